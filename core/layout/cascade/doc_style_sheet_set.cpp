@@ -76,6 +76,26 @@ struct Matching {
                           restricted, listener);
     return true;
   }
+
+  // The sheet with the sheets its imports brought, each import first:
+  // whether the sheet itself was matched.
+  bool MatchWithImports(StyleSheet* sheet) {
+    if (!sheet) return false;
+    StyleImportWalk walk(sheet, &Usable, this);
+    while (StyleSheet* next = walk.Next())
+      next->CollectMatches(doc_state, element, context, record, medium, strict, pseudo,
+                           dependencies, restricted, listener);
+    return walk.TookFirst();
+  }
+
+  static bool Usable(const StyleSheet* sheet, CssImportRule* import, const void* arg) {
+    const auto* m = static_cast<const Matching*>(arg);
+    if (!sheet->IsEnabled() || !AppliesToMedium(sheet, m->medium)) return false;
+    if (!import || m->medium == CSS_MEDIA_ALL) return true;
+    const MediaQueryList* media = import->GetMediaList(false);
+    return !media || media->IsEmpty() ||
+           (media->GetMediaTypes() & (m->medium | CSS_MEDIA_ALL)) != 0;
+  }
 };
 
 }  // namespace
@@ -264,7 +284,7 @@ void CollectMatchedDeclarations(DocStyleSheetSet* set, MarkupDocState* doc_state
         repeated = !earlier->IsImported() && earlier->IsEnabled() &&
                    AppliesToMedium(earlier, medium) && earlier->SameSource(*sheet, doc_state);
       if (repeated) continue;
-      m.Match(sheet, true);
+      m.MatchWithImports(sheet);
     }
   }
   // 6. User sheets.
@@ -273,14 +293,14 @@ void CollectMatchedDeclarations(DocStyleSheetSet* set, MarkupDocState* doc_state
                             : !(document && document->Preference(CascadePref::USER_CSS));
   if (!user_off && IsUserWindowKind(kind) && set->globals_) {
     const int32_t pairs = set->globals_->PairCount();
-    for (int32_t pair = 3; pair < pairs; ++pair) m.Match(set->globals_->GetSheet(pair), true);
-    m.Match(set->PairSheet(DocStyleSheetSet::PAIR_LOCAL), true);
+    for (int32_t pair = 3; pair < pairs; ++pair) m.MatchWithImports(set->globals_->GetSheet(pair));
+    m.MatchWithImports(set->PairSheet(DocStyleSheetSet::PAIR_LOCAL));
   }
   // 7. The WML default sheet.
   if (element->GetNamespaceType() == XML_NS_TYPE_WML || (doc_state && doc_state->IsWmlDocument()))
     m.Match(set->PairSheet(DocStyleSheetSet::PAIR_WML), false);
   // 8. The browser sheet.
-  m.Match(set->PairSheet(DocStyleSheetSet::PAIR_BROWSER), true);
+  m.MatchWithImports(set->PairSheet(DocStyleSheetSet::PAIR_BROWSER));
   if (!record) return;
   // 9. Render modes may show what sheets hid.
   if (restricted) {

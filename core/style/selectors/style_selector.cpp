@@ -151,7 +151,8 @@ Status SerializeCssIdentifier(const uni_char* name, TextBuffer* buffer) noexcept
     const uni_char c = name[i];
     bool plain = c >= 128 || IsLetter(c) || IsDigit(c) || c == '_' || c == '-';
     // What the tokenizer would not read as the start of a name.
-    if (i == 0 && (IsDigit(c) || (c == '-' && !name[1]))) plain = false;
+    // A leading U+FEFF would be read as the byte-order mark of the text.
+    if (i == 0 && (IsDigit(c) || c == 0xFEFF || (c == '-' && !name[1]))) plain = false;
     if (i == 1 && leading_dash && (IsDigit(c) || c == '-')) plain = false;
     RETURN_IF_ERROR(plain ? buffer->AppendChar(c) : AppendCssHexEscape(c, buffer));
   }

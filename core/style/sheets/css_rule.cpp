@@ -298,6 +298,17 @@ Status CssImportRule::SetHref(const uni_char* href) noexcept {
   return STATUS_OK;
 }
 
+StyleSheet* CssImportRule::ImportedSheet() const noexcept {
+  if (sheet_ || !link_) return sheet_.get();
+  return reinterpret_cast<StyleSheet*>(
+      link_->GetAttribute(ATTR_PRIVATE_OBJECT, ATTR_OBJECT, 0, ATTR_GROUP_MARKUP, true));
+}
+
+void CssImportRule::SetImportedSheet(Own<StyleSheet> sheet) noexcept {
+  sheet_ = std::move(sheet);
+  if (sheet_) sheet_->SetOwnerRule(this);
+}
+
 MediaQueryList* CssImportRule::GetMediaList(bool create) noexcept {
   if (!link_) {
     if (!media_ && create) media_ = MakeOwn<MediaQueryList>();

@@ -183,11 +183,18 @@ class CssImportRule : public CssRule {
   // create an empty one is stored on the element when it has none. Null
   // without one or out of memory.
   MediaQueryList* GetMediaList(bool create) noexcept;
+  // The sheet the import brought: the one held here (loaded at once
+  // without a document) or the one the link element's load gave it; null
+  // while nothing has loaded.
+  StyleSheet* ImportedSheet() const noexcept;
+  // Takes the sheet and makes this rule its owner rule.
+  void SetImportedSheet(Own<StyleSheet> sheet) noexcept;
 
  private:
   MarkupNode* link_;
   uni_char* href_ = nullptr;
   Own<MediaQueryList> media_;
+  Own<StyleSheet> sheet_;
 };
 
 class CssCharsetRule : public CssRule {

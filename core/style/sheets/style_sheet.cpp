@@ -104,6 +104,11 @@ struct StyleSheet::PrefixEntry : ListItem {
 StyleMatchListener::~StyleMatchListener() = default;
 StyleImportHost::~StyleImportHost() = default;
 
+Status StyleImportHost::LoadImportedSheet(StyleSheet*, const UrlHandle&, Own<StyleSheet>* sheet) {
+  sheet->reset();
+  return STATUS_OK;
+}
+
 StyleSheet::StyleSheet(MarkupNode* owner, bool origin) noexcept : origin_(origin), owner_(owner) {
   if (!owner_) return;
   const bool has_rel = owner_->HasAttribute(HTML_ATTRIBUTE_REL, 0, false);
@@ -338,8 +343,13 @@ void StyleSheet::AddImportOrRaise(MarkupDocState* doc_state, const UrlHandle& ur
 Status StyleSheet::MakeImportRule(MarkupDocState* doc_state, const UrlHandle& url,
                                   Own<MediaQueryList> media, CssImportRule** rule) noexcept {
   *rule = nullptr;
-  // The same URL record is the same sheet, whatever the fragment.
-  if (!url.IsEmpty() && url.Record() == base_url_.Record()) return STATUS_OK;
+  // The same URL record is the same sheet, whatever the fragment; a sheet
+  // loaded at once may not load one of the sheets that led to it either.
+  int32_t chain = 0;
+  for (const StyleSheet* up = this; up; up = up->importer_, ++chain) {
+    if (chain == StyleImportWalk::MAX_DEPTH - 1) return STATUS_OK;
+    if (!url.IsEmpty() && url.Record() == up->base_url_.Record()) return STATUS_OK;
+  }
   if (doc_state && import_host_ && import_host_->WindowLayoutMode() == 1 &&
       doc_state->LayoutMode() == 1 && (doc_state->MediaFlags() & MEDIA_HANDHELD) == 0) {
     if (media && (media->GetMediaTypes() & CSS_MEDIA_HANDHELD))
@@ -347,7 +357,7 @@ Status StyleSheet::MakeImportRule(MarkupDocState* doc_state, const UrlHandle& ur
     return STATUS_OK;
   }
   MarkupNode* link = nullptr;
-  if (import_host_)
+  if (doc_state && import_host_)
     RETURN_IF_ERROR(import_host_->CreateImportLink(this, url, std::move(media), &link));
   Own<CssImportRule> made = MakeOwn<CssImportRule>(link);
   if (!made) return STATUS_NO_MEMORY;
@@ -356,6 +366,11 @@ Status StyleSheet::MakeImportRule(MarkupDocState* doc_state, const UrlHandle& ur
     UniString text;
     if (!url.IsEmpty()) RETURN_IF_ERROR(url.BuildUniName(URL_FORM_NO_CREDENTIALS, false, &text));
     RETURN_IF_ERROR(made->SetHref(text.CStr()));
+    if (import_host_ && !doc_state) {
+      Own<StyleSheet> imported;
+      RETURN_IF_ERROR(import_host_->LoadImportedSheet(this, url, &imported));
+      made->SetImportedSheet(std::move(imported));
+    }
   }
   *rule = made.release();
   return STATUS_OK;
@@ -507,6 +522,38 @@ bool CssIsMediaActive(const StyleSheet* sheet, const MarkupDocState* doc_state,
   return (list->Evaluate(doc_state) & (media_mask | CSS_MEDIA_ALL)) != 0;
 }
 
+// The import walk.
+
+StyleImportWalk::StyleImportWalk(StyleSheet* first, Filter filter, const void* arg) noexcept
+    : filter_(filter), arg_(arg) {
+  took_first_ = first && Enter(first, nullptr);
+}
+
+bool StyleImportWalk::Enter(StyleSheet* sheet, CssImportRule* import) noexcept {
+  if (depth_ == MAX_DEPTH) return false;
+  for (int32_t i = 0; i < depth_; ++i)
+    if (stack_[i].sheet == sheet) return false;
+  if (filter_ && !filter_(sheet, import, arg_)) return false;
+  stack_[depth_++] = Frame{sheet, sheet->FirstRule()};
+  return true;
+}
+
+StyleSheet* StyleImportWalk::Next() noexcept {
+  while (depth_ > 0) {
+    Frame& top = stack_[depth_ - 1];
+    // Imports stand only at the start, after any @charset.
+    while (top.next && top.next->GetKind() == CSS_RULE_CHARSET) top.next = top.next->NextRule();
+    if (top.next && top.next->GetKind() == CSS_RULE_IMPORT) {
+      auto* import = static_cast<CssImportRule*>(top.next);
+      top.next = top.next->NextRule();
+      if (StyleSheet* imported = import->ImportedSheet()) (void)Enter(imported, import);
+      continue;
+    }
+    return stack_[--depth_].sheet;
+  }
+  return nullptr;
+}
+
 // The iterator.
 
 StyleRuleIterator::StyleRuleIterator(CssRule* first, CssRule* last, int32_t kind,
@@ -592,9 +639,13 @@ StyleOwnerKind StyleSheet::OwnerKind() const noexcept {
   return StyleOwnerKind::kOther;
 }
 
-Status StyleSheet::GetHref(UniString* out) const noexcept {
+Status StyleSheet::GetHref(UniString* out) const noexcept { return GetHref(nullptr, out); }
+
+Status StyleSheet::GetHref(const MarkupDocState* doc_state, UniString* out) const noexcept {
+  if (!owner_ && owner_rule_ && !base_url_.IsEmpty())
+    return base_url_.BuildUniName(URL_FORM_NO_CREDENTIALS, false, out);
   const UrlHandle* url =
-      owner_ ? owner_->GetResolvedUrlAttribute(HTML_ATTRIBUTE_HREF, 0, false, nullptr) : nullptr;
+      owner_ ? owner_->GetResolvedUrlAttribute(HTML_ATTRIBUTE_HREF, 0, false, doc_state) : nullptr;
   if (url && !url->IsEmpty()) return url->BuildUniName(URL_FORM_NO_CREDENTIALS, false, out);
   const uni_char* href =
       owner_ ? owner_->GetAttributeAsString(HTML_ATTRIBUTE_HREF, 0, false, false, nullptr)

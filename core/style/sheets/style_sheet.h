@@ -55,6 +55,10 @@ class StyleImportHost {
                                   Own<MediaQueryList> media, MarkupNode** link) = 0;
   // The window's layout mode; 1 is the small-screen mode.
   virtual int32_t WindowLayoutMode() = 0;
+  // Without a link element (no document) the imported sheet is loaded at
+  // once: *sheet stays null when there is nothing to load.
+  virtual Status LoadImportedSheet(StyleSheet* importer, const UrlHandle& url,
+                                   Own<StyleSheet>* sheet);
 };
 
 class StyleSheet : public ListItem, public StyleParseTarget {
@@ -74,6 +78,10 @@ class StyleSheet : public ListItem, public StyleParseTarget {
   bool Origin() const noexcept { return origin_; }
   CssImportRule* OwnerRule() const noexcept { return owner_rule_; }
   void SetOwnerRule(CssImportRule* rule) noexcept { owner_rule_ = rule; }
+  // The sheet whose @import loaded this one at once (no document), set
+  // before parsing so an import loop is seen; not owned.
+  StyleSheet* Importer() const noexcept { return importer_; }
+  void SetImporter(StyleSheet* importer) noexcept { importer_ = importer; }
   MarkupNode* Owner() const noexcept { return owner_; }
   const UrlHandle& BaseUrl() const noexcept { return base_url_; }
   // Null empties it; STATUS_NO_MEMORY.
@@ -171,6 +179,9 @@ class StyleSheet : public ListItem, public StyleParseTarget {
   bool IsXmlStyleSheet() const noexcept override { return xml_; }
   StyleOwnerKind OwnerKind() const noexcept override;
   Status GetHref(UniString* out) const noexcept override;
+  // The owner's href resolved in the document (its base and xml:base); a
+  // sheet loaded at once for an @import answers the imported URL.
+  [[nodiscard]] Status GetHref(const MarkupDocState* doc_state, UniString* out) const noexcept;
 
   Status CreateStyleRule(StyleHandle declarations, StyleHandle* rule) noexcept override;
   Status CreatePageRule(uni_char* name, StyleHandle declarations,
@@ -251,6 +262,7 @@ class StyleSheet : public ListItem, public StyleParseTarget {
 
   bool origin_;
   CssImportRule* owner_rule_ = nullptr;
+  StyleSheet* importer_ = nullptr;
   int32_t default_namespace_ = -1;
   ListHead prefixes_;
   ListHead rules_;
@@ -276,6 +288,38 @@ class StyleSheet : public ListItem, public StyleParseTarget {
 // list evaluated for the document shares a bit with mask | 128.
 bool CssIsMediaActive(const StyleSheet* sheet, const MarkupDocState* doc_state,
                       int32_t media_mask) noexcept;
+
+// Walks a sheet and the sheets its @import rules brought, in the order
+// the cascade offers them: each import, its own imports first, before the
+// importing sheet's rules, the sheet itself last. A sheet the filter
+// refuses is passed over with all it imports. A sheet already on the way
+// down (an import cycle) is not entered again, and imports deeper than
+// MAX_DEPTH are left out, so the walk always ends.
+class StyleImportWalk {
+ public:
+  static constexpr int32_t MAX_DEPTH = 16;
+  // import is the rule that brought the sheet, null for the first sheet.
+  using Filter = bool (*)(const StyleSheet* sheet, CssImportRule* import, const void* arg);
+
+  StyleImportWalk(StyleSheet* first, Filter filter, const void* arg) noexcept;
+  // Whether the filter took the first sheet.
+  bool TookFirst() const noexcept { return took_first_; }
+  // Null after the first sheet.
+  StyleSheet* Next() noexcept;
+
+ private:
+  struct Frame {
+    StyleSheet* sheet;
+    CssRule* next;
+  };
+  bool Enter(StyleSheet* sheet, CssImportRule* import) noexcept;
+
+  Filter filter_;
+  const void* arg_;
+  Frame stack_[MAX_DEPTH];
+  int32_t depth_ = 0;
+  bool took_first_ = false;
+};
 
 // Walks the rules of one kind (style or page) of a stretch in document
 // order, from the first to the last or backward from the last to the

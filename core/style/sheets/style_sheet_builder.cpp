@@ -57,10 +57,13 @@ Status CssBuildStyleSheet(const StyleSheetBuildRequest& request, Own<StyleSheet>
   if (!sheet) return STATUS_NO_MEMORY;
   sheet->SetXml(request.xml);
   sheet->SetImportHost(request.import_host);
+  sheet->SetImporter(request.importer);
   // A link's sheet resolves against its own URL, a style element's against
   // the document's base.
   UrlHandle base;
-  if (element && element->Type() == HTML_ELEMENT_LINK) {
+  if (request.base_url) {
+    base = *request.base_url;
+  } else if (element && element->Type() == HTML_ELEMENT_LINK) {
     if (const UrlHandle* href =
             element->GetResolvedUrlAttribute(HTML_ATTRIBUTE_HREF, 0, false, request.doc_state))
       base = *href;

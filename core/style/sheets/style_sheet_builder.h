@@ -26,6 +26,10 @@ struct StyleSheetBuildRequest {
   bool xml = false;
   bool origin = false;
   StyleImportHost* import_host = nullptr;
+  // For a sheet an @import loads at once: the importing sheet, and the
+  // imported URL as the base.
+  StyleSheet* importer = nullptr;
+  const UrlHandle* base_url = nullptr;
 };
 
 // *out null when there was no text. A syntax error keeps the sheet with

@@ -395,7 +395,8 @@ void SerializeCssIdentifierText(TextBuffer* buffer, const uni_char* text) {
       buffer->AppendNarrowOrRaise("\\-");
     }
     ++rest;
-  } else if (IsDigit(*rest)) {
+  } else if (IsDigit(*rest) || *rest == 0xFEFF) {
+    // A leading U+FEFF would be read as the byte-order mark of the text.
     AppendHexEscape(buffer, *rest);
     ++rest;
   }

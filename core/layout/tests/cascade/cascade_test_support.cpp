@@ -6,6 +6,7 @@
 #include "core/doctree/attributes/attr_entry.h"
 #include "core/doctree/names/markup_codes.h"
 #include "core/layout/cascade/presentational_decl_pool.h"
+#include "core/style/media/media_attr_value.h"
 #include "core/style/names/css_names.h"
 #include "core/xml/xml_ns_registry.h"
 
@@ -119,8 +120,8 @@ class StyleEnvironment : public MarkupEnvironment {
                              Own<AttrValueObject>* out) override {
     return CssMakeStyleAttrValue(text, base, state_, out);
   }
-  Status ParseMediaAttribute(std::u16string_view, Own<AttrValueObject>*) override {
-    return STATUS_OK;
+  Status ParseMediaAttribute(std::u16string_view text, Own<AttrValueObject>* out) override {
+    return CssParseMediaAttribute(text, true, out);
   }
   Status ParseSvgAttribute(MarkupNode*, int32_t, int32_t, std::u16string_view, uintptr_t*,
                            uint32_t*) override {

@@ -29,6 +29,7 @@
 #include "core/style/sheets/style_winner_record.h"
 #include "core/style/testing/style_test_files.h"
 #include "core/style/tests/values/round_trip_support.h"
+#include "core/url/model/url_authority.h"
 #include "core/url/service/url_module.h"
 #include "testing/one_shot_oracle.h"
 
@@ -350,7 +351,7 @@ TEST_F(StyleSheetTest, ByteOrderMarkStartsNoSelector) {
   ASSERT_EQ(split.RuleCount(), 2);
   TextBuffer selector;
   ASSERT_EQ(split.RuleAt(0)->GetSelectorText(&split, &selector), STATUS_OK);
-  EXPECT_EQ(std::u16string(selector.CStr()), u"\uFEFFp");
+  EXPECT_EQ(std::u16string(selector.CStr()), u"\\feff p") << "the name keeps its mark";
   EXPECT_EQ(Text(split, split.RuleAt(1)), "q { display: block }");
 }
 
@@ -849,3 +850,157 @@ TEST_F(CollectTest, LinkOwnersGiveStateAndSource) {
 }
 
 }  // namespace
+
+// Loads imported sheets at once from texts kept by URL, as a sheet with no
+// document does; each load builds a real sheet that imports in turn.
+class ImportLoaderDouble : public StyleImportHost {
+ public:
+  std::map<std::u16string, std::u16string> texts;
+  std::vector<std::u16string> loads;
+
+  Status CreateImportLink(StyleSheet*, const UrlHandle&, Own<MediaQueryList>,
+                          MarkupNode** link) override {
+    *link = nullptr;
+    return STATUS_OK;
+  }
+  int32_t WindowLayoutMode() override { return 0; }
+  Status LoadImportedSheet(StyleSheet* importer, const UrlHandle& url,
+                           Own<StyleSheet>* sheet) override {
+    UniString name;
+    RETURN_IF_ERROR(url.BuildUniName(URL_FORM_NO_CREDENTIALS, false, &name));
+    loads.push_back(name.CStr());
+    const auto found = texts.find(name.CStr());
+    if (found == texts.end()) return STATUS_OK;
+    return Build(found->second, &url, importer, sheet);
+  }
+  Status Build(const std::u16string& text, const UrlHandle* base, StyleSheet* importer,
+               Own<StyleSheet>* sheet) {
+    const CssTextPiece whole{text.data(), static_cast<int32_t>(text.size())};
+    StyleSheetBuildRequest request;
+    request.pieces = &whole;
+    request.count = 1;
+    request.import_host = this;
+    request.importer = importer;
+    request.base_url = base;
+    return CssBuildStyleSheet(request, sheet);
+  }
+};
+
+class StyleImportTest : public StyleSheetTest {
+ protected:
+  UrlHandle Url(const char16_t* text) {
+    UrlHandle url;
+    EXPECT_EQ(urls_.Facade()->GetUrl(&url, text), STATUS_OK);
+    return url;
+  }
+  Own<StyleSheet> Top(const char16_t* text) {
+    const UrlHandle base = Url(u"http://example.test/top.css");
+    Own<StyleSheet> sheet;
+    EXPECT_EQ(loader_.Build(text, &base, nullptr, &sheet), STATUS_OK);
+    return sheet;
+  }
+  // The file names of the sheets in the order the walk gives them.
+  static std::string Walk(StyleSheet* top, StyleImportWalk::Filter filter = nullptr) {
+    std::string order;
+    StyleImportWalk walk(top, filter, nullptr);
+    while (StyleSheet* sheet = walk.Next()) {
+      UniString name;
+      EXPECT_EQ(sheet->BaseUrl().BuildUniName(URL_FORM_NO_CREDENTIALS, false, &name), STATUS_OK);
+      const std::string whole = Narrow(name.CStr());
+      if (!order.empty()) order += " ";
+      order += whole.substr(whole.rfind('/') + 1);
+    }
+    return order;
+  }
+
+  ImportLoaderDouble loader_;
+};
+
+TEST_F(StyleImportTest, ImportsAreWalkedBeforeTheSheetThatImportsThem) {
+  loader_.texts[u"http://example.test/a.css"] = u"@import 'c.css'; q { display: block }";
+  loader_.texts[u"http://example.test/b.css"] = u"s { display: block }";
+  loader_.texts[u"http://example.test/c.css"] = u"r { display: block }";
+  Own<StyleSheet> top =
+      Top(u"@charset 'UTF-8'; @import 'a.css'; @import url(b.css) print;"
+          u"@import 'missing.css'; p { display: block }");
+  ASSERT_TRUE(top);
+  EXPECT_EQ(Walk(top.get()), "c.css a.css b.css top.css");
+  const CssImportRule* first = top->FindImportRule(nullptr);
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(first->ImportedSheet()->OwnerRule(), first);
+  EXPECT_EQ(first->ImportedSheet()->Importer(), top.get());
+  UniString href;
+  ASSERT_EQ(first->ImportedSheet()->GetHref(nullptr, &href), STATUS_OK);
+  EXPECT_EQ(std::u16string(href.CStr()), u"http://example.test/a.css");
+
+  // A refused sheet takes its imports with it; the import's own media list
+  // is what a filter reads for a sheet loaded without a link.
+  const StyleImportWalk::Filter no_print = [](const StyleSheet*, CssImportRule* import,
+                                              const void*) {
+    const MediaQueryList* media = import ? import->GetMediaList(false) : nullptr;
+    return !media || (media->GetMediaTypes() & CSS_MEDIA_PRINT) == 0;
+  };
+  EXPECT_EQ(Walk(top.get(), no_print), "c.css a.css top.css");
+  const StyleImportWalk::Filter not_a = [](const StyleSheet* sheet, CssImportRule*, const void*) {
+    return sheet->FirstRule() == nullptr || sheet->FirstRule()->GetKind() != CSS_RULE_IMPORT ||
+           sheet->OwnerRule() == nullptr;
+  };
+  EXPECT_EQ(Walk(top.get(), not_a), "b.css top.css");
+  const StyleImportWalk::Filter none = [](const StyleSheet*, CssImportRule*, const void*) {
+    return false;
+  };
+  StyleImportWalk refused(top.get(), none, nullptr);
+  EXPECT_FALSE(refused.TookFirst());
+  EXPECT_EQ(refused.Next(), nullptr);
+}
+
+TEST_F(StyleImportTest, ImportLoopsAndDeepChainsEnd) {
+  // a imports b, b imports a and the top: each URL loads once on a chain.
+  loader_.texts[u"http://example.test/a.css"] = u"@import 'b.css'; a { display: block }";
+  loader_.texts[u"http://example.test/b.css"] =
+      u"@import 'a.css'; @import 'top.css'; @import 'b.css'; b { display: block }";
+  Own<StyleSheet> top = Top(u"@import 'a.css'; @import 'top.css'; p { display: block }");
+  ASSERT_TRUE(top);
+  EXPECT_EQ(loader_.loads, (std::vector<std::u16string>{u"http://example.test/a.css",
+                                                        u"http://example.test/b.css"}));
+  EXPECT_EQ(Walk(top.get()), "b.css a.css top.css");
+
+  // d0 imports d1 imports d2 ...: the loads stop at the walk's depth.
+  for (int i = 0; i < 40; ++i) {
+    const std::string name = "http://example.test/d" + std::to_string(i) + ".css";
+    const std::string next = "@import 'd" + std::to_string(i + 1) + ".css'; p { display: block }";
+    loader_.texts[StyleTextFromUtf8(name)] = StyleTextFromUtf8(next);
+  }
+  loader_.loads.clear();
+  Own<StyleSheet> deep = Top(u"@import 'd0.css';");
+  ASSERT_TRUE(deep);
+  EXPECT_EQ(static_cast<int32_t>(loader_.loads.size()), StyleImportWalk::MAX_DEPTH - 1);
+  int32_t walked = 0;
+  StyleImportWalk walk(deep.get(), nullptr, nullptr);
+  while (walk.Next()) ++walked;
+  EXPECT_EQ(walked, StyleImportWalk::MAX_DEPTH);
+}
+
+TEST_F(StyleSheetTest, SelectorNamesReadBackFromTheStartOfAText) {
+  // Each selector's text, parsed again as the first thing of a sheet,
+  // writes the same text: nothing is taken for a mark, a number or a sign.
+  const char* const cases[] = {
+      "\\feff p", ".\\feff a", "#\\feff", "\\31 a", ".\\39",   "#-\\39 x",         ".-\\-",
+      ".\\-",     "#a\\ b",    ".a\\\"b", ".a\\'b", ".a\\\\b", "[\\feff a=\"x\"]", "p.\\31 \\32",
+      ".-a",      "\\2d x",
+  };
+  for (const char* text : cases) {
+    SCOPED_TRACE(text);
+    StyleSheet first(nullptr, false);
+    ASSERT_EQ(Parse(&first, std::string(text) + " { display: block }"), STATUS_OK);
+    ASSERT_EQ(first.RuleCount(), 1);
+    TextBuffer written;
+    ASSERT_EQ(first.RuleAt(0)->GetSelectorText(&first, &written), STATUS_OK);
+    StyleSheet again(nullptr, false);
+    ASSERT_EQ(Parse(&again, Narrow(written.CStr()) + " { display: block }"), STATUS_OK);
+    ASSERT_EQ(again.RuleCount(), 1);
+    TextBuffer rewritten;
+    ASSERT_EQ(again.RuleAt(0)->GetSelectorText(&again, &rewritten), STATUS_OK);
+    EXPECT_EQ(Narrow(rewritten.CStr()), Narrow(written.CStr()));
+  }
+}

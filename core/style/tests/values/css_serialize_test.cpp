@@ -101,6 +101,16 @@ TEST(CssSerializeTest, IdentifiersReadBackAsTheSameName) {
   }
 }
 
+TEST(CssSerializeTest, ALeadingMarkIsEscapedAndAnInnerOneIsNot) {
+  const std::pair<const char16_t*, const char16_t*> rows[] = {
+      {u"\uFEFFa", u"\\feff a"}, {u"a\uFEFF", u"a\uFEFF"}, {u"\uFEFF", u"\\feff "}};
+  for (const auto& [name, written] : rows) {
+    TextBuffer buffer;
+    SerializeCssIdentifierText(&buffer, name);
+    EXPECT_EQ(Text(buffer), written);
+  }
+}
+
 TEST(CssSerializeTest, PlainIdentifiersAreWrittenAsTheyAre) {
   struct Row {
     const char16_t* text;
