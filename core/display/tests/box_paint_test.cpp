@@ -1,0 +1,311 @@
+// Boxes painted by the box painter through a real document view onto a real
+// pixel buffer: background colours, border styles and tiled background
+// images, at 100 % and zoomed.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+
+#include "core/display/tests/view_paint_fixture.h"
+#include "core/graphics/images/image_data.h"
+#include "core/graphics/images/image_decode_scheduler.h"
+#include "core/graphics/images/image_manager.h"
+#include "core/graphics/testing/memory_bitmap.h"
+#include "core/layout/markers/list_marker.h"
+#include "core/layout/paint/box_paint_document.h"
+#include "core/layout/paint/box_painter.h"
+#include "core/style/computed/computed_style.h"
+#include "core/style/computed/css_keyword_values.h"
+
+namespace {
+
+constexpr uint32_t REFERENCE = 2;
+
+// A document that shows images and has one background image, loaded.
+class ImageDocument : public BoxPaintDocument {
+ public:
+  uint32_t GetFlags() override { return DOCUMENT_FLAG_SHOWS_IMAGES; }
+  void SetFixedBackground() override {}
+  int32_t GetLayoutMode() override { return 0; }
+  bool BackgroundsFollowBoxZoom() override { return false; }
+  MarkupDocState* GetParseState() override { return nullptr; }
+  bool RootIsHtmlOrXml() override { return true; }
+  bool GetCanvasBackground(CanvasBackground*) override { return false; }
+  bool BodyBackgroundOnCanvas() override { return false; }
+  bool ShowsThrough() override { return false; }
+  void SetTransparent() override {}
+  int32_t GetDefaultBackgroundColor() override { return 0xFFFFFF; }
+  int32_t GetDocumentWidth() override { return 0; }
+  int32_t GetDocumentHeight(int32_t) override { return 0; }
+  int32_t GetScrollOriginX() override { return 0; }
+  std::u16string_view GetReferenceText(uint32_t reference) override {
+    return reference == REFERENCE ? u"tile.png" : u"";
+  }
+  bool GetBackgroundImage(MarkupNode*, std::u16string_view, BackgroundImageLoad* out) override {
+    out->image = image;
+    out->loaded = true;
+    return true;
+  }
+  bool RenderSvgBackground(MarkupNode*, int32_t, int32_t, int32_t*, int32_t*,
+                           ImageHandle*) override {
+    return false;
+  }
+  bool SwitchBackgroundRecord(MarkupNode*) override { return false; }
+  void NoteInlineImageArea(MarkupNode*, const PixelRect&, uint32_t) override {}
+  void DecodeNow(MarkupNode*) override {}
+  bool PaintSkinPart(BoxPaintView*, std::u16string_view, const PixelRect&) override {
+    return false;
+  }
+
+  ImageHandle image;
+};
+
+// 0xAARRGGBB colours an RGB565 bitmap keeps exactly.
+constexpr uint32_t TILE[2][3] = {{0xFFF80000u, 0xFF00FC00u, 0xFF0000F8u},
+                                 {0xFFF8FCF8u, 0xFFF800F8u, 0xFF00FCF8u}};
+constexpr uint32_t MARK = 0xFFF80000u, PLAIN = 0xFF0000F8u;
+
+class BoxPaintTest : public ViewPaintTest {
+ protected:
+  void SetUp() override {
+    ViewPaintTest::SetUp();
+    // The software painter itself, whose bitmap slots are all real.
+    view_.SetPainter(&software_);
+    Own<ImageDecodeScheduler> none;
+    manager_.reset(ImageManagerImpl::Create(none));
+    ASSERT_NE(manager_, nullptr);
+    background_.Reset(nullptr, nullptr, false);
+    background_.backgroundSizeX = ComputedStyle::AUTO_16;
+    background_.backgroundSizeY = ComputedStyle::AUTO_32;
+    background_.backgroundRepeat = BACKGROUND_REPEAT;
+    background_.backgroundAttachment = 2;
+    background_.backgroundFlags = 0;
+    background_.backgroundPositionX = 0;
+    background_.backgroundPositionY = 0;
+  }
+  void TearDown() override {
+    document_.image = ImageHandle();
+    manager_.reset();
+    ViewPaintTest::TearDown();
+  }
+
+  ImageHandle MakeImage(int32_t width, int32_t height, bool alpha, const uint32_t* rows) {
+    Own<PortBitmap> bitmap(MemoryBitmap::Make(width, height, alpha, false, 0, false).release());
+    for (int32_t y = 0; y < height; ++y) (void)bitmap->SetLine(rows + y * width, y);
+    return manager_->CreateImageFromBitmap(bitmap);
+  }
+
+  // The box at (x, y) in the document, size w x h.
+  int32_t PaintBox(int32_t x, int32_t y, int32_t w, int32_t h, int32_t color,
+                   const BorderRecord* borders, uint32_t image = 0) {
+    BackgroundPaintRequest request;
+    request.color = color;
+    request.image = image;
+    request.width = request.area_width = w;
+    request.height = request.area_height = h;
+    request.borders = borders;
+    request.background = &background_;
+    view_.SetTranslation(x, y);
+    return BoxPainter::PaintBackgroundAndBorders(&document_, &view_, nullptr, nullptr, request);
+  }
+
+  ImageDocument document_;
+  Own<ImageManagerImpl> manager_;
+  ComputedStyle background_;
+};
+
+constexpr uint32_t GREEN = 0x0000FF00u, BLUE = 0x00FF0000u, RED = 0x000000FFu;
+
+TEST_F(BoxPaintTest, ColourAndSolidBordersAtOneAndTwoTimes) {
+  struct Case {
+    int32_t percent;
+  } cases[] = {{100}, {200}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.percent);
+    Clear();
+    (void)view_.SetScalePercent(c.percent);
+    BorderRecord borders;
+    borders.top = borders.left = borders.right = borders.bottom = {2, CSS_KW_SOLID, int32_t(BLUE)};
+    PaintBox(3, 2, 20, 12, int32_t(GREEN), &borders);
+    const int k = c.percent / 100;
+    // Border k*2 pixels wide all round, green inside, nothing outside.
+    for (int y = 0; y < H; ++y) {
+      for (int x = 0; x < W; ++x) {
+        const bool in = x >= 3 * k && x < 23 * k && y >= 2 * k && y < 14 * k;
+        const bool inner = x >= 5 * k && x < 21 * k && y >= 4 * k && y < 12 * k;
+        const uint32_t want = !in ? 0u : inner ? Word(GREEN) : Word(BLUE);
+        ASSERT_EQ(At(x, y), want) << x << "," << y;
+      }
+    }
+  }
+}
+
+TEST_F(BoxPaintTest, DashedTopShowsTheBackgroundInItsGaps) {
+  BorderRecord borders;
+  borders.top = {1, CSS_KW_DASHED, int32_t(BLUE)};
+  PaintBox(2, 2, 32, 10, int32_t(GREEN), &borders);
+  // Dashes of three with gaps of two, fitted to the length; the gaps are
+  // the background's, not the empty buffer's.
+  const Spans blue = RunsOf(2, Word(BLUE));
+  const Spans green = RunsOf(2, Word(GREEN));
+  ASSERT_GE(blue.size(), 5u);
+  ASSERT_GE(green.size(), 4u);
+  EXPECT_EQ(blue.front().first, 2);
+  EXPECT_EQ(blue.back().second, 34);
+  for (const auto& gap : green) EXPECT_EQ(gap.second - gap.first, 2);
+  EXPECT_EQ(RunsOf(3, Word(GREEN)), (Spans{{2, 34}}));
+}
+
+TEST_F(BoxPaintTest, DoubleAndGrooveSplitTheirWidth) {
+  uint32_t shadow, highlight;
+  GetBevelColors(BLUE, &shadow, &highlight);
+  BorderRecord borders;
+  borders.left = {3, CSS_KW_DOUBLE, int32_t(BLUE)};
+  borders.bottom = {2, CSS_KW_GROOVE, int32_t(BLUE)};
+  PaintBox(4, 4, 20, 12, int32_t(RED), &borders);
+  // Double: outer and inner lines, the background between them.
+  EXPECT_EQ(At(4, 8), Word(BLUE));
+  EXPECT_EQ(At(5, 8), Word(RED));
+  EXPECT_EQ(At(6, 8), Word(BLUE));
+  EXPECT_EQ(At(7, 8), Word(RED));
+  // Groove at the bottom: its outer half lit, the inner half in shadow.
+  EXPECT_EQ(At(12, 15), Word(highlight));
+  EXPECT_EQ(At(12, 14), Word(shadow));
+  EXPECT_EQ(At(12, 13), Word(RED));
+  EXPECT_EQ(At(12, 16), 0u);
+}
+
+TEST_F(BoxPaintTest, TiledImageRepeatsFromItsPositionAtOneAndTwoTimes) {
+  document_.image = MakeImage(3, 2, false, &TILE[0][0]);
+  background_.backgroundPositionX = 1;
+  background_.backgroundPositionY = 1;
+  struct Case {
+    int32_t percent;
+  } cases[] = {{100}, {200}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.percent);
+    Clear();
+    (void)view_.SetScalePercent(c.percent);
+    PaintBox(2, 3, 13, 9, ComputedStyle::NO_COLOR, nullptr, REFERENCE);
+    const int k = c.percent / 100;
+    for (int y = 0; y < H; ++y) {
+      for (int x = 0; x < W; ++x) {
+        const int dx = x / k, dy = y / k;
+        const bool in = dx >= 2 && dx < 15 && dy >= 3 && dy < 12;
+        // The tiling origin is the box corner moved by the position.
+        const uint32_t want = in ? TILE[((dy - 4) % 2 + 2) % 2][((dx - 3) % 3 + 3) % 3] : 0u;
+        ASSERT_EQ(At(x, y), want) << x << "," << y;
+      }
+    }
+  }
+  EXPECT_EQ(document_.image.Rep()->LockCount(), 0);
+}
+
+TEST_F(BoxPaintTest, ScrolledViewTilesOnlyWhatIsVisible) {
+  document_.image = MakeImage(3, 2, false, &TILE[0][0]);
+  view_.SetViewPosition(0, 1000);
+  CountingPainter counting(&software_);
+  view_.SetPainter(&counting);
+  // A box a million units tall, of which rows 1000 to 1047 show.
+  PaintBox(0, 0, 6, 1000000, ComputedStyle::NO_COLOR, nullptr, REFERENCE);
+  for (int y = 0; y < H; ++y) {
+    ASSERT_EQ(At(0, y), TILE[(1000 + y) % 2][0]) << y;
+    ASSERT_EQ(At(4, y), TILE[(1000 + y) % 2][1]) << y;
+  }
+  EXPECT_EQ(At(6, 0), 0u);
+}
+
+TEST_F(BoxPaintTest, OnePixelImagesFillOrDrawNothing) {
+  struct Case {
+    uint32_t pixel;
+    uint32_t want;
+  } cases[] = {{0xFF102030u, 0xFF102030u}, {0x00102030u, 0u}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pixel);
+    Clear();
+    ImageHandle image = MakeImage(1, 1, true, &c.pixel);
+    view_.SetTranslation(0, 0);
+    EXPECT_EQ(
+        view_.DrawImageTiled(image, PixelRect{2, 2, 5, 4}, ViewPoint{}, nullptr, 100, 100, true),
+        STATUS_OK);
+    EXPECT_EQ(At(2, 2), c.want);
+    EXPECT_EQ(At(6, 5), c.want);
+    EXPECT_EQ(At(7, 5), 0u);
+    EXPECT_EQ(image.Rep()->LockCount(), 0);
+  }
+}
+
+TEST_F(BoxPaintTest, TileOffsetsAreBroughtIntoTheTile) {
+  // A 10-wide tile: an offset of -3 starts the tiling 7 before the
+  // rectangle, one of 25 starts it 5 before.
+  uint32_t row[10];
+  for (int i = 0; i < 10; ++i) row[i] = i == 0 ? MARK : PLAIN;
+  ImageHandle image = MakeImage(10, 1, false, row);
+  struct Case {
+    int32_t offset;
+    int first_red;
+  } cases[] = {{-3, 13}, {25, 15}, {0, 10}, {10, 10}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.offset);
+    Clear();
+    view_.SetTranslation(0, 0);
+    ASSERT_EQ(view_.DrawImageTiled(image, PixelRect{10, 0, 20, 1}, ViewPoint{c.offset, 0}, nullptr,
+                                   100, 100, true),
+              STATUS_OK);
+    EXPECT_EQ(RunsOf(0, MARK),
+              (Spans{{c.first_red, c.first_red + 1}, {c.first_red + 10, c.first_red + 11}}));
+  }
+}
+
+TEST_F(BoxPaintTest, HalfScaleImageHasHalfSizeTiles) {
+  // 20 image pixels at 50 % make a tile of 10 document units.
+  uint32_t row[20];
+  for (int i = 0; i < 20; ++i) row[i] = i < 2 ? MARK : PLAIN;
+  ImageHandle image = MakeImage(20, 1, false, row);
+  view_.SetTranslation(0, 0);
+  ASSERT_EQ(
+      view_.DrawImageTiled(image, PixelRect{0, 0, 30, 1}, ViewPoint{}, nullptr, 50, 100, true),
+      STATUS_OK);
+  EXPECT_EQ(RunsOf(0, MARK), (Spans{{0, 1}, {10, 11}, {20, 21}}));
+  EXPECT_EQ(At(30, 0), 0u);
+}
+
+TEST_F(BoxPaintTest, AlphaBitmapOnAPainterWithoutAlphaUsesItsKey) {
+  // A painter that offers transparency only: the alpha bitmap goes through
+  // the colour-key draw.
+  class KeyOnly : public CountingPainter {
+   public:
+    using CountingPainter::CountingPainter;
+    bool Supports(int32_t feature) override { return feature == 1; }
+    void DrawBitmapTransparent(PortBitmap*, const PixelRect&, int32_t, int32_t) override {
+      ++keyed;
+    }
+    void DrawBitmapAlpha(PortBitmap*, const PixelRect&, int32_t, int32_t) override { ++alpha; }
+    int keyed = 0, alpha = 0;
+  } painter(&software_);
+  view_.SetPainter(&painter);
+  const uint32_t pixels[4] = {0x80FF0000u, 0xFF00FF00u, 0xFF0000FFu, 0u};
+  Own<PortBitmap> bitmap(MemoryBitmap::Make(2, 2, true, false, 0, false).release());
+  for (int y = 0; y < 2; ++y) (void)bitmap->SetLine(pixels + 2 * y, y);
+  EXPECT_EQ(view_.DrawBitmap(bitmap.get(), PixelRect{0, 0, 2, 2}, PixelRect{1, 1, 2, 2}, true), 0);
+  EXPECT_EQ(painter.keyed, 1);
+  EXPECT_EQ(painter.alpha, 0);
+}
+
+TEST_F(BoxPaintTest, UnscaledPaintIsTheBoxPaintersState) {
+  (void)view_.SetScalePercent(200);
+  view_.SetTranslation(5, 6);
+  BoxPaintView* boxes = &view_;
+  UnscaledPaintState state;
+  boxes->BeginUnscaledPaint(&state, PixelRect{1, 1, 4, 4});
+  EXPECT_EQ(view_.GetScalePercent(), 100);
+  EXPECT_EQ(state.scale, 200);
+  EXPECT_EQ(state.translation_x, 5);
+  boxes->EndUnscaledPaint(state);
+  EXPECT_EQ(view_.GetScalePercent(), 200);
+  EXPECT_EQ(view_.GetTranslationY(), 6);
+  // Box painting reads the visible size in document units.
+  EXPECT_EQ(boxes->GetVisibleWidth(), W / 2);
+  EXPECT_EQ(boxes->GetVisibleHeight(), H / 2);
+}
+
+}  // namespace
