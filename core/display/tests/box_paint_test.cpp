@@ -214,6 +214,79 @@ TEST_F(BoxPaintTest, ScrolledViewTilesOnlyWhatIsVisible) {
   EXPECT_EQ(At(6, 0), 0u);
 }
 
+TEST_F(BoxPaintTest, InvertedSolidBorderInvertsTheBackgroundUnderIt) {
+  // An inverting side hides nothing, so the fill runs under it.
+  BorderRecord borders;
+  borders.top = {2, CSS_KW_SOLID, int32_t(VIEW_COLOR_INVERT)};
+  borders.left = {2, CSS_KW_SOLID, int32_t(BLUE)};
+  PaintBox(2, 2, 12, 8, int32_t(GREEN), &borders);
+  const uint32_t inverted = Word(GREEN) ^ 0x00FFFFFFu;
+  EXPECT_EQ(At(8, 2), inverted);
+  EXPECT_EQ(At(8, 3), inverted);
+  EXPECT_EQ(At(8, 4), Word(GREEN));
+  EXPECT_EQ(At(2, 6), Word(BLUE));
+  EXPECT_EQ(At(4, 6), Word(GREEN));
+}
+
+TEST_F(BoxPaintTest, ZoomedTilesTouchWithoutGaps) {
+  document_.image = MakeImage(3, 2, false, &TILE[0][0]);
+  struct Case {
+    int32_t percent;
+  } cases[] = {{150}, {75}, {300}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.percent);
+    Clear();
+    (void)view_.SetScalePercent(c.percent);
+    PaintBox(0, 0, 14, 12, ComputedStyle::NO_COLOR, nullptr, REFERENCE);
+    PixelRect box;
+    view_.ScaleRectToScreen(&box, 0, 0, 14, 12);
+    for (int y = 0; y < H; ++y) {
+      for (int x = 0; x < W; ++x) {
+        const bool in = x < box.Right() && y < box.Bottom();
+        ASSERT_EQ(At(x, y) != 0u, in) << x << "," << y;
+      }
+    }
+  }
+}
+
+TEST_F(BoxPaintTest, FragmentClipKeepsTheTilingOrigin) {
+  document_.image = MakeImage(3, 2, false, &TILE[0][0]);
+  BackgroundPaintRequest request;
+  request.color = ComputedStyle::NO_COLOR;
+  request.image = REFERENCE;
+  request.width = request.area_width = 12;
+  request.height = request.area_height = 6;
+  request.background = &background_;
+  const PixelRect fragment{4, 0, 5, 6};
+  request.fragment = &fragment;
+  view_.SetTranslation(0, 0);
+  BoxPainter::PaintBackgroundAndBorders(&document_, &view_, nullptr, nullptr, request);
+  for (int x = 0; x < 14; ++x) {
+    const uint32_t want = x >= 4 && x < 9 ? TILE[1][x % 3] : 0u;
+    EXPECT_EQ(At(x, 1), want) << x;
+  }
+}
+
+TEST_F(BoxPaintTest, ImagePartIsScaledAndCutToTheBitmap) {
+  const uint32_t pixels[4] = {TILE[0][0], TILE[0][1], TILE[1][0], TILE[1][1]};
+  ImageHandle image = MakeImage(2, 2, false, pixels);
+  view_.SetTranslation(10, 10);
+  // The whole bitmap doubled into 4 x 4.
+  ASSERT_EQ(view_.DrawImagePart(image, PixelRect{0, 0, 2, 2}, PixelRect{0, 0, 4, 4}, nullptr),
+            STATUS_OK);
+  EXPECT_EQ(At(10, 10), TILE[0][0]);
+  EXPECT_EQ(At(13, 11), TILE[0][1]);
+  EXPECT_EQ(At(11, 13), TILE[1][0]);
+  EXPECT_EQ(At(14, 10), 0u);
+  // A source reaching past the bitmap loses the part it cannot show.
+  Clear();
+  ASSERT_EQ(view_.DrawImagePart(image, PixelRect{1, 0, 2, 2}, PixelRect{0, 0, 4, 4}, nullptr),
+            STATUS_OK);
+  EXPECT_EQ(RunsOf(10, TILE[0][1]), (Spans{{10, 12}}));
+  EXPECT_EQ(At(12, 10), 0u);
+  EXPECT_EQ(image.Rep()->LockCount(), 0);
+}
+
 TEST_F(BoxPaintTest, OnePixelImagesFillOrDrawNothing) {
   struct Case {
     uint32_t pixel;
