@@ -249,6 +249,22 @@ TEST_F(BoxPaintTest, ZoomedTilesTouchWithoutGaps) {
   }
 }
 
+TEST_F(BoxPaintTest, ShrunkTilesStayInsideTheRectanglesImage) {
+  // At 20 % the last tile of a rectangle 11 units wide scales to nothing
+  // and would take the pixel past the rectangle's two.
+  const uint32_t pixels[2] = {MARK, PLAIN};
+  Own<PortBitmap> bitmap(MemoryBitmap::Make(2, 1, false, false, 0, false).release());
+  (void)bitmap->SetLine(pixels, 0);
+  (void)view_.SetScalePercent(20);
+  view_.SetTranslation(0, 0);
+  ASSERT_EQ(view_.DrawTiledBitmap(bitmap.get(), PixelRect{0, 0, 11, 5}, ViewPoint{}, 100, 100),
+            STATUS_OK);
+  EXPECT_NE(At(0, 0), 0u);
+  EXPECT_NE(At(1, 0), 0u);
+  EXPECT_EQ(At(2, 0), 0u);
+  EXPECT_EQ(At(0, 1), 0u);
+}
+
 TEST_F(BoxPaintTest, FragmentClipKeepsTheTilingOrigin) {
   document_.image = MakeImage(3, 2, false, &TILE[0][0]);
   BackgroundPaintRequest request;

@@ -92,6 +92,14 @@ Status DocumentView::DrawTiledBitmap(PortBitmap* bitmap, const PixelRect& rect, 
   const int64_t right = std::min<int64_t>(rect.Right(), visible.Right());
   const int64_t bottom = std::min<int64_t>(rect.Bottom(), visible.Bottom());
   if (left >= right || top >= bottom) return STATUS_OK;
+  // Below 100 % a slice of a tile that scales to nothing still takes a
+  // pixel, which may lie past the rectangle's own image: the rectangle's
+  // image bounds the tiles then.
+  const bool shrinking = scaleNumerator < scaleDenominator;
+  if (shrinking) {
+    const Status status = painter->PushClip(MapTranslated(rect.x, rect.y, rect.width, rect.height));
+    if (status != STATUS_OK) return status;
+  }
   int64_t first_x = int64_t{rect.x} - offset_x;
   int64_t first_y = int64_t{rect.y} - offset_y;
   if (first_x + tile_width <= left) first_x += (left - first_x) / tile_width * tile_width;
@@ -121,6 +129,7 @@ Status DocumentView::DrawTiledBitmap(PortBitmap* bitmap, const PixelRect& rect, 
       (void)DrawBitmap(bitmap, source, screen, true);
     }
   }
+  if (shrinking) painter->PopClip();
   return STATUS_OK;
 }
 
