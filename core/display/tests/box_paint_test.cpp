@@ -303,6 +303,39 @@ TEST_F(BoxPaintTest, ImagePartIsScaledAndCutToTheBitmap) {
   EXPECT_EQ(image.Rep()->LockCount(), 0);
 }
 
+class FixedColorFill : public ViewColorFill {
+ public:
+  void GetColor(uint8_t out[4]) override {
+    out[0] = 0x12;
+    out[1] = 0x34;
+    out[2] = 0x56;
+    out[3] = 255;
+  }
+};
+
+TEST_F(BoxPaintTest, ColorFillImagesTakeTheTargetsColour) {
+  ImageHandle fill = manager_->GetColorFillImage();
+  ASSERT_TRUE(fill.IsColorFill());
+  EXPECT_TRUE(view_.IsDeferrableImage(fill, nullptr));
+  EXPECT_FALSE(view_.IsDeferrableImage(ImageHandle(), nullptr));
+  view_.SetTranslation(1, 1);
+  // Without a target nothing is drawn, and never the image's bitmap.
+  ASSERT_EQ(view_.DrawImageTiled(fill, PixelRect{0, 0, 4, 3}, ViewPoint{}, nullptr, 100, 100, true),
+            STATUS_OK);
+  EXPECT_EQ(At(2, 2), 0u);
+  FixedColorFill target;
+  view_.SetColorFill(&target);
+  ASSERT_EQ(view_.DrawImageTiled(fill, PixelRect{0, 0, 4, 3}, ViewPoint{}, nullptr, 100, 100, true),
+            STATUS_OK);
+  EXPECT_EQ(RunsOf(2, 0xFF123456u), (Spans{{1, 5}}));
+  EXPECT_EQ(At(1, 4), 0u);
+  Clear();
+  ASSERT_EQ(view_.DrawImagePart(fill, PixelRect{0, 0, 1, 1}, PixelRect{2, 0, 2, 2}, nullptr),
+            STATUS_OK);
+  EXPECT_EQ(RunsOf(1, 0xFF123456u), (Spans{{3, 5}}));
+  view_.SetColorFill(nullptr);
+}
+
 TEST_F(BoxPaintTest, OnePixelImagesFillOrDrawNothing) {
   struct Case {
     uint32_t pixel;

@@ -33,6 +33,7 @@ class PortScreenInfo;
 class PortUiDefaults;
 class ViewNavigationManager;
 class ViewTextDrawing;
+class ViewColorFill;
 class ViewWindow;
 
 // Reserved colour arguments of the fill and border methods.
@@ -148,6 +149,8 @@ class DocumentView : public MessageListener, public BoxPaintView {
   // The router of the update delay's message.
   void SetRouter(MessageRouter* new_router) { router = new_router; }
   void SetScreenInfo(PortScreenInfo* info) { screenInfo = info; }
+  // Colour-fill images draw nothing while there is none.
+  void SetColorFill(ViewColorFill* fill) { colorFill = fill; }
 
   // Screen metrics for scripts; the available size is the whole screen.
   int32_t GetScreenWidth();
@@ -311,6 +314,10 @@ class DocumentView : public MessageListener, public BoxPaintView {
   Status DrawImagePart(const ImageHandle& image, const PixelRect& source, const PixelRect& dest,
                        ImageListener* listener);
 
+  // A colour fill, or an image whose content has no transparent pixels:
+  // what it paints hides what lies under it.
+  bool IsDeferrableImage(const ImageHandle& image, ImageListener* listener) const;
+
   // Box painting. The border sides of the request that are solid and
   // opaque are left out of the colour fill.
   int32_t FillBackground(const BackgroundPaintRequest& request, const PixelRect& rect,
@@ -419,6 +426,8 @@ class DocumentView : public MessageListener, public BoxPaintView {
   // Paints queued backgrounds under a document rectangle (translation
   // added) before something is drawn over it at once.
   void FlushBackgroundsUnder(const PixelRect& rect);
+  // A document rectangle (translation added) in the colour-fill colour.
+  void FillWithColorFill(const PixelRect& rect);
   void FillTranslated(int64_t x, int64_t y, int64_t width, int64_t height, bool invert);
   void EdgeDashes(int64_t start, int64_t end, int64_t across, bool horizontal, int64_t dash,
                   int64_t gap, int64_t excess, int64_t anchor, const PixelRect& visible,
@@ -477,4 +486,5 @@ class DocumentView : public MessageListener, public BoxPaintView {
   MessageRouter* router = nullptr;
   PortScreenInfo* screenInfo = nullptr;
   RectAccumulator fixedBackgroundArea;
+  ViewColorFill* colorFill = nullptr;
 };

@@ -7,6 +7,7 @@
 
 #include "core/display/view/background_deferral.h"
 #include "core/display/view/document_view.h"
+#include "core/display/view/view_hosts.h"
 #include "core/graphics/images/image_handle.h"
 #include "core/graphics/raster/port_painter.h"
 #include "core/layout/paint/box_painter.h"
@@ -142,9 +143,11 @@ Status DocumentView::DrawImageTiled(const ImageHandle& image, const PixelRect& r
     r.x = Clamp(int64_t{r.x} + translationX);
     r.y = Clamp(int64_t{r.y} + translationY);
   }
-  // Colour-fill images are filled by their provider, which the view does
-  // not hold yet; they are never drawn as bitmaps.
-  if (image.IsColorFill()) return STATUS_OK;
+  // Colour-fill images are never drawn as bitmaps.
+  if (image.IsColorFill()) {
+    FillWithColorFill(r);
+    return STATUS_OK;
+  }
   ImageHandle held = image;
   PortBitmap* bitmap = held.GetBitmap(listener);
   if (!bitmap) return STATUS_OK;
@@ -179,7 +182,11 @@ Status DocumentView::DrawImagePart(const ImageHandle& image, const PixelRect& so
   if (dest.width <= 0 || dest.height <= 0 || source.width <= 0 || source.height <= 0) {
     return STATUS_OK;
   }
-  if (image.IsColorFill()) return STATUS_OK;
+  if (image.IsColorFill()) {
+    FillWithColorFill(PixelRect{Clamp(int64_t{dest.x} + translationX),
+                                Clamp(int64_t{dest.y} + translationY), dest.width, dest.height});
+    return STATUS_OK;
+  }
   ImageHandle held = image;
   PortBitmap* bitmap = held.GetBitmap(listener);
   if (!bitmap) return STATUS_OK;
@@ -208,6 +215,19 @@ Status DocumentView::DrawImagePart(const ImageHandle& image, const PixelRect& so
   }
   held.ReleaseBitmap();
   return STATUS_OK;
+}
+
+void DocumentView::FillWithColorFill(const PixelRect& rect) {
+  if (!colorFill) return;
+  uint8_t rgba[4] = {0, 0, 0, 0};
+  colorFill->GetColor(rgba);
+  painter->SetColor(rgba[0], rgba[1], rgba[2], rgba[3]);
+  painter->FillRect(MapTranslated(rect.x, rect.y, rect.width, rect.height));
+  RestorePainterColor();
+}
+
+bool DocumentView::IsDeferrableImage(const ImageHandle& image, ImageListener*) const {
+  return image.IsColorFill() || (!image.IsEmpty() && !image.IsTransparent());
 }
 
 void DocumentView::FlushBackgroundsUnder(const PixelRect& rect) {
