@@ -139,6 +139,22 @@ TEST_F(BoxPaintTest, ColourAndSolidBordersAtOneAndTwoTimes) {
   }
 }
 
+TEST_F(BoxPaintTest, SidesMeetOnTheCornersDiagonal) {
+  BorderRecord borders;
+  borders.top = {3, CSS_KW_SOLID, int32_t(BLUE)};
+  borders.left = {3, CSS_KW_SOLID, int32_t(RED)};
+  PaintBox(4, 4, 16, 10, int32_t(GREEN), &borders);
+  // Row by row the top side starts one further in, the left side shows
+  // before it.
+  EXPECT_EQ(RunsOf(4, Word(BLUE)), (Spans{{4, 20}}));
+  EXPECT_EQ(RunsOf(5, Word(RED)), (Spans{{4, 5}}));
+  EXPECT_EQ(RunsOf(5, Word(BLUE)), (Spans{{5, 20}}));
+  EXPECT_EQ(RunsOf(6, Word(RED)), (Spans{{4, 6}}));
+  EXPECT_EQ(RunsOf(6, Word(BLUE)), (Spans{{6, 20}}));
+  EXPECT_EQ(RunsOf(7, Word(RED)), (Spans{{4, 7}}));
+  EXPECT_EQ(RunsOf(7, Word(GREEN)), (Spans{{7, 20}}));
+}
+
 TEST_F(BoxPaintTest, DashedTopShowsTheBackgroundInItsGaps) {
   BorderRecord borders;
   borders.top = {1, CSS_KW_DASHED, int32_t(BLUE)};
