@@ -139,6 +139,20 @@ TEST_F(BoxPaintTest, ColourAndSolidBordersAtOneAndTwoTimes) {
   }
 }
 
+TEST_F(BoxPaintTest, ScrolledZoomedBoxLandsAtItsScreenPlace) {
+  (void)view_.SetScalePercent(200);
+  view_.SetViewPosition(3, 2);
+  BorderRecord borders;
+  borders.right = {1, CSS_KW_SOLID, int32_t(BLUE)};
+  PaintBox(3, 2, 10, 6, int32_t(GREEN), &borders);
+  for (int y = 0; y < H; ++y) {
+    for (int x = 0; x < W; ++x) {
+      const uint32_t want = x >= 20 || y >= 12 ? 0u : x >= 18 ? Word(BLUE) : Word(GREEN);
+      ASSERT_EQ(At(x, y), want) << x << "," << y;
+    }
+  }
+}
+
 TEST_F(BoxPaintTest, SidesMeetOnTheCornersDiagonal) {
   BorderRecord borders;
   borders.top = {3, CSS_KW_SOLID, int32_t(BLUE)};
