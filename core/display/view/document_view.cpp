@@ -13,6 +13,7 @@ ViewWindow::~ViewWindow() = default;
 ViewNavigationManager::~ViewNavigationManager() = default;
 DocumentViewNode::~DocumentViewNode() = default;
 ViewSettings::~ViewSettings() = default;
+ViewColorFill::~ViewColorFill() = default;
 BackgroundDeferral::~BackgroundDeferral() = default;
 ViewTextDrawing::~ViewTextDrawing() = default;
 

@@ -13,13 +13,16 @@
 #include "core/base/status/status.h"
 #include "core/base/strings/uni_char.h"
 #include "core/display/view/rect_accumulator.h"
-#include "core/layout/text/layout_view.h"
+#include "core/layout/paint/box_paint_view.h"
 #include "core/port/font_spec.h"
 #include "core/port/pixel_rect.h"
 
 class BackgroundDeferral;
 class CoreFont;
 class FontCache;
+class ImageHandle;
+class ImageListener;
+class PortBitmap;
 class FontFaceRegistry;
 class ViewPageDocument;
 class DocumentViewNode;
@@ -30,6 +33,7 @@ class PortScreenInfo;
 class PortUiDefaults;
 class ViewNavigationManager;
 class ViewTextDrawing;
+class ViewColorFill;
 class ViewWindow;
 
 // Reserved colour arguments of the fill and border methods.
@@ -40,17 +44,6 @@ inline constexpr uint32_t VIEW_COLOR_CURRENT = 0xFFFFFFFFu;
 struct ViewPoint {
   int32_t x = 0;
   int32_t y = 0;
-};
-
-// What BeginUnscaledPaint saves and EndUnscaledPaint restores; rect is the
-// area to paint in painter pixels relative to the view origin.
-struct UnscaledPaintState {
-  PixelRect rect;
-  int32_t scalePercent = 100;
-  int32_t viewX = 0;
-  int32_t viewY = 0;
-  int32_t translationX = 0;
-  int32_t translationY = 0;
 };
 
 // Display conversion flags beyond layout's measuring flags: the run is in
@@ -103,7 +96,7 @@ void GetBevelColors(uint32_t color, uint32_t* shadow, uint32_t* highlight);
 // The colour's luminance as a grey.
 uint32_t GetGrayColor(uint32_t color);
 
-class DocumentView : public MessageListener, public LayoutView {
+class DocumentView : public MessageListener, public BoxPaintView {
  public:
   DocumentView() = default;
   ~DocumentView() override;
@@ -130,14 +123,21 @@ class DocumentView : public MessageListener, public LayoutView {
   // scrollbar.
   virtual int32_t GetViewWidth() const { return viewWidth; }
   virtual int32_t GetViewHeight() const { return viewHeight; }
-  virtual int32_t GetVisibleWidth() { return viewWidth; }
-  virtual int32_t GetVisibleHeight() { return viewHeight; }
+  virtual int32_t GetVisibleScreenWidth() { return viewWidth; }
+  virtual int32_t GetVisibleScreenHeight() { return viewHeight; }
+  // The visible size in document units, as box painting lays the canvas
+  // and fixed backgrounds out in it.
+  int32_t GetVisibleWidth() override { return ScaleToDoc(GetVisibleScreenWidth()); }
+  int32_t GetVisibleHeight() override { return ScaleToDoc(GetVisibleScreenHeight()); }
   // The resolution across and down: the painter's while one is set, else
   // the screen's.
   virtual void GetDisplayProperty(int32_t* x, int32_t* y);
   // Stored without clamping.
   virtual void SetViewPosition(int32_t x, int32_t y);
   virtual void GetViewPosition(int32_t* x, int32_t* y) const;
+  void GetViewPosition(int32_t* x, int32_t* y) override {
+    static_cast<const DocumentView*>(this)->GetViewPosition(x, y);
+  }
 
   // Objects above the view; each stays its owner's.
   void SetNavigationManager(ViewNavigationManager* manager) { navigationManager = manager; }
@@ -149,6 +149,8 @@ class DocumentView : public MessageListener, public LayoutView {
   // The router of the update delay's message.
   void SetRouter(MessageRouter* new_router) { router = new_router; }
   void SetScreenInfo(PortScreenInfo* info) { screenInfo = info; }
+  // Colour-fill images draw nothing while there is none.
+  void SetColorFill(ViewColorFill* fill) { colorFill = fill; }
 
   // Screen metrics for scripts; the available size is the whole screen.
   int32_t GetScreenWidth();
@@ -196,8 +198,8 @@ class DocumentView : public MessageListener, public LayoutView {
   // nothing.
   int32_t SetScalePercent(int32_t percent);
   void UpdateScaledViewPosition();
-  void BeginUnscaledPaint(UnscaledPaintState* state, const PixelRect& rect);
-  void EndUnscaledPaint(const UnscaledPaintState& state);
+  void BeginUnscaledPaint(UnscaledPaintState* state, const PixelRect& rect) override;
+  void EndUnscaledPaint(const UnscaledPaintState& state) override;
 
   // Paints a screen rectangle (painter pixels relative to the view origin)
   // with the painter; a document that cannot be painted leaves the
@@ -220,9 +222,13 @@ class DocumentView : public MessageListener, public LayoutView {
   void AddFixedContentArea(const PixelRect& area) { fixedContentArea.Add(area); }
 
   // Position state.
-  void SetTranslation(int32_t x, int32_t y) {
+  void SetTranslation(int32_t x, int32_t y) override {
     translationX = x;
     translationY = y;
+  }
+  void GetTranslation(int32_t* x, int32_t* y) override {
+    *x = translationX;
+    *y = translationY;
   }
   void Translate(int32_t dx, int32_t dy);
   void ResetTranslation() { SetTranslation(0, 0); }
@@ -252,6 +258,7 @@ class DocumentView : public MessageListener, public LayoutView {
     fontSpec.changed = 1;
   }
   PortPainter* GetPainter() const { return painter; }
+  bool HasPainter() override { return painter != nullptr; }
 
   // Colours (0x00BBGGRR once resolved).
   void SetColorRgb(int32_t red, int32_t green, int32_t blue);
@@ -287,6 +294,45 @@ class DocumentView : public MessageListener, public LayoutView {
   void DrawAltTextBox(int32_t x, int32_t y, int32_t width, int32_t height, const uni_char* text,
                       int32_t length);
   void DrawHatchedRect(const PixelRect& rect);
+
+  // Images. A bitmap part at a screen rectangle, drawn in the best mode the
+  // painter offers; view_relative takes the rectangle in scaled document
+  // coordinates, else in pixels relative to the view. Always 0.
+  int32_t DrawBitmap(PortBitmap* bitmap, const PixelRect& source, const PixelRect& dest,
+                     bool view_relative);
+  // Tiles a bitmap over a document rectangle whose translation is added;
+  // the offset is the tiling origin's distance before the rectangle's
+  // corner, in document units. Scales in per cent.
+  Status DrawTiledBitmap(PortBitmap* bitmap, const PixelRect& rect, ViewPoint offset,
+                         int32_t scale_x, int32_t scale_y);
+  // A background image tiled over a document rectangle: one-pixel images
+  // become a fill or nothing.
+  Status DrawImageTiled(const ImageHandle& image, const PixelRect& rect, ViewPoint offset,
+                        ImageListener* listener, int32_t scale_x, int32_t scale_y,
+                        bool add_translation);
+  // A part of an image scaled into a document rectangle.
+  Status DrawImagePart(const ImageHandle& image, const PixelRect& source, const PixelRect& dest,
+                       ImageListener* listener);
+
+  // A colour fill, or an image whose content has no transparent pixels:
+  // what it paints hides what lies under it.
+  bool IsDeferrableImage(const ImageHandle& image, ImageListener* listener) const;
+
+  // Box painting. The border sides of the request that are solid and
+  // opaque are left out of the colour fill.
+  int32_t FillBackground(const BackgroundPaintRequest& request, const PixelRect& rect,
+                         int32_t color) override;
+  int32_t DrawBorderSide(const BorderSideDraw& side) override;
+  int32_t DrawBackgroundImage(MarkupNode* element, const PixelRect& area, const ImageHandle& image,
+                              const PixelRect& clip, int32_t offset_x, int32_t offset_y,
+                              int32_t image_state, int32_t scale_x, int32_t scale_y) override;
+  void NoteEmptyBackground(const BackgroundPaintRequest& request, const PixelRect& area) override;
+  // Kept, in document units, for the scrolling code to register.
+  void AddFixedBackgroundArea(const PixelRect& area) override;
+  const RectAccumulator& GetFixedBackgroundArea() const { return fixedBackgroundArea; }
+  // A document rectangle (translation included); now skips the update
+  // delay.
+  void InvalidateRect(const PixelRect& rect, bool now) override;
 
   // The font request. The setters only mark the font to be made again, and
   // only when a value changes; EnsureFont makes it.
@@ -377,6 +423,11 @@ class DocumentView : public MessageListener, public LayoutView {
   void DrawSmallCapsScreen(int32_t x, int32_t y, uni_char* text, int32_t length);
   void DrawAtScreenPoint(ViewPoint at, const uni_char* text, int32_t length, int32_t spacing);
   void ReleaseCurrentFont();
+  // Paints queued backgrounds under a document rectangle (translation
+  // added) before something is drawn over it at once.
+  void FlushBackgroundsUnder(const PixelRect& rect);
+  // A document rectangle (translation added) in the colour-fill colour.
+  void FillWithColorFill(const PixelRect& rect);
   void FillTranslated(int64_t x, int64_t y, int64_t width, int64_t height, bool invert);
   void EdgeDashes(int64_t start, int64_t end, int64_t across, bool horizontal, int64_t dash,
                   int64_t gap, int64_t excess, int64_t anchor, const PixelRect& visible,
@@ -434,4 +485,6 @@ class DocumentView : public MessageListener, public LayoutView {
   ViewSettings* settings = nullptr;
   MessageRouter* router = nullptr;
   PortScreenInfo* screenInfo = nullptr;
+  RectAccumulator fixedBackgroundArea;
+  ViewColorFill* colorFill = nullptr;
 };

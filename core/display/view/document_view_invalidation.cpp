@@ -26,7 +26,7 @@ void DocumentView::Invalidate(int32_t x, int32_t y, int32_t width, int32_t heigh
                               bool deferrable) {
   if (!IsShownInTree() || width <= 0 || height <= 0) return;
   PixelRect rect{x, y, width, height};
-  const int32_t visible_width = GetVisibleWidth(), visible_height = GetVisibleHeight();
+  const int32_t visible_width = GetVisibleScreenWidth(), visible_height = GetVisibleScreenHeight();
   if (visible_width > 0 && visible_height > 0) {
     const PixelRect visible{viewX, viewY, ScaleToDoc(visible_width), ScaleToDoc(visible_height)};
     PixelRect::Intersection(&rect, rect, visible);

@@ -71,8 +71,8 @@ Status DocumentView::Paint(const PixelRect& rect, PortPainter* paint_painter) {
   painter = paint_painter;
   fontSpec.changed = 1;
   ResetPaintState();
-  if (rect.x <= 0 && rect.y <= 0 && rect.width >= GetVisibleWidth() &&
-      rect.height >= GetVisibleHeight()) {
+  if (rect.x <= 0 && rect.y <= 0 && rect.width >= GetVisibleScreenWidth() &&
+      rect.height >= GetVisibleScreenHeight()) {
     fixedContentArea.Clear();
     partialBlit = 0;
     document->ClearFixedContentFlags();

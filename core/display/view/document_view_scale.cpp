@@ -177,11 +177,11 @@ void DocumentView::BeginUnscaledPaint(UnscaledPaintState* state, const PixelRect
   target.x = Clamp(int64_t{target.x} - scaledViewX);
   target.y = Clamp(int64_t{target.y} - scaledViewY);
   state->rect = target;
-  state->scalePercent = GetScalePercent();
-  state->viewX = viewX;
-  state->viewY = viewY;
-  state->translationX = translationX;
-  state->translationY = translationY;
+  state->scale = GetScalePercent();
+  state->view_x = viewX;
+  state->view_y = viewY;
+  state->translation_x = translationX;
+  state->translation_y = translationY;
   (void)SetScalePercent(100);
   translationX = translationY = 0;
   viewX = viewY = 0;
@@ -189,10 +189,10 @@ void DocumentView::BeginUnscaledPaint(UnscaledPaintState* state, const PixelRect
 }
 
 void DocumentView::EndUnscaledPaint(const UnscaledPaintState& state) {
-  (void)SetScalePercent(state.scalePercent);
-  Translate(state.translationX, state.translationY);
-  viewX = Clamp(int64_t{viewX} + state.viewX);
-  viewY = Clamp(int64_t{viewY} + state.viewY);
+  (void)SetScalePercent(state.scale);
+  Translate(state.translation_x, state.translation_y);
+  viewX = Clamp(int64_t{viewX} + state.view_x);
+  viewY = Clamp(int64_t{viewY} + state.view_y);
   UpdateScaledViewPosition();
 }
 

@@ -78,3 +78,12 @@ class ViewSettings {
   // The "Background" colour (0x00BBGGRR) painted where no document paints.
   virtual uint32_t GetBackgroundColor() = 0;
 };
+
+// The one receiver of images drawn as a plain colour area: it holds the
+// colour their areas are filled with.
+class ViewColorFill {
+ public:
+  virtual ~ViewColorFill();
+  // Red, green, blue and alpha.
+  virtual void GetColor(uint8_t out[4]) = 0;
+};

@@ -37,7 +37,8 @@ struct BorderSideDraw {
   bool operator==(const BorderSideDraw&) const noexcept = default;
 };
 
-// What BeginUnscaledPaint saves for EndUnscaledPaint.
+// What BeginUnscaledPaint saves for EndUnscaledPaint; rect is the area to
+// paint in painter pixels relative to the view origin.
 struct UnscaledPaintState {
   PixelRect rect;
   int32_t scale = 100;
