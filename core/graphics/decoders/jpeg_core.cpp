@@ -180,7 +180,7 @@ void JpegCore::FreeFrame() {
   planes_.reset();
   saved_chroma_.reset();
   held_luma_.reset();
-  held_row_ = -1;
+  saved_from_ = -1;
 }
 
 int32_t JpegCore::ParseFrameHeader(JpegCursor* cursor, uint8_t marker) {
@@ -484,6 +484,16 @@ void JpegCore::RenderPending() {
 }
 
 void JpegCore::RenderRow(int32_t mcu_row) {
+  // Rows rendered out of order find the rows above from their coefficients.
+  if (IsFancy420() && mcu_row > 0 && saved_from_ != mcu_row - 1) {
+    TransformRow(mcu_row - 1);
+    SaveLastRows(mcu_row - 1);
+  }
+  TransformRow(mcu_row);
+  OutputMcuRow(mcu_row);
+}
+
+void JpegCore::TransformRow(int32_t mcu_row) {
   for (int32_t i = 0; i < component_count_; ++i) {
     Component& c = components_[i];
     const uint32_t* quant = quant_.ForComponent(i);
@@ -495,8 +505,15 @@ void JpegCore::RenderRow(int32_t mcu_row) {
         JpegInverseDct(quant, c.stride, block + size_t(bx) * 64, out + size_t(bx) * 8);
     }
   }
-  OutputMcuRow(mcu_row);
 }
+
+bool JpegCore::IsChromaHalved() const {
+  const Component* c = components_;
+  return colour_transform_ == TRANSFORM_YCBCR && component_count_ == 3 && c[0].h == 2 &&
+         hmax_ == 2 && c[1].h == 1 && c[1].v == 1 && c[2].h == 1 && c[2].v == 1;
+}
+
+bool JpegCore::IsFancy420() const { return IsChromaHalved() && components_[0].v == 2; }
 
 void JpegCore::OutputMcuRow(int32_t mcu_row) {
   const int32_t first_row = mcu_row * 8 * vmax_;
@@ -510,9 +527,7 @@ void JpegCore::OutputMcuRow(int32_t mcu_row) {
     return;
   }
   const Component* c = components_;
-  const bool chroma_halved = colour_transform_ == TRANSFORM_YCBCR && component_count_ == 3 &&
-                             c[0].h == 2 && hmax_ == 2 && c[1].h == 1 && c[1].v == 1 &&
-                             c[2].h == 1 && c[2].v == 1;
+  const bool chroma_halved = IsChromaHalved();
   if (chroma_halved && c[0].v == 2) {
     OutputFancy420(mcu_row, first_row, rows);
     return;
@@ -540,11 +555,10 @@ void JpegCore::OutputFancy420(int32_t mcu_row, int32_t first_row, int32_t rows) 
   auto chroma = [&](int32_t i, int32_t r) {
     return c[i].samples.get() + size_t(r) * size_t(c[i].stride);
   };
-  if (mcu_row == 0) held_row_ = -1;
-  if (held_row_ >= 0 && held_row_ == first_row - 1) {
-    Deliver420Row(held_row_, held_luma_.get(), saved_cb, chroma(1, 0), saved_cr, chroma(2, 0));
-  }
-  held_row_ = -1;
+  // The MCU row above left its last pixel row to be finished here.
+  const bool above = mcu_row > 0 && saved_from_ == mcu_row - 1;
+  if (above)
+    Deliver420Row(first_row - 1, held_luma_.get(), saved_cb, chroma(1, 0), saved_cr, chroma(2, 0));
   const bool last_mcu_row = mcu_row == mcu_rows_ - 1;
   for (int32_t y = 0; y < rows; ++y) {
     const uint8_t* luma = c[0].samples.get() + size_t(y) * size_t(c[0].stride);
@@ -552,31 +566,32 @@ void JpegCore::OutputFancy420(int32_t mcu_row, int32_t first_row, int32_t rows) 
     const uint8_t* near_cb = chroma(1, near);
     const uint8_t* near_cr = chroma(2, near);
     if (y % 2 == 0) {
-      // The chroma row above, saved from the MCU row before.
-      const bool top = first_row + y == 0;
+      const bool top = y == 0 && !above;
       const uint8_t* far_cb = top ? near_cb : near == 0 ? saved_cb : chroma(1, near - 1);
       const uint8_t* far_cr = top ? near_cr : near == 0 ? saved_cr : chroma(2, near - 1);
       Deliver420Row(first_row + y, luma, near_cb, far_cb, near_cr, far_cr);
-      continue;
+    } else if (y < 15) {
+      Deliver420Row(first_row + y, luma, near_cb, chroma(1, near + 1), near_cr,
+                    chroma(2, near + 1));
+    } else if (last_mcu_row) {
+      Deliver420Row(first_row + y, luma, near_cb, near_cb, near_cr, near_cr);
     }
-    if (y == 15) {
-      if (last_mcu_row) {
-        Deliver420Row(first_row + y, luma, near_cb, near_cb, near_cr, near_cr);
-      } else {
-        // Its chroma below is in the next MCU row.
-        std::memcpy(held_luma_.get(), luma, size_t(width_));
-        std::memcpy(saved_cb, near_cb, size_t(half));
-        std::memcpy(saved_cr, near_cr, size_t(half));
-        held_row_ = first_row + y;
-      }
-      continue;
-    }
-    Deliver420Row(first_row + y, luma, near_cb, chroma(1, near + 1), near_cr, chroma(2, near + 1));
   }
-  if (held_row_ < 0 && rows == 16) {
-    std::memcpy(saved_cb, chroma(1, 7), size_t(half));
-    std::memcpy(saved_cr, chroma(2, 7), size_t(half));
-  }
+  if (rows == 16) SaveLastRows(mcu_row);
+}
+
+// Keeps the last luma row and chroma rows of an MCU row in the sample
+// buffers for the MCU row below.
+void JpegCore::SaveLastRows(int32_t mcu_row) {
+  const Component* c = components_;
+  const int32_t half = (width_ + 1) / 2;
+  std::memcpy(held_luma_.get(), c[0].samples.get() + size_t(15) * size_t(c[0].stride),
+              size_t(width_));
+  std::memcpy(saved_chroma_.get(), c[1].samples.get() + size_t(7) * size_t(c[1].stride),
+              size_t(half));
+  std::memcpy(saved_chroma_.get() + half, c[2].samples.get() + size_t(7) * size_t(c[2].stride),
+              size_t(half));
+  saved_from_ = mcu_row;
 }
 
 void JpegCore::Deliver420Row(int32_t row, const uint8_t* luma, const uint8_t* near_cb,

@@ -67,6 +67,10 @@ class JpegCore {
   void FreeFrame();
 
   void RenderRow(int32_t mcu_row);
+  void TransformRow(int32_t mcu_row);
+  bool IsChromaHalved() const;
+  bool IsFancy420() const;
+  void SaveLastRows(int32_t mcu_row);
   void OutputMcuRow(int32_t mcu_row);
   void OutputFancy420(int32_t mcu_row, int32_t first_row, int32_t rows);
   void OutputNearest(int32_t first_row, int32_t rows);
@@ -120,8 +124,8 @@ class JpegCore {
   Own<uint8_t[]> out_row_;       // B, G, R per pixel
   Own<uint8_t[]> planes_;        // up to four component rows of width samples
   Own<uint8_t[]> saved_chroma_;  // Cb then Cr, ceil(width / 2) each
-  Own<uint8_t[]> held_luma_;
-  int32_t held_row_ = -1;
+  Own<uint8_t[]> held_luma_;     // the last pixel row of saved_from_
+  int32_t saved_from_ = -1;      // the MCU row whose last rows are saved, or -1
 
   JpegQuantTables quant_;
   JpegEntropyDecoder entropy_;

@@ -21,6 +21,8 @@ class JpegDecoder final : public ImageDecoder, private JpegRowSink {
 
   int32_t Decode(const uint8_t* data, int32_t length, int32_t more_data) override;
   void SetListener(ImageDecoderListener* listener) override { listener_ = listener; }
+  // 1 once the end of the image was read.
+  int32_t IsFinished() const { return core_ && core_->IsFinished(); }
 
  private:
   Status Begin(int32_t width, int32_t height, int32_t components, int32_t progressive) override;
