@@ -472,6 +472,9 @@ void JpegCore::RenderPending() {
       RenderRow(r);
       last_rendered_ = r;
     }
+    // Rows the scan has not reached yet are rendered again once it has, or
+    // the image would end with them half refined.
+    if (render_limit_ > 0) last_rendered_ = render_limit_ - 1;
     return;
   }
   int32_t r = last_rendered_ + 1 >= mcu_rows_ ? 0 : last_rendered_ + 1;

@@ -195,6 +195,11 @@ def picture(w, h):
 picture(96, 80).save(d + '/pic.ppm')
 picture(37, 17).save(d + '/odd.ppm')
 picture(1, 1).save(d + '/one.ppm')
+small = Image.new('RGB', (24, 17))
+for y in range(17):
+    for x in range(24):
+        small.putpixel((x, y), (x * 10, y * 14, int(128 + 100 * math.sin(x / 3))))
+small.save(d + '/small.ppm')
 open(d + '/scans.txt', 'w').write('0;\n2;\n1;\n')
 def cjpeg(name, source, *args):
     out = subprocess.run(['cjpeg'] + list(args) + [d + '/' + source], capture_output=True, check=True).stdout
@@ -218,6 +223,7 @@ cjpeg('one.jpg', 'one.ppm', '-quality', '85')
 cjpeg('odd_420.jpg', 'odd.ppm', '-quality', '85')
 cjpeg('odd_422.jpg', 'odd.ppm', '-quality', '85', '-sample', '2x1')
 cjpeg('odd_progressive.jpg', 'odd.ppm', '-quality', '85', '-progressive')
+cjpeg('small_progressive.jpg', 'small.ppm', '-quality', '75', '-progressive', '-sample', '1x1', '-restart', '2B')
 cjpeg('q100_420.jpg', 'pic.ppm', '-quality', '100')
 cjpeg('q100_444.jpg', 'pic.ppm', '-quality', '100', '-sample', '1x1')
 def expected(name, cmyk, adobe):
@@ -292,6 +298,7 @@ const PeerCase kPeerCases[] = {
     {"odd_420.jpg", 37, 17, 24, 0, 1.5},
     {"odd_422.jpg", 37, 17, 24, 0, 1.5},
     {"odd_progressive.jpg", 37, 17, 24, 1, 1.5},
+    {"small_progressive.jpg", 24, 17, 24, 1, 1.5},
     {"q100_420.jpg", 96, 80, 24, 0, 0},
     {"q100_444.jpg", 96, 80, 24, 0, 0},
     {"ycck.jpg", 96, 80, 24, 0, 1.5},
@@ -345,12 +352,13 @@ TEST_F(JpegPeerTest, SequentialRowsComeOnceInOrder) {
 // image renders what it has after every call, so there the pictures agree.
 TEST_F(JpegPeerTest, CutInputGivesTheWholeInputsResult) {
   for (const char* name : {"q85_420.jpg", "odd_422.jpg", "restart_blocks.jpg", "scans.jpg",
-                           "progressive_420.jpg", "odd_progressive.jpg", "ycck.jpg"}) {
+                           "progressive_420.jpg", "odd_progressive.jpg", "progressive_restart.jpg",
+                           "progressive_444.jpg", "small_progressive.jpg", "ycck.jpg"}) {
     SCOPED_TRACE(name);
     const Bytes bytes = File(name);
     RecordingListener whole;
     ASSERT_EQ(DecodeWhole(bytes, &whole), 0);
-    for (size_t step : {size_t(1), size_t(7), size_t(250), bytes.size() / 16 + 1}) {
+    for (size_t step : {size_t(1), size_t(7), size_t(32), size_t(250), bytes.size() / 16 + 1}) {
       SCOPED_TRACE(step);
       RecordingListener cut;
       JpegDecoder decoder(&cut);
