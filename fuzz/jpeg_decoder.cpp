@@ -2,12 +2,13 @@
 // byte picks, each cut presenting the unconsumed bytes again, under a heap
 // limit. A sequential image gives the calls, rows and answer of the whole;
 // a progressive one renders what it has after every call, so there the
-// answer, the frame and, once the image has ended, every row's last pixels
-// agree. The size peek runs too.
+// answer and, in a run without failure, the frame and, once the image has
+// ended, every row's last pixels agree. The size peek runs too.
 #include "core/graphics/decoders/jpeg_decoder.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <vector>
 
 #include "core/base/memory/core_alloc.h"
@@ -15,7 +16,40 @@
 
 namespace {
 
-constexpr size_t HEAP_LIMIT = 24u << 20;
+// While one input runs, the decoder may use this much beyond what is in use.
+constexpr size_t HEAP_ROOM = size_t{24} << 20;
+
+class HeapRoom {
+ public:
+  HeapRoom() : heap_(CoreAllocator::HeapLimit()), allocation_(CoreAllocator::AllocationLimit()) {
+    CoreAllocator::SetLimits(CoreAllocator::HeapBytes() + HEAP_ROOM, allocation_);
+  }
+  ~HeapRoom() { CoreAllocator::SetLimits(heap_, allocation_); }
+  HeapRoom(const HeapRoom&) = delete;
+  HeapRoom& operator=(const HeapRoom&) = delete;
+
+ private:
+  size_t heap_;
+  size_t allocation_;
+};
+
+// The target's own memory stays outside the decoder's heap limit.
+template <class T>
+struct MallocAllocator {
+  using value_type = T;
+  MallocAllocator() = default;
+  template <class U>
+  MallocAllocator(const MallocAllocator<U>&) {}
+  T* allocate(size_t n) {
+    void* p = std::malloc(n * sizeof(T));
+    fuzz::Check(p != nullptr);
+    return static_cast<T*>(p);
+  }
+  void deallocate(T* p, size_t) { std::free(p); }
+  bool operator==(const MallocAllocator&) const { return true; }
+};
+template <class T>
+using Vector = std::vector<T, MallocAllocator<T>>;
 
 class RecordingListener final : public ImageDecoderListener {
  public:
@@ -51,14 +85,14 @@ class RecordingListener final : public ImageDecoderListener {
   uint64_t Calls() const { return calls_; }
   uint64_t Frame() const { return frame_; }
   int32_t Interlaced() const { return interlaced_; }
-  const std::vector<uint64_t>& LastRows() const { return last_rows_; }
+  const Vector<uint64_t>& LastRows() const { return last_rows_; }
 
  private:
   static void Mix(uint64_t* hash, int64_t v) { *hash = (*hash ^ uint64_t(v)) * 1099511628211u; }
   uint64_t calls_ = 14695981039346656037u;
   uint64_t frame_ = 14695981039346656037u;
   int32_t width_ = 0, height_ = 0, sized_ = 0, interlaced_ = 0;
-  std::vector<uint64_t> last_rows_;
+  Vector<uint64_t> last_rows_;
 };
 
 struct Outcome {
@@ -68,7 +102,7 @@ struct Outcome {
 
 Outcome Run(const uint8_t* data, size_t size, size_t step, RecordingListener* listener) {
   JpegDecoder decoder(listener);
-  std::vector<uint8_t> pending;
+  Vector<uint8_t> pending;
   for (size_t at = 0;;) {
     const size_t n = size - at < step ? size - at : step;
     pending.insert(pending.end(), data + at, data + at + n);
@@ -85,10 +119,8 @@ Outcome Run(const uint8_t* data, size_t size, size_t step, RecordingListener* li
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const bool limited =
-      (CoreAllocator::SetLimits(HEAP_LIMIT, CoreAllocator::AllocationLimit()), true);
-  (void)limited;
   if (size < 2) return 0;
+  const HeapRoom room;
   const size_t step = size_t(data[0]) + 1;
   data += 1;
   size -= 1;
@@ -97,11 +129,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const Outcome cut = Run(data, size, step, &cut_listener);
   fuzz::Check(whole.answer == cut.answer);
   fuzz::Check(whole.finished == cut.finished);
-  fuzz::Check(whole_listener.Frame() == cut_listener.Frame());
-  if (!whole_listener.Interlaced()) {
+  if (!whole_listener.Interlaced() && !cut_listener.Interlaced()) {
     fuzz::Check(whole_listener.Calls() == cut_listener.Calls());
-  } else if (whole.finished && whole.answer == 0) {
-    fuzz::Check(whole_listener.LastRows() == cut_listener.LastRows());
+  } else if (whole.answer == 0) {
+    // A failing call renders nothing, so only a good run shows the same.
+    fuzz::Check(whole_listener.Frame() == cut_listener.Frame());
+    if (whole.finished) fuzz::Check(whole_listener.LastRows() == cut_listener.LastRows());
   }
   int32_t w = 0, h = 0;
   if (JpegPeekSize(data, int32_t(size), &w, &h) == 1) fuzz::Check(w > 0 && h > 0);

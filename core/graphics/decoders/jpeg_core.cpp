@@ -130,8 +130,8 @@ int32_t JpegCore::ParseMarker(JpegCursor* cursor) {
       case 0xD9:
         Advance(cursor, 2);
         if (!single_pass_) multi_pass_ = 1;
-        RenderPending();
         state_ = 6;
+        RenderPending();
         return CONTINUE;
       case 0xDA:
         if (state_ != 2) return -1;
@@ -180,6 +180,7 @@ void JpegCore::FreeFrame() {
   planes_.reset();
   saved_chroma_.reset();
   held_luma_.reset();
+  row_states_.reset();
   saved_from_ = -1;
 }
 
@@ -190,7 +191,6 @@ int32_t JpegCore::ParseFrameHeader(JpegCursor* cursor, uint8_t marker) {
   progressive_ = marker == 0xC2;
   single_pass_ = 1;
   multi_pass_ = progressive_;
-  last_rendered_ = -1;
   FreeFrame();
   const int32_t length = Big16(p + 2);
   if (length < 8) return -1;
@@ -272,6 +272,11 @@ int32_t JpegCore::ParseFrameComponents(JpegCursor* cursor) {
 }
 
 int32_t JpegCore::AllocateCoefficients() {
+  if (!row_states_) {
+    row_states_ = MakeOwnArray<uint8_t>(size_t(mcu_rows_));
+    if (!row_states_) return -2;
+    std::memset(row_states_.get(), ROW_UNTOUCHED, size_t(mcu_rows_));
+  }
   for (int32_t i = 0; i < component_count_; ++i) {
     Component& c = components_[i];
     if (c.coefficients) continue;
@@ -342,7 +347,10 @@ int32_t JpegCore::ParseScanHeader(JpegCursor* cursor) {
   mcu_row_ = 0;
   SetUpRow();
   Advance(cursor, 2 + length);
-  if (decode_pixels_) state_ = 4;
+  if (decode_pixels_) {
+    state_ = 4;
+    scan_active_ = 1;
+  }
   return CONTINUE;
 }
 
@@ -361,12 +369,11 @@ void JpegCore::SetUpRow() {
   }
   blocks_left_ = row_blocks_;
   render_limit_ = image_row;
-  if (image_row == last_rendered_) render_all_ = 1;
 }
 
 void JpegCore::EndScan() {
   render_limit_ = 0;
-  if (last_rendered_ <= 0) render_all_ = 1;
+  scan_active_ = 0;
   state_ = 2;
 }
 
@@ -417,6 +424,7 @@ int32_t JpegCore::DecodeScan(JpegCursor* cursor) {
         if (al_ > 0)
           for (int32_t k = 0; k < band_; ++k) band[k] = int16_t(band[k] * (1 << al_));
       }
+      row_states_[render_limit_] = ROW_CHANGED;
     }
     --blocks_left_;
     bool mcu_done = false;
@@ -464,25 +472,18 @@ int32_t JpegCore::FindRestart(JpegCursor* cursor) {
 }
 
 void JpegCore::RenderPending() {
-  if (!multi_pass_ || mcu_rows_ == 0 || !components_[0].coefficients) return;
-  if (render_all_) {
-    render_all_ = 0;
-    for (int32_t r = 0; r < mcu_rows_; ++r) {
-      if (!sink_->MayContinue()) return;
-      RenderRow(r);
-      last_rendered_ = r;
-    }
-    // Rows the scan has not reached yet are rendered again once it has, or
-    // the image would end with them half refined.
-    if (render_limit_ > 0) last_rendered_ = render_limit_ - 1;
-    return;
-  }
-  int32_t r = last_rendered_ + 1 >= mcu_rows_ ? 0 : last_rendered_ + 1;
-  while (r != render_limit_) {
+  if (!multi_pass_ || !row_states_) return;
+  // Rows a running scan has passed, or every row once no scan runs; at the
+  // end of the image rows no scan reached are shown too.
+  const int32_t limit = scan_active_ ? render_limit_ : mcu_rows_;
+  const uint8_t due = state_ == 6 ? ROW_UNTOUCHED : ROW_CHANGED;
+  for (int32_t r = 0; r < limit; ++r) {
+    if (row_states_[r] == ROW_RENDERED || row_states_[r] > due) continue;
     if (!sink_->MayContinue()) return;
     RenderRow(r);
-    last_rendered_ = r;
-    r = r + 1 >= mcu_rows_ ? 0 : r + 1;
+    row_states_[r] = ROW_RENDERED;
+    // The last pixel row of a 4:2:0 MCU row is finished by the next one.
+    if (IsFancy420() && r + 1 < mcu_rows_) row_states_[r + 1] = ROW_CHANGED;
   }
 }
 

@@ -118,9 +118,14 @@ class JpegCore {
 
   int32_t single_pass_ = 1;
   int32_t multi_pass_ = 0;
-  int32_t last_rendered_ = -1;
-  int32_t render_limit_ = 0;
-  int32_t render_all_ = 0;
+  int32_t render_limit_ = 0;  // the image MCU row the scan works on
+  int32_t scan_active_ = 0;
+  // Per MCU row in multi-pass mode: what its coefficients did since it was
+  // last rendered.
+  static constexpr uint8_t ROW_RENDERED = 0;
+  static constexpr uint8_t ROW_CHANGED = 1;
+  static constexpr uint8_t ROW_UNTOUCHED = 2;
+  Own<uint8_t[]> row_states_;
   Own<uint8_t[]> out_row_;       // B, G, R per pixel
   Own<uint8_t[]> planes_;        // up to four component rows of width samples
   Own<uint8_t[]> saved_chroma_;  // Cb then Cr, ceil(width / 2) each

@@ -39,7 +39,11 @@ int32_t JpegDecoder::Decode(const uint8_t* data, int32_t length, int32_t more_da
   if (answer < 0) return answer;
   const int32_t result = answer == 1 ? cursor_->left : 0;
   core_->RenderPending();
-  if ((more_data == 0 || core_->IsFinished()) && listener_) listener_->OnImageDone();
+  // Once: the calls after the end of the image report nothing new.
+  if ((more_data == 0 || core_->IsFinished()) && !done_reported_) {
+    done_reported_ = 1;
+    if (listener_) listener_->OnImageDone();
+  }
   return result;
 }
 

@@ -34,6 +34,7 @@ class JpegDecoder final : public ImageDecoder, private JpegRowSink {
   int32_t components_ = 0;
   int32_t progressive_ = 0;
   int32_t frame_pending_ = 1;
+  int32_t done_reported_ = 0;
   Own<uint32_t[]> pixels_;
   Own<JpegCursor> cursor_;
   Own<JpegCore> core_;

@@ -638,6 +638,18 @@ TEST(JpegCoreTest, HugeFrameAllocatesNothing) {
   EXPECT_LE(CoreAllocator::AllocationCount() - before, 2u);
 }
 
+TEST(JpegCoreTest, TheEndIsReportedOnce) {
+  const Bytes stream = GreyStream({0, 63, 0}, {0x3F});
+  RecordingListener listener;
+  JpegDecoder decoder(&listener);
+  EXPECT_EQ(decoder.Decode(stream.data(), int32_t(stream.size()), 1), 0);
+  EXPECT_EQ(listener.done, 1);
+  const uint8_t trailing[] = {0, 0, 0};
+  EXPECT_EQ(decoder.Decode(trailing, 3, 0), 0);
+  EXPECT_EQ(listener.done, 1);
+  EXPECT_EQ(listener.rows_delivered, 8);
+}
+
 TEST(JpegCoreTest, FrontEndFirstCalls) {
   RecordingListener listener;
   JpegDecoder decoder(&listener);
