@@ -2,8 +2,8 @@
 // byte picks, each cut presenting the unconsumed bytes again, under a heap
 // limit. A sequential image gives the calls, rows and answer of the whole;
 // a progressive one renders what it has after every call, so there the
-// answer and, in a run without failure, the frame and, once the image has
-// ended, every row's last pixels agree. The size peek runs too.
+// answer and, once the image has ended well, the frame and every row's last
+// pixels agree. The size peek runs too.
 #include "core/graphics/decoders/jpeg_decoder.h"
 
 #include <cstddef>
@@ -131,10 +131,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::Check(whole.finished == cut.finished);
   if (!whole_listener.Interlaced() && !cut_listener.Interlaced()) {
     fuzz::Check(whole_listener.Calls() == cut_listener.Calls());
-  } else if (whole.answer == 0) {
-    // A failing call renders nothing, so only a good run shows the same.
+  } else if (whole.answer == 0 && whole.finished) {
     fuzz::Check(whole_listener.Frame() == cut_listener.Frame());
-    if (whole.finished) fuzz::Check(whole_listener.LastRows() == cut_listener.LastRows());
+    fuzz::Check(whole_listener.LastRows() == cut_listener.LastRows());
   }
   int32_t w = 0, h = 0;
   if (JpegPeekSize(data, int32_t(size), &w, &h) == 1) fuzz::Check(w > 0 && h > 0);

@@ -345,6 +345,7 @@ int32_t JpegCore::ParseScanHeader(JpegCursor* cursor) {
   block_in_mcu_ = 0;
   mcu_counter_ = 0;
   mcu_row_ = 0;
+  render_limit_ = -1;
   SetUpRow();
   Advance(cursor, 2 + length);
   if (decode_pixels_) {
@@ -368,6 +369,7 @@ void JpegCore::SetUpRow() {
     scan_rows_ = mcu_rows_;
   }
   blocks_left_ = row_blocks_;
+  if (image_row != render_limit_) limit_row_touched_ = 0;
   render_limit_ = image_row;
 }
 
@@ -425,6 +427,7 @@ int32_t JpegCore::DecodeScan(JpegCursor* cursor) {
           for (int32_t k = 0; k < band_; ++k) band[k] = int16_t(band[k] * (1 << al_));
       }
       row_states_[render_limit_] = ROW_CHANGED;
+      limit_row_touched_ = 1;
     }
     --blocks_left_;
     bool mcu_done = false;
@@ -473,12 +476,13 @@ int32_t JpegCore::FindRestart(JpegCursor* cursor) {
 
 void JpegCore::RenderPending() {
   if (!multi_pass_ || !row_states_) return;
-  // Rows a running scan has passed, or every row once no scan runs; at the
-  // end of the image rows no scan reached are shown too.
-  const int32_t limit = scan_active_ ? render_limit_ : mcu_rows_;
+  // Rows whose coefficients changed; at the end of the image also rows no
+  // scan reached.
   const uint8_t due = state_ == 6 ? ROW_UNTOUCHED : ROW_CHANGED;
-  for (int32_t r = 0; r < limit; ++r) {
+  for (int32_t r = 0; r < mcu_rows_; ++r) {
     if (row_states_[r] == ROW_RENDERED || row_states_[r] > due) continue;
+    // Half of a row the scan is in would show blocks of two scans.
+    if (scan_active_ && r == render_limit_ && limit_row_touched_) continue;
     if (!sink_->MayContinue()) return;
     RenderRow(r);
     row_states_[r] = ROW_RENDERED;

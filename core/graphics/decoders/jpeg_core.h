@@ -120,6 +120,7 @@ class JpegCore {
   int32_t multi_pass_ = 0;
   int32_t render_limit_ = 0;  // the image MCU row the scan works on
   int32_t scan_active_ = 0;
+  int32_t limit_row_touched_ = 0;  // the scan has changed blocks of its row
   // Per MCU row in multi-pass mode: what its coefficients did since it was
   // last rendered.
   static constexpr uint8_t ROW_RENDERED = 0;
