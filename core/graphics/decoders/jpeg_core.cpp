@@ -474,21 +474,42 @@ int32_t JpegCore::FindRestart(JpegCursor* cursor) {
   return 1;
 }
 
+bool JpegCore::IsRowDue(int32_t mcu_row) const {
+  const uint8_t due = state_ == 6 ? ROW_UNTOUCHED : ROW_CHANGED;
+  if (row_states_[mcu_row] == ROW_RENDERED || row_states_[mcu_row] > due) return false;
+  // Half of a row the scan is in would show blocks of two scans.
+  return !(scan_active_ && mcu_row == render_limit_ && limit_row_touched_);
+}
+
 void JpegCore::RenderPending() {
   if (!multi_pass_ || !row_states_) return;
   // Rows whose coefficients changed; at the end of the image also rows no
   // scan reached.
-  const uint8_t due = state_ == 6 ? ROW_UNTOUCHED : ROW_CHANGED;
   for (int32_t r = 0; r < mcu_rows_; ++r) {
-    if (row_states_[r] == ROW_RENDERED || row_states_[r] > due) continue;
-    // Half of a row the scan is in would show blocks of two scans.
-    if (scan_active_ && r == render_limit_ && limit_row_touched_) continue;
+    if (!IsRowDue(r)) continue;
     if (!sink_->MayContinue()) return;
     RenderRow(r);
     row_states_[r] = ROW_RENDERED;
-    // The last pixel row of a 4:2:0 MCU row is finished by the next one.
-    if (IsFancy420() && r + 1 < mcu_rows_) row_states_[r + 1] = ROW_CHANGED;
+    // The last pixel row of a 4:2:0 MCU row needs the chroma below it.
+    if (IsFancy420() && r + 1 < mcu_rows_ && !IsRowDue(r + 1) &&
+        row_states_[r + 1] != ROW_UNTOUCHED)
+      FinishHeldRow(r);
   }
+}
+
+void JpegCore::FinishHeldRow(int32_t mcu_row) {
+  for (int32_t i = 1; i < 3; ++i) {
+    Component& c = components_[i];
+    const int16_t* block =
+        c.coefficients.get() + size_t(mcu_row + 1) * size_t(c.blocks_per_row) * 64;
+    for (int32_t bx = 0; bx < c.blocks_across; ++bx)
+      JpegInverseDct(quant_.ForComponent(i), c.stride, block + size_t(bx) * 64,
+                     c.samples.get() + size_t(bx) * 8);
+  }
+  const int32_t half = (width_ + 1) / 2;
+  Deliver420Row(mcu_row * 16 + 15, held_luma_.get(), saved_chroma_.get(),
+                components_[1].samples.get(), saved_chroma_.get() + half,
+                components_[2].samples.get());
 }
 
 void JpegCore::RenderRow(int32_t mcu_row) {

@@ -66,7 +66,9 @@ class JpegCore {
   void EndScan();
   void FreeFrame();
 
+  bool IsRowDue(int32_t mcu_row) const;
   void RenderRow(int32_t mcu_row);
+  void FinishHeldRow(int32_t mcu_row);
   void TransformRow(int32_t mcu_row);
   bool IsChromaHalved() const;
   bool IsFancy420() const;
