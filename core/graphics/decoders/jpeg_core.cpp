@@ -126,7 +126,11 @@ int32_t JpegCore::ParseMarker(JpegCursor* cursor) {
         return answer == 0 ? CONTINUE : answer;
       case 0xDB:
         answer = quant_.ParseSegment(cursor);
-        return answer == 0 ? CONTINUE : answer;
+        if (answer != 0) return answer;
+        // Rows already shown were made with the tables replaced.
+        for (int32_t r = 0; row_states_ && r < mcu_rows_; ++r)
+          if (row_states_[r] == ROW_RENDERED) row_states_[r] = ROW_CHANGED;
+        return CONTINUE;
       case 0xD9:
         Advance(cursor, 2);
         if (!single_pass_) multi_pass_ = 1;
