@@ -36,18 +36,18 @@ void Advance(JpegCursor* cursor, int32_t n) {
 // Triangle filter over one chroma row pair (near, far), far == near for
 // horizontal interpolation only.
 void Upsample420(const uint8_t* near, const uint8_t* far, int32_t width, uint8_t* out) {
-  out[0] = uint8_t((3 * near[0] + far[0] + 2) >> 2);
-  int32_t k = 0;
-  for (; 2 * k + 1 < width; ++k) {
-    const int32_t a = near[k], c = far[k];
-    if (2 * k + 2 == width) {
-      out[2 * k + 1] = uint8_t((3 * a + c + 2) >> 2);  // even width: the last column's own value
-      break;
-    }
-    const int32_t b = near[k + 1], d = far[k + 1];
-    out[2 * k + 1] = uint8_t((9 * a + 3 * b + 3 * c + d + 8) >> 4);
-    out[2 * k + 2] = uint8_t((3 * a + 9 * b + c + 3 * d + 8) >> 4);
+  // Column sums 3 near + far, weighted 3 : 1 between neighbours.
+  int32_t here = 3 * near[0] + far[0];
+  out[0] = uint8_t((here + 2) >> 2);
+  const int32_t pairs = (width - 1) / 2;
+  for (int32_t k = 0; k < pairs; ++k) {
+    const int32_t next = 3 * near[k + 1] + far[k + 1];
+    out[2 * k + 1] = uint8_t((3 * here + next + 8) >> 4);
+    out[2 * k + 2] = uint8_t((here + 3 * next + 8) >> 4);
+    here = next;
   }
+  // An even width ends on the last column's own value.
+  if (width % 2 == 0) out[width - 1] = uint8_t((here + 2) >> 2);
 }
 
 void Upsample422(const uint8_t* in, int32_t width, uint8_t* out) {
@@ -666,20 +666,20 @@ void JpegCore::ConvertAndDeliver(int32_t row, const uint8_t* const* planes) {
   const uint8_t* k = planes[3];
   switch (colour_transform_) {
     case TRANSFORM_YCBCR:
-    case TRANSFORM_YCCK:
       for (int32_t x = 0; x < width_; ++x) {
         const int32_t y = a[x], cb = b[x], cr = c[x];
-        int32_t blue = Clamp(y + kColour.cb_blue[cb]);
-        int32_t green = Clamp(y - ((1463 * cr + 705 * cb - 276480) >> 11));
-        int32_t red = Clamp(y + kColour.cr_red[cr]);
-        if (colour_transform_ == TRANSFORM_YCCK) {
-          blue = ((255 - blue) * k[x]) >> 8;
-          green = ((255 - green) * k[x]) >> 8;
-          red = ((255 - red) * k[x]) >> 8;
-        }
-        out[3 * x] = uint8_t(blue);
-        out[3 * x + 1] = uint8_t(green);
-        out[3 * x + 2] = uint8_t(red);
+        out[3 * x] = Clamp(y + kColour.cb_blue[cb]);
+        out[3 * x + 1] = Clamp(y - ((1463 * cr + 705 * cb - 276480) >> 11));
+        out[3 * x + 2] = Clamp(y + kColour.cr_red[cr]);
+      }
+      break;
+    case TRANSFORM_YCCK:
+      for (int32_t x = 0; x < width_; ++x) {
+        const int32_t y = a[x], cb = b[x], cr = c[x], key = k[x];
+        out[3 * x] = uint8_t(((255 - Clamp(y + kColour.cb_blue[cb])) * key) >> 8);
+        out[3 * x + 1] =
+            uint8_t(((255 - Clamp(y - ((1463 * cr + 705 * cb - 276480) >> 11))) * key) >> 8);
+        out[3 * x + 2] = uint8_t(((255 - Clamp(y + kColour.cr_red[cr])) * key) >> 8);
       }
       break;
     case TRANSFORM_RGB:
