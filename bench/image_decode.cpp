@@ -1,15 +1,24 @@
 // Image decoding from memory, whole and in 6144-byte pieces, beside the
 // peers' C libraries on the same bytes: a 4-megapixel GIF against giflib's
-// DGifSlurp, a 2-megapixel RGBA PNG against libpng (same zlib), and PNG
-// encoding of those rows at level 6 against libpng writing filter none.
+// DGifSlurp, a 2-megapixel RGBA PNG against libpng (same zlib), PNG
+// encoding of those rows at level 6 against libpng writing filter none, and
+// 2-megapixel JPEG files (baseline 4:2:0 and 4:4:4, progressive) against
+// libjpeg-turbo's scalar path with the fast integer IDCT and fancy
+// upsampling.
 #include <benchmark/benchmark.h>
 #include <gif_lib.h>
 #include <png.h>
+// clang-format off
+#include <cstdio>
+#include <jpeglib.h>
+// clang-format on
 
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
 #include "core/graphics/decoders/gif_decoder.h"
+#include "core/graphics/decoders/jpeg_decoder.h"
 #include "core/graphics/decoders/png_decoder.h"
 #include "core/graphics/decoders/png_encoder.h"
 
@@ -245,5 +254,103 @@ void BM_PngEncodeLibpng(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_PngEncodeLibpng)->Unit(benchmark::kMillisecond);
+
+// libjpeg-turbo reads this before its first use: its SIMD code is off, so
+// both decoders run plain C.
+const bool kScalarJpeg = setenv("JSIMD_FORCENONE", "1", 1) == 0;
+
+enum JpegKind { JPEG_420 = 0, JPEG_444 = 1, JPEG_PROGRESSIVE = 2 };
+
+const Bytes& JpegFile(int kind) {
+  static Bytes files[3];
+  Bytes& file = files[kind];
+  if (!file.empty()) return file;
+  const int w = 1920, h = 1080;
+  const std::vector<uint32_t> pixels = Picture(w, h);
+  jpeg_compress_struct c;
+  jpeg_error_mgr error;
+  c.err = jpeg_std_error(&error);
+  jpeg_create_compress(&c);
+  unsigned char* out = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&c, &out, &size);
+  c.image_width = w;
+  c.image_height = h;
+  c.input_components = 3;
+  c.in_color_space = JCS_RGB;
+  jpeg_set_defaults(&c);
+  jpeg_set_quality(&c, 85, TRUE);
+  if (kind == JPEG_444) c.comp_info[0].h_samp_factor = c.comp_info[0].v_samp_factor = 1;
+  if (kind == JPEG_PROGRESSIVE) jpeg_simple_progression(&c);
+  jpeg_start_compress(&c, TRUE);
+  std::vector<uint8_t> row(size_t(w) * 3);
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      const uint32_t p = pixels[size_t(y) * size_t(w) + size_t(x)];
+      row[size_t(x) * 3] = uint8_t(p >> 16);
+      row[size_t(x) * 3 + 1] = uint8_t(p >> 8);
+      row[size_t(x) * 3 + 2] = uint8_t(p);
+    }
+    JSAMPROW rows[1] = {row.data()};
+    jpeg_write_scanlines(&c, rows, 1);
+  }
+  jpeg_finish_compress(&c);
+  jpeg_destroy_compress(&c);
+  file.assign(out, out + size);
+  std::free(out);
+  return file;
+}
+
+void BM_JpegOurs(benchmark::State& state) {
+  const Bytes& file = JpegFile(int(state.range(0)));
+  const size_t piece = size_t(state.range(1));
+  for (auto _ : state) {
+    NullListener listener;
+    JpegDecoder decoder(&listener);
+    Bytes pending;
+    for (size_t at = 0;;) {
+      const size_t n = std::min(piece, file.size() - at);
+      pending.insert(pending.end(), file.begin() + long(at), file.begin() + long(at + n));
+      at += n;
+      const int32_t left =
+          decoder.Decode(pending.data(), int32_t(pending.size()), at < file.size());
+      if (left < 0 || at >= file.size()) break;
+      pending.erase(pending.begin(), pending.end() - left);
+    }
+  }
+}
+BENCHMARK(BM_JpegOurs)
+    ->ArgsProduct({{JPEG_420, JPEG_444, JPEG_PROGRESSIVE}, {1 << 30, 6144}})
+    ->Unit(benchmark::kMillisecond);
+
+void BM_JpegLibjpeg(benchmark::State& state) {
+  benchmark::DoNotOptimize(kScalarJpeg);
+  const Bytes& file = JpegFile(int(state.range(0)));
+  for (auto _ : state) {
+    jpeg_decompress_struct d;
+    jpeg_error_mgr error;
+    d.err = jpeg_std_error(&error);
+    jpeg_create_decompress(&d);
+    jpeg_mem_src(&d, file.data(), file.size());
+    jpeg_read_header(&d, TRUE);
+    d.dct_method = JDCT_IFAST;
+    d.do_fancy_upsampling = TRUE;
+    d.out_color_space = JCS_EXT_BGRX;
+    jpeg_start_decompress(&d);
+    std::vector<uint8_t> row(size_t(d.output_width) * 4);
+    while (d.output_scanline < d.output_height) {
+      JSAMPROW rows[1] = {row.data()};
+      jpeg_read_scanlines(&d, rows, 1);
+    }
+    benchmark::DoNotOptimize(row.data());
+    jpeg_finish_decompress(&d);
+    jpeg_destroy_decompress(&d);
+  }
+}
+BENCHMARK(BM_JpegLibjpeg)
+    ->Arg(JPEG_420)
+    ->Arg(JPEG_444)
+    ->Arg(JPEG_PROGRESSIVE)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

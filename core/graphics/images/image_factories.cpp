@@ -5,6 +5,7 @@
 #include "core/graphics/decoders/bmp_decoder.h"
 #include "core/graphics/decoders/gif_decoder.h"
 #include "core/graphics/decoders/ico_decoder.h"
+#include "core/graphics/decoders/jpeg_decoder.h"
 #include "core/graphics/decoders/wbmp_decoder.h"
 
 namespace {
@@ -51,11 +52,12 @@ int32_t JpegDecoderFactory::CheckType(const uint8_t* data, int32_t length) {
   return data[0] == 0xFF && data[1] == 0xD8;
 }
 
-// The frame header is found by the JPEG core, which is not part of the
-// core yet: as when it cannot be made, no size.
-int32_t JpegDecoderFactory::PeekSize(const uint8_t*, int32_t length, int32_t*, int32_t*) {
-  if (length < 2) return -1;
-  return 0;
+ImageDecoder* JpegDecoderFactory::CreateDecoder(ImageDecoderListener* listener) {
+  return MakeOwn<JpegDecoder>(listener).release();
+}
+
+int32_t JpegDecoderFactory::PeekSize(const uint8_t* data, int32_t length, int32_t* width, int32_t* height) {
+  return JpegPeekSize(data, length, width, height);
 }
 
 int32_t PngDecoderFactory::CheckType(const uint8_t* data, int32_t length) {

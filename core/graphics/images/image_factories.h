@@ -1,8 +1,6 @@
 // The six format factories, registered in this order, which is also the
-// order formats are sniffed in. The JPEG decoder is not part of the core
-// yet: until it is, its factory makes none and its size peek learns no size
-// (0) once it has bytes enough to try. The PNG decoder belongs to the port,
-// which installs its maker.
+// order formats are sniffed in. The PNG decoder belongs to the port, which
+// installs its maker.
 //
 // Core thread only.
 #pragma once
@@ -23,7 +21,7 @@ class GifDecoderFactory final : public ImageDecoderFactory {
 class JpegDecoderFactory final : public ImageDecoderFactory {
  public:
   static constexpr int32_t CONTENT_TYPE = 10;
-  ImageDecoder* CreateDecoder(ImageDecoderListener*) override { return nullptr; }
+  ImageDecoder* CreateDecoder(ImageDecoderListener* listener) override;
   int32_t PeekSize(const uint8_t* data, int32_t length, int32_t* width, int32_t* height) override;
   int32_t CheckType(const uint8_t* data, int32_t length) override;
 };

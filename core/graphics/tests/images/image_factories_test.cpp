@@ -136,7 +136,7 @@ TEST(ImageFactoriesTest, PeekSizeRules) {
       {&wbmp, Of({0, 0, 0x88, 0x80, 0x80, 0x80, 0x80, 0x01, 3, 0}), 1, 1, 3},  // bits past 32 fall away
       {&gif, Of({'G', 'I', 'F', '8', '9', 'a', 0x0C, 0x01, 0x04}), -1, 0, 0},
       {&gif, Of({'G', 'I', 'F', '8', '9', 'a', 0x0C, 0x01, 0x04, 0x00}), 1, 268, 4},
-      {&jpeg, Of({0xFF, 0xD8, 0xFF, 0xC0}), 0, 0, 0},
+      {&jpeg, Of({0xFF, 0xD8, 0xFF, 0xC0}), -1, 0, 0},
       {&jpeg, Of({0xFF}), -1, 0, 0},
       {&ico, Of({0, 0, 1, 0, 1, 0, 16, 16, 0, 0}), -1, 0, 0},  // the entry is not all here
       {&ico, Of({0, 0, 1, 0, 1, 0, 16, 16, 0}), -1, 0, 0},
