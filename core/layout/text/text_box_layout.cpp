@@ -191,7 +191,10 @@ int32_t MeasureWord(const TextRun& run, const TextWord& word) noexcept {
   int32_t flags = TextBoxWords::GetWordMeasureFlags(run.style, word);
   const uni_char* letters = run.text + word.start;
   if (StartsRightToLeft(letters[0])) flags |= TEXT_MEASURE_RIGHT_TO_LEFT;
-  if (run.view->GetFontNumber() != word.GetFace()) run.view->SetFontNumber(word.GetFace());
+  // A style without a face leaves the view's as it is.
+  if (run.style->fontNumber >= 0 && run.view->GetFontNumber() != word.GetFace()) {
+    run.view->SetFontNumber(word.GetFace());
+  }
   return run.view->GetTextRunWidth(letters, word.length, flags);
 }
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/base/testing/alloc_failure_sweep.h"
 #include "core/layout/boxes/light_nodes.h"
 #include "core/layout/tests/content/container_script.h"
 #include "core/layout/tests/layout_fixture.h"
@@ -56,8 +57,9 @@ class TextBoxLayoutTest : public LayoutFixture {
   void Build(int32_t width, const std::vector<std::u16string>& texts, int32_t mode) {
     content_.reset();
     side_ = std::make_unique<TextSide>();
+    built_ = false;
     content_ = MakeOwn<ContainerContent>();
-    ASSERT_NE(content_, nullptr);
+    if (!content_) return;
     content_->SetBoxSide(side_.get());
     side_->container = content_.get();
     side_->box_width = width;
@@ -68,7 +70,7 @@ class TextBoxLayoutTest : public LayoutFixture {
     boxes_.clear();
     for (const std::u16string& text : texts_) {
       boxes_.emplace_back(new (std::nothrow) TextBox(element_));
-      ASSERT_NE(boxes_.back(), nullptr);
+      if (!boxes_.back()) return;
       TextRun run;
       run.text = text.data();
       run.length = static_cast<int32_t>(text.size());
@@ -82,6 +84,7 @@ class TextBoxLayoutTest : public LayoutFixture {
       side_->boxes.push_back(boxes_.back().get());
       side_->runs.push_back(run);
     }
+    built_ = true;
   }
   int32_t Run() {
     const int32_t status =
@@ -109,6 +112,7 @@ class TextBoxLayoutTest : public LayoutFixture {
   LayoutContext context_{nullptr};
   bool narrow_ = false;
   int32_t layout_mode_ = 0;
+  bool built_ = false;
 };
 
 // Every character is 6 wide, a space too.
@@ -312,6 +316,82 @@ TEST_F(TextBoxLayoutTest, SelectionPointsLieAtTheTextsEnds) {
   EXPECT_EQ(end.position, 18 + 30);
   TextBox empty(node);
   EXPECT_FALSE(empty.GetTextSelectionStart(&start, false));
+}
+
+TEST_F(TextBoxLayoutTest, WordsAreKeptWithTheirWidthsAcrossPasses) {
+  Build(200, {u"ab cde f"}, WHITE_SPACE_NORMAL);
+  ASSERT_EQ(Run(), CONTENT_DONE);
+  ASSERT_EQ(boxes_[0]->GetWordCount(), 3);
+  const TextWord* words = boxes_[0]->GetWords();
+  EXPECT_EQ(words[0].GetWidth(), 12);
+  EXPECT_EQ(words[1].GetWidth(), 18);
+  EXPECT_EQ(words[2].GetWidth(), 6);
+  EXPECT_EQ(boxes_[0]->GetSpaceWidth(false), 6);
+  EXPECT_EQ(boxes_[0]->GetLaidOutWidth(), 48);
+}
+
+TEST_F(TextBoxLayoutTest, TemporaryWordsAreThrownAwayAfterTheLayout) {
+  const int32_t start = Used();
+  Build(200, {u"ab cd"}, WHITE_SPACE_NORMAL);
+  boxes_[0]->SetTextFlags(TEXT_WORDS_TEMPORARY);
+  ASSERT_EQ(Run(), CONTENT_DONE);
+  EXPECT_EQ(LineWidths(), std::vector<int32_t>{30});
+  EXPECT_EQ(boxes_[0]->GetWordCount(), 0);
+  EXPECT_EQ(boxes_[0]->GetLaidOutWidth(), 0);
+  // A second pass cuts them again.
+  ASSERT_EQ(Run(), CONTENT_DONE);
+  EXPECT_EQ(LineWidths(), std::vector<int32_t>{30});
+  content_.reset();
+  side_.reset();
+  boxes_.clear();
+  EXPECT_EQ(Used(), start);
+}
+
+TEST_F(TextBoxLayoutTest, ATextLongerThanTheScratchIsCutWhole) {
+  std::u16string text;
+  for (int i = 0; i < 2500; ++i) text += u"a ";
+  Build(0x7FFF, {text}, WHITE_SPACE_NORMAL);
+  ASSERT_EQ(Run(), CONTENT_DONE);
+  EXPECT_EQ(boxes_[0]->GetWordCount(), 2500);
+  EXPECT_EQ(boxes_[0]->GetLaidOutWidth(), 2500 * 12);
+}
+
+TEST_F(TextBoxLayoutTest, TheLeadingSpaceAfterAGeneratedNodeIsDropped) {
+  Build(200, {u"x", u"  ab"}, WHITE_SPACE_NORMAL);
+  side_->runs[1].after_generated = true;
+  ASSERT_EQ(Run(), CONTENT_DONE);
+  EXPECT_EQ(LineWidths(), std::vector<int32_t>{18});
+  // The spaces before "ab" leave neither a word nor a space.
+  ASSERT_GE(boxes_[1]->GetWordCount(), 1);
+  EXPECT_FALSE(boxes_[1]->GetWords()[0].Has(TextWord::WHITE_SPACE_AFTER));
+  Build(200, {u"x", u"  ab"}, WHITE_SPACE_NORMAL);
+  ASSERT_EQ(Run(), CONTENT_DONE);
+  EXPECT_EQ(LineWidths(), std::vector<int32_t>{24});
+}
+
+TEST_F(TextBoxLayoutTest, OutOfMemoryFailsTheLayoutAndGivesTheBudgetBack) {
+  const int32_t start = Used();
+  Build(40, {u"ab cd ef", u"gh"}, WHITE_SPACE_NORMAL);
+  SweepAllocationFailures([&] {
+    for (std::unique_ptr<TextBox>& box : boxes_) box->FreeWords();
+    const int32_t status = Run();
+    if (status != CONTENT_DONE) {
+      EXPECT_NE(status, LAYOUT_CONTINUE);
+      return;
+    }
+    // "ef" and "gh" touch: no break between the texts.
+    const int32_t expected[] = {36, 24};
+    int32_t index = 0;
+    for (ListItem* i = content_->Items().First(); i; i = i->Next(), ++index) {
+      ASSERT_LT(index, 2);
+      EXPECT_EQ(static_cast<LineItem*>(i)->GetUsedWidth(), expected[index]);
+    }
+    EXPECT_EQ(index, 2);
+  });
+  content_.reset();
+  side_.reset();
+  boxes_.clear();
+  EXPECT_EQ(Used(), start);
 }
 
 }  // namespace
