@@ -4,6 +4,7 @@
 #include "core/layout/text/text_box_layout.h"
 
 #include <algorithm>
+#include <climits>
 #include <new>
 #include <string_view>
 
@@ -82,7 +83,8 @@ int32_t TextBox::CutWords(const TextRun& run, bool line_open) noexcept {
   TextWords cutter(run.context ? run.context->parse_state : nullptr, 0);
   FontRunCursor fonts(style->fontNumber);
   const uni_char* cursor = run.text;
-  int32_t remaining = run.length;
+  // Word starts are 16 bits: what lies beyond is not cut.
+  int32_t remaining = std::min(run.length, 0xFFFF);
   uni_char previous = previous_;
   bool spaced = false;
   int32_t count = 0;
@@ -150,7 +152,8 @@ int32_t TextBox::LayoutRun(const TextRun& run, int32_t resume_value) noexcept {
   if (resuming) {
     // The words before the resume point are placed again without a call
     // to the lines, so the width counts them from the text's start.
-    width_ = resume_value - start_;
+    width_ =
+        static_cast<int32_t>(std::clamp<int64_t>(int64_t(resume_value) - start_, 0, INT32_MAX));
   } else {
     width_ = 0;
   }
@@ -228,7 +231,7 @@ int32_t TextBox::PlaceWords(const TextRun& run, bool resuming, int32_t resume_va
 
   int32_t skip = 0;
   if (resuming) {
-    skip = resume_value - start_;
+    skip = width_;
   } else {
     int32_t position = 0;
     if (!container->GetLinePosition(nullptr, context, &position)) return LAYOUT_ABORT;

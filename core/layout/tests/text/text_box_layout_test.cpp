@@ -356,6 +356,17 @@ TEST_F(TextBoxLayoutTest, ATextLongerThanTheScratchIsCutWhole) {
   EXPECT_EQ(boxes_[0]->GetLaidOutWidth(), 2500 * 12);
 }
 
+TEST_F(TextBoxLayoutTest, ATextBeyondWhatWordsCanAddressIsCutWhereTheyEnd) {
+  std::u16string text;
+  for (int i = 0; i < 40000; ++i) text += u"a ";
+  Build(0x7FFF, {text}, WHITE_SPACE_NORMAL);
+  ASSERT_EQ(Run(), CONTENT_DONE);
+  // 65535 characters: 32767 words with their spaces and a last "a".
+  ASSERT_EQ(boxes_[0]->GetWordCount(), 32768);
+  const TextWord& last = boxes_[0]->GetWords()[32767];
+  EXPECT_EQ(last.start + last.length, 65535);
+}
+
 TEST_F(TextBoxLayoutTest, TheLeadingSpaceAfterAGeneratedNodeIsDropped) {
   Build(200, {u"x", u"  ab"}, WHITE_SPACE_NORMAL);
   side_->runs[1].after_generated = true;
