@@ -62,6 +62,25 @@ LineMetrics MetricsOf(const ComputedStyle* style, LayoutView* view) noexcept {
   return m;
 }
 
+int32_t MeasureWord(const TextRun& run, const TextWord& word) noexcept {
+  int32_t flags = TextBoxWords::GetWordMeasureFlags(run.style, word);
+  const uni_char* letters = run.text + word.start;
+  if (StartsRightToLeft(letters[0])) flags |= TEXT_MEASURE_RIGHT_TO_LEFT;
+  // A style without a face leaves the view's as it is.
+  if (run.style->fontNumber >= 0 && run.view->GetFontNumber() != word.GetFace()) {
+    run.view->SetFontNumber(word.GetFace());
+  }
+  return run.view->GetTextRunWidth(letters, word.length, flags);
+}
+
+// Nothing in the line yet, or a space last. A word placed after a break
+// leaves the space flag standing, so the last character decides.
+bool LineOpen(const ContainerContent* container) noexcept {
+  const ContainerReflowState* state = container->GetReflowState();
+  return container->IsLineNearlyEmpty() ||
+         (state->whitespace_pending && state->previous_character == u' ');
+}
+
 }  // namespace
 
 int32_t TextBox::CutWords(const TextRun& run, bool line_open) noexcept {
@@ -162,8 +181,7 @@ int32_t TextBox::LayoutRun(const TextRun& run, int32_t resume_value) noexcept {
   ContainerContent* container = run.container;
   if (run.length > 0 && run.text && style) {
     if (!container || !container->GetReflowState() || !run.view) return LAYOUT_ABORT;
-    const ContainerReflowState* line = container->GetReflowState();
-    const bool line_open = container->IsLineNearlyEmpty() || line->whitespace_pending;
+    const bool line_open = LineOpen(container);
     const int32_t mode = style->whiteSpace;
     const bool keeps_spaces = mode == WHITE_SPACE_PRE || mode == WHITE_SPACE_PRE_WRAP;
 
@@ -187,25 +205,6 @@ int32_t TextBox::LayoutRun(const TextRun& run, int32_t resume_value) noexcept {
   }
   return LAYOUT_CONTINUE;
 }
-
-namespace {
-
-int32_t MeasureWord(const TextRun& run, const TextWord& word) noexcept {
-  int32_t flags = TextBoxWords::GetWordMeasureFlags(run.style, word);
-  const uni_char* letters = run.text + word.start;
-  if (StartsRightToLeft(letters[0])) flags |= TEXT_MEASURE_RIGHT_TO_LEFT;
-  // A style without a face leaves the view's as it is.
-  if (run.style->fontNumber >= 0 && run.view->GetFontNumber() != word.GetFace()) {
-    run.view->SetFontNumber(word.GetFace());
-  }
-  return run.view->GetTextRunWidth(letters, word.length, flags);
-}
-
-bool LineOpen(const ContainerContent* container) noexcept {
-  return container->IsLineNearlyEmpty() || container->GetReflowState()->whitespace_pending;
-}
-
-}  // namespace
 
 int32_t TextBox::PlaceWords(const TextRun& run, bool resuming, int32_t resume_value) noexcept {
   const ComputedStyle* style = run.style;
@@ -240,6 +239,7 @@ int32_t TextBox::PlaceWords(const TextRun& run, bool resuming, int32_t resume_va
 
   const LineMetrics metrics = MetricsOf(style, view);
   const bool narrow_mode = run.layout_mode == 1 || run.layout_mode == 2;
+  const bool wraps = mode != WHITE_SPACE_NOWRAP && mode != WHITE_SPACE_PRE;
   bool split = false;
   for (int32_t i = 0; i < GetWordCount(); ++i) {
     TextWord* word = &GetWords()[i];
@@ -265,8 +265,10 @@ int32_t TextBox::PlaceWords(const TextRun& run, bool resuming, int32_t resume_va
         if (status != CONTENT_DONE) return status;
       }
       if (letters[0] != SOFT_HYPHEN) {
-        bool break_before =
-            i > 0 ? word->Has(TextWord::BREAK_OPPORTUNITY) : container->CanBreakBefore(letters[0]);
+        // White space before the word is a break wherever lines wrap.
+        bool break_before = (wraps && word->Has(TextWord::FOLLOWS_WHITE_SPACE)) ||
+                            (i > 0 ? word->Has(TextWord::BREAK_OPPORTUNITY)
+                                   : container->CanBreakBefore(letters[0]));
         if (width > TextWord::WIDTH_MAX) {
           const int32_t cut = SplitWord(text, i, TextWord::WIDTH_MAX, view, style, true);
           if (cut == STATUS_NO_MEMORY.Value()) return LAYOUT_ABORT;
@@ -367,6 +369,10 @@ int32_t TextBox::PlaceWords(const TextRun& run, bool resuming, int32_t resume_va
       }
       split = false;
     }
+  }
+  // What follows a text that does not wrap may not break against it.
+  if (mode == WHITE_SPACE_NOWRAP || mode == WHITE_SPACE_PRE) {
+    container->GetReflowState()->previous_character = 0;
   }
   return LAYOUT_CONTINUE;
 }

@@ -175,6 +175,28 @@ TEST_F(TextBoxLayoutTest, ATextOfOnlySpacesOnAnOpenLineAddsNothingUnlessPreserve
   }
 }
 
+TEST_F(TextBoxLayoutTest, TheFirstWordOfATextBreaksOnlyWhereTheLineAllows) {
+  struct Row {
+    const char* name;
+    std::vector<std::u16string> texts;
+    int32_t mode;
+    std::vector<int32_t> lines;
+  };
+  const Row rows[] = {
+      {"touching texts make one word", {u"ab", u"cd"}, WHITE_SPACE_NORMAL, {24}},
+      {"a space ending the first text", {u"ab ", u"cd"}, WHITE_SPACE_NORMAL, {18, 12}},
+      {"a space starting the second text", {u"ab", u" cd"}, WHITE_SPACE_NORMAL, {18, 12}},
+      {"nowrap keeps them together", {u"ab ", u"cd"}, WHITE_SPACE_NOWRAP, {30}},
+      {"pre keeps them together", {u"ab ", u"cd"}, WHITE_SPACE_PRE, {30}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Build(20, row.texts, row.mode);
+    ASSERT_EQ(Run(), CONTENT_DONE);
+    EXPECT_EQ(LineWidths(), row.lines);
+  }
+}
+
 TEST_F(TextBoxLayoutTest, TextsFollowEachOtherInTheLine) {
   Build(100, {u"ab ", u"cd", u" ef"}, WHITE_SPACE_NORMAL);
   ASSERT_EQ(Run(), CONTENT_DONE);
