@@ -319,8 +319,8 @@ int32_t TextBox::PlaceWords(const TextRun& run, bool resuming, int32_t resume_va
     }
     skip -= width;
 
-    if (skip_before <= 0 && mode == WHITE_SPACE_PRE && word->length > 0 &&
-        IsWhiteSpaceChar(letters[word->length - 1])) {
+    const bool ends_white = word->length > 0 && IsWhiteSpaceChar(letters[word->length - 1]);
+    if (skip_before <= 0 && mode == WHITE_SPACE_PRE && ends_white) {
       if (!container->AddSpace(context, 0, run.element)) return LAYOUT_ABORT;
     }
 
@@ -340,7 +340,8 @@ int32_t TextBox::PlaceWords(const TextRun& run, bool resuming, int32_t resume_va
           return LAYOUT_ABORT;
         }
       }
-    } else if (word->Has(TextWord::WHITE_SPACE_AFTER)) {
+    } else if (word->Has(TextWord::WHITE_SPACE_AFTER) && !(mode == WHITE_SPACE_PRE && ends_white)) {
+      // In pre a word of spaces holds its own width already.
       if (skip_before > 0) {
         if (!word->Has(TextWord::IGNORED)) skip -= space;
       } else if (mode == WHITE_SPACE_PRE) {

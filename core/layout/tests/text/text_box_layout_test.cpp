@@ -427,5 +427,40 @@ TEST_F(TextBoxLayoutTest, OutOfMemoryFailsTheLayoutAndGivesTheBudgetBack) {
   EXPECT_EQ(Used(), start);
 }
 
+TEST_F(TextBoxLayoutTest, WordSpacingWidensEverySpace) {
+  // Two pixels of word spacing; pre keeps the space inside its word and
+  // adds only the spacing after it.
+  style_.wordSpacing = 2 * 256;
+  struct Row {
+    int32_t mode;
+    int32_t space;
+  };
+  const Row rows[] = {{WHITE_SPACE_NORMAL, 8}, {WHITE_SPACE_PRE, 2}, {WHITE_SPACE_NOWRAP, 8}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.mode);
+    Build(200, {u"a b"}, row.mode);
+    ASSERT_EQ(Run(), CONTENT_DONE);
+    EXPECT_EQ(boxes_[0]->GetSpaceWidth(false), row.space);
+    EXPECT_EQ(LineWidths(), std::vector<int32_t>{20});
+  }
+}
+
+TEST_F(TextBoxLayoutTest, ARightToLeftTextStartsAtItsFirstWordsFarEdge) {
+  const std::u16string text = u"\u05D0\u05D1 \u05D2";
+  MarkupNode* node = MarkupNode::CreateTextNode(nullptr, text.data(), 4, false, false, false);
+  ASSERT_NE(node, nullptr);
+  roots_.push_back(node);
+  element_ = node;
+  Build(200, {text}, WHITE_SPACE_NORMAL);
+  ASSERT_EQ(Run(), CONTENT_DONE);
+  TextSelectionPoint start;
+  TextSelectionPoint end;
+  ASSERT_TRUE(boxes_[0]->GetTextSelectionStart(&start, false));
+  ASSERT_TRUE(boxes_[0]->GetTextSelectionEnd(&end));
+  EXPECT_EQ(start.position, 12 + 6);
+  EXPECT_EQ(end.position, 24 - 6);
+  EXPECT_EQ(view_.last_flags & TEXT_MEASURE_RIGHT_TO_LEFT, TEXT_MEASURE_RIGHT_TO_LEFT);
+}
+
 }  // namespace
 }  // namespace layout_test
