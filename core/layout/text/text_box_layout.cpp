@@ -158,7 +158,7 @@ int32_t TextBox::Layout(CascadeNode* node, LayoutContext* context, MarkupNode* /
   run.context = context;
   run.view = context->view;
   run.element = element;
-  const MarkupNode* before = static_cast<const MarkupNode*>(element->Prev());
+  const MarkupNode* before = element->PrevSiblingNode();
   run.after_generated = before && before->GeneratedKind() != 0;
   run.layout_mode = context->document ? context->document->GetLayoutMode() : 0;
   run.narrow_splitting = context->setting_tsh &&

@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "core/base/testing/alloc_failure_sweep.h"
+#include "core/doctree/parse/builder/cascade_node.h"
 #include "core/layout/boxes/light_nodes.h"
+#include "core/layout/tests/cascade_double.h"
 #include "core/layout/tests/content/container_script.h"
 #include "core/layout/tests/layout_fixture.h"
 #include "core/layout/text/testing/fixed_advance_view.h"
@@ -23,9 +25,11 @@ namespace {
 // A side whose child walk lays out its text boxes in order.
 class TextSide : public ScriptedBoxSide {
  public:
-  int32_t ReflowChildren(CascadeNode*, LayoutContext*, MarkupNode*, int32_t) noexcept override {
+  int32_t ReflowChildren(CascadeNode*, LayoutContext* context, MarkupNode*,
+                         int32_t) noexcept override {
     for (size_t i = 0; i < boxes.size(); ++i) {
-      const int32_t status = boxes[i]->LayoutRun(runs[i], resume);
+      const int32_t status = node ? boxes[i]->Layout(node, context, nullptr, resume)
+                                  : boxes[i]->LayoutRun(runs[i], resume);
       if (status != LAYOUT_CONTINUE) return status;
       resume = TEXT_RESUME_NONE;
     }
@@ -34,6 +38,8 @@ class TextSide : public ScriptedBoxSide {
   std::vector<TextBox*> boxes;
   std::vector<TextRun> runs;
   int32_t resume = TEXT_RESUME_NONE;
+  // Set: the boxes are laid out as the pass does, through the cascade.
+  CascadeNode* node = nullptr;
 };
 
 class TextBoxLayoutTest : public LayoutFixture {
@@ -460,6 +466,28 @@ TEST_F(TextBoxLayoutTest, ARightToLeftTextStartsAtItsFirstWordsFarEdge) {
   EXPECT_EQ(start.position, 12 + 6);
   EXPECT_EQ(end.position, 24 - 6);
   EXPECT_EQ(view_.last_flags & TEXT_MEASURE_RIGHT_TO_LEFT, TEXT_MEASURE_RIGHT_TO_LEFT);
+}
+
+TEST_F(TextBoxLayoutTest, ThePassLaysOutTheNodesTextInItsContainer) {
+  const std::u16string text = u"ab cd ef";
+  MarkupNode* node = MarkupNode::CreateTextNode(nullptr, text.data(), 8, false, false, false);
+  ASSERT_NE(node, nullptr);
+  roots_.push_back(node);
+  element_ = node;
+  Build(40, {text}, WHITE_SPACE_NORMAL);
+  CascadeDouble cascade;
+  CascadeNode cascade_node;
+  cascade.styles[&cascade_node] = &style_;
+  cascade.container = content_.get();
+  context_.view = &view_;
+  side_->node = &cascade_node;
+  // Outside the container's pass there are no lines yet.
+  EXPECT_EQ(boxes_[0]->Layout(&cascade_node, &context_, nullptr, TEXT_RESUME_NONE),
+            LAYOUT_CONTINUE);
+  EXPECT_EQ(boxes_[0]->GetWordCount(), 0);
+  ASSERT_EQ(Run(), CONTENT_DONE);
+  EXPECT_EQ(LineWidths(), (std::vector<int32_t>{36, 12}));
+  EXPECT_EQ(boxes_[0]->GetWordCount(), 3);
 }
 
 }  // namespace
