@@ -63,8 +63,9 @@ class TextBox : public ElementNode, public TextBoxWords {
   bool IsText() const noexcept override { return true; }
 
   // Cuts the words once, measures each once per mode and hands them to the
-  // node's container; resume_value is the width an interrupted pass laid
-  // out, or TEXT_RESUME_NONE.
+  // node's container; resume_value is where in the line an interrupted
+  // pass stopped inside the text (its start position plus the width laid
+  // out), or TEXT_RESUME_NONE.
   int32_t Layout(CascadeNode* node, LayoutContext* context, MarkupNode* resume,
                  int32_t resume_value) noexcept override;
   int32_t LayoutRun(const TextRun& run, int32_t resume_value) noexcept;
