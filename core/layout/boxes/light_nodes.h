@@ -12,6 +12,7 @@
 #include "core/doctree/hooks/layout_node.h"
 #include "core/layout/boxes/border_set.h"
 #include "core/layout/boxes/layout_box.h"
+#include "core/layout/text/text_box_layout.h"
 #include "core/layout/text/text_box_words.h"
 
 class SelectContent;
@@ -61,7 +62,24 @@ class TextBox : public ElementNode, public TextBoxWords {
   using ElementNode::ElementNode;
   bool IsText() const noexcept override { return true; }
 
+  // Cuts the words once, measures each once per mode and hands them to the
+  // node's container; resume_value is where in the line an interrupted
+  // pass stopped inside the text (its start position plus the width laid
+  // out), or TEXT_RESUME_NONE.
+  int32_t Layout(CascadeNode* node, LayoutContext* context, MarkupNode* resume,
+                 int32_t resume_value) noexcept override;
+  int32_t LayoutRun(const TextRun& run, int32_t resume_value) noexcept;
+  // The logical ends of the laid-out text; right_to_left_numbers counts
+  // numbers as right to left.
+  bool GetTextSelectionStart(TextSelectionPoint* point, bool right_to_left_numbers) const noexcept;
+  bool GetTextSelectionEnd(TextSelectionPoint* point) const noexcept;
+  int32_t GetLaidOutWidth() const noexcept { return width_; }
+  int32_t GetStartPosition() const noexcept { return start_; }
+
  private:
+  int32_t CutWords(const TextRun& run, bool line_open) noexcept;
+  int32_t PlaceWords(const TextRun& run, bool resuming, int32_t resume_value) noexcept;
+
   int32_t width_ = 0;
   int32_t start_ = 0;
   uni_char previous_ = 0;
