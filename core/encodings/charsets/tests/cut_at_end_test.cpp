@@ -50,6 +50,10 @@ const CutCase CASES[] = {
     {"utf-16be", "utf-16-be", "006100"},
     {"utf-32le", "utf-32-le", "610000006200"},
     {"utf-32be", "utf-32-be", "000000610000"},
+    {"utf-7", "utf-7", "612b41"},
+    {"utf-7", "utf-7", "612b4147"},
+    {"utf-7", "utf-7", "612b414f6c"},
+    {"utf-7", "utf-7", "612b414f6b41"},
 };
 
 // Python's text for each row, as UTF-16LE hex, in the rows' order.
@@ -98,8 +102,8 @@ TEST_F(CutAtEndTest, OneReplacementAsThePeerGives) {
     // Every row is cut once and holds nothing else that is bad.
     ASSERT_EQ(std::count(text.begin(), text.end(), u'\uFFFD'), 1);
     ASSERT_EQ(text.back(), u'\uFFFD');
-    Own<CharsetDecoder> decoder = DecoderFor(c.charset);
-    ASSERT_NE(decoder, nullptr);
+    Own<CharsetDecoder> decoder;
+    ASSERT_EQ(CharsetDecoder::Create(c.charset, &decoder, true), STATUS_OK);
     ExpectDecodes(*decoder, FromHex(c.bytes), text, 1);
   }
 }
