@@ -108,6 +108,20 @@ TEST_F(CutAtEndTest, OneReplacementAsThePeerGives) {
   }
 }
 
+// The charsets python3 has no codec for end the same way.
+TEST_F(CutAtEndTest, CharsetsWithoutAPeerEndTheSameWay) {
+  const DecodeCase cases[] = {
+      {"euc-tw", "a\xC4", u"a\uFFFD", 1},
+      {"euc-tw", "a\x8E", u"a\uFFFD", 1},
+      {"euc-tw", "a\x8E\xA2", u"a\uFFFD", 1},
+      {"euc-tw", "a\x8E\xA2\xC4", u"a\uFFFD", 1},
+      {"iso-2022-cn", "a\x1B$", u"a\uFFFD", 1},
+      {"iso-2022-cn", "\x1B$)A\x0E\x30", u"\uFFFD", 1},
+      {"iso-2022-cn", "\x1B$*H\x1BN\x21", u"\uFFFD", 1},
+  };
+  ExpectDecodeCases(cases);
+}
+
 // Without the end step the cut bytes are held, not lost: more data
 // completes them.
 TEST_F(CutAtEndTest, HeldSequenceCompletesWhenMoreComes) {
