@@ -67,6 +67,7 @@ Own<CharsetDecoder> MakeDecoder(int kind) {
 struct Decoded {
   std::u16string text;
   int errors = 0;
+  int ended = 0;  // units the end of the data added
 };
 
 // The byte-order detectors judge the first piece they get, so a text split
@@ -104,6 +105,10 @@ Decoded Decode(CharsetDecoder& decoder, const std::string& bytes, uint32_t seed,
     carried = input.substr(consumed);
     if (written == 0 && at >= bytes.size()) break;
   }
+  const int ended = decoder.EndOfData(static_cast<int>(carried.size()), buffer.data(), room * 2);
+  if ((ended != 0 && ended != 2) || buffer[room] != 0xABCD) __builtin_trap();
+  result.text.append(reinterpret_cast<const char16_t*>(buffer.data()), ended / 2);
+  result.ended = ended / 2;
   result.errors = decoder.ErrorCount();
   return result;
 }
@@ -130,6 +135,10 @@ void RunDecoder(int kind, const std::string& bytes, uint32_t seed) {
         if (written == 0) break;
       }
     }
+    const int ended = decoder->EndOfData(static_cast<int>(carried.size()), unit, 2);
+    single.text.append(reinterpret_cast<const char16_t*>(unit), ended / 2);
+    // The end leaves nothing that a second end would give again.
+    if (decoder->EndOfData(0, unit, 2) != 0) __builtin_trap();
     single.errors = decoder->ErrorCount();
   }
   if (whole.text != split.text || whole.errors != split.errors) __builtin_trap();
@@ -138,7 +147,7 @@ void RunDecoder(int kind, const std::string& bytes, uint32_t seed) {
     Utf8Decoder measuring;
     int consumed = 0;
     int measured = measuring.Convert(bytes.data(), static_cast<int>(bytes.size()), nullptr, 0, &consumed);
-    if (measured != static_cast<int>(2 * whole.text.size())) __builtin_trap();
+    if (measured != static_cast<int>(2 * (whole.text.size() - whole.ended))) __builtin_trap();
   }
 }
 

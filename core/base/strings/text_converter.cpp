@@ -48,6 +48,16 @@ Status CharsetConverterFactory::CreateDecoderFromMib(int, unsigned, CharsetDecod
   return STATUS_OUT_OF_RANGE;
 }
 
+int CharsetDecoder::EndOfData(int unconsumed_bytes, void* destination, int capacity) {
+  if (!destination || capacity < 2) return 0;
+  const bool held = DropCutSequence();
+  if (!held && unconsumed_bytes <= 0) return 0;
+  const uni_char replacement = 0xFFFD;
+  std::memcpy(destination, &replacement, sizeof replacement);
+  ++error_count_;
+  return 2;
+}
+
 Status CharsetDecoder::Create(const char* canonical_name, Own<CharsetDecoder>* out, bool allow_utf7) {
   return MakeDecoder(canonical_name, CHARSET_NAME_CANONICAL | (allow_utf7 ? CHARSET_ALLOW_UTF7 : 0u), out,
                      STATUS_NOT_SUPPORTED);

@@ -43,6 +43,17 @@ class CharsetDecoder : public CharsetConverter {
   static Status Create(const char* canonical_name, Own<CharsetDecoder>* out, bool allow_utf7 = false);
   static Status CreateFromName(const char* name, Own<CharsetDecoder>* out, bool allow_utf7 = false);
   static Status CreateFromMib(int mib, Own<CharsetDecoder>* out, bool allow_utf7 = false);
+
+  // Called once the data has ended and Convert gives nothing more: a
+  // sequence cut short, held by the decoder or left unconsumed by the caller
+  // (unconsumed_bytes), becomes one U+FFFD and counts as one error, and is
+  // forgotten. Answers the bytes written, 0 or 2; a destination of fewer
+  // than 2 bytes takes nothing and changes nothing.
+  int EndOfData(int unconsumed_bytes, void* destination, int capacity);
+
+ protected:
+  // Forgets a sequence begun but not complete; true when there was one.
+  virtual bool DropCutSequence() { return false; }
 };
 
 // UTF-16 units to bytes.

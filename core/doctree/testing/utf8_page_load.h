@@ -67,11 +67,16 @@ class Utf8PageLoader {
     size_t at = 0;
     for (bool more = true; more;) {
       int consumed = 0;
-      const int written =
+      int written =
           decoder_.Convert(bytes.data() + at, static_cast<int>(bytes.size() - at), chunk_.data(),
                            static_cast<int>(chunk_.size() * sizeof(uni_char)), &consumed);
       at += static_cast<size_t>(consumed);
-      more = at < bytes.size();
+      more = at < bytes.size() || written > 0;
+      // Once all is read, a sequence the end cut short is one replacement.
+      if (!more) {
+        written = decoder_.EndOfData(0, chunk_.data(),
+                                     static_cast<int>(chunk_.size() * sizeof(uni_char)));
+      }
       pending_.append(chunk_.data(), static_cast<size_t>(written) / sizeof(uni_char));
       const int32_t left = document->LoadData(
           url, pending_.data(), static_cast<int32_t>(pending_.size()), nullptr, more, 0);

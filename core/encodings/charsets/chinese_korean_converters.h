@@ -60,6 +60,13 @@ class DoubleByteTableDecoder : public CharsetDecoder {
   // The table index of a lead and a trail in the trail ranges, or -1.
   virtual int32_t Index(unsigned lead, unsigned trail) const;
 
+ protected:
+  bool DropCutSequence() override {
+    const bool cut = lead_ != 0;
+    lead_ = 0;
+    return cut;
+  }
+
  private:
   PackedTableIndex* tables_;
   const Layout& layout_;
@@ -114,6 +121,13 @@ class GbkDecoder : public CharsetDecoder {
   const char* TargetCharset() const override { return "utf-16"; }
   void Reset() override;
 
+ protected:
+  bool DropCutSequence() override {
+    const bool cut = pending_count_ > 0;
+    pending_count_ = 0;
+    return cut;
+  }
+
  private:
   // The code point of a four-byte form's linear index, or 0xFFFD.
   uint32_t FourByteCodePoint(uint32_t linear) const;
@@ -161,6 +175,13 @@ class Big5HkscsDecoder : public CharsetDecoder {
   const char* TargetCharset() const override { return "utf-16"; }
   void Reset() override;
 
+ protected:
+  bool DropCutSequence() override {
+    const bool cut = lead_ != 0;
+    lead_ = 0;
+    return cut;
+  }
+
  private:
   struct ByCode {
     uint16_t code;
@@ -206,6 +227,13 @@ class EucTwDecoder : public CharsetDecoder {
   const char* SourceCharset() const override { return "euc-tw"; }
   const char* TargetCharset() const override { return "utf-16"; }
   void Reset() override;
+
+ protected:
+  bool DropCutSequence() override {
+    const bool cut = stage_ != IDLE;
+    stage_ = IDLE;
+    return cut;
+  }
 
  private:
   enum Stage { IDLE, PLANE, LEAD, TRAIL };

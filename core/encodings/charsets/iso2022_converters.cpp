@@ -43,6 +43,12 @@ void Iso2022CnKrDecoder::Reset() {
   stored_ = 0;
 }
 
+bool Iso2022CnKrDecoder::DropCutSequence() {
+  if (state_ == ASCII || state_ == LEAD) return false;
+  state_ = resume_;
+  return true;
+}
+
 int Iso2022CnKrDecoder::Convert(const void* source, int source_bytes, void* destination, int capacity,
                                 int* consumed) {
   const auto* in = static_cast<const unsigned char*>(source);

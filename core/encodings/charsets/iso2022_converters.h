@@ -21,6 +21,9 @@ class Iso2022CnKrDecoder : public CharsetDecoder {
   const char* TargetCharset() const override { return "utf-16"; }
   void Reset() override;
 
+ protected:
+  bool DropCutSequence() override;
+
  private:
   enum State { ASCII, ESCAPE, ESCAPE_DOLLAR, INTERMEDIATE, LEAD, TRAIL, SHIFT2_LEAD, SHIFT2_TRAIL };
   enum Set { NONE = 0, GB2312 = 1, CNS_PLANE_1 = 2, CNS_PLANE_2 = 3, KSC5601 = 4 };
@@ -45,6 +48,14 @@ class HzDecoder : public CharsetDecoder {
   const char* SourceCharset() const override { return "hz-gb-2312"; }
   const char* TargetCharset() const override { return "utf-16"; }
   void Reset() override;
+
+ protected:
+  bool DropCutSequence() override {
+    const bool cut = tilde_ || lead_ != 0;
+    tilde_ = false;
+    lead_ = 0;
+    return cut;
+  }
 
  private:
   PackedTableIndex* tables_;

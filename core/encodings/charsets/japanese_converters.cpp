@@ -182,6 +182,21 @@ void Iso2022JpDecoder::Reset() {
   replay_count_ = 0;
 }
 
+bool Iso2022JpDecoder::DropCutSequence() {
+  switch (state_) {
+    case ESCAPE:
+    case INTERMEDIATE:
+    case MULTI_INTERMEDIATE:
+      state_ = escaped_from_;
+      return true;
+    case TRAIL:
+      state_ = LEAD;
+      return true;
+    default:
+      return false;
+  }
+}
+
 int Iso2022JpDecoder::Convert(const void* source, int source_bytes, void* destination, int capacity,
                               int* consumed) {
   const auto* in = static_cast<const unsigned char*>(source);

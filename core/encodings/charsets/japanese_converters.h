@@ -21,6 +21,13 @@ class ShiftJisDecoder : public CharsetDecoder {
   const char* TargetCharset() const override { return "utf-16"; }
   void Reset() override;
 
+ protected:
+  bool DropCutSequence() override {
+    const bool cut = lead_ != 0;
+    lead_ = 0;
+    return cut;
+  }
+
  private:
   PackedTableIndex* tables_;
   CharsetTable jis0201_;
@@ -36,6 +43,13 @@ class EucJpDecoder : public CharsetDecoder {
   const char* SourceCharset() const override { return "euc-jp"; }
   const char* TargetCharset() const override { return "utf-16"; }
   void Reset() override;
+
+ protected:
+  bool DropCutSequence() override {
+    const bool cut = first_ != 0;
+    first_ = 0;
+    return cut;
+  }
 
  private:
   PackedTableIndex* tables_;
@@ -55,6 +69,9 @@ class Iso2022JpDecoder : public CharsetDecoder {
   const char* SourceCharset() const override { return variant_ == 1 ? "iso-2022-jp-1" : "iso-2022-jp"; }
   const char* TargetCharset() const override { return "utf-16"; }
   void Reset() override;
+
+ protected:
+  bool DropCutSequence() override;
 
  private:
   enum State { ASCII, SINGLE_BYTE, LEAD, TRAIL, ESCAPE, INTERMEDIATE, MULTI_INTERMEDIATE };

@@ -156,6 +156,9 @@ class Utf7Decoder : public CharsetDecoder {
   const char* TargetCharset() const override { return "utf-16"; }
   void Reset() override;
 
+ protected:
+  bool DropCutSequence() override;
+
  private:
   enum State { DIRECT, AFTER_PLUS, BASE64 };
   State state_ = DIRECT;

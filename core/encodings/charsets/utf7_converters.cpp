@@ -151,6 +151,15 @@ void Utf7Decoder::Reset() {
   bit_count_ = 0;
 }
 
+// Base64 that ends with a whole sextet or set bits unused is a unit cut short.
+bool Utf7Decoder::DropCutSequence() {
+  if (state_ != BASE64 || (bit_count_ < 6 && (bits_ & ((1u << bit_count_) - 1)) == 0)) return false;
+  state_ = DIRECT;
+  bits_ = 0;
+  bit_count_ = 0;
+  return true;
+}
+
 int Utf7Decoder::Convert(const void* source, int source_bytes, void* destination, int capacity, int* consumed) {
   const auto* in = static_cast<const unsigned char*>(source);
   auto* out = static_cast<unsigned char*>(destination);

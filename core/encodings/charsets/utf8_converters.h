@@ -14,6 +14,13 @@ class Utf8Decoder : public CharsetDecoder {
   const char* TargetCharset() const override { return "utf-16"; }
   void Reset() override;
 
+ protected:
+  bool DropCutSequence() override {
+    const bool cut = remaining_ >= 0;
+    remaining_ = -1;
+    return cut;
+  }
+
  private:
   int remaining_ = -1;  // continuation bytes still expected; -1 when idle
   int length_ = 0;      // bytes of the sequence being read

@@ -331,8 +331,10 @@ size_t CharsetDataDecoder::Read(uint8_t* out, size_t room, DataDecoderSource* so
   }
   buffered_ -= used;
   if (InputEnded()) {
-    if (used == 0 && written == 0 && room > ROOM_FOR_ANY_CHARACTER) {
-      // A trailing incomplete sequence is given up.
+    if (written == 0 && (used == 0 || buffered_ == 0) && (buffered_ == 0 || room > ROOM_FOR_ANY_CHARACTER)) {
+      // All the data is read: a sequence it cut short, held by the decoder
+      // or left in the buffer, ends the text as one replacement.
+      written = decoder_->EndOfData(static_cast<int>(buffered_), out, capacity);
       *more = false;
       buffered_ = 0;
     } else if (written > 0) {

@@ -242,12 +242,25 @@ class XmlTestUrlReader : public XmlUrlReader {
       waiting_.append(units, static_cast<size_t>(written) / 2);
       if (consumed == 0 && written == 0) break;
     }
-    if (decoded_ < source.delivered_ && source.delivered_ == bytes.size() && url_->LoadState() != XML_URL_LOADING) {
-      // The body ends inside a character (an odd byte of UTF-16): it ends
-      // as one replacement character, and the reader is finished.
+    if (!ended_ && source.delivered_ == bytes.size() && url_->LoadState() != XML_URL_LOADING) {
+      // All is decoded but a unit the decoder may hold; then a body that
+      // ends inside a character, its bytes held by the decoder or left
+      // unread, ends as one replacement character (the decoder counts it).
+      char16_t units[64];
+      int consumed = 0;
+      int written;
+      while ((written = decoder_->Convert(bytes.data() + decoded_,
+                                          static_cast<int>(source.delivered_ - decoded_), units,
+                                          static_cast<int>(sizeof units), &consumed)) > 0) {
+        decoded_ += static_cast<size_t>(consumed);
+        waiting_.append(units, static_cast<size_t>(written) / 2);
+      }
+      if (written < 0) RaiseNoMemory();
+      written =
+          decoder_->EndOfData(static_cast<int>(source.delivered_ - decoded_), units, sizeof units);
+      waiting_.append(units, static_cast<size_t>(written) / 2);
       decoded_ = source.delivered_;
-      waiting_.push_back(u'\uFFFD');
-      cut_at_end_ = 1;
+      ended_ = true;
     }
     size_t take = waiting_.size();
     if (fetch_limit_ > 0) take = std::min(take, static_cast<size_t>(fetch_limit_));
@@ -265,7 +278,7 @@ class XmlTestUrlReader : public XmlUrlReader {
   const char* Charset() const noexcept override { return decoder_ ? charset_.c_str() : nullptr; }
   bool CharsetSettled() const noexcept override { return settled_; }
   bool CharsetFromByteOrderMark() const noexcept override { return from_mark_; }
-  int32_t ReplacedCount() const noexcept override { return (decoder_ ? decoder_->ErrorCount() : 0) + cut_at_end_; }
+  int32_t ReplacedCount() const noexcept override { return decoder_ ? decoder_->ErrorCount() : 0; }
   bool DecodeAgain(const char* charset) noexcept override {
     Own<CharsetDecoder> decoder;
     if (CharsetDecoder::CreateFromName(charset, &decoder) != STATUS_OK || !decoder) return false;
@@ -276,6 +289,7 @@ class XmlTestUrlReader : public XmlUrlReader {
     }
     decoder_ = std::move(decoder);
     decoded_ = 0;
+    ended_ = false;
     waiting_.clear();
     restart_ = true;
     ++decoded_again_;
@@ -290,7 +304,7 @@ class XmlTestUrlReader : public XmlUrlReader {
   std::string charset_;
   bool settled_ = false;
   bool from_mark_ = false;
-  int32_t cut_at_end_ = 0;
+  bool ended_ = false;
   bool restart_ = false;
   int32_t decoded_again_ = 0;
   size_t decoded_ = 0;

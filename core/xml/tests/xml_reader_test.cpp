@@ -1002,4 +1002,32 @@ TEST_F(XmlReaderTest, MalformedUtf8IsAnErrorWhereItStands) {
   EXPECT_TRUE(reader->IsFinished());
 }
 
+// A character cut off by the end of the document or of an entity is the
+// same fatal error, where its replacement would stand.
+TEST_F(XmlReaderTest, ACharacterCutByTheEndIsAnErrorWhereItStands) {
+  const struct {
+    std::string document;
+    std::string entity;  // empty: none
+    int column;
+  } cases[] = {
+      {"<a>x\xC3", "", 4},
+      {"<a>xy\xE3\x81", "", 5},
+      {"<!DOCTYPE a [<!ENTITY e SYSTEM 'e.ent'>]><a>&e;</a>", "xy\xE3\x81", 2},
+      {"<!DOCTYPE a [<!ENTITY e SYSTEM 'e.ent'>]><a>&e;</a>", "x\xF0\x9F\x98", 1},
+  };
+  int number = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "case " << number);
+    const std::u16string base = u"http://cut.test/" + Utf16(std::to_string(++number)) + u"/";
+    urls_.ServeText(base + u"d.xml", c.document);
+    if (!c.entity.empty()) urls_.ServeText(base + u"e.ent", c.entity);
+    Own<XmlReader> reader = LoadWithExternals(base + u"d.xml");
+    EXPECT_TRUE(reader->IsFailed());
+    const uni_char *message = nullptr, *address, *anchor;
+    reader->GetErrorText(&message, &address, &anchor);
+    EXPECT_EQ(std::u16string(message ? message : u""), XmlErrorMessage(1));
+    EXPECT_EQ(reader->GetErrorRange().start_column, c.column);
+  }
+}
+
 }  // namespace

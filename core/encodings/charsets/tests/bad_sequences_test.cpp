@@ -65,7 +65,7 @@ TEST_F(BadSequencesTest, AgreeWithTheSourceCodecWholeAndSplit) {
   EXPECT_GT(checked, 300);
   // Most rows agree with the codec; each rule of ours is seen.
   EXPECT_GT(by_rule[""], checked / 2);
-  for (const char* rule : {"cut", "high", "low", "del"}) EXPECT_GT(by_rule[rule], 0) << rule;
+  for (const char* rule : {"high", "low", "del"}) EXPECT_GT(by_rule[rule], 0) << rule;
 }
 
 }  // namespace

@@ -15,7 +15,8 @@ struct Decoded {
 };
 
 // Feeds the bytes in pieces of at most `piece` bytes (0: all at once),
-// passing the unconsumed rest again, into a destination of `room` units.
+// passing the unconsumed rest again, into a destination of `room` units,
+// and ends the data.
 inline Decoded Decode(CharsetDecoder& decoder, const std::string& bytes, int piece = 0, int room = 64) {
   decoder.Reset();
   Decoded result;
@@ -36,6 +37,8 @@ inline Decoded Decode(CharsetDecoder& decoder, const std::string& bytes, int pie
     // call gives out a unit still held.
     if (written == 0 && at >= bytes.size()) break;
   }
+  const int ended = decoder.EndOfData(static_cast<int>(carried.size()), buffer.data(), room * 2);
+  result.text.append(reinterpret_cast<const char16_t*>(buffer.data()), ended / 2);
   result.errors = decoder.ErrorCount();
   return result;
 }

@@ -67,7 +67,8 @@ TEST_F(JapaneseTest, DecoderEdges) {
       {"shift_jis", "\x7F\x80\xA0\xFD", u"\uFFFD\uFFFD\uFFFD\uFFFD", 4},
       {"shift_jis", "\xB1\x5C", u"\uFF71\\", 0},
       {"shift_jis", "\xF0\x40", u"\uFFFD@", 1},
-      {"shift_jis", "\x82", u"", 0},
+      // A lead byte cut off by the end of the data is one replacement.
+      {"shift_jis", "\x82", u"\uFFFD", 1},
       {"euc-jp", "\xA4\xA2\x8E\xB1", u"\u3042\uFF71", 0},
       // Unlike Shift_JIS, 0x7F is ASCII here.
       {"euc-jp", "\x7F\xA4\xA2\x7F", u"\x7F\u3042\x7F", 0},

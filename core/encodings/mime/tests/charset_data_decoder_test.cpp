@@ -275,7 +275,7 @@ TEST_F(CharsetDecodingTest, StripsOneLeadingByteOrderMark) {
   EXPECT_EQ(ReadAll(stage, reader), u"");
 }
 
-TEST_F(CharsetDecodingTest, DecodesSplitSequencesAndGivesUpATrailingOne) {
+TEST_F(CharsetDecodingTest, DecodesSplitSequencesAndEndsATrailingOneAsAReplacement) {
   // Shift_JIS in chunks that split every character, then a lead byte with
   // nothing after it.
   const std::string head = "<meta charset=shift_jis>";
@@ -285,8 +285,40 @@ TEST_F(CharsetDecodingTest, DecodesSplitSequencesAndGivesUpATrailingOne) {
     ReaderDouble reader(HTML, sjis + "\x93", chunk);
     CharsetDataDecoder stage(&reader, nullptr);
     ASSERT_EQ(stage.AllocateBuffer(), STATUS_OK);
-    EXPECT_EQ(ReadAll(stage, reader, 4), u"<meta charset=shift_jis>\u65e5\u672c\u8a9e");
+    EXPECT_EQ(ReadAll(stage, reader, 4), u"<meta charset=shift_jis>\u65e5\u672c\u8a9e\uFFFD");
     EXPECT_EQ(reader.front_, reader.data_.size());
+  }
+}
+
+// Whether the decoder holds the cut bytes or leaves them in the buffer,
+// the text ends with one replacement, whatever the chunks and the room.
+TEST_F(CharsetDecodingTest, ACutSequenceAtTheEndIsOneReplacement) {
+  struct Case {
+    const char* charset;
+    std::string data;
+    std::u16string text;
+  };
+  const Case cases[] = {
+      {"shift_jis", "a\x82", u"a\uFFFD"},
+      {"iso-2022-jp", "a\x1b$", u"a\uFFFD"},
+      {"euc-jp", "a\x8f\xb0", u"a\uFFFD"},
+      {"gb18030", "a\x81\x30\x81", u"a\uFFFD"},
+      {"big5", "a\xa4", u"a\uFFFD"},
+      {"utf-8", "a\xe3\x81", u"a\uFFFD"},
+      {"utf-16le", std::string("a\0b", 3), u"a\uFFFD"},
+      {"utf-32be", std::string("\0\0\0a\0\0", 6), u"a\uFFFD"},
+  };
+  for (const Case& c : cases) {
+    for (size_t chunk : {size_t{1}, size_t{2}, c.data.size()}) {
+      for (size_t room : {size_t{12}, size_t{64}}) {
+        SCOPED_TRACE(testing::Message() << c.charset << " chunk " << chunk << " room " << room);
+        ReaderDouble reader(HTML, c.data, chunk);
+        reader.texts_[UrlText::CHARSET] = c.charset;
+        CharsetDataDecoder stage(&reader, nullptr);
+        ASSERT_EQ(stage.AllocateBuffer(), STATUS_OK);
+        EXPECT_EQ(ReadAll(stage, reader, room), c.text);
+      }
+    }
   }
 }
 
