@@ -1,0 +1,287 @@
+// Real boxes answering their contents: a small tree of block boxes with
+// container contents, laid out by the containers through the boxes' child
+// walk, with styles from a cascade double.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "core/doctree/parse/builder/cascade_node.h"
+#include "core/layout/boxes/block_boxes.h"
+#include "core/layout/content/container_content.h"
+#include "core/layout/tests/cascade_double.h"
+#include "core/layout/tests/content/container_script.h"
+#include "core/layout/tests/layout_fixture.h"
+
+namespace layout_test {
+namespace {
+
+// A box, its cascade node and its style.
+struct Part {
+  MarkupNode* element = nullptr;
+  LayoutBox* box = nullptr;
+  std::unique_ptr<CascadeNode> node = std::make_unique<CascadeNode>();
+  std::unique_ptr<ComputedStyle> style = std::make_unique<ComputedStyle>();
+};
+
+class BoxSideTest : public LayoutFixture {
+ protected:
+  void TearDown() override {
+    // Parents first: their lists let go of the children.
+    for (Part& part : parts_) delete part.box;
+    parts_.clear();
+    LayoutFixture::TearDown();
+  }
+
+  // A box of the class over a container, linked into a new element under
+  // the parent part (none: a root), during a pass with its record.
+  template <class Box = BlockBox>
+  Part& Add(int32_t type, Part* parent) {
+    parts_.emplace_back();
+    Part& part = parts_.back();
+    ResetStyle(part.style.get());
+    part.element = Element(type, parent ? parent->element : nullptr);
+    Own<BoxContent> content = MakeOwn<ContainerContent>();
+    EXPECT_NE(content, nullptr);
+    part.box = new (std::nothrow) Box(part.element, std::move(content));
+    part.element->SetLayoutBox(part.box);
+    part.box->AttachLayoutRecord(MakeOwn<LayoutRecord>(nullptr, part.node.get()));
+    cascade_.styles[part.node.get()] = part.style.get();
+    if (!parent) part.box->GetBoxSide()->SetBoxWidth(200);
+    return part;
+  }
+  ContainerContent* Container(Part& part) { return part.box->GetContainerContent(); }
+  int32_t Run(Part& part) {
+    ContainerContent* content = Container(part);
+    const int32_t status =
+        content->LayoutChildren(part.node.get(), &context_, nullptr, CONTENT_FROM_START);
+    if (status != CONTENT_DONE) return status;
+    return content->FinishLayout(&context_);
+  }
+  static BlockBox* Block(Part& part) { return static_cast<BlockBox*>(part.box); }
+
+  CascadeDouble cascade_;
+  LayoutContext context_{nullptr};
+  std::vector<Part> parts_;
+};
+
+TEST_F(BoxSideTest, TheContentIsLinkedToItsBoxAndLetGoWithIt) {
+  parts_.reserve(1);
+  Part& part = Add(HTML_ELEMENT_DIV, nullptr);
+  ContainerContent* content = Container(part);
+  ASSERT_NE(content, nullptr);
+  EXPECT_EQ(content->GetBoxSide(), part.box->GetBoxSide());
+  EXPECT_EQ(content->GetBoxSide()->GetElement(), part.element);
+  EXPECT_EQ(content->GetBoxSide()->GetStyle(), part.style.get());
+  // A box without a record is not in a pass and has no style.
+  part.box->ReleaseLayoutRecord();
+  EXPECT_EQ(content->GetBoxSide()->GetStyle(), nullptr);
+}
+
+struct FlowRow {
+  const char* name;
+  int32_t a_height, a_top, a_bottom;
+  int32_t b_height, b_top, b_bottom;
+  int32_t parent_padding;
+  int32_t a_y, b_y, parent_height;
+  MarginAccumulators top_to_parent;
+  MarginAccumulators bottom_to_parent;
+};
+
+TEST_F(BoxSideTest, TwoRealBlocksStackWithCollapsedMargins) {
+  const FlowRow rows[] = {
+      {"siblings take the larger", 10, 0, 20, 20, 30, 0, 0, 0, 40, 60, {}, {}},
+      {"a positive and a negative add", 10, 0, 20, 20, -5, 0, 0, 0, 25, 45, {}, {}},
+      {"the first top and the last bottom go through the parent",
+       10,
+       8,
+       0,
+       20,
+       0,
+       12,
+       0,
+       0,
+       10,
+       30,
+       {8, 0, 0},
+       {12, 0, 0}},
+      {"padding keeps them inside", 10, 8, 0, 20, 0, 12, 5, 13, 23, 60, {}, {}},
+  };
+  for (const FlowRow& row : rows) {
+    SCOPED_TRACE(row.name);
+    parts_.clear();
+    parts_.reserve(3);
+    Part& parent = Add(HTML_ELEMENT_DIV, nullptr);
+    parent.style->paddingTop = static_cast<int16_t>(row.parent_padding);
+    parent.style->paddingBottom = static_cast<int16_t>(row.parent_padding);
+    Part& a = Add(HTML_ELEMENT_DIV, &parent);
+    a.style->height = row.a_height;
+    a.style->marginTop = static_cast<int16_t>(row.a_top);
+    a.style->marginBottom = static_cast<int16_t>(row.a_bottom);
+    Part& b = Add(HTML_ELEMENT_DIV, &parent);
+    b.style->height = row.b_height;
+    b.style->marginTop = static_cast<int16_t>(row.b_top);
+    b.style->marginBottom = static_cast<int16_t>(row.b_bottom);
+
+    EXPECT_EQ(Run(parent), CONTENT_DONE);
+    EXPECT_EQ(Block(a)->GetY(), row.a_y);
+    EXPECT_EQ(Block(b)->GetY(), row.b_y);
+    EXPECT_EQ(Block(a)->GetHeight(), row.a_height);
+    EXPECT_EQ(Block(b)->GetHeight(), row.b_height);
+    EXPECT_EQ(parent.box->GetHeight(), row.parent_height);
+    EXPECT_EQ(parent.box->GetBoxSide()->GetResized(), row.parent_height);
+    EXPECT_EQ(parent.box->GetBoxSide()->GetTopMargin(), row.top_to_parent);
+    EXPECT_EQ(parent.box->GetBoxSide()->GetPendingMargin(), row.bottom_to_parent);
+    // Both children stand in the parent's list as blocks.
+    std::vector<LayoutItem*> items;
+    for (ListItem* item = Container(parent)->Items().First(); item; item = item->Next()) {
+      items.push_back(static_cast<LayoutItem*>(item));
+    }
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_EQ(items[0], static_cast<LayoutItem*>(Block(a)));
+    EXPECT_EQ(items[1], static_cast<LayoutItem*>(Block(b)));
+    for (Part& part : parts_) delete part.box;
+    for (Part& part : parts_) part.box = nullptr;
+  }
+}
+
+struct PercentRow {
+  const char* name;
+  int32_t parent_height;
+  int32_t parent_padding;
+  int32_t child_height;  // negative: per cent
+  int32_t resolved;
+};
+
+TEST_F(BoxSideTest, BlockChildrenAreGivenTheirWidths) {
+  struct Row {
+    const char* name;
+    int16_t parent_padding, width, padding, margin;
+    int16_t sizing;
+    int32_t given;
+  };
+  const Row rows[] = {
+      {"auto takes what the margins leave", 0, ComputedStyle::AUTO_16, 0, 10, 0, 180},
+      {"inside the parent's padding", 15, ComputedStyle::AUTO_16, 4, 10, 0, 150},
+      {"a fixed width adds its own padding", 0, 80, 5, 10, 0, 90},
+      {"border-box keeps it", 0, 80, 5, 10, CSS_KW_BORDER_BOX, 80},
+      {"a percentage of the content width", 20, -50, 0, 0, 0, 80},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    parts_.clear();
+    parts_.reserve(2);
+    Part& parent = Add(HTML_ELEMENT_DIV, nullptr);
+    parent.style->paddingLeft = parent.style->paddingRight = row.parent_padding;
+    Part& child = Add(HTML_ELEMENT_DIV, &parent);
+    child.style->width = row.width;
+    child.style->paddingLeft = child.style->paddingRight = row.padding;
+    child.style->marginLeft = child.style->marginRight = row.margin;
+    if (row.sizing) child.style->boxSizing = row.sizing;
+    child.style->height = 10;
+
+    EXPECT_EQ(Run(parent), CONTENT_DONE);
+    EXPECT_EQ(Block(child)->GetItemWidth(), row.given);
+    EXPECT_EQ(child.box->GetWidth(), row.given);
+    EXPECT_EQ(Container(child)->GetWidth(), row.given);
+    for (Part& part : parts_) delete part.box;
+    for (Part& part : parts_) part.box = nullptr;
+  }
+}
+
+TEST_F(BoxSideTest, PercentageHeightsResolveAgainstTheParentBox) {
+  const PercentRow rows[] = {
+      {"half of a fixed parent", 200, 0, -50, 100},
+      {"a fixed parent's padding is outside its height", 200, 10, -50, 100},
+      {"an auto parent leaves it auto", ComputedStyle::AUTO_32, 0, -50, 0},
+      {"pixels stay pixels", ComputedStyle::AUTO_32, 0, 30, 30},
+  };
+  for (const PercentRow& row : rows) {
+    SCOPED_TRACE(row.name);
+    parts_.clear();
+    parts_.reserve(2);
+    Part& parent = Add(HTML_ELEMENT_DIV, nullptr);
+    parent.style->height = row.parent_height;
+    parent.style->paddingTop = static_cast<int16_t>(row.parent_padding);
+    Part& child = Add(HTML_ELEMENT_DIV, &parent);
+    child.style->height = row.child_height;
+
+    HeightAncestor ancestor;
+    ASSERT_TRUE(child.box->GetBoxSide()->GetHeightAncestor(0, &ancestor));
+    EXPECT_EQ(ancestor.kind, HeightAncestor::CONTAINER);
+    EXPECT_EQ(ancestor.element_type, HTML_ELEMENT_DIV);
+    EXPECT_EQ(ancestor.specified_height, row.parent_height);
+    EXPECT_EQ(ancestor.vertical_borders_paddings, row.parent_padding);
+    EXPECT_FALSE(child.box->GetBoxSide()->GetHeightAncestor(1, &ancestor));
+
+    EXPECT_EQ(Run(parent), CONTENT_DONE);
+    EXPECT_EQ(child.box->GetHeight(), row.resolved);
+    for (Part& part : parts_) delete part.box;
+    for (Part& part : parts_) part.box = nullptr;
+  }
+}
+
+TEST_F(BoxSideTest, TheBoxKindAnswersTheQueries) {
+  parts_.reserve(4);
+  Part& block = Add<BlockBox>(HTML_ELEMENT_DIV, nullptr);
+  Part& scroll = Add<ScrollBlockBox>(HTML_ELEMENT_DIV, &block);
+  Part& floated = Add<FloatBox>(HTML_ELEMENT_DIV, &block);
+  Part& absolute = Add<AbsoluteBlockBox>(HTML_ELEMENT_DIV, &block);
+  struct Row {
+    const char* name;
+    Part* part;
+    bool float_root, floating_or_positioned, is_float, absolute, root;
+  };
+  const Row rows[] = {
+      {"a plain block", &block, false, false, false, false, true},
+      {"a scrolled block heads its floats", &scroll, true, false, false, false, false},
+      {"a float", &floated, true, true, true, false, false},
+      {"an absolute block", &absolute, true, true, false, true, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    ContentBoxSide* side = row.part->box->GetBoxSide();
+    EXPECT_EQ(side->IsFloatRoot(), row.float_root);
+    EXPECT_EQ(side->AdmitsFloats(), !row.float_root);
+    EXPECT_EQ(side->IsFloatingOrPositioned(), row.floating_or_positioned);
+    EXPECT_EQ(side->IsFloat(), row.is_float);
+    EXPECT_EQ(side->IsAbsolutelyPositioned(), row.absolute);
+    EXPECT_EQ(side->IsDocumentRoot(), row.root);
+    EXPECT_FALSE(side->IsTableCell());
+    EXPECT_EQ(side->GetCellFixedWidth(), -1);
+  }
+}
+
+TEST_F(BoxSideTest, ACellsFixedWidthLeavesOutItsPaddingsAndBorders) {
+  struct Row {
+    int16_t width, padding, border;
+    int32_t fixed;
+  };
+  const Row rows[] = {
+      {ComputedStyle::AUTO_16, 2, 1, -1},
+      {100, 0, -1, 100},
+      {100, 0, 0, 100},
+      {100, 5, 2, 86},
+      {10, 5, 2, 0},
+      {-50, 0, 0, -1},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.width);
+    parts_.clear();
+    parts_.reserve(1);
+    Part& cell = Add<TableCellBox>(HTML_ELEMENT_TD, nullptr);
+    cell.style->width = row.width;
+    cell.style->paddingLeft = cell.style->paddingRight = row.padding;
+    cell.style->borderLeftWidth = cell.style->borderRightWidth = row.border;
+    cell.style->borderLeftStyle = cell.style->borderRightStyle = CSS_KW_SOLID;
+    ContentBoxSide* side = cell.box->GetBoxSide();
+    EXPECT_TRUE(side->IsTableCell());
+    EXPECT_TRUE(side->IsFloatRoot());
+    EXPECT_EQ(side->GetCellFixedWidth(), row.fixed);
+    delete cell.box;
+    cell.box = nullptr;
+  }
+}
+
+}  // namespace
+}  // namespace layout_test
