@@ -9,6 +9,7 @@
 #include "core/layout/boxes/layout_box.h"
 #include "core/layout/boxes/layout_cascade.h"
 #include "core/layout/content/container_content.h"
+#include "core/layout/text/layout_view.h"
 #include "core/layout/traversal/box_traversal.h"
 #include "core/style/computed/computed_style.h"
 #include "core/style/computed/css_keyword_values.h"
@@ -110,13 +111,16 @@ int32_t LayoutBoxSide::ReflowChildren(CascadeNode* /*node*/, LayoutContext* cont
     while (found && found != start) found = found->NextSiblingNode();
     if (found) child = found;
   }
-  for (; child; child = child->NextSiblingNode()) {
+  LayoutView* outer_view = view_;
+  view_ = context ? context->view : nullptr;
+  int32_t status = CONTENT_DONE;
+  for (; child && status == CONTENT_DONE; child = child->NextSiblingNode()) {
     LayoutNode* node = child->GetLayoutBox();
     if (!node || !node->IsBlockContainer()) continue;
-    const int32_t status = FlowBlockChild(container, static_cast<BlockBox*>(node), context);
-    if (status != CONTENT_DONE) return status == CONTENT_NO_MEMORY ? LAYOUT_ABORT : status;
+    status = FlowBlockChild(container, static_cast<BlockBox*>(node), context);
   }
-  return CONTENT_DONE;
+  view_ = outer_view;
+  return status == CONTENT_NO_MEMORY ? LAYOUT_ABORT : status;
 }
 
 // A box that heads a float list of its own keeps the floats outside it.
@@ -192,6 +196,26 @@ bool LayoutBoxSide::GetHeightAncestor(int32_t index, HeightAncestor* ancestor) n
     return true;
   }
   return false;
+}
+
+void LayoutBoxSide::GetStrut(int32_t* line_height, int32_t* ascent, int32_t* descent) noexcept {
+  const ComputedStyle* style = box_->GetLayoutStyle();
+  if (!style) {
+    *line_height = *ascent = *descent = 0;
+    return;
+  }
+  *line_height = style->GetLineHeight(view_);
+  *ascent = style->fontAscent;
+  *descent = style->fontDescent;
+}
+
+// A space measured in the element's font; nothing without a view.
+int32_t LayoutBoxSide::GetSpaceWidth() noexcept {
+  const ComputedStyle* style = box_->GetLayoutStyle();
+  if (!style || !view_) return 0;
+  style->ApplyFontToView(view_);
+  static const uni_char kSpace = u' ';
+  return std::max(0, view_->GetTextWidth(&kSpace, 1, 0));
 }
 
 int32_t LayoutBoxSide::GetBoxWidth() noexcept {

@@ -15,6 +15,7 @@
 #include "core/layout/content/content_box_side.h"
 
 class LayoutBox;
+class LayoutView;
 class ListHead;
 
 // The base of every per-pass record a node attaches to itself. Records are
@@ -85,6 +86,8 @@ class LayoutBoxSide final : public ContentBoxSide {
   int32_t GetCellFixedWidth() noexcept override;
   ContainerContent* GetParentContainer() noexcept override;
   bool GetHeightAncestor(int32_t index, HeightAncestor* ancestor) noexcept override;
+  void GetStrut(int32_t* line_height, int32_t* ascent, int32_t* descent) noexcept override;
+  int32_t GetSpaceWidth() noexcept override;
   int32_t GetBoxWidth() noexcept override;
   bool IsDocumentRoot() noexcept override;
   void RecordOverflow(const TraversalRect& rect) noexcept override;
@@ -106,6 +109,8 @@ class LayoutBoxSide final : public ContentBoxSide {
 
  private:
   LayoutBox* box_;
+  // The document's view, known only while the box walks its children.
+  LayoutView* view_ = nullptr;
   int32_t width_ = 0;
   int32_t resized_ = 0;
   MarginAccumulators pending_;

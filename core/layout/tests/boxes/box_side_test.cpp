@@ -283,5 +283,40 @@ TEST_F(BoxSideTest, ACellsFixedWidthLeavesOutItsPaddingsAndBorders) {
   }
 }
 
+TEST_F(BoxSideTest, TheStrutIsTheLineHeightAndTheFontsExtent) {
+  struct Row {
+    const char* name;
+    int32_t line_height;
+    int32_t strut;
+  };
+  // Ascent 10, descent 4, internal leading 2.
+  const Row rows[] = {
+      {"normal is the font's extent", ComputedStyle::LINE_HEIGHT_NORMAL, 14},
+      {"an em multiple leaves out the leading", -1500, 18},
+      {"pixels in thousandths", 20000, 20},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    parts_.clear();
+    parts_.reserve(1);
+    Part& part = Add(HTML_ELEMENT_P, nullptr);
+    part.style->lineHeight = row.line_height;
+    part.style->fontAscent = 10;
+    part.style->fontDescent = 4;
+    part.style->fontInternalLeading = 2;
+    int32_t strut = -1;
+    int32_t ascent = -1;
+    int32_t descent = -1;
+    part.box->GetBoxSide()->GetStrut(&strut, &ascent, &descent);
+    EXPECT_EQ(strut, row.strut);
+    EXPECT_EQ(ascent, 10);
+    EXPECT_EQ(descent, 4);
+    // Outside a walk there is no view to measure a space with.
+    EXPECT_EQ(part.box->GetBoxSide()->GetSpaceWidth(), 0);
+    delete part.box;
+    part.box = nullptr;
+  }
+}
+
 }  // namespace
 }  // namespace layout_test
