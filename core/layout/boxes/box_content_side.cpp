@@ -161,6 +161,17 @@ ContainerContent* LayoutBoxSide::GetParentContainer() noexcept {
   return cascade && node ? cascade->GetContainer(node) : nullptr;
 }
 
+FloatBands* LayoutBoxSide::GetFloatBands() noexcept {
+  for (MarkupNode* element = box_->GetElement(); element; element = element->ParentNode()) {
+    LayoutNode* node = element->GetLayoutBox();
+    FormattingContextLists* lists = node ? node->GetFormattingContext() : nullptr;
+    if (!lists) continue;
+    bands_ = FloatListBands(lists->Floats(), box_, !IsQuirksMode());
+    return &bands_;
+  }
+  return nullptr;
+}
+
 bool LayoutBoxSide::GetHeightAncestor(int32_t index, HeightAncestor* ancestor) noexcept {
   MarkupNode* element = box_->GetElement();
   if (index < 0 || !element) return false;

@@ -13,6 +13,7 @@
 #include "core/doctree/hooks/layout_node.h"
 #include "core/layout/content/box_content.h"
 #include "core/layout/content/content_box_side.h"
+#include "core/layout/lines/float_list_bands.h"
 
 class LayoutBox;
 class LayoutView;
@@ -85,6 +86,8 @@ class LayoutBoxSide final : public ContentBoxSide {
   bool MarginCollapses() noexcept override;
   int32_t GetCellFixedWidth() noexcept override;
   ContainerContent* GetParentContainer() noexcept override;
+  // The float list of the nearest box, itself included, that heads one.
+  FloatBands* GetFloatBands() noexcept override;
   bool GetHeightAncestor(int32_t index, HeightAncestor* ancestor) noexcept override;
   void GetStrut(int32_t* line_height, int32_t* ascent, int32_t* descent) noexcept override;
   int32_t GetSpaceWidth() noexcept override;
@@ -111,6 +114,7 @@ class LayoutBoxSide final : public ContentBoxSide {
   LayoutBox* box_;
   // The document's view, known only while the box walks its children.
   LayoutView* view_ = nullptr;
+  FloatListBands bands_{nullptr, nullptr, true};
   int32_t width_ = 0;
   int32_t resized_ = 0;
   MarginAccumulators pending_;

@@ -11,7 +11,7 @@
 #include "core/layout/content/container_content.h"
 #include "core/layout/tests/cascade_double.h"
 #include "core/layout/tests/content/container_script.h"
-#include "core/layout/tests/layout_fixture.h"
+#include "core/layout/tests/reflow/reflow_fixture.h"
 
 namespace layout_test {
 namespace {
@@ -24,13 +24,13 @@ struct Part {
   std::unique_ptr<ComputedStyle> style = std::make_unique<ComputedStyle>();
 };
 
-class BoxSideTest : public LayoutFixture {
+class BoxSideTest : public ReflowFixture {
  protected:
   void TearDown() override {
     // Parents first: their lists let go of the children.
     for (Part& part : parts_) delete part.box;
     parts_.clear();
-    LayoutFixture::TearDown();
+    ReflowFixture::TearDown();
   }
 
   // A box of the class over a container, linked into a new element under
@@ -316,6 +316,28 @@ TEST_F(BoxSideTest, TheStrutIsTheLineHeightAndTheFontsExtent) {
     delete part.box;
     part.box = nullptr;
   }
+}
+
+TEST_F(BoxSideTest, FloatBandsComeFromTheNearestBoxThatHeadsAFloatList) {
+  parts_.reserve(4);
+  Part& root = Add<ScrollBlockBox>(HTML_ELEMENT_DIV, nullptr);
+  Part& child = Add(HTML_ELEMENT_DIV, &root);
+  Part& grandchild = Add(HTML_ELEMENT_DIV, &child);
+  // A left float 60 wide and 30 high at the root's top.
+  FloatBox* floated = Float(root.element, true, 0, 0, 60, 30);
+  root.box->GetFormattingContext()->Floats()->RegisterFloat(floated);
+
+  for (Part* part : {&root, &child, &grandchild}) {
+    FloatBands* bands = part->box->GetBoxSide()->GetFloatBands();
+    ASSERT_NE(bands, nullptr);
+    const FloatBand beside = bands->GetBand(0, 0, 200, 50, 12);
+    EXPECT_EQ(beside.x, 60);
+    EXPECT_EQ(beside.width, 140);
+    EXPECT_EQ(bands->GetClearanceY(CSS_KW_LEFT, 5), 30);
+  }
+  // Outside any box that heads floats there is no list to ask.
+  Part& alone = Add(HTML_ELEMENT_DIV, nullptr);
+  EXPECT_EQ(alone.box->GetBoxSide()->GetFloatBands(), nullptr);
 }
 
 }  // namespace
