@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "core/doctree/hooks/layout_context.h"
+#include "core/doctree/names/markup_codes.h"
 #include "core/doctree/nodes/markup_node.h"
 #include "core/layout/boxes/block_boxes.h"
 #include "core/layout/boxes/layout_box.h"
@@ -13,6 +14,7 @@
 #include "core/layout/traversal/box_traversal.h"
 #include "core/style/computed/computed_style.h"
 #include "core/style/computed/css_keyword_values.h"
+#include "core/xml/xml_ns_registry.h"
 
 namespace {
 
@@ -153,6 +155,14 @@ int32_t LayoutBoxSide::GetCellFixedWidth() noexcept {
   if (!style || style->width < 0) return -1;
   const int32_t extras = HorizontalExtras(*style);
   return style->width > extras ? style->width - extras : 0;
+}
+
+bool LayoutBoxSide::CellHasNowrap() noexcept {
+  MarkupNode* element = box_->GetElement();
+  if (!box_->IsTableCell() || !element) return false;
+  const int32_t type = element->Type();
+  return (type == HTML_ELEMENT_TD || type == HTML_ELEMENT_TH) &&
+         element->HasAttribute(HTML_ATTRIBUTE_NOWRAP, XML_NS_INDEX_HTML, false);
 }
 
 ContainerContent* LayoutBoxSide::GetParentContainer() noexcept {

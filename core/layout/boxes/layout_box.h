@@ -85,6 +85,7 @@ class LayoutBoxSide final : public ContentBoxSide {
   bool SitsOnLine() noexcept override;
   bool MarginCollapses() noexcept override;
   int32_t GetCellFixedWidth() noexcept override;
+  bool CellHasNowrap() noexcept override;
   ContainerContent* GetParentContainer() noexcept override;
   // The float list of the nearest box, itself included, that heads one.
   FloatBands* GetFloatBands() noexcept override;

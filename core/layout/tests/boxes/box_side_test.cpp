@@ -6,12 +6,14 @@
 #include <memory>
 #include <vector>
 
+#include "core/doctree/attributes/attr_entry.h"
 #include "core/doctree/parse/builder/cascade_node.h"
 #include "core/layout/boxes/block_boxes.h"
 #include "core/layout/content/container_content.h"
 #include "core/layout/tests/cascade_double.h"
 #include "core/layout/tests/content/container_script.h"
 #include "core/layout/tests/reflow/reflow_fixture.h"
+#include "core/xml/xml_ns_registry.h"
 
 namespace layout_test {
 namespace {
@@ -280,6 +282,34 @@ TEST_F(BoxSideTest, ACellsFixedWidthLeavesOutItsPaddingsAndBorders) {
     EXPECT_EQ(side->GetCellFixedWidth(), row.fixed);
     delete cell.box;
     cell.box = nullptr;
+  }
+}
+
+TEST_F(BoxSideTest, OnlyATdOrThCellWithNowrapHasIt) {
+  struct Row {
+    int32_t type;
+    bool cell;
+    bool nowrap;
+    bool answer;
+  };
+  const Row rows[] = {
+      {HTML_ELEMENT_TD, true, true, true},   {HTML_ELEMENT_TH, true, true, true},
+      {HTML_ELEMENT_TD, true, false, false}, {HTML_ELEMENT_DIV, true, true, false},
+      {HTML_ELEMENT_TD, false, true, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.type);
+    parts_.clear();
+    parts_.reserve(1);
+    Part& part = row.cell ? Add<TableCellBox>(row.type, nullptr) : Add<BlockBox>(row.type, nullptr);
+    if (row.nowrap) {
+      ASSERT_GE(part.element->SetAttribute(HTML_ATTRIBUTE_NOWRAP, ATTR_NUMBER, 1, false,
+                                           XML_NS_INDEX_HTML, false, false, false, true, false),
+                0);
+    }
+    EXPECT_EQ(part.box->GetBoxSide()->CellHasNowrap(), row.answer);
+    delete part.box;
+    part.box = nullptr;
   }
 }
 
