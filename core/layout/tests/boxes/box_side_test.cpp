@@ -223,6 +223,38 @@ TEST_F(BoxSideTest, PercentageHeightsResolveAgainstTheParentBox) {
   }
 }
 
+TEST_F(BoxSideTest, ContentTallerThanAFixedHeightOverflowsTheBox) {
+  struct Row {
+    const char* name;
+    int32_t parent_height;
+    int16_t overflow;
+    int32_t height, bottom_bound;
+  };
+  const Row rows[] = {
+      {"visible content reaches below", 20, CSS_KW_VISIBLE, 20, 30},
+      {"hidden content is clipped", 20, CSS_KW_HIDDEN, 20, 0},
+      {"an auto height takes it in", ComputedStyle::AUTO_32, CSS_KW_VISIBLE, 50, 0},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    parts_.clear();
+    parts_.reserve(2);
+    Part& parent = Add(HTML_ELEMENT_DIV, nullptr);
+    parent.style->height = row.parent_height;
+    parent.style->overflowX = row.overflow;
+    Part& child = Add(HTML_ELEMENT_DIV, &parent);
+    child.style->height = 50;
+
+    EXPECT_EQ(Run(parent), CONTENT_DONE);
+    EXPECT_EQ(parent.box->GetHeight(), row.height);
+    const OverflowBounds& bounds = static_cast<BlockLevelBox*>(parent.box)->GetOverflowBounds();
+    EXPECT_EQ(bounds.bottom, row.bottom_bound);
+    EXPECT_EQ(bounds.right, 0);
+    for (Part& part : parts_) delete part.box;
+    for (Part& part : parts_) part.box = nullptr;
+  }
+}
+
 TEST_F(BoxSideTest, TheBoxKindAnswersTheQueries) {
   parts_.reserve(4);
   Part& block = Add<BlockBox>(HTML_ELEMENT_DIV, nullptr);
