@@ -191,6 +191,26 @@ TEST_F(BoxSideTest, BlockChildrenAreGivenTheirWidths) {
   }
 }
 
+TEST_F(BoxSideTest, AFloatAddsItsMarginsToTheWidthsItReportsToItsContainer) {
+  // The parent floats too, so it gathers its children's widths.
+  parts_.reserve(2);
+  Part& parent = Add<FloatBox>(HTML_ELEMENT_DIV, nullptr);
+  Part& floated = Add<FloatBox>(HTML_ELEMENT_DIV, &parent);
+  // Its content is empty: what reaches the parent is the margins alone.
+  floated.style->marginLeft = 5;
+  floated.style->marginRight = 7;
+  floated.style->height = 10;
+  cascade_.container = Container(parent);
+
+  EXPECT_EQ(Run(parent), CONTENT_DONE);
+  int16_t narrow = -1;
+  int16_t minimum = -1;
+  int32_t maximum = -1;
+  (void)Container(parent)->GetNarrowWidths(0, &narrow, &minimum, &maximum);
+  EXPECT_EQ(minimum, 12);
+  EXPECT_EQ(maximum, 12);
+}
+
 TEST_F(BoxSideTest, PercentageHeightsResolveAgainstTheParentBox) {
   const PercentRow rows[] = {
       {"half of a fixed parent", 200, 0, -50, 100},
