@@ -29,6 +29,7 @@ int32_t HorizontalExtras(const ComputedStyle& style) noexcept;
 // content-box sizing), its percentage of the parent's content width, or
 // what the parent's content width leaves beside its margins.
 void GiveChildWidth(LayoutBox* parent, BlockBox* child) noexcept {
+  if (!parent) return;
   const ComputedStyle* parent_style = parent->GetLayoutStyle();
   const ComputedStyle* style = child->GetLayoutStyle();
   if (!parent_style || !style) return;
