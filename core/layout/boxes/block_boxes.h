@@ -12,6 +12,7 @@
 #include "core/layout/boxes/border_set.h"
 #include "core/layout/boxes/box_records.h"
 #include "core/layout/boxes/layout_box.h"
+#include "core/layout/content/layout_item.h"
 
 class BoxPaintDocument;
 class BoxPaintView;
@@ -44,7 +45,7 @@ class BlockLevelBox : public LayoutBox {
 
 class BlockLayoutRecord;
 
-class BlockBox : public BlockLevelBox, public ListItem {
+class BlockBox : public BlockLevelBox, public BlockItem {
  public:
   // Bit 18 of the horizontal word: the width is not a percentage.
   static constexpr uint32_t HORIZONTAL_FIXED_WIDTH = 1u << 18;
@@ -80,6 +81,26 @@ class BlockBox : public BlockLevelBox, public ListItem {
   void SetVerticalPosition(int32_t y) noexcept { y_ = y; }
   int32_t GetVerticalPosition() const noexcept { return y_; }
   uint32_t GetHorizontalWord() const noexcept { return horizontal_; }
+
+  // As an item of its container's list: placed at its position, measured
+  // by its content, with its style's margins.
+  using LayoutBox::HasContent;
+  bool HasContent(bool count_empty_lines) const noexcept override;
+  int32_t GetHeight() const noexcept override { return LayoutBox::GetHeight(); }
+  int32_t GetY() const noexcept override { return y_; }
+  int32_t GetX() const noexcept override { return GetHorizontalPosition(); }
+  void SetPosition(int32_t x, int32_t y) noexcept override {
+    SetHorizontalPosition(static_cast<int16_t>(x));
+    y_ = y;
+  }
+  const ComputedStyle* GetItemStyle() noexcept override { return GetLayoutStyle(); }
+  bool IsContainerItem() noexcept override { return GetContainerContent() != nullptr; }
+  bool IsFloatRootItem() noexcept override { return GetBoxSide()->IsFloatRoot(); }
+  int32_t GetItemWidth() noexcept override { return GetWidth(); }
+  int32_t CollapseTopMargin(CascadeNode* node, LayoutContext* context, MarginAccumulators* margins,
+                            bool include_own) noexcept override;
+  int32_t CollapseBottomMargin(CascadeNode* node, LayoutContext* context,
+                               MarginAccumulators* margins, bool include_own) noexcept override;
   // Adds the box's position to two running values.
   void AddPosition(int32_t* x, int32_t* y) const noexcept {
     *x += static_cast<int16_t>(horizontal_ & 0xFFFF);

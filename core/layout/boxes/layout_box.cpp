@@ -39,7 +39,10 @@ void TaggedElement::Release() noexcept {
 
 LayoutBox::LayoutBox(MarkupNode* element, Own<BoxContent> content) noexcept
     : element_(element), content_(content.release()) {
-  if (content_) content_->SetBox(this);
+  if (content_) {
+    content_->SetBox(this);
+    content_->SetBoxSide(&side_);
+  }
 }
 
 LayoutBox::~LayoutBox() {
@@ -100,6 +103,7 @@ BoxContent* LayoutBox::ReleaseResources(LayoutPageDocument* document) noexcept {
     BoxContent* content = content_;
     content_ = nullptr;
     content->SetBox(nullptr);
+    content->SetBoxSide(nullptr);
     if (document->KeepPluginContent(content)) return content;
     content->Deactivate(document);
     delete content;

@@ -12,7 +12,11 @@
 #include "core/base/memory/own.h"
 #include "core/doctree/hooks/layout_node.h"
 #include "core/layout/content/box_content.h"
+#include "core/layout/content/content_box_side.h"
+#include "core/layout/lines/float_list_bands.h"
 
+class LayoutBox;
+class LayoutView;
 class ListHead;
 
 // The base of every per-pass record a node attaches to itself. Records are
@@ -61,6 +65,63 @@ class TaggedElement {
   uintptr_t word_;
 };
 
+// The box as its content sees it: the queries read the box's kind and its
+// style, and the results land in the box.
+class LayoutBoxSide final : public ContentBoxSide {
+ public:
+  explicit LayoutBoxSide(LayoutBox* box) noexcept : box_(box) {}
+
+  MarkupNode* GetElement() noexcept override;
+  const ComputedStyle* GetStyle() noexcept override;
+  int32_t ReflowChildren(CascadeNode* node, LayoutContext* context, MarkupNode* start,
+                         int32_t position) noexcept override;
+  bool IsFloatRoot() noexcept override;
+  bool IsTableCell() noexcept override;
+  bool IsFloatingOrPositioned() noexcept override;
+  bool IsFloat() noexcept override;
+  bool IsAbsolutelyPositioned() noexcept override;
+  bool AdmitsFloats() noexcept override;
+  bool TracksAbsolutePositions() noexcept override;
+  bool SitsOnLine() noexcept override;
+  bool MarginCollapses() noexcept override;
+  int32_t GetCellFixedWidth() noexcept override;
+  bool CellHasNowrap() noexcept override;
+  ContainerContent* GetParentContainer() noexcept override;
+  // The float list of the nearest box, itself included, that heads one.
+  FloatBands* GetFloatBands() noexcept override;
+  bool GetHeightAncestor(int32_t index, HeightAncestor* ancestor) noexcept override;
+  void GetStrut(int32_t* line_height, int32_t* ascent, int32_t* descent) noexcept override;
+  int32_t GetSpaceWidth() noexcept override;
+  int32_t GetBoxWidth() noexcept override;
+  bool IsDocumentRoot() noexcept override;
+  void RecordOverflow(const TraversalRect& rect) noexcept override;
+  void ResizeBy(int32_t delta) noexcept override { resized_ += delta; }
+  void ReceiveWidths(LayoutContext* context, int32_t flags, int32_t narrow_minimum, int32_t minimum,
+                     int32_t maximum, int32_t width) noexcept override;
+  void ReceivePendingMargin(int32_t positive, int32_t negative, int32_t kept) noexcept override;
+  void ReceiveTopMargin(int32_t positive, int32_t negative, int32_t kept) noexcept override;
+
+  // The width the box was given (a cell answers its own); the content asks
+  // it back.
+  void SetBoxWidth(int32_t width) noexcept { width_ = width; }
+
+  // What the content handed over in the last layout.
+  int32_t GetResized() const noexcept { return resized_; }
+  const MarginAccumulators& GetPendingMargin() const noexcept { return pending_; }
+  const MarginAccumulators& GetTopMargin() const noexcept { return top_; }
+  void ClearResults() noexcept;
+
+ private:
+  LayoutBox* box_;
+  // The document's view, known only while the box walks its children.
+  LayoutView* view_ = nullptr;
+  FloatListBands bands_{nullptr, nullptr, true};
+  int32_t width_ = 0;
+  int32_t resized_ = 0;
+  MarginAccumulators pending_;
+  MarginAccumulators top_;
+};
+
 class LayoutBox : public LayoutNode {
  public:
   // The box takes the content (which may be null) and links it to itself.
@@ -77,6 +138,7 @@ class LayoutBox : public LayoutNode {
   ComputedStyle* GetLayoutStyle() const noexcept override;
   ContainerContent* GetContainerContent() const noexcept override;
   BoxContent* GetContent() const noexcept override { return content_; }
+  LayoutBoxSide* GetBoxSide() noexcept { return &side_; }
   TableContent* GetTableContent() const noexcept override;
   SelectContent* GetSelectContent() const noexcept override;
   ScrollableContent* GetScrollableContent() const noexcept override;
@@ -176,4 +238,5 @@ class LayoutBox : public LayoutNode {
 
   TaggedElement element_;
   BoxContent* content_;
+  LayoutBoxSide side_{this};
 };

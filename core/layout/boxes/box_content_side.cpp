@@ -1,0 +1,310 @@
+// What a box answers its content: the box's kind, the style through the
+// layout cascade, the block children's walk, and the results the content
+// hands back.
+#include <algorithm>
+
+#include "core/doctree/hooks/layout_context.h"
+#include "core/doctree/names/markup_codes.h"
+#include "core/doctree/nodes/markup_node.h"
+#include "core/layout/boxes/block_boxes.h"
+#include "core/layout/boxes/layout_box.h"
+#include "core/layout/boxes/layout_cascade.h"
+#include "core/layout/content/container_content.h"
+#include "core/layout/text/layout_view.h"
+#include "core/layout/traversal/box_traversal.h"
+#include "core/style/computed/computed_style.h"
+#include "core/style/computed/css_keyword_values.h"
+#include "core/xml/xml_ns_registry.h"
+
+namespace {
+
+CascadeNode* NodeOf(const LayoutBox* box) noexcept {
+  const LayoutRecord* record = box->GetLayoutRecord();
+  return record ? record->GetCascadeNode() : nullptr;
+}
+
+int32_t HorizontalExtras(const ComputedStyle& style) noexcept;
+
+// A block child takes its fixed width (with its paddings and borders under
+// content-box sizing), its percentage of the parent's content width, or
+// what the parent's content width leaves beside its margins.
+void GiveChildWidth(LayoutBox* parent, BlockBox* child) noexcept {
+  if (!parent) return;
+  const ComputedStyle* parent_style = parent->GetLayoutStyle();
+  const ComputedStyle* style = child->GetLayoutStyle();
+  if (!parent_style || !style) return;
+  const int64_t room = std::max<int64_t>(
+      0, int64_t(parent->GetBoxSide()->GetBoxWidth()) - HorizontalExtras(*parent_style));
+  const int64_t extras = style->boxSizing == CSS_KW_BORDER_BOX ? 0 : HorizontalExtras(*style);
+  int64_t width;
+  if (style->width >= 0) {
+    width = style->width + extras;
+  } else if (style->width >= -32765) {
+    width = room * -int64_t(style->width) / 100 + extras;
+  } else {
+    width = room - style->marginLeft - style->marginRight;
+  }
+  child->GetBoxSide()->SetBoxWidth(static_cast<int32_t>(std::clamp<int64_t>(width, 0, 0xFFFF)));
+}
+
+// A child's layout inside the walk: its content from the top, then its
+// finish.
+int32_t LayOutChild(BlockBox* child, CascadeNode* node, LayoutContext* context) noexcept {
+  BoxContent* content = child->GetContent();
+  if (!content) return CONTENT_DONE;
+  int32_t status = content->LayoutChildren(node, context, nullptr, CONTENT_FROM_START);
+  if (status != CONTENT_DONE) return status;
+  status = content->FinishLayout(context);
+  return status == CONTENT_UNCHANGED ? CONTENT_DONE : status;
+}
+
+// One block child in its container: started, laid out, its top margins
+// merged, placed beside the floats, then closed with its bottom margins.
+int32_t FlowBlockChild(ContainerContent* container, BlockBox* child,
+                       LayoutContext* context) noexcept {
+  CascadeNode* node = NodeOf(child);
+  int32_t status = container->BeginBlockChild(context, node, child);
+  if (status != CONTENT_DONE) return status;
+  GiveChildWidth(container->GetBox(), child);
+  status = LayOutChild(child, node, context);
+  if (status != CONTENT_DONE) return status;
+  MarginAccumulators top;
+  status = child->CollapseTopMargin(node, context, &top, true);
+  if (status == CONTENT_NO_MEMORY) return LAYOUT_ABORT;
+  container->MergeChildTopMargin(context, top.positive, top.negative, top.kept, false);
+  status = container->PlaceBlockHorizontally(context, node, child);
+  if (status != CONTENT_DONE) return status;
+  MarginAccumulators bottom;
+  status = child->CollapseBottomMargin(node, context, &bottom, true);
+  if (status == CONTENT_NO_MEMORY) return LAYOUT_ABORT;
+  container->PlaceChild(context, bottom.positive, bottom.negative, bottom.kept, nullptr);
+  return CONTENT_DONE;
+}
+
+bool IsFixedHeight(int32_t height) noexcept { return height >= 0; }
+
+// A border of style none takes no room whatever its width.
+int32_t Border(int16_t width, int16_t style) noexcept {
+  return style == CSS_KW_NONE || width < 0 ? 0 : width;
+}
+
+int32_t Padding(int16_t padding) noexcept { return padding > 0 ? padding : 0; }
+
+int32_t HorizontalExtras(const ComputedStyle& style) noexcept {
+  return Padding(style.paddingLeft) + Padding(style.paddingRight) +
+         Border(style.borderLeftWidth, style.borderLeftStyle) +
+         Border(style.borderRightWidth, style.borderRightStyle);
+}
+
+}  // namespace
+
+MarkupNode* LayoutBoxSide::GetElement() noexcept { return box_->GetElement(); }
+
+const ComputedStyle* LayoutBoxSide::GetStyle() noexcept { return box_->GetLayoutStyle(); }
+
+int32_t LayoutBoxSide::ReflowChildren(CascadeNode* /*node*/, LayoutContext* context,
+                                      MarkupNode* start, int32_t /*position*/) noexcept {
+  ContainerContent* container = box_->GetContainerContent();
+  MarkupNode* element = box_->GetElement();
+  if (!container || !element) return CONTENT_DONE;
+  MarkupNode* child = element->FirstChildNode();
+  // A resumed walk goes on from the start element when it is a child.
+  if (start && start != element) {
+    MarkupNode* found = child;
+    while (found && found != start) found = found->NextSiblingNode();
+    if (found) child = found;
+  }
+  LayoutView* outer_view = view_;
+  view_ = context ? context->view : nullptr;
+  int32_t status = CONTENT_DONE;
+  for (; child && status == CONTENT_DONE; child = child->NextSiblingNode()) {
+    LayoutNode* node = child->GetLayoutBox();
+    if (!node || !node->IsBlockContainer()) continue;
+    status = FlowBlockChild(container, static_cast<BlockBox*>(node), context);
+  }
+  view_ = outer_view;
+  return status == CONTENT_NO_MEMORY ? LAYOUT_ABORT : status;
+}
+
+// A box that heads a float list of its own keeps the floats outside it.
+bool LayoutBoxSide::IsFloatRoot() noexcept {
+  return box_->GetFormattingContext() != nullptr || box_->IsTableCell() || box_->IsTableCaption();
+}
+
+bool LayoutBoxSide::IsTableCell() noexcept { return box_->IsTableCell(); }
+
+bool LayoutBoxSide::IsFloatingOrPositioned() noexcept {
+  return box_->IsFloat() || box_->IsPositioned();
+}
+
+bool LayoutBoxSide::IsFloat() noexcept { return box_->IsFloat(); }
+
+bool LayoutBoxSide::IsAbsolutelyPositioned() noexcept { return box_->IsAbsolutelyPositioned(); }
+
+bool LayoutBoxSide::AdmitsFloats() noexcept { return !IsFloatRoot(); }
+
+bool LayoutBoxSide::TracksAbsolutePositions() noexcept { return box_->IsPositioned(); }
+
+bool LayoutBoxSide::SitsOnLine() noexcept { return box_->IsInlineBlock(); }
+
+// An inline block's margins never meet another box's.
+bool LayoutBoxSide::MarginCollapses() noexcept { return !box_->IsInlineBlock(); }
+
+int32_t LayoutBoxSide::GetCellFixedWidth() noexcept {
+  if (!box_->IsTableCell()) return -1;
+  const ComputedStyle* style = box_->GetLayoutStyle();
+  if (!style || style->width < 0) return -1;
+  const int32_t extras = HorizontalExtras(*style);
+  return style->width > extras ? style->width - extras : 0;
+}
+
+bool LayoutBoxSide::CellHasNowrap() noexcept {
+  MarkupNode* element = box_->GetElement();
+  if (!box_->IsTableCell() || !element) return false;
+  const int32_t type = element->Type();
+  return (type == HTML_ELEMENT_TD || type == HTML_ELEMENT_TH) &&
+         element->HasAttribute(HTML_ATTRIBUTE_NOWRAP, XML_NS_INDEX_HTML, false);
+}
+
+ContainerContent* LayoutBoxSide::GetParentContainer() noexcept {
+  LayoutCascade* cascade = LayoutCascade::Current();
+  CascadeNode* node = NodeOf(box_);
+  return cascade && node ? cascade->GetContainer(node) : nullptr;
+}
+
+FloatBands* LayoutBoxSide::GetFloatBands() noexcept {
+  for (MarkupNode* element = box_->GetElement(); element; element = element->ParentNode()) {
+    LayoutNode* node = element->GetLayoutBox();
+    FormattingContextLists* lists = node ? node->GetFormattingContext() : nullptr;
+    if (!lists) continue;
+    bands_ = FloatListBands(lists->Floats(), box_, !IsQuirksMode());
+    return &bands_;
+  }
+  return nullptr;
+}
+
+bool LayoutBoxSide::GetHeightAncestor(int32_t index, HeightAncestor* ancestor) noexcept {
+  MarkupNode* element = box_->GetElement();
+  if (index < 0 || !element) return false;
+  for (MarkupNode* up = element->ParentNode(); up; up = up->ParentNode()) {
+    LayoutNode* node = up->GetLayoutBox();
+    if (!node || !node->HasContent()) continue;
+    LayoutBox* box = static_cast<LayoutBox*>(node);
+    HeightAncestor::Kind kind;
+    if (box->IsTableCell()) {
+      kind = HeightAncestor::TABLE_CELL;
+    } else if (box->GetContainerContent()) {
+      kind = HeightAncestor::CONTAINER;
+    } else if (box->IsTableOrPart()) {
+      kind = HeightAncestor::TABLE_PART;
+    } else {
+      continue;
+    }
+    if (index-- > 0) continue;
+    const ComputedStyle* style = box->GetLayoutStyle();
+    // Without a style the ancestor is not in this layout: nothing is known.
+    if (!style) return false;
+    *ancestor = HeightAncestor{};
+    ancestor->kind = kind;
+    ancestor->element_type = up->Type();
+    ancestor->specified_height = IsFixedHeight(style->height) ? style->height : INT32_MIN;
+    ancestor->vertical_borders_paddings =
+        Border(style->borderTopWidth, style->borderTopStyle) +
+        Border(style->borderBottomWidth, style->borderBottomStyle) + Padding(style->paddingTop) +
+        Padding(style->paddingBottom);
+    ancestor->vertical_margins = style->marginTop + style->marginBottom;
+    ancestor->float_root = box->GetBoxSide()->IsFloatRoot();
+    ancestor->width_auto = style->width == ComputedStyle::AUTO_16;
+    return true;
+  }
+  return false;
+}
+
+void LayoutBoxSide::GetStrut(int32_t* line_height, int32_t* ascent, int32_t* descent) noexcept {
+  const ComputedStyle* style = box_->GetLayoutStyle();
+  if (!style) {
+    *line_height = *ascent = *descent = 0;
+    return;
+  }
+  *line_height = style->GetLineHeight(view_);
+  *ascent = style->fontAscent;
+  *descent = style->fontDescent;
+}
+
+// A space measured in the element's font; nothing without a view.
+int32_t LayoutBoxSide::GetSpaceWidth() noexcept {
+  const ComputedStyle* style = box_->GetLayoutStyle();
+  if (!style || !view_) return 0;
+  style->ApplyFontToView(view_);
+  static const uni_char kSpace = u' ';
+  return std::max(0, view_->GetTextWidth(&kSpace, 1, 0));
+}
+
+int32_t LayoutBoxSide::GetBoxWidth() noexcept {
+  if (box_->IsTableCell()) {
+    const int32_t own = box_->GetWidth();
+    return own == TableCellBox::WIDTH_UNSET ? 0 : own;
+  }
+  return width_;
+}
+
+bool LayoutBoxSide::IsDocumentRoot() noexcept {
+  MarkupNode* element = box_->GetElement();
+  MarkupNode* parent = element ? element->ParentNode() : nullptr;
+  return element && (!parent || !parent->IsElement());
+}
+
+void LayoutBoxSide::RecordOverflow(const TraversalRect& rect) noexcept {
+  LayoutRect bounds;
+  bounds.left = rect.left;
+  bounds.top = rect.top;
+  bounds.right = rect.right;
+  bounds.bottom = rect.bottom;
+  (void)box_->ExtendBounds(bounds, 0);
+}
+
+void LayoutBoxSide::ReceiveWidths(LayoutContext* context, int32_t /*flags*/,
+                                  int32_t /*narrow_minimum*/, int32_t minimum, int32_t maximum,
+                                  int32_t /*width*/) noexcept {
+  box_->ReportContentWidths(context, 1, minimum, maximum, 0, 0);
+}
+
+void LayoutBoxSide::ReceivePendingMargin(int32_t positive, int32_t negative,
+                                         int32_t kept) noexcept {
+  pending_.positive = static_cast<int16_t>(positive);
+  pending_.negative = static_cast<int16_t>(negative);
+  pending_.kept = static_cast<int16_t>(kept);
+}
+
+void LayoutBoxSide::ReceiveTopMargin(int32_t positive, int32_t negative, int32_t kept) noexcept {
+  top_.positive = static_cast<int16_t>(positive);
+  top_.negative = static_cast<int16_t>(negative);
+  top_.kept = static_cast<int16_t>(kept);
+}
+
+void LayoutBoxSide::ClearResults() noexcept {
+  resized_ = 0;
+  pending_ = MarginAccumulators{};
+  top_ = MarginAccumulators{};
+}
+
+bool BlockBox::HasContent(bool /*count_empty_lines*/) const noexcept {
+  BoxContent* content = GetContent();
+  if (!content) return false;
+  if (GetHeight() > 0) return true;
+  ContainerContent* container = content->GetContainerContent();
+  return !container || !container->IsEmpty();
+}
+
+int32_t BlockBox::CollapseTopMargin(CascadeNode* node, LayoutContext* context,
+                                    MarginAccumulators* margins, bool include_own) noexcept {
+  BoxContent* content = GetContent();
+  return content ? content->CollapseTopMargin(node, context, margins, include_own) : CONTENT_STOP;
+}
+
+int32_t BlockBox::CollapseBottomMargin(CascadeNode* node, LayoutContext* context,
+                                       MarginAccumulators* margins, bool include_own) noexcept {
+  BoxContent* content = GetContent();
+  return content ? content->CollapseBottomMargin(node, context, margins, include_own)
+                 : CONTENT_STOP;
+}
