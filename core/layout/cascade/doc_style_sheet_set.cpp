@@ -68,6 +68,10 @@ struct Matching {
   uint32_t* dependencies;
   bool restricted;
   StyleMatchListener* listener;
+  // The record keeps the first of equals, so within an origin the sheets
+  // go to it in the reverse of the cascade's order; a listener hears them
+  // in document order.
+  bool backward;
 
   bool Match(StyleSheet* sheet, bool check_media) {
     if (!sheet || !sheet->IsEnabled()) return false;
@@ -77,11 +81,11 @@ struct Matching {
     return true;
   }
 
-  // The sheet with the sheets its imports brought, each import first:
-  // whether the sheet itself was matched.
+  // The sheet with the sheets its imports brought: whether the sheet
+  // itself was matched.
   bool MatchWithImports(StyleSheet* sheet) {
     if (!sheet) return false;
-    StyleImportWalk walk(sheet, &Usable, this);
+    StyleImportWalk walk(sheet, &Usable, this, backward);
     while (StyleSheet* next = walk.Next())
       next->CollectMatches(doc_state, element, context, record, medium, strict, pseudo,
                            dependencies, restricted, listener);
@@ -256,7 +260,8 @@ void CollectMatchedDeclarations(DocStyleSheetSet* set, MarkupDocState* doc_state
              &context,       record,
              medium,         context.strict_mode,
              pseudo_request, dependencies ? dependencies : &scratch,
-             restricted,     listener};
+             restricted,     listener,
+             !listener};
 
   // 4. The style attribute outweighs every rule of its origin.
   if (record && author) {
@@ -273,16 +278,18 @@ void CollectMatchedDeclarations(DocStyleSheetSet* set, MarkupDocState* doc_state
       }
     }
   }
-  // 5. Author sheets; a sheet that repeats a matched one's href adds nothing.
+  // 5. Author sheets; of several sheets with the same href only the last
+  // counts, its later place being the one that decides.
   if (author) {
-    for (auto* sheet = static_cast<StyleSheet*>(set->author_.First()); sheet;
-         sheet = static_cast<StyleSheet*>(sheet->Next())) {
+    ListHead* sheets = &set->author_;
+    for (auto* sheet = static_cast<StyleSheet*>(m.backward ? sheets->Last() : sheets->First());
+         sheet; sheet = static_cast<StyleSheet*>(m.backward ? sheet->Previous() : sheet->Next())) {
       if (sheet->IsImported()) continue;
       bool repeated = false;
-      for (auto* earlier = static_cast<StyleSheet*>(set->author_.First());
-           earlier != sheet && !repeated; earlier = static_cast<StyleSheet*>(earlier->Next()))
-        repeated = !earlier->IsImported() && earlier->IsEnabled() &&
-                   AppliesToMedium(earlier, medium) && earlier->SameSource(*sheet, doc_state);
+      for (auto* later = static_cast<StyleSheet*>(sheet->Next()); later && !repeated;
+           later = static_cast<StyleSheet*>(later->Next()))
+        repeated = !later->IsImported() && later->IsEnabled() && AppliesToMedium(later, medium) &&
+                   later->SameSource(*sheet, doc_state);
       if (repeated) continue;
       m.MatchWithImports(sheet);
     }
@@ -293,8 +300,16 @@ void CollectMatchedDeclarations(DocStyleSheetSet* set, MarkupDocState* doc_state
                             : !(document && document->Preference(CascadePref::USER_CSS));
   if (!user_off && IsUserWindowKind(kind) && set->globals_) {
     const int32_t pairs = set->globals_->PairCount();
-    for (int32_t pair = 3; pair < pairs; ++pair) m.MatchWithImports(set->globals_->GetSheet(pair));
-    m.MatchWithImports(set->PairSheet(DocStyleSheetSet::PAIR_LOCAL));
+    StyleSheet* local = set->PairSheet(DocStyleSheetSet::PAIR_LOCAL);
+    if (m.backward) {
+      m.MatchWithImports(local);
+      for (int32_t pair = pairs - 1; pair >= 3; --pair)
+        m.MatchWithImports(set->globals_->GetSheet(pair));
+    } else {
+      for (int32_t pair = 3; pair < pairs; ++pair)
+        m.MatchWithImports(set->globals_->GetSheet(pair));
+      m.MatchWithImports(local);
+    }
   }
   // 7. The WML default sheet.
   if (element->GetNamespaceType() == XML_NS_TYPE_WML || (doc_state && doc_state->IsWmlDocument()))

@@ -441,8 +441,11 @@ bool StyleSheet::CollectMatches(MarkupDocState* doc_state, MarkupNode* element,
   bool any = false;
   const uint32_t filter =
       pseudo & (CSS_PSEUDO_FIRST_LINE | CSS_PSEUDO_FIRST_LETTER | CSS_PSEUDO_SELECTION);
+  // The record keeps the first of equals, so the rules and each rule's
+  // declarations go to it from the last to the first: the later one wins a
+  // tie. A listener hears the rules in document order.
   StyleRuleIterator rules(pairs_[pair].first, pairs_[pair].last, CSS_RULE_STYLE, media_mask,
-                          doc_state);
+                          doc_state, !listener);
   while (CssRule* next = rules.Next()) {
     auto* rule = static_cast<CssStyleRule*>(next);
     StyleDeclList* declarations = rule->Declarations();
@@ -476,8 +479,7 @@ bool StyleSheet::CollectMatches(MarkupDocState* doc_state, MarkupNode* element,
     }
     if (!record) return true;
     const bool normal = specificity > 0 || bits != CSS_PSEUDO_SELECTION;
-    for (const StyleDecl* d = declarations->FirstDecl(); d;
-         d = static_cast<const StyleDecl*>(d->Next())) {
+    for (const StyleDecl* d = declarations->LastDecl(); d; d = d->PreviousDecl()) {
       // No geometry may depend on the history: a rule that matched only
       // through :visited gives colours alone.
       if (visited_only && !CssIsColorProperty(d->PropertyId())) continue;
@@ -496,7 +498,8 @@ void StyleSheet::ApplyPageRules(MarkupDocState* doc_state, StyleWinnerRecord* re
   static const int32_t kPageProperties[] = {
       PropertyId(u"size"), PropertyId(u"margin-top"), PropertyId(u"margin-right"),
       PropertyId(u"margin-bottom"), PropertyId(u"margin-left")};
-  StyleRuleIterator rules(first_page_, last_page_, CSS_RULE_PAGE, media_mask, doc_state);
+  // Last to first, as for style rules: the later of equals wins.
+  StyleRuleIterator rules(first_page_, last_page_, CSS_RULE_PAGE, media_mask, doc_state, true);
   while (CssRule* next = rules.Next()) {
     auto* rule = static_cast<CssPageRule*>(next);
     const int32_t bits = rule->PageBits();
@@ -505,8 +508,7 @@ void StyleSheet::ApplyPageRules(MarkupDocState* doc_state, StyleWinnerRecord* re
                          ((bits & CSS_PAGE_RIGHT) && !left_page);
     if (!applies || !rule->Declarations()) continue;
     const uint16_t specificity = rule->FirstSelector() ? rule->FirstSelector()->Specificity() : 0;
-    for (const StyleDecl* d = rule->Declarations()->FirstDecl(); d;
-         d = static_cast<const StyleDecl*>(d->Next())) {
+    for (const StyleDecl* d = rule->Declarations()->LastDecl(); d; d = d->PreviousDecl()) {
       for (int32_t property : kPageProperties) {
         if (d->PropertyId() == property) record->Offer(d, specificity, false);
       }
@@ -524,21 +526,39 @@ bool CssIsMediaActive(const StyleSheet* sheet, const MarkupDocState* doc_state,
 
 // The import walk.
 
-StyleImportWalk::StyleImportWalk(StyleSheet* first, Filter filter, const void* arg) noexcept
-    : filter_(filter), arg_(arg) {
+StyleImportWalk::StyleImportWalk(StyleSheet* first, Filter filter, const void* arg,
+                                 bool backward) noexcept
+    : filter_(filter), arg_(arg), backward_(backward) {
   took_first_ = first && Enter(first, nullptr);
+  first_unreported_ = took_first_ && backward_;
 }
+
+namespace {
+
+// The last of the leading @import rules, or null.
+CssRule* LastImport(const StyleSheet* sheet) {
+  CssRule* last = nullptr;
+  for (CssRule* rule = sheet->FirstRule(); rule; rule = rule->NextRule()) {
+    if (rule->GetKind() == CSS_RULE_CHARSET) continue;
+    if (rule->GetKind() != CSS_RULE_IMPORT) break;
+    last = rule;
+  }
+  return last;
+}
+
+}  // namespace
 
 bool StyleImportWalk::Enter(StyleSheet* sheet, CssImportRule* import) noexcept {
   if (depth_ == MAX_DEPTH) return false;
   for (int32_t i = 0; i < depth_; ++i)
     if (stack_[i].sheet == sheet) return false;
   if (filter_ && !filter_(sheet, import, arg_)) return false;
-  stack_[depth_++] = Frame{sheet, sheet->FirstRule()};
+  stack_[depth_++] = Frame{sheet, backward_ ? LastImport(sheet) : sheet->FirstRule()};
   return true;
 }
 
 StyleSheet* StyleImportWalk::Next() noexcept {
+  if (backward_) return NextBackward();
   while (depth_ > 0) {
     Frame& top = stack_[depth_ - 1];
     // Imports stand only at the start, after any @charset.
@@ -550,6 +570,28 @@ StyleSheet* StyleImportWalk::Next() noexcept {
       continue;
     }
     return stack_[--depth_].sheet;
+  }
+  return nullptr;
+}
+
+// Each sheet as it is entered, then its imports from the last to the
+// first.
+StyleSheet* StyleImportWalk::NextBackward() noexcept {
+  if (first_unreported_) {
+    first_unreported_ = false;
+    return stack_[0].sheet;
+  }
+  while (depth_ > 0) {
+    Frame& top = stack_[depth_ - 1];
+    while (top.next && top.next->GetKind() == CSS_RULE_CHARSET) top.next = top.next->PreviousRule();
+    if (top.next && top.next->GetKind() == CSS_RULE_IMPORT) {
+      auto* import = static_cast<CssImportRule*>(top.next);
+      top.next = top.next->PreviousRule();
+      StyleSheet* imported = import->ImportedSheet();
+      if (imported && Enter(imported, import)) return imported;
+      continue;
+    }
+    --depth_;
   }
   return nullptr;
 }

@@ -157,7 +157,9 @@ class StyleSheet : public ListItem, public StyleParseTarget {
   int32_t PairOfElement(const MarkupNode* element) const noexcept;
 
   // The declarations that apply to the element offered into the record
-  // (with none, the answer alone): whether any rule matched. The context
+  // (with none, the answer alone), the last rule's last declaration first,
+  // so that the record's first of equals is the cascade's later one:
+  // whether any rule matched. A listener hears the rules in document order. The context
   // carries the document's side of matching and the class-list cache.
   bool CollectMatches(MarkupDocState* doc_state, MarkupNode* element, StyleMatchContext* context,
                       StyleWinnerRecord* record, int32_t media_mask, bool strict, uint32_t pseudo,
@@ -289,9 +291,11 @@ class StyleSheet : public ListItem, public StyleParseTarget {
 bool CssIsMediaActive(const StyleSheet* sheet, const MarkupDocState* doc_state,
                       int32_t media_mask) noexcept;
 
-// Walks a sheet and the sheets its @import rules brought, in the order
-// the cascade offers them: each import, its own imports first, before the
-// importing sheet's rules, the sheet itself last. A sheet the filter
+// Walks a sheet and the sheets its @import rules brought, in the
+// cascade's order: each import, its own imports first, before the
+// importing sheet's rules, the sheet itself last. Backward gives the exact
+// reverse: the sheet first, then its imports from the last to the first,
+// each before what it imports. A sheet the filter
 // refuses is passed over with all it imports. A sheet already on the way
 // down (an import cycle) is not entered again, and imports deeper than
 // MAX_DEPTH are left out, so the walk always ends.
@@ -301,7 +305,8 @@ class StyleImportWalk {
   // import is the rule that brought the sheet, null for the first sheet.
   using Filter = bool (*)(const StyleSheet* sheet, CssImportRule* import, const void* arg);
 
-  StyleImportWalk(StyleSheet* first, Filter filter, const void* arg) noexcept;
+  StyleImportWalk(StyleSheet* first, Filter filter, const void* arg,
+                  bool backward = false) noexcept;
   // Whether the filter took the first sheet.
   bool TookFirst() const noexcept { return took_first_; }
   // Null after the first sheet.
@@ -313,9 +318,12 @@ class StyleImportWalk {
     CssRule* next;
   };
   bool Enter(StyleSheet* sheet, CssImportRule* import) noexcept;
+  StyleSheet* NextBackward() noexcept;
 
   Filter filter_;
   const void* arg_;
+  bool backward_;
+  bool first_unreported_ = false;
   Frame stack_[MAX_DEPTH];
   int32_t depth_ = 0;
   bool took_first_ = false;

@@ -10,6 +10,7 @@
 #include "core/style/computed/style_item.h"
 #include "core/style/computed/style_item_values.h"
 #include "core/style/declarations/style_decl.h"
+#include "core/style/sheets/style_sheet_builder.h"
 #include "core/style/values/css_value_tables.h"
 
 namespace {
@@ -97,6 +98,42 @@ TEST_F(ComputeStyleTest, InheritedAndResetPropertiesFollowTheParent) {
   EXPECT_EQ(style->marginLeft, 0);
   EXPECT_EQ(style->paddingTop, 0);
   EXPECT_EQ(style->textIndent, 3);
+}
+
+// The later of two equal rules, across style elements too, gives the
+// computed value; importance and specificity still come first.
+TEST_F(ComputeStyleTest, TheLaterOfEqualRulesGivesTheValue) {
+  const struct {
+    const char* sheets;
+    int32_t margin_left;
+  } cases[] = {
+      {"<style>p { margin-left: 1px } p { margin-left: 2px }</style>", 2},
+      {"<style>p { margin-left: 1px }</style><style>p { margin-left: 2px }</style>", 2},
+      {"<style>p { margin-left: 1px !important }</style><style>p { margin-left: 2px }</style>", 1},
+      {"<style>#e { margin-left: 1px }</style><style>p { margin-left: 2px }</style>", 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.sheets);
+    chain_.DeleteAll();
+    Load(std::string("<html><head>") + c.sheets + "</head><body><p id=e>x</p></body></html>");
+    std::vector<MarkupNode*> owners;
+    for (MarkupNode* style = FirstOfType(HTML_ELEMENT_STYLE); style;
+         style = static_cast<MarkupNode*>(style->NextSiblingNode())) {
+      StyleSheetBuildRequest request;
+      request.element = style;
+      request.doc_state = State();
+      Own<StyleSheet> sheet;
+      ASSERT_TRUE(CssBuildStyleSheet(request, &sheet).IsOk());
+      ASSERT_TRUE(sheet);
+      set_.AddSheet(sheet.release(), true);
+      owners.push_back(style);
+    }
+    CascadeNode* node = GetCascadeForElement(ById("e"), nullptr, &chain_, State(), false);
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->Style()->marginLeft, c.margin_left);
+    chain_.DeleteAll();
+    for (MarkupNode* owner : owners) set_.RemoveSheetOfElement(owner);
+  }
 }
 
 TEST_F(ComputeStyleTest, LineHeightNumbersAreStoredAsNegativeThousandths) {

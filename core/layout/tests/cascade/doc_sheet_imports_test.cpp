@@ -1,6 +1,6 @@
 // Sheets an @import brings in through the document: the link element the
 // import makes under the importing sheet's owner holds the loaded sheet,
-// and the set offers each import, its own imports first, before the rules
+// and the cascade puts each import, its own imports first, before the rules
 // of the sheet that imported it. Colours are written with blue in the high
 // byte, as they are stored.
 #include <gtest/gtest.h>
@@ -275,6 +275,89 @@ struct MatchDumpListener : StyleInspectionListener {
   }
   Status BuiltInDeclarations(MarkupNode*, StyleDeclList*) override { return STATUS_OK; }
 };
+
+// Of declarations equal in origin, importance and specificity the one the
+// cascade puts later wins: a later rule, a later declaration of a block,
+// a later sheet, the importing sheet over its imports and a later import
+// over an earlier one.
+TEST_F(DocSheetImportsTest, TheLaterOfEqualDeclarationsWins) {
+  const struct {
+    const char* name;
+    std::vector<std::string> sheets;  // style elements s0, s1, ...
+    std::vector<std::pair<std::u16string, std::u16string>> imports;
+    const char* expected;
+  } cases[] = {
+      {"two rules", {"p { margin-left: 1px } p { margin-left: 2px }"}, {}, "2px"},
+      {"one block", {"p { margin-left: 1px; margin-left: 2px }"}, {}, "2px"},
+      {"shorthand then side", {"p { margin: 1px; margin-left: 2px }"}, {}, "2px"},
+      {"side then shorthand", {"p { margin-left: 1px; margin: 2px }"}, {}, "2px"},
+      {"type rule then any-element rule",
+       {"p { margin-left: 1px } body * { margin-left: 2px }"},
+       {},
+       "2px"},
+      {"media block later",
+       {"p { margin-left: 1px } @media screen { p { margin-left: 2px } }"},
+       {},
+       "2px"},
+      {"media block earlier",
+       {"@media screen { p { margin-left: 1px } } p { margin-left: 2px }"},
+       {},
+       "2px"},
+      {"two sheets", {"p { margin-left: 1px }", "p { margin-left: 2px }"}, {}, "2px"},
+      {"import against its sheet",
+       {"@import 'http://example.test/i.css'; p { margin-left: 2px }"},
+       {{u"http://example.test/i.css", u"p { margin-left: 1px }"}},
+       "2px"},
+      {"two imports",
+       {"@import 'http://example.test/i.css'; @import 'http://example.test/j.css';"},
+       {{u"http://example.test/i.css", u"p { margin-left: 1px }"},
+        {u"http://example.test/j.css", u"p { margin-left: 2px }"}},
+       "2px"},
+      {"an import's import",
+       {"@import 'http://example.test/i.css';"},
+       {{u"http://example.test/i.css",
+         u"@import 'http://example.test/k.css'; p { margin-left: 2px }"},
+        {u"http://example.test/k.css", u"p { margin-left: 1px }"}},
+       "2px"},
+      {"a later sheet's import against an earlier sheet",
+       {"p { margin-left: 1px }", "@import 'http://example.test/i.css';"},
+       {{u"http://example.test/i.css", u"p { margin-left: 2px }"}},
+       "2px"},
+      {"an earlier sheet's import against a later sheet",
+       {"@import 'http://example.test/i.css';", "p { margin-left: 2px }"},
+       {{u"http://example.test/i.css", u"p { margin-left: 1px }"}},
+       "2px"},
+      {"important against later normal",
+       {"p { margin-left: 1px !important } p { margin-left: 2px }"},
+       {},
+       "1px"},
+      {"important against later normal in a block",
+       {"p { margin-left: 1px !important; margin-left: 2px }"},
+       {},
+       "1px"},
+      {"important sheet against later sheet",
+       {"p { margin-left: 1px !important }", "p { margin-left: 2px }"},
+       {},
+       "1px"},
+      {"specificity against order", {"#p { margin-left: 1px } p { margin-left: 2px }"}, {}, "1px"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string page = "<html><head>";
+    for (size_t i = 0; i < c.sheets.size(); ++i)
+      page += "<style id=s" + std::to_string(i) + ">" + c.sheets[i] + "</style>";
+    page += "</head><body><p id=p>a</p></body></html>";
+    set_.reset();
+    Start(page);
+    imports_.texts.clear();
+    for (const auto& [url, text] : c.imports) imports_.texts[url] = text;
+    for (size_t i = 0; i < c.sheets.size(); ++i)
+      ASSERT_NE(StyleElementSheet(("s" + std::to_string(i)).c_str()), nullptr);
+    const std::vector<std::string> lines = Collect(ById("p"));
+    EXPECT_TRUE(Has(lines, std::string("margin-left: ") + c.expected))
+        << ::testing::PrintToString(lines);
+  }
+}
 
 TEST_F(DocSheetImportsTest, APageWithStyleElementsALinkAnImportAndMediaGetsItsMatches) {
   Start(

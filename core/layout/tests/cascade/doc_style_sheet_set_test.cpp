@@ -109,12 +109,61 @@ TEST_F(SheetSetTest, PendingSheetsTakeDocumentOrderAndAnHrefCountsOnce) {
             (std::vector<MarkupNode*>{ById("l1"), ById("s1"), ById("l2"), ById("l3")}));
 
   const std::vector<std::string> lines = Collect(&set, ById("p"));
-  EXPECT_TRUE(Has(lines, "margin-left: 3px")) << "the second sheet of a.css adds nothing";
-  EXPECT_TRUE(Has(lines, "color: 0xff0000"));
+  EXPECT_TRUE(Has(lines, "margin-left: 5px")) << "the first sheet of a.css adds nothing";
+  EXPECT_TRUE(Has(lines, "color: 0x00ff00")) << "the later sheet wins over the style element";
   EXPECT_TRUE(Has(lines, "margin-top: 7px"));
   EXPECT_TRUE(Has(lines, "margin-right: 9px"));
   EXPECT_TRUE(Has(lines, "display: block")) << "then the element's own look";
   EXPECT_TRUE(Has(lines, "margin-bottom: 1.125em"));
+}
+
+// Author against user sheets by importance whatever the order; within
+// the user's sheets, and within the browser sheet, the later of equals.
+TEST_F(SheetSetTest, OriginsThenTheLaterOfEqualsDecide) {
+  const struct {
+    const char* name;
+    const char16_t* author;
+    const char16_t* user;   // pair 3
+    const char16_t* user2;  // pair 4
+    const char16_t* local;
+    const char16_t* browser;
+    const char* expected;
+  } cases[] = {
+      {"author over user", u"p { margin-left: 1px }", u"p { margin-left: 2px }", nullptr, nullptr,
+       nullptr, "1px"},
+      {"important user over author", u"p { margin-left: 1px !important }",
+       u"p { margin-left: 2px !important }", nullptr, nullptr, nullptr, "2px"},
+      {"important author over user", u"p { margin-left: 1px !important }",
+       u"p { margin-left: 2px }", nullptr, nullptr, nullptr, "1px"},
+      {"later user sheet", nullptr, u"p { margin-left: 1px }", u"p { margin-left: 2px }", nullptr,
+       nullptr, "2px"},
+      {"local sheet after the user sheets", nullptr, u"p { margin-left: 1px }",
+       u"p { margin-left: 2px }", u"p { margin-left: 3px }", nullptr, "3px"},
+      {"two rules of a user sheet", nullptr, u"p { margin-left: 1px } p { margin-left: 2px }",
+       nullptr, nullptr, nullptr, "2px"},
+      {"two rules of the browser sheet", nullptr, nullptr, nullptr, nullptr,
+       u"p { margin-left: 1px } p { margin-left: 2px }", "2px"},
+      {"author over browser", u"p { margin-left: 1px }", nullptr, nullptr, nullptr,
+       u"p { margin-left: 2px }", "1px"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Load("<html><head><style id=s></style></head><body><p id=p>a</p></body></html>");
+    DocStyleSheetSet set(&doc_, &globals_, nullptr);
+    if (c.author) set.AddSheet(Sheet(ById("s"), c.author).release(), true);
+    auto global = [&](const char16_t* text, bool origin) {
+      return text ? Sheet(nullptr, text, origin) : Own<StyleSheet>();
+    };
+    Own<StyleSheet> user = global(c.user, true);
+    Own<StyleSheet> user2 = global(c.user2, true);
+    Own<StyleSheet> local = global(c.local, true);
+    Own<StyleSheet> browser = global(c.browser, false);
+    globals_.pairs = {browser.get(), nullptr, local.get(), user.get(), user2.get()};
+    const std::vector<std::string> lines = Collect(&set, ById("p"));
+    EXPECT_TRUE(Has(lines, std::string("margin-left: ") + c.expected))
+        << ::testing::PrintToString(lines);
+    globals_.pairs = {nullptr, nullptr, nullptr};
+  }
 }
 
 TEST_F(SheetSetTest, OneSheetReflowsForItselfAndOrderedSheetsGoInPlace) {

@@ -21,6 +21,7 @@
 #include "core/style/names/css_names.h"
 #include "core/style/names/css_token_codes.h"
 #include "core/style/parser/css_parse.h"
+#include "core/style/parser/css_value_term.h"
 #include "core/style/parser/style_source_buffer.h"
 #include "core/style/selectors/style_match_context.h"
 #include "core/style/selectors/style_selector.h"
@@ -592,6 +593,50 @@ TEST_F(CollectTest, OffersTheWinningDeclarationsOfMatchingRules) {
   EXPECT_EQ(Collect(p, 0, true), "FLOAT@625 DISPLAY@1 ");
 }
 
+// Of equal declarations the record keeps the one the sheet puts later:
+// the later rule, whatever stretch it is indexed in, and the later
+// declaration of a block.
+TEST_F(CollectTest, TheLaterOfEqualDeclarationsIsKept) {
+  const struct {
+    const char* css;
+    int32_t rule;  // the winning rule's index, its last declaration
+  } cases[] = {
+      {"p { margin-left: 1px } p { margin-left: 2px }", 1},
+      {"p { margin-left: 1px } * p { margin-left: 2px } * { margin-left: 3px }", 1},
+      {"p { margin-left: 1px } body * { margin-left: 2px }", 1},
+      {"body * { margin-left: 1px } p { margin-left: 2px }", 1},
+      {"@media screen { p { margin-left: 1px } } p { margin-left: 2px }", 1},
+      {"p { margin-left: 1px } @media screen { p { margin-left: 2px } }", 1},
+      {"p { margin-left: 1px !important } p { margin-left: 2px }", 0},
+      {"p.c { margin-left: 1px } p { margin-left: 2px }", 0},
+  };
+  Load("<!DOCTYPE html><html><body><p id=p class=c>x</p></body></html>", "");
+  const int32_t margin_left = CssLookupPropertyName(u"margin-left");
+  auto winner = [&](StyleSheet* sheet) {
+    StyleWinnerRecord record;
+    uint32_t dependencies = 0;
+    sheet->CollectMatches(document_.State(), Find(u"p"), &context_, &record, CSS_MEDIA_SCREEN,
+                          false, 0, &dependencies, false, nullptr);
+    return record.Declaration(margin_left);
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.css);
+    StyleSheet sheet(nullptr, false);
+    ASSERT_EQ(Parse(&sheet, c.css), STATUS_OK);
+    CssRule* rule = sheet.RuleAt(c.rule);
+    ASSERT_NE(rule, nullptr);
+    if (rule->GetKind() == CSS_RULE_MEDIA) rule = static_cast<CssMediaRule*>(rule)->FirstChild();
+    EXPECT_EQ(winner(&sheet), static_cast<CssStyleRule*>(rule)->Declarations()->LastDecl());
+  }
+  // Two declarations of a property in one block, as the object model may
+  // leave them: the later one.
+  StyleSheet sheet(nullptr, false);
+  ASSERT_EQ(Parse(&sheet, "p { margin-left: 1px }"), STATUS_OK);
+  StyleDeclList* block = static_cast<CssStyleRule*>(sheet.FirstRule())->Declarations();
+  const StyleDecl* later = block->AppendNumber(margin_left, 2, CSS_VALUE_PX, false, false);
+  EXPECT_EQ(winner(&sheet), later);
+}
+
 // Rules whose selectors all need a class are not tried for an element
 // without one.
 TEST_F(CollectTest, ClassAndIdRulesSkipElementsWithout) {
@@ -719,6 +764,14 @@ TEST_F(StyleSheetTest, PageRulesApplyByPagePseudoClass) {
   EXPECT_EQ(pages(true, false, CSS_MEDIA_SCREEN), "MARGIN-TOP MARGIN-LEFT MARGIN-BOTTOM ");
   EXPECT_EQ(pages(false, true, CSS_MEDIA_SCREEN), "MARGIN-TOP MARGIN-RIGHT ");
   EXPECT_EQ(pages(false, false, CSS_MEDIA_SCREEN), "MARGIN-TOP MARGIN-BOTTOM ");
+
+  // Of two equal page rules the later one gives the margin.
+  StyleSheet twice(nullptr, false);
+  ASSERT_EQ(Parse(&twice, "@page { margin-top: 1in } @page { margin-top: 2in }"), STATUS_OK);
+  StyleWinnerRecord record;
+  twice.ApplyPageRules(nullptr, &record, false, false, CSS_MEDIA_SCREEN);
+  EXPECT_EQ(record.Declaration(CssLookupPropertyName(u"margin-top")),
+            static_cast<CssStyleRule*>(twice.LastRule())->Declarations()->LastDecl());
 }
 
 }  // namespace
@@ -900,9 +953,10 @@ class StyleImportTest : public StyleSheetTest {
     return sheet;
   }
   // The file names of the sheets in the order the walk gives them.
-  static std::string Walk(StyleSheet* top, StyleImportWalk::Filter filter = nullptr) {
+  static std::string Walk(StyleSheet* top, StyleImportWalk::Filter filter = nullptr,
+                          bool backward = false) {
     std::string order;
-    StyleImportWalk walk(top, filter, nullptr);
+    StyleImportWalk walk(top, filter, nullptr, backward);
     while (StyleSheet* sheet = walk.Next()) {
       UniString name;
       EXPECT_EQ(sheet->BaseUrl().BuildUniName(URL_FORM_NO_CREDENTIALS, false, &name), STATUS_OK);
@@ -946,12 +1000,18 @@ TEST_F(StyleImportTest, ImportsAreWalkedBeforeTheSheetThatImportsThem) {
            sheet->OwnerRule() == nullptr;
   };
   EXPECT_EQ(Walk(top.get(), not_a), "b.css top.css");
+  // Backward is the exact reverse, with the same sheets refused.
+  EXPECT_EQ(Walk(top.get(), nullptr, true), "top.css b.css a.css c.css");
+  EXPECT_EQ(Walk(top.get(), no_print, true), "top.css a.css c.css");
+  EXPECT_EQ(Walk(top.get(), not_a, true), "top.css b.css");
   const StyleImportWalk::Filter none = [](const StyleSheet*, CssImportRule*, const void*) {
     return false;
   };
-  StyleImportWalk refused(top.get(), none, nullptr);
-  EXPECT_FALSE(refused.TookFirst());
-  EXPECT_EQ(refused.Next(), nullptr);
+  for (bool backward : {false, true}) {
+    StyleImportWalk refused(top.get(), none, nullptr, backward);
+    EXPECT_FALSE(refused.TookFirst());
+    EXPECT_EQ(refused.Next(), nullptr);
+  }
 }
 
 TEST_F(StyleImportTest, ImportLoopsAndDeepChainsEnd) {
@@ -964,6 +1024,7 @@ TEST_F(StyleImportTest, ImportLoopsAndDeepChainsEnd) {
   EXPECT_EQ(loader_.loads, (std::vector<std::u16string>{u"http://example.test/a.css",
                                                         u"http://example.test/b.css"}));
   EXPECT_EQ(Walk(top.get()), "b.css a.css top.css");
+  EXPECT_EQ(Walk(top.get(), nullptr, true), "top.css a.css b.css");
 
   // d0 imports d1 imports d2 ...: the loads stop at the walk's depth.
   for (int i = 0; i < 40; ++i) {
@@ -975,10 +1036,12 @@ TEST_F(StyleImportTest, ImportLoopsAndDeepChainsEnd) {
   Own<StyleSheet> deep = Top(u"@import 'd0.css';");
   ASSERT_TRUE(deep);
   EXPECT_EQ(static_cast<int32_t>(loader_.loads.size()), StyleImportWalk::MAX_DEPTH - 1);
-  int32_t walked = 0;
-  StyleImportWalk walk(deep.get(), nullptr, nullptr);
-  while (walk.Next()) ++walked;
-  EXPECT_EQ(walked, StyleImportWalk::MAX_DEPTH);
+  for (bool backward : {false, true}) {
+    int32_t walked = 0;
+    StyleImportWalk walk(deep.get(), nullptr, nullptr, backward);
+    while (walk.Next()) ++walked;
+    EXPECT_EQ(walked, StyleImportWalk::MAX_DEPTH);
+  }
 }
 
 TEST_F(StyleSheetTest, SelectorNamesReadBackFromTheStartOfAText) {
