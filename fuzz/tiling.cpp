@@ -2,6 +2,7 @@
 // tiling: whatever the scale and position, no pixel outside the tiled
 // rectangle's screen image changes, and a tiny tile over a huge rectangle
 // costs only what the buffer shows.
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -72,6 +73,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   view.ScaleRectToScreen(&screen, rect.x, rect.y, rect.width, rect.height);
   const int64_t left = int64_t{screen.x} - view.GetScaledViewX();
   const int64_t top = int64_t{screen.y} - view.GetScaledViewY();
+  // Past the 32-bit screen range the clamped image is no longer the one
+  // drawn; there the draw only has to be safe.
+  auto clamped = [](int64_t v) { return v <= INT32_MIN || v >= INT32_MAX; };
+  if (clamped(screen.x) || clamped(screen.y) || clamped(screen.width) || clamped(screen.height) ||
+      clamped(int64_t{screen.x} + screen.width) || clamped(int64_t{screen.y} + screen.height) ||
+      clamped(view.GetScaledViewX()) || clamped(view.GetScaledViewY()))
+    return 0;
   for (int yy = 0; yy < H; ++yy)
     for (int xx = 0; xx < W; ++xx) {
       const bool inside = rect.width > 0 && rect.height > 0 && xx >= left &&
