@@ -14,7 +14,7 @@
 #include "core/base/strings/uni_char.h"
 #include "core/display/view/rect_accumulator.h"
 #include "core/layout/paint/box_paint_view.h"
-#include "core/port/font_spec.h"
+#include "core/port/font_request.h"
 #include "core/port/pixel_rect.h"
 
 class BackgroundDeferral;

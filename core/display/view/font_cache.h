@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "core/port/font_spec.h"
+#include "core/port/font_request.h"
 
 class CoreFont;
 class ViewPageDocument;

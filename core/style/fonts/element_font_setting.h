@@ -9,7 +9,7 @@
 
 #include "core/base/memory/own.h"
 #include "core/base/status/status.h"
-#include "core/port/font_spec.h"
+#include "core/port/font_request.h"
 #include "core/prefs/font_setting.h"
 
 class ElementFontSetting {
