@@ -49,6 +49,11 @@ class BlockBox : public BlockLevelBox, public BlockItem {
  public:
   // Bit 18 of the horizontal word: the width is not a percentage.
   static constexpr uint32_t HORIZONTAL_FIXED_WIDTH = 1u << 18;
+  // Bits 20 and 21: laid out by a pass before the point the current one
+  // resumed at; bit 22: laid out at least once.
+  static constexpr uint32_t HORIZONTAL_BIT_20 = 1u << 20;
+  static constexpr uint32_t HORIZONTAL_BEFORE_RESUME = 1u << 21;
+  static constexpr uint32_t HORIZONTAL_LAID_OUT = 1u << 22;
 
   BlockBox(MarkupNode* element, Own<BoxContent> content) noexcept
       : BlockLevelBox(element, std::move(content)) {}
@@ -66,6 +71,24 @@ class BlockBox : public BlockLevelBox, public BlockItem {
                                 bool /*height_changed*/) noexcept {}
   // The view paints again where the box and its content's overflow lie.
   void InvalidateArea(LayoutContext* context) noexcept override;
+
+  // Opens the block in its container, lays out its children through its
+  // content (or skips them when nothing under it changed and it did not
+  // move), then finishes. A resume element inside it continues there.
+  int32_t Layout(CascadeNode* node, LayoutContext* context, MarkupNode* resume,
+                 int32_t resume_value) noexcept override;
+  // After the children: the content finishes, the block takes its margins
+  // and place in the container, the view is told what changed and the
+  // record goes.
+  int32_t FinishLayout(LayoutContext* context, int32_t value) noexcept override;
+  // Compares the geometry with the record's and invalidates what changed
+  // in view coordinates; the record then holds the new geometry.
+  void InvalidateChanges(LayoutContext* context, int32_t value) noexcept override;
+  // The relative offsets the box is shown at, zero for a static box.
+  virtual void GetRelativeShift(int16_t* dx, int32_t* dy) const noexcept {
+    *dx = 0;
+    *dy = 0;
+  }
 
   bool IsBlockContainer() const noexcept override { return true; }
   int32_t GetBlockMark() const noexcept override {
@@ -107,6 +130,13 @@ class BlockBox : public BlockLevelBox, public BlockItem {
     *y += y_;
   }
 
+ private:
+  // The end of a layout whose subtree was skipped.
+  int32_t SkipLayout(CascadeNode* node, LayoutContext* context) noexcept;
+  // The margins and place in the container once the content is done.
+  int32_t PlaceInContainer(CascadeNode* node, LayoutContext* context) noexcept;
+  void ShowAtRelativeOffset() noexcept;
+
  protected:
   uint32_t horizontal_ = 0;
   int32_t y_ = 0;
@@ -140,6 +170,16 @@ class RelativeBlockBox : public BlockBox {
   }
   // The flow position moved by the vertical offset.
   void SetFlowY(int32_t y) noexcept { y_ = y + offsets_.vertical; }
+  // Takes the offsets of the style's left, right, top and bottom.
+  void ApplyRelativeOffset(LayoutContext* context, CascadeNode* node) noexcept override;
+  void GetRelativeShift(int16_t* dx, int32_t* dy) const noexcept override {
+    *dx = offsets_.horizontal;
+    *dy = offsets_.vertical;
+  }
+  // Joins the node's z-order list (z 0), lets the line answer a restart
+  // first, then lays out as a block.
+  int32_t Layout(CascadeNode* node, LayoutContext* context, MarkupNode* resume,
+                 int32_t resume_value) noexcept override;
 
  private:
   RelativeOffsets offsets_;
@@ -160,6 +200,9 @@ class RelativeStackingBlockBox : public RelativeBlockBox {
  public:
   using RelativeBlockBox::RelativeBlockBox;
   ZOrderList* GetStackingContext() noexcept override { return &stacking_; }
+  // Its entry takes the style's z-index first.
+  int32_t Layout(CascadeNode* node, LayoutContext* context, MarkupNode* resume,
+                 int32_t resume_value) noexcept override;
 
  private:
   ZOrderList stacking_;

@@ -34,13 +34,13 @@ class LineBreakTest : public ReflowFixture {
     parent_->GetBoxSide()->SetBoxWidth(300);
     cascade_.styles[&parent_node_] = &parent_style_;
     cascade_.styles[&break_node_] = &break_style_;
-    break_element_ = Element(HTML_ELEMENT_BR, parent_element_);
-    break_ = new (std::nothrow) LineBreakBox(break_element_);
-    break_element_->SetLayoutBox(break_);
     ContainerContent* container = parent_->GetContainerContent();
     cascade_.container = container;
     ASSERT_EQ(container->LayoutChildren(&parent_node_, &context_, nullptr, CONTENT_FROM_START),
               CONTENT_DONE);
+    break_element_ = Element(HTML_ELEMENT_BR, parent_element_);
+    break_ = new (std::nothrow) LineBreakBox(break_element_);
+    break_element_->SetLayoutBox(break_);
     // A left float reaching to 40 and a right one to 70.
     Floats()->RegisterFloat(Float(parent_element_, true, 0, 0, 50, 40));
     Floats()->RegisterFloat(Float(parent_element_, false, 250, 0, 50, 70));
@@ -54,6 +54,7 @@ class LineBreakTest : public ReflowFixture {
   int32_t Y() { return parent_->GetContainerContent()->GetReflowState()->y; }
 
   CascadeDouble cascade_;
+  NodeChain chain_{&cascade_};
   LayoutContext context_{nullptr};
   CascadeNode parent_node_;
   CascadeNode break_node_;
