@@ -44,8 +44,8 @@ MarkupNode* LayoutBoxSide::GetElement() noexcept { return box_->GetElement(); }
 
 const ComputedStyle* LayoutBoxSide::GetStyle() noexcept { return box_->GetLayoutStyle(); }
 
-int32_t LayoutBoxSide::ReflowChildren(CascadeNode* node, LayoutContext* context,
-                                      MarkupNode* start, int32_t position) noexcept {
+int32_t LayoutBoxSide::ReflowChildren(CascadeNode* node, LayoutContext* context, MarkupNode* start,
+                                      int32_t position) noexcept {
   LayoutView* outer_view = view_;
   view_ = context ? context->view : nullptr;
   const int32_t status = LayoutBox::ReflowChildren(box_, node, context, start, position);

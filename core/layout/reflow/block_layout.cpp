@@ -126,9 +126,8 @@ BoxRect CoveredRect(int32_t tx, int32_t ty, int16_t x, int32_t y, int32_t width,
                    : static_cast<uint16_t>(std::clamp<int64_t>(
                          int64_t{bounds.left} + bounds.right + width, 0, BoxRect::UNLIMITED_WIDTH));
   rect.y = open_top ? INT32_MIN : Clamp32(int64_t{ty} + y - bounds.top);
-  rect.height = open_top || open_bottom
-                    ? BoxRect::UNLIMITED_HEIGHT
-                    : Clamp32(int64_t{bounds.top} + bounds.bottom + height);
+  rect.height = open_top || open_bottom ? BoxRect::UNLIMITED_HEIGHT
+                                        : Clamp32(int64_t{bounds.top} + bounds.bottom + height);
   return rect;
 }
 
@@ -150,7 +149,8 @@ int32_t BlockBox::Layout(CascadeNode* node, LayoutContext* context, MarkupNode* 
   LayoutCascade* cascade = LayoutCascade::Current();
   if (!element || !content || !cascade || !context) return LAYOUT_ABORT;
   if (resume && resume != element && GetBlockRecord()) {
-    const int32_t status = AsLayoutStatus(content->LayoutChildren(node, context, resume, resume_value));
+    const int32_t status =
+        AsLayoutStatus(content->LayoutChildren(node, context, resume, resume_value));
     if (status != LAYOUT_CONTINUE) return status;
     return FinishLayout(context, 0);
   }
@@ -203,15 +203,13 @@ int32_t BlockBox::Layout(CascadeNode* node, LayoutContext* context, MarkupNode* 
 
   bool must_lay_out = was_dirty || !laid_out_before;
   if (content->Layout(node, context) != CONTENT_UNCHANGED) must_lay_out = true;
-  if (context->resume_offset != 0 && content->GetContainerContent() &&
-      !context->page_break_made) {
+  if (context->resume_offset != 0 && content->GetContainerContent() && !context->page_break_made) {
     must_lay_out = true;
   }
   if (!must_lay_out && container && context->paged_medium != PAGED_PAGINATE &&
       !(context->stop_element && element->IsAncestorOf(context->stop_element)) &&
       !content->IsReflowPending() && style->display != CSS_KW_RUN_IN &&
-      style->display != CSS_KW_COMPACT &&
-      record->saved_box_width == GetBoxSide()->GetBoxWidth()) {
+      style->display != CSS_KW_COMPACT && record->saved_box_width == GetBoxSide()->GetBoxWidth()) {
     if (ReflowHost::Current()->CloseChainBelow(node, context) == CLOSE_NO_MEMORY) {
       return LAYOUT_ABORT;
     }
@@ -348,9 +346,9 @@ void BlockBox::InvalidateChanges(LayoutContext* context, int32_t /*value*/) noex
   const ComputedStyle* style = cascade ? cascade->GetStyle(record->GetCascadeNode()) : nullptr;
   const bool size_dependent = style && HasBorder(*style);
   if (moved || extents || (resized && size_dependent)) {
-    target->Invalidate(CoveredRect(tx, ty, old_x, old_y, record->saved_width,
-                                   record->saved_height, old_bounds),
-                       InvalidationTarget::LAYOUT_CHANGE);
+    target->Invalidate(
+        CoveredRect(tx, ty, old_x, old_y, record->saved_width, record->saved_height, old_bounds),
+        InvalidationTarget::LAYOUT_CHANGE);
     target->Invalidate(CoveredRect(tx, ty, x, y_, width, height, overflow_),
                        InvalidationTarget::LAYOUT_CHANGE);
   } else {
@@ -392,8 +390,8 @@ namespace {
 
 // A relatively positioned block joins its context's z-order list and lets
 // the open line answer a restart before it opens.
-int32_t LayOutRelative(BlockBox* box, ZOrderEntry* entry, CascadeNode* node,
-                       LayoutContext* context, MarkupNode* resume, int32_t resume_value) noexcept {
+int32_t LayOutRelative(BlockBox* box, ZOrderEntry* entry, CascadeNode* node, LayoutContext* context,
+                       MarkupNode* resume, int32_t resume_value) noexcept {
   if (!resume || resume == box->GetElement()) {
     LayoutCascade* cascade = LayoutCascade::Current();
     if (ZOrderList* list = cascade ? cascade->GetStackingContext(node) : nullptr) {

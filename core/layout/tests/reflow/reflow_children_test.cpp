@@ -13,6 +13,7 @@
 #include "core/layout/boxes/layout_box.h"
 #include "core/layout/boxes/light_nodes.h"
 #include "core/layout/content/container_content.h"
+#include "core/layout/reflow/block_layout_record.h"
 #include "core/layout/reflow/reflow_host.h"
 #include "core/layout/tests/factory/factory_fixture.h"
 
@@ -327,6 +328,44 @@ TEST_F(ReflowChildrenTest, AnInlineBoxToldInTheMiddleOfItsLayoutIsBuiltAgain) {
   ASSERT_NE(box->GetLayoutRecord(&node), nullptr);
   box->NotifyContentChanged(nullptr);
   EXPECT_EQ(reflow_host_.structure, std::vector<MarkupNode*>{element});
+}
+
+// The factory's chain, where each element is laid out in its parent's
+// container.
+class ParentContainerChain : public ChainDouble {
+ public:
+  ContainerContent* GetContainer(CascadeNode* node) override {
+    MarkupNode* element = node ? node->Element() : nullptr;
+    MarkupNode* parent = element ? element->ParentNode() : nullptr;
+    LayoutNode* box = parent ? parent->GetLayoutBox() : nullptr;
+    return box ? box->GetContainerContent() : nullptr;
+  }
+};
+
+class DeepReflowTest : public ReflowChildrenTest {
+ protected:
+  ParentContainerChain nested_;
+};
+
+TEST_F(DeepReflowTest, AHundredThousandNestedBlocksAreLaidOutAsDeepAsBoxesAreMade) {
+  MarkupNode* top = Element(HTML_ELEMENT_DIV, parent_->ParentNode());
+  ASSERT_EQ(MakeBox(top), ELEMENT_LAYOUT_DONE);
+  LayoutBox* top_box = static_cast<LayoutBox*>(top->GetLayoutBox());
+  ASSERT_NE(top_box->GetContainerContent(), nullptr);
+  MarkupNode* at = top;
+  for (int i = 0; i < 100000; ++i) at = Element(HTML_ELEMENT_DIV, at);
+  CascadeNode* node = NodeFor(top);
+  top_box->AttachLayoutRecord(MakeOwn<BlockLayoutRecord>(nullptr, node));
+  EXPECT_EQ(
+      top_box->GetContainerContent()->LayoutChildren(node, &context_, nullptr, CONTENT_FROM_START),
+      CONTENT_DONE);
+  top_box->DropLayoutRecords();
+  int32_t boxed = 0;
+  for (MarkupNode* down = top; down && down->GetLayoutBox(); down = down->FirstChildNode()) {
+    ++boxed;
+  }
+  EXPECT_GT(boxed, 100);
+  EXPECT_LT(boxed, 300);
 }
 
 }  // namespace

@@ -33,7 +33,9 @@ class NodeChain : public FactoryChain {
   explicit NodeChain(CascadeDouble* cascade) : cascade_(cascade) { FactoryChain::Install(this); }
   ~NodeChain() override { FactoryChain::Install(nullptr); }
   ComputedStyle* GetStyle(CascadeNode* node) override { return cascade_->GetStyle(node); }
-  ContainerContent* GetContainer(CascadeNode* node) override { return cascade_->GetContainer(node); }
+  ContainerContent* GetContainer(CascadeNode* node) override {
+    return cascade_->GetContainer(node);
+  }
   CascadeNode* GetParentElementNode(CascadeNode*) override { return nullptr; }
   void Clear(CascadeNode*) override {}
   void ClearAfter(CascadeNode*) override {}
