@@ -228,6 +228,51 @@ class AbsoluteBlockBox : public BlockBox {
   FormattingContextLists* GetFormattingContext() noexcept override { return &context_; }
   AbsolutePositionRecord* GetAbsoluteRecord() noexcept { return &absolute_; }
 
+  // Placement word A (the record's first word): right and bottom anchors
+  // with the containing block's right and bottom border widths.
+  static constexpr uint32_t ANCHOR_RIGHT = 1u << 0;
+  static constexpr uint32_t ANCHOR_BOTTOM = 1u << 15;
+  // Placement word B (the second): what the box depends on.
+  static constexpr uint32_t WIDTH_IS_LENGTH = 1u << 1;
+  static constexpr uint32_t WIDTH_FROM_CONTAINING = 1u << 2;
+  static constexpr uint32_t HEIGHT_FROM_CONTAINING = 1u << 3;
+  static constexpr uint32_t SIDES_SET = 1u << 4;
+  static constexpr uint32_t IN_INLINE_ANCESTOR = 1u << 5;
+  static constexpr uint32_t REGISTERED = 1u << 6;
+  static constexpr uint32_t STATIC_SIDES = 1u << 7;
+  // The horizontal offset's mark in word B for a left edge at its static
+  // place, and the vertical offset's for a top at its static place.
+  static constexpr int16_t STATIC_LEFT = INT16_MIN;
+  static constexpr int32_t STATIC_TOP = INT32_MIN;
+
+  // Taken out of the flow: placed against its containing block (or the
+  // view when fixed), its content laid out like a block's, entered in its
+  // stacking context's z-order list, and registered to move again when
+  // anchored to the right or bottom of a block still being laid out.
+  int32_t Layout(CascadeNode* node, LayoutContext* context, MarkupNode* resume,
+                 int32_t resume_value) noexcept override;
+  int32_t FinishLayout(LayoutContext* context, int32_t value) noexcept override;
+  // The horizontal position and width (in: the width it is given; out: the
+  // border-box width) and the vertical position and height.
+  void LayoutOutOfFlow(CascadeNode* node, int32_t* width, LayoutContext* context) noexcept override;
+  void ComputeOutOfFlowHeight(CascadeNode* node, int32_t* height,
+                              LayoutContext* context) noexcept override;
+  // A bottom-anchored box takes its place from its containing block's
+  // height; true when it moved.
+  bool UpdateBottomAnchor(LayoutContext* context) noexcept;
+  // After the containing block changed size: right and bottom anchors
+  // place the box again.
+  bool RepositionAfterMove(LayoutContext* context) noexcept;
+  void RepositionIfPending(LayoutContext* context) noexcept;
+  void ReportSizeChange(LayoutContext* context, bool width_changed,
+                        bool height_changed) noexcept override;
+  uint32_t GetPlacementA() const noexcept { return static_cast<uint32_t>(absolute_.first); }
+  uint32_t GetPlacementB() const noexcept { return static_cast<uint32_t>(absolute_.second); }
+  int16_t GetHorizontalOffset() const noexcept {
+    return static_cast<int16_t>((absolute_.second >> 8) & 0xFFFF);
+  }
+  int32_t GetVerticalOffset() const noexcept { return absolute_.offset; }
+
  private:
   ZOrderEntry entry_;
   int32_t words_[3] = {};

@@ -298,6 +298,8 @@ int32_t BlockBox::FinishLayout(LayoutContext* context, int32_t value) noexcept {
   int32_t status = content->FinishLayout(context);
   if (status == CONTENT_NO_MEMORY) return LAYOUT_ABORT;
   if (status != CONTENT_DONE && status != CONTENT_UNCHANGED) return status;
+  // Its size is known: positioned boxes hanging on its edges move.
+  ChangeChain::Flush(&record->changes, context);
   status = PlaceInContainer(node, context);
   if (status != LAYOUT_CONTINUE) return status;
   ShowAtRelativeOffset();
