@@ -264,6 +264,10 @@ class AbsoluteBlockBox : public BlockBox {
   // place the box again.
   bool RepositionAfterMove(LayoutContext* context) noexcept;
   void RepositionIfPending(LayoutContext* context) noexcept;
+  // Anchored to an edge of a block still being laid out, or sized by it:
+  // the box waits in that block's change chain to move again when the
+  // block knows its size. False when out of memory.
+  bool RegisterWithContainingBlock() noexcept;
   void ReportSizeChange(LayoutContext* context, bool width_changed,
                         bool height_changed) noexcept override;
   uint32_t GetPlacementA() const noexcept { return static_cast<uint32_t>(absolute_.first); }

@@ -383,13 +383,14 @@ int32_t AbsoluteBlockBox::Layout(CascadeNode* node, LayoutContext* context, Mark
   const bool laid_out_before = (horizontal_ & HORIZONTAL_LAID_OUT) != 0;
   bool forced = was_dirty || !laid_out_before || context->paged_medium == PAGED_PAGINATE ||
                 (context->stop_element && element->IsAncestorOf(context->stop_element));
-  if (content->Layout(node, context) != CONTENT_UNCHANGED) forced = true;
 
   int32_t width = GetBoxSide()->GetBoxWidth();
   if (LayoutBox* parent = outer->GetBox()) width = parent->GetBoxSide()->GetBoxWidth();
   LayoutOutOfFlow(node, &width, context);
   if (width != record->saved_box_width) forced = true;
   GetBoxSide()->SetBoxWidth(width);
+  // The content sizes itself once its width is known.
+  if (content->Layout(node, context) != CONTENT_UNCHANGED) forced = true;
   int32_t height = style->height;
   ComputeOutOfFlowHeight(node, &height, context);
   // A height the sides decided is the content's to take.
@@ -415,7 +416,7 @@ int32_t AbsoluteBlockBox::Layout(CascadeNode* node, LayoutContext* context, Mark
     if (target) target->Translate(-record->translated_x, -record->translated_y);
     (void)UpdateBottomAnchor(context);
     ReleaseLayoutRecord();
-    return kept ? LAYOUT_CONTINUE : LAYOUT_ABORT;
+    return kept && RegisterWithContainingBlock() ? LAYOUT_CONTINUE : LAYOUT_ABORT;
   }
   ClearBounds();
   ResetStackingList();
@@ -423,6 +424,21 @@ int32_t AbsoluteBlockBox::Layout(CascadeNode* node, LayoutContext* context, Mark
   if (status == CONTENT_NO_MEMORY) return LAYOUT_ABORT;
   if (status != LAYOUT_CONTINUE) return status;
   return FinishLayout(context, 0);
+}
+
+bool AbsoluteBlockBox::RegisterWithContainingBlock() noexcept {
+  const uint32_t word_b = GetPlacementB();
+  if (!(GetPlacementA() & (ANCHOR_RIGHT | ANCHOR_BOTTOM)) &&
+      !(word_b & (WIDTH_FROM_CONTAINING | HEIGHT_FROM_CONTAINING))) {
+    return true;
+  }
+  LayoutNode* ancestor = IsFixedPositioned() ? nullptr : PositionedAncestor(GetElement());
+  if (!ancestor || !ancestor->IsBlockContainer()) return true;
+  BlockLayoutRecord* outer = static_cast<BlockBox*>(ancestor)->GetBlockRecord();
+  if (!outer) return true;
+  if (!ChangeChain::Push(&outer->changes, this, 0)) return false;
+  absolute_.second = static_cast<int32_t>(word_b | REGISTERED);
+  return true;
 }
 
 int32_t AbsoluteBlockBox::FinishLayout(LayoutContext* context, int32_t value) noexcept {
@@ -435,20 +451,7 @@ int32_t AbsoluteBlockBox::FinishLayout(LayoutContext* context, int32_t value) no
   ChangeChain::Flush(&record->changes, context);
   InvalidateChanges(context, value);
   (void)UpdateBottomAnchor(context);
-  // Anchored to an edge of a block still being laid out: moved again when
-  // that block knows its size.
-  const uint32_t word_b = GetPlacementB();
-  if ((GetPlacementA() & (ANCHOR_RIGHT | ANCHOR_BOTTOM)) ||
-      (word_b & (WIDTH_FROM_CONTAINING | HEIGHT_FROM_CONTAINING))) {
-    LayoutNode* ancestor = IsFixedPositioned() ? nullptr : PositionedAncestor(GetElement());
-    if (ancestor && ancestor->IsBlockContainer()) {
-      auto* block = static_cast<BlockBox*>(ancestor);
-      if (BlockLayoutRecord* outer = block->GetBlockRecord()) {
-        if (!ChangeChain::Push(&outer->changes, this, 0)) return LAYOUT_ABORT;
-        absolute_.second = static_cast<int32_t>(word_b | REGISTERED);
-      }
-    }
-  }
+  if (!RegisterWithContainingBlock()) return LAYOUT_ABORT;
   // A fixed box reports no extent to its container.
   LayoutCascade* cascade = LayoutCascade::Current();
   CascadeNode* node = record->GetCascadeNode();

@@ -12,6 +12,7 @@
 #include "core/layout/content/container_content.h"
 #include "core/layout/reflow/block_layout_record.h"
 #include "core/layout/reflow/block_reports.h"
+#include "core/layout/reflow/positioned_box.h"
 #include "core/layout/tests/cascade_double.h"
 #include "core/layout/tests/content/container_script.h"
 #include "core/layout/tests/reflow/reflow_fixture.h"
@@ -33,6 +34,8 @@ class CountingContent : public BlockContent {
     width_ = GetBoxSide()->GetBoxWidth();
     return size_answer;
   }
+
+  void SetWidth(int32_t width) { width_ = width; }
 
   int layouts = 0;
   int32_t size_answer = CONTENT_UNCHANGED;
@@ -293,6 +296,152 @@ TEST_F(BlockLayoutTest, ABlockOutsideAContainerBeingLaidOutOnlyGetsItsStyleReady
   EXPECT_EQ(child.box->Layout(child.node.get(), &context_, nullptr, INT32_MIN), LAYOUT_CONTINUE);
   EXPECT_EQ(child.content->layouts, 0);
   EXPECT_EQ(child.box->GetLayoutRecord(), nullptr);
+}
+
+class ViewportDouble : public PositionedViewport {
+ public:
+  ViewportDouble() { PositionedViewport::Install(this); }
+  ~ViewportDouble() override { PositionedViewport::Install(nullptr); }
+  int32_t GetViewportWidth() override { return 320; }
+  int32_t GetViewportHeight() override { return 480; }
+  bool FrameAsksNoHeight() override { return false; }
+  bool GetFrameRecord(uint32_t*, int32_t*, int32_t*) override { return false; }
+};
+
+class PositionedLayoutTest : public BlockLayoutTest {
+ protected:
+  // A root 200 wide holding a relatively positioned containing block with
+  // 10 of padding and a 100 high block in its flow; the positioned box is
+  // the block's second child.
+  void SetUp() override {
+    BlockLayoutTest::SetUp();
+    root_ = &Add(nullptr);
+    block_ = &Add<RelativeBlockBox>(root_);
+    block_->style->position = CSS_KW_RELATIVE;
+    block_->style->paddingLeft = 10;
+    block_->style->paddingTop = 10;
+    flow_ = &Add(block_);
+    flow_->style->height = 100;
+  }
+  AbsoluteBlockBox* Box(Part& part) { return static_cast<AbsoluteBlockBox*>(part.box); }
+  // As the tree marks a change: the element and every ancestor.
+  static void Dirty(Part& part) {
+    for (MarkupNode* at = part.element; at; at = at->ParentNode()) {
+      at->SetState(MarkupNode::STATE_BOX_DIRTY, true);
+    }
+  }
+  Part& Positioned(int16_t position = CSS_KW_ABSOLUTE) {
+    Part& part = Add<AbsoluteBlockBox>(block_);
+    part.style->position = position;
+    return part;
+  }
+
+  ViewportDouble viewport_;
+  Part* root_ = nullptr;
+  Part* block_ = nullptr;
+  Part* flow_ = nullptr;
+};
+
+TEST_F(PositionedLayoutTest, BothSidesAutoStandAtTheStaticPlaceAndShrinkToWhatIsLeft) {
+  Part& part = Positioned();
+  part.style->marginLeft = 5;
+  part.style->marginRight = 7;
+  part.style->paddingLeft = 3;
+  part.style->height = 20;
+  ASSERT_EQ(Run(*root_), CONTENT_DONE);
+  AbsoluteBlockBox* box = Box(part);
+  // Below the flow child, at the padding edge plus its margin.
+  EXPECT_EQ(box->GetX(), 15);
+  EXPECT_EQ(box->GetY(), 110);
+  EXPECT_EQ(box->GetHorizontalOffset(), AbsoluteBlockBox::STATIC_LEFT);
+  EXPECT_EQ(box->GetVerticalOffset(), AbsoluteBlockBox::STATIC_TOP);
+  // 200 less both margins, its padding and the static left offset, plus
+  // the padding back as the border-box width.
+  EXPECT_EQ(box->GetBoxSide()->GetBoxWidth(), 200 - 12 - 3 - 10 + 3);
+  // Out of the flow: the block is as high as its padding and flow child.
+  EXPECT_EQ(block_->box->GetHeight(), 110);
+}
+
+TEST_F(PositionedLayoutTest, WidthsAreClampedWhereAMaximumIsSet) {
+  struct Row {
+    const char* name;
+    int16_t width, min_width, max_width;
+    int32_t box_width;
+  } rows[] = {
+      {"no maximum (-1)", 80, 0, -1, 80},
+      {"no maximum (32767)", 80, 0, 32767, 80},
+      {"above the maximum", 80, 0, 50, 50},
+      {"below the minimum", 30, 60, -1, 60},
+  };
+  Part& part = Positioned();
+  part.style->left = 0;
+  part.style->top = 0;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    part.style->width = row.width;
+    part.style->minWidth = row.min_width;
+    part.style->maxWidth = row.max_width;
+    Dirty(part);
+    ASSERT_EQ(Run(*root_), CONTENT_DONE);
+    EXPECT_EQ(Box(part)->GetBoxSide()->GetBoxWidth(), row.box_width);
+  }
+}
+
+TEST_F(PositionedLayoutTest, RightAndBottomAnchorsFollowTheContainingBlocksEdges) {
+  Part& part = Positioned();
+  part.style->right = 10;
+  part.style->bottom = 0;
+  part.style->width = 50;
+  part.style->height = 20;
+  ASSERT_EQ(Run(*root_), CONTENT_DONE);
+  AbsoluteBlockBox* box = Box(part);
+  EXPECT_TRUE(box->GetPlacementA() & AbsoluteBlockBox::ANCHOR_RIGHT);
+  EXPECT_TRUE(box->GetPlacementA() & AbsoluteBlockBox::ANCHOR_BOTTOM);
+  // The block is 200 wide and, once its flow is laid out, 110 high.
+  EXPECT_EQ(box->GetX(), 200 - 10 - 50);
+  EXPECT_EQ(box->GetY(), 110 - 20);
+
+  // The block grows after the box was placed: the box follows its bottom.
+  flow_->style->height = 150;
+  Dirty(*flow_);
+  ASSERT_EQ(Run(*root_), CONTENT_DONE);
+  EXPECT_EQ(block_->box->GetHeight(), 160);
+  EXPECT_EQ(box->GetY(), 160 - 20);
+  // And its right edge when it gets wider.
+  root_->box->GetBoxSide()->SetBoxWidth(300);
+  Dirty(*block_);
+  ASSERT_EQ(Run(*root_), CONTENT_DONE);
+  EXPECT_EQ(box->GetX(), 300 - 10 - 50);
+}
+
+TEST_F(PositionedLayoutTest, AFixedBoxStandsInTheViewAndReportsNoExtent) {
+  Part& part = Positioned(CSS_KW_FIXED);
+  part.style->right = 0;
+  part.style->top = 30;
+  part.style->width = 20;
+  part.style->height = 1000;
+  ASSERT_EQ(Run(*root_), CONTENT_DONE);
+  AbsoluteBlockBox* box = Box(part);
+  EXPECT_TRUE(box->IsFixedPositioned());
+  EXPECT_EQ(box->GetX(), 320 - 20);
+  EXPECT_EQ(box->GetY(), 30);
+  EXPECT_EQ(block_->box->GetHeight(), 110);
+}
+
+TEST_F(PositionedLayoutTest, TopAndBottomSetWithAnAutoHeightFillTheContainingBlock) {
+  // A containing block of a set height: 120 and its padding.
+  block_->style->height = 120;
+  Part& part = Positioned();
+  part.style->left = 0;
+  part.style->top = 10;
+  part.style->bottom = 20;
+  part.style->width = 10;
+  part.style->height = ComputedStyle::AUTO_32;
+  // Its own copy is the style itself here.
+  cascade_.own_styles[part.node.get()] = {part.style.get(), false};
+  ASSERT_EQ(Run(*root_), CONTENT_DONE);
+  EXPECT_EQ(Box(part)->GetY(), 10);
+  EXPECT_EQ(part.style->height, 130 - 10 - 20);
 }
 
 }  // namespace
