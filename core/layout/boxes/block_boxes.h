@@ -49,6 +49,11 @@ class BlockBox : public BlockLevelBox, public BlockItem {
  public:
   // Bit 18 of the horizontal word: the width is not a percentage.
   static constexpr uint32_t HORIZONTAL_FIXED_WIDTH = 1u << 18;
+  // Bits 20 and 21: laid out by a pass before the point the current one
+  // resumed at; bit 22: laid out at least once.
+  static constexpr uint32_t HORIZONTAL_BIT_20 = 1u << 20;
+  static constexpr uint32_t HORIZONTAL_BEFORE_RESUME = 1u << 21;
+  static constexpr uint32_t HORIZONTAL_LAID_OUT = 1u << 22;
 
   BlockBox(MarkupNode* element, Own<BoxContent> content) noexcept
       : BlockLevelBox(element, std::move(content)) {}
@@ -66,6 +71,24 @@ class BlockBox : public BlockLevelBox, public BlockItem {
                                 bool /*height_changed*/) noexcept {}
   // The view paints again where the box and its content's overflow lie.
   void InvalidateArea(LayoutContext* context) noexcept override;
+
+  // Opens the block in its container, lays out its children through its
+  // content (or skips them when nothing under it changed and it did not
+  // move), then finishes. A resume element inside it continues there.
+  int32_t Layout(CascadeNode* node, LayoutContext* context, MarkupNode* resume,
+                 int32_t resume_value) noexcept override;
+  // After the children: the content finishes, the block takes its margins
+  // and place in the container, the view is told what changed and the
+  // record goes.
+  int32_t FinishLayout(LayoutContext* context, int32_t value) noexcept override;
+  // Compares the geometry with the record's and invalidates what changed
+  // in view coordinates; the record then holds the new geometry.
+  void InvalidateChanges(LayoutContext* context, int32_t value) noexcept override;
+  // The relative offsets the box is shown at, zero for a static box.
+  virtual void GetRelativeShift(int16_t* dx, int32_t* dy) const noexcept {
+    *dx = 0;
+    *dy = 0;
+  }
 
   bool IsBlockContainer() const noexcept override { return true; }
   int32_t GetBlockMark() const noexcept override {
@@ -107,6 +130,13 @@ class BlockBox : public BlockLevelBox, public BlockItem {
     *y += y_;
   }
 
+ private:
+  // The end of a layout whose subtree was skipped.
+  int32_t SkipLayout(CascadeNode* node, LayoutContext* context) noexcept;
+  // The margins and place in the container once the content is done.
+  int32_t PlaceInContainer(CascadeNode* node, LayoutContext* context) noexcept;
+  void ShowAtRelativeOffset() noexcept;
+
  protected:
   uint32_t horizontal_ = 0;
   int32_t y_ = 0;
@@ -140,6 +170,16 @@ class RelativeBlockBox : public BlockBox {
   }
   // The flow position moved by the vertical offset.
   void SetFlowY(int32_t y) noexcept { y_ = y + offsets_.vertical; }
+  // Takes the offsets of the style's left, right, top and bottom.
+  void ApplyRelativeOffset(LayoutContext* context, CascadeNode* node) noexcept override;
+  void GetRelativeShift(int16_t* dx, int32_t* dy) const noexcept override {
+    *dx = offsets_.horizontal;
+    *dy = offsets_.vertical;
+  }
+  // Joins the node's z-order list (z 0), lets the line answer a restart
+  // first, then lays out as a block.
+  int32_t Layout(CascadeNode* node, LayoutContext* context, MarkupNode* resume,
+                 int32_t resume_value) noexcept override;
 
  private:
   RelativeOffsets offsets_;
@@ -160,6 +200,9 @@ class RelativeStackingBlockBox : public RelativeBlockBox {
  public:
   using RelativeBlockBox::RelativeBlockBox;
   ZOrderList* GetStackingContext() noexcept override { return &stacking_; }
+  // Its entry takes the style's z-index first.
+  int32_t Layout(CascadeNode* node, LayoutContext* context, MarkupNode* resume,
+                 int32_t resume_value) noexcept override;
 
  private:
   ZOrderList stacking_;
@@ -184,6 +227,55 @@ class AbsoluteBlockBox : public BlockBox {
   ZOrderEntry* GetListEntry() noexcept override { return &entry_; }
   FormattingContextLists* GetFormattingContext() noexcept override { return &context_; }
   AbsolutePositionRecord* GetAbsoluteRecord() noexcept { return &absolute_; }
+
+  // Placement word A (the record's first word): right and bottom anchors
+  // with the containing block's right and bottom border widths.
+  static constexpr uint32_t ANCHOR_RIGHT = 1u << 0;
+  static constexpr uint32_t ANCHOR_BOTTOM = 1u << 15;
+  // Placement word B (the second): what the box depends on.
+  static constexpr uint32_t WIDTH_IS_LENGTH = 1u << 1;
+  static constexpr uint32_t WIDTH_FROM_CONTAINING = 1u << 2;
+  static constexpr uint32_t HEIGHT_FROM_CONTAINING = 1u << 3;
+  static constexpr uint32_t SIDES_SET = 1u << 4;
+  static constexpr uint32_t IN_INLINE_ANCESTOR = 1u << 5;
+  static constexpr uint32_t REGISTERED = 1u << 6;
+  static constexpr uint32_t STATIC_SIDES = 1u << 7;
+  // The horizontal offset's mark in word B for a left edge at its static
+  // place, and the vertical offset's for a top at its static place.
+  static constexpr int16_t STATIC_LEFT = INT16_MIN;
+  static constexpr int32_t STATIC_TOP = INT32_MIN;
+
+  // Taken out of the flow: placed against its containing block (or the
+  // view when fixed), its content laid out like a block's, entered in its
+  // stacking context's z-order list, and registered to move again when
+  // anchored to the right or bottom of a block still being laid out.
+  int32_t Layout(CascadeNode* node, LayoutContext* context, MarkupNode* resume,
+                 int32_t resume_value) noexcept override;
+  int32_t FinishLayout(LayoutContext* context, int32_t value) noexcept override;
+  // The horizontal position and width (in: the width it is given; out: the
+  // border-box width) and the vertical position and height.
+  void LayoutOutOfFlow(CascadeNode* node, int32_t* width, LayoutContext* context) noexcept override;
+  void ComputeOutOfFlowHeight(CascadeNode* node, int32_t* height,
+                              LayoutContext* context) noexcept override;
+  // A bottom-anchored box takes its place from its containing block's
+  // height; true when it moved.
+  bool UpdateBottomAnchor(LayoutContext* context) noexcept;
+  // After the containing block changed size: right and bottom anchors
+  // place the box again.
+  bool RepositionAfterMove(LayoutContext* context) noexcept;
+  void RepositionIfPending(LayoutContext* context) noexcept;
+  // Anchored to an edge of a block still being laid out, or sized by it:
+  // the box waits in that block's change chain to move again when the
+  // block knows its size. False when out of memory.
+  bool RegisterWithContainingBlock() noexcept;
+  void ReportSizeChange(LayoutContext* context, bool width_changed,
+                        bool height_changed) noexcept override;
+  uint32_t GetPlacementA() const noexcept { return static_cast<uint32_t>(absolute_.first); }
+  uint32_t GetPlacementB() const noexcept { return static_cast<uint32_t>(absolute_.second); }
+  int16_t GetHorizontalOffset() const noexcept {
+    return static_cast<int16_t>((absolute_.second >> 8) & 0xFFFF);
+  }
+  int32_t GetVerticalOffset() const noexcept { return absolute_.offset; }
 
  private:
   ZOrderEntry entry_;

@@ -20,6 +20,11 @@ class SelectContent;
 // Base layout for a node without content.
 int32_t BaseLayout(LayoutNode* box, CascadeNode* node, LayoutContext* context) noexcept;
 
+// The layout of a node without geometry of its own: base layout, its dirty
+// marks cleared, then its children (a resume at its own element is none).
+int32_t LayoutChildrenOnly(LayoutNode* box, CascadeNode* node, LayoutContext* context,
+                           MarkupNode* resume, int32_t resume_value) noexcept;
+
 // A node that holds only its element.
 class ElementNode : public LayoutNode {
  public:
@@ -88,6 +93,10 @@ class TextBox : public ElementNode, public TextBoxWords {
 class LineBreakBox : public ElementNode {
  public:
   using ElementNode::ElementNode;
+  // Ends the line in its container and clears the floats its clear
+  // attribute (1 left, 2 right, 3 both) or else its style names.
+  int32_t Layout(CascadeNode* node, LayoutContext* context, MarkupNode* resume,
+                 int32_t resume_value) noexcept override;
   // A break is not walked within a line.
   int32_t Traverse(BoxTraversal* /*traversal*/, CascadeNode* /*node*/,
                    int32_t /*flags*/) noexcept override {
@@ -98,12 +107,20 @@ class LineBreakBox : public ElementNode {
 class TextGroupBox : public ElementNode {
  public:
   using ElementNode::ElementNode;
+  int32_t Layout(CascadeNode* node, LayoutContext* context, MarkupNode* resume,
+                 int32_t resume_value) noexcept override {
+    return LayoutChildrenOnly(this, node, context, resume, resume_value);
+  }
   bool IsPassThrough() const noexcept override { return true; }
 };
 
 class PlaceholderBox : public ElementNode {
  public:
   using ElementNode::ElementNode;
+  int32_t Layout(CascadeNode* node, LayoutContext* context, MarkupNode* resume,
+                 int32_t resume_value) noexcept override {
+    return LayoutChildrenOnly(this, node, context, resume, resume_value);
+  }
   bool IsPassThrough() const noexcept override { return true; }
   bool IsPlaceholder() const noexcept override { return true; }
 };
@@ -111,6 +128,10 @@ class PlaceholderBox : public ElementNode {
 class OptGroupBox : public ElementNode {
  public:
   using ElementNode::ElementNode;
+  int32_t Layout(CascadeNode* node, LayoutContext* context, MarkupNode* resume,
+                 int32_t resume_value) noexcept override {
+    return LayoutChildrenOnly(this, node, context, resume, resume_value);
+  }
 };
 
 // An option of a select control: it keeps the index the control's content
@@ -123,6 +144,10 @@ class OptionBox : public ElementNode {
   OptionBox(MarkupNode* element, SelectContent* select, LayoutPageDocument* document) noexcept;
 
   bool IsOption() const noexcept override { return true; }
+  int32_t Layout(CascadeNode* node, LayoutContext* context, MarkupNode* resume,
+                 int32_t resume_value) noexcept override {
+    return LayoutChildrenOnly(this, node, context, resume, resume_value);
+  }
   // Tells the containing element's box the stored index again.
   int32_t RegisterWithWml(LayoutPageDocument* document) noexcept override;
   void SetIndex(int32_t index) noexcept { index_ = index; }
