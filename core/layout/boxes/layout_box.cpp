@@ -7,7 +7,7 @@
 #include "core/layout/boxes/layout_cascade.h"
 #include "core/layout/content/container_content.h"
 #include "core/layout/content/replaced_content.h"
-#include "core/layout/content/table_content.h"
+#include "core/layout/table/table_content.h"
 
 LayoutRecord::~LayoutRecord() = default;
 
