@@ -218,6 +218,27 @@ void TableContent::EndRow() noexcept {
   }
 }
 
+void TableContent::BeginRowGroup() noexcept {
+  for (int32_t i = 0; i < column_count_; ++i) columns_[i].SetRowSpan(0);
+}
+
+int32_t TableContent::GetRowAreaStart() const noexcept {
+  if (!info_) return 0;
+  const TableWidthStyle& style = info_->style;
+  const bool rtl = (flags_ & FLAG_RIGHT_TO_LEFT) != 0;
+  return (rtl ? style.border_right + style.padding_right : style.border_left + style.padding_left) +
+         info_->horizontal_spacing;
+}
+
+int32_t TableContent::GetRowAreaEnd() const noexcept {
+  if (!info_) return GetWidth();
+  const TableWidthStyle& style = info_->style;
+  const bool rtl = (flags_ & FLAG_RIGHT_TO_LEFT) != 0;
+  return GetWidth() -
+         (rtl ? style.border_left + style.padding_left : style.border_right + style.padding_right) -
+         info_->horizontal_spacing;
+}
+
 void TableContent::CountColumnCell(int32_t column, int32_t content_class) noexcept {
   if (!info_ || info_->settings.ttt != 1 || info_->fit_marker != 0) return;
   TableColumn* target = GetColumn(column);
@@ -268,6 +289,17 @@ void CollapsedTableContent::GetBorderWidths(int32_t* top, int32_t* left, int32_t
   *left = width(borders_.left) / 2;
   *right = (width(borders_.right) + 1) / 2;
   *bottom = (width(borders_.bottom) + 1) / 2;
+}
+
+int32_t CollapsedTableContent::GetRowAreaStart() const noexcept {
+  const BorderEdge& start =
+      (GetFlags() & FLAG_RIGHT_TO_LEFT) ? GetBorders().right : GetBorders().left;
+  return start.width > 0 ? start.width / 2 : 0;
+}
+
+int32_t CollapsedTableContent::GetRowAreaEnd() const noexcept {
+  const int32_t right = GetBorders().right.width > 0 ? GetBorders().right.width : 0;
+  return GetWidth() - (right + 1) / 2;
 }
 
 void CollapsedTableContent::InitCollapsedBorders(const BorderSet& computed) noexcept {

@@ -141,6 +141,16 @@ class TableContent : public BoxContent {
   int32_t FindFreeColumn(int32_t start, int32_t* x) const noexcept;
   // The end of a row: spans run down by one and fixed layout settles.
   void EndRow() noexcept;
+  // A new row group: no row span reaches into it.
+  void BeginRowGroup() noexcept;
+  // Where a row's cells start and must end (the start side is the right
+  // for right-to-left tables).
+  virtual int32_t GetRowAreaStart() const noexcept;
+  virtual int32_t GetRowAreaEnd() const noexcept;
+  // A cell that does not fit its row's line opens a new line of cells;
+  // answers where it starts.
+  int32_t WrapCell() const noexcept { return GetRowAreaStart(); }
+  int32_t GetHorizontalSpacing() const noexcept { return HorizontalSpacing(); }
   // A cell of the row finished with a content class (ttt 1 only counts).
   void CountColumnCell(int32_t column, int32_t content_class) noexcept;
   // Shares the table's height among its rows.
@@ -198,6 +208,8 @@ class CollapsedTableContent : public TableContent {
   void GetBorderWidths(int32_t* top, int32_t* left, int32_t* right,
                        int32_t* bottom) const noexcept override;
   const BorderSet& GetBorders() const noexcept { return borders_; }
+  int32_t GetRowAreaStart() const noexcept override;
+  int32_t GetRowAreaEnd() const noexcept override;
   // The table's own computed borders, taken once (while the first width
   // is -1).
   void InitCollapsedBorders(const BorderSet& computed) noexcept;
