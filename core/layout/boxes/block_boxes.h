@@ -309,9 +309,13 @@ class TableCellBox : public BlockLevelBox, public ListItem {
   int32_t GetRowspan() const noexcept;
   int32_t GetX() const noexcept { return x_; }
   void SetPlacement(int32_t x, int32_t width) noexcept;
-  int32_t GetFirstColumn() const noexcept { return static_cast<int32_t>(column_word_ & FIRST_COLUMN_MASK); }
+  int32_t GetFirstColumn() const noexcept {
+    return static_cast<int32_t>(column_word_ & FIRST_COLUMN_MASK);
+  }
   void SetFirstColumn(int32_t column) noexcept;
-  int32_t GetAlignment() const noexcept { return static_cast<int32_t>((column_word_ & ALIGN_MASK) >> ALIGN_SHIFT); }
+  int32_t GetAlignment() const noexcept {
+    return static_cast<int32_t>((column_word_ & ALIGN_MASK) >> ALIGN_SHIFT);
+  }
   void SetAlignment(int32_t alignment) noexcept;
   // The alignment a vertical-align keyword gives a cell.
   static int32_t AlignmentFor(int32_t vertical_align) noexcept;

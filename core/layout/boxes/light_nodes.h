@@ -180,7 +180,9 @@ class TableRowBox : public TaggedElementNode, public ListItem {
   void SetHeight(int32_t height) noexcept;
   bool IsWrappedRow() const noexcept { return (top_ & ROW_WRAPPED) != 0; }
   void SetWrappedRow(bool wrapped) noexcept;
-  int32_t GetBaseline() const noexcept { return static_cast<int32_t>(flags_ >> ROW_BASELINE_SHIFT); }
+  int32_t GetBaseline() const noexcept {
+    return static_cast<int32_t>(flags_ >> ROW_BASELINE_SHIFT);
+  }
   void SetBaseline(int32_t baseline) noexcept;
   // The row's record of the pass, made on first use; null when out of
   // memory.

@@ -53,9 +53,15 @@ void TableContent::ApplyFixedWidth(int32_t first, int32_t count, int32_t css_wid
 
   if (css_width < 0) {
     if (!from_column && columns_[first].HasPercent()) return;
+    // A col element shares 100 with the col elements before it only: what
+    // cells of an earlier pass left in the columns must not change it.
     int32_t before = 0;
     for (int32_t i = 0; i < first; ++i) {
-      if (columns_[i].HasPercent()) before += columns_[i].Percent();
+      if (from_column) {
+        if (columns_[i].element_width < 0) before += -columns_[i].element_width;
+      } else if (columns_[i].HasPercent()) {
+        before += columns_[i].Percent();
+      }
     }
     const int32_t percent = std::min(-css_width, std::max(0, 100 - before));
     if (!from_column) {
@@ -89,6 +95,9 @@ void TableContent::ApplyFixedWidth(int32_t first, int32_t count, int32_t css_wid
     for (int32_t i = first; i < end; ++i) length -= columns_[i].FixedWidth();
     length = std::max<int64_t>(0, length);
   }
+  // An auto width is a length of 0, which gives no column a width: were
+  // it applied it would wipe what the cells asked of the column.
+  if (length == 0) return;
   int32_t parts = 0;
   int32_t receivers = 0;
   for (int32_t i = first; i < end; ++i) {
@@ -208,13 +217,27 @@ bool TableContent::ApplyCellLength(int32_t first, int32_t end, int32_t length,
     columns_[first].SetFixedWidth(length);
     return true;
   }
+  if (sum == 0) {
+    // Without fixed widths the maxima grow until they hold the length, so
+    // a cell applied again (every pass, and again in span order) adds
+    // nothing more.
+    int64_t maxima = 0;
+    for (int32_t i = first; i < end; ++i) maxima += columns_[i].maximum_width;
+    if (maxima >= length) return false;
+    CumulativeShares grow(length - maxima, end - first);
+    for (int32_t i = first; i < end; ++i) {
+      columns_[i].maximum_width = ClampMaximum(int64_t{columns_[i].maximum_width} + grow.Next(1));
+    }
+    (void)counted;
+    return true;
+  }
+  // The fixed widths are shared cumulatively so they add up to the length
+  // and the next pass finds nothing more to do.
+  CumulativeShares shares(length, sum);
   for (int32_t i = first; i < end; ++i) {
     TableColumn& column = columns_[i];
-    if (sum == 0) {
-      column.maximum_width =
-          ClampMaximum(int64_t{column.maximum_width} + length / std::max(counted, 1));
-    } else if (column.FixedWidth() > 0) {
-      column.SetFixedWidth(static_cast<int32_t>(int64_t{length} * column.FixedWidth() / sum));
+    if (column.FixedWidth() > 0) {
+      column.SetFixedWidth(shares.Next(column.FixedWidth()));
     } else {
       column.maximum_width = ClampMaximum(int64_t{column.maximum_width} * length / sum);
     }

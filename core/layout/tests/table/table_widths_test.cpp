@@ -337,6 +337,40 @@ TEST_F(TableWidthsTest, ColumnGrowthOutOfMemoryKeepsTheOldColumns) {
   EXPECT_EQ(Used(), start_used_);
 }
 
+TEST_F(TableWidthsTest, ASecondPassOverTheSameCellsGivesTheSameWidths) {
+  struct Case {
+    const char* name;
+    std::vector<int32_t> col_widths;
+    std::vector<Cell> cells;
+  };
+  const Case cases[] = {
+      // An auto col element must not wipe what a spanning cell asked.
+      {"auto col", {0}, {{0, 2, 0, 200, 200}}},
+      // A length over columns without fixed widths raises their maxima
+      // once, not on every pass.
+      {"spanning length", {}, {{0, 1, 0, 10, 10}, {1, 1, 0, 10, 10}, {0, 2, 300, 20, 500}}},
+      // A col percentage is cut against the col elements before it, not
+      // against what cells left in the columns.
+      {"col percent after cell percents", {0, -74}, {{0, 1, -60, 10, 10}, {1, 1, 0, 10, 10}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    table_ = MakeOwn<TableContent>();
+    std::vector<int32_t> widths[2];
+    int32_t maxima[2];
+    for (int pass = 0; pass < 2; ++pass) {
+      Begin();
+      for (int32_t width : c.col_widths) ASSERT_TRUE(table_->AddColumnElements(nullptr, 1, width));
+      AddCells(c.cells);
+      Lay(600);
+      widths[pass] = UsedWidths();
+      maxima[pass] = table_->GetMaximum();
+    }
+    EXPECT_EQ(widths[0], widths[1]);
+    EXPECT_EQ(maxima[0], maxima[1]);
+  }
+}
+
 TEST_F(TableWidthsTest, RowHeightsShareTheTablesHeight) {
   struct Case {
     const char* name;
