@@ -136,6 +136,22 @@ void TableContent::DistributeWidth(int32_t amount, int32_t start, int32_t end, T
     }
   }
 
+  // In fixed layout the columns nothing gave a width share what is left
+  // evenly before the others grow.
+  if (info_->layout_mode != TableLayoutInfo::MODE_AUTO && left() > 0) {
+    int32_t open = 0;
+    for (int32_t i = start; i <= end; ++i) open += HasAnyWidth(columns_[i]) ? 0 : 1;
+    if (open > 0) {
+      CumulativeShares shares(left(), open);
+      for (int32_t i = start; i <= end; ++i) {
+        if (HasAnyWidth(columns_[i])) continue;
+        layout[i].share += shares.Next(1);
+        layout[i].flags |= TableColumnLayout::GREW_IN_AUTO;
+      }
+      return;
+    }
+  }
+
   auto growable = [&](int32_t i) { return !is_percent(i) && TakesExtraWidth(columns_[i]); };
   auto growth = [&](int32_t i) {
     return std::max<int64_t>(0, std::min(columns_[i].maximum_width, 0xFFFF) - layout[i].share);
