@@ -30,7 +30,7 @@ bool TableContent::HasAnyWidth(const TableColumn& column) const noexcept {
 
 bool TableContent::TakesExtraWidth(const TableColumn& column) const noexcept {
   if (column.HasPercent()) return false;
-  const bool quirks = info_ && info_->settings.quirks;
+  const bool quirks = settings_.quirks;
   const int32_t fixed = column.FixedWidth();
   const bool free = fixed == 0 || (column.width_word & TableColumn::FIXED_BY_LAYOUT) != 0 ||
                     (quirks && fixed < column.maximum_width);
@@ -252,7 +252,7 @@ bool TableContent::ApplyCellWidths(int32_t first, int32_t span, int32_t css_widt
   const int32_t end = std::min(column_count_, first + span);
   const int32_t count = end - first;
   const int32_t spacing = HorizontalSpacing();
-  const bool narrow_mode = info_ && info_->settings.narrow_mode;
+  const bool narrow_mode = settings_.narrow_mode;
   int32_t with_cells = 0;
   for (int32_t i = first; i < end; ++i) with_cells += i < columns_with_cells_ ? 1 : 0;
   const int64_t inner = int64_t{std::max(with_cells - 1, 0)} * spacing;

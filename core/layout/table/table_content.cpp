@@ -5,7 +5,6 @@
 #include <new>
 
 #include "core/base/memory/core_alloc.h"
-#include "core/layout/content/content_box_side.h"
 
 namespace {
 
@@ -79,11 +78,10 @@ bool TableContent::GetNarrowWidths(int32_t /*layout_mode*/, int16_t* narrow_mini
 
 void TableContent::GetBorderWidths(int32_t* top, int32_t* left, int32_t* right,
                                    int32_t* bottom) const noexcept {
-  const TableWidthStyle* style = info_ ? &info_->style : nullptr;
-  *top = style ? style->border_top : 0;
-  *left = style ? style->border_left : 0;
-  *right = style ? style->border_right : 0;
-  *bottom = style ? style->border_bottom : 0;
+  *top = style_.border_top;
+  *left = style_.border_left;
+  *right = style_.border_right;
+  *bottom = style_.border_bottom;
 }
 
 int32_t TableContent::HorizontalSpacing() const noexcept {
@@ -112,8 +110,8 @@ int32_t TableContent::BeginWidthPass(const TableWidthStyle& style,
   CoreFree(info_->column_layout);
   info_->column_layout = layout;
   info_->column_layout_count = layout ? column_capacity_ : 0;
-  info_->style = style;
-  info_->settings = settings;
+  style_ = style;
+  settings_ = settings;
   info_->layout_mode = style.fixed_layout && style.css_width != 0 ? TableLayoutInfo::MODE_FIXED
                                                                   : TableLayoutInfo::MODE_AUTO;
   const bool collapsed = IsCollapsed();
@@ -223,24 +221,22 @@ void TableContent::BeginRowGroup() noexcept {
 }
 
 int32_t TableContent::GetRowAreaStart() const noexcept {
-  if (!info_) return 0;
-  const TableWidthStyle& style = info_->style;
+  const TableWidthStyle& style = style_;
   const bool rtl = (flags_ & FLAG_RIGHT_TO_LEFT) != 0;
   return (rtl ? style.border_right + style.padding_right : style.border_left + style.padding_left) +
-         info_->horizontal_spacing;
+         HorizontalSpacing();
 }
 
 int32_t TableContent::GetRowAreaEnd() const noexcept {
-  if (!info_) return GetWidth();
-  const TableWidthStyle& style = info_->style;
+  const TableWidthStyle& style = style_;
   const bool rtl = (flags_ & FLAG_RIGHT_TO_LEFT) != 0;
   return GetWidth() -
          (rtl ? style.border_left + style.padding_left : style.border_right + style.padding_right) -
-         info_->horizontal_spacing;
+         HorizontalSpacing();
 }
 
 void TableContent::CountColumnCell(int32_t column, int32_t content_class) noexcept {
-  if (!info_ || info_->settings.ttt != 1 || info_->fit_marker != 0) return;
+  if (!info_ || settings_.ttt != 1 || info_->fit_marker != 0) return;
   TableColumn* target = GetColumn(column);
   if (!target) return;
   if (content_class == 1) {
@@ -267,12 +263,6 @@ bool TableContent::RecordCell(int32_t first, int32_t span, int32_t css_width,
   }
   cells_[cell_count_++] = {first, span, css_width, narrow_minimum, minimum, maximum};
   return true;
-}
-
-int32_t TableContent::LayoutChildren(CascadeNode* node, LayoutContext* context, MarkupNode* start,
-                                     int32_t position) noexcept {
-  ContentBoxSide* side = GetBoxSide();
-  return side ? side->ReflowChildren(node, context, start, position) : CONTENT_DONE;
 }
 
 void CollapsedTableContent::ResetMinMaxWidths() noexcept {

@@ -17,6 +17,8 @@
 #include "core/layout/table/table_column.h"
 #include "core/layout/table/table_layout_info.h"
 
+class ComputedStyle;
+class ContentBoxSide;
 class LayoutNode;
 
 class TableContent : public BoxContent {
@@ -56,9 +58,16 @@ class TableContent : public BoxContent {
   TableContent* GetTableContent() noexcept override { return this; }
   int32_t GetWidth() const noexcept override { return used_width_ < 0 ? 0 : used_width_; }
   int32_t GetHeight() const noexcept override { return height_; }
-  // The box's child walk lays out the rows and cells.
+  // The table's own sizing before its rows: CONTENT_STOP when the columns
+  // changed, CONTENT_UNCHANGED when they kept their widths.
+  int32_t Layout(CascadeNode* node, LayoutContext* context) noexcept override;
+  // From the table element itself a new pass starts; the box's child walk
+  // lays out the rows and cells.
   int32_t LayoutChildren(CascadeNode* node, LayoutContext* context, MarkupNode* start,
                          int32_t position) noexcept override;
+  // Cells that changed the columns settle them, and a relayout is asked.
+  void AfterChildrenLayout(LayoutContext* context, MarkupNode* element) noexcept override;
+  int32_t FinishLayout(LayoutContext* context) noexcept override;
   int32_t GetBaseline() noexcept override { return 0; }
   void ClearLayoutState() noexcept override;
   bool IsReflowPending() const noexcept override { return (flags_ & FLAG_REFLOW_PENDING) != 0; }
@@ -130,7 +139,8 @@ class TableContent : public BoxContent {
   int32_t ComputeWidths() noexcept;
   // True when the used width changed.
   bool ResolveWidth(const TableWidthReference& reference, int32_t preferred) noexcept;
-  // CONTENT_UNCHANGED or CONTENT_DONE (changed, or fitted into lines).
+  // CONTENT_UNCHANGED, or CONTENT_STOP when a column changed or the
+  // columns were fitted into lines (the rows must be laid out again).
   int32_t FitColumns() noexcept;
   // After the rows: cells that changed the columns settle them again.
   void SettleColumns() noexcept;
@@ -156,6 +166,9 @@ class TableContent : public BoxContent {
   // Shares the table's height among its rows.
   void DistributeRowHeights(TableRowHeight* rows, int32_t count, int32_t first_item_rows,
                             int32_t table_height) const noexcept;
+  // In table setting "ttt" 1: whether the table fits the available width
+  // or is decided by its cells' content classes.
+  void DecideFitState(int32_t available) noexcept;
   // Registers the element once for a follow-up reflow.
   void RequestRelayout() noexcept;
   bool IsRelayoutRequested() const noexcept { return (flags_ & FLAG_RELAYOUT) != 0; }
@@ -173,6 +186,8 @@ class TableContent : public BoxContent {
 
  private:
   bool GrowColumns(int32_t end) noexcept;
+  // The table element's border attribute sets the frame and rules.
+  void ApplyBorderAttribute() noexcept;
   bool RecordCell(int32_t first, int32_t span, int32_t css_width, int32_t narrow_minimum,
                   int32_t minimum, int32_t maximum) noexcept;
   bool ColumnCounts(int32_t index) const noexcept;
@@ -186,6 +201,10 @@ class TableContent : public BoxContent {
   void FitIntoLines(int32_t width, int32_t count) noexcept;
 
   Own<TableLayoutInfo> info_;
+  // What the table's style and the document's settings were at the last
+  // pass; the borders are read after the pass too.
+  TableWidthStyle style_;
+  TableWidthSettings settings_;
   TableColumn* columns_ = nullptr;
   int32_t column_capacity_ = 0;
   int32_t column_count_ = 0;
@@ -221,3 +240,9 @@ class CollapsedTableContent : public TableContent {
   BorderSet borders_;
   uint32_t collapsed_word_ = 0;
 };
+
+// The table's style and the document's settings as the width engine reads
+// them.
+TableWidthStyle TableWidthStyleOf(const ComputedStyle& style) noexcept;
+TableWidthSettings TableWidthSettingsOf(const LayoutContext* context,
+                                        ContentBoxSide* side) noexcept;

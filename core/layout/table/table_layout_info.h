@@ -1,7 +1,7 @@
 // TableLayoutInfo: what a table keeps only while it is laid out (the rows
 // and captions placed so far, the spacing, the widths the rows reported and
-// the column layout array), with the style and settings the width engine
-// reads, gathered once per pass so the engine needs no box to run.
+// the column layout array). The style and settings the width engine reads
+// are gathered once per pass so the engine needs no box to run.
 #pragma once
 
 #include <cstdint>
@@ -114,8 +114,6 @@ struct TableLayoutInfo {
   bool widths_changed = false;
   bool last = false;
 
-  TableWidthStyle style;
-  TableWidthSettings settings;
   // The reference of the last ResolveWidth, used again after the rows.
   TableWidthReference reference;
 

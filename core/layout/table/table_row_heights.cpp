@@ -24,7 +24,7 @@ void TableContent::DistributeRowHeights(TableRowHeight* rows, int32_t count,
   GetBorderWidths(&top, &left, &right, &bottom);
   const int64_t d = info_ ? info_->vertical_spacing : 0;
   int64_t e = int64_t{table_height} - top - bottom - d;
-  if (!IsCollapsed() && info_) e -= int64_t{info_->style.padding_top} + info_->style.padding_bottom;
+  if (!IsCollapsed()) e -= int64_t{style_.padding_top} + style_.padding_bottom;
 
   auto is_fixed = [](const TableRowHeight& row) {
     return row.percent == 0 && row.fixed && row.height != 0;

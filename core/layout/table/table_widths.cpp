@@ -33,8 +33,8 @@ int32_t TableContent::GetSpanWidth(int32_t first, int32_t span, bool used) const
 
 int32_t TableContent::ComputeWidths() noexcept {
   if (!info_) return 0;
-  const TableWidthStyle& style = info_->style;
-  const TableWidthSettings& settings = info_->settings;
+  const TableWidthStyle& style = style_;
+  const TableWidthSettings& settings = settings_;
   const int64_t spacing = info_->horizontal_spacing;
   const bool auto_layout = info_->layout_mode == TableLayoutInfo::MODE_AUTO;
   const int32_t count = auto_layout ? std::min(columns_with_cells_, column_count_) : column_count_;
@@ -132,8 +132,8 @@ int32_t TableContent::ComputeWidths() noexcept {
 bool TableContent::ResolveWidth(const TableWidthReference& reference, int32_t preferred) noexcept {
   if (!info_) return false;
   info_->reference = reference;
-  const TableWidthStyle& style = info_->style;
-  const TableWidthSettings& settings = info_->settings;
+  const TableWidthStyle& style = style_;
+  const TableWidthSettings& settings = settings_;
   const int64_t box_extra =
       int64_t{style.border_left} + style.border_right + style.padding_left + style.padding_right;
   int32_t css = style.css_width;
@@ -246,12 +246,12 @@ void TableContent::FitIntoLines(int32_t width, int32_t count) noexcept {
 }
 
 int32_t TableContent::FitColumns() noexcept {
-  if (column_count_ == 0 || !info_) return CONTENT_DONE;
-  const TableWidthSettings& settings = info_->settings;
+  if (column_count_ == 0 || !info_) return CONTENT_STOP;
+  const TableWidthSettings& settings = settings_;
   int32_t top, left, right, bottom;
   GetBorderWidths(&top, &left, &right, &bottom);
   int64_t width = int64_t{used_width_} - left - right;
-  if (!IsCollapsed()) width -= int64_t{info_->style.padding_left} + info_->style.padding_right;
+  if (!IsCollapsed()) width -= int64_t{style_.padding_left} + style_.padding_right;
   width = std::max<int64_t>(width, 0);
   if (used_width_ >= UNLIMITED) width = UNLIMITED;
   const bool auto_layout = info_->layout_mode == TableLayoutInfo::MODE_AUTO;
@@ -264,7 +264,7 @@ int32_t TableContent::FitColumns() noexcept {
     const int16_t each = static_cast<int16_t>(std::clamp<int64_t>(width - 2 * spacing, 0, 0x7FFF));
     for (int32_t i = 0; i < column_count_; ++i) columns_[i].used_width = each;
     flags_ |= FLAG_FITTED;
-    return CONTENT_DONE;
+    return CONTENT_STOP;
   }
   if (settings.tfc && !(settings.ttt == 1 && fit == FIT_FITS)) {
     int64_t narrow = 0;
@@ -272,7 +272,7 @@ int32_t TableContent::FitColumns() noexcept {
     if (narrow > width - all_spacing) {
       FitIntoLines(static_cast<int32_t>(width), n);
       flags_ |= FLAG_FITTED;
-      return CONTENT_DONE;
+      return CONTENT_STOP;
     }
   }
   flags_ &= ~FLAG_FITTED;
@@ -285,7 +285,7 @@ int32_t TableContent::FitColumns() noexcept {
     if (columns_[i].used_width != used) changed = true;
     columns_[i].used_width = used;
   }
-  return changed ? CONTENT_DONE : CONTENT_UNCHANGED;
+  return changed ? CONTENT_STOP : CONTENT_UNCHANGED;
 }
 
 void TableContent::SettleColumns() noexcept {
@@ -316,7 +316,7 @@ void TableContent::SettleColumns() noexcept {
     info_->rows_narrow_known = info_->rows_narrow_found;
     info_->rows_maximum_known = info_->rows_maximum_found;
   }
-  if (info_->width_request_flags != 0 || info_->settings.ttt == 1) {
+  if (info_->width_request_flags != 0 || settings_.ttt == 1) {
     const int32_t preferred = ComputeWidths();
     if (info_->width_request_flags & 2) (void)ResolveWidth(info_->reference, preferred);
   }

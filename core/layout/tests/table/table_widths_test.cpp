@@ -251,7 +251,7 @@ TEST_F(TableWidthsTest, NarrowFitPutsATooWideColumnOnALineOfItsOwn) {
   (void)table_->ComputeWidths();
   // The used width comes narrower than the widest column.
   table_->SetUsedWidth(250);
-  ASSERT_EQ(table_->FitColumns(), CONTENT_DONE);
+  ASSERT_EQ(table_->FitColumns(), CONTENT_STOP);
   // The first closes its line at the room; the wide one is cut to the
   // room as a line follows it; the last keeps its narrow minimum.
   EXPECT_EQ(UsedWidths(), (std::vector<int32_t>{250, 250, 100}));
