@@ -372,6 +372,20 @@ using RelativeStackingFloatListItemBox = ListItemOf<RelativeStackingFloatBox>;
 class TableCellBox : public BlockLevelBox, public ListItem {
  public:
   static constexpr int16_t WIDTH_UNSET = -32768;
+  // Column word: the first column, the vertical alignment, redo the
+  // alignment.
+  static constexpr uint32_t FIRST_COLUMN_MASK = 0x1FFF;
+  static constexpr int ALIGN_SHIFT = 13;
+  static constexpr uint32_t ALIGN_MASK = 3u << ALIGN_SHIFT;
+  static constexpr uint32_t REALIGN = 1u << 15;
+  // Vertical alignments of the column word.
+  static constexpr int32_t ALIGN_TOP = 0;
+  static constexpr int32_t ALIGN_BASELINE = 1;
+  static constexpr int32_t ALIGN_MIDDLE = 2;
+  static constexpr int32_t ALIGN_BOTTOM = 3;
+  // Spans past these are cut.
+  static constexpr int32_t MAX_COLSPAN = 8191;
+  static constexpr int32_t MAX_ROWSPAN = 32767;
 
   using BlockLevelBox::BlockLevelBox;
   bool IsTableOrPart() const noexcept override { return true; }
@@ -380,6 +394,26 @@ class TableCellBox : public BlockLevelBox, public ListItem {
   // The cell's own width, not its content's.
   int32_t GetWidth() const noexcept override { return width_; }
   FormattingContextLists* GetFloatOwnerList() noexcept { return &float_owner_; }
+
+  // The colspan attribute, 1 when absent or 0; the rowspan attribute, 1
+  // when absent and 0 for the rest of the group.
+  int32_t GetColspan() const noexcept;
+  int32_t GetRowspan() const noexcept;
+  int32_t GetX() const noexcept { return x_; }
+  void SetPlacement(int32_t x, int32_t width) noexcept;
+  int32_t GetFirstColumn() const noexcept {
+    return static_cast<int32_t>(column_word_ & FIRST_COLUMN_MASK);
+  }
+  void SetFirstColumn(int32_t column) noexcept;
+  int32_t GetAlignment() const noexcept {
+    return static_cast<int32_t>((column_word_ & ALIGN_MASK) >> ALIGN_SHIFT);
+  }
+  void SetAlignment(int32_t alignment) noexcept;
+  // The alignment a vertical-align keyword gives a cell.
+  static int32_t AlignmentFor(int32_t vertical_align) noexcept;
+  // How far the content moves down in the available height.
+  static int32_t AlignOffset(int32_t alignment, int32_t available, int32_t content_height,
+                             int32_t row_baseline, int32_t content_baseline) noexcept;
 
   // A plain cell paints with its style's borders.
   int32_t PaintBackground(CascadeNode* node, BoxPaintDocument* document, BoxPaintView* view,
@@ -406,6 +440,7 @@ class TableCellBox : public BlockLevelBox, public ListItem {
  protected:
   FormattingContextLists float_owner_;
   int32_t words_[4] = {};
+  uint32_t column_word_ = 0;
   int16_t x_ = 0;
   int16_t width_ = WIDTH_UNSET;
 };
@@ -432,6 +467,13 @@ class CollapsingTableCellBox : public RuledTableCellBox {
   using RuledTableCellBox::RuledTableCellBox;
   void MarkBordersToResolve() noexcept { collapsed_flags_ |= RESOLVE_AGAIN; }
   uint32_t GetCollapsedFlags() const noexcept { return collapsed_flags_; }
+  BorderSet* MutableBorders() noexcept { return &borders_; }
+  // The parts of the resolved borders inside the cell: the top and left
+  // round up, the right and bottom down, so a neighbour's halves add up to
+  // the whole width.
+  void GetBorderHalves(int32_t* top, int32_t* left, int32_t* right, int32_t* bottom) const noexcept;
+  // What the cell paints around itself: its box and the outer halves.
+  void GetPaintRect(int32_t* x, int32_t* y, int32_t* width, int32_t* height) const noexcept;
   using RuledTableCellBox::PaintBackground;
   // Inside the halves of the collapsed borders, which the table paints.
   int32_t PaintBackground(CascadeNode* node, BoxPaintDocument* document, BoxPaintView* view,
@@ -449,8 +491,19 @@ class TableCaptionBox : public BlockLevelBox, public ListItem {
   bool IsTableOrPart() const noexcept override { return true; }
   bool IsTableCaption() const noexcept override { return true; }
   bool IsBlockFormattingBox() const noexcept override { return false; }
+  static constexpr uint32_t CAPTION_TOP = 1u << 31;
+  static constexpr int MARGIN_SHIFT = 16;
+  static constexpr uint32_t MARGIN_MASK = 0x7FFFu << MARGIN_SHIFT;
+
   // The low half of the width word.
   int32_t GetWidth() const noexcept override { return static_cast<int32_t>(width_word_ & 0xFFFF); }
+  // The width, margin-left and side of the caption in its width word.
+  void SetPlacement(int32_t width, int32_t margin_left, int32_t caption_side) noexcept;
+  int32_t GetMarginLeft() const noexcept {
+    return static_cast<int32_t>((width_word_ & MARGIN_MASK) >> MARGIN_SHIFT);
+  }
+  bool IsTopCaption() const noexcept { return (width_word_ & CAPTION_TOP) != 0; }
+  uint32_t GetWidthWord() const noexcept { return width_word_; }
 
  protected:
   FormattingContextLists float_owner_;

@@ -8,7 +8,7 @@
 #include "core/layout/cascade/cascade_node.h"
 #include "core/layout/content/container_content.h"
 #include "core/layout/content/replaced_content.h"
-#include "core/layout/content/table_content.h"
+#include "core/layout/table/table_content.h"
 
 LayoutRecord::~LayoutRecord() = default;
 
