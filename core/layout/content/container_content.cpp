@@ -388,7 +388,8 @@ int32_t ContainerContent::LayoutChildren(CascadeNode* node, LayoutContext* conte
         state->measuring = false;
         if (!SettlesAutoWidth()) ElementSetup(context, true);
       }
-      ResetMinMaxWidths();
+      // Only the stored widths: a shrink-to-fit content keeps its passes.
+      ContainerContent::ResetMinMaxWidths();
       if (state->width_flags) {
         ApplyMeasuredWidth(context, 0);
       } else {

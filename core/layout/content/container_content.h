@@ -4,6 +4,7 @@
 // button, root, scrollable and marquee contents built on it.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "core/base/containers/list_item.h"
@@ -200,54 +201,161 @@ class ContainerContent : public BoxContent {
   int32_t extra_width_ = 0;
 };
 
+// Block containers: the width follows the style and the containing block.
+// The width word: bits 0 to 15 the border-box width (-1 not computed yet),
+// 16 to 28 the measured width for a shrink-to-fit ancestor, 29 a reflow is
+// pending, 30 the height is a percentage, 31 the element has size
+// constraints.
 class BlockContent : public ContainerContent {
  public:
-  // The cached width before it is known; read as the largest width.
   static constexpr int16_t WIDTH_UNKNOWN = -1;
+  static constexpr int32_t WIDTH_LIMIT = 32767;
+  static constexpr int32_t MEASURED_LIMIT = 8191;
+  static constexpr int MEASURED_SHIFT = 16;
+  static constexpr uint32_t MEASURED_MASK = 0x1FFFu << MEASURED_SHIFT;
+  static constexpr uint32_t REFLOW_PENDING = 1u << 29;
+  static constexpr uint32_t HEIGHT_PERCENTAGE = 1u << 30;
+  static constexpr uint32_t SIZE_CONSTRAINED = 1u << 31;
 
+  bool IsReflowPending() const noexcept override { return (flags_ & REFLOW_PENDING) != 0; }
+  void SetReflowPending(bool pending) noexcept override;
+  // A width not yet computed reads as 0 to the box; GetCachedWidth and
+  // the shrink-to-fit family see the -1.
+  int32_t GetWidth() const noexcept override { return width_ < 0 ? 0 : width_; }
+  bool IsHeightPercentage() const noexcept override { return (flags_ & HEIGHT_PERCENTAGE) != 0; }
   bool IsBlockContainer() const noexcept override { return true; }
-  int16_t GetCachedWidth() const noexcept { return cached_width_; }
-  // A block keeps its own width; a cell's container asks its box.
-  int32_t GetWidth() const noexcept override { return width_; }
+  // 3 when the width changed or the children must be laid out again, 2
+  // when nothing changed.
+  int32_t Layout(CascadeNode* node, LayoutContext* context) noexcept override;
+  void PropagateWidths(LayoutContext* context, int32_t flags) noexcept override;
+  void ApplyMeasuredWidth(LayoutContext* context, int32_t width) noexcept override;
+  int32_t TraverseInLine(BoxTraversal* traversal, CascadeNode* node, const TraversalRect* clip,
+                         int32_t position) noexcept override;
+
+  int16_t GetCachedWidth() const noexcept { return static_cast<int16_t>(width_); }
+  uint32_t GetWidthWord() const noexcept {
+    return static_cast<uint16_t>(width_) | (flags_ & ~0xFFFFu);
+  }
+  int32_t GetMeasuredWidth() const noexcept {
+    return static_cast<int32_t>((flags_ & MEASURED_MASK) >> MEASURED_SHIFT);
+  }
 
  protected:
-  int32_t width_ = 0;
-  int16_t cached_width_ = WIDTH_UNKNOWN;
-  uint16_t block_flags_ = 0;
+  // The width the content's parent lays it in, or -1 without a parent.
+  int32_t ParentContentWidth() const noexcept;
+  // min-width and max-width on a width.
+  static int32_t LimitWidth(const ComputedStyle* style, int32_t width) noexcept;
+  // Whether a percentage height resolves against an ancestor.
+  bool PercentageHeightResolves() noexcept;
+  void SetStoredWidth(int32_t width) noexcept;
+
+  // The width, -1 until computed; kept within -1 and 32767.
+  int32_t width_ = WIDTH_UNKNOWN;
+  // Bits 16 to 31 of the width word.
+  uint32_t flags_ = 0;
 };
 
+// A block that sizes to fit: the first layout at a new available width
+// stores it and measures the lines against it, the second keeps the
+// measured width. The auto-width word: bits 0 to 15 the available width of
+// the last computation, 16 the width is automatic, 17 the content was
+// measured at this width, 18 an available width is known.
 class ShrinkToFitContent : public BlockContent {
  public:
-  bool IsShrinkToFit(bool /*only_when_auto*/) const noexcept override { return true; }
-  int16_t GetSecondCachedWidth() const noexcept { return second_cached_width_; }
+  static constexpr uint32_t AVAILABLE_MASK = 0xFFFF;
+  static constexpr uint32_t AUTO_WIDTH = 1u << 16;
+  static constexpr uint32_t MEASURED = 1u << 17;
+  static constexpr uint32_t AVAILABLE_KNOWN = 1u << 18;
+
+  int32_t Layout(CascadeNode* node, LayoutContext* context) noexcept override;
+  bool IsShrinkToFit(bool only_when_auto) const noexcept override {
+    return !only_when_auto || (auto_word_ & AUTO_WIDTH) != 0;
+  }
+  void ResetMinMaxWidths() noexcept override;
+  int32_t OnLoadProgress(LayoutPageDocument* document) noexcept override;
+  void AdjustAutoWidth(LayoutContext* context) noexcept override;
+  int32_t GetLineWidth(const ComputedStyle* style) noexcept override;
+  // The width, or INT_MAX before it is known.
+  virtual int32_t GetUsedWidth() const noexcept;
+
+  int16_t GetSecondCachedWidth() const noexcept { return static_cast<int16_t>(auto_word_); }
+  uint32_t GetAutoWidthWord() const noexcept { return auto_word_; }
 
  protected:
-  int16_t second_cached_width_ = WIDTH_UNKNOWN;
+  int32_t ShrinkToFitLayout(CascadeNode* node, LayoutContext* context) noexcept;
+  int32_t BlockLayout(CascadeNode* node, LayoutContext* context) noexcept {
+    return BlockContent::Layout(node, context);
+  }
+
+  uint32_t auto_word_ = 0xFFFF;
 };
 
+class ButtonWidget;
+class ContentWidgetFactory;
+
+// A button element's content inside the widget that draws its face.
 class ButtonContent : public ShrinkToFitContent {
  public:
-  ButtonContent* GetButtonContent() noexcept override { return this; }
-  int32_t GetSecondWord() const noexcept { return second_word_; }
+  static constexpr uint32_t BUTTON_AUTO_WIDTH = 1u << 16;
 
- protected:
-  // The button's own object, made when it is activated.
-  void* owned_ = nullptr;
-  int32_t first_word_ = 0;
-  int32_t second_word_ = 0;
+  ~ButtonContent() override;
+  ButtonContent* GetButtonContent() noexcept override { return this; }
+  int32_t Layout(CascadeNode* node, LayoutContext* context) noexcept override;
+  bool IsShrinkToFit(bool only_when_auto) const noexcept override;
+  int32_t LayoutChildren(CascadeNode* node, LayoutContext* context, MarkupNode* start,
+                         int32_t position) noexcept override;
+  void Traverse(BoxTraversal* traversal, CascadeNode* node) noexcept override;
+  // The paint traversal draws the face; hit tests reach it in the face's
+  // own coordinates.
+  void PaintFace() noexcept;
+  bool HandleFacePointer(int32_t event, int32_t x, int32_t y) noexcept;
+  void SetDocumentPosition(int32_t x, int32_t y) noexcept {
+    document_x_ = x;
+    document_y_ = y;
+  }
+
+  ButtonWidget* GetWidget() const noexcept { return widget_; }
+  int32_t GetSecondWord() const noexcept { return static_cast<int32_t>(button_word_); }
+
+ private:
+  ButtonWidget* widget_ = nullptr;
+  ContentWidgetFactory* factory_ = nullptr;
+  size_t widget_size_ = 0;
+  bool widget_tried_ = false;
+  int32_t document_x_ = 0;
+  int32_t document_y_ = 0;
+  uint32_t button_word_ = 0;
 };
 
-// The document box: like a button content whose second word is 1.
+// The document root's content: it may shrink to fit the window and keeps
+// the document's extent for scrolling.
 class RootContent : public ShrinkToFitContent {
  public:
   RootContent() noexcept = default;
-  int32_t GetSecondWord() const noexcept { return second_word_; }
+  int32_t Layout(CascadeNode* node, LayoutContext* context) noexcept override;
+  bool IsShrinkToFit(bool only_when_auto) const noexcept override;
+  int32_t LayoutChildren(CascadeNode* node, LayoutContext* context, MarkupNode* start,
+                         int32_t position) noexcept override;
+  void SetContentHeight(LayoutContext* context, const ComputedStyle* style,
+                        int32_t content_height) noexcept override;
+  void PlaceChild(LayoutContext* context, int32_t positive, int32_t negative, int32_t clearance,
+                  const TraversalRect* overflow) noexcept override;
+  bool AddChildBottom(CascadeNode* child, int32_t bottom, const TraversalRect* overflow,
+                      bool is_float) noexcept override;
+  void SetPercentageMinimum(LayoutContext* context, int32_t fixed, int32_t width,
+                            int32_t percent) noexcept override;
+  void AddOverflow(const TraversalRect& rect) noexcept override;
+  int32_t GetDocumentHeight() const noexcept { return document_height_; }
+  int32_t GetChildExtent() const noexcept { return child_extent_; }
+  // The flexible flag, set by Layout.
+  int32_t GetSecondWord() const noexcept { return flexible_; }
 
  private:
-  void* owned_ = nullptr;
-  int32_t first_word_ = 0;
-  int32_t second_word_ = 1;
-  int32_t extra_word_ = 0;
+  void RaiseExtents(int32_t bottom, bool child) noexcept;
+
+  int32_t document_height_ = 0;
+  int32_t child_extent_ = 0;
+  int32_t flexible_ = 1;
 };
 
 // What a scroll bar tells the content it scrolls.

@@ -96,6 +96,8 @@ struct ContainerReflowState {
   int32_t percent_fixed = 0;
   int32_t percent_width = 0;
   int32_t percent_value = 0;
+  // The widest line or child a shrink-to-fit request measured.
+  int32_t measured_width = 0;
 };
 
 // Width request flags.

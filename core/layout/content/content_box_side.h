@@ -17,7 +17,10 @@ class BoxTraversal;
 class CascadeNode;
 class ComputedStyle;
 class ContainerContent;
+class ContentWidgetFactory;
+class InputTarget;
 class LineItem;
+struct ButtonFaceLook;
 class MarkupNode;
 struct LayoutContext;
 struct TraversalRect;
@@ -168,4 +171,39 @@ class ContentBoxSide {
   }
   // The document view repaints an area of the container.
   virtual void Repaint(const TraversalRect& /*rect*/) noexcept {}
+
+  // Widths: the viewport's, and the containing block's for an absolutely
+  // positioned box (its containing element's box less its side borders).
+  virtual int32_t GetViewportWidth() noexcept { return 0; }
+  virtual int32_t GetContainingBlockWidth() noexcept { return GetViewportWidth(); }
+  // A percentage width the box lays out as automatic.
+  virtual bool TreatsPercentageAsAuto() noexcept { return false; }
+  // The box's last say on a used width.
+  virtual int32_t AdjustUsedWidth(int32_t width) noexcept { return width; }
+  // The window lets the root shrink to fit and the document does not
+  // forbid it.
+  virtual bool AllowsFlexibleRoot() noexcept { return false; }
+  // The element is laid out again: marked dirty, or recorded with the
+  // document for the next reflow pass.
+  virtual void MarkDirty() noexcept {}
+  virtual void RecordForReflow() noexcept {}
+
+  // Widgets: the factory (null: contents go without widgets), what a
+  // button face is drawn with, and whether another widget holds the
+  // pointer.
+  virtual ContentWidgetFactory* GetWidgetFactory() noexcept { return nullptr; }
+  virtual void GetButtonFaceLook(ButtonFaceLook* /*look*/) noexcept {}
+  virtual bool IsPointerCapturedElsewhere() noexcept { return false; }
+  // The box's position in the document view, less the view's scroll.
+  virtual void GetViewPosition(int32_t* x, int32_t* y) noexcept { *x = *y = 0; }
+  // The input target of the document view, the parent of a scrollable
+  // box's own when no ancestor scrolls.
+  virtual InputTarget* GetViewInputTarget() noexcept { return nullptr; }
+  // The element hears a scroll event the user caused.
+  virtual void SendScrollEvent() noexcept {}
+  // The box grows across by delta.
+  virtual void WidenBy(int32_t /*delta*/) noexcept {}
+  // The traversal walks the box as a whole (the content traverses its
+  // items) rather than child by child.
+  virtual bool IsCoveredBy(BoxTraversal* /*traversal*/) noexcept { return false; }
 };
