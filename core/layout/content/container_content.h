@@ -8,8 +8,11 @@
 #include <cstdint>
 
 #include "core/base/containers/list_item.h"
+#include "core/base/messages/message_listener.h"
 #include "core/layout/content/box_content.h"
+#include "core/layout/content/content_widgets.h"
 #include "core/layout/content/layout_item.h"
+#include "core/prefs/input/input_target.h"
 
 class BidiResolver;
 class ComputedStyle;
@@ -292,6 +295,7 @@ class ShrinkToFitContent : public BlockContent {
 
 class ButtonWidget;
 class ContentWidgetFactory;
+class ScrollbarWidget;
 
 // A button element's content inside the widget that draws its face.
 class ButtonContent : public ShrinkToFitContent {
@@ -366,17 +370,153 @@ class ScrollListener {
   virtual const char* GetListenerName() const noexcept { return nullptr; }
 };
 
-class ScrollableContent : public ShrinkToFitContent, public ScrollListener {
+class ScrollableContent;
+
+// The keyboard side of a scrollable box.
+class ScrollInputTarget : public InputTarget {
  public:
-  ScrollableContent* GetScrollableContent() noexcept override { return this; }
-  const char* GetListenerName() const noexcept override { return "Scrollable Container"; }
-  uint32_t GetScrollFlags() const noexcept { return scroll_flags_; }
+  explicit ScrollInputTarget(ScrollableContent* content) noexcept : content_(content) {}
+  bool HandleInputAction(InputCommand* action) override;
+  bool GetContentArea(InputRect* rect) override;
 
  private:
-  uint32_t scroll_flags_ = 0;
+  ScrollableContent* content_;
 };
 
-class MarqueeContent : public ShrinkToFitContent, public ScrollListener {
+// Tells the box of its bars' moves.
+class ScrollableBarListener : public ScrollbarListener {
+ public:
+  explicit ScrollableBarListener(ScrollableContent* content) noexcept : content_(content) {}
+  void OnScrollbarChanged(ScrollbarWidget* bar, bool from_user) noexcept override;
+
  private:
-  int32_t marquee_state_ = 0;
+  ScrollableContent* content_;
+};
+
+// A block whose overflow scrolls: its children are laid out in a scroll
+// area beside two bars and shown shifted by the scroll position.
+class ScrollableContent : public ShrinkToFitContent, public ScrollListener {
+ public:
+  static constexpr uint32_t VERTICAL_SHOWN = 1u << 0;
+  static constexpr uint32_t VERTICAL_NEEDED = 1u << 1;
+  static constexpr uint32_t HORIZONTAL_SHOWN = 1u << 2;
+  static constexpr uint32_t X_AUTO = 1u << 3;
+  static constexpr uint32_t Y_AUTO = 1u << 4;
+  static constexpr uint32_t SIZES_TO_FIT = 1u << 5;
+  static constexpr uint32_t VERTICAL_FOUND = 1u << 6;
+  static constexpr int CONTENT_TOP_SHIFT = 7;
+  static constexpr uint32_t CONTENT_TOP_MASK = 0xFFFFu << CONTENT_TOP_SHIFT;
+
+  ScrollableContent() noexcept;
+  ~ScrollableContent() override;
+  ScrollableContent* GetScrollableContent() noexcept override { return this; }
+  const char* GetListenerName() const noexcept override { return "Scrollable Container"; }
+  bool HasVerticalScrollbar() const noexcept override { return (scroll_flags_ & VERTICAL_SHOWN); }
+  bool HasHorizontalScrollbar() const noexcept { return (scroll_flags_ & HORIZONTAL_SHOWN); }
+  void ClearScrollbarFound() noexcept { scroll_flags_ &= ~VERTICAL_FOUND; }
+  bool HasScrollWidget(int32_t which, int32_t flags) const noexcept override;
+
+  int32_t Layout(CascadeNode* node, LayoutContext* context) noexcept override;
+  bool IsShrinkToFit(bool only_when_auto) const noexcept override;
+  void ResetMinMaxWidths() noexcept override;
+  int32_t GetLineWidth(const ComputedStyle* style) noexcept override;
+  int32_t LayoutChildren(CascadeNode* node, LayoutContext* context, MarkupNode* start,
+                         int32_t position) noexcept override;
+  int32_t FinishLayout(LayoutContext* context) noexcept override;
+  void AfterChildrenLayout(LayoutContext* context, MarkupNode* element) noexcept override;
+  void SetContentHeight(LayoutContext* context, const ComputedStyle* style,
+                        int32_t content_height) noexcept override;
+  void AdjustAutoWidth(LayoutContext* context) noexcept override;
+  void Traverse(BoxTraversal* traversal, CascadeNode* node) noexcept override;
+  void PlaceChild(LayoutContext* context, int32_t positive, int32_t negative, int32_t clearance,
+                  const TraversalRect* overflow) noexcept override;
+  bool AddChildBottom(CascadeNode* child, int32_t bottom, const TraversalRect* overflow,
+                      bool is_float) noexcept override;
+  void AddOverflow(const TraversalRect& rect) noexcept override;
+  int32_t OnLoadProgress(LayoutPageDocument* document) noexcept override;
+
+  // The document is being closed: the bars let go of its view.
+  void DetachFromView() noexcept;
+  // The paint traversal places and paints the bars in the view; the
+  // square between two bars is the skin's corner.
+  void PaintScrollbars(void* view) noexcept;
+  // A pointer event at a document point; true when a bar took it.
+  bool HandleScrollbarPointer(int32_t event, int32_t x, int32_t y) noexcept;
+  // A keyboard action with its amount; true when a value changed.
+  bool HandleAction(int32_t action, int32_t amount) noexcept;
+  // The visible area in view coordinates, less the bars.
+  bool GetScrollArea(InputRect* rect) noexcept;
+  void OnBarChanged(ScrollbarWidget* bar, bool from_user) noexcept;
+
+  InputTarget* GetInputTarget() noexcept { return &input_; }
+  uint32_t GetScrollFlags() const noexcept { return scroll_flags_; }
+  int32_t GetContentTop() const noexcept {
+    return static_cast<int32_t>((scroll_flags_ & CONTENT_TOP_MASK) >> CONTENT_TOP_SHIFT);
+  }
+  int32_t GetScrollContentWidth() const noexcept { return static_cast<int16_t>(content_width_); }
+  int32_t GetScrollContentHeight() const noexcept { return content_height_; }
+  ScrollbarWidget* GetVerticalBar() const noexcept { return vertical_; }
+  ScrollbarWidget* GetHorizontalBar() const noexcept { return horizontal_; }
+  // Whether the vertical bar stands on the left of the box.
+  bool VerticalBarOnLeft() const noexcept;
+
+ private:
+  int32_t VerticalWidth() const noexcept;
+  int32_t HorizontalHeight() const noexcept;
+  void RaiseExtents(const TraversalRect& rect) noexcept;
+  bool MakeBars() noexcept;
+
+  ScrollInputTarget input_;
+  ScrollableBarListener bar_listener_;
+  uint32_t scroll_flags_ = 0;
+  int32_t content_height_ = 0;
+  int32_t content_width_ = 0;
+  int16_t document_x_ = 0;
+  int16_t document_y_ = 0;
+  ScrollbarWidget* vertical_ = nullptr;
+  ScrollbarWidget* horizontal_ = nullptr;
+  ContentWidgetFactory* factory_ = nullptr;
+  size_t bars_size_ = 0;
+  LayoutPageDocument* document_ = nullptr;
+  void* bound_view_ = nullptr;
+  bool in_setup_ = false;
+};
+
+// A box that moves its content on a timer, one line across or one column
+// down.
+class MarqueeContent : public ShrinkToFitContent, public MessageListener {
+ public:
+  static constexpr uint32_t TICK_PENDING = 1u << 16;
+  static constexpr uint32_t VERTICAL = 1u << 17;
+
+  MarqueeContent() noexcept;
+  ~MarqueeContent() override;
+  int32_t Layout(CascadeNode* node, LayoutContext* context) noexcept override;
+  void PropagateWidths(LayoutContext* context, int32_t flags) noexcept override;
+  void SetContentHeight(LayoutContext* context, const ComputedStyle* style,
+                        int32_t content_height) noexcept override;
+  void AdjustAutoWidth(LayoutContext* context) noexcept override;
+  void Traverse(BoxTraversal* traversal, CascadeNode* node) noexcept override;
+  bool IsShrinkToFit(bool only_when_auto) const noexcept override;
+  bool SettlesAutoWidth() const noexcept override { return !IsVertical(); }
+  int32_t GetUsedWidth() const noexcept override { return content_length_; }
+  int32_t GetLineWidth(const ComputedStyle* style) noexcept override;
+  void HandleMessage(MessageId id, MessageParam first, MessageParam second) override;
+
+  // Run by the paint traversal each time the marquee is painted, at the
+  // box's position in the document.
+  void Step(int32_t document_x, int32_t document_y) noexcept;
+  bool IsVertical() const noexcept { return (marquee_flags_ & VERTICAL) != 0; }
+  bool IsTickPending() const noexcept { return (marquee_flags_ & TICK_PENDING) != 0; }
+  int32_t GetContentLength() const noexcept { return content_length_; }
+
+ private:
+  int32_t ScrollAmount() const noexcept;
+
+  int32_t content_length_ = 0;
+  double next_tick_ = 0;
+  uint32_t marquee_flags_ = 0;
+  int32_t document_x_ = 0;
+  int32_t document_y_ = 0;
+  bool registered_ = false;
 };

@@ -18,6 +18,7 @@ class CascadeNode;
 class ComputedStyle;
 class ContainerContent;
 class ContentWidgetFactory;
+class ScrollableContent;
 class InputTarget;
 class LineItem;
 struct ButtonFaceLook;
@@ -74,6 +75,17 @@ struct HeightAncestor {
   bool table_height_auto = true;
   bool row_fixed_height = false;
   int32_t row_height = INT32_MIN;
+};
+
+// A marquee's progress, kept on its element so it outlives the content:
+// the position in pixels, the loops run, whether it finished or runs in
+// reverse, and the stop its script methods set.
+struct MarqueeProgress {
+  int32_t position = 0;
+  int32_t loops = 0;
+  bool finished = false;
+  bool reverse = false;
+  bool stopped = false;
 };
 
 class ContentBoxSide {
@@ -201,6 +213,20 @@ class ContentBoxSide {
   virtual InputTarget* GetViewInputTarget() noexcept { return nullptr; }
   // The element hears a scroll event the user caused.
   virtual void SendScrollEvent() noexcept {}
+  // Scrolling: the content of the nearest ancestor that scrolls; the bar
+  // sizes recorded on the element; the scrollbar colours of the element
+  // (their count); the document view's translation moved; the corner
+  // between two bars filled with the skin's colour.
+  virtual ScrollableContent* GetAncestorScrollable() noexcept { return nullptr; }
+  virtual void RecordScrollbarSizes(int32_t /*horizontal_height*/,
+                                    int32_t /*vertical_width*/) noexcept {}
+  virtual int32_t GetScrollbarColors(int32_t* /*colors*/, int32_t /*capacity*/) noexcept {
+    return 0;
+  }
+  virtual void TranslateView(int32_t /*dx*/, int32_t /*dy*/) noexcept {}
+  virtual void FillScrollbarCorner(const TraversalRect& /*rect*/) noexcept {}
+  // The marquee's progress on the element; null when it cannot be kept.
+  virtual MarqueeProgress* GetMarqueeProgress() noexcept { return nullptr; }
   // The box grows across by delta.
   virtual void WidenBy(int32_t /*delta*/) noexcept {}
   // The traversal walks the box as a whole (the content traverses its

@@ -225,6 +225,10 @@ class ScriptedBoxSide : public ContentBoxSide {
     *y = view_y;
   }
   InputTarget* GetViewInputTarget() noexcept override { return view_input; }
+  MarqueeProgress* GetMarqueeProgress() noexcept override { return &marquee; }
+  void RecordScrollbarSizes(int32_t horizontal, int32_t vertical) noexcept override {
+    bar_sizes = {horizontal, vertical};
+  }
   void SendScrollEvent() noexcept override { ++scroll_events; }
   void Repaint(const TraversalRect& rect) noexcept override { repaints.push_back(rect); }
   bool IsQuirksMode() noexcept override { return quirks; }
@@ -304,6 +308,8 @@ class ScriptedBoxSide : public ContentBoxSide {
   int32_t view_y = 0;
   int32_t scroll_events = 0;
   std::vector<TraversalRect> repaints;
+  std::vector<int32_t> bar_sizes;
+  MarqueeProgress marquee;
   ComputedStyle style;
   MarkupNode* element = nullptr;
   MarkupNode* word_element = nullptr;
