@@ -160,6 +160,44 @@ class ContainerContent : public BoxContent {
   // A positioned child's bottom as it extends the container's overflow.
   void ReportPositionedExtent(int32_t bottom, const TraversalRect* overflow) noexcept;
 
+  // Floats, clearance and out-of-flow children.
+  int32_t BeginFloat(LayoutContext* context, CascadeNode* float_node,
+                     BlockItem* float_box) noexcept;
+  void PlaceFloat(LayoutContext* context, CascadeNode* float_node, BlockItem* float_box) noexcept;
+  void ReplaceFloat(LayoutContext* context, CascadeNode* float_node, BlockItem* float_box) noexcept;
+  BlockItem* TakePendingFloat(LayoutContext* context) noexcept;
+  // A child block hands over the float it could not place.
+  void SetPendingFloat(BlockItem* float_box) noexcept;
+  // CONTENT_DONE, LAYOUT_RESTART (from the element again) or LAYOUT_ABORT.
+  int32_t AddClearance(LayoutContext* context, MarkupNode* element, int32_t clear,
+                       int32_t extra_space) noexcept;
+  int32_t PlaceOutOfFlowBox(LayoutContext* context, BlockItem* box) noexcept;
+  int32_t GetStaticX(bool flag) const noexcept;
+  int32_t GetStaticY(bool flag) const noexcept;
+
+  // Paged layout: kind 0 to 3 and a flag of 0, 1 or 2 (2: the walk does
+  // not break after a block at its first item). 0 a break was inserted, 1
+  // the content may stay, 2 nothing applies, 3 inserting failed.
+  int32_t OnPagedLayout(LayoutContext* context, int32_t kind, bool flag, int32_t page_top,
+                        int32_t page_bottom) noexcept override;
+  int32_t PagedLayout(LayoutContext* context, int32_t kind, int32_t flag, int32_t page_top,
+                      int32_t page_bottom) noexcept;
+  // False when out of memory. Without a further page nothing is inserted.
+  bool InsertBreakBefore(LayoutContext* context, LayoutItem* item) noexcept;
+  // Automatic breaks after the current item until the current page holds
+  // y; y rises to a new page's top. False when out of memory or when no
+  // further page can be made.
+  bool InsertPageBreaksDownTo(LayoutContext* context, int32_t* y) noexcept;
+  // The breaks page-break-before or page-break-after asks for (always,
+  // left, right); false on failure.
+  bool InsertKeywordBreaks(LayoutContext* context, int32_t keyword) noexcept;
+  // Breaks left after the current item from an earlier layout are dropped
+  // (paginating) or kept while they still match (re-paginating).
+  bool HandleStalePageBreaks(LayoutContext* context) noexcept;
+  // An item that closed across the page bottom: kinds 0 to 3 are tried
+  // until one inserts a break (kind 0 only for a new line).
+  int32_t BreakAcrossPageBottom(LayoutContext* context, LayoutItem* item, int32_t reason) noexcept;
+
   bool EnsureBidiResolver(LayoutContext* context, bool at_start) noexcept;
   BidiResolver* GetBidiResolver() const noexcept;
   ListHead* GetBidiRuns() const noexcept { return bidi_runs_; }
@@ -189,6 +227,8 @@ class ContainerContent : public BoxContent {
   void StoreLineOverflow(LineItem* line) noexcept;
   void CountLine() noexcept;
   void InsertItem(LayoutItem* item) noexcept;
+  // The waiting float and the floats after it go below the closed line.
+  void MoveWaitingFloat(LayoutContext* context, LineItem* line) noexcept;
   LayoutItem* LastItemWithContent() const noexcept;
   int32_t PushBidi(LayoutContext* context, int32_t bidi_class, int32_t width,
                    MarkupNode* element) noexcept;

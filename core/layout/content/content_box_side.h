@@ -13,6 +13,7 @@
 
 #include <cstdint>
 
+class BlockItem;
 class BoxTraversal;
 class CascadeNode;
 class ComputedStyle;
@@ -20,6 +21,7 @@ class ContainerContent;
 class ContentWidgetFactory;
 class ScrollableContent;
 class InputTarget;
+class LayoutPageList;
 class LineItem;
 struct ButtonFaceLook;
 class MarkupNode;
@@ -56,6 +58,10 @@ class FloatBands {
   // The y below the floats a clear keyword passes (CSS_KW_LEFT, _RIGHT or
   // BOTH), or y itself when none is in the way.
   virtual int32_t GetClearanceY(int32_t clear, int32_t y) noexcept = 0;
+  // The lowest top a new float may take: the top of the last float.
+  virtual int32_t GetLowestFloatTop() noexcept { return 0; }
+  // A placed float joins the list, or its record follows its new place.
+  virtual void RegisterFloat(BlockItem* /*float_item*/) noexcept {}
 };
 
 // One ancestor as ResolveHeight sees it, from the element's containing
@@ -225,6 +231,17 @@ class ContentBoxSide {
   }
   virtual void TranslateView(int32_t /*dx*/, int32_t /*dy*/) noexcept {}
   virtual void FillScrollbarCorner(const TraversalRect& /*rect*/) noexcept {}
+  // A float the parent announced is laid out again inside this block.
+  virtual int32_t RelayoutFloat(LayoutContext* /*context*/, BlockItem* /*float_item*/) noexcept {
+    return 1;  // done
+  }
+  // Paged layout: the document's pages (null when not paged), and the
+  // box's own page-break answer for a kind (2: nothing applies).
+  virtual LayoutPageList* GetPageList() noexcept { return nullptr; }
+  virtual int32_t BreakBoxForPage(LayoutContext* /*context*/, int32_t /*kind*/,
+                                  int32_t /*page_top*/, int32_t /*page_bottom*/) noexcept {
+    return 2;
+  }
   // The marquee's progress on the element; null when it cannot be kept.
   virtual MarqueeProgress* GetMarqueeProgress() noexcept { return nullptr; }
   // The box grows across by delta.
