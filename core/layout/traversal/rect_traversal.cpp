@@ -191,10 +191,9 @@ void ViewRectTraversal::Translate(int32_t dx, int32_t dy) noexcept {
   view->SetTranslation(x + dx, y + dy);
 }
 
+// The rectangle is in document coordinates, as the translation is: taking
+// the scroll position off as well would cull a scrolled view against the
+// wrong part of the page.
 void ViewRectTraversal::GetRectOffset(int32_t* x, int32_t* y) noexcept {
-  int32_t tx = 0, ty = 0, vx = 0, vy = 0;
-  view->GetTranslation(&tx, &ty);
-  view->GetViewPosition(&vx, &vy);
-  *x = tx - vx;
-  *y = ty - vy;
+  view->GetTranslation(x, y);
 }

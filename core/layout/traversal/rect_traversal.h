@@ -73,7 +73,7 @@ class ViewRectTraversal : public RectTraversal {
   int32_t GetTranslationX() noexcept override;
   int32_t GetTranslationY() noexcept override;
   void Translate(int32_t dx, int32_t dy) noexcept override;
-  // The view's translation less its scroll position.
+  // The view's translation.
   void GetRectOffset(int32_t* x, int32_t* y) noexcept override;
 
   int32_t reserved = 0;

@@ -47,6 +47,13 @@ class TraversalFixture : public PaintFixture {
     names[box] = name;
     ComputedStyle& style = styles_.emplace_back();
     style.Reset(nullptr, nullptr, false);
+    style.backgroundColor = ComputedStyle::NO_COLOR;
+    style.backgroundImage = 0;
+    style.backgroundFlags = 0;
+    for (int16_t* width : {&style.borderTopWidth, &style.borderLeftWidth, &style.borderRightWidth,
+                           &style.borderBottomWidth}) {
+      *width = 0;
+    }
     cascade.styles[element] = &style;
     return box;
   }
