@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "core/layout/tests/layout_doubles.h"
 #include "core/layout/tests/traversal/traversal_fixture.h"
 
 namespace layout_test {

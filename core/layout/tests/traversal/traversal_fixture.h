@@ -8,6 +8,7 @@
 
 #include "core/layout/boxes/box_records.h"
 #include "core/layout/boxes/layout_cascade.h"
+#include "core/layout/tests/layout_doubles.h"
 #include "core/layout/tests/paint/paint_fixture.h"
 #include "core/layout/traversal/box_traversal.h"
 
