@@ -194,6 +194,12 @@ void BoxTraversal::WalkStackingList(ZOrderList* list, LayoutNode* box, CascadeNo
 int32_t BoxTraversal::WalkBox(LayoutNode* box, CascadeNode* parent, int32_t x, int32_t y) noexcept {
   if (failed) return -2;
   if (targetDone || state < TRAVERSAL_PLAIN || state > TRAVERSAL_SECOND_PASS) return 1;
+  if (walkDepth_ >= TRAVERSAL_DEPTH_LIMIT) return 1;
+  struct DepthGuard {
+    explicit DepthGuard(int32_t* depth) noexcept : depth(depth) { ++*depth; }
+    ~DepthGuard() { --*depth; }
+    int32_t* depth;
+  } guard(&walkDepth_);
   if (box == walkRoot_ || box->IsPositioned()) return WalkLayerBox(box, parent, x, y);
   if (target && !IsOnTargetPath(box->GetElement())) return 1;
   auto* layout_box = static_cast<LayoutBox*>(box);

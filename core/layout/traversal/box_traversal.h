@@ -32,6 +32,10 @@ class TextBox;
 class ZOrderList;
 struct TextWord;
 
+// Boxes below this many levels of the walk are not walked: deeper than any
+// tree the box factory builds, and shallow enough for the stack.
+inline constexpr int32_t TRAVERSAL_DEPTH_LIMIT = 1024;
+
 // Walk states.
 inline constexpr int32_t TRAVERSAL_PLAIN = 0;        // tree order, lines once
 inline constexpr int32_t TRAVERSAL_FIRST_PASS = 1;   // block backgrounds; positioned boxes deferred
@@ -212,6 +216,8 @@ class BoxTraversal {
   friend class RectTraversal;
   // The root box of the walk TraverseDocument runs.
   LayoutNode* walkRoot_ = nullptr;
+  // Boxes being walked, one inside the other.
+  int32_t walkDepth_ = 0;
   // Deferred boxes; those from deferredStart_ on wait for the layer that
   // is in its first pass.
   PtrVector<LayoutBox> deferred_;

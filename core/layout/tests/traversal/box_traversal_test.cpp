@@ -177,3 +177,42 @@ TEST_F(BoxTraversalTest, AnElementWithoutABoxIsNotWalked) {
 
 }  // namespace
 }  // namespace layout_test
+
+#include "core/layout/paint/paint_traversal.h"
+#include "core/layout/traversal/point_hit_traversal.h"
+
+namespace layout_test {
+namespace {
+
+TEST_F(BoxTraversalTest, AChainFarDeeperThanAnyTreeIsWalkedWithoutExhaustingTheStack) {
+  constexpr int32_t DEPTH = 100000;
+  ComputedStyle& shared = styles_.emplace_back();
+  shared.Reset(nullptr, nullptr, false);
+  shared.backgroundColor = 0x000001;
+  LayoutBox* top = nullptr;
+  LayoutBox* parent = nullptr;
+  MarkupNode* parent_element = nullptr;
+  for (int32_t i = 0; i < DEPTH; ++i) {
+    MarkupNode* element = Element(HTML_ELEMENT_DIV, parent_element);
+    auto* box = MakeBox<BlockBox>(element, 100, 100, 0);
+    cascade.styles[element] = &shared;
+    if (parent) {
+      static_cast<BlockItem*>(box)->AppendTo(
+          &static_cast<ContainerContent*>(parent->GetContent())->Items());
+    } else {
+      top = box;
+    }
+    parent = box;
+    parent_element = element;
+  }
+  PaintTraversal paint(nullptr, &view_, &document_, TraversalRect{0, 0, 99, 99}, nullptr, 0,
+                       0xFFFFFF, 0);
+  EXPECT_EQ(paint.TraverseDocument(top->GetElement(), nullptr, false), 0);
+  EXPECT_EQ(static_cast<int32_t>(view_.Only("fill").size()), TRAVERSAL_DEPTH_LIMIT);
+  EXPECT_EQ(view_.tx, 0);
+  EXPECT_EQ(view_.ty, 0);
+  EXPECT_NE(HitTestAtPoint(top->GetElement(), 50, 50, nullptr), nullptr);
+}
+
+}  // namespace
+}  // namespace layout_test
