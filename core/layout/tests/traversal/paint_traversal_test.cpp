@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/base/testing/alloc_failure_sweep.h"
 #include "core/layout/tests/traversal/traversal_fixture.h"
 #include "core/style/computed/css_keyword_values.h"
 
@@ -92,6 +93,49 @@ TEST_F(PaintTraversalTest, APagePaintsInStackingOrderWithLayersAndClipsAroundThe
 
 namespace layout_test {
 namespace {
+
+TEST_F(PaintTraversalTest, MemoryRunningOutAnywhereAnswersMinusTwoWithEveryClipAndLayerEnded) {
+  LayoutBox* root = Child<RelativeStackingBlockBox>(nullptr, "root", 0, 0, 300, 400);
+  LayoutBox* a = Block(root, "a", 0, 10, 300, 50, 0x0000FF);
+  StyleOf(a).overflowX = CSS_KW_HIDDEN;
+  StyleOf(a).overflowY = CSS_KW_HIDDEN;
+  StyleOf(a).opacity = 100;
+  LayoutBox* p = Positioned<RelativeBlockBox>(a, "p", 5, 7, 20, 20, 0x00FF00);
+  Positioned<RelativeBlockBox>(p, "q", 1, 1, 5, 5, 0x00FF00);
+  LayoutBox* layer = Positioned<RelativeStackingBlockBox>(root, "layer", 1, 100, 50, 50, 0xFF0000);
+  Block(layer, "inner", 0, 0, 10, 10, 0x000010);
+  Stack(root, layer, 1);
+  // Counts instead of recording: the test's own strings would fail too.
+  class QuietView : public RecordingPaintView {
+   public:
+    int32_t FillBackground(const BackgroundPaintRequest&, const PixelRect&, int32_t) override {
+      return 1;
+    }
+    void NoteEmptyBackground(const BackgroundPaintRequest&, const PixelRect&) override {}
+    Status BeginClipping(const PixelRect&) override {
+      ++open_clips;
+      return STATUS_OK;
+    }
+    void EndClipping(int32_t) override { --open_clips; }
+    int32_t BeginOpacityLayer(const PixelRect&, int32_t) override {
+      ++open_layers;
+      return 0;
+    }
+    void EndLayer() override { --open_layers; }
+  } quiet;
+  const uint64_t failures = SweepAllocationFailures([&] {
+    PaintTraversal paint(nullptr, &quiet, &document_, TraversalRect{0, 0, 299, 399}, nullptr, 0,
+                         0xFFFFFF, 0);
+    const int32_t answer = paint.TraverseDocument(root->GetElement(), nullptr, false);
+    EXPECT_TRUE(answer == 0 || answer == -2) << answer;
+    EXPECT_EQ(answer == -2, paint.failed == 1);
+    EXPECT_EQ(quiet.tx, 0);
+    EXPECT_EQ(quiet.ty, 0);
+    EXPECT_EQ(quiet.open_clips, 0);
+    EXPECT_EQ(quiet.open_layers, 0);
+  });
+  EXPECT_GT(failures, 0u);
+}
 
 TEST_F(PaintTraversalTest, AScrolledViewPaintsOnlyWhatMeetsTheRectangle) {
   LayoutBox* root = Block(nullptr, "root", 0, 0, 300, 2000, 0xFFFFFF);
