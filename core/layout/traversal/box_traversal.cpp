@@ -15,6 +15,7 @@
 #include "core/layout/boxes/layout_box.h"
 #include "core/layout/boxes/layout_cascade.h"
 #include "core/layout/cascade/cascade_node.h"
+#include "core/layout/lines/line_item.h"
 
 namespace {
 
@@ -51,6 +52,13 @@ bool BoxTraversal::EnterBox(CascadeNode* parent, CascadeNode** child, LayoutBox*
   }
   *child = pushed;
   return true;
+}
+
+bool BoxTraversal::EnterLine(CascadeNode* /*node*/, LineItem* line, MarkupNode* /*element*/,
+                             TraversalScratch* /*scratch*/) noexcept {
+  if (!target) return true;
+  MarkupNode* first = line->GetFirstElement();
+  return first && (first == target || first->IsAncestorOf(target));
 }
 
 bool BoxTraversal::IsOnTargetPath(const MarkupNode* element) noexcept {

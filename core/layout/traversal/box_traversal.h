@@ -116,10 +116,10 @@ class BoxTraversal {
   virtual void LeaveInlineBox(CascadeNode* /*node*/, LayoutBox* /*box*/,
                               const TraversalRect& /*fragment*/, bool /*last*/,
                               TraversalScratch* /*scratch*/) noexcept {}
-  virtual bool EnterLine(CascadeNode* /*node*/, LineItem* /*line*/, MarkupNode* /*element*/,
-                         TraversalScratch* /*scratch*/) noexcept {
-    return true;
-  }
+  // During a walk aimed at a target, only a line that holds the target: the
+  // words of the lines on the way were reported when the walk first passed.
+  virtual bool EnterLine(CascadeNode* node, LineItem* line, MarkupNode* element,
+                         TraversalScratch* scratch) noexcept;
   virtual void LeaveLine(CascadeNode* /*node*/, LineItem* /*line*/, MarkupNode* /*element*/,
                          TraversalScratch* /*scratch*/) noexcept {}
   virtual void BeginTextBox(CascadeNode* /*node*/, TextBox* /*box*/, LineItem* /*line*/) noexcept {}
