@@ -164,7 +164,7 @@ class DocumentView : public MessageListener, public BoxPaintView {
   ViewWindow* GetWindow() const;
 
   // Also makes the next paint cover the rectangle.
-  void InvalidateDuringPaint(const PixelRect& rect);
+  void InvalidateDuringPaint(const PixelRect& rect) override;
   void LockUpdates(bool lock);
   void FlushInvalidation();
   void StartFirstUpdateDelay();
@@ -262,10 +262,10 @@ class DocumentView : public MessageListener, public BoxPaintView {
 
   // Colours (0x00BBGGRR once resolved).
   void SetColorRgb(int32_t red, int32_t green, int32_t blue);
-  void SetColor(uint32_t value);
+  void SetColor(uint32_t value) override;
   void SetBackgroundColor(uint32_t value);
   void ResetBackgroundColor() { noBackgroundSet = 1; }
-  uint32_t GetColor() const { return currentColor; }
+  uint32_t GetColor() const override { return currentColor; }
   uint32_t GetBackgroundColor() const { return backgroundColor; }
   uint32_t GetLightBackgroundColor() const { return lightBackgroundColor; }
   uint32_t GetDarkBackgroundColor() const { return darkBackgroundColor; }
@@ -273,10 +273,10 @@ class DocumentView : public MessageListener, public BoxPaintView {
   // Drawing, in document units; a painter must be set. A BeginClipping
   // that fails records out of memory and is still matched by its
   // EndClipping, which then does nothing.
-  Status BeginClipping(const PixelRect& rect);
-  void EndClipping(int32_t skip);
+  Status BeginClipping(const PixelRect& rect) override;
+  void EndClipping(int32_t skip) override;
   void GetClipRect(PixelRect* out);
-  void FillRect(const PixelRect& rect);
+  void FillRect(const PixelRect& rect) override;
   void FillArea(const PixelRect& rect) { FillRect(rect); }
   void DrawRect(const PixelRect& rect);
   void InvertRect(const PixelRect& rect);
@@ -327,6 +327,14 @@ class DocumentView : public MessageListener, public BoxPaintView {
                               const PixelRect& clip, int32_t offset_x, int32_t offset_y,
                               int32_t image_state, int32_t scale_x, int32_t scale_y) override;
   void NoteEmptyBackground(const BackgroundPaintRequest& request, const PixelRect& area) override;
+  // The painting walk's layers, flushes and fixed areas
+  // (document_view_traversal.cpp).
+  int32_t BeginOpacityLayer(const PixelRect& rect, int32_t opacity) override;
+  void EndLayer() override;
+  int32_t BeginBlurLayer(const PixelRect& rect, int32_t radius) override;
+  void EndBlurLayer() override;
+  void FlushElementBackgrounds(MarkupNode* element) override;
+  void RegisterFixedArea(const PixelRect& rect) override;
   // Kept, in document units, for the scrolling code to register.
   void AddFixedBackgroundArea(const PixelRect& area) override;
   const RectAccumulator& GetFixedBackgroundArea() const { return fixedBackgroundArea; }
@@ -384,7 +392,8 @@ class DocumentView : public MessageListener, public BoxPaintView {
 
   // Text at a document point in the current font and colour.
   void DrawString(int32_t x, int32_t y, const uni_char* text, int32_t length);
-  void DrawTextRun(int32_t x, int32_t y, const uni_char* text, int32_t length, int32_t flags);
+  void DrawTextRun(int32_t x, int32_t y, const uni_char* text, int32_t length,
+                   int32_t flags) override;
   // These two take points whose translation is added already.
   void DrawStringCentered(int32_t x, int32_t y, int32_t text_width, int32_t box_width,
                           const uni_char* text, int32_t length);

@@ -71,6 +71,11 @@ class BlockBox : public BlockLevelBox, public BlockItem {
                                 bool /*height_changed*/) noexcept {}
   // The view paints again where the box and its content's overflow lie.
   void InvalidateArea(LayoutContext* context) noexcept override;
+  // Walked at its position, from its container's list or from a list of
+  // boxes (traversal/block_box_walk.cpp).
+  void Traverse(BoxTraversal* traversal, CascadeNode* node, ContainerContent* container,
+                MarkupNode* end) noexcept override;
+  int32_t Traverse(BoxTraversal* traversal, CascadeNode* node, int32_t flags) noexcept override;
 
   // Opens the block in its container, lays out its children through its
   // content (or skips them when nothing under it changed and it did not

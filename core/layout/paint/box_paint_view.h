@@ -9,6 +9,7 @@
 
 #include <cstdint>
 
+#include "core/base/status/status.h"
 #include "core/layout/text/layout_view.h"
 #include "core/port/pixel_rect.h"
 
@@ -83,4 +84,38 @@ class BoxPaintView : public LayoutView {
   // The area of a fixed background, painted again when the view scrolls.
   virtual void AddFixedBackgroundArea(const PixelRect& area) = 0;
   virtual void InvalidateRect(const PixelRect& rect, bool now) = 0;
+
+  // What the painting walk asks beyond box backgrounds: text, colour,
+  // clips, layers and the repaint of what spills out of a paint. Every
+  // rectangle is in document units before the translation is added.
+
+  // Colours as the view keeps them (0x00BBGGRR once resolved).
+  virtual void SetColor(uint32_t value) = 0;
+  virtual uint32_t GetColor() const = 0;
+  // A run in the current font and colour with its top left corner at the
+  // point (TEXT_MEASURE_* flags).
+  virtual void DrawTextRun(int32_t x, int32_t y, const uni_char* text, int32_t length,
+                           int32_t flags) = 0;
+  // In the current colour.
+  virtual void FillRect(const PixelRect& rect) = 0;
+  // A clip that cannot begin is still matched by its end, which then does
+  // nothing; a non-zero skip ends nothing.
+  virtual Status BeginClipping(const PixelRect& rect) = 0;
+  virtual void EndClipping(int32_t skip) = 0;
+  // 0 when painting now goes to a layer that EndLayer composites with the
+  // opacity (0 to 255); -1 when the caller paints without a layer; -2 when
+  // memory ran out.
+  virtual int32_t BeginOpacityLayer(const PixelRect& rect, int32_t opacity) = 0;
+  virtual void EndLayer() = 0;
+  // A layer over the rectangle grown by the radius (1 to 100), blurred as
+  // it ends; the same answers as BeginOpacityLayer.
+  virtual int32_t BeginBlurLayer(const PixelRect& rect, int32_t radius) = 0;
+  virtual void EndBlurLayer() = 0;
+  // The deferred backgrounds of the element are painted now: the walk
+  // leaves it.
+  virtual void FlushElementBackgrounds(MarkupNode* element) = 0;
+  // A fixed-position box was painted over the rectangle.
+  virtual void RegisterFixedArea(const PixelRect& rect) = 0;
+  // Repaints the rectangle (view coordinates) after this paint.
+  virtual void InvalidateDuringPaint(const PixelRect& rect) = 0;
 };

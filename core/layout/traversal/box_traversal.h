@@ -11,12 +11,17 @@
 
 #include <cstdint>
 
+#include "core/base/containers/ptr_vector.h"
+
+class BoxContent;
 class CascadeNode;
 class ComputedStyle;
 class LayoutView;
 class FormControlContent;
 class LayoutBox;
+class LayoutNode;
 class LayoutPageDocument;
+class ListHead;
 class LineItem;
 class MarkupNode;
 class MarqueeContent;
@@ -24,7 +29,12 @@ class ReplacedContent;
 class ScrollableContent;
 class TableContent;
 class TextBox;
+class ZOrderList;
 struct TextWord;
+
+// Boxes below this many levels of the walk are not walked: deeper than any
+// tree the box factory builds, and shallow enough for the stack.
+inline constexpr int32_t TRAVERSAL_DEPTH_LIMIT = 1024;
 
 // Walk states.
 inline constexpr int32_t TRAVERSAL_PLAIN = 0;        // tree order, lines once
@@ -106,10 +116,10 @@ class BoxTraversal {
   virtual void LeaveInlineBox(CascadeNode* /*node*/, LayoutBox* /*box*/,
                               const TraversalRect& /*fragment*/, bool /*last*/,
                               TraversalScratch* /*scratch*/) noexcept {}
-  virtual bool EnterLine(CascadeNode* /*node*/, LineItem* /*line*/, MarkupNode* /*element*/,
-                         TraversalScratch* /*scratch*/) noexcept {
-    return true;
-  }
+  // During a walk aimed at a target, only a line that holds the target: the
+  // words of the lines on the way were reported when the walk first passed.
+  virtual bool EnterLine(CascadeNode* node, LineItem* line, MarkupNode* element,
+                         TraversalScratch* scratch) noexcept;
   virtual void LeaveLine(CascadeNode* /*node*/, LineItem* /*line*/, MarkupNode* /*element*/,
                          TraversalScratch* /*scratch*/) noexcept {}
   virtual void BeginTextBox(CascadeNode* /*node*/, TextBox* /*box*/, LineItem* /*line*/) noexcept {}
@@ -152,6 +162,27 @@ class BoxTraversal {
   // it or one of its ancestors.
   bool IsOnTargetPath(const MarkupNode* element) noexcept;
 
+  // Walks the document from its root box; 0, -2 when memory ran out (also
+  // during the walk) or -13 when the reflow asked for first was refused.
+  // The cascade list receives the root's node; null uses a list of the
+  // call's own.
+  int32_t TraverseDocument(MarkupNode* rootElement, ListHead* cascadeList,
+                           bool reflowFirst) noexcept;
+  // The walk of one box placed at (x, y) in the current translation; the
+  // root box and positioned boxes are walked in painting order. 1, or -2
+  // when memory ran out.
+  int32_t WalkBox(LayoutNode* box, CascadeNode* parent, int32_t x, int32_t y) noexcept;
+  // A positioned box painted once the first pass of its layer is over.
+  void DeferBox(LayoutBox* box) noexcept;
+  // The boxes deferred since the layer's first pass began, each by a walk
+  // of the content aimed at it.
+  void WalkDeferredBoxes(BoxContent* content, CascadeNode* cascadeNode) noexcept;
+  // The next element with block-container or table content on the way from
+  // the ancestor down to the target; null when the ancestor is not above
+  // the target.
+  static MarkupNode* FindPathElement(MarkupNode* ancestor, MarkupNode* target) noexcept;
+  void GetViewportOrigin(int32_t* x, int32_t* y) noexcept;
+
   int32_t state = TRAVERSAL_FIRST_PASS;
   int16_t resumeWord = 0;
   MarkupNode* textElement = nullptr;
@@ -171,4 +202,51 @@ class BoxTraversal {
   int32_t targetDone = 0;
   LayoutPageDocument* document;
   MarkupNode* pathElement = nullptr;
+
+ private:
+  int32_t WalkLayerBox(LayoutNode* box, CascadeNode* parent, int32_t x, int32_t y) noexcept;
+  // The entries of the stacking list on one side of level 0, each by a
+  // walk of the content aimed at it.
+  void WalkStackingList(ZOrderList* list, LayoutNode* box, CascadeNode* node,
+                        bool negative) noexcept;
+  // Walks the content again, entering only the boxes on the way to the
+  // element, which is then walked whole.
+  void WalkTowards(BoxContent* content, CascadeNode* node, MarkupNode* element) noexcept;
+
+  friend class RectTraversal;
+  // The root box of the walk TraverseDocument runs.
+  LayoutNode* walkRoot_ = nullptr;
+  // Boxes being walked, one inside the other.
+  int32_t walkDepth_ = 0;
+  // Deferred boxes; those from deferredStart_ on wait for the layer that
+  // is in its first pass.
+  PtrVector<LayoutBox> deferred_;
+  int32_t deferredStart_ = 0;
+};
+
+// What the walk of a whole document asks of the page document: whether
+// its layout is suspended or waits for a reflow, the reflow itself, where
+// its viewport lies, the size a frame is walked at, and the defaults of
+// the root's style. The page documents install one; without one a document
+// is walked as it is, from the origin.
+class TraversalDocumentHost {
+ public:
+  virtual ~TraversalDocumentHost();
+  virtual bool IsLayoutSuspended(LayoutPageDocument* document) = 0;
+  // The root, or the root of a document laid out inside this one, is dirty,
+  // or the page layout state has a reflow pending.
+  virtual bool NeedsReflow(LayoutPageDocument* document, MarkupNode* root) = 0;
+  // 0, -2 when memory ran out, -13 when refused.
+  virtual int32_t Reflow(LayoutPageDocument* document) = 0;
+  // The platform window's top left corner; false when it cannot be read.
+  virtual bool GetWindowOrigin(LayoutPageDocument* document, int32_t* x, int32_t* y) = 0;
+  virtual void GetScrollPosition(LayoutPageDocument* document, int32_t* x, int32_t* y) = 0;
+  virtual bool KeepsOriginXZero(LayoutPageDocument* document) = 0;
+  virtual void ResetViewPaintState(LayoutPageDocument* document) = 0;
+  // The root node's style: the document's defaults and its background.
+  virtual void ResetRootStyle(LayoutPageDocument* document, ComputedStyle* style) = 0;
+
+  static TraversalDocumentHost* Current() noexcept;
+  // Null uninstalls.
+  static void Install(TraversalDocumentHost* host) noexcept;
 };

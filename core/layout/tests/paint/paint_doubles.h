@@ -91,6 +91,52 @@ class RecordingPaintView : public BoxPaintView {
     Add(Format("invalidate %d,%d %dx%d", r.x, r.y, r.width, r.height));
   }
 
+  void SetColor(uint32_t value) override { color = value; }
+  uint32_t GetColor() const override { return color; }
+  void DrawTextRun(int32_t x, int32_t y, const uni_char* text, int32_t length,
+                   int32_t flags) override {
+    Add(Format("text %d,%d \"%s\" #%06x flags %d", x, y, std::string(text, text + length).c_str(),
+               color, flags));
+  }
+  void FillRect(const PixelRect& r) override {
+    Add(Format("rect %d,%d %dx%d #%06x", r.x, r.y, r.width, r.height, color));
+  }
+  Status BeginClipping(const PixelRect& r) override {
+    Add(Format("clip %d,%d %dx%d", r.x, r.y, r.width, r.height));
+    ++open_clips;
+    return STATUS_OK;
+  }
+  void EndClipping(int32_t skip) override {
+    if (skip) return;
+    Add("end clip");
+    --open_clips;
+  }
+  int32_t BeginOpacityLayer(const PixelRect& r, int32_t opacity) override {
+    Add(Format("layer %d,%d %dx%d opacity %d", r.x, r.y, r.width, r.height, opacity));
+    if (layer_answer == 0) ++open_layers;
+    return layer_answer;
+  }
+  void EndLayer() override {
+    Add("end layer");
+    --open_layers;
+  }
+  int32_t BeginBlurLayer(const PixelRect& r, int32_t radius) override {
+    Add(Format("blur %d,%d %dx%d radius %d", r.x, r.y, r.width, r.height, radius));
+    if (layer_answer == 0) ++open_layers;
+    return layer_answer;
+  }
+  void EndBlurLayer() override {
+    Add("end blur");
+    --open_layers;
+  }
+  void FlushElementBackgrounds(MarkupNode*) override { ++flushes; }
+  void RegisterFixedArea(const PixelRect& r) override {
+    Add(Format("fixed %d,%d %dx%d", r.x, r.y, r.width, r.height));
+  }
+  void InvalidateDuringPaint(const PixelRect& r) override {
+    Add(Format("repaint %d,%d %dx%d", r.x, r.y, r.width, r.height));
+  }
+
   // Each call with the translation it was made at, when not (0, 0).
   void Add(const std::string& call) {
     calls.push_back(tx || ty ? Format("@%d,%d ", tx, ty) + call : call);
@@ -114,6 +160,11 @@ class RecordingPaintView : public BoxPaintView {
   int32_t view_y = 0;
   int32_t visible_width = 320;
   int32_t visible_height = 240;
+  uint32_t color = 0;
+  int32_t layer_answer = 0;
+  int32_t open_layers = 0;
+  int32_t open_clips = 0;
+  int flushes = 0;
   std::vector<std::string> calls;
 };
 

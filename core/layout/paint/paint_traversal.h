@@ -1,0 +1,123 @@
+// PaintTraversal: paints what of a document lies in a document rectangle
+// into the document's view, in the order the box walk gives: each block's
+// background and borders as it is entered in the first pass, then lines,
+// inline boxes and their words in the second, with opacity layers and
+// clips around the boxes that ask for them. Text colours keep a minimum
+// contrast with what lies behind them when a render mode asks for it.
+//
+// One lives on the stack of one paint request. Core thread only.
+#pragma once
+
+#include <cstdint>
+
+#include "core/base/strings/uni_char.h"
+#include "core/layout/traversal/rect_traversal.h"
+#include "core/port/pixel_rect.h"
+
+class BoxPaintDocument;
+class BoxPaintView;
+class ComputedStyle;
+class SelectionRange;
+
+// What the scratch record of a box keeps for painting (its words).
+inline constexpr int32_t PAINT_SCRATCH_CLIP = 1;
+inline constexpr int32_t PAINT_SCRATCH_LAYER = 2;
+
+// The render-mode settings a paint passes with mode 0.
+inline constexpr int32_t PAINT_CONTRAST_OFF = 0;
+inline constexpr int32_t PAINT_LIGHT_DEFAULT = 0xFFFFFF;
+inline constexpr int32_t PAINT_DARK_DEFAULT = 0;
+
+// The run counters' start before any word of a text box was painted.
+inline constexpr int32_t PAINT_NO_RUN = 0x7FFFFFFF;
+
+class PaintTraversal : public ViewRectTraversal {
+ public:
+  // The paint document answers the box painter's questions; the selection
+  // may be null. A minimum contrast of 0 or less turns the contrast rule
+  // off (render mode 0).
+  PaintTraversal(LayoutPageDocument* document, BoxPaintView* view, BoxPaintDocument* paint_document,
+                 const TraversalRect& rect, SelectionRange* selection, int32_t min_contrast,
+                 int32_t light_color, int32_t dark_color) noexcept;
+  ~PaintTraversal() override;
+
+  void EndWalk() noexcept override;
+  void PassBoundary(CascadeNode* node, LayoutBox* box) noexcept override;
+  bool EnterBox(CascadeNode* parent, CascadeNode** child, LayoutBox* box,
+                TraversalScratch* scratch) noexcept override;
+  void LeaveBox(CascadeNode* child, LayoutBox* box, TraversalScratch* scratch) noexcept override;
+  bool EnterInlineBox(CascadeNode* node, LayoutBox* box, const TraversalRect& fragment,
+                      const InlineFragment& data, TraversalScratch* scratch) noexcept override;
+  void LeaveInlineBox(CascadeNode* node, LayoutBox* box, const TraversalRect& fragment, bool last,
+                      TraversalScratch* scratch) noexcept override;
+  bool EnterLine(CascadeNode* node, LineItem* line, MarkupNode* element,
+                 TraversalScratch* scratch) noexcept override;
+  void LeaveLine(CascadeNode* node, LineItem* line, MarkupNode* element,
+                 TraversalScratch* scratch) noexcept override;
+  void BeginTextBox(CascadeNode* node, TextBox* box, LineItem* line) noexcept override;
+  void EndTextBox(CascadeNode* node, LineItem* line, int32_t x) noexcept override;
+  bool EnterScrollArea(const ComputedStyle* style, ScrollableContent* content,
+                       int32_t visible_width, int32_t visible_height,
+                       TraversalScratch* scratch) noexcept override;
+  void LeaveScrollArea(TraversalScratch* scratch) noexcept override;
+  void VisitWord(const TraversalWordVisit& word) noexcept override;
+
+  // The colour, or the light or dark colour when its luminance lies closer
+  // than the minimum to the background's.
+  int32_t ContrastColor(int32_t color, int32_t background, int32_t min_contrast) const noexcept;
+  // One word at x with its top at the baseline less the font's ascent, its
+  // shadows first.
+  void DrawWord(const ComputedStyle* style, const uni_char* text, int32_t count, int32_t x,
+                int32_t baseline, int32_t flags) noexcept;
+  // Each shadow of the style, in list order, before the text at (x, y).
+  void DrawTextShadows(const ComputedStyle* style, int32_t x, int32_t y, const uni_char* text,
+                       int32_t count, int32_t flags) noexcept;
+  // The underline, line-through and overline of a run of the node's text
+  // from start x over the width; the block's own node draws the
+  // decorations its lines were passed.
+  void DrawDecorations(CascadeNode* node, LineItem* line, int32_t start_x, int32_t width,
+                       int32_t background) noexcept;
+  // The line thickness of decorations in a font of the size.
+  int32_t DecorationThickness(int32_t size) const noexcept;
+  // The element's colour, kept readable against what lies behind it.
+  int32_t TextColorOf(const ComputedStyle* style) const noexcept;
+
+  // Members in the order the painting code reads them.
+  void* searchHits = nullptr;
+  int32_t selectionOpen = 0;
+  int16_t lineRectX = 0;
+  int32_t lineRectY = 0;
+  int32_t lineRectWidth = 0;
+  int32_t lineRectHeight = 0;
+  int32_t pendingMarkers = 0;
+  int32_t runStartX = PAINT_NO_RUN;
+  int32_t runWidth = 0;
+  SelectionRange* selection;
+  int32_t lastSpacing = 0;
+  int32_t ellipsisDone = 0;
+  int32_t minContrast;
+  int32_t lightColor;
+  int32_t darkColor;
+  int32_t paintedText = 0;
+  int32_t focusRectCount = 0;
+  PixelRect focusRects[4];
+  int32_t inHighlighted = 0;
+  int32_t outlineDepth = 0;
+  int32_t outlinePending = 0;
+  PixelRect spillArea;
+  // A render mode makes one-unit decoration lines two units ("aif").
+  int32_t thickDecorations = 0;
+  // The baseline of the words of the current run, for its decorations.
+  int32_t runBaseline = 0;
+
+ private:
+  // The style at the node, or null.
+  static const ComputedStyle* StyleAt(CascadeNode* node) noexcept;
+  // Begins a clip and notes it in the scratch word.
+  void BeginClip(const PixelRect& rect, TraversalScratch* scratch) noexcept;
+  void EndClip(TraversalScratch* scratch) noexcept;
+  // The rectangle the view's current colour is set to, resolved.
+  void SetViewColor(int32_t color) noexcept;
+
+  BoxPaintDocument* paint_document_;
+};

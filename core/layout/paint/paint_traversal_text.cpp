@@ -1,0 +1,189 @@
+// The text painting of the paint walk: each visible word with its shadows,
+// the colour kept readable against what lies behind it, and once per text
+// box the underline, line-through and overline of the run.
+#include <algorithm>
+
+#include "core/doctree/names/colors.h"
+#include "core/doctree/parse/builder/cascade_node.h"
+#include "core/layout/lines/line_item.h"
+#include "core/layout/paint/box_paint_view.h"
+#include "core/layout/paint/paint_traversal.h"
+#include "core/style/computed/computed_style.h"
+#include "core/style/computed/css_keyword_values.h"
+
+namespace {
+
+constexpr int32_t BLUR_RADIUS_MIN = 1;
+constexpr int32_t BLUR_RADIUS_MAX = 100;
+
+bool IsRightToLeft(const ComputedStyle* style) noexcept { return style->direction == CSS_KW_RTL; }
+
+int32_t TransformFlags(const ComputedStyle* style) noexcept {
+  switch (style->textTransform) {
+    case 1:
+      return TEXT_MEASURE_CAPITALIZE;
+    case 2:
+      return TEXT_MEASURE_UPPERCASE;
+    case 3:
+      return TEXT_MEASURE_LOWERCASE;
+    default:
+      return 0;
+  }
+}
+
+// The colour behind the element's text: its own background, or the one
+// it lies on.
+int32_t BackgroundBehind(const ComputedStyle* style) noexcept {
+  return style->backgroundColor != ComputedStyle::NO_COLOR ? style->backgroundColor
+                                                           : style->inheritedBackgroundColor;
+}
+
+}  // namespace
+
+int32_t PaintTraversal::TextColorOf(const ComputedStyle* style) const noexcept {
+  const int32_t color = static_cast<int32_t>(style->color);
+  const int32_t background = BackgroundBehind(style);
+  if (minContrast <= 0 || background == ComputedStyle::NO_COLOR) return color;
+  return ContrastColor(color, background, minContrast);
+}
+
+void PaintTraversal::BeginTextBox(CascadeNode* node, TextBox* /*box*/,
+                                  LineItem* /*line*/) noexcept {
+  runStartX = PAINT_NO_RUN;
+  runWidth = 0;
+  const ComputedStyle* style = StyleAt(node);
+  if (!style) return;
+  style->ApplyFontToView(view);
+  SetViewColor(TextColorOf(style));
+}
+
+void PaintTraversal::EndTextBox(CascadeNode* node, LineItem* line, int32_t /*x*/) noexcept {
+  if (runStartX == PAINT_NO_RUN) return;
+  const ComputedStyle* style = StyleAt(node);
+  if (!style) return;
+  DrawDecorations(node, line, runStartX, runWidth, BackgroundBehind(style));
+}
+
+void PaintTraversal::VisitWord(const TraversalWordVisit& word) noexcept {
+  const ComputedStyle* style = StyleAt(word.node);
+  if (!style) return;
+  const bool rtl = IsRightToLeft(style);
+  const int32_t spacing = word.space_width + word.justification;
+  const int32_t advance = word.width + spacing;
+  lastSpacing = spacing;
+  // In a right-to-left line the space and justification lie before the
+  // word.
+  const int32_t box_start = rtl ? word.x - spacing : word.x;
+  int32_t dx = 0, dy = 0;
+  GetRectOffset(&dx, &dy);
+  const int64_t view_start = int64_t{dx} + box_start;
+  const bool meets = view_start <= right && view_start + advance > left;
+  if (!meets && style->GetTextShadowCount() == 0) return;
+
+  const int32_t flags = TransformFlags(style) | (rtl ? TEXT_MEASURE_RIGHT_TO_LEFT : 0);
+  if (style->visibility == CSS_KW_VISIBLE) {
+    paintedText = 1;
+    runBaseline = word.baseline;
+    const int32_t ascent = view->GetFontAscent();
+    const int32_t descent = view->GetFontDescent();
+    if (minContrast > 0 && style->backgroundColor != ComputedStyle::NO_COLOR) {
+      const uint32_t text_color = view->GetColor();
+      SetViewColor(style->backgroundColor);
+      view->FillRect(PixelRect{box_start, word.baseline - ascent, advance, ascent + descent});
+      view->SetColor(text_color);
+    }
+    if (word.count > 0 && word.text) {
+      DrawWord(style, word.text, word.count, word.x, word.baseline, flags);
+    }
+  }
+  runStartX = std::min(runStartX, box_start);
+  runWidth += advance;
+}
+
+void PaintTraversal::DrawWord(const ComputedStyle* style, const uni_char* text, int32_t count,
+                              int32_t x, int32_t baseline, int32_t flags) noexcept {
+  const int32_t top = baseline - view->GetFontAscent();
+  const uint32_t text_color = view->GetColor();
+  DrawTextShadows(style, x, top, text, count, flags);
+  view->SetColor(text_color);
+  view->DrawTextRun(x, top, text, count, flags);
+}
+
+void PaintTraversal::DrawTextShadows(const ComputedStyle* style, int32_t x, int32_t y,
+                                     const uni_char* text, int32_t count, int32_t flags) noexcept {
+  const int32_t shadows = style->GetTextShadowCount();
+  if (shadows <= 0) return;
+  const uint32_t text_color = view->GetColor();
+  for (int32_t i = 0; i < shadows; ++i) {
+    TextShadow shadow;
+    style->GetTextShadow(view, i, &shadow);
+    SetViewColor(static_cast<int32_t>(shadow.color));
+    const int32_t at_x = x + shadow.x;
+    const int32_t at_y = y + shadow.y;
+    if (shadow.blur <= 0) {
+      view->DrawTextRun(at_x, at_y, text, count, flags);
+      continue;
+    }
+    const int32_t radius = std::clamp(shadow.blur, BLUR_RADIUS_MIN, BLUR_RADIUS_MAX);
+    const PixelRect area{at_x, at_y, view->GetTextRunWidth(text, count, flags),
+                         view->GetFontAscent() + view->GetFontDescent()};
+    if (view->BeginBlurLayer(area, radius) != 0) continue;
+    view->DrawTextRun(at_x, at_y, text, count, flags);
+    view->EndBlurLayer();
+  }
+  view->SetColor(text_color);
+}
+
+int32_t PaintTraversal::DecorationThickness(int32_t size) const noexcept {
+  const int32_t thickness = size / 24 + 1;
+  return thickness == 1 && thickDecorations ? 2 : thickness;
+}
+
+void PaintTraversal::DrawDecorations(CascadeNode* node, LineItem* line, int32_t start_x,
+                                     int32_t width, int32_t background) noexcept {
+  const ComputedStyle* style = StyleAt(node);
+  if (!style) return;
+  // An element that also draws its parent's decorations draws those first.
+  if (style->layoutFlags & ComputedStyle::LAYOUT_DECORATION_INHERITED) {
+    if (CascadeNode* parent = node->GetParentElementNode(); parent && parent != node) {
+      DrawDecorations(parent, line, start_x, width, background);
+    }
+  }
+  if (style->visibility != CSS_KW_VISIBLE) return;
+  struct Decoration {
+    uint16_t bit;
+    int32_t passed_color;
+  } decorations[] = {
+      {ComputedStyle::DECORATION_OVERLINE, style->overlineColor},
+      {ComputedStyle::DECORATION_LINE_THROUGH, style->lineThroughColor},
+      {ComputedStyle::DECORATION_UNDERLINE, style->underlineColor},
+  };
+  int32_t bits = style->textDecoration;
+  for (const Decoration& d : decorations) {
+    if (d.passed_color != ComputedStyle::NO_COLOR) bits |= d.bit;
+  }
+  if (!(bits & (ComputedStyle::DECORATION_OVERLINE | ComputedStyle::DECORATION_LINE_THROUGH |
+                ComputedStyle::DECORATION_UNDERLINE))) {
+    return;
+  }
+  const int32_t size = static_cast<int16_t>(view->GetFontAscent() + view->GetFontDescent() -
+                                            view->GetFontInternalLeading());
+  const int32_t thickness = DecorationThickness(size);
+  const int32_t baseline = runBaseline;
+  const uint32_t text_color = view->GetColor();
+  for (const Decoration& d : decorations) {
+    if (!(bits & d.bit)) continue;
+    int32_t y = 0;
+    if (d.bit == ComputedStyle::DECORATION_OVERLINE) y = std::max(baseline - 9 * size / 10, 0);
+    if (d.bit == ComputedStyle::DECORATION_LINE_THROUGH) y = baseline - size / 3;
+    if (d.bit == ComputedStyle::DECORATION_UNDERLINE) y = baseline + size / 9;
+    int32_t color = d.passed_color != ComputedStyle::NO_COLOR ? d.passed_color
+                                                              : static_cast<int32_t>(text_color);
+    if (minContrast > 0 && background != ComputedStyle::NO_COLOR) {
+      color = ContrastColor(color, background, minContrast);
+    }
+    SetViewColor(color);
+    view->FillRect(PixelRect{start_x, y, width, thickness});
+  }
+  view->SetColor(text_color);
+}
