@@ -14,11 +14,11 @@
 #include "core/base/unicode/uni_case.h"
 #include "core/base/unicode/uni_char_class.h"
 #include "core/display/view/document_view.h"
-#include "core/display/view/font_cache.h"
 #include "core/display/view/view_hosts.h"
 #include "core/graphics/raster/port_painter.h"
 #include "core/layout/text/font_run_cursor.h"
 #include "core/port/core_font.h"
+#include "core/style/fonts/font_cache.h"
 
 namespace {
 
@@ -59,8 +59,6 @@ int32_t FontTextWidth(CoreFont* font, const uni_char* text, int32_t length, Port
 }
 
 }  // namespace
-
-FontCache::~FontCache() = default;
 
 DisplayTextBuffer::~DisplayTextBuffer() { CoreFree(owned_); }
 
