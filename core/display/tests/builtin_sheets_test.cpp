@@ -3,6 +3,8 @@
 // link elements hold, and reloaded as their preferences change.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "core/base/console/console_module.h"
@@ -194,6 +196,33 @@ TEST_F(BuiltinSheetsTest, RunningOutOfMemoryWhileLoadingLeavesSlotsEmptyOrWhole)
     }
   });
   EXPECT_GT(runs, 10u);
+}
+
+std::string Shipped(const char* name) {
+  std::ifstream in(std::string(NIMBO_SOURCE_DIR) + "/data/" + name, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+TEST_F(BuiltinSheetsTest, TheShippedSheetsParseWhole) {
+  const std::string browser = Shipped("browser.css"), wml = Shipped("wml.css");
+  ASSERT_FALSE(browser.empty());
+  ASSERT_FALSE(wml.empty());
+  PutPrefFile(FILE_PREF_BROWSER_CSS, browser);
+  PutPrefFile(FILE_PREF_WML_CSS, wml);
+  BuiltinStyleSheets sheets;
+  ASSERT_EQ(RecoveryFrame::Run([&] {
+              sheets.Init(folders_, nullptr);
+              sheets.LoadAll();
+            }),
+            STATUS_OK);
+  // One rule a line that opens a block: none was dropped as broken.
+  auto blocks = [](const std::string& text) {
+    int32_t n = 0;
+    for (char c : text) n += c == '{';
+    return n;
+  };
+  EXPECT_EQ(Rules(sheets.GetSheet(0)), blocks(browser));
+  EXPECT_EQ(Rules(sheets.GetSheet(1)), blocks(wml));
 }
 
 }  // namespace
