@@ -1,7 +1,7 @@
 #include "core/base/memory/doc_memory_budget.h"
 
-#include "core/base/memory/core_alloc.h"
 #include "core/base/module/core.h"
+#include "core/base/memory/core_alloc.h"
 #include "core/base/status/raise.h"
 
 CachedDocumentPolicy::~CachedDocumentPolicy() = default;
@@ -24,24 +24,20 @@ DocMemoryBudget::~DocMemoryBudget() {
   for (uni_char* buffer : scratch_) CoreFree(buffer);
 }
 
-DocMemoryBudget* DocMemoryBudget::Current() noexcept {
-  return Core::Exists() ? g_core.MemoryBudget() : nullptr;
-}
+DocMemoryBudget* DocMemoryBudget::Current() noexcept { return Core::Exists() ? g_core.MemoryBudget() : nullptr; }
 
 void DocMemoryBudget::IncreaseUsed(int32_t bytes, bool enforce) {
   DocMemoryBudget* budget = Current();
   if (!budget) return;
   // Wraps like the 32-bit counter it is, without signed overflow.
-  budget->used_ =
-      static_cast<int32_t>(static_cast<uint32_t>(budget->used_) + static_cast<uint32_t>(bytes));
+  budget->used_ = static_cast<int32_t>(static_cast<uint32_t>(budget->used_) + static_cast<uint32_t>(bytes));
   if (enforce && budget->policy_) budget->policy_->Enforce();
 }
 
 void DocMemoryBudget::DecreaseUsed(int32_t bytes) noexcept {
   DocMemoryBudget* budget = Current();
   if (!budget) return;
-  budget->used_ =
-      static_cast<int32_t>(static_cast<uint32_t>(budget->used_) - static_cast<uint32_t>(bytes));
+  budget->used_ = static_cast<int32_t>(static_cast<uint32_t>(budget->used_) - static_cast<uint32_t>(bytes));
 }
 
 uni_char* DocMemoryBudget::ScratchBuffer(int index) const {
@@ -69,9 +65,7 @@ void DocMemoryBudget::Enforce() {
   if (policy_) policy_->Enforce();
 }
 
-int DocMemoryBudget::FreeCachedDocuments(uint32_t bytes) {
-  return policy_ ? policy_->FreeCachedDocuments(bytes) : 0;
-}
+int DocMemoryBudget::FreeCachedDocuments(uint32_t bytes) { return policy_ ? policy_->FreeCachedDocuments(bytes) : 0; }
 
 Status DocMemoryBudget::AddCachedDocument(BaseDocument* document) {
   return policy_ ? policy_->AddCachedDocument(document) : STATUS_OK;
