@@ -25,7 +25,9 @@ class PagesFixture : public CoreFixture {
     used_at_start_ = budget_->Used();
   }
   void TearDown() override {
-    if (budget_) EXPECT_EQ(budget_->Used(), used_at_start_);
+    if (budget_) {
+      EXPECT_EQ(budget_->Used(), used_at_start_);
+    }
     CoreFixture::TearDown();
     prefs_.RemoveFolder();
   }
