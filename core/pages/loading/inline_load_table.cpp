@@ -39,17 +39,19 @@ Status InlineLoadTable::Find(const void* key, ListHead** records) const noexcept
 
 Status InlineLoadTable::Add(ListItem* record) noexcept {
   const void* key = key_of_(record);
+  // A record filed under a key it no longer has moves to its key's entry.
+  InlineUrlGroup* holding = record->IsLinked() ? EntryHolding(record) : nullptr;
+  if (holding && holding->Key() == key) return STATUS_ERROR;
   InlineUrlGroup* entry = FindEntry(key);
   if (!entry) {
     Own<InlineUrlGroup> made = MakeOwn<InlineUrlGroup>(key);
     if (!made) return STATUS_NO_MEMORY;
     RETURN_IF_ERROR(PtrHashTable::Add(key, made.get()));
     entry = made.release();
-  } else if (record->List() == entry->Records()) {
-    return STATUS_ERROR;
   }
   entry->AppendTo(&entries_);
   record->AppendTo(entry->Records());
+  if (holding && holding->Records()->IsEmpty()) DropEntry(holding);
   return STATUS_OK;
 }
 
@@ -59,11 +61,22 @@ bool InlineLoadTable::Contains(const ListItem* record) const noexcept {
 }
 
 Status InlineLoadTable::MoveToEnd(ListItem* record) noexcept {
-  InlineUrlGroup* entry = FindEntry(key_of_(record));
+  InlineUrlGroup* entry = EntryHolding(record);
   if (!entry) return STATUS_ERROR;
   record->AppendTo(entry->Records());
   entry->AppendTo(&entries_);
   return STATUS_OK;
+}
+
+InlineUrlGroup* InlineLoadTable::EntryHolding(const ListItem* record) const noexcept {
+  InlineUrlGroup* entry = FindEntry(key_of_(record));
+  if (entry && record->List() == entry->Records()) return entry;
+  // The key changed since the record was added: find its entry by walking.
+  for (ListItem* item = entries_.First(); item; item = item->Next()) {
+    auto* candidate = static_cast<InlineUrlGroup*>(item);
+    if (record->List() == candidate->Records()) return candidate;
+  }
+  return nullptr;
 }
 
 void InlineLoadTable::DropEntry(InlineUrlGroup* entry) noexcept {
@@ -72,19 +85,8 @@ void InlineLoadTable::DropEntry(InlineUrlGroup* entry) noexcept {
 }
 
 Status InlineLoadTable::Remove(ListItem* record) noexcept {
-  InlineUrlGroup* entry = FindEntry(key_of_(record));
-  if (!entry || record->List() != entry->Records()) {
-    // The key changed since the record was added: find its entry by walking.
-    entry = nullptr;
-    for (ListItem* item = entries_.First(); item; item = item->Next()) {
-      auto* candidate = static_cast<InlineUrlGroup*>(item);
-      if (record->List() == candidate->Records()) {
-        entry = candidate;
-        break;
-      }
-    }
-    if (!entry) return STATUS_ERROR;
-  }
+  InlineUrlGroup* entry = EntryHolding(record);
+  if (!entry) return STATUS_ERROR;
   record->Unlink();
   if (entry->Records()->IsEmpty()) DropEntry(entry);
   return STATUS_OK;

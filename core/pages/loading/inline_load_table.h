@@ -46,11 +46,13 @@ class InlineLoadTable : public PtrHashTable {
   Status Find(const void* key, ListHead** records) const noexcept;
   // STATUS_OK; STATUS_ERROR when the record is in its key's entry already;
   // STATUS_NO_MEMORY leaves everything as it was. Adding to a key that has
-  // an entry moves that entry to the end.
+  // an entry moves that entry to the end; a record filed under an old key
+  // leaves that entry.
   Status Add(ListItem* record) noexcept;
   bool Contains(const ListItem* record) const noexcept;
   // The record becomes the last of its entry, the entry the last entry;
-  // STATUS_ERROR without an entry for its key.
+  // STATUS_ERROR when no entry holds it. A record whose key changed stays
+  // in the entry it was filed in, so no entry is left empty.
   Status MoveToEnd(ListItem* record) noexcept;
   // Takes the record out (the caller deletes it), also when its key changed
   // since it was added; STATUS_ERROR when no entry holds it.
@@ -66,6 +68,7 @@ class InlineLoadTable : public PtrHashTable {
   static void DeleteEntry(void* entry);
   void DropEntry(InlineUrlGroup* entry) noexcept;
   InlineUrlGroup* FindEntry(const void* key) const noexcept;
+  InlineUrlGroup* EntryHolding(const ListItem* record) const noexcept;
 
   InlineRecordKey key_of_;
   ListHead entries_;
