@@ -85,7 +85,8 @@ class BaseDocument : public MessageListener {
   }
 
  protected:
-  uint32_t& ReservedWord() { return reserved_; }
+  uint32_t ReservedWord() const { return reserved_; }
+  void SetReservedWord(uint32_t word) { reserved_ = word; }
   UrlPin& SecondPin() { return second_pin_; }
 
  private:
