@@ -103,6 +103,12 @@ PageDocument::~PageDocument() {
 }
 
 void PageDocument::HandleMessage(MessageId id, MessageParam, MessageParam) {
+  if (id == MSG_DOC_LATE_LAYOUT) {
+    if (!late_layout_posted_) return;
+    late_layout_posted_ = 0;
+    FinishParsingWork();
+    return;
+  }
   if (id != MSG_DOC_DEFERRED_WORK || !deferred_work_posted_) return;
   deferred_work_posted_ = 0;
   doomed_frames_.DeleteAll();
@@ -133,8 +139,6 @@ void PageDocument::LoseFocus() {
   drag_selection_ended_ = 0;
   frame_border_press_ = 0;
 }
-
-Status PageDocument::StartLoading() { return STATUS_OK; }
 
 PageDocument* PageDocument::ParentPage() const {
   BaseDocument* parent = GetParentDocument();

@@ -12,6 +12,7 @@
 #include "core/doctree/document/markup_document.h"
 #include "core/pages/document/base_document.h"
 #include "core/pages/loading/inline_load_table.h"
+#include "core/pages/loading/page_markup_host.h"
 #include "core/url/resource/url_reader.h"
 
 class DeferredElementCallback;
@@ -25,6 +26,7 @@ class MarkupNode;
 class ScriptAsyncPort;
 class ScriptTask;
 class ScriptTaskQueue;
+class UrlRecord;
 
 // Bits of the state flags.
 inline constexpr uint32_t PAGE_STATE_LOAD_SENT = 1;
@@ -131,6 +133,31 @@ class PageDocument : public BaseDocument {
   void SetTicking(bool ticking);
   bool IsTicking() const { return ticking_ != 0; }
   virtual void RepaintBlinkingText();
+
+  // Feeding the document URL's data. StartLoading answers 3 when the load
+  // started.
+  Status CreateReader();
+  Status FeedData(bool flush);
+  // Messages 83, 85 and 128 of URLs, handed on by the navigation manager.
+  Status HandleUrlMessage(MessageId id, const UrlRecord* record, MessageParam param);
+  // Reopens the reader and drops the first characters.
+  Status SkipText(int32_t characters);
+  int32_t GetTextPosition(const uni_char* at) const {
+    return text_offset_ + static_cast<int32_t>(at - text_buffer_start_);
+  }
+  int32_t GetTextOffset() const { return text_offset_; }
+  bool IsRootReady() const { return markup_document_ && markup_document_->IsRootReady(); }
+  bool IsWrapperDocument() const { return wrapper_document_ != 0; }
+  bool IsDataRestarted() const { return data_restarted_ != 0; }
+  bool HasReader() const { return reader_ != nullptr; }
+  bool IsParseEndDone() const { return parse_end_done_ != 0; }
+  void SetParseAsHtml(bool html) { parse_as_html_ = html ? 1 : 0; }
+  // 1 when sheets met while parsing apply now; else the late-layout message
+  // is posted once and 0 answered.
+  int32_t CanApplyStyleSheetNow();
+  void FinishParsingWork();
+  void PostDataArrived();
+  const char* ReaderCharset() const;
 
   // Reflow scheduling. The navigation manager hands message 99 to Reflow
   // and 141 to ReleaseLayoutSuspension.
@@ -301,6 +328,7 @@ class PageDocument : public BaseDocument {
   PageLayoutHost* layout_host_ = nullptr;
   // The page's layout state holds a viewport declaration.
   bool viewport_declared_ = false;
+  PageMarkupHost markup_host_{this};
 };
 
 // Work an element leaves for the next deferred-work message.
