@@ -1,5 +1,5 @@
-// A core on a manual clock with the console, the URL service and the
-// preferences running, for the documents' tests.
+// A core on a manual clock with the console, the URL service, the markup
+// module and the preferences running, for the documents' tests.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -8,6 +8,7 @@
 #include "core/base/memory/core_alloc.h"
 #include "core/base/memory/doc_memory_budget.h"
 #include "core/base/testing/core_fixture.h"
+#include "core/doctree/document/markup_module.h"
 #include "core/url/service/url_module.h"
 #include "core/url/testing/url_prefs_running.h"
 
@@ -17,6 +18,7 @@ class PagesFixture : public CoreFixture {
     CoreFixture::SetUp();
     ASSERT_EQ(g_core.InstallModule(ConsoleModule::SLOT, &console_), STATUS_OK);
     ASSERT_EQ(g_core.InstallModule(UrlModule::SLOT, &urls_), STATUS_OK);
+    ASSERT_EQ(g_core.InstallModule(MarkupModule::SLOT, &markup_), STATUS_OK);
     CoreStartupInfo info = prefs_.Install();
     ASSERT_EQ(RecoveryFrame::Run([&] { g_core.InitModules(info); }), STATUS_OK);
     facade_ = UrlModule::Current()->Facade();
@@ -46,6 +48,7 @@ class PagesFixture : public CoreFixture {
 
   ConsoleModule console_;
   UrlModule urls_;
+  MarkupModule markup_;
   UrlPrefsRunning prefs_;
   UrlFacade* facade_ = nullptr;
   DocMemoryBudget* budget_ = nullptr;

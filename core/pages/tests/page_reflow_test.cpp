@@ -4,6 +4,7 @@
 #include "core/pages/reflow/layout_waiter.h"
 #include "core/pages/testing/page_doubles.h"
 #include "core/pages/testing/pages_fixture.h"
+#include "core/url/resource/url_attributes.h"
 
 namespace {
 
@@ -185,6 +186,84 @@ TEST_F(PageReflowTest, ADestroyedPageLeavesNothingPending) {
   EXPECT_EQ(setting_.router.RegistrationCount(), 2);
   Wait(5000);
   EXPECT_TRUE(forwarder_.reflows.empty());
+}
+
+// A page with a tree: an image URL shows its wrapper page at once.
+class PageTreeReflowTest : public PageReflowTest {
+ protected:
+  void SetUp() override {
+    PageReflowTest::SetUp();
+    forwarder_.page = nullptr;
+    page_.reset();
+    UrlHandle image = Url("http://pages.test/p.gif");
+    ASSERT_EQ(image.SetIntAttribute(URL_INT_IS_IMAGE, 1), STATUS_OK);
+    page_ = MakeOwn<PageDocument>(&setting_.manager, image, 240, 320, TOP_FRAME_ID, false);
+    forwarder_.page = page_.get();
+    page_->SetLayoutHost(&layout_);
+    page_->SetScriptScheduler(&scheduler_);
+    ASSERT_EQ(page_->StartLoading(), Status(3));
+    ASSERT_TRUE(page_->GetRootElement());
+    // The end of the parse laid the page out once.
+    RunDue();
+    ASSERT_EQ(layout_.reflows, 1);
+    layout_.reflows = 0;
+    forwarder_.reflows.clear();
+  }
+  LayoutHostDouble layout_;
+};
+
+TEST_F(PageTreeReflowTest, ReflowLaysOutUnlessSuspendedOrTheFrameGoes) {
+  EXPECT_EQ(page_->Reflow(false, false, true), 0);
+  EXPECT_EQ(layout_.reflows, 1);
+  EXPECT_EQ(setting_.view.GetUpdateLockCount(), 0);
+
+  page_->SuspendLayout();
+  EXPECT_EQ(page_->Reflow(false, false, true), 0);
+  EXPECT_EQ(layout_.reflows, 1);
+  page_->ResumeLayout();
+
+  layout_.answer = STATUS_NO_MEMORY;
+  EXPECT_EQ(page_->Reflow(false, false, true), STATUS_NO_MEMORY.Value());
+  EXPECT_FALSE(page_->IsReflowing());
+  EXPECT_EQ(setting_.view.GetUpdateLockCount(), 0);
+  layout_.answer = STATUS_OK;
+
+  FrameNode frame;
+  frame.SetBeingDeleted(true);
+  setting_.manager.SetFrame(&frame);
+  EXPECT_EQ(page_->Reflow(false, false, true), 0);
+  EXPECT_EQ(layout_.reflows, 2);
+  setting_.manager.SetFrame(nullptr);
+}
+
+TEST_F(PageTreeReflowTest, ThePostedReflowCarriesItsReasonAndAReflowCancelsIt) {
+  page_->PostReflowMessage(false, true);
+  EXPECT_TRUE(page_->IsReflowDelayed());
+  EXPECT_EQ(page_->Reflow(false, false, false), 0);
+  EXPECT_EQ(layout_.reasoned, 1);
+  EXPECT_FALSE(page_->IsReflowPosted());
+  Wait(1000);
+  EXPECT_TRUE(forwarder_.reflows.empty());
+}
+
+TEST_F(PageTreeReflowTest, ReleasingASuspensionLaysTheRootOut) {
+  page_->SuspendLayout();
+  ASSERT_EQ(setting_.router.Post(MSG_DOC_SUSPENSION_END, TOP_FRAME_ID, 0, 500), 1);
+  Wait(500);
+  RunDue();
+  EXPECT_EQ(layout_.reflows, 1);
+  EXPECT_EQ(forwarder_.reflows.size(), 1u);
+}
+
+TEST_F(PageTreeReflowTest, BlinkingTextIsRepaintedEverySecondOnlyOutsideAReflow) {
+  page_->SetTicking(true);
+  Wait(1000);
+  EXPECT_EQ(layout_.blinks, 1);
+  Wait(1000);
+  EXPECT_EQ(layout_.blinks, 2);
+  page_->SetTicking(false);
+  Wait(1000);
+  EXPECT_EQ(layout_.blinks, 2);
 }
 
 }  // namespace
