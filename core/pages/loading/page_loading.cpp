@@ -169,15 +169,21 @@ Status PageDocument::FeedData(bool flush) {
     if (left < 0 || left > length) left = length;
     int32_t taken = length - left;
     text_offset_ += taken;
+    bool grown = false;
     if (!wrapper) {
+      size_t held = static_cast<size_t>(length) * sizeof(uni_char);
       reader_->Discard(static_cast<size_t>(taken) * sizeof(uni_char));
-      if (needs_more && reader_->GrowBuffer(reader_->BufferSize() * 2) == 0)
-        return STATUS_NO_MEMORY;
+      // A construct longer than the buffer needs a larger one; one cut by
+      // the end of what arrived waits for the rest.
+      if (needs_more && taken == 0 && held + sizeof(uni_char) > reader_->BufferSize()) {
+        if (reader_->GrowBuffer(reader_->BufferSize() * 2) == 0) return STATUS_NO_MEMORY;
+        grown = true;
+      }
     }
     if (!more_to_come) break;
     // Fed again only while the parser takes something; the next arrival
     // message brings the rest.
-    if (taken == 0 && !needs_more) break;
+    if (taken == 0 && !grown) break;
   }
   if (more_data) return STATUS_OK;
 

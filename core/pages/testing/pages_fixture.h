@@ -19,6 +19,7 @@ class PagesFixture : public CoreFixture {
     ASSERT_EQ(g_core.InstallModule(ConsoleModule::SLOT, &console_), STATUS_OK);
     ASSERT_EQ(g_core.InstallModule(UrlModule::SLOT, &urls_), STATUS_OK);
     ASSERT_EQ(g_core.InstallModule(MarkupModule::SLOT, &markup_), STATUS_OK);
+    ASSERT_EQ(InstallMore(), STATUS_OK);
     CoreStartupInfo info = prefs_.Install();
     ASSERT_EQ(RecoveryFrame::Run([&] { g_core.InitModules(info); }), STATUS_OK);
     facade_ = UrlModule::Current()->Facade();
@@ -33,6 +34,8 @@ class PagesFixture : public CoreFixture {
     CoreFixture::TearDown();
     prefs_.RemoveFolder();
   }
+  // Modules a test needs beside these, installed before the core starts.
+  virtual Status InstallMore() { return STATUS_OK; }
   void SetPref(int32_t group_id, const char* section, const char* key, int32_t value) {
     PrefGroup* group = CurrentPrefGroup(group_id);
     ASSERT_NE(group, nullptr);
