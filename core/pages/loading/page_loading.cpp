@@ -134,6 +134,7 @@ Status PageDocument::FeedData(bool flush) {
   }
 
   bool more_data = false;
+  bool fetched_after_end = false;
   for (;;) {
     const uni_char* data = nullptr;
     int32_t length = 0;
@@ -182,8 +183,12 @@ Status PageDocument::FeedData(bool flush) {
     }
     if (!more_to_come) break;
     // Fed again only while the parser takes something; the next arrival
-    // message brings the rest.
-    if (taken == 0 && !grown) break;
+    // message brings the rest. Once the URL has ended, one more fetch
+    // tells the reader's end, so the last text is never left unfed.
+    if (taken == 0 && !grown) {
+      if (IsLoading(url) || fetched_after_end) break;
+      fetched_after_end = true;
+    }
   }
   if (more_data) return STATUS_OK;
 
