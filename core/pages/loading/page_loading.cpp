@@ -4,10 +4,13 @@
 #include "core/base/messages/message_router.h"
 #include "core/pages/document/document_owners.h"
 #include "core/pages/document/page_document.h"
+#include "core/url/pages/internal_file_source.h"
 #include "core/url/resource/content_codes.h"
 #include "core/url/resource/url_attributes.h"
 #include "core/url/resource/url_reader.h"
 #include "core/url/resource/url_resource.h"
+#include "core/url/service/url_module.h"
+#include "core/url/service/url_service.h"
 
 namespace {
 
@@ -20,6 +23,17 @@ constexpr char IMAGE_WRAPPER[] =
     "href='nimbo:style/image.css'></head><body><div><img src=\"\"></div></body></html>";
 constexpr int32_t WINDOW_TYPE_IMAGE = 9;
 constexpr uint32_t LATE_LAYOUT_DELAY_MS = 5000;
+
+// The image wrapper's sheet, answered by the URL service of each core that
+// shows an image page; a source another module registered for the path is
+// left in place.
+Status RegisterImageStyleSheetSource() {
+  static ImageStyleSheetSource source;
+  UrlModule* urls = UrlModule::Current();
+  UrlService* service = urls ? urls->Service() : nullptr;
+  if (!service || service->FindInternalFileSource(source.Name())) return STATUS_OK;
+  return service->RegisterInternalFileSource(&source);
+}
 
 bool IsLoading(const UrlHandle& url) {
   return url.GetIntAttribute(URL_INT_LOAD_STATE) == URL_LOAD_STATE_LOADING;
@@ -149,6 +163,7 @@ Status PageDocument::FeedData(bool flush) {
         data = PLAIN_IMAGE_WRAPPER;
         length = static_cast<int32_t>(std::size(PLAIN_IMAGE_WRAPPER) - 1);
       } else {
+        RETURN_IF_ERROR(RegisterImageStyleSheetSource());
         RETURN_IF_ERROR(widened.SetFrom8(IMAGE_WRAPPER));
         data = widened.CStr();
         length = widened.Length();

@@ -108,4 +108,26 @@ TEST_F(PageFeedTest, CutsAnywhereGiveTheTreeOfTheWholeText) {
   }
 }
 
+TEST_F(PageFeedTest, LoadingUnderAllocationFailuresAnswersNoMemoryAndLeaksNothing) {
+  UrlHandle url = Url("http://pages.test/swept.html");
+  ASSERT_EQ(url.SetIntAttribute(URL_INT_LOAD_STATE, URL_LOAD_STATE_LOADING), STATUS_OK);
+  ASSERT_EQ(AppendGeneratedText(url, GENERATED_RAW, u"<p>one<p>two<table><tr><td>x</table>"),
+            STATUS_OK);
+  ASSERT_EQ(FinishGeneratedData(url), STATUS_OK);
+  uint64_t failures = SweepAllocationFailures([&] {
+    Own<PageDocument> page =
+        MakeOwn<PageDocument>(&setting_.manager, url, 240, 320, TOP_FRAME_ID, false);
+    if (!page) return;
+    Status status = page->StartLoading();
+    if (status != Status(3)) {
+      EXPECT_EQ(status, STATUS_NO_MEMORY);
+      return;
+    }
+    status = page->FeedData(false);
+    EXPECT_TRUE(status == STATUS_OK || status == STATUS_NO_MEMORY);
+  });
+  EXPECT_GT(failures, 10u);
+  RunDue();
+}
+
 }  // namespace
