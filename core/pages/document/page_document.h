@@ -147,6 +147,8 @@ class PageDocument : public BaseDocument {
   }
   int32_t GetTextOffset() const { return text_offset_; }
   bool IsRootReady() const { return markup_document_ && markup_document_->IsRootReady(); }
+  // A script opened the document for writing.
+  bool IsScriptWriteOpen() const;
   bool IsWrapperDocument() const { return wrapper_document_ != 0; }
   bool IsDataRestarted() const { return data_restarted_ != 0; }
   bool HasReader() const { return reader_ != nullptr; }

@@ -2,6 +2,7 @@
 // markup document fed chunk by chunk, and the wrapper pages shown for
 // images and plug-in content.
 #include "core/base/messages/message_router.h"
+#include "core/doctree/scripts/script_load_queue.h"
 #include "core/pages/document/document_owners.h"
 #include "core/pages/document/page_document.h"
 #include "core/url/pages/internal_file_source.h"
@@ -80,6 +81,10 @@ Status PageDocument::CreateReader() {
   UrlHandle target = url.GetUrlAttribute(URL_URL_REDIRECT);
   content_url_ = target.IsEmpty() ? url : target;
   return STATUS_OK;
+}
+
+bool PageDocument::IsScriptWriteOpen() const {
+  return markup_document_ && markup_document_->State()->GetScriptLoadQueue()->IsOpenedByScript();
 }
 
 const char* PageDocument::ReaderCharset() const {
@@ -175,6 +180,13 @@ Status PageDocument::FeedData(bool flush) {
       data = reinterpret_cast<const uni_char*>(reader_->Data());
       length = static_cast<int32_t>(bytes / sizeof(uni_char));
       if (!more_data && IsLoading(url) && !data_restarted_) more_data = true;
+      // Data read again from the start ends with what is there now: the
+      // reader counts a URL that still loads as more to come, so a second
+      // fetch that brings nothing tells the end of what arrived.
+      if (data_restarted_ && more_data && bytes < reader_->BufferSize()) {
+        bool again = false;
+        if (reader_->FetchMore(&again) == bytes) more_data = false;
+      }
       if (length == 0 && more_data && !flush) break;
     }
     text_buffer_start_ = data;

@@ -108,6 +108,28 @@ TEST_F(PageFeedTest, CutsAnywhereGiveTheTreeOfTheWholeText) {
   }
 }
 
+TEST_F(PageFeedTest, ARestartEndsTheFeedWithWhatIsThereWhileTheUrlStillLoads) {
+  UrlHandle url = Url("http://pages.test/restarted.html");
+  ASSERT_EQ(url.SetIntAttribute(URL_INT_LOAD_STATE, URL_LOAD_STATE_LOADING), STATUS_OK);
+  ASSERT_EQ(AppendGeneratedText(url, GENERATED_RAW, u"<p>first part"), STATUS_OK);
+  Own<PageDocument> page =
+      MakeOwn<PageDocument>(&setting_.manager, url, 240, 320, TOP_FRAME_ID, false);
+  ASSERT_EQ(page->StartLoading(), Status(3));
+  EXPECT_TRUE(page->HasReader());
+  // Another URL's restart is not this page's.
+  UrlHandle other = Url("http://pages.test/other.html");
+  ASSERT_EQ(page->HandleUrlMessage(MSG_URL_RESTART, other.Record(), 0), STATUS_OK);
+  EXPECT_FALSE(page->IsDataRestarted());
+  ASSERT_EQ(page->HandleUrlMessage(MSG_URL_RESTART, url.Record(), 0), STATUS_OK);
+  EXPECT_TRUE(page->IsDataRestarted());
+  EXPECT_FALSE(page->HasReader());
+  EXPECT_TRUE(page->GetViewFlags() & PAGE_VIEW_READER_RELEASED);
+  EXPECT_EQ(page->GetTextOffset(), 13);
+  EXPECT_FALSE(page->IsScriptWriteOpen());
+  page.reset();
+  RunDue();
+}
+
 TEST_F(PageFeedTest, LoadingUnderAllocationFailuresAnswersNoMemoryAndLeaksNothing) {
   UrlHandle url = Url("http://pages.test/swept.html");
   ASSERT_EQ(url.SetIntAttribute(URL_INT_LOAD_STATE, URL_LOAD_STATE_LOADING), STATUS_OK);
