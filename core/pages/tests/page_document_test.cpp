@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include "core/doctree/parse/markup_doc_state.h"
 #include "core/pages/reflow/blink_tick.h"
 #include "core/pages/testing/page_doubles.h"
 #include "core/pages/testing/pages_fixture.h"
+#include "core/url/resource/url_attributes.h"
 
 namespace {
 
@@ -116,6 +118,25 @@ TEST_F(PageDocumentTest, MediaTypeAndRenderingModeValues) {
   EXPECT_EQ(page->GetModeMediaType(), MEDIA_HANDHELD);
   page->SetModeMediaActive(true);
   EXPECT_EQ(page->GetMediaType(), MEDIA_HANDHELD);
+}
+
+TEST_F(PageDocumentTest, AHandheldPageGetsNoRenderingModeUnlessTheModeOverridesIt) {
+  SetRenderMode("RM1", "mrm", 1);
+  for (int32_t msh : {0, 2}) {
+    SetRenderMode("RM1", "msh", msh);
+    PageSetting setting;
+    setting.window.SetLayoutMode(1);
+    UrlHandle image = Url("http://pages.test/handheld.gif");
+    ASSERT_EQ(image.SetIntAttribute(URL_INT_IS_IMAGE, 1), STATUS_OK);
+    auto page = MakeOwn<PageDocument>(&setting.manager, image, 240, 320, TOP_FRAME_ID, false);
+    ASSERT_EQ(page->StartLoading(), Status(3));
+    ASSERT_EQ(page->GetLayoutMode(), 1);
+    page->GetMarkupDocument()->State()->AddModeFlags(MEDIA_HANDHELD);
+    page->UpdateLayoutMode(true);
+    EXPECT_EQ(page->GetLayoutMode(), msh == 2 ? 1 : 0) << msh;
+    page.reset();
+    RunDue();
+  }
 }
 
 TEST_F(PageDocumentTest, ParagraphWidthLimit) {
