@@ -44,11 +44,14 @@ struct CompositionText {
 // password field is marked there).
 struct TextInputDescription {
   static constexpr int32_t MODE_PASSWORD = 1;
+  // The widget kind whose own maximum length limits the host's editor.
+  static constexpr int32_t KIND_WITH_MAX_LENGTH = 19;
   PixelRect rect;  // root coordinates of the field
   int32_t mode = 0;
   int32_t style = 0;
-  int32_t flags = 0;
-  int32_t reserved[3] = {};
+  const void* widget = nullptr;  // the focused widget
+  int32_t widgetKind = 0;
+  int32_t maxLength = -1;
 };
 
 class TextInputProxy {
