@@ -267,15 +267,14 @@ void InlineLoadRecord::DecodeNow(bool all) noexcept {
   if (url_.GetIntAttribute(URL_INT_LOAD_STATE) != 2) return;
   const int64_t start = feeds->NowMilliseconds();
   while (!image.IsFullyDecoded()) {
-    // Each pass asks the image afresh: its size is known after the first.
+    // The size is known from the header, before the first step.
     if (image.IsFailed() || image.IsAnimated()) return;
     if (image.Width() > DECODE_NOW_MAX_SIDE && image.Height() > DECODE_NOW_MAX_SIDE) return;
-    if (feeds->NowMilliseconds() - start >= DECODE_NOW_BUDGET_MS) return;
     const int32_t before = image.GetLastDecodedLine();
     (void)image.OnMoreData(provider);
+    if (feeds->NowMilliseconds() - start >= DECODE_NOW_BUDGET_MS) return;
     // A step that decoded nothing waits for more data.
-    if (!image.IsFullyDecoded() && image.GetLastDecodedLine() == before && !image.IsFailed())
-      return;
+    if (!image.IsFullyDecoded() && image.GetLastDecodedLine() == before) return;
   }
 }
 

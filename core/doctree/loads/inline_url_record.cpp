@@ -129,6 +129,7 @@ void InlineUrlRecord::FollowRedirect() noexcept {
   if (!listeners_ || listeners_->IsEmpty()) return;
   ListHead pending;
   pending.AppendAll(listeners_.get());
+  pending_listeners_ = &pending;
   ListenerPlaceholder placeholder;
   placeholder.AppendTo(listeners_.get());
   const UrlHandle told_target = RedirectTarget();
@@ -136,6 +137,7 @@ void InlineUrlRecord::FollowRedirect() noexcept {
     item->AppendTo(listeners_.get());
     item->OnRedirect(url_, told_target);
   }
+  pending_listeners_ = nullptr;
   placeholder.Unlink();
   if (listeners_ && listeners_->IsEmpty()) listeners_.reset();
 }
@@ -162,6 +164,11 @@ int32_t InlineUrlRecord::AddListener(InlineUrlListener* item) noexcept {
 }
 
 int32_t InlineUrlRecord::RemoveListener(InlineUrlListener* item) noexcept {
+  // One not yet told of a redirect is not told after its removal.
+  if (pending_listeners_ && item->List() == pending_listeners_) {
+    item->Unlink();
+    return 1;
+  }
   if (!listeners_ || item->List() != listeners_.get()) return 0;
   item->Unlink();
   if (listeners_->IsEmpty()) listeners_.reset();

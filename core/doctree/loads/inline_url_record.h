@@ -103,6 +103,8 @@ class InlineUrlRecord : public ListItem {
   UrlDataPin kept_data_;
   InlineLoadList loads_{this};
   Own<ListHead> listeners_;
+  // The listeners still to be told while a redirect is announced.
+  ListHead* pending_listeners_ = nullptr;
   UrlImageFeeder* feeder_ = nullptr;
   uint32_t flags_ = 0;
   uint32_t loaded_size_ = 0;
