@@ -105,6 +105,36 @@ int32_t TableCellBox::AlignOffset(int32_t alignment, int32_t available, int32_t 
   }
 }
 
+void RuledTableCellBox::ApplyRules(const BorderSet& style_borders, uint32_t frame, uint32_t rules,
+                                   const CellRulePosition& position) noexcept {
+  borders_ = style_borders;
+  const BorderEdge rule{RULE_WIDTH, CSS_KW_INSET, RULE_COLOR};
+  const bool top = position.first_row_in_group
+                       ? (frame == 2 || frame == 4 || frame == 8 || rules == 2)
+                       : (rules == 5 || rules == 3);
+  const bool left =
+      position.first_column ? (frame == 5 || frame == 6 || frame == 8) : (rules == 5 || rules == 4);
+  if (top) borders_.top = rule;
+  if (left || (position.group_starts && rules == 2)) borders_.left = rule;
+  if (position.group_ends && rules == 2) borders_.right = rule;
+}
+
+void CollapsingTableCellBox::ResolveCollapsedBorders(
+    const BorderSet& own, const CollapsedBorderSources& sources) noexcept {
+  auto resolve = [](BorderEdge edge, const BorderEdge* const* meeting) {
+    for (int i = 0; i < 4; ++i) {
+      if (meeting[i]) edge.ResolveConflict(*meeting[i]);
+    }
+    if (edge.style == CSS_KW_HIDDEN || edge.style == CSS_KW_NONE || edge.width < 0) edge.width = 0;
+    return edge;
+  };
+  borders_.top = resolve(own.top, sources.top);
+  borders_.left = resolve(own.left, sources.left);
+  borders_.right = resolve(own.right, sources.right);
+  borders_.bottom = resolve(own.bottom, sources.bottom);
+  collapsed_flags_ &= ~RESOLVE_AGAIN;
+}
+
 void CollapsingTableCellBox::GetBorderHalves(int32_t* top, int32_t* left, int32_t* right,
                                              int32_t* bottom) const noexcept {
   InnerHalves(borders_, top, left, right, bottom);

@@ -188,6 +188,58 @@ TEST_F(TableBoxesTest, CollapsedHalvesOfAnOddBorderAddUpAcrossTheEdge) {
   EXPECT_EQ(width, 2 + 40 + 1);
 }
 
+TEST_F(TableBoxesTest, RulesFallOnTheCellsAsTheFrameAndRulesCodesSay) {
+  struct Case {
+    const char* name;
+    uint32_t frame, rules;
+    CellRulePosition position;
+    bool top, left, right;
+  } cases[] = {
+      {"box frame, first cell", 8, 5, {true, true, false, false}, true, true, false},
+      {"all rules inside", 1, 5, {false, false, false, false}, true, true, false},
+      {"row rules only", 1, 3, {false, false, false, false}, true, false, false},
+      {"column rules only", 1, 4, {false, false, false, false}, false, true, false},
+      {"group rules at a group's edges", 1, 2, {false, false, true, true}, false, true, true},
+      {"group rules, first row of a group", 1, 2, {true, false, false, false}, true, false, false},
+      {"no rules, void frame", 1, 1, {true, true, false, false}, false, false, false},
+  };
+  BorderSet style;
+  style.top = style.left = style.right = style.bottom = {0, CSS_KW_NONE, 0};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Own<RuledTableCellBox> cell = MakeOwn<RuledTableCellBox>(Cell(), nullptr);
+    cell->ApplyRules(style, c.frame, c.rules, c.position);
+    const BorderEdge rule{1, CSS_KW_INSET, RuledTableCellBox::RULE_COLOR};
+    EXPECT_EQ(cell->GetBorders().top == rule, c.top);
+    EXPECT_EQ(cell->GetBorders().left == rule, c.left);
+    EXPECT_EQ(cell->GetBorders().right == rule, c.right);
+    EXPECT_EQ(cell->GetBorders().bottom, style.bottom);
+  }
+}
+
+TEST_F(TableBoxesTest, CollapsedBordersTakeTheWinnerOfEveryBorderThatMeetsASide) {
+  Own<CollapsingTableCellBox> cell = MakeOwn<CollapsingTableCellBox>(Cell(), nullptr);
+  BorderSet own;
+  own.top = own.left = own.right = own.bottom = {2, CSS_KW_SOLID, 0x111111};
+  const BorderEdge wide_neighbour{5, CSS_KW_DASHED, 0x222222};
+  const BorderEdge hidden_row{1, CSS_KW_HIDDEN, 0};
+  const BorderEdge double_column{2, CSS_KW_DOUBLE, 0x333333};
+  CollapsedBorderSources sources;
+  sources.left[0] = &wide_neighbour;
+  sources.top[2] = &hidden_row;
+  sources.right[1] = &double_column;
+  cell->ResolveCollapsedBorders(own, sources);
+  EXPECT_EQ(cell->GetBorders().left, wide_neighbour);
+  EXPECT_EQ(cell->GetBorders().top.width, 0);
+  EXPECT_EQ(cell->GetBorders().right, double_column);
+  EXPECT_EQ(cell->GetBorders().bottom, own.bottom);
+  int32_t top, left, right, bottom;
+  cell->GetBorderHalves(&top, &left, &right, &bottom);
+  EXPECT_EQ(top, 0);
+  EXPECT_EQ(left, 3);
+  EXPECT_EQ(right, 1);
+}
+
 TEST_F(TableBoxesTest, CaptionSideIsBit31OfTheWidthWord) {
   Own<TableCaptionBox> caption = MakeOwn<TableCaptionBox>(Element(HTML_ELEMENT_CAPTION), nullptr);
   caption->SetPlacement(300, 12, CSS_KW_TOP);
