@@ -240,6 +240,29 @@ TEST_F(TableBoxesTest, CollapsedBordersTakeTheWinnerOfEveryBorderThatMeetsASide)
   EXPECT_EQ(right, 1);
 }
 
+TEST_F(TableBoxesTest, CaptionsStandBeforeAndAfterTheRowsWhateverTheSourceOrder) {
+  table_ = MakeOwn<TableContent>();
+  Own<TableCaptionBox> bottom = MakeOwn<TableCaptionBox>(Element(HTML_ELEMENT_CAPTION), nullptr);
+  Own<TableCaptionBox> top = MakeOwn<TableCaptionBox>(Element(HTML_ELEMENT_CAPTION), nullptr);
+  Own<TableCaptionBox> second_top =
+      MakeOwn<TableCaptionBox>(Element(HTML_ELEMENT_CAPTION), nullptr);
+  TableRowGroupBox* first_group = NewGroup();
+  TableRowGroupBox* second_group = NewGroup();
+  // The source order: bottom caption, group, top caption, group, top.
+  table_->BeginCaption(bottom.get(), false);
+  table_->BeginRowGroup(first_group);
+  table_->BeginCaption(top.get(), true);
+  table_->BeginRowGroup(second_group);
+  table_->BeginCaption(second_top.get(), true);
+  std::vector<ListItem*> order;
+  for (ListItem* item = table_->GetItems()->First(); item; item = item->Next())
+    order.push_back(item);
+  const std::vector<ListItem*> expected = {top.get(), second_top.get(), first_group, second_group,
+                                           bottom.get()};
+  EXPECT_EQ(order, expected);
+  table_.reset();
+}
+
 TEST_F(TableBoxesTest, CaptionSideIsBit31OfTheWidthWord) {
   Own<TableCaptionBox> caption = MakeOwn<TableCaptionBox>(Element(HTML_ELEMENT_CAPTION), nullptr);
   caption->SetPlacement(300, 12, CSS_KW_TOP);
