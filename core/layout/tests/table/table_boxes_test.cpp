@@ -9,12 +9,28 @@
 #include "core/doctree/hooks/layout_context.h"
 #include "core/layout/boxes/block_boxes.h"
 #include "core/layout/boxes/light_nodes.h"
+#include "core/layout/content/box_content.h"
 #include "core/layout/table/table_content.h"
 #include "core/layout/table/table_records.h"
 #include "core/layout/tests/layout_fixture.h"
 #include "core/style/computed/css_keyword_values.h"
 
 namespace {
+
+// A cell content of a set height and baseline.
+class SizedContent : public BoxContent {
+ public:
+  SizedContent(int32_t height, int32_t baseline) noexcept : height_(height), baseline_(baseline) {}
+  int32_t GetHeight() const noexcept override { return height_; }
+  int32_t GetBaseline() noexcept override { return baseline_; }
+  int32_t LayoutChildren(CascadeNode*, LayoutContext*, MarkupNode*, int32_t) noexcept override {
+    return CONTENT_DONE;
+  }
+
+ private:
+  int32_t height_;
+  int32_t baseline_;
+};
 
 class TableBoxesTest : public layout_test::LayoutFixture {
  protected:
@@ -143,6 +159,42 @@ TEST_F(TableBoxesTest, WrapModePlacesTwoCellsALineInANarrowTable) {
   EXPECT_EQ(xs, (std::vector<int32_t>{0, 125, 0, 125, 0}));
   EXPECT_TRUE(row->IsWrappedRow());
   EXPECT_TRUE(row->IsWrapped(table_.get()));
+}
+
+TEST_F(TableBoxesTest, AWrappedRowStacksItsLinesOfCells) {
+  MakeTable({100, 100, 100, 100, 100}, 250, true);
+  TableRowBox* row = NewRow(NewGroup());
+  const int32_t heights[] = {10, 20, 30, 5, 7};
+  std::vector<TableCellBox*> cells;
+  for (int32_t height : heights) {
+    cells_.push_back(MakeOwn<TableCellBox>(Cell(), MakeOwn<SizedContent>(height, height)));
+    cells.push_back(cells_.back().get());
+    int32_t x, width;
+    ASSERT_TRUE(row->PlaceCell(&context_, table_.get(), cells.back(), 1, 1, 0, &x, &width));
+  }
+  EXPECT_EQ(row->GetWrapOffset(cells[0]), 0);
+  EXPECT_EQ(row->GetWrapOffset(cells[1]), 0);
+  EXPECT_EQ(row->GetWrapOffset(cells[2]), 20);
+  EXPECT_EQ(row->GetWrapOffset(cells[4]), 50);
+  EXPECT_EQ(row->GetWrappedLineHeight(cells[3]), 30);
+  EXPECT_EQ(row->GetWrappedLineHeight(cells[4]), 7);
+  row->ReleaseLayoutRecord();
+}
+
+TEST_F(TableBoxesTest, ARowsBaselineIsItsBaselineCellsOrElseItsLowestContent) {
+  TableRowBox* row = NewRow(NewGroup(), 50);
+  auto add = [&](int32_t height, int32_t baseline, int32_t alignment) {
+    cells_.push_back(MakeOwn<TableCellBox>(Cell(), MakeOwn<SizedContent>(height, baseline)));
+    cells_.back()->SetAlignment(alignment);
+    cells_.back()->ListItem::AppendTo(row->Cells());
+  };
+  add(20, 16, TableCellBox::ALIGN_MIDDLE);
+  // Middle: (50 - 20) / 2 + 20.
+  EXPECT_EQ(row->GetBaseline(), 35);
+  add(30, 12, TableCellBox::ALIGN_BASELINE);
+  add(10, 8, TableCellBox::ALIGN_BASELINE);
+  EXPECT_EQ(row->GetBaseline(), 12);
+  row->Cells()->UnlinkAll();
 }
 
 TEST_F(TableBoxesTest, CellsAlignInTheirRows) {
