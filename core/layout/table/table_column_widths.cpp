@@ -18,11 +18,6 @@ int32_t ClampMaximum(int64_t value) noexcept {
 
 }  // namespace
 
-bool TableContent::ColumnCounts(int32_t index) const noexcept {
-  if (info_ && info_->layout_mode != TableLayoutInfo::MODE_AUTO) return true;
-  return index < columns_with_cells_;
-}
-
 bool TableContent::HasAnyWidth(const TableColumn& column) const noexcept {
   return column.maximum_width > 0 || column.minimum_width > 0 || column.narrow_minimum_width > 0 ||
          column.FixedWidth() > 0 || column.HasPercent();

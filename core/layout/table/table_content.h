@@ -199,7 +199,6 @@ class TableContent : public BoxContent {
   void ApplyBorderAttribute() noexcept;
   bool RecordCell(int32_t first, int32_t span, int32_t css_width, int32_t narrow_minimum,
                   int32_t minimum, int32_t maximum) noexcept;
-  bool ColumnCounts(int32_t index) const noexcept;
   bool HasAnyWidth(const TableColumn& column) const noexcept;
   bool TakesExtraWidth(const TableColumn& column) const noexcept;
   int32_t HorizontalSpacing() const noexcept;
