@@ -87,6 +87,8 @@ void TableContent::ApplyFixedWidth(int32_t first, int32_t count, int32_t css_wid
 
   int64_t length = css_width;
   if (!from_column && end - first > 1) {
+    // A spanning cell's width holds the spacing between its columns.
+    length -= int64_t{HorizontalSpacing()} * (end - first - 1);
     for (int32_t i = first; i < end; ++i) length -= columns_[i].FixedWidth();
     length = std::max<int64_t>(0, length);
   }
