@@ -147,6 +147,10 @@ class TableContent : public BoxContent {
   void SettleColumns() noexcept;
   // The fixed (or used) widths over a span plus the spacing inside it.
   int32_t GetSpanWidth(int32_t first, int32_t span, bool used) const noexcept;
+  // Where column n starts as the columns' least widths place it: the
+  // first spacing, then per column before it the larger of its minimum and
+  // fixed width and a spacing.
+  int32_t GetColumnX(int32_t column) const noexcept;
   // The first column from start that no cell of an earlier row still
   // covers; with x, the position of that column from x's value.
   int32_t FindFreeColumn(int32_t start, int32_t* x) const noexcept;
