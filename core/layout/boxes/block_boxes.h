@@ -451,10 +451,37 @@ class TableCellBox : public BlockLevelBox, public ListItem {
 };
 
 // A cell of a table with frame or rules settings of its own.
+// Where a cell stands for the rules of its table.
+struct CellRulePosition {
+  bool first_row_in_group = false;
+  bool first_column = false;
+  // A column group starts at the cell, or ends after it.
+  bool group_starts = false;
+  bool group_ends = false;
+};
+
+// The borders that meet a collapsed cell's sides, each null when none
+// does: the neighbour cell's facing side, the column (group), the row
+// (group) and the table edge the cell touches.
+struct CollapsedBorderSources {
+  const BorderEdge* top[4] = {};
+  const BorderEdge* left[4] = {};
+  const BorderEdge* right[4] = {};
+  const BorderEdge* bottom[4] = {};
+};
+
 class RuledTableCellBox : public TableCellBox {
  public:
+  // A rule: 1 px inset in light grey.
+  static constexpr int16_t RULE_WIDTH = 1;
+  static constexpr int32_t RULE_COLOR = 0xC8C8C8;
+
   using TableCellBox::TableCellBox;
   const BorderSet& GetBorders() const noexcept { return borders_; }
+  // The style's borders with the table's frame and rules drawn in where
+  // they fall on the cell.
+  void ApplyRules(const BorderSet& style_borders, uint32_t frame, uint32_t rules,
+                  const CellRulePosition& position) noexcept;
   using TableCellBox::PaintBackground;
   // With the cell's own borders, then the spacing rules.
   int32_t PaintBackground(CascadeNode* node, BoxPaintDocument* document, BoxPaintView* view,
@@ -473,6 +500,10 @@ class CollapsingTableCellBox : public RuledTableCellBox {
   void MarkBordersToResolve() noexcept { collapsed_flags_ |= RESOLVE_AGAIN; }
   uint32_t GetCollapsedFlags() const noexcept { return collapsed_flags_; }
   BorderSet* MutableBorders() noexcept { return &borders_; }
+  // The cell's own borders against every border that meets each side;
+  // a side that ends hidden is 0 wide.
+  void ResolveCollapsedBorders(const BorderSet& own,
+                               const CollapsedBorderSources& sources) noexcept;
   // The parts of the resolved borders inside the cell: the top and left
   // round up, the right and bottom down, so a neighbour's halves add up to
   // the whole width.

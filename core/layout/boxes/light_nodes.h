@@ -205,10 +205,18 @@ class TableRowBox : public TaggedElementNode, public ListItem {
   void SetHeight(int32_t height) noexcept;
   bool IsWrappedRow() const noexcept { return (top_ & ROW_WRAPPED) != 0; }
   void SetWrappedRow(bool wrapped) noexcept;
-  int32_t GetBaseline() const noexcept {
+  // The baseline the row keeps in its flag word.
+  int32_t GetStoredBaseline() const noexcept {
     return static_cast<int32_t>(flags_ >> ROW_BASELINE_SHIFT);
   }
-  void SetBaseline(int32_t baseline) noexcept;
+  void SetStoredBaseline(int32_t baseline) noexcept;
+  // The largest content baseline of the row's baseline-aligned cells;
+  // without any, the lowest aligned content bottom; at most 32767.
+  int32_t GetBaseline() const noexcept;
+  // In a wrapped row: the tallest content on the cell's line of cells,
+  // and the sum of the tallest contents of the lines above it.
+  int32_t GetWrappedLineHeight(const TableCellBox* cell) const noexcept;
+  int32_t GetWrapOffset(const TableCellBox* cell) const noexcept;
   // The row's record of the pass, made on first use; null when out of
   // memory.
   TableRowRecord* GetRowRecord() noexcept;

@@ -105,6 +105,36 @@ int32_t TableCellBox::AlignOffset(int32_t alignment, int32_t available, int32_t 
   }
 }
 
+void RuledTableCellBox::ApplyRules(const BorderSet& style_borders, uint32_t frame, uint32_t rules,
+                                   const CellRulePosition& position) noexcept {
+  borders_ = style_borders;
+  const BorderEdge rule{RULE_WIDTH, CSS_KW_INSET, RULE_COLOR};
+  const bool top = position.first_row_in_group
+                       ? (frame == 2 || frame == 4 || frame == 8 || rules == 2)
+                       : (rules == 5 || rules == 3);
+  const bool left =
+      position.first_column ? (frame == 5 || frame == 6 || frame == 8) : (rules == 5 || rules == 4);
+  if (top) borders_.top = rule;
+  if (left || (position.group_starts && rules == 2)) borders_.left = rule;
+  if (position.group_ends && rules == 2) borders_.right = rule;
+}
+
+void CollapsingTableCellBox::ResolveCollapsedBorders(
+    const BorderSet& own, const CollapsedBorderSources& sources) noexcept {
+  auto resolve = [](BorderEdge edge, const BorderEdge* const* meeting) {
+    for (int i = 0; i < 4; ++i) {
+      if (meeting[i]) edge.ResolveConflict(*meeting[i]);
+    }
+    if (edge.style == CSS_KW_HIDDEN || edge.style == CSS_KW_NONE || edge.width < 0) edge.width = 0;
+    return edge;
+  };
+  borders_.top = resolve(own.top, sources.top);
+  borders_.left = resolve(own.left, sources.left);
+  borders_.right = resolve(own.right, sources.right);
+  borders_.bottom = resolve(own.bottom, sources.bottom);
+  collapsed_flags_ &= ~RESOLVE_AGAIN;
+}
+
 void CollapsingTableCellBox::GetBorderHalves(int32_t* top, int32_t* left, int32_t* right,
                                              int32_t* bottom) const noexcept {
   InnerHalves(borders_, top, left, right, bottom);
@@ -143,9 +173,83 @@ void TableRowBox::SetWrappedRow(bool wrapped) noexcept {
   top_ = wrapped ? top_ | ROW_WRAPPED : top_ & ~ROW_WRAPPED;
 }
 
-void TableRowBox::SetBaseline(int32_t baseline) noexcept {
+void TableRowBox::SetStoredBaseline(int32_t baseline) noexcept {
   const uint32_t clamped = static_cast<uint32_t>(std::clamp(baseline, 0, 32767));
   flags_ = (flags_ & ((1u << ROW_BASELINE_SHIFT) - 1)) | (clamped << ROW_BASELINE_SHIFT);
+}
+
+namespace {
+
+int32_t ContentHeight(const TableCellBox* cell) noexcept {
+  const BoxContent* content = cell->GetContent();
+  return content ? std::max(content->GetHeight(), 0) : 0;
+}
+
+int32_t ContentBaseline(const TableCellBox* cell) noexcept {
+  BoxContent* content = cell->GetContent();
+  return content ? content->GetBaseline() : 0;
+}
+
+// Calls visit(cell, line) for the row's cells in order; a line of cells
+// begins at a cell standing where the first cell stands.
+template <class Visit>
+void ForEachCellLine(const ListHead& cells, Visit&& visit) noexcept {
+  const auto* first = static_cast<const TableCellBox*>(cells.First());
+  int32_t line = 0;
+  for (const ListItem* item = cells.First(); item; item = item->Next()) {
+    const auto* cell = static_cast<const TableCellBox*>(item);
+    if (cell != first && cell->GetX() == first->GetX()) ++line;
+    if (!visit(cell, line)) return;
+  }
+}
+
+}  // namespace
+
+int32_t TableRowBox::GetBaseline() const noexcept {
+  int64_t baseline = -1;
+  int64_t lowest = 0;
+  for (const ListItem* item = cells_.First(); item; item = item->Next()) {
+    const auto* cell = static_cast<const TableCellBox*>(item);
+    const int32_t height = ContentHeight(cell);
+    if (cell->GetAlignment() == TableCellBox::ALIGN_BASELINE) {
+      baseline = std::max<int64_t>(baseline, ContentBaseline(cell));
+    }
+    const int32_t offset =
+        TableCellBox::AlignOffset(cell->GetAlignment(), GetHeight(), height, 0, 0);
+    lowest = std::max<int64_t>(lowest, int64_t{offset} + height);
+  }
+  return static_cast<int32_t>(std::min<int64_t>(baseline >= 0 ? baseline : lowest, 32767));
+}
+
+int32_t TableRowBox::GetWrappedLineHeight(const TableCellBox* cell) const noexcept {
+  int32_t wanted = -1;
+  ForEachCellLine(cells_, [&](const TableCellBox* at, int32_t line) {
+    if (at == cell) wanted = line;
+    return wanted < 0;
+  });
+  int32_t tallest = 0;
+  ForEachCellLine(cells_, [&](const TableCellBox* at, int32_t line) {
+    if (line == wanted) tallest = std::max(tallest, ContentHeight(at));
+    return line <= wanted;
+  });
+  return tallest;
+}
+
+int32_t TableRowBox::GetWrapOffset(const TableCellBox* cell) const noexcept {
+  int64_t sum = 0;
+  int32_t tallest = 0;
+  int32_t current = 0;
+  ForEachCellLine(cells_, [&](const TableCellBox* at, int32_t line) {
+    if (line != current) {
+      sum += tallest;
+      tallest = 0;
+      current = line;
+    }
+    if (at == cell) return false;
+    tallest = std::max(tallest, ContentHeight(at));
+    return true;
+  });
+  return static_cast<int32_t>(std::min<int64_t>(sum, INT32_MAX));
 }
 
 TableRowRecord* TableRowBox::GetRowRecord() noexcept { return EnsureRecord<TableRowRecord>(this); }

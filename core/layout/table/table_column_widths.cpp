@@ -18,11 +18,6 @@ int32_t ClampMaximum(int64_t value) noexcept {
 
 }  // namespace
 
-bool TableContent::ColumnCounts(int32_t index) const noexcept {
-  if (info_ && info_->layout_mode != TableLayoutInfo::MODE_AUTO) return true;
-  return index < columns_with_cells_;
-}
-
 bool TableContent::HasAnyWidth(const TableColumn& column) const noexcept {
   return column.maximum_width > 0 || column.minimum_width > 0 || column.narrow_minimum_width > 0 ||
          column.FixedWidth() > 0 || column.HasPercent();
@@ -92,6 +87,8 @@ void TableContent::ApplyFixedWidth(int32_t first, int32_t count, int32_t css_wid
 
   int64_t length = css_width;
   if (!from_column && end - first > 1) {
+    // A spanning cell's width holds the spacing between its columns.
+    length -= int64_t{HorizontalSpacing()} * (end - first - 1);
     for (int32_t i = first; i < end; ++i) length -= columns_[i].FixedWidth();
     length = std::max<int64_t>(0, length);
   }

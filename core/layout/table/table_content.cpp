@@ -32,6 +32,7 @@ TableContent::TableContent() noexcept
     : flags_((FRAME_DEFAULT << FRAME_SHIFT) | (RULES_DEFAULT << RULES_SHIFT)) {}
 
 TableContent::~TableContent() {
+  items_.UnlinkAll();
   TableColumn::DeleteArray(columns_, column_capacity_);
   CoreFree(cells_);
 }
@@ -218,6 +219,36 @@ void TableContent::EndRow() noexcept {
 
 void TableContent::BeginRowGroup() noexcept {
   for (int32_t i = 0; i < column_count_; ++i) columns_[i].SetRowSpan(0);
+}
+
+void TableContent::BeginRowGroup(ListItem* group) noexcept {
+  BeginRowGroup();
+  if (!group) return;
+  if (group == first_bottom_caption_) first_bottom_caption_ = group->Next();
+  if (group == last_top_caption_) last_top_caption_ = group->Previous();
+  if (first_bottom_caption_ && first_bottom_caption_ != group) {
+    group->InsertBefore(first_bottom_caption_);
+  } else {
+    group->AppendTo(&items_);
+  }
+}
+
+void TableContent::BeginCaption(ListItem* caption, bool top) noexcept {
+  if (!caption) return;
+  if (caption == first_bottom_caption_) first_bottom_caption_ = caption->Next();
+  if (caption == last_top_caption_) last_top_caption_ = caption->Previous();
+  caption->Unlink();
+  if (!top) {
+    caption->AppendTo(&items_);
+    if (!first_bottom_caption_) first_bottom_caption_ = caption;
+    return;
+  }
+  if (last_top_caption_) {
+    caption->InsertAfter(last_top_caption_);
+  } else {
+    caption->PrependTo(&items_);
+  }
+  last_top_caption_ = caption;
 }
 
 int32_t TableContent::GetRowAreaStart() const noexcept {

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 
+#include "core/base/containers/list_item.h"
 #include "core/base/memory/own.h"
 #include "core/layout/boxes/border_set.h"
 #include "core/layout/content/box_content.h"
@@ -146,13 +147,25 @@ class TableContent : public BoxContent {
   void SettleColumns() noexcept;
   // The fixed (or used) widths over a span plus the spacing inside it.
   int32_t GetSpanWidth(int32_t first, int32_t span, bool used) const noexcept;
+  // Where column n starts as the columns' least widths place it: the
+  // first spacing, then per column before it the larger of its minimum and
+  // fixed width and a spacing.
+  int32_t GetColumnX(int32_t column) const noexcept;
   // The first column from start that no cell of an earlier row still
   // covers; with x, the position of that column from x's value.
   int32_t FindFreeColumn(int32_t start, int32_t* x) const noexcept;
   // The end of a row: spans run down by one and fixed layout settles.
   void EndRow() noexcept;
-  // A new row group: no row span reaches into it.
+  // A new row group: no row span reaches into it. With the group's item
+  // (a row group box), the item joins the table's items before the bottom
+  // captions.
   void BeginRowGroup() noexcept;
+  void BeginRowGroup(ListItem* group) noexcept;
+  // A caption joins the items: a top caption after the earlier top ones
+  // and before every row, any other after all the rows.
+  void BeginCaption(ListItem* caption, bool top) noexcept;
+  // Captions and row groups in the order they are placed.
+  ListHead* GetItems() noexcept { return &items_; }
   // Where a row's cells start and must end (the start side is the right
   // for right-to-left tables).
   virtual int32_t GetRowAreaStart() const noexcept;
@@ -190,7 +203,6 @@ class TableContent : public BoxContent {
   void ApplyBorderAttribute() noexcept;
   bool RecordCell(int32_t first, int32_t span, int32_t css_width, int32_t narrow_minimum,
                   int32_t minimum, int32_t maximum) noexcept;
-  bool ColumnCounts(int32_t index) const noexcept;
   bool HasAnyWidth(const TableColumn& column) const noexcept;
   bool TakesExtraWidth(const TableColumn& column) const noexcept;
   int32_t HorizontalSpacing() const noexcept;
@@ -213,6 +225,10 @@ class TableContent : public BoxContent {
   int32_t narrow_minimum_ = 0;
   int32_t minimum_ = 0;
   int32_t maximum_ = 0;
+  // Top captions, row groups, then the other captions; not owned.
+  ListHead items_;
+  ListItem* last_top_caption_ = nullptr;
+  ListItem* first_bottom_caption_ = nullptr;
   // The cells the pass reported, applied again in span order.
   TableCellWidths* cells_ = nullptr;
   int32_t cell_count_ = 0;

@@ -159,6 +159,9 @@ int32_t TableContent::LayoutChildren(CascadeNode* node, LayoutContext* context, 
     if (!(flags_ & FLAG_ROWS_BY_TABLE)) {
       height_ = info_->height > 0 ? info_->height : 0;
     }
+    // Captions and groups join the items again as they are laid out.
+    items_.UnlinkAll();
+    last_top_caption_ = first_bottom_caption_ = nullptr;
     info_->last_top_caption = info_->further_item = nullptr;
     info_->last_row_item = info_->placing_item = nullptr;
     int32_t top, left, right, bottom;

@@ -31,6 +31,15 @@ int32_t TableContent::GetSpanWidth(int32_t first, int32_t span, bool used) const
   return static_cast<int32_t>(std::min<int64_t>(sum, INT32_MAX));
 }
 
+int32_t TableContent::GetColumnX(int32_t column) const noexcept {
+  const int64_t spacing = IsCollapsed() ? 0 : HorizontalSpacing();
+  int64_t x = spacing;
+  for (int32_t i = 0; i < column && i < column_count_; ++i) {
+    x += std::max<int64_t>(columns_[i].minimum_width, columns_[i].FixedWidth()) + spacing;
+  }
+  return static_cast<int32_t>(std::min<int64_t>(x, INT32_MAX));
+}
+
 int32_t TableContent::ComputeWidths() noexcept {
   if (!info_) return 0;
   const TableWidthStyle& style = style_;

@@ -21,6 +21,7 @@ struct CellCase {
   // 0 auto, else a length in px.
   int32_t css_width;
   std::vector<int32_t> blocks;
+  int32_t rowspan = 1;
 };
 
 struct TableCase {
@@ -30,6 +31,9 @@ struct TableCase {
   int32_t width;
   int32_t spacing;
   std::vector<std::vector<CellCase>> rows;
+  // The table's own border and padding on every side.
+  int32_t border = 0;
+  int32_t padding = 0;
 };
 
 const TableCase kCases[] = {
@@ -73,11 +77,25 @@ const TableCase kCases[] = {
      6,
      {{{1, 120, {10}}, {1, 0, {10}}, {1, 0, {10}}, {1, 0, {10}}}}},
     {"fixed, content wider than its column", true, 300, 0, {{{1, 100, {250}}, {1, 0, {10}}}}},
+    {"fixed, a spanning first-row cell shares its width",
+     true,
+     500,
+     2,
+     {{{2, 300, {10}}, {1, 0, {10}}}, {{1, 0, {10}}, {1, 0, {10}}, {1, 0, {10}}}}},
+    {"auto, a cell spanning rows", false, 0, 3, {{{1, 0, {90}, 2}, {1, 0, {40}}}, {{1, 0, {60}}}}},
+    {"auto, the table's border and padding", false, 0, 5, {{{1, 0, {50}}, {1, 0, {70}}}}, 3, 4},
+    {"fixed, the table's border-box border and padding",
+     true,
+     400,
+     2,
+     {{{1, 100, {10}}, {1, 0, {10}}}},
+     5,
+     6},
 };
 
 std::string CellHtml(const CellCase& cell) {
   std::ostringstream html;
-  html << "<td colspan=\"" << cell.colspan << "\"";
+  html << "<td colspan=\"" << cell.colspan << "\" rowspan=\"" << cell.rowspan << "\"";
   if (cell.css_width > 0) html << " style=\"width:" << cell.css_width << "px\"";
   html << ">";
   for (size_t i = 0; i < cell.blocks.size(); ++i) {
@@ -99,7 +117,11 @@ std::string Page() {
   for (size_t i = 0; i < std::size(kCases); ++i) {
     const TableCase& c = kCases[i];
     html << "<div class=\"c\"><table id=\"t" << i << "\" style=\"border-spacing:" << c.spacing
-         << "px 0;table-layout:" << (c.fixed ? "fixed" : "auto");
+         << "px 0;table-layout:" << (c.fixed ? "fixed" : "auto") << ";border:" << c.border
+         << "px solid black;padding:" << c.padding << "px";
+    // The width of a table is its border box to chromium whatever the
+    // sizing; the tables that have borders or padding say so.
+    if (c.border || c.padding) html << ";box-sizing:border-box";
     if (c.width > 0) html << ";width:" << c.width << "px";
     if (c.width < 0) html << ";width:" << -c.width << "%";
     html << "\">";
@@ -159,10 +181,18 @@ std::vector<int32_t> OurWidths(const TableCase& c) {
   style.fixed_layout = c.fixed;
   style.css_width = c.width;
   style.horizontal_spacing = static_cast<int16_t>(c.spacing);
+  style.border_left = style.border_right = static_cast<int16_t>(c.border);
+  style.padding_left = style.padding_right = static_cast<int16_t>(c.padding);
+  style.content_box = c.border == 0 && c.padding == 0;
   EXPECT_EQ(table->BeginWidthPass(style, {}), CONTENT_DONE);
+  std::vector<std::vector<int32_t>> firsts;
   for (const auto& row : c.rows) {
     int32_t column = 0;
+    firsts.emplace_back();
     for (const CellCase& cell : row) {
+      column = table->FindFreeColumn(column, nullptr);
+      firsts.back().push_back(column);
+      EXPECT_TRUE(table->EnsureColumns(column, cell.colspan, cell.rowspan, true));
       const int32_t minimum = *std::max_element(cell.blocks.begin(), cell.blocks.end());
       int32_t maximum = 0;
       for (int32_t block : cell.blocks) maximum += block;
@@ -179,11 +209,9 @@ std::vector<int32_t> OurWidths(const TableCase& c) {
   (void)table->ResolveWidth(reference, preferred);
   (void)table->FitColumns();
   std::vector<int32_t> widths{table->GetUsedWidth()};
-  for (const auto& row : c.rows) {
-    int32_t column = 0;
-    for (const CellCase& cell : row) {
-      widths.push_back(table->GetSpanWidth(column, cell.colspan, true));
-      column += cell.colspan;
+  for (size_t r = 0; r < c.rows.size(); ++r) {
+    for (size_t k = 0; k < c.rows[r].size(); ++k) {
+      widths.push_back(table->GetSpanWidth(firsts[r][k], c.rows[r][k].colspan, true));
     }
   }
   return widths;

@@ -9,12 +9,28 @@
 #include "core/doctree/hooks/layout_context.h"
 #include "core/layout/boxes/block_boxes.h"
 #include "core/layout/boxes/light_nodes.h"
+#include "core/layout/content/box_content.h"
 #include "core/layout/table/table_content.h"
 #include "core/layout/table/table_records.h"
 #include "core/layout/tests/layout_fixture.h"
 #include "core/style/computed/css_keyword_values.h"
 
 namespace {
+
+// A cell content of a set height and baseline.
+class SizedContent : public BoxContent {
+ public:
+  SizedContent(int32_t height, int32_t baseline) noexcept : height_(height), baseline_(baseline) {}
+  int32_t GetHeight() const noexcept override { return height_; }
+  int32_t GetBaseline() noexcept override { return baseline_; }
+  int32_t LayoutChildren(CascadeNode*, LayoutContext*, MarkupNode*, int32_t) noexcept override {
+    return CONTENT_DONE;
+  }
+
+ private:
+  int32_t height_;
+  int32_t baseline_;
+};
 
 class TableBoxesTest : public layout_test::LayoutFixture {
  protected:
@@ -145,6 +161,42 @@ TEST_F(TableBoxesTest, WrapModePlacesTwoCellsALineInANarrowTable) {
   EXPECT_TRUE(row->IsWrapped(table_.get()));
 }
 
+TEST_F(TableBoxesTest, AWrappedRowStacksItsLinesOfCells) {
+  MakeTable({100, 100, 100, 100, 100}, 250, true);
+  TableRowBox* row = NewRow(NewGroup());
+  const int32_t heights[] = {10, 20, 30, 5, 7};
+  std::vector<TableCellBox*> cells;
+  for (int32_t height : heights) {
+    cells_.push_back(MakeOwn<TableCellBox>(Cell(), MakeOwn<SizedContent>(height, height)));
+    cells.push_back(cells_.back().get());
+    int32_t x, width;
+    ASSERT_TRUE(row->PlaceCell(&context_, table_.get(), cells.back(), 1, 1, 0, &x, &width));
+  }
+  EXPECT_EQ(row->GetWrapOffset(cells[0]), 0);
+  EXPECT_EQ(row->GetWrapOffset(cells[1]), 0);
+  EXPECT_EQ(row->GetWrapOffset(cells[2]), 20);
+  EXPECT_EQ(row->GetWrapOffset(cells[4]), 50);
+  EXPECT_EQ(row->GetWrappedLineHeight(cells[3]), 30);
+  EXPECT_EQ(row->GetWrappedLineHeight(cells[4]), 7);
+  row->ReleaseLayoutRecord();
+}
+
+TEST_F(TableBoxesTest, ARowsBaselineIsItsBaselineCellsOrElseItsLowestContent) {
+  TableRowBox* row = NewRow(NewGroup(), 50);
+  auto add = [&](int32_t height, int32_t baseline, int32_t alignment) {
+    cells_.push_back(MakeOwn<TableCellBox>(Cell(), MakeOwn<SizedContent>(height, baseline)));
+    cells_.back()->SetAlignment(alignment);
+    cells_.back()->ListItem::AppendTo(row->Cells());
+  };
+  add(20, 16, TableCellBox::ALIGN_MIDDLE);
+  // Middle: (50 - 20) / 2 + 20.
+  EXPECT_EQ(row->GetBaseline(), 35);
+  add(30, 12, TableCellBox::ALIGN_BASELINE);
+  add(10, 8, TableCellBox::ALIGN_BASELINE);
+  EXPECT_EQ(row->GetBaseline(), 12);
+  row->Cells()->UnlinkAll();
+}
+
 TEST_F(TableBoxesTest, CellsAlignInTheirRows) {
   struct Case {
     const char* name;
@@ -186,6 +238,81 @@ TEST_F(TableBoxesTest, CollapsedHalvesOfAnOddBorderAddUpAcrossTheEdge) {
   EXPECT_EQ(x, -1);
   EXPECT_EQ(y, -1);
   EXPECT_EQ(width, 2 + 40 + 1);
+}
+
+TEST_F(TableBoxesTest, RulesFallOnTheCellsAsTheFrameAndRulesCodesSay) {
+  struct Case {
+    const char* name;
+    uint32_t frame, rules;
+    CellRulePosition position;
+    bool top, left, right;
+  } cases[] = {
+      {"box frame, first cell", 8, 5, {true, true, false, false}, true, true, false},
+      {"all rules inside", 1, 5, {false, false, false, false}, true, true, false},
+      {"row rules only", 1, 3, {false, false, false, false}, true, false, false},
+      {"column rules only", 1, 4, {false, false, false, false}, false, true, false},
+      {"group rules at a group's edges", 1, 2, {false, false, true, true}, false, true, true},
+      {"group rules, first row of a group", 1, 2, {true, false, false, false}, true, false, false},
+      {"no rules, void frame", 1, 1, {true, true, false, false}, false, false, false},
+  };
+  BorderSet style;
+  style.top = style.left = style.right = style.bottom = {0, CSS_KW_NONE, 0};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Own<RuledTableCellBox> cell = MakeOwn<RuledTableCellBox>(Cell(), nullptr);
+    cell->ApplyRules(style, c.frame, c.rules, c.position);
+    const BorderEdge rule{1, CSS_KW_INSET, RuledTableCellBox::RULE_COLOR};
+    EXPECT_EQ(cell->GetBorders().top == rule, c.top);
+    EXPECT_EQ(cell->GetBorders().left == rule, c.left);
+    EXPECT_EQ(cell->GetBorders().right == rule, c.right);
+    EXPECT_EQ(cell->GetBorders().bottom, style.bottom);
+  }
+}
+
+TEST_F(TableBoxesTest, CollapsedBordersTakeTheWinnerOfEveryBorderThatMeetsASide) {
+  Own<CollapsingTableCellBox> cell = MakeOwn<CollapsingTableCellBox>(Cell(), nullptr);
+  BorderSet own;
+  own.top = own.left = own.right = own.bottom = {2, CSS_KW_SOLID, 0x111111};
+  const BorderEdge wide_neighbour{5, CSS_KW_DASHED, 0x222222};
+  const BorderEdge hidden_row{1, CSS_KW_HIDDEN, 0};
+  const BorderEdge double_column{2, CSS_KW_DOUBLE, 0x333333};
+  CollapsedBorderSources sources;
+  sources.left[0] = &wide_neighbour;
+  sources.top[2] = &hidden_row;
+  sources.right[1] = &double_column;
+  cell->ResolveCollapsedBorders(own, sources);
+  EXPECT_EQ(cell->GetBorders().left, wide_neighbour);
+  EXPECT_EQ(cell->GetBorders().top.width, 0);
+  EXPECT_EQ(cell->GetBorders().right, double_column);
+  EXPECT_EQ(cell->GetBorders().bottom, own.bottom);
+  int32_t top, left, right, bottom;
+  cell->GetBorderHalves(&top, &left, &right, &bottom);
+  EXPECT_EQ(top, 0);
+  EXPECT_EQ(left, 3);
+  EXPECT_EQ(right, 1);
+}
+
+TEST_F(TableBoxesTest, CaptionsStandBeforeAndAfterTheRowsWhateverTheSourceOrder) {
+  table_ = MakeOwn<TableContent>();
+  Own<TableCaptionBox> bottom = MakeOwn<TableCaptionBox>(Element(HTML_ELEMENT_CAPTION), nullptr);
+  Own<TableCaptionBox> top = MakeOwn<TableCaptionBox>(Element(HTML_ELEMENT_CAPTION), nullptr);
+  Own<TableCaptionBox> second_top =
+      MakeOwn<TableCaptionBox>(Element(HTML_ELEMENT_CAPTION), nullptr);
+  TableRowGroupBox* first_group = NewGroup();
+  TableRowGroupBox* second_group = NewGroup();
+  // The source order: bottom caption, group, top caption, group, top.
+  table_->BeginCaption(bottom.get(), false);
+  table_->BeginRowGroup(first_group);
+  table_->BeginCaption(top.get(), true);
+  table_->BeginRowGroup(second_group);
+  table_->BeginCaption(second_top.get(), true);
+  std::vector<ListItem*> order;
+  for (ListItem* item = table_->GetItems()->First(); item; item = item->Next())
+    order.push_back(item);
+  const std::vector<ListItem*> expected = {top.get(), second_top.get(), first_group, second_group,
+                                           bottom.get()};
+  EXPECT_EQ(order, expected);
+  table_.reset();
 }
 
 TEST_F(TableBoxesTest, CaptionSideIsBit31OfTheWidthWord) {

@@ -320,6 +320,22 @@ TEST_F(TableWidthsTest, SpanWidthAddsTheSpacingInsideTheSpan) {
   EXPECT_EQ(table_->GetSpanWidth(2, 3, true), 60);
 }
 
+TEST_F(TableWidthsTest, ColumnXCountsEachColumnsLeastWidthAndASpacing) {
+  TableWidthStyle style;
+  style.horizontal_spacing = 3;
+  style.fixed_layout = true;
+  style.css_width = 500;
+  Begin(style);
+  ASSERT_TRUE(table_->AddColumnElements(nullptr, 1, 80));
+  ASSERT_TRUE(table_->AddCellWidths(1, 1, 0, 30, 30, 30));
+  ASSERT_TRUE(table_->AddCellWidths(2, 1, 0, 30, 30, 30));
+  EXPECT_EQ(table_->GetColumnX(0), 3);
+  // The col's fixed 80, then the second column's minimum (none in fixed
+  // layout: its cells set no width).
+  EXPECT_EQ(table_->GetColumnX(1), 3 + 80 + 3);
+  EXPECT_EQ(table_->GetColumnX(2), 3 + 80 + 3 + 0 + 3);
+}
+
 TEST_F(TableWidthsTest, ColumnGrowthOutOfMemoryKeepsTheOldColumns) {
   Begin();
   ASSERT_TRUE(table_->AddCellWidths(0, 1, 0, 40, 40, 40));
