@@ -329,8 +329,6 @@ class DocumentView : public MessageListener, public BoxPaintView, public Backgro
   // backgrounds, otherwise they are cut so that a flush under it paints
   // exactly what lies under it.
   void CoverBackgrounds(const PixelRect& rect, bool opaque);
-  // The element's painting ended.
-  void FlushElementBackgrounds(MarkupNode* element);
   // An opaque background colour, queued.
   void DrawBackgroundColor(MarkupNode* element, uint32_t color, const PixelRect& rect);
   // Paints one piece (document units, translation added) of a queued
@@ -353,6 +351,7 @@ class DocumentView : public MessageListener, public BoxPaintView, public Backgro
   void EndLayer() override;
   int32_t BeginBlurLayer(const PixelRect& rect, int32_t radius) override;
   void EndBlurLayer() override;
+  // The element's painting ended (document_view_images.cpp).
   void FlushElementBackgrounds(MarkupNode* element) override;
   void RegisterFixedArea(const PixelRect& rect) override;
   // Kept, in document units, for the scrolling code to register.
