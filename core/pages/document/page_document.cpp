@@ -55,7 +55,7 @@ const void* RecordKey(const ListItem* record) { return record; }
 }  // namespace
 
 PageAuxiliary::~PageAuxiliary() = default;
-PageLayoutHost::~PageLayoutHost() = default;
+PageTreeLayout::~PageTreeLayout() = default;
 
 PageDocument::PageDocument(NavigationManager* manager, const UrlHandle& url, int32_t view_width,
                            int32_t view_height, int32_t frame_id, bool plugin_content)

@@ -18,7 +18,7 @@
 class DeferredElementCallback;
 class DocumentStateRecord;
 class LayoutWaiter;
-class PageLayoutHost;
+class PageTreeLayout;
 class DomEnv;
 class DomRuntime;
 class FrameNode;
@@ -174,7 +174,7 @@ class PageDocument : public BaseDocument {
   bool IsReflowDelayed() const { return reflow_delayed_ != 0; }
   bool IsImmediateReflowPosted() const { return immediate_reflow_posted_ != 0; }
   bool IsReflowing() const { return reflowing_ != 0; }
-  void SetLayoutHost(PageLayoutHost* host) { layout_host_ = host; }
+  void SetLayoutHost(PageTreeLayout* host) { layout_host_ = host; }
 
   // Layout is held back while style sheets that block it load.
   bool IsLayoutSuspended() const { return layout_suspension_count_ > 0; }
@@ -327,7 +327,7 @@ class PageDocument : public BaseDocument {
   MarkupNode* open_widget_element_ = nullptr;
 
   // Not owned.
-  PageLayoutHost* layout_host_ = nullptr;
+  PageTreeLayout* layout_host_ = nullptr;
   // The page's layout state holds a viewport declaration.
   bool viewport_declared_ = false;
   PageMarkupHost markup_host_{this};

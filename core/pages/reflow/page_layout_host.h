@@ -10,9 +10,9 @@
 
 class MarkupNode;
 
-class PageLayoutHost {
+class PageTreeLayout {
  public:
-  virtual ~PageLayoutHost();
+  virtual ~PageTreeLayout();
   virtual Status ReflowTree(MarkupNode* root, bool reason, bool layout) = 0;
   // Invalidates the blinking text inside the rectangle.
   virtual void InvalidateBlinkingText(MarkupNode* root, int32_t x, int32_t y, int32_t width,

@@ -53,7 +53,7 @@ class SchedulerDouble : public ScriptTaskQueue {
   bool busy = false;
 };
 
-class LayoutHostDouble : public PageLayoutHost {
+class LayoutHostDouble : public PageTreeLayout {
  public:
   Status ReflowTree(MarkupNode*, bool reason, bool) override {
     ++reflows;
