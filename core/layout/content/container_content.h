@@ -227,6 +227,8 @@ class ContainerContent : public BoxContent {
   void StoreLineOverflow(LineItem* line) noexcept;
   void CountLine() noexcept;
   void InsertItem(LayoutItem* item) noexcept;
+  // Where an item goes: after the current item and the floats after it.
+  LayoutItem* InsertionPoint(const LayoutItem* item) const noexcept;
   // The waiting float and the floats after it go below the closed line.
   void MoveWaitingFloat(LayoutContext* context, LineItem* line) noexcept;
   LayoutItem* LastItemWithContent() const noexcept;
