@@ -103,7 +103,7 @@ const char16_t DIGIT = u'7';
 int32_t Side::ReflowChildren(CascadeNode*, LayoutContext* context, MarkupNode*, int32_t) noexcept {
   ContainerContent* c = container;
   for (size_t i = 0; i + 3 <= count; i += 3) {
-    const uint8_t op = ops[i] % 12;
+    const uint8_t op = ops[i] % 15;
     const int32_t v = Value(ops + i + 1);
     int32_t status = CONTENT_DONE;
     switch (op) {
@@ -160,6 +160,31 @@ int32_t Side::ReflowChildren(CascadeNode*, LayoutContext* context, MarkupNode*, 
       case 11:
         c->AddUnbreakableWidth(nullptr, v, ops[i + 1] & 1);
         break;
+      case 12: {
+        if (blocks.size() >= 64) break;
+        blocks.push_back(std::make_unique<Block>());
+        Block* block = blocks.back().get();
+        block->height = ops[i + 1] % 90;
+        block->width = v % 500;
+        block->style.cssFloat = (ops[i] & 0x80) ? CSS_KW_RIGHT : CSS_KW_LEFT;
+        block->style.marginLeft = static_cast<int16_t>(ops[i + 2] % 20);
+        block->style.marginTop = static_cast<int16_t>(ops[i + 2] % 13);
+        if (ops[i + 2] & 0x80) block->style.clear = CSS_KW_BOTH;
+        status = c->BeginFloat(context, nullptr, block);
+        if (status == CONTENT_DONE) c->PlaceFloat(context, nullptr, block);
+        break;
+      }
+      case 13: {
+        static const int16_t CLEAR[] = {CSS_KW_NONE, CSS_KW_LEFT, CSS_KW_RIGHT, CSS_KW_BOTH};
+        status = c->AddClearance(context, nullptr, CLEAR[ops[i + 1] & 3], v % 200);
+        break;
+      }
+      case 14: {
+        if (blocks.size() >= 64) break;
+        blocks.push_back(std::make_unique<Block>());
+        status = c->PlaceOutOfFlowBox(context, blocks.back().get());
+        break;
+      }
     }
     if (status == LAYOUT_RESTART) continue;
     if (status != CONTENT_DONE) return status;
@@ -223,6 +248,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (ListItem* i = content->Items().First(); i; i = i->Next()) {
     const LayoutItem* item = static_cast<LayoutItem*>(i);
     fuzz::Check(item->GetHeight() >= 0);
+    if (item->IsVerticalSpace()) fuzz::Check(item->GetY() >= 0);
     if (item->IsLine()) {
       const LineItem* line = static_cast<const LineItem*>(item);
       fuzz::Check(line->GetUsedWidth() >= 0 && line->GetUsedWidth() <= LINE_MAX_WIDTH);
