@@ -20,12 +20,15 @@ namespace {
 // (or the old page's bottom when that is lower), up to a cap.
 class PageListDouble : public LayoutPageList {
  public:
+  // Room made up front, so pages never allocate under injected failures.
+  PageListDouble() { tops.reserve(256); }
   int32_t GetCurrentPageTop() noexcept override { return tops[current]; }
   int32_t GetCurrentPageBottom() noexcept override { return tops[current] + height; }
   bool CloseCurrentPage(int32_t y) noexcept override {
     if (static_cast<int32_t>(current) + 1 >= cap) return false;
     const int32_t top = fixed ? GetCurrentPageBottom() : std::max(y, GetCurrentPageBottom());
     tops.resize(current + 1);
+    if (tops.size() == tops.capacity()) return false;
     tops.push_back(top);
     ++current;
     ++closed;
@@ -407,6 +410,45 @@ TEST_F(ContainerFloatsTest, RepaginationKeepsTheBreaksThatStillMatch) {
       << "a break that no longer matches is not followed";
   // Once the first element stands before it again, it matches at the end.
   EXPECT_EQ(pages.GetCurrentPageNumber(), 2);
+}
+
+TEST_F(ContainerFloatsTest, PageBreaksWithoutMemoryAbortAndGiveEverythingBack) {
+  Clear();
+  const int32_t before = Used();
+  uint64_t failures = 0;
+  for (uint64_t nth = 1; nth < 300; ++nth) {
+    Reset();
+    PageListDouble pages;
+    side_->pages = &pages;
+    context_ = LayoutContext(nullptr);
+    context_.paged_medium = PAGED_PAGINATE;
+    const int32_t a = Block(50, 60);
+    side_->script = {{Call::BLOCK, a}, {Call::PAGE_BREAK, CSS_KW_LEFT},
+                     {Call::WORD, 30}, {Call::BREAK},
+                     {Call::WORD, 30}, {Call::CLEAR, CSS_KW_NONE, 150}};
+    CoreAllocator::FailNthAllocation(nth);
+    int32_t status = content_->LayoutChildren(nullptr, &context_, nullptr, CONTENT_FROM_START);
+    if (status == CONTENT_DONE) {
+      const int32_t top = pages.GetCurrentPageTop();
+      const int32_t answer = content_->PagedLayout(&context_, 2, 0, top, top + 20);
+      if (answer == LAYOUT_ABORT) status = LAYOUT_ABORT;
+    }
+    if (status == CONTENT_DONE) status = content_->FinishLayout(&context_);
+    const bool hit = CoreAllocator::InjectedFailureHit();
+    CoreAllocator::FailNthAllocation(0);
+    if (!hit) {
+      EXPECT_EQ(status, CONTENT_DONE);
+      Clear();
+      break;
+    }
+    ++failures;
+    EXPECT_TRUE(status == LAYOUT_ABORT || status == CONTENT_STOP) << nth << ": " << status;
+    content_->ClearLayoutState();
+    for (ListItem* i = content_->Items().First(); i; i = i->Next()) EXPECT_TRUE(i->IsLinked());
+    Clear();
+  }
+  EXPECT_GT(failures, 2u);
+  EXPECT_EQ(Used(), before);
 }
 
 }  // namespace

@@ -415,6 +415,29 @@ TEST_F(MarqueeTest, TicksRepaintAndStopWithTheContent) {
   EXPECT_EQ(side_->repaints.size(), 1u);
 }
 
+TEST_F(MarqueeTest, VerticalMarqueeMeasuresItsContentHeightAndMovesDown) {
+  MarqueeContent* m = Make<MarqueeContent>(300);
+  side_->style.width = 100;
+  side_->style.height = 50;
+  side_->style.marqueeStyle = CSS_KW_SCROLL;
+  side_->style.marqueeLoop = -1;
+  side_->style.marqueeDir = 165;
+  side_->style.paddingLeft = 5;
+  side_->script = {{Call::WORD, 40}, {Call::BREAK}, {Call::WORD, 40}};
+  EXPECT_EQ(m->Layout(nullptr, &context_), CONTENT_STOP);
+  Children();
+  EXPECT_TRUE(m->IsVertical());
+  EXPECT_FALSE(m->IsShrinkToFit(false));
+  EXPECT_EQ(m->GetLineWidth(&side_->style), 100) << "105 wide less its padding";
+  EXPECT_EQ(m->GetContentLength(), 24);
+  EXPECT_EQ(m->GetHeight(), 50);
+  side_->marquee.position = 10;
+  RecordingTraversal traversal;
+  m->Traverse(&traversal, nullptr);
+  // Downward: the position less the content length.
+  EXPECT_EQ(traversal.log, (std::vector<std::string>{"line@5,-14", "line@5,-2"}));
+}
+
 TEST_F(MarqueeTest, TraversalShiftsByThePosition) {
   MarqueeContent* m = Marquee(CSS_KW_SCROLL, -1, 10);
   side_->marquee.position = 30;
