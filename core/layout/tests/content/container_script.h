@@ -318,6 +318,10 @@ class ScriptedBoxSide : public ContentBoxSide {
   InputTarget* GetViewInputTarget() noexcept override { return view_input; }
   MarqueeProgress* GetMarqueeProgress() noexcept override { return &marquee; }
   LayoutPageList* GetPageList() noexcept override { return pages; }
+  void TranslateView(int32_t dx, int32_t dy) noexcept override {
+    view_dx += dx;
+    view_dy += dy;
+  }
   void RecordScrollbarSizes(int32_t horizontal, int32_t vertical) noexcept override {
     bar_sizes = {horizontal, vertical};
   }
@@ -402,6 +406,8 @@ class ScriptedBoxSide : public ContentBoxSide {
   std::vector<TraversalRect> repaints;
   std::vector<int32_t> bar_sizes;
   LayoutPageList* pages = nullptr;
+  int32_t view_dx = 0;
+  int32_t view_dy = 0;
   MarqueeProgress marquee;
   ComputedStyle style;
   MarkupNode* element = nullptr;

@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "core/base/memory/core_alloc.h"
 #include "core/base/messages/message_router.h"
 #include "core/base/module/core.h"
 #include "core/doctree/attributes/attr_entry.h"
@@ -304,6 +305,16 @@ TEST_F(ScrollContentTest, BarsWithoutMemoryStopTheLayoutAndTheirChargeComesBack)
   EXPECT_EQ(s->LayoutChildren(nullptr, &context_, nullptr, CONTENT_FROM_START), LAYOUT_ABORT);
   factory_.fail = false;
   Children();
+  EXPECT_EQ(side_->view_dx, 0) << "the view's translation is given back";
+  // A layout that stops inside the children gives it back as well.
+  side_->script = {{Call::WORD, 30}};
+  CoreAllocator::FailNthAllocation(1);
+  const int32_t stopped = s->LayoutChildren(nullptr, &context_, nullptr, CONTENT_FROM_START);
+  CoreAllocator::FailNthAllocation(0);
+  EXPECT_NE(stopped, CONTENT_DONE);
+  s->ClearLayoutState();
+  EXPECT_EQ(side_->view_dx, 0);
+  EXPECT_EQ(side_->view_dy, 0);
   content_.reset();
   parent_.reset();
   EXPECT_EQ(factory_.deleted, 2);
