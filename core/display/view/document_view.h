@@ -450,6 +450,8 @@ class DocumentView : public MessageListener, public BoxPaintView, public Backgro
   // opaque is drawn over, and paints what lies under it.
   void PrepareToDrawOver(const PixelRect& rect);
   bool MeetsPaintArea(const PixelRect& rect) const;
+  // The same for a box rectangle, whose translation is added.
+  void PrepareToDrawOverBox(int64_t x, int64_t y, int64_t width, int64_t height);
   PixelRect Translated(const PixelRect& rect) const;
   // A document rectangle (translation added) in the colour-fill colour.
   void FillWithColorFill(const PixelRect& rect);
