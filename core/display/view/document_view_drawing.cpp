@@ -254,11 +254,11 @@ void DocumentView::DrawBorderEdge(int32_t x, int32_t y, int32_t length, int32_t 
   // The edge grows either way from its line; the band on both sides is
   // flushed.
   if (horizontal) {
-    PrepareToDrawOverBox(int64_t{x} - width, int64_t{y} - width, int64_t{length} + 2 * width,
-                         2 * int64_t{width} + 1);
+    PrepareToDrawOverBox(int64_t{x} - width, int64_t{y} - width,
+                         int64_t{length} + 2 * int64_t{width}, 2 * int64_t{width} + 1);
   } else {
     PrepareToDrawOverBox(int64_t{x} - width, int64_t{y} - width, 2 * int64_t{width} + 1,
-                         int64_t{length} + 2 * width);
+                         int64_t{length} + 2 * int64_t{width});
   }
   const bool invert = color == VIEW_COLOR_INVERT;
   const int64_t X = int64_t{x} + translationX, Y = int64_t{y} + translationY;
