@@ -144,6 +144,14 @@ void RelativeBlockBox::ApplyRelativeOffset(LayoutContext* /*context*/, CascadeNo
 
 int32_t BlockBox::Layout(CascadeNode* node, LayoutContext* context, MarkupNode* resume,
                          int32_t resume_value) noexcept {
+  const int32_t status = LayOutBlock(node, context, resume, resume_value);
+  // A failed pass leaves no record behind; the document lays out again.
+  if (status == LAYOUT_ABORT) DropLayoutRecords();
+  return status;
+}
+
+int32_t BlockBox::LayOutBlock(CascadeNode* node, LayoutContext* context, MarkupNode* resume,
+                              int32_t resume_value) noexcept {
   MarkupNode* element = GetElement();
   BoxContent* content = GetContent();
   LayoutCascade* cascade = LayoutCascade::Current();
