@@ -407,7 +407,8 @@ int32_t LayOutRelative(BlockBox* box, ZOrderEntry* entry, CascadeNode* node, Lay
     if (ZOrderList* list = cascade ? cascade->GetStackingContext(node) : nullptr) {
       list->Insert(entry);
     }
-    if (ContainerContent* container = cascade ? cascade->GetContainer(node) : nullptr) {
+    ContainerContent* container = cascade ? cascade->GetContainer(node) : nullptr;
+    if (container && container->GetReflowState()) {
       const int32_t status = AsLayoutStatus(container->PrepareRelativeChild(context));
       if (status != LAYOUT_CONTINUE) return status;
     }
