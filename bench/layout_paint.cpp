@@ -2,8 +2,8 @@
 // three paragraph blocks with a positioned note in one, and every tenth
 // section a layer of its own) into a counting view: the time per screen at
 // the page's top and at its end, at 240 x 320 and 480 x 640, with the boxes
-// entered per screen and the time per 1,000 of them; and hit tests at
-// points spread over the page.
+// the walk reached (culled or not) and entered per screen and the time per
+// 1,000 reached; and hit tests at points spread over the page.
 #include <benchmark/benchmark.h>
 
 #include <map>
@@ -137,9 +137,12 @@ class CountingPaint : public PaintTraversal {
   bool EnterBox(CascadeNode* parent, CascadeNode** child, LayoutBox* box,
                 TraversalScratch* scratch) noexcept override {
     const bool entered = PaintTraversal::EnterBox(parent, child, box, scratch);
+    ++visited;
     if (entered) ++boxes;
     return entered;
   }
+  // Every box the walk reaches, culled or not, and those it enters.
+  int64_t visited = 0;
   int64_t boxes = 0;
 };
 
@@ -178,6 +181,7 @@ void BM_PaintScreen(benchmark::State& state) {
     view.visible_width = width;
     view.visible_height = height;
     int64_t boxes = 0;
+    int64_t visited = 0;
     for (auto _ : state) {
       CountingPaint paint(nullptr, &view, &document,
                           TraversalRect{0, top, width - 1, top + height - 1}, nullptr, 0, 0xFFFFFF,
@@ -187,11 +191,13 @@ void BM_PaintScreen(benchmark::State& state) {
         return;
       }
       boxes = paint.boxes;
+      visited = paint.visited;
     }
     state.counters["page_boxes"] = static_cast<double>(page.Boxes());
     state.counters["boxes_entered"] = static_cast<double>(boxes);
-    state.counters["time_per_1000_boxes"] = benchmark::Counter(
-        static_cast<double>(boxes) / 1000.0,
+    state.counters["boxes_visited"] = static_cast<double>(visited);
+    state.counters["time_per_1000_visited"] = benchmark::Counter(
+        static_cast<double>(visited) / 1000.0,
         benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
   });
 }
