@@ -3,8 +3,8 @@
 // positions, backgrounds, overflow clips, opacity), walked by the visitors:
 // a plain walk enters every box exactly once other than on its way to a
 // layer; the box a point hits contains
-// the point; a paint of any rectangle, with layers granted or refused,
-// leaves the translation where it was and ends every clip and layer it
+// the point; every box's border box is where its offsets put it; a paint of any rectangle, with
+// layers granted or refused, leaves the translation where it was and ends every clip and layer it
 // began, and never more.
 #include <cstdint>
 #include <map>
@@ -23,6 +23,7 @@
 #include "core/layout/paint/paint_traversal.h"
 #include "core/layout/paint/testing/counting_paint_view.h"
 #include "core/layout/paint/testing/null_paint_document.h"
+#include "core/layout/traversal/element_rect_traversal.h"
 #include "core/layout/traversal/point_hit_traversal.h"
 #include "core/style/computed/computed_style.h"
 #include "core/style/computed/css_keyword_values.h"
@@ -211,6 +212,23 @@ void Run(const uint8_t* data, size_t size) {
     DocumentOrigin(tree, index, &left, &top);
     fuzz::Check(x >= left && x < left + found->GetWidth());
     fuzz::Check(y >= top && y < top + found->GetHeight());
+  }
+
+  // The border box of every box, wherever the walk reaches it from.
+  for (size_t b = 0; b < tree.boxes.size(); ++b) {
+    CountingPaintView view;
+    ElementRectTraversal rect_walk(nullptr, &view, tree.elements[b], ELEMENT_RECT_BORDER);
+    fuzz::Check(rect_walk.TraverseDocument(root, nullptr, false) == 0);
+    fuzz::Check(view.translation_x == 0 && view.translation_y == 0);
+    TraversalRect found;
+    const bool has_area = tree.boxes[b]->GetWidth() > 0 && tree.boxes[b]->GetHeight() > 0;
+    fuzz::Check(rect_walk.GetResult(&found) == has_area);
+    if (!has_area) continue;
+    int32_t left = 0, top = 0;
+    DocumentOrigin(tree, static_cast<int>(b), &left, &top);
+    fuzz::Check(found.left == left && found.top == top);
+    fuzz::Check(found.right == left + tree.boxes[b]->GetWidth() - 1);
+    fuzz::Check(found.bottom == top + tree.boxes[b]->GetHeight() - 1);
   }
 
   NullPaintDocument document;
