@@ -2,10 +2,10 @@
 // without layers of their own at z levels -2 to 2, sizes, negative
 // positions, backgrounds, overflow clips, opacity), walked by the visitors:
 // a plain walk enters every box exactly once other than on its way to a
-// layer; the box a point hits contains
-// the point; every box's border box is where its offsets put it; a paint of any rectangle, with
-// layers granted or refused, leaves the translation where it was and ends every clip and layer it
-// began, and never more.
+// layer; the box a point hits contains the point; every box's border box is
+// where its offsets put it; a paint of any rectangle, with layers granted or
+// refused, leaves the translation where it was and ends every clip and
+// layer it began, and never more.
 #include <cstdint>
 #include <map>
 #include <new>
