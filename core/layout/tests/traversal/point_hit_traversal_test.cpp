@@ -177,3 +177,32 @@ TEST_F(WidgetHitTest, InsideAWidgetOnlyBordersBackgroundsAndHandlersTakeTheHit) 
 
 }  // namespace
 }  // namespace layout_test
+
+namespace layout_test {
+namespace {
+
+class HiddenHitTest : public TraversalFixture {};
+
+TEST_F(HiddenHitTest, HiddenTextOfAVisibleLinkIsHitAndOtherHiddenBoxesAreNot) {
+  LayoutBox* root = Child<RelativeStackingBlockBox>(nullptr, "root", 0, 0, 300, 400);
+  LayoutBox* link = Child<BlockBox>(root, "link", 0, 0, 100, 100);
+  link->GetElement()->SetType(HTML_ELEMENT_A);
+  LayoutBox* hidden = Child<BlockBox>(link, "hidden", 0, 0, 50, 50);
+  StyleOf(hidden).visibility = CSS_KW_HIDDEN;
+  StyleOf(hidden).backgroundColor = 0x000001;
+  LayoutBox* alone = Child<BlockBox>(root, "alone", 0, 200, 50, 50);
+  StyleOf(alone).visibility = CSS_KW_HIDDEN;
+  StyleOf(alone).backgroundColor = 0x000001;
+  auto name_at = [&](int32_t x, int32_t y) {
+    LayoutNode* found = HitTestAtPoint(root->GetElement(), x, y, nullptr);
+    auto name = names.find(static_cast<LayoutBox*>(found));
+    return name == names.end() ? std::string("none") : name->second;
+  };
+  EXPECT_EQ(name_at(10, 10), "hidden");
+  EXPECT_EQ(name_at(10, 210), "root");
+  StyleOf(link).visibility = CSS_KW_HIDDEN;
+  EXPECT_EQ(name_at(10, 10), "root");
+}
+
+}  // namespace
+}  // namespace layout_test
