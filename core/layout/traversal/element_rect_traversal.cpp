@@ -88,7 +88,7 @@ bool ElementRectTraversal::EnterBox(CascadeNode* parent, CascadeNode** child, La
         int64_t{width} - NonNegative(style->borderRightWidth) - NonNegative(style->paddingRight),
         int64_t{height} - NonNegative(style->borderBottomWidth) -
             NonNegative(style->paddingBottom));
-  } else if (mode == ELEMENT_RECT_PAINTED) {
+  } else if (mode == ELEMENT_RECT_EXTENT) {
     BoxRect visual;
     GetVisualRect(box, &visual);
     Add(visual.x, visual.y, int64_t{visual.x} + visual.width, int64_t{visual.y} + visual.height);

@@ -9,11 +9,10 @@
 
 #include <cstdint>
 
+// The modes are the tree's: ELEMENT_RECT_CONTENT, ELEMENT_RECT_BORDER and
+// ELEMENT_RECT_EXTENT.
+#include "core/doctree/lookups/element_bounds.h"
 #include "core/layout/traversal/rect_traversal.h"
-
-inline constexpr int32_t ELEMENT_RECT_CONTENT = 0;
-inline constexpr int32_t ELEMENT_RECT_BORDER = 1;
-inline constexpr int32_t ELEMENT_RECT_PAINTED = 2;
 
 class ElementRectTraversal : public ViewRectTraversal {
  public:

@@ -61,7 +61,7 @@ TEST_F(ElementRectTest, ABlockGivesItsContentBorderOrPaintedRectangle) {
       {"a", ELEMENT_RECT_BORDER, "0,10 299,59"},
       {"a", ELEMENT_RECT_CONTENT, "5,15 294,54"},
       // The positioned child above the block is part of what it paints.
-      {"a", ELEMENT_RECT_PAINTED, "0,-20 299,59"},
+      {"a", ELEMENT_RECT_EXTENT, "0,-20 299,59"},
       {"p", ELEMENT_RECT_BORDER, "5,-20 24,-1"},
       {"inner", ELEMENT_RECT_BORDER, "41,102 45,106"},  // inside a layer
       {"b", ELEMENT_RECT_BORDER, "0,150 299,249"},
@@ -86,6 +86,43 @@ TEST_F(ElementRectTest, AnElementWithoutABoxHasNoRectangle) {
   EXPECT_EQ(walk.TraverseDocument(root->GetElement(), nullptr, false), 0);
   TraversalRect r;
   EXPECT_FALSE(walk.GetResult(&r));
+}
+
+}  // namespace
+}  // namespace layout_test
+
+#include "core/layout/traversal/element_box_walk_traversal.h"
+
+namespace layout_test {
+namespace {
+
+std::string Text(const LayoutRect& r) {
+  return Format("%d,%d %d,%d", r.left, r.top, r.right, r.bottom);
+}
+
+TEST_F(ElementRectTest, TheTreesBoxWalksAreAnsweredByTheBoxWalk) {
+  BoxOffsetWalk offset(nullptr, inner);
+  ASSERT_EQ(TraverseElementBoxes(nullptr, &offset, root->GetElement()), STATUS_OK);
+  ASSERT_TRUE(offset.IsFound());
+  EXPECT_EQ(Text(offset.Rect()), "41,102 46,107");  // right and bottom exclusive
+
+  struct Case {
+    LayoutBox* box;
+    int32_t mode;
+    const char* rect;
+  } cases[] = {
+      {a, ELEMENT_RECT_BORDER, "0,10 300,60"},
+      {a, ELEMENT_RECT_CONTENT, "5,15 295,55"},
+      {a, ELEMENT_RECT_EXTENT, "0,-20 300,60"},
+      {b, ELEMENT_RECT_BORDER, "0,150 300,250"},
+  };
+  for (const Case& c : cases) {
+    ElementRectWalk walk(nullptr, c.box->GetElement(), c.mode);
+    ASSERT_EQ(TraverseElementBoxes(nullptr, &walk, root->GetElement()), STATUS_OK);
+    ASSERT_TRUE(walk.IsFound());
+    EXPECT_EQ(Text(walk.Rect()), c.rect) << c.mode;
+    EXPECT_TRUE(walk.IsShown());
+  }
 }
 
 }  // namespace
