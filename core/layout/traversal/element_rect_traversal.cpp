@@ -12,6 +12,7 @@
 #include "core/layout/boxes/layout_cascade.h"
 #include "core/layout/lines/line_item.h"
 #include "core/layout/paint/box_paint_view.h"
+#include "core/layout/text/text_word.h"
 #include "core/style/computed/computed_style.h"
 #include "core/style/computed/css_keyword_values.h"
 
@@ -155,6 +156,16 @@ bool ElementRectTraversal::EnterLine(CascadeNode* node, LineItem* line, MarkupNo
 
 void ElementRectTraversal::VisitWord(const TraversalWordVisit& word) noexcept {
   if (done || !word.node || word.node->Element() != element) return;
+  if (word.word) {
+    const int32_t first = word.word->start;
+    const int32_t end = first + word.word->length;
+    if (charEnd >= 0 && first >= charEnd) {
+      // Past the range: no later word can count.
+      if (started) Finish();
+      return;
+    }
+    if (end <= charStart) return;
+  }
   const ComputedStyle* style = StyleAt(word.node);
   if (style) style->ApplyFontToView(view);
   started = 1;

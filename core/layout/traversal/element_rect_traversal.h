@@ -41,6 +41,9 @@ class ElementRectTraversal : public ViewRectTraversal {
   int32_t started = 0;
   int32_t done = 0;
   int32_t ignoreDescendants = 0;
+  // The characters of a text element whose words count; -1 for its end.
+  int32_t charStart = 0;
+  int32_t charEnd = -1;
   int32_t resultLeft = 0x7FFFFFFF;
   int32_t resultTop = 0x7FFFFFFF;
   int32_t resultRight = INT32_MIN;

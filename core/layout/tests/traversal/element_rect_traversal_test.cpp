@@ -127,3 +127,56 @@ TEST_F(ElementRectTest, TheTreesBoxWalksAreAnsweredByTheBoxWalk) {
 
 }  // namespace
 }  // namespace layout_test
+
+#include "core/layout/text/text_word.h"
+
+namespace layout_test {
+namespace {
+
+TEST_F(ElementRectTest, ACharacterRangeOfATextCountsTheWordsItOverlaps) {
+  MarkupNode* text = Element(HTML_ELEMENT_SPAN);
+  CascadeNode* node = Node(text);
+  ComputedStyle& style = styles_.emplace_back();
+  style.Reset(nullptr, nullptr, false);
+  cascade.styles[text] = &style;
+  view_.fixed.ascent = 10;
+  view_.fixed.descent = 4;
+  TextWord words[3];
+  words[0].start = 0;
+  words[0].length = 3;
+  words[1].start = 4;
+  words[1].length = 5;
+  words[2].start = 10;
+  words[2].length = 2;
+  struct Case {
+    int32_t start, end;
+    const char* rect;
+  } cases[] = {
+      {0, -1, "0,10 114,23"},  // all three, each with its space
+      {4, 9, "40,10 74,23"},   // the second
+      {2, 5, "0,10 74,23"},    // the end of the first and the start of the second
+      {12, -1, "none"},        // past the last word
+  };
+  for (const Case& c : cases) {
+    ElementRectTraversal walk(nullptr, &view_, text, ELEMENT_RECT_BORDER);
+    walk.charStart = c.start;
+    walk.charEnd = c.end;
+    for (int i = 0; i < 3; ++i) {
+      TraversalWordVisit visit;
+      visit.node = node;
+      visit.word = &words[i];
+      visit.x = 40 * i;
+      visit.width = 30;
+      visit.space_width = 5;
+      visit.baseline = 20;
+      walk.VisitWord(visit);
+    }
+    TraversalRect r;
+    const std::string got =
+        walk.GetResult(&r) ? Format("%d,%d %d,%d", r.left, r.top, r.right, r.bottom) : "none";
+    EXPECT_EQ(got, c.rect) << c.start << " " << c.end;
+  }
+}
+
+}  // namespace
+}  // namespace layout_test
