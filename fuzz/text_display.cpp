@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "core/display/view/document_view.h"
-#include "core/display/view/font_cache.h"
 #include "core/graphics/raster/bitmap_painter.h"
 #include "core/graphics/testing/test_pixel_routines.h"
 #include "core/port/core_font.h"
+#include "core/style/fonts/font_cache.h"
 #include "fuzz/fuzz_support.h"
 
 namespace {
@@ -51,7 +51,7 @@ class BoxFontCache : public FontCache {
   ~BoxFontCache() override {
     for (BoxFont* font : fonts) delete font;
   }
-  CoreFont* GetFont(const FontSpec& request, int32_t percent, ViewPageDocument*) override {
+  CoreFont* GetFont(const FontSpec& request, int32_t percent, FontDocument*) override {
     const int64_t size = int64_t{request.size} * percent / 100;
     fonts.push_back(new BoxFont(size > 400 ? 400 : size < -400 ? -400 : int32_t(size)));
     return fonts.back();

@@ -7,6 +7,7 @@
 #include <wince/window.h>
 #include <zlib.h>
 
+#include <chrono>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -65,7 +66,9 @@
 #include "platforms/winmob/port/language_file.h"
 #include "platforms/winmob/port/port_environment.h"
 #include "platforms/winmob/port/port_objects_module.h"
+#include "platforms/winmob/port/win_network.h"
 #include "platforms/winmob/port/win_pref_registry.h"
+#include "testing/nginx_peer.h"
 
 namespace {
 
@@ -513,9 +516,10 @@ TEST_F(CoreCompositionTest, AStoredMessageIsShownAsAPageOfItsParts) {
   EXPECT_EQ(message.GetIntAttribute(URL_INT_LOAD_STATE), URL_LOAD_STATE_LOADED);
 }
 
-std::string Gzip(const std::string& data) {
+// window_bits 31 writes gzip, 15 zlib's deflate and -15 the raw stream.
+std::string Gzip(const std::string& data, int window_bits = 31) {
   z_stream stream{};
-  EXPECT_EQ(deflateInit2(&stream, 9, Z_DEFLATED, 31, 8, Z_DEFAULT_STRATEGY), Z_OK);
+  EXPECT_EQ(deflateInit2(&stream, 9, Z_DEFLATED, window_bits, 8, Z_DEFAULT_STRATEGY), Z_OK);
   std::string out(deflateBound(&stream, data.size()), '\0');
   stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
   stream.avail_in = static_cast<uInt>(data.size());
@@ -645,6 +649,78 @@ TEST_F(CoreCompositionTest, ReadersUndoTheContentCodingThenDecodeTheCharset) {
   EXPECT_STREQ(wml_charset.CStr(), "utf-16");
   EXPECT_EQ(CONTENT_WML, wml.GetIntAttribute(URL_INT_CONTENT_CODE));
   EXPECT_FALSE(g_core.LowMemory()->CyclePending());
+}
+
+// Pages from a real server through the composition's own loaders: a decoding
+// reader undoes every content coding the answer names, a raw reader hands
+// out the bytes as sent.
+TEST_F(CoreCompositionTest, CodedPagesFromAServerReachADecodingReaderDecoded) {
+  std::string page = "<html><body>";
+  for (int i = 0; i < 400; ++i)
+    page += "<p>paragraph " + std::to_string(i) + " of a coded page</p>";
+  page += "</body></html>";
+  nimbo_testing::NginxPeer nginx;
+  nimbo_testing::NginxPeer::Options options;
+  options.files["gzip.html"] = page;
+  options.files["zlib.html"] = Gzip(page, 15);
+  options.files["raw.html"] = Gzip(page, -15);
+  options.files["twice.html"] = Gzip(Gzip(page));
+  // The server compresses gzip.html itself.
+  options.server_directives =
+      "location = /gzip.html { gzip on; gzip_types text/html; gzip_min_length 0; }\n"
+      "location = /zlib.html { add_header Content-Encoding deflate; }\n"
+      "location = /raw.html { add_header Content-Encoding deflate; }\n"
+      "location = /twice.html { add_header Content-Encoding \"x-gzip, gzip\"; }\n";
+  ASSERT_TRUE(nginx.Start(options)) << nginx.Error();
+  PutLanguageFile();
+  // As the core thread does before its modules start; the network module
+  // takes the window down with them.
+  ASSERT_EQ(CreateNetworkWindow(), STATUS_OK);
+  ASSERT_EQ(Start(), STATUS_OK);
+  UrlFacade* facade = UrlModule::Current()->Facade();
+  MessageRouter router;
+  for (const char* name : {"gzip.html", "zlib.html", "raw.html", "twice.html"}) {
+    SCOPED_TRACE(name);
+    const std::string address = "http://127.0.0.1:" + std::to_string(nginx.Port()) + "/" + name;
+    UrlHandle url;
+    ASSERT_EQ(facade->GetUrlNarrow(&url, address.c_str()), STATUS_OK);
+    int started = 0;
+    ASSERT_EQ(url.StartLoad(&router, UrlHandle(), &started), STATUS_OK);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (url.GetIntAttribute(URL_INT_LOAD_STATE) == URL_LOAD_STATE_LOADING &&
+           std::chrono::steady_clock::now() < deadline) {
+      wince::MsgWaitForMultipleObjects(0, nullptr, wince::FALSE, 10, wince::QS_ALLINPUT);
+      RunDue();
+    }
+    ASSERT_EQ(url.GetIntAttribute(URL_INT_LOAD_STATE), URL_LOAD_STATE_LOADED);
+    const std::vector<nimbo_testing::NginxPeer::Request> requests = nginx.Requests(1);
+    ASSERT_FALSE(requests.empty());
+    EXPECT_EQ(requests.back().status, 200);
+
+    Own<UrlReader> raw;
+    ASSERT_EQ(url.GetReader(nullptr, false, true, false, nullptr, CONTENT_UNDETERMINED, 0, &raw),
+              STATUS_OK);
+    ASSERT_TRUE(raw);
+    std::string sent;
+    for (;;) {
+      bool more = false;
+      const size_t n = raw->FetchMore(&more);
+      sent.append(reinterpret_cast<const char*>(raw->Data()), n);
+      raw->Discard(n);
+      if (n == 0) break;
+    }
+    EXPECT_NE(sent, page) << "the server sent the page coded";
+    if (std::string(name) == "zlib.html") EXPECT_EQ(sent, Gzip(page, 15));
+    if (std::string(name) == "raw.html") EXPECT_EQ(sent, Gzip(page, -15));
+    if (std::string(name) == "twice.html") EXPECT_EQ(sent, Gzip(Gzip(page)));
+
+    Own<UrlReader> decoding;
+    ASSERT_EQ(url.GetReader(nullptr, false, false, true, nullptr, CONTENT_HTML, 0, &decoding),
+              STATUS_OK);
+    ASSERT_TRUE(decoding);
+    const std::u16string text = DrainText(decoding.get());
+    EXPECT_TRUE(text == std::u16string(page.begin(), page.end())) << text.size() << " units";
+  }
 }
 
 TEST_F(CoreCompositionTest, AnErrorPageReadsBackThroughADecodingReaderInTheLanguageOfTheFile) {

@@ -11,6 +11,7 @@
 #include "core/port/pixel_rect.h"
 #include "core/port/rect_list.h"
 
+class CompositorRoot;
 struct PixelBuffer;
 
 // Fills rect of target, within its clip, with the colour (the pixel
@@ -20,16 +21,22 @@ void FillPixelBufferRect(PixelBuffer* target, const PixelRect& rect, uint32_t co
 class CompositorView {
  public:
   CompositorView() = default;
-  // A view owns its children: they go with it, told first that they have
-  // no parent any more.
+  // A view owns its children: they go with it, the deepest first so that no
+  // destructor recurses, each told first that it has no parent any more. A
+  // view still in a tree leaves it.
   virtual ~CompositorView() {
+    CompositorView* cur = this;
     while (firstChild) {
-      CompositorView* child = firstChild;
-      firstChild = child->nextSibling;
-      child->parent = nullptr;
-      child->nextSibling = nullptr;
-      delete child;
+      while (cur->firstChild) cur = cur->firstChild;
+      CompositorView* owner = cur->parent;
+      owner->firstChild = cur->nextSibling;
+      cur->parent = nullptr;
+      cur->nextSibling = nullptr;
+      cur->root = nullptr;
+      delete cur;
+      cur = owner;
     }
+    if (parent) RemoveChild(parent, this, false);
   }
   CompositorView(const CompositorView&) = delete;
   CompositorView& operator=(const CompositorView&) = delete;
@@ -65,14 +72,43 @@ class CompositorView {
   virtual bool OnWheel(int32_t, bool) { return false; }
 
   // The tree operations; the platform port builds them.
+  // Makes the view the root of a tree of the given size.
+  static void MakeRoot(CompositorRoot* view, int32_t width, int32_t height);
+  // After the sibling, or at the bottom when after is null.
   static void AddChild(CompositorView* parent, CompositorView* child, CompositorView* after);
   static void RemoveChild(CompositorView* parent, CompositorView* child, bool keep_capture);
-  static void Detach(CompositorView* parent, CompositorView* child) { RemoveChild(parent, child, false); }
-  static void Scroll(CompositorView* view, const PixelRect& rect, int32_t dx, int32_t dy, bool with_children);
+  static void Detach(CompositorView* parent, CompositorView* child) {
+    RemoveChild(parent, child, false);
+  }
+  static constexpr int32_t RESTACK_TOP = 2;
+  static constexpr int32_t RESTACK_BOTTOM = 3;
+  static void Restack(CompositorView* view, int32_t how);
+  static void SetRect(CompositorView* view, const PixelRect& rect, bool invalidate);
+  static void SetVisible(CompositorView* view, bool visible);
+  static void SetLayered(CompositorView* view, bool layered);
+  // The view and every ancestor visible; a null view counts as shown.
+  static bool IsShown(const CompositorView* view);
+  // Adds the view's root offset; answers the topmost ancestor.
+  static CompositorView* LocalToRoot(const CompositorView* view, int32_t* x, int32_t* y);
+  static void RootToLocal(const CompositorView* view, int32_t* x, int32_t* y);
+  static void OffsetChildren(CompositorView* view, int32_t dx, int32_t dy);
+  static void MarkRegionDirty(CompositorView* view, bool with_descendants);
+  static void LockUpdates(CompositorView* view, bool lock);
+  // rect in the view's coordinates.
+  static void Invalidate(CompositorView* view, const PixelRect& rect, bool with_children,
+                         bool only_with_region = false);
+  static void RequestPaint(CompositorView* view);
+  // 0 when memory runs out, else 1.
+  static int32_t ComputeVisibleRegion(CompositorView* view, bool subtract_children);
+  // Paints the view's pending work (with clear_pending, its subtree's too)
+  // into the root's back buffer and reports the changed areas to the root.
+  static void PaintNow(CompositorView* view, bool clear_pending);
+  static void Scroll(CompositorView* view, const PixelRect& rect, int32_t dx, int32_t dy,
+                     bool with_children);
 
-  PixelRect rect;         // relative to the parent's origin
-  PixelRect dirtyBounds;  // everything invalidated since the last paint
-  RectList dirtyList;     // at most 5, inside dirtyBounds, view coordinates
+  PixelRect rect;           // relative to the parent's origin
+  PixelRect dirtyBounds;    // everything invalidated since the last paint
+  RectList dirtyList;       // at most 5, inside dirtyBounds, view coordinates
   RectList visibleRegion;   // root coordinates
   RectList pendingUpdates;  // root coordinates
   bool visible = true;

@@ -43,6 +43,8 @@ class RectList {
     }
   }
 
+  void Set(int32_t index, const PixelRect& rect) { items_[index] = rect; }
+
   void RemoveAt(int32_t index) {
     std::memmove(items_ + index, items_ + index + 1, sizeof(PixelRect) * (count_ - index - 1));
     --count_;

@@ -85,9 +85,24 @@ void XmlDtdGrowArray(void*** items, int32_t count, int32_t* capacity, int32_t ex
   *capacity = grown;
 }
 
+namespace {
+
+// Declared names often differ in a digit or two ("e12", "e21"), which the
+// markup's own name hash (h * 3 + c) maps onto a few hundred values: the
+// tables' chains grew long. FNV-1a spreads them; no order depends on it.
+uint32_t HashDtdName(const XmlDtdName& name) noexcept {
+  uint32_t hash = 2166136261u;
+  for (int32_t i = 0; name.text && i < name.length; ++i) {
+    hash ^= name.text[i];
+    hash *= 16777619u;
+  }
+  return hash;
+}
+
+}  // namespace
+
 uint32_t XmlDtdNameHashFunctions::Hash(const void* key) const {
-  const XmlDtdName* name = static_cast<const XmlDtdName*>(key);
-  return HashXmlName(name->text, name->length);
+  return HashDtdName(*static_cast<const XmlDtdName*>(key));
 }
 
 bool XmlDtdNameHashFunctions::KeysEqual(const void* first, const void* second) const {
@@ -96,8 +111,9 @@ bool XmlDtdNameHashFunctions::KeysEqual(const void* first, const void* second) c
 
 uint32_t XmlDtdNamePairHashFunctions::Hash(const void* key) const {
   const XmlDtdNamePair* pair = static_cast<const XmlDtdNamePair*>(key);
-  return HashXmlName(pair->element.text, pair->element.length) ^
-         HashXmlName(pair->attribute.text, pair->attribute.length);
+  // Rotated so that a pair of equal names does not hash to 0.
+  const uint32_t attribute = HashDtdName(pair->attribute);
+  return HashDtdName(pair->element) ^ (attribute << 13 | attribute >> 19);
 }
 
 bool XmlDtdNamePairHashFunctions::KeysEqual(const void* first, const void* second) const {
@@ -118,6 +134,7 @@ void XmlAttributeDecl::SetNames(const uni_char* element, int32_t element_length,
                                 int32_t attribute_length) {
   SetCountedName(&key_.element, element, element_length);
   SetCountedName(&key_.attribute, attribute, attribute_length);
+  element_hash_ = HashDtdName(key_.element);
 }
 
 void XmlAttributeDecl::SetDefaultValue(const uni_char* text, int32_t length) {
@@ -220,14 +237,13 @@ void XmlDtd::AddElementDecl(Own<XmlElementDecl> decl) {
   if (element_table_.Contains(&decl->Key())) return;
   XmlElementDecl* element = decl.get();
   AddFirstWins(&elements_, &element_table_, std::move(decl), element->Key());
-  int32_t waiting = 0;
-  for (int32_t i = 0; i < pending_attributes_.Count(); ++i) {
-    if (SameName(pending_attributes_.Get(i)->Key().element, element->Key())) ++waiting;
-  }
-  if (waiting == 0) return;
-  element->attributes_.Reserve(waiting);
+  // The hash first: a subset declaring its attribute lists before its
+  // elements compares every element with every pending declaration.
+  const uint32_t hash = HashDtdName(element->Key());
   for (int32_t i = 0; i < pending_attributes_.Count();) {
-    if (SameName(pending_attributes_.Get(i)->Key().element, element->Key())) {
+    const XmlAttributeDecl* pending = pending_attributes_.Get(i);
+    if (pending->ElementHash() == hash && SameName(pending->Key().element, element->Key())) {
+      element->attributes_.Reserve(1);
       element->attributes_.Append(pending_attributes_.TakeSwappingLast(i));
     } else {
       ++i;

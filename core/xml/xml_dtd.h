@@ -130,6 +130,8 @@ class XmlAttributeDecl {
   const XmlDtdNamePair& Key() const noexcept { return key_; }
   const uni_char* ElementName() const noexcept { return key_.element.text; }
   int32_t ElementNameLength() const noexcept { return key_.element.length; }
+  // Of the element's name, kept to tell pending declarations apart quickly.
+  uint32_t ElementHash() const noexcept { return element_hash_; }
   const uni_char* Name() const noexcept { return key_.attribute.text; }
   int32_t NameLength() const noexcept { return key_.attribute.length; }
   // Null when there is none.
@@ -145,6 +147,7 @@ class XmlAttributeDecl {
  private:
   uint32_t bits_ = TYPE_NOT_SET;
   XmlDtdNamePair key_;
+  uint32_t element_hash_ = 0;
   uni_char* default_value_ = nullptr;
   int32_t default_length_ = 0;
   uni_char** values_ = nullptr;

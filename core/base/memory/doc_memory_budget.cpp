@@ -7,6 +7,9 @@
 CachedDocumentPolicy::~CachedDocumentPolicy() = default;
 ImagePurgeHook::~ImagePurgeHook() = default;
 
+Status CachedDocumentPolicy::AddCachedDocument(BaseDocument*) { return STATUS_OK; }
+void CachedDocumentPolicy::RemoveCachedDocument(BaseDocument*) {}
+
 Own<DocMemoryBudget> DocMemoryBudget::CreateOrRaise() {
   Own<DocMemoryBudget> budget = MakeOwn<DocMemoryBudget>();
   if (!budget) RaiseNoMemory();
@@ -63,6 +66,18 @@ void DocMemoryBudget::Enforce() {
 }
 
 int DocMemoryBudget::FreeCachedDocuments(uint32_t bytes) { return policy_ ? policy_->FreeCachedDocuments(bytes) : 0; }
+
+Status DocMemoryBudget::AddCachedDocument(BaseDocument* document) {
+  return policy_ ? policy_->AddCachedDocument(document) : STATUS_OK;
+}
+
+void DocMemoryBudget::RemoveCachedDocument(BaseDocument* document) {
+  if (policy_) policy_->RemoveCachedDocument(document);
+}
+
+void DocMemoryBudget::CheckScriptMemory() {
+  if (policy_) policy_->CheckScriptMemory();
+}
 
 void DocMemoryBudget::FreeForLowMemory() {
   (void)FreeCachedDocuments(0xFFFFFFFFu);

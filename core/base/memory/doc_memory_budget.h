@@ -9,8 +9,10 @@
 #include <cstdint>
 
 #include "core/base/memory/own.h"
+#include "core/base/status/status.h"
 #include "core/base/strings/uni_char.h"
 
+class BaseDocument;
 class MemoryPool;
 
 class CachedDocumentPolicy {
@@ -23,6 +25,11 @@ class CachedDocumentPolicy {
   // Told once the budget has stored the limit; the policy may store another
   // with StoreImageCacheLimit (0 when no images are to be cached).
   virtual void SetImageCacheLimit(int32_t bytes) = 0;
+  // Documents kept in history but not shown, oldest first; the lists do not
+  // own them. Adding a listed document moves it to the end.
+  virtual Status AddCachedDocument(BaseDocument* document);
+  virtual void RemoveCachedDocument(BaseDocument* document);
+  virtual void CheckScriptMemory() {}
 };
 
 class ImagePurgeHook {
@@ -68,6 +75,10 @@ class DocMemoryBudget {
   // 1 when at least one cached document dropped its content; 0 without a
   // policy.
   int FreeCachedDocuments(uint32_t bytes);
+  // Without a policy nothing is listed.
+  Status AddCachedDocument(BaseDocument* document);
+  void RemoveCachedDocument(BaseDocument* document);
+  void CheckScriptMemory();
   // Bookkeeping of the policy's free passes.
   int32_t FreeCallCounter() const { return free_call_counter_; }
   void SetFreeCallCounter(int32_t count) { free_call_counter_ = count; }

@@ -46,6 +46,10 @@ class CountingPainter : public PortPainter {
   }
   void FillRect(const PixelRect& rect) override {
     ++fills;
+    PixelRect clip, shown;
+    inner_->GetClip(&clip);
+    PixelRect::Intersection(&shown, rect, clip);
+    filled_area += int64_t{shown.width} * shown.height;
     inner_->FillRect(rect);
   }
   void DrawEllipse(const PixelRect& rect, int32_t pen) override { inner_->DrawEllipse(rect, pen); }
@@ -86,6 +90,8 @@ class CountingPainter : public PortPainter {
   uint32_t GetColor() override { return inner_->GetColor(); }
 
   int64_t set_colors = 0, fills = 0, outlines = 0, inversions = 0, lines = 0;
+  // Pixels the fills reached inside the clip.
+  int64_t filled_area = 0;
   int32_t last_pen = 0, clip_depth = 0;
   bool fail_clips = false;
 
@@ -135,6 +141,13 @@ class RecordingDeferral : public BackgroundDeferral {
     return STATUS_OK;
   }
   void PopClip() override { --depth; }
+  // Nothing waits: the view draws at once, as without a queue.
+  bool HasPending() const override { return false; }
+  void AddColorBackground(MarkupNode*, uint32_t, const PixelRect&) override {}
+  void AddImageBackground(MarkupNode*, const ImageHandle&, const PixelRect&, int32_t, int32_t,
+                          ImageListener*, int32_t, int32_t) override {}
+  void Cover(const PixelRect&, bool) override {}
+  void FlushElement(MarkupNode*) override {}
 
   int64_t flushes = 0;
   int64_t flushes_under = 0;

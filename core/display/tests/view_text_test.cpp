@@ -8,8 +8,8 @@
 #include "core/base/memory/core_alloc.h"
 #include "core/base/testing/alloc_failure_sweep.h"
 #include "core/display/tests/view_paint_fixture.h"
-#include "core/display/view/font_cache.h"
 #include "core/port/core_font.h"
+#include "core/style/fonts/font_cache.h"
 #include "core/style/fonts/font_face_registry.h"
 #include "core/style/testing/fixed_font_manager.h"
 
@@ -53,7 +53,7 @@ class BoxFontCache : public FontCache {
   struct Request {
     int32_t size, percent, face, weight, italic;
   };
-  CoreFont* GetFont(const FontSpec& request, int32_t percent, ViewPageDocument*) override {
+  CoreFont* GetFont(const FontSpec& request, int32_t percent, FontDocument*) override {
     requests.push_back({request.size, percent, request.face, request.weight, request.italic});
     if (fail) return nullptr;
     fonts.push_back(std::make_unique<BoxFont>(request.size * percent / 100));

@@ -17,6 +17,8 @@ ViewColorFill::~ViewColorFill() = default;
 BackgroundDeferral::~BackgroundDeferral() = default;
 ViewTextDrawing::~ViewTextDrawing() = default;
 
+DocumentView::DocumentView() { deferredPaint.Init(this); }
+
 DocumentView::~DocumentView() {
   StopUpdateDelay();
   ReleaseCurrentFont();

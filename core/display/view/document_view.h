@@ -12,6 +12,8 @@
 #include "core/base/messages/message_listener.h"
 #include "core/base/status/status.h"
 #include "core/base/strings/uni_char.h"
+#include "core/display/deferred/background_piece_painter.h"
+#include "core/display/deferred/deferred_paint_state.h"
 #include "core/display/view/rect_accumulator.h"
 #include "core/layout/paint/box_paint_view.h"
 #include "core/port/font_request.h"
@@ -96,9 +98,9 @@ void GetBevelColors(uint32_t color, uint32_t* shadow, uint32_t* highlight);
 // The colour's luminance as a grey.
 uint32_t GetGrayColor(uint32_t color);
 
-class DocumentView : public MessageListener, public BoxPaintView {
+class DocumentView : public MessageListener, public BoxPaintView, public BackgroundPiecePainter {
  public:
-  DocumentView() = default;
+  DocumentView();
   ~DocumentView() override;
   DocumentView(const DocumentView&) = delete;
   DocumentView& operator=(const DocumentView&) = delete;
@@ -139,7 +141,8 @@ class DocumentView : public MessageListener, public BoxPaintView {
     static_cast<const DocumentView*>(this)->GetViewPosition(x, y);
   }
 
-  // Objects above the view; each stays its owner's.
+  // Objects above the view; each stays its owner's. The view queues its
+  // backgrounds in its own deferred paint state unless given another.
   void SetNavigationManager(ViewNavigationManager* manager) { navigationManager = manager; }
   void SetBackgroundDeferral(BackgroundDeferral* deferral) { backgroundDeferral = deferral; }
   void SetTextDrawing(ViewTextDrawing* drawing) { textDrawing = drawing; }
@@ -318,6 +321,21 @@ class DocumentView : public MessageListener, public BoxPaintView {
   // what it paints hides what lies under it.
   bool IsDeferrableImage(const ImageHandle& image, ImageListener* listener) const;
 
+  // Deferred backgrounds, for the traversal; rectangles in box coordinates
+  // (the translation is added), ignored outside the paint area. Before
+  // anything is drawn that lets what lies under it show:
+  void FlushBackgroundsUnder(const PixelRect& rect);
+  // Content over the rectangle: opaque takes it out of the queued
+  // backgrounds, otherwise they are cut so that a flush under it paints
+  // exactly what lies under it.
+  void CoverBackgrounds(const PixelRect& rect, bool opaque);
+  // An opaque background colour, queued.
+  void DrawBackgroundColor(MarkupNode* element, uint32_t color, const PixelRect& rect);
+  // Paints one piece (document units, translation added) of a queued
+  // background.
+  void PaintBackgroundPiece(const PixelRect& piece, const BackgroundRecord& record) override;
+  DeferredPaintState* GetDeferredPaintState() { return &deferredPaint; }
+
   // Box painting. The border sides of the request that are solid and
   // opaque are left out of the colour fill.
   int32_t FillBackground(const BackgroundPaintRequest& request, const PixelRect& rect,
@@ -333,6 +351,7 @@ class DocumentView : public MessageListener, public BoxPaintView {
   void EndLayer() override;
   int32_t BeginBlurLayer(const PixelRect& rect, int32_t radius) override;
   void EndBlurLayer() override;
+  // The element's painting ended (document_view_images.cpp).
   void FlushElementBackgrounds(MarkupNode* element) override;
   void RegisterFixedArea(const PixelRect& rect) override;
   // Kept, in document units, for the scrolling code to register.
@@ -434,7 +453,12 @@ class DocumentView : public MessageListener, public BoxPaintView {
   void ReleaseCurrentFont();
   // Paints queued backgrounds under a document rectangle (translation
   // added) before something is drawn over it at once.
-  void FlushBackgroundsUnder(const PixelRect& rect);
+  void FlushTranslatedUnder(const PixelRect& rect);
+  // Cuts the queue at a rectangle (translation added) that something not
+  // opaque is drawn over, and paints what lies under it.
+  void PrepareToDrawOver(const PixelRect& rect);
+  bool MeetsPaintArea(const PixelRect& rect) const;
+  PixelRect Translated(const PixelRect& rect) const;
   // A document rectangle (translation added) in the colour-fill colour.
   void FillWithColorFill(const PixelRect& rect);
   void FillTranslated(int64_t x, int64_t y, int64_t width, int64_t height, bool invert);
@@ -486,7 +510,10 @@ class DocumentView : public MessageListener, public BoxPaintView {
 
   // Clips begun while an earlier one had failed; their ends do nothing.
   int32_t failedClips = 0;
-  BackgroundDeferral* backgroundDeferral = nullptr;
+  DeferredPaintState deferredPaint;
+  BackgroundDeferral* backgroundDeferral = &deferredPaint;
+  // Backgrounds wait only while a paint runs: nothing else flushes them.
+  int32_t deferring = 0;
   ViewTextDrawing* textDrawing = nullptr;
   FontCache* fontCache = nullptr;
   FontFaceRegistry* faceRegistry = nullptr;

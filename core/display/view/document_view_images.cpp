@@ -183,8 +183,9 @@ Status DocumentView::DrawImagePart(const ImageHandle& image, const PixelRect& so
     return STATUS_OK;
   }
   if (image.IsColorFill()) {
-    FillWithColorFill(PixelRect{Clamp(int64_t{dest.x} + translationX),
-                                Clamp(int64_t{dest.y} + translationY), dest.width, dest.height});
+    const PixelRect r = Translated(dest);
+    PrepareToDrawOver(r);
+    FillWithColorFill(r);
     return STATUS_OK;
   }
   ImageHandle held = image;
@@ -209,6 +210,14 @@ Status DocumentView::DrawImagePart(const ImageHandle& image, const PixelRect& so
     width -= int64_t{dest.width} * cut / source.width;
   }
   if (from.width > 0 && from.height > 0 && width > 0 && height > 0) {
+    // What the bitmap covers hides the queued backgrounds there, unless
+    // some of its pixels let them through.
+    const PixelRect drawn{Clamp(x), Clamp(y), Clamp(width), Clamp(height)};
+    if (backgroundDeferral && backgroundDeferral->HasPending() && MeetsPaintArea(drawn)) {
+      const bool opaque = !bitmap->HasAlpha() && !bitmap->IsTransparent();
+      backgroundDeferral->Cover(drawn, !opaque);
+      if (!opaque) backgroundDeferral->FlushUnder(drawn);
+    }
     PixelRect screen;
     ScaleRectToScreen(&screen, Clamp(x), Clamp(y), Clamp(width), Clamp(height));
     (void)DrawBitmap(bitmap, from, screen, true);
@@ -230,8 +239,69 @@ bool DocumentView::IsDeferrableImage(const ImageHandle& image, ImageListener*) c
   return image.IsColorFill() || (!image.IsEmpty() && !image.IsTransparent());
 }
 
+PixelRect DocumentView::Translated(const PixelRect& rect) const {
+  return PixelRect{Clamp(int64_t{rect.x} + translationX), Clamp(int64_t{rect.y} + translationY),
+                   rect.width, rect.height};
+}
+
+bool DocumentView::MeetsPaintArea(const PixelRect& rect) const {
+  return PixelRect::OverlapsNonEmpty(rect, paintArea);
+}
+
+void DocumentView::FlushTranslatedUnder(const PixelRect& rect) {
+  if (backgroundDeferral && backgroundDeferral->HasPending() && MeetsPaintArea(rect)) {
+    backgroundDeferral->FlushUnder(rect);
+  }
+}
+
+void DocumentView::PrepareToDrawOver(const PixelRect& rect) {
+  if (!backgroundDeferral || !backgroundDeferral->HasPending() || !MeetsPaintArea(rect)) return;
+  backgroundDeferral->Cover(rect, true);
+  backgroundDeferral->FlushUnder(rect);
+}
+
 void DocumentView::FlushBackgroundsUnder(const PixelRect& rect) {
-  if (backgroundDeferral) backgroundDeferral->FlushUnder(rect);
+  FlushTranslatedUnder(Translated(rect));
+}
+
+void DocumentView::CoverBackgrounds(const PixelRect& rect, bool opaque) {
+  const PixelRect r = Translated(rect);
+  if (!backgroundDeferral || !backgroundDeferral->HasPending() || !MeetsPaintArea(r)) return;
+  backgroundDeferral->Cover(r, !opaque);
+}
+
+void DocumentView::FlushElementBackgrounds(MarkupNode* element) {
+  if (backgroundDeferral && backgroundDeferral->HasPending()) {
+    backgroundDeferral->FlushElement(element);
+  }
+}
+
+void DocumentView::DrawBackgroundColor(MarkupNode* element, uint32_t color, const PixelRect& rect) {
+  if (!painter || rect.IsEmpty()) return;
+  SetBackgroundColor(color);
+  const PixelRect r = Translated(rect);
+  if (!deferring || !backgroundDeferral) {
+    ClearRect(rect);
+    return;
+  }
+  if (!MeetsPaintArea(r)) return;
+  const uint32_t used =
+      noBackgroundSet ? (settings ? settings->GetBackgroundColor() : 0x00FFFFFFu) : backgroundColor;
+  backgroundDeferral->AddColorBackground(element, used, r);
+}
+
+void DocumentView::PaintBackgroundPiece(const PixelRect& piece, const BackgroundRecord& record) {
+  if (!painter) return;
+  if (record.isImage) {
+    const ViewPoint offset{Clamp(int64_t{record.originX} + piece.x - record.rectangle.x),
+                           Clamp(int64_t{record.originY} + piece.y - record.rectangle.y)};
+    (void)DrawImageTiled(record.image, piece, offset, record.listener, record.scaleX, record.scaleY,
+                         false);
+    return;
+  }
+  SetPainterColor(record.color);
+  painter->FillRect(MapTranslated(piece.x, piece.y, piece.width, piece.height));
+  RestorePainterColor();
 }
 
 int32_t DocumentView::FillBackground(const BackgroundPaintRequest& request, const PixelRect& rect,
@@ -239,7 +309,12 @@ int32_t DocumentView::FillBackground(const BackgroundPaintRequest& request, cons
   if (!painter || rect.IsEmpty()) return 0;
   // The solid sides paint over their strips, so the fill leaves them out.
   int64_t left = rect.x, top = rect.y, right = rect.Right(), bottom = rect.Bottom();
+  bool all_opaque = true;
   if (const BorderRecord* b = request.borders) {
+    const BorderRecordSide* sides[4] = {&b->left, &b->top, &b->right, &b->bottom};
+    for (const BorderRecordSide* side : sides) {
+      if (side->IsDrawn() && !IsSolidOpaque(*side)) all_opaque = false;
+    }
     if (b->left.IsDrawn() && IsSolidOpaque(b->left)) left += std::max<int32_t>(b->left.width, 0);
     if (b->top.IsDrawn() && IsSolidOpaque(b->top)) top += std::max<int32_t>(b->top.width, 0);
     if (b->right.IsDrawn() && IsSolidOpaque(b->right)) {
@@ -251,8 +326,13 @@ int32_t DocumentView::FillBackground(const BackgroundPaintRequest& request, cons
   }
   if (left >= right || top >= bottom) return 0;
   const PixelRect area{Clamp(left), Clamp(top), Clamp(right - left), Clamp(bottom - top)};
-  FlushBackgroundsUnder(PixelRect{Clamp(int64_t{area.x} + translationX),
-                                  Clamp(int64_t{area.y} + translationY), area.width, area.height});
+  if (all_opaque) {
+    // The box hides whatever older backgrounds lie under it.
+    CoverBackgrounds(rect, true);
+    DrawBackgroundColor(request.element, static_cast<uint32_t>(color), area);
+    return 0;
+  }
+  PrepareToDrawOver(Translated(area));
   SetBackgroundColor(static_cast<uint32_t>(color));
   ClearRect(area);
   return 0;
@@ -260,13 +340,22 @@ int32_t DocumentView::FillBackground(const BackgroundPaintRequest& request, cons
 
 int32_t DocumentView::DrawBorderSide(const BorderSideDraw& side) {
   if (!painter) return 0;
+  // Either way the side grows from its line, so the strip is taken on both
+  // sides of it; flushing a little more than is drawn costs only saving.
+  const int64_t w = std::max<int32_t>(side.width, 0);
+  const PixelRect strip = side.horizontal
+                              ? PixelRect{side.x, Clamp(int64_t{side.y} - w),
+                                          std::max<int32_t>(side.length, 0), Clamp(2 * w + 1)}
+                              : PixelRect{Clamp(int64_t{side.x} - w), side.y, Clamp(2 * w + 1),
+                                          std::max<int32_t>(side.length, 0)};
+  PrepareToDrawOver(Translated(strip));
   DrawBorderEdge(side.x, side.y, side.length, side.width, side.style,
                  static_cast<uint32_t>(side.color), side.horizontal, side.leading,
                  side.start_neighbour, side.end_neighbour);
   return 0;
 }
 
-int32_t DocumentView::DrawBackgroundImage(MarkupNode*, const PixelRect& area,
+int32_t DocumentView::DrawBackgroundImage(MarkupNode* element, const PixelRect& area,
                                           const ImageHandle& image, const PixelRect& clip,
                                           int32_t offset_x, int32_t offset_y, int32_t,
                                           int32_t scale_x, int32_t scale_y) {
@@ -277,8 +366,18 @@ int32_t DocumentView::DrawBackgroundImage(MarkupNode*, const PixelRect& area,
   // The tiling origin stays where it was for the whole area.
   const ViewPoint offset{Clamp(int64_t{offset_x} + cut.x - area.x),
                          Clamp(int64_t{offset_y} + cut.y - area.y)};
-  FlushBackgroundsUnder(PixelRect{Clamp(int64_t{cut.x} + translationX),
-                                  Clamp(int64_t{cut.y} + translationY), cut.width, cut.height});
+  const PixelRect r = Translated(cut);
+  // An opaque image at its own size waits like a colour: it hides the
+  // older backgrounds under it, and may itself be hidden.
+  if (deferring && backgroundDeferral && scale_x == 100 && scale_y == 100 &&
+      IsDeferrableImage(image, nullptr)) {
+    if (!MeetsPaintArea(r)) return 0;
+    CoverBackgrounds(cut, true);
+    backgroundDeferral->AddImageBackground(element, image, r, offset.x, offset.y, nullptr, scale_x,
+                                           scale_y);
+    return 0;
+  }
+  PrepareToDrawOver(r);
   return DrawImageTiled(image, cut, offset, nullptr, scale_x, scale_y, true).Value();
 }
 

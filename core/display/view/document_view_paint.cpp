@@ -89,9 +89,11 @@ Status DocumentView::Paint(const PixelRect& rect, PortPainter* paint_painter) {
   Status status = backgroundDeferral ? backgroundDeferral->AllocateRecords() : STATUS_OK;
   if (status == STATUS_OK) {
     const int64_t left = int64_t{paintArea.x} - viewX, top = int64_t{paintArea.y} - viewY;
+    deferring = 1;
     status = document->Display(Clamp(left), Clamp(top), Clamp(left + paintArea.width - 1),
                                Clamp(top + paintArea.height - 1), this);
     if (backgroundDeferral) backgroundDeferral->FlushAll();
+    deferring = 0;
   }
   if (status == STATUS_NO_MEMORY) {
     fill_background();

@@ -1,6 +1,7 @@
 // The document view's fonts and text: the font request made into a font
 // through the font cache, metrics and widths in document units, the display
 // conversion of runs, small capitals and text drawn with font fallback.
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 
@@ -13,11 +14,11 @@
 #include "core/base/unicode/uni_case.h"
 #include "core/base/unicode/uni_char_class.h"
 #include "core/display/view/document_view.h"
-#include "core/display/view/font_cache.h"
 #include "core/display/view/view_hosts.h"
 #include "core/graphics/raster/port_painter.h"
 #include "core/layout/text/font_run_cursor.h"
 #include "core/port/core_font.h"
+#include "core/style/fonts/font_cache.h"
 
 namespace {
 
@@ -58,8 +59,6 @@ int32_t FontTextWidth(CoreFont* font, const uni_char* text, int32_t length, Port
 }
 
 }  // namespace
-
-FontCache::~FontCache() = default;
 
 DisplayTextBuffer::~DisplayTextBuffer() { CoreFree(owned_); }
 
@@ -365,6 +364,10 @@ void DocumentView::DrawString(int32_t x, int32_t y, const uni_char* text, int32_
   const int32_t size = fontSpec.size;
   if (unscaled) SetFontSize(ScaleToScreen(size));
   if (EnsureFont(false) == STATUS_OK && fontSpec.size != 0) {
+    if (backgroundDeferral && backgroundDeferral->HasPending()) {
+      PrepareToDrawOver(Translated(
+          PixelRect{x, y, GetStringWidth(text, length), std::max(GetFontHeight(), int32_t{1})}));
+    }
     DrawAtScreenPoint(MapPoint(ViewPoint{x, y}), text, length, ScaleToScreen(letterSpacing));
   }
   if (unscaled) {
@@ -432,6 +435,12 @@ void DocumentView::DrawTextRun(int32_t x, int32_t y, const uni_char* text, int32
                                int32_t flags) {
   if (!painter) return;
   (void)EnsureFont(false);
+  // Measured before the run is converted: measuring converts through the
+  // same scratch buffer.
+  if (backgroundDeferral && backgroundDeferral->HasPending() && length > 0) {
+    PrepareToDrawOver(Translated(PixelRect{x, y, GetTextRunWidth(text, length, flags),
+                                           std::max(GetFontHeight(), int32_t{1})}));
+  }
   DisplayTextBuffer buffer;
   int32_t n = length;
   const uni_char* converted = ConvertTextForDisplay(text, &buffer, &n, flags);

@@ -26,12 +26,6 @@ int32_t DocumentView::BeginBlurLayer(const PixelRect& /*rect*/, int32_t /*radius
 
 void DocumentView::EndBlurLayer() {}
 
-// The queue keeps no element with its backgrounds, so the whole queue is
-// painted: early is always in order, late would paint over the element.
-void DocumentView::FlushElementBackgrounds(MarkupNode* /*element*/) {
-  if (backgroundDeferral) backgroundDeferral->FlushAll();
-}
-
 void DocumentView::RegisterFixedArea(const PixelRect& rect) {
   PixelRect screen;
   ScaleRectToScreen(&screen, Clamp(int64_t{rect.x} + translationX - viewX),

@@ -10,6 +10,7 @@
 
 #include "core/base/status/status.h"
 #include "core/port/pixel_rect.h"
+#include "core/style/fonts/font_cache.h"
 
 // The window type of a window that shows no normal pages.
 inline constexpr int32_t VIEW_WINDOW_TYPE_SPECIAL = 10;
@@ -18,10 +19,11 @@ inline constexpr int32_t VIEW_LOAD_STATE_SHOWN = 6;
 
 class DocumentView;
 
-// The document a navigation manager shows, as the view paints it.
-class ViewPageDocument {
+// The document a navigation manager shows, as the view paints it; its fonts
+// are asked for in its name.
+class ViewPageDocument : public FontDocument {
  public:
-  virtual ~ViewPageDocument();
+  ~ViewPageDocument() override;
   // Paints the part within inclusive edges relative to the view position;
   // -2 when memory runs out.
   [[nodiscard]] virtual Status Display(int32_t left, int32_t top, int32_t right, int32_t bottom,

@@ -6,6 +6,7 @@
 #include "core/doctree/attributes/attr_value_object.h"
 #include "core/doctree/attributes/attr_values.h"
 #include "core/doctree/document/markup_module.h"
+#include "core/doctree/loads/inline_load_record.h"
 #include "core/url/resource/url_handle.h"
 #include "core/xml/xml_ns_registry.h"
 

@@ -371,4 +371,3 @@ Status TextPieceList::Append(const uni_char* text, int32_t length, bool copy) no
   return STATUS_OK;
 }
 
-InlineLoadRecord::~InlineLoadRecord() = default;

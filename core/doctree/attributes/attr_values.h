@@ -194,17 +194,3 @@ class TextPieceList : public ListHead {
   Status Append(const uni_char* text, int32_t length, bool copy) noexcept;
 };
 
-// The inline load of an element, as its slot (kind 12) sees it: a list item
-// of its URL's record with a link to the element. The images code fills the
-// rest.
-class InlineLoadRecord : public ListItem {
- public:
-  InlineLoadRecord() noexcept = default;
-  ~InlineLoadRecord() override;
-
-  MarkupNode* Element() const noexcept { return element_; }
-  void SetElement(MarkupNode* element) noexcept { element_ = element; }
-
- private:
-  MarkupNode* element_ = nullptr;
-};

@@ -25,7 +25,6 @@ ScriptElementCounts::~ScriptElementCounts() = default;
 XmlDocumentParser::~XmlDocumentParser() = default;
 XmlDocumentParserMaker::~XmlDocumentParserMaker() = default;
 Utf16Source::~Utf16Source() = default;
-PageLayoutState::~PageLayoutState() = default;
 
 namespace {
 

@@ -14,6 +14,7 @@
 #include "core/base/status/status.h"
 #include "core/base/strings/uni_char.h"
 #include "core/doctree/document/meta_elements.h"
+#include "core/doctree/layout/page_layout_state.h"
 
 class CascadeNode;
 class DomEnv;
@@ -147,48 +148,3 @@ class Utf16Source {
   virtual int32_t Read(uni_char* out, int32_t max) = 0;
 };
 
-// The page layout state of the document, as the document calls it; layout
-// above implements it.
-class PageLayoutState {
- public:
-  virtual ~PageLayoutState();
-  // The page document laid out; null while none is attached.
-  virtual LayoutPageDocument* GetLayoutDocument() { return nullptr; }
-  // 1, raised to 2 once right-to-left or bidi-override content is met; a
-  // layout context starts its bidi mode from it.
-  virtual int32_t GetBidiLevel() { return 1; }
-  // An incremental layout step while the document is parsed.
-  virtual void Reflow() = 0;
-  // The cascade chain computed again from the node on, with a new layout
-  // context; STATUS_NO_MEMORY.
-  virtual Status RecomputeCascade(CascadeNode* from) = 0;
-  // The box's width hint for positioned content, from a cascade node with
-  // the initial style.
-  virtual int32_t GetPositionedWidthHint(LayoutNode* box, CascadeNode* initial) = 0;
-  // Before each parse: a step asked to run again starts incremental layout;
-  // a failure is the parse's.
-  virtual Status EndIncrementalStep() = 0;
-  // The content where the parse stands lays itself out; STATUS_NO_MEMORY.
-  virtual Status IncrementalStep(CascadeLayoutHost* context) = 0;
-  // After a pass: the cascade chain lets go of what the parse has left.
-  virtual void FinishCascadeAfterPass(CascadeLayoutHost* context) = 0;
-  // The view's resume translation follows the parse.
-  virtual void RefreshResumeOffset() = 0;
-  // An incremental step asked for another: the parse goes on in
-  // incremental layout.
-  virtual bool WantsIncrementalLayout() = 0;
-  // Before a parse step outside incremental layout: the view's paint state
-  // is reset and its translation moved by the pass offset.
-  virtual void PrepareViewForStep() = 0;
-  // The parse has ended: the view's translation is reset and moved by the
-  // resume offset.
-  virtual void MoveViewToResumeOffset() = 0;
-  // A viewport meta element's content: the layout's viewport settings.
-  virtual void SetViewportMeta(std::u16string_view content) = 0;
-  // The document is laid out as a handheld document.
-  virtual void SetHandheldDocument(bool handheld) = 0;
-  // The elements boxes listed during layout: processed (their boxes told
-  // that their content changed), or with discard only dropped.
-  virtual void ProcessElementReferences() = 0;
-  virtual void DropElementReferences() = 0;
-};

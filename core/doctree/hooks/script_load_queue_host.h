@@ -77,6 +77,11 @@ class ScriptTaskQueue {
   virtual Status Unblock(ScriptTask* task, int32_t reason) = 0;
   // The thread ends as cancelled; its listeners are signalled.
   virtual Status Cancel(ScriptTask* task) = 0;
+  // A thread runs now, or threads wait to run.
+  virtual bool IsRunning() const { return false; }
+  virtual bool HasWaitingTasks() const { return false; }
+  // Busy beyond its queue (a thread blocked on a load or a timer).
+  virtual bool IsBusy() const { return false; }
 };
 
 // The document's script environment.

@@ -400,7 +400,10 @@ class LayoutStateDouble : public PageLayoutState {
   void SetViewportMeta(std::u16string_view content) override { viewport = content; }
   void MoveViewToResumeOffset() override { services += 'M'; }
   void SetHandheldDocument(bool handheld) override { services += handheld ? 'H' : 'h'; }
-  void ProcessElementReferences() override { services += 'P'; }
+  int32_t ProcessElementReferences() override {
+    services += 'P';
+    return 0;
+  }
   void DropElementReferences() override { services += 'D'; }
   // W asked for incremental layout, V the view prepared for a step, M moved
   // to the resume offset, H handheld, P listed elements processed, D

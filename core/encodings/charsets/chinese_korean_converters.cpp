@@ -1,6 +1,7 @@
 #include "core/encodings/charsets/chinese_korean_converters.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "core/base/memory/core_alloc.h"
@@ -140,10 +141,18 @@ int32_t DoubleByteTableDecoder::Index(unsigned lead, unsigned trail) const {
   // The unified Hangul layout: 178 cells a row up to lead 0xC6, then the
   // 94 of the KS C 5601 rows.
   if (lead <= 0xC6) {
-    int32_t column = InRange(trail, 0x41, 0x5A)   ? static_cast<int32_t>(trail) - 0x41
-                     : InRange(trail, 0x61, 0x7A) ? static_cast<int32_t>(trail) - 0x47
-                     : InRange(trail, 0x81, 0xFE) ? static_cast<int32_t>(trail) - 0x4D
-                                                  : -1;
+    // The column of each trail byte in a 178-cell row, -1 for none.
+    static constexpr auto COLUMNS = [] {
+      std::array<int16_t, 256> columns{};
+      for (int trail = 0; trail < 256; ++trail) {
+        columns[trail] = static_cast<int16_t>(InRange(trail, 0x41, 0x5A)   ? trail - 0x41
+                                              : InRange(trail, 0x61, 0x7A) ? trail - 0x47
+                                              : InRange(trail, 0x81, 0xFE) ? trail - 0x4D
+                                                                           : -1);
+      }
+      return columns;
+    }();
+    const int32_t column = COLUMNS[trail & 0xFF];
     return column < 0 ? -1 : static_cast<int32_t>((lead - 0x81) * 178) + column;
   }
   if (!InRange(trail, 0xA1, 0xFE)) return -1;
@@ -155,7 +164,37 @@ int DoubleByteTableDecoder::Convert(const void* source, int source_bytes, void* 
   const auto* in = static_cast<const unsigned char*>(source);
   UnitSink sink(destination, capacity);
   int i = 0;
+  // Kept in locals: the sink's byte writes could alias the members.
+  const unsigned lead_first = layout_.lead_first;
+  const unsigned lead_last = layout_.lead_last;
+  const unsigned trail_first0 = layout_.trail_first[0];
+  const unsigned trail_last0 = layout_.trail_last[0];
+  const unsigned trail_first1 = layout_.trail_first[1];
+  const unsigned trail_last1 = layout_.trail_last[1];
   while (i < source_bytes && !sink.Full()) {
+    if (!lead_) {
+      // ASCII and whole pairs; the rest byte by byte.
+      while (i + 1 < source_bytes && !sink.Full()) {
+        const unsigned lead = in[i];
+        if (lead < 0x80) {
+          sink.Put(static_cast<uni_char>(lead));
+          ++i;
+          continue;
+        }
+        const unsigned trail = in[i + 1];
+        if (!InRange(lead, lead_first, lead_last) ||
+            !(InRange(trail, trail_first0, trail_last0) || InRange(trail, trail_first1, trail_last1))) {
+          break;
+        }
+        const int32_t index = DoubleByteTableDecoder::Index(lead, trail);
+        if (index < 0) break;
+        const uni_char value = table_.Lookup(static_cast<uint32_t>(index));
+        if (value == REPLACEMENT) break;
+        sink.Put(value);
+        i += 2;
+      }
+      if (i >= source_bytes || sink.Full()) break;
+    }
     const unsigned char byte = in[i];
     if (lead_) {
       const unsigned lead = lead_;

@@ -121,6 +121,24 @@ int EucJpDecoder::Convert(const void* source, int source_bytes, void* destinatio
   int i = 0;
   auto bad = [&] { charsets::PutBad(sink, &error_count_); };
   while (i < source_bytes && !sink.Full()) {
+    if (first_ == 0) {
+      // ASCII and whole JIS X 0208 pairs; the rest byte by byte.
+      while (i + 1 < source_bytes && !sink.Full()) {
+        const unsigned lead = in[i];
+        if (lead < 0x80) {
+          sink.Put(static_cast<uni_char>(lead));
+          ++i;
+          continue;
+        }
+        const unsigned trail = in[i + 1];
+        if (!InRange(lead, 0xA1, 0xFE) || !InRange(trail, 0xA1, 0xFE)) break;
+        const uni_char value = jis0208_.Lookup((lead - 0xA1) * CELLS + (trail - 0xA1));
+        if (value == REPLACEMENT) break;
+        sink.Put(value);
+        i += 2;
+      }
+      if (i >= source_bytes || sink.Full()) break;
+    }
     const unsigned char byte = in[i];
     if (first_ == 0) {
       // 0x7F is ASCII's DEL, as in every ASCII-based charset.
@@ -217,6 +235,25 @@ int Iso2022JpDecoder::Convert(const void* source, int source_bytes, void* destin
     state_ = ESCAPE;
   };
   while ((replay_count_ > 0 || i < source_bytes) && !sink.Full()) {
+    // Runs of ASCII and of whole pairs; escapes and the rest byte by byte.
+    if (replay_count_ == 0 && state_ == ASCII) {
+      while (i < source_bytes && !sink.Full() && in[i] != ESC) sink.Put(in[i++]);
+      if (i >= source_bytes || sink.Full()) break;
+    } else if (replay_count_ == 0 && state_ == LEAD) {
+      const CharsetTable& table = set_ == SET_0212 ? jis0212_ : jis0208_;
+      while (i + 1 < source_bytes && !sink.Full()) {
+        const unsigned lead = in[i];
+        const unsigned trail = in[i + 1];
+        if (!InRange(lead, 0x21, 0x7C) || !InRange(trail, 0x21, 0x7E)) break;
+        const uint32_t index = (lead - 0x21u) * CELLS + (trail - 0x21u);
+        if (index >= table.Units()) break;
+        const uni_char value = table.At(index);
+        if (value == REPLACEMENT) break;
+        sink.Put(value);
+        i += 2;
+      }
+      if (i >= source_bytes || sink.Full()) break;
+    }
     unsigned char byte;
     if (replay_count_ > 0) {
       byte = replay_[0];

@@ -79,30 +79,62 @@ int Latin1Encoder::Convert(const void* source, int source_bytes, void* destinati
   return written;
 }
 
-namespace {
-
-// Converts whole units of one byte order; an odd last byte stays.
-int ConvertUtf16(bool big_endian, const void* source, int source_bytes, void* destination, int capacity,
-                 int* consumed) {
+int Utf16OrderDecoder::Convert(const void* source, int source_bytes, void* destination, int capacity,
+                               int* consumed) {
   const auto* in = static_cast<const unsigned char*>(source);
   auto* out = static_cast<unsigned char*>(destination);
-  int bytes = destination ? capacity : 0;
-  if (bytes > source_bytes) bytes = source_bytes;
-  bytes &= ~1;
-  const int high = big_endian ? 0 : 1;
-  for (int i = 0; i < bytes; i += 2) PutUnit(out + i, static_cast<uni_char>(in[i + high] << 8 | in[i + 1 - high]));
-  *consumed = bytes;
-  return bytes;
+  const int room = destination && capacity > 0 ? capacity / 2 : 0;
+  const int units = source_bytes > 0 ? source_bytes / 2 : 0;
+  const int high = big_endian_ ? 0 : 1;
+  const auto unit_at = [&](int i) { return static_cast<uni_char>(in[2 * i + high] << 8 | in[2 * i + 1 - high]); };
+  const auto is_low = [](uni_char unit) { return unit >= 0xDC00 && unit <= 0xDFFF; };
+  int i = 0;
+  int written = 0;
+  while (written < room) {
+    if (held_) {
+      if (i >= units) break;
+      // The pair's high half goes out alone when room allows no more.
+      if (is_low(unit_at(i))) {
+        PutUnit(out + 2 * written++, held_);
+        expect_low_ = true;
+      } else {
+        PutUnit(out + 2 * written++, REPLACEMENT);
+        ++error_count_;
+      }
+      held_ = 0;
+      continue;
+    }
+    if (i >= units) break;
+    const uni_char unit = unit_at(i++);
+    if (is_low(unit)) {
+      if (!expect_low_) ++error_count_;
+      PutUnit(out + 2 * written++, expect_low_ ? unit : REPLACEMENT);
+      expect_low_ = false;
+      continue;
+    }
+    expect_low_ = false;
+    if (unit >= 0xD800 && unit <= 0xDBFF) {
+      held_ = unit;
+      continue;
+    }
+    PutUnit(out + 2 * written++, unit);
+  }
+  // An odd last byte stays unconsumed.
+  *consumed = 2 * i;
+  return 2 * written;
 }
 
-}  // namespace
-
-int Utf16BeDecoder::Convert(const void* source, int source_bytes, void* destination, int capacity, int* consumed) {
-  return ConvertUtf16(true, source, source_bytes, destination, capacity, consumed);
+void Utf16OrderDecoder::Reset() {
+  CharsetDecoder::Reset();
+  held_ = 0;
+  expect_low_ = false;
 }
 
-int Utf16LeDecoder::Convert(const void* source, int source_bytes, void* destination, int capacity, int* consumed) {
-  return ConvertUtf16(false, source, source_bytes, destination, capacity, consumed);
+bool Utf16OrderDecoder::DropCutSequence() {
+  const bool held = held_ != 0;
+  held_ = 0;
+  expect_low_ = false;
+  return held;
 }
 
 void Utf16Decoder::Reset() {
@@ -139,10 +171,14 @@ int Utf16Decoder::Convert(const void* source, int source_bytes, void* destinatio
     if (!chosen_) return -1;
   }
   int used = 0;
+  const int32_t errors_before = chosen_->ErrorCount();
   int written = chosen_->Convert(in + skipped, source_bytes - skipped, destination, capacity, &used);
+  error_count_ += chosen_->ErrorCount() - errors_before;
   *consumed = used + skipped;
   return written;
 }
+
+bool Utf16Decoder::DropCutSequence() { return chosen_ && chosen_->DropCutSequence(); }
 
 void Utf32OrderDecoder::Reset() {
   CharsetDecoder::Reset();

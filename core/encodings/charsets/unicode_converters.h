@@ -35,18 +35,35 @@ class Latin1Encoder : public CharsetEncoder {
   int limit_;
 };
 
-class Utf16BeDecoder : public CharsetDecoder {
+// UTF-16 of one byte order. A lone surrogate becomes U+FFFD; a high
+// surrogate that ends the bytes is held until its partner comes.
+class Utf16OrderDecoder : public CharsetDecoder {
  public:
   int Convert(const void* source, int source_bytes, void* destination, int capacity, int* consumed) override;
+  void Reset() override;
   const char* SourceCharset() const override { return "utf-16"; }
   const char* TargetCharset() const override { return "utf-16"; }
+  // Public so that the decoder choosing the order can forward its end.
+  bool DropCutSequence() override;
+
+ protected:
+  explicit Utf16OrderDecoder(bool big_endian) noexcept : big_endian_(big_endian) {}
+
+ private:
+  bool big_endian_;
+  // A high surrogate held back, or one written whose low must follow.
+  uni_char held_ = 0;
+  bool expect_low_ = false;
 };
 
-class Utf16LeDecoder : public CharsetDecoder {
+class Utf16BeDecoder : public Utf16OrderDecoder {
  public:
-  int Convert(const void* source, int source_bytes, void* destination, int capacity, int* consumed) override;
-  const char* SourceCharset() const override { return "utf-16"; }
-  const char* TargetCharset() const override { return "utf-16"; }
+  Utf16BeDecoder() noexcept : Utf16OrderDecoder(true) {}
+};
+
+class Utf16LeDecoder : public Utf16OrderDecoder {
+ public:
+  Utf16LeDecoder() noexcept : Utf16OrderDecoder(false) {}
 };
 
 // Chooses the byte order from a mark or the first bytes of each text.
@@ -57,8 +74,11 @@ class Utf16Decoder : public CharsetDecoder {
   const char* TargetCharset() const override { return "utf-16"; }
   void Reset() override;
 
+ protected:
+  bool DropCutSequence() override;
+
  private:
-  Own<CharsetDecoder> chosen_;
+  Own<Utf16OrderDecoder> chosen_;
 };
 
 // UTF-32 of one byte order.

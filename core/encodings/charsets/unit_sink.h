@@ -52,6 +52,6 @@ inline uni_char ReadUnit(const void* source, int index) noexcept {
   return unit;
 }
 
-inline bool InRange(unsigned value, unsigned low, unsigned high) noexcept { return value >= low && value <= high; }
+constexpr bool InRange(unsigned value, unsigned low, unsigned high) noexcept { return value >= low && value <= high; }
 
 }  // namespace charsets

@@ -49,6 +49,11 @@ class BlockBox : public BlockLevelBox, public BlockItem {
  public:
   // Bit 18 of the horizontal word: the width is not a percentage.
   static constexpr uint32_t HORIZONTAL_FIXED_WIDTH = 1u << 18;
+  // Bits 20 and 21: laid out by a pass before the point the current one
+  // resumed at; bit 22: laid out at least once.
+  static constexpr uint32_t HORIZONTAL_BIT_20 = 1u << 20;
+  static constexpr uint32_t HORIZONTAL_BEFORE_RESUME = 1u << 21;
+  static constexpr uint32_t HORIZONTAL_LAID_OUT = 1u << 22;
 
   BlockBox(MarkupNode* element, Own<BoxContent> content) noexcept
       : BlockLevelBox(element, std::move(content)) {}
@@ -71,6 +76,24 @@ class BlockBox : public BlockLevelBox, public BlockItem {
   void Traverse(BoxTraversal* traversal, CascadeNode* node, ContainerContent* container,
                 MarkupNode* end) noexcept override;
   int32_t Traverse(BoxTraversal* traversal, CascadeNode* node, int32_t flags) noexcept override;
+
+  // Opens the block in its container, lays out its children through its
+  // content (or skips them when nothing under it changed and it did not
+  // move), then finishes. A resume element inside it continues there.
+  int32_t Layout(CascadeNode* node, LayoutContext* context, MarkupNode* resume,
+                 int32_t resume_value) noexcept override;
+  // After the children: the content finishes, the block takes its margins
+  // and place in the container, the view is told what changed and the
+  // record goes.
+  int32_t FinishLayout(LayoutContext* context, int32_t value) noexcept override;
+  // Compares the geometry with the record's and invalidates what changed
+  // in view coordinates; the record then holds the new geometry.
+  void InvalidateChanges(LayoutContext* context, int32_t value) noexcept override;
+  // The relative offsets the box is shown at, zero for a static box.
+  virtual void GetRelativeShift(int16_t* dx, int32_t* dy) const noexcept {
+    *dx = 0;
+    *dy = 0;
+  }
 
   bool IsBlockContainer() const noexcept override { return true; }
   int32_t GetBlockMark() const noexcept override {
@@ -112,6 +135,13 @@ class BlockBox : public BlockLevelBox, public BlockItem {
     *y += y_;
   }
 
+ private:
+  // The end of a layout whose subtree was skipped.
+  int32_t SkipLayout(CascadeNode* node, LayoutContext* context) noexcept;
+  // The margins and place in the container once the content is done.
+  int32_t PlaceInContainer(CascadeNode* node, LayoutContext* context) noexcept;
+  void ShowAtRelativeOffset() noexcept;
+
  protected:
   uint32_t horizontal_ = 0;
   int32_t y_ = 0;
@@ -145,6 +175,16 @@ class RelativeBlockBox : public BlockBox {
   }
   // The flow position moved by the vertical offset.
   void SetFlowY(int32_t y) noexcept { y_ = y + offsets_.vertical; }
+  // Takes the offsets of the style's left, right, top and bottom.
+  void ApplyRelativeOffset(LayoutContext* context, CascadeNode* node) noexcept override;
+  void GetRelativeShift(int16_t* dx, int32_t* dy) const noexcept override {
+    *dx = offsets_.horizontal;
+    *dy = offsets_.vertical;
+  }
+  // Joins the node's z-order list (z 0), lets the line answer a restart
+  // first, then lays out as a block.
+  int32_t Layout(CascadeNode* node, LayoutContext* context, MarkupNode* resume,
+                 int32_t resume_value) noexcept override;
 
  private:
   RelativeOffsets offsets_;
@@ -165,6 +205,9 @@ class RelativeStackingBlockBox : public RelativeBlockBox {
  public:
   using RelativeBlockBox::RelativeBlockBox;
   ZOrderList* GetStackingContext() noexcept override { return &stacking_; }
+  // Its entry takes the style's z-index first.
+  int32_t Layout(CascadeNode* node, LayoutContext* context, MarkupNode* resume,
+                 int32_t resume_value) noexcept override;
 
  private:
   ZOrderList stacking_;
@@ -189,6 +232,55 @@ class AbsoluteBlockBox : public BlockBox {
   ZOrderEntry* GetListEntry() noexcept override { return &entry_; }
   FormattingContextLists* GetFormattingContext() noexcept override { return &context_; }
   AbsolutePositionRecord* GetAbsoluteRecord() noexcept { return &absolute_; }
+
+  // Placement word A (the record's first word): right and bottom anchors
+  // with the containing block's right and bottom border widths.
+  static constexpr uint32_t ANCHOR_RIGHT = 1u << 0;
+  static constexpr uint32_t ANCHOR_BOTTOM = 1u << 15;
+  // Placement word B (the second): what the box depends on.
+  static constexpr uint32_t WIDTH_IS_LENGTH = 1u << 1;
+  static constexpr uint32_t WIDTH_FROM_CONTAINING = 1u << 2;
+  static constexpr uint32_t HEIGHT_FROM_CONTAINING = 1u << 3;
+  static constexpr uint32_t SIDES_SET = 1u << 4;
+  static constexpr uint32_t IN_INLINE_ANCESTOR = 1u << 5;
+  static constexpr uint32_t REGISTERED = 1u << 6;
+  static constexpr uint32_t STATIC_SIDES = 1u << 7;
+  // The horizontal offset's mark in word B for a left edge at its static
+  // place, and the vertical offset's for a top at its static place.
+  static constexpr int16_t STATIC_LEFT = INT16_MIN;
+  static constexpr int32_t STATIC_TOP = INT32_MIN;
+
+  // Taken out of the flow: placed against its containing block (or the
+  // view when fixed), its content laid out like a block's, entered in its
+  // stacking context's z-order list, and registered to move again when
+  // anchored to the right or bottom of a block still being laid out.
+  int32_t Layout(CascadeNode* node, LayoutContext* context, MarkupNode* resume,
+                 int32_t resume_value) noexcept override;
+  int32_t FinishLayout(LayoutContext* context, int32_t value) noexcept override;
+  // The horizontal position and width (in: the width it is given; out: the
+  // border-box width) and the vertical position and height.
+  void LayoutOutOfFlow(CascadeNode* node, int32_t* width, LayoutContext* context) noexcept override;
+  void ComputeOutOfFlowHeight(CascadeNode* node, int32_t* height,
+                              LayoutContext* context) noexcept override;
+  // A bottom-anchored box takes its place from its containing block's
+  // height; true when it moved.
+  bool UpdateBottomAnchor(LayoutContext* context) noexcept;
+  // After the containing block changed size: right and bottom anchors
+  // place the box again.
+  bool RepositionAfterMove(LayoutContext* context) noexcept;
+  void RepositionIfPending(LayoutContext* context) noexcept;
+  // Anchored to an edge of a block still being laid out, or sized by it:
+  // the box waits in that block's change chain to move again when the
+  // block knows its size. False when out of memory.
+  bool RegisterWithContainingBlock() noexcept;
+  void ReportSizeChange(LayoutContext* context, bool width_changed,
+                        bool height_changed) noexcept override;
+  uint32_t GetPlacementA() const noexcept { return static_cast<uint32_t>(absolute_.first); }
+  uint32_t GetPlacementB() const noexcept { return static_cast<uint32_t>(absolute_.second); }
+  int16_t GetHorizontalOffset() const noexcept {
+    return static_cast<int16_t>((absolute_.second >> 8) & 0xFFFF);
+  }
+  int32_t GetVerticalOffset() const noexcept { return absolute_.offset; }
 
  private:
   ZOrderEntry entry_;
@@ -285,6 +377,20 @@ using RelativeStackingFloatListItemBox = ListItemOf<RelativeStackingFloatBox>;
 class TableCellBox : public BlockLevelBox, public ListItem {
  public:
   static constexpr int16_t WIDTH_UNSET = -32768;
+  // Column word: the first column, the vertical alignment, redo the
+  // alignment.
+  static constexpr uint32_t FIRST_COLUMN_MASK = 0x1FFF;
+  static constexpr int ALIGN_SHIFT = 13;
+  static constexpr uint32_t ALIGN_MASK = 3u << ALIGN_SHIFT;
+  static constexpr uint32_t REALIGN = 1u << 15;
+  // Vertical alignments of the column word.
+  static constexpr int32_t ALIGN_TOP = 0;
+  static constexpr int32_t ALIGN_BASELINE = 1;
+  static constexpr int32_t ALIGN_MIDDLE = 2;
+  static constexpr int32_t ALIGN_BOTTOM = 3;
+  // Spans past these are cut.
+  static constexpr int32_t MAX_COLSPAN = 8191;
+  static constexpr int32_t MAX_ROWSPAN = 32767;
 
   using BlockLevelBox::BlockLevelBox;
   bool IsTableOrPart() const noexcept override { return true; }
@@ -293,6 +399,26 @@ class TableCellBox : public BlockLevelBox, public ListItem {
   // The cell's own width, not its content's.
   int32_t GetWidth() const noexcept override { return width_; }
   FormattingContextLists* GetFloatOwnerList() noexcept { return &float_owner_; }
+
+  // The colspan attribute, 1 when absent or 0; the rowspan attribute, 1
+  // when absent and 0 for the rest of the group.
+  int32_t GetColspan() const noexcept;
+  int32_t GetRowspan() const noexcept;
+  int32_t GetX() const noexcept { return x_; }
+  void SetPlacement(int32_t x, int32_t width) noexcept;
+  int32_t GetFirstColumn() const noexcept {
+    return static_cast<int32_t>(column_word_ & FIRST_COLUMN_MASK);
+  }
+  void SetFirstColumn(int32_t column) noexcept;
+  int32_t GetAlignment() const noexcept {
+    return static_cast<int32_t>((column_word_ & ALIGN_MASK) >> ALIGN_SHIFT);
+  }
+  void SetAlignment(int32_t alignment) noexcept;
+  // The alignment a vertical-align keyword gives a cell.
+  static int32_t AlignmentFor(int32_t vertical_align) noexcept;
+  // How far the content moves down in the available height.
+  static int32_t AlignOffset(int32_t alignment, int32_t available, int32_t content_height,
+                             int32_t row_baseline, int32_t content_baseline) noexcept;
 
   // A plain cell paints with its style's borders.
   int32_t PaintBackground(CascadeNode* node, BoxPaintDocument* document, BoxPaintView* view,
@@ -319,15 +445,43 @@ class TableCellBox : public BlockLevelBox, public ListItem {
  protected:
   FormattingContextLists float_owner_;
   int32_t words_[4] = {};
+  uint32_t column_word_ = 0;
   int16_t x_ = 0;
   int16_t width_ = WIDTH_UNSET;
 };
 
 // A cell of a table with frame or rules settings of its own.
+// Where a cell stands for the rules of its table.
+struct CellRulePosition {
+  bool first_row_in_group = false;
+  bool first_column = false;
+  // A column group starts at the cell, or ends after it.
+  bool group_starts = false;
+  bool group_ends = false;
+};
+
+// The borders that meet a collapsed cell's sides, each null when none
+// does: the neighbour cell's facing side, the column (group), the row
+// (group) and the table edge the cell touches.
+struct CollapsedBorderSources {
+  const BorderEdge* top[4] = {};
+  const BorderEdge* left[4] = {};
+  const BorderEdge* right[4] = {};
+  const BorderEdge* bottom[4] = {};
+};
+
 class RuledTableCellBox : public TableCellBox {
  public:
+  // A rule: 1 px inset in light grey.
+  static constexpr int16_t RULE_WIDTH = 1;
+  static constexpr int32_t RULE_COLOR = 0xC8C8C8;
+
   using TableCellBox::TableCellBox;
   const BorderSet& GetBorders() const noexcept { return borders_; }
+  // The style's borders with the table's frame and rules drawn in where
+  // they fall on the cell.
+  void ApplyRules(const BorderSet& style_borders, uint32_t frame, uint32_t rules,
+                  const CellRulePosition& position) noexcept;
   using TableCellBox::PaintBackground;
   // With the cell's own borders, then the spacing rules.
   int32_t PaintBackground(CascadeNode* node, BoxPaintDocument* document, BoxPaintView* view,
@@ -345,6 +499,17 @@ class CollapsingTableCellBox : public RuledTableCellBox {
   using RuledTableCellBox::RuledTableCellBox;
   void MarkBordersToResolve() noexcept { collapsed_flags_ |= RESOLVE_AGAIN; }
   uint32_t GetCollapsedFlags() const noexcept { return collapsed_flags_; }
+  BorderSet* MutableBorders() noexcept { return &borders_; }
+  // The cell's own borders against every border that meets each side;
+  // a side that ends hidden is 0 wide.
+  void ResolveCollapsedBorders(const BorderSet& own,
+                               const CollapsedBorderSources& sources) noexcept;
+  // The parts of the resolved borders inside the cell: the top and left
+  // round up, the right and bottom down, so a neighbour's halves add up to
+  // the whole width.
+  void GetBorderHalves(int32_t* top, int32_t* left, int32_t* right, int32_t* bottom) const noexcept;
+  // What the cell paints around itself: its box and the outer halves.
+  void GetPaintRect(int32_t* x, int32_t* y, int32_t* width, int32_t* height) const noexcept;
   using RuledTableCellBox::PaintBackground;
   // Inside the halves of the collapsed borders, which the table paints.
   int32_t PaintBackground(CascadeNode* node, BoxPaintDocument* document, BoxPaintView* view,
@@ -362,8 +527,19 @@ class TableCaptionBox : public BlockLevelBox, public ListItem {
   bool IsTableOrPart() const noexcept override { return true; }
   bool IsTableCaption() const noexcept override { return true; }
   bool IsBlockFormattingBox() const noexcept override { return false; }
+  static constexpr uint32_t CAPTION_TOP = 1u << 31;
+  static constexpr int MARGIN_SHIFT = 16;
+  static constexpr uint32_t MARGIN_MASK = 0x7FFFu << MARGIN_SHIFT;
+
   // The low half of the width word.
   int32_t GetWidth() const noexcept override { return static_cast<int32_t>(width_word_ & 0xFFFF); }
+  // The width, margin-left and side of the caption in its width word.
+  void SetPlacement(int32_t width, int32_t margin_left, int32_t caption_side) noexcept;
+  int32_t GetMarginLeft() const noexcept {
+    return static_cast<int32_t>((width_word_ & MARGIN_MASK) >> MARGIN_SHIFT);
+  }
+  bool IsTopCaption() const noexcept { return (width_word_ & CAPTION_TOP) != 0; }
+  uint32_t GetWidthWord() const noexcept { return width_word_; }
 
  protected:
   FormattingContextLists float_owner_;

@@ -23,64 +23,6 @@ CascadeNode* NodeOf(const LayoutBox* box) noexcept {
   return record ? record->GetCascadeNode() : nullptr;
 }
 
-int32_t HorizontalExtras(const ComputedStyle& style) noexcept;
-
-// A block child takes its fixed width (with its paddings and borders under
-// content-box sizing), its percentage of the parent's content width, or
-// what the parent's content width leaves beside its margins.
-void GiveChildWidth(LayoutBox* parent, BlockBox* child) noexcept {
-  if (!parent) return;
-  const ComputedStyle* parent_style = parent->GetLayoutStyle();
-  const ComputedStyle* style = child->GetLayoutStyle();
-  if (!parent_style || !style) return;
-  const int64_t room = std::max<int64_t>(
-      0, int64_t(parent->GetBoxSide()->GetBoxWidth()) - HorizontalExtras(*parent_style));
-  const int64_t extras = style->boxSizing == CSS_KW_BORDER_BOX ? 0 : HorizontalExtras(*style);
-  int64_t width;
-  if (style->width >= 0) {
-    width = style->width + extras;
-  } else if (style->width >= -32765) {
-    width = room * -int64_t(style->width) / 100 + extras;
-  } else {
-    width = room - style->marginLeft - style->marginRight;
-  }
-  child->GetBoxSide()->SetBoxWidth(static_cast<int32_t>(std::clamp<int64_t>(width, 0, 0xFFFF)));
-}
-
-// A child's layout inside the walk: its content from the top, then its
-// finish.
-int32_t LayOutChild(BlockBox* child, CascadeNode* node, LayoutContext* context) noexcept {
-  BoxContent* content = child->GetContent();
-  if (!content) return CONTENT_DONE;
-  int32_t status = content->LayoutChildren(node, context, nullptr, CONTENT_FROM_START);
-  if (status != CONTENT_DONE) return status;
-  status = content->FinishLayout(context);
-  return status == CONTENT_UNCHANGED ? CONTENT_DONE : status;
-}
-
-// One block child in its container: started, laid out, its top margins
-// merged, placed beside the floats, then closed with its bottom margins.
-int32_t FlowBlockChild(ContainerContent* container, BlockBox* child,
-                       LayoutContext* context) noexcept {
-  CascadeNode* node = NodeOf(child);
-  int32_t status = container->BeginBlockChild(context, node, child);
-  if (status != CONTENT_DONE) return status;
-  GiveChildWidth(container->GetBox(), child);
-  status = LayOutChild(child, node, context);
-  if (status != CONTENT_DONE) return status;
-  MarginAccumulators top;
-  status = child->CollapseTopMargin(node, context, &top, true);
-  if (status == CONTENT_NO_MEMORY) return LAYOUT_ABORT;
-  container->MergeChildTopMargin(context, top.positive, top.negative, top.kept, false);
-  status = container->PlaceBlockHorizontally(context, node, child);
-  if (status != CONTENT_DONE) return status;
-  MarginAccumulators bottom;
-  status = child->CollapseBottomMargin(node, context, &bottom, true);
-  if (status == CONTENT_NO_MEMORY) return LAYOUT_ABORT;
-  container->PlaceChild(context, bottom.positive, bottom.negative, bottom.kept, nullptr);
-  return CONTENT_DONE;
-}
-
 bool IsFixedHeight(int32_t height) noexcept { return height >= 0; }
 
 // A border of style none takes no room whatever its width.
@@ -102,28 +44,13 @@ MarkupNode* LayoutBoxSide::GetElement() noexcept { return box_->GetElement(); }
 
 const ComputedStyle* LayoutBoxSide::GetStyle() noexcept { return box_->GetLayoutStyle(); }
 
-int32_t LayoutBoxSide::ReflowChildren(CascadeNode* /*node*/, LayoutContext* context,
-                                      MarkupNode* start, int32_t /*position*/) noexcept {
-  ContainerContent* container = box_->GetContainerContent();
-  MarkupNode* element = box_->GetElement();
-  if (!container || !element) return CONTENT_DONE;
-  MarkupNode* child = element->FirstChildNode();
-  // A resumed walk goes on from the start element when it is a child.
-  if (start && start != element) {
-    MarkupNode* found = child;
-    while (found && found != start) found = found->NextSiblingNode();
-    if (found) child = found;
-  }
+int32_t LayoutBoxSide::ReflowChildren(CascadeNode* node, LayoutContext* context, MarkupNode* start,
+                                      int32_t position) noexcept {
   LayoutView* outer_view = view_;
   view_ = context ? context->view : nullptr;
-  int32_t status = CONTENT_DONE;
-  for (; child && status == CONTENT_DONE; child = child->NextSiblingNode()) {
-    LayoutNode* node = child->GetLayoutBox();
-    if (!node || !node->IsBlockContainer()) continue;
-    status = FlowBlockChild(container, static_cast<BlockBox*>(node), context);
-  }
+  const int32_t status = LayoutBox::ReflowChildren(box_, node, context, start, position);
   view_ = outer_view;
-  return status == CONTENT_NO_MEMORY ? LAYOUT_ABORT : status;
+  return status;
 }
 
 // A box that heads a float list of its own keeps the floats outside it.

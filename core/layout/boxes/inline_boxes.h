@@ -47,6 +47,9 @@ class InlineBox : public LayoutBox {
   // on the next) or LAYOUT_ABORT.
   int32_t FinishLayout(LayoutContext* context, int32_t limit) noexcept override;
   void ShiftRecordPosition(int32_t delta) noexcept override;
+  // As every box; an inline box in the middle of its layout also has its
+  // element's structure made again.
+  void NotifyContentChanged(LayoutPageDocument* document) noexcept override;
   // The content takes the open element's position, and the parent's box
   // is shifted by it.
   void InvalidateChanges(LayoutContext* context, int32_t value) noexcept override;

@@ -5,9 +5,10 @@
 #include "core/doctree/nodes/markup_node.h"
 #include "core/doctree/parse/markup_doc_state.h"
 #include "core/layout/boxes/layout_cascade.h"
+#include "core/layout/cascade/cascade_node.h"
 #include "core/layout/content/container_content.h"
 #include "core/layout/content/replaced_content.h"
-#include "core/layout/content/table_content.h"
+#include "core/layout/table/table_content.h"
 
 LayoutRecord::~LayoutRecord() = default;
 
@@ -18,6 +19,14 @@ LayoutCascade* g_layout_cascade = nullptr;
 }  // namespace
 
 LayoutCascade::~LayoutCascade() = default;
+
+ZOrderList* LayoutCascade::GetStackingContext(CascadeNode* node) {
+  return node && node->Part() ? node->StackingContext() : nullptr;
+}
+
+FormattingContextLists* LayoutCascade::GetFormattingContext(CascadeNode* node) {
+  return node && node->Part() ? node->FormattingContext() : nullptr;
+}
 
 LayoutCascade* LayoutCascade::Current() noexcept { return g_layout_cascade; }
 

@@ -147,6 +147,9 @@ class LayoutBox : public LayoutNode {
   int32_t GetWidth() const noexcept override { return content_ ? content_->GetWidth() : 0; }
   int32_t Layout(CascadeNode* node, LayoutContext* context, MarkupNode* resume,
                  int32_t resume_value) noexcept override;
+  // A load or a change of what the box shows: the content completes it,
+  // and the element is marked dirty when its size changed.
+  void NotifyContentChanged(LayoutPageDocument* document) noexcept override;
   bool HasPlainContent() const noexcept override { return content_ && content_->IsInline(); }
   bool IsTableOrPart() const noexcept override { return GetTableContent() != nullptr; }
   bool HasContent() const noexcept override { return true; }
@@ -208,6 +211,15 @@ class LayoutBox : public LayoutNode {
   virtual void GetBorderWidths(const ComputedStyle* style, int32_t* top, int32_t* left,
                                int32_t* right, int32_t* bottom) const noexcept;
   virtual void ApplyRelativeOffset(LayoutContext* /*context*/, CascadeNode* /*node*/) noexcept {}
+
+  // Lays out the children of the box's element one after the other, from
+  // the child that holds the resume element when there is one (the resume
+  // element and value go to that first child only). Children whose
+  // structure changed get their boxes again, missing boxes are made.
+  // LAYOUT_STOPPED at the context's stop element, LAYOUT_CONTINUE when
+  // every child is laid out, any other status of a child as it came.
+  static int32_t ReflowChildren(LayoutNode* box, CascadeNode* node, LayoutContext* context,
+                                MarkupNode* resume, int32_t resume_value) noexcept;
 
   // The box's rectangle of a kind (BOX_RECT_ ..., 1 also bounding) in
   // document coordinates, for the part from first to second (0 and -1:

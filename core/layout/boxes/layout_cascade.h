@@ -9,6 +9,8 @@
 class CascadeNode;
 class ComputedStyle;
 class ContainerContent;
+class FormattingContextLists;
+class ZOrderList;
 
 class LayoutCascade {
  public:
@@ -22,6 +24,10 @@ class LayoutCascade {
   virtual bool DependsOnMeasuringContainer(CascadeNode* node) = 0;
   // The content of the container the node's element is laid out in.
   virtual ContainerContent* GetContainer(CascadeNode* node) = 0;
+  // The z-order list of the node's stacking context and the lists of its
+  // formatting context; by default the node's own fields.
+  virtual ZOrderList* GetStackingContext(CascadeNode* node);
+  virtual FormattingContextLists* GetFormattingContext(CascadeNode* node);
 
   static LayoutCascade* Current() noexcept;
   // Null uninstalls.

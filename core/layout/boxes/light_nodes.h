@@ -16,9 +16,19 @@
 #include "core/layout/text/text_box_words.h"
 
 class SelectContent;
+class TableCellBox;
+class TableContent;
+class TableRowGroupBox;
+class TableRowGroupRecord;
+class TableRowRecord;
 
 // Base layout for a node without content.
 int32_t BaseLayout(LayoutNode* box, CascadeNode* node, LayoutContext* context) noexcept;
+
+// The layout of a node without geometry of its own: base layout, its dirty
+// marks cleared, then its children (a resume at its own element is none).
+int32_t LayoutChildrenOnly(LayoutNode* box, CascadeNode* node, LayoutContext* context,
+                           MarkupNode* resume, int32_t resume_value) noexcept;
 
 // A node that holds only its element.
 class ElementNode : public LayoutNode {
@@ -88,6 +98,10 @@ class TextBox : public ElementNode, public TextBoxWords {
 class LineBreakBox : public ElementNode {
  public:
   using ElementNode::ElementNode;
+  // Ends the line in its container and clears the floats its clear
+  // attribute (1 left, 2 right, 3 both) or else its style names.
+  int32_t Layout(CascadeNode* node, LayoutContext* context, MarkupNode* resume,
+                 int32_t resume_value) noexcept override;
   // A break is not walked within a line.
   int32_t Traverse(BoxTraversal* /*traversal*/, CascadeNode* /*node*/,
                    int32_t /*flags*/) noexcept override {
@@ -98,12 +112,20 @@ class LineBreakBox : public ElementNode {
 class TextGroupBox : public ElementNode {
  public:
   using ElementNode::ElementNode;
+  int32_t Layout(CascadeNode* node, LayoutContext* context, MarkupNode* resume,
+                 int32_t resume_value) noexcept override {
+    return LayoutChildrenOnly(this, node, context, resume, resume_value);
+  }
   bool IsPassThrough() const noexcept override { return true; }
 };
 
 class PlaceholderBox : public ElementNode {
  public:
   using ElementNode::ElementNode;
+  int32_t Layout(CascadeNode* node, LayoutContext* context, MarkupNode* resume,
+                 int32_t resume_value) noexcept override {
+    return LayoutChildrenOnly(this, node, context, resume, resume_value);
+  }
   bool IsPassThrough() const noexcept override { return true; }
   bool IsPlaceholder() const noexcept override { return true; }
 };
@@ -111,6 +133,10 @@ class PlaceholderBox : public ElementNode {
 class OptGroupBox : public ElementNode {
  public:
   using ElementNode::ElementNode;
+  int32_t Layout(CascadeNode* node, LayoutContext* context, MarkupNode* resume,
+                 int32_t resume_value) noexcept override {
+    return LayoutChildrenOnly(this, node, context, resume, resume_value);
+  }
 };
 
 // An option of a select control: it keeps the index the control's content
@@ -123,6 +149,10 @@ class OptionBox : public ElementNode {
   OptionBox(MarkupNode* element, SelectContent* select, LayoutPageDocument* document) noexcept;
 
   bool IsOption() const noexcept override { return true; }
+  int32_t Layout(CascadeNode* node, LayoutContext* context, MarkupNode* resume,
+                 int32_t resume_value) noexcept override {
+    return LayoutChildrenOnly(this, node, context, resume, resume_value);
+  }
   // Tells the containing element's box the stored index again.
   int32_t RegisterWithWml(LayoutPageDocument* document) noexcept override;
   void SetIndex(int32_t index) noexcept { index_ = index; }
@@ -140,8 +170,18 @@ class TableRowBox : public TaggedElementNode, public ListItem {
  public:
   static constexpr uint32_t ROW_SPAN_MASK = 0x1FF;
   static constexpr uint32_t ROW_SPANNED_INTO = 1u << 9;
+  static constexpr uint32_t ROW_FIXED_HEIGHT = 0x400;
+  static constexpr uint32_t ROW_REPAINT = 0x800;
+  static constexpr uint32_t ROW_BREAK_BEFORE_AUTO = 1u << 12;
+  static constexpr uint32_t ROW_BREAK_AFTER_AUTO = 1u << 13;
   static constexpr uint32_t ROW_BREAK_BEFORE = 1u << 14;
   static constexpr uint32_t ROW_NEW_PAGE = 1u << 15;
+  static constexpr uint32_t ROW_SPLIT = 1u << 16;
+  static constexpr int ROW_BASELINE_SHIFT = 17;
+  // Bit 31 of the position word: the row's cells stand on several lines.
+  static constexpr uint32_t ROW_WRAPPED = 1u << 31;
+  // Bit 31 of the height word: the cells' overflow changed.
+  static constexpr uint32_t ROW_OVERFLOW_CHANGED = 1u << 31;
 
   explicit TableRowBox(MarkupNode* element) noexcept : TaggedElementNode(element) {}
   ~TableRowBox() override;
@@ -158,6 +198,53 @@ class TableRowBox : public TaggedElementNode, public ListItem {
   int32_t GetColumnCount() const noexcept { return column_count_; }
   void AddColumns(int32_t count) noexcept { column_count_ += count; }
 
+  // The row's position in its group (31 bits) and its height, each kept
+  // apart from its flag bit.
+  int32_t GetTop() const noexcept { return static_cast<int32_t>(top_ & 0x7FFFFFFF); }
+  void SetTop(int32_t top) noexcept;
+  void SetHeight(int32_t height) noexcept;
+  bool IsWrappedRow() const noexcept { return (top_ & ROW_WRAPPED) != 0; }
+  void SetWrappedRow(bool wrapped) noexcept;
+  // The baseline the row keeps in its flag word.
+  int32_t GetStoredBaseline() const noexcept {
+    return static_cast<int32_t>(flags_ >> ROW_BASELINE_SHIFT);
+  }
+  void SetStoredBaseline(int32_t baseline) noexcept;
+  // The largest content baseline of the row's baseline-aligned cells;
+  // without any, the lowest aligned content bottom; at most 32767.
+  int32_t GetBaseline() const noexcept;
+  // In a wrapped row: the tallest content on the cell's line of cells,
+  // and the sum of the tallest contents of the lines above it.
+  int32_t GetWrappedLineHeight(const TableCellBox* cell) const noexcept;
+  int32_t GetWrapOffset(const TableCellBox* cell) const noexcept;
+  // The row's record of the pass, made on first use; null when out of
+  // memory.
+  TableRowRecord* GetRowRecord() noexcept;
+  TableRowRecord* FindRowRecord() const noexcept;
+  // The row's cells wrap: its own mark, or the table's fitted columns.
+  bool IsWrapped(const TableContent* table) const noexcept;
+
+  // Places a cell at the row's next free column: its position and width
+  // from the table's grid, the cell's CSS width handed to its columns, and
+  // in wrap mode a new line when it does not fit. False when the grid
+  // could not grow.
+  bool PlaceCell(LayoutContext* context, TableContent* table, TableCellBox* cell, int32_t colspan,
+                 int32_t rowspan, int32_t cell_width, int32_t* x, int32_t* width) noexcept;
+  // Grows the row and moves the later rows of the group down with it.
+  void GrowHeight(TableRowGroupBox* group, int32_t amount) noexcept;
+  // What spanning cells need of the row: a negative height counts the rows
+  // a cell spans, a positive one marks the row as spanned into; with above
+  // (the part over the baseline, -1 for none) the extents grow. The row
+  // grows to the height unless its height is fixed.
+  void ExtendForSpans(TableRowGroupBox* group, int32_t height, int32_t above,
+                      bool count_spans) noexcept;
+  // From this row's top to the bottom of the n-th row counting this one,
+  // stopping at the group's last row.
+  int32_t DistanceToRow(int32_t n) const noexcept;
+  // The cell covering the column among the row's own cells.
+  TableCellBox* FindCell(int32_t column) const noexcept;
+  TableRowBox* GetPreviousRow() const noexcept;
+
  private:
   int32_t column_count_ = 0;
   uint32_t flags_ = 0;
@@ -170,6 +257,10 @@ class CollapsingTableRowBox : public TableRowBox {
  public:
   using TableRowBox::TableRowBox;
   const BorderSet& GetBorders() const noexcept { return borders_; }
+  BorderSet* MutableBorders() noexcept { return &borders_; }
+  // The parts of the row's collapsed borders inside it: the top and left
+  // round up, the right and bottom down.
+  void GetBorderHalves(int32_t* top, int32_t* left, int32_t* right, int32_t* bottom) const noexcept;
 
  private:
   BorderSet borders_;
@@ -185,7 +276,18 @@ class TableRowGroupBox : public TaggedElementNode, public ListItem {
 
   bool IsTableOrPart() const noexcept override { return true; }
   bool IsTableRowGroup() const noexcept override { return true; }
+  // The last row's bottom; 0 without rows.
+  int32_t GetHeight() const noexcept override;
   ListHead* Rows() noexcept { return &rows_; }
+  // The group's record of the pass, made on first use; null when out of
+  // memory.
+  TableRowGroupRecord* GetGroupRecord() noexcept;
+  TableRowGroupRecord* FindGroupRecord() const noexcept;
+  // Appends the row at the group's current position, which moves on by
+  // the group's spacing.
+  void AddRow(TableRowBox* row) noexcept;
+  // A row of the group grew: the rows after it and the position move.
+  void GrowFrom(TableRowBox* row, int32_t amount) noexcept;
 
  private:
   int32_t state_[4] = {};

@@ -7,7 +7,7 @@
 #include "core/layout/content/container_content.h"
 #include "core/layout/content/content_box_side.h"
 #include "core/layout/content/replaced_content.h"
-#include "core/layout/content/table_content.h"
+#include "core/layout/table/table_content.h"
 #include "core/style/computed/computed_style.h"
 
 BoxContent::~BoxContent() = default;
@@ -87,25 +87,6 @@ PluginListener::~PluginListener() = default;
 ContentBoxSide::~ContentBoxSide() = default;
 
 FloatBands::~FloatBands() = default;
-
-TableContent::TableContent() noexcept
-    : flags_((FRAME_DEFAULT << FRAME_SHIFT) | (RULES_DEFAULT << RULES_SHIFT)) {}
-
-void TableContent::SetFrameAndRules(uint32_t frame, uint32_t rules) noexcept {
-  flags_ = (flags_ & ~(FRAME_MASK | RULES_MASK)) | ((frame << FRAME_SHIFT) & FRAME_MASK) |
-           ((rules << RULES_SHIFT) & RULES_MASK);
-}
-
-bool TableContent::HasOwnFrameOrRules() const noexcept {
-  return ((flags_ & FRAME_MASK) >> FRAME_SHIFT) != FRAME_DEFAULT ||
-         ((flags_ & RULES_MASK) >> RULES_SHIFT) != RULES_DEFAULT;
-}
-
-int32_t TableContent::LayoutChildren(CascadeNode* node, LayoutContext* context, MarkupNode* start,
-                                     int32_t position) noexcept {
-  ContentBoxSide* side = GetBoxSide();
-  return side ? side->ReflowChildren(node, context, start, position) : CONTENT_DONE;
-}
 
 void ReplacedContent::SetSize(int32_t width, int32_t height) noexcept {
   auto clamp = [](int32_t v) -> uint32_t {

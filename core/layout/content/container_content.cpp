@@ -388,7 +388,8 @@ int32_t ContainerContent::LayoutChildren(CascadeNode* node, LayoutContext* conte
         state->measuring = false;
         if (!SettlesAutoWidth()) ElementSetup(context, true);
       }
-      ResetMinMaxWidths();
+      // Only the stored widths: a shrink-to-fit content keeps its passes.
+      ContainerContent::ResetMinMaxWidths();
       if (state->width_flags) {
         ApplyMeasuredWidth(context, 0);
       } else {
@@ -397,6 +398,14 @@ int32_t ContainerContent::LayoutChildren(CascadeNode* node, LayoutContext* conte
       }
     }
     RemoveItems(context);
+    // A float the parent could not place yet goes beside this block's
+    // first line.
+    BlockItem* pending = parent ? parent->TakePendingFloat(context) : nullptr;
+    if (pending && side->AdmitsFloats() && !state->run_in &&
+        side->RelayoutFloat(context, pending) == LAYOUT_ABORT) {
+      ClearLayoutState();
+      return LAYOUT_ABORT;
+    }
     if (style->pseudoFlags & ComputedStyle::PSEUDO_FIRST_LINE) state->first_line = true;
     status = side->ReflowChildren(node, context, nullptr, position);
   }
@@ -673,8 +682,16 @@ int64_t ContainerContent::PercentageNeeds(int64_t width, int64_t percent) noexce
 
 void ContainerContent::InsertItem(LayoutItem* item) noexcept {
   ContainerReflowState* state = reflow_state_;
-  if (state->current_item && state->current_item->List() == &items_) {
-    item->InsertAfter(state->current_item);
+  LayoutItem* after =
+      state->current_item && state->current_item->List() == &items_ ? state->current_item : nullptr;
+  // Floats placed after the current item stay before what follows it.
+  for (LayoutItem* next = after ? after->NextItem() : static_cast<LayoutItem*>(items_.First());
+       next && next != item && next->IsBlockBox() && static_cast<BlockItem*>(next)->IsFloatItem();
+       next = next->NextItem()) {
+    after = next;
+  }
+  if (after) {
+    item->InsertAfter(after);
   } else {
     item->PrependTo(&items_);
   }

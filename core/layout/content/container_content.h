@@ -4,11 +4,15 @@
 // button, root, scrollable and marquee contents built on it.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "core/base/containers/list_item.h"
+#include "core/base/messages/message_listener.h"
 #include "core/layout/content/box_content.h"
+#include "core/layout/content/content_widgets.h"
 #include "core/layout/content/layout_item.h"
+#include "core/prefs/input/input_target.h"
 
 class BidiResolver;
 class ComputedStyle;
@@ -156,6 +160,44 @@ class ContainerContent : public BoxContent {
   // A positioned child's bottom as it extends the container's overflow.
   void ReportPositionedExtent(int32_t bottom, const TraversalRect* overflow) noexcept;
 
+  // Floats, clearance and out-of-flow children.
+  int32_t BeginFloat(LayoutContext* context, CascadeNode* float_node,
+                     BlockItem* float_box) noexcept;
+  void PlaceFloat(LayoutContext* context, CascadeNode* float_node, BlockItem* float_box) noexcept;
+  void ReplaceFloat(LayoutContext* context, CascadeNode* float_node, BlockItem* float_box) noexcept;
+  BlockItem* TakePendingFloat(LayoutContext* context) noexcept;
+  // A child block hands over the float it could not place.
+  void SetPendingFloat(BlockItem* float_box) noexcept;
+  // CONTENT_DONE, LAYOUT_RESTART (from the element again) or LAYOUT_ABORT.
+  int32_t AddClearance(LayoutContext* context, MarkupNode* element, int32_t clear,
+                       int32_t extra_space) noexcept;
+  int32_t PlaceOutOfFlowBox(LayoutContext* context, BlockItem* box) noexcept;
+  int32_t GetStaticX(bool flag) const noexcept;
+  int32_t GetStaticY(bool flag) const noexcept;
+
+  // Paged layout: kind 0 to 3 and a flag of 0, 1 or 2 (2: the walk does
+  // not break after a block at its first item). 0 a break was inserted, 1
+  // the content may stay, 2 nothing applies, 3 inserting failed.
+  int32_t OnPagedLayout(LayoutContext* context, int32_t kind, bool flag, int32_t page_top,
+                        int32_t page_bottom) noexcept override;
+  int32_t PagedLayout(LayoutContext* context, int32_t kind, int32_t flag, int32_t page_top,
+                      int32_t page_bottom) noexcept;
+  // False when out of memory. Without a further page nothing is inserted.
+  bool InsertBreakBefore(LayoutContext* context, LayoutItem* item) noexcept;
+  // Automatic breaks after the current item until the current page holds
+  // y; y rises to a new page's top. False when out of memory or when no
+  // further page can be made.
+  bool InsertPageBreaksDownTo(LayoutContext* context, int32_t* y) noexcept;
+  // The breaks page-break-before or page-break-after asks for (always,
+  // left, right); false on failure.
+  bool InsertKeywordBreaks(LayoutContext* context, int32_t keyword) noexcept;
+  // Breaks left after the current item from an earlier layout are dropped
+  // (paginating) or kept while they still match (re-paginating).
+  bool HandleStalePageBreaks(LayoutContext* context) noexcept;
+  // An item that closed across the page bottom: kinds 0 to 3 are tried
+  // until one inserts a break (kind 0 only for a new line).
+  int32_t BreakAcrossPageBottom(LayoutContext* context, LayoutItem* item, int32_t reason) noexcept;
+
   bool EnsureBidiResolver(LayoutContext* context, bool at_start) noexcept;
   BidiResolver* GetBidiResolver() const noexcept;
   ListHead* GetBidiRuns() const noexcept { return bidi_runs_; }
@@ -185,6 +227,8 @@ class ContainerContent : public BoxContent {
   void StoreLineOverflow(LineItem* line) noexcept;
   void CountLine() noexcept;
   void InsertItem(LayoutItem* item) noexcept;
+  // The waiting float and the floats after it go below the closed line.
+  void MoveWaitingFloat(LayoutContext* context, LineItem* line) noexcept;
   LayoutItem* LastItemWithContent() const noexcept;
   int32_t PushBidi(LayoutContext* context, int32_t bidi_class, int32_t width,
                    MarkupNode* element) noexcept;
@@ -200,54 +244,162 @@ class ContainerContent : public BoxContent {
   int32_t extra_width_ = 0;
 };
 
+// Block containers: the width follows the style and the containing block.
+// The width word: bits 0 to 15 the border-box width (-1 not computed yet),
+// 16 to 28 the measured width for a shrink-to-fit ancestor, 29 a reflow is
+// pending, 30 the height is a percentage, 31 the element has size
+// constraints.
 class BlockContent : public ContainerContent {
  public:
-  // The cached width before it is known; read as the largest width.
   static constexpr int16_t WIDTH_UNKNOWN = -1;
+  static constexpr int32_t WIDTH_LIMIT = 32767;
+  static constexpr int32_t MEASURED_LIMIT = 8191;
+  static constexpr int MEASURED_SHIFT = 16;
+  static constexpr uint32_t MEASURED_MASK = 0x1FFFu << MEASURED_SHIFT;
+  static constexpr uint32_t REFLOW_PENDING = 1u << 29;
+  static constexpr uint32_t HEIGHT_PERCENTAGE = 1u << 30;
+  static constexpr uint32_t SIZE_CONSTRAINED = 1u << 31;
 
+  bool IsReflowPending() const noexcept override { return (flags_ & REFLOW_PENDING) != 0; }
+  void SetReflowPending(bool pending) noexcept override;
+  // A width not yet computed reads as 0 to the box; GetCachedWidth and
+  // the shrink-to-fit family see the -1.
+  int32_t GetWidth() const noexcept override { return width_ < 0 ? 0 : width_; }
+  bool IsHeightPercentage() const noexcept override { return (flags_ & HEIGHT_PERCENTAGE) != 0; }
   bool IsBlockContainer() const noexcept override { return true; }
-  int16_t GetCachedWidth() const noexcept { return cached_width_; }
-  // A block keeps its own width; a cell's container asks its box.
-  int32_t GetWidth() const noexcept override { return width_; }
+  // 3 when the width changed or the children must be laid out again, 2
+  // when nothing changed.
+  int32_t Layout(CascadeNode* node, LayoutContext* context) noexcept override;
+  void PropagateWidths(LayoutContext* context, int32_t flags) noexcept override;
+  void ApplyMeasuredWidth(LayoutContext* context, int32_t width) noexcept override;
+  int32_t TraverseInLine(BoxTraversal* traversal, CascadeNode* node, const TraversalRect* clip,
+                         int32_t position) noexcept override;
+
+  int16_t GetCachedWidth() const noexcept { return static_cast<int16_t>(width_); }
+  uint32_t GetWidthWord() const noexcept {
+    return static_cast<uint16_t>(width_) | (flags_ & ~0xFFFFu);
+  }
+  int32_t GetMeasuredWidth() const noexcept {
+    return static_cast<int32_t>((flags_ & MEASURED_MASK) >> MEASURED_SHIFT);
+  }
 
  protected:
-  int32_t width_ = 0;
-  int16_t cached_width_ = WIDTH_UNKNOWN;
-  uint16_t block_flags_ = 0;
+  // The width the content's parent lays it in, or -1 without a parent.
+  int32_t ParentContentWidth() const noexcept;
+  // min-width and max-width on a width.
+  static int32_t LimitWidth(const ComputedStyle* style, int32_t width) noexcept;
+  // Whether a percentage height resolves against an ancestor.
+  bool PercentageHeightResolves() noexcept;
+  void SetStoredWidth(int32_t width) noexcept;
+
+  // The width, -1 until computed; kept within -1 and 32767.
+  int32_t width_ = WIDTH_UNKNOWN;
+  // Bits 16 to 31 of the width word.
+  uint32_t flags_ = 0;
 };
 
+// A block that sizes to fit: the first layout at a new available width
+// stores it and measures the lines against it, the second keeps the
+// measured width. The auto-width word: bits 0 to 15 the available width of
+// the last computation, 16 the width is automatic, 17 the content was
+// measured at this width, 18 an available width is known.
 class ShrinkToFitContent : public BlockContent {
  public:
-  bool IsShrinkToFit(bool /*only_when_auto*/) const noexcept override { return true; }
-  int16_t GetSecondCachedWidth() const noexcept { return second_cached_width_; }
+  static constexpr uint32_t AVAILABLE_MASK = 0xFFFF;
+  static constexpr uint32_t AUTO_WIDTH = 1u << 16;
+  static constexpr uint32_t MEASURED = 1u << 17;
+  static constexpr uint32_t AVAILABLE_KNOWN = 1u << 18;
+
+  int32_t Layout(CascadeNode* node, LayoutContext* context) noexcept override;
+  bool IsShrinkToFit(bool only_when_auto) const noexcept override {
+    return !only_when_auto || (auto_word_ & AUTO_WIDTH) != 0;
+  }
+  void ResetMinMaxWidths() noexcept override;
+  int32_t OnLoadProgress(LayoutPageDocument* document) noexcept override;
+  void AdjustAutoWidth(LayoutContext* context) noexcept override;
+  int32_t GetLineWidth(const ComputedStyle* style) noexcept override;
+  // The width, or INT_MAX before it is known.
+  virtual int32_t GetUsedWidth() const noexcept;
+
+  int16_t GetSecondCachedWidth() const noexcept { return static_cast<int16_t>(auto_word_); }
+  uint32_t GetAutoWidthWord() const noexcept { return auto_word_; }
 
  protected:
-  int16_t second_cached_width_ = WIDTH_UNKNOWN;
+  int32_t ShrinkToFitLayout(CascadeNode* node, LayoutContext* context) noexcept;
+  int32_t BlockLayout(CascadeNode* node, LayoutContext* context) noexcept {
+    return BlockContent::Layout(node, context);
+  }
+
+  uint32_t auto_word_ = 0xFFFF;
 };
 
+class ButtonWidget;
+class ContentWidgetFactory;
+class ScrollbarWidget;
+
+// A button element's content inside the widget that draws its face.
 class ButtonContent : public ShrinkToFitContent {
  public:
-  ButtonContent* GetButtonContent() noexcept override { return this; }
-  int32_t GetSecondWord() const noexcept { return second_word_; }
+  static constexpr uint32_t BUTTON_AUTO_WIDTH = 1u << 16;
 
- protected:
-  // The button's own object, made when it is activated.
-  void* owned_ = nullptr;
-  int32_t first_word_ = 0;
-  int32_t second_word_ = 0;
+  ~ButtonContent() override;
+  ButtonContent* GetButtonContent() noexcept override { return this; }
+  int32_t Layout(CascadeNode* node, LayoutContext* context) noexcept override;
+  bool IsShrinkToFit(bool only_when_auto) const noexcept override;
+  int32_t LayoutChildren(CascadeNode* node, LayoutContext* context, MarkupNode* start,
+                         int32_t position) noexcept override;
+  void Traverse(BoxTraversal* traversal, CascadeNode* node) noexcept override;
+  // The paint traversal draws the face; hit tests reach it in the face's
+  // own coordinates.
+  void PaintFace() noexcept;
+  bool HandleFacePointer(int32_t event, int32_t x, int32_t y) noexcept;
+  void SetDocumentPosition(int32_t x, int32_t y) noexcept {
+    document_x_ = x;
+    document_y_ = y;
+  }
+
+  ButtonWidget* GetWidget() const noexcept { return widget_; }
+  int32_t GetSecondWord() const noexcept { return static_cast<int32_t>(button_word_); }
+
+ private:
+  ButtonWidget* widget_ = nullptr;
+  ContentWidgetFactory* factory_ = nullptr;
+  size_t widget_size_ = 0;
+  bool widget_tried_ = false;
+  int32_t document_x_ = 0;
+  int32_t document_y_ = 0;
+  uint32_t button_word_ = 0;
 };
 
-// The document box: like a button content whose second word is 1.
+// The document root's content: it may shrink to fit the window and keeps
+// the document's extent for scrolling.
 class RootContent : public ShrinkToFitContent {
  public:
   RootContent() noexcept = default;
-  int32_t GetSecondWord() const noexcept { return second_word_; }
+  int32_t Layout(CascadeNode* node, LayoutContext* context) noexcept override;
+  bool IsShrinkToFit(bool only_when_auto) const noexcept override;
+  int32_t LayoutChildren(CascadeNode* node, LayoutContext* context, MarkupNode* start,
+                         int32_t position) noexcept override;
+  void SetContentHeight(LayoutContext* context, const ComputedStyle* style,
+                        int32_t content_height) noexcept override;
+  void PlaceChild(LayoutContext* context, int32_t positive, int32_t negative, int32_t clearance,
+                  const TraversalRect* overflow) noexcept override;
+  bool AddChildBottom(CascadeNode* child, int32_t bottom, const TraversalRect* overflow,
+                      bool is_float) noexcept override;
+  void SetPercentageMinimum(LayoutContext* context, int32_t fixed, int32_t width,
+                            int32_t percent) noexcept override;
+  void AddOverflow(const TraversalRect& rect) noexcept override;
+  int32_t GetDocumentHeight() const noexcept { return document_height_; }
+  int32_t GetChildExtent() const noexcept { return child_extent_; }
+  // The flexible flag, set by Layout.
+  int32_t GetSecondWord() const noexcept { return flexible_; }
 
  private:
-  void* owned_ = nullptr;
-  int32_t first_word_ = 0;
-  int32_t second_word_ = 1;
-  int32_t extra_word_ = 0;
+  void RaiseExtents(int32_t bottom, bool child) noexcept;
+
+  int32_t document_height_ = 0;
+  int32_t child_extent_ = 0;
+  int32_t flexible_ = 1;
 };
 
 // What a scroll bar tells the content it scrolls.
@@ -258,17 +410,153 @@ class ScrollListener {
   virtual const char* GetListenerName() const noexcept { return nullptr; }
 };
 
-class ScrollableContent : public ShrinkToFitContent, public ScrollListener {
+class ScrollableContent;
+
+// The keyboard side of a scrollable box.
+class ScrollInputTarget : public InputTarget {
  public:
-  ScrollableContent* GetScrollableContent() noexcept override { return this; }
-  const char* GetListenerName() const noexcept override { return "Scrollable Container"; }
-  uint32_t GetScrollFlags() const noexcept { return scroll_flags_; }
+  explicit ScrollInputTarget(ScrollableContent* content) noexcept : content_(content) {}
+  bool HandleInputAction(InputCommand* action) override;
+  bool GetContentArea(InputRect* rect) override;
 
  private:
-  uint32_t scroll_flags_ = 0;
+  ScrollableContent* content_;
 };
 
-class MarqueeContent : public ShrinkToFitContent, public ScrollListener {
+// Tells the box of its bars' moves.
+class ScrollableBarListener : public ScrollbarListener {
+ public:
+  explicit ScrollableBarListener(ScrollableContent* content) noexcept : content_(content) {}
+  void OnScrollbarChanged(ScrollbarWidget* bar, bool from_user) noexcept override;
+
  private:
-  int32_t marquee_state_ = 0;
+  ScrollableContent* content_;
+};
+
+// A block whose overflow scrolls: its children are laid out in a scroll
+// area beside two bars and shown shifted by the scroll position.
+class ScrollableContent : public ShrinkToFitContent, public ScrollListener {
+ public:
+  static constexpr uint32_t VERTICAL_SHOWN = 1u << 0;
+  static constexpr uint32_t VERTICAL_NEEDED = 1u << 1;
+  static constexpr uint32_t HORIZONTAL_SHOWN = 1u << 2;
+  static constexpr uint32_t X_AUTO = 1u << 3;
+  static constexpr uint32_t Y_AUTO = 1u << 4;
+  static constexpr uint32_t SIZES_TO_FIT = 1u << 5;
+  static constexpr uint32_t VERTICAL_FOUND = 1u << 6;
+  static constexpr int CONTENT_TOP_SHIFT = 7;
+  static constexpr uint32_t CONTENT_TOP_MASK = 0xFFFFu << CONTENT_TOP_SHIFT;
+
+  ScrollableContent() noexcept;
+  ~ScrollableContent() override;
+  ScrollableContent* GetScrollableContent() noexcept override { return this; }
+  const char* GetListenerName() const noexcept override { return "Scrollable Container"; }
+  bool HasVerticalScrollbar() const noexcept override { return (scroll_flags_ & VERTICAL_SHOWN); }
+  bool HasHorizontalScrollbar() const noexcept { return (scroll_flags_ & HORIZONTAL_SHOWN); }
+  void ClearScrollbarFound() noexcept { scroll_flags_ &= ~VERTICAL_FOUND; }
+  bool HasScrollWidget(int32_t which, int32_t flags) const noexcept override;
+
+  int32_t Layout(CascadeNode* node, LayoutContext* context) noexcept override;
+  bool IsShrinkToFit(bool only_when_auto) const noexcept override;
+  void ResetMinMaxWidths() noexcept override;
+  int32_t GetLineWidth(const ComputedStyle* style) noexcept override;
+  int32_t LayoutChildren(CascadeNode* node, LayoutContext* context, MarkupNode* start,
+                         int32_t position) noexcept override;
+  int32_t FinishLayout(LayoutContext* context) noexcept override;
+  void AfterChildrenLayout(LayoutContext* context, MarkupNode* element) noexcept override;
+  void SetContentHeight(LayoutContext* context, const ComputedStyle* style,
+                        int32_t content_height) noexcept override;
+  void AdjustAutoWidth(LayoutContext* context) noexcept override;
+  void Traverse(BoxTraversal* traversal, CascadeNode* node) noexcept override;
+  void PlaceChild(LayoutContext* context, int32_t positive, int32_t negative, int32_t clearance,
+                  const TraversalRect* overflow) noexcept override;
+  bool AddChildBottom(CascadeNode* child, int32_t bottom, const TraversalRect* overflow,
+                      bool is_float) noexcept override;
+  void AddOverflow(const TraversalRect& rect) noexcept override;
+  int32_t OnLoadProgress(LayoutPageDocument* document) noexcept override;
+
+  // The document is being closed: the bars let go of its view.
+  void DetachFromView() noexcept;
+  // The paint traversal places and paints the bars in the view; the
+  // square between two bars is the skin's corner.
+  void PaintScrollbars(void* view) noexcept;
+  // A pointer event at a document point; true when a bar took it.
+  bool HandleScrollbarPointer(int32_t event, int32_t x, int32_t y) noexcept;
+  // A keyboard action with its amount; true when a value changed.
+  bool HandleAction(int32_t action, int32_t amount) noexcept;
+  // The visible area in view coordinates, less the bars.
+  bool GetScrollArea(InputRect* rect) noexcept;
+  void OnBarChanged(ScrollbarWidget* bar, bool from_user) noexcept;
+
+  InputTarget* GetInputTarget() noexcept { return &input_; }
+  uint32_t GetScrollFlags() const noexcept { return scroll_flags_; }
+  int32_t GetContentTop() const noexcept {
+    return static_cast<int32_t>((scroll_flags_ & CONTENT_TOP_MASK) >> CONTENT_TOP_SHIFT);
+  }
+  int32_t GetScrollContentWidth() const noexcept { return static_cast<int16_t>(content_width_); }
+  int32_t GetScrollContentHeight() const noexcept { return content_height_; }
+  ScrollbarWidget* GetVerticalBar() const noexcept { return vertical_; }
+  ScrollbarWidget* GetHorizontalBar() const noexcept { return horizontal_; }
+  // Whether the vertical bar stands on the left of the box.
+  bool VerticalBarOnLeft() const noexcept;
+
+ private:
+  int32_t VerticalWidth() const noexcept;
+  int32_t HorizontalHeight() const noexcept;
+  void RaiseExtents(const TraversalRect& rect) noexcept;
+  bool MakeBars() noexcept;
+
+  ScrollInputTarget input_;
+  ScrollableBarListener bar_listener_;
+  uint32_t scroll_flags_ = 0;
+  int32_t content_height_ = 0;
+  int32_t content_width_ = 0;
+  int16_t document_x_ = 0;
+  int16_t document_y_ = 0;
+  ScrollbarWidget* vertical_ = nullptr;
+  ScrollbarWidget* horizontal_ = nullptr;
+  ContentWidgetFactory* factory_ = nullptr;
+  size_t bars_size_ = 0;
+  LayoutPageDocument* document_ = nullptr;
+  void* bound_view_ = nullptr;
+  bool in_setup_ = false;
+};
+
+// A box that moves its content on a timer, one line across or one column
+// down.
+class MarqueeContent : public ShrinkToFitContent, public MessageListener {
+ public:
+  static constexpr uint32_t TICK_PENDING = 1u << 16;
+  static constexpr uint32_t VERTICAL = 1u << 17;
+
+  MarqueeContent() noexcept;
+  ~MarqueeContent() override;
+  int32_t Layout(CascadeNode* node, LayoutContext* context) noexcept override;
+  void PropagateWidths(LayoutContext* context, int32_t flags) noexcept override;
+  void SetContentHeight(LayoutContext* context, const ComputedStyle* style,
+                        int32_t content_height) noexcept override;
+  void AdjustAutoWidth(LayoutContext* context) noexcept override;
+  void Traverse(BoxTraversal* traversal, CascadeNode* node) noexcept override;
+  bool IsShrinkToFit(bool only_when_auto) const noexcept override;
+  bool SettlesAutoWidth() const noexcept override { return !IsVertical(); }
+  int32_t GetUsedWidth() const noexcept override { return content_length_; }
+  int32_t GetLineWidth(const ComputedStyle* style) noexcept override;
+  void HandleMessage(MessageId id, MessageParam first, MessageParam second) override;
+
+  // Run by the paint traversal each time the marquee is painted, at the
+  // box's position in the document.
+  void Step(int32_t document_x, int32_t document_y) noexcept;
+  bool IsVertical() const noexcept { return (marquee_flags_ & VERTICAL) != 0; }
+  bool IsTickPending() const noexcept { return (marquee_flags_ & TICK_PENDING) != 0; }
+  int32_t GetContentLength() const noexcept { return content_length_; }
+
+ private:
+  int32_t ScrollAmount() const noexcept;
+
+  int32_t content_length_ = 0;
+  double next_tick_ = 0;
+  uint32_t marquee_flags_ = 0;
+  int32_t document_x_ = 0;
+  int32_t document_y_ = 0;
+  bool registered_ = false;
 };

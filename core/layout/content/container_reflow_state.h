@@ -12,6 +12,7 @@
 
 #include "core/base/memory/object_pool.h"
 
+class BlockItem;
 class LayoutItem;
 class LineItem;
 class MarkupNode;
@@ -82,8 +83,10 @@ struct ContainerReflowState {
   int32_t width_flags = 0;
   bool height_stretches = false;
   bool run_in = false;
-  void* pending_float = nullptr;
-  void* waiting_float = nullptr;
+  // A float a child block announced, not placed yet; a float that did not
+  // fit on the open line and goes below it when the line closes.
+  BlockItem* pending_float = nullptr;
+  BlockItem* waiting_float = nullptr;
   int16_t float_intrusion = 0;
   int16_t saved_float_intrusion = 0;
 
@@ -96,6 +99,8 @@ struct ContainerReflowState {
   int32_t percent_fixed = 0;
   int32_t percent_width = 0;
   int32_t percent_value = 0;
+  // The widest line or child a shrink-to-fit request measured.
+  int32_t measured_width = 0;
 };
 
 // Width request flags.

@@ -13,11 +13,17 @@
 
 #include <cstdint>
 
+class BlockItem;
 class BoxTraversal;
 class CascadeNode;
 class ComputedStyle;
 class ContainerContent;
+class ContentWidgetFactory;
+class ScrollableContent;
+class InputTarget;
+class LayoutPageList;
 class LineItem;
+struct ButtonFaceLook;
 class MarkupNode;
 struct LayoutContext;
 struct TraversalRect;
@@ -52,6 +58,10 @@ class FloatBands {
   // The y below the floats a clear keyword passes (CSS_KW_LEFT, _RIGHT or
   // BOTH), or y itself when none is in the way.
   virtual int32_t GetClearanceY(int32_t clear, int32_t y) noexcept = 0;
+  // The lowest top a new float may take: the top of the last float.
+  virtual int32_t GetLowestFloatTop() noexcept { return 0; }
+  // A placed float joins the list, or its record follows its new place.
+  virtual void RegisterFloat(BlockItem* /*float_item*/) noexcept {}
 };
 
 // One ancestor as ResolveHeight sees it, from the element's containing
@@ -71,6 +81,17 @@ struct HeightAncestor {
   bool table_height_auto = true;
   bool row_fixed_height = false;
   int32_t row_height = INT32_MIN;
+};
+
+// A marquee's progress, kept on its element so it outlives the content:
+// the position in pixels, the loops run, whether it finished or runs in
+// reverse, and the stop its script methods set.
+struct MarqueeProgress {
+  int32_t position = 0;
+  int32_t loops = 0;
+  bool finished = false;
+  bool reverse = false;
+  bool stopped = false;
 };
 
 class ContentBoxSide {
@@ -168,4 +189,64 @@ class ContentBoxSide {
   }
   // The document view repaints an area of the container.
   virtual void Repaint(const TraversalRect& /*rect*/) noexcept {}
+
+  // Widths: the viewport's, and the containing block's for an absolutely
+  // positioned box (its containing element's box less its side borders).
+  virtual int32_t GetViewportWidth() noexcept { return 0; }
+  virtual int32_t GetContainingBlockWidth() noexcept { return GetViewportWidth(); }
+  // A percentage width the box lays out as automatic.
+  virtual bool TreatsPercentageAsAuto() noexcept { return false; }
+  // The box's last say on a used width.
+  virtual int32_t AdjustUsedWidth(int32_t width) noexcept { return width; }
+  // The window lets the root shrink to fit and the document does not
+  // forbid it.
+  virtual bool AllowsFlexibleRoot() noexcept { return false; }
+  // The element is laid out again: marked dirty, or recorded with the
+  // document for the next reflow pass.
+  virtual void MarkDirty() noexcept {}
+  virtual void RecordForReflow() noexcept {}
+
+  // Widgets: the factory (null: contents go without widgets), what a
+  // button face is drawn with, and whether another widget holds the
+  // pointer.
+  virtual ContentWidgetFactory* GetWidgetFactory() noexcept { return nullptr; }
+  virtual void GetButtonFaceLook(ButtonFaceLook* /*look*/) noexcept {}
+  virtual bool IsPointerCapturedElsewhere() noexcept { return false; }
+  // The box's position in the document view, less the view's scroll.
+  virtual void GetViewPosition(int32_t* x, int32_t* y) noexcept { *x = *y = 0; }
+  // The input target of the document view, the parent of a scrollable
+  // box's own when no ancestor scrolls.
+  virtual InputTarget* GetViewInputTarget() noexcept { return nullptr; }
+  // The element hears a scroll event the user caused.
+  virtual void SendScrollEvent() noexcept {}
+  // Scrolling: the content of the nearest ancestor that scrolls; the bar
+  // sizes recorded on the element; the scrollbar colours of the element
+  // (their count); the document view's translation moved; the corner
+  // between two bars filled with the skin's colour.
+  virtual ScrollableContent* GetAncestorScrollable() noexcept { return nullptr; }
+  virtual void RecordScrollbarSizes(int32_t /*horizontal_height*/,
+                                    int32_t /*vertical_width*/) noexcept {}
+  virtual int32_t GetScrollbarColors(int32_t* /*colors*/, int32_t /*capacity*/) noexcept {
+    return 0;
+  }
+  virtual void TranslateView(int32_t /*dx*/, int32_t /*dy*/) noexcept {}
+  virtual void FillScrollbarCorner(const TraversalRect& /*rect*/) noexcept {}
+  // A float the parent announced is laid out again inside this block.
+  virtual int32_t RelayoutFloat(LayoutContext* /*context*/, BlockItem* /*float_item*/) noexcept {
+    return 1;  // done
+  }
+  // Paged layout: the document's pages (null when not paged), and the
+  // box's own page-break answer for a kind (2: nothing applies).
+  virtual LayoutPageList* GetPageList() noexcept { return nullptr; }
+  virtual int32_t BreakBoxForPage(LayoutContext* /*context*/, int32_t /*kind*/,
+                                  int32_t /*page_top*/, int32_t /*page_bottom*/) noexcept {
+    return 2;
+  }
+  // The marquee's progress on the element; null when it cannot be kept.
+  virtual MarqueeProgress* GetMarqueeProgress() noexcept { return nullptr; }
+  // The box grows across by delta.
+  virtual void WidenBy(int32_t /*delta*/) noexcept {}
+  // The traversal walks the box as a whole (the content traverses its
+  // items) rather than child by child.
+  virtual bool IsCoveredBy(BoxTraversal* /*traversal*/) noexcept { return false; }
 };

@@ -12,8 +12,10 @@
 
 #include "core/base/containers/list_item.h"
 #include "core/layout/content/box_content.h"
+#include "core/style/computed/computed_style.h"
+#include "core/style/computed/css_keyword_values.h"
 
-class ComputedStyle;
+class MarkupNode;
 
 class LayoutItem : public ListItem {
  public:
@@ -70,4 +72,17 @@ class BlockItem : public LayoutItem {
   virtual void MarkMovedByClearance() noexcept {}
   virtual void SetBreakMarks(bool /*before*/, bool /*after*/) noexcept {}
   virtual int32_t GetItemFitPercent() noexcept { return 100; }
+  // Floats: a float too wide for its band may stand over the band's left
+  // edge; a pending float may be placed as soon as a child takes it.
+  virtual bool AllowsFloatOverlap() noexcept { return false; }
+  virtual bool CanPlaceNow() noexcept { return true; }
+  // An out-of-flow child's place in the line it would have stood on.
+  virtual void SetStaticX(int32_t /*x*/) noexcept {}
+  // The element the box shows.
+  virtual MarkupNode* GetItemElement() noexcept { return nullptr; }
+
+  bool IsFloatItem() noexcept {
+    const ComputedStyle* style = GetItemStyle();
+    return style && style->cssFloat != CSS_KW_NONE;
+  }
 };

@@ -11,7 +11,7 @@
 #include "core/doctree/parse/markup_doc_state.h"
 #include "core/layout/boxes/light_nodes.h"
 #include "core/layout/content/replaced_content.h"
-#include "core/layout/content/table_content.h"
+#include "core/layout/table/table_content.h"
 #include "core/layout/factory/box_choice.h"
 #include "core/layout/factory/factory_internal.h"
 #include "core/layout/factory/factory_services.h"

@@ -563,6 +563,10 @@ void ContainerContent::CountLine() noexcept {
 int32_t ContainerContent::CloseLine(LayoutContext* context, int32_t reason) noexcept {
   ContainerReflowState* state = reflow_state_;
   if (!state) return CONTENT_STOP;
+  if (BlockItem* pending = state->pending_float) {
+    state->pending_float = nullptr;
+    PlaceFloat(context, nullptr, pending);
+  }
   LayoutItem* current = state->current_item;
   const bool had_content = current && current->HasContent(false);
   if (had_content) {
@@ -576,6 +580,7 @@ int32_t ContainerContent::CloseLine(LayoutContext* context, int32_t reason) noex
           ApplyMeasuredWidth(context, used);
         }
         line->SetHeightAtLeast(state->minimum_line_height);
+        MoveWaitingFloat(context, line);
         StoreLineOverflow(line);
         PlaceChild(context, 0, 0, 0, nullptr);
       } else if (current->IsBlockBox() && context->content_classification) {
@@ -596,6 +601,16 @@ int32_t ContainerContent::CloseLine(LayoutContext* context, int32_t reason) noex
           if (count == widows) mark = item;
         }
         if (mark && count - widows >= orphans) mark->SetBreakBefore(true);
+        if (context->paged_medium == PAGED_PAGINATE) {
+          const int32_t status = BreakAcrossPageBottom(context, current, reason);
+          if (status != CONTENT_DONE) return status;
+        }
+      }
+      const int16_t after = state->page_break_after;
+      if (context->paged_medium == PAGED_PAGINATE &&
+          (after == CSS_KW_ALWAYS || after == CSS_KW_LEFT || after == CSS_KW_RIGHT) &&
+          !InsertKeywordBreaks(context, after)) {
+        return LAYOUT_ABORT;
       }
       state->page_break_after = CSS_KW_AUTO;
       ContentBoxSide* side = Side();
@@ -618,6 +633,7 @@ int32_t ContainerContent::CloseLine(LayoutContext* context, int32_t reason) noex
   }
   state->line_has_content = false;
   if (state->line == current) state->line = nullptr;
+  if (context->paged_medium != PAGED_NONE && !HandleStalePageBreaks(context)) return LAYOUT_ABORT;
   if (had_content && state->first_line) {
     // What waits for the next line was measured in the first-line style:
     // it is dropped and laid out again from its first element.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/layout/boxes/block_boxes.h"
 #include "core/layout/boxes/box_records.h"
 
 FloatBand FloatListBands::GetBand(int32_t y, int32_t left, int32_t content_width, int32_t width,
@@ -19,4 +20,13 @@ int32_t FloatListBands::GetClearanceY(int32_t clear, int32_t y) noexcept {
   if (!list_) return y;
   const int32_t bottom = list_->GetClearance(asking_, clear);
   return bottom == FloatList::NONE ? y : std::max(bottom, y);
+}
+
+int32_t FloatListBands::GetLowestFloatTop() noexcept {
+  return list_ ? list_->GetLastFloatTop(asking_) : 0;
+}
+
+void FloatListBands::RegisterFloat(BlockItem* float_item) noexcept {
+  if (!list_) return;
+  if (FloatBox* box = dynamic_cast<FloatBox*>(float_item)) list_->RegisterFloat(box);
 }

@@ -20,6 +20,9 @@ class FloatListBands : public FloatBands {
   FloatBand GetBand(int32_t y, int32_t left, int32_t content_width, int32_t width,
                     int32_t height) noexcept override;
   int32_t GetClearanceY(int32_t clear, int32_t y) noexcept override;
+  int32_t GetLowestFloatTop() noexcept override;
+  // Only float boxes join the list.
+  void RegisterFloat(BlockItem* float_item) noexcept override;
 
  private:
   FloatList* list_;

@@ -327,6 +327,7 @@ int32_t BoxPainter::PaintBackgroundAndBorders(BoxPaintDocument* document, BoxPai
   int32_t tx = 0, ty = 0;
   view->GetTranslation(&tx, &ty);
   BackgroundPaintRequest shifted = request;
+  shifted.element = element;
   if (gap.present) {
     view->SetTranslation(tx, Clamp32(int64_t{ty} + gap.offset));
     shifted.height = std::max(0, request.height - gap.offset);

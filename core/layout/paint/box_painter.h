@@ -68,6 +68,8 @@ struct BackgroundPaintRequest {
   uint32_t paint_flags = 0;
   // Where the colour fill starts across.
   int32_t fill_start = 0;
+  // Whose background this is; set by the painter for the view.
+  MarkupNode* element = nullptr;
 };
 
 class BoxPainter {

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 
+#include "core/layout/boxes/box_records.h"
 #include "core/layout/boxes/layout_box.h"
 
 class BlockBox;
@@ -38,10 +39,20 @@ class BlockLayoutRecord : public LayoutRecord {
   using LayoutRecord::LayoutRecord;
   ~BlockLayoutRecord() override;
 
+  // The flow position (before any relative offset), the size, the width
+  // the box was given and the overflow bounds at the start of the layout.
   int16_t saved_x = 0;
   int32_t saved_y = 0;
   int32_t saved_width = 0;
   int32_t saved_height = 0;
+  int32_t saved_box_width = 0;
+  OverflowBounds saved_bounds;
+  // The relative offsets the box was shown at.
+  int16_t saved_shift_x = 0;
+  int32_t saved_shift_y = 0;
+  // How far the view was translated for the children.
+  int32_t translated_x = 0;
+  int32_t translated_y = 0;
   uint32_t flags = 0;
   int32_t offset = 0;
   ChangeNode* changes = nullptr;

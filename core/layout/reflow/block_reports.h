@@ -37,6 +37,9 @@ class InvalidationTarget {
   // The view's scroll position, where fixed boxes lie.
   virtual void GetScrollPosition(int32_t* x, int32_t* y) = 0;
   virtual void Invalidate(const BoxRect& rect, int32_t flag) = 0;
+  // A block moves the translation to itself while its children are laid
+  // out, and back after.
+  virtual void Translate(int32_t /*dx*/, int32_t /*dy*/) {}
 
   static InvalidationTarget* Current() noexcept;
   // Null uninstalls.

@@ -56,6 +56,16 @@ int32_t Percent(int64_t containing, int32_t value) noexcept {
 
 PositionedViewport::~PositionedViewport() = default;
 
+namespace {
+
+PositionedViewport* g_viewport = nullptr;
+
+}  // namespace
+
+PositionedViewport* PositionedViewport::Current() noexcept { return g_viewport; }
+
+void PositionedViewport::Install(PositionedViewport* viewport) noexcept { g_viewport = viewport; }
+
 void PositionedBox::SolveHorizontal(int32_t containing_width, int32_t edges, int32_t* right,
                                     int32_t left, int32_t width, int32_t* margin_left,
                                     int32_t* margin_right) noexcept {

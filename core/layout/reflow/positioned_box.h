@@ -27,6 +27,12 @@ class PositionedViewport {
   // The document's frame record: its flags, override word and the height
   // it keeps; false without one.
   virtual bool GetFrameRecord(uint32_t* flags, int32_t* override_word, int32_t* height) = 0;
+
+  // The page layout state installs the one of the page being laid out;
+  // without one fixed boxes have no room.
+  static PositionedViewport* Current() noexcept;
+  // Null uninstalls.
+  static void Install(PositionedViewport* viewport) noexcept;
 };
 
 // What a clip rectangle is cut from: the view's size and scroll bars.

@@ -29,7 +29,10 @@ class CascadeDouble : public LayoutCascade {
     return own->second.style;
   }
   bool DependsOnMeasuringContainer(CascadeNode*) override { return measuring; }
-  ContainerContent* GetContainer(CascadeNode*) override { return container; }
+  ContainerContent* GetContainer(CascadeNode* node) override {
+    auto found = containers.find(node);
+    return found == containers.end() ? container : found->second;
+  }
 
   struct OwnCopy {
     ComputedStyle* style = nullptr;
@@ -39,6 +42,8 @@ class CascadeDouble : public LayoutCascade {
   std::map<CascadeNode*, OwnCopy> own_styles;
   bool measuring = false;
   ContainerContent* container = nullptr;
+  // Containers of single nodes, before the one for all.
+  std::map<CascadeNode*, ContainerContent*> containers;
   int own_requests = 0;
 };
 

@@ -75,7 +75,7 @@ class PageLayoutStateDouble : public PageLayoutState {
   void MoveViewToResumeOffset() override {}
   void SetViewportMeta(std::u16string_view) override {}
   void SetHandheldDocument(bool) override {}
-  void ProcessElementReferences() override {}
+  int32_t ProcessElementReferences() override { return 0; }
   void DropElementReferences() override {}
 
   int32_t bidi_level = 1;

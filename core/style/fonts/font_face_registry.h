@@ -88,6 +88,8 @@ class FontFaceRegistry final : public PrefListener, public FontFaceDatabase, pub
   bool IsUsable(int32_t number) override { return IsFaceAvailable(number); }
   int32_t GetFaceNumber(const uni_char* name) const noexcept override;
   int32_t FaceCount() const noexcept { return faces_.Count(); }
+  // The platform's font database the faces come from; null before Init.
+  FontManager* GetFontManager() const noexcept { return database_.get(); }
   const FontFaceList& Faces() const noexcept { return faces_; }
   // -1 while the family has no face.
   int32_t GetGenericFamilyFace(int32_t family) const noexcept;

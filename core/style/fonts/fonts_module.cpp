@@ -6,6 +6,16 @@
 
 FontsModule* FontsModule::active_ = nullptr;
 
+namespace {
+
+// Fonts of added faces that nobody uses go with the faces.
+void DropAddedFaceFonts() {
+  FontsModule* module = FontsModule::Active();
+  if (module && module->Cache()) module->Cache()->PurgeUnusedDownloaded();
+}
+
+}  // namespace
+
 FontsModule::~FontsModule() { Destroy(); }
 
 void FontsModule::Init(const CoreStartupInfo&) {
@@ -19,7 +29,11 @@ void FontsModule::Init(const CoreStartupInfo&) {
     const PrefGroup* display = CurrentPrefGroup(PREF_GROUP_DISPLAY);
     if (display != nullptr && display->File() != nullptr)
       RaiseIfError(registry->LoadPreferredFaces(*display->File()));
+    Own<FontCache> cache = MakeOwn<FontCache>(registry.get());
+    if (!cache) RaiseFailure(STATUS_NO_MEMORY);
     registry_ = std::move(registry);
+    cache_ = std::move(cache);
+    FontFaceRegistry::SetAddedFacesDroppedHook(DropAddedFaceFonts);
     FontSetting::SetFaceDatabase(registry_.get());
     SetFontFaceLookup(registry_.get());
   }
@@ -29,6 +43,8 @@ void FontsModule::Init(const CoreStartupInfo&) {
 void FontsModule::Destroy() {
   if (active_ == this) active_ = nullptr;
   if (!registry_) return;
+  cache_.reset();
+  FontFaceRegistry::SetAddedFacesDroppedHook(nullptr);
   if (FontSetting::FaceDatabase() == registry_.get()) FontSetting::SetFaceDatabase(nullptr);
   SetFontFaceLookup(nullptr);
   registry_.reset();

@@ -89,8 +89,25 @@ FontInfo FixedFontManager::Face(int32_t number) {
   return info;
 }
 
-Own<CoreFont> FixedFontManager::CreateFont(const uni_char*, int32_t, int32_t, bool, bool) {
-  return nullptr;
+namespace {
+int32_t g_live_box_fonts = 0;
+}  // namespace
+
+FixedFontManager::BoxFont::BoxFont(const uni_char* face_name, int32_t pixel_size,
+                                   int32_t font_weight, bool font_italic)
+    : size(pixel_size), weight(font_weight), italic(font_italic) {
+  for (int32_t i = 0; face_name && face_name[i] && i < 15; ++i) face[i] = face_name[i];
+  ++g_live_box_fonts;
+}
+
+FixedFontManager::BoxFont::~BoxFont() { --g_live_box_fonts; }
+
+int32_t FixedFontManager::LiveBoxFonts() { return g_live_box_fonts; }
+
+Own<CoreFont> FixedFontManager::CreateFont(const uni_char* face, int32_t pixel_size, int32_t weight,
+                                           bool italic, bool probe) {
+  if (!plan_.make_fonts || probe || !face) return nullptr;
+  return MakeOwn<BoxFont>(face, pixel_size, weight, italic);
 }
 
 Status FixedFontManager::GetFontInfo(int32_t number, FontInfo* info) {

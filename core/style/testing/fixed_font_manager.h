@@ -2,7 +2,8 @@
 // registry's tests: by default 60 faces (Latin, Cyrillic, Georgian and CJK
 // faces, a hidden symbol face, a face literally named "SERIF" and Latin
 // filler faces), or the first n of them. It can be told to fail its listing
-// or the record of one face. It makes no fonts.
+// or the record of one face. It makes no fonts unless its plan says so; then
+// they are box fonts that keep what they were made from.
 #pragma once
 
 #include <cstdint>
@@ -33,7 +34,34 @@ class FixedFontManager : public FontManager {
     int32_t face_count = FACE_COUNT;
     Status init_status = STATUS_OK;
     int32_t failing_record = -1;  // GetFontInfo of this number fails
+    bool make_fonts = false;
   };
+  // Every character of a box font is half its size wide.
+  class BoxFont : public CoreFont {
+   public:
+    BoxFont(const uni_char* face, int32_t size, int32_t weight, bool italic);
+    ~BoxFont() override;
+    int32_t GetAscent() override { return size - size / 5; }
+    int32_t GetDescent() override { return size / 5; }
+    int32_t GetHeight() override { return size; }
+    int32_t GetInternalLeading() override { return 0; }
+    int32_t GetAverageWidth() override { return size / 2; }
+    int32_t GetExtraMetric() override { return 0; }
+    int32_t GetStringWidth(PortPainter*, const uni_char* text, int32_t length,
+                           int32_t spacing) override {
+      return GetStringWidth(text, length, spacing);
+    }
+    int32_t GetStringWidth(const uni_char*, int32_t length, int32_t spacing) override {
+      return length * (size / 2 + spacing);
+    }
+    // The face's first characters, for the tests to read.
+    uni_char face[16] = {};
+    int32_t size;
+    int32_t weight;
+    bool italic;
+  };
+  // Box fonts alive now.
+  static int32_t LiveBoxFonts();
   // Makes the managers FontManager::Create answers; Uninstall takes the maker
   // away again.
   static void Install();

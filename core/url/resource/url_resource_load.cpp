@@ -515,6 +515,18 @@ void UrlResource::PullData() {
     if (content_) content_->Finish();
     return;
   }
+  // The stored body keeps the coding it was sent with; a decoding reader
+  // learns it from the content, told once the headers named it.
+  if (content == content_.get() && content->ContentEncoding().IsEmpty()) {
+    const ByteString* coding = GetStringAttribute(URL_STR_CONTENT_ENCODING);
+    if (coding && coding->Length() > 0 &&
+        content->SetContentEncoding(std::string_view(coding->CStr(), static_cast<size_t>(coding->Length()))) !=
+            STATUS_OK) {
+      RecordErrorCondition(STATUS_NO_MEMORY).Ignore();
+      FailLoad(NETERR_NO_MEMORY);
+      return;
+    }
+  }
   bool stored = false;
   while (loader_) {
     const size_t n = loader_->ReadRaw(buffer.get(), size);

@@ -31,3 +31,8 @@ const uni_char* PortEnvironment::ProxyPortText() {
 
 void SetPortEnvironment(PortEnvironment* environment) { g_environment = environment ? environment : &g_none; }
 PortEnvironment* GetPortEnvironment() { return g_environment; }
+
+uint8_t PortEnvironment::InputModeByte() { return 0; }
+void* PortEnvironment::BeginNativeEdit(const NativeEditRequest&) { return nullptr; }
+int32_t PortEnvironment::MoveNativeEdit(void*, const PixelRect&) { return 0; }
+void PortEnvironment::EndNativeEdit(void*, bool) {}

@@ -8,6 +8,7 @@
 
 #include "core/base/status/status.h"
 #include "core/base/strings/uni_char.h"
+#include "core/port/pixel_rect.h"
 
 // The embedding layer's colour scheme as PortUiDefaults reads it.
 struct UiColourScheme {
@@ -37,6 +38,21 @@ inline constexpr int32_t HOST_MESSAGE_CLIPBOARD_HAS_TEXT = 41;
 inline constexpr int32_t HOST_MESSAGE_CLIPBOARD_SET_TEXT = 42;
 inline constexpr int32_t HOST_MESSAGE_CLIPBOARD_GET_TEXT = 43;
 
+class PortChildView;
+struct CompositionText;
+
+// What the host's editor is told of a field it is to edit (host message 28).
+struct NativeEditRequest {
+  PortChildView* view = nullptr;
+  const void* widget = nullptr;
+  PixelRect rect;
+  CompositionText* text = nullptr;
+  int32_t mode = 0;
+  bool multiLine = false;
+  int32_t maxLength = -1;
+  const uni_char* extraText = nullptr;
+};
+
 class PortEnvironment {
  public:
   virtual ~PortEnvironment() = default;
@@ -57,6 +73,15 @@ class PortEnvironment {
   virtual bool GetProxyConfig(PortProxyConfig* config);
   // The connection settings' proxy port text, null for none.
   virtual const uni_char* ProxyPortText();
+
+  // The embedding layer's input-mode byte; every pointer event clears it.
+  virtual uint8_t InputModeByte();
+  // The embedding layer's dialogs: the host's editor for a field (messages
+  // 28, 29 and 30). Begin answers the native edit's handle, null when the
+  // host refused or another native edit is active.
+  virtual void* BeginNativeEdit(const NativeEditRequest& request);
+  virtual int32_t MoveNativeEdit(void* edit, const PixelRect& rect);
+  virtual void EndNativeEdit(void* edit, bool same_field);
 };
 
 // Not owned; null goes back to the environment that answers "none".

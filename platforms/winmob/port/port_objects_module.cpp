@@ -6,6 +6,7 @@
 #include "platforms/winmob/port/graphics/win_port_bitmap.h"
 #include "platforms/winmob/port/platform_folders.h"
 #include "platforms/winmob/port/port_time.h"
+#include "platforms/winmob/port/views/compositor_window_tree.h"
 
 void PortObjectsModule::Init(const CoreStartupInfo&) {
   PortPixelRoutines::Install();
@@ -15,6 +16,8 @@ void PortObjectsModule::Init(const CoreStartupInfo&) {
     owns_font_maker_ = true;
   }
   WinPortBitmap::Install();
+  // A tree installed before start-up (a test's recording tree) is kept.
+  if (WindowViewTree::Installed() == nullptr) WindowViewTree::Install(CompositorWindowTree::Get());
   RaiseIfError(PortUiDefaults::Create(&ui_defaults_));
   RaiseIfError(PortSystemInfo::Create(&system_info_));
   if (screen_info_factory_) RaiseIfError(screen_info_factory_(&screen_info_));
@@ -39,4 +42,5 @@ void PortObjectsModule::Destroy() {
   if (owns_font_maker_) FontManager::SetMaker(nullptr);
   owns_font_maker_ = false;
   PortBitmap::SetMaker(nullptr);
+  if (WindowViewTree::Installed() == CompositorWindowTree::Get()) WindowViewTree::Install(nullptr);
 }

@@ -209,9 +209,17 @@ void WinConnectionManager::OnStatus(wince::DWORD status) {
 
 void WinConnectionManager::TellSuccess() {
   if (rereader_) rereader_->RereadProxy();
-  // The core starts its loads again; their sockets find the connection up.
-  waiting_sockets_.Clear();
-  waiting_resolvers_.Clear();
+  // Nothing in the core starts a load again that waits on its socket, so
+  // forgetting the waiters would leave those loads hanging: each is told the
+  // connection is up, one at a time as on failure.
+  while (waiting_sockets_.GetCount() > 0) {
+    auto* socket = static_cast<WinPortSocket*>(waiting_sockets_.Remove(0));
+    socket->StartConnect(true);
+  }
+  while (waiting_resolvers_.GetCount() > 0) {
+    auto* resolver = static_cast<WinPortResolver*>(waiting_resolvers_.Remove(0));
+    resolver->StartLookup(true);
+  }
   if (network_listener_) network_listener_->OnNetworkUp();
 }
 

@@ -9,6 +9,7 @@
 #include "core/base/testing/alloc_failure_sweep.h"
 #include "core/doctree/attributes/attr_value_object.h"
 #include "core/doctree/attributes/attr_values.h"
+#include "core/doctree/loads/inline_load_record.h"
 #include "core/doctree/tests/doctree_fixture.h"
 #include "core/url/resource/url_handle.h"
 

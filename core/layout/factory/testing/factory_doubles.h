@@ -16,7 +16,7 @@
 #include "core/doctree/nodes/markup_node.h"
 #include "core/doctree/parse/builder/cascade_node.h"
 #include "core/layout/boxes/layout_cascade.h"
-#include "core/layout/content/table_content.h"
+#include "core/layout/table/table_content.h"
 #include "core/layout/factory/factory_services.h"
 #include "core/layout/inline/inline_line_container.h"
 #include "core/style/computed/computed_style.h"

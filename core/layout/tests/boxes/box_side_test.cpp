@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 #include "core/doctree/attributes/attr_entry.h"
 #include "core/doctree/parse/builder/cascade_node.h"
 #include "core/layout/boxes/block_boxes.h"
 #include "core/layout/content/container_content.h"
+#include "core/layout/reflow/block_layout_record.h"
 #include "core/layout/tests/cascade_double.h"
 #include "core/layout/tests/content/container_script.h"
 #include "core/layout/tests/reflow/reflow_fixture.h"
@@ -47,9 +49,19 @@ class BoxSideTest : public ReflowFixture {
     EXPECT_NE(content, nullptr);
     part.box = new (std::nothrow) Box(part.element, std::move(content));
     part.element->SetLayoutBox(part.box);
-    part.box->AttachLayoutRecord(MakeOwn<LayoutRecord>(nullptr, part.node.get()));
+    // A block's own layout keeps the record it finds.
+    if constexpr (std::is_base_of_v<BlockBox, Box>) {
+      part.box->AttachLayoutRecord(MakeOwn<BlockLayoutRecord>(nullptr, part.node.get()));
+    } else {
+      part.box->AttachLayoutRecord(MakeOwn<LayoutRecord>(nullptr, part.node.get()));
+    }
     cascade_.styles[part.node.get()] = part.style.get();
-    if (!parent) part.box->GetBoxSide()->SetBoxWidth(200);
+    chain_.nodes[part.element] = part.node.get();
+    if (parent) {
+      cascade_.containers[part.node.get()] = Container(*parent);
+    } else {
+      part.box->GetBoxSide()->SetBoxWidth(200);
+    }
     return part;
   }
   ContainerContent* Container(Part& part) { return part.box->GetContainerContent(); }
@@ -63,6 +75,7 @@ class BoxSideTest : public ReflowFixture {
   static BlockBox* Block(Part& part) { return static_cast<BlockBox*>(part.box); }
 
   CascadeDouble cascade_;
+  NodeChain chain_{&cascade_};
   LayoutContext context_{nullptr};
   std::vector<Part> parts_;
 };

@@ -8,7 +8,7 @@
 #include "core/layout/content/content_load_queries.h"
 #include "core/layout/content/inline_content.h"
 #include "core/layout/content/replaced_content.h"
-#include "core/layout/content/table_column.h"
+#include "core/layout/table/table_column.h"
 #include "core/layout/tests/content/container_script.h"
 #include "core/layout/tests/layout_fixture.h"
 #include "core/xml/xml_ns_registry.h"

@@ -14,6 +14,7 @@
 #include "core/layout/content/container_content.h"
 #include "core/layout/content/container_reflow_state.h"
 #include "core/layout/content/content_box_side.h"
+#include "core/layout/content/content_widgets.h"
 #include "core/layout/content/layout_item.h"
 #include "core/layout/lines/line_item.h"
 #include "core/layout/traversal/box_traversal.h"
@@ -207,6 +208,29 @@ class ScriptedBoxSide : public ContentBoxSide {
   }
 
   bool IsFloatRoot() noexcept override { return float_root; }
+  ContainerContent* GetParentContainer() noexcept override { return parent; }
+  int32_t GetViewportWidth() noexcept override { return viewport_width; }
+  int32_t GetContainingBlockWidth() noexcept override { return containing_width; }
+  bool IsAbsolutelyPositioned() noexcept override { return absolute; }
+  bool AdmitsFloats() noexcept override { return admits_floats; }
+  bool AllowsFlexibleRoot() noexcept override { return flexible_root; }
+  int32_t GetLayoutMode() noexcept override { return layout_mode; }
+  void MarkDirty() noexcept override { ++dirty; }
+  void RecordForReflow() noexcept override { ++recorded; }
+  void WidenBy(int32_t delta) noexcept override { widened += delta; }
+  bool IsCoveredBy(BoxTraversal*) noexcept override { return covered; }
+  ContentWidgetFactory* GetWidgetFactory() noexcept override { return factory; }
+  void GetViewPosition(int32_t* x, int32_t* y) noexcept override {
+    *x = view_x;
+    *y = view_y;
+  }
+  InputTarget* GetViewInputTarget() noexcept override { return view_input; }
+  MarqueeProgress* GetMarqueeProgress() noexcept override { return &marquee; }
+  void RecordScrollbarSizes(int32_t horizontal, int32_t vertical) noexcept override {
+    bar_sizes = {horizontal, vertical};
+  }
+  void SendScrollEvent() noexcept override { ++scroll_events; }
+  void Repaint(const TraversalRect& rect) noexcept override { repaints.push_back(rect); }
   bool IsQuirksMode() noexcept override { return quirks; }
   bool MarginCollapses() noexcept override { return true; }
   bool IsTableCell() noexcept override { return table_cell; }
@@ -267,6 +291,25 @@ class ScriptedBoxSide : public ContentBoxSide {
   }
 
   ContainerContent* container = nullptr;
+  ContainerContent* parent = nullptr;
+  ContentWidgetFactory* factory = nullptr;
+  InputTarget* view_input = nullptr;
+  int32_t viewport_width = 0;
+  int32_t containing_width = 0;
+  bool absolute = false;
+  bool admits_floats = true;
+  bool flexible_root = false;
+  bool covered = false;
+  int32_t layout_mode = 0;
+  int32_t dirty = 0;
+  int32_t recorded = 0;
+  int32_t widened = 0;
+  int32_t view_x = 0;
+  int32_t view_y = 0;
+  int32_t scroll_events = 0;
+  std::vector<TraversalRect> repaints;
+  std::vector<int32_t> bar_sizes;
+  MarqueeProgress marquee;
   ComputedStyle style;
   MarkupNode* element = nullptr;
   MarkupNode* word_element = nullptr;

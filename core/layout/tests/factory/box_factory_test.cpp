@@ -15,7 +15,7 @@
 #include "core/layout/content/container_content.h"
 #include "core/layout/content/inline_content.h"
 #include "core/layout/content/replaced_content.h"
-#include "core/layout/content/table_content.h"
+#include "core/layout/table/table_content.h"
 #include "core/layout/tests/factory/factory_fixture.h"
 #include "core/style/declarations/style_decl.h"
 

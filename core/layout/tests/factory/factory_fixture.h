@@ -16,7 +16,7 @@
 #include "core/doctree/parse/builder/cascade_node.h"
 #include "core/doctree/parse/markup_doc_state.h"
 #include "core/layout/boxes/layout_cascade.h"
-#include "core/layout/content/table_content.h"
+#include "core/layout/table/table_content.h"
 #include "core/layout/factory/box_factory.h"
 #include "core/layout/factory/factory_services.h"
 #include "core/layout/factory/testing/factory_doubles.h"

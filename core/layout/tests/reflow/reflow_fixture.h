@@ -4,11 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <new>
 #include <vector>
 
 #include "core/layout/boxes/block_boxes.h"
 #include "core/layout/content/container_content.h"
+#include "core/layout/factory/factory_services.h"
+#include "core/layout/tests/cascade_double.h"
 #include "core/layout/tests/layout_fixture.h"
 
 namespace layout_test {
@@ -20,6 +23,32 @@ class SizedContent : public BlockContent {
     width_ = width;
     height_ = height;
   }
+};
+
+// The chain the child loop pushes: each element's node is the one the
+// test gave it (null for any other, which aborts the pass); styles and
+// containers come from the cascade double.
+class NodeChain : public FactoryChain {
+ public:
+  explicit NodeChain(CascadeDouble* cascade) : cascade_(cascade) { FactoryChain::Install(this); }
+  ~NodeChain() override { FactoryChain::Install(nullptr); }
+  ComputedStyle* GetStyle(CascadeNode* node) override { return cascade_->GetStyle(node); }
+  ContainerContent* GetContainer(CascadeNode* node) override {
+    return cascade_->GetContainer(node);
+  }
+  CascadeNode* GetParentElementNode(CascadeNode*) override { return nullptr; }
+  void Clear(CascadeNode*) override {}
+  void ClearAfter(CascadeNode*) override {}
+  CascadeNode* PushChild(CascadeNode*, LayoutContext*, MarkupNode* child) override {
+    auto found = nodes.find(child);
+    return found == nodes.end() ? nullptr : found->second;
+  }
+  TableContent* FindEnclosingTable(CascadeNode*) override { return nullptr; }
+
+  std::map<MarkupNode*, CascadeNode*> nodes;
+
+ private:
+  CascadeDouble* cascade_;
 };
 
 class ReflowFixture : public LayoutFixture {

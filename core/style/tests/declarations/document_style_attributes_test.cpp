@@ -16,13 +16,19 @@
 #include "core/doctree/document/markup_document.h"
 #include "core/doctree/document/markup_module.h"
 #include "core/doctree/hooks/markup_environment.h"
+#include "core/doctree/layout/css_counters.h"
 #include "core/doctree/names/markup_codes.h"
 #include "core/doctree/nodes/markup_node.h"
 #include "core/doctree/testing/utf8_page_load.h"
 #include "core/style/declarations/style_attr_value.h"
 #include "core/style/declarations/style_decl_list.h"
+#include "core/style/parser/css_value_term.h"
 #include "core/url/service/url_module.h"
 #include "core/xml/xml_names.h"
+
+// The tree's counters read the parser's function codes.
+static_assert(COUNTER_FUNCTION_COUNTER == static_cast<int32_t>(CSS_VALUE_COUNTER));
+static_assert(COUNTER_FUNCTION_COUNTERS == static_cast<int32_t>(CSS_VALUE_COUNTERS));
 
 namespace {
 

@@ -25,8 +25,10 @@ TEST_F(FontsModuleTest, TheRegistryAnswersFaceNamesWhileTheModuleRuns) {
   gothic.face = FixedFontManager::GOTHIC;
   EXPECT_EQ(std::u16string(gothic.FaceName()), u"MS Gothic");
   EXPECT_EQ(FirstKnownFontFace(u"Nothing, gulim, Tahoma"), FixedFontManager::GULIM);
+  ASSERT_NE(module.Cache(), nullptr);
   module.Destroy();
   EXPECT_EQ(module.Registry(), nullptr);
+  EXPECT_EQ(module.Cache(), nullptr);
   EXPECT_EQ(FontsModule::Active(), nullptr);
   EXPECT_EQ(gothic.FaceName(), nullptr);
   EXPECT_EQ(FirstKnownFontFace(u"gulim"), -1);
@@ -46,6 +48,7 @@ TEST_F(FontsModuleTest, WithoutAFontDatabaseTheModuleRunsEmptyAndOnlyMemoryStops
     EXPECT_TRUE(status == STATUS_OK || status == STATUS_NO_MEMORY);
     if (status.IsOk()) {
       EXPECT_NE(swept.Registry(), nullptr);
+      EXPECT_NE(swept.Cache(), nullptr);
     }
     swept.Destroy();
   });

@@ -167,7 +167,7 @@ class ConnectionManagerTest : public PortFixture {
   WinConnectionManager* manager_ = nullptr;
 };
 
-TEST_F(ConnectionManagerTest, ConnectedTellsTheCoreAndLaterSocketsConnectAtOnce) {
+TEST_F(ConnectionManagerTest, ConnectedTellsTheCoreAndTheWaitingAndLaterSocketsConnect) {
   TestPeer peer;
   ASSERT_TRUE(StartPeer(&peer, ECHO_PEER)) << peer.Error();
   Own<PortSocketAddress> address = Loopback(peer.Port());
@@ -195,9 +195,11 @@ TEST_F(ConnectionManagerTest, ConnectedTellsTheCoreAndLaterSocketsConnectAtOnce)
   EXPECT_EQ(environment_.boxes[0].flags, 257);
   EXPECT_EQ(environment_.boxes[0].title, "Connection Error");
   EXPECT_EQ(environment_.boxes[0].text, "Could not able to connect! Kindly check your connection settings.");
-  // The waiting socket is forgotten: the core starts its load again.
-  PumpUntil([] { return false; }, 50);
-  EXPECT_TRUE(waiting.events.empty());
+  // The socket that waited connects now: nothing else would start its
+  // load again.
+  ASSERT_TRUE(PumpUntil([&] { return waiting.Has("connected"); }));
+  ASSERT_EQ(early->Send("early", 5), STATUS_OK);
+  EXPECT_TRUE(PumpUntil([&] { return waiting.received == "early"; }));
 
   SocketRecorder recorder;
   Own<PortSocket> socket = Open(&recorder);

@@ -1,0 +1,350 @@
+#include <algorithm>
+#include <climits>
+
+#include "core/doctree/hooks/layout_context.h"
+#include "core/doctree/names/markup_codes.h"
+#include "core/doctree/nodes/markup_node.h"
+#include "core/layout/content/container_content.h"
+#include "core/layout/content/container_reflow_state.h"
+#include "core/layout/content/content_box_side.h"
+#include "core/layout/content/content_extras.h"
+#include "core/layout/traversal/box_traversal.h"
+#include "core/style/computed/computed_style.h"
+#include "core/style/computed/css_keyword_values.h"
+
+using content_extras::Horizontal;
+using content_extras::IsPercentHeight;
+using content_extras::IsPercentWidth;
+
+namespace {
+
+int32_t ClampWidth(int64_t width) noexcept {
+  return static_cast<int32_t>(std::clamp<int64_t>(width, 0, BlockContent::WIDTH_LIMIT));
+}
+
+// Content-box widths get their borders and paddings back; border-box
+// widths are never narrower than them.
+int32_t AddExtras(const ComputedStyle* style, int64_t width) noexcept {
+  const int32_t extras = Horizontal(style);
+  if (style->boxSizing == CSS_KW_BORDER_BOX) return ClampWidth(std::max<int64_t>(width, extras));
+  return ClampWidth(width + extras);
+}
+
+}  // namespace
+
+// BlockContent.
+
+void BlockContent::SetReflowPending(bool pending) noexcept {
+  flags_ = pending ? flags_ | REFLOW_PENDING : flags_ & ~REFLOW_PENDING;
+}
+
+void BlockContent::SetStoredWidth(int32_t width) noexcept {
+  width_ = std::clamp<int32_t>(width, WIDTH_UNKNOWN, WIDTH_LIMIT);
+}
+
+int32_t BlockContent::ParentContentWidth() const noexcept {
+  ContentBoxSide* side = Side();
+  ContainerContent* parent = side ? side->GetParentContainer() : nullptr;
+  if (!parent) return -1;
+  if (const ContainerReflowState* state = parent->GetReflowState()) return state->content_width;
+  ContentBoxSide* parent_side = parent->GetBoxSide();
+  const ComputedStyle* parent_style = parent_side ? parent_side->GetStyle() : nullptr;
+  return std::max(0, parent->GetLineWidth(parent_style));
+}
+
+int32_t BlockContent::LimitWidth(const ComputedStyle* style, int32_t width) noexcept {
+  if (style->HasMaxWidth() && style->maxWidth >= 0)
+    width = std::min<int32_t>(width, style->maxWidth);
+  if (style->minWidth > 0) width = std::max<int32_t>(width, style->minWidth);
+  return width;
+}
+
+bool BlockContent::PercentageHeightResolves() noexcept {
+  const ComputedStyle* style = Style();
+  return style && IsPercentHeight(style->height) && ResolveHeight(style->height) != HEIGHT_AUTO;
+}
+
+int32_t BlockContent::Layout(CascadeNode* /*node*/, LayoutContext* context) noexcept {
+  ContentBoxSide* side = Side();
+  const ComputedStyle* style = Style();
+  if (!side || !style) return CONTENT_STOP;
+  const int32_t extras = Horizontal(style);
+  const bool border_box = style->boxSizing == CSS_KW_BORDER_BOX;
+  ContainerContent* parent = side->GetParentContainer();
+  int64_t w;
+  if (style->width >= 0) {
+    w = style->width;
+    const int32_t mode = side->GetLayoutMode();
+    ContentBoxSide* parent_side = parent ? parent->GetBoxSide() : nullptr;
+    const ComputedStyle* parent_style = parent_side ? parent_side->GetStyle() : nullptr;
+    if ((mode == 3 || mode == 4) && parent_style && side->AllowsNarrowing() &&
+        !parent_side->IsTableCell()) {
+      const int32_t specified = parent_style->width;
+      const int32_t used = parent->GetWidth();
+      if (specified > 0 && specified > used && used >= 0) w = w * used / specified;
+    }
+  } else {
+    int64_t containing;
+    if (!parent) {
+      containing = side->GetViewportWidth();
+    } else if (side->IsAbsolutelyPositioned()) {
+      containing = side->GetContainingBlockWidth();
+    } else {
+      containing = ParentContentWidth();
+    }
+    if (IsPercentWidth(style->width) && !side->TreatsPercentageAsAuto()) {
+      w = std::min<int64_t>(containing * -int64_t(style->width) / 100, WIDTH_LIMIT);
+    } else if (style->width != ComputedStyle::AUTO_16 && parent && parent->IsMeasuring()) {
+      w = 0;
+    } else if (parent && side->IsAbsolutelyPositioned()) {
+      w = containing;
+    } else {
+      ContentBoxSide* parent_side = parent ? parent->GetBoxSide() : nullptr;
+      FloatBands* floats = parent_side ? parent_side->GetFloatBands() : nullptr;
+      const ContainerReflowState* parent_state = parent ? parent->GetReflowState() : nullptr;
+      if (floats && parent_state && side->AdmitsFloats() && side->IsFloatRoot()) {
+        const int32_t top =
+            parent_state->y + parent_state->pending_positive - parent_state->pending_negative;
+        containing = floats->GetBand(top, 0, static_cast<int32_t>(containing), 0, 1).width;
+      }
+      w = containing - style->marginLeft - style->marginRight;
+      if (!border_box) w -= extras;
+    }
+  }
+  w = LimitWidth(style, ClampWidth(w));
+  w = std::max<int64_t>(w, 0);
+  w = side->AdjustUsedWidth(static_cast<int32_t>(w));
+  const int32_t used = AddExtras(style, w);
+
+  flags_ =
+      IsPercentHeight(style->height) ? flags_ | HEIGHT_PERCENTAGE : flags_ & ~HEIGHT_PERCENTAGE;
+  const bool constrained = style->width != ComputedStyle::AUTO_16 ||
+                           style->height != ComputedStyle::AUTO_32 || style->minWidth > 0 ||
+                           style->minHeight > 0 || style->HasMaxWidth() || style->HasMaxHeight();
+  flags_ = constrained ? flags_ | SIZE_CONSTRAINED : flags_ & ~SIZE_CONSTRAINED;
+
+  if (!parent || used != width_) {
+    SetStoredWidth(used);
+    return CONTENT_STOP;
+  }
+  if (PercentageHeightResolves()) return CONTENT_STOP;
+  MarkupNode* element = side->GetElement();
+  if (style->height == ComputedStyle::AUTO_32 && side->IsQuirksMode() && element &&
+      (element->Type() == HTML_ELEMENT_BODY || element->Type() == HTML_ELEMENT_HTML)) {
+    return CONTENT_STOP;
+  }
+  (void)context;
+  return CONTENT_UNCHANGED;
+}
+
+void BlockContent::ApplyMeasuredWidth(LayoutContext* /*context*/, int32_t width) noexcept {
+  ContainerReflowState* state = GetReflowState();
+  const ComputedStyle* style = Style();
+  if (!state || !style || !(state->width_flags & WIDTH_REQUEST_SHRINK)) return;
+  int64_t w = width;
+  if (!state->measuring) {
+    w += state->float_intrusion;
+    if (w < 0) w = 0;
+    if (style->overflowX != CSS_KW_VISIBLE) w = std::min<int64_t>(w, state->content_width);
+  }
+  const int32_t extras = Horizontal(style);
+  const bool border_box = style->boxSizing == CSS_KW_BORDER_BOX;
+  if (border_box) w += extras;
+  if (!SettlesAutoWidth()) w = LimitWidth(style, ClampWidth(w));
+  if (!border_box) w += extras;
+  state->measured_width = std::max(state->measured_width, ClampWidth(w));
+}
+
+void BlockContent::PropagateWidths(LayoutContext* context, int32_t flags) noexcept {
+  ContentBoxSide* side = Side();
+  if (!side) return;
+  const ContainerReflowState* state = GetReflowState();
+  if (state && (state->width_flags & WIDTH_REQUEST_SHRINK)) {
+    const uint32_t measured =
+        static_cast<uint32_t>(std::min(state->measured_width, MEASURED_LIMIT));
+    flags_ = (flags_ & ~MEASURED_MASK) | (measured << MEASURED_SHIFT);
+  }
+  int16_t narrow = 0;
+  int16_t minimum = 0;
+  int32_t maximum = 0;
+  (void)GetNarrowWidths(0, &narrow, &minimum, &maximum);
+  side->ReceiveWidths(context, flags, narrow, minimum, maximum, GetMeasuredWidth());
+}
+
+int32_t BlockContent::TraverseInLine(BoxTraversal* traversal, CascadeNode* node,
+                                     const TraversalRect* clip, int32_t position) noexcept {
+  ContentBoxSide* side = Side();
+  if (!side) return 0;
+  if (side->IsCoveredBy(traversal)) {
+    Traverse(traversal, node);
+    return 0;
+  }
+  return side->TraverseChildren(traversal, node, clip, position);
+}
+
+// ShrinkToFitContent.
+
+int32_t ShrinkToFitContent::GetUsedWidth() const noexcept { return width_ < 0 ? INT_MAX : width_; }
+
+int32_t ShrinkToFitContent::Layout(CascadeNode* node, LayoutContext* context) noexcept {
+  return ShrinkToFitLayout(node, context);
+}
+
+int32_t ShrinkToFitContent::ShrinkToFitLayout(CascadeNode* /*node*/,
+                                              LayoutContext* context) noexcept {
+  ContentBoxSide* side = Side();
+  const ComputedStyle* style = Style();
+  if (!side || !style) return CONTENT_STOP;
+  ContainerContent* parent = side->GetParentContainer();
+  const bool settles = SettlesAutoWidth();
+  int64_t available;
+  if (settles) {
+    available = 0x7FFF;
+  } else if (side->IsAbsolutelyPositioned()) {
+    available = parent ? side->GetContainingBlockWidth() : 0;
+  } else {
+    available = parent ? ParentContentWidth() : side->GetViewportWidth();
+  }
+  const bool border_box = style->boxSizing == CSS_KW_BORDER_BOX;
+  int64_t m = available - style->marginLeft - style->marginRight;
+  if (!border_box) m -= Horizontal(style);
+  m = std::max<int64_t>(m, 0);
+  m = side->AdjustUsedWidth(ClampWidth(m));
+  if (!settles) m = LimitWidth(style, static_cast<int32_t>(m));
+  const int32_t target = AddExtras(style, m);
+
+  const bool known = (auto_word_ & AVAILABLE_KNOWN) != 0;
+  if (known && GetUsedWidth() == target) {
+    return parent && !PercentageHeightResolves() ? CONTENT_UNCHANGED : CONTENT_STOP;
+  }
+  if (!known || static_cast<int32_t>(auto_word_ & AVAILABLE_MASK) != target) {
+    auto_word_ = static_cast<uint32_t>(target) | AVAILABLE_KNOWN | AUTO_WIDTH;
+    if (!settles) SetStoredWidth(AddExtras(style, LimitWidth(style, 0)));
+    context->relayout_needed = true;
+    side->RecordForReflow();
+    return CONTENT_STOP;
+  }
+  if (auto_word_ & MEASURED) {
+    return parent && !PercentageHeightResolves() ? CONTENT_UNCHANGED : CONTENT_STOP;
+  }
+  auto_word_ |= MEASURED;
+  if (!settles && width_ >= 0) {
+    const int32_t inner = border_box ? width_ : std::max(0, width_ - Horizontal(style));
+    SetStoredWidth(AddExtras(style, LimitWidth(style, inner)));
+  }
+  context->relayout_needed = true;
+  return CONTENT_STOP;
+}
+
+void ShrinkToFitContent::ResetMinMaxWidths() noexcept {
+  ContainerContent::ResetMinMaxWidths();
+  if (auto_word_ & AUTO_WIDTH) auto_word_ = 0;
+}
+
+int32_t ShrinkToFitContent::OnLoadProgress(LayoutPageDocument* document) noexcept {
+  const int32_t status = BlockContent::OnLoadProgress(document);
+  if (auto_word_ & AUTO_WIDTH) {
+    ContentBoxSide* side = Side();
+    if (side && GetUsedWidth() != static_cast<int32_t>(auto_word_ & AVAILABLE_MASK)) {
+      side->MarkDirty();
+    }
+    auto_word_ &= ~AUTO_WIDTH;
+  }
+  return status;
+}
+
+void ShrinkToFitContent::AdjustAutoWidth(LayoutContext* /*context*/) noexcept {
+  const ContainerReflowState* state = GetReflowState();
+  ContentBoxSide* side = Side();
+  if (!state || !side || !(auto_word_ & AUTO_WIDTH)) return;
+  const int32_t measured = std::min(state->measured_width, WIDTH_LIMIT);
+  if (measured <= width_) return;
+  const int32_t grown = measured - std::max(width_, 0);
+  SetStoredWidth(measured);
+  side->WidenBy(grown);
+}
+
+int32_t ShrinkToFitContent::GetLineWidth(const ComputedStyle* style) noexcept {
+  if (!style) return 0;
+  const int64_t base =
+      (auto_word_ & AUTO_WIDTH) ? int64_t(auto_word_ & AVAILABLE_MASK) : int64_t(GetUsedWidth());
+  return static_cast<int32_t>(std::clamp<int64_t>(base - Horizontal(style), 0, WIDTH_LIMIT));
+}
+
+// RootContent.
+
+int32_t RootContent::Layout(CascadeNode* node, LayoutContext* context) noexcept {
+  ContentBoxSide* side = Side();
+  if (!side) return CONTENT_STOP;
+  flexible_ = side->GetLayoutMode() == 0 && side->AllowsFlexibleRoot() ? 1 : 0;
+  return flexible_ ? ShrinkToFitLayout(node, context) : BlockLayout(node, context);
+}
+
+bool RootContent::IsShrinkToFit(bool only_when_auto) const noexcept {
+  return flexible_ && ShrinkToFitContent::IsShrinkToFit(only_when_auto);
+}
+
+int32_t RootContent::LayoutChildren(CascadeNode* node, LayoutContext* context, MarkupNode* start,
+                                    int32_t position) noexcept {
+  ContentBoxSide* side = Side();
+  const bool resumes = start && side && start != side->GetElement() && GetReflowState();
+  if (!resumes) {
+    document_height_ = 0;
+    child_extent_ = 0;
+  }
+  return ShrinkToFitContent::LayoutChildren(node, context, start, position);
+}
+
+void RootContent::RaiseExtents(int32_t bottom, bool child) noexcept {
+  document_height_ = std::max(document_height_, bottom);
+  if (child) child_extent_ = std::max(child_extent_, bottom);
+}
+
+void RootContent::SetContentHeight(LayoutContext* /*context*/, const ComputedStyle* style,
+                                   int32_t content_height) noexcept {
+  ContainerReflowState* state = GetReflowState();
+  ContentBoxSide* side = Side();
+  if (!state || !side || !style) return;
+  const int64_t vertical = content_extras::Top(style) + content_extras::Bottom(style);
+  int64_t h =
+      int64_t(content_height) + vertical + state->pending_positive - state->pending_negative;
+  if (state->specified_height != HEIGHT_AUTO) {
+    h = std::max<int64_t>(h, int64_t(state->specified_height) + vertical);
+  }
+  const int32_t height = static_cast<int32_t>(std::clamp<int64_t>(h, HEIGHT_MIN, HEIGHT_MAX));
+  if (height != GetHeight()) {
+    side->ResizeBy(height - GetHeight());
+    SetStoredHeight(height);
+  }
+  document_height_ = std::max(document_height_, height);
+}
+
+void RootContent::PlaceChild(LayoutContext* context, int32_t positive, int32_t negative,
+                             int32_t clearance, const TraversalRect* overflow) noexcept {
+  if (overflow && overflow->bottom != INT_MAX) RaiseExtents(overflow->bottom, true);
+  ShrinkToFitContent::PlaceChild(context, positive, negative, clearance, overflow);
+}
+
+bool RootContent::AddChildBottom(CascadeNode* child, int32_t bottom, const TraversalRect* overflow,
+                                 bool is_float) noexcept {
+  if (overflow && overflow->bottom != INT_MAX) RaiseExtents(overflow->bottom, true);
+  RaiseExtents(bottom, true);
+  return ShrinkToFitContent::AddChildBottom(child, bottom, overflow, is_float);
+}
+
+void RootContent::AddOverflow(const TraversalRect& rect) noexcept {
+  if (rect.bottom != INT_MAX) RaiseExtents(rect.bottom, false);
+  ShrinkToFitContent::AddOverflow(rect);
+}
+
+void RootContent::SetPercentageMinimum(LayoutContext* context, int32_t fixed, int32_t width,
+                                       int32_t percent) noexcept {
+  if (!IsMeasuring()) {
+    ShrinkToFitContent::SetPercentageMinimum(context, fixed, width, percent);
+    return;
+  }
+  int64_t need = 0;
+  if (width > 0 && percent > 0 && percent < 100) need = PercentageNeeds(width, percent);
+  need = std::max<int64_t>(need, fixed);
+  ApplyMeasuredWidth(context, ClampWidth(need));
+}

@@ -1,0 +1,357 @@
+#include <algorithm>
+#include <climits>
+
+#include "core/base/memory/core_alloc.h"
+#include "core/base/memory/doc_memory_budget.h"
+#include "core/doctree/hooks/layout_context.h"
+#include "core/doctree/hooks/layout_node.h"
+#include "core/layout/content/container_content.h"
+#include "core/layout/content/container_reflow_state.h"
+#include "core/layout/content/content_box_side.h"
+#include "core/layout/content/content_extras.h"
+#include "core/layout/content/page_break_item.h"
+#include "core/layout/content/vertical_space_item.h"
+#include "core/layout/lines/line_item.h"
+#include "core/layout/traversal/box_traversal.h"
+#include "core/style/computed/computed_style.h"
+#include "core/style/computed/css_keyword_values.h"
+
+namespace {
+
+int32_t Clamp16(int64_t value) noexcept {
+  return static_cast<int32_t>(std::clamp<int64_t>(value, INT16_MIN, INT16_MAX));
+}
+
+int32_t OuterWidth(BlockItem* box, const ComputedStyle* style) noexcept {
+  return static_cast<int32_t>(std::clamp<int64_t>(
+      int64_t(box->GetItemWidth()) + style->marginLeft + style->marginRight, INT32_MIN, INT32_MAX));
+}
+
+int32_t OuterHeight(BlockItem* box, const ComputedStyle* style) noexcept {
+  return static_cast<int32_t>(std::clamp<int64_t>(
+      int64_t(box->GetHeight()) + style->marginTop + style->marginBottom, 0, INT32_MAX));
+}
+
+}  // namespace
+
+// VerticalSpaceItem.
+
+VerticalSpaceItem::VerticalSpaceItem(MarkupNode* element, int32_t y) noexcept
+    : element_(element), word_(static_cast<uint32_t>(std::max(y, 0)) & Y_MASK) {}
+
+VerticalSpaceItem::~VerticalSpaceItem() = default;
+
+void* VerticalSpaceItem::operator new(std::size_t size, const std::nothrow_t&) noexcept {
+  void* block = CoreAlloc(size);
+  if (block) DocMemoryBudget::IncreaseUsed(static_cast<int32_t>(size), false);
+  return block;
+}
+
+void VerticalSpaceItem::operator delete(void* block, std::size_t size) noexcept {
+  if (!block) return;
+  DocMemoryBudget::DecreaseUsed(static_cast<int32_t>(size));
+  CoreFree(block);
+}
+
+void VerticalSpaceItem::operator delete(void* block, const std::nothrow_t&) noexcept {
+  CoreFree(block);
+}
+
+void VerticalSpaceItem::Traverse(BoxTraversal* traversal, CascadeNode* node,
+                                 ContainerContent* container, MarkupNode* /*end*/) noexcept {
+  if (!traversal->WantsSpaceItems(this, node)) return;
+  ContentBoxSide* side = container ? container->GetBoxSide() : nullptr;
+  const ComputedStyle* style = side ? side->GetStyle() : nullptr;
+  if (!style) return;
+  int32_t offset = 0;
+  LayoutItem* before = PreviousItem();
+  if (before && before->IsLine()) {
+    LineItem* line = static_cast<LineItem*>(before);
+    if (!line->EndsParagraph()) offset = line->GetUsedWidth() - line->GetTrailingWhitespace();
+  }
+  // The style holds no offset of its own for right and centred text yet:
+  // a right-aligned break stands at the line start.
+  if (style->textAlign == CSS_KW_RIGHT) offset = 0;
+  if (style->textAlign == CSS_KW_CENTER) offset = offset / 2;
+  int32_t line_height = 0;
+  int32_t ascent = 0;
+  int32_t descent = 0;
+  side->GetStrut(&line_height, &ascent, &descent);
+  const int32_t dx = offset + std::max<int32_t>(style->paddingLeft, 0);
+  const int32_t dy = GetY() - line_height;
+  traversal->Translate(dx, dy);
+  traversal->VisitSpaceItem(node);
+  traversal->Translate(-dx, -dy);
+}
+
+// Floats.
+
+void ContainerContent::SetPendingFloat(BlockItem* float_box) noexcept {
+  if (reflow_state_) reflow_state_->pending_float = float_box;
+}
+
+int32_t ContainerContent::BeginFloat(LayoutContext* context, CascadeNode* /*float_node*/,
+                                     BlockItem* float_box) noexcept {
+  ContainerReflowState* state = reflow_state_;
+  const ComputedStyle* style = Style();
+  if (!state || !style || !float_box) return LAYOUT_ABORT;
+  int32_t status = FlushLine(context, false, false);
+  if (status != CONTENT_DONE) return status;
+  state->float_maximum = 0;
+  state->run_in = false;
+  const ComputedStyle* float_style = float_box->GetItemStyle();
+  const int16_t clear = float_style ? float_style->clear : CSS_KW_NONE;
+  if (clear != CSS_KW_NONE) {
+    state->start_float_narrow = 0;
+    state->start_float_minimum = 0;
+    if (clear == CSS_KW_LEFT || clear == CSS_KW_BOTH) {
+      state->line_width -= state->left_float_share;
+      state->left_float_share = 0;
+    }
+    if (clear == CSS_KW_RIGHT || clear == CSS_KW_BOTH) {
+      state->line_width -= state->right_float_share;
+      state->right_float_share = 0;
+    }
+  }
+  if (!state->line && state->current_item) {
+    status = CloseLine(context, CLOSE_BEFORE_BLOCK);
+    if (status != CONTENT_DONE) return status;
+  } else if (context->paged_medium != PAGED_NONE) {
+    if (!HandleStalePageBreaks(context)) return LAYOUT_ABORT;
+  }
+  state->saved_float_intrusion = state->float_intrusion;
+  const int32_t y = state->line ? state->line->GetY()
+                                : state->y + state->pending_positive - state->pending_negative;
+  float_box->SetPosition(content_extras::Left(style), y);
+  return CONTENT_DONE;
+}
+
+void ContainerContent::PlaceFloat(LayoutContext* context, CascadeNode* /*float_node*/,
+                                  BlockItem* float_box) noexcept {
+  ContainerReflowState* state = reflow_state_;
+  ContentBoxSide* side = Side();
+  const ComputedStyle* style = Style();
+  const ComputedStyle* float_style = float_box ? float_box->GetItemStyle() : nullptr;
+  if (!state || !side || !style || !float_style) return;
+  const int32_t outer_width = OuterWidth(float_box, float_style);
+  const int32_t outer_height = OuterHeight(float_box, float_style);
+  LineItem* line = state->line;
+
+  // A float that does not fit beside what the line holds (any float, in
+  // quirks mode) waits below the line.
+  if (line && line->GetUsedWidth() > 0 && !state->waiting_float) {
+    const int32_t room = line->GetWidth() - line->GetUsedWidth() + line->GetTrailingWhitespace();
+    if (side->IsQuirksMode() || outer_width > room) state->waiting_float = float_box;
+  }
+
+  if (float_box->List() != &Items()) {
+    float_box->Unlink();
+    if (line && line->List() == &Items()) {
+      float_box->InsertBefore(line);
+    } else {
+      if (state->current_item && state->current_item->List() == &Items()) {
+        float_box->InsertAfter(state->current_item);
+      } else {
+        float_box->PrependTo(&Items());
+      }
+      if (context->paged_medium != PAGED_NONE) float_box->SetBreakMarks(true, true);
+    }
+  }
+
+  FloatBands* floats = side->GetFloatBands();
+  const int32_t left = content_extras::Left(style);
+  int32_t top = float_box->GetY();
+  FloatBand band{left, top, state->content_width, 0x7FFF};
+  if (floats) {
+    top = std::max(top, floats->GetLowestFloatTop());
+    if (float_style->clear != CSS_KW_NONE) top = floats->GetClearanceY(float_style->clear, top);
+    band = floats->GetBand(top, left, state->content_width, outer_width, outer_height);
+    state->float_intrusion =
+        static_cast<int16_t>(Clamp16(int64_t(state->content_width) - band.width));
+  }
+  top = band.y;
+  int32_t x = band.x;
+  if (float_style->cssFloat == CSS_KW_RIGHT) {
+    x = band.x + band.width - outer_width;
+    if (x < 0 && float_box->AllowsFloatOverlap()) x = band.x;
+  }
+  if (context->paged_medium != PAGED_NONE) {
+    if (LayoutPageList* pages = side->GetPageList()) (void)pages->SetCurrentPageAt(0);
+  }
+  if (line && outer_width > 0 && !state->waiting_float) {
+    const int32_t line_top = line->GetY();
+    const int32_t line_bottom = line_top + line->GetHeight();
+    const bool beside = line->GetHeight() > 0 ? top < line_bottom : top == line_top;
+    if (beside) {
+      const int32_t floor = line->GetUsedWidth() - line->GetTrailingWhitespace();
+      const int32_t width = std::max(line->GetWidth() - outer_width, floor);
+      const int32_t shrink = line->GetWidth() - width;
+      const int32_t line_x =
+          float_style->cssFloat == CSS_KW_RIGHT ? line->GetX() : line->GetX() + shrink;
+      line->Place(line_x, width, line_top);
+      state->saved_float_intrusion =
+          static_cast<int16_t>(Clamp16(int64_t(state->saved_float_intrusion) + outer_width));
+    }
+  }
+  float_box->SetPosition(x + float_style->marginLeft, top + float_style->marginTop);
+  if (floats) floats->RegisterFloat(float_box);
+}
+
+void ContainerContent::ReplaceFloat(LayoutContext* context, CascadeNode* float_node,
+                                    BlockItem* float_box) noexcept {
+  ContainerReflowState* state = reflow_state_;
+  const ComputedStyle* style = Style();
+  if (!state || !style || !float_box) return;
+  const int32_t y = state->line ? state->line->GetY()
+                                : state->y + state->pending_positive - state->pending_negative;
+  float_box->SetPosition(content_extras::Left(style), y);
+  PlaceFloat(context, float_node, float_box);
+}
+
+BlockItem* ContainerContent::TakePendingFloat(LayoutContext* context) noexcept {
+  ContainerReflowState* state = reflow_state_;
+  if (!state) return nullptr;
+  BlockItem* float_box = state->pending_float;
+  state->pending_float = nullptr;
+  if (float_box && float_box->CanPlaceNow()) PlaceFloat(context, nullptr, float_box);
+  return float_box;
+}
+
+void ContainerContent::MoveWaitingFloat(LayoutContext* /*context*/, LineItem* line) noexcept {
+  ContainerReflowState* state = reflow_state_;
+  BlockItem* waiting = state->waiting_float;
+  state->waiting_float = nullptr;
+  if (!waiting || waiting->List() != &Items()) return;
+  ContentBoxSide* side = Side();
+  const ComputedStyle* waiting_style = waiting->GetItemStyle();
+  const int32_t top = waiting->GetY() - (waiting_style ? waiting_style->marginTop : 0);
+  const int32_t delta = line->GetY() + line->GetHeight() - top;
+  if (delta <= 0) return;
+  FloatBands* floats = side ? side->GetFloatBands() : nullptr;
+  // The waiting float and every float placed after it, up to the line.
+  for (LayoutItem* item = waiting; item && item != line; item = item->NextItem()) {
+    if (!item->IsBlockBox()) continue;
+    BlockItem* block = static_cast<BlockItem*>(item);
+    if (!block->IsFloatItem()) continue;
+    block->SetPosition(block->GetX(), block->GetY() + delta);
+    if (floats) floats->RegisterFloat(block);
+    if (side) {
+      TraversalRect rect;
+      rect.left = block->GetX();
+      rect.top = block->GetY();
+      rect.right = block->GetX() + block->GetItemWidth();
+      rect.bottom = block->GetY() + block->GetHeight();
+      side->Repaint(rect);
+    }
+  }
+}
+
+// Clearance and out-of-flow children.
+
+int32_t ContainerContent::AddClearance(LayoutContext* context, MarkupNode* element, int32_t clear,
+                                       int32_t extra_space) noexcept {
+  ContainerReflowState* state = reflow_state_;
+  ContentBoxSide* side = Side();
+  if (!state || !side) return LAYOUT_ABORT;
+  LayoutItem* before = state->current_item;
+  const bool was_closed =
+      state->line_closed || !before || !before->IsLine() || before->GetHeight() <= 0;
+  int32_t status = FlushLine(context, true, false);
+  if (status != CONTENT_DONE) return status;
+  if (!state->line && state->first_line) {
+    status = NewLine(context, element, 0);
+    if (status != CONTENT_DONE) return status;
+    int32_t line_height = 0;
+    int32_t ascent = 0;
+    int32_t descent = 0;
+    side->GetStrut(&line_height, &ascent, &descent);
+    state->line->AddContent(0, 0, 0, 0, 0);
+    state->line->SetHeightAtLeast(line_height);
+  }
+  status = CloseLine(context, CLOSE_NEW_LINE);
+  if (status == LAYOUT_RESTART) {
+    state->line_first_element = element;
+    return status;
+  }
+  if (status != CONTENT_DONE) return status;
+  if (context->content_classification) CountLine();
+
+  int64_t y = int64_t(state->y) + state->pending_positive - state->pending_negative;
+  bool added = false;
+  const int32_t mode = side->GetLayoutMode();
+  if (was_closed && mode != 1 && mode != 2 && extra_space != 0) {
+    y += extra_space;
+    added = true;
+  }
+  bool cleared = false;
+  if (clear != CSS_KW_NONE) {
+    if (FloatBands* floats = side->GetFloatBands()) {
+      const int32_t at = static_cast<int32_t>(std::clamp<int64_t>(y, 0, HEIGHT_MAX));
+      const int32_t below = floats->GetClearanceY(clear, at);
+      if (below > at) {
+        int32_t target = below;
+        if (context->paged_medium == PAGED_PAGINATE && !InsertPageBreaksDownTo(context, &target)) {
+          return LAYOUT_ABORT;
+        }
+        y = std::max<int64_t>(target, below);
+        cleared = true;
+      }
+    }
+  }
+  state->line_width = 0;
+  state->left_float_share = 0;
+  state->right_float_share = 0;
+  if (!added && !cleared) {
+    state->line_closed = true;
+    return CONTENT_DONE;
+  }
+  VerticalSpaceItem* space = new (std::nothrow)
+      VerticalSpaceItem(element, static_cast<int32_t>(std::clamp<int64_t>(y, 0, HEIGHT_MAX)));
+  if (!space) return LAYOUT_ABORT;
+  if (cleared && context->paged_medium != PAGED_NONE) space->SetBreakBefore(true);
+  InsertItem(space);
+  PlaceChild(context, 0, 0, 0, nullptr);
+  state->line_closed = true;
+  return CONTENT_DONE;
+}
+
+int32_t ContainerContent::PlaceOutOfFlowBox(LayoutContext* context, BlockItem* box) noexcept {
+  ContainerReflowState* state = reflow_state_;
+  if (!state || !box) return LAYOUT_ABORT;
+  if (!state->line && !state->line_first_element) {
+    const int32_t status = CloseLine(context, CLOSE_BEFORE_BLOCK);
+    if (status != CONTENT_DONE) return status;
+    if (box->List() != &Items()) {
+      box->Unlink();
+      InsertItem(box);
+    }
+    state->previous_character = 0x200B;
+  } else if (state->line) {
+    box->SetStaticX(state->line->GetInlinePosition() + state->line->GetUsedWidth() +
+                    state->committed_width + state->pending_width - 1);
+  }
+  return CONTENT_DONE;
+}
+
+int32_t ContainerContent::GetStaticX(bool /*flag*/) const noexcept {
+  const ContainerReflowState* state = reflow_state_;
+  const ComputedStyle* style = Style();
+  if (!style) return 0;
+  if (state && state->line && style->direction != CSS_KW_RTL) {
+    return state->line->GetX() + state->line->GetUsedWidth() + state->committed_width +
+           state->pending_width;
+  }
+  return content_extras::Left(style);
+}
+
+int32_t ContainerContent::GetStaticY(bool flag) const noexcept {
+  const ContainerReflowState* state = reflow_state_;
+  if (!state) return 0;
+  const LayoutItem* item = state->current_item;
+  if (!item) return state->y;
+  if (item->IsLine()) {
+    const LineItem* line = static_cast<const LineItem*>(item);
+    if (flag && line->GetUsedWidth() < line->GetWidth()) return line->GetY();
+  }
+  return item->GetY() + item->GetHeight();
+}

@@ -1,0 +1,265 @@
+#include <algorithm>
+#include <climits>
+
+#include "core/base/memory/core_alloc.h"
+#include "core/base/memory/doc_memory_budget.h"
+#include "core/doctree/hooks/layout_context.h"
+#include "core/doctree/hooks/layout_node.h"
+#include "core/layout/content/container_content.h"
+#include "core/layout/content/container_reflow_state.h"
+#include "core/layout/content/content_box_side.h"
+#include "core/layout/content/content_extras.h"
+#include "core/layout/content/page_break_item.h"
+#include "core/layout/content/vertical_space_item.h"
+#include "core/layout/lines/line_item.h"
+#include "core/style/computed/computed_style.h"
+#include "core/style/computed/css_keyword_values.h"
+
+LayoutPageList::~LayoutPageList() = default;
+
+// PageBreakItem.
+
+PageBreakItem::~PageBreakItem() = default;
+
+void* PageBreakItem::operator new(std::size_t size, const std::nothrow_t&) noexcept {
+  void* block = CoreAlloc(size);
+  if (block) DocMemoryBudget::IncreaseUsed(static_cast<int32_t>(size), false);
+  return block;
+}
+
+void PageBreakItem::operator delete(void* block, std::size_t size) noexcept {
+  if (!block) return;
+  DocMemoryBudget::DecreaseUsed(static_cast<int32_t>(size));
+  CoreFree(block);
+}
+
+void PageBreakItem::operator delete(void* block, const std::nothrow_t&) noexcept {
+  CoreFree(block);
+}
+
+void PageBreakItem::Describe(LayoutItem* item, MarkupNode** element, int32_t* y) noexcept {
+  *element = nullptr;
+  *y = 0;
+  if (!item) return;
+  *y = item->GetY();
+  if (item->IsBlockBox()) {
+    *element = static_cast<BlockItem*>(item)->GetItemElement();
+  } else if (item->IsLine()) {
+    *element = static_cast<LineItem*>(item)->GetFirstElement();
+  } else if (item->IsVerticalSpace()) {
+    *element = static_cast<VerticalSpaceItem*>(item)->GetElement();
+  } else if (item->IsPageBreak()) {
+    *element = static_cast<PageBreakItem*>(item)->GetElement();
+  }
+}
+
+PageBreakItem* PageBreakItem::MakeAfter(LayoutItem* before, Kind kind) noexcept {
+  MarkupNode* element = nullptr;
+  int32_t y = 0;
+  Describe(before, &element, &y);
+  return new (std::nothrow) PageBreakItem(element, y, kind);
+}
+
+bool PageBreakItem::MatchesItemBefore() const noexcept {
+  LayoutItem* before = PreviousItem();
+  if (!before) return element_ == nullptr;
+  MarkupNode* element = nullptr;
+  int32_t y = 0;
+  Describe(before, &element, &y);
+  if (before->IsBlockBox() || before->IsVerticalSpace()) return element == element_;
+  if (before->IsLine()) return element == element_ && y == y_;
+  return false;
+}
+
+// Breaks in a container.
+
+namespace {
+
+// What the margins above a break become: absorbed by it.
+constexpr int16_t ABSORBED_MARGIN = 0x7FFF;
+
+}  // namespace
+
+bool ContainerContent::InsertBreakBefore(LayoutContext* context, LayoutItem* item) noexcept {
+  ContentBoxSide* side = Side();
+  LayoutPageList* pages = side ? side->GetPageList() : nullptr;
+  if (!pages || !item) return true;
+  context->page_break_element = side->GetElement();
+  if (!pages->CloseCurrentPage(item->GetY())) return true;
+  PageBreakItem* page_break =
+      PageBreakItem::MakeAfter(item->PreviousItem(), PageBreakItem::BEFORE_ITEM);
+  if (!page_break) return false;
+  page_break->InsertBefore(item);
+  context->paged_medium = PAGED_NONE;
+  context->relayout_needed = true;
+  return true;
+}
+
+bool ContainerContent::InsertPageBreaksDownTo(LayoutContext* context, int32_t* y) noexcept {
+  ContainerReflowState* state = reflow_state_;
+  ContentBoxSide* side = Side();
+  LayoutPageList* pages = side ? side->GetPageList() : nullptr;
+  if (!state || !pages) return true;
+  (void)context;
+  while (pages->GetCurrentPageBottom() < *y) {
+    const int32_t old_top = pages->GetCurrentPageTop();
+    // The document ends the loop: a page cap, or a page that would not
+    // move down, fails the insertion.
+    if (!pages->CloseCurrentPage(*y) || pages->GetCurrentPageTop() <= old_top) return false;
+    PageBreakItem* page_break =
+        PageBreakItem::MakeAfter(state->current_item, PageBreakItem::AUTOMATIC);
+    if (!page_break) return false;
+    InsertItem(page_break);
+    *y = std::max(*y, pages->GetCurrentPageTop());
+  }
+  return true;
+}
+
+bool ContainerContent::InsertKeywordBreaks(LayoutContext* /*context*/, int32_t keyword) noexcept {
+  ContainerReflowState* state = reflow_state_;
+  ContentBoxSide* side = Side();
+  LayoutPageList* pages = side ? side->GetPageList() : nullptr;
+  if (!state || !pages) return true;
+  if (keyword != CSS_KW_ALWAYS && keyword != CSS_KW_LEFT && keyword != CSS_KW_RIGHT) return true;
+  for (;;) {
+    const int32_t old_top = pages->GetCurrentPageTop();
+    if (!pages->CloseCurrentPage(state->y) || pages->GetCurrentPageTop() <= old_top) return false;
+    PageBreakItem* page_break =
+        PageBreakItem::MakeAfter(state->current_item, PageBreakItem::EXPLICIT);
+    if (!page_break) return false;
+    InsertItem(page_break);
+    state->y = pages->GetCurrentPageTop();
+    state->pending_positive = ABSORBED_MARGIN;
+    state->pending_negative = ABSORBED_MARGIN;
+    width_a_ = (width_a_ & EMPTY_SO_FAR) ? width_a_ | TOP_SEPARATED : width_a_ & ~TOP_SEPARATED;
+    const int32_t number = pages->GetCurrentPageNumber();
+    if (keyword == CSS_KW_ALWAYS) return true;
+    if (keyword == CSS_KW_LEFT && number % 2 == 0) return true;
+    if (keyword == CSS_KW_RIGHT && number % 2 == 1) return true;
+  }
+}
+
+bool ContainerContent::HandleStalePageBreaks(LayoutContext* context) noexcept {
+  ContainerReflowState* state = reflow_state_;
+  ContentBoxSide* side = Side();
+  if (!state || !side) return true;
+  LayoutPageList* pages = side->GetPageList();
+  LayoutItem* item = state->current_item && state->current_item->List() == &items_
+                         ? state->current_item->NextItem()
+                         : static_cast<LayoutItem*>(items_.First());
+  while (item && item->IsPageBreak()) {
+    PageBreakItem* page_break = static_cast<PageBreakItem*>(item);
+    LayoutItem* next = item->NextItem();
+    if (context->paged_medium == PAGED_PAGINATE) {
+      page_break->Unlink();
+      delete page_break;
+      item = next;
+      continue;
+    }
+    if (context->paged_medium != PAGED_REPAGINATE || !page_break->MatchesItemBefore()) break;
+    if (pages) {
+      (void)pages->SetCurrentPageAt(state->y);
+      if (pages->CloseCurrentPage(state->y)) state->y = pages->GetCurrentPageTop();
+    }
+    state->pending_positive = ABSORBED_MARGIN;
+    state->pending_negative = ABSORBED_MARGIN;
+    width_a_ = (width_a_ & EMPTY_SO_FAR) ? width_a_ | TOP_SEPARATED : width_a_ & ~TOP_SEPARATED;
+    if (page_break->IsBreakBeforeItem()) {
+      PageBreakItem* automatic =
+          PageBreakItem::MakeAfter(state->current_item, PageBreakItem::AUTOMATIC);
+      if (!automatic) return false;
+      automatic->InsertBefore(page_break);
+      page_break->Unlink();
+      delete page_break;
+      state->current_item = automatic;
+      context->paged_medium = PAGED_PAGINATE;
+    } else {
+      state->current_item = page_break;
+    }
+    item = next;
+  }
+  return true;
+}
+
+int32_t ContainerContent::OnPagedLayout(LayoutContext* context, int32_t kind, bool flag,
+                                        int32_t page_top, int32_t page_bottom) noexcept {
+  return PagedLayout(context, kind, flag ? 1 : 0, page_top, page_bottom);
+}
+
+int32_t ContainerContent::PagedLayout(LayoutContext* context, int32_t kind, int32_t flag,
+                                      int32_t page_top, int32_t page_bottom) noexcept {
+  if (kind < 1 && !(width_b_ & MAY_BREAK_INSIDE)) return CONTENT_UNCHANGED;
+  ContainerReflowState* state = reflow_state_;
+  LayoutItem* last = LastItemWithContent();
+  if (state && last) {
+    int32_t end = last->GetY() + last->GetHeight();
+    const ComputedStyle* style = Style();
+    const int32_t bottom_extras = style ? content_extras::Bottom(style) : 0;
+    if (end <= page_bottom && state->minimum_height != HEIGHT_AUTO &&
+        int64_t(end) + bottom_extras < state->minimum_height) {
+      return InsertPageBreaksDownTo(context, &end) ? 0 : LAYOUT_ABORT;
+    }
+  }
+  LayoutItem* candidate = nullptr;
+  bool may_break = false;
+  bool stopped = false;
+  bool first = true;
+  for (LayoutItem* item = last; item; item = item->PreviousItem()) {
+    if (!item->HasContent(false)) continue;
+    const int32_t top = item->GetY();
+    const int32_t bottom = top + item->GetHeight();
+    if (bottom <= page_top) {
+      stopped = true;
+      break;
+    }
+    if (top <= page_bottom) {
+      if (item->IsLine() || item->IsVerticalSpace()) {
+        if (bottom <= page_bottom && candidate && may_break) {
+          return InsertBreakBefore(context, candidate) ? 0 : LAYOUT_ABORT;
+        }
+        if (bottom - top > page_bottom - page_top) {
+          stopped = true;
+          break;
+        }
+        const bool may = kind > 1 || item->HasBreakBefore();
+        if (!flag && !may) return CONTENT_DONE;
+        candidate = item;
+        may_break = may;
+      } else if (item->IsBlockBox()) {
+        if (flag != 2 && candidate && item->AllowsBreakAfter()) {
+          return InsertBreakBefore(context, candidate) ? 0 : LAYOUT_ABORT;
+        }
+        const int32_t answer = item->OnPagedLayout(context, kind, flag != 0, page_top, page_bottom);
+        if (answer != CONTENT_UNCHANGED) return answer;
+        may_break = item->HasBreakBefore();
+        candidate = may_break ? item : nullptr;
+      }
+    }
+    if (first && flag == 2) flag = 1;
+    first = false;
+  }
+  if (kind == 3 && candidate && may_break) {
+    return InsertBreakBefore(context, candidate) ? 0 : LAYOUT_ABORT;
+  }
+  return stopped ? CONTENT_DONE : CONTENT_UNCHANGED;
+}
+
+int32_t ContainerContent::BreakAcrossPageBottom(LayoutContext* context, LayoutItem* item,
+                                                int32_t reason) noexcept {
+  ContentBoxSide* side = Side();
+  LayoutPageList* pages = side ? side->GetPageList() : nullptr;
+  if (!pages || !item) return CONTENT_DONE;
+  const int32_t page_top = pages->GetCurrentPageTop();
+  const int32_t page_bottom = pages->GetCurrentPageBottom();
+  if (int64_t(item->GetY()) + item->GetHeight() <= page_bottom) return CONTENT_DONE;
+  const int32_t last_kind = reason == CLOSE_NEW_LINE ? 0 : 3;
+  for (int32_t kind = 0; kind <= last_kind; ++kind) {
+    int32_t answer = PagedLayout(context, kind, 0, page_top, page_bottom);
+    if (answer == CONTENT_UNCHANGED && !(kind == 0 && reason == CLOSE_NEW_LINE)) {
+      answer = side->BreakBoxForPage(context, kind, page_top, page_bottom);
+    }
+    if (answer == 0) break;
+    if (answer == LAYOUT_ABORT) return LAYOUT_ABORT;
+  }
+  return CONTENT_DONE;
+}

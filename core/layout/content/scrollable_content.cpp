@@ -1,0 +1,545 @@
+#include <algorithm>
+#include <climits>
+
+#include "core/base/memory/doc_memory_budget.h"
+#include "core/doctree/attributes/attr_entry.h"
+#include "core/doctree/hooks/layout_context.h"
+#include "core/doctree/hooks/layout_node.h"
+#include "core/doctree/nodes/markup_node.h"
+#include "core/layout/content/container_content.h"
+#include "core/layout/content/container_reflow_state.h"
+#include "core/layout/content/content_box_side.h"
+#include "core/layout/content/content_extras.h"
+#include "core/layout/content/content_prefs.h"
+#include "core/layout/content/content_widgets.h"
+#include "core/layout/traversal/box_traversal.h"
+#include "core/prefs/input/input_action_names.h"
+#include "core/prefs/input/input_command.h"
+#include "core/style/computed/computed_style.h"
+#include "core/style/computed/css_keyword_values.h"
+
+namespace {
+
+// Actions a scrollable box answers, beside the named ones.
+constexpr int32_t ACTION_SCROLL = 54;
+constexpr int32_t ACTION_GO_TO_START = 59;
+constexpr int32_t ACTION_GO_TO_END = 60;
+constexpr int32_t ACTION_PAGE_UP = 65;
+constexpr int32_t ACTION_PAGE_DOWN = 66;
+constexpr int32_t ACTION_PAGE_LEFT = 67;
+constexpr int32_t ACTION_PAGE_RIGHT = 68;
+
+constexpr int32_t LINE_STEP = 30;
+constexpr int32_t SCROLL_STEP = 40;
+constexpr int32_t PAGE_OVERLAP = 20;
+constexpr int32_t MAX_SCROLLBAR_COLORS = 8;
+
+int32_t BorderLeft(const ComputedStyle* s) noexcept {
+  return content_extras::Border(s->borderLeftWidth, s->borderLeftStyle);
+}
+int32_t BorderRight(const ComputedStyle* s) noexcept {
+  return content_extras::Border(s->borderRightWidth, s->borderRightStyle);
+}
+int32_t BorderTop(const ComputedStyle* s) noexcept {
+  return content_extras::Border(s->borderTopWidth, s->borderTopStyle);
+}
+int32_t BorderBottom(const ComputedStyle* s) noexcept {
+  return content_extras::Border(s->borderBottomWidth, s->borderBottomStyle);
+}
+
+void StoreScrollPosition(MarkupNode* element, int32_t code, int32_t value) noexcept {
+  if (!element) return;
+  (void)element->SetAttribute(code, ATTR_NUMBER,
+                              static_cast<uintptr_t>(static_cast<uint32_t>(value)), false,
+                              ATTR_GROUP_MARKUP, true, false, false, false, false);
+}
+
+}  // namespace
+
+bool ScrollInputTarget::HandleInputAction(InputCommand* action) {
+  return action && content_->HandleAction(action->ActionId(), action->Data());
+}
+
+bool ScrollInputTarget::GetContentArea(InputRect* rect) { return content_->GetScrollArea(rect); }
+
+void ScrollableBarListener::OnScrollbarChanged(ScrollbarWidget* bar, bool from_user) noexcept {
+  content_->OnBarChanged(bar, from_user);
+}
+
+// Until Layout reads the style, the box counts as one that sizes to fit.
+ScrollableContent::ScrollableContent() noexcept
+    : input_(this), bar_listener_(this), scroll_flags_(SIZES_TO_FIT) {}
+
+ScrollableContent::~ScrollableContent() {
+  for (ScrollbarWidget* bar : {vertical_, horizontal_}) {
+    if (bar) factory_->Delete(bar);
+  }
+  vertical_ = horizontal_ = nullptr;
+  DocMemoryBudget::DecreaseUsed(static_cast<int32_t>(bars_size_));
+}
+
+bool ScrollableContent::HasScrollWidget(int32_t /*which*/, int32_t /*flags*/) const noexcept {
+  return true;
+}
+
+int32_t ScrollableContent::VerticalWidth() const noexcept {
+  return vertical_ ? std::max(0, vertical_->GetThickness()) : 0;
+}
+
+int32_t ScrollableContent::HorizontalHeight() const noexcept {
+  return horizontal_ ? std::max(0, horizontal_->GetThickness()) : 0;
+}
+
+bool ScrollableContent::VerticalBarOnLeft() const noexcept {
+  bool left = ContentDisplayPref(CONTENT_PREF_LEFT_HANDED_UI, 0) != 0;
+  const ComputedStyle* style = Style();
+  if (style && style->direction == CSS_KW_RTL && ContentDisplayPref(CONTENT_PREF_RTL_FLIPS_UI, 1)) {
+    left = !left;
+  }
+  return left;
+}
+
+int32_t ScrollableContent::Layout(CascadeNode* node, LayoutContext* context) noexcept {
+  ContentBoxSide* side = Side();
+  const ComputedStyle* style = Style();
+  if (!side || !style) return CONTENT_STOP;
+  MarkupNode* element = side->GetElement();
+  const bool fits = style->IsShrinkToFit(element ? element->Type() : 0);
+  scroll_flags_ = fits ? scroll_flags_ | SIZES_TO_FIT : scroll_flags_ & ~SIZES_TO_FIT;
+  const int32_t before = width_;
+  const int32_t result = fits ? ShrinkToFitLayout(node, context) : BlockLayout(node, context);
+  if (width_ != before) ClearScrollbarFound();
+  return result;
+}
+
+bool ScrollableContent::IsShrinkToFit(bool only_when_auto) const noexcept {
+  return (scroll_flags_ & SIZES_TO_FIT) && ShrinkToFitContent::IsShrinkToFit(only_when_auto);
+}
+
+void ScrollableContent::ResetMinMaxWidths() noexcept {
+  scroll_flags_ &= ~(VERTICAL_NEEDED | HORIZONTAL_SHOWN | VERTICAL_FOUND);
+  ContainerContent::ResetMinMaxWidths();
+  if (scroll_flags_ & SIZES_TO_FIT) auto_word_ = 0;
+}
+
+int32_t ScrollableContent::GetLineWidth(const ComputedStyle* style) noexcept {
+  const int32_t width = ShrinkToFitContent::GetLineWidth(style);
+  return (scroll_flags_ & VERTICAL_SHOWN) ? std::max(0, width - VerticalWidth()) : width;
+}
+
+bool ScrollableContent::MakeBars() noexcept {
+  ContentBoxSide* side = Side();
+  ContentWidgetFactory* factory = side->GetWidgetFactory();
+  if (!factory || (vertical_ && horizontal_)) return true;
+  factory_ = factory;
+  if (!horizontal_) {
+    horizontal_ = factory->MakeScrollbar(false);
+    if (!horizontal_) return false;
+    bars_size_ += horizontal_->GetBudgetSize();
+    DocMemoryBudget::IncreaseUsed(static_cast<int32_t>(horizontal_->GetBudgetSize()), false);
+  }
+  if (!vertical_) {
+    vertical_ = factory->MakeScrollbar(true);
+    if (!vertical_) return false;
+    bars_size_ += vertical_->GetBudgetSize();
+    DocMemoryBudget::IncreaseUsed(static_cast<int32_t>(vertical_->GetBudgetSize()), false);
+  }
+  return true;
+}
+
+int32_t ScrollableContent::LayoutChildren(CascadeNode* node, LayoutContext* context,
+                                          MarkupNode* start, int32_t position) noexcept {
+  ContentBoxSide* side = Side();
+  const ComputedStyle* style = Style();
+  if (!side || !style) return LAYOUT_ABORT;
+  if (start && start != side->GetElement() && GetReflowState()) {
+    return ShrinkToFitContent::LayoutChildren(node, context, start, position);
+  }
+  if ((scroll_flags_ & HORIZONTAL_SHOWN) && horizontal_) horizontal_->RepaintArea();
+  if ((scroll_flags_ & VERTICAL_NEEDED) && vertical_) vertical_->RepaintArea();
+  content_height_ = 0;
+  content_width_ = 0;
+  document_ = context->document;
+
+  ScrollableContent* ancestor = side->GetAncestorScrollable();
+  InputTarget* parent = ancestor ? ancestor->GetInputTarget() : side->GetViewInputTarget();
+  if (input_.GetParentTarget() != parent) input_.SetParentTarget(parent);
+
+  const bool was_needed = (scroll_flags_ & VERTICAL_NEEDED) != 0;
+  scroll_flags_ &= ~(VERTICAL_SHOWN | VERTICAL_NEEDED | HORIZONTAL_SHOWN | X_AUTO | Y_AUTO);
+  if (style->overflowX == CSS_KW_AUTO) scroll_flags_ |= X_AUTO;
+  if (style->overflowY == CSS_KW_AUTO) scroll_flags_ |= Y_AUTO;
+  if (style->overflowX == CSS_KW_SCROLL) scroll_flags_ |= HORIZONTAL_SHOWN;
+  if (style->overflowY == CSS_KW_SCROLL) scroll_flags_ |= VERTICAL_NEEDED;
+  if (was_needed || style->overflowY == CSS_KW_SCROLL) scroll_flags_ |= VERTICAL_SHOWN;
+
+  if (!MakeBars()) return LAYOUT_ABORT;
+  side->RecordScrollbarSizes(HorizontalHeight(), VerticalWidth());
+  if (ContentDisplayPref(CONTENT_PREF_SCROLLBAR_COLORS, 0)) {
+    int32_t colors[MAX_SCROLLBAR_COLORS];
+    const int32_t count = side->GetScrollbarColors(colors, MAX_SCROLLBAR_COLORS);
+    if (count > 0) {
+      for (ScrollbarWidget* bar : {horizontal_, vertical_}) {
+        if (bar) bar->SetColors(colors, std::min(count, MAX_SCROLLBAR_COLORS));
+      }
+    }
+  }
+  for (ScrollbarWidget* bar : {horizontal_, vertical_}) {
+    if (bar) bar->SetListener(&bar_listener_);
+  }
+  side->TranslateView(-HorizontalHeight(), -VerticalWidth());
+
+  const uint32_t top = static_cast<uint32_t>(std::clamp(content_extras::Top(style), 0, 0xFFFF));
+  scroll_flags_ = (scroll_flags_ & ~CONTENT_TOP_MASK) | (top << CONTENT_TOP_SHIFT);
+  in_setup_ = true;
+  const int32_t status = ShrinkToFitContent::LayoutChildren(node, context, start, position);
+  in_setup_ = false;
+  return status;
+}
+
+int32_t ScrollableContent::FinishLayout(LayoutContext* context) noexcept {
+  const bool had_state = GetReflowState() != nullptr;
+  const int32_t status = ShrinkToFitContent::FinishLayout(context);
+  ContentBoxSide* side = Side();
+  if (had_state && side && status != LAYOUT_RESTART) {
+    side->TranslateView(HorizontalHeight(), VerticalWidth());
+    int32_t x = 0;
+    int32_t y = 0;
+    side->GetViewPosition(&x, &y);
+    document_x_ = static_cast<int16_t>(std::clamp(x, INT16_MIN + 0, INT16_MAX + 0));
+    document_y_ = static_cast<int16_t>(std::clamp(y, INT16_MIN + 0, INT16_MAX + 0));
+  }
+  return status;
+}
+
+void ScrollableContent::SetContentHeight(LayoutContext* context, const ComputedStyle* style,
+                                         int32_t content_height) noexcept {
+  ContainerReflowState* state = GetReflowState();
+  if (!state || !style) return;
+  const bool setup = in_setup_;
+  in_setup_ = false;
+  int64_t h = content_height;
+  if (!setup) {
+    if ((scroll_flags_ & X_AUTO) && GetScrollContentWidth() > GetWidth()) {
+      scroll_flags_ |= HORIZONTAL_SHOWN;
+    }
+    if (scroll_flags_ & HORIZONTAL_SHOWN) h += HorizontalHeight();
+  }
+  content_height_ =
+      static_cast<int32_t>(std::max<int64_t>(content_height_, std::min<int64_t>(h, INT32_MAX)));
+  auto limit = [&](int64_t bound) {
+    const bool needed = (scroll_flags_ & VERTICAL_FOUND) || h > bound;
+    h = std::min(h, bound);
+    if (needed && (scroll_flags_ & Y_AUTO)) scroll_flags_ |= VERTICAL_NEEDED | VERTICAL_FOUND;
+  };
+  if (!setup && state->specified_height != HEIGHT_AUTO) limit(state->specified_height);
+  if (!setup && style->HasMaxHeight() && style->maxHeight >= 0) limit(style->maxHeight);
+  ShrinkToFitContent::SetContentHeight(
+      context, style, static_cast<int32_t>(std::clamp<int64_t>(h, HEIGHT_MIN, HEIGHT_MAX)));
+}
+
+void ScrollableContent::AdjustAutoWidth(LayoutContext* context) noexcept {
+  ContainerReflowState* state = GetReflowState();
+  if (state && (scroll_flags_ & VERTICAL_NEEDED) && (auto_word_ & AUTO_WIDTH)) {
+    const int32_t bar = VerticalWidth();
+    int16_t narrow = 0;
+    int16_t minimum = 0;
+    int32_t maximum = 0;
+    (void)GetNarrowWidths(0, &narrow, &minimum, &maximum);
+    RaiseWidths(narrow + bar, minimum + bar, maximum + bar);
+    state->measured_width = std::min(state->measured_width + bar, WIDTH_LIMIT);
+  }
+  ShrinkToFitContent::AdjustAutoWidth(context);
+}
+
+void ScrollableContent::AfterChildrenLayout(LayoutContext* context, MarkupNode* element) noexcept {
+  ShrinkToFitContent::AfterChildrenLayout(context, element);
+  ContentBoxSide* side = Side();
+  const ComputedStyle* style = Style();
+  ContainerReflowState* state = GetReflowState();
+  if (!side || !style || !state) return;
+  int32_t visible_width = state->content_width;
+  if (style->HasMaxWidth() && style->maxWidth >= 0) {
+    visible_width = std::min<int32_t>(visible_width, style->maxWidth);
+  }
+  int32_t visible_height = state->specified_height;
+  if (style->HasMaxHeight() && style->maxHeight >= 0) {
+    visible_height = visible_height == HEIGHT_AUTO
+                         ? style->maxHeight
+                         : std::min<int32_t>(visible_height, style->maxHeight);
+  }
+  if (visible_height == HEIGHT_AUTO) {
+    visible_height =
+        std::max(0, GetHeight() - content_extras::Top(style) - content_extras::Bottom(style));
+  }
+  if (((scroll_flags_ & VERTICAL_SHOWN) != 0) != ((scroll_flags_ & VERTICAL_NEEDED) != 0)) {
+    side->RecordForReflow();
+    return;
+  }
+  int32_t x = 0;
+  int32_t y = 0;
+  if (MarkupNode* e = side->GetElement()) e->GetSavedScrollPosition(&x, &y);
+  if (horizontal_) {
+    horizontal_->SetRange(0, std::max(0, GetScrollContentWidth() - visible_width), visible_width,
+                          LINE_STEP, visible_width);
+    (void)horizontal_->SetValue(x, false);
+  }
+  if (vertical_) {
+    vertical_->SetRange(0, std::max(0, content_height_ - visible_height), visible_height, LINE_STEP,
+                        visible_height);
+    (void)vertical_->SetValue(y, false);
+  }
+}
+
+void ScrollableContent::RaiseExtents(const TraversalRect& rect) noexcept {
+  content_width_ = std::max(content_width_, std::min(rect.right, 0x7FFF));
+  const int64_t bottom = int64_t(rect.bottom) - GetContentTop();
+  content_height_ = static_cast<int32_t>(
+      std::max<int64_t>(content_height_, std::min<int64_t>(bottom, INT32_MAX)));
+}
+
+void ScrollableContent::PlaceChild(LayoutContext* context, int32_t positive, int32_t negative,
+                                   int32_t clearance, const TraversalRect* overflow) noexcept {
+  if (overflow) RaiseExtents(*overflow);
+  ShrinkToFitContent::PlaceChild(context, positive, negative, clearance, overflow);
+}
+
+bool ScrollableContent::AddChildBottom(CascadeNode* child, int32_t bottom,
+                                       const TraversalRect* overflow, bool is_float) noexcept {
+  ContentBoxSide* side = Side();
+  if (!(is_float && side && !side->IsFloatRoot())) {
+    if (overflow) RaiseExtents(*overflow);
+    TraversalRect edge;
+    edge.bottom = bottom;
+    RaiseExtents(edge);
+  }
+  return ShrinkToFitContent::AddChildBottom(child, bottom, overflow, is_float);
+}
+
+void ScrollableContent::AddOverflow(const TraversalRect& rect) noexcept {
+  RaiseExtents(rect);
+  ShrinkToFitContent::AddOverflow(rect);
+}
+
+int32_t ScrollableContent::OnLoadProgress(LayoutPageDocument* document) noexcept {
+  const int32_t status = ShrinkToFitContent::OnLoadProgress(document);
+  ContentBoxSide* side = Side();
+  if (side && ((scroll_flags_ & VERTICAL_SHOWN) != 0) != ((scroll_flags_ & VERTICAL_NEEDED) != 0)) {
+    side->MarkDirty();
+  }
+  return status;
+}
+
+void ScrollableContent::DetachFromView() noexcept {
+  for (ScrollbarWidget* bar : {vertical_, horizontal_}) {
+    if (bar) (void)bar->BindView(nullptr);
+  }
+  bound_view_ = nullptr;
+}
+
+void ScrollableContent::Traverse(BoxTraversal* traversal, CascadeNode* node) noexcept {
+  const ComputedStyle* style = Style();
+  if (!style) return;
+  const int32_t bar = (scroll_flags_ & VERTICAL_NEEDED) ? VerticalWidth() : 0;
+  const int32_t port_width = GetWidth() - BorderLeft(style) - BorderRight(style) - bar;
+  const int32_t port_height = GetHeight() - BorderTop(style) - BorderBottom(style) -
+                              ((scroll_flags_ & HORIZONTAL_SHOWN) ? HorizontalHeight() : 0);
+  const int32_t offset = VerticalBarOnLeft() ? bar : 0;
+  TraversalScratch scratch;
+  if (!traversal->EnterScrollArea(style, this, port_width, port_height, &scratch)) return;
+  const int32_t dx = offset - (horizontal_ ? horizontal_->GetValue() : 0);
+  const int32_t dy = -(vertical_ ? vertical_->GetValue() : 0);
+  traversal->Translate(dx, dy);
+  ShrinkToFitContent::Traverse(traversal, node);
+  traversal->Translate(-dx, -dy);
+  traversal->LeaveScrollArea(&scratch);
+}
+
+void ScrollableContent::PaintScrollbars(void* view) noexcept {
+  ContentBoxSide* side = Side();
+  const ComputedStyle* style = Style();
+  if (!side || !style) return;
+  int32_t x = 0;
+  int32_t y = 0;
+  side->GetViewPosition(&x, &y);
+  document_x_ = static_cast<int16_t>(std::clamp(x, INT16_MIN + 0, INT16_MAX + 0));
+  document_y_ = static_cast<int16_t>(std::clamp(y, INT16_MIN + 0, INT16_MAX + 0));
+  void* previous = nullptr;
+  for (ScrollbarWidget* bar : {vertical_, horizontal_}) {
+    if (bar) previous = bar->BindView(view);
+  }
+  const bool vertical = vertical_ && (scroll_flags_ & VERTICAL_NEEDED);
+  const bool horizontal = horizontal_ && (scroll_flags_ & HORIZONTAL_SHOWN);
+  const int32_t thickness = VerticalWidth();
+  const bool left = VerticalBarOnLeft();
+  const int32_t inner_left = x + BorderLeft(style);
+  const int32_t inner_top = y + BorderTop(style);
+  const int32_t inner_width = GetWidth() - BorderLeft(style) - BorderRight(style);
+  const int32_t inner_height = GetHeight() - BorderTop(style) - BorderBottom(style);
+  if (vertical) {
+    const int32_t bar_x = left ? inner_left : inner_left + inner_width - thickness;
+    vertical_->Place(bar_x, inner_top, thickness, inner_height - (horizontal ? thickness : 0));
+    vertical_->Paint();
+  }
+  if (horizontal) {
+    const int32_t bar_x = inner_left + (vertical && left ? thickness : 0);
+    horizontal_->Place(bar_x, inner_top + inner_height - thickness,
+                       inner_width - (vertical ? thickness : 0), thickness);
+    horizontal_->Paint();
+  }
+  if (vertical && horizontal) {
+    TraversalRect corner;
+    corner.left = left ? inner_left : inner_left + inner_width - thickness;
+    corner.top = inner_top + inner_height - thickness;
+    corner.right = corner.left + thickness;
+    corner.bottom = corner.top + thickness;
+    side->FillScrollbarCorner(corner);
+  }
+  if (previous && previous != view) {
+    for (ScrollbarWidget* bar : {vertical_, horizontal_}) {
+      if (bar) (void)bar->BindView(previous);
+    }
+  }
+  bound_view_ = view;
+}
+
+bool ScrollableContent::HandleScrollbarPointer(int32_t event, int32_t x, int32_t y) noexcept {
+  const ComputedStyle* style = Style();
+  if (!style) return false;
+  const int32_t thickness = VerticalWidth();
+  const bool left = VerticalBarOnLeft();
+  const bool vertical = vertical_ && (scroll_flags_ & VERTICAL_NEEDED);
+  const bool horizontal = horizontal_ && (scroll_flags_ & HORIZONTAL_SHOWN);
+  const int32_t inner_left = document_x_ + BorderLeft(style);
+  const int32_t inner_top = document_y_ + BorderTop(style);
+  const int32_t inner_width = GetWidth() - BorderLeft(style) - BorderRight(style);
+  const int32_t inner_height = GetHeight() - BorderTop(style) - BorderBottom(style);
+  auto inside = [&](int32_t bx, int32_t by, int32_t bw, int32_t bh) {
+    return x >= bx && x < bx + bw && y >= by && y < by + bh;
+  };
+  if (vertical) {
+    const int32_t bx = left ? inner_left : inner_left + inner_width - thickness;
+    const int32_t bh = inner_height - (horizontal ? thickness : 0);
+    if (inside(bx, inner_top, thickness, bh)) {
+      if (event == WIDGET_POINTER_MOVE) vertical_->Place(bx, inner_top, thickness, bh);
+      return vertical_->HandlePointer(event, x - bx, y - inner_top);
+    }
+  }
+  if (horizontal) {
+    const int32_t bx = inner_left + (vertical && left ? thickness : 0);
+    const int32_t by = inner_top + inner_height - thickness;
+    const int32_t bw = inner_width - (vertical ? thickness : 0);
+    if (inside(bx, by, bw, thickness)) {
+      if (event == WIDGET_POINTER_MOVE) horizontal_->Place(bx, by, bw, thickness);
+      return horizontal_->HandlePointer(event, x - bx, y - by);
+    }
+  }
+  return false;
+}
+
+bool ScrollableContent::HandleAction(int32_t action, int32_t amount) noexcept {
+  ScrollbarWidget* vertical = (scroll_flags_ & VERTICAL_NEEDED) ? vertical_ : nullptr;
+  ScrollbarWidget* horizontal = (scroll_flags_ & HORIZONTAL_SHOWN) ? horizontal_ : nullptr;
+  const bool can_scroll =
+      (vertical && vertical->CanScroll()) || (horizontal && horizontal->CanScroll());
+  if (!can_scroll) return false;
+  const ComputedStyle* style = Style();
+  const int32_t extras_h = style ? content_extras::Top(style) + content_extras::Bottom(style) : 0;
+  const int32_t extras_w = style ? content_extras::Horizontal(style) : 0;
+  const int64_t step = int64_t(SCROLL_STEP) * std::max(amount, 1);
+  const int64_t page_h = int64_t(GetHeight()) - extras_h - PAGE_OVERLAP;
+  const int64_t page_w = int64_t(GetWidth()) - extras_w - PAGE_OVERLAP;
+  // Moves: relative (delta) or absolute (to), and whether animated.
+  int64_t dx = 0;
+  int64_t dy = 0;
+  bool set_y = false;
+  int64_t to_y = 0;
+  bool animated = true;
+  switch (action) {
+    case INPUT_ACTION_PAN_DOCUMENT:
+      dx = amount;
+      break;
+    case INPUT_ACTION_PAN_DOCUMENT_VERTICAL:
+      dy = amount;
+      break;
+    case ACTION_SCROLL:
+      dy = std::max(amount, 1);
+      break;
+    case INPUT_ACTION_SCROLL_LEFT:
+      dx = -step;
+      break;
+    case INPUT_ACTION_SCROLL_RIGHT:
+      dx = step;
+      break;
+    case INPUT_ACTION_SCROLL_UP:
+      dy = -step;
+      break;
+    case INPUT_ACTION_SCROLL_DOWN:
+      dy = step;
+      break;
+    case ACTION_GO_TO_START:
+      set_y = true;
+      to_y = 0;
+      animated = false;
+      break;
+    case ACTION_GO_TO_END:
+      set_y = true;
+      to_y = content_height_;
+      animated = false;
+      break;
+    case ACTION_PAGE_UP:
+      dy = -page_h;
+      break;
+    case ACTION_PAGE_DOWN:
+      dy = page_h;
+      break;
+    case ACTION_PAGE_LEFT:
+      dx = -page_w;
+      break;
+    case ACTION_PAGE_RIGHT:
+      dx = page_w;
+      break;
+    default:
+      return false;
+  }
+  auto fit = [](int64_t v) {
+    return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
+  };
+  bool changed = false;
+  if (vertical && (set_y || dy != 0)) {
+    const int64_t target = set_y ? to_y : int64_t(vertical->GetValue()) + dy;
+    changed |= vertical->SetValue(fit(target), animated);
+  }
+  if (horizontal && dx != 0) {
+    changed |= horizontal->SetValue(fit(int64_t(horizontal->GetValue()) + dx), animated);
+  }
+  return changed;
+}
+
+bool ScrollableContent::GetScrollArea(InputRect* rect) noexcept {
+  if (!(scroll_flags_ & (VERTICAL_NEEDED | HORIZONTAL_SHOWN))) return false;
+  ContentBoxSide* side = Side();
+  int32_t x = document_x_;
+  int32_t y = document_y_;
+  if (side) side->GetViewPosition(&x, &y);
+  rect->x = x;
+  rect->y = y;
+  rect->width = GetWidth() - ((scroll_flags_ & VERTICAL_NEEDED) ? VerticalWidth() : 0);
+  rect->height = GetHeight() - ((scroll_flags_ & HORIZONTAL_SHOWN) ? HorizontalHeight() : 0);
+  return true;
+}
+
+void ScrollableContent::OnBarChanged(ScrollbarWidget* bar, bool from_user) noexcept {
+  ContentBoxSide* side = Side();
+  if (!side) return;
+  MarkupNode* element = side->GetElement();
+  if (bar == horizontal_) StoreScrollPosition(element, ATTR_PRIVATE_SCROLL_X, bar->GetValue());
+  if (bar == vertical_) StoreScrollPosition(element, ATTR_PRIVATE_SCROLL_Y, bar->GetValue());
+  TraversalRect rect;
+  rect.left = document_x_;
+  rect.top = document_y_;
+  rect.right = document_x_ + GetWidth();
+  rect.bottom = document_y_ + GetHeight();
+  side->Repaint(rect);
+  if (from_user) side->SendScrollEvent();
+}

@@ -1,0 +1,423 @@
+// Block reflow: a block opens itself in its container, lays out its
+// children through its content unless nothing under it changed and it
+// stands where it stood (then the whole subtree is skipped), takes its
+// margins and place, and tells the view what moved or changed size.
+#include <algorithm>
+#include <cstdint>
+
+#include "core/doctree/hooks/layout_context.h"
+#include "core/doctree/nodes/markup_node.h"
+#include "core/doctree/parse/builder/cascade_node.h"
+#include "core/layout/boxes/block_boxes.h"
+#include "core/layout/boxes/layout_cascade.h"
+#include "core/layout/boxes/light_nodes.h"
+#include "core/layout/content/container_content.h"
+#include "core/layout/inline/inline_metrics.h"
+#include "core/layout/reflow/block_layout_record.h"
+#include "core/layout/reflow/block_reports.h"
+#include "core/layout/reflow/reflow_host.h"
+#include "core/layout/traversal/box_traversal.h"
+#include "core/style/computed/computed_style.h"
+#include "core/style/computed/css_keyword_values.h"
+
+namespace {
+
+constexpr uint32_t DIRTY_MARKS = MarkupNode::STATE_BOX_DIRTY | MarkupNode::STATE_STRUCTURE_DIRTY |
+                                 MarkupNode::STATE_BOX_TOLD | MarkupNode::STATE_CHANGE_ORIGIN;
+constexpr uint32_t WAS_DIRTY_MARKS =
+    MarkupNode::STATE_BOX_DIRTY | MarkupNode::STATE_STRUCTURE_DIRTY | MarkupNode::STATE_BOX_TOLD;
+
+int16_t Clamp16(int64_t value) noexcept {
+  return static_cast<int16_t>(std::clamp<int64_t>(value, INT16_MIN, INT16_MAX));
+}
+
+int32_t Clamp32(int64_t value) noexcept {
+  return static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
+}
+
+int32_t AsLayoutStatus(int32_t status) noexcept {
+  return status == CONTENT_NO_MEMORY ? LAYOUT_ABORT : status;
+}
+
+bool IsPercentageWidth(int16_t width) noexcept { return width >= -32765 && width <= -1; }
+
+// A border of style none takes no room whatever its width.
+int32_t Border(int16_t width, int16_t style) noexcept {
+  return style == CSS_KW_NONE || width < 0 ? 0 : width;
+}
+
+int32_t Padding(int16_t padding) noexcept { return padding > 0 ? padding : 0; }
+
+int32_t HorizontalExtras(const ComputedStyle& style) noexcept {
+  return Padding(style.paddingLeft) + Padding(style.paddingRight) +
+         Border(style.borderLeftWidth, style.borderLeftStyle) +
+         Border(style.borderRightWidth, style.borderRightStyle);
+}
+
+bool HasBorder(const ComputedStyle& style) noexcept {
+  return Border(style.borderLeftWidth, style.borderLeftStyle) > 0 ||
+         Border(style.borderRightWidth, style.borderRightStyle) > 0 ||
+         Border(style.borderTopWidth, style.borderTopStyle) > 0 ||
+         Border(style.borderBottomWidth, style.borderBottomStyle) > 0;
+}
+
+// A block child takes its fixed width (with its paddings and borders under
+// content-box sizing), its percentage of the parent's content width, or
+// what the parent's content width leaves beside its margins.
+int32_t ChildWidth(LayoutBox* parent, const ComputedStyle& style) noexcept {
+  const ComputedStyle* parent_style = parent ? parent->GetLayoutStyle() : nullptr;
+  if (!parent_style) return 0;
+  const int64_t room = std::max<int64_t>(
+      0, int64_t(parent->GetBoxSide()->GetBoxWidth()) - HorizontalExtras(*parent_style));
+  const int64_t extras = style.boxSizing == CSS_KW_BORDER_BOX ? 0 : HorizontalExtras(style);
+  int64_t width;
+  if (style.width >= 0) {
+    width = style.width + extras;
+  } else if (style.width >= -32765) {
+    width = room * -int64_t(style.width) / 100 + extras;
+  } else {
+    width = room - style.marginLeft - style.marginRight;
+  }
+  return static_cast<int32_t>(std::clamp<int64_t>(width, 0, 0xFFFF));
+}
+
+// The floats of a skipped subtree go back into their list where they
+// stood.
+class KeepPlace : public FloatPlacer {
+ public:
+  explicit KeepPlace(FloatList* list) noexcept : list_(list) {}
+  bool PlaceFloatAgain(FloatBox* box) noexcept override {
+    list_->RegisterFloat(box);
+    return true;
+  }
+
+ private:
+  FloatList* list_;
+};
+
+// The floats and positioned boxes of an unchanged subtree keep their
+// places in the lists of the contexts around it.
+bool SkipSubtree(CascadeNode* node, LayoutContext* context, MarkupNode* element,
+                 bool replace_floats) noexcept {
+  LayoutCascade* cascade = LayoutCascade::Current();
+  if (!cascade) return true;
+  if (replace_floats) {
+    if (FormattingContextLists* lists = cascade->GetFormattingContext(node)) {
+      KeepPlace placer(lists->Floats());
+      if (!lists->Floats()->ReplaceWithin(element, &placer)) return false;
+    }
+  }
+  ZOrderList* positioned = cascade->GetStackingContext(node);
+  return !positioned || positioned->ReinsertWithin(element, context);
+}
+
+// The rectangle the box and its overflow cover at its place, in the
+// translation's coordinates.
+BoxRect CoveredRect(int32_t tx, int32_t ty, int16_t x, int32_t y, int32_t width, int32_t height,
+                    const OverflowBounds& bounds) noexcept {
+  BoxRect rect;
+  const bool open_left = bounds.left == OverflowBounds::UNLIMITED;
+  const bool open_right = bounds.right == OverflowBounds::UNLIMITED;
+  const bool open_top = bounds.top == OverflowBounds::UNLIMITED;
+  const bool open_bottom = bounds.bottom == OverflowBounds::UNLIMITED;
+  rect.x = open_left ? INT16_MIN : Clamp16(int64_t{tx} + x - bounds.left);
+  rect.width = open_left || open_right
+                   ? BoxRect::UNLIMITED_WIDTH
+                   : static_cast<uint16_t>(std::clamp<int64_t>(
+                         int64_t{bounds.left} + bounds.right + width, 0, BoxRect::UNLIMITED_WIDTH));
+  rect.y = open_top ? INT32_MIN : Clamp32(int64_t{ty} + y - bounds.top);
+  rect.height = open_top || open_bottom ? BoxRect::UNLIMITED_HEIGHT
+                                        : Clamp32(int64_t{bounds.top} + bounds.bottom + height);
+  return rect;
+}
+
+}  // namespace
+
+void RelativeBlockBox::ApplyRelativeOffset(LayoutContext* /*context*/, CascadeNode* node) noexcept {
+  LayoutCascade* cascade = LayoutCascade::Current();
+  const ComputedStyle* style = cascade ? cascade->GetStyle(node) : nullptr;
+  int32_t dx = 0;
+  int32_t dy = 0;
+  if (style) RelativeOffsetOf(style, &dx, &dy);
+  SetRelativeOffsets(dy, Clamp16(dx));
+}
+
+int32_t BlockBox::Layout(CascadeNode* node, LayoutContext* context, MarkupNode* resume,
+                         int32_t resume_value) noexcept {
+  MarkupNode* element = GetElement();
+  BoxContent* content = GetContent();
+  LayoutCascade* cascade = LayoutCascade::Current();
+  if (!element || !content || !cascade || !context) return LAYOUT_ABORT;
+  if (resume && resume != element && GetBlockRecord()) {
+    const int32_t status =
+        AsLayoutStatus(content->LayoutChildren(node, context, resume, resume_value));
+    if (status != LAYOUT_CONTINUE) return status;
+    return FinishLayout(context, 0);
+  }
+  // A block outside any container being laid out is not in a reflow pass
+  // (the pass lays the document box out through its content): only its
+  // style is made ready.
+  ContainerContent* outer = cascade->GetContainer(node);
+  if (!outer || !outer->GetReflowState()) return BaseLayout(this, node, context);
+  BlockLayoutRecord* record = GetLayoutRecord(node);
+  if (!record) return LAYOUT_ABORT;
+
+  const bool was_dirty = element->HasState(WAS_DIRTY_MARKS);
+  element->SetState(DIRTY_MARKS, false);
+  if (BaseLayout(this, node, context) == LAYOUT_ABORT) return LAYOUT_ABORT;
+  const ComputedStyle* style = cascade->GetStyle(node);
+  ContainerContent* container = cascade->GetContainer(node);
+  if (!style || !container) return LAYOUT_ABORT;
+
+  int16_t shift_x = 0;
+  int32_t shift_y = 0;
+  GetRelativeShift(&shift_x, &shift_y);
+  record->saved_x = Clamp16(int64_t{GetHorizontalPosition()} - shift_x);
+  record->saved_y = Clamp32(int64_t{y_} - shift_y);
+  record->saved_width = GetWidth();
+  record->saved_height = GetHeight();
+  record->saved_box_width = GetBoxSide()->GetBoxWidth();
+  record->saved_bounds = overflow_;
+  record->saved_shift_x = shift_x;
+  record->saved_shift_y = shift_y;
+  if (GetFormattingContext()) {
+    record->offset = context->resume_offset;
+    context->resume_offset = 0;
+  }
+  const bool laid_out_before = (horizontal_ & HORIZONTAL_LAID_OUT) != 0;
+  horizontal_ &= ~(HORIZONTAL_FIXED_WIDTH | HORIZONTAL_BIT_20 | HORIZONTAL_BEFORE_RESUME);
+  if (!IsPercentageWidth(style->width)) horizontal_ |= HORIZONTAL_FIXED_WIDTH;
+  ApplyRelativeOffset(context, node);
+
+  int32_t status = LAYOUT_CONTINUE;
+  if (container) {
+    status = AsLayoutStatus(container->BeginBlockChild(context, node, this));
+    if (status != LAYOUT_CONTINUE) return status;
+    GetBoxSide()->SetBoxWidth(ChildWidth(container->GetBox(), *style));
+  }
+  if (InvalidationTarget* target = InvalidationTarget::Current()) {
+    record->translated_x = GetHorizontalPosition();
+    record->translated_y = y_;
+    target->Translate(record->translated_x, record->translated_y);
+  }
+
+  bool must_lay_out = was_dirty || !laid_out_before;
+  if (content->Layout(node, context) != CONTENT_UNCHANGED) must_lay_out = true;
+  if (context->resume_offset != 0 && content->GetContainerContent() && !context->page_break_made) {
+    must_lay_out = true;
+  }
+  if (!must_lay_out && container && context->paged_medium != PAGED_PAGINATE &&
+      !(context->stop_element && element->IsAncestorOf(context->stop_element)) &&
+      !content->IsReflowPending() && style->display != CSS_KW_RUN_IN &&
+      style->display != CSS_KW_COMPACT && record->saved_box_width == GetBoxSide()->GetBoxWidth()) {
+    if (ReflowHost::Current()->CloseChainBelow(node, context) == CLOSE_NO_MEMORY) {
+      return LAYOUT_ABORT;
+    }
+    // Where it lands once its margins are known decides.
+    MarginAccumulators top;
+    if (CollapseTopMargin(node, context, &top, true) == CONTENT_NO_MEMORY) return LAYOUT_ABORT;
+    container->MergeChildTopMargin(context, top.positive, top.negative, top.kept, false);
+    status = AsLayoutStatus(container->PlaceBlockHorizontally(context, node, this));
+    if (status != LAYOUT_CONTINUE) return status;
+    if (GetHorizontalPosition() == record->saved_x && y_ == record->saved_y) {
+      return SkipLayout(node, context);
+    }
+    FormattingContextLists* lists = cascade->GetFormattingContext(node);
+    context->resume_offset = lists && !lists->Floats()->IsEmpty() ? 1 : 0;
+  }
+
+  ResetStackingList();
+  ClearBounds();
+  status = AsLayoutStatus(content->LayoutChildren(node, context, nullptr, CONTENT_FROM_START));
+  if (status != LAYOUT_CONTINUE) return status;
+  return FinishLayout(context, 0);
+}
+
+void BlockBox::ShowAtRelativeOffset() noexcept {
+  int16_t dx = 0;
+  int32_t dy = 0;
+  GetRelativeShift(&dx, &dy);
+  if (dx == 0 && dy == 0) return;
+  SetHorizontalPosition(Clamp16(int64_t{GetHorizontalPosition()} + dx));
+  y_ = Clamp32(int64_t{y_} + dy);
+}
+
+int32_t BlockBox::PlaceInContainer(CascadeNode* node, LayoutContext* context) noexcept {
+  LayoutCascade* cascade = LayoutCascade::Current();
+  ContainerContent* container = cascade ? cascade->GetContainer(node) : nullptr;
+  if (!container) return LAYOUT_CONTINUE;
+  MarginAccumulators top;
+  if (CollapseTopMargin(node, context, &top, true) == CONTENT_NO_MEMORY) return LAYOUT_ABORT;
+  container->MergeChildTopMargin(context, top.positive, top.negative, top.kept, false);
+  const int32_t status = AsLayoutStatus(container->PlaceBlockHorizontally(context, node, this));
+  if (status != LAYOUT_CONTINUE) return status;
+  MarginAccumulators bottom;
+  if (CollapseBottomMargin(node, context, &bottom, true) == CONTENT_NO_MEMORY) {
+    return LAYOUT_ABORT;
+  }
+  container->PlaceChild(context, bottom.positive, bottom.negative, bottom.kept, nullptr);
+  return LAYOUT_CONTINUE;
+}
+
+int32_t BlockBox::SkipLayout(CascadeNode* node, LayoutContext* context) noexcept {
+  LayoutCascade* cascade = LayoutCascade::Current();
+  ContainerContent* container = cascade ? cascade->GetContainer(node) : nullptr;
+  BlockLayoutRecord* record = GetBlockRecord();
+  if (!container || !record) return LAYOUT_ABORT;
+  MarginAccumulators bottom;
+  if (CollapseBottomMargin(node, context, &bottom, true) == CONTENT_NO_MEMORY) {
+    return LAYOUT_ABORT;
+  }
+  container->PlaceChild(context, bottom.positive, bottom.negative, bottom.kept, nullptr);
+  const OverflowBounds& bounds = overflow_;
+  if (bounds.left || bounds.right || bounds.top || bounds.bottom) {
+    BoxRect placed;
+    GetPlacedBounds(this, cascade->GetStyle(node), &placed);
+    TraversalRect rect;
+    rect.left = placed.x;
+    rect.top = placed.y;
+    rect.right = Clamp32(int64_t{placed.x} + placed.width);
+    rect.bottom = Clamp32(int64_t{placed.y} + placed.height);
+    container->AddOverflow(rect);
+  }
+  ShowAtRelativeOffset();
+  if (InvalidationTarget* target = InvalidationTarget::Current()) {
+    target->Translate(-record->translated_x, -record->translated_y);
+  }
+  const bool kept = SkipSubtree(node, context, GetElement(), true);
+  ReleaseLayoutRecord();
+  return kept ? LAYOUT_CONTINUE : LAYOUT_ABORT;
+}
+
+int32_t BlockBox::FinishLayout(LayoutContext* context, int32_t value) noexcept {
+  BlockLayoutRecord* record = GetBlockRecord();
+  BoxContent* content = GetContent();
+  if (!record || !content) return LAYOUT_CONTINUE;
+  CascadeNode* node = record->GetCascadeNode();
+  if (node && node->IsBeforeResume()) horizontal_ |= HORIZONTAL_BEFORE_RESUME;
+  int32_t status = content->FinishLayout(context);
+  if (status == CONTENT_NO_MEMORY) return LAYOUT_ABORT;
+  if (status != CONTENT_DONE && status != CONTENT_UNCHANGED) return status;
+  // Its size is known: positioned boxes hanging on its edges move.
+  ChangeChain::Flush(&record->changes, context);
+  status = PlaceInContainer(node, context);
+  if (status != LAYOUT_CONTINUE) return status;
+  ShowAtRelativeOffset();
+  InvalidateChanges(context, value);
+  horizontal_ |= HORIZONTAL_LAID_OUT;
+  DropLayoutRecords();
+  return LAYOUT_CONTINUE;
+}
+
+void BlockBox::InvalidateChanges(LayoutContext* context, int32_t /*value*/) noexcept {
+  BlockLayoutRecord* record = GetBlockRecord();
+  if (!record) return;
+  InvalidationTarget* target = InvalidationTarget::Current();
+  const int16_t x = GetHorizontalPosition();
+  const int32_t width = GetWidth();
+  const int32_t height = GetHeight();
+  const int16_t old_x = Clamp16(int64_t{record->saved_x} + record->saved_shift_x);
+  const int32_t old_y = Clamp32(int64_t{record->saved_y} + record->saved_shift_y);
+  const bool moved = x != old_x || y_ != old_y;
+  const bool resized = width != record->saved_width || height != record->saved_height;
+  const OverflowBounds& old_bounds = record->saved_bounds;
+  const bool extents = overflow_.left != old_bounds.left || overflow_.right != old_bounds.right ||
+                       overflow_.top != old_bounds.top || overflow_.bottom != old_bounds.bottom;
+
+  if (context && context->resume_offset == 0) {
+    if (!moved && !resized) {
+      if (GetFormattingContext()) context->resume_offset = record->offset;
+    } else if (IsAbsolutelyPositioned()) {
+      if (GetFormattingContext()) context->resume_offset = record->offset;
+    } else {
+      context->resume_offset = 1;
+    }
+  }
+  if (!target) return;
+  target->Translate(-record->translated_x, -record->translated_y);
+  if (!moved && !resized && !extents) return;
+
+  int32_t tx = 0;
+  int32_t ty = 0;
+  if (IsFixedPositioned()) {
+    target->GetScrollPosition(&tx, &ty);
+  } else {
+    target->GetViewTranslation(&tx, &ty);
+  }
+  LayoutCascade* cascade = LayoutCascade::Current();
+  const ComputedStyle* style = cascade ? cascade->GetStyle(record->GetCascadeNode()) : nullptr;
+  const bool size_dependent = style && HasBorder(*style);
+  if (moved || extents || (resized && size_dependent)) {
+    target->Invalidate(
+        CoveredRect(tx, ty, old_x, old_y, record->saved_width, record->saved_height, old_bounds),
+        InvalidationTarget::LAYOUT_CHANGE);
+    target->Invalidate(CoveredRect(tx, ty, x, y_, width, height, overflow_),
+                       InvalidationTarget::LAYOUT_CHANGE);
+  } else {
+    // Only the strips that changed: between the old and the new bottom,
+    // and between the old and the new right edge.
+    const int64_t old_bottom = int64_t{old_y} + record->saved_height;
+    const int64_t bottom = int64_t{y_} + height;
+    if (old_bottom != bottom) {
+      BoxRect strip;
+      strip.x = Clamp16(int64_t{tx} + x);
+      strip.width = static_cast<uint16_t>(
+          std::clamp<int64_t>(std::max(width, record->saved_width), 0, BoxRect::UNLIMITED_WIDTH));
+      strip.y = Clamp32(ty + std::min(old_bottom, bottom));
+      strip.height = Clamp32(std::max(old_bottom, bottom) - std::min(old_bottom, bottom));
+      target->Invalidate(strip, InvalidationTarget::LAYOUT_CHANGE);
+    }
+    const int64_t old_right = int64_t{old_x} + record->saved_width;
+    const int64_t right = int64_t{x} + width;
+    if (old_right != right) {
+      BoxRect strip;
+      strip.x = Clamp16(tx + std::min(old_right, right));
+      strip.width = static_cast<uint16_t>(std::clamp<int64_t>(
+          std::max(old_right, right) - std::min(old_right, right), 0, BoxRect::UNLIMITED_WIDTH));
+      strip.y = Clamp32(int64_t{ty} + y_);
+      strip.height = std::max(height, record->saved_height);
+      target->Invalidate(strip, InvalidationTarget::LAYOUT_CHANGE);
+    }
+  }
+  record->saved_x = x;
+  record->saved_y = y_;
+  record->saved_shift_x = 0;
+  record->saved_shift_y = 0;
+  record->saved_width = width;
+  record->saved_height = height;
+  record->saved_bounds = overflow_;
+}
+
+namespace {
+
+// A relatively positioned block joins its context's z-order list and lets
+// the open line answer a restart before it opens.
+int32_t LayOutRelative(BlockBox* box, ZOrderEntry* entry, CascadeNode* node, LayoutContext* context,
+                       MarkupNode* resume, int32_t resume_value) noexcept {
+  if (!resume || resume == box->GetElement()) {
+    LayoutCascade* cascade = LayoutCascade::Current();
+    if (ZOrderList* list = cascade ? cascade->GetStackingContext(node) : nullptr) {
+      list->Insert(entry);
+    }
+    if (ContainerContent* container = cascade ? cascade->GetContainer(node) : nullptr) {
+      const int32_t status = AsLayoutStatus(container->PrepareRelativeChild(context));
+      if (status != LAYOUT_CONTINUE) return status;
+    }
+  }
+  return box->BlockBox::Layout(node, context, resume, resume_value);
+}
+
+}  // namespace
+
+int32_t RelativeBlockBox::Layout(CascadeNode* node, LayoutContext* context, MarkupNode* resume,
+                                 int32_t resume_value) noexcept {
+  return LayOutRelative(this, GetListEntry(), node, context, resume, resume_value);
+}
+
+int32_t RelativeStackingBlockBox::Layout(CascadeNode* node, LayoutContext* context,
+                                         MarkupNode* resume, int32_t resume_value) noexcept {
+  LayoutCascade* cascade = LayoutCascade::Current();
+  const ComputedStyle* style = cascade ? cascade->GetStyle(node) : nullptr;
+  if (style && style->zIndex != ComputedStyle::Z_INDEX_AUTO) GetListEntry()->SetZ(style->zIndex);
+  return RelativeBlockBox::Layout(node, context, resume, resume_value);
+}

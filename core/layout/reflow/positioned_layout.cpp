@@ -1,0 +1,474 @@
+// Absolutely positioned and fixed blocks: placed against the padding box
+// of their nearest positioned ancestor (or the view), laid out like a
+// block out of the flow, and moved again when they hang on the right or
+// bottom edge of a block whose size was not known yet.
+#include <algorithm>
+#include <cstdint>
+
+#include "core/doctree/hooks/layout_context.h"
+#include "core/doctree/nodes/markup_node.h"
+#include "core/doctree/parse/builder/cascade_node.h"
+#include "core/layout/boxes/block_boxes.h"
+#include "core/layout/boxes/layout_cascade.h"
+#include "core/layout/boxes/light_nodes.h"
+#include "core/layout/content/container_content.h"
+#include "core/layout/content/container_reflow_state.h"
+#include "core/layout/reflow/block_layout_record.h"
+#include "core/layout/reflow/block_reports.h"
+#include "core/layout/reflow/positioned_box.h"
+#include "core/layout/reflow/reflow_host.h"
+#include "core/layout/traversal/box_traversal.h"
+#include "core/style/computed/computed_style.h"
+#include "core/style/computed/css_keyword_values.h"
+
+namespace {
+
+constexpr uint32_t DIRTY_MARKS = MarkupNode::STATE_BOX_DIRTY | MarkupNode::STATE_STRUCTURE_DIRTY |
+                                 MarkupNode::STATE_BOX_TOLD | MarkupNode::STATE_CHANGE_ORIGIN;
+constexpr uint32_t WAS_DIRTY_MARKS =
+    MarkupNode::STATE_BOX_DIRTY | MarkupNode::STATE_STRUCTURE_DIRTY | MarkupNode::STATE_BOX_TOLD;
+constexpr int32_t AUTO_16 = PositionedBox::AUTO_16;
+constexpr int32_t AUTO_32 = PositionedBox::AUTO_32;
+
+int16_t Clamp16(int64_t value) noexcept {
+  return static_cast<int16_t>(std::clamp<int64_t>(value, INT16_MIN + 1, INT16_MAX));
+}
+
+int32_t Clamp32(int64_t value) noexcept {
+  return static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN + 1, INT32_MAX));
+}
+
+int32_t Border(int16_t width, int16_t style) noexcept {
+  return style == CSS_KW_NONE || width < 0 ? 0 : width;
+}
+
+int32_t Padding(int16_t padding) noexcept { return padding > 0 ? padding : 0; }
+
+bool IsNoMaximum(int32_t value) noexcept { return value < 0 || value == 32767; }
+
+bool IsPercentage16(int16_t value) noexcept { return value >= -32765 && value <= -1; }
+
+// The nearest ancestor whose box is positioned: the containing block.
+LayoutNode* PositionedAncestor(const MarkupNode* element) noexcept {
+  for (MarkupNode* up = element ? element->ParentNode() : nullptr; up; up = up->ParentNode()) {
+    LayoutNode* box = up->GetLayoutBox();
+    if (box && box->IsPositioned()) return box;
+  }
+  return nullptr;
+}
+
+const ComputedStyle* StyleOf(CascadeNode* node) noexcept {
+  LayoutCascade* cascade = LayoutCascade::Current();
+  return cascade ? cascade->GetStyle(node) : nullptr;
+}
+
+// A block's borders; boxes without a style in this pass have none.
+void BordersOf(LayoutNode* box, int32_t* left, int32_t* right, int32_t* top,
+               int32_t* bottom) noexcept {
+  *left = *right = *top = *bottom = 0;
+  const ComputedStyle* style = box ? box->GetLayoutStyle() : nullptr;
+  if (!style) return;
+  *left = Border(style->borderLeftWidth, style->borderLeftStyle);
+  *right = Border(style->borderRightWidth, style->borderRightStyle);
+  *top = Border(style->borderTopWidth, style->borderTopStyle);
+  *bottom = Border(style->borderBottomWidth, style->borderBottomStyle);
+}
+
+// Where the box would stand in the flow: the container's content edge at
+// its current line.
+void StaticPosition(ContainerContent* container, int32_t* x, int32_t* y) noexcept {
+  *x = 0;
+  *y = 0;
+  ContainerReflowState* state = container ? container->GetReflowState() : nullptr;
+  ContentBoxSide* side = container ? container->GetBoxSide() : nullptr;
+  const ComputedStyle* style = side ? side->GetStyle() : nullptr;
+  if (!state || !style) return;
+  *x = Border(style->borderLeftWidth, style->borderLeftStyle) + Padding(style->paddingLeft);
+  *y = Clamp32(int64_t{state->y} + state->pending_positive - state->pending_negative);
+}
+
+void SetHorizontalOffset(AbsolutePositionRecord* record, int16_t offset) noexcept {
+  const uint32_t word = static_cast<uint32_t>(record->second);
+  record->second =
+      static_cast<int32_t>((word & ~0x00FFFF00u) | (uint32_t(static_cast<uint16_t>(offset)) << 8));
+}
+
+void SetWordA(AbsolutePositionRecord* record, uint32_t word) noexcept {
+  record->first = (record->first & AbsolutePositionRecord::FIXED_BIT) | word;
+}
+
+}  // namespace
+
+void AbsoluteBlockBox::LayoutOutOfFlow(CascadeNode* node, int32_t* width,
+                                       LayoutContext* /*context*/) noexcept {
+  const ComputedStyle* style = StyleOf(node);
+  if (!style) return;
+  const bool content_box = style->boxSizing == CSS_KW_CONTENT_BOX;
+  const int32_t edges = content_box ? Border(style->borderLeftWidth, style->borderLeftStyle) +
+                                          Border(style->borderRightWidth, style->borderRightStyle) +
+                                          Padding(style->paddingLeft) + Padding(style->paddingRight)
+                                    : 0;
+  int32_t left = style->left;
+  int32_t right = style->right;
+  int32_t margin_left =
+      (style->layoutFlags & ComputedStyle::LAYOUT_MARGIN_LEFT_AUTO) ? AUTO_16 : style->marginLeft;
+  int32_t margin_right =
+      (style->layoutFlags & ComputedStyle::LAYOUT_MARGIN_RIGHT_AUTO) ? AUTO_16 : style->marginRight;
+
+  int32_t containing = *width;
+  int32_t border_left = 0, border_right = 0, border_top = 0, border_bottom = 0;
+  uint32_t word_b = static_cast<uint32_t>(absolute_.second) & ~IN_INLINE_ANCESTOR;
+  if (IsFixedPositioned()) {
+    PositionedViewport* viewport = PositionedViewport::Current();
+    containing = viewport ? viewport->GetViewportWidth() : 0;
+  } else if (LayoutNode* ancestor = PositionedAncestor(GetElement())) {
+    if (ancestor->IsInline() && !ancestor->IsInlineBlock()) word_b |= IN_INLINE_ANCESTOR;
+    BordersOf(ancestor, &border_left, &border_right, &border_top, &border_bottom);
+    containing = std::max(0, ancestor->GetWidth16() - border_left - border_right);
+  }
+  absolute_.second = static_cast<int32_t>(word_b);
+
+  LayoutCascade* cascade = LayoutCascade::Current();
+  ContainerContent* container = cascade ? cascade->GetContainer(node) : nullptr;
+  const bool has_state = container && container->GetReflowState();
+  const bool rtl = style->direction == CSS_KW_RTL;
+  int32_t static_x = 0;
+  int32_t static_y = 0;
+  StaticPosition(container, &static_x, &static_y);
+  const bool both_auto = left == AUTO_16 && right == AUTO_16;
+  if (both_auto) {
+    if (rtl) {
+      right = has_state ? std::max(0, containing - static_x) : 0;
+    } else {
+      left = has_state ? static_x : 0;
+    }
+  }
+  int32_t box_width = style->width >= 0 ? style->width
+                      : IsPercentage16(style->width)
+                          ? Clamp16(int64_t{containing} * -style->width / 100)
+                          : AUTO_16;
+  int32_t solved_right = right;
+  int32_t solved_left = left;
+  int32_t ml = margin_left;
+  int32_t mr = margin_right;
+  PositionedBox::SolveHorizontal(containing, edges, &solved_right, solved_left, box_width, &ml,
+                                 &mr);
+  if (box_width == AUTO_16) {
+    const int32_t used_side = solved_left != AUTO_16    ? solved_left
+                              : solved_right != AUTO_16 ? solved_right
+                                                        : 0;
+    box_width = std::max<int64_t>(0, int64_t{containing} - ml - mr - edges - used_side);
+  }
+  int32_t clamped = box_width;
+  if (!IsNoMaximum(style->maxWidth) && clamped > style->maxWidth) clamped = style->maxWidth;
+  if (clamped < style->minWidth) clamped = style->minWidth;
+  if (clamped != box_width) {
+    box_width = clamped;
+    solved_right = right;
+    ml = margin_left;
+    mr = margin_right;
+    PositionedBox::SolveHorizontal(containing, edges, &solved_right, solved_left, box_width, &ml,
+                                   &mr);
+  }
+  *width = Clamp16(int64_t{box_width} + edges);
+
+  int64_t x;
+  uint32_t word_a = static_cast<uint32_t>(absolute_.first) & ~(ANCHOR_RIGHT | 0x7FFEu);
+  int16_t offset;
+  if (both_auto || !has_state) {
+    if (!rtl) {
+      offset = STATIC_LEFT;
+      x = int64_t{static_x} + ml;
+    } else {
+      word_a |= ANCHOR_RIGHT;
+      offset = 0;
+      x = int64_t{containing} - (containing - static_x) - mr - *width;
+    }
+  } else if (left == AUTO_16) {
+    word_a |= ANCHOR_RIGHT | (static_cast<uint32_t>(std::min(border_right, 0x3FFF)) << 1);
+    offset = Clamp16(-(int64_t{right} + mr));
+    x = int64_t{containing} + offset - *width + border_left;
+  } else {
+    offset = Clamp16(int64_t{left} + ml);
+    x = int64_t{offset} + border_left;
+  }
+  SetWordA(&absolute_, word_a);
+  SetHorizontalOffset(&absolute_, offset);
+  SetHorizontalPosition(Clamp16(x));
+}
+
+void AbsoluteBlockBox::ComputeOutOfFlowHeight(CascadeNode* node, int32_t* height,
+                                              LayoutContext* context) noexcept {
+  const ComputedStyle* style = StyleOf(node);
+  if (!style) return;
+  const bool content_box = style->boxSizing == CSS_KW_CONTENT_BOX;
+  const int32_t edges = content_box
+                            ? Border(style->borderTopWidth, style->borderTopStyle) +
+                                  Border(style->borderBottomWidth, style->borderBottomStyle) +
+                                  Padding(style->paddingTop) + Padding(style->paddingBottom)
+                            : 0;
+  int32_t margin_top =
+      (style->layoutFlags & ComputedStyle::LAYOUT_MARGIN_TOP_AUTO) ? AUTO_16 : style->marginTop;
+  int32_t margin_bottom = (style->layoutFlags & ComputedStyle::LAYOUT_MARGIN_BOTTOM_AUTO)
+                              ? AUTO_16
+                              : style->marginBottom;
+  int32_t containing = 0;
+  int32_t border_left = 0, border_right = 0, border_top = 0, border_bottom = 0;
+  LayoutNode* ancestor = IsFixedPositioned() ? nullptr : PositionedAncestor(GetElement());
+  PositionedViewport* viewport = PositionedViewport::Current();
+  if (ancestor) {
+    BordersOf(ancestor, &border_left, &border_right, &border_top, &border_bottom);
+    containing = std::max(0, ancestor->GetHeight() - border_top - border_bottom);
+  } else if (viewport && context) {
+    containing = PositionedBox::GetAvailableHeight(viewport, context, GetElement());
+  }
+  LayoutCascade* cascade = LayoutCascade::Current();
+  ContainerContent* container = cascade ? cascade->GetContainer(node) : nullptr;
+  const bool has_state = container && container->GetReflowState();
+  int32_t static_x = 0;
+  int32_t static_y = 0;
+  StaticPosition(container, &static_x, &static_y);
+
+  int32_t top = style->top;
+  int32_t bottom = style->bottom;
+  const bool both_auto = top == AUTO_32 && bottom == AUTO_32;
+  if (both_auto) top = has_state ? static_y : 0;
+  int32_t box_height = *height;
+  int32_t solved_top = top;
+  int32_t solved_bottom = bottom;
+  int32_t mt = margin_top;
+  int32_t mb = margin_bottom;
+  PositionedBox::SolveVertical(containing, edges, &solved_top, &solved_bottom, &box_height, &mt,
+                               &mb);
+  // Both sides set with an auto height: the box fills what they leave.
+  if (box_height == AUTO_32 && solved_top != AUTO_32 && solved_bottom != AUTO_32) {
+    box_height = Clamp32(
+        std::max<int64_t>(0, int64_t{containing} - solved_top - solved_bottom - mt - mb - edges));
+  }
+  if (box_height != AUTO_32) {
+    int32_t clamped = box_height;
+    if (!IsNoMaximum(style->maxHeight) && clamped > style->maxHeight) clamped = style->maxHeight;
+    if (clamped < style->minHeight) clamped = style->minHeight;
+    if (clamped != box_height) {
+      box_height = clamped;
+      solved_bottom = bottom;
+      mt = margin_top;
+      mb = margin_bottom;
+      PositionedBox::SolveVertical(containing, edges, &solved_top, &solved_bottom, &box_height, &mt,
+                                   &mb);
+    }
+  }
+  *height = box_height;
+
+  uint32_t word_a = static_cast<uint32_t>(absolute_.first) & ~(ANCHOR_BOTTOM | 0x7FFF0000u);
+  int64_t y;
+  if (both_auto || !has_state) {
+    absolute_.offset = STATIC_TOP;
+    y = int64_t{both_auto ? top : (top == AUTO_32 ? 0 : top)} + mt;
+  } else if (top == AUTO_32) {
+    word_a |= ANCHOR_BOTTOM | (static_cast<uint32_t>(std::min(border_bottom, 0x7FFF)) << 16);
+    absolute_.offset = Clamp32(-(int64_t{solved_bottom} + mb));
+    // Placed once the containing block's height is known.
+    y = int64_t{absolute_.offset} - border_bottom;
+  } else {
+    absolute_.offset = Clamp32(int64_t{solved_top} + mt);
+    y = int64_t{absolute_.offset} + (ancestor ? border_top : 0);
+  }
+  SetWordA(&absolute_, word_a);
+  y_ = Clamp32(y);
+}
+
+bool AbsoluteBlockBox::UpdateBottomAnchor(LayoutContext* context) noexcept {
+  if (!(GetPlacementA() & ANCHOR_BOTTOM)) return false;
+  LayoutNode* ancestor = IsFixedPositioned() ? nullptr : PositionedAncestor(GetElement());
+  int32_t available = 0;
+  if (ancestor) {
+    available = ancestor->IsInline() ? ancestor->GetLayoutHeight() : ancestor->GetHeight();
+  } else if (PositionedViewport* viewport = PositionedViewport::Current()) {
+    available = viewport->GetViewportHeight();
+  }
+  const int32_t border_bottom = static_cast<int32_t>((GetPlacementA() >> 16) & 0x7FFF);
+  const int32_t y =
+      Clamp32(int64_t{available} + absolute_.offset - border_bottom - int64_t{GetHeight()});
+  if (y == y_) return false;
+  InvalidateArea(context);
+  y_ = y;
+  InvalidateArea(context);
+  return true;
+}
+
+bool AbsoluteBlockBox::RepositionAfterMove(LayoutContext* context) noexcept {
+  if (GetPlacementA() & ANCHOR_RIGHT) {
+    LayoutNode* ancestor = IsFixedPositioned() ? nullptr : PositionedAncestor(GetElement());
+    int32_t inner = 0;
+    int32_t border_left = 0, border_right = 0, border_top = 0, border_bottom = 0;
+    if (ancestor) {
+      BordersOf(ancestor, &border_left, &border_right, &border_top, &border_bottom);
+      inner = ancestor->GetWidth16() - border_left - border_right;
+    } else if (PositionedViewport* viewport = PositionedViewport::Current()) {
+      inner = viewport->GetViewportWidth();
+    }
+    const int16_t x =
+        Clamp16(int64_t{inner} + GetHorizontalOffset() - int64_t{GetWidth16()} + border_left);
+    if (x != GetHorizontalPosition()) {
+      InvalidateArea(context);
+      SetHorizontalPosition(x);
+      InvalidateArea(context);
+    }
+  }
+  (void)UpdateBottomAnchor(context);
+  return true;
+}
+
+void AbsoluteBlockBox::RepositionIfPending(LayoutContext* context) noexcept {
+  (void)UpdateBottomAnchor(context);
+}
+
+void AbsoluteBlockBox::ReportSizeChange(LayoutContext* context, bool /*width_changed*/,
+                                        bool /*height_changed*/) noexcept {
+  (void)RepositionAfterMove(context);
+}
+
+int32_t AbsoluteBlockBox::Layout(CascadeNode* node, LayoutContext* context, MarkupNode* resume,
+                                 int32_t resume_value) noexcept {
+  MarkupNode* element = GetElement();
+  BoxContent* content = GetContent();
+  LayoutCascade* cascade = LayoutCascade::Current();
+  if (!element || !content || !cascade || !context) return LAYOUT_ABORT;
+  if (resume && resume != element && GetBlockRecord()) {
+    int32_t status = content->LayoutChildren(node, context, resume, resume_value);
+    if (status == CONTENT_NO_MEMORY) return LAYOUT_ABORT;
+    if (status != LAYOUT_CONTINUE) return status;
+    return FinishLayout(context, 0);
+  }
+  // As for blocks: outside any container being laid out only the style
+  // is made ready.
+  ContainerContent* outer = cascade->GetContainer(node);
+  if (!outer || !outer->GetReflowState()) return BaseLayout(this, node, context);
+  BlockLayoutRecord* record = GetLayoutRecord(node);
+  if (!record) return LAYOUT_ABORT;
+  const bool was_dirty = element->HasState(WAS_DIRTY_MARKS);
+  element->SetState(DIRTY_MARKS, false);
+  const ComputedStyle* style = cascade->GetStyle(node);
+  if (!style) return LAYOUT_ABORT;
+  absolute_.first = style->position == CSS_KW_FIXED
+                        ? (absolute_.first | AbsolutePositionRecord::FIXED_BIT)
+                        : (absolute_.first & ~AbsolutePositionRecord::FIXED_BIT);
+  if (BaseLayout(this, node, context) == LAYOUT_ABORT) return LAYOUT_ABORT;
+  style = cascade->GetStyle(node);
+  if (!style) return LAYOUT_ABORT;
+
+  record->saved_x = GetHorizontalPosition();
+  record->saved_y = y_;
+  record->saved_width = GetWidth();
+  record->saved_height = GetHeight();
+  record->saved_box_width = GetBoxSide()->GetBoxWidth();
+  record->saved_bounds = overflow_;
+  record->offset = context->resume_offset;
+  context->resume_offset = 0;
+
+  uint32_t word_b = static_cast<uint32_t>(absolute_.second) & 0x00FFFF20u;
+  if (style->width >= 0) word_b |= WIDTH_IS_LENGTH;
+  if (IsPercentage16(style->width)) word_b |= WIDTH_FROM_CONTAINING;
+  if (style->height != AUTO_32 && style->height < 0) word_b |= HEIGHT_FROM_CONTAINING;
+  if (style->left != AUTO_16 || style->right != AUTO_16 || style->top != AUTO_32 ||
+      style->bottom != AUTO_32) {
+    word_b |= SIDES_SET;
+  }
+  if (style->left == AUTO_16 && style->right == AUTO_16) word_b |= STATIC_SIDES;
+  absolute_.second = static_cast<int32_t>(word_b);
+  horizontal_ &= ~(HORIZONTAL_FIXED_WIDTH | HORIZONTAL_BIT_20 | HORIZONTAL_BEFORE_RESUME);
+  if (!IsPercentage16(style->width)) horizontal_ |= HORIZONTAL_FIXED_WIDTH;
+
+  const bool laid_out_before = (horizontal_ & HORIZONTAL_LAID_OUT) != 0;
+  bool forced = was_dirty || !laid_out_before || context->paged_medium == PAGED_PAGINATE ||
+                (context->stop_element && element->IsAncestorOf(context->stop_element));
+
+  int32_t width = GetBoxSide()->GetBoxWidth();
+  if (LayoutBox* parent = outer->GetBox()) width = parent->GetBoxSide()->GetBoxWidth();
+  LayoutOutOfFlow(node, &width, context);
+  if (width != record->saved_box_width) forced = true;
+  GetBoxSide()->SetBoxWidth(width);
+  // The content sizes itself once its width is known.
+  if (content->Layout(node, context) != CONTENT_UNCHANGED) forced = true;
+  int32_t height = style->height;
+  ComputeOutOfFlowHeight(node, &height, context);
+  // A height the sides decided is the content's to take.
+  if (height != style->height && height != AUTO_32) {
+    ComputedStyle* own = cascade->EnsureOwnStyle(node);
+    if (!own) return LAYOUT_ABORT;
+    if (own->height != height) forced = true;
+    own->height = height;
+  }
+
+  if (ZOrderList* list = cascade->GetStackingContext(node)) {
+    GetListEntry()->SetZ(style->zIndex == ComputedStyle::Z_INDEX_AUTO ? 0 : style->zIndex);
+    list->Insert(GetListEntry());
+  }
+  InvalidationTarget* target = InvalidationTarget::Current();
+  record->translated_x = GetHorizontalPosition();
+  record->translated_y = y_;
+  if (target) target->Translate(record->translated_x, record->translated_y);
+
+  if (!forced) {
+    ZOrderList* list = cascade->GetStackingContext(node);
+    const bool kept = !list || list->ReinsertWithin(element, context);
+    if (target) target->Translate(-record->translated_x, -record->translated_y);
+    (void)UpdateBottomAnchor(context);
+    ReleaseLayoutRecord();
+    return kept && RegisterWithContainingBlock() ? LAYOUT_CONTINUE : LAYOUT_ABORT;
+  }
+  ClearBounds();
+  ResetStackingList();
+  int32_t status = content->LayoutChildren(node, context, nullptr, CONTENT_FROM_START);
+  if (status == CONTENT_NO_MEMORY) return LAYOUT_ABORT;
+  if (status != LAYOUT_CONTINUE) return status;
+  return FinishLayout(context, 0);
+}
+
+bool AbsoluteBlockBox::RegisterWithContainingBlock() noexcept {
+  const uint32_t word_b = GetPlacementB();
+  if (!(GetPlacementA() & (ANCHOR_RIGHT | ANCHOR_BOTTOM)) &&
+      !(word_b & (WIDTH_FROM_CONTAINING | HEIGHT_FROM_CONTAINING))) {
+    return true;
+  }
+  LayoutNode* ancestor = IsFixedPositioned() ? nullptr : PositionedAncestor(GetElement());
+  if (!ancestor || !ancestor->IsBlockContainer()) return true;
+  BlockLayoutRecord* outer = static_cast<BlockBox*>(ancestor)->GetBlockRecord();
+  if (!outer) return true;
+  if (!ChangeChain::Push(&outer->changes, this, 0)) return false;
+  absolute_.second = static_cast<int32_t>(word_b | REGISTERED);
+  return true;
+}
+
+int32_t AbsoluteBlockBox::FinishLayout(LayoutContext* context, int32_t value) noexcept {
+  BlockLayoutRecord* record = GetBlockRecord();
+  BoxContent* content = GetContent();
+  if (!record || !content) return LAYOUT_CONTINUE;
+  int32_t status = content->FinishLayout(context);
+  if (status == CONTENT_NO_MEMORY) return LAYOUT_ABORT;
+  if (status != CONTENT_DONE && status != CONTENT_UNCHANGED) return status;
+  ChangeChain::Flush(&record->changes, context);
+  InvalidateChanges(context, value);
+  (void)UpdateBottomAnchor(context);
+  if (!RegisterWithContainingBlock()) return LAYOUT_ABORT;
+  // A fixed box reports no extent to its container.
+  LayoutCascade* cascade = LayoutCascade::Current();
+  CascadeNode* node = record->GetCascadeNode();
+  ContainerContent* container = cascade ? cascade->GetContainer(node) : nullptr;
+  if (container && !IsFixedPositioned()) {
+    BoxRect placed;
+    GetPlacedBounds(this, cascade->GetStyle(node), &placed);
+    TraversalRect rect;
+    rect.left = placed.x;
+    rect.top = placed.y;
+    rect.right = Clamp32(int64_t{placed.x} + placed.width);
+    rect.bottom = Clamp32(int64_t{placed.y} + placed.height);
+    const int32_t bottom =
+        (GetPlacementA() & ANCHOR_BOTTOM) ? y_ : Clamp32(int64_t{y_} + GetHeight());
+    container->ReportPositionedExtent(bottom, &rect);
+  }
+  horizontal_ |= HORIZONTAL_LAID_OUT;
+  DropLayoutRecords();
+  return LAYOUT_CONTINUE;
+}

@@ -1,0 +1,448 @@
+// Blocks laid out through the child loop of a real container: the fast
+// path that skips an unchanged subtree, what the view is told when a
+// block moves or changes size, and relatively positioned blocks.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <new>
+#include <vector>
+
+#include "core/doctree/parse/builder/cascade_node.h"
+#include "core/layout/boxes/block_boxes.h"
+#include "core/layout/content/container_content.h"
+#include "core/layout/reflow/block_layout_record.h"
+#include "core/layout/reflow/block_reports.h"
+#include "core/layout/reflow/positioned_box.h"
+#include "core/layout/tests/cascade_double.h"
+#include "core/layout/tests/content/container_script.h"
+#include "core/layout/tests/reflow/reflow_fixture.h"
+
+namespace layout_test {
+namespace {
+
+// A container that counts how often its children are laid out and answers
+// the size question as the test sets it.
+class CountingContent : public BlockContent {
+ public:
+  int32_t LayoutChildren(CascadeNode* node, LayoutContext* context, MarkupNode* start,
+                         int32_t position) noexcept override {
+    ++layouts;
+    return ContainerContent::LayoutChildren(node, context, start, position);
+  }
+  // As a container sizes itself: the width it is given.
+  int32_t Layout(CascadeNode*, LayoutContext*) noexcept override {
+    width_ = GetBoxSide()->GetBoxWidth();
+    return size_answer;
+  }
+
+  void SetWidth(int32_t width) { width_ = width; }
+
+  int layouts = 0;
+  int32_t size_answer = CONTENT_UNCHANGED;
+};
+
+class InvalidationRecorder : public InvalidationTarget {
+ public:
+  InvalidationRecorder() { InvalidationTarget::Install(this); }
+  ~InvalidationRecorder() override { InvalidationTarget::Install(nullptr); }
+  void GetViewTranslation(int32_t* x, int32_t* y) override {
+    *x = tx;
+    *y = ty;
+  }
+  void GetScrollPosition(int32_t* x, int32_t* y) override { *x = *y = 0; }
+  void Invalidate(const BoxRect& rect, int32_t) override { rects.push_back(rect); }
+  void Translate(int32_t dx, int32_t dy) override {
+    tx += dx;
+    ty += dy;
+  }
+
+  int32_t tx = 0;
+  int32_t ty = 0;
+  std::vector<BoxRect> rects;
+};
+
+// A cascade whose nodes head a z-order list the test holds.
+class StackingCascade : public CascadeDouble {
+ public:
+  ZOrderList* GetStackingContext(CascadeNode*) override { return &list; }
+  ZOrderList list;
+};
+
+struct Part {
+  MarkupNode* element = nullptr;
+  BlockBox* box = nullptr;
+  CountingContent* content = nullptr;
+  std::unique_ptr<CascadeNode> node = std::make_unique<CascadeNode>();
+  std::unique_ptr<ComputedStyle> style = std::make_unique<ComputedStyle>();
+};
+
+class BlockLayoutTest : public ReflowFixture {
+ protected:
+  void SetUp() override {
+    ReflowFixture::SetUp();
+    parts_.reserve(8);
+  }
+  void TearDown() override {
+    for (auto it = parts_.rbegin(); it != parts_.rend(); ++it) delete it->box;
+    parts_.clear();
+    ReflowFixture::TearDown();
+  }
+  template <class Box = BlockBox>
+  Part& Add(Part* parent) {
+    parts_.emplace_back();
+    Part& part = parts_.back();
+    ResetStyle(part.style.get());
+    part.element = Element(HTML_ELEMENT_DIV, parent ? parent->element : nullptr);
+    auto content = MakeOwn<CountingContent>();
+    part.content = content.get();
+    part.box = new (std::nothrow) Box(part.element, std::move(content));
+    part.element->SetLayoutBox(part.box);
+    cascade_.styles[part.node.get()] = part.style.get();
+    chain_.nodes[part.element] = part.node.get();
+    if (parent) {
+      cascade_.containers[part.node.get()] = parent->box->GetContainerContent();
+    } else {
+      part.box->GetBoxSide()->SetBoxWidth(200);
+    }
+    return part;
+  }
+  // The root part's children laid out, as a pass does for its head.
+  int32_t Run(Part& root) {
+    // Each pass starts with nothing moved above.
+    context_.resume_offset = 0;
+    root.box->AttachLayoutRecord(MakeOwn<BlockLayoutRecord>(nullptr, root.node.get()));
+    ContainerContent* content = root.box->GetContainerContent();
+    int32_t status =
+        content->LayoutChildren(root.node.get(), &context_, nullptr, CONTENT_FROM_START);
+    if (status == CONTENT_DONE) status = content->FinishLayout(&context_);
+    root.box->DropLayoutRecords();
+    return status;
+  }
+
+  StackingCascade cascade_;
+  NodeChain chain_{&cascade_};
+  InvalidationRecorder view_;
+  LayoutContext context_{nullptr};
+  std::vector<Part> parts_;
+};
+
+TEST_F(BlockLayoutTest, AnUnchangedBlockAtItsOldPlaceIsNotLaidOutAgain) {
+  Part& root = Add(nullptr);
+  Part& a = Add(&root);
+  a.style->height = 20;
+  Part& b = Add(&root);
+  b.style->height = 30;
+  Part& inner = Add(&b);
+  inner.style->height = 10;
+  ASSERT_EQ(Run(root), CONTENT_DONE);
+  EXPECT_EQ(b.content->layouts, 1);
+  EXPECT_EQ(inner.content->layouts, 1);
+  EXPECT_EQ(b.box->GetY(), 20);
+
+  // Nothing changed: the subtree below each child is skipped, and the
+  // child keeps its geometry.
+  ASSERT_EQ(Run(root), CONTENT_DONE);
+  EXPECT_EQ(a.content->layouts, 1);
+  EXPECT_EQ(b.content->layouts, 1);
+  EXPECT_EQ(inner.content->layouts, 1);
+  EXPECT_EQ(b.box->GetY(), 20);
+  EXPECT_EQ(b.box->GetHeight(), 30);
+  EXPECT_EQ(root.box->GetHeight(), 50);
+  // Every record is gone after the pass.
+  EXPECT_EQ(b.box->GetLayoutRecord(), nullptr);
+
+  struct Row {
+    const char* name;
+    void (*change)(Part& a, Part& b, LayoutContext* context);
+    bool b_laid_out;
+  } rows[] = {
+      {"its element is dirty",
+       [](Part&, Part& b, LayoutContext*) {
+         b.element->SetState(MarkupNode::STATE_BOX_DIRTY, true);
+       },
+       true},
+      {"it moved down",
+       [](Part& a, Part&, LayoutContext*) {
+         a.style->height = 25;
+         a.element->SetState(MarkupNode::STATE_BOX_DIRTY, true);
+       },
+       true},
+      {"its content asks for a layout",
+       [](Part&, Part& b, LayoutContext*) { b.content->size_answer = CONTENT_STOP; }, true},
+      {"the medium is paged", [](Part&, Part&, LayoutContext* c) { c->paged_medium = 1; }, true},
+      {"the pass stops inside it",
+       [](Part&, Part& b, LayoutContext* c) { c->stop_element = b.element->FirstChildNode(); },
+       true},
+      {"it is a run-in", [](Part&, Part& b, LayoutContext*) { b.style->display = CSS_KW_RUN_IN; },
+       true},
+      {"it is compact", [](Part&, Part& b, LayoutContext*) { b.style->display = CSS_KW_COMPACT; },
+       true},
+      {"a sibling before it changed without moving it",
+       [](Part& a, Part&, LayoutContext*) {
+         a.element->SetState(MarkupNode::STATE_BOX_DIRTY, true);
+       },
+       false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    ASSERT_EQ(Run(root), CONTENT_DONE);
+    const int before = b.content->layouts;
+    row.change(a, b, &context_);
+    const int32_t status = Run(root);
+    if (!context_.stop_element) {
+      EXPECT_EQ(status, CONTENT_DONE);
+    }
+    EXPECT_EQ(b.content->layouts - before, row.b_laid_out ? 1 : 0);
+    context_ = LayoutContext{nullptr};
+    a.style->height = 20;
+    b.content->size_answer = CONTENT_UNCHANGED;
+    b.style->display = CSS_KW_BLOCK;
+  }
+}
+
+TEST_F(BlockLayoutTest, TheViewIsToldWhatMovedOrChangedSize) {
+  Part& root = Add(nullptr);
+  Part& a = Add(&root);
+  a.style->height = 20;
+  Part& b = Add(&root);
+  b.style->height = 30;
+  view_.tx = 100;
+  view_.ty = 1000;
+  ASSERT_EQ(Run(root), CONTENT_DONE);
+  // New boxes appear where they were placed, in view coordinates.
+  ASSERT_EQ(view_.rects.size(), 4u);
+  EXPECT_EQ(view_.rects[3].x, 100);
+  EXPECT_EQ(view_.rects[3].y, 1020);
+  EXPECT_EQ(view_.rects[3].height, 30);
+  // The translation is back where it was.
+  EXPECT_EQ(view_.tx, 100);
+  EXPECT_EQ(view_.ty, 1000);
+
+  struct Row {
+    const char* name;
+    int32_t a_height;
+    bool b_border;
+    int32_t b_height;
+    std::vector<std::vector<int32_t>> rects;  // x, y, width, height
+  } rows[] = {
+      {"nothing changed", 20, false, 30, {}},
+      // Only the band between the old and the new bottom.
+      {"grew taller", 20, false, 45, {{100, 1050, 200, 15}}},
+      {"shrank", 20, false, 10, {{100, 1030, 200, 20}}},
+      // A bordered box is painted again whole, old and new.
+      {"grew taller with a border", 20, true, 45, {{100, 1020, 200, 30}, {100, 1020, 200, 45}}},
+      // The block above only grew; the moved one is painted old and new.
+      {"moved", 25, false, 30, {{100, 1020, 200, 5}, {100, 1020, 200, 30}, {100, 1025, 200, 30}}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    a.style->height = 20;
+    b.style->height = 30;
+    b.style->borderTopWidth = 0;
+    b.style->borderTopStyle = CSS_KW_NONE;
+    a.element->SetState(MarkupNode::STATE_BOX_DIRTY, true);
+    b.element->SetState(MarkupNode::STATE_BOX_DIRTY, true);
+    ASSERT_EQ(Run(root), CONTENT_DONE);
+    view_.rects.clear();
+    a.style->height = row.a_height;
+    b.style->height = row.b_height;
+    if (row.b_border) {
+      b.style->borderTopWidth = 0;
+      b.style->borderLeftWidth = 1;
+      b.style->borderLeftStyle = CSS_KW_SOLID;
+    }
+    a.element->SetState(MarkupNode::STATE_BOX_DIRTY, true);
+    b.element->SetState(MarkupNode::STATE_BOX_DIRTY, true);
+    ASSERT_EQ(Run(root), CONTENT_DONE);
+    std::vector<std::vector<int32_t>> seen;
+    for (const BoxRect& rect : view_.rects)
+      seen.push_back({rect.x, rect.y, rect.width, rect.height});
+    EXPECT_EQ(seen, row.rects);
+    b.style->borderLeftWidth = 0;
+    b.style->borderLeftStyle = CSS_KW_NONE;
+  }
+}
+
+TEST_F(BlockLayoutTest, ARelativeBlockIsShownShiftedWhileTheFlowKeepsItsPlace) {
+  Part& root = Add(nullptr);
+  Part& shifted = Add<RelativeStackingBlockBox>(&root);
+  shifted.style->height = 20;
+  shifted.style->position = CSS_KW_RELATIVE;
+  shifted.style->left = 7;
+  shifted.style->top = 5;
+  shifted.style->zIndex = 3;
+  Part& after = Add(&root);
+  after.style->height = 10;
+  ASSERT_EQ(Run(root), CONTENT_DONE);
+  EXPECT_EQ(shifted.box->GetX(), 7);
+  EXPECT_EQ(shifted.box->GetY(), 5);
+  EXPECT_EQ(after.box->GetY(), 20);
+  EXPECT_EQ(root.box->GetHeight(), 30);
+  ZOrderEntry* entry = shifted.box->GetListEntry();
+  EXPECT_EQ(entry->List(), cascade_.list.Ordered());
+  EXPECT_EQ(entry->GetZ(), 3);
+
+  // Laid out again unchanged it stays where it is shown.
+  ASSERT_EQ(Run(root), CONTENT_DONE);
+  EXPECT_EQ(shifted.content->layouts, 1);
+  EXPECT_EQ(shifted.box->GetX(), 7);
+  EXPECT_EQ(shifted.box->GetY(), 5);
+  EXPECT_EQ(after.box->GetY(), 20);
+}
+
+TEST_F(BlockLayoutTest, ABlockOutsideAContainerBeingLaidOutOnlyGetsItsStyleReady) {
+  Part& root = Add(nullptr);
+  Part& child = Add(&root);
+  EXPECT_EQ(child.box->Layout(child.node.get(), &context_, nullptr, INT32_MIN), LAYOUT_CONTINUE);
+  EXPECT_EQ(child.content->layouts, 0);
+  EXPECT_EQ(child.box->GetLayoutRecord(), nullptr);
+}
+
+class ViewportDouble : public PositionedViewport {
+ public:
+  ViewportDouble() { PositionedViewport::Install(this); }
+  ~ViewportDouble() override { PositionedViewport::Install(nullptr); }
+  int32_t GetViewportWidth() override { return 320; }
+  int32_t GetViewportHeight() override { return 480; }
+  bool FrameAsksNoHeight() override { return false; }
+  bool GetFrameRecord(uint32_t*, int32_t*, int32_t*) override { return false; }
+};
+
+class PositionedLayoutTest : public BlockLayoutTest {
+ protected:
+  // A root 200 wide holding a relatively positioned containing block with
+  // 10 of padding and a 100 high block in its flow; the positioned box is
+  // the block's second child.
+  void SetUp() override {
+    BlockLayoutTest::SetUp();
+    root_ = &Add(nullptr);
+    block_ = &Add<RelativeBlockBox>(root_);
+    block_->style->position = CSS_KW_RELATIVE;
+    block_->style->paddingLeft = 10;
+    block_->style->paddingTop = 10;
+    flow_ = &Add(block_);
+    flow_->style->height = 100;
+  }
+  AbsoluteBlockBox* Box(Part& part) { return static_cast<AbsoluteBlockBox*>(part.box); }
+  // As the tree marks a change: the element and every ancestor.
+  static void Dirty(Part& part) {
+    for (MarkupNode* at = part.element; at; at = at->ParentNode()) {
+      at->SetState(MarkupNode::STATE_BOX_DIRTY, true);
+    }
+  }
+  Part& Positioned(int16_t position = CSS_KW_ABSOLUTE) {
+    Part& part = Add<AbsoluteBlockBox>(block_);
+    part.style->position = position;
+    return part;
+  }
+
+  ViewportDouble viewport_;
+  Part* root_ = nullptr;
+  Part* block_ = nullptr;
+  Part* flow_ = nullptr;
+};
+
+TEST_F(PositionedLayoutTest, BothSidesAutoStandAtTheStaticPlaceAndShrinkToWhatIsLeft) {
+  Part& part = Positioned();
+  part.style->marginLeft = 5;
+  part.style->marginRight = 7;
+  part.style->paddingLeft = 3;
+  part.style->height = 20;
+  ASSERT_EQ(Run(*root_), CONTENT_DONE);
+  AbsoluteBlockBox* box = Box(part);
+  // Below the flow child, at the padding edge plus its margin.
+  EXPECT_EQ(box->GetX(), 15);
+  EXPECT_EQ(box->GetY(), 110);
+  EXPECT_EQ(box->GetHorizontalOffset(), AbsoluteBlockBox::STATIC_LEFT);
+  EXPECT_EQ(box->GetVerticalOffset(), AbsoluteBlockBox::STATIC_TOP);
+  // 200 less both margins, its padding and the static left offset, plus
+  // the padding back as the border-box width.
+  EXPECT_EQ(box->GetBoxSide()->GetBoxWidth(), 200 - 12 - 3 - 10 + 3);
+  // Out of the flow: the block is as high as its padding and flow child.
+  EXPECT_EQ(block_->box->GetHeight(), 110);
+}
+
+TEST_F(PositionedLayoutTest, WidthsAreClampedWhereAMaximumIsSet) {
+  struct Row {
+    const char* name;
+    int16_t width, min_width, max_width;
+    int32_t box_width;
+  } rows[] = {
+      {"no maximum (-1)", 80, 0, -1, 80},
+      {"no maximum (32767)", 80, 0, 32767, 80},
+      {"above the maximum", 80, 0, 50, 50},
+      {"below the minimum", 30, 60, -1, 60},
+  };
+  Part& part = Positioned();
+  part.style->left = 0;
+  part.style->top = 0;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    part.style->width = row.width;
+    part.style->minWidth = row.min_width;
+    part.style->maxWidth = row.max_width;
+    Dirty(part);
+    ASSERT_EQ(Run(*root_), CONTENT_DONE);
+    EXPECT_EQ(Box(part)->GetBoxSide()->GetBoxWidth(), row.box_width);
+  }
+}
+
+TEST_F(PositionedLayoutTest, RightAndBottomAnchorsFollowTheContainingBlocksEdges) {
+  Part& part = Positioned();
+  part.style->right = 10;
+  part.style->bottom = 0;
+  part.style->width = 50;
+  part.style->height = 20;
+  ASSERT_EQ(Run(*root_), CONTENT_DONE);
+  AbsoluteBlockBox* box = Box(part);
+  EXPECT_TRUE(box->GetPlacementA() & AbsoluteBlockBox::ANCHOR_RIGHT);
+  EXPECT_TRUE(box->GetPlacementA() & AbsoluteBlockBox::ANCHOR_BOTTOM);
+  // The block is 200 wide and, once its flow is laid out, 110 high.
+  EXPECT_EQ(box->GetX(), 200 - 10 - 50);
+  EXPECT_EQ(box->GetY(), 110 - 20);
+
+  // The block grows after the box was placed: the box follows its bottom.
+  flow_->style->height = 150;
+  Dirty(*flow_);
+  ASSERT_EQ(Run(*root_), CONTENT_DONE);
+  EXPECT_EQ(block_->box->GetHeight(), 160);
+  EXPECT_EQ(box->GetY(), 160 - 20);
+  // And its right edge when it gets wider.
+  root_->box->GetBoxSide()->SetBoxWidth(300);
+  Dirty(*block_);
+  ASSERT_EQ(Run(*root_), CONTENT_DONE);
+  EXPECT_EQ(box->GetX(), 300 - 10 - 50);
+}
+
+TEST_F(PositionedLayoutTest, AFixedBoxStandsInTheViewAndReportsNoExtent) {
+  Part& part = Positioned(CSS_KW_FIXED);
+  part.style->right = 0;
+  part.style->top = 30;
+  part.style->width = 20;
+  part.style->height = 1000;
+  ASSERT_EQ(Run(*root_), CONTENT_DONE);
+  AbsoluteBlockBox* box = Box(part);
+  EXPECT_TRUE(box->IsFixedPositioned());
+  EXPECT_EQ(box->GetX(), 320 - 20);
+  EXPECT_EQ(box->GetY(), 30);
+  EXPECT_EQ(block_->box->GetHeight(), 110);
+}
+
+TEST_F(PositionedLayoutTest, TopAndBottomSetWithAnAutoHeightFillTheContainingBlock) {
+  // A containing block of a set height: 120 and its padding.
+  block_->style->height = 120;
+  Part& part = Positioned();
+  part.style->left = 0;
+  part.style->top = 10;
+  part.style->bottom = 20;
+  part.style->width = 10;
+  part.style->height = ComputedStyle::AUTO_32;
+  // Its own copy is the style itself here.
+  cascade_.own_styles[part.node.get()] = {part.style.get(), false};
+  ASSERT_EQ(Run(*root_), CONTENT_DONE);
+  EXPECT_EQ(Box(part)->GetY(), 10);
+  EXPECT_EQ(part.style->height, 130 - 10 - 20);
+}
+
+}  // namespace
+}  // namespace layout_test

@@ -1,0 +1,337 @@
+#include "core/pages/document/page_document.h"
+
+#include "core/base/memory/doc_memory_budget.h"
+#include "core/base/messages/message_router.h"
+#include "core/display/view/document_view.h"
+#include "core/doctree/parse/markup_doc_state.h"
+#include "core/pages/document/document_owners.h"
+#include "core/pages/reflow/blink_tick.h"
+#include "core/pages/reflow/layout_waiter.h"
+#include "core/pages/reflow/page_layout_host.h"
+#include "core/prefs/host/host_pref_reads.h"
+#include "core/prefs/pref_group.h"
+#include "core/prefs/pref_groups.h"
+#include "core/prefs/pref_module.h"
+#include "core/url/resource/url_attributes.h"
+
+namespace {
+
+// Render-mode key kinds.
+constexpr int32_t RM_FXF = 0;
+constexpr int32_t RM_MCS = 10;
+constexpr int32_t RM_MSH = 11;
+constexpr int32_t RM_AWB = 15;
+constexpr int32_t RM_MRM = 17;
+constexpr int32_t RM_MFP = 20;
+constexpr int32_t RM_RFU = 22;
+constexpr int32_t RM_MAP = 39;
+constexpr int32_t UI_HISTORY_NAVIGATION_MODE = 9;
+
+// Reads per host: the host of the document's URL.
+class UrlHostSource : public PrefHostSource {
+ public:
+  explicit UrlHostSource(const UrlHandle& url) {
+    if (!url.IsEmpty() && url.CopyUniStringAttribute(URL_USTR_HOST, &host_) != STATUS_OK)
+      host_.Free();
+  }
+  const uni_char* GetHostName() const override {
+    return host_.Length() > 0 ? host_.CStr() : nullptr;
+  }
+
+ private:
+  UniString host_;
+};
+
+// The media bit of a "mrm" value.
+int32_t MediaBitOf(int32_t media_render_mode) {
+  if (media_render_mode == 1) return MEDIA_HANDHELD;
+  if (media_render_mode == 4) return MEDIA_PROJECTION;
+  return MEDIA_SCREEN;
+}
+
+// The record is its own key until the page files its URLs' records here.
+const void* RecordKey(const ListItem* record) { return record; }
+
+}  // namespace
+
+PageAuxiliary::~PageAuxiliary() = default;
+PageLayoutHost::~PageLayoutHost() = default;
+
+PageDocument::PageDocument(NavigationManager* manager, const UrlHandle& url, int32_t view_width,
+                           int32_t view_height, int32_t frame_id, bool plugin_content)
+    : BaseDocument(manager, url, view_width, view_height),
+      frame_id_(frame_id),
+      inline_loads_(&RecordKey),
+      plugin_content_(plugin_content ? 1 : 0) {
+  if (BrowserWindow* window = GetWindow()) {
+    layout_mode_ = window->GetLayoutMode();
+    automatic_modes_ = window->GetAutomaticModes() ? 1 : 0;
+    zoom_percentage_ = window->GetZoom();
+    if (window->LoadsImages()) view_flags_ |= PAGE_VIEW_LOADS_IMAGES;
+    if (window->ShowsImages()) view_flags_ |= PAGE_VIEW_SHOWS_IMAGES;
+  }
+  UpdateLayoutMode(true);
+  state_flags_ &= ~(PAGE_STATE_LOAD_SENT | PAGE_STATE_LOADING_FINISHED | PAGE_STATE_LOAD_WAITS);
+}
+
+PageDocument::~PageDocument() {
+  if (replaces_ && replaces_->replaced_by_ == this) replaces_->replaced_by_ = nullptr;
+  if (replaced_by_ && replaced_by_->replaces_ == this) replaced_by_->replaces_ = nullptr;
+  replaces_ = replaced_by_ = nullptr;
+  destroying_ = 1;
+  if (DocMemoryBudget* budget = DocMemoryBudget::Current()) budget->RemoveCachedDocument(this);
+  doomed_frames_.DeleteAll();
+  RunLayoutWaiters();
+  event_handler_records_.UnlinkAll();
+  inline_loads_.DeleteAllEntries();
+  page_list_.DeleteAll();
+  if (owns_markup_) {
+    auxiliary_object_.reset();
+    markup_document_.reset();
+  }
+  if (show_count_ <= 0) {
+    reader_.reset();
+    icon_url_ = UrlHandle();
+  }
+  (void)UnsubscribeAll(true);
+  detached_inline_urls_.UnlinkAll();
+  first_list_.DeleteAll();
+  second_list_.DeleteAll();
+  deferred_element_callbacks_.UnlinkAll();
+  SetTicking(false);
+  info_page_url_.UnsetUrl();
+}
+
+void PageDocument::HandleMessage(MessageId id, MessageParam, MessageParam) {
+  if (id == MSG_DOC_LATE_LAYOUT) {
+    if (!late_layout_posted_) return;
+    late_layout_posted_ = 0;
+    FinishParsingWork();
+    return;
+  }
+  if (id != MSG_DOC_DEFERRED_WORK || !deferred_work_posted_) return;
+  deferred_work_posted_ = 0;
+  doomed_frames_.DeleteAll();
+  while (ListItem* item = deferred_element_callbacks_.First()) {
+    item->Unlink();
+    static_cast<DeferredElementCallback*>(item)->RunDeferred();
+  }
+  if (undisplay_pending_ && !IsScriptRunning() && !IsScriptBusy()) {
+    undisplay_pending_ = 0;
+    if (!IsShown()) (void)Undisplay(false);
+  }
+}
+
+int32_t PageDocument::GetDocumentWidth() { return GetViewWidth(); }
+
+int32_t PageDocument::GetDocumentHeight() { return GetViewHeight(); }
+
+const uni_char* PageDocument::GetTitle(UniString*) { return nullptr; }
+
+int PageDocument::Undisplay(bool keep_data) {
+  if (keep_data) return 0;
+  return IsScriptRunning() ? 0 : 1;
+}
+
+void PageDocument::LoseFocus() {
+  (void)SendDocumentEvent(0, 0);
+  pointer_moved_ = 0;
+  drag_selection_ended_ = 0;
+  frame_border_press_ = 0;
+}
+
+PageDocument* PageDocument::ParentPage() const {
+  BaseDocument* parent = GetParentDocument();
+  return parent && parent->GetType() == DOCUMENT_TYPE_PAGE ? static_cast<PageDocument*>(parent)
+                                                           : nullptr;
+}
+
+int32_t PageDocument::ReadRenderModePref(int32_t mode_index, int32_t kind, bool with_host) const {
+  const PrefGroup* display = CurrentPrefGroup(PREF_GROUP_DISPLAY);
+  if (!display) return 0;
+  int32_t index = DisplayPrefGroup::RenderModePrefIndex(mode_index, kind);
+  if (index < 0) return 0;
+  if (!with_host) return display->GetInt(index);
+  UrlHostSource host(GetUrl());
+  return ReadHostIntegerPref(display, index, &host);
+}
+
+int32_t PageDocument::GetRfuSetting() const {
+  if (layout_mode_ == 0) return 3;
+  return ReadRenderModePref(GetLayoutModeIndex(), RM_RFU, false);
+}
+
+void PageDocument::UpdateLayoutMode(bool force) {
+  DocumentView* view = GetDocumentView();
+  int32_t width = view ? view->GetVisibleScreenWidth() : GetViewWidth();
+  if (zoom_percentage_ != 100 && zoom_percentage_ > 0) width = width * 100 / zoom_percentage_;
+  if (!force && width == mode_width_) return;
+  mode_width_ = width;
+
+  int32_t limits[4];
+  for (int32_t mode = 0; mode < 4; ++mode) limits[mode] = ReadRenderModePref(mode, RM_MCS, true);
+  media_render_mode_ = 0;
+
+  int32_t mode = layout_mode_;
+  PageDocument* parent = ParentPage();
+  FrameNode* frame = GetNavigationManager() ? GetNavigationManager()->GetFrame() : nullptr;
+  if (InFrame()) {
+    if (frame && (frame->GetFlags() & FrameNode::FLAG_OWN_LAYOUT_MODE))
+      mode = static_cast<int32_t>((frame->GetFlags() >> FrameNode::LAYOUT_MODE_SHIFT) & 7);
+    else if (parent)
+      mode = parent->layout_mode_;
+  } else if (automatic_modes_) {
+    mode = 0;
+    for (int32_t index = 0; index < 4; ++index) {
+      if (width < limits[index]) {
+        mode = index + 1;
+        break;
+      }
+    }
+  }
+  layout_mode_ = mode;
+
+  BrowserWindow* window = GetWindow();
+  if (InFrame() && parent && mode == parent->layout_mode_) {
+    frame_mode_ = parent->frame_mode_;
+    map_value_ = parent->map_value_;
+    awb_value_ = parent->awb_value_;
+  } else {
+    frame_mode_ = 0;
+    map_value_ = 0;
+    awb_value_ = 0;
+    if (mode != 0) {
+      int32_t index = GetLayoutModeIndex();
+      // The built-in host list behind "msh" 1 is an empty setting here.
+      mode_override_ = ReadRenderModePref(index, RM_MSH, true) == 2 ? 1 : 0;
+      map_value_ = static_cast<int16_t>(ReadRenderModePref(index, RM_MAP, true));
+      awb_value_ = static_cast<int16_t>(ReadRenderModePref(index, RM_AWB, false));
+      media_render_mode_ = static_cast<int16_t>(ReadRenderModePref(index, RM_MRM, false));
+      frame_mode_ = static_cast<int16_t>(ReadRenderModePref(index, RM_MFP, false));
+      int32_t media_flags = markup_document_ ? markup_document_->State()->MediaFlags() : 0;
+      if (media_render_mode_ != 0 && (media_flags & MediaBitOf(media_render_mode_)) &&
+          !mode_override_)
+        mode = 0;
+      if (viewport_declared_) mode = 0;
+      layout_mode_ = mode;
+    }
+    if (mode == 0 && window && window->WantsFramesWithoutScrolling()) frame_mode_ = 2;
+    if (window && window->GetForcedFrameMode() != -1)
+      frame_mode_ = static_cast<int16_t>(window->GetForcedFrameMode());
+  }
+  frames_inside_parent_ = frame_mode_ == 1 ? 1 : 0;
+  frames_without_scrolling_ = frame_mode_ == 2 ? 1 : 0;
+
+  if (frameset_root_ || layout_mode_ == 0) return;
+  int32_t fxf = ReadRenderModePref(GetLayoutModeIndex(), RM_FXF, true);
+  if (fxf != 1 && fxf != 2) return;
+  // A band whose limits are equal or zero counts as passed whole.
+  auto percent_in = [width](int32_t low, int32_t high) -> int16_t {
+    if (high <= low) return 100;
+    int32_t clamped = width < low ? low : width > high ? high : width;
+    return static_cast<int16_t>((clamped - low) * 100 / (high - low));
+  };
+  switch (layout_mode_) {
+    case 1:
+      width_percentage_ = percent_in(0, limits[0]);
+      break;
+    case 2:
+      width_percentage_ = percent_in(limits[0], limits[1]);
+      break;
+    case 3:
+      width_percentage_ = percent_in(limits[1], limits[2]);
+      break;
+    default:
+      width_percentage_ = percent_in(limits[2], limits[3]);
+      break;
+  }
+}
+
+int32_t PageDocument::GetMediaType() const {
+  BrowserWindow* window = GetWindow();
+  int32_t media_flags = markup_document_ ? markup_document_->State()->MediaFlags() : 0;
+  if (window && window->IsPresentationMode() && (media_flags & MEDIA_PROJECTION))
+    return MEDIA_PROJECTION;
+  if (mode_media_active_) return MediaBitOf(media_render_mode_);
+  return MEDIA_SCREEN;
+}
+
+int32_t PageDocument::GetModeMediaType() const { return MediaBitOf(media_render_mode_); }
+
+void PageDocument::SetViewSize(int32_t width, int32_t height, bool) {
+  int32_t old_width = GetViewWidth();
+  int32_t old_height = GetViewHeight();
+  SetViewArea(width, height);
+  if (width != old_width) {
+    if (width > old_width && ScrollX() > 0) {
+      int32_t document_width = GetDocumentWidth();
+      if (ScrollX() + width > document_width) {
+        int32_t x = document_width - width;
+        SetScrollX(x < 0 ? 0 : x, false, 0);
+      }
+    }
+    if (automatic_modes_ || layout_mode_ != 0) UpdateLayoutMode(false);
+  }
+  (void)old_height;
+}
+
+int32_t PageDocument::GetParagraphWidthLimit() const {
+  BrowserWindow* window = GetWindow();
+  if (!window || !window->LimitsParagraphWidth() || window->GetAutomaticModes() ||
+      window->GetLayoutMode() != 0)
+    return -1;
+  if (window->GetParagraphLimit() != -1) return window->GetParagraphLimit();
+  BaseDocument* top = const_cast<PageDocument*>(this)->GetTopDocument();
+  int32_t limit = top->GetViewWidth() * 95 / 100;
+  return limit < 80 ? 80 : limit;
+}
+
+int32_t PageDocument::GetHistoryNavigationMode() const {
+  if (history_mode_overrides_[1] != 1) return history_mode_overrides_[1];
+  int32_t mode = 0;
+  if (const PrefGroup* ui = CurrentPrefGroup(PREF_GROUP_UI)) {
+    UrlHostSource host(GetUrl());
+    mode = ReadHostIntegerPref(ui, UI_HISTORY_NAVIGATION_MODE, &host);
+  }
+  if (mode != 1) return mode;
+  if (history_mode_overrides_[0] != 1) return history_mode_overrides_[0];
+  return frame_load_handled_ ? 2 : 3;
+}
+
+int32_t PageDocument::TakeNextSerial() {
+  BaseDocument* top = GetTopDocument();
+  PageDocument* page =
+      top->GetType() == DOCUMENT_TYPE_PAGE ? static_cast<PageDocument*>(top) : this;
+  return page->next_frame_id_++;
+}
+
+bool PageDocument::IsLaidOutInParent() const {
+  FrameNode* frame = GetNavigationManager() ? GetNavigationManager()->GetFrame() : nullptr;
+  return frame && (frame->GetFlags() & FrameNode::FLAG_LAID_OUT_IN_PARENT);
+}
+
+PageDocument* PageDocument::GetViewOwnerDocument() {
+  PageDocument* document = this;
+  while (document->IsLaidOutInParent()) {
+    PageDocument* parent = document->ParentPage();
+    if (!parent) break;
+    document = parent;
+  }
+  return document;
+}
+
+void PageDocument::SetReplacedBy(PageDocument* document) {
+  replaced_by_ = document;
+  if (document) document->replaces_ = this;
+}
+
+void PageDocument::SetTicking(bool ticking) {
+  if (ticking == (ticking_ != 0)) return;
+  if (ticking) {
+    if (BlinkTick::Get().AddPage(this) != STATUS_OK) return;
+    ticking_ = 1;
+  } else {
+    BlinkTick::Get().RemovePage(this);
+    ticking_ = 0;
+  }
+}

@@ -1,0 +1,341 @@
+// PageDocument: the document of one loaded URL in one frame of a window. It
+// owns the markup document with its tree, its inline loads, the reflow
+// state and the layout mode that decides how the page is reformatted for a
+// narrow screen. The frames, display, input and script environment of a
+// page add to it. Core thread only.
+#pragma once
+
+#include <cstdint>
+
+#include "core/base/containers/list_item.h"
+#include "core/base/memory/own.h"
+#include "core/doctree/document/markup_document.h"
+#include "core/pages/document/base_document.h"
+#include "core/pages/loading/inline_load_table.h"
+#include "core/pages/loading/page_markup_host.h"
+#include "core/url/resource/url_reader.h"
+
+class DeferredElementCallback;
+class DocumentStateRecord;
+class LayoutWaiter;
+class PageLayoutHost;
+class DomEnv;
+class DomRuntime;
+class FrameNode;
+class MarkupNode;
+class ScriptAsyncPort;
+class ScriptTask;
+class ScriptTaskQueue;
+class UrlRecord;
+
+// Bits of the state flags.
+inline constexpr uint32_t PAGE_STATE_LOAD_SENT = 1;
+inline constexpr uint32_t PAGE_STATE_LOADING_FINISHED = 2;
+inline constexpr uint32_t PAGE_STATE_LOAD_WAITS = 4;
+// Bits of the view flags.
+inline constexpr uint32_t PAGE_VIEW_LOADS_IMAGES = 1;
+inline constexpr uint32_t PAGE_VIEW_SHOWS_IMAGES = 2;
+inline constexpr uint32_t PAGE_VIEW_READER_RELEASED = 8;
+
+// The frame id of a document at the top of a window.
+inline constexpr int32_t TOP_FRAME_ID = -1;
+
+// An object deleted together with the markup document.
+class PageAuxiliary {
+ public:
+  virtual ~PageAuxiliary();
+};
+
+class PageDocument : public BaseDocument {
+ public:
+  PageDocument(NavigationManager* manager, const UrlHandle& url, int32_t view_width,
+               int32_t view_height, int32_t frame_id, bool plugin_content);
+  ~PageDocument() override;
+
+  // The slots, in their order.
+  void HandleMessage(MessageId id, MessageParam first, MessageParam second) override;
+  int GetType() const override { return DOCUMENT_TYPE_PAGE; }
+  int32_t GetDocumentWidth() override;
+  int32_t GetLayoutWidth() override { return GetDocumentWidth(); }
+  int32_t GetNegativeOverflow() override { return 0; }
+  int32_t GetDocumentHeight() override;
+  int32_t GetLayoutHeight() override { return GetDocumentHeight(); }
+  const uni_char* GetTitle(UniString* buffer) override;
+  int Undisplay(bool keep_data) override;
+  int32_t CopySelectedText(uni_char*, int32_t) override { return 0; }
+  int32_t GetSelectedTextLength() override { return 0; }
+  bool HasSelection() override { return false; }
+  void ClearSelection(bool, bool) override {}
+  int HasFrameset() override { return frameset_root_ ? 1 : 0; }
+  void UpdateSecurityState() override {}
+  virtual void EndFrameResize(int32_t, int32_t) {}
+  virtual void LoseFocus();
+  virtual Status SendDocumentEvent(int32_t, int32_t) { return STATUS_OK; }
+  virtual Status SendKeyEvent(int32_t* result) {
+    if (result) *result = 0;
+    return STATUS_OK;
+  }
+  Status SendKeyEventDefault() { return SendKeyEvent(nullptr); }
+  virtual Status StartLoading();
+
+  // Layout mode.
+  void UpdateLayoutMode(bool force);
+  void RecomputeLayoutMode() { UpdateLayoutMode(true); }
+  // Rendering-mode index 0-3 of a layout mode.
+  static int32_t LayoutModeToIndex(int32_t mode) { return mode >= 1 && mode <= 3 ? mode - 1 : 3; }
+  int32_t GetLayoutModeIndex() const { return LayoutModeToIndex(layout_mode_); }
+  int32_t GetLayoutMode() const { return layout_mode_; }
+  int32_t GetRfuSetting() const;
+  int32_t GetWidthPercentage() const { return width_percentage_; }
+  int32_t GetFrameMode() const { return frame_mode_; }
+  int32_t GetMediaRenderMode() const { return media_render_mode_; }
+  int32_t GetMapValue() const { return map_value_; }
+  bool HasModeOverride() const { return mode_override_ != 0; }
+  // The bit of the media type the page is laid out for.
+  int32_t GetMediaType() const;
+  int32_t GetModeMediaType() const;
+  void SetModeMediaActive(bool active) { mode_media_active_ = active ? 1 : 0; }
+  // Layout's narrow-width test: the content does not fit the view.
+  bool IsNarrowerThanContent() const { return map_value_ == 2 && GetViewWidth() < minimum_width_; }
+  void SetMinimumWidth(int32_t width) { minimum_width_ = static_cast<int16_t>(width); }
+  void SetViewportDeclared(bool declared) { viewport_declared_ = declared; }
+
+  void SetViewSize(int32_t width, int32_t height, bool reformat);
+  // -1 when paragraphs are not limited.
+  int32_t GetParagraphWidthLimit() const;
+  int32_t GetHistoryNavigationMode() const;
+  void SetHistoryModeOverrides(int32_t first, int32_t second) {
+    history_mode_overrides_[0] = first;
+    history_mode_overrides_[1] = second;
+  }
+  void SetFrameLoadHandled(bool handled) { frame_load_handled_ = handled ? 1 : 0; }
+  int32_t TakeNextSerial();
+  PageDocument* GetViewOwnerDocument();
+  bool IsLaidOutInParent() const;
+  int32_t GetFrameId() const { return frame_id_; }
+
+  void SetReplacedBy(PageDocument* document);
+  PageDocument* GetReplaces() const { return replaces_; }
+  PageDocument* GetReplacedBy() const { return replaced_by_; }
+  bool IsShown() const { return ReservedWord() != 0; }
+  uint32_t GetStateFlags() const { return state_flags_; }
+  uint32_t GetViewFlags() const { return view_flags_; }
+
+  MarkupDocument* GetMarkupDocument() const { return markup_document_.get(); }
+  MarkupNode* GetRootElement() const {
+    return markup_document_ ? markup_document_->Root() : nullptr;
+  }
+  InlineLoadTable& GetInlineLoads() { return inline_loads_; }
+  const UrlHandle& GetContentUrl() const { return content_url_; }
+
+  // Blinking text: the document joins the one-second tick while it shows
+  // some.
+  void SetTicking(bool ticking);
+  bool IsTicking() const { return ticking_ != 0; }
+  virtual void RepaintBlinkingText();
+
+  // Feeding the document URL's data. StartLoading answers 3 when the load
+  // started.
+  Status CreateReader();
+  Status FeedData(bool flush);
+  // Messages 83, 85 and 128 of URLs, handed on by the navigation manager.
+  Status HandleUrlMessage(MessageId id, const UrlRecord* record, MessageParam param);
+  // Reopens the reader and drops the first characters.
+  Status SkipText(int32_t characters);
+  int32_t GetTextPosition(const uni_char* at) const {
+    return text_offset_ + static_cast<int32_t>(at - text_buffer_start_);
+  }
+  int32_t GetTextOffset() const { return text_offset_; }
+  bool IsRootReady() const { return markup_document_ && markup_document_->IsRootReady(); }
+  // A script opened the document for writing.
+  bool IsScriptWriteOpen() const;
+  bool IsWrapperDocument() const { return wrapper_document_ != 0; }
+  bool IsDataRestarted() const { return data_restarted_ != 0; }
+  bool HasReader() const { return reader_ != nullptr; }
+  bool IsParseEndDone() const { return parse_end_done_ != 0; }
+  void SetParseAsHtml(bool html) { parse_as_html_ = html ? 1 : 0; }
+  // 1 when sheets met while parsing apply now; else the late-layout message
+  // is posted once and 0 answered.
+  int32_t CanApplyStyleSheetNow();
+  void FinishParsingWork();
+  void PostDataArrived();
+  const char* ReaderCharset() const;
+
+  // Reflow scheduling. The navigation manager hands message 99 to Reflow
+  // and 141 to ReleaseLayoutSuspension.
+  void PostReflowMessage(bool immediate, bool reason);
+  void PostStructureReflow();
+  // 0 or a negative status.
+  int32_t Reflow(bool layout, bool structure_changed, bool parents_first);
+  // Message 99 arrived: with structure the immediate one.
+  int32_t HandleReflowMessage(bool structure);
+  int32_t SetOffsetInParent(int32_t offset);
+  bool IsReflowPosted() const { return reflow_posted_ != 0; }
+  bool IsReflowDelayed() const { return reflow_delayed_ != 0; }
+  bool IsImmediateReflowPosted() const { return immediate_reflow_posted_ != 0; }
+  bool IsReflowing() const { return reflowing_ != 0; }
+  void SetLayoutHost(PageLayoutHost* host) { layout_host_ = host; }
+
+  // Layout is held back while style sheets that block it load.
+  bool IsLayoutSuspended() const { return layout_suspension_count_ > 0; }
+  int32_t GetLayoutSuspensionCount() const { return layout_suspension_count_; }
+  void SuspendLayout() {
+    if (layout_suspension_count_ >= 0) ++layout_suspension_count_;
+  }
+  void ResumeLayout();
+  void ReleaseLayoutSuspension();
+  void CancelLayoutSuspension();
+  void RunLayoutWaiters();
+  void AddLayoutWaiter(LayoutWaiter* waiter);
+  void RemoveLayoutWaiter(LayoutWaiter* waiter);
+  void AddEventHandlerRecord(ListItem* record) { record->AppendTo(&event_handler_records_); }
+  ListItem* FirstEventHandlerRecord() const { return event_handler_records_.First(); }
+
+  // Deferred work (message 25): doomed frames, element callbacks and a
+  // pending undisplay.
+  Status PostDeferredWork();
+  void RequestUndisplay();
+  void AddDeferredCallback(DeferredElementCallback* callback);
+  void AddDoomedFrame(ListItem* frame) { frame->AppendTo(&doomed_frames_); }
+  bool IsDeferredWorkPosted() const { return deferred_work_posted_ != 0; }
+  // Leaves every subscription; without drop_deferred a posted deferred work
+  // still arrives.
+  Status UnsubscribeAll(bool drop_deferred);
+
+  // Scripts of the page: the scheduler is given by the script environment.
+  void SetScriptScheduler(ScriptTaskQueue* scheduler) { script_scheduler_ = scheduler; }
+  bool IsScriptRunning() const;
+  bool IsScriptBusy() const;
+  bool DeferViewUpdate();
+  void OnScriptsIdle();
+  bool NeedsLayout() const;
+  void SetShown(bool shown) { SetReservedWord(shown ? 1 : 0); }
+
+ protected:
+  PageDocument* ParentPage() const;
+  bool InFrame() const { return frame_id_ != TOP_FRAME_ID; }
+  int32_t ReadRenderModePref(int32_t mode_index, int32_t kind, bool with_host) const;
+  // The first parameter of the page's reflow and suspension messages.
+  MessageParam FrameParam() const { return static_cast<MessageParam>(frame_id_); }
+
+ private:
+  // The fields, in their order.
+  int32_t frame_id_;
+  // Owned; made and used by load completion.
+  DocumentStateRecord* saved_state_ = nullptr;
+  int32_t owns_markup_ = 1;
+  Own<PageAuxiliary> auxiliary_object_;
+  Own<MarkupDocument> markup_document_;
+  Own<UrlReader> reader_;
+  UrlHandle content_url_;
+  int32_t next_frame_id_ = 1;
+  FrameNode* frameset_root_ = nullptr;
+  FrameNode* active_frame_ = nullptr;
+  FrameNode* inline_frame_root_ = nullptr;
+  BaseDocument* interactive_document_ = nullptr;
+  int32_t redisplay_requested_ = 0;
+  int32_t undisplay_pending_ = 0;
+  int32_t frame_load_handled_ = 0;
+  int32_t load_option_word_ = 0;
+  int32_t hidden_ = 0;
+  int32_t history_mode_overrides_[2] = {1, 1};
+  int32_t parse_as_html_ = 0;
+  int32_t pointer_moved_ = 0;
+  int32_t selecting_ = 0;
+  int32_t selection_deferred_ = 0;
+  int32_t deferred_start_x_ = 0;
+  int32_t deferred_start_y_ = 0;
+  int32_t drag_selection_ended_ = 0;
+  int32_t frame_border_press_ = 0;
+  FrameNode* resized_frame_ = nullptr;
+  int32_t frameset_made_ = 0;
+  int32_t frames_inside_parent_ = 0;
+  FrameNode* scroll_to_frame_ = nullptr;
+  int32_t frames_without_scrolling_ = 0;
+  int32_t frames_resized_ = 0;
+  int32_t show_count_ = 0;
+  int32_t mode_media_active_ = 0;
+  int16_t media_render_mode_ = 0;
+  int16_t frame_mode_ = 0;
+  int32_t view_update_deferred_ = 0;
+  DomRuntime* script_runtime_ = nullptr;
+  ScriptTaskQueue* script_scheduler_ = nullptr;
+  ScriptAsyncPort* async_port_ = nullptr;
+  int32_t constructing_environment_ = 0;
+  int32_t in_scheduler_check_ = 0;
+  DomEnv* script_environment_ = nullptr;
+  void* script_window_object_ = nullptr;
+  uint32_t state_flags_ = 0;
+  PageDocument* replaces_ = nullptr;
+  PageDocument* replaced_by_ = nullptr;
+  ScriptTask* load_wait_task_ = nullptr;
+  ListHead event_handler_records_;
+  ListHead layout_waiters_;
+  ListHead doomed_frames_;
+  int32_t text_offset_ = 0;
+  const uni_char* text_buffer_start_ = nullptr;
+  InlineLoadTable inline_loads_;
+  ListHead detached_inline_urls_;
+  int32_t inline_loads_started_ = 0;
+  int32_t bytes_expected_ = 0;
+  int32_t inline_loads_done_ = 0;
+  int32_t bytes_loaded_ = 0;
+  UrlHandle icon_url_;
+  ListHead page_list_;
+  int32_t offset_in_parent_ = 0;
+  ListItem* current_page_ = nullptr;
+  uint32_t view_flags_ = 0;
+  int32_t loading_stopped_ = 0;
+  int32_t load_finished_ = 0;
+  int32_t data_restarted_ = 0;
+  int32_t automatic_modes_ = 0;
+  int32_t layout_mode_ = 0;
+  int16_t width_percentage_ = 0;
+  int16_t minimum_width_ = 0;
+  int16_t map_value_ = 0;
+  int16_t awb_value_ = 0;
+  int32_t mode_width_ = -1;
+  int32_t mode_override_ = 0;
+  int32_t zoom_percentage_ = 100;
+  int32_t wrapper_document_ = 0;
+  int32_t plugin_content_;
+  int32_t reflow_posted_ = 0;
+  int32_t reflow_delayed_ = 0;
+  int32_t immediate_reflow_posted_ = 0;
+  int32_t deferred_work_posted_ = 0;
+  int32_t reflow_reason_ = 0;
+  int32_t layout_suspension_count_ = 0;
+  int32_t parse_end_done_ = 0;
+  int32_t late_layout_posted_ = 0;
+  int32_t ticking_ = 0;
+  int32_t was_blank_ = 0;
+  int32_t frame_setting_ = 1;
+  MarkupNode* plugin_to_restart_ = nullptr;
+  int32_t form_seed_pending_ = 0;
+  ListHead first_list_;
+  ListHead second_list_;
+  ListHead deferred_element_callbacks_;
+  int32_t reflowing_ = 0;
+  int32_t saving_ = 0;
+  int32_t destroying_ = 0;
+  int32_t focus_guard_ = 0;
+  UrlPin info_page_url_;
+  ListItem* confirmation_request_ = nullptr;
+  MarkupNode* inspected_element_ = nullptr;
+  void* focused_widget_binding_ = nullptr;
+  MarkupNode* binding_element_ = nullptr;
+  MarkupNode* open_widget_element_ = nullptr;
+
+  // Not owned.
+  PageLayoutHost* layout_host_ = nullptr;
+  // The page's layout state holds a viewport declaration.
+  bool viewport_declared_ = false;
+  PageMarkupHost markup_host_{this};
+};
+
+// Work an element leaves for the next deferred-work message.
+class DeferredElementCallback : public ListItem {
+ public:
+  // Runs once, after leaving the list; may delete itself.
+  virtual void RunDeferred() = 0;
+};

@@ -1,0 +1,49 @@
+// PageMarkupHost: what the markup document of a page asks of the page. It
+// forwards reflow and data requests to the page and answers the rest with
+// what a page without scripts, frames or a presentation gives. Owned by
+// its page.
+#pragma once
+
+#include "core/doctree/hooks/page_document_host.h"
+
+class PageDocument;
+
+class PageMarkupHost : public PageDocumentHost {
+ public:
+  explicit PageMarkupHost(PageDocument* page) noexcept : page_(page) {}
+
+  int32_t LoadInline(MarkupNode* element, const UrlHandle& url, int32_t kind) override;
+  int32_t ReadCachedInline(MarkupNode*, const UrlHandle&, UniString*) override { return -1; }
+  Status SetUpPresentation() override { return STATUS_OK; }
+  Status HandleEvent(MarkupNode*, int32_t) override { return STATUS_OK; }
+  void PostReflowMessage() override;
+  void PostDataArrived() override;
+  Status ReopenAt(int32_t source_offset) override;
+  DomEnv* ScriptEnvironment() override { return nullptr; }
+  ScriptElementCounts* ScriptCounts() override { return nullptr; }
+  bool DisplayPreference(int32_t) override { return false; }
+  bool IsSourceAllowed(std::u16string_view) override { return true; }
+  bool IsStopRequested() override { return false; }
+  void StopLoading() override {}
+  void AbortLoading() override {}
+  std::u16string_view LanguageString(int32_t) override { return {}; }
+  int32_t GetWidth() override;
+  int32_t GetHeight() override;
+  int32_t FramesMode() override;
+  bool IsInFrame() override;
+  void RefreshViewOwnerFrames(bool) override {}
+  const char* DefaultCharsetName() override { return nullptr; }
+  int32_t LinkHeaderCount() override { return 0; }
+  LinkHeaderValue LinkHeader(int32_t) override { return {}; }
+  // The reader decodes to UTF-16; its charset is the decoder's.
+  const char* DecoderCharset() override;
+  void StopCharsetDetection() override {}
+  std::string_view ForcedEncoding() override { return {}; }
+  int32_t WindowType() override;
+  void SetViewportMeta(std::u16string_view) override;
+  Status SetCookie(const UrlHandle&, std::string_view) override { return STATUS_OK; }
+  void DecodeStoredDataAgain() override {}
+
+ private:
+  PageDocument* page_;
+};

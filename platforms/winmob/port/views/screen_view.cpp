@@ -1,0 +1,69 @@
+#include "platforms/winmob/port/views/screen_view.h"
+
+#include "platforms/winmob/port/port_environment.h"
+
+ScreenView::ScreenView(int32_t width, int32_t height, int32_t stride, uint32_t format,
+                       uint8_t* pixels)
+    : width_(width), height_(height), stride_(stride), format_(format), pixels_(pixels) {
+  CompositorView::MakeRoot(this, width, height);
+  desktop_.rect = PixelRect{0, 0, width, height};
+  CompositorView::AddChild(this, &desktop_, nullptr);
+}
+
+ScreenView::~ScreenView() {
+  destroying_ = true;
+  // The desktop is a member, not an owned child; its own destructor deletes
+  // what is still placed in it.
+  CompositorView::RemoveChild(this, &desktop_, false);
+}
+
+void ScreenView::Paint(const PixelRect& bounds, PixelBuffer* target) {
+  FillPixelBufferRect(target, bounds, 0);
+}
+
+void ScreenView::OnPaintRequested() {
+  if (destroying_) return;
+  intptr_t words[1] = {reinterpret_cast<intptr_t>(this)};
+  GetPortEnvironment()->SendHostMessage(HOST_MESSAGE_SCREEN_PAINT_REQUEST, words, 1);
+}
+
+void ScreenView::RequestFullRepaint() {
+  full_repaint_ = true;
+  if (!painting_) InvalidateAll();
+}
+
+void ScreenView::InvalidateAll() {
+  full_repaint_ = false;
+  // Without memory the dirty list stays empty and the bounds alone cover
+  // the screen.
+  CompositorView::Invalidate(this, PixelRect{0, 0, width_, height_}, true);
+}
+
+PixelBuffer* ScreenView::BeginPaint() {
+  painting_ = true;
+  full_repaint_ = false;
+  PixelBuffer::Init(width_, height_, stride_, format_, pixels_, nullptr, &back_);
+  if (!ignore_destination_alpha_ && (format_ == 0 || format_ == 2 || format_ == 7 || format_ == 8))
+    back_.blitMode = BLIT_ALPHA;
+  return &back_;
+}
+
+void ScreenView::EndPaint(const RectList* updates) {
+  painting_ = false;
+  if (callback_ != nullptr && updates != nullptr && updates->Count() > 0)
+    callback_(updates->Items(), updates->Count(), this);
+  if (full_repaint_) InvalidateAll();
+}
+
+int32_t ScreenView::Resize(int32_t width, int32_t height, int32_t stride, uint8_t* pixels) {
+  if (painting_) return 1;
+  width_ = width;
+  height_ = height;
+  stride_ = stride;
+  pixels_ = pixels;
+  CompositorView::SetRect(this, PixelRect{rect.x, rect.y, width, height}, true);
+  CompositorView::SetRect(&desktop_, PixelRect{0, 0, width, height}, true);
+  // A new buffer holds none of what was painted.
+  InvalidateAll();
+  return 0;
+}

@@ -1,0 +1,75 @@
+// ScreenView: the root of one compositor tree, over a pixel buffer the host
+// owns (its address, size, row stride and pixel format). It asks the host to
+// repaint when the tree has work, hands the tree the buffer as its back
+// buffer, and tells the host's paint callback which rectangles changed. Its
+// one child, the DesktopView, covers the screen and holds the platform
+// windows of the embedded browser windows. The embedding layer keeps all
+// screens in a list, through the ListItem part.
+//
+// Core thread only; the UI thread reads the host buffer under the embedding
+// layer's screen lock.
+#pragma once
+
+#include <cstdint>
+
+#include "core/base/containers/list_item.h"
+#include "core/graphics/raster/pixel_buffer.h"
+#include "core/port/compositor_root.h"
+
+// White with alpha 0 where no window covers the screen.
+class DesktopView : public CompositorView {
+ public:
+  void Paint(const PixelRect& bounds, PixelBuffer* target) override {
+    FillPixelBufferRect(target, bounds, backgroundColor);
+  }
+
+  uint32_t backgroundColor = 0x00FFFFFF;
+};
+
+class ScreenView;
+
+// The host's: the changed rectangles (root coordinates) after a paint.
+using ScreenPaintCallback = void (*)(const PixelRect* rects, int32_t count, ScreenView* screen);
+
+inline constexpr int32_t HOST_MESSAGE_SCREEN_PAINT_REQUEST = 52;
+
+class ScreenView : public CompositorRoot, public ListItem {
+ public:
+  ScreenView(int32_t width, int32_t height, int32_t stride, uint32_t format, uint8_t* pixels);
+  ~ScreenView() override;
+
+  void Paint(const PixelRect& bounds, PixelBuffer* target) override;
+  // Asks the host (message 52, the screen in its first word) to arrange a
+  // paint.
+  void OnPaintRequested() override;
+  // Outside a paint the whole screen is invalidated at once; during one,
+  // when the paint ends.
+  void RequestFullRepaint() override;
+  uint32_t GetPixelFormat() override { return format_; }
+  PixelBuffer* BeginPaint() override;
+  void EndPaint(const RectList* updates) override;
+  CompositorView* GetDesktopView() override { return &desktop_; }
+
+  // 1 while a paint runs (the host may not replace the buffer then), else 0.
+  int32_t Resize(int32_t width, int32_t height, int32_t stride, uint8_t* pixels);
+  void SetPaintCallback(ScreenPaintCallback callback) { callback_ = callback; }
+  void SetIgnoreDestinationAlpha(bool ignore) { ignore_destination_alpha_ = ignore; }
+  bool IsPainting() const { return painting_; }
+  bool IsFullRepaintRequested() const { return full_repaint_; }
+
+ private:
+  void InvalidateAll();
+
+  int32_t width_;
+  int32_t height_;
+  int32_t stride_;
+  uint32_t format_;
+  uint8_t* pixels_;
+  PixelBuffer back_;
+  DesktopView desktop_;
+  ScreenPaintCallback callback_ = nullptr;
+  bool full_repaint_ = false;
+  bool painting_ = false;
+  bool ignore_destination_alpha_ = true;
+  bool destroying_ = false;
+};
