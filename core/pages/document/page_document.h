@@ -215,6 +215,7 @@ class PageDocument : public BaseDocument {
   PageDocument* ParentPage() const;
   bool InFrame() const { return frame_id_ != TOP_FRAME_ID; }
   int32_t ReadRenderModePref(int32_t mode_index, int32_t kind, bool with_host) const;
+  int16_t WidthPercentageIn(const int32_t* limits, int32_t width) const;
   // The first parameter of the page's reflow and suspension messages.
   MessageParam FrameParam() const { return static_cast<MessageParam>(frame_id_); }
 
