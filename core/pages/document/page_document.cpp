@@ -129,7 +129,11 @@ int32_t PageDocument::GetDocumentWidth() { return GetViewWidth(); }
 
 int32_t PageDocument::GetDocumentHeight() { return GetViewHeight(); }
 
-const uni_char* PageDocument::GetTitle(UniString*) { return nullptr; }
+const uni_char* PageDocument::GetTitle(TextBuffer* buffer) {
+  const uni_char* title = nullptr;
+  if (!markup_document_ || !markup_document_->GetTitle(buffer, &title).IsOk()) return nullptr;
+  return title;
+}
 
 int PageDocument::Undisplay(bool keep_data) {
   if (keep_data) return 0;

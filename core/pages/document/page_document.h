@@ -60,7 +60,7 @@ class PageDocument : public BaseDocument {
   int32_t GetNegativeOverflow() override { return 0; }
   int32_t GetDocumentHeight() override;
   int32_t GetLayoutHeight() override { return GetDocumentHeight(); }
-  const uni_char* GetTitle(UniString* buffer) override;
+  const uni_char* GetTitle(TextBuffer* buffer) override;
   int Undisplay(bool keep_data) override;
   int32_t CopySelectedText(uni_char*, int32_t) override { return 0; }
   int32_t GetSelectedTextLength() override { return 0; }
