@@ -300,6 +300,12 @@ void PageDocument::SetViewSize(int32_t width, int32_t height, bool) {
   (void)old_height;
 }
 
+void PageDocument::SetTextScale(int32_t percent) {
+  if (MarkupNode* root = GetRootElement(); root && layout_host_)
+    layout_host_->MarkRootForReflow(root);
+  if (DocumentView* view = GetDocumentView()) view->SetTextScale(percent);
+}
+
 int32_t PageDocument::GetParagraphWidthLimit() const {
   BrowserWindow* window = GetWindow();
   if (!window || !window->LimitsParagraphWidth() || window->GetAutomaticModes() ||

@@ -101,6 +101,8 @@ class PageDocument : public BaseDocument {
   void SetViewportDeclared(bool declared) { viewport_declared_ = declared; }
 
   void SetViewSize(int32_t width, int32_t height, bool reformat);
+  // Text drawn at the percentage of its size; the page is laid out again.
+  void SetTextScale(int32_t percent);
   // -1 when paragraphs are not limited.
   int32_t GetParagraphWidthLimit() const;
   int32_t GetHistoryNavigationMode() const;

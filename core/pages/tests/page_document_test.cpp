@@ -168,6 +168,10 @@ TEST_F(PageDocumentTest, AModeChangeRestylesTheTreeWithWhatChanged) {
   EXPECT_EQ(layout.restyles.size(), 2u);
   EXPECT_EQ(layout.marked, 1);
   EXPECT_EQ(page->GetWidthPercentage(), 80);
+
+  page->SetTextScale(150);
+  EXPECT_EQ(setting.view.GetTextScale(), 150);
+  EXPECT_EQ(layout.marked, 2);
   page.reset();
   RunDue();
 }
