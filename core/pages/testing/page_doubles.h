@@ -63,6 +63,20 @@ class LayoutHostDouble : public PageTreeLayout {
   void InvalidateBlinkingText(MarkupNode*, int32_t, int32_t, int32_t, int32_t) override {
     ++blinks;
   }
+  void RestyleForLayoutMode(MarkupNode*, bool text_sizes_changed, bool images_kept,
+                            bool ttt_changed) override {
+    restyles.push_back({text_sizes_changed, images_kept, ttt_changed});
+  }
+  void MarkRootForReflow(MarkupNode*) override { ++marked; }
+
+  struct Restyle {
+    bool text_sizes_changed;
+    bool images_kept;
+    bool ttt_changed;
+    bool operator==(const Restyle&) const = default;
+  };
+  std::vector<Restyle> restyles;
+  int marked = 0;
 
   int reflows = 0;
   int reasoned = 0;
