@@ -306,7 +306,7 @@ Status CounterSet::AppendCounterText(MarkupNode* element, int32_t function_type,
   reader.SkipSpaces();
   const std::u16string_view name = reader.Word();
   std::u16string_view separator;
-  const bool with_separator = function_type == CSS_VALUE_COUNTERS;
+  const bool with_separator = function_type == COUNTER_FUNCTION_COUNTERS;
   reader.SkipSpaces();
   if (with_separator) {
     if (!reader.Take(',')) return STATUS_OK;

@@ -33,8 +33,8 @@ class CounterStyleHost {
 
 inline constexpr int32_t COUNTER_STYLE_DECIMAL = 352;
 // The generated-content functions.
-inline constexpr int32_t CSS_VALUE_COUNTER = 2061;
-inline constexpr int32_t CSS_VALUE_COUNTERS = 2062;
+inline constexpr int32_t COUNTER_FUNCTION_COUNTER = 2061;
+inline constexpr int32_t COUNTER_FUNCTION_COUNTERS = 2062;
 // Array declaration kind and item types of a counter-reset or
 // counter-increment value.
 inline constexpr int32_t COUNTER_DECL_ARRAY = 6;

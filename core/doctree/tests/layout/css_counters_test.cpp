@@ -28,7 +28,7 @@ struct Spec {
   int depth;
   const char16_t* resets;      // counter names, one each, value 0
   const char16_t* increments;  // counter names, by 1
-  int32_t function;            // 0, CSS_VALUE_COUNTER or CSS_VALUE_COUNTERS
+  int32_t function;            // 0, COUNTER_FUNCTION_COUNTER or COUNTER_FUNCTION_COUNTERS
   const char16_t* argument;
   const char16_t* expected;
 };
@@ -81,8 +81,8 @@ class CssCountersTest : public doctree_test::DoctreeFixture {
   MarkupNode* root_ = nullptr;
 };
 
-constexpr int32_t ONE = CSS_VALUE_COUNTER;
-constexpr int32_t ALL = CSS_VALUE_COUNTERS;
+constexpr int32_t ONE = COUNTER_FUNCTION_COUNTER;
+constexpr int32_t ALL = COUNTER_FUNCTION_COUNTERS;
 
 TEST_F(CssCountersTest, ChaptersAndSectionsNumberAsTheirExampleShows) {
   // h1 resets section and counts chapter; h2 counts section.
@@ -254,7 +254,7 @@ TEST_F(CssCountersTest, OutOfMemoryAnswersNoMemoryAndLeavesTheSetUsable) {
     }
     TextBuffer buffer;
     const Status appended =
-        set->AppendCounterText(item, CSS_VALUE_COUNTERS, u"second, \"-\"", &style_, &buffer);
+        set->AppendCounterText(item, COUNTER_FUNCTION_COUNTERS, u"second, \"-\"", &style_, &buffer);
     if (appended != STATUS_OK) {
       EXPECT_EQ(appended, STATUS_NO_MEMORY);
       return;

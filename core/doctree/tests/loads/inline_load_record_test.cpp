@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "core/base/testing/alloc_failure_sweep.h"
+#include "core/doctree/document/element_hooks.h"
 #include "core/doctree/loads/inline_url_record.h"
 #include "core/doctree/names/markup_codes.h"
 #include "core/doctree/nodes/markup_node.h"
