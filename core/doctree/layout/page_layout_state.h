@@ -126,6 +126,10 @@ class PageLayoutState {
   bool HasFramesNeedingLayout() noexcept;
   void NotifyFrameElement(bool from_dirty) noexcept;
 
+  // The matched declarations applied to one element's computed style for
+  // the document's media: STATUS_NO_MEMORY's value when the document ran
+  // out of memory, else 0.
+  int32_t ApplyElementStyle(MarkupNode* element) noexcept;
   // Restyling. Change flags become dirty marks on the element.
   void ApplyChangeFlags(MarkupNode* element, uint32_t flags) noexcept;
   // The styles of the document before layout (only_dirty: the subtrees of

@@ -252,6 +252,13 @@ Status ApplyPseudoClassChanges(PageLayoutState* state, MarkupNode* element, uint
   return STATUS_OK;
 }
 
+int32_t PageLayoutState::ApplyElementStyle(MarkupNode* element) noexcept {
+  if (!restyle_ || !element) return 0;
+  const int32_t flags = restyle_->ApplyElementStyle(element);
+  return flags == STATUS_NO_MEMORY.Value() || restyle_->IsOutOfMemory() ? STATUS_NO_MEMORY.Value()
+                                                                        : 0;
+}
+
 void PageLayoutState::ApplyChangeFlags(MarkupNode* element, uint32_t flags) noexcept {
   PageDocumentView* view = host_ ? host_->View() : nullptr;
   if (flags & CHANGE_STRUCTURE) {

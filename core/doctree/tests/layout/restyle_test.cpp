@@ -259,10 +259,12 @@ TEST_F(RestyleTest, TheStylePassRestylesWhatIsStaleAndTakesTheCanvasFromTheBody)
   restyle_.style_flags[html_] = CHANGE_REPAINT;
   EXPECT_EQ(state_.RecomputeStyles(true), STATUS_OK);
   EXPECT_EQ(restyle_.canvas_from, std::vector<MarkupNode*>{body_});
+  EXPECT_EQ(state_.ApplyElementStyle(body_), 0);
   // Out of memory.
   root_->SetState(MarkupNode::STATE_STYLE_COMPUTED, false);
   restyle_.style_answer = STATUS_NO_MEMORY.Value();
   EXPECT_EQ(state_.RecomputeStyles(false), STATUS_NO_MEMORY);
+  EXPECT_EQ(state_.ApplyElementStyle(body_), STATUS_NO_MEMORY.Value());
 }
 
 TEST_F(RestyleTest, BoxesThatNoLongerFitTheirDisplayAreRebuilt) {
