@@ -4,7 +4,8 @@
 // a recompute every use holds the value a naive reading gives: the latest
 // reset before it whose parent holds it, plus the increments after that
 // reset that the same reset owns. counter() texts say the same value. When
-// every element is removed, every counter's list is empty.
+// every element is removed, every counter's list is empty. The input read as
+// a counter function's argument text never reads past it.
 #include "core/doctree/layout/css_counters.h"
 
 #include <cstdint>
@@ -140,6 +141,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
       }
       CheckCounters(&counters, &style);
+      // The input itself as argument text: read without reading past it;
+      // a separator longer than the argument's limit is never written.
+      std::u16string argument;
+      for (size_t i = 0; i < size; ++i)
+        argument += static_cast<char16_t>(data[i] < 0x80 ? data[i] : 0x100 + data[i]);
+      for (int32_t function : {COUNTER_FUNCTION_COUNTER, COUNTER_FUNCTION_COUNTERS}) {
+        TextBuffer text;
+        Check(
+            counters.AppendCounterText(elements.back(), function, argument, &style, &text).IsOk());
+        Check(text.Length() <= static_cast<int>((elements.size() + 1) * (1023 + 12)));
+      }
       for (MarkupNode* element : elements) counters.RemoveElement(element);
       for (CssCounter* counter = counters.FirstCounter(); counter; counter = counter->NextCounter())
         Check(counter->FirstEntry() == nullptr);
