@@ -7,7 +7,7 @@
 #include "core/pages/document/document_owners.h"
 #include "core/pages/reflow/blink_tick.h"
 #include "core/pages/reflow/layout_waiter.h"
-#include "core/pages/reflow/page_layout_host.h"
+#include "core/pages/reflow/page_tree_layout.h"
 #include "core/prefs/host/host_pref_reads.h"
 #include "core/prefs/pref_group.h"
 #include "core/prefs/pref_groups.h"

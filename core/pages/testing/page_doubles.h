@@ -11,7 +11,7 @@
 #include "core/doctree/hooks/script_load_queue_host.h"
 #include "core/pages/document/document_owners.h"
 #include "core/pages/document/page_document.h"
-#include "core/pages/reflow/page_layout_host.h"
+#include "core/pages/reflow/page_tree_layout.h"
 
 class PageMessageForwarder : public MessageListener {
  public:
