@@ -24,7 +24,7 @@ using doctree_test::CounterStyleDouble;
 
 // A node of a test tree: its tag, its counter declarations and the
 // function its ::before shows ("" for none).
-struct Spec {
+struct CounterRow {
   int depth;
   const char16_t* resets;      // counter names, one each, value 0
   const char16_t* increments;  // counter names, by 1
@@ -42,23 +42,23 @@ class CssCountersTest : public doctree_test::DoctreeFixture {
     DoctreeFixture::TearDown();
   }
 
-  // Builds the tree of the specs (depth 1 under the root) in document order
+  // Builds the tree of the rows (depth 1 under the root) in document order
   // and feeds each node's declarations and texts as it is made; each text
   // is checked as it comes.
-  std::vector<MarkupNode*> Build(const std::vector<Spec>& specs) {
+  std::vector<MarkupNode*> Build(const std::vector<CounterRow>& rows) {
     root_ = Element(HTML_ELEMENT_DIV, XML_NS_INDEX_HTML);
     std::vector<MarkupNode*> made;
     std::vector<MarkupNode*> stack = {root_};
-    for (const Spec& spec : specs) {
-      stack.resize(size_t(spec.depth));
+    for (const CounterRow& row : rows) {
+      stack.resize(size_t(row.depth));
       MarkupNode* node = Element(HTML_ELEMENT_LI, XML_NS_INDEX_HTML);
       node->AppendTo(stack.back());
       stack.push_back(node);
       made.push_back(node);
-      Declare(node, spec.resets, true);
-      Declare(node, spec.increments, false);
-      if (spec.function) {
-        EXPECT_EQ(Text(node, spec.function, spec.argument), std::u16string(spec.expected));
+      Declare(node, row.resets, true);
+      Declare(node, row.increments, false);
+      if (row.function) {
+        EXPECT_EQ(Text(node, row.function, row.argument), std::u16string(row.expected));
       }
     }
     return made;
@@ -98,7 +98,7 @@ TEST_F(CssCountersTest, ChaptersAndSectionsNumberAsTheirExampleShows) {
 
 TEST_F(CssCountersTest, NestedListsNumberByScopeWithCounterAndCounters) {
   // The nesting example: every ol resets item, every li counts it.
-  const std::vector<Spec> specs = {
+  const std::vector<CounterRow> rows = {
       {1, u"item", nullptr, 0, nullptr, nullptr},  // ol
       {2, nullptr, u"item", ALL, u"item, \".\"", u"1"},
       {2, nullptr, u"item", ALL, u"item, \".\"", u"2"},
@@ -117,13 +117,13 @@ TEST_F(CssCountersTest, NestedListsNumberByScopeWithCounterAndCounters) {
       {2, nullptr, u"item", ALL, u"item, \".\"", u"1"},
       {2, nullptr, u"item", ALL, u"item, \" - \", upper-alpha", u"B"},
   };
-  std::vector<MarkupNode*> nodes = Build(specs);
+  std::vector<MarkupNode*> nodes = Build(rows);
   // Asked again after the whole tree exists, the texts are the same.
-  for (size_t i = 0; i < specs.size(); ++i) {
-    if (!specs[i].function) continue;
+  for (size_t i = 0; i < rows.size(); ++i) {
+    if (!rows[i].function) continue;
     SCOPED_TRACE(i);
-    EXPECT_EQ(Text(nodes[i], specs[i].function, specs[i].argument),
-              std::u16string(specs[i].expected));
+    EXPECT_EQ(Text(nodes[i], rows[i].function, rows[i].argument),
+              std::u16string(rows[i].expected));
   }
 }
 
