@@ -13,6 +13,7 @@
 #include "core/layout/markers/list_marker.h"
 #include "core/layout/paint/box_paint_document.h"
 #include "core/layout/paint/box_painter.h"
+#include "core/layout/paint/testing/null_paint_document.h"
 #include "core/style/computed/computed_style.h"
 #include "core/style/computed/css_keyword_values.h"
 
@@ -21,22 +22,9 @@ namespace {
 constexpr uint32_t REFERENCE = 2;
 
 // A document that shows images and has one background image, loaded.
-class ImageDocument : public BoxPaintDocument {
+class ImageDocument : public NullPaintDocument {
  public:
   uint32_t GetFlags() override { return DOCUMENT_FLAG_SHOWS_IMAGES; }
-  void SetFixedBackground() override {}
-  int32_t GetLayoutMode() override { return 0; }
-  bool BackgroundsFollowBoxZoom() override { return false; }
-  MarkupDocState* GetParseState() override { return nullptr; }
-  bool RootIsHtmlOrXml() override { return true; }
-  bool GetCanvasBackground(CanvasBackground*) override { return false; }
-  bool BodyBackgroundOnCanvas() override { return false; }
-  bool ShowsThrough() override { return false; }
-  void SetTransparent() override {}
-  int32_t GetDefaultBackgroundColor() override { return 0xFFFFFF; }
-  int32_t GetDocumentWidth() override { return 0; }
-  int32_t GetDocumentHeight(int32_t) override { return 0; }
-  int32_t GetScrollOriginX() override { return 0; }
   std::u16string_view GetReferenceText(uint32_t reference) override {
     return reference == REFERENCE ? u"tile.png" : u"";
   }
@@ -44,16 +32,6 @@ class ImageDocument : public BoxPaintDocument {
     out->image = image;
     out->loaded = true;
     return true;
-  }
-  bool RenderSvgBackground(MarkupNode*, int32_t, int32_t, int32_t*, int32_t*,
-                           ImageHandle*) override {
-    return false;
-  }
-  bool SwitchBackgroundRecord(MarkupNode*) override { return false; }
-  void NoteInlineImageArea(MarkupNode*, const PixelRect&, uint32_t) override {}
-  void DecodeNow(MarkupNode*) override {}
-  bool PaintSkinPart(BoxPaintView*, std::u16string_view, const PixelRect&) override {
-    return false;
   }
 
   ImageHandle image;
