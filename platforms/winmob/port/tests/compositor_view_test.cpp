@@ -268,12 +268,13 @@ std::string FirstDifference(const Screen& screen) {
 // full repaint, and the reported rectangles cover every pixel that changed.
 class RandomTree {
  public:
-  RandomTree(uint32_t seed, Screen* screen) : random_(seed), screen_(screen) {
+  RandomTree(uint32_t seed, Screen* screen, bool with_layers)
+      : random_(seed), screen_(screen), with_layers_(with_layers) {
     views_.push_back(screen->Desktop());
   }
 
   void Step() {
-    const int op = random_() % 10;
+    const int op = random_() % (with_layers_ ? 11 : 10);
     if (op == 0 && views_.size() < 14) Add();
     if (op == 1 && views_.size() > 1) Remove();
     if (op == 2) Move();
@@ -282,6 +283,7 @@ class RandomTree {
     if (op == 5) Recolour();
     if (op >= 6 && op <= 8) ScrollOne();
     if (op == 9) Paint();
+    if (op == 10) Layer();
   }
 
   void Paint() {
@@ -344,6 +346,9 @@ class RandomTree {
   void Toggle() {
     if (PatternView* v = Pick()) CompositorView::SetVisible(v, !v->visible);
   }
+  void Layer() {
+    if (PatternView* v = Pick()) CompositorView::SetLayered(v, !v->layered);
+  }
   void Restack() {
     if (PatternView* v = Pick()) CompositorView::Restack(v, random_() % 2 ? 2 : 3);
   }
@@ -367,6 +372,7 @@ class RandomTree {
 
   std::mt19937 random_;
   Screen* screen_;
+  bool with_layers_;
   std::vector<CompositorView*> views_;
   std::vector<PixelRect> reported_;
   inline static std::vector<PixelRect>* sink_ = nullptr;
@@ -376,7 +382,22 @@ TEST_F(CompositorScreenTest, RandomSequencesPaintWhatAFullRepaintPaints) {
   for (uint32_t seed = 1; seed <= 300; ++seed) {
     SCOPED_TRACE(seed);
     Screen screen(80, 72);
-    RandomTree tree(seed, &screen);
+    RandomTree tree(seed, &screen, false);
+    tree.Paint();
+    for (int step = 0; step < 120; ++step) {
+      tree.Step();
+      if (HasFatalFailure()) return;
+    }
+    tree.Paint();
+    ASSERT_EQ(FirstDifference(screen), "");
+  }
+}
+
+TEST_F(CompositorScreenTest, LayeredViewsShowWhatLiesBelowThem) {
+  for (uint32_t seed = 1; seed <= 300; ++seed) {
+    SCOPED_TRACE(seed);
+    Screen screen(80, 72);
+    RandomTree tree(seed, &screen, true);
     tree.Paint();
     for (int step = 0; step < 120; ++step) {
       tree.Step();
