@@ -147,6 +147,18 @@ TEST(CompositorInvalidateTest, HidingAndShowingDiscardsTheDirtyAreaAndRepaintsAl
   EXPECT_TRUE(view->paintPending);
 }
 
+// Where the screen differs from a full repaint, or "".
+std::string FirstDifference(const Screen& screen) {
+  const std::vector<uint32_t> expected = Expected(screen);
+  for (int32_t y = 0; y < screen.height; ++y) {
+    for (int32_t x = 0; x < screen.width; ++x) {
+      if (screen.At(x, y) != expected[size_t(y) * screen.width + x])
+        return std::to_string(x) + ", " + std::to_string(y);
+    }
+  }
+  return "";
+}
+
 class CompositorScreenTest : public ::testing::Test {
  protected:
   PaintRequests host;
@@ -231,6 +243,18 @@ TEST_F(CompositorScreenTest, AViewCoveredByASiblingScrollsOnlyWhatShows) {
   EXPECT_EQ(child->rect, PixelRect({111, 14, 30, 30}));
 }
 
+TEST_F(CompositorScreenTest, AViewLayeredThroughAPaintIsPaintedOnceItComesBack) {
+  Screen screen(48, 40);
+  auto* view = new PatternView(8, PixelRect{1, -32, 40, 27});  // above the screen
+  CompositorView::AddChild(screen.Desktop(), view, nullptr);
+  CompositorView::SetLayered(view, true);
+  CompositorView::PaintNow(screen.view, true);
+  CompositorView::SetLayered(view, false);
+  CompositorView::SetRect(view, PixelRect{1, 5, 40, 27}, true);
+  CompositorView::PaintNow(screen.view, true);
+  EXPECT_EQ(FirstDifference(screen), "");
+}
+
 TEST_F(CompositorScreenTest, DeepTreesNeedNoDeepStack) {
   Screen screen(64, 64);
   CompositorView* top = new CompositorView;
@@ -250,18 +274,6 @@ TEST_F(CompositorScreenTest, DeepTreesNeedNoDeepStack) {
   EXPECT_EQ(deepest->root, screen.view);
   delete top;
   EXPECT_EQ(screen.Desktop()->firstChild, nullptr);
-}
-
-// Where the screen differs from a full repaint, or "".
-std::string FirstDifference(const Screen& screen) {
-  const std::vector<uint32_t> expected = Expected(screen);
-  for (int32_t y = 0; y < screen.height; ++y) {
-    for (int32_t x = 0; x < screen.width; ++x) {
-      if (screen.At(x, y) != expected[size_t(y) * screen.width + x])
-        return std::to_string(x) + ", " + std::to_string(y);
-    }
-  }
-  return "";
 }
 
 // Random trees changed in random ways: after every paint the buffer equals a

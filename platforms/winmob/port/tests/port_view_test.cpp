@@ -180,6 +180,20 @@ TEST_F(PortViewTest, ZoomLimitsFollowThePageUnderTheViewportGate) {
   EXPECT_EQ(view->GetMinZoomPercent(), 200);
 }
 
+TEST_F(PortViewTest, AnImmediateZoomEndsInsideTheDocument) {
+  view->ZoomToPercent(200, 0);  // the target waits for the core's layout
+  EXPECT_GE(view->GetMode(), 4);
+  view->SetUserScrolled(true);
+  view->PanBy(3000, 5000);  // while zooming the rectangle is not clamped
+  host.now_ms += 1;
+  view->Tick();
+  PixelRect r;
+  view->GetVisibleRect(&r);
+  EXPECT_LE(view->GetMode(), 3);
+  EXPECT_GE(r.x, 0);
+  EXPECT_GE(r.y, 0);
+}
+
 TEST_F(PortViewTest, ZoomToNoPercentUsesTheDeviceMinimum) {
   view->ZoomToPercent(0, 0);
   EXPECT_EQ(view->GetZoomPercent(), 30);

@@ -242,7 +242,9 @@ void WinPortView::EndAnimation(const PixelRect& rect) {
       ZoomCore(p);
       Align(rect, 0, 0, p, false);
     }
-    if (!(duration_ == 0 && apply_target_)) SetVisibleRect(rect);
+    // An immediate zoom waits for the core's layout to show the target;
+    // until then what is shown is at least kept inside the document.
+    SetVisibleRect(duration_ == 0 && apply_target_ ? visible_ : rect);
   }
   SetPriorities(3, 2);
   window_->NotifyNativeFreeze(0);
