@@ -255,6 +255,19 @@ TEST_F(CompositorScreenTest, AViewLayeredThroughAPaintIsPaintedOnceItComesBack) 
   EXPECT_EQ(FirstDifference(screen), "");
 }
 
+TEST_F(CompositorScreenTest, AViewMovedInsideALayeredOneIsPaintedAtItsNewPlace) {
+  Screen screen(48, 40);
+  auto* layered = new PatternView(1, PixelRect{0, 0, 40, 40});
+  auto* inner = new PatternView(2, PixelRect{0, 0, 10, 10});
+  CompositorView::AddChild(screen.Desktop(), layered, nullptr);
+  CompositorView::AddChild(layered, inner, nullptr);
+  CompositorView::SetLayered(layered, true);
+  CompositorView::PaintNow(screen.view, true);
+  CompositorView::SetRect(inner, PixelRect{20, 20, 10, 10}, true);
+  CompositorView::PaintNow(screen.view, true);
+  EXPECT_EQ(FirstDifference(screen), "");
+}
+
 TEST_F(CompositorScreenTest, DeepTreesNeedNoDeepStack) {
   Screen screen(64, 64);
   CompositorView* top = new CompositorView;

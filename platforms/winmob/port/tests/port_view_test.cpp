@@ -194,6 +194,15 @@ TEST_F(PortViewTest, AnImmediateZoomEndsInsideTheDocument) {
   EXPECT_GE(r.y, 0);
 }
 
+TEST_F(PortViewTest, ALayoutAfterAZoomThatCouldNotStartClampsTheShownRectangle) {
+  view->SetVisibleRect(PixelRect{700, 0, 240, 320});
+  view->ZoomToPercent(INT32_MAX, 0);  // too far in for any rectangle
+  view->SetLayout(0, 0, 100, 500, 2000);
+  PixelRect r;
+  view->GetVisibleRect(&r);
+  EXPECT_EQ(r.x, 260);
+}
+
 TEST_F(PortViewTest, ZoomToNoPercentUsesTheDeviceMinimum) {
   view->ZoomToPercent(0, 0);
   EXPECT_EQ(view->GetZoomPercent(), 30);

@@ -536,7 +536,10 @@ void CompositorView::SetRect(CompositorView* view, const PixelRect& rect, bool i
                  PixelRect{0, old.height, rect.width, Saturate(int64_t{rect.height} - old.height)},
                  true);
   }
-  if (view->layered) Invalidate(view, PixelRect{0, 0, rect.width, rect.height}, false);
+  // Inside a translucent subtree the new place is repainted from below: the
+  // view's own invalid area is never painted there.
+  if (HasLayeredSelfOrAncestor(view))
+    Invalidate(view, PixelRect{0, 0, rect.width, rect.height}, false);
   if (view->parent != nullptr && view->parent->visible) {
     MarkRegionDirty(view->parent, true);
   } else {

@@ -597,7 +597,9 @@ bool WinPortView::SetLayout(int32_t scroll_x, int32_t scroll_y, int32_t zoom_per
     Locked lock(this);
     if (scroll_x != core_scroll_x_ || scroll_y != core_scroll_y_ || zoom_percent != core_percent_ ||
         document_width != document_width_ || document_height != document_height_) {
-      r = apply_target_ ? target_ : visible_;
+      // A target never set (an immediate zoom that could not start) leaves
+      // the shown rectangle to be clamped to the new document.
+      r = apply_target_ && target_.width > 0 ? target_ : visible_;
       apply_target_ = false;
       core_scroll_x_ = scroll_x;
       core_scroll_y_ = scroll_y;
