@@ -434,11 +434,11 @@ TEST_F(CompositorScreenTest, LayeredViewsShowWhatLiesBelowThem) {
 }
 
 TEST_F(CompositorScreenTest, OutOfMemoryLeavesTheDirtyAreaCoveringAllThatWasDirty) {
+  { Screen first_use(8, 8); }  // what the first screen sets up once stays
   const size_t in_use = CoreAllocator::BytesInUse();
   uint64_t failures = 0;
   // The nth allocation of the work under test fails, for every n it reaches.
   for (uint64_t nth = 1;; ++nth) {
-    SCOPED_TRACE(nth);
     Screen screen(120, 100);
     auto* a = new PatternView(1, PixelRect{10, 10, 80, 60});
     auto* b = new PatternView(2, PixelRect{30, 5, 40, 40});
@@ -463,7 +463,7 @@ TEST_F(CompositorScreenTest, OutOfMemoryLeavesTheDirtyAreaCoveringAllThatWasDirt
     CoreAllocator::FailNthAllocation(0);
 
     CompositorView::PaintNow(screen.view, true);
-    ASSERT_EQ(screen.pixels, Expected(screen));
+    ASSERT_EQ(screen.pixels, Expected(screen)) << "with allocation " << nth << " failing";
     if (!hit) break;
     ++failures;
   }
