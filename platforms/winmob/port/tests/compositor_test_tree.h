@@ -30,12 +30,16 @@ class PatternView : public CompositorView {
     for (int32_t y = bounds.y; y < bounds.Bottom(); ++y) {
       for (int32_t x = bounds.x; x < bounds.Right(); ++x) {
         if (!PixelRect::ContainsPoint(target->clip, x, y)) continue;
+        if (layered && !Covers(x, y)) continue;
         int32_t stride;
         auto* pixel = reinterpret_cast<uint32_t*>(target->PixelAddress(x, y, &stride));
         *pixel = Pattern(seed, x - scrollX, y - scrollY);
       }
     }
   }
+  // A layered view shows through: it paints only every other pixel.
+  static bool Covers(int64_t x, int64_t y) { return ((x + y) & 1) == 0; }
+
   uint32_t seed;
   int64_t scrollX = 0;
   int64_t scrollY = 0;
@@ -109,6 +113,7 @@ inline std::vector<uint32_t> Expected(const Screen& screen) {
         if (item.view == desktop) {
           colour = 0x00FFFFFF;
         } else if (auto* p = dynamic_cast<const PatternView*>(item.view)) {
+          if (p->layered && !PatternView::Covers(x - item.x, y - item.y)) continue;
           colour = Pattern(p->seed, x - item.x - p->scrollX, y - item.y - p->scrollY);
         }
         out[size_t(y) * screen.width + x] = colour;

@@ -147,6 +147,18 @@ TEST(CompositorInvalidateTest, HidingAndShowingDiscardsTheDirtyAreaAndRepaintsAl
   EXPECT_TRUE(view->paintPending);
 }
 
+// Where the screen differs from a full repaint, or "".
+std::string FirstDifference(const Screen& screen) {
+  const std::vector<uint32_t> expected = Expected(screen);
+  for (int32_t y = 0; y < screen.height; ++y) {
+    for (int32_t x = 0; x < screen.width; ++x) {
+      if (screen.At(x, y) != expected[size_t(y) * screen.width + x])
+        return std::to_string(x) + ", " + std::to_string(y);
+    }
+  }
+  return "";
+}
+
 class CompositorScreenTest : public ::testing::Test {
  protected:
   PaintRequests host;
@@ -231,6 +243,31 @@ TEST_F(CompositorScreenTest, AViewCoveredByASiblingScrollsOnlyWhatShows) {
   EXPECT_EQ(child->rect, PixelRect({111, 14, 30, 30}));
 }
 
+TEST_F(CompositorScreenTest, AViewLayeredThroughAPaintIsPaintedOnceItComesBack) {
+  Screen screen(48, 40);
+  auto* view = new PatternView(8, PixelRect{1, -32, 40, 27});  // above the screen
+  CompositorView::AddChild(screen.Desktop(), view, nullptr);
+  CompositorView::SetLayered(view, true);
+  CompositorView::PaintNow(screen.view, true);
+  CompositorView::SetLayered(view, false);
+  CompositorView::SetRect(view, PixelRect{1, 5, 40, 27}, true);
+  CompositorView::PaintNow(screen.view, true);
+  EXPECT_EQ(FirstDifference(screen), "");
+}
+
+TEST_F(CompositorScreenTest, AViewMovedInsideALayeredOneIsPaintedAtItsNewPlace) {
+  Screen screen(48, 40);
+  auto* layered = new PatternView(1, PixelRect{0, 0, 40, 40});
+  auto* inner = new PatternView(2, PixelRect{0, 0, 10, 10});
+  CompositorView::AddChild(screen.Desktop(), layered, nullptr);
+  CompositorView::AddChild(layered, inner, nullptr);
+  CompositorView::SetLayered(layered, true);
+  CompositorView::PaintNow(screen.view, true);
+  CompositorView::SetRect(inner, PixelRect{20, 20, 10, 10}, true);
+  CompositorView::PaintNow(screen.view, true);
+  EXPECT_EQ(FirstDifference(screen), "");
+}
+
 TEST_F(CompositorScreenTest, DeepTreesNeedNoDeepStack) {
   Screen screen(64, 64);
   CompositorView* top = new CompositorView;
@@ -252,28 +289,17 @@ TEST_F(CompositorScreenTest, DeepTreesNeedNoDeepStack) {
   EXPECT_EQ(screen.Desktop()->firstChild, nullptr);
 }
 
-// Where the screen differs from a full repaint, or "".
-std::string FirstDifference(const Screen& screen) {
-  const std::vector<uint32_t> expected = Expected(screen);
-  for (int32_t y = 0; y < screen.height; ++y) {
-    for (int32_t x = 0; x < screen.width; ++x) {
-      if (screen.At(x, y) != expected[size_t(y) * screen.width + x])
-        return std::to_string(x) + ", " + std::to_string(y);
-    }
-  }
-  return "";
-}
-
 // Random trees changed in random ways: after every paint the buffer equals a
 // full repaint, and the reported rectangles cover every pixel that changed.
 class RandomTree {
  public:
-  RandomTree(uint32_t seed, Screen* screen) : random_(seed), screen_(screen) {
+  RandomTree(uint32_t seed, Screen* screen, bool with_layers)
+      : random_(seed), screen_(screen), with_layers_(with_layers) {
     views_.push_back(screen->Desktop());
   }
 
   void Step() {
-    const int op = random_() % 10;
+    const int op = random_() % (with_layers_ ? 11 : 10);
     if (op == 0 && views_.size() < 14) Add();
     if (op == 1 && views_.size() > 1) Remove();
     if (op == 2) Move();
@@ -282,6 +308,7 @@ class RandomTree {
     if (op == 5) Recolour();
     if (op >= 6 && op <= 8) ScrollOne();
     if (op == 9) Paint();
+    if (op == 10) Layer();
   }
 
   void Paint() {
@@ -344,6 +371,9 @@ class RandomTree {
   void Toggle() {
     if (PatternView* v = Pick()) CompositorView::SetVisible(v, !v->visible);
   }
+  void Layer() {
+    if (PatternView* v = Pick()) CompositorView::SetLayered(v, !v->layered);
+  }
   void Restack() {
     if (PatternView* v = Pick()) CompositorView::Restack(v, random_() % 2 ? 2 : 3);
   }
@@ -367,6 +397,7 @@ class RandomTree {
 
   std::mt19937 random_;
   Screen* screen_;
+  bool with_layers_;
   std::vector<CompositorView*> views_;
   std::vector<PixelRect> reported_;
   inline static std::vector<PixelRect>* sink_ = nullptr;
@@ -376,7 +407,22 @@ TEST_F(CompositorScreenTest, RandomSequencesPaintWhatAFullRepaintPaints) {
   for (uint32_t seed = 1; seed <= 300; ++seed) {
     SCOPED_TRACE(seed);
     Screen screen(80, 72);
-    RandomTree tree(seed, &screen);
+    RandomTree tree(seed, &screen, false);
+    tree.Paint();
+    for (int step = 0; step < 120; ++step) {
+      tree.Step();
+      if (HasFatalFailure()) return;
+    }
+    tree.Paint();
+    ASSERT_EQ(FirstDifference(screen), "");
+  }
+}
+
+TEST_F(CompositorScreenTest, LayeredViewsShowWhatLiesBelowThem) {
+  for (uint32_t seed = 1; seed <= 300; ++seed) {
+    SCOPED_TRACE(seed);
+    Screen screen(80, 72);
+    RandomTree tree(seed, &screen, true);
     tree.Paint();
     for (int step = 0; step < 120; ++step) {
       tree.Step();
@@ -388,11 +434,11 @@ TEST_F(CompositorScreenTest, RandomSequencesPaintWhatAFullRepaintPaints) {
 }
 
 TEST_F(CompositorScreenTest, OutOfMemoryLeavesTheDirtyAreaCoveringAllThatWasDirty) {
+  { Screen first_use(8, 8); }  // what the first screen sets up once stays
   const size_t in_use = CoreAllocator::BytesInUse();
   uint64_t failures = 0;
   // The nth allocation of the work under test fails, for every n it reaches.
   for (uint64_t nth = 1;; ++nth) {
-    SCOPED_TRACE(nth);
     Screen screen(120, 100);
     auto* a = new PatternView(1, PixelRect{10, 10, 80, 60});
     auto* b = new PatternView(2, PixelRect{30, 5, 40, 40});
@@ -417,7 +463,7 @@ TEST_F(CompositorScreenTest, OutOfMemoryLeavesTheDirtyAreaCoveringAllThatWasDirt
     CoreAllocator::FailNthAllocation(0);
 
     CompositorView::PaintNow(screen.view, true);
-    ASSERT_EQ(screen.pixels, Expected(screen));
+    ASSERT_EQ(screen.pixels, Expected(screen)) << "with allocation " << nth << " failing";
     if (!hit) break;
     ++failures;
   }

@@ -335,6 +335,9 @@ enum class PaintResult { kSkipped, kPainted, kAborted };
 // the walk over its children.
 PaintResult PaintOne(CompositorView* v, CompositorRoot* root, const PixelBuffer& back,
                      RectList* updates, bool clear_pending) {
+  // A layered view is only ever painted over what lies below it; a flag
+  // left pending would stop later requests from reaching the root.
+  if (v->layered && clear_pending) v->paintPending = false;
   if (!v->paintPending || !CompositorView::IsShown(v) || v->updateLockCount > 0 || v->inPaint ||
       v->layered)
     return PaintResult::kSkipped;
@@ -533,7 +536,10 @@ void CompositorView::SetRect(CompositorView* view, const PixelRect& rect, bool i
                  PixelRect{0, old.height, rect.width, Saturate(int64_t{rect.height} - old.height)},
                  true);
   }
-  if (view->layered) Invalidate(view, PixelRect{0, 0, rect.width, rect.height}, false);
+  // Inside a translucent subtree the new place is repainted from below: the
+  // view's own invalid area is never painted there.
+  if (HasLayeredSelfOrAncestor(view))
+    Invalidate(view, PixelRect{0, 0, rect.width, rect.height}, false);
   if (view->parent != nullptr && view->parent->visible) {
     MarkRegionDirty(view->parent, true);
   } else {
@@ -644,7 +650,13 @@ void CompositorView::Invalidate(CompositorView* view, const PixelRect& rect, boo
 
 void CompositorView::RequestPaint(CompositorView* view) {
   for (CompositorView* v = view; v != nullptr; v = v->parent) {
-    if (v->paintPending || !v->visible) break;
+    if (!v->visible) break;
+    // The view's own flag may be left from a pass that could not paint it;
+    // its ancestors are asked all the same.
+    if (v->paintPending) {
+      if (v == view) continue;
+      break;
+    }
     // Set first, so that a host painting at once finds the work pending.
     v->paintPending = true;
     v->OnPaintRequested();
