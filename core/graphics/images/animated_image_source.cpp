@@ -167,16 +167,14 @@ AnimationCursor* AnimatedImageSource::FindCursor(ImageListener* listener) const 
 }
 
 Own<PortBitmap> AnimatedImageSource::MakeFullSize(const AnimationFrame* frame) const {
-  const bool copied = !frame->base && HasFlag(frame, ANIMATION_FRAME_STANDS_ALONE);
   const bool alpha =
       frame->base ? HasFlag(frame, ANIMATION_FRAME_ALPHA) : frame->bitmap->HasAlpha();
-  // Every picture but a stand-alone copy may show cleared canvas, so it
-  // keeps a transparent colour even when no frame of its chain has one.
-  const bool transparent = !copied || frame->bitmap->IsTransparent();
+  // Always with a transparent colour, so 32-bit: a picture may show cleared
+  // canvas, and one in 16 bits would pass its rounded colours on to every
+  // later frame composed over it.
   PortBitmap* made = nullptr;
-  if (PortBitmap::Create(&made, width_, height_, alpha, transparent, 0, false, false).IsError()) {
+  if (PortBitmap::Create(&made, width_, height_, alpha, true, 0, false, false).IsError())
     return nullptr;
-  }
   return Own<PortBitmap>(made);
 }
 
