@@ -9,6 +9,7 @@
 #include <initializer_list>
 #include <vector>
 
+#include "core/base/testing/alloc_failure_sweep.h"
 #include "core/base/testing/core_fixture.h"
 #include "core/graphics/images/image_data.h"
 #include "core/graphics/images/image_decode_scheduler.h"
@@ -373,6 +374,47 @@ TEST_F(AnimatedImageTest, SecondFrameMakesAnAnimationEveryFrameCountedAndReturne
   image.DecVisible(&first);
   image.DecVisible(&second);
   manager_->SetCacheLimit(0, 0);
+}
+
+// Out of memory at any allocation of the decode, the animation's creation,
+// its frames, cursors and composition: an answer of -2 or null, a playable
+// image, and nothing left once it is released.
+TEST_F(AnimatedImageTest, OutOfMemoryAnywhereLeavesNothingBehind) {
+  const uint8_t rest[] = {1, 2, 3, 4};
+  const uint64_t runs = SweepAllocationFailures([&] {
+    TestImageProvider provider;
+    provider.Arrive(HEADER_4X1, 6);
+    provider.Arrive(rest, 4);
+    provider.SetLoaded();
+    NoopListener first, second;
+    {
+      ImageHandle image = manager_->GetImageForProvider(&provider);
+      if (image.IsEmpty()) return;
+      const Status shown = image.IncVisible(&first);
+      EXPECT_TRUE(shown == STATUS_OK || shown == STATUS_NO_MEMORY);
+      if (shown == STATUS_OK) {
+        RunDue();
+        (void)image.OnLoadAll(&provider);
+        EXPECT_TRUE(image.IsFullyDecoded() || image.IsFailed());
+        const bool both = image.IncVisible(&second) == STATUS_OK;
+        for (int32_t step = 0; step < 4; ++step) {
+          if (image.GetBitmap(&first)) image.ReleaseBitmap();
+          (void)image.AdvanceAnimation(&first);
+        }
+        if (both) {
+          image.SyncAnimation(&second, &first);
+          if (image.GetBitmap(&second)) image.ReleaseBitmap();
+          image.DecVisible(&second);
+        }
+        image.DecVisible(&first);
+      }
+      manager_->SetCacheLimit(0, 0);
+      manager_->SetCacheLimit(1 << 20, 0);
+    }
+    EXPECT_EQ(manager_->BytesInUse(), 0);
+    EXPECT_EQ(MemoryBitmap::Live(), bitmaps_);
+  });
+  EXPECT_GT(runs, 10u);
 }
 
 }  // namespace
