@@ -127,6 +127,8 @@ Status ImageData::AddListener(ImageListener* listener) {
     const Status got = provider_->GetData(&data, &length, &more);
     if (got == STATUS_NO_MEMORY ||
         (got.IsOk() && length > 0 && manager_->QueueDecode(this).IsError())) {
+      if (source_->GetType() == 4)
+        static_cast<AnimatedImageSource*>(source_)->RemoveListener(listener);
       UndoFirstListener(item);
       return STATUS_NO_MEMORY;
     }

@@ -18,6 +18,7 @@
 #include "core/graphics/images/image_manager.h"
 #include "core/graphics/testing/memory_bitmap.h"
 #include "core/graphics/testing/scripted_image_decoder.h"
+#include "core/graphics/testing/test_bitmap_helpers.h"
 
 namespace {
 
@@ -415,6 +416,34 @@ TEST_F(AnimatedImageTest, OutOfMemoryAnywhereLeavesNothingBehind) {
     EXPECT_EQ(MemoryBitmap::Live(), bitmaps_);
   });
   EXPECT_GT(runs, 10u);
+}
+
+// Later frames come from the display's offscreen bitmaps; when the third
+// cannot be had the image is out of memory, and the frames it has play.
+TEST_F(AnimatedImageTest, LaterFrameWithoutABitmapLeavesTheFramesBeforeIt) {
+  TestBitmapHelpers helpers;
+  helpers.fail_offscreen_at = 2;
+  TestImageProvider provider;
+  provider.Arrive(HEADER_4X1, 6);
+  const uint8_t rest[] = {1, 2, 3, 4};
+  provider.Arrive(rest, 4);
+  provider.SetLoaded();
+  NoopListener listener;
+  ImageHandle image = manager_->GetImageForProvider(&provider);
+  ASSERT_EQ(image.IncVisible(&listener), STATUS_OK);
+  RunDue();
+  (void)image.OnLoadAll(&provider);
+  EXPECT_TRUE(image.IsNoMemory());
+  ASSERT_TRUE(image.IsAnimated());
+  EXPECT_EQ(image.Rep()->Source()->FrameCount(), 2);
+  EXPECT_EQ(helpers.offscreens, 2);
+  EXPECT_EQ(Pixels(image.GetBitmap(&listener)), (std::vector<uint32_t>{R, R, R, R}));
+  image.ReleaseBitmap();
+  EXPECT_EQ(image.AdvanceAnimation(&listener), 1);
+  EXPECT_EQ(Pixels(image.GetBitmap(&listener)), (std::vector<uint32_t>{R, G, G, R}));
+  image.ReleaseBitmap();
+  image.DecVisible(&listener);
+  manager_->SetCacheLimit(0, 0);
 }
 
 }  // namespace
