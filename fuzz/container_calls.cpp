@@ -15,6 +15,7 @@
 #include "core/layout/content/container_reflow_state.h"
 #include "core/layout/content/content_box_side.h"
 #include "core/layout/content/layout_item.h"
+#include "core/layout/content/page_break_item.h"
 #include "core/layout/lines/line_item.h"
 #include "core/layout/traversal/box_traversal.h"
 #include "core/style/computed/computed_style.h"
@@ -62,6 +63,24 @@ class Bands : public FloatBands {
   int32_t bottom = 0;
 };
 
+// Pages of 300 px one after another, at most 40.
+class Pages : public LayoutPageList {
+ public:
+  int32_t GetCurrentPageTop() noexcept override { return current * 300; }
+  int32_t GetCurrentPageBottom() noexcept override { return current * 300 + 300; }
+  bool CloseCurrentPage(int32_t) noexcept override {
+    if (current + 1 >= 40) return false;
+    ++current;
+    return true;
+  }
+  bool SetCurrentPageAt(int32_t y) noexcept override {
+    current = y < 0 ? 0 : y / 300 < 40 ? y / 300 : 39;
+    return true;
+  }
+  int32_t GetCurrentPageNumber() noexcept override { return current + 1; }
+  int32_t current = 0;
+};
+
 class Side : public ContentBoxSide {
  public:
   Side() { ResetStyle(&style); }
@@ -73,6 +92,7 @@ class Side : public ContentBoxSide {
   bool IsTableCell() noexcept override { return cell; }
   int32_t GetBoxWidth() noexcept override { return width; }
   FloatBands* GetFloatBands() noexcept override { return &bands; }
+  LayoutPageList* GetPageList() noexcept override { return paged ? &pages : nullptr; }
   void GetStrut(int32_t* line_height, int32_t* ascent, int32_t* descent) noexcept override {
     *line_height = 14;
     *ascent = 10;
@@ -86,6 +106,8 @@ class Side : public ContentBoxSide {
   size_t count = 0;
   std::vector<std::unique_ptr<Block>> blocks;
   Bands bands;
+  Pages pages;
+  bool paged = false;
   bool quirks = false;
   bool cell = false;
   int32_t width = 0;
@@ -103,7 +125,7 @@ const char16_t DIGIT = u'7';
 int32_t Side::ReflowChildren(CascadeNode*, LayoutContext* context, MarkupNode*, int32_t) noexcept {
   ContainerContent* c = container;
   for (size_t i = 0; i + 3 <= count; i += 3) {
-    const uint8_t op = ops[i] % 12;
+    const uint8_t op = ops[i] % 17;
     const int32_t v = Value(ops + i + 1);
     int32_t status = CONTENT_DONE;
     switch (op) {
@@ -160,6 +182,43 @@ int32_t Side::ReflowChildren(CascadeNode*, LayoutContext* context, MarkupNode*, 
       case 11:
         c->AddUnbreakableWidth(nullptr, v, ops[i + 1] & 1);
         break;
+      case 12: {
+        if (blocks.size() >= 64) break;
+        blocks.push_back(std::make_unique<Block>());
+        Block* block = blocks.back().get();
+        block->height = ops[i + 1] % 90;
+        block->width = v % 500;
+        block->style.cssFloat = (ops[i] & 0x80) ? CSS_KW_RIGHT : CSS_KW_LEFT;
+        block->style.marginLeft = static_cast<int16_t>(ops[i + 2] % 20);
+        block->style.marginTop = static_cast<int16_t>(ops[i + 2] % 13);
+        if (ops[i + 2] & 0x80) block->style.clear = CSS_KW_BOTH;
+        status = c->BeginFloat(context, nullptr, block);
+        if (status == CONTENT_DONE) c->PlaceFloat(context, nullptr, block);
+        break;
+      }
+      case 13: {
+        static const int16_t CLEAR[] = {CSS_KW_NONE, CSS_KW_LEFT, CSS_KW_RIGHT, CSS_KW_BOTH};
+        status = c->AddClearance(context, nullptr, CLEAR[ops[i + 1] & 3], v % 200);
+        break;
+      }
+      case 14: {
+        if (blocks.size() >= 64) break;
+        blocks.push_back(std::make_unique<Block>());
+        status = c->PlaceOutOfFlowBox(context, blocks.back().get());
+        break;
+      }
+      case 15: {
+        static const int16_t KEYWORD[] = {CSS_KW_ALWAYS, CSS_KW_LEFT, CSS_KW_RIGHT, CSS_KW_AUTO};
+        if (!c->InsertKeywordBreaks(context, KEYWORD[ops[i + 1] & 3])) status = LAYOUT_ABORT;
+        break;
+      }
+      case 16: {
+        const int32_t top = (ops[i + 2] % 8) * 300;
+        const int32_t answer =
+            c->PagedLayout(context, ops[i + 1] & 3, (ops[i + 1] >> 2) % 3, top, top + 300);
+        fuzz::Check(answer >= 0 && answer <= 3);
+        break;
+      }
     }
     if (status == LAYOUT_RESTART) continue;
     if (status != CONTENT_DONE) return status;
@@ -212,10 +271,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   LayoutContext context(nullptr);
   context.bidi_mode = ((data[1] >> 5) & 3) % 3;
   context.paged_medium = (data[2] & 0x80) ? PAGED_PAGINATE : PAGED_NONE;
+  side->paged = (data[3] & 1) != 0;
 
   int32_t status = content->LayoutChildren(nullptr, &context, nullptr, CONTENT_FROM_START);
   if (status == CONTENT_DONE) status = content->FinishLayout(&context);
   content->ClearLayoutState();
+  // The same pages laid out again keep the breaks that still match.
+  if (side->paged && (data[3] & 2)) {
+    side->pages.current = 0;
+    context.paged_medium = PAGED_REPAGINATE;
+    status = content->LayoutChildren(nullptr, &context, nullptr, CONTENT_FROM_START);
+    if (status == CONTENT_DONE) status = content->FinishLayout(&context);
+    content->ClearLayoutState();
+  }
   fuzz::Check(content->GetReflowState() == nullptr);
   fuzz::Check(pool->Pool().Count() >= held_before);
 
@@ -223,6 +291,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (ListItem* i = content->Items().First(); i; i = i->Next()) {
     const LayoutItem* item = static_cast<LayoutItem*>(i);
     fuzz::Check(item->GetHeight() >= 0);
+    if (item->IsVerticalSpace()) fuzz::Check(item->GetY() >= 0);
     if (item->IsLine()) {
       const LineItem* line = static_cast<const LineItem*>(item);
       fuzz::Check(line->GetUsedWidth() >= 0 && line->GetUsedWidth() <= LINE_MAX_WIDTH);

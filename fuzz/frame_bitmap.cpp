@@ -20,6 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int32_t height = 1 + data[3] % 8;
   const bool transparent = data[4] & 1, alpha = data[4] & 2;
   const int32_t index = data[5];
+  const uint8_t mode = data[0];
   data += 6;
   size -= 6;
   Own<FrameBitmap> frame = FrameBitmap::Create(width, height, transparent, alpha, index, depth);
@@ -39,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       colors[size_t(x)] = uint32_t(b) * 0x01010101u;
       indexes[size_t(x)] = b;
     }
-    if (data[0] & 16) {
+    if (mode & 16) {
       (void)frame->SetLineIndexed(indexes.data(), y);
     } else {
       (void)frame->SetLine(colors.data(), y);
@@ -57,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ConvertRow(wide.data(), back.data(), width, 32, 16, nullptr);
   fuzz::Check(back == narrow);
   static const int32_t BITS[] = {1, 4, 8, 15, 16, 24, 32};
-  const int32_t from = BITS[(data[0] >> 5) % 7], to = BITS[width % 7];
+  const int32_t from = BITS[(mode >> 5) % 7], to = BITS[width % 7];
   std::vector<uint8_t> source(size_t(width) * 4 + 1), target(size_t(width) * 4);
   for (size_t i = 0; i < source.size(); ++i) source[i] = size ? data[(i * 7) % size] : 0;
   RowFormat in, out;

@@ -2,10 +2,10 @@
 // without layers of their own at z levels -2 to 2, sizes, negative
 // positions, backgrounds, overflow clips, opacity), walked by the visitors:
 // a plain walk enters every box exactly once other than on its way to a
-// layer; the box a point hits contains
-// the point; a paint of any rectangle, with layers granted or refused,
-// leaves the translation where it was and ends every clip and layer it
-// began, and never more.
+// layer; the box a point hits contains the point; every box's border box is
+// where its offsets put it; a paint of any rectangle, with layers granted or
+// refused, leaves the translation where it was and ends every clip and
+// layer it began, and never more.
 #include <cstdint>
 #include <map>
 #include <new>
@@ -20,9 +20,10 @@
 #include "core/layout/boxes/block_boxes.h"
 #include "core/layout/boxes/layout_cascade.h"
 #include "core/layout/content/container_content.h"
-#include "core/layout/paint/box_paint_document.h"
 #include "core/layout/paint/paint_traversal.h"
 #include "core/layout/paint/testing/counting_paint_view.h"
+#include "core/layout/paint/testing/null_paint_document.h"
+#include "core/layout/traversal/element_rect_traversal.h"
 #include "core/layout/traversal/point_hit_traversal.h"
 #include "core/style/computed/computed_style.h"
 #include "core/style/computed/css_keyword_values.h"
@@ -67,38 +68,6 @@ class Styles : public LayoutCascade {
   ContainerContent* GetContainer(CascadeNode*) override { return nullptr; }
   std::map<MarkupNode*, ComputedStyle*> styles;
   ComputedStyle plain;
-};
-
-class PaintDocument : public BoxPaintDocument {
- public:
-  uint32_t GetFlags() override { return 2; }
-  void SetFixedBackground() override {}
-  int32_t GetLayoutMode() override { return 0; }
-  bool BackgroundsFollowBoxZoom() override { return false; }
-  MarkupDocState* GetParseState() override { return nullptr; }
-  bool RootIsHtmlOrXml() override { return true; }
-  bool GetCanvasBackground(CanvasBackground*) override { return false; }
-  bool BodyBackgroundOnCanvas() override { return false; }
-  bool ShowsThrough() override { return false; }
-  void SetTransparent() override {}
-  int32_t GetDefaultBackgroundColor() override { return 0xFFFFFF; }
-  int32_t GetDocumentWidth() override { return 0; }
-  int32_t GetDocumentHeight(int32_t) override { return 0; }
-  int32_t GetScrollOriginX() override { return 0; }
-  std::u16string_view GetReferenceText(uint32_t) override { return {}; }
-  bool GetBackgroundImage(MarkupNode*, std::u16string_view, BackgroundImageLoad*) override {
-    return false;
-  }
-  bool RenderSvgBackground(MarkupNode*, int32_t, int32_t, int32_t*, int32_t*,
-                           ImageHandle*) override {
-    return false;
-  }
-  bool SwitchBackgroundRecord(MarkupNode*) override { return false; }
-  void NoteInlineImageArea(MarkupNode*, const PixelRect&, uint32_t) override {}
-  void DecodeNow(MarkupNode*) override {}
-  bool PaintSkinPart(BoxPaintView*, std::u16string_view, const PixelRect&) override {
-    return false;
-  }
 };
 
 // Counts the boxes a walk enters.
@@ -245,7 +214,24 @@ void Run(const uint8_t* data, size_t size) {
     fuzz::Check(y >= top && y < top + found->GetHeight());
   }
 
-  PaintDocument document;
+  // The border box of every box, wherever the walk reaches it from.
+  for (size_t b = 0; b < tree.boxes.size(); ++b) {
+    CountingPaintView view;
+    ElementRectTraversal rect_walk(nullptr, &view, tree.elements[b], ELEMENT_RECT_BORDER);
+    fuzz::Check(rect_walk.TraverseDocument(root, nullptr, false) == 0);
+    fuzz::Check(view.translation_x == 0 && view.translation_y == 0);
+    TraversalRect found;
+    const bool has_area = tree.boxes[b]->GetWidth() > 0 && tree.boxes[b]->GetHeight() > 0;
+    fuzz::Check(rect_walk.GetResult(&found) == has_area);
+    if (!has_area) continue;
+    int32_t left = 0, top = 0;
+    DocumentOrigin(tree, static_cast<int>(b), &left, &top);
+    fuzz::Check(found.left == left && found.top == top);
+    fuzz::Check(found.right == left + tree.boxes[b]->GetWidth() - 1);
+    fuzz::Check(found.bottom == top + tree.boxes[b]->GetHeight() - 1);
+  }
+
+  NullPaintDocument document;
   for (int i = 0; i < 3; ++i) {
     CountingPaintView view;
     view.refuse_layers = in.Pick(2) != 0;

@@ -66,7 +66,7 @@ class DeferredPaintState : public BackgroundDeferral {
   [[nodiscard]] Status PushClip(const PixelRect& rect) override;
   void PopClip() override;
   // False when the stack is empty.
-  bool GetClip(PixelRect* out) const;
+  bool GetClip(PixelRect* out) const override;
 
   bool HasPending() const override { return count > 0; }
   int32_t PendingCount() const { return count; }

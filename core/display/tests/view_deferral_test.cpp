@@ -99,11 +99,14 @@ TEST_F(ViewDeferralTest, TextAndPatternedBordersShowTheBackgroundsUnderThem) {
   dashed.top = dashed.left = dashed.right = dashed.bottom = {3, CSS_KW_DASHED, 0x000000FF};
   const auto fills = PaintBothWays([&](DocumentView* view) {
     Box(view, 0, 0, W, H, 0x00FFFFFFu);
+    Box(view, 30, 16, 30, 24, 0x0000FF00u);
     Box(view, 6, 6, 30, 30, 0x00FF0000u, &dashed);
-    Box(view, 20, 20, 30, 24, 0x0000FF00u);
     view->SetFontSize(10);
     view->SetColorRgb(0, 0, 0);
     view->DrawString(22, 22, u"ab", 2);
+    // Primitives drawn straight onto the page stay over what was queued.
+    view->FillRectColored(40, 30, 10, 10, 0x000000FFu);
+    view->DrawLine(ViewPoint{2, 44}, ViewPoint{60, 46}, 1);
   });
   EXPECT_LT(fills.first, fills.second);
 }

@@ -141,6 +141,11 @@ class RecordingDeferral : public BackgroundDeferral {
     return STATUS_OK;
   }
   void PopClip() override { --depth; }
+  bool GetClip(PixelRect* out) const override {
+    if (depth == 0) return false;
+    *out = stack[depth - 1];
+    return true;
+  }
   // Nothing waits: the view draws at once, as without a queue.
   bool HasPending() const override { return false; }
   void AddColorBackground(MarkupNode*, uint32_t, const PixelRect&) override {}

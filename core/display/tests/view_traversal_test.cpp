@@ -22,12 +22,25 @@ TEST_F(ViewTraversalTest, AFixedAreaIsKeptOnTheScreenWhereItWasPainted) {
   EXPECT_EQ(area.height, 6);
 }
 
-TEST_F(ViewTraversalTest, LeavingAnElementPaintsTheBackgroundsQueuedBeforeIt) {
-  const int64_t before = deferral_.flushes;
-  view_.FlushElementBackgrounds(nullptr);
-  EXPECT_EQ(deferral_.flushes, before + 1);
+TEST_F(ViewTraversalTest, LeavingAnElementFlushesItsQueuedBackgrounds) {
+  class ElementDeferral : public RecordingDeferral {
+   public:
+    bool HasPending() const override { return true; }
+    void FlushElement(MarkupNode* element) override {
+      flushed = element;
+      ++count;
+    }
+    MarkupNode* flushed = nullptr;
+    int count = 0;
+  } deferral;
+  view_.SetBackgroundDeferral(&deferral);
+  auto* element = reinterpret_cast<MarkupNode*>(&deferral);  // only compared
+  view_.FlushElementBackgrounds(element);
+  EXPECT_EQ(deferral.flushed, element);
+  EXPECT_EQ(deferral.count, 1);
   view_.SetBackgroundDeferral(nullptr);
-  view_.FlushElementBackgrounds(nullptr);
+  view_.FlushElementBackgrounds(element);
+  EXPECT_EQ(deferral.count, 1);
 }
 
 }  // namespace

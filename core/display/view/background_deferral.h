@@ -27,6 +27,8 @@ class BackgroundDeferral {
   // runs out, with the stack unchanged.
   [[nodiscard]] virtual Status PushClip(const PixelRect& rect) = 0;
   virtual void PopClip() = 0;
+  // The top clip; false when the stack is empty.
+  virtual bool GetClip(PixelRect* out) const = 0;
 
   // Whether any background waits to be painted.
   virtual bool HasPending() const = 0;

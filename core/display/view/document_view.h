@@ -14,6 +14,7 @@
 #include "core/base/strings/uni_char.h"
 #include "core/display/deferred/background_piece_painter.h"
 #include "core/display/deferred/deferred_paint_state.h"
+#include "core/display/outlines/outline_list.h"
 #include "core/display/view/rect_accumulator.h"
 #include "core/layout/paint/box_paint_view.h"
 #include "core/port/font_request.h"
@@ -336,6 +337,18 @@ class DocumentView : public MessageListener, public BoxPaintView, public Backgro
   void PaintBackgroundPiece(const PixelRect& piece, const BackgroundRecord& record) override;
   DeferredPaintState* GetDeferredPaintState() { return &deferredPaint; }
 
+  // Outlines, for the traversal: an element's outline begins, collects its
+  // box rectangles (box coordinates, cut to the clip) and ends; they are
+  // drawn over everything at the end of the paint. -2 when memory runs
+  // out; AddOutlineRect answers -1 without a begun outline.
+  [[nodiscard]] Status BeginOutline(int32_t width, uint32_t color, int32_t style,
+                                    MarkupNode* element);
+  [[nodiscard]] Status AddOutlineRect(const PixelRect& rect);
+  // Kind 1 an image inside the outlined element, 0 anything else.
+  void NoteOutlineContent(int32_t kind) { outlines.NoteContent(kind); }
+  void EndOutline() { outlines.End(); }
+  const OutlineList& GetOutlines() const { return outlines; }
+
   // Box painting. The border sides of the request that are solid and
   // opaque are left out of the colour fill.
   int32_t FillBackground(const BackgroundPaintRequest& request, const PixelRect& rect,
@@ -458,6 +471,8 @@ class DocumentView : public MessageListener, public BoxPaintView, public Backgro
   // opaque is drawn over, and paints what lies under it.
   void PrepareToDrawOver(const PixelRect& rect);
   bool MeetsPaintArea(const PixelRect& rect) const;
+  // The same for a box rectangle, whose translation is added.
+  void PrepareToDrawOverBox(int64_t x, int64_t y, int64_t width, int64_t height);
   PixelRect Translated(const PixelRect& rect) const;
   // A document rectangle (translation added) in the colour-fill colour.
   void FillWithColorFill(const PixelRect& rect);
@@ -514,6 +529,7 @@ class DocumentView : public MessageListener, public BoxPaintView, public Backgro
   BackgroundDeferral* backgroundDeferral = &deferredPaint;
   // Backgrounds wait only while a paint runs: nothing else flushes them.
   int32_t deferring = 0;
+  OutlineList outlines;
   ViewTextDrawing* textDrawing = nullptr;
   FontCache* fontCache = nullptr;
   FontFaceRegistry* faceRegistry = nullptr;

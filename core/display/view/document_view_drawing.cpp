@@ -88,9 +88,20 @@ void DocumentView::GetClipRect(PixelRect* out) {
   ScaleRectToDoc(out, clip);
 }
 
-void DocumentView::FillRect(const PixelRect& rect) { painter->FillRect(MapRect(rect)); }
+void DocumentView::PrepareToDrawOverBox(int64_t x, int64_t y, int64_t width, int64_t height) {
+  if (!backgroundDeferral || !backgroundDeferral->HasPending()) return;
+  // Drawn at once, so what is queued under it goes first.
+  PrepareToDrawOver(PixelRect{Clamp(x + translationX), Clamp(y + translationY),
+                              Clamp(width < 0 ? 0 : width), Clamp(height < 0 ? 0 : height)});
+}
+
+void DocumentView::FillRect(const PixelRect& rect) {
+  PrepareToDrawOverBox(rect.x, rect.y, rect.width, rect.height);
+  painter->FillRect(MapRect(rect));
+}
 
 void DocumentView::DrawRect(const PixelRect& rect) {
+  PrepareToDrawOverBox(rect.x, rect.y, rect.width, rect.height);
   if (scaleNumerator <= scaleDenominator) {
     PixelRect r = MapRect(rect);
     if (FitOutline(&r)) painter->DrawRect(r, 1);
@@ -105,7 +116,10 @@ void DocumentView::DrawRect(const PixelRect& rect) {
   FillRect(PixelRect{right, y, 1, h});
 }
 
-void DocumentView::InvertRect(const PixelRect& rect) { painter->InvertRect(MapRect(rect)); }
+void DocumentView::InvertRect(const PixelRect& rect) {
+  PrepareToDrawOverBox(rect.x, rect.y, rect.width, rect.height);
+  painter->InvertRect(MapRect(rect));
+}
 
 void DocumentView::InvertBorder(const PixelRect& rect, int32_t width) {
   PixelRect r;
@@ -115,24 +129,37 @@ void DocumentView::InvertBorder(const PixelRect& rect, int32_t width) {
   if (FitOutline(&r)) painter->InvertFrame(r, width);
 }
 
-void DocumentView::FillEllipse(const PixelRect& rect) { painter->FillEllipse(MapRect(rect)); }
+void DocumentView::FillEllipse(const PixelRect& rect) {
+  PrepareToDrawOverBox(rect.x, rect.y, rect.width, rect.height);
+  painter->FillEllipse(MapRect(rect));
+}
 
 void DocumentView::FillEllipseValues(int32_t x, int32_t y, int32_t width, int32_t height) {
+  PrepareToDrawOverBox(x, y, width, height);
   painter->FillEllipse(
       MapValues(int64_t{x} + translationX, int64_t{y} + translationY, width, height));
 }
 
 void DocumentView::DrawEllipseValues(int32_t x, int32_t y, int32_t width, int32_t height) {
+  PrepareToDrawOverBox(x, y, width, height);
   painter->DrawEllipse(
       MapValues(int64_t{x} + translationX, int64_t{y} + translationY, width, height), 1);
 }
 
 void DocumentView::DrawLine(ViewPoint from, ViewPoint to, int32_t width) {
+  const int64_t pen = width < 1 ? 1 : width;
+  PrepareToDrawOverBox(std::min(from.x, to.x) - pen, std::min(from.y, to.y) - pen,
+                       std::abs(int64_t{to.x} - from.x) + 2 * pen + 1,
+                       std::abs(int64_t{to.y} - from.y) + 2 * pen + 1);
   const ViewPoint a = MapPoint(from), b = MapPoint(to);
   painter->DrawLine(PainterPoint{a.x, a.y}, PainterPoint{b.x, b.y}, ScaleLineWidth(width));
 }
 
 void DocumentView::DrawAxisLine(ViewPoint start, int32_t length, bool horizontal, int32_t width) {
+  const int64_t pen = width < 1 ? 1 : width, along = length < 0 ? 0 : length;
+  PrepareToDrawOverBox(int64_t{start.x} - pen, int64_t{start.y} - pen,
+                       (horizontal ? along : 0) + 2 * pen + 1,
+                       (horizontal ? 0 : along) + 2 * pen + 1);
   const ViewPoint a = MapPoint(start);
   painter->FillBar(PainterPoint{a.x, a.y}, ScaleToScreen(length), horizontal,
                    ScaleLineWidth(width));
@@ -141,6 +168,7 @@ void DocumentView::DrawAxisLine(ViewPoint start, int32_t length, bool horizontal
 void DocumentView::FillRectColored(int32_t x, int32_t y, int32_t width, int32_t height,
                                    uint32_t color) {
   if (color == VIEW_COLOR_NONE) return;
+  PrepareToDrawOverBox(x, y, width, height);
   const bool invert = color == VIEW_COLOR_INVERT;
   if (!invert)
     SetPainterColor(color == VIEW_COLOR_CURRENT ? currentColor : ResolveColorValue(color));
@@ -223,6 +251,15 @@ void DocumentView::DrawBorderEdge(int32_t x, int32_t y, int32_t length, int32_t 
                                   int32_t style, uint32_t color, bool horizontal,
                                   bool is_first_edge, int32_t start_mitre, int32_t end_mitre) {
   if (color == VIEW_COLOR_NONE || width <= 0 || length <= 0) return;
+  // The edge grows either way from its line; the band on both sides is
+  // flushed.
+  if (horizontal) {
+    PrepareToDrawOverBox(int64_t{x} - width, int64_t{y} - width,
+                         int64_t{length} + 2 * int64_t{width}, 2 * int64_t{width} + 1);
+  } else {
+    PrepareToDrawOverBox(int64_t{x} - width, int64_t{y} - width, 2 * int64_t{width} + 1,
+                         int64_t{length} + 2 * int64_t{width});
+  }
   const bool invert = color == VIEW_COLOR_INVERT;
   const int64_t X = int64_t{x} + translationX, Y = int64_t{y} + translationY;
   int64_t gap = std::max(width, 2);

@@ -340,15 +340,7 @@ int32_t DocumentView::FillBackground(const BackgroundPaintRequest& request, cons
 
 int32_t DocumentView::DrawBorderSide(const BorderSideDraw& side) {
   if (!painter) return 0;
-  // Either way the side grows from its line, so the strip is taken on both
-  // sides of it; flushing a little more than is drawn costs only saving.
-  const int64_t w = std::max<int32_t>(side.width, 0);
-  const PixelRect strip = side.horizontal
-                              ? PixelRect{side.x, Clamp(int64_t{side.y} - w),
-                                          std::max<int32_t>(side.length, 0), Clamp(2 * w + 1)}
-                              : PixelRect{Clamp(int64_t{side.x} - w), side.y, Clamp(2 * w + 1),
-                                          std::max<int32_t>(side.length, 0)};
-  PrepareToDrawOver(Translated(strip));
+  // The edge paints what is queued under it first.
   DrawBorderEdge(side.x, side.y, side.length, side.width, side.style,
                  static_cast<uint32_t>(side.color), side.horizontal, side.leading,
                  side.start_neighbour, side.end_neighbour);

@@ -85,6 +85,15 @@ Status DocumentView::Paint(const PixelRect& rect, PortPainter* paint_painter) {
     paintArea.UnionWith(invalidatedDuringPaint);
     invalidatedDuringPaint = PixelRect{};
   }
+  // Outlines the area touches are drawn whole: the area grows to them,
+  // and those inside it are made again by the traversal.
+  const bool whole = rect.x <= 0 && rect.y <= 0 && rect.width >= GetVisibleScreenWidth() &&
+                     rect.height >= GetVisibleScreenHeight();
+  if (whole) outlines.Clear();
+  outlines.RemoveByRect(PixelRect{viewX, viewY, GetVisibleWidth(), GetVisibleHeight()}, false);
+  while (outlines.ExpandToOutlines(&paintArea)) {
+  }
+  outlines.RemoveByRect(paintArea, true);
 
   Status status = backgroundDeferral ? backgroundDeferral->AllocateRecords() : STATUS_OK;
   if (status == STATUS_OK) {
@@ -94,6 +103,10 @@ Status DocumentView::Paint(const PixelRect& rect, PortPainter* paint_painter) {
                                Clamp(top + paintArea.height - 1), this);
     if (backgroundDeferral) backgroundDeferral->FlushAll();
     deferring = 0;
+    // Outlines that cannot be drawn leave the painted page as it is.
+    if (status == STATUS_OK && outlines.PaintAll(this, paintArea) == STATUS_NO_MEMORY) {
+      RecordOutOfMemory();
+    }
   }
   if (status == STATUS_NO_MEMORY) {
     fill_background();
@@ -114,4 +127,15 @@ void DocumentView::ClearRect(const PixelRect& rect) {
 void DocumentView::ClearRectEdges(int32_t left, int32_t top, int32_t right, int32_t bottom) {
   ClearRect(
       PixelRect{left, top, Clamp(int64_t{right} - left + 1), Clamp(int64_t{bottom} - top + 1)});
+}
+
+Status DocumentView::BeginOutline(int32_t width, uint32_t color, int32_t style,
+                                  MarkupNode* element) {
+  return outlines.Begin(width, color, style, element);
+}
+
+Status DocumentView::AddOutlineRect(const PixelRect& rect) {
+  PixelRect clip;
+  const bool clipped = backgroundDeferral && backgroundDeferral->GetClip(&clip);
+  return outlines.AddRect(Translated(rect), clipped ? &clip : nullptr);
 }

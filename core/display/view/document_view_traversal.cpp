@@ -1,9 +1,8 @@
 // What the painting walk of layout asks of the document view beyond box
-// backgrounds: opacity and blur layers, the flush of an element's deferred
-// backgrounds, and the fixed areas the scrolling code repaints.
+// backgrounds: opacity and blur layers, and the fixed areas the scrolling
+// code repaints.
 #include <cstdint>
 
-#include "core/display/view/background_deferral.h"
 #include "core/display/view/document_view.h"
 
 namespace {

@@ -52,9 +52,6 @@ class PageLayoutHost {
   virtual bool IsRootReady() = 0;
   virtual double NowMilliseconds() = 0;
 
-  // One pass over the root. The styles of the marked elements (only_dirty)
-  // or all of them computed again; STATUS_NO_MEMORY.
-  [[nodiscard]] virtual Status RecomputeStyles(bool only_dirty) = 0;
   virtual bool RootHasBox() = 0;
   virtual bool RootNeedsLayout() = 0;
   // The root's boxes built (the cascade from its first node): 3 done, -13

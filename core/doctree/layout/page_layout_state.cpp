@@ -137,7 +137,7 @@ int32_t PageLayoutState::LayoutPass(LayoutContext* context) noexcept {
       node->SetState(MarkupNode::STATE_BOX_DIRTY | MarkupNode::STATE_STRUCTURE_DIRTY, true);
     }
   }
-  if (host_->RecomputeStyles(true).IsError()) return STATUS_NO_MEMORY.Value();
+  if (RecomputeStyles(true).IsError()) return STATUS_NO_MEMORY.Value();
   if (!host_->RootNeedsLayout() && !resuming) return LAYOUT_PASS_NOTHING;
   if (resuming) {
     host_->MoveViewTranslation(resume_translation_x_, resume_translation_y_);

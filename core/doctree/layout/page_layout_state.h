@@ -18,6 +18,7 @@
 #include "core/base/status/status.h"
 #include "core/doctree/layout/css_counters.h"
 #include "core/doctree/layout/page_layout_host.h"
+#include "core/doctree/layout/restyle_host.h"
 
 class BoxContent;
 class CascadeLayoutHost;
@@ -64,6 +65,8 @@ class PageLayoutState {
 
   void SetHost(PageLayoutHost* host) noexcept { host_ = host; }
   PageLayoutHost* Host() const noexcept { return host_; }
+  void SetRestyleHost(RestyleHost* restyle) noexcept { restyle_ = restyle; }
+  RestyleHost* Restyle() const noexcept { return restyle_; }
 
   // Reflow. 0, STATUS_NO_MEMORY's value or LAYOUT_INTERRUPTED.
   int32_t ReflowDocument(bool* reflowed, bool restyle_all, bool interruptible) noexcept;
@@ -123,6 +126,23 @@ class PageLayoutState {
   bool HasFramesNeedingLayout() noexcept;
   void NotifyFrameElement(bool from_dirty) noexcept;
 
+  // The matched declarations applied to one element's computed style for
+  // the document's media: STATUS_NO_MEMORY's value when the document ran
+  // out of memory, else 0.
+  int32_t ApplyElementStyle(MarkupNode* element) noexcept;
+  // Restyling. Change flags become dirty marks on the element.
+  void ApplyChangeFlags(MarkupNode* element, uint32_t flags) noexcept;
+  // The styles of the document before layout (only_dirty: the subtrees of
+  // elements whose structure is dirty are left to the rebuild).
+  [[nodiscard]] Status RecomputeStyles(bool only_dirty) noexcept;
+  // The canvas properties from the html or body element.
+  [[nodiscard]] Status UpdateCanvasStyle(MarkupNode* element) noexcept;
+  // After the rules changed: every box checked against its element's
+  // display, float and position.
+  void CheckBoxKinds(bool check, bool display_only, bool table_flag) noexcept;
+  // 1 when an element whose box holds plug-in content was marked.
+  int32_t RebuildPluginBoxes() noexcept;
+
   // -1 without a view.
   int32_t TraverseAroundPoint(int32_t x, int32_t y) noexcept;
 
@@ -144,6 +164,9 @@ class PageLayoutState {
   void NoteInterruption() noexcept;
 
   PageLayoutHost* host_ = nullptr;
+  // Not a field of its own in the record: the page document's restyling
+  // side, set beside the host.
+  RestyleHost* restyle_ = nullptr;
   ListHead pending_elements_;
   int32_t reflow_count_ = 0;
   double reflow_time_ = 0;

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "core/base/module/core.h"
+#include "core/doctree/document/element_hooks.h"
 #include "core/doctree/loads/inline_url_record.h"
 #include "core/doctree/names/markup_codes.h"
 #include "core/doctree/nodes/markup_node.h"

@@ -23,10 +23,10 @@ class InlineUrlRecord;
 class MarkupNode;
 class UrlImageFeeder;
 
-// Load kinds (powers of two).
+// Load kinds (powers of two; style sheets are INLINE_KIND_STYLE_SHEET of
+// the element hooks).
 inline constexpr int32_t INLINE_KIND_IMAGE = 1;
 inline constexpr int32_t INLINE_KIND_SCRIPT_SOURCE = 32;
-inline constexpr int32_t INLINE_KIND_STYLE_SHEET = 64;
 inline constexpr int32_t INLINE_KIND_EMBED = 128;
 inline constexpr int32_t INLINE_KIND_TABLE_ONLY = 256;
 inline constexpr int32_t INLINE_KIND_BACKGROUND = 2048;

@@ -21,10 +21,12 @@ class ElementEventHostDouble : public ElementEventHost {
   Status FollowLink(const UrlHandle& url, const uni_char* target, int32_t type, bool modifier1,
                     bool modifier0, ScriptTask*, MarkupNode* element) override {
     UniString name;
-    if (url.BuildUniName(URL_FORM_NO_CREDENTIALS, false, &name) != STATUS_OK) return STATUS_NO_MEMORY;
-    std::string entry = "follow:" + Narrow(name.CStr()) + "|" + Narrow(target) + "|" +
-                        std::to_string(type);
-    if (modifier1 || modifier0) entry += std::string("|") + (modifier1 ? "1" : "") + (modifier0 ? "0" : "");
+    if (url.BuildUniName(URL_FORM_NO_CREDENTIALS, false, &name) != STATUS_OK)
+      return STATUS_NO_MEMORY;
+    std::string entry =
+        "follow:" + Narrow(name.CStr()) + "|" + Narrow(target) + "|" + std::to_string(type);
+    if (modifier1 || modifier0)
+      entry += std::string("|") + (modifier1 ? "1" : "") + (modifier0 ? "0" : "");
     log_->Add(entry.c_str(), element);
     return follow_status;
   }
@@ -47,7 +49,8 @@ class ElementEventHostDouble : public ElementEventHost {
   Status StartSelectionAt(int32_t, int32_t) override { return Logged("start-selection"); }
   bool PressLeftSelection() override { return left_selection; }
   bool AllowsClickOverSelection() override { return false; }
-  Status HandleMouseEvent(int32_t type, MarkupNode* target, int32_t, int32_t, uint32_t, uint32_t) override {
+  Status HandleMouseEvent(int32_t type, MarkupNode* target, int32_t, int32_t, uint32_t,
+                          uint32_t) override {
     log_->Add(type == 7 ? "click" : type == 29 ? "dblclick" : "mouse", target);
     return STATUS_OK;
   }

@@ -171,7 +171,9 @@ class FakeScriptDocument : public ScriptLoadHost, public ScriptQueueHost, public
   ~FakeScriptDocument() override;
 
   // The source of <x:name>.
-  void SetSource(const std::string& name, std::u16string_view commands) { sources_[name] = commands; }
+  void SetSource(const std::string& name, std::u16string_view commands) {
+    sources_[name] = commands;
+  }
   // External sources wait for LoadSources instead of loading in Pump.
   void HoldSources(bool hold) { hold_sources_ = hold; }
   // Parses the page, then pumps.
@@ -240,7 +242,8 @@ class FakeScriptDocument : public ScriptLoadHost, public ScriptQueueHost, public
   Step Parse(std::u16string_view text, bool more, size_t* consumed);
   Step MeetScript(MarkupNode* element, std::u16string_view source, bool external);
   // Takes the queue's written text, parses it, gives back what it took.
-  Step ParseQueueText(int32_t source_kind, bool always_more, bool* more, size_t* consumed, Status* given_back);
+  Step ParseQueueText(int32_t source_kind, bool always_more, bool* more, size_t* consumed,
+                      Status* given_back);
   MarkupNode* NewNode(int32_t type);
   void AddText(std::u16string_view text);
   bool HasEntry(const MarkupNode* element) const;

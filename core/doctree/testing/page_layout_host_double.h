@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/doctree/hooks/layout_context.h"
 #include "core/doctree/layout/page_layout_host.h"
 #include "core/doctree/layout/page_layout_state.h"
 
@@ -21,10 +22,6 @@ class PageLayoutHostDouble final : public PageLayoutHost {
   MarkupNode* Root() override { return root; }
   bool IsRootReady() override { return root_ready; }
   double NowMilliseconds() override { return now += 1; }
-  Status RecomputeStyles(bool) override {
-    log += 'S';
-    return styles_answer;
-  }
   bool RootHasBox() override { return root_has_box; }
   bool RootNeedsLayout() override { return root_needs_layout; }
   int32_t BuildRootBoxes(LayoutContext*) override {
@@ -116,7 +113,6 @@ class PageLayoutHostDouble final : public PageLayoutHost {
   MarkupNode* stop_at = nullptr;
   bool root_ready = false, root_has_box = true, root_needs_layout = true, clears_layout = true;
   bool incremental_started = false, top = true, has_view = true;
-  Status styles_answer = STATUS_OK;
   int32_t step_answer = 0;
   int32_t parse_x = 0, parse_y = 0;
   int32_t root_width = 0, width = 0, height = 0, view_height = 0, layout_mode = 0, fit_width = 0;

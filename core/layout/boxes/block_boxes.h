@@ -135,6 +135,9 @@ class BlockBox : public BlockLevelBox, public BlockItem {
     *y += y_;
   }
 
+  int32_t LayOutBlock(CascadeNode* node, LayoutContext* context, MarkupNode* resume,
+                      int32_t resume_value) noexcept;
+
  private:
   // The end of a layout whose subtree was skipped.
   int32_t SkipLayout(CascadeNode* node, LayoutContext* context) noexcept;
@@ -273,6 +276,12 @@ class AbsoluteBlockBox : public BlockBox {
   // the box waits in that block's change chain to move again when the
   // block knows its size. False when out of memory.
   bool RegisterWithContainingBlock() noexcept;
+
+ private:
+  int32_t LayOutPositioned(CascadeNode* node, LayoutContext* context, MarkupNode* resume,
+                           int32_t resume_value) noexcept;
+
+ public:
   void ReportSizeChange(LayoutContext* context, bool width_changed,
                         bool height_changed) noexcept override;
   uint32_t GetPlacementA() const noexcept { return static_cast<uint32_t>(absolute_.first); }

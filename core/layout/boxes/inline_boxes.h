@@ -125,6 +125,10 @@ class RelativeInlineBox : public InlineBox {
       : InlineBox(element, std::move(content)), entry_(element) {}
   bool IsPositioned() const noexcept override { return true; }
   ZOrderEntry* GetListEntry() noexcept override { return &entry_; }
+  // Joins the z-order list of the node's stacking context (z 0), then
+  // lays out as an inline box.
+  int32_t Layout(CascadeNode* node, LayoutContext* context, MarkupNode* resume,
+                 int32_t resume_value) noexcept override;
   void SetMeasuredPosition(int32_t x, int32_t y) noexcept {
     measured_x_ = x;
     measured_y_ = y;
@@ -150,6 +154,9 @@ class RelativeStackingInlineBox : public RelativeInlineBox {
  public:
   using RelativeInlineBox::RelativeInlineBox;
   ZOrderList* GetStackingContext() noexcept override { return &stacking_; }
+  // Its entry takes the style's z-index.
+  int32_t Layout(CascadeNode* node, LayoutContext* context, MarkupNode* resume,
+                 int32_t resume_value) noexcept override;
 
  private:
   ZOrderList stacking_;

@@ -680,8 +680,8 @@ int64_t ContainerContent::PercentageNeeds(int64_t width, int64_t percent) noexce
 
 // Block children.
 
-void ContainerContent::InsertItem(LayoutItem* item) noexcept {
-  ContainerReflowState* state = reflow_state_;
+LayoutItem* ContainerContent::InsertionPoint(const LayoutItem* item) const noexcept {
+  const ContainerReflowState* state = reflow_state_;
   LayoutItem* after =
       state->current_item && state->current_item->List() == &items_ ? state->current_item : nullptr;
   // Floats placed after the current item stay before what follows it.
@@ -690,12 +690,16 @@ void ContainerContent::InsertItem(LayoutItem* item) noexcept {
        next = next->NextItem()) {
     after = next;
   }
-  if (after) {
+  return after;
+}
+
+void ContainerContent::InsertItem(LayoutItem* item) noexcept {
+  if (LayoutItem* after = InsertionPoint(item)) {
     item->InsertAfter(after);
   } else {
     item->PrependTo(&items_);
   }
-  state->current_item = item;
+  reflow_state_->current_item = item;
 }
 
 void ContainerContent::PlaceChild(LayoutContext* /*context*/, int32_t positive, int32_t negative,

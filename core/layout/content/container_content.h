@@ -227,6 +227,8 @@ class ContainerContent : public BoxContent {
   void StoreLineOverflow(LineItem* line) noexcept;
   void CountLine() noexcept;
   void InsertItem(LayoutItem* item) noexcept;
+  // Where an item goes: after the current item and the floats after it.
+  LayoutItem* InsertionPoint(const LayoutItem* item) const noexcept;
   // The waiting float and the floats after it go below the closed line.
   void MoveWaitingFloat(LayoutContext* context, LineItem* line) noexcept;
   LayoutItem* LastItemWithContent() const noexcept;
@@ -463,6 +465,8 @@ class ScrollableContent : public ShrinkToFitContent, public ScrollListener {
   int32_t LayoutChildren(CascadeNode* node, LayoutContext* context, MarkupNode* start,
                          int32_t position) noexcept override;
   int32_t FinishLayout(LayoutContext* context) noexcept override;
+  // A layout that stopped gives the view its translation back too.
+  void ClearLayoutState() noexcept override;
   void AfterChildrenLayout(LayoutContext* context, MarkupNode* element) noexcept override;
   void SetContentHeight(LayoutContext* context, const ComputedStyle* style,
                         int32_t content_height) noexcept override;
@@ -520,6 +524,9 @@ class ScrollableContent : public ShrinkToFitContent, public ScrollListener {
   LayoutPageDocument* document_ = nullptr;
   void* bound_view_ = nullptr;
   bool in_setup_ = false;
+  // The view's translation was moved back by the bars.
+  int32_t translated_x_ = 0;
+  int32_t translated_y_ = 0;
 };
 
 // A box that moves its content on a timer, one line across or one column

@@ -149,8 +149,8 @@ void ContainerContent::PlaceFloat(LayoutContext* context, CascadeNode* /*float_n
     if (line && line->List() == &Items()) {
       float_box->InsertBefore(line);
     } else {
-      if (state->current_item && state->current_item->List() == &Items()) {
-        float_box->InsertAfter(state->current_item);
+      if (LayoutItem* after = InsertionPoint(float_box)) {
+        float_box->InsertAfter(after);
       } else {
         float_box->PrependTo(&Items());
       }

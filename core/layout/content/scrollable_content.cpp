@@ -187,7 +187,9 @@ int32_t ScrollableContent::LayoutChildren(CascadeNode* node, LayoutContext* cont
   for (ScrollbarWidget* bar : {horizontal_, vertical_}) {
     if (bar) bar->SetListener(&bar_listener_);
   }
-  side->TranslateView(-HorizontalHeight(), -VerticalWidth());
+  translated_x_ = HorizontalHeight();
+  translated_y_ = VerticalWidth();
+  side->TranslateView(-translated_x_, -translated_y_);
 
   const uint32_t top = static_cast<uint32_t>(std::clamp(content_extras::Top(style), 0, 0xFFFF));
   scroll_flags_ = (scroll_flags_ & ~CONTENT_TOP_MASK) | (top << CONTENT_TOP_SHIFT);
@@ -197,12 +199,20 @@ int32_t ScrollableContent::LayoutChildren(CascadeNode* node, LayoutContext* cont
   return status;
 }
 
+void ScrollableContent::ClearLayoutState() noexcept {
+  if ((translated_x_ || translated_y_) && Side())
+    Side()->TranslateView(translated_x_, translated_y_);
+  translated_x_ = translated_y_ = 0;
+  ShrinkToFitContent::ClearLayoutState();
+}
+
 int32_t ScrollableContent::FinishLayout(LayoutContext* context) noexcept {
   const bool had_state = GetReflowState() != nullptr;
   const int32_t status = ShrinkToFitContent::FinishLayout(context);
   ContentBoxSide* side = Side();
   if (had_state && side && status != LAYOUT_RESTART) {
-    side->TranslateView(HorizontalHeight(), VerticalWidth());
+    side->TranslateView(translated_x_, translated_y_);
+    translated_x_ = translated_y_ = 0;
     int32_t x = 0;
     int32_t y = 0;
     side->GetViewPosition(&x, &y);

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "core/doctree/loads/inline_load_record.h"
 #include "core/graphics/images/image_handle.h"
 #include "core/port/pixel_rect.h"
 
@@ -17,9 +18,6 @@ class BoxPaintView;
 class ComputedStyle;
 class MarkupDocState;
 class MarkupNode;
-
-// The inline-load kind of a background image.
-inline constexpr int32_t INLINE_KIND_BACKGROUND = 2048;
 
 // An element's background load as painting reads it, after the load was
 // found for the URL (or started).

@@ -14,6 +14,7 @@
 #include "core/layout/boxes/layout_cascade.h"
 #include "core/layout/lines/line_item.h"
 #include "core/layout/paint/box_paint_view.h"
+#include "core/layout/paint/box_painter.h"
 #include "core/style/computed/computed_style.h"
 #include "core/style/computed/css_keyword_values.h"
 
@@ -261,9 +262,48 @@ void PaintTraversal::LeaveInlineBox(CascadeNode* node, LayoutBox* box,
   lastSpacing = -1;
 }
 
+void PaintTraversal::PaintLineBackground(CascadeNode* node, LineItem* line) noexcept {
+  const ComputedStyle* style = StyleAt(node);
+  if (!style || style->backgroundColor == ComputedStyle::NO_COLOR) return;
+  const int32_t available = line->GetWidth();
+  const int32_t used = std::max(line->GetUsedWidth() - line->GetTrailingWhitespace(), 0);
+  const int32_t free = std::max(available - used, 0);
+  int32_t shift = 0;
+  int32_t width = used;
+  if (style->textAlign == CSS_KW_RIGHT) {
+    shift = free;
+  } else if (style->textAlign == CSS_KW_CENTER) {
+    shift = free / 2;
+  } else if (style->textAlign == CSS_KW_JUSTIFY) {
+    const bool stretched = !line->EndsParagraph() && line->GetOpportunities() > 1 &&
+                           style->whiteSpace != CSS_KW_PRE && style->whiteSpace != CSS_KW_PRE_WRAP;
+    if (stretched) {
+      width = available;
+    } else if (style->direction == CSS_KW_RTL) {
+      shift = used > available ? 0 : free;
+    }
+  }
+  BackgroundPaintRequest request;
+  request.color = style->backgroundColor;
+  request.image = style->backgroundImage;
+  request.background = style;
+  request.width = width;
+  request.height = line->GetHeight();
+  request.area_width = width;
+  request.area_height = line->GetHeight();
+  const BorderRecord borders = BorderRecord::FromStyle(*style);
+  request.borders = &borders;
+  MarkupNode* element = node->Element();
+  Translate(shift, 0);
+  (void)BoxPainter::PaintBackgroundAndBorders(paint_document_, view, element, node, request);
+  Translate(-shift, 0);
+  view->FlushElementBackgrounds(element);
+}
+
 bool PaintTraversal::EnterLine(CascadeNode* node, LineItem* line, MarkupNode* element,
                                TraversalScratch* scratch) noexcept {
   if (!RectTraversal::EnterLine(node, line, element, scratch)) return false;
+  if (!target && node && node->PaintsBackgroundPerLine()) PaintLineBackground(node, line);
   pendingMarkers = 0;
   lastSpacing = 0;
   ellipsisDone = 0;

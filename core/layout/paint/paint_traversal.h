@@ -31,6 +31,12 @@ inline constexpr int32_t PAINT_DARK_DEFAULT = 0;
 // The run counters' start before any word of a text box was painted.
 inline constexpr int32_t PAINT_NO_RUN = 0x7FFFFFFF;
 
+// The phase of blinking text, one for the whole core: the documents' one
+// shared second timer flips it and repaints what blinks; text with the
+// blink decoration is drawn only while it is on.
+bool IsBlinkPhaseOn() noexcept;
+void SetBlinkPhase(bool on) noexcept;
+
 class PaintTraversal : public ViewRectTraversal {
  public:
   // The paint document answers the box painter's questions; the selection
@@ -113,6 +119,9 @@ class PaintTraversal : public ViewRectTraversal {
  private:
   // The style at the node, or null.
   static const ComputedStyle* StyleAt(CascadeNode* node) noexcept;
+  // The background and borders of the node's element over the part of
+  // the line its text takes.
+  void PaintLineBackground(CascadeNode* node, LineItem* line) noexcept;
   // Begins a clip and notes it in the scratch word.
   void BeginClip(const PixelRect& rect, TraversalScratch* scratch) noexcept;
   void EndClip(TraversalScratch* scratch) noexcept;
@@ -120,4 +129,15 @@ class PaintTraversal : public ViewRectTraversal {
   void SetViewColor(int32_t color) noexcept;
 
   BoxPaintDocument* paint_document_;
+};
+
+// Invalidates on the view, for each word of blinking text in the
+// rectangle, the area the word is drawn over, so that the next paint draws
+// it in the new phase.
+class BlinkInvalidator : public ViewRectTraversal {
+ public:
+  BlinkInvalidator(LayoutPageDocument* document, BoxPaintView* view,
+                   const TraversalRect& rect) noexcept
+      : ViewRectTraversal(document, view, rect) {}
+  void VisitWord(const TraversalWordVisit& word) noexcept override;
 };

@@ -3,8 +3,10 @@
 // box the underline, line-through and overline of the run.
 #include <algorithm>
 
+#include "core/doctree/hooks/layout_context.h"
 #include "core/doctree/names/colors.h"
 #include "core/doctree/parse/builder/cascade_node.h"
+#include "core/layout/boxes/layout_cascade.h"
 #include "core/layout/lines/line_item.h"
 #include "core/layout/paint/box_paint_view.h"
 #include "core/layout/paint/paint_traversal.h"
@@ -38,7 +40,28 @@ int32_t BackgroundBehind(const ComputedStyle* style) noexcept {
                                                            : style->inheritedBackgroundColor;
 }
 
+bool g_blink_on = true;
+
+bool Blinks(const ComputedStyle* style) noexcept {
+  return (style->textDecoration & ComputedStyle::DECORATION_BLINK) != 0;
+}
+
 }  // namespace
+
+bool IsBlinkPhaseOn() noexcept { return g_blink_on; }
+
+void SetBlinkPhase(bool on) noexcept { g_blink_on = on; }
+
+void BlinkInvalidator::VisitWord(const TraversalWordVisit& word) noexcept {
+  LayoutCascade* cascade = LayoutCascade::Current();
+  const ComputedStyle* style = cascade && word.node ? cascade->GetStyle(word.node) : nullptr;
+  if (!style || !Blinks(style)) return;
+  style->ApplyFontToView(view);
+  const int32_t ascent = view->GetFontAscent();
+  const int32_t descent = view->GetFontDescent();
+  view->InvalidateRect(PixelRect{word.x, word.baseline - ascent, word.width, ascent + descent + 1},
+                       false);
+}
 
 int32_t PaintTraversal::TextColorOf(const ComputedStyle* style) const noexcept {
   const int32_t color = static_cast<int32_t>(style->color);
@@ -92,7 +115,9 @@ void PaintTraversal::VisitWord(const TraversalWordVisit& word) noexcept {
       view->FillRect(PixelRect{box_start, word.baseline - ascent, advance, ascent + descent});
       view->SetColor(text_color);
     }
-    if (word.count > 0 && word.text) {
+    if (Blinks(style) && document) document->SetBlinking();
+    // Blinking text in its off phase leaves only its background.
+    if (word.count > 0 && word.text && (!Blinks(style) || IsBlinkPhaseOn())) {
       DrawWord(style, word.text, word.count, word.x, word.baseline, flags);
     }
   }

@@ -144,6 +144,14 @@ void RelativeBlockBox::ApplyRelativeOffset(LayoutContext* /*context*/, CascadeNo
 
 int32_t BlockBox::Layout(CascadeNode* node, LayoutContext* context, MarkupNode* resume,
                          int32_t resume_value) noexcept {
+  const int32_t status = LayOutBlock(node, context, resume, resume_value);
+  // A failed pass leaves no record behind; the document lays out again.
+  if (status == LAYOUT_ABORT) DropLayoutRecords();
+  return status;
+}
+
+int32_t BlockBox::LayOutBlock(CascadeNode* node, LayoutContext* context, MarkupNode* resume,
+                              int32_t resume_value) noexcept {
   MarkupNode* element = GetElement();
   BoxContent* content = GetContent();
   LayoutCascade* cascade = LayoutCascade::Current();
@@ -399,7 +407,8 @@ int32_t LayOutRelative(BlockBox* box, ZOrderEntry* entry, CascadeNode* node, Lay
     if (ZOrderList* list = cascade ? cascade->GetStackingContext(node) : nullptr) {
       list->Insert(entry);
     }
-    if (ContainerContent* container = cascade ? cascade->GetContainer(node) : nullptr) {
+    ContainerContent* container = cascade ? cascade->GetContainer(node) : nullptr;
+    if (container && container->GetReflowState()) {
       const int32_t status = AsLayoutStatus(container->PrepareRelativeChild(context));
       if (status != LAYOUT_CONTINUE) return status;
     }

@@ -331,6 +331,13 @@ void AbsoluteBlockBox::ReportSizeChange(LayoutContext* context, bool /*width_cha
 
 int32_t AbsoluteBlockBox::Layout(CascadeNode* node, LayoutContext* context, MarkupNode* resume,
                                  int32_t resume_value) noexcept {
+  const int32_t status = LayOutPositioned(node, context, resume, resume_value);
+  if (status == LAYOUT_ABORT) DropLayoutRecords();
+  return status;
+}
+
+int32_t AbsoluteBlockBox::LayOutPositioned(CascadeNode* node, LayoutContext* context,
+                                           MarkupNode* resume, int32_t resume_value) noexcept {
   MarkupNode* element = GetElement();
   BoxContent* content = GetContent();
   LayoutCascade* cascade = LayoutCascade::Current();

@@ -26,6 +26,14 @@
 
 namespace {
 
+// The node is laid out in a container being laid out: a reflow pass, not
+// the parser bringing in an element (which lays out its children itself).
+bool InPass(CascadeNode* node) noexcept {
+  LayoutCascade* cascade = LayoutCascade::Current();
+  ContainerContent* container = cascade ? cascade->GetContainer(node) : nullptr;
+  return container && container->GetReflowState();
+}
+
 constexpr uint32_t DIRTY_MARKS = MarkupNode::STATE_BOX_DIRTY | MarkupNode::STATE_STRUCTURE_DIRTY |
                                  MarkupNode::STATE_BOX_TOLD | MarkupNode::STATE_CHANGE_ORIGIN;
 constexpr uint32_t REBUILD_MARKS = MarkupNode::STATE_BOX_DIRTY | MarkupNode::STATE_STRUCTURE_DIRTY;
@@ -247,6 +255,7 @@ int32_t LayoutBox::ReflowChildren(LayoutNode* box, CascadeNode* node, LayoutCont
 int32_t LayoutChildrenOnly(LayoutNode* box, CascadeNode* node, LayoutContext* context,
                            MarkupNode* resume, int32_t resume_value) noexcept {
   if (BaseLayout(box, node, context) == LAYOUT_ABORT) return LAYOUT_ABORT;
+  if (!InPass(node)) return LAYOUT_CONTINUE;
   MarkupNode* element = box->GetElement();
   if (element) element->SetState(DIRTY_MARKS, false);
   if (resume == element) {
@@ -259,6 +268,7 @@ int32_t LayoutChildrenOnly(LayoutNode* box, CascadeNode* node, LayoutContext* co
 int32_t LineBreakBox::Layout(CascadeNode* node, LayoutContext* context, MarkupNode* /*resume*/,
                              int32_t /*resume_value*/) noexcept {
   if (BaseLayout(this, node, context) == LAYOUT_ABORT) return LAYOUT_ABORT;
+  if (!InPass(node)) return LAYOUT_CONTINUE;
   MarkupNode* element = GetElement();
   if (!element) return LAYOUT_ABORT;
   element->SetState(DIRTY_MARKS, false);

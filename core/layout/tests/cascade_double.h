@@ -42,6 +42,12 @@ class CascadeDouble : public LayoutCascade {
   std::map<CascadeNode*, OwnCopy> own_styles;
   bool measuring = false;
   ContainerContent* container = nullptr;
+  ZOrderList* GetStackingContext(CascadeNode* node) override {
+    return stacking ? stacking : LayoutCascade::GetStackingContext(node);
+  }
+
+  // The z-order list every node's stacking context has, when set.
+  ZOrderList* stacking = nullptr;
   // Containers of single nodes, before the one for all.
   std::map<CascadeNode*, ContainerContent*> containers;
   int own_requests = 0;

@@ -62,7 +62,8 @@ bool RectTraversal::EnterBox(CascadeNode* parent, CascadeNode** child, LayoutBox
                              TraversalScratch* scratch) noexcept {
   MarkupNode* element = box->GetElement();
   if (target) {
-    if (element != pathElement && element != target) return false;
+    // The root leads everywhere; below it, only the way to the target.
+    if (box != walkRoot_ && element != pathElement && element != target) return false;
   } else if (!visitAll && box != walkRoot_) {
     BoxRect rect;
     GetVisualRect(box, &rect);

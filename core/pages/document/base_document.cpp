@@ -58,7 +58,7 @@ bool BaseDocument::IsTopLevel() const {
   return navigation_manager_ && !navigation_manager_->GetFrame();
 }
 
-const uni_char* BaseDocument::GetTitle(UniString*) { return nullptr; }
+const uni_char* BaseDocument::GetTitle(TextBuffer*) { return nullptr; }
 
 Status BaseDocument::GetUrlString(UniString* out) const {
   return url_.CopyUniStringAttribute(URL_USTR_NAME, out);

@@ -12,6 +12,7 @@
 #include "core/url/resource/url_handle.h"
 
 class BrowserWindow;
+class TextBuffer;
 class DocumentView;
 class MessageRouter;
 class NavigationManager;
@@ -37,7 +38,8 @@ class BaseDocument : public MessageListener {
   virtual int32_t GetNegativeOverflow() = 0;
   virtual int32_t GetDocumentHeight() = 0;
   virtual int32_t GetLayoutHeight() = 0;
-  virtual const uni_char* GetTitle(UniString* buffer);
+  // Null without a title.
+  virtual const uni_char* GetTitle(TextBuffer* buffer);
   // Non-zero when the laid-out content was dropped; 0 when it cannot be
   // dropped now (scripts running).
   virtual int Undisplay(bool keep_data) = 0;

@@ -7,7 +7,7 @@
 #include "core/pages/document/document_owners.h"
 #include "core/pages/reflow/blink_tick.h"
 #include "core/pages/reflow/layout_waiter.h"
-#include "core/pages/reflow/page_layout_host.h"
+#include "core/pages/reflow/page_tree_layout.h"
 #include "core/prefs/host/host_pref_reads.h"
 #include "core/prefs/pref_group.h"
 #include "core/prefs/pref_groups.h"
@@ -18,6 +18,9 @@ namespace {
 
 // Render-mode key kinds.
 constexpr int32_t RM_FXF = 0;
+constexpr int32_t RM_TTT = 7;
+constexpr int32_t RM_IFL = 19;
+constexpr int32_t RM_MDS = 34;
 constexpr int32_t RM_MCS = 10;
 constexpr int32_t RM_MSH = 11;
 constexpr int32_t RM_AWB = 15;
@@ -55,7 +58,7 @@ const void* RecordKey(const ListItem* record) { return record; }
 }  // namespace
 
 PageAuxiliary::~PageAuxiliary() = default;
-PageLayoutHost::~PageLayoutHost() = default;
+PageTreeLayout::~PageTreeLayout() = default;
 
 PageDocument::PageDocument(NavigationManager* manager, const UrlHandle& url, int32_t view_width,
                            int32_t view_height, int32_t frame_id, bool plugin_content)
@@ -126,7 +129,11 @@ int32_t PageDocument::GetDocumentWidth() { return GetViewWidth(); }
 
 int32_t PageDocument::GetDocumentHeight() { return GetViewHeight(); }
 
-const uni_char* PageDocument::GetTitle(UniString*) { return nullptr; }
+const uni_char* PageDocument::GetTitle(TextBuffer* buffer) {
+  const uni_char* title = nullptr;
+  if (!markup_document_ || !markup_document_->GetTitle(buffer, &title).IsOk()) return nullptr;
+  return title;
+}
 
 int PageDocument::Undisplay(bool keep_data) {
   if (keep_data) return 0;
@@ -162,6 +169,7 @@ int32_t PageDocument::GetRfuSetting() const {
 }
 
 void PageDocument::UpdateLayoutMode(bool force) {
+  int32_t old_mode = layout_mode_;
   DocumentView* view = GetDocumentView();
   int32_t width = view ? view->GetVisibleScreenWidth() : GetViewWidth();
   if (zoom_percentage_ != 100 && zoom_percentage_ > 0) width = width * 100 / zoom_percentage_;
@@ -222,9 +230,30 @@ void PageDocument::UpdateLayoutMode(bool force) {
   frames_inside_parent_ = frame_mode_ == 1 ? 1 : 0;
   frames_without_scrolling_ = frame_mode_ == 2 ? 1 : 0;
 
-  if (frameset_root_ || layout_mode_ == 0) return;
-  int32_t fxf = ReadRenderModePref(GetLayoutModeIndex(), RM_FXF, true);
-  if (fxf != 1 && fxf != 2) return;
+  if (frameset_root_) return;
+  int32_t fxf = 0;
+  if (layout_mode_ != 0) {
+    fxf = ReadRenderModePref(GetLayoutModeIndex(), RM_FXF, true);
+    if (fxf == 1 || fxf == 2) width_percentage_ = WidthPercentageIn(limits, width);
+  }
+  MarkupNode* root = GetRootElement();
+  if (!root || !layout_host_) return;
+  if (layout_mode_ != old_mode) {
+    // For these keys no rendering mode reads as the value 2.
+    auto value_in = [this](int32_t mode, int32_t kind) {
+      return mode == 0 ? 2 : ReadRenderModePref(LayoutModeToIndex(mode), kind, false);
+    };
+    bool text_sizes_changed = value_in(old_mode, RM_MDS) != value_in(layout_mode_, RM_MDS);
+    bool images_kept =
+        layout_mode_ == 0 || ReadRenderModePref(GetLayoutModeIndex(), RM_IFL, false) == 1;
+    bool ttt_changed = value_in(old_mode, RM_TTT) != value_in(layout_mode_, RM_TTT);
+    layout_host_->RestyleForLayoutMode(root, text_sizes_changed, images_kept, ttt_changed);
+  } else if (fxf == 1 || fxf == 2) {
+    layout_host_->MarkRootForReflow(root);
+  }
+}
+
+int16_t PageDocument::WidthPercentageIn(const int32_t* limits, int32_t width) const {
   // A band whose limits are equal or zero counts as passed whole.
   auto percent_in = [width](int32_t low, int32_t high) -> int16_t {
     if (high <= low) return 100;
@@ -233,17 +262,13 @@ void PageDocument::UpdateLayoutMode(bool force) {
   };
   switch (layout_mode_) {
     case 1:
-      width_percentage_ = percent_in(0, limits[0]);
-      break;
+      return percent_in(0, limits[0]);
     case 2:
-      width_percentage_ = percent_in(limits[0], limits[1]);
-      break;
+      return percent_in(limits[0], limits[1]);
     case 3:
-      width_percentage_ = percent_in(limits[1], limits[2]);
-      break;
+      return percent_in(limits[1], limits[2]);
     default:
-      width_percentage_ = percent_in(limits[2], limits[3]);
-      break;
+      return percent_in(limits[2], limits[3]);
   }
 }
 
@@ -273,6 +298,12 @@ void PageDocument::SetViewSize(int32_t width, int32_t height, bool) {
     if (automatic_modes_ || layout_mode_ != 0) UpdateLayoutMode(false);
   }
   (void)old_height;
+}
+
+void PageDocument::SetTextScale(int32_t percent) {
+  if (MarkupNode* root = GetRootElement(); root && layout_host_)
+    layout_host_->MarkRootForReflow(root);
+  if (DocumentView* view = GetDocumentView()) view->SetTextScale(percent);
 }
 
 int32_t PageDocument::GetParagraphWidthLimit() const {

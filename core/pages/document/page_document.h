@@ -18,7 +18,7 @@
 class DeferredElementCallback;
 class DocumentStateRecord;
 class LayoutWaiter;
-class PageLayoutHost;
+class PageTreeLayout;
 class DomEnv;
 class DomRuntime;
 class FrameNode;
@@ -60,7 +60,7 @@ class PageDocument : public BaseDocument {
   int32_t GetNegativeOverflow() override { return 0; }
   int32_t GetDocumentHeight() override;
   int32_t GetLayoutHeight() override { return GetDocumentHeight(); }
-  const uni_char* GetTitle(UniString* buffer) override;
+  const uni_char* GetTitle(TextBuffer* buffer) override;
   int Undisplay(bool keep_data) override;
   int32_t CopySelectedText(uni_char*, int32_t) override { return 0; }
   int32_t GetSelectedTextLength() override { return 0; }
@@ -101,6 +101,8 @@ class PageDocument : public BaseDocument {
   void SetViewportDeclared(bool declared) { viewport_declared_ = declared; }
 
   void SetViewSize(int32_t width, int32_t height, bool reformat);
+  // Text drawn at the percentage of its size; the page is laid out again.
+  void SetTextScale(int32_t percent);
   // -1 when paragraphs are not limited.
   int32_t GetParagraphWidthLimit() const;
   int32_t GetHistoryNavigationMode() const;
@@ -174,7 +176,7 @@ class PageDocument : public BaseDocument {
   bool IsReflowDelayed() const { return reflow_delayed_ != 0; }
   bool IsImmediateReflowPosted() const { return immediate_reflow_posted_ != 0; }
   bool IsReflowing() const { return reflowing_ != 0; }
-  void SetLayoutHost(PageLayoutHost* host) { layout_host_ = host; }
+  void SetLayoutHost(PageTreeLayout* host) { layout_host_ = host; }
 
   // Layout is held back while style sheets that block it load.
   bool IsLayoutSuspended() const { return layout_suspension_count_ > 0; }
@@ -215,6 +217,7 @@ class PageDocument : public BaseDocument {
   PageDocument* ParentPage() const;
   bool InFrame() const { return frame_id_ != TOP_FRAME_ID; }
   int32_t ReadRenderModePref(int32_t mode_index, int32_t kind, bool with_host) const;
+  int16_t WidthPercentageIn(const int32_t* limits, int32_t width) const;
   // The first parameter of the page's reflow and suspension messages.
   MessageParam FrameParam() const { return static_cast<MessageParam>(frame_id_); }
 
@@ -327,7 +330,7 @@ class PageDocument : public BaseDocument {
   MarkupNode* open_widget_element_ = nullptr;
 
   // Not owned.
-  PageLayoutHost* layout_host_ = nullptr;
+  PageTreeLayout* layout_host_ = nullptr;
   // The page's layout state holds a viewport declaration.
   bool viewport_declared_ = false;
   PageMarkupHost markup_host_{this};

@@ -5,7 +5,7 @@
 #include "core/pages/document/document_owners.h"
 #include "core/pages/document/page_document.h"
 #include "core/pages/reflow/layout_waiter.h"
-#include "core/pages/reflow/page_layout_host.h"
+#include "core/pages/reflow/page_tree_layout.h"
 
 namespace {
 

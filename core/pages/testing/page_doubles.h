@@ -11,7 +11,7 @@
 #include "core/doctree/hooks/script_load_queue_host.h"
 #include "core/pages/document/document_owners.h"
 #include "core/pages/document/page_document.h"
-#include "core/pages/reflow/page_layout_host.h"
+#include "core/pages/reflow/page_tree_layout.h"
 
 class PageMessageForwarder : public MessageListener {
  public:
@@ -53,7 +53,7 @@ class SchedulerDouble : public ScriptTaskQueue {
   bool busy = false;
 };
 
-class LayoutHostDouble : public PageLayoutHost {
+class LayoutHostDouble : public PageTreeLayout {
  public:
   Status ReflowTree(MarkupNode*, bool reason, bool) override {
     ++reflows;
@@ -63,6 +63,20 @@ class LayoutHostDouble : public PageLayoutHost {
   void InvalidateBlinkingText(MarkupNode*, int32_t, int32_t, int32_t, int32_t) override {
     ++blinks;
   }
+  void RestyleForLayoutMode(MarkupNode*, bool text_sizes_changed, bool images_kept,
+                            bool ttt_changed) override {
+    restyles.push_back({text_sizes_changed, images_kept, ttt_changed});
+  }
+  void MarkRootForReflow(MarkupNode*) override { ++marked; }
+
+  struct Restyle {
+    bool text_sizes_changed;
+    bool images_kept;
+    bool ttt_changed;
+    bool operator==(const Restyle&) const = default;
+  };
+  std::vector<Restyle> restyles;
+  int marked = 0;
 
   int reflows = 0;
   int reasoned = 0;

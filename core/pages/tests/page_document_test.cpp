@@ -139,6 +139,43 @@ TEST_F(PageDocumentTest, AHandheldPageGetsNoRenderingModeUnlessTheModeOverridesI
   }
 }
 
+TEST_F(PageDocumentTest, AModeChangeRestylesTheTreeWithWhatChanged) {
+  SetRenderMode("RM2", "mds", 1);
+  SetRenderMode("RM2", "ttt", 2);
+  SetRenderMode("RM2", "ifl", 0);
+  SetRenderMode("RM2", "fxf", 1);
+  PageSetting setting;
+  setting.window.SetAutomaticModes(true);
+  setting.view.SetViewSize(225, 320);
+  UrlHandle image = Url("http://pages.test/modes.gif");
+  ASSERT_EQ(image.SetIntAttribute(URL_INT_IS_IMAGE, 1), STATUS_OK);
+  auto page = MakeOwn<PageDocument>(&setting.manager, image, 225, 320, TOP_FRAME_ID, false);
+  LayoutHostDouble layout;
+  page->SetLayoutHost(&layout);
+  ASSERT_EQ(page->StartLoading(), Status(3));
+  ASSERT_EQ(page->GetLayoutMode(), 2);
+
+  setting.view.SetViewSize(900, 320);
+  page->UpdateLayoutMode(false);
+  EXPECT_EQ(page->GetLayoutMode(), 0);
+  setting.view.SetViewSize(225, 320);
+  page->UpdateLayoutMode(false);
+  using R = LayoutHostDouble::Restyle;
+  EXPECT_EQ(layout.restyles, (std::vector<R>{{true, true, false}, {true, false, false}}));
+  // The same mode at another width only reflows for the new percentage.
+  setting.view.SetViewSize(240, 320);
+  page->UpdateLayoutMode(false);
+  EXPECT_EQ(layout.restyles.size(), 2u);
+  EXPECT_EQ(layout.marked, 1);
+  EXPECT_EQ(page->GetWidthPercentage(), 80);
+
+  page->SetTextScale(150);
+  EXPECT_EQ(setting.view.GetTextScale(), 150);
+  EXPECT_EQ(layout.marked, 2);
+  page.reset();
+  RunDue();
+}
+
 TEST_F(PageDocumentTest, ParagraphWidthLimit) {
   const struct {
     int32_t view_width;

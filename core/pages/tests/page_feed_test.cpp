@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "core/base/strings/text_buffer.h"
 #include "core/doctree/tests/tree_builder_feeder.h"
 #include "core/encodings/charsets/charset_module.h"
 #include "core/encodings/mime/charset_data_decoder.h"
@@ -106,6 +107,23 @@ TEST_F(PageFeedTest, CutsAnywhereGiveTheTreeOfTheWholeText) {
     EXPECT_EQ(FeedInParts(text, cuts, &offset), whole) << cuts.size();
     EXPECT_EQ(offset, static_cast<int32_t>(text.size())) << cuts.size();
   }
+}
+
+TEST_F(PageFeedTest, TheTitleIsTheTitleElementsText) {
+  UrlHandle url = Url("http://pages.test/titled.html");
+  ASSERT_EQ(AppendGeneratedText(url, GENERATED_RAW, u"<title>  A \n  page </title><p>body"),
+            STATUS_OK);
+  ASSERT_EQ(FinishGeneratedData(url), STATUS_OK);
+  Own<PageDocument> page =
+      MakeOwn<PageDocument>(&setting_.manager, url, 240, 320, TOP_FRAME_ID, false);
+  TextBuffer buffer;
+  EXPECT_EQ(page->GetTitle(&buffer), nullptr);
+  ASSERT_EQ(page->StartLoading(), Status(3));
+  const uni_char* title = page->GetTitle(&buffer);
+  ASSERT_NE(title, nullptr);
+  EXPECT_EQ(std::u16string(title), u"A page");
+  page.reset();
+  RunDue();
 }
 
 TEST_F(PageFeedTest, ARestartEndsTheFeedWithWhatIsThereWhileTheUrlStillLoads) {

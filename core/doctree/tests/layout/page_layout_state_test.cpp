@@ -9,6 +9,7 @@
 #include "core/doctree/hooks/layout_context.h"
 #include "core/doctree/names/markup_codes.h"
 #include "core/doctree/testing/page_layout_host_double.h"
+#include "core/doctree/testing/restyle_host_double.h"
 #include "core/doctree/tests/doctree_fixture.h"
 #include "core/doctree/tests/tree_builder_doubles.h"
 #include "core/xml/xml_ns_registry.h"
@@ -84,19 +85,19 @@ TEST_F(PageLayoutStateTest,
   host_.root_has_box = false;
   ASSERT_EQ(state_->ReflowDocument(&reflowed, true, false), 0);
   EXPECT_TRUE(reflowed);
-  EXPECT_EQ(host_.log, "SBF");  // styles, the root's boxes, the cascade let go
+  EXPECT_EQ(host_.log, "BF");  // the root's boxes, then the cascade let go
   EXPECT_FALSE(state_->IsBuildingStructure());
   // Nothing to lay out: no pass work, no reflow counted.
   host_.log.clear();
   ASSERT_EQ(state_->ReflowDocument(&reflowed, false, true), 0);
   EXPECT_FALSE(reflowed);
-  EXPECT_EQ(host_.log, "S");
+  EXPECT_EQ(host_.log, "");
   // A root that keeps needing layout ends after a bounded number of passes.
   host_.clears_layout = false;
   host_.root_needs_layout = true;
   host_.log.clear();
   ASSERT_EQ(state_->ReflowDocument(&reflowed, false, true), 0);
-  EXPECT_EQ(host_.log.size(), 64u * 3);
+  EXPECT_EQ(host_.log.size(), 64u * 2);
 }
 
 TEST_F(PageLayoutStateTest, OutOfMemoryInAPassClearsEveryDirtyMarkSoTheNextReflowStartsClean) {
@@ -114,7 +115,10 @@ TEST_F(PageLayoutStateTest, OutOfMemoryInAPassClearsEveryDirtyMarkSoTheNextReflo
   EXPECT_NE(host_.log.find('M'), std::string::npos);
   EXPECT_EQ(host_.views_updated, 1);
   EXPECT_EQ(host_.markers_cleared, 1);
-  host_.styles_answer = STATUS_NO_MEMORY;
+  // Styles that cannot be computed end the reflow the same way.
+  doctree_test::RestyleHostDouble restyle;
+  restyle.style_answer = STATUS_NO_MEMORY.Value();
+  state_->SetRestyleHost(&restyle);
   EXPECT_EQ(state_->ReflowDocument(&reflowed, false, true), STATUS_NO_MEMORY.Value());
 }
 

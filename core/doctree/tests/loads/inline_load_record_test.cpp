@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "core/base/testing/alloc_failure_sweep.h"
+#include "core/doctree/document/element_hooks.h"
 #include "core/doctree/loads/inline_url_record.h"
 #include "core/doctree/names/markup_codes.h"
 #include "core/doctree/nodes/markup_node.h"
@@ -72,7 +73,7 @@ std::vector<uint8_t> Header(int32_t width, int32_t height, int32_t extra) {
   return bytes;
 }
 
-class InlineLoadTest : public tree_builder_test::MarkupUrlFixture {
+class InlineLoadRecordTest : public tree_builder_test::MarkupUrlFixture {
  protected:
   void SetUp() override {
     MarkupUrlFixture::SetUp();
@@ -126,7 +127,7 @@ class InlineLoadTest : public tree_builder_test::MarkupUrlFixture {
   MarkupNode* img_ = nullptr;
 };
 
-TEST_F(InlineLoadTest, ANewRecordIsHiddenAndTheElementPointsToIt) {
+TEST_F(InlineLoadRecordTest, ANewRecordIsHiddenAndTheElementPointsToIt) {
   Own<InlineUrlRecord> owner = InlineUrlRecord::Create(url_, INLINE_KIND_IMAGE);
   ASSERT_NE(owner, nullptr);
   InlineLoadRecord* record = owner->AddLoad(img_, INLINE_KIND_IMAGE, &document_, url_, false);
@@ -160,7 +161,7 @@ TEST_F(InlineLoadTest, ANewRecordIsHiddenAndTheElementPointsToIt) {
   EXPECT_EQ(owner->RemoveLoad(img_, INLINE_KIND_IMAGE), 0);
 }
 
-TEST_F(InlineLoadTest, LoadKindsFindTheirRecordsByAttributeOrByTheList) {
+TEST_F(InlineLoadRecordTest, LoadKindsFindTheirRecordsByAttributeOrByTheList) {
   struct Row {
     int32_t kind;
     int32_t code;
@@ -196,7 +197,7 @@ TEST_F(InlineLoadTest, LoadKindsFindTheirRecordsByAttributeOrByTheList) {
   }
 }
 
-TEST_F(InlineLoadTest, RowsRepaintScaledToThePaintedHeightAndOneLoadEventFollows) {
+TEST_F(InlineLoadRecordTest, RowsRepaintScaledToThePaintedHeightAndOneLoadEventFollows) {
   std::vector<uint8_t> bytes = Header(10, 100, 2);
   ArriveFor(url_, {bytes.begin(), bytes.begin() + 8});
   Own<InlineUrlRecord> owner = InlineUrlRecord::Create(url_, INLINE_KIND_IMAGE);
@@ -236,7 +237,7 @@ TEST_F(InlineLoadTest, RowsRepaintScaledToThePaintedHeightAndOneLoadEventFollows
   RunDue();
 }
 
-TEST_F(InlineLoadTest, ABackgroundRepaintsWholeOnlyOnceFullyDecoded) {
+TEST_F(InlineLoadRecordTest, ABackgroundRepaintsWholeOnlyOnceFullyDecoded) {
   std::vector<uint8_t> bytes = Header(10, 100, 2);
   ArriveFor(url_, {bytes.begin(), bytes.begin() + 9});
   Own<InlineUrlRecord> owner = InlineUrlRecord::Create(url_, INLINE_KIND_BACKGROUND);
@@ -253,7 +254,7 @@ TEST_F(InlineLoadTest, ABackgroundRepaintsWholeOnlyOnceFullyDecoded) {
   EXPECT_TRUE(document_.events.empty());  // backgrounds send no load
 }
 
-TEST_F(InlineLoadTest, AnImageOnTheBodyNeverSendsLoad) {
+TEST_F(InlineLoadRecordTest, AnImageOnTheBodyNeverSendsLoad) {
   MarkupNode* body = Element(HTML_ELEMENT_BODY);
   ArriveFor(url_, Header(10, 100, 2));
   Own<InlineUrlRecord> owner = InlineUrlRecord::Create(url_, INLINE_KIND_IMAGE);
@@ -268,7 +269,7 @@ TEST_F(InlineLoadTest, AnImageOnTheBodyNeverSendsLoad) {
   MarkupNode::DeleteSubtree(body);
 }
 
-TEST_F(InlineLoadTest, ACachedDecodedImageSendsLoadWhenItsUrlIsSet) {
+TEST_F(InlineLoadRecordTest, ACachedDecodedImageSendsLoadWhenItsUrlIsSet) {
   ArriveFor(url_, Header(10, 100, 2));
   Own<InlineUrlRecord> owner = InlineUrlRecord::Create(url_, INLINE_KIND_IMAGE);
   InlineLoadRecord* shown = owner->AddLoad(img_, INLINE_KIND_IMAGE, &document_, url_, true);
@@ -288,7 +289,7 @@ TEST_F(InlineLoadTest, ACachedDecodedImageSendsLoadWhenItsUrlIsSet) {
   MarkupNode::DeleteSubtree(again);
 }
 
-TEST_F(InlineLoadTest, ChangingToTheSameUrlIdDoesNothingAndAnotherReArmsTheEvent) {
+TEST_F(InlineLoadRecordTest, ChangingToTheSameUrlIdDoesNothingAndAnotherReArmsTheEvent) {
   ArriveFor(url_, Header(10, 100, 2));
   ArriveFor(other_url_, Header(10, 100, 1));
   Own<InlineUrlRecord> owner = InlineUrlRecord::Create(url_, INLINE_KIND_IMAGE);
@@ -312,7 +313,7 @@ TEST_F(InlineLoadTest, ChangingToTheSameUrlIdDoesNothingAndAnotherReArmsTheEvent
   EXPECT_EQ(document_.events[1].type, EVENT_TYPE_LOAD);
 }
 
-TEST_F(InlineLoadTest, PaintingInTwoPlacesWithUniteKeepsTheBoundingRectangle) {
+TEST_F(InlineLoadRecordTest, PaintingInTwoPlacesWithUniteKeepsTheBoundingRectangle) {
   struct Row {
     InlinePaintRect first, second;
     bool unite;
@@ -346,7 +347,7 @@ TEST_F(InlineLoadTest, PaintingInTwoPlacesWithUniteKeepsTheBoundingRectangle) {
   }
 }
 
-TEST_F(InlineLoadTest, DecodingNowStopsAtItsSizeAndTimeBounds) {
+TEST_F(InlineLoadRecordTest, DecodingNowStopsAtItsSizeAndTimeBounds) {
   factory_->SetScript(ROW_A_BYTE, 8);
   struct Row {
     int32_t width, height;
@@ -378,7 +379,7 @@ TEST_F(InlineLoadTest, DecodingNowStopsAtItsSizeAndTimeBounds) {
   }
 }
 
-TEST_F(InlineLoadTest, AFailedDecodeSendsOneErrorAndMemoryFailuresGoToTheWindowOrTheCore) {
+TEST_F(InlineLoadRecordTest, AFailedDecodeSendsOneErrorAndMemoryFailuresGoToTheWindowOrTheCore) {
   factory_->SetScript(FAILS, 2);
   ArriveFor(url_, Header(10, 100, 1));
   Own<InlineUrlRecord> owner = InlineUrlRecord::Create(url_, INLINE_KIND_IMAGE);
@@ -406,7 +407,7 @@ TEST_F(InlineLoadTest, AFailedDecodeSendsOneErrorAndMemoryFailuresGoToTheWindowO
   document_.send_answer = STATUS_OK;
 }
 
-TEST_F(InlineLoadTest, ATvUrlShowsTheColourFillThroughTheOverlay) {
+TEST_F(InlineLoadRecordTest, ATvUrlShowsTheColourFillThroughTheOverlay) {
   UrlHandle tv;
   ASSERT_EQ(urls_.Facade()->GetUrl(&tv, u"tv:"), STATUS_OK);
   if (tv.Type() != URL_TYPE_TV) GTEST_FAIL() << "tv: URLs are not of their own type";
@@ -430,7 +431,7 @@ TEST_F(InlineLoadTest, ATvUrlShowsTheColourFillThroughTheOverlay) {
   EXPECT_EQ(record->ChangeUrl(tv), 0);
 }
 
-TEST_F(InlineLoadTest, TheUrlRecordKeepsTheFeederPastItsRecordsAndReleasesItsContent) {
+TEST_F(InlineLoadRecordTest, TheUrlRecordKeepsTheFeederPastItsRecordsAndReleasesItsContent) {
   ArriveFor(url_, Header(10, 100, 2));
   Own<InlineUrlRecord> owner = InlineUrlRecord::Create(url_, INLINE_KIND_IMAGE);
   InlineLoadRecord* record = owner->AddLoad(img_, INLINE_KIND_IMAGE, &document_, url_, true);
@@ -471,7 +472,7 @@ struct RedirectListener : InlineUrlListener {
   int told = 0;
 };
 
-TEST_F(InlineLoadTest, ARedirectMovesTheDataPinAndTellsEveryListenerEvenThoseThatLeave) {
+TEST_F(InlineLoadRecordTest, ARedirectMovesTheDataPinAndTellsEveryListenerEvenThoseThatLeave) {
   SetUrlHttpInfoFactory(&MakeUrlHttpInfo);
   Own<InlineUrlRecord> owner = InlineUrlRecord::Create(url_, INLINE_KIND_IMAGE);
   ASSERT_EQ(owner->SetLoading(true), STATUS_OK);
@@ -516,7 +517,7 @@ TEST_F(InlineLoadTest, ARedirectMovesTheDataPinAndTellsEveryListenerEvenThoseTha
   SetUrlHttpInfoFactory(nullptr);
 }
 
-TEST_F(InlineLoadTest, AFileUrlStaysHeldAndAContentChangeIsToldOnce) {
+TEST_F(InlineLoadRecordTest, AFileUrlStaysHeldAndAContentChangeIsToldOnce) {
   UrlHandle file;
   ASSERT_EQ(urls_.Facade()->GetUrl(&file, u"file:///tmp/a.png"), STATUS_OK);
   Own<InlineUrlRecord> local = InlineUrlRecord::Create(file, INLINE_KIND_IMAGE);
@@ -539,7 +540,7 @@ TEST_F(InlineLoadTest, AFileUrlStaysHeldAndAContentChangeIsToldOnce) {
   EXPECT_EQ(feeds_->content_changes, 1);
 }
 
-TEST_F(InlineLoadTest, OutOfMemoryWhileAddingALoadLeavesNoRecordBehind) {
+TEST_F(InlineLoadRecordTest, OutOfMemoryWhileAddingALoadLeavesNoRecordBehind) {
   ArriveFor(url_, Header(10, 100, 2));
   Own<InlineUrlRecord> owner = InlineUrlRecord::Create(url_, INLINE_KIND_IMAGE);
   ASSERT_NE(owner, nullptr);

@@ -5,6 +5,7 @@
 // from a table; a recording traversal logs the lines' visits.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "core/layout/content/content_box_side.h"
 #include "core/layout/content/content_widgets.h"
 #include "core/layout/content/layout_item.h"
+#include "core/layout/content/page_break_item.h"
 #include "core/layout/lines/line_item.h"
 #include "core/layout/traversal/box_traversal.h"
 #include "core/style/computed/computed_style.h"
@@ -48,6 +50,11 @@ class BlockItemDouble : public BlockItem {
   }
   int32_t GetItemWidth() noexcept override { return width; }
   void MarkMovedByClearance() noexcept override { cleared = true; }
+  void SetStaticX(int32_t x_value) noexcept override { static_x = x_value; }
+  MarkupNode* GetItemElement() noexcept override { return element; }
+  bool AllowsBreakAfter() const noexcept override { return allows_break_after; }
+  void SetBreakBefore(bool on) noexcept override { break_before = on; }
+  bool HasBreakBefore() const noexcept override { return break_before; }
   int32_t CollapseTopMargin(CascadeNode*, LayoutContext*, MarginAccumulators* margins,
                             bool include_own) noexcept override {
     if (include_own) Fold(style.marginTop, margins);
@@ -70,6 +77,10 @@ class BlockItemDouble : public BlockItem {
   int32_t height = 0;
   bool has_content = false;
   bool cleared = false;
+  bool allows_break_after = false;
+  bool break_before = false;
+  int32_t static_x = -1;
+  MarkupNode* element = nullptr;
 };
 
 // Bands beside floats: rows of [top, bottom) with the band's left and
@@ -99,6 +110,68 @@ class FloatTable : public FloatBands {
   int32_t clear_y = 0;
 };
 
+// A float manager: the floats registered so far, left or right, and the
+// bands their margin boxes leave.
+class PlacedFloats : public FloatBands {
+ public:
+  struct Placed {
+    bool left;
+    int32_t x, y, width, height;
+  };
+  // Room made up front: registering never allocates inside a layout whose
+  // allocations are made to fail.
+  PlacedFloats() {
+    items.reserve(16);
+    placed.reserve(16);
+  }
+  FloatBand GetBand(int32_t y, int32_t left, int32_t content_width, int32_t width,
+                    int32_t /*height*/) noexcept override {
+    for (int guard = 0; guard < 1000; ++guard) {
+      int32_t from = left;
+      int32_t to = left + content_width;
+      int32_t next = INT32_MAX;
+      for (const Placed& f : placed) {
+        if (y < f.y || y >= f.y + f.height) continue;
+        if (f.left) {
+          from = std::max(from, f.x + f.width);
+        } else {
+          to = std::min(to, f.x);
+        }
+        next = std::min(next, f.y + f.height);
+      }
+      if (to - from >= width || next == INT32_MAX) {
+        return FloatBand{from, y, std::max(0, to - from), next == INT32_MAX ? 0x7FFF : next - y};
+      }
+      y = next;
+    }
+    return FloatBand{left, y, content_width, 0x7FFF};
+  }
+  int32_t GetClearanceY(int32_t clear, int32_t y) noexcept override {
+    for (const Placed& f : placed) {
+      const bool hit = clear == CSS_KW_BOTH || (clear == CSS_KW_LEFT) == f.left;
+      if (hit) y = std::max(y, f.y + f.height);
+    }
+    return y;
+  }
+  int32_t GetLowestFloatTop() noexcept override { return placed.empty() ? 0 : placed.back().y; }
+  void RegisterFloat(BlockItem* item) noexcept override {
+    const ComputedStyle* s = item->GetItemStyle();
+    Placed f{s->cssFloat != CSS_KW_RIGHT, item->GetX() - s->marginLeft, item->GetY() - s->marginTop,
+             item->GetItemWidth() + s->marginLeft + s->marginRight,
+             item->GetHeight() + s->marginTop + s->marginBottom};
+    for (size_t i = 0; i < items.size(); ++i) {
+      if (items[i] == item) {
+        placed[i] = f;
+        return;
+      }
+    }
+    items.push_back(item);
+    placed.push_back(f);
+  }
+  std::vector<BlockItem*> items;
+  std::vector<Placed> placed;
+};
+
 // One call of the box layer into its container.
 struct Call {
   enum Op {
@@ -114,6 +187,10 @@ struct Call {
     BLOCK,        // a block child: index into the side's blocks
     PUSH_RTL,     // an embedding
     POP,
+    FLOAT,        // a float: index into the side's blocks (BeginFloat, PlaceFloat)
+    CLEAR,        // a br: a the clear keyword, b the extra space
+    OUT_OF_FLOW,  // an absolutely positioned child: index into the side's blocks
+    PAGE_BREAK,   // the breaks of a page-break keyword a
   };
   Op op;
   int32_t a = 0;
@@ -132,6 +209,7 @@ class ScriptedBoxSide : public ContentBoxSide {
     for (std::vector<int32_t>* record : {&widths, &bottom_margin, &top_margin, &percentage}) {
       record->reserve(3);
     }
+    repaints.reserve(16);
   }
 
   MarkupNode* GetElement() noexcept override { return element; }
@@ -189,6 +267,19 @@ class ScriptedBoxSide : public ContentBoxSide {
         return c->PushDirection(context, true, false) ? CONTENT_DONE : LAYOUT_ABORT;
       case Call::POP:
         return c->PopDirection(context) ? CONTENT_DONE : LAYOUT_ABORT;
+      case Call::FLOAT: {
+        BlockItemDouble* box = blocks.at(static_cast<size_t>(call.a));
+        const int32_t status = c->BeginFloat(context, nullptr, box);
+        if (status != CONTENT_DONE) return status;
+        c->PlaceFloat(context, nullptr, box);
+        return CONTENT_DONE;
+      }
+      case Call::CLEAR:
+        return c->AddClearance(context, word_element, call.a, call.b);
+      case Call::PAGE_BREAK:
+        return c->InsertKeywordBreaks(context, call.a) ? CONTENT_DONE : LAYOUT_ABORT;
+      case Call::OUT_OF_FLOW:
+        return c->PlaceOutOfFlowBox(context, blocks.at(static_cast<size_t>(call.a)));
       case Call::BLOCK: {
         BlockItemDouble* child = blocks.at(static_cast<size_t>(call.a));
         int32_t status = c->BeginBlockChild(context, nullptr, child);
@@ -226,6 +317,11 @@ class ScriptedBoxSide : public ContentBoxSide {
   }
   InputTarget* GetViewInputTarget() noexcept override { return view_input; }
   MarqueeProgress* GetMarqueeProgress() noexcept override { return &marquee; }
+  LayoutPageList* GetPageList() noexcept override { return pages; }
+  void TranslateView(int32_t dx, int32_t dy) noexcept override {
+    view_dx += dx;
+    view_dy += dy;
+  }
   void RecordScrollbarSizes(int32_t horizontal, int32_t vertical) noexcept override {
     bar_sizes = {horizontal, vertical};
   }
@@ -309,6 +405,9 @@ class ScriptedBoxSide : public ContentBoxSide {
   int32_t scroll_events = 0;
   std::vector<TraversalRect> repaints;
   std::vector<int32_t> bar_sizes;
+  LayoutPageList* pages = nullptr;
+  int32_t view_dx = 0;
+  int32_t view_dy = 0;
   MarqueeProgress marquee;
   ComputedStyle style;
   MarkupNode* element = nullptr;
@@ -358,6 +457,14 @@ inline std::vector<std::string> DescribeItems(ContainerContent* container) {
       BlockItemDouble* block = static_cast<BlockItemDouble*>(item);
       out.push_back("block " + std::to_string(block->x) + "," + std::to_string(block->y) +
                     " h=" + std::to_string(block->height));
+    } else if (item->IsVerticalSpace()) {
+      out.push_back("space " + std::to_string(item->GetY()) +
+                    (item->HasBreakBefore() ? " break-before" : ""));
+    } else if (item->IsPageBreak()) {
+      out.push_back(std::string(item->IsBreakBeforeItem()  ? "break-before-item "
+                                : item->IsAutomaticBreak() ? "auto-break "
+                                                           : "break ") +
+                    std::to_string(item->GetY()));
     } else {
       out.push_back("other");
     }

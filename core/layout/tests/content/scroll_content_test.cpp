@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "core/base/memory/core_alloc.h"
 #include "core/base/messages/message_router.h"
 #include "core/base/module/core.h"
 #include "core/doctree/attributes/attr_entry.h"
@@ -304,6 +305,16 @@ TEST_F(ScrollContentTest, BarsWithoutMemoryStopTheLayoutAndTheirChargeComesBack)
   EXPECT_EQ(s->LayoutChildren(nullptr, &context_, nullptr, CONTENT_FROM_START), LAYOUT_ABORT);
   factory_.fail = false;
   Children();
+  EXPECT_EQ(side_->view_dx, 0) << "the view's translation is given back";
+  // A layout that stops inside the children gives it back as well.
+  side_->script = {{Call::WORD, 30}};
+  CoreAllocator::FailNthAllocation(1);
+  const int32_t stopped = s->LayoutChildren(nullptr, &context_, nullptr, CONTENT_FROM_START);
+  CoreAllocator::FailNthAllocation(0);
+  EXPECT_NE(stopped, CONTENT_DONE);
+  s->ClearLayoutState();
+  EXPECT_EQ(side_->view_dx, 0);
+  EXPECT_EQ(side_->view_dy, 0);
   content_.reset();
   parent_.reset();
   EXPECT_EQ(factory_.deleted, 2);
@@ -413,6 +424,29 @@ TEST_F(MarqueeTest, TicksRepaintAndStopWithTheContent) {
   // A tick for the deleted content reaches no one.
   router->HandleMessage(MSG_MARQUEE_TICK, reinterpret_cast<MessageParam>(m), 0);
   EXPECT_EQ(side_->repaints.size(), 1u);
+}
+
+TEST_F(MarqueeTest, VerticalMarqueeMeasuresItsContentHeightAndMovesDown) {
+  MarqueeContent* m = Make<MarqueeContent>(300);
+  side_->style.width = 100;
+  side_->style.height = 50;
+  side_->style.marqueeStyle = CSS_KW_SCROLL;
+  side_->style.marqueeLoop = -1;
+  side_->style.marqueeDir = 165;
+  side_->style.paddingLeft = 5;
+  side_->script = {{Call::WORD, 40}, {Call::BREAK}, {Call::WORD, 40}};
+  EXPECT_EQ(m->Layout(nullptr, &context_), CONTENT_STOP);
+  Children();
+  EXPECT_TRUE(m->IsVertical());
+  EXPECT_FALSE(m->IsShrinkToFit(false));
+  EXPECT_EQ(m->GetLineWidth(&side_->style), 100) << "105 wide less its padding";
+  EXPECT_EQ(m->GetContentLength(), 24);
+  EXPECT_EQ(m->GetHeight(), 50);
+  side_->marquee.position = 10;
+  RecordingTraversal traversal;
+  m->Traverse(&traversal, nullptr);
+  // Downward: the position less the content length.
+  EXPECT_EQ(traversal.log, (std::vector<std::string>{"line@5,-14", "line@5,-2"}));
 }
 
 TEST_F(MarqueeTest, TraversalShiftsByThePosition) {

@@ -7,6 +7,7 @@
 #include <new>
 #include <vector>
 
+#include "core/base/testing/alloc_failure_sweep.h"
 #include "core/doctree/parse/builder/cascade_node.h"
 #include "core/layout/boxes/block_boxes.h"
 #include "core/layout/content/container_content.h"
@@ -442,6 +443,35 @@ TEST_F(PositionedLayoutTest, TopAndBottomSetWithAnAutoHeightFillTheContainingBlo
   ASSERT_EQ(Run(*root_), CONTENT_DONE);
   EXPECT_EQ(Box(part)->GetY(), 10);
   EXPECT_EQ(part.style->height, 130 - 10 - 20);
+}
+
+TEST_F(PositionedLayoutTest, RunningOutOfMemoryAnywhereAbortsThePassAndLeavesNoRecord) {
+  Part& anchored = Positioned();
+  anchored.style->right = 0;
+  anchored.style->bottom = 0;
+  anchored.style->width = 20;
+  anchored.style->height = 20;
+  Part& inner = Add(&anchored);
+  inner.style->height = 5;
+  Part& after = Add(block_);
+  after.style->height = 7;
+  const int32_t used = Used();
+  // The recorder's own list must not be what fails.
+  view_.rects.reserve(4096);
+  const uint64_t failures = SweepAllocationFailures([&] {
+    view_.rects.clear();
+    for (Part& part : parts_) part.element->SetState(MarkupNode::STATE_BOX_DIRTY, true);
+    const int32_t status = Run(*root_);
+    EXPECT_TRUE(status == CONTENT_DONE || status == LAYOUT_ABORT) << status;
+    for (Part& part : parts_) EXPECT_EQ(part.box->GetLayoutRecord(), nullptr);
+  });
+  EXPECT_GT(failures, 0u);
+  // A pass after the failures lays everything out as before.
+  for (Part& part : parts_) part.element->SetState(MarkupNode::STATE_BOX_DIRTY, true);
+  ASSERT_EQ(Run(*root_), CONTENT_DONE);
+  EXPECT_EQ(block_->box->GetHeight(), 117);
+  EXPECT_EQ(Box(anchored)->GetY(), 117 - 20);
+  EXPECT_EQ(Used(), used);
 }
 
 }  // namespace

@@ -104,9 +104,12 @@ TEST_F(LineBreakTest, TheAttributeOrElseTheStyleSaysWhichFloatsAreCleared) {
   }
 }
 
-TEST_F(LineBreakTest, ABreakWithoutAContainerFails) {
+TEST_F(LineBreakTest, ABreakOutsideAContainerBeingLaidOutOnlyGetsItsStyleReady) {
   cascade_.container = nullptr;
-  EXPECT_EQ(break_->Layout(&break_node_, &context_, nullptr, INT32_MIN), LAYOUT_ABORT);
+  break_element_->SetState(MarkupNode::STATE_BOX_DIRTY, true);
+  EXPECT_EQ(break_->Layout(&break_node_, &context_, nullptr, INT32_MIN), LAYOUT_CONTINUE);
+  EXPECT_TRUE(break_element_->HasState(MarkupNode::STATE_BOX_DIRTY));
+  EXPECT_EQ(Y(), 0);
 }
 
 }  // namespace

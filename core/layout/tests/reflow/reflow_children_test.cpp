@@ -278,6 +278,19 @@ TEST_F(ReflowChildrenTest, AFailedPushAbortsThePass) {
 }
 
 TEST_F(ReflowChildrenTest, ABoxWithoutGeometryClearsItsMarksAndTreatsItsOwnResumeAsNone) {
+  // Its children go into a container being laid out.
+  MarkupNode* outer = Element(HTML_ELEMENT_DIV, parent_->ParentNode());
+  ASSERT_EQ(MakeBox(outer), ELEMENT_LAYOUT_DONE);
+  auto* outer_box = static_cast<LayoutBox*>(outer->GetLayoutBox());
+  CascadeNode outer_node;
+  outer_node.SetElement(outer);
+  outer_box->AttachLayoutRecord(MakeOwn<BlockLayoutRecord>(nullptr, &outer_node));
+  ContainerContent* container = outer_box->GetContainerContent();
+  ASSERT_EQ(container->LayoutChildren(&outer_node, &context_, nullptr, CONTENT_FROM_START),
+            CONTENT_DONE);
+  chain_.container = container;
+  // Making the box rebuilt the chain.
+  node_ = NodeFor(parent_);
   Child("A");
   Child("B");
   parent_->SetState(MarkupNode::STATE_BOX_DIRTY | MarkupNode::STATE_STRUCTURE_DIRTY |
@@ -290,6 +303,15 @@ TEST_F(ReflowChildrenTest, ABoxWithoutGeometryClearsItsMarksAndTreatsItsOwnResum
   EXPECT_FALSE(parent_->HasState(MarkupNode::STATE_BOX_DIRTY | MarkupNode::STATE_STRUCTURE_DIRTY |
                                  MarkupNode::STATE_BOX_TOLD | MarkupNode::STATE_CHANGE_ORIGIN));
   EXPECT_TRUE(parent_->HasState(MarkupNode::STATE_STYLE_COMPUTED));
+  // Outside a pass (the parser brings its children in) it only gets its
+  // style ready.
+  chain_.container = nullptr;
+  parent_->SetState(MarkupNode::STATE_BOX_DIRTY, true);
+  calls_.clear();
+  EXPECT_EQ(parent_box_->Layout(node_, &context_, nullptr, INT32_MIN), LAYOUT_CONTINUE);
+  EXPECT_EQ(Trace(), "");
+  EXPECT_TRUE(parent_->HasState(MarkupNode::STATE_BOX_DIRTY));
+  outer_box->DropLayoutRecords();
 }
 
 // A content whose load left a size change to report.

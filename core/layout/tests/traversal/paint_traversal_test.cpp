@@ -335,3 +335,76 @@ TEST_F(WordPaintTest, DecorationsOfARunLieAtTheirOffsetsFromTheBaseline) {
 
 }  // namespace
 }  // namespace layout_test
+
+#include "core/layout/lines/line_item.h"
+
+namespace layout_test {
+namespace {
+
+TEST_F(WordPaintTest, BlinkingTextIsDrawnOnlyInTheOnPhaseAndItsAreaInvalidated) {
+  style->textDecoration = ComputedStyle::DECORATION_BLINK;
+  PageDocumentDouble page;
+  page.view = &view_;
+  for (bool on : {true, false}) {
+    SetBlinkPhase(on);
+    view_.calls.clear();
+    PaintTraversal paint(&page, &view_, &document_, TraversalRect{0, 0, 99, 99}, nullptr, 0,
+                         0xFFFFFF, 0);
+    paint.BeginTextBox(node, nullptr, nullptr);
+    paint.VisitWord(Word(10));
+    EXPECT_EQ(view_.Only("text").size(), on ? 1u : 0u);
+    EXPECT_EQ(paint.runWidth, 45);
+  }
+  SetBlinkPhase(true);
+  EXPECT_EQ(page.blinking, 2);
+
+  view_.calls.clear();
+  BlinkInvalidator blink(&page, &view_, TraversalRect{0, 0, 99, 99});
+  blink.VisitWord(Word(10));
+  style->textDecoration = 0;
+  blink.VisitWord(Word(60));
+  EXPECT_EQ(Join(view_.calls), "invalidate 10,11 40x13\n");
+}
+
+TEST_F(WordPaintTest, ABackgroundPaintedPerLineCoversTheTextOfTheLine) {
+  node->SetPaintsBackgroundPerLine(true);
+  style->backgroundColor = 0x0000FF;
+  for (int16_t* width : {&style->borderTopWidth, &style->borderLeftWidth, &style->borderRightWidth,
+                         &style->borderBottomWidth}) {
+    *width = 0;
+  }
+  style->backgroundImage = 0;
+  struct Case {
+    int16_t align;
+    int16_t direction;
+    bool ends_paragraph;
+    const char* fill;
+  } cases[] = {
+      {65, CSS_KW_LTR, false, "fill 0,0 60x14 #0000ff"},
+      {CSS_KW_RIGHT, CSS_KW_LTR, false, "@40,0 fill 0,0 60x14 #0000ff"},
+      {CSS_KW_CENTER, CSS_KW_LTR, false, "@20,0 fill 0,0 60x14 #0000ff"},
+      {CSS_KW_JUSTIFY, CSS_KW_LTR, false, "fill 0,0 100x14 #0000ff"},  // stretched
+      {CSS_KW_JUSTIFY, CSS_KW_LTR, true, "fill 0,0 60x14 #0000ff"},    // the paragraph's last
+      {CSS_KW_JUSTIFY, CSS_KW_RTL, true, "@40,0 fill 0,0 60x14 #0000ff"},
+  };
+  for (const Case& c : cases) {
+    style->textAlign = c.align;
+    style->direction = c.direction;
+    LineItem line;
+    line.Place(0, 100, 0);
+    line.AddContent(60, 4, 3, 10, 4);  // 4 of trailing white space
+    line.SetHeightAtLeast(14);
+    line.SetPaintFlag(LINE_ENDS_PARAGRAPH, c.ends_paragraph);
+    view_.calls.clear();
+    PaintTraversal paint(nullptr, &view_, &document_, TraversalRect{0, 0, 299, 299}, nullptr, 0,
+                         0xFFFFFF, 0);
+    TraversalScratch scratch;
+    ASSERT_TRUE(paint.EnterLine(node, &line, element, &scratch));
+    EXPECT_EQ(Join(view_.Only("fill")), std::string(c.fill) + "\n") << c.align;
+    paint.LeaveLine(node, &line, element, &scratch);
+    EXPECT_EQ(view_.tx, 0);
+  }
+}
+
+}  // namespace
+}  // namespace layout_test

@@ -122,3 +122,87 @@ TEST_F(PointHitTest, AWordIsHitWithItsTrailingSpace) {
 
 }  // namespace
 }  // namespace layout_test
+
+namespace layout_test {
+namespace {
+
+class FormWidgetContent : public SizedBlockContent {
+ public:
+  bool HasFormWidget() const noexcept override { return true; }
+};
+
+class WidgetHitTest : public TraversalFixture {};
+
+TEST_F(WidgetHitTest, InsideAWidgetOnlyBordersBackgroundsAndHandlersTakeTheHit) {
+  LayoutBox* root = Child<RelativeStackingBlockBox>(nullptr, "root", 0, 0, 300, 400);
+  // The widget at (0, 100), 200 x 100, holding a plain box with borders 2.
+  MarkupNode* widget_element = Element(HTML_ELEMENT_DIV, root->GetElement());
+  auto content = MakeOwn<FormWidgetContent>();
+  content->SetSize(200, 100);
+  auto* widget = new (std::nothrow) BlockBox(widget_element, std::move(content));
+  ASSERT_NE(widget, nullptr);
+  widget_element->SetLayoutBox(widget);
+  boxes_.push_back(widget);
+  widget->SetVerticalPosition(100);
+  static_cast<BlockItem*>(widget)->AppendTo(
+      &static_cast<ContainerContent*>(root->GetContent())->Items());
+  names[widget] = "widget";
+  ComputedStyle& widget_style = styles_.emplace_back();
+  widget_style.Reset(nullptr, nullptr, false);
+  widget_style.backgroundColor = ComputedStyle::NO_COLOR;
+  for (int16_t* side : {&widget_style.borderTopWidth, &widget_style.borderLeftWidth,
+                        &widget_style.borderRightWidth, &widget_style.borderBottomWidth}) {
+    *side = 0;
+  }
+  cascade.styles[widget_element] = &widget_style;
+  LayoutBox* plain = Child<BlockBox>(widget, "plain", 10, 10, 100, 50);
+  for (int16_t* side : {&StyleOf(plain).borderTopWidth, &StyleOf(plain).borderLeftWidth,
+                        &StyleOf(plain).borderRightWidth, &StyleOf(plain).borderBottomWidth}) {
+    *side = 2;
+  }
+  LayoutBox* outside = Child<BlockBox>(root, "outside", 0, 300, 100, 50);
+  (void)outside;
+
+  auto name_at = [&](int32_t x, int32_t y) {
+    LayoutNode* found = HitTestAtPoint(root->GetElement(), x, y, nullptr);
+    auto name = names.find(static_cast<LayoutBox*>(found));
+    return name == names.end() ? std::string("none") : name->second;
+  };
+  EXPECT_EQ(name_at(11, 111), "plain");   // on its border
+  EXPECT_EQ(name_at(50, 130), "widget");  // inside: the widget keeps it
+  StyleOf(plain).backgroundColor = 0x123456;
+  EXPECT_EQ(name_at(50, 130), "plain");    // a background takes it
+  EXPECT_EQ(name_at(50, 320), "outside");  // no widget on the way
+}
+
+}  // namespace
+}  // namespace layout_test
+
+namespace layout_test {
+namespace {
+
+class HiddenHitTest : public TraversalFixture {};
+
+TEST_F(HiddenHitTest, HiddenTextOfAVisibleLinkIsHitAndOtherHiddenBoxesAreNot) {
+  LayoutBox* root = Child<RelativeStackingBlockBox>(nullptr, "root", 0, 0, 300, 400);
+  LayoutBox* link = Child<BlockBox>(root, "link", 0, 0, 100, 100);
+  link->GetElement()->SetType(HTML_ELEMENT_A);
+  LayoutBox* hidden = Child<BlockBox>(link, "hidden", 0, 0, 50, 50);
+  StyleOf(hidden).visibility = CSS_KW_HIDDEN;
+  StyleOf(hidden).backgroundColor = 0x000001;
+  LayoutBox* alone = Child<BlockBox>(root, "alone", 0, 200, 50, 50);
+  StyleOf(alone).visibility = CSS_KW_HIDDEN;
+  StyleOf(alone).backgroundColor = 0x000001;
+  auto name_at = [&](int32_t x, int32_t y) {
+    LayoutNode* found = HitTestAtPoint(root->GetElement(), x, y, nullptr);
+    auto name = names.find(static_cast<LayoutBox*>(found));
+    return name == names.end() ? std::string("none") : name->second;
+  };
+  EXPECT_EQ(name_at(10, 10), "hidden");
+  EXPECT_EQ(name_at(10, 210), "root");
+  StyleOf(link).visibility = CSS_KW_HIDDEN;
+  EXPECT_EQ(name_at(10, 10), "root");
+}
+
+}  // namespace
+}  // namespace layout_test

@@ -1,0 +1,455 @@
+// Floats, clearance, out-of-flow children and page breaks in a container,
+// driven as the box layer drives them. Floats are placed through a small
+// float manager double that keeps what it is told; pages come from a page
+// list double with a page cap.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "core/base/memory/core_alloc.h"
+#include "core/base/testing/alloc_failure_sweep.h"
+#include "core/doctree/names/markup_codes.h"
+#include "core/layout/content/page_break_item.h"
+#include "core/layout/tests/content/container_script.h"
+#include "core/layout/tests/layout_fixture.h"
+
+namespace layout_test {
+namespace {
+
+// Pages of a fixed height; the next page starts at the y it is made at
+// (or the old page's bottom when that is lower), up to a cap.
+class PageListDouble : public LayoutPageList {
+ public:
+  // Room made up front, so pages never allocate under injected failures.
+  PageListDouble() { tops.reserve(256); }
+  int32_t GetCurrentPageTop() noexcept override { return tops[current]; }
+  int32_t GetCurrentPageBottom() noexcept override { return tops[current] + height; }
+  bool CloseCurrentPage(int32_t y) noexcept override {
+    if (static_cast<int32_t>(current) + 1 >= cap) return false;
+    const int32_t top = fixed ? GetCurrentPageBottom() : std::max(y, GetCurrentPageBottom());
+    tops.resize(current + 1);
+    if (tops.size() == tops.capacity()) return false;
+    tops.push_back(top);
+    ++current;
+    ++closed;
+    return true;
+  }
+  bool SetCurrentPageAt(int32_t y) noexcept override {
+    for (size_t i = tops.size(); i-- > 0;) {
+      if (tops[i] <= y) {
+        current = i;
+        return true;
+      }
+    }
+    return false;
+  }
+  int32_t GetCurrentPageNumber() noexcept override { return static_cast<int32_t>(current) + 1; }
+  std::vector<int32_t> tops{0};
+  size_t current = 0;
+  int32_t height = 100;
+  int32_t cap = 100;
+  // Pages follow one another whatever y they are made at.
+  bool fixed = false;
+  int closed = 0;
+};
+
+class ContainerFloatsTest : public LayoutFixture {
+ protected:
+  void SetUp() override {
+    LayoutFixture::SetUp();
+    Reset();
+  }
+  void TearDown() override {
+    Clear();
+    LayoutFixture::TearDown();
+  }
+  void Reset() {
+    Clear();
+    side_ = std::make_unique<ScriptedBoxSide>();
+    floats_ = std::make_unique<PlacedFloats>();
+    side_->floats = floats_.get();
+    content_ = MakeOwn<ContainerContent>();
+    content_->SetBoxSide(side_.get());
+    side_->container = content_.get();
+  }
+  void Clear() {
+    content_.reset();
+    if (side_) {
+      for (BlockItemDouble* block : side_->blocks) delete block;
+    }
+    side_.reset();
+  }
+  // A block child, or a float of the side given (CSS_KW_LEFT or _RIGHT).
+  int32_t Block(int32_t width, int32_t height, int16_t float_side = CSS_KW_NONE) {
+    BlockItemDouble* block = new BlockItemDouble();
+    block->width = width;
+    block->height = height;
+    block->style.cssFloat = float_side;
+    side_->blocks.push_back(block);
+    return static_cast<int32_t>(side_->blocks.size() - 1);
+  }
+  int32_t Run() {
+    const int32_t status =
+        content_->LayoutChildren(nullptr, &context_, nullptr, CONTENT_FROM_START);
+    if (status != CONTENT_DONE) return status;
+    return content_->FinishLayout(&context_);
+  }
+
+  std::unique_ptr<ScriptedBoxSide> side_;
+  std::unique_ptr<PlacedFloats> floats_;
+  Own<ContainerContent> content_;
+  LayoutContext context_{nullptr};
+};
+
+using Items = std::vector<std::string>;
+
+struct FloatRow {
+  const char* name;
+  bool quirks;
+  int16_t side;
+  int32_t float_width;
+  std::vector<Call> before;  // words on the line before the float
+  Items items;
+};
+
+TEST_F(ContainerFloatsTest, FloatsGoBesideTheOpenLineOrWaitBelowIt) {
+  const int16_t L = CSS_KW_LEFT;
+  const int16_t R = CSS_KW_RIGHT;
+  const FloatRow rows[] = {
+      {"a left float moves the line's start and narrows it",
+       false,
+       L,
+       50,
+       {{Call::WORD, 30}, {Call::SPACE, 4}},
+       {"block 0,0 h=40", "line 50,0 w=64/150 h=12 b=10"}},
+      {"a right float only narrows the line",
+       false,
+       R,
+       50,
+       {{Call::WORD, 30}, {Call::SPACE, 4}},
+       {"block 150,0 h=40", "line 0,0 w=64/150 h=12 b=10"}},
+      {"a float wider than the room left waits below the line",
+       false,
+       L,
+       180,
+       {{Call::WORD, 30}, {Call::SPACE, 4}},
+       {"block 0,12 h=40", "line 0,0 w=64/200 h=12 b=10"}},
+      {"in quirks mode every float on a line with content waits",
+       true,
+       L,
+       50,
+       {{Call::WORD, 30}, {Call::SPACE, 4}},
+       {"block 0,12 h=40", "line 0,0 w=64/200 h=12 b=10"}},
+      {"a float before any content stands beside the first line",
+       true,
+       L,
+       50,
+       {},
+       {"block 0,0 h=40", "line 50,0 w=30/150 h=12 b=10"}},
+  };
+  for (const FloatRow& row : rows) {
+    Reset();
+    side_->quirks = row.quirks;
+    const int32_t f = Block(row.float_width, 40, row.side);
+    side_->script = row.before;
+    side_->script.push_back({Call::FLOAT, f});
+    side_->script.push_back({Call::WORD, 30});
+    ASSERT_EQ(Run(), CONTENT_DONE) << row.name;
+    EXPECT_EQ(DescribeItems(content_.get()), row.items) << row.name;
+  }
+}
+
+TEST_F(ContainerFloatsTest, ALineAfterAWaitingFloatStandsBesideIt) {
+  const int32_t f = Block(80, 20, CSS_KW_LEFT);
+  side_->script = {{Call::WORD, 100}, {Call::SPACE, 4}, {Call::WORD, 60},
+                   {Call::FLOAT, f},  {Call::BREAK},    {Call::WORD, 10}};
+  ASSERT_EQ(Run(), CONTENT_DONE);
+  EXPECT_EQ(DescribeItems(content_.get()), (Items{"block 0,12 h=20", "line 0,0 w=164/200 h=12 b=10",
+                                                  "line 80,12 w=10/120 h=12 b=10"}));
+  ASSERT_EQ(floats_->placed.size(), 1u);
+  EXPECT_EQ(floats_->placed[0].y, 12) << "the float manager follows the move";
+}
+
+TEST_F(ContainerFloatsTest, ClearanceRecordsVerticalSpaces) {
+  struct Row {
+    const char* name;
+    std::vector<Call> script;
+    int32_t mode;
+    Items items;
+  };
+  const int32_t left = Block(50, 40, CSS_KW_LEFT);
+  const int32_t right = Block(50, 60, CSS_KW_RIGHT);
+  const Row rows[] = {
+      {"clear both below a left and a right float moves below the lower",
+       {{Call::FLOAT, left},
+        {Call::FLOAT, right},
+        {Call::WORD, 30},
+        {Call::CLEAR, CSS_KW_BOTH, 0},
+        {Call::WORD, 30}},
+       0,
+       {"block 0,0 h=40", "block 150,0 h=60", "line 50,0 w=30/100 h=12 b=10", "space 60",
+        "line 0,60 w=30/200 h=12 b=10"}},
+      {"clear left passes only the left float",
+       {{Call::FLOAT, left},
+        {Call::FLOAT, right},
+        {Call::WORD, 30},
+        {Call::CLEAR, CSS_KW_LEFT, 0},
+        {Call::WORD, 30}},
+       0,
+       {"block 0,0 h=40", "block 150,0 h=60", "line 50,0 w=30/100 h=12 b=10", "space 40",
+        "line 0,40 w=30/150 h=12 b=10"}},
+      {"a br with clear none and no extra space only closes the line",
+       {{Call::WORD, 30}, {Call::CLEAR, CSS_KW_NONE, 0}, {Call::WORD, 30}},
+       0,
+       {"line 0,0 w=30/200 h=12 b=10", "line 0,12 w=30/200 h=12 b=10"}},
+      {"the extra space of a br after a closed line",
+       {{Call::WORD, 30},
+        {Call::CLEAR, CSS_KW_NONE, 0},
+        {Call::CLEAR, CSS_KW_NONE, 12},
+        {Call::WORD, 30}},
+       0,
+       {"line 0,0 w=30/200 h=12 b=10", "space 24", "line 0,24 w=30/200 h=12 b=10"}},
+      {"narrowing modes add no extra space",
+       {{Call::WORD, 30},
+        {Call::CLEAR, CSS_KW_NONE, 0},
+        {Call::CLEAR, CSS_KW_NONE, 12},
+        {Call::WORD, 30}},
+       1,
+       {"line 0,0 w=30/200 h=12 b=10", "line 0,12 w=30/200 h=12 b=10"}},
+  };
+  for (const Row& row : rows) {
+    std::vector<BlockItemDouble*> blocks = side_->blocks;
+    side_->blocks.clear();
+    Reset();
+    side_->blocks = blocks;
+    for (BlockItemDouble* block : blocks) block->Unlink();
+    side_->layout_mode = row.mode;
+    side_->script = row.script;
+    ASSERT_EQ(Run(), CONTENT_DONE) << row.name;
+    EXPECT_EQ(DescribeItems(content_.get()), row.items) << row.name;
+  }
+}
+
+TEST_F(ContainerFloatsTest, OutOfFlowChildrenKnowWhereTheyWouldHaveStood) {
+  const int32_t inline_child = Block(20, 20);
+  const int32_t block_child = Block(20, 20);
+  side_->script = {
+      {Call::WORD, 30}, {Call::SPACE, 4}, {Call::FLUSH}, {Call::OUT_OF_FLOW, inline_child}};
+  ASSERT_EQ(content_->LayoutChildren(nullptr, &context_, nullptr, CONTENT_FROM_START),
+            CONTENT_DONE);
+  EXPECT_EQ(side_->blocks[inline_child]->static_x, 33);
+  EXPECT_EQ(content_->GetStaticX(false), 34);
+  EXPECT_EQ(content_->GetStaticY(true), 0) << "a line with room gives its top";
+  EXPECT_EQ(content_->GetStaticY(false), 12);
+  ASSERT_EQ(content_->FinishLayout(&context_), CONTENT_DONE);
+
+  Reset();
+  Block(20, 20);
+  side_->script = {{Call::OUT_OF_FLOW, 0}};
+  ASSERT_EQ(Run(), CONTENT_DONE);
+  EXPECT_EQ(DescribeItems(content_.get()).size(), 1u) << "appended as an item";
+  (void)block_child;
+}
+
+TEST_F(ContainerFloatsTest, FloatsAndClearanceWithoutMemoryAbortAndGiveEverythingBack) {
+  Clear();
+  const int32_t before = Used();
+  uint64_t failures = 0;
+  for (uint64_t nth = 1; nth < 300; ++nth) {
+    Reset();
+    const int32_t f = Block(50, 40, CSS_KW_LEFT);
+    side_->script = {{Call::WORD, 30},
+                     {Call::FLOAT, f},
+                     {Call::WORD, 30},
+                     {Call::CLEAR, CSS_KW_BOTH, 5},
+                     {Call::CLEAR, CSS_KW_NONE, 12},
+                     {Call::WORD, 30}};
+    CoreAllocator::FailNthAllocation(nth);
+    const int32_t status = Run();
+    const bool hit = CoreAllocator::InjectedFailureHit();
+    CoreAllocator::FailNthAllocation(0);
+    if (!hit) {
+      EXPECT_EQ(status, CONTENT_DONE);
+      break;
+    }
+    ++failures;
+    EXPECT_TRUE(status == LAYOUT_ABORT || status == CONTENT_STOP) << nth << ": " << status;
+    content_->ClearLayoutState();
+    for (ListItem* i = content_->Items().First(); i; i = i->Next()) EXPECT_TRUE(i->IsLinked());
+  }
+  EXPECT_GT(failures, 2u);
+  Clear();
+  EXPECT_EQ(Used(), before);
+}
+
+// Page breaks.
+
+TEST_F(ContainerFloatsTest, LeftAndRightBreaksCountPagesFromOne) {
+  struct Row {
+    int16_t keyword;
+    int breaks;
+    int32_t page;
+  };
+  // Starting on page 2.
+  const Row rows[] = {{CSS_KW_LEFT, 2, 4}, {CSS_KW_RIGHT, 1, 3}, {CSS_KW_ALWAYS, 1, 3}};
+  for (const Row& row : rows) {
+    Reset();
+    PageListDouble pages;
+    pages.tops = {0, 100};
+    pages.current = 1;
+    side_->pages = &pages;
+    context_.paged_medium = PAGED_PAGINATE;
+    const int32_t a = Block(50, 130);
+    side_->script = {{Call::BLOCK, a}, {Call::PAGE_BREAK, row.keyword}, {Call::WORD, 30}};
+    ASSERT_EQ(Run(), CONTENT_DONE) << row.keyword;
+    EXPECT_EQ(pages.closed, row.breaks) << row.keyword;
+    EXPECT_EQ(pages.GetCurrentPageNumber(), row.page) << row.keyword;
+    int explicit_breaks = 0;
+    for (const std::string& item : DescribeItems(content_.get())) {
+      if (item.rfind("break ", 0) == 0) ++explicit_breaks;
+    }
+    EXPECT_EQ(explicit_breaks, row.breaks) << row.keyword;
+    // The line after the breaks starts the new page.
+    const std::string start = "line 0," + std::to_string(pages.GetCurrentPageTop()) + " ";
+    EXPECT_EQ(DescribeItems(content_.get()).back().rfind(start, 0), 0u) << row.keyword;
+    side_->pages = nullptr;
+  }
+}
+
+TEST_F(ContainerFloatsTest, PagedLayoutWalksBackToABreakBeforeAnItem) {
+  PageListDouble pages;
+  side_->pages = &pages;
+  side_->script = {{Call::WORD, 30}, {Call::BREAK},    {Call::WORD, 30},
+                   {Call::BREAK},    {Call::WORD, 30}, {Call::BREAK}};
+  ASSERT_EQ(content_->LayoutChildren(nullptr, &context_, nullptr, CONTENT_FROM_START),
+            CONTENT_DONE);
+  // Lines at 0, 12 and 24; the page ends at 30.
+  EXPECT_EQ(content_->PagedLayout(&context_, 0, 0, 0, 30), CONTENT_DONE)
+      << "kind 0 may not break before an unmarked line";
+  EXPECT_EQ(pages.closed, 0);
+  context_.paged_medium = PAGED_PAGINATE;
+  EXPECT_EQ(content_->PagedLayout(&context_, 2, 0, 0, 30), 0);
+  EXPECT_EQ(DescribeItems(content_.get()),
+            (Items{"line 0,0 w=30/200 h=12 b=10", "line 0,12 w=30/200 h=12 b=10",
+                   "break-before-item 12", "line 0,24 w=30/200 h=12 b=10"}));
+  EXPECT_EQ(context_.paged_medium, PAGED_NONE) << "the pages are laid out again";
+  EXPECT_TRUE(context_.relayout_needed);
+  EXPECT_EQ(pages.tops.back(), 100);
+  ASSERT_EQ(content_->FinishLayout(&context_), CONTENT_DONE);
+}
+
+TEST_F(ContainerFloatsTest, PagedLayoutEdgeCases) {
+  PageListDouble pages;
+  side_->pages = &pages;
+  // A line taller than the page is never moved on by itself.
+  side_->script = {{Call::WORD, 30, 140, 10}, {Call::BREAK}};
+  ASSERT_EQ(content_->LayoutChildren(nullptr, &context_, nullptr, CONTENT_FROM_START),
+            CONTENT_DONE);
+  EXPECT_EQ(content_->PagedLayout(&context_, 3, 1, 0, 100), CONTENT_DONE);
+  EXPECT_EQ(pages.closed, 0);
+  ASSERT_EQ(content_->FinishLayout(&context_), CONTENT_DONE);
+
+  // page-break-inside: avoid answers 2 to kind 0 at once, and is walked for
+  // the other kinds.
+  Reset();
+  side_->style.pageBreakInside = CSS_KW_AVOID;
+  side_->script = {{Call::WORD, 30}, {Call::BREAK}, {Call::WORD, 30}};
+  ASSERT_EQ(Run(), CONTENT_DONE);
+  EXPECT_EQ(content_->OnPagedLayout(&context_, 0, true, 0, 100), CONTENT_UNCHANGED);
+  EXPECT_EQ(content_->OnPagedLayout(&context_, 1, false, 0, 18), CONTENT_DONE);
+  EXPECT_EQ(content_->OnPagedLayout(&context_, 1, false, 0, -1), CONTENT_UNCHANGED)
+      << "nothing on the page: the walk runs out";
+}
+
+TEST_F(ContainerFloatsTest, ClearanceDownAHugeFloatInPagesEndsAtThePageCap) {
+  PageListDouble pages;
+  pages.cap = 50;
+  pages.fixed = true;
+  side_->pages = &pages;
+  context_.paged_medium = PAGED_PAGINATE;
+  const int32_t f = Block(50, 100000000, CSS_KW_LEFT);
+  side_->script = {{Call::FLOAT, f}, {Call::WORD, 30}, {Call::CLEAR, CSS_KW_LEFT, 0}};
+  EXPECT_EQ(Run(), LAYOUT_ABORT);
+  EXPECT_EQ(pages.closed, 49);
+  content_->ClearLayoutState();
+}
+
+TEST_F(ContainerFloatsTest, RepaginationKeepsTheBreaksThatStillMatch) {
+  PageListDouble pages;
+  side_->pages = &pages;
+  MarkupNode* first = Element(HTML_ELEMENT_DIV);
+  MarkupNode* second = Element(HTML_ELEMENT_DIV);
+  const int32_t a = Block(50, 40);
+  const int32_t b = Block(50, 40);
+  side_->blocks[a]->element = first;
+  side_->blocks[b]->element = second;
+  side_->script = {{Call::BLOCK, a}, {Call::PAGE_BREAK, CSS_KW_ALWAYS}, {Call::BLOCK, b}};
+  context_.paged_medium = PAGED_PAGINATE;
+  ASSERT_EQ(Run(), CONTENT_DONE);
+  EXPECT_EQ(DescribeItems(content_.get()),
+            (Items{"block 0,0 h=40", "break 0", "block 0,100 h=40"}));
+
+  // The same pages again: the break still follows the same element, so it
+  // is kept and its page made current in turn.
+  pages.tops = {0};
+  pages.current = 0;
+  context_.paged_medium = PAGED_REPAGINATE;
+  side_->script = {{Call::BLOCK, a}, {Call::BLOCK, b}};
+  ASSERT_EQ(Run(), CONTENT_DONE);
+  EXPECT_EQ(DescribeItems(content_.get()),
+            (Items{"block 0,0 h=40", "break 0", "block 0,100 h=40"}));
+  EXPECT_EQ(pages.GetCurrentPageNumber(), 2);
+
+  // Paginating afresh drops the stale break.
+  pages.tops = {0};
+  pages.current = 0;
+  context_.paged_medium = PAGED_REPAGINATE;
+  side_->script = {{Call::BLOCK, b}, {Call::BLOCK, a}};
+  ASSERT_EQ(Run(), CONTENT_DONE);
+  EXPECT_EQ(DescribeItems(content_.get()), (Items{"block 0,0 h=40", "block 0,40 h=40", "break 0"}))
+      << "a break that no longer matches is not followed";
+  // Once the first element stands before it again, it matches at the end.
+  EXPECT_EQ(pages.GetCurrentPageNumber(), 2);
+}
+
+TEST_F(ContainerFloatsTest, PageBreaksWithoutMemoryAbortAndGiveEverythingBack) {
+  Clear();
+  const int32_t before = Used();
+  uint64_t failures = 0;
+  for (uint64_t nth = 1; nth < 300; ++nth) {
+    Reset();
+    PageListDouble pages;
+    side_->pages = &pages;
+    context_ = LayoutContext(nullptr);
+    context_.paged_medium = PAGED_PAGINATE;
+    const int32_t a = Block(50, 60);
+    side_->script = {{Call::BLOCK, a}, {Call::PAGE_BREAK, CSS_KW_LEFT},
+                     {Call::WORD, 30}, {Call::BREAK},
+                     {Call::WORD, 30}, {Call::CLEAR, CSS_KW_NONE, 150}};
+    CoreAllocator::FailNthAllocation(nth);
+    int32_t status = content_->LayoutChildren(nullptr, &context_, nullptr, CONTENT_FROM_START);
+    if (status == CONTENT_DONE) {
+      const int32_t top = pages.GetCurrentPageTop();
+      const int32_t answer = content_->PagedLayout(&context_, 2, 0, top, top + 20);
+      if (answer == LAYOUT_ABORT) status = LAYOUT_ABORT;
+    }
+    if (status == CONTENT_DONE) status = content_->FinishLayout(&context_);
+    const bool hit = CoreAllocator::InjectedFailureHit();
+    CoreAllocator::FailNthAllocation(0);
+    if (!hit) {
+      EXPECT_EQ(status, CONTENT_DONE);
+      Clear();
+      break;
+    }
+    ++failures;
+    EXPECT_TRUE(status == LAYOUT_ABORT || status == CONTENT_STOP) << nth << ": " << status;
+    content_->ClearLayoutState();
+    for (ListItem* i = content_->Items().First(); i; i = i->Next()) EXPECT_TRUE(i->IsLinked());
+    Clear();
+  }
+  EXPECT_GT(failures, 2u);
+  EXPECT_EQ(Used(), before);
+}
+
+}  // namespace
+}  // namespace layout_test

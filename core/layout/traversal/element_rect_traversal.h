@@ -1,0 +1,56 @@
+// ElementRectTraversal: the rectangle of one element in document
+// coordinates: its content box (mode 0), its border box (mode 1), or what
+// it paints with its descendants (mode 2); for an inline element the union
+// of its fragments, for a text the union of its words. The walk goes down
+// the way to the element only, in tree order.
+//
+// Core thread only.
+#pragma once
+
+#include <cstdint>
+
+// The modes are the tree's: ELEMENT_RECT_CONTENT, ELEMENT_RECT_BORDER and
+// ELEMENT_RECT_EXTENT.
+#include "core/doctree/lookups/element_bounds.h"
+#include "core/layout/traversal/rect_traversal.h"
+
+class ElementRectTraversal : public ViewRectTraversal {
+ public:
+  ElementRectTraversal(LayoutPageDocument* document, BoxPaintView* view, MarkupNode* element,
+                       int32_t mode) noexcept;
+
+  // Boxes are reached in tree order, layers where the tree has them.
+  bool IgnoresPaintOrder() noexcept override { return true; }
+  bool EnterBox(CascadeNode* parent, CascadeNode** child, LayoutBox* box,
+                TraversalScratch* scratch) noexcept override;
+  void LeaveBox(CascadeNode* child, LayoutBox* box, TraversalScratch* scratch) noexcept override;
+  bool EnterInlineBox(CascadeNode* node, LayoutBox* box, const TraversalRect& fragment,
+                      const InlineFragment& data, TraversalScratch* scratch) noexcept override;
+  void LeaveInlineBox(CascadeNode* node, LayoutBox* box, const TraversalRect& fragment, bool last,
+                      TraversalScratch* scratch) noexcept override;
+  bool EnterLine(CascadeNode* node, LineItem* line, MarkupNode* element,
+                 TraversalScratch* scratch) noexcept override;
+  void VisitWord(const TraversalWordVisit& word) noexcept override;
+
+  // Whether a rectangle was found, and it (inclusive edges) when it was.
+  bool GetResult(TraversalRect* out) const noexcept;
+
+  MarkupNode* element;
+  int32_t mode;
+  int32_t visibleOnly = 1;
+  int32_t started = 0;
+  int32_t done = 0;
+  int32_t ignoreDescendants = 0;
+  // The characters of a text element whose words count; -1 for its end.
+  int32_t charStart = 0;
+  int32_t charEnd = -1;
+  int32_t resultLeft = 0x7FFFFFFF;
+  int32_t resultTop = 0x7FFFFFFF;
+  int32_t resultRight = INT32_MIN;
+  int32_t resultBottom = INT32_MIN;
+
+ private:
+  // Adds a rectangle of the current box's coordinates.
+  void Add(int64_t left, int64_t top, int64_t right, int64_t bottom) noexcept;
+  void Finish() noexcept;
+};

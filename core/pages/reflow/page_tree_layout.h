@@ -1,0 +1,27 @@
+// What a page asks of the layout of its tree: the tree laid out again from
+// the root (reason set: the root's properties and structure are rebuilt),
+// styled again for a new rendering mode, and the blinking text repainted. Layout implements it;
+// not owned by the page.
+#pragma once
+
+#include <cstdint>
+
+#include "core/base/status/status.h"
+
+class MarkupNode;
+
+class PageTreeLayout {
+ public:
+  virtual ~PageTreeLayout();
+  virtual Status ReflowTree(MarkupNode* root, bool reason, bool layout) = 0;
+  // The rendering mode changed: a root that has a box is styled again; the
+  // flags say which of its settings changed (text sizes "mds", whether
+  // images stay, "ttt").
+  virtual void RestyleForLayoutMode(MarkupNode* root, bool text_sizes_changed, bool images_kept,
+                                    bool ttt_changed) = 0;
+  // The root's boxes are flagged for reflow.
+  virtual void MarkRootForReflow(MarkupNode* root) = 0;
+  // Invalidates the blinking text inside the rectangle.
+  virtual void InvalidateBlinkingText(MarkupNode* root, int32_t x, int32_t y, int32_t width,
+                                      int32_t height) = 0;
+};
