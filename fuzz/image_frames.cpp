@@ -1,18 +1,19 @@
 // Byte-coded decoder reports through the frame builder: sizes, frames with
 // random rectangles, kinds and palettes, rows with repeats, loop counts, the
 // end and failures, arriving in parts and mixed with bitmap requests, with
-// the last listener leaving and coming back, and with bitmaps replaced.
+// the last listener leaving and coming back, with bitmaps replaced, and
+// animations played by one or two cursors.
 // Every row stays inside its bitmap (the sanitizers watch), and once the
 // image is released no bytes, bitmaps or list entries remain.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <algorithm>
 #include <cstring>
 
-#include "core/graphics/images/image_data.h"
-#include "core/graphics/images/image_decoder_listener.h"
 #include "core/graphics/images/image_content_provider.h"
+#include "core/graphics/images/image_data.h"
 #include "core/graphics/images/image_decode_scheduler.h"
+#include "core/graphics/images/image_decoder_listener.h"
 #include "core/graphics/images/image_manager.h"
 #include "core/graphics/testing/memory_bitmap.h"
 #include "fuzz/fuzz_support.h"
@@ -35,7 +36,9 @@ class ByteCodedDecoder final : public ImageDecoder {
       const uint8_t* p = data + at + 1;
       at += SIZES[op];
       switch (op) {
-        case 0: (void)listener_->OnSize(p[0] * 2, p[1] * 2); break;
+        case 0:
+          (void)listener_->OnSize(p[0] * 2, p[1] * 2);
+          break;
         case 1: {
           for (int i = 0; i < 768; ++i) palette_[i] = uint8_t(i * 7 + p[0]);
           ImageFrameInfo info;
@@ -65,14 +68,20 @@ class ByteCodedDecoder final : public ImageDecoder {
             colors[i] = uint32_t(p[2]) * 0x01010101u;
             indices[i] = p[2];
           }
-          listener_->OnLineReady(indexed_ ? static_cast<const void*>(indices) : colors, int8_t(p[0]) * 2,
-                                 int32_t(p[1] % 20) - 2);
+          listener_->OnLineReady(indexed_ ? static_cast<const void*>(indices) : colors,
+                                 int8_t(p[0]) * 2, int32_t(p[1] % 20) - 2);
           break;
         }
-        case 3: listener_->SetLoopCount(p[0]); break;
-        case 4: listener_->OnImageDone(); break;
-        case 5: return (p[0] & 1) ? -2 : -1;
-        case 6: return length - at;  // leaves the rest for the next call
+        case 3:
+          listener_->SetLoopCount(p[0]);
+          break;
+        case 4:
+          listener_->OnImageDone();
+          break;
+        case 5:
+          return (p[0] & 1) ? -2 : -1;
+        case 6:
+          return length - at;  // leaves the rest for the next call
       }
     }
     return length - at;
@@ -131,7 +140,9 @@ class ArrivingProvider final : public ImageContentProvider {
 
 struct Listener final : ImageListener {
   void OnImageChanged() override {}
-  void OnImageFailed(Status status) override { fuzz::Check(status == STATUS_NO_MEMORY || status == STATUS_ERROR); }
+  void OnImageFailed(Status status) override {
+    fuzz::Check(status == STATUS_NO_MEMORY || status == STATUS_ERROR);
+  }
 };
 
 ImageManagerImpl* Manager() {
@@ -165,12 +176,31 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       (void)image.OnMoreData(&provider);
       if (PortBitmap* bitmap = image.GetBitmap(&listener)) {
         fuzz::Check(bitmap->GetWidth() > 0 && bitmap->GetHeight() > 0);
-        fuzz::Check(image.GetLastDecodedLine() <= std::max(image.Height(), 127 + bitmap->GetHeight()));
+        fuzz::Check(image.GetLastDecodedLine() <=
+                    std::max(image.Height(), 127 + bitmap->GetHeight()));
         const int32_t width = bitmap->GetWidth(), height = bitmap->GetHeight();
         image.ReleaseBitmap();
         if (round % 7 == 3 && (choices & 0x80)) {
           Own<MemoryBitmap> replacement = MemoryBitmap::Make(width, height, true, false, 0, false);
           if (replacement && image.ReplaceBitmap(replacement.get())) (void)replacement.release();
+        }
+      }
+      if (image.IsAnimated()) {
+        // Playback while frames still arrive, with a second cursor now and then.
+        (void)image.GetAnimationDelay(&listener);
+        (void)image.AdvanceAnimation(&listener);
+        const PixelRect update = image.GetAnimationUpdateRect(&listener);
+        fuzz::Check(update.IsEmpty() || (update.width <= 512 && update.height <= 512));
+        if ((choices & 0x40) && round % 3 == 1) {
+          Listener other;
+          if (image.IncVisible(&other) == STATUS_OK) {
+            image.SyncAnimation(&other, &listener);
+            if (image.GetBitmap(&other)) image.ReleaseBitmap();
+            if (PortBitmap* tile = image.GetTileBitmap(&other, 40, 40))
+              fuzz::Check(tile->GetWidth() > 0);
+            image.ReleaseTileBitmap();
+            image.DecVisible(&other);
+          }
         }
       }
       if ((choices >> (round % 8)) & 1 && round % 5 == 4) {

@@ -59,6 +59,7 @@ void DocMemoryBudget::SetLimit(uint32_t bytes) {
 void DocMemoryBudget::SetImageCacheLimit(int32_t bytes) {
   image_cache_limit_ = bytes;
   if (policy_) policy_->SetImageCacheLimit(bytes);
+  if (image_purge_hook_) image_purge_hook_->SetImageCacheLimit(image_cache_limit_);
 }
 
 void DocMemoryBudget::Enforce() {

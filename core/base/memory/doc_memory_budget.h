@@ -36,6 +36,8 @@ class ImagePurgeHook {
  public:
   virtual ~ImagePurgeHook();
   virtual void PurgeImages() = 0;
+  // The image cache limit the budget settled on, after the policy's say.
+  virtual void SetImageCacheLimit(int32_t) {}
 };
 
 class DocMemoryBudget {

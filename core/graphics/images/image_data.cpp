@@ -3,6 +3,7 @@
 #include <new>
 #include <utility>
 
+#include "core/graphics/images/animated_image_source.h"
 #include "core/graphics/images/bitmap_image_source.h"
 #include "core/graphics/images/display_bitmap_helpers.h"
 #include "core/graphics/images/image_content_provider.h"
@@ -10,7 +11,8 @@
 #include "core/graphics/images/image_listener.h"
 #include "core/graphics/images/image_manager.h"
 
-ImageData::ImageData(ImageManagerImpl* manager) : source_(manager->SharedEmptySource()), manager_(manager) {}
+ImageData::ImageData(ImageManagerImpl* manager)
+    : source_(manager->SharedEmptySource()), manager_(manager) {}
 
 ImageData::~ImageData() {
   listeners_.DeleteAll();
@@ -88,7 +90,8 @@ void ImageData::NotifyFailed() {
 
 ImageData::ListenerItem* ImageData::FindListener(ImageListener* listener) const {
   for (ListItem* item = listeners_.First(); item; item = item->Next()) {
-    if (static_cast<ListenerItem*>(item)->listener == listener) return static_cast<ListenerItem*>(item);
+    if (static_cast<ListenerItem*>(item)->listener == listener)
+      return static_cast<ListenerItem*>(item);
   }
   return nullptr;
 }
@@ -110,6 +113,10 @@ Status ImageData::AddListener(ImageListener* listener) {
   if (!owned) return STATUS_NO_MEMORY;
   owned->listener = listener;
   const bool first = listeners_.IsEmpty();
+  if (source_->GetType() == 4) {
+    // Every listener of an animation has its own cursor.
+    RETURN_IF_ERROR(static_cast<AnimatedImageSource*>(source_)->AddListener(listener));
+  }
   ListenerItem* item = owned.release();
   item->AppendTo(&listeners_);
   if (!first) return STATUS_OK;
@@ -118,7 +125,10 @@ Status ImageData::AddListener(ImageListener* listener) {
     int32_t length = 0;
     bool more = false;
     const Status got = provider_->GetData(&data, &length, &more);
-    if (got == STATUS_NO_MEMORY || (got.IsOk() && length > 0 && manager_->QueueDecode(this).IsError())) {
+    if (got == STATUS_NO_MEMORY ||
+        (got.IsOk() && length > 0 && manager_->QueueDecode(this).IsError())) {
+      if (source_->GetType() == 4)
+        static_cast<AnimatedImageSource*>(source_)->RemoveListener(listener);
       UndoFirstListener(item);
       return STATUS_NO_MEMORY;
     }
@@ -130,6 +140,7 @@ Status ImageData::AddListener(ImageListener* listener) {
 void ImageData::RemoveListener(ImageListener* listener) {
   ListenerItem* item = FindListener(listener);
   if (!item) return;
+  if (source_->GetType() == 4) static_cast<AnimatedImageSource*>(source_)->RemoveListener(listener);
   DeleteListenerItem(item);
   if (HasListeners()) return;
   // The builder is running the step that told the listener: it ends the pass after.
@@ -147,6 +158,11 @@ void ImageData::LastListenerLeft() {
   manager_->Refile(this);
 }
 
+void ImageData::MarkFullyDecoded() {
+  flags_ |= IMAGE_FULLY_DECODED;
+  if (source_->GetType() == 4) static_cast<AnimatedImageSource*>(source_)->SetComplete();
+}
+
 void ImageData::LockBitmap() {
   if (++lock_count_ == 1 && source_->GetType() != 2) manager_->Refile(this);
 }
@@ -159,8 +175,10 @@ void ImageData::ClearAccountedBytes() {
 void ImageData::AddMemory(int32_t width, int32_t height, bool transparent, bool alpha, bool indexed,
                           bool offscreen) {
   DisplayBitmapHelpers* helpers = DisplayBitmapHelpers::Get();
-  const int64_t bytes = offscreen && helpers ? helpers->OffscreenBitmapSize(width, height, transparent, alpha, indexed)
-                                             : PortBitmap::GetByteCount(width, height, transparent, alpha, indexed);
+  const int64_t bytes =
+      offscreen && helpers
+          ? helpers->OffscreenBitmapSize(width, height, transparent, alpha, indexed)
+          : PortBitmap::GetByteCount(width, height, transparent, alpha, indexed);
   accounted_bytes_ += bytes;
   manager_->AddBytes(bytes);
   manager_->Purge();
@@ -173,7 +191,8 @@ void ImageData::DropDecoded() {
   const int32_t type = source_->GetType();
   if (type != 0 && type != 1) {
     const int32_t width = source_->Width(), height = source_->Height();
-    SetSource(MakeOwn<SizeOnlyImageSource>(width, height));  // the empty source when it cannot be had
+    SetSource(
+        MakeOwn<SizeOnlyImageSource>(width, height));  // the empty source when it cannot be had
   }
   flags_ &= ~(IMAGE_FULLY_DECODED | IMAGE_NO_MEMORY | IMAGE_DECODE_ERROR | IMAGE_DATA_CONSUMED);
   manager_->Refile(this);
@@ -217,7 +236,8 @@ bool ImageData::ConfirmType(const uint8_t* data, int32_t length) {
 }
 
 int32_t ImageData::PeekHeader() {
-  if ((flags_ & (IMAGE_UNKNOWN_FORMAT | IMAGE_BAD_SIZE)) || builder_ || !provider_) return IMAGE_PEEK_WAIT;
+  if ((flags_ & (IMAGE_UNKNOWN_FORMAT | IMAGE_BAD_SIZE)) || builder_ || !provider_)
+    return IMAGE_PEEK_WAIT;
   if (source_->Width() > 0 && source_->Height() > 0) return IMAGE_PEEK_WAIT;
   for (;;) {
     const uint8_t* data = nullptr;

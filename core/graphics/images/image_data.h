@@ -27,7 +27,8 @@ inline constexpr uint32_t IMAGE_BAD_SIZE = 0x10;
 inline constexpr uint32_t IMAGE_DECODE_ERROR = 0x20;
 inline constexpr uint32_t IMAGE_COLOR_FILL = 0x40;
 inline constexpr uint32_t IMAGE_DATA_CONSUMED = 0x80;
-inline constexpr uint32_t IMAGE_FAILED = IMAGE_NO_MEMORY | IMAGE_UNKNOWN_FORMAT | IMAGE_BAD_SIZE | IMAGE_DECODE_ERROR;
+inline constexpr uint32_t IMAGE_FAILED =
+    IMAGE_NO_MEMORY | IMAGE_UNKNOWN_FORMAT | IMAGE_BAD_SIZE | IMAGE_DECODE_ERROR;
 
 // Results of PeekHeader besides -2.
 inline constexpr int32_t IMAGE_PEEK_WAIT = 2;
@@ -64,12 +65,21 @@ class ImageData : public ListItem {
   void NotifyChanged();
   void NotifyFailed();
 
-  // For the frame builder.
-  void MarkFullyDecoded() { flags_ |= IMAGE_FULLY_DECODED; }
+  // Calls call(listener) for each listener in order until one answers an error.
+  template <class Call>
+  Status ForEachListener(Call&& call) const {
+    for (ListItem* item = listeners_.First(); item; item = item->Next()) {
+      RETURN_IF_ERROR(call(static_cast<ListenerItem*>(item)->listener));
+    }
+    return STATUS_OK;
+  }
+  // For the frame builder; an animation learns that it may loop.
+  void MarkFullyDecoded();
   void SetFlags(uint32_t flags) { flags_ |= flags; }
   // The bytes of a bitmap of that kind join the image's and the manager's
   // totals; the manager may purge others.
-  void AddMemory(int32_t width, int32_t height, bool transparent, bool alpha, bool indexed, bool offscreen);
+  void AddMemory(int32_t width, int32_t height, bool transparent, bool alpha, bool indexed,
+                 bool offscreen);
   // The empty source becomes a size-only one; -2 when out of memory.
   [[nodiscard]] Status SetSizeOnly(int32_t width, int32_t height);
   // Replaces the source (the shared empty source is never deleted).

@@ -5,6 +5,8 @@
 #include <utility>
 
 #include "core/base/memory/core_alloc.h"
+#include "core/graphics/images/animated_image_source.h"
+#include "core/graphics/images/display_bitmap_helpers.h"
 #include "core/graphics/images/image_content_provider.h"
 #include "core/graphics/images/image_data.h"
 #include "core/graphics/images/image_manager.h"
@@ -33,6 +35,8 @@ Own<ImageFrameBuilder> ImageFrameBuilder::Create(ImageData* image, ImageContentP
 
 ImageFrameBuilder::~ImageFrameBuilder() {
   if (provider_) provider_->Rewind();
+  // An unfinished later frame never reached the animation.
+  later_bitmap_.reset();
 }
 
 bool ImageFrameBuilder::PassesSizeRule(int32_t width, int32_t height) {
@@ -87,8 +91,9 @@ Status ImageFrameBuilder::DecodeAvailable(ImageContentProvider* provider) {
 Status ImageFrameBuilder::StartFirstFrame(const ImageFrameInfo* info) {
   const int32_t bits = info->palette ? PaletteBits(info->paletteCount) : 0;
   PortBitmap* made = nullptr;
-  RETURN_IF_ERROR(PortBitmap::Create(&made, info->width, info->height, info->alpha != 0, info->transparent != 0,
-                                     uint32_t(info->transparentIndex), bits > 0, false));
+  RETURN_IF_ERROR(PortBitmap::Create(&made, info->width, info->height, info->alpha != 0,
+                                     info->transparent != 0, uint32_t(info->transparentIndex),
+                                     bits > 0, false));
   if (!made) return STATUS_NO_MEMORY;
   Own<PortBitmap> bitmap(made);
   if (info->palette && bitmap->Supports(2)) {
@@ -96,13 +101,14 @@ Status ImageFrameBuilder::StartFirstFrame(const ImageFrameInfo* info) {
   }
   ImageSource* before = image_->Source();
   Own<StillImageSource> still = MakeOwn<StillImageSource>(
-      std::move(bitmap), frame_, before->Width(), before->Height(), info->transparent != 0, info->alpha != 0,
-      info->interlaced != 0, info->bitsPerPixel, info->bottomUp != 0);
+      std::move(bitmap), frame_, before->Width(), before->Height(), info->transparent != 0,
+      info->alpha != 0, info->interlaced != 0, info->bitsPerPixel, info->bottomUp != 0);
   if (!still) return STATUS_NO_MEMORY;
   bitmap_ = still->Bitmap();
   image_->SetSource(std::move(still));
   // Accounted once the source holds the bitmap, so a failure leaves no bytes behind.
-  image_->AddMemory(info->width, info->height, info->transparent != 0, info->alpha != 0, bits > 0, false);
+  image_->AddMemory(info->width, info->height, info->transparent != 0, info->alpha != 0, bits > 0,
+                    false);
   return STATUS_OK;
 }
 
@@ -113,12 +119,11 @@ Status ImageFrameBuilder::OnFrameStart(const ImageFrameInfo* info) {
     status_ = STATUS_BAD_FORMAT;
     return status_;
   }
-  frame_ = PixelRect{info->left, info->top, info->width, info->height};
   if (frame_count_ == 0) {
+    frame_ = PixelRect{info->left, info->top, info->width, info->height};
     status_ = StartFirstFrame(info);
   } else {
-    // Animations are not decoded yet: the first frame stays as the picture.
-    status_ = STATUS_NOT_SUPPORTED;
+    status_ = StartLaterFrame(info);
   }
   if (status_.IsError()) return status_;
   previous_disposal_ = info->disposal;
@@ -127,6 +132,59 @@ Status ImageFrameBuilder::OnFrameStart(const ImageFrameInfo* info) {
   ++frame_count_;
   indexed_rows_ = info->palette != nullptr;
   return status_;
+}
+
+AnimatedImageSource* ImageFrameBuilder::Animation() const {
+  if (image_->Source()->GetType() != 4) return nullptr;
+  return static_cast<AnimatedImageSource*>(image_->Source());
+}
+
+// The frame just decoded joins the animation; it is counted once the
+// animation holds it, so every frame's bytes are in the image's total.
+Status ImageFrameBuilder::AddDecodedFrame() {
+  AnimatedImageSource* animation = Animation();
+  if (!animation || !later_bitmap_) return STATUS_ERROR;
+  PortBitmap* bitmap = later_bitmap_.get();
+  const int32_t width = bitmap->GetWidth(), height = bitmap->GetHeight();
+  const bool transparent = bitmap->IsTransparent(), alpha = bitmap->HasAlpha(),
+             indexed = later_indexed_;
+  const Status added = animation->AddFrame(later_bitmap_, frame_, previous_delay_,
+                                           previous_disposal_, previous_replace_ != 0);
+  later_bitmap_.reset();  // a failure leaves the bitmap here: it goes
+  bitmap_ = nullptr;
+  if (added.IsError()) return added;
+  image_->AddMemory(width, height, transparent, alpha, indexed, true);
+  return STATUS_OK;
+}
+
+Status ImageFrameBuilder::StartLaterFrame(const ImageFrameInfo* info) {
+  if (frame_count_ >= 2) RETURN_IF_ERROR(AddDecodedFrame());
+  const PixelRect rect{info->left, info->top, info->width, info->height};
+  const int32_t bits = info->palette ? PaletteBits(info->paletteCount) : 0;
+  PortBitmap* made = nullptr;
+  if (DisplayBitmapHelpers* helpers = DisplayBitmapHelpers::Get()) {
+    made = helpers->CreateOffscreenBitmap(info->width, info->height, info->transparent != 0,
+                                          info->alpha != 0, uint32_t(info->transparentIndex), bits);
+  } else {
+    RETURN_IF_ERROR(PortBitmap::Create(&made, info->width, info->height, info->alpha != 0,
+                                       info->transparent != 0, uint32_t(info->transparentIndex),
+                                       bits > 0, false));
+  }
+  if (!made) return STATUS_NO_MEMORY;
+  Own<PortBitmap> bitmap(made);
+  if (info->palette && bitmap->Supports(2)) {
+    (void)bitmap->SetPalette(info->palette, std::clamp(info->paletteCount, 0, 256));
+  }
+  if (frame_count_ == 1) {
+    RETURN_IF_ERROR(AnimatedImageSource::CreateFromStill(image_, loop_count_, previous_disposal_,
+                                                         previous_delay_, previous_replace_ != 0,
+                                                         info->globalPalette != 0));
+  }
+  frame_ = rect;
+  later_bitmap_ = std::move(bitmap);
+  later_indexed_ = bits > 0;
+  bitmap_ = later_bitmap_.get();
+  return STATUS_OK;
 }
 
 StillImageSource* ImageFrameBuilder::FirstFrameSource() const {
@@ -149,7 +207,8 @@ void ImageFrameBuilder::OnLineReady(const void* pixels, int32_t line, int32_t re
   PortBitmap* bitmap = CurrentBitmap();
   if (!bitmap) return;
   if (frame_count_ > 1 && repeat > 1) repeat = 1;
-  const int32_t count = line < 0 ? 0 : std::max(0, std::min<int32_t>(repeat, bitmap->GetHeight() - line));
+  const int32_t count =
+      line < 0 ? 0 : std::max(0, std::min<int32_t>(repeat, bitmap->GetHeight() - line));
   for (int32_t i = 0; i < count; ++i) {
     if (indexed_rows_) {
       (void)bitmap->SetLineIndexed(static_cast<const uint8_t*>(pixels), line + i);
@@ -171,6 +230,10 @@ int32_t ImageFrameBuilder::OnSize(int32_t width, int32_t height) {
 
 void ImageFrameBuilder::OnImageDone() {
   if (status_.IsError()) return;
+  if (frame_count_ > 1) {
+    status_ = AddDecodedFrame();
+    if (status_.IsError()) return;
+  }
   bitmap_ = nullptr;
   image_->MarkFullyDecoded();
 }

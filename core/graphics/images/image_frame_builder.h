@@ -12,7 +12,9 @@
 #include "core/graphics/images/image_decoder.h"
 #include "core/graphics/images/image_decoder_listener.h"
 #include "core/port/pixel_rect.h"
+#include "core/port/port_bitmap.h"
 
+class AnimatedImageSource;
 class ImageContentProvider;
 class ImageData;
 class PortBitmap;
@@ -47,10 +49,14 @@ class ImageFrameBuilder final : public ImageDecoderListener {
   int32_t FrameCount() const { return frame_count_; }
   int32_t LoopCount() const { return loop_count_; }
 
-  ImageFrameBuilder(ImageData* image, ImageContentProvider* provider) : image_(image), provider_(provider) {}
+  ImageFrameBuilder(ImageData* image, ImageContentProvider* provider)
+      : image_(image), provider_(provider) {}
 
  private:
   Status StartFirstFrame(const ImageFrameInfo* info);
+  Status StartLaterFrame(const ImageFrameInfo* info);
+  Status AddDecodedFrame();
+  AnimatedImageSource* Animation() const;
   StillImageSource* FirstFrameSource() const;
   PortBitmap* CurrentBitmap() const;
 
@@ -58,6 +64,8 @@ class ImageFrameBuilder final : public ImageDecoderListener {
   Own<ImageDecoder> decoder_;
   ImageContentProvider* provider_;
   PortBitmap* bitmap_ = nullptr;  // belongs to the still source from the first frame on
+  Own<PortBitmap> later_bitmap_;  // a later frame's, until the animation takes it
+  bool later_indexed_ = false;
   bool indexed_rows_ = false;
   PixelRect frame_;
   int32_t frame_count_ = 0;

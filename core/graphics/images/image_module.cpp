@@ -36,7 +36,8 @@ void ImageModule::Init(const CoreStartupInfo&) {
 }
 
 void ImageModule::Destroy() {
-  if (DocMemoryBudget* budget = DocMemoryBudget::Current(); budget && budget->ImagePurge() == this) {
+  if (DocMemoryBudget* budget = DocMemoryBudget::Current();
+      budget && budget->ImagePurge() == this) {
     budget->SetImagePurgeHook(nullptr);
   }
   if (!manager_) return;
@@ -51,4 +52,9 @@ void ImageModule::PurgeImages() {
   const int64_t limit = manager_->CacheLimit();
   manager_->SetCacheLimit(0, 0);
   manager_->SetCacheLimit(limit, 0);
+}
+
+// A limit set after start-up (a preference change) reaches the manager.
+void ImageModule::SetImageCacheLimit(int32_t bytes) {
+  if (manager_) manager_->SetCacheLimit(bytes, 0);
 }

@@ -24,6 +24,7 @@ class ImageModule final : public CoreModule, private ImagePurgeHook {
 
  private:
   void PurgeImages() override;
+  void SetImageCacheLimit(int32_t bytes) override;
 
   Own<ImageManagerImpl> manager_;
 };

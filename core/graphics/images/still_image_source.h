@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 
 #include "core/graphics/images/image_copies.h"
 #include "core/graphics/images/image_source.h"
@@ -12,8 +13,9 @@
 
 class StillImageSource final : public ImageSource {
  public:
-  StillImageSource(Own<PortBitmap> bitmap, const PixelRect& frame, int32_t image_width, int32_t image_height,
-                   bool transparent, bool alpha, bool interlaced, int32_t bits_per_pixel, bool bottom_up);
+  StillImageSource(Own<PortBitmap> bitmap, const PixelRect& frame, int32_t image_width,
+                   int32_t image_height, bool transparent, bool alpha, bool interlaced,
+                   int32_t bits_per_pixel, bool bottom_up);
 
   int32_t GetType() const override { return 3; }
   void GetOffset(int32_t* x, int32_t* y) override {
@@ -36,7 +38,8 @@ class StillImageSource final : public ImageSource {
     return effect_.Get(bitmap, effect_flags, amount);
   }
   void ReleaseEffectBitmap() override { effect_.Release(); }
-  PortBitmap* GetEffectTileBitmap(int32_t effect_flags, int32_t amount, int32_t columns, int32_t rows) override;
+  PortBitmap* GetEffectTileBitmap(int32_t effect_flags, int32_t amount, int32_t columns,
+                                  int32_t rows) override;
   void ReleaseEffectTileBitmap() override { effect_tile_.Release(); }
   bool IsBottomUp() override { return bottom_up_; }
   int32_t FirstDecodedLine() override { return first_row_ != 0 ? first_row_ + frame_.y : 0; }
@@ -44,6 +47,13 @@ class StillImageSource final : public ImageSource {
   // Rows [line, line + count) of the frame were written.
   void RowsWritten(int32_t line, int32_t count);
   PortBitmap* Bitmap() const { return bitmap_.get(); }
+  // Hands the bitmap over (an animation takes it as its first frame).
+  Own<PortBitmap> TakeBitmap() {
+    tile_.Release();
+    effect_.Release();
+    effect_tile_.Release();
+    return std::move(bitmap_);
+  }
 
  private:
   Own<PortBitmap> bitmap_;

@@ -1,11 +1,13 @@
 // The image module composed into a core: factories in their sniffing
-// order, the cache limit from the budget, the low-memory cycle's purge
+// order, the cache limit from the budget (at start-up and after), the
+// low-memory cycle's purge
 // (a locked image survives it) and a shutdown that leaves nothing behind.
+#include "core/graphics/images/image_module.h"
+
 #include <gtest/gtest.h>
 
 #include "core/base/testing/core_fixture.h"
 #include "core/graphics/images/image_data.h"
-#include "core/graphics/images/image_module.h"
 #include "core/graphics/testing/memory_bitmap.h"
 #include "core/graphics/testing/scripted_image_decoder.h"
 #include "core/modules/module_slots.h"
@@ -56,7 +58,8 @@ TEST_F(ImageModuleTest, LowMemoryPurgesUnshownImagesButNotLockedOnes) {
   ImageManagerImpl* manager = module_.Manager();
   Own<ImageDecoderFactory> scripted = MakeOwn<ScriptedDecoderFactory>();
   static_cast<ScriptedDecoderFactory*>(scripted.get())->SetScript(STEPS, 4);
-  ASSERT_EQ(manager->RegisterFactory(scripted, ScriptedDecoderFactory::CONTENT_TYPE, false), STATUS_OK);
+  ASSERT_EQ(manager->RegisterFactory(scripted, ScriptedDecoderFactory::CONTENT_TYPE, false),
+            STATUS_OK);
   TestImageProvider unshown_data, locked_data;
   for (TestImageProvider* provider : {&unshown_data, &locked_data}) {
     provider->ArriveText("SCR1\x02\x02");
@@ -81,6 +84,34 @@ TEST_F(ImageModuleTest, LowMemoryPurgesUnshownImagesButNotLockedOnes) {
   EXPECT_EQ(manager->BytesInUse(), locked.Rep()->AccountedBytes());
   EXPECT_EQ(manager->CacheLimit(), limit);
   locked.ReleaseBitmap();
+}
+
+TEST_F(ImageModuleTest, CacheLimitSetAfterStartUpReachesTheManager) {
+  ImageManagerImpl* manager = module_.Manager();
+  Own<ImageDecoderFactory> scripted = MakeOwn<ScriptedDecoderFactory>();
+  static_cast<ScriptedDecoderFactory*>(scripted.get())->SetScript(STEPS, 4);
+  ASSERT_EQ(manager->RegisterFactory(scripted, ScriptedDecoderFactory::CONTENT_TYPE, false),
+            STATUS_OK);
+  TestImageProvider data;
+  data.ArriveText("SCR1\x02\x02");
+  data.SetLoaded();
+  Shown shown;
+  ImageHandle image = manager->GetImageForProvider(&data);
+  ASSERT_EQ(image.IncVisible(&shown), STATUS_OK);
+  EXPECT_EQ(image.OnLoadAll(&data), 0);
+  image.DecVisible(&shown);
+  ASSERT_TRUE(image.IsFullyDecoded());
+
+  DocMemoryBudget* budget = DocMemoryBudget::Current();
+  const int32_t limit = budget->ImageCacheLimit();
+  budget->SetImageCacheLimit(12345);
+  EXPECT_EQ(manager->CacheLimit(), 12345);
+  EXPECT_TRUE(image.IsFullyDecoded());
+  budget->SetImageCacheLimit(0);  // nothing unshown stays decoded
+  EXPECT_FALSE(image.IsFullyDecoded());
+  EXPECT_EQ(manager->BytesInUse(), 0);
+  budget->SetImageCacheLimit(limit);
+  EXPECT_EQ(manager->CacheLimit(), limit);
 }
 
 TEST_F(ImageModuleTest, ShutdownLeavesNothingBehind) {
