@@ -11,6 +11,7 @@
 
 #include "core/base/memory/core_alloc.h"
 #include "core/base/status/status.h"
+#include "core/base/strings/uni_string.h"
 #include "core/layout/content/box_content.h"
 #include "core/layout/content/container_content.h"
 #include "core/layout/replaced/replaced_size.h"
@@ -120,10 +121,25 @@ class ReplacedContent : public BoxContent {
   uint16_t maximum_width_ = 0;
 };
 
+// An img element or image input: the picture of its inline-load record
+// (through ImageContentHost), or its alternative text in a framed box.
 class ImageContent : public ReplacedContent {
  public:
+  // Resets the image-map scales, then lays out as every replaced content.
+  int32_t Layout(CascadeNode* node, LayoutContext* context) noexcept override;
+  int32_t Paint(BoxTraversal* traversal, CascadeNode* node) noexcept override;
   bool IsImage() const noexcept override { return true; }
+  int32_t OnLoadProgress(LayoutPageDocument* document) noexcept override;
   bool KeepsIntrinsicRatio() const noexcept override { return IsSizeKnown(); }
+  [[nodiscard]] Status GetIntrinsicSize(CascadeNode* node, LayoutContext* context, int16_t* width,
+                                        int32_t* height, int32_t* ratio) noexcept override;
+  // The paint at the box origin (document coordinates); 0, or -2 when the
+  // record could not switch to a loaded URL.
+  int32_t PaintAt(int32_t x, int32_t y) noexcept;
+
+ private:
+  // The alt attribute, else the translation string, else "Image".
+  void GetAltText(UniString* text, bool standby) const noexcept;
 };
 
 class CanvasContent : public ReplacedContent {};
