@@ -284,6 +284,31 @@ void ReplacedContent::ApplyNarrowShrinking(CascadeNode* /*node*/, LayoutContext*
   }
   used->border_width = std::min(used->width + request->horizontal_extra, REPLACED_SIZE_LIMIT);
   used->border_height = used->height + request->vertical_extra;
+  if (IsImage() && IsSizeKnown() &&
+      element->HasAttribute(HTML_ATTRIBUTE_USEMAP, XML_NS_INDEX_HTML, false)) {
+    WriteMapScales(element, *request, *used);
+  }
+}
+
+void ReplacedContent::WriteMapScales(MarkupNode* element, const ReplacedSizeRequest& request,
+                                     const ReplacedUsedSize& used) noexcept {
+  const int64_t iw = std::max(request.intrinsic_width, 0);
+  const int64_t ih = std::max(request.intrinsic_height, 0);
+  const bool width_length = request.css_width >= 0 && !request.width_content_sized;
+  const bool height_length = request.css_height >= 0 && !request.height_percentage;
+  int64_t reference_width = width_length ? request.css_width : iw;
+  if (!width_length && request.css_width == REPLACED_AUTO && height_length && ih > 0)
+    reference_width = request.css_height * iw / ih;
+  int64_t reference_height = height_length ? request.css_height : ih;
+  if (!height_length && width_length && iw > 0) reference_height = request.css_width * ih / iw;
+  auto write = [&](int32_t code, int64_t reference, int64_t size) {
+    if (reference == 0 || reference == size) return;
+    const int64_t scale = std::clamp<int64_t>(size * 1000 / reference, 1, INT32_MAX);
+    (void)element->SetAttribute(code, ATTR_NUMBER, static_cast<uintptr_t>(scale), false,
+                                ATTR_GROUP_IMAGE, true, false, false, false, false);
+  };
+  write(ATTR_PRIVATE_IMAGE_SCALE_X, reference_width, used.width);
+  write(ATTR_PRIVATE_IMAGE_SCALE_Y, reference_height, used.height);
 }
 
 int32_t ReplacedContent::LayoutChildren(CascadeNode* node, LayoutContext* context,

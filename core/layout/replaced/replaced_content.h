@@ -113,6 +113,9 @@ class ReplacedContent : public BoxContent {
   static constexpr int32_t MINIMUM_SHIFT = 3;
 
   void StoreWidths(int32_t minimum, int32_t maximum) noexcept;
+  // Image maps scale their areas by how far narrowing moved the image.
+  void WriteMapScales(MarkupNode* element, const ReplacedSizeRequest& request,
+                      const ReplacedUsedSize& used) noexcept;
   void ApplyNarrowShrinking(CascadeNode* node, LayoutContext* context, ReplacedSizeRequest* request,
                             ReplacedUsedSize* used) noexcept;
 

@@ -252,3 +252,50 @@ TEST_F(ImageContentTest, ALoadThatBringsTheSizeMarksTheElementForLayout) {
 
 }  // namespace
 }  // namespace layout_test
+
+namespace layout_test {
+namespace {
+
+class NarrowImageTest : public ImageContentTest {
+ protected:
+  void SetNumber(int32_t code, uint32_t value) {
+    ASSERT_GE(side_.element->SetAttribute(code, ATTR_NUMBER, value, false, ATTR_GROUP_IMAGE, true,
+                                          false, false, false, false),
+              0);
+  }
+  int32_t Number(int32_t code) {
+    return static_cast<int32_t>(
+        side_.element->GetAttribute(code, ATTR_NUMBER, 0, ATTR_GROUP_IMAGE, true));
+  }
+};
+
+TEST_F(NarrowImageTest, ShrinkingMovesTheWidthBetweenNarrowMinimumAndMinimumAndScalesTheMap) {
+  document_.layout_mode = 3;
+  host_.next = Picture(200, 100);
+  side_.style.maxWidth = 150;
+  SetNumber(ATTR_PRIVATE_NARROW_LIMITS, 100 | (100u << 16));
+  ASSERT_GE(side_.element->SetAttribute(HTML_ATTRIBUTE_USEMAP, ATTR_STRING,
+                                        reinterpret_cast<uintptr_t>(u"#m"), false,
+                                        XML_NS_INDEX_HTML, false, false, false, true, false),
+            0);
+  (void)Layout();
+  // "RM3": 30 % of the 150 minimum is 45; half way from 45 to 150.
+  EXPECT_EQ(image_->GetWidth(), 97);
+  EXPECT_EQ(image_->GetHeight(), 48);
+  EXPECT_EQ(Number(ATTR_PRIVATE_IMAGE_SCALE_X), 485);
+  EXPECT_EQ(Number(ATTR_PRIVATE_IMAGE_SCALE_Y), 480);
+
+  // At or past start plus room nothing changes, and the scales go back.
+  side_.style.maxWidth = 250;
+  (void)Layout();
+  EXPECT_EQ(image_->GetWidth(), 200);
+  EXPECT_EQ(Number(ATTR_PRIVATE_IMAGE_SCALE_X), 1000);
+
+  // Below the start the image is not shown.
+  side_.style.maxWidth = 50;
+  (void)Layout();
+  EXPECT_EQ(image_->GetWidth(), 0);
+}
+
+}  // namespace
+}  // namespace layout_test
