@@ -189,3 +189,24 @@ int32_t ImageContent::OnLoadProgress(LayoutPageDocument* /*document*/) noexcept 
   }
   return CONTENT_DONE;
 }
+
+Status CanvasContent::GetIntrinsicSize(CascadeNode* /*node*/, LayoutContext* /*context*/,
+                                       int16_t* width, int32_t* height, int32_t* ratio) noexcept {
+  *ratio = 0;
+  ImageContentHost* host = GetImageContentHost();
+  if (host && !host->ShowsImages()) {
+    *width = 0;
+    *height = 0;
+    return STATUS_OK;
+  }
+  int32_t w = REPLACED_DEFAULT_WIDTH;
+  int32_t h = REPLACED_DEFAULT_HEIGHT;
+  MarkupNode* element = Element();
+  if (host && element && !host->GetCanvasSize(element, &w, &h)) {
+    w = REPLACED_DEFAULT_WIDTH;
+    h = REPLACED_DEFAULT_HEIGHT;
+  }
+  *width = static_cast<int16_t>(std::clamp(w, 0, REPLACED_SIZE_LIMIT));
+  *height = std::max(h, 0);
+  return STATUS_OK;
+}

@@ -1,4 +1,4 @@
-// What an image content asks of the document it shows in: whether images
+// What an image or canvas content asks of the document it shows in: whether images
 // are shown, the element's inline-load record (its image, whether the
 // element's current URL is still loading, switching it to that URL), the
 // text of the alternative box measured in the element's font, and the
@@ -73,6 +73,10 @@ class ImageContentHost {
   virtual bool SetOnScreenPosition(MarkupNode* element, const ImagePaintBox& box) = 0;
   virtual void FillColor(MarkupNode* element, const ImagePaintBox& box) = 0;
   virtual void DrawRows(MarkupNode* element, const ImagePaintBox& box, const ImageRows& rows) = 0;
+  // The size of the element's canvas object; false without one.
+  virtual bool GetCanvasSize(MarkupNode* /*element*/, int32_t* /*width*/, int32_t* /*height*/) {
+    return false;
+  }
   // The framed box with the text, in the colour over the background.
   virtual void DrawAltTextBox(const ImagePaintBox& box, std::u16string_view text, uint32_t color,
                               uint32_t background) = 0;

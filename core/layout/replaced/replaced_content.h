@@ -145,7 +145,12 @@ class ImageContent : public ReplacedContent {
   void GetAltText(UniString* text, bool standby) const noexcept;
 };
 
-class CanvasContent : public ReplacedContent {};
+// A script canvas: the size of its canvas object, 300 x 150 without one.
+class CanvasContent : public ReplacedContent {
+ public:
+  [[nodiscard]] Status GetIntrinsicSize(CascadeNode* node, LayoutContext* context, int16_t* width,
+                                        int32_t* height, int32_t* ratio) noexcept override;
+};
 
 class SvgImageContent : public ReplacedContent {
  public:

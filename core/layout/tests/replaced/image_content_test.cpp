@@ -299,3 +299,38 @@ TEST_F(NarrowImageTest, ShrinkingMovesTheWidthBetweenNarrowMinimumAndMinimumAndS
 
 }  // namespace
 }  // namespace layout_test
+
+namespace layout_test {
+namespace {
+
+TEST_F(ImageContentTest, ACanvasIsItsObjectsSizeOr300By150AndNothingWithImagesOff) {
+  struct CanvasHost : ImageHostDouble {
+    bool GetCanvasSize(MarkupNode*, int32_t* w, int32_t* h) override {
+      if (!has_canvas) return false;
+      *w = 640;
+      *h = 40000;
+      return true;
+    }
+    bool has_canvas = false;
+  } host;
+  SetImageContentHost(&host);
+  Own<CanvasContent> canvas = MakeOwn<CanvasContent>();
+  ASSERT_NE(canvas, nullptr);
+  canvas->SetBoxSide(&side_);
+  (void)canvas->Layout(nullptr, &context_);
+  EXPECT_EQ(canvas->GetWidth(), 300);
+  EXPECT_EQ(canvas->GetHeight(), 150);
+  host.has_canvas = true;
+  (void)canvas->Layout(nullptr, &context_);
+  EXPECT_EQ(canvas->GetWidth(), 640);
+  EXPECT_EQ(canvas->GetHeight(), 32767);
+  host.shows = false;
+  (void)canvas->Layout(nullptr, &context_);
+  // Nothing to show still takes a pixel: a canvas does not allow zero size.
+  EXPECT_EQ(canvas->GetWidth(), 1);
+  EXPECT_EQ(canvas->GetHeight(), 1);
+  SetImageContentHost(&host_);
+}
+
+}  // namespace
+}  // namespace layout_test
