@@ -88,13 +88,6 @@ ContentBoxSide::~ContentBoxSide() = default;
 
 FloatBands::~FloatBands() = default;
 
-void ReplacedContent::SetSize(int32_t width, int32_t height) noexcept {
-  auto clamp = [](int32_t v) -> uint32_t {
-    return v < 0 ? 0u : v > int32_t(SIZE_MASK) ? SIZE_MASK : uint32_t(v);
-  };
-  size_ = (size_ & (FLAG_BIT | HEIGHT_FLAG_BIT)) | clamp(width) | (clamp(height) << 16);
-}
-
 SelectContent::~SelectContent() {
   CoreFree(options_);
   DocMemoryBudget::DecreaseUsed(option_count_ * OPTION_CHARGE);

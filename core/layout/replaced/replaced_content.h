@@ -1,0 +1,234 @@
+// The replaced family: contents that show one thing of their own (an image,
+// a canvas, an SVG image, a plug-in or ActiveX control, a frame, a form
+// control) instead of laying out children. The layer turns the object's
+// own size and the element's style into the used border-box size (see
+// replaced_size.h), keeps it in a size word (15-bit height with the
+// percentage-height bit above it, 15-bit width with the laid-out bit above
+// it), and keeps the widths it reports to shrink-to-fit and tables.
+#pragma once
+
+#include <cstdint>
+
+#include "core/base/memory/core_alloc.h"
+#include "core/base/status/status.h"
+#include "core/base/strings/uni_string.h"
+#include "core/layout/content/box_content.h"
+#include "core/layout/content/container_content.h"
+#include "core/layout/replaced/replaced_size.h"
+
+// The narrow-shrinking limits of an element (group ATTR_GROUP_IMAGE): low
+// 16 bits the width from which shrinking starts, high 16 bits the amount
+// that may be removed.
+inline constexpr int32_t ATTR_PRIVATE_NARROW_LIMITS = 8;
+
+class LineItem;
+
+// Where a line holds a replaced element, and what the walk asks.
+struct ReplacedLinePlace {
+  // The element's offset from the line's start edge, the line's width and
+  // direction, and the line's baseline in the traversal's coordinates.
+  int32_t offset = 0;
+  int32_t line_width = 0;
+  bool right_to_left = false;
+  int32_t baseline = 0;
+  int32_t margin_bottom = 0;
+  // The walk has ended; the walk wants elements that are not visible.
+  bool stopped = false;
+  bool wants_invisible = false;
+};
+
+class ReplacedContent : public BoxContent {
+ public:
+  // The object's size is known (or CSS fixes both dimensions).
+  static constexpr uint32_t FLAG_REFLOW_PENDING = 1;
+  static constexpr uint32_t FLAG_SIZE_KNOWN = 2;
+  static constexpr uint32_t FLAG_SHOW_ALT_TEXT = 4;
+
+  bool IsReflowPending() const noexcept override { return (flags_ & FLAG_REFLOW_PENDING) != 0; }
+  void SetReflowPending(bool pending) noexcept override {
+    SetFlagBit(FLAG_REFLOW_PENDING, pending);
+  }
+  int32_t FinishLayout(LayoutContext* context) noexcept override;
+  int32_t GetWidth() const noexcept override { return (size_ >> 16) & SIZE_MASK; }
+  int32_t GetHeight() const noexcept override { return size_ & SIZE_MASK; }
+  int32_t Layout(CascadeNode* node, LayoutContext* context) noexcept override;
+  // Always from the first child: a resume point at the element itself is
+  // none.
+  int32_t LayoutChildren(CascadeNode* node, LayoutContext* context, MarkupNode* start,
+                         int32_t position) noexcept override;
+  bool IsReplaced() const noexcept override { return true; }
+  bool IsAtomic() const noexcept override { return true; }
+  // Its first baseline is its bottom.
+  int32_t GetBaseline() noexcept override { return GetHeight(); }
+  void Traverse(BoxTraversal* traversal, CascadeNode* node) noexcept override;
+  // The visit of the element where a line placed it: the traversal's
+  // origin moves to the element for the two entries and back.
+  void TraverseOnLine(BoxTraversal* traversal, CascadeNode* node, LineItem* line,
+                      const ReplacedLinePlace& place) noexcept;
+  bool GetNarrowWidths(int32_t layout_mode, int16_t* narrow_minimum, int16_t* minimum,
+                       int32_t* maximum) noexcept override;
+  bool IsHeightPercentage() const noexcept override { return GetFlag(); }
+  bool ShrinksPaddingInNarrowMode() const noexcept override { return !IsFormControl(); }
+
+  // The replaced layer's own operations, after the base's.
+  virtual bool AllowsZeroSize() const noexcept { return false; }
+  virtual bool IsFormControl() const noexcept { return false; }
+  virtual bool KeepsIntrinsicRatio() const noexcept { return false; }
+  // The object's own size; negative values are percentages of the available
+  // width or height, the ratio width / height in 16.16 (0 none).
+  [[nodiscard]] virtual Status GetIntrinsicSize(CascadeNode* node, LayoutContext* context,
+                                                int16_t* width, int32_t* height,
+                                                int32_t* ratio) noexcept;
+  // CONTENT_STOP when the size changed, CONTENT_UNCHANGED when it stayed;
+  // the height saturates at 32767.
+  virtual int32_t SetBorderBoxSize(CascadeNode* node, LayoutContext* context, int32_t width,
+                                   int32_t height) noexcept;
+
+  // Values beyond 15 bits are kept at the largest.
+  void SetSize(int32_t width, int32_t height) noexcept;
+  // Bit 15: the CSS height is a percentage.
+  bool GetFlag() const noexcept { return (size_ & FLAG_BIT) != 0; }
+  void SetFlag(bool on) noexcept { size_ = on ? size_ | FLAG_BIT : size_ & ~FLAG_BIT; }
+  // Bit 31: laid out at least once.
+  bool GetHeightFlag() const noexcept { return (size_ & HEIGHT_FLAG_BIT) != 0; }
+  void SetHeightFlag(bool on) noexcept {
+    size_ = on ? size_ | HEIGHT_FLAG_BIT : size_ & ~HEIGHT_FLAG_BIT;
+  }
+  bool WasLaidOut() const noexcept { return GetHeightFlag(); }
+  bool IsSizeKnown() const noexcept { return (flags_ & FLAG_SIZE_KNOWN) != 0; }
+  bool ShowsAltText() const noexcept { return (flags_ & FLAG_SHOW_ALT_TEXT) != 0; }
+  // Border-box widths reported to shrink-to-fit and tables.
+  int32_t GetMinimumWidth() const noexcept { return (flags_ >> MINIMUM_SHIFT) & SIZE_MASK; }
+  int32_t GetMaximumWidth() const noexcept { return maximum_width_; }
+
+ protected:
+  void SetFlagBit(uint32_t bit, bool on) noexcept { flags_ = on ? flags_ | bit : flags_ & ~bit; }
+  // The content side's element, or null.
+  MarkupNode* Element() const noexcept;
+
+ private:
+  static constexpr uint32_t SIZE_MASK = 0x7FFF;
+  static constexpr uint32_t FLAG_BIT = 0x8000;
+  static constexpr uint32_t HEIGHT_FLAG_BIT = 0x80000000u;
+  static constexpr int32_t MINIMUM_SHIFT = 3;
+
+  void StoreWidths(int32_t minimum, int32_t maximum) noexcept;
+  // Image maps scale their areas by how far narrowing moved the image.
+  void WriteMapScales(MarkupNode* element, const ReplacedSizeRequest& request,
+                      const ReplacedUsedSize& used) noexcept;
+  void ApplyNarrowShrinking(CascadeNode* node, LayoutContext* context, ReplacedSizeRequest* request,
+                            ReplacedUsedSize* used) noexcept;
+
+  uint32_t size_ = 0;
+  uint32_t flags_ = 0;
+  uint16_t maximum_width_ = 0;
+};
+
+// An img element or image input: the picture of its inline-load record
+// (through ImageContentHost), or its alternative text in a framed box.
+class ImageContent : public ReplacedContent {
+ public:
+  // Resets the image-map scales, then lays out as every replaced content.
+  int32_t Layout(CascadeNode* node, LayoutContext* context) noexcept override;
+  int32_t Paint(BoxTraversal* traversal, CascadeNode* node) noexcept override;
+  bool IsImage() const noexcept override { return true; }
+  int32_t OnLoadProgress(LayoutPageDocument* document) noexcept override;
+  bool KeepsIntrinsicRatio() const noexcept override { return IsSizeKnown(); }
+  [[nodiscard]] Status GetIntrinsicSize(CascadeNode* node, LayoutContext* context, int16_t* width,
+                                        int32_t* height, int32_t* ratio) noexcept override;
+  // The paint at the box origin (document coordinates); 0, or -2 when the
+  // record could not switch to a loaded URL.
+  int32_t PaintAt(int32_t x, int32_t y) noexcept;
+
+ private:
+  // The alt attribute, else the translation string, else "Image".
+  void GetAltText(UniString* text, bool standby) const noexcept;
+};
+
+// A script canvas: the size of its canvas object, 300 x 150 without one.
+class CanvasContent : public ReplacedContent {
+ public:
+  [[nodiscard]] Status GetIntrinsicSize(CascadeNode* node, LayoutContext* context, int16_t* width,
+                                        int32_t* height, int32_t* ratio) noexcept override;
+};
+
+class SvgImageContent : public ReplacedContent {
+ public:
+  SvgImageContent* GetSvgImageContent() noexcept override { return this; }
+  int32_t GetLastViewScale() const noexcept { return last_view_scale_; }
+  int32_t GetLastIntrinsicWidth() const noexcept { return last_intrinsic_width_; }
+  int32_t GetLastIntrinsicHeight() const noexcept { return last_intrinsic_height_; }
+
+ private:
+  int32_t last_view_scale_ = 100;
+  int32_t last_intrinsic_width_ = -100;
+  int32_t last_intrinsic_height_ = -100;
+};
+
+// What a plug-in or ActiveX control tells its content.
+class PluginListener {
+ public:
+  virtual ~PluginListener();
+};
+
+class PluginContent : public ReplacedContent, public PluginListener {
+ public:
+  bool IsEmbeddedObject() const noexcept override { return true; }
+  static constexpr int32_t DIMENSION_UNSET = -10000;
+  static constexpr uint32_t INITIAL_FLAGS = 4;
+
+  bool IsPlugin() const noexcept override { return true; }
+  int32_t GetDimension(int32_t which) const noexcept {
+    return which >= 0 && which < 4 ? dimensions_[which] : DIMENSION_UNSET;
+  }
+  uint32_t GetPluginFlags() const noexcept { return plugin_flags_; }
+
+ private:
+  // The plug-in's second listener: its window.
+  PluginListener window_listener_;
+  int32_t dimensions_[4] = {DIMENSION_UNSET, DIMENSION_UNSET, DIMENSION_UNSET, DIMENSION_UNSET};
+  uint32_t plugin_flags_ = INITIAL_FLAGS;
+};
+
+class ActiveXContent : public ReplacedContent, public PluginListener {
+ public:
+  bool IsEmbeddedObject() const noexcept override { return true; }
+  bool IsActiveX() const noexcept override { return true; }
+};
+
+// An iframe: its size fields are read in quarter units.
+class FrameContent : public ReplacedContent {
+ public:
+  bool IsInlineFrame() const noexcept override { return true; }
+  bool AllowsZeroSize() const noexcept override { return true; }
+};
+
+class FormControlContent : public ReplacedContent {
+ public:
+  bool HasFormWidget() const noexcept override { return true; }
+  bool IsFormControl() const noexcept override { return true; }
+};
+
+class InputContent : public FormControlContent {};
+
+class TextAreaContent : public FormControlContent {
+ public:
+  bool AllowsZeroSize() const noexcept override { return true; }
+};
+
+// A select or keygen control. It owns its option array; each option's slot
+// counts four bytes in the document memory budget while it is held.
+class SelectContent : public FormControlContent {
+ public:
+  static constexpr int32_t OPTION_CHARGE = 4;
+
+  ~SelectContent() override;
+  SelectContent* GetSelectContent() noexcept override { return this; }
+  int32_t GetOptionCount() const noexcept { return option_count_; }
+
+ protected:
+  // The slots are made and filled by the select's option operations.
+  MarkupNode** options_ = nullptr;
+  int32_t option_count_ = 0;
+  int32_t option_capacity_ = 0;
+};
