@@ -48,7 +48,7 @@ std::vector<uint32_t> Pixels(PortBitmap* bitmap) {
   return row;
 }
 
-struct FrameSpec {
+struct FrameRow {
   std::initializer_list<uint32_t> pixels;
   int32_t x;
   int32_t disposal;
@@ -67,13 +67,13 @@ class AnimationTest : public ::testing::Test {
     animation_.reset();
     EXPECT_EQ(MemoryBitmap::Live(), bitmaps_);
   }
-  void Make(int32_t width, int32_t loops, std::initializer_list<FrameSpec> frames,
+  void Make(int32_t width, int32_t loops, std::initializer_list<FrameRow> frames,
             int32_t delay = 10) {
     animation_ = MakeOwn<AnimatedImageSource>(nullptr, width, 1, loops);
-    for (const FrameSpec& spec : frames) {
-      Own<PortBitmap> bitmap = Row(spec.pixels, spec.alpha, spec.transparent);
-      const PixelRect rect{spec.x, 0, int32_t(spec.pixels.size()), 1};
-      ASSERT_EQ(animation_->AddFrame(bitmap, rect, delay, spec.disposal, spec.replace), STATUS_OK);
+    for (const FrameRow& row : frames) {
+      Own<PortBitmap> bitmap = Row(row.pixels, row.alpha, row.transparent);
+      const PixelRect rect{row.x, 0, int32_t(row.pixels.size()), 1};
+      ASSERT_EQ(animation_->AddFrame(bitmap, rect, delay, row.disposal, row.replace), STATUS_OK);
     }
   }
   AnimationFrame* FrameAt(int32_t index) {
@@ -122,7 +122,7 @@ TEST_F(AnimationTest, FrameFlagsDisposalAndBase) {
 
 struct CompositionCase {
   const char* name;
-  std::initializer_list<FrameSpec> frames;
+  std::initializer_list<FrameRow> frames;
   std::vector<std::vector<uint32_t>> pictures;
 };
 
