@@ -13,6 +13,7 @@
 #include "core/style/declarations/style_decl.h"
 #include "core/style/names/css_names.h"
 #include "core/style/names/css_token_codes.h"
+#include "core/style/parser/css_escapes.h"
 #include "core/style/parser/style_source_buffer.h"
 #include "core/style/parser/style_tokenizer.h"
 
@@ -27,8 +28,11 @@ constexpr int32_t LAST_SYSTEM_FONT = 37;
 // A border colour that the border shorthand did not give: currentColor.
 constexpr uint32_t COLOR_NOT_GIVEN = 0x5000000;
 
+// The tokenizer reads the wide separators (U+00A0 among them) as white
+// space, so they are escaped like any other unit that ends a name.
 bool IsNameStart(uni_char c) noexcept {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c >= 128;
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' ||
+         (c >= 128 && !CssIsWideWhiteSpace(c));
 }
 
 bool IsNameUnit(uni_char c) noexcept { return IsNameStart(c) || (c >= '0' && c <= '9') || c == '-'; }

@@ -111,6 +111,22 @@ TEST(CssSerializeTest, ALeadingMarkIsEscapedAndAnInnerOneIsNot) {
   }
 }
 
+// The tokenizer reads the wide separators as white space: inside a name
+// they are escaped, or the name would end there.
+TEST(CssSerializeTest, WideSeparatorsInANameAreEscaped) {
+  const std::pair<const char16_t*, const char16_t*> rows[] = {
+      {u"a\u00A0b", u"a\\a0 b"}, {u"\u00A0\u00A0", u"\\a0 \\a0 "}, {u"a\u3000", u"a\\3000 "}};
+  for (const auto& [name, written] : rows) {
+    TextBuffer buffer;
+    SerializeCssIdentifierText(&buffer, name);
+    EXPECT_EQ(Text(buffer), written);
+    const FirstToken token = Tokenize(Text(buffer));
+    EXPECT_EQ(token.code, CSS_TOKEN_IDENT);
+    EXPECT_TRUE(token.alone);
+  }
+  EXPECT_FALSE(CssIsPlainIdentifier(u"a\u00A0b"));
+}
+
 TEST(CssSerializeTest, PlainIdentifiersAreWrittenAsTheyAre) {
   struct Row {
     const char16_t* text;
