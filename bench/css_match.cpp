@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "bench/css_corpus.h"
+#include "bench/style_bench_pages.h"
 #include "core/base/module/core.h"
 #include "core/base/status/raise.h"
 #include "core/base/time/core_clock.h"
@@ -32,82 +33,6 @@ namespace {
 StyleBenchCore& Bench() {
   static StyleBenchCore core;
   return core;
-}
-
-uint32_t Next(uint32_t* seed) {
-  *seed = *seed * 1103515245u + 12345u;
-  return (*seed >> 8) & 0xFFFFFF;
-}
-
-const char* const kTags[] = {"div", "p", "span", "a", "em", "li", "ul", "b", "i", "td"};
-
-// Blocks of nested elements with classes, ids and titles.
-std::string GeneratedPage(int elements) {
-  uint32_t seed = 7;
-  std::string page = "<!DOCTYPE html><html><body>";
-  int made = 0;
-  while (made < elements) {
-    const int depth = 1 + static_cast<int>(Next(&seed) % 6);
-    std::vector<const char*> open;
-    for (int d = 0; d < depth && made < elements; ++d, ++made) {
-      const char* tag = kTags[Next(&seed) % 10];
-      if (tag[0] == 'l' || tag[0] == 't' || tag[0] == 'u') tag = "div";
-      page += "<";
-      page += tag;
-      page += " class=\"c" + std::to_string(Next(&seed) % 50) + " k" +
-              std::to_string(Next(&seed) % 7) + "\"";
-      if (Next(&seed) % 5 == 0) page += " id=\"i" + std::to_string(made) + "\"";
-      if (Next(&seed) % 4 == 0) page += " title=\"t" + std::to_string(Next(&seed) % 9) + "\"";
-      page += ">x";
-      open.push_back(tag);
-    }
-    while (!open.empty()) {
-      page += "</";
-      page += open.back();
-      page += ">";
-      open.pop_back();
-    }
-  }
-  return page + "</body></html>";
-}
-
-std::string GeneratedRules(int rules) {
-  uint32_t seed = 11;
-  std::string sheet;
-  for (int r = 0; r < rules; ++r) {
-    const char* tag = kTags[Next(&seed) % 10];
-    switch (Next(&seed) % 8) {
-      case 0:
-        sheet += tag;
-        break;
-      case 1:
-        sheet +=
-            "."
-            "c" +
-            std::to_string(Next(&seed) % 50);
-        break;
-      case 2:
-        sheet += "#i" + std::to_string(Next(&seed) % 10000);
-        break;
-      case 3:
-        sheet += std::string(tag) + "[title=\"t" + std::to_string(Next(&seed) % 9) + "\"]";
-        break;
-      case 4:
-        sheet += std::string("div > ") + tag + ".k" + std::to_string(Next(&seed) % 7);
-        break;
-      case 5:
-        sheet += std::string("body ") + tag + " .c" + std::to_string(Next(&seed) % 50);
-        break;
-      case 6:
-        sheet += std::string(tag) + ":hover";
-        break;
-      default:
-        sheet += "*.k" + std::to_string(Next(&seed) % 7);
-        break;
-    }
-    sheet += " { display: block; margin-left: " + std::to_string(r % 9) + "px }\n";
-  }
-  return sheet;
 }
 
 struct Page {
@@ -168,7 +93,10 @@ void Measure(benchmark::State& state, Page* page) {
 }
 
 void BM_CollectMatches(benchmark::State& state) {
-  static Page page(GeneratedPage(10000), GeneratedRules(500));
+  static Page page(GeneratedStylePage(10000, 6, ""),
+                   GeneratedStyleRules(500, [](int r) -> std::string {
+                     return "{ display: block; margin-left: " + std::to_string(r % 9) + "px }";
+                   }));
   Measure(state, &page);
 }
 BENCHMARK(BM_CollectMatches)->Unit(benchmark::kMillisecond);

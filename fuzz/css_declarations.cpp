@@ -51,7 +51,7 @@ bool WritesBack(const StyleDecl* decl) {
          decl->GetKind() != STYLE_DECL_SHORT_LIST;
 }
 
-void CheckWritesBack(const StyleDeclList* list, const UrlHandle& base, bool standards, const std::u16string& source) {
+void CheckWritesBack(const StyleDeclList* list, const UrlHandle& base, bool standards) {
   for (const StyleDecl* decl = list->FirstDecl(); decl; decl = decl->NextDecl()) {
     if (!WritesBack(decl)) continue;
     const std::u16string text = ValueText(decl);
@@ -62,11 +62,6 @@ void CheckWritesBack(const StyleDeclList* list, const UrlHandle& base, bool stan
     mode.SetStandardsMode(standards);
     StyleDeclList* again = CssParsePropertyValueList(decl->PropertyId(), text, base, &mode, &status);
     if (!(status.IsOk() && again && again->FirstDecl())) {
-      // Known and not yet traced: a value read with a "/" between numbers
-      // ("1/-0") can be written without it ("1 0"), which does not read
-      // back. Passed over until that writer is mended.
-      if (again) again->Release();
-      if (source.find(u'/') != std::u16string::npos && text.find(u'/') == std::u16string::npos) continue;
       std::fprintf(stderr, "property %d wrote \"%s\", which does not read back\n", decl->PropertyId(),
                    Narrow(text).c_str());
       fuzz::Check(false);
@@ -100,12 +95,12 @@ void Run(const uint8_t* data, size_t size, const UrlHandle& base) {
     Status status = STATUS_OK;
     StyleDeclList* value = CssParsePropertyValueList(property, text, base, &state, &status);
     if (value) {
-      CheckWritesBack(value, base, standards, text);
+      CheckWritesBack(value, base, standards);
       value->Release();
     }
     StyleDeclList* attribute = CssParseStyleAttributeList(text, base, &state, &status);
     if (attribute) {
-      CheckWritesBack(attribute, base, standards, text);
+      CheckWritesBack(attribute, base, standards);
       attribute->Release();
     }
   }

@@ -51,7 +51,8 @@ int32_t CssValueParser::ParseAccessKey() {
       // A key range such as 1-4 reads as the number 1 and then -4.
       int32_t last = i;
       while (last + 1 < count_ && Type(last + 1) == CSS_VALUE_NUMBER) ++last;
-      bool range = IsWhole(Number(i)) && Number(i) >= 0 && Number(i) <= 9;
+      // A key is a digit: "-0" is a range's end, never a key of its own.
+      bool range = IsWhole(Number(i)) && !std::signbit(Number(i)) && Number(i) <= 9;
       for (int32_t k = i + 1; k <= last && range; ++k) {
         range = IsWhole(Number(k)) && Number(k) < 0 && Number(k) > -10;
       }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 
 #include "core/base/memory/core_alloc.h"
 #include "core/base/testing/alloc_failure_sweep.h"
@@ -254,29 +255,18 @@ TEST_F(ContainerFloatsTest, OutOfFlowChildrenKnowWhereTheyWouldHaveStood) {
 TEST_F(ContainerFloatsTest, FloatsAndClearanceWithoutMemoryAbortAndGiveEverythingBack) {
   Clear();
   const int32_t before = Used();
-  uint64_t failures = 0;
-  for (uint64_t nth = 1; nth < 300; ++nth) {
-    Reset();
-    const int32_t f = Block(50, 40, CSS_KW_LEFT);
-    side_->script = {{Call::WORD, 30},
-                     {Call::FLOAT, f},
-                     {Call::WORD, 30},
-                     {Call::CLEAR, CSS_KW_BOTH, 5},
-                     {Call::CLEAR, CSS_KW_NONE, 12},
-                     {Call::WORD, 30}};
-    CoreAllocator::FailNthAllocation(nth);
-    const int32_t status = Run();
-    const bool hit = CoreAllocator::InjectedFailureHit();
-    CoreAllocator::FailNthAllocation(0);
-    if (!hit) {
-      EXPECT_EQ(status, CONTENT_DONE);
-      break;
-    }
-    ++failures;
-    EXPECT_TRUE(status == LAYOUT_ABORT || status == CONTENT_STOP) << nth << ": " << status;
-    content_->ClearLayoutState();
-    for (ListItem* i = content_->Items().First(); i; i = i->Next()) EXPECT_TRUE(i->IsLinked());
-  }
+  const uint64_t failures = SweepContainerLayout(
+      [&] {
+        Reset();
+        const int32_t f = Block(50, 40, CSS_KW_LEFT);
+        side_->script = {{Call::WORD, 30},
+                         {Call::FLOAT, f},
+                         {Call::WORD, 30},
+                         {Call::CLEAR, CSS_KW_BOTH, 5},
+                         {Call::CLEAR, CSS_KW_NONE, 12},
+                         {Call::WORD, 30}};
+      },
+      [&] { return Run(); }, [&] { return content_.get(); });
   EXPECT_GT(failures, 2u);
   Clear();
   EXPECT_EQ(Used(), before);
@@ -415,39 +405,33 @@ TEST_F(ContainerFloatsTest, RepaginationKeepsTheBreaksThatStillMatch) {
 TEST_F(ContainerFloatsTest, PageBreaksWithoutMemoryAbortAndGiveEverythingBack) {
   Clear();
   const int32_t before = Used();
-  uint64_t failures = 0;
-  for (uint64_t nth = 1; nth < 300; ++nth) {
-    Reset();
-    PageListDouble pages;
-    side_->pages = &pages;
-    context_ = LayoutContext(nullptr);
-    context_.paged_medium = PAGED_PAGINATE;
-    const int32_t a = Block(50, 60);
-    side_->script = {{Call::BLOCK, a}, {Call::PAGE_BREAK, CSS_KW_LEFT},
-                     {Call::WORD, 30}, {Call::BREAK},
-                     {Call::WORD, 30}, {Call::CLEAR, CSS_KW_NONE, 150}};
-    CoreAllocator::FailNthAllocation(nth);
-    int32_t status = content_->LayoutChildren(nullptr, &context_, nullptr, CONTENT_FROM_START);
-    if (status == CONTENT_DONE) {
-      const int32_t top = pages.GetCurrentPageTop();
-      const int32_t answer = content_->PagedLayout(&context_, 2, 0, top, top + 20);
-      if (answer == LAYOUT_ABORT) status = LAYOUT_ABORT;
-    }
-    if (status == CONTENT_DONE) status = content_->FinishLayout(&context_);
-    const bool hit = CoreAllocator::InjectedFailureHit();
-    CoreAllocator::FailNthAllocation(0);
-    if (!hit) {
-      EXPECT_EQ(status, CONTENT_DONE);
-      Clear();
-      break;
-    }
-    ++failures;
-    EXPECT_TRUE(status == LAYOUT_ABORT || status == CONTENT_STOP) << nth << ": " << status;
-    content_->ClearLayoutState();
-    for (ListItem* i = content_->Items().First(); i; i = i->Next()) EXPECT_TRUE(i->IsLinked());
-    Clear();
-  }
+  // Made again after each Reset, once the container that used it is gone.
+  std::optional<PageListDouble> pages;
+  const uint64_t failures = SweepContainerLayout(
+      [&] {
+        Reset();
+        pages.emplace();
+        side_->pages = &*pages;
+        context_ = LayoutContext(nullptr);
+        context_.paged_medium = PAGED_PAGINATE;
+        const int32_t a = Block(50, 60);
+        side_->script = {{Call::BLOCK, a}, {Call::PAGE_BREAK, CSS_KW_LEFT},
+                         {Call::WORD, 30}, {Call::BREAK},
+                         {Call::WORD, 30}, {Call::CLEAR, CSS_KW_NONE, 150}};
+      },
+      [&] {
+        int32_t status = content_->LayoutChildren(nullptr, &context_, nullptr, CONTENT_FROM_START);
+        if (status == CONTENT_DONE) {
+          const int32_t top = pages->GetCurrentPageTop();
+          const int32_t answer = content_->PagedLayout(&context_, 2, 0, top, top + 20);
+          if (answer == LAYOUT_ABORT) status = LAYOUT_ABORT;
+        }
+        if (status == CONTENT_DONE) status = content_->FinishLayout(&context_);
+        return status;
+      },
+      [&] { return content_.get(); });
   EXPECT_GT(failures, 2u);
+  Clear();
   EXPECT_EQ(Used(), before);
 }
 

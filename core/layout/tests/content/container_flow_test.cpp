@@ -408,26 +408,18 @@ TEST_F(ContainerFlowTest, ReflowStatesComeBackToThePool) {
 TEST_F(ContainerFlowTest, OutOfMemoryAbortsAndLeavesNothingBehind) {
   Clear();
   const int32_t before = Used();
-  uint64_t failures = 0;
-  for (uint64_t nth = 1; nth < 200; ++nth) {
-    Reset();
-    side_->script = {{Call::WORD, 30}, {Call::SPACE, 5}, {Call::FLUSH},    {Call::RTL_WORD, 40},
-                     {Call::FLUSH},    {Call::BREAK},    {Call::WORD, 80}, {Call::FLUSH}};
-    CoreAllocator::FailNthAllocation(nth);
-    int32_t status = content_->LayoutChildren(nullptr, &context_, nullptr, CONTENT_FROM_START);
-    if (status == CONTENT_DONE) status = content_->FinishLayout(&context_);
-    const bool hit = CoreAllocator::InjectedFailureHit();
-    CoreAllocator::FailNthAllocation(0);
-    if (!hit) {
-      EXPECT_EQ(status, CONTENT_DONE);
-      break;
-    }
-    ++failures;
-    EXPECT_TRUE(status == LAYOUT_ABORT || status == CONTENT_STOP) << nth << ": " << status;
-    content_->ClearLayoutState();
-    // Every line in the list is whole: its height is set and it is linked.
-    for (ListItem* i = content_->Items().First(); i; i = i->Next()) EXPECT_TRUE(i->IsLinked());
-  }
+  const uint64_t failures = SweepContainerLayout(
+      [&] {
+        Reset();
+        side_->script = {{Call::WORD, 30}, {Call::SPACE, 5}, {Call::FLUSH},    {Call::RTL_WORD, 40},
+                         {Call::FLUSH},    {Call::BREAK},    {Call::WORD, 80}, {Call::FLUSH}};
+      },
+      [&] {
+        const int32_t status =
+            content_->LayoutChildren(nullptr, &context_, nullptr, CONTENT_FROM_START);
+        return status == CONTENT_DONE ? content_->FinishLayout(&context_) : status;
+      },
+      [&] { return content_.get(); });
   EXPECT_GT(failures, 2u);
   Clear();
   EXPECT_EQ(Used(), before);

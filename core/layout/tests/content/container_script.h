@@ -5,11 +5,14 @@
 // from a table; a recording traversal logs the lines' visits.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "core/base/memory/core_alloc.h"
 #include "core/doctree/hooks/layout_context.h"
 #include "core/doctree/hooks/layout_node.h"
 #include "core/layout/content/container_content.h"
@@ -24,6 +27,35 @@
 #include "core/style/computed/css_keyword_values.h"
 
 namespace layout_test {
+
+// Runs a container layout with the 1st, 2nd ... allocation failing until a
+// run completes: each failed run stops (LAYOUT_ABORT or CONTENT_STOP) and,
+// its layout state cleared, leaves only whole, linked items; the complete
+// run is done. setup() makes fresh state with allocation working, run()
+// lays out and answers the status, content() is the container it laid
+// out. Answers the failed runs.
+template <typename Setup, typename RunLayout, typename Content>
+uint64_t SweepContainerLayout(Setup setup, RunLayout run, Content content,
+                              uint64_t max_runs = 300) {
+  uint64_t failures = 0;
+  for (uint64_t nth = 1; nth < max_runs; ++nth) {
+    setup();
+    CoreAllocator::FailNthAllocation(nth);
+    const int32_t status = run();
+    const bool hit = CoreAllocator::InjectedFailureHit();
+    CoreAllocator::FailNthAllocation(0);
+    if (!hit) {
+      EXPECT_EQ(status, CONTENT_DONE);
+      break;
+    }
+    ++failures;
+    EXPECT_TRUE(status == LAYOUT_ABORT || status == CONTENT_STOP) << nth << ": " << status;
+    ContainerContent* container = content();
+    container->ClearLayoutState();
+    for (ListItem* i = container->Items().First(); i; i = i->Next()) EXPECT_TRUE(i->IsLinked());
+  }
+  return failures;
+}
 
 // A style with every box value at its initial value and auto sizes.
 inline void ResetStyle(ComputedStyle* style) {

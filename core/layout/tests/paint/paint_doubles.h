@@ -13,7 +13,7 @@
 #include "core/layout/paint/box_paint_view.h"
 #include "core/layout/paint/box_painter.h"
 #include "core/layout/paint/table_cell_paint.h"
-#include "core/style/testing/fixed_style_document_view.h"
+#include "core/layout/text/testing/fixed_advance_view.h"
 
 namespace layout_test {
 
@@ -23,22 +23,8 @@ inline std::string Format(const char* format, auto... values) {
   return text;
 }
 
-class RecordingPaintView : public BoxPaintView {
+class RecordingPaintView : public FixedFontStateView<BoxPaintView> {
  public:
-  void SetFontNumber(int32_t face_number) override { fixed.SetFontNumber(face_number); }
-  void SetFontSize(int32_t px) override { fixed.SetFontSize(px); }
-  void SetFontWeight(int32_t weight) override { fixed.SetFontWeight(weight); }
-  void SetItalic(bool italic) override { fixed.SetItalic(italic); }
-  void SetSmallCaps(bool small_caps) override { fixed.SetSmallCaps(small_caps); }
-  void SetLetterSpacing(int32_t px) override { fixed.SetLetterSpacing(px); }
-  int32_t GetFontAscent() override { return fixed.GetFontAscent(); }
-  int32_t GetFontDescent() override { return fixed.GetFontDescent(); }
-  int32_t GetFontInternalLeading() override { return fixed.GetFontInternalLeading(); }
-  int32_t GetFontAverageCharWidth() override { return fixed.GetFontAverageCharWidth(); }
-  int32_t GetHorizontalResolution() const override { return fixed.GetHorizontalResolution(); }
-  int32_t GetVerticalResolution() const override { return fixed.GetVerticalResolution(); }
-  int32_t GetTextScale() const override { return fixed.GetTextScale(); }
-  int32_t GetFontNumber() const override { return fixed.font_number; }
   int32_t GetTextRunWidth(const uni_char*, int32_t length, int32_t) override { return length; }
   int32_t GetTextWidth(const uni_char*, int32_t length, int32_t) override { return length; }
 
@@ -152,7 +138,6 @@ class RecordingPaintView : public BoxPaintView {
     return out;
   }
 
-  FixedStyleDocumentView fixed;
   bool painter = true;
   int32_t tx = 0;
   int32_t ty = 0;

@@ -9,7 +9,10 @@
 #include "core/layout/text/layout_view.h"
 #include "core/style/testing/fixed_style_document_view.h"
 
-class FixedAdvanceView : public LayoutView {
+// The font state and metrics of the style's view double, for any view
+// interface that derives from LayoutView.
+template <typename View>
+class FixedFontStateView : public View {
  public:
   void SetFontNumber(int32_t face_number) override { fixed.SetFontNumber(face_number); }
   void SetFontSize(int32_t px) override { fixed.SetFontSize(px); }
@@ -24,8 +27,14 @@ class FixedAdvanceView : public LayoutView {
   int32_t GetHorizontalResolution() const override { return fixed.GetHorizontalResolution(); }
   int32_t GetVerticalResolution() const override { return fixed.GetVerticalResolution(); }
   int32_t GetTextScale() const override { return fixed.GetTextScale(); }
-
   int32_t GetFontNumber() const override { return fixed.font_number; }
+
+  // The font state, metrics and set-call count of the style's view.
+  FixedStyleDocumentView fixed;
+};
+
+class FixedAdvanceView : public FixedFontStateView<LayoutView> {
+ public:
   int32_t GetTextRunWidth(const uni_char* text, int32_t length, int32_t flags) override {
     ++run_calls;
     last_flags = flags;
@@ -46,8 +55,6 @@ class FixedAdvanceView : public LayoutView {
     return width;
   }
 
-  // The font state, metrics and set-call count of the style's view.
-  FixedStyleDocumentView fixed;
   int32_t advance = 6;
   int32_t run_calls = 0;
   int32_t text_calls = 0;
