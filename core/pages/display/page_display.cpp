@@ -2,8 +2,13 @@
 // the layout of a frameset, the view's geometry, whether the page and its
 // frames finished loading, dropping the laid-out state of a page that
 // leaves the screen, re-using a page for a new URL, and its inline frames.
+#include <algorithm>
+#include <string_view>
+
 #include "core/base/messages/message_router.h"
 #include "core/display/view/document_view.h"
+#include "core/doctree/names/markup_codes.h"
+#include "core/doctree/nodes/markup_node.h"
 #include "core/doctree/parse/markup_doc_state.h"
 #include "core/doctree/scripts/script_load_queue.h"
 #include "core/pages/completion/document_state_record.h"
@@ -38,22 +43,42 @@ PageDocument* AsPage(BaseDocument* document) {
              : nullptr;
 }
 
-// Every frame of a tree finished loading; a frame whose document is a page
-// asks that page, so inline frames below it count too.
+// Every frame of a tree finished loading: each leaf frame's loader is done
+// (a frame with children answers through them).
 class LoadedFrames : public FrameVisitor {
  public:
   explicit LoadedFrames(PageFrameTrees* trees) : trees_(trees) {}
   bool Visit(FrameNode* frame) override {
-    if (PageDocument* page = AsPage(frame->GetCurrentDocument())) {
-      if (!page->IsLoadComplete()) return false;
-      return true;
-    }
     return trees_->HasChildren(frame) || trees_->HasFinishedLoading(frame);
   }
 
  private:
   PageFrameTrees* trees_;
 };
+
+// The link points at the URL: the same record with the same fragment, or a
+// link whose redirect ends there.
+bool LinksTo(const UrlHandle& link, const UrlHandle& url) {
+  if (link.IsEmpty()) return false;
+  if (link.Record() == url.Record()) {
+    const char* a = link.GetAnchor();
+    const char* b = url.GetAnchor();
+    if (!a || !b) return a == b;
+    return std::string_view(a) == std::string_view(b);
+  }
+  UrlHandle target = link.GetUrlAttribute(URL_URL_REDIRECT);
+  return !target.IsEmpty() && target.Record() == url.Record();
+}
+
+// The view's background over the rectangle; its edges are inclusive and
+// stay inside 32 bits.
+void ClearArea(DocumentView* view, const PixelRect& rect) {
+  if (!view || !view->HasPainter() || rect.IsEmpty()) return;
+  auto last = [](int64_t edge) {
+    return static_cast<int32_t>(std::min<int64_t>(edge - 1, INT32_MAX));
+  };
+  view->ClearRectEdges(rect.x, rect.y, last(rect.Right()), last(rect.Bottom()));
+}
 
 }  // namespace
 
@@ -64,10 +89,8 @@ PageViewGeometry::~PageViewGeometry() = default;
 int32_t PageDocument::Display(const PixelRect& rect) {
   DocumentView* view = GetDocumentView();
   auto cannot_paint = [&]() {
-    if (view && view->HasPainter() && !rect.IsEmpty()) {
-      view->ResetBackgroundColor();
-      view->ClearRectEdges(rect.x, rect.y, rect.x + rect.width - 1, rect.y + rect.height - 1);
-    }
+    if (view) view->ResetBackgroundColor();
+    ClearArea(view, rect);
     return DISPLAY_CANNOT_PAINT;
   };
   for (PageDocument* page = this; page; page = page->ParentPage())
@@ -79,9 +102,11 @@ int32_t PageDocument::Display(const PixelRect& rect) {
   if (!interactive_side_) return cannot_paint();
 
   MarkupDocState* state = markup_document_ ? markup_document_->State() : nullptr;
+  MarkupNode* root = GetRootElement();
   if (state && (state->IsXmlDocument() || state->IsWmlDocument()) && !GetParentDocument()) {
-    if (view && view->HasPainter() && !rect.IsEmpty())
-      view->ClearRectEdges(rect.x, rect.y, rect.x + rect.width - 1, rect.y + rect.height - 1);
+    ClearArea(view, rect);
+  } else if (IsLayoutSuspended() && root && root->GetLayoutBox()) {
+    interactive_side_->PaintRootWithTemporaryStyle(rect, view);
   }
   int32_t answer = interactive_side_->Display(rect, view);
 
@@ -124,8 +149,7 @@ int32_t PageDocument::GetDocumentHeight() {
 void PageDocument::SetScrollY(int32_t y, bool repaint_highlight, int32_t flags) {
   scroll_to_frame_ = nullptr;
   BaseDocument::SetScrollY(y, false, 0);
-  (void)repaint_highlight;
-  (void)flags;
+  if (interactive_side_) interactive_side_->ScrollY(y, repaint_highlight, flags);
 }
 
 int PageDocument::Undisplay(bool keep_data) {
@@ -265,9 +289,16 @@ void PageDocument::RestyleLinksTo(const UrlHandle& url) {
     if (inline_frame_root_) frame_trees_->RestyleLinksTo(inline_frame_root_, url.Record());
   }
   MarkupNode* root = GetRootElement();
-  if (!root || IsLayoutSuspended() || !layout_host_) return;
-  // Links are styled by their visited state: the layout styles them again.
-  layout_host_->MarkRootForReflow(root);
+  if (!root || IsLayoutSuspended() || url.IsEmpty()) return;
+  // A visited link is styled apart from the others: its style is computed
+  // again.
+  MarkupDocState* state = markup_document_->State();
+  for (TreeNode* node = root; node; node = node->Next()) {
+    MarkupNode* element = static_cast<MarkupNode*>(node);
+    if (element->IsText() || !element->GetLayoutBox()) continue;
+    const UrlHandle* link = element->GetResolvedUrlAttribute(HTML_ATTRIBUTE_HREF, 0, false, state);
+    if (link && LinksTo(*link, url)) element->MarkPropsDirty(markup_document_.get(), 0, true);
+  }
 }
 
 Status PageDocument::ResetForReload(const UrlHandle& url, bool keep, bool drop_scripts) {

@@ -1,0 +1,336 @@
+// A page on the screen: what it paints and answers while it or a document
+// above it waits, the sizes it lays its frameset and view out at, whether
+// it and its frames finished loading, what it drops when it leaves the
+// screen, and its inline frames.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/doctree/nodes/markup_node.h"
+#include "core/pages/document/page_document.h"
+#include "core/pages/testing/page_doubles.h"
+#include "core/pages/tests/page_display_doubles.h"
+#include "core/prefs/pref_group.h"
+
+namespace {
+
+using PageDisplayTest = PageServicesFixture;
+
+TEST_F(PageDisplayTest, APageThatCannotPaintYetOnlyClearsTheRectangle) {
+  struct Case {
+    const char* name;
+    bool parent_waits;
+    bool own_wait;
+    bool frameset;
+    bool interactive;
+    int32_t answer;
+    bool cleared;
+    int frame_paints;
+  };
+  const Case cases[] = {
+      {"the parent waits for a redisplay", true, false, false, true, -4096, true, 0},
+      {"the page waits for a redisplay", false, true, false, true, -4096, true, 0},
+      {"a frameset paints its frames", false, false, true, false, 2, false, 1},
+      {"a waiting frameset paints nothing", false, true, true, false, -4096, true, 0},
+      {"no interactive document yet", false, false, false, false, -4096, true, 0},
+      {"the interactive document answers", false, false, false, true, 7, false, 0},
+  };
+  for (const Case& c : cases) {
+    ShownPage top("top", &log_);
+    ShownPage frame("frame", &log_);
+    Make(&top, "http://pages.test/top.html");
+    Make(&frame, "http://pages.test/frame.html", 1);
+    frame.manager.SetParentDocument(top.page.get());
+    top.page->SetRedisplayRequested(c.parent_waits);
+    frame.page->SetRedisplayRequested(c.own_wait);
+    if (!c.interactive) frame.page->SetInteractiveSide(nullptr);
+    FrameNode* root = frame.frames.Add(nullptr);
+    if (c.frameset) frame.page->SetFramesetRoot(root);
+    frame.side.answer = 7;
+
+    PixelRect rect{10, 20, 100, 50};
+    EXPECT_EQ(frame.page->Display(rect), c.answer) << c.name;
+    ASSERT_EQ(frame.view.cleared.size(), c.cleared ? 1u : 0u) << c.name;
+    if (c.cleared) {
+      EXPECT_EQ(frame.view.cleared[0].x, 10) << c.name;
+      EXPECT_EQ(frame.view.cleared[0].width, 100) << c.name;
+      EXPECT_EQ(frame.view.cleared[0].height, 50) << c.name;
+    }
+    bool painted = !frame.side.log.empty() && frame.side.log.back() == "paint";
+    EXPECT_EQ(painted, c.answer == 7) << c.name;
+    EXPECT_EQ(frame.frames.paints, c.frame_paints) << c.name;
+    frame.page->SetFramesetRoot(nullptr);
+  }
+}
+
+TEST_F(PageDisplayTest, AClearedRectangleAtTheEdgeOfTheRangeStaysInside) {
+  ShownPage top("top", &log_);
+  Make(&top, "http://pages.test/edge.html");
+  top.page->SetRedisplayRequested(true);
+  EXPECT_EQ(top.page->Display(PixelRect{INT32_MAX - 10, 0, 100, 10}), -4096);
+  ASSERT_EQ(top.view.cleared.size(), 1u);
+  EXPECT_EQ(top.view.cleared[0].x, INT32_MAX - 10);
+  EXPECT_EQ(int64_t{top.view.cleared[0].x} + top.view.cleared[0].width - 1, INT32_MAX);
+  top.view.cleared.clear();
+  EXPECT_EQ(top.page->Display(PixelRect{0, 0, 0, 10}), -4096);
+  EXPECT_TRUE(top.view.cleared.empty());
+}
+
+TEST_F(PageDisplayTest, TheActiveFrameIsMarkedOnlyWhenThePreferenceAsksForIt) {
+  for (int32_t pref : {0, 1}) {
+    for (bool active : {false, true}) {
+      SetPref(PREF_GROUP_DISPLAY, "Extensions", "Frames Show Active", pref);
+      ShownPage top("top", &log_);
+      ShownPage frame("frame", &log_);
+      Make(&top, "http://pages.test/frameset.html");
+      Make(&frame, "http://pages.test/left.html", 1);
+      frame.manager.SetParentDocument(top.page.get());
+      FrameNode* root = top.frames.Add(nullptr);
+      FrameNode* left = top.frames.Add(root, frame.page.get(), 1);
+      FrameNode* right = top.frames.Add(root, nullptr, 2);
+      top.page->SetFramesetRoot(root);
+      top.page->SetActiveFrameNode(active ? left : right);
+      EXPECT_EQ(frame.page->Display(PixelRect{0, 0, 120, 320}), 0);
+      bool marked = !frame.geometry.log.empty() && frame.geometry.log.back() == "active border";
+      EXPECT_EQ(marked, pref == 1 && active) << pref << active;
+      top.page->SetFramesetRoot(nullptr);
+    }
+  }
+}
+
+TEST_F(PageDisplayTest, AFramesetIsLaidOutAtItsFramesSizeOrElseAtTheViewsSize) {
+  ShownPage shown("top", &log_);
+  Make(&shown, "http://pages.test/sets.html");
+  FrameNode* root = shown.frames.Add(nullptr);
+  shown.page->SetFramesetRoot(root);
+  shown.view.SetLayoutSize(480, 640);
+  shown.page->LayoutFrameset();
+  EXPECT_EQ(shown.frames.laid_out_at, std::make_pair(shown.view.GetVisibleWidth(), 320));
+  EXPECT_EQ(shown.frames.layout_size, std::make_pair(480, 640));
+  EXPECT_EQ(shown.frames.scroll_size, std::make_pair(-1, -1));
+
+  // The page stands in a frame of its own id: that frame's four sizes.
+  ShownPage nested("nested", &log_);
+  Make(&nested, "http://pages.test/nested.html", 5);
+  FrameNode* nested_root = nested.frames.Add(nullptr);
+  FrameNode* holder = nested.frames.Add(nested_root, nullptr, 5);
+  nested.frames.frames[holder].sizes = FrameSizes{200, 150, 400, 300};
+  nested.page->SetFramesetRoot(nested_root);
+  nested.page->LayoutFrameset();
+  EXPECT_EQ(nested.frames.laid_out_at, std::make_pair(200, 150));
+  EXPECT_EQ(nested.frames.layout_size, std::make_pair(400, 300));
+  nested.page->SetFramesetRoot(nullptr);
+  shown.page->SetFramesetRoot(nullptr);
+}
+
+TEST_F(PageDisplayTest, TheViewTakesTheContentSizeAndScrollsOnlyWhenItIsElsewhere) {
+  struct Case {
+    int32_t scrolling_mode;
+    bool view_node;
+    int32_t view_y;
+    std::vector<std::string> geometry;
+    std::string resize;
+  };
+  const Case cases[] = {
+      {1, false, 0, {"content 240x900", "restore"}, "resize 240x320 relayout"},
+      {1, false, 40, {"content 240x900 scroll to 0,0", "restore"}, "resize 240x320"},
+      {0, true, 40, {"content 240x900", "scrollbars", "layout size", "restore"},
+       "resize 240x320"},
+      {0, false, 40, {}, "resize 240x320"},
+  };
+  for (const Case& c : cases) {
+    ShownPage shown("top", &log_);
+    Make(&shown, "http://pages.test/geometry.html");
+    shown.geometry.scrolling_mode = c.scrolling_mode;
+    shown.geometry.has_view_node = c.view_node;
+    shown.geometry.y = c.view_y;
+    shown.view.SetLayoutSize(240, 320);
+    shown.page->SyncViewGeometry(true);
+    EXPECT_EQ(shown.geometry.log, c.geometry) << c.scrolling_mode << c.view_node << c.view_y;
+    ASSERT_FALSE(shown.side.log.empty());
+    EXPECT_EQ(shown.side.log.back(), c.resize);
+  }
+}
+
+TEST_F(PageDisplayTest, APageIsCompleteOnlyOnceItsInlineLoadsAndFramesAre) {
+  ShownPage shown("top", &log_);
+  Load(&shown, "http://pages.test/complete.html", u"<p>text<img src=a.png>");
+  EXPECT_TRUE(shown.page->IsLoadComplete());
+
+  // One inline image still loads.
+  shown.page->CountInlineLoad(false);
+  EXPECT_FALSE(shown.page->IsLoadComplete());
+  shown.page->CountInlineLoad(true);
+  EXPECT_TRUE(shown.page->IsLoadComplete());
+
+  // The navigation manager loads another URL into the frame.
+  shown.services.loading = Url("http://pages.test/next.html");
+  EXPECT_FALSE(shown.page->IsLoadComplete());
+  shown.services.loading = shown.page->GetUrl();
+
+  // An inline frame, and a frame nested in it, count until their loads end.
+  MarkupNode* element = shown.page->GetRootElement();
+  FrameNode* frame = shown.page->AddInlineFrame(100, 50, element, 0, 0, 0);
+  ASSERT_NE(frame, nullptr);
+  EXPECT_FALSE(shown.page->IsLoadComplete());
+  shown.frames.frames[frame].finished = true;
+  EXPECT_TRUE(shown.page->IsLoadComplete());
+  FrameNode* inner = shown.frames.Add(frame);
+  EXPECT_FALSE(shown.page->IsLoadComplete());
+  shown.frames.frames[inner].finished = true;
+  EXPECT_TRUE(shown.page->IsLoadComplete());
+  shown.page.reset();
+}
+
+TEST_F(PageDisplayTest, APageWithoutTreeOrStillLoadingIsNotComplete) {
+  ShownPage shown("top", &log_);
+  Make(&shown, "http://pages.test/empty.html");
+  EXPECT_FALSE(shown.page->IsLoadComplete());
+
+  ShownPage frameset("top", &log_);
+  Make(&frameset, "http://pages.test/frames.html");
+  FrameNode* root = frameset.frames.Add(nullptr);
+  FrameNode* a = frameset.frames.Add(root);
+  FrameNode* b = frameset.frames.Add(root);
+  frameset.frames.frames[a].finished = true;
+  frameset.page->SetFramesetRoot(root);
+  EXPECT_FALSE(frameset.page->IsLoadComplete());
+  frameset.frames.frames[b].finished = true;
+  EXPECT_TRUE(frameset.page->IsLoadComplete());
+  frameset.page->SetFramesetRoot(nullptr);
+}
+
+TEST_F(PageDisplayTest, UndisplayKeepsTheTreeUnlessTheHistoryModeDropsIt) {
+  struct Case {
+    bool keep;
+    int32_t history_mode;
+    bool tree_kept;
+    int answer;
+  };
+  const Case cases[] = {
+      {true, 0, true, 1},
+      {true, 2, false, 1},
+      {false, 0, false, 1},
+  };
+  for (const Case& c : cases) {
+    ShownPage shown("top", &log_);
+    Load(&shown, "http://pages.test/undisplay.html", u"<p>kept?");
+    shown.page->SetHistoryModeOverrides(1, c.history_mode == 2 ? 2 : 0);
+    log_.clear();
+    EXPECT_EQ(shown.page->Undisplay(c.keep), c.answer);
+    EXPECT_EQ(shown.page->GetMarkupDocument() != nullptr, c.tree_kept) << c.keep << c.history_mode;
+    EXPECT_EQ(shown.side.log.back(), "drop");
+    EXPECT_FALSE(shown.page->IsUndisplaying());
+    if (!c.tree_kept) {
+      EXPECT_EQ(log_, (std::vector<std::string>{"top restarts", "top destroyed"}));
+    }
+  }
+}
+
+TEST_F(PageDisplayTest, UndisplayWaitsWhileTheScriptsRun) {
+  ShownPage shown("top", &log_);
+  Load(&shown, "http://pages.test/busy.html", u"<p>busy");
+  SchedulerDouble scheduler;
+  scheduler.running = true;
+  shown.page->SetScriptScheduler(&scheduler);
+  EXPECT_EQ(shown.page->Undisplay(false), 0);
+  EXPECT_NE(shown.page->GetMarkupDocument(), nullptr);
+  scheduler.running = false;
+  EXPECT_EQ(shown.page->Undisplay(false), 1);
+  EXPECT_EQ(shown.page->GetMarkupDocument(), nullptr);
+  shown.page->SetScriptScheduler(nullptr);
+}
+
+TEST_F(PageDisplayTest, ADoomedFrameIsDeletedOnlyByTheDeferredWork) {
+  ShownPage shown("top", &log_);
+  Load(&shown, "http://pages.test/doomed.html", u"<p>frame");
+  FrameNode* frame = shown.page->AddInlineFrame(100, 50, shown.page->GetRootElement(), 0, 0, 0);
+  ASSERT_NE(frame, nullptr);
+  ASSERT_EQ(shown.page->DoomFrame(frame), STATUS_OK);
+  EXPECT_EQ(shown.frames.detached, std::vector<FrameNode*>{frame});
+  EXPECT_TRUE(frame->GetFlags() & 0x400000);
+  EXPECT_TRUE(shown.frames.deleted.empty());
+  EXPECT_TRUE(shown.page->IsDeferredWorkPosted());
+  RunDue();
+  EXPECT_EQ(shown.frames.deleted, std::vector<FrameNode*>{frame});
+}
+
+TEST_F(PageDisplayTest, AnInlineFrameIsMadeOnceAndThenReusedForItsElement) {
+  ShownPage shown("top", &log_);
+  Load(&shown, "http://pages.test/inline.html", u"<p>one<p>two");
+  MarkupNode* element = shown.page->GetRootElement();
+  FrameNode* made = shown.page->AddInlineFrame(100, 50, element, 0, 9, 0);
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(shown.frames.roots_made, 1);
+  EXPECT_EQ(shown.frames.load_words, std::vector<int32_t>{9});
+  EXPECT_EQ(shown.page->AddInlineFrame(120, 60, element, 0, 9, 0), made);
+  EXPECT_EQ(shown.frames.roots_made, 1);
+  EXPECT_EQ(shown.frames.load_words.size(), 1u);
+  EXPECT_EQ(shown.frames.reuse_positions, std::vector<int32_t>{-1});
+
+  // A frame the saved state kept for another element comes back shown at
+  // the window's history position.
+  ASSERT_EQ(shown.page->SaveState(), STATUS_OK);
+  ASSERT_NE(g_made_record, nullptr);
+  MarkupNode* other = element->FirstChildNode();
+  ASSERT_NE(other, nullptr);
+  FrameNode* saved = shown.frames.Add(nullptr);
+  g_made_record->frame_element = other;
+  g_made_record->saved_frame = saved;
+  EXPECT_EQ(shown.page->AddInlineFrame(100, 50, other, 0, 9, 0), saved);
+  EXPECT_EQ(shown.frames.reuse_positions, (std::vector<int32_t>{-1, 4}));
+  EXPECT_EQ(shown.frames.load_words.size(), 1u);
+  shown.page.reset();
+}
+
+TEST_F(PageDisplayTest, AReloadSavesTheStateBeforeTheTreeGoesAndStartsAfresh) {
+  ShownPage shown("top", &log_);
+  Load(&shown, "http://pages.test/reload.html", u"<form><input value=typed></form>");
+  shown.page->SetScrollY(80, false, 0);
+  int made_before = g_records_made;
+  UrlHandle next = Url("http://pages.test/reloaded.html");
+  log_.clear();
+  ASSERT_EQ(shown.page->ResetForReload(next, false, true), STATUS_OK);
+  EXPECT_EQ(g_records_made, made_before + 1);
+  ASSERT_NE(g_made_record, nullptr);
+  EXPECT_EQ(g_made_record->forgotten, 1) << "the old tree's elements are let go";
+  EXPECT_EQ(shown.page->GetMarkupDocument(), nullptr);
+  EXPECT_EQ(shown.page->GetUrl().Record(), next.Record());
+  EXPECT_EQ(shown.services.entry.Record(), next.Record());
+  EXPECT_EQ(shown.page->ScrollY(), 0);
+  EXPECT_EQ(log_, (std::vector<std::string>{"top restarts", "top destroyed"}));
+  EXPECT_EQ(shown.side.log, (std::vector<std::string>{"scroll 80", "save", "drop"}));
+
+  // The new data: the record is prepared for the new tree and restored.
+  ASSERT_EQ(AppendGeneratedText(next, GENERATED_RAW, u"<form><input></form>"), STATUS_OK);
+  ASSERT_EQ(FinishGeneratedData(next), STATUS_OK);
+  shown.services.loading = next;
+  shown.page->SetPageScripts(nullptr);
+  ASSERT_EQ(shown.page->StartLoading(), Status(3));
+  StateRecordDouble* record = g_made_record;
+  ASSERT_EQ(shown.page->FinishLoading(), STATUS_OK);
+  EXPECT_EQ(g_made_record, nullptr) << "a finished restore deletes its record";
+  (void)record;
+}
+
+TEST_F(PageDisplayTest, SavingTheStateUnderAllocationFailuresKeepsNoHalfRecord) {
+  ShownPage shown("top", &log_);
+  Load(&shown, "http://pages.test/swept-save.html", u"<input value=x>");
+  // The doubles' own records stay out of the sweep.
+  shown.side.log.reserve(4096);
+  uint64_t failures = SweepAllocationFailures([&] {
+    Status saved = shown.page->SaveState();
+    if (saved == STATUS_NO_MEMORY) {
+      EXPECT_EQ(shown.page->GetSavedState(), nullptr);
+      return;
+    }
+    EXPECT_EQ(saved, STATUS_OK);
+    EXPECT_NE(shown.page->GetSavedState(), nullptr);
+    ASSERT_EQ(shown.page->RestoreSavedState(), STATUS_OK);
+    EXPECT_EQ(shown.page->GetSavedState(), nullptr);
+  });
+  EXPECT_GT(failures, 0u);
+}
+
+}  // namespace
