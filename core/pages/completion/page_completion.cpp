@@ -2,11 +2,13 @@
 // events of the page and its frames in order, client refresh, stopping, and
 // whether a page kept in the history must be loaded again.
 #include "core/base/messages/message_router.h"
+#include "core/doctree/nodes/markup_node.h"
 #include "core/doctree/parse/markup_doc_state.h"
 #include "core/pages/completion/page_load_services.h"
 #include "core/pages/completion/page_scripts.h"
 #include "core/pages/display/interactive_side.h"
 #include "core/pages/display/page_frame_trees.h"
+#include "core/pages/display/page_svg_service.h"
 #include "core/pages/document/document_owners.h"
 #include "core/pages/document/page_document.h"
 #include "core/prefs/pref_group.h"
@@ -14,6 +16,7 @@
 #include "core/url/resource/url_attributes.h"
 #include "core/url/resource/url_resource.h"
 #include "core/url/service/url_module.h"
+#include "core/xml/xml_ns_registry.h"
 
 namespace {
 
@@ -100,6 +103,15 @@ Status PageDocument::FinishLoading() {
   if (!page_scripts_) RETURN_IF_ERROR(RestoreSavedState());
   load_finished_ = 1;
 
+  NavigationManager* manager = GetNavigationManager();
+  FrameNode* frame = manager ? manager->GetFrame() : nullptr;
+  PageDocument* parent = ParentPage();
+  if (frame && parent && parent->frame_trees_ && parent->svg_service_) {
+    MarkupNode* element = parent->frame_trees_->GetElement(frame);
+    if (element && element->GetNamespaceType() == XML_NS_TYPE_SVG)
+      parent->svg_service_->FrameDocumentLoaded(frame);
+  }
+
   if (IsTopLevel() && window && load_services_ && markup_document_ &&
       !markup_document_->GetBodyElement() && !viewport_declared_)
     load_services_->SetZoomLimits(ZoomLimits{});
@@ -169,6 +181,7 @@ Status PageDocument::SendOwnLoadEvents() {
     bool ran = false;
     RETURN_IF_ERROR(page_scripts_->SendEvent(nullptr, PAGE_EVENT_LOAD, nullptr, &ran));
   }
+  if (svg_service_) RETURN_IF_ERROR(svg_service_->SendLoadEvent());
   NavigationManager* manager = GetNavigationManager();
   FrameNode* frame = manager ? manager->GetFrame() : nullptr;
   PageDocument* parent = ParentPage();

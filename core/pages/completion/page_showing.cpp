@@ -9,6 +9,7 @@
 #include "core/pages/completion/page_scripts.h"
 #include "core/pages/display/interactive_side.h"
 #include "core/pages/display/page_frame_trees.h"
+#include "core/pages/display/page_svg_service.h"
 #include "core/pages/display/page_view_geometry.h"
 #include "core/pages/document/document_owners.h"
 #include "core/pages/document/page_document.h"
@@ -75,6 +76,7 @@ Status PageDocument::SetShown(bool show, bool second) {
     hidden_ = 1;
   }
   MarkShown(show);
+  if (svg_service_) svg_service_->ShownStateChanged(show);
 
   view_flags_ &= ~(PAGE_VIEW_LOADS_IMAGES | PAGE_VIEW_SHOWS_IMAGES);
   if (BrowserWindow* window = GetWindow()) {

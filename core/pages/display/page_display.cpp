@@ -16,6 +16,7 @@
 #include "core/pages/completion/page_scripts.h"
 #include "core/pages/display/interactive_side.h"
 #include "core/pages/display/page_frame_trees.h"
+#include "core/pages/display/page_svg_service.h"
 #include "core/pages/display/page_view_geometry.h"
 #include "core/pages/document/document_owners.h"
 #include "core/pages/document/page_document.h"
@@ -23,6 +24,7 @@
 #include "core/prefs/pref_group.h"
 #include "core/url/resource/url_attributes.h"
 #include "core/url/resource/url_resource.h"
+#include "core/xml/xml_ns_registry.h"
 
 namespace {
 
@@ -85,6 +87,7 @@ void ClearArea(DocumentView* view, const PixelRect& rect) {
 PageFrameTrees::~PageFrameTrees() = default;
 InteractiveSide::~InteractiveSide() = default;
 PageViewGeometry::~PageViewGeometry() = default;
+PageSvgService::~PageSvgService() = default;
 
 int32_t PageDocument::Display(const PixelRect& rect) {
   DocumentView* view = GetDocumentView();
@@ -344,6 +347,17 @@ Status PageDocument::ResetForReload(const UrlHandle& url, bool keep, bool drop_s
   return STATUS_OK;
 }
 
+UrlHandle PageDocument::InlineFrameUrl(MarkupNode* element) const {
+  UrlHandle url;
+  if (svg_service_ && svg_service_->ClaimsElement(element, &url)) return url;
+  if (element->GetNamespaceType() != XML_NS_TYPE_HTML || !markup_document_) return UrlHandle();
+  int32_t type = element->Type();
+  bool by_src = type == HTML_ELEMENT_IFRAME || type == HTML_ELEMENT_IMG || type == HTML_ELEMENT_EMBED;
+  const UrlHandle* resolved = element->GetResolvedUrlAttribute(
+      by_src ? HTML_ATTRIBUTE_SRC : HTML_ATTRIBUTE_DATA, 0, false, markup_document_->State());
+  return resolved ? *resolved : UrlHandle();
+}
+
 DoomedFrame::~DoomedFrame() {
   if (trees_) trees_->Delete(frame_);
 }
@@ -372,7 +386,8 @@ FrameNode* PageDocument::AddInlineFrame(int32_t width, int32_t height, MarkupNod
     reused = frame != nullptr;
   }
   if (!frame)
-    return frame_trees_->CreateInlineFrame(inline_frame_root_, element, width, height, load_word);
+    return frame_trees_->CreateInlineFrame(inline_frame_root_, element, InlineFrameUrl(element),
+                                           width, height, load_word);
   int32_t position = reused && load_services_ ? load_services_->GetHistoryPosition() : -1;
   frame_trees_->ReuseFrame(inline_frame_root_, frame, element, width, height, position, show_word);
   if (MessageRouter* router = GetMessageRouter()) {

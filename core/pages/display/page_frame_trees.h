@@ -9,6 +9,7 @@
 
 #include "core/base/containers/list_item.h"
 #include "core/base/status/status.h"
+#include "core/url/resource/url_handle.h"
 
 class DocumentView;
 class FrameNode;
@@ -74,12 +75,12 @@ class PageFrameTrees {
   virtual void Delete(FrameNode* frame) = 0;
 
   // Inline frames: the root made for the page's view, a frame made for an
-  // element (placed off screen until laid out) and its load started with
-  // the load word, the child that shows an element, and a reused frame
+  // element (placed off screen until laid out) and the load of its URL
+  // (empty: none) started with the load word, the child that shows an element, and a reused frame
   // shown at a history position (-1: none) with the show word.
   virtual FrameNode* CreateInlineRoot(PageDocument* page, DocumentView* view) = 0;
-  virtual FrameNode* CreateInlineFrame(FrameNode* root, MarkupNode* element, int32_t width,
-                                       int32_t height, int32_t load_word) = 0;
+  virtual FrameNode* CreateInlineFrame(FrameNode* root, MarkupNode* element, const UrlHandle& url,
+                                       int32_t width, int32_t height, int32_t load_word) = 0;
   virtual FrameNode* FindChildFor(FrameNode* root, MarkupNode* element) = 0;
   virtual void ReuseFrame(FrameNode* root, FrameNode* frame, MarkupNode* element, int32_t width,
                           int32_t height, int32_t position, int32_t show_word) = 0;

@@ -23,6 +23,7 @@ class PageFrameTrees;
 class PageLoadServices;
 class PageViewGeometry;
 class PageScripts;
+class PageSvgService;
 struct PixelRect;
 class LayoutWaiter;
 class PageTreeLayout;
@@ -228,6 +229,7 @@ class PageDocument : public BaseDocument {
   void SetPageScripts(PageScripts* scripts) { page_scripts_ = scripts; }
   void SetLoadServices(PageLoadServices* services) { load_services_ = services; }
   void SetViewGeometry(PageViewGeometry* geometry) { view_geometry_ = geometry; }
+  void SetSvgService(PageSvgService* svg) { svg_service_ = svg; }
   PageFrameTrees* GetFrameTrees() const { return frame_trees_; }
   // The frames code builds the frameset and picks the active frame.
   void SetFramesetRoot(FrameNode* root) { frameset_root_ = root; }
@@ -292,6 +294,8 @@ class PageDocument : public BaseDocument {
   int32_t ReadHostPref(int32_t group, int32_t index) const;
   // The "load" events of the page reached by the walk: its frames' first.
   Status SendOwnLoadEvents();
+  // The document an inline frame of the element shows.
+  UrlHandle InlineFrameUrl(MarkupNode* element) const;
 
  public:
   // ---- end of display and completion ----
@@ -418,6 +422,7 @@ class PageDocument : public BaseDocument {
   PageScripts* page_scripts_ = nullptr;
   PageLoadServices* load_services_ = nullptr;
   PageViewGeometry* view_geometry_ = nullptr;
+  PageSvgService* svg_service_ = nullptr;
   int32_t undisplaying_ = 0;
   // The page's layout state holds a viewport declaration.
   bool viewport_declared_ = false;

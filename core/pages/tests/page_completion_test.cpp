@@ -172,10 +172,11 @@ TEST_F(PageCompletionTest, AStartedIconLoadDefersTheEndOfLoadWork) {
     EXPECT_FALSE(shown.page->IsLoadFinished());
     EXPECT_TRUE(log_.empty());
     // The icon is in: the rest runs, without a second icon load.
+    shown.AttachSvg();
     ASSERT_EQ(shown.page->FinishLoading(), STATUS_OK);
     EXPECT_TRUE(shown.page->IsLoadFinished());
     EXPECT_EQ(shown.services.icons.size(), 1u);
-    EXPECT_EQ(log_, std::vector<std::string>{"page document 19"});
+    EXPECT_EQ(log_, (std::vector<std::string>{"page document 19", "svg load"}));
     log_.clear();
   }
 }

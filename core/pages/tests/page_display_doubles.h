@@ -19,6 +19,7 @@
 #include "core/pages/completion/page_scripts.h"
 #include "core/pages/display/interactive_side.h"
 #include "core/pages/display/page_frame_trees.h"
+#include "core/pages/display/page_svg_service.h"
 #include "core/pages/display/page_view_geometry.h"
 #include "core/pages/document/document_owners.h"
 #include "core/pages/document/page_document.h"
@@ -123,9 +124,10 @@ class FrameTreesDouble : public PageFrameTrees {
     ++roots_made;
     return Add(nullptr);
   }
-  FrameNode* CreateInlineFrame(FrameNode* root, MarkupNode* element, int32_t width,
-                               int32_t height, int32_t load_word) override {
+  FrameNode* CreateInlineFrame(FrameNode* root, MarkupNode* element, const UrlHandle& url,
+                               int32_t width, int32_t height, int32_t load_word) override {
     FrameNode* frame = Add(root);
+    frame_urls.push_back(url.Record());
     frames[frame].element = element;
     frames[frame].sizes = FrameSizes{width, height, width, height};
     load_words.push_back(load_word);
@@ -162,6 +164,7 @@ class FrameTreesDouble : public PageFrameTrees {
   std::vector<FrameNode*> deleted;
   std::vector<FrameNode*> completed;
   std::vector<int32_t> load_words;
+  std::vector<UrlRecord*> frame_urls;
   std::vector<int32_t> reuse_positions;
 
  private:
@@ -274,6 +277,28 @@ class ScriptsDouble : public PageScripts {
 
  private:
   std::string name_;
+  std::vector<std::string>* log_;
+};
+
+class SvgDouble : public PageSvgService {
+ public:
+  explicit SvgDouble(std::vector<std::string>* log) : log_(log) {}
+  bool ClaimsElement(MarkupNode* element, UrlHandle* url) override {
+    if (element != claimed) return false;
+    *url = claimed_url;
+    return true;
+  }
+  void FrameDocumentLoaded(FrameNode*) override { log_->push_back("svg frame loaded"); }
+  Status SendLoadEvent() override {
+    log_->push_back("svg load");
+    return STATUS_OK;
+  }
+  void ShownStateChanged(bool shown) override { log_->push_back(shown ? "svg shown" : "svg hidden"); }
+
+  MarkupNode* claimed = nullptr;
+  UrlHandle claimed_url;
+
+ private:
   std::vector<std::string>* log_;
 };
 
@@ -396,7 +421,7 @@ class PageReaderCharsets final : public UrlReaderHook {
 // A page with its services, shown in a view that records what it clears.
 struct ShownPage {
   explicit ShownPage(std::string name, std::vector<std::string>* log)
-      : scripts(std::move(name), log) {
+      : scripts(std::move(name), log), svg(log) {
     manager.SetWindow(&window);
     manager.SetDocumentView(&view);
     manager.SetMessageRouter(&router);
@@ -409,6 +434,7 @@ struct ShownPage {
     page->SetPageScripts(&scripts);
     page->SetLoadServices(&services);
   }
+  void AttachSvg() { page->SetSvgService(&svg); }
   BrowserWindow window;
   ClearingView view;
   MessageRouter router;
@@ -418,6 +444,7 @@ struct ShownPage {
   ViewGeometryDouble geometry;
   ScriptsDouble scripts;
   LoadServicesDouble services;
+  SvgDouble svg;
   Own<PageDocument> page;
 };
 

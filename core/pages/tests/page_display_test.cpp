@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/doctree/names/markup_codes.h"
 #include "core/doctree/nodes/markup_node.h"
 #include "core/pages/document/page_document.h"
 #include "core/pages/testing/page_doubles.h"
@@ -14,6 +15,13 @@
 #include "core/prefs/pref_group.h"
 
 namespace {
+
+// The first element of the type in the page's tree.
+MarkupNode* FindElement(PageDocument* page, int32_t type) {
+  for (TreeNode* node = page->GetRootElement(); node; node = node->Next())
+    if (static_cast<MarkupNode*>(node)->Type() == type) return static_cast<MarkupNode*>(node);
+  return nullptr;
+}
 
 using PageDisplayTest = PageServicesFixture;
 
@@ -331,6 +339,30 @@ TEST_F(PageDisplayTest, SavingTheStateUnderAllocationFailuresKeepsNoHalfRecord) 
     EXPECT_EQ(shown.page->GetSavedState(), nullptr);
   });
   EXPECT_GT(failures, 0u);
+}
+
+TEST_F(PageDisplayTest, AnInlineFrameLoadsItsElementsSourceOrData) {
+  ShownPage shown("top", &log_);
+  Load(&shown, "http://pages.test/dir/host.html",
+       u"<iframe src='inner.html'></iframe><object data='../obj.html'></object>"
+       u"<embed src='/emb.svg'><iframe></iframe>");
+  shown.AttachSvg();
+  MarkupNode* iframe = FindElement(shown.page.get(), HTML_ELEMENT_IFRAME);
+  MarkupNode* object = FindElement(shown.page.get(), HTML_ELEMENT_OBJECT);
+  MarkupNode* embed = FindElement(shown.page.get(), HTML_ELEMENT_EMBED);
+  ASSERT_TRUE(iframe && object && embed);
+  MarkupNode* bare = static_cast<MarkupNode*>(iframe->Next());
+  while (bare && bare->Type() != HTML_ELEMENT_IFRAME) bare = static_cast<MarkupNode*>(bare->Next());
+  ASSERT_NE(bare, nullptr);
+  shown.svg.claimed = embed;
+  shown.svg.claimed_url = Url("http://pages.test/claimed.svg");
+  for (MarkupNode* element : {iframe, object, embed, bare})
+    ASSERT_NE(shown.page->AddInlineFrame(10, 10, element, 0, 0, 0), nullptr);
+  const std::vector<UrlRecord*> expected = {
+      Url("http://pages.test/dir/inner.html").Record(), Url("http://pages.test/obj.html").Record(),
+      shown.svg.claimed_url.Record(), nullptr};
+  EXPECT_EQ(shown.frames.frame_urls, expected);
+  shown.page.reset();
 }
 
 }  // namespace
