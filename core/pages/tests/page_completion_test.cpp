@@ -218,6 +218,11 @@ TEST_F(PageCompletionTest, TheDocumentUrlChangesWithTheAddressAndTheHistoryEntry
   EXPECT_EQ(shown.services.address, u"http://pages.test/moved.html#part");
   EXPECT_EQ(log_, std::vector<std::string>{"page url changed"});
 
+  // The address never shows a password.
+  shown.page->UpdateWindowAddress(Url("http://user:secret@pages.test/private.html"));
+  EXPECT_EQ(shown.services.address.find(u"secret"), std::u16string::npos) << "shown";
+  EXPECT_NE(shown.services.address.find(u"pages.test/private.html"), std::u16string::npos);
+
   // A frame's page leaves the window's address alone.
   ShownPage frame("frame", &log_);
   Load(&frame, "http://pages.test/frame.html", u"<p>f", 1);
@@ -355,6 +360,43 @@ TEST_F(PageCompletionTest, StoppingDropsTheReaderStopsTheFramesAndFinishesTheLoa
   ASSERT_EQ(url.SetIntAttribute(URL_INT_LOAD_STATE, URL_LOAD_STATE_ABORTED), STATUS_OK);
   EXPECT_TRUE(shown.page->NeedsReload(0));
   shown.page.reset();
+}
+
+TEST_F(PageCompletionTest, RestoringUnderAllocationFailuresLeavesNoThreadBehind) {
+  ShownPage shown("page", &log_);
+  Load(&shown, "http://pages.test/swept-restore.html", u"<input value=typed>");
+  QueueingScheduler scheduler;
+  scheduler.tasks.reserve(64);
+  log_.reserve(4096);
+  shown.side.log.reserve(4096);
+  shown.scripts.enabled = true;
+  shown.scripts.scheduler = &scheduler;
+  uint64_t failures = SweepAllocationFailures([&] {
+    Status saved = shown.page->SaveState();
+    if (saved == STATUS_NO_MEMORY) {
+      EXPECT_EQ(shown.page->GetSavedState(), nullptr);
+      return;
+    }
+    ASSERT_EQ(saved, STATUS_OK);
+    Status restored = shown.page->RestoreSavedState();
+    if (restored == STATUS_NO_MEMORY) {
+      EXPECT_EQ(shown.page->GetLoadWaitTask(), nullptr);
+      EXPECT_TRUE(scheduler.tasks.empty());
+      EXPECT_NE(shown.page->GetSavedState(), nullptr) << "the state waits for another try";
+    } else {
+      ASSERT_EQ(restored, STATUS_OK);
+      ASSERT_EQ(scheduler.tasks.size(), 1u);
+      LoadWaitTask* task = shown.page->GetLoadWaitTask();
+      ASSERT_NE(task, nullptr);
+      EXPECT_EQ(task->Evaluate(), STATUS_OK);
+      EXPECT_EQ(shown.page->GetSavedState(), nullptr);
+      EXPECT_EQ(task->Signal(SCRIPT_THREAD_COMPLETED), STATUS_OK);
+      scheduler.tasks.clear();
+    }
+    // The next round starts with nothing saved.
+    while (shown.page->GetSavedState()) (void)shown.page->RestoreStep(false);
+  });
+  EXPECT_GT(failures, 0u);
 }
 
 }  // namespace
