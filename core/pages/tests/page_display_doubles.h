@@ -36,7 +36,9 @@ class ClearingView : public DocumentView {
   void ClearRectEdges(int32_t left, int32_t top, int32_t right, int32_t bottom) override {
     cleared.push_back(PixelRect{left, top, right - left + 1, bottom - top + 1});
   }
+  void InvalidateAll() override { ++invalidated_all; }
   std::vector<PixelRect> cleared;
+  int invalidated_all = 0;
 };
 
 class FrameTreesDouble : public PageFrameTrees {

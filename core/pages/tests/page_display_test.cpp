@@ -365,4 +365,23 @@ TEST_F(PageDisplayTest, AnInlineFrameLoadsItsElementsSourceOrData) {
   shown.page.reset();
 }
 
+TEST_F(PageDisplayTest, ReleasingTheSuspensionForGoodRepaintsEverythingOnce) {
+  ShownPage shown("top", &log_);
+  Load(&shown, "http://pages.test/suspended.html", u"<p>styled late");
+  // Not suspended: nothing to repaint, but layout never waits again.
+  shown.page->ReleaseLayoutSuspension();
+  EXPECT_EQ(shown.view.invalidated_all, 0);
+  shown.page->SuspendLayout();
+  EXPECT_FALSE(shown.page->IsLayoutSuspended());
+
+  ShownPage waiting("top", &log_);
+  Load(&waiting, "http://pages.test/waiting.html", u"<p>styled late");
+  waiting.page->SuspendLayout();
+  waiting.page->SuspendLayout();
+  ASSERT_TRUE(waiting.page->IsLayoutSuspended());
+  waiting.page->ReleaseLayoutSuspension();
+  EXPECT_EQ(waiting.page->GetLayoutSuspensionCount(), -1);
+  EXPECT_EQ(waiting.view.invalidated_all, 1);
+}
+
 }  // namespace
