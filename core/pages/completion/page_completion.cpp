@@ -115,7 +115,6 @@ Status PageDocument::FinishLoading() {
   if (IsTopLevel() && window && load_services_ && markup_document_ &&
       !markup_document_->GetBodyElement() && !viewport_declared_)
     load_services_->SetZoomLimits(ZoomLimits{});
-  form_seed_pending_ = 0;
 
   Status told = STATUS_OK;
   if (frameset_root_) {

@@ -16,6 +16,7 @@
 #include "core/pages/completion/page_scripts.h"
 #include "core/pages/display/interactive_side.h"
 #include "core/pages/display/page_frame_trees.h"
+#include "core/pages/display/page_record.h"
 #include "core/pages/display/page_svg_service.h"
 #include "core/pages/display/page_view_geometry.h"
 #include "core/pages/document/document_owners.h"
@@ -137,16 +138,58 @@ int32_t PageDocument::GetDocumentHeight() {
   if (!interactive_side_)
     return frameset_root_ && frame_trees_ ? frame_trees_->GetSizes(frameset_root_).height : 0;
   int32_t height = interactive_side_->GetHeight();
-  ListItem* last_page = page_list_.Last();
-  if ((GetMediaType() & PAGED_MEDIA) && last_page) {
-    // The page list is the frames code's; a page's top is its first word.
-    (void)last_page;
-    DocumentView* view = GetDocumentView();
-    int32_t below = view ? view->GetLayoutHeight() : GetViewHeight();
-    int64_t bottom = int64_t{height} > below ? height : below;
-    return static_cast<int32_t>(bottom > INT32_MAX ? INT32_MAX : bottom);
-  }
-  return height;
+  auto* last_page = static_cast<PageRecord*>(page_list_.Last());
+  if (!(GetMediaType() & PAGED_MEDIA) || !last_page) return height;
+  // The last page is shown whole, however little of it is filled.
+  DocumentView* view = GetDocumentView();
+  int64_t bottom = int64_t{last_page->Top()} + (view ? view->GetLayoutHeight() : GetViewHeight());
+  return static_cast<int32_t>(std::clamp<int64_t>(std::max<int64_t>(bottom, height), 0, INT32_MAX));
+}
+
+PageRecord* PageDocument::GetCurrentPage() {
+  return static_cast<PageRecord*>(GetViewOwnerDocument()->current_page_);
+}
+
+void PageDocument::SetCurrentPage(PageRecord* page) { GetViewOwnerDocument()->current_page_ = page; }
+
+int32_t PageDocument::GetCurrentPageTop() {
+  PageRecord* page = GetCurrentPage();
+  return page ? page->Top() : 0;
+}
+
+PageRecord* PageDocument::GetPageByNumber(int32_t number) {
+  if (number < 1) return nullptr;
+  ListItem* item = GetPageList()->First();
+  for (int32_t at = 1; item && at < number; ++at) item = item->Next();
+  return static_cast<PageRecord*>(item);
+}
+
+int32_t PageDocument::GetCurrentPageOffset() {
+  if (IsLaidOutInParent())
+    if (PageDocument* parent = ParentPage())
+      return static_cast<int32_t>(
+          std::clamp<int64_t>(int64_t{parent->GetCurrentPageOffset()} - offset_in_parent_,
+                              INT32_MIN, INT32_MAX));
+  PageRecord* page = GetCurrentPage();
+  DocumentView* view = GetDocumentView();
+  int64_t offset = int64_t{page ? page->Top() : 0} - (view ? view->GetTranslationY() : 0);
+  return static_cast<int32_t>(std::clamp<int64_t>(offset, INT32_MIN, INT32_MAX));
+}
+
+int32_t PageDocument::GetCurrentPageBottom() {
+  if (IsLaidOutInParent())
+    if (PageDocument* parent = ParentPage()) {
+      int32_t above = parent->GetCurrentPageBottom();
+      if (above == INT32_MAX) return above;
+      return static_cast<int32_t>(
+          std::clamp<int64_t>(int64_t{above} - offset_in_parent_, INT32_MIN, INT32_MAX));
+    }
+  PageRecord* page = GetCurrentPage();
+  if (!page) return INT32_MAX;
+  DocumentView* view = GetDocumentView();
+  int64_t bottom =
+      int64_t{page->Top()} + page->Height() - (view ? view->GetTranslationY() : 0);
+  return static_cast<int32_t>(std::clamp<int64_t>(bottom, INT32_MIN, INT32_MAX));
 }
 
 void PageDocument::SetScrollY(int32_t y, bool repaint_highlight, int32_t flags) {

@@ -23,6 +23,7 @@ class PageFrameTrees;
 class PageLoadServices;
 class PageViewGeometry;
 class PageScripts;
+class PageRecord;
 class PageSvgService;
 struct PixelRect;
 class LayoutWaiter;
@@ -256,6 +257,17 @@ class PageDocument : public BaseDocument {
   // Inline loads begun and done, as the page counts them.
   void CountInlineLoad(bool done);
   void ClearInlineLoads();
+
+  // Paged media: positions are those of the document that owns the view.
+  ListHead* GetPageList() { return &GetViewOwnerDocument()->page_list_; }
+  PageRecord* GetCurrentPage();
+  void SetCurrentPage(PageRecord* page);
+  int32_t GetCurrentPageTop();
+  // Counting from 1; null past the end.
+  PageRecord* GetPageByNumber(int32_t number);
+  int32_t GetCurrentPageOffset();
+  // INT32_MAX without a current page.
+  int32_t GetCurrentPageBottom();
 
   Status FinishLoading();
   Status SendLoadEventWhenComplete();

@@ -9,6 +9,8 @@
 
 #include "core/doctree/names/markup_codes.h"
 #include "core/doctree/nodes/markup_node.h"
+#include "core/doctree/parse/markup_doc_state.h"
+#include "core/pages/display/page_record.h"
 #include "core/pages/document/page_document.h"
 #include "core/pages/testing/page_doubles.h"
 #include "core/pages/tests/page_display_doubles.h"
@@ -382,6 +384,41 @@ TEST_F(PageDisplayTest, ReleasingTheSuspensionForGoodRepaintsEverythingOnce) {
   waiting.page->ReleaseLayoutSuspension();
   EXPECT_EQ(waiting.page->GetLayoutSuspensionCount(), -1);
   EXPECT_EQ(waiting.view.invalidated_all, 1);
+}
+
+TEST_F(PageDisplayTest, PagedMediaShowTheLastPageWholeAndCountPagesFromOne) {
+  ShownPage shown("top", &log_);
+  Load(&shown, "http://pages.test/slides.html", u"<p>slide");
+  shown.window.SetPresentationMode(true);
+  shown.page->GetMarkupDocument()->State()->AddModeFlags(MEDIA_PROJECTION);
+  shown.view.SetLayoutSize(240, 320);
+  EXPECT_EQ(shown.page->GetDocumentHeight(), 900) << "no pages yet";
+  EXPECT_EQ(shown.page->GetCurrentPageTop(), 0);
+  EXPECT_EQ(shown.page->GetCurrentPageBottom(), INT32_MAX);
+
+  for (int32_t top : {0, 320, 1000}) {
+    Own<PageRecord> page = MakeOwn<PageRecord>(top, top == 1000 ? PAGE_OPEN : 320);
+    ASSERT_TRUE(page);
+    page.release()->AppendTo(shown.page->GetPageList());
+  }
+  EXPECT_EQ(shown.page->GetDocumentHeight(), 1320) << "the last page's top and a whole view";
+  shown.side.height = 5000;
+  EXPECT_EQ(shown.page->GetDocumentHeight(), 5000);
+
+  EXPECT_EQ(shown.page->GetPageByNumber(0), nullptr);
+  EXPECT_EQ(shown.page->GetPageByNumber(-1), nullptr);
+  ASSERT_NE(shown.page->GetPageByNumber(2), nullptr);
+  EXPECT_EQ(shown.page->GetPageByNumber(2)->Top(), 320);
+  EXPECT_EQ(shown.page->GetPageByNumber(4), nullptr);
+
+  shown.page->SetCurrentPage(shown.page->GetPageByNumber(2));
+  EXPECT_EQ(shown.page->GetCurrentPageTop(), 320);
+  EXPECT_EQ(shown.page->GetCurrentPageOffset(), 320);
+  EXPECT_EQ(shown.page->GetCurrentPageBottom(), 640);
+  // The open last page reaches far below anything laid out.
+  shown.page->SetCurrentPage(shown.page->GetPageByNumber(3));
+  EXPECT_EQ(shown.page->GetCurrentPageBottom(), 1000 + PAGE_OPEN);
+  shown.page->SetCurrentPage(nullptr);
 }
 
 }  // namespace
