@@ -390,6 +390,19 @@ Status PageDocument::ResetForReload(const UrlHandle& url, bool keep, bool drop_s
   return STATUS_OK;
 }
 
+Status PageDocument::ForgetElementLoads(MarkupNode* element) {
+  if (!element || element->IsText() || !inline_frame_root_ || !frame_trees_ || destroying_)
+    return STATUS_OK;
+  FrameNode* frame = frame_trees_->FindChildFor(inline_frame_root_, element);
+  if (!frame) return STATUS_OK;
+  PageDocument* shown = AsPage(frame->GetCurrentDocument());
+  // A running script may still stand on the frame's document.
+  if (shown && (shown->IsScriptRunning() || shown->IsScriptBusy())) return DoomFrame(frame);
+  frame_trees_->Detach(frame);
+  frame_trees_->Delete(frame);
+  return STATUS_OK;
+}
+
 UrlHandle PageDocument::InlineFrameUrl(MarkupNode* element) const {
   UrlHandle url;
   if (svg_service_ && svg_service_->ClaimsElement(element, &url)) return url;

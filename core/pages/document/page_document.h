@@ -254,6 +254,10 @@ class PageDocument : public BaseDocument {
   FrameNode* AddInlineFrame(int32_t width, int32_t height, MarkupNode* element, int32_t ignored,
                             int32_t load_word, int32_t show_word);
   bool IsUndisplaying() const { return undisplaying_ != 0; }
+  // The element leaves the page: the inline frame it shows goes now, or
+  // with the deferred work while the frame's scripts run. The element's
+  // inline-load records go with the inline-load code.
+  Status ForgetElementLoads(MarkupNode* element);
   // Inline loads begun and done, as the page counts them.
   void CountInlineLoad(bool done);
   void ClearInlineLoads();

@@ -217,6 +217,7 @@ TEST_F(PageCompletionTest, TheDocumentUrlChangesWithTheAddressAndTheHistoryEntry
   EXPECT_EQ(shown.services.loading.Record(), moved.Record());
   EXPECT_EQ(shown.services.address, u"http://pages.test/moved.html#part");
   EXPECT_EQ(log_, std::vector<std::string>{"page url changed"});
+  EXPECT_EQ(shown.services.security, 0) << "a plain page is never reported secure";
 
   // The address never shows a password.
   shown.page->UpdateWindowAddress(Url("http://user:secret@pages.test/private.html"));

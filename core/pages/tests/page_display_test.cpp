@@ -266,6 +266,36 @@ TEST_F(PageDisplayTest, ADoomedFrameIsDeletedOnlyByTheDeferredWork) {
   EXPECT_EQ(shown.frames.deleted, std::vector<FrameNode*>{frame});
 }
 
+TEST_F(PageDisplayTest, AnInlineFrameRemovedWhileItsScriptRunsGoesOnlyWithTheDeferredWork) {
+  ShownPage shown("top", &log_);
+  ShownPage inner("inner", &log_);
+  Load(&shown, "http://pages.test/host.html", u"<iframe></iframe><iframe></iframe>");
+  Make(&inner, "http://pages.test/inner.html", 1);
+  MarkupNode* first = FindElement(shown.page.get(), HTML_ELEMENT_IFRAME);
+  ASSERT_NE(first, nullptr);
+  auto* second = static_cast<MarkupNode*>(first->Next());
+  ASSERT_TRUE(second && second->Type() == HTML_ELEMENT_IFRAME);
+  FrameNode* busy = shown.page->AddInlineFrame(10, 10, first, 0, 0, 0);
+  FrameNode* idle = shown.page->AddInlineFrame(10, 10, second, 0, 0, 0);
+  ASSERT_TRUE(busy && idle);
+  busy->SetCurrentDocument(inner.page.get());
+  SchedulerDouble scheduler;
+  scheduler.running = true;
+  inner.page->SetScriptScheduler(&scheduler);
+
+  ASSERT_EQ(shown.page->ForgetElementLoads(second), STATUS_OK);
+  EXPECT_EQ(shown.frames.deleted, std::vector<FrameNode*>{idle}) << "an idle frame goes at once";
+  ASSERT_EQ(shown.page->ForgetElementLoads(first), STATUS_OK);
+  EXPECT_EQ(shown.frames.detached, (std::vector<FrameNode*>{idle, busy}));
+  EXPECT_EQ(shown.frames.deleted, std::vector<FrameNode*>{idle});
+  RunDue();
+  EXPECT_EQ(shown.frames.deleted, (std::vector<FrameNode*>{idle, busy}));
+  inner.page->SetScriptScheduler(nullptr);
+  // An element without a frame has nothing to forget.
+  EXPECT_EQ(shown.page->ForgetElementLoads(shown.page->GetRootElement()), STATUS_OK);
+  EXPECT_EQ(shown.frames.deleted.size(), 2u);
+}
+
 TEST_F(PageDisplayTest, AnInlineFrameIsMadeOnceAndThenReusedForItsElement) {
   ShownPage shown("top", &log_);
   Load(&shown, "http://pages.test/inline.html", u"<p>one<p>two");
