@@ -28,12 +28,6 @@ constexpr uint32_t FILE_REFRESH_MINIMUM_MS = 2000;
 // Redirect chains are followed at most this far.
 constexpr int32_t REDIRECT_STEPS = 16;
 
-PageDocument* AsPage(BaseDocument* document) {
-  return document && document->GetType() == DOCUMENT_TYPE_PAGE
-             ? static_cast<PageDocument*>(document)
-             : nullptr;
-}
-
 bool IsUnusableLoadState(int32_t state) {
   return state == URL_LOAD_STATE_UNLOADED || state == URL_LOAD_STATE_LOADING ||
          state == URL_LOAD_STATE_ABORTED || state == URL_LOAD_STATE_FAILED;
@@ -51,7 +45,7 @@ class AllLoadedFrames : public FrameVisitor {
   explicit AllLoadedFrames(PageFrameTrees* trees) : trees_(trees) {}
   bool Visit(FrameNode* frame) override {
     if (BaseDocument* document = frame->GetCurrentDocument()) {
-      PageDocument* page = AsPage(document);
+      PageDocument* page = PageDocument::FromDocument(document);
       return !page || page->IsAllLoaded();
     }
     if (trees_->HasChildren(frame)) return true;
@@ -67,7 +61,7 @@ class AllLoadedFrames : public FrameVisitor {
 class FrameLoadEvents : public FrameVisitor {
  public:
   bool Visit(FrameNode* frame) override {
-    if (PageDocument* page = AsPage(frame->GetCurrentDocument())) {
+    if (PageDocument* page = PageDocument::FromDocument(frame->GetCurrentDocument())) {
       Status sent = page->SendLoadEvents(true);
       if (sent.IsError() && status.IsOk()) status = sent;
     }

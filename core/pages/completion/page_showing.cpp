@@ -20,18 +20,12 @@ namespace {
 
 DocumentStateMaker g_state_maker = nullptr;
 
-PageDocument* AsPage(BaseDocument* document) {
-  return document && document->GetType() == DOCUMENT_TYPE_PAGE
-             ? static_cast<PageDocument*>(document)
-             : nullptr;
-}
-
 // Finds a task inside the load-wait task of any frame document.
 class LoadWaitSearch : public FrameVisitor {
  public:
   explicit LoadWaitSearch(const ScriptTask* task) : task_(task) {}
   bool Visit(FrameNode* frame) override {
-    PageDocument* page = AsPage(frame->GetCurrentDocument());
+    PageDocument* page = PageDocument::FromDocument(frame->GetCurrentDocument());
     if (page && page->IsInLoadWaitTask(task_)) found = true;
     return !found;
   }

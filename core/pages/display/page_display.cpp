@@ -40,12 +40,6 @@ constexpr int32_t PAGED_MEDIA = 1 | 4 | 32;
 // The frame is waiting for the deferred work to delete it.
 constexpr uint32_t FRAME_FLAG_DOOMED = 0x400000;
 
-PageDocument* AsPage(BaseDocument* document) {
-  return document && document->GetType() == DOCUMENT_TYPE_PAGE
-             ? static_cast<PageDocument*>(document)
-             : nullptr;
-}
-
 // Every frame of a tree finished loading: each leaf frame's loader is done
 // (a frame with children answers through them).
 class LoadedFrames : public FrameVisitor {
@@ -115,7 +109,7 @@ int32_t PageDocument::Display(const PixelRect& rect) {
   int32_t answer = interactive_side_->Display(rect, view);
 
   if (InFrame() && view_geometry_) {
-    PageDocument* top = AsPage(GetTopDocument());
+    PageDocument* top = PageDocument::FromDocument(GetTopDocument());
     bool marked = top && top != this && top->frameset_root_ && top->active_frame_ &&
                   top->active_frame_->GetCurrentDocument() == this && top->frame_trees_ &&
                   !top->frame_trees_->IsLaidOutInside(top->frameset_root_) &&
@@ -216,7 +210,7 @@ int PageDocument::Undisplay(bool keep_data) {
   }
   int answer = 1;
   if (keep) {
-    // The tree stays; its boxes go.
+    // The tree stays; it is laid out afresh once the page shows again.
     if (owns_markup_ && layout_host_ && GetRootElement()) layout_host_->MarkRootForReflow(GetRootElement());
   } else {
     if (page_scripts_) page_scripts_->PageRestarts();
@@ -395,7 +389,7 @@ Status PageDocument::ForgetElementLoads(MarkupNode* element) {
     return STATUS_OK;
   FrameNode* frame = frame_trees_->FindChildFor(inline_frame_root_, element);
   if (!frame) return STATUS_OK;
-  PageDocument* shown = AsPage(frame->GetCurrentDocument());
+  PageDocument* shown = PageDocument::FromDocument(frame->GetCurrentDocument());
   // A running script may still stand on the frame's document.
   if (shown && (shown->IsScriptRunning() || shown->IsScriptBusy())) return DoomFrame(frame);
   frame_trees_->Detach(frame);

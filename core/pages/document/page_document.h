@@ -223,6 +223,12 @@ class PageDocument : public BaseDocument {
   void SetShown(bool shown) { SetReservedWord(shown ? 1 : 0); }
 
   // ---- Display, geometry, load completion, showing and hiding ----
+  // The document as a page; null for other kinds.
+  static PageDocument* FromDocument(BaseDocument* document) {
+    return document && document->GetType() == DOCUMENT_TYPE_PAGE
+               ? static_cast<PageDocument*>(document)
+               : nullptr;
+  }
   // Services of the parts built around the page; not owned, null while
   // there are none.
   void SetFrameTrees(PageFrameTrees* frames) { frame_trees_ = frames; }
