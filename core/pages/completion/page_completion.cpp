@@ -194,8 +194,7 @@ Status PageDocument::ScheduleClientRefresh() {
   int32_t delay = state->RefreshDelay();
   if (delay < 0) return STATUS_OK;
   const UrlHandle& refresh = state->RefreshUrl();
-  const UrlHandle& content = content_url_.IsEmpty() ? GetUrl() : content_url_;
-  bool itself = refresh.IsEmpty() || refresh.Record() == content.Record();
+  bool itself = refresh.IsEmpty() || refresh.Record() == GetContentUrl().Record();
   bool allowed = itself ? ReadHostPref(PREF_GROUP_NETWORK, NETWORK_CLIENT_REFRESH) != 0 : !hidden_;
   if (!allowed || !load_services_) return STATUS_OK;
   const UrlHandle& target = refresh.IsEmpty() ? GetUrl() : refresh;
@@ -203,6 +202,12 @@ Status PageDocument::ScheduleClientRefresh() {
   if (target.Type() == URL_TYPE_FILE && delay_ms < FILE_REFRESH_MINIMUM_MS)
     delay_ms = FILE_REFRESH_MINIMUM_MS;
   return load_services_->ScheduleRefresh(UrlHandle::OfRecord(GetUrl().Record()), delay_ms);
+}
+
+UrlHandle PageDocument::GetContentUrl() const {
+  if (!content_url_.IsEmpty()) return content_url_;
+  UrlHandle target = GetUrl().GetUrlAttribute(URL_URL_REDIRECT);
+  return target.IsEmpty() ? GetUrl() : target;
 }
 
 UrlHandle PageDocument::GetRefreshUrl(const UrlRecord* record) const {

@@ -137,7 +137,9 @@ class PageDocument : public BaseDocument {
     return markup_document_ ? markup_document_->Root() : nullptr;
   }
   InlineLoadTable& GetInlineLoads() { return inline_loads_; }
-  const UrlHandle& GetContentUrl() const { return content_url_; }
+  // The URL the content came from: the content URL, else where the
+  // document URL was redirected to, else the document URL.
+  UrlHandle GetContentUrl() const;
 
   // Blinking text: the document joins the one-second tick while it shows
   // some.
