@@ -10,6 +10,7 @@
 #include "core/doctree/names/markup_codes.h"
 #include "core/doctree/nodes/markup_node.h"
 #include "core/doctree/parse/markup_doc_state.h"
+#include "core/doctree/testing/layout_node_double.h"
 #include "core/pages/display/page_record.h"
 #include "core/pages/document/page_document.h"
 #include "core/pages/testing/page_doubles.h"
@@ -449,6 +450,52 @@ TEST_F(PageDisplayTest, PagedMediaShowTheLastPageWholeAndCountPagesFromOne) {
   shown.page->SetCurrentPage(shown.page->GetPageByNumber(3));
   EXPECT_EQ(shown.page->GetCurrentPageBottom(), 1000 + PAGE_OPEN);
   shown.page->SetCurrentPage(nullptr);
+}
+
+TEST_F(PageDisplayTest, WhileASheetHoldsLayoutBackTheRootPaintsWithATemporaryStyleFirst) {
+  ShownPage shown("top", &log_);
+  Load(&shown, "http://pages.test/blocked.html", u"<p>waiting for a sheet");
+  MarkupNode* root = shown.page->GetRootElement();
+  LayoutNodeDouble box(root);
+  root->SetLayoutBox(&box);
+  shown.page->SuspendLayout();
+  EXPECT_EQ(shown.page->Display(PixelRect{0, 0, 240, 320}), 0);
+  EXPECT_EQ(shown.side.log, (std::vector<std::string>{"root", "paint"}));
+  shown.page->ResumeLayout();
+  shown.side.log.clear();
+  EXPECT_EQ(shown.page->Display(PixelRect{0, 0, 240, 320}), 0);
+  EXPECT_EQ(shown.side.log, std::vector<std::string>{"paint"});
+  root->SetLayoutBox(nullptr);
+}
+
+TEST_F(PageDisplayTest, OnlyLaidOutLinksToTheVisitedUrlAreStyledAgain) {
+  ShownPage shown("top", &log_);
+  Load(&shown, "http://pages.test/links.html",
+       u"<a href='seen.html#top'>a</a><a href='seen.html'>b</a><a href='other.html'>c</a>"
+       u"<a href='seen.html#top'>d</a>");
+  std::vector<MarkupNode*> links;
+  for (TreeNode* node = shown.page->GetRootElement(); node; node = node->Next())
+    if (static_cast<MarkupNode*>(node)->Type() == HTML_ELEMENT_A)
+      links.push_back(static_cast<MarkupNode*>(node));
+  ASSERT_EQ(links.size(), 4u);
+  std::vector<LayoutNodeDouble> boxes(3);
+  for (size_t i = 0; i < 3; ++i) links[i]->SetLayoutBox(&boxes[i]);
+  for (MarkupNode* link : links) link->SetState(MarkupNode::STATE_STYLE_COMPUTED, true);
+
+  UrlHandle seen;
+  ASSERT_EQ(seen.CopyWithAnchor(Url("http://pages.test/seen.html"), "top"), STATUS_OK);
+  shown.page->RestyleLinksTo(seen);
+  std::vector<bool> restyled;
+  for (MarkupNode* link : links) restyled.push_back(!link->HasState(MarkupNode::STATE_STYLE_COMPUTED));
+  // The same fragment only, and never an element without a box.
+  EXPECT_EQ(restyled, (std::vector<bool>{true, false, false, false}));
+
+  // Held back layout restyles nothing.
+  links[0]->SetState(MarkupNode::STATE_STYLE_COMPUTED, true);
+  shown.page->SuspendLayout();
+  shown.page->RestyleLinksTo(seen);
+  EXPECT_TRUE(links[0]->HasState(MarkupNode::STATE_STYLE_COMPUTED));
+  for (MarkupNode* link : links) link->SetLayoutBox(nullptr);
 }
 
 }  // namespace
