@@ -70,6 +70,26 @@ class FrameLoadEvents : public FrameVisitor {
   Status status = STATUS_OK;
 };
 
+// Sends "load" to the frameset elements nested in a frameset: a frame with
+// frames of its own stands for one.
+class FramesetLoadEvents : public FrameVisitor {
+ public:
+  FramesetLoadEvents(PageFrameTrees* trees, PageScripts* scripts)
+      : trees_(trees), scripts_(scripts) {}
+  bool Visit(FrameNode* frame) override {
+    MarkupNode* element = trees_->HasChildren(frame) ? trees_->GetElement(frame) : nullptr;
+    if (!element) return true;
+    bool ran = false;
+    status = scripts_->SendEvent(element, PAGE_EVENT_LOAD, nullptr, &ran);
+    return status.IsOk();
+  }
+  Status status = STATUS_OK;
+
+ private:
+  PageFrameTrees* trees_;
+  PageScripts* scripts_;
+};
+
 }  // namespace
 
 Status PageDocument::FinishLoading() {
@@ -175,6 +195,11 @@ Status PageDocument::SendOwnLoadEvents() {
     RETURN_IF_ERROR(page_scripts_->SendEvent(nullptr, PAGE_EVENT_LOAD, nullptr, &ran));
   }
   if (svg_service_) RETURN_IF_ERROR(svg_service_->SendLoadEvent());
+  if (frameset_root_ && frame_trees_ && page_scripts_) {
+    FramesetLoadEvents framesets(frame_trees_, page_scripts_);
+    (void)frame_trees_->ForEachFrame(frameset_root_, &framesets);
+    RETURN_IF_ERROR(framesets.status);
+  }
   NavigationManager* manager = GetNavigationManager();
   FrameNode* frame = manager ? manager->GetFrame() : nullptr;
   PageDocument* parent = ParentPage();

@@ -111,6 +111,7 @@ void PageDocument::MarkShown(bool show) {
     if (budget) budget->RemoveCachedDocument(this);
     if (!frameset_root_) SyncViewGeometry(true);
   } else if (!show && IsShown()) {
+    pointer_moved_ = selecting_ = selection_deferred_ = drag_selection_ended_ = 0;
     SetShown(false);
     if (GetUrl().Type() != URL_TYPE_FILE) SecondPin().UnsetUrl();
     // A page that cannot join the list is only not dropped early.

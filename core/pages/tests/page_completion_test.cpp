@@ -124,6 +124,11 @@ TEST_F(PageCompletionTest, AFramesetSendsItsLoadOnlyAfterEveryFrameAndEachFrameF
   FrameNode* right_frame = top.frames.Add(root, right.page.get(), 2);
   top.frames.frames[left_frame].element = element;
   top.frames.frames[right_frame].element = element;
+  // A nested frameset whose one frame has finished long ago.
+  FrameNode* nested = top.frames.Add(root, nullptr, 3);
+  FrameNode* nested_leaf = top.frames.Add(nested, nullptr, 4);
+  top.frames.frames[nested].element = element->FirstChildNode();
+  top.frames.frames[nested_leaf].phase = 3;
   top.page->SetFramesetRoot(root);
   top.frames.on_completed = [&](FrameNode*) {
     EXPECT_EQ(top.page->SendLoadEventWhenComplete(), STATUS_OK);
@@ -143,7 +148,7 @@ TEST_F(PageCompletionTest, AFramesetSendsItsLoadOnlyAfterEveryFrameAndEachFrameF
   EXPECT_TRUE(top.page->IsAllLoaded());
   const std::vector<std::string> expected = {
       "left document 19", "top element 19", "right document 19", "top element 19",
-      "top document 19",
+      "top document 19", "top element 19",
   };
   EXPECT_EQ(log_, expected);
   EXPECT_EQ(top.frames.completed, (std::vector<FrameNode*>{left_frame, right_frame}));
