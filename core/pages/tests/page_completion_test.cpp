@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/doctree/nodes/markup_node.h"
+#include "core/net/http_info.h"
 #include "core/doctree/parse/markup_doc_state.h"
 #include "core/pages/completion/load_wait_task.h"
 #include "core/pages/document/page_document.h"
@@ -205,6 +206,36 @@ TEST_F(PageCompletionTest, APageWhoseDataAreGoneMustBeLoadedAgain) {
     ASSERT_EQ(url.SetIntAttribute(URL_INT_LOAD_STATE, c.load_state), STATUS_OK);
     EXPECT_EQ(shown.page->NeedsReload(2), c.expected) << c.load_state;
   }
+}
+
+TEST_F(PageCompletionTest, ARedirectTargetWhoseDataAreGoneOrARevalidationNeedsAReload) {
+  SetUrlHttpInfoFactory(&MakeUrlHttpInfo);
+  struct Case {
+    const char* name;
+    int32_t target_state;
+    int32_t must_revalidate;
+    bool expected;
+  };
+  const Case cases[] = {
+      {"the target is loaded", URL_LOAD_STATE_LOADED, 0, false},
+      {"the target was dropped", URL_LOAD_STATE_UNLOADED, 0, true},
+      {"the target failed", URL_LOAD_STATE_FAILED, 0, true},
+      {"the page must be revalidated", URL_LOAD_STATE_LOADED, 1, true},
+  };
+  int serial = 0;
+  for (const Case& c : cases) {
+    ShownPage shown("page", &log_);
+    std::string name = "http://pages.test/moved" + std::to_string(++serial) + ".html";
+    Load(&shown, name.c_str(), u"<p>moved");
+    UrlHandle url = shown.page->GetUrl();
+    UrlHandle target = Url(("http://pages.test/target" + std::to_string(serial) + ".html").c_str());
+    ASSERT_EQ(url.Record()->SetUrlAttribute(URL_URL_REDIRECT, target), STATUS_OK);
+    ASSERT_EQ(url.SetIntAttribute(URL_INT_LOAD_STATE, URL_LOAD_STATE_LOADED), STATUS_OK);
+    ASSERT_EQ(target.SetIntAttribute(URL_INT_LOAD_STATE, c.target_state), STATUS_OK);
+    ASSERT_EQ(url.SetIntAttribute(URL_INT_MUST_REVALIDATE, c.must_revalidate), STATUS_OK);
+    EXPECT_EQ(shown.page->NeedsReload(2), c.expected) << c.name;
+  }
+  SetUrlHttpInfoFactory(nullptr);
 }
 
 TEST_F(PageCompletionTest, TheDocumentUrlChangesWithTheAddressAndTheHistoryEntry) {
