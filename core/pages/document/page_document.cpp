@@ -6,6 +6,7 @@
 #include "core/doctree/parse/markup_doc_state.h"
 #include "core/pages/completion/document_state_record.h"
 #include "core/pages/completion/load_wait_task.h"
+#include "core/pages/display/page_frame_trees.h"
 #include "core/pages/document/document_owners.h"
 #include "core/pages/reflow/blink_tick.h"
 #include "core/pages/reflow/layout_waiter.h"
@@ -89,6 +90,12 @@ PageDocument::~PageDocument() {
   load_wait_task_ = nullptr;
   if (DocMemoryBudget* budget = DocMemoryBudget::Current()) budget->RemoveCachedDocument(this);
   doomed_frames_.DeleteAll();
+  // The frames code made the trees for this page; they go with it.
+  if (frame_trees_) {
+    if (frameset_root_) frame_trees_->Delete(frameset_root_);
+    if (inline_frame_root_) frame_trees_->Delete(inline_frame_root_);
+  }
+  frameset_root_ = inline_frame_root_ = active_frame_ = nullptr;
   RunLayoutWaiters();
   event_handler_records_.UnlinkAll();
   inline_loads_.DeleteAllEntries();

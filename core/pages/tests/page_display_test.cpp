@@ -322,7 +322,9 @@ TEST_F(PageDisplayTest, AnInlineFrameIsMadeOnceAndThenReusedForItsElement) {
   EXPECT_EQ(shown.page->AddInlineFrame(100, 50, other, 0, 9, 0), saved);
   EXPECT_EQ(shown.frames.reuse_positions, (std::vector<int32_t>{-1, 4}));
   EXPECT_EQ(shown.frames.load_words.size(), 1u);
+  FrameNode* root = shown.page->GetInlineFrameRoot();
   shown.page.reset();
+  EXPECT_EQ(shown.frames.deleted, std::vector<FrameNode*>{root}) << "the page's tree goes with it";
 }
 
 TEST_F(PageDisplayTest, AReloadSavesTheStateBeforeTheTreeGoesAndStartsAfresh) {
