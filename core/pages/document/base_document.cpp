@@ -28,6 +28,12 @@ BaseDocument::BaseDocument(NavigationManager* manager, const UrlHandle& url, int
   if (url_.GetIntAttribute(URL_INT_NO_SHARE) != 0) url_pin_.SetUrl(url_);
 }
 
+void BaseDocument::SetUrl(const UrlHandle& url) {
+  url_pin_.UnsetUrl();
+  url_ = url;
+  if (url_.GetIntAttribute(URL_INT_NO_SHARE) != 0) url_pin_.SetUrl(url_);
+}
+
 BaseDocument::~BaseDocument() {
   BrowserWindow* window = GetWindow();
   if (window && window->GetSpatialNavigator())

@@ -90,6 +90,9 @@ class BaseDocument : public MessageListener {
   uint32_t ReservedWord() const { return reserved_; }
   void SetReservedWord(uint32_t word) { reserved_ = word; }
   UrlPin& SecondPin() { return second_pin_; }
+  // The document shows another URL from now on (a reload of a new URL, a
+  // script that sets the location).
+  void SetUrl(const UrlHandle& url);
 
  private:
   NavigationManager* navigation_manager_;

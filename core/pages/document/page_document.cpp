@@ -4,6 +4,9 @@
 #include "core/base/messages/message_router.h"
 #include "core/display/view/document_view.h"
 #include "core/doctree/parse/markup_doc_state.h"
+#include "core/pages/completion/document_state_record.h"
+#include "core/pages/completion/load_wait_task.h"
+#include "core/pages/display/page_frame_trees.h"
 #include "core/pages/document/document_owners.h"
 #include "core/pages/reflow/blink_tick.h"
 #include "core/pages/reflow/layout_waiter.h"
@@ -82,8 +85,17 @@ PageDocument::~PageDocument() {
   if (replaced_by_ && replaced_by_->replaces_ == this) replaced_by_->replaces_ = nullptr;
   replaces_ = replaced_by_ = nullptr;
   destroying_ = 1;
+  // The scheduler owns the task and may run it after the page is gone.
+  if (load_wait_task_) load_wait_task_->DetachPage();
+  load_wait_task_ = nullptr;
   if (DocMemoryBudget* budget = DocMemoryBudget::Current()) budget->RemoveCachedDocument(this);
   doomed_frames_.DeleteAll();
+  // The frames code made the trees for this page; they go with it.
+  if (frame_trees_) {
+    if (frameset_root_) frame_trees_->Delete(frameset_root_);
+    if (inline_frame_root_) frame_trees_->Delete(inline_frame_root_);
+  }
+  frameset_root_ = inline_frame_root_ = active_frame_ = nullptr;
   RunLayoutWaiters();
   event_handler_records_.UnlinkAll();
   inline_loads_.DeleteAllEntries();
@@ -125,19 +137,10 @@ void PageDocument::HandleMessage(MessageId id, MessageParam, MessageParam) {
   }
 }
 
-int32_t PageDocument::GetDocumentWidth() { return GetViewWidth(); }
-
-int32_t PageDocument::GetDocumentHeight() { return GetViewHeight(); }
-
 const uni_char* PageDocument::GetTitle(TextBuffer* buffer) {
   const uni_char* title = nullptr;
   if (!markup_document_ || !markup_document_->GetTitle(buffer, &title).IsOk()) return nullptr;
   return title;
-}
-
-int PageDocument::Undisplay(bool keep_data) {
-  if (keep_data) return 0;
-  return IsScriptRunning() ? 0 : 1;
 }
 
 void PageDocument::LoseFocus() {
@@ -161,6 +164,13 @@ int32_t PageDocument::ReadRenderModePref(int32_t mode_index, int32_t kind, bool 
   if (!with_host) return display->GetInt(index);
   UrlHostSource host(GetUrl());
   return ReadHostIntegerPref(display, index, &host);
+}
+
+int32_t PageDocument::ReadHostPref(int32_t group_id, int32_t index) const {
+  const PrefGroup* group = CurrentPrefGroup(group_id);
+  if (!group) return 0;
+  UrlHostSource host(GetUrl());
+  return ReadHostIntegerPref(group, index, &host);
 }
 
 int32_t PageDocument::GetRfuSetting() const {

@@ -17,6 +17,15 @@
 
 class DeferredElementCallback;
 class DocumentStateRecord;
+class InteractiveSide;
+class LoadWaitTask;
+class PageFrameTrees;
+class PageLoadServices;
+class PageViewGeometry;
+class PageScripts;
+class PageRecord;
+class PageSvgService;
+struct PixelRect;
 class LayoutWaiter;
 class PageTreeLayout;
 class DomEnv;
@@ -128,7 +137,9 @@ class PageDocument : public BaseDocument {
     return markup_document_ ? markup_document_->Root() : nullptr;
   }
   InlineLoadTable& GetInlineLoads() { return inline_loads_; }
-  const UrlHandle& GetContentUrl() const { return content_url_; }
+  // The URL the content came from: the content URL, else where the
+  // document URL was redirected to, else the document URL.
+  UrlHandle GetContentUrl() const;
 
   // Blinking text: the document joins the one-second tick while it shows
   // some.
@@ -213,6 +224,106 @@ class PageDocument : public BaseDocument {
   bool NeedsLayout() const;
   void SetShown(bool shown) { SetReservedWord(shown ? 1 : 0); }
 
+  // ---- Display, geometry, load completion, showing and hiding ----
+  // The document as a page; null for other kinds.
+  static PageDocument* FromDocument(BaseDocument* document) {
+    return document && document->GetType() == DOCUMENT_TYPE_PAGE
+               ? static_cast<PageDocument*>(document)
+               : nullptr;
+  }
+  // Services of the parts built around the page; not owned, null while
+  // there are none.
+  void SetFrameTrees(PageFrameTrees* frames) { frame_trees_ = frames; }
+  void SetInteractiveSide(InteractiveSide* side) { interactive_side_ = side; }
+  void SetPageScripts(PageScripts* scripts) { page_scripts_ = scripts; }
+  void SetLoadServices(PageLoadServices* services) { load_services_ = services; }
+  void SetViewGeometry(PageViewGeometry* geometry) { view_geometry_ = geometry; }
+  void SetSvgService(PageSvgService* svg) { svg_service_ = svg; }
+  PageFrameTrees* GetFrameTrees() const { return frame_trees_; }
+  // The frames code builds the frameset and picks the active frame.
+  void SetFramesetRoot(FrameNode* root) { frameset_root_ = root; }
+  FrameNode* GetFramesetRoot() const { return frameset_root_; }
+  FrameNode* GetInlineFrameRoot() const { return inline_frame_root_; }
+  void SetActiveFrameNode(FrameNode* frame) { active_frame_ = frame; }
+  FrameNode* GetActiveFrameNode() const { return active_frame_; }
+  void SetRedisplayRequested(bool requested) { redisplay_requested_ = requested ? 1 : 0; }
+  bool IsRedisplayRequested() const { return redisplay_requested_ != 0; }
+
+  // 2 for a frameset, -4096 while the page cannot paint, else the
+  // interactive side's answer.
+  int32_t Display(const PixelRect& rect);
+  void SetScrollY(int32_t y, bool repaint_highlight, int32_t flags) override;
+  void LayoutFrameset();
+  void SyncViewGeometry(bool scroll);
+  bool IsLoadComplete();
+  void RestyleLinksTo(const UrlHandle& url);
+  Status ResetForReload(const UrlHandle& url, bool keep, bool drop_scripts);
+  Status DoomFrame(FrameNode* frame);
+  FrameNode* AddInlineFrame(int32_t width, int32_t height, MarkupNode* element, int32_t ignored,
+                            int32_t load_word, int32_t show_word);
+  bool IsUndisplaying() const { return undisplaying_ != 0; }
+  // The element leaves the page: the inline frame it shows goes now, or
+  // with the deferred work while the frame's scripts run. The element's
+  // inline-load records go with the inline-load code.
+  Status ForgetElementLoads(MarkupNode* element);
+  // Inline loads begun and done, as the page counts them.
+  void CountInlineLoad(bool done);
+  void ClearInlineLoads();
+
+  // Paged media: positions are those of the document that owns the view.
+  ListHead* GetPageList() { return &GetViewOwnerDocument()->page_list_; }
+  PageRecord* GetCurrentPage();
+  void SetCurrentPage(PageRecord* page);
+  int32_t GetCurrentPageTop();
+  // Counting from 1; null past the end.
+  PageRecord* GetPageByNumber(int32_t number);
+  int32_t GetCurrentPageOffset();
+  // INT32_MAX without a current page.
+  int32_t GetCurrentPageBottom();
+
+  Status FinishLoading();
+  Status SendLoadEventWhenComplete();
+  Status SendLoadEvents(bool frames_only);
+  bool IsAllLoaded();
+  Status ScheduleClientRefresh();
+  // The refresh to run for the record; empty when it is not the page's.
+  UrlHandle GetRefreshUrl(const UrlRecord* record) const;
+  Status StopLoading(bool finish, int32_t stopped);
+  bool NeedsReload(int32_t kind) const;
+  void SetDocumentUrl(const UrlHandle& url);
+  void UpdateWindowAddress(const UrlHandle& url);
+  Status SetShown(bool show, bool second);
+  void MarkShown(bool show);
+  bool IsHidden() const { return hidden_ != 0; }
+  bool IsLoadFinished() const { return load_finished_ != 0; }
+  bool IsLoadingStopped() const { return loading_stopped_ != 0; }
+  bool WasBlank() const { return was_blank_ != 0; }
+  const UrlHandle& GetIconUrl() const { return icon_url_; }
+  Status SaveState();
+  Status RestoreSavedState();
+  Status RestoreStep(bool start);
+  Status CreateLoadWaitTask();
+  void OnLoadHandlersDone();
+  // 3 when the restore must wait for the control's change handler, else 2.
+  int32_t RestoreFormControl(MarkupNode* element);
+  bool IsInLoadWaitTask(const ScriptTask* task);
+  // The control whose "change" handler the task runs in, or null.
+  MarkupNode* GetChangedFormValue(ScriptTask* task);
+  DocumentStateRecord* GetSavedState() const { return saved_state_.get(); }
+  LoadWaitTask* GetLoadWaitTask() const { return load_wait_task_; }
+  void ForgetLoadWaitTask() { load_wait_task_ = nullptr; }
+
+ private:
+  // An integer preference read for the host of the page's URL.
+  int32_t ReadHostPref(int32_t group, int32_t index) const;
+  // The "load" events of the page reached by the walk: its frames' first.
+  Status SendOwnLoadEvents();
+  // The document an inline frame of the element shows.
+  UrlHandle InlineFrameUrl(MarkupNode* element) const;
+
+ public:
+  // ---- end of display and completion ----
+
  protected:
   PageDocument* ParentPage() const;
   bool InFrame() const { return frame_id_ != TOP_FRAME_ID; }
@@ -224,8 +335,7 @@ class PageDocument : public BaseDocument {
  private:
   // The fields, in their order.
   int32_t frame_id_;
-  // Owned; made and used by load completion.
-  DocumentStateRecord* saved_state_ = nullptr;
+  Own<DocumentStateRecord> saved_state_;
   int32_t owns_markup_ = 1;
   Own<PageAuxiliary> auxiliary_object_;
   Own<MarkupDocument> markup_document_;
@@ -271,7 +381,7 @@ class PageDocument : public BaseDocument {
   uint32_t state_flags_ = 0;
   PageDocument* replaces_ = nullptr;
   PageDocument* replaced_by_ = nullptr;
-  ScriptTask* load_wait_task_ = nullptr;
+  LoadWaitTask* load_wait_task_ = nullptr;
   ListHead event_handler_records_;
   ListHead layout_waiters_;
   ListHead doomed_frames_;
@@ -331,6 +441,13 @@ class PageDocument : public BaseDocument {
 
   // Not owned.
   PageTreeLayout* layout_host_ = nullptr;
+  PageFrameTrees* frame_trees_ = nullptr;
+  InteractiveSide* interactive_side_ = nullptr;
+  PageScripts* page_scripts_ = nullptr;
+  PageLoadServices* load_services_ = nullptr;
+  PageViewGeometry* view_geometry_ = nullptr;
+  PageSvgService* svg_service_ = nullptr;
+  int32_t undisplaying_ = 0;
   // The page's layout state holds a viewport declaration.
   bool viewport_declared_ = false;
   PageMarkupHost markup_host_{this};

@@ -1,6 +1,7 @@
 // The page's reflow scheduling, layout suspension and deferred work.
 #include "core/base/messages/message_router.h"
 #include "core/display/view/document_view.h"
+#include "core/doctree/nodes/markup_node.h"
 #include "core/doctree/parse/markup_doc_state.h"
 #include "core/pages/document/document_owners.h"
 #include "core/pages/document/page_document.h"
@@ -133,7 +134,13 @@ void PageDocument::ReleaseLayoutSuspension() {
   bool was_suspended = layout_suspension_count_ > 0;
   layout_suspension_count_ = -1;
   RunLayoutWaiters();
-  if (was_suspended && GetRootElement()) PostReflowMessage(true, true);
+  if (!was_suspended) return;
+  // What was painted meanwhile used a temporary style: all of it goes.
+  if (MarkupNode* root = GetRootElement()) {
+    root->MarkPropsDirty(markup_document_.get(), 0, true);
+    PostReflowMessage(true, true);
+  }
+  if (DocumentView* view = GetDocumentView()) view->InvalidateAll();
 }
 
 void PageDocument::CancelLayoutSuspension() {
