@@ -12,6 +12,7 @@
 #include "core/doctree/document/markup_document.h"
 #include "core/pages/document/base_document.h"
 #include "core/pages/loading/inline_load_table.h"
+#include "core/pages/loading/page_inline_loads.h"
 #include "core/pages/loading/page_markup_host.h"
 #include "core/url/resource/url_reader.h"
 
@@ -67,7 +68,7 @@ class PageDocument : public BaseDocument {
   bool HasSelection() override { return false; }
   void ClearSelection(bool, bool) override {}
   int HasFrameset() override { return frameset_root_ ? 1 : 0; }
-  void UpdateSecurityState() override {}
+  void UpdateSecurityState() override { inline_work_.UpdateSecurityState(); }
   virtual void EndFrameResize(int32_t, int32_t) {}
   virtual void LoseFocus();
   virtual Status SendDocumentEvent(int32_t, int32_t) { return STATUS_OK; }
@@ -128,6 +129,7 @@ class PageDocument : public BaseDocument {
     return markup_document_ ? markup_document_->Root() : nullptr;
   }
   InlineLoadTable& GetInlineLoads() { return inline_loads_; }
+  PageInlineLoads& InlineWork() { return inline_work_; }
   const UrlHandle& GetContentUrl() const { return content_url_; }
 
   // Blinking text: the document joins the one-second tick while it shows
@@ -222,6 +224,7 @@ class PageDocument : public BaseDocument {
   MessageParam FrameParam() const { return static_cast<MessageParam>(frame_id_); }
 
  private:
+  friend class PageInlineLoads;
   // The fields, in their order.
   int32_t frame_id_;
   // Owned; made and used by load completion.
@@ -334,6 +337,7 @@ class PageDocument : public BaseDocument {
   // The page's layout state holds a viewport declaration.
   bool viewport_declared_ = false;
   PageMarkupHost markup_host_{this};
+  PageInlineLoads inline_work_{this};
 };
 
 // Work an element leaves for the next deferred-work message.
