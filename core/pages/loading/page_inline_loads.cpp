@@ -139,11 +139,9 @@ bool PageInlineLoads::CheckInlineLoad(const UrlHandle& url, int32_t kind, bool a
   }
   if (type == URL_TYPE_BARRED) return false;
   if (type == URL_TYPE_FILE && document_type != URL_TYPE_FILE && document_type != URL_TYPE_LOCAL_TRUSTED) {
-    // A local file is read only by pages that are themselves local or
-    // that trusted code vouched for; XML documents are no exception.
-    if (!allow && !file_allowed_ && document_url.GetIntAttribute(URL_INT_TRUSTED) == 0 &&
-        url.GetIntAttribute(URL_INT_TRUSTED) == 0)
-      return false;
+    // A local file is read only by pages that are themselves local, or
+    // when trusted code asks; no markup kind, XML included, is exempt.
+    if (!allow && !file_allowed_) return false;
   }
   if (kind == INLINE_KIND_PLUGIN) {
     BrowserWindow* window = page.GetWindow();
@@ -715,7 +713,7 @@ bool PageInlineLoads::HandleMessage(MessageId id, MessageParam first, MessagePar
   }
   NavigationManager* manager = page.GetNavigationManager();
   FrameNode* frame = manager ? manager->GetFrame() : nullptr;
-  if ((frame && frame->IsBeingDeleted()) || page.destroying_) return true;
+  if ((frame && frame->IsBeingDeleted()) || page.destroying_ || !page.IsShown()) return true;
   InlineUrlRecord* url_record = FindInlineUrlRecord(url, true);
   if (!url_record) {
     UnsubscribeUrlMessages(url);

@@ -32,8 +32,8 @@ inline constexpr int32_t INLINE_KIND_FORM_SEED = 8192;
 // Answers of LoadInline.
 inline constexpr int32_t INLINE_LOAD_STARTED = 1;
 inline constexpr int32_t INLINE_LOAD_PRESENT = 2;
-inline constexpr int32_t INLINE_LOAD_REFUSED = -4095;
-inline constexpr int32_t INLINE_LOAD_NOT_MADE = -4096;
+inline constexpr int32_t INLINE_LOAD_REFUSED = STATUS_INLINE_REFUSED.Value();
+inline constexpr int32_t INLINE_LOAD_NOT_MADE = STATUS_INLINE_NOT_LOADED.Value();
 
 // Told of an inline URL loaded for it. It may remove itself inside a call.
 class InlineDataListener : public InlineUrlListener {

@@ -127,6 +127,7 @@ class InlineLoadPeerTest : public http_loader_testing::HttpLoaderFixture {
     UrlHandle url = Url(name);
     page_ = MakeOwn<PageDocument>(&setting_.manager, url, 240, 320, TOP_FRAME_ID, false);
     page_->InlineWork().SetHost(&host_);
+    page_->SetShown(true);
     url_forwarder_.page = page_.get();
     reflows_ = MakeOwn<PageMessageForwarder>(&router_, TOP_FRAME_ID);
     reflows_->page = page_.get();

@@ -36,7 +36,16 @@ class RecordingHost : public PageInlineHost {
  public:
   void SetSecurityState(int32_t level, const UniString*) override { levels.push_back(level); }
   bool HasPluginHandler(MarkupNode*, const UrlHandle&) override { return true; }
+  bool IsOffline() override { return offline; }
+  int32_t OnlineAnswer() override { return answer; }
+  void AskToGoOnline() override {
+    ++asked;
+    answer = ONLINE_ASKED;
+  }
   std::vector<int32_t> levels;
+  bool offline = false;
+  int32_t answer = ONLINE_NOT_ASKED;
+  int asked = 0;
 };
 
 class Listener : public InlineDataListener {
@@ -71,7 +80,10 @@ class InlineLoadRulesTest : public PagesFixture {
   PageDocument* Open(UrlHandle url) {
     if (url.SetIntAttribute(URL_INT_STORAGE_KIND, 0) != STATUS_OK) return nullptr;
     page_ = MakeOwn<PageDocument>(&setting_.manager, url, 240, 320, TOP_FRAME_ID, false);
-    if (page_) page_->InlineWork().SetHost(&host_);
+    if (page_) {
+      page_->InlineWork().SetHost(&host_);
+      page_->SetShown(true);
+    }
     return page_.get();
   }
   // A URL whose data is there.
@@ -287,6 +299,50 @@ TEST_F(InlineLoadRulesTest, ListenersOfGenericLoads) {
   EXPECT_EQ(page_->InlineWork().LoadInlineWithListener(data, &listener), INLINE_LOAD_PRESENT);
   EXPECT_EQ(listener.loaded, 1);
   EXPECT_FALSE(listener.IsLinked());
+}
+
+TEST_F(InlineLoadRulesTest, OfflineLoadsWaitDetachedUntilTheWindowIsOnline) {
+  for (bool declined : {false, true}) {
+    host_.offline = true;
+    host_.answer = ONLINE_NOT_ASKED;
+    host_.asked = 0;
+    Open("http://pages.test/p.html");
+    UrlHandle url = Url(declined ? "http://pages.test/declined.png" : "http://pages.test/later.png");
+    ASSERT_EQ(url.SetIntAttribute(URL_INT_LOAD_STATE, URL_LOAD_STATE_UNLOADED), STATUS_OK);
+    Own<InlineUrlRecord> made = InlineUrlRecord::Create(url, INLINE_KIND_IMAGE);
+    ASSERT_TRUE(made);
+    ASSERT_TRUE(made->AddLoad(nullptr, INLINE_KIND_IMAGE, &page_->InlineWork(), url, false));
+    ASSERT_EQ(page_->GetInlineLoads().Add(made.get()), STATUS_OK);
+    InlineUrlRecord* record = made.release();
+    PageInlineLoads& loads = page_->InlineWork();
+
+    // The user is asked once; the URL waits outside the table.
+    EXPECT_TRUE(loads.ProcessInlineProgress(record, nullptr, false));
+    EXPECT_TRUE(loads.ProcessInlineProgress(record, nullptr, false));
+    EXPECT_EQ(host_.asked, 1);
+    EXPECT_EQ(loads.DetachedCount(), 1);
+    EXPECT_FALSE(page_->GetInlineLoads().Contains(record));
+    EXPECT_EQ(loads.FindInlineUrlRecord(url.Record(), true), record);
+    EXPECT_TRUE(loads.AreInlineLoadsDone());
+
+    if (declined) {
+      host_.answer = ONLINE_DECLINED;
+      loads.ResumeOfflineInlineLoads();
+      EXPECT_EQ(loads.DetachedCount(), 0);
+      EXPECT_EQ(loads.FindInlineUrlRecord(url.Record(), true), nullptr);
+    } else {
+      // Online again: the URL is back in the table and its elements load.
+      host_.offline = false;
+      ASSERT_EQ(AppendGeneratedTextNarrow(url, GENERATED_RAW, "png"), STATUS_OK);
+      ASSERT_EQ(FinishGeneratedData(url), STATUS_OK);
+      loads.ResumeOfflineInlineLoads();
+      EXPECT_EQ(loads.DetachedCount(), 0);
+      ASSERT_EQ(loads.FindInlineUrlRecord(url.Record(), true), record);
+      EXPECT_TRUE(page_->GetInlineLoads().Contains(record));
+      EXPECT_TRUE(record->HasFlag(InlineUrlRecord::FLAG_LOADED));
+    }
+    page_.reset();
+  }
 }
 
 TEST_F(InlineLoadRulesTest, LoadsUnderAllocationFailuresAnswerNoMemoryAndLeakNothing) {
