@@ -55,6 +55,7 @@ class PageDocument : public BaseDocument {
 
   // The slots, in their order.
   void HandleMessage(MessageId id, MessageParam first, MessageParam second) override;
+  void SetScrollX(int32_t x, bool repaint_highlight, int32_t flags) override;
   int GetType() const override { return DOCUMENT_TYPE_PAGE; }
   int32_t GetDocumentWidth() override;
   int32_t GetLayoutWidth() override { return GetDocumentWidth(); }

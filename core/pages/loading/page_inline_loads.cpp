@@ -16,6 +16,7 @@
 #include "core/url/resource/url_attributes.h"
 #include "core/url/resource/url_reader.h"
 #include "core/url/resource/url_resource.h"
+#include "core/xml/xml_ns_registry.h"
 
 namespace {
 
@@ -28,6 +29,9 @@ constexpr int32_t RM_ISI = 32;
 constexpr int32_t WINDOW_TYPE_NO_ICON = 8;
 constexpr int32_t URL_TYPE_BARRED = 40;
 constexpr int32_t URL_TYPE_LOCAL_TRUSTED = 16;
+// A style sheet's record raised the layout suspension count (a bit the
+// tree's record flags leave free).
+constexpr uint32_t SHEET_HOLDS_LAYOUT = 0x100;
 constexpr int32_t EVENT_ONLINE = 33;
 constexpr int32_t EVENT_OFFLINE = 32;
 // The messages of an inline URL the page listens to.
@@ -234,6 +238,35 @@ InlineProgressTotals PageInlineLoads::SumInlineProgress() const noexcept {
   return totals;
 }
 
+TransferTotals PageInlineLoads::SumTransferProgress() const noexcept {
+  TransferTotals totals;
+  const PageDocument& page = *page_;
+  const UrlHandle& url = page.GetUrl();
+  if (url.GetIntAttribute(URL_INT_IS_IMAGE) == 0) {
+    const int64_t length = static_cast<int64_t>(url.GetOtherAttribute(URL_PTR_CONTENT_SIZE));
+    const int64_t loaded = static_cast<int64_t>(url.GetContentLoaded());
+    totals.expected_bytes += length > loaded ? length : loaded;
+    totals.loaded_bytes += loaded;
+  }
+  totals.inline_loads = SumInlineProgress();
+  const int64_t expected = page.bytes_expected_, loaded = page.bytes_loaded_;
+  totals.expected_bytes += expected > loaded ? expected : loaded;
+  totals.loaded_bytes += loaded;
+  return totals;
+}
+
+void PageInlineLoads::ReplaceImages() {
+  InlineLoadIterator walk;
+  walk.Init(&page_->inline_loads_);
+  for (ListItem* item = walk.First(); item; item = walk.Next()) {
+    auto* url_record = static_cast<InlineUrlRecord*>(item);
+    for (InlineLoadRecord* record = url_record->FirstLoad(); record; record = record->NextRecord()) {
+      if (IsImageKind(record->Kind()) && !record->IsHidden())
+        record->SetPaintedRect(this, record->X(), record->Y(), record->Width(), record->Height(), true, false);
+    }
+  }
+}
+
 void PageInlineLoads::UpdateWindowProgress() {
   BaseDocument* top = page_->GetTopDocument();
   const PageInlineLoads* loads = this;
@@ -346,7 +379,10 @@ int32_t PageInlineLoads::LoadInline(const UrlHandle& url, int32_t kind, InlineLo
   if (kind == INLINE_KIND_PLUGIN) {
     if (const_cast<UrlHandle&>(url).SetIntAttribute(URL_INT_KEEP_HEADERS, 1) == STATUS_NO_MEMORY)
       return STATUS_NO_MEMORY.Value();
-    if (!host_->HasPluginHandler(element, url)) return INLINE_LOAD_NOT_MADE;
+    // A declared type needs a handler (or none needed) before anything loads.
+    if (element && element->HasAttribute(HTML_ATTRIBUTE_TYPE, XML_NS_INDEX_HTML, false) &&
+        !host_->HasPluginHandler(element, url))
+      return INLINE_LOAD_NOT_MADE;
   }
   const bool file = url.Type() == URL_TYPE_FILE;
   const bool loads_images = (page.view_flags_ & PAGE_VIEW_LOADS_IMAGES) != 0;
@@ -433,20 +469,29 @@ int32_t PageInlineLoads::LoadInline(const UrlHandle& url, int32_t kind, InlineLo
   }
   if (inline_url->HasFlag(InlineUrlRecord::FLAG_LOADED) || !start) {
     if (StateOf(url) != URL_LOAD_STATE_LOADING) {
-      if (suspends) page.SuspendLayout();
+      if (suspends) {
+        page.SuspendLayout();
+        record->SetFlag(SHEET_HOLDS_LAYOUT, true);
+      }
       int32_t before = page.layout_suspension_count_;
       delivering_at_once_ = true;
       bool delivered = ProcessInlineProgress(inline_url, record, false);
       delivering_at_once_ = false;
       if (!delivered) return STATUS_NO_MEMORY.Value();
       // The count stays raised only while the sheet still holds layout.
-      if (suspends && page.layout_suspension_count_ >= before && page.layout_suspension_count_ > 0)
+      if (suspends && record->HasFlag(SHEET_HOLDS_LAYOUT) && page.layout_suspension_count_ >= before &&
+          page.layout_suspension_count_ > 0) {
+        record->SetFlag(SHEET_HOLDS_LAYOUT, false);
         page.ResumeLayout();
+      }
     }
     if (!start) {
       if (inline_url->HasFlag(InlineUrlRecord::FLAG_LOADED)) return INLINE_LOAD_PRESENT;
       if (StateOf(url) == URL_LOAD_STATE_LOADING) {
-        if (suspends) page.SuspendLayout();
+        if (suspends && !record->HasFlag(SHEET_HOLDS_LAYOUT)) {
+          page.SuspendLayout();
+          record->SetFlag(SHEET_HOLDS_LAYOUT, true);
+        }
         return INLINE_LOAD_STARTED;
       }
       if (!(StateOf(url) == URL_LOAD_STATE_FAILED && old_state != URL_LOAD_STATE_FAILED))
@@ -512,8 +557,9 @@ int32_t PageInlineLoads::LoadInline(const UrlHandle& url, int32_t kind, InlineLo
   }
   if (!inline_url->HasFlag(InlineUrlRecord::FLAG_LOADING)) UnsubscribeUrlMessages(url.Record());
 
-  if (suspends && inline_url->HasFlag(InlineUrlRecord::FLAG_LOADING)) {
+  if (suspends && inline_url->HasFlag(InlineUrlRecord::FLAG_LOADING) && !record->HasFlag(SHEET_HOLDS_LAYOUT)) {
     page.SuspendLayout();
+    record->SetFlag(SHEET_HOLDS_LAYOUT, true);
     if (arm_timeout && page.layout_suspension_count_ > 0) {
       if (MessageRouter* router = page.GetMessageRouter())
         (void)router->Post(MSG_DOC_SUSPENSION_END, page.FrameParam(), 0, SUSPENSION_TIMEOUT_MS);
@@ -532,9 +578,13 @@ bool PageInlineLoads::DeliverSheet(InlineLoadRecord* record, const UrlHandle& ur
     record->SetFlag(InlineLoadRecord::FLAG_LOADED, true);
     if (host_->ApplyStyleSheet(record->Element(), url) == STATUS_NO_MEMORY) return false;
   }
-  if (page.layout_suspension_count_ > 0) {
-    page.ResumeLayout();
-    if (page.layout_suspension_count_ == 0 && page.GetRootElement()) page.PostReflowMessage(true, true);
+  // Only a sheet that held layout lets it go.
+  if (record->HasFlag(SHEET_HOLDS_LAYOUT)) {
+    record->SetFlag(SHEET_HOLDS_LAYOUT, false);
+    if (page.layout_suspension_count_ > 0) {
+      page.ResumeLayout();
+      if (page.layout_suspension_count_ == 0 && page.GetRootElement()) page.PostReflowMessage(true, true);
+    }
   }
   return true;
 }
@@ -967,3 +1017,8 @@ Status PageInlineLoads::SendLoadEvent(MarkupNode* element, int32_t event_type) {
 bool PageInlineLoads::RaiseErrorStatus(Status) { return false; }
 
 const UrlHandle& PageInlineLoads::GetIconUrl() const noexcept { return page_->icon_url_; }
+
+void PageDocument::SetScrollX(int32_t x, bool repaint_highlight, int32_t flags) {
+  BaseDocument::SetScrollX(x, repaint_highlight, flags);
+  inline_work_.ReplaceImages();
+}

@@ -45,6 +45,14 @@ class InlineDataListener : public InlineUrlListener {
   virtual void OnData(const UrlHandle&) {}
 };
 
+// A window's transfer totals: the document's own bytes beside its inline
+// loads.
+struct TransferTotals {
+  int64_t expected_bytes = 0;
+  int64_t loaded_bytes = 0;
+  InlineProgressTotals inline_loads;
+};
+
 class PageInlineLoads : public InlineLoadDocument {
  public:
   explicit PageInlineLoads(PageDocument* page) noexcept : page_(page) {}
@@ -100,7 +108,10 @@ class PageInlineLoads : public InlineLoadDocument {
   const UrlHandle& GetIconUrl() const noexcept;
   bool AreInlineLoadsDone() const noexcept;
   InlineProgressTotals SumInlineProgress() const noexcept;
+  TransferTotals SumTransferProgress() const noexcept;
   void UpdateWindowProgress();
+  // Every placed image drawn again where it was (after a scroll).
+  void ReplaceImages();
   // The inline URLs waiting for the window to go online.
   int32_t DetachedCount() const noexcept;
 

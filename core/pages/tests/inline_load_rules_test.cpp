@@ -195,6 +195,14 @@ TEST_F(InlineLoadRulesTest, ASecondUserOfALoadedUrlJoinsItsInlineUrl) {
   EXPECT_EQ(totals.loads_started, 2);
   EXPECT_EQ(totals.loads_done, 2);
   EXPECT_TRUE(page_->InlineWork().AreInlineLoadsDone());
+  TransferTotals transfer = page_->InlineWork().SumTransferProgress();
+  EXPECT_EQ(transfer.inline_loads.loads_done, 2);
+  EXPECT_EQ(transfer.loaded_bytes, transfer.expected_bytes);
+  // A sheet already there holds layout only while it is applied.
+  EXPECT_EQ(page_->GetLayoutSuspensionCount(), 0);
+  EXPECT_FALSE(page_->IsParseEndDone());
+  EXPECT_EQ(Load(Made("http://pages.test/t.css", "a { color: blue }"), INLINE_KIND_SHEET), INLINE_LOAD_PRESENT);
+  EXPECT_EQ(page_->GetLayoutSuspensionCount(), 0);
   // A missing URL is never made.
   EXPECT_EQ(Load(UrlHandle(), INLINE_KIND_IMAGE), INLINE_LOAD_NOT_MADE);
 }
