@@ -10,6 +10,7 @@
 #include "core/base/testing/alloc_failure_sweep.h"
 #include "core/encodings/charsets/charset_module.h"
 #include "core/encodings/mime/charset_data_decoder.h"
+#include "core/net/loaders/internal_loader.h"
 #include "core/pages/document/page_document.h"
 #include "core/pages/testing/page_doubles.h"
 #include "core/pages/testing/pages_fixture.h"
@@ -36,6 +37,12 @@ class RecordingHost : public PageInlineHost {
  public:
   void SetSecurityState(int32_t level, const UniString*) override { levels.push_back(level); }
   bool HasPluginHandler(MarkupNode*, const UrlHandle&) override { return true; }
+  Status ApplyStyleSheet(MarkupNode*, const UrlHandle& url) override {
+    ByteString name;
+    url.GetStringAttribute(URL_STR_NAME, &name);
+    sheets.push_back(name.CStr() ? name.CStr() : "");
+    return STATUS_OK;
+  }
   bool IsOffline() override { return offline; }
   int32_t OnlineAnswer() override { return answer; }
   void AskToGoOnline() override {
@@ -43,6 +50,7 @@ class RecordingHost : public PageInlineHost {
     answer = ONLINE_ASKED;
   }
   std::vector<int32_t> levels;
+  std::vector<std::string> sheets;
   bool offline = false;
   int32_t answer = ONLINE_NOT_ASKED;
   int asked = 0;
@@ -205,6 +213,34 @@ TEST_F(InlineLoadRulesTest, ASecondUserOfALoadedUrlJoinsItsInlineUrl) {
   EXPECT_EQ(page_->GetLayoutSuspensionCount(), 0);
   // A missing URL is never made.
   EXPECT_EQ(Load(UrlHandle(), INLINE_KIND_IMAGE), INLINE_LOAD_NOT_MADE);
+}
+
+TEST_F(InlineLoadRulesTest, AnImagePageLoadsTheImageSheetUnlessItsWindowShowsThePlainWrapper) {
+  for (int32_t window_type : {0, 9}) {
+    host_.sheets.clear();
+    setting_.window.SetType(window_type);
+    SetUrlLoaderMaker(URL_TYPE_INTERNAL, &MakeInternalLoader);
+    UrlHandle url = Url("http://pages.test/picture.gif");
+    ASSERT_EQ(url.SetIntAttribute(URL_INT_IS_IMAGE, 1), STATUS_OK);
+    Open(url);
+    ASSERT_EQ(page_->StartLoading(), Status(3));
+    ASSERT_TRUE(page_->IsWrapperDocument());
+    RunDue();
+    InlineUrlRecord* sheet =
+        page_->InlineWork().FindInlineUrlRecord(Url("nimbo:style/image.css").Record(), true);
+    if (window_type == 9) {
+      EXPECT_EQ(sheet, nullptr);
+      EXPECT_TRUE(host_.sheets.empty());
+    } else {
+      ASSERT_NE(sheet, nullptr);
+      EXPECT_EQ(sheet->Url().GetIntAttribute(URL_INT_LOAD_STATE), URL_LOAD_STATE_LOADED);
+      EXPECT_TRUE(page_->InlineWork().AreInlineLoadsDone());
+      EXPECT_EQ(host_.sheets, std::vector<std::string>{"nimbo:style/image.css"});
+    }
+    page_.reset();
+    RunDue();
+    SetUrlLoaderMaker(URL_TYPE_INTERNAL, nullptr);
+  }
 }
 
 TEST_F(InlineLoadRulesTest, IdleInlineUrlsAreTrimmedOnlyWhenTheyAreMost) {
