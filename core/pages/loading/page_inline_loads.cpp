@@ -719,7 +719,7 @@ bool PageInlineLoads::ProcessInlineProgress(InlineUrlRecord* url_record, InlineL
   return memory;
 }
 
-void PageInlineLoads::AfterUrlSettled(InlineUrlRecord*) {
+void PageInlineLoads::AfterUrlSettled() {
   PageDocument& page = *page_;
   UpdateWindowProgress();
   MarkupDocument* markup = page.GetMarkupDocument();
@@ -787,7 +787,15 @@ bool PageInlineLoads::HandleMessage(MessageId id, MessageParam first, MessagePar
   }
   if (loading) return true;
   UnsubscribeUrlMessages(url);
-  AfterUrlSettled(url_record);
+  if (url == icon_timeout_ && id != MSG_DOC_INLINE_TIMEOUT) {
+    // The icon came (or failed) before its wait ended.
+    if (MessageRouter* router = page.GetMessageRouter()) {
+      router->CancelPending(MSG_DOC_INLINE_TIMEOUT, first, 0);
+      router->Unsubscribe(page_, MSG_DOC_INLINE_TIMEOUT, first);
+    }
+    icon_timeout_ = nullptr;
+  }
+  AfterUrlSettled();
   return true;
 }
 

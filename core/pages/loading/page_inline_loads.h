@@ -135,7 +135,7 @@ class PageInlineLoads : public InlineLoadDocument {
   static InlineLoadRecord* ElementRecord(MarkupNode* element, int32_t kind);
   int32_t StartUrlLoad(const UrlHandle& url, bool force);
   int32_t CountedImageLoads();
-  void AfterUrlSettled(InlineUrlRecord* url_record);
+  void AfterUrlSettled();
   bool DeliverSheet(InlineLoadRecord* record, const UrlHandle& url, bool loading);
   Status RunScript(InlineLoadRecord* record, const UrlHandle& url);
   void DeleteInlineUrl(InlineUrlRecord* url_record);

@@ -386,4 +386,30 @@ TEST_F(InlineLoadPeerTest, APageDestroyedWithItsTimeOutsPendingLeavesNothingBehi
   }
 }
 
+TEST_F(InlineLoadPeerTest, AnIconThatComesWithinItsWaitIsShownOnce) {
+  ASSERT_TRUE(scripted_.Start({ServerScript().ReadRequest().Sleep(300).Send(
+      http_loader_testing::Response("200 OK", "Content-Type: image/x-icon\r\n", "icon-bytes"))}))
+      << scripted_.Error();
+  NginxPeer::Options options;
+  options.files["one.gif"] = "GIF89a-one";
+  options.files["two.gif"] = "GIF89a-two";
+  options.files["page.html"] =
+      "<html><head><link rel=icon id=icon></head><body><img id=i1><img id=i2><img id=i3></body></html>";
+  ASSERT_TRUE(nginx_.Start(options)) << nginx_.Error();
+  port_ = nginx_.Port();
+  OpenPage("/page.html");
+  const int before_loads = router_.RegistrationCount();
+  ASSERT_EQ(page_->InlineWork().StartIconLoad(Url(ScriptedUrl("/icon.ico")), ById(u"icon")), 3);
+  LoadImages(NginxUrl("/"));
+  ASSERT_TRUE(PumpUntil([&] { return page_->InlineWork().AreInlineLoadsDone(); }));
+  EXPECT_EQ(host_.icons, std::vector<std::string>{ScriptedUrl("/icon.ico")});
+  EXPECT_EQ(Url(ScriptedUrl("/icon.ico")).GetIntAttribute(URL_INT_RAW), 0);
+  // Nothing of the icon's wait is left.
+  EXPECT_EQ(router_.RegistrationCount(), before_loads);
+  clock_.Advance(5000);
+  RunDue();
+  EXPECT_EQ(host_.icons.size(), 1u);
+  ClosePage();
+}
+
 }  // namespace
