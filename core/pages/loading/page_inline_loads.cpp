@@ -633,9 +633,11 @@ bool PageInlineLoads::ProcessInlineProgress(InlineUrlRecord* url_record, InlineL
   const bool loading = state == URL_LOAD_STATE_LOADING;
   bool memory = true;
   url_record->SetFlag(InlineUrlRecord::FLAG_BEING_PROCESSED, true);
-  InlineLoadRecord* next = nullptr;
-  for (InlineLoadRecord* record = only ? only : url_record->FirstLoad(); record; record = next) {
-    next = only ? nullptr : record->NextRecord();
+  // A cursor of no element behind the record being handled keeps the walk
+  // valid when the handling deletes records of the URL.
+  InlineLoadRecord cursor;
+  for (InlineLoadRecord* record = only ? only : url_record->FirstLoad(); record;) {
+    if (!only) cursor.InsertAfter(record);
     MarkupNode* element = record->Element();
     switch (record->Kind()) {
       case INLINE_KIND_IMAGE:
@@ -697,6 +699,9 @@ bool PageInlineLoads::ProcessInlineProgress(InlineUrlRecord* url_record, InlineL
       default:
         break;
     }
+    if (only) break;
+    record = static_cast<InlineLoadRecord*>(cursor.Next());
+    cursor.Unlink();
   }
   if (StateOf(url) != state) CountInlineUrl(url_record);
   if (url_record->HasListeners()) {

@@ -4,12 +4,15 @@
 // the window is told and the listeners of generic loads.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "core/base/testing/alloc_failure_sweep.h"
 #include "core/encodings/charsets/charset_module.h"
 #include "core/encodings/mime/charset_data_decoder.h"
+#include "core/doctree/names/markup_codes.h"
+#include "core/doctree/nodes/markup_node.h"
 #include "core/net/loaders/internal_loader.h"
 #include "core/pages/document/page_document.h"
 #include "core/pages/testing/page_doubles.h"
@@ -37,7 +40,8 @@ class RecordingHost : public PageInlineHost {
  public:
   void SetSecurityState(int32_t level, const UniString*) override { levels.push_back(level); }
   bool HasPluginHandler(MarkupNode*, const UrlHandle&) override { return true; }
-  Status ApplyStyleSheet(MarkupNode*, const UrlHandle& url) override {
+  Status ApplyStyleSheet(MarkupNode* element, const UrlHandle& url) override {
+    if (on_sheet) on_sheet(element);
     ByteString name;
     url.GetStringAttribute(URL_STR_NAME, &name);
     sheets.push_back(name.CStr() ? name.CStr() : "");
@@ -51,6 +55,7 @@ class RecordingHost : public PageInlineHost {
   }
   std::vector<int32_t> levels;
   std::vector<std::string> sheets;
+  std::function<void(MarkupNode*)> on_sheet;
   bool offline = false;
   int32_t answer = ONLINE_NOT_ASKED;
   int asked = 0;
@@ -241,6 +246,50 @@ TEST_F(InlineLoadRulesTest, AnImagePageLoadsTheImageSheetUnlessItsWindowShowsThe
     RunDue();
     SetUrlLoaderMaker(URL_TYPE_INTERNAL, nullptr);
   }
+}
+
+TEST_F(InlineLoadRulesTest, ElementRecordsDeletedWhileTheirUrlIsDeliveredAreSkipped) {
+  Open("http://pages.test/p.html");
+  PageMessageForwarder forwarder(&setting_.router, TOP_FRAME_ID);
+  forwarder.page = page_.get();
+  // Not an HTTP URL: its data counts as a whole answer.
+  UrlHandle sheet = Url("ftp://pages.test/shared.css");
+  ASSERT_EQ(sheet.SetIntAttribute(URL_INT_LOAD_STATE, URL_LOAD_STATE_LOADING), STATUS_OK);
+  ASSERT_EQ(AppendGeneratedTextNarrow(sheet, GENERATED_RAW, "p {"), STATUS_OK);
+  MarkupNode* links[3] = {};
+  for (MarkupNode*& link : links) {
+    link = MarkupNode::Create();
+    ASSERT_TRUE(link);
+    link->SetType(HTML_ELEMENT_LINK);
+    EXPECT_EQ(page_->InlineWork().LoadInline(sheet, INLINE_KIND_SHEET, nullptr, link, false, false, false, false),
+              INLINE_LOAD_STARTED);
+  }
+  InlineUrlRecord* shared = page_->InlineWork().FindInlineUrlRecord(sheet.Record(), true);
+  ASSERT_TRUE(shared);
+  ASSERT_EQ(shared->Loads().Count(), 3);
+  // Applying the first sheet removes the second element's load.
+  std::vector<MarkupNode*> applied;
+  host_.on_sheet = [&](MarkupNode* element) {
+    applied.push_back(element);
+    if (element == links[0]) {
+      EXPECT_EQ(shared->RemoveLoad(links[1], INLINE_KIND_SHEET), 1);
+    }
+  };
+  ASSERT_EQ(AppendGeneratedTextNarrow(sheet, GENERATED_RAW, " color: red }"), STATUS_OK);
+  ASSERT_EQ(FinishGeneratedData(sheet), STATUS_OK);
+  ASSERT_EQ(sheet.GetIntAttribute(URL_INT_LOAD_STATE), URL_LOAD_STATE_LOADED);
+  page_->HandleMessage(MSG_URL_DATA_ARRIVED, reinterpret_cast<MessageParam>(sheet.Record()), 0);
+  EXPECT_EQ(applied, (std::vector<MarkupNode*>{links[0], links[2]}));
+  EXPECT_TRUE(page_->InlineWork().AreInlineLoadsDone());
+  // The removed sheet's hold on layout lasts until the suspension ends.
+  EXPECT_EQ(page_->GetLayoutSuspensionCount(), 1);
+  clock_.Advance(500);
+  RunDue();
+  EXPECT_LT(page_->GetLayoutSuspensionCount(), 0);
+  host_.on_sheet = nullptr;
+  forwarder.page = nullptr;
+  page_.reset();
+  for (MarkupNode* link : links) MarkupNode::DeleteSubtree(link);
 }
 
 TEST_F(InlineLoadRulesTest, IdleInlineUrlsAreTrimmedOnlyWhenTheyAreMost) {
