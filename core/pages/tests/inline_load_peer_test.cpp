@@ -204,6 +204,7 @@ TEST_F(InlineLoadPeerTest, APageLoadsItsSheetsImagesScriptAndIconAsInlineLoads) 
   EXPECT_EQ(loads.StartIconLoad(Url(ScriptedUrl("/icon.ico")), ById(u"icon")), 3);
   EXPECT_EQ(Narrow(loads.GetIconUrl()), ScriptedUrl("/icon.ico"));
   EXPECT_FALSE(loads.AreInlineLoadsDone());
+  EXPECT_GT(host_.loading_runs, 0);
 
   // Layout waits for the late sheet until the time-out ends the wait.
   ASSERT_TRUE(PumpUntil([&] { return page_->GetLayoutSuspensionCount() < 0; }));
@@ -409,6 +410,35 @@ TEST_F(InlineLoadPeerTest, AnIconThatComesWithinItsWaitIsShownOnce) {
   clock_.Advance(5000);
   RunDue();
   EXPECT_EQ(host_.icons.size(), 1u);
+  ClosePage();
+}
+
+TEST_F(InlineLoadPeerTest, ImagesOffFetchNothingUntilTheImagesAreReloaded) {
+  NginxPeer::Options options;
+  options.files["one.gif"] = "GIF89a-one";
+  options.files["two.gif"] = "GIF89a-two";
+  options.files["page.html"] = "<html><body><img id=i1><img id=i2><img id=i3></body></html>";
+  ASSERT_TRUE(nginx_.Start(options)) << nginx_.Error();
+  port_ = nginx_.Port();
+  setting_.window.SetLoadsImages(false);
+  OpenPage("/page.html");
+  setting_.window.SetLoadsImages(true);
+  const size_t page_requests = nginx_.Requests(1).size();
+  EXPECT_EQ(Load("/one.gif", INLINE_KIND_IMAGE, ById(u"i1")), INLINE_LOAD_NOT_MADE);
+  EXPECT_EQ(Load("/one.gif", INLINE_KIND_IMAGE, ById(u"i2")), INLINE_LOAD_NOT_MADE);
+  EXPECT_EQ(Load("/two.gif", INLINE_KIND_IMAGE, ById(u"i3")), INLINE_LOAD_NOT_MADE);
+  EXPECT_TRUE(page_->InlineWork().AreInlineLoadsDone());
+  PumpUntil([] { return false; }, 200);
+  EXPECT_EQ(nginx_.Requests(0, 0).size(), page_requests);
+  EXPECT_EQ(Url("/one.gif").GetIntAttribute(URL_INT_LOAD_STATE), URL_LOAD_STATE_NEVER);
+
+  // The user asks for the images: each URL is fetched once for its elements.
+  EXPECT_EQ(page_->InlineWork().ReloadImages(false), 3);
+  EXPECT_FALSE(page_->InlineWork().AreInlineLoadsDone());
+  ASSERT_TRUE(PumpUntil([&] { return page_->InlineWork().AreInlineLoadsDone(); }));
+  EXPECT_EQ(nginx_.Requests(page_requests + 2).size(), page_requests + 2);
+  EXPECT_EQ(Url("/one.gif").GetIntAttribute(URL_INT_LOAD_STATE), URL_LOAD_STATE_LOADED);
+  EXPECT_EQ(Records("/one.gif"), 2);
   ClosePage();
 }
 
