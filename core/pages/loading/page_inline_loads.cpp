@@ -138,7 +138,7 @@ bool PageInlineLoads::CheckInlineLoad(const UrlHandle& url, int32_t kind, bool a
     ByteString path;
     if (url.CopyStringAttribute(URL_STR_PATH_QUERY, &path) != STATUS_OK) return false;
     std::string_view name(path.CStr() ? path.CStr() : "", static_cast<size_t>(path.Length()));
-    bool image_page = document_url.GetIntAttribute(URL_INT_IS_IMAGE) != 0 || page.IsWrapperDocument();
+    bool image_page = document_url.GetIntAttribute(URL_INT_IS_IMAGE) != 0;
     if (name != "blank" && !(image_page && name == "style/image.css")) return false;
   }
   if (type == URL_TYPE_BARRED) return false;
