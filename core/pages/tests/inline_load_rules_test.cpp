@@ -47,6 +47,10 @@ class RecordingHost : public PageInlineHost {
     sheets.push_back(name.CStr() ? name.CStr() : "");
     return STATUS_OK;
   }
+  Status ApplyFormSeed(MarkupNode* form, const UrlHandle&, bool) override {
+    seeded.push_back(form);
+    return STATUS_OK;
+  }
   bool IsOffline() override { return offline; }
   int32_t OnlineAnswer() override { return answer; }
   void AskToGoOnline() override {
@@ -56,6 +60,7 @@ class RecordingHost : public PageInlineHost {
   std::vector<int32_t> levels;
   std::vector<std::string> sheets;
   std::function<void(MarkupNode*)> on_sheet;
+  std::vector<MarkupNode*> seeded;
   bool offline = false;
   int32_t answer = ONLINE_NOT_ASKED;
   int asked = 0;
@@ -290,6 +295,26 @@ TEST_F(InlineLoadRulesTest, ElementRecordsDeletedWhileTheirUrlIsDeliveredAreSkip
   forwarder.page = nullptr;
   page_.reset();
   for (MarkupNode* link : links) MarkupNode::DeleteSubtree(link);
+}
+
+TEST_F(InlineLoadRulesTest, FormSeedDataIsAppliedOnceTheTreeIsReady) {
+  UrlHandle document = Made("http://pages.test/form.html", "<html><body><form id=f></form></body></html>");
+  Open(document);
+  UrlHandle seed = Made("http://pages.test/seed.xml", "<seed/>");
+  // Before the tree is ready a seed waits for the next delivery.
+  EXPECT_EQ(Load(seed, INLINE_KIND_FORM_SEED), INLINE_LOAD_PRESENT);
+  EXPECT_TRUE(host_.seeded.empty());
+  page_->InlineWork().RemoveInlineUrl(page_->InlineWork().FindInlineUrlRecord(seed.Record(), true));
+  ASSERT_EQ(page_->StartLoading(), Status(3));
+  ASSERT_TRUE(page_->IsRootReady());
+  MarkupNode* form = page_->GetMarkupDocument()->FindById(u"f");
+  ASSERT_TRUE(form);
+  EXPECT_EQ(page_->InlineWork().LoadInline(seed, INLINE_KIND_FORM_SEED, nullptr, form, false, false, false, false),
+            INLINE_LOAD_PRESENT);
+  EXPECT_EQ(host_.seeded, std::vector<MarkupNode*>{form});
+  // Delivered again, a handled seed is not applied twice.
+  page_->HandleMessage(MSG_URL_DATA_ARRIVED, reinterpret_cast<MessageParam>(seed.Record()), 0);
+  EXPECT_EQ(host_.seeded.size(), 1u);
 }
 
 TEST_F(InlineLoadRulesTest, IdleInlineUrlsAreTrimmedOnlyWhenTheyAreMost) {
