@@ -35,8 +35,9 @@ constexpr uint32_t SHEET_HOLDS_LAYOUT = 0x100;
 constexpr int32_t EVENT_ONLINE = 33;
 constexpr int32_t EVENT_OFFLINE = 32;
 // The messages of an inline URL the page listens to.
-constexpr MessageId URL_MESSAGES[] = {MSG_URL_DATA_ARRIVED, MSG_URL_LOAD_ERROR, MSG_URL_HEADERS_READY,
-                                      MSG_URL_NOT_MODIFIED, MSG_URL_RESTART,    MSG_URL_SCRIPT_RELEASED};
+constexpr MessageId URL_MESSAGES[] = {MSG_URL_DATA_ARRIVED,  MSG_URL_LOAD_ERROR,
+                                      MSG_URL_HEADERS_READY, MSG_URL_NOT_MODIFIED,
+                                      MSG_URL_RESTART,       MSG_URL_SCRIPT_RELEASED};
 
 PageInlineHost g_neutral_host;
 
@@ -44,9 +45,12 @@ PageInlineHost g_neutral_host;
 class DocumentHost : public PrefHostSource {
  public:
   explicit DocumentHost(const UrlHandle& url) {
-    if (url.IsEmpty() || url.CopyUniStringAttribute(URL_USTR_HOST, &host_) != STATUS_OK) host_.Free();
+    if (url.IsEmpty() || url.CopyUniStringAttribute(URL_USTR_HOST, &host_) != STATUS_OK)
+      host_.Free();
   }
-  const uni_char* GetHostName() const override { return host_.Length() > 0 ? host_.CStr() : nullptr; }
+  const uni_char* GetHostName() const override {
+    return host_.Length() > 0 ? host_.CStr() : nullptr;
+  }
 
  private:
   UniString host_;
@@ -61,7 +65,9 @@ int32_t ReadHostPref(int32_t group_id, int32_t index, const UrlHandle& url, int3
 
 int32_t StateOf(const UrlHandle& url) { return url.GetIntAttribute(URL_INT_LOAD_STATE); }
 
-bool IsImageKind(int32_t kind) { return kind == INLINE_KIND_IMAGE || kind == INLINE_KIND_BACKGROUND; }
+bool IsImageKind(int32_t kind) {
+  return kind == INLINE_KIND_IMAGE || kind == INLINE_KIND_BACKGROUND;
+}
 
 bool IsImageContent(int32_t code) {
   switch (code) {
@@ -82,22 +88,24 @@ bool IsDataUrl(const UrlHandle& url) { return url.Type() == URL_TYPE_DATA; }
 
 bool Inside(const InlinePaintRect& outer, const InlineLoadRecord& record) {
   const int64_t x = record.X(), y = record.Y();
-  return x + record.Width() > outer.x && x < int64_t{outer.x} + outer.width && y + record.Height() > outer.y &&
-         y < int64_t{outer.y} + outer.height;
+  return x + record.Width() > outer.x && x < int64_t{outer.x} + outer.width &&
+         y + record.Height() > outer.y && y < int64_t{outer.y} + outer.height;
 }
 
 }  // namespace
 
 Status PageInlineLoads::ReadUrlText(const UrlHandle& url, MessageRouter* router, UniString* out) {
   Own<UrlReader> reader;
-  RETURN_IF_ERROR(url.GetReader(router, true, false, true, nullptr, CONTENT_UNDETERMINED, 0, &reader));
+  RETURN_IF_ERROR(
+      url.GetReader(router, true, false, true, nullptr, CONTENT_UNDETERMINED, 0, &reader));
   if (!reader) return STATUS_ERROR;
   for (;;) {
     bool more = false;
     size_t bytes = reader->FetchMore(&more);
     size_t units = bytes / sizeof(uni_char);
     if (units > 0) {
-      RETURN_IF_ERROR(out->Append(reinterpret_cast<const uni_char*>(reader->Data()), static_cast<int32_t>(units)));
+      RETURN_IF_ERROR(out->Append(reinterpret_cast<const uni_char*>(reader->Data()),
+                                  static_cast<int32_t>(units)));
       reader->Discard(units * sizeof(uni_char));
     }
     if (!more || units == 0) break;
@@ -132,7 +140,8 @@ bool PageInlineLoads::CheckInlineLoad(const UrlHandle& url, int32_t kind, bool a
   const UrlHandle& document_url = page.GetUrl();
   int32_t type = url.GetIntAttribute(URL_INT_REAL_TYPE);
   int32_t document_type = document_url.GetIntAttribute(URL_INT_REAL_TYPE);
-  if (page.SuppressesExternalEmbed(type, document_url.GetIntAttribute(URL_INT_TRUSTED) != 0, document_url))
+  if (page.SuppressesExternalEmbed(type, document_url.GetIntAttribute(URL_INT_TRUSTED) != 0,
+                                   document_url))
     return false;
   if (type == URL_TYPE_INTERNAL && document_type != URL_TYPE_INTERNAL) {
     ByteString path;
@@ -142,7 +151,8 @@ bool PageInlineLoads::CheckInlineLoad(const UrlHandle& url, int32_t kind, bool a
     if (name != "blank" && !(image_page && name == "style/image.css")) return false;
   }
   if (type == URL_TYPE_BARRED) return false;
-  if (type == URL_TYPE_FILE && document_type != URL_TYPE_FILE && document_type != URL_TYPE_LOCAL_TRUSTED) {
+  if (type == URL_TYPE_FILE && document_type != URL_TYPE_FILE &&
+      document_type != URL_TYPE_LOCAL_TRUSTED) {
     // A local file is read only by pages that are themselves local, or
     // when trusted code asks; no markup kind, XML included, is exempt.
     if (!allow && !file_allowed_) return false;
@@ -181,7 +191,8 @@ int32_t PageInlineLoads::CountedImageLoads() {
   walk.Init(&page_->inline_loads_);
   for (ListItem* item = walk.First(); item; item = walk.Next()) {
     auto* record = static_cast<InlineUrlRecord*>(item);
-    if ((record->HasFlag(InlineUrlRecord::FLAG_LOADING) || record->HasFlag(InlineUrlRecord::FLAG_LOADED)) &&
+    if ((record->HasFlag(InlineUrlRecord::FLAG_LOADING) ||
+         record->HasFlag(InlineUrlRecord::FLAG_LOADED)) &&
         record->HasLoadOfKind(INLINE_KIND_IMAGE))
       ++count;
   }
@@ -260,9 +271,11 @@ void PageInlineLoads::ReplaceImages() {
   walk.Init(&page_->inline_loads_);
   for (ListItem* item = walk.First(); item; item = walk.Next()) {
     auto* url_record = static_cast<InlineUrlRecord*>(item);
-    for (InlineLoadRecord* record = url_record->FirstLoad(); record; record = record->NextRecord()) {
+    for (InlineLoadRecord* record = url_record->FirstLoad(); record;
+         record = record->NextRecord()) {
       if (IsImageKind(record->Kind()) && !record->IsHidden())
-        record->SetPaintedRect(this, record->X(), record->Y(), record->Width(), record->Height(), true, false);
+        record->SetPaintedRect(this, record->X(), record->Y(), record->Width(), record->Height(),
+                               true, false);
     }
   }
 }
@@ -285,8 +298,8 @@ Status PageInlineLoads::SubscribeUrlMessages(const UrlRecord* url) {
   MessageRouter* router = page_->GetMessageRouter();
   if (!router) return STATUS_OK;
   MessageParam filter = reinterpret_cast<MessageParam>(url);
-  Status subscribed = router->SubscribeMany(page_, filter, URL_MESSAGES,
-                                            static_cast<int>(std::size(URL_MESSAGES)));
+  Status subscribed =
+      router->SubscribeMany(page_, filter, URL_MESSAGES, static_cast<int>(std::size(URL_MESSAGES)));
   if (subscribed == STATUS_NO_MEMORY) UnsubscribeUrlMessages(url);
   return subscribed;
 }
@@ -318,7 +331,8 @@ void PageInlineLoads::ClearInlineLoads() {
     UnsubscribeUrlMessages(static_cast<InlineUrlRecord*>(item)->Url().Record());
   page_->inline_loads_.DeleteAllEntries();
   page_->detached_inline_urls_.DeleteAll();
-  page_->inline_loads_started_ = page_->bytes_expected_ = page_->inline_loads_done_ = page_->bytes_loaded_ = 0;
+  page_->inline_loads_started_ = page_->bytes_expected_ = page_->inline_loads_done_ =
+      page_->bytes_loaded_ = 0;
 }
 
 void PageInlineLoads::TrimUnusedInlineUrls() {
@@ -334,7 +348,8 @@ void PageInlineLoads::TrimUnusedInlineUrls() {
   walk.Init(&page_->inline_loads_);
   for (ListItem* item = walk.First(); item && idle > 10 && total < 2 * idle; item = walk.Next()) {
     auto* record = static_cast<InlineUrlRecord*>(item);
-    if (!record->HasNoLoads() || record->HasListeners() || record->HasFlag(InlineUrlRecord::FLAG_BEING_PROCESSED))
+    if (!record->HasNoLoads() || record->HasListeners() ||
+        record->HasFlag(InlineUrlRecord::FLAG_BEING_PROCESSED))
       continue;
     RemoveInlineUrl(record);
     --idle;
@@ -366,8 +381,8 @@ int32_t PageInlineLoads::StartUrlLoad(const UrlHandle& url, bool force) {
 }
 
 int32_t PageInlineLoads::LoadInline(const UrlHandle& url, int32_t kind, InlineLoadRecord* record,
-                                    MarkupNode* element, bool force, bool no_window_update, bool allow,
-                                    bool no_defer) {
+                                    MarkupNode* element, bool force, bool no_window_update,
+                                    bool allow, bool no_defer) {
   PageDocument& page = *page_;
   if (url.IsEmpty()) return INLINE_LOAD_NOT_MADE;
   const int32_t old_state = StateOf(url);
@@ -413,8 +428,8 @@ int32_t PageInlineLoads::LoadInline(const UrlHandle& url, int32_t kind, InlineLo
   } else {
     bool unloaded = old_state == URL_LOAD_STATE_NEVER || old_state == URL_LOAD_STATE_UNLOADED ||
                     old_state == URL_LOAD_STATE_ABORTED;
-    start = (!defer && unloaded) ||
-            (inline_url->HasFlag(InlineUrlRecord::FLAG_LOADED) && old_state != URL_LOAD_STATE_LOADED);
+    start = (!defer && unloaded) || (inline_url->HasFlag(InlineUrlRecord::FLAG_LOADED) &&
+                                     old_state != URL_LOAD_STATE_LOADED);
   }
   if (force && !page.loading_stopped_) start = true;
 
@@ -437,12 +452,14 @@ int32_t PageInlineLoads::LoadInline(const UrlHandle& url, int32_t kind, InlineLo
         if (old_state == URL_LOAD_STATE_UNLOADED) start = true;
       }
     } else if (own && !start) {
-      return inline_url->HasFlag(InlineUrlRecord::FLAG_LOADED) ? INLINE_LOAD_PRESENT : INLINE_LOAD_STARTED;
+      return inline_url->HasFlag(InlineUrlRecord::FLAG_LOADED) ? INLINE_LOAD_PRESENT
+                                                               : INLINE_LOAD_STARTED;
     } else if (own) {
       record = own;
     }
   } else if (!record && !start && inline_url->HasLoadFor(element, kind)) {
-    return inline_url->HasFlag(InlineUrlRecord::FLAG_LOADING) ? INLINE_LOAD_STARTED : INLINE_LOAD_PRESENT;
+    return inline_url->HasFlag(InlineUrlRecord::FLAG_LOADING) ? INLINE_LOAD_STARTED
+                                                              : INLINE_LOAD_PRESENT;
   }
 
   bool suspends = false;
@@ -479,8 +496,8 @@ int32_t PageInlineLoads::LoadInline(const UrlHandle& url, int32_t kind, InlineLo
       delivering_at_once_ = false;
       if (!delivered) return STATUS_NO_MEMORY.Value();
       // The count stays raised only while the sheet still holds layout.
-      if (suspends && record->HasFlag(SHEET_HOLDS_LAYOUT) && page.layout_suspension_count_ >= before &&
-          page.layout_suspension_count_ > 0) {
+      if (suspends && record->HasFlag(SHEET_HOLDS_LAYOUT) &&
+          page.layout_suspension_count_ >= before && page.layout_suspension_count_ > 0) {
         record->SetFlag(SHEET_HOLDS_LAYOUT, false);
         page.ResumeLayout();
       }
@@ -540,7 +557,8 @@ int32_t PageInlineLoads::LoadInline(const UrlHandle& url, int32_t kind, InlineLo
     CountInlineUrl(inline_url);
     answer = INLINE_LOAD_NOT_MADE;
   } else {
-    if (load == DOCUMENT_LOAD_FROM_STORE) inline_url->SetFlag(InlineUrlRecord::FLAG_ANNOUNCE_CHANGE, true);
+    if (load == DOCUMENT_LOAD_FROM_STORE)
+      inline_url->SetFlag(InlineUrlRecord::FLAG_ANNOUNCE_CHANGE, true);
     CountInlineUrl(inline_url);
     if (StateOf(url) == URL_LOAD_STATE_LOADED) {
       delivering_at_once_ = true;
@@ -557,7 +575,8 @@ int32_t PageInlineLoads::LoadInline(const UrlHandle& url, int32_t kind, InlineLo
   }
   if (!inline_url->HasFlag(InlineUrlRecord::FLAG_LOADING)) UnsubscribeUrlMessages(url.Record());
 
-  if (suspends && inline_url->HasFlag(InlineUrlRecord::FLAG_LOADING) && !record->HasFlag(SHEET_HOLDS_LAYOUT)) {
+  if (suspends && inline_url->HasFlag(InlineUrlRecord::FLAG_LOADING) &&
+      !record->HasFlag(SHEET_HOLDS_LAYOUT)) {
     page.SuspendLayout();
     record->SetFlag(SHEET_HOLDS_LAYOUT, true);
     if (arm_timeout && page.layout_suspension_count_ > 0) {
@@ -572,7 +591,9 @@ bool PageInlineLoads::DeliverSheet(InlineLoadRecord* record, const UrlHandle& ur
   PageDocument& page = *page_;
   if (loading) return true;
   int32_t type = url.Type();
-  int32_t status = type == URL_TYPE_HTTP || type == URL_TYPE_HTTPS ? url.GetIntAttribute(URL_INT_HTTP_STATUS) : 200;
+  int32_t status = type == URL_TYPE_HTTP || type == URL_TYPE_HTTPS
+                       ? url.GetIntAttribute(URL_INT_HTTP_STATUS)
+                       : 200;
   if (StateOf(url) == URL_LOAD_STATE_LOADED && !record->HasFlag(InlineLoadRecord::FLAG_LOADED) &&
       (status == 200 || status == 304)) {
     record->SetFlag(InlineLoadRecord::FLAG_LOADED, true);
@@ -583,7 +604,8 @@ bool PageInlineLoads::DeliverSheet(InlineLoadRecord* record, const UrlHandle& ur
     record->SetFlag(SHEET_HOLDS_LAYOUT, false);
     if (page.layout_suspension_count_ > 0) {
       page.ResumeLayout();
-      if (page.layout_suspension_count_ == 0 && page.GetRootElement()) page.PostReflowMessage(true, true);
+      if (page.layout_suspension_count_ == 0 && page.GetRootElement())
+        page.PostReflowMessage(true, true);
     }
   }
   return true;
@@ -599,10 +621,12 @@ Status PageInlineLoads::RunScript(InlineLoadRecord* record, const UrlHandle& url
   if (read == STATUS_NO_MEMORY) return read;
   if (read != STATUS_OK) return markup->ExternalScriptFailed(script);
   return markup->ExternalScriptLoaded(
-      script, std::u16string_view(text.CStr() ? text.CStr() : u"", static_cast<size_t>(text.Length())));
+      script,
+      std::u16string_view(text.CStr() ? text.CStr() : u"", static_cast<size_t>(text.Length())));
 }
 
-bool PageInlineLoads::ProcessInlineProgress(InlineUrlRecord* url_record, InlineLoadRecord* only, bool abort) {
+bool PageInlineLoads::ProcessInlineProgress(InlineUrlRecord* url_record, InlineLoadRecord* only,
+                                            bool abort) {
   PageDocument& page = *page_;
   const UrlHandle url = url_record->Url();
   const int32_t state = StateOf(url);
@@ -646,7 +670,8 @@ bool PageInlineLoads::ProcessInlineProgress(InlineUrlRecord* url_record, InlineL
         if (current && current != record && current->Url().Record() != url.Record() &&
             StateOf(current->Url()) == URL_LOAD_STATE_LOADING)
           break;
-        if (record->ChangeUrl(url) == 0 && record->Url().Record() != url.Record() && GetInlineImageFeeds())
+        if (record->ChangeUrl(url) == 0 && record->Url().Record() != url.Record() &&
+            GetInlineImageFeeds())
           memory = false;
         if (!record->IsHidden()) InvalidateImage(record);
         ImageHandle image = record->GetImage();
@@ -666,8 +691,8 @@ bool PageInlineLoads::ProcessInlineProgress(InlineUrlRecord* url_record, InlineL
           // A script whose load was released never runs its data.
           if (!record->HasFlag(InlineLoadRecord::FLAG_LOADED)) {
             record->SetFlag(InlineLoadRecord::FLAG_LOADED, true);
-            if (MarkupDocument* markup = page.GetMarkupDocument(); markup && element &&
-                markup->ExternalScriptFailed(element) == STATUS_NO_MEMORY)
+            if (MarkupDocument* markup = page.GetMarkupDocument();
+                markup && element && markup->ExternalScriptFailed(element) == STATUS_NO_MEMORY)
               memory = false;
           }
         } else if (!loading && !record->HasFlag(InlineLoadRecord::FLAG_LOADED)) {
@@ -691,7 +716,8 @@ bool PageInlineLoads::ProcessInlineProgress(InlineUrlRecord* url_record, InlineL
         break;
       case INLINE_KIND_FORM_SEED:
         if (!loading && page.IsRootReady() && !record->HasFlag(InlineLoadRecord::FLAG_LOADED)) {
-          if (host_->ApplyFormSeed(element, url, page.form_seed_pending_ != 0) == STATUS_NO_MEMORY) memory = false;
+          if (host_->ApplyFormSeed(element, url, page.form_seed_pending_ != 0) == STATUS_NO_MEMORY)
+            memory = false;
           page.form_seed_pending_ = 0;
           record->SetFlag(InlineLoadRecord::FLAG_LOADED, true);
         }
@@ -729,9 +755,11 @@ void PageInlineLoads::AfterUrlSettled() {
   UpdateWindowProgress();
   MarkupDocument* markup = page.GetMarkupDocument();
   const int32_t outstanding = page.inline_loads_started_ - page.inline_loads_done_;
-  if (markup && markup->IsComplete() && outstanding == 1 && !icon_timeout_ && !page.icon_url_.IsEmpty()) {
+  if (markup && markup->IsComplete() && outstanding == 1 && !icon_timeout_ &&
+      !page.icon_url_.IsEmpty()) {
     InlineUrlRecord* icon = FindInlineUrlRecord(page.icon_url_.Record(), true);
-    if (icon && icon->HasFlag(InlineUrlRecord::FLAG_LOADING) && icon->HasLoadOfKind(INLINE_KIND_ICON)) {
+    if (icon && icon->HasFlag(InlineUrlRecord::FLAG_LOADING) &&
+        icon->HasLoadOfKind(INLINE_KIND_ICON)) {
       MessageRouter* router = page.GetMessageRouter();
       MessageParam param = reinterpret_cast<MessageParam>(icon->Url().Record());
       if (router && router->Subscribe(page_, MSG_DOC_INLINE_TIMEOUT, param) == STATUS_OK) {
@@ -747,7 +775,8 @@ void PageInlineLoads::AfterUrlSettled() {
     PageDocument* owner = page.GetViewOwnerDocument();
     if (owner && owner != page_) (void)owner->Reflow(true, false, false);
   }
-  if (outstanding <= 0 && markup && markup->IsComplete() && page.interactive_document_) host_->EndOfLoad();
+  if (outstanding <= 0 && markup && markup->IsComplete() && page.interactive_document_)
+    host_->EndOfLoad();
 }
 
 bool PageInlineLoads::HandleMessage(MessageId id, MessageParam first, MessageParam) {
@@ -763,7 +792,8 @@ bool PageInlineLoads::HandleMessage(MessageId id, MessageParam first, MessagePar
     }
     id = MSG_URL_DATA_ARRIVED;
   } else if (id != MSG_URL_HEADERS_READY && id != MSG_URL_RESTART && id != MSG_URL_NOT_MODIFIED &&
-             id != MSG_URL_DATA_ARRIVED && id != MSG_URL_SCRIPT_RELEASED && id != MSG_URL_LOAD_ERROR) {
+             id != MSG_URL_DATA_ARRIVED && id != MSG_URL_SCRIPT_RELEASED &&
+             id != MSG_URL_LOAD_ERROR) {
     return false;
   }
   NavigationManager* manager = page.GetNavigationManager();
@@ -775,7 +805,8 @@ bool PageInlineLoads::HandleMessage(MessageId id, MessageParam first, MessagePar
     return true;
   }
   if (id == MSG_URL_RESTART) {
-    if (InlineImageFeeds* feeds = GetInlineImageFeeds()) feeds->UrlContentChanged(url_record->Url());
+    if (InlineImageFeeds* feeds = GetInlineImageFeeds())
+      feeds->UrlContentChanged(url_record->Url());
   }
   if (id != MSG_URL_NOT_MODIFIED) url_record->AnnounceContentChange();
   if (!ProcessInlineProgress(url_record, nullptr, id == MSG_URL_SCRIPT_RELEASED))
@@ -804,7 +835,8 @@ bool PageInlineLoads::HandleMessage(MessageId id, MessageParam first, MessagePar
   return true;
 }
 
-int32_t PageInlineLoads::LoadInlineWithListener(const UrlHandle& url, InlineDataListener* listener) {
+int32_t PageInlineLoads::LoadInlineWithListener(const UrlHandle& url,
+                                                InlineDataListener* listener) {
   UrlHandle target = url.GetUrlAttribute(URL_URL_REDIRECT);
   UrlHandle load = url;
   if (!target.IsEmpty()) {
@@ -815,7 +847,8 @@ int32_t PageInlineLoads::LoadInlineWithListener(const UrlHandle& url, InlineData
     listener->Unlink();
     load = target;
   }
-  int32_t answer = LoadInline(load, INLINE_KIND_EMBED, nullptr, page_->GetRootElement(), false, false, false, false);
+  int32_t answer = LoadInline(load, INLINE_KIND_EMBED, nullptr, page_->GetRootElement(), false,
+                              false, false, false);
   if (answer == INLINE_LOAD_PRESENT) {
     listener->OnLoaded(load);
   } else if (answer == INLINE_LOAD_STARTED) {
@@ -855,7 +888,8 @@ int32_t PageInlineLoads::ReloadImages(bool first_only) {
                            url_record->HasFlag(InlineUrlRecord::FLAG_LOADED) || !element ||
                            !element->GetLayoutBox()))
           return 3;
-        int32_t answer = LoadInline(url, record->Kind(), record, element, false, false, false, true);
+        int32_t answer =
+            LoadInline(url, record->Kind(), record, element, false, false, false, true);
         if (answer == STATUS_NO_MEMORY.Value()) return answer;
         if (answer == INLINE_LOAD_STARTED) started = true;
       }
@@ -870,7 +904,8 @@ int32_t PageInlineLoads::ReloadImages(bool first_only) {
 
 int32_t PageInlineLoads::ResetInlineCounters(bool reload) {
   PageDocument& page = *page_;
-  page.inline_loads_started_ = page.bytes_expected_ = page.inline_loads_done_ = page.bytes_loaded_ = 0;
+  page.inline_loads_started_ = page.bytes_expected_ = page.inline_loads_done_ = page.bytes_loaded_ =
+      0;
   InlineLoadIterator walk;
   walk.Init(&page.inline_loads_);
   for (ListItem* item = walk.First(); item; item = walk.Next()) {
@@ -878,7 +913,8 @@ int32_t PageInlineLoads::ResetInlineCounters(bool reload) {
     (void)url_record->SetLoading(false);
     url_record->SetFlag(InlineUrlRecord::FLAG_LOADED, false);
   }
-  if (reload && page.interactive_document_ && (page.view_flags_ & PAGE_VIEW_SHOWS_IMAGES)) return ReloadImages(false);
+  if (reload && page.interactive_document_ && (page.view_flags_ & PAGE_VIEW_SHOWS_IMAGES))
+    return ReloadImages(false);
   return 2;
 }
 
@@ -906,13 +942,15 @@ void PageInlineLoads::ResumeOfflineInlineLoads() {
       }
     }
   }
-  if (page.interactive_document_ && !page.load_finished_ && AreInlineLoadsDone()) host_->EndOfLoad();
+  if (page.interactive_document_ && !page.load_finished_ && AreInlineLoadsDone())
+    host_->EndOfLoad();
   (void)page.SendDocumentEvent(host_->IsOffline() ? EVENT_OFFLINE : EVENT_ONLINE, 0);
 }
 
-void PageInlineLoads::SetInlineLoadPosition(MarkupNode* element, const InlinePaintRect& rect, bool background,
-                                            InlineLoadRecord* record) {
-  if (!record) record = ElementRecord(element, background ? INLINE_KIND_BACKGROUND : INLINE_KIND_IMAGE);
+void PageInlineLoads::SetInlineLoadPosition(MarkupNode* element, const InlinePaintRect& rect,
+                                            bool background, InlineLoadRecord* record) {
+  if (!record)
+    record = ElementRecord(element, background ? INLINE_KIND_BACKGROUND : INLINE_KIND_IMAGE);
   if (!record) return;
   record->SetPaintedRect(this, rect.x, rect.y, rect.width, rect.height, true, false);
 }
@@ -922,12 +960,15 @@ void PageInlineLoads::UpdateImageVisibility(const InlinePaintRect& visible) {
   walk.Init(&page_->inline_loads_);
   for (ListItem* item = walk.First(); item; item = walk.Next()) {
     auto* url_record = static_cast<InlineUrlRecord*>(item);
-    for (InlineLoadRecord* record = url_record->FirstLoad(); record; record = record->NextRecord()) {
-      if (!IsImageKind(record->Kind()) || record->IsHidden() || record->GetImage().IsEmpty()) continue;
+    for (InlineLoadRecord* record = url_record->FirstLoad(); record;
+         record = record->NextRecord()) {
+      if (!IsImageKind(record->Kind()) || record->IsHidden() || record->GetImage().IsEmpty())
+        continue;
       if (!Inside(visible, *record))
         record->Hide();
       else
-        record->SetPaintedRect(this, record->X(), record->Y(), record->Width(), record->Height(), true, false);
+        record->SetPaintedRect(this, record->X(), record->Y(), record->Width(), record->Height(),
+                               true, false);
     }
   }
 }
@@ -950,7 +991,8 @@ bool PageInlineLoads::AreImagesDecoded() {
   walk.Init(&page_->inline_loads_);
   for (ListItem* item = walk.First(); item; item = walk.Next()) {
     auto* url_record = static_cast<InlineUrlRecord*>(item);
-    for (InlineLoadRecord* record = url_record->FirstLoad(); record; record = record->NextRecord()) {
+    for (InlineLoadRecord* record = url_record->FirstLoad(); record;
+         record = record->NextRecord()) {
       if (!IsImageKind(record->Kind()) || record->IsHidden()) continue;
       ImageHandle image = record->GetImage();
       if (!image.IsFailed() && !image.IsFullyDecoded()) return false;
@@ -962,7 +1004,8 @@ bool PageInlineLoads::AreImagesDecoded() {
 void PageInlineLoads::PinInlineUrls(bool pin) {
   InlineLoadIterator walk;
   walk.Init(&page_->inline_loads_);
-  for (ListItem* item = walk.First(); item; item = walk.Next()) static_cast<InlineUrlRecord*>(item)->HoldUrl(pin);
+  for (ListItem* item = walk.First(); item; item = walk.Next())
+    static_cast<InlineUrlRecord*>(item)->HoldUrl(pin);
 }
 
 void PageInlineLoads::UpdateSecurityState() {
@@ -981,10 +1024,13 @@ void PageInlineLoads::UpdateSecurityState() {
   for (ListItem* item = walk.First(); item; item = walk.Next()) {
     auto* url_record = static_cast<InlineUrlRecord*>(item);
     const UrlHandle& url = url_record->Url();
-    if (!url_record->HasFlag(InlineUrlRecord::FLAG_LOADING) && !url_record->HasFlag(InlineUrlRecord::FLAG_LOADED))
+    if (!url_record->HasFlag(InlineUrlRecord::FLAG_LOADING) &&
+        !url_record->HasFlag(InlineUrlRecord::FLAG_LOADED))
       continue;
     if (url.IsEmpty() || IsDataUrl(url)) continue;
-    int32_t level = url.GetIntAttribute(URL_INT_HEADERS_REPORTED) != 0 ? url.GetIntAttribute(URL_INT_SECURITY_LEVEL) : 0;
+    int32_t level = url.GetIntAttribute(URL_INT_HEADERS_REPORTED) != 0
+                        ? url.GetIntAttribute(URL_INT_SECURITY_LEVEL)
+                        : 0;
     UniString text;
     url.GetUniStringAttribute(URL_USTR_SECURITY_TEXT, &text);
     host_->SetSecurityState(level, &text);
@@ -1017,7 +1063,8 @@ void PageInlineLoads::GetViewPosition(int32_t* x, int32_t* y) {
 void PageInlineLoads::Invalidate(const InlinePaintRect& rect, bool) {
   DocumentView* view = page_->GetDocumentView();
   if (!view) return;
-  view->Invalidate(rect.x - page_->ScrollX(), rect.y - page_->ScrollY(), rect.width, rect.height, true);
+  view->Invalidate(rect.x - page_->ScrollX(), rect.y - page_->ScrollY(), rect.width, rect.height,
+                   true);
 }
 
 Status PageInlineLoads::SendLoadEvent(MarkupNode* element, int32_t event_type) {

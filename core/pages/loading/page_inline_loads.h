@@ -40,7 +40,9 @@ class InlineDataListener : public InlineUrlListener {
  public:
   virtual void OnLoaded(const UrlHandle& url) = 0;
   virtual void OnRedirected(const UrlHandle& url, const UrlHandle& target) = 0;
-  void OnRedirect(const UrlHandle& url, const UrlHandle& target) override { OnRedirected(url, target); }
+  void OnRedirect(const UrlHandle& url, const UrlHandle& target) override {
+    OnRedirected(url, target);
+  }
   // New data arrived (the URL still loads).
   virtual void OnData(const UrlHandle&) {}
 };
@@ -68,8 +70,9 @@ class PageInlineLoads : public InlineLoadDocument {
 
   // 1 started or in progress, 2 present (its data delivered at once),
   // -4096 not made, -4095 refused, -2 out of memory.
-  int32_t LoadInline(const UrlHandle& url, int32_t kind, InlineLoadRecord* record, MarkupNode* element,
-                     bool force, bool no_window_update, bool allow, bool no_defer);
+  int32_t LoadInline(const UrlHandle& url, int32_t kind, InlineLoadRecord* record,
+                     MarkupNode* element, bool force, bool no_window_update, bool allow,
+                     bool no_defer);
   bool CheckInlineLoad(const UrlHandle& url, int32_t kind, bool allow);
   // False when memory ran out.
   bool ProcessInlineProgress(InlineUrlRecord* url_record, InlineLoadRecord* record, bool abort);

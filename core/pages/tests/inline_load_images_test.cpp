@@ -52,7 +52,8 @@ class InlineLoadImagesTest : public PagesFixture {
     ASSERT_NE(manager_, nullptr);
     Own<ImageDecoderFactory> factory = MakeOwn<WideScriptedFactory>();
     static_cast<WideScriptedFactory*>(factory.get())->SetScript(TALL_IMAGE, 5);
-    ASSERT_EQ(manager_->RegisterFactory(factory, WideScriptedFactory::CONTENT_TYPE, true), STATUS_OK);
+    ASSERT_EQ(manager_->RegisterFactory(factory, WideScriptedFactory::CONTENT_TYPE, true),
+              STATUS_OK);
     manager_->SetCacheLimit(1 << 24, 0);
     feeds_ = MakeOwn<TestImageFeeds>(manager_.get());
     SetInlineImageFeeds(feeds_.get());
@@ -77,8 +78,9 @@ class InlineLoadImagesTest : public PagesFixture {
     feeds_->pending_bytes[url.GetOtherAttribute(URL_PTR_ID)] = bytes;
     EXPECT_EQ(AppendGeneratedTextNarrow(url, GENERATED_RAW, "image"), STATUS_OK);
     EXPECT_EQ(FinishGeneratedData(url), STATUS_OK);
-    EXPECT_EQ(page_->InlineWork().LoadInline(url, kind, nullptr, nullptr, false, false, false, false),
-              INLINE_LOAD_PRESENT);
+    EXPECT_EQ(
+        page_->InlineWork().LoadInline(url, kind, nullptr, nullptr, false, false, false, false),
+        INLINE_LOAD_PRESENT);
     InlineUrlRecord* inline_url = page_->InlineWork().FindInlineUrlRecord(url.Record(), true);
     if (!inline_url || !inline_url->FirstLoad()) return nullptr;
     feeds_->FeedOf(url)->provider.SetLoaded();

@@ -29,12 +29,15 @@ using nimbo_testing::ServerScript;
 
 class ReaderCharsets final : public UrlReaderHook {
  public:
-  Status MakeDecoder(DecoderKind kind, UrlReader* reader, Window*, Own<Data_Decoder>* out) override {
+  Status MakeDecoder(DecoderKind kind, UrlReader* reader, Window*,
+                     Own<Data_Decoder>* out) override {
     if (kind != DecoderKind::CHARSET) return STATUS_NOT_SUPPORTED;
     *out = MakeCharsetDataDecoder(reader, nullptr);
     return *out ? STATUS_OK : STATUS_NO_MEMORY;
   }
-  Status AddContentEncodingDecoders(UrlReader*, std::string_view) override { return STATUS_NOT_SUPPORTED; }
+  Status AddContentEncodingDecoders(UrlReader*, std::string_view) override {
+    return STATUS_NOT_SUPPORTED;
+  }
 };
 
 // Hands the page the messages of its own URL, as its navigation manager does.
@@ -150,7 +153,8 @@ class InlineLoadPeerTest : public http_loader_testing::HttpLoaderFixture {
   MarkupNode* ById(const char16_t* id) { return page_->GetMarkupDocument()->FindById(id); }
   std::string Tree() { return tree_builder_test::Dump(page_->GetRootElement()); }
   int32_t Load(const std::string& name, int32_t kind, MarkupNode* element) {
-    return page_->InlineWork().LoadInline(Url(name), kind, nullptr, element, false, false, false, false);
+    return page_->InlineWork().LoadInline(Url(name), kind, nullptr, element, false, false, false,
+                                          false);
   }
   InlineUrlRecord* Inline(const std::string& name) {
     return page_->InlineWork().FindInlineUrlRecord(Url(name).Record(), true);
@@ -186,8 +190,10 @@ TEST_F(InlineLoadPeerTest, APageLoadsItsSheetsImagesScriptAndIconAsInlineLoads) 
   options.files["two.gif"] = "GIF89a-two";
   options.files["s.js"] = "var x = 1;";
   options.files["page.html"] =
-      "<html><head><link rel=stylesheet href=\"/a.css\"><link rel=icon id=icon href=\"" + ScriptedUrl("/icon.ico") +
-      "\"></head><body><h1>Head</h1><img id=i1 src=\"/one.gif\"><img id=i2 src=\"/one.gif\"><img id=i3 "
+      "<html><head><link rel=stylesheet href=\"/a.css\"><link rel=icon id=icon href=\"" +
+      ScriptedUrl("/icon.ico") +
+      "\"></head><body><h1>Head</h1><img id=i1 src=\"/one.gif\"><img id=i2 src=\"/one.gif\"><img "
+      "id=i3 "
       "src=\"/two.gif\"><script id=s src=\"/s.js\"></script></body></html>";
   ASSERT_TRUE(nginx_.Start(options)) << nginx_.Error();
   port_ = nginx_.Port();
@@ -288,12 +294,15 @@ TEST_F(InlineLoadPeerTest, TheSameFilesAsFileUrlsGiveTheSameTreeAndLoads) {
 }
 
 TEST_F(InlineLoadPeerTest, AScriptWhoseLoadIsReleasedIsDroppedUnrun) {
-  ASSERT_TRUE(scripted_.Start({ServerScript().ReadRequest().Send("HTTP/1.1 200 OK\r\nContent-Type: "
-                                                                 "text/javascript\r\nContent-Length: 100\r\n\r\nvar ran")
+  ASSERT_TRUE(scripted_.Start({ServerScript()
+                                   .ReadRequest()
+                                   .Send("HTTP/1.1 200 OK\r\nContent-Type: "
+                                         "text/javascript\r\nContent-Length: 100\r\n\r\nvar ran")
                                    .Stall()}))
       << scripted_.Error();
   NginxPeer::Options options;
-  options.files["page.html"] = "<html><body><p>before</p><script id=s></script><p>after</p></body></html>";
+  options.files["page.html"] =
+      "<html><body><p>before</p><script id=s></script><p>after</p></body></html>";
   ASSERT_TRUE(nginx_.Start(options)) << nginx_.Error();
   port_ = nginx_.Port();
   OpenPage("/page.html");
@@ -307,7 +316,8 @@ TEST_F(InlineLoadPeerTest, AScriptWhoseLoadIsReleasedIsDroppedUnrun) {
   EXPECT_FALSE(record->FirstLoad()->HasFlag(InlineLoadRecord::FLAG_LOADED));
   EXPECT_FALSE(page_->InlineWork().AreInlineLoadsDone());
 
-  ASSERT_EQ(router_.Post(MSG_URL_SCRIPT_RELEASED, reinterpret_cast<MessageParam>(script.Record()), 0), 1);
+  ASSERT_EQ(
+      router_.Post(MSG_URL_SCRIPT_RELEASED, reinterpret_cast<MessageParam>(script.Record()), 0), 1);
   RunDue();
   // The load stopped and counts no more; the element's record is done with.
   EXPECT_NE(script.GetIntAttribute(URL_INT_LOAD_STATE), URL_LOAD_STATE_LOADING);
@@ -328,7 +338,8 @@ TEST_F(InlineLoadPeerTest, AGenericLoadTellsItsListenersAndFollowsARedirect) {
   port_ = nginx_.Port();
   OpenPage("/page.html");
   Listener waiting;
-  EXPECT_EQ(page_->InlineWork().LoadInlineWithListener(Url("/data.txt"), &waiting), INLINE_LOAD_STARTED);
+  EXPECT_EQ(page_->InlineWork().LoadInlineWithListener(Url("/data.txt"), &waiting),
+            INLINE_LOAD_STARTED);
   EXPECT_TRUE(waiting.IsLinked());
   ASSERT_TRUE(PumpUntil([&] { return waiting.loaded > 0; }));
   EXPECT_EQ(waiting.loaded, 1);
@@ -343,26 +354,30 @@ TEST_F(InlineLoadPeerTest, AGenericLoadTellsItsListenersAndFollowsARedirect) {
   page_->InlineWork().RemoveInlineLoadListener(Url("/moved"), &first);
   Listener leaving;
   leaving.leave_on_redirect = true;
-  EXPECT_EQ(page_->InlineWork().LoadInlineWithListener(Url("/moved"), &leaving), INLINE_LOAD_NOT_MADE);
+  EXPECT_EQ(page_->InlineWork().LoadInlineWithListener(Url("/moved"), &leaving),
+            INLINE_LOAD_NOT_MADE);
   EXPECT_EQ(leaving.redirected, 1);
   EXPECT_EQ(leaving.loaded, 0);
   Listener staying;
-  EXPECT_EQ(page_->InlineWork().LoadInlineWithListener(Url("/moved"), &staying), INLINE_LOAD_PRESENT);
+  EXPECT_EQ(page_->InlineWork().LoadInlineWithListener(Url("/moved"), &staying),
+            INLINE_LOAD_PRESENT);
   EXPECT_EQ(staying.redirected, 1);
   EXPECT_EQ(staying.loaded, 1);
   ClosePage();
 }
 
 TEST_F(InlineLoadPeerTest, APageDestroyedWithItsTimeOutsPendingLeavesNothingBehind) {
-  ASSERT_TRUE(scripted_.Start({ServerScript().ReadRequest().Stall(), ServerScript().ReadRequest().Stall()}))
+  ASSERT_TRUE(
+      scripted_.Start({ServerScript().ReadRequest().Stall(), ServerScript().ReadRequest().Stall()}))
       << scripted_.Error();
   NginxPeer::Options options;
   options.files["one.gif"] = "GIF89a-one";
   options.files["two.gif"] = "GIF89a-two";
   options.files["page.html"] =
-      "<html><head><link rel=icon id=icon></head><body><img id=i1><img id=i2><img id=i3></body></html>";
-  options.files["sheet.html"] = "<html><head><link rel=stylesheet href=\"" + ScriptedUrl("/late.css") +
-                                "\"></head><body>text</body></html>";
+      "<html><head><link rel=icon id=icon></head><body><img id=i1><img id=i2><img "
+      "id=i3></body></html>";
+  options.files["sheet.html"] = "<html><head><link rel=stylesheet href=\"" +
+                                ScriptedUrl("/late.css") + "\"></head><body>text</body></html>";
   ASSERT_TRUE(nginx_.Start(options)) << nginx_.Error();
   port_ = nginx_.Port();
   for (bool with_sheet : {false, true}) {
@@ -395,7 +410,8 @@ TEST_F(InlineLoadPeerTest, AnIconThatComesWithinItsWaitIsShownOnce) {
   options.files["one.gif"] = "GIF89a-one";
   options.files["two.gif"] = "GIF89a-two";
   options.files["page.html"] =
-      "<html><head><link rel=icon id=icon></head><body><img id=i1><img id=i2><img id=i3></body></html>";
+      "<html><head><link rel=icon id=icon></head><body><img id=i1><img id=i2><img "
+      "id=i3></body></html>";
   ASSERT_TRUE(nginx_.Start(options)) << nginx_.Error();
   port_ = nginx_.Port();
   OpenPage("/page.html");

@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "core/base/testing/alloc_failure_sweep.h"
-#include "core/encodings/charsets/charset_module.h"
-#include "core/encodings/mime/charset_data_decoder.h"
 #include "core/doctree/names/markup_codes.h"
 #include "core/doctree/nodes/markup_node.h"
+#include "core/encodings/charsets/charset_module.h"
+#include "core/encodings/mime/charset_data_decoder.h"
 #include "core/net/loaders/internal_loader.h"
 #include "core/pages/document/page_document.h"
 #include "core/pages/testing/page_doubles.h"
@@ -28,12 +28,15 @@ namespace {
 
 class ReaderCharsets final : public UrlReaderHook {
  public:
-  Status MakeDecoder(DecoderKind kind, UrlReader* reader, Window*, Own<Data_Decoder>* out) override {
+  Status MakeDecoder(DecoderKind kind, UrlReader* reader, Window*,
+                     Own<Data_Decoder>* out) override {
     if (kind != DecoderKind::CHARSET) return STATUS_NOT_SUPPORTED;
     *out = MakeCharsetDataDecoder(reader, nullptr);
     return *out ? STATUS_OK : STATUS_NO_MEMORY;
   }
-  Status AddContentEncodingDecoders(UrlReader*, std::string_view) override { return STATUS_NOT_SUPPORTED; }
+  Status AddContentEncodingDecoders(UrlReader*, std::string_view) override {
+    return STATUS_NOT_SUPPORTED;
+  }
 };
 
 class RecordingHost : public PageInlineHost {
@@ -219,7 +222,8 @@ TEST_F(InlineLoadRulesTest, ASecondUserOfALoadedUrlJoinsItsInlineUrl) {
   // A sheet already there holds layout only while it is applied.
   EXPECT_EQ(page_->GetLayoutSuspensionCount(), 0);
   EXPECT_FALSE(page_->IsParseEndDone());
-  EXPECT_EQ(Load(Made("http://pages.test/t.css", "a { color: blue }"), INLINE_KIND_SHEET), INLINE_LOAD_PRESENT);
+  EXPECT_EQ(Load(Made("http://pages.test/t.css", "a { color: blue }"), INLINE_KIND_SHEET),
+            INLINE_LOAD_PRESENT);
   EXPECT_EQ(page_->GetLayoutSuspensionCount(), 0);
   // A missing URL is never made.
   EXPECT_EQ(Load(UrlHandle(), INLINE_KIND_IMAGE), INLINE_LOAD_NOT_MADE);
@@ -266,7 +270,8 @@ TEST_F(InlineLoadRulesTest, ElementRecordsDeletedWhileTheirUrlIsDeliveredAreSkip
     link = MarkupNode::Create();
     ASSERT_TRUE(link);
     link->SetType(HTML_ELEMENT_LINK);
-    EXPECT_EQ(page_->InlineWork().LoadInline(sheet, INLINE_KIND_SHEET, nullptr, link, false, false, false, false),
+    EXPECT_EQ(page_->InlineWork().LoadInline(sheet, INLINE_KIND_SHEET, nullptr, link, false, false,
+                                             false, false),
               INLINE_LOAD_STARTED);
   }
   InlineUrlRecord* shared = page_->InlineWork().FindInlineUrlRecord(sheet.Record(), true);
@@ -298,7 +303,8 @@ TEST_F(InlineLoadRulesTest, ElementRecordsDeletedWhileTheirUrlIsDeliveredAreSkip
 }
 
 TEST_F(InlineLoadRulesTest, FormSeedDataIsAppliedOnceTheTreeIsReady) {
-  UrlHandle document = Made("http://pages.test/form.html", "<html><body><form id=f></form></body></html>");
+  UrlHandle document =
+      Made("http://pages.test/form.html", "<html><body><form id=f></form></body></html>");
   Open(document);
   UrlHandle seed = Made("http://pages.test/seed.xml", "<seed/>");
   // Before the tree is ready a seed waits for the next delivery.
@@ -309,7 +315,8 @@ TEST_F(InlineLoadRulesTest, FormSeedDataIsAppliedOnceTheTreeIsReady) {
   ASSERT_TRUE(page_->IsRootReady());
   MarkupNode* form = page_->GetMarkupDocument()->FindById(u"f");
   ASSERT_TRUE(form);
-  EXPECT_EQ(page_->InlineWork().LoadInline(seed, INLINE_KIND_FORM_SEED, nullptr, form, false, false, false, false),
+  EXPECT_EQ(page_->InlineWork().LoadInline(seed, INLINE_KIND_FORM_SEED, nullptr, form, false, false,
+                                           false, false),
             INLINE_LOAD_PRESENT);
   EXPECT_EQ(host_.seeded, std::vector<MarkupNode*>{form});
   // Delivered again, a handled seed is not applied twice.
@@ -339,7 +346,8 @@ TEST_F(InlineLoadRulesTest, IdleInlineUrlsAreTrimmedOnlyWhenTheyAreMost) {
     EXPECT_EQ(InlineUrls(), c.left) << c.total << " " << c.idle;
     // The oldest idle ones went first.
     if (c.left < c.total) {
-      EXPECT_FALSE(page_->InlineWork().FindInlineUrlRecord(Url("http://pages.test/u0").Record(), true));
+      EXPECT_FALSE(
+          page_->InlineWork().FindInlineUrlRecord(Url("http://pages.test/u0").Record(), true));
     }
   }
 }
@@ -425,7 +433,8 @@ TEST_F(InlineLoadRulesTest, OfflineLoadsWaitDetachedUntilTheWindowIsOnline) {
     host_.answer = ONLINE_NOT_ASKED;
     host_.asked = 0;
     Open("http://pages.test/p.html");
-    UrlHandle url = Url(declined ? "http://pages.test/declined.png" : "http://pages.test/later.png");
+    UrlHandle url =
+        Url(declined ? "http://pages.test/declined.png" : "http://pages.test/later.png");
     ASSERT_EQ(url.SetIntAttribute(URL_INT_LOAD_STATE, URL_LOAD_STATE_UNLOADED), STATUS_OK);
     Own<InlineUrlRecord> made = InlineUrlRecord::Create(url, INLINE_KIND_IMAGE);
     ASSERT_TRUE(made);
@@ -469,8 +478,9 @@ TEST_F(InlineLoadRulesTest, LoadsUnderAllocationFailuresAnswerNoMemoryAndLeakNot
   UrlHandle document = Url("http://pages.test/p.html");
   auto run = [&] {
     if (!Open(document)) return;
-    for (const auto& [url, kind] : {std::pair{image, INLINE_KIND_IMAGE}, std::pair{sheet, INLINE_KIND_SHEET},
-                                    std::pair{image, INLINE_KIND_IMAGE}}) {
+    for (const auto& [url, kind] :
+         {std::pair{image, INLINE_KIND_IMAGE}, std::pair{sheet, INLINE_KIND_SHEET},
+          std::pair{image, INLINE_KIND_IMAGE}}) {
       int32_t answer = Load(url, kind);
       EXPECT_TRUE(answer == INLINE_LOAD_PRESENT || answer == STATUS_NO_MEMORY.Value()) << answer;
     }
