@@ -475,7 +475,13 @@ TEST_F(InlineLoadRulesTest, OfflineLoadsWaitDetachedUntilTheWindowIsOnline) {
 TEST_F(InlineLoadRulesTest, LoadsUnderAllocationFailuresAnswerNoMemoryAndLeakNothing) {
   UrlHandle image = Made("http://pages.test/i.png");
   UrlHandle sheet = Made("http://pages.test/s.css", "p { color: red }");
+  // A sheet still arriving: its load subscribes and holds layout.
+  UrlHandle arriving = Url("ftp://pages.test/arriving.css");
+  ASSERT_EQ(arriving.SetIntAttribute(URL_INT_LOAD_STATE, URL_LOAD_STATE_LOADING), STATUS_OK);
+  ASSERT_EQ(AppendGeneratedTextNarrow(arriving, GENERATED_RAW, "p {"), STATUS_OK);
   UrlHandle document = Url("http://pages.test/p.html");
+  PageMessageForwarder forwarder(&setting_.router, TOP_FRAME_ID);
+  const int registrations = setting_.router.RegistrationCount();
   auto run = [&] {
     if (!Open(document)) return;
     for (const auto& [url, kind] :
@@ -484,7 +490,12 @@ TEST_F(InlineLoadRulesTest, LoadsUnderAllocationFailuresAnswerNoMemoryAndLeakNot
       int32_t answer = Load(url, kind);
       EXPECT_TRUE(answer == INLINE_LOAD_PRESENT || answer == STATUS_NO_MEMORY.Value()) << answer;
     }
+    int32_t answer = Load(arriving, INLINE_KIND_SHEET);
+    EXPECT_TRUE(answer == INLINE_LOAD_STARTED || answer == STATUS_NO_MEMORY.Value()) << answer;
     page_.reset();
+    // Nothing of the page is subscribed or still to come.
+    EXPECT_EQ(setting_.router.RegistrationCount(), registrations);
+    clock_.Advance(1000);
     RunDue();
   };
   // What the URLs keep once they were read stays with them.
