@@ -74,7 +74,7 @@ Status MarkupDocument::RunScriptText(MarkupNode* script, bool external) noexcept
 int32_t MarkupDocument::StartScriptLoad(MarkupNode* script, const UrlHandle& url) noexcept {
   const int32_t started = page_ ? page_->LoadInline(script, url, INLINE_KIND_SCRIPT) : -1;
   // A source that cannot load is named on the console; the page goes on.
-  if (started < 0 && started != STATUS_NO_MEMORY.Value() && started != INLINE_LOAD_IN_CACHE)
+  if (started < 0 && started != STATUS_NO_MEMORY.Value())
     PostUrlConsoleMessage(url, STRING_SCRIPT_NOT_LOADED, 7, 1);
   return started;
 }

@@ -29,9 +29,9 @@ class UrlHandle;
 
 // Inline-load kinds of the page document.
 inline constexpr int32_t INLINE_KIND_SCRIPT = 32;
-// LoadInline's answer when the resource is already in the cache: nothing is
+// LoadInline's answer when the resource is already loaded: nothing is
 // loading, and its data can be read at once.
-inline constexpr int32_t INLINE_LOAD_IN_CACHE = -4096;
+inline constexpr int32_t INLINE_LOAD_IN_CACHE = 2;
 
 // One value of the HTTP Link header: its URL and the parameters present
 // (empty when absent).
@@ -59,8 +59,9 @@ class ScriptElementCounts {
 class PageDocumentHost : public MetaHost {
  public:
   ~PageDocumentHost() override;
-  // Starts loading the element's resource at the URL: 0, or a negative
-  // answer (STATUS_NO_MEMORY's value when out of memory).
+  // Starts loading the element's resource at the URL: 1 (or 0) loading,
+  // INLINE_LOAD_IN_CACHE already loaded, or a negative answer (-4095
+  // refused, -4096 not made, STATUS_NO_MEMORY's value when out of memory).
   virtual int32_t LoadInline(MarkupNode* element, const UrlHandle& url, int32_t kind) = 0;
   // The data of a resource LoadInline found in the cache, as text: 0,
   // STATUS_NO_MEMORY's value, or another negative answer when it cannot be

@@ -92,6 +92,8 @@ class InlineUrlRecord : public ListItem {
   uint32_t LoadedSize() const noexcept { return loaded_size_; }
   uint32_t ExpectedSize() const noexcept { return expected_size_; }
   bool HasListeners() const noexcept { return listeners_ && !listeners_->IsEmpty(); }
+  // Null until the first listener came.
+  ListHead* Listeners() const noexcept { return listeners_.get(); }
   InlineUrlRecord* NextUrlRecord() const noexcept { return static_cast<InlineUrlRecord*>(Next()); }
 
  private:

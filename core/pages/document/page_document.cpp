@@ -55,8 +55,10 @@ int32_t MediaBitOf(int32_t media_render_mode) {
   return MEDIA_SCREEN;
 }
 
-// The record is its own key until the page files its URLs' records here.
-const void* RecordKey(const ListItem* record) { return record; }
+// Inline URLs are filed by their URL's record.
+const void* RecordKey(const ListItem* record) {
+  return static_cast<const InlineUrlRecord*>(record)->Url().Record();
+}
 
 }  // namespace
 
@@ -99,6 +101,7 @@ PageDocument::~PageDocument() {
   RunLayoutWaiters();
   event_handler_records_.UnlinkAll();
   inline_loads_.DeleteAllEntries();
+  detached_inline_urls_.DeleteAll();
   page_list_.DeleteAll();
   if (owns_markup_) {
     auxiliary_object_.reset();
@@ -117,7 +120,8 @@ PageDocument::~PageDocument() {
   info_page_url_.UnsetUrl();
 }
 
-void PageDocument::HandleMessage(MessageId id, MessageParam, MessageParam) {
+void PageDocument::HandleMessage(MessageId id, MessageParam first, MessageParam second) {
+  if (inline_work_.HandleMessage(id, first, second)) return;
   if (id == MSG_DOC_LATE_LAYOUT) {
     if (!late_layout_posted_) return;
     late_layout_posted_ = 0;

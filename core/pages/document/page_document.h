@@ -12,6 +12,7 @@
 #include "core/doctree/document/markup_document.h"
 #include "core/pages/document/base_document.h"
 #include "core/pages/loading/inline_load_table.h"
+#include "core/pages/loading/page_inline_loads.h"
 #include "core/pages/loading/page_markup_host.h"
 #include "core/url/resource/url_reader.h"
 
@@ -63,6 +64,7 @@ class PageDocument : public BaseDocument {
 
   // The slots, in their order.
   void HandleMessage(MessageId id, MessageParam first, MessageParam second) override;
+  void SetScrollX(int32_t x, bool repaint_highlight, int32_t flags) override;
   int GetType() const override { return DOCUMENT_TYPE_PAGE; }
   int32_t GetDocumentWidth() override;
   int32_t GetLayoutWidth() override { return GetDocumentWidth(); }
@@ -76,7 +78,7 @@ class PageDocument : public BaseDocument {
   bool HasSelection() override { return false; }
   void ClearSelection(bool, bool) override {}
   int HasFrameset() override { return frameset_root_ ? 1 : 0; }
-  void UpdateSecurityState() override {}
+  void UpdateSecurityState() override { inline_work_.UpdateSecurityState(); }
   virtual void EndFrameResize(int32_t, int32_t) {}
   virtual void LoseFocus();
   virtual Status SendDocumentEvent(int32_t, int32_t) { return STATUS_OK; }
@@ -137,6 +139,7 @@ class PageDocument : public BaseDocument {
     return markup_document_ ? markup_document_->Root() : nullptr;
   }
   InlineLoadTable& GetInlineLoads() { return inline_loads_; }
+  PageInlineLoads& InlineWork() { return inline_work_; }
   // The URL the content came from: the content URL, else where the
   // document URL was redirected to, else the document URL.
   UrlHandle GetContentUrl() const;
@@ -333,6 +336,7 @@ class PageDocument : public BaseDocument {
   MessageParam FrameParam() const { return static_cast<MessageParam>(frame_id_); }
 
  private:
+  friend class PageInlineLoads;
   // The fields, in their order.
   int32_t frame_id_;
   Own<DocumentStateRecord> saved_state_;
@@ -451,6 +455,7 @@ class PageDocument : public BaseDocument {
   // The page's layout state holds a viewport declaration.
   bool viewport_declared_ = false;
   PageMarkupHost markup_host_{this};
+  PageInlineLoads inline_work_{this};
 };
 
 // Work an element leaves for the next deferred-work message.

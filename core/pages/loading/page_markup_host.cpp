@@ -2,11 +2,21 @@
 
 #include "core/pages/document/document_owners.h"
 #include "core/pages/document/page_document.h"
+#include "core/url/resource/content_codes.h"
+#include "core/url/resource/url_attributes.h"
 
-int32_t PageMarkupHost::LoadInline(MarkupNode*, const UrlHandle&, int32_t) {
-  // Inline loads join the page's table once they are built; until then the
-  // page goes on without them.
-  return 0;
+int32_t PageMarkupHost::LoadInline(MarkupNode* element, const UrlHandle& url, int32_t kind) {
+  return page_->InlineWork().LoadInline(url, kind, nullptr, element, false, false, false, false);
+}
+
+int32_t PageMarkupHost::ReadCachedInline(MarkupNode*, const UrlHandle& url, UniString* text) {
+  int type = url.Type();
+  if (type == URL_TYPE_HTTP || type == URL_TYPE_HTTPS) {
+    int32_t status = url.GetIntAttribute(URL_INT_HTTP_STATUS);
+    if (status != 200 && status != 304) return STATUS_ERROR.Value();
+  }
+  Status read = PageInlineLoads::ReadUrlText(url, page_->GetMessageRouter(), text);
+  return read.IsError() ? read.Value() : 0;
 }
 
 void PageMarkupHost::PostReflowMessage() { page_->PostReflowMessage(false, false); }

@@ -13,7 +13,7 @@ class PageMarkupHost : public PageDocumentHost {
   explicit PageMarkupHost(PageDocument* page) noexcept : page_(page) {}
 
   int32_t LoadInline(MarkupNode* element, const UrlHandle& url, int32_t kind) override;
-  int32_t ReadCachedInline(MarkupNode*, const UrlHandle&, UniString*) override { return -1; }
+  int32_t ReadCachedInline(MarkupNode* element, const UrlHandle& url, UniString* text) override;
   Status SetUpPresentation() override { return STATUS_OK; }
   Status HandleEvent(MarkupNode*, int32_t) override { return STATUS_OK; }
   void PostReflowMessage() override;
