@@ -1,0 +1,318 @@
+// A window's navigation manager against nginx: typed addresses load into a
+// page document fed with the data as it arrives; redirects show their
+// target under one entry; failures show the server's page or an error
+// page; links add entries that back and forward walk; reloads ask the
+// server as the reload kind says. The manager hands its pages their URL
+// messages and their reflow and suspension messages itself.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "core/base/messages/message_ids.h"
+#include "core/base/messages/message_router.h"
+#include "core/doctree/document/markup_module.h"
+#include "core/doctree/tests/tree_builder_feeder.h"
+#include "core/encodings/mime/charset_data_decoder.h"
+#include "core/net/tests/http_loader_fixture.h"
+#include "core/pages/document/page_document.h"
+#include "core/pages/navigation/history_entry.h"
+#include "core/pages/navigation/navigation_manager.h"
+#include "core/pages/windows/browser_window.h"
+#include "core/pages/windows/browser_window_list.h"
+#include "core/pages/windows/recording_window_control.h"
+#include "core/url/resource/url_reader.h"
+#include "testing/nginx_peer.h"
+
+namespace {
+
+using nimbo_testing::NginxPeer;
+
+class ReaderCharsets final : public UrlReaderHook {
+ public:
+  Status MakeDecoder(DecoderKind kind, UrlReader* reader, Window*, Own<Data_Decoder>* out) override {
+    if (kind != DecoderKind::CHARSET) return STATUS_NOT_SUPPORTED;
+    *out = MakeCharsetDataDecoder(reader, nullptr);
+    return *out ? STATUS_OK : STATUS_NO_MEMORY;
+  }
+  Status AddContentEncodingDecoders(UrlReader*, std::string_view) override { return STATUS_NOT_SUPPORTED; }
+};
+
+std::string Page(const std::string& title, const std::string& body) {
+  return "<!DOCTYPE html><html><head><title>" + title + "</title></head><body>" + body + "</body></html>";
+}
+
+std::string Narrow(const std::u16string& text) { return std::string(text.begin(), text.end()); }
+
+class NavigationTest : public http_loader_testing::HttpLoaderFixture {
+ protected:
+  Status StartModules() override {
+    RETURN_IF_ERROR(g_core.InstallModule(MarkupModule::SLOT, &markup_));
+    RETURN_IF_ERROR(g_core.InstallModule(BrowserWindowListModule::SLOT, &windows_));
+    return InitCore();
+  }
+  void SetUp() override {
+    HttpLoaderFixture::SetUp();
+    if (HasFatalFailure()) return;
+    SetUrlReaderHook(&charsets_hook_);
+    list_ = BrowserWindowList::Current();
+    ASSERT_NE(list_, nullptr);
+    host_ = std::make_unique<RecordingWindowHost>(list_);
+    list_->SetHost(host_.get());
+    control_ = host_->Adopt(MakeOwn<RecordingWindowControl>());
+    window_ = list_->CreateWindow(nullptr, control_, 240, 320);
+    ASSERT_NE(window_, nullptr);
+    manager_ = window_->GetNavigationManager();
+  }
+  void TearDown() override {
+    host_.reset();
+    if (list_) list_->SetHost(nullptr);
+    SetUrlReaderHook(nullptr);
+    HttpLoaderFixture::TearDown();
+  }
+  bool StartNginx(const NginxPeer::Options& options) {
+    if (!nginx_.Start(options)) return false;
+    port_ = nginx_.Port();
+    return true;
+  }
+  bool Settled() {
+    PageDocument* page = manager_->CurrentPage();
+    return manager_->GetLoadPhase() == LOAD_PHASE_IDLE && !window_->IsStartPosted() && !window_->IsEndPosted() &&
+           (!page || page->IsParseEndDone() || (page->GetViewFlags() & PAGE_VIEW_READER_RELEASED));
+  }
+  // Opens the address as one the user typed and waits until it is shown.
+  void Open(const std::string& path, OpenUrlOptions options = {}) {
+    options.trusted = true;
+    options.user_requested = true;
+    ASSERT_EQ(manager_->OpenUrl(Url(path), UrlHandle(), options), STATUS_OK) << path;
+    ASSERT_TRUE(PumpUntil([&] { return Settled(); })) << path;
+  }
+  // A link of the shown page: the page is the referrer and the origin.
+  void Follow(const std::string& path) {
+    PageDocument* page = manager_->CurrentPage();
+    ASSERT_NE(page, nullptr);
+    OpenUrlOptions options;
+    options.from_user_action = true;
+    options.origin = page->GetUrl();
+    ASSERT_EQ(manager_->OpenUrl(Url(path), page->GetUrl(), options), STATUS_OK) << path;
+    ASSERT_TRUE(PumpUntil([&] { return Settled(); })) << path;
+  }
+  std::string Dump() {
+    PageDocument* page = manager_->CurrentPage();
+    return page && page->GetRootElement() ? tree_builder_test::Dump(page->GetRootElement()) : "<none>";
+  }
+  std::string ShownPath() {
+    PageDocument* page = manager_->CurrentPage();
+    if (!page) return "<none>";
+    ByteString path;
+    page->GetUrl().GetStringAttribute(URL_STR_PATH_QUERY, &path);
+    return path.CStr() ? path.CStr() : "";
+  }
+  std::string Title() { return window_->GetTitle().CStr() ? Narrow(window_->GetTitle().CStr()) : ""; }
+
+  MarkupModule markup_;
+  BrowserWindowListModule windows_;
+  ReaderCharsets charsets_hook_;
+  NginxPeer nginx_;
+  BrowserWindowList* list_ = nullptr;
+  std::unique_ptr<RecordingWindowHost> host_;
+  RecordingWindowControl* control_ = nullptr;
+  BrowserWindow* window_ = nullptr;
+  NavigationManager* manager_ = nullptr;
+};
+
+TEST_F(NavigationTest, ATypedAddressLoadsIntoAPageFedAsTheDataArrives) {
+  std::string large = "<html><head><title>Large</title></head><body>";
+  for (int i = 0; i < 3000; ++i) large += "<p>paragraph " + std::to_string(i);
+  large += "</body></html>";
+  NginxPeer::Options options;
+  options.files["large.html"] = large;
+  ASSERT_TRUE(StartNginx(options)) << nginx_.Error();
+
+  Open("/large.html");
+  ASSERT_NE(manager_->CurrentPage(), nullptr);
+  EXPECT_EQ(Dump(), tree_builder_test::DumpOf(large));
+  EXPECT_EQ(ShownPath(), "/large.html");
+  EXPECT_EQ(manager_->GetEntryCount(), 1);
+  EXPECT_EQ(window_->GetCurrentHistoryPosition(), 1);
+  EXPECT_EQ(Title(), "Large");
+  EXPECT_EQ(control_->LoadEvents(), (std::vector<std::string>{"started", "ended 0"}));
+  ASSERT_FALSE(control_->urls.empty());
+  EXPECT_NE(Narrow(control_->urls.front()).find("/large.html"), std::string::npos);
+  EXPECT_EQ(manager_->GetLastCacheMode(), DOCUMENT_CACHE_BY_EXPIRY);
+  nginx_.Stop();
+}
+
+TEST_F(NavigationTest, ARedirectShowsItsTargetUnderOneEntry) {
+  NginxPeer::Options options;
+  options.files["target.html"] = Page("Target", "<p>arrived</p>");
+  options.server_directives =
+      "location = /moved { return 301 /target.html; }\n"
+      "location = /found { return 302 /target.html; }\n";
+  ASSERT_TRUE(StartNginx(options)) << nginx_.Error();
+
+  for (const char* path : {"/moved", "/found"}) {
+    Open(path);
+    EXPECT_EQ(ShownPath(), "/target.html") << path;
+    EXPECT_EQ(Dump(), tree_builder_test::DumpOf(Page("Target", "<p>arrived</p>"))) << path;
+    EXPECT_EQ(Title(), "Target") << path;
+  }
+  // Each open is one entry, never one for the redirect and one for its end.
+  EXPECT_EQ(manager_->GetEntryCount(), 2);
+  EXPECT_EQ(window_->GetCurrentHistoryPosition(), 2);
+  nginx_.Stop();
+}
+
+TEST_F(NavigationTest, FailuresShowTheServersPageOrAnErrorPage) {
+  NginxPeer::Options options;
+  ASSERT_TRUE(StartNginx(options)) << nginx_.Error();
+
+  Open("/missing.html");
+  EXPECT_EQ(ShownPath(), "/missing.html");
+  EXPECT_NE(Dump().find("404 Not Found"), std::string::npos) << Dump();
+
+  // Nothing listens on port 1: the connection is refused.
+  Open("http://127.0.0.1:1/nowhere.html");
+  PageDocument* page = manager_->CurrentPage();
+  ASSERT_NE(page, nullptr);
+  EXPECT_EQ(ShownPath(), "/nowhere.html");
+  EXPECT_EQ(page->GetUrl().GetIntAttribute(URL_INT_GENERATED), 1);
+  EXPECT_NE(Dump().find("nowhere.html"), std::string::npos) << Dump();
+  EXPECT_EQ(manager_->GetEntryCount(), 2);
+  // The host was asked first and left it to the error page.
+  EXPECT_EQ(control_->errors.size(), 1u);
+
+  // A host that shows the error itself keeps the page that was shown.
+  control_->shows_errors = true;
+  Open("http://127.0.0.1:1/again.html");
+  EXPECT_EQ(ShownPath(), "/nowhere.html");
+  EXPECT_EQ(manager_->GetEntryCount(), 2);
+  nginx_.Stop();
+}
+
+TEST_F(NavigationTest, BackAndForwardShowTheKeptPagesOfTheirEntries) {
+  NginxPeer::Options options;
+  for (const char* name : {"a", "b", "c"})
+    options.files[std::string(name) + ".html"] = Page(name, std::string("<p>page ") + name + "</p>");
+  ASSERT_TRUE(StartNginx(options)) << nginx_.Error();
+
+  Open("/a.html");
+  PageDocument* a = manager_->CurrentPage();
+  Follow("/b.html");
+  PageDocument* b = manager_->CurrentPage();
+  Follow("/c.html");
+  EXPECT_EQ(manager_->GetEntryCount(), 3);
+  EXPECT_EQ(window_->GetCurrentHistoryPosition(), 3);
+  const size_t requests = nginx_.Requests(3).size();
+
+  window_->HistoryBack();
+  EXPECT_EQ(manager_->CurrentPage(), b);
+  EXPECT_TRUE(b->IsShown());
+  EXPECT_EQ(Title(), "b");
+  window_->HistoryBack();
+  EXPECT_EQ(manager_->CurrentPage(), a);
+  EXPECT_EQ(window_->GetCurrentHistoryPosition(), 1);
+  // At the oldest entry back does nothing.
+  window_->HistoryBack();
+  EXPECT_EQ(window_->GetCurrentHistoryPosition(), 1);
+  window_->HistoryForward();
+  window_->HistoryForward();
+  EXPECT_EQ(ShownPath(), "/c.html");
+  EXPECT_EQ(Title(), "c");
+  // Kept pages are shown without a request.
+  EXPECT_EQ(nginx_.Requests().size(), requests);
+
+  // A link from an older entry drops the entries after it.
+  window_->HistoryBack();
+  window_->HistoryBack();
+  Follow("/c.html");
+  EXPECT_EQ(manager_->GetEntryCount(), 2);
+  EXPECT_EQ(window_->GetHighestHistoryPosition(), 2);
+  window_->HistoryForward();
+  EXPECT_EQ(window_->GetCurrentHistoryPosition(), 2);
+  nginx_.Stop();
+}
+
+TEST_F(NavigationTest, AFragmentOfTheShownPageAddsAnEntryWithoutALoad) {
+  NginxPeer::Options options;
+  options.files["long.html"] = Page("Long", "<p id=x>x</p>");
+  ASSERT_TRUE(StartNginx(options)) << nginx_.Error();
+  Open("/long.html");
+  PageDocument* page = manager_->CurrentPage();
+  const size_t requests = nginx_.Requests(1).size();
+
+  Open("/long.html#x");
+  EXPECT_EQ(manager_->CurrentPage(), page);
+  EXPECT_EQ(manager_->GetEntryCount(), 2);
+  HistoryEntry* jump = manager_->GetCurrentEntry();
+  ASSERT_NE(jump, nullptr);
+  EXPECT_FALSE(jump->OwnsDocument());
+  EXPECT_EQ(nginx_.Requests().size(), requests);
+  // Back shows the same page under its first entry.
+  window_->HistoryBack();
+  EXPECT_EQ(manager_->CurrentPage(), page);
+  EXPECT_TRUE(manager_->GetCurrentEntry()->OwnsDocument());
+  nginx_.Stop();
+}
+
+TEST_F(NavigationTest, AReloadFetchesInFullAndARevalidationAsksTheServer) {
+  NginxPeer::Options options;
+  options.files["page.html"] = Page("Page", "<p>text</p>");
+  ASSERT_TRUE(StartNginx(options)) << nginx_.Error();
+  Open("/page.html");
+  ASSERT_EQ(nginx_.Requests(1).size(), 1u);
+
+  manager_->Reload(true, false, 1, false);
+  ASSERT_TRUE(PumpUntil([&] { return Settled(); }));
+  EXPECT_EQ(manager_->GetLastCacheMode(), DOCUMENT_CACHE_RELOAD);
+  std::vector<NginxPeer::Request> log = nginx_.Requests(2);
+  ASSERT_EQ(log.size(), 2u);
+  EXPECT_EQ(log[1].status, 200);
+
+  manager_->Reload(true, false, 1, true);
+  ASSERT_TRUE(PumpUntil([&] { return Settled(); }));
+  EXPECT_EQ(manager_->GetLastCacheMode(), DOCUMENT_CACHE_VALIDATE);
+  log = nginx_.Requests(3);
+  ASSERT_EQ(log.size(), 3u);
+  EXPECT_EQ(log[2].status, 304);
+  // Reloads keep the one entry.
+  EXPECT_EQ(manager_->GetEntryCount(), 1);
+  EXPECT_NE(manager_->CurrentPage(), nullptr);
+  EXPECT_EQ(Dump(), tree_builder_test::DumpOf(Page("Page", "<p>text</p>")));
+  nginx_.Stop();
+}
+
+TEST_F(NavigationTest, ThePageGetsItsReflowAndSuspensionMessagesFromItsManager) {
+  NginxPeer::Options options;
+  options.files["p.html"] = Page("P", "<p>text</p>");
+  ASSERT_TRUE(StartNginx(options)) << nginx_.Error();
+  Open("/p.html");
+  PageDocument* page = manager_->CurrentPage();
+  ASSERT_NE(page, nullptr);
+
+  page->PostReflowMessage(true, false);
+  EXPECT_TRUE(page->IsImmediateReflowPosted() || page->IsReflowPosted());
+  ASSERT_TRUE(PumpUntil([&] { return !page->IsImmediateReflowPosted() && !page->IsReflowPosted(); }));
+
+  page->SuspendLayout();
+  ASSERT_TRUE(page->IsLayoutSuspended());
+  ASSERT_EQ(manager_->GetMessageRouter()->Post(MSG_DOC_SUSPENSION_END, static_cast<MessageParam>(page->GetFrameId()), 0), 1);
+  ASSERT_TRUE(PumpUntil([&] { return !page->IsLayoutSuspended(); }));
+  EXPECT_EQ(page->GetLayoutSuspensionCount(), -1);
+  nginx_.Stop();
+}
+
+TEST_F(NavigationTest, ContentNoPageShowsLeavesTheShownPageAndGoesToTheHost) {
+  NginxPeer::Options options;
+  options.files["a.html"] = Page("A", "<p>a</p>");
+  options.files["pack.zip"] = std::string("PK\x03\x04", 4) + "zipdata";
+  ASSERT_TRUE(StartNginx(options)) << nginx_.Error();
+  Open("/a.html");
+  Follow("/pack.zip");
+  EXPECT_EQ(ShownPath(), "/a.html");
+  EXPECT_EQ(manager_->GetEntryCount(), 1);
+  ASSERT_FALSE(control_->offers.empty());
+  EXPECT_NE(Narrow(control_->offers.back()).find("/pack.zip"), std::string::npos);
+  nginx_.Stop();
+}
+
+}  // namespace
