@@ -930,8 +930,18 @@ Status NavigationManager::CreateDocument(bool plugin, bool without_checks) {
     entry->SetKindWord(send_referrer_);
   }
 
-  // Nothing fails from here on that would leave the history half made.
+  // The page starts reading before it joins the history, so running out
+  // of memory leaves the history as it was.
   PageDocument* page = made.get();
+  const Status started = page->StartLoading();
+  if (started == STATUS_NO_MEMORY) {
+    made.reset();
+    entry.reset();
+    ReportError(STATUS_NO_MEMORY);
+    StopLoading(true, true, 0);
+    return STATUS_NO_MEMORY;
+  }
+
   if (PageDocument* old = CurrentPage()) old->SetShown(false);
   if (no_history) {
     // These windows keep only the page they show.
@@ -953,16 +963,12 @@ Status NavigationManager::CreateDocument(bool plugin, bool without_checks) {
   } else {
     entry->ReplaceDocument(std::move(made));
     target = entry.release();
-    if (window_ && !replaces && !InFrame() && !no_history) {
-      target->SetPosition(window_->NewHistoryPosition());
-    } else if (window_ && !replaces && !no_history) {
-      target->SetPosition(window_->NewHistoryPosition());
-    }
+    if (window_ && !replaces && !no_history) target->SetPosition(window_->NewHistoryPosition());
     InsertEntry(target);
     ++entry_count_;
     if (replaces && old_entry && old_entry != target) {
       if (old_entry == current_entry_) current_entry_ = nullptr;
-      delete old_entry;
+      delete old_entry;  // entries are owned by the list and deleted only here
       --entry_count_;
       old_entry = nullptr;
     }
@@ -978,12 +984,6 @@ Status NavigationManager::CreateDocument(bool plugin, bool without_checks) {
   page->SetShown(true);
   requested_position_ = -1;
   replace_entry_ = false;
-  Status started = page->StartLoading();
-  if (started == STATUS_NO_MEMORY) {
-    ReportError(STATUS_NO_MEMORY);
-    StopLoading(true, true, 0);
-    return STATUS_NO_MEMORY;
-  }
   if (window_ && !InFrame()) window_->PostUpdateTitle();
   if (empty_document_) {
     empty_document_ = false;
