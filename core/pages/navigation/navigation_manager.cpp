@@ -331,8 +331,17 @@ Status NavigationManager::OpenUrl(const UrlHandle& url_in, const UrlHandle& refe
   }
 
   if (u.Type() != URL_TYPE_JAVASCRIPT && !loading_url_.IsEmpty() &&
-      !(loading_url_.Record() == u.Record() && SameFragment(loading_url_, u)))
+      !(loading_url_.Record() == u.Record() && SameFragment(loading_url_, u))) {
+    // The entry a history move asked for belongs to this open, not to the
+    // load it stops.
+    const int32_t position = requested_position_;
+    const int32_t direction = history_direction_;
+    const bool replace = replace_entry_;
     StopLoading(false, false, 0);
+    requested_position_ = position;
+    history_direction_ = direction;
+    replace_entry_ = replace;
+  }
 
   UrlModule* urls = UrlModule::Current();
   UrlFacade* facade = urls ? urls->Facade() : nullptr;

@@ -316,3 +316,93 @@ TEST_F(NavigationTest, ContentNoPageShowsLeavesTheShownPageAndGoesToTheHost) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(NavigationTest, ACloneKeepsTheHistoryAndLoadsItsPagesAgain) {
+  NginxPeer::Options options;
+  options.files["a.html"] = Page("a", "<p>a</p>");
+  options.files["b.html"] = Page("b", "<p>b</p>");
+  ASSERT_TRUE(StartNginx(options)) << nginx_.Error();
+  Open("/a.html");
+  Follow("/b.html");
+  window_->SetZoom(150);
+
+  BrowserWindow* copy = nullptr;
+  ASSERT_EQ(window_->Clone(&copy, false), STATUS_OK);
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(host_->requests.size(), 1u);
+  EXPECT_EQ(copy->GetZoom(), 150);
+  NavigationManager* copied = copy->GetNavigationManager();
+  auto settled = [&] {
+    PageDocument* page = copied->CurrentPage();
+    return copied->GetLoadPhase() == LOAD_PHASE_IDLE && page && page->IsParseEndDone();
+  };
+  ASSERT_TRUE(PumpUntil(settled));
+  EXPECT_EQ(copied->GetEntryCount(), 2);
+  EXPECT_EQ(copy->GetCurrentHistoryPosition(), 2);
+  EXPECT_EQ(copied->CurrentPage()->GetUrl().Record(), manager_->CurrentPage()->GetUrl().Record());
+  // The older page was not kept: back loads it again into its own entry.
+  copy->HistoryBack();
+  ASSERT_TRUE(PumpUntil([&] {
+    return settled() && copied->CurrentPage()->GetUrl().Record() != manager_->CurrentPage()->GetUrl().Record();
+  }));
+  EXPECT_EQ(copied->GetEntryCount(), 2);
+  EXPECT_EQ(copy->GetCurrentHistoryPosition(), 1);
+  EXPECT_EQ(copy->GetHighestHistoryPosition(), 2);
+  EXPECT_EQ(tree_builder_test::Dump(copied->CurrentPage()->GetRootElement()),
+            tree_builder_test::DumpOf(Page("a", "<p>a</p>")));
+  nginx_.Stop();
+}
+
+TEST_F(NavigationTest, ADocumentsTargetsOpenWhereTheyName) {
+  NginxPeer::Options options;
+  options.files["a.html"] = Page("a", "<p>a</p>");
+  options.files["b.html"] = Page("b", "<p>b</p>");
+  ASSERT_TRUE(StartNginx(options)) << nginx_.Error();
+  Open("/a.html");
+  PageDocument* source = manager_->CurrentPage();
+
+  enum Where { HERE, NEW_WINDOW, SIDE };
+  const struct {
+    const char16_t* target;
+    Where where;
+  } cases[] = {{u"_self", HERE}, {u"_top", HERE}, {u"_blank", NEW_WINDOW}, {u"side", NEW_WINDOW}, {u"side", SIDE}};
+  const UrlHandle b = Url("/b.html");
+  for (const auto& c : cases) {
+    const int32_t before = list_->Count();
+    OpenRequest request;
+    request.target = c.target;
+    request.user_action = true;
+    ASSERT_EQ(list_->OpenUrlFromDocument(b, window_, source, request), STATUS_OK);
+    EXPECT_EQ(list_->Count(), before + (c.where == NEW_WINDOW ? 1 : 0)) << Narrow(c.target);
+    BrowserWindow* target = window_;
+    int32_t frame = -1;
+    if (c.where == SIDE) target = list_->FindOrCreateWindowByName(window_, u"side", &frame, false);
+    if (c.where == NEW_WINDOW)
+      for (BrowserWindow* w = list_->First(); w; w = static_cast<BrowserWindow*>(w->Next())) target = w;
+    ASSERT_NE(target, nullptr);
+    NavigationManager* manager = target->GetNavigationManager();
+    ASSERT_TRUE(PumpUntil([&] {
+      PageDocument* page = manager->CurrentPage();
+      return manager->GetLoadPhase() == LOAD_PHASE_IDLE && page && page->IsParseEndDone() &&
+             page->GetUrl().Record() == b.Record();
+    })) << Narrow(c.target);
+    if (c.where == NEW_WINDOW) {
+      EXPECT_EQ(target->GetOpener(), window_) << Narrow(c.target);
+    }
+    if (c.where == HERE) {
+      // Back to the source page for the next case.
+      window_->HistoryBack();
+      source = manager_->CurrentPage();
+    }
+  }
+  int32_t side_frame = -1;
+  BrowserWindow* side = list_->FindOrCreateWindowByName(window_, u"side", &side_frame, false);
+  ASSERT_NE(side, nullptr);
+  // The second open aimed at "side" went to the window of that name.
+  EXPECT_EQ(side->GetNavigationManager()->GetEntryCount(), 2);
+  nginx_.Stop();
+}
+
+}  // namespace
