@@ -633,7 +633,8 @@ Status NavigationManager::OnRefresh(MessageParam url_id) {
   OpenUrlOptions options;
   options.reload = same;
   options.origin = document_url;
-  return OpenUrl(target, document_url, options);
+  // A URL kept as its own referrer would hold its record for good.
+  return OpenUrl(target, same ? UrlHandle() : document_url, options);
 }
 
 Status NavigationManager::DeferUrl(const UrlHandle& url) {
@@ -1232,7 +1233,8 @@ Status NavigationManager::UpdateTitle() {
   if (title && *title) {
     RETURN_IF_ERROR(text.Set(title));
   } else {
-    RETURN_IF_ERROR(current_entry_->GetUrl().CopyUniStringAttribute(URL_USTR_NAME, &text));
+    // The address stands in for the title without its credentials.
+    RETURN_IF_ERROR(current_entry_->GetUrl().BuildUniName(URL_FORM_NO_CREDENTIALS, true, &text));
   }
   const std::u16string_view view(text.CStr() ? text.CStr() : u"");
   RETURN_IF_ERROR(current_entry_->SetTitle(view));

@@ -20,6 +20,8 @@
 #include "core/pages/windows/browser_window.h"
 #include "core/pages/windows/browser_window_list.h"
 #include "core/pages/windows/recording_window_control.h"
+#include "core/prefs/pref_module.h"
+#include "core/url/testing/url_prefs_running.h"
 #include "core/url/resource/url_reader.h"
 #include "testing/nginx_peer.h"
 
@@ -48,7 +50,8 @@ class NavigationTest : public http_loader_testing::HttpLoaderFixture {
   Status StartModules() override {
     RETURN_IF_ERROR(g_core.InstallModule(MarkupModule::SLOT, &markup_));
     RETURN_IF_ERROR(g_core.InstallModule(BrowserWindowListModule::SLOT, &windows_));
-    return InitCore();
+    const CoreStartupInfo info = prefs_.Install();
+    return RecoveryFrame::Run([&] { g_core.InitModules(info); });
   }
   void SetUp() override {
     HttpLoaderFixture::SetUp();
@@ -68,6 +71,7 @@ class NavigationTest : public http_loader_testing::HttpLoaderFixture {
     if (list_) list_->SetHost(nullptr);
     SetUrlReaderHook(nullptr);
     HttpLoaderFixture::TearDown();
+    prefs_.RemoveFolder();
   }
   bool StartNginx(const NginxPeer::Options& options) {
     if (!nginx_.Start(options)) return false;
@@ -111,6 +115,7 @@ class NavigationTest : public http_loader_testing::HttpLoaderFixture {
 
   MarkupModule markup_;
   BrowserWindowListModule windows_;
+  UrlPrefsRunning prefs_;
   ReaderCharsets charsets_hook_;
   NginxPeer nginx_;
   BrowserWindowList* list_ = nullptr;
@@ -402,6 +407,68 @@ TEST_F(NavigationTest, ADocumentsTargetsOpenWhereTheyName) {
   ASSERT_NE(side, nullptr);
   // The second open aimed at "side" went to the window of that name.
   EXPECT_EQ(side->GetNavigationManager()->GetEntryCount(), 2);
+  nginx_.Stop();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(NavigationTest, ARefreshToTheSamePageNeedsTheHostsWordAndToAnotherGoesOn) {
+  NginxPeer::Options options;
+  options.files["a.html"] = Page("a", "<p>a</p>");
+  options.files["b.html"] = Page("b", "<p>b</p>");
+  ASSERT_TRUE(StartNginx(options)) << nginx_.Error();
+  Open("/a.html");
+  const UrlHandle a = manager_->CurrentPage()->GetUrl();
+  const MessageParam a_id = reinterpret_cast<MessageParam>(a.Record());
+  ASSERT_EQ(nginx_.Requests(1).size(), 1u);
+
+  control_->refresh_answer = 0;
+  manager_->ScheduleRefresh(a_id, 100);
+  ASSERT_TRUE(PumpUntil([&] { return !control_->refreshes.empty(); }));
+  EXPECT_EQ(manager_->GetLoadPhase(), LOAD_PHASE_IDLE);
+  EXPECT_EQ(manager_->CurrentPage()->GetUrl().Record(), a.Record());
+
+  control_->refresh_answer = 1;
+  manager_->ScheduleRefresh(a_id, 100);
+  ASSERT_TRUE(PumpUntil([&] { return control_->refreshes.size() == 2 && Settled(); }));
+  EXPECT_EQ(nginx_.Requests(2).size(), 2u);
+  EXPECT_EQ(manager_->GetEntryCount(), 1);
+
+  // Another page loads whatever the host says.
+  control_->refresh_answer = 0;
+  const UrlHandle b = Url("/b.html");
+  manager_->ScheduleRefresh(reinterpret_cast<MessageParam>(b.Record()), 100);
+  ASSERT_TRUE(PumpUntil([&] {
+    return Settled() && manager_->CurrentPage() && manager_->CurrentPage()->GetUrl().Record() == b.Record();
+  }));
+  EXPECT_EQ(manager_->GetEntryCount(), 2);
+  nginx_.Stop();
+}
+
+TEST_F(NavigationTest, AnOfflineFailureWaitsForTheUserToGoOnline) {
+  NginxPeer::Options options;
+  options.files["a.html"] = Page("a", "<p>a</p>");
+  ASSERT_TRUE(StartNginx(options)) << nginx_.Error();
+  PrefGroup* network = CurrentPrefGroup(PREF_GROUP_NETWORK);
+  ASSERT_NE(network, nullptr);
+  ASSERT_EQ(network->WriteInt(72, 1), STATUS_OK);
+  const UrlHandle a = Url("/a.html");
+  manager_->SetLoadingUrl(a);
+  manager_->SetLoadPhase(LOAD_PHASE_STARTED);
+  ASSERT_EQ(manager_->HandleUrlMessage(MSG_URL_LOAD_ERROR, reinterpret_cast<MessageParam>(a.Record()), 32871),
+            STATUS_OK);
+  EXPECT_TRUE(manager_->HasDeferredUrl());
+  ASSERT_EQ(control_->questions.size(), 1u);
+  EXPECT_NE(Narrow(control_->questions[0]).find("/a.html"), std::string::npos);
+  EXPECT_EQ(manager_->GetEntryCount(), 0);
+
+  ASSERT_NE(control_->asked, nullptr);
+  control_->asked->OnQuestionAnswered(1);
+  EXPECT_FALSE(manager_->HasDeferredUrl());
+  ASSERT_TRUE(PumpUntil([&] { return Settled() && manager_->CurrentPage(); }));
+  EXPECT_EQ(manager_->CurrentPage()->GetUrl().Record(), a.Record());
   nginx_.Stop();
 }
 
