@@ -148,7 +148,9 @@ NavigationManager::NavigationManager(BrowserWindow* window, FrameNode* frame, Ba
 
 NavigationManager::~NavigationManager() {
   ClearHistory();
-  if (router_ && subscribed_) router_->UnsubscribeListener(this);
+  // Unsubscribing leaves the merge message registered, so this is never
+  // keyed on the subscribed flag.
+  if (router_) router_->UnsubscribeListener(this);
   if (own_router_) {
     own_router_->UnsubscribeListener(this);
     own_router_.reset();
@@ -978,8 +980,7 @@ Status NavigationManager::CreateDocument(bool plugin, bool without_checks) {
     ++entry_count_;
     if (replaces && old_entry && old_entry != target) {
       if (old_entry == current_entry_) current_entry_ = nullptr;
-      delete old_entry;  // entries are owned by the list and deleted only here
-      --entry_count_;
+      DeleteEntry(old_entry);
       old_entry = nullptr;
     }
   }
@@ -1261,21 +1262,25 @@ void NavigationManager::RemoveEntries(int32_t from, int32_t to) {
   for (HistoryEntry* e = FirstEntry(); e;) {
     HistoryEntry* next = e->NextEntry();
     if (e != current_entry_ && e->GetPosition() >= from && e->GetPosition() <= to) {
-      // A document shared by a jump entry stays with the entry that owns it.
-      if (e->OwnsDocument()) {
-        for (HistoryEntry* other = FirstEntry(); other; other = other->NextEntry()) {
-          if (other != e && other->GetDocument() == e->GetDocument() && !other->OwnsDocument()) {
-            BaseDocument* document = e->ReleaseDocument();
-            other->ReplaceDocument(Own<BaseDocument>(document));
-            break;
-          }
-        }
-      }
-      delete e;  // entries are owned by the list and deleted only here
-      --entry_count_;
+      DeleteEntry(e);
     }
     e = next;
   }
+}
+
+void NavigationManager::DeleteEntry(HistoryEntry* entry) {
+  // A document shared by a jump entry passes to the current entry when it
+  // shares it, else to the first that does.
+  if (entry->OwnsDocument()) {
+    HistoryEntry* heir = nullptr;
+    for (HistoryEntry* other = FirstEntry(); other; other = other->NextEntry()) {
+      if (other == entry || other->GetDocument() != entry->GetDocument()) continue;
+      if (!heir || other == current_entry_) heir = other;
+    }
+    if (heir) heir->ReplaceDocument(Own<BaseDocument>(entry->ReleaseDocument()));
+  }
+  delete entry;  // entries are owned by the list and deleted only here
+  --entry_count_;
 }
 
 void NavigationManager::ClearHistory() {

@@ -215,8 +215,9 @@ class NavigationManager : public MessageListener {
   Status ForwardToDocument(MessageId id, MessageParam url_id, MessageParam second);
   Status StartLoad(const UrlHandle& url, const UrlHandle& referrer, const OpenUrlOptions& options,
                    bool names_shown_document, bool frames_on);
-  void ResetAfterLoad();
   void DrainQueue();
+  // Unlinks and deletes the entry; a document it shares passes on first.
+  void DeleteEntry(HistoryEntry* entry);
   bool InFrame() const { return frame_ != nullptr || parent_document_ != nullptr; }
   void ConsoleRefusal(const UrlHandle& url, int32_t string_id);
 

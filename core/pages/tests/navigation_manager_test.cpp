@@ -256,6 +256,15 @@ TEST_F(NavigationTest, AFragmentOfTheShownPageAddsAnEntryWithoutALoad) {
   window_->HistoryBack();
   EXPECT_EQ(manager_->CurrentPage(), page);
   EXPECT_TRUE(manager_->GetCurrentEntry()->OwnsDocument());
+
+  // Trimming the entry that owns the page hands it to the jump entry.
+  window_->HistoryForward();
+  window_->TrimHistory(0);
+  EXPECT_EQ(manager_->GetEntryCount(), 1);
+  EXPECT_EQ(manager_->GetCurrentEntry(), jump);
+  EXPECT_TRUE(jump->OwnsDocument());
+  EXPECT_EQ(manager_->CurrentPage(), page);
+  EXPECT_EQ(Dump(), tree_builder_test::DumpOf(Page("Long", "<p id=x>x</p>")));
   nginx_.Stop();
 }
 
