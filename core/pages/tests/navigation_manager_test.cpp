@@ -482,3 +482,57 @@ TEST_F(NavigationTest, AnOfflineFailureWaitsForTheUserToGoOnline) {
 }
 
 }  // namespace
+
+namespace {
+
+// The history as a whole: positions in order, the current entry among
+// them, the count right and the window's position that of the entry.
+void ExpectWholeHistory(const BrowserWindow& window, const NavigationManager& manager) {
+  int32_t count = 0;
+  int32_t last = INT32_MIN;
+  bool current_seen = manager.GetCurrentEntry() == nullptr;
+  for (HistoryEntry* e = manager.FirstEntry(); e; e = e->NextEntry()) {
+    ++count;
+    EXPECT_GE(e->GetPosition(), last);
+    last = e->GetPosition();
+    if (e == manager.GetCurrentEntry()) current_seen = true;
+  }
+  EXPECT_TRUE(current_seen);
+  EXPECT_EQ(count, manager.GetEntryCount());
+  if (manager.GetCurrentEntry()) {
+    EXPECT_EQ(window.GetCurrentHistoryPosition(), manager.GetCurrentEntry()->GetPosition());
+  }
+}
+
+TEST_F(NavigationTest, OpeningALoadedPageIsWholeOrNotAtAllWhenMemoryRunsOut) {
+  NginxPeer::Options options;
+  options.files["a.html"] = Page("a", "<p>a</p>");
+  options.files["b.html"] = Page("b", "<p>b</p>");
+  ASSERT_TRUE(StartNginx(options)) << nginx_.Error();
+  Open("/a.html");
+  Follow("/b.html");
+  const UrlHandle a = Url("/a.html");
+  const uint64_t runs = SweepAllocationFailures([&] {
+    const int32_t before = manager_->GetEntryCount();
+    OpenUrlOptions loaded;
+    loaded.trusted = true;
+    loaded.expiry_rules = false;
+    const Status status = manager_->OpenUrl(a, UrlHandle(), loaded);
+    // A failure may drop the data, which then comes from the server again.
+    EXPECT_TRUE(PumpUntil([&] { return Settled(); }, 3000));
+    EXPECT_TRUE(status == STATUS_OK || status == STATUS_NO_MEMORY) << status.Value();
+    const int32_t after = manager_->GetEntryCount();
+    EXPECT_TRUE(after == before || after == before + 1);
+    ExpectWholeHistory(*window_, *manager_);
+    ASSERT_NE(manager_->CurrentPage(), nullptr);
+  }, 20000);
+  EXPECT_GT(runs, 0u);
+  CoreAllocator::FailNthAllocation(0);
+  // The window still loads and walks its history.
+  Follow("/b.html");
+  window_->HistoryBack();
+  ExpectWholeHistory(*window_, *manager_);
+  nginx_.Stop();
+}
+
+}  // namespace
