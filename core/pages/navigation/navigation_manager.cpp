@@ -244,6 +244,15 @@ void NavigationManager::ReportError(Status status) {
     (void)RecordErrorCondition(status);
 }
 
+Status NavigationManager::TellUrlChanged(const UrlHandle& url) {
+  WindowControl* control = window_ && !InFrame() ? window_->GetWindowControl() : nullptr;
+  if (!control) return STATUS_OK;
+  UniString name;
+  RETURN_IF_ERROR(url.BuildUniName(URL_FORM_NO_CREDENTIALS, true, &name));
+  control->OnUrlChanged(std::u16string_view(name.CStr() ? name.CStr() : u""));
+  return STATUS_OK;
+}
+
 void NavigationManager::ConsoleRefusal(const UrlHandle& url, int32_t string_id) {
   MessageConsole* console = GetCoreConsole();
   if (!console) return;
@@ -397,13 +406,7 @@ Status NavigationManager::StartLoad(const UrlHandle& u, const UrlHandle& r, cons
     send_referrer_ = 1;
   referrer_ = r;
 
-  if (window_ && !InFrame() && !current_entry_ && !parent_document_) {
-    if (WindowControl* control = window_->GetWindowControl()) {
-      UniString name;
-      RETURN_IF_ERROR(u.BuildUniName(URL_FORM_NO_CREDENTIALS, true, &name));
-      control->OnUrlChanged(std::u16string_view(name.CStr() ? name.CStr() : u""));
-    }
-  }
+  if (!current_entry_ && !parent_document_) RETURN_IF_ERROR(TellUrlChanged(u));
   if (window_) window_->StartLoading(true, !InFrame());
 
   PageDocument* page = CurrentPage();
@@ -470,13 +473,7 @@ Status NavigationManager::JumpToFragment(const UrlHandle& url, bool replace) {
     ++entry_count_;
   }
   loading_url_ = url;
-  if (window_ && !InFrame()) {
-    if (WindowControl* control = window_->GetWindowControl()) {
-      UniString name;
-      RETURN_IF_ERROR(url.BuildUniName(URL_FORM_NO_CREDENTIALS, true, &name));
-      control->OnUrlChanged(std::u16string_view(name.CStr() ? name.CStr() : u""));
-    }
-  }
+  RETURN_IF_ERROR(TellUrlChanged(url));
   if (!window_ || !window_->IsLoading()) {
     UrlHandle visited = url;
     ReportError(visited.MarkVisited(true));
@@ -995,6 +992,8 @@ Status NavigationManager::CreateDocument(bool plugin, bool without_checks) {
   page->SetShown(true);
   requested_position_ = -1;
   replace_entry_ = false;
+  // The address the window shows follows the page, redirected or not.
+  ReportError(TellUrlChanged(target->GetUrl()));
   if (window_ && !InFrame()) window_->PostUpdateTitle();
   if (empty_document_) {
     empty_document_ = false;
@@ -1328,13 +1327,7 @@ Status NavigationManager::GoToPosition(int32_t position) {
   if (document->GetType() == DOCUMENT_TYPE_PAGE) static_cast<PageDocument*>(document)->SetShown(true);
   if (frame_) frame_->SetCurrentDocument(document);
   loading_url_ = found->GetUrl();
-  if (window_ && !InFrame()) {
-    if (WindowControl* control = window_->GetWindowControl()) {
-      UniString name;
-      RETURN_IF_ERROR(found->GetUrl().BuildUniName(URL_FORM_NO_CREDENTIALS, true, &name));
-      control->OnUrlChanged(std::u16string_view(name.CStr() ? name.CStr() : u""));
-    }
-  }
+  RETURN_IF_ERROR(TellUrlChanged(found->GetUrl()));
   return UpdateTitle();
 }
 

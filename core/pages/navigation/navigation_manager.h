@@ -220,6 +220,8 @@ class NavigationManager : public MessageListener {
   void DeleteEntry(HistoryEntry* entry);
   bool InFrame() const { return frame_ != nullptr || parent_document_ != nullptr; }
   void ConsoleRefusal(const UrlHandle& url, int32_t string_id);
+  // The window's host is told the address it shows, without credentials.
+  Status TellUrlChanged(const UrlHandle& url);
 
   BrowserWindow* window_;
   Own<MessageRouter> own_router_;

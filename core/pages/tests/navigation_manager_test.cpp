@@ -158,6 +158,8 @@ TEST_F(NavigationTest, ARedirectShowsItsTargetUnderOneEntry) {
   for (const char* path : {"/moved", "/found"}) {
     Open(path);
     EXPECT_EQ(ShownPath(), "/target.html") << path;
+    ASSERT_FALSE(control_->urls.empty());
+    EXPECT_NE(Narrow(control_->urls.back()).find("/target.html"), std::string::npos) << path;
     EXPECT_EQ(Dump(), tree_builder_test::DumpOf(Page("Target", "<p>arrived</p>"))) << path;
     EXPECT_EQ(Title(), "Target") << path;
   }
@@ -209,9 +211,12 @@ TEST_F(NavigationTest, BackAndForwardShowTheKeptPagesOfTheirEntries) {
   EXPECT_EQ(window_->GetCurrentHistoryPosition(), 3);
   const size_t requests = nginx_.Requests(3).size();
 
+  EXPECT_NE(Narrow(control_->urls.back()).find("/c.html"), std::string::npos);
   window_->HistoryBack();
   EXPECT_EQ(manager_->CurrentPage(), b);
   EXPECT_TRUE(b->IsShown());
+  EXPECT_FALSE(manager_->FirstEntry()->NextEntry()->NextEntry()->GetDocument() == b);
+  EXPECT_NE(Narrow(control_->urls.back()).find("/b.html"), std::string::npos);
   EXPECT_EQ(Title(), "b");
   window_->HistoryBack();
   EXPECT_EQ(manager_->CurrentPage(), a);

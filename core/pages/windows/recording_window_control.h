@@ -4,6 +4,7 @@
 // tests of windows and navigation. Core thread only.
 #pragma once
 
+#include <new>
 #include <string>
 #include <vector>
 
@@ -13,28 +14,28 @@
 
 class RecordingWindowControl : public WindowControl {
  public:
-  void OnLoadingStarted() override { events.push_back("started"); }
-  void OnLoadingEnded(int32_t kind) override { events.push_back("ended " + std::to_string(kind)); }
-  void OnUrlChanged(std::u16string_view name) override { urls.emplace_back(name); }
-  void OnClose() override { events.push_back("close"); }
+  void OnLoadingStarted() override { Keep(&events, "started"); }
+  void OnLoadingEnded(int32_t kind) override { Keep(&events, "ended " + std::to_string(kind)); }
+  void OnUrlChanged(std::u16string_view name) override { Keep(&urls, name); }
+  void OnClose() override { Keep(&events, "close"); }
   Status AskQuestion(std::u16string_view text, WindowQuestionReply* reply) override {
-    questions.emplace_back(text);
+    Keep(&questions, text);
     asked = reply;
     return STATUS_OK;
   }
   int32_t OnRefresh(std::u16string_view target) override {
-    refreshes.emplace_back(target);
+    Keep(&refreshes, target);
     return refresh_answer;
   }
   bool OfferUrl(std::u16string_view name) override {
-    offers.emplace_back(name);
+    Keep(&offers, name);
     return takes_offers;
   }
   bool ShowLoadError(int32_t message_id, const UrlHandle&) override {
-    errors.push_back(message_id);
+    Keep(&errors, message_id);
     return shows_errors;
   }
-  void DestroyEmbeddedWindow() override { events.push_back("destroy"); }
+  void DestroyEmbeddedWindow() override { Keep(&events, "destroy"); }
 
   // The loading events only, in order.
   std::vector<std::string> LoadEvents() const {
@@ -54,6 +55,19 @@ class RecordingWindowControl : public WindowControl {
   int32_t refresh_answer = 1;
   bool takes_offers = false;
   bool shows_errors = false;
+  // Records lost while the tests make allocations fail.
+  int dropped = 0;
+
+ private:
+  // A host never lets a failed allocation of its own reach the core.
+  template <class Records, class Value>
+  void Keep(Records* records, const Value& value) {
+    try {
+      records->emplace_back(value);
+    } catch (const std::bad_alloc&) {
+      ++dropped;
+    }
+  }
 };
 
 // Opens each new window at once: the control it made gets a window of the
