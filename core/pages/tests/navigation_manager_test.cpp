@@ -540,4 +540,31 @@ TEST_F(NavigationTest, OpeningALoadedPageIsWholeOrNotAtAllWhenMemoryRunsOut) {
   nginx_.Stop();
 }
 
+TEST_F(NavigationTest, ACloneIsMadeWholeOrNotAtAllWhenMemoryRunsOut) {
+  NginxPeer::Options options;
+  options.files["a.html"] = Page("a", "<p>a</p>");
+  options.files["b.html"] = Page("b", "<p>b</p>");
+  ASSERT_TRUE(StartNginx(options)) << nginx_.Error();
+  Open("/a.html");
+  Follow("/b.html");
+  const uint64_t runs = SweepAllocationFailures([&] {
+    BrowserWindow* copy = nullptr;
+    const Status status = window_->Clone(&copy, false);
+    EXPECT_TRUE(status == STATUS_OK || status == STATUS_NO_MEMORY) << status.Value();
+    if (status == STATUS_OK) {
+      EXPECT_NE(copy, nullptr);
+    }
+    if (BrowserWindow* made = static_cast<BrowserWindow*>(window_->Next())) {
+      ExpectWholeHistory(*made, *made->GetNavigationManager());
+      EXPECT_LE(made->GetNavigationManager()->GetEntryCount(), 2);
+      host_->CloseWindow(made->GetWindowControl());
+    }
+    RunDue();
+  });
+  EXPECT_GT(runs, 0u);
+  EXPECT_EQ(list_->Count(), 1);
+  ExpectWholeHistory(*window_, *manager_);
+  nginx_.Stop();
+}
+
 }  // namespace

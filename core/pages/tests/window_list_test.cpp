@@ -233,6 +233,27 @@ TEST_F(WindowListTest, AWindowIsMadeWholeOrNotAtAllWhenMemoryRunsOut) {
   EXPECT_EQ(list_->Count(), 0);
 }
 
+TEST_F(WindowListTest, ADocumentsOpenMakesItsWindowWholeOrNotAtAll) {
+  BrowserWindow* source = MakeWindow();
+  ASSERT_NE(source, nullptr);
+  OpenRequest request;
+  request.target = u"_blank";
+  const UrlHandle url = Url("http://example.test/new");
+  const uint64_t runs = SweepAllocationFailures([&] {
+    const Status status = list_->OpenUrlFromDocument(url, source, nullptr, request);
+    EXPECT_TRUE(status == STATUS_OK || status == STATUS_NO_MEMORY) << status.Value();
+    EXPECT_LE(list_->Count(), 2);
+    if (BrowserWindow* opened = static_cast<BrowserWindow*>(source->Next())) {
+      EXPECT_NE(opened->GetNavigationManager(), nullptr);
+      EXPECT_EQ(opened->GetOpener(), source);
+      host_->CloseWindow(opened->GetWindowControl());
+    }
+    RunDue();
+  });
+  EXPECT_GT(runs, 0u);
+  EXPECT_EQ(list_->Count(), 1);
+}
+
 TEST_F(WindowListTest, ClosingAllWindowsClosesEachThroughTheHost) {
   BrowserWindowList list;
   RecordingWindowHost host(&list);

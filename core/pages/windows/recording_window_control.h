@@ -86,16 +86,27 @@ class RecordingWindowHost : public WindowHost {
     return MakeOwn<RecordingWindowControl>();
   }
   int32_t OpenNewWindow(Own<WindowControl>* control, const NewWindowRequest& request) override {
-    requests.push_back(request);
-    pending_urls.emplace_back(request.pending_url);
+    try {
+      requests.push_back(request);
+      pending_urls.emplace_back(request.pending_url);
+      controls_.reserve(controls_.size() + 1);
+    } catch (const std::bad_alloc&) {
+      return STATUS_NO_MEMORY.Value();
+    }
     if (refuse_windows) return -1;
     auto* raw = static_cast<RecordingWindowControl*>(control->release());
     controls_.emplace_back(raw);
-    if (!list_->CreateWindow(nullptr, raw, request.width, request.height)) return STATUS_NO_MEMORY.Value();
+    if (!list_->CreateWindow(nullptr, raw, request.width, request.height)) {
+      controls_.pop_back();
+      return STATUS_NO_MEMORY.Value();
+    }
     return 0;
   }
   void CloseWindow(WindowControl* control) override {
-    closed.push_back(control);
+    try {
+      closed.push_back(control);
+    } catch (const std::bad_alloc&) {
+    }
     for (size_t i = 0; i < controls_.size(); ++i) {
       if (controls_[i].get() != control) continue;
       if (BrowserWindow* window = list_->FindByControl(control)) {
