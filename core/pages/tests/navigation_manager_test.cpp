@@ -567,4 +567,29 @@ TEST_F(NavigationTest, ACloneIsMadeWholeOrNotAtAllWhenMemoryRunsOut) {
   nginx_.Stop();
 }
 
+TEST_F(NavigationTest, StoppingGivesBackTheShownPagesAddressUnlessTheLoadFailed) {
+  NginxPeer::Options options;
+  options.files["a.html"] = Page("a", "<p>a</p>");
+  ASSERT_TRUE(StartNginx(options)) << nginx_.Error();
+  Open("/a.html");
+  const UrlHandle shown = manager_->CurrentPage()->GetUrl();
+  const struct {
+    int32_t state;
+    bool shown_again;
+  } cases[] = {{URL_LOAD_STATE_FAILED, false}, {URL_LOAD_STATE_ABORTED, false}, {URL_LOAD_STATE_LOADED, true},
+               {URL_LOAD_STATE_NEVER, true}};
+  int serial = 0;
+  for (const auto& c : cases) {
+    UrlHandle other = Url("/other" + std::to_string(++serial) + ".html");
+    ASSERT_EQ(other.SetIntAttribute(URL_INT_LOAD_STATE, c.state), STATUS_OK);
+    manager_->SetLoadingUrl(other);
+    manager_->SetLoadPhase(LOAD_PHASE_STARTED);
+    manager_->StopLoading(false, true, 0);
+    EXPECT_EQ(manager_->GetLoadPhase(), LOAD_PHASE_IDLE) << c.state;
+    EXPECT_EQ(manager_->GetLoadingUrl().Record(), c.shown_again ? shown.Record() : nullptr) << c.state;
+    EXPECT_EQ(manager_->CurrentPage()->GetUrl().Record(), shown.Record());
+  }
+  nginx_.Stop();
+}
+
 }  // namespace
