@@ -60,3 +60,6 @@ inline constexpr int MODULE_SLOT_HOTLISTS = 57;
 // The HTTP loaders' server entries: destroyed before the network and URL
 // modules, so their connections close first.
 inline constexpr int MODULE_SLOT_HTTP_LOADERS = 58;
+// The browser windows: destroyed first, so their Destroy closes the windows
+// while the embedding layer still stands.
+inline constexpr int MODULE_SLOT_WINDOW_LIST = 59;

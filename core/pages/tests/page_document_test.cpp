@@ -191,6 +191,7 @@ TEST_F(PageDocumentTest, ParagraphWidthLimit) {
     EXPECT_EQ(page->GetParagraphWidthLimit(), c.limit) << c.view_width;
   }
   PageSetting unlimited;
+  unlimited.window.SetLimitsParagraphWidth(false);
   EXPECT_EQ(MakePage(&unlimited)->GetParagraphWidthLimit(), -1);
 }
 

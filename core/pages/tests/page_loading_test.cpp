@@ -11,6 +11,7 @@
 #include "core/encodings/mime/charset_data_decoder.h"
 #include "core/net/tests/http_loader_fixture.h"
 #include "core/pages/document/page_document.h"
+#include "core/pages/navigation/navigation_manager.h"
 #include "core/pages/testing/page_doubles.h"
 #include "core/url/resource/url_reader.h"
 #include "testing/nginx_peer.h"
@@ -33,15 +34,6 @@ class ReaderCharsets final : public UrlReaderHook {
   }
 };
 
-// Hands the page the messages of its URL, as its navigation manager does.
-class UrlMessageForwarder : public MessageListener {
- public:
-  void HandleMessage(MessageId id, MessageParam first, MessageParam second) override {
-    if (page) (void)page->HandleUrlMessage(id, reinterpret_cast<const UrlRecord*>(first), second);
-  }
-  PageDocument* page = nullptr;
-};
-
 class PageLoadingTest : public http_loader_testing::HttpLoaderFixture {
  protected:
   Status StartModules() override {
@@ -52,11 +44,13 @@ class PageLoadingTest : public http_loader_testing::HttpLoaderFixture {
     HttpLoaderFixture::SetUp();
     SetUrlReaderHook(&charsets_hook_);
     setting_.manager.SetMessageRouter(&router_);
-    for (MessageId id : {MSG_URL_DATA_ARRIVED, MSG_URL_RESTART})
-      ASSERT_EQ(router_.Subscribe(&url_forwarder_, id, 0), STATUS_OK);
+    // The manager hands its pages the messages of their URLs.
+    ASSERT_EQ(setting_.manager.Subscribe(true), STATUS_OK);
   }
   void TearDown() override {
-    router_.UnsubscribeListener(&url_forwarder_);
+    // Its pages go while the core stands.
+    setting_.manager.ClearHistory();
+    router_.UnsubscribeListener(&setting_.manager);
     SetUrlReaderHook(nullptr);
     HttpLoaderFixture::TearDown();
   }
@@ -65,27 +59,27 @@ class PageLoadingTest : public http_loader_testing::HttpLoaderFixture {
     port_ = nginx_.Port();
     return true;
   }
-  // Loads the path into a new page of the setting; the page's tree dump.
-  std::string LoadPage(const std::string& path, Own<PageDocument>* out) {
+  // Loads the path through the setting's manager into a new page; the
+  // page's tree dump.
+  std::string LoadPage(const std::string& path, PageDocument** out) {
     UrlHandle url = Url(path);
-    Own<PageDocument> page =
-        MakeOwn<PageDocument>(&setting_.manager, url, 240, 320, TOP_FRAME_ID, false);
-    url_forwarder_.page = page.get();
-    int started = 0;
-    EXPECT_EQ(url.StartLoad(&router_, UrlHandle(), &started), STATUS_OK);
-    EXPECT_EQ(page->StartLoading(), Status(3));
-    EXPECT_TRUE(PumpUntil([&] { return Ended(url) && !page->HasReader(); }));
-    std::string dump =
-        page->GetRootElement() ? tree_builder_test::Dump(page->GetRootElement()) : "<none>";
-    *out = std::move(page);
-    return dump;
+    OpenUrlOptions options;
+    options.trusted = true;
+    EXPECT_EQ(setting_.manager.OpenUrl(url, UrlHandle(), options), STATUS_OK);
+    auto shown = [&] {
+      PageDocument* page = setting_.manager.CurrentPage();
+      return page && page->GetUrl().Record() == url.Record() ? page : nullptr;
+    };
+    EXPECT_TRUE(PumpUntil([&] { return Ended(url) && shown() && !shown()->HasReader(); }));
+    PageDocument* page = shown();
+    *out = page;
+    return page && page->GetRootElement() ? tree_builder_test::Dump(page->GetRootElement()) : "<none>";
   }
 
   MarkupModule markup_;
   ReaderCharsets charsets_hook_;
   NginxPeer nginx_;
   PageSetting setting_;
-  UrlMessageForwarder url_forwarder_;
 };
 
 TEST_F(PageLoadingTest, APageFromNginxGivesTheTreeOfItsMarkup) {
@@ -104,7 +98,7 @@ TEST_F(PageLoadingTest, APageFromNginxGivesTheTreeOfItsMarkup) {
 
   for (const auto& [path, text] :
        {std::pair{"/small.html", small}, std::pair{"/large.html", large}}) {
-    Own<PageDocument> page;
+    PageDocument* page = nullptr;
     std::string dump = LoadPage(path, &page);
     ASSERT_TRUE(page);
     EXPECT_EQ(dump, tree_builder_test::DumpOf(text)) << path;
@@ -114,7 +108,6 @@ TEST_F(PageLoadingTest, APageFromNginxGivesTheTreeOfItsMarkup) {
     UniString wide;
     ASSERT_EQ(wide.SetFromUtf8(text.c_str()), STATUS_OK);
     EXPECT_EQ(page->GetTextOffset(), wide.Length()) << path;
-    url_forwarder_.page = nullptr;
   }
   nginx_.Stop();
 }

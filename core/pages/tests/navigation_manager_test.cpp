@@ -1,0 +1,595 @@
+// A window's navigation manager against nginx: typed addresses load into a
+// page document fed with the data as it arrives; redirects show their
+// target under one entry; failures show the server's page or an error
+// page; links add entries that back and forward walk; reloads ask the
+// server as the reload kind says. The manager hands its pages their URL
+// messages and their reflow and suspension messages itself.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "core/base/messages/message_ids.h"
+#include "core/base/messages/message_router.h"
+#include "core/doctree/document/markup_module.h"
+#include "core/doctree/tests/tree_builder_feeder.h"
+#include "core/encodings/mime/charset_data_decoder.h"
+#include "core/net/tests/http_loader_fixture.h"
+#include "core/pages/document/page_document.h"
+#include "core/pages/navigation/history_entry.h"
+#include "core/pages/navigation/navigation_manager.h"
+#include "core/pages/windows/browser_window.h"
+#include "core/pages/windows/browser_window_list.h"
+#include "core/pages/windows/recording_window_control.h"
+#include "core/prefs/pref_module.h"
+#include "core/url/testing/url_prefs_running.h"
+#include "core/url/resource/url_reader.h"
+#include "testing/nginx_peer.h"
+
+namespace {
+
+using nimbo_testing::NginxPeer;
+
+class ReaderCharsets final : public UrlReaderHook {
+ public:
+  Status MakeDecoder(DecoderKind kind, UrlReader* reader, Window*, Own<Data_Decoder>* out) override {
+    if (kind != DecoderKind::CHARSET) return STATUS_NOT_SUPPORTED;
+    *out = MakeCharsetDataDecoder(reader, nullptr);
+    return *out ? STATUS_OK : STATUS_NO_MEMORY;
+  }
+  Status AddContentEncodingDecoders(UrlReader*, std::string_view) override { return STATUS_NOT_SUPPORTED; }
+};
+
+std::string Page(const std::string& title, const std::string& body) {
+  return "<!DOCTYPE html><html><head><title>" + title + "</title></head><body>" + body + "</body></html>";
+}
+
+std::string Narrow(const std::u16string& text) { return std::string(text.begin(), text.end()); }
+
+class NavigationTest : public http_loader_testing::HttpLoaderFixture {
+ protected:
+  Status StartModules() override {
+    RETURN_IF_ERROR(g_core.InstallModule(MarkupModule::SLOT, &markup_));
+    RETURN_IF_ERROR(g_core.InstallModule(BrowserWindowListModule::SLOT, &windows_));
+    const CoreStartupInfo info = prefs_.Install();
+    return RecoveryFrame::Run([&] { g_core.InitModules(info); });
+  }
+  void SetUp() override {
+    HttpLoaderFixture::SetUp();
+    if (HasFatalFailure()) return;
+    SetUrlReaderHook(&charsets_hook_);
+    list_ = BrowserWindowList::Current();
+    ASSERT_NE(list_, nullptr);
+    host_ = std::make_unique<RecordingWindowHost>(list_);
+    list_->SetHost(host_.get());
+    control_ = host_->Adopt(MakeOwn<RecordingWindowControl>());
+    window_ = list_->CreateWindow(nullptr, control_, 240, 320);
+    ASSERT_NE(window_, nullptr);
+    manager_ = window_->GetNavigationManager();
+  }
+  void TearDown() override {
+    host_.reset();
+    if (list_) list_->SetHost(nullptr);
+    SetUrlReaderHook(nullptr);
+    HttpLoaderFixture::TearDown();
+    prefs_.RemoveFolder();
+  }
+  bool StartNginx(const NginxPeer::Options& options) {
+    if (!nginx_.Start(options)) return false;
+    port_ = nginx_.Port();
+    return true;
+  }
+  bool Settled() {
+    PageDocument* page = manager_->CurrentPage();
+    return manager_->GetLoadPhase() == LOAD_PHASE_IDLE && !window_->IsStartPosted() && !window_->IsEndPosted() &&
+           (!page || page->IsParseEndDone() || (page->GetViewFlags() & PAGE_VIEW_READER_RELEASED));
+  }
+  // Opens the address as one the user typed and waits until it is shown.
+  void Open(const std::string& path, OpenUrlOptions options = {}) {
+    options.trusted = true;
+    options.user_requested = true;
+    ASSERT_EQ(manager_->OpenUrl(Url(path), UrlHandle(), options), STATUS_OK) << path;
+    ASSERT_TRUE(PumpUntil([&] { return Settled(); })) << path;
+  }
+  // A link of the shown page: the page is the referrer and the origin.
+  void Follow(const std::string& path) {
+    PageDocument* page = manager_->CurrentPage();
+    ASSERT_NE(page, nullptr);
+    OpenUrlOptions options;
+    options.from_user_action = true;
+    options.origin = page->GetUrl();
+    ASSERT_EQ(manager_->OpenUrl(Url(path), page->GetUrl(), options), STATUS_OK) << path;
+    ASSERT_TRUE(PumpUntil([&] { return Settled(); })) << path;
+  }
+  std::string Dump() {
+    PageDocument* page = manager_->CurrentPage();
+    return page && page->GetRootElement() ? tree_builder_test::Dump(page->GetRootElement()) : "<none>";
+  }
+  std::string ShownPath() {
+    PageDocument* page = manager_->CurrentPage();
+    if (!page) return "<none>";
+    ByteString path;
+    page->GetUrl().GetStringAttribute(URL_STR_PATH_QUERY, &path);
+    return path.CStr() ? path.CStr() : "";
+  }
+  std::string Title() { return window_->GetTitle().CStr() ? Narrow(window_->GetTitle().CStr()) : ""; }
+
+  MarkupModule markup_;
+  BrowserWindowListModule windows_;
+  UrlPrefsRunning prefs_;
+  ReaderCharsets charsets_hook_;
+  NginxPeer nginx_;
+  BrowserWindowList* list_ = nullptr;
+  std::unique_ptr<RecordingWindowHost> host_;
+  RecordingWindowControl* control_ = nullptr;
+  BrowserWindow* window_ = nullptr;
+  NavigationManager* manager_ = nullptr;
+};
+
+TEST_F(NavigationTest, ATypedAddressLoadsIntoAPageFedAsTheDataArrives) {
+  std::string large = "<html><head><title>Large</title></head><body>";
+  for (int i = 0; i < 3000; ++i) large += "<p>paragraph " + std::to_string(i);
+  large += "</body></html>";
+  NginxPeer::Options options;
+  options.files["large.html"] = large;
+  ASSERT_TRUE(StartNginx(options)) << nginx_.Error();
+
+  Open("/large.html");
+  ASSERT_NE(manager_->CurrentPage(), nullptr);
+  EXPECT_EQ(Dump(), tree_builder_test::DumpOf(large));
+  EXPECT_EQ(ShownPath(), "/large.html");
+  EXPECT_EQ(manager_->GetEntryCount(), 1);
+  EXPECT_EQ(window_->GetCurrentHistoryPosition(), 1);
+  EXPECT_EQ(Title(), "Large");
+  EXPECT_EQ(control_->LoadEvents(), (std::vector<std::string>{"started", "ended 0"}));
+  ASSERT_FALSE(control_->urls.empty());
+  EXPECT_NE(Narrow(control_->urls.front()).find("/large.html"), std::string::npos);
+  EXPECT_EQ(manager_->GetLastCacheMode(), DOCUMENT_CACHE_BY_EXPIRY);
+  nginx_.Stop();
+}
+
+TEST_F(NavigationTest, ARedirectShowsItsTargetUnderOneEntry) {
+  NginxPeer::Options options;
+  options.files["target.html"] = Page("Target", "<p>arrived</p>");
+  options.server_directives =
+      "location = /moved { return 301 /target.html; }\n"
+      "location = /found { return 302 /target.html; }\n";
+  ASSERT_TRUE(StartNginx(options)) << nginx_.Error();
+
+  for (const char* path : {"/moved", "/found"}) {
+    Open(path);
+    EXPECT_EQ(ShownPath(), "/target.html") << path;
+    ASSERT_FALSE(control_->urls.empty());
+    EXPECT_NE(Narrow(control_->urls.back()).find("/target.html"), std::string::npos) << path;
+    EXPECT_EQ(Dump(), tree_builder_test::DumpOf(Page("Target", "<p>arrived</p>"))) << path;
+    EXPECT_EQ(Title(), "Target") << path;
+  }
+  // Each open is one entry, never one for the redirect and one for its end.
+  EXPECT_EQ(manager_->GetEntryCount(), 2);
+  EXPECT_EQ(window_->GetCurrentHistoryPosition(), 2);
+  nginx_.Stop();
+}
+
+TEST_F(NavigationTest, FailuresShowTheServersPageOrAnErrorPage) {
+  NginxPeer::Options options;
+  ASSERT_TRUE(StartNginx(options)) << nginx_.Error();
+
+  Open("/missing.html");
+  EXPECT_EQ(ShownPath(), "/missing.html");
+  EXPECT_NE(Dump().find("404 Not Found"), std::string::npos) << Dump();
+
+  // Nothing listens on port 1: the connection is refused.
+  Open("http://127.0.0.1:1/nowhere.html");
+  PageDocument* page = manager_->CurrentPage();
+  ASSERT_NE(page, nullptr);
+  EXPECT_EQ(ShownPath(), "/nowhere.html");
+  EXPECT_EQ(page->GetUrl().GetIntAttribute(URL_INT_GENERATED), 1);
+  EXPECT_NE(Dump().find("nowhere.html"), std::string::npos) << Dump();
+  EXPECT_EQ(manager_->GetEntryCount(), 2);
+  // The host was asked first and left it to the error page.
+  EXPECT_EQ(control_->errors.size(), 1u);
+
+  // A host that shows the error itself keeps the page that was shown.
+  control_->shows_errors = true;
+  Open("http://127.0.0.1:1/again.html");
+  EXPECT_EQ(ShownPath(), "/nowhere.html");
+  EXPECT_EQ(manager_->GetEntryCount(), 2);
+  nginx_.Stop();
+}
+
+TEST_F(NavigationTest, BackAndForwardShowTheKeptPagesOfTheirEntries) {
+  NginxPeer::Options options;
+  for (const char* name : {"a", "b", "c"})
+    options.files[std::string(name) + ".html"] = Page(name, std::string("<p>page ") + name + "</p>");
+  ASSERT_TRUE(StartNginx(options)) << nginx_.Error();
+
+  Open("/a.html");
+  PageDocument* a = manager_->CurrentPage();
+  Follow("/b.html");
+  PageDocument* b = manager_->CurrentPage();
+  Follow("/c.html");
+  EXPECT_EQ(manager_->GetEntryCount(), 3);
+  EXPECT_EQ(window_->GetCurrentHistoryPosition(), 3);
+  const size_t requests = nginx_.Requests(3).size();
+
+  EXPECT_NE(Narrow(control_->urls.back()).find("/c.html"), std::string::npos);
+  window_->HistoryBack();
+  EXPECT_EQ(manager_->CurrentPage(), b);
+  EXPECT_TRUE(b->IsShown());
+  EXPECT_FALSE(manager_->FirstEntry()->NextEntry()->NextEntry()->GetDocument() == b);
+  EXPECT_NE(Narrow(control_->urls.back()).find("/b.html"), std::string::npos);
+  EXPECT_EQ(Title(), "b");
+  window_->HistoryBack();
+  EXPECT_EQ(manager_->CurrentPage(), a);
+  EXPECT_EQ(window_->GetCurrentHistoryPosition(), 1);
+  // At the oldest entry back does nothing.
+  window_->HistoryBack();
+  EXPECT_EQ(window_->GetCurrentHistoryPosition(), 1);
+  window_->HistoryForward();
+  window_->HistoryForward();
+  EXPECT_EQ(ShownPath(), "/c.html");
+  EXPECT_EQ(Title(), "c");
+  // Kept pages are shown without a request.
+  EXPECT_EQ(nginx_.Requests().size(), requests);
+
+  // A link from an older entry drops the entries after it.
+  window_->HistoryBack();
+  window_->HistoryBack();
+  Follow("/c.html");
+  EXPECT_EQ(manager_->GetEntryCount(), 2);
+  EXPECT_EQ(window_->GetHighestHistoryPosition(), 2);
+  window_->HistoryForward();
+  EXPECT_EQ(window_->GetCurrentHistoryPosition(), 2);
+  nginx_.Stop();
+}
+
+TEST_F(NavigationTest, AFragmentOfTheShownPageAddsAnEntryWithoutALoad) {
+  NginxPeer::Options options;
+  options.files["long.html"] = Page("Long", "<p id=x>x</p>");
+  ASSERT_TRUE(StartNginx(options)) << nginx_.Error();
+  Open("/long.html");
+  PageDocument* page = manager_->CurrentPage();
+  const size_t requests = nginx_.Requests(1).size();
+
+  Open("/long.html#x");
+  EXPECT_EQ(manager_->CurrentPage(), page);
+  EXPECT_EQ(manager_->GetEntryCount(), 2);
+  HistoryEntry* jump = manager_->GetCurrentEntry();
+  ASSERT_NE(jump, nullptr);
+  EXPECT_FALSE(jump->OwnsDocument());
+  EXPECT_EQ(nginx_.Requests().size(), requests);
+  // Back shows the same page under its first entry.
+  window_->HistoryBack();
+  EXPECT_EQ(manager_->CurrentPage(), page);
+  EXPECT_TRUE(manager_->GetCurrentEntry()->OwnsDocument());
+
+  // Trimming the entry that owns the page hands it to the jump entry.
+  window_->HistoryForward();
+  window_->TrimHistory(0);
+  EXPECT_EQ(manager_->GetEntryCount(), 1);
+  EXPECT_EQ(manager_->GetCurrentEntry(), jump);
+  EXPECT_TRUE(jump->OwnsDocument());
+  EXPECT_EQ(manager_->CurrentPage(), page);
+  EXPECT_EQ(Dump(), tree_builder_test::DumpOf(Page("Long", "<p id=x>x</p>")));
+  nginx_.Stop();
+}
+
+TEST_F(NavigationTest, AReloadFetchesInFullAndARevalidationAsksTheServer) {
+  NginxPeer::Options options;
+  options.files["page.html"] = Page("Page", "<p>text</p>");
+  ASSERT_TRUE(StartNginx(options)) << nginx_.Error();
+  Open("/page.html");
+  ASSERT_EQ(nginx_.Requests(1).size(), 1u);
+
+  manager_->Reload(true, false, 1, false);
+  ASSERT_TRUE(PumpUntil([&] { return Settled(); }));
+  EXPECT_EQ(manager_->GetLastCacheMode(), DOCUMENT_CACHE_RELOAD);
+  std::vector<NginxPeer::Request> log = nginx_.Requests(2);
+  ASSERT_EQ(log.size(), 2u);
+  EXPECT_EQ(log[1].status, 200);
+
+  manager_->Reload(true, false, 1, true);
+  ASSERT_TRUE(PumpUntil([&] { return Settled(); }));
+  EXPECT_EQ(manager_->GetLastCacheMode(), DOCUMENT_CACHE_VALIDATE);
+  log = nginx_.Requests(3);
+  ASSERT_EQ(log.size(), 3u);
+  EXPECT_EQ(log[2].status, 304);
+  // Reloads keep the one entry.
+  EXPECT_EQ(manager_->GetEntryCount(), 1);
+  EXPECT_NE(manager_->CurrentPage(), nullptr);
+  EXPECT_EQ(Dump(), tree_builder_test::DumpOf(Page("Page", "<p>text</p>")));
+  nginx_.Stop();
+}
+
+TEST_F(NavigationTest, ThePageGetsItsReflowAndSuspensionMessagesFromItsManager) {
+  NginxPeer::Options options;
+  options.files["p.html"] = Page("P", "<p>text</p>");
+  ASSERT_TRUE(StartNginx(options)) << nginx_.Error();
+  Open("/p.html");
+  PageDocument* page = manager_->CurrentPage();
+  ASSERT_NE(page, nullptr);
+
+  page->PostReflowMessage(true, false);
+  EXPECT_TRUE(page->IsImmediateReflowPosted() || page->IsReflowPosted());
+  ASSERT_TRUE(PumpUntil([&] { return !page->IsImmediateReflowPosted() && !page->IsReflowPosted(); }));
+
+  page->SuspendLayout();
+  ASSERT_TRUE(page->IsLayoutSuspended());
+  ASSERT_EQ(manager_->GetMessageRouter()->Post(MSG_DOC_SUSPENSION_END, static_cast<MessageParam>(page->GetFrameId()), 0), 1);
+  ASSERT_TRUE(PumpUntil([&] { return !page->IsLayoutSuspended(); }));
+  EXPECT_EQ(page->GetLayoutSuspensionCount(), -1);
+  nginx_.Stop();
+}
+
+TEST_F(NavigationTest, ContentNoPageShowsLeavesTheShownPageAndGoesToTheHost) {
+  NginxPeer::Options options;
+  options.files["a.html"] = Page("A", "<p>a</p>");
+  options.files["pack.zip"] = std::string("PK\x03\x04", 4) + "zipdata";
+  ASSERT_TRUE(StartNginx(options)) << nginx_.Error();
+  Open("/a.html");
+  Follow("/pack.zip");
+  EXPECT_EQ(ShownPath(), "/a.html");
+  EXPECT_EQ(manager_->GetEntryCount(), 1);
+  ASSERT_FALSE(control_->offers.empty());
+  EXPECT_NE(Narrow(control_->offers.back()).find("/pack.zip"), std::string::npos);
+  nginx_.Stop();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(NavigationTest, ACloneKeepsTheHistoryAndLoadsItsPagesAgain) {
+  NginxPeer::Options options;
+  options.files["a.html"] = Page("a", "<p>a</p>");
+  options.files["b.html"] = Page("b", "<p>b</p>");
+  ASSERT_TRUE(StartNginx(options)) << nginx_.Error();
+  Open("/a.html");
+  Follow("/b.html");
+  window_->SetZoom(150);
+
+  BrowserWindow* copy = nullptr;
+  ASSERT_EQ(window_->Clone(&copy, false), STATUS_OK);
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(host_->requests.size(), 1u);
+  EXPECT_EQ(copy->GetZoom(), 150);
+  NavigationManager* copied = copy->GetNavigationManager();
+  auto settled = [&] {
+    PageDocument* page = copied->CurrentPage();
+    return copied->GetLoadPhase() == LOAD_PHASE_IDLE && page && page->IsParseEndDone();
+  };
+  ASSERT_TRUE(PumpUntil(settled));
+  EXPECT_EQ(copied->GetEntryCount(), 2);
+  EXPECT_EQ(copy->GetCurrentHistoryPosition(), 2);
+  EXPECT_EQ(copied->CurrentPage()->GetUrl().Record(), manager_->CurrentPage()->GetUrl().Record());
+  // The older page was not kept: back loads it again into its own entry.
+  copy->HistoryBack();
+  ASSERT_TRUE(PumpUntil([&] {
+    return settled() && copied->CurrentPage()->GetUrl().Record() != manager_->CurrentPage()->GetUrl().Record();
+  }));
+  EXPECT_EQ(copied->GetEntryCount(), 2);
+  EXPECT_EQ(copy->GetCurrentHistoryPosition(), 1);
+  EXPECT_EQ(copy->GetHighestHistoryPosition(), 2);
+  EXPECT_EQ(tree_builder_test::Dump(copied->CurrentPage()->GetRootElement()),
+            tree_builder_test::DumpOf(Page("a", "<p>a</p>")));
+  nginx_.Stop();
+}
+
+TEST_F(NavigationTest, ADocumentsTargetsOpenWhereTheyName) {
+  NginxPeer::Options options;
+  options.files["a.html"] = Page("a", "<p>a</p>");
+  options.files["b.html"] = Page("b", "<p>b</p>");
+  ASSERT_TRUE(StartNginx(options)) << nginx_.Error();
+  Open("/a.html");
+  PageDocument* source = manager_->CurrentPage();
+
+  enum Where { HERE, NEW_WINDOW, SIDE };
+  const struct {
+    const char16_t* target;
+    Where where;
+  } cases[] = {{u"_self", HERE}, {u"_top", HERE}, {u"_blank", NEW_WINDOW}, {u"side", NEW_WINDOW}, {u"side", SIDE}};
+  const UrlHandle b = Url("/b.html");
+  for (const auto& c : cases) {
+    const int32_t before = list_->Count();
+    OpenRequest request;
+    request.target = c.target;
+    request.user_action = true;
+    ASSERT_EQ(list_->OpenUrlFromDocument(b, window_, source, request), STATUS_OK);
+    EXPECT_EQ(list_->Count(), before + (c.where == NEW_WINDOW ? 1 : 0)) << Narrow(c.target);
+    BrowserWindow* target = window_;
+    int32_t frame = -1;
+    if (c.where == SIDE) target = list_->FindOrCreateWindowByName(window_, u"side", &frame, false);
+    if (c.where == NEW_WINDOW)
+      for (BrowserWindow* w = list_->First(); w; w = static_cast<BrowserWindow*>(w->Next())) target = w;
+    ASSERT_NE(target, nullptr);
+    NavigationManager* manager = target->GetNavigationManager();
+    ASSERT_TRUE(PumpUntil([&] {
+      PageDocument* page = manager->CurrentPage();
+      return manager->GetLoadPhase() == LOAD_PHASE_IDLE && page && page->IsParseEndDone() &&
+             page->GetUrl().Record() == b.Record();
+    })) << Narrow(c.target);
+    if (c.where == NEW_WINDOW) {
+      EXPECT_EQ(target->GetOpener(), window_) << Narrow(c.target);
+    }
+    if (c.where == HERE) {
+      // Back to the source page for the next case.
+      window_->HistoryBack();
+      source = manager_->CurrentPage();
+    }
+  }
+  int32_t side_frame = -1;
+  BrowserWindow* side = list_->FindOrCreateWindowByName(window_, u"side", &side_frame, false);
+  ASSERT_NE(side, nullptr);
+  // The second open aimed at "side" went to the window of that name.
+  EXPECT_EQ(side->GetNavigationManager()->GetEntryCount(), 2);
+  nginx_.Stop();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(NavigationTest, ARefreshToTheSamePageNeedsTheHostsWordAndToAnotherGoesOn) {
+  NginxPeer::Options options;
+  options.files["a.html"] = Page("a", "<p>a</p>");
+  options.files["b.html"] = Page("b", "<p>b</p>");
+  ASSERT_TRUE(StartNginx(options)) << nginx_.Error();
+  Open("/a.html");
+  const UrlHandle a = manager_->CurrentPage()->GetUrl();
+  const MessageParam a_id = reinterpret_cast<MessageParam>(a.Record());
+  ASSERT_EQ(nginx_.Requests(1).size(), 1u);
+
+  control_->refresh_answer = 0;
+  manager_->ScheduleRefresh(a_id, 100);
+  ASSERT_TRUE(PumpUntil([&] { return !control_->refreshes.empty(); }));
+  EXPECT_EQ(manager_->GetLoadPhase(), LOAD_PHASE_IDLE);
+  EXPECT_EQ(manager_->CurrentPage()->GetUrl().Record(), a.Record());
+
+  control_->refresh_answer = 1;
+  manager_->ScheduleRefresh(a_id, 100);
+  ASSERT_TRUE(PumpUntil([&] { return control_->refreshes.size() == 2 && Settled(); }));
+  EXPECT_EQ(nginx_.Requests(2).size(), 2u);
+  EXPECT_EQ(manager_->GetEntryCount(), 1);
+
+  // Another page loads whatever the host says.
+  control_->refresh_answer = 0;
+  const UrlHandle b = Url("/b.html");
+  manager_->ScheduleRefresh(reinterpret_cast<MessageParam>(b.Record()), 100);
+  ASSERT_TRUE(PumpUntil([&] {
+    return Settled() && manager_->CurrentPage() && manager_->CurrentPage()->GetUrl().Record() == b.Record();
+  }));
+  EXPECT_EQ(manager_->GetEntryCount(), 2);
+  nginx_.Stop();
+}
+
+TEST_F(NavigationTest, AnOfflineFailureWaitsForTheUserToGoOnline) {
+  NginxPeer::Options options;
+  options.files["a.html"] = Page("a", "<p>a</p>");
+  ASSERT_TRUE(StartNginx(options)) << nginx_.Error();
+  PrefGroup* network = CurrentPrefGroup(PREF_GROUP_NETWORK);
+  ASSERT_NE(network, nullptr);
+  ASSERT_EQ(network->WriteInt(72, 1), STATUS_OK);
+  const UrlHandle a = Url("/a.html");
+  manager_->SetLoadingUrl(a);
+  manager_->SetLoadPhase(LOAD_PHASE_STARTED);
+  ASSERT_EQ(manager_->HandleUrlMessage(MSG_URL_LOAD_ERROR, reinterpret_cast<MessageParam>(a.Record()), 32871),
+            STATUS_OK);
+  EXPECT_TRUE(manager_->HasDeferredUrl());
+  ASSERT_EQ(control_->questions.size(), 1u);
+  EXPECT_NE(Narrow(control_->questions[0]).find("/a.html"), std::string::npos);
+  EXPECT_EQ(manager_->GetEntryCount(), 0);
+
+  ASSERT_NE(control_->asked, nullptr);
+  control_->asked->OnQuestionAnswered(1);
+  EXPECT_FALSE(manager_->HasDeferredUrl());
+  ASSERT_TRUE(PumpUntil([&] { return Settled() && manager_->CurrentPage(); }));
+  EXPECT_EQ(manager_->CurrentPage()->GetUrl().Record(), a.Record());
+  nginx_.Stop();
+}
+
+}  // namespace
+
+namespace {
+
+// The history as a whole: positions in order, the current entry among
+// them, the count right and the window's position that of the entry.
+void ExpectWholeHistory(const BrowserWindow& window, const NavigationManager& manager) {
+  int32_t count = 0;
+  int32_t last = INT32_MIN;
+  bool current_seen = manager.GetCurrentEntry() == nullptr;
+  for (HistoryEntry* e = manager.FirstEntry(); e; e = e->NextEntry()) {
+    ++count;
+    EXPECT_GE(e->GetPosition(), last);
+    last = e->GetPosition();
+    if (e == manager.GetCurrentEntry()) current_seen = true;
+  }
+  EXPECT_TRUE(current_seen);
+  EXPECT_EQ(count, manager.GetEntryCount());
+  if (manager.GetCurrentEntry()) {
+    EXPECT_EQ(window.GetCurrentHistoryPosition(), manager.GetCurrentEntry()->GetPosition());
+  }
+}
+
+TEST_F(NavigationTest, OpeningALoadedPageIsWholeOrNotAtAllWhenMemoryRunsOut) {
+  NginxPeer::Options options;
+  options.files["a.html"] = Page("a", "<p>a</p>");
+  options.files["b.html"] = Page("b", "<p>b</p>");
+  ASSERT_TRUE(StartNginx(options)) << nginx_.Error();
+  Open("/a.html");
+  Follow("/b.html");
+  const UrlHandle a = Url("/a.html");
+  const uint64_t runs = SweepAllocationFailures([&] {
+    const int32_t before = manager_->GetEntryCount();
+    OpenUrlOptions loaded;
+    loaded.trusted = true;
+    loaded.expiry_rules = false;
+    const Status status = manager_->OpenUrl(a, UrlHandle(), loaded);
+    // A failure may drop the data, which then comes from the server again.
+    EXPECT_TRUE(PumpUntil([&] { return Settled(); }, 3000));
+    EXPECT_TRUE(status == STATUS_OK || status == STATUS_NO_MEMORY) << status.Value();
+    const int32_t after = manager_->GetEntryCount();
+    EXPECT_TRUE(after == before || after == before + 1);
+    ExpectWholeHistory(*window_, *manager_);
+    ASSERT_NE(manager_->CurrentPage(), nullptr);
+  }, 20000);
+  EXPECT_GT(runs, 0u);
+  CoreAllocator::FailNthAllocation(0);
+  // The window still loads and walks its history.
+  Follow("/b.html");
+  window_->HistoryBack();
+  ExpectWholeHistory(*window_, *manager_);
+  nginx_.Stop();
+}
+
+TEST_F(NavigationTest, ACloneIsMadeWholeOrNotAtAllWhenMemoryRunsOut) {
+  NginxPeer::Options options;
+  options.files["a.html"] = Page("a", "<p>a</p>");
+  options.files["b.html"] = Page("b", "<p>b</p>");
+  ASSERT_TRUE(StartNginx(options)) << nginx_.Error();
+  Open("/a.html");
+  Follow("/b.html");
+  const uint64_t runs = SweepAllocationFailures([&] {
+    BrowserWindow* copy = nullptr;
+    const Status status = window_->Clone(&copy, false);
+    EXPECT_TRUE(status == STATUS_OK || status == STATUS_NO_MEMORY) << status.Value();
+    if (status == STATUS_OK) {
+      EXPECT_NE(copy, nullptr);
+    }
+    if (BrowserWindow* made = static_cast<BrowserWindow*>(window_->Next())) {
+      ExpectWholeHistory(*made, *made->GetNavigationManager());
+      EXPECT_LE(made->GetNavigationManager()->GetEntryCount(), 2);
+      host_->CloseWindow(made->GetWindowControl());
+    }
+    RunDue();
+  });
+  EXPECT_GT(runs, 0u);
+  EXPECT_EQ(list_->Count(), 1);
+  ExpectWholeHistory(*window_, *manager_);
+  nginx_.Stop();
+}
+
+TEST_F(NavigationTest, StoppingGivesBackTheShownPagesAddressUnlessTheLoadFailed) {
+  NginxPeer::Options options;
+  options.files["a.html"] = Page("a", "<p>a</p>");
+  ASSERT_TRUE(StartNginx(options)) << nginx_.Error();
+  Open("/a.html");
+  const UrlHandle shown = manager_->CurrentPage()->GetUrl();
+  const struct {
+    int32_t state;
+    bool shown_again;
+  } cases[] = {{URL_LOAD_STATE_FAILED, false}, {URL_LOAD_STATE_ABORTED, false}, {URL_LOAD_STATE_LOADED, true},
+               {URL_LOAD_STATE_NEVER, true}};
+  int serial = 0;
+  for (const auto& c : cases) {
+    UrlHandle other = Url("/other" + std::to_string(++serial) + ".html");
+    ASSERT_EQ(other.SetIntAttribute(URL_INT_LOAD_STATE, c.state), STATUS_OK);
+    manager_->SetLoadingUrl(other);
+    manager_->SetLoadPhase(LOAD_PHASE_STARTED);
+    manager_->StopLoading(false, true, 0);
+    EXPECT_EQ(manager_->GetLoadPhase(), LOAD_PHASE_IDLE) << c.state;
+    EXPECT_EQ(manager_->GetLoadingUrl().Record(), c.shown_again ? shown.Record() : nullptr) << c.state;
+    EXPECT_EQ(manager_->CurrentPage()->GetUrl().Record(), shown.Record());
+  }
+  nginx_.Stop();
+}
+
+}  // namespace

@@ -1,0 +1,273 @@
+// The core's list of windows: windows made for the host's controls, found
+// by id, control and name, deleted without leaving openers behind; new
+// windows asked of the host; where a document's open goes; the one blink
+// tick the list holds; the status text.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "core/base/messages/message_router.h"
+#include "core/pages/navigation/navigation_manager.h"
+#include "core/pages/reflow/blink_tick.h"
+#include "core/pages/testing/pages_fixture.h"
+#include "core/pages/windows/browser_window.h"
+#include "core/pages/windows/browser_window_list.h"
+#include "core/pages/windows/recording_window_control.h"
+
+namespace {
+
+std::u16string Wide(const UniString& text) { return text.CStr() ? std::u16string(text.CStr()) : u""; }
+
+class WindowListTest : public PagesFixture {
+ protected:
+  Status InstallMore() override { return g_core.InstallModule(BrowserWindowListModule::SLOT, &module_); }
+  void SetUp() override {
+    PagesFixture::SetUp();
+    if (HasFatalFailure()) return;
+    list_ = BrowserWindowList::Current();
+    ASSERT_NE(list_, nullptr);
+    host_ = std::make_unique<RecordingWindowHost>(list_);
+    list_->SetHost(host_.get());
+  }
+  void TearDown() override {
+    host_.reset();
+    if (list_) list_->SetHost(nullptr);
+    PagesFixture::TearDown();
+  }
+  BrowserWindow* MakeWindow() {
+    RecordingWindowControl* control = host_->Adopt(MakeOwn<RecordingWindowControl>());
+    return list_->CreateWindow(nullptr, control, 240, 320);
+  }
+
+  BrowserWindowListModule module_;
+  BrowserWindowList* list_ = nullptr;
+  std::unique_ptr<RecordingWindowHost> host_;
+};
+
+TEST_F(WindowListTest, WindowsAreFoundByIdAndControlAndDeletedWithoutLeavingOpeners) {
+  BrowserWindow* first = MakeWindow();
+  BrowserWindow* second = MakeWindow();
+  BrowserWindow* third = MakeWindow();
+  ASSERT_TRUE(first && second && third);
+  EXPECT_EQ(list_->Count(), 3);
+  EXPECT_EQ(list_->FindById(second->GetId()), second);
+  EXPECT_EQ(list_->FindByControl(third->GetWindowControl()), third);
+  EXPECT_EQ(list_->FindByControl(nullptr), nullptr);
+  EXPECT_NE(first->GetId(), second->GetId());
+  EXPECT_NE(second->GetId(), third->GetId());
+
+  third->SetOpener(first, -1, false);
+  const int32_t first_id = first->GetId();
+  list_->DeleteWindow(first);
+  EXPECT_EQ(list_->FindById(first_id), nullptr);
+  EXPECT_EQ(third->GetOpener(), nullptr);
+  EXPECT_EQ(list_->Count(), 2);
+  // Ids are never given twice.
+  BrowserWindow* fourth = MakeWindow();
+  ASSERT_NE(fourth, nullptr);
+  EXPECT_GT(fourth->GetId(), third->GetId());
+  EXPECT_EQ(list_->FindById(first_id), nullptr);
+}
+
+TEST_F(WindowListTest, FindOrCreateWindowByName) {
+  BrowserWindow* source = MakeWindow();
+  BrowserWindow* named = MakeWindow();
+  ASSERT_TRUE(source && named);
+  ASSERT_EQ(named->SetName(u"news"), STATUS_OK);
+
+  int32_t frame = 7;
+  EXPECT_EQ(list_->FindOrCreateWindowByName(source, u"news", &frame, true), named);
+  EXPECT_EQ(list_->FindOrCreateWindowByName(source, u"", &frame, true), source);
+  EXPECT_EQ(frame, -1);
+  EXPECT_EQ(list_->FindOrCreateWindowByName(source, u"other", &frame, false), nullptr);
+  EXPECT_TRUE(host_->requests.empty());
+
+  frame = 3;
+  BrowserWindow* made = list_->FindOrCreateWindowByName(source, u"other", &frame, true);
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(host_->requests.size(), 1u);
+  EXPECT_EQ(Wide(made->GetName()), u"other");
+  EXPECT_EQ(made->GetOpener(), source);
+  EXPECT_EQ(frame, -1);
+  EXPECT_EQ(list_->Count(), 3);
+  // Found by that name from then on.
+  EXPECT_EQ(list_->FindOrCreateWindowByName(source, u"other", &frame, true), made);
+  EXPECT_EQ(host_->requests.size(), 1u);
+
+  // "Ignore Target" keeps unknown names in the source window.
+  ASSERT_EQ(CurrentPrefGroup(PREF_GROUP_UI)->WriteInt(10, 1), STATUS_OK);
+  EXPECT_EQ(list_->FindOrCreateWindowByName(source, u"third", &frame, true), source);
+  EXPECT_EQ(host_->requests.size(), 1u);
+
+  // A host that opens nothing gives no window.
+  ASSERT_EQ(CurrentPrefGroup(PREF_GROUP_UI)->WriteInt(10, 0), STATUS_OK);
+  host_->refuse_windows = true;
+  EXPECT_EQ(list_->FindOrCreateWindowByName(source, u"fourth", &frame, true), nullptr);
+  EXPECT_EQ(list_->Count(), 3);
+}
+
+TEST_F(WindowListTest, ThePendingUrlGoesToTheNextNewWindowOnly) {
+  ASSERT_EQ(list_->SetPendingUrl("http://example.test/start"), STATUS_OK);
+  ASSERT_NE(list_->OpenNewWindow(nullptr, 0, 0, -1, -1, true, -1), nullptr);
+  ASSERT_NE(list_->OpenNewWindow(nullptr, 0, 0, -1, -1, true, -1), nullptr);
+  ASSERT_EQ(host_->pending_urls.size(), 2u);
+  EXPECT_EQ(host_->pending_urls[0], u"http://example.test/start");
+  EXPECT_EQ(host_->pending_urls[1], u"");
+  EXPECT_EQ(list_->GetPendingUrl(), nullptr);
+  // Even an open the host refused used it up.
+  ASSERT_EQ(list_->SetPendingUrl("http://example.test/again"), STATUS_OK);
+  host_->refuse_windows = true;
+  EXPECT_EQ(list_->OpenNewWindow(nullptr, 0, 0, -1, -1, true, -1), nullptr);
+  EXPECT_EQ(list_->GetPendingUrl(), nullptr);
+}
+
+class AnsweringPermission : public WindowOpenPermission {
+ public:
+  int32_t CheckOpen(const UrlHandle&, const UrlHandle&, std::u16string_view target, BaseDocument*,
+                    bool popup) override {
+    targets.emplace_back(target);
+    popups.push_back(popup);
+    return answer;
+  }
+  int32_t answer = 1;
+  std::vector<std::u16string> targets;
+  std::vector<bool> popups;
+};
+
+TEST_F(WindowListTest, ABlankTargetOpensANewWindowOnlyWhenThePopupCheckLetsIt) {
+  BrowserWindow* source = MakeWindow();
+  ASSERT_NE(source, nullptr);
+  AnsweringPermission permission;
+  list_->SetOpenPermission(&permission);
+  OpenRequest request;
+  request.target = u"_blank";
+  request.popup = true;
+
+  const struct {
+    int32_t answer;
+    int32_t windows;
+    Status status;
+  } cases[] = {{0, 1, STATUS_OK}, {STATUS_NOT_ALLOWED.Value(), 1, STATUS_NOT_ALLOWED}, {1, 2, STATUS_OK}};
+  for (const auto& c : cases) {
+    permission.answer = c.answer;
+    EXPECT_EQ(list_->OpenUrlFromDocument(Url("http://example.test/new"), source, nullptr, request), c.status)
+        << c.answer;
+    EXPECT_EQ(list_->Count(), c.windows) << c.answer;
+  }
+  EXPECT_EQ(permission.targets.size(), 3u);
+  EXPECT_EQ(permission.popups, (std::vector<bool>{true, true, true}));
+  BrowserWindow* opened = static_cast<BrowserWindow*>(source->Next());
+  ASSERT_NE(opened, nullptr);
+  EXPECT_EQ(opened->GetOpener(), source);
+
+  // Menu windows never run a document's script URLs.
+  source->SetType(6);
+  request.target = u"";
+  EXPECT_EQ(list_->OpenUrlFromDocument(Url("javascript:void(0)"), source, nullptr, request), STATUS_OK);
+  EXPECT_EQ(list_->Count(), 2);
+  list_->SetOpenPermission(nullptr);
+}
+
+TEST_F(WindowListTest, ADeferredOpenWithoutItsWindowOpensItFromTheMainRouter) {
+  BrowserWindow* source = MakeWindow();
+  ASSERT_NE(source, nullptr);
+  OpenRequest request;
+  request.target = u"later";
+  request.deferred = true;
+  ASSERT_EQ(list_->OpenUrlFromDocument(Url("http://example.test/later"), source, nullptr, request), STATUS_OK);
+  EXPECT_EQ(list_->Count(), 1);
+  RunDue();
+  ASSERT_EQ(list_->Count(), 2);
+  int32_t frame = -1;
+  BrowserWindow* opened = list_->FindOrCreateWindowByName(nullptr, u"later", &frame, false);
+  ASSERT_NE(opened, nullptr);
+  EXPECT_EQ(opened->GetOpener(), source);
+}
+
+TEST_F(WindowListTest, TheListHoldsOneBlinkTickUserWhateverItsUsersCount) {
+  const int32_t before = BlinkTick::Get().Users();
+  list_->BeginBlink();
+  list_->BeginBlink();
+  EXPECT_EQ(BlinkTick::Get().Users(), before + 1);
+  EXPECT_EQ(list_->BlinkUsers(), 2);
+  list_->EndBlink();
+  EXPECT_EQ(BlinkTick::Get().Users(), before + 1);
+  list_->EndBlink();
+  list_->EndBlink();
+  EXPECT_EQ(BlinkTick::Get().Users(), before);
+  EXPECT_EQ(list_->BlinkUsers(), 0);
+}
+
+TEST_F(WindowListTest, TheStatusTextChangesOnlyWhenItsTextDoes) {
+  int32_t value = 0;
+  EXPECT_EQ(list_->GetStatusText(&value), nullptr);
+  ASSERT_EQ(list_->SetStatusText(u"Loading", 3, 40), STATUS_OK);
+  ASSERT_EQ(list_->SetStatusText(u"Loading", 4, 50), STATUS_OK);
+  EXPECT_EQ(list_->StatusChanges(), 1);
+  EXPECT_EQ(std::u16string(list_->GetStatusText(&value)), u"Loading");
+  EXPECT_EQ(value, 40);
+  EXPECT_EQ(list_->GetStatusKind(), 3);
+  std::u16string longer(BrowserWindowList::STATUS_TEXT_CAPACITY + 10, u'x');
+  ASSERT_EQ(list_->SetStatusText(longer.c_str(), 1, 0), STATUS_OK);
+  EXPECT_EQ(std::u16string(list_->GetStatusText(nullptr)).size(),
+            static_cast<size_t>(BrowserWindowList::STATUS_TEXT_CAPACITY));
+  ASSERT_EQ(list_->SetStatusText(nullptr, 0, 0), STATUS_OK);
+  EXPECT_EQ(list_->GetStatusText(nullptr), nullptr);
+}
+
+TEST_F(WindowListTest, AWindowIsMadeWholeOrNotAtAllWhenMemoryRunsOut) {
+  RecordingWindowControl* control = host_->Adopt(MakeOwn<RecordingWindowControl>());
+  ASSERT_NE(control, nullptr);
+  const uint64_t runs = SweepAllocationFailures([&] {
+    const int32_t count = list_->Count();
+    BrowserWindow* window = list_->CreateWindow(nullptr, control, 240, 320);
+    if (!window) {
+      EXPECT_EQ(list_->Count(), count);
+      return;
+    }
+    EXPECT_NE(window->GetNavigationManager(), nullptr);
+    EXPECT_NE(window->GetMessageRouter(), nullptr);
+    list_->DeleteWindow(window);
+  });
+  EXPECT_GT(runs, 0u);
+  EXPECT_EQ(list_->Count(), 0);
+}
+
+TEST_F(WindowListTest, ADocumentsOpenMakesItsWindowWholeOrNotAtAll) {
+  BrowserWindow* source = MakeWindow();
+  ASSERT_NE(source, nullptr);
+  OpenRequest request;
+  request.target = u"_blank";
+  const UrlHandle url = Url("http://example.test/new");
+  const uint64_t runs = SweepAllocationFailures([&] {
+    const Status status = list_->OpenUrlFromDocument(url, source, nullptr, request);
+    EXPECT_TRUE(status == STATUS_OK || status == STATUS_NO_MEMORY) << status.Value();
+    EXPECT_LE(list_->Count(), 2);
+    if (BrowserWindow* opened = static_cast<BrowserWindow*>(source->Next())) {
+      EXPECT_NE(opened->GetNavigationManager(), nullptr);
+      EXPECT_EQ(opened->GetOpener(), source);
+      host_->CloseWindow(opened->GetWindowControl());
+    }
+    RunDue();
+  });
+  EXPECT_GT(runs, 0u);
+  EXPECT_EQ(list_->Count(), 1);
+}
+
+TEST_F(WindowListTest, ClosingAllWindowsClosesEachThroughTheHost) {
+  BrowserWindowList list;
+  RecordingWindowHost host(&list);
+  list.SetHost(&host);
+  std::vector<WindowControl*> controls;
+  for (int i = 0; i < 2; ++i) {
+    RecordingWindowControl* control = host.Adopt(MakeOwn<RecordingWindowControl>());
+    ASSERT_NE(list.CreateWindow(nullptr, control, 240, 320), nullptr);
+    controls.push_back(control);
+  }
+  list.CloseAllWindows();
+  EXPECT_EQ(host.closed, controls);
+  EXPECT_EQ(list.Count(), 0);
+  list.SetHost(nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,487 @@
+#include "core/pages/windows/browser_window.h"
+
+#include <algorithm>
+
+#include "core/base/format/substitute_args.h"
+#include "core/base/language/language_module.h"
+#include "core/base/memory/low_memory_manager.h"
+#include "core/base/messages/message_ids.h"
+#include "core/base/messages/message_router.h"
+#include "core/base/module/core.h"
+#include "core/base/status/raise.h"
+#include "core/base/time/current_time.h"
+#include "core/display/view/document_view.h"
+#include "core/pages/document/base_document.h"
+#include "core/pages/document/document_owners.h"
+#include "core/pages/navigation/history_entry.h"
+#include "core/pages/navigation/navigation_manager.h"
+#include "core/pages/windows/browser_window_list.h"
+#include "core/prefs/pref_group.h"
+#include "core/prefs/pref_module.h"
+#include "core/url/resource/url_attributes.h"
+#include "core/url/resource/url_resource.h"
+
+WindowQuestionReply::~WindowQuestionReply() = default;
+WindowControl::~WindowControl() = default;
+WindowHost::~WindowHost() = default;
+
+namespace {
+
+// The offline question; its one argument is the shortened address.
+constexpr int32_t STRING_GO_ONLINE = static_cast<int32_t>(0xEF4979FEu);
+
+int32_t ReadIntPref(int32_t group_id, int32_t index, int32_t fallback) {
+  const PrefGroup* group = CurrentPrefGroup(group_id);
+  return group ? group->GetInt(index) : fallback;
+}
+
+constexpr int32_t PREF_DISPLAY_FORCE_ENCODING = 6;  // a text
+constexpr int32_t PREF_DISPLAY_DOCUMENT_MODE = 193;
+constexpr int32_t PREF_DISPLAY_FLEX_ROOT_WIDTH = 197;
+constexpr int32_t PREF_DISPLAY_LIMIT_PARAGRAPH = 201;
+constexpr int32_t PREF_UI_RENDERING_MODE = 14;
+constexpr int32_t PREF_UI_SHOW_IMAGES = 19;
+constexpr int32_t PREF_UI_SHOW_SCROLLBARS = 20;
+constexpr int32_t PREF_CORE_MAX_HISTORY = 13;
+constexpr int32_t PREF_NETWORK_OFFLINE = 72;
+
+}  // namespace
+
+uint32_t WindowTypeCapabilities(int32_t type) {
+  switch (type) {
+    case 0: case 2: case 3: case 4: case 14: return 0x2BF;
+    case 1: case 7: return 8;
+    case 5: return 0xCF;
+    case 6: case 8: return 14;
+    case 10: return 10;
+    case 12: return 0x8C;
+    case 15: case 16: return 12;
+    case 18: return 9;
+    case 19: return 4;
+    default: return 0;
+  }
+}
+
+bool IsMenuWindowType(int32_t type) { return type == 6 || type == 7 || type == 8 || type == 10; }
+
+int32_t AutoScrollMarginForDpi(int32_t dpi) {
+  switch (dpi) {
+    case 96: return 10;
+    case 131: return 15;
+    case 192: return 20;
+    default: return -1;
+  }
+}
+
+BrowserWindow::BrowserWindow(int32_t id, void* platform_window, WindowControl* control)
+    : id_(id), platform_window_(platform_window), control_(control) {
+  limits_paragraph_width_ = ReadIntPref(PREF_GROUP_DISPLAY, PREF_DISPLAY_LIMIT_PARAGRAPH, 1) != 0;
+  show_scroll_bars_ = ReadIntPref(PREF_GROUP_UI, PREF_UI_SHOW_SCROLLBARS, 1) != 0;
+  document_mode_ = ReadIntPref(PREF_GROUP_DISPLAY, PREF_DISPLAY_DOCUMENT_MODE, 1);
+  SetImageMode(ReadIntPref(PREF_GROUP_UI, PREF_UI_SHOW_IMAGES, 3));
+  int32_t rendering = ReadIntPref(PREF_GROUP_UI, PREF_UI_RENDERING_MODE, 0);
+  // A negative mode lets each page keep its own.
+  layout_mode_ = rendering < 0 ? 0 : rendering;
+  mode_is_one_or_two_ = rendering == 1;
+  flex_root_width_ = ReadIntPref(PREF_GROUP_DISPLAY, PREF_DISPLAY_FLEX_ROOT_WIDTH, 0);
+  frame_layout_override_ = 2;
+  Reformat();
+  ApplyWindowType(type_);
+}
+
+BrowserWindow::~BrowserWindow() {
+  loading_ = false;
+  if (manager_) {
+    manager_->StopLoading(false, false, 0);
+    manager_.reset();
+  }
+  view_.reset();
+  if (router_) router_->UnsubscribeListener(this);
+  router_.reset();
+}
+
+void BrowserWindow::Construct() {
+  if (const PrefGroup* display = CurrentPrefGroup(PREF_GROUP_DISPLAY)) {
+    UniString encoding;
+    if (display->GetString(&encoding, PREF_DISPLAY_FORCE_ENCODING).IsOk()) {
+      ByteString narrow;
+      RaiseIfError(narrow.SetFrom16(encoding.CStr()));
+      RaiseIfError(forced_encoding_.Set(narrow));
+    }
+  }
+  manager_ = MakeOwn<NavigationManager>(this, nullptr, nullptr);
+  if (!manager_) RaiseNoMemory();
+  RaiseIfError(manager_->CreateMessageRouter());
+  router_ = MakeOwn<MessageRouter>();
+  if (!router_) RaiseNoMemory();
+  static constexpr MessageId ids[] = {MSG_WINDOW_START_LOADING, MSG_WINDOW_END_LOADING, MSG_WINDOW_AUTOSCROLL,
+                                      MSG_WINDOW_CLOSE,         MSG_WINDOW_MARK_VISITED, MSG_WINDOW_UPDATE_TITLE,
+                                      MSG_WINDOW_ZOOM,          MSG_WINDOW_BACK,        MSG_WINDOW_STATUS_POSTED};
+  RaiseIfError(router_->SubscribeMany(this, 0, ids, static_cast<int>(std::size(ids))));
+  view_ = MakeOwn<DocumentView>();
+  if (!view_) RaiseNoMemory();
+  manager_->SetDocumentView(view_.get());
+  manager_->UpdateViewSize();
+}
+
+void BrowserWindow::HandleMessage(MessageId id, MessageParam, MessageParam second) {
+  switch (id) {
+    case MSG_WINDOW_BACK:
+      if (lowest_position_ < current_position_) HistoryBack();
+      break;
+    case MSG_WINDOW_END_LOADING:
+      if (loading_) {
+        loading_ = false;
+        seen_in_load_.DeleteBackend();
+        seen_in_load_on_ = true;
+        int32_t kind = LOAD_END_OTHER;
+        if (manager_) {
+          int32_t state = manager_->GetLoadingUrl().GetIntAttribute(URL_INT_LOAD_STATE);
+          if (state == URL_LOAD_STATE_LOADED) kind = LOAD_END_LOADED;
+          else if (state == URL_LOAD_STATE_FAILED) kind = LOAD_END_FAILED;
+        }
+        if (control_) control_->OnLoadingEnded(kind);
+      }
+      end_posted_ = false;
+      break;
+    case MSG_WINDOW_STATUS_POSTED:
+      status_posted_ = false;
+      break;
+    case MSG_WINDOW_START_LOADING:
+      if (!loading_) {
+        loading_ = true;
+        seen_in_load_.DeleteBackend();
+        seen_in_load_on_ = true;
+        if (control_) control_->OnLoadingStarted();
+      }
+      start_posted_ = false;
+      break;
+    case MSG_WINDOW_MARK_VISITED:
+      if (manager_) RaiseErrorStatus(MarkVisited(manager_->GetLoadingUrl()));
+      break;
+    case MSG_WINDOW_UPDATE_TITLE:
+      title_update_posted_ = false;
+      UpdateTitle();
+      break;
+    case MSG_WINDOW_ZOOM: {
+      int32_t scale;
+      if (second < 65536)
+        scale = static_cast<int16_t>(static_cast<uint16_t>(zoom_ + static_cast<int32_t>(second)));
+      else
+        scale = static_cast<int32_t>((second >> 16) & 0xFFFF);
+      SetZoom(std::max(scale, 20));
+      break;
+    }
+    case MSG_WINDOW_CLOSE:
+      if (Core::Exists() && g_core.MainRouter()) g_core.MainRouter()->Post(MSG_WINDOW_CLOSE, 0, id_);
+      break;
+    default:
+      break;
+  }
+  if (renumber_) RenumberHistory();
+}
+
+void BrowserWindow::StartLoading(bool reset_progress, bool reset_security) {
+  if ((loading_ || start_posted_) && !end_posted_) return;
+  load_start_seconds_ = GetCurrentTimeSeconds();
+  if (reset_security) SetSecurityState(10);
+  if (reset_progress) ResetLoadProgress();
+  if (router_) router_->Post(MSG_WINDOW_START_LOADING, 0, 0);
+  start_posted_ = true;
+}
+
+void BrowserWindow::EndLoading() {
+  if (!((loading_ && !end_posted_) || start_posted_)) return;
+  SetCursorLoadState(2);
+  if (router_) router_->Post(MSG_WINDOW_END_LOADING, 0, 0);
+  end_posted_ = true;
+}
+
+int32_t BrowserWindow::StopLoading() {
+  stopping_ = true;
+  if (manager_) manager_->StopLoading(true, true, 1);
+  SetCursorLoadState(2);
+  EndLoading();
+  RaiseErrorStatus(EnforceHistoryLimit());
+  stopping_ = false;
+  return 1;
+}
+
+bool BrowserWindow::IsLoading() const { return loading_ && manager_ && !manager_->IsLoadFinished(); }
+
+Status BrowserWindow::MarkSeenInLoad(const UrlHandle& url) {
+  if (url.IsEmpty() || !seen_in_load_on_ || seen_in_load_.Contains(url.Record())) return STATUS_OK;
+  return seen_in_load_.Add(url.Record(), nullptr);
+}
+
+bool BrowserWindow::WasSeenInLoad(const UrlHandle& url) const {
+  return !url.IsEmpty() && seen_in_load_.Contains(url.Record());
+}
+
+Status BrowserWindow::MarkVisited(const UrlHandle& url) {
+  if (url.IsEmpty()) return STATUS_OK;
+  UrlHandle copy = url;
+  return copy.MarkVisited(true);
+}
+
+int32_t BrowserWindow::NewHistoryPosition() {
+  if (manager_) manager_->RemoveEntries(current_position_ + 1, INT32_MAX);
+  current_position_ = highest_position_ = current_position_ + 1;
+  return current_position_;
+}
+
+void BrowserWindow::SetHistoryPosition(int32_t position, bool go) {
+  current_position_ = std::clamp(position, lowest_position_, std::max(lowest_position_, highest_position_));
+  if (go && manager_) RaiseErrorStatus(manager_->GoToPosition(current_position_));
+}
+
+void BrowserWindow::ClampHistoryPosition() {
+  if (current_position_ >= 0 && current_position_ < highest_position_)
+    current_position_ = std::clamp(current_position_, lowest_position_, highest_position_);
+  else
+    current_position_ = std::max(lowest_position_, highest_position_);
+  if (manager_) RaiseErrorStatus(manager_->GoToPosition(current_position_));
+}
+
+void BrowserWindow::HistoryForward() {
+  if (!HasCapability(WINDOW_CAN_KEEP_HISTORY) || current_position_ >= highest_position_) return;
+  ++current_position_;
+  if (manager_) RaiseErrorStatus(manager_->GoToPosition(current_position_));
+}
+
+void BrowserWindow::HistoryBack() {
+  if (!HasCapability(WINDOW_CAN_KEEP_HISTORY) || lowest_position_ >= current_position_) return;
+  --current_position_;
+  if (manager_) RaiseErrorStatus(manager_->GoToPosition(current_position_));
+}
+
+void BrowserWindow::TrimHistory(int32_t limit) {
+  int32_t excess = highest_position_ - lowest_position_ - limit;
+  if (excess > 0) {
+    if (current_position_ - lowest_position_ > excess)
+      lowest_position_ += excess;
+    else
+      lowest_position_ = current_position_;
+    if (manager_) manager_->RemoveEntries(INT32_MIN, lowest_position_ - 1);
+  }
+  excess = highest_position_ - lowest_position_ - limit;
+  if (excess > 0) {
+    if (highest_position_ - current_position_ > excess)
+      highest_position_ -= excess;
+    else
+      highest_position_ = current_position_;
+    if (manager_) manager_->RemoveEntries(highest_position_ + 1, INT32_MAX);
+  }
+}
+
+Status BrowserWindow::EnforceHistoryLimit() {
+  int32_t limit = ReadIntPref(PREF_GROUP_CORE, PREF_CORE_MAX_HISTORY, 30);
+  if (highest_position_ - lowest_position_ + 1 > limit) TrimHistory(limit);
+  return STATUS_OK;
+}
+
+void BrowserWindow::RenumberHistory() {
+  renumber_ = false;
+  if (!manager_) return;
+  for (HistoryEntry* entry = manager_->FirstEntry(); entry; entry = entry->NextEntry()) {
+    lowest_position_ = std::min(lowest_position_, entry->GetPosition());
+    highest_position_ = std::max(highest_position_, entry->GetPosition());
+  }
+}
+
+void BrowserWindow::SetHighestHistoryPosition(int32_t position) {
+  if (position < lowest_position_ || position > highest_position_) return;
+  current_position_ = highest_position_ = position;
+  if (manager_) manager_->RemoveEntries(position + 1, INT32_MAX);
+}
+
+void BrowserWindow::EndCall() {
+  if (call_depth_ > 0) --call_depth_;
+  if (call_depth_ == 0 && close_pending_) {
+    close_pending_ = false;
+    if (Core::Exists() && g_core.MainRouter()) g_core.MainRouter()->Post(MSG_WINDOW_CLOSE, 0, id_);
+  }
+}
+
+int32_t BrowserWindow::Close() {
+  if (call_depth_ != 0) {
+    close_pending_ = true;
+    return 1;
+  }
+  if (control_) {
+    control_->OnClose();
+    control_->DestroyEmbeddedWindow();
+  }
+  return 1;
+}
+
+int32_t BrowserWindow::IsOffline() {
+  if (offline_state_ == OFFLINE_NOT_READ || offline_state_ == OFFLINE_NOT_ASKED)
+    offline_state_ = ReadIntPref(PREF_GROUP_NETWORK, PREF_NETWORK_OFFLINE, 0) != 0 ? OFFLINE_NOT_ASKED
+                                                                                 : OFFLINE_NOT_READ;
+  return offline_state_;
+}
+
+Status BrowserWindow::AskGoOnline(const UrlHandle& url) {
+  if (offline_state_ != OFFLINE_NOT_ASKED) return STATUS_OK;
+  UniString name;
+  RETURN_IF_ERROR(url.CopyUniStringAttribute(URL_USTR_NAME, &name));
+  if (name.Length() > 100) {
+    UniString cut;
+    RETURN_IF_ERROR(cut.Set(name.CStr(), 90));
+    RETURN_IF_ERROR(cut.Append(u"..."));
+    RETURN_IF_ERROR(name.Set(cut.CStr()));
+  }
+  UniString format;
+  // The address is an argument, never part of the format.
+  if (GetLanguageString(STRING_GO_ONLINE, &format) != STATUS_OK || format.IsEmpty())
+    RETURN_IF_ERROR(format.Set(u"%1"));
+  uni_char probe[1];
+  int needed = SubstitutePercentArgs(probe, 1, format.CStr(), name.CStr(), nullptr, nullptr);
+  Own<uni_char[]> buffer = MakeOwnArray<uni_char>(needed + 1);
+  if (!buffer) return STATUS_NO_MEMORY;
+  SubstitutePercentArgs(buffer.get(), needed + 1, format.CStr(), name.CStr(), nullptr, nullptr);
+  offline_state_ = OFFLINE_ASKED;
+  if (control_) RETURN_IF_ERROR(control_->AskQuestion(buffer.get(), this));
+  return STATUS_OK;
+}
+
+void BrowserWindow::OnOfflineReply(int32_t answer) {
+  if (answer == 1) {
+    offline_state_ = OFFLINE_NOT_READ;
+    if (PrefGroup* network = CurrentPrefGroup(PREF_GROUP_NETWORK))
+      RaiseErrorStatus(network->WriteInt(PREF_NETWORK_OFFLINE, 0));
+  } else {
+    offline_state_ = OFFLINE_DECLINED;
+  }
+  if (manager_) RaiseErrorStatus(manager_->ResumeDeferredUrl());
+}
+
+Status BrowserWindow::Clone(BrowserWindow** out, bool background) {
+  *out = nullptr;
+  if (!(type_ == 0 || type_ == 2 || type_ == 3 || type_ == 4 || type_ == 14)) return STATUS_OK;
+  BrowserWindowList* list = BrowserWindowList::Current();
+  BrowserWindow* copy = list ? list->OpenNewWindow(this, 0, 0, -1, -1, true, background ? 1 : -1) : nullptr;
+  if (!copy) return STATUS_NO_MEMORY;
+  copy->SetDocumentMode(document_mode_);
+  copy->SetZoom(zoom_);
+  copy->SetTextScale(text_scale_);
+  RaiseErrorStatus(copy->forced_encoding_.Set(forced_encoding_));
+  copy->SetImageMode(GetImageMode());
+  NavigationManager* to = copy->GetNavigationManager();
+  if (manager_ && to) {
+    for (HistoryEntry* entry = manager_->FirstEntry(); entry; entry = entry->NextEntry()) {
+      if (!entry->GetDocument()) continue;
+      Status status = to->AddEntryForUrl(entry->GetDocument()->GetUrl(), false, entry->GetPosition(),
+                                         std::u16string_view(entry->GetTitle().CStr()));
+      if (!status.IsOk()) return status;
+    }
+  }
+  copy->lowest_position_ = lowest_position_;
+  copy->highest_position_ = highest_position_;
+  int32_t current = static_cast<int16_t>(current_position_);
+  copy->current_position_ = std::clamp(current, lowest_position_, std::max(lowest_position_, highest_position_));
+  if (to) RaiseErrorStatus(to->GoToPosition(copy->current_position_));
+  *out = copy;
+  return STATUS_OK;
+}
+
+void BrowserWindow::SetOpener(BrowserWindow* opener, int32_t frame_id, bool flag) {
+  opener_ = opener;
+  opener_frame_id_ = frame_id;
+  opener_flag_ = flag;
+  opener_url_ = UrlHandle();
+  if (opener && flag) {
+    NavigationManager* manager = opener->GetFrameNavigationManager(frame_id);
+    if (!manager) manager = opener->GetNavigationManager();
+    if (BaseDocument* document = manager ? manager->GetCurrentDocument() : nullptr)
+      opener_url_ = document->GetUrl();
+  }
+}
+
+void BrowserWindow::ClearOpener() {
+  opener_ = nullptr;
+  opener_frame_id_ = -1;
+  opener_flag_ = false;
+  opener_url_ = UrlHandle();
+}
+
+BaseDocument* BrowserWindow::GetOpenerDocument(bool require_flag) const {
+  if (!opener_ || (require_flag && !opener_flag_)) return nullptr;
+  NavigationManager* manager = opener_->GetFrameNavigationManager(opener_frame_id_);
+  if (!manager) manager = opener_->GetNavigationManager();
+  return manager ? manager->GetCurrentDocument() : nullptr;
+}
+
+BrowserWindow* BrowserWindow::GetOpenerWindow() const {
+  BrowserWindowList* list = BrowserWindowList::Current();
+  return list && opener_id_ ? list->FindById(opener_id_) : nullptr;
+}
+
+BaseDocument* BrowserWindow::GetCurrentDocument() const {
+  return manager_ ? manager_->GetCurrentDocument() : nullptr;
+}
+
+UrlHandle BrowserWindow::GetCurrentUrl() const { return manager_ ? manager_->GetCurrentUrl() : UrlHandle(); }
+
+NavigationManager* BrowserWindow::GetFrameNavigationManager(int32_t frame_id) const {
+  // Frames find their managers through their pages; only the top one is
+  // the window's own.
+  return frame_id < 0 ? manager_.get() : nullptr;
+}
+
+void BrowserWindow::ResetWindowType() {
+  if (type_ == 2 || type_ == 3 || type_ == 4) {
+    type_ = 0;
+    ApplyWindowType(0);
+  }
+}
+
+int32_t BrowserWindow::GetImageMode() const {
+  if (!shows_images_) return 1;
+  return loads_images_ ? 3 : 2;
+}
+
+void BrowserWindow::SetImageMode(int32_t mode) {
+  shows_images_ = mode >= 2;
+  loads_images_ = mode >= 3;
+}
+
+void BrowserWindow::ComputeAutoScrollMargin(int32_t dpi, bool known) {
+  if (auto_scroll_margin_known_) return;
+  auto_scroll_margin_known_ = true;
+  if (!known) {
+    auto_scroll_margin_ = 15;
+    RaiseErrorStatus(STATUS_LOW_MEMORY);
+    return;
+  }
+  int32_t margin = AutoScrollMarginForDpi(dpi);
+  if (margin >= 0) auto_scroll_margin_ = margin;
+}
+
+void BrowserWindow::RaiseErrorStatus(Status status) {
+  if (status.IsOk() || !Core::Exists()) return;
+  LowMemoryManager* low = g_core.LowMemory();
+  if (!low) return;
+  if (status == STATUS_NO_MEMORY)
+    low->RequestCleanup(true);
+  else if (status == STATUS_LOW_MEMORY)
+    low->RequestCleanup(false);
+  else if (status == STATUS_DISK_FULL)
+    low->RequestReport();
+}
+
+void BrowserWindow::PostUpdateTitle() {
+  if (title_update_posted_ || !router_) return;
+  if (router_->Post(MSG_WINDOW_UPDATE_TITLE, 0, 0)) title_update_posted_ = true;
+}
+
+void BrowserWindow::UpdateTitle() {
+  if (manager_) RaiseErrorStatus(manager_->UpdateTitle());
+}
+
+void BrowserWindow::SetFavicon(const UrlHandle*) {}
+
+bool BrowserWindow::AskExternalHandling(int32_t message_id, const UrlHandle& target) {
+  return control_ && control_->ShowLoadError(message_id, target);
+}

@@ -1,0 +1,271 @@
+// BrowserWindow: one browser window (one tab of the front end). It owns the
+// navigation manager of its top frame, the view that frame is painted
+// through and a router of its own; its host drives it through its window
+// control and hears from it only through that control. The window list
+// makes and destroys windows. Core thread only; BeginCall/EndCall make
+// closing safe while a call from the host is on the stack.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "core/base/containers/list_item.h"
+#include "core/base/containers/ptr_hash_table.h"
+#include "core/base/memory/own.h"
+#include "core/base/messages/message_listener.h"
+#include "core/base/status/status.h"
+#include "core/base/strings/byte_string.h"
+#include "core/base/strings/uni_string.h"
+#include "core/pages/windows/window_control.h"
+#include "core/url/resource/url_handle.h"
+
+class BaseDocument;
+class DocumentView;
+class MessageRouter;
+class NavigationManager;
+class SpatialNavigator;
+
+// Capability bits of a window.
+inline constexpr uint32_t WINDOW_CAN_KEEP_HISTORY = 1;
+inline constexpr uint32_t WINDOW_CAN_RELOAD = 4;
+
+// Offline prompt states.
+inline constexpr int32_t OFFLINE_NOT_READ = 0;
+inline constexpr int32_t OFFLINE_NOT_ASKED = 1;
+inline constexpr int32_t OFFLINE_ASKED = 2;
+inline constexpr int32_t OFFLINE_DECLINED = 3;
+
+// The capability flags of a window type; 0 for types without a row.
+uint32_t WindowTypeCapabilities(int32_t type);
+// Window types that keep no history and never take URLs from documents.
+bool IsMenuWindowType(int32_t type);
+// The auto-scroll edge margin for a screen density; -1 keeps the margin.
+int32_t AutoScrollMarginForDpi(int32_t dpi);
+
+class BrowserWindow : public ListItem, public MessageListener, public WindowQuestionReply {
+ public:
+  BrowserWindow(int32_t id = 0, void* platform_window = nullptr, WindowControl* control = nullptr);
+  ~BrowserWindow() override;
+  BrowserWindow(const BrowserWindow&) = delete;
+  BrowserWindow& operator=(const BrowserWindow&) = delete;
+
+  // Second phase: the top navigation manager, the router and the view.
+  // Raises on failure (the window list runs it inside a recovery frame).
+  void Construct();
+
+  void HandleMessage(MessageId id, MessageParam first, MessageParam second) override;
+  void OnQuestionAnswered(int32_t answer) override { OnOfflineReply(answer); }
+
+  int32_t GetId() const { return id_; }
+  WindowControl* GetWindowControl() const { return control_; }
+  void* GetPlatformWindow() const { return platform_window_; }
+  MessageRouter* GetMessageRouter() const { return router_.get(); }
+  NavigationManager* GetNavigationManager() const { return manager_.get(); }
+  DocumentView* GetDocumentView() const { return view_.get(); }
+  const UniString& GetName() const { return name_; }
+  Status SetName(std::u16string_view name) { return name_.Set(name.data(), static_cast<int>(name.size())); }
+
+  // Window type and capabilities.
+  int32_t GetType() const { return type_; }
+  void SetType(int32_t type) { type_ = type; }
+  void ApplyWindowType(int32_t type) { capabilities_ = WindowTypeCapabilities(type); }
+  // Types 2, 3 and 4 become ordinary windows.
+  void ResetWindowType();
+  bool HasCapability(uint32_t bits) const { return (capabilities_ & bits) != 0; }
+  bool HasAllCapabilities(uint32_t bits) const { return (capabilities_ & bits) == bits; }
+  void AddCapabilities(uint32_t bits) { capabilities_ |= bits; }
+  void RemoveCapabilities(uint32_t bits) { capabilities_ &= ~bits; }
+  uint32_t GetCapabilities() const { return capabilities_; }
+  // A restricted window shows only what it was opened for.
+  bool IsRestrictedWindow() const { return type_ == 6 || type_ == 7 || type_ == 10 || restricted_; }
+  void SetRestricted(bool restricted) { restricted_ = restricted; }
+
+  // Loading lifecycle.
+  void StartLoading(bool reset_progress, bool reset_security);
+  void EndLoading();
+  int32_t StopLoading();
+  bool IsLoading() const;
+  bool IsStartPosted() const { return start_posted_; }
+  bool IsEndPosted() const { return end_posted_; }
+  bool IsStopping() const { return stopping_; }
+
+  // URLs asked for during the current load.
+  Status MarkSeenInLoad(const UrlHandle& url);
+  bool WasSeenInLoad(const UrlHandle& url) const;
+  Status MarkVisited(const UrlHandle& url);
+
+  // History positions of the top navigation manager's entries.
+  int32_t NewHistoryPosition();
+  void SetHistoryPosition(int32_t position, bool go);
+  void ClampHistoryPosition();
+  void HistoryForward();
+  void HistoryBack();
+  void TrimHistory(int32_t limit);
+  Status EnforceHistoryLimit();
+  void RenumberHistory();
+  void SetHighestHistoryPosition(int32_t position);
+  void RequestRenumber() { renumber_ = true; }
+  int32_t GetCurrentHistoryPosition() const { return current_position_; }
+  int32_t GetLowestHistoryPosition() const { return lowest_position_; }
+  int32_t GetHighestHistoryPosition() const { return highest_position_; }
+  void SetHistoryBounds(int32_t lowest, int32_t highest) {
+    lowest_position_ = lowest;
+    highest_position_ = highest;
+  }
+
+  // Deferred closing.
+  void BeginCall() { ++call_depth_; }
+  void EndCall();
+  int32_t Close();
+  bool IsClosePending() const { return close_pending_; }
+
+  // The offline prompt.
+  int32_t IsOffline();
+  Status AskGoOnline(const UrlHandle& url);
+  void OnOfflineReply(int32_t answer);
+  int32_t GetOfflineState() const { return offline_state_; }
+
+  Status Clone(BrowserWindow** out, bool background);
+
+  // The opener relation.
+  void SetOpener(BrowserWindow* opener, int32_t frame_id, bool flag);
+  BrowserWindow* GetOpener() const { return opener_; }
+  int32_t GetOpenerFrameId() const { return opener_frame_id_; }
+  BaseDocument* GetOpenerDocument(bool require_flag) const;
+  void GetOpenerUrl(UrlHandle* out) const { *out = opener_url_; }
+  void SetOpenerId(const BrowserWindow* window) { opener_id_ = window ? window->GetId() : 0; }
+  BrowserWindow* GetOpenerWindow() const;
+  void ClearOpener();
+
+  BaseDocument* GetCurrentDocument() const;
+  UrlHandle GetCurrentUrl() const;
+  NavigationManager* GetFrameNavigationManager(int32_t frame_id) const;
+
+  // Failures met inside the window: memory ones ask for cleanups.
+  void RaiseErrorStatus(Status status);
+
+  // What the status, title and security code does with these lives with
+  // that code; here they are kept so the load path can call them.
+  void SetSecurityState(int32_t level) { security_level_ = level; }
+  int32_t GetSecurityLevel() const { return security_level_; }
+  void SetCursorLoadState(int32_t state) { cursor_load_state_ = state; }
+  int32_t GetCursorLoadState() const { return cursor_load_state_; }
+  void ResetLoadProgress() { bytes_loaded_ = 0; }
+  void UpdateProgress() {}
+  Status SetTitle(std::u16string_view title) { return title_.Set(title.data(), static_cast<int>(title.size())); }
+  const UniString& GetTitle() const { return title_; }
+  void PostUpdateTitle();
+  void UpdateTitle();
+  Status AddToGlobalHistory(const UrlHandle&, std::u16string_view) { return STATUS_OK; }
+  void SetFavicon(const UrlHandle* url);
+  // The host shows the error itself; true when it did.
+  bool AskExternalHandling(int32_t message_id, const UrlHandle& target);
+  // The redirect targets met during the current load.
+  int32_t GetRedirectCount() const { return redirect_count_; }
+  void ClearRedirects() { redirect_count_ = 0; }
+
+  // Display settings the pages read.
+  int32_t GetLayoutMode() const { return layout_mode_; }
+  void SetLayoutMode(int32_t mode) { layout_mode_ = mode; }
+  bool GetAutomaticModes() const { return automatic_modes_; }
+  void SetAutomaticModes(bool on) { automatic_modes_ = on; }
+  int32_t GetZoom() const { return zoom_; }
+  void SetZoom(int32_t percent) { zoom_ = percent; }
+  int32_t GetTextScale() const { return text_scale_; }
+  void SetTextScale(int32_t percent) { text_scale_ = percent; }
+  int32_t GetDocumentMode() const { return document_mode_; }
+  void SetDocumentMode(int32_t mode) { document_mode_ = mode; }
+  int32_t GetImageMode() const;
+  void SetImageMode(int32_t mode);
+  const ByteString& GetForcedEncoding() const { return forced_encoding_; }
+  Status SetForcedEncoding(std::string_view encoding) { return forced_encoding_.Set(encoding.data(), static_cast<int>(encoding.size())); }
+  bool IsPresentationMode() const { return presentation_; }
+  void SetPresentationMode(bool on) { presentation_ = on; }
+  // Frames are laid out without scrolling; a forced frame mode (-1: none).
+  bool WantsFramesWithoutScrolling() const { return frames_without_scrolling_; }
+  void SetFramesWithoutScrolling(bool on) { frames_without_scrolling_ = on; }
+  int32_t GetForcedFrameMode() const { return forced_frame_mode_; }
+  void SetForcedFrameMode(int32_t mode) { forced_frame_mode_ = mode; }
+  // Paragraphs are kept narrower than the view; the limit the host gives
+  // (-1: none).
+  bool LimitsParagraphWidth() const { return limits_paragraph_width_; }
+  void SetLimitsParagraphWidth(bool on) { limits_paragraph_width_ = on; }
+  int32_t GetParagraphLimit() const { return paragraph_limit_; }
+  void SetParagraphLimit(int32_t limit) { paragraph_limit_ = limit; }
+  bool LoadsImages() const { return loads_images_; }
+  void SetLoadsImages(bool on) { loads_images_ = on; }
+  bool ShowsImages() const { return shows_images_; }
+  void SetShowsImages(bool on) { shows_images_ = on; }
+  bool ShowsScrollBars() const { return show_scroll_bars_; }
+  int32_t GetFrameLayoutOverride() const { return frame_layout_override_; }
+  int32_t GetAutoScrollMargin() const { return auto_scroll_margin_; }
+  // Once per window: the margin from the screen's density, 15 when it is
+  // not known.
+  void ComputeAutoScrollMargin(int32_t dpi, bool known);
+
+  SpatialNavigator* GetSpatialNavigator() const { return spatial_navigator_; }
+  void SetSpatialNavigator(SpatialNavigator* navigator) { spatial_navigator_ = navigator; }
+
+ private:
+  void Reformat() {}
+
+  int32_t id_;
+  void* platform_window_;
+  WindowControl* control_;
+  uint32_t capabilities_ = 0;
+  int32_t offline_state_ = OFFLINE_NOT_READ;
+  int32_t frame_layout_override_ = -1;
+  Own<DocumentView> view_;
+  Own<NavigationManager> manager_;
+  Own<MessageRouter> router_;
+  UniString title_;
+  UniString name_;
+  int32_t cursor_load_state_ = 2;
+  bool restricted_ = false;
+  SpatialNavigator* spatial_navigator_ = nullptr;
+  int32_t layout_mode_ = 0;
+  bool automatic_modes_ = false;
+  bool mode_is_one_or_two_ = false;
+  int32_t zoom_ = 100;
+  int32_t text_scale_ = 100;
+  bool presentation_ = false;
+  bool frames_without_scrolling_ = false;
+  int32_t forced_frame_mode_ = -1;
+  bool limits_paragraph_width_ = false;
+  int32_t paragraph_limit_ = -1;
+  int32_t flex_root_width_ = 0;
+  bool loads_images_ = true;
+  bool shows_images_ = true;
+  int32_t auto_scroll_margin_ = 0;
+  bool auto_scroll_margin_known_ = false;
+  int64_t bytes_loaded_ = 0;
+  uint32_t load_start_seconds_ = 0;
+  int32_t opener_id_ = 0;
+  bool show_scroll_bars_ = true;
+  bool script_switch_ = true;
+  bool highlight_switch_ = true;
+  bool loading_ = false;
+  bool start_posted_ = false;
+  bool end_posted_ = false;
+  int32_t document_mode_ = 1;
+  ByteString forced_encoding_;
+  int32_t security_level_ = 10;
+  int32_t current_position_ = 0;
+  int32_t lowest_position_ = 1;
+  int32_t highest_position_ = 0;
+  bool renumber_ = false;
+  bool stopping_ = false;
+  bool title_update_posted_ = false;
+  int32_t type_ = 0;
+  BrowserWindow* opener_ = nullptr;
+  int32_t opener_frame_id_ = -1;
+  bool opener_flag_ = false;
+  UrlHandle opener_url_;
+  int32_t call_depth_ = 0;
+  bool close_pending_ = false;
+  // URL records asked for during the current load; the set's flag.
+  PtrHashTable seen_in_load_;
+  bool seen_in_load_on_ = true;
+  int32_t redirect_count_ = 0;
+  bool status_posted_ = false;
+};

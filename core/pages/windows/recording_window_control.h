@@ -1,0 +1,138 @@
+// Test doubles of the embedding layer's side of windows: a window control
+// that records what its window told it, and a host that makes such
+// controls and attaches a window of the list to each. Header only, for the
+// tests of windows and navigation. Core thread only.
+#pragma once
+
+#include <new>
+#include <string>
+#include <vector>
+
+#include "core/base/memory/own.h"
+#include "core/pages/windows/browser_window_list.h"
+#include "core/pages/windows/window_control.h"
+
+class RecordingWindowControl : public WindowControl {
+ public:
+  void OnLoadingStarted() override { Keep(&events, "started"); }
+  void OnLoadingEnded(int32_t kind) override { Keep(&events, "ended " + std::to_string(kind)); }
+  void OnUrlChanged(std::u16string_view name) override { Keep(&urls, name); }
+  void OnClose() override { Keep(&events, "close"); }
+  Status AskQuestion(std::u16string_view text, WindowQuestionReply* reply) override {
+    Keep(&questions, text);
+    asked = reply;
+    return STATUS_OK;
+  }
+  int32_t OnRefresh(std::u16string_view target) override {
+    Keep(&refreshes, target);
+    return refresh_answer;
+  }
+  bool OfferUrl(std::u16string_view name) override {
+    Keep(&offers, name);
+    return takes_offers;
+  }
+  bool ShowLoadError(int32_t message_id, const UrlHandle&) override {
+    Keep(&errors, message_id);
+    return shows_errors;
+  }
+  void DestroyEmbeddedWindow() override { Keep(&events, "destroy"); }
+
+  // The loading events only, in order.
+  std::vector<std::string> LoadEvents() const {
+    std::vector<std::string> out;
+    for (const std::string& e : events)
+      if (e.rfind("started", 0) == 0 || e.rfind("ended", 0) == 0) out.push_back(e);
+    return out;
+  }
+
+  std::vector<std::string> events;
+  std::vector<std::u16string> urls;
+  std::vector<std::u16string> questions;
+  std::vector<std::u16string> refreshes;
+  std::vector<std::u16string> offers;
+  std::vector<int32_t> errors;
+  WindowQuestionReply* asked = nullptr;
+  int32_t refresh_answer = 1;
+  bool takes_offers = false;
+  bool shows_errors = false;
+  // Records lost while the tests make allocations fail.
+  int dropped = 0;
+
+ private:
+  // A host never lets a failed allocation of its own reach the core.
+  template <class Records, class Value>
+  void Keep(Records* records, const Value& value) {
+    try {
+      records->emplace_back(value);
+    } catch (const std::bad_alloc&) {
+      ++dropped;
+    }
+  }
+};
+
+// Opens each new window at once: the control it made gets a window of the
+// list and is kept until the window closes.
+class RecordingWindowHost : public WindowHost {
+ public:
+  explicit RecordingWindowHost(BrowserWindowList* list) : list_(list) {}
+  ~RecordingWindowHost() override {
+    for (Own<RecordingWindowControl>& control : controls_) {
+      if (BrowserWindow* window = list_->FindByControl(control.get())) list_->DeleteWindow(window);
+    }
+  }
+
+  Own<WindowControl> MakeWindowControl() override {
+    if (refuse_controls) return nullptr;
+    return MakeOwn<RecordingWindowControl>();
+  }
+  int32_t OpenNewWindow(Own<WindowControl>* control, const NewWindowRequest& request) override {
+    try {
+      requests.push_back(request);
+      pending_urls.emplace_back(request.pending_url);
+      controls_.reserve(controls_.size() + 1);
+    } catch (const std::bad_alloc&) {
+      return STATUS_NO_MEMORY.Value();
+    }
+    if (refuse_windows) return -1;
+    auto* raw = static_cast<RecordingWindowControl*>(control->release());
+    controls_.emplace_back(raw);
+    if (!list_->CreateWindow(nullptr, raw, request.width, request.height)) {
+      controls_.pop_back();
+      return STATUS_NO_MEMORY.Value();
+    }
+    return 0;
+  }
+  void CloseWindow(WindowControl* control) override {
+    try {
+      closed.push_back(control);
+    } catch (const std::bad_alloc&) {
+    }
+    for (size_t i = 0; i < controls_.size(); ++i) {
+      if (controls_[i].get() != control) continue;
+      if (BrowserWindow* window = list_->FindByControl(control)) {
+        (void)window->Close();
+        list_->DeleteWindow(window);
+      }
+      controls_.erase(controls_.begin() + static_cast<long>(i));
+      return;
+    }
+  }
+
+  // A control the host made for a window the list made, or one the test
+  // hands in for a window it creates itself.
+  RecordingWindowControl* Adopt(Own<RecordingWindowControl> control) {
+    controls_.push_back(std::move(control));
+    return controls_.back().get();
+  }
+  RecordingWindowControl* LastControl() const { return controls_.empty() ? nullptr : controls_.back().get(); }
+
+  std::vector<NewWindowRequest> requests;
+  std::vector<std::u16string> pending_urls;
+  std::vector<WindowControl*> closed;
+  bool refuse_controls = false;
+  bool refuse_windows = false;
+
+ private:
+  BrowserWindowList* list_;
+  std::vector<Own<RecordingWindowControl>> controls_;
+};

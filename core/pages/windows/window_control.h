@@ -1,0 +1,77 @@
+// What a browser window tells its host and asks of it. The embedding layer
+// fills these with its window control and listeners; the window reaches the
+// front end through nothing else. Core thread only.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "core/base/memory/own.h"
+#include "core/base/status/status.h"
+
+class UrlHandle;
+
+// How a load ended, as the progress listener is told.
+inline constexpr int32_t LOAD_END_LOADED = 0;
+inline constexpr int32_t LOAD_END_FAILED = 2;
+inline constexpr int32_t LOAD_END_OTHER = 3;
+
+// The answer to a question the window put to the user.
+class WindowQuestionReply {
+ public:
+  virtual ~WindowQuestionReply();
+  virtual void OnQuestionAnswered(int32_t answer) = 0;
+};
+
+class WindowControl {
+ public:
+  virtual ~WindowControl();
+
+  // Progress listener.
+  virtual void OnLoadingStarted() = 0;
+  virtual void OnLoadingEnded(int32_t kind) = 0;
+  // The address the window shows, with its fragment.
+  virtual void OnUrlChanged(std::u16string_view name) = 0;
+
+  // User-interface listener.
+  virtual void OnClose() = 0;
+  // The reply is told the answer later (1: yes); STATUS_NO_MEMORY.
+  virtual Status AskQuestion(std::u16string_view text, WindowQuestionReply* reply) = 0;
+  // A page asks to be refreshed to the target; non-zero lets it.
+  virtual int32_t OnRefresh(std::u16string_view target) = 0;
+  // A URL of a scheme the core does not load; true when the host took it.
+  virtual bool OfferUrl(std::u16string_view name) = 0;
+  // A failed load the host may show in its own way; true when it did.
+  virtual bool ShowLoadError(int32_t message_id, const UrlHandle& target) = 0;
+
+  // Host: the embedded window of this control goes.
+  virtual void DestroyEmbeddedWindow() = 0;
+
+  // Page features at the end of a load; the default ignores both.
+  virtual void OnSavedLoginForm() {}
+  virtual void OnFocusedFrameElement() {}
+};
+
+// The embedding layer's side of new windows: it makes controls, attaches
+// a window to a control (through the window list) and closes them.
+class WindowHost {
+ public:
+  virtual ~WindowHost();
+  // A control ready for a window, or null when memory runs out.
+  virtual Own<WindowControl> MakeWindowControl() = 0;
+  struct NewWindowRequest {
+    WindowControl* opener = nullptr;
+    std::u16string_view pending_url;
+    int32_t width = 0;
+    int32_t height = 0;
+    int32_t scroll_bars = -1;
+    int32_t second_option = -1;
+    bool flag = false;
+    bool background = false;
+  };
+  // 0 or more when the host took the control (it owns it from then on and
+  // has attached a window to it); a negative status leaves it with the caller.
+  virtual int32_t OpenNewWindow(Own<WindowControl>* control, const NewWindowRequest& request) = 0;
+  // Closes the window of the control (its window reaches Close).
+  virtual void CloseWindow(WindowControl* control) = 0;
+};
