@@ -67,6 +67,7 @@ struct ElementBox {
   int32_t y = 0;
   int32_t width = 0;
   int32_t height = 0;
+  bool operator==(const ElementBox&) const = default;
 };
 
 // The modules a harness needs, installed into the running core.
@@ -474,13 +475,7 @@ class GeometryHarness {
   // width. Error says what failed.
   bool Load(const std::string& html, int32_t width) {
     Unload();
-    width_ = width;
-    chain_host_.viewport_width = width;
-    chain_host_.viewport_height = VIEW_HEIGHT;
-    rects_.viewport_width = width;
-    rects_.viewport_height = VIEW_HEIGHT;
-    layout_host_.width = width;
-    page_.top_view_width = width;
+    SetWidth(width);
     document_ = std::make_unique<MarkupDocument>(&quiet_page_, nullptr, nullptr, nullptr);
     environment_ = std::make_unique<internal::StyleOnlyEnvironment>(document_->State());
     document_->State()->SetEnvironment(environment_.get());
@@ -506,44 +501,29 @@ class GeometryHarness {
   // Builds the boxes and lays the page out at the width given last.
   bool LayOut() {
     if (!document_) return Fail("no page");
-    internal::HarnessLayoutState state(&layout_host_, &page_);
-    LayoutContext context(&state);
-    context.document = &page_;
-    context.view = &view_;
-    context.parse_state = document_->State();
-    CascadeNode chain_root;
-    CascadeNode* node = chain_root.PushChild(document_->Root());
-    if (!node) return Fail("no chain");
-    // The boxes are made first, as the tree builder makes them while it
-    // parses (outside a pass they only ready their styles); the pass then
-    // lays the document box out through its content.
-    const int32_t made = LayOutElement(node, &context, ELEMENT_LAYOUT_WITH_CHILDREN);
-    LayoutNode* root_box = document_->Root()->GetLayoutBox();
-    if (made != ELEMENT_LAYOUT_DONE || !root_box) {
+    if (!laid_out_) {
+      internal::HarnessLayoutState state(&layout_host_, &page_);
+      LayoutContext context = Context(&state);
+      CascadeNode chain_root;
+      CascadeNode* node = chain_root.PushChild(document_->Root());
+      if (!node) return Fail("no chain");
+      // The boxes are made first, as the tree builder makes them while it
+      // parses (outside a pass they only ready their styles).
+      const int32_t made = LayOutElement(node, &context, ELEMENT_LAYOUT_WITH_CHILDREN);
       chain_root.ClearFollowing();
-      return Fail("the document box answered " + std::to_string(made));
+      laid_out_ = true;
+      if (made != ELEMENT_LAYOUT_DONE || !document_->Root()->GetLayoutBox()) {
+        return Fail("the boxes were not made: " + std::to_string(made));
+      }
     }
-    // As the page's pass runs the document box: its content takes the
-    // window's width, lays its children out and the box finishes.
-    auto* document_box = static_cast<BlockBox*>(root_box);
-    BoxContent* content = document_box->GetContent();
-    int32_t answer = LAYOUT_ABORT;
-    const int32_t sized = content && document_box->GetLayoutRecord(node)
-                              ? content->Layout(node, &context)
-                              : CONTENT_NO_MEMORY;
-    if (sized != CONTENT_NO_MEMORY) {
-      answer = content->LayoutChildren(node, &context, nullptr, CONTENT_FROM_START);
-      if (answer == LAYOUT_CONTINUE) answer = document_box->FinishLayout(&context, 0);
-      else error_ = "children " + std::to_string(answer);
-    } else {
-      error_ = "content " + std::to_string(sized);
-    }
-    chain_root.ClearFollowing();
-    if (answer == LAYOUT_ABORT || answer == CONTENT_NO_MEMORY) {
-      return Fail("the pass failed: " + std::to_string(answer) + " " + error_);
-    }
-    laid_out_ = true;
-    return true;
+    return Reflow();
+  }
+
+  // The boxes laid out again for a window of another width, as a resized
+  // window does.
+  bool Relayout(int32_t width) {
+    SetWidth(width);
+    return laid_out_ ? Reflow() : LayOut();
   }
 
   // Every element with an id, in document order, with its border box;
@@ -597,6 +577,47 @@ class GeometryHarness {
   bool Fail(const std::string& why) {
     error_ = why;
     return false;
+  }
+
+  void SetWidth(int32_t width) {
+    width_ = width;
+    chain_host_.viewport_width = width;
+    chain_host_.viewport_height = VIEW_HEIGHT;
+    rects_.viewport_width = width;
+    rects_.viewport_height = VIEW_HEIGHT;
+    layout_host_.width = width;
+    page_.top_view_width = width;
+  }
+
+  LayoutContext Context(PageLayoutState* state) {
+    LayoutContext context(state);
+    context.document = &page_;
+    context.view = &view_;
+    context.parse_state = document_->State();
+    return context;
+  }
+
+  // As the page's pass runs the document box: its content takes the
+  // window's width, lays its children out and the box finishes.
+  bool Reflow() {
+    LayoutNode* root_box = document_->Root()->GetLayoutBox();
+    if (!root_box || !root_box->IsBlockContainer()) return Fail("no document box");
+    internal::HarnessLayoutState state(&layout_host_, &page_);
+    LayoutContext context = Context(&state);
+    CascadeNode chain_root;
+    CascadeNode* node = chain_root.PushChild(document_->Root());
+    if (!node) return Fail("no chain");
+    auto* document_box = static_cast<BlockBox*>(root_box);
+    BoxContent* content = document_box->GetContent();
+    int32_t answer = LAYOUT_ABORT;
+    if (content && document_box->GetLayoutRecord(node) &&
+        content->Layout(node, &context) != CONTENT_NO_MEMORY) {
+      answer = content->LayoutChildren(node, &context, nullptr, CONTENT_FROM_START);
+      if (answer == LAYOUT_CONTINUE) answer = document_box->FinishLayout(&context, 0);
+    }
+    chain_root.ClearFollowing();
+    if (answer != LAYOUT_CONTINUE) return Fail("the pass answered " + std::to_string(answer));
+    return true;
   }
 
   // Each element's style pushed below its parent's in document order, the

@@ -180,3 +180,27 @@ TEST_F(GeometryTest, BorderBoxesMatchChromiumWithinAPixel) {
 }
 
 }  // namespace
+
+namespace {
+
+// A second pass over boxes already laid out gives the same rectangles and
+// measures no text again.
+TEST_F(GeometryTest, ASecondPassKeepsEveryBoxAndMeasuresNothing) {
+  int32_t first_passes_measured = 0;
+  for (const GeometryCase& c : kCases) {
+    SCOPED_TRACE(c.file);
+    ASSERT_TRUE(harness_->Load(ReadCase(c.file), c.width)) << harness_->Error();
+    ASSERT_TRUE(harness_->LayOut()) << harness_->Error();
+    const std::vector<geometry_testing::ElementBox> first = harness_->Boxes();
+    ASSERT_FALSE(first.empty());
+    const int32_t measured = harness_->View()->measure_calls;
+    first_passes_measured += measured;
+    ASSERT_TRUE(harness_->Relayout(c.width)) << harness_->Error();
+    EXPECT_EQ(harness_->Boxes(), first);
+    EXPECT_EQ(harness_->View()->measure_calls, measured);
+    harness_->Unload();
+  }
+  EXPECT_GT(first_passes_measured, 0) << "the text pages measured through the view";
+}
+
+}  // namespace
