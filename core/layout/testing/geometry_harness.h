@@ -551,6 +551,13 @@ class GeometryHarness {
     return boxes;
   }
 
+  // Every node's style computed again from the page's sheets.
+  bool Restyle() {
+    if (!document_) return Fail("no page");
+    chain_.Forget();
+    return ComputeStyles();
+  }
+
   // The boxes go; the page stays.
   void ReleaseBoxes() {
     if (document_ && document_->Root() && laid_out_) {

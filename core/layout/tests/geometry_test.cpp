@@ -17,6 +17,7 @@
 
 #include <unistd.h>
 
+#include "core/base/memory/doc_memory_budget.h"
 #include "core/base/testing/core_fixture.h"
 #include "core/layout/testing/geometry_harness.h"
 #include "testing/one_shot_oracle.h"
@@ -201,6 +202,21 @@ TEST_F(GeometryTest, ASecondPassKeepsEveryBoxAndMeasuresNothing) {
     harness_->Unload();
   }
   EXPECT_GT(first_passes_measured, 0) << "the text pages measured through the view";
+}
+
+// The boxes of a laid-out page give back every byte of the document
+// budget they took.
+TEST_F(GeometryTest, ReleasedBoxesGiveTheBudgetBack) {
+  for (const GeometryCase& c : kCases) {
+    SCOPED_TRACE(c.file);
+    ASSERT_TRUE(harness_->Load(ReadCase(c.file), c.width)) << harness_->Error();
+    const int32_t loaded = DocMemoryBudget::Current()->Used();
+    ASSERT_TRUE(harness_->LayOut()) << harness_->Error();
+    EXPECT_GT(DocMemoryBudget::Current()->Used(), loaded);
+    harness_->ReleaseBoxes();
+    EXPECT_EQ(DocMemoryBudget::Current()->Used(), loaded);
+    harness_->Unload();
+  }
 }
 
 }  // namespace
