@@ -6,9 +6,21 @@
 // relayout of the laid-out boxes at 600 px and back at 800 px. The
 // relayout reports the text measuring calls it made (none is the aim) and
 // the full reflow the document budget's bytes per box.
+//
+// The peer in the same run is Debian's headless chromium on the same page,
+// timed inside the page: the root hidden and shown again with offsetHeight
+// read (its first layout), and the body's width switched to 600 px and back
+// with offsetHeight read (its relayout), each the median of 7, per 1,000
+// of our boxes. It is skipped with an error when chromium cannot run.
 #include <benchmark/benchmark.h>
 
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 
 #include "core/base/memory/doc_memory_budget.h"
@@ -170,7 +182,92 @@ void BM_RelayoutTo600AndBack(benchmark::State& state) {
              : 0;
 }
 
+// The page with the timing script before the end of its body.
+std::string TimedPage() {
+  std::string page = GeneratedPage(10000);
+  const std::string script =
+      "<pre id=\"out\"></pre><script>"
+      "function median(f){var a=[];for(var i=0;i<7;i++)a.push(f());"
+      "a.sort(function(x,y){return x-y;});return a[3];}"
+      "var root=document.documentElement;"
+      "var first=median(function(){root.style.display='none';root.offsetHeight;"
+      "var s=performance.now();root.style.display='';root.offsetHeight;"
+      "return performance.now()-s;});"
+      "var again=median(function(){var s=performance.now();"
+      "document.body.style.width='600px';document.body.offsetHeight;"
+      "document.body.style.width='';document.body.offsetHeight;"
+      "return performance.now()-s;});"
+      "document.getElementById('out').textContent=first+' '+again;</script>";
+  page.insert(page.rfind("</body>"), script);
+  return page;
+}
+
+// Chromium's first layout and relayout of the page in ms; false when it
+// did not run.
+bool ChromiumTimes(double* first, double* again, std::string* error) {
+  char folder[] = "/tmp/nimbo_reflow_XXXXXX";
+  if (!mkdtemp(folder)) {
+    *error = "no temporary folder";
+    return false;
+  }
+  const std::string dir = folder;
+  {
+    std::ofstream out(dir + "/page.html");
+    out << TimedPage();
+  }
+  std::string command = "timeout 120 /usr/bin/chromium --headless";
+  if (geteuid() == 0) command += " --no-sandbox";
+  command +=
+      " --disable-gpu --no-first-run --disable-background-networking"
+      " --disable-component-update --disable-sync --user-data-dir=" +
+      dir + "/profile --window-size=800,600 --dump-dom file://" + dir + "/page.html 2>/dev/null";
+  std::string dom;
+  if (FILE* pipe = popen(command.c_str(), "r")) {
+    char buffer[65536];
+    size_t got;
+    while ((got = fread(buffer, 1, sizeof(buffer), pipe)) > 0) dom.append(buffer, got);
+    if (pclose(pipe) != 0) dom.clear();
+  }
+  const std::string remove = "rm -rf " + dir;
+  if (std::system(remove.c_str()) != 0) *error = "the temporary folder stayed";
+  const size_t start = dom.find("<pre id=\"out\">");
+  const size_t end = dom.find("</pre>", start);
+  if (start == std::string::npos || end == std::string::npos) {
+    *error = "chromium gave no timings";
+    return false;
+  }
+  std::istringstream numbers(dom.substr(start + 14, end - start - 14));
+  if (numbers >> *first >> *again) return true;
+  *error = "unreadable timings";
+  return false;
+}
+
+void BM_ChromiumPeer(benchmark::State& state) {
+  ReflowBench& bench = Bench();
+  if (!bench.ready) {
+    state.SkipWithError("no page");
+    return;
+  }
+  bench.harness->ReleaseBoxes();
+  if (!bench.harness->Restyle() || !bench.harness->Relayout(800)) {
+    state.SkipWithError(bench.harness->Error().c_str());
+    return;
+  }
+  const double thousands = static_cast<double>(bench.CountBoxes()) / 1000.0;
+  double first = 0, again = 0;
+  std::string error;
+  for (auto _ : state) {
+    if (!ChromiumTimes(&first, &again, &error)) {
+      state.SkipWithError(error.c_str());
+      return;
+    }
+  }
+  state.counters["chromium_first_layout_ms_per_1000_boxes"] = first / thousands;
+  state.counters["chromium_relayout_ms_per_1000_boxes"] = again / thousands;
+}
+
 BENCHMARK(BM_FullReflowAt800)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RelayoutTo600AndBack)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChromiumPeer)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
