@@ -219,4 +219,28 @@ TEST_F(GeometryTest, ReleasedBoxesGiveTheBudgetBack) {
   }
 }
 
+// A reflow that runs out of memory at any allocation fails cleanly: its
+// boxes give the budget back, and the page then lays out as it would have.
+TEST_F(GeometryTest, OutOfMemoryAnywhereInAReflowLeavesNothingBehind) {
+  for (const char* file : {"text_sizes", "absolute", "padded_parent"}) {
+    SCOPED_TRACE(file);
+    ASSERT_TRUE(harness_->Load(ReadCase(file), 800)) << harness_->Error();
+    ASSERT_TRUE(harness_->LayOut()) << harness_->Error();
+    const std::vector<geometry_testing::ElementBox> expected = harness_->Boxes();
+    harness_->ReleaseBoxes();
+    const int32_t loaded = DocMemoryBudget::Current()->Used();
+    int failed_runs = 0;
+    const uint64_t runs = SweepAllocationFailures([&] {
+      if (!harness_->LayOut()) ++failed_runs;
+      harness_->ReleaseBoxes();
+    });
+    EXPECT_GT(runs, 0u);
+    EXPECT_GT(failed_runs, 0);
+    EXPECT_EQ(DocMemoryBudget::Current()->Used(), loaded);
+    ASSERT_TRUE(harness_->LayOut()) << harness_->Error();
+    EXPECT_EQ(harness_->Boxes(), expected);
+    harness_->Unload();
+  }
+}
+
 }  // namespace
