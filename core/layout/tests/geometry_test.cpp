@@ -36,6 +36,8 @@ const GeometryCase kCases[] = {
     {"auto_margins", 900}, {"text_wrap", 800},          {"text_small", 500},
     {"text_sizes", 800},   {"line_height_normal", 600}, {"relative", 700},
     {"absolute", 800},     {"fixed", 800},              {"list_items", 600},
+    {"sizing", 800},       {"static_position", 700},    {"text_height", 600},
+    {"negative_margins", 600},
 };
 
 // Text lines nearer their box's edge than this may break elsewhere when
