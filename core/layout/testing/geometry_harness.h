@@ -8,8 +8,10 @@
 // element with an id answers its border box in document coordinates.
 //
 // The caller's core runs the console, URL, markup, style, cascade pools
-// and style item pool modules (GeometryHarness::InstallModules). For
-// tests, fuzz targets and benchmarks.
+// and style item pool modules (GeometryModules installs them); the
+// harness is made once they have started, as its sheet set lives in the
+// running core. One harness at a time. For tests, fuzz targets and
+// benchmarks.
 #pragma once
 
 #include <cstdint>

@@ -5,6 +5,9 @@
 // its lines end inside its content box. Every element with an id must
 // match within 1 px: chromium places text and fractions in 1/64 px where
 // our boxes hold whole pixels, so a rounded edge may differ by one.
+// Pages give the root its width and keep first children's top margins
+// off their parents' edges: boxes take no width from the window yet, and
+// margins collapsing through a parent are not placed yet.
 #include <gtest/gtest.h>
 
 #include <cmath>
