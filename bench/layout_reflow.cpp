@@ -1,0 +1,273 @@
+// Reflow of a generated page of about 10,000 elements (sections of
+// headings, paragraphs of DejaVu Sans text in fixed-width columns, lists,
+// relatively and absolutely positioned blocks) through the geometry
+// harness: the page is parsed once; timed per 1,000 boxes are a full
+// reflow from a fresh box tree at 800 px (styles, boxes, layout) and a
+// relayout of the laid-out boxes at 600 px and back at 800 px. The
+// relayout reports the text measuring calls it made (none is the aim) and
+// the full reflow the document budget's bytes per box.
+//
+// The peer in the same run is Debian's headless chromium on the same page,
+// timed inside the page: the root hidden and shown again with offsetHeight
+// read (its first layout), and the body's width switched to 600 px and back
+// with offsetHeight read (its relayout), each the median of 7, per 1,000
+// of our boxes. It is skipped with an error when chromium cannot run.
+#include <benchmark/benchmark.h>
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "core/base/memory/doc_memory_budget.h"
+#include "core/base/module/core.h"
+#include "core/base/status/raise.h"
+#include "core/base/time/core_clock.h"
+#include "core/layout/testing/geometry_harness.h"
+
+namespace {
+
+uint32_t Next(uint32_t* seed) {
+  *seed = *seed * 1103515245u + 12345u;
+  return (*seed >> 8) & 0xFFFFFF;
+}
+
+const char* const kWords[] = {"layout", "box",   "line",  "word",  "float",  "margin",
+                              "text",   "width", "flow",  "block", "reflow", "page",
+                              "height", "view",  "style", "run",   "column", "edge"};
+
+std::string Paragraph(uint32_t* seed) {
+  std::string text;
+  const int words = 8 + static_cast<int>(Next(seed) % 40);
+  for (int i = 0; i < words; ++i) {
+    if (i) text += ' ';
+    text += kWords[Next(seed) % std::size(kWords)];
+  }
+  return text;
+}
+
+std::string GeneratedPage(int elements) {
+  uint32_t seed = 11;
+  std::string page =
+      "<!DOCTYPE html><html><head><style>"
+      "html,body{margin:0;padding:0;border:0;display:block}html{width:800px}"
+      "body{font-family:\"DejaVu Sans\";font-size:13px;line-height:17px;font-kerning:none;"
+      "border-top:1px solid #000}"
+      "div,p,ul,li{display:block;margin:0;padding:0;border:0}"
+      ".s{padding:6px 10px;margin:8px 0;border:1px solid #888}"
+      ".h{font-size:16px;line-height:20px;margin:4px 0}"
+      ".c{width:360px;padding:2px}.w{width:240px}"
+      "ul{padding:1px 0 0 30px}li{display:list-item;list-style:none;margin:2px 0}"
+      ".r{position:relative;left:5px;top:3px}"
+      ".a{position:absolute;left:20px;top:10px;width:80px;height:20px}"
+      ".p{position:relative;height:40px}"
+      "</style></head><body>";
+  int made = 6;
+  for (int section = 0; made < elements; ++section) {
+    page += "<div class=\"s\"><div class=\"h\">";
+    page += Paragraph(&seed).substr(0, 30);
+    page += "</div>";
+    made += 4;
+    for (int p = 0; p < 4; ++p) {
+      page += std::string("<div class=\"") + (p % 2 ? "w" : "c") + "\"><p>" + Paragraph(&seed) +
+              "</p></div>";
+      made += 4;
+    }
+    page += "<ul>";
+    for (int i = 0; i < 3; ++i) page += "<li>" + Paragraph(&seed).substr(0, 40) + "</li>";
+    page += "</ul>";
+    made += 7;
+    if (section % 3 == 0) {
+      page += "<div class=\"p\"><div class=\"a\"></div><div class=\"r\">";
+      page += Paragraph(&seed);
+      page += "</div></div>";
+      made += 4;
+    }
+    page += "</div>";
+  }
+  page += "</body></html>";
+  return page;
+}
+
+struct ReflowBench {
+  ReflowBench() {
+    SetCoreClock(&clock);
+    if (!Core::Create().IsOk()) return;
+    if (!modules.Install().IsOk()) return;
+    if (!RecoveryFrame::Run([] { g_core.InitModules(CoreStartupInfo()); }).IsOk()) return;
+    harness = std::make_unique<geometry_testing::GeometryHarness>();
+    ready = harness->IsUsable() && harness->Load(GeneratedPage(10000), 800);
+  }
+  int64_t CountBoxes() {
+    int64_t boxes = 0;
+    for (TreeNode* at = harness->Document()->Root(); at; at = at->Next()) {
+      boxes += static_cast<MarkupNode*>(at)->GetLayoutBox() != nullptr;
+    }
+    return boxes;
+  }
+
+  ManualClock clock{0, 1.6e12};
+  geometry_testing::GeometryModules modules;
+  std::unique_ptr<geometry_testing::GeometryHarness> harness;
+  bool ready = false;
+};
+
+// Kept for the whole run: the page is parsed once.
+ReflowBench& Bench() {
+  static ReflowBench bench;
+  return bench;
+}
+
+void PerThousandBoxes(benchmark::State& state, int64_t boxes) {
+  state.counters["boxes"] = static_cast<double>(boxes);
+  state.counters["time_per_1000_boxes"] =
+      benchmark::Counter(static_cast<double>(boxes) / 1000.0,
+                         benchmark::Counter::kIsIterationInvariantRate |
+                             benchmark::Counter::kInvert);
+}
+
+void BM_FullReflowAt800(benchmark::State& state) {
+  ReflowBench& bench = Bench();
+  if (!bench.ready) {
+    state.SkipWithError(bench.harness ? bench.harness->Error().c_str() : "no core");
+    return;
+  }
+  int64_t boxes = 0;
+  int64_t bytes = 0;
+  for (auto _ : state) {
+    bench.harness->ReleaseBoxes();
+    const int32_t before = DocMemoryBudget::Current()->Used();
+    if (!bench.harness->Restyle() || !bench.harness->Relayout(800)) {
+      state.SkipWithError(bench.harness->Error().c_str());
+      return;
+    }
+    bytes = DocMemoryBudget::Current()->Used() - before;
+    state.PauseTiming();
+    boxes = bench.CountBoxes();
+    state.ResumeTiming();
+  }
+  PerThousandBoxes(state, boxes);
+  state.counters["budget_bytes_per_box"] = boxes ? static_cast<double>(bytes) / boxes : 0;
+}
+
+void BM_RelayoutTo600AndBack(benchmark::State& state) {
+  ReflowBench& bench = Bench();
+  if (!bench.ready) {
+    state.SkipWithError(bench.harness ? bench.harness->Error().c_str() : "no core");
+    return;
+  }
+  bench.harness->ReleaseBoxes();
+  if (!bench.harness->Restyle() || !bench.harness->Relayout(800)) {
+    state.SkipWithError(bench.harness->Error().c_str());
+    return;
+  }
+  const int64_t boxes = bench.CountBoxes();
+  const int32_t measured = bench.harness->View()->measure_calls;
+  int64_t passes = 0;
+  for (auto _ : state) {
+    if (!bench.harness->Relayout(600) || !bench.harness->Relayout(800)) {
+      state.SkipWithError(bench.harness->Error().c_str());
+      return;
+    }
+    ++passes;
+  }
+  // Two passes an iteration.
+  PerThousandBoxes(state, boxes * 2);
+  state.counters["measure_calls_per_pass"] =
+      passes ? static_cast<double>(bench.harness->View()->measure_calls - measured) / (2 * passes)
+             : 0;
+}
+
+// The page with the timing script before the end of its body.
+std::string TimedPage() {
+  std::string page = GeneratedPage(10000);
+  const std::string script =
+      "<pre id=\"out\"></pre><script>"
+      "function median(f){var a=[];for(var i=0;i<7;i++)a.push(f());"
+      "a.sort(function(x,y){return x-y;});return a[3];}"
+      "var root=document.documentElement;"
+      "var first=median(function(){root.style.display='none';root.offsetHeight;"
+      "var s=performance.now();root.style.display='';root.offsetHeight;"
+      "return performance.now()-s;});"
+      "var again=median(function(){var s=performance.now();"
+      "document.body.style.width='600px';document.body.offsetHeight;"
+      "document.body.style.width='';document.body.offsetHeight;"
+      "return performance.now()-s;});"
+      "document.getElementById('out').textContent=first+' '+again;</script>";
+  page.insert(page.rfind("</body>"), script);
+  return page;
+}
+
+// Chromium's first layout and relayout of the page in ms; false when it
+// did not run.
+bool ChromiumTimes(double* first, double* again, std::string* error) {
+  char folder[] = "/tmp/nimbo_reflow_XXXXXX";
+  if (!mkdtemp(folder)) {
+    *error = "no temporary folder";
+    return false;
+  }
+  const std::string dir = folder;
+  {
+    std::ofstream out(dir + "/page.html");
+    out << TimedPage();
+  }
+  std::string command = "timeout 120 /usr/bin/chromium --headless";
+  if (geteuid() == 0) command += " --no-sandbox";
+  command +=
+      " --disable-gpu --no-first-run --disable-background-networking"
+      " --disable-component-update --disable-sync --user-data-dir=" +
+      dir + "/profile --window-size=800,600 --dump-dom file://" + dir + "/page.html 2>/dev/null";
+  std::string dom;
+  if (FILE* pipe = popen(command.c_str(), "r")) {
+    char buffer[65536];
+    size_t got;
+    while ((got = fread(buffer, 1, sizeof(buffer), pipe)) > 0) dom.append(buffer, got);
+    if (pclose(pipe) != 0) dom.clear();
+  }
+  const std::string remove = "rm -rf " + dir;
+  if (std::system(remove.c_str()) != 0) *error = "the temporary folder stayed";
+  const size_t start = dom.find("<pre id=\"out\">");
+  const size_t end = dom.find("</pre>", start);
+  if (start == std::string::npos || end == std::string::npos) {
+    *error = "chromium gave no timings";
+    return false;
+  }
+  std::istringstream numbers(dom.substr(start + 14, end - start - 14));
+  if (numbers >> *first >> *again) return true;
+  *error = "unreadable timings";
+  return false;
+}
+
+void BM_ChromiumPeer(benchmark::State& state) {
+  ReflowBench& bench = Bench();
+  if (!bench.ready) {
+    state.SkipWithError("no page");
+    return;
+  }
+  bench.harness->ReleaseBoxes();
+  if (!bench.harness->Restyle() || !bench.harness->Relayout(800)) {
+    state.SkipWithError(bench.harness->Error().c_str());
+    return;
+  }
+  const double thousands = static_cast<double>(bench.CountBoxes()) / 1000.0;
+  double first = 0, again = 0;
+  std::string error;
+  for (auto _ : state) {
+    if (!ChromiumTimes(&first, &again, &error)) {
+      state.SkipWithError(error.c_str());
+      return;
+    }
+  }
+  state.counters["chromium_first_layout_ms_per_1000_boxes"] = first / thousands;
+  state.counters["chromium_relayout_ms_per_1000_boxes"] = again / thousands;
+}
+
+BENCHMARK(BM_FullReflowAt800)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RelayoutTo600AndBack)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChromiumPeer)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace

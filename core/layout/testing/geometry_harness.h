@@ -1,0 +1,693 @@
+// GeometryHarness: a page laid out as a browser window of width W and
+// height 600 would lay it out, so that its boxes can be set against
+// another browser's. The page is parsed by the document tree, its style
+// elements and attributes go through the style cascade (author sheets
+// only), and every element's computed style is kept; the element layout
+// entry then builds and lays out the boxes over a page document in layout
+// mode 0 on the screen medium, measuring text with FreeTypeView. Each
+// element with an id answers its border box in document coordinates.
+//
+// The caller's core runs the console, URL, markup, style, cascade pools
+// and style item pool modules (GeometryModules installs them); the
+// harness is made once they have started, as its sheet set lives in the
+// running core. One harness at a time. For tests, fuzz targets and
+// benchmarks.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "core/base/console/console_module.h"
+#include "core/base/module/core.h"
+#include "core/doctree/document/markup_document.h"
+#include "core/doctree/document/markup_module.h"
+#include "core/doctree/hooks/layout_context.h"
+#include "core/doctree/hooks/layout_node.h"
+#include "core/doctree/hooks/markup_environment.h"
+#include "core/doctree/layout/page_layout_state.h"
+#include "core/doctree/names/markup_codes.h"
+#include "core/doctree/nodes/markup_node.h"
+#include "core/doctree/parse/builder/cascade_node.h"
+#include "core/doctree/testing/page_layout_host_double.h"
+#include "core/doctree/testing/utf8_page_load.h"
+#include "core/layout/boxes/block_boxes.h"
+#include "core/layout/boxes/layout_box.h"
+#include "core/layout/boxes/layout_cascade.h"
+#include "core/layout/cascade/cascade_document.h"
+#include "core/layout/cascade/cascade_node.h"
+#include "core/layout/cascade/doc_style_sheet_set.h"
+#include "core/layout/cascade/html_defaults.h"
+#include "core/layout/cascade/render_mode.h"
+#include "core/layout/cascade/style_fixups.h"
+#include "core/layout/factory/box_factory.h"
+#include "core/layout/factory/factory_services.h"
+#include "core/layout/reflow/box_rect_host.h"
+#include "core/layout/testing/cascade_document_double.h"
+#include "core/layout/testing/freetype_view.h"
+#include "core/style/computed/cascade_pools_module.h"
+#include "core/style/computed/computed_style.h"
+#include "core/style/computed/css_keyword_values.h"
+#include "core/style/computed/style_item_compiler.h"
+#include "core/style/computed/style_item_pool_module.h"
+#include "core/style/declarations/style_attr_value.h"
+#include "core/style/media/media_attr_value.h"
+#include "core/style/module/style_module.h"
+#include "core/style/names/css_names.h"
+#include "core/style/sheets/style_sheet_builder.h"
+#include "core/style/sheets/style_winner_record.h"
+#include "core/url/service/url_module.h"
+
+namespace geometry_testing {
+
+// An element's border box: left, top, width and height in px.
+struct ElementBox {
+  std::string id;
+  int32_t x = 0;
+  int32_t y = 0;
+  int32_t width = 0;
+  int32_t height = 0;
+  bool operator==(const ElementBox&) const = default;
+};
+
+// The modules a harness needs, installed into the running core.
+struct GeometryModules {
+  ConsoleModule console;
+  UrlModule urls;
+  MarkupModule markup;
+  StyleModule style;
+  CascadePoolsModule pools;
+  StyleItemPoolModule items;
+
+  Status Install() {
+    RETURN_IF_ERROR(g_core.InstallModule(ConsoleModule::SLOT, &console));
+    RETURN_IF_ERROR(g_core.InstallModule(UrlModule::SLOT, &urls));
+    RETURN_IF_ERROR(g_core.InstallModule(MarkupModule::SLOT, &markup));
+    RETURN_IF_ERROR(g_core.InstallModule(StyleModule::SLOT, &style));
+    RETURN_IF_ERROR(g_core.InstallModule(CascadePoolsModule::SLOT, &pools));
+    return g_core.InstallModule(StyleItemPoolModule::SLOT, &items);
+  }
+};
+
+namespace internal {
+
+// Style attributes and media attributes parsed for real; nothing else of
+// the environment is used by a page without scripts or forms.
+class StyleOnlyEnvironment : public MarkupEnvironment {
+ public:
+  explicit StyleOnlyEnvironment(MarkupDocState* state) : state_(state) {}
+  Status ParseStyleAttribute(std::u16string_view text, const UrlHandle& base,
+                             Own<AttrValueObject>* out) override {
+    return CssMakeStyleAttrValue(text, base, state_, out);
+  }
+  Status ParseMediaAttribute(std::u16string_view text, Own<AttrValueObject>* out) override {
+    return CssParseMediaAttribute(text, true, out);
+  }
+  Status ParseSvgAttribute(MarkupNode*, int32_t, int32_t, std::u16string_view, uintptr_t*,
+                           uint32_t*) override {
+    return STATUS_NOT_SUPPORTED;
+  }
+  void NoteHandlerType(int32_t) override {}
+  Status CompileEventHandler(MarkupNode*, int32_t, std::u16string_view) override {
+    return STATUS_OK;
+  }
+  Status EnsureWmlContext() override { return STATUS_NOT_SUPPORTED; }
+  Status ConstructScriptEnvironment() override { return STATUS_NOT_SUPPORTED; }
+  bool HasScriptEnvironment() override { return false; }
+  Status RegisterXmlEventsListener(MarkupNode*, XmlEventsListener*) override { return STATUS_OK; }
+  Status RebindXmlEventsListener(MarkupNode*, XmlEventsListener*) override { return STATUS_OK; }
+  Status AssociateFormControl(MarkupNode*, std::u16string_view) override { return STATUS_OK; }
+  Status CreateCanvasObject(MarkupNode*, Own<ElementObject>*) override { return STATUS_OK; }
+  Status CreateFormValue(MarkupNode*, Own<AttrValueObject>* out) override {
+    *out = MakeOwn<AttrValueObject>();
+    return *out ? STATUS_OK : STATUS_NO_MEMORY;
+  }
+  Status BindObjectPlugin(MarkupNode*, std::u16string_view) override { return STATUS_OK; }
+  bool AllowsLinkCharset(const UrlHandle&, const char*, const UrlHandle&, const char*) override {
+    return false;
+  }
+  Status AnnounceSvgElement(MarkupNode*) override { return STATUS_OK; }
+  void ClearPageLayoutFlag() override {}
+  Status SubstituteWmlVariables(std::u16string_view text, UniString* out) override {
+    return out->Set(text.data(), static_cast<int>(text.size()));
+  }
+  bool IsWrapperDocument() override { return false; }
+
+ private:
+  MarkupDocState* state_;
+};
+
+// No browser or user sheets: the cases set what they rely on.
+class NoGlobalSheets : public GlobalStyleSheets {
+ public:
+  StyleSheet* GetSheet(int32_t) override { return nullptr; }
+  int32_t PairCount() override { return 3; }
+  int32_t HostOverrideState(const uni_char*) override { return 0; }
+  void LoadHostSheetOrRaise(const uni_char*, int32_t, MarkupNode** owner,
+                            StyleSheet** sheet) override {
+    *owner = nullptr;
+    *sheet = nullptr;
+  }
+};
+
+class SheetCompilerHost : public StyleCompilerHost {
+ public:
+  void CollectMatchedDeclarations(MarkupDocState* state, MarkupNode* element,
+                                  StyleWinnerRecord* winners, int32_t media_type, uint32_t pseudo,
+                                  uint32_t* dependencies) override {
+    ::CollectMatchedDeclarations(set, state, element, winners, media_type, pseudo, dependencies,
+                                 nullptr);
+  }
+  DocStyleSheetSet* set = nullptr;
+};
+
+// The cascade's view of the window: the measuring view, the screen, no
+// active element, the viewport of the page.
+class ChainHost : public CascadeChainHost {
+ public:
+  CascadeDocument* GetDocument(MarkupDocState*) override { return document; }
+  StyleDocumentView* GetView(MarkupDocState*) override { return view; }
+  void SaveFontState(MarkupDocState*) override {}
+  void RestoreFontState(MarkupDocState*) override {}
+  void ResetPaintState(MarkupDocState*) override {}
+  int32_t GetMediaType(MarkupDocState*) override { return CSS_MEDIA_SCREEN; }
+  bool IsLayoutSuspended(LayoutContext*) override { return false; }
+  MarkupNode* GetActiveElement(MarkupDocState*) override { return nullptr; }
+  bool GetActiveElementSkin(int32_t*, int32_t*) override { return false; }
+  bool GetLayoutMode(MarkupDocState*, bool* in_effect) override {
+    *in_effect = false;
+    return false;
+  }
+  bool GetViewportSize(MarkupDocState*, int32_t* width, int32_t* height) override {
+    *width = viewport_width;
+    *height = viewport_height;
+    return true;
+  }
+  void SetModeFromTop(MarkupDocState*, int32_t) override {}
+  void UpdateDeclarations(MarkupDocState*) override {}
+  bool EnsurePlaceholderBoxes(MarkupNode*, LayoutContext*) override { return true; }
+  bool CreateAfterContent(MarkupNode*, CascadeNode*, LayoutContext*) override { return true; }
+  MarkupNode* SetCurrentElement(LayoutContext*, MarkupNode* element) override {
+    MarkupNode* old = current;
+    current = element;
+    return old;
+  }
+
+  CascadeDocument* document = nullptr;
+  StyleDocumentView* view = nullptr;
+  MarkupNode* current = nullptr;
+  int32_t viewport_width = 0;
+  int32_t viewport_height = 0;
+};
+
+// The factory's chain over the styles the cascade computed, one per node
+// of the tree (a text node has its parent's, displayed inline); it is
+// also the cascade boxes read.
+class StyledChain : public FactoryChain, public LayoutCascade {
+ public:
+  StyledChain() {
+    FactoryChain::Install(this);
+    LayoutCascade::Install(this);
+  }
+  ~StyledChain() override {
+    FactoryChain::Install(nullptr);
+    LayoutCascade::Install(nullptr);
+  }
+  StyledChain(const StyledChain&) = delete;
+  StyledChain& operator=(const StyledChain&) = delete;
+
+  // False when the record could not be copied whole.
+  bool Keep(MarkupNode* node, const ComputedStyle& style) {
+    auto copy = std::make_unique<ComputedStyle>();
+    if (!copy->CopyFrom(style)) return false;
+    styles_[node] = std::move(copy);
+    return true;
+  }
+  ComputedStyle* StyleOf(const MarkupNode* node) {
+    auto found = styles_.find(node);
+    return found == styles_.end() ? nullptr : found->second.get();
+  }
+  void Forget() { styles_.clear(); }
+
+  ComputedStyle* GetStyle(CascadeNode* node) override {
+    return node && node->Element() ? StyleOf(node->Element()) : nullptr;
+  }
+  ComputedStyle* EnsureOwnStyle(CascadeNode* node) override { return GetStyle(node); }
+  bool DependsOnMeasuringContainer(CascadeNode*) override { return false; }
+  // As the cascade sets a node's links: the container, formatting context
+  // and stacking context of the nearest parent element's box that has one;
+  // a table's parts lay out in no container.
+  ContainerContent* GetContainer(CascadeNode* node) override {
+    for (CascadeNode* at = GetParentElementNode(node); at; at = GetParentElementNode(at)) {
+      LayoutNode* box = at->Element()->GetLayoutBox();
+      if (!box) continue;
+      if (box->GetTableContent()) return nullptr;
+      if (ContainerContent* container = box->GetContainerContent()) return container;
+    }
+    return nullptr;
+  }
+  ZOrderList* GetStackingContext(CascadeNode* node) override {
+    for (CascadeNode* at = GetParentElementNode(node); at; at = GetParentElementNode(at)) {
+      LayoutNode* box = at->Element()->GetLayoutBox();
+      if (ZOrderList* list = box ? box->GetStackingContext() : nullptr) return list;
+    }
+    return nullptr;
+  }
+  FormattingContextLists* GetFormattingContext(CascadeNode* node) override {
+    for (CascadeNode* at = GetParentElementNode(node); at; at = GetParentElementNode(at)) {
+      LayoutNode* box = at->Element()->GetLayoutBox();
+      if (FormattingContextLists* lists = box ? box->GetFormattingContext() : nullptr) {
+        return lists;
+      }
+    }
+    return nullptr;
+  }
+  CascadeNode* GetParentElementNode(CascadeNode* node) override {
+    for (CascadeNode* at = node ? node->Previous() : nullptr; at; at = at->Previous()) {
+      if (at->Element()) return at;
+    }
+    return nullptr;
+  }
+  void Clear(CascadeNode* node) override { node->SetElement(nullptr); }
+  void ClearAfter(CascadeNode* node) override { node->ClearFollowing(); }
+  CascadeNode* PushChild(CascadeNode* node, LayoutContext*, MarkupNode* child) override {
+    return node->PushChild(child);
+  }
+  TableContent* FindEnclosingTable(CascadeNode* node) override {
+    for (CascadeNode* at = GetParentElementNode(node); at; at = GetParentElementNode(at)) {
+      LayoutNode* box = at->Element()->GetLayoutBox();
+      if (box && box->GetTableContent()) return box->GetTableContent();
+    }
+    return nullptr;
+  }
+
+ private:
+  std::unordered_map<const MarkupNode*, std::unique_ptr<ComputedStyle>> styles_;
+};
+
+// What box rectangles read: the kept styles, a standards-mode window of
+// the harness's size that is not scrolled, no scrolling boxes.
+class RectHost : public BoxRectHost {
+ public:
+  const ComputedStyle* GetElementStyle(MarkupNode* element) override {
+    return chain ? chain->StyleOf(element) : nullptr;
+  }
+  bool IsQuirksMode() override { return false; }
+  void GetViewportSize(int32_t* width, int32_t* height) override {
+    *width = viewport_width;
+    *height = viewport_height;
+  }
+  void GetDocumentSize(int32_t* width, int32_t* height) override {
+    *width = viewport_width;
+    *height = viewport_height;
+  }
+  void GetViewPosition(int32_t* x, int32_t* y) override { *x = *y = 0; }
+  bool GetScrollState(LayoutNode*, BoxScrollState*) override { return false; }
+  bool GetInlinePosition(LayoutNode*, int32_t*, int32_t*) override { return false; }
+  MarkupNode* FindOffsetParent(MarkupNode*) override { return nullptr; }
+  int32_t FindElementBounds(LayoutNode*, MarkupNode*, int32_t, int32_t, int32_t, LayoutRect*,
+                            ListHead*) override {
+    return 0;
+  }
+
+  StyledChain* chain = nullptr;
+  int32_t viewport_width = 0;
+  int32_t viewport_height = 0;
+};
+
+// The style steps' page: fonts are selected on the measuring view and
+// their metrics kept; no skin, no render mode, no WML, no plug-ins.
+class StepHost : public StyleStepHost {
+ public:
+  bool GetActiveHighlightSkin(int32_t*, int32_t*) override { return false; }
+  bool GetSkinBackgroundSize(uint32_t, int32_t*, int32_t*) override { return false; }
+  int32_t GetSkinBorderColor() override { return 0; }
+  bool IsFormStylingEnabled() override { return true; }
+  bool GetFlexibleRootWidths(int32_t*, int32_t*) override { return false; }
+  void RecordBodyStyle(int32_t, uint32_t) override {}
+  void SetBodyRightToLeft(bool) override {}
+  void RaiseBidiLevel() override {}
+  bool IsInTableRowGroupBox(const MarkupNode* element) override {
+    const MarkupNode* parent = element->ParentNode();
+    return element->GetLayoutBox() && parent && parent->GetLayoutBox() &&
+           parent->GetLayoutBox()->IsTableRowGroup();
+  }
+  bool HasTvImage(const MarkupNode*) override { return false; }
+  Status ResolveObjectType(MarkupNode* element, int32_t* type) override {
+    *type = element->Type();
+    return STATUS_OK;
+  }
+  int32_t GetWmlCardState(const MarkupNode*) override { return -1; }
+  Status ApplySvgPresentation(ComputedStyle*, MarkupNode*) override { return STATUS_OK; }
+  bool HasTableContent(const MarkupNode* table) override {
+    return table->GetLayoutBox() && table->GetLayoutBox()->GetTableContent();
+  }
+  bool IsTableCellBox(const MarkupNode* cell) override {
+    return cell->GetLayoutBox() && cell->GetLayoutBox()->IsTableCell();
+  }
+  int32_t GetCellColumn(const MarkupNode*) override { return -1; }
+  const MarkupNode* GetColumnElement(const MarkupNode*, int32_t) override { return nullptr; }
+  int32_t GetRecordedBodyColor() override { return -1; }
+  uint32_t GetNormalTextColor() override { return 0; }
+  RenderModeState GetRenderModeState() override { return RenderModeState(); }
+  void GetImageSize(const MarkupNode*, int32_t* width, int32_t* height) override {
+    *width = *height = 0;
+  }
+  CascadeDocument* GetCascadeDocument() override { return document; }
+  StyleDocumentView* GetStyleView() override { return view; }
+  RenderModeContentLists GetContentLists() override { return RenderModeContentLists(); }
+  int32_t GetArialFace() override { return -1; }
+
+  // The one harness's host: pages are styled one harness at a time.
+  static StepHost*& Installed() {
+    static StepHost* host = nullptr;
+    return host;
+  }
+  static StyleStepHost* Resolve(MarkupDocState*) { return Installed(); }
+
+  CascadeDocument* document = nullptr;
+  StyleDocumentView* view = nullptr;
+};
+
+// The page document boxes see: the measuring view, layout mode 0, screen.
+class HarnessPageDocument : public LayoutPageDocument {
+ public:
+  int32_t GetLayoutMode() override { return 0; }
+  LayoutView* GetDocumentView() override { return view; }
+  MarkupDocState* GetParseState() override { return parse_state; }
+  SelectionRange* GetSelection() override { return nullptr; }
+  bool IsSelectionEmpty(const SelectionRange*) override { return true; }
+  uint32_t GetFlags() override { return 0; }
+  int32_t GetMediaType() override { return MEDIUM_SCREEN; }
+  bool WindowAsksNarrowing() override { return false; }
+  int32_t GetWindowLayoutMode() override { return 0; }
+  bool TopDeclinesNarrowing() override { return false; }
+  int32_t GetPlatformNarrowWidth() override { return -1; }
+  int32_t GetTopViewWidth() override { return top_view_width; }
+  void SetBlinking() override {}
+  LayoutPageDocument* GetParentDocument() override { return nullptr; }
+  bool IsCollectingPlugins() override { return false; }
+  bool KeepPluginContent(BoxContent*) override { return false; }
+
+  LayoutView* view = nullptr;
+  MarkupDocState* parse_state = nullptr;
+  int32_t top_view_width = 0;
+};
+
+// The page layout state over a host of the window's size; nothing of the
+// incremental or frame machinery is used.
+class HarnessLayoutState : public PageLayoutState {
+ public:
+  HarnessLayoutState(PageLayoutHost* host, LayoutPageDocument* document)
+      : PageLayoutState(host), document_(document) {}
+  LayoutPageDocument* GetLayoutDocument() override { return document_; }
+  void Reflow() override {}
+  Status RecomputeCascade(CascadeNode*) override { return STATUS_OK; }
+  int32_t GetPositionedWidthHint(LayoutNode*, CascadeNode*) override { return 0; }
+  Status EndIncrementalStep() override { return STATUS_OK; }
+  Status IncrementalStep(CascadeLayoutHost*) override { return STATUS_OK; }
+  void FinishCascadeAfterPass(CascadeLayoutHost*) override {}
+  void RefreshResumeOffset() override {}
+  bool WantsIncrementalLayout() override { return false; }
+  void PrepareViewForStep() override {}
+  void MoveViewToResumeOffset() override {}
+  void SetViewportMeta(std::u16string_view) override {}
+  void SetHandheldDocument(bool) override {}
+  int32_t ProcessElementReferences() override { return 0; }
+  void DropElementReferences() override {}
+
+ private:
+  LayoutPageDocument* document_;
+};
+
+// The factory's page: nothing loads, no plug-ins or frames; boxes go
+// with their elements.
+class QuietFactoryHost : public BoxFactoryHost {
+ public:
+  RootCanvasRecord* GetRootCanvas(MarkupDocState*) override { return &canvas; }
+  RootCanvasRecord canvas;
+};
+
+}  // namespace internal
+
+class GeometryHarness {
+ public:
+  static constexpr int32_t VIEW_HEIGHT = 600;
+
+  GeometryHarness() {
+    cascade_document_.host = u"localhost";
+    chain_host_.document = &cascade_document_;
+    chain_host_.view = &view_;
+    compiler_.set = &sheets_;
+    rects_.chain = &chain_;
+    page_.view = &view_;
+    layout_host_.height = VIEW_HEIGHT;
+    layout_host_.view_height = VIEW_HEIGHT;
+    layout_host_.top = true;
+    layout_host_.host_width = -1;
+    step_host_.document = &cascade_document_;
+    step_host_.view = &view_;
+    internal::StepHost::Installed() = &step_host_;
+    SetStyleStepHostResolver(&internal::StepHost::Resolve);
+    SetStyleCompilerHost(&compiler_);
+    CascadeChainHost::Install(&chain_host_);
+    BoxRectHost::Install(&rects_);
+    BoxFactoryHost::Install(&factory_host_);
+  }
+  ~GeometryHarness() {
+    Unload();
+    BoxFactoryHost::Install(nullptr);
+    BoxRectHost::Install(nullptr);
+    CascadeChainHost::Install(nullptr);
+    SetStyleCompilerHost(nullptr);
+    SetStyleStepHostResolver(nullptr);
+    internal::StepHost::Installed() = nullptr;
+  }
+  GeometryHarness(const GeometryHarness&) = delete;
+  GeometryHarness& operator=(const GeometryHarness&) = delete;
+
+  // False when FreeType or DejaVu Sans is missing.
+  bool IsUsable() { return view_.IsUsable(); }
+  FreeTypeView* View() { return &view_; }
+  MarkupDocument* Document() { return document_.get(); }
+
+  // Parses the page and computes every node's style for a window of the
+  // width. Error says what failed.
+  bool Load(const std::string& html, int32_t width) {
+    Unload();
+    SetWidth(width);
+    document_ = std::make_unique<MarkupDocument>(&quiet_page_, nullptr, nullptr, nullptr);
+    environment_ = std::make_unique<internal::StyleOnlyEnvironment>(document_->State());
+    document_->State()->SetEnvironment(environment_.get());
+    document_->State()->SetLayoutMode(0);
+    doctree_testing::Utf8PageLoader loader(4096);
+    if (!loader.Load(document_.get(), html)) return Fail("the page did not load");
+    page_.parse_state = document_->State();
+    for (TreeNode* walk = document_->Root(); walk; walk = walk->Next()) {
+      auto* element = static_cast<MarkupNode*>(walk);
+      if (!element->IsElement() || element->Type() != HTML_ELEMENT_STYLE) continue;
+      StyleSheetBuildRequest request;
+      request.element = element;
+      request.doc_state = document_->State();
+      Own<StyleSheet> sheet;
+      if (!CssBuildStyleSheet(request, &sheet).IsOk()) return Fail("a style sheet did not build");
+      if (!sheet) continue;
+      sheets_.AddSheet(sheet.release(), true);
+      sheet_elements_.push_back(element);
+    }
+    return ComputeStyles();
+  }
+
+  // Builds the boxes and lays the page out at the width given last.
+  bool LayOut() {
+    if (!document_) return Fail("no page");
+    if (!laid_out_) {
+      internal::HarnessLayoutState state(&layout_host_, &page_);
+      LayoutContext context = Context(&state);
+      CascadeNode chain_root;
+      CascadeNode* node = chain_root.PushChild(document_->Root());
+      if (!node) return Fail("no chain");
+      // The boxes are made first, as the tree builder makes them while it
+      // parses (outside a pass they only ready their styles).
+      const int32_t made = LayOutElement(node, &context, ELEMENT_LAYOUT_WITH_CHILDREN);
+      chain_root.ClearFollowing();
+      laid_out_ = true;
+      if (made != ELEMENT_LAYOUT_DONE || !document_->Root()->GetLayoutBox()) {
+        return Fail("the boxes were not made: " + std::to_string(made));
+      }
+    }
+    return Reflow();
+  }
+
+  // The boxes laid out again for a window of another width, as a resized
+  // window does.
+  bool Relayout(int32_t width) {
+    SetWidth(width);
+    return laid_out_ ? Reflow() : LayOut();
+  }
+
+  // Every element with an id, in document order, with its border box;
+  // an element without a box is left out.
+  std::vector<ElementBox> Boxes() {
+    std::vector<ElementBox> boxes;
+    if (!document_) return boxes;
+    for (TreeNode* walk = document_->Root(); walk; walk = walk->Next()) {
+      auto* element = static_cast<MarkupNode*>(walk);
+      if (!element->IsElement()) continue;
+      const uni_char* id = element->GetIdValue();
+      LayoutNode* box = element->GetLayoutBox();
+      if (!id || !*id || !box) continue;
+      LayoutRect rect;
+      // The tree's own rectangle query: light nodes answer none.
+      if (!box->GetRect(nullptr, BOX_RECT_BORDER, &rect, 0, -1)) continue;
+      ElementBox item;
+      for (; *id; ++id) item.id += static_cast<char>(*id);
+      item.x = rect.left;
+      item.y = rect.top;
+      item.width = rect.right - rect.left;
+      item.height = rect.bottom - rect.top;
+      boxes.push_back(item);
+    }
+    return boxes;
+  }
+
+  // Every node's style computed again from the page's sheets.
+  bool Restyle() {
+    if (!document_) return Fail("no page");
+    chain_.Forget();
+    return ComputeStyles();
+  }
+
+  // The boxes go; the page stays.
+  void ReleaseBoxes() {
+    if (document_ && document_->Root() && laid_out_) {
+      factory_host_.ReleaseLayoutBoxes(document_->Root());
+    }
+    laid_out_ = false;
+  }
+
+  void Unload() {
+    ReleaseBoxes();
+    for (MarkupNode* element : sheet_elements_) sheets_.RemoveSheetOfElement(element);
+    sheet_elements_.clear();
+    chain_.Forget();
+    document_.reset();
+    environment_.reset();
+  }
+
+  const std::string& Error() const { return error_; }
+  int32_t Width() const { return width_; }
+  // The style the node was laid out with; null for none.
+  const ComputedStyle* StyleOf(const MarkupNode* node) { return chain_.StyleOf(node); }
+
+ private:
+  bool Fail(const std::string& why) {
+    error_ = why;
+    return false;
+  }
+
+  void SetWidth(int32_t width) {
+    width_ = width;
+    chain_host_.viewport_width = width;
+    chain_host_.viewport_height = VIEW_HEIGHT;
+    rects_.viewport_width = width;
+    rects_.viewport_height = VIEW_HEIGHT;
+    layout_host_.width = width;
+    page_.top_view_width = width;
+  }
+
+  LayoutContext Context(PageLayoutState* state) {
+    LayoutContext context(state);
+    context.document = &page_;
+    context.view = &view_;
+    context.parse_state = document_->State();
+    return context;
+  }
+
+  // As the page's pass runs the document box: its content takes the
+  // window's width, lays its children out and the box finishes.
+  bool Reflow() {
+    LayoutNode* root_box = document_->Root()->GetLayoutBox();
+    if (!root_box || !root_box->IsBlockContainer()) return Fail("no document box");
+    internal::HarnessLayoutState state(&layout_host_, &page_);
+    LayoutContext context = Context(&state);
+    CascadeNode chain_root;
+    CascadeNode* node = chain_root.PushChild(document_->Root());
+    if (!node) return Fail("no chain");
+    auto* document_box = static_cast<BlockBox*>(root_box);
+    BoxContent* content = document_box->GetContent();
+    int32_t answer = LAYOUT_ABORT;
+    if (content && document_box->GetLayoutRecord(node) &&
+        content->Layout(node, &context) != CONTENT_NO_MEMORY) {
+      answer = content->LayoutChildren(node, &context, nullptr, CONTENT_FROM_START);
+      if (answer == LAYOUT_CONTINUE) answer = document_box->FinishLayout(&context, 0);
+    }
+    chain_root.ClearFollowing();
+    if (answer != LAYOUT_CONTINUE) return Fail("the pass answered " + std::to_string(answer));
+    return true;
+  }
+
+  // Each element's style pushed below its parent's in document order, the
+  // chain kept by depth; text takes its parent's style as an inline run.
+  bool ComputeStyles() {
+    ListHead chain;
+    CascadeNode* root =
+        GetCascadeForElement(document_->Root(), nullptr, &chain, document_->State(), false);
+    if (!root) return Fail("no style for the root");
+    std::vector<CascadeNode*> levels{root};
+    bool ok = chain_.Keep(document_->Root(), *root->Style());
+    TreeNode* walk = document_->Root()->Next();
+    for (; walk && ok; walk = walk->Next()) {
+      auto* node = static_cast<MarkupNode*>(walk);
+      size_t depth = 0;
+      for (TreeNode* up = walk->Parent(); up; up = up->Parent()) ++depth;
+      if (depth == 0 || depth > levels.size()) {
+        ok = false;
+        break;
+      }
+      levels.resize(depth);
+      CascadeNode* parent = levels.back();
+      if (!node->IsElement()) {
+        ok = chain_.Keep(node, *parent->Style());
+        if (ok) chain_.StyleOf(node)->display = CSS_KW_INLINE;
+        continue;
+      }
+      // Pushing computes the style from the element's compiled items,
+      // which a page never laid out has not got yet.
+      UpdateStyleProperties(node, document_->State(), CSS_MEDIA_SCREEN, 0, false);
+      CascadeNode* pushed = parent->PushElement(document_->State(), node, nullptr);
+      if (!pushed || !pushed->Style()) {
+        ok = false;
+        break;
+      }
+      ok = chain_.Keep(node, *pushed->Style());
+      levels.push_back(pushed);
+    }
+    chain.DeleteAll();
+    return ok || Fail("a style could not be computed");
+  }
+
+  FreeTypeView view_;
+  cascade_testing::CascadeDocumentDouble cascade_document_;
+  internal::NoGlobalSheets globals_;
+  DocStyleSheetSet sheets_{&cascade_document_, &globals_, nullptr};
+  internal::SheetCompilerHost compiler_;
+  internal::ChainHost chain_host_;
+  internal::StepHost step_host_;
+  internal::StyledChain chain_;
+  internal::RectHost rects_;
+  internal::QuietFactoryHost factory_host_;
+  internal::HarnessPageDocument page_;
+  doctree_test::PageLayoutHostDouble layout_host_;
+  doctree_testing::QuietPage quiet_page_;
+  std::unique_ptr<MarkupDocument> document_;
+  std::unique_ptr<internal::StyleOnlyEnvironment> environment_;
+  std::vector<MarkupNode*> sheet_elements_;
+  std::string error_;
+  int32_t width_ = 0;
+  bool laid_out_ = false;
+};
+
+}  // namespace geometry_testing

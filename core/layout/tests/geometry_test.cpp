@@ -1,0 +1,251 @@
+// Border boxes of small pages against headless chromium. Each page of
+// tests/data/geometry is laid out by the geometry harness at its window
+// width, and chromium loads the same page with a script that writes every
+// id's getBoundingClientRect() and, for elements holding text, how far
+// its lines end inside its content box. Every element with an id must
+// match within 1 px: chromium places text and fractions in 1/64 px where
+// our boxes hold whole pixels, so a rounded edge may differ by one.
+// Pages give the root its width and keep first children's top margins
+// off their parents' edges: boxes take no width from the window yet, and
+// margins collapsing through a parent are not placed yet.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <memory>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "core/base/memory/doc_memory_budget.h"
+#include "core/base/testing/core_fixture.h"
+#include "core/layout/testing/geometry_harness.h"
+#include "testing/one_shot_oracle.h"
+
+namespace {
+
+struct GeometryCase {
+  const char* file;
+  int32_t width;
+};
+
+// Windows are never under 500 px wide (chromium's own minimum); narrower
+// flows sit in fixed-width containers inside the page.
+const GeometryCase kCases[] = {
+    {"block_flow", 800},   {"sibling_margins", 600},    {"padded_parent", 700},
+    {"auto_margins", 900}, {"text_wrap", 800},          {"text_small", 500},
+    {"text_sizes", 800},   {"line_height_normal", 600}, {"relative", 700},
+    {"absolute", 800},     {"fixed", 800},              {"list_items", 600},
+    {"sizing", 800},       {"static_position", 700},    {"text_height", 600},
+    {"negative_margins", 600},
+};
+
+// Text lines nearer their box's edge than this may break elsewhere when
+// words are measured in whole pixels.
+constexpr double kLineSlack = 6;
+
+struct OracleBox {
+  double x = 0, y = 0, width = 0, height = 0;
+  // The least room left at the end of a line; negative without text.
+  double slack = -1;
+};
+
+const char kScript[] =
+    "<script>document.querySelectorAll('[id]').forEach(function(e){"
+    "var r=e.getBoundingClientRect();"
+    "e.setAttribute('data-rect',[r.left,r.top,r.width,r.height].join(' '));"
+    "var cs=getComputedStyle(e);"
+    "var right=r.right-parseFloat(cs.borderRightWidth)-parseFloat(cs.paddingRight);"
+    "var slack=-1;"
+    "for(var n=e.firstChild;n;n=n.nextSibling){"
+    "if(n.nodeType!=3||!n.data.trim())continue;"
+    "var g=document.createRange();g.selectNodeContents(n);"
+    "var rs=g.getClientRects();"
+    "for(var i=0;i<rs.length;i++){var s=right-rs[i].right;"
+    "if(slack<0||s<slack)slack=s;}}"
+    "e.setAttribute('data-slack',String(slack));});</script>";
+
+std::string ReadCase(const char* file) {
+  std::ifstream in(std::string(NIMBO_TEST_DATA) + "/geometry/" + file + ".html");
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The page with the measuring script just before the end of its body.
+std::string WithScript(const std::string& page) {
+  std::string scripted = page;
+  const size_t end = scripted.rfind("</body>");
+  scripted.insert(end == std::string::npos ? scripted.size() : end, kScript);
+  return scripted;
+}
+
+// The value of a quoted attribute in a serialised start tag; empty when
+// the tag has none.
+std::string AttributeOf(const std::string& tag, const std::string& name) {
+  const std::string key = " " + name + "=\"";
+  const size_t at = tag.find(key);
+  if (at == std::string::npos) return {};
+  const size_t from = at + key.size();
+  const size_t to = tag.find('"', from);
+  return to == std::string::npos ? std::string() : tag.substr(from, to - from);
+}
+
+std::map<std::string, OracleBox> ChromiumBoxes(const std::string& page, int32_t width,
+                                               std::string* error) {
+  nimbo_testing::OneShotOracle chromium;
+  std::vector<std::string> argv = {"/usr/bin/chromium", "--headless"};
+  if (geteuid() == 0) argv.push_back("--no-sandbox");
+  for (const char* flag : {"--disable-gpu", "--no-first-run", "--disable-background-networking",
+                           "--disable-component-update", "--disable-sync"}) {
+    argv.push_back(flag);
+  }
+  argv.push_back("--user-data-dir={dir}/profile");
+  argv.push_back("--window-size=" + std::to_string(width) + ",600");
+  argv.push_back("--dump-dom");
+  argv.push_back("file://{dir}/case.html");
+  std::map<std::string, OracleBox> boxes;
+  if (!chromium.Run(argv, {{"case.html", WithScript(page)}}, 120000)) {
+    *error = chromium.Error();
+    return boxes;
+  }
+  const std::string& dom = chromium.Output();
+  for (size_t at = dom.find(" data-rect=\""); at != std::string::npos;
+       at = dom.find(" data-rect=\"", at + 1)) {
+    const size_t open = dom.rfind('<', at);
+    const size_t close = dom.find('>', at);
+    if (open == std::string::npos || close == std::string::npos) break;
+    const std::string tag = dom.substr(open, close - open);
+    const std::string id = AttributeOf(tag, "id");
+    if (id.empty()) continue;
+    OracleBox box;
+    std::istringstream numbers(AttributeOf(tag, "data-rect"));
+    numbers >> box.x >> box.y >> box.width >> box.height;
+    const std::string slack = AttributeOf(tag, "data-slack");
+    if (!slack.empty()) box.slack = std::stod(slack);
+    boxes[id] = box;
+  }
+  if (boxes.empty()) *error = "no rectangles in the page";
+  return boxes;
+}
+
+class GeometryTest : public CoreFixture {
+ protected:
+  void SetUp() override {
+    CoreFixture::SetUp();
+    ASSERT_EQ(modules_.Install(), STATUS_OK);
+    ASSERT_EQ(InitCore(), STATUS_OK);
+    harness_ = std::make_unique<geometry_testing::GeometryHarness>();
+    ASSERT_TRUE(harness_->IsUsable()) << "FreeType or DejaVu Sans is missing";
+  }
+  void TearDown() override {
+    harness_.reset();
+    CoreFixture::TearDown();
+  }
+
+  geometry_testing::GeometryModules modules_;
+  std::unique_ptr<geometry_testing::GeometryHarness> harness_;
+};
+
+TEST_F(GeometryTest, BorderBoxesMatchChromiumWithinAPixel) {
+  for (const GeometryCase& c : kCases) {
+    SCOPED_TRACE(c.file);
+    const std::string page = ReadCase(c.file);
+    ASSERT_FALSE(page.empty());
+    std::string error;
+    const std::map<std::string, OracleBox> oracle = ChromiumBoxes(page, c.width, &error);
+    ASSERT_FALSE(oracle.empty()) << "chromium: " << error;
+
+    ASSERT_TRUE(harness_->Load(page, c.width)) << harness_->Error();
+    ASSERT_TRUE(harness_->LayOut()) << harness_->Error();
+    const std::vector<geometry_testing::ElementBox> ours = harness_->Boxes();
+    std::map<std::string, geometry_testing::ElementBox> by_id;
+    for (const auto& box : ours) by_id[box.id] = box;
+
+    for (const auto& [id, theirs] : oracle) {
+      SCOPED_TRACE(id);
+      // A text row counts only when no line ends too near its edge.
+      if (theirs.slack >= 0) {
+        ASSERT_GE(theirs.slack, kLineSlack) << "a line ends too near its box's edge";
+      }
+      auto found = by_id.find(id);
+      ASSERT_NE(found, by_id.end()) << "no box";
+      const auto& box = found->second;
+      EXPECT_LE(std::fabs(box.x - theirs.x), 1.0) << "x " << box.x << " vs " << theirs.x;
+      EXPECT_LE(std::fabs(box.y - theirs.y), 1.0) << "y " << box.y << " vs " << theirs.y;
+      EXPECT_LE(std::fabs(box.width - theirs.width), 1.0)
+          << "width " << box.width << " vs " << theirs.width;
+      EXPECT_LE(std::fabs(box.height - theirs.height), 1.0)
+          << "height " << box.height << " vs " << theirs.height;
+    }
+    harness_->Unload();
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A second pass over boxes already laid out gives the same rectangles and
+// measures no text again.
+TEST_F(GeometryTest, ASecondPassKeepsEveryBoxAndMeasuresNothing) {
+  int32_t first_passes_measured = 0;
+  for (const GeometryCase& c : kCases) {
+    SCOPED_TRACE(c.file);
+    ASSERT_TRUE(harness_->Load(ReadCase(c.file), c.width)) << harness_->Error();
+    ASSERT_TRUE(harness_->LayOut()) << harness_->Error();
+    const std::vector<geometry_testing::ElementBox> first = harness_->Boxes();
+    ASSERT_FALSE(first.empty());
+    const int32_t measured = harness_->View()->measure_calls;
+    first_passes_measured += measured;
+    ASSERT_TRUE(harness_->Relayout(c.width)) << harness_->Error();
+    EXPECT_EQ(harness_->Boxes(), first);
+    EXPECT_EQ(harness_->View()->measure_calls, measured);
+    harness_->Unload();
+  }
+  EXPECT_GT(first_passes_measured, 0) << "the text pages measured through the view";
+}
+
+// The boxes of a laid-out page give back every byte of the document
+// budget they took.
+TEST_F(GeometryTest, ReleasedBoxesGiveTheBudgetBack) {
+  for (const GeometryCase& c : kCases) {
+    SCOPED_TRACE(c.file);
+    ASSERT_TRUE(harness_->Load(ReadCase(c.file), c.width)) << harness_->Error();
+    const int32_t loaded = DocMemoryBudget::Current()->Used();
+    ASSERT_TRUE(harness_->LayOut()) << harness_->Error();
+    EXPECT_GT(DocMemoryBudget::Current()->Used(), loaded);
+    harness_->ReleaseBoxes();
+    EXPECT_EQ(DocMemoryBudget::Current()->Used(), loaded);
+    harness_->Unload();
+  }
+}
+
+// A reflow that runs out of memory at any allocation fails cleanly: its
+// boxes give the budget back, and the page then lays out as it would have.
+TEST_F(GeometryTest, OutOfMemoryAnywhereInAReflowLeavesNothingBehind) {
+  for (const char* file : {"text_sizes", "absolute", "padded_parent"}) {
+    SCOPED_TRACE(file);
+    ASSERT_TRUE(harness_->Load(ReadCase(file), 800)) << harness_->Error();
+    ASSERT_TRUE(harness_->LayOut()) << harness_->Error();
+    const std::vector<geometry_testing::ElementBox> expected = harness_->Boxes();
+    harness_->ReleaseBoxes();
+    const int32_t loaded = DocMemoryBudget::Current()->Used();
+    int failed_runs = 0;
+    const uint64_t runs = SweepAllocationFailures([&] {
+      if (!harness_->LayOut()) ++failed_runs;
+      harness_->ReleaseBoxes();
+    });
+    EXPECT_GT(runs, 0u);
+    EXPECT_GT(failed_runs, 0);
+    EXPECT_EQ(DocMemoryBudget::Current()->Used(), loaded);
+    ASSERT_TRUE(harness_->LayOut()) << harness_->Error();
+    EXPECT_EQ(harness_->Boxes(), expected);
+    harness_->Unload();
+  }
+}
+
+}  // namespace
