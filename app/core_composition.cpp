@@ -37,6 +37,7 @@
 #include "core/net/loaders/internal_loader.h"
 #include "core/net/loaders/sniff_content.h"
 #include "core/net/loaders/tv_loader.h"
+#include "core/pages/windows/browser_window_list.h"
 #include "core/port/font_engine.h"
 #include "core/port/port_data_table.h"
 #include "core/prefs/console_pref_adapter.h"
@@ -268,6 +269,7 @@ struct RealModules {
   HttpLoaderModule http_loaders;
   ScriptEngineModule script_engine;
   ImageModule images;
+  BrowserWindowListModule window_list;
   ReaderDecoderMaker reader_decoders;
   TlsDigestCrypto digest_crypto;
   SystemAuthorityBundle authority_bundle;
@@ -341,6 +343,7 @@ Status InstallCoreModules() {
       {MODULE_SLOT_HTTP_LOADERS, &modules.http_loaders},
       {MODULE_SLOT_SCRIPT_ENGINE, &modules.script_engine},
       {MODULE_SLOT_IMAGES, &modules.images},
+      {MODULE_SLOT_WINDOW_LIST, &modules.window_list},
   };
   for (const Slot& s : slots) RETURN_IF_ERROR(g_core.InstallModule(s.slot, s.module));
   SetUrlSocketAddressFactory(&PortSocketAddress::Create);

@@ -13,6 +13,7 @@
 
 #include "core/base/memory/own.h"
 #include "core/base/status/status.h"
+#include "core/doctree/hooks/page_document_host.h"
 #include "core/layout/content/box_content.h"
 
 class CascadeNode;
@@ -33,8 +34,6 @@ inline constexpr int32_t INLINE_LOAD_IMAGE = 1;
 inline constexpr int32_t INLINE_LOAD_EMBED_SOURCE = 16;
 inline constexpr int32_t INLINE_LOAD_OBJECT_DATA = 128;
 inline constexpr int32_t INLINE_LOAD_BACKGROUND = 2048;
-// PageDocument::LoadInline: the load started and the element waits for it.
-inline constexpr int32_t INLINE_LOAD_STARTED = 2;
 
 // MimeHandlerList::DetermineAction: the browser shows the type itself.
 inline constexpr int32_t HANDLER_ACTION_SHOW = 2;
@@ -108,9 +107,9 @@ class BoxFactoryHost {
  public:
   virtual ~BoxFactoryHost();
 
-  // PageDocument::LoadInline for the element: INLINE_LOAD_STARTED, another
-  // answer of 0 or more when done, negative on failure (STATUS_NO_MEMORY's
-  // value when out of memory).
+  // PageDocument::LoadInline for the element: INLINE_LOAD_IN_CACHE when the
+  // resource is there already, 0 or 1 while it loads, negative on failure
+  // (STATUS_NO_MEMORY's value when out of memory).
   virtual int32_t LoadInline(MarkupNode* /*element*/, const UrlHandle& /*url*/, int32_t /*kind*/,
                              bool /*flag*/) {
     return -1;

@@ -79,7 +79,7 @@ int32_t LoadInlineResource(CascadeNode* node, LayoutContext* context, const UrlH
   MarkupNode* element = node ? node->Element() : nullptr;
   if (!element || url.IsEmpty() || (context && context->medium == MEDIUM_PRINT)) return 0;
   const int32_t answer = BoxFactoryHost::Current()->LoadInline(element, url, kind, flag);
-  if (answer == INLINE_LOAD_STARTED &&
+  if (answer == INLINE_LOAD_IN_CACHE &&
       element->HasState(MarkupNode::STATE_IMAGE_REPLACEMENT_CANDIDATE) && started) {
     *started = true;
   }

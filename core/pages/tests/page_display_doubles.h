@@ -440,8 +440,9 @@ struct ShownPage {
   BrowserWindow window;
   ClearingView view;
   MessageRouter router;
-  NavigationManager manager;
+  // Before the manager, which lets go of its frame as it goes.
   FrameTreesDouble frames;
+  NavigationManager manager;
   InteractiveDouble side;
   ViewGeometryDouble geometry;
   ScriptsDouble scripts;

@@ -251,7 +251,7 @@ TEST_F(TablePartsTest, NoLoadWithoutAUrlOrForPrint) {
   UrlHandle url;
   ASSERT_EQ(host_.MakeUrl("http://h/a.png", &url), STATUS_OK);
   bool started = false;
-  host_.load_answer = INLINE_LOAD_STARTED;
+  host_.load_answer = INLINE_LOAD_IN_CACHE;
   EXPECT_EQ(LoadInlineResource(node, &context_, UrlHandle(), INLINE_LOAD_IMAGE, false, &started),
             0);
   context_.medium = MEDIUM_PRINT;
@@ -259,11 +259,11 @@ TEST_F(TablePartsTest, NoLoadWithoutAUrlOrForPrint) {
   EXPECT_TRUE(host_.loads.empty());
   context_.medium = MEDIUM_SCREEN;
   EXPECT_EQ(LoadInlineResource(node, &context_, url, INLINE_LOAD_IMAGE, false, &started),
-            INLINE_LOAD_STARTED);
+            INLINE_LOAD_IN_CACHE);
   EXPECT_FALSE(started);
   image->SetState(MarkupNode::STATE_IMAGE_REPLACEMENT_CANDIDATE, true);
   EXPECT_EQ(LoadInlineResource(node, &context_, url, INLINE_LOAD_IMAGE, false, &started),
-            INLINE_LOAD_STARTED);
+            INLINE_LOAD_IN_CACHE);
   EXPECT_TRUE(started);
 }
 
