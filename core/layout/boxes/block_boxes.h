@@ -138,6 +138,11 @@ class BlockBox : public BlockLevelBox, public BlockItem {
   int32_t LayOutBlock(CascadeNode* node, LayoutContext* context, MarkupNode* resume,
                       int32_t resume_value) noexcept;
 
+ protected:
+  // Once the content is done: a block takes its margins and place in the
+  // container and shows at its relative offset.
+  virtual int32_t PlaceAfterContent(CascadeNode* node, LayoutContext* context) noexcept;
+
  private:
   // The end of a layout whose subtree was skipped.
   int32_t SkipLayout(CascadeNode* node, LayoutContext* context) noexcept;
@@ -332,7 +337,28 @@ class FloatBox : public BlockBox {
   }
   FloatRecord* GetFloatRecord() noexcept { return &record_; }
 
+  // Opened in its container as a float and placed beside the floats and
+  // lines before it, then its content is laid out like a block's (or
+  // skipped when nothing under it changed); the outer edge is completed
+  // once the width is final.
+  int32_t Layout(CascadeNode* node, LayoutContext* context, MarkupNode* resume,
+                 int32_t resume_value) noexcept override;
+
+ protected:
+  // A float takes no place in the flow: it completes its outer edge and
+  // tells the container where it reaches.
+  int32_t PlaceAfterContent(CascadeNode* node, LayoutContext* context) noexcept override;
+
  private:
+  int32_t LayOutFloat(CascadeNode* node, LayoutContext* context, MarkupNode* resume,
+                      int32_t resume_value) noexcept;
+  // The end of a layout whose subtree was skipped.
+  int32_t SkipFloatLayout(CascadeNode* node, LayoutContext* context) noexcept;
+  // The placement word before the container places the float.
+  uint32_t PlacementFlags(const ComputedStyle& style) noexcept;
+  // The margin and content widths go into the outer edge.
+  void CompleteOuterEdge(const ComputedStyle& style) noexcept;
+
   uint32_t float_flags_ = 0;
   FormattingContextLists context_;
   int16_t margin_top_ = 0;
@@ -347,8 +373,19 @@ class RelativeFloatBox : public FloatBox {
       : FloatBox(element, std::move(content)), entry_(element) {}
   bool IsPositioned() const noexcept override { return true; }
   ZOrderEntry* GetListEntry() noexcept override { return &entry_; }
+  const RelativeOffsets& GetRelativeOffsets() const noexcept { return offsets_; }
+  // Takes the offsets of the style's left, right, top and bottom.
+  void ApplyRelativeOffset(LayoutContext* context, CascadeNode* node) noexcept override;
+  void GetRelativeShift(int16_t* dx, int32_t* dy) const noexcept override {
+    *dx = offsets_.horizontal;
+    *dy = offsets_.vertical;
+  }
+  // Joins the node's z-order list (z 0), then lays out as a float.
+  int32_t Layout(CascadeNode* node, LayoutContext* context, MarkupNode* resume,
+                 int32_t resume_value) noexcept override;
 
  private:
+  RelativeOffsets offsets_;
   ZOrderEntry entry_;
   int32_t words_[3] = {};
 };
@@ -357,6 +394,9 @@ class RelativeStackingFloatBox : public RelativeFloatBox {
  public:
   using RelativeFloatBox::RelativeFloatBox;
   ZOrderList* GetStackingContext() noexcept override { return &stacking_; }
+  // Its entry takes the style's z-index first.
+  int32_t Layout(CascadeNode* node, LayoutContext* context, MarkupNode* resume,
+                 int32_t resume_value) noexcept override;
 
  private:
   ZOrderList stacking_;

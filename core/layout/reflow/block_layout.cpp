@@ -14,6 +14,7 @@
 #include "core/layout/content/container_content.h"
 #include "core/layout/inline/inline_metrics.h"
 #include "core/layout/reflow/block_layout_record.h"
+#include "core/layout/reflow/block_layout_steps.h"
 #include "core/layout/reflow/block_reports.h"
 #include "core/layout/reflow/reflow_host.h"
 #include "core/layout/traversal/box_traversal.h"
@@ -61,10 +62,9 @@ bool HasBorder(const ComputedStyle& style) noexcept {
          Border(style.borderBottomWidth, style.borderBottomStyle) > 0;
 }
 
-// A block child takes its fixed width (with its paddings and borders under
-// content-box sizing), its percentage of the parent's content width, or
-// what the parent's content width leaves beside its margins.
-int32_t ChildWidth(LayoutBox* parent, const ComputedStyle& style) noexcept {
+}  // namespace
+
+int32_t BlockChildWidth(LayoutBox* parent, const ComputedStyle& style) noexcept {
   const ComputedStyle* parent_style = parent ? parent->GetLayoutStyle() : nullptr;
   if (!parent_style) return 0;
   const int64_t room = std::max<int64_t>(
@@ -81,6 +81,8 @@ int32_t ChildWidth(LayoutBox* parent, const ComputedStyle& style) noexcept {
   return static_cast<int32_t>(std::clamp<int64_t>(width, 0, 0xFFFF));
 }
 
+namespace {
+
 // The floats of a skipped subtree go back into their list where they
 // stood.
 class KeepPlace : public FloatPlacer {
@@ -95,10 +97,12 @@ class KeepPlace : public FloatPlacer {
   FloatList* list_;
 };
 
+}  // namespace
+
 // The floats and positioned boxes of an unchanged subtree keep their
 // places in the lists of the contexts around it.
-bool SkipSubtree(CascadeNode* node, LayoutContext* context, MarkupNode* element,
-                 bool replace_floats) noexcept {
+bool KeepSubtreeInLists(CascadeNode* node, LayoutContext* context, MarkupNode* element,
+                        bool replace_floats) noexcept {
   LayoutCascade* cascade = LayoutCascade::Current();
   if (!cascade) return true;
   if (replace_floats) {
@@ -110,6 +114,8 @@ bool SkipSubtree(CascadeNode* node, LayoutContext* context, MarkupNode* element,
   ZOrderList* positioned = cascade->GetStackingContext(node);
   return !positioned || positioned->ReinsertWithin(element, context);
 }
+
+namespace {
 
 // The rectangle the box and its overflow cover at its place, in the
 // translation's coordinates.
@@ -201,7 +207,7 @@ int32_t BlockBox::LayOutBlock(CascadeNode* node, LayoutContext* context, MarkupN
   if (container) {
     status = AsLayoutStatus(container->BeginBlockChild(context, node, this));
     if (status != LAYOUT_CONTINUE) return status;
-    GetBoxSide()->SetBoxWidth(ChildWidth(container->GetBox(), *style));
+    GetBoxSide()->SetBoxWidth(BlockChildWidth(container->GetBox(), *style));
   }
   if (InvalidationTarget* target = InvalidationTarget::Current()) {
     record->translated_x = GetHorizontalPosition();
@@ -267,6 +273,12 @@ int32_t BlockBox::PlaceInContainer(CascadeNode* node, LayoutContext* context) no
   return LAYOUT_CONTINUE;
 }
 
+int32_t BlockBox::PlaceAfterContent(CascadeNode* node, LayoutContext* context) noexcept {
+  const int32_t status = PlaceInContainer(node, context);
+  if (status == LAYOUT_CONTINUE) ShowAtRelativeOffset();
+  return status;
+}
+
 int32_t BlockBox::SkipLayout(CascadeNode* node, LayoutContext* context) noexcept {
   LayoutCascade* cascade = LayoutCascade::Current();
   ContainerContent* container = cascade ? cascade->GetContainer(node) : nullptr;
@@ -292,7 +304,7 @@ int32_t BlockBox::SkipLayout(CascadeNode* node, LayoutContext* context) noexcept
   if (InvalidationTarget* target = InvalidationTarget::Current()) {
     target->Translate(-record->translated_x, -record->translated_y);
   }
-  const bool kept = SkipSubtree(node, context, GetElement(), true);
+  const bool kept = KeepSubtreeInLists(node, context, GetElement(), true);
   ReleaseLayoutRecord();
   return kept ? LAYOUT_CONTINUE : LAYOUT_ABORT;
 }
@@ -308,9 +320,8 @@ int32_t BlockBox::FinishLayout(LayoutContext* context, int32_t value) noexcept {
   if (status != CONTENT_DONE && status != CONTENT_UNCHANGED) return status;
   // Its size is known: positioned boxes hanging on its edges move.
   ChangeChain::Flush(&record->changes, context);
-  status = PlaceInContainer(node, context);
+  status = PlaceAfterContent(node, context);
   if (status != LAYOUT_CONTINUE) return status;
-  ShowAtRelativeOffset();
   InvalidateChanges(context, value);
   horizontal_ |= HORIZONTAL_LAID_OUT;
   DropLayoutRecords();
