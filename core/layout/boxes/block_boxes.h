@@ -469,6 +469,18 @@ class TableCellBox : public BlockLevelBox, public ListItem {
   static int32_t AlignOffset(int32_t alignment, int32_t available, int32_t content_height,
                              int32_t row_baseline, int32_t content_baseline) noexcept;
 
+  // Placed at the row's next free column by its table, its content laid
+  // out like a block's at the width of its columns (or skipped when
+  // nothing under it changed); the row then aligns it.
+  int32_t Layout(CascadeNode* node, LayoutContext* context, MarkupNode* resume,
+                 int32_t resume_value) noexcept override;
+  // The content finishes and the row grows to hold it.
+  int32_t FinishLayout(LayoutContext* context, int32_t value) noexcept override;
+  // How far the content stands below the cell's top, set when its row
+  // aligns it.
+  int32_t GetAlignOffset() const noexcept { return align_offset_; }
+  void SetAlignOffset(int32_t offset) noexcept { align_offset_ = offset < 0 ? 0 : offset; }
+
   // A plain cell paints with its style's borders.
   int32_t PaintBackground(CascadeNode* node, BoxPaintDocument* document, BoxPaintView* view,
                           uint32_t paint_flags) noexcept override;
@@ -497,6 +509,11 @@ class TableCellBox : public BlockLevelBox, public ListItem {
   uint32_t column_word_ = 0;
   int16_t x_ = 0;
   int16_t width_ = WIDTH_UNSET;
+  int32_t align_offset_ = 0;
+
+ private:
+  int32_t LayOutCell(CascadeNode* node, LayoutContext* context, MarkupNode* resume,
+                     int32_t resume_value) noexcept;
 };
 
 // A cell of a table with frame or rules settings of its own.

@@ -245,6 +245,17 @@ class TableRowBox : public TaggedElementNode, public ListItem {
   TableCellBox* FindCell(int32_t column) const noexcept;
   TableRowBox* GetPreviousRow() const noexcept;
 
+  // Joins its group at the group's position, starts its cells at the
+  // table's row start and lays them out; the finish aligns them.
+  int32_t Layout(CascadeNode* node, LayoutContext* context, MarkupNode* resume,
+                 int32_t resume_value) noexcept override;
+  // The row's baseline, its cells aligned in it, the view told what moved,
+  // and the table told the row is complete.
+  int32_t FinishLayout(LayoutContext* context, int32_t value) noexcept override;
+  // Each cell's content moves down by its alignment in the row (or in the
+  // rows it spans).
+  void AlignCells(const TableContent* table) noexcept;
+
  private:
   int32_t column_count_ = 0;
   uint32_t flags_ = 0;
@@ -288,6 +299,13 @@ class TableRowGroupBox : public TaggedElementNode, public ListItem {
   void AddRow(TableRowBox* row) noexcept;
   // A row of the group grew: the rows after it and the position move.
   void GrowFrom(TableRowBox* row, int32_t amount) noexcept;
+
+  // Starts the group in its table, empties its rows and lays them out
+  // again, spaced by the table's vertical spacing.
+  int32_t Layout(CascadeNode* node, LayoutContext* context, MarkupNode* resume,
+                 int32_t resume_value) noexcept override;
+  // The group keeps its height in its record, which then goes.
+  int32_t FinishLayout(LayoutContext* context, int32_t value) noexcept override;
 
  private:
   int32_t state_[4] = {};

@@ -1,0 +1,380 @@
+// The table parts' layout in a pass: a row group starts itself in its
+// table and lays out its rows; a row joins its group and lets its cells be
+// placed column by column, then aligns them; a cell takes its place and
+// width from the table's grid, lays out its content like a block and
+// makes its row tall enough for it.
+#include <algorithm>
+#include <cstdint>
+
+#include "core/doctree/hooks/layout_context.h"
+#include "core/doctree/nodes/markup_node.h"
+#include "core/layout/boxes/block_boxes.h"
+#include "core/layout/boxes/layout_cascade.h"
+#include "core/layout/boxes/light_nodes.h"
+#include "core/layout/content/box_content.h"
+#include "core/layout/reflow/block_layout_steps.h"
+#include "core/layout/reflow/block_reports.h"
+#include "core/layout/table/table_content.h"
+#include "core/layout/table/table_records.h"
+#include "core/style/computed/computed_style.h"
+#include "core/style/computed/css_keyword_values.h"
+
+namespace {
+
+constexpr uint32_t DIRTY_MARKS = MarkupNode::STATE_BOX_DIRTY | MarkupNode::STATE_STRUCTURE_DIRTY |
+                                 MarkupNode::STATE_BOX_TOLD | MarkupNode::STATE_CHANGE_ORIGIN;
+constexpr uint32_t WAS_DIRTY_MARKS =
+    MarkupNode::STATE_BOX_DIRTY | MarkupNode::STATE_STRUCTURE_DIRTY | MarkupNode::STATE_BOX_TOLD;
+
+int32_t AsLayoutStatus(int32_t status) noexcept {
+  return status == CONTENT_NO_MEMORY ? LAYOUT_ABORT : status;
+}
+
+int32_t Clamp32(int64_t value) noexcept {
+  return static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
+}
+
+// The record of the pass, made with the node on first use.
+template <class Record, class Box>
+Record* RecordFor(Box* box, CascadeNode* node) noexcept {
+  if (auto* record = static_cast<Record*>(box->GetLayoutRecord())) return record;
+  Own<Record> made = MakeOwn<Record>(box->GetElement(), node);
+  if (!made) return nullptr;
+  Record* record = made.get();
+  box->AttachLayoutRecord(std::move(made));
+  return record;
+}
+
+// The table whose grid the part belongs to: the content of the nearest
+// table box above it, and only while that table is being laid out.
+TableContent* TableBeingLaidOut(const MarkupNode* element) noexcept {
+  for (MarkupNode* up = element ? element->ParentNode() : nullptr; up; up = up->ParentNode()) {
+    LayoutNode* box = up->GetLayoutBox();
+    TableContent* table = box ? box->GetTableContent() : nullptr;
+    if (table) return table->GetLayoutInfo() ? table : nullptr;
+  }
+  return nullptr;
+}
+
+// The part's parent element's box when it is of the wanted kind.
+TableRowGroupBox* GroupAbove(const MarkupNode* element) noexcept {
+  MarkupNode* parent = element ? element->ParentNode() : nullptr;
+  LayoutNode* box = parent ? parent->GetLayoutBox() : nullptr;
+  return box && box->IsTableRowGroup() ? static_cast<TableRowGroupBox*>(box) : nullptr;
+}
+
+TableRowBox* RowAbove(const MarkupNode* element) noexcept {
+  MarkupNode* parent = element ? element->ParentNode() : nullptr;
+  LayoutNode* box = parent ? parent->GetLayoutBox() : nullptr;
+  return box && box->IsTableRow() ? static_cast<TableRowBox*>(box) : nullptr;
+}
+
+int32_t ContentHeight(const TableCellBox* cell) noexcept {
+  const BoxContent* content = cell->GetContent();
+  return content ? std::max(content->GetHeight(), 0) : 0;
+}
+
+int32_t ContentBaseline(const TableCellBox* cell) noexcept {
+  BoxContent* content = cell->GetContent();
+  return content ? content->GetBaseline() : 0;
+}
+
+// The width a cell asks of its columns: its style's length or negated
+// percentage in table setting "ttt" 2, none otherwise.
+int32_t CellCssWidth(const LayoutContext* context, const ComputedStyle& style) noexcept {
+  if (context->table_setting_ttt != 2) return 0;
+  if (style.width >= 0) return style.width;
+  return style.width >= -100 ? style.width : 0;
+}
+
+}  // namespace
+
+// Row groups.
+
+int32_t TableRowGroupBox::Layout(CascadeNode* node, LayoutContext* context, MarkupNode* resume,
+                                 int32_t resume_value) noexcept {
+  MarkupNode* element = GetElement();
+  if (!element || !context) return LAYOUT_ABORT;
+  TableContent* table = TableBeingLaidOut(element);
+  if (!table) return BaseLayout(this, node, context);
+  if (resume && resume != element && FindGroupRecord()) {
+    const int32_t status = LayoutBox::ReflowChildren(this, node, context, resume, resume_value);
+    if (status != LAYOUT_CONTINUE) return status;
+    return FinishLayout(context, 0);
+  }
+  TableRowGroupRecord* record = RecordFor<TableRowGroupRecord>(this, node);
+  if (!record) return LAYOUT_ABORT;
+  if (BaseLayout(this, node, context) == LAYOUT_ABORT) {
+    ReleaseLayoutRecord();
+    return LAYOUT_ABORT;
+  }
+  element->SetState(DIRTY_MARKS, false);
+  record->collapsed = table->IsCollapsed();
+  const TableLayoutInfo* info = table->GetLayoutInfo();
+  record->spacing = record->collapsed || !info ? 0 : info->vertical_spacing;
+  record->position = 0;
+  record->saved_height = GetHeight();
+  table->BeginRowGroup(this);
+  rows_.UnlinkAll();
+  const int32_t status = LayoutBox::ReflowChildren(this, node, context, nullptr, 0);
+  if (status != LAYOUT_CONTINUE) {
+    if (status == LAYOUT_ABORT) ReleaseLayoutRecord();
+    return status;
+  }
+  return FinishLayout(context, 0);
+}
+
+int32_t TableRowGroupBox::FinishLayout(LayoutContext* /*context*/, int32_t /*value*/) noexcept {
+  if (TableRowGroupRecord* record = FindGroupRecord()) record->saved_height = GetHeight();
+  ReleaseLayoutRecord();
+  return LAYOUT_CONTINUE;
+}
+
+// Rows.
+
+int32_t TableRowBox::Layout(CascadeNode* node, LayoutContext* context, MarkupNode* resume,
+                            int32_t resume_value) noexcept {
+  MarkupNode* element = GetElement();
+  if (!element || !context) return LAYOUT_ABORT;
+  TableContent* table = TableBeingLaidOut(element);
+  if (!table) return BaseLayout(this, node, context);
+  if (resume && resume != element && FindRowRecord()) {
+    const int32_t status = LayoutBox::ReflowChildren(this, node, context, resume, resume_value);
+    if (status != LAYOUT_CONTINUE) return status;
+    return FinishLayout(context, 0);
+  }
+  TableRowRecord* record = RecordFor<TableRowRecord>(this, node);
+  if (!record) return LAYOUT_ABORT;
+  if (BaseLayout(this, node, context) == LAYOUT_ABORT) {
+    ReleaseLayoutRecord();
+    return LAYOUT_ABORT;
+  }
+  element->SetState(DIRTY_MARKS, false);
+  record->saved_top = GetTop();
+  record->saved_height = GetHeight();
+  record->saved_baseline = GetStoredBaseline();
+  // Only paged media keep marks in the flag word from one pass to the next.
+  flags_ = context->paged_medium != PAGED_NONE ? flags_ & (ROW_BREAK_BEFORE | ROW_NEW_PAGE) : 0;
+  SetHeight(0);
+  cells_.UnlinkAll();
+  column_count_ = 0;
+  SetWrappedRow(false);
+
+  TableRowGroupBox* group = GroupAbove(element);
+  record->column = 0;
+  record->x = table->GetRowAreaStart();
+  record->row_start = record->x;
+  if (group) group->AddRow(this);
+  if (table->GetFlags() & TableContent::FLAG_ROWS_BY_TABLE) {
+    // The table placed its rows itself: the row keeps the height it got.
+    GrowHeight(group, record->saved_height);
+    record->fixed_height = 1;
+  }
+  LayoutCascade* cascade = LayoutCascade::Current();
+  const ComputedStyle* style = cascade ? cascade->GetStyle(node) : nullptr;
+  // A row's height is the least it has: taller cells still grow it.
+  if (style && style->height > 0 && !record->fixed_height) {
+    ExtendForSpans(group, style->height, -1, false);
+  }
+  const int32_t status = LayoutBox::ReflowChildren(this, node, context, nullptr, 0);
+  if (status != LAYOUT_CONTINUE) {
+    if (status == LAYOUT_ABORT) ReleaseLayoutRecord();
+    return status;
+  }
+  return FinishLayout(context, 0);
+}
+
+void TableRowBox::AlignCells(const TableContent* table) noexcept {
+  const bool wrapped = IsWrapped(table);
+  const int32_t baseline = GetStoredBaseline();
+  for (ListItem* item = cells_.First(); item; item = item->Next()) {
+    auto* cell = static_cast<TableCellBox*>(item);
+    const int32_t span = wrapped ? 1 : cell->GetRowspan();
+    int32_t available = span > 1 ? DistanceToRow(span) : GetHeight();
+    int32_t wrap_offset = 0;
+    if (wrapped) {
+      available = GetWrappedLineHeight(cell);
+      wrap_offset = GetWrapOffset(cell);
+    }
+    const int32_t offset = TableCellBox::AlignOffset(cell->GetAlignment(), available,
+                                                     ContentHeight(cell), baseline,
+                                                     ContentBaseline(cell));
+    cell->SetAlignOffset(Clamp32(int64_t{offset} + wrap_offset));
+  }
+}
+
+namespace {
+
+// The cells of earlier rows whose spans reach down into the row align
+// again over the rows they now span.
+void AlignSpanningCells(TableRowBox* row, const TableContent* table, int32_t widest) noexcept {
+  int32_t distance = 2;
+  for (TableRowBox* earlier = row->GetPreviousRow(); earlier && distance <= widest;
+       earlier = earlier->GetPreviousRow(), ++distance) {
+    if (earlier->IsWrapped(table)) continue;
+    for (ListItem* item = earlier->Cells()->First(); item; item = item->Next()) {
+      auto* cell = static_cast<TableCellBox*>(item);
+      const int32_t span = cell->GetRowspan();
+      if (span < distance) continue;
+      const int32_t offset = TableCellBox::AlignOffset(
+          cell->GetAlignment(), earlier->DistanceToRow(span), ContentHeight(cell),
+          earlier->GetStoredBaseline(), ContentBaseline(cell));
+      cell->SetAlignOffset(offset);
+    }
+  }
+}
+
+}  // namespace
+
+int32_t TableRowBox::FinishLayout(LayoutContext* context, int32_t /*value*/) noexcept {
+  TableRowRecord* record = FindRowRecord();
+  TableContent* table = TableBeingLaidOut(GetElement());
+  SetStoredBaseline(GetBaseline());
+  AlignCells(table);
+  TableRowGroupBox* group = GroupAbove(GetElement());
+  if (TableRowGroupRecord* group_record = group ? group->FindGroupRecord() : nullptr) {
+    AlignSpanningCells(this, table, group_record->widest_span);
+  }
+  if (record && (GetTop() != record->saved_top || GetHeight() != record->saved_height)) {
+    // The lines after a row that moved or changed size are laid out again.
+    if (context && context->resume_offset == 0) context->resume_offset = 1;
+    if (InvalidationTarget* target = InvalidationTarget::Current()) {
+      int32_t tx = 0;
+      int32_t ty = 0;
+      target->GetViewTranslation(&tx, &ty);
+      const int64_t top = std::min(GetTop(), record->saved_top);
+      const int64_t bottom = std::max(int64_t{GetTop()} + GetHeight(),
+                                      int64_t{record->saved_top} + record->saved_height);
+      BoxRect strip;
+      strip.x = static_cast<int16_t>(std::clamp<int32_t>(tx, INT16_MIN, INT16_MAX));
+      strip.width = static_cast<uint16_t>(
+          std::clamp<int32_t>(table ? table->GetWidth() : 0, 0, BoxRect::UNLIMITED_WIDTH));
+      strip.y = Clamp32(ty + top);
+      strip.height = Clamp32(bottom - top);
+      target->Invalidate(strip, InvalidationTarget::LAYOUT_CHANGE);
+    }
+  }
+  if (table) table->EndRow();
+  ReleaseLayoutRecord();
+  return LAYOUT_CONTINUE;
+}
+
+// Cells.
+
+int32_t TableCellBox::Layout(CascadeNode* node, LayoutContext* context, MarkupNode* resume,
+                             int32_t resume_value) noexcept {
+  const int32_t status = LayOutCell(node, context, resume, resume_value);
+  // A failed pass leaves no record behind; the document lays out again.
+  if (status == LAYOUT_ABORT) DropLayoutRecords();
+  return status;
+}
+
+int32_t TableCellBox::LayOutCell(CascadeNode* node, LayoutContext* context, MarkupNode* resume,
+                                 int32_t resume_value) noexcept {
+  MarkupNode* element = GetElement();
+  BoxContent* content = GetContent();
+  LayoutCascade* cascade = LayoutCascade::Current();
+  if (!element || !content || !cascade || !context) return LAYOUT_ABORT;
+  TableContent* table = TableBeingLaidOut(element);
+  TableRowBox* row = RowAbove(element);
+  if (!table || !row) return BaseLayout(this, node, context);
+  if (resume && resume != element && GetLayoutRecord()) {
+    const int32_t status =
+        AsLayoutStatus(content->LayoutChildren(node, context, resume, resume_value));
+    if (status != LAYOUT_CONTINUE) return status;
+    return FinishLayout(context, 0);
+  }
+  TableCellRecord* record = RecordFor<TableCellRecord>(this, node);
+  if (!record) return LAYOUT_ABORT;
+  const bool was_dirty = element->HasState(WAS_DIRTY_MARKS);
+  element->SetState(DIRTY_MARKS, false);
+  if (BaseLayout(this, node, context) == LAYOUT_ABORT) return LAYOUT_ABORT;
+  const ComputedStyle* style = cascade->GetStyle(node);
+  if (!style) return LAYOUT_ABORT;
+  TableRowGroupBox* group = GroupAbove(row->GetElement());
+
+  const bool laid_out_before = width_ != WIDTH_UNSET;
+  record->saved_x = x_;
+  record->saved_width = width_;
+  record->offset = context->resume_offset;
+  context->resume_offset = 0;
+
+  int32_t x = 0;
+  int32_t width = 0;
+  if (!row->PlaceCell(context, table, this, GetColspan(), GetRowspan(),
+                      CellCssWidth(context, *style), &x, &width)) {
+    return LAYOUT_ABORT;
+  }
+  // A row split across pages keeps its cells at the top of each part.
+  SetAlignment((row->GetRowFlags() & TableRowBox::ROW_SPLIT) ? ALIGN_TOP
+                                                             : AlignmentFor(style->verticalAlign));
+  if (table->GetFlags() & TableContent::FLAG_RIGHT_TO_LEFT) {
+    SetPlacement(std::max(0, table->GetWidth() - x - width), width);
+  }
+  // A cell's height is the least its row (or its last spanned row) has.
+  if (style->height > 0 && (GetRowspan() == 1 || row->IsWrapped(table))) {
+    const int32_t wrap = row->IsWrapped(table) ? row->GetWrapOffset(this) : 0;
+    row->ExtendForSpans(group, Clamp32(int64_t{style->height} + wrap), -1, false);
+  }
+  if (InvalidationTarget* target = InvalidationTarget::Current()) {
+    record->translated_x = x_;
+    record->translated_y = row->GetTop();
+    record->translated = true;
+    target->Translate(record->translated_x, record->translated_y);
+  }
+
+  bool must_lay_out = was_dirty || !laid_out_before || record->saved_width != width_;
+  if (content->Layout(node, context) != CONTENT_UNCHANGED) must_lay_out = true;
+  if (!must_lay_out && context->paged_medium != PAGED_PAGINATE &&
+      !(context->stop_element && element->IsAncestorOf(context->stop_element))) {
+    // Unchanged: only its row learns its height again.
+    if (!KeepSubtreeInLists(node, context, element, false)) return LAYOUT_ABORT;
+    return FinishLayout(context, 0);
+  }
+  ResetStackingList();
+  overflow_ = OverflowBounds{};
+  const int32_t status =
+      AsLayoutStatus(content->LayoutChildren(node, context, nullptr, CONTENT_FROM_START));
+  if (status != LAYOUT_CONTINUE) return status;
+  return FinishLayout(context, 0);
+}
+
+int32_t TableCellBox::FinishLayout(LayoutContext* context, int32_t /*value*/) noexcept {
+  auto* record = static_cast<TableCellRecord*>(GetLayoutRecord());
+  BoxContent* content = GetContent();
+  if (!record || !content) return LAYOUT_CONTINUE;
+  const int32_t status = content->FinishLayout(context);
+  if (status == CONTENT_NO_MEMORY) return LAYOUT_ABORT;
+  if (status != CONTENT_DONE && status != CONTENT_UNCHANGED) return status;
+  TableContent* table = TableBeingLaidOut(GetElement());
+  if (TableRowBox* row = RowAbove(GetElement())) {
+    TableRowGroupBox* group = GroupAbove(row->GetElement());
+    const int32_t span = GetRowspan();
+    if (span == 1 || row->IsWrapped(table)) {
+      const int32_t wrap = row->IsWrapped(table) ? row->GetWrapOffset(this) : 0;
+      // A baseline-aligned cell needs its part above the baseline over the
+      // row's baseline and its part below under it.
+      const int32_t above = GetAlignment() == ALIGN_BASELINE && wrap == 0
+                                ? std::clamp(ContentBaseline(this), 0, ContentHeight(this))
+                                : -1;
+      row->ExtendForSpans(group, Clamp32(int64_t{ContentHeight(this)} + wrap), above, false);
+    } else {
+      row->ExtendForSpans(group, -span, -1, true);
+      if (TableRowGroupRecord* group_record = group ? group->FindGroupRecord() : nullptr) {
+        group_record->widest_span = std::max(group_record->widest_span, span);
+      }
+    }
+  }
+  if (record->translated) {
+    if (InvalidationTarget* target = InvalidationTarget::Current()) {
+      target->Translate(-record->translated_x, -record->translated_y);
+    }
+  }
+  if (context && context->resume_offset == 0) {
+    context->resume_offset = record->saved_x == x_ && record->saved_width == width_
+                                 ? record->offset
+                                 : 1;
+  }
+  DropLayoutRecords();
+  return LAYOUT_CONTINUE;
+}

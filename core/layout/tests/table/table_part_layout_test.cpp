@@ -1,0 +1,280 @@
+// Table parts laid out by a pass over a real table grid: a group lays out
+// its rows, rows place their cells column by column and grow to the
+// tallest, cells align in their rows, and an unchanged cell skips its
+// content.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <new>
+#include <vector>
+
+#include "core/base/testing/alloc_failure_sweep.h"
+#include "core/doctree/attributes/attr_entry.h"
+#include "core/doctree/hooks/layout_context.h"
+#include "core/doctree/parse/builder/cascade_node.h"
+#include "core/layout/boxes/block_boxes.h"
+#include "core/layout/boxes/light_nodes.h"
+#include "core/layout/content/box_content.h"
+#include "core/layout/table/table_content.h"
+#include "core/layout/tests/cascade_double.h"
+#include "core/layout/tests/content/container_script.h"
+#include "core/layout/tests/reflow/reflow_fixture.h"
+#include "core/style/computed/css_keyword_values.h"
+#include "core/xml/xml_ns_registry.h"
+
+namespace layout_test {
+namespace {
+
+// A cell content of a set height and baseline that counts its layouts.
+class CellContent : public BoxContent {
+ public:
+  int32_t GetHeight() const noexcept override { return height; }
+  int32_t GetBaseline() noexcept override { return baseline; }
+  int32_t Layout(CascadeNode*, LayoutContext*) noexcept override { return CONTENT_UNCHANGED; }
+  int32_t LayoutChildren(CascadeNode*, LayoutContext*, MarkupNode*, int32_t) noexcept override {
+    ++layouts;
+    return CONTENT_DONE;
+  }
+
+  int32_t height = 0;
+  int32_t baseline = 0;
+  int layouts = 0;
+};
+
+struct Node {
+  std::unique_ptr<CascadeNode> node = std::make_unique<CascadeNode>();
+  std::unique_ptr<ComputedStyle> style = std::make_unique<ComputedStyle>();
+};
+
+class TablePartLayoutTest : public LayoutFixture {
+ protected:
+  void SetUp() override {
+    LayoutFixture::SetUp();
+    table_element_ = Element(HTML_ELEMENT_TABLE);
+    auto content = MakeOwn<TableContent>();
+    ASSERT_NE(content, nullptr);
+    table_ = content.get();
+    table_box_ = new (std::nothrow) BlockBox(table_element_, std::move(content));
+    table_element_->SetLayoutBox(table_box_);
+    group_element_ = Element(HTML_ELEMENT_TBODY, table_element_);
+    group_ = new (std::nothrow) TableRowGroupBox(group_element_);
+    group_element_->SetLayoutBox(group_);
+    group_node_ = Style(group_element_);
+  }
+  void TearDown() override {
+    for (auto it = cells_.rbegin(); it != cells_.rend(); ++it) delete *it;
+    for (auto it = rows_.rbegin(); it != rows_.rend(); ++it) delete *it;
+    delete group_;
+    delete table_box_;
+    nodes_.clear();
+    LayoutFixture::TearDown();
+  }
+  CascadeNode* Style(MarkupNode* element) {
+    nodes_.emplace_back();
+    Node& made = nodes_.back();
+    ResetStyle(made.style.get());
+    cascade_.styles[made.node.get()] = made.style.get();
+    chain_.nodes[element] = made.node.get();
+    return made.node.get();
+  }
+  ComputedStyle* StyleOf(MarkupNode* element) { return cascade_.styles[chain_.nodes[element]]; }
+  TableRowBox* Row() {
+    MarkupNode* element = Element(HTML_ELEMENT_TR, group_element_);
+    rows_.push_back(new (std::nothrow) TableRowBox(element));
+    element->SetLayoutBox(rows_.back());
+    Style(element);
+    return rows_.back();
+  }
+  TableCellBox* Cell(TableRowBox* row, int32_t height, int32_t baseline, int32_t rowspan = -1) {
+    MarkupNode* element = Element(HTML_ELEMENT_TD, row->GetElement());
+    if (rowspan >= 0) {
+      EXPECT_GE(element->SetAttribute(HTML_ATTRIBUTE_ROWSPAN, ATTR_NUMBER,
+                                      static_cast<uintptr_t>(rowspan), false, XML_NS_INDEX_HTML,
+                                      false, false, false, true, false),
+                0);
+    }
+    auto content = MakeOwn<CellContent>();
+    content->height = height;
+    content->baseline = baseline;
+    contents_.push_back(content.get());
+    cells_.push_back(new (std::nothrow) TableCellBox(element, std::move(content)));
+    element->SetLayoutBox(cells_.back());
+    Style(element);
+    return cells_.back();
+  }
+  CellContent* ContentOf(TableCellBox* cell) { return static_cast<CellContent*>(cell->GetContent()); }
+  // Columns of the widths, separated by the spacing, as the table's own
+  // sizing leaves them before its rows.
+  void Columns(const std::vector<int32_t>& widths, int16_t spacing) {
+    TableWidthStyle style;
+    style.content_box = false;
+    style.horizontal_spacing = spacing;
+    style.vertical_spacing = spacing;
+    ASSERT_EQ(table_->BeginWidthPass(style, TableWidthSettings{}), CONTENT_DONE);
+    int32_t total = spacing;
+    for (size_t i = 0; i < widths.size(); ++i) {
+      ASSERT_TRUE(table_->AddCellWidths(static_cast<int32_t>(i), 1, 0, widths[i], widths[i],
+                                        widths[i]));
+      total += widths[i] + spacing;
+    }
+    table_->SettleColumns();
+    (void)table_->ComputeWidths();
+    table_->SetUsedWidth(total);
+    (void)table_->FitColumns();
+  }
+  // One pass over the group while the table is laid out.
+  int32_t Pass() {
+    if (!table_->GetLayoutInfo()) {
+      TableWidthStyle style;
+      style.content_box = false;
+      style.horizontal_spacing = spacing_;
+      style.vertical_spacing = spacing_;
+      if (table_->BeginWidthPass(style, TableWidthSettings{}) != CONTENT_DONE) return LAYOUT_ABORT;
+    }
+    return group_->Layout(group_node_, &context_, nullptr, 0);
+  }
+
+  CascadeDouble cascade_;
+  NodeChain chain_{&cascade_};
+  LayoutContext context_{nullptr};
+  MarkupNode* table_element_ = nullptr;
+  MarkupNode* group_element_ = nullptr;
+  BlockBox* table_box_ = nullptr;
+  TableContent* table_ = nullptr;
+  TableRowGroupBox* group_ = nullptr;
+  CascadeNode* group_node_ = nullptr;
+  int16_t spacing_ = 0;
+  std::vector<Node> nodes_;
+  std::vector<TableRowBox*> rows_;
+  std::vector<TableCellBox*> cells_;
+  std::vector<CellContent*> contents_;
+};
+
+TEST_F(TablePartLayoutTest, RowsPlaceTheirCellsAndGrowToTheTallest) {
+  spacing_ = 2;
+  Columns({50, 80}, 2);
+  TableRowBox* first = Row();
+  TableCellBox* a = Cell(first, 20, 15);
+  TableCellBox* b = Cell(first, 34, 10);
+  TableRowBox* second = Row();
+  TableCellBox* c = Cell(second, 12, 9);
+  ASSERT_EQ(Pass(), LAYOUT_CONTINUE);
+
+  // Cells stand after the spacing, column by column, at their columns'
+  // widths.
+  EXPECT_EQ(a->GetX(), 2);
+  EXPECT_EQ(a->GetWidth(), 50);
+  EXPECT_EQ(b->GetX(), 54);
+  EXPECT_EQ(b->GetWidth(), 80);
+  EXPECT_EQ(b->GetFirstColumn(), 1);
+  EXPECT_EQ(c->GetX(), 2);
+  // Baseline-aligned cells share the row's baseline (the larger one), and
+  // the row holds the tallest part above it and the tallest below; the
+  // second row starts after it and the spacing.
+  EXPECT_EQ(first->GetHeight(), 15 + 24);
+  EXPECT_EQ(second->GetTop(), 39 + 2);
+  EXPECT_EQ(second->GetHeight(), 12);
+  EXPECT_EQ(group_->GetHeight(), 41 + 12);
+  EXPECT_EQ(first->GetStoredBaseline(), 15);
+  EXPECT_EQ(a->GetAlignOffset(), 0);
+  EXPECT_EQ(b->GetAlignOffset(), 5);
+  // Nothing keeps a record after the pass.
+  EXPECT_EQ(group_->GetLayoutRecord(), nullptr);
+  EXPECT_EQ(first->GetLayoutRecord(), nullptr);
+  EXPECT_EQ(a->GetLayoutRecord(), nullptr);
+}
+
+TEST_F(TablePartLayoutTest, CellsAlignInTheirRowsAsTheirStyleSays) {
+  Columns({40, 40, 40, 40}, 0);
+  TableRowBox* row = Row();
+  StyleOf(row->GetElement())->height = 50;
+  struct Case {
+    int16_t vertical_align;
+    int32_t offset;
+  } cases[] = {
+      {CSS_KW_TOP, 0},
+      {CSS_KW_MIDDLE, 15},
+      {CSS_KW_BOTTOM, 30},
+      {CSS_KW_BASELINE, 0},
+  };
+  std::vector<TableCellBox*> cells;
+  for (const Case& c : cases) {
+    TableCellBox* cell = Cell(row, 20, 16);
+    StyleOf(cell->GetElement())->verticalAlign = c.vertical_align;
+    cells.push_back(cell);
+  }
+  ASSERT_EQ(Pass(), LAYOUT_CONTINUE);
+  // The style height is the least the row has.
+  EXPECT_EQ(row->GetHeight(), 50);
+  for (size_t i = 0; i < cells.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(cells[i]->GetAlignOffset(), cases[i].offset);
+  }
+
+  // A taller cell still grows a row with a style height.
+  ContentOf(cells[0])->height = 70;
+  cells[0]->GetElement()->SetState(MarkupNode::STATE_BOX_DIRTY, true);
+  ASSERT_EQ(Pass(), LAYOUT_CONTINUE);
+  EXPECT_EQ(row->GetHeight(), 70);
+  EXPECT_EQ(cells[1]->GetAlignOffset(), 25);
+}
+
+TEST_F(TablePartLayoutTest, AnUnchangedCellSkipsItsContentButStillSizesItsRow) {
+  Columns({40, 40}, 0);
+  TableRowBox* row = Row();
+  TableCellBox* a = Cell(row, 20, 10);
+  TableCellBox* b = Cell(row, 30, 10);
+  ASSERT_EQ(Pass(), LAYOUT_CONTINUE);
+  ASSERT_EQ(Pass(), LAYOUT_CONTINUE);
+  EXPECT_EQ(ContentOf(a)->layouts, 1);
+  EXPECT_EQ(ContentOf(b)->layouts, 1);
+  EXPECT_EQ(row->GetHeight(), 30);
+  EXPECT_EQ(b->GetX(), 40);
+
+  // Dirty, it lays out again.
+  b->GetElement()->SetState(MarkupNode::STATE_BOX_DIRTY, true);
+  ASSERT_EQ(Pass(), LAYOUT_CONTINUE);
+  EXPECT_EQ(ContentOf(b)->layouts, 2);
+  EXPECT_EQ(ContentOf(a)->layouts, 1);
+}
+
+TEST_F(TablePartLayoutTest, ASpanningCellCountsItsRowsAndAlignsOverThem) {
+  Columns({40, 40}, 0);
+  TableRowBox* first = Row();
+  TableCellBox* spanning = Cell(first, 10, 8, 2);
+  StyleOf(spanning->GetElement())->verticalAlign = CSS_KW_BOTTOM;
+  Cell(first, 20, 10);
+  TableRowBox* second = Row();
+  TableCellBox* beside = Cell(second, 25, 10);
+  ASSERT_EQ(Pass(), LAYOUT_CONTINUE);
+  // The second row's cell stands in the column the span leaves free.
+  EXPECT_EQ(beside->GetFirstColumn(), 1);
+  EXPECT_EQ(beside->GetX(), 40);
+  EXPECT_EQ(first->GetRowFlags() & TableRowBox::ROW_SPAN_MASK, 2u);
+  // Aligned at the bottom of both rows.
+  EXPECT_EQ(spanning->GetAlignOffset(), 20 + 25 - 10);
+}
+
+TEST_F(TablePartLayoutTest, RunningOutOfMemoryAnywhereAbortsThePassAndLeavesNoRecord) {
+  Columns({40, 40}, 0);
+  TableRowBox* first = Row();
+  Cell(first, 20, 10);
+  Cell(first, 30, 10);
+  TableRowBox* second = Row();
+  Cell(second, 12, 9);
+  const uint64_t failures = SweepAllocationFailures([&] {
+    for (TableCellBox* cell : cells_) cell->GetElement()->SetState(MarkupNode::STATE_BOX_DIRTY, true);
+    const int32_t status = Pass();
+    EXPECT_TRUE(status == LAYOUT_CONTINUE || status == LAYOUT_ABORT) << status;
+    EXPECT_EQ(group_->GetLayoutRecord(), nullptr);
+    for (TableRowBox* row : rows_) EXPECT_EQ(row->GetLayoutRecord(), nullptr);
+    for (TableCellBox* cell : cells_) EXPECT_EQ(cell->GetLayoutRecord(), nullptr);
+  });
+  EXPECT_GT(failures, 0u);
+  ASSERT_EQ(Pass(), LAYOUT_CONTINUE);
+  EXPECT_EQ(first->GetHeight(), 30);
+  EXPECT_EQ(second->GetTop(), 30);
+}
+
+}  // namespace
+}  // namespace layout_test
