@@ -328,6 +328,9 @@ struct ColumnBackground {
 class TableColumnBox : public TaggedElementNode {
  public:
   static constexpr uint16_t COLUMN_GROUP = 1u << 1;
+  // A column group whose col children gave its columns.
+  static constexpr uint16_t COLUMN_CHILDREN = 1u << 2;
+  static constexpr int16_t WIDTH_AUTO = -32768;
 
   explicit TableColumnBox(MarkupNode* element) noexcept : TaggedElementNode(element) {}
   ~TableColumnBox() override;
@@ -342,6 +345,16 @@ class TableColumnBox : public TaggedElementNode {
   // Made when the table collapses its borders; owned.
   BorderSet* GetBorders() const noexcept { return borders_; }
   void SetBorders(Own<BorderSet> borders) noexcept;
+  // The style width in table setting "ttt" 2, else WIDTH_AUTO.
+  int16_t GetColumnWidth() const noexcept { return width_; }
+
+  // Takes its group mark, borders (collapsed tables), background and
+  // width from its style, then lays out its col children.
+  int32_t Layout(CascadeNode* node, LayoutContext* context, MarkupNode* resume,
+                 int32_t resume_value) noexcept override;
+  // Gives the table its columns (its span of them), unless col children
+  // gave them already; false from the table's grid aborts.
+  int32_t FinishLayout(LayoutContext* context, int32_t value) noexcept override;
 
  private:
   BorderSet* borders_ = nullptr;

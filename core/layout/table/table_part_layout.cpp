@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "core/doctree/attributes/attr_entry.h"
 #include "core/doctree/hooks/layout_context.h"
+#include "core/doctree/names/markup_codes.h"
 #include "core/doctree/nodes/markup_node.h"
 #include "core/layout/boxes/block_boxes.h"
 #include "core/layout/boxes/layout_cascade.h"
@@ -18,6 +20,7 @@
 #include "core/layout/table/table_records.h"
 #include "core/style/computed/computed_style.h"
 #include "core/style/computed/css_keyword_values.h"
+#include "core/xml/xml_ns_registry.h"
 
 namespace {
 
@@ -87,7 +90,94 @@ int32_t CellCssWidth(const LayoutContext* context, const ComputedStyle& style) n
   return style.width >= -100 ? style.width : 0;
 }
 
+// The style's borders as the collapsed model resolves them.
+BorderSet BorderSetOf(const ComputedStyle& style) noexcept {
+  BorderSet set;
+  set.top = {style.borderTopWidth, style.borderTopStyle, style.borderTopColor};
+  set.right = {style.borderRightWidth, style.borderRightStyle, style.borderRightColor};
+  set.bottom = {style.borderBottomWidth, style.borderBottomStyle, style.borderBottomColor};
+  set.left = {style.borderLeftWidth, style.borderLeftStyle, style.borderLeftColor};
+  return set;
+}
+
+bool HasDrawnBorder(const BorderSet& set) noexcept {
+  for (const BorderEdge* edge : {&set.top, &set.right, &set.bottom, &set.left}) {
+    if (edge->style != CSS_KW_NONE && edge->style != 0 && edge->width > 0) return true;
+  }
+  return false;
+}
+
+int32_t NumberAttribute(const MarkupNode* element, int32_t code, int32_t absent) noexcept {
+  return static_cast<int32_t>(static_cast<intptr_t>(element->GetAttribute(
+      code, ATTR_NUMBER, static_cast<uintptr_t>(static_cast<intptr_t>(absent)), XML_NS_INDEX_HTML,
+      false)));
+}
+
 }  // namespace
+
+// Columns.
+
+int32_t TableColumnBox::Layout(CascadeNode* node, LayoutContext* context, MarkupNode* resume,
+                               int32_t resume_value) noexcept {
+  MarkupNode* element = GetElement();
+  if (!element || !context) return LAYOUT_ABORT;
+  if (BaseLayout(this, node, context) == LAYOUT_ABORT) return LAYOUT_ABORT;
+  TableContent* table = TableBeingLaidOut(element);
+  if (!table) return LAYOUT_CONTINUE;
+  LayoutCascade* cascade = LayoutCascade::Current();
+  const ComputedStyle* style = cascade ? cascade->GetStyle(node) : nullptr;
+  if (!style) return LAYOUT_ABORT;
+  element->SetState(DIRTY_MARKS, false);
+  SetColumnGroup(style->display == CSS_KW_TABLE_COLUMN_GROUP);
+  column_flags_ &= ~COLUMN_CHILDREN;
+  if (table->IsCollapsed()) {
+    const BorderSet borders = BorderSetOf(*style);
+    if (HasDrawnBorder(borders)) {
+      Own<BorderSet> made = MakeOwn<BorderSet>(borders);
+      if (!made) return LAYOUT_ABORT;
+      SetBorders(std::move(made));
+    } else {
+      SetBorders(nullptr);
+    }
+  }
+  background_.image = style->backgroundImage;
+  background_.color = style->backgroundColor;
+  background_.y_position = style->backgroundPositionY;
+  background_.y_size = style->backgroundSizeY;
+  background_.x_position = style->backgroundPositionX;
+  background_.x_size = style->backgroundSizeX;
+  background_.repeat = style->backgroundRepeat;
+  background_.attachment = style->backgroundAttachment;
+  background_.flags = style->backgroundFlags;
+  width_ = context->table_setting_ttt == 2 && style->width != ComputedStyle::AUTO_16
+               ? style->width
+               : WIDTH_AUTO;
+  if (resume == element) resume = nullptr;
+  const int32_t status = LayoutBox::ReflowChildren(this, node, context, resume, resume_value);
+  if (status != LAYOUT_CONTINUE) return status;
+  return FinishLayout(context, 0);
+}
+
+int32_t TableColumnBox::FinishLayout(LayoutContext* /*context*/, int32_t /*value*/) noexcept {
+  MarkupNode* element = GetElement();
+  TableContent* table = TableBeingLaidOut(element);
+  if (!element || !table) return LAYOUT_CONTINUE;
+  MarkupNode* parent = element->ParentNode();
+  LayoutNode* parent_box = parent ? parent->GetLayoutBox() : nullptr;
+  auto* group = parent_box && parent_box->IsTableColumn()
+                    ? static_cast<TableColumnBox*>(parent_box)
+                    : nullptr;
+  if (group && group->IsColumnGroup()) group->column_flags_ |= COLUMN_CHILDREN;
+  if (column_flags_ & COLUMN_CHILDREN) return LAYOUT_CONTINUE;
+  const int32_t type = element->Type();
+  int32_t span = 1;
+  if (type == HTML_ELEMENT_COL || type == HTML_ELEMENT_COLGROUP) {
+    span = NumberAttribute(element, HTML_ATTRIBUTE_SPAN, 1);
+    if (span <= 0) span = 1;
+  }
+  const int32_t css_width = width_ == WIDTH_AUTO ? 0 : width_;
+  return table->AddColumnElements(this, span, css_width) ? LAYOUT_CONTINUE : LAYOUT_ABORT;
+}
 
 // Row groups.
 

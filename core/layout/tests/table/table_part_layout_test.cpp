@@ -59,7 +59,8 @@ class TablePartLayoutTest : public LayoutFixture {
     group_element_ = Element(HTML_ELEMENT_TBODY, table_element_);
     group_ = new (std::nothrow) TableRowGroupBox(group_element_);
     group_element_->SetLayoutBox(group_);
-    group_node_ = Style(group_element_);
+    Style(group_element_);
+    group_node_ = chain_.nodes[group_element_];
   }
   void TearDown() override {
     for (auto it = cells_.rbegin(); it != cells_.rend(); ++it) delete *it;
@@ -69,13 +70,13 @@ class TablePartLayoutTest : public LayoutFixture {
     nodes_.clear();
     LayoutFixture::TearDown();
   }
-  CascadeNode* Style(MarkupNode* element) {
+  ComputedStyle* Style(MarkupNode* element) {
     nodes_.emplace_back();
     Node& made = nodes_.back();
     ResetStyle(made.style.get());
     cascade_.styles[made.node.get()] = made.style.get();
     chain_.nodes[element] = made.node.get();
-    return made.node.get();
+    return made.style.get();
   }
   ComputedStyle* StyleOf(MarkupNode* element) { return cascade_.styles[chain_.nodes[element]]; }
   TableRowBox* Row() {
@@ -274,6 +275,64 @@ TEST_F(TablePartLayoutTest, RunningOutOfMemoryAnywhereAbortsThePassAndLeavesNoRe
   ASSERT_EQ(Pass(), LAYOUT_CONTINUE);
   EXPECT_EQ(first->GetHeight(), 30);
   EXPECT_EQ(second->GetTop(), 30);
+}
+
+}  // namespace
+}  // namespace layout_test
+
+namespace layout_test {
+namespace {
+
+class TableColumnLayoutTest : public TablePartLayoutTest {
+ protected:
+  TableColumnBox* Column(int32_t type, MarkupNode* parent, int32_t span = -1) {
+    MarkupNode* element = Element(type, parent);
+    if (span >= 0) {
+      EXPECT_GE(element->SetAttribute(HTML_ATTRIBUTE_SPAN, ATTR_NUMBER,
+                                      static_cast<uintptr_t>(span), false, XML_NS_INDEX_HTML,
+                                      false, false, false, true, false),
+                0);
+    }
+    columns_.push_back(MakeOwn<TableColumnBox>(element));
+    EXPECT_NE(columns_.back(), nullptr);
+    element->SetLayoutBox(columns_.back().get());
+    Style(element)->display =
+        type == HTML_ELEMENT_COLGROUP ? CSS_KW_TABLE_COLUMN_GROUP : CSS_KW_TABLE_COLUMN;
+    return columns_.back().get();
+  }
+  int32_t Lay(TableColumnBox* column) {
+    return column->Layout(chain_.nodes[column->GetElement()], &context_, nullptr, 0);
+  }
+  void TearDown() override {
+    while (!columns_.empty()) columns_.pop_back();
+    TablePartLayoutTest::TearDown();
+  }
+  std::vector<Own<TableColumnBox>> columns_;
+};
+
+TEST_F(TableColumnLayoutTest, ColumnsTakeTheirSpansOfTheGridUnlessTheirColChildrenDo) {
+  ASSERT_EQ(table_->BeginWidthPass(TableWidthStyle{}, TableWidthSettings{}), CONTENT_DONE);
+  TableColumnBox* spanning = Column(HTML_ELEMENT_COLGROUP, table_element_, 2);
+  TableColumnBox* with_children = Column(HTML_ELEMENT_COLGROUP, table_element_, 5);
+  TableColumnBox* first = Column(HTML_ELEMENT_COL, with_children->GetElement());
+  TableColumnBox* second = Column(HTML_ELEMENT_COL, with_children->GetElement(), 0);
+  StyleOf(second->GetElement())->width = 70;
+  ASSERT_EQ(Lay(spanning), LAYOUT_CONTINUE);
+  ASSERT_EQ(Lay(with_children), LAYOUT_CONTINUE);
+
+  // The group of two, then one column for each col (a span of 0 counts
+  // as 1); the group with children adds none of its own.
+  ASSERT_EQ(table_->GetColumnCount(), 4);
+  const LayoutNode* owners[] = {spanning, spanning, first, second};
+  for (int32_t i = 0; i < 4; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(table_->GetColumn(i)->element_box, owners[i]);
+  }
+  EXPECT_EQ(table_->GetColumn(3)->element_width, 70);
+  EXPECT_TRUE(spanning->IsColumnGroup());
+  EXPECT_FALSE(first->IsColumnGroup());
+  EXPECT_EQ(second->GetColumnWidth(), 70);
+  EXPECT_EQ(first->GetColumnWidth(), TableColumnBox::WIDTH_AUTO);
 }
 
 }  // namespace
