@@ -19,6 +19,8 @@ class BoxPaintView;
 struct BorderRecord;
 struct CellTableGeometry;
 struct TablePartBackground;
+class TableContent;
+class TableRowBox;
 
 class BlockLevelBox : public LayoutBox {
  public:
@@ -476,6 +478,13 @@ class TableCellBox : public BlockLevelBox, public ListItem {
                  int32_t resume_value) noexcept override;
   // The content finishes and the row grows to hold it.
   int32_t FinishLayout(LayoutContext* context, int32_t value) noexcept override;
+  // Once placed in its row: a cell of a table with rules takes them, a
+  // cell of a collapsed table resolves its borders against every border
+  // that meets it; false when out of memory.
+  virtual bool ResolveBorders(const ComputedStyle& /*style*/, TableRowBox* /*row*/,
+                              TableContent* /*table*/) noexcept {
+    return true;
+  }
   // How far the content stands below the cell's top, set when its row
   // aligns it.
   int32_t GetAlignOffset() const noexcept { return align_offset_; }
@@ -548,6 +557,9 @@ class RuledTableCellBox : public TableCellBox {
   // they fall on the cell.
   void ApplyRules(const BorderSet& style_borders, uint32_t frame, uint32_t rules,
                   const CellRulePosition& position) noexcept;
+  // The rules of its table's frame and rules codes where the cell stands.
+  bool ResolveBorders(const ComputedStyle& style, TableRowBox* row,
+                      TableContent* table) noexcept override;
   using TableCellBox::PaintBackground;
   // With the cell's own borders, then the spacing rules.
   int32_t PaintBackground(CascadeNode* node, BoxPaintDocument* document, BoxPaintView* view,
@@ -570,6 +582,10 @@ class CollapsingTableCellBox : public RuledTableCellBox {
   // a side that ends hidden is 0 wide.
   void ResolveCollapsedBorders(const BorderSet& own,
                                const CollapsedBorderSources& sources) noexcept;
+  // Against the cell before it and the cell above it, its columns, its row
+  // and group, and the table's edges where it touches them.
+  bool ResolveBorders(const ComputedStyle& style, TableRowBox* row,
+                      TableContent* table) noexcept override;
   // The parts of the resolved borders inside the cell: the top and left
   // round up, the right and bottom down, so a neighbour's halves add up to
   // the whole width.

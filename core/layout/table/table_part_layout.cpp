@@ -115,6 +115,98 @@ int32_t NumberAttribute(const MarkupNode* element, int32_t code, int32_t absent)
 
 }  // namespace
 
+// Cell borders.
+
+namespace {
+
+// The column group a column of the grid belongs to, if any.
+const LayoutNode* ColumnGroupOf(const TableContent* table, int32_t column) noexcept {
+  const TableColumn* at = table->GetColumn(column);
+  const LayoutNode* box = at ? at->element_box : nullptr;
+  if (!box || !box->IsTableColumn()) return nullptr;
+  if (static_cast<const TableColumnBox*>(box)->IsColumnGroup()) return box;
+  MarkupNode* parent = box->GetElement() ? box->GetElement()->ParentNode() : nullptr;
+  const LayoutNode* parent_box = parent ? parent->GetLayoutBox() : nullptr;
+  return parent_box && parent_box->IsTableColumn() &&
+                 static_cast<const TableColumnBox*>(parent_box)->IsColumnGroup()
+             ? parent_box
+             : nullptr;
+}
+
+const BorderSet* ColumnBordersOf(const TableContent* table, int32_t column) noexcept {
+  const TableColumn* at = table->GetColumn(column);
+  const LayoutNode* box = at ? at->element_box : nullptr;
+  return box && box->IsTableColumn() ? static_cast<const TableColumnBox*>(box)->GetBorders()
+                                     : nullptr;
+}
+
+}  // namespace
+
+bool RuledTableCellBox::ResolveBorders(const ComputedStyle& style, TableRowBox* row,
+                                       TableContent* table) noexcept {
+  const int32_t first = GetFirstColumn();
+  const int32_t last = first + GetColspan() - 1;
+  CellRulePosition position;
+  position.first_row_in_group = row->GetPreviousRow() == nullptr;
+  position.first_column = first == 0;
+  const LayoutNode* group = ColumnGroupOf(table, first);
+  position.group_starts = group && (first == 0 || ColumnGroupOf(table, first - 1) != group);
+  const LayoutNode* last_group = ColumnGroupOf(table, last);
+  position.group_ends = last_group && ColumnGroupOf(table, last + 1) != last_group;
+  ApplyRules(BorderSetOf(style), table->GetFrameCode(), table->GetRulesCode(), position);
+  return true;
+}
+
+bool CollapsingTableCellBox::ResolveBorders(const ComputedStyle& style, TableRowBox* row,
+                                            TableContent* table) noexcept {
+  const int32_t first = GetFirstColumn();
+  const int32_t last = first + GetColspan() - 1;
+  CollapsedBorderSources sources;
+  // The cell before it in the row, when it ends where this one starts.
+  if (auto* before = static_cast<TableCellBox*>(ListItem::Previous())) {
+    if (before->GetFirstColumn() + before->GetColspan() == first) {
+      if (auto* ruled = dynamic_cast<RuledTableCellBox*>(before)) {
+        sources.left[0] = &ruled->GetBorders().right;
+      }
+    }
+  }
+  TableRowBox* above_row = row->GetPreviousRow();
+  if (TableCellBox* above = above_row ? above_row->FindCell(first) : nullptr) {
+    if (auto* ruled = dynamic_cast<RuledTableCellBox*>(above)) {
+      sources.top[0] = &ruled->GetBorders().bottom;
+    }
+  }
+  const BorderSet* first_column = ColumnBordersOf(table, first);
+  const BorderSet* last_column = ColumnBordersOf(table, last);
+  if (first_column) {
+    sources.top[1] = above_row ? nullptr : &first_column->top;
+    sources.left[1] = &first_column->left;
+    sources.bottom[1] = &first_column->bottom;
+  }
+  if (last_column) sources.right[1] = &last_column->right;
+  if (auto* collapsing_row = dynamic_cast<CollapsingTableRowBox*>(row)) {
+    const BorderSet& row_borders = collapsing_row->GetBorders();
+    sources.top[2] = &row_borders.top;
+    sources.bottom[2] = &row_borders.bottom;
+    if (first == 0) sources.left[2] = &row_borders.left;
+    if (last + 1 >= table->GetColumnCount()) sources.right[2] = &row_borders.right;
+  }
+  if (table->IsCollapsed()) {
+    const BorderSet& edges = static_cast<CollapsedTableContent*>(table)->GetBorders();
+    TableRowGroupBox* group = GroupAbove(row->GetElement());
+    bool first_group = group != nullptr;
+    for (ListItem* item = group ? group->ListItem::Previous() : nullptr; item && first_group;
+         item = item->Previous()) {
+      if (dynamic_cast<TableRowGroupBox*>(item)) first_group = false;
+    }
+    if (!above_row && first_group) sources.top[3] = &edges.top;
+    if (first == 0) sources.left[3] = &edges.left;
+    if (last + 1 >= table->GetColumnCount()) sources.right[3] = &edges.right;
+  }
+  ResolveCollapsedBorders(BorderSetOf(style), sources);
+  return true;
+}
+
 // Columns.
 
 int32_t TableColumnBox::Layout(CascadeNode* node, LayoutContext* context, MarkupNode* resume,
@@ -262,6 +354,10 @@ int32_t TableRowBox::Layout(CascadeNode* node, LayoutContext* context, MarkupNod
   }
   LayoutCascade* cascade = LayoutCascade::Current();
   const ComputedStyle* style = cascade ? cascade->GetStyle(node) : nullptr;
+  // Rows of collapsed tables keep their borders for their cells to meet.
+  if (auto* collapsing = dynamic_cast<CollapsingTableRowBox*>(this); collapsing && style) {
+    *collapsing->MutableBorders() = BorderSetOf(*style);
+  }
   // A row's height is the least it has: taller cells still grow it.
   if (style && style->height > 0 && !record->fixed_height) {
     ExtendForSpans(group, style->height, -1, false);
@@ -395,6 +491,7 @@ int32_t TableCellBox::LayOutCell(CascadeNode* node, LayoutContext* context, Mark
                       CellCssWidth(context, *style), &x, &width)) {
     return LAYOUT_ABORT;
   }
+  if (!ResolveBorders(*style, row, table)) return LAYOUT_ABORT;
   // A row split across pages keeps its cells at the top of each part.
   SetAlignment((row->GetRowFlags() & TableRowBox::ROW_SPLIT) ? ALIGN_TOP
                                                              : AlignmentFor(style->verticalAlign));

@@ -51,7 +51,7 @@ class TablePartLayoutTest : public LayoutFixture {
   void SetUp() override {
     LayoutFixture::SetUp();
     table_element_ = Element(HTML_ELEMENT_TABLE);
-    auto content = MakeOwn<TableContent>();
+    Own<TableContent> content = NewTableContent();
     ASSERT_NE(content, nullptr);
     table_ = content.get();
     table_box_ = new (std::nothrow) BlockBox(table_element_, std::move(content));
@@ -62,6 +62,7 @@ class TablePartLayoutTest : public LayoutFixture {
     Style(group_element_);
     group_node_ = chain_.nodes[group_element_];
   }
+  virtual Own<TableContent> NewTableContent() { return MakeOwn<TableContent>(); }
   void TearDown() override {
     for (auto it = cells_.rbegin(); it != cells_.rend(); ++it) delete *it;
     for (auto it = rows_.rbegin(); it != rows_.rend(); ++it) delete *it;
@@ -79,14 +80,16 @@ class TablePartLayoutTest : public LayoutFixture {
     return made.style.get();
   }
   ComputedStyle* StyleOf(MarkupNode* element) { return cascade_.styles[chain_.nodes[element]]; }
+  template <class Box = TableRowBox>
   TableRowBox* Row() {
     MarkupNode* element = Element(HTML_ELEMENT_TR, group_element_);
-    rows_.push_back(new (std::nothrow) TableRowBox(element));
+    rows_.push_back(new (std::nothrow) Box(element));
     element->SetLayoutBox(rows_.back());
     Style(element);
     return rows_.back();
   }
-  TableCellBox* Cell(TableRowBox* row, int32_t height, int32_t baseline, int32_t rowspan = -1) {
+  template <class Box = TableCellBox>
+  Box* Cell(TableRowBox* row, int32_t height, int32_t baseline, int32_t rowspan = -1) {
     MarkupNode* element = Element(HTML_ELEMENT_TD, row->GetElement());
     if (rowspan >= 0) {
       EXPECT_GE(element->SetAttribute(HTML_ATTRIBUTE_ROWSPAN, ATTR_NUMBER,
@@ -98,10 +101,11 @@ class TablePartLayoutTest : public LayoutFixture {
     content->height = height;
     content->baseline = baseline;
     contents_.push_back(content.get());
-    cells_.push_back(new (std::nothrow) TableCellBox(element, std::move(content)));
-    element->SetLayoutBox(cells_.back());
+    Box* cell = new (std::nothrow) Box(element, std::move(content));
+    cells_.push_back(cell);
+    element->SetLayoutBox(cell);
     Style(element);
-    return cells_.back();
+    return cell;
   }
   CellContent* ContentOf(TableCellBox* cell) { return static_cast<CellContent*>(cell->GetContent()); }
   // Columns of the widths, separated by the spacing, as the table's own
@@ -333,6 +337,94 @@ TEST_F(TableColumnLayoutTest, ColumnsTakeTheirSpansOfTheGridUnlessTheirColChildr
   EXPECT_FALSE(first->IsColumnGroup());
   EXPECT_EQ(second->GetColumnWidth(), 70);
   EXPECT_EQ(first->GetColumnWidth(), TableColumnBox::WIDTH_AUTO);
+}
+
+}  // namespace
+}  // namespace layout_test
+
+namespace layout_test {
+namespace {
+
+void SetBorder(ComputedStyle* style, int side, int16_t width, int16_t kind, int32_t color) {
+  int16_t* widths[] = {&style->borderTopWidth, &style->borderRightWidth, &style->borderBottomWidth,
+                       &style->borderLeftWidth};
+  int16_t* kinds[] = {&style->borderTopStyle, &style->borderRightStyle, &style->borderBottomStyle,
+                      &style->borderLeftStyle};
+  int32_t* colors[] = {&style->borderTopColor, &style->borderRightColor,
+                       &style->borderBottomColor, &style->borderLeftColor};
+  *widths[side] = width;
+  *kinds[side] = kind;
+  *colors[side] = color;
+}
+enum { TOP, RIGHT, BOTTOM, LEFT };
+
+TEST_F(TablePartLayoutTest, CellsOfARuledTableTakeTheRulesWhereTheyStand) {
+  Columns({40, 40}, 0);
+  table_->SetFrameAndRules(1, 5);
+  TableRowBox* first = Row();
+  RuledTableCellBox* cells[4];
+  cells[0] = Cell<RuledTableCellBox>(first, 10, 8);
+  cells[1] = Cell<RuledTableCellBox>(first, 10, 8);
+  TableRowBox* second = Row();
+  cells[2] = Cell<RuledTableCellBox>(second, 10, 8);
+  cells[3] = Cell<RuledTableCellBox>(second, 10, 8);
+  ASSERT_EQ(Pass(), LAYOUT_CONTINUE);
+  const BorderEdge rule{RuledTableCellBox::RULE_WIDTH, CSS_KW_INSET, RuledTableCellBox::RULE_COLOR};
+  // Rules between all cells, no frame: a rule above every later row and
+  // left of every later column.
+  const bool top[] = {false, false, true, true};
+  const bool left[] = {false, true, false, true};
+  for (int i = 0; i < 4; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(cells[i]->GetBorders().top == rule, top[i]);
+    EXPECT_EQ(cells[i]->GetBorders().left == rule, left[i]);
+    EXPECT_FALSE(cells[i]->GetBorders().right == rule);
+  }
+}
+
+class CollapsedPartLayoutTest : public TablePartLayoutTest {
+ protected:
+  Own<TableContent> NewTableContent() override { return MakeOwn<CollapsedTableContent>(); }
+};
+
+TEST_F(CollapsedPartLayoutTest, CellsResolveEachSideAgainstTheBordersThatMeetIt) {
+  Columns({40, 40}, 0);
+  BorderSet table_edges;
+  table_edges.top = {2, CSS_KW_SOLID, 0x111111};
+  table_edges.left = {4, CSS_KW_SOLID, 0x222222};
+  table_edges.right = {1, CSS_KW_SOLID, 0x333333};
+  table_edges.bottom = {0, CSS_KW_NONE, 0};
+  static_cast<CollapsedTableContent*>(table_)->InitCollapsedBorders(table_edges);
+  TableRowBox* first = Row<CollapsingTableRowBox>();
+  auto* a = Cell<CollapsingTableCellBox>(first, 10, 8);
+  auto* b = Cell<CollapsingTableCellBox>(first, 10, 8);
+  TableRowBox* second = Row<CollapsingTableRowBox>();
+  auto* c = Cell<CollapsingTableCellBox>(second, 10, 8);
+  SetBorder(StyleOf(a->GetElement()), RIGHT, 1, CSS_KW_SOLID, 0xAA);
+  SetBorder(StyleOf(a->GetElement()), LEFT, 2, CSS_KW_SOLID, 0xAB);
+  SetBorder(StyleOf(a->GetElement()), BOTTOM, 5, CSS_KW_DOUBLE, 0xAC);
+  SetBorder(StyleOf(b->GetElement()), LEFT, 3, CSS_KW_DASHED, 0xBB);
+  SetBorder(StyleOf(c->GetElement()), TOP, 1, CSS_KW_HIDDEN, 0xCC);
+  SetBorder(StyleOf(second->GetElement()), LEFT, 6, CSS_KW_DOTTED, 0xDD);
+  ASSERT_EQ(Pass(), LAYOUT_CONTINUE);
+
+  struct Row {
+    const char* name;
+    const BorderEdge& resolved;
+    int16_t width;
+    int32_t color;
+  } rows[] = {
+      {"the table's wider left edge", a->GetBorders().left, 4, 0x222222},
+      {"the table's top edge", a->GetBorders().top, 2, 0x111111},
+      {"the wider left side of the cell after it", b->GetBorders().left, 3, 0xBB},
+      {"hidden wins over the cell above", c->GetBorders().top, 0, 0xCC},
+      {"the row's wider left edge", c->GetBorders().left, 6, 0xDD},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(row.resolved.width, row.width);
+    EXPECT_EQ(row.resolved.color, row.color);
+  }
 }
 
 }  // namespace
