@@ -17,6 +17,7 @@
 class BoxPaintDocument;
 class BoxPaintView;
 struct BorderRecord;
+struct PixelRect;
 struct CellTableGeometry;
 struct TablePartBackground;
 class TableContent;
@@ -485,6 +486,10 @@ class TableCellBox : public BlockLevelBox, public ListItem {
                               TableContent* /*table*/) noexcept {
     return true;
   }
+  // The height the cell covers: its row's, the rows it spans, or in a
+  // wrapped row the tallest content of its line of cells; the content's
+  // own height outside a row.
+  int32_t GetCellHeight() const noexcept;
   // How far the content stands below the cell's top, set when its row
   // aligns it.
   int32_t GetAlignOffset() const noexcept { return align_offset_; }
@@ -592,6 +597,23 @@ class CollapsingTableCellBox : public RuledTableCellBox {
   void GetBorderHalves(int32_t* top, int32_t* left, int32_t* right, int32_t* bottom) const noexcept;
   // What the cell paints around itself: its box and the outer halves.
   void GetPaintRect(int32_t* x, int32_t* y, int32_t* width, int32_t* height) const noexcept;
+  // The cells after it that share its right and bottom grid lines; null
+  // at the table's edges.
+  struct Neighbours {
+    const CollapsingTableCellBox* right = nullptr;
+    const CollapsingTableCellBox* below = nullptr;
+  };
+  // The cell's top and left borders, and its right and bottom ones where
+  // no cell follows (a shared line is drawn once, by the cell after it,
+  // whose side won against this one's), each on its grid line with its
+  // outer half outside the cell, at (x, y) in the view; inset draws as
+  // groove and outset as ridge, and of two borders meeting at a corner the
+  // wider covers it. Only strips that meet the paint rectangle are drawn.
+  // Answers the last drawing call's result, or the bottom width when
+  // nothing was drawn.
+  int32_t PaintCollapsedBorders(BoxPaintView* view, int32_t x, int32_t y,
+                                const PixelRect& paint_rect,
+                                const Neighbours& neighbours) const noexcept;
   using RuledTableCellBox::PaintBackground;
   // Inside the halves of the collapsed borders, which the table paints.
   int32_t PaintBackground(CascadeNode* node, BoxPaintDocument* document, BoxPaintView* view,

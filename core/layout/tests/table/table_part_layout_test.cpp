@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <new>
+#include <string>
 #include <vector>
 
 #include "core/base/testing/alloc_failure_sweep.h"
@@ -18,6 +19,7 @@
 #include "core/layout/table/table_content.h"
 #include "core/layout/tests/cascade_double.h"
 #include "core/layout/tests/content/container_script.h"
+#include "core/layout/tests/paint/paint_doubles.h"
 #include "core/layout/tests/reflow/reflow_fixture.h"
 #include "core/style/computed/css_keyword_values.h"
 #include "core/xml/xml_ns_registry.h"
@@ -424,6 +426,83 @@ TEST_F(CollapsedPartLayoutTest, CellsResolveEachSideAgainstTheBordersThatMeetIt)
     SCOPED_TRACE(row.name);
     EXPECT_EQ(row.resolved.width, row.width);
     EXPECT_EQ(row.resolved.color, row.color);
+  }
+}
+
+}  // namespace
+}  // namespace layout_test
+
+namespace layout_test {
+namespace {
+
+TEST_F(CollapsedPartLayoutTest, CollapsedBordersAreDrawnOnceOnTheirGridLines) {
+  Columns({40, 40}, 0);
+  TableRowBox* first = Row<CollapsingTableRowBox>();
+  auto* a = Cell<CollapsingTableCellBox>(first, 10, 8);
+  auto* b = Cell<CollapsingTableCellBox>(first, 10, 8);
+  TableRowBox* second = Row<CollapsingTableRowBox>();
+  auto* c = Cell<CollapsingTableCellBox>(second, 10, 8);
+  ASSERT_EQ(Pass(), LAYOUT_CONTINUE);
+  *a->MutableBorders() = BorderSet{{3, CSS_KW_SOLID, 0xA1},
+                                   {1, CSS_KW_SOLID, 0xA2},
+                                   {4, CSS_KW_SOLID, 0xA3},
+                                   {2, CSS_KW_INSET, 0xA4}};
+  b->MutableBorders()->left = {5, CSS_KW_SOLID, 0xB4};
+  *c->MutableBorders() = BorderSet{{1, CSS_KW_SOLID, 0xC1},
+                                   {2, CSS_KW_SOLID, 0xC2},
+                                   {4, CSS_KW_SOLID, 0xC3},
+                                   {6, CSS_KW_OUTSET, 0xC4}};
+  const PixelRect everything{-1000, -1000, 3000, 3000};
+  struct Case {
+    const char* name;
+    CollapsingTableCellBox* cell;
+    CollapsingTableCellBox::Neighbours neighbours;
+    int32_t x, y;
+    PixelRect paint;
+    std::vector<std::string> calls;
+    int32_t result;
+  } cases[] = {
+      // Its right and bottom lines are its neighbours' to draw: the top
+      // stops at the right line, the left at the bottom line; inset draws
+      // as groove.
+      {"inside the table",
+       a,
+       {b, c},
+       100,
+       200,
+       everything,
+       {"side h 99,199 len 39 w 3 style 151 #0000a1 leading corners 0 0",
+        "side v 99,202 len 8 w 2 style 153 #0000a4 leading corners 0 0"},
+       2},
+      // At the edges it draws all four; the wider border of each corner
+      // covers it, and outset draws as ridge.
+      {"at the table's edges",
+       c,
+       {},
+       0,
+       0,
+       everything,
+       {"side h 3,0 len 36 w 1 style 151 #0000c1 leading corners 0 0",
+        "side v -3,0 len 12 w 6 style 154 #0000c4 leading corners 0 0",
+        "side v 39,0 len 8 w 2 style 151 #0000c2 leading corners 0 0",
+        "side h 3,8 len 38 w 4 style 151 #0000c3 leading corners 0 0"},
+       2},
+      {"only what meets the paint rectangle",
+       c,
+       {},
+       0,
+       0,
+       {0, 0, 5, 5},
+       {"side h 3,0 len 36 w 1 style 151 #0000c1 leading corners 0 0",
+        "side v -3,0 len 12 w 6 style 154 #0000c4 leading corners 0 0"},
+       2},
+      {"nothing to paint answers the bottom width", c, {}, 0, 0, {500, 500, 5, 5}, {}, 4},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    RecordingPaintView view;
+    EXPECT_EQ(k.cell->PaintCollapsedBorders(&view, k.x, k.y, k.paint, k.neighbours), k.result);
+    EXPECT_EQ(view.calls, k.calls);
   }
 }
 
