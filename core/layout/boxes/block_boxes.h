@@ -642,12 +642,22 @@ class TableCaptionBox : public BlockLevelBox, public ListItem {
   int32_t GetMarginLeft() const noexcept {
     return static_cast<int32_t>((width_word_ & MARGIN_MASK) >> MARGIN_SHIFT);
   }
+  // Laid out across its table's width, above or below its rows as its
+  // caption side says, its content like a block's (or skipped when
+  // nothing under it changed).
+  int32_t Layout(CascadeNode* node, LayoutContext* context, MarkupNode* resume,
+                 int32_t resume_value) noexcept override;
+  int32_t FinishLayout(LayoutContext* context, int32_t value) noexcept override;
   bool IsTopCaption() const noexcept { return (width_word_ & CAPTION_TOP) != 0; }
   uint32_t GetWidthWord() const noexcept { return width_word_; }
 
  protected:
   FormattingContextLists float_owner_;
   uint32_t width_word_ = 0xFFFF;
+
+ private:
+  int32_t LayOutCaption(CascadeNode* node, LayoutContext* context, MarkupNode* resume,
+                        int32_t resume_value) noexcept;
 };
 
 // The caption of an element made by layout.

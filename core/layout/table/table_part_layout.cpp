@@ -565,3 +565,107 @@ int32_t TableCellBox::FinishLayout(LayoutContext* context, int32_t /*value*/) no
   DropLayoutRecords();
   return LAYOUT_CONTINUE;
 }
+
+// Captions.
+
+namespace {
+
+int32_t Positive(int32_t value) noexcept { return value > 0 ? value : 0; }
+
+int32_t CaptionExtras(const ComputedStyle& style) noexcept {
+  auto border = [](int16_t width, int16_t kind) {
+    return kind == CSS_KW_NONE || kind == CSS_KW_HIDDEN || kind == 0 ? 0 : Positive(width);
+  };
+  return Positive(style.paddingLeft) + Positive(style.paddingRight) +
+         border(style.borderLeftWidth, style.borderLeftStyle) +
+         border(style.borderRightWidth, style.borderRightStyle);
+}
+
+// The caption's border-box width across a table of the width.
+int32_t CaptionWidth(const ComputedStyle& style, int32_t table_width) noexcept {
+  const int64_t extras = CaptionExtras(style);
+  const bool content_box = style.boxSizing != CSS_KW_BORDER_BOX;
+  int64_t width;
+  if (style.width == ComputedStyle::AUTO_16 || style.width < -100) {
+    width = int64_t{table_width} - style.marginLeft - style.marginRight;
+  } else if (style.width < 0) {
+    width = int64_t{table_width} * -style.width / 100 + (content_box ? extras : 0);
+  } else {
+    width = int64_t{style.width} + (content_box ? extras : 0);
+  }
+  return static_cast<int32_t>(std::clamp<int64_t>(width, 0, 0x7FFF));
+}
+
+}  // namespace
+
+int32_t TableCaptionBox::Layout(CascadeNode* node, LayoutContext* context, MarkupNode* resume,
+                                int32_t resume_value) noexcept {
+  const int32_t status = LayOutCaption(node, context, resume, resume_value);
+  // A failed pass leaves no record behind; the document lays out again.
+  if (status == LAYOUT_ABORT) DropLayoutRecords();
+  return status;
+}
+
+int32_t TableCaptionBox::LayOutCaption(CascadeNode* node, LayoutContext* context,
+                                       MarkupNode* resume, int32_t resume_value) noexcept {
+  MarkupNode* element = GetElement();
+  BoxContent* content = GetContent();
+  LayoutCascade* cascade = LayoutCascade::Current();
+  if (!element || !content || !cascade || !context) return LAYOUT_ABORT;
+  TableContent* table = TableBeingLaidOut(element);
+  if (!table) return BaseLayout(this, node, context);
+  if (resume && resume != element && GetLayoutRecord()) {
+    const int32_t status =
+        AsLayoutStatus(content->LayoutChildren(node, context, resume, resume_value));
+    if (status != LAYOUT_CONTINUE) return status;
+    return FinishLayout(context, 0);
+  }
+  TableCaptionRecord* record = RecordFor<TableCaptionRecord>(this, node);
+  if (!record) return LAYOUT_ABORT;
+  const bool was_dirty = element->HasState(WAS_DIRTY_MARKS);
+  element->SetState(DIRTY_MARKS, false);
+  if (BaseLayout(this, node, context) == LAYOUT_ABORT) return LAYOUT_ABORT;
+  const ComputedStyle* style = cascade->GetStyle(node);
+  if (!style) return LAYOUT_ABORT;
+  const bool laid_out_before = width_word_ != 0xFFFF;
+  record->saved_width = GetWidth();
+  record->saved_height = GetHeight();
+  record->offset = context->resume_offset;
+  context->resume_offset = 0;
+
+  const int32_t width = CaptionWidth(*style, table->GetWidth());
+  SetPlacement(width, style->marginLeft, style->captionSide);
+  GetBoxSide()->SetBoxWidth(width);
+  table->BeginCaption(this, IsTopCaption());
+
+  bool must_lay_out = was_dirty || !laid_out_before || record->saved_width != width;
+  if (content->Layout(node, context) != CONTENT_UNCHANGED) must_lay_out = true;
+  if (!must_lay_out && context->paged_medium != PAGED_PAGINATE &&
+      !(context->stop_element && element->IsAncestorOf(context->stop_element))) {
+    if (!KeepSubtreeInLists(node, context, element, true)) return LAYOUT_ABORT;
+    return FinishLayout(context, 0);
+  }
+  ResetStackingList();
+  overflow_ = OverflowBounds{};
+  const int32_t status =
+      AsLayoutStatus(content->LayoutChildren(node, context, nullptr, CONTENT_FROM_START));
+  if (status != LAYOUT_CONTINUE) return status;
+  return FinishLayout(context, 0);
+}
+
+int32_t TableCaptionBox::FinishLayout(LayoutContext* context, int32_t /*value*/) noexcept {
+  auto* record = static_cast<TableCaptionRecord*>(GetLayoutRecord());
+  BoxContent* content = GetContent();
+  if (!record || !content) return LAYOUT_CONTINUE;
+  const int32_t status = content->FinishLayout(context);
+  if (status == CONTENT_NO_MEMORY) return LAYOUT_ABORT;
+  if (status != CONTENT_DONE && status != CONTENT_UNCHANGED) return status;
+  if (context && context->resume_offset == 0) {
+    context->resume_offset = record->saved_width == GetWidth() &&
+                                     record->saved_height == GetHeight()
+                                 ? record->offset
+                                 : 1;
+  }
+  DropLayoutRecords();
+  return LAYOUT_CONTINUE;
+}

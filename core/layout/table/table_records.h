@@ -55,3 +55,12 @@ class TableCellRecord : public LayoutRecord {
   int32_t translated_y = 0;
   bool translated = false;
 };
+
+class TableCaptionRecord : public LayoutRecord {
+ public:
+  using LayoutRecord::LayoutRecord;
+
+  int32_t saved_width = 0;
+  int32_t saved_height = 0;
+  int32_t offset = 0;
+};

@@ -66,6 +66,7 @@ class TablePartLayoutTest : public LayoutFixture {
   }
   virtual Own<TableContent> NewTableContent() { return MakeOwn<TableContent>(); }
   void TearDown() override {
+    for (TableCaptionBox* caption : captions_) delete caption;
     for (auto it = cells_.rbegin(); it != cells_.rend(); ++it) delete *it;
     for (auto it = rows_.rbegin(); it != rows_.rend(); ++it) delete *it;
     delete group_;
@@ -155,6 +156,7 @@ class TablePartLayoutTest : public LayoutFixture {
   std::vector<TableRowBox*> rows_;
   std::vector<TableCellBox*> cells_;
   std::vector<CellContent*> contents_;
+  std::vector<TableCaptionBox*> captions_;
 };
 
 TEST_F(TablePartLayoutTest, RowsPlaceTheirCellsAndGrowToTheTallest) {
@@ -504,6 +506,62 @@ TEST_F(CollapsedPartLayoutTest, CollapsedBordersAreDrawnOnceOnTheirGridLines) {
     EXPECT_EQ(k.cell->PaintCollapsedBorders(&view, k.x, k.y, k.paint, k.neighbours), k.result);
     EXPECT_EQ(view.calls, k.calls);
   }
+}
+
+}  // namespace
+}  // namespace layout_test
+
+namespace layout_test {
+namespace {
+
+TEST_F(TablePartLayoutTest, CaptionsSpanTheTableAndStandOnTheirSide) {
+  Columns({96, 96}, 2);
+  Row();
+  struct Made {
+    TableCaptionBox* box;
+    CellContent* content;
+    ComputedStyle* style;
+  };
+  auto caption = [&]() {
+    MarkupNode* element = Element(HTML_ELEMENT_CAPTION, table_element_);
+    auto content = MakeOwn<CellContent>();
+    CellContent* held = content.get();
+    auto* box = new (std::nothrow) TableCaptionBox(element, std::move(content));
+    captions_.emplace_back(box);
+    element->SetLayoutBox(box);
+    return Made{box, held, Style(element)};
+  };
+  // Written after the rows, yet a top caption stands before them.
+  Made below = caption();
+  below.style->captionSide = CSS_KW_BOTTOM;
+  below.style->width = -50;
+  below.style->paddingLeft = below.style->paddingRight = 4;
+  Made above = caption();
+  above.style->marginLeft = 5;
+  above.style->marginRight = 7;
+  auto lay = [&](const Made& made) {
+    return made.box->Layout(chain_.nodes[made.box->GetElement()], &context_, nullptr, 0);
+  };
+  ASSERT_EQ(Pass(), LAYOUT_CONTINUE);
+  ASSERT_EQ(lay(below), LAYOUT_CONTINUE);
+  ASSERT_EQ(lay(above), LAYOUT_CONTINUE);
+
+  // The table is 2 + 96 + 2 + 96 + 2 wide.
+  EXPECT_EQ(above.box->GetWidth(), 198 - 12);
+  EXPECT_EQ(above.box->GetMarginLeft(), 5);
+  EXPECT_TRUE(above.box->IsTopCaption());
+  EXPECT_EQ(below.box->GetWidth(), 99 + 8);
+  EXPECT_FALSE(below.box->IsTopCaption());
+  std::vector<ListItem*> order;
+  for (ListItem* item = table_->GetItems()->First(); item; item = item->Next()) {
+    order.push_back(item);
+  }
+  EXPECT_EQ(order, (std::vector<ListItem*>{above.box, group_, below.box}));
+  EXPECT_EQ(above.box->GetLayoutRecord(), nullptr);
+
+  // Unchanged, its content is not laid out again.
+  ASSERT_EQ(lay(above), LAYOUT_CONTINUE);
+  EXPECT_EQ(above.content->layouts, 1);
 }
 
 }  // namespace
