@@ -410,17 +410,46 @@ void AlignSpanningCells(TableRowBox* row, const TableContent* table, int32_t wid
   }
 }
 
+// Cells of earlier rows whose spans end in the row (or reach past it at
+// the end of the group) and need more height than their rows give make the
+// row taller.
+void GrowForSpanningCells(TableRowBox* row, TableRowGroupBox* group, int32_t widest,
+                          bool group_end) noexcept {
+  TableRowRecord* record = row->FindRowRecord();
+  const bool fixed = (row->GetRowFlags() & TableRowBox::ROW_FIXED_HEIGHT) ||
+                     (record && record->fixed_height != 0);
+  if (fixed) return;
+  int32_t distance = 2;
+  for (TableRowBox* earlier = row->GetPreviousRow(); earlier && distance <= widest;
+       earlier = earlier->GetPreviousRow(), ++distance) {
+    for (ListItem* item = earlier->Cells()->First(); item; item = item->Next()) {
+      auto* cell = static_cast<TableCellBox*>(item);
+      const int32_t span = cell->GetRowspan();
+      if (span != distance && !(group_end && span > distance)) continue;
+      const int64_t needed = int64_t{ContentHeight(cell)} - earlier->DistanceToRow(distance);
+      if (needed > 0) row->GrowHeight(group, Clamp32(needed));
+    }
+  }
+}
+
 }  // namespace
 
 int32_t TableRowBox::FinishLayout(LayoutContext* context, int32_t /*value*/) noexcept {
   TableRowRecord* record = FindRowRecord();
   TableContent* table = TableBeingLaidOut(GetElement());
+  TableRowGroupBox* group = GroupAbove(GetElement());
+  TableRowGroupRecord* group_record = group ? group->FindGroupRecord() : nullptr;
+  bool last_row = true;
+  for (MarkupNode* after = GetElement() ? GetElement()->NextSiblingNode() : nullptr;
+       after && last_row; after = after->NextSiblingNode()) {
+    if (after->IsElement()) last_row = false;
+  }
+  if (group_record && !IsWrapped(table)) {
+    GrowForSpanningCells(this, group, group_record->widest_span, last_row);
+  }
   SetStoredBaseline(GetBaseline());
   AlignCells(table);
-  TableRowGroupBox* group = GroupAbove(GetElement());
-  if (TableRowGroupRecord* group_record = group ? group->FindGroupRecord() : nullptr) {
-    AlignSpanningCells(this, table, group_record->widest_span);
-  }
+  if (group_record) AlignSpanningCells(this, table, group_record->widest_span);
   if (record && (GetTop() != record->saved_top || GetHeight() != record->saved_height)) {
     // The lines after a row that moved or changed size are laid out again.
     if (context && context->resume_offset == 0) context->resume_offset = 1;

@@ -71,7 +71,15 @@ class TablePartLayoutTest : public LayoutFixture {
     for (auto it = rows_.rbegin(); it != rows_.rend(); ++it) delete *it;
     delete group_;
     delete table_box_;
+    captions_.clear();
+    cells_.clear();
+    rows_.clear();
+    contents_.clear();
+    group_ = nullptr;
+    table_box_ = nullptr;
     nodes_.clear();
+    chain_.nodes.clear();
+    cascade_.styles.clear();
     LayoutFixture::TearDown();
   }
   ComputedStyle* Style(MarkupNode* element) {
@@ -562,6 +570,40 @@ TEST_F(TablePartLayoutTest, CaptionsSpanTheTableAndStandOnTheirSide) {
   // Unchanged, its content is not laid out again.
   ASSERT_EQ(lay(above), LAYOUT_CONTINUE);
   EXPECT_EQ(above.content->layouts, 1);
+}
+
+}  // namespace
+}  // namespace layout_test
+
+namespace layout_test {
+namespace {
+
+TEST_F(TablePartLayoutTest, ASpanningCellTallerThanItsRowsGrowsTheLastOfThem) {
+  struct Case {
+    const char* name;
+    int32_t rowspan;
+    int32_t content;
+    int32_t second_height;
+  } cases[] = {
+      {"two rows of 20 and 25 for 60", 2, 60, 40},
+      {"the rows already tall enough", 2, 30, 25},
+      {"a span of 0 to the end of the group", 0, 70, 50},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    Columns({40, 40}, 0);
+    TableRowBox* first = Row();
+    Cell(first, c.content, 8, c.rowspan);
+    Cell(first, 20, 10);
+    TableRowBox* second = Row();
+    Cell(second, 25, 10);
+    ASSERT_EQ(Pass(), LAYOUT_CONTINUE);
+    EXPECT_EQ(first->GetHeight(), 20);
+    EXPECT_EQ(second->GetHeight(), c.second_height);
+    EXPECT_EQ(group_->GetHeight(), 20 + c.second_height);
+  }
 }
 
 }  // namespace
