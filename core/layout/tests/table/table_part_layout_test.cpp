@@ -121,12 +121,15 @@ class TablePartLayoutTest : public LayoutFixture {
   CellContent* ContentOf(TableCellBox* cell) { return static_cast<CellContent*>(cell->GetContent()); }
   // Columns of the widths, separated by the spacing, as the table's own
   // sizing leaves them before its rows.
-  void Columns(const std::vector<int32_t>& widths, int16_t spacing) {
+  void Columns(const std::vector<int32_t>& widths, int16_t spacing, int32_t fit_into = 0) {
     TableWidthStyle style;
     style.content_box = false;
     style.horizontal_spacing = spacing;
     style.vertical_spacing = spacing;
-    ASSERT_EQ(table_->BeginWidthPass(style, TableWidthSettings{}), CONTENT_DONE);
+    TableWidthSettings settings;
+    // A narrow rendering fits the columns into lines of the width.
+    settings.tfc = settings.narrow_mode = fit_into > 0;
+    ASSERT_EQ(table_->BeginWidthPass(style, settings), CONTENT_DONE);
     int32_t total = spacing;
     for (size_t i = 0; i < widths.size(); ++i) {
       ASSERT_TRUE(table_->AddCellWidths(static_cast<int32_t>(i), 1, 0, widths[i], widths[i],
@@ -135,7 +138,7 @@ class TablePartLayoutTest : public LayoutFixture {
     }
     table_->SettleColumns();
     (void)table_->ComputeWidths();
-    table_->SetUsedWidth(total);
+    table_->SetUsedWidth(fit_into > 0 ? fit_into : total);
     (void)table_->FitColumns();
   }
   // One pass over the group while the table is laid out.
@@ -604,6 +607,35 @@ TEST_F(TablePartLayoutTest, ASpanningCellTallerThanItsRowsGrowsTheLastOfThem) {
     EXPECT_EQ(second->GetHeight(), c.second_height);
     EXPECT_EQ(group_->GetHeight(), 20 + c.second_height);
   }
+}
+
+}  // namespace
+}  // namespace layout_test
+
+namespace layout_test {
+namespace {
+
+TEST_F(TablePartLayoutTest, AWrappedRowStacksItsLinesOfCellsAndHoldsThemAll) {
+  Columns({100, 100, 100, 100, 100}, 0, 250);
+  ASSERT_TRUE(table_->IsFitted());
+  TableRowBox* row = Row();
+  const int32_t heights[] = {10, 20, 30, 5, 7};
+  std::vector<TableCellBox*> cells;
+  for (int32_t height : heights) {
+    TableCellBox* cell = Cell(row, height, height);
+    StyleOf(cell->GetElement())->verticalAlign = CSS_KW_TOP;
+    cells.push_back(cell);
+  }
+  ASSERT_EQ(Pass(), LAYOUT_CONTINUE);
+  EXPECT_TRUE(row->IsWrappedRow());
+  // Lines of two, two and one cells, each as tall as its tallest.
+  EXPECT_EQ(row->GetHeight(), 20 + 30 + 7);
+  const int32_t offsets[] = {0, 0, 20, 20, 50};
+  for (size_t i = 0; i < cells.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(cells[i]->GetAlignOffset(), offsets[i]);
+  }
+  EXPECT_EQ(cells[2]->GetCellHeight(), 30);
 }
 
 }  // namespace
