@@ -540,7 +540,7 @@ int32_t TableCellBox::LayOutCell(CascadeNode* node, LayoutContext* context, Mark
   }
 
   bool must_lay_out = was_dirty || !laid_out_before || record->saved_width != width_;
-  if (content->Layout(node, context) != CONTENT_UNCHANGED) must_lay_out = true;
+  if (content->IsReflowPending()) must_lay_out = true;
   if (!must_lay_out && context->paged_medium != PAGED_PAGINATE &&
       !(context->stop_element && element->IsAncestorOf(context->stop_element))) {
     // Unchanged: only its row learns its height again.
@@ -668,7 +668,7 @@ int32_t TableCaptionBox::LayOutCaption(CascadeNode* node, LayoutContext* context
   table->BeginCaption(this, IsTopCaption());
 
   bool must_lay_out = was_dirty || !laid_out_before || record->saved_width != width;
-  if (content->Layout(node, context) != CONTENT_UNCHANGED) must_lay_out = true;
+  if (content->IsReflowPending()) must_lay_out = true;
   if (!must_lay_out && context->paged_medium != PAGED_PAGINATE &&
       !(context->stop_element && element->IsAncestorOf(context->stop_element))) {
     if (!KeepSubtreeInLists(node, context, element, true)) return LAYOUT_ABORT;

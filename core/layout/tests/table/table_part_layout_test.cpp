@@ -32,7 +32,6 @@ class CellContent : public BoxContent {
  public:
   int32_t GetHeight() const noexcept override { return height; }
   int32_t GetBaseline() noexcept override { return baseline; }
-  int32_t Layout(CascadeNode*, LayoutContext*) noexcept override { return CONTENT_UNCHANGED; }
   int32_t LayoutChildren(CascadeNode*, LayoutContext*, MarkupNode*, int32_t) noexcept override {
     ++layouts;
     return CONTENT_DONE;
