@@ -639,3 +639,61 @@ TEST_F(TablePartLayoutTest, AWrappedRowStacksItsLinesOfCellsAndHoldsThemAll) {
 
 }  // namespace
 }  // namespace layout_test
+
+namespace layout_test {
+namespace {
+
+// The table's own pass drives its parts through the child walk: the
+// columns the cells reported in the first pass give them their widths in
+// the second.
+TEST_F(TablePartLayoutTest, ATablePassLaysOutItsCaptionGroupsRowsAndCells) {
+  // Written after the rows, it still stands above them.
+  MarkupNode* caption_element = Element(HTML_ELEMENT_CAPTION, table_element_);
+  auto caption_content = MakeOwn<CellContent>();
+  auto* caption = new (std::nothrow) TableCaptionBox(caption_element, std::move(caption_content));
+  captions_.push_back(caption);
+  caption_element->SetLayoutBox(caption);
+  Style(caption_element);
+  TableRowBox* first = Row();
+  TableCellBox* a = Cell(first, 20, 10);
+  TableCellBox* b = Cell(first, 14, 10);
+  StyleOf(a->GetElement())->width = 60;
+  StyleOf(b->GetElement())->width = 90;
+  TableRowBox* second = Row();
+  TableCellBox* c = Cell(second, 12, 10);
+  Style(table_element_);
+  CascadeNode* table_node = chain_.nodes[table_element_];
+  table_box_->GetBoxSide()->SetBoxWidth(300);
+
+  for (int pass = 0; pass < 2; ++pass) {
+    SCOPED_TRACE(pass);
+    for (TableCellBox* cell : cells_) cell->GetElement()->SetState(MarkupNode::STATE_BOX_DIRTY, true);
+    (void)table_->Layout(table_node, &context_);
+    ASSERT_EQ(table_->LayoutChildren(table_node, &context_, nullptr, CONTENT_FROM_START),
+              CONTENT_DONE);
+    table_->AfterChildrenLayout(&context_, table_element_);
+    ASSERT_EQ(table_->FinishLayout(&context_), CONTENT_DONE);
+  }
+  ASSERT_EQ(table_->GetColumnCount(), 2);
+  EXPECT_GE(table_->GetColumn(0)->used_width, 60);
+  EXPECT_GE(table_->GetColumn(1)->used_width, 90);
+  EXPECT_EQ(a->GetWidth(), table_->GetColumn(0)->used_width);
+  EXPECT_EQ(b->GetWidth(), table_->GetColumn(1)->used_width);
+  EXPECT_EQ(b->GetX(), a->GetX() + a->GetWidth());
+  EXPECT_EQ(c->GetX(), a->GetX());
+  EXPECT_EQ(caption->GetWidth(), table_->GetWidth());
+  EXPECT_EQ(first->GetHeight(), 20);
+  EXPECT_EQ(second->GetTop(), 20);
+  EXPECT_EQ(group_->GetHeight(), 32);
+  std::vector<ListItem*> order;
+  for (ListItem* item = table_->GetItems()->First(); item; item = item->Next()) {
+    order.push_back(item);
+  }
+  EXPECT_EQ(order, (std::vector<ListItem*>{caption, group_}));
+  EXPECT_EQ(a->GetLayoutRecord(), nullptr);
+  EXPECT_EQ(first->GetLayoutRecord(), nullptr);
+  EXPECT_EQ(group_->GetLayoutRecord(), nullptr);
+}
+
+}  // namespace
+}  // namespace layout_test
