@@ -697,3 +697,65 @@ TEST_F(TablePartLayoutTest, ATablePassLaysOutItsCaptionGroupsRowsAndCells) {
 
 }  // namespace
 }  // namespace layout_test
+
+namespace layout_test {
+namespace {
+
+TEST_F(CollapsedPartLayoutTest, RunningOutOfMemoryInATablePassAbortsItAndLeavesNoRecord) {
+  MarkupNode* column_element = Element(HTML_ELEMENT_COL, table_element_);
+  Own<TableColumnBox> column = MakeOwn<TableColumnBox>(column_element);
+  ASSERT_NE(column, nullptr);
+  column_element->SetLayoutBox(column.get());
+  ComputedStyle* column_style = Style(column_element);
+  column_style->display = CSS_KW_TABLE_COLUMN;
+  column_style->borderLeftWidth = 2;
+  column_style->borderLeftStyle = CSS_KW_SOLID;
+  MarkupNode* caption_element = Element(HTML_ELEMENT_CAPTION, table_element_);
+  auto* caption = new (std::nothrow) TableCaptionBox(caption_element, MakeOwn<CellContent>());
+  captions_.push_back(caption);
+  caption_element->SetLayoutBox(caption);
+  Style(caption_element);
+  TableRowBox* first = Row<CollapsingTableRowBox>();
+  Cell<CollapsingTableCellBox>(first, 20, 10, 2);
+  Cell<CollapsingTableCellBox>(first, 14, 10);
+  TableRowBox* second = Row<CollapsingTableRowBox>();
+  Cell<CollapsingTableCellBox>(second, 12, 10);
+  Style(table_element_);
+  CascadeNode* table_node = chain_.nodes[table_element_];
+  table_box_->GetBoxSide()->SetBoxWidth(300);
+  auto pass = [&]() {
+    for (TableCellBox* cell : cells_) cell->GetElement()->SetState(MarkupNode::STATE_BOX_DIRTY, true);
+    const int32_t sized = table_->Layout(table_node, &context_);
+    if (sized == CONTENT_NO_MEMORY) return LAYOUT_ABORT;
+    int32_t status = table_->LayoutChildren(table_node, &context_, nullptr, CONTENT_FROM_START);
+    if (status == CONTENT_DONE) {
+      table_->AfterChildrenLayout(&context_, table_element_);
+      status = table_->FinishLayout(&context_);
+    } else {
+      table_->ClearLayoutState();
+    }
+    return status == CONTENT_NO_MEMORY ? LAYOUT_ABORT : status;
+  };
+  ASSERT_EQ(pass(), CONTENT_DONE);
+  const uint64_t failures = SweepAllocationFailures([&] {
+    const int32_t status = pass();
+    EXPECT_TRUE(status == CONTENT_DONE || status == LAYOUT_ABORT) << status;
+    EXPECT_EQ(group_->GetLayoutRecord(), nullptr);
+    EXPECT_EQ(caption->GetLayoutRecord(), nullptr);
+    for (TableRowBox* row : rows_) EXPECT_EQ(row->GetLayoutRecord(), nullptr);
+    for (TableCellBox* cell : cells_) EXPECT_EQ(cell->GetLayoutRecord(), nullptr);
+  });
+  EXPECT_GT(failures, 0u);
+  ASSERT_EQ(pass(), CONTENT_DONE);
+  ASSERT_EQ(pass(), CONTENT_DONE);
+  EXPECT_NE(column->GetBorders(), nullptr);
+  // The spanning cell fits the two rows; the first is as tall as the
+  // cell beside it.
+  EXPECT_EQ(first->GetHeight(), 14);
+  EXPECT_EQ(second->GetTop(), 14);
+  EXPECT_EQ(second->GetHeight(), 12);
+  column_element->SetLayoutBox(nullptr);
+}
+
+}  // namespace
+}  // namespace layout_test
