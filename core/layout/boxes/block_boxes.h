@@ -145,6 +145,11 @@ class BlockBox : public BlockLevelBox, public BlockItem {
   // Once the content is done: a block takes its margins and place in the
   // container and shows at its relative offset.
   virtual int32_t PlaceAfterContent(CascadeNode* node, LayoutContext* context) noexcept;
+  // The record takes the geometry invalidation compares against (and the
+  // context's resume offset, for a box heading a formatting context); the
+  // width marks are set again. True when the box was laid out before.
+  bool SaveGeometry(BlockLayoutRecord* record, LayoutContext* context,
+                    const ComputedStyle& style) noexcept;
 
  private:
   // The end of a layout whose subtree was skipped.
@@ -486,6 +491,9 @@ class TableCellBox : public BlockLevelBox, public ListItem {
                               TableContent* /*table*/) noexcept {
     return true;
   }
+  // What its content measures: its height (not below 0) and baseline.
+  int32_t GetContentHeight() const noexcept;
+  int32_t GetContentBaseline() const noexcept;
   // The height the cell covers: its row's, the rows it spans, or in a
   // wrapped row the tallest content of its line of cells; the content's
   // own height outside a row.

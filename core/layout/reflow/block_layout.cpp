@@ -156,6 +156,30 @@ int32_t BlockBox::Layout(CascadeNode* node, LayoutContext* context, MarkupNode* 
   return status;
 }
 
+bool BlockBox::SaveGeometry(BlockLayoutRecord* record, LayoutContext* context,
+                            const ComputedStyle& style) noexcept {
+  // The relative shift of the last layout is part of where the box stood.
+  int16_t shift_x = 0;
+  int32_t shift_y = 0;
+  GetRelativeShift(&shift_x, &shift_y);
+  record->saved_x = Clamp16(int64_t{GetHorizontalPosition()} - shift_x);
+  record->saved_y = Clamp32(int64_t{y_} - shift_y);
+  record->saved_width = GetWidth();
+  record->saved_height = GetHeight();
+  record->saved_box_width = GetBoxSide()->GetBoxWidth();
+  record->saved_bounds = overflow_;
+  record->saved_shift_x = shift_x;
+  record->saved_shift_y = shift_y;
+  if (GetFormattingContext()) {
+    record->offset = context->resume_offset;
+    context->resume_offset = 0;
+  }
+  const bool laid_out_before = (horizontal_ & HORIZONTAL_LAID_OUT) != 0;
+  horizontal_ &= ~(HORIZONTAL_FIXED_WIDTH | HORIZONTAL_BIT_20 | HORIZONTAL_BEFORE_RESUME);
+  if (!IsPercentageWidth(style.width)) horizontal_ |= HORIZONTAL_FIXED_WIDTH;
+  return laid_out_before;
+}
+
 int32_t BlockBox::LayOutBlock(CascadeNode* node, LayoutContext* context, MarkupNode* resume,
                               int32_t resume_value) noexcept {
   MarkupNode* element = GetElement();
@@ -183,24 +207,7 @@ int32_t BlockBox::LayOutBlock(CascadeNode* node, LayoutContext* context, MarkupN
   ContainerContent* container = cascade->GetContainer(node);
   if (!style || !container) return LAYOUT_ABORT;
 
-  int16_t shift_x = 0;
-  int32_t shift_y = 0;
-  GetRelativeShift(&shift_x, &shift_y);
-  record->saved_x = Clamp16(int64_t{GetHorizontalPosition()} - shift_x);
-  record->saved_y = Clamp32(int64_t{y_} - shift_y);
-  record->saved_width = GetWidth();
-  record->saved_height = GetHeight();
-  record->saved_box_width = GetBoxSide()->GetBoxWidth();
-  record->saved_bounds = overflow_;
-  record->saved_shift_x = shift_x;
-  record->saved_shift_y = shift_y;
-  if (GetFormattingContext()) {
-    record->offset = context->resume_offset;
-    context->resume_offset = 0;
-  }
-  const bool laid_out_before = (horizontal_ & HORIZONTAL_LAID_OUT) != 0;
-  horizontal_ &= ~(HORIZONTAL_FIXED_WIDTH | HORIZONTAL_BIT_20 | HORIZONTAL_BEFORE_RESUME);
-  if (!IsPercentageWidth(style->width)) horizontal_ |= HORIZONTAL_FIXED_WIDTH;
+  const bool laid_out_before = SaveGeometry(record, context, *style);
   ApplyRelativeOffset(context, node);
 
   int32_t status = LAYOUT_CONTINUE;

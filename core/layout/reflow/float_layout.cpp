@@ -119,24 +119,7 @@ int32_t FloatBox::LayOutFloat(CascadeNode* node, LayoutContext* context, MarkupN
   const ComputedStyle* style = cascade->GetStyle(node);
   if (!style) return LAYOUT_ABORT;
 
-  // The relative shift of the last layout is part of where the float
-  // stood.
-  int16_t old_dx = 0;
-  int32_t old_dy = 0;
-  GetRelativeShift(&old_dx, &old_dy);
-  record->saved_x = Clamp16(int64_t{GetHorizontalPosition()} - old_dx);
-  record->saved_y = Clamp32(int64_t{y_} - old_dy);
-  record->saved_shift_x = old_dx;
-  record->saved_shift_y = old_dy;
-  record->saved_width = GetWidth();
-  record->saved_height = GetHeight();
-  record->saved_box_width = GetBoxSide()->GetBoxWidth();
-  record->saved_bounds = overflow_;
-  record->offset = context->resume_offset;
-  context->resume_offset = 0;
-  const bool laid_out_before = (horizontal_ & HORIZONTAL_LAID_OUT) != 0;
-  horizontal_ &= ~(HORIZONTAL_FIXED_WIDTH | HORIZONTAL_BIT_20 | HORIZONTAL_BEFORE_RESUME);
-  if (!IsPercentageWidth(style->width)) horizontal_ |= HORIZONTAL_FIXED_WIDTH;
+  const bool laid_out_before = SaveGeometry(record, context, *style);
 
   float_flags_ = PlacementFlags(*style);
   int32_t status = AsLayoutStatus(container->BeginFloat(context, node, this));

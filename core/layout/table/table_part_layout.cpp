@@ -72,16 +72,6 @@ TableRowBox* RowAbove(const MarkupNode* element) noexcept {
   return box && box->IsTableRow() ? static_cast<TableRowBox*>(box) : nullptr;
 }
 
-int32_t ContentHeight(const TableCellBox* cell) noexcept {
-  const BoxContent* content = cell->GetContent();
-  return content ? std::max(content->GetHeight(), 0) : 0;
-}
-
-int32_t ContentBaseline(const TableCellBox* cell) noexcept {
-  BoxContent* content = cell->GetContent();
-  return content ? content->GetBaseline() : 0;
-}
-
 // The width a cell asks of its columns: its style's length or negated
 // percentage in table setting "ttt" 2, none otherwise.
 int32_t CellCssWidth(const LayoutContext* context, const ComputedStyle& style) noexcept {
@@ -241,9 +231,8 @@ int32_t TableColumnBox::Layout(CascadeNode* node, LayoutContext* context, Markup
   background_.repeat = style->backgroundRepeat;
   background_.attachment = style->backgroundAttachment;
   background_.flags = style->backgroundFlags;
-  width_ = context->table_setting_ttt == 2 && style->width != ComputedStyle::AUTO_16
-               ? style->width
-               : WIDTH_AUTO;
+  width_ = context->table_setting_ttt == 2 && style->width != ComputedStyle::AUTO_16 ? style->width
+                                                                                     : WIDTH_AUTO;
   if (resume == element) resume = nullptr;
   const int32_t status = LayoutBox::ReflowChildren(this, node, context, resume, resume_value);
   if (status != LAYOUT_CONTINUE) return status;
@@ -256,9 +245,8 @@ int32_t TableColumnBox::FinishLayout(LayoutContext* /*context*/, int32_t /*value
   if (!element || !table) return LAYOUT_CONTINUE;
   MarkupNode* parent = element->ParentNode();
   LayoutNode* parent_box = parent ? parent->GetLayoutBox() : nullptr;
-  auto* group = parent_box && parent_box->IsTableColumn()
-                    ? static_cast<TableColumnBox*>(parent_box)
-                    : nullptr;
+  auto* group = parent_box && parent_box->IsTableColumn() ? static_cast<TableColumnBox*>(parent_box)
+                                                          : nullptr;
   if (group && group->IsColumnGroup()) group->column_flags_ |= COLUMN_CHILDREN;
   if (column_flags_ & COLUMN_CHILDREN) return LAYOUT_CONTINUE;
   const int32_t type = element->Type();
@@ -382,9 +370,9 @@ void TableRowBox::AlignCells(const TableContent* table) noexcept {
       available = GetWrappedLineHeight(cell);
       wrap_offset = GetWrapOffset(cell);
     }
-    const int32_t offset = TableCellBox::AlignOffset(cell->GetAlignment(), available,
-                                                     ContentHeight(cell), baseline,
-                                                     ContentBaseline(cell));
+    const int32_t offset =
+        TableCellBox::AlignOffset(cell->GetAlignment(), available, cell->GetContentHeight(),
+                                  baseline, cell->GetContentBaseline());
     cell->SetAlignOffset(Clamp32(int64_t{offset} + wrap_offset));
   }
 }
@@ -403,8 +391,8 @@ void AlignSpanningCells(TableRowBox* row, const TableContent* table, int32_t wid
       const int32_t span = cell->GetRowspan();
       if (span < distance) continue;
       const int32_t offset = TableCellBox::AlignOffset(
-          cell->GetAlignment(), earlier->DistanceToRow(span), ContentHeight(cell),
-          earlier->GetStoredBaseline(), ContentBaseline(cell));
+          cell->GetAlignment(), earlier->DistanceToRow(span), cell->GetContentHeight(),
+          earlier->GetStoredBaseline(), cell->GetContentBaseline());
       cell->SetAlignOffset(offset);
     }
   }
@@ -416,8 +404,8 @@ void AlignSpanningCells(TableRowBox* row, const TableContent* table, int32_t wid
 void GrowForSpanningCells(TableRowBox* row, TableRowGroupBox* group, int32_t widest,
                           bool group_end) noexcept {
   TableRowRecord* record = row->FindRowRecord();
-  const bool fixed = (row->GetRowFlags() & TableRowBox::ROW_FIXED_HEIGHT) ||
-                     (record && record->fixed_height != 0);
+  const bool fixed =
+      (row->GetRowFlags() & TableRowBox::ROW_FIXED_HEIGHT) || (record && record->fixed_height != 0);
   if (fixed) return;
   int32_t distance = 2;
   for (TableRowBox* earlier = row->GetPreviousRow(); earlier && distance <= widest;
@@ -426,7 +414,7 @@ void GrowForSpanningCells(TableRowBox* row, TableRowGroupBox* group, int32_t wid
       auto* cell = static_cast<TableCellBox*>(item);
       const int32_t span = cell->GetRowspan();
       if (span != distance && !(group_end && span > distance)) continue;
-      const int64_t needed = int64_t{ContentHeight(cell)} - earlier->DistanceToRow(distance);
+      const int64_t needed = int64_t{cell->GetContentHeight()} - earlier->DistanceToRow(distance);
       if (needed > 0) row->GrowHeight(group, Clamp32(needed));
     }
   }
@@ -571,9 +559,9 @@ int32_t TableCellBox::FinishLayout(LayoutContext* context, int32_t /*value*/) no
       // A baseline-aligned cell needs its part above the baseline over the
       // row's baseline and its part below under it.
       const int32_t above = GetAlignment() == ALIGN_BASELINE && wrap == 0
-                                ? std::clamp(ContentBaseline(this), 0, ContentHeight(this))
+                                ? std::clamp(GetContentBaseline(), 0, GetContentHeight())
                                 : -1;
-      row->ExtendForSpans(group, Clamp32(int64_t{ContentHeight(this)} + wrap), above, false);
+      row->ExtendForSpans(group, Clamp32(int64_t{GetContentHeight()} + wrap), above, false);
     } else {
       row->ExtendForSpans(group, -span, -1, true);
       if (TableRowGroupRecord* group_record = group ? group->FindGroupRecord() : nullptr) {
@@ -587,9 +575,8 @@ int32_t TableCellBox::FinishLayout(LayoutContext* context, int32_t /*value*/) no
     }
   }
   if (context && context->resume_offset == 0) {
-    context->resume_offset = record->saved_x == x_ && record->saved_width == width_
-                                 ? record->offset
-                                 : 1;
+    context->resume_offset =
+        record->saved_x == x_ && record->saved_width == width_ ? record->offset : 1;
   }
   DropLayoutRecords();
   return LAYOUT_CONTINUE;
@@ -690,10 +677,9 @@ int32_t TableCaptionBox::FinishLayout(LayoutContext* context, int32_t /*value*/)
   if (status == CONTENT_NO_MEMORY) return LAYOUT_ABORT;
   if (status != CONTENT_DONE && status != CONTENT_UNCHANGED) return status;
   if (context && context->resume_offset == 0) {
-    context->resume_offset = record->saved_width == GetWidth() &&
-                                     record->saved_height == GetHeight()
-                                 ? record->offset
-                                 : 1;
+    context->resume_offset =
+        record->saved_width == GetWidth() && record->saved_height == GetHeight() ? record->offset
+                                                                                 : 1;
   }
   DropLayoutRecords();
   return LAYOUT_CONTINUE;

@@ -117,7 +117,9 @@ class TablePartLayoutTest : public LayoutFixture {
     Style(element);
     return cell;
   }
-  CellContent* ContentOf(TableCellBox* cell) { return static_cast<CellContent*>(cell->GetContent()); }
+  CellContent* ContentOf(TableCellBox* cell) {
+    return static_cast<CellContent*>(cell->GetContent());
+  }
   // Columns of the widths, separated by the spacing, as the table's own
   // sizing leaves them before its rows.
   void Columns(const std::vector<int32_t>& widths, int16_t spacing, int32_t fit_into = 0) {
@@ -131,8 +133,8 @@ class TablePartLayoutTest : public LayoutFixture {
     ASSERT_EQ(table_->BeginWidthPass(style, settings), CONTENT_DONE);
     int32_t total = spacing;
     for (size_t i = 0; i < widths.size(); ++i) {
-      ASSERT_TRUE(table_->AddCellWidths(static_cast<int32_t>(i), 1, 0, widths[i], widths[i],
-                                        widths[i]));
+      ASSERT_TRUE(
+          table_->AddCellWidths(static_cast<int32_t>(i), 1, 0, widths[i], widths[i], widths[i]));
       total += widths[i] + spacing;
     }
     table_->SettleColumns();
@@ -282,7 +284,8 @@ TEST_F(TablePartLayoutTest, RunningOutOfMemoryAnywhereAbortsThePassAndLeavesNoRe
   TableRowBox* second = Row();
   Cell(second, 12, 9);
   const uint64_t failures = SweepAllocationFailures([&] {
-    for (TableCellBox* cell : cells_) cell->GetElement()->SetState(MarkupNode::STATE_BOX_DIRTY, true);
+    for (TableCellBox* cell : cells_)
+      cell->GetElement()->SetState(MarkupNode::STATE_BOX_DIRTY, true);
     const int32_t status = Pass();
     EXPECT_TRUE(status == LAYOUT_CONTINUE || status == LAYOUT_ABORT) << status;
     EXPECT_EQ(group_->GetLayoutRecord(), nullptr);
@@ -306,10 +309,10 @@ class TableColumnLayoutTest : public TablePartLayoutTest {
   TableColumnBox* Column(int32_t type, MarkupNode* parent, int32_t span = -1) {
     MarkupNode* element = Element(type, parent);
     if (span >= 0) {
-      EXPECT_GE(element->SetAttribute(HTML_ATTRIBUTE_SPAN, ATTR_NUMBER,
-                                      static_cast<uintptr_t>(span), false, XML_NS_INDEX_HTML,
-                                      false, false, false, true, false),
-                0);
+      EXPECT_GE(
+          element->SetAttribute(HTML_ATTRIBUTE_SPAN, ATTR_NUMBER, static_cast<uintptr_t>(span),
+                                false, XML_NS_INDEX_HTML, false, false, false, true, false),
+          0);
     }
     columns_.push_back(MakeOwn<TableColumnBox>(element));
     EXPECT_NE(columns_.back(), nullptr);
@@ -364,8 +367,8 @@ void SetBorder(ComputedStyle* style, int side, int16_t width, int16_t kind, int3
                        &style->borderLeftWidth};
   int16_t* kinds[] = {&style->borderTopStyle, &style->borderRightStyle, &style->borderBottomStyle,
                       &style->borderLeftStyle};
-  int32_t* colors[] = {&style->borderTopColor, &style->borderRightColor,
-                       &style->borderBottomColor, &style->borderLeftColor};
+  int32_t* colors[] = {&style->borderTopColor, &style->borderRightColor, &style->borderBottomColor,
+                       &style->borderLeftColor};
   *widths[side] = width;
   *kinds[side] = kind;
   *colors[side] = color;
@@ -667,7 +670,8 @@ TEST_F(TablePartLayoutTest, ATablePassLaysOutItsCaptionGroupsRowsAndCells) {
 
   for (int pass = 0; pass < 2; ++pass) {
     SCOPED_TRACE(pass);
-    for (TableCellBox* cell : cells_) cell->GetElement()->SetState(MarkupNode::STATE_BOX_DIRTY, true);
+    for (TableCellBox* cell : cells_)
+      cell->GetElement()->SetState(MarkupNode::STATE_BOX_DIRTY, true);
     (void)table_->Layout(table_node, &context_);
     ASSERT_EQ(table_->LayoutChildren(table_node, &context_, nullptr, CONTENT_FROM_START),
               CONTENT_DONE);
@@ -724,7 +728,8 @@ TEST_F(CollapsedPartLayoutTest, RunningOutOfMemoryInATablePassAbortsItAndLeavesN
   CascadeNode* table_node = chain_.nodes[table_element_];
   table_box_->GetBoxSide()->SetBoxWidth(300);
   auto pass = [&]() {
-    for (TableCellBox* cell : cells_) cell->GetElement()->SetState(MarkupNode::STATE_BOX_DIRTY, true);
+    for (TableCellBox* cell : cells_)
+      cell->GetElement()->SetState(MarkupNode::STATE_BOX_DIRTY, true);
     const int32_t sized = table_->Layout(table_node, &context_);
     if (sized == CONTENT_NO_MEMORY) return LAYOUT_ABORT;
     int32_t status = table_->LayoutChildren(table_node, &context_, nullptr, CONTENT_FROM_START);
