@@ -43,6 +43,12 @@ class BlockLevelBox : public LayoutBox {
                                   uint32_t paint_flags) noexcept;
 
  protected:
+  // The last step of a part's layout: unless it must lay out, an
+  // unchanged box keeps its subtree (its floats placed again when asked);
+  // otherwise its content lays out from the start. Then the box finishes.
+  int32_t LayOutContentOrKeep(CascadeNode* node, LayoutContext* context, bool must_lay_out,
+                              bool replace_floats) noexcept;
+
   OverflowBounds overflow_;
 };
 

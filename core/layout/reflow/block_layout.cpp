@@ -23,21 +23,12 @@
 
 namespace {
 
-constexpr uint32_t DIRTY_MARKS = MarkupNode::STATE_BOX_DIRTY | MarkupNode::STATE_STRUCTURE_DIRTY |
-                                 MarkupNode::STATE_BOX_TOLD | MarkupNode::STATE_CHANGE_ORIGIN;
-constexpr uint32_t WAS_DIRTY_MARKS =
-    MarkupNode::STATE_BOX_DIRTY | MarkupNode::STATE_STRUCTURE_DIRTY | MarkupNode::STATE_BOX_TOLD;
-
 int16_t Clamp16(int64_t value) noexcept {
   return static_cast<int16_t>(std::clamp<int64_t>(value, INT16_MIN, INT16_MAX));
 }
 
 int32_t Clamp32(int64_t value) noexcept {
   return static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
-}
-
-int32_t AsLayoutStatus(int32_t status) noexcept {
-  return status == CONTENT_NO_MEMORY ? LAYOUT_ABORT : status;
 }
 
 bool IsPercentageWidth(int16_t width) noexcept { return width >= -32765 && width <= -1; }
@@ -156,6 +147,25 @@ int32_t BlockBox::Layout(CascadeNode* node, LayoutContext* context, MarkupNode* 
   return status;
 }
 
+int32_t BlockLevelBox::LayOutContentOrKeep(CascadeNode* node, LayoutContext* context,
+                                           bool must_lay_out, bool replace_floats) noexcept {
+  MarkupNode* element = GetElement();
+  BoxContent* content = GetContent();
+  if (!element || !content) return LAYOUT_ABORT;
+  if (content->IsReflowPending()) must_lay_out = true;
+  if (!must_lay_out && context->paged_medium != PAGED_PAGINATE &&
+      !(context->stop_element && element->IsAncestorOf(context->stop_element))) {
+    if (!KeepSubtreeInLists(node, context, element, replace_floats)) return LAYOUT_ABORT;
+    return FinishLayout(context, 0);
+  }
+  ResetStackingList();
+  ClearBounds();
+  const int32_t status =
+      AsLayoutStatus(content->LayoutChildren(node, context, nullptr, CONTENT_FROM_START));
+  if (status != LAYOUT_CONTINUE) return status;
+  return FinishLayout(context, 0);
+}
+
 bool BlockBox::SaveGeometry(BlockLayoutRecord* record, LayoutContext* context,
                             const ComputedStyle& style) noexcept {
   // The relative shift of the last layout is part of where the box stood.
@@ -200,8 +210,8 @@ int32_t BlockBox::LayOutBlock(CascadeNode* node, LayoutContext* context, MarkupN
   BlockLayoutRecord* record = GetLayoutRecord(node);
   if (!record) return LAYOUT_ABORT;
 
-  const bool was_dirty = element->HasState(WAS_DIRTY_MARKS);
-  element->SetState(DIRTY_MARKS, false);
+  const bool was_dirty = element->HasState(LAYOUT_WAS_DIRTY_MARKS);
+  element->SetState(LAYOUT_DIRTY_MARKS, false);
   if (BaseLayout(this, node, context) == LAYOUT_ABORT) return LAYOUT_ABORT;
   const ComputedStyle* style = cascade->GetStyle(node);
   ContainerContent* container = cascade->GetContainer(node);

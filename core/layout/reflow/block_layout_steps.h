@@ -5,11 +5,28 @@
 
 #include <cstdint>
 
+#include "core/doctree/hooks/layout_node.h"
+#include "core/doctree/nodes/markup_node.h"
+#include "core/layout/content/box_content.h"
+
 class CascadeNode;
 class ComputedStyle;
 class LayoutBox;
 class MarkupNode;
 struct LayoutContext;
+
+// What a box clears on its element when its layout begins, and the marks
+// of those that say something under it changed.
+inline constexpr uint32_t LAYOUT_DIRTY_MARKS =
+    MarkupNode::STATE_BOX_DIRTY | MarkupNode::STATE_STRUCTURE_DIRTY | MarkupNode::STATE_BOX_TOLD |
+    MarkupNode::STATE_CHANGE_ORIGIN;
+inline constexpr uint32_t LAYOUT_WAS_DIRTY_MARKS =
+    MarkupNode::STATE_BOX_DIRTY | MarkupNode::STATE_STRUCTURE_DIRTY | MarkupNode::STATE_BOX_TOLD;
+
+// A content that ran out of memory aborts the pass.
+inline int32_t AsLayoutStatus(int32_t status) noexcept {
+  return status == CONTENT_NO_MEMORY ? LAYOUT_ABORT : status;
+}
 
 // With replace_floats the floats inside the element are placed again in
 // their formatting context's list; the positioned boxes inside it go back

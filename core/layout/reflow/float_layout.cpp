@@ -24,21 +24,12 @@
 
 namespace {
 
-constexpr uint32_t DIRTY_MARKS = MarkupNode::STATE_BOX_DIRTY | MarkupNode::STATE_STRUCTURE_DIRTY |
-                                 MarkupNode::STATE_BOX_TOLD | MarkupNode::STATE_CHANGE_ORIGIN;
-constexpr uint32_t WAS_DIRTY_MARKS =
-    MarkupNode::STATE_BOX_DIRTY | MarkupNode::STATE_STRUCTURE_DIRTY | MarkupNode::STATE_BOX_TOLD;
-
 int16_t Clamp16(int64_t value) noexcept {
   return static_cast<int16_t>(std::clamp<int64_t>(value, INT16_MIN, INT16_MAX));
 }
 
 int32_t Clamp32(int64_t value) noexcept {
   return static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
-}
-
-int32_t AsLayoutStatus(int32_t status) noexcept {
-  return status == CONTENT_NO_MEMORY ? LAYOUT_ABORT : status;
 }
 
 bool IsPercentageWidth(int16_t width) noexcept { return width >= -32765 && width <= -1; }
@@ -113,8 +104,8 @@ int32_t FloatBox::LayOutFloat(CascadeNode* node, LayoutContext* context, MarkupN
   // The lowest float bottoms up to this float are found again.
   record_.stale = true;
 
-  const bool was_dirty = element->HasState(WAS_DIRTY_MARKS);
-  element->SetState(DIRTY_MARKS, false);
+  const bool was_dirty = element->HasState(LAYOUT_WAS_DIRTY_MARKS);
+  element->SetState(LAYOUT_DIRTY_MARKS, false);
   if (BaseLayout(this, node, context) == LAYOUT_ABORT) return LAYOUT_ABORT;
   const ComputedStyle* style = cascade->GetStyle(node);
   if (!style) return LAYOUT_ABORT;

@@ -24,15 +24,6 @@
 
 namespace {
 
-constexpr uint32_t DIRTY_MARKS = MarkupNode::STATE_BOX_DIRTY | MarkupNode::STATE_STRUCTURE_DIRTY |
-                                 MarkupNode::STATE_BOX_TOLD | MarkupNode::STATE_CHANGE_ORIGIN;
-constexpr uint32_t WAS_DIRTY_MARKS =
-    MarkupNode::STATE_BOX_DIRTY | MarkupNode::STATE_STRUCTURE_DIRTY | MarkupNode::STATE_BOX_TOLD;
-
-int32_t AsLayoutStatus(int32_t status) noexcept {
-  return status == CONTENT_NO_MEMORY ? LAYOUT_ABORT : status;
-}
-
 int32_t Clamp32(int64_t value) noexcept {
   return static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
 }
@@ -209,7 +200,7 @@ int32_t TableColumnBox::Layout(CascadeNode* node, LayoutContext* context, Markup
   LayoutCascade* cascade = LayoutCascade::Current();
   const ComputedStyle* style = cascade ? cascade->GetStyle(node) : nullptr;
   if (!style) return LAYOUT_ABORT;
-  element->SetState(DIRTY_MARKS, false);
+  element->SetState(LAYOUT_DIRTY_MARKS, false);
   SetColumnGroup(style->display == CSS_KW_TABLE_COLUMN_GROUP);
   column_flags_ &= ~COLUMN_CHILDREN;
   if (table->IsCollapsed()) {
@@ -278,7 +269,7 @@ int32_t TableRowGroupBox::Layout(CascadeNode* node, LayoutContext* context, Mark
     ReleaseLayoutRecord();
     return LAYOUT_ABORT;
   }
-  element->SetState(DIRTY_MARKS, false);
+  element->SetState(LAYOUT_DIRTY_MARKS, false);
   record->collapsed = table->IsCollapsed();
   const TableLayoutInfo* info = table->GetLayoutInfo();
   record->spacing = record->collapsed || !info ? 0 : info->vertical_spacing;
@@ -319,7 +310,7 @@ int32_t TableRowBox::Layout(CascadeNode* node, LayoutContext* context, MarkupNod
     ReleaseLayoutRecord();
     return LAYOUT_ABORT;
   }
-  element->SetState(DIRTY_MARKS, false);
+  element->SetState(LAYOUT_DIRTY_MARKS, false);
   record->saved_top = GetTop();
   record->saved_height = GetHeight();
   record->saved_baseline = GetStoredBaseline();
@@ -489,8 +480,8 @@ int32_t TableCellBox::LayOutCell(CascadeNode* node, LayoutContext* context, Mark
   }
   TableCellRecord* record = RecordFor<TableCellRecord>(this, node);
   if (!record) return LAYOUT_ABORT;
-  const bool was_dirty = element->HasState(WAS_DIRTY_MARKS);
-  element->SetState(DIRTY_MARKS, false);
+  const bool was_dirty = element->HasState(LAYOUT_WAS_DIRTY_MARKS);
+  element->SetState(LAYOUT_DIRTY_MARKS, false);
   if (BaseLayout(this, node, context) == LAYOUT_ABORT) return LAYOUT_ABORT;
   const ComputedStyle* style = cascade->GetStyle(node);
   if (!style) return LAYOUT_ABORT;
@@ -527,20 +518,9 @@ int32_t TableCellBox::LayOutCell(CascadeNode* node, LayoutContext* context, Mark
     target->Translate(record->translated_x, record->translated_y);
   }
 
-  bool must_lay_out = was_dirty || !laid_out_before || record->saved_width != width_;
-  if (content->IsReflowPending()) must_lay_out = true;
-  if (!must_lay_out && context->paged_medium != PAGED_PAGINATE &&
-      !(context->stop_element && element->IsAncestorOf(context->stop_element))) {
-    // Unchanged: only its row learns its height again.
-    if (!KeepSubtreeInLists(node, context, element, false)) return LAYOUT_ABORT;
-    return FinishLayout(context, 0);
-  }
-  ResetStackingList();
-  overflow_ = OverflowBounds{};
-  const int32_t status =
-      AsLayoutStatus(content->LayoutChildren(node, context, nullptr, CONTENT_FROM_START));
-  if (status != LAYOUT_CONTINUE) return status;
-  return FinishLayout(context, 0);
+  // Unchanged, only its row learns its height again.
+  const bool must_lay_out = was_dirty || !laid_out_before || record->saved_width != width_;
+  return LayOutContentOrKeep(node, context, must_lay_out, false);
 }
 
 int32_t TableCellBox::FinishLayout(LayoutContext* context, int32_t /*value*/) noexcept {
@@ -638,8 +618,8 @@ int32_t TableCaptionBox::LayOutCaption(CascadeNode* node, LayoutContext* context
   }
   TableCaptionRecord* record = RecordFor<TableCaptionRecord>(this, node);
   if (!record) return LAYOUT_ABORT;
-  const bool was_dirty = element->HasState(WAS_DIRTY_MARKS);
-  element->SetState(DIRTY_MARKS, false);
+  const bool was_dirty = element->HasState(LAYOUT_WAS_DIRTY_MARKS);
+  element->SetState(LAYOUT_DIRTY_MARKS, false);
   if (BaseLayout(this, node, context) == LAYOUT_ABORT) return LAYOUT_ABORT;
   const ComputedStyle* style = cascade->GetStyle(node);
   if (!style) return LAYOUT_ABORT;
@@ -654,19 +634,8 @@ int32_t TableCaptionBox::LayOutCaption(CascadeNode* node, LayoutContext* context
   GetBoxSide()->SetBoxWidth(width);
   table->BeginCaption(this, IsTopCaption());
 
-  bool must_lay_out = was_dirty || !laid_out_before || record->saved_width != width;
-  if (content->IsReflowPending()) must_lay_out = true;
-  if (!must_lay_out && context->paged_medium != PAGED_PAGINATE &&
-      !(context->stop_element && element->IsAncestorOf(context->stop_element))) {
-    if (!KeepSubtreeInLists(node, context, element, true)) return LAYOUT_ABORT;
-    return FinishLayout(context, 0);
-  }
-  ResetStackingList();
-  overflow_ = OverflowBounds{};
-  const int32_t status =
-      AsLayoutStatus(content->LayoutChildren(node, context, nullptr, CONTENT_FROM_START));
-  if (status != LAYOUT_CONTINUE) return status;
-  return FinishLayout(context, 0);
+  const bool must_lay_out = was_dirty || !laid_out_before || record->saved_width != width;
+  return LayOutContentOrKeep(node, context, must_lay_out, true);
 }
 
 int32_t TableCaptionBox::FinishLayout(LayoutContext* context, int32_t /*value*/) noexcept {
