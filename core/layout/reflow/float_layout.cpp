@@ -166,6 +166,8 @@ int32_t FloatBox::PlaceAfterContent(CascadeNode* node, LayoutContext* /*context*
   ContainerContent* container = cascade ? cascade->GetContainer(node) : nullptr;
   if (!style) return LAYOUT_ABORT;
   CompleteOuterEdge(*style);
+  // Its height is final now: the lowest bottoms are found again.
+  record_.stale = true;
   if (container) ReportFloatExtent(this, node, container, *style);
   return LAYOUT_CONTINUE;
 }

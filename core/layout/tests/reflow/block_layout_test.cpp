@@ -363,6 +363,20 @@ TEST_F(FloatLayoutTest, FloatsStandSideBySideOutOfTheFlowWithTheirOuterEdges) {
   EXPECT_EQ(left.content->layouts, 1);
 }
 
+TEST_F(FloatLayoutTest, AClearingFloatGoesBelowTheFloatsItClears) {
+  Part& first = AddFloat(CSS_KW_LEFT, 50, 30);
+  first.style->marginBottom = 4;
+  AddFloat(CSS_KW_RIGHT, 40, 60);
+  Part& cleared = AddFloat(CSS_KW_LEFT, 20, 10);
+  cleared.style->clear = CSS_KW_LEFT;
+  ASSERT_EQ(Run(*root_), CONTENT_DONE);
+  // Below the left float's margin box, not the right one.
+  EXPECT_EQ(Float(cleared)->GetX(), 0);
+  EXPECT_EQ(Float(cleared)->GetY(), 34);
+  EXPECT_TRUE(Float(cleared)->GetFloatFlags() & FloatBox::FLOAT_CLEARS);
+  EXPECT_FALSE(Float(first)->GetFloatFlags() & FloatBox::FLOAT_CLEARS);
+}
+
 TEST_F(FloatLayoutTest, AnUnchangedFloatSkipsItsContentButKeepsItsEdgesAndPlace) {
   Part& first = AddFloat(CSS_KW_LEFT, 50, 30);
   first.style->marginRight = 5;
