@@ -17,8 +17,11 @@
 class BoxPaintDocument;
 class BoxPaintView;
 struct BorderRecord;
+struct PixelRect;
 struct CellTableGeometry;
 struct TablePartBackground;
+class TableContent;
+class TableRowBox;
 
 class BlockLevelBox : public LayoutBox {
  public:
@@ -40,6 +43,12 @@ class BlockLevelBox : public LayoutBox {
                                   uint32_t paint_flags) noexcept;
 
  protected:
+  // The last step of a part's layout: unless it must lay out, an
+  // unchanged box keeps its subtree (its floats placed again when asked);
+  // otherwise its content lays out from the start. Then the box finishes.
+  int32_t LayOutContentOrKeep(CascadeNode* node, LayoutContext* context, bool must_lay_out,
+                              bool replace_floats) noexcept;
+
   OverflowBounds overflow_;
 };
 
@@ -137,6 +146,16 @@ class BlockBox : public BlockLevelBox, public BlockItem {
 
   int32_t LayOutBlock(CascadeNode* node, LayoutContext* context, MarkupNode* resume,
                       int32_t resume_value) noexcept;
+
+ protected:
+  // Once the content is done: a block takes its margins and place in the
+  // container and shows at its relative offset.
+  virtual int32_t PlaceAfterContent(CascadeNode* node, LayoutContext* context) noexcept;
+  // The record takes the geometry invalidation compares against (and the
+  // context's resume offset, for a box heading a formatting context); the
+  // width marks are set again. True when the box was laid out before.
+  bool SaveGeometry(BlockLayoutRecord* record, LayoutContext* context,
+                    const ComputedStyle& style) noexcept;
 
  private:
   // The end of a layout whose subtree was skipped.
@@ -332,7 +351,28 @@ class FloatBox : public BlockBox {
   }
   FloatRecord* GetFloatRecord() noexcept { return &record_; }
 
+  // Opened in its container as a float and placed beside the floats and
+  // lines before it, then its content is laid out like a block's (or
+  // skipped when nothing under it changed); the outer edge is completed
+  // once the width is final.
+  int32_t Layout(CascadeNode* node, LayoutContext* context, MarkupNode* resume,
+                 int32_t resume_value) noexcept override;
+
+ protected:
+  // A float takes no place in the flow: it completes its outer edge and
+  // tells the container where it reaches.
+  int32_t PlaceAfterContent(CascadeNode* node, LayoutContext* context) noexcept override;
+
  private:
+  int32_t LayOutFloat(CascadeNode* node, LayoutContext* context, MarkupNode* resume,
+                      int32_t resume_value) noexcept;
+  // The end of a layout whose subtree was skipped.
+  int32_t SkipFloatLayout(CascadeNode* node, LayoutContext* context) noexcept;
+  // The placement word before the container places the float.
+  uint32_t PlacementFlags(const ComputedStyle& style) noexcept;
+  // The margin and content widths go into the outer edge.
+  void CompleteOuterEdge(const ComputedStyle& style) noexcept;
+
   uint32_t float_flags_ = 0;
   FormattingContextLists context_;
   int16_t margin_top_ = 0;
@@ -347,8 +387,19 @@ class RelativeFloatBox : public FloatBox {
       : FloatBox(element, std::move(content)), entry_(element) {}
   bool IsPositioned() const noexcept override { return true; }
   ZOrderEntry* GetListEntry() noexcept override { return &entry_; }
+  const RelativeOffsets& GetRelativeOffsets() const noexcept { return offsets_; }
+  // Takes the offsets of the style's left, right, top and bottom.
+  void ApplyRelativeOffset(LayoutContext* context, CascadeNode* node) noexcept override;
+  void GetRelativeShift(int16_t* dx, int32_t* dy) const noexcept override {
+    *dx = offsets_.horizontal;
+    *dy = offsets_.vertical;
+  }
+  // Joins the node's z-order list (z 0), then lays out as a float.
+  int32_t Layout(CascadeNode* node, LayoutContext* context, MarkupNode* resume,
+                 int32_t resume_value) noexcept override;
 
  private:
+  RelativeOffsets offsets_;
   ZOrderEntry entry_;
   int32_t words_[3] = {};
 };
@@ -357,6 +408,9 @@ class RelativeStackingFloatBox : public RelativeFloatBox {
  public:
   using RelativeFloatBox::RelativeFloatBox;
   ZOrderList* GetStackingContext() noexcept override { return &stacking_; }
+  // Its entry takes the style's z-index first.
+  int32_t Layout(CascadeNode* node, LayoutContext* context, MarkupNode* resume,
+                 int32_t resume_value) noexcept override;
 
  private:
   ZOrderList stacking_;
@@ -429,6 +483,32 @@ class TableCellBox : public BlockLevelBox, public ListItem {
   static int32_t AlignOffset(int32_t alignment, int32_t available, int32_t content_height,
                              int32_t row_baseline, int32_t content_baseline) noexcept;
 
+  // Placed at the row's next free column by its table, its content laid
+  // out like a block's at the width of its columns (or skipped when
+  // nothing under it changed); the row then aligns it.
+  int32_t Layout(CascadeNode* node, LayoutContext* context, MarkupNode* resume,
+                 int32_t resume_value) noexcept override;
+  // The content finishes and the row grows to hold it.
+  int32_t FinishLayout(LayoutContext* context, int32_t value) noexcept override;
+  // Once placed in its row: a cell of a table with rules takes them, a
+  // cell of a collapsed table resolves its borders against every border
+  // that meets it; false when out of memory.
+  virtual bool ResolveBorders(const ComputedStyle& /*style*/, TableRowBox* /*row*/,
+                              TableContent* /*table*/) noexcept {
+    return true;
+  }
+  // What its content measures: its height (not below 0) and baseline.
+  int32_t GetContentHeight() const noexcept;
+  int32_t GetContentBaseline() const noexcept;
+  // The height the cell covers: its row's, the rows it spans, or in a
+  // wrapped row the tallest content of its line of cells; the content's
+  // own height outside a row.
+  int32_t GetCellHeight() const noexcept;
+  // How far the content stands below the cell's top, set when its row
+  // aligns it.
+  int32_t GetAlignOffset() const noexcept { return align_offset_; }
+  void SetAlignOffset(int32_t offset) noexcept { align_offset_ = offset < 0 ? 0 : offset; }
+
   // A plain cell paints with its style's borders.
   int32_t PaintBackground(CascadeNode* node, BoxPaintDocument* document, BoxPaintView* view,
                           uint32_t paint_flags) noexcept override;
@@ -457,6 +537,11 @@ class TableCellBox : public BlockLevelBox, public ListItem {
   uint32_t column_word_ = 0;
   int16_t x_ = 0;
   int16_t width_ = WIDTH_UNSET;
+  int32_t align_offset_ = 0;
+
+ private:
+  int32_t LayOutCell(CascadeNode* node, LayoutContext* context, MarkupNode* resume,
+                     int32_t resume_value) noexcept;
 };
 
 // A cell of a table with frame or rules settings of its own.
@@ -491,6 +576,9 @@ class RuledTableCellBox : public TableCellBox {
   // they fall on the cell.
   void ApplyRules(const BorderSet& style_borders, uint32_t frame, uint32_t rules,
                   const CellRulePosition& position) noexcept;
+  // The rules of its table's frame and rules codes where the cell stands.
+  bool ResolveBorders(const ComputedStyle& style, TableRowBox* row,
+                      TableContent* table) noexcept override;
   using TableCellBox::PaintBackground;
   // With the cell's own borders, then the spacing rules.
   int32_t PaintBackground(CascadeNode* node, BoxPaintDocument* document, BoxPaintView* view,
@@ -513,12 +601,33 @@ class CollapsingTableCellBox : public RuledTableCellBox {
   // a side that ends hidden is 0 wide.
   void ResolveCollapsedBorders(const BorderSet& own,
                                const CollapsedBorderSources& sources) noexcept;
+  // Against the cell before it and the cell above it, its columns, its row
+  // and group, and the table's edges where it touches them.
+  bool ResolveBorders(const ComputedStyle& style, TableRowBox* row,
+                      TableContent* table) noexcept override;
   // The parts of the resolved borders inside the cell: the top and left
   // round up, the right and bottom down, so a neighbour's halves add up to
   // the whole width.
   void GetBorderHalves(int32_t* top, int32_t* left, int32_t* right, int32_t* bottom) const noexcept;
   // What the cell paints around itself: its box and the outer halves.
   void GetPaintRect(int32_t* x, int32_t* y, int32_t* width, int32_t* height) const noexcept;
+  // The cells after it that share its right and bottom grid lines; null
+  // at the table's edges.
+  struct Neighbours {
+    const CollapsingTableCellBox* right = nullptr;
+    const CollapsingTableCellBox* below = nullptr;
+  };
+  // The cell's top and left borders, and its right and bottom ones where
+  // no cell follows (a shared line is drawn once, by the cell after it,
+  // whose side won against this one's), each on its grid line with its
+  // outer half outside the cell, at (x, y) in the view; inset draws as
+  // groove and outset as ridge, and of two borders meeting at a corner the
+  // wider covers it. Only strips that meet the paint rectangle are drawn.
+  // Answers the last drawing call's result, or the bottom width when
+  // nothing was drawn.
+  int32_t PaintCollapsedBorders(BoxPaintView* view, int32_t x, int32_t y,
+                                const PixelRect& paint_rect,
+                                const Neighbours& neighbours) const noexcept;
   using RuledTableCellBox::PaintBackground;
   // Inside the halves of the collapsed borders, which the table paints.
   int32_t PaintBackground(CascadeNode* node, BoxPaintDocument* document, BoxPaintView* view,
@@ -547,12 +656,22 @@ class TableCaptionBox : public BlockLevelBox, public ListItem {
   int32_t GetMarginLeft() const noexcept {
     return static_cast<int32_t>((width_word_ & MARGIN_MASK) >> MARGIN_SHIFT);
   }
+  // Laid out across its table's width, above or below its rows as its
+  // caption side says, its content like a block's (or skipped when
+  // nothing under it changed).
+  int32_t Layout(CascadeNode* node, LayoutContext* context, MarkupNode* resume,
+                 int32_t resume_value) noexcept override;
+  int32_t FinishLayout(LayoutContext* context, int32_t value) noexcept override;
   bool IsTopCaption() const noexcept { return (width_word_ & CAPTION_TOP) != 0; }
   uint32_t GetWidthWord() const noexcept { return width_word_; }
 
  protected:
   FormattingContextLists float_owner_;
   uint32_t width_word_ = 0xFFFF;
+
+ private:
+  int32_t LayOutCaption(CascadeNode* node, LayoutContext* context, MarkupNode* resume,
+                        int32_t resume_value) noexcept;
 };
 
 // The caption of an element made by layout.

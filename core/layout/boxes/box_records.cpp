@@ -1,6 +1,7 @@
 #include "core/layout/boxes/box_records.h"
 
 #include <algorithm>
+#include <initializer_list>
 
 #include "core/doctree/hooks/layout_node.h"
 #include "core/doctree/nodes/markup_node.h"
@@ -348,17 +349,23 @@ void FloatList::RegisterFloat(FloatBox* box) noexcept {
   box->GetFloatRecord()->stale = true;
 }
 
+void FloatList::HoldAll() noexcept {
+  while (ListItem* item = First()) item->AppendTo(&held_);
+}
+
 bool FloatList::ReplaceWithin(MarkupNode* element, FloatPlacer* placer) noexcept {
   ListHead taken;
-  for (ListItem* item = First(); item;) {
-    auto* entry = static_cast<FloatEntry*>(item);
-    item = item->Next();
-    if (!Inside(entry->GetFloatBox()->GetElement(), element)) continue;
-    // Those after it keep records that counted it.
-    for (ListItem* after = entry->Next(); after; after = after->Next()) {
-      static_cast<FloatEntry*>(after)->GetFloatBox()->GetFloatRecord()->stale = true;
+  for (ListHead* from : {static_cast<ListHead*>(this), &held_}) {
+    for (ListItem* item = from->First(); item;) {
+      auto* entry = static_cast<FloatEntry*>(item);
+      item = item->Next();
+      if (!Inside(entry->GetFloatBox()->GetElement(), element)) continue;
+      // Those after it keep records that counted it.
+      for (ListItem* after = entry->Next(); after; after = after->Next()) {
+        static_cast<FloatEntry*>(after)->GetFloatBox()->GetFloatRecord()->stale = true;
+      }
+      entry->AppendTo(&taken);
     }
-    entry->AppendTo(&taken);
   }
   bool ok = true;
   while (ListItem* item = taken.First()) {

@@ -216,10 +216,15 @@ class FloatList : public ListHead {
   // its record and those after it are brought up to date on the next
   // query.
   void RegisterFloat(FloatBox* box) noexcept;
-  // Each float whose element lies inside the element leaves the list and
-  // is placed again; false when a placement failed (the floats not placed
-  // go back to the end of the list).
+  // Each float whose element lies inside the element leaves the list (or
+  // the held floats) and is placed again; false when a placement failed
+  // (the floats not placed go back to the end of the list).
   bool ReplaceWithin(MarkupNode* element, FloatPlacer* placer) noexcept;
+  // A context laying out its children from the start: the floats of the
+  // last layout no longer count for the queries, but stay at hand for the
+  // unchanged subtrees that place theirs again.
+  void HoldAll() noexcept;
+  ListHead* Held() noexcept { return &held_; }
   // The records of the floats up to and including the box's.
   void UpdateRecords(FloatBox* box) noexcept;
   // The band at *y beside the floats: *y moves down past floats that leave
@@ -234,6 +239,9 @@ class FloatList : public ListHead {
   int32_t GetClearance(LayoutNode* asking, int32_t clear) noexcept;
 
   FloatBox* GetLastFloat() const noexcept;
+
+ private:
+  ListHead held_;
 };
 
 // The lists a formatting context heads: its placed floats, and the boxes

@@ -245,6 +245,17 @@ class TableRowBox : public TaggedElementNode, public ListItem {
   TableCellBox* FindCell(int32_t column) const noexcept;
   TableRowBox* GetPreviousRow() const noexcept;
 
+  // Joins its group at the group's position, starts its cells at the
+  // table's row start and lays them out; the finish aligns them.
+  int32_t Layout(CascadeNode* node, LayoutContext* context, MarkupNode* resume,
+                 int32_t resume_value) noexcept override;
+  // The row's baseline, its cells aligned in it, the view told what moved,
+  // and the table told the row is complete.
+  int32_t FinishLayout(LayoutContext* context, int32_t value) noexcept override;
+  // Each cell's content moves down by its alignment in the row (or in the
+  // rows it spans).
+  void AlignCells(const TableContent* table) noexcept;
+
  private:
   int32_t column_count_ = 0;
   uint32_t flags_ = 0;
@@ -289,6 +300,13 @@ class TableRowGroupBox : public TaggedElementNode, public ListItem {
   // A row of the group grew: the rows after it and the position move.
   void GrowFrom(TableRowBox* row, int32_t amount) noexcept;
 
+  // Starts the group in its table, empties its rows and lays them out
+  // again, spaced by the table's vertical spacing.
+  int32_t Layout(CascadeNode* node, LayoutContext* context, MarkupNode* resume,
+                 int32_t resume_value) noexcept override;
+  // The group keeps its height in its record, which then goes.
+  int32_t FinishLayout(LayoutContext* context, int32_t value) noexcept override;
+
  private:
   int32_t state_[4] = {};
   ListHead rows_;
@@ -310,6 +328,9 @@ struct ColumnBackground {
 class TableColumnBox : public TaggedElementNode {
  public:
   static constexpr uint16_t COLUMN_GROUP = 1u << 1;
+  // A column group whose col children gave its columns.
+  static constexpr uint16_t COLUMN_CHILDREN = 1u << 2;
+  static constexpr int16_t WIDTH_AUTO = -32768;
 
   explicit TableColumnBox(MarkupNode* element) noexcept : TaggedElementNode(element) {}
   ~TableColumnBox() override;
@@ -324,6 +345,16 @@ class TableColumnBox : public TaggedElementNode {
   // Made when the table collapses its borders; owned.
   BorderSet* GetBorders() const noexcept { return borders_; }
   void SetBorders(Own<BorderSet> borders) noexcept;
+  // The style width in table setting "ttt" 2, else WIDTH_AUTO.
+  int16_t GetColumnWidth() const noexcept { return width_; }
+
+  // Takes its group mark, borders (collapsed tables), background and
+  // width from its style, then lays out its col children.
+  int32_t Layout(CascadeNode* node, LayoutContext* context, MarkupNode* resume,
+                 int32_t resume_value) noexcept override;
+  // Gives the table its columns (its span of them), unless col children
+  // gave them already; false from the table's grid aborts.
+  int32_t FinishLayout(LayoutContext* context, int32_t value) noexcept override;
 
  private:
   BorderSet* borders_ = nullptr;

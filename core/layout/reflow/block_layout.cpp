@@ -14,6 +14,7 @@
 #include "core/layout/content/container_content.h"
 #include "core/layout/inline/inline_metrics.h"
 #include "core/layout/reflow/block_layout_record.h"
+#include "core/layout/reflow/block_layout_steps.h"
 #include "core/layout/reflow/block_reports.h"
 #include "core/layout/reflow/reflow_host.h"
 #include "core/layout/traversal/box_traversal.h"
@@ -22,21 +23,12 @@
 
 namespace {
 
-constexpr uint32_t DIRTY_MARKS = MarkupNode::STATE_BOX_DIRTY | MarkupNode::STATE_STRUCTURE_DIRTY |
-                                 MarkupNode::STATE_BOX_TOLD | MarkupNode::STATE_CHANGE_ORIGIN;
-constexpr uint32_t WAS_DIRTY_MARKS =
-    MarkupNode::STATE_BOX_DIRTY | MarkupNode::STATE_STRUCTURE_DIRTY | MarkupNode::STATE_BOX_TOLD;
-
 int16_t Clamp16(int64_t value) noexcept {
   return static_cast<int16_t>(std::clamp<int64_t>(value, INT16_MIN, INT16_MAX));
 }
 
 int32_t Clamp32(int64_t value) noexcept {
   return static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
-}
-
-int32_t AsLayoutStatus(int32_t status) noexcept {
-  return status == CONTENT_NO_MEMORY ? LAYOUT_ABORT : status;
 }
 
 bool IsPercentageWidth(int16_t width) noexcept { return width >= -32765 && width <= -1; }
@@ -61,10 +53,9 @@ bool HasBorder(const ComputedStyle& style) noexcept {
          Border(style.borderBottomWidth, style.borderBottomStyle) > 0;
 }
 
-// A block child takes its fixed width (with its paddings and borders under
-// content-box sizing), its percentage of the parent's content width, or
-// what the parent's content width leaves beside its margins.
-int32_t ChildWidth(LayoutBox* parent, const ComputedStyle& style) noexcept {
+}  // namespace
+
+int32_t BlockChildWidth(LayoutBox* parent, const ComputedStyle& style) noexcept {
   const ComputedStyle* parent_style = parent ? parent->GetLayoutStyle() : nullptr;
   if (!parent_style) return 0;
   const int64_t room = std::max<int64_t>(
@@ -81,6 +72,8 @@ int32_t ChildWidth(LayoutBox* parent, const ComputedStyle& style) noexcept {
   return static_cast<int32_t>(std::clamp<int64_t>(width, 0, 0xFFFF));
 }
 
+namespace {
+
 // The floats of a skipped subtree go back into their list where they
 // stood.
 class KeepPlace : public FloatPlacer {
@@ -95,10 +88,12 @@ class KeepPlace : public FloatPlacer {
   FloatList* list_;
 };
 
+}  // namespace
+
 // The floats and positioned boxes of an unchanged subtree keep their
 // places in the lists of the contexts around it.
-bool SkipSubtree(CascadeNode* node, LayoutContext* context, MarkupNode* element,
-                 bool replace_floats) noexcept {
+bool KeepSubtreeInLists(CascadeNode* node, LayoutContext* context, MarkupNode* element,
+                        bool replace_floats) noexcept {
   LayoutCascade* cascade = LayoutCascade::Current();
   if (!cascade) return true;
   if (replace_floats) {
@@ -110,6 +105,8 @@ bool SkipSubtree(CascadeNode* node, LayoutContext* context, MarkupNode* element,
   ZOrderList* positioned = cascade->GetStackingContext(node);
   return !positioned || positioned->ReinsertWithin(element, context);
 }
+
+namespace {
 
 // The rectangle the box and its overflow cover at its place, in the
 // translation's coordinates.
@@ -150,6 +147,49 @@ int32_t BlockBox::Layout(CascadeNode* node, LayoutContext* context, MarkupNode* 
   return status;
 }
 
+int32_t BlockLevelBox::LayOutContentOrKeep(CascadeNode* node, LayoutContext* context,
+                                           bool must_lay_out, bool replace_floats) noexcept {
+  MarkupNode* element = GetElement();
+  BoxContent* content = GetContent();
+  if (!element || !content) return LAYOUT_ABORT;
+  if (content->IsReflowPending()) must_lay_out = true;
+  if (!must_lay_out && context->paged_medium != PAGED_PAGINATE &&
+      !(context->stop_element && element->IsAncestorOf(context->stop_element))) {
+    if (!KeepSubtreeInLists(node, context, element, replace_floats)) return LAYOUT_ABORT;
+    return FinishLayout(context, 0);
+  }
+  ResetStackingList();
+  ClearBounds();
+  const int32_t status =
+      AsLayoutStatus(content->LayoutChildren(node, context, nullptr, CONTENT_FROM_START));
+  if (status != LAYOUT_CONTINUE) return status;
+  return FinishLayout(context, 0);
+}
+
+bool BlockBox::SaveGeometry(BlockLayoutRecord* record, LayoutContext* context,
+                            const ComputedStyle& style) noexcept {
+  // The relative shift of the last layout is part of where the box stood.
+  int16_t shift_x = 0;
+  int32_t shift_y = 0;
+  GetRelativeShift(&shift_x, &shift_y);
+  record->saved_x = Clamp16(int64_t{GetHorizontalPosition()} - shift_x);
+  record->saved_y = Clamp32(int64_t{y_} - shift_y);
+  record->saved_width = GetWidth();
+  record->saved_height = GetHeight();
+  record->saved_box_width = GetBoxSide()->GetBoxWidth();
+  record->saved_bounds = overflow_;
+  record->saved_shift_x = shift_x;
+  record->saved_shift_y = shift_y;
+  if (GetFormattingContext()) {
+    record->offset = context->resume_offset;
+    context->resume_offset = 0;
+  }
+  const bool laid_out_before = (horizontal_ & HORIZONTAL_LAID_OUT) != 0;
+  horizontal_ &= ~(HORIZONTAL_FIXED_WIDTH | HORIZONTAL_BIT_20 | HORIZONTAL_BEFORE_RESUME);
+  if (!IsPercentageWidth(style.width)) horizontal_ |= HORIZONTAL_FIXED_WIDTH;
+  return laid_out_before;
+}
+
 int32_t BlockBox::LayOutBlock(CascadeNode* node, LayoutContext* context, MarkupNode* resume,
                               int32_t resume_value) noexcept {
   MarkupNode* element = GetElement();
@@ -170,38 +210,21 @@ int32_t BlockBox::LayOutBlock(CascadeNode* node, LayoutContext* context, MarkupN
   BlockLayoutRecord* record = GetLayoutRecord(node);
   if (!record) return LAYOUT_ABORT;
 
-  const bool was_dirty = element->HasState(WAS_DIRTY_MARKS);
-  element->SetState(DIRTY_MARKS, false);
+  const bool was_dirty = element->HasState(LAYOUT_WAS_DIRTY_MARKS);
+  element->SetState(LAYOUT_DIRTY_MARKS, false);
   if (BaseLayout(this, node, context) == LAYOUT_ABORT) return LAYOUT_ABORT;
   const ComputedStyle* style = cascade->GetStyle(node);
   ContainerContent* container = cascade->GetContainer(node);
   if (!style || !container) return LAYOUT_ABORT;
 
-  int16_t shift_x = 0;
-  int32_t shift_y = 0;
-  GetRelativeShift(&shift_x, &shift_y);
-  record->saved_x = Clamp16(int64_t{GetHorizontalPosition()} - shift_x);
-  record->saved_y = Clamp32(int64_t{y_} - shift_y);
-  record->saved_width = GetWidth();
-  record->saved_height = GetHeight();
-  record->saved_box_width = GetBoxSide()->GetBoxWidth();
-  record->saved_bounds = overflow_;
-  record->saved_shift_x = shift_x;
-  record->saved_shift_y = shift_y;
-  if (GetFormattingContext()) {
-    record->offset = context->resume_offset;
-    context->resume_offset = 0;
-  }
-  const bool laid_out_before = (horizontal_ & HORIZONTAL_LAID_OUT) != 0;
-  horizontal_ &= ~(HORIZONTAL_FIXED_WIDTH | HORIZONTAL_BIT_20 | HORIZONTAL_BEFORE_RESUME);
-  if (!IsPercentageWidth(style->width)) horizontal_ |= HORIZONTAL_FIXED_WIDTH;
+  const bool laid_out_before = SaveGeometry(record, context, *style);
   ApplyRelativeOffset(context, node);
 
   int32_t status = LAYOUT_CONTINUE;
   if (container) {
     status = AsLayoutStatus(container->BeginBlockChild(context, node, this));
     if (status != LAYOUT_CONTINUE) return status;
-    GetBoxSide()->SetBoxWidth(ChildWidth(container->GetBox(), *style));
+    GetBoxSide()->SetBoxWidth(BlockChildWidth(container->GetBox(), *style));
   }
   if (InvalidationTarget* target = InvalidationTarget::Current()) {
     record->translated_x = GetHorizontalPosition();
@@ -267,6 +290,12 @@ int32_t BlockBox::PlaceInContainer(CascadeNode* node, LayoutContext* context) no
   return LAYOUT_CONTINUE;
 }
 
+int32_t BlockBox::PlaceAfterContent(CascadeNode* node, LayoutContext* context) noexcept {
+  const int32_t status = PlaceInContainer(node, context);
+  if (status == LAYOUT_CONTINUE) ShowAtRelativeOffset();
+  return status;
+}
+
 int32_t BlockBox::SkipLayout(CascadeNode* node, LayoutContext* context) noexcept {
   LayoutCascade* cascade = LayoutCascade::Current();
   ContainerContent* container = cascade ? cascade->GetContainer(node) : nullptr;
@@ -292,7 +321,7 @@ int32_t BlockBox::SkipLayout(CascadeNode* node, LayoutContext* context) noexcept
   if (InvalidationTarget* target = InvalidationTarget::Current()) {
     target->Translate(-record->translated_x, -record->translated_y);
   }
-  const bool kept = SkipSubtree(node, context, GetElement(), true);
+  const bool kept = KeepSubtreeInLists(node, context, GetElement(), true);
   ReleaseLayoutRecord();
   return kept ? LAYOUT_CONTINUE : LAYOUT_ABORT;
 }
@@ -308,9 +337,8 @@ int32_t BlockBox::FinishLayout(LayoutContext* context, int32_t value) noexcept {
   if (status != CONTENT_DONE && status != CONTENT_UNCHANGED) return status;
   // Its size is known: positioned boxes hanging on its edges move.
   ChangeChain::Flush(&record->changes, context);
-  status = PlaceInContainer(node, context);
+  status = PlaceAfterContent(node, context);
   if (status != LAYOUT_CONTINUE) return status;
-  ShowAtRelativeOffset();
   InvalidateChanges(context, value);
   horizontal_ |= HORIZONTAL_LAID_OUT;
   DropLayoutRecords();

@@ -163,6 +163,10 @@ int32_t LayoutBox::ReflowChildren(LayoutNode* box, CascadeNode* node, LayoutCont
   // Children before the one that holds the resume element were laid out
   // by the pass that stopped.
   bool before_resume = resume_child && child != resume_child;
+  // From the start, the floats of a context it heads are placed anew.
+  if (!resume || resume == element) {
+    if (FormattingContextLists* own = box->GetFormattingContext()) own->Floats()->HoldAll();
+  }
   FactoryChain* chain = FactoryChain::Current();
   ReflowHost* host = ReflowHost::Current();
 

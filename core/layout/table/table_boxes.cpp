@@ -59,6 +59,16 @@ int32_t TableCellBox::GetRowspan() const noexcept {
   return span < 0 ? 1 : std::min(span, MAX_ROWSPAN);
 }
 
+int32_t TableCellBox::GetContentHeight() const noexcept {
+  const BoxContent* content = GetContent();
+  return content ? std::max(content->GetHeight(), 0) : 0;
+}
+
+int32_t TableCellBox::GetContentBaseline() const noexcept {
+  BoxContent* content = GetContent();
+  return content ? content->GetBaseline() : 0;
+}
+
 void TableCellBox::SetPlacement(int32_t x, int32_t width) noexcept {
   x_ = static_cast<int16_t>(std::clamp(x, 0, 0x7FFF));
   width_ = static_cast<int16_t>(std::clamp(width, 0, 0x7FFF));
@@ -180,16 +190,6 @@ void TableRowBox::SetStoredBaseline(int32_t baseline) noexcept {
 
 namespace {
 
-int32_t ContentHeight(const TableCellBox* cell) noexcept {
-  const BoxContent* content = cell->GetContent();
-  return content ? std::max(content->GetHeight(), 0) : 0;
-}
-
-int32_t ContentBaseline(const TableCellBox* cell) noexcept {
-  BoxContent* content = cell->GetContent();
-  return content ? content->GetBaseline() : 0;
-}
-
 // Calls visit(cell, line) for the row's cells in order; a line of cells
 // begins at a cell standing where the first cell stands.
 template <class Visit>
@@ -210,9 +210,9 @@ int32_t TableRowBox::GetBaseline() const noexcept {
   int64_t lowest = 0;
   for (const ListItem* item = cells_.First(); item; item = item->Next()) {
     const auto* cell = static_cast<const TableCellBox*>(item);
-    const int32_t height = ContentHeight(cell);
+    const int32_t height = cell->GetContentHeight();
     if (cell->GetAlignment() == TableCellBox::ALIGN_BASELINE) {
-      baseline = std::max<int64_t>(baseline, ContentBaseline(cell));
+      baseline = std::max<int64_t>(baseline, cell->GetContentBaseline());
     }
     const int32_t offset =
         TableCellBox::AlignOffset(cell->GetAlignment(), GetHeight(), height, 0, 0);
@@ -229,7 +229,7 @@ int32_t TableRowBox::GetWrappedLineHeight(const TableCellBox* cell) const noexce
   });
   int32_t tallest = 0;
   ForEachCellLine(cells_, [&](const TableCellBox* at, int32_t line) {
-    if (line == wanted) tallest = std::max(tallest, ContentHeight(at));
+    if (line == wanted) tallest = std::max(tallest, at->GetContentHeight());
     return line <= wanted;
   });
   return tallest;
@@ -246,7 +246,7 @@ int32_t TableRowBox::GetWrapOffset(const TableCellBox* cell) const noexcept {
       current = line;
     }
     if (at == cell) return false;
-    tallest = std::max(tallest, ContentHeight(at));
+    tallest = std::max(tallest, at->GetContentHeight());
     return true;
   });
   return static_cast<int32_t>(std::min<int64_t>(sum, INT32_MAX));

@@ -1,5 +1,5 @@
-// The records table rows and row groups keep while they are laid out,
-// attached through their tagged element fields.
+// The records table rows, row groups and cells keep while they are laid
+// out, attached through their tagged element fields.
 #pragma once
 
 #include <cstdint>
@@ -37,4 +37,30 @@ class TableRowGroupRecord : public LayoutRecord {
   int32_t saved_height = 0;
   // The top border the first row merges with (collapsed borders).
   BorderEdge top_border;
+  // The most rows a cell of the group spans so far: how far back a row
+  // looks for cells that end in it.
+  int32_t widest_span = 1;
+};
+
+class TableCellRecord : public LayoutRecord {
+ public:
+  using LayoutRecord::LayoutRecord;
+
+  int32_t saved_x = 0;
+  int32_t saved_width = 0;
+  // The context's resume offset when the cell began.
+  int32_t offset = 0;
+  // The view was moved to the cell.
+  int32_t translated_x = 0;
+  int32_t translated_y = 0;
+  bool translated = false;
+};
+
+class TableCaptionRecord : public LayoutRecord {
+ public:
+  using LayoutRecord::LayoutRecord;
+
+  int32_t saved_width = 0;
+  int32_t saved_height = 0;
+  int32_t offset = 0;
 };

@@ -299,6 +299,160 @@ TEST_F(BlockLayoutTest, ABlockOutsideAContainerBeingLaidOutOnlyGetsItsStyleReady
   EXPECT_EQ(child.box->GetLayoutRecord(), nullptr);
 }
 
+class FloatLayoutTest : public BlockLayoutTest {
+ protected:
+  // A root 200 wide heading its formatting context.
+  void SetUp() override {
+    BlockLayoutTest::SetUp();
+    root_ = &Add<ScrollBlockBox>(nullptr);
+    root_->content->SetWidth(200);
+  }
+  template <class Box = FloatBox>
+  Part& AddFloat(int16_t side, int16_t width, int32_t height) {
+    Part& part = Add<Box>(root_);
+    part.style->cssFloat = side;
+    part.style->width = width;
+    part.style->height = height;
+    return part;
+  }
+  static FloatBox* Float(Part& part) { return static_cast<FloatBox*>(part.box); }
+  FloatList* Floats() { return root_->box->GetFormattingContext()->Floats(); }
+
+  Part* root_ = nullptr;
+};
+
+TEST_F(FloatLayoutTest, FloatsStandSideBySideOutOfTheFlowWithTheirOuterEdges) {
+  Part& left = AddFloat(CSS_KW_LEFT, 50, 30);
+  left.style->marginRight = 5;
+  Part& right = AddFloat(CSS_KW_RIGHT, 40, 20);
+  right.style->marginLeft = 3;
+  Part& second = AddFloat(CSS_KW_LEFT, 20, 10);
+  second.style->marginTop = 4;
+  second.style->marginBottom = 6;
+  Part& block = Add(root_);
+  block.style->height = 10;
+  ASSERT_EQ(Run(*root_), CONTENT_DONE);
+
+  struct Row {
+    const char* name;
+    Part* part;
+    int32_t x, y;
+    int16_t edge;
+    bool left;
+  } rows[] = {
+      // A left float's edge reaches to its right margin edge, a right
+      // float's back to its left margin edge.
+      {"left float", &left, 0, 0, 55, true},
+      {"right float", &right, 160, 0, 3, false},
+      {"second left float, beside the first", &second, 55, 4, 20, true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    FloatBox* box = Float(*row.part);
+    EXPECT_EQ(box->GetX(), row.x);
+    EXPECT_EQ(box->GetY(), row.y);
+    EXPECT_EQ(box->GetOuterEdge(), row.edge);
+    EXPECT_EQ((box->GetFloatFlags() & FloatBox::FLOAT_LEFT) != 0, row.left);
+    EXPECT_EQ(box->GetFloatEntry()->List(), Floats());
+    EXPECT_EQ(box->GetLayoutRecord(), nullptr);
+  }
+  EXPECT_EQ(Float(second)->GetMarginTop(), 4);
+  EXPECT_EQ(Float(second)->GetMarginSum(), 10);
+  // The floats take no room in the flow.
+  EXPECT_EQ(block.box->GetY(), 0);
+  EXPECT_EQ(left.content->layouts, 1);
+}
+
+TEST_F(FloatLayoutTest, AClearingFloatGoesBelowTheFloatsItClears) {
+  Part& first = AddFloat(CSS_KW_LEFT, 50, 30);
+  first.style->marginBottom = 4;
+  AddFloat(CSS_KW_RIGHT, 40, 60);
+  Part& cleared = AddFloat(CSS_KW_LEFT, 20, 10);
+  cleared.style->clear = CSS_KW_LEFT;
+  ASSERT_EQ(Run(*root_), CONTENT_DONE);
+  // Below the left float's margin box, not the right one.
+  EXPECT_EQ(Float(cleared)->GetX(), 0);
+  EXPECT_EQ(Float(cleared)->GetY(), 34);
+  EXPECT_TRUE(Float(cleared)->GetFloatFlags() & FloatBox::FLOAT_CLEARS);
+  EXPECT_FALSE(Float(first)->GetFloatFlags() & FloatBox::FLOAT_CLEARS);
+}
+
+TEST_F(FloatLayoutTest, AnUnchangedFloatSkipsItsContentButKeepsItsEdgesAndPlace) {
+  Part& first = AddFloat(CSS_KW_LEFT, 50, 30);
+  first.style->marginRight = 5;
+  Part& second = AddFloat(CSS_KW_LEFT, 20, 10);
+  ASSERT_EQ(Run(*root_), CONTENT_DONE);
+  ASSERT_EQ(Run(*root_), CONTENT_DONE);
+  EXPECT_EQ(first.content->layouts, 1);
+  EXPECT_EQ(second.content->layouts, 1);
+  // A skipped float still measures the floats after it off its edge.
+  EXPECT_EQ(Float(first)->GetOuterEdge(), 55);
+  EXPECT_EQ(Float(second)->GetX(), 55);
+  EXPECT_EQ(Float(first)->GetFloatEntry()->List(), Floats());
+
+  // Dirty, it is laid out again at its new width, and the float beside it
+  // follows.
+  first.style->width = 70;
+  first.element->SetState(MarkupNode::STATE_BOX_DIRTY, true);
+  ASSERT_EQ(Run(*root_), CONTENT_DONE);
+  EXPECT_EQ(first.content->layouts, 2);
+  EXPECT_EQ(Float(first)->GetOuterEdge(), 75);
+  EXPECT_EQ(Float(second)->GetX(), 75);
+}
+
+TEST_F(FloatLayoutTest, ARelativeFloatIsShownShiftedWithItsOuterEdgesWhereItWasPlaced) {
+  Part& shifted = AddFloat<RelativeStackingFloatBox>(CSS_KW_LEFT, 50, 30);
+  shifted.style->position = CSS_KW_RELATIVE;
+  shifted.style->left = 7;
+  shifted.style->top = 5;
+  shifted.style->zIndex = 2;
+  shifted.style->marginRight = 5;
+  Part& beside = AddFloat(CSS_KW_LEFT, 20, 10);
+  Part& right = AddFloat<RelativeFloatBox>(CSS_KW_RIGHT, 40, 10);
+  right.style->position = CSS_KW_RELATIVE;
+  right.style->left = -6;
+  for (int pass = 0; pass < 2; ++pass) {
+    SCOPED_TRACE(pass == 0 ? "first layout" : "skipped layout");
+    ASSERT_EQ(Run(*root_), CONTENT_DONE);
+    FloatBox* box = Float(shifted);
+    EXPECT_EQ(box->GetX(), 7);
+    EXPECT_EQ(box->GetY(), 5);
+    EXPECT_EQ(box->GetOuterEdge(), 55 - 7);
+    // Its margin box is measured from where it was placed.
+    EXPECT_EQ(box->GetMarginTop(), 5);
+    EXPECT_EQ(Float(beside)->GetX(), 55);
+    EXPECT_EQ(Float(beside)->GetY(), 0);
+    EXPECT_EQ(Float(right)->GetX(), 160 - 6);
+    EXPECT_EQ(Float(right)->GetOuterEdge(), -6);
+    EXPECT_EQ(box->GetListEntry()->List(), cascade_.list.Ordered());
+    EXPECT_EQ(box->GetListEntry()->GetZ(), 2);
+  }
+  EXPECT_EQ(shifted.content->layouts, 1);
+}
+
+TEST_F(FloatLayoutTest, RunningOutOfMemoryAnywhereAbortsThePassAndLeavesNoRecord) {
+  AddFloat<RelativeFloatBox>(CSS_KW_LEFT, 50, 30).style->position = CSS_KW_RELATIVE;
+  Part& right = AddFloat(CSS_KW_RIGHT, 40, 20);
+  Part& inner = Add(&right);
+  inner.style->height = 15;
+  Add(root_).style->height = 10;
+  const int32_t used = Used();
+  // The recorder's own list must not be what fails.
+  view_.rects.reserve(4096);
+  const uint64_t failures = SweepAllocationFailures([&] {
+    for (Part& part : parts_) part.element->SetState(MarkupNode::STATE_BOX_DIRTY, true);
+    const int32_t status = Run(*root_);
+    EXPECT_TRUE(status == CONTENT_DONE || status == LAYOUT_ABORT) << status;
+    for (Part& part : parts_) EXPECT_EQ(part.box->GetLayoutRecord(), nullptr);
+  });
+  EXPECT_GT(failures, 0u);
+  for (Part& part : parts_) part.element->SetState(MarkupNode::STATE_BOX_DIRTY, true);
+  ASSERT_EQ(Run(*root_), CONTENT_DONE);
+  EXPECT_EQ(Float(right)->GetX(), 160);
+  EXPECT_EQ(Float(right)->GetOuterEdge(), 0);
+  EXPECT_EQ(Used(), used);
+}
+
 class ViewportDouble : public PositionedViewport {
  public:
   ViewportDouble() { PositionedViewport::Install(this); }
