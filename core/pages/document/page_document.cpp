@@ -82,6 +82,9 @@ PageDocument::~PageDocument() {
   if (replaced_by_ && replaced_by_->replaces_ == this) replaced_by_->replaces_ = nullptr;
   replaces_ = replaced_by_ = nullptr;
   destroying_ = 1;
+  // The page's own layout lets go of the boxes while the tree is there.
+  layout_host_ = nullptr;
+  owned_layout_.reset();
   if (DocMemoryBudget* budget = DocMemoryBudget::Current()) budget->RemoveCachedDocument(this);
   doomed_frames_.DeleteAll();
   RunLayoutWaiters();

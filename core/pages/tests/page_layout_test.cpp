@@ -1,0 +1,199 @@
+// A page's tree parsed, styled with the browser sheet and its own, and laid
+// out through its layout hosts: box rectangles of blocks, a float and text
+// lines in a view whose characters are all 6 px wide and whose lines are
+// 13 px high, against values worked out by hand from the page's rules.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <ostream>
+#include <string>
+
+#include "core/encodings/charsets/charset_module.h"
+#include "core/encodings/mime/charset_data_decoder.h"
+#include "core/doctree/nodes/markup_node.h"
+#include "core/layout/boxes/layout_box.h"
+#include "core/layout/text/testing/fixed_advance_view.h"
+#include "core/pages/document/page_document.h"
+#include "core/pages/layout/page_layout_hosts.h"
+#include "core/pages/testing/page_doubles.h"
+#include "core/pages/testing/pages_fixture.h"
+#include "core/style/computed/cascade_pools_module.h"
+#include "core/style/computed/style_item_pool_module.h"
+#include "core/style/module/style_module.h"
+#include "core/url/pages/generated_text.h"
+#include "core/url/resource/url_attributes.h"
+#include "core/url/resource/url_reader.h"
+#include "core/url/resource/url_resource.h"
+
+namespace {
+
+class ReaderCharsets final : public UrlReaderHook {
+ public:
+  Status MakeDecoder(DecoderKind kind, UrlReader* reader, Window*,
+                     Own<Data_Decoder>* out) override {
+    if (kind != DecoderKind::CHARSET) return STATUS_NOT_SUPPORTED;
+    *out = MakeCharsetDataDecoder(reader, nullptr);
+    return *out ? STATUS_OK : STATUS_NO_MEMORY;
+  }
+  Status AddContentEncodingDecoders(UrlReader*, std::string_view) override {
+    return STATUS_NOT_SUPPORTED;
+  }
+};
+
+struct Rect {
+  int32_t x, y, width, height;
+  bool operator==(const Rect&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Rect& rect) {
+  return out << rect.x << "," << rect.y << " " << rect.width << "x" << rect.height;
+}
+
+class PageLayoutTest : public PagesFixture {
+ protected:
+  Status InstallMore() override {
+    RETURN_IF_ERROR(g_core.InstallModule(CharsetModule::SLOT, &charsets_));
+    RETURN_IF_ERROR(g_core.InstallModule(StyleModule::SLOT, &style_));
+    RETURN_IF_ERROR(g_core.InstallModule(CascadePoolsModule::SLOT, &pools_));
+    return g_core.InstallModule(StyleItemPoolModule::SLOT, &item_pool_);
+  }
+  void SetUp() override {
+    PagesFixture::SetUp();
+    SetUrlReaderHook(&hook_);
+  }
+  void TearDown() override {
+    hosts_ = nullptr;
+    page_.reset();
+    RunDue();
+    SetUrlReaderHook(nullptr);
+    PagesFixture::TearDown();
+  }
+  // The markup loaded into a page of the width and laid out.
+  void LoadAndLayOut(const std::string& markup, int32_t width) {
+    Load(markup, width);
+    ASSERT_EQ(page_->Reflow(true, false, false), 0);
+  }
+  // The markup loaded into a page of the width.
+  void Load(const std::string& markup, int32_t width = 240) {
+    UrlHandle url = Url(("http://pages.test/layout" + std::to_string(++serial_) + ".html").c_str());
+    ASSERT_EQ(url.SetIntAttribute(URL_INT_LOAD_STATE, URL_LOAD_STATE_LOADING), STATUS_OK);
+    std::string sheet;
+    {
+      std::ifstream file(NIMBO_SOURCE_DIR "/data/browser.css");
+      sheet.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    }
+    std::string page = "<style>" + sheet + "</style>" + markup;
+    std::u16string text(page.begin(), page.end());
+    ASSERT_EQ(AppendGeneratedText(url, GENERATED_RAW, text), STATUS_OK);
+    ASSERT_EQ(FinishGeneratedData(url), STATUS_OK);
+    setting_.view.SetViewSize(width, 320);
+    hosts_ = nullptr;
+    page_ = MakeOwn<PageDocument>(&setting_.manager, url, width, 320, TOP_FRAME_ID, false);
+    ASSERT_EQ(page_->StartLoading(), Status(3));
+    ASSERT_EQ(page_->FeedData(false), STATUS_OK);
+    Own<PageLayoutHosts> hosts = MakeOwn<PageLayoutHosts>(page_.get());
+    ASSERT_NE(hosts, nullptr);
+    hosts_ = hosts.get();
+    hosts_->SetView(&view_);
+    page_->AdoptLayout(std::move(hosts));
+  }
+  // The element's border box in the document, as the page answers it.
+  Rect Box(const char* id) {
+    MarkupNode* element = ById(id);
+    int32_t left = 0, top = 0, right = -1, bottom = -1;
+    EXPECT_TRUE(element && hosts_->GetBorderRect(element, &left, &top, &right, &bottom)) << id;
+    return {left, top, right - left + 1, bottom - top + 1};
+  }
+  MarkupNode* ById(const char* id) {
+    const std::u16string wanted(id, id + std::char_traits<char>::length(id));
+    for (TreeNode* at = page_->GetRootElement(); at; at = at->Next()) {
+      auto* element = static_cast<MarkupNode*>(at);
+      if (!element->IsElement()) continue;
+      const uni_char* value = element->GetIdValue();
+      if (value && wanted == value) return element;
+    }
+    ADD_FAILURE() << "no element " << id;
+    return nullptr;
+  }
+
+  CharsetModule charsets_;
+  StyleModule style_;
+  CascadePoolsModule pools_;
+  StyleItemPoolModule item_pool_;
+  ReaderCharsets hook_;
+  PageSetting setting_;
+  FixedAdvanceView view_;
+  Own<PageDocument> page_;
+  // Owned by the page.
+  PageLayoutHosts* hosts_ = nullptr;
+  int serial_ = 0;
+};
+
+// The body's 8 px margin collapses with the first block's 5 px one, the
+// 5 px margins between blocks collapse to one, and every block is as wide
+// as the view less the margins.
+TEST_F(PageLayoutTest, BlocksFlowWithCollapsedMarginsAtEachViewWidth) {
+  const std::string page =
+      "<html><head><style>div { height: 50px; margin: 5px }</style></head><body>"
+      "<div id=a></div><div id=b></div></body></html>";
+  for (int32_t width : {240, 320, 500}) {
+    SCOPED_TRACE(width);
+    LoadAndLayOut(page, width);
+    EXPECT_EQ(Box("a"), (Rect{13, 8, width - 26, 50}));
+    EXPECT_EQ(Box("b"), (Rect{13, 63, width - 26, 50}));
+    // The last block's bottom margin collapses with the body's.
+    EXPECT_EQ(hosts_->DocumentHeight(), 8 + 50 + 5 + 50 + 8);
+  }
+}
+
+// A left float takes its own width and keeps its margins apart from the
+// block above it.
+TEST_F(PageLayoutTest, FloatTakesItsOwnWidthBelowTheBlockAbove) {
+  LoadAndLayOut(
+      "<html><head><style>div { height: 50px; margin: 5px } #f { float: left; width: 40px }"
+      "</style></head><body><div id=a></div><div id=f></div></body></html>",
+      240);
+  EXPECT_EQ(Box("a"), (Rect{13, 8, 214, 50}));
+  EXPECT_EQ(Box("f"), (Rect{13, 63, 40, 50}));
+  EXPECT_TRUE(ById("f")->GetLayoutBox()->IsFloat());
+}
+
+// Words of 24 px with 6 px spaces wrap at the paragraph's width: each line
+// is as high as the view's font.
+TEST_F(PageLayoutTest, TextWrapsIntoLinesOfTheParagraphWidth) {
+  struct Case {
+    int32_t width;
+    int32_t lines;
+  };
+  for (const Case& c : {Case{200, 1}, Case{60, 2}, Case{54, 2}, Case{53, 4}, Case{30, 4}}) {
+    SCOPED_TRACE(c.width);
+    LoadAndLayOut("<html><head><style>body { margin: 0 } p { margin: 0; width: " +
+                      std::to_string(c.width) +
+                      "px }</style></head><body><p id=p>aaaa bbbb cccc dddd</p></body></html>",
+                  240);
+    EXPECT_EQ(Box("p"), (Rect{0, 0, c.width, 13 * c.lines}));
+  }
+}
+
+// Laid out again at another width, a page has the rectangles a page laid
+// out at that width from the start has.
+TEST_F(PageLayoutTest, RelayoutAtANewWidthGivesTheFreshLayout) {
+  const std::string page =
+      "<html><head><style>div { margin: 4px; padding: 3px } p { margin: 0 }</style></head><body>"
+      "<div id=a><p id=p>aaaa bbbb cccc dddd eeee ffff gggg hhhh</p></div>"
+      "<div id=b>iiii</div></body></html>";
+  LoadAndLayOut(page, 320);
+  const Rect fresh_a = Box("a"), fresh_p = Box("p"), fresh_b = Box("b");
+  LoadAndLayOut(page, 160);
+  ASSERT_NE(Box("p"), fresh_p) << "the narrower view wraps the text";
+  page_->SetViewSize(320, 320, true);
+  // As the page's display does after the view changed its width.
+  hosts_->MarkRootForReflow(page_->GetRootElement());
+  ASSERT_EQ(page_->Reflow(true, false, false), 0);
+  EXPECT_EQ(Box("a"), fresh_a);
+  EXPECT_EQ(Box("p"), fresh_p);
+  EXPECT_EQ(Box("b"), fresh_b);
+}
+
+}  // namespace
