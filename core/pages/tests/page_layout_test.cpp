@@ -9,6 +9,7 @@
 #include <ostream>
 #include <string>
 
+#include "core/base/testing/alloc_failure_sweep.h"
 #include "core/encodings/charsets/charset_module.h"
 #include "core/encodings/mime/charset_data_decoder.h"
 #include "core/doctree/nodes/markup_node.h"
@@ -194,6 +195,33 @@ TEST_F(PageLayoutTest, RelayoutAtANewWidthGivesTheFreshLayout) {
   EXPECT_EQ(Box("a"), fresh_a);
   EXPECT_EQ(Box("p"), fresh_p);
   EXPECT_EQ(Box("b"), fresh_b);
+}
+
+// Out of memory anywhere in a pass answers -2 and leaves no box half
+// made; the next pass lays the page out as if nothing had failed.
+TEST_F(PageLayoutTest, OutOfMemoryInAPassLeavesNoBoxAndTheNextPassRecovers) {
+  const std::string page =
+      "<html><head><style>div { margin: 4px } #f { float: left; width: 30px }</style></head>"
+      "<body><div id=a>aaaa bbbb</div><div id=f>cc</div><p id=p>dddd eeee ffff</p></body></html>";
+  LoadAndLayOut(page, 200);
+  const Rect a = Box("a"), p = Box("p");
+  const uint64_t runs = SweepAllocationFailures([&] {
+    hosts_->ReleaseBoxes();
+    const int32_t answer = page_->Reflow(true, false, false);
+    if (answer != 0) {
+      ASSERT_EQ(answer, STATUS_NO_MEMORY.Value());
+      ASSERT_EQ(page_->GetRootElement()->GetLayoutBox(), nullptr);
+      return;
+    }
+    // A pass that answers done laid everything out.
+    EXPECT_EQ(Box("a"), a);
+    EXPECT_EQ(Box("p"), p);
+  });
+  EXPECT_GT(runs, 0u);
+  hosts_->ReleaseBoxes();
+  ASSERT_EQ(page_->Reflow(true, false, false), 0);
+  EXPECT_EQ(Box("a"), a);
+  EXPECT_EQ(Box("p"), p);
 }
 
 }  // namespace
