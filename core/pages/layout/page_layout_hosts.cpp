@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <new>
 
+#include "core/base/strings/text_buffer.h"
 #include "core/base/time/current_time.h"
 #include "core/doctree/document/markup_document.h"
 #include "core/doctree/hooks/layout_node.h"
@@ -14,6 +15,7 @@
 #include "core/layout/content/container_content.h"
 #include "core/layout/factory/box_factory.h"
 #include "core/layout/text/layout_view.h"
+#include "core/display/view/document_view.h"
 #include "core/pages/document/page_document.h"
 #include "core/style/computed/computed_style.h"
 #include "core/style/computed/css_keyword_values.h"
@@ -86,7 +88,18 @@ static StyleStepHost* ResolveStyleSteps(MarkupDocState* state) noexcept {
 
 void PageLayoutHosts::SetView(LayoutView* view) noexcept {
   view_ = view;
+  ShareView();
+}
+
+LayoutView* PageLayoutHosts::MeasuringView() const noexcept {
+  if (view_) return view_;
+  return page_->GetDocumentView();
+}
+
+void PageLayoutHosts::ShareView() noexcept {
+  LayoutView* view = MeasuringView();
   steps_.SetView(view);
+  image_content_.SetView(view);
 }
 
 void PageLayoutHosts::Install() noexcept {
@@ -101,6 +114,8 @@ void PageLayoutHosts::Install() noexcept {
   InlineLineResolver::Install(this);
   SetStyleCompilerHost(this);
   SetStyleStepHostResolver(&ResolveStyleSteps);
+  SetImageContentHost(&image_content_);
+  ShareView();
   g_installed = this;
   installed_ = true;
 }
@@ -120,6 +135,7 @@ void PageLayoutHosts::Uninstall() noexcept {
   InlineLineResolver::Install(nullptr);
   SetStyleCompilerHost(nullptr);
   SetStyleStepHostResolver(nullptr);
+  SetImageContentHost(nullptr);
 }
 
 bool PageLayoutHosts::IsInstalled() const noexcept { return installed_ && g_installed == this; }
@@ -171,7 +187,7 @@ Status PageLayoutHosts::CollectStyleSheets(MarkupNode* root) noexcept {
 
 void PageLayoutHosts::Fill(LayoutContext* context) noexcept {
   context->document = this;
-  context->view = view_;
+  context->view = MeasuringView();
   context->parse_state = GetParseState();
 }
 
@@ -420,7 +436,7 @@ MarkupDocState* PageLayoutHosts::GetParseState() {
 
 void PageLayoutHosts::SetBlinking() { page_->SetTicking(true); }
 
-StyleDocumentView* PageLayoutHosts::GetView(MarkupDocState*) { return view_; }
+StyleDocumentView* PageLayoutHosts::GetView(MarkupDocState*) { return MeasuringView(); }
 
 int32_t PageLayoutHosts::GetMediaType(MarkupDocState*) { return CSS_MEDIA_SCREEN; }
 
@@ -511,6 +527,21 @@ void PageLayoutHosts::CollectMatchedDeclarations(MarkupDocState* state, MarkupNo
                                nullptr);
 }
 
+Status PageLayoutHosts::ResolveUrl(MarkupNode* element, int32_t attribute, UrlHandle* out) {
+  *out = UrlHandle();
+  TextBuffer buffer;
+  const uni_char* text =
+      element ? element->GetAttributeAsString(attribute, XML_NS_INDEX_HTML, false, false, &buffer)
+              : nullptr;
+  if (!text) return STATUS_OK;
+  return element->ResolveUrl(out, text, GetParseState(), attribute);
+}
+
+bool PageLayoutHosts::IsImageAvailable(MarkupNode* element) {
+  const ImageFacts image = image_content_.GetRecordImage(element);
+  return !image.empty && image.width > 0 && image.height > 0;
+}
+
 bool PageLayoutHosts::ApplyElementStyle(LayoutContext*, MarkupNode* element) {
   return state_.ApplyElementStyle(element) != STATUS_NO_MEMORY.Value();
 }
@@ -569,4 +600,4 @@ int32_t PageLayoutHosts::LayOutChildren(CascadeNode* node, LayoutContext* contex
   return LayoutBox::ReflowChildren(box, node, context, stop, limit);
 }
 
-const StyleDocumentView* PageLayoutHosts::GetView() { return view_; }
+const StyleDocumentView* PageLayoutHosts::GetView() { return MeasuringView(); }

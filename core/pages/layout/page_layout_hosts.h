@@ -28,6 +28,7 @@
 #include "core/layout/reflow/reflow_host.h"
 #include "core/layout/traversal/box_traversal.h"
 #include "core/pages/layout/page_cascade_boxes.h"
+#include "core/pages/layout/page_image_content.h"
 #include "core/pages/layout/page_style_steps.h"
 #include "core/pages/reflow/page_tree_layout.h"
 #include "core/style/computed/style_item_compiler.h"
@@ -61,8 +62,10 @@ class PageLayoutHosts final : public PageTreeLayout,
   void Uninstall() noexcept;
   bool IsInstalled() const noexcept;
 
-  // The view text is measured in; not owned, null measures nothing.
+  // The view text is measured in; not owned. Null measures in the page's
+  // document view, or nothing without one.
   void SetView(LayoutView* view) noexcept;
+  LayoutView* MeasuringView() const noexcept;
   PageLayoutState* LayoutState() noexcept { return &state_; }
   DocStyleSheetSet* Sheets() noexcept { return &sheets_; }
   StyleStepHost* StyleSteps() noexcept { return &steps_; }
@@ -163,7 +166,7 @@ class PageLayoutHosts final : public PageTreeLayout,
 
   // LayoutPageDocument.
   int32_t GetLayoutMode() override { return LayoutMode(); }
-  LayoutView* GetDocumentView() override { return view_; }
+  LayoutView* GetDocumentView() override { return MeasuringView(); }
   MarkupDocState* GetParseState() override;
   SelectionRange* GetSelection() override { return nullptr; }
   bool IsSelectionEmpty(const SelectionRange*) override { return true; }
@@ -238,6 +241,9 @@ class PageLayoutHosts final : public PageTreeLayout,
 
   // BoxFactoryHost: loads, frames, plug-ins and controls keep their safe
   // answers.
+  Status ResolveUrl(MarkupNode* element, int32_t attribute, UrlHandle* out) override;
+  bool ShowsImages() override { return image_content_.ShowsImages(); }
+  bool IsImageAvailable(MarkupNode* element) override;
   bool IsReflowing() override { return reflowing_; }
   RootCanvasRecord* GetRootCanvas(MarkupDocState*) override { return &canvas_; }
 
@@ -273,6 +279,8 @@ class PageLayoutHosts final : public PageTreeLayout,
   // The style sheets of the tree's style elements, in document order.
   Status CollectStyleSheets(MarkupNode* root) noexcept;
   void DropChain() noexcept;
+  // The helpers measure in the view of the moment.
+  void ShareView() noexcept;
   // The root's node at the head of a fresh chain; null when out of memory.
   CascadeNode* RootNode(LayoutContext* context) noexcept;
   int32_t RunRootPass(LayoutContext* context, MarkupNode* resume) noexcept;
@@ -288,6 +296,7 @@ class PageLayoutHosts final : public PageTreeLayout,
   ListHead chain_;
   PageCascadeBoxes boxes_;
   PageStyleSteps steps_{this};
+  PageImageContent image_content_{page_};
   ChainLayoutCascade layout_cascade_;
   CascadeFactoryChain factory_chain_;
   RootCanvasRecord canvas_;

@@ -12,14 +12,17 @@
 #include "core/base/testing/alloc_failure_sweep.h"
 #include "core/encodings/charsets/charset_module.h"
 #include "core/encodings/mime/charset_data_decoder.h"
+#include "core/doctree/loads/inline_load_record.h"
 #include "core/doctree/nodes/markup_node.h"
 #include "core/layout/boxes/layout_box.h"
 #include "core/layout/text/testing/fixed_advance_view.h"
 #include "core/pages/document/page_document.h"
+#include "core/pages/layout/page_image_content.h"
 #include "core/pages/layout/page_layout_hosts.h"
 #include "core/pages/testing/page_doubles.h"
 #include "core/pages/testing/pages_fixture.h"
 #include "core/style/computed/cascade_pools_module.h"
+#include "core/style/computed/computed_style.h"
 #include "core/style/computed/style_item_pool_module.h"
 #include "core/style/module/style_module.h"
 #include "core/url/pages/generated_text.h"
@@ -195,6 +198,42 @@ TEST_F(PageLayoutTest, RelayoutAtANewWidthGivesTheFreshLayout) {
   EXPECT_EQ(Box("a"), fresh_a);
   EXPECT_EQ(Box("p"), fresh_p);
   EXPECT_EQ(Box("b"), fresh_b);
+}
+
+// Image contents ask the page for the element's record: a record showing
+// another URL switches to the element's, and while that one loads the old
+// picture would stay; alternative text is measured in the page's view.
+TEST_F(PageLayoutTest, ImageContentFollowsTheElementsRecordAndMeasuresInTheView) {
+  Load("<html><body><img id=i src=pic.png alt=abcd><img id=j alt=x></body></html>", 240);
+  PageImageContent images(page_.get());
+  MarkupNode* image = ById("i");
+  ASSERT_NE(image, nullptr);
+  EXPECT_EQ(PageImageContent::RecordOf(image), nullptr);
+  EXPECT_TRUE(images.GetRecordImage(image).empty);
+  EXPECT_EQ(images.SwitchToElementUrl(image), STATUS_OK) << "no record, nothing to switch";
+  EXPECT_FALSE(images.SetOnScreenPosition(image, ImagePaintBox{}));
+
+  Own<InlineLoadRecord> record(InlineLoadRecord::Create(image, INLINE_KIND_IMAGE, nullptr));
+  ASSERT_NE(record, nullptr);
+  ASSERT_EQ(PageImageContent::RecordOf(image), record.get());
+  (void)record->SetUrl(Url("http://pages.test/old.png"));
+  EXPECT_FALSE(images.IsNewUrlLoading(image)) << "the record still shows another URL";
+  ASSERT_EQ(images.SwitchToElementUrl(image), STATUS_OK);
+  EXPECT_EQ(record->Url().Record(), Url("http://pages.test/pic.png").Record());
+  EXPECT_TRUE(images.IsNewUrlLoading(image));
+  record->SetFlag(InlineLoadRecord::FLAG_LOADED, true);
+  EXPECT_FALSE(images.IsNewUrlLoading(image));
+  // An element without a source keeps its record as it is.
+  EXPECT_EQ(images.SwitchToElementUrl(ById("j")), STATUS_OK);
+
+  ComputedStyle plain;
+  const ComputedStyle* style = &plain;
+  EXPECT_EQ(images.MeasureText(style, u"abcd"), 0) << "no view measures nothing";
+  images.SetView(&view_);
+  EXPECT_EQ(images.MeasureText(style, u"abcd"), 4 * 6);
+  EXPECT_EQ(images.MeasureText(style, u""), 0);
+  record.reset();
+  EXPECT_EQ(PageImageContent::RecordOf(image), nullptr);
 }
 
 // Out of memory anywhere in a pass answers -2 and leaves no box half
