@@ -200,6 +200,30 @@ TEST_F(PageLayoutTest, RelayoutAtANewWidthGivesTheFreshLayout) {
   EXPECT_EQ(Box("b"), fresh_b);
 }
 
+// Pages with little or nothing to show lay out to the height of what they
+// show, and a restyle for another layout mode builds the same boxes again.
+TEST_F(PageLayoutTest, SparsePagesLayOutAndRebuildTheSame) {
+  struct Case {
+    const char* markup;
+    int32_t height;
+  };
+  const Case cases[] = {
+      {"plain words", 8 + 13 + 8},
+      {"<style>html { display: none }</style><p>hidden", 0},
+      {"<style>body { display: none }</style><p>hidden", 0},
+      {"<style>body { margin: 0 } div { padding-top: 1px }</style><div><div><div><div>x",
+       4 + 13},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.markup);
+    LoadAndLayOut(c.markup, 240);
+    EXPECT_EQ(hosts_->DocumentHeight(), c.height);
+    hosts_->RestyleForLayoutMode(page_->GetRootElement(), true, true, true);
+    ASSERT_EQ(page_->Reflow(true, false, false), 0);
+    EXPECT_EQ(hosts_->DocumentHeight(), c.height);
+  }
+}
+
 // Image contents ask the page for the element's record: a record showing
 // another URL switches to the element's, and while that one loads the old
 // picture would stay; alternative text is measured in the page's view.
