@@ -87,6 +87,9 @@ class PageLayoutTest : public PagesFixture {
       std::ifstream file(NIMBO_SOURCE_DIR "/data/browser.css");
       sheet.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
     }
+    // The browser's sheet comes first, as the page's own, so every element
+    // has the display a reader expects.
+    ASSERT_FALSE(sheet.empty());
     std::string page = "<style>" + sheet + "</style>" + markup;
     std::u16string text(page.begin(), page.end());
     ASSERT_EQ(AppendGeneratedText(url, GENERATED_RAW, text), STATUS_OK);
@@ -198,6 +201,31 @@ TEST_F(PageLayoutTest, RelayoutAtANewWidthGivesTheFreshLayout) {
   EXPECT_EQ(Box("a"), fresh_a);
   EXPECT_EQ(Box("p"), fresh_p);
   EXPECT_EQ(Box("b"), fresh_b);
+}
+
+// Two pages laid out in turn each keep their own geometry; the one going
+// takes its hosts with it and the other lays out on.
+TEST_F(PageLayoutTest, PagesLaidOutInTurnKeepTheirOwnGeometry) {
+  const std::string markup =
+      "<html><head><style>div { height: 20px }</style></head><body><div id=a></div></body></html>";
+  LoadAndLayOut(markup, 240);
+  Own<PageDocument> first = std::move(page_);
+  PageLayoutHosts* first_hosts = hosts_;
+  LoadAndLayOut(markup, 320);
+  EXPECT_TRUE(hosts_->IsInstalled());
+  EXPECT_FALSE(first_hosts->IsInstalled());
+
+  first_hosts->MarkRootForReflow(first->GetRootElement());
+  ASSERT_EQ(first->Reflow(true, false, false), 0);
+  EXPECT_TRUE(first_hosts->IsInstalled());
+  EXPECT_EQ(first->GetRootElement()->GetLayoutBox()->GetWidth(), 240);
+  EXPECT_EQ(Box("a"), (Rect{8, 8, 320 - 16, 20}));
+
+  // The installed page goes; the other installs itself again for its pass.
+  first.reset();
+  hosts_->MarkRootForReflow(page_->GetRootElement());
+  ASSERT_EQ(page_->Reflow(true, false, false), 0);
+  EXPECT_EQ(Box("a"), (Rect{8, 8, 320 - 16, 20}));
 }
 
 // Pages with little or nothing to show lay out to the height of what they
