@@ -514,10 +514,24 @@ Status PageLayoutHosts::EnsureScriptEnvironment(bool* usable) {
   return STATUS_OK;
 }
 
-void PageLayoutHosts::LoadHostSheetOrRaise(const uni_char*, int32_t, MarkupNode** owner,
+StyleSheet* PageLayoutHosts::GetSheet(int32_t pair) {
+  return global_sheets_ ? global_sheets_->GetSheet(pair) : nullptr;
+}
+
+int32_t PageLayoutHosts::PairCount() {
+  // The browser, WML and local pairs stand even when all are empty.
+  return global_sheets_ ? global_sheets_->PairCount() : 3;
+}
+
+int32_t PageLayoutHosts::HostOverrideState(const uni_char* host) {
+  return global_sheets_ ? global_sheets_->HostOverrideState(host) : 0;
+}
+
+void PageLayoutHosts::LoadHostSheetOrRaise(const uni_char* host, int32_t pair, MarkupNode** owner,
                                            StyleSheet** sheet) {
   *owner = nullptr;
   *sheet = nullptr;
+  if (global_sheets_) global_sheets_->LoadHostSheetOrRaise(host, pair, owner, sheet);
 }
 
 void PageLayoutHosts::CollectMatchedDeclarations(MarkupDocState* state, MarkupNode* element,

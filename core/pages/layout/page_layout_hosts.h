@@ -66,6 +66,9 @@ class PageLayoutHosts final : public PageTreeLayout,
   // document view, or nothing without one.
   void SetView(LayoutView* view) noexcept;
   LayoutView* MeasuringView() const noexcept;
+  // The browser's and the user's sheets, as the composition keeps them; not
+  // owned. The next pass styles with them.
+  void SetGlobalSheets(GlobalStyleSheets* sheets) noexcept { global_sheets_ = sheets; }
   PageLayoutState* LayoutState() noexcept { return &state_; }
   DocStyleSheetSet* Sheets() noexcept { return &sheets_; }
   StyleStepHost* StyleSteps() noexcept { return &steps_; }
@@ -226,12 +229,12 @@ class PageLayoutHosts final : public PageTreeLayout,
   Status EnsureScriptEnvironment(bool* usable) override;
   const uni_char* DocumentHost() override { return nullptr; }
 
-  // GlobalStyleSheets: the browser's and the user's sheets are not set up
-  // here; the element defaults stand for the browser sheet.
-  StyleSheet* GetSheet(int32_t) override { return nullptr; }
-  int32_t PairCount() override { return 3; }
-  int32_t HostOverrideState(const uni_char*) override { return 0; }
-  void LoadHostSheetOrRaise(const uni_char*, int32_t, MarkupNode** owner,
+  // GlobalStyleSheets: the browser's and the user's sheets given to the
+  // page; without them the element defaults stand alone.
+  StyleSheet* GetSheet(int32_t pair) override;
+  int32_t PairCount() override;
+  int32_t HostOverrideState(const uni_char* host) override;
+  void LoadHostSheetOrRaise(const uni_char* host, int32_t pair, MarkupNode** owner,
                             StyleSheet** sheet) override;
 
   // StyleCompilerHost.
@@ -290,6 +293,7 @@ class PageLayoutHosts final : public PageTreeLayout,
 
   PageDocument* page_;
   LayoutView* view_ = nullptr;
+  GlobalStyleSheets* global_sheets_ = nullptr;
   PageLayoutState state_;
   DocStyleSheetSet sheets_;
   // The cascade chain of the last pass.

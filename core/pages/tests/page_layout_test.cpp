@@ -15,6 +15,7 @@
 #include "core/doctree/loads/inline_load_record.h"
 #include "core/doctree/nodes/markup_node.h"
 #include "core/layout/boxes/layout_box.h"
+#include "core/layout/cascade/cascade_document.h"
 #include "core/layout/text/testing/fixed_advance_view.h"
 #include "core/pages/document/page_document.h"
 #include "core/pages/layout/page_image_content.h"
@@ -25,6 +26,8 @@
 #include "core/style/computed/computed_style.h"
 #include "core/style/computed/style_item_pool_module.h"
 #include "core/style/module/style_module.h"
+#include "core/style/sheets/style_sheet.h"
+#include "core/style/sheets/style_sheet_builder.h"
 #include "core/url/pages/generated_text.h"
 #include "core/url/resource/url_attributes.h"
 #include "core/url/resource/url_reader.h"
@@ -53,6 +56,20 @@ struct Rect {
 std::ostream& operator<<(std::ostream& out, const Rect& rect) {
   return out << rect.x << "," << rect.y << " " << rect.width << "x" << rect.height;
 }
+
+// The browser's sheets of a composition: pair 0 is the one a test gives.
+class BrowserSheetOnly final : public GlobalStyleSheets {
+ public:
+  StyleSheet* GetSheet(int32_t pair) override { return pair == 0 ? sheet : nullptr; }
+  int32_t PairCount() override { return 3; }
+  int32_t HostOverrideState(const uni_char*) override { return 0; }
+  void LoadHostSheetOrRaise(const uni_char*, int32_t, MarkupNode** owner,
+                            StyleSheet** found) override {
+    *owner = nullptr;
+    *found = nullptr;
+  }
+  StyleSheet* sheet = nullptr;
+};
 
 class PageLayoutTest : public PagesFixture {
  protected:
@@ -112,9 +129,10 @@ class PageLayoutTest : public PagesFixture {
     EXPECT_TRUE(element && hosts_->GetBorderRect(element, &left, &top, &right, &bottom)) << id;
     return {left, top, right - left + 1, bottom - top + 1};
   }
-  MarkupNode* ById(const char* id) {
+  MarkupNode* ById(const char* id) { return FindById(page_.get(), id); }
+  static MarkupNode* FindById(PageDocument* page, const char* id) {
     const std::u16string wanted(id, id + std::char_traits<char>::length(id));
-    for (TreeNode* at = page_->GetRootElement(); at; at = at->Next()) {
+    for (TreeNode* at = page->GetRootElement(); at; at = at->Next()) {
       auto* element = static_cast<MarkupNode*>(at);
       if (!element->IsElement()) continue;
       const uni_char* value = element->GetIdValue();
@@ -201,6 +219,35 @@ TEST_F(PageLayoutTest, RelayoutAtANewWidthGivesTheFreshLayout) {
   EXPECT_EQ(Box("a"), fresh_a);
   EXPECT_EQ(Box("p"), fresh_p);
   EXPECT_EQ(Box("b"), fresh_b);
+}
+
+// The browser's sheets given to the page style it below the page's own.
+TEST_F(PageLayoutTest, GivenBrowserSheetsStyleBelowThePagesOwn) {
+  Load("<html><head><style id=ua>div { height: 7px; margin: 0 }</style></head></html>");
+  Own<PageDocument> source = std::move(page_);
+  StyleSheetBuildRequest request;
+  request.element = FindById(source.get(), "ua");
+  request.doc_state = source->GetMarkupDocument()->State();
+  Own<StyleSheet> sheet;
+  ASSERT_EQ(CssBuildStyleSheet(request, &sheet), STATUS_OK);
+  ASSERT_NE(sheet, nullptr);
+  BrowserSheetOnly browser;
+  browser.sheet = sheet.get();
+
+  Load("<html><head><style>#b { height: 9px }</style></head><body>"
+       "<div id=a></div><div id=b></div></body></html>");
+  hosts_->SetGlobalSheets(&browser);
+  ASSERT_EQ(page_->Reflow(true, false, false), 0);
+  EXPECT_EQ(Box("a"), (Rect{8, 8, 224, 7}));
+  EXPECT_EQ(Box("b"), (Rect{8, 15, 224, 9}));
+
+  // Without them the page, once reformatted, styles with its own alone.
+  hosts_->SetGlobalSheets(nullptr);
+  hosts_->ReformatDocument();
+  ASSERT_EQ(page_->Reflow(true, false, false), 0);
+  EXPECT_EQ(Box("a").height, 0);
+  page_.reset();
+  sheet.reset();
 }
 
 // Two pages laid out in turn each keep their own geometry; the one going
