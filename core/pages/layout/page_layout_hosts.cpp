@@ -575,6 +575,8 @@ bool PageLayoutHosts::IsLayoutSuspended(LayoutPageDocument*) {
 bool PageLayoutHosts::NeedsReflow(LayoutPageDocument*, MarkupNode*) { return RootNeedsLayout(); }
 
 int32_t PageLayoutHosts::Reflow(LayoutPageDocument*) {
+  // A traversal inside a pass would lay out a tree half laid out.
+  if (reflowing_ || page_->IsReflowing()) return LAYOUT_INTERRUPTED;
   return page_->Reflow(true, false, false);
 }
 

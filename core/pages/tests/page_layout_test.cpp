@@ -213,9 +213,13 @@ TEST_F(PageLayoutTest, RelayoutAtANewWidthGivesTheFreshLayout) {
   LoadAndLayOut(page, 160);
   ASSERT_NE(Box("p"), fresh_p) << "the narrower view wraps the text";
   page_->SetViewSize(320, 320, true);
-  // As the page's display does after the view changed its width.
+  // As the page's display does after the view changed its width; a
+  // traversal finds the page wanting a reflow and has it run.
   hosts_->MarkRootForReflow(page_->GetRootElement());
-  ASSERT_EQ(page_->Reflow(true, false, false), 0);
+  TraversalDocumentHost* traversal = hosts_;
+  EXPECT_TRUE(traversal->NeedsReflow(hosts_, page_->GetRootElement()));
+  ASSERT_EQ(traversal->Reflow(hosts_), 0);
+  EXPECT_FALSE(traversal->NeedsReflow(hosts_, page_->GetRootElement()));
   EXPECT_EQ(Box("a"), fresh_a);
   EXPECT_EQ(Box("p"), fresh_p);
   EXPECT_EQ(Box("b"), fresh_b);
