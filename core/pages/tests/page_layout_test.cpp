@@ -225,6 +225,25 @@ TEST_F(PageLayoutTest, RelayoutAtANewWidthGivesTheFreshLayout) {
   EXPECT_EQ(Box("b"), fresh_b);
 }
 
+// A relative block shows moved by its offsets but keeps its place in the
+// flow; an absolute one takes no place; borders and padding add to a fixed
+// width and to the height.
+TEST_F(PageLayoutTest, OffsetBordersAndPaddingShapeTheFlow) {
+  LoadAndLayOut(
+      "<html><head><style>div { height: 20px } #r { position: relative; left: 3px; top: 5px }"
+      " #p { position: absolute; left: 10px; top: 30px; width: 40px; height: 10px }"
+      " #w { border: 2px solid black; padding: 4px; width: 50px }</style></head><body>"
+      "<div id=a></div><div id=r></div><div id=p></div><div id=w></div><div id=z></div>"
+      "</body></html>",
+      240);
+  EXPECT_EQ(Box("a"), (Rect{8, 8, 224, 20}));
+  EXPECT_EQ(Box("r"), (Rect{8 + 3, 28 + 5, 224, 20}));
+  EXPECT_EQ(Box("p").width, 40);
+  EXPECT_EQ(Box("p").height, 10);
+  EXPECT_EQ(Box("w"), (Rect{8, 48, 50 + 2 * (2 + 4), 20 + 2 * (2 + 4)}));
+  EXPECT_EQ(Box("z"), (Rect{8, 80, 224, 20}));
+}
+
 // The browser's sheets given to the page style it below the page's own.
 TEST_F(PageLayoutTest, GivenBrowserSheetsStyleBelowThePagesOwn) {
   Load("<html><head><style id=ua>div { height: 7px; margin: 0 }</style></head></html>");
