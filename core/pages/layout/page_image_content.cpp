@@ -57,7 +57,7 @@ Status PageImageContent::SwitchToElementUrl(MarkupNode* element) {
   // Null with a src attribute is a failed resolution for want of memory.
   if (!url) {
     return element->HasAttribute(HTML_ATTRIBUTE_SRC, XML_NS_INDEX_HTML, false) ? STATUS_NO_MEMORY
-                                                                                : STATUS_OK;
+                                                                               : STATUS_OK;
   }
   if (url->IsEmpty() || url->Record() == record->Url().Record()) return STATUS_OK;
   // A URL no feeder is made for shows as the alternative text.

@@ -5,6 +5,7 @@
 
 #include "core/base/strings/text_buffer.h"
 #include "core/base/time/current_time.h"
+#include "core/display/view/document_view.h"
 #include "core/doctree/document/markup_document.h"
 #include "core/doctree/hooks/layout_node.h"
 #include "core/doctree/names/markup_codes.h"
@@ -15,7 +16,6 @@
 #include "core/layout/content/container_content.h"
 #include "core/layout/factory/box_factory.h"
 #include "core/layout/text/layout_view.h"
-#include "core/display/view/document_view.h"
 #include "core/pages/document/page_document.h"
 #include "core/style/computed/computed_style.h"
 #include "core/style/computed/css_keyword_values.h"
@@ -115,6 +115,7 @@ void PageLayoutHosts::Install() noexcept {
   SetStyleCompilerHost(this);
   SetStyleStepHostResolver(&ResolveStyleSteps);
   SetImageContentHost(&image_content_);
+  BoxRectHost::Install(&rects_);
   ShareView();
   g_installed = this;
   installed_ = true;
@@ -136,6 +137,7 @@ void PageLayoutHosts::Uninstall() noexcept {
   SetStyleCompilerHost(nullptr);
   SetStyleStepHostResolver(nullptr);
   SetImageContentHost(nullptr);
+  BoxRectHost::Install(nullptr);
 }
 
 bool PageLayoutHosts::IsInstalled() const noexcept { return installed_ && g_installed == this; }
@@ -155,6 +157,7 @@ int32_t PageLayoutHosts::DocumentHeight() const noexcept {
 
 void PageLayoutHosts::DropChain() noexcept {
   chain_.DeleteAll();
+  rects_.DropChain();
   adapters_.DeleteAll();
 }
 
@@ -262,7 +265,8 @@ int32_t PageLayoutHosts::LayOutDocumentBox(BlockBox* box, BoxContent* content, C
   // The document box is as wide as the page's viewport; its content asks
   // no parent for a width.
   if (ComputedStyle* style = layout_cascade_.GetStyle(node))
-    style->width = static_cast<int16_t>(std::clamp<int32_t>(state_.GetViewportWidth(), 0, INT16_MAX));
+    style->width =
+        static_cast<int16_t>(std::clamp<int32_t>(state_.GetViewportWidth(), 0, INT16_MAX));
   int32_t answer = LAYOUT_PASS_DONE;
   if (content->Layout(node, context) == CONTENT_NO_MEMORY) {
     answer = STATUS_NO_MEMORY.Value();
@@ -568,9 +572,7 @@ void PageLayoutHosts::MarkStructureDirty(MarkupNode* element, LayoutPageDocument
   if (element) element->MarkStructureDirty(nullptr, 0);
 }
 
-bool PageLayoutHosts::IsLayoutSuspended(LayoutPageDocument*) {
-  return page_->IsLayoutSuspended();
-}
+bool PageLayoutHosts::IsLayoutSuspended(LayoutPageDocument*) { return page_->IsLayoutSuspended(); }
 
 bool PageLayoutHosts::NeedsReflow(LayoutPageDocument*, MarkupNode*) { return RootNeedsLayout(); }
 
@@ -608,8 +610,8 @@ InlineLineContainer* PageLayoutHosts::GetLineContainer(CascadeNode* node) {
   return &entry->adapter;
 }
 
-int32_t PageLayoutHosts::LayOutChildren(CascadeNode* node, LayoutContext* context,
-                                        MarkupNode* stop, int32_t limit) {
+int32_t PageLayoutHosts::LayOutChildren(CascadeNode* node, LayoutContext* context, MarkupNode* stop,
+                                        int32_t limit) {
   MarkupNode* element = node ? node->Element() : nullptr;
   LayoutNode* box = element ? element->GetLayoutBox() : nullptr;
   if (!box) return LAYOUT_ABORT;

@@ -27,6 +27,7 @@
 #include "core/layout/lines/container_line_adapter.h"
 #include "core/layout/reflow/reflow_host.h"
 #include "core/layout/traversal/box_traversal.h"
+#include "core/pages/layout/page_box_rects.h"
 #include "core/pages/layout/page_cascade_boxes.h"
 #include "core/pages/layout/page_image_content.h"
 #include "core/pages/layout/page_style_steps.h"
@@ -301,6 +302,7 @@ class PageLayoutHosts final : public PageTreeLayout,
   PageCascadeBoxes boxes_;
   PageStyleSteps steps_{this};
   PageImageContent image_content_{page_};
+  PageBoxRects rects_{page_, this};
   ChainLayoutCascade layout_cascade_;
   CascadeFactoryChain factory_chain_;
   RootCanvasRecord canvas_;

@@ -10,10 +10,10 @@
 #include <string>
 
 #include "core/base/testing/alloc_failure_sweep.h"
-#include "core/encodings/charsets/charset_module.h"
-#include "core/encodings/mime/charset_data_decoder.h"
 #include "core/doctree/loads/inline_load_record.h"
 #include "core/doctree/nodes/markup_node.h"
+#include "core/encodings/charsets/charset_module.h"
+#include "core/encodings/mime/charset_data_decoder.h"
 #include "core/layout/boxes/layout_box.h"
 #include "core/layout/cascade/cascade_document.h"
 #include "core/layout/text/testing/fixed_advance_view.h"
@@ -129,6 +129,16 @@ class PageLayoutTest : public PagesFixture {
     EXPECT_TRUE(element && hosts_->GetBorderRect(element, &left, &top, &right, &bottom)) << id;
     return {left, top, right - left + 1, bottom - top + 1};
   }
+  // The box's rectangle of a kind as the box layer answers it.
+  Rect Computed(const char* id, int32_t kind) {
+    MarkupNode* element = ById(id);
+    LayoutNode* node = element ? element->GetLayoutBox() : nullptr;
+    LayoutRect rect;
+    EXPECT_TRUE(node && node->HasContent() &&
+                static_cast<LayoutBox*>(node)->ComputeRect(kind, &rect, nullptr, 0, -1))
+        << id;
+    return {rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top};
+  }
   MarkupNode* ById(const char* id) { return FindById(page_.get(), id); }
   static MarkupNode* FindById(PageDocument* page, const char* id) {
     const std::u16string wanted(id, id + std::char_traits<char>::length(id));
@@ -193,10 +203,10 @@ TEST_F(PageLayoutTest, TextWrapsIntoLinesOfTheParagraphWidth) {
   };
   for (const Case& c : {Case{200, 1}, Case{60, 2}, Case{54, 2}, Case{53, 4}, Case{30, 4}}) {
     SCOPED_TRACE(c.width);
-    LoadAndLayOut("<html><head><style>body { margin: 0 } p { margin: 0; width: " +
-                      std::to_string(c.width) +
-                      "px }</style></head><body><p id=p>aaaa bbbb cccc dddd</p></body></html>",
-                  240);
+    LoadAndLayOut(
+        "<html><head><style>body { margin: 0 } p { margin: 0; width: " + std::to_string(c.width) +
+            "px }</style></head><body><p id=p>aaaa bbbb cccc dddd</p></body></html>",
+        240);
     EXPECT_EQ(Box("p"), (Rect{0, 0, c.width, 13 * c.lines}));
   }
 }
@@ -238,10 +248,26 @@ TEST_F(PageLayoutTest, OffsetBordersAndPaddingShapeTheFlow) {
       240);
   EXPECT_EQ(Box("a"), (Rect{8, 8, 224, 20}));
   EXPECT_EQ(Box("r"), (Rect{8 + 3, 28 + 5, 224, 20}));
-  EXPECT_EQ(Box("p").width, 40);
-  EXPECT_EQ(Box("p").height, 10);
+  EXPECT_EQ(Box("p"), (Rect{10, 30, 40, 10})) << "placed in the initial containing block";
   EXPECT_EQ(Box("w"), (Rect{8, 48, 50 + 2 * (2 + 4), 20 + 2 * (2 + 4)}));
   EXPECT_EQ(Box("z"), (Rect{8, 80, 224, 20}));
+  for (const char* id : {"a", "r", "p", "w", "z"})
+    EXPECT_EQ(Computed(id, BOX_RECT_BORDER), Box(id)) << id;
+}
+
+// An absolute box inside a relative one is placed from that box, which is
+// also the offset parent of its children.
+TEST_F(PageLayoutTest, AbsoluteBoxInsideARelativeOneIsPlacedFromIt) {
+  LoadAndLayOut(
+      "<html><head><style>#c { position: relative; margin-left: 20px; height: 50px }"
+      " #q { position: absolute; left: 5px; top: 6px; width: 10px; height: 10px }"
+      " #d { height: 5px; margin-left: 7px }</style></head><body>"
+      "<div id=c><div id=d></div><div id=q></div></div></body></html>",
+      240);
+  EXPECT_EQ(Box("c"), (Rect{28, 8, 204, 50}));
+  EXPECT_EQ(Box("q"), (Rect{28 + 5, 8 + 6, 10, 10}));
+  EXPECT_EQ(Computed("d", BOX_RECT_OFFSET), (Rect{7, 0, 197, 5}));
+  EXPECT_EQ(Computed("q", BOX_RECT_OFFSET), (Rect{5, 6, 10, 10}));
 }
 
 // The browser's sheets given to the page style it below the page's own.
@@ -257,8 +283,9 @@ TEST_F(PageLayoutTest, GivenBrowserSheetsStyleBelowThePagesOwn) {
   BrowserSheetOnly browser;
   browser.sheet = sheet.get();
 
-  Load("<html><head><style>#b { height: 9px }</style></head><body>"
-       "<div id=a></div><div id=b></div></body></html>");
+  Load(
+      "<html><head><style>#b { height: 9px }</style></head><body>"
+      "<div id=a></div><div id=b></div></body></html>");
   hosts_->SetGlobalSheets(&browser);
   ASSERT_EQ(page_->Reflow(true, false, false), 0);
   EXPECT_EQ(Box("a"), (Rect{8, 8, 224, 7}));
@@ -309,8 +336,7 @@ TEST_F(PageLayoutTest, SparsePagesLayOutAndRebuildTheSame) {
       {"plain words", 8 + 13 + 8},
       {"<style>html { display: none }</style><p>hidden", 0},
       {"<style>body { display: none }</style><p>hidden", 0},
-      {"<style>body { margin: 0 } div { padding-top: 1px }</style><div><div><div><div>x",
-       4 + 13},
+      {"<style>body { margin: 0 } div { padding-top: 1px }</style><div><div><div><div>x", 4 + 13},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.markup);
