@@ -1,12 +1,16 @@
 // PageLayoutHosts: what lays out one page document's tree. It keeps the
-// page's layout state and its style sheets, answers the layout state, the
-// restyling, the cascade chain and the box layer for the page, and drives
-// the state's pass over the root: the cascade chain from the root, the
-// root's boxes built and laid out in the page's view.
+// page's layout state and its style sheets (those of the tree's style
+// elements, above the browser's and the user's sheets the composition
+// gives), answers the layout state, the restyling, the cascade chain and
+// the box layer for the page, and drives the state's pass over the root:
+// the cascade chain from the root, the root's boxes built and laid out in
+// the page's view. Its helpers answer the cascade's box questions, the
+// style steps, image contents and box rectangles.
 //
 // The box layer's and the cascade's hosts are global: Install puts this
-// page's in place and Uninstall takes them away again, so one page is laid
-// out at a time. The page document owns it for its lifetime.
+// page's in place (each pass does) and Uninstall takes them away again, so
+// one page is laid out at a time; painting or querying a page installs its
+// hosts first. The page document owns it (PageDocument::AdoptLayout).
 //
 // Core thread only.
 #pragma once
