@@ -211,6 +211,26 @@ TEST_F(PageLayoutTest, TextWrapsIntoLinesOfTheParagraphWidth) {
   }
 }
 
+// A line break ends the line; an inline element's words join the line of
+// the words around it and wrap with them.
+TEST_F(PageLayoutTest, BreaksEndLinesAndInlineElementsFlowWithTheirText) {
+  struct Case {
+    const char* content;
+    int32_t width;
+    int32_t lines;
+  };
+  for (const Case& c :
+       {Case{"aaaa<br>bbbb", 200, 2}, Case{"aaaa <b>bbbb</b> cccc", 200, 1},
+        Case{"aaaa <b>bbbb</b> cccc", 60, 2}, Case{"aaaa <i>bbbb cccc</i>", 30, 3}}) {
+    SCOPED_TRACE(c.content);
+    LoadAndLayOut(
+        "<html><head><style>body { margin: 0 } p { margin: 0; width: " + std::to_string(c.width) +
+            "px }</style></head><body><p id=p>" + c.content + "</p></body></html>",
+        240);
+    EXPECT_EQ(Box("p"), (Rect{0, 0, c.width, 13 * c.lines}));
+  }
+}
+
 // Laid out again at another width, a page has the rectangles a page laid
 // out at that width from the start has.
 TEST_F(PageLayoutTest, RelayoutAtANewWidthGivesTheFreshLayout) {
