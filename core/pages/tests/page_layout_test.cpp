@@ -408,8 +408,10 @@ TEST_F(PageLayoutTest, ImageContentFollowsTheElementsRecordAndMeasuresInTheView)
 // made; the next pass lays the page out as if nothing had failed.
 TEST_F(PageLayoutTest, OutOfMemoryInAPassLeavesNoBoxAndTheNextPassRecovers) {
   const std::string page =
-      "<html><head><style>div { margin: 4px } #f { float: left; width: 30px }</style></head>"
-      "<body><div id=a>aaaa bbbb</div><div id=f>cc</div><p id=p>dddd eeee ffff</p></body></html>";
+      "<html><head><style>div { margin: 4px } #f { float: left; width: 30px }"
+      " #r { position: relative; top: 2px } #x { position: absolute; left: 3px; width: 9px }"
+      "</style></head><body><div id=a>aaaa <b>bbbb</b><br>cccc</div><div id=f>cc</div>"
+      "<div id=r><div id=x>x</div></div><p id=p>dddd eeee ffff</p><img alt=gg></body></html>";
   LoadAndLayOut(page, 200);
   const Rect a = Box("a"), p = Box("p");
   const uint64_t runs = SweepAllocationFailures([&] {
