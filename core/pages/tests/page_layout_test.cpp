@@ -415,7 +415,8 @@ TEST_F(PageLayoutTest, OutOfMemoryInAPassLeavesNoBoxAndTheNextPassRecovers) {
   LoadAndLayOut(page, 200);
   const Rect a = Box("a"), p = Box("p");
   const uint64_t runs = SweepAllocationFailures([&] {
-    hosts_->ReleaseBoxes();
+    // Styles are compiled again too, not only the boxes.
+    hosts_->RestyleForLayoutMode(page_->GetRootElement(), true, true, true);
     const int32_t answer = page_->Reflow(true, false, false);
     if (answer != 0) {
       ASSERT_EQ(answer, STATUS_NO_MEMORY.Value());
