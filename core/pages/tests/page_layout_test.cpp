@@ -182,6 +182,30 @@ TEST_F(PageLayoutTest, BlocksFlowWithCollapsedMarginsAtEachViewWidth) {
   }
 }
 
+// Percentages resolve against the body's 224 px content width (to whole
+// pixels, down), auto margins centre a fixed width, a negative margin
+// widens the box, and min and max sizes bound it.
+TEST_F(PageLayoutTest, WidthsAndMarginsResolveAgainstTheContainingBlock) {
+  struct Case {
+    const char* rule;
+    Rect box;
+  };
+  const Case cases[] = {
+      {"width: 50%", {8, 8, 112, 10}},
+      {"width: 100px; margin: 0 auto", {8 + (224 - 100) / 2, 8, 100, 10}},
+      {"margin-left: -4px; margin-right: 20%", {4, 8, 224 + 4 - 44, 10}},
+      {"max-width: 60px; min-height: 15px", {8, 8, 60, 15}},
+      {"height: auto; padding: 10%", {8, 8, 224, 2 * 22}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rule);
+    LoadAndLayOut(std::string("<html><head><style>div { height: 10px } #a { ") + c.rule +
+                      " }</style></head><body><div id=a></div></body></html>",
+                  240);
+    EXPECT_EQ(Box("a"), c.box);
+  }
+}
+
 // A left float takes its own width and keeps its margins apart from the
 // block above it.
 TEST_F(PageLayoutTest, FloatTakesItsOwnWidthBelowTheBlockAbove) {
