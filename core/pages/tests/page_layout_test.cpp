@@ -255,6 +255,25 @@ TEST_F(PageLayoutTest, BreaksEndLinesAndInlineElementsFlowWithTheirText) {
   }
 }
 
+// Laid out again at the width it has, a page measures no text again: the
+// words keep their widths, and the boxes stay where they were.
+TEST_F(PageLayoutTest, RelayoutAtTheSameWidthMeasuresNoTextAgain) {
+  LoadAndLayOut(
+      "<html><head><style>p { margin: 0 }</style></head><body>"
+      "<p id=p>aaaa bbbb cccc dddd eeee</p><div id=d>x</div></body></html>",
+      240);
+  const int measured = view_.run_calls + view_.text_calls;
+  ASSERT_GT(measured, 0);
+  const Rect p = Box("p"), d = Box("d");
+  hosts_->MarkRootForReflow(page_->GetRootElement());
+  ASSERT_EQ(page_->Reflow(true, false, false), 0);
+  ById("d")->MarkBoxDirty(nullptr, true, false);
+  ASSERT_EQ(page_->Reflow(true, false, false), 0);
+  EXPECT_EQ(view_.run_calls + view_.text_calls, measured);
+  EXPECT_EQ(Box("p"), p);
+  EXPECT_EQ(Box("d"), d);
+}
+
 // Laid out again at another width, a page has the rectangles a page laid
 // out at that width from the start has.
 TEST_F(PageLayoutTest, RelayoutAtANewWidthGivesTheFreshLayout) {
