@@ -12,6 +12,7 @@
 #include "core/doctree/nodes/markup_node.h"
 #include "core/layout/boxes/block_boxes.h"
 #include "core/layout/boxes/layout_box.h"
+#include "core/layout/cascade/element_capabilities.h"
 #include "core/layout/content/box_content.h"
 #include "core/layout/content/container_content.h"
 #include "core/layout/factory/box_factory.h"
@@ -396,8 +397,16 @@ int32_t PageLayoutHosts::ApplyElementStyle(MarkupNode* element) {
 
 bool PageLayoutHosts::MapsAttributeToStyle(const MarkupNode* element, int32_t attribute) {
   if (!element || element->GetNamespaceType() != XML_NS_TYPE_HTML) return false;
-  return attribute == HTML_ATTRIBUTE_WIDTH || attribute == HTML_ATTRIBUTE_HEIGHT ||
-         attribute == HTML_ATTRIBUTE_BGCOLOR || attribute == HTML_ATTRIBUTE_BACKGROUND;
+  switch (attribute) {
+    case HTML_ATTRIBUTE_WIDTH:
+      return ElementTakesAttribute(element->Type(), ELEMENT_TAKES_WIDTH);
+    case HTML_ATTRIBUTE_HEIGHT:
+      return ElementTakesAttribute(element->Type(), ELEMENT_TAKES_HEIGHT);
+    case HTML_ATTRIBUTE_BACKGROUND:
+      return ElementTakesAttribute(element->Type(), ELEMENT_TAKES_BACKGROUND);
+    default:
+      return false;
+  }
 }
 
 bool PageLayoutHosts::GetBorderRect(MarkupNode* element, int32_t* left, int32_t* top,

@@ -10,7 +10,9 @@
 #include <string>
 
 #include "core/base/testing/alloc_failure_sweep.h"
+#include "core/doctree/layout/restyle.h"
 #include "core/doctree/loads/inline_load_record.h"
+#include "core/doctree/names/markup_codes.h"
 #include "core/doctree/nodes/markup_node.h"
 #include "core/encodings/charsets/charset_module.h"
 #include "core/encodings/mime/charset_data_decoder.h"
@@ -32,6 +34,7 @@
 #include "core/url/resource/url_attributes.h"
 #include "core/url/resource/url_reader.h"
 #include "core/url/resource/url_resource.h"
+#include "core/xml/xml_ns_registry.h"
 
 namespace {
 
@@ -408,6 +411,29 @@ TEST_F(PageLayoutTest, SparsePagesLayOutAndRebuildTheSame) {
     hosts_->RestyleForLayoutMode(page_->GetRootElement(), true, true, true);
     ASSERT_EQ(page_->Reflow(true, false, false), 0);
     EXPECT_EQ(hosts_->DocumentHeight(), c.height);
+  }
+}
+
+// A size attribute changed on an element that takes it as style rebuilds
+// or lays the element out again; on one that does not it costs nothing.
+TEST_F(PageLayoutTest, SizeAttributeChangesCostWhatTheElementMakesOfThem) {
+  Load("<html><body><table id=t></table><div id=d></div><img id=i src=a.png></body></html>");
+  struct Case {
+    const char* id;
+    int32_t attribute;
+    uint32_t impact;
+  };
+  const Case cases[] = {
+      {"t", HTML_ATTRIBUTE_WIDTH, CHANGE_STRUCTURE},
+      {"d", HTML_ATTRIBUTE_WIDTH, 0},
+      {"i", HTML_ATTRIBUTE_HEIGHT, CHANGE_LAYOUT},
+      {"d", HTML_ATTRIBUTE_HEIGHT, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.id) + " " + std::to_string(c.attribute));
+    EXPECT_EQ(
+        AttributeChangeImpact(hosts_->LayoutState(), ById(c.id), c.attribute, XML_NS_TYPE_HTML),
+        c.impact);
   }
 }
 
