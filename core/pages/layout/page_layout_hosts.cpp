@@ -20,6 +20,7 @@
 #include "core/pages/document/page_document.h"
 #include "core/style/computed/computed_style.h"
 #include "core/style/computed/css_keyword_values.h"
+#include "core/style/fonts/font_face_registry.h"
 #include "core/style/names/css_names.h"
 #include "core/style/sheets/style_sheet.h"
 #include "core/style/sheets/style_sheet_builder.h"
@@ -506,10 +507,9 @@ bool PageLayoutHosts::GetFrameMargins(int32_t* width, int32_t* height) {
   return false;
 }
 
-// HTML sizes 1 to 7 in the usual steps.
+// HTML sizes 1 to 7 are the keyword sizes from x-small up.
 int32_t PageLayoutHosts::HtmlFontSizeToPixels(int32_t size) {
-  static const int32_t kPixels[] = {10, 13, 16, 18, 24, 32, 48};
-  return kPixels[size < 1 ? 0 : size > 7 ? 6 : size - 1];
+  return FontFaceRegistry::ABSOLUTE_SIZES[std::clamp(size, 1, 7)];
 }
 
 void PageLayoutHosts::ReflowForSheet(StyleSheet*) {
