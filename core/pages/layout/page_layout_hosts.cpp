@@ -494,7 +494,10 @@ bool PageLayoutHosts::Preference(CascadePref pref) {
 }
 
 bool PageLayoutHosts::HasLinkTarget(const MarkupNode* element) {
-  return element->HasAttribute(HTML_ATTRIBUTE_HREF, XML_NS_INDEX_HTML, false);
+  TextBuffer buffer;
+  const uni_char* href =
+      element->GetAttributeAsString(HTML_ATTRIBUTE_HREF, XML_NS_INDEX_HTML, false, false, &buffer);
+  return href && *href;
 }
 
 bool PageLayoutHosts::IsDisabled(const MarkupNode* element) {

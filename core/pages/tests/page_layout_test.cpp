@@ -437,6 +437,17 @@ TEST_F(PageLayoutTest, SizeAttributeChangesCostWhatTheElementMakesOfThem) {
   }
 }
 
+// Only a link with a target is styled as one.
+TEST_F(PageLayoutTest, OnlyALinkWithATargetCountsAsOne) {
+  Load(
+      "<html><body><a id=t href=next.html>t</a><a id=e href=\"\">e</a><a id=n>n</a>"
+      "</body></html>");
+  CascadeDocument* document = hosts_;
+  EXPECT_TRUE(document->HasLinkTarget(ById("t")));
+  EXPECT_FALSE(document->HasLinkTarget(ById("e")));
+  EXPECT_FALSE(document->HasLinkTarget(ById("n")));
+}
+
 // Image contents ask the page for the element's record: a record showing
 // another URL switches to the element's, and while that one loads the old
 // picture would stay; alternative text is measured in the page's view.
