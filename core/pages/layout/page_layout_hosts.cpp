@@ -18,6 +18,9 @@
 #include "core/layout/factory/box_factory.h"
 #include "core/layout/text/layout_view.h"
 #include "core/pages/document/page_document.h"
+#include "core/prefs/pref_group.h"
+#include "core/prefs/pref_groups.h"
+#include "core/prefs/pref_module.h"
 #include "core/style/computed/computed_style.h"
 #include "core/style/computed/css_keyword_values.h"
 #include "core/style/fonts/font_face_registry.h"
@@ -30,6 +33,19 @@ namespace {
 
 // The page whose hosts are in place.
 PageLayoutHosts* g_installed = nullptr;
+
+// Rows of the display preferences the cascade reads.
+constexpr int32_t PREF_ROW_LINK_COLOR = 16;
+constexpr int32_t PREF_ROW_LINK_FRAME = 17;
+constexpr int32_t PREF_ROW_LINK_STRIKE_THROUGH = 18;
+constexpr int32_t PREF_ROW_LINK_UNDERLINE = 19;
+constexpr int32_t PREF_ROW_DOCUMENT_MODE = 193;
+constexpr int32_t PREF_ROW_MINIMUM_FONT_SIZE = 203;
+constexpr int32_t PREF_ROW_VISITED_COLOR = 216;
+constexpr int32_t PREF_ROW_VISITED_STRIKE_THROUGH = 217;
+constexpr int32_t PREF_ROW_VISITED_UNDERLINE = 218;
+// Bit 30 of the minimum font size says "no reformat".
+constexpr int32_t MINIMUM_FONT_SIZE_MASK = (1 << 30) - 1;
 
 constexpr uint32_t LAYOUT_MARKS = MarkupNode::STATE_BOX_DIRTY | MarkupNode::STATE_STRUCTURE_DIRTY;
 
@@ -479,18 +495,63 @@ MarkupNode* PageLayoutHosts::SetCurrentElement(LayoutContext*, MarkupNode* eleme
 
 bool PageLayoutHosts::Preference(CascadePref pref) {
   switch (pref) {
-    case CascadePref::AUTHOR_FONT_AND_COLORS:
-    case CascadePref::USER_LINK_SETTINGS:
-    case CascadePref::LINK_COLOR:
-    case CascadePref::VISITED_LINK_COLOR:
-    case CascadePref::LINK_UNDERLINE:
-    case CascadePref::VISITED_LINK_UNDERLINE:
     case CascadePref::AUTHOR_CSS:
+      return DisplaySwitch(0, true);
+    case CascadePref::AUTHOR_FONT_AND_COLORS:
+      return DisplaySwitch(1, true);
     case CascadePref::USER_CSS:
-      return true;
+      return DisplaySwitch(2, true);
+    case CascadePref::USER_FONT_AND_COLORS:
+      return DisplaySwitch(3, false);
+    case CascadePref::USER_LINK_SETTINGS:
+      return DisplaySwitch(4, true);
+    case CascadePref::LINK_COLOR:
+      return DisplayPref(PREF_ROW_LINK_COLOR, 1) != 0;
+    case CascadePref::LINK_FRAME:
+      return DisplayPref(PREF_ROW_LINK_FRAME, 0) != 0;
+    case CascadePref::LINK_STRIKE_THROUGH:
+      return DisplayPref(PREF_ROW_LINK_STRIKE_THROUGH, 0) != 0;
+    case CascadePref::LINK_UNDERLINE:
+      return DisplayPref(PREF_ROW_LINK_UNDERLINE, 1) != 0;
+    case CascadePref::VISITED_LINK_COLOR:
+      return DisplayPref(PREF_ROW_VISITED_COLOR, 1) != 0;
+    case CascadePref::VISITED_LINK_STRIKE_THROUGH:
+      return DisplayPref(PREF_ROW_VISITED_STRIKE_THROUGH, 0) != 0;
+    case CascadePref::VISITED_LINK_UNDERLINE:
+      return DisplayPref(PREF_ROW_VISITED_UNDERLINE, 1) != 0;
     default:
+      // Frames, inline frames, plug-ins and scripts are not shown here.
       return false;
   }
+}
+
+int32_t PageLayoutHosts::MinimumFontSize() {
+  return DisplayPref(PREF_ROW_MINIMUM_FONT_SIZE, 0) & MINIMUM_FONT_SIZE_MASK;
+}
+
+uint32_t PageLayoutHosts::LinkColorPreference(bool visited) {
+  const auto* colors =
+      static_cast<const FontColorPrefGroup*>(CurrentPrefGroup(PREF_GROUP_FONT_COLOR));
+  // The colours are 0x00BBGGRR: blue and purple.
+  if (!colors) return visited ? 0x800080 : 0xFF0000;
+  return static_cast<uint32_t>(colors->GetColor(
+      visited ? FontColorPrefGroup::COLOR_VISITED_LINK : FontColorPrefGroup::COLOR_LINK,
+      DocumentHost()));
+}
+
+int32_t PageLayoutHosts::DisplayMode() {
+  return DisplayPref(PREF_ROW_DOCUMENT_MODE, 1) != 0 ? DisplayPrefGroup::DISPLAY_MODE_AUTHOR
+                                                     : DisplayPrefGroup::DISPLAY_MODE_USER;
+}
+
+int32_t PageLayoutHosts::DisplayPref(int32_t row, int32_t fallback) {
+  const PrefGroup* display = CurrentPrefGroup(PREF_GROUP_DISPLAY);
+  return display && row >= 0 ? display->GetInt(row, DocumentHost()) : fallback;
+}
+
+bool PageLayoutHosts::DisplaySwitch(int32_t item, bool fallback) {
+  const int32_t row = DisplayPrefGroup::DisplayModePrefIndex(DisplayMode(), item);
+  return DisplayPref(row, fallback ? 1 : 0) != 0;
 }
 
 bool PageLayoutHosts::HasLinkTarget(const MarkupNode* element) {

@@ -209,11 +209,13 @@ class PageLayoutHosts final : public PageTreeLayout,
   MarkupNode* SetCurrentElement(LayoutContext*, MarkupNode* element) override;
 
   // CascadeDocument.
+  // The user's display and colour preferences for the page; without them
+  // author mode with links coloured and underlined.
   bool Preference(CascadePref pref) override;
-  int32_t MinimumFontSize() override { return 0; }
-  uint32_t LinkColorPreference(bool visited) override { return visited ? 0x800080 : 0xFF0000; }
+  int32_t MinimumFontSize() override;
+  uint32_t LinkColorPreference(bool visited) override;
   int32_t GetDocumentColor(DocumentColor) override { return -1; }
-  int32_t DisplayMode() override { return 1; }
+  int32_t DisplayMode() override;
   int32_t WindowLayoutMode() override { return LayoutMode(); }
   int32_t WindowKind() override { return 0; }
   int32_t RenderModeSetting(const char*) override { return 0; }
@@ -287,6 +289,11 @@ class PageLayoutHosts final : public PageTreeLayout,
   // The style sheets of the tree's style elements, in document order.
   Status CollectStyleSheets(MarkupNode* root) noexcept;
   void DropChain() noexcept;
+  // A row of the display preferences for the page's host; the fallback
+  // without preferences or for a row of -1.
+  int32_t DisplayPref(int32_t row, int32_t fallback);
+  // One of the five switches of the page's display mode.
+  bool DisplaySwitch(int32_t item, bool fallback);
   // The helpers measure in the view of the moment.
   void ShareView() noexcept;
   // The root's node at the head of a fresh chain; null when out of memory.

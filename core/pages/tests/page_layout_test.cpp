@@ -24,6 +24,7 @@
 #include "core/pages/layout/page_layout_hosts.h"
 #include "core/pages/testing/page_doubles.h"
 #include "core/pages/testing/pages_fixture.h"
+#include "core/prefs/pref_group.h"
 #include "core/style/computed/cascade_pools_module.h"
 #include "core/style/computed/computed_style.h"
 #include "core/style/computed/style_item_pool_module.h"
@@ -435,6 +436,34 @@ TEST_F(PageLayoutTest, SizeAttributeChangesCostWhatTheElementMakesOfThem) {
         AttributeChangeImpact(hosts_->LayoutState(), ById(c.id), c.attribute, XML_NS_TYPE_HTML),
         c.impact);
   }
+}
+
+// The cascade reads the user's display preferences: the display mode picks
+// which section's switches count, and the link settings and colours are
+// the user's.
+TEST_F(PageLayoutTest, CascadeAnswersFollowTheUsersDisplayPreferences) {
+  Load("<html><body></body></html>");
+  CascadeDocument* document = hosts_;
+  EXPECT_EQ(document->DisplayMode(), 1);
+  EXPECT_TRUE(document->Preference(CascadePref::AUTHOR_CSS));
+  EXPECT_TRUE(document->Preference(CascadePref::LINK_UNDERLINE));
+  EXPECT_FALSE(document->Preference(CascadePref::LINK_STRIKE_THROUGH));
+  EXPECT_EQ(document->LinkColorPreference(false), 0xFF0000u) << "blue, as 0x00BBGGRR";
+  EXPECT_EQ(document->MinimumFontSize(), 9);
+
+  SetPref(PREF_GROUP_DISPLAY, "Link", "Underline", 0);
+  SetPref(PREF_GROUP_DISPLAY, "Visited Link", "StrikeThrough", 1);
+  SetPref(PREF_GROUP_DISPLAY, "User Prefs", "Minimum Font Size", (1 << 30) | 12);
+  SetPref(PREF_GROUP_DISPLAY, "Author Display Mode", "Author CSS", 0);
+  SetPref(PREF_GROUP_DISPLAY, "User Display Mode", "Author CSS", 1);
+  EXPECT_FALSE(document->Preference(CascadePref::LINK_UNDERLINE));
+  EXPECT_TRUE(document->Preference(CascadePref::VISITED_LINK_STRIKE_THROUGH));
+  EXPECT_EQ(document->MinimumFontSize(), 12) << "without the no-reformat bit";
+  EXPECT_FALSE(document->Preference(CascadePref::AUTHOR_CSS));
+  SetPref(PREF_GROUP_DISPLAY, "User Prefs", "Document Mode", 0);
+  EXPECT_EQ(document->DisplayMode(), 0);
+  EXPECT_TRUE(document->Preference(CascadePref::AUTHOR_CSS)) << "the user mode's switch";
+  EXPECT_FALSE(document->Preference(CascadePref::IFRAMES)) << "not shown here";
 }
 
 // Only a link with a target is styled as one.
