@@ -525,6 +525,29 @@ bool PageLayoutHosts::Preference(CascadePref pref) {
   }
 }
 
+int32_t PageLayoutHosts::GetDocumentColor(DocumentColor which) {
+  int32_t code = HTML_ATTRIBUTE_LINK;
+  switch (which) {
+    case DocumentColor::LINK:
+      break;
+    case DocumentColor::VISITED_LINK:
+      code = HTML_ATTRIBUTE_VLINK;
+      break;
+    case DocumentColor::ACTIVE_LINK:
+      code = HTML_ATTRIBUTE_ALINK;
+      break;
+    case DocumentColor::BODY_BACKGROUND:
+      code = HTML_ATTRIBUTE_BGCOLOR;
+      break;
+  }
+  const MarkupNode* body = BodyElement();
+  if (!body || !body->HasAttribute(code, XML_NS_INDEX_HTML, false)) return -1;
+  // A colour that did not parse stays text and gives no colour.
+  const auto value = static_cast<intptr_t>(
+      body->GetAttribute(code, ATTR_NUMBER, static_cast<uintptr_t>(-1), XML_NS_INDEX_HTML, false));
+  return static_cast<int32_t>(value);
+}
+
 int32_t PageLayoutHosts::MinimumFontSize() {
   return DisplayPref(PREF_ROW_MINIMUM_FONT_SIZE, 0) & MINIMUM_FONT_SIZE_MASK;
 }

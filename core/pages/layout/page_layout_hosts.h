@@ -214,7 +214,8 @@ class PageLayoutHosts final : public PageTreeLayout,
   bool Preference(CascadePref pref) override;
   int32_t MinimumFontSize() override;
   uint32_t LinkColorPreference(bool visited) override;
-  int32_t GetDocumentColor(DocumentColor) override { return -1; }
+  // The body element's link, vlink, alink and bgcolor colours.
+  int32_t GetDocumentColor(DocumentColor which) override;
   int32_t DisplayMode() override;
   int32_t WindowLayoutMode() override { return LayoutMode(); }
   int32_t WindowKind() override { return 0; }

@@ -466,6 +466,20 @@ TEST_F(PageLayoutTest, CascadeAnswersFollowTheUsersDisplayPreferences) {
   EXPECT_FALSE(document->Preference(CascadePref::IFRAMES)) << "not shown here";
 }
 
+// The body's colour attributes are the page's link and background colours;
+// one it does not give, or one that is no colour, is none.
+TEST_F(PageLayoutTest, BodyColourAttributesAreThePagesColours) {
+  Load("<html><body link=#00ff00 alink=#123456 bgcolor=red vlink=nonsense></body></html>");
+  CascadeDocument* document = hosts_;
+  // Colours are 0x00BBGGRR.
+  EXPECT_EQ(document->GetDocumentColor(DocumentColor::LINK), 0x00FF00);
+  EXPECT_EQ(document->GetDocumentColor(DocumentColor::ACTIVE_LINK), 0x563412);
+  EXPECT_EQ(document->GetDocumentColor(DocumentColor::BODY_BACKGROUND), 0x0000FF);
+  EXPECT_EQ(document->GetDocumentColor(DocumentColor::VISITED_LINK), -1);
+  Load("<html><body></body></html>");
+  EXPECT_EQ(hosts_->GetDocumentColor(DocumentColor::LINK), -1);
+}
+
 // Only a link with a target is styled as one.
 TEST_F(PageLayoutTest, OnlyALinkWithATargetCountsAsOne) {
   Load(
