@@ -18,12 +18,8 @@
 #include "core/layout/factory/box_factory.h"
 #include "core/layout/text/layout_view.h"
 #include "core/pages/document/page_document.h"
-#include "core/prefs/pref_group.h"
-#include "core/prefs/pref_groups.h"
-#include "core/prefs/pref_module.h"
 #include "core/style/computed/computed_style.h"
 #include "core/style/computed/css_keyword_values.h"
-#include "core/style/fonts/font_face_registry.h"
 #include "core/style/names/css_names.h"
 #include "core/style/sheets/style_sheet.h"
 #include "core/style/sheets/style_sheet_builder.h"
@@ -33,19 +29,6 @@ namespace {
 
 // The page whose hosts are in place.
 PageLayoutHosts* g_installed = nullptr;
-
-// Rows of the display preferences the cascade reads.
-constexpr int32_t PREF_ROW_LINK_COLOR = 16;
-constexpr int32_t PREF_ROW_LINK_FRAME = 17;
-constexpr int32_t PREF_ROW_LINK_STRIKE_THROUGH = 18;
-constexpr int32_t PREF_ROW_LINK_UNDERLINE = 19;
-constexpr int32_t PREF_ROW_DOCUMENT_MODE = 193;
-constexpr int32_t PREF_ROW_MINIMUM_FONT_SIZE = 203;
-constexpr int32_t PREF_ROW_VISITED_COLOR = 216;
-constexpr int32_t PREF_ROW_VISITED_STRIKE_THROUGH = 217;
-constexpr int32_t PREF_ROW_VISITED_UNDERLINE = 218;
-// Bit 30 of the minimum font size says "no reformat".
-constexpr int32_t MINIMUM_FONT_SIZE_MASK = (1 << 30) - 1;
 
 constexpr uint32_t LAYOUT_MARKS = MarkupNode::STATE_BOX_DIRTY | MarkupNode::STATE_STRUCTURE_DIRTY;
 
@@ -87,7 +70,7 @@ BoxDisplay DisplayOf(int32_t keyword) noexcept {
 }  // namespace
 
 PageLayoutHosts::PageLayoutHosts(PageDocument* page) noexcept
-    : page_(page), state_(this), sheets_(this, this, nullptr) {
+    : page_(page), state_(this), sheets_(&document_, &document_, nullptr) {
   state_.SetRestyleHost(this);
 }
 
@@ -491,147 +474,6 @@ MarkupNode* PageLayoutHosts::SetCurrentElement(LayoutContext*, MarkupNode* eleme
   MarkupNode* old = current_element_;
   current_element_ = element;
   return old;
-}
-
-bool PageLayoutHosts::Preference(CascadePref pref) {
-  switch (pref) {
-    case CascadePref::AUTHOR_CSS:
-      return DisplaySwitch(0, true);
-    case CascadePref::AUTHOR_FONT_AND_COLORS:
-      return DisplaySwitch(1, true);
-    case CascadePref::USER_CSS:
-      return DisplaySwitch(2, true);
-    case CascadePref::USER_FONT_AND_COLORS:
-      return DisplaySwitch(3, false);
-    case CascadePref::USER_LINK_SETTINGS:
-      return DisplaySwitch(4, true);
-    case CascadePref::LINK_COLOR:
-      return DisplayPref(PREF_ROW_LINK_COLOR, 1) != 0;
-    case CascadePref::LINK_FRAME:
-      return DisplayPref(PREF_ROW_LINK_FRAME, 0) != 0;
-    case CascadePref::LINK_STRIKE_THROUGH:
-      return DisplayPref(PREF_ROW_LINK_STRIKE_THROUGH, 0) != 0;
-    case CascadePref::LINK_UNDERLINE:
-      return DisplayPref(PREF_ROW_LINK_UNDERLINE, 1) != 0;
-    case CascadePref::VISITED_LINK_COLOR:
-      return DisplayPref(PREF_ROW_VISITED_COLOR, 1) != 0;
-    case CascadePref::VISITED_LINK_STRIKE_THROUGH:
-      return DisplayPref(PREF_ROW_VISITED_STRIKE_THROUGH, 0) != 0;
-    case CascadePref::VISITED_LINK_UNDERLINE:
-      return DisplayPref(PREF_ROW_VISITED_UNDERLINE, 1) != 0;
-    default:
-      // Frames, inline frames, plug-ins and scripts are not shown here.
-      return false;
-  }
-}
-
-int32_t PageLayoutHosts::GetDocumentColor(DocumentColor which) {
-  int32_t code = HTML_ATTRIBUTE_LINK;
-  switch (which) {
-    case DocumentColor::LINK:
-      break;
-    case DocumentColor::VISITED_LINK:
-      code = HTML_ATTRIBUTE_VLINK;
-      break;
-    case DocumentColor::ACTIVE_LINK:
-      code = HTML_ATTRIBUTE_ALINK;
-      break;
-    case DocumentColor::BODY_BACKGROUND:
-      code = HTML_ATTRIBUTE_BGCOLOR;
-      break;
-  }
-  const MarkupNode* body = BodyElement();
-  if (!body || !body->HasAttribute(code, XML_NS_INDEX_HTML, false)) return -1;
-  // A colour that did not parse stays text and gives no colour.
-  const auto value = static_cast<intptr_t>(
-      body->GetAttribute(code, ATTR_NUMBER, static_cast<uintptr_t>(-1), XML_NS_INDEX_HTML, false));
-  return static_cast<int32_t>(value);
-}
-
-int32_t PageLayoutHosts::MinimumFontSize() {
-  return DisplayPref(PREF_ROW_MINIMUM_FONT_SIZE, 0) & MINIMUM_FONT_SIZE_MASK;
-}
-
-uint32_t PageLayoutHosts::LinkColorPreference(bool visited) {
-  const auto* colors =
-      static_cast<const FontColorPrefGroup*>(CurrentPrefGroup(PREF_GROUP_FONT_COLOR));
-  // The colours are 0x00BBGGRR: blue and purple.
-  if (!colors) return visited ? 0x800080 : 0xFF0000;
-  return static_cast<uint32_t>(colors->GetColor(
-      visited ? FontColorPrefGroup::COLOR_VISITED_LINK : FontColorPrefGroup::COLOR_LINK,
-      DocumentHost()));
-}
-
-int32_t PageLayoutHosts::DisplayMode() {
-  return DisplayPref(PREF_ROW_DOCUMENT_MODE, 1) != 0 ? DisplayPrefGroup::DISPLAY_MODE_AUTHOR
-                                                     : DisplayPrefGroup::DISPLAY_MODE_USER;
-}
-
-int32_t PageLayoutHosts::DisplayPref(int32_t row, int32_t fallback) {
-  const PrefGroup* display = CurrentPrefGroup(PREF_GROUP_DISPLAY);
-  return display && row >= 0 ? display->GetInt(row, DocumentHost()) : fallback;
-}
-
-bool PageLayoutHosts::DisplaySwitch(int32_t item, bool fallback) {
-  const int32_t row = DisplayPrefGroup::DisplayModePrefIndex(DisplayMode(), item);
-  return DisplayPref(row, fallback ? 1 : 0) != 0;
-}
-
-bool PageLayoutHosts::HasLinkTarget(const MarkupNode* element) {
-  TextBuffer buffer;
-  const uni_char* href =
-      element->GetAttributeAsString(HTML_ATTRIBUTE_HREF, XML_NS_INDEX_HTML, false, false, &buffer);
-  return href && *href;
-}
-
-bool PageLayoutHosts::IsDisabled(const MarkupNode* element) {
-  return element->HasAttribute(HTML_ATTRIBUTE_DISABLED, XML_NS_INDEX_HTML, false);
-}
-
-bool PageLayoutHosts::GetFrameMargins(int32_t* width, int32_t* height) {
-  *width = 0;
-  *height = 0;
-  return false;
-}
-
-// HTML sizes 1 to 7 are the keyword sizes from x-small up.
-int32_t PageLayoutHosts::HtmlFontSizeToPixels(int32_t size) {
-  return FontFaceRegistry::ABSOLUTE_SIZES[std::clamp(size, 1, 7)];
-}
-
-void PageLayoutHosts::ReflowForSheet(StyleSheet*) {
-  if (MarkupNode* root = Root()) root->SetState(MarkupNode::STATE_STYLE_STALE, true);
-  page_->PostReflowMessage(false, false);
-}
-
-void PageLayoutHosts::ReformatDocument() {
-  if (MarkupNode* root = Root()) RestyleForLayoutMode(root, true, true, true);
-  page_->PostReflowMessage(true, true);
-}
-
-Status PageLayoutHosts::EnsureScriptEnvironment(bool* usable) {
-  *usable = false;
-  return STATUS_OK;
-}
-
-StyleSheet* PageLayoutHosts::GetSheet(int32_t pair) {
-  return global_sheets_ ? global_sheets_->GetSheet(pair) : nullptr;
-}
-
-int32_t PageLayoutHosts::PairCount() {
-  // The browser, WML and local pairs stand even when all are empty.
-  return global_sheets_ ? global_sheets_->PairCount() : 3;
-}
-
-int32_t PageLayoutHosts::HostOverrideState(const uni_char* host) {
-  return global_sheets_ ? global_sheets_->HostOverrideState(host) : 0;
-}
-
-void PageLayoutHosts::LoadHostSheetOrRaise(const uni_char* host, int32_t pair, MarkupNode** owner,
-                                           StyleSheet** sheet) {
-  *owner = nullptr;
-  *sheet = nullptr;
-  if (global_sheets_) global_sheets_->LoadHostSheetOrRaise(host, pair, owner, sheet);
 }
 
 void PageLayoutHosts::CollectMatchedDeclarations(MarkupDocState* state, MarkupNode* element,

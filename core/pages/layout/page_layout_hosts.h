@@ -4,8 +4,8 @@
 // gives), answers the layout state, the restyling, the cascade chain and
 // the box layer for the page, and drives the state's pass over the root:
 // the cascade chain from the root, the root's boxes built and laid out in
-// the page's view. Its helpers answer the cascade's box questions, the
-// style steps, image contents and box rectangles.
+// the page's view. Its helpers answer the cascade's box and document
+// questions, the style steps, image contents and box rectangles.
 //
 // The box layer's and the cascade's hosts are global: Install puts this
 // page's in place (each pass does) and Uninstall takes them away again, so
@@ -32,6 +32,7 @@
 #include "core/layout/reflow/reflow_host.h"
 #include "core/layout/traversal/box_traversal.h"
 #include "core/pages/layout/page_box_rects.h"
+#include "core/pages/layout/page_cascade_document.h"
 #include "core/pages/layout/page_cascade_boxes.h"
 #include "core/pages/layout/page_image_content.h"
 #include "core/pages/layout/page_style_steps.h"
@@ -47,8 +48,6 @@ class PageLayoutHosts final : public PageTreeLayout,
                               public RestyleHost,
                               public LayoutPageDocument,
                               public CascadeChainHost,
-                              public CascadeDocument,
-                              public GlobalStyleSheets,
                               public StyleCompilerHost,
                               public BoxFactoryHost,
                               public ReflowHost,
@@ -73,7 +72,9 @@ class PageLayoutHosts final : public PageTreeLayout,
   LayoutView* MeasuringView() const noexcept;
   // The browser's and the user's sheets, as the composition keeps them; not
   // owned. The next pass styles with them.
-  void SetGlobalSheets(GlobalStyleSheets* sheets) noexcept { global_sheets_ = sheets; }
+  void SetGlobalSheets(GlobalStyleSheets* sheets) noexcept { document_.SetGlobalSheets(sheets); }
+  // What the cascade asks of the page.
+  PageCascadeDocument* CascadeDocumentOf() noexcept { return &document_; }
   PageLayoutState* LayoutState() noexcept { return &state_; }
   DocStyleSheetSet* Sheets() noexcept { return &sheets_; }
   StyleStepHost* StyleSteps() noexcept { return &steps_; }
@@ -191,7 +192,7 @@ class PageLayoutHosts final : public PageTreeLayout,
   bool KeepPluginContent(BoxContent*) override { return false; }
 
   // CascadeChainHost.
-  CascadeDocument* GetDocument(MarkupDocState*) override { return this; }
+  CascadeDocument* GetDocument(MarkupDocState*) override { return &document_; }
   StyleDocumentView* GetView(MarkupDocState*) override;
   void SaveFontState(MarkupDocState*) override {}
   void RestoreFontState(MarkupDocState*) override {}
@@ -207,43 +208,6 @@ class PageLayoutHosts final : public PageTreeLayout,
   bool EnsurePlaceholderBoxes(MarkupNode*, LayoutContext*) override { return true; }
   bool CreateAfterContent(MarkupNode*, CascadeNode*, LayoutContext*) override { return true; }
   MarkupNode* SetCurrentElement(LayoutContext*, MarkupNode* element) override;
-
-  // CascadeDocument.
-  // The user's display and colour preferences for the page; without them
-  // author mode with links coloured and underlined.
-  bool Preference(CascadePref pref) override;
-  int32_t MinimumFontSize() override;
-  uint32_t LinkColorPreference(bool visited) override;
-  // The body element's link, vlink, alink and bgcolor colours.
-  int32_t GetDocumentColor(DocumentColor which) override;
-  int32_t DisplayMode() override;
-  int32_t WindowLayoutMode() override { return LayoutMode(); }
-  int32_t WindowKind() override { return 0; }
-  int32_t RenderModeSetting(const char*) override { return 0; }
-  bool HasLinkTarget(const MarkupNode* element) override;
-  bool IsLinkVisited(const MarkupNode*) override { return false; }
-  bool IsActiveElement(const MarkupNode*) override { return false; }
-  bool IsDisabled(const MarkupNode* element) override;
-  bool GetFrameMargins(int32_t* width, int32_t* height) override;
-  bool IsHiddenWmlDo(const MarkupNode*) override { return false; }
-  bool ShowsNoembed() override { return false; }
-  int32_t HtmlFontSizeToPixels(int32_t size) override;
-  int32_t FontNumberOfFace(const uni_char*) override { return -1; }
-  bool IsFontNumberKnown(int32_t number) override { return number >= 0; }
-  uint32_t UiColor(int32_t) override { return 0; }
-  void ReflowForSheet(StyleSheet* sheet) override;
-  bool PlacesSheetsAtOnce() override { return true; }
-  void ReformatDocument() override;
-  Status EnsureScriptEnvironment(bool* usable) override;
-  const uni_char* DocumentHost() override { return nullptr; }
-
-  // GlobalStyleSheets: the browser's and the user's sheets given to the
-  // page; without them the element defaults stand alone.
-  StyleSheet* GetSheet(int32_t pair) override;
-  int32_t PairCount() override;
-  int32_t HostOverrideState(const uni_char* host) override;
-  void LoadHostSheetOrRaise(const uni_char* host, int32_t pair, MarkupNode** owner,
-                            StyleSheet** sheet) override;
 
   // StyleCompilerHost.
   void CollectMatchedDeclarations(MarkupDocState* state, MarkupNode* element,
@@ -290,11 +254,6 @@ class PageLayoutHosts final : public PageTreeLayout,
   // The style sheets of the tree's style elements, in document order.
   Status CollectStyleSheets(MarkupNode* root) noexcept;
   void DropChain() noexcept;
-  // A row of the display preferences for the page's host; the fallback
-  // without preferences or for a row of -1.
-  int32_t DisplayPref(int32_t row, int32_t fallback);
-  // One of the five switches of the page's display mode.
-  bool DisplaySwitch(int32_t item, bool fallback);
   // The helpers measure in the view of the moment.
   void ShareView() noexcept;
   // The root's node at the head of a fresh chain; null when out of memory.
@@ -306,13 +265,13 @@ class PageLayoutHosts final : public PageTreeLayout,
 
   PageDocument* page_;
   LayoutView* view_ = nullptr;
-  GlobalStyleSheets* global_sheets_ = nullptr;
   PageLayoutState state_;
+  PageCascadeDocument document_{page_, this};
   DocStyleSheetSet sheets_;
   // The cascade chain of the last pass.
   ListHead chain_;
   PageCascadeBoxes boxes_;
-  PageStyleSteps steps_{this};
+  PageStyleSteps steps_{&document_};
   PageImageContent image_content_{page_};
   PageBoxRects rects_{page_, this};
   ChainLayoutCascade layout_cascade_;

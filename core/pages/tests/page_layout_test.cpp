@@ -360,7 +360,7 @@ TEST_F(PageLayoutTest, GivenBrowserSheetsStyleBelowThePagesOwn) {
 
   // Without them the page, once reformatted, styles with its own alone.
   hosts_->SetGlobalSheets(nullptr);
-  hosts_->ReformatDocument();
+  hosts_->CascadeDocumentOf()->ReformatDocument();
   ASSERT_EQ(page_->Reflow(true, false, false), 0);
   EXPECT_EQ(Box("a").height, 0);
   page_.reset();
@@ -443,7 +443,7 @@ TEST_F(PageLayoutTest, SizeAttributeChangesCostWhatTheElementMakesOfThem) {
 // the user's.
 TEST_F(PageLayoutTest, CascadeAnswersFollowTheUsersDisplayPreferences) {
   Load("<html><body></body></html>");
-  CascadeDocument* document = hosts_;
+  CascadeDocument* document = hosts_->CascadeDocumentOf();
   EXPECT_EQ(document->DisplayMode(), 1);
   EXPECT_TRUE(document->Preference(CascadePref::AUTHOR_CSS));
   EXPECT_TRUE(document->Preference(CascadePref::LINK_UNDERLINE));
@@ -470,14 +470,14 @@ TEST_F(PageLayoutTest, CascadeAnswersFollowTheUsersDisplayPreferences) {
 // one it does not give, or one that is no colour, is none.
 TEST_F(PageLayoutTest, BodyColourAttributesAreThePagesColours) {
   Load("<html><body link=#00ff00 alink=#123456 bgcolor=red vlink=nonsense></body></html>");
-  CascadeDocument* document = hosts_;
+  CascadeDocument* document = hosts_->CascadeDocumentOf();
   // Colours are 0x00BBGGRR.
   EXPECT_EQ(document->GetDocumentColor(DocumentColor::LINK), 0x00FF00);
   EXPECT_EQ(document->GetDocumentColor(DocumentColor::ACTIVE_LINK), 0x563412);
   EXPECT_EQ(document->GetDocumentColor(DocumentColor::BODY_BACKGROUND), 0x0000FF);
   EXPECT_EQ(document->GetDocumentColor(DocumentColor::VISITED_LINK), -1);
   Load("<html><body></body></html>");
-  EXPECT_EQ(hosts_->GetDocumentColor(DocumentColor::LINK), -1);
+  EXPECT_EQ(hosts_->CascadeDocumentOf()->GetDocumentColor(DocumentColor::LINK), -1);
 }
 
 // Only a link with a target is styled as one.
@@ -485,7 +485,7 @@ TEST_F(PageLayoutTest, OnlyALinkWithATargetCountsAsOne) {
   Load(
       "<html><body><a id=t href=next.html>t</a><a id=e href=\"\">e</a><a id=n>n</a>"
       "</body></html>");
-  CascadeDocument* document = hosts_;
+  CascadeDocument* document = hosts_->CascadeDocumentOf();
   EXPECT_TRUE(document->HasLinkTarget(ById("t")));
   EXPECT_FALSE(document->HasLinkTarget(ById("e")));
   EXPECT_FALSE(document->HasLinkTarget(ById("n")));
