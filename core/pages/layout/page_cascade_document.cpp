@@ -78,7 +78,7 @@ int32_t PageCascadeDocument::GetDocumentColor(DocumentColor which) {
       code = HTML_ATTRIBUTE_BGCOLOR;
       break;
   }
-  const MarkupNode* body = hosts_->BodyElement();
+  const MarkupNode* body = hosts_->RestyleOf()->BodyElement();
   if (!body || !body->HasAttribute(code, XML_NS_INDEX_HTML, false)) return -1;
   // A colour that did not parse stays text and gives no colour.
   const auto value = static_cast<intptr_t>(

@@ -12,7 +12,6 @@
 #include "core/doctree/nodes/markup_node.h"
 #include "core/layout/boxes/block_boxes.h"
 #include "core/layout/boxes/layout_box.h"
-#include "core/layout/cascade/element_capabilities.h"
 #include "core/layout/content/box_content.h"
 #include "core/layout/content/container_content.h"
 #include "core/layout/factory/box_factory.h"
@@ -32,46 +31,11 @@ PageLayoutHosts* g_installed = nullptr;
 
 constexpr uint32_t LAYOUT_MARKS = MarkupNode::STATE_BOX_DIRTY | MarkupNode::STATE_STRUCTURE_DIRTY;
 
-BoxDisplay DisplayOf(int32_t keyword) noexcept {
-  switch (keyword) {
-    case CSS_KW_NONE:
-      return BoxDisplay::NONE;
-    case CSS_KW_BLOCK:
-      return BoxDisplay::BLOCK;
-    case CSS_KW_INLINE:
-      return BoxDisplay::INLINE;
-    case CSS_KW_LIST_ITEM:
-      return BoxDisplay::LIST_ITEM;
-    case CSS_KW_TABLE:
-      return BoxDisplay::TABLE;
-    case CSS_KW_INLINE_TABLE:
-      return BoxDisplay::INLINE_TABLE;
-    case CSS_KW_TABLE_CELL:
-      return BoxDisplay::TABLE_CELL;
-    case CSS_KW_TABLE_ROW:
-      return BoxDisplay::TABLE_ROW;
-    case CSS_KW_TABLE_ROW_GROUP:
-      return BoxDisplay::TABLE_ROW_GROUP;
-    case CSS_KW_TABLE_HEADER_GROUP:
-      return BoxDisplay::TABLE_HEADER_GROUP;
-    case CSS_KW_TABLE_FOOTER_GROUP:
-      return BoxDisplay::TABLE_FOOTER_GROUP;
-    case CSS_KW_TABLE_COLUMN:
-      return BoxDisplay::TABLE_COLUMN;
-    case CSS_KW_TABLE_COLUMN_GROUP:
-      return BoxDisplay::TABLE_COLUMN_GROUP;
-    case CSS_KW_TABLE_CAPTION:
-      return BoxDisplay::TABLE_CAPTION;
-    default:
-      return BoxDisplay::OTHER;
-  }
-}
-
 }  // namespace
 
 PageLayoutHosts::PageLayoutHosts(PageDocument* page) noexcept
     : page_(page), state_(this), sheets_(&document_, &document_, nullptr) {
-  state_.SetRestyleHost(this);
+  state_.SetRestyleHost(&restyle_);
 }
 
 PageLayoutHosts::~PageLayoutHosts() {
@@ -382,65 +346,6 @@ void PageLayoutHosts::NotifyContentChanged(MarkupNode* element) {
 }
 
 void PageLayoutHosts::DeleteKeptContent(BoxContent* content) { delete content; }
-
-int32_t PageLayoutHosts::MaxDynamicReach() {
-  return DocStyleSheetSet::MaxDynamicReach(sheets_.AuthorSheets());
-}
-
-int32_t PageLayoutHosts::ApplyElementStyle(MarkupNode* element) {
-  MarkupDocState* state = GetParseState();
-  if (!element || !state) return 0;
-  const uint32_t flags = UpdateStyleProperties(element, state, CSS_MEDIA_SCREEN, 0, true);
-  return static_cast<int32_t>(flags & (CHANGE_REPAINT | CHANGE_LAYOUT | CHANGE_STRUCTURE |
-                                       CHANGE_LAYOUT_REPAINT | CHANGE_LAYOUT_FORM_CONTROLS));
-}
-
-bool PageLayoutHosts::MapsAttributeToStyle(const MarkupNode* element, int32_t attribute) {
-  if (!element || element->GetNamespaceType() != XML_NS_TYPE_HTML) return false;
-  switch (attribute) {
-    case HTML_ATTRIBUTE_WIDTH:
-      return ElementTakesAttribute(element->Type(), ELEMENT_TAKES_WIDTH);
-    case HTML_ATTRIBUTE_HEIGHT:
-      return ElementTakesAttribute(element->Type(), ELEMENT_TAKES_HEIGHT);
-    case HTML_ATTRIBUTE_BACKGROUND:
-      return ElementTakesAttribute(element->Type(), ELEMENT_TAKES_BACKGROUND);
-    default:
-      return false;
-  }
-}
-
-bool PageLayoutHosts::GetBorderRect(MarkupNode* element, int32_t* left, int32_t* top,
-                                    int32_t* right, int32_t* bottom) {
-  LayoutNode* node = element ? element->GetLayoutBox() : nullptr;
-  if (!node || !node->HasContent()) return false;
-  auto* box = static_cast<LayoutBox*>(node);
-  int32_t x = 0, y = 0;
-  (void)box->GetOffsetFromAncestor(&x, &y, nullptr, 0);
-  *left = x;
-  *top = y;
-  *right = x + box->GetWidth() - 1;
-  *bottom = y + box->GetHeight() - 1;
-  return true;
-}
-
-BoxStyle PageLayoutHosts::GetBoxStyle(MarkupNode* element) {
-  BoxStyle style;
-  LayoutNode* box = element ? element->GetLayoutBox() : nullptr;
-  const ComputedStyle* computed = box ? box->GetLayoutStyle() : nullptr;
-  if (!computed) return style;
-  style.display = DisplayOf(computed->display);
-  style.floats = computed->cssFloat == CSS_KW_LEFT || computed->cssFloat == CSS_KW_RIGHT;
-  style.position_static = computed->position == CSS_KW_STATIC;
-  return style;
-}
-
-MarkupNode* PageLayoutHosts::BodyElement() {
-  for (TreeNode* at = Root(); at; at = at->Next()) {
-    auto* element = static_cast<MarkupNode*>(at);
-    if (element->IsType(HTML_ELEMENT_BODY, XML_NS_TYPE_HTML)) return element;
-  }
-  return nullptr;
-}
 
 MarkupDocState* PageLayoutHosts::GetParseState() {
   MarkupDocument* document = page_->GetMarkupDocument();

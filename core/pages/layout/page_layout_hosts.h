@@ -32,9 +32,10 @@
 #include "core/layout/reflow/reflow_host.h"
 #include "core/layout/traversal/box_traversal.h"
 #include "core/pages/layout/page_box_rects.h"
-#include "core/pages/layout/page_cascade_document.h"
 #include "core/pages/layout/page_cascade_boxes.h"
+#include "core/pages/layout/page_cascade_document.h"
 #include "core/pages/layout/page_image_content.h"
+#include "core/pages/layout/page_restyle.h"
 #include "core/pages/layout/page_style_steps.h"
 #include "core/pages/reflow/page_tree_layout.h"
 #include "core/style/computed/style_item_compiler.h"
@@ -45,7 +46,6 @@ class PageDocument;
 
 class PageLayoutHosts final : public PageTreeLayout,
                               public PageLayoutHost,
-                              public RestyleHost,
                               public LayoutPageDocument,
                               public CascadeChainHost,
                               public StyleCompilerHost,
@@ -75,6 +75,11 @@ class PageLayoutHosts final : public PageTreeLayout,
   void SetGlobalSheets(GlobalStyleSheets* sheets) noexcept { document_.SetGlobalSheets(sheets); }
   // What the cascade asks of the page.
   PageCascadeDocument* CascadeDocumentOf() noexcept { return &document_; }
+  // What restyling asks of the page.
+  PageRestyle* RestyleOf() noexcept { return &restyle_; }
+  PageBoxRects* BoxRects() noexcept { return &rects_; }
+  // The last pass ran out of memory.
+  bool PassRanOutOfMemory() const noexcept { return out_of_memory_; }
   PageLayoutState* LayoutState() noexcept { return &state_; }
   DocStyleSheetSet* Sheets() noexcept { return &sheets_; }
   StyleStepHost* StyleSteps() noexcept { return &steps_; }
@@ -148,30 +153,6 @@ class PageLayoutHosts final : public PageTreeLayout,
   void DeleteKeptContent(BoxContent* content) override;
   bool GetProbeSize(int32_t, int32_t, int32_t*, int32_t*) override { return false; }
   void TraverseRect(int32_t, int32_t, int32_t, int32_t, int32_t) override {}
-
-  // RestyleHost.
-  MarkupNode* HoveredElement() override { return nullptr; }
-  MarkupNode* PressedElement() override { return nullptr; }
-  MarkupNode* FocusedElement() override { return nullptr; }
-  MarkupNode* HighlightedElement() override { return nullptr; }
-  bool HasPrefocusMark(MarkupNode*) override { return false; }
-  int32_t MaxDynamicReach() override;
-  bool ComputeFormStates(MarkupNode*, uint32_t*) override { return false; }
-  uint32_t StoredFormStates(MarkupNode*) override { return 0; }
-  void StoreFormStates(MarkupNode*, uint32_t) override {}
-  bool BodyHasActiveLinkColor() override { return false; }
-  int32_t ApplyElementStyle(MarkupNode* element) override;
-  bool MapsAttributeToStyle(const MarkupNode* element, int32_t attribute) override;
-  bool IsOutOfMemory() override { return out_of_memory_; }
-  void MarkObjectForUpdate(MarkupNode*) override {}
-  bool GetBorderRect(MarkupNode* element, int32_t* left, int32_t* top, int32_t* right,
-                     int32_t* bottom) override;
-  void Invalidate(int32_t, int32_t, int32_t, int32_t) override {}
-  BoxStyle GetBoxStyle(MarkupNode* element) override;
-  Status UpdateCanvas(MarkupNode*) override { return STATUS_OK; }
-  MarkupNode* BodyElement() override;
-  bool IsXmlDocument() override { return false; }
-  void SvgStyleRecomputed(MarkupNode*) override {}
 
   // LayoutPageDocument.
   int32_t GetLayoutMode() override { return LayoutMode(); }
@@ -274,6 +255,7 @@ class PageLayoutHosts final : public PageTreeLayout,
   PageStyleSteps steps_{&document_};
   PageImageContent image_content_{page_};
   PageBoxRects rects_{page_, this};
+  PageRestyle restyle_{page_, this};
   ChainLayoutCascade layout_cascade_;
   CascadeFactoryChain factory_chain_;
   RootCanvasRecord canvas_;

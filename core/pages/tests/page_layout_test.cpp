@@ -130,7 +130,9 @@ class PageLayoutTest : public PagesFixture {
   Rect Box(const char* id) {
     MarkupNode* element = ById(id);
     int32_t left = 0, top = 0, right = -1, bottom = -1;
-    EXPECT_TRUE(element && hosts_->GetBorderRect(element, &left, &top, &right, &bottom)) << id;
+    EXPECT_TRUE(element &&
+                hosts_->RestyleOf()->GetBorderRect(element, &left, &top, &right, &bottom))
+        << id;
     return {left, top, right - left + 1, bottom - top + 1};
   }
   // The box's rectangle of a kind as the box layer answers it.
@@ -365,6 +367,26 @@ TEST_F(PageLayoutTest, GivenBrowserSheetsStyleBelowThePagesOwn) {
   EXPECT_EQ(Box("a").height, 0);
   page_.reset();
   sheet.reset();
+}
+
+// Boxes are held against their elements' styles as the rules give them
+// now, not against what a box without a layout record would answer: with
+// the rules unchanged every box stands.
+TEST_F(PageLayoutTest, UnchangedRulesLeaveEveryBoxStanding) {
+  LoadAndLayOut(
+      "<html><head><style>div { height: 10px } #f { float: left }</style></head><body>"
+      "<div id=a></div><div id=f></div><p id=p>words <b id=b>x</b></p><ul><li id=l>"
+      "</ul></body></html>",
+      240);
+  hosts_->LayoutState()->CheckBoxKinds(true, false, false);
+  std::string rebuilt;
+  for (TreeNode* at = page_->GetRootElement(); at; at = at->Next()) {
+    auto* element = static_cast<MarkupNode*>(at);
+    const uni_char* id = element->IsElement() ? element->GetIdValue() : nullptr;
+    if (id && element->HasState(MarkupNode::STATE_STRUCTURE_DIRTY)) rebuilt += char(*id);
+  }
+  EXPECT_EQ(rebuilt, "");
+  EXPECT_TRUE(ById("f")->GetLayoutBox()->IsFloat());
 }
 
 // Two pages laid out in turn each keep their own geometry; the one going
