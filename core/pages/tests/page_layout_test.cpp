@@ -1,7 +1,9 @@
 // A page's tree parsed, styled with the browser sheet and its own, and laid
-// out through its layout hosts: box rectangles of blocks, a float and text
-// lines in a view whose characters are all 6 px wide and whose lines are
-// 13 px high, against values worked out by hand from the page's rules.
+// out through its layout hosts: box rectangles of blocks, floats, positioned
+// boxes and text lines in a view whose characters are all 6 px wide and
+// whose lines are 13 px high, against values worked out by hand from the
+// page's rules; and what the page answers the cascade, restyling, images
+// and box rectangles.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -39,6 +41,8 @@
 
 namespace {
 
+// Readers decode text through the charset stage, as the program's
+// composition sets them up.
 class ReaderCharsets final : public UrlReaderHook {
  public:
   Status MakeDecoder(DecoderKind kind, UrlReader* reader, Window*,
