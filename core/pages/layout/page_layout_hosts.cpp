@@ -126,6 +126,10 @@ void PageLayoutHosts::DropChain() noexcept {
   adapters_.DeleteAll();
 }
 
+void PageLayoutHosts::ReleaseNodeBoxes(MarkupNode* node) noexcept {
+  if (node) BoxFactoryHost::ReleaseLayoutBoxes(node);
+}
+
 void PageLayoutHosts::ReleaseBoxes() noexcept {
   DropChain();
   MarkupNode* root = page_->GetRootElement();
@@ -408,11 +412,11 @@ bool PageLayoutHosts::ApplyElementStyle(LayoutContext*, MarkupNode* element) {
 }
 
 void PageLayoutHosts::MarkDirty(MarkupNode* element, LayoutPageDocument*) {
-  if (element) element->MarkBoxDirty(nullptr, true, false);
+  if (element) element->MarkBoxDirty(&tree_view_, true, false);
 }
 
 void PageLayoutHosts::MarkStructureDirty(MarkupNode* element, LayoutPageDocument*) {
-  if (element) element->MarkStructureDirty(nullptr, 0);
+  if (element) element->MarkStructureDirty(&tree_view_, 0);
 }
 
 bool PageLayoutHosts::IsLayoutSuspended(LayoutPageDocument*) { return page_->IsLayoutSuspended(); }

@@ -37,6 +37,7 @@
 #include "core/pages/layout/page_image_content.h"
 #include "core/pages/layout/page_restyle.h"
 #include "core/pages/layout/page_style_steps.h"
+#include "core/pages/layout/page_tree_view.h"
 #include "core/pages/reflow/page_tree_layout.h"
 #include "core/style/computed/style_item_compiler.h"
 
@@ -75,6 +76,11 @@ class PageLayoutHosts final : public PageTreeLayout,
   void SetGlobalSheets(GlobalStyleSheets* sheets) noexcept { document_.SetGlobalSheets(sheets); }
   // What the cascade asks of the page.
   PageCascadeDocument* CascadeDocumentOf() noexcept { return &document_; }
+  // What the page's tree tells the page as it changes; the markup document
+  // takes it as its view.
+  PageDocumentView* TreeView() noexcept { return &tree_view_; }
+  // The boxes of the node and its subtree go.
+  void ReleaseNodeBoxes(MarkupNode* node) noexcept;
   // What restyling asks of the page.
   PageRestyle* RestyleOf() noexcept { return &restyle_; }
   PageBoxRects* BoxRects() noexcept { return &rects_; }
@@ -102,7 +108,7 @@ class PageLayoutHosts final : public PageTreeLayout,
 
   // PageLayoutHost.
   LayoutPageDocument* LayoutDocument() override { return this; }
-  PageDocumentView* View() override { return nullptr; }
+  PageDocumentView* View() override { return &tree_view_; }
   MarkupNode* Root() override;
   bool IsRootReady() override;
   double NowMilliseconds() override;
@@ -256,6 +262,7 @@ class PageLayoutHosts final : public PageTreeLayout,
   PageImageContent image_content_{page_};
   PageBoxRects rects_{page_, this};
   PageRestyle restyle_{page_, this};
+  PageTreeView tree_view_{page_, this};
   ChainLayoutCascade layout_cascade_;
   CascadeFactoryChain factory_chain_;
   RootCanvasRecord canvas_;

@@ -374,23 +374,45 @@ TEST_F(PageLayoutTest, GivenBrowserSheetsStyleBelowThePagesOwn) {
 }
 
 // Boxes are held against their elements' styles as the rules give them
-// now, not against what a box without a layout record would answer: with
-// the rules unchanged every box stands.
-TEST_F(PageLayoutTest, UnchangedRulesLeaveEveryBoxStanding) {
+// now: with the rules unchanged every box stands; a rule that floats an
+// element has its box made again, as a float, in the next pass.
+TEST_F(PageLayoutTest, BoxKindsAreHeldAgainstTheRulesOfNow) {
+  Load("<html><head><style id=ua>#a { float: left; width: 30px }</style></head></html>");
+  Own<PageDocument> source = std::move(page_);
+  StyleSheetBuildRequest request;
+  request.element = FindById(source.get(), "ua");
+  request.doc_state = source->GetMarkupDocument()->State();
+  Own<StyleSheet> sheet;
+  ASSERT_EQ(CssBuildStyleSheet(request, &sheet), STATUS_OK);
+  BrowserSheetOnly browser;
+
   LoadAndLayOut(
       "<html><head><style>div { height: 10px } #f { float: left }</style></head><body>"
       "<div id=a></div><div id=f></div><p id=p>words <b id=b>x</b></p><ul><li id=l>"
       "</ul></body></html>",
       240);
-  hosts_->LayoutState()->CheckBoxKinds(true, false, false);
-  std::string rebuilt;
-  for (TreeNode* at = page_->GetRootElement(); at; at = at->Next()) {
-    auto* element = static_cast<MarkupNode*>(at);
-    const uni_char* id = element->IsElement() ? element->GetIdValue() : nullptr;
-    if (id && element->HasState(MarkupNode::STATE_STRUCTURE_DIRTY)) rebuilt += char(*id);
-  }
-  EXPECT_EQ(rebuilt, "");
-  EXPECT_TRUE(ById("f")->GetLayoutBox()->IsFloat());
+  hosts_->SetGlobalSheets(&browser);
+  auto rebuilt = [&] {
+    std::string marked;
+    for (TreeNode* at = page_->GetRootElement(); at; at = at->Next()) {
+      auto* element = static_cast<MarkupNode*>(at);
+      const uni_char* id = element->IsElement() ? element->GetIdValue() : nullptr;
+      if (id && element->HasState(MarkupNode::STATE_STRUCTURE_DIRTY)) marked += char(*id);
+    }
+    return marked;
+  };
+  hosts_->LayoutState()->CheckBoxKinds(true, true, false);
+  EXPECT_EQ(rebuilt(), "");
+
+  browser.sheet = sheet.get();
+  hosts_->LayoutState()->CheckBoxKinds(true, true, false);
+  EXPECT_EQ(rebuilt(), "a");
+  ASSERT_EQ(page_->Reflow(true, false, false), 0);
+  EXPECT_TRUE(ById("a")->GetLayoutBox()->IsFloat());
+  EXPECT_EQ(Box("a"), (Rect{8, 8, 30, 10}));
+  EXPECT_EQ(rebuilt(), "");
+  page_.reset();
+  sheet.reset();
 }
 
 // Two pages laid out in turn each keep their own geometry; the one going
