@@ -277,7 +277,8 @@ TEST_F(PageLayoutTest, RelayoutAtTheSameWidthMeasuresNoTextAgain) {
   const Rect p = Box("p"), d = Box("d");
   hosts_->MarkRootForReflow(page_->GetRootElement());
   ASSERT_EQ(page_->Reflow(true, false, false), 0);
-  ById("d")->MarkBoxDirty(nullptr, true, false);
+  ById("d")->MarkBoxDirty(hosts_->TreeView(), true, false);
+  ASSERT_TRUE(page_->GetRootElement()->HasState(MarkupNode::STATE_BOX_DIRTY));
   ASSERT_EQ(page_->Reflow(true, false, false), 0);
   EXPECT_EQ(view_.run_calls + view_.text_calls, measured);
   EXPECT_EQ(Box("p"), p);
