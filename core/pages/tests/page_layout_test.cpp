@@ -416,6 +416,25 @@ TEST_F(PageLayoutTest, BoxKindsAreHeldAgainstTheRulesOfNow) {
   sheet.reset();
 }
 
+// A node that leaves the tree is no longer where a pass resumes, and its
+// boxes go with it.
+TEST_F(PageLayoutTest, ANodeThatLeavesTakesItsBoxesAndResumePointAlong) {
+  LoadAndLayOut("<html><body><div id=o><p id=p>words</p></div></body></html>", 240);
+  MarkupNode* p = ById("p");
+  PageLayoutState* state = hosts_->LayoutState();
+  state->SetResumeElement(p);
+  state->AddElementReference(p, true);
+  ASSERT_EQ(state->PendingCount(), 1);
+  hosts_->TreeView()->NodeRemoved(p);
+  EXPECT_EQ(state->ResumeElement(), ById("o"));
+  EXPECT_EQ(state->PendingCount(), 0);
+  state->SetResumeElement(nullptr);
+  ASSERT_NE(p->GetLayoutBox(), nullptr);
+  hosts_->TreeView()->ReleaseNode(p);
+  EXPECT_EQ(p->GetLayoutBox(), nullptr);
+  EXPECT_NE(ById("o")->GetLayoutBox(), nullptr);
+}
+
 // Two pages laid out in turn each keep their own geometry; the one going
 // takes its hosts with it and the other lays out on.
 TEST_F(PageLayoutTest, PagesLaidOutInTurnKeepTheirOwnGeometry) {
