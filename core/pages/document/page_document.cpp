@@ -90,6 +90,9 @@ PageDocument::~PageDocument() {
   // The scheduler owns the task and may run it after the page is gone.
   if (load_wait_task_) load_wait_task_->DetachPage();
   load_wait_task_ = nullptr;
+  // The page's own layout lets go of the boxes while the tree is there.
+  layout_host_ = nullptr;
+  owned_layout_.reset();
   if (DocMemoryBudget* budget = DocMemoryBudget::Current()) budget->RemoveCachedDocument(this);
   doomed_frames_.DeleteAll();
   // The frames code made the trees for this page; they go with it.

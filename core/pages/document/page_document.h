@@ -14,6 +14,7 @@
 #include "core/pages/loading/inline_load_table.h"
 #include "core/pages/loading/page_inline_loads.h"
 #include "core/pages/loading/page_markup_host.h"
+#include "core/pages/reflow/page_tree_layout.h"
 #include "core/url/resource/url_reader.h"
 
 class DeferredElementCallback;
@@ -191,6 +192,11 @@ class PageDocument : public BaseDocument {
   bool IsImmediateReflowPosted() const { return immediate_reflow_posted_ != 0; }
   bool IsReflowing() const { return reflowing_ != 0; }
   void SetLayoutHost(PageTreeLayout* host) { layout_host_ = host; }
+  // The page's own layout becomes its layout host; it goes before the tree.
+  void AdoptLayout(Own<PageTreeLayout> layout) {
+    owned_layout_ = std::move(layout);
+    layout_host_ = owned_layout_.get();
+  }
 
   // Layout is held back while style sheets that block it load.
   bool IsLayoutSuspended() const { return layout_suspension_count_ > 0; }
@@ -452,6 +458,7 @@ class PageDocument : public BaseDocument {
   PageViewGeometry* view_geometry_ = nullptr;
   PageSvgService* svg_service_ = nullptr;
   int32_t undisplaying_ = 0;
+  Own<PageTreeLayout> owned_layout_;
   // The page's layout state holds a viewport declaration.
   bool viewport_declared_ = false;
   PageMarkupHost markup_host_{this};

@@ -1,0 +1,109 @@
+#include "core/pages/layout/page_cascade_boxes.h"
+
+#include "core/doctree/hooks/layout_node.h"
+#include "core/layout/boxes/block_boxes.h"
+#include "core/layout/content/container_content.h"
+#include "core/layout/table/table_content.h"
+
+bool PageCascadeBoxes::IsRunIn(LayoutNode* box) { return box && box->IsRunInInline(); }
+
+bool PageCascadeBoxes::IsBlockBox(LayoutNode* box) { return box && box->IsBlockContainer(); }
+
+bool PageCascadeBoxes::IsInlineBox(LayoutNode* box) { return box && box->IsInline(); }
+
+bool PageCascadeBoxes::IsInlineBlockBox(LayoutNode* box) { return box && box->IsInlineBlock(); }
+
+bool PageCascadeBoxes::IsTextBox(LayoutNode* box) { return box && box->IsText(); }
+
+bool PageCascadeBoxes::IsPassThrough(LayoutNode* box) { return box && box->IsPassThrough(); }
+
+bool PageCascadeBoxes::IsTableObject(LayoutNode* box) { return box && box->IsTableOrPart(); }
+
+bool PageCascadeBoxes::IsTableRowGroup(LayoutNode* box) { return box && box->IsTableRowGroup(); }
+
+bool PageCascadeBoxes::IsTableCell(LayoutNode* box) { return box && box->IsTableCell(); }
+
+bool PageCascadeBoxes::IsPositioned(LayoutNode* box) { return box && box->IsPositioned(); }
+
+bool PageCascadeBoxes::IsAbsolutePositioned(LayoutNode* box) {
+  return box && box->IsAbsolutelyPositioned();
+}
+
+// Light nodes (text groups, placeholders) carry no content of their own.
+bool PageCascadeBoxes::IsFullBox(LayoutNode* box) { return box && box->HasContent(); }
+
+bool PageCascadeBoxes::IsContainerBox(LayoutNode* box) {
+  return box && box->GetContainerContent() != nullptr;
+}
+
+TableContent* PageCascadeBoxes::GetTableContent(LayoutNode* box) {
+  return box ? box->GetTableContent() : nullptr;
+}
+
+ContainerContent* PageCascadeBoxes::GetContainer(LayoutNode* box) {
+  return box ? box->GetContainerContent() : nullptr;
+}
+
+FormattingContextLists* PageCascadeBoxes::GetFormattingContext(LayoutNode* box) {
+  return box ? box->GetFormattingContext() : nullptr;
+}
+
+ZOrderList* PageCascadeBoxes::GetStackingContext(LayoutNode* box) {
+  return box ? box->GetStackingContext() : nullptr;
+}
+
+int32_t PageCascadeBoxes::GetWidth(LayoutNode* box) { return box ? box->GetWidth() : 0; }
+
+int32_t PageCascadeBoxes::GetHeight(LayoutNode* box) { return box ? box->GetHeight() : 0; }
+
+uint32_t PageCascadeBoxes::GetBoxFlags(LayoutNode*) { return 0; }
+
+bool PageCascadeBoxes::GetAbsoluteRecord(LayoutNode*, uint32_t*, uint32_t*, int32_t*) {
+  return false;
+}
+
+int32_t PageCascadeBoxes::GetCellColumn(LayoutNode* box) {
+  if (!box || !box->IsTableCell()) return -1;
+  return static_cast<TableCellBox*>(box)->GetFirstColumn();
+}
+
+int32_t PageCascadeBoxes::GetColumnX(TableContent* table, int32_t column, int32_t spacing) {
+  if (!table || column < 0) return 0;
+  return table->GetColumnX(column) + spacing;
+}
+
+// A reflow pass finishes each box itself once its children are laid out;
+// closing the chain behind it has nothing left to do for the box.
+int32_t PageCascadeBoxes::EndElement(LayoutNode*, LayoutContext*) { return END_ELEMENT_DONE; }
+
+void PageCascadeBoxes::DropReflowState(LayoutNode* box) {
+  if (box) box->DropLayoutRecords();
+}
+
+void PageCascadeBoxes::UpdateOpenLayout(LayoutNode*, LayoutContext*) {}
+
+void PageCascadeBoxes::EndLine(ContainerContent* container, LayoutContext* context) {
+  if (container && container->GetReflowState()) (void)container->FlushLine(context, true, false);
+}
+
+void PageCascadeBoxes::GetAvailableSize(ContainerContent* container, const ComputedStyle* parent,
+                                        int32_t* width, int32_t* height) {
+  *width = container && parent ? container->GetLineWidth(parent) : 0;
+  *height = 0;
+}
+
+bool PageCascadeBoxes::IsMeasuring(ContainerContent* container) {
+  return container && container->IsMeasuring();
+}
+
+bool PageCascadeBoxes::IsBeingLaidOut(ContainerContent* container) {
+  return container && container->GetReflowState() != nullptr;
+}
+
+bool PageCascadeBoxes::FlushDeferredInside(FormattingContextLists*, MarkupNode*, LayoutContext*) {
+  return true;
+}
+
+bool PageCascadeBoxes::FlushStackingInside(ZOrderList*, MarkupNode*, LayoutContext*) {
+  return true;
+}

@@ -1,0 +1,468 @@
+#include "core/pages/layout/page_layout_hosts.h"
+
+#include <algorithm>
+#include <new>
+
+#include "core/base/strings/text_buffer.h"
+#include "core/base/time/current_time.h"
+#include "core/display/view/document_view.h"
+#include "core/doctree/document/markup_document.h"
+#include "core/doctree/hooks/layout_node.h"
+#include "core/doctree/names/markup_codes.h"
+#include "core/doctree/nodes/markup_node.h"
+#include "core/layout/boxes/block_boxes.h"
+#include "core/layout/boxes/layout_box.h"
+#include "core/layout/content/box_content.h"
+#include "core/layout/content/container_content.h"
+#include "core/layout/factory/box_factory.h"
+#include "core/layout/text/layout_view.h"
+#include "core/pages/document/page_document.h"
+#include "core/style/computed/computed_style.h"
+#include "core/style/computed/css_keyword_values.h"
+#include "core/style/names/css_names.h"
+#include "core/style/sheets/style_sheet.h"
+#include "core/style/sheets/style_sheet_builder.h"
+#include "core/xml/xml_ns_registry.h"
+
+namespace {
+
+// The page whose hosts are in place.
+PageLayoutHosts* g_installed = nullptr;
+
+constexpr uint32_t LAYOUT_MARKS = MarkupNode::STATE_BOX_DIRTY | MarkupNode::STATE_STRUCTURE_DIRTY;
+
+}  // namespace
+
+PageLayoutHosts::PageLayoutHosts(PageDocument* page) noexcept
+    : page_(page), state_(this), sheets_(&document_, &document_, nullptr) {
+  state_.SetRestyleHost(&restyle_);
+}
+
+PageLayoutHosts::~PageLayoutHosts() {
+  ReleaseBoxes();
+  if (MarkupDocument* document = page_->GetMarkupDocument()) {
+    document->SetLayoutState(nullptr);
+  }
+  Uninstall();
+}
+
+// The style steps of the installed page's parse state are its own.
+static StyleStepHost* ResolveStyleSteps(MarkupDocState* state) noexcept {
+  return g_installed && g_installed->GetParseState() == state ? g_installed->StyleSteps() : nullptr;
+}
+
+void PageLayoutHosts::SetView(LayoutView* view) noexcept {
+  view_ = view;
+  ShareView();
+}
+
+LayoutView* PageLayoutHosts::MeasuringView() const noexcept {
+  if (view_) return view_;
+  return page_->GetDocumentView();
+}
+
+void PageLayoutHosts::ShareView() noexcept {
+  LayoutView* view = MeasuringView();
+  steps_.SetView(view);
+  image_content_.SetView(view);
+}
+
+void PageLayoutHosts::Install() noexcept {
+  InstallCascadeNodeStorage();
+  CascadeBoxes::Install(&boxes_);
+  CascadeChainHost::Install(this);
+  LayoutCascade::Install(&layout_cascade_);
+  FactoryChain::Install(&factory_chain_);
+  BoxFactoryHost::Install(this);
+  ReflowHost::Install(this);
+  TraversalDocumentHost::Install(this);
+  InlineLineResolver::Install(this);
+  SetStyleCompilerHost(this);
+  SetStyleStepHostResolver(&ResolveStyleSteps);
+  SetImageContentHost(&image_content_);
+  BoxRectHost::Install(&rects_);
+  ShareView();
+  g_installed = this;
+  installed_ = true;
+}
+
+void PageLayoutHosts::Uninstall() noexcept {
+  if (!installed_) return;
+  installed_ = false;
+  if (g_installed != this) return;
+  g_installed = nullptr;
+  CascadeBoxes::Install(nullptr);
+  CascadeChainHost::Install(nullptr);
+  LayoutCascade::Install(nullptr);
+  FactoryChain::Install(nullptr);
+  BoxFactoryHost::Install(nullptr);
+  ReflowHost::Install(nullptr);
+  TraversalDocumentHost::Install(nullptr);
+  InlineLineResolver::Install(nullptr);
+  SetStyleCompilerHost(nullptr);
+  SetStyleStepHostResolver(nullptr);
+  SetImageContentHost(nullptr);
+  BoxRectHost::Install(nullptr);
+}
+
+bool PageLayoutHosts::IsInstalled() const noexcept { return installed_ && g_installed == this; }
+
+LayoutNode* PageLayoutHosts::RootBox() const noexcept {
+  MarkupNode* root = page_->GetRootElement();
+  return root ? root->GetLayoutBox() : nullptr;
+}
+
+int32_t PageLayoutHosts::DocumentHeight() const noexcept {
+  LayoutNode* box = RootBox();
+  BoxContent* content = box ? box->GetContent() : nullptr;
+  if (!content) return 0;
+  ContainerContent* container = content->GetContainerContent();
+  return container ? static_cast<RootContent*>(container)->GetDocumentHeight() : box->GetHeight();
+}
+
+void PageLayoutHosts::DropChain() noexcept {
+  chain_.DeleteAll();
+  rects_.DropChain();
+  adapters_.DeleteAll();
+}
+
+void PageLayoutHosts::ReleaseNodeBoxes(MarkupNode* node) noexcept {
+  if (node) BoxFactoryHost::ReleaseLayoutBoxes(node);
+}
+
+void PageLayoutHosts::ReleaseBoxes() noexcept {
+  DropChain();
+  MarkupNode* root = page_->GetRootElement();
+  if (!root) return;
+  BoxFactoryHost::ReleaseLayoutBoxes(root);
+}
+
+Status PageLayoutHosts::CollectStyleSheets(MarkupNode* root) noexcept {
+  // Sheets are made again from the elements each time, so a sheet whose
+  // element changed or left is never used.
+  while (ListItem* sheet = sheets_.AuthorSheets()->First()) delete sheet;
+  while (ListItem* sheet = sheets_.PendingSheets()->First()) delete sheet;
+  MarkupDocState* state = GetParseState();
+  for (TreeNode* at = root; at; at = at->Next()) {
+    auto* element = static_cast<MarkupNode*>(at);
+    if (!element->IsType(HTML_ELEMENT_STYLE, XML_NS_TYPE_HTML)) continue;
+    StyleSheetBuildRequest request;
+    request.element = element;
+    request.doc_state = state;
+    Own<StyleSheet> sheet;
+    RETURN_IF_ERROR(CssBuildStyleSheet(request, &sheet));
+    if (sheet) sheets_.AddSheet(sheet.release(), true);
+  }
+  sheets_collected_ = true;
+  return STATUS_OK;
+}
+
+void PageLayoutHosts::Fill(LayoutContext* context) noexcept {
+  context->document = this;
+  context->view = MeasuringView();
+  context->parse_state = GetParseState();
+}
+
+CascadeNode* PageLayoutHosts::RootNode(LayoutContext* context) noexcept {
+  DropChain();
+  MarkupNode* root = Root();
+  if (!root) return nullptr;
+  bool forced = false;
+  CascadeNode* node =
+      BuildCascadeChain(root, nullptr, &chain_, context->parse_state, &forced, false);
+  if (!node) chain_.DeleteAll();
+  return node;
+}
+
+int32_t PageLayoutHosts::RunRootPass(LayoutContext* context, MarkupNode* resume) noexcept {
+  Fill(context);
+  MarkupNode* root = Root();
+  if (!root) return LAYOUT_PASS_NOTHING;
+  // A changed structure anywhere builds the page's boxes anew: the child
+  // loop then makes every box as it meets its element, styles included.
+  bool rebuild = !root->GetLayoutBox();
+  for (TreeNode* at = root; at && !rebuild; at = at->Next())
+    rebuild = static_cast<MarkupNode*>(at)->HasState(MarkupNode::STATE_STRUCTURE_DIRTY);
+  if (rebuild) {
+    ReleaseBoxes();
+    for (TreeNode* at = root; at; at = at->Next()) {
+      auto* element = static_cast<MarkupNode*>(at);
+      element->SetState(MarkupNode::STATE_STRUCTURE_DIRTY, false);
+      element->SetState(MarkupNode::STATE_BOX_DIRTY, true);
+    }
+  }
+  CascadeNode* node = RootNode(context);
+  if (!node) return STATUS_NO_MEMORY.Value();
+  if (!root->GetLayoutBox() &&
+      LayOutElement(node, context, ELEMENT_LAYOUT_MAKE_BOX) == ELEMENT_LAYOUT_FAILED) {
+    return STATUS_NO_MEMORY.Value();
+  }
+  // The document box is a block; anything else (a root of display none)
+  // has nothing to lay out.
+  auto* box = dynamic_cast<BlockBox*>(root->GetLayoutBox());
+  BoxContent* content = box ? box->GetContent() : nullptr;
+  if (!content) {
+    DropChain();
+    return LAYOUT_PASS_DONE;
+  }
+  reflowing_ = true;
+  pass_context_ = context;
+  const int32_t answer = LayOutDocumentBox(box, content, node, context, resume);
+  reflowing_ = false;
+  pass_context_ = nullptr;
+  if (answer == STATUS_NO_MEMORY.Value()) {
+    // Nothing half made stays: the next pass builds every box again.
+    ReleaseBoxes();
+    return answer;
+  }
+  DropChain();
+  if (answer == LAYOUT_PASS_DONE) {
+    for (TreeNode* at = root; at; at = at->Next())
+      static_cast<MarkupNode*>(at)->SetState(LAYOUT_MARKS, false);
+  }
+  return answer;
+}
+
+int32_t PageLayoutHosts::LayOutDocumentBox(BlockBox* box, BoxContent* content, CascadeNode* node,
+                                           LayoutContext* context, MarkupNode* resume) noexcept {
+  // Outside any container the document box only makes its style ready;
+  // the pass lays it out through its content, under the box's record.
+  if (box->Layout(node, context, nullptr, CONTENT_FROM_START) == LAYOUT_ABORT ||
+      !box->GetLayoutRecord(node)) {
+    return STATUS_NO_MEMORY.Value();
+  }
+  // The document box is as wide as the page's viewport; its content asks
+  // no parent for a width.
+  if (ComputedStyle* style = layout_cascade_.GetStyle(node))
+    style->width =
+        static_cast<int16_t>(std::clamp<int32_t>(state_.GetViewportWidth(), 0, INT16_MAX));
+  int32_t answer = LAYOUT_PASS_DONE;
+  if (content->Layout(node, context) == CONTENT_NO_MEMORY) {
+    answer = STATUS_NO_MEMORY.Value();
+  } else {
+    int32_t laid = content->LayoutChildren(node, context, resume, resume ? 0 : CONTENT_FROM_START);
+    if (laid == LAYOUT_CONTINUE) laid = content->FinishLayout(context);
+    // A container answers its failures as LAYOUT_ABORT, its own steps as
+    // CONTENT_STOP: the two share one value.
+    if (laid == LAYOUT_ABORT || laid == CONTENT_NO_MEMORY) {
+      answer = STATUS_NO_MEMORY.Value();
+    } else if (laid == LAYOUT_STOPPED || laid == LAYOUT_SUSPEND) {
+      answer = LAYOUT_INTERRUPTED;
+    }
+  }
+  box->DropLayoutRecords();
+  return answer;
+}
+
+Status PageLayoutHosts::ReflowTree(MarkupNode* root, bool reason, bool) {
+  if (!root) return STATUS_OK;
+  Install();
+  out_of_memory_ = false;
+  if (MarkupDocument* document = page_->GetMarkupDocument()) document->SetLayoutState(&state_);
+  if (!sheets_collected_ || reason) {
+    const Status collected = CollectStyleSheets(root);
+    if (collected.IsError()) {
+      sheets_collected_ = false;
+      return collected;
+    }
+    if (reason) root->SetState(MarkupNode::STATE_STYLE_STALE, true);
+  }
+  bool reflowed = false;
+  const int32_t answer = state_.ReflowDocument(&reflowed, reason, false);
+  if (answer == 0) return STATUS_OK;
+  return Status(answer);
+}
+
+void PageLayoutHosts::RestyleForLayoutMode(MarkupNode* root, bool, bool, bool) {
+  if (!root) return;
+  // Every element's items depend on the mode: all are compiled again and
+  // the boxes rebuilt.
+  for (TreeNode* at = root; at; at = at->Next())
+    static_cast<MarkupNode*>(at)->SetState(MarkupNode::STATE_STYLE_STALE, true);
+  root->SetState(MarkupNode::STATE_STYLE_COMPUTED, false);
+  root->SetState(MarkupNode::STATE_STRUCTURE_DIRTY, true);
+}
+
+void PageLayoutHosts::MarkRootForReflow(MarkupNode* root) {
+  if (root) root->SetState(MarkupNode::STATE_BOX_DIRTY, true);
+}
+
+void PageLayoutHosts::InvalidateBlinkingText(MarkupNode*, int32_t, int32_t, int32_t, int32_t) {}
+
+MarkupNode* PageLayoutHosts::Root() { return page_->GetRootElement(); }
+
+bool PageLayoutHosts::IsRootReady() { return page_->IsRootReady(); }
+
+double PageLayoutHosts::NowMilliseconds() { return GetCurrentTimeMs(); }
+
+bool PageLayoutHosts::RootHasBox() {
+  MarkupNode* root = Root();
+  return root && root->GetLayoutBox();
+}
+
+bool PageLayoutHosts::RootNeedsLayout() {
+  MarkupNode* root = Root();
+  if (!root) return false;
+  if (!root->GetLayoutBox()) return true;
+  // Dirty marks rise to the root, so the root's tell for the whole tree.
+  return root->HasState(LAYOUT_MARKS);
+}
+
+int32_t PageLayoutHosts::BuildRootBoxes(LayoutContext* context) {
+  ReleaseBoxes();
+  return RunRootPass(context, nullptr);
+}
+
+int32_t PageLayoutHosts::LayOutRoot(LayoutContext* context, MarkupNode* resume_after) {
+  return RunRootPass(context, resume_after);
+}
+
+void PageLayoutHosts::RecordPassOutOfMemory() {
+  out_of_memory_ = true;
+  ReleaseBoxes();
+}
+
+int32_t PageLayoutHosts::RootBoxWidth() {
+  LayoutNode* box = RootBox();
+  return box ? box->GetWidth() : 0;
+}
+
+int32_t PageLayoutHosts::RootBoxHeight() {
+  LayoutNode* box = RootBox();
+  return box ? box->GetHeight() : 0;
+}
+
+void PageLayoutHosts::PostReflow() { page_->PostReflowMessage(true, false); }
+
+int32_t PageLayoutHosts::Width() { return page_->GetViewWidth(); }
+
+int32_t PageLayoutHosts::Height() { return page_->GetViewHeight(); }
+
+int32_t PageLayoutHosts::ViewHeight() { return page_->GetViewHeight(); }
+
+int32_t PageLayoutHosts::LayoutMode() { return page_->GetLayoutMode(); }
+
+bool PageLayoutHosts::IsTopDocument() { return page_->GetFrameId() == TOP_FRAME_ID; }
+
+void PageLayoutHosts::NotifyContentChanged(MarkupNode* element) {
+  if (LayoutNode* box = element ? element->GetLayoutBox() : nullptr)
+    box->NotifyContentChanged(this);
+}
+
+void PageLayoutHosts::DeleteKeptContent(BoxContent* content) { delete content; }
+
+MarkupDocState* PageLayoutHosts::GetParseState() {
+  MarkupDocument* document = page_->GetMarkupDocument();
+  return document ? document->State() : nullptr;
+}
+
+void PageLayoutHosts::SetBlinking() { page_->SetTicking(true); }
+
+StyleDocumentView* PageLayoutHosts::GetView(MarkupDocState*) { return MeasuringView(); }
+
+int32_t PageLayoutHosts::GetMediaType(MarkupDocState*) { return CSS_MEDIA_SCREEN; }
+
+bool PageLayoutHosts::IsLayoutSuspended(LayoutContext*) { return page_->IsLayoutSuspended(); }
+
+bool PageLayoutHosts::GetLayoutMode(MarkupDocState*, bool* in_effect) {
+  *in_effect = LayoutMode() != 0;
+  return true;
+}
+
+bool PageLayoutHosts::GetViewportSize(MarkupDocState*, int32_t* width, int32_t* height) {
+  *width = state_.GetViewportWidth();
+  *height = state_.GetViewportHeight();
+  return true;
+}
+
+void PageLayoutHosts::SetModeFromTop(MarkupDocState*, int32_t mode) {
+  state_.SetModeFromTop(mode != 0);
+}
+
+MarkupNode* PageLayoutHosts::SetCurrentElement(LayoutContext*, MarkupNode* element) {
+  MarkupNode* old = current_element_;
+  current_element_ = element;
+  return old;
+}
+
+void PageLayoutHosts::CollectMatchedDeclarations(MarkupDocState* state, MarkupNode* element,
+                                                 StyleWinnerRecord* winners, int32_t media_type,
+                                                 uint32_t pseudo, uint32_t* dependencies) {
+  ::CollectMatchedDeclarations(&sheets_, state, element, winners, media_type, pseudo, dependencies,
+                               nullptr);
+}
+
+Status PageLayoutHosts::ResolveUrl(MarkupNode* element, int32_t attribute, UrlHandle* out) {
+  *out = UrlHandle();
+  TextBuffer buffer;
+  const uni_char* text =
+      element ? element->GetAttributeAsString(attribute, XML_NS_INDEX_HTML, false, false, &buffer)
+              : nullptr;
+  if (!text) return STATUS_OK;
+  return element->ResolveUrl(out, text, GetParseState(), attribute);
+}
+
+bool PageLayoutHosts::IsImageAvailable(MarkupNode* element) {
+  const ImageFacts image = image_content_.GetRecordImage(element);
+  return !image.empty && image.width > 0 && image.height > 0;
+}
+
+bool PageLayoutHosts::ApplyElementStyle(LayoutContext*, MarkupNode* element) {
+  return state_.ApplyElementStyle(element) != STATUS_NO_MEMORY.Value();
+}
+
+void PageLayoutHosts::MarkDirty(MarkupNode* element, LayoutPageDocument*) {
+  if (element) element->MarkBoxDirty(&tree_view_, true, false);
+}
+
+void PageLayoutHosts::MarkStructureDirty(MarkupNode* element, LayoutPageDocument*) {
+  if (element) element->MarkStructureDirty(&tree_view_, 0);
+}
+
+bool PageLayoutHosts::IsLayoutSuspended(LayoutPageDocument*) { return page_->IsLayoutSuspended(); }
+
+bool PageLayoutHosts::NeedsReflow(LayoutPageDocument*, MarkupNode*) { return RootNeedsLayout(); }
+
+int32_t PageLayoutHosts::Reflow(LayoutPageDocument*) {
+  // A traversal inside a pass would lay out a tree half laid out.
+  if (reflowing_ || page_->IsReflowing()) return LAYOUT_INTERRUPTED;
+  return page_->Reflow(true, false, false);
+}
+
+bool PageLayoutHosts::GetWindowOrigin(LayoutPageDocument*, int32_t* x, int32_t* y) {
+  *x = 0;
+  *y = 0;
+  return true;
+}
+
+void PageLayoutHosts::GetScrollPosition(LayoutPageDocument*, int32_t* x, int32_t* y) {
+  *x = page_->ScrollX();
+  *y = page_->ScrollY();
+}
+
+void PageLayoutHosts::ResetRootStyle(LayoutPageDocument*, ComputedStyle* style) {
+  if (style) style->Reset(nullptr, GetParseState(), false);
+}
+
+InlineLineContainer* PageLayoutHosts::GetLineContainer(CascadeNode* node) {
+  ContainerContent* container = layout_cascade_.GetContainer(node);
+  if (!container || !pass_context_) return nullptr;
+  for (ListItem* item = adapters_.First(); item; item = item->Next()) {
+    auto* entry = static_cast<LineAdapterEntry*>(item);
+    if (entry->container == container) return &entry->adapter;
+  }
+  auto* entry = new (std::nothrow) LineAdapterEntry(container, pass_context_, this);
+  if (!entry) return nullptr;
+  entry->AppendTo(&adapters_);
+  return &entry->adapter;
+}
+
+int32_t PageLayoutHosts::LayOutChildren(CascadeNode* node, LayoutContext* context, MarkupNode* stop,
+                                        int32_t limit) {
+  MarkupNode* element = node ? node->Element() : nullptr;
+  LayoutNode* box = element ? element->GetLayoutBox() : nullptr;
+  if (!box) return LAYOUT_ABORT;
+  return LayoutBox::ReflowChildren(box, node, context, stop, limit);
+}
+
+const StyleDocumentView* PageLayoutHosts::GetView() { return MeasuringView(); }

@@ -1,0 +1,284 @@
+// PageLayoutHosts: what lays out one page document's tree. It keeps the
+// page's layout state and its style sheets (those of the tree's style
+// elements, above the browser's and the user's sheets the composition
+// gives), answers the layout state, the restyling, the cascade chain and
+// the box layer for the page, and drives the state's pass over the root:
+// the cascade chain from the root, the root's boxes built and laid out in
+// the page's view. Its helpers answer the cascade's box and document
+// questions, the style steps, image contents and box rectangles.
+//
+// The box layer's and the cascade's hosts are global: Install puts this
+// page's in place (each pass does) and Uninstall takes them away again, so
+// one page is laid out at a time; painting or querying a page installs its
+// hosts first. The page document owns it (PageDocument::AdoptLayout).
+//
+// Core thread only.
+#pragma once
+
+#include <cstdint>
+
+#include "core/base/containers/list_item.h"
+#include "core/base/memory/own.h"
+#include "core/doctree/hooks/layout_context.h"
+#include "core/doctree/layout/page_layout_host.h"
+#include "core/doctree/layout/page_layout_state.h"
+#include "core/doctree/layout/restyle_host.h"
+#include "core/layout/cascade/cascade_document.h"
+#include "core/layout/cascade/cascade_node.h"
+#include "core/layout/cascade/doc_style_sheet_set.h"
+#include "core/layout/factory/cascade_factory_chain.h"
+#include "core/layout/factory/factory_services.h"
+#include "core/layout/lines/container_line_adapter.h"
+#include "core/layout/reflow/reflow_host.h"
+#include "core/layout/traversal/box_traversal.h"
+#include "core/pages/layout/page_box_rects.h"
+#include "core/pages/layout/page_cascade_boxes.h"
+#include "core/pages/layout/page_cascade_document.h"
+#include "core/pages/layout/page_image_content.h"
+#include "core/pages/layout/page_restyle.h"
+#include "core/pages/layout/page_style_steps.h"
+#include "core/pages/layout/page_tree_view.h"
+#include "core/pages/reflow/page_tree_layout.h"
+#include "core/style/computed/style_item_compiler.h"
+
+class BlockBox;
+class LayoutView;
+class PageDocument;
+
+class PageLayoutHosts final : public PageTreeLayout,
+                              public PageLayoutHost,
+                              public LayoutPageDocument,
+                              public CascadeChainHost,
+                              public StyleCompilerHost,
+                              public BoxFactoryHost,
+                              public ReflowHost,
+                              public TraversalDocumentHost,
+                              public InlineLineResolver,
+                              public LineAdapterHost {
+ public:
+  explicit PageLayoutHosts(PageDocument* page) noexcept;
+  ~PageLayoutHosts() override;
+  PageLayoutHosts(const PageLayoutHosts&) = delete;
+  PageLayoutHosts& operator=(const PageLayoutHosts&) = delete;
+
+  // The hosts of the box layer and the cascade become this page's.
+  void Install() noexcept;
+  // They go again if they are this page's.
+  void Uninstall() noexcept;
+  bool IsInstalled() const noexcept;
+
+  // The view text is measured in; not owned. Null measures in the page's
+  // document view, or nothing without one.
+  void SetView(LayoutView* view) noexcept;
+  LayoutView* MeasuringView() const noexcept;
+  // The browser's and the user's sheets, as the composition keeps them; not
+  // owned. The next pass styles with them.
+  void SetGlobalSheets(GlobalStyleSheets* sheets) noexcept { document_.SetGlobalSheets(sheets); }
+  // What the cascade asks of the page.
+  PageCascadeDocument* CascadeDocumentOf() noexcept { return &document_; }
+  // What the page's tree tells the page as it changes; the markup document
+  // takes it as its view.
+  PageDocumentView* TreeView() noexcept { return &tree_view_; }
+  // The boxes of the node and its subtree go.
+  void ReleaseNodeBoxes(MarkupNode* node) noexcept;
+  // What restyling asks of the page.
+  PageRestyle* RestyleOf() noexcept { return &restyle_; }
+  PageBoxRects* BoxRects() noexcept { return &rects_; }
+  // The last pass ran out of memory.
+  bool PassRanOutOfMemory() const noexcept { return out_of_memory_; }
+  PageLayoutState* LayoutState() noexcept { return &state_; }
+  DocStyleSheetSet* Sheets() noexcept { return &sheets_; }
+  StyleStepHost* StyleSteps() noexcept { return &steps_; }
+  // The root's document box; null before the first pass.
+  LayoutNode* RootBox() const noexcept;
+  // The document's extent after the last pass.
+  int32_t DocumentHeight() const noexcept;
+
+  // Every box of the tree goes, and the chain with them (the next pass
+  // builds them again).
+  void ReleaseBoxes() noexcept;
+
+  // PageTreeLayout.
+  Status ReflowTree(MarkupNode* root, bool reason, bool layout) override;
+  void RestyleForLayoutMode(MarkupNode* root, bool text_sizes_changed, bool images_kept,
+                            bool ttt_changed) override;
+  void MarkRootForReflow(MarkupNode* root) override;
+  void InvalidateBlinkingText(MarkupNode* root, int32_t x, int32_t y, int32_t width,
+                              int32_t height) override;
+
+  // PageLayoutHost.
+  LayoutPageDocument* LayoutDocument() override { return this; }
+  PageDocumentView* View() override { return &tree_view_; }
+  MarkupNode* Root() override;
+  bool IsRootReady() override;
+  double NowMilliseconds() override;
+  bool RootHasBox() override;
+  bool RootNeedsLayout() override;
+  int32_t BuildRootBoxes(LayoutContext* context) override;
+  int32_t LayOutRoot(LayoutContext* context, MarkupNode* resume_after) override;
+  int32_t LayOutAtParsePosition(CascadeLayoutHost*) override { return 0; }
+  void FinishCascade(CascadeLayoutHost*) override {}
+  Status RecomputeCascade(CascadeNode*) override { return STATUS_OK; }
+  int32_t GetPositionedWidthHint(LayoutNode*, CascadeNode*) override { return 0; }
+  bool IncrementalLayoutStarted() override { return false; }
+  void StartIncrementalLayout() override {}
+  void GetParseTranslation(int32_t* x, int32_t* y) override { *x = *y = 0; }
+  void ResetViewPaintState() override {}
+  void MoveViewTranslation(int32_t, int32_t) override {}
+  void ResetViewTranslation() override {}
+  void RecordPassOutOfMemory() override;
+  int32_t RootBoxWidth() override;
+  int32_t RootBoxHeight() override;
+  void BeginFramePass() override {}
+  void FinishFramePass() override {}
+  void UpdateViews() override {}
+  void ClearReflowMarker() override {}
+  void PostReflow() override;
+  void RequestUpdate() override {}
+  void FinishFrameLayout() override {}
+  int32_t Width() override;
+  int32_t Height() override;
+  int32_t ViewHeight() override;
+  int32_t LayoutMode() override;
+  bool IsTopDocument() override;
+  int32_t WindowFitWidth() override { return 0; }
+  int32_t HostLayoutWidth() override { return -1; }
+  int32_t FlexRootMinWidth() override { return 0; }
+  int32_t MediaType() override { return MEDIUM_SCREEN; }
+  void SwitchToHandheld(bool) override {}
+  int32_t SubFrameCount() override { return 0; }
+  PageLayoutState* SubFrameLayoutState(int32_t) override { return nullptr; }
+  bool IsSubFrameLaidOutWithin(int32_t) override { return false; }
+  Status ReflowSubFrame(int32_t) override { return STATUS_OK; }
+  PageLayoutState* ParentLayoutState() override { return nullptr; }
+  void NotifyFrameElement(bool) override {}
+  void ParseViewport(const std::u16string_view*, ViewportSettings*) override {}
+  void SetViewportScales(int32_t, int32_t, int32_t, int32_t) override {}
+  void NotifyContentChanged(MarkupNode* element) override;
+  void ClearRowMarks(MarkupNode*) override {}
+  void DeleteKeptContent(BoxContent* content) override;
+  bool GetProbeSize(int32_t, int32_t, int32_t*, int32_t*) override { return false; }
+  void TraverseRect(int32_t, int32_t, int32_t, int32_t, int32_t) override {}
+
+  // LayoutPageDocument.
+  int32_t GetLayoutMode() override { return LayoutMode(); }
+  LayoutView* GetDocumentView() override { return MeasuringView(); }
+  MarkupDocState* GetParseState() override;
+  SelectionRange* GetSelection() override { return nullptr; }
+  bool IsSelectionEmpty(const SelectionRange*) override { return true; }
+  uint32_t GetFlags() override { return 0; }
+  int32_t GetMediaType() override { return MEDIUM_SCREEN; }
+  bool WindowAsksNarrowing() override { return false; }
+  int32_t GetWindowLayoutMode() override { return LayoutMode(); }
+  bool TopDeclinesNarrowing() override { return false; }
+  int32_t GetPlatformNarrowWidth() override { return -1; }
+  int32_t GetTopViewWidth() override { return Width(); }
+  void SetBlinking() override;
+  LayoutPageDocument* GetParentDocument() override { return nullptr; }
+  bool IsCollectingPlugins() override { return false; }
+  bool KeepPluginContent(BoxContent*) override { return false; }
+
+  // CascadeChainHost.
+  CascadeDocument* GetDocument(MarkupDocState*) override { return &document_; }
+  StyleDocumentView* GetView(MarkupDocState*) override;
+  void SaveFontState(MarkupDocState*) override {}
+  void RestoreFontState(MarkupDocState*) override {}
+  void ResetPaintState(MarkupDocState*) override {}
+  int32_t GetMediaType(MarkupDocState*) override;
+  bool IsLayoutSuspended(LayoutContext*) override;
+  MarkupNode* GetActiveElement(MarkupDocState*) override { return nullptr; }
+  bool GetActiveElementSkin(int32_t*, int32_t*) override { return false; }
+  bool GetLayoutMode(MarkupDocState*, bool* in_effect) override;
+  bool GetViewportSize(MarkupDocState*, int32_t* width, int32_t* height) override;
+  void SetModeFromTop(MarkupDocState*, int32_t mode) override;
+  void UpdateDeclarations(MarkupDocState*) override {}
+  bool EnsurePlaceholderBoxes(MarkupNode*, LayoutContext*) override { return true; }
+  bool CreateAfterContent(MarkupNode*, CascadeNode*, LayoutContext*) override { return true; }
+  MarkupNode* SetCurrentElement(LayoutContext*, MarkupNode* element) override;
+
+  // StyleCompilerHost.
+  void CollectMatchedDeclarations(MarkupDocState* state, MarkupNode* element,
+                                  StyleWinnerRecord* winners, int32_t media_type, uint32_t pseudo,
+                                  uint32_t* dependencies) override;
+
+  // BoxFactoryHost: loads, frames, plug-ins and controls keep their safe
+  // answers.
+  Status ResolveUrl(MarkupNode* element, int32_t attribute, UrlHandle* out) override;
+  bool ShowsImages() override { return image_content_.ShowsImages(); }
+  bool IsImageAvailable(MarkupNode* element) override;
+  bool IsReflowing() override { return reflowing_; }
+  RootCanvasRecord* GetRootCanvas(MarkupDocState*) override { return &canvas_; }
+
+  // ReflowHost.
+  bool ApplyElementStyle(LayoutContext* context, MarkupNode* element) override;
+  void MarkDirty(MarkupNode* element, LayoutPageDocument* document) override;
+  void MarkStructureDirty(MarkupNode* element, LayoutPageDocument* document) override;
+
+  // TraversalDocumentHost.
+  bool IsLayoutSuspended(LayoutPageDocument* document) override;
+  bool NeedsReflow(LayoutPageDocument* document, MarkupNode* root) override;
+  int32_t Reflow(LayoutPageDocument* document) override;
+  bool GetWindowOrigin(LayoutPageDocument*, int32_t* x, int32_t* y) override;
+  void GetScrollPosition(LayoutPageDocument* document, int32_t* x, int32_t* y) override;
+  bool KeepsOriginXZero(LayoutPageDocument*) override { return false; }
+  void ResetViewPaintState(LayoutPageDocument*) override {}
+  void ResetRootStyle(LayoutPageDocument*, ComputedStyle* style) override;
+
+  // InlineLineResolver.
+  InlineLineContainer* GetLineContainer(CascadeNode* node) override;
+
+  // LineAdapterHost.
+  int32_t LayOutChildren(CascadeNode* node, LayoutContext* context, MarkupNode* stop,
+                         int32_t limit) override;
+  int32_t GetNarrowElementLimit() override { return 0; }
+  void MoveOrigin(int32_t, int32_t) override {}
+  void GetSavedTranslation(int32_t* x, int32_t* y) override { *x = *y = 0; }
+  void SetSavedTranslation(int32_t, int32_t) override {}
+  void GetViewTranslation(int32_t* x, int32_t* y) override { *x = *y = 0; }
+  const StyleDocumentView* GetView() override;
+
+ private:
+  // The style sheets of the tree's style elements, in document order.
+  Status CollectStyleSheets(MarkupNode* root) noexcept;
+  void DropChain() noexcept;
+  // The helpers measure in the view of the moment.
+  void ShareView() noexcept;
+  // The root's node at the head of a fresh chain; null when out of memory.
+  CascadeNode* RootNode(LayoutContext* context) noexcept;
+  int32_t RunRootPass(LayoutContext* context, MarkupNode* resume) noexcept;
+  int32_t LayOutDocumentBox(BlockBox* box, BoxContent* content, CascadeNode* node,
+                            LayoutContext* context, MarkupNode* resume) noexcept;
+  void Fill(LayoutContext* context) noexcept;
+
+  PageDocument* page_;
+  LayoutView* view_ = nullptr;
+  PageLayoutState state_;
+  PageCascadeDocument document_{page_, this};
+  DocStyleSheetSet sheets_;
+  // The cascade chain of the last pass.
+  ListHead chain_;
+  PageCascadeBoxes boxes_;
+  PageStyleSteps steps_{&document_};
+  PageImageContent image_content_{page_};
+  PageBoxRects rects_{page_, this};
+  PageRestyle restyle_{page_, this};
+  PageTreeView tree_view_{page_, this};
+  ChainLayoutCascade layout_cascade_;
+  CascadeFactoryChain factory_chain_;
+  RootCanvasRecord canvas_;
+  // The line adapters of the pass, one a container.
+  struct LineAdapterEntry : ListItem {
+    LineAdapterEntry(ContainerContent* container, LayoutContext* context,
+                     LineAdapterHost* host) noexcept
+        : container(container), adapter(container, context, host) {}
+    ContainerContent* container;
+    ContainerLineAdapter adapter;
+  };
+  ListHead adapters_;
+  LayoutContext* pass_context_ = nullptr;
+  MarkupNode* current_element_ = nullptr;
+  bool sheets_collected_ = false;
+  bool reflowing_ = false;
+  bool out_of_memory_ = false;
+  bool installed_ = false;
+};

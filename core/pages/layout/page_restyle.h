@@ -1,0 +1,47 @@
+// PageRestyle: what restyling after state and attribute changes asks of a
+// page: the elements in a dynamic state (none are tracked here), the reach
+// of the page's sheets, an element's style applied again, which attributes
+// its type maps to style, and its box's rectangle and kind.
+//
+// Core thread only.
+#pragma once
+
+#include <cstdint>
+
+#include "core/doctree/layout/restyle_host.h"
+
+class PageDocument;
+class PageLayoutHosts;
+
+class PageRestyle final : public RestyleHost {
+ public:
+  PageRestyle(PageDocument* page, PageLayoutHosts* hosts) noexcept : page_(page), hosts_(hosts) {}
+
+  // RestyleHost.
+  MarkupNode* HoveredElement() override { return nullptr; }
+  MarkupNode* PressedElement() override { return nullptr; }
+  MarkupNode* FocusedElement() override { return nullptr; }
+  MarkupNode* HighlightedElement() override { return nullptr; }
+  bool HasPrefocusMark(MarkupNode*) override { return false; }
+  int32_t MaxDynamicReach() override;
+  bool ComputeFormStates(MarkupNode*, uint32_t*) override { return false; }
+  uint32_t StoredFormStates(MarkupNode*) override { return 0; }
+  void StoreFormStates(MarkupNode*, uint32_t) override {}
+  bool BodyHasActiveLinkColor() override { return false; }
+  int32_t ApplyElementStyle(MarkupNode* element) override;
+  bool MapsAttributeToStyle(const MarkupNode* element, int32_t attribute) override;
+  bool IsOutOfMemory() override;
+  void MarkObjectForUpdate(MarkupNode*) override {}
+  bool GetBorderRect(MarkupNode* element, int32_t* left, int32_t* top, int32_t* right,
+                     int32_t* bottom) override;
+  void Invalidate(int32_t, int32_t, int32_t, int32_t) override {}
+  BoxStyle GetBoxStyle(MarkupNode* element) override;
+  Status UpdateCanvas(MarkupNode*) override { return STATUS_OK; }
+  MarkupNode* BodyElement() override;
+  bool IsXmlDocument() override { return false; }
+  void SvgStyleRecomputed(MarkupNode*) override {}
+
+ private:
+  PageDocument* page_;
+  PageLayoutHosts* hosts_;
+};

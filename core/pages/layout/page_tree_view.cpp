@@ -1,0 +1,17 @@
+#include "core/pages/layout/page_tree_view.h"
+
+#include "core/pages/document/page_document.h"
+#include "core/pages/layout/page_layout_hosts.h"
+
+bool PageTreeView::IsShown() { return page_->IsShown(); }
+
+void PageTreeView::PostReflowMessage() { page_->PostReflowMessage(false, false); }
+
+// A pass must not resume at, or come back to, a node that is gone.
+void PageTreeView::NodeRemoved(MarkupNode* node) {
+  PageLayoutState* state = hosts_->LayoutState();
+  state->ForgetResumeElement(node);
+  state->RemoveElementReference(node);
+}
+
+void PageTreeView::ReleaseNode(MarkupNode* node) { hosts_->ReleaseNodeBoxes(node); }

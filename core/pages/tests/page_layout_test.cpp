@@ -1,0 +1,628 @@
+// A page's tree parsed, styled with the browser sheet and its own, and laid
+// out through its layout hosts: box rectangles of blocks, floats, positioned
+// boxes and text lines in a view whose characters are all 6 px wide and
+// whose lines are 13 px high, against values worked out by hand from the
+// page's rules; and what the page answers the cascade, restyling, images
+// and box rectangles.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <ostream>
+#include <string>
+
+#include "core/base/testing/alloc_failure_sweep.h"
+#include "core/doctree/layout/restyle.h"
+#include "core/doctree/loads/inline_load_record.h"
+#include "core/doctree/names/markup_codes.h"
+#include "core/doctree/nodes/markup_node.h"
+#include "core/encodings/charsets/charset_module.h"
+#include "core/encodings/mime/charset_data_decoder.h"
+#include "core/layout/boxes/layout_box.h"
+#include "core/layout/cascade/cascade_document.h"
+#include "core/layout/text/testing/fixed_advance_view.h"
+#include "core/pages/document/page_document.h"
+#include "core/pages/layout/page_image_content.h"
+#include "core/pages/layout/page_layout_hosts.h"
+#include "core/pages/testing/page_doubles.h"
+#include "core/pages/testing/pages_fixture.h"
+#include "core/prefs/pref_group.h"
+#include "core/style/computed/cascade_pools_module.h"
+#include "core/style/computed/computed_style.h"
+#include "core/style/computed/style_item_pool_module.h"
+#include "core/style/module/style_module.h"
+#include "core/style/sheets/style_sheet.h"
+#include "core/style/sheets/style_sheet_builder.h"
+#include "core/url/pages/generated_text.h"
+#include "core/url/resource/url_attributes.h"
+#include "core/url/resource/url_reader.h"
+#include "core/url/resource/url_resource.h"
+#include "core/xml/xml_ns_registry.h"
+
+namespace {
+
+// Readers decode text through the charset stage, as the program's
+// composition sets them up.
+class ReaderCharsets final : public UrlReaderHook {
+ public:
+  Status MakeDecoder(DecoderKind kind, UrlReader* reader, Window*,
+                     Own<Data_Decoder>* out) override {
+    if (kind != DecoderKind::CHARSET) return STATUS_NOT_SUPPORTED;
+    *out = MakeCharsetDataDecoder(reader, nullptr);
+    return *out ? STATUS_OK : STATUS_NO_MEMORY;
+  }
+  Status AddContentEncodingDecoders(UrlReader*, std::string_view) override {
+    return STATUS_NOT_SUPPORTED;
+  }
+};
+
+struct Rect {
+  int32_t x, y, width, height;
+  bool operator==(const Rect&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Rect& rect) {
+  return out << rect.x << "," << rect.y << " " << rect.width << "x" << rect.height;
+}
+
+// The browser's sheets of a composition: pair 0 is the one a test gives.
+class BrowserSheetOnly final : public GlobalStyleSheets {
+ public:
+  StyleSheet* GetSheet(int32_t pair) override { return pair == 0 ? sheet : nullptr; }
+  int32_t PairCount() override { return 3; }
+  int32_t HostOverrideState(const uni_char*) override { return 0; }
+  void LoadHostSheetOrRaise(const uni_char*, int32_t, MarkupNode** owner,
+                            StyleSheet** found) override {
+    *owner = nullptr;
+    *found = nullptr;
+  }
+  StyleSheet* sheet = nullptr;
+};
+
+class PageLayoutTest : public PagesFixture {
+ protected:
+  Status InstallMore() override {
+    RETURN_IF_ERROR(g_core.InstallModule(CharsetModule::SLOT, &charsets_));
+    RETURN_IF_ERROR(g_core.InstallModule(StyleModule::SLOT, &style_));
+    RETURN_IF_ERROR(g_core.InstallModule(CascadePoolsModule::SLOT, &pools_));
+    return g_core.InstallModule(StyleItemPoolModule::SLOT, &item_pool_);
+  }
+  void SetUp() override {
+    PagesFixture::SetUp();
+    SetUrlReaderHook(&hook_);
+  }
+  void TearDown() override {
+    hosts_ = nullptr;
+    page_.reset();
+    RunDue();
+    SetUrlReaderHook(nullptr);
+    PagesFixture::TearDown();
+  }
+  // The markup loaded into a page of the width and laid out.
+  void LoadAndLayOut(const std::string& markup, int32_t width) {
+    Load(markup, width);
+    ASSERT_EQ(page_->Reflow(true, false, false), 0);
+  }
+  // The markup loaded into a page of the width.
+  void Load(const std::string& markup, int32_t width = 240) {
+    UrlHandle url = Url(("http://pages.test/layout" + std::to_string(++serial_) + ".html").c_str());
+    ASSERT_EQ(url.SetIntAttribute(URL_INT_LOAD_STATE, URL_LOAD_STATE_LOADING), STATUS_OK);
+    std::string sheet;
+    {
+      std::ifstream file(NIMBO_SOURCE_DIR "/data/browser.css");
+      sheet.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    }
+    // The browser's sheet comes first, as the page's own, so every element
+    // has the display a reader expects.
+    ASSERT_FALSE(sheet.empty());
+    std::string page = "<style>" + sheet + "</style>" + markup;
+    std::u16string text(page.begin(), page.end());
+    ASSERT_EQ(AppendGeneratedText(url, GENERATED_RAW, text), STATUS_OK);
+    ASSERT_EQ(FinishGeneratedData(url), STATUS_OK);
+    setting_.view.SetViewSize(width, 320);
+    hosts_ = nullptr;
+    page_ = MakeOwn<PageDocument>(&setting_.manager, url, width, 320, TOP_FRAME_ID, false);
+    ASSERT_EQ(page_->StartLoading(), Status(3));
+    ASSERT_EQ(page_->FeedData(false), STATUS_OK);
+    Own<PageLayoutHosts> hosts = MakeOwn<PageLayoutHosts>(page_.get());
+    ASSERT_NE(hosts, nullptr);
+    hosts_ = hosts.get();
+    hosts_->SetView(&view_);
+    page_->AdoptLayout(std::move(hosts));
+  }
+  // The element's border box in the document, as the page answers it.
+  Rect Box(const char* id) {
+    MarkupNode* element = ById(id);
+    int32_t left = 0, top = 0, right = -1, bottom = -1;
+    EXPECT_TRUE(element &&
+                hosts_->RestyleOf()->GetBorderRect(element, &left, &top, &right, &bottom))
+        << id;
+    return {left, top, right - left + 1, bottom - top + 1};
+  }
+  // The box's rectangle of a kind as the box layer answers it.
+  Rect Computed(const char* id, int32_t kind) {
+    MarkupNode* element = ById(id);
+    LayoutNode* node = element ? element->GetLayoutBox() : nullptr;
+    LayoutRect rect;
+    EXPECT_TRUE(node && node->HasContent() &&
+                static_cast<LayoutBox*>(node)->ComputeRect(kind, &rect, nullptr, 0, -1))
+        << id;
+    return {rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top};
+  }
+  MarkupNode* ById(const char* id) { return FindById(page_.get(), id); }
+  static MarkupNode* FindById(PageDocument* page, const char* id) {
+    const std::u16string wanted(id, id + std::char_traits<char>::length(id));
+    for (TreeNode* at = page->GetRootElement(); at; at = at->Next()) {
+      auto* element = static_cast<MarkupNode*>(at);
+      if (!element->IsElement()) continue;
+      const uni_char* value = element->GetIdValue();
+      if (value && wanted == value) return element;
+    }
+    ADD_FAILURE() << "no element " << id;
+    return nullptr;
+  }
+
+  CharsetModule charsets_;
+  StyleModule style_;
+  CascadePoolsModule pools_;
+  StyleItemPoolModule item_pool_;
+  ReaderCharsets hook_;
+  PageSetting setting_;
+  FixedAdvanceView view_;
+  Own<PageDocument> page_;
+  // Owned by the page.
+  PageLayoutHosts* hosts_ = nullptr;
+  int serial_ = 0;
+};
+
+// The body's 8 px margin collapses with the first block's 5 px one, the
+// 5 px margins between blocks collapse to one, and every block is as wide
+// as the view less the margins.
+TEST_F(PageLayoutTest, BlocksFlowWithCollapsedMarginsAtEachViewWidth) {
+  const std::string page =
+      "<html><head><style>div { height: 50px; margin: 5px }</style></head><body>"
+      "<div id=a></div><div id=b></div></body></html>";
+  for (int32_t width : {240, 320, 500}) {
+    SCOPED_TRACE(width);
+    LoadAndLayOut(page, width);
+    EXPECT_EQ(Box("a"), (Rect{13, 8, width - 26, 50}));
+    EXPECT_EQ(Box("b"), (Rect{13, 63, width - 26, 50}));
+    // The last block's bottom margin collapses with the body's.
+    EXPECT_EQ(hosts_->DocumentHeight(), 8 + 50 + 5 + 50 + 8);
+  }
+}
+
+// Percentages resolve against the body's 224 px content width (to whole
+// pixels, down), auto margins centre a fixed width, a negative margin
+// widens the box, and min and max sizes bound it.
+TEST_F(PageLayoutTest, WidthsAndMarginsResolveAgainstTheContainingBlock) {
+  struct Case {
+    const char* rule;
+    Rect box;
+  };
+  const Case cases[] = {
+      {"width: 50%", {8, 8, 112, 10}},
+      {"width: 100px; margin: 0 auto", {8 + (224 - 100) / 2, 8, 100, 10}},
+      {"margin-left: -4px; margin-right: 20%", {4, 8, 224 + 4 - 44, 10}},
+      {"max-width: 60px; min-height: 15px", {8, 8, 60, 15}},
+      {"height: auto; padding: 10%", {8, 8, 224, 2 * 22}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rule);
+    LoadAndLayOut(std::string("<html><head><style>div { height: 10px } #a { ") + c.rule +
+                      " }</style></head><body><div id=a></div></body></html>",
+                  240);
+    EXPECT_EQ(Box("a"), c.box);
+  }
+}
+
+// A left float takes its own width and keeps its margins apart from the
+// block above it.
+TEST_F(PageLayoutTest, FloatTakesItsOwnWidthBelowTheBlockAbove) {
+  LoadAndLayOut(
+      "<html><head><style>div { height: 50px; margin: 5px } #f { float: left; width: 40px }"
+      "</style></head><body><div id=a></div><div id=f></div></body></html>",
+      240);
+  EXPECT_EQ(Box("a"), (Rect{13, 8, 214, 50}));
+  EXPECT_EQ(Box("f"), (Rect{13, 63, 40, 50}));
+  EXPECT_TRUE(ById("f")->GetLayoutBox()->IsFloat());
+}
+
+// Words of 24 px with 6 px spaces wrap at the paragraph's width: each line
+// is as high as the view's font.
+TEST_F(PageLayoutTest, TextWrapsIntoLinesOfTheParagraphWidth) {
+  struct Case {
+    int32_t width;
+    int32_t lines;
+  };
+  for (const Case& c : {Case{200, 1}, Case{60, 2}, Case{54, 2}, Case{53, 4}, Case{30, 4}}) {
+    SCOPED_TRACE(c.width);
+    LoadAndLayOut(
+        "<html><head><style>body { margin: 0 } p { margin: 0; width: " + std::to_string(c.width) +
+            "px }</style></head><body><p id=p>aaaa bbbb cccc dddd</p></body></html>",
+        240);
+    EXPECT_EQ(Box("p"), (Rect{0, 0, c.width, 13 * c.lines}));
+  }
+}
+
+// A line break ends the line; an inline element's words join the line of
+// the words around it and wrap with them.
+TEST_F(PageLayoutTest, BreaksEndLinesAndInlineElementsFlowWithTheirText) {
+  struct Case {
+    const char* content;
+    int32_t width;
+    int32_t lines;
+  };
+  for (const Case& c :
+       {Case{"aaaa<br>bbbb", 200, 2}, Case{"aaaa <b>bbbb</b> cccc", 200, 1},
+        Case{"aaaa <b>bbbb</b> cccc", 60, 2}, Case{"aaaa <i>bbbb cccc</i>", 30, 3}}) {
+    SCOPED_TRACE(c.content);
+    LoadAndLayOut(
+        "<html><head><style>body { margin: 0 } p { margin: 0; width: " + std::to_string(c.width) +
+            "px }</style></head><body><p id=p>" + c.content + "</p></body></html>",
+        240);
+    EXPECT_EQ(Box("p"), (Rect{0, 0, c.width, 13 * c.lines}));
+  }
+}
+
+// Laid out again at the width it has, a page measures no text again: the
+// words keep their widths, and the boxes stay where they were.
+TEST_F(PageLayoutTest, RelayoutAtTheSameWidthMeasuresNoTextAgain) {
+  LoadAndLayOut(
+      "<html><head><style>p { margin: 0 }</style></head><body>"
+      "<p id=p>aaaa bbbb cccc dddd eeee</p><div id=d>x</div></body></html>",
+      240);
+  const int measured = view_.run_calls + view_.text_calls;
+  ASSERT_GT(measured, 0);
+  const Rect p = Box("p"), d = Box("d");
+  hosts_->MarkRootForReflow(page_->GetRootElement());
+  ASSERT_EQ(page_->Reflow(true, false, false), 0);
+  ById("d")->MarkBoxDirty(hosts_->TreeView(), true, false);
+  ASSERT_TRUE(page_->GetRootElement()->HasState(MarkupNode::STATE_BOX_DIRTY));
+  ASSERT_EQ(page_->Reflow(true, false, false), 0);
+  EXPECT_EQ(view_.run_calls + view_.text_calls, measured);
+  EXPECT_EQ(Box("p"), p);
+  EXPECT_EQ(Box("d"), d);
+}
+
+// Laid out again at another width, a page has the rectangles a page laid
+// out at that width from the start has.
+TEST_F(PageLayoutTest, RelayoutAtANewWidthGivesTheFreshLayout) {
+  const std::string page =
+      "<html><head><style>div { margin: 4px; padding: 3px } p { margin: 0 }</style></head><body>"
+      "<div id=a><p id=p>aaaa bbbb cccc dddd eeee ffff gggg hhhh</p></div>"
+      "<div id=b>iiii</div></body></html>";
+  LoadAndLayOut(page, 320);
+  const Rect fresh_a = Box("a"), fresh_p = Box("p"), fresh_b = Box("b");
+  LoadAndLayOut(page, 160);
+  ASSERT_NE(Box("p"), fresh_p) << "the narrower view wraps the text";
+  page_->SetViewSize(320, 320, true);
+  // As the page's display does after the view changed its width; a
+  // traversal finds the page wanting a reflow and has it run.
+  hosts_->MarkRootForReflow(page_->GetRootElement());
+  TraversalDocumentHost* traversal = hosts_;
+  EXPECT_TRUE(traversal->NeedsReflow(hosts_, page_->GetRootElement()));
+  ASSERT_EQ(traversal->Reflow(hosts_), 0);
+  EXPECT_FALSE(traversal->NeedsReflow(hosts_, page_->GetRootElement()));
+  EXPECT_EQ(Box("a"), fresh_a);
+  EXPECT_EQ(Box("p"), fresh_p);
+  EXPECT_EQ(Box("b"), fresh_b);
+}
+
+// A relative block shows moved by its offsets but keeps its place in the
+// flow; an absolute one takes no place; borders and padding add to a fixed
+// width and to the height.
+TEST_F(PageLayoutTest, OffsetBordersAndPaddingShapeTheFlow) {
+  LoadAndLayOut(
+      "<html><head><style>div { height: 20px } #r { position: relative; left: 3px; top: 5px }"
+      " #p { position: absolute; left: 10px; top: 30px; width: 40px; height: 10px }"
+      " #w { border: 2px solid black; padding: 4px; width: 50px }</style></head><body>"
+      "<div id=a></div><div id=r></div><div id=p></div><div id=w></div><div id=z></div>"
+      "</body></html>",
+      240);
+  EXPECT_EQ(Box("a"), (Rect{8, 8, 224, 20}));
+  EXPECT_EQ(Box("r"), (Rect{8 + 3, 28 + 5, 224, 20}));
+  EXPECT_EQ(Box("p"), (Rect{10, 30, 40, 10})) << "placed in the initial containing block";
+  EXPECT_EQ(Box("w"), (Rect{8, 48, 50 + 2 * (2 + 4), 20 + 2 * (2 + 4)}));
+  EXPECT_EQ(Box("z"), (Rect{8, 80, 224, 20}));
+  for (const char* id : {"a", "r", "p", "w", "z"})
+    EXPECT_EQ(Computed(id, BOX_RECT_BORDER), Box(id)) << id;
+}
+
+// An absolute box inside a relative one is placed from that box, which is
+// also the offset parent of its children.
+TEST_F(PageLayoutTest, AbsoluteBoxInsideARelativeOneIsPlacedFromIt) {
+  LoadAndLayOut(
+      "<html><head><style>#c { position: relative; margin-left: 20px; height: 50px }"
+      " #q { position: absolute; left: 5px; top: 6px; width: 10px; height: 10px }"
+      " #d { height: 5px; margin-left: 7px }</style></head><body>"
+      "<div id=c><div id=d></div><div id=q></div></div></body></html>",
+      240);
+  EXPECT_EQ(Box("c"), (Rect{28, 8, 204, 50}));
+  EXPECT_EQ(Box("q"), (Rect{28 + 5, 8 + 6, 10, 10}));
+  EXPECT_EQ(Computed("d", BOX_RECT_OFFSET), (Rect{7, 0, 197, 5}));
+  EXPECT_EQ(Computed("q", BOX_RECT_OFFSET), (Rect{5, 6, 10, 10}));
+}
+
+// The browser's sheets given to the page style it below the page's own.
+TEST_F(PageLayoutTest, GivenBrowserSheetsStyleBelowThePagesOwn) {
+  Load("<html><head><style id=ua>div { height: 7px; margin: 0 }</style></head></html>");
+  Own<PageDocument> source = std::move(page_);
+  StyleSheetBuildRequest request;
+  request.element = FindById(source.get(), "ua");
+  request.doc_state = source->GetMarkupDocument()->State();
+  Own<StyleSheet> sheet;
+  ASSERT_EQ(CssBuildStyleSheet(request, &sheet), STATUS_OK);
+  ASSERT_NE(sheet, nullptr);
+  BrowserSheetOnly browser;
+  browser.sheet = sheet.get();
+
+  Load(
+      "<html><head><style>#b { height: 9px }</style></head><body>"
+      "<div id=a></div><div id=b></div></body></html>");
+  hosts_->SetGlobalSheets(&browser);
+  ASSERT_EQ(page_->Reflow(true, false, false), 0);
+  EXPECT_EQ(Box("a"), (Rect{8, 8, 224, 7}));
+  EXPECT_EQ(Box("b"), (Rect{8, 15, 224, 9}));
+
+  // Without them the page, once reformatted, styles with its own alone.
+  hosts_->SetGlobalSheets(nullptr);
+  hosts_->CascadeDocumentOf()->ReformatDocument();
+  ASSERT_EQ(page_->Reflow(true, false, false), 0);
+  EXPECT_EQ(Box("a").height, 0);
+  page_.reset();
+  sheet.reset();
+}
+
+// Boxes are held against their elements' styles as the rules give them
+// now: with the rules unchanged every box stands; a rule that floats an
+// element has its box made again, as a float, in the next pass.
+TEST_F(PageLayoutTest, BoxKindsAreHeldAgainstTheRulesOfNow) {
+  Load("<html><head><style id=ua>#a { float: left; width: 30px }</style></head></html>");
+  Own<PageDocument> source = std::move(page_);
+  StyleSheetBuildRequest request;
+  request.element = FindById(source.get(), "ua");
+  request.doc_state = source->GetMarkupDocument()->State();
+  Own<StyleSheet> sheet;
+  ASSERT_EQ(CssBuildStyleSheet(request, &sheet), STATUS_OK);
+  BrowserSheetOnly browser;
+
+  LoadAndLayOut(
+      "<html><head><style>div { height: 10px } #f { float: left }</style></head><body>"
+      "<div id=a></div><div id=f></div><p id=p>words <b id=b>x</b></p><ul><li id=l>"
+      "</ul></body></html>",
+      240);
+  hosts_->SetGlobalSheets(&browser);
+  auto rebuilt = [&] {
+    std::string marked;
+    for (TreeNode* at = page_->GetRootElement(); at; at = at->Next()) {
+      auto* element = static_cast<MarkupNode*>(at);
+      const uni_char* id = element->IsElement() ? element->GetIdValue() : nullptr;
+      if (id && element->HasState(MarkupNode::STATE_STRUCTURE_DIRTY)) marked += char(*id);
+    }
+    return marked;
+  };
+  hosts_->LayoutState()->CheckBoxKinds(true, true, false);
+  EXPECT_EQ(rebuilt(), "");
+
+  browser.sheet = sheet.get();
+  hosts_->LayoutState()->CheckBoxKinds(true, true, false);
+  EXPECT_EQ(rebuilt(), "a");
+  ASSERT_EQ(page_->Reflow(true, false, false), 0);
+  EXPECT_TRUE(ById("a")->GetLayoutBox()->IsFloat());
+  EXPECT_EQ(Box("a"), (Rect{8, 8, 30, 10}));
+  EXPECT_EQ(rebuilt(), "");
+  page_.reset();
+  sheet.reset();
+}
+
+// A node that leaves the tree is no longer where a pass resumes, and its
+// boxes go with it.
+TEST_F(PageLayoutTest, ANodeThatLeavesTakesItsBoxesAndResumePointAlong) {
+  LoadAndLayOut("<html><body><div id=o><p id=p>words</p></div></body></html>", 240);
+  MarkupNode* p = ById("p");
+  PageLayoutState* state = hosts_->LayoutState();
+  state->SetResumeElement(p);
+  state->AddElementReference(p, true);
+  ASSERT_EQ(state->PendingCount(), 1);
+  hosts_->TreeView()->NodeRemoved(p);
+  EXPECT_EQ(state->ResumeElement(), ById("o"));
+  EXPECT_EQ(state->PendingCount(), 0);
+  state->SetResumeElement(nullptr);
+  ASSERT_NE(p->GetLayoutBox(), nullptr);
+  hosts_->TreeView()->ReleaseNode(p);
+  EXPECT_EQ(p->GetLayoutBox(), nullptr);
+  EXPECT_NE(ById("o")->GetLayoutBox(), nullptr);
+}
+
+// Two pages laid out in turn each keep their own geometry; the one going
+// takes its hosts with it and the other lays out on.
+TEST_F(PageLayoutTest, PagesLaidOutInTurnKeepTheirOwnGeometry) {
+  const std::string markup =
+      "<html><head><style>div { height: 20px }</style></head><body><div id=a></div></body></html>";
+  LoadAndLayOut(markup, 240);
+  Own<PageDocument> first = std::move(page_);
+  PageLayoutHosts* first_hosts = hosts_;
+  LoadAndLayOut(markup, 320);
+  EXPECT_TRUE(hosts_->IsInstalled());
+  EXPECT_FALSE(first_hosts->IsInstalled());
+
+  first_hosts->MarkRootForReflow(first->GetRootElement());
+  ASSERT_EQ(first->Reflow(true, false, false), 0);
+  EXPECT_TRUE(first_hosts->IsInstalled());
+  EXPECT_EQ(first->GetRootElement()->GetLayoutBox()->GetWidth(), 240);
+  EXPECT_EQ(Box("a"), (Rect{8, 8, 320 - 16, 20}));
+
+  // The installed page goes; the other installs itself again for its pass.
+  first.reset();
+  hosts_->MarkRootForReflow(page_->GetRootElement());
+  ASSERT_EQ(page_->Reflow(true, false, false), 0);
+  EXPECT_EQ(Box("a"), (Rect{8, 8, 320 - 16, 20}));
+}
+
+// Pages with little or nothing to show lay out to the height of what they
+// show, and a restyle for another layout mode builds the same boxes again.
+TEST_F(PageLayoutTest, SparsePagesLayOutAndRebuildTheSame) {
+  struct Case {
+    const char* markup;
+    int32_t height;
+  };
+  const Case cases[] = {
+      {"plain words", 8 + 13 + 8},
+      {"<style>html { display: none }</style><p>hidden", 0},
+      {"<style>body { display: none }</style><p>hidden", 0},
+      {"<style>body { margin: 0 } div { padding-top: 1px }</style><div><div><div><div>x", 4 + 13},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.markup);
+    LoadAndLayOut(c.markup, 240);
+    EXPECT_EQ(hosts_->DocumentHeight(), c.height);
+    hosts_->RestyleForLayoutMode(page_->GetRootElement(), true, true, true);
+    ASSERT_EQ(page_->Reflow(true, false, false), 0);
+    EXPECT_EQ(hosts_->DocumentHeight(), c.height);
+  }
+}
+
+// A size attribute changed on an element that takes it as style rebuilds
+// or lays the element out again; on one that does not it costs nothing.
+TEST_F(PageLayoutTest, SizeAttributeChangesCostWhatTheElementMakesOfThem) {
+  Load("<html><body><table id=t></table><div id=d></div><img id=i src=a.png></body></html>");
+  struct Case {
+    const char* id;
+    int32_t attribute;
+    uint32_t impact;
+  };
+  const Case cases[] = {
+      {"t", HTML_ATTRIBUTE_WIDTH, CHANGE_STRUCTURE},
+      {"d", HTML_ATTRIBUTE_WIDTH, 0},
+      {"i", HTML_ATTRIBUTE_HEIGHT, CHANGE_LAYOUT},
+      {"d", HTML_ATTRIBUTE_HEIGHT, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.id) + " " + std::to_string(c.attribute));
+    EXPECT_EQ(
+        AttributeChangeImpact(hosts_->LayoutState(), ById(c.id), c.attribute, XML_NS_TYPE_HTML),
+        c.impact);
+  }
+}
+
+// The cascade reads the user's display preferences: the display mode picks
+// which section's switches count, and the link settings and colours are
+// the user's.
+TEST_F(PageLayoutTest, CascadeAnswersFollowTheUsersDisplayPreferences) {
+  Load("<html><body></body></html>");
+  CascadeDocument* document = hosts_->CascadeDocumentOf();
+  EXPECT_EQ(document->DisplayMode(), 1);
+  EXPECT_TRUE(document->Preference(CascadePref::AUTHOR_CSS));
+  EXPECT_TRUE(document->Preference(CascadePref::LINK_UNDERLINE));
+  EXPECT_FALSE(document->Preference(CascadePref::LINK_STRIKE_THROUGH));
+  EXPECT_EQ(document->LinkColorPreference(false), 0xFF0000u) << "blue, as 0x00BBGGRR";
+  EXPECT_EQ(document->MinimumFontSize(), 9);
+
+  SetPref(PREF_GROUP_DISPLAY, "Link", "Underline", 0);
+  SetPref(PREF_GROUP_DISPLAY, "Visited Link", "StrikeThrough", 1);
+  SetPref(PREF_GROUP_DISPLAY, "User Prefs", "Minimum Font Size", (1 << 30) | 12);
+  SetPref(PREF_GROUP_DISPLAY, "Author Display Mode", "Author CSS", 0);
+  SetPref(PREF_GROUP_DISPLAY, "User Display Mode", "Author CSS", 1);
+  EXPECT_FALSE(document->Preference(CascadePref::LINK_UNDERLINE));
+  EXPECT_TRUE(document->Preference(CascadePref::VISITED_LINK_STRIKE_THROUGH));
+  EXPECT_EQ(document->MinimumFontSize(), 12) << "without the no-reformat bit";
+  EXPECT_FALSE(document->Preference(CascadePref::AUTHOR_CSS));
+  SetPref(PREF_GROUP_DISPLAY, "User Prefs", "Document Mode", 0);
+  EXPECT_EQ(document->DisplayMode(), 0);
+  EXPECT_TRUE(document->Preference(CascadePref::AUTHOR_CSS)) << "the user mode's switch";
+  EXPECT_FALSE(document->Preference(CascadePref::IFRAMES)) << "not shown here";
+}
+
+// The body's colour attributes are the page's link and background colours;
+// one it does not give, or one that is no colour, is none.
+TEST_F(PageLayoutTest, BodyColourAttributesAreThePagesColours) {
+  Load("<html><body link=#00ff00 alink=#123456 bgcolor=red vlink=nonsense></body></html>");
+  CascadeDocument* document = hosts_->CascadeDocumentOf();
+  // Colours are 0x00BBGGRR.
+  EXPECT_EQ(document->GetDocumentColor(DocumentColor::LINK), 0x00FF00);
+  EXPECT_EQ(document->GetDocumentColor(DocumentColor::ACTIVE_LINK), 0x563412);
+  EXPECT_EQ(document->GetDocumentColor(DocumentColor::BODY_BACKGROUND), 0x0000FF);
+  EXPECT_EQ(document->GetDocumentColor(DocumentColor::VISITED_LINK), -1);
+  Load("<html><body></body></html>");
+  EXPECT_EQ(hosts_->CascadeDocumentOf()->GetDocumentColor(DocumentColor::LINK), -1);
+}
+
+// Only a link with a target is styled as one.
+TEST_F(PageLayoutTest, OnlyALinkWithATargetCountsAsOne) {
+  Load(
+      "<html><body><a id=t href=next.html>t</a><a id=e href=\"\">e</a><a id=n>n</a>"
+      "</body></html>");
+  CascadeDocument* document = hosts_->CascadeDocumentOf();
+  EXPECT_TRUE(document->HasLinkTarget(ById("t")));
+  EXPECT_FALSE(document->HasLinkTarget(ById("e")));
+  EXPECT_FALSE(document->HasLinkTarget(ById("n")));
+}
+
+// Image contents ask the page for the element's record: a record showing
+// another URL switches to the element's, and while that one loads the old
+// picture would stay; alternative text is measured in the page's view.
+TEST_F(PageLayoutTest, ImageContentFollowsTheElementsRecordAndMeasuresInTheView) {
+  Load("<html><body><img id=i src=pic.png alt=abcd><img id=j alt=x></body></html>", 240);
+  PageImageContent images(page_.get());
+  MarkupNode* image = ById("i");
+  ASSERT_NE(image, nullptr);
+  EXPECT_EQ(PageImageContent::RecordOf(image), nullptr);
+  EXPECT_TRUE(images.GetRecordImage(image).empty);
+  EXPECT_EQ(images.SwitchToElementUrl(image), STATUS_OK) << "no record, nothing to switch";
+  EXPECT_FALSE(images.SetOnScreenPosition(image, ImagePaintBox{}));
+
+  Own<InlineLoadRecord> record(InlineLoadRecord::Create(image, INLINE_KIND_IMAGE, nullptr));
+  ASSERT_NE(record, nullptr);
+  ASSERT_EQ(PageImageContent::RecordOf(image), record.get());
+  (void)record->SetUrl(Url("http://pages.test/old.png"));
+  EXPECT_FALSE(images.IsNewUrlLoading(image)) << "the record still shows another URL";
+  ASSERT_EQ(images.SwitchToElementUrl(image), STATUS_OK);
+  EXPECT_EQ(record->Url().Record(), Url("http://pages.test/pic.png").Record());
+  EXPECT_TRUE(images.IsNewUrlLoading(image));
+  record->SetFlag(InlineLoadRecord::FLAG_LOADED, true);
+  EXPECT_FALSE(images.IsNewUrlLoading(image));
+  // An element without a source keeps its record as it is.
+  EXPECT_EQ(images.SwitchToElementUrl(ById("j")), STATUS_OK);
+
+  ComputedStyle plain;
+  const ComputedStyle* style = &plain;
+  EXPECT_EQ(images.MeasureText(style, u"abcd"), 0) << "no view measures nothing";
+  images.SetView(&view_);
+  EXPECT_EQ(images.MeasureText(style, u"abcd"), 4 * 6);
+  EXPECT_EQ(images.MeasureText(style, u""), 0);
+  record.reset();
+  EXPECT_EQ(PageImageContent::RecordOf(image), nullptr);
+}
+
+// Out of memory anywhere in a pass answers -2 and leaves no box half
+// made; the next pass lays the page out as if nothing had failed.
+TEST_F(PageLayoutTest, OutOfMemoryInAPassLeavesNoBoxAndTheNextPassRecovers) {
+  const std::string page =
+      "<html><head><style>div { margin: 4px } #f { float: left; width: 30px }"
+      " #r { position: relative; top: 2px } #x { position: absolute; left: 3px; width: 9px }"
+      "</style></head><body><div id=a>aaaa <b>bbbb</b><br>cccc</div><div id=f>cc</div>"
+      "<div id=r><div id=x>x</div></div><p id=p>dddd eeee ffff</p><img alt=gg></body></html>";
+  LoadAndLayOut(page, 200);
+  const Rect a = Box("a"), p = Box("p");
+  const uint64_t runs = SweepAllocationFailures([&] {
+    // Styles are compiled again too, not only the boxes.
+    hosts_->RestyleForLayoutMode(page_->GetRootElement(), true, true, true);
+    const int32_t answer = page_->Reflow(true, false, false);
+    if (answer != 0) {
+      ASSERT_EQ(answer, STATUS_NO_MEMORY.Value());
+      ASSERT_EQ(page_->GetRootElement()->GetLayoutBox(), nullptr);
+      return;
+    }
+    // A pass that answers done laid everything out.
+    EXPECT_EQ(Box("a"), a);
+    EXPECT_EQ(Box("p"), p);
+  });
+  EXPECT_GT(runs, 0u);
+  hosts_->ReleaseBoxes();
+  ASSERT_EQ(page_->Reflow(true, false, false), 0);
+  EXPECT_EQ(Box("a"), a);
+  EXPECT_EQ(Box("p"), p);
+}
+
+}  // namespace
