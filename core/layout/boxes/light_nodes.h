@@ -88,7 +88,7 @@ class TextBox : public ElementNode, public TextBoxWords {
 
  private:
   int32_t CutWords(const TextRun& run, bool line_open) noexcept;
-  int32_t PlaceWords(const TextRun& run, bool resuming, int32_t resume_value) noexcept;
+  int32_t PlaceWords(const TextRun& run, bool resuming) noexcept;
 
   int32_t width_ = 0;
   int32_t start_ = 0;

@@ -194,7 +194,7 @@ int32_t TextBox::LayoutRun(const TextRun& run, int32_t resume_value) noexcept {
         const int32_t cut = CutWords(run, line_open);
         if (cut != LAYOUT_CONTINUE) return cut;
       }
-      const int32_t placed = PlaceWords(run, resuming, resume_value);
+      const int32_t placed = PlaceWords(run, resuming);
       if (placed != LAYOUT_CONTINUE) return placed;
     }
   }
@@ -206,7 +206,7 @@ int32_t TextBox::LayoutRun(const TextRun& run, int32_t resume_value) noexcept {
   return LAYOUT_CONTINUE;
 }
 
-int32_t TextBox::PlaceWords(const TextRun& run, bool resuming, int32_t resume_value) noexcept {
+int32_t TextBox::PlaceWords(const TextRun& run, bool resuming) noexcept {
   const ComputedStyle* style = run.style;
   ContainerContent* container = run.container;
   LayoutContext* context = run.context;
