@@ -217,14 +217,15 @@ TEST_F(PageLayoutTest, WidthsAndMarginsResolveAgainstTheContainingBlock) {
 }
 
 // A left float takes its own width and keeps its margins apart from the
-// block above it.
+// block above it: its top margin starts at the block's bottom margin edge
+// (58 + 5), so its border box starts 5 further down.
 TEST_F(PageLayoutTest, FloatTakesItsOwnWidthBelowTheBlockAbove) {
   LoadAndLayOut(
       "<html><head><style>div { height: 50px; margin: 5px } #f { float: left; width: 40px }"
       "</style></head><body><div id=a></div><div id=f></div></body></html>",
       240);
   EXPECT_EQ(Box("a"), (Rect{13, 8, 214, 50}));
-  EXPECT_EQ(Box("f"), (Rect{13, 63, 40, 50}));
+  EXPECT_EQ(Box("f"), (Rect{13, 68, 40, 50}));
   EXPECT_TRUE(ById("f")->GetLayoutBox()->IsFloat());
 }
 
