@@ -140,6 +140,8 @@ Status XmlNsFixer::SettleElement(bool* changed) noexcept {
   const auto level = static_cast<int32_t>(depth_);
   const uni_char* uri = NonEmpty(element_.Uri());
   if (!uri) {
+    // A prefix would put the written name in a namespace.
+    if (element_.Prefix()) RETURN_IF_ERROR(element_.SetPrefix(nullptr));
     // Only the default declaration can put an unprefixed name in a namespace.
     const XmlNsBinding* declared = XmlNsBinding::GetDefault(scope_);
     if (!declared || !declared->Uri()) return STATUS_OK;

@@ -117,6 +117,8 @@ TEST(XmlNsFixerTest, ElementsAndAttributesGetTheDeclarationsTheyNeed) {
        {Start(u"U", nullptr, u"e"), Start(nullptr, nullptr, u"c"), Start(nullptr, nullptr, u"d"), End(), End(),
         End()},
        "<e xmlns='U'><c xmlns=''><d></></></>"},
+      {"a prefix on an element without namespace would bind it, so it goes",
+       {Start(u"U", u"p", u"e"), Start(nullptr, u"p", u"c"), End(), End()}, "<p:e xmlns:p='U'><c></></>"},
       {"at top level an element without namespace gets nothing", {Start(nullptr, nullptr, u"e"), End()},
        "<e></>"},
       {"an own default over no namespace goes",
