@@ -2,6 +2,8 @@
 
 #include <new>
 
+#include "core/base/encoding/base64_decode.h"
+#include "core/base/encoding/mime_encode.h"
 #include "core/base/memory/core_alloc.h"
 #include "core/base/strings/uni_cstring.h"
 #include "core/xml/xml_char_classes.h"
@@ -247,6 +249,23 @@ Status XmlSnippet::AddTextElement(const XmlNsName& name, const uni_char* text, i
   return status;
 }
 
+Status XmlSnippet::AddBinaryElement(const XmlNsName& name, const uint8_t* bytes, size_t count) noexcept {
+  char* encoded = nullptr;
+  size_t length = 0;
+  if (MimeEncodeBuffer(&encoded, &length, bytes, count, 0, MIME_ENCODING_BASE64_PLAIN) != MIME_ENCODE_OK)
+    return STATUS_NO_MEMORY;
+  UniString text;
+  Status status = text.SetFrom8(encoded, static_cast<int>(length));
+  CoreFree(encoded);
+  RETURN_IF_ERROR(status);
+  XmlPrefixedName element;
+  element.SetFromNsName(name);
+  RETURN_IF_ERROR(OpenElement(element));
+  status = text.Length() > 0 ? AddText(text.CStr(), text.Length(), MODE_COLLAPSE) : STATUS_OK;
+  CloseElement();
+  return status;
+}
+
 Status XmlSnippet::SetAttribute(const XmlPrefixedName& name, const uni_char* value, int32_t mode) noexcept {
   RETURN_IF_ERROR(EnsureContent());
   XmlSnippetNode* element = content_->current;
@@ -386,6 +405,52 @@ Status XmlSnippet::GetElementText(TextBuffer* buffer, const XmlNsName& name) noe
   const Status status = GetAllText(buffer);
   LeaveElement();
   return status;
+}
+
+int32_t XmlSnippet::GetBinaryElement(const XmlNsName& name, uint8_t** bytes, size_t* count) noexcept {
+  *bytes = nullptr;
+  *count = 0;
+  TextBuffer text;
+  if (!EnterElement(name)) return BINARY_NOT_NEXT;
+  const Status collected = GetAllText(&text);
+  LeaveElement();
+  if (collected != STATUS_OK) return collected.Value();
+  // Base64 is ASCII: anything else cannot decode.
+  const int length = text.Length();
+  const uni_char* chars = text.CStr();
+  auto* narrow = static_cast<char*>(CoreAlloc(static_cast<size_t>(length) + 1));
+  if (!narrow) return STATUS_NO_MEMORY.Value();
+  size_t letters = 0;
+  bool bad = false;
+  for (int i = 0; i < length; ++i) {
+    const uni_char c = chars[i];
+    if (XmlIsWhitespace(c)) {
+      narrow[i] = '\n';
+      continue;
+    }
+    if (c >= 0x80) bad = true;
+    narrow[i] = static_cast<char>(c);
+    ++letters;
+  }
+  narrow[length] = 0;
+  const size_t room = (letters + 3) / 4 * 3;
+  auto* out = static_cast<uint8_t*>(CoreAlloc(room ? room : 1));
+  if (!out) {
+    CoreFree(narrow);
+    return STATUS_NO_MEMORY.Value();
+  }
+  size_t used = 0;
+  bool error = false;
+  const size_t written = Base64DecodeBuffer(narrow, static_cast<size_t>(length), &used, out, &error, room);
+  CoreFree(narrow);
+  // A group the end cut short is no base64 either.
+  if (bad || error || used != static_cast<size_t>(length)) {
+    CoreFree(out);
+    return STATUS_ERROR.Value();
+  }
+  *bytes = out;
+  *count = written;
+  return BINARY_DECODED;
 }
 
 const uni_char* XmlSnippet::GetAttribute(const XmlNsName& name) const noexcept {

@@ -95,6 +95,8 @@ class XmlSnippet {
                                       int32_t mode) noexcept;
   // Replaces the value of an equal name, else appends.
   [[nodiscard]] Status SetAttribute(const XmlPrefixedName& name, const uni_char* value, int32_t mode) noexcept;
+  // The bytes as one base64 text in an element of the name.
+  [[nodiscard]] Status AddBinaryElement(const XmlNsName& name, const uint8_t* bytes, size_t count) noexcept;
   // Moves the other's top-level nodes to the insertion point; texts meeting
   // at either end join. The other keeps an empty root.
   [[nodiscard]] Status InsertSnippet(XmlSnippet* other) noexcept;
@@ -109,6 +111,12 @@ class XmlSnippet {
   [[nodiscard]] Status GetAllText(TextBuffer* buffer) const noexcept;
   // Nothing appended and STATUS_OK when the element is not next.
   [[nodiscard]] Status GetElementText(TextBuffer* buffer, const XmlNsName& name) noexcept;
+  // The bytes of the named element's base64 text (CoreFree them):
+  // BINARY_DECODED, BINARY_NOT_NEXT, STATUS_ERROR's value for text that is
+  // not base64 (nothing given), STATUS_NO_MEMORY's value.
+  static constexpr int32_t BINARY_NOT_NEXT = 2;
+  static constexpr int32_t BINARY_DECODED = 3;
+  int32_t GetBinaryElement(const XmlNsName& name, uint8_t** bytes, size_t* count) noexcept;
   // Null when absent.
   const uni_char* GetAttribute(const XmlNsName& name) const noexcept;
   const uni_char* GetAttributeOr(const XmlNsName& name, const uni_char* fallback) const noexcept;

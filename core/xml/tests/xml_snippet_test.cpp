@@ -188,6 +188,31 @@ TEST(XmlSnippetTest, InsertedSnippetsJoinTextsAtTheirEnds) {
   EXPECT_EQ(Narrow(o->Child(2)->text.CStr()), "head");
 }
 
+TEST(XmlSnippetTest, BinaryElementsCarryBase64) {
+  XmlSnippet snippet;
+  const uint8_t bytes[] = {0, 1, 2, 250, 251, 252, 253};
+  ASSERT_EQ(snippet.AddBinaryElement(NsName(u"data"), bytes, sizeof bytes), STATUS_OK);
+  ASSERT_EQ(snippet.AddBinaryElement(NsName(u"none"), bytes, 0), STATUS_OK);
+  ASSERT_EQ(snippet.AddTextElement(NsName(u"lines"), u"AAEC\n  +vv8/Q==", -1, XmlSnippet::MODE_PRESERVE), STATUS_OK);
+  ASSERT_EQ(snippet.AddTextElement(NsName(u"bad"), u"AA!C", -1, XmlSnippet::MODE_COLLAPSE), STATUS_OK);
+  ASSERT_EQ(snippet.AddTextElement(NsName(u"short"), u"AAE", -1, XmlSnippet::MODE_COLLAPSE), STATUS_OK);
+  const_cast<XmlSnippetContent*>(snippet.Content())->positions[0] = 0;
+  uint8_t* got = nullptr;
+  size_t count = 0;
+  EXPECT_EQ(snippet.GetBinaryElement(NsName(u"missing"), &got, &count), XmlSnippet::BINARY_NOT_NEXT);
+  const std::string wanted(reinterpret_cast<const char*>(bytes), sizeof bytes);
+  for (const char16_t* name : {u"data", u"none", u"lines"}) {
+    SCOPED_TRACE(Narrow(name));
+    ASSERT_EQ(snippet.GetBinaryElement(NsName(name), &got, &count), XmlSnippet::BINARY_DECODED);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(got), count), name[0] == u'n' ? "" : wanted);
+    CoreFree(got);
+  }
+  for (const char16_t* name : {u"bad", u"short"}) {
+    EXPECT_EQ(snippet.GetBinaryElement(NsName(name), &got, &count), STATUS_ERROR.Value());
+    EXPECT_EQ(got, nullptr);
+  }
+}
+
 constexpr const char* MINIDOM_READ = R"PY(
 import sys, re, xml.dom.minidom as m
 doc = m.parse(sys.argv[1] + '/page.xml')
