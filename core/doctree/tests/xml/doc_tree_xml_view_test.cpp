@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "core/base/console/console_module.h"
 #include "core/base/testing/alloc_failure_sweep.h"
 #include "core/doctree/document/markup_document_xml.h"
 #include "core/doctree/tests/doctree_fixture.h"
@@ -18,7 +17,6 @@
 #include "core/doctree/tests/tree_builder_feeder.h"
 #include "core/doctree/tests/xml/xml_tree_sink.h"
 #include "core/url/resource/content_codes.h"
-#include "core/url/service/url_module.h"
 #include "core/xml/xml_namespaces.h"
 #include "testing/one_shot_oracle.h"
 
@@ -48,23 +46,7 @@ std::string Text(const uni_char* text) {
   return out;
 }
 
-class DocTreeXmlViewTest : public doctree_test::DoctreeFixture {
- protected:
-  void SetUp() override {
-    CoreFixture::SetUp();
-    ASSERT_EQ(g_core.InstallModule(ConsoleModule::SLOT, &console_), STATUS_OK);
-    ASSERT_EQ(g_core.InstallModule(UrlModule::SLOT, &urls_), STATUS_OK);
-    ASSERT_EQ(g_core.InstallModule(MarkupModule::SLOT, &module_), STATUS_OK);
-    ASSERT_EQ(InitCore(), STATUS_OK);
-    registry_ = XmlNsRegistry::Current();
-    ASSERT_NE(registry_, nullptr);
-    used_before_ = DocMemoryBudget::Current()->Used();
-    counts_before_ = Counts();
-  }
-
-  ConsoleModule console_;
-  UrlModule urls_;
-};
+class DocTreeXmlViewTest : public doctree_test::DoctreeFixture {};
 
 // An XML page: the reader's tokens made into the tree.
 struct XmlPage {
@@ -430,6 +412,24 @@ TEST_F(DocTreeXmlViewTest, HtmlNamesCompareWithoutCase) {
     const uni_char* value = nullptr;
     ASSERT_EQ(view->GetStringValue(&value, root, &scratch), STATUS_OK);
     EXPECT_EQ(Text(value), "tonetwo");
+  }
+  ExpectAllReturned();
+}
+
+TEST_F(DocTreeXmlViewTest, XhtmlNamesCompareExactly) {
+  {
+    XmlPage page(u"<html xmlns='http://www.w3.org/1999/xhtml'><body><div/><DIV/></body></html>");
+    View view(&page.Document());
+    ASSERT_EQ(view.status, STATUS_OK);
+    EXPECT_TRUE(view->IsXml());
+    const XmlTreeNode root = view->GetRoot(0);
+    for (const char16_t* uri : {static_cast<const char16_t*>(nullptr), XML_XHTML_NAMESPACE}) {
+      XmlNsName div;
+      div.SetUriAndLocal(uri, u"div");
+      ASSERT_EQ(view->SetNameFilter(div, false, nullptr, nullptr), STATUS_OK);
+      EXPECT_EQ(Walk(view.view.get(), root).size(), uri ? 1u : 0u);
+      view->ClearFilters();
+    }
   }
   ExpectAllReturned();
 }
