@@ -131,7 +131,6 @@ DocTreeXmlView::~DocTreeXmlView() {
   // Nothing links the fake root into a tree, so it lets go of nothing but
   // its own namespace reference.
   fake_root_.Destroy();
-  fake_root_.SetNamespaceIndex(0);
 }
 
 // Walks.
