@@ -5,6 +5,7 @@
 #include "core/base/encoding/base64_decode.h"
 #include "core/base/encoding/mime_encode.h"
 #include "core/base/memory/core_alloc.h"
+#include "core/base/status/raise.h"
 #include "core/base/strings/uni_cstring.h"
 #include "core/xml/xml_char_classes.h"
 #include "core/xml/xml_content_sink.h"
@@ -621,4 +622,24 @@ Status XmlSnippet::Parse(const uni_char* text, int32_t length) noexcept {
   content->positions[0] = 0;
   content_ = std::move(content);
   return STATUS_OK;
+}
+
+Status XmlSnippet::ParseUrl(const XmlUrl& url) noexcept {
+  content_.reset();
+  if (url.IsEmpty()) return STATUS_ERROR;
+  Own<XmlUrlReader> reader;
+  RETURN_IF_ERROR(url->GetReader(nullptr, &reader));
+  if (!reader) return STATUS_ERROR;
+  // Messages are small: the whole text is gathered, then parsed.
+  UniString text;
+  RETURN_IF_ERROR(RecoveryFrame::Run([&] {
+    for (bool more = true; more;) {
+      const int32_t held = reader->FetchMore(&more);
+      if (held > 0) text.AppendOrRaise(reader->Data(), held);
+      reader->Discard(held);
+      if (held == 0 && !more) break;
+    }
+  }));
+  if (!reader->IsFinished()) return STATUS_ERROR;
+  return Parse(text.CStr(), text.Length());
 }

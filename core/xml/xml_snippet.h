@@ -128,6 +128,9 @@ class XmlSnippet {
   // not well-formed or the reader is stuck (no content then),
   // STATUS_NO_MEMORY.
   [[nodiscard]] Status Parse(const uni_char* text, int32_t length) noexcept;
+  // The URL's loaded data, already decoded; STATUS_ERROR too when there is
+  // none to read.
+  [[nodiscard]] Status ParseUrl(const XmlUrl& url) noexcept;
 
   const XmlSnippetContent* Content() const noexcept { return content_.get(); }
   int32_t WhitespaceMode() const noexcept { return whitespace_mode_; }

@@ -6,6 +6,7 @@
 
 #include "core/base/memory/core_alloc.h"
 #include "core/base/testing/alloc_failure_sweep.h"
+#include "core/xml/testing/xml_test_url.h"
 #include "testing/one_shot_oracle.h"
 
 namespace {
@@ -211,6 +212,23 @@ TEST(XmlSnippetTest, BinaryElementsCarryBase64) {
     EXPECT_EQ(snippet.GetBinaryElement(NsName(name), &got, &count), STATUS_ERROR.Value());
     EXPECT_EQ(got, nullptr);
   }
+}
+
+TEST(XmlSnippetTest, AUrlsLoadedDataIsParsed) {
+  XmlTestCharsets charsets;
+  XmlTestUrlService service;
+  MessageRouter router;
+  service.ServeText(u"http://a.test/m.xml", "<?xml version='1.0' encoding='utf-8'?><m>caf\xC3\xA9</m>");
+  service.SetFetchLimit(3);
+  const XmlUrl url = service.Get(u"http://a.test/m.xml");
+  XmlSnippet snippet;
+  // Nothing loaded yet: nothing to read.
+  EXPECT_EQ(snippet.ParseUrl(url), STATUS_ERROR);
+  EXPECT_EQ(snippet.ParseUrl(XmlUrl()), STATUS_ERROR);
+  ASSERT_EQ(url->LoadDocument(&router, XmlUrl()), 1);
+  service.RunAll();
+  ASSERT_EQ(snippet.ParseUrl(url), STATUS_OK);
+  EXPECT_EQ(ReadAll(&snippet), "<m>'caf\xE9'</>");
 }
 
 constexpr const char* MINIDOM_READ = R"PY(
