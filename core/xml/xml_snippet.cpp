@@ -1,12 +1,16 @@
 #include "core/xml/xml_snippet.h"
 
 #include <new>
+#include <string_view>
 
 #include "core/base/encoding/base64_decode.h"
 #include "core/base/encoding/mime_encode.h"
 #include "core/base/memory/core_alloc.h"
+#include "core/base/records/chunked_buffer.h"
 #include "core/base/status/raise.h"
+#include "core/base/strings/text_converter.h"
 #include "core/base/strings/uni_cstring.h"
+#include "core/encodings/charsets/charset_guesser.h"
 #include "core/xml/xml_char_classes.h"
 #include "core/xml/xml_content_sink.h"
 #include "core/xml/xml_ns_binding.h"
@@ -641,5 +645,56 @@ Status XmlSnippet::ParseUrl(const XmlUrl& url) noexcept {
     }
   }));
   if (!reader->IsFinished()) return STATUS_ERROR;
+  return Parse(text.CStr(), text.Length());
+}
+
+Status XmlSnippet::ParseBytes(const ChunkedBuffer& bytes, const char* charset) noexcept {
+  content_.reset();
+  const size_t count = bytes.Length();
+  uint8_t* flat = bytes.Flatten(false);
+  if (!flat && count > 0) return STATUS_NO_MEMORY;
+  struct Freed {
+    uint8_t* block;
+    ~Freed() { CoreFree(block); }
+  } hold{flat};
+  if (!charset) charset = CharsetGuesser::CharsetFromBom(flat, count, false);
+  if (!charset) {
+    const char* declared = CharsetGuesser::CharsetFromXmlDeclaration(flat, count, false);
+    // A declaration read as ASCII cannot be right about a wide form.
+    const std::string_view name(declared ? declared : "");
+    const bool wide = name.size() >= 6 && (name.substr(0, 6) == "utf-16" || name.substr(0, 6) == "UTF-16" ||
+                                           name.substr(0, 6) == "utf-32" || name.substr(0, 6) == "UTF-32");
+    charset = declared && !wide ? declared : "utf-8";
+  }
+  Own<CharsetDecoder> decoder;
+  const Status made = CharsetDecoder::CreateFromName(charset, &decoder);
+  if (made == STATUS_NO_MEMORY) return made;
+  if (made != STATUS_OK || !decoder) return STATUS_ERROR;
+  // Through a buffer of twice the chunk in characters, at least 1024.
+  constexpr size_t UNITS = ChunkedBuffer::CHUNK_SIZE * 2 > 1024 ? ChunkedBuffer::CHUNK_SIZE * 2 : 1024;
+  auto* units = static_cast<uni_char*>(CoreAlloc(UNITS * sizeof(uni_char)));
+  if (!units) return STATUS_NO_MEMORY;
+  UniString text;
+  Status status = STATUS_OK;
+  size_t at = 0;
+  while (status == STATUS_OK) {
+    int consumed = 0;
+    const int written = decoder->Convert(flat + at, static_cast<int>(count - at), units,
+                                         static_cast<int>(UNITS * sizeof(uni_char)), &consumed);
+    if (written < 0) {
+      status = STATUS_NO_MEMORY;
+      break;
+    }
+    at += static_cast<size_t>(consumed);
+    if (written > 0) status = text.Append(units, written / static_cast<int>(sizeof(uni_char)));
+    if (written == 0 && consumed == 0) break;
+  }
+  if (status == STATUS_OK) {
+    const int written =
+        decoder->EndOfData(static_cast<int>(count - at), units, static_cast<int>(UNITS * sizeof(uni_char)));
+    if (written > 0) status = text.Append(units, written / static_cast<int>(sizeof(uni_char)));
+  }
+  CoreFree(units);
+  RETURN_IF_ERROR(status);
   return Parse(text.CStr(), text.Length());
 }

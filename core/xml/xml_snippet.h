@@ -15,6 +15,7 @@
 #include "core/xml/xml_names.h"
 #include "core/xml/xml_url.h"
 
+class ChunkedBuffer;
 class XmlNsBinding;
 
 struct XmlSnippetAttribute {
@@ -128,6 +129,10 @@ class XmlSnippet {
   // not well-formed or the reader is stuck (no content then),
   // STATUS_NO_MEMORY.
   [[nodiscard]] Status Parse(const uni_char* text, int32_t length) noexcept;
+  // Bytes in the named charset; without a name the charset of a byte-order
+  // mark or of an XML declaration naming neither UTF-16 nor UTF-32, else
+  // UTF-8. STATUS_ERROR too for a charset without a decoder.
+  [[nodiscard]] Status ParseBytes(const ChunkedBuffer& bytes, const char* charset) noexcept;
   // The URL's loaded data, already decoded; STATUS_ERROR too when there is
   // none to read.
   [[nodiscard]] Status ParseUrl(const XmlUrl& url) noexcept;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/base/memory/core_alloc.h"
+#include "core/base/records/chunked_buffer.h"
 #include "core/base/testing/alloc_failure_sweep.h"
 #include "core/xml/testing/xml_test_url.h"
 #include "testing/one_shot_oracle.h"
@@ -229,6 +230,36 @@ TEST(XmlSnippetTest, AUrlsLoadedDataIsParsed) {
   service.RunAll();
   ASSERT_EQ(snippet.ParseUrl(url), STATUS_OK);
   EXPECT_EQ(ReadAll(&snippet), "<m>'caf\xE9'</>");
+}
+
+TEST(XmlSnippetTest, BytesAreDecodedByNameMarkOrDeclaration) {
+  XmlTestCharsets charsets;
+  struct Row {
+    const char* what;
+    std::string bytes;
+    const char* charset;
+    Status status;
+    std::string read;
+  };
+  const Row rows[] = {
+      {"utf-8 without a word", "<m>caf\xC3\xA9</m>", nullptr, STATUS_OK, "<m>'caf\xE9'</>"},
+      {"declared latin-1", "<?xml version='1.0' encoding='iso-8859-1'?><m>caf\xE9</m>", nullptr, STATUS_OK,
+       "<m>'caf\xE9'</>"},
+      {"named beats declared", "<?xml version='1.0' encoding='iso-8859-1'?><m>caf\xC3\xA9</m>", "utf-8",
+       STATUS_OK, "<m>'caf\xE9'</>"},
+      {"a utf-16 mark", std::string("\xFF\xFE<\0m\0/\0>\0", 10), nullptr, STATUS_OK, "<m></>"},
+      {"a charset without a decoder", "<m/>", "no-such-charset", STATUS_ERROR, ""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    ChunkedBuffer buffer;
+    ASSERT_EQ(buffer.Append(reinterpret_cast<const uint8_t*>(row.bytes.data()), row.bytes.size()), STATUS_OK);
+    XmlSnippet snippet;
+    ASSERT_EQ(snippet.ParseBytes(buffer, row.charset), row.status);
+    if (row.status == STATUS_OK) {
+      EXPECT_EQ(ReadAll(&snippet), row.read);
+    }
+  }
 }
 
 constexpr const char* MINIDOM_READ = R"PY(
