@@ -271,6 +271,14 @@ Status XmlSnippet::AddBinaryElement(const XmlNsName& name, const uint8_t* bytes,
   return status;
 }
 
+Status XmlSnippet::AddBinaryElementFromBuffer(const XmlNsName& name, const ChunkedBuffer& bytes) noexcept {
+  uint8_t* flat = bytes.Flatten(false);
+  if (!flat && bytes.Length() > 0) return STATUS_NO_MEMORY;
+  const Status status = AddBinaryElement(name, flat, bytes.Length());
+  CoreFree(flat);
+  return status;
+}
+
 Status XmlSnippet::SetAttribute(const XmlPrefixedName& name, const uni_char* value, int32_t mode) noexcept {
   RETURN_IF_ERROR(EnsureContent());
   XmlSnippetNode* element = content_->current;
@@ -456,6 +464,16 @@ int32_t XmlSnippet::GetBinaryElement(const XmlNsName& name, uint8_t** bytes, siz
   *bytes = out;
   *count = written;
   return BINARY_DECODED;
+}
+
+int32_t XmlSnippet::GetBinaryElementInto(const XmlNsName& name, ChunkedBuffer* bytes) noexcept {
+  uint8_t* decoded = nullptr;
+  size_t count = 0;
+  const int32_t result = GetBinaryElement(name, &decoded, &count);
+  if (result != BINARY_DECODED) return result;
+  const Status appended = bytes->Append(decoded, count);
+  CoreFree(decoded);
+  return appended == STATUS_OK ? BINARY_DECODED : appended.Value();
 }
 
 const uni_char* XmlSnippet::GetAttribute(const XmlNsName& name) const noexcept {

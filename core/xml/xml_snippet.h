@@ -96,8 +96,17 @@ class XmlSnippet {
                                       int32_t mode) noexcept;
   // Replaces the value of an equal name, else appends.
   [[nodiscard]] Status SetAttribute(const XmlPrefixedName& name, const uni_char* value, int32_t mode) noexcept;
+  // The value made by the core's formatted text, then set as in mode 0.
+  template <class... Args>
+  [[nodiscard]] Status SetAttributeFormat(const XmlPrefixedName& name, const uni_char* format,
+                                          const Args&... args) noexcept {
+    UniString value;
+    RETURN_IF_ERROR(value.AppendFormat(format, args...));
+    return SetAttribute(name, value.CStr(), MODE_COLLAPSE);
+  }
   // The bytes as one base64 text in an element of the name.
   [[nodiscard]] Status AddBinaryElement(const XmlNsName& name, const uint8_t* bytes, size_t count) noexcept;
+  [[nodiscard]] Status AddBinaryElementFromBuffer(const XmlNsName& name, const ChunkedBuffer& bytes) noexcept;
   // Moves the other's top-level nodes to the insertion point; texts meeting
   // at either end join. The other keeps an empty root.
   [[nodiscard]] Status InsertSnippet(XmlSnippet* other) noexcept;
@@ -118,6 +127,8 @@ class XmlSnippet {
   static constexpr int32_t BINARY_NOT_NEXT = 2;
   static constexpr int32_t BINARY_DECODED = 3;
   int32_t GetBinaryElement(const XmlNsName& name, uint8_t** bytes, size_t* count) noexcept;
+  // The same, the bytes appended to the buffer.
+  int32_t GetBinaryElementInto(const XmlNsName& name, ChunkedBuffer* bytes) noexcept;
   // Null when absent.
   const uni_char* GetAttribute(const XmlNsName& name) const noexcept;
   const uni_char* GetAttributeOr(const XmlNsName& name, const uni_char* fallback) const noexcept;

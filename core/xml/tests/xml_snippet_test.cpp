@@ -213,6 +213,27 @@ TEST(XmlSnippetTest, BinaryElementsCarryBase64) {
     EXPECT_EQ(snippet.GetBinaryElement(NsName(name), &got, &count), STATUS_ERROR.Value());
     EXPECT_EQ(got, nullptr);
   }
+  // The same through chunked buffers, across a chunk's end.
+  ChunkedBuffer large;
+  std::string many;
+  for (size_t i = 0; i < 3 * ChunkedBuffer::CHUNK_SIZE; ++i) many.push_back(static_cast<char>(i * 7));
+  ASSERT_EQ(large.Append(reinterpret_cast<const uint8_t*>(many.data()), many.size()), STATUS_OK);
+  XmlSnippet carried;
+  ASSERT_EQ(carried.AddBinaryElementFromBuffer(NsName(u"big"), large), STATUS_OK);
+  const_cast<XmlSnippetContent*>(carried.Content())->positions[0] = 0;
+  ChunkedBuffer back;
+  ASSERT_EQ(carried.GetBinaryElementInto(NsName(u"big"), &back), XmlSnippet::BINARY_DECODED);
+  uint8_t* flat = back.Flatten(false);
+  ASSERT_NE(flat, nullptr);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(flat), back.Length()), many);
+  CoreFree(flat);
+}
+
+TEST(XmlSnippetTest, FormattedAttributesAreCollapsed) {
+  XmlSnippet snippet;
+  ASSERT_EQ(snippet.OpenElement(Name(u"e")), STATUS_OK);
+  ASSERT_EQ(snippet.SetAttributeFormat(Name(u"n"), u"%d  of %s", 3, u"ten"), STATUS_OK);
+  EXPECT_EQ(Narrow(snippet.GetAttribute(NsName(u"n"))), "3 of ten");
 }
 
 TEST(XmlSnippetTest, AUrlsLoadedDataIsParsed) {
