@@ -18,7 +18,7 @@
 #include "core/doctree/attributes/attr_value_object.h"
 #include "core/doctree/document/element_hooks.h"
 #include "core/doctree/document/meta_elements.h"
-#include "core/doctree/hooks/doc_tree_xml_view.h"
+#include "core/xml/views/xml_tree_view.h"
 #include "core/doctree/hooks/page_document_host.h"
 #include "core/doctree/hooks/replacement_handler.h"
 #include "core/doctree/hooks/script_load_queue_host.h"
@@ -424,7 +424,6 @@ class MarkupDocument : public AttrValueObject,
  public:
   // Each may be null; not owned.
   void SetElementLayoutHost(ElementLayoutHost* layout) noexcept { element_layout_ = layout; }
-  void SetTreeViewMaker(DocTreeXmlViewMaker* maker) noexcept { tree_views_ = maker; }
   // After layout is brought up to date, the element box's rectangle of the
   // kind (LayoutNode::GetRect); false without a box, root or page document.
   bool GetElementBoxRect(MarkupNode* element, int32_t kind, LayoutRect* out) noexcept;
@@ -436,11 +435,10 @@ class MarkupDocument : public AttrValueObject,
   bool GetElementVisibleRect(MarkupNode* element, LayoutRect* out) noexcept;
   // The element has a box and it is painted.
   bool IsElementShown(MarkupNode* element) noexcept;
-  // A view rooted at the root, or for an element outside the document at
-  // the top of its own tree; *node is the element's (or the root's). The
-  // URL defaults to the document's, the declaration to the doctype's.
-  // STATUS_NO_MEMORY; STATUS_MISSING with nothing to root it at;
-  // STATUS_NOT_SUPPORTED without tree views.
+  // A DocTreeXmlView rooted at the root, or for an element outside the
+  // document at the top of its own tree; *node is the element's (or the
+  // root's). The URL defaults to the document's, the declaration to the
+  // doctype's. STATUS_NO_MEMORY; STATUS_MISSING with nothing to root it at.
   Status CreateTreeView(Own<XmlTreeView>* view, XmlTreeNode* node, MarkupNode* element, const UrlHandle* url,
                         const XmlDeclInfo* info) noexcept;
 
@@ -450,7 +448,6 @@ class MarkupDocument : public AttrValueObject,
   Status UpdateLayout() noexcept;
 
   ElementLayoutHost* element_layout_ = nullptr;
-  DocTreeXmlViewMaker* tree_views_ = nullptr;
 
   // WML decks, SVG, content handed over and incremental layout
   // (markup_document_hosts.cpp).

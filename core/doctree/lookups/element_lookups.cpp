@@ -7,10 +7,10 @@
 
 #include "core/base/strings/text_buffer.h"
 #include "core/doctree/document/markup_document.h"
-#include "core/doctree/hooks/doc_tree_xml_view.h"
 #include "core/doctree/names/markup_codes.h"
 #include "core/doctree/nodes/markup_node.h"
 #include "core/doctree/text/document_text.h"
+#include "core/doctree/xml/doc_tree_xml_view.h"
 #include "core/xml/xml_ns_registry.h"
 
 namespace {
@@ -35,17 +35,6 @@ bool IsTitle(const MarkupNode* node) noexcept {
   const MarkupNode* parent = node->ParentNode();
   return node->IsType(SVG_ELEMENT_TITLE, XML_NS_TYPE_SVG) && parent &&
          parent->IsType(SVG_ELEMENT_SVG, XML_NS_TYPE_SVG);
-}
-
-const MarkupNode* FirstDoctypeChild(const MarkupNode* root) noexcept {
-  for (const MarkupNode* child = root->FirstChildNode(); child; child = child->NextSiblingNode())
-    if (child->Type() == NODE_TYPE_DOCTYPE) return child;
-  return nullptr;
-}
-
-MarkupNode* TopOf(MarkupNode* node) noexcept {
-  while (MarkupNode* parent = node->ParentNode()) node = parent;
-  return node;
 }
 
 }  // namespace
@@ -143,22 +132,7 @@ void OpenAncestorIterator::Reset(const MarkupNode* target) noexcept {
   if (!current_) current_ = position_;
 }
 
-XmlTreeView::~XmlTreeView() = default;
-DocTreeXmlViewMaker::~DocTreeXmlViewMaker() = default;
-
 Status MarkupDocument::CreateTreeView(Own<XmlTreeView>* view, XmlTreeNode* node, MarkupNode* element,
                                       const UrlHandle* url, const XmlDeclInfo* info) noexcept {
-  view->reset();
-  *node = 0;
-  if (!tree_views_) return STATUS_NOT_SUPPORTED;
-  MarkupNode* top = element ? TopOf(element) : root_;
-  if (!top) return STATUS_MISSING;
-  if (!info && root_) {
-    // An HTML parse keeps its declaration with the doctype node.
-    const MarkupNode* doctype = is_xml_ ? nullptr : FirstDoctypeChild(root_);
-    info = doctype ? doctype->GetDoctypeInfo() : state_.DoctypeInfo();
-  }
-  RETURN_IF_ERROR(tree_views_->Create(this, view, top, url ? *url : url_, info));
-  *node = DocTreeXmlView::NodeFor(element ? element : top);
-  return STATUS_OK;
+  return DocTreeXmlView::Create(this, view, node, element, url, info);
 }

@@ -4,16 +4,18 @@
 // the tree view's rooting and defaults.
 #include "core/doctree/lookups/element_bounds.h"
 
+#include "core/base/testing/alloc_failure_sweep.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "core/doctree/hooks/doc_tree_xml_view.h"
 #include "core/doctree/testing/layout_node_double.h"
 #include "core/doctree/tests/doctree_fixture.h"
 #include "core/doctree/tests/document_page_doubles.h"
 #include "core/doctree/tests/tree_builder_feeder.h"
+#include "core/doctree/xml/doc_tree_xml_view.h"
 #include "core/xml/xml_decl_info.h"
 
 namespace document_test {
@@ -272,46 +274,24 @@ TEST_F(ElementBoundsTest, WithoutLayoutOrAWalkNothingIsFound) {
   }
 }
 
-class ViewDouble : public XmlTreeView {};
-
-class ViewMakerDouble : public DocTreeXmlViewMaker {
- public:
-  Status Create(MarkupDocument* document, Own<XmlTreeView>* view, MarkupNode* top, const UrlHandle&,
-                const XmlDeclInfo* given) override {
-    made_for = document;
-    this->top = top;
-    info = given;
-    if (answer != STATUS_OK) return answer;
-    *view = MakeOwn<ViewDouble>();
-    return *view ? STATUS_OK : STATUS_NO_MEMORY;
-  }
-  MarkupDocument* made_for = nullptr;
-  MarkupNode* top = nullptr;
-  const XmlDeclInfo* info = nullptr;
-  Status answer = STATUS_OK;
-};
-
 TEST_F(ElementBoundsTest, TreeViewsAreRootedAtTheTreeTheElementIsIn) {
   LaidOutPage page;
   MarkupDocument& document = page.document;
   MarkupNode* root = document.Root();
-  ViewMakerDouble maker;
   Own<XmlTreeView> view;
   XmlTreeNode node = 1;
-  EXPECT_EQ(document.CreateTreeView(&view, &node, nullptr, nullptr, nullptr), STATUS_NOT_SUPPORTED);
-  EXPECT_EQ(node, 0u);
-  document.SetTreeViewMaker(&maker);
   MarkupDocument unloaded(nullptr, nullptr, nullptr, nullptr);
-  unloaded.SetTreeViewMaker(&maker);
   EXPECT_EQ(unloaded.CreateTreeView(&view, &node, nullptr, nullptr, nullptr), STATUS_MISSING);
+  EXPECT_EQ(node, 0u);
 
   // Without a doctype node the parse's declaration is the default.
   Own<XmlDeclInfo> parsed = MakeOwn<XmlDeclInfo>();
   ASSERT_NE(parsed, nullptr);
-  const XmlDeclInfo* parsed_info = parsed.get();
+  ASSERT_EQ(parsed->SetDoctype(u"parsed", nullptr, nullptr, nullptr), STATUS_OK);
   document.State()->SetDoctypeInfo(std::move(parsed));
   ASSERT_EQ(document.CreateTreeView(&view, &node, nullptr, nullptr, nullptr), STATUS_OK);
-  EXPECT_EQ(maker.info, parsed_info);
+  ASSERT_NE(view->GetDocumentInfo(), nullptr);
+  EXPECT_EQ(std::u16string_view(view->GetDocumentInfo()->Name()), u"parsed");
 
   // A doctype node under the root gives the default declaration.
   XmlDeclInfo declared;
@@ -326,33 +306,55 @@ TEST_F(ElementBoundsTest, TreeViewsAreRootedAtTheTreeTheElementIsIn) {
   taken->Detach();
 
   XmlDeclInfo given;
+  ASSERT_EQ(given.SetDoctype(u"given", nullptr, nullptr, nullptr), STATUS_OK);
   struct Row {
     MarkupNode* element;
     const XmlDeclInfo* info;
-    MarkupNode* top;
+    bool fake_root;
     MarkupNode* node;
-    const XmlDeclInfo* passed;
+    const uni_char* declared;
   };
   const Row rows[] = {
-      {nullptr, nullptr, root, root, doctype->GetDoctypeInfo()},
-      {page.Element("deep"), nullptr, root, page.Element("deep"), doctype->GetDoctypeInfo()},
-      {inside, nullptr, taken, inside, doctype->GetDoctypeInfo()},
-      {taken, &given, taken, taken, &given},
+      {nullptr, nullptr, false, root, u"html"},
+      {page.Element("deep"), nullptr, false, page.Element("deep"), u"html"},
+      // A detached element has no declaration unless one is given.
+      {inside, nullptr, true, inside, nullptr},
+      {taken, &given, true, taken, u"given"},
   };
   for (const Row& row : rows) {
     ASSERT_EQ(document.CreateTreeView(&view, &node, row.element, nullptr, row.info), STATUS_OK);
-    EXPECT_NE(view.get(), nullptr);
-    EXPECT_EQ(maker.made_for, &document);
-    EXPECT_EQ(maker.top, row.top);
+    ASSERT_NE(view.get(), nullptr);
     EXPECT_EQ(node, DocTreeXmlView::NodeFor(row.node));
-    EXPECT_EQ(maker.info, row.passed);
+    const XmlTreeNode view_root = view->GetRoot(node);
+    if (row.fake_root) {
+      EXPECT_NE(view_root, DocTreeXmlView::NodeFor(root));
+      EXPECT_EQ(view->GetFirstChild(view_root), DocTreeXmlView::NodeFor(taken));
+    } else {
+      EXPECT_EQ(view_root, DocTreeXmlView::NodeFor(root));
+    }
+    const XmlDeclInfo* info = view->GetDocumentInfo();
+    if (row.declared) {
+      ASSERT_NE(info, nullptr);
+      EXPECT_EQ(std::u16string_view(info->Name()), row.declared);
+    } else {
+      EXPECT_EQ(info, nullptr);
+    }
   }
   ASSERT_NE(doctype->GetDoctypeInfo(), nullptr);
 
-  maker.answer = STATUS_NO_MEMORY;
-  EXPECT_EQ(document.CreateTreeView(&view, &node, nullptr, nullptr, nullptr), STATUS_NO_MEMORY);
-  EXPECT_EQ(view.get(), nullptr);
-  EXPECT_EQ(node, 0u);
+  // Every allocation of making a view may fail; nothing is left then.
+  const uint64_t runs = SweepAllocationFailures([&] {
+    Own<XmlTreeView> swept;
+    XmlTreeNode at = 1;
+    const Status status = document.CreateTreeView(&swept, &at, taken, nullptr, &given);
+    if (status != STATUS_OK) {
+      EXPECT_EQ(status, STATUS_NO_MEMORY);
+      EXPECT_EQ(swept.get(), nullptr);
+      EXPECT_EQ(at, 0u);
+    }
+  });
+  EXPECT_GT(runs, 1u);
+  view.reset();
 
   taken->SetLayoutBox(nullptr);
   inside->SetLayoutBox(nullptr);

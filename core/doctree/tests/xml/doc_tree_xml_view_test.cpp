@@ -1,0 +1,644 @@
+// The tree view over the document tree: walks, the node test, attribute
+// and namespace lists, string values and ids, over trees that the HTML
+// parser and the XML reader built, compared with python3's minidom where it
+// can answer.
+#include "core/doctree/xml/doc_tree_xml_view.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "core/base/testing/alloc_failure_sweep.h"
+#include "core/doctree/document/markup_document_xml.h"
+#include "core/doctree/tests/doctree_fixture.h"
+#include "core/doctree/tests/document_page_doubles.h"
+#include "core/doctree/tests/tree_builder_feeder.h"
+#include "core/doctree/tests/xml/xml_tree_sink.h"
+#include "core/url/resource/content_codes.h"
+#include "core/xml/xml_namespaces.h"
+#include "testing/one_shot_oracle.h"
+
+namespace {
+
+using document_test::KindPage;
+using doctree_xml_test::XmlTreeSink;
+using tree_builder_test::Wide;
+
+// UTF-16 as UTF-8, as python writes it.
+std::string Text(const uni_char* text) {
+  if (!text) return "(null)";
+  std::string out;
+  for (; *text; ++text) {
+    const uint32_t c = *text;
+    if (c < 0x80) {
+      out.push_back(static_cast<char>(c));
+    } else if (c < 0x800) {
+      out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else {
+      out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+      out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    }
+  }
+  return out;
+}
+
+class DocTreeXmlViewTest : public doctree_test::DoctreeFixture {};
+
+// An XML page: the reader's tokens made into the tree.
+struct XmlPage {
+  explicit XmlPage(const std::u16string& text) : kind(CONTENT_XML, &maker) { kind.Load(text, {}); }
+  MarkupDocument& Document() { return kind.document; }
+  XmlTreeSink sink{&kind.document};
+  XmlReaderParserMaker maker{&sink};
+  KindPage kind;
+};
+
+struct View {
+  explicit View(MarkupDocument* document, MarkupNode* node = nullptr) {
+    status = DocTreeXmlView::Create(document, &view, &start, node, nullptr, nullptr);
+  }
+  XmlTreeView* operator->() { return view.get(); }
+  Own<XmlTreeView> view;
+  XmlTreeNode start = 0;
+  Status status = STATUS_OK;
+};
+
+// One line a node: element names as {uri}prefix:local, text as "text".
+std::string Describe(XmlTreeView* view, XmlTreeNode node) {
+  if (!node) return "none";
+  TextBuffer scratch;
+  const uni_char* text = nullptr;
+  switch (view->GetNodeType(node)) {
+    case XML_TREE_ROOT:
+      return "/";
+    case XML_TREE_ELEMENT: {
+      XmlPrefixedName name;
+      view->GetName(&name, node);
+      std::string out = name.Uri() ? "{" + Text(name.Uri()) + "}" : "";
+      if (name.Prefix()) out += Text(name.Prefix()) + ":";
+      return out + Text(name.Local());
+    }
+    case XML_TREE_TEXT:
+    case XML_TREE_CDATA:
+      EXPECT_EQ(view->GetText(&text, node, &scratch), STATUS_OK);
+      return (view->GetNodeType(node) == XML_TREE_CDATA ? "cdata:" : "text:") + Text(text);
+    case XML_TREE_COMMENT:
+      EXPECT_EQ(view->GetText(&text, node, &scratch), STATUS_OK);
+      return "comment:" + Text(text);
+    case XML_TREE_PROCESSING_INSTRUCTION:
+      EXPECT_EQ(view->GetText(&text, node, &scratch), STATUS_OK);
+      return "pi:" + Text(view->GetPiTarget(node)) + "=" + Text(text);
+    default:
+      return "doctype";
+  }
+}
+
+// The nodes from the root in document order that pass the view's test.
+std::vector<std::string> Walk(XmlTreeView* view, XmlTreeNode from) {
+  std::vector<std::string> out;
+  for (XmlTreeNode node = view->GetNextInDocument(from); node; node = view->GetNextInDocument(node))
+    out.push_back(Describe(view, node));
+  return out;
+}
+
+// Each element in document order with its attributes (specified, all
+// forms) and in-scope namespaces, both sorted since their order is the
+// view's own, then its string value.
+std::string DumpElements(XmlTreeView* view) {
+  std::string out;
+  view->ClearFilters();
+  view->SetTypeFilter(XML_TREE_ELEMENT, false);
+  TextBuffer scratch;
+  for (XmlTreeNode node = view->GetNextInDocument(view->GetRoot(0)); node; node = view->GetNextInDocument(node)) {
+    out += Describe(view, node) + "\n";
+    std::vector<std::string> attributes;
+    XmlTreeAttributeList* list = view->GetAttributes(node, false, false);
+    for (int32_t i = 0; i < list->Count(); ++i) {
+      XmlPrefixedName name;
+      const uni_char* value = nullptr;
+      bool id = false;
+      bool specified = false;
+      EXPECT_EQ(list->Get(i, &name, &value, &id, &specified, &scratch), STATUS_OK);
+      std::string uri = name.Uri() ? "{" + Text(name.Uri()) + "}" : "";
+      attributes.push_back("  @" + uri + Text(name.Local()) + "=" + Text(value) + "\n");
+    }
+    std::sort(attributes.begin(), attributes.end());
+    for (const std::string& line : attributes) out += line;
+    std::vector<std::string> namespaces;
+    XmlTreeNamespaceList* in_scope = nullptr;
+    EXPECT_EQ(view->GetNamespaces(&in_scope, node), STATUS_OK);
+    for (int32_t i = 0; i < in_scope->Count(); ++i) {
+      const uni_char* uri = nullptr;
+      const uni_char* prefix = nullptr;
+      in_scope->Get(i, &uri, &prefix);
+      namespaces.push_back("  ns " + (prefix ? Text(prefix) : std::string("#default")) + "=" + Text(uri) + "\n");
+      EXPECT_EQ(view->IndexOfNamespace(node, uri, prefix), i);
+    }
+    std::sort(namespaces.begin(), namespaces.end());
+    for (const std::string& line : namespaces) out += line;
+    const uni_char* value = nullptr;
+    EXPECT_EQ(view->GetStringValue(&value, node, &scratch), STATUS_OK);
+    out += "  value=" + Text(value) + "\n";
+  }
+  view->ClearFilters();
+  return out;
+}
+
+// The same dump from minidom's tree.
+constexpr const char* MINIDOM_DUMP = R"PY(
+import sys, xml.dom.minidom as m
+XMLNS = 'http://www.w3.org/2000/xmlns/'
+doc = m.parse(sys.argv[1] + '/page.xml')
+def scope(e):
+    found = {'xml': 'http://www.w3.org/XML/1998/namespace'}
+    chain = []
+    while e is not None and e.nodeType == e.ELEMENT_NODE:
+        chain.append(e)
+        e = e.parentNode
+    for el in reversed(chain):
+        for a in el.attributes.values():
+            if a.namespaceURI == XMLNS:
+                key = '#default' if a.prefix is None else a.localName
+                if a.value: found[key] = a.value
+                else: found.pop(key, None)
+    return found
+def text(e):
+    return ''.join(n.data for n in walk(e) if n.nodeType in (n.TEXT_NODE, n.CDATA_SECTION_NODE))
+def walk(n):
+    for c in n.childNodes:
+        yield c
+        yield from walk(c)
+out = []
+for e in walk(doc):
+    if e.nodeType != e.ELEMENT_NODE: continue
+    name = ('{%s}' % e.namespaceURI if e.namespaceURI else '') + (e.prefix + ':' if e.prefix else '') + e.localName
+    out.append(name + '\n')
+    attributes = []
+    for a in e.attributes.values():
+        uri = '{%s}' % a.namespaceURI if a.namespaceURI else ''
+        attributes.append('  @' + uri + (a.localName or a.name) + '=' + (a.value or '') + '\n')
+    out += sorted(attributes)
+    out += sorted('  ns %s=%s\n' % (k, v) for k, v in scope(e).items())
+    out.append('  value=' + text(e) + '\n')
+sys.stdout.write(''.join(out))
+)PY";
+
+constexpr const char16_t* NAMESPACED = uR"(<?xml version="1.0"?>
+<r xmlns="urn:d" xmlns:a="urn:a" id="top">
+<a:x a:k="1" k="2"><!--note--><?go now?>one<![CDATA[<two>]]></a:x>
+<y xmlns="" xmlns:b="urn:a"><b:x xml:lang="en">three</b:x><z/></y>
+<svg xmlns="http://www.w3.org/2000/svg" xmlns:s="http://www.w3.org/2000/svg"><rect id="r1"/><s:rect/></svg>
+</r>)";
+
+TEST_F(DocTreeXmlViewTest, ElementsAttributesAndNamespacesAgreeWithMinidom) {
+  {
+    XmlPage page(NAMESPACED);
+    View view(&page.Document());
+    ASSERT_EQ(view.status, STATUS_OK);
+    EXPECT_TRUE(view->IsXml());
+    const std::string ours = DumpElements(view.view.get());
+    nimbo_testing::OneShotOracle oracle;
+    std::string bytes;
+    for (char16_t c : std::u16string(NAMESPACED)) bytes.push_back(static_cast<char>(c));
+    ASSERT_TRUE(oracle.RunPython(MINIDOM_DUMP, {{"page.xml", bytes}})) << oracle.Error();
+    EXPECT_EQ(ours, oracle.Output());
+  }
+  ExpectAllReturned();
+}
+
+TEST_F(DocTreeXmlViewTest, EveryNodeComesInDocumentOrderBackwardsAndForwards) {
+  {
+    XmlPage page(NAMESPACED);
+    View view(&page.Document());
+    ASSERT_EQ(view.status, STATUS_OK);
+    // White space between elements is text the walk passes too.
+    view->SetTypeFilter(XML_TREE_TEXT, true);
+    const XmlTreeNode root = view->GetRoot(0);
+    const std::vector<std::string> texts = Walk(view.view.get(), root);
+    EXPECT_EQ(texts, (std::vector<std::string>{"text:\n", "text:one", "cdata:<two>", "text:\n", "text:three",
+                                               "text:\n", "text:\n"}));
+    view->ClearFilters();
+    std::vector<XmlTreeNode> forwards;
+    for (XmlTreeNode node = root; node; node = view->GetNextInDocument(node)) forwards.push_back(node);
+    std::vector<XmlTreeNode> backwards;
+    for (XmlTreeNode node = forwards.back(); node; node = view->GetPreviousInDocument(node))
+      backwards.push_back(node);
+    std::reverse(backwards.begin(), backwards.end());
+    EXPECT_EQ(forwards, backwards);
+    for (size_t i = 1; i < forwards.size(); ++i) {
+      EXPECT_TRUE(view->Precedes(forwards[i - 1], forwards[i]));
+      EXPECT_FALSE(view->Precedes(forwards[i], forwards[i - 1]));
+      EXPECT_FALSE(view->Precedes(forwards[i], forwards[i]));
+      EXPECT_TRUE(view->IsAncestorOrSelf(forwards[i], forwards[i]));
+      EXPECT_TRUE(view->IsAncestorOrSelf(root, forwards[i]));
+    }
+    // The descendant axis of a:x, the following axis after it.
+    XmlTreeNode x = view->GetFirstChild(view->GetDocumentElement(root));
+    x = view->GetNextSibling(x);
+    ASSERT_EQ(Describe(view.view.get(), x), "{urn:a}a:x");
+    std::vector<std::string> inside;
+    for (XmlTreeNode node = view->GetNextDescendant(x, x); node; node = view->GetNextDescendant(node, x))
+      inside.push_back(Describe(view.view.get(), node));
+    EXPECT_EQ(inside, (std::vector<std::string>{"comment:note", "pi:go=now", "text:one", "cdata:<two>"}));
+    EXPECT_EQ(Describe(view.view.get(), view->GetFollowing(x)), "text:\n");
+    // The preceding axis of the z element passes over its ancestors.
+    view->SetTypeFilter(XML_TREE_ELEMENT, false);
+    XmlTreeNode z = 0;
+    for (XmlTreeNode node = root; node; node = view->GetNextInDocument(node))
+      if (Describe(view.view.get(), node) == "z") z = node;
+    ASSERT_NE(z, 0u);
+    std::vector<std::string> preceding;
+    for (XmlTreeNode node = view->GetPreceding(z, z); node; node = view->GetPreceding(node, z))
+      preceding.push_back(Describe(view.view.get(), node));
+    EXPECT_EQ(preceding, (std::vector<std::string>{"{urn:a}b:x", "{urn:a}a:x"}));
+    std::vector<std::string> ancestors;
+    for (XmlTreeNode node = view->GetAncestor(z); node; node = view->GetAncestor(node))
+      ancestors.push_back(Describe(view.view.get(), node));
+    EXPECT_EQ(ancestors, (std::vector<std::string>{"y", "{urn:d}r"}));
+  }
+  ExpectAllReturned();
+}
+
+TEST_F(DocTreeXmlViewTest, TheNodeTestPassesWhatEachRowAsks) {
+  struct Row {
+    const char* what;
+    int32_t type;  // -1: type part off
+    bool cdata;
+    const char16_t* uri;  // null: name part off
+    const char16_t* local;
+    const char16_t* attribute_uri;  // attribute-name part, when local given
+    const char16_t* attribute_local;
+    const char16_t* value;  // null: value part off
+    std::vector<std::string> expected;
+  };
+  const std::u16string svg(XML_SVG_NAMESPACE);
+  const Row rows[] = {
+      {"no test", -1, false, nullptr, nullptr, nullptr, nullptr, nullptr, {}},
+      {"elements", XML_TREE_ELEMENT, false, nullptr, nullptr, nullptr, nullptr, nullptr,
+       {"{urn:d}r", "{urn:a}a:x", "y", "{urn:a}b:x", "z", "{http://www.w3.org/2000/svg}svg",
+        "{http://www.w3.org/2000/svg}rect", "{http://www.w3.org/2000/svg}s:rect"}},
+      {"text without cdata", XML_TREE_TEXT, false, nullptr, nullptr, nullptr, nullptr, nullptr,
+       {"text:\n", "text:one", "text:\n", "text:three", "text:\n", "text:\n"}},
+      {"cdata only", XML_TREE_CDATA, false, nullptr, nullptr, nullptr, nullptr, nullptr, {"cdata:<two>"}},
+      {"comments", XML_TREE_COMMENT, false, nullptr, nullptr, nullptr, nullptr, nullptr, {"comment:note"}},
+      {"instructions", XML_TREE_PROCESSING_INSTRUCTION, false, nullptr, nullptr, nullptr, nullptr, nullptr,
+       {"pi:go=now"}},
+      {"any name of urn:a, either prefix", XML_TREE_ELEMENT, false, u"urn:a", u"", nullptr, nullptr, nullptr,
+       {"{urn:a}a:x", "{urn:a}b:x"}},
+      {"a name in no namespace", -1, false, u"", u"z", nullptr, nullptr, nullptr, {"z"}},
+      {"any name in no namespace", -1, false, u"", u"", nullptr, nullptr, nullptr, {"y", "z"}},
+      {"rect under either prefix", -1, false, svg.c_str(), u"rect", nullptr, nullptr, nullptr,
+       {"{http://www.w3.org/2000/svg}rect", "{http://www.w3.org/2000/svg}s:rect"}},
+      {"a URI never seen", -1, false, u"urn:never", u"", nullptr, nullptr, nullptr, {}},
+      {"a star is a name, not a wildcard", -1, false, u"urn:a", u"*", nullptr, nullptr, nullptr, {}},
+      {"attribute in urn:a", -1, false, nullptr, nullptr, u"urn:a", u"k", nullptr, {"{urn:a}a:x"}},
+      {"attribute without namespace", -1, false, nullptr, nullptr, u"", u"k", nullptr, {"{urn:a}a:x"}},
+      {"attribute with its value", -1, false, nullptr, nullptr, u"", u"id", u"r1",
+       {"{http://www.w3.org/2000/svg}rect"}},
+      {"any attribute of a value", -1, false, nullptr, nullptr, nullptr, nullptr, u"2", {"{urn:a}a:x"}},
+      {"a value no attribute has", -1, false, nullptr, nullptr, nullptr, nullptr, u"9", {}},
+  };
+  {
+    XmlPage page(NAMESPACED);
+    View view(&page.Document());
+    ASSERT_EQ(view.status, STATUS_OK);
+    const XmlTreeNode root = view->GetRoot(0);
+    view->SetTypeFilter(XML_TREE_ELEMENT, false);
+    const std::vector<std::string> elements = Walk(view.view.get(), root);
+    view->ClearFilters();
+    const std::vector<std::string> everything = Walk(view.view.get(), root);
+    for (const Row& row : rows) {
+      SCOPED_TRACE(row.what);
+      for (bool copy : {false, true}) {
+        XmlNsName name;
+        XmlNsName attribute;
+        if (row.type >= 0) view->SetTypeFilter(row.type, row.cdata);
+        if (row.uri) {
+          name.SetUriAndLocal(row.uri, row.local);
+          int32_t code = -1;
+          int32_t index = -1;
+          ASSERT_EQ(view->SetNameFilter(name, copy, &code, &index), STATUS_OK);
+          // The caches answer the second time.
+          ASSERT_EQ(view->SetNameFilter(name, copy, &code, &index), STATUS_OK);
+        }
+        if (row.attribute_local) {
+          attribute.SetUriAndLocal(row.attribute_uri, row.attribute_local);
+          ASSERT_EQ(view->SetAttributeNameFilter(attribute, copy, nullptr, nullptr), STATUS_OK);
+        }
+        if (row.value) {
+          ASSERT_EQ(view->SetAttributeValueFilter(row.value, copy), STATUS_OK);
+        }
+        const std::vector<std::string> found = Walk(view.view.get(), root);
+        if (row.type < 0 && !row.uri && !row.attribute_local && !row.value) {
+          EXPECT_EQ(found, everything);
+        } else {
+          EXPECT_EQ(found, row.expected);
+        }
+        // Matches agrees with the walk, the root passing only without a test.
+        EXPECT_EQ(view->Matches(root), found == everything);
+        view->ClearFilters();
+        EXPECT_EQ(Walk(view.view.get(), root), everything);
+      }
+    }
+    EXPECT_EQ(elements.size(), 8u);
+    // The first element child of the root of namespace urn:a skips text,
+    // comments and the elements of other namespaces.
+    XmlNsName any_a;
+    any_a.SetUriAndLocal(u"urn:a", u"");
+    view->SetTypeFilter(XML_TREE_ELEMENT, false);
+    ASSERT_EQ(view->SetNameFilter(any_a, false, nullptr, nullptr), STATUS_OK);
+    const XmlTreeNode document_element = view->GetDocumentElement(root);
+    EXPECT_EQ(document_element, 0u);
+    view->ClearFilters();
+    const XmlTreeNode r = view->GetDocumentElement(root);
+    view->SetTypeFilter(XML_TREE_ELEMENT, false);
+    ASSERT_EQ(view->SetNameFilter(any_a, false, nullptr, nullptr), STATUS_OK);
+    EXPECT_EQ(Describe(view.view.get(), view->GetFirstChild(r)), "{urn:a}a:x");
+    EXPECT_EQ(Describe(view.view.get(), view->GetLastChild(r)), "{urn:a}a:x");
+    view->ClearFilters();
+    // After a stop node the walk ends just before it.
+    XmlTreeNode y = 0;
+    for (XmlTreeNode node = root; node; node = view->GetNextInDocument(node))
+      if (Describe(view.view.get(), node) == "y") y = node;
+    view->SetStopNode(y);
+    EXPECT_EQ(view->GetNextInDocument(view->GetPreviousInDocument(y)), 0u);
+    view->ClearFilters();
+    EXPECT_EQ(view->GetNextInDocument(view->GetPreviousInDocument(y)), y);
+  }
+  ExpectAllReturned();
+}
+
+TEST_F(DocTreeXmlViewTest, HtmlNamesCompareWithoutCase) {
+  {
+    KindPage page(CONTENT_HTML);
+    page.Load(u"<!DOCTYPE html><title>t</title><DIV Class=a>one<div id=i2>two</div></DIV><svg><rect/></svg>", {});
+    View view(&page.document);
+    ASSERT_EQ(view.status, STATUS_OK);
+    EXPECT_FALSE(view->IsXml());
+    XmlNsName div;
+    div.SetUriAndLocal(nullptr, u"DiV");
+    ASSERT_EQ(view->SetNameFilter(div, true, nullptr, nullptr), STATUS_OK);
+    const XmlTreeNode root = view->GetRoot(0);
+    EXPECT_EQ(Walk(view.view.get(), root).size(), 2u);
+    XmlNsName klass;
+    klass.SetUriAndLocal(nullptr, u"CLASS");
+    ASSERT_EQ(view->SetAttributeNameFilter(klass, false, nullptr, nullptr), STATUS_OK);
+    EXPECT_EQ(Walk(view.view.get(), root).size(), 1u);
+    view->ClearFilters();
+    // Names of elements the HTML tables do not know compare without case
+    // too; a name in a namespace matches none of them.
+    XmlNsName rect;
+    rect.SetUriAndLocal(nullptr, u"RECT");
+    ASSERT_EQ(view->SetNameFilter(rect, false, nullptr, nullptr), STATUS_OK);
+    EXPECT_EQ(Walk(view.view.get(), root), (std::vector<std::string>{"rect"}));
+    view->ClearFilters();
+    XmlNsName in_svg;
+    in_svg.SetUriAndLocal(XML_SVG_NAMESPACE, u"rect");
+    ASSERT_EQ(view->SetNameFilter(in_svg, false, nullptr, nullptr), STATUS_OK);
+    EXPECT_EQ(Walk(view.view.get(), root), std::vector<std::string>{});
+    view->ClearFilters();
+    // The document's index answers for ids.
+    XmlTreeNode found = 0;
+    ASSERT_EQ(view->GetElementById(&found, u"i2"), STATUS_OK);
+    EXPECT_EQ(Describe(view.view.get(), found), "div");
+    ASSERT_EQ(view->GetElementById(&found, u"i3"), STATUS_OK);
+    EXPECT_EQ(found, 0u);
+    view->ClearFilters();
+    TextBuffer scratch;
+    const uni_char* value = nullptr;
+    ASSERT_EQ(view->GetStringValue(&value, root, &scratch), STATUS_OK);
+    EXPECT_EQ(Text(value), "tonetwo");
+  }
+  ExpectAllReturned();
+}
+
+TEST_F(DocTreeXmlViewTest, XhtmlNamesCompareExactly) {
+  {
+    XmlPage page(u"<html xmlns='http://www.w3.org/1999/xhtml'><body><div/><DIV/></body></html>");
+    View view(&page.Document());
+    ASSERT_EQ(view.status, STATUS_OK);
+    EXPECT_TRUE(view->IsXml());
+    const XmlTreeNode root = view->GetRoot(0);
+    for (const char16_t* uri : {static_cast<const char16_t*>(nullptr), XML_XHTML_NAMESPACE}) {
+      XmlNsName div;
+      div.SetUriAndLocal(uri, u"div");
+      ASSERT_EQ(view->SetNameFilter(div, false, nullptr, nullptr), STATUS_OK);
+      EXPECT_EQ(Walk(view.view.get(), root).size(), uri ? 1u : 0u);
+      view->ClearFilters();
+    }
+  }
+  ExpectAllReturned();
+}
+
+TEST_F(DocTreeXmlViewTest, ListsLeaveOutDefaultsAndDeclarationsWhenAsked) {
+  {
+    XmlPage page(uR"(<!DOCTYPE r [<!ATTLIST e d CDATA "dflt">]><r xmlns:p="urn:p"><e p:a="1" b="2"/></r>)");
+    View view(&page.Document());
+    ASSERT_EQ(view.status, STATUS_OK);
+    view->SetTypeFilter(XML_TREE_ELEMENT, false);
+    const XmlTreeNode r = view->GetDocumentElement(view->GetRoot(0));
+    const XmlTreeNode e = view->GetFirstChild(r);
+    ASSERT_NE(e, 0u);
+    view->ClearFilters();
+    struct Row {
+      XmlTreeNode element;
+      bool specified_only;
+      bool without_declarations;
+      int32_t count;
+    };
+    const Row rows[] = {{r, false, false, 1}, {r, false, true, 0}, {e, false, false, 3}, {e, true, false, 2},
+                        {view->GetRoot(0), false, false, 0}};
+    for (const Row& row : rows) {
+      XmlTreeAttributeList* list = nullptr;
+      EXPECT_EQ(view->GetAttributesInto(&list, row.element, row.specified_only, row.without_declarations)->Count(),
+                row.count);
+    }
+    XmlNsName a;
+    a.SetUriAndLocal(u"urn:p", u"a");
+    XmlNsName b;
+    b.SetUriAndLocal(nullptr, u"b");
+    XmlNsName missing;
+    missing.SetUriAndLocal(nullptr, u"a");
+    TextBuffer scratch;
+    const uni_char* value = nullptr;
+    EXPECT_EQ(view->FindAttribute(e, a, &value, nullptr, nullptr, &scratch), 0);
+    EXPECT_EQ(Text(value), "1");
+    EXPECT_EQ(view->FindAttribute(e, missing, &value, nullptr, nullptr, &scratch), -1);
+    EXPECT_EQ(view->IndexOfAttribute(e, missing), -1);
+    EXPECT_GE(view->IndexOfAttribute(e, b), 0);
+    EXPECT_TRUE(view->HasAttribute(e, b, u"2"));
+    EXPECT_FALSE(view->HasAttribute(e, b, u"3"));
+    EXPECT_TRUE(view->HasAttribute(e, b, nullptr));
+    // The namespace list of an element without declarations holds the xml
+    // namespace alone; not found is -1.
+    XmlTreeNamespaceList* namespaces = nullptr;
+    ASSERT_EQ(view->GetNamespaces(&namespaces, e), STATUS_OK);
+    EXPECT_EQ(namespaces->Count(), 2);
+    EXPECT_EQ(view->IndexOfNamespace(e, u"urn:p", u"q"), -1);
+    EXPECT_GE(view->IndexOfNamespace(e, u"urn:p", u"p"), 0);
+  }
+  {
+    XmlPage page(u"<r/>");
+    View view(&page.Document());
+    ASSERT_EQ(view.status, STATUS_OK);
+    const XmlTreeNode r = view->GetDocumentElement(view->GetRoot(0));
+    XmlTreeNamespaceList* namespaces = nullptr;
+    ASSERT_EQ(view->GetNamespaces(&namespaces, r), STATUS_OK);
+    ASSERT_EQ(namespaces->Count(), 1);
+    const uni_char* uri = nullptr;
+    const uni_char* prefix = nullptr;
+    namespaces->Get(0, &uri, &prefix);
+    EXPECT_EQ(Text(uri), Text(XML_XML_NAMESPACE));
+    EXPECT_EQ(Text(prefix), "xml");
+    EXPECT_EQ(view->IndexOfNamespace(r, u"urn:none", nullptr), -1);
+    // A node that is no element has none.
+    ASSERT_EQ(view->GetNamespaces(&namespaces, view->GetRoot(0)), STATUS_OK);
+    EXPECT_EQ(namespaces->Count(), 0);
+    TextBuffer scratch;
+    const uni_char* value = nullptr;
+    ASSERT_EQ(view->GetStringValue(&value, r, &scratch), STATUS_OK);
+    EXPECT_EQ(Text(value), "");
+  }
+  ExpectAllReturned();
+}
+
+TEST_F(DocTreeXmlViewTest, ADetachedElementStandsUnderTheFakeRoot) {
+  {
+    XmlPage page(u"<r><d xml:id='d1'>a<e xml:id='e1'>b</e></d><f xml:id='f1'/></r>");
+    MarkupDocument& document = page.Document();
+    MarkupNode* d = nullptr;
+    for (TreeNode* walk = document.Root(); walk; walk = walk->Next()) {
+      auto* node = static_cast<MarkupNode*>(walk);
+      if (node->IsElement() && Text(node->GetIdValue()) == "d1") d = node;
+    }
+    ASSERT_NE(d, nullptr);
+    MarkupNode* e = d->LastChildNode();
+    {
+      // In the document, ids come from the document's index.
+      View view(&document, e);
+      ASSERT_EQ(view.status, STATUS_OK);
+      EXPECT_EQ(view.start, DocTreeXmlView::NodeFor(e));
+      XmlTreeNode found = 0;
+      ASSERT_EQ(view->GetElementById(&found, u"f1"), STATUS_OK);
+      EXPECT_NE(found, 0u);
+    }
+    d->Detach();
+    {
+      View view(&document, e);
+      ASSERT_EQ(view.status, STATUS_OK);
+      EXPECT_EQ(view.start, DocTreeXmlView::NodeFor(e));
+      const XmlTreeNode root = view->GetRoot(view.start);
+      EXPECT_NE(root, DocTreeXmlView::NodeFor(document.Root()));
+      EXPECT_EQ(view->GetNodeType(root), XML_TREE_ROOT);
+      EXPECT_EQ(view->GetFirstChild(root), DocTreeXmlView::NodeFor(d));
+      EXPECT_EQ(view->GetLastChild(root), DocTreeXmlView::NodeFor(d));
+      EXPECT_EQ(view->GetParent(DocTreeXmlView::NodeFor(d)), root);
+      XmlTreeNode last = 0;
+      for (XmlTreeNode node = view->GetAncestor(view.start); node; node = view->GetAncestor(node)) last = node;
+      EXPECT_EQ(last, root);
+      EXPECT_EQ(view->GetParent(root), 0u);
+      EXPECT_EQ(view->GetNextSibling(root), 0u);
+      // The walks from the fake root enter the detached element.
+      EXPECT_EQ(Walk(view.view.get(), root), (std::vector<std::string>{"d", "text:a", "e", "text:b"}));
+      EXPECT_EQ(view->GetNextDescendant(root, root), DocTreeXmlView::NodeFor(d));
+      EXPECT_EQ(view->GetPreviousInDocument(DocTreeXmlView::NodeFor(d)), root);
+      EXPECT_TRUE(view->Precedes(root, DocTreeXmlView::NodeFor(e)));
+      EXPECT_TRUE(view->IsAncestorOrSelf(root, DocTreeXmlView::NodeFor(e)));
+      TextBuffer scratch;
+      const uni_char* value = nullptr;
+      ASSERT_EQ(view->GetStringValue(&value, root, &scratch), STATUS_OK);
+      EXPECT_EQ(Text(value), "ab");
+      XmlTreeNode found = 0;
+      ASSERT_EQ(view->GetElementById(&found, u"e1"), STATUS_OK);
+      EXPECT_EQ(found, DocTreeXmlView::NodeFor(e));
+      ASSERT_EQ(view->GetElementById(&found, u"f1"), STATUS_OK);
+      EXPECT_EQ(found, 0u);
+    }
+    MarkupNode::DeleteSubtree(d);
+  }
+  ExpectAllReturned();
+}
+
+TEST_F(DocTreeXmlViewTest, AHundredThousandLevelsAreWalkedWithoutRecursion) {
+  constexpr int32_t DEPTH = 100000;
+  {
+    XmlPage page(u"<r xmlns:p='urn:p'/>");
+    MarkupDocument& document = page.Document();
+    MarkupNode* top = document.Root()->LastChildNode();
+    ASSERT_NE(top, nullptr);
+    MarkupNode* deepest = top;
+    for (int32_t i = 0; i < DEPTH; ++i) {
+      MarkupNode* child = Element(NODE_TYPE_UNKNOWN_ELEMENT, 0);
+      ASSERT_NE(child, nullptr);
+      child->TreeNode::AppendTo(deepest);
+      deepest = child;
+    }
+    MarkupNode* text = MarkupNode::Create();
+    ASSERT_NE(text, nullptr);
+    ASSERT_EQ(text->InitText(u"deep", 4, false, false), STATUS_OK);
+    text->TreeNode::AppendTo(deepest);
+    View view(&document);
+    ASSERT_EQ(view.status, STATUS_OK);
+    int32_t count = 0;
+    for (XmlTreeNode node = view->GetRoot(0); node; node = view->GetNextInDocument(node)) ++count;
+    EXPECT_EQ(count, DEPTH + 3);
+    TextBuffer scratch;
+    const uni_char* value = nullptr;
+    ASSERT_EQ(view->GetStringValue(&value, DocTreeXmlView::NodeFor(top), &scratch), STATUS_OK);
+    EXPECT_EQ(Text(value), "deep");
+    XmlTreeNamespaceList* namespaces = nullptr;
+    ASSERT_EQ(view->GetNamespaces(&namespaces, DocTreeXmlView::NodeFor(deepest)), STATUS_OK);
+    EXPECT_EQ(namespaces->Count(), 2);
+    int32_t ancestors = 0;
+    for (XmlTreeNode node = view->GetAncestor(DocTreeXmlView::NodeFor(text)); node; node = view->GetAncestor(node))
+      ++ancestors;
+    EXPECT_EQ(ancestors, DEPTH + 2);
+  }
+  ExpectAllReturned();
+}
+
+TEST_F(DocTreeXmlViewTest, OutOfMemoryIsReportedAndLeavesNothing) {
+  {
+    XmlPage page(NAMESPACED);
+    MarkupDocument& document = page.Document();
+    const uint64_t runs = SweepAllocationFailures([&] {
+      View view(&document);
+      if (view.status != STATUS_OK) {
+        EXPECT_EQ(view.status, STATUS_NO_MEMORY);
+        EXPECT_EQ(view.view.get(), nullptr);
+        return;
+      }
+      XmlNsName name;
+      name.SetUriAndLocal(u"urn:a", u"x");
+      const Status set = view->SetNameFilter(name, true, nullptr, nullptr);
+      EXPECT_TRUE(set == STATUS_OK || set == STATUS_NO_MEMORY);
+      if (set == STATUS_NO_MEMORY) {
+        // The part stays off.
+        EXPECT_TRUE(view->Matches(view->GetRoot(0)));
+      }
+      view->ClearFilters();
+      const Status value = view->SetAttributeValueFilter(u"1", true);
+      EXPECT_TRUE(value == STATUS_OK || value == STATUS_NO_MEMORY);
+      view->ClearFilters();
+      TextBuffer scratch;
+      const uni_char* text = nullptr;
+      const Status string_value = view->GetStringValue(&text, view->GetRoot(0), &scratch);
+      EXPECT_TRUE(string_value == STATUS_OK || string_value == STATUS_NO_MEMORY);
+      XmlTreeNamespaceList* namespaces = nullptr;
+      const XmlTreeNode r = view->GetDocumentElement(view->GetRoot(0));
+      const Status listed = view->GetNamespaces(&namespaces, r);
+      EXPECT_TRUE(listed == STATUS_OK || listed == STATUS_NO_MEMORY);
+      if (listed == STATUS_OK) {
+        EXPECT_EQ(namespaces->Count(), 3);
+      }
+    });
+    EXPECT_GT(runs, 3u);
+  }
+  ExpectAllReturned();
+}
+
+}  // namespace
