@@ -1,0 +1,6 @@
+// Settings, preferences, skin, strings and calls on the core thread: the bodies behind their rows once the
+// router has made the row's checks. Until a body is built its call answers
+// that it is not available.
+#include "embed/calls/druv_call_router.h"
+
+int32_t DruvRunSettingsCall(DruvCall&) { return DRUV_NOT_AVAILABLE; }
