@@ -87,3 +87,12 @@ DruvHostView* DruvGlobals::GetDefaultView() {
   if (!g_globals) return nullptr;
   return static_cast<DruvHostView*>(g_globals->host_views_.First());
 }
+
+DruvHostView* DruvGlobals::FindHostView(const void* handle) {
+  if (!g_globals || !handle) return nullptr;
+  for (ListItem* item = g_globals->host_views_.First(); item; item = item->Next()) {
+    auto* view = static_cast<DruvHostView*>(item);
+    if (view == handle) return view;
+  }
+  return nullptr;
+}

@@ -30,6 +30,9 @@ class DruvGlobals {
   // The first host view, which screen queries fall back to; null without
   // one or without globals.
   static DruvHostView* GetDefaultView();
+  // The view behind a host's handle when it is one of the list's; null
+  // for any other word.
+  static DruvHostView* FindHostView(const void* handle);
 
   // The core key value of a host key; 0 for a key outside the table.
   uint16_t MapHostKey(uint32_t host_key) const;

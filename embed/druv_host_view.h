@@ -9,11 +9,15 @@
 
 #include "core/base/containers/list_item.h"
 
+class DruvBitmapView;
+
 class DruvHostView : public ListItem {
  public:
   DruvHostView(int32_t width, int32_t height, int32_t kind) noexcept
       : width_(width), height_(height), kind_(kind) {}
   ~DruvHostView() override = default;
+
+  virtual DruvBitmapView* AsBitmapView() { return nullptr; }
 
   int32_t Width() const noexcept { return width_; }
   int32_t Height() const noexcept { return height_; }

@@ -1,16 +1,20 @@
 // The interface's own call bodies: bitmap views, the global history and the
 // backlight requirement.
 #include <algorithm>
+#include <climits>
 #include <cstring>
 
 #include "core/base/memory/core_alloc.h"
 #include "core/base/strings/utf_convert.h"
 #include "embed/calls/druv_call_router.h"
 #include "embed/calls/druv_call_services.h"
+#include "embed/druv_bitmap_view.h"
+#include "embed/druv_globals.h"
 
 namespace {
 
 DruvGlobalHistorySource* g_history = nullptr;
+DruvBitmapSurfaceFactory* g_surfaces = nullptr;
 DruvBacklight* g_backlight = nullptr;
 
 constexpr uint32_t CREATE_BITMAP_VIEW = 263;
@@ -21,8 +25,59 @@ constexpr uint32_t GLOBAL_HISTORY_ITEM = 275;
 constexpr uint32_t BACKLIGHT_REQUIREMENT = 290;
 constexpr int32_t BACKLIGHT_POWER_STATE = 1;
 
-bool IsViewKind(intptr_t kind) {
-  return kind == 0 || kind == 1 || kind == 2 || kind == 3 || kind == 7 || kind == 8;
+// (width, height, kind, host context, out memory context, out pixels, out view)
+int32_t CreateBitmapView(DruvCall& call) {
+  const intptr_t width = call.Int(0);
+  const intptr_t height = call.Int(1);
+  const intptr_t kind = call.Int(2);
+  if (!DruvHostView::IsKind(kind)) return 1;
+  auto* out_context = call.Pointer<void*>(4);
+  auto* out_pixels = call.Pointer<void*>(5);
+  auto* out_view = call.Pointer<void*>(6);
+  // Nothing is made that the host could not be told of.
+  if (!out_context || !out_pixels || !out_view) return -3;
+  DruvGlobals* globals = DruvGlobals::Get();
+  if (!globals || !g_surfaces) return -2;
+  if (width <= 0 || height <= 0 || width > INT32_MAX || height > INT32_MAX) return 1;
+  Own<DruvBitmapSurface> surface = g_surfaces->NewSurface(static_cast<int32_t>(kind));
+  if (!surface) return -1;
+  DruvBitmapSurface* drawn = surface.get();
+  Own<DruvBitmapView> view = MakeOwn<DruvBitmapView>(static_cast<int32_t>(width),
+                                                     static_cast<int32_t>(height),
+                                                     static_cast<int32_t>(kind), std::move(surface));
+  if (!view) return -1;
+  intptr_t row_length = 0;
+  void* pixels = nullptr;
+  Status status = drawn->Create(call.Pointer<void>(3), static_cast<int32_t>(width),
+                                static_cast<int32_t>(height), &row_length, &pixels);
+  if (status.IsError()) return status == STATUS_NO_MEMORY ? -1 : 1;
+  view->Resize(static_cast<int32_t>(width), static_cast<int32_t>(height), row_length, pixels);
+  *out_context = drawn->MemoryContext();
+  *out_pixels = pixels;
+  *out_view = view.get();
+  view.release()->AppendTo(globals->HostViews());
+  return 0;
+}
+
+// (width, height, out pixels, view)
+int32_t ResizeBitmapView(DruvCall& call) {
+  DruvHostView* found = DruvGlobals::FindHostView(call.Pointer<void>(3));
+  if (!found) return -2;
+  DruvBitmapView* view = found->AsBitmapView();
+  if (!view) return 1;
+  if (view->Locked()) return 1;
+  const intptr_t width = call.Int(0);
+  const intptr_t height = call.Int(1);
+  if (width <= 0 || height <= 0 || width > INT32_MAX || height > INT32_MAX) return 1;
+  intptr_t row_length = 0;
+  void* pixels = nullptr;
+  if (view->Surface()->Resize(static_cast<int32_t>(width), static_cast<int32_t>(height), &row_length,
+                              &pixels).IsError()) {
+    return -1;
+  }
+  view->Resize(static_cast<int32_t>(width), static_cast<int32_t>(height), row_length, pixels);
+  if (auto* out_pixels = call.Pointer<void*>(2)) *out_pixels = pixels;
+  return 0;
 }
 
 // The text as UTF-8 into buffer of size bytes, cut before a sequence that
@@ -79,6 +134,8 @@ int32_t GetHistoryItem(DruvCall& call) {
 
 }  // namespace
 
+void DruvSetBitmapSurfaceFactory(DruvBitmapSurfaceFactory* factory) { g_surfaces = factory; }
+DruvBitmapSurfaceFactory* DruvBitmapSurfaces() { return g_surfaces; }
 void DruvSetGlobalHistorySource(DruvGlobalHistorySource* source) { g_history = source; }
 DruvGlobalHistorySource* DruvGlobalHistory() { return g_history; }
 void DruvSetBacklight(DruvBacklight* backlight) { g_backlight = backlight; }
@@ -87,11 +144,9 @@ DruvBacklight* DruvBacklightService() { return g_backlight; }
 int32_t DruvRunInterfaceCall(DruvCall& call) {
   switch (call.row->type) {
     case CREATE_BITMAP_VIEW:
-      if (!IsViewKind(call.Int(2))) return 1;
-      // Views over bitmap sections come with the screen's views.
-      return DRUV_NOT_AVAILABLE;
+      return CreateBitmapView(call);
     case RESIZE_BITMAP_VIEW:
-      return DRUV_NOT_AVAILABLE;
+      return ResizeBitmapView(call);
     case GLOBAL_HISTORY_COUNT:
       return g_history ? g_history->EntryCount() : 0;
     case CLEAR_GLOBAL_HISTORY:
