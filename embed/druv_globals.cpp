@@ -3,11 +3,13 @@
 #include "core/base/memory/core_alloc.h"
 #include "core/base/memory/own.h"
 #include "embed/druv_core_setup.h"
+#include "embed/druv_embedding_module.h"
 #include "embed/druv_host_view.h"
 
 namespace {
 
-DruvGlobals* g_globals = nullptr;
+// The pointer lives in the embedding module.
+DruvGlobals*& Globals() { return DruvEmbeddingModule::Get().globals; }
 
 struct KeyRange {
   int first_entry;
@@ -61,7 +63,7 @@ uint16_t DruvGlobals::MapHostKey(uint32_t host_key) const {
 }
 
 int32_t DruvGlobals::Init(DruvCoreSetup* setup) {
-  if (g_globals) return 0;
+  if (Globals()) return 0;
   setup->StartClockCalibration();
   if (setup->CreateCore().IsError()) return -1;
   Own<DruvGlobals> globals = MakeOwn<DruvGlobals>(setup->WindowTextColour());
@@ -69,28 +71,28 @@ int32_t DruvGlobals::Init(DruvCoreSetup* setup) {
   Status engine = setup->CreateFontEngine();
   if (engine.IsError()) return engine == STATUS_NO_MEMORY ? -1 : 1;
   globals->FillKeyCodes();
-  g_globals = globals.release();
+  Globals() = globals.release();
   return 0;
 }
 
 int32_t DruvGlobals::Destroy(DruvCoreSetup* setup) {
-  if (!g_globals) return -2;
+  if (!Globals()) return -2;
   setup->DestroyFontEngine();
-  Own<DruvGlobals> globals(g_globals);
-  g_globals = nullptr;
+  Own<DruvGlobals> globals(Globals());
+  Globals() = nullptr;
   return 0;
 }
 
-DruvGlobals* DruvGlobals::Get() { return g_globals; }
+DruvGlobals* DruvGlobals::Get() { return Globals(); }
 
 DruvHostView* DruvGlobals::GetDefaultView() {
-  if (!g_globals) return nullptr;
-  return static_cast<DruvHostView*>(g_globals->host_views_.First());
+  if (!Globals()) return nullptr;
+  return static_cast<DruvHostView*>(Globals()->host_views_.First());
 }
 
 DruvHostView* DruvGlobals::FindHostView(const void* handle) {
-  if (!g_globals || !handle) return nullptr;
-  for (ListItem* item = g_globals->host_views_.First(); item; item = item->Next()) {
+  if (!Globals() || !handle) return nullptr;
+  for (ListItem* item = Globals()->host_views_.First(); item; item = item->Next()) {
     auto* view = static_cast<DruvHostView*>(item);
     if (view == handle) return view;
   }

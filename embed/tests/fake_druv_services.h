@@ -9,6 +9,7 @@
 
 #include "core/base/memory/core_alloc.h"
 #include "core/base/memory/own.h"
+#include "core/base/module/core.h"
 #include "core/base/strings/uni_string.h"
 #include "embed/calls/druv_call_services.h"
 #include "embed/druv_bitmap_surface.h"
@@ -19,7 +20,7 @@ namespace druv_test {
 class FakeCoreSetup : public DruvCoreSetup {
  public:
   void StartClockCalibration() override { ++clock_starts; }
-  Status CreateCore() override { return STATUS_OK; }
+  Status CreateCore() override { return Core::Exists() ? STATUS_OK : Core::Create(); }
   Status CreateFontEngine() override {
     if (font_engine_answer.IsOk()) ++font_engines;
     return font_engine_answer;
