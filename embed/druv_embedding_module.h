@@ -7,6 +7,7 @@
 
 #include "core/base/memory/own.h"
 #include "core/base/module/core_module.h"
+#include "core/modules/module_slots.h"
 
 class CoreFile;
 class DruvGlobals;
@@ -16,7 +17,7 @@ class IniFile;
 
 class DruvEmbeddingModule : public CoreModule {
  public:
-  static constexpr int SLOT = 52;
+  static constexpr int SLOT = MODULE_SLOT_EMBEDDING;
 
   // The one module, which app/ installs into its slot; it outlives every
   // core, since the globals are made before the modules are installed.

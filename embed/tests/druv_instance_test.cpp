@@ -419,3 +419,55 @@ TEST_F(DruvInstanceTest, WindowCallsTakeOnlyLiveHandles) {
 }
 
 }  // namespace
+
+namespace {
+
+int32_t IgnoreHost(void*, void*, int32_t, DruvHostMessage*) { return 0; }
+
+// The whole life through the interface: built at once on the calling
+// thread, served by the core thread after the first wake, torn down by it.
+TEST(DruvEmbeddingLife, DirectThenMarshalledThenShutDown) {
+  DruvAsyncQueue::Get().ResetForTests();
+  const size_t bytes = CoreAllocator::BytesInUse();
+  {
+    Log log;
+    FakeCoreSetup core_setup;
+    FakeInstanceSetup setup(&log);
+    DruvEmbedding embedding(&core_setup, &setup);
+    auto platform = std::make_unique<FakeDruvPlatform>();
+    DruvInstall(platform.get(), &embedding);
+
+    ASSERT_EQ(DRUV_Start(), 0);
+    EXPECT_NE(DruvGlobals::Get(), nullptr);
+    EXPECT_EQ(core_setup.font_engines, 1);
+    void* instance = nullptr;
+    ASSERT_EQ(DRUV_CreateInstance(&instance, &IgnoreHost, nullptr), 0);
+    EXPECT_EQ(DruvInstance::Get(), instance);
+    EXPECT_EQ(setup.recorder.inits, 1);  // every module built before any wake
+    int view = 0;
+    void* window = nullptr;
+    ASSERT_EQ(DRUV_CreateWindow(instance, &window, &view), 0);
+    ASSERT_NE(window, nullptr);
+
+    EXPECT_EQ(DRUV_Wake(instance), -2);
+    EXPECT_EQ(DRUV_OpenUrlDirect(window, "http://example.org/"), 0);
+    // A synchronous call: every record before it has run.
+    EXPECT_EQ(DRUV_GetWindowType(nullptr), 20);
+    EXPECT_EQ(log.opened.Get(), "http://example.org/");
+
+    EXPECT_EQ(DRUV_Shutdown(), 0);
+    EXPECT_EQ(DruvInstance::Get(), nullptr);
+    EXPECT_EQ(DruvGlobals::Get(), nullptr);
+    EXPECT_EQ(setup.recorder.destroys, 1);
+    EXPECT_EQ(core_setup.font_engines, 0);
+    EXPECT_EQ(setup.manager.live_controls, 0);
+    EXPECT_EQ(setup.manager.live_port_windows, 0);
+    EXPECT_EQ(DRUV_GetWindowType(nullptr), -2);
+    Core::Delete();
+    DruvAsyncQueue::Get().ResetForTests();
+    DruvInstall(nullptr, nullptr);
+  }
+  EXPECT_EQ(CoreAllocator::BytesInUse(), bytes);
+}
+
+}  // namespace
