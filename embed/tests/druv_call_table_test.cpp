@@ -40,6 +40,16 @@ std::set<uint32_t> ZeroOnNoRecord() {
   return types;
 }
 
+// The bookmark, saved-page and user-agent calls whose marshalled answer is
+// folded to 0 or 1.
+std::set<uint32_t> FoldedAnswers() {
+  std::set<uint32_t> types = {223, 238, 245};
+  for (uint32_t t = 232; t <= 236; ++t) types.insert(t);
+  for (uint32_t t = 254; t <= 260; ++t) types.insert(t);
+  for (uint32_t t = 267; t <= 270; ++t) types.insert(t);
+  return types;
+}
+
 bool IsCopyKind(char kind) {
   return std::strchr("SURBQKC", kind) != nullptr;
 }
@@ -149,10 +159,12 @@ class DruvCallTableTest : public ::testing::Test {
 
 TEST(DruvCallTable, RowsFollowTheInterfaceConventionsAndTheRulings) {
   const std::set<uint32_t> zero = ZeroOnNoRecord();
+  const std::set<uint32_t> folded = FoldedAnswers();
   for (uint32_t type = 0; type <= DRUV_CALL_LAST; ++type) {
     const DruvCallRow& row = DruvCallRowOf(type);
     SCOPED_TRACE(type);
     EXPECT_EQ(row.type, type);
+    EXPECT_EQ(row.folded, folded.count(type) == 1);
     if (row.mode == DruvRowMode::NONE || row.mode == DruvRowMode::DIRECT) continue;
     int32_t expected = zero.count(type) ? 0 : -1;
     if (type == 71) expected = 6;

@@ -85,6 +85,10 @@ class FakeControl : public DruvWindowControl {
   int32_t OpenUrl(const uni_char* url, int32_t first, int32_t second) override {
     log_->Add("open");
     log_->opened.Take(url);
+    for (int i = 0; i < 8; ++i) {
+      units[i] = url[i];
+      if (!url[i]) break;
+    }
     opened_with[0] = first;
     opened_with[1] = second;
     return 0;
@@ -100,6 +104,7 @@ class FakeControl : public DruvWindowControl {
 
   PortWindow* port_window = nullptr;
   int32_t opened_with[2] = {};
+  uni_char units[8] = {};
   int focuses = 0;
   bool scrollbars = true;
   int32_t scale_option = 0;
@@ -410,6 +415,10 @@ TEST_F(DruvInstanceTest, WindowCallsTakeOnlyLiveHandles) {
   EXPECT_EQ(log_.opened.Get(), "");
   EXPECT_EQ(control->opened_with[1], 0);
   EXPECT_EQ(druv_window->LoadUrl(nullptr), 1);
+  // Bytes that are not UTF-8 become replacement characters; a sequence cut
+  // at the end is not read past.
+  EXPECT_EQ(druv_window->LoadUrl("a\xff" "b\xc3"), 0);
+  EXPECT_EQ(std::u16string(control->units), u"a\uFFFDb\uFFFD");
 
   DruvGlobals::Get()->SetPrimaryWindow(druv_window);
   EXPECT_EQ(DRUV_DestroyWindow(instance_, window), 0);
