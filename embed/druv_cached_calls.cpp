@@ -78,7 +78,8 @@ int32_t DRUV_GetSkinImage(const uni_char* name, DruvSkinImage* description, intp
     }
     const int32_t result = Call(GET_SKIN_IMAGE, reinterpret_cast<uintptr_t>(name),
                                 reinterpret_cast<uintptr_t>(description), static_cast<uintptr_t>(state));
-    if (result == 0) return 0;
+    // Only a found image is kept; a failure of the call passes through.
+    if (result <= 0) return result;
     return !key.empty() && Remember(caches.images, std::move(key), *description) ? 1 : 0;
   }
   return Call(GET_SKIN_IMAGE, reinterpret_cast<uintptr_t>(name),
@@ -98,7 +99,8 @@ int32_t DRUV_GetSkinColor(const uni_char* section, const uni_char* name, uint32_
   }
   const int32_t result = Call(GET_SKIN_COLOR, reinterpret_cast<uintptr_t>(section),
                               reinterpret_cast<uintptr_t>(name), reinterpret_cast<uintptr_t>(colour));
-  if (result != 0 && keyed) static_cast<void>(Remember(caches.colours, std::move(key), *colour));
+  // Only a found colour is kept: a failed call wrote none.
+  if (result > 0 && keyed) static_cast<void>(Remember(caches.colours, std::move(key), *colour));
   return result;
 }
 

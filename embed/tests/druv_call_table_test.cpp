@@ -482,6 +482,13 @@ TEST_F(DruvCallTableTest, CachedCallsAnswerASecondTimeWithoutACall) {
   EXPECT_EQ(DRUV_GetUiString(7, 3, short_buffer), 0);
   EXPECT_EQ(string_calls, 1);
   EXPECT_EQ(std::u16string(short_buffer), u"Ba");
+  // After the shutdown a call fails, and the failure is neither cached nor
+  // taken for a found colour.
+  EXPECT_EQ(DRUV_Shutdown(), 0);
+  EXPECT_EQ(DRUV_GetSkinColor(u"Status", u"Text", &colour), -2);
+  DruvSkinImage image;
+  EXPECT_EQ(DRUV_GetSkinImage(u"Back", &image, 0), -2);
+  EXPECT_EQ(DRUV_GetSkinImage(u"Back", &image, 0), -2);
   DruvClearCachesForTests();
 }
 

@@ -275,11 +275,18 @@ TEST_F(DruvInstanceTest, TheModulesGetTheProfileFoldersAndTheLanguageFile) {
   const RecordingModule& seen = setup_.recorder;
   ASSERT_EQ(seen.inits, 1);
   const std::string root = Narrow(FolderTable::PROFILE_ROOT);
-  EXPECT_EQ(seen.folders[8].Get(), root + "\\");
-  EXPECT_EQ(seen.folders[9].Get(), root + "\\");
-  EXPECT_EQ(seen.folders[13].Get(), root + "\\locale\\");
-  EXPECT_EQ(seen.folders[12].Get(), root + "\\cache\\");
-  for (int id : {0, 1, 25}) EXPECT_EQ(seen.folders[id].Get(), "") << id;
+  // The profile layout: every folder below the root, each stored with a
+  // trailing backslash; 0, 1 and 25 empty.
+  const char* const below_root[CoreStartupInfo::FOLDER_COUNT] = {
+      nullptr,    nullptr, "tmp",    "",        "",         "styles",   "styles/user",
+      "mystyles", "",      "",       "",        "",         "cache",    "locale",
+      "images",   "scripts", "",     "skin",    "skin",     "",         "download",
+      "feeds",    "jsplugins", "tmpdownload", "secure", nullptr};
+  for (int id = 0; id < CoreStartupInfo::FOLDER_COUNT; ++id) {
+    const std::string expected =
+        below_root[id] ? root + "\\" + below_root[id] + (*below_root[id] ? "\\" : "") : "";
+    EXPECT_EQ(seen.folders[id].Get(), expected) << id;
+  }
   EXPECT_EQ(seen.language_folder, 13);
   // The chosen language's file is not in the locale folder.
   EXPECT_EQ(seen.language.Get(), "english.lng");

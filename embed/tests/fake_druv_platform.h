@@ -37,6 +37,9 @@ class FakeDruvPlatform : public DruvPlatform {
     bool signalled = false;
   };
   struct Thread {
+    // Room up front: the core thread sets its priority every slice, also
+    // while a test makes allocations fail.
+    Thread() { priorities.reserve(1 << 14); }
     uint32_t id = 0;
     std::thread thread;  // empty for a duplicated handle
     int priority = DRUV_PRIORITY_CORE;
