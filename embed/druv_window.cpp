@@ -25,9 +25,9 @@ DruvWindow::~DruvWindow() {
 int32_t DruvWindow::Open(const char* url, int32_t second) {
   if (!url) return 1;
   uni_char* text = Utf8ToUtf16Dup(url);
-  // Out of memory is a failure, not a load.
-  if (!text) return -1;
-  const int32_t answer = control_ ? control_->OpenUrl(text, 1, second) : 1;
+  // 0 is the window control's own answer for a URL it could not open.
+  if (!text) return 0;
+  const int32_t answer = control_ ? control_->OpenUrl(text, 1, second) : 0;
   CoreFree(text);
   return answer;
 }

@@ -33,8 +33,9 @@ class DruvWindow : public ListItem {
   ~DruvWindow() override;
   virtual int32_t Reserved() { return 0; }
 
-  // 1 for a null URL (nothing done); -1 when memory for the text ran out;
-  // else the window control's answer.
+  // 1 for a null URL (nothing done); else the window control's answer,
+  // non-zero when the URL was opened and 0 when not (also when the text
+  // could not be converted).
   int32_t LoadUrl(const char* url);
   // The same without the usual checks of a typed address.
   int32_t LoadUrlDirect(const char* url);

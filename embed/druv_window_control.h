@@ -19,8 +19,15 @@ class DruvWindowControl {
  public:
   virtual ~DruvWindowControl() = default;
 
-  // Opens the URL in the window's browser window: its answer.
+  // Opens the URL in the window's browser window: non-zero when opened, 0
+  // when not (out of memory). With second set, the current history position
+  // is recorded first.
   virtual int32_t OpenUrl(const uni_char* url, int32_t first, int32_t second) = 0;
+  // Before a typed address opens: the current document becomes the most
+  // recent of the memory budget, cached documents are freed by 409,600
+  // bytes, the current one leaves the budget and the document view forgets
+  // its extent and forced scrollbars.
+  virtual void PrepareTypedOpen() = 0;
   virtual void SetPortWindow(PortWindow* window) = 0;
   virtual void FocusDocumentView() = 0;
   virtual void SetShowScrollbars(bool show) = 0;

@@ -5,11 +5,13 @@
 #include "embed/druv_globals.h"
 #include "embed/druv_instance.h"
 #include "embed/druv_window.h"
+#include "embed/druv_window_control.h"
 
 namespace {
 
 constexpr uint32_t CREATE_WINDOW = 21;
 constexpr uint32_t DESTROY_WINDOW = 22;
+constexpr uint32_t OPEN_URL = 48;
 constexpr uint32_t OPEN_URL_DIRECT = 49;
 
 // The host's handles are taken only when they name the live instance and
@@ -46,15 +48,15 @@ int32_t DestroyWindow(DruvCall& call) {
   return 0;
 }
 
-// (window, URL): 0 opened or a null URL, 1 failed, -1 out of memory.
-int32_t OpenUrlDirect(DruvCall& call) {
+// (window, URL): 0 opened or a null URL, 1 not opened.
+int32_t OpenUrl(DruvCall& call, bool direct) {
   DruvWindow* window = LiveWindow(call.Pointer<void>(0));
   if (!window) return -2;
+  if (!direct && window->Control()) window->Control()->PrepareTypedOpen();
   const char* url = call.Pointer<const char>(1);
   if (!url) return 0;
-  const int32_t answer = window->LoadUrlDirect(url);
-  if (answer == -1) return -1;
-  return answer == 0 ? 0 : 1;
+  const int32_t opened = direct ? window->LoadUrlDirect(url) : window->LoadUrl(url);
+  return opened != 0 ? 0 : 1;
 }
 
 }  // namespace
@@ -65,8 +67,10 @@ int32_t DruvRunWindowsCall(DruvCall& call) {
       return CreateWindow(call);
     case DESTROY_WINDOW:
       return DestroyWindow(call);
+    case OPEN_URL:
+      return OpenUrl(call, false);
     case OPEN_URL_DIRECT:
-      return OpenUrlDirect(call);
+      return OpenUrl(call, true);
     default:
       return DRUV_NOT_AVAILABLE;
   }

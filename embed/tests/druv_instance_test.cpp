@@ -91,8 +91,9 @@ class FakeControl : public DruvWindowControl {
     }
     opened_with[0] = first;
     opened_with[1] = second;
-    return 0;
+    return open_answer;
   }
+  void PrepareTypedOpen() override { log_->Add("prepare"); }
   void SetPortWindow(PortWindow* window) override { port_window = window; }
   void FocusDocumentView() override { ++focuses; }
   void SetShowScrollbars(bool show) override { scrollbars = show; }
@@ -104,6 +105,7 @@ class FakeControl : public DruvWindowControl {
 
   PortWindow* port_window = nullptr;
   int32_t opened_with[2] = {};
+  int32_t open_answer = 1;  // opened
   uni_char units[8] = {};
   int focuses = 0;
   bool scrollbars = true;
@@ -415,16 +417,28 @@ TEST_F(DruvInstanceTest, WindowCallsTakeOnlyLiveHandles) {
   EXPECT_EQ(log_.lines.size(), 1u);
   EXPECT_EQ(DRUV_OpenUrlDirect(&view, "http://example.org/"), -2);
 
+  // A typed address first makes room among the cached documents.
+  log_.lines.clear();
+  EXPECT_EQ(DRUV_OpenUrl(window, "example.org"), 0);
+  EXPECT_EQ(log_.Lines(), (std::vector<std::string>{"prepare", "open"}));
+  EXPECT_EQ(control->opened_with[1], 0);
+  EXPECT_EQ(DRUV_OpenUrl(window, nullptr), 0);
+  control->open_answer = 0;  // the window control could not open it
+  EXPECT_EQ(DRUV_OpenUrl(window, "example.org"), 1);
+  EXPECT_EQ(DRUV_OpenUrlDirect(window, "example.org"), 1);
+  control->open_answer = 1;
+  EXPECT_EQ(DRUV_OpenUrl(nullptr, "example.org"), -2);
+
   auto* druv_window = static_cast<DruvWindow*>(window);
   log_.lines.clear();
-  EXPECT_EQ(druv_window->LoadUrl(""), 0);
+  EXPECT_EQ(druv_window->LoadUrl(""), 1);
   EXPECT_EQ(log_.Lines(), (std::vector<std::string>{"open"}));
   EXPECT_EQ(log_.opened.Get(), "");
   EXPECT_EQ(control->opened_with[1], 0);
   EXPECT_EQ(druv_window->LoadUrl(nullptr), 1);
   // Bytes that are not UTF-8 become replacement characters; a sequence cut
   // at the end is not read past.
-  EXPECT_EQ(druv_window->LoadUrl("a\xff" "b\xc3"), 0);
+  EXPECT_EQ(druv_window->LoadUrl("a\xff" "b\xc3"), 1);
   EXPECT_EQ(std::u16string(control->units), u"a\uFFFDb\uFFFD");
 
   DruvGlobals::Get()->SetPrimaryWindow(druv_window);
