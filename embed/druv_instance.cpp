@@ -13,6 +13,7 @@
 #include "core/prefs/pref_module.h"
 #include "embed/calls/druv_call_services.h"
 #include "embed/druv_embedding_module.h"
+#include "embed/druv_globals.h"
 #include "embed/druv_instance_setup.h"
 #include "embed/druv_message_loop_hook.h"
 #include "embed/druv_window.h"
@@ -249,6 +250,16 @@ DruvWindow* DruvInstance::CreateWindow(DruvWindowControl* control, void* view, i
   window->control_->SetScale(manager->DefaultScale());
   window->AppendTo(&windows_);
   return window.release();
+}
+
+bool DruvInstance::DestroyWindow(const void* handle) {
+  if (!HasWindow(handle)) return false;
+  auto* window = static_cast<DruvWindow*>(const_cast<void*>(handle));
+  DruvGlobals* globals = DruvGlobals::Get();
+  if (globals && globals->PrimaryWindow() == window) globals->SetPrimaryWindow(nullptr);
+  window->Unlink();
+  delete window;  // the window list owned it
+  return true;
 }
 
 int32_t DruvInstance::RunCoreSlice(bool* handled) { return g_core.RunSlice(handled); }

@@ -76,6 +76,9 @@ class DruvInstance {
     return CreateWindow(control, view, 0);
   }
   DruvWindow* CreateWindowForView(void* view) { return CreateWindow(nullptr, view, 0); }
+  // Unlinks and deletes one of the instance's windows, clearing the
+  // primary window when it was this one. False for any other word.
+  bool DestroyWindow(const void* window);
   int32_t RunCoreSlice(bool* handled);
 
   const char* StartupString(int index) const;

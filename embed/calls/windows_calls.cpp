@@ -2,7 +2,6 @@
 // rows once the router has made the row's checks. Until a body is built its
 // call answers that it is not available.
 #include "embed/calls/druv_call_router.h"
-#include "embed/druv_globals.h"
 #include "embed/druv_instance.h"
 #include "embed/druv_window.h"
 #include "embed/druv_window_control.h"
@@ -38,14 +37,9 @@ int32_t CreateWindow(DruvCall& call) {
 
 // (instance, window)
 int32_t DestroyWindow(DruvCall& call) {
-  if (!LiveInstance(call.Pointer<void>(0))) return -2;
-  DruvWindow* window = LiveWindow(call.Pointer<void>(1));
-  if (!window) return -2;
-  DruvGlobals* globals = DruvGlobals::Get();
-  if (globals && globals->PrimaryWindow() == window) globals->SetPrimaryWindow(nullptr);
-  window->Unlink();
-  delete window;  // the instance's list owned it
-  return 0;
+  DruvInstance* instance = LiveInstance(call.Pointer<void>(0));
+  if (!instance) return -2;
+  return instance->DestroyWindow(call.Pointer<void>(1)) ? 0 : -2;
 }
 
 // (window, URL): 0 opened or a null URL, 1 not opened.
