@@ -20,10 +20,11 @@ struct Caches {
   std::unordered_map<std::u16string, uint32_t> colours;
 };
 
-// Lives to process exit, as the host's calls may come until then.
+// The calling thread's own: the host's UI thread in practice, but a call
+// from any other thread then finds no cache shared without a lock.
 Caches& TheCaches() {
-  static Caches* caches = new Caches();  // never deleted, by design
-  return *caches;
+  thread_local Caches caches;
+  return caches;
 }
 
 size_t Length(const uni_char* text) {

@@ -1,9 +1,9 @@
 // The DRUV_ calls that answer from caches of the calling thread (UI
 // strings, skin images, skin colours) before they make their call, and the
-// two reserved functions. The caches keep their entries until the process
-// ends.
+// two reserved functions. The caches keep their entries until the thread
+// (the host's UI thread: the process) ends.
 //
-// Threads: the host's UI thread only; the caches take no lock.
+// Threads: any; each thread has caches of its own, so they take no lock.
 #pragma once
 
 #include <cstdint>
