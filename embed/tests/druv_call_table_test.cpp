@@ -19,6 +19,7 @@
 #include "embed/druv_interface.h"
 #include "embed/druv_numbers.h"
 #include "embed/tests/fake_druv_platform.h"
+#include "embed/tests/fake_druv_services.h"
 
 namespace {
 
@@ -97,6 +98,8 @@ struct LiveArguments {
 
 class DruvCallTableTest : public ::testing::Test {
  protected:
+  static void SetUpTestSuite() { druv_test::MakeFirstUseObjects(); }
+
   void SetUp() override {
     DruvAsyncQueue::Get().ResetForTests();
     DruvClearCachesForTests();

@@ -197,16 +197,7 @@ class FakeInstanceSetup : public DruvInstanceSetup {
 
 class DruvInstanceTest : public ::testing::Test {
  protected:
-  // The file layer makes one object of its own on the first file it reads
-  // and keeps it for the process; made here, the tests count only theirs.
-  static void SetUpTestSuite() {
-    IniFile ini;
-    CoreFile file;
-    ASSERT_TRUE(file.Construct(u"\\nothing.ini", FOLDER_ID_FULL_PATH).IsOk());
-    ini.CreateParts();
-    ini.SetFile(file);
-    static_cast<void>(ini.Load());
-  }
+  static void SetUpTestSuite() { MakeFirstUseObjects(); }
 
   void SetUp() override {
     DruvAsyncQueue::Get().ResetForTests();
@@ -457,6 +448,7 @@ int32_t IgnoreHost(void*, void*, int32_t, DruvHostMessage*) { return 0; }
 // The whole life through the interface: built at once on the calling
 // thread, served by the core thread after the first wake, torn down by it.
 TEST(DruvEmbeddingLife, DirectThenMarshalledThenShutDown) {
+  MakeFirstUseObjects();
   DruvAsyncQueue::Get().ResetForTests();
   const size_t bytes = CoreAllocator::BytesInUse();
   {

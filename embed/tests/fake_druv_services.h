@@ -7,7 +7,11 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "core/base/memory/core_alloc.h"
+#include "core/file/core_file.h"
+#include "core/prefs/ini_file.h"
 #include "core/base/memory/own.h"
 #include "core/base/module/core.h"
 #include "core/base/strings/uni_string.h"
@@ -16,6 +20,22 @@
 #include "embed/druv_core_setup.h"
 
 namespace druv_test {
+
+// What the process makes once on first use and keeps (the file layer's own
+// object on the first file read, the test framework's trace stack), made
+// before a test counts its bytes, so a test run alone counts only its own.
+inline void MakeFirstUseObjects() {
+  {
+    SCOPED_TRACE("first use");
+  }
+  IniFile ini;
+  CoreFile file;
+  if (file.Construct(u"\\nothing.ini", FOLDER_ID_FULL_PATH).IsOk()) {
+    ini.CreateParts();
+    ini.SetFile(file);
+    static_cast<void>(ini.Load());
+  }
+}
 
 class FakeCoreSetup : public DruvCoreSetup {
  public:

@@ -42,6 +42,8 @@ class RoutingImplementation : public DruvImplementation {
 
 class DruvOwnCallsTest : public ::testing::Test {
  protected:
+  static void SetUpTestSuite() { MakeFirstUseObjects(); }
+
   void SetUp() override {
     DruvAsyncQueue::Get().ResetForTests();
     bytes_ = CoreAllocator::BytesInUse();
@@ -247,6 +249,7 @@ TEST(DruvGlobalsTest, ColourWordsStartAtTheirValues) {
 }
 
 TEST(DruvGlobalsTest, InitAndDestroyAnswers) {
+  MakeFirstUseObjects();
   FakeCoreSetup setup;
   const size_t bytes = CoreAllocator::BytesInUse();
   EXPECT_EQ(DruvGlobals::Destroy(&setup), -2);
