@@ -1,5 +1,5 @@
-// What the interface's own call bodies (bitmap views, global history,
-// backlight) reach of the core and the port until their owners are built:
+// What the interface's own call bodies for the global history and the
+// backlight reach of the core and the port until their owners are built:
 // interfaces that app/ fills and tests replace. None installed means the
 // service is absent.
 //

@@ -5,11 +5,13 @@
 
 #include <cstring>
 #include <memory>
+#include <set>
 #include <string>
 
 #include "core/base/memory/core_alloc.h"
 #include "core/base/testing/alloc_failure_sweep.h"
 #include "embed/calls/druv_call_router.h"
+#include "embed/calls/druv_call_table.h"
 #include "embed/druv_async_queue.h"
 #include "embed/druv_bitmap_view.h"
 #include "embed/druv_calls_api.h"
@@ -209,6 +211,23 @@ TEST_F(DruvOwnCallsTest, BacklightUsersAreAddedOneByOneAndReleasedAllAtOnce) {
   EXPECT_EQ(backlight.state, 1);
   EXPECT_EQ(DRUV_SetBacklightRequirement(0), 0);
   EXPECT_EQ(backlight.users, 0);
+}
+
+// Every routed call with null handles and arguments stops at its contract
+// or answers as a body would: nothing is read through a null word.
+TEST_F(DruvOwnCallsTest, EveryCallWithNullArgumentsAnswersAStatus) {
+  const std::set<int32_t> answers = {0, 1, -1, -2, -3, 3, 6, 20};
+  for (uint32_t type = 0; type <= DRUV_CALL_LAST; ++type) {
+    const DruvCallRow& row = DruvCallRowOf(type);
+    // 205 and 261 wait for a core thread; 0, 4, 18 and 19 have no function.
+    if (row.mode == DruvRowMode::NONE || type == 205 || type == 261) continue;
+    if (type == 0 || type == 4 || type == 18 || type == 19) continue;
+    uintptr_t nulls[DruvCallRecord::ARGUMENT_COUNT] = {};
+    const size_t before = CoreAllocator::BytesInUse();
+    const int32_t answer = DruvCallByTable(type, nulls, row.ArgumentCount());
+    EXPECT_EQ(answers.count(answer), 1u) << type << " answered " << answer;
+    EXPECT_EQ(CoreAllocator::BytesInUse(), before) << type;
+  }
 }
 
 TEST(DruvGlobalsTest, KeyCodesFollowTheirFillRule) {
