@@ -165,6 +165,26 @@ void DruvInstance::CreateListeners() {
   if (!site_patch_updater_) RaiseFailure(STATUS_NO_MEMORY);
 }
 
+int32_t DruvInstance::SetUpdateListener(Own<SitePatchUpdateListener> listener) {
+  update_listener_.reset();
+  if (!site_patch_updater_) {
+    update_listener_ = std::move(listener);
+    return -1;
+  }
+  site_patch_updater_->SetListener(listener.release());
+  return 0;
+}
+
+Status DruvInstance::SetUpdateCheck(bool check) {
+  if (!site_patch_updater_) return Status(-1);
+  return site_patch_updater_->SetCheckFlag(check);
+}
+
+Status DruvInstance::CheckForUpdate() {
+  if (!site_patch_updater_) return Status(-1);
+  return site_patch_updater_->CheckNow();
+}
+
 void DruvInstance::SetListener(ListenerSlot slot, Own<DruvListener> listener) {
   listeners_[slot] = std::move(listener);
 }

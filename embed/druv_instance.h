@@ -22,6 +22,7 @@ class DruvInstanceSetup;
 class DruvWindow;
 class DruvWindowControl;
 class PortWindow;
+class SitePatchUpdateListener;
 class SitePatchUpdater;
 
 class DruvInstance {
@@ -85,6 +86,11 @@ class DruvInstance {
   const FolderTable& Folders() const { return folders_; }
   const UniString& LanguageFileName() const { return language_file_; }
   SitePatchUpdater* UpdateChecker() const { return site_patch_updater_.get(); }
+  // Forwarded to the update checker of the site patches; -1 without one
+  // (the listener is still kept, the previous one deleted).
+  int32_t SetUpdateListener(Own<SitePatchUpdateListener> listener);
+  Status SetUpdateCheck(bool check);
+  Status CheckForUpdate();
   ListHead* Windows() { return &windows_; }
   void SetListener(ListenerSlot slot, Own<DruvListener> listener);
 
@@ -106,7 +112,8 @@ class DruvInstance {
   // Members in the record's order.
   Own<DruvListener> listeners_[LISTENER_COUNT];
   Own<SitePatchUpdater> site_patch_updater_;
-  Own<DruvListener> update_listener_;
+  // Kept here only while there is no update checker to hold it.
+  Own<SitePatchUpdateListener> update_listener_;
   Own<DruvListener> certificate_listings_[2];
   // Present once initialised: six copied strings.
   char** startup_strings_ = nullptr;

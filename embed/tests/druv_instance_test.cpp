@@ -251,6 +251,39 @@ TEST_F(DruvInstanceTest, WithoutStartupInformationOnlyTheSixthStringIsSet) {
   EXPECT_EQ(instance_->InitCore(nullptr), Status(-3));
 }
 
+class CountingUpdateListener : public SitePatchUpdateListener {
+ public:
+  explicit CountingUpdateListener(int* live) : live_(live) { ++*live_; }
+  ~CountingUpdateListener() override { --*live_; }
+  void UpdateCheckStarted() override {}
+  void UpdateCheckFinished(Status) override {}
+
+ private:
+  int* live_;
+};
+
+TEST_F(DruvInstanceTest, UpdateCallsReachTheSitePatchChecker) {
+  CreateInstance();
+  int live = 0;
+  EXPECT_EQ(instance_->SetUpdateListener(MakeOwn<CountingUpdateListener>(&live)), 0);
+  EXPECT_EQ(live, 1);
+  ASSERT_NE(instance_->UpdateChecker(), nullptr);
+  EXPECT_NE(instance_->UpdateChecker()->Listener(), nullptr);
+  EXPECT_EQ(DRUV_SetUpdateCheck(instance_, 1), 0);
+  EXPECT_TRUE(instance_->UpdateChecker()->CheckFlag());
+  EXPECT_EQ(DRUV_SetUpdateCheck(instance_, 0), 0);
+  EXPECT_FALSE(instance_->UpdateChecker()->CheckFlag());
+  int not_an_instance = 0;
+  EXPECT_EQ(DRUV_SetUpdateCheck(&not_an_instance, 1), -2);
+  EXPECT_FALSE(instance_->UpdateChecker()->CheckFlag());
+  // No fetcher here: the check cannot start, and the call has no answer.
+  EXPECT_EQ(DRUV_CheckForUpdate(instance_), 0);
+  EXPECT_FALSE(instance_->UpdateChecker()->IsChecking());
+  EXPECT_EQ(DruvInstance::Destroy(instance_), 0);
+  instance_ = nullptr;
+  EXPECT_EQ(live, 0);  // the checker's listener went with it
+}
+
 TEST_F(DruvInstanceTest, StartupStringsAreCopied) {
   char face[] = "Tahoma";
   DruvStartupInfo info;
