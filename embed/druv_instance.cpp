@@ -283,3 +283,7 @@ bool DruvInstance::DestroyWindow(const void* handle) {
 }
 
 int32_t DruvInstance::RunCoreSlice(bool* handled) { return g_core.RunSlice(handled); }
+
+void DruvInstance::ReportLowMemory() {
+  if (Core::Exists()) static_cast<void>(RecordErrorCondition(STATUS_NO_MEMORY));
+}

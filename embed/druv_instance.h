@@ -81,6 +81,9 @@ class DruvInstance {
   // primary window when it was this one. False for any other word.
   bool DestroyWindow(const void* window);
   int32_t RunCoreSlice(bool* handled);
+  // The host is short of memory: the core's low-memory cycle runs before
+  // its next message.
+  void ReportLowMemory();
 
   const char* StartupString(int index) const;
   const FolderTable& Folders() const { return folders_; }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/base/memory/core_alloc.h"
+#include "core/base/memory/low_memory_manager.h"
 #include "core/base/module/core.h"
 #include "core/base/testing/alloc_failure_sweep.h"
 #include "core/file/core_file.h"
@@ -282,6 +283,17 @@ TEST_F(DruvInstanceTest, UpdateCallsReachTheSitePatchChecker) {
   EXPECT_EQ(DruvInstance::Destroy(instance_), 0);
   instance_ = nullptr;
   EXPECT_EQ(live, 0);  // the checker's listener went with it
+}
+
+TEST_F(DruvInstanceTest, ALowMemoryReportStartsTheCoresCycle) {
+  CreateInstance();
+  ASSERT_NE(g_core.LowMemory(), nullptr);
+  EXPECT_FALSE(g_core.LowMemory()->CyclePending());
+  int not_an_instance = 0;
+  EXPECT_EQ(DRUV_ReportLowMemory(&not_an_instance), 1);
+  EXPECT_FALSE(g_core.LowMemory()->CyclePending());
+  EXPECT_EQ(DRUV_ReportLowMemory(instance_), 0);
+  EXPECT_TRUE(g_core.LowMemory()->CyclePending());
 }
 
 TEST_F(DruvInstanceTest, StartupStringsAreCopied) {
