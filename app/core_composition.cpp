@@ -77,6 +77,7 @@
 #include "core/url/resource/url_reader.h"
 #include "core/url/resource/url_resource.h"
 #include "core/url/service/url_module.h"
+#include "embed/druv_embedding_module.h"
 #include "platforms/winmob/port/port_objects_module.h"
 #include "platforms/winmob/port/win_connection_manager.h"
 #include "platforms/winmob/port/win_network.h"
@@ -344,6 +345,7 @@ Status InstallCoreModules() {
       {MODULE_SLOT_SCRIPT_ENGINE, &modules.script_engine},
       {MODULE_SLOT_IMAGES, &modules.images},
       {MODULE_SLOT_WINDOW_LIST, &modules.window_list},
+      {MODULE_SLOT_EMBEDDING, &DruvEmbeddingModule::Get()},
   };
   for (const Slot& s : slots) RETURN_IF_ERROR(g_core.InstallModule(s.slot, s.module));
   SetUrlSocketAddressFactory(&PortSocketAddress::Create);

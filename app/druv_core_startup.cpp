@@ -1,7 +1,7 @@
 #include "app/druv_core_startup.h"
 
 #include "core/base/module/core.h"
-#include "embed/druv_numbers.h"
+#include "embed/calls/druv_call_router.h"
 
 DruvCoreStartup::~DruvCoreStartup() {
   // A host that never shut down: leave no clock behind that reads a freed object.
@@ -71,13 +71,7 @@ int32_t DruvCoreStartup::DestroyInstance(void* instance) {
 int32_t DruvCoreStartup::RunCoreSlice(void*, bool* handled) { return g_core.RunSlice(handled); }
 
 void DruvCoreStartup::Run(DruvCallRecord* record) {
-  switch (record->call_type) {
-    case DRUV_CALL_GET_WINDOW_TYPE:
-      // No embedded window exists yet; without one the answer is 20.
-      record->result = record->arguments[0] == 0 ? 20 : 1;
-      return;
-    default:
-      // Not available until the call's body lands.
-      return;
-  }
+  // Each call's row makes its checks first (20 for a missing window of
+  // type 271); a call whose body has not landed answers 1.
+  DruvRouteCall(record);
 }

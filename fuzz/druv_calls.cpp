@@ -14,7 +14,10 @@
 #include <memory>
 
 #include "core/base/memory/core_alloc.h"
+#include "core/base/strings/uni_char.h"
+#include "embed/calls/druv_call_table.h"
 #include "embed/druv_async_queue.h"
+#include "embed/druv_call_types.h"
 #include "embed/druv_interface.h"
 #include "embed/druv_numbers.h"
 #include "embed/tests/fake_druv_platform.h"
@@ -40,6 +43,63 @@ void* Copy(const uint8_t* bytes, size_t length) {
 }
 
 const intptr_t WORDS[] = {0, 1, -1, INT32_MAX, INT32_MIN, INTPTR_MAX, INTPTR_MIN, 0x40};
+
+// What the arguments of one call through its row point at; texts are the
+// input's own bytes, terminated.
+struct RowArguments {
+  char text8[65] = {};
+  uni_char text16[33] = {};
+  uint8_t bytes[64] = {};
+  intptr_t scratch[16] = {};
+  DruvRect rect;
+  DruvSearchRequest search;
+  DruvCookieTexts cookie;
+  uintptr_t words[DruvCallRecord::ARGUMENT_COUNT] = {};
+};
+
+// One call of the type through its row's function body, every kind filled
+// from the input (null or live, extreme integers, random texts). Async
+// calls answer 0 once marshalled; nothing may fault or leak.
+template <class Next>
+void CallByRow(uint32_t type, Next&& next, RowArguments* a) {
+  const DruvCallRow& row = DruvCallRowOf(type);
+  const int count = row.ArgumentCount();
+  for (size_t i = 0; i < 64; ++i) a->text8[i] = static_cast<char>(next() | 1);
+  a->text8[next() % 65] = 0;
+  for (size_t i = 0; i < 32; ++i) a->text16[i] = static_cast<uni_char>(next() << 8 | next() | 1);
+  a->text16[next() % 33] = 0;
+  a->rect = DruvRect{static_cast<int32_t>(WORDS[next() % 8]), INT32_MIN, INT32_MAX, -1};
+  a->cookie.texts[0] = next() & 1 ? a->text8 : nullptr;
+  a->cookie.texts[2] = a->text8;
+  for (int i = 0; i < count && i < DruvCallRecord::ARGUMENT_COUNT; ++i) {
+    const uint8_t choice = next();
+    uintptr_t word = 0;
+    switch (row.kinds[i]) {
+      case 'w':
+        word = static_cast<uintptr_t>(WORDS[choice % 8]);
+        // A buffer's length never runs past the buffer, but may be negative.
+        if (i > 0 && row.kinds[i - 1] == 'B' && static_cast<intptr_t>(word) > 64) word = 64;
+        break;
+      case 'c': word = static_cast<uintptr_t>(WORDS[choice % 8]); break;
+      case 's': case 'S': word = reinterpret_cast<uintptr_t>(a->text8); break;
+      case 'u': case 'U': word = reinterpret_cast<uintptr_t>(a->text16); break;
+      case 'R': word = reinterpret_cast<uintptr_t>(&a->rect); break;
+      case 'B': word = reinterpret_cast<uintptr_t>(a->bytes); break;
+      case 'Q': word = reinterpret_cast<uintptr_t>(&a->search); break;
+      case 'K': word = reinterpret_cast<uintptr_t>(&a->cookie); break;
+      case 'C': word = reinterpret_cast<uintptr_t>(a->bytes); break;
+      default: word = reinterpret_cast<uintptr_t>(&a->scratch[i % 16]); break;
+    }
+    // Any pointer may be null.
+    if ((choice & 0xC0) == 0xC0 && row.kinds[i] != 'w' && row.kinds[i] != 'c') word = 0;
+    a->words[i] = word;
+  }
+  const int32_t answer = DruvCallByTable(type, a->words, count);
+  if (row.mode == DruvRowMode::ASYNC && !DruvCallRunsDirectly(type) && answer != 0 &&
+      answer != row.copy_failure && answer != row.record_failure && answer != -3) {
+    std::abort();
+  }
+}
 
 }  // namespace
 
@@ -69,7 +129,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       arguments.words[0] = first;
       arguments.words[1] = static_cast<uintptr_t>(WORDS[op % 8]);
       arguments.count = 2;
-      switch (op % 7) {
+      switch (op % 8) {
         case 0:
         case 1: {
           const bool sync = op % 7 == 0;
@@ -110,6 +170,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         case 5:
           DRUV_Wake(instance);
           break;
+        case 7: {
+          // The stored function would be called through the input's own bytes.
+          if (type == 172 || type > DRUV_CALL_LAST) break;
+          RowArguments row_arguments;
+          CallByRow(type, next, &row_arguments);
+          break;
+        }
         default:
           if (op & 1) {
             DRUV_BeginUserInput();

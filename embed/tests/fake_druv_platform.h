@@ -37,6 +37,9 @@ class FakeDruvPlatform : public DruvPlatform {
     bool signalled = false;
   };
   struct Thread {
+    // Room up front: the core thread sets its priority every slice, also
+    // while a test makes allocations fail.
+    Thread() { priorities.reserve(1 << 14); }
     uint32_t id = 0;
     std::thread thread;  // empty for a duplicated handle
     int priority = DRUV_PRIORITY_CORE;
@@ -143,10 +146,12 @@ class FakeDruvPlatform : public DruvPlatform {
     std::function<void()> message;
     {
       std::lock_guard<std::mutex> guard(lock_);
-      auto& queue = messages_[ThisThreadId()];
-      if (queue.empty()) return false;
-      message = std::move(queue.front());
-      queue.pop_front();
+      // Looked up, not inserted: the core thread asks every slice, also
+      // while a test makes allocations fail.
+      auto found = messages_.find(ThisThreadId());
+      if (found == messages_.end() || found->second.empty()) return false;
+      message = std::move(found->second.front());
+      found->second.pop_front();
     }
     message();
     return true;
@@ -277,7 +282,10 @@ class FakeDruvPlatform : public DruvPlatform {
     changed_.wait(guard, [&] {
       if (broken_.count(event)) return true;
       if (events_.count(event) && event->signalled) return true;
-      if (input && !messages_[self].empty()) return true;
+      if (input) {
+        auto found = messages_.find(self);  // looked up, not inserted
+        if (found != messages_.end() && !found->second.empty()) return true;
+      }
       return timeout_ms >= 0 && tick_ - start >= static_cast<uint32_t>(timeout_ms);
     });
     for (int i = 0; i < blocked_count_; ++i) {

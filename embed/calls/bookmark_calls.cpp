@@ -1,0 +1,6 @@
+// Bookmarks and saved pages: the bodies behind their rows once the
+// router has made the row's checks. Until a body is built its call answers
+// that it is not available.
+#include "embed/calls/druv_call_router.h"
+
+int32_t DruvRunBookmarksCall(DruvCall&) { return DRUV_NOT_AVAILABLE; }

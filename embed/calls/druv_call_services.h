@@ -1,0 +1,44 @@
+// What the interface's own call bodies for the global history and the
+// backlight reach of the core and the port until their owners are built:
+// interfaces that app/ fills and tests replace. None installed means the
+// service is absent.
+//
+// Threads: called only where implementations run.
+#pragma once
+
+#include <cstdint>
+
+#include "core/base/status/status.h"
+#include "core/base/strings/uni_string.h"
+
+// The core's list of visited pages.
+class DruvGlobalHistorySource {
+ public:
+  virtual ~DruvGlobalHistorySource() = default;
+
+  virtual int32_t EntryCount() = 0;
+  // Tells the history's listener before and after.
+  virtual void RemoveAll() = 0;
+  // With false: the history's save timer starts when it has unsaved changes.
+  virtual void Save(bool now) = 0;
+  // False when no entry is at the index. The texts are set on true;
+  // STATUS_NO_MEMORY in *status when one could not be read.
+  virtual bool EntryAt(int32_t index, UniString* url, UniString* title, intptr_t* visit_time,
+                       intptr_t* age, Status* status) = 0;
+};
+
+// The power manager's backlight requirement.
+class DruvBacklight {
+ public:
+  virtual ~DruvBacklight() = default;
+  // One more user; the first requests the backlight device at the state.
+  virtual void AddUser(int32_t power_state) = 0;
+  // With all: every user at once.
+  virtual void Release(bool all) = 0;
+};
+
+// Not owned; null removes.
+void DruvSetGlobalHistorySource(DruvGlobalHistorySource* source);
+DruvGlobalHistorySource* DruvGlobalHistory();
+void DruvSetBacklight(DruvBacklight* backlight);
+DruvBacklight* DruvBacklightService();

@@ -1,0 +1,100 @@
+#include "embed/druv_globals.h"
+
+#include "core/base/memory/core_alloc.h"
+#include "core/base/memory/own.h"
+#include "embed/druv_core_setup.h"
+#include "embed/druv_embedding_module.h"
+#include "embed/druv_host_view.h"
+
+namespace {
+
+// The pointer lives in the embedding module.
+DruvGlobals*& Globals() { return DruvEmbeddingModule::Get().globals; }
+
+struct KeyRange {
+  int first_entry;
+  int last_entry;
+  uint16_t first_value;
+};
+
+// Host keys 0xE001 to 0xE00C, 0xE025 to 0xE03B and 0xE055 to 0xE05E; every
+// other entry stays 0, which the key call refuses.
+constexpr KeyRange KEY_RANGES[] = {{1, 12, 0xE00B}, {37, 59, 0xE017}, {85, 94, 0xE001}};
+
+}  // namespace
+
+DruvGlobals::DruvGlobals(uint32_t window_text_colour) noexcept
+    : colours_{0xFF6464u,
+               0xFFFFFFu,
+               0xFFFFFFu,
+               0xFFC0C0C0u,
+               0,
+               0,
+               13,
+               // Bytes 0, 208, 205, 200 in address order.
+               0xC8CDD000u,
+               0,
+               0xFFFFFFu,
+               0x3366FFu,
+               window_text_colour,
+               0xFFFF66u,
+               0xC0C0C0u,
+               0x808080u,
+               0x808080u,
+               0} {}
+
+DruvGlobals::~DruvGlobals() {
+  host_views_.DeleteAll();
+  host_protocols_.DeleteAll();
+  CoreFree(buffer_);
+}
+
+void DruvGlobals::FillKeyCodes() {
+  for (uint16_t& entry : key_codes_) entry = 0;
+  for (const KeyRange& range : KEY_RANGES) {
+    uint16_t value = range.first_value;
+    for (int i = range.first_entry; i <= range.last_entry; ++i) key_codes_[i] = value++;
+  }
+}
+
+uint16_t DruvGlobals::MapHostKey(uint32_t host_key) const {
+  if (host_key < HOST_KEY_BASE || host_key - HOST_KEY_BASE >= KEY_CODE_COUNT) return 0;
+  return key_codes_[host_key - HOST_KEY_BASE];
+}
+
+int32_t DruvGlobals::Init(DruvCoreSetup* setup) {
+  if (Globals()) return 0;
+  setup->StartClockCalibration();
+  if (setup->CreateCore().IsError()) return -1;
+  Own<DruvGlobals> globals = MakeOwn<DruvGlobals>(setup->WindowTextColour());
+  if (!globals) return -1;
+  Status engine = setup->CreateFontEngine();
+  if (engine.IsError()) return engine == STATUS_NO_MEMORY ? -1 : 1;
+  globals->FillKeyCodes();
+  Globals() = globals.release();
+  return 0;
+}
+
+int32_t DruvGlobals::Destroy(DruvCoreSetup* setup) {
+  if (!Globals()) return -2;
+  setup->DestroyFontEngine();
+  Own<DruvGlobals> globals(Globals());
+  Globals() = nullptr;
+  return 0;
+}
+
+DruvGlobals* DruvGlobals::Get() { return Globals(); }
+
+DruvHostView* DruvGlobals::GetDefaultView() {
+  if (!Globals()) return nullptr;
+  return static_cast<DruvHostView*>(Globals()->host_views_.First());
+}
+
+DruvHostView* DruvGlobals::FindHostView(const void* handle) {
+  if (!Globals() || !handle) return nullptr;
+  for (ListItem* item = Globals()->host_views_.First(); item; item = item->Next()) {
+    auto* view = static_cast<DruvHostView*>(item);
+    if (view == handle) return view;
+  }
+  return nullptr;
+}

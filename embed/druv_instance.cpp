@@ -1,0 +1,289 @@
+#include "embed/druv_instance.h"
+
+#include <cstring>
+#include <utility>
+
+#include "core/base/memory/core_alloc.h"
+#include "core/base/module/core.h"
+#include "core/base/status/raise.h"
+#include "core/base/strings/uni_cstring.h"
+#include "core/file/core_file.h"
+#include "core/prefs/host/site_patch_updater.h"
+#include "core/prefs/ini_file.h"
+#include "core/prefs/pref_module.h"
+#include "embed/calls/druv_call_services.h"
+#include "embed/druv_embedding_module.h"
+#include "embed/druv_globals.h"
+#include "embed/druv_instance_setup.h"
+#include "embed/druv_message_loop_hook.h"
+#include "embed/druv_window.h"
+#include "embed/druv_window_control.h"
+
+namespace {
+
+char* CopyText(const char* text) {
+  const size_t size = std::strlen(text) + 1;
+  auto* copy = static_cast<char*>(CoreAlloc(size));
+  if (copy) std::memcpy(copy, text, size);
+  return copy;
+}
+
+// Before InitModules, and after it when the preference module never began
+// its Init, the preference file is ours to delete.
+bool PreferenceModuleTookFile() {
+  return PrefModule::Current() && g_core.InitIndex() >= PrefModule::SLOT;
+}
+
+}  // namespace
+
+DruvInstance::DruvInstance(DruvHostCallback callback, DruvInstanceSetup* setup) noexcept
+    : setup_(setup), host_callback_(callback) {}
+
+DruvInstance::~DruvInstance() {
+  // Teardown has run; the lists are empty unless it was never asked to.
+  windows_.DeleteAll();
+  second_list_.DeleteAll();
+}
+
+DruvInstance* DruvInstance::Get() { return DruvEmbeddingModule::Get().instance; }
+
+int32_t DruvInstance::Create(DruvInstance** out, DruvHostCallback callback,
+                             const DruvStartupInfo* startup_info, DruvInstanceSetup* setup) {
+  *out = nullptr;
+  Own<DruvInstance> instance = MakeOwn<DruvInstance>(callback, setup);
+  if (!instance) return -1;
+  DruvEmbeddingModule& module = DruvEmbeddingModule::Get();
+  module.instance = instance.get();
+  *out = instance.get();
+  DruvStartupInfo dummy;
+  dummy.strings[DruvStartupInfo::STRING_COUNT - 1] = DUMMY_STARTUP_STRING;
+  const Status status = instance->Init(startup_info ? startup_info : &dummy);
+  Own<DruvMessageLoopHook> hook;
+  if (status.IsOk()) hook = MakeOwn<DruvMessageLoopHook>(instance.get(), callback);
+  if (status.IsError() || !hook) {
+    instance->Teardown();
+    instance.reset();
+      *out = nullptr;
+    return status.IsOk() || status == STATUS_NO_MEMORY ? -1 : 1;
+  }
+  module.message_loop_hook = hook.release();
+  g_core.SetSchedulerHook(module.message_loop_hook);
+  static_cast<void>(instance.release());  // the host holds it until Destroy
+  return 0;
+}
+
+int32_t DruvInstance::Destroy(DruvInstance* instance) {
+  if (!instance) return -2;
+  DruvEmbeddingModule& module = DruvEmbeddingModule::Get();
+  if (Core::Exists()) g_core.SetSchedulerHook(nullptr);
+  Own<DruvMessageLoopHook> hook(module.message_loop_hook);
+  module.message_loop_hook = nullptr;
+  hook.reset();
+  instance->Teardown();
+  Own<DruvInstance> owned(instance);
+  return 0;
+}
+
+Status DruvInstance::Init(const DruvStartupInfo* startup_info) {
+  RETURN_IF_ERROR(InitCore(startup_info));
+  return RecoveryFrame::Run([this] { CreateListeners(); });
+}
+
+Status DruvInstance::BuildProfileFolders(const uni_char* root, FolderTable* folders) {
+  return folders->SetDefaults(root);
+}
+
+Status DruvInstance::InitCore(const DruvStartupInfo* startup_info) {
+  if (!startup_info) return Status(-3);
+  if (startup_strings_) return Status(-1);
+  startup_strings_ =
+      static_cast<char**>(CoreAlloc(sizeof(char*) * DruvStartupInfo::STRING_COUNT));
+  if (!startup_strings_) return STATUS_NO_MEMORY;
+  for (int i = 0; i < DruvStartupInfo::STRING_COUNT; ++i) startup_strings_[i] = nullptr;
+  for (int i = 0; i < DruvStartupInfo::STRING_COUNT; ++i) {
+    if (!startup_info->strings[i]) continue;
+    startup_strings_[i] = CopyText(startup_info->strings[i]);
+    if (!startup_strings_[i]) return STATUS_NO_MEMORY;
+  }
+  CoreStartupInfo info;
+  RETURN_IF_ERROR(BuildProfileFolders(FolderTable::PROFILE_ROOT, &folders_));
+  for (int32_t id = 0; id < CoreStartupInfo::FOLDER_COUNT; ++id) info.folders[id] = folders_.GetPath(id);
+  RETURN_IF_ERROR(setup_->PrepareFolders(folders_));
+  RETURN_IF_ERROR(ChooseLanguage(&info));
+  RETURN_IF_ERROR(OpenPreferencesAndInitModules(&info));
+  return setup_->ModulesReady();
+}
+
+Status DruvInstance::ChooseLanguage(CoreStartupInfo* info) {
+  info->language_folder = CoreStartupInfo::LANGUAGE_FOLDER;
+  RETURN_IF_ERROR(setup_->ChooseLanguageFile(&language_file_));
+  UniString path;
+  RETURN_IF_ERROR(folders_.MakePath(FOLDER_LOCALE, language_file_.CStr(), &path));
+  // A language without its file in the locale folder falls back.
+  if (language_file_.IsEmpty() || !setup_->FileExists(path.CStr())) {
+    RETURN_IF_ERROR(language_file_.Set(DEFAULT_LANGUAGE_FILE));
+  }
+  info->language_file_name = language_file_.CStr();
+  return STATUS_OK;
+}
+
+Status DruvInstance::OpenPreferencesAndInitModules(CoreStartupInfo* info) {
+  Own<IniFile> ini = MakeOwn<IniFile>();
+  if (!ini) return STATUS_NO_MEMORY;
+  RETURN_IF_ERROR(RecoveryFrame::Run([&] {
+    auto open = [this](int32_t folder, const uni_char* name, CoreFile* file) {
+      UniString path;
+      RaiseIfError(folders_.MakePath(folder, name, &path));
+      RaiseIfError(file->Construct(path.CStr(), FOLDER_ID_FULL_PATH));
+    };
+    CoreFile user;
+    CoreFile global;
+    CoreFile fixed;
+    open(FOLDER_USER_PREFS, USER_PREFERENCES, &user);
+    open(FOLDER_GLOBAL_PREFS, GLOBAL_PREFERENCES, &global);
+    open(FOLDER_GLOBAL_PREFS, FIXED_PREFERENCES, &fixed);
+    ini->CreateParts();
+    ini->SetFile(user);
+    ini->SetGlobalFile(global);
+    ini->SetFixedFile(fixed);
+    return ini->Load();
+  }));
+  RETURN_IF_ERROR(setup_->InstallModules());
+  info->preference_file = ini.get();
+  modules_built_ = true;
+  const Status status = RecoveryFrame::Run([info] { g_core.InitModules(*info); });
+  if (PreferenceModuleTookFile()) static_cast<void>(ini.release());
+  return status;
+}
+
+void DruvInstance::CreateListeners() {
+  // The host's listener objects (windows, authentication, notices, the
+  // security dialog, the forwarder, the edit bridge, the password store,
+  // feeds and cookies) fill their slots as they are built; the update
+  // checker of the site patches is the core's own.
+  site_patch_updater_ = MakeOwn<SitePatchUpdater>(SITE_PATCH_FIRST_VALUE, SITE_PATCH_SECOND_VALUE);
+  if (!site_patch_updater_) RaiseFailure(STATUS_NO_MEMORY);
+}
+
+int32_t DruvInstance::SetUpdateListener(Own<SitePatchUpdateListener> listener) {
+  update_listener_.reset();
+  if (!site_patch_updater_) {
+    update_listener_ = std::move(listener);
+    return -1;
+  }
+  site_patch_updater_->SetListener(listener.release());
+  return 0;
+}
+
+Status DruvInstance::SetUpdateCheck(bool check) {
+  if (!site_patch_updater_) return Status(-1);
+  return site_patch_updater_->SetCheckFlag(check);
+}
+
+Status DruvInstance::CheckForUpdate() {
+  if (!site_patch_updater_) return Status(-1);
+  return site_patch_updater_->CheckNow();
+}
+
+void DruvInstance::SetListener(ListenerSlot slot, Own<DruvListener> listener) {
+  listeners_[slot] = std::move(listener);
+}
+
+void DruvInstance::Teardown() {
+  windows_.DeleteAll();
+  if (DruvGlobalHistorySource* history = DruvGlobalHistory()) history->Save(false);
+  if (PrefModule* preferences = PrefModule::Current(); preferences && preferences->Store()) {
+    // The last commit; its failure does not stop the teardown.
+    static_cast<void>(RecoveryFrame::Run([preferences] { preferences->CommitFiles(); }));
+  }
+  if (modules_built_) {
+    g_core.DestroyModules();
+    modules_built_ = false;
+  }
+  setup_->FoldersGone();
+  if (startup_strings_) {
+    for (int i = 0; i < DruvStartupInfo::STRING_COUNT; ++i) CoreFree(startup_strings_[i]);
+    CoreFree(startup_strings_);
+    startup_strings_ = nullptr;
+  }
+  for (Own<DruvListener>& listener : listeners_) listener.reset();
+  site_patch_updater_.reset();
+  update_listener_.reset();
+  for (Own<DruvListener>& listing : certificate_listings_) listing.reset();
+  DruvEmbeddingModule& module = DruvEmbeddingModule::Get();
+  module.DeleteInputFiles();
+  CoreFree(result_string_);
+  result_string_ = nullptr;
+  if (module.instance == this) module.instance = nullptr;
+  second_list_.DeleteAll();
+}
+
+const char* DruvInstance::StartupString(int index) const {
+  if (!startup_strings_ || index < 0 || index >= DruvStartupInfo::STRING_COUNT) return nullptr;
+  return startup_strings_[index];
+}
+
+DruvWindow* DruvInstance::FindWindow(const PortWindow* window) const {
+  for (ListItem* item = windows_.First(); item; item = item->Next()) {
+    auto* candidate = static_cast<DruvWindow*>(item);
+    if (candidate->GetPortWindow() == window) return candidate;
+  }
+  return nullptr;
+}
+
+bool DruvInstance::HasWindow(const void* window) const {
+  for (ListItem* item = windows_.First(); item; item = item->Next()) {
+    if (static_cast<DruvWindow*>(item) == window) return true;
+  }
+  return false;
+}
+
+Status DruvInstance::AttachWindow(DruvWindow* window, DruvWindowControl* control, void* view) {
+  DruvWindowControlManager* manager = setup_->WindowControls();
+  if (!control) RETURN_IF_ERROR(manager->NewWindowControl(view, 1, &control));
+  window->control_ = control;
+  window->registered_ = true;
+  RETURN_IF_ERROR(manager->CreatePortWindow(view, &window->port_window_));
+  if (manager->IsScreenView(view)) {
+    RETURN_IF_ERROR(manager->CreateHostViewport(window->port_window_, &window->host_viewport_));
+  }
+  control->SetPortWindow(window->port_window_);
+  control->FocusDocumentView();
+  if (window->host_viewport_) {
+    control->SetShowScrollbars(false);
+    control->SetScaleOption(1);
+    control->ToggleSetting();
+    if (!control->GetSettingValue()) control->ToggleSetting();
+  }
+  return RecoveryFrame::Run([this, window] { window->CreateListeners(this); });
+}
+
+DruvWindow* DruvInstance::CreateWindow(DruvWindowControl* control, void* view, int32_t flag) {
+  DruvWindowControlManager* manager = setup_->WindowControls();
+  if (!view || flag != 0 || !manager) return nullptr;
+  Own<DruvWindow> window = MakeOwn<DruvWindow>(manager);
+  if (!window) return nullptr;
+  if (AttachWindow(window.get(), control, view).IsError()) return nullptr;
+  if (listeners_[PORT_WINDOW]) {
+    manager->SetPortWindowListener(window->port_window_, listeners_[PORT_WINDOW].get());
+  }
+  window->control_->SetScale(manager->DefaultScale());
+  window->AppendTo(&windows_);
+  return window.release();
+}
+
+bool DruvInstance::DestroyWindow(const void* handle) {
+  if (!HasWindow(handle)) return false;
+  auto* window = static_cast<DruvWindow*>(const_cast<void*>(handle));
+  DruvGlobals* globals = DruvGlobals::Get();
+  if (globals && globals->PrimaryWindow() == window) globals->SetPrimaryWindow(nullptr);
+  window->Unlink();
+  delete window;  // the window list owned it
+  return true;
+}
+
+int32_t DruvInstance::RunCoreSlice(bool* handled) { return g_core.RunSlice(handled); }
+
+void DruvInstance::ReportLowMemory() {
+  if (Core::Exists()) static_cast<void>(RecordErrorCondition(STATUS_NO_MEMORY));
+}

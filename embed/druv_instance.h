@@ -1,0 +1,132 @@
+// DruvInstance: the one embedding instance a host creates. It builds the
+// core (profile folders, language file, the three preference files, every
+// module in slot order), holds the listener objects the host's messages
+// come through and the list of embedded windows, and tears it all down
+// again in order.
+//
+// Threads: the thread that runs implementations; no lock.
+#pragma once
+
+#include <cstdint>
+
+#include "core/base/containers/list_item.h"
+#include "core/base/memory/own.h"
+#include "core/base/module/core_module.h"
+#include "core/base/status/status.h"
+#include "core/prefs/folder_table.h"
+#include "embed/druv_host_message.h"
+#include "embed/druv_listener.h"
+#include "embed/druv_startup_info.h"
+
+class DruvInstanceSetup;
+class DruvWindow;
+class DruvWindowControl;
+class PortWindow;
+class SitePatchUpdateListener;
+class SitePatchUpdater;
+
+class DruvInstance {
+ public:
+  static constexpr const uni_char* USER_PREFERENCES = u"nimbo.ini";
+  static constexpr const uni_char* GLOBAL_PREFERENCES = u"nimborc";
+  static constexpr const uni_char* FIXED_PREFERENCES = u"nimborc.fixed";
+  static constexpr const uni_char* DEFAULT_LANGUAGE_FILE = u"english.lng";
+  static constexpr const char* DUMMY_STARTUP_STRING = "dummy";
+  static constexpr int32_t SITE_PATCH_FIRST_VALUE = 1;
+  static constexpr int32_t SITE_PATCH_SECOND_VALUE = 20;
+
+  // The instance-wide listeners, in member order.
+  enum ListenerSlot {
+    WINDOW_LIST,
+    AUTHENTICATION,
+    PORT_WINDOW,
+    NOTICE,
+    SECURITY_DIALOG,
+    HOST_FORWARDER,
+    NATIVE_EDIT_BRIDGE,
+    KIVA,
+    FEED,
+    COOKIE_LISTING,
+    LISTENER_COUNT,
+  };
+
+  // Writes the instance to out before it is initialised and back to null
+  // on failure: 0; -1 when memory ran out; 1 when initialisation failed
+  // otherwise. Without startup information, five null strings and "dummy".
+  static int32_t Create(DruvInstance** out, DruvHostCallback callback,
+                        const DruvStartupInfo* startup_info, DruvInstanceSetup* setup);
+  // 0; -2 for null.
+  static int32_t Destroy(DruvInstance* instance);
+  static DruvInstance* Get();
+
+  // 0; -3 without startup information; -1 when already initialised; -2 out
+  // of memory; any other negative status of the steps.
+  Status InitCore(const DruvStartupInfo* startup_info);
+  // The 26 folders from the profile root, into the record's paths.
+  static Status BuildProfileFolders(const uni_char* root, FolderTable* folders);
+  // Always completes.
+  void Teardown();
+
+  DruvHostCallback GetHostCallback() const { return host_callback_; }
+  DruvWindow* FindWindow(const PortWindow* window) const;
+  // Whether a host's window handle is one of this instance's windows.
+  bool HasWindow(const void* window) const;
+  // Null for a null view, a set flag, or any failure (nothing left built).
+  DruvWindow* CreateWindow(DruvWindowControl* control, void* view, int32_t flag);
+  DruvWindow* CreateWindowForControl(DruvWindowControl* control, void* view) {
+    return CreateWindow(control, view, 0);
+  }
+  DruvWindow* CreateWindowForView(void* view) { return CreateWindow(nullptr, view, 0); }
+  // Unlinks and deletes one of the instance's windows, clearing the
+  // primary window when it was this one. False for any other word.
+  bool DestroyWindow(const void* window);
+  int32_t RunCoreSlice(bool* handled);
+  // The host is short of memory: the core's low-memory cycle runs before
+  // its next message.
+  void ReportLowMemory();
+
+  const char* StartupString(int index) const;
+  const FolderTable& Folders() const { return folders_; }
+  const UniString& LanguageFileName() const { return language_file_; }
+  SitePatchUpdater* UpdateChecker() const { return site_patch_updater_.get(); }
+  // Forwarded to the update checker of the site patches; -1 without one
+  // (the listener is still kept, the previous one deleted).
+  int32_t SetUpdateListener(Own<SitePatchUpdateListener> listener);
+  Status SetUpdateCheck(bool check);
+  Status CheckForUpdate();
+  ListHead* Windows() { return &windows_; }
+  void SetListener(ListenerSlot slot, Own<DruvListener> listener);
+
+  DruvInstance(DruvHostCallback callback, DruvInstanceSetup* setup) noexcept;
+  ~DruvInstance();
+  DruvInstance(const DruvInstance&) = delete;
+  DruvInstance& operator=(const DruvInstance&) = delete;
+
+ private:
+  Status Init(const DruvStartupInfo* startup_info);
+  // Raises -2 when an object cannot be made; what was made stays for the
+  // teardown.
+  void CreateListeners();
+  Status ChooseLanguage(CoreStartupInfo* info);
+  Status OpenPreferencesAndInitModules(CoreStartupInfo* info);
+  Status AttachWindow(DruvWindow* window, DruvWindowControl* control, void* view);
+
+  DruvInstanceSetup* setup_;
+  // Members in the record's order.
+  Own<DruvListener> listeners_[LISTENER_COUNT];
+  Own<SitePatchUpdater> site_patch_updater_;
+  // Kept here only while there is no update checker to hold it.
+  Own<SitePatchUpdateListener> update_listener_;
+  Own<DruvListener> certificate_listings_[2];
+  // Present once initialised: six copied strings.
+  char** startup_strings_ = nullptr;
+  ListHead windows_;
+  uintptr_t reserved_word_ = 0;
+  ListHead second_list_;
+  char* result_string_ = nullptr;
+  DruvHostCallback host_callback_;
+
+  FolderTable folders_;
+  UniString language_file_;
+  bool modules_built_ = false;
+};

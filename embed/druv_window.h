@@ -1,0 +1,74 @@
+// DruvWindow: one embedded browser window of the instance, bound to a core
+// window control and painting into its own platform window.
+//
+// Threads: the thread that runs implementations.
+#pragma once
+
+#include <cstdint>
+
+#include "core/base/containers/list_item.h"
+#include "core/base/memory/own.h"
+#include "embed/druv_listener.h"
+
+class DruvInstance;
+class DruvWindowControl;
+class DruvWindowControlManager;
+class PortWindow;
+
+class DruvWindow : public ListItem {
+ public:
+  // The seven listeners the window hands to its window control, in order.
+  enum ListenerSlot {
+    LOADING,
+    UI,
+    STATE,
+    CONTEXT_MENU,
+    SECURITY_DIALOG,
+    FILE_CHOOSER,
+    HOST_TEXT,
+    LISTENER_COUNT,
+  };
+
+  explicit DruvWindow(DruvWindowControlManager* manager) noexcept : manager_(manager) {}
+  ~DruvWindow() override;
+  virtual int32_t Reserved() { return 0; }
+
+  // 1 for a null URL (nothing done); else the window control's answer,
+  // non-zero when the URL was opened and 0 when not (also when the text
+  // could not be converted).
+  int32_t LoadUrl(const char* url);
+  // The same without the usual checks of a typed address.
+  int32_t LoadUrlDirect(const char* url);
+  // The listeners of the window, handed to the window control. Raises on
+  // failure.
+  void CreateListeners(DruvInstance* instance);
+
+  void* HostViewport() const { return host_viewport_; }
+  PortWindow* GetPortWindow() const { return port_window_; }
+  DruvWindowControl* Control() const { return control_; }
+  bool Registered() const { return registered_; }
+  bool FindStarted() const { return find_started_; }
+  void SetFindStarted(bool started) { find_started_ = started; }
+
+ private:
+  friend class DruvInstance;
+
+  int32_t Open(const char* url, int32_t second);
+
+  DruvWindowControlManager* manager_;
+  // Members in the record's order (the list link is the base).
+  void* host_viewport_ = nullptr;
+  PortWindow* port_window_ = nullptr;
+  DruvWindowControl* control_ = nullptr;
+  void* icon_pixels_ = nullptr;
+  char* icon_url_ = nullptr;
+  char* history_url_ = nullptr;
+  char* history_title_ = nullptr;
+  Own<DruvListener> listeners_[LISTENER_COUNT];
+  Own<DruvListener> edge_point_helper_;
+  Own<DruvListener> link_element_listener_;
+  char* suggested_file_name_ = nullptr;
+  bool registered_ = false;
+  void* overlay_ = nullptr;
+  bool find_started_ = false;
+};
