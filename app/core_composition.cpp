@@ -32,6 +32,7 @@
 #include "core/net/http_server_entry.h"
 #include "core/net/http_server_link.h"
 #include "core/net/loaders/file_loader.h"
+#include "core/net/loaders/ftp_loader.h"
 #include "core/net/loaders/http_loader.h"
 #include "core/net/loaders/http_loader_module.h"
 #include "core/net/loaders/internal_loader.h"
@@ -383,6 +384,9 @@ Status InstallCoreModules() {
   SetUrlLoaderMaker(URL_TYPE_FILE, &UrlFileLoader::Make);
   SetUrlLoaderMaker(URL_TYPE_INTERNAL, &MakeInternalLoader);
   SetUrlLoaderMaker(URL_TYPE_TV, &MakeTvLoader);
+  // ftp URLs are served by the FTP server entries the HTTP loaders' module holds.
+  SetFtpLoaderServerSource([]() -> FtpServerEntryList* { return g_modules ? g_modules->http_loaders.FtpServers() : nullptr; });
+  SetUrlLoaderMaker(URL_TYPE_FTP, &UrlFtpLoader::Make);
   SetUrlContentSniffer(&modules.sniffer);
   // Sniffing knows a tag by the markup layer's element table.
   SetHtmlTagCodeLookup([](std::string_view name) -> int {

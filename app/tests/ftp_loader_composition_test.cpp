@@ -1,0 +1,262 @@
+// ftp URLs loaded through the real composition from vsftpd and pure-ftpd
+// on 127.0.0.1: files byte-exact, folders as their listing page, missing
+// files as failures, and logins that need credentials.
+#include <gtest/gtest.h>
+#include <wince/testing/device_fixture.h>
+#include <wince/window.h>
+
+#include <chrono>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/core_startup.h"
+#include "core/base/messages/message_listener.h"
+#include "core/base/messages/message_router.h"
+#include "core/base/module/core.h"
+#include "core/url/auth/url_auth_queue.h"
+#include "core/url/resource/url_attributes.h"
+#include "core/url/resource/url_loader.h"
+#include "core/url/resource/url_resource.h"
+#include "core/url/service/net_errors.h"
+#include "core/url/service/url_module.h"
+#include "core/url/testing/url_data.h"
+#include "platforms/winmob/port/win_network.h"
+#include "testing/ftp_peers.h"
+
+namespace {
+
+constexpr const char* PROFILE = "Application Data/Nimbo 1.0/";
+
+std::string HostFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+std::string Pattern(size_t size) {
+  std::string text(size, '\0');
+  for (size_t i = 0; i < size; ++i) text[i] = static_cast<char>((i * 131 + i / 251) & 0xFF);
+  return text;
+}
+
+// A generated page (UTF-16 after its byte order mark) as UTF-8.
+std::string PageText(const std::string& data) {
+  std::string out;
+  for (size_t i = 2; i + 1 < data.size(); i += 2) {
+    const uint32_t c = static_cast<uint8_t>(data[i]) | (static_cast<uint8_t>(data[i + 1]) << 8);
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else if (c < 0x800) {
+      out += static_cast<char>(0xC0 | (c >> 6));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      out += static_cast<char>(0xE0 | (c >> 12));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  return out;
+}
+
+class Errors : public MessageListener {
+ public:
+  void HandleMessage(MessageId id, MessageParam, MessageParam second) override {
+    if (id == MSG_URL_LOAD_ERROR) codes.push_back(static_cast<int>(second));
+  }
+  std::vector<int> codes;
+};
+
+// Every report the loads give their windows, to prove no password shows.
+class Reports : public UrlWindowHook {
+ public:
+  void ReportProgress(MessageRouter*, UrlRecord*, int, int32_t, std::u16string_view text) override {
+    all += std::string(text.begin(), text.end()) + "\n";
+  }
+  std::string all;
+};
+
+// Answers each question with the credentials it was given.
+class Answerer : public AuthQuestionListener {
+ public:
+  Status AskCredentials(AuthenticationRequest* request) override {
+    asked.push_back(request);
+    return STATUS_OK;
+  }
+  std::vector<AuthenticationRequest*> asked;
+};
+
+class FtpLoaderCompositionTest : public wince::DeviceFixture {
+ protected:
+  void SetUp() override {
+    wince::DeviceFixture::SetUp();
+    WriteHostFile(std::string(PROFILE) + "locale/english.lng", HostFile(NIMBO_SOURCE_DIR "/data/english.lng"));
+    ASSERT_EQ(CreateNetworkWindow(), STATUS_OK);
+    ASSERT_EQ(Core::Create(), STATUS_OK);
+    ASSERT_EQ(startup_.BuildFolders(), STATUS_OK);
+    ASSERT_EQ(startup_.ChooseLanguage(), STATUS_OK);
+    ASSERT_EQ(startup_.OpenPreferences(), STATUS_OK);
+    ASSERT_EQ(startup_.InitCore(), STATUS_OK);
+    ASSERT_EQ(router_.Subscribe(&errors_, MSG_URL_LOAD_ERROR, 0), STATUS_OK);
+    SetUrlWindowHook(&reports_);
+  }
+  void TearDown() override {
+    SetUrlWindowHook(nullptr);
+    if (UrlModule* module = UrlModule::Current(); module && module->AuthQueue()) module->AuthQueue()->SetListener(nullptr);
+    router_.UnsubscribeListener(&errors_);
+    if (Core::Exists()) {
+      g_core.DestroyModules();
+      Core::Delete();
+    }
+    wince::DeviceFixture::TearDown();
+  }
+
+  void RunDue() {
+    for (;;) {
+      wince::MSG message;
+      bool pumped = false;
+      while (wince::PeekMessageW(&message, nullptr, 0, 0, wince::PM_REMOVE)) {
+        wince::DispatchMessageW(&message);
+        pumped = true;
+      }
+      bool handled = false;
+      const int32_t wait = g_core.RunSlice(&handled);
+      if (!pumped && !handled && wait != 0) return;
+    }
+  }
+
+  // Runs the core until the load ended (or `until` holds).
+  template <class Until>
+  void RunUntil(Until until) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    while (!until() && std::chrono::steady_clock::now() < deadline) {
+      wince::MsgWaitForMultipleObjects(0, nullptr, wince::FALSE, 10, wince::QS_ALLINPUT);
+      RunDue();
+    }
+  }
+
+  UrlHandle Load(const std::string& address) {
+    UrlHandle url;
+    EXPECT_EQ(UrlModule::Current()->Facade()->GetUrlNarrow(&url, address.c_str()), STATUS_OK);
+    int started = 0;
+    EXPECT_EQ(url.StartLoad(&router_, UrlHandle(), &started), STATUS_OK);
+    RunUntil([&] { return url.GetIntAttribute(URL_INT_LOAD_STATE) != URL_LOAD_STATE_LOADING; });
+    return url;
+  }
+
+  CoreStartup startup_;
+  MessageRouter router_;
+  Errors errors_;
+  Reports reports_;
+};
+
+TEST_F(FtpLoaderCompositionTest, VsftpdFilesArriveByteExactOverOneLogin) {
+  nimbo_testing::VsftpdPeer vsftpd;
+  nimbo_testing::VsftpdPeer::Options options;
+  const std::vector<std::pair<std::string, std::string>> files = {
+      {"a.bin", Pattern(300000)}, {"dir/b.txt", "two\r\nlines\n"}, {"dir/sub/c.dat", Pattern(1)},
+      {"empty.bin", ""},          {"with space.txt", "spaced"}};
+  for (const auto& [path, content] : files) options.files[path] = content;
+  ASSERT_TRUE(vsftpd.Start(options)) << vsftpd.Error();
+  const std::string base = "ftp://127.0.0.1:" + std::to_string(vsftpd.Port()) + "/";
+  for (const auto& [path, content] : files) {
+    SCOPED_TRACE(path);
+    const std::string escaped = path == "with space.txt" ? "with%20space.txt" : path;
+    const UrlHandle url = Load(base + escaped);
+    ASSERT_EQ(url.GetIntAttribute(URL_INT_LOAD_STATE), URL_LOAD_STATE_LOADED);
+    const std::string got = UrlData(url);
+    EXPECT_TRUE(got == content) << got.size() << " bytes of " << content.size();
+  }
+  EXPECT_EQ(1u, vsftpd.Logins(1));
+  EXPECT_TRUE(errors_.codes.empty());
+}
+
+TEST_F(FtpLoaderCompositionTest, AFolderIsItsListingPageFoldersFirstWithNamesEscaped) {
+  nimbo_testing::VsftpdPeer vsftpd;
+  nimbo_testing::VsftpdPeer::Options options;
+  options.files["pub/b & c.txt"] = "12345";
+  options.files["pub/a<b.txt"] = "1";
+  options.files["pub/zeta/inner"] = "x";
+  options.files["pub/\xC3\xA9t\xC3\xA9.txt"] = "22";
+  ASSERT_TRUE(vsftpd.Start(options)) << vsftpd.Error();
+  const std::string base = "ftp://127.0.0.1:" + std::to_string(vsftpd.Port()) + "/";
+  for (const std::string& path : {std::string("pub/"), std::string("pub;type=d")}) {
+    SCOPED_TRACE(path);
+    const UrlHandle url = Load(base + path);
+    ASSERT_EQ(url.GetIntAttribute(URL_INT_LOAD_STATE), URL_LOAD_STATE_LOADED);
+    EXPECT_EQ(url.GetIntAttribute(URL_INT_GENERATED), 1);
+    const std::string page = PageText(UrlData(url));
+    const size_t folder = page.find(">zeta/<");
+    const size_t amp = page.find(">b &amp; c.txt<");
+    const size_t lt = page.find(">a&lt;b.txt<");
+    const size_t accented = page.find(">\xC3\xA9t\xC3\xA9.txt<");
+    ASSERT_NE(folder, std::string::npos) << page;
+    ASSERT_NE(amp, std::string::npos) << page;
+    ASSERT_NE(lt, std::string::npos) << page;
+    ASSERT_NE(accented, std::string::npos) << page;
+    // Folders first, then names without case.
+    EXPECT_LT(folder, lt);
+    EXPECT_LT(lt, amp);
+    EXPECT_LT(amp, accented);
+    // The link is the name's own bytes, escaped.
+    EXPECT_NE(page.find("%C3%A9t%C3%A9.txt"), std::string::npos) << page;
+  }
+  EXPECT_TRUE(errors_.codes.empty());
+}
+
+TEST_F(FtpLoaderCompositionTest, AMissingFileFailsAsNotFound) {
+  nimbo_testing::VsftpdPeer vsftpd;
+  nimbo_testing::VsftpdPeer::Options options;
+  options.files["here"] = "x";
+  ASSERT_TRUE(vsftpd.Start(options)) << vsftpd.Error();
+  const UrlHandle url = Load("ftp://127.0.0.1:" + std::to_string(vsftpd.Port()) + "/gone/nowhere.txt");
+  EXPECT_EQ(url.GetIntAttribute(URL_INT_LOAD_STATE), URL_LOAD_STATE_FAILED);
+  RunDue();
+  EXPECT_EQ(errors_.codes, std::vector<int>{FTPERR_NOT_FOUND});
+}
+
+TEST_F(FtpLoaderCompositionTest, PureFtpdServesTheUserNamedInTheUrlWithItsPasswordDecodedOnce) {
+  nimbo_testing::PureFtpdPeer pure;
+  nimbo_testing::PureFtpdPeer::Options options;
+  options.password = "p%41ss";
+  options.files["docs/file.bin"] = Pattern(70000);
+  ASSERT_TRUE(pure.Start(options)) << pure.Error();
+  const std::string base = "ftp://" + options.user + ":p%2541ss@127.0.0.1:" + std::to_string(pure.Port()) + "/";
+  const UrlHandle url = Load(base + "docs/file.bin");
+  ASSERT_EQ(url.GetIntAttribute(URL_INT_LOAD_STATE), URL_LOAD_STATE_LOADED) << ::testing::PrintToString(errors_.codes);
+  EXPECT_TRUE(UrlData(url) == options.files["docs/file.bin"]);
+  EXPECT_EQ(url.GetIntAttribute(URL_INT_SENT_CREDENTIALS), 1);
+  EXPECT_EQ(reports_.all.find("p%41ss"), std::string::npos) << reports_.all;
+  EXPECT_EQ(reports_.all.find("p%2541ss"), std::string::npos) << reports_.all;
+}
+
+TEST_F(FtpLoaderCompositionTest, AWrongPasswordAsksAndTheSameRequestRestartsWithTheAnswer) {
+  nimbo_testing::PureFtpdPeer pure;
+  nimbo_testing::PureFtpdPeer::Options options;
+  options.files["docs/file.bin"] = Pattern(5000);
+  ASSERT_TRUE(pure.Start(options)) << pure.Error();
+  Answerer answerer;
+  UrlAuthQueue* queue = UrlModule::Current()->AuthQueue();
+  ASSERT_NE(queue, nullptr);
+  queue->SetListener(&answerer);
+  const std::string address =
+      "ftp://" + options.user + ":wrong@127.0.0.1:" + std::to_string(pure.Port()) + "/docs/file.bin";
+  UrlHandle url;
+  ASSERT_EQ(UrlModule::Current()->Facade()->GetUrlNarrow(&url, address.c_str()), STATUS_OK);
+  int started = 0;
+  ASSERT_EQ(url.StartLoad(&router_, UrlHandle(), &started), STATUS_OK);
+  RunUntil([&] { return !answerer.asked.empty() || url.GetIntAttribute(URL_INT_LOAD_STATE) != URL_LOAD_STATE_LOADING; });
+  ASSERT_EQ(answerer.asked.size(), 1u) << ::testing::PrintToString(errors_.codes);
+  EXPECT_EQ(url.GetIntAttribute(URL_INT_LOAD_STATE), URL_LOAD_STATE_LOADING);
+  AuthenticationRequest* request = answerer.asked[0];
+  ASSERT_EQ(queue->SupplyCredentials(options.user, options.password, request), STATUS_OK);
+  queue->ResumeAuthentication(request);
+  RunUntil([&] { return url.GetIntAttribute(URL_INT_LOAD_STATE) != URL_LOAD_STATE_LOADING; });
+  ASSERT_EQ(url.GetIntAttribute(URL_INT_LOAD_STATE), URL_LOAD_STATE_LOADED) << ::testing::PrintToString(errors_.codes);
+  EXPECT_TRUE(UrlData(url) == options.files["docs/file.bin"]);
+  EXPECT_EQ(reports_.all.find(options.password), std::string::npos) << reports_.all;
+}
+
+}  // namespace
