@@ -33,6 +33,7 @@
 #include "core/net/http_server_link.h"
 #include "core/net/loaders/file_loader.h"
 #include "core/net/loaders/ftp_loader.h"
+#include "core/net/loaders/host_expansion_loader.h"
 #include "core/net/loaders/http_loader.h"
 #include "core/net/loaders/http_loader_module.h"
 #include "core/net/loaders/internal_loader.h"
@@ -387,6 +388,8 @@ Status InstallCoreModules() {
   // ftp URLs are served by the FTP server entries the HTTP loaders' module holds.
   SetFtpLoaderServerSource([]() -> FtpServerEntryList* { return g_modules ? g_modules->http_loaders.FtpServers() : nullptr; });
   SetUrlLoaderMaker(URL_TYPE_FTP, &UrlFtpLoader::Make);
+  // Bare host names are tried with the expansion prefixes and suffixes.
+  SetUrlHostExpansionMaker(&UrlHostExpansionLoader::Make);
   SetUrlContentSniffer(&modules.sniffer);
   // Sniffing knows a tag by the markup layer's element table.
   SetHtmlTagCodeLookup([](std::string_view name) -> int {

@@ -1,11 +1,14 @@
 // ftp URLs loaded through the real composition from vsftpd and pure-ftpd
 // on 127.0.0.1: files byte-exact, folders as their listing page, missing
-// files as failures, and logins that need credentials.
+// files as failures, and logins that need credentials; bare host names
+// found through the hosts table and loaded from nginx.
 #include <gtest/gtest.h>
+#include <wince/stand_in.h>
 #include <wince/testing/device_fixture.h>
 #include <wince/window.h>
 
 #include <chrono>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -15,6 +18,8 @@
 #include "core/base/messages/message_listener.h"
 #include "core/base/messages/message_router.h"
 #include "core/base/module/core.h"
+#include "core/prefs/pref_group.h"
+#include "core/prefs/pref_module.h"
 #include "core/url/auth/url_auth_queue.h"
 #include "core/url/resource/url_attributes.h"
 #include "core/url/resource/url_loader.h"
@@ -24,6 +29,7 @@
 #include "core/url/testing/url_data.h"
 #include "platforms/winmob/port/win_network.h"
 #include "testing/ftp_peers.h"
+#include "testing/nginx_peer.h"
 
 namespace {
 
@@ -88,7 +94,7 @@ class Answerer : public AuthQuestionListener {
   std::vector<AuthenticationRequest*> asked;
 };
 
-class FtpLoaderCompositionTest : public wince::DeviceFixture {
+class NetLoadersCompositionTest : public wince::DeviceFixture {
  protected:
   void SetUp() override {
     wince::DeviceFixture::SetUp();
@@ -152,7 +158,7 @@ class FtpLoaderCompositionTest : public wince::DeviceFixture {
   Reports reports_;
 };
 
-TEST_F(FtpLoaderCompositionTest, VsftpdFilesArriveByteExactOverOneLogin) {
+TEST_F(NetLoadersCompositionTest, VsftpdFilesArriveByteExactOverOneLogin) {
   nimbo_testing::VsftpdPeer vsftpd;
   nimbo_testing::VsftpdPeer::Options options;
   const std::vector<std::pair<std::string, std::string>> files = {
@@ -173,7 +179,7 @@ TEST_F(FtpLoaderCompositionTest, VsftpdFilesArriveByteExactOverOneLogin) {
   EXPECT_TRUE(errors_.codes.empty());
 }
 
-TEST_F(FtpLoaderCompositionTest, AFolderIsItsListingPageFoldersFirstWithNamesEscaped) {
+TEST_F(NetLoadersCompositionTest, AFolderIsItsListingPageFoldersFirstWithNamesEscaped) {
   nimbo_testing::VsftpdPeer vsftpd;
   nimbo_testing::VsftpdPeer::Options options;
   options.files["pub/b & c.txt"] = "12345";
@@ -206,7 +212,7 @@ TEST_F(FtpLoaderCompositionTest, AFolderIsItsListingPageFoldersFirstWithNamesEsc
   EXPECT_TRUE(errors_.codes.empty());
 }
 
-TEST_F(FtpLoaderCompositionTest, AMissingFileFailsAsNotFound) {
+TEST_F(NetLoadersCompositionTest, AMissingFileFailsAsNotFound) {
   nimbo_testing::VsftpdPeer vsftpd;
   nimbo_testing::VsftpdPeer::Options options;
   options.files["here"] = "x";
@@ -217,7 +223,7 @@ TEST_F(FtpLoaderCompositionTest, AMissingFileFailsAsNotFound) {
   EXPECT_EQ(errors_.codes, std::vector<int>{FTPERR_NOT_FOUND});
 }
 
-TEST_F(FtpLoaderCompositionTest, PureFtpdServesTheUserNamedInTheUrlWithItsPasswordDecodedOnce) {
+TEST_F(NetLoadersCompositionTest, PureFtpdServesTheUserNamedInTheUrlWithItsPasswordDecodedOnce) {
   nimbo_testing::PureFtpdPeer pure;
   nimbo_testing::PureFtpdPeer::Options options;
   options.password = "p%41ss";
@@ -232,7 +238,7 @@ TEST_F(FtpLoaderCompositionTest, PureFtpdServesTheUserNamedInTheUrlWithItsPasswo
   EXPECT_EQ(reports_.all.find("p%2541ss"), std::string::npos) << reports_.all;
 }
 
-TEST_F(FtpLoaderCompositionTest, AWrongPasswordAsksAndTheSameRequestRestartsWithTheAnswer) {
+TEST_F(NetLoadersCompositionTest, AWrongPasswordAsksAndTheSameRequestRestartsWithTheAnswer) {
   nimbo_testing::PureFtpdPeer pure;
   nimbo_testing::PureFtpdPeer::Options options;
   options.files["docs/file.bin"] = Pattern(5000);
@@ -257,6 +263,83 @@ TEST_F(FtpLoaderCompositionTest, AWrongPasswordAsksAndTheSameRequestRestartsWith
   ASSERT_EQ(url.GetIntAttribute(URL_INT_LOAD_STATE), URL_LOAD_STATE_LOADED) << ::testing::PrintToString(errors_.codes);
   EXPECT_TRUE(UrlData(url) == options.files["docs/file.bin"]);
   EXPECT_EQ(reports_.all.find(options.password), std::string::npos) << reports_.all;
+}
+
+struct ExpansionCase {
+  const char* note;
+  std::vector<std::string> known;  // names the hosts table answers
+  const char* prefixes;
+  const char* suffixes;
+  bool check_local;
+  const char* loaded_from;  // the host the page came from; null: failed
+};
+
+TEST_F(NetLoadersCompositionTest, ABareHostNameLoadsFromTheFirstNameThatAnswers) {
+  nimbo_testing::NginxPeer nginx;
+  nimbo_testing::NginxPeer::Options options;
+  options.files["page.html"] = "<html><body>found</body></html>";
+  ASSERT_TRUE(nginx.Start(options)) << nginx.Error();
+  const std::vector<ExpansionCase> cases = {
+      {"the plain name answers: a normal load", {"intranet", "www.intranet"}, "www", "", true, "intranet"},
+      {"the plain name is tried last", {"intranet", "www.intranet"}, "www", "", false, "www.intranet"},
+      {"prefix and suffix", {"web.intranet.corp"}, "www;web", "corp, lan", true, "web.intranet.corp"},
+      {"an ftp. name gives an ftp URL", {"ftp.intranet"}, "ftp", "", true, "ftp.intranet"},
+      {"no name answers", {}, "www", "", true, nullptr},
+  };
+  PrefGroup* network = CurrentPrefGroup(PREF_GROUP_NETWORK);
+  ASSERT_NE(network, nullptr);
+  int round = 0;
+  for (const ExpansionCase& c : cases) {
+    SCOPED_TRACE(c.note);
+    // Each round has a host name of its own: the table keeps what it learnt.
+    const std::string bare = "intranet" + std::to_string(round);
+    const auto named = [&](std::string name) {
+      const size_t at = name.find("intranet");
+      return name.replace(at, 8, bare);
+    };
+    for (const std::string& known : c.known) wince::StandIn::SetHostAddresses(named(known), {"127.0.0.1"});
+    ASSERT_EQ(network->WriteString(network->FindString("Network", "HostName Expansion Prefix"),
+                                 std::u16string(c.prefixes, c.prefixes + std::strlen(c.prefixes)).c_str()),
+              STATUS_OK);
+    ASSERT_EQ(network->WriteString(network->FindString("Network", "HostName Expansion Postfix"),
+                                 std::u16string(c.suffixes, c.suffixes + std::strlen(c.suffixes)).c_str()),
+              STATUS_OK);
+    ASSERT_EQ(network->WriteInt(network->FindInt("Network", "Check Local HostName"), c.check_local ? 1 : 0), STATUS_OK);
+    errors_.codes.clear();
+    const std::string path = ":" + std::to_string(nginx.Port()) + "/page.html";
+    const UrlHandle url = Load("http://" + bare + path);
+    RunUntil([&] {
+      const UrlHandle end = url.GetUrlAttribute(URL_URL_REDIRECT);
+      const UrlHandle& last = end.IsEmpty() ? url : end;
+      return last.GetIntAttribute(URL_INT_LOAD_STATE) != URL_LOAD_STATE_LOADING;
+    });
+    ++round;
+    if (!c.loaded_from) {
+      EXPECT_EQ(url.GetIntAttribute(URL_INT_LOAD_STATE), URL_LOAD_STATE_FAILED);
+      EXPECT_EQ(errors_.codes, std::vector<int>{NETERR_NO_HOST_CANDIDATE});
+      continue;
+    }
+    const std::string from = named(c.loaded_from);
+    const UrlHandle target = url.GetUrlAttribute(URL_URL_REDIRECT);
+    if (from == bare) {
+      EXPECT_TRUE(target.IsEmpty());
+      EXPECT_EQ(url.GetIntAttribute(URL_INT_LOAD_STATE), URL_LOAD_STATE_LOADED);
+      EXPECT_EQ(UrlData(url), options.files["page.html"]);
+      continue;
+    }
+    ASSERT_FALSE(target.IsEmpty());
+    ByteString name;
+    ASSERT_EQ(target.CopyStringAttribute(URL_STR_NAME, &name), STATUS_OK);
+    const std::string scheme = from.rfind("ftp.", 0) == 0 ? "ftp" : "http";
+    EXPECT_EQ(std::string(name.CStr()), scheme + "://" + from + path);
+    EXPECT_EQ(url.GetIntAttribute(URL_INT_HTTP_STATUS), 301);
+    if (scheme == "http") {
+      // The document follows the redirect as it would any other.
+      const UrlHandle loaded = Load(scheme + "://" + from + path);
+      EXPECT_EQ(loaded.GetIntAttribute(URL_INT_LOAD_STATE), URL_LOAD_STATE_LOADED);
+      EXPECT_EQ(UrlData(loaded), options.files["page.html"]);
+    }
+  }
 }
 
 }  // namespace
