@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/device_pref_module.h"
+#include "app/saved_page_style_walk.h"
 #include "core/base/language/language_module.h"
 #include "core/base/memory/own.h"
 #include "core/base/module/utilities_module.h"
@@ -390,6 +391,8 @@ Status InstallCoreModules() {
   SetUrlLoaderMaker(URL_TYPE_FTP, &UrlFtpLoader::Make);
   // Bare host names are tried with the expansion prefixes and suffixes.
   SetUrlHostExpansionMaker(&UrlHostExpansionLoader::Make);
+  // Saved pages find their style sheets' resources by the CSS tokenizer.
+  SetStyleTokenWalkMaker(&MakeCssStyleTokenWalk);
   SetUrlContentSniffer(&modules.sniffer);
   // Sniffing knows a tag by the markup layer's element table.
   SetHtmlTagCodeLookup([](std::string_view name) -> int {

@@ -7,6 +7,7 @@
 #include <wince/testing/device_fixture.h>
 #include <wince/window.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <fstream>
@@ -18,14 +19,17 @@
 #include "core/base/messages/message_listener.h"
 #include "core/base/messages/message_router.h"
 #include "core/base/module/core.h"
+#include "core/net/saved_page/collected_urls.h"
 #include "core/prefs/pref_group.h"
 #include "core/prefs/pref_module.h"
 #include "core/url/auth/url_auth_queue.h"
+#include "core/url/resource/content_codes.h"
 #include "core/url/resource/url_attributes.h"
 #include "core/url/resource/url_loader.h"
 #include "core/url/resource/url_resource.h"
 #include "core/url/service/net_errors.h"
 #include "core/url/service/url_module.h"
+#include "core/url/service/url_service.h"
 #include "core/url/testing/url_data.h"
 #include "platforms/winmob/port/win_network.h"
 #include "testing/ftp_peers.h"
@@ -340,6 +344,32 @@ TEST_F(NetLoadersCompositionTest, ABareHostNameLoadsFromTheFirstNameThatAnswers)
       EXPECT_EQ(UrlData(loaded), options.files["page.html"]);
     }
   }
+}
+
+TEST_F(NetLoadersCompositionTest, AStyleSheetsResourcesAreCollectedThroughItsImportsEachReadOnce) {
+  nimbo_testing::NginxPeer nginx;
+  nimbo_testing::NginxPeer::Options options;
+  options.files["css/a.css"] =
+      "@import \"b.css\";\n@import url(a.css);\nbody { background: url(\"img/one.png\") }\n"
+      ".x:before { content: \"not.png\" }\n";
+  options.files["css/b.css"] = "@import 'a.css';\np { background: url( ../two.png ) }\n";
+  ASSERT_TRUE(nginx.Start(options)) << nginx.Error();
+  const std::string base = "http://127.0.0.1:" + std::to_string(nginx.Port()) + "/";
+  const UrlHandle a = Load(base + "css/a.css");
+  const UrlHandle b = Load(base + "css/b.css");
+  ASSERT_EQ(a.GetIntAttribute(URL_INT_CONTENT_CODE), CONTENT_CSS);
+  ASSERT_EQ(b.GetIntAttribute(URL_INT_CONTENT_CODE), CONTENT_CSS);
+  CollectedUrlList list;
+  ASSERT_EQ(CollectLinkedStyleSheetUrls(UrlModule::Current()->Service(), a, &list), STATUS_OK);
+  std::vector<std::string> names;
+  for (int32_t i = 0; i < list.Count(); ++i) {
+    ByteString name;
+    ASSERT_EQ(list.Get(i).CopyStringAttribute(URL_STR_NAME, &name), STATUS_OK);
+    names.emplace_back(name.CStr());
+  }
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{base + "css/a.css", base + "css/b.css", base + "css/img/one.png",
+                                             base + "two.png"}));
 }
 
 }  // namespace
