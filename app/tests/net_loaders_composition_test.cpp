@@ -20,6 +20,7 @@
 #include "core/base/messages/message_router.h"
 #include "core/base/module/core.h"
 #include "core/net/saved_page/collected_urls.h"
+#include "core/net/saved_page/style_sheet_saver.h"
 #include "core/prefs/pref_group.h"
 #include "core/prefs/pref_module.h"
 #include "core/url/auth/url_auth_queue.h"
@@ -103,6 +104,8 @@ class NetLoadersCompositionTest : public wince::DeviceFixture {
   void SetUp() override {
     wince::DeviceFixture::SetUp();
     WriteHostFile(std::string(PROFILE) + "locale/english.lng", HostFile(NIMBO_SOURCE_DIR "/data/english.lng"));
+    // The charset tables: saved sheets are written in their own charset.
+    WriteHostFile(std::string(PROFILE) + "encoding.bin", HostFile(NIMBO_SOURCE_DIR "/data/encoding.bin"));
     ASSERT_EQ(CreateNetworkWindow(), STATUS_OK);
     ASSERT_EQ(Core::Create(), STATUS_OK);
     ASSERT_EQ(startup_.BuildFolders(), STATUS_OK);
@@ -370,6 +373,44 @@ TEST_F(NetLoadersCompositionTest, AStyleSheetsResourcesAreCollectedThroughItsImp
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::string>{base + "css/a.css", base + "css/b.css", base + "css/img/one.png",
                                              base + "two.png"}));
+}
+
+// Names resources as the page saver would, and records what it was asked.
+class SaverNames final : public SavedResourceNames {
+ public:
+  bool LocalName(const UrlHandle& url, bool, UniString* name) override {
+    ByteString text;
+    if (url.CopyStringAttribute(URL_STR_NAME, &text).IsError()) return false;
+    const std::string asked(text.CStr());
+    const size_t slash = asked.rfind('/');
+    const std::string file = asked.substr(slash + 1);
+    if (file == "full.png") return false;
+    const std::string local = file == "a.png" ? "files/a 1.png" : "files/" + file;
+    return name->SetFrom8(local.c_str()).IsOk();
+  }
+};
+
+TEST_F(NetLoadersCompositionTest, ASavedStyleSheetDiffersOnlyInsideItsUrlsAndKeepsItsCharset) {
+  nimbo_testing::NginxPeer nginx;
+  nimbo_testing::NginxPeer::Options options;
+  // "Privet" in windows-1251, around the references.
+  const std::string sheet =
+      "/* \xcf\xf0\xe8\xe2\xe5\xf2 */\n@import \"b.css\";\nbody { background: url(a.png) }\n"
+      ".x:before { content: \"b.css\" }\np { background: url('full.png') }\n";
+  options.files["r.css"] = sheet;
+  options.server_directives = "location = /r.css { types {} default_type \"text/css; charset=windows-1251\"; }\n";
+  ASSERT_TRUE(nginx.Start(options)) << nginx.Error();
+  const UrlHandle url = Load("http://127.0.0.1:" + std::to_string(nginx.Port()) + "/r.css");
+  ASSERT_EQ(url.GetIntAttribute(URL_INT_LOAD_STATE), URL_LOAD_STATE_LOADED);
+  SaverNames names;
+  ASSERT_EQ(SaveStyleSheetRewritten(UrlModule::Current()->Service(), url, u"\\saved.css", "", &names, nullptr,
+                                    nullptr, false),
+            STATUS_OK);
+  const std::string written = HostFile(wince::StandIn::HostPath(u"\\saved.css"));
+  std::string expected = sheet;
+  expected.replace(expected.find("\"b.css\"") + 1, 5, "files/b.css");
+  expected.replace(expected.find("a.png"), 5, "files/a\\ 1.png");
+  EXPECT_EQ(written, expected);
 }
 
 }  // namespace

@@ -10,10 +10,7 @@
 #include "core/url/resource/url_reader.h"
 #include "core/url/service/url_service.h"
 
-namespace {
-
-// The sheet's loaded text as UTF-16, read as a style sheet is.
-Status ReadSheetText(const UrlHandle& sheet, UniString* out) {
+Status ReadStyleSheetText(const UrlHandle& sheet, UniString* out) {
   Own<UrlReader> reader;
   RETURN_IF_ERROR(sheet.GetReader(nullptr, false, false, true, nullptr, CONTENT_CSS, 0, &reader));
   if (!reader) return STATUS_ERROR;
@@ -41,6 +38,8 @@ Status ReadSheetText(const UrlHandle& sheet, UniString* out) {
   }
   return STATUS_OK;
 }
+
+namespace {
 
 // Lists what one source names; newly listed style sheets go on the worklist.
 Status CollectFromSource(UrlService* service, const UrlHandle& sheet, std::u16string_view source,
@@ -72,7 +71,7 @@ Status FollowWorklist(UrlService* service, CollectedUrlList* read, CollectedUrlL
     if (read->Contains(*sheet)) continue;
     RETURN_IF_ERROR(read->Add(*sheet));
     UniString text;
-    const Status read = ReadSheetText(*sheet, &text);
+    const Status read = ReadStyleSheetText(*sheet, &text);
     if (read == STATUS_NO_MEMORY) return read;
     // A listed sheet without data names nothing more.
     if (read.IsError()) continue;
@@ -120,7 +119,7 @@ Status CollectStyleSheetUrls(UrlService* service, const UrlHandle& sheet, std::u
 Status CollectLinkedStyleSheetUrls(UrlService* service, const UrlHandle& sheet, CollectedUrlList* list) {
   if (!service) return STATUS_ERROR;
   UniString text;
-  RETURN_IF_ERROR(ReadSheetText(sheet, &text));
+  RETURN_IF_ERROR(ReadStyleSheetText(sheet, &text));
   const std::u16string_view source(text.CStr() ? text.CStr() : u"", static_cast<size_t>(text.Length()));
   CollectedUrlList read;
   RETURN_IF_ERROR(read.Add(sheet));

@@ -10,7 +10,12 @@
 #include "core/base/status/status.h"
 #include "core/url/resource/url_handle.h"
 
+class UniString;
 class UrlService;
+
+// The sheet's loaded text, decoded as a style sheet is; STATUS_ERROR when
+// no reader can be made.
+Status ReadStyleSheetText(const UrlHandle& sheet, UniString* out);
 
 class CollectedUrlList {
  public:
