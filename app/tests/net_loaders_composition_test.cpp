@@ -411,6 +411,15 @@ TEST_F(NetLoadersCompositionTest, ASavedStyleSheetDiffersOnlyInsideItsUrlsAndKee
   expected.replace(expected.find("\"b.css\"") + 1, 5, "files/b.css");
   expected.replace(expected.find("a.png"), 5, "files/a\\ 1.png");
   EXPECT_EQ(written, expected);
+
+  // A NUL in a given sheet reads as a replacement character: nothing after
+  // it is lost.
+  const std::u16string given = std::u16string(u"a") + u'\0' + u"b { background: url(a.png) } c";
+  const std::u16string_view view(given);
+  ASSERT_EQ(SaveStyleSheetRewritten(UrlModule::Current()->Service(), url, u"\\nul.css", "utf-8", &names, nullptr, &view,
+                                    false),
+            STATUS_OK);
+  EXPECT_EQ(HostFile(wince::StandIn::HostPath(u"\\nul.css")), "a\xEF\xBF\xBD" "b { background: url(files/a\\ 1.png) } c");
 }
 
 }  // namespace

@@ -31,7 +31,9 @@ Status ReadStyleSheetText(const UrlHandle& sheet, UniString* out) {
       const uint8_t pair[2] = {odd, bytes[i]};
       std::memcpy(&unit, pair, 2);
       has_odd = false;
-      RETURN_IF_ERROR(out->AppendChar(unit));
+      // As the style sheet reads it: a NUL is a replacement character, so
+      // no text after it is lost.
+      RETURN_IF_ERROR(out->AppendChar(unit == 0 ? u'\uFFFD' : unit));
     }
     reader->Discard(n);
     if (n == 0) break;

@@ -56,8 +56,13 @@ Status SaveStyleSheetRewritten(UrlService* service, const UrlHandle& sheet, cons
   if (!service || !saver || (!writer && !path)) return STATUS_ERROR;
   UniString text;
   std::u16string_view sheet_source;
-  if (source) {
+  if (source && source->find(u'\0') == std::u16string_view::npos) {
     sheet_source = *source;
+  } else if (source) {
+    // As the style sheet reads it: a NUL is a replacement character, so no
+    // text after it is lost.
+    for (const char16_t unit : *source) RETURN_IF_ERROR(text.AppendChar(unit == 0 ? u'\uFFFD' : unit));
+    sheet_source = std::u16string_view(text.CStr() ? text.CStr() : u"", static_cast<size_t>(text.Length()));
   } else {
     const Status read = ReadStyleSheetText(sheet, &text);
     if (read.IsError() && (read == STATUS_NO_MEMORY || sheet.GetOtherAttribute(URL_PTR_LOADED_BYTES) != 0)) {
