@@ -48,11 +48,8 @@ Status Write(TextFileWriter* writer, const UniString& text) {
   return RecoveryFrame::Run([&] { writer->Write(text.CStr() ? text.CStr() : u"", text.Length()); });
 }
 
-}  // namespace
-
-Status SaveStyleSheetRewritten(UrlService* service, const UrlHandle& sheet, const uni_char* path, const char* charset,
-                               SavedResourceNames* saver, TextFileWriter* writer, const std::u16string_view* source,
-                               bool subfolder_form) {
+Status Save(UrlService* service, const UrlHandle& sheet, const uni_char* path, const char* charset,
+            SavedResourceNames* saver, TextFileWriter* writer, const std::u16string_view* source, bool subfolder_form) {
   if (!service || !saver || (!writer && !path)) return STATUS_ERROR;
   UniString text;
   std::u16string_view sheet_source;
@@ -89,4 +86,16 @@ Status SaveStyleSheetRewritten(UrlService* service, const UrlHandle& sheet, cons
   const Status closed = file.Close();
   RETURN_IF_ERROR(written);
   return closed;
+}
+
+}  // namespace
+
+Status SaveStyleSheetRewritten(UrlService* service, const UrlHandle& sheet, const uni_char* path, const char* charset,
+                               SavedResourceNames* saver, TextFileWriter* writer, const std::u16string_view* source,
+                               bool subfolder_form) {
+  // The saver may raise while it saves a resource to name it.
+  Status result = STATUS_OK;
+  const Status raised = RecoveryFrame::Run(
+      [&] { result = Save(service, sheet, path, charset, saver, writer, source, subfolder_form); });
+  return raised.IsError() ? raised : result;
 }
