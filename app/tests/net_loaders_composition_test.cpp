@@ -186,6 +186,27 @@ TEST_F(NetLoadersCompositionTest, VsftpdFilesArriveByteExactOverOneLogin) {
   EXPECT_TRUE(errors_.codes.empty());
 }
 
+TEST_F(NetLoadersCompositionTest, AnAbortedDownloadLeavesTheServerForTheNextUrl) {
+  nimbo_testing::VsftpdPeer vsftpd;
+  nimbo_testing::VsftpdPeer::Options options;
+  options.files["big.bin"] = Pattern(20 * 1024 * 1024);
+  options.files["small.txt"] = "after";
+  ASSERT_TRUE(vsftpd.Start(options)) << vsftpd.Error();
+  const std::string base = "ftp://127.0.0.1:" + std::to_string(vsftpd.Port()) + "/";
+  UrlHandle big;
+  ASSERT_EQ(UrlModule::Current()->Facade()->GetUrlNarrow(&big, (base + "big.bin").c_str()), STATUS_OK);
+  int started = 0;
+  ASSERT_EQ(big.StartLoad(&router_, UrlHandle(), &started), STATUS_OK);
+  RunUntil([&] { return big.GetOtherAttribute(URL_PTR_LOADED_BYTES) > 0; });
+  ASSERT_GT(big.GetOtherAttribute(URL_PTR_LOADED_BYTES), 0u);
+  big.AbortLoad(&router_);
+  RunDue();
+  EXPECT_NE(big.GetIntAttribute(URL_INT_LOAD_STATE), URL_LOAD_STATE_LOADING);
+  const UrlHandle small = Load(base + "small.txt");
+  ASSERT_EQ(small.GetIntAttribute(URL_INT_LOAD_STATE), URL_LOAD_STATE_LOADED) << ::testing::PrintToString(errors_.codes);
+  EXPECT_EQ(UrlData(small), "after");
+}
+
 TEST_F(NetLoadersCompositionTest, AFolderIsItsListingPageFoldersFirstWithNamesEscaped) {
   nimbo_testing::VsftpdPeer vsftpd;
   nimbo_testing::VsftpdPeer::Options options;

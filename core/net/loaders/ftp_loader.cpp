@@ -454,7 +454,7 @@ void UrlFtpLoader::FailStep(int error) {
   const bool login = error == FTPERR_LOGIN_FAILED || error == FTPERR_PASSWORD_REQUIRED;
   UrlModule* module = UrlModule::Current();
   UrlAuthQueue* queue = module ? module->AuthQueue() : nullptr;
-  if (login && queue && request_ && !(flags_ & WAITING_FOR_CREDENTIALS) &&
+  if (login && queue && request_ && Resource() && !(flags_ & WAITING_FOR_CREDENTIALS) &&
       Resource()->GetIntAttribute(URL_INT_UNATTENDED) == 0) {
     flags_ |= WAITING_FOR_CREDENTIALS;
     flags_ &= ~CREDENTIALS_APPLIED;
