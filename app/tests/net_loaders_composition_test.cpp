@@ -293,6 +293,36 @@ TEST_F(NetLoadersCompositionTest, AWrongPasswordAsksAndTheSameRequestRestartsWit
   EXPECT_EQ(reports_.all.find(options.password), std::string::npos) << reports_.all;
 }
 
+TEST_F(NetLoadersCompositionTest, BehindAProxyNamesAreProbedWithHeadAndANotFoundTriesTheNext) {
+  nimbo_testing::NginxPeer proxy;
+  nimbo_testing::NginxPeer::Options options;
+  options.server_directives =
+      "location = / { if ($host = \"web.probe.corp\") { return 200; } return 404; }\n";
+  ASSERT_TRUE(proxy.Start(options)) << proxy.Error();
+  PrefGroup* network = CurrentPrefGroup(PREF_GROUP_NETWORK);
+  ASSERT_NE(network, nullptr);
+  const std::string server = "127.0.0.1:" + std::to_string(proxy.Port());
+  ASSERT_EQ(network->WriteInt(network->FindInt("Proxy", "Use HTTP"), 1), STATUS_OK);
+  ASSERT_EQ(network->WriteString(network->FindString("Proxy", "HTTP server"),
+                                 std::u16string(server.begin(), server.end()).c_str()),
+            STATUS_OK);
+  ASSERT_EQ(network->WriteString(network->FindString("Network", "HostName Expansion Prefix"), u"www;web"), STATUS_OK);
+  ASSERT_EQ(network->WriteString(network->FindString("Network", "HostName Expansion Postfix"), u"corp"), STATUS_OK);
+  const UrlHandle url = Load("http://probe/page.html");
+  const UrlHandle target = url.GetUrlAttribute(URL_URL_REDIRECT);
+  ASSERT_FALSE(target.IsEmpty()) << ::testing::PrintToString(errors_.codes);
+  ByteString name;
+  ASSERT_EQ(target.CopyStringAttribute(URL_STR_NAME, &name), STATUS_OK);
+  EXPECT_STREQ(name.CStr(), "http://web.probe.corp/page.html");
+  std::vector<std::string> probes;
+  // The request line without its version, and the proxy's answer.
+  for (const auto& request : proxy.Requests(2)) {
+    probes.push_back(request.request_line.substr(0, request.request_line.rfind(' ')) + " " +
+                     std::to_string(request.status));
+  }
+  EXPECT_EQ(probes, (std::vector<std::string>{"HEAD http://www.probe.corp/ 404", "HEAD http://web.probe.corp/ 200"}));
+}
+
 struct ExpansionCase {
   const char* note;
   std::vector<std::string> known;  // names the hosts table answers

@@ -5,6 +5,7 @@
 #include "core/base/messages/message_router.h"
 #include "core/base/module/core.h"
 #include "core/base/status/raise.h"
+#include "core/net/loaders/http_loader.h"
 #include "core/net/net_connection.h"
 #include "core/prefs/pref_group.h"
 #include "core/prefs/pref_module.h"
@@ -68,6 +69,7 @@ UrlHostExpansionLoader::UrlHostExpansionLoader(UrlRecord* record) noexcept : Net
 }
 
 UrlHostExpansionLoader::~UrlHostExpansionLoader() {
+  ReleaseProbe();
   if (Target()) Target()->UnsubscribeListener(this);
   DropConnection();
   ReleaseCandidate();
@@ -143,6 +145,18 @@ void UrlHostExpansionLoader::TryNext() {
     Post(MSG_NODE_HOST_RESOLVED, 0);
     return;
   }
+  bool probing = false;
+  if (!skip_proxy_) {
+    const Status status = RecoveryFrame::Run([&] { probing = StartProbe(); });
+    if (status.IsError()) {
+      RecordErrorCondition(status).Ignore();
+      ReleaseProbe();
+      PostFailure(NETERR_NO_MEMORY);
+      return;
+    }
+  }
+  skip_proxy_ = false;
+  if (probing) return;
   if (!connection_) {
     Own<NetConnection> made = NetConnection::Create(Target(), candidate_, LOOKUP_PORT, 0);
     if (!made) {
@@ -165,9 +179,88 @@ void UrlHostExpansionLoader::TryNext() {
   connection_->LookUpHost(candidate_);
 }
 
+bool UrlHostExpansionLoader::StartProbe() {
+  UrlResource* resource = Resource();
+  UrlModule* module = UrlModule::Current();
+  if (!resource || !module || !module->Service()) return false;
+  const bool https = Record()->Type() == URL_TYPE_HTTPS;
+  std::string text = https ? "https://" : "http://";
+  ByteString name;
+  RaiseIfError(name.SetUtf8(candidate_name_.CStr()));
+  text.append(name.CStr(), static_cast<size_t>(name.Length()));
+  const int32_t explicit_port = Url().GetIntAttribute(URL_INT_EXPLICIT_PORT);
+  if (explicit_port != 0) text += ":" + std::to_string(explicit_port);
+  text += "/";
+  UrlHandle probe;
+  RaiseIfError(module->Service()->MakeUrlNarrow(&probe, nullptr, text, false));
+  HttpRequestPlan plan;
+  if (!BuildHttpRequestPlan(probe, &plan) || !plan.via_proxy) return false;
+  UrlResource* probed = probe.EnsureResource();
+  if (!probed) RaiseIfError(STATUS_NO_MEMORY);
+  RaiseIfError(probed->SetIntAttribute(URL_INT_METHOD, 2));
+  RaiseIfError(probed->SetIntAttribute(URL_INT_NO_COOKIES, 1));
+  RaiseIfError(probed->SetIntAttribute(URL_INT_EXPANSION_PROBE, 1));
+  RaiseIfError(probed->SetIntAttribute(URL_INT_UNATTENDED, resource->GetIntAttribute(URL_INT_UNATTENDED)));
+  probe_ = probe;
+  probe_pin_.SetUrl(probe_);
+  MessageRouter* router = Target();
+  RaiseIfError(router->Subscribe(this, MSG_URL_HEADERS_READY, ProbeId()));
+  RaiseIfError(router->Subscribe(this, MSG_URL_LOAD_ERROR, ProbeId()));
+  int started = 0;
+  RaiseIfError(probe_.StartLoad(router, UrlHandle(), &started));
+  (void)router->Post(MSG_URL_LOAD_ERROR, ProbeId(), 0, PROBE_TIMEOUT_MS);
+  return true;
+}
+
+void UrlHostExpansionLoader::ReleaseProbe() noexcept {
+  if (probe_.IsEmpty()) return;
+  if (Target()) {
+    Target()->UnsubscribeByFilter(this, ProbeId());
+    probe_.AbortLoad(Target());
+  }
+  probe_pin_.UnsetUrl();
+  probe_ = UrlHandle();
+}
+
+void UrlHostExpansionLoader::HandleProbe(MessageId id, MessageParam code) {
+  const int status = probe_.GetIntAttribute(URL_INT_HTTP_STATUS);
+  if (id == MSG_URL_LOAD_ERROR && code == 0 && status == 407) {
+    // The proxy asks for credentials: the probe waits on.
+    (void)Target()->Post(MSG_URL_LOAD_ERROR, ProbeId(), 0, PROBE_TIMEOUT_MS);
+    return;
+  }
+  bool answered = false;
+  if (id == MSG_URL_LOAD_ERROR && code == PROXY_UNUSABLE) {
+    // The same name again, without the proxy.
+    Own<HostCandidate> again = MakeOwn<HostCandidate>();
+    if (!again || again->name.Set(candidate_name_.CStr()).IsError()) {
+      ReleaseProbe();
+      PostFailure(NETERR_NO_MEMORY);
+      return;
+    }
+    again.release()->PrependTo(&candidates_);
+    skip_proxy_ = true;
+  } else if (status == 400 || status == 404 || (status >= 500 && status <= 599)) {
+    answered = false;
+  } else if (id == MSG_URL_HEADERS_READY) {
+    answered = true;
+  } else {
+    answered = code != 0 && code != NETERR_HOST_NOT_FOUND && code != NETERR_PROXY_HOST_NOT_FOUND;
+  }
+  ReleaseProbe();
+  if (answered) {
+    Answered();
+  } else {
+    TryNext();
+  }
+}
+
 void UrlHostExpansionLoader::HandleMessage(MessageId id, MessageParam first, MessageParam second) {
   NetCallGuard guard(this);
-  (void)second;
+  if (!probe_.IsEmpty() && first == ProbeId()) {
+    if (id == MSG_URL_HEADERS_READY || id == MSG_URL_LOAD_ERROR) HandleProbe(id, second);
+    return;
+  }
   const bool own = first == static_cast<MessageParam>(Id());
   const bool from_connection = connection_ && first == static_cast<MessageParam>(connection_->Id());
   if (!own && !from_connection) return;
@@ -242,6 +335,7 @@ void UrlHostExpansionLoader::ReportProgress(int kind, int value, const char* tex
 
 void UrlHostExpansionLoader::Stop(bool /*abort*/) {
   NetCallGuard guard(this);
+  ReleaseProbe();
   DropConnection();
   ReleaseCandidate();
   candidates_.DeleteAll();

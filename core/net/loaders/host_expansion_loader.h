@@ -14,6 +14,7 @@
 #include "core/base/memory/own.h"
 #include "core/net/loaders/host_candidate.h"
 #include "core/net/loaders/loader_contract.h"
+#include "core/url/resource/url_handle.h"
 
 class NetConnection;
 class UrlHost;
@@ -22,6 +23,9 @@ class UrlHostExpansionLoader final : public NetUrlLoader {
  public:
   static constexpr const char* REDIRECT_REASON = "Internal Host Redirection";
   static constexpr uint16_t LOOKUP_PORT = 80;
+  static constexpr uint32_t PROBE_TIMEOUT_MS = 20000;
+  // The answer code of a probe whose proxy could not be used.
+  static constexpr int PROXY_UNUSABLE = 86;
 
   explicit UrlHostExpansionLoader(UrlRecord* record) noexcept;
   ~UrlHostExpansionLoader() override;
@@ -50,6 +54,12 @@ class UrlHostExpansionLoader final : public NetUrlLoader {
   void RedirectTo();
   void ReleaseCandidate() noexcept;
   void DropConnection() noexcept;
+  // Through the preference proxy, when the candidate takes one: a HEAD of
+  // its root. False when no proxy applies; raises.
+  bool StartProbe();
+  void HandleProbe(MessageId id, MessageParam code);
+  void ReleaseProbe() noexcept;
+  MessageParam ProbeId() const noexcept { return reinterpret_cast<MessageParam>(probe_.Record()); }
 
   UrlHost* host_ = nullptr;  // counted
   ListHead candidates_;
@@ -57,4 +67,7 @@ class UrlHostExpansionLoader final : public NetUrlLoader {
   UniString candidate_name_;
   NetConnection* connection_ = nullptr;  // the sink
   bool subscribed_self_ = false;
+  UrlHandle probe_;
+  UrlPin probe_pin_;
+  bool skip_proxy_ = false;
 };
