@@ -68,8 +68,9 @@ class UrlFtpLoader final : public NetUrlLoader {
   // True while the load waits for server credentials.
   bool UsesAuthElement(const UrlAuthElement* element, bool proxy) const;
 
-  // One listing line into an entry (decoded with the decoder, bytes kept
-  // as characters without one); false for a line that is no entry.
+  // One listing line into an entry, its name decoded with the decoder (its
+  // bytes kept as characters without one); *taken is false for a line that
+  // is no entry or names nothing. STATUS_NO_MEMORY.
   static Status ParseListingLine(std::string_view line, const FtpListingClock& now, CharsetDecoder* decoder,
                                  FileListEntry* out, bool* taken);
 
