@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/device_pref_module.h"
+#include "app/saved_page_style_walk.h"
 #include "core/base/language/language_module.h"
 #include "core/base/memory/own.h"
 #include "core/base/module/utilities_module.h"
@@ -32,6 +33,8 @@
 #include "core/net/http_server_entry.h"
 #include "core/net/http_server_link.h"
 #include "core/net/loaders/file_loader.h"
+#include "core/net/loaders/ftp_loader.h"
+#include "core/net/loaders/host_expansion_loader.h"
 #include "core/net/loaders/http_loader.h"
 #include "core/net/loaders/http_loader_module.h"
 #include "core/net/loaders/internal_loader.h"
@@ -388,6 +391,13 @@ Status InstallCoreModules() {
   SetUrlLoaderMaker(URL_TYPE_FILE, &UrlFileLoader::Make);
   SetUrlLoaderMaker(URL_TYPE_INTERNAL, &MakeInternalLoader);
   SetUrlLoaderMaker(URL_TYPE_TV, &MakeTvLoader);
+  // ftp URLs are served by the FTP server entries the HTTP loaders' module holds.
+  SetFtpLoaderServerSource([]() -> FtpServerEntryList* { return g_modules ? g_modules->http_loaders.FtpServers() : nullptr; });
+  SetUrlLoaderMaker(URL_TYPE_FTP, &UrlFtpLoader::Make);
+  // Bare host names are tried with the expansion prefixes and suffixes.
+  SetUrlHostExpansionMaker(&UrlHostExpansionLoader::Make);
+  // Saved pages find their style sheets' resources by the CSS tokenizer.
+  SetStyleTokenWalkMaker(&MakeCssStyleTokenWalk);
   SetUrlContentSniffer(&modules.sniffer);
   // Sniffing knows a tag by the markup layer's element table.
   SetHtmlTagCodeLookup([](std::string_view name) -> int {

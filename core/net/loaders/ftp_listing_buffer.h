@@ -21,8 +21,15 @@ class FtpListingBuffer {
   // Room for `size` bytes and a terminator; STATUS_NO_MEMORY.
   Status Init(size_t size);
   bool IsReady() const noexcept { return data_ != nullptr; }
+  void Free() noexcept {
+    data_.reset();
+    size_ = fill_ = 0;
+    skipping_ = false;
+  }
 
   char* FreeEnd() noexcept { return data_.get() + fill_; }
+  // The bytes read and not yet taken as lines.
+  std::string_view Held() const noexcept { return {data_.get(), fill_}; }
   size_t Room() const noexcept { return size_ - fill_; }
   // The bytes a read wrote at FreeEnd.
   void Commit(size_t count) noexcept {
