@@ -18,6 +18,7 @@
 #include "embed/druv_host_view.h"
 #include "embed/druv_interface.h"
 #include "embed/screen/druv_screen.h"
+#include "embed/screen/druv_screen_calls.h"
 #include "embed/screen/druv_screen_device.h"
 #include "embed/screen/druv_screen_info.h"
 #include "embed/screen/druv_screen_module.h"
@@ -415,6 +416,28 @@ TEST_F(DruvScreenTest, TheModuleMakesTheScreenAndRaisesWhatItCannotMake) {
     EXPECT_EQ(DruvScreen::Get(), nullptr);
     EXPECT_EQ(device_.live_locks, 1);  // the fixture's own screen
   });
+}
+
+TEST_F(DruvScreenTest, TheHostHoldsTheScreenLockAcrossTheCoresChanges) {
+  EXPECT_EQ(DRUV_LockScreen(), 1);  // no screen yet
+  EXPECT_EQ(DRUV_UnlockScreen(), 1);
+  DruvScreen::SetCurrent(screen_.get());
+  DruvHostView view(240, 320, 3);
+  ASSERT_EQ(screen_->Attach(&view, 240, 320, 240), STATUS_OK);
+  ASSERT_EQ(DRUV_LockScreen(), 0);
+  std::atomic<bool> changed{false};
+  std::thread core([&] {
+    EXPECT_EQ(screen_->SetSize(120, 320), STATUS_OK);
+    changed = true;
+  });
+  // Held by the host: what it reads twice stays the same.
+  const int32_t first = screen_->OverviewZoom();
+  for (int i = 0; i < 1000; ++i) EXPECT_EQ(screen_->OverviewZoom(), first);
+  EXPECT_FALSE(changed);
+  EXPECT_EQ(DRUV_UnlockScreen(), 0);
+  core.join();
+  EXPECT_TRUE(changed);
+  EXPECT_EQ(screen_->OverviewZoom(), 0x8000);
 }
 
 class DruvScreenInfoTest : public DruvScreenTest {
