@@ -361,7 +361,8 @@ TEST_F(DruvScreenTest, SetupFailsCleanlyWhereverMemoryRunsOut) {
     EXPECT_EQ(screen->View(), nullptr);
     EXPECT_EQ(DruvGlobals::GetDefaultView(), nullptr);
   });
-  EXPECT_GE(failures, 2u);  // the screen, the buffer and the view each fail once
+  // The lock, the screen, the buffer and the view each fail once.
+  EXPECT_GE(failures, 4u);
   EXPECT_EQ(DruvGlobals::GetDefaultView(), nullptr);
 }
 
