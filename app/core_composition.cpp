@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/device_pref_module.h"
+#include "app/druv_system_screen.h"
 #include "app/saved_page_style_walk.h"
 #include "core/base/language/language_module.h"
 #include "core/base/memory/own.h"
@@ -81,6 +82,8 @@
 #include "core/url/resource/url_resource.h"
 #include "core/url/service/url_module.h"
 #include "embed/druv_embedding_module.h"
+#include "embed/screen/druv_screen_info.h"
+#include "embed/screen/druv_screen_module.h"
 #include "platforms/winmob/port/port_objects_module.h"
 #include "platforms/winmob/port/win_connection_manager.h"
 #include "platforms/winmob/port/win_network.h"
@@ -280,6 +283,8 @@ struct RealModules {
   PersonalCertificateSource personal_certificates;
   StoredContentSniffer sniffer;
   ImageStyleSheetSource image_style_sheet;
+  DruvSystemScreen system_screen;
+  DruvScreenModule screen;
 };
 
 // Never freed: modules must outlive every DestroyModules up to the process's end.
@@ -349,8 +354,12 @@ Status InstallCoreModules() {
       {MODULE_SLOT_IMAGES, &modules.images},
       {MODULE_SLOT_WINDOW_LIST, &modules.window_list},
       {MODULE_SLOT_EMBEDDING, &DruvEmbeddingModule::Get()},
+      {MODULE_SLOT_SCREEN, &modules.screen},
   };
   for (const Slot& s : slots) RETURN_IF_ERROR(g_core.InstallModule(s.slot, s.module));
+  // The shared screen locks through the system; the core asks it about the device screen.
+  DruvScreenDevice::Install(&modules.system_screen);
+  modules.port_objects.SetScreenInfoFactory(&DruvScreenInfo::Create);
   SetUrlSocketAddressFactory(&PortSocketAddress::Create);
   SetImageTypeDetector(&DetectImageFormat);
   // The tree measures CSS lengths with the style code's rules.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <wince/kernel.h>
 #include <wince/registry.h>
+#include <wince/stand_in.h>
 #include <wince/testing/device_fixture.h>
 #include <wince/window.h>
 #include <zlib.h>
@@ -58,6 +59,7 @@
 #include "core/url/resource/mime_message_process.h"
 #include "core/url/resource/url_attributes.h"
 #include "core/url/resource/url_reader.h"
+#include "embed/screen/druv_screen.h"
 #include "core/url/resource/url_resource.h"
 #include "core/url/service/net_errors.h"
 #include "core/url/service/url_module.h"
@@ -265,6 +267,38 @@ TEST_F(CoreCompositionTest, TheStartUpRunsTheRealModulesOverTheDevice) {
   std::string saved = ReadHostFile(std::string(PROFILE) + "nimbo.ini");
   EXPECT_NE(saved.find("Max Console Messages=7"), std::string::npos) << saved;
   EXPECT_NE(saved.find("Console Error Log Enabled=1"), std::string::npos) << saved;
+}
+
+TEST_F(CoreCompositionTest, TheSharedScreenLocksThroughTheSystemAndFollowsItsZoomKeys) {
+  WriteHostFile(std::string(PROFILE) + "nimbo.ini",
+                "[Adaptive Zoom]\nMaximum Zoom=150\nMinimum Overview Zoom=400\n");
+  PutLanguageFile();
+  ASSERT_EQ(Start(), STATUS_OK);
+  DruvScreen* screen = DruvScreen::Get();
+  ASSERT_NE(screen, nullptr);
+  screen->Lock();
+  screen->ResetZoomLimits();  // the lock is recursive
+  EXPECT_EQ(screen->MaxZoom(), 0x18000);
+  EXPECT_EQ(screen->MinOverviewPercent(), 30);  // 400 lies outside 10 to 300
+  screen->Unlock();
+  // A change on the core thread is what the next reset reads, on any thread.
+  PrefGroup* display = CurrentPrefGroup(PREF_GROUP_DISPLAY);
+  ASSERT_EQ(display->WriteInt(display->FindInt("Adaptive Zoom", "Maximum Zoom"), 200), STATUS_OK);
+  screen->ResetZoomLimits();
+  EXPECT_EQ(screen->MaxZoom(), 0x20000);
+
+  // The core's screen questions: no view yet, so the device screen answers.
+  PortScreenInfo* info = CorePortObjects()->ScreenInfo();
+  ASSERT_NE(info, nullptr);
+  ASSERT_TRUE(wince::StandIn::SetScreen(480, 640, 16));
+  int32_t dpi = 0;
+  info->GetDpi(&dpi);
+  EXPECT_EQ(dpi, 192);
+  EXPECT_EQ(info->GetWidth(nullptr), 480);
+  EXPECT_EQ(info->GetHeight(nullptr), 640);
+
+  EXPECT_EQ(startup_.ShutDown(), STATUS_OK);
+  EXPECT_EQ(DruvScreen::Get(), nullptr);
 }
 
 // The texts of the console's messages, oldest first.

@@ -1,0 +1,35 @@
+#include "embed/screen/druv_screen_module.h"
+
+#include "core/base/status/raise.h"
+#include "core/prefs/pref_module.h"
+#include "embed/screen/druv_screen_device.h"
+
+void DruvScreenModule::Init(const CoreStartupInfo&) {
+  Own<DruvScreen> screen;
+  Status status = DruvScreen::Make(DruvScreenDevice::Installed(), &screen);
+  if (status.IsError()) RaiseFailure(status);
+  screen->CacheZoomPreferences(DruvScreen::ReadZoomPreferences());
+  if (PrefGroup* display = CurrentPrefGroup(PREF_GROUP_DISPLAY)) {
+    status = display->AddListener(&watcher_);
+    if (status.IsError()) RaiseFailure(status);
+    watched_ = display;
+  }
+  screen_ = std::move(screen);
+  DruvScreen::SetCurrent(screen_.get());
+}
+
+void DruvScreenModule::Destroy() {
+  if (DruvScreen::Get() == screen_.get()) DruvScreen::SetCurrent(nullptr);
+  // The preference module ends after this one; a group already gone is not
+  // reached.
+  if (watched_ && CurrentPrefGroup(PREF_GROUP_DISPLAY) == watched_) {
+    watched_->RemoveListener(&watcher_);
+  }
+  watched_ = nullptr;
+  screen_.reset();
+}
+
+void DruvScreenModule::ZoomWatcher::PrefIntChanged(int32_t group_id, int32_t, int32_t) {
+  if (group_id != PREF_GROUP_DISPLAY || !module_->screen_) return;
+  module_->screen_->CacheZoomPreferences(DruvScreen::ReadZoomPreferences());
+}
