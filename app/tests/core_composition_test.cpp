@@ -744,9 +744,15 @@ TEST_F(CoreCompositionTest, CodedPagesFromAServerReachADecodingReaderDecoded) {
       if (n == 0) break;
     }
     EXPECT_NE(sent, page) << "the server sent the page coded";
-    if (std::string(name) == "zlib.html") EXPECT_EQ(sent, Gzip(page, 15));
-    if (std::string(name) == "raw.html") EXPECT_EQ(sent, Gzip(page, -15));
-    if (std::string(name) == "twice.html") EXPECT_EQ(sent, Gzip(Gzip(page)));
+    if (std::string(name) == "zlib.html") {
+      EXPECT_EQ(sent, Gzip(page, 15));
+    }
+    if (std::string(name) == "raw.html") {
+      EXPECT_EQ(sent, Gzip(page, -15));
+    }
+    if (std::string(name) == "twice.html") {
+      EXPECT_EQ(sent, Gzip(Gzip(page)));
+    }
 
     Own<UrlReader> decoding;
     ASSERT_EQ(url.GetReader(nullptr, false, false, true, nullptr, CONTENT_HTML, 0, &decoding),
