@@ -45,6 +45,7 @@
 #include "core/layout/factory/box_factory.h"
 #include "core/layout/factory/factory_services.h"
 #include "core/layout/reflow/box_rect_host.h"
+#include "core/layout/reflow/positioned_box.h"
 #include "core/layout/testing/cascade_document_double.h"
 #include "core/layout/testing/freetype_view.h"
 #include "core/style/computed/cascade_pools_module.h"
@@ -422,6 +423,23 @@ class HarnessLayoutState : public PageLayoutState {
   LayoutPageDocument* document_;
 };
 
+// The window as the page's layout state gives it, installed while a pass
+// runs; the page is never in a frame.
+class StateViewport : public PositionedViewport {
+ public:
+  explicit StateViewport(PageLayoutState* state) : state_(state) {
+    PositionedViewport::Install(this);
+  }
+  ~StateViewport() override { PositionedViewport::Install(nullptr); }
+  int32_t GetViewportWidth() override { return state_->GetViewportWidth(); }
+  int32_t GetViewportHeight() override { return state_->GetViewportHeight(); }
+  bool FrameAsksNoHeight() override { return false; }
+  bool GetFrameRecord(uint32_t*, int32_t*, int32_t*) override { return false; }
+
+ private:
+  PageLayoutState* state_;
+};
+
 // The factory's page: nothing loads, no plug-ins or frames; boxes go
 // with their elements.
 class QuietFactoryHost : public BoxFactoryHost {
@@ -505,6 +523,7 @@ class GeometryHarness {
     if (!document_) return Fail("no page");
     if (!laid_out_) {
       internal::HarnessLayoutState state(&layout_host_, &page_);
+      internal::StateViewport viewport(&state);
       LayoutContext context = Context(&state);
       CascadeNode chain_root;
       CascadeNode* node = chain_root.PushChild(document_->Root());
@@ -612,6 +631,7 @@ class GeometryHarness {
     LayoutNode* root_box = document_->Root()->GetLayoutBox();
     if (!root_box || !root_box->IsBlockContainer()) return Fail("no document box");
     internal::HarnessLayoutState state(&layout_host_, &page_);
+    internal::StateViewport viewport(&state);
     LayoutContext context = Context(&state);
     CascadeNode chain_root;
     CascadeNode* node = chain_root.PushChild(document_->Root());
