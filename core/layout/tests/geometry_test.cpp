@@ -5,8 +5,6 @@
 // its lines end inside its content box. Every element with an id must
 // match within 1 px: chromium places text and fractions in 1/64 px where
 // our boxes hold whole pixels, so a rounded edge may differ by one.
-// Pages keep first children's top margins off their parents' edges:
-// margins collapsing through a parent are not placed yet.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -39,7 +37,8 @@ const GeometryCase kCases[] = {
     {"text_sizes", 800},   {"line_height_normal", 600}, {"relative", 700},
     {"absolute", 800},     {"fixed", 800},              {"list_items", 600},
     {"sizing", 800},       {"static_position", 700},    {"text_height", 600},
-    {"negative_margins", 600}, {"fixed_anchored", 800},
+    {"negative_margins", 600}, {"fixed_anchored", 800},   {"margins_collapse", 600},
+    {"nested_margins", 600},
 };
 
 // Text lines nearer their box's edge than this may break elsewhere when
