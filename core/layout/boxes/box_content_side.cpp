@@ -10,6 +10,7 @@
 #include "core/layout/boxes/layout_box.h"
 #include "core/layout/boxes/layout_cascade.h"
 #include "core/layout/content/container_content.h"
+#include "core/layout/content/content_widgets.h"
 #include "core/layout/reflow/positioned_box.h"
 #include "core/layout/text/layout_view.h"
 #include "core/layout/traversal/box_traversal.h"
@@ -213,6 +214,10 @@ void LayoutBoxSide::ReceiveTopMargin(int32_t positive, int32_t negative, int32_t
 int32_t LayoutBoxSide::GetViewportWidth() noexcept {
   PositionedViewport* viewport = PositionedViewport::Current();
   return viewport ? std::max(0, viewport->GetViewportWidth()) : 0;
+}
+
+ContentWidgetFactory* LayoutBoxSide::GetWidgetFactory() noexcept {
+  return ContentWidgetFactory::Current();
 }
 
 void LayoutBoxSide::ClearResults() noexcept {

@@ -38,7 +38,7 @@ const GeometryCase kCases[] = {
     {"absolute", 800},     {"fixed", 800},              {"list_items", 600},
     {"sizing", 800},       {"static_position", 700},    {"text_height", 600},
     {"negative_margins", 600}, {"fixed_anchored", 800},   {"margins_collapse", 600},
-    {"nested_margins", 600},
+    {"nested_margins", 600},   {"overflow_scroll", 600},
 };
 
 // Text lines nearer their box's edge than this may break elsewhere when
