@@ -43,9 +43,9 @@
 #include "core/layout/cascade/html_defaults.h"
 #include "core/layout/cascade/render_mode.h"
 #include "core/layout/cascade/style_fixups.h"
+#include "core/layout/content/content_widgets.h"
 #include "core/layout/factory/box_factory.h"
 #include "core/layout/factory/factory_services.h"
-#include "core/layout/content/content_widgets.h"
 #include "core/layout/reflow/box_rect_host.h"
 #include "core/layout/reflow/positioned_box.h"
 #include "core/layout/testing/cascade_document_double.h"
@@ -515,11 +515,10 @@ class PlainWidgetFactory : public ContentWidgetFactory {
  private:
   template <class T, class W>
   static void Drop(std::vector<std::unique_ptr<T>>* made, W* widget) {
-    made->erase(std::remove_if(made->begin(), made->end(),
-                               [widget](const std::unique_ptr<T>& item) {
-                                 return item.get() == widget;
-                               }),
-                made->end());
+    made->erase(
+        std::remove_if(made->begin(), made->end(),
+                       [widget](const std::unique_ptr<T>& item) { return item.get() == widget; }),
+        made->end());
   }
   std::vector<std::unique_ptr<PlainButton>> buttons_;
   std::vector<std::unique_ptr<PlainScrollbar>> bars_;
