@@ -10,6 +10,8 @@
 #include "core/layout/boxes/layout_box.h"
 #include "core/layout/boxes/layout_cascade.h"
 #include "core/layout/content/container_content.h"
+#include "core/layout/content/content_widgets.h"
+#include "core/layout/reflow/positioned_box.h"
 #include "core/layout/text/layout_view.h"
 #include "core/layout/traversal/box_traversal.h"
 #include "core/style/computed/computed_style.h"
@@ -207,6 +209,15 @@ void LayoutBoxSide::ReceiveTopMargin(int32_t positive, int32_t negative, int32_t
   top_.positive = static_cast<int16_t>(positive);
   top_.negative = static_cast<int16_t>(negative);
   top_.kept = static_cast<int16_t>(kept);
+}
+
+int32_t LayoutBoxSide::GetViewportWidth() noexcept {
+  PositionedViewport* viewport = PositionedViewport::Current();
+  return viewport ? std::max(0, viewport->GetViewportWidth()) : 0;
+}
+
+ContentWidgetFactory* LayoutBoxSide::GetWidgetFactory() noexcept {
+  return ContentWidgetFactory::Current();
 }
 
 void LayoutBoxSide::ClearResults() noexcept {

@@ -100,6 +100,10 @@ class LayoutBoxSide final : public ContentBoxSide {
                      int32_t maximum, int32_t width) noexcept override;
   void ReceivePendingMargin(int32_t positive, int32_t negative, int32_t kept) noexcept override;
   void ReceiveTopMargin(int32_t positive, int32_t negative, int32_t kept) noexcept override;
+  // The window's width as the page being laid out gives it; 0 without one.
+  int32_t GetViewportWidth() noexcept override;
+  // The widget layer's factory, for scroll bars and button faces.
+  ContentWidgetFactory* GetWidgetFactory() noexcept override;
 
   // The width the box was given (a cell answers its own); the content asks
   // it back.

@@ -51,14 +51,17 @@ void FoldSplit(int32_t margin, MarginAccumulators* margins) noexcept {
 
 int32_t BoxContent::CollapseBottomMargin(CascadeNode* /*node*/, LayoutContext* /*context*/,
                                          MarginAccumulators* margins, bool include_own) noexcept {
-  if (include_own && box_side_) FoldSplit(box_side_->GetStyle()->marginBottom, margins);
+  // A box without a style of its own (a table's parts) brings no margin.
+  const ComputedStyle* style = box_side_ ? box_side_->GetStyle() : nullptr;
+  if (include_own && style) FoldSplit(style->marginBottom, margins);
   return CONTENT_STOP;
 }
 
 int32_t BoxContent::CollapseTopMargin(CascadeNode* /*node*/, LayoutContext* /*context*/,
                                       MarginAccumulators* margins, bool include_own) noexcept {
-  if (!include_own || !box_side_) return CONTENT_STOP;
-  const int32_t margin = box_side_->GetStyle()->marginTop;
+  const ComputedStyle* style = box_side_ ? box_side_->GetStyle() : nullptr;
+  if (!include_own || !style) return CONTENT_STOP;
+  const int32_t margin = style->marginTop;
   if (margin == 0) return CONTENT_STOP;
   if (box_side_->MarginCollapses()) {
     FoldSplit(margin, margins);

@@ -14,6 +14,16 @@ ScrollbarWidget::~ScrollbarWidget() = default;
 ScrollbarListener::~ScrollbarListener() = default;
 ContentWidgetFactory::~ContentWidgetFactory() = default;
 
+namespace {
+ContentWidgetFactory* g_widget_factory = nullptr;
+}  // namespace
+
+ContentWidgetFactory* ContentWidgetFactory::Current() noexcept { return g_widget_factory; }
+
+void ContentWidgetFactory::Install(ContentWidgetFactory* factory) noexcept {
+  g_widget_factory = factory;
+}
+
 ButtonContent::~ButtonContent() {
   if (widget_) {
     factory_->Delete(widget_);

@@ -707,12 +707,20 @@ void ContainerContent::PlaceChild(LayoutContext* /*context*/, int32_t positive, 
   ContainerReflowState* state = reflow_state_;
   if (!state) return;
   width_a_ &= ~EMPTY_SO_FAR;
-  if (state->current_item) {
-    state->y = state->current_item->GetY() + state->current_item->GetHeight();
+  LayoutItem* current = state->current_item;
+  if (current && current->IsBlockBox() && current->GetHeight() == 0 &&
+      !current->HasContent(false)) {
+    // A block its margins collapsed through stands where the flow was; its
+    // margins, already counted in its place, join the pending ones.
+    state->pending_positive = Clamp16(std::max<int32_t>(state->pending_positive, positive));
+    state->pending_negative = Clamp16(std::max<int32_t>(state->pending_negative, negative));
+    state->clearance_margin = Clamp16(clearance);
+  } else {
+    if (current) state->y = current->GetY() + current->GetHeight();
+    state->pending_positive = Clamp16(positive);
+    state->pending_negative = Clamp16(negative);
+    state->clearance_margin = Clamp16(clearance);
   }
-  state->pending_positive = Clamp16(positive);
-  state->pending_negative = Clamp16(negative);
-  state->clearance_margin = Clamp16(clearance);
   const ComputedStyle* style = Style();
   if (overflow && style && style->overflowX == CSS_KW_VISIBLE) Side()->RecordOverflow(*overflow);
 }

@@ -85,4 +85,9 @@ class ContentWidgetFactory {
   virtual ScrollbarWidget* MakeScrollbar(bool vertical) noexcept = 0;
   virtual void Delete(ButtonWidget* widget) noexcept = 0;
   virtual void Delete(ScrollbarWidget* widget) noexcept = 0;
+
+  // The factory the widget layer installs for the boxes of documents;
+  // null (none installed, or uninstalled) leaves them without widgets.
+  static ContentWidgetFactory* Current() noexcept;
+  static void Install(ContentWidgetFactory* factory) noexcept;
 };

@@ -128,6 +128,16 @@ BoxRect CoveredRect(int32_t tx, int32_t ty, int16_t x, int32_t y, int32_t width,
   return rect;
 }
 
+// Margins the content handed to the box in its last layout (the first
+// child's top margin, the last child's bottom margin, collapsed through
+// it) join the box's own: the box's record, and with it the children's
+// styles, are gone once they are laid out.
+void FoldReceived(const MarginAccumulators& received, MarginAccumulators* margins) noexcept {
+  margins->positive = std::max(margins->positive, received.positive);
+  margins->negative = std::max(margins->negative, received.negative);
+  margins->kept = std::max(margins->kept, received.kept);
+}
+
 }  // namespace
 
 void RelativeBlockBox::ApplyRelativeOffset(LayoutContext* /*context*/, CascadeNode* node) noexcept {
@@ -247,6 +257,7 @@ int32_t BlockBox::LayOutBlock(CascadeNode* node, LayoutContext* context, MarkupN
     // Where it lands once its margins are known decides.
     MarginAccumulators top;
     if (CollapseTopMargin(node, context, &top, true) == CONTENT_NO_MEMORY) return LAYOUT_ABORT;
+    FoldReceived(GetBoxSide()->GetTopMargin(), &top);
     container->MergeChildTopMargin(context, top.positive, top.negative, top.kept, false);
     status = AsLayoutStatus(container->PlaceBlockHorizontally(context, node, this));
     if (status != LAYOUT_CONTINUE) return status;
@@ -259,6 +270,7 @@ int32_t BlockBox::LayOutBlock(CascadeNode* node, LayoutContext* context, MarkupN
 
   ResetStackingList();
   ClearBounds();
+  GetBoxSide()->ClearResults();
   status = AsLayoutStatus(content->LayoutChildren(node, context, nullptr, CONTENT_FROM_START));
   if (status != LAYOUT_CONTINUE) return status;
   return FinishLayout(context, 0);
@@ -279,6 +291,7 @@ int32_t BlockBox::PlaceInContainer(CascadeNode* node, LayoutContext* context) no
   if (!container) return LAYOUT_CONTINUE;
   MarginAccumulators top;
   if (CollapseTopMargin(node, context, &top, true) == CONTENT_NO_MEMORY) return LAYOUT_ABORT;
+  FoldReceived(GetBoxSide()->GetTopMargin(), &top);
   container->MergeChildTopMargin(context, top.positive, top.negative, top.kept, false);
   const int32_t status = AsLayoutStatus(container->PlaceBlockHorizontally(context, node, this));
   if (status != LAYOUT_CONTINUE) return status;
@@ -286,6 +299,7 @@ int32_t BlockBox::PlaceInContainer(CascadeNode* node, LayoutContext* context) no
   if (CollapseBottomMargin(node, context, &bottom, true) == CONTENT_NO_MEMORY) {
     return LAYOUT_ABORT;
   }
+  FoldReceived(GetBoxSide()->GetPendingMargin(), &bottom);
   container->PlaceChild(context, bottom.positive, bottom.negative, bottom.kept, nullptr);
   return LAYOUT_CONTINUE;
 }
@@ -305,6 +319,7 @@ int32_t BlockBox::SkipLayout(CascadeNode* node, LayoutContext* context) noexcept
   if (CollapseBottomMargin(node, context, &bottom, true) == CONTENT_NO_MEMORY) {
     return LAYOUT_ABORT;
   }
+  FoldReceived(GetBoxSide()->GetPendingMargin(), &bottom);
   container->PlaceChild(context, bottom.positive, bottom.negative, bottom.kept, nullptr);
   const OverflowBounds& bounds = overflow_;
   if (bounds.left || bounds.right || bounds.top || bounds.bottom) {

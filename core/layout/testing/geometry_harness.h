@@ -14,6 +14,7 @@
 // benchmarks.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -42,9 +43,11 @@
 #include "core/layout/cascade/html_defaults.h"
 #include "core/layout/cascade/render_mode.h"
 #include "core/layout/cascade/style_fixups.h"
+#include "core/layout/content/content_widgets.h"
 #include "core/layout/factory/box_factory.h"
 #include "core/layout/factory/factory_services.h"
 #include "core/layout/reflow/box_rect_host.h"
+#include "core/layout/reflow/positioned_box.h"
 #include "core/layout/testing/cascade_document_double.h"
 #include "core/layout/testing/freetype_view.h"
 #include "core/style/computed/cascade_pools_module.h"
@@ -422,6 +425,105 @@ class HarnessLayoutState : public PageLayoutState {
   LayoutPageDocument* document_;
 };
 
+// The window as the page's layout state gives it, installed while a pass
+// runs; the page is never in a frame.
+class StateViewport : public PositionedViewport {
+ public:
+  explicit StateViewport(PageLayoutState* state) : state_(state) {
+    PositionedViewport::Install(this);
+  }
+  ~StateViewport() override { PositionedViewport::Install(nullptr); }
+  int32_t GetViewportWidth() override { return state_->GetViewportWidth(); }
+  int32_t GetViewportHeight() override { return state_->GetViewportHeight(); }
+  bool FrameAsksNoHeight() override { return false; }
+  bool GetFrameRecord(uint32_t*, int32_t*, int32_t*) override { return false; }
+
+ private:
+  PageLayoutState* state_;
+};
+
+// Scroll bars as thick as the oracle's (15 px), holding their range and
+// value; nothing is drawn.
+class PlainScrollbar : public ScrollbarWidget {
+ public:
+  static constexpr int32_t THICKNESS = 15;
+  size_t GetBudgetSize() const noexcept override { return sizeof(*this); }
+  int32_t GetThickness() const noexcept override { return THICKNESS; }
+  void SetListener(ScrollbarListener* listener) noexcept override { listener_ = listener; }
+  void SetColors(const int32_t*, int32_t) noexcept override {}
+  void SetRange(int32_t minimum, int32_t maximum, int32_t, int32_t, int32_t) noexcept override {
+    minimum_ = minimum;
+    maximum_ = std::max(minimum, maximum);
+    value_ = std::clamp(value_, minimum_, maximum_);
+  }
+  int32_t GetValue() const noexcept override { return value_; }
+  bool SetValue(int32_t value, bool) noexcept override {
+    value = std::clamp(value, minimum_, maximum_);
+    if (value == value_) return false;
+    value_ = value;
+    if (listener_) listener_->OnScrollbarChanged(this, false);
+    return true;
+  }
+  bool CanScroll() const noexcept override { return maximum_ > minimum_; }
+  void Place(int32_t, int32_t, int32_t, int32_t) noexcept override {}
+  void Paint() noexcept override {}
+  void RepaintArea() noexcept override {}
+  void* BindView(void* view) noexcept override {
+    void* old = view_;
+    view_ = view;
+    return old;
+  }
+  bool HandlePointer(int32_t, int32_t, int32_t) noexcept override { return false; }
+
+ private:
+  ScrollbarListener* listener_ = nullptr;
+  void* view_ = nullptr;
+  int32_t minimum_ = 0;
+  int32_t maximum_ = 0;
+  int32_t value_ = 0;
+};
+
+// A button face that takes its place and is never pressed.
+class PlainButton : public ButtonWidget {
+ public:
+  size_t GetBudgetSize() const noexcept override { return sizeof(*this); }
+  void SetInnerPadding(int32_t, int32_t, int32_t, int32_t) noexcept override {}
+  bool IsPressed() const noexcept override { return false; }
+  bool IsDisabled() const noexcept override { return false; }
+  void Place(int32_t, int32_t, int32_t, int32_t) noexcept override {}
+  void Paint(const ButtonFaceLook&) noexcept override {}
+  bool HandlePointer(int32_t, int32_t, int32_t) noexcept override { return false; }
+};
+
+// The widget layer's part for the page's boxes, installed while the
+// harness lives; it owns what it made until the contents give it back.
+class PlainWidgetFactory : public ContentWidgetFactory {
+ public:
+  PlainWidgetFactory() { ContentWidgetFactory::Install(this); }
+  ~PlainWidgetFactory() override { ContentWidgetFactory::Install(nullptr); }
+  ButtonWidget* MakeButton() noexcept override {
+    buttons_.push_back(std::make_unique<PlainButton>());
+    return buttons_.back().get();
+  }
+  ScrollbarWidget* MakeScrollbar(bool) noexcept override {
+    bars_.push_back(std::make_unique<PlainScrollbar>());
+    return bars_.back().get();
+  }
+  void Delete(ButtonWidget* widget) noexcept override { Drop(&buttons_, widget); }
+  void Delete(ScrollbarWidget* widget) noexcept override { Drop(&bars_, widget); }
+
+ private:
+  template <class T, class W>
+  static void Drop(std::vector<std::unique_ptr<T>>* made, W* widget) {
+    made->erase(
+        std::remove_if(made->begin(), made->end(),
+                       [widget](const std::unique_ptr<T>& item) { return item.get() == widget; }),
+        made->end());
+  }
+  std::vector<std::unique_ptr<PlainButton>> buttons_;
+  std::vector<std::unique_ptr<PlainScrollbar>> bars_;
+};
+
 // The factory's page: nothing loads, no plug-ins or frames; boxes go
 // with their elements.
 class QuietFactoryHost : public BoxFactoryHost {
@@ -505,6 +607,7 @@ class GeometryHarness {
     if (!document_) return Fail("no page");
     if (!laid_out_) {
       internal::HarnessLayoutState state(&layout_host_, &page_);
+      internal::StateViewport viewport(&state);
       LayoutContext context = Context(&state);
       CascadeNode chain_root;
       CascadeNode* node = chain_root.PushChild(document_->Root());
@@ -612,6 +715,7 @@ class GeometryHarness {
     LayoutNode* root_box = document_->Root()->GetLayoutBox();
     if (!root_box || !root_box->IsBlockContainer()) return Fail("no document box");
     internal::HarnessLayoutState state(&layout_host_, &page_);
+    internal::StateViewport viewport(&state);
     LayoutContext context = Context(&state);
     CascadeNode chain_root;
     CascadeNode* node = chain_root.PushChild(document_->Root());
@@ -679,6 +783,7 @@ class GeometryHarness {
   internal::StyledChain chain_;
   internal::RectHost rects_;
   internal::QuietFactoryHost factory_host_;
+  internal::PlainWidgetFactory widgets_;
   internal::HarnessPageDocument page_;
   doctree_test::PageLayoutHostDouble layout_host_;
   doctree_testing::QuietPage quiet_page_;

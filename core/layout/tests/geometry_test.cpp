@@ -5,9 +5,8 @@
 // its lines end inside its content box. Every element with an id must
 // match within 1 px: chromium places text and fractions in 1/64 px where
 // our boxes hold whole pixels, so a rounded edge may differ by one.
-// Pages give the root its width and keep first children's top margins
-// off their parents' edges: boxes take no width from the window yet, and
-// margins collapsing through a parent are not placed yet.
+// Chromium's window is made tall enough that its view is the harness's
+// 600 px, which the script reports and the test checks first.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -35,12 +34,16 @@ struct GeometryCase {
 // Windows are never under 500 px wide (chromium's own minimum); narrower
 // flows sit in fixed-width containers inside the page.
 const GeometryCase kCases[] = {
-    {"block_flow", 800},   {"sibling_margins", 600},    {"padded_parent", 700},
-    {"auto_margins", 900}, {"text_wrap", 800},          {"text_small", 500},
-    {"text_sizes", 800},   {"line_height_normal", 600}, {"relative", 700},
-    {"absolute", 800},     {"fixed", 800},              {"list_items", 600},
-    {"sizing", 800},       {"static_position", 700},    {"text_height", 600},
-    {"negative_margins", 600},
+    {"block_flow", 800},     {"sibling_margins", 600},
+    {"padded_parent", 700},  {"auto_margins", 900},
+    {"text_wrap", 800},      {"text_small", 500},
+    {"text_sizes", 800},     {"line_height_normal", 600},
+    {"relative", 700},       {"absolute", 800},
+    {"fixed", 800},          {"list_items", 600},
+    {"sizing", 800},         {"static_position", 700},
+    {"text_height", 600},    {"negative_margins", 600},
+    {"fixed_anchored", 800}, {"margins_collapse", 600},
+    {"nested_margins", 600}, {"overflow_scroll", 600},
 };
 
 // Text lines nearer their box's edge than this may break elsewhere when
@@ -53,8 +56,13 @@ struct OracleBox {
   double slack = -1;
 };
 
+// The headless window keeps this much of its height for itself; the
+// page's viewport is the rest.
+constexpr int32_t kWindowFrameHeight = 143;
+
 const char kScript[] =
-    "<script>document.querySelectorAll('[id]').forEach(function(e){"
+    "<script>document.documentElement.setAttribute('data-view',innerHeight);"
+    "document.querySelectorAll('[id]').forEach(function(e){"
     "var r=e.getBoundingClientRect();"
     "e.setAttribute('data-rect',[r.left,r.top,r.width,r.height].join(' '));"
     "var cs=getComputedStyle(e);"
@@ -104,7 +112,8 @@ std::map<std::string, OracleBox> ChromiumBoxes(const std::string& page, int32_t 
     argv.push_back(flag);
   }
   argv.push_back("--user-data-dir={dir}/profile");
-  argv.push_back("--window-size=" + std::to_string(width) + ",600");
+  const int32_t window_height = geometry_testing::GeometryHarness::VIEW_HEIGHT + kWindowFrameHeight;
+  argv.push_back("--window-size=" + std::to_string(width) + "," + std::to_string(window_height));
   argv.push_back("--dump-dom");
   argv.push_back("file://{dir}/case.html");
   std::map<std::string, OracleBox> boxes;
@@ -113,6 +122,16 @@ std::map<std::string, OracleBox> ChromiumBoxes(const std::string& page, int32_t 
     return boxes;
   }
   const std::string& dom = chromium.Output();
+  // Fixed boxes against the bottom are only comparable in views of one height.
+  const size_t html = dom.find("<html");
+  const std::string view =
+      html == std::string::npos
+          ? std::string()
+          : AttributeOf(dom.substr(html, dom.find('>', html) - html), "data-view");
+  if (view != std::to_string(geometry_testing::GeometryHarness::VIEW_HEIGHT)) {
+    *error = "the page's view is " + view + " px high";
+    return boxes;
+  }
   for (size_t at = dom.find(" data-rect=\""); at != std::string::npos;
        at = dom.find(" data-rect=\"", at + 1)) {
     const size_t open = dom.rfind('<', at);

@@ -94,6 +94,26 @@ TEST_F(BoxContentTest, OwnMarginsFoldOnlyWhenAsked) {
   EXPECT_EQ(margins, (MarginAccumulators{9, 12, 5}));
 }
 
+// A table's parts answer no style once their record is gone; a block
+// asking them for margins gets none and goes on.
+class StylelessSide : public ScriptedBoxSide {
+ public:
+  const ComputedStyle* GetStyle() noexcept override { return nullptr; }
+};
+
+TEST_F(BoxContentTest, ABoxWithoutAStyleBringsNoMargin) {
+  StylelessSide side;
+  side.style.marginTop = 20;
+  side.style.marginBottom = 30;
+  Own<PlainContent> content = MakeOwn<PlainContent>();
+  content->SetBoxSide(&side);
+  LayoutContext context(nullptr);
+  MarginAccumulators margins{3, 4, 5};
+  EXPECT_EQ(content->CollapseTopMargin(nullptr, &context, &margins, true), CONTENT_STOP);
+  EXPECT_EQ(content->CollapseBottomMargin(nullptr, &context, &margins, true), CONTENT_STOP);
+  EXPECT_EQ(margins, (MarginAccumulators{3, 4, 5}));
+}
+
 TEST_F(BoxContentTest, ReplacedFirstBaselineIsItsBottom) {
   Own<ImageContent> image = MakeOwn<ImageContent>();
   image->SetSize(40, 30);

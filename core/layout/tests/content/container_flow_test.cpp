@@ -165,6 +165,35 @@ TEST_F(ContainerFlowTest, EmptyBlockLetsBothMarginsCollapseThrough) {
   }
 }
 
+// An empty block between two siblings: one margin, the largest of all
+// four, separates them, and the empty block stands below the first
+// sibling's bottom margin and its own top margin.
+TEST_F(ContainerFlowTest, EmptySiblingPassesItsMarginsOnOnce) {
+  struct Row {
+    const char* name;
+    int32_t a_bottom, e_top, e_bottom, b_top;
+    int32_t e_y, b_y;
+  };
+  const Row rows[] = {
+      {"its bottom margin is the largest", 0, 8, 12, 3, 18, 22},
+      {"the next top margin is the largest", 4, 8, 12, 20, 18, 30},
+      {"the first bottom margin is the largest", 16, 8, 12, 3, 26, 26},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Reset();
+    BlockItemDouble* a = Block(10, 0, row.a_bottom);
+    BlockItemDouble* e = Block(0, row.e_top, row.e_bottom);
+    BlockItemDouble* b = Block(10, row.b_top, 0);
+    side_->script = {{Call::BLOCK, 0}, {Call::BLOCK, 1}, {Call::BLOCK, 2}};
+    ASSERT_EQ(Run(), CONTENT_DONE);
+    EXPECT_EQ(a->y, 0);
+    EXPECT_EQ(e->y, row.e_y);
+    EXPECT_EQ(b->y, row.b_y);
+    EXPECT_EQ(content_->GetHeight(), row.b_y + 10);
+  }
+}
+
 TEST_F(ContainerFlowTest, BorderOrHeightStopsTheCollapseWalk) {
   side_->style.borderBottomStyle = CSS_KW_SOLID;
   side_->style.borderBottomWidth = 1;
