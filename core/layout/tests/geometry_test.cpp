@@ -44,6 +44,8 @@ const GeometryCase kCases[] = {
     {"text_height", 600},    {"negative_margins", 600},
     {"fixed_anchored", 800}, {"margins_collapse", 600},
     {"nested_margins", 600}, {"overflow_scroll", 600},
+    {"floats_stack", 800},   {"floats_clear", 800},
+    {"text_beside_float", 800},
 };
 
 // Text lines nearer their box's edge than this may break elsewhere when
