@@ -100,7 +100,7 @@ int32_t ContainerContent::BeginFloat(LayoutContext* context, CascadeNode* /*floa
   state->float_maximum = 0;
   state->run_in = false;
   const ComputedStyle* float_style = float_box->GetItemStyle();
-  const int16_t clear = float_style ? float_style->clear : CSS_KW_NONE;
+  const int16_t clear = float_style ? float_style->clear : int16_t{CSS_KW_NONE};
   if (clear != CSS_KW_NONE) {
     state->start_float_narrow = 0;
     state->start_float_minimum = 0;

@@ -319,7 +319,9 @@ TEST_F(CascadeChainTest, OutOfMemoryAnywhereLeavesNoChainAndNothingLeaked) {
   uint64_t runs = SweepAllocationFailures([&] {
     Chain chain;
     CascadeNode* node = GetCascadeForElement(b, nullptr, &chain, State(), true);
-    if (!node) EXPECT_TRUE(chain.IsEmpty());
+    if (!node) {
+      EXPECT_TRUE(chain.IsEmpty());
+    }
     chain.DeleteAll();
   });
   EXPECT_GT(runs, 0u);

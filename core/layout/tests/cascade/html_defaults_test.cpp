@@ -98,12 +98,12 @@ class HtmlDefaultsTest : public StyleStepFixture {
 
 TEST_F(HtmlDefaultsTest, HeaderCellsAreCentredUnlessTheRowAligns) {
   Load("<table><tr><th id=h>a</th></tr></table>");
-  Apply("h");
+  ASSERT_EQ(Apply("h"), STATUS_OK);
   EXPECT_EQ(style_.textAlign, CSS_KW_CENTER);
   EXPECT_EQ(style_.layoutFlags & 3u, 3u);
   parent_.layoutFlags |= CS::LAYOUT_ROW_TEXT_ALIGN_SET;
   parent_.textAlign = CSS_KW_RIGHT;
-  Apply("h");
+  ASSERT_EQ(Apply("h"), STATUS_OK);
   EXPECT_EQ(style_.textAlign, CSS_KW_RIGHT);
 }
 
@@ -111,14 +111,14 @@ TEST_F(HtmlDefaultsTest, TableBordersAndRulesGiveCellsTheirEdges) {
   Load(
       "<table id=t0 border=0><tr><td id=c0>a</td></tr></table>"
       "<table border=1><tr id=r><td id=c1>b</td></tr></table>");
-  Apply("c0");
+  ASSERT_EQ(Apply("c0"), STATUS_OK);
   EXPECT_EQ(style_.borderTopStyle, CSS_KW_NONE);
-  Apply("c1");
+  ASSERT_EQ(Apply("c1"), STATUS_OK);
   EXPECT_EQ(style_.borderTopWidth, 1);
   EXPECT_EQ(style_.borderBottomStyle, CSS_KW_INSET);
   // No table content, no inset borders.
   host_.table_content = false;
-  Apply("c1");
+  ASSERT_EQ(Apply("c1"), STATUS_OK);
   EXPECT_EQ(style_.borderTopStyle, CSS_KW_NONE);
   // Rules: rows, columns, all and groups.
   struct Row {
@@ -136,10 +136,12 @@ TEST_F(HtmlDefaultsTest, TableBordersAndRulesGiveCellsTheirEdges) {
   };
   for (const Row& row : rows) {
     parent_.tableRules = row.rules;
-    Apply(row.id);
+    ASSERT_EQ(Apply(row.id), STATUS_OK);
     EXPECT_EQ(style_.borderTopStyle == CSS_KW_SOLID, row.top) << row.id << " rules " << row.rules;
     EXPECT_EQ(style_.borderLeftStyle == CSS_KW_SOLID, row.left) << row.id << " rules " << row.rules;
-    if (row.top) EXPECT_EQ(style_.borderTopWidth, 1);
+    if (row.top) {
+      EXPECT_EQ(style_.borderTopWidth, 1);
+    }
   }
 }
 
@@ -162,7 +164,7 @@ TEST_F(HtmlDefaultsTest, CellsAlignByTheirColumnsOrAWmlTablesLetters) {
   };
   parent_.textAlign = CSS_KW_LEFT;
   for (const Row& r : rows) {
-    Apply(r.id, r.wml ? wml : std::function<void(HtmlDefaultsInput*)>());
+    ASSERT_EQ(Apply(r.id, r.wml ? wml : std::function<void(HtmlDefaultsInput*)>()), STATUS_OK);
     EXPECT_EQ(style_.textAlign, r.align) << r.id << (r.wml ? " in WML" : "");
   }
   const MarkupNode* table = ById("t");
@@ -175,7 +177,7 @@ TEST_F(HtmlDefaultsTest, CellsAlignByTheirColumnsOrAWmlTablesLetters) {
   EXPECT_EQ(GetCellCharAlign(ById("a"), 0), 0);
   // Only a cell's box that is a table cell aligns by its column.
   host_.cell_box = false;
-  Apply("b");
+  ASSERT_EQ(Apply("b"), STATUS_OK);
   EXPECT_EQ(style_.textAlign, CSS_KW_LEFT);
 }
 
@@ -192,39 +194,39 @@ TEST_F(HtmlDefaultsTest, VerticalAlignmentComesFromRowGroupColumnOrTable) {
       {"colgroup", CSS_KW_BASELINE}, {"table", CSS_KW_BOTTOM}, {"none", CSS_KW_MIDDLE},
   };
   for (const auto& [id, valign] : rows) {
-    Apply(id);
+    ASSERT_EQ(Apply(id), STATUS_OK);
     EXPECT_EQ(style_.verticalAlign, valign) << id;
   }
   // Its own valign is the items' to apply.
-  Apply("own");
+  ASSERT_EQ(Apply("own"), STATUS_OK);
   EXPECT_EQ(style_.verticalAlign, CSS_KW_BASELINE);
-  Apply(Generated("gen"));
+  ASSERT_EQ(Apply(Generated("gen")), STATUS_OK);
   EXPECT_EQ(style_.verticalAlign, CSS_KW_BASELINE);
   EXPECT_EQ(style_.display, CSS_KW_TABLE_CELL);
 }
 
 TEST_F(HtmlDefaultsTest, RelativeFontSizeElements) {
   Load("<sub id=sub>a</sub><sup id=sup>b</sup><big id=big>c</big><small id=small>d</small>");
-  Apply("sub");
+  ASSERT_EQ(Apply("sub"), STATUS_OK);
   EXPECT_EQ(style_.fontSizeFixed, 212);
   EXPECT_EQ(style_.fontSize, 13);
   EXPECT_NE(style_.layoutFlags & CS::LAYOUT_FONT_SIZE_SET, 0u);
-  Apply("big");
+  ASSERT_EQ(Apply("big"), STATUS_OK);
   EXPECT_EQ(style_.fontSizeFixed, 18 * 16);
   EXPECT_EQ(style_.fontSize, 18);
-  Apply("small");
+  ASSERT_EQ(Apply("small"), STATUS_OK);
   EXPECT_EQ(style_.fontSizeFixed, 13 * 16);
   // The size limits hold.
   SetUserPref("Minimum Font Size", 14);
-  Apply("sup");
+  ASSERT_EQ(Apply("sup"), STATUS_OK);
   EXPECT_EQ(style_.fontSizeFixed, 14 * 16);
   EXPECT_EQ(style_.fontSize, 14);
   SetUserPref("Maximum Font Size", 15);
-  Apply("big");
+  ASSERT_EQ(Apply("big"), STATUS_OK);
   EXPECT_EQ(style_.fontSizeFixed, 15 * 16);
   // An element that changes no size keeps the whole-pixel size it had.
   Load("<p id=p>a</p>");
-  Apply("p");
+  ASSERT_EQ(Apply("p"), STATUS_OK);
   EXPECT_EQ(style_.fontSize, 16);
   EXPECT_EQ(style_.layoutFlags & CS::LAYOUT_FONT_SIZE_SET, 0u);
 }
@@ -236,32 +238,32 @@ TEST_F(HtmlDefaultsTest, QuirksTablesTakeTheBodyColourNotTheFontsAroundThem) {
   parent_.underlineColor = 0x0000ff;
   const auto quirks = [](HtmlDefaultsInput* in) { in->quirks = true; };
   host_.body_color = 0x123456;
-  Apply("t", quirks);
+  ASSERT_EQ(Apply("t", quirks), STATUS_OK);
   EXPECT_EQ(style_.color, 0x123456u);
   EXPECT_EQ(style_.lineHeight, -1200);
   EXPECT_EQ(style_.underlineColor, CS::NO_COLOR);
   EXPECT_EQ(style_.layoutFlags & CS::LAYOUT_DECORATION_INHERITED, 0u);
   host_.body_color = -1;
-  Apply("t", quirks);
+  ASSERT_EQ(Apply("t", quirks), STATUS_OK);
   EXPECT_EQ(style_.color, 0x0a0a0au);
   // Standards mode inherits.
-  Apply("t");
+  ASSERT_EQ(Apply("t"), STATUS_OK);
   EXPECT_EQ(style_.color, 0x0000ffu);
 }
 
 TEST_F(HtmlDefaultsTest, PartsThatLayoutMadeGetTheirTableDisplay) {
   Load("<div id=d>a</div><table id=t><tbody id=g><tr id=r><td>b</td></tr></tbody></table>");
-  Apply(Generated("d"));
+  ASSERT_EQ(Apply(Generated("d")), STATUS_OK);
   EXPECT_EQ(style_.display, CSS_KW_BLOCK);
-  Apply(Generated("g"));
+  ASSERT_EQ(Apply(Generated("g")), STATUS_OK);
   EXPECT_EQ(style_.display, CSS_KW_TABLE_ROW_GROUP);
-  Apply(Generated("r"));
+  ASSERT_EQ(Apply(Generated("r")), STATUS_OK);
   EXPECT_EQ(style_.display, CSS_KW_TABLE_ROW);
   parent_.display = CSS_KW_INLINE;
-  Apply(Generated("t"));
+  ASSERT_EQ(Apply(Generated("t")), STATUS_OK);
   EXPECT_EQ(style_.display, CSS_KW_INLINE_TABLE);
   parent_.display = CSS_KW_BLOCK;
-  Apply("t");
+  ASSERT_EQ(Apply("t"), STATUS_OK);
   EXPECT_EQ(style_.display, CSS_KW_TABLE);
 }
 
@@ -270,14 +272,14 @@ TEST_F(HtmlDefaultsTest, ControlsMarqueesAndOtherNamespaces) {
       "<input id=i><button id=b>x</button><marquee id=m10 scrolldelay=10>a</marquee>"
       "<marquee id=m0 scrolldelay=0>b</marquee><marquee id=big scrolldelay=99999>c</marquee>");
   for (const char* id : {"i", "b"}) {
-    Apply(id);
+    ASSERT_EQ(Apply(id), STATUS_OK);
     EXPECT_EQ(style_.borderLeftStyle, CSS_KW_AUTO) << id;
   }
-  Apply("m10");
+  ASSERT_EQ(Apply("m10"), STATUS_OK);
   EXPECT_EQ(style_.marqueeScrollDelay, 40);
-  Apply("m0");
+  ASSERT_EQ(Apply("m0"), STATUS_OK);
   EXPECT_EQ(style_.marqueeScrollDelay, 85);
-  Apply("big");
+  ASSERT_EQ(Apply("big"), STATUS_OK);
   EXPECT_EQ(style_.marqueeScrollDelay, 32767);
 
   // SVG elements get their presentation attributes, and its failure.
@@ -302,7 +304,7 @@ TEST_F(HtmlDefaultsTest, LinksThatLayoutMadeTakeTheLinkLook) {
   doc_.prefs[CascadePref::LINK_COLOR] = true;
   doc_.prefs[CascadePref::LINK_UNDERLINE] = true;
   doc_.prefs[CascadePref::LINK_FRAME] = true;
-  Apply(link);
+  ASSERT_EQ(Apply(link), STATUS_OK);
   EXPECT_EQ(style_.color, 0x0000ffu);
   EXPECT_EQ(style_.textDecoration, CS::DECORATION_UNDERLINE);
   EXPECT_EQ(style_.borderTopStyle, CSS_KW_OUTSET);
@@ -310,13 +312,13 @@ TEST_F(HtmlDefaultsTest, LinksThatLayoutMadeTakeTheLinkLook) {
   // Underline off: not underlined here.
   doc_.prefs[CascadePref::LINK_UNDERLINE] = false;
   doc_.prefs[CascadePref::LINK_STRIKE_THROUGH] = true;
-  Apply(link);
+  ASSERT_EQ(Apply(link), STATUS_OK);
   EXPECT_EQ(style_.textDecoration, CS::DECORATION_LINE_THROUGH);
   // The page's own links are styled by their presentational declarations.
-  Apply("n");
+  ASSERT_EQ(Apply("n"), STATUS_OK);
   EXPECT_EQ(style_.textDecoration, 0);
   link->SetOrigin(0);
-  Apply(link);
+  ASSERT_EQ(Apply(link), STATUS_OK);
   EXPECT_EQ(style_.textDecoration, 0);
 }
 
