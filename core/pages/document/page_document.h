@@ -14,12 +14,14 @@
 #include "core/pages/loading/inline_load_table.h"
 #include "core/pages/loading/page_inline_loads.h"
 #include "core/pages/loading/page_markup_host.h"
+#include "core/pages/events/page_event_services.h"
 #include "core/url/resource/url_reader.h"
 
 class DeferredElementCallback;
 class DocumentStateRecord;
 class InteractiveSide;
 class LoadWaitTask;
+class OpenConfirmation;
 class PageFrameTrees;
 class PageLoadServices;
 class PageViewGeometry;
@@ -326,6 +328,39 @@ class PageDocument : public BaseDocument {
 
  public:
   // ---- end of display and completion ----
+
+  // ---- Events, opening URLs, link targets and confirmations ----
+  void SetEventServices(PageEventServices* services) { event_services_ = services; }
+  PageEventServices* GetEventServices() const { return event_services_; }
+  bool NeedsScriptForEvent(MarkupNode* element, MarkupNode* related, int32_t type);
+  Status HandleEvent(int32_t type, MarkupNode* element, MarkupNode* target, uint32_t modifiers,
+                     ScriptTask* task, bool* acted);
+  Status HandleMouseEvent(const PointerEventInput& input);
+  // 0, -2 or the status of a failed jump.
+  Status OpenUrl(const OpenUrlRequest& request);
+  // A named target that no frame has stays in *name, the frame id -1.
+  void ResolveTarget(UniString* name, int32_t* frame_id);
+  Status AskConfirmation(const UrlHandle& url, std::u16string_view target, int32_t first_word,
+                         int32_t second_word, ScriptTask* task);
+  OpenConfirmation* GetPendingConfirmation() const { return pending_confirmation_; }
+  // The page lets go of its reference to the request.
+  void ForgetConfirmation(OpenConfirmation* confirmation);
+  void CancelConfirmation();
+  // The scroll that brings the element's rectangle into the view; false
+  // when nothing moves.
+  static bool ComputeScrollIntoView(const PixelRect& element, const PixelRect& view,
+                                    int32_t document_width, int32_t document_height,
+                                    int32_t* out_x, int32_t* out_y, int32_t alignment);
+  // The link page shown for a URL another application handles; *url then
+  // names the new page.
+  static Status MakeContentLinkPage(UrlHandle* url);
+
+ private:
+  PageEventServices* event_services_ = nullptr;
+  OpenConfirmation* pending_confirmation_ = nullptr;
+
+ public:
+  // ---- end of events ----
 
  protected:
   PageDocument* ParentPage() const;

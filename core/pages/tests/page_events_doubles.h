@@ -1,0 +1,128 @@
+// Doubles for the page's event services: a script environment that answers
+// dispatches from a setting and records what it was given, default actions
+// that record their events, and a navigation side and window list that
+// record every open.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "core/doctree/hooks/script_load_queue_host.h"
+#include "core/pages/document/page_document.h"
+#include "core/pages/events/open_confirmation.h"
+#include "core/pages/events/page_event_services.h"
+
+class TaskDouble : public ScriptTask {
+ public:
+  ScriptTaskQueue* Scheduler() const noexcept override { return scheduler; }
+  bool InterruptsThread(const ScriptTask*) const noexcept override { return false; }
+  bool IsBlocked() const noexcept override { return blocked; }
+  int32_t BlockReason() const noexcept override { return blocked ? 4 : 0; }
+  void SetTaskFlags(uint32_t value) noexcept override { flags = value; }
+
+  ScriptTaskQueue* scheduler = nullptr;
+  bool blocked = false;
+  uint32_t flags = 0;
+};
+
+class EventServicesDouble : public PageEventServices {
+ public:
+  explicit EventServicesDouble(std::vector<std::string>* log) : log_(log) {}
+
+  bool HasEnvironment() override { return environment; }
+  int32_t DispatchEvent(const DomEventData& event, ScriptTask*) override {
+    dispatched.push_back(event);
+    return dispatch_answer;
+  }
+  uint32_t TaskFlags(ScriptTask* task) override {
+    return task ? static_cast<TaskDouble*>(task)->flags : 0;
+  }
+  bool ReferrerMayRunScripts(const UrlHandle&) override { return referrer_may_run; }
+  Status RunScriptUrl(const UrlHandle&, ScriptTask*, bool user, bool) override {
+    log_->push_back(std::string("run script") + (user ? " by user" : ""));
+    return STATUS_OK;
+  }
+  bool SchedulerHasRunningTask() override { return scheduler_running; }
+  bool IsLoadWaitRelated(ScriptTask* task) override { return task && task == load_wait; }
+  Status BlockTask(ScriptTask* task) override {
+    static_cast<TaskDouble*>(task)->blocked = true;
+    return STATUS_OK;
+  }
+  void ReleaseTask(ScriptTask* task) override {
+    static_cast<TaskDouble*>(task)->blocked = false;
+    log_->push_back("task released");
+  }
+  void ScreenOrigin(int32_t* x, int32_t* y) override {
+    *x = origin_x;
+    *y = origin_y;
+  }
+  void StorePointerPosition(int32_t x, int32_t y) override {
+    log_->push_back("pointer at " + std::to_string(x) + "," + std::to_string(y));
+  }
+  bool DefaultAction(const DomEventData& event, ScriptTask*) override {
+    log_->push_back("default " + std::to_string(event.type));
+    return default_acts;
+  }
+  int32_t SvgHandleEvent(const DomEventData& event) override {
+    log_->push_back("svg " + std::to_string(event.type) + " detail " + std::to_string(event.detail));
+    return svg_answer;
+  }
+  Status JumpToFragment(const UrlHandle&) override {
+    log_->push_back("jump");
+    return jump_answer;
+  }
+  Status OpenDirect(const UrlHandle&, const UrlHandle&, const DirectOpenOptions& options,
+                    ScriptTask*) override {
+    log_->push_back("direct");
+    direct_options = options;
+    return STATUS_OK;
+  }
+  Status QueueDeferredOpen(const OpenUrlRequest&, ScriptTask* passed) override {
+    log_->push_back(std::string("deferred") + (passed ? " with task" : ""));
+    return STATUS_OK;
+  }
+  Status OpenInNewWindow(const UrlHandle&, int32_t, bool background, ScriptTask*) override {
+    log_->push_back(std::string("new window") + (background ? " behind" : ""));
+    return STATUS_OK;
+  }
+  Status OpenInWindow(const UrlHandle&, int32_t frame_id, std::u16string_view target, int32_t,
+                      int32_t, ScriptTask*) override {
+    log_->push_back("open in frame " + std::to_string(frame_id) +
+                    (target.empty() ? "" : " named"));
+    return STATUS_OK;
+  }
+  PageDocument* WindowTopPage() override { return top_page; }
+  bool FindFrameByName(PageDocument* page, std::u16string_view name, int32_t* id) override {
+    auto found = frame_names.find({page, std::u16string(name)});
+    if (found == frame_names.end()) return false;
+    *id = found->second;
+    return true;
+  }
+  bool MayTargetFrame(PageDocument*, PageDocument*, int32_t) override { return may_target; }
+  void AskHost(OpenConfirmation* confirmation) override {
+    log_->push_back("asked");
+    if (on_ask) on_ask(confirmation);
+  }
+
+  bool environment = false;
+  int32_t dispatch_answer = EVENT_WENT_ON;
+  bool referrer_may_run = true;
+  bool scheduler_running = false;
+  bool default_acts = false;
+  int32_t svg_answer = 0;
+  Status jump_answer{3};
+  bool may_target = true;
+  int32_t origin_x = 0;
+  int32_t origin_y = 0;
+  ScriptTask* load_wait = nullptr;
+  PageDocument* top_page = nullptr;
+  std::map<std::pair<PageDocument*, std::u16string>, int32_t> frame_names;
+  std::function<void(OpenConfirmation*)> on_ask;
+  std::vector<DomEventData> dispatched;
+  DirectOpenOptions direct_options;
+
+ private:
+  std::vector<std::string>* log_;
+};

@@ -1,0 +1,503 @@
+// A page acted on: events reaching scripts and default actions, URLs
+// opened in place, directly, behind the page's scripts or in a new window,
+// javascript: URLs, link targets resolved to frames, confirmations
+// answered at once, later or after the page has gone, and the arithmetic
+// of scrolling a rectangle into view.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/doctree/names/markup_codes.h"
+#include "core/doctree/nodes/markup_node.h"
+#include "core/pages/document/page_document.h"
+#include "core/pages/events/doomed_frame_list.h"
+#include "core/pages/events/element_url_item.h"
+#include "core/pages/events/open_confirmation.h"
+#include "core/pages/tests/page_display_doubles.h"
+#include "core/pages/tests/page_events_doubles.h"
+#include "core/port/pixel_rect.h"
+#include "core/prefs/pref_group.h"
+#include "core/url/resource/url_attributes.h"
+
+namespace {
+
+MarkupNode* FindElement(PageDocument* page, int32_t type) {
+  for (TreeNode* node = page->GetRootElement(); node; node = node->Next())
+    if (static_cast<MarkupNode*>(node)->Type() == type) return static_cast<MarkupNode*>(node);
+  return nullptr;
+}
+
+// Handlers on chosen elements for chosen events.
+class HandlerScripts : public ScriptsDouble {
+ public:
+  using ScriptsDouble::ScriptsDouble;
+  bool HasHandler(MarkupNode* node, int32_t type) override {
+    return handlers.count({node, type}) != 0;
+  }
+  std::set<std::pair<MarkupNode*, int32_t>> handlers;
+};
+
+class PageEventsTest : public PageServicesFixture {
+ protected:
+  void Attach(ShownPage* shown) { shown->page->SetEventServices(&services_); }
+  std::vector<std::string> TakeLog() {
+    std::vector<std::string> taken;
+    taken.swap(log_);
+    return taken;
+  }
+  EventServicesDouble services_{&log_};
+};
+
+using Log = std::vector<std::string>;
+
+TEST_F(PageEventsTest, LinkTargetsResolveToFramesOrStayNamed) {
+  struct Case {
+    const char* name;
+    const char16_t* target;
+    int32_t page_frame;
+    int32_t ignore_target;
+    bool may_target;
+    int32_t frame_id;
+    bool name_kept;
+  };
+  const Case cases[] = {
+      {"no name is the page's own frame", u"", 3, 0, true, 3, false},
+      {"_self in any case", u"_SeLf", 3, 0, true, 3, false},
+      {"_parent of a frame", u"_parent", 3, 0, true, 1, false},
+      {"_parent of a top page", u"_parent", TOP_FRAME_ID, 0, true, TOP_FRAME_ID, false},
+      {"_top", u"_TOP", 3, 0, true, TOP_FRAME_ID, false},
+      {"_blank opens a new window", u"_blank", TOP_FRAME_ID, 0, true, NEW_WINDOW_FRAME_ID, false},
+      {"_blank with Ignore Target stays", u"_blank", TOP_FRAME_ID, 1, true, TOP_FRAME_ID, false},
+      {"a frame of the page itself", u"inner", 3, 0, true, 7, false},
+      {"a sibling frame of the top page", u"menu", 3, 0, true, 5, false},
+      {"a sibling frame the requester may not reach", u"menu", 3, 0, false, TOP_FRAME_ID, true},
+      {"the top page's frames are not searched from the top", u"menu", TOP_FRAME_ID, 0, true,
+       TOP_FRAME_ID, true},
+      {"a name no frame has", u"nowhere", 3, 0, true, TOP_FRAME_ID, true},
+  };
+  for (const Case& c : cases) {
+    SetPref(PREF_GROUP_UI, "User Prefs", "Ignore Target", c.ignore_target);
+    ShownPage top("top", &log_);
+    ShownPage frame("frame", &log_);
+    Make(&top, "http://pages.test/top.html", 1);
+    Make(&frame, "http://pages.test/frame.html", c.page_frame);
+    if (c.page_frame != TOP_FRAME_ID) frame.manager.SetParentDocument(top.page.get());
+    Attach(&frame);
+    services_.top_page = c.page_frame != TOP_FRAME_ID ? top.page.get() : frame.page.get();
+    services_.may_target = c.may_target;
+    services_.frame_names = {{{frame.page.get(), u"inner"}, 7}, {{top.page.get(), u"menu"}, 5}};
+    UniString name;
+    ASSERT_EQ(name.Set(c.target), STATUS_OK);
+    int32_t id = 99;
+    frame.page->ResolveTarget(&name, &id);
+    EXPECT_EQ(id, c.frame_id) << c.name;
+    EXPECT_EQ(!name.IsEmpty(), c.name_kept) << c.name;
+  }
+}
+
+TEST_F(PageEventsTest, OpenUrlJumpsRunsScriptsOpensDirectlyOrDefers) {
+  struct Case {
+    const char* name;
+    const char* url;
+    bool force;
+    int32_t mode_word;
+    bool environment;
+    bool enabled;
+    bool referrer_may_run;
+    bool scheduler_running;
+    uint32_t task_flags;
+    Status jump_answer;
+    Log log;
+  };
+  const char* page_url = "http://pages.test/page.html";
+  const Case cases[] = {
+      {"a fragment of the page jumps", "http://pages.test/page.html#part", false, 0, false, false,
+       true, false, 0, Status(3), {"jump"}},
+      {"a jump not done opens the URL", "http://pages.test/page.html#gone", false, 0, false,
+       false, true, false, 0, Status(2), {"jump", "direct"}},
+      {"a failed jump is answered", "http://pages.test/page.html#part", false, 0, false, false,
+       true, false, 0, STATUS_NO_MEMORY, {"jump"}},
+      {"force reloads instead of jumping", "http://pages.test/page.html#part", true, 0, false,
+       false, true, false, 0, Status(3), {"direct"}},
+      {"another page without scripts opens directly", "http://pages.test/other.html", false, 0,
+       false, false, true, false, 0, Status(3), {"direct"}},
+      {"another page behind enabled scripts waits", "http://pages.test/other.html", false, 0,
+       true, true, true, false, 0, Status(3), {"deferred"}},
+      {"a user open with idle scripts is direct", "http://pages.test/other.html", false, 1, true,
+       true, true, false, 0, Status(3), {"direct"}},
+      {"a user open while a script runs waits", "http://pages.test/other.html", false, 1, true,
+       true, true, true, 0, Status(3), {"deferred"}},
+      {"mailto is never deferred", "mailto:someone@pages.test", false, 0, true, true, true, true,
+       0, Status(3), {"direct"}},
+      {"a task asking for a new window", "http://pages.test/other.html", false, 0, true, true,
+       true, false, TASK_OPENS_NEW_WINDOW | TASK_OPENS_IN_BACKGROUND, Status(3),
+       {"new window behind"}},
+      {"javascript: from a referrer that may run scripts", "javascript:go()", false, 0, true,
+       true, true, false, 0, Status(3), {"run script"}},
+      {"javascript: by the user", "javascript:go()", true, 1, true, true, true, false, 0,
+       Status(3), {"run script by user"}},
+      {"javascript: forced without the user does not run", "javascript:go()", true, 0, true,
+       true, true, false, 0, Status(3), {}},
+      {"javascript: of another origin never runs, user or not", "javascript:go()", true, 1,
+       true, true, false, false, 0, Status(3), {}},
+      {"javascript: with scripting disabled", "javascript:go()", false, 1, true, false, true,
+       false, 0, Status(3), {}},
+  };
+  for (const Case& c : cases) {
+    ShownPage shown("page", &log_);
+    Make(&shown, page_url);
+    Attach(&shown);
+    shown.scripts.enabled = c.enabled;
+    services_.environment = c.environment;
+    services_.referrer_may_run = c.referrer_may_run;
+    services_.scheduler_running = c.scheduler_running;
+    services_.jump_answer = c.jump_answer;
+    TaskDouble task;
+    task.flags = c.task_flags;
+    OpenUrlRequest request;
+    request.url = Url(c.url);
+    request.force = c.force;
+    request.mode_word = c.mode_word;
+    request.task = c.task_flags ? &task : nullptr;
+    Status answer = shown.page->OpenUrl(request);
+    EXPECT_EQ(answer, c.jump_answer.IsError() ? c.jump_answer : STATUS_OK) << c.name;
+    EXPECT_EQ(TakeLog(), c.log) << c.name;
+  }
+}
+
+TEST_F(PageEventsTest, OpensFromTheLoadWaitTaskAndEmptyUrlsOpenNothing) {
+  ShownPage shown("page", &log_);
+  Make(&shown, "http://pages.test/page.html");
+  Attach(&shown);
+  TaskDouble waiting;
+  services_.load_wait = &waiting;
+  OpenUrlRequest request;
+  EXPECT_EQ(shown.page->OpenUrl(request), STATUS_OK);
+  request.url = Url("http://pages.test/other.html");
+  request.task = &waiting;
+  EXPECT_EQ(shown.page->OpenUrl(request), STATUS_OK);
+  EXPECT_TRUE(TakeLog().empty());
+}
+
+TEST_F(PageEventsTest, ADirectOpenCarriesTheRequestsWordsAsItsOptions) {
+  ShownPage shown("page", &log_);
+  Make(&shown, "http://pages.test/page.html");
+  Attach(&shown);
+  OpenUrlRequest request;
+  request.url = Url("http://pages.test/next.html");
+  request.open_flag = 4;
+  request.force = true;
+  request.second_word = 1;
+  request.mode_word = 1;
+  request.user_word = 6;
+  ASSERT_EQ(shown.page->OpenUrl(request), STATUS_OK);
+  const DirectOpenOptions& options = services_.direct_options;
+  EXPECT_EQ(options.expiry_rules, 4);
+  EXPECT_TRUE(options.reload);
+  EXPECT_EQ(options.user_requested, 1);
+  EXPECT_FALSE(options.open_blank_if_empty);
+  EXPECT_EQ(options.from_user_action, 1);
+  EXPECT_EQ(options.history_expiry, 6);
+  EXPECT_TRUE(options.direct);
+  EXPECT_FALSE(options.trusted);
+}
+
+TEST_F(PageEventsTest, EventsReachScriptsThenTheDefaultActionUnlessCancelled) {
+  struct Case {
+    const char* name;
+    bool handler_on_parent;
+    int32_t dispatch_answer;
+    bool default_acts;
+    Status answer;
+    bool acted;
+    size_t dispatched;
+    Log log;
+  };
+  const Case cases[] = {
+      {"no handler: the default action alone", false, EVENT_WENT_ON, true, STATUS_OK, true, 0,
+       {"default 7"}},
+      {"a handler that lets it go on", true, EVENT_WENT_ON, false, STATUS_OK, false, 1,
+       {"default 7"}},
+      {"a handler that cancels", true, EVENT_CANCELLED, true, STATUS_OK, true, 1, {}},
+      {"scripts out of memory skip the default action", true, -2, true, STATUS_NO_MEMORY, false,
+       1, {}},
+  };
+  for (const Case& c : cases) {
+    ShownPage shown("page", &log_);
+    Load(&shown, "http://pages.test/events.html", u"<div><a href='x'>link</a></div>");
+    HandlerScripts scripts("page", &log_);
+    scripts.enabled = true;
+    shown.page->SetPageScripts(&scripts);
+    Attach(&shown);
+    MarkupNode* link = FindElement(shown.page.get(), HTML_ELEMENT_A);
+    MarkupNode* div = FindElement(shown.page.get(), HTML_ELEMENT_DIV);
+    ASSERT_NE(link, nullptr);
+    if (c.handler_on_parent) scripts.handlers.insert({div, PAGE_EVENT_CLICK});
+    services_.dispatch_answer = c.dispatch_answer;
+    services_.default_acts = c.default_acts;
+    TakeLog();
+    bool acted = false;
+    EXPECT_EQ(shown.page->HandleEvent(PAGE_EVENT_CLICK, link, link, 0x1FF, nullptr, &acted),
+              c.answer)
+        << c.name;
+    EXPECT_EQ(acted, c.acted) << c.name;
+    ASSERT_EQ(services_.dispatched.size(), c.dispatched) << c.name;
+    if (c.dispatched) {
+      EXPECT_EQ(services_.dispatched[0].modifiers, 0xFFu) << c.name;
+      EXPECT_EQ(scripts.constructs, 1) << c.name;
+    }
+    EXPECT_EQ(TakeLog(), c.log) << c.name;
+    services_.dispatched.clear();
+    shown.page->SetPageScripts(nullptr);
+  }
+}
+
+TEST_F(PageEventsTest, MouseupAndMouseoverAlsoCountTheirPartnerHandlers) {
+  ShownPage shown("page", &log_);
+  Load(&shown, "http://pages.test/pairs.html", u"<div><a href='x'>link</a></div><p>other");
+  HandlerScripts scripts("page", &log_);
+  shown.page->SetPageScripts(&scripts);
+  Attach(&shown);
+  MarkupNode* link = FindElement(shown.page.get(), HTML_ELEMENT_A);
+  MarkupNode* other = FindElement(shown.page.get(), HTML_ELEMENT_P);
+  EXPECT_FALSE(shown.page->NeedsScriptForEvent(link, other, PAGE_EVENT_MOUSEUP));
+  scripts.handlers.insert({link, PAGE_EVENT_MOUSEDOWN});
+  EXPECT_TRUE(shown.page->NeedsScriptForEvent(link, other, PAGE_EVENT_MOUSEUP));
+  EXPECT_FALSE(shown.page->NeedsScriptForEvent(link, other, PAGE_EVENT_MOUSEOVER));
+  scripts.handlers.insert({other, PAGE_EVENT_MOUSEOUT});
+  EXPECT_TRUE(shown.page->NeedsScriptForEvent(link, other, PAGE_EVENT_MOUSEOVER));
+  // Once the environment exists it answers for every element.
+  services_.environment = true;
+  scripts.enabled = false;
+  EXPECT_FALSE(shown.page->NeedsScriptForEvent(link, other, PAGE_EVENT_MOUSEUP));
+  shown.page->SetPageScripts(nullptr);
+}
+
+TEST_F(PageEventsTest, APointerEventCarriesScreenAndClientPointsAndTheClickCount) {
+  ShownPage shown("page", &log_);
+  Load(&shown, "http://pages.test/mouse.html", u"<a href='x'>link</a>");
+  HandlerScripts scripts("page", &log_);
+  scripts.enabled = true;
+  shown.page->SetPageScripts(&scripts);
+  Attach(&shown);
+  MarkupNode* link = FindElement(shown.page.get(), HTML_ELEMENT_A);
+  scripts.handlers.insert({link, PAGE_EVENT_MOUSEDOWN});
+  scripts.handlers.insert({link, PAGE_EVENT_MOUSEMOVE});
+  scripts.handlers.insert({link, PAGE_EVENT_DBLCLICK});
+  services_.environment = true;
+  services_.origin_x = 100;
+  services_.origin_y = 200;
+  shown.page->SetScrollX(0, false, 0);
+
+  struct Case {
+    int32_t type;
+    uint32_t button_and_clicks;
+    int32_t dispatch_answer;
+    int32_t detail;
+    Status answer;
+    Log log;
+  };
+  const Case cases[] = {
+      {PAGE_EVENT_MOUSEDOWN, (3u << 16) | 1, EVENT_WENT_ON, 3, STATUS_OK, {"default 8"}},
+      {PAGE_EVENT_MOUSEDOWN, 1, EVENT_CANCELLED, 1, STATUS_OK, {}},
+      {PAGE_EVENT_DBLCLICK, (1u << 16) | 1, EVENT_WENT_ON, 2, STATUS_OK, {"default 29"}},
+      {PAGE_EVENT_MOUSEMOVE, 0, EVENT_WENT_ON, 0, STATUS_OK, {"pointer at 30,40", "default 11"}},
+      // Out of memory in the scripts: the default action still runs.
+      {PAGE_EVENT_MOUSEDOWN, 1, -2, 1, STATUS_NO_MEMORY, {"default 8"}},
+  };
+  for (const Case& c : cases) {
+    services_.dispatch_answer = c.dispatch_answer;
+    services_.dispatched.clear();
+    TakeLog();
+    PointerEventInput input;
+    input.type = c.type;
+    input.element = input.target = link;
+    input.document_x = 30;
+    input.document_y = 40;
+    input.button_and_clicks = c.button_and_clicks;
+    EXPECT_EQ(shown.page->HandleMouseEvent(input), c.answer) << c.type;
+    ASSERT_EQ(services_.dispatched.size(), 1u) << c.type;
+    const DomEventData& event = services_.dispatched[0];
+    EXPECT_EQ(event.detail, c.detail) << c.type;
+    EXPECT_EQ(event.client_x, 30 - shown.page->ScrollX()) << c.type;
+    EXPECT_EQ(event.screen_x, 100 + 30 - shown.page->ScrollX()) << c.type;
+    EXPECT_EQ(event.screen_y, 200 + 40 - shown.page->ScrollY()) << c.type;
+    EXPECT_EQ(event.button, static_cast<int32_t>(c.button_and_clicks & 0xFFFF)) << c.type;
+    EXPECT_EQ(TakeLog(), c.log) << c.type;
+  }
+  shown.page->SetPageScripts(nullptr);
+}
+
+// The host's answers: at once while the page asks, later, after the page
+// has gone, or 0.
+TEST_F(PageEventsTest, AConfirmationAnsweredWhileAskingActsBeforeTheAskReturns) {
+  for (int32_t value : {0, 1}) {
+    ShownPage shown("page", &log_);
+    Make(&shown, "http://pages.test/ask.html", 4);
+    Attach(&shown);
+    services_.on_ask = [value](OpenConfirmation* request) { request->Answer(value); };
+    TaskDouble task;
+    EXPECT_EQ(shown.page->AskConfirmation(Url("http://pages.test/next.html"), u"win", 0, 0,
+                                          &task),
+              Status(3));
+    EXPECT_EQ(shown.page->GetPendingConfirmation(), nullptr);
+    EXPECT_FALSE(task.blocked);
+    Log expected = {"asked"};
+    if (value) expected.push_back("open in frame 4 named");
+    EXPECT_EQ(TakeLog(), expected) << value;
+    services_.on_ask = nullptr;
+  }
+}
+
+TEST_F(PageEventsTest, ALaterAnswerOpensOnceAndReleasesTheWaitingScript) {
+  for (int32_t value : {0, 1}) {
+    ShownPage shown("page", &log_);
+    Make(&shown, "http://pages.test/ask.html");
+    Attach(&shown);
+    OpenConfirmation* held = nullptr;
+    services_.on_ask = [&held](OpenConfirmation* request) {
+      request->AddRef();
+      held = request;
+    };
+    TaskDouble task;
+    ASSERT_EQ(shown.page->AskConfirmation(Url("http://pages.test/next.html"), u"", 0, 0, &task),
+              Status(3));
+    ASSERT_EQ(shown.page->GetPendingConfirmation(), held);
+    EXPECT_TRUE(task.blocked);
+    EXPECT_EQ(held->References(), 2);
+    held->Answer(value);
+    held->Answer(1);
+    EXPECT_FALSE(task.blocked);
+    EXPECT_EQ(shown.page->GetPendingConfirmation(), nullptr);
+    EXPECT_EQ(held->References(), 1);
+    held->Release();
+    Log expected = {"asked", "task released"};
+    if (value) expected.push_back("open in frame -1");
+    EXPECT_EQ(TakeLog(), expected) << value;
+    services_.on_ask = nullptr;
+  }
+}
+
+TEST_F(PageEventsTest, AnAnswerAfterThePageHasGoneOpensNothing) {
+  OpenConfirmation* held = nullptr;
+  services_.on_ask = [&held](OpenConfirmation* request) {
+    request->AddRef();
+    held = request;
+  };
+  TaskDouble task;
+  {
+    ShownPage shown("page", &log_);
+    Make(&shown, "http://pages.test/gone.html");
+    Attach(&shown);
+    ASSERT_EQ(shown.page->AskConfirmation(Url("http://pages.test/next.html"), u"", 0, 0, &task),
+              Status(3));
+    EXPECT_TRUE(task.blocked);
+  }
+  ASSERT_NE(held, nullptr);
+  EXPECT_TRUE(held->IsCancelled());
+  EXPECT_FALSE(task.blocked);
+  EXPECT_EQ(held->DocumentSecurity(), 5);
+  held->Answer(1);
+  held->Release();
+  EXPECT_EQ(TakeLog(), (Log{"asked", "task released"}));
+  services_.on_ask = nullptr;
+}
+
+TEST_F(PageEventsTest, ANewAskCancelsThePendingOneAndATaskThatEndsIsForgotten) {
+  ShownPage shown("page", &log_);
+  Make(&shown, "http://pages.test/again.html");
+  Attach(&shown);
+  std::vector<OpenConfirmation*> held;
+  services_.on_ask = [&held](OpenConfirmation* request) {
+    request->AddRef();
+    held.push_back(request);
+  };
+  TaskDouble first, second;
+  ASSERT_EQ(shown.page->AskConfirmation(Url("http://pages.test/a.html"), u"", 0, 0, &first),
+            Status(3));
+  ASSERT_EQ(shown.page->AskConfirmation(Url("http://pages.test/b.html"), u"", 0, 0, &second),
+            Status(3));
+  ASSERT_EQ(held.size(), 2u);
+  EXPECT_TRUE(held[0]->IsCancelled());
+  EXPECT_FALSE(first.blocked);
+  EXPECT_EQ(shown.page->GetPendingConfirmation(), held[1]);
+  // The second task ends on its own: its listener is told and the request
+  // forgets it.
+  ListItem* watch = second.Listeners()->First();
+  ASSERT_NE(watch, nullptr);
+  watch->Unlink();
+  ASSERT_EQ(static_cast<ScriptTaskListener*>(watch)->Signal(2), STATUS_OK);
+  EXPECT_EQ(held[1]->WaitingTask(), nullptr);
+  held[0]->Answer(1);
+  held[1]->Answer(1);
+  for (OpenConfirmation* request : held) request->Release();
+  EXPECT_EQ(TakeLog(), (Log{"asked", "task released", "asked", "open in frame -1"}));
+  services_.on_ask = nullptr;
+}
+
+TEST_F(PageEventsTest, ScrollIntoViewCentresOrAlignsWithinTheDocument) {
+  struct Case {
+    const char* name;
+    PixelRect element;
+    PixelRect view;
+    int32_t doc_w, doc_h, alignment;
+    int32_t x, y;
+    bool moved;
+  };
+  const Case cases[] = {
+      {"inside the view stays", {10, 10, 50, 20}, {0, 0, 200, 300}, 1000, 2000, 0, 0, 0, false},
+      {"a wide element centres an 80 % part", {300, 10, 500, 20}, {0, 0, 200, 300}, 1000, 2000,
+       0, 300 + 80 - 100, 0, true},
+      {"below the view centres vertically", {0, 900, 50, 100}, {0, 0, 200, 300}, 1000, 2000, 0,
+       0, 900 + 50 - 150, true},
+      {"centring stops at the document's end", {0, 1950, 50, 50}, {0, 0, 200, 300}, 1000, 2000,
+       0, 0, 1700, true},
+      {"centring stops at the document's start", {0, -40, 50, 20}, {0, 100, 200, 300}, 1000,
+       2000, 0, 0, 0, true},
+      {"a document smaller than the view", {0, 500, 50, 20}, {0, 0, 200, 300}, 100, 100, 0, 0, 0,
+       false},
+      {"top alignment", {10, 700, 50, 20}, {0, 0, 200, 300}, 1000, 2000, 1, 0, 700, true},
+      {"top alignment past the right edge", {250, 700, 50, 20}, {0, 0, 200, 300}, 1000, 2000, 1,
+       100, 700, true},
+      {"bottom alignment", {10, 700, 50, 20}, {0, 0, 200, 300}, 1000, 2000, 2, 0, 420, true},
+      {"bottom alignment above the start", {10, 0, 50, 20}, {0, 100, 200, 300}, 1000, 2000, 2, 0,
+       0, true},
+      {"far coordinates stop at the document's end", {INT32_MAX - 10, 0, 5, 5}, {0, 0, 200, 300}, INT32_MAX,
+       INT32_MAX, 0, INT32_MAX - 200, 0, true},
+  };
+  for (const Case& c : cases) {
+    int32_t x = -1, y = -1;
+    EXPECT_EQ(PageDocument::ComputeScrollIntoView(c.element, c.view, c.doc_w, c.doc_h, &x, &y,
+                                                  c.alignment),
+              c.moved)
+        << c.name;
+    EXPECT_EQ(x, c.x) << c.name;
+    EXPECT_EQ(y, c.y) << c.name;
+  }
+}
+
+TEST_F(PageEventsTest, DoomedFramesAndElementUrlsGoWithTheirItems) {
+  ShownPage shown("page", &log_);
+  Make(&shown, "http://pages.test/doomed.html");
+  FrameNode* first = shown.frames.Add(nullptr);
+  FrameNode* second = shown.frames.Add(nullptr);
+  {
+    DoomedFrameList list;
+    list.Add(new DoomedFrame(first, &shown.frames));
+    list.Add(new DoomedFrame(second, &shown.frames));
+    EXPECT_EQ(list.Count(), 2);
+  }
+  EXPECT_EQ(shown.frames.deleted, (std::vector<FrameNode*>{first, second}));
+  UrlHandle url = Url("http://pages.test/held.png");
+  {
+    ListHead items;
+    (new ElementUrlItem(url, 3))->AppendTo(&items);
+    EXPECT_EQ(static_cast<ElementUrlItem*>(items.First())->Word(), 3);
+    EXPECT_EQ(static_cast<ElementUrlItem*>(items.First())->Url().Record(), url.Record());
+    items.DeleteAll();
+  }
+}
+
+}  // namespace
