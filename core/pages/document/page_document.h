@@ -354,6 +354,16 @@ class PageDocument : public BaseDocument {
   // The link page shown for a URL another application handles; *url then
   // names the new page.
   static Status MakeContentLinkPage(UrlHandle* url);
+  // 3 handled, 2 not handled, -2 out of memory.
+  int32_t HandleAction(const PageInputAction& action);
+  int32_t SendKeyToDocument(int32_t key_code, uint32_t modifiers, int32_t event);
+  // The default action of links and form elements.
+  Status FollowLink(const UrlHandle& url, std::u16string_view target, int32_t event,
+                    int32_t first_word, int32_t second_word, ScriptTask* task,
+                    MarkupNode* element);
+  void ScrollToPoint(int32_t x, int32_t y);
+  // Adds a message with the page's URL, its password left out.
+  Status LogConsoleMessage(std::u16string_view text, std::u16string_view more);
 
  private:
   PageEventServices* event_services_ = nullptr;

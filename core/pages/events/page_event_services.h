@@ -158,4 +158,61 @@ class PageEventServices {
 
   // The host listener of the window is given a confirmation to answer.
   virtual void AskHost(OpenConfirmation* confirmation) = 0;
+
+  // Input actions on the page's interactive document and its window; each
+  // answers whether it acted.
+  virtual bool ActivateCurrent(int32_t flags) = 0;
+  virtual bool MoveFocus(bool forward) = 0;
+  virtual bool WindowJump(int32_t kind, bool next) = 0;
+  virtual bool FocusNextFrame(bool backwards) = 0;
+  // 3 when it selected, 2 when there is nothing to select.
+  virtual int32_t SelectAll() = 0;
+  virtual bool DeselectAllInWindow() = 0;
+  virtual Status CopySelection() = 0;
+  virtual Status FillPasswords() = 0;
+  virtual Status ShowLinkMenu() = 0;
+  // A key event sent into the document: -2, a non-negative answer when a
+  // handler or the default action took it, else a negative one.
+  virtual int32_t SendKey(int32_t event, int32_t key_code, uint32_t modifiers) = 0;
+
+  // Links: the document is parsed again as HTML, an element is activated,
+  // the window's status line shows a link, the host hears of a followed
+  // link.
+  virtual Status ReparseAsHtml() = 0;
+  virtual Status ActivateElement(MarkupNode* element) = 0;
+  virtual Status ShowUrlStatus(const UrlHandle& url, MarkupNode* element) = 0;
+  virtual void LinkFollowed() = 0;
+};
+
+// Ids of input actions.
+inline constexpr int32_t ACTION_ACTIVATE_ELEMENT = 3;
+inline constexpr int32_t ACTION_FOCUS_NEXT_WIDGET = 4;
+inline constexpr int32_t ACTION_FOCUS_PREVIOUS_WIDGET = 5;
+inline constexpr int32_t ACTION_NEXT_URL = 6;
+inline constexpr int32_t ACTION_PREVIOUS_URL = 7;
+inline constexpr int32_t ACTION_NEXT_HEADING = 8;
+inline constexpr int32_t ACTION_PREVIOUS_HEADING = 9;
+inline constexpr int32_t ACTION_NEXT_ELEMENT = 10;
+inline constexpr int32_t ACTION_PREVIOUS_ELEMENT = 11;
+inline constexpr int32_t ACTION_FOCUS_NEXT_FRAME = 15;
+inline constexpr int32_t ACTION_FOCUS_PREVIOUS_FRAME = 16;
+inline constexpr int32_t ACTION_LINK_POPUP_MENU = 18;
+inline constexpr int32_t ACTION_SELECT_ALL = 19;
+inline constexpr int32_t ACTION_DESELECT_ALL = 20;
+inline constexpr int32_t ACTION_COPY = 21;
+inline constexpr int32_t ACTION_FILL_PASSWORDS = 23;
+inline constexpr int32_t ACTION_KEY_EVENT = 157;
+
+// Key events wrapped in an action.
+inline constexpr int32_t KEY_DOWN = 152;
+inline constexpr int32_t KEY_UP = 153;
+inline constexpr int32_t KEY_PRESS = 154;
+
+struct PageInputAction {
+  int32_t id = 0;
+  int32_t flags = 0;
+  int32_t key_kind = 0;
+  int32_t key_source = 0;
+  int32_t key_code = 0;
+  uint32_t modifiers = 0;
 };

@@ -106,6 +106,44 @@ class EventServicesDouble : public PageEventServices {
     if (on_ask) on_ask(confirmation);
   }
 
+  bool ActivateCurrent(int32_t flags) override { return Did("activate " + std::to_string(flags)); }
+  bool MoveFocus(bool forward) override { return Did(forward ? "focus next" : "focus previous"); }
+  bool WindowJump(int32_t kind, bool next) override {
+    return Did("jump " + std::to_string(kind) + (next ? " next" : " previous"));
+  }
+  bool FocusNextFrame(bool backwards) override {
+    return Did(backwards ? "frame previous" : "frame next");
+  }
+  int32_t SelectAll() override { return Did("select all") ? 3 : 2; }
+  bool DeselectAllInWindow() override { return Did("deselect all"); }
+  Status CopySelection() override { return Did("copy") ? STATUS_OK : action_status; }
+  Status FillPasswords() override { return Did("fill") ? STATUS_OK : action_status; }
+  Status ShowLinkMenu() override { return Did("menu") ? STATUS_OK : action_status; }
+  int32_t SendKey(int32_t event, int32_t key_code, uint32_t) override {
+    log_->push_back("key " + std::to_string(event) + " " + std::to_string(key_code));
+    return key_answer;
+  }
+  Status ReparseAsHtml() override {
+    log_->push_back("reparse");
+    return STATUS_OK;
+  }
+  Status ActivateElement(MarkupNode*) override {
+    log_->push_back("activate element");
+    return STATUS_OK;
+  }
+  Status ShowUrlStatus(const UrlHandle&, MarkupNode*) override {
+    log_->push_back("status");
+    return STATUS_OK;
+  }
+  void LinkFollowed() override { log_->push_back("followed"); }
+  bool Did(const std::string& what) {
+    log_->push_back(what);
+    return acts;
+  }
+
+  bool acts = true;
+  Status action_status = STATUS_ERROR;
+  int32_t key_answer = 0;
   bool environment = false;
   int32_t dispatch_answer = EVENT_WENT_ON;
   bool referrer_may_run = true;

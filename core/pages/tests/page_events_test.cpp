@@ -17,6 +17,8 @@
 #include "core/pages/events/open_confirmation.h"
 #include "core/pages/tests/page_display_doubles.h"
 #include "core/pages/tests/page_events_doubles.h"
+#include "core/base/console/console_module.h"
+#include "core/base/console/message_console.h"
 #include "core/port/pixel_rect.h"
 #include "core/prefs/pref_group.h"
 #include "core/url/resource/url_attributes.h"
@@ -498,6 +500,127 @@ TEST_F(PageEventsTest, DoomedFramesAndElementUrlsGoWithTheirItems) {
     EXPECT_EQ(static_cast<ElementUrlItem*>(items.First())->Url().Record(), url.Record());
     items.DeleteAll();
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PageEventsTest, InputActionsReachTheirHandlersAndAnswerHandledOrNot) {
+  struct Case {
+    PageInputAction action;
+    bool acts;
+    int32_t key_answer;
+    int32_t answer;
+    Log log;
+  };
+  const Case cases[] = {
+      {{ACTION_ACTIVATE_ELEMENT, 6}, true, 0, 3, {"activate 6"}},
+      {{ACTION_ACTIVATE_ELEMENT, 0}, false, 0, 2, {"activate 0"}},
+      {{ACTION_FOCUS_PREVIOUS_WIDGET}, true, 0, 3, {"focus previous"}},
+      {{ACTION_NEXT_URL}, true, 0, 3, {"jump 0 next"}},
+      {{ACTION_PREVIOUS_HEADING}, true, 0, 3, {"jump 1 previous"}},
+      {{ACTION_NEXT_ELEMENT}, true, 0, 3, {"jump 2 next"}},
+      {{ACTION_FOCUS_PREVIOUS_FRAME}, true, 0, 3, {"frame previous"}},
+      {{ACTION_SELECT_ALL}, false, 0, 2, {"select all"}},
+      {{ACTION_DESELECT_ALL}, false, 0, 2, {"deselect all"}},
+      {{ACTION_COPY}, true, 0, 3, {"copy"}},
+      {{ACTION_FILL_PASSWORDS}, true, 0, 3, {"fill"}},
+      {{12}, true, 0, 2, {}},
+      {{ACTION_KEY_EVENT, 0, KEY_DOWN, 2, 65, 0}, true, 0, 3, {"key 17 65"}},
+      {{ACTION_KEY_EVENT, 0, KEY_UP, 2, 65, 0}, true, -11, 2, {"key 18 65"}},
+      {{ACTION_KEY_EVENT, 0, KEY_PRESS, 2, 65, 0}, true, -2, -2, {"key 16 65"}},
+      {{ACTION_KEY_EVENT, 0, KEY_PRESS, 1, 65, 0}, true, 0, 2, {}},
+      {{ACTION_KEY_EVENT, 0, 155, 2, 65, 0}, true, 0, 2, {}},
+      {{ACTION_KEY_EVENT, 0, KEY_DOWN, 2, 65, 4}, true, 0, 2, {}},
+      {{ACTION_KEY_EVENT, 0, KEY_DOWN, 2, 57386, 4}, true, 0, 3, {"key 17 57386"}},
+  };
+  ShownPage shown("page", &log_);
+  Make(&shown, "http://pages.test/actions.html");
+  Attach(&shown);
+  for (const Case& c : cases) {
+    services_.acts = c.acts;
+    services_.key_answer = c.key_answer;
+    EXPECT_EQ(shown.page->HandleAction(c.action), c.answer) << c.action.id;
+    EXPECT_EQ(TakeLog(), c.log) << c.action.id;
+  }
+}
+
+TEST_F(PageEventsTest, FollowingALinkOpensItInTheWindowOrAsksFirst) {
+  struct Case {
+    const char* name;
+    const char* url;
+    int32_t event;
+    bool marked;
+    int32_t link_title;
+    Log log;
+  };
+  const Case cases[] = {
+      {"a click opens the link", "http://pages.test/next.html", PAGE_EVENT_CLICK, false, 1,
+       {"activate element", "followed", "open in frame 2 named"}},
+      {"forcehtml parses the page again", "nimbo:forcehtml", PAGE_EVENT_CLICK, false, 1,
+       {"reparse"}},
+      {"a submit opens without activating", "http://pages.test/next.html", PAGE_EVENT_SUBMIT,
+       false, 1, {"followed", "open in frame 2 named"}},
+      {"a marked URL asks first", "http://pages.test/form.cgi", PAGE_EVENT_SUBMIT, true, 1,
+       {"followed", "asked"}},
+      {"mouseover shows the link", "http://pages.test/next.html", PAGE_EVENT_MOUSEOVER, false, 1,
+       {"status"}},
+      {"mouseover without link titles", "http://pages.test/next.html", PAGE_EVENT_MOUSEOVER,
+       false, 0, {}},
+      {"other events do nothing", "http://pages.test/next.html", PAGE_EVENT_MOUSEDOWN, false, 1,
+       {}},
+  };
+  for (const Case& c : cases) {
+    SetPref(PREF_GROUP_UI, "User Prefs", "Display Link Title", c.link_title);
+    ShownPage shown("page", &log_);
+    Load(&shown, "http://pages.test/links.html", u"<a href='next.html'>next</a>", 2);
+    Attach(&shown);
+    MarkupNode* link = FindElement(shown.page.get(), HTML_ELEMENT_A);
+    UrlHandle url = Url(c.url);
+    if (c.marked) {
+      ASSERT_EQ(url.SetIntAttribute(URL_INT_NEVER_SHARE, 1), STATUS_OK);
+    }
+    TakeLog();
+    EXPECT_EQ(shown.page->FollowLink(url, u"main", c.event, 0, 0, nullptr, link), STATUS_OK)
+        << c.name;
+    EXPECT_EQ(TakeLog(), c.log) << c.name;
+    shown.page->CancelConfirmation();
+  }
+}
+
+TEST_F(PageEventsTest, ScrollToPointLeavesAMarginOnTheRight) {
+  ShownPage shown("page", &log_);
+  Make(&shown, "http://pages.test/scroll.html");
+  shown.side.width = 1000;
+  shown.side.height = 900;
+  const int32_t view_width = shown.page->GetViewWidth();
+  // Inside the view but for the margin: no horizontal scroll.
+  shown.page->ScrollToPoint(view_width - 50, 100);
+  EXPECT_EQ(shown.page->ScrollX(), 0);
+  EXPECT_EQ(shown.page->ScrollY(), 100);
+  shown.page->ScrollToPoint(view_width - 49, 5000);
+  EXPECT_EQ(shown.page->ScrollX(), view_width - 49);
+  EXPECT_EQ(shown.page->ScrollY(), 900 - shown.page->GetViewHeight());
+  // Never past the document's right edge.
+  shown.page->ScrollToPoint(5000, 0);
+  EXPECT_EQ(shown.page->ScrollX(), 1000 - view_width);
+}
+
+TEST_F(PageEventsTest, ConsoleMessagesNameThePageWithoutItsPassword) {
+  ShownPage shown("page", &log_);
+  Make(&shown, "http://user:secret@pages.test/private.html");
+  MessageConsole* console = GetCoreConsole();
+  ASSERT_NE(console, nullptr);
+  ASSERT_EQ(shown.page->LogConsoleMessage(u"Bad markup: ", u"unclosed table"), STATUS_OK);
+  const ConsoleEntry* entry = console->GetEntry(console->Newest());
+  ASSERT_NE(entry, nullptr);
+  std::u16string url(entry->url.CStr());
+  EXPECT_EQ(url.find(u"secret"), std::u16string::npos);
+  EXPECT_EQ(url, u"http://pages.test/private.html");
+  EXPECT_EQ(std::u16string(entry->message.CStr()), u"Bad markup: unclosed table");
+  EXPECT_EQ(entry->source, CONSOLE_SOURCE_HTML);
+  EXPECT_EQ(entry->window_id, shown.window.GetId());
 }
 
 }  // namespace
