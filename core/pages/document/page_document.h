@@ -362,6 +362,13 @@ class PageDocument : public BaseDocument {
                     int32_t first_word, int32_t second_word, ScriptTask* task,
                     MarkupNode* element);
   void ScrollToPoint(int32_t x, int32_t y);
+  // A script's document.write and close: the text goes to the document
+  // this page replaces, else to the page. 3 written, 2 not, -2.
+  int32_t WriteText(ScriptTask* caller, std::u16string_view text);
+  Status CloseWriting(ScriptTask* caller);
+  // With debugger_wants, the remote debugger asks for environments in
+  // every page.
+  Status EnsureEnvironmentForUserScripts(bool clear_state, bool force, bool debugger_wants);
   // Adds a message with the page's URL, its password left out.
   Status LogConsoleMessage(std::u16string_view text, std::u16string_view more);
 

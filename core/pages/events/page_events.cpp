@@ -8,6 +8,8 @@
 
 #include "core/doctree/hooks/script_load_queue_host.h"
 #include "core/doctree/names/markup_codes.h"
+#include "core/doctree/parse/markup_doc_state.h"
+#include "core/doctree/scripts/script_load_queue.h"
 #include "core/doctree/nodes/markup_node.h"
 #include "core/pages/completion/page_scripts.h"
 #include "core/pages/document/page_document.h"
@@ -327,4 +329,45 @@ Status PageDocument::MakeContentLinkPage(UrlHandle* url) {
   RETURN_IF_ERROR(WriteRedirectPage(&writer, target, target));
   *url = page;
   return STATUS_OK;
+}
+
+namespace {
+// A task blocked this way waits for its own earlier write.
+constexpr int32_t BLOCK_FOR_WRITE = 3;
+constexpr int32_t SCRIPT_USER_JAVASCRIPT = 10;
+constexpr int32_t SCRIPT_ALWAYS_LOAD_USER_JAVASCRIPT = 4;
+}  // namespace
+
+int32_t PageDocument::WriteText(ScriptTask* caller, std::u16string_view text) {
+  if (!IsShown() && !replaces_) return 3;
+  PageDocument* into = replaces_ ? replaces_ : this;
+  // Without a document for the text nothing is written.
+  if (!into->markup_document_) return 2;
+  if (text.empty()) return 3;
+  if (caller && caller->BlockReason() == BLOCK_FOR_WRITE) return 2;
+  ScriptLoadQueue* queue = into->markup_document_->State()->GetScriptLoadQueue();
+  Status written = queue->Write(caller, text, false);
+  if (written == STATUS_NO_MEMORY) return STATUS_NO_MEMORY.Value();
+  return written.IsError() ? 2 : 3;
+}
+
+Status PageDocument::CloseWriting(ScriptTask* caller) {
+  PageDocument* into = replaces_ ? replaces_ : this;
+  if (!into->IsShown() || !into->IsScriptWriteOpen()) return STATUS_OK;
+  return into->markup_document_->State()->GetScriptLoadQueue()->Close(caller);
+}
+
+Status PageDocument::EnsureEnvironmentForUserScripts(bool clear_state, bool force,
+                                                     bool debugger_wants) {
+  if (clear_state) state_flags_ &= ~uint32_t{7};
+  if (event_services_ && event_services_->HasEnvironment()) return STATUS_OK;
+  script_runtime_ = nullptr;
+  script_window_object_ = nullptr;
+  script_scheduler_ = nullptr;
+  async_port_ = nullptr;
+  if (!debugger_wants && (ReadHostPref(PREF_GROUP_SCRIPT, SCRIPT_USER_JAVASCRIPT) == 0 ||
+                          ReadHostPref(PREF_GROUP_SCRIPT, SCRIPT_ALWAYS_LOAD_USER_JAVASCRIPT) == 0))
+    return STATUS_OK;
+  if (!force && !GetRootElement()) return STATUS_OK;
+  return page_scripts_ ? page_scripts_->Construct() : STATUS_OK;
 }

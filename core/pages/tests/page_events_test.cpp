@@ -11,6 +11,8 @@
 
 #include "core/doctree/names/markup_codes.h"
 #include "core/doctree/nodes/markup_node.h"
+#include "core/doctree/parse/markup_doc_state.h"
+#include "core/doctree/scripts/script_load_queue.h"
 #include "core/pages/document/page_document.h"
 #include "core/pages/events/doomed_frame_list.h"
 #include "core/pages/events/element_url_item.h"
@@ -621,6 +623,61 @@ TEST_F(PageEventsTest, ConsoleMessagesNameThePageWithoutItsPassword) {
   EXPECT_EQ(std::u16string(entry->message.CStr()), u"Bad markup: unclosed table");
   EXPECT_EQ(entry->source, CONSOLE_SOURCE_HTML);
   EXPECT_EQ(entry->window_id, shown.window.GetId());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PageEventsTest, ScriptWritesGoThroughTheQueueOfTheDocumentWrittenInto) {
+  ShownPage shown("page", &log_);
+  Load(&shown, "http://pages.test/write.html", u"<p>before");
+  Attach(&shown);
+  TaskDouble task;
+  // A page that is not shown takes no text.
+  EXPECT_EQ(shown.page->WriteText(&task, u"<b>hidden</b>"), 3);
+  ScriptLoadQueue* queue = shown.page->GetMarkupDocument()->State()->GetScriptLoadQueue();
+  EXPECT_FALSE(queue->HasWrittenText());
+  shown.page->SetShown(true);
+  EXPECT_EQ(shown.page->WriteText(&task, u""), 3);
+  EXPECT_FALSE(queue->HasWrittenText());
+  EXPECT_EQ(shown.page->WriteText(&task, u"<b>one</b>"), 3);
+  EXPECT_EQ(shown.page->WriteText(&task, u"<i>two</i>"), 3);
+  ASSERT_TRUE(queue->HasWrittenText());
+  int32_t length = 0;
+  bool more = false;
+  const uni_char* text = queue->GetWrittenText(&length, &more);
+  ASSERT_NE(text, nullptr);
+  EXPECT_EQ(std::u16string(text, length), u"<b>one</b><i>two</i>");
+  // Not opened by a script: closing has nothing to end.
+  EXPECT_EQ(shown.page->CloseWriting(&task), STATUS_OK);
+  shown.page->SetShown(false);
+}
+
+TEST_F(PageEventsTest, UserScriptsGetAnEnvironmentOnlyWhenBothPreferencesAreSet) {
+  struct Case {
+    int32_t user_scripts, always_load;
+    bool debugger, loaded, force;
+    int constructs;
+  };
+  const Case cases[] = {
+      {0, 0, false, true, false, 0}, {1, 0, false, true, false, 0},
+      {1, 1, false, true, false, 1}, {0, 0, true, true, false, 1},
+      {1, 1, false, false, false, 0}, {1, 1, false, false, true, 1},
+  };
+  for (const Case& c : cases) {
+    SetPref(PREF_GROUP_SCRIPT, "User Prefs", "User JavaScript", c.user_scripts);
+    SetPref(PREF_GROUP_SCRIPT, "User Prefs", "Always Load User JavaScript", c.always_load);
+    ShownPage shown("page", &log_);
+    if (c.loaded)
+      Load(&shown, "http://pages.test/user.html", u"<p>user scripts");
+    else
+      Make(&shown, "http://pages.test/empty.html");
+    Attach(&shown);
+    EXPECT_EQ(shown.page->EnsureEnvironmentForUserScripts(true, c.force, c.debugger), STATUS_OK);
+    EXPECT_EQ(shown.scripts.constructs, c.constructs)
+        << c.user_scripts << c.always_load << c.debugger << c.loaded << c.force;
+  }
 }
 
 }  // namespace
