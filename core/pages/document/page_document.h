@@ -22,6 +22,7 @@ class DocumentStateRecord;
 class InteractiveSide;
 class LoadWaitTask;
 class OpenConfirmation;
+class PagePointerSide;
 class PageFrameTrees;
 class PageLoadServices;
 class PageViewGeometry;
@@ -369,12 +370,28 @@ class PageDocument : public BaseDocument {
   // With debugger_wants, the remote debugger asks for environments in
   // every page.
   Status EnsureEnvironmentForUserScripts(bool clear_state, bool force, bool debugger_wants);
+  // Pointer input; coordinates are the document's.
+  void SetPointerSide(PagePointerSide* side) { pointer_side_ = side; }
+  int32_t PointerMoved(int32_t event, int32_t x, int32_t y, int32_t words);
+  void OnPointerDown(int32_t x, int32_t y, int32_t words);
+  Status OnPointerMove(int32_t x, int32_t y, int32_t words, bool button_down);
+  Status OnPointerUp(int32_t x, int32_t y, int32_t words);
+  void OnPointerGesture(int32_t x, int32_t y, int32_t words, bool second_kind);
+  // The default action of a press on the element.
+  Status BeginPointerSelection(int32_t x, int32_t y, MarkupNode* element);
+  bool IsSelecting() const { return selecting_ != 0; }
+  bool IsSelectionDeferred() const { return selection_deferred_ != 0; }
+  bool IsFrameBorderPressed() const { return frame_border_press_ != 0; }
+  bool DragSelectionEnded() const { return drag_selection_ended_ != 0; }
+  // For selector matching.
+  uint32_t GetElementStateBits(MarkupNode* element);
   // Adds a message with the page's URL, its password left out.
   Status LogConsoleMessage(std::u16string_view text, std::u16string_view more);
 
  private:
   PageEventServices* event_services_ = nullptr;
   OpenConfirmation* pending_confirmation_ = nullptr;
+  PagePointerSide* pointer_side_ = nullptr;
 
  public:
   // ---- end of events ----

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "core/pages/document/page_document.h"
 #include "core/pages/events/open_confirmation.h"
 #include "core/pages/events/page_event_services.h"
+#include "core/pages/events/page_pointer_side.h"
 
 class TaskDouble : public ScriptTask {
  public:
@@ -160,6 +162,52 @@ class EventServicesDouble : public PageEventServices {
   std::function<void(OpenConfirmation*)> on_ask;
   std::vector<DomEventData> dispatched;
   DirectOpenOptions direct_options;
+
+ private:
+  std::vector<std::string>* log_;
+};
+
+class PointerSideDouble : public PagePointerSide {
+ public:
+  explicit PointerSideDouble(std::vector<std::string>* log) : log_(log) {}
+  int32_t FrameBorderAt(int32_t, int32_t) override { return border; }
+  void SetCursor(int32_t cursor) override { log_->push_back("cursor " + std::to_string(cursor)); }
+  void BeginFrameResize(int32_t, int32_t) override { log_->push_back("resize"); }
+  void DragBorder(int32_t x, int32_t) override { log_->push_back("drag " + std::to_string(x)); }
+  int32_t PointerEvent(int32_t event, int32_t x, int32_t y, int32_t) override {
+    log_->push_back("event " + std::to_string(event) + " at " + std::to_string(x) + "," +
+                    std::to_string(y));
+    return 0;
+  }
+  bool InKeypadMode() override { return keypad; }
+  bool SvgClaimsPress(int32_t, int32_t) override { return svg_claims; }
+  bool HasSelection() override { return has_selection; }
+  Status StartSelectionAt(int32_t x, int32_t y) override {
+    log_->push_back("start " + std::to_string(x) + "," + std::to_string(y));
+    has_selection = true;
+    return STATUS_OK;
+  }
+  Status ExtendSelectionTo(int32_t x, int32_t y) override {
+    log_->push_back("extend " + std::to_string(x) + "," + std::to_string(y));
+    return STATUS_OK;
+  }
+  void ClearTopSelection() override {
+    log_->push_back("clear");
+    has_selection = false;
+  }
+  void RequestAutoScroll() override { log_->push_back("autoscroll"); }
+  void DropAutoScroll() override { log_->push_back("drop autoscroll"); }
+  bool HasLinkUrl(MarkupNode* element) override { return links.count(element) != 0; }
+  bool IsFormControl(MarkupNode* element) override { return controls.count(element) != 0; }
+  uint32_t FormStateBits(MarkupNode*) override { return form_bits; }
+
+  int32_t border = FRAME_BORDER_NONE;
+  bool keypad = false;
+  bool svg_claims = false;
+  bool has_selection = false;
+  uint32_t form_bits = 0;
+  std::set<MarkupNode*> links;
+  std::set<MarkupNode*> controls;
 
  private:
   std::vector<std::string>* log_;

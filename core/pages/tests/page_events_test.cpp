@@ -681,3 +681,122 @@ TEST_F(PageEventsTest, UserScriptsGetAnEnvironmentOnlyWhenBothPreferencesAreSet)
 }
 
 }  // namespace
+
+namespace {
+
+class PagePointerTest : public PageEventsTest {
+ protected:
+  PointerSideDouble pointer_{&log_};
+};
+
+TEST_F(PagePointerTest, APressOnALinkNeverSelectsAndOnAnImageWaitsForAMove) {
+  struct Case {
+    const char* name;
+    int32_t pressed_type;
+    bool on_link_text;
+    int32_t disabled;
+    bool keypad;
+    bool selecting, deferred;
+    Log log;
+  };
+  const Case cases[] = {
+      {"text inside a link", HTML_ELEMENT_A, true, 0, false, false, false, {}},
+      {"an image", HTML_ELEMENT_IMG, false, 0, false, false, true, {}},
+      {"plain text", HTML_ELEMENT_P, false, 0, false, true, false, {"start 5,6"}},
+      {"selection disabled clears a selection", HTML_ELEMENT_P, false, 1, false, false, false,
+       {"clear"}},
+      {"keypad mode clears a selection", HTML_ELEMENT_P, false, 0, true, false, false, {"clear"}},
+  };
+  for (const Case& c : cases) {
+    SetPref(PREF_GROUP_UI, "User Prefs", "DisableTextSelect", c.disabled);
+    ShownPage shown("page", &log_);
+    Load(&shown, "http://pages.test/press.html",
+         u"<p>words <a href='x'>link</a> <img src='i.png'>");
+    shown.page->SetPointerSide(&pointer_);
+    MarkupNode* link = FindElement(shown.page.get(), HTML_ELEMENT_A);
+    pointer_.links = {link};
+    pointer_.keypad = c.keypad;
+    pointer_.has_selection = c.disabled || c.keypad;
+    MarkupNode* pressed = FindElement(shown.page.get(), c.pressed_type);
+    if (c.on_link_text) pressed = static_cast<MarkupNode*>(link->FirstChild());
+    ASSERT_NE(pressed, nullptr) << c.name;
+    TakeLog();
+    EXPECT_EQ(shown.page->BeginPointerSelection(5, 6, pressed), STATUS_OK) << c.name;
+    EXPECT_EQ(shown.page->IsSelecting(), c.selecting) << c.name;
+    EXPECT_EQ(shown.page->IsSelectionDeferred(), c.deferred) << c.name;
+    EXPECT_EQ(TakeLog(), c.log) << c.name;
+  }
+}
+
+TEST_F(PagePointerTest, ADeferredSelectionStartsWhereThePressWasOnceThePointerMoves) {
+  ShownPage shown("page", &log_);
+  Load(&shown, "http://pages.test/drag.html", u"<img src='i.png'>");
+  shown.page->SetPointerSide(&pointer_);
+  MarkupNode* image = FindElement(shown.page.get(), HTML_ELEMENT_IMG);
+  ASSERT_EQ(shown.page->BeginPointerSelection(10, 20, image), STATUS_OK);
+  TakeLog();
+  // Moving on the same point does not start it.
+  ASSERT_EQ(shown.page->OnPointerMove(10, 20, 0, true), STATUS_OK);
+  EXPECT_FALSE(shown.page->IsSelecting());
+  ASSERT_EQ(shown.page->OnPointerMove(30, 40, 0, true), STATUS_OK);
+  EXPECT_TRUE(shown.page->IsSelecting());
+  ASSERT_EQ(shown.page->OnPointerUp(35, 45, 0), STATUS_OK);
+  EXPECT_FALSE(shown.page->IsSelecting());
+  EXPECT_TRUE(shown.page->DragSelectionEnded());
+  EXPECT_EQ(TakeLog(), (Log{"event 11 at 10,20", "event 11 at 30,40", "start 10,20",
+                            "extend 30,40", "autoscroll", "extend 35,45", "drop autoscroll",
+                            "event 9 at 35,45"}));
+}
+
+TEST_F(PagePointerTest, APressOnAFrameBorderDragsItInsteadOfSelecting) {
+  for (int32_t border : {FRAME_BORDER_NONE, FRAME_BORDER_FIXED, FRAME_BORDER_DRAGGABLE}) {
+    ShownPage shown("page", &log_);
+    Make(&shown, "http://pages.test/frameset.html");
+    shown.page->SetPointerSide(&pointer_);
+    shown.page->SetFramesetRoot(shown.frames.Add(nullptr));
+    pointer_.border = border;
+    TakeLog();
+    shown.page->OnPointerDown(100, 5, 0);
+    EXPECT_EQ(shown.page->IsFrameBorderPressed(), border != FRAME_BORDER_NONE) << border;
+    ASSERT_EQ(shown.page->OnPointerMove(120, 5, 0, true), STATUS_OK);
+    ASSERT_EQ(shown.page->OnPointerUp(120, 5, 0), STATUS_OK);
+    EXPECT_FALSE(shown.page->IsFrameBorderPressed());
+    Log expected;
+    if (border == FRAME_BORDER_FIXED)
+      expected = {"cursor 16", "resize", "cursor 16", "drag 120"};
+    if (border == FRAME_BORDER_DRAGGABLE)
+      expected = {"cursor 17", "resize", "cursor 17", "drag 120"};
+    EXPECT_EQ(TakeLog(), expected) << border;
+    shown.page->SetFramesetRoot(nullptr);
+  }
+}
+
+TEST_F(PagePointerTest, ElementStateBitsCombineDynamicStateLinksAndFormValues) {
+  ShownPage shown("page", &log_);
+  Load(&shown, "http://pages.test/state.html", u"<p>text <a href='x'>link</a>");
+  shown.page->SetPointerSide(&pointer_);
+  MarkupNode* link = FindElement(shown.page.get(), HTML_ELEMENT_A);
+  MarkupNode* paragraph = FindElement(shown.page.get(), HTML_ELEMENT_P);
+  pointer_.links = {link};
+  pointer_.controls = {paragraph};
+  pointer_.form_bits = 0x1000;
+  struct Case {
+    uint32_t dynamic;
+    uint32_t link_bits, paragraph_bits;
+  };
+  const Case cases[] = {
+      {0, 0x200, 0x1000},
+      {1, 0x208, 0x1008},
+      {2, 0x300, 0x1100},
+      {4, 0x204, 0x1004},
+      {7, 0x30C, 0x110C},
+  };
+  for (const Case& c : cases) {
+    link->StoreDynamicState(c.dynamic);
+    paragraph->StoreDynamicState(c.dynamic);
+    EXPECT_EQ(shown.page->GetElementStateBits(link), c.link_bits) << c.dynamic;
+    EXPECT_EQ(shown.page->GetElementStateBits(paragraph), c.paragraph_bits) << c.dynamic;
+  }
+}
+
+}  // namespace
