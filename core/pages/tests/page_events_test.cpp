@@ -21,7 +21,9 @@
 #include "core/pages/tests/page_events_doubles.h"
 #include "core/base/console/console_module.h"
 #include "core/base/console/message_console.h"
+#include "core/base/testing/alloc_failure_sweep.h"
 #include "core/port/pixel_rect.h"
+#include "core/url/resource/content_codes.h"
 #include "core/prefs/pref_group.h"
 #include "core/url/resource/url_attributes.h"
 
@@ -797,6 +799,69 @@ TEST_F(PagePointerTest, ElementStateBitsCombineDynamicStateLinksAndFormValues) {
     EXPECT_EQ(shown.page->GetElementStateBits(link), c.link_bits) << c.dynamic;
     EXPECT_EQ(shown.page->GetElementStateBits(paragraph), c.paragraph_bits) << c.dynamic;
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PageEventsTest, AnAskWithoutMemoryAnswersNoMemoryAndLeavesNothingPending) {
+  ShownPage shown("page", &log_);
+  Make(&shown, "http://pages.test/swept.html");
+  Attach(&shown);
+  UrlHandle url = Url("http://pages.test/next.html");
+  OpenConfirmation* held = nullptr;
+  services_.on_ask = [&held](OpenConfirmation* request) {
+    request->AddRef();
+    held = request;
+  };
+  // The doubles' log takes no allocation while the sweep runs.
+  log_.reserve(4096);
+  uint64_t failures = SweepAllocationFailures([&] {
+    TaskDouble task;
+    held = nullptr;
+    Status answer = shown.page->AskConfirmation(url, u"a target name", 1, 2, &task);
+    if (answer == STATUS_NO_MEMORY) {
+      EXPECT_EQ(held, nullptr);
+      EXPECT_EQ(shown.page->GetPendingConfirmation(), nullptr);
+      EXPECT_FALSE(task.blocked);
+      return;
+    }
+    ASSERT_EQ(answer, Status(3));
+    ASSERT_NE(held, nullptr);
+    EXPECT_EQ(shown.page->GetPendingConfirmation(), held);
+    shown.page->CancelConfirmation();
+    EXPECT_FALSE(task.blocked);
+    held->Release();
+  });
+  EXPECT_GE(failures, 1u);
+  services_.on_ask = nullptr;
+}
+
+TEST_F(PageEventsTest, TheContentLinkPageEscapesTheUrlItLinksTo) {
+  UrlHandle url = Url("http://pages.test/a\"><script>alert(1)</script>.cgi");
+  UrlHandle original = url;
+  ASSERT_EQ(PageDocument::MakeContentLinkPage(&url), STATUS_OK);
+  ASSERT_NE(url.Record(), original.Record());
+  EXPECT_EQ(url.Type(), URL_TYPE_INTERNAL);
+  ShownPage shown("page", &log_);
+  shown.page = MakeOwn<PageDocument>(&shown.manager, url, 240, 320, TOP_FRAME_ID, false);
+  ASSERT_TRUE(shown.page);
+  shown.Attach();
+  shown.services.loading = url;
+  ASSERT_EQ(shown.page->StartLoading(), Status(3));
+  EXPECT_EQ(FindElement(shown.page.get(), HTML_ELEMENT_SCRIPT), nullptr);
+  MarkupNode* link = FindElement(shown.page.get(), HTML_ELEMENT_A);
+  ASSERT_NE(link, nullptr);
+  ASSERT_NE(link->FirstChild(), nullptr);
+  UniString name;
+  ASSERT_EQ(original.CopyUniStringAttribute(URL_USTR_NAME, &name), STATUS_OK);
+  std::u16string text;
+  for (TreeNode* node = link->FirstChild(); node; node = node->NextSibling()) {
+    auto* child = static_cast<MarkupNode*>(node);
+    if (child->IsText() && child->GetTextData()) text += child->GetTextData();
+  }
+  EXPECT_EQ(text, std::u16string(name.CStr()));
 }
 
 }  // namespace
