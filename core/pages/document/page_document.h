@@ -383,6 +383,12 @@ class PageDocument : public BaseDocument {
   bool IsSelectionDeferred() const { return selection_deferred_ != 0; }
   bool IsFrameBorderPressed() const { return frame_border_press_ != 0; }
   bool DragSelectionEnded() const { return drag_selection_ended_ != 0; }
+  // The link under the view point; an empty URL when there is none.
+  Status GetLinkAtPoint(int32_t x, int32_t y, UrlHandle* url, UniString* target,
+                        int32_t* frame_id);
+  // Before a jump inside the page: every embedded object in document order.
+  Status NotifyEmbeddedObjectsOfJump();
+  Status SetReplaces(PageDocument* document);
   // For selector matching.
   uint32_t GetElementStateBits(MarkupNode* element);
   // Adds a message with the page's URL, its password left out.

@@ -134,6 +134,10 @@ class PageEventServices {
   // Answers 0 or a negative status.
   virtual int32_t SvgHandleEvent(const DomEventData& event) = 0;
 
+  // The embedded object an embed or object element shows hears of a jump
+  // inside the page; elements without one answer 0.
+  virtual Status NotifyEmbeddedJump(MarkupNode* element) = 0;
+
   // The navigation manager: 3 when the jump was done.
   virtual Status JumpToFragment(const UrlHandle& url) = 0;
   virtual Status OpenDirect(const UrlHandle& url, const UrlHandle& referrer,

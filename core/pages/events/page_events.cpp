@@ -22,15 +22,15 @@
 #include "core/url/resource/url_attributes.h"
 #include "core/url/service/url_module.h"
 #include "core/url/service/url_service.h"
+#include "core/xml/xml_ns_registry.h"
 
 PageEventServices::~PageEventServices() = default;
 
 namespace {
 
-constexpr uint32_t SVG_NAMESPACE = 5;
 constexpr int32_t UI_IGNORE_TARGET = 10;
 
-bool IsSvg(const MarkupNode* node) { return node && node->GetNamespaceType() == SVG_NAMESPACE; }
+bool IsSvg(const MarkupNode* node) { return node && node->GetNamespaceType() == XML_NS_TYPE_SVG; }
 
 // ASCII letters compared without case; the target keywords are ASCII.
 bool SameKeyword(std::u16string_view text, std::u16string_view keyword) {
@@ -150,6 +150,7 @@ Status PageDocument::OpenUrl(const OpenUrlRequest& in) {
   if (in.task && event_services_->IsLoadWaitRelated(in.task)) return STATUS_OK;
   const bool same_record = in.url.Record() == GetUrl().Record();
   if (same_record && HasFragment(in.url) && !in.force) {
+    RETURN_IF_ERROR(NotifyEmbeddedObjectsOfJump());
     Status jumped = event_services_->JumpToFragment(in.url);
     if (jumped.IsError()) return jumped;
     if (jumped == Status(3)) return STATUS_OK;
@@ -370,4 +371,24 @@ Status PageDocument::EnsureEnvironmentForUserScripts(bool clear_state, bool forc
     return STATUS_OK;
   if (!force && !GetRootElement()) return STATUS_OK;
   return page_scripts_ ? page_scripts_->Construct() : STATUS_OK;
+}
+
+Status PageDocument::NotifyEmbeddedObjectsOfJump() {
+  if (!event_services_) return STATUS_OK;
+  for (TreeNode* node = GetRootElement(); node; node = node->Next()) {
+    auto* element = static_cast<MarkupNode*>(node);
+    int32_t type = element->Type();
+    if (element->GetNamespaceType() != XML_NS_TYPE_HTML ||
+        (type != HTML_ELEMENT_EMBED && type != HTML_ELEMENT_OBJECT))
+      continue;
+    RETURN_IF_ERROR(event_services_->NotifyEmbeddedJump(element));
+  }
+  return STATUS_OK;
+}
+
+Status PageDocument::SetReplaces(PageDocument* document) {
+  replaces_ = document;
+  // A page waiting to drop its layout does so once it no longer replaces
+  // another.
+  return undisplay_pending_ ? PostDeferredWork() : STATUS_OK;
 }

@@ -119,3 +119,19 @@ uint32_t PageDocument::GetElementStateBits(MarkupNode* element) {
   }
   return bits;
 }
+
+Status PageDocument::GetLinkAtPoint(int32_t x, int32_t y, UrlHandle* url, UniString* target,
+                                    int32_t* frame_id) {
+  *url = UrlHandle();
+  *frame_id = frame_id_;
+  RETURN_IF_ERROR(target->Set(u""));
+  if (!pointer_side_) return STATUS_OK;
+  const int64_t document_x = int64_t{x} + ScrollX();
+  const int64_t document_y = int64_t{y} + ScrollY();
+  if (document_x > INT32_MAX || document_y > INT32_MAX) return STATUS_OK;
+  if (!pointer_side_->LinkAt(static_cast<int32_t>(document_x), static_cast<int32_t>(document_y),
+                             url, target))
+    return STATUS_OK;
+  ResolveTarget(target, frame_id);
+  return STATUS_OK;
+}

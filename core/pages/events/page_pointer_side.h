@@ -9,6 +9,8 @@
 #include <cstdint>
 
 #include "core/base/status/status.h"
+#include "core/base/strings/uni_string.h"
+#include "core/url/resource/url_handle.h"
 
 class MarkupNode;
 
@@ -43,6 +45,10 @@ class PagePointerSide {
   // unless one is pending already.
   virtual void RequestAutoScroll() = 0;
   virtual void DropAutoScroll() = 0;
+
+  // The link at the document point, with the target name it gives; false
+  // when there is none.
+  virtual bool LinkAt(int32_t x, int32_t y, UrlHandle* url, UniString* target) = 0;
 
   // The element has a link URL of its own.
   virtual bool HasLinkUrl(MarkupNode* element) = 0;

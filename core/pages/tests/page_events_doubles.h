@@ -71,6 +71,10 @@ class EventServicesDouble : public PageEventServices {
     log_->push_back("svg " + std::to_string(event.type) + " detail " + std::to_string(event.detail));
     return svg_answer;
   }
+  Status NotifyEmbeddedJump(MarkupNode* element) override {
+    log_->push_back("notify " + std::to_string(element->Type()));
+    return notify_answer;
+  }
   Status JumpToFragment(const UrlHandle&) override {
     log_->push_back("jump");
     return jump_answer;
@@ -143,6 +147,7 @@ class EventServicesDouble : public PageEventServices {
     return acts;
   }
 
+  Status notify_answer = STATUS_OK;
   bool acts = true;
   Status action_status = STATUS_ERROR;
   int32_t key_answer = 0;
@@ -197,10 +202,18 @@ class PointerSideDouble : public PagePointerSide {
   }
   void RequestAutoScroll() override { log_->push_back("autoscroll"); }
   void DropAutoScroll() override { log_->push_back("drop autoscroll"); }
+  bool LinkAt(int32_t x, int32_t y, UrlHandle* url, UniString* target) override {
+    log_->push_back("link at " + std::to_string(x) + "," + std::to_string(y));
+    if (link.IsEmpty()) return false;
+    *url = link;
+    return target->Set(link_target).IsError() == false;
+  }
   bool HasLinkUrl(MarkupNode* element) override { return links.count(element) != 0; }
   bool IsFormControl(MarkupNode* element) override { return controls.count(element) != 0; }
   uint32_t FormStateBits(MarkupNode*) override { return form_bits; }
 
+  UrlHandle link;
+  const char16_t* link_target = u"";
   int32_t border = FRAME_BORDER_NONE;
   bool keypad = false;
   bool svg_claims = false;

@@ -865,3 +865,53 @@ TEST_F(PageEventsTest, TheContentLinkPageEscapesTheUrlItLinksTo) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PageEventsTest, AJumpInsideThePageTellsEveryEmbeddedObjectFirst) {
+  struct Case {
+    Status notify_answer;
+    Status answer;
+    Log log;
+  };
+  const Case cases[] = {
+      {STATUS_OK, STATUS_OK, {"notify 324", "notify 331", "jump"}},
+      {STATUS_NO_MEMORY, STATUS_NO_MEMORY, {"notify 324"}},
+  };
+  for (const Case& c : cases) {
+    ShownPage shown("page", &log_);
+    Load(&shown, "http://pages.test/embeds.html",
+         u"<embed src='a.swf'><p>text</p><object data='b.swf'></object>");
+    Attach(&shown);
+    services_.notify_answer = c.notify_answer;
+    TakeLog();
+    OpenUrlRequest request;
+    request.url = Url("http://pages.test/embeds.html#below");
+    EXPECT_EQ(shown.page->OpenUrl(request), c.answer);
+    EXPECT_EQ(TakeLog(), c.log);
+  }
+}
+
+TEST_F(PagePointerTest, TheLinkAtAPointIsFoundAtTheScrolledPointWithItsTarget) {
+  ShownPage shown("page", &log_);
+  Make(&shown, "http://pages.test/links.html", 2);
+  shown.side.width = 1000;
+  Attach(&shown);
+  shown.page->SetPointerSide(&pointer_);
+  shown.page->SetScrollX(40, false, 0);
+  UrlHandle url;
+  UniString target;
+  int32_t frame_id = 0;
+  ASSERT_EQ(shown.page->GetLinkAtPoint(10, 20, &url, &target, &frame_id), STATUS_OK);
+  EXPECT_TRUE(url.IsEmpty());
+  pointer_.link = Url("http://pages.test/next.html");
+  pointer_.link_target = u"_top";
+  ASSERT_EQ(shown.page->GetLinkAtPoint(10, 20, &url, &target, &frame_id), STATUS_OK);
+  EXPECT_EQ(url.Record(), pointer_.link.Record());
+  EXPECT_EQ(frame_id, TOP_FRAME_ID);
+  EXPECT_TRUE(target.IsEmpty());
+  const std::string at = "link at " + std::to_string(10 + shown.page->ScrollX()) + ",20";
+  EXPECT_EQ(TakeLog(), (Log{at, at}));
+}
+
+}  // namespace
