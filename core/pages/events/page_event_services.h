@@ -129,6 +129,10 @@ class PageEventServices {
   // The interactive document keeps the last pointer position.
   virtual void StorePointerPosition(int32_t x, int32_t y) = 0;
 
+  // Form values: a changed control's value keeps the page's change serial.
+  virtual bool HasFormValue(MarkupNode* element) = 0;
+  virtual void SetChangeSerial(MarkupNode* element, int32_t serial) = 0;
+
   // Elements: the default action answers whether it acted.
   virtual bool DefaultAction(const DomEventData& event, ScriptTask* task) = 0;
   // Answers 0 or a negative status.

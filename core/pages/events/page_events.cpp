@@ -75,7 +75,8 @@ Status PageDocument::HandleEvent(int32_t type, MarkupNode* element, MarkupNode* 
                                  uint32_t modifiers, ScriptTask* task, bool* acted) {
   *acted = false;
   if (!event_services_) return STATUS_OK;
-  if (type == PAGE_EVENT_CHANGE && target) (void)TakeNextSerial();
+  if (type == PAGE_EVENT_CHANGE && target && event_services_->HasFormValue(target))
+    event_services_->SetChangeSerial(target, TakeNextSerial());
   int32_t kept = EVENT_WENT_ON;
   DomEventData event;
   event.type = type;

@@ -63,6 +63,8 @@ class EventServicesDouble : public PageEventServices {
   void StorePointerPosition(int32_t x, int32_t y) override {
     log_->push_back("pointer at " + std::to_string(x) + "," + std::to_string(y));
   }
+  bool HasFormValue(MarkupNode* element) override { return element == form_control; }
+  void SetChangeSerial(MarkupNode*, int32_t serial) override { serials.push_back(serial); }
   bool DefaultAction(const DomEventData& event, ScriptTask*) override {
     log_->push_back("default " + std::to_string(event.type));
     return default_acts;
@@ -148,6 +150,8 @@ class EventServicesDouble : public PageEventServices {
   }
 
   Status notify_answer = STATUS_OK;
+  MarkupNode* form_control = nullptr;
+  std::vector<int32_t> serials;
   bool acts = true;
   Status action_status = STATUS_ERROR;
   int32_t key_answer = 0;

@@ -915,3 +915,27 @@ TEST_F(PagePointerTest, TheLinkAtAPointIsFoundAtTheScrolledPointWithItsTarget) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PageEventsTest, EachChangeOfAFormControlTakesTheNextSerialOfThePage) {
+  ShownPage shown("page", &log_);
+  Load(&shown, "http://pages.test/form.html", u"<p>text <a href='x'>link</a>");
+  Attach(&shown);
+  MarkupNode* control = FindElement(shown.page.get(), HTML_ELEMENT_A);
+  MarkupNode* other = FindElement(shown.page.get(), HTML_ELEMENT_P);
+  services_.form_control = control;
+  bool acted = false;
+  ASSERT_EQ(shown.page->HandleEvent(PAGE_EVENT_CHANGE, control, control, 0, nullptr, &acted),
+            STATUS_OK);
+  ASSERT_EQ(shown.page->HandleEvent(PAGE_EVENT_CHANGE, other, other, 0, nullptr, &acted),
+            STATUS_OK);
+  ASSERT_EQ(shown.page->HandleEvent(PAGE_EVENT_CLICK, control, control, 0, nullptr, &acted),
+            STATUS_OK);
+  ASSERT_EQ(shown.page->HandleEvent(PAGE_EVENT_CHANGE, control, control, 0, nullptr, &acted),
+            STATUS_OK);
+  ASSERT_EQ(services_.serials.size(), 2u);
+  EXPECT_EQ(services_.serials[1], services_.serials[0] + 1);
+}
+
+}  // namespace
