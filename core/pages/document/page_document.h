@@ -337,6 +337,7 @@ class PageDocument : public BaseDocument {
   Status HandleEvent(int32_t type, MarkupNode* element, MarkupNode* target, uint32_t modifiers,
                      ScriptTask* task, bool* acted);
   Status HandleMouseEvent(const PointerEventInput& input);
+  void SvgDefaultAction(int32_t type, MarkupNode* element);
   // 0, -2 or the status of a failed jump.
   Status OpenUrl(const OpenUrlRequest& request);
   // A named target that no frame has stays in *name, the frame id -1.

@@ -137,6 +137,8 @@ class PageEventServices {
   virtual bool DefaultAction(const DomEventData& event, ScriptTask* task) = 0;
   // Answers 0 or a negative status.
   virtual int32_t SvgHandleEvent(const DomEventData& event) = 0;
+  // The SVG side's own default action for one of its elements.
+  virtual void SvgDefaultAction(int32_t type, MarkupNode* element) = 0;
 
   // The embedded object an embed or object element shows hears of a jump
   // inside the page; elements without one answer 0.

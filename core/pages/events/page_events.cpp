@@ -96,6 +96,10 @@ Status PageDocument::HandleEvent(int32_t type, MarkupNode* element, MarkupNode* 
   return kept == STATUS_NO_MEMORY.Value() ? STATUS_NO_MEMORY : STATUS_OK;
 }
 
+void PageDocument::SvgDefaultAction(int32_t type, MarkupNode* element) {
+  if (event_services_ && IsSvg(element)) event_services_->SvgDefaultAction(type, element);
+}
+
 Status PageDocument::HandleMouseEvent(const PointerEventInput& input) {
   if (!event_services_) return STATUS_OK;
   int32_t origin_x = 0, origin_y = 0;

@@ -73,6 +73,9 @@ class EventServicesDouble : public PageEventServices {
     log_->push_back("svg " + std::to_string(event.type) + " detail " + std::to_string(event.detail));
     return svg_answer;
   }
+  void SvgDefaultAction(int32_t type, MarkupNode*) override {
+    log_->push_back("svg default " + std::to_string(type));
+  }
   Status NotifyEmbeddedJump(MarkupNode* element) override {
     log_->push_back("notify " + std::to_string(element->Type()));
     return notify_answer;

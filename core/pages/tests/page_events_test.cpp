@@ -24,6 +24,7 @@
 #include "core/base/testing/alloc_failure_sweep.h"
 #include "core/port/pixel_rect.h"
 #include "core/url/resource/content_codes.h"
+#include "core/xml/xml_ns_registry.h"
 #include "core/prefs/pref_group.h"
 #include "core/url/resource/url_attributes.h"
 
@@ -936,6 +937,27 @@ TEST_F(PageEventsTest, EachChangeOfAFormControlTakesTheNextSerialOfThePage) {
             STATUS_OK);
   ASSERT_EQ(services_.serials.size(), 2u);
   EXPECT_EQ(services_.serials[1], services_.serials[0] + 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PageEventsTest, OnlySvgElementsGetTheSvgSidesDefaultAction) {
+  ShownPage shown("page", &log_);
+  Load(&shown, "http://pages.test/svg.html", u"<p>text</p><div>drawing</div>");
+  Attach(&shown);
+  MarkupNode* paragraph = FindElement(shown.page.get(), HTML_ELEMENT_P);
+  // An element of the SVG namespace, as a parser of SVG would make it.
+  MarkupNode* svg = FindElement(shown.page.get(), HTML_ELEMENT_DIV);
+  svg->SetNamespaceIndex(
+      MarkupNode::FindOrAddNamespace(u"http://www.w3.org/2000/svg", nullptr));
+  ASSERT_EQ(svg->GetNamespaceType(), XML_NS_TYPE_SVG);
+  ASSERT_NE(svg, nullptr);
+  TakeLog();
+  shown.page->SvgDefaultAction(PAGE_EVENT_CLICK, paragraph);
+  shown.page->SvgDefaultAction(PAGE_EVENT_CLICK, svg);
+  EXPECT_EQ(TakeLog(), (Log{"svg default 7"}));
 }
 
 }  // namespace
