@@ -961,3 +961,35 @@ TEST_F(PageEventsTest, OnlySvgElementsGetTheSvgSidesDefaultAction) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PageEventsTest, SvgTargetsAlsoReachTheSvgSideWhoseFailureIsAnswered) {
+  ShownPage shown("page", &log_);
+  Load(&shown, "http://pages.test/svg-events.html", u"<div>drawing</div>");
+  Attach(&shown);
+  MarkupNode* svg = FindElement(shown.page.get(), HTML_ELEMENT_DIV);
+  svg->SetNamespaceIndex(
+      MarkupNode::FindOrAddNamespace(u"http://www.w3.org/2000/svg", nullptr));
+  TakeLog();
+  bool acted = false;
+  ASSERT_EQ(shown.page->HandleEvent(PAGE_EVENT_CLICK, svg, svg, 0, nullptr, &acted), STATUS_OK);
+  PointerEventInput input;
+  input.type = PAGE_EVENT_CLICK;
+  input.element = input.target = svg;
+  input.button_and_clicks = (2u << 16) | 1;
+  ASSERT_EQ(shown.page->HandleMouseEvent(input), STATUS_OK);
+  input.type = PAGE_EVENT_MOUSEDOWN;
+  ASSERT_EQ(shown.page->HandleMouseEvent(input), STATUS_OK);
+  EXPECT_EQ(TakeLog(), (Log{"svg 7 detail 0", "default 7", "svg 7 detail 2", "default 7",
+                            "svg 8 detail 0", "default 8"}));
+  // The SVG side out of memory: the default action of a plain event is
+  // skipped, a pointer event's still runs.
+  services_.svg_answer = -2;
+  EXPECT_EQ(shown.page->HandleEvent(PAGE_EVENT_CLICK, svg, svg, 0, nullptr, &acted),
+            STATUS_NO_MEMORY);
+  EXPECT_EQ(shown.page->HandleMouseEvent(input), STATUS_NO_MEMORY);
+  EXPECT_EQ(TakeLog(), (Log{"svg 7 detail 0", "svg 8 detail 0", "default 8"}));
+}
+
+}  // namespace
