@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "core/base/strings/uni_cstring.h"
 #include "core/doctree/hooks/script_load_queue_host.h"
 #include "core/doctree/names/markup_codes.h"
 #include "core/doctree/parse/markup_doc_state.h"
@@ -31,18 +32,6 @@ namespace {
 constexpr int32_t UI_IGNORE_TARGET = 10;
 
 bool IsSvg(const MarkupNode* node) { return node && node->GetNamespaceType() == XML_NS_TYPE_SVG; }
-
-// ASCII letters compared without case; the target keywords are ASCII.
-bool SameKeyword(std::u16string_view text, std::u16string_view keyword) {
-  if (text.size() != keyword.size()) return false;
-  for (size_t i = 0; i < text.size(); ++i) {
-    char16_t a = text[i], b = keyword[i];
-    if (a >= u'A' && a <= u'Z') a = static_cast<char16_t>(a - u'A' + u'a');
-    if (b >= u'A' && b <= u'Z') b = static_cast<char16_t>(b - u'A' + u'a');
-    if (a != b) return false;
-  }
-  return true;
-}
 
 bool HasFragment(const UrlHandle& url) {
   const char* anchor = url.GetAnchor();
@@ -231,14 +220,14 @@ void PageDocument::ResolveTarget(UniString* name, int32_t* frame_id) {
     *frame_id = frame_id_;
     return;
   }
-  if (SameKeyword(text, u"_self")) {
+  if (UniStrCompareNoCase8(name->CStr(), "_self") == 0) {
     *frame_id = frame_id_;
-  } else if (SameKeyword(text, u"_parent")) {
+  } else if (UniStrCompareNoCase8(name->CStr(), "_parent") == 0) {
     PageDocument* parent = ParentPage();
     *frame_id = parent ? parent->GetFrameId() : TOP_FRAME_ID;
-  } else if (SameKeyword(text, u"_top")) {
+  } else if (UniStrCompareNoCase8(name->CStr(), "_top") == 0) {
     *frame_id = TOP_FRAME_ID;
-  } else if (SameKeyword(text, u"_blank")) {
+  } else if (UniStrCompareNoCase8(name->CStr(), "_blank") == 0) {
     *frame_id = ReadHostPref(PREF_GROUP_UI, UI_IGNORE_TARGET) != 0 ? TOP_FRAME_ID
                                                                    : NEW_WINDOW_FRAME_ID;
   } else {
