@@ -87,6 +87,8 @@ PageDocument::~PageDocument() {
   if (replaced_by_ && replaced_by_->replaces_ == this) replaced_by_->replaces_ = nullptr;
   replaces_ = replaced_by_ = nullptr;
   destroying_ = 1;
+  // A host that answers later finds the request cancelled.
+  CancelConfirmation();
   // The scheduler owns the task and may run it after the page is gone.
   if (load_wait_task_) load_wait_task_->DetachPage();
   load_wait_task_ = nullptr;

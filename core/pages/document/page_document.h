@@ -11,6 +11,7 @@
 #include "core/base/memory/own.h"
 #include "core/doctree/document/markup_document.h"
 #include "core/pages/document/base_document.h"
+#include "core/pages/events/page_event_services.h"
 #include "core/pages/loading/inline_load_table.h"
 #include "core/pages/loading/page_inline_loads.h"
 #include "core/pages/loading/page_markup_host.h"
@@ -21,6 +22,8 @@ class DeferredElementCallback;
 class DocumentStateRecord;
 class InteractiveSide;
 class LoadWaitTask;
+class OpenConfirmation;
+class PagePointerSide;
 class PageFrameTrees;
 class PageLoadServices;
 class PageViewGeometry;
@@ -332,6 +335,79 @@ class PageDocument : public BaseDocument {
 
  public:
   // ---- end of display and completion ----
+
+  // ---- Events, opening URLs, link targets and confirmations ----
+  void SetEventServices(PageEventServices* services) { event_services_ = services; }
+  PageEventServices* GetEventServices() const { return event_services_; }
+  bool NeedsScriptForEvent(MarkupNode* element, MarkupNode* related, int32_t type);
+  Status HandleEvent(int32_t type, MarkupNode* element, MarkupNode* target, uint32_t modifiers,
+                     ScriptTask* task, bool* acted);
+  Status HandleMouseEvent(const PointerEventInput& input);
+  void SvgDefaultAction(int32_t type, MarkupNode* element);
+  // 0, -2 or the status of a failed jump.
+  Status OpenUrl(const OpenUrlRequest& request);
+  // A named target that no frame has stays in *name, the frame id -1.
+  void ResolveTarget(UniString* name, int32_t* frame_id);
+  Status AskConfirmation(const UrlHandle& url, std::u16string_view target, int32_t first_word,
+                         int32_t second_word, ScriptTask* task);
+  OpenConfirmation* GetPendingConfirmation() const { return pending_confirmation_; }
+  // The page lets go of its reference to the request.
+  void ForgetConfirmation(OpenConfirmation* confirmation);
+  void CancelConfirmation();
+  // The scroll that brings the element's rectangle into the view; false
+  // when nothing moves.
+  static bool ComputeScrollIntoView(const PixelRect& element, const PixelRect& view,
+                                    int32_t document_width, int32_t document_height,
+                                    int32_t* out_x, int32_t* out_y, int32_t alignment);
+  // The link page shown for a URL another application handles; *url then
+  // names the new page.
+  static Status MakeContentLinkPage(UrlHandle* url);
+  // 3 handled, 2 not handled, -2 out of memory.
+  int32_t HandleAction(const PageInputAction& action);
+  int32_t SendKeyToDocument(int32_t key_code, uint32_t modifiers, int32_t event);
+  // The default action of links and form elements.
+  Status FollowLink(const UrlHandle& url, std::u16string_view target, int32_t event,
+                    int32_t first_word, int32_t second_word, ScriptTask* task,
+                    MarkupNode* element);
+  void ScrollToPoint(int32_t x, int32_t y);
+  // A script's document.write and close: the text goes to the document
+  // this page replaces, else to the page. 3 written, 2 not, -2.
+  int32_t WriteText(ScriptTask* caller, std::u16string_view text);
+  Status CloseWriting(ScriptTask* caller);
+  // With debugger_wants, the remote debugger asks for environments in
+  // every page.
+  Status EnsureEnvironmentForUserScripts(bool clear_state, bool force, bool debugger_wants);
+  // Pointer input; coordinates are the document's.
+  void SetPointerSide(PagePointerSide* side) { pointer_side_ = side; }
+  int32_t PointerMoved(int32_t event, int32_t x, int32_t y, int32_t words);
+  void OnPointerDown(int32_t x, int32_t y, int32_t words);
+  Status OnPointerMove(int32_t x, int32_t y, int32_t words, bool button_down);
+  Status OnPointerUp(int32_t x, int32_t y, int32_t words);
+  void OnPointerGesture(int32_t x, int32_t y, int32_t words, bool second_kind);
+  // The default action of a press on the element.
+  Status BeginPointerSelection(int32_t x, int32_t y, MarkupNode* element);
+  bool IsSelecting() const { return selecting_ != 0; }
+  bool IsSelectionDeferred() const { return selection_deferred_ != 0; }
+  bool IsFrameBorderPressed() const { return frame_border_press_ != 0; }
+  bool DragSelectionEnded() const { return drag_selection_ended_ != 0; }
+  // The link under the view point; an empty URL when there is none.
+  Status GetLinkAtPoint(int32_t x, int32_t y, UrlHandle* url, UniString* target,
+                        int32_t* frame_id);
+  // Before a jump inside the page: every embedded object in document order.
+  Status NotifyEmbeddedObjectsOfJump();
+  Status SetReplaces(PageDocument* document);
+  // For selector matching.
+  uint32_t GetElementStateBits(MarkupNode* element);
+  // Adds a message with the page's URL, its password left out.
+  Status LogConsoleMessage(std::u16string_view text, std::u16string_view more);
+
+ private:
+  PageEventServices* event_services_ = nullptr;
+  OpenConfirmation* pending_confirmation_ = nullptr;
+  PagePointerSide* pointer_side_ = nullptr;
+
+ public:
+  // ---- end of events ----
 
  protected:
   PageDocument* ParentPage() const;

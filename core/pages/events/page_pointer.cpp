@@ -1,0 +1,137 @@
+// The pointer on a page: presses that fall on frame borders, text
+// selection started, deferred and extended by dragging, border drags, and
+// the element state bits the cascade matches selectors with.
+#include <cstdint>
+
+#include "core/doctree/names/markup_codes.h"
+#include "core/doctree/nodes/markup_node.h"
+#include "core/pages/document/page_document.h"
+#include "core/pages/events/page_event_services.h"
+#include "core/pages/events/page_pointer_side.h"
+#include "core/prefs/pref_group.h"
+
+PagePointerSide::~PagePointerSide() = default;
+
+namespace {
+constexpr int32_t UI_DISABLE_TEXT_SELECT = 5;
+constexpr int32_t POINTER_NOTHING_HERE = 1;
+}  // namespace
+
+int32_t PageDocument::PointerMoved(int32_t event, int32_t x, int32_t y, int32_t words) {
+  if (!pointer_side_) return POINTER_NOTHING_HERE;
+  if (frameset_root_) {
+    int32_t border = pointer_side_->FrameBorderAt(x, y);
+    if (border == FRAME_BORDER_NONE) return POINTER_NOTHING_HERE;
+    pointer_side_->SetCursor(border == FRAME_BORDER_DRAGGABLE ? CURSOR_DRAGGABLE_BORDER
+                                                              : CURSOR_FIXED_BORDER);
+    return POINTER_ON_FRAME_BORDER;
+  }
+  return pointer_side_->PointerEvent(event, x, y, words);
+}
+
+void PageDocument::OnPointerDown(int32_t x, int32_t y, int32_t words) {
+  if (PointerMoved(PAGE_EVENT_MOUSEDOWN, x, y, words) == POINTER_ON_FRAME_BORDER) {
+    pointer_side_->BeginFrameResize(x, y);
+    frame_border_press_ = 1;
+  }
+}
+
+Status PageDocument::OnPointerMove(int32_t x, int32_t y, int32_t words, bool button_down) {
+  (void)PointerMoved(PAGE_EVENT_MOUSEMOVE, x, y, words);
+  pointer_moved_ = 1;
+  if (!button_down || !pointer_side_) return STATUS_OK;
+  if (selection_deferred_ && (x != deferred_start_x_ || y != deferred_start_y_)) {
+    selection_deferred_ = 0;
+    RETURN_IF_ERROR(pointer_side_->StartSelectionAt(deferred_start_x_, deferred_start_y_));
+    selecting_ = 1;
+  }
+  if (selecting_) {
+    RETURN_IF_ERROR(pointer_side_->ExtendSelectionTo(x, y));
+    if (!pointer_side_->InKeypadMode()) pointer_side_->RequestAutoScroll();
+  } else if (frame_border_press_) {
+    pointer_side_->DragBorder(x, y);
+  }
+  return STATUS_OK;
+}
+
+Status PageDocument::OnPointerUp(int32_t x, int32_t y, int32_t words) {
+  drag_selection_ended_ = selecting_ && pointer_moved_ ? 1 : 0;
+  selection_deferred_ = 0;
+  if (selecting_) {
+    if (pointer_moved_ && pointer_side_) RETURN_IF_ERROR(pointer_side_->ExtendSelectionTo(x, y));
+    selecting_ = 0;
+    pointer_moved_ = 0;
+    if (pointer_side_) pointer_side_->DropAutoScroll();
+  } else if (frame_border_press_) {
+    frame_border_press_ = 0;
+    EndFrameResize(x, y);
+    return STATUS_OK;
+  }
+  (void)PointerMoved(PAGE_EVENT_MOUSEUP, x, y, words);
+  return STATUS_OK;
+}
+
+void PageDocument::OnPointerGesture(int32_t x, int32_t y, int32_t words, bool second_kind) {
+  (void)PointerMoved(second_kind ? PAGE_EVENT_POINTER_SECOND : PAGE_EVENT_POINTER_FIRST, x, y,
+                     words);
+}
+
+Status PageDocument::BeginPointerSelection(int32_t x, int32_t y, MarkupNode* element) {
+  if (!pointer_side_) return STATUS_OK;
+  const bool disabled = ReadHostPref(PREF_GROUP_UI, UI_DISABLE_TEXT_SELECT) != 0;
+  const bool keypad = pointer_side_->InKeypadMode();
+  if (disabled || keypad) {
+    if (pointer_side_->HasSelection()) pointer_side_->ClearTopSelection();
+    return STATUS_OK;
+  }
+  if (pointer_side_->SvgClaimsPress(x, y)) return STATUS_OK;
+  MarkupNode* pressed = element && element->IsText() ? element->ParentNode() : element;
+  // A press on a link follows it and never selects.
+  for (MarkupNode* node = pressed; node; node = node->ParentNode())
+    if (pointer_side_->HasLinkUrl(node)) return STATUS_OK;
+  if (pressed) {
+    int32_t type = pressed->Type();
+    if (type == HTML_ELEMENT_A || type == HTML_ELEMENT_IMG || type == HTML_ELEMENT_BUTTON ||
+        pointer_side_->IsFormControl(pressed)) {
+      // The press may be a click: the selection starts once the pointer
+      // moves.
+      selection_deferred_ = 1;
+      deferred_start_x_ = x;
+      deferred_start_y_ = y;
+      return STATUS_OK;
+    }
+  }
+  RETURN_IF_ERROR(pointer_side_->StartSelectionAt(x, y));
+  selecting_ = 1;
+  pointer_moved_ = 0;
+  return STATUS_OK;
+}
+
+uint32_t PageDocument::GetElementStateBits(MarkupNode* element) {
+  uint32_t dynamic = element->StoredDynamicState();
+  uint32_t bits = 0;
+  if (dynamic & 1) bits |= 8;
+  if (dynamic & 2) bits |= 0x100;
+  if (dynamic & 4) bits |= 4;
+  if (pointer_side_) {
+    if (pointer_side_->HasLinkUrl(element)) bits |= 0x200;
+    if (pointer_side_->IsFormControl(element)) bits |= pointer_side_->FormStateBits(element);
+  }
+  return bits;
+}
+
+Status PageDocument::GetLinkAtPoint(int32_t x, int32_t y, UrlHandle* url, UniString* target,
+                                    int32_t* frame_id) {
+  *url = UrlHandle();
+  *frame_id = frame_id_;
+  RETURN_IF_ERROR(target->Set(u""));
+  if (!pointer_side_) return STATUS_OK;
+  const int64_t document_x = int64_t{x} + ScrollX();
+  const int64_t document_y = int64_t{y} + ScrollY();
+  if (document_x > INT32_MAX || document_y > INT32_MAX) return STATUS_OK;
+  if (!pointer_side_->LinkAt(static_cast<int32_t>(document_x), static_cast<int32_t>(document_y),
+                             url, target))
+    return STATUS_OK;
+  ResolveTarget(target, frame_id);
+  return STATUS_OK;
+}
