@@ -48,9 +48,13 @@ int32_t CssValueParser::ParseAccessKey() {
       if (count > 0 && items[count - 1].type != CSS_VALUE_COMMA)
         items[count++].type = CSS_VALUE_COMMA;
     } else if (type == CSS_VALUE_NUMBER) {
-      // A key range such as 1-4 reads as the number 1 and then -4.
+      // A key range such as 1-4 reads as the number 1 and then -4; a
+      // number without a sign after it is the next key.
       int32_t last = i;
-      while (last + 1 < count_ && Type(last + 1) == CSS_VALUE_NUMBER) ++last;
+      while (last + 1 < count_ && Type(last + 1) == CSS_VALUE_NUMBER &&
+             std::signbit(Number(last + 1))) {
+        ++last;
+      }
       // A key is a digit: "-0" is a range's end, never a key of its own.
       bool range = IsWhole(Number(i)) && !std::signbit(Number(i)) && Number(i) <= 9;
       for (int32_t k = i + 1; k <= last && range; ++k) {
