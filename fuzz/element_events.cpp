@@ -20,11 +20,11 @@ using tree_builder_test::TreeFeeder;
 using tree_builder_test::Wide;
 
 const char* const PAGES[] = {
-    "<base target=top><a href=http://example.com/x><span>go <b>now</b></span></a>"
-    "<a href=http://example.com/m><img ismap usemap=#m></a><map name=m><area coords=0,0,9,9 "
-    "href=http://example.com/a><area shape=default href=/d><a href=b coords=1,1,5,5>b</a></map>",
-    "<form><label for=c>L</label><input type=checkbox id=c><a>no href</a><input type=submit>"
-    "<button>b</button><select><option>o</select></form><p><a href=x>mis<p>nested</a>",
+    ("<base target=top><a href=http://example.com/x><span>go <b>now</b></span></a>"
+     "<a href=http://example.com/m><img ismap usemap=#m></a><map name=m><area coords=0,0,9,9 "
+     "href=http://example.com/a><area shape=default href=/d><a href=b coords=1,1,5,5>b</a></map>"),
+    ("<form><label for=c>L</label><input type=checkbox id=c><a>no href</a><input type=submit>"
+     "<button>b</button><select><option>o</select></form><p><a href=x>mis<p>nested</a>"),
     "<wml><card><do type=accept><go href=next></go></do><anchor>a<go href=x></go></anchor></card></wml>",
     "<table><tr><td><a href=http://example.com/t>cell</a></table><isindex><object data=x>o</object>",
 };

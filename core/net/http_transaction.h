@@ -178,6 +178,8 @@ class HttpTransaction : public NetLayer, public PostPart, public ServerWaitingRe
   // A new response record, the server entry found or made, and the fixed
   // headers in their order. Raises -2 or -1 (a host name too long).
   void Prepare();
+  // The body part's own preparation stays reachable beside this one.
+  using PostPart::Prepare;
 
   Status SetCookies(std::string_view text, int version, int second_version);
   Status SetReferer(std::string_view text);

@@ -11,8 +11,6 @@
 namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kMsPerHour = 3600000.0;
-constexpr double kMsPerMinute = 60000.0;
 
 constexpr int kMonthStartDays[2][13] = {
     {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334, 365},

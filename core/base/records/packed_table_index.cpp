@@ -79,8 +79,11 @@ Status PackedTableIndex::SetDirectory(uint8_t* header, size_t length, bool owns)
     entry.name_owned = false;
     entry.use_count = 0;
   }
-  std::stable_sort(entries, entries + kept,
-                   [](const Entry& a, const Entry& b) { return StrCompareNoCase(a.name, b.name) < 0; });
+  // Insertion keeps equal names in file order without a scratch buffer
+  // outside the allocator; a directory holds few tables.
+  const auto before = [](const Entry& a, const Entry& b) { return StrCompareNoCase(a.name, b.name) < 0; };
+  for (Entry* it = entries; it != entries + kept; ++it)
+    std::rotate(std::upper_bound(entries, it, *it, before), it, it + 1);
   entries_ = entries;
   count_ = static_cast<int>(kept);
   if (kept < n) {

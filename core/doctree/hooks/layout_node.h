@@ -24,7 +24,7 @@ class ComputedStyle;
 class ContainerContent;
 class FormattingContextLists;
 class LayoutPageDocument;
-class ListMarker;
+struct ListMarker;
 class MarkupNode;
 class PageDocumentHost;
 class ScrollableContent;

@@ -289,8 +289,10 @@ class AbsoluteBlockBox : public BlockBox {
   bool UpdateBottomAnchor(LayoutContext* context) noexcept;
   // After the containing block changed size: right and bottom anchors
   // place the box again.
+  // The two-argument hook stays reachable beside this one.
+  using BlockBox::RepositionAfterMove;
   bool RepositionAfterMove(LayoutContext* context) noexcept;
-  void RepositionIfPending(LayoutContext* context) noexcept;
+  void RepositionIfPending(LayoutContext* context) noexcept override;
   // Anchored to an edge of a block still being laid out, or sized by it:
   // the box waits in that block's change chain to move again when the
   // block knows its size. False when out of memory.

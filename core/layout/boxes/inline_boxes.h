@@ -99,7 +99,8 @@ class RunInBox : public InlineBox {
   bool IsRunInInline() const noexcept override { return true; }
 
  private:
-  int32_t run_in_word_ = 0;
+  // The run-in record's second zero word; nothing reads it yet.
+  [[maybe_unused]] int32_t run_in_word_ = 0;
 };
 
 class CompactRunInBox : public RunInBox {

@@ -275,8 +275,10 @@ class CollapsingTableRowBox : public TableRowBox {
 
  private:
   BorderSet borders_;
-  int16_t first_width_ = 0;
-  int16_t second_width_ = 0;
+  // The collapsed row's two widths, kept in the record though nothing
+  // reads them yet.
+  [[maybe_unused]] int16_t first_width_ = 0;
+  [[maybe_unused]] int16_t second_width_ = 0;
 };
 
 // A row group: its link to its table, and the head of its rows.

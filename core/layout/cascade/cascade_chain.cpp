@@ -69,8 +69,8 @@ Status CollectAncestors(MarkupNode* element, const MarkupNode* top,
     if (Status status = out->Add(up); !status.IsOk()) return status;
   for (int32_t low = 0, high = out->GetCount() - 1; low < high; ++low, --high) {
     MarkupNode* swap = out->Get(low);
-    out->Replace(low, out->Get(high));
-    out->Replace(high, swap);
+    RETURN_IF_ERROR(out->Replace(low, out->Get(high)));
+    RETURN_IF_ERROR(out->Replace(high, swap));
   }
   return STATUS_OK;
 }
@@ -455,7 +455,7 @@ CascadeNode* CascadeNode::PushWithOffset(MarkupDocState* state, MarkupNode* elem
     } else {
       kind |= PASSABLE;
     }
-    kinds.Replace(i, reinterpret_cast<void*>(kind));
+    if (!kinds.Replace(i, reinterpret_cast<void*>(kind)).IsOk()) return nullptr;
     adds = next_adds;
   }
 

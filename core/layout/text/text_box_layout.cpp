@@ -25,7 +25,6 @@ namespace {
 
 constexpr int32_t FONT_VARIANT_SMALL_CAPS = 27;
 constexpr uni_char SOFT_HYPHEN = 0xAD;
-constexpr uni_char IDEOGRAPHIC_SPACE = 0x3000;
 
 bool IsWhiteSpaceChar(uni_char c) noexcept {
   const int cls = UniCharClass(c);

@@ -30,7 +30,6 @@ namespace {
 
 constexpr size_t PATH_ROOM = 4096;
 constexpr size_t PATH_SPARE = 20;
-constexpr char HEX[] = "0123456789ABCDEF";
 
 MessageParam g_fallback_id = 0x40000000;
 
@@ -389,10 +388,13 @@ Status UrlFileLoader::ReadFolder(const uni_char* path, std::vector<FileListEntry
     if (added != STATUS_OK) result = added;
   }
   const Status sorted = RecoveryFrame::Run([&] {
-    std::stable_sort(entries->begin(), entries->end(), [](const FileListEntry& a, const FileListEntry& b) {
+    // Names differing only in case keep one fixed order, so a plain sort
+    // needs no scratch buffer.
+    std::sort(entries->begin(), entries->end(), [](const FileListEntry& a, const FileListEntry& b) {
       const bool a_folder = a.kind == FILE_LIST_FOLDER, b_folder = b.kind == FILE_LIST_FOLDER;
       if (a_folder != b_folder) return a_folder;
-      return CompareNoCase(a.name, b.name) < 0;
+      const int order = CompareNoCase(a.name, b.name);
+      return order != 0 ? order < 0 : View(a.name) < View(b.name);
     });
   });
   return sorted.IsError() ? sorted : result;

@@ -192,6 +192,8 @@ class PageLayoutHosts final : public PageTreeLayout,
   bool GetViewportSize(MarkupDocState*, int32_t* width, int32_t* height) override;
   void SetModeFromTop(MarkupDocState*, int32_t mode) override;
   void UpdateDeclarations(MarkupDocState*) override {}
+  // The box factory's one-argument hook stays as that host answers it.
+  using BoxFactoryHost::EnsurePlaceholderBoxes;
   bool EnsurePlaceholderBoxes(MarkupNode*, LayoutContext*) override { return true; }
   bool CreateAfterContent(MarkupNode*, CascadeNode*, LayoutContext*) override { return true; }
   MarkupNode* SetCurrentElement(LayoutContext*, MarkupNode* element) override;

@@ -20,12 +20,16 @@ InputRouter* g_current_router = nullptr;
 struct InputRouter::Walk {
   // The walk unlinks itself in its destructor, so the router never keeps it
   // past its scope (GCC cannot see that).
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wdangling-pointer"
+#endif
   Walk(InputRouter* router, InputTarget* start) noexcept : router(router), current(start), outer(router->walks_) {
     router->walks_ = this;
   }
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic pop
+#endif
   ~Walk() { router->walks_ = outer; }
 
   InputRouter* router;

@@ -62,8 +62,10 @@ const std::vector<FoldSource>& FoldSources() {
       uni_char folded = RegExpFold(static_cast<uni_char>(c));
       if (folded != c) sources.push_back({folded, static_cast<uni_char>(c)});
     }
-    std::stable_sort(sources.begin(), sources.end(),
-                     [](const FoldSource& a, const FoldSource& b) { return a.folded < b.folded; });
+    // Sources were gathered in rising order, so ties fall back on them.
+    std::sort(sources.begin(), sources.end(), [](const FoldSource& a, const FoldSource& b) {
+      return a.folded != b.folded ? a.folded < b.folded : a.source < b.source;
+    });
     return sources;
   }();
   return table;
@@ -233,7 +235,7 @@ FirstSet FirstOf(const RegExpNode* node) {
 class RegExpCompiler {
  public:
   RegExpCompiler(RegExpProgram* program, std::u16string_view pattern, RegExpCompileFlags flags)
-      : program_(program), arena_(program->arena_), pattern_(pattern), flags_(flags) {}
+      : arena_(program->arena_), pattern_(pattern), flags_(flags) {}
 
   // Raises -1 with error_ set on a bad pattern.
   const RegExpNode* CompileAll() {
@@ -831,7 +833,6 @@ class RegExpCompiler {
     return ClassNode(set, negated);
   }
 
-  RegExpProgram* program_;
   RegExpArena& arena_;
   std::u16string_view pattern_;
   RegExpCompileFlags flags_;

@@ -77,7 +77,7 @@ class FontFaceRegistry final : public PrefListener, public FontFaceDatabase, pub
   // unknown face gets the number past the faces, never a negative one.
   int32_t GetFontNumberByName(const uni_char* name, int32_t length) const;
   // The tree's form of the same look-up.
-  int32_t GetFontNumberByName(std::u16string_view name) {
+  int32_t GetFontNumberByName(std::u16string_view name) override {
     const size_t length = name.size() < NAME_LENGTH_LIMIT ? name.size() : NAME_LENGTH_LIMIT;
     return GetFontNumberByName(name.data(), static_cast<int32_t>(length));
   }

@@ -614,10 +614,14 @@ Status CookieStore::BuildCookieHeader(const UrlParts& url, int64_t now, ByteStri
     if (dot > 0) RETURN_IF_ERROR(gather(all_dotted.substr(dot + 1)));
   }
   Cookie** sent = sent_.get();
-  std::stable_sort(sent, sent + count, [](const Cookie* a, const Cookie* b) {
+  const auto before = [](const Cookie* a, const Cookie* b) {
     const int la = a->path.Length(), lb = b->path.Length();
     return la != lb ? la > lb : a->created < b->created;
-  });
+  };
+  // Insertion keeps equal cookies in the order gathered without a scratch
+  // buffer outside the allocator; a host sends few cookies.
+  for (Cookie** it = sent; it != sent + count; ++it)
+    std::rotate(std::upper_bound(sent, it, *it, before), it, it + 1);
   auto part = [&](const char* text, int n = -1) -> Status {
     if (!out->IsEmpty()) RETURN_IF_ERROR(out->Append("; "));
     return out->Append(text, n);

@@ -44,7 +44,7 @@ Own<PortBitmap> Row(std::initializer_list<uint32_t> pixels, bool alpha, bool tra
 
 std::vector<uint32_t> Pixels(PortBitmap* bitmap) {
   std::vector<uint32_t> row(size_t(bitmap ? bitmap->GetWidth() : 0));
-  if (bitmap) EXPECT_EQ(bitmap->GetLine(row.data(), 0), 1);
+  if (bitmap) { EXPECT_EQ(bitmap->GetLine(row.data(), 0), 1); }
   return row;
 }
 

@@ -81,7 +81,7 @@ class FixupHostDouble : public StyleFixupHost {
 };
 
 // An SVG presentation object that counts its copies and can run out.
-class SvgDouble : public SvgPresentation {
+class SvgDouble final : public SvgPresentation {
  public:
   void ResetToDefaults() noexcept override {}
   void CopyValuesFrom(const SvgPresentation&) noexcept override {}
@@ -163,12 +163,12 @@ TEST_F(StyleFixupsTest, ColourMarkersBecomeTheColoursTheyName) {
                     style_.selectionColor, style_.selectionBackgroundColor})
     EXPECT_EQ(c, 0xabcdef);
   // The selection background's inherit marker takes the own background.
-  Fix("p", [](CS* s) {
+  ASSERT_EQ(Fix("p", [](CS* s) {
     s->backgroundColor = 0x334455;
     s->selectionBackgroundColor = 0x4000000;
     s->outlineColor = CS::COLOR_INVERT;
     s->borderTopColor = CS::COLOR_TRANSPARENT;
-  });
+  }), STATUS_OK);
   EXPECT_EQ(style_.selectionBackgroundColor, 0x334455);
   EXPECT_EQ(style_.outlineColor, CS::COLOR_INVERT);
   EXPECT_EQ(style_.borderTopColor, CS::COLOR_TRANSPARENT);
@@ -176,12 +176,12 @@ TEST_F(StyleFixupsTest, ColourMarkersBecomeTheColoursTheyName) {
 
 TEST_F(StyleFixupsTest, SpecifiedValuesStopAfterTheMarkers) {
   Load("<p id=p>a</p>");
-  Fix("p", [](CS* s) {
+  ASSERT_EQ(Fix("p", [](CS* s) {
     ASSERT_NE(s->CreateSpecifiedUnits(), nullptr);
     s->cssFloat = CSS_KW_LEFT;
     s->display = CSS_KW_TABLE_ROW;
     s->backgroundColor = 0x2000000;
-  });
+  }), STATUS_OK);
   EXPECT_EQ(style_.display, CSS_KW_TABLE_ROW);
   EXPECT_EQ(style_.backgroundColor, static_cast<int32_t>(style_.color));
 }
@@ -201,24 +201,24 @@ TEST_F(StyleFixupsTest, FloatsAndPositionedBoxesAreBlockified) {
       {CSS_KW_NONE, CSS_KW_RELATIVE, CSS_KW_INLINE, CSS_KW_INLINE},
   };
   for (const auto& r : rows) {
-    Fix("s", [&](CS* s) {
+    ASSERT_EQ(Fix("s", [&](CS* s) {
       s->cssFloat = r[0];
       s->position = r[1];
       s->display = r[2];
-    });
+    }), STATUS_OK);
     EXPECT_EQ(style_.display, r[3])
         << "float " << r[0] << " position " << r[1] << " display " << r[2];
   }
   // An absolute box does not float, notes that it was inline and drops
   // vertical margins no style sheet gave.
-  Fix("s", [](CS* s) {
+  ASSERT_EQ(Fix("s", [](CS* s) {
     s->position = CSS_KW_ABSOLUTE;
     s->display = CSS_KW_INLINE;
     s->cssFloat = CSS_KW_LEFT;
     s->marginTop = 5;
     s->marginBottom = 6;
     s->layoutFlags |= CS::LAYOUT_MARGIN_BOTTOM_SPECIFIED;
-  });
+  }), STATUS_OK);
   EXPECT_EQ(style_.cssFloat, CSS_KW_NONE);
   EXPECT_NE(style_.layoutFlags & CS::LAYOUT_WAS_INLINE, 0u);
   EXPECT_EQ(style_.marginTop, 0);
@@ -228,12 +228,12 @@ TEST_F(StyleFixupsTest, FloatsAndPositionedBoxesAreBlockified) {
 TEST_F(StyleFixupsTest, TheDocumentRootIsAPositionedBlock) {
   Load("<p>a</p>");
   auto* root = static_cast<MarkupNode*>(document_->Root());
-  Fix(root, [](CS* s) { s->display = CSS_KW_INLINE; });
+  ASSERT_EQ(Fix(root, [](CS* s) { s->display = CSS_KW_INLINE; }), STATUS_OK);
   EXPECT_EQ(style_.display, CSS_KW_BLOCK);
   EXPECT_EQ(style_.position, CSS_KW_ABSOLUTE);
   EXPECT_EQ(style_.maxWidth, CS::NO_COLOR);
   host_.flexible_root = true;
-  Fix(root, [](CS* s) { s->display = CSS_KW_NONE; });
+  ASSERT_EQ(Fix(root, [](CS* s) { s->display = CSS_KW_NONE; }), STATUS_OK);
   EXPECT_EQ(style_.display, CSS_KW_NONE);
   EXPECT_EQ(style_.minWidth, 100);
   EXPECT_EQ(style_.maxWidth, 400);
@@ -245,32 +245,32 @@ TEST_F(StyleFixupsTest, OverflowIsPairedAndKeptOnlyByBoxesThatClip) {
     s->display = CSS_KW_BLOCK;
     s->overflowX = CSS_KW_HIDDEN;
   };
-  Fix("d", hidden_x);
+  ASSERT_EQ(Fix("d", hidden_x), STATUS_OK);
   EXPECT_EQ(style_.overflowX, CSS_KW_HIDDEN);
   EXPECT_EQ(style_.overflowY, CSS_KW_AUTO);
-  Fix("s", [](CS* s) {
+  ASSERT_EQ(Fix("s", [](CS* s) {
     s->overflowY = CSS_KW_SCROLL;
     s->display = CSS_KW_INLINE;
-  });
+  }), STATUS_OK);
   EXPECT_EQ(style_.overflowX, CSS_KW_VISIBLE);
   EXPECT_EQ(style_.overflowY, CSS_KW_VISIBLE);
   // A replaced element keeps its overflow whatever its display.
-  Fix(
+  ASSERT_EQ(Fix(
       "i",
       [](CS* s) {
         s->overflowX = s->overflowY = CSS_KW_HIDDEN;
         s->display = CSS_KW_INLINE;
       },
-      [](StyleFixupInput* in) { in->replaced = true; });
+      [](StyleFixupInput* in) { in->replaced = true; }), STATUS_OK);
   EXPECT_EQ(style_.overflowX, CSS_KW_HIDDEN);
-  Fix("m", [](CS* s) { s->display = CSS_KW_WAP_MARQUEE; });
+  ASSERT_EQ(Fix("m", [](CS* s) { s->display = CSS_KW_WAP_MARQUEE; }), STATUS_OK);
   EXPECT_EQ(style_.overflowX, CSS_KW_HIDDEN);
   EXPECT_EQ(style_.overflowY, CSS_KW_HIDDEN);
 }
 
 TEST_F(StyleFixupsTest, InvisibleBordersHaveNoWidthAndUnsetColoursTakeTheText) {
   Load("<p id=p>a</p>");
-  Fix("p", [](CS* s) {
+  ASSERT_EQ(Fix("p", [](CS* s) {
     s->color = 0x010203;
     s->borderTopWidth = 5;
     s->borderTopStyle = CSS_KW_NONE;
@@ -279,7 +279,7 @@ TEST_F(StyleFixupsTest, InvisibleBordersHaveNoWidthAndUnsetColoursTakeTheText) {
     s->borderRightWidth = 3;
     s->borderRightStyle = CSS_KW_SOLID;
     s->borderRightColor = 0x0000ff;
-  });
+  }), STATUS_OK);
   EXPECT_EQ(style_.borderTopWidth, 0);
   EXPECT_EQ(style_.borderLeftWidth, 0);
   EXPECT_EQ(style_.borderRightWidth, 3);
@@ -295,31 +295,31 @@ TEST_F(StyleFixupsTest, RightToLeftBlocksAlignRightAndSwapMarginsNotGivenBySheet
     s->marginLeft = 10;
     s->marginRight = 30;
   };
-  Fix("d", rtl);
+  ASSERT_EQ(Fix("d", rtl), STATUS_OK);
   EXPECT_EQ(style_.textAlign, CSS_KW_RIGHT);
   EXPECT_EQ(style_.marginLeft, 30);
   EXPECT_EQ(style_.marginRight, 10);
   EXPECT_EQ(host_.bidi_raises, 1);
-  Fix("d", [&](CS* s) {
+  ASSERT_EQ(Fix("d", [&](CS* s) {
     rtl(s);
     s->layoutFlags |= CS::LAYOUT_MARGIN_RIGHT_SPECIFIED | CS::LAYOUT_TEXT_ALIGN_SET;
     s->textAlign = CSS_KW_CENTER;
-  });
+  }), STATUS_OK);
   EXPECT_EQ(style_.textAlign, CSS_KW_CENTER);
   EXPECT_EQ(style_.marginLeft, 10);
   // Back to left to right under a right-to-left parent.
   parent_.direction = CSS_KW_RTL;
-  Fix("d", [](CS* s) {
+  ASSERT_EQ(Fix("d", [](CS* s) {
     s->direction = CSS_KW_LTR;
     s->textAlign = CSS_KW_RIGHT;
-  });
+  }), STATUS_OK);
   EXPECT_EQ(style_.textAlign, CSS_KW_LEFT);
   // Text alignment set on the parent is set on the child too.
   parent_.layoutFlags |= CS::LAYOUT_TEXT_ALIGN_SET;
-  Fix("d", [](CS* s) {
+  ASSERT_EQ(Fix("d", [](CS* s) {
     s->direction = CSS_KW_LTR;
     s->textAlign = CSS_KW_RIGHT;
-  });
+  }), STATUS_OK);
   EXPECT_EQ(style_.textAlign, CSS_KW_RIGHT);
 }
 
@@ -328,26 +328,26 @@ TEST_F(StyleFixupsTest, SkinSizesComeFromTheSkinElementOfTheBackground) {
   host_.skin_image = 77;
   host_.skin_width = 48;
   host_.skin_height = 20;
-  Fix("d", [](CS* s) {
+  ASSERT_EQ(Fix("d", [](CS* s) {
     s->width = CS::WIDTH_SKIN_SIZE;
     s->height = CS::HEIGHT_SKIN_SIZE;
     s->backgroundImage = 77;
-  });
+  }), STATUS_OK);
   EXPECT_EQ(style_.width, 48);
   EXPECT_EQ(style_.height, 20);
   // A skin name with no element gives nothing.
   host_.skin_width = host_.skin_height = 0;
-  Fix("d", [](CS* s) {
+  ASSERT_EQ(Fix("d", [](CS* s) {
     s->width = CS::WIDTH_SKIN_SIZE;
     s->backgroundImage = 77;
-  });
+  }), STATUS_OK);
   EXPECT_EQ(style_.width, 0);
   // Without a skin background the size is auto.
-  Fix("d", [](CS* s) {
+  ASSERT_EQ(Fix("d", [](CS* s) {
     s->width = CS::WIDTH_SKIN_SIZE;
     s->height = CS::HEIGHT_SKIN_SIZE;
     s->backgroundImage = 5;
-  });
+  }), STATUS_OK);
   EXPECT_EQ(style_.width, CS::AUTO_16);
   EXPECT_EQ(style_.height, CS::AUTO_32);
 }
@@ -355,15 +355,15 @@ TEST_F(StyleFixupsTest, SkinSizesComeFromTheSkinElementOfTheBackground) {
 TEST_F(StyleFixupsTest, ALegendFirstInItsFieldsetSitsOnTheBorder) {
   Load("<fieldset><legend id=first>a</legend><legend id=second>b</legend></fieldset>");
   parent_.paddingTop = 12;
-  Fix("first");
+  ASSERT_EQ(Fix("first"), STATUS_OK);
   EXPECT_EQ(style_.marginTop, -12);
   EXPECT_EQ(style_.marginBottom, 12);
   EXPECT_EQ(style_.layoutFlags & 0x24u, 0x24u);
   // A floated legend, or one after a rendered sibling, keeps its margins.
-  Fix("first", [](CS* s) { s->cssFloat = CSS_KW_LEFT; });
+  ASSERT_EQ(Fix("first", [](CS* s) { s->cssFloat = CSS_KW_LEFT; }), STATUS_OK);
   EXPECT_EQ(style_.marginTop, 0);
   ById("first")->SetLayoutBox(reinterpret_cast<LayoutNode*>(&parent_));
-  Fix("second");
+  ASSERT_EQ(Fix("second"), STATUS_OK);
   ById("first")->SetLayoutBox(nullptr);
   EXPECT_EQ(style_.marginTop, 0);
 }
@@ -372,19 +372,19 @@ TEST_F(StyleFixupsTest, ChildrenOfAnElementWithContentAreNotDisplayed) {
   Load("<p id=p>a</p>");
   const auto* content = reinterpret_cast<const StyleDecl*>(&host_);
   parent_.content = content;
-  Fix("p", [](CS* s) { s->display = CSS_KW_BLOCK; });
+  ASSERT_EQ(Fix("p", [](CS* s) { s->display = CSS_KW_BLOCK; }), STATUS_OK);
   EXPECT_EQ(style_.display, CSS_KW_NONE);
   // Its ::before element shows that content.
-  Fix(
+  ASSERT_EQ(Fix(
       "p", [](CS* s) { s->display = CSS_KW_BLOCK; },
-      [](StyleFixupInput* in) { in->pseudo = true; });
+      [](StyleFixupInput* in) { in->pseudo = true; }), STATUS_OK);
   EXPECT_EQ(style_.display, CSS_KW_BLOCK);
   parent_.content = nullptr;
   // A caption outside a table is a block.
-  Fix("p", [](CS* s) { s->display = CSS_KW_TABLE_CAPTION; });
+  ASSERT_EQ(Fix("p", [](CS* s) { s->display = CSS_KW_TABLE_CAPTION; }), STATUS_OK);
   EXPECT_EQ(style_.display, CSS_KW_BLOCK);
   parent_.display = CSS_KW_TABLE;
-  Fix("p", [](CS* s) { s->display = CSS_KW_TABLE_CAPTION; });
+  ASSERT_EQ(Fix("p", [](CS* s) { s->display = CSS_KW_TABLE_CAPTION; }), STATUS_OK);
   EXPECT_EQ(style_.display, CSS_KW_TABLE_CAPTION);
 }
 
@@ -392,82 +392,82 @@ TEST_F(StyleFixupsTest, HtmlElementRules) {
   Load(
       "<hr id=hr><body id=b><select id=sel></select><button id=btn>x</button>"
       "<input id=in><legend id=lg>l</legend><fieldset id=fs>f</fieldset></body>");
-  Fix("hr", [](CS* s) {
+  ASSERT_EQ(Fix("hr", [](CS* s) {
     s->display = CSS_KW_BLOCK;
     s->textAlign = CSS_KW_CENTER;
     s->width = CS::AUTO_16;
-  });
+  }), STATUS_OK);
   EXPECT_EQ(style_.layoutFlags & 0xc0u, 0xc0u);
   EXPECT_EQ(style_.overflowX, CSS_KW_HIDDEN);
-  Fix("hr", [](CS* s) {
+  ASSERT_EQ(Fix("hr", [](CS* s) {
     s->display = CSS_KW_BLOCK;
     s->textAlign = CSS_KW_RIGHT;
     s->width = 50;
-  });
+  }), STATUS_OK);
   EXPECT_EQ(style_.layoutFlags & 0xc0u, 0x40u);
   EXPECT_EQ(style_.overflowX, CSS_KW_VISIBLE);
 
-  Fix("b", [](CS* s) {
+  ASSERT_EQ(Fix("b", [](CS* s) {
     s->fontSize = 14;
     s->color = 0x00ff00;
     s->direction = CSS_KW_RTL;
-  });
+  }), STATUS_OK);
   EXPECT_EQ(host_.body_size, 14);
   EXPECT_EQ(host_.body_color, 0x00ff00u);
   EXPECT_TRUE(host_.body_rtl);
 
-  Fix("sel", [](CS* s) { s->display = CSS_KW_TABLE_CELL; });
+  ASSERT_EQ(Fix("sel", [](CS* s) { s->display = CSS_KW_TABLE_CELL; }), STATUS_OK);
   EXPECT_EQ(style_.display, CSS_KW_INLINE);
-  Fix("btn", [](CS* s) { s->display = CSS_KW_TABLE_ROW; });
+  ASSERT_EQ(Fix("btn", [](CS* s) { s->display = CSS_KW_TABLE_ROW; }), STATUS_OK);
   EXPECT_EQ(style_.display, CSS_KW_INLINE_BLOCK);
-  Fix("lg", [](CS* s) { s->display = CSS_KW_INLINE; });
+  ASSERT_EQ(Fix("lg", [](CS* s) { s->display = CSS_KW_INLINE; }), STATUS_OK);
   EXPECT_EQ(style_.display, CSS_KW_BLOCK);
-  Fix("fs", [](CS* s) {
+  ASSERT_EQ(Fix("fs", [](CS* s) {
     s->display = CSS_KW_INLINE;
     s->width = 80;
     s->borderTopStyle = s->borderLeftStyle = s->borderRightStyle = s->borderBottomStyle =
         CSS_KW_GROOVE;
-  });
+  }), STATUS_OK);
   EXPECT_EQ(style_.display, CSS_KW_INLINE_BLOCK);
   EXPECT_EQ(style_.width, CS::AUTO_16);
   EXPECT_EQ(style_.borderBottomColor, 0x405060);
 
   // Forms without styling get the native border.
   host_.form_styling = false;
-  Fix("in", [](CS* s) {
+  ASSERT_EQ(Fix("in", [](CS* s) {
     s->borderTopWidth = 7;
     s->borderTopStyle = CSS_KW_DOTTED;
-  });
+  }), STATUS_OK);
   EXPECT_EQ(style_.borderTopWidth, 2);
   EXPECT_EQ(style_.borderTopStyle, CSS_KW_AUTO);
 }
 
 TEST_F(StyleFixupsTest, ReplacedElementsLoseTableDisplays) {
   Load("<img id=i><object id=o></object><input id=in><iframe id=f></iframe>");
-  Fix("i", [](CS* s) { s->display = CSS_KW_TABLE_ROW; });
+  ASSERT_EQ(Fix("i", [](CS* s) { s->display = CSS_KW_TABLE_ROW; }), STATUS_OK);
   EXPECT_EQ(style_.display, CSS_KW_BLOCK);
-  Fix("in", [](CS* s) { s->display = CSS_KW_INLINE_TABLE; });
+  ASSERT_EQ(Fix("in", [](CS* s) { s->display = CSS_KW_INLINE_TABLE; }), STATUS_OK);
   EXPECT_EQ(style_.display, CSS_KW_INLINE);
   // An iframe only when frames are shown inline.
-  Fix("f", [](CS* s) { s->display = CSS_KW_TABLE; });
+  ASSERT_EQ(Fix("f", [](CS* s) { s->display = CSS_KW_TABLE; }), STATUS_OK);
   EXPECT_EQ(style_.display, CSS_KW_TABLE);
-  Fix(
+  ASSERT_EQ(Fix(
       "f", [](CS* s) { s->display = CSS_KW_TABLE; },
-      [](StyleFixupInput* in) { in->replaced = true; });
+      [](StyleFixupInput* in) { in->replaced = true; }), STATUS_OK);
   EXPECT_EQ(style_.display, CSS_KW_BLOCK);
   // An object by the type it resolves to.
-  Fix("o", [](CS* s) { s->display = CSS_KW_TABLE; });
+  ASSERT_EQ(Fix("o", [](CS* s) { s->display = CSS_KW_TABLE; }), STATUS_OK);
   EXPECT_EQ(style_.display, CSS_KW_TABLE);
   host_.object_type = HTML_ELEMENT_IMG;
-  Fix("o", [](CS* s) { s->display = CSS_KW_TABLE; });
+  ASSERT_EQ(Fix("o", [](CS* s) { s->display = CSS_KW_TABLE; }), STATUS_OK);
   EXPECT_EQ(style_.display, CSS_KW_BLOCK);
   // The tv scheme fills the box.
   host_.tv_image = true;
-  Fix("i");
+  ASSERT_EQ(Fix("i"), STATUS_OK);
   EXPECT_EQ(style_.width, -100);
   EXPECT_EQ(style_.height, -100);
   // A control with generated content is laid out as an inline block.
-  Fix("in", [](CS* s) { s->pseudoFlags = CS::PSEUDO_BEFORE; });
+  ASSERT_EQ(Fix("in", [](CS* s) { s->pseudoFlags = CS::PSEUDO_BEFORE; }), STATUS_OK);
   EXPECT_EQ(style_.display, CSS_KW_INLINE_BLOCK);
 }
 
@@ -500,38 +500,38 @@ TEST_F(StyleFixupsTest, SvgPropertiesAreCopiedFromTheParentOrTheComputationFails
 TEST_F(StyleFixupsTest, AlignmentFromTheParentsAlignAttribute) {
   Load("<div id=d>a</div><legend id=l>b</legend>");
   parent_.blockAlign = CSS_KW_CENTER;
-  Fix("d");
+  ASSERT_EQ(Fix("d"), STATUS_OK);
   EXPECT_EQ(style_.layoutFlags & 0xc0u, 0xc0u);
   EXPECT_EQ(style_.blockAlign, CSS_KW_CENTER);
   parent_.blockAlign = CSS_KW_RIGHT;
-  Fix("d", [](CS* s) { s->blockAlign = CSS_KW_LEFT; });
+  ASSERT_EQ(Fix("d", [](CS* s) { s->blockAlign = CSS_KW_LEFT; }), STATUS_OK);
   EXPECT_EQ(style_.layoutFlags & 0xc0u, 0x40u);
   EXPECT_EQ(style_.blockAlign, CSS_KW_LEFT);
   // Not into tables, positioned boxes or legends.
-  Fix("l");
+  ASSERT_EQ(Fix("l"), STATUS_OK);
   EXPECT_EQ(style_.layoutFlags & 0xc0u, 0u);
-  Fix("d", [](CS* s) { s->position = CSS_KW_ABSOLUTE; });
+  ASSERT_EQ(Fix("d", [](CS* s) { s->position = CSS_KW_ABSOLUTE; }), STATUS_OK);
   EXPECT_EQ(style_.layoutFlags & 0xc0u, 0u);
   parent_.display = CSS_KW_TABLE;
-  Fix("d");
+  ASSERT_EQ(Fix("d"), STATUS_OK);
   EXPECT_EQ(style_.layoutFlags & 0xc0u, 0u);
 }
 
 TEST_F(StyleFixupsTest, DecorationsTakeTheTextColourAndStopAtInlineBlocks) {
   Load("<span id=s>a</span>");
-  Fix("s", [](CS* s) {
+  ASSERT_EQ(Fix("s", [](CS* s) {
     s->color = 0x0a0b0c;
     s->textDecoration = CS::DECORATION_UNDERLINE | CS::DECORATION_OVERLINE;
     s->lineThroughColor = 0x999999;
-  });
+  }), STATUS_OK);
   EXPECT_EQ(style_.underlineColor, 0x0a0b0c);
   EXPECT_EQ(style_.overlineColor, 0x0a0b0c);
   EXPECT_EQ(style_.lineThroughColor, 0x999999);
-  Fix("s", [](CS* s) {
+  ASSERT_EQ(Fix("s", [](CS* s) {
     s->display = CSS_KW_INLINE_BLOCK;
     s->lineThroughColor = 0x999999;
     s->layoutFlags |= CS::LAYOUT_DECORATION_INHERITED;
-  });
+  }), STATUS_OK);
   EXPECT_EQ(style_.lineThroughColor, CS::NO_COLOR);
   EXPECT_EQ(style_.layoutFlags & CS::LAYOUT_DECORATION_INHERITED, 0u);
 }
@@ -540,10 +540,10 @@ TEST_F(StyleFixupsTest, TheFontIsSelectedAndTheParentsMetricsKept) {
   Load("<input id=in size=10>");
   view_.average_width = 7;
   parent_.pseudoFlags = CS::PSEUDO_FIRST_LINE;
-  Fix("in", [](CS* s) {
+  ASSERT_EQ(Fix("in", [](CS* s) {
     s->width = 10;
     s->layoutFlags |= CS::LAYOUT_WIDTH_IN_CHARACTERS;
-  });
+  }), STATUS_OK);
   EXPECT_EQ(style_.fontAverageCharWidth, 7);
   EXPECT_EQ(style_.width, 70);
   EXPECT_EQ(style_.parentFontAscent, 9);
@@ -557,22 +557,22 @@ TEST_F(StyleFixupsTest, RenderModesStopFloatsAndThickenHairlines) {
   state.mode = 2;
   render_ = RenderModeSettings::Read(state);
   // "ifl" 1 of RM2: images keep their float, nothing else does.
-  Fix("d", [](CS* s) { s->cssFloat = CSS_KW_LEFT; });
+  ASSERT_EQ(Fix("d", [](CS* s) { s->cssFloat = CSS_KW_LEFT; }), STATUS_OK);
   EXPECT_EQ(style_.cssFloat, CSS_KW_NONE);
-  Fix("i", [](CS* s) { s->cssFloat = CSS_KW_LEFT; });
+  ASSERT_EQ(Fix("i", [](CS* s) { s->cssFloat = CSS_KW_LEFT; }), STATUS_OK);
   EXPECT_EQ(style_.cssFloat, CSS_KW_LEFT);
   SetRenderKey(2, RENDER_MODE_KEY_IFL, 0);
   SetRenderKey(2, RENDER_MODE_KEY_AIF, 1);
   SetRenderKey(2, RENDER_MODE_KEY_MDS, 2);
   render_ = RenderModeSettings::Read(state);
-  Fix("i", [](CS* s) {
+  ASSERT_EQ(Fix("i", [](CS* s) {
     s->cssFloat = CSS_KW_LEFT;
     s->display = CSS_KW_INLINE;
     s->borderTopWidth = 1;
     s->borderTopStyle = CSS_KW_SOLID;
     s->outlineWidth = 1;
     s->borderSpacingV = 1;
-  });
+  }), STATUS_OK);
   EXPECT_EQ(style_.cssFloat, CSS_KW_NONE);
   EXPECT_EQ(style_.borderTopWidth, 2);
   EXPECT_EQ(style_.outlineWidth, 2);
@@ -580,7 +580,7 @@ TEST_F(StyleFixupsTest, RenderModesStopFloatsAndThickenHairlines) {
   // Mode 3 is not narrow: floats stay.
   state.mode = 3;
   render_ = RenderModeSettings::Read(state);
-  Fix("d", [](CS* s) { s->cssFloat = CSS_KW_LEFT; });
+  ASSERT_EQ(Fix("d", [](CS* s) { s->cssFloat = CSS_KW_LEFT; }), STATUS_OK);
   EXPECT_EQ(style_.cssFloat, CSS_KW_LEFT);
 }
 
@@ -591,17 +591,17 @@ TEST_F(StyleFixupsTest, OnlyTheCurrentWmlCardIsShown) {
   card->SetNamespaceIndex(XML_NS_INDEX_WML);
   card->SetType(WML_ELEMENT_CARD);
   const auto wml = [](StyleFixupInput* in) { in->wml_document = true; };
-  Fix(
-      card, [](CS* s) { s->fontSize = 15; }, wml);
+  ASSERT_EQ(Fix(
+      card, [](CS* s) { s->fontSize = 15; }, wml), STATUS_OK);
   EXPECT_EQ(host_.body_size, 15);
   EXPECT_EQ(style_.display, CSS_KW_INLINE);
   host_.wml_context = true;
-  Fix(
-      card, [](CS* s) { s->visibility = CSS_KW_HIDDEN; }, wml);
+  ASSERT_EQ(Fix(
+      card, [](CS* s) { s->visibility = CSS_KW_HIDDEN; }, wml), STATUS_OK);
   EXPECT_EQ(style_.display, CSS_KW_NONE);
   host_.current_card = card;
-  Fix(
-      card, [](CS* s) { s->visibility = CSS_KW_HIDDEN; }, wml);
+  ASSERT_EQ(Fix(
+      card, [](CS* s) { s->visibility = CSS_KW_HIDDEN; }, wml), STATUS_OK);
   EXPECT_EQ(style_.visibility, CSS_KW_VISIBLE);
 }
 
@@ -612,18 +612,18 @@ TEST_F(StyleFixupsTest, QuirksRowsTakeTheirGroupsBackground) {
   host_.in_row_group = true;
   const auto row = [](CS* s) { s->display = CSS_KW_TABLE_ROW; };
   const auto quirks = [](StyleFixupInput* in) { in->quirks = true; };
-  Fix("r", row, quirks);
+  ASSERT_EQ(Fix("r", row, quirks), STATUS_OK);
   EXPECT_EQ(style_.backgroundColor, 0x445566);
   EXPECT_EQ(style_.backgroundImage, 9u);
-  Fix("r", row);
+  ASSERT_EQ(Fix("r", row), STATUS_OK);
   EXPECT_EQ(style_.backgroundColor, CS::NO_COLOR);
-  Fix(
+  ASSERT_EQ(Fix(
       "r",
       [](CS* s) {
         s->display = CSS_KW_TABLE_ROW;
         s->backgroundColor = 0x111111;
       },
-      quirks);
+      quirks), STATUS_OK);
   EXPECT_EQ(style_.backgroundColor, 0x111111);
   EXPECT_EQ(style_.backgroundImage, 9u);
 }
@@ -636,11 +636,11 @@ TEST_F(StyleFixupsTest, TheActiveHighlightTakesTheSkinsInsideEdge) {
     s->outlineStyle = CSS_KW_N_HIGHLIGHT_BORDER;
     s->outlineWidth = 5;
   };
-  Fix("a", highlight);
+  ASSERT_EQ(Fix("a", highlight), STATUS_OK);
   EXPECT_EQ(style_.outlineOffset, 3);
   EXPECT_EQ(style_.outlineWidth, 5);
   host_.highlight_edge = 4;
-  Fix("a", highlight);
+  ASSERT_EQ(Fix("a", highlight), STATUS_OK);
   EXPECT_EQ(style_.outlineWidth, 4);
 }
 

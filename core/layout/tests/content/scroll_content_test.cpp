@@ -216,7 +216,7 @@ TEST_F(ScrollContentTest, KeyActionsMoveTheBarsByTheirSteps) {
     bar->value = row.start;
     EXPECT_EQ(s->HandleAction(row.action, row.amount), row.handled) << row.name;
     EXPECT_EQ(bar->value, row.value) << row.name;
-    if (row.handled) EXPECT_EQ(bar->animated, row.animated) << row.name;
+    if (row.handled) { EXPECT_EQ(bar->animated, row.animated) << row.name; }
   }
   // Through the input target, with the command's data as the amount.
   bar->value = 0;

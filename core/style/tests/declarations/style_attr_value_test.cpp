@@ -38,7 +38,7 @@ class StyleAttrValueTest : public CoreFixture {
     Own<AttrValueObject> made;
     EXPECT_EQ(CssMakeStyleAttrValue(text, base_, &state_, &made), STATUS_OK);
     held_ = std::move(made);
-    if (held_) EXPECT_TRUE(held_->IsType(ATTR_VALUE_TYPE_STYLE));
+    if (held_) { EXPECT_TRUE(held_->IsType(ATTR_VALUE_TYPE_STYLE)); }
     return static_cast<StyleAttrValue*>(held_.get());
   }
 
@@ -131,7 +131,7 @@ TEST_F(StyleAttrValueTest, RunningOutOfMemoryLeavesNothingBehind) {
     Own<AttrValueObject> made;
     const Status status = CssMakeStyleAttrValue(text, base_, &state_, &made);
     EXPECT_TRUE(status == STATUS_OK || status == STATUS_NO_MEMORY) << status.Value();
-    if (status == STATUS_NO_MEMORY) EXPECT_EQ(made, nullptr);
+    if (status == STATUS_NO_MEMORY) { EXPECT_EQ(made, nullptr); }
     made.reset();
     EXPECT_EQ(Used(), start_);
   });
@@ -153,7 +153,7 @@ TEST_F(StyleAttrValueTest, RunningOutOfMemoryLeavesNothingBehind) {
     StyleDeclList* before = value->Declarations();
     const Status status = value->Reparse(&state_, base_);
     EXPECT_TRUE(status == STATUS_OK || status == STATUS_NO_MEMORY) << status.Value();
-    if (status == STATUS_NO_MEMORY) EXPECT_EQ(value->Declarations(), before);
+    if (status == STATUS_NO_MEMORY) { EXPECT_EQ(value->Declarations(), before); }
     EXPECT_EQ(value->Declarations()->Count(), count);
     EXPECT_EQ(Used(), held);
   });

@@ -177,9 +177,11 @@ void ScanFolder(const char16_t* device_folder, std::vector<std::shared_ptr<FaceF
 void GroupFamilies(std::vector<std::shared_ptr<FaceFile>>& faces) {
   std::unordered_map<std::u16string, size_t> first;
   for (size_t i = 0; i < faces.size(); ++i) first.emplace(internal::Lowered(faces[i]->family), i);
-  std::vector<std::pair<size_t, std::shared_ptr<FaceFile>>> ranked;
-  for (auto& face : faces) ranked.emplace_back(first[internal::Lowered(face->family)], face);
-  std::stable_sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  // Rank, then place in the list: equal ranks keep their order.
+  std::vector<std::pair<std::pair<size_t, size_t>, std::shared_ptr<FaceFile>>> ranked;
+  for (size_t i = 0; i < faces.size(); ++i)
+    ranked.push_back({{first[internal::Lowered(faces[i]->family)], i}, faces[i]});
+  std::sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   for (size_t i = 0; i < faces.size(); ++i) faces[i] = std::move(ranked[i].second);
 }
 
