@@ -15,6 +15,7 @@
 #include "core/net/tests/http_loader_fixture.h"
 #include "core/pages/document/page_document.h"
 #include "core/pages/testing/page_doubles.h"
+#include "core/pages/testing/reader_charsets.h"
 #include "core/url/resource/url_reader.h"
 #include "core/url/resource/url_resource.h"
 #include "core/url/testing/url_prefs_running.h"
@@ -26,19 +27,6 @@ namespace {
 using nimbo_testing::NginxPeer;
 using nimbo_testing::ScriptedServer;
 using nimbo_testing::ServerScript;
-
-class ReaderCharsets final : public UrlReaderHook {
- public:
-  Status MakeDecoder(DecoderKind kind, UrlReader* reader, Window*,
-                     Own<Data_Decoder>* out) override {
-    if (kind != DecoderKind::CHARSET) return STATUS_NOT_SUPPORTED;
-    *out = MakeCharsetDataDecoder(reader, nullptr);
-    return *out ? STATUS_OK : STATUS_NO_MEMORY;
-  }
-  Status AddContentEncodingDecoders(UrlReader*, std::string_view) override {
-    return STATUS_NOT_SUPPORTED;
-  }
-};
 
 // Hands the page the messages of its own URL, as its navigation manager does.
 class UrlMessageForwarder : public MessageListener {

@@ -17,6 +17,7 @@
 #include "core/pages/document/page_document.h"
 #include "core/pages/testing/page_doubles.h"
 #include "core/pages/testing/pages_fixture.h"
+#include "core/pages/testing/reader_charsets.h"
 #include "core/prefs/pref_groups.h"
 #include "core/url/pages/generated_text.h"
 #include "core/url/resource/url_attributes.h"
@@ -25,19 +26,6 @@
 #include "core/url/resource/url_resource.h"
 
 namespace {
-
-class ReaderCharsets final : public UrlReaderHook {
- public:
-  Status MakeDecoder(DecoderKind kind, UrlReader* reader, Window*,
-                     Own<Data_Decoder>* out) override {
-    if (kind != DecoderKind::CHARSET) return STATUS_NOT_SUPPORTED;
-    *out = MakeCharsetDataDecoder(reader, nullptr);
-    return *out ? STATUS_OK : STATUS_NO_MEMORY;
-  }
-  Status AddContentEncodingDecoders(UrlReader*, std::string_view) override {
-    return STATUS_NOT_SUPPORTED;
-  }
-};
 
 class RecordingHost : public PageInlineHost {
  public:

@@ -17,6 +17,7 @@
 #include "core/pages/document/page_document.h"
 #include "core/pages/navigation/history_entry.h"
 #include "core/pages/navigation/navigation_manager.h"
+#include "core/pages/testing/reader_charsets.h"
 #include "core/pages/windows/browser_window.h"
 #include "core/pages/windows/browser_window_list.h"
 #include "core/pages/windows/recording_window_control.h"
@@ -28,16 +29,6 @@
 namespace {
 
 using nimbo_testing::NginxPeer;
-
-class ReaderCharsets final : public UrlReaderHook {
- public:
-  Status MakeDecoder(DecoderKind kind, UrlReader* reader, Window*, Own<Data_Decoder>* out) override {
-    if (kind != DecoderKind::CHARSET) return STATUS_NOT_SUPPORTED;
-    *out = MakeCharsetDataDecoder(reader, nullptr);
-    return *out ? STATUS_OK : STATUS_NO_MEMORY;
-  }
-  Status AddContentEncodingDecoders(UrlReader*, std::string_view) override { return STATUS_NOT_SUPPORTED; }
-};
 
 std::string Page(const std::string& title, const std::string& body) {
   return "<!DOCTYPE html><html><head><title>" + title + "</title></head><body>" + body + "</body></html>";
