@@ -14,6 +14,7 @@
 #include "core/net/loaders/file_loader.h"
 #include "core/net/tests/http_loader_fixture.h"
 #include "core/pages/document/page_document.h"
+#include "core/pages/testing/counting_inline_listener.h"
 #include "core/pages/testing/page_doubles.h"
 #include "core/pages/testing/reader_charsets.h"
 #include "core/url/resource/url_reader.h"
@@ -67,17 +68,7 @@ class InlineHostDouble : public PageInlineHost {
   int ends = 0;
 };
 
-class Listener : public InlineDataListener {
- public:
-  void OnLoaded(const UrlHandle&) override { ++loaded; }
-  void OnRedirected(const UrlHandle&, const UrlHandle&) override {
-    ++redirected;
-    if (leave_on_redirect) Unlink();
-  }
-  int loaded = 0;
-  int redirected = 0;
-  bool leave_on_redirect = false;
-};
+using Listener = CountingInlineListener;
 
 class InlineLoadPeerTest : public http_loader_testing::HttpLoaderFixture {
  protected:

@@ -15,6 +15,7 @@
 #include "core/encodings/mime/charset_data_decoder.h"
 #include "core/net/loaders/internal_loader.h"
 #include "core/pages/document/page_document.h"
+#include "core/pages/testing/counting_inline_listener.h"
 #include "core/pages/testing/page_doubles.h"
 #include "core/pages/testing/pages_fixture.h"
 #include "core/pages/testing/reader_charsets.h"
@@ -57,17 +58,7 @@ class RecordingHost : public PageInlineHost {
   int asked = 0;
 };
 
-class Listener : public InlineDataListener {
- public:
-  void OnLoaded(const UrlHandle&) override { ++loaded; }
-  void OnRedirected(const UrlHandle&, const UrlHandle&) override {
-    ++redirected;
-    if (leave_on_redirect) Unlink();
-  }
-  int loaded = 0;
-  int redirected = 0;
-  bool leave_on_redirect = false;
-};
+using Listener = CountingInlineListener;
 
 class InlineLoadRulesTest : public PagesFixture {
  protected:
