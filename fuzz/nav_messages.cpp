@@ -25,18 +25,9 @@
 #include "core/url/resource/url_resource.h"
 #include "core/url/service/url_module.h"
 #include "fuzz/fuzz_support.h"
+#include "fuzz/page_fuzz.h"
 
 namespace {
-
-class ReaderCharsets final : public UrlReaderHook {
- public:
-  Status MakeDecoder(DecoderKind kind, UrlReader* reader, Window*, Own<Data_Decoder>* out) override {
-    if (kind != DecoderKind::CHARSET) return STATUS_NOT_SUPPORTED;
-    *out = MakeCharsetDataDecoder(reader, nullptr);
-    return *out ? STATUS_OK : STATUS_NO_MEMORY;
-  }
-  Status AddContentEncodingDecoders(UrlReader*, std::string_view) override { return STATUS_NOT_SUPPORTED; }
-};
 
 constexpr int32_t ERRORS[] = {20003, 32871, 33049, 33366, 10000, 32901};
 
@@ -141,23 +132,6 @@ void Run(const uint8_t* data, size_t size) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  fuzz::Check(Core::Create().IsOk());
-  {
-    ConsoleModule console;
-    UrlModule urls;
-    MarkupModule markup;
-    CharsetModule charsets;
-    fuzz::Check(g_core.InstallModule(ConsoleModule::SLOT, &console).IsOk());
-    fuzz::Check(g_core.InstallModule(UrlModule::SLOT, &urls).IsOk());
-    fuzz::Check(g_core.InstallModule(MarkupModule::SLOT, &markup).IsOk());
-    fuzz::Check(g_core.InstallModule(CharsetModule::SLOT, &charsets).IsOk());
-    fuzz::Check(RecoveryFrame::Run([] { g_core.InitModules(CoreStartupInfo()); }).IsOk());
-    ReaderCharsets hook;
-    SetUrlReaderHook(&hook);
-    Run(data, size);
-    SetUrlReaderHook(nullptr);
-    g_core.DestroyModules();
-  }
-  Core::Delete();
+  fuzz::RunInPageCore(&Run, data, size);
   return 0;
 }

@@ -39,6 +39,19 @@ Record* RecordFor(Box* box, CascadeNode* node) noexcept {
   return record;
 }
 
+// A part's pass begins with its record and the base layout; a failed base
+// layout lets the record go. Null when either fails.
+template <class Record, class Box>
+Record* BeginPartPass(Box* box, CascadeNode* node, LayoutContext* context) noexcept {
+  Record* record = RecordFor<Record>(box, node);
+  if (!record) return nullptr;
+  if (BaseLayout(box, node, context) == LAYOUT_ABORT) {
+    box->ReleaseLayoutRecord();
+    return nullptr;
+  }
+  return record;
+}
+
 // The table whose grid the part belongs to: the content of the nearest
 // table box above it, and only while that table is being laid out.
 TableContent* TableBeingLaidOut(const MarkupNode* element) noexcept {
@@ -263,12 +276,8 @@ int32_t TableRowGroupBox::Layout(CascadeNode* node, LayoutContext* context, Mark
     if (status != LAYOUT_CONTINUE) return status;
     return FinishLayout(context, 0);
   }
-  TableRowGroupRecord* record = RecordFor<TableRowGroupRecord>(this, node);
+  TableRowGroupRecord* record = BeginPartPass<TableRowGroupRecord>(this, node, context);
   if (!record) return LAYOUT_ABORT;
-  if (BaseLayout(this, node, context) == LAYOUT_ABORT) {
-    ReleaseLayoutRecord();
-    return LAYOUT_ABORT;
-  }
   element->SetState(LAYOUT_DIRTY_MARKS, false);
   record->collapsed = table->IsCollapsed();
   const TableLayoutInfo* info = table->GetLayoutInfo();
@@ -304,12 +313,8 @@ int32_t TableRowBox::Layout(CascadeNode* node, LayoutContext* context, MarkupNod
     if (status != LAYOUT_CONTINUE) return status;
     return FinishLayout(context, 0);
   }
-  TableRowRecord* record = RecordFor<TableRowRecord>(this, node);
+  TableRowRecord* record = BeginPartPass<TableRowRecord>(this, node, context);
   if (!record) return LAYOUT_ABORT;
-  if (BaseLayout(this, node, context) == LAYOUT_ABORT) {
-    ReleaseLayoutRecord();
-    return LAYOUT_ABORT;
-  }
   element->SetState(LAYOUT_DIRTY_MARKS, false);
   record->saved_top = GetTop();
   record->saved_height = GetHeight();

@@ -48,8 +48,10 @@
 #include "core/layout/factory/factory_services.h"
 #include "core/layout/reflow/box_rect_host.h"
 #include "core/layout/reflow/positioned_box.h"
+#include "core/layout/testing/author_sheet_doubles.h"
 #include "core/layout/testing/cascade_document_double.h"
 #include "core/layout/testing/freetype_view.h"
+#include "core/layout/testing/style_only_environment.h"
 #include "core/style/computed/cascade_pools_module.h"
 #include "core/style/computed/computed_style.h"
 #include "core/style/computed/css_keyword_values.h"
@@ -96,75 +98,9 @@ struct GeometryModules {
 
 namespace internal {
 
-// Style attributes and media attributes parsed for real; nothing else of
-// the environment is used by a page without scripts or forms.
-class StyleOnlyEnvironment : public MarkupEnvironment {
- public:
-  explicit StyleOnlyEnvironment(MarkupDocState* state) : state_(state) {}
-  Status ParseStyleAttribute(std::u16string_view text, const UrlHandle& base,
-                             Own<AttrValueObject>* out) override {
-    return CssMakeStyleAttrValue(text, base, state_, out);
-  }
-  Status ParseMediaAttribute(std::u16string_view text, Own<AttrValueObject>* out) override {
-    return CssParseMediaAttribute(text, true, out);
-  }
-  Status ParseSvgAttribute(MarkupNode*, int32_t, int32_t, std::u16string_view, uintptr_t*,
-                           uint32_t*) override {
-    return STATUS_NOT_SUPPORTED;
-  }
-  void NoteHandlerType(int32_t) override {}
-  Status CompileEventHandler(MarkupNode*, int32_t, std::u16string_view) override {
-    return STATUS_OK;
-  }
-  Status EnsureWmlContext() override { return STATUS_NOT_SUPPORTED; }
-  Status ConstructScriptEnvironment() override { return STATUS_NOT_SUPPORTED; }
-  bool HasScriptEnvironment() override { return false; }
-  Status RegisterXmlEventsListener(MarkupNode*, XmlEventsListener*) override { return STATUS_OK; }
-  Status RebindXmlEventsListener(MarkupNode*, XmlEventsListener*) override { return STATUS_OK; }
-  Status AssociateFormControl(MarkupNode*, std::u16string_view) override { return STATUS_OK; }
-  Status CreateCanvasObject(MarkupNode*, Own<ElementObject>*) override { return STATUS_OK; }
-  Status CreateFormValue(MarkupNode*, Own<AttrValueObject>* out) override {
-    *out = MakeOwn<AttrValueObject>();
-    return *out ? STATUS_OK : STATUS_NO_MEMORY;
-  }
-  Status BindObjectPlugin(MarkupNode*, std::u16string_view) override { return STATUS_OK; }
-  bool AllowsLinkCharset(const UrlHandle&, const char*, const UrlHandle&, const char*) override {
-    return false;
-  }
-  Status AnnounceSvgElement(MarkupNode*) override { return STATUS_OK; }
-  void ClearPageLayoutFlag() override {}
-  Status SubstituteWmlVariables(std::u16string_view text, UniString* out) override {
-    return out->Set(text.data(), static_cast<int>(text.size()));
-  }
-  bool IsWrapperDocument() override { return false; }
-
- private:
-  MarkupDocState* state_;
-};
-
-// No browser or user sheets: the cases set what they rely on.
-class NoGlobalSheets : public GlobalStyleSheets {
- public:
-  StyleSheet* GetSheet(int32_t) override { return nullptr; }
-  int32_t PairCount() override { return 3; }
-  int32_t HostOverrideState(const uni_char*) override { return 0; }
-  void LoadHostSheetOrRaise(const uni_char*, int32_t, MarkupNode** owner,
-                            StyleSheet** sheet) override {
-    *owner = nullptr;
-    *sheet = nullptr;
-  }
-};
-
-class SheetCompilerHost : public StyleCompilerHost {
- public:
-  void CollectMatchedDeclarations(MarkupDocState* state, MarkupNode* element,
-                                  StyleWinnerRecord* winners, int32_t media_type, uint32_t pseudo,
-                                  uint32_t* dependencies) override {
-    ::CollectMatchedDeclarations(set, state, element, winners, media_type, pseudo, dependencies,
-                                 nullptr);
-  }
-  DocStyleSheetSet* set = nullptr;
-};
+using cascade_testing::NoGlobalSheets;
+using cascade_testing::SheetCompilerHost;
+using cascade_testing::StyleOnlyEnvironment;
 
 // The cascade's view of the window: the measuring view, the screen, no
 // active element, the viewport of the page.

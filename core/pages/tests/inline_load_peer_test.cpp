@@ -14,7 +14,9 @@
 #include "core/net/loaders/file_loader.h"
 #include "core/net/tests/http_loader_fixture.h"
 #include "core/pages/document/page_document.h"
+#include "core/pages/testing/counting_inline_listener.h"
 #include "core/pages/testing/page_doubles.h"
+#include "core/pages/testing/reader_charsets.h"
 #include "core/url/resource/url_reader.h"
 #include "core/url/resource/url_resource.h"
 #include "core/url/testing/url_prefs_running.h"
@@ -26,19 +28,6 @@ namespace {
 using nimbo_testing::NginxPeer;
 using nimbo_testing::ScriptedServer;
 using nimbo_testing::ServerScript;
-
-class ReaderCharsets final : public UrlReaderHook {
- public:
-  Status MakeDecoder(DecoderKind kind, UrlReader* reader, Window*,
-                     Own<Data_Decoder>* out) override {
-    if (kind != DecoderKind::CHARSET) return STATUS_NOT_SUPPORTED;
-    *out = MakeCharsetDataDecoder(reader, nullptr);
-    return *out ? STATUS_OK : STATUS_NO_MEMORY;
-  }
-  Status AddContentEncodingDecoders(UrlReader*, std::string_view) override {
-    return STATUS_NOT_SUPPORTED;
-  }
-};
 
 // Hands the page the messages of its own URL, as its navigation manager does.
 class UrlMessageForwarder : public MessageListener {
@@ -79,17 +68,7 @@ class InlineHostDouble : public PageInlineHost {
   int ends = 0;
 };
 
-class Listener : public InlineDataListener {
- public:
-  void OnLoaded(const UrlHandle&) override { ++loaded; }
-  void OnRedirected(const UrlHandle&, const UrlHandle&) override {
-    ++redirected;
-    if (leave_on_redirect) Unlink();
-  }
-  int loaded = 0;
-  int redirected = 0;
-  bool leave_on_redirect = false;
-};
+using Listener = CountingInlineListener;
 
 class InlineLoadPeerTest : public http_loader_testing::HttpLoaderFixture {
  protected:
@@ -123,6 +102,11 @@ class InlineLoadPeerTest : public http_loader_testing::HttpLoaderFixture {
   }
   std::string ScriptedUrl(const std::string& path) const {
     return "http://127.0.0.1:" + std::to_string(scripted_.Port()) + path;
+  }
+  bool StartNginx(const NginxPeer::Options& options) {
+    if (!nginx_.Start(options)) return false;
+    port_ = nginx_.Port();
+    return true;
   }
   // Starts the page's load; pumps until its own data is parsed.
   void OpenPage(const std::string& name) {
@@ -195,8 +179,7 @@ TEST_F(InlineLoadPeerTest, APageLoadsItsSheetsImagesScriptAndIconAsInlineLoads) 
       "\"></head><body><h1>Head</h1><img id=i1 src=\"/one.gif\"><img id=i2 src=\"/one.gif\"><img "
       "id=i3 "
       "src=\"/two.gif\"><script id=s src=\"/s.js\"></script></body></html>";
-  ASSERT_TRUE(nginx_.Start(options)) << nginx_.Error();
-  port_ = nginx_.Port();
+  ASSERT_TRUE(StartNginx(options)) << nginx_.Error();
 
   OpenPage("/page.html");
   ASSERT_TRUE(page_->GetRootElement());
@@ -250,8 +233,7 @@ TEST_F(InlineLoadPeerTest, TheSameFilesAsFileUrlsGiveTheSameTreeAndLoads) {
   options.files["page.html"] =
       "<html><head><link rel=stylesheet href=\"a.css\"></head><body><h1>Head</h1><img id=i1 "
       "src=\"one.gif\"><img id=i2 src=\"one.gif\"><img id=i3 src=\"two.gif\"></body></html>";
-  ASSERT_TRUE(nginx_.Start(options)) << nginx_.Error();
-  port_ = nginx_.Port();
+  ASSERT_TRUE(StartNginx(options)) << nginx_.Error();
   for (const auto& [name, text] : options.files) {
     std::u16string path = u"\\site\\";
     for (char c : name) path += static_cast<char16_t>(c);
@@ -303,8 +285,7 @@ TEST_F(InlineLoadPeerTest, AScriptWhoseLoadIsReleasedIsDroppedUnrun) {
   NginxPeer::Options options;
   options.files["page.html"] =
       "<html><body><p>before</p><script id=s></script><p>after</p></body></html>";
-  ASSERT_TRUE(nginx_.Start(options)) << nginx_.Error();
-  port_ = nginx_.Port();
+  ASSERT_TRUE(StartNginx(options)) << nginx_.Error();
   OpenPage("/page.html");
   UrlHandle script = Url(ScriptedUrl("/s.js"));
   EXPECT_EQ(Load(ScriptedUrl("/s.js"), INLINE_KIND_SCRIPT_SOURCE, ById(u"s")), INLINE_LOAD_STARTED);
@@ -334,8 +315,7 @@ TEST_F(InlineLoadPeerTest, AGenericLoadTellsItsListenersAndFollowsARedirect) {
   options.files["data.txt"] = "payload";
   options.files["page.html"] = "<html><body>page</body></html>";
   options.server_directives = "location = /moved { return 302 /data.txt; }";
-  ASSERT_TRUE(nginx_.Start(options)) << nginx_.Error();
-  port_ = nginx_.Port();
+  ASSERT_TRUE(StartNginx(options)) << nginx_.Error();
   OpenPage("/page.html");
   Listener waiting;
   EXPECT_EQ(page_->InlineWork().LoadInlineWithListener(Url("/data.txt"), &waiting),
@@ -378,8 +358,7 @@ TEST_F(InlineLoadPeerTest, APageDestroyedWithItsTimeOutsPendingLeavesNothingBehi
       "id=i3></body></html>";
   options.files["sheet.html"] = "<html><head><link rel=stylesheet href=\"" +
                                 ScriptedUrl("/late.css") + "\"></head><body>text</body></html>";
-  ASSERT_TRUE(nginx_.Start(options)) << nginx_.Error();
-  port_ = nginx_.Port();
+  ASSERT_TRUE(StartNginx(options)) << nginx_.Error();
   for (bool with_sheet : {false, true}) {
     OpenPage(with_sheet ? "/sheet.html" : "/page.html");
     int before_loads = router_.RegistrationCount();
@@ -412,8 +391,7 @@ TEST_F(InlineLoadPeerTest, AnIconThatComesWithinItsWaitIsShownOnce) {
   options.files["page.html"] =
       "<html><head><link rel=icon id=icon></head><body><img id=i1><img id=i2><img "
       "id=i3></body></html>";
-  ASSERT_TRUE(nginx_.Start(options)) << nginx_.Error();
-  port_ = nginx_.Port();
+  ASSERT_TRUE(StartNginx(options)) << nginx_.Error();
   OpenPage("/page.html");
   const int before_loads = router_.RegistrationCount();
   ASSERT_EQ(page_->InlineWork().StartIconLoad(Url(ScriptedUrl("/icon.ico")), ById(u"icon")), 3);
@@ -434,8 +412,7 @@ TEST_F(InlineLoadPeerTest, ImagesOffFetchNothingUntilTheImagesAreReloaded) {
   options.files["one.gif"] = "GIF89a-one";
   options.files["two.gif"] = "GIF89a-two";
   options.files["page.html"] = "<html><body><img id=i1><img id=i2><img id=i3></body></html>";
-  ASSERT_TRUE(nginx_.Start(options)) << nginx_.Error();
-  port_ = nginx_.Port();
+  ASSERT_TRUE(StartNginx(options)) << nginx_.Error();
   setting_.window.SetLoadsImages(false);
   OpenPage("/page.html");
   setting_.window.SetLoadsImages(true);

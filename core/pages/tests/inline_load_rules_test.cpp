@@ -15,8 +15,10 @@
 #include "core/encodings/mime/charset_data_decoder.h"
 #include "core/net/loaders/internal_loader.h"
 #include "core/pages/document/page_document.h"
+#include "core/pages/testing/counting_inline_listener.h"
 #include "core/pages/testing/page_doubles.h"
 #include "core/pages/testing/pages_fixture.h"
+#include "core/pages/testing/reader_charsets.h"
 #include "core/prefs/pref_groups.h"
 #include "core/url/pages/generated_text.h"
 #include "core/url/resource/url_attributes.h"
@@ -25,19 +27,6 @@
 #include "core/url/resource/url_resource.h"
 
 namespace {
-
-class ReaderCharsets final : public UrlReaderHook {
- public:
-  Status MakeDecoder(DecoderKind kind, UrlReader* reader, Window*,
-                     Own<Data_Decoder>* out) override {
-    if (kind != DecoderKind::CHARSET) return STATUS_NOT_SUPPORTED;
-    *out = MakeCharsetDataDecoder(reader, nullptr);
-    return *out ? STATUS_OK : STATUS_NO_MEMORY;
-  }
-  Status AddContentEncodingDecoders(UrlReader*, std::string_view) override {
-    return STATUS_NOT_SUPPORTED;
-  }
-};
 
 class RecordingHost : public PageInlineHost {
  public:
@@ -69,17 +58,7 @@ class RecordingHost : public PageInlineHost {
   int asked = 0;
 };
 
-class Listener : public InlineDataListener {
- public:
-  void OnLoaded(const UrlHandle&) override { ++loaded; }
-  void OnRedirected(const UrlHandle&, const UrlHandle&) override {
-    ++redirected;
-    if (leave_on_redirect) Unlink();
-  }
-  int loaded = 0;
-  int redirected = 0;
-  bool leave_on_redirect = false;
-};
+using Listener = CountingInlineListener;
 
 class InlineLoadRulesTest : public PagesFixture {
  protected:

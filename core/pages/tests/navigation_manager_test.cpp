@@ -17,6 +17,8 @@
 #include "core/pages/document/page_document.h"
 #include "core/pages/navigation/history_entry.h"
 #include "core/pages/navigation/navigation_manager.h"
+#include "core/pages/testing/reader_charsets.h"
+#include "core/pages/testing/recorded_window.h"
 #include "core/pages/windows/browser_window.h"
 #include "core/pages/windows/browser_window_list.h"
 #include "core/pages/windows/recording_window_control.h"
@@ -28,16 +30,6 @@
 namespace {
 
 using nimbo_testing::NginxPeer;
-
-class ReaderCharsets final : public UrlReaderHook {
- public:
-  Status MakeDecoder(DecoderKind kind, UrlReader* reader, Window*, Own<Data_Decoder>* out) override {
-    if (kind != DecoderKind::CHARSET) return STATUS_NOT_SUPPORTED;
-    *out = MakeCharsetDataDecoder(reader, nullptr);
-    return *out ? STATUS_OK : STATUS_NO_MEMORY;
-  }
-  Status AddContentEncodingDecoders(UrlReader*, std::string_view) override { return STATUS_NOT_SUPPORTED; }
-};
 
 std::string Page(const std::string& title, const std::string& body) {
   return "<!DOCTYPE html><html><head><title>" + title + "</title></head><body>" + body + "</body></html>";
@@ -57,18 +49,12 @@ class NavigationTest : public http_loader_testing::HttpLoaderFixture {
     HttpLoaderFixture::SetUp();
     if (HasFatalFailure()) return;
     SetUrlReaderHook(&charsets_hook_);
-    list_ = BrowserWindowList::Current();
-    ASSERT_NE(list_, nullptr);
-    host_ = std::make_unique<RecordingWindowHost>(list_);
-    list_->SetHost(host_.get());
-    control_ = host_->Adopt(MakeOwn<RecordingWindowControl>());
-    window_ = list_->CreateWindow(nullptr, control_, 240, 320);
-    ASSERT_NE(window_, nullptr);
+    OpenRecordedWindow(&list_, &host_, &control_, &window_);
+    if (HasFatalFailure()) return;
     manager_ = window_->GetNavigationManager();
   }
   void TearDown() override {
-    host_.reset();
-    if (list_) list_->SetHost(nullptr);
+    CloseRecordedWindow(list_, &host_);
     SetUrlReaderHook(nullptr);
     HttpLoaderFixture::TearDown();
     prefs_.RemoveFolder();
@@ -77,6 +63,12 @@ class NavigationTest : public http_loader_testing::HttpLoaderFixture {
     if (!nginx_.Start(options)) return false;
     port_ = nginx_.Port();
     return true;
+  }
+  // Serves these files, path under the root -> content.
+  bool Serve(std::map<std::string, std::string> files) {
+    NginxPeer::Options options;
+    options.files = std::move(files);
+    return StartNginx(options);
   }
   bool Settled() {
     PageDocument* page = manager_->CurrentPage();
@@ -129,9 +121,7 @@ TEST_F(NavigationTest, ATypedAddressLoadsIntoAPageFedAsTheDataArrives) {
   std::string large = "<html><head><title>Large</title></head><body>";
   for (int i = 0; i < 3000; ++i) large += "<p>paragraph " + std::to_string(i);
   large += "</body></html>";
-  NginxPeer::Options options;
-  options.files["large.html"] = large;
-  ASSERT_TRUE(StartNginx(options)) << nginx_.Error();
+  ASSERT_TRUE(Serve({{"large.html", large}})) << nginx_.Error();
 
   Open("/large.html");
   ASSERT_NE(manager_->CurrentPage(), nullptr);
@@ -170,8 +160,7 @@ TEST_F(NavigationTest, ARedirectShowsItsTargetUnderOneEntry) {
 }
 
 TEST_F(NavigationTest, FailuresShowTheServersPageOrAnErrorPage) {
-  NginxPeer::Options options;
-  ASSERT_TRUE(StartNginx(options)) << nginx_.Error();
+  ASSERT_TRUE(Serve({})) << nginx_.Error();
 
   Open("/missing.html");
   EXPECT_EQ(ShownPath(), "/missing.html");
@@ -243,9 +232,7 @@ TEST_F(NavigationTest, BackAndForwardShowTheKeptPagesOfTheirEntries) {
 }
 
 TEST_F(NavigationTest, AFragmentOfTheShownPageAddsAnEntryWithoutALoad) {
-  NginxPeer::Options options;
-  options.files["long.html"] = Page("Long", "<p id=x>x</p>");
-  ASSERT_TRUE(StartNginx(options)) << nginx_.Error();
+  ASSERT_TRUE(Serve({{"long.html", Page("Long", "<p id=x>x</p>")}})) << nginx_.Error();
   Open("/long.html");
   PageDocument* page = manager_->CurrentPage();
   const size_t requests = nginx_.Requests(1).size();
@@ -274,9 +261,7 @@ TEST_F(NavigationTest, AFragmentOfTheShownPageAddsAnEntryWithoutALoad) {
 }
 
 TEST_F(NavigationTest, AReloadFetchesInFullAndARevalidationAsksTheServer) {
-  NginxPeer::Options options;
-  options.files["page.html"] = Page("Page", "<p>text</p>");
-  ASSERT_TRUE(StartNginx(options)) << nginx_.Error();
+  ASSERT_TRUE(Serve({{"page.html", Page("Page", "<p>text</p>")}})) << nginx_.Error();
   Open("/page.html");
   ASSERT_EQ(nginx_.Requests(1).size(), 1u);
 
@@ -301,9 +286,7 @@ TEST_F(NavigationTest, AReloadFetchesInFullAndARevalidationAsksTheServer) {
 }
 
 TEST_F(NavigationTest, ThePageGetsItsReflowAndSuspensionMessagesFromItsManager) {
-  NginxPeer::Options options;
-  options.files["p.html"] = Page("P", "<p>text</p>");
-  ASSERT_TRUE(StartNginx(options)) << nginx_.Error();
+  ASSERT_TRUE(Serve({{"p.html", Page("P", "<p>text</p>")}})) << nginx_.Error();
   Open("/p.html");
   PageDocument* page = manager_->CurrentPage();
   ASSERT_NE(page, nullptr);
@@ -321,10 +304,10 @@ TEST_F(NavigationTest, ThePageGetsItsReflowAndSuspensionMessagesFromItsManager) 
 }
 
 TEST_F(NavigationTest, ContentNoPageShowsLeavesTheShownPageAndGoesToTheHost) {
-  NginxPeer::Options options;
-  options.files["a.html"] = Page("A", "<p>a</p>");
-  options.files["pack.zip"] = std::string("PK\x03\x04", 4) + "zipdata";
-  ASSERT_TRUE(StartNginx(options)) << nginx_.Error();
+  ASSERT_TRUE(Serve({
+      {"a.html", Page("A", "<p>a</p>")},
+      {"pack.zip", std::string("PK\x03\x04", 4) + "zipdata"},
+  })) << nginx_.Error();
   Open("/a.html");
   Follow("/pack.zip");
   EXPECT_EQ(ShownPath(), "/a.html");
@@ -339,10 +322,7 @@ TEST_F(NavigationTest, ContentNoPageShowsLeavesTheShownPageAndGoesToTheHost) {
 namespace {
 
 TEST_F(NavigationTest, ACloneKeepsTheHistoryAndLoadsItsPagesAgain) {
-  NginxPeer::Options options;
-  options.files["a.html"] = Page("a", "<p>a</p>");
-  options.files["b.html"] = Page("b", "<p>b</p>");
-  ASSERT_TRUE(StartNginx(options)) << nginx_.Error();
+  ASSERT_TRUE(Serve({{"a.html", Page("a", "<p>a</p>")}, {"b.html", Page("b", "<p>b</p>")}})) << nginx_.Error();
   Open("/a.html");
   Follow("/b.html");
   window_->SetZoom(150);
@@ -375,10 +355,7 @@ TEST_F(NavigationTest, ACloneKeepsTheHistoryAndLoadsItsPagesAgain) {
 }
 
 TEST_F(NavigationTest, ADocumentsTargetsOpenWhereTheyName) {
-  NginxPeer::Options options;
-  options.files["a.html"] = Page("a", "<p>a</p>");
-  options.files["b.html"] = Page("b", "<p>b</p>");
-  ASSERT_TRUE(StartNginx(options)) << nginx_.Error();
+  ASSERT_TRUE(Serve({{"a.html", Page("a", "<p>a</p>")}, {"b.html", Page("b", "<p>b</p>")}})) << nginx_.Error();
   Open("/a.html");
   PageDocument* source = manager_->CurrentPage();
 
@@ -429,10 +406,7 @@ TEST_F(NavigationTest, ADocumentsTargetsOpenWhereTheyName) {
 namespace {
 
 TEST_F(NavigationTest, ARefreshToTheSamePageNeedsTheHostsWordAndToAnotherGoesOn) {
-  NginxPeer::Options options;
-  options.files["a.html"] = Page("a", "<p>a</p>");
-  options.files["b.html"] = Page("b", "<p>b</p>");
-  ASSERT_TRUE(StartNginx(options)) << nginx_.Error();
+  ASSERT_TRUE(Serve({{"a.html", Page("a", "<p>a</p>")}, {"b.html", Page("b", "<p>b</p>")}})) << nginx_.Error();
   Open("/a.html");
   const UrlHandle a = manager_->CurrentPage()->GetUrl();
   const MessageParam a_id = reinterpret_cast<MessageParam>(a.Record());
@@ -462,9 +436,7 @@ TEST_F(NavigationTest, ARefreshToTheSamePageNeedsTheHostsWordAndToAnotherGoesOn)
 }
 
 TEST_F(NavigationTest, AnOfflineFailureWaitsForTheUserToGoOnline) {
-  NginxPeer::Options options;
-  options.files["a.html"] = Page("a", "<p>a</p>");
-  ASSERT_TRUE(StartNginx(options)) << nginx_.Error();
+  ASSERT_TRUE(Serve({{"a.html", Page("a", "<p>a</p>")}})) << nginx_.Error();
   PrefGroup* network = CurrentPrefGroup(PREF_GROUP_NETWORK);
   ASSERT_NE(network, nullptr);
   ASSERT_EQ(network->WriteInt(72, 1), STATUS_OK);
@@ -510,10 +482,7 @@ void ExpectWholeHistory(const BrowserWindow& window, const NavigationManager& ma
 }
 
 TEST_F(NavigationTest, OpeningALoadedPageIsWholeOrNotAtAllWhenMemoryRunsOut) {
-  NginxPeer::Options options;
-  options.files["a.html"] = Page("a", "<p>a</p>");
-  options.files["b.html"] = Page("b", "<p>b</p>");
-  ASSERT_TRUE(StartNginx(options)) << nginx_.Error();
+  ASSERT_TRUE(Serve({{"a.html", Page("a", "<p>a</p>")}, {"b.html", Page("b", "<p>b</p>")}})) << nginx_.Error();
   Open("/a.html");
   Follow("/b.html");
   const UrlHandle a = Url("/a.html");
@@ -541,10 +510,7 @@ TEST_F(NavigationTest, OpeningALoadedPageIsWholeOrNotAtAllWhenMemoryRunsOut) {
 }
 
 TEST_F(NavigationTest, ACloneIsMadeWholeOrNotAtAllWhenMemoryRunsOut) {
-  NginxPeer::Options options;
-  options.files["a.html"] = Page("a", "<p>a</p>");
-  options.files["b.html"] = Page("b", "<p>b</p>");
-  ASSERT_TRUE(StartNginx(options)) << nginx_.Error();
+  ASSERT_TRUE(Serve({{"a.html", Page("a", "<p>a</p>")}, {"b.html", Page("b", "<p>b</p>")}})) << nginx_.Error();
   Open("/a.html");
   Follow("/b.html");
   const uint64_t runs = SweepAllocationFailures([&] {
@@ -568,9 +534,7 @@ TEST_F(NavigationTest, ACloneIsMadeWholeOrNotAtAllWhenMemoryRunsOut) {
 }
 
 TEST_F(NavigationTest, StoppingGivesBackTheShownPagesAddressUnlessTheLoadFailed) {
-  NginxPeer::Options options;
-  options.files["a.html"] = Page("a", "<p>a</p>");
-  ASSERT_TRUE(StartNginx(options)) << nginx_.Error();
+  ASSERT_TRUE(Serve({{"a.html", Page("a", "<p>a</p>")}})) << nginx_.Error();
   Open("/a.html");
   const UrlHandle shown = manager_->CurrentPage()->GetUrl();
   const struct {

@@ -13,6 +13,7 @@
 #include "core/pages/navigation/history_entry.h"
 #include "core/pages/navigation/navigation_manager.h"
 #include "core/pages/testing/pages_fixture.h"
+#include "core/pages/testing/recorded_window.h"
 #include "core/pages/windows/browser_window.h"
 #include "core/pages/windows/browser_window_list.h"
 #include "core/pages/windows/recording_window_control.h"
@@ -25,18 +26,12 @@ class NavigationRulesTest : public PagesFixture {
   void SetUp() override {
     PagesFixture::SetUp();
     if (HasFatalFailure()) return;
-    list_ = BrowserWindowList::Current();
-    ASSERT_NE(list_, nullptr);
-    host_ = std::make_unique<RecordingWindowHost>(list_);
-    list_->SetHost(host_.get());
-    control_ = host_->Adopt(MakeOwn<RecordingWindowControl>());
-    window_ = list_->CreateWindow(nullptr, control_, 240, 320);
-    ASSERT_NE(window_, nullptr);
+    OpenRecordedWindow(&list_, &host_, &control_, &window_);
+    if (HasFatalFailure()) return;
     manager_ = window_->GetNavigationManager();
   }
   void TearDown() override {
-    host_.reset();
-    if (list_) list_->SetHost(nullptr);
+    CloseRecordedWindow(list_, &host_);
     PagesFixture::TearDown();
   }
   uint32_t ConsoleCount() {

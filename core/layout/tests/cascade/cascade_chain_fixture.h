@@ -17,6 +17,7 @@
 #include "core/layout/cascade/cascade_document.h"
 #include "core/layout/cascade/cascade_node.h"
 #include "core/layout/cascade/doc_style_sheet_set.h"
+#include "core/layout/testing/author_sheet_doubles.h"
 #include "core/layout/tests/layout_doubles.h"
 #include "core/style/computed/cascade_pools_module.h"
 #include "core/style/computed/style_item_compiler.h"
@@ -140,29 +141,8 @@ class ChainHostDouble : public CascadeChainHost {
   int saves = 0, restores = 0, updates = 0;
 };
 
-class NoGlobalSheets : public GlobalStyleSheets {
- public:
-  StyleSheet* GetSheet(int32_t) override { return nullptr; }
-  int32_t PairCount() override { return 3; }
-  int32_t HostOverrideState(const uni_char*) override { return 0; }
-  void LoadHostSheetOrRaise(const uni_char*, int32_t, MarkupNode** owner,
-                            StyleSheet** sheet) override {
-    *owner = nullptr;
-    *sheet = nullptr;
-  }
-};
-
-// The compiler's declarations come from the page's sheet set.
-class SheetCompilerHost : public StyleCompilerHost {
- public:
-  void CollectMatchedDeclarations(MarkupDocState* state, MarkupNode* element,
-                                  StyleWinnerRecord* winners, int32_t media_type, uint32_t pseudo,
-                                  uint32_t* dependencies) override {
-    ::CollectMatchedDeclarations(set, state, element, winners, media_type, pseudo, dependencies,
-                                 nullptr);
-  }
-  DocStyleSheetSet* set = nullptr;
-};
+using cascade_testing::NoGlobalSheets;
+using cascade_testing::SheetCompilerHost;
 
 class CascadeChainFixture : public CascadePageFixture {
  protected:

@@ -6,6 +6,7 @@
 #include "core/doctree/attributes/attr_entry.h"
 #include "core/doctree/names/markup_codes.h"
 #include "core/layout/cascade/presentational_decl_pool.h"
+#include "core/layout/testing/style_only_environment.h"
 #include "core/style/media/media_attr_value.h"
 #include "core/style/names/css_names.h"
 #include "core/xml/xml_ns_registry.h"
@@ -110,54 +111,7 @@ uint64_t HashRecord(const StyleWinnerRecord& record) {
   return hash;
 }
 
-namespace {
-
-// Style attributes parsed for real, in the document's mode.
-class StyleEnvironment : public MarkupEnvironment {
- public:
-  explicit StyleEnvironment(MarkupDocState* state) : state_(state) {}
-  Status ParseStyleAttribute(std::u16string_view text, const UrlHandle& base,
-                             Own<AttrValueObject>* out) override {
-    return CssMakeStyleAttrValue(text, base, state_, out);
-  }
-  Status ParseMediaAttribute(std::u16string_view text, Own<AttrValueObject>* out) override {
-    return CssParseMediaAttribute(text, true, out);
-  }
-  Status ParseSvgAttribute(MarkupNode*, int32_t, int32_t, std::u16string_view, uintptr_t*,
-                           uint32_t*) override {
-    return STATUS_NOT_SUPPORTED;
-  }
-  void NoteHandlerType(int32_t) override {}
-  Status CompileEventHandler(MarkupNode*, int32_t, std::u16string_view) override {
-    return STATUS_OK;
-  }
-  Status EnsureWmlContext() override { return STATUS_NOT_SUPPORTED; }
-  Status ConstructScriptEnvironment() override { return STATUS_NOT_SUPPORTED; }
-  bool HasScriptEnvironment() override { return false; }
-  Status RegisterXmlEventsListener(MarkupNode*, XmlEventsListener*) override { return STATUS_OK; }
-  Status RebindXmlEventsListener(MarkupNode*, XmlEventsListener*) override { return STATUS_OK; }
-  Status AssociateFormControl(MarkupNode*, std::u16string_view) override { return STATUS_OK; }
-  Status CreateCanvasObject(MarkupNode*, Own<ElementObject>*) override { return STATUS_OK; }
-  Status CreateFormValue(MarkupNode*, Own<AttrValueObject>* out) override {
-    *out = MakeOwn<AttrValueObject>();
-    return *out ? STATUS_OK : STATUS_NO_MEMORY;
-  }
-  Status BindObjectPlugin(MarkupNode*, std::u16string_view) override { return STATUS_OK; }
-  bool AllowsLinkCharset(const UrlHandle&, const char*, const UrlHandle&, const char*) override {
-    return false;
-  }
-  Status AnnounceSvgElement(MarkupNode*) override { return STATUS_OK; }
-  void ClearPageLayoutFlag() override {}
-  Status SubstituteWmlVariables(std::u16string_view text, UniString* out) override {
-    return out->Set(text.data(), static_cast<int>(text.size()));
-  }
-  bool IsWrapperDocument() override { return false; }
-
- private:
-  MarkupDocState* state_;
-};
-
-}  // namespace
+using cascade_testing::StyleOnlyEnvironment;
 
 void CascadePageFixture::SetUp() {
   CoreFixture::SetUp();
@@ -177,7 +131,7 @@ MarkupDocument* CascadePageFixture::Load(const std::string& page, int32_t layout
                                          int chunk) {
   document_.reset();
   document_ = std::make_unique<MarkupDocument>(&host_, nullptr, nullptr, layout);
-  environment_ = std::make_unique<StyleEnvironment>(document_->State());
+  environment_ = std::make_unique<StyleOnlyEnvironment>(document_->State());
   document_->State()->SetEnvironment(environment_.get());
   doctree_testing::Utf8PageLoader loader(chunk);
   document_->State()->SetLayoutMode(layout_mode);
