@@ -387,15 +387,17 @@ Status UrlFileLoader::ReadFolder(const uni_char* path, std::vector<FileListEntry
     const Status added = RecoveryFrame::Run([&] { entries->push_back(std::move(entry)); });
     if (added != STATUS_OK) result = added;
   }
-  const Status sorted = RecoveryFrame::Run([&] {
-    // Names differing only in case keep one fixed order, so a plain sort
-    // needs no scratch buffer.
-    std::sort(entries->begin(), entries->end(), [](const FileListEntry& a, const FileListEntry& b) {
-      const bool a_folder = a.kind == FILE_LIST_FOLDER, b_folder = b.kind == FILE_LIST_FOLDER;
-      if (a_folder != b_folder) return a_folder;
-      const int order = CompareNoCase(a.name, b.name);
-      return order != 0 ? order < 0 : View(a.name) < View(b.name);
-    });
+  SortFileListEntries(entries);
+  return result;
+}
+
+void UrlFileLoader::SortFileListEntries(std::vector<FileListEntry>* entries) noexcept {
+  // Names differing only in case keep one fixed order, so a plain sort
+  // needs no scratch buffer.
+  std::sort(entries->begin(), entries->end(), [](const FileListEntry& a, const FileListEntry& b) {
+    const bool a_folder = a.kind == FILE_LIST_FOLDER, b_folder = b.kind == FILE_LIST_FOLDER;
+    if (a_folder != b_folder) return a_folder;
+    const int order = CompareNoCase(a.name, b.name);
+    return order != 0 ? order < 0 : View(a.name) < View(b.name);
   });
-  return sorted.IsError() ? sorted : result;
 }

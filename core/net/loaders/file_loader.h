@@ -60,6 +60,8 @@ class UrlFileLoader final : public UrlLoader {
   // Reads the folder (a last part with "*" is a pattern) into the entries,
   // folders first, then by name without case.
   static Status ReadFolder(const uni_char* path, std::vector<FileListEntry>* entries);
+  // Folders first, then by name without case.
+  static void SortFileListEntries(std::vector<FileListEntry>* entries) noexcept;
 
  private:
   void PostToSelf(MessageId id);

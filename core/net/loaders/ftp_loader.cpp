@@ -1,8 +1,6 @@
 #include "core/net/loaders/ftp_loader.h"
 
-#include <algorithm>
 #include <cstring>
-#include <cwctype>
 
 #include "core/base/encoding/url_unescape.h"
 #include "core/base/module/core.h"
@@ -58,17 +56,6 @@ Status StoredPassword(UrlAuthElement* stored, ByteString* out) {
   auto* element = dynamic_cast<AuthElement*>(stored);
   if (!element || (element->GetFlags() & ~URL_AUTH_PROXY) != AUTH_FLAG_RAW) return out->Set("");
   return element->MakeCredentialText(out);
-}
-
-int CompareNoCase(const UniString& a, const UniString& b) noexcept {
-  const uni_char* x = a.CStr() ? a.CStr() : u"";
-  const uni_char* y = b.CStr() ? b.CStr() : u"";
-  for (;; ++x, ++y) {
-    const wint_t p = std::towlower(static_cast<wint_t>(*x));
-    const wint_t q = std::towlower(static_cast<wint_t>(*y));
-    if (p != q) return p < q ? -1 : 1;
-    if (!*x) return 0;
-  }
 }
 
 }  // namespace
@@ -426,11 +413,7 @@ void UrlFtpLoader::WriteListingSlice() {
       RaiseIfError(page_->WriteMessage(std::u16string_view(text.CStr() ? text.CStr() : u"", text.Length())));
     }
     flags_ |= LISTING_WRITTEN;
-    std::stable_sort(entries_.begin(), entries_.end(), [](const FileListEntry& a, const FileListEntry& b) {
-      const bool fa = a.kind == FILE_LIST_FOLDER, fb = b.kind == FILE_LIST_FOLDER;
-      if (fa != fb) return fa;
-      return CompareNoCase(a.name, b.name) < 0;
-    });
+    UrlFileLoader::SortFileListEntries(&entries_);
     next_row_ = 0;
   }
   if (!page_) return;
