@@ -1,21 +1,117 @@
 // DruvHostView: a host view object of the globals' view list: a pixel
 // buffer the core paints into for the host. Each links itself into the list
-// and is deleted with it.
+// and is deleted with it. A view made while the platform gives screens has
+// one: the root of a compositor tree over the host's pixels, whose desktop
+// holds the embedded windows and the child views.
 //
-// Threads: the thread that runs implementations.
+// Threads: the thread that runs implementations. The paint callback (the
+// view's owner) is called on that thread after each paint.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "core/base/containers/list_item.h"
+#include "core/base/memory/own.h"
+#include "core/port/compositor_root.h"
+#include "core/port/pixel_rect.h"
 
 class DruvBitmapView;
+class DruvHostView;
+
+// The host's function behind a view's owner word: the changed rectangles
+// {x, y, width, height} of one paint, their count and the view.
+using DruvViewPaintCallback = void (*)(const PixelRect* rects, int32_t count, void* view);
+
+// The compositor tree a host view paints through: the platform's screen
+// over the view's pixels. The port makes it; the view owns it.
+class DruvViewScreen {
+ public:
+  virtual ~DruvViewScreen() = default;
+  virtual CompositorRoot* Root() = 0;
+  // Where windows and child views are placed.
+  virtual CompositorView* Desktop() = 0;
+  // 1 while a paint runs (nothing changed then), else 0.
+  virtual int32_t Resize(int32_t width, int32_t height, int32_t row_length, void* pixels) = 0;
+  // Where no window covers the screen.
+  virtual void SetBackground(uint32_t colour) = 0;
+};
+
+class DruvViewScreenFactory {
+ public:
+  virtual ~DruvViewScreenFactory() = default;
+  // Over the pixels (row_length bytes a row, kind's layout); after each
+  // paint the screen calls owner->ReportPainted. Null when memory ran out.
+  virtual Own<DruvViewScreen> NewScreen(DruvHostView* owner, int32_t width, int32_t height,
+                                        int32_t row_length, int32_t kind, void* pixels) = 0;
+};
+
+// Not owned; null removes (views then have no screen).
+void DruvSetViewScreenFactory(DruvViewScreenFactory* factory);
+DruvViewScreenFactory* DruvViewScreens();
+
+// A view's screen over the platform's screen type, which takes the pixels
+// at construction, resizes, keeps a paint callback with its data and a
+// desktop background.
+template <class PlatformScreen>
+class DruvPlatformViewScreen : public DruvViewScreen {
+ public:
+  DruvPlatformViewScreen(DruvHostView* owner, int32_t width, int32_t height, int32_t row_length,
+                         int32_t kind, void* pixels)
+      : screen_(width, height, row_length, static_cast<uint32_t>(kind),
+                static_cast<uint8_t*>(pixels)) {
+    screen_.SetPaintData(owner);
+    screen_.SetPaintCallback(&Painted);
+  }
+  CompositorRoot* Root() override { return &screen_; }
+  CompositorView* Desktop() override { return screen_.GetDesktopView(); }
+  int32_t Resize(int32_t width, int32_t height, int32_t row_length, void* pixels) override {
+    return screen_.Resize(width, height, row_length, static_cast<uint8_t*>(pixels));
+  }
+  void SetBackground(uint32_t colour) override { screen_.SetBackgroundColor(colour); }
+
+ private:
+  static void Painted(const PixelRect* rects, int32_t count, PlatformScreen* screen);
+
+  PlatformScreen screen_;
+};
+
+template <class PlatformScreen>
+class DruvPlatformViewScreens : public DruvViewScreenFactory {
+ public:
+  Own<DruvViewScreen> NewScreen(DruvHostView* owner, int32_t width, int32_t height,
+                                int32_t row_length, int32_t kind, void* pixels) override {
+    return MakeOwn<DruvPlatformViewScreen<PlatformScreen>>(owner, width, height, row_length, kind,
+                                                           pixels);
+  }
+};
+
+// A host's child view: a place in its parent's screen with the host's two
+// words, known to the host by a small id (the call's answer is 32 bits).
+class DruvChildView : public CompositorView {
+ public:
+  DruvChildView(int32_t id, intptr_t word_a, intptr_t word_b) noexcept
+      : id_(id), word_a_(word_a), word_b_(word_b) {}
+  // The host draws it; the tree only keeps its place.
+  void Paint(const PixelRect&, PixelBuffer*) override {}
+
+  int32_t Id() const { return id_; }
+  intptr_t WordA() const { return word_a_; }
+  intptr_t WordB() const { return word_b_; }
+
+ private:
+  int32_t id_;
+  intptr_t word_a_;
+  intptr_t word_b_;
+};
 
 class DruvHostView : public ListItem {
  public:
+  static constexpr uint32_t DEFAULT_BACKGROUND = 0xFFFFFF;
+
   DruvHostView(int32_t width, int32_t height, int32_t kind) noexcept
       : width_(width), height_(height), kind_(kind) {}
-  ~DruvHostView() override = default;
+  ~DruvHostView() override;
 
   virtual DruvBitmapView* AsBitmapView() { return nullptr; }
 
@@ -44,6 +140,49 @@ class DruvHostView : public ListItem {
   static constexpr bool IsKind(intptr_t kind) {
     return kind == 0 || kind == 1 || kind == 2 || kind == 3 || kind == 7 || kind == 8;
   }
+  // Bytes of one pixel of a kind; 0 for another kind.
+  static constexpr int32_t BytesPerPixel(intptr_t kind) {
+    switch (kind) {
+      case 0: case 7: case 8: return 4;
+      case 1: return 3;
+      case 2: case 3: return 2;
+      default: return 0;
+    }
+  }
+  // Whether the host's size words describe a buffer the core may paint:
+  // positive sizes of 32 bits, a row at least width pixels long, the whole
+  // buffer addressable, and pixels for any size that is not empty.
+  static bool SizeFits(intptr_t width, intptr_t height, intptr_t row_length, intptr_t kind,
+                       const void* pixels);
+
+  // Makes the view's screen when the platform gives screens: false only
+  // when memory ran out.
+  [[nodiscard]] bool MakeScreen();
+  DruvViewScreen* Screen() const { return screen_.get(); }
+  CompositorRoot* ScreenRoot() const { return screen_ ? screen_->Root() : nullptr; }
+  // Windows or child views still placed in it.
+  bool HasChildren() const;
+  // Resizes the view and its screen; false while the screen paints.
+  bool ResizeAll(int32_t width, int32_t height, intptr_t row_length, void* pixels);
+
+  // The owner is set on the host's thread (type 5 never marshals).
+  void SetOwner(DruvViewPaintCallback owner) { owner_.store(owner); }
+  DruvViewPaintCallback Owner() const { return owner_.load(); }
+  bool Visible() const { return visible_; }
+  void SetVisible(bool visible);
+  uint32_t Background() const { return background_; }
+  void SetBackground(uint32_t colour);
+  // The view's rectangle (view coordinates) must be painted again.
+  void Invalidate(const PixelRect& rect);
+  // Paints what is invalid now into the pixels.
+  void PaintNow();
+  // From the screen after a paint.
+  void ReportPainted(const PixelRect* rects, int32_t count);
+
+  // Child views: null when memory ran out or without a screen.
+  DruvChildView* AddChildView(const PixelRect& rect, intptr_t word_a, intptr_t word_b);
+  DruvChildView* FindChildView(intptr_t id) const;
+  void DeleteChildView(DruvChildView* child);
 
  private:
   int32_t width_;
@@ -52,4 +191,15 @@ class DruvHostView : public ListItem {
   intptr_t row_length_ = 0;
   void* pixels_ = nullptr;
   int32_t lock_count_ = 0;
+  Own<DruvViewScreen> screen_;
+  std::atomic<DruvViewPaintCallback> owner_{nullptr};
+  bool visible_ = true;
+  uint32_t background_ = DEFAULT_BACKGROUND;
+  int32_t next_child_id_ = 1;
 };
+
+template <class PlatformScreen>
+void DruvPlatformViewScreen<PlatformScreen>::Painted(const PixelRect* rects, int32_t count,
+                                                     PlatformScreen* screen) {
+  static_cast<DruvHostView*>(screen->PaintData())->ReportPainted(rects, count);
+}

@@ -2,6 +2,7 @@
 
 #include "core/base/memory/core_alloc.h"
 #include "core/base/strings/utf_convert.h"
+#include "core/port/port_window.h"
 #include "embed/druv_window_control.h"
 
 DruvWindow::~DruvWindow() {
@@ -41,3 +42,47 @@ void DruvWindow::CreateListeners(DruvInstance*) {
   // window only takes the focus as it would after handing them over.
   control_->FocusDocumentView();
 }
+
+namespace {
+
+// Host layout mode i is core mode HOST_TO_CORE[i]; 5 has none.
+constexpr int32_t HOST_TO_CORE[] = {1, 2, 3, 4, 5, -1, 0};
+constexpr int32_t NO_HOST_MODE = 6;
+
+}  // namespace
+
+void DruvWindow::SetLayoutMode(int32_t host_mode) {
+  if (host_mode < 0 || host_mode > 6 || HOST_TO_CORE[host_mode] < 0 || !control_) return;
+  control_->SetRenderingMode(HOST_TO_CORE[host_mode]);
+}
+
+int32_t DruvWindow::GetLayoutMode() {
+  if (!control_) return NO_HOST_MODE;
+  const int32_t core_mode = control_->GetRenderingMode();
+  for (int32_t host = 0; host <= 6; ++host) {
+    if (HOST_TO_CORE[host] >= 0 && HOST_TO_CORE[host] == core_mode) return host;
+  }
+  return NO_HOST_MODE;
+}
+
+void DruvWindow::SetRect(const PixelRect& rect) {
+  if (!port_window_ || rect.width == 0 || rect.height == 0) return;
+  port_window_->SetMaxSize(rect.width, rect.height);
+  port_window_->SetPosition(rect.x, rect.y);
+  port_window_->SetSize(rect.width, rect.height);
+}
+
+void DruvWindow::GetRect(PixelRect* out) {
+  PixelRect::Clear(out);
+  if (!port_window_) return;
+  port_window_->GetPosition(&out->x, &out->y);
+  port_window_->GetSize(&out->width, &out->height);
+}
+
+void DruvWindow::Show() {
+  if (!port_window_) return;
+  port_window_->Show(1);
+  port_window_->BringToFront();
+}
+
+int32_t DruvWindow::IsLoading() { return control_ && control_->IsLoading() != 0 ? 1 : 0; }

@@ -8,6 +8,7 @@
 
 #include "core/base/containers/list_item.h"
 #include "core/base/memory/own.h"
+#include "core/port/pixel_rect.h"
 #include "embed/druv_listener.h"
 
 class DruvInstance;
@@ -42,6 +43,20 @@ class DruvWindow : public ListItem {
   // The listeners of the window, handed to the window control. Raises on
   // failure.
   void CreateListeners(DruvInstance* instance);
+
+  // Host layout modes 0 to 4 and 6; any other changes nothing.
+  void SetLayoutMode(int32_t host_mode);
+  // The host mode of the core's; 6 for one the host has no name for.
+  int32_t GetLayoutMode();
+  // Moves and sizes the platform window; a rectangle of no width or no
+  // height changes nothing.
+  void SetRect(const PixelRect& rect);
+  // The platform window's position and size; all 0 without one.
+  void GetRect(PixelRect* out);
+  // The platform window shown and raised among its siblings.
+  void Show();
+  // Non-zero while the window loads; 0 without a window control.
+  int32_t IsLoading();
 
   void* HostViewport() const { return host_viewport_; }
   PortWindow* GetPortWindow() const { return port_window_; }

@@ -38,6 +38,13 @@ class DruvWindowControl {
   virtual bool GetSettingValue() = 0;
   // Drops every listener the window gave it and closes its browser window.
   virtual void DropListenersAndClose() = 0;
+
+  // The browser window's layout (rendering) mode, the core's values 0 to 5;
+  // -1 while the window has none.
+  virtual void SetRenderingMode(int32_t /*mode*/) {}
+  virtual int32_t GetRenderingMode() { return -1; }
+  // Non-zero while the window loads.
+  virtual int32_t IsLoading() { return 0; }
 };
 
 class DruvWindowControlManager {

@@ -38,6 +38,15 @@ int32_t DruvRunDirectly(uint32_t type, DruvCallArguments* arguments);
 // The first failed check of the row, or false with nothing changed.
 bool DruvCheckContract(const DruvCall& call, int32_t* answer);
 
+class DruvWindow;
+
+// The window behind a host's handle when it is one of the instance's; null
+// for any other word.
+DruvWindow* DruvLiveWindow(const void* handle);
+
+// The function a host hands to call type 277 with its three words.
+using DruvCoreThreadFunction = void (*)(intptr_t first, intptr_t second, intptr_t third);
+
 // The groups' implementations; each answers the call's result.
 int32_t DruvRunEmbeddingCall(DruvCall& call);
 int32_t DruvRunWindowsCall(DruvCall& call);

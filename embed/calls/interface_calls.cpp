@@ -52,6 +52,7 @@ int32_t CreateBitmapView(DruvCall& call) {
                                 static_cast<int32_t>(height), &row_length, &pixels);
   if (status.IsError()) return status == STATUS_NO_MEMORY ? -1 : 1;
   view->Resize(static_cast<int32_t>(width), static_cast<int32_t>(height), row_length, pixels);
+  if (!view->MakeScreen()) return -1;
   *out_context = drawn->MemoryContext();
   *out_pixels = pixels;
   *out_view = view.get();
@@ -75,7 +76,10 @@ int32_t ResizeBitmapView(DruvCall& call) {
                               &pixels).IsError()) {
     return -1;
   }
-  view->Resize(static_cast<int32_t>(width), static_cast<int32_t>(height), row_length, pixels);
+  if (!view->ResizeAll(static_cast<int32_t>(width), static_cast<int32_t>(height), row_length,
+                       pixels)) {
+    return 1;
+  }
   if (auto* out_pixels = call.Pointer<void*>(2)) *out_pixels = pixels;
   return 0;
 }

@@ -7,6 +7,7 @@
 namespace {
 
 constexpr uint32_t SET_UPDATE_CHECK = 175;
+constexpr uint32_t CALL_ON_CORE_THREAD_SYNC = 277;
 constexpr uint32_t CHECK_FOR_UPDATE = 291;
 
 DruvInstance* LiveInstance(const void* handle) {
@@ -31,12 +32,22 @@ int32_t CheckForUpdate(DruvCall& call) {
   return 0;
 }
 
+// (function, three words): no result; a null function is not called.
+int32_t CallOnCoreThreadSync(DruvCall& call) {
+  if (auto function = reinterpret_cast<DruvCoreThreadFunction>(call.args[0])) {
+    function(call.Int(1), call.Int(2), call.Int(3));
+  }
+  return 0;
+}
+
 }  // namespace
 
 int32_t DruvRunSettingsCall(DruvCall& call) {
   switch (call.row->type) {
     case SET_UPDATE_CHECK:
       return SetUpdateCheck(call);
+    case CALL_ON_CORE_THREAD_SYNC:
+      return CallOnCoreThreadSync(call);
     case CHECK_FOR_UPDATE:
       return CheckForUpdate(call);
     default:

@@ -1,22 +1,137 @@
 // Host views, pointer and key input, colours: the bodies behind their rows
 // once the router has made the row's checks. Until a body is built its call
 // answers that it is not available.
+#include <climits>
+
 #include "embed/calls/druv_call_router.h"
 #include "embed/druv_bitmap_view.h"
+#include "embed/druv_call_types.h"
 #include "embed/druv_globals.h"
+#include "embed/screen/druv_screen.h"
 
 namespace {
 
+constexpr uint32_t CREATE_VIEW = 1;
 constexpr uint32_t DESTROY_VIEW = 2;
+constexpr uint32_t RESIZE_VIEW = 3;
+constexpr uint32_t SET_VIEW_OWNER = 5;
+constexpr uint32_t SET_VIEW_VISIBLE = 6;
+constexpr uint32_t INVALIDATE_VIEW = 7;
+constexpr uint32_t PAINT_VIEW = 8;
+constexpr uint32_t CREATE_CHILD_VIEW = 9;
+constexpr uint32_t DESTROY_CHILD_VIEW = 10;
+constexpr uint32_t SET_VIEW_COLOR = 288;
+
+// The host's size words as the view keeps them; checked by SizeFits first.
+int32_t Narrow(intptr_t value) { return static_cast<int32_t>(value); }
+
+// (width, height, row length, kind, pixels, out view)
+int32_t CreateView(DruvCall& call) {
+  const intptr_t kind = call.Int(3);
+  if (!DruvHostView::IsKind(kind)) return 1;
+  void* pixels = call.Pointer<void>(4);
+  auto* out = call.Pointer<void*>(5);
+  // Nothing is made that the host could not be told of, nor over a buffer
+  // its own words say is too small.
+  if (!out) return -3;
+  *out = nullptr;
+  if (!DruvHostView::SizeFits(call.Int(0), call.Int(1), call.Int(2), kind, pixels)) return -3;
+  Own<DruvHostView> view =
+      MakeOwn<DruvHostView>(Narrow(call.Int(0)), Narrow(call.Int(1)), Narrow(kind));
+  if (!view) return -1;
+  view->Resize(view->Width(), view->Height(), call.Int(2), pixels);
+  if (!view->MakeScreen()) return -1;
+  *out = view.get();
+  view.release()->AppendTo(DruvGlobals::Get()->HostViews());
+  return 0;
+}
 
 // A bitmap view goes with its bitmap and memory device context.
 int32_t DestroyView(DruvCall& call) {
   DruvHostView* view = DruvGlobals::FindHostView(call.Pointer<void>(0));
   if (!view) return -2;
-  if (!view->AsBitmapView()) return DRUV_NOT_AVAILABLE;
-  if (view->Locked()) return 1;
+  if (view->Locked() || view->HasChildren()) return 1;
+  if (DruvScreen* screen = DruvScreen::Get()) screen->ForgetView(view);
   view->Unlink();
   delete view;  // the list owned it
+  return 0;
+}
+
+// (width, height, row length, pixels, view)
+int32_t ResizeView(DruvCall& call) {
+  DruvHostView* view = DruvGlobals::FindHostView(call.Pointer<void>(4));
+  if (!view) return -2;
+  if (view->Locked() || view->AsBitmapView()) return 1;
+  void* pixels = call.Pointer<void>(3);
+  if (!DruvHostView::SizeFits(call.Int(0), call.Int(1), call.Int(2), view->Kind(), pixels)) {
+    return -3;
+  }
+  return view->ResizeAll(Narrow(call.Int(0)), Narrow(call.Int(1)), call.Int(2), pixels) ? 0 : 1;
+}
+
+// (owner, view): the owner word is the host's paint callback.
+int32_t SetViewOwner(DruvCall& call) {
+  DruvHostView* view = DruvGlobals::FindHostView(call.Pointer<void>(1));
+  if (!view) return -2;
+  view->SetOwner(reinterpret_cast<DruvViewPaintCallback>(call.args[0]));
+  return 0;
+}
+
+int32_t SetViewVisible(DruvCall& call) {
+  DruvHostView* view = DruvGlobals::FindHostView(call.Pointer<void>(0));
+  if (!view) return -2;
+  view->SetVisible(call.Int(1) > 0);
+  return 0;
+}
+
+// (rectangle copy, view)
+int32_t InvalidateView(DruvCall& call) {
+  DruvHostView* view = DruvGlobals::FindHostView(call.Pointer<void>(1));
+  if (!view) return -2;
+  const auto* rect = call.Pointer<const DruvRect>(0);
+  if (!rect) return -3;
+  PixelRect area{rect->x, rect->y, rect->width, rect->height};
+  PixelRect::Intersection(&area, area, PixelRect{0, 0, view->Width(), view->Height()});
+  view->Invalidate(area);
+  return 0;
+}
+
+// The host reads the pixels under the screen lock, so the paint holds it.
+int32_t PaintView(DruvCall& call) {
+  DruvHostView* view = DruvGlobals::FindHostView(call.Pointer<void>(0));
+  if (!view) return -2;
+  DruvScreen* screen = DruvScreen::Get();
+  if (screen) screen->Lock();
+  view->PaintNow();
+  if (screen) screen->Unlock();
+  return 0;
+}
+
+// (rectangle, word A, word B, parent): the child's id, 0 for none.
+int32_t CreateChildView(DruvCall& call) {
+  DruvHostView* parent = DruvGlobals::FindHostView(call.Pointer<void>(3));
+  const auto* rect = call.Pointer<const DruvRect>(0);
+  if (!parent || !rect) return 0;
+  DruvChildView* child = parent->AddChildView(PixelRect{rect->x, rect->y, rect->width, rect->height},
+                                              call.Int(1), call.Int(2));
+  return child ? child->Id() : 0;
+}
+
+// (child id, parent): no value.
+int32_t DestroyChildView(DruvCall& call) {
+  DruvHostView* parent = DruvGlobals::FindHostView(call.Pointer<void>(1));
+  if (!parent) return 0;
+  if (DruvChildView* child = parent->FindChildView(call.Int(0))) parent->DeleteChildView(child);
+  return 0;
+}
+
+// (view, four bytes): byte 0 the highest.
+int32_t SetViewColor(DruvCall& call) {
+  DruvHostView* view = DruvGlobals::FindHostView(call.Pointer<void>(0));
+  const auto* bytes = call.Pointer<const uint8_t>(1);
+  if (!view || !bytes) return -3;
+  view->SetBackground(uint32_t{bytes[0]} << 24 | uint32_t{bytes[1]} << 16 |
+                      uint32_t{bytes[2]} << 8 | bytes[3]);
   return 0;
 }
 
@@ -24,8 +139,26 @@ int32_t DestroyView(DruvCall& call) {
 
 int32_t DruvRunViewsCall(DruvCall& call) {
   switch (call.row->type) {
+    case CREATE_VIEW:
+      return CreateView(call);
     case DESTROY_VIEW:
       return DestroyView(call);
+    case RESIZE_VIEW:
+      return ResizeView(call);
+    case SET_VIEW_OWNER:
+      return SetViewOwner(call);
+    case SET_VIEW_VISIBLE:
+      return SetViewVisible(call);
+    case INVALIDATE_VIEW:
+      return InvalidateView(call);
+    case PAINT_VIEW:
+      return PaintView(call);
+    case CREATE_CHILD_VIEW:
+      return CreateChildView(call);
+    case DESTROY_CHILD_VIEW:
+      return DestroyChildView(call);
+    case SET_VIEW_COLOR:
+      return SetViewColor(call);
     default:
       return DRUV_NOT_AVAILABLE;
   }

@@ -2,6 +2,7 @@
 // rows once the router has made the row's checks. Until a body is built its
 // call answers that it is not available.
 #include "embed/calls/druv_call_router.h"
+#include "embed/druv_call_types.h"
 #include "embed/druv_instance.h"
 #include "embed/druv_window.h"
 #include "embed/druv_window_control.h"
@@ -10,8 +11,12 @@ namespace {
 
 constexpr uint32_t CREATE_WINDOW = 21;
 constexpr uint32_t DESTROY_WINDOW = 22;
+constexpr uint32_t SET_WINDOW_RECT = 40;
+constexpr uint32_t SHOW_WINDOW = 41;
 constexpr uint32_t OPEN_URL = 48;
 constexpr uint32_t OPEN_URL_DIRECT = 49;
+constexpr uint32_t SET_LAYOUT_MODE = 70;
+constexpr uint32_t GET_LAYOUT_MODE = 71;
 
 // The host's handles are taken only when they name the live instance and
 // one of its windows.
@@ -20,11 +25,7 @@ DruvInstance* LiveInstance(const void* handle) {
   return instance && instance == handle ? instance : nullptr;
 }
 
-DruvWindow* LiveWindow(const void* handle) {
-  DruvInstance* instance = DruvInstance::Get();
-  if (!instance || !instance->HasWindow(handle)) return nullptr;
-  return static_cast<DruvWindow*>(const_cast<void*>(handle));
-}
+DruvWindow* LiveWindow(const void* handle) { return DruvLiveWindow(handle); }
 
 // (instance, out window, view)
 int32_t CreateWindow(DruvCall& call) {
@@ -53,7 +54,45 @@ int32_t OpenUrl(DruvCall& call, bool direct) {
   return opened != 0 ? 0 : 1;
 }
 
+// (window, rectangle): a size below 0 would wrap in the window's clamp.
+int32_t SetWindowRect(DruvCall& call) {
+  DruvWindow* window = LiveWindow(call.Pointer<void>(0));
+  if (!window) return -2;
+  const auto* rect = call.Pointer<const DruvRect>(1);
+  if (!rect || rect->width < 0 || rect->height < 0) return -3;
+  window->SetRect(PixelRect{rect->x, rect->y, rect->width, rect->height});
+  return 0;
+}
+
+int32_t ShowWindow(DruvCall& call) {
+  DruvWindow* window = LiveWindow(call.Pointer<void>(0));
+  if (!window) return -2;
+  window->Show();
+  return 0;
+}
+
+int32_t SetLayoutMode(DruvCall& call) {
+  DruvWindow* window = LiveWindow(call.Pointer<void>(0));
+  if (!window) return -2;
+  const intptr_t mode = call.Int(1);
+  if (mode >= 0 && mode <= 6) window->SetLayoutMode(static_cast<int32_t>(mode));
+  return 0;
+}
+
+constexpr int32_t NO_LAYOUT_MODE = 6;
+
+int32_t GetLayoutMode(DruvCall& call) {
+  DruvWindow* window = LiveWindow(call.Pointer<void>(0));
+  return window ? window->GetLayoutMode() : NO_LAYOUT_MODE;
+}
+
 }  // namespace
+
+DruvWindow* DruvLiveWindow(const void* handle) {
+  DruvInstance* instance = DruvInstance::Get();
+  if (!instance || !instance->HasWindow(handle)) return nullptr;
+  return static_cast<DruvWindow*>(const_cast<void*>(handle));
+}
 
 int32_t DruvRunWindowsCall(DruvCall& call) {
   switch (call.row->type) {
@@ -61,6 +100,14 @@ int32_t DruvRunWindowsCall(DruvCall& call) {
       return CreateWindow(call);
     case DESTROY_WINDOW:
       return DestroyWindow(call);
+    case SET_WINDOW_RECT:
+      return SetWindowRect(call);
+    case SHOW_WINDOW:
+      return ShowWindow(call);
+    case SET_LAYOUT_MODE:
+      return SetLayoutMode(call);
+    case GET_LAYOUT_MODE:
+      return GetLayoutMode(call);
     case OPEN_URL:
       return OpenUrl(call, false);
     case OPEN_URL_DIRECT:

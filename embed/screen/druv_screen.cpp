@@ -214,6 +214,11 @@ void DruvScreen::ReleaseBuffer() {
   CoreFree(pixels);
 }
 
+void DruvScreen::ForgetView(const DruvHostView* view) {
+  Hold hold(this);
+  if (view_ == view) view_ = nullptr;
+}
+
 DruvHostView* DruvScreen::View() {
   Hold hold(this);
   return view_;

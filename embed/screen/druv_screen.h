@@ -90,6 +90,9 @@ class DruvScreen {
   void GetViewSize(int32_t* width, int32_t* height);
   // Frees the buffer and destroys the view when the screen made them.
   void ReleaseBuffer();
+  // The view is going: the screen shows none until the next one is set
+  // (its own buffer, when it had one, is freed as usual).
+  void ForgetView(const DruvHostView* view);
 
   DruvHostView* View();
   int32_t Width();

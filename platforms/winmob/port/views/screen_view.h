@@ -53,6 +53,11 @@ class ScreenView : public CompositorRoot, public ListItem {
   // 1 while a paint runs (the host may not replace the buffer then), else 0.
   int32_t Resize(int32_t width, int32_t height, int32_t stride, uint8_t* pixels);
   void SetPaintCallback(ScreenPaintCallback callback) { callback_ = callback; }
+  // Whatever the callback needs to find its owner by.
+  void SetPaintData(void* data) { paint_data_ = data; }
+  void* PaintData() const { return paint_data_; }
+  // 0xAARRGGBB where no window covers the screen.
+  void SetBackgroundColor(uint32_t color) { desktop_.backgroundColor = color; }
   void SetIgnoreDestinationAlpha(bool ignore) { ignore_destination_alpha_ = ignore; }
   bool IsPainting() const { return painting_; }
   bool IsFullRepaintRequested() const { return full_repaint_; }
@@ -68,6 +73,7 @@ class ScreenView : public CompositorRoot, public ListItem {
   PixelBuffer back_;
   DesktopView desktop_;
   ScreenPaintCallback callback_ = nullptr;
+  void* paint_data_ = nullptr;
   bool full_repaint_ = false;
   bool painting_ = false;
   bool ignore_destination_alpha_ = true;
