@@ -11,6 +11,16 @@ wince::CRITICAL_SECTION* Section(void* lock) { return static_cast<wince::CRITICA
 
 }  // namespace
 
+DruvSystemScreen::DruvSystemScreen() noexcept {
+  DruvSetBitmapSurfaceFactory(&bitmap_surfaces_);
+  DruvSetViewScreenFactory(&view_screens_);
+}
+
+DruvSystemScreen::~DruvSystemScreen() {
+  if (DruvBitmapSurfaces() == &bitmap_surfaces_) DruvSetBitmapSurfaceFactory(nullptr);
+  if (DruvViewScreens() == &view_screens_) DruvSetViewScreenFactory(nullptr);
+}
+
 void* DruvSystemScreen::CreateLock() {
   auto* section = new (std::nothrow) wince::CRITICAL_SECTION;
   if (section) wince::InitializeCriticalSection(section);

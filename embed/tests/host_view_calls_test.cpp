@@ -1,0 +1,655 @@
+// Host views, the shared screen and the window calls that show a page, made
+// as a host makes them: a bitmap view, the screen attached to it, a window
+// placed in it, painted through the compositor tree into the host's pixels,
+// read back under the screen lock. The window's page is a double that
+// paints one colour; the window controls are doubles.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <climits>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <thread>
+#include <vector>
+
+#include <wince/kernel.h>
+
+#include "core/base/memory/core_alloc.h"
+#include "core/base/module/core.h"
+#include "core/base/testing/alloc_failure_sweep.h"
+#include "core/graphics/raster/painter_view.h"
+#include "core/graphics/raster/pixel_buffer.h"
+#include "core/port/port_window.h"
+#include "embed/druv_async_queue.h"
+#include "embed/druv_bitmap_view.h"
+#include "embed/druv_call_types.h"
+#include "embed/druv_calls_api.h"
+#include "embed/druv_embedding.h"
+#include "embed/druv_globals.h"
+#include "embed/druv_host_view.h"
+#include "embed/druv_instance.h"
+#include "embed/druv_instance_setup.h"
+#include "embed/druv_interface.h"
+#include "embed/druv_window.h"
+#include "embed/druv_window_control.h"
+#include "embed/screen/druv_screen.h"
+#include "embed/screen/druv_screen_calls.h"
+#include "embed/screen/druv_screen_device.h"
+#include "embed/screen/druv_screen_module.h"
+#include "embed/tests/fake_druv_platform.h"
+#include "embed/tests/fake_druv_services.h"
+#include "platforms/winmob/port/graphics/port_pixel_routines.h"
+#include "platforms/winmob/port/views/compositor_window_tree.h"
+#include "platforms/winmob/port/views/screen_view.h"
+
+namespace {
+
+using namespace druv_test;
+using wince::CRITICAL_SECTION;
+
+constexpr uint32_t DESKTOP_WHITE = 0x00FFFFFF;
+constexpr uint32_t PAGE_RED = 0xFF112233;
+constexpr uint32_t PAGE_BLUE = 0xFF4455AA;
+constexpr int32_t HOST_VIEW_PAINTED = 64;
+
+// The system's critical sections, noting who is about to wait for one.
+class CountingScreenDevice : public DruvScreenDevice {
+ public:
+  void* CreateLock() override {
+    auto* section = new (std::nothrow) CRITICAL_SECTION;
+    if (section) wince::InitializeCriticalSection(section);
+    return section;
+  }
+  void EnterLock(void* lock) override {
+    if (std::this_thread::get_id() != host_thread) {
+      std::lock_guard<std::mutex> guard(mutex);
+      ++core_entries;
+      changed.notify_all();
+    }
+    wince::EnterCriticalSection(static_cast<CRITICAL_SECTION*>(lock));
+  }
+  void LeaveLock(void* lock) override {
+    wince::LeaveCriticalSection(static_cast<CRITICAL_SECTION*>(lock));
+  }
+  void DeleteLock(void* lock) override {
+    wince::DeleteCriticalSection(static_cast<CRITICAL_SECTION*>(lock));
+    delete static_cast<CRITICAL_SECTION*>(lock);
+  }
+  int32_t GetSystemMetrics(int32_t) override { return 240; }
+
+  bool WaitForCoreEntries(int count) {
+    std::unique_lock<std::mutex> guard(mutex);
+    return changed.wait_for(guard, std::chrono::seconds(10), [&] { return core_entries >= count; });
+  }
+  int CoreEntries() {
+    std::lock_guard<std::mutex> guard(mutex);
+    return core_entries;
+  }
+
+  std::thread::id host_thread = std::this_thread::get_id();
+  std::mutex mutex;
+  std::condition_variable changed;
+  int core_entries = 0;
+};
+
+// The page of a window: one colour over what it is asked to paint.
+class OneColourPage : public CompositorView {
+ public:
+  explicit OneColourPage(std::atomic<uint32_t>* colour, std::atomic<int>* paints)
+      : colour_(colour), paints_(paints) {
+    rect = PixelRect{0, 0, 1000, 1000};
+  }
+  void Paint(const PixelRect& bounds, PixelBuffer* target) override {
+    ++*paints_;
+    FillPixelBufferRect(target, bounds, colour_->load());
+  }
+
+ private:
+  std::atomic<uint32_t>* colour_;
+  std::atomic<int>* paints_;
+};
+
+struct PageState {
+  std::atomic<uint32_t> colour{PAGE_RED};
+  std::atomic<int> paints{0};
+  std::atomic<int32_t> rendering_mode{0};
+  std::atomic<int32_t> loading{0};
+};
+
+class PageControl : public DruvWindowControl {
+ public:
+  explicit PageControl(PageState* state) : state_(state) {}
+  int32_t OpenUrl(const uni_char*, int32_t, int32_t) override { return 1; }
+  void PrepareTypedOpen() override {}
+  // The page paints in the window's view.
+  void SetPortWindow(PortWindow* window) override {
+    if (!window || !window->GetView()) return;
+    auto* page = new (std::nothrow) OneColourPage(&state_->colour, &state_->paints);
+    if (page) CompositorView::AddChild(window->GetView(), page, nullptr);  // the view owns it
+  }
+  void FocusDocumentView() override {}
+  void SetShowScrollbars(bool) override {}
+  void SetScaleOption(int32_t) override {}
+  void SetScale(int32_t) override {}
+  void ToggleSetting() override { setting_ = !setting_; }
+  bool GetSettingValue() override { return setting_; }
+  void DropListenersAndClose() override {}
+  void SetRenderingMode(int32_t mode) override { state_->rendering_mode = mode; }
+  int32_t GetRenderingMode() override { return state_->rendering_mode; }
+  int32_t IsLoading() override { return state_->loading; }
+
+ private:
+  PageState* state_;
+  bool setting_ = false;
+};
+
+// Real platform windows in the host view's screen.
+class PlatformWindows : public DruvWindowControlManager {
+ public:
+  explicit PlatformWindows(PageState* state) : state_(state) {}
+  Status NewWindowControl(void*, int32_t, DruvWindowControl** out) override {
+    Own<PageControl> control = MakeOwn<PageControl>(state_);
+    *out = control.release();
+    return *out ? STATUS_OK : STATUS_NO_MEMORY;
+  }
+  void ReleaseWindowControl(DruvWindowControl* control) override {
+    delete static_cast<PageControl*>(control);  // made here
+  }
+  Status CreatePortWindow(void* view, PortWindow** out) override {
+    *out = nullptr;
+    DruvHostView* host_view = DruvGlobals::FindHostView(view);
+    if (!host_view || !host_view->ScreenRoot()) return STATUS_ERROR;
+    Own<PortWindow> window;
+    RETURN_IF_ERROR(PortWindow::Create(&window));
+    RETURN_IF_ERROR(window->Init(1, 79, nullptr, nullptr, host_view->ScreenRoot()));
+    *out = window.release();
+    return STATUS_OK;
+  }
+  void DeletePortWindow(PortWindow* window) override { delete window; }  // made here
+  bool IsScreenView(void*) override { return false; }
+  Status CreateHostViewport(PortWindow*, void** out) override {
+    *out = nullptr;
+    return STATUS_ERROR;
+  }
+  void DeleteHostViewport(void*) override {}
+  void SetPortWindowListener(PortWindow*, void*) override {}
+  int32_t DefaultScale() override { return 100; }
+
+ private:
+  PageState* state_;
+};
+
+class ScreenSetup : public DruvInstanceSetup {
+ public:
+  explicit ScreenSetup(PageState* state) : windows(state) {}
+  Status PrepareFolders(const FolderTable&) override { return STATUS_OK; }
+  Status ChooseLanguageFile(UniString* name) override { return name->Set(u"english.lng"); }
+  bool FileExists(const uni_char*) override { return false; }
+  Status InstallModules() override { return g_core.InstallModule(DruvScreenModule::SLOT, &screen); }
+  Status ModulesReady() override { return STATUS_OK; }
+  void FoldersGone() override {}
+  DruvWindowControlManager* WindowControls() override { return &windows; }
+
+  DruvScreenModule screen;
+  PlatformWindows windows;
+};
+
+// What reached the host, from the core thread.
+struct HostLog {
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::vector<int32_t> codes;
+  std::vector<PixelRect> painted;
+
+  int Count(int32_t code) {
+    std::lock_guard<std::mutex> guard(mutex);
+    int n = 0;
+    for (int32_t c : codes) n += c == code;
+    return n;
+  }
+  bool WaitFor(int32_t code, int count) {
+    std::unique_lock<std::mutex> guard(mutex);
+    return changed.wait_for(guard, std::chrono::seconds(10), [&] {
+      int n = 0;
+      for (int32_t c : codes) n += c == code;
+      return n >= count;
+    });
+  }
+};
+HostLog* g_log = nullptr;
+
+int32_t RecordHost(void*, void*, int32_t code, DruvHostMessage*) {
+  std::lock_guard<std::mutex> guard(g_log->mutex);
+  g_log->codes.push_back(code);
+  g_log->changed.notify_all();
+  return 0;
+}
+
+void RecordPainted(const PixelRect* rects, int32_t count, void*) {
+  std::lock_guard<std::mutex> guard(g_log->mutex);
+  for (int32_t i = 0; i < count; ++i) g_log->painted.push_back(rects[i]);
+}
+
+// One host's session: the interface started over the doubles, and the
+// host's own steps.
+class Session {
+ public:
+  void Start() {
+    DruvAsyncQueue::Get().ResetForTests();
+    PortPixelRoutines::Install();
+    WindowViewTree::Install(CompositorWindowTree::Get());
+    bytes_ = CoreAllocator::BytesInUse();
+    g_log = &log_;
+    DruvScreenDevice::Install(&device_);
+    DruvSetBitmapSurfaceFactory(&surfaces_);
+    DruvSetViewScreenFactory(&screens_);
+    platform_ = std::make_unique<FakeDruvPlatform>();
+    DruvInstall(platform_.get(), &embedding_);
+    ASSERT_EQ(DRUV_Start(), 0);
+    ASSERT_EQ(DRUV_CreateInstance(&instance_, &RecordHost, nullptr), 0);
+    ASSERT_NE(DruvScreen::Get(), nullptr);
+  }
+  // Answers the bytes still in use beyond those at the start.
+  int64_t Stop() {
+    EXPECT_EQ(DRUV_Shutdown(), 0);
+    {
+      std::lock_guard<std::mutex> guard(log_.mutex);
+      // Their storage too: the bytes are counted.
+      std::vector<int32_t>().swap(log_.codes);
+      std::vector<PixelRect>().swap(log_.painted);
+    }
+    Core::Delete();
+    DruvAsyncQueue::Get().ResetForTests();
+    DruvInstall(nullptr, nullptr);
+    platform_.reset();
+    DruvSetViewScreenFactory(nullptr);
+    DruvSetBitmapSurfaceFactory(nullptr);
+    DruvScreenDevice::Install(nullptr);
+    WindowViewTree::Install(nullptr);
+    EXPECT_EQ(surfaces_.live, 0);
+    g_log = nullptr;
+    return static_cast<int64_t>(CoreAllocator::BytesInUse()) - static_cast<int64_t>(bytes_);
+  }
+
+  // Leaves the start-up loop: from here calls run on the core thread.
+  void Marshal() {
+    DRUV_Wake(instance_);
+    ASSERT_EQ(DRUV_GetLayoutMode(nullptr), 6);
+  }
+
+  // A kind 0 bitmap view of 8 x 6 with the screen on it and a window at
+  // (1, 1) of 4 x 3, shown.
+  void ShowWindow() {
+    void* context = nullptr;
+    ASSERT_EQ(DRUV_CreateBitmapView(8, 6, 0, &host_context_, &context, &pixels_, &view_), 0);
+    ASSERT_EQ(DRUV_AttachScreen(view_, 8, 6, 8), 0);
+    ASSERT_EQ(DRUV_CreateWindow(instance_, &window_, view_), 0);
+    ASSERT_NE(window_, nullptr);
+    DruvRect rect{1, 1, 4, 3};
+    ASSERT_EQ(DRUV_SetWindowRect(window_, &rect), 0);
+    ASSERT_EQ(DRUV_ShowWindow(window_), 0);
+    // A synchronous call: whatever was queued has run.
+    EXPECT_EQ(DRUV_GetLayoutMode(window_), 6);
+    row_words_ = static_cast<DruvHostView*>(view_)->RowLength() / 4;
+  }
+
+  // Paints and waits for the host's paint-done message.
+  void PaintAndWait() {
+    ASSERT_EQ(DRUV_PaintView(view_), 0);
+    ++paints_seen_;
+    ASSERT_TRUE(log_.WaitFor(HOST_VIEW_PAINTED, paints_seen_));
+  }
+
+  // The host's copy of its pixels, read under the screen lock.
+  std::vector<uint32_t> Pixels() {
+    EXPECT_EQ(DRUV_LockScreen(), 0);
+    std::vector<uint32_t> copy;
+    const auto* words = static_cast<const uint32_t*>(pixels_);
+    for (int y = 0; y < 6; ++y) {
+      for (int x = 0; x < 8; ++x) copy.push_back(words[y * row_words_ + x]);
+    }
+    EXPECT_EQ(DRUV_UnlockScreen(), 0);
+    return copy;
+  }
+  static bool InWindow(int x, int y) { return x >= 1 && x < 5 && y >= 1 && y < 4; }
+
+  HostLog log_;
+  PageState page_;
+  CountingScreenDevice device_;
+  FakeCoreSetup core_setup_;
+  ScreenSetup instance_setup_{&page_};
+  DruvEmbedding embedding_{&core_setup_, &instance_setup_};
+  FakeSurfaceFactory surfaces_;
+  DruvPlatformViewScreens<ScreenView> screens_;
+  std::unique_ptr<FakeDruvPlatform> platform_;
+  void* instance_ = nullptr;
+  void* view_ = nullptr;
+  void* pixels_ = nullptr;
+  void* window_ = nullptr;
+  intptr_t row_words_ = 0;
+  int paints_seen_ = 0;
+  int host_context_ = 0;
+  size_t bytes_ = 0;
+};
+
+class HostViewCallsTest : public ::testing::Test, protected Session {
+ protected:
+  static void SetUpTestSuite() { MakeFirstUseObjects(); }
+
+  void SetUp() override { Start(); }
+  void TearDown() override { EXPECT_EQ(Stop(), 0); }
+};
+
+TEST_F(HostViewCallsTest, APaintedWindowFillsTheHostsPixelsAndThenTheHostIsTold) {
+  Marshal();
+  ShowWindow();
+  EXPECT_EQ(DRUV_SetViewOwner(reinterpret_cast<void*>(&RecordPainted), view_), 0);
+  PaintAndWait();
+  const std::vector<uint32_t> pixels = Pixels();
+  for (int y = 0; y < 6; ++y) {
+    for (int x = 0; x < 8; ++x) {
+      EXPECT_EQ(pixels[y * 8 + x], InWindow(x, y) ? PAGE_RED : DESKTOP_WHITE) << x << "," << y;
+    }
+  }
+  // The paint callback heard of the whole screen before the message came.
+  std::lock_guard<std::mutex> guard(log_.mutex);
+  PixelRect covered;
+  for (const PixelRect& r : log_.painted) covered.UnionWith(r);
+  EXPECT_TRUE(covered.ContainsRect(PixelRect{0, 0, 8, 6}));
+}
+
+TEST_F(HostViewCallsTest, AnInvalidatedAreaIsAllThatIsPaintedAgain) {
+  Marshal();
+  ShowWindow();
+  PaintAndWait();
+  page_.colour = PAGE_BLUE;
+  // Nothing invalid: a paint changes no pixel.
+  PaintAndWait();
+  for (uint32_t pixel : Pixels()) EXPECT_NE(pixel, PAGE_BLUE);
+  DruvRect dirty{2, 2, 2, 1};
+  EXPECT_EQ(DRUV_InvalidateView(&dirty, view_), 0);
+  PaintAndWait();
+  const std::vector<uint32_t> pixels = Pixels();
+  for (int y = 0; y < 6; ++y) {
+    for (int x = 0; x < 8; ++x) {
+      const bool dirty_pixel = y == 2 && (x == 2 || x == 3);
+      const uint32_t expected = dirty_pixel ? PAGE_BLUE : InWindow(x, y) ? PAGE_RED : DESKTOP_WHITE;
+      EXPECT_EQ(pixels[y * 8 + x], expected) << x << "," << y;
+    }
+  }
+}
+
+TEST_F(HostViewCallsTest, TheHostsScreenLockHoldsTheCoresPaintBack) {
+  Marshal();
+  ShowWindow();
+  ASSERT_EQ(DRUV_LockScreen(), 0);
+  const int entries = device_.CoreEntries();
+  const int paints = page_.paints;
+  ASSERT_EQ(DRUV_PaintView(view_), 0);
+  // The core thread is at the lock: nothing painted, nothing told.
+  ASSERT_TRUE(device_.WaitForCoreEntries(entries + 1));
+  EXPECT_EQ(page_.paints, paints);
+  EXPECT_EQ(log_.Count(HOST_VIEW_PAINTED), 0);
+  for (int y = 0; y < 6; ++y) {
+    EXPECT_NE(static_cast<const uint32_t*>(pixels_)[y * row_words_ + 2], PAGE_RED);
+  }
+  ASSERT_EQ(DRUV_UnlockScreen(), 0);
+  ASSERT_TRUE(log_.WaitFor(HOST_VIEW_PAINTED, 1));
+  EXPECT_GT(page_.paints, paints);
+  EXPECT_EQ(Pixels()[2 * 8 + 2], PAGE_RED);
+}
+
+TEST_F(HostViewCallsTest, LayoutModesMapBothWaysAndOthersChangeNothing) {
+  Marshal();
+  ShowWindow();
+  struct Case {
+    intptr_t host;
+    int32_t core;  // -1: the call changes nothing
+  };
+  const Case cases[] = {{0, 1}, {1, 2}, {2, 3}, {3, 4}, {4, 5}, {6, 0}, {5, -1}, {7, -1}, {-1, -1}};
+  int32_t expected_host = 0;
+  for (const Case& c : cases) {
+    page_.rendering_mode = 3;  // host 2, unless the call changes it
+    expected_host = c.core < 0 ? 2 : static_cast<int32_t>(c.host);
+    ASSERT_EQ(DRUV_SetLayoutMode(window_, c.host), 0);
+    EXPECT_EQ(DRUV_GetLayoutMode(window_), expected_host) << c.host;
+    if (c.core >= 0) {
+      EXPECT_EQ(page_.rendering_mode, c.core) << c.host;
+    }
+  }
+  // A core mode without a host name reads as 6.
+  page_.rendering_mode = 9;
+  EXPECT_EQ(DRUV_GetLayoutMode(window_), 6);
+  int not_a_window = 0;
+  EXPECT_EQ(DRUV_GetLayoutMode(&not_a_window), 6);
+}
+
+TEST_F(HostViewCallsTest, LoadingAndTheSynchronousCoreThreadCall) {
+  Marshal();
+  ShowWindow();
+  EXPECT_EQ(DRUV_IsLoading(window_), 0);
+  page_.loading = 7;
+  EXPECT_EQ(DRUV_IsLoading(window_), 1);
+  int not_a_window = 0;
+  EXPECT_EQ(DRUV_IsLoading(&not_a_window), 0);
+
+  static std::atomic<std::thread::id> ran_on;
+  static intptr_t words[3];
+  auto function = [](intptr_t a, intptr_t b, intptr_t c) {
+    ran_on = std::this_thread::get_id();
+    words[0] = a;
+    words[1] = b;
+    words[2] = c;
+  };
+  void (*pointer)(intptr_t, intptr_t, intptr_t) = function;
+  EXPECT_EQ(DRUV_CallOnCoreThreadSync(reinterpret_cast<void*>(pointer), 0, 0, 2), 0);
+  // Done when the call returns, on the core thread, words in their order.
+  EXPECT_NE(ran_on.load(), std::this_thread::get_id());
+  EXPECT_EQ(words[0], 0);
+  EXPECT_EQ(words[2], 2);
+  EXPECT_EQ(DRUV_CallOnCoreThreadSync(nullptr, 1, 2, 3), 0);
+}
+
+TEST_F(HostViewCallsTest, AViewWithAWindowStaysUntilTheWindowGoes) {
+  ShowWindow();  // direct: the answers of asynchronous calls are seen
+  EXPECT_EQ(DRUV_DestroyView(view_), 1);
+  EXPECT_EQ(DruvGlobals::GetDefaultView(), view_);
+  EXPECT_EQ(DRUV_DestroyWindow(instance_, window_), 0);
+  EXPECT_EQ(DRUV_DestroyView(view_), 0);
+  EXPECT_EQ(DruvGlobals::GetDefaultView(), nullptr);
+  // The screen shows no view any more, rather than a freed one.
+  void* shown = &shown;
+  EXPECT_EQ(DRUV_GetScreenView(&shown), 0);
+  EXPECT_EQ(shown, nullptr);
+}
+
+TEST_F(HostViewCallsTest, ChildViewsAreKnownByIdAndKeepTheirParent) {
+  uint32_t pixels[4 * 4] = {};
+  void* view = nullptr;
+  ASSERT_EQ(DRUV_CreateView(4, 4, 16, 0, pixels, &view), 0);
+  DruvRect rect{1, 1, 2, 2};
+  const int32_t child = DRUV_CreateChildView(&rect, 11, 12, view);
+  ASSERT_GT(child, 0);
+  EXPECT_EQ(DRUV_CreateChildView(&rect, 11, 12, nullptr), 0);
+  const DruvChildView* made = static_cast<DruvHostView*>(view)->FindChildView(child);
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(made->WordA(), 11);
+  EXPECT_EQ(made->WordB(), 12);
+  EXPECT_EQ(DRUV_DestroyView(view), 1);
+  int not_a_view = 0;
+  DRUV_DestroyChildView(reinterpret_cast<void*>(intptr_t{child}), &not_a_view);
+  DRUV_DestroyChildView(reinterpret_cast<void*>(intptr_t{child + 1}), view);
+  EXPECT_EQ(DRUV_DestroyView(view), 1);
+  DRUV_DestroyChildView(reinterpret_cast<void*>(intptr_t{child}), view);
+  EXPECT_EQ(DRUV_DestroyView(view), 0);
+}
+
+TEST_F(HostViewCallsTest, HostViewsOverTheirOwnPixels) {
+  uint32_t pixels[6 * 3] = {};
+  void* view = nullptr;
+  ASSERT_EQ(DRUV_CreateView(4, 3, 24, 0, pixels, &view), 0);
+  EXPECT_EQ(DRUV_SetViewVisible(view, 1), 0);
+  const uint8_t grey[4] = {0x00, 0x80, 0x80, 0x80};
+  EXPECT_EQ(DRUV_SetViewColor(view, grey), 0);
+  EXPECT_EQ(static_cast<DruvHostView*>(view)->Background(), 0x00808080u);
+  EXPECT_EQ(DRUV_PaintView(view), 0);
+  EXPECT_EQ(pixels[0], 0x00808080u);
+  EXPECT_EQ(pixels[2 * 6 + 3], 0x00808080u);
+  EXPECT_EQ(pixels[4], 0u);  // past the view's width, in the row's padding
+  // A new buffer: all of it is painted again.
+  uint32_t larger[5 * 5] = {};
+  EXPECT_EQ(DRUV_ResizeView(5, 5, 20, larger, view), 0);
+  EXPECT_EQ(DRUV_PaintView(view), 0);
+  EXPECT_EQ(larger[24], 0x00808080u);
+  // Hidden: the desktop is not painted.
+  EXPECT_EQ(DRUV_SetViewVisible(view, 0), 0);
+  EXPECT_FALSE(static_cast<DruvHostView*>(view)->Visible());
+  EXPECT_EQ(DRUV_DestroyView(view), 0);
+}
+
+TEST_F(HostViewCallsTest, BadSizesAndHandlesAreRefused) {
+  uint32_t pixels[16] = {};
+  struct Case {
+    const char* what;
+    intptr_t width, height, row_length, kind;
+    void* pixels;
+    int32_t answer;
+  };
+  const Case cases[] = {
+      {"fits", 4, 4, 16, 0, pixels, 0},
+      {"kind 4", 4, 4, 16, 4, pixels, 1},
+      {"kind 9", 4, 4, 16, 9, pixels, 1},
+      {"row shorter than the width", 4, 4, 15, 0, pixels, -3},
+      {"row short for 565", 4, 4, 7, 3, pixels, -3},
+      {"negative width", -4, 4, 16, 0, pixels, -3},
+      {"negative row", 4, 4, -16, 0, pixels, -3},
+      {"width past 32 bits", intptr_t{INT32_MAX} + 1, 1, 16, 0, pixels, -3},
+      {"row past 32 bits", 4, 4, intptr_t{INT32_MAX} + 1, 0, pixels, -3},
+      {"width whose row wraps", 0x40000000, 1, 0, 0, pixels, -3},
+      {"no pixels", 4, 4, 16, 0, nullptr, -3},
+      {"empty without pixels", 0, 0, 0, 0, nullptr, 0},
+  };
+  for (const Case& c : cases) {
+    void* view = &view;
+    EXPECT_EQ(DRUV_CreateView(c.width, c.height, c.row_length, c.kind, c.pixels, &view), c.answer)
+        << c.what;
+    if (c.answer == 0) {
+      EXPECT_EQ(DRUV_DestroyView(view), 0) << c.what;
+    } else if (c.answer == -3) {
+      EXPECT_EQ(view, nullptr) << c.what;
+    }
+  }
+  EXPECT_EQ(DRUV_CreateView(4, 4, 16, 0, pixels, nullptr), -3);
+  EXPECT_EQ(DruvGlobals::GetDefaultView(), nullptr);
+
+  void* view = nullptr;
+  ASSERT_EQ(DRUV_CreateView(4, 4, 16, 0, pixels, &view), 0);
+  EXPECT_EQ(DRUV_ResizeView(8, 4, 16, pixels, view), -3);
+  EXPECT_EQ(static_cast<DruvHostView*>(view)->Width(), 4);
+  int not_a_view = 0;
+  DruvRect rect{0, 0, 1, 1};
+  EXPECT_EQ(DRUV_ResizeView(4, 4, 16, pixels, &not_a_view), -2);
+  EXPECT_EQ(DRUV_SetViewOwner(nullptr, &not_a_view), -2);
+  EXPECT_EQ(DRUV_SetViewVisible(&not_a_view, 1), -2);
+  EXPECT_EQ(DRUV_InvalidateView(&rect, &not_a_view), -2);
+  EXPECT_EQ(DRUV_InvalidateView(nullptr, view), -3);
+  EXPECT_EQ(DRUV_PaintView(&not_a_view), -2);
+  EXPECT_EQ(DRUV_DestroyView(&not_a_view), -2);
+  const uint8_t bytes[4] = {};
+  EXPECT_EQ(DRUV_SetViewColor(&not_a_view, bytes), -3);
+
+  // The screen refuses a virtual width of 0, sizes past its view and a
+  // buffer of its own past what can be addressed.
+  EXPECT_EQ(DRUV_SetupScreen(0, 0, 4, 4, 0x7FFF, 0x7FFF, 800, 0, 4, nullptr), 1);
+  EXPECT_EQ(DRUV_SetupScreen(0, 0, 4, 4, 0x8000, 4, 800, 0, 4, nullptr), -3);
+  EXPECT_EQ(DRUV_SetupScreen(0, 0, 4, 4, 4, 4, 800, 0, 2, nullptr), -3);
+  EXPECT_EQ(DRUV_AttachScreen(view, 4, 4, 0), -3);
+  EXPECT_EQ(DRUV_AttachScreen(nullptr, 4, 4, 800), -3);
+  EXPECT_EQ(DRUV_AttachScreen(&not_a_view, 4, 4, 800), -3);
+  EXPECT_EQ(DRUV_AttachScreen(view, 5, 4, 800), 1);
+  ASSERT_EQ(DRUV_AttachScreen(view, 4, 4, 800), 0);
+  EXPECT_EQ(DRUV_SetScreenSize(nullptr, 4, 5), -3);
+  EXPECT_EQ(DRUV_SetScreenSize(nullptr, -1, 2), -3);
+  EXPECT_EQ(DRUV_SetScreenSize(nullptr, intptr_t{1} << 40, 2), -3);
+  EXPECT_EQ(DruvScreen::Get()->Width(), 4);
+  EXPECT_EQ(DRUV_SetScreenSize(nullptr, 2, 2), 0);
+  EXPECT_EQ(DruvScreen::Get()->Width(), 2);
+  EXPECT_EQ(DRUV_SetupScreen(0, 0, 4, 4, 4, 4, 0, 0, 4, view), -3);
+  EXPECT_EQ(DRUV_SetupScreen(0, 0, 4, 4, 4, 4, 800, 0, 4, &not_a_view), -3);
+  void* shown = nullptr;
+  ASSERT_EQ(DRUV_GetScreenView(&shown), 0);
+  EXPECT_EQ(shown, view);
+  EXPECT_EQ(DRUV_GetScreenView(nullptr), 1);
+
+  // Windows: no handle, a bad rectangle.
+  EXPECT_EQ(DRUV_SetWindowRect(&not_a_view, &rect), -2);
+  EXPECT_EQ(DRUV_ShowWindow(&not_a_view), -2);
+  EXPECT_EQ(DRUV_SetLayoutMode(&not_a_view, 0), -2);
+  ASSERT_EQ(DRUV_CreateWindow(instance_, &window_, view), 0);
+  EXPECT_EQ(DRUV_SetWindowRect(window_, nullptr), -3);
+  DruvRect negative{0, 0, -2, 3};
+  EXPECT_EQ(DRUV_SetWindowRect(window_, &negative), -3);
+  DruvRect no_width{1, 1, 0, 3};
+  EXPECT_EQ(DRUV_SetWindowRect(window_, &no_width), 0);
+  PixelRect placed;
+  static_cast<DruvWindow*>(window_)->GetRect(&placed);
+  EXPECT_EQ(placed.x, 0);
+  EXPECT_EQ(placed.width, 0);
+  EXPECT_EQ(DRUV_DestroyWindow(instance_, window_), 0);
+  EXPECT_EQ(DRUV_DestroyView(view), 0);
+}
+
+TEST_F(HostViewCallsTest, ScreenZoomLimitsAndWidthLimit) {
+  EXPECT_EQ(DRUV_SetMaxZoom(150), 0);
+  EXPECT_EQ(DruvScreen::Get()->MaxZoom(), 0x18000);
+  EXPECT_EQ(DRUV_SetMaxZoom(-5), -3);
+  EXPECT_EQ(DRUV_SetMaxZoom(0x8000), -3);
+  EXPECT_EQ(DruvScreen::Get()->MaxZoom(), 0x18000);
+  EXPECT_EQ(DRUV_SetMaxZoom(0), 0);
+  EXPECT_EQ(DruvScreen::Get()->MaxZoom(), DruvScreen::DEFAULT_MAX_ZOOM);
+  EXPECT_EQ(DRUV_SetMaxZoom(150), 0);
+  EXPECT_EQ(DRUV_ResetScreenZoom(), 0);
+  EXPECT_EQ(DruvScreen::Get()->MaxZoom(), DruvScreen::DEFAULT_MAX_ZOOM);
+  intptr_t flag = -1;
+  EXPECT_EQ(DRUV_GetWidthLimit(&flag), 0);
+  EXPECT_EQ(flag, 1);
+  EXPECT_EQ(DRUV_SetWidthLimit(0), 0);
+  EXPECT_EQ(DRUV_GetWidthLimit(&flag), 0);
+  EXPECT_EQ(flag, 0);
+  EXPECT_EQ(DRUV_GetWidthLimit(nullptr), 1);
+}
+
+TEST_F(HostViewCallsTest, AViewThatCannotBeMadeLeavesNothingHalfMade) {
+  uint32_t pixels[16] = {};
+  const uint64_t failures = SweepAllocationFailures([&] {
+    void* view = &view;
+    const int32_t answer = DRUV_CreateView(4, 4, 16, 0, pixels, &view);
+    if (answer == 0) {
+      EXPECT_EQ(DRUV_DestroyView(view), 0);
+      return;
+    }
+    EXPECT_EQ(answer, -1);
+    EXPECT_EQ(view, nullptr);
+    EXPECT_EQ(DruvGlobals::GetDefaultView(), nullptr);
+  });
+  EXPECT_GE(failures, 2u);
+  const uint64_t bitmap_failures = SweepAllocationFailures([&] {
+    void* context = nullptr;
+    void* bits = nullptr;
+    void* view = nullptr;
+    const int32_t answer = DRUV_CreateBitmapView(8, 8, 0, &host_context_, &context, &bits, &view);
+    if (answer == 0) {
+      EXPECT_EQ(DRUV_DestroyView(view), 0);
+      return;
+    }
+    EXPECT_EQ(answer, -1);
+    EXPECT_EQ(view, nullptr);
+    EXPECT_EQ(DruvGlobals::GetDefaultView(), nullptr);
+    EXPECT_EQ(surfaces_.live, 0);
+  });
+  EXPECT_GE(bitmap_failures, 3u);
+}
+
+}  // namespace
