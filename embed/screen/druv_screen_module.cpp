@@ -14,11 +14,19 @@ void DruvScreenModule::Init(const CoreStartupInfo&) {
     if (status.IsError()) RaiseFailure(status);
     watched_ = display;
   }
+  Own<DruvViewportHost> viewport_host = MakeOwn<DruvViewportHost>(screen.get());
+  if (!viewport_host) RaiseFailure(STATUS_NO_MEMORY);
   screen_ = std::move(screen);
+  viewport_host_ = std::move(viewport_host);
   DruvScreen::SetCurrent(screen_.get());
+  PortViewHost::Install(viewport_host_.get());
 }
 
 void DruvScreenModule::Destroy() {
+  if (viewport_host_ && PortViewHost::Installed() == viewport_host_.get()) {
+    PortViewHost::Install(nullptr);
+  }
+  viewport_host_.reset();
   if (DruvScreen::Get() == screen_.get()) DruvScreen::SetCurrent(nullptr);
   // The preference module ends after this one; a group already gone is not
   // reached.

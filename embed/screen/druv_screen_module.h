@@ -1,6 +1,7 @@
 // DruvScreenModule: module 55 of g_core, which makes the screen over the
 // installed device when the modules start and destroys it when they end.
-// It keeps the screen's copy of the display group's zoom keys current.
+// It keeps the screen's copy of the display group's zoom keys current, and
+// gives the windows' pan-and-zoom views the screen while it exists.
 //
 // Threads: the core thread.
 #pragma once
@@ -10,6 +11,7 @@
 #include "core/modules/module_slots.h"
 #include "core/prefs/pref_group.h"
 #include "embed/screen/druv_screen.h"
+#include "embed/screen/druv_viewport_host.h"
 
 class DruvScreenModule : public CoreModule {
  public:
@@ -33,6 +35,7 @@ class DruvScreenModule : public CoreModule {
   };
 
   Own<DruvScreen> screen_;
+  Own<DruvViewportHost> viewport_host_;
   ZoomWatcher watcher_{this};
   PrefGroup* watched_ = nullptr;
 };

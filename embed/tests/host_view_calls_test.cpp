@@ -653,3 +653,52 @@ TEST_F(HostViewCallsTest, AViewThatCannotBeMadeLeavesNothingHalfMade) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(HostViewCallsTest, WindowViewsSeeTheScreenThroughTheEmbeddingLayer) {
+  ShowWindow();  // direct: the views ask on this thread
+  PortViewHost* host = PortViewHost::Installed();
+  ASSERT_NE(host, nullptr);
+  ASSERT_EQ(DRUV_SetMaxZoom(200), 0);
+  ASSERT_EQ(DRUV_SetWidthLimit(0), 0);
+  const PortViewScreen& screen = host->GetScreen();
+  EXPECT_EQ(screen.display.width, 8);
+  EXPECT_EQ(screen.display.height, 6);
+  EXPECT_EQ(screen.layoutWidth, 8);
+  EXPECT_EQ(screen.bufferWidth, 8);
+  EXPECT_EQ(screen.bufferHeight, 6);
+  EXPECT_EQ(screen.maxScale, 0x20000);
+  EXPECT_EQ(screen.zoomOutScale, DruvScreen::DEFAULT_MIN_ZOOM);
+  EXPECT_EQ(screen.minScale, DruvScreen::Get()->OverviewZoom());
+  EXPECT_FALSE(screen.fitToScreen);
+
+  PortWindow* placed = static_cast<DruvWindow*>(window_)->GetPortWindow();
+  int32_t x = -1;
+  int32_t y = -1;
+  ASSERT_TRUE(host->GetWindowPosition(placed, &x, &y));
+  EXPECT_EQ(x, 1);
+  EXPECT_EQ(y, 1);
+  Own<PortWindow> stranger;
+  ASSERT_TRUE(PortWindow::Create(&stranger).IsOk());
+  EXPECT_FALSE(host->GetWindowPosition(stranger.get(), &x, &y));
+  EXPECT_EQ(host->ScrollCore(stranger.get(), 0, 0), -2);
+  EXPECT_EQ(host->ZoomCore(nullptr, 100), -2);
+
+  // The views' lock is the host's screen lock.
+  host->Lock();
+  const int entries = device_.CoreEntries();
+  std::atomic<bool> locked{false};
+  std::thread other([&] {
+    ASSERT_EQ(DRUV_LockScreen(), 0);
+    locked = true;
+    ASSERT_EQ(DRUV_UnlockScreen(), 0);
+  });
+  ASSERT_TRUE(device_.WaitForCoreEntries(entries + 1));  // the other thread waits
+  EXPECT_FALSE(locked.load());
+  host->Unlock();
+  other.join();
+  EXPECT_TRUE(locked.load());
+}
+
+}  // namespace
