@@ -222,14 +222,16 @@ HostLog* g_log = nullptr;
 
 int32_t RecordHost(void*, void*, int32_t code, DruvHostMessage*) {
   std::lock_guard<std::mutex> guard(g_log->mutex);
-  g_log->codes.push_back(code);
+  if (g_log->codes.size() < g_log->codes.capacity()) g_log->codes.push_back(code);
   g_log->changed.notify_all();
   return 0;
 }
 
 void RecordPainted(const PixelRect* rects, int32_t count, void*) {
   std::lock_guard<std::mutex> guard(g_log->mutex);
-  for (int32_t i = 0; i < count; ++i) g_log->painted.push_back(rects[i]);
+  for (int32_t i = 0; i < count && g_log->painted.size() < g_log->painted.capacity(); ++i) {
+    g_log->painted.push_back(rects[i]);
+  }
 }
 
 // One host's session: the interface started over the doubles, and the
@@ -241,6 +243,9 @@ class Session {
     PortPixelRoutines::Install();
     WindowViewTree::Install(CompositorWindowTree::Get());
     bytes_ = CoreAllocator::BytesInUse();
+    // Room up front: the host is told of paints while allocations fail.
+    log_.codes.reserve(4096);
+    log_.painted.reserve(4096);
     g_log = &log_;
     DruvScreenDevice::Install(&device_);
     DruvSetBitmapSurfaceFactory(&surfaces_);
@@ -699,6 +704,44 @@ TEST_F(HostViewCallsTest, WindowViewsSeeTheScreenThroughTheEmbeddingLayer) {
   host->Unlock();
   other.join();
   EXPECT_TRUE(locked.load());
+}
+
+}  // namespace
+
+namespace {
+
+// Each step a host takes to show a page, with memory running out at each
+// allocation in turn: the step that fails answers -1 and leaves nothing of
+// itself; what was made before it comes down whole.
+TEST_F(HostViewCallsTest, ShowingAWindowWithoutMemoryLeavesNothingHalfMade) {
+  const uint64_t failures = SweepAllocationFailures([&] {
+    void* context = nullptr;
+    void* pixels = nullptr;
+    void* view = nullptr;
+    void* window = nullptr;
+    const int32_t made = DRUV_CreateBitmapView(8, 6, 0, &host_context_, &context, &pixels, &view);
+    if (made != 0) {
+      EXPECT_EQ(made, -1);
+      EXPECT_EQ(DruvGlobals::GetDefaultView(), nullptr);
+      return;
+    }
+    EXPECT_EQ(DRUV_AttachScreen(view, 8, 6, 8), 0);
+    const int32_t opened = DRUV_CreateWindow(instance_, &window, view);
+    if (opened == 0) {
+      DruvRect rect{1, 1, 4, 3};
+      EXPECT_EQ(DRUV_SetWindowRect(window, &rect), 0);
+      EXPECT_EQ(DRUV_ShowWindow(window), 0);
+      EXPECT_EQ(DRUV_PaintView(view), 0);
+      EXPECT_EQ(DRUV_DestroyWindow(instance_, window), 0);
+    } else {
+      EXPECT_EQ(opened, -1);
+      EXPECT_EQ(window, nullptr);
+      EXPECT_EQ(DruvInstance::Get()->Windows()->First(), nullptr);
+    }
+    EXPECT_EQ(DRUV_DestroyView(view), 0);
+    EXPECT_EQ(surfaces_.live, 0);
+  });
+  EXPECT_GE(failures, 5u);
 }
 
 }  // namespace

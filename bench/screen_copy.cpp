@@ -1,0 +1,113 @@
+// The host's copy of a 480 x 640 screen buffer out of the shared screen, row
+// by row under the screen lock as a host reads it while the core may paint:
+// a kind 0 buffer copied as it is, and an RGB565 buffer turned into RGBA by
+// the port's row routine. Both beside one memcpy of the same bytes, which
+// knows neither lock nor rows. Target: the plain copy within 1.1x of memcpy.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include <wince/kernel.h>
+
+#include "core/base/memory/own.h"
+#include "core/port/pixel_format.h"
+#include "embed/screen/druv_screen.h"
+#include "embed/screen/druv_screen_calls.h"
+#include "embed/screen/druv_screen_device.h"
+#include "platforms/winmob/port/graphics/port_pixel_routines.h"
+
+namespace {
+
+constexpr int W = 480, H = 640;
+
+class SystemLock : public DruvScreenDevice {
+ public:
+  void* CreateLock() override {
+    auto* section = new (std::nothrow) wince::CRITICAL_SECTION;
+    if (section) wince::InitializeCriticalSection(section);
+    return section;
+  }
+  void EnterLock(void* lock) override {
+    wince::EnterCriticalSection(static_cast<wince::CRITICAL_SECTION*>(lock));
+  }
+  void LeaveLock(void* lock) override {
+    wince::LeaveCriticalSection(static_cast<wince::CRITICAL_SECTION*>(lock));
+  }
+  void DeleteLock(void* lock) override {
+    wince::DeleteCriticalSection(static_cast<wince::CRITICAL_SECTION*>(lock));
+    delete static_cast<wince::CRITICAL_SECTION*>(lock);
+  }
+  int32_t GetSystemMetrics(int32_t) override { return 0; }
+};
+
+// The shared screen for one benchmark.
+struct Screen {
+  Screen() {
+    if (DruvScreen::Make(&device, &screen).IsOk()) DruvScreen::SetCurrent(screen.get());
+  }
+  ~Screen() { DruvScreen::SetCurrent(nullptr); }
+  SystemLock device;
+  Own<DruvScreen> screen;
+};
+
+template <class T>
+std::vector<T> Picture(size_t count) {
+  std::vector<T> pixels(count);
+  for (size_t i = 0; i < count; ++i) pixels[i] = static_cast<T>(i * 2654435761u);
+  return pixels;
+}
+
+void BM_Memcpy(benchmark::State& state) {
+  const std::vector<uint32_t> source = Picture<uint32_t>(size_t(W) * H);
+  std::vector<uint32_t> out(source.size());
+  for (auto _ : state) {
+    std::memcpy(out.data(), source.data(), source.size() * 4);
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * W * H * 4);
+}
+BENCHMARK(BM_Memcpy);
+
+void BM_CopyKind0UnderLock(benchmark::State& state) {
+  Screen screen;
+  const std::vector<uint32_t> source = Picture<uint32_t>(size_t(W) * H);
+  std::vector<uint32_t> out(source.size());
+  for (auto _ : state) {
+    DRUV_LockScreen();
+    for (int y = 0; y < H; ++y) {
+      std::memcpy(out.data() + size_t(y) * W, source.data() + size_t(y) * W, size_t(W) * 4);
+    }
+    DRUV_UnlockScreen();
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * W * H * 4);
+}
+BENCHMARK(BM_CopyKind0UnderLock);
+
+void BM_Rgb565ToRgbaUnderLock(benchmark::State& state) {
+  Screen screen;
+  PortPixelRoutines::Install();
+  const std::vector<uint16_t> source = Picture<uint16_t>(size_t(W) * H);
+  std::vector<uint32_t> out(source.size());
+  BlendInfo from;
+  from.format = 3;
+  BlendInfo to;
+  to.format = 8;
+  const LineCopyFn copy = PixelFormat::GetCopyFn(&to, 3);
+  for (auto _ : state) {
+    DRUV_LockScreen();
+    for (int y = 0; y < H; ++y) {
+      copy(reinterpret_cast<uint8_t*>(out.data() + size_t(y) * W),
+           reinterpret_cast<const uint8_t*>(source.data() + size_t(y) * W), W, &from, &to);
+    }
+    DRUV_UnlockScreen();
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * W * H * 4);
+}
+BENCHMARK(BM_Rgb565ToRgbaUnderLock);
+
+}  // namespace
