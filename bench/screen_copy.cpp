@@ -1,6 +1,6 @@
 // The host's copy of a 480 x 640 screen buffer out of the shared screen, row
 // by row under the screen lock as a host reads it while the core may paint:
-// a kind 0 buffer copied as it is, and an RGB565 buffer turned into RGBA by
+// a kind 0 buffer copied as it is (its rows unpadded, in one block), and an RGB565 buffer turned into RGBA by
 // the port's row routine. Both beside one memcpy of the same bytes, which
 // knows neither lock nor rows. Target: the plain copy within 1.1x of memcpy.
 #include <benchmark/benchmark.h>
@@ -53,6 +53,17 @@ struct Screen {
   Own<DruvScreen> screen;
 };
 
+// Rows of row_bytes from one buffer to another; rows that follow each other
+// without padding on both sides go as one block.
+void CopyRows(uint8_t* out, size_t out_stride, const uint8_t* from, size_t from_stride,
+              size_t row_bytes, int rows) {
+  if (out_stride == row_bytes && from_stride == row_bytes) {
+    std::memcpy(out, from, row_bytes * size_t(rows));
+    return;
+  }
+  for (int y = 0; y < rows; ++y) std::memcpy(out + y * out_stride, from + y * from_stride, row_bytes);
+}
+
 template <class T>
 std::vector<T> Picture(size_t count) {
   std::vector<T> pixels(count);
@@ -77,9 +88,8 @@ void BM_CopyKind0UnderLock(benchmark::State& state) {
   std::vector<uint32_t> out(source.size());
   for (auto _ : state) {
     DRUV_LockScreen();
-    for (int y = 0; y < H; ++y) {
-      std::memcpy(out.data() + size_t(y) * W, source.data() + size_t(y) * W, size_t(W) * 4);
-    }
+    CopyRows(reinterpret_cast<uint8_t*>(out.data()), size_t(W) * 4,
+             reinterpret_cast<const uint8_t*>(source.data()), size_t(W) * 4, size_t(W) * 4, H);
     DRUV_UnlockScreen();
     benchmark::DoNotOptimize(out.data());
   }
@@ -109,5 +119,19 @@ void BM_Rgb565ToRgbaUnderLock(benchmark::State& state) {
   state.SetBytesProcessed(int64_t(state.iterations()) * W * H * 4);
 }
 BENCHMARK(BM_Rgb565ToRgbaUnderLock);
+
+}  // namespace
+
+namespace {
+
+// What the lock alone costs a copy.
+void BM_LockAndUnlock(benchmark::State& state) {
+  Screen screen;
+  for (auto _ : state) {
+    DRUV_LockScreen();
+    DRUV_UnlockScreen();
+  }
+}
+BENCHMARK(BM_LockAndUnlock);
 
 }  // namespace
