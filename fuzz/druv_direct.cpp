@@ -12,30 +12,26 @@
 #include <memory>
 #include <new>
 
-#include <wince/kernel.h>
-
 #include "core/base/memory/core_alloc.h"
 #include "core/base/module/core.h"
-#include "embed/calls/druv_call_router.h"
 #include "embed/druv_async_queue.h"
 #include "embed/druv_call_types.h"
 #include "embed/druv_calls_api.h"
 #include "embed/druv_core_setup.h"
 #include "embed/druv_globals.h"
 #include "embed/druv_host_view.h"
-#include "embed/druv_implementation.h"
+#include "embed/druv_embedding.h"
 #include "embed/druv_interface.h"
 #include "embed/screen/druv_screen.h"
 #include "embed/screen/druv_screen_calls.h"
 #include "embed/screen/druv_screen_device.h"
+#include "embed/tests/counting_screen_lock.h"
 #include "embed/tests/fake_druv_platform.h"
 #include "fuzz/fuzz_support.h"
 #include "platforms/winmob/port/graphics/port_pixel_routines.h"
 #include "platforms/winmob/port/views/screen_view.h"
 
 namespace {
-
-using wince::CRITICAL_SECTION;
 
 const intptr_t WORDS[] = {0,      1,         -1,        7,          16,        0x7FFF,
                           0x8000, INT32_MAX, INT32_MIN, INTPTR_MAX, INTPTR_MIN, 0x10000};
@@ -44,46 +40,6 @@ constexpr size_t WORD_COUNT = sizeof(WORDS) / sizeof(WORDS[0]);
 // The host's own pixels: any view the input names lies inside them.
 constexpr size_t HOST_BYTES = 64 * 1024;
 alignas(8) uint8_t g_host_pixels[HOST_BYTES];
-
-// Critical sections that count how deep each is held.
-class DepthDevice : public DruvScreenDevice {
- public:
-  void* CreateLock() override {
-    auto* section = new (std::nothrow) CRITICAL_SECTION;
-    if (section) wince::InitializeCriticalSection(section);
-    return section;
-  }
-  void EnterLock(void* lock) override {
-    wince::EnterCriticalSection(static_cast<CRITICAL_SECTION*>(lock));
-    ++depth;
-  }
-  void LeaveLock(void* lock) override {
-    --depth;
-    wince::LeaveCriticalSection(static_cast<CRITICAL_SECTION*>(lock));
-  }
-  void DeleteLock(void* lock) override {
-    wince::DeleteCriticalSection(static_cast<CRITICAL_SECTION*>(lock));
-    delete static_cast<CRITICAL_SECTION*>(lock);
-  }
-  int32_t GetSystemMetrics(int32_t) override { return 240; }
-  int depth = 0;
-};
-
-class Routing : public DruvImplementation {
- public:
-  int32_t InitGlobals() override { return 0; }
-  int32_t DestroyGlobals() override { return 0; }
-  int32_t CreateInstance(void** out, DruvHostCallback, const void*) override {
-    *out = this;
-    return 0;
-  }
-  int32_t DestroyInstance(void*) override { return 0; }
-  int32_t RunCoreSlice(void*, bool* handled) override {
-    *handled = false;
-    return -1;
-  }
-  void Run(DruvCallRecord* record) override { DruvRouteCall(record); }
-};
 
 // The globals over the core alone.
 class CoreOnly : public DruvCoreSetup {
@@ -125,10 +81,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const size_t bytes = CoreAllocator::BytesInUse();
   {
     auto platform = std::make_unique<druv_test::FakeDruvPlatform>();
-    Routing routing;
     CoreOnly setup;
+    // Without an instance: the direct calls and host views need none.
+    DruvEmbedding routing(&setup, nullptr);
     DruvPlatformViewScreens<ScreenView> screens;
-    DepthDevice device;
+    druv_test::CountingScreenLock device;
     DruvInstall(platform.get(), &routing);
     DruvSetViewScreenFactory(&screens);
     fuzz::Check(DruvGlobals::Init(&setup) == 0);

@@ -14,8 +14,6 @@
 #include <thread>
 #include <vector>
 
-#include <wince/kernel.h>
-
 #include "core/base/memory/core_alloc.h"
 #include "core/base/module/core.h"
 #include "core/base/testing/alloc_failure_sweep.h"
@@ -38,6 +36,7 @@
 #include "embed/screen/druv_screen_calls.h"
 #include "embed/screen/druv_screen_device.h"
 #include "embed/screen/druv_screen_module.h"
+#include "embed/tests/counting_screen_lock.h"
 #include "embed/tests/fake_druv_platform.h"
 #include "embed/tests/fake_druv_services.h"
 #include "platforms/winmob/port/graphics/port_pixel_routines.h"
@@ -47,52 +46,11 @@
 namespace {
 
 using namespace druv_test;
-using wince::CRITICAL_SECTION;
 
 constexpr uint32_t DESKTOP_WHITE = 0x00FFFFFF;
 constexpr uint32_t PAGE_RED = 0xFF112233;
 constexpr uint32_t PAGE_BLUE = 0xFF4455AA;
 constexpr int32_t HOST_VIEW_PAINTED = 64;
-
-// The system's critical sections, noting who is about to wait for one.
-class CountingScreenDevice : public DruvScreenDevice {
- public:
-  void* CreateLock() override {
-    auto* section = new (std::nothrow) CRITICAL_SECTION;
-    if (section) wince::InitializeCriticalSection(section);
-    return section;
-  }
-  void EnterLock(void* lock) override {
-    if (std::this_thread::get_id() != host_thread) {
-      std::lock_guard<std::mutex> guard(mutex);
-      ++core_entries;
-      changed.notify_all();
-    }
-    wince::EnterCriticalSection(static_cast<CRITICAL_SECTION*>(lock));
-  }
-  void LeaveLock(void* lock) override {
-    wince::LeaveCriticalSection(static_cast<CRITICAL_SECTION*>(lock));
-  }
-  void DeleteLock(void* lock) override {
-    wince::DeleteCriticalSection(static_cast<CRITICAL_SECTION*>(lock));
-    delete static_cast<CRITICAL_SECTION*>(lock);
-  }
-  int32_t GetSystemMetrics(int32_t) override { return 240; }
-
-  bool WaitForCoreEntries(int count) {
-    std::unique_lock<std::mutex> guard(mutex);
-    return changed.wait_for(guard, std::chrono::seconds(10), [&] { return core_entries >= count; });
-  }
-  int CoreEntries() {
-    std::lock_guard<std::mutex> guard(mutex);
-    return core_entries;
-  }
-
-  std::thread::id host_thread = std::this_thread::get_id();
-  std::mutex mutex;
-  std::condition_variable changed;
-  int core_entries = 0;
-};
 
 // The page of a window: one colour over what it is asked to paint.
 class OneColourPage : public CompositorView {
@@ -322,7 +280,7 @@ class Session {
 
   HostLog log_;
   PageState page_;
-  CountingScreenDevice device_;
+  CountingScreenLock device_;
   FakeCoreSetup core_setup_;
   ScreenSetup instance_setup_{&page_};
   DruvEmbedding embedding_{&core_setup_, &instance_setup_};
@@ -390,11 +348,11 @@ TEST_F(HostViewCallsTest, TheHostsScreenLockHoldsTheCoresPaintBack) {
   Marshal();
   ShowWindow();
   ASSERT_EQ(DRUV_LockScreen(), 0);
-  const int entries = device_.CoreEntries();
+  const int entries = device_.OtherEntries();
   const int paints = page_.paints;
   ASSERT_EQ(DRUV_PaintView(view_), 0);
   // The core thread is at the lock: nothing painted, nothing told.
-  ASSERT_TRUE(device_.WaitForCoreEntries(entries + 1));
+  ASSERT_TRUE(device_.WaitForOtherEntries(entries + 1));
   EXPECT_EQ(page_.paints, paints);
   EXPECT_EQ(log_.Count(HOST_VIEW_PAINTED), 0);
   for (int y = 0; y < 6; ++y) {
@@ -692,14 +650,14 @@ TEST_F(HostViewCallsTest, WindowViewsSeeTheScreenThroughTheEmbeddingLayer) {
 
   // The views' lock is the host's screen lock.
   host->Lock();
-  const int entries = device_.CoreEntries();
+  const int entries = device_.OtherEntries();
   std::atomic<bool> locked{false};
   std::thread other([&] {
     ASSERT_EQ(DRUV_LockScreen(), 0);
     locked = true;
     ASSERT_EQ(DRUV_UnlockScreen(), 0);
   });
-  ASSERT_TRUE(device_.WaitForCoreEntries(entries + 1));  // the other thread waits
+  ASSERT_TRUE(device_.WaitForOtherEntries(entries + 1));  // the other thread waits
   EXPECT_FALSE(locked.load());
   host->Unlock();
   other.join();
