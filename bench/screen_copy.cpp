@@ -7,41 +7,19 @@
 
 #include <cstdint>
 #include <cstring>
-#include <new>
 #include <vector>
-
-#include <wince/kernel.h>
 
 #include "core/base/memory/own.h"
 #include "core/port/pixel_format.h"
 #include "embed/screen/druv_screen.h"
 #include "embed/screen/druv_screen_calls.h"
 #include "embed/screen/druv_screen_device.h"
+#include "embed/tests/counting_screen_lock.h"
 #include "platforms/winmob/port/graphics/port_pixel_routines.h"
 
 namespace {
 
 constexpr int W = 480, H = 640;
-
-class SystemLock : public DruvScreenDevice {
- public:
-  void* CreateLock() override {
-    auto* section = new (std::nothrow) wince::CRITICAL_SECTION;
-    if (section) wince::InitializeCriticalSection(section);
-    return section;
-  }
-  void EnterLock(void* lock) override {
-    wince::EnterCriticalSection(static_cast<wince::CRITICAL_SECTION*>(lock));
-  }
-  void LeaveLock(void* lock) override {
-    wince::LeaveCriticalSection(static_cast<wince::CRITICAL_SECTION*>(lock));
-  }
-  void DeleteLock(void* lock) override {
-    wince::DeleteCriticalSection(static_cast<wince::CRITICAL_SECTION*>(lock));
-    delete static_cast<wince::CRITICAL_SECTION*>(lock);
-  }
-  int32_t GetSystemMetrics(int32_t) override { return 0; }
-};
 
 // The shared screen for one benchmark.
 struct Screen {
@@ -49,7 +27,8 @@ struct Screen {
     if (DruvScreen::Make(&device, &screen).IsOk()) DruvScreen::SetCurrent(screen.get());
   }
   ~Screen() { DruvScreen::SetCurrent(nullptr); }
-  SystemLock device;
+  // The stand-in's critical sections, as the program's screen takes them.
+  druv_test::CountingScreenLock device;
   Own<DruvScreen> screen;
 };
 

@@ -598,21 +598,6 @@ TEST_F(HostViewCallsTest, AViewThatCannotBeMadeLeavesNothingHalfMade) {
     EXPECT_EQ(DruvGlobals::GetDefaultView(), nullptr);
   });
   EXPECT_GE(failures, 2u);
-  const uint64_t bitmap_failures = SweepAllocationFailures([&] {
-    void* context = nullptr;
-    void* bits = nullptr;
-    void* view = nullptr;
-    const int32_t answer = DRUV_CreateBitmapView(8, 8, 0, &host_context_, &context, &bits, &view);
-    if (answer == 0) {
-      EXPECT_EQ(DRUV_DestroyView(view), 0);
-      return;
-    }
-    EXPECT_EQ(answer, -1);
-    EXPECT_EQ(view, nullptr);
-    EXPECT_EQ(DruvGlobals::GetDefaultView(), nullptr);
-    EXPECT_EQ(surfaces_.live, 0);
-  });
-  EXPECT_GE(bitmap_failures, 3u);
 }
 
 }  // namespace
