@@ -10,6 +10,7 @@
 #include "embed/calls/druv_call_services.h"
 #include "embed/druv_bitmap_view.h"
 #include "embed/druv_globals.h"
+#include "embed/screen/druv_screen.h"
 
 namespace {
 
@@ -70,6 +71,8 @@ int32_t ResizeBitmapView(DruvCall& call) {
   const intptr_t width = call.Int(0);
   const intptr_t height = call.Int(1);
   if (width <= 0 || height <= 0 || width > INT32_MAX || height > INT32_MAX) return 1;
+  // The host reads the old section under the lock until it is gone.
+  DruvScreenHold hold;
   intptr_t row_length = 0;
   void* pixels = nullptr;
   if (view->Surface()->Resize(static_cast<int32_t>(width), static_cast<int32_t>(height), &row_length,

@@ -51,6 +51,8 @@ int32_t DestroyView(DruvCall& call) {
   DruvHostView* view = DruvGlobals::FindHostView(call.Pointer<void>(0));
   if (!view) return -2;
   if (view->Locked() || view->HasChildren()) return 1;
+  // The host may be reading the pixels that go with it.
+  DruvScreenHold hold;
   if (DruvScreen* screen = DruvScreen::Get()) screen->ForgetView(view);
   view->Unlink();
   delete view;  // the list owned it
@@ -66,6 +68,7 @@ int32_t ResizeView(DruvCall& call) {
   if (!DruvHostView::SizeFits(call.Int(0), call.Int(1), call.Int(2), view->Kind(), pixels)) {
     return -3;
   }
+  DruvScreenHold hold;
   return view->ResizeAll(Narrow(call.Int(0)), Narrow(call.Int(1)), call.Int(2), pixels) ? 0 : 1;
 }
 
@@ -100,10 +103,8 @@ int32_t InvalidateView(DruvCall& call) {
 int32_t PaintView(DruvCall& call) {
   DruvHostView* view = DruvGlobals::FindHostView(call.Pointer<void>(0));
   if (!view) return -2;
-  DruvScreen* screen = DruvScreen::Get();
-  if (screen) screen->Lock();
+  DruvScreenHold hold;
   view->PaintNow();
-  if (screen) screen->Unlock();
   return 0;
 }
 

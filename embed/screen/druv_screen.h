@@ -140,3 +140,21 @@ class DruvScreen {
   ZoomPreferences preferences_;
   ViewCalls view_calls_;
 };
+
+// Holds the current screen's lock for a scope, when there is a screen: what
+// the core changes that the host reads under the lock (a view's size and
+// pixels) changes inside one.
+class DruvScreenHold {
+ public:
+  DruvScreenHold() : screen_(DruvScreen::Get()) {
+    if (screen_) screen_->Lock();
+  }
+  ~DruvScreenHold() {
+    if (screen_) screen_->Unlock();
+  }
+  DruvScreenHold(const DruvScreenHold&) = delete;
+  DruvScreenHold& operator=(const DruvScreenHold&) = delete;
+
+ private:
+  DruvScreen* screen_;
+};
