@@ -210,7 +210,7 @@ void DruvScreen::ReleaseBuffer() {
   }
   // Outside the lock: the call may wait for the core thread. A view that
   // is still in use stays, but empty, so nothing reaches the freed pixels.
-  if (view && destroy(view) != 0) view->Resize(0, 0, 0, nullptr);
+  if (view && destroy(view) != 0) static_cast<void>(view->ResizeAll(0, 0, 0, nullptr));
   CoreFree(pixels);
 }
 

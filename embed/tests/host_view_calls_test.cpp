@@ -688,3 +688,35 @@ TEST_F(HostViewCallsTest, ShowingAWindowWithoutMemoryLeavesNothingHalfMade) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(HostViewCallsTest, AScreenViewOfItsOwnStillHoldingAWindowIsEmptiedBeforeItsPixelsGo) {
+  ASSERT_EQ(DRUV_SetupScreen(0, 0, 8, 6, 8, 6, 8, 0, 4, nullptr), 0);
+  void* own = nullptr;
+  ASSERT_EQ(DRUV_GetScreenView(&own), 0);
+  ASSERT_NE(own, nullptr);
+  ASSERT_EQ(DRUV_CreateWindow(instance_, &window_, own), 0);
+  DruvRect rect{0, 0, 8, 6};
+  ASSERT_EQ(DRUV_SetWindowRect(window_, &rect), 0);
+  ASSERT_EQ(DRUV_ShowWindow(window_), 0);
+  ASSERT_EQ(DRUV_PaintView(own), 0);
+  uint32_t pixels[4 * 4] = {};
+  void* other = nullptr;
+  ASSERT_EQ(DRUV_CreateView(4, 4, 16, 0, pixels, &other), 0);
+  // The screen lets go of its own buffer; the view keeps its window.
+  ASSERT_EQ(DRUV_AttachScreen(other, 4, 4, 8), 0);
+  auto* kept = static_cast<DruvHostView*>(own);
+  EXPECT_EQ(kept->Width(), 0);
+  EXPECT_EQ(kept->Pixels(), nullptr);
+  // The page changes: nothing paints into the freed pixels.
+  static_cast<DruvWindow*>(window_)->GetPortWindow()->InvalidateAll();
+  const int paints = page_.paints;
+  EXPECT_EQ(DRUV_PaintView(own), 0);
+  EXPECT_EQ(page_.paints, paints);
+  EXPECT_EQ(DRUV_DestroyWindow(instance_, window_), 0);
+  EXPECT_EQ(DRUV_DestroyView(own), 0);
+  EXPECT_EQ(DRUV_DestroyView(other), 0);
+}
+
+}  // namespace
