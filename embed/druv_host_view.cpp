@@ -21,9 +21,10 @@ bool DruvHostView::SizeFits(intptr_t width, intptr_t height, intptr_t row_length
   if (row_length < 0 || row_length > INT32_MAX) return false;
   if (width == 0 || height == 0) return true;
   if (!pixels) return false;
-  // Products in 64 bits: each factor is below 2^31.
+  // Products in 64 bits: each factor is below 2^31. A buffer past 2 GB is
+  // past what the device can address.
   if (int64_t{row_length} < int64_t{width} * bytes_per_pixel) return false;
-  return int64_t{row_length} * int64_t{height} <= int64_t{INTPTR_MAX};
+  return int64_t{row_length} * int64_t{height} <= int64_t{INT32_MAX};
 }
 
 bool DruvHostView::MakeScreen() {

@@ -150,8 +150,8 @@ class DruvHostView : public ListItem {
     }
   }
   // Whether the host's size words describe a buffer the core may paint:
-  // positive sizes of 32 bits, a row at least width pixels long, the whole
-  // buffer addressable, and pixels for any size that is not empty.
+  // sizes of 31 bits, a row at least width pixels long, the whole buffer
+  // within 2 GB, and pixels for any size that is not empty.
   static bool SizeFits(intptr_t width, intptr_t height, intptr_t row_length, intptr_t kind,
                        const void* pixels);
 

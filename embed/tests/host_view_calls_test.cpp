@@ -491,6 +491,8 @@ TEST_F(HostViewCallsTest, BadSizesAndHandlesAreRefused) {
       {"width past 32 bits", intptr_t{INT32_MAX} + 1, 1, 16, 0, pixels, -3},
       {"row past 32 bits", 4, 4, intptr_t{INT32_MAX} + 1, 0, pixels, -3},
       {"width whose row wraps", 0x40000000, 1, 0, 0, pixels, -3},
+      {"buffer past 2 GB", 0x10000, 0x10000, 0x40000, 0, pixels, -3},
+      {"buffer of 2 GB less a row", 0x4000, 0x7FFF, 0x10000, 0, pixels, 0},
       {"no pixels", 4, 4, 16, 0, nullptr, -3},
       {"empty without pixels", 0, 0, 0, 0, nullptr, 0},
   };
