@@ -131,8 +131,13 @@ class HttpLoaderFixture : public NetPortFixture {
     UrlHandle url = Url(path);
     int started = 0;
     EXPECT_EQ(url.StartLoad(&router_, UrlHandle(), &started), STATUS_OK);
-    EXPECT_TRUE(PumpUntil([&] { return Ended(Final(url)); }));
-    return Final(url);
+    UrlHandle end;
+    // A cycle ends the wait at once, with its one failure.
+    EXPECT_TRUE(PumpUntil([&] {
+      end = Final(url);
+      return end.IsEmpty() || Ended(end);
+    }));
+    return end;
   }
   // The end of the URL's redirect chain: a URL that is loading is where
   // the chain stands (a target it had is from an earlier answer). No load

@@ -1,6 +1,7 @@
 // URLs loaded through the HTTP loader from a real nginx: reporting,
 // redirects and their refusal, cookies, validating reloads and the
 // statuses that end a load early.
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -145,6 +146,25 @@ TEST_F(HttpLoaderNginxTest, RedirectLoopsAndOverlongChainsFailOnce) {
       EXPECT_EQ(Text(end, URL_STR_NAME), "http://127.0.0.1:" + std::to_string(port_) + "/d21");
     }
   }
+}
+
+using HttpLoaderChainTest = HttpLoaderFixture;
+
+// Targets that lead back to the start are a cycle: the walk to the end of
+// the chain fails once instead of going round for ever.
+TEST_F(HttpLoaderChainTest, TheWalkToTheEndOfAChainStopsAtACycle) {
+  port_ = 1;  // nothing is loaded
+  UrlHandle a = Url("/a");
+  UrlHandle b = Url("/b");
+  const UrlHandle c = Url("/c");
+  ASSERT_EQ(a.SetStringAttribute(URL_STR_REDIRECT_CHOSEN, "/b"), STATUS_OK);
+  ASSERT_EQ(b.SetStringAttribute(URL_STR_REDIRECT_CHOSEN, "/a"), STATUS_OK);
+  ASSERT_EQ(a.GetUrlAttribute(URL_URL_REDIRECT).Record(), b.Record());
+  UrlHandle end = a;
+  EXPECT_NONFATAL_FAILURE(end = Final(a), "cycle");
+  EXPECT_TRUE(end.IsEmpty());
+  ASSERT_EQ(b.SetStringAttribute(URL_STR_REDIRECT_CHOSEN, "/c"), STATUS_OK);
+  EXPECT_EQ(Final(a).Record(), c.Record());
 }
 
 TEST_F(HttpLoaderNginxTest, ACookieTheServerSetsComesBack) {
