@@ -6,16 +6,21 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include <wince/stand_in.h>
+
 #include "core/base/messages/message_router.h"
 #include "core/encodings/charsets/charset_module.h"
+#include "core/file/tests/device_folder_fixture.h"
 #include "core/net/http_info.h"
 #include "core/net/loaders/http_loader.h"
 #include "core/net/loaders/http_loader_module.h"
 #include "core/net/tests/net_port_fixture.h"
 #include "core/url/auth/url_auth_queue.h"
+#include "core/url/cache/disk_cache.h"
 #include "core/url/resource/url_attributes.h"
 #include "core/url/resource/url_handle.h"
 #include "core/url/resource/url_record.h"
@@ -105,7 +110,9 @@ class HttpLoaderFixture : public NetPortFixture {
     loaders_.Destroy();
     charsets_.Destroy();
     CloseNetwork();
+    // The cache writes its index as the modules go.
     NetPortFixture::TearDown();
+    if (folders_held_) SetCoreFolderResolver(nullptr);
   }
 
   UrlHandle Url(const std::string& path) {
@@ -124,8 +131,13 @@ class HttpLoaderFixture : public NetPortFixture {
     UrlHandle url = Url(path);
     int started = 0;
     EXPECT_EQ(url.StartLoad(&router_, UrlHandle(), &started), STATUS_OK);
-    EXPECT_TRUE(PumpUntil([&] { return Ended(Final(url)); }));
-    return Final(url);
+    UrlHandle end;
+    // A cycle ends the wait at once, with its one failure.
+    EXPECT_TRUE(PumpUntil([&] {
+      end = Final(url);
+      return end.IsEmpty() || Ended(end);
+    }));
+    return end;
   }
   // The end of the URL's redirect chain: a URL that is loading is where
   // the chain stands (a target it had is from an earlier answer). No load
@@ -141,6 +153,15 @@ class HttpLoaderFixture : public NetPortFixture {
     }
     ADD_FAILURE() << "the redirect chain is a cycle";
     return UrlHandle();
+  }
+  // The URL module's disk cache, given a folder for its bodies, so that
+  // every finished load the rules keep is kept there.
+  DiskCache* KeptDiskCache() {
+    folders_.folders[FOLDER_ID_CACHE] = u"\\cache\\";
+    std::filesystem::create_directories(wince::StandIn::HostPath(u"\\cache"));
+    SetCoreFolderResolver(&folders_);
+    folders_held_ = true;
+    return UrlModule::Current()->DiskCacheStore();
   }
   std::vector<MessageId> IdsOf(const UrlHandle& url) const {
     std::vector<MessageId> out;
@@ -162,6 +183,8 @@ class HttpLoaderFixture : public NetPortFixture {
   MessageRouter router_;
   Recorder recorder_;
   std::vector<UrlHandle> urls_held_;
+  TestFolderResolver folders_;
+  bool folders_held_ = false;
 };
 
 // Challenges answered through the queue: questions are held for the test,

@@ -1,6 +1,7 @@
 // URLs loaded through the HTTP loader from a real nginx: reporting,
 // redirects and their refusal, cookies, validating reloads and the
 // statuses that end a load early.
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -12,6 +13,7 @@
 
 #include "core/net/tests/http_loader_fixture.h"
 #include "core/url/cache/cache_errors.h"
+#include "core/url/cache/disk_cache.h"
 #include "core/url/resource/content_codes.h"
 #include "core/url/resource/url_attributes.h"
 #include "core/url/service/net_errors.h"
@@ -93,8 +95,13 @@ TEST_F(HttpLoaderNginxTest, RedirectLoopsAndOverlongChainsFailOnce) {
   options.files["end.html"] = PAGE;
   options.server_directives =
       "location = /self { return 302 /self; }\n"
+      "location = /self307 { return 307 /self307; }\n"
+      "location = /whole { return 302 http://$host:$server_port/whole#part; }\n"
       "location = /a { return 302 /b; }\n"
-      "location = /b { return 301 /a; }\n";
+      "location = /b { return 301 /a; }\n"
+      "location = /x1 { return 302 /x2; }\n"
+      "location = /x2 { return 303 /x3; }\n"
+      "location = /x3 { return 302 /x1; }\n";
   // /cN and /dN: chains of 20 and 21 redirects to the page.
   for (const char* name : {"c", "d"}) {
     const int hops = name[0] == 'c' ? URL_MAX_REDIRECTS : URL_MAX_REDIRECTS + 1;
@@ -105,13 +112,19 @@ TEST_F(HttpLoaderNginxTest, RedirectLoopsAndOverlongChainsFailOnce) {
     }
   }
   ASSERT_TRUE(StartNginx(options)) << nginx_.Error();
+  DiskCache* cache = KeptDiskCache();
+  ASSERT_NE(cache, nullptr);
+  // Self loops by a path and by the whole URL with a fragment, cycles of
+  // two and three, and a self loop tried again after it failed.
   const struct {
     const char* path;
     bool loads;
-  } rows[] = {{"/self", false}, {"/a", false}, {"/c1", true}, {"/d1", false}};
+  } rows[] = {{"/self", false}, {"/self307", false}, {"/whole", false}, {"/a", false},
+              {"/x1", false},   {"/c1", true},       {"/d1", false},    {"/self", false}};
   for (const auto& row : rows) {
     SCOPED_TRACE(row.path);
     recorder_.Clear();
+    const int kept = cache->GetCount();
     const UrlHandle end = Load(row.path);
     // Nothing more comes.
     EXPECT_FALSE(PumpUntil([] { return false; }, 300));
@@ -119,8 +132,12 @@ TEST_F(HttpLoaderNginxTest, RedirectLoopsAndOverlongChainsFailOnce) {
       EXPECT_EQ(end.GetIntAttribute(URL_INT_LOAD_STATE), URL_LOAD_STATE_LOADED);
       EXPECT_EQ(UrlData(end), PAGE);
       EXPECT_FALSE(recorder_.Has(MSG_URL_LOAD_ERROR));
+      // The page at the end is kept, as the cache keeps any.
+      EXPECT_NE(cache->Find(Text(end, URL_STR_NAME)), nullptr);
       continue;
     }
+    EXPECT_EQ(cache->GetCount(), kept);
+    EXPECT_EQ(cache->Find(Text(end, URL_STR_NAME)), nullptr);
     EXPECT_EQ(end.GetIntAttribute(URL_INT_LOAD_STATE), URL_LOAD_STATE_FAILED);
     EXPECT_EQ(std::count(recorder_.ids.begin(), recorder_.ids.end(), MSG_URL_LOAD_ERROR), 1);
     EXPECT_EQ(recorder_.LoadError(), NETERR_NO_MEMORY);
@@ -129,6 +146,25 @@ TEST_F(HttpLoaderNginxTest, RedirectLoopsAndOverlongChainsFailOnce) {
       EXPECT_EQ(Text(end, URL_STR_NAME), "http://127.0.0.1:" + std::to_string(port_) + "/d21");
     }
   }
+}
+
+using HttpLoaderChainTest = HttpLoaderFixture;
+
+// Targets that lead back to the start are a cycle: the walk to the end of
+// the chain fails once instead of going round for ever.
+TEST_F(HttpLoaderChainTest, TheWalkToTheEndOfAChainStopsAtACycle) {
+  port_ = 1;  // nothing is loaded
+  UrlHandle a = Url("/a");
+  UrlHandle b = Url("/b");
+  const UrlHandle c = Url("/c");
+  ASSERT_EQ(a.SetStringAttribute(URL_STR_REDIRECT_CHOSEN, "/b"), STATUS_OK);
+  ASSERT_EQ(b.SetStringAttribute(URL_STR_REDIRECT_CHOSEN, "/a"), STATUS_OK);
+  ASSERT_EQ(a.GetUrlAttribute(URL_URL_REDIRECT).Record(), b.Record());
+  UrlHandle end = a;
+  EXPECT_NONFATAL_FAILURE(end = Final(a), "cycle");
+  EXPECT_TRUE(end.IsEmpty());
+  ASSERT_EQ(b.SetStringAttribute(URL_STR_REDIRECT_CHOSEN, "/c"), STATUS_OK);
+  EXPECT_EQ(Final(a).Record(), c.Record());
 }
 
 TEST_F(HttpLoaderNginxTest, ACookieTheServerSetsComesBack) {

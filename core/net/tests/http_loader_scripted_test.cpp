@@ -49,6 +49,26 @@ class HttpLoaderScriptedTest : public HttpLoaderFixture {
     EXPECT_EQ(url.CopyUniStringAttribute(id, &text), STATUS_OK);
     return text.CStr();
   }
+  // The disk cache, once a whole answer has shown that it keeps one.
+  DiskCache* KeptWholeAnswer() {
+    DiskCache* cache = KeptDiskCache();
+    ScriptedServer server;
+    if (!server.Start({ServerScript().ReadRequest().Send(Response("200 OK", "Content-Type: text/plain\r\n", "whole"))})) {
+      ADD_FAILURE() << server.Error();
+      return nullptr;
+    }
+    port_ = server.Port();
+    const UrlHandle url = Load("/whole");
+    EXPECT_EQ(UrlData(url), "whole");
+    EXPECT_EQ(cache->GetCount(), 1);
+    EXPECT_NE(cache->Find(Text(url, URL_STR_NAME)), nullptr);
+    return cache;
+  }
+  // A failed load leaves no entry of its own and takes none away.
+  void ExpectNotKept(const DiskCache* cache, const UrlHandle& url) {
+    EXPECT_EQ(cache->Find(Text(url, URL_STR_NAME)), nullptr);
+    EXPECT_EQ(cache->GetCount(), 1);
+  }
   ScriptedServer server_;
 };
 
@@ -399,6 +419,8 @@ TEST_F(HttpLoaderScriptedTest, CutAndMisframedAnswersFailAndAreNotKept) {
       {"a negative size", chunked + "-5\r\nhello\r\n0\r\n\r\n", HTTP_ERROR_GENERIC},
       {"a 4 MB size line", chunked + std::string(4 << 20, '0') + "5\r\nhello\r\n0\r\n\r\n", HTTP_ERROR_GENERIC},
   };
+  DiskCache* cache = KeptWholeAnswer();
+  ASSERT_NE(cache, nullptr);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     ScriptedServer server;
@@ -412,6 +434,7 @@ TEST_F(HttpLoaderScriptedTest, CutAndMisframedAnswersFailAndAreNotKept) {
     EXPECT_EQ(recorder_.LoadError(), c.error);
     EXPECT_EQ(std::count(recorder_.ids.begin(), recorder_.ids.end(), MSG_URL_LOAD_ERROR), 1);
     EXPECT_TRUE(url.EnsureResource()->NeedsRefetch(false, 0));
+    ExpectNotKept(cache, url);
   }
 }
 
@@ -433,6 +456,8 @@ TEST_F(HttpLoaderScriptedTest, AnswersWithoutAHeaderFailAndOnlyNonHttpBytesAreAn
       {"a status line without a code", "HTTP/1.1 abc\r\nContent-Length: 4\r\n\r\nbody", HTTP_ERROR_GENERIC},
       {"bytes that are no HTTP", "<html>old</html>", 0},
   };
+  DiskCache* cache = KeptWholeAnswer();
+  ASSERT_NE(cache, nullptr);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     ScriptedServer server;
@@ -451,6 +476,7 @@ TEST_F(HttpLoaderScriptedTest, AnswersWithoutAHeaderFailAndOnlyNonHttpBytesAreAn
     EXPECT_EQ(url.GetIntAttribute(URL_INT_LOAD_STATE), URL_LOAD_STATE_FAILED);
     EXPECT_EQ(std::count(recorder_.ids.begin(), recorder_.ids.end(), MSG_URL_LOAD_ERROR), 1);
     EXPECT_TRUE(url.EnsureResource()->NeedsRefetch(false, 0));
+    ExpectNotKept(cache, url);
   }
 }
 
