@@ -137,6 +137,13 @@ void PageLayoutHosts::ReleaseBoxes() noexcept {
   BoxFactoryHost::ReleaseLayoutBoxes(root);
 }
 
+void PageLayoutHosts::ReleaseTree() noexcept {
+  ReleaseBoxes();
+  while (ListItem* sheet = sheets_.AuthorSheets()->First()) delete sheet;
+  while (ListItem* sheet = sheets_.PendingSheets()->First()) delete sheet;
+  sheets_collected_ = false;
+}
+
 Status PageLayoutHosts::CollectStyleSheets(MarkupNode* root) noexcept {
   // Sheets are made again from the elements each time, so a sheet whose
   // element changed or left is never used.

@@ -35,6 +35,7 @@
 #include "core/pages/layout/page_cascade_boxes.h"
 #include "core/pages/layout/page_cascade_document.h"
 #include "core/pages/layout/page_image_content.h"
+#include "core/pages/layout/page_layout_paint.h"
 #include "core/pages/layout/page_restyle.h"
 #include "core/pages/layout/page_style_steps.h"
 #include "core/pages/layout/page_tree_view.h"
@@ -78,12 +79,15 @@ class PageLayoutHosts final : public PageTreeLayout,
   PageCascadeDocument* CascadeDocumentOf() noexcept { return &document_; }
   // What the page's tree tells the page as it changes; the markup document
   // takes it as its view.
-  PageDocumentView* TreeView() noexcept { return &tree_view_; }
+  PageDocumentView* TreeView() noexcept override { return &tree_view_; }
   // The boxes of the node and its subtree go.
   void ReleaseNodeBoxes(MarkupNode* node) noexcept;
   // What restyling asks of the page.
   PageRestyle* RestyleOf() noexcept { return &restyle_; }
   PageBoxRects* BoxRects() noexcept { return &rects_; }
+  // What paints the page and answers its size; the page takes it as its
+  // interactive side.
+  PageLayoutPaint* Painting() noexcept { return &paint_; }
   // The last pass ran out of memory.
   bool PassRanOutOfMemory() const noexcept { return out_of_memory_; }
   PageLayoutState* LayoutState() noexcept { return &state_; }
@@ -97,6 +101,8 @@ class PageLayoutHosts final : public PageTreeLayout,
   // Every box of the tree goes, and the chain with them (the next pass
   // builds them again).
   void ReleaseBoxes() noexcept;
+  // The boxes and the sheets of the tree's style elements go.
+  void ReleaseTree() noexcept override;
 
   // PageTreeLayout.
   Status ReflowTree(MarkupNode* root, bool reason, bool layout) override;
@@ -265,6 +271,7 @@ class PageLayoutHosts final : public PageTreeLayout,
   PageBoxRects rects_{page_, this};
   PageRestyle restyle_{page_, this};
   PageTreeView tree_view_{page_, this};
+  PageLayoutPaint paint_{page_, this};
   ChainLayoutCascade layout_cascade_;
   CascadeFactoryChain factory_chain_;
   RootCanvasRecord canvas_;

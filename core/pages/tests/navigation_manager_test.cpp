@@ -23,6 +23,11 @@
 #include "core/pages/windows/browser_window_list.h"
 #include "core/pages/windows/recording_window_control.h"
 #include "core/prefs/pref_module.h"
+#include "core/style/computed/cascade_pools_module.h"
+#include "core/style/computed/style_item_pool_module.h"
+#include "core/style/fonts/fonts_module.h"
+#include "core/style/module/style_module.h"
+#include "core/style/testing/fixed_font_manager.h"
 #include "core/url/testing/url_prefs_running.h"
 #include "core/url/resource/url_reader.h"
 #include "testing/nginx_peer.h"
@@ -41,6 +46,15 @@ class NavigationTest : public http_loader_testing::HttpLoaderFixture {
  protected:
   Status StartModules() override {
     RETURN_IF_ERROR(g_core.InstallModule(MarkupModule::SLOT, &markup_));
+    // Shown pages lay out, with the style code's modules.
+    RETURN_IF_ERROR(g_core.InstallModule(StyleModule::SLOT, &style_));
+    RETURN_IF_ERROR(g_core.InstallModule(CascadePoolsModule::SLOT, &pools_));
+    RETURN_IF_ERROR(g_core.InstallModule(StyleItemPoolModule::SLOT, &item_pool_));
+    // Text is measured in box fonts.
+    FixedFontManager::Plan plan;
+    plan.make_fonts = true;
+    FixedFontManager::Install(plan);
+    RETURN_IF_ERROR(g_core.InstallModule(FontsModule::SLOT, &fonts_));
     RETURN_IF_ERROR(g_core.InstallModule(BrowserWindowListModule::SLOT, &windows_));
     const CoreStartupInfo info = prefs_.Install();
     return RecoveryFrame::Run([&] { g_core.InitModules(info); });
@@ -57,6 +71,7 @@ class NavigationTest : public http_loader_testing::HttpLoaderFixture {
     CloseRecordedWindow(list_, &host_);
     SetUrlReaderHook(nullptr);
     HttpLoaderFixture::TearDown();
+    FixedFontManager::Uninstall();
     prefs_.RemoveFolder();
   }
   bool StartNginx(const NginxPeer::Options& options) {
@@ -106,6 +121,10 @@ class NavigationTest : public http_loader_testing::HttpLoaderFixture {
   std::string Title() { return window_->GetTitle().CStr() ? Narrow(window_->GetTitle().CStr()) : ""; }
 
   MarkupModule markup_;
+  StyleModule style_;
+  CascadePoolsModule pools_;
+  StyleItemPoolModule item_pool_;
+  FontsModule fonts_;
   BrowserWindowListModule windows_;
   UrlPrefsRunning prefs_;
   ReaderCharsets charsets_hook_;

@@ -7,6 +7,7 @@
 #include "core/base/messages/message_router.h"
 #include "core/base/module/core.h"
 #include "core/base/status/raise.h"
+#include "core/display/sheets/builtin_sheets_module.h"
 #include "core/display/view/document_view.h"
 #include "core/pages/document/base_document.h"
 #include "core/pages/document/page_document.h"
@@ -391,6 +392,21 @@ void BrowserWindowListModule::Init(const CoreStartupInfo&) {
   list_ = MakeOwn<BrowserWindowList>();
   if (!list_) RaiseNoMemory();
   RaiseIfError(list_->Register());
+  if (sheets_) {
+    auto* folders = static_cast<FolderPrefGroup*>(CurrentPrefGroup(PREF_GROUP_FOLDERS));
+    if (folders) RaiseIfError(sheets_->Start(folders, list_.get()));
+  }
 }
 
-void BrowserWindowListModule::Destroy() { list_.reset(); }
+void BrowserWindowListModule::Destroy() {
+  list_.reset();
+  if (sheets_) sheets_->Stop();
+}
+
+void BrowserWindowList::RestyleAllDocuments() {
+  for (auto* item = windows_.First(); item; item = item->Next()) {
+    NavigationManager* manager = static_cast<BrowserWindow*>(item)->GetNavigationManager();
+    PageDocument* page = manager ? manager->CurrentPage() : nullptr;
+    if (page && page->GetRootElement()) page->PostReflowMessage(true, true);
+  }
+}

@@ -1,0 +1,51 @@
+#include "core/pages/layout/page_layout_paint.h"
+
+#include "core/display/view/document_view.h"
+#include "core/doctree/nodes/markup_node.h"
+#include "core/layout/boxes/layout_box.h"
+#include "core/layout/markers/list_marker.h"
+#include "core/layout/paint/paint_traversal.h"
+#include "core/pages/document/page_document.h"
+#include "core/pages/layout/page_layout_hosts.h"
+#include "core/port/pixel_rect.h"
+
+int32_t PageLayoutPaint::Display(const PixelRect& rect, DocumentView* view) {
+  if (!view || rect.IsEmpty()) return 0;
+  view->ClearRect(rect);
+  MarkupNode* root = page_->GetRootElement();
+  if (!root) return 0;
+  hosts_->Install();
+  const TraversalRect area{rect.x, rect.y, static_cast<int32_t>(int64_t{rect.x} + rect.width - 1),
+                           static_cast<int32_t>(int64_t{rect.y} + rect.height - 1)};
+  PaintTraversal paint(hosts_, view, this, area, nullptr, PAINT_CONTRAST_OFF, PAINT_LIGHT_DEFAULT,
+                       PAINT_DARK_DEFAULT);
+  // A page waiting for its reflow is laid out before it is painted.
+  return paint.TraverseDocument(root, nullptr, true);
+}
+
+void PageLayoutPaint::PaintRootWithTemporaryStyle(const PixelRect& rect, DocumentView* view) {
+  // Until the sheets arrive only the canvas shows.
+  if (view && !rect.IsEmpty()) view->ClearRect(rect);
+}
+
+int32_t PageLayoutPaint::GetWidth() {
+  const int32_t box = hosts_->RootBoxWidth();
+  return box > page_->GetViewWidth() ? box : page_->GetViewWidth();
+}
+
+int32_t PageLayoutPaint::GetHeight() { return hosts_->DocumentHeight(); }
+
+void PageLayoutPaint::Resize(int32_t, int32_t, bool relayout) {
+  if (relayout) hosts_->MarkRootForReflow(page_->GetRootElement());
+}
+
+uint32_t PageLayoutPaint::GetFlags() {
+  return page_->GetViewFlags() & PAGE_VIEW_SHOWS_IMAGES ? DOCUMENT_FLAG_SHOWS_IMAGES : 0;
+}
+
+int32_t PageLayoutPaint::GetLayoutMode() {
+  const int32_t mode = page_->GetLayoutMode();
+  return mode >= 1 && mode <= 3 ? mode : 0;
+}
+
+MarkupDocState* PageLayoutPaint::GetParseState() { return hosts_->GetParseState(); }
