@@ -196,6 +196,8 @@ class PageDocument : public BaseDocument, public ViewPageDocument {
   bool IsImmediateReflowPosted() const { return immediate_reflow_posted_ != 0; }
   bool IsReflowing() const { return reflowing_ != 0; }
   void SetLayoutHost(PageTreeLayout* host) { layout_host_ = host; }
+  PageTreeLayout* GetLayoutHost() const { return layout_host_; }
+  InteractiveSide* GetInteractiveSide() const { return interactive_side_; }
   // The page's own layout becomes its layout host; it goes before the tree.
   void AdoptLayout(Own<PageTreeLayout> layout) {
     owned_layout_ = std::move(layout);

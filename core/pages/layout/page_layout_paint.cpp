@@ -9,6 +9,43 @@
 #include "core/pages/layout/page_layout_hosts.h"
 #include "core/port/pixel_rect.h"
 
+namespace {
+
+// The walk of a page's paint: each box's node gets the element's style as
+// it is entered, the way a layout pass computes it, so backgrounds, borders
+// and text paint with the element's own values.
+class PagePaintWalk final : public PaintTraversal {
+ public:
+  PagePaintWalk(PageLayoutHosts* hosts, DocumentView* view, BoxPaintDocument* paint_document,
+                const TraversalRect& rect) noexcept
+      : PaintTraversal(hosts, view, paint_document, rect, nullptr, PAINT_CONTRAST_OFF,
+                       PAINT_LIGHT_DEFAULT, PAINT_DARK_DEFAULT),
+        context_(hosts->LayoutState()) {
+    context_.document = hosts;
+    context_.view = hosts->MeasuringView();
+    context_.parse_state = hosts->GetParseState();
+  }
+
+  bool EnterBox(CascadeNode* parent, CascadeNode** child, LayoutBox* box,
+                TraversalScratch* scratch) noexcept override {
+    MarkupNode* element = box->GetElement();
+    if (!*child && parent && element) {
+      CascadeNode* pushed = parent->PushChild(&context_, element, false);
+      if (!pushed) {
+        failed = 1;
+        return false;
+      }
+      *child = pushed;
+    }
+    return PaintTraversal::EnterBox(parent, child, box, scratch);
+  }
+
+ private:
+  LayoutContext context_;
+};
+
+}  // namespace
+
 int32_t PageLayoutPaint::Display(const PixelRect& rect, DocumentView* view) {
   if (!view || rect.IsEmpty()) return 0;
   view->ClearRect(rect);
@@ -17,8 +54,7 @@ int32_t PageLayoutPaint::Display(const PixelRect& rect, DocumentView* view) {
   hosts_->Install();
   const TraversalRect area{rect.x, rect.y, static_cast<int32_t>(int64_t{rect.x} + rect.width - 1),
                            static_cast<int32_t>(int64_t{rect.y} + rect.height - 1)};
-  PaintTraversal paint(hosts_, view, this, area, nullptr, PAINT_CONTRAST_OFF, PAINT_LIGHT_DEFAULT,
-                       PAINT_DARK_DEFAULT);
+  PagePaintWalk paint(hosts_, view, this, area);
   // A page waiting for its reflow is laid out before it is painted.
   return paint.TraverseDocument(root, nullptr, true);
 }

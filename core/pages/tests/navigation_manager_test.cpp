@@ -6,15 +6,23 @@
 // messages and their reflow and suspension messages itself.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "core/base/messages/message_ids.h"
 #include "core/base/messages/message_router.h"
+#include "core/display/sheets/builtin_sheets_module.h"
 #include "core/doctree/document/markup_module.h"
+#include "core/graphics/raster/bitmap_painter.h"
+#include "core/graphics/testing/test_pixel_routines.h"
+#include "core/net/loaders/file_loader.h"
 #include "core/doctree/tests/tree_builder_feeder.h"
 #include "core/encodings/mime/charset_data_decoder.h"
 #include "core/net/tests/http_loader_fixture.h"
 #include "core/pages/document/page_document.h"
+#include "core/pages/layout/page_layout_hosts.h"
 #include "core/pages/navigation/history_entry.h"
 #include "core/pages/navigation/navigation_manager.h"
 #include "core/pages/testing/reader_charsets.h"
@@ -573,6 +581,83 @@ TEST_F(NavigationTest, StoppingGivesBackTheShownPagesAddressUnlessTheLoadFailed)
     EXPECT_EQ(manager_->CurrentPage()->GetUrl().Record(), shown.Record());
   }
   nginx_.Stop();
+}
+
+// A shown page lays out in hosts of its own, styled with the browser's
+// sheet (its 8 px body margin) beside the page's own, at the window's view
+// size; painting the window paints its boxes in place, and a new width
+// marks the page for reflow, after which a right float follows the edge.
+TEST_F(NavigationTest, AShownPageLaysOutWithTheBrowsersSheetAndPaintsAtTheViewsSize) {
+  auto* folders = static_cast<FolderPrefGroup*>(CurrentPrefGroup(PREF_GROUP_FOLDERS));
+  ASSERT_NE(folders, nullptr);
+  UniString path;
+  ASSERT_EQ(folders->GetFilePath(FILE_PREF_BROWSER_CSS, &path), STATUS_OK);
+  std::ifstream css(NIMBO_SOURCE_DIR "/data/browser.css");
+  prefs_.Folder().PutFile(std::u16string(path.CStr()),
+                          std::string(std::istreambuf_iterator<char>(css), std::istreambuf_iterator<char>()));
+  SetUrlLoaderMaker(URL_TYPE_FILE, &UrlFileLoader::Make);
+  BuiltinSheetsModule sheets;
+  ASSERT_EQ(sheets.Start(folders, list_), STATUS_OK);
+  ASSERT_NE(sheets.Sheets()->GetSheet(BuiltinStyleSheets::BROWSER_SLOT), nullptr);
+
+  ASSERT_TRUE(Serve({{"boxes.html",
+                      Page("Boxes",
+                           "<style>#a { height: 50px; background: #f00 }"
+                           "#f { float: right; width: 30px; height: 20px; background: #0f0 }</style>"
+                           "<div id=f></div><div id=a></div>")}}))
+      << nginx_.Error();
+  window_->SetViewSize(200, 100);
+  Open("/boxes.html");
+  PageDocument* page = manager_->CurrentPage();
+  ASSERT_NE(page, nullptr);
+  auto* hosts = dynamic_cast<PageLayoutHosts*>(page->GetLayoutHost());
+  ASSERT_NE(hosts, nullptr);
+  EXPECT_EQ(page->GetInteractiveSide(), hosts->Painting());
+  EXPECT_EQ(page->GetViewWidth(), 200);
+
+  std::vector<uint32_t> pixels(300 * 100, 0);
+  PixelBuffer buffer;
+  PixelBuffer::Init(300, 100, 300 * 4, 0, reinterpret_cast<uint8_t*>(pixels.data()), nullptr, &buffer);
+  TestPixelRoutines routines;
+  BitmapPainter painter(nullptr);
+  auto paint = [&](int32_t width) {
+    painter.Attach(&buffer);
+    EXPECT_EQ(painter.PushClip(PixelRect{0, 0, width, 100}), STATUS_OK);
+    const Status painted = window_->PaintPage(PixelRect{0, 0, width, 100}, &painter);
+    painter.PopClip();
+    painter.Detach();
+    return painted;
+  };
+  auto at = [&](int x, int y) { return pixels[size_t(y) * 300 + size_t(x)] & 0xFFFFFFu; };
+  auto border_box = [&](const char* id) {
+    MarkupNode* element = nullptr;
+    for (TreeNode* node = page->GetRootElement(); node && !element; node = node->Next()) {
+      auto* e = static_cast<MarkupNode*>(node);
+      const uni_char* value = e->IsElement() ? e->GetIdValue() : nullptr;
+      if (value && value[0] == uni_char(id[0]) && value[1] == 0) element = e;
+    }
+    int32_t left = 0, top = 0, right = -1, bottom = -1;
+    EXPECT_TRUE(element && hosts->RestyleOf()->GetBorderRect(element, &left, &top, &right, &bottom)) << id;
+    return std::vector<int32_t>{left, top, right - left + 1, bottom - top + 1};
+  };
+
+  ASSERT_EQ(paint(200), STATUS_OK);
+  EXPECT_EQ(border_box("a"), (std::vector<int32_t>{8, 8, 184, 50}));
+  EXPECT_EQ(border_box("f"), (std::vector<int32_t>{162, 8, 30, 20}));
+  EXPECT_EQ(at(100, 30), 0xFF0000u);
+  EXPECT_EQ(at(177, 18), 0x00FF00u);
+  EXPECT_EQ(at(4, 4), 0xFFFFFFu);     // the body's margin
+  EXPECT_EQ(at(100, 70), 0xFFFFFFu);  // below the block
+
+  window_->SetViewSize(300, 100);
+  EXPECT_EQ(page->GetViewWidth(), 300);
+  EXPECT_TRUE(page->IsReflowPosted());
+  RunDue();
+  EXPECT_EQ(border_box("f"), (std::vector<int32_t>{262, 8, 30, 20}));
+  ASSERT_EQ(paint(300), STATUS_OK);
+  EXPECT_EQ(at(277, 18), 0x00FF00u);
+  EXPECT_EQ(at(177, 18), 0xFF0000u);
+  SetUrlLoaderMaker(URL_TYPE_FILE, nullptr);
 }
 
 }  // namespace
