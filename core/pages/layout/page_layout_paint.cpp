@@ -2,6 +2,7 @@
 
 #include "core/display/view/document_view.h"
 #include "core/doctree/nodes/markup_node.h"
+#include "core/layout/boxes/block_boxes.h"
 #include "core/layout/boxes/layout_box.h"
 #include "core/layout/markers/list_marker.h"
 #include "core/layout/paint/paint_traversal.h"
@@ -37,10 +38,30 @@ class PagePaintWalk final : public PaintTraversal {
       }
       *child = pushed;
     }
-    return PaintTraversal::EnterBox(parent, child, box, scratch);
+    if (!PaintTraversal::EnterBox(parent, child, box, scratch)) return false;
+    // Lines read their block's style through the block's record, which
+    // lives only through a layout pass: the walk lends it one.
+    auto* block = dynamic_cast<BlockBox*>(box);
+    if (block && !block->GetBlockRecord() && !(scratch->words[2] & LENT_RECORD)) {
+      if (!block->GetLayoutRecord(*child)) {
+        failed = 1;
+        return false;
+      }
+      scratch->words[2] |= LENT_RECORD;
+    }
+    return true;
+  }
+
+  void LeaveBox(CascadeNode* child, LayoutBox* box, TraversalScratch* scratch) noexcept override {
+    PaintTraversal::LeaveBox(child, box, scratch);
+    if (!(scratch->words[2] & LENT_RECORD)) return;
+    box->ReleaseLayoutRecord();
+    scratch->words[2] &= ~LENT_RECORD;
   }
 
  private:
+  static constexpr int32_t LENT_RECORD = 1;
+
   LayoutContext context_;
 };
 
