@@ -13,6 +13,7 @@
 #include "core/base/memory/own.h"
 #include "core/base/module/utilities_module.h"
 #include "core/base/status/raise.h"
+#include "core/display/bitmaps/display_bitmaps.h"
 #include "core/display/sheets/builtin_sheets_module.h"
 #include "core/doctree/document/markup_module.h"
 #include "core/doctree/hooks/css_length_converter.h"
@@ -25,6 +26,7 @@
 #include "core/encodings/mime/wbxml_decoder.h"
 #include "core/file/core_file_bytes_reader.h"
 #include "core/file/error_log_console_module.h"
+#include "core/graphics/images/display_bitmap_helpers.h"
 #include "core/graphics/images/image_module.h"
 #include "core/graphics/raster/bitmap_painter.h"
 #include "core/graphics/raster/painter_view.h"
@@ -356,6 +358,7 @@ struct RealModules {
   ImageModule images;
   BrowserWindowListModule window_list;
   BuiltinSheetsModule builtin_sheets;
+  DisplayBitmaps display_bitmaps;
   ReaderDecoderMaker reader_decoders;
   TlsDigestCrypto digest_crypto;
   SystemAuthorityBundle authority_bundle;
@@ -440,6 +443,10 @@ Status InstallCoreModules() {
   modules.window_list.SetBuiltinSheets(&modules.builtin_sheets);
   // Windows paint their pages into views of their platform windows.
   SetWindowPaintSurfaceMaker(&MakePortWindowSurface);
+  // Images are tiled, faded and given frame bitmaps by the display code.
+  DisplayBitmapHelpers::Install(&modules.display_bitmaps);
+  // Pages no window shows stay cached within the budget's "Document" limit.
+  modules.window_list.KeepCachedDocuments(&modules.script_engine.service);
   // The shared screen locks through the system; the core asks it about the device screen.
   DruvScreenDevice::Install(&modules.system_screen);
   modules.port_objects.SetScreenInfoFactory(&DruvScreenInfo::Create);

@@ -18,10 +18,13 @@
 #include "app/core_composition.h"
 #include "app/core_startup.h"
 #include "core/base/module/core.h"
+#include "core/base/memory/doc_memory_budget.h"
+#include "core/display/bitmaps/display_bitmaps.h"
 #include "core/display/sheets/builtin_sheets_module.h"
 #include "core/doctree/nodes/markup_node.h"
 #include "core/graphics/raster/bitmap_painter.h"
 #include "core/pages/document/page_document.h"
+#include "core/pages/memory/cached_document_list.h"
 #include "core/pages/layout/page_layout_hosts.h"
 #include "core/pages/navigation/navigation_manager.h"
 #include "core/pages/windows/browser_window.h"
@@ -233,6 +236,9 @@ class PagePaintCompositionTest : public wince::DeviceFixture {
 };
 
 TEST_F(PagePaintCompositionTest, AFilePageIsLaidOutWithTheBrowsersSheetAndPaintedOnTheScreen) {
+  // What pages need at run time stands ready.
+  EXPECT_NE(dynamic_cast<CachedDocumentList*>(DocMemoryBudget::Current()->Policy()), nullptr);
+  EXPECT_NE(dynamic_cast<DisplayBitmaps*>(DisplayBitmapHelpers::Get()), nullptr);
   ASSERT_NE(BuiltinSheetsModule::Current(), nullptr);
   ASSERT_NE(BuiltinSheetsModule::Current()->Sheets()->GetSheet(BuiltinStyleSheets::BROWSER_SLOT), nullptr);
   WriteHostFile("pages/boxes.html", PAGE);

@@ -29,6 +29,7 @@
 #include "core/layout/factory/cascade_factory_chain.h"
 #include "core/layout/factory/factory_services.h"
 #include "core/layout/lines/container_line_adapter.h"
+#include "core/layout/reflow/positioned_box.h"
 #include "core/layout/reflow/reflow_host.h"
 #include "core/layout/traversal/box_traversal.h"
 #include "core/pages/layout/page_box_rects.h"
@@ -55,7 +56,8 @@ class PageLayoutHosts final : public PageTreeLayout,
                               public ReflowHost,
                               public TraversalDocumentHost,
                               public InlineLineResolver,
-                              public LineAdapterHost {
+                              public LineAdapterHost,
+                              public PositionedViewport {
  public:
   explicit PageLayoutHosts(PageDocument* page) noexcept;
   ~PageLayoutHosts() override;
@@ -231,6 +233,13 @@ class PageLayoutHosts final : public PageTreeLayout,
   bool KeepsOriginXZero(LayoutPageDocument*) override { return false; }
   void ResetViewPaintState(LayoutPageDocument*) override {}
   void ResetRootStyle(LayoutPageDocument*, ComputedStyle* style) override;
+
+  // PositionedViewport: fixed boxes take the page's view; a page of its
+  // own window has no frame record.
+  int32_t GetViewportWidth() override;
+  int32_t GetViewportHeight() override;
+  bool FrameAsksNoHeight() override { return false; }
+  bool GetFrameRecord(uint32_t*, int32_t*, int32_t*) override { return false; }
 
   // InlineLineResolver.
   InlineLineContainer* GetLineContainer(CascadeNode* node) override;

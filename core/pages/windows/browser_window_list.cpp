@@ -10,7 +10,9 @@
 #include "core/display/sheets/builtin_sheets_module.h"
 #include "core/display/view/document_view.h"
 #include "core/pages/document/base_document.h"
+#include "core/graphics/images/image_module.h"
 #include "core/pages/document/page_document.h"
+#include "core/pages/memory/cached_document_list.h"
 #include "core/pages/navigation/navigation_manager.h"
 #include "core/pages/reflow/blink_tick.h"
 #include "core/pages/windows/browser_window.h"
@@ -388,7 +390,19 @@ void BrowserWindowList::EndBlink() {
   if (--blink_users_ == 0) BlinkTick::Get().RemoveUser();
 }
 
+BrowserWindowListModule::BrowserWindowListModule() noexcept = default;
+BrowserWindowListModule::~BrowserWindowListModule() = default;
+
 void BrowserWindowListModule::Init(const CoreStartupInfo&) {
+  DocMemoryBudget* budget = DocMemoryBudget::Current();
+  if (keeps_cached_ && budget) {
+    cached_ = MakeOwn<CachedDocumentList>(budget);
+    if (!cached_) RaiseNoMemory();
+    cached_->SetScriptService(scripts_);
+    if (auto* images = dynamic_cast<ImageModule*>(g_core.Module(MODULE_SLOT_IMAGES)))
+      cached_->SetImageManager(images->Manager());
+    budget->SetCachedDocumentPolicy(cached_.get());
+  }
   list_ = MakeOwn<BrowserWindowList>();
   if (!list_) RaiseNoMemory();
   RaiseIfError(list_->Register());
@@ -401,6 +415,10 @@ void BrowserWindowListModule::Init(const CoreStartupInfo&) {
 void BrowserWindowListModule::Destroy() {
   list_.reset();
   if (sheets_) sheets_->Stop();
+  if (!cached_) return;
+  DocMemoryBudget* budget = DocMemoryBudget::Current();
+  if (budget && budget->Policy() == cached_.get()) budget->SetCachedDocumentPolicy(nullptr);
+  cached_.reset();
 }
 
 void BrowserWindowList::RestyleAllDocuments() {

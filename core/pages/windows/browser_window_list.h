@@ -23,6 +23,8 @@
 class BaseDocument;
 class BrowserWindow;
 class BuiltinSheetsModule;
+class CachedDocumentList;
+class ScriptEngineService;
 class WindowControl;
 class WindowHost;
 
@@ -155,8 +157,22 @@ class BrowserWindowListModule : public CoreModule {
   // The built-in sheets started with the windows and stopped after them;
   // not owned, null: pages style with their own sheets only.
   void SetBuiltinSheets(BuiltinSheetsModule* sheets) noexcept { sheets_ = sheets; }
+  // From Init to Destroy the pages no window shows are kept in the
+  // budget's cached list; the script service (not owned, may be null) is
+  // asked about script memory.
+  void KeepCachedDocuments(ScriptEngineService* scripts) noexcept {
+    keeps_cached_ = true;
+    scripts_ = scripts;
+  }
+  CachedDocumentList* CachedDocuments() const noexcept { return cached_.get(); }
+
+  BrowserWindowListModule() noexcept;
+  ~BrowserWindowListModule() override;
 
  private:
   Own<BrowserWindowList> list_;
   BuiltinSheetsModule* sheets_ = nullptr;
+  bool keeps_cached_ = false;
+  ScriptEngineService* scripts_ = nullptr;
+  Own<CachedDocumentList> cached_;
 };
