@@ -657,6 +657,14 @@ TEST_F(NavigationTest, AShownPageLaysOutWithTheBrowsersSheetAndPaintsAtTheViewsS
   ASSERT_EQ(paint(300), STATUS_OK);
   EXPECT_EQ(at(277, 18), 0x00FF00u);
   EXPECT_EQ(at(177, 18), 0xFF0000u);
+
+  // A new layout mode reaches the shown page at its next reflow.
+  EXPECT_EQ(page->GetLayoutMode(), 0);
+  window_->SetLayoutMode(2);
+  EXPECT_EQ(window_->GetLayoutMode(), 2);
+  EXPECT_TRUE(page->IsReflowPosted());
+  RunDue();
+  EXPECT_EQ(page->GetLayoutMode(), 2);
   SetUrlLoaderMaker(URL_TYPE_FILE, nullptr);
 }
 
