@@ -13,6 +13,8 @@
 #include "core/base/memory/own.h"
 #include "core/base/module/utilities_module.h"
 #include "core/base/status/raise.h"
+#include "core/display/bitmaps/display_bitmaps.h"
+#include "core/display/sheets/builtin_sheets_module.h"
 #include "core/doctree/document/markup_module.h"
 #include "core/doctree/hooks/css_length_converter.h"
 #include "core/doctree/hooks/style_text_hooks.h"
@@ -24,7 +26,10 @@
 #include "core/encodings/mime/wbxml_decoder.h"
 #include "core/file/core_file_bytes_reader.h"
 #include "core/file/error_log_console_module.h"
+#include "core/graphics/images/display_bitmap_helpers.h"
 #include "core/graphics/images/image_module.h"
+#include "core/graphics/raster/bitmap_painter.h"
+#include "core/graphics/raster/painter_view.h"
 #include "core/layout/cascade/svg_computed_props.h"
 #include "core/layout/text/font_run_cursor.h"
 #include "core/mail/mime_message_reader.h"
@@ -42,8 +47,10 @@
 #include "core/net/loaders/sniff_content.h"
 #include "core/net/loaders/tv_loader.h"
 #include "core/pages/windows/browser_window_list.h"
+#include "core/pages/windows/window_paint_surface.h"
 #include "core/port/font_engine.h"
 #include "core/port/port_data_table.h"
+#include "core/port/port_window.h"
 #include "core/prefs/console_pref_adapter.h"
 #include "core/prefs/pref_module.h"
 #include "core/script/compiler/script_program_file.h"
@@ -246,6 +253,79 @@ class SystemAuthorityBundle final : public BuiltinCertificateSource {
   BundleCertificateSource bundle_;
 };
 
+// A browser window's paint surface: a painter view of its own at the top
+// left of the platform window's view, which the window's view tree owns.
+// The screen's repaints of it reach the window with the view's painter.
+class PortWindowSurface;
+class SurfaceView final : public PainterView {
+ public:
+  SurfaceView(BitmapPainter* painter, PortWindowSurface* surface) noexcept
+      : PainterView(painter, 0, 0, 0, 0), surface_(surface) {}
+  ~SurfaceView() override;
+  void Forget() noexcept { surface_ = nullptr; }
+
+ private:
+  PortWindowSurface* surface_;
+};
+
+class PortWindowSurface final : public WindowPaintSurface, public ViewPaintListener {
+ public:
+  explicit PortWindowSurface(WindowPaintReceiver* receiver) noexcept
+      : painter_(FontEngine::Engine()), receiver_(receiver) {}
+  ~PortWindowSurface() override {
+    if (!view_) return;
+    view_->Forget();
+    delete view_;  // leaves the window's view tree as it goes
+  }
+  Status Place(PortWindow* window) {
+    CompositorView* parent = window->GetView();
+    if (!parent) return STATUS_ERROR;
+    Own<SurfaceView> view = MakeOwn<SurfaceView>(&painter_, this);
+    if (!view) return STATUS_NO_MEMORY;
+    view->SetPaintListener(this, &painter_);
+    view_ = view.release();
+    CompositorView::AddChild(parent, view_, nullptr);  // owned by the parent from here on
+    return STATUS_OK;
+  }
+  // The window's view tree deleted the view first.
+  void ViewGone() noexcept { view_ = nullptr; }
+
+  void SetSize(int32_t width, int32_t height) override {
+    if (view_) CompositorView::SetRect(view_, PixelRect{0, 0, width, height}, true);
+  }
+  bool IsShownInTree() override { return view_ && CompositorView::IsShown(view_); }
+  void Invalidate(const PixelRect& rect) override {
+    if (view_) CompositorView::Invalidate(view_, rect, false);
+  }
+  void LockUpdates(bool lock) override {
+    if (view_) CompositorView::LockUpdates(view_, lock);
+  }
+  void GetContainerPosition(int32_t* x, int32_t* y) override {
+    *x = view_ ? view_->rect.x : 0;
+    *y = view_ ? view_->rect.y : 0;
+  }
+
+  bool CanPaintNow() override { return true; }
+  void Paint(const PixelRect& rect, void* cookie) override {
+    receiver_->PaintSurface(rect, static_cast<BitmapPainter*>(cookie));
+  }
+
+ private:
+  BitmapPainter painter_;
+  WindowPaintReceiver* receiver_;
+  SurfaceView* view_ = nullptr;
+};
+
+SurfaceView::~SurfaceView() {
+  if (surface_) surface_->ViewGone();
+}
+
+Own<WindowPaintSurface> MakePortWindowSurface(PortWindow* window, WindowPaintReceiver* receiver) {
+  Own<PortWindowSurface> surface = MakeOwn<PortWindowSurface>(receiver);
+  if (!surface || surface->Place(window).IsError()) return nullptr;
+  return surface;
+}
+
 // Built on first use and kept until the process ends: a module's storage
 // outlives DestroyModules, as g_core's does.
 struct RealModules {
@@ -277,6 +357,8 @@ struct RealModules {
   ScriptEngineModule script_engine;
   ImageModule images;
   BrowserWindowListModule window_list;
+  BuiltinSheetsModule builtin_sheets;
+  DisplayBitmaps display_bitmaps;
   ReaderDecoderMaker reader_decoders;
   TlsDigestCrypto digest_crypto;
   SystemAuthorityBundle authority_bundle;
@@ -357,6 +439,14 @@ Status InstallCoreModules() {
       {MODULE_SLOT_SCREEN, &modules.screen},
   };
   for (const Slot& s : slots) RETURN_IF_ERROR(g_core.InstallModule(s.slot, s.module));
+  // The browser's, WML and user sheets load as the windows start.
+  modules.window_list.SetBuiltinSheets(&modules.builtin_sheets);
+  // Windows paint their pages into views of their platform windows.
+  SetWindowPaintSurfaceMaker(&MakePortWindowSurface);
+  // Images are tiled, faded and given frame bitmaps by the display code.
+  DisplayBitmapHelpers::Install(&modules.display_bitmaps);
+  // Pages no window shows stay cached within the budget's "Document" limit.
+  modules.window_list.KeepCachedDocuments(&modules.script_engine.service);
   // The shared screen locks through the system; the core asks it about the device screen.
   DruvScreenDevice::Install(&modules.system_screen);
   modules.port_objects.SetScreenInfoFactory(&DruvScreenInfo::Create);

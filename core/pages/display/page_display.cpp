@@ -119,6 +119,14 @@ int32_t PageDocument::Display(const PixelRect& rect) {
   return answer;
 }
 
+Status PageDocument::Display(int32_t left, int32_t top, int32_t right, int32_t bottom,
+                             DocumentView*) {
+  if (right < left || bottom < top) return STATUS_OK;
+  const PixelRect rect{left, top, static_cast<int32_t>(std::min<int64_t>(int64_t{right} - left + 1, INT32_MAX)),
+                       static_cast<int32_t>(std::min<int64_t>(int64_t{bottom} - top + 1, INT32_MAX))};
+  return Display(rect) == STATUS_NO_MEMORY.Value() ? STATUS_NO_MEMORY : STATUS_OK;
+}
+
 int32_t PageDocument::GetDocumentWidth() {
   if (!interactive_side_)
     return frameset_root_ && frame_trees_ ? frame_trees_->GetSizes(frameset_root_).width : 0;

@@ -92,9 +92,11 @@ PageDocument::~PageDocument() {
   // The scheduler owns the task and may run it after the page is gone.
   if (load_wait_task_) load_wait_task_->DetachPage();
   load_wait_task_ = nullptr;
-  // The page's own layout lets go of the boxes while the tree is there.
+  // The page's own layout lets go of the boxes while the tree is there,
+  // and stays to hear the tree go.
+  if (layout_host_) layout_host_->ReleaseTree();
   layout_host_ = nullptr;
-  owned_layout_.reset();
+  interactive_side_ = nullptr;
   if (DocMemoryBudget* budget = DocMemoryBudget::Current()) budget->RemoveCachedDocument(this);
   doomed_frames_.DeleteAll();
   // The frames code made the trees for this page; they go with it.
@@ -112,6 +114,7 @@ PageDocument::~PageDocument() {
     auxiliary_object_.reset();
     markup_document_.reset();
   }
+  owned_layout_.reset();
   if (show_count_ <= 0) {
     reader_.reset();
     icon_url_ = UrlHandle();
@@ -316,7 +319,12 @@ void PageDocument::SetViewSize(int32_t width, int32_t height, bool) {
     }
     if (automatic_modes_ || layout_mode_ != 0) UpdateLayoutMode(false);
   }
-  (void)old_height;
+  if (width == old_width && height == old_height) return;
+  // Lines and percentages follow the new size at the next reflow.
+  if (MarkupNode* root = GetRootElement(); root && layout_host_) {
+    layout_host_->MarkRootForReflow(root);
+    PostReflowMessage(true, false);
+  }
 }
 
 void PageDocument::SetTextScale(int32_t percent) {

@@ -9,6 +9,7 @@
 
 #include "core/base/containers/list_item.h"
 #include "core/base/memory/own.h"
+#include "core/display/view/view_hosts.h"
 #include "core/doctree/document/markup_document.h"
 #include "core/pages/document/base_document.h"
 #include "core/pages/events/page_event_services.h"
@@ -60,7 +61,7 @@ class PageAuxiliary {
   virtual ~PageAuxiliary();
 };
 
-class PageDocument : public BaseDocument {
+class PageDocument : public BaseDocument, public ViewPageDocument {
  public:
   PageDocument(NavigationManager* manager, const UrlHandle& url, int32_t view_width,
                int32_t view_height, int32_t frame_id, bool plugin_content);
@@ -195,6 +196,8 @@ class PageDocument : public BaseDocument {
   bool IsImmediateReflowPosted() const { return immediate_reflow_posted_ != 0; }
   bool IsReflowing() const { return reflowing_ != 0; }
   void SetLayoutHost(PageTreeLayout* host) { layout_host_ = host; }
+  PageTreeLayout* GetLayoutHost() const { return layout_host_; }
+  InteractiveSide* GetInteractiveSide() const { return interactive_side_; }
   // The page's own layout becomes its layout host; it goes before the tree.
   void AdoptLayout(Own<PageTreeLayout> layout) {
     owned_layout_ = std::move(layout);
@@ -264,6 +267,12 @@ class PageDocument : public BaseDocument {
   // 2 for a frameset, -4096 while the page cannot paint, else the
   // interactive side's answer.
   int32_t Display(const PixelRect& rect);
+  // The view's paint: the rectangle within inclusive edges, relative to
+  // the view position; only lack of memory is a failure.
+  [[nodiscard]] Status Display(int32_t left, int32_t top, int32_t right, int32_t bottom,
+                               DocumentView* view) override;
+  // The page keeps no record of painted fixed boxes.
+  void ClearFixedContentFlags() override {}
   void SetScrollY(int32_t y, bool repaint_highlight, int32_t flags) override;
   void LayoutFrameset();
   void SyncViewGeometry(bool scroll);

@@ -81,6 +81,7 @@ void PageLayoutHosts::Install() noexcept {
   SetStyleStepHostResolver(&ResolveStyleSteps);
   SetImageContentHost(&image_content_);
   BoxRectHost::Install(&rects_);
+  PositionedViewport::Install(this);
   ShareView();
   g_installed = this;
   installed_ = true;
@@ -99,6 +100,7 @@ void PageLayoutHosts::Uninstall() noexcept {
   ReflowHost::Install(nullptr);
   TraversalDocumentHost::Install(nullptr);
   InlineLineResolver::Install(nullptr);
+  if (PositionedViewport::Current() == this) PositionedViewport::Install(nullptr);
   SetStyleCompilerHost(nullptr);
   SetStyleStepHostResolver(nullptr);
   SetImageContentHost(nullptr);
@@ -135,6 +137,13 @@ void PageLayoutHosts::ReleaseBoxes() noexcept {
   MarkupNode* root = page_->GetRootElement();
   if (!root) return;
   BoxFactoryHost::ReleaseLayoutBoxes(root);
+}
+
+void PageLayoutHosts::ReleaseTree() noexcept {
+  ReleaseBoxes();
+  while (ListItem* sheet = sheets_.AuthorSheets()->First()) delete sheet;
+  while (ListItem* sheet = sheets_.PendingSheets()->First()) delete sheet;
+  sheets_collected_ = false;
 }
 
 Status PageLayoutHosts::CollectStyleSheets(MarkupNode* root) noexcept {
@@ -335,6 +344,10 @@ int32_t PageLayoutHosts::RootBoxHeight() {
 void PageLayoutHosts::PostReflow() { page_->PostReflowMessage(true, false); }
 
 int32_t PageLayoutHosts::Width() { return page_->GetViewWidth(); }
+
+int32_t PageLayoutHosts::GetViewportWidth() { return page_->GetViewWidth(); }
+
+int32_t PageLayoutHosts::GetViewportHeight() { return page_->GetViewHeight(); }
 
 int32_t PageLayoutHosts::Height() { return page_->GetViewHeight(); }
 

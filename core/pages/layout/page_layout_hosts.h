@@ -29,12 +29,14 @@
 #include "core/layout/factory/cascade_factory_chain.h"
 #include "core/layout/factory/factory_services.h"
 #include "core/layout/lines/container_line_adapter.h"
+#include "core/layout/reflow/positioned_box.h"
 #include "core/layout/reflow/reflow_host.h"
 #include "core/layout/traversal/box_traversal.h"
 #include "core/pages/layout/page_box_rects.h"
 #include "core/pages/layout/page_cascade_boxes.h"
 #include "core/pages/layout/page_cascade_document.h"
 #include "core/pages/layout/page_image_content.h"
+#include "core/pages/layout/page_layout_paint.h"
 #include "core/pages/layout/page_restyle.h"
 #include "core/pages/layout/page_style_steps.h"
 #include "core/pages/layout/page_tree_view.h"
@@ -54,7 +56,8 @@ class PageLayoutHosts final : public PageTreeLayout,
                               public ReflowHost,
                               public TraversalDocumentHost,
                               public InlineLineResolver,
-                              public LineAdapterHost {
+                              public LineAdapterHost,
+                              public PositionedViewport {
  public:
   explicit PageLayoutHosts(PageDocument* page) noexcept;
   ~PageLayoutHosts() override;
@@ -78,12 +81,15 @@ class PageLayoutHosts final : public PageTreeLayout,
   PageCascadeDocument* CascadeDocumentOf() noexcept { return &document_; }
   // What the page's tree tells the page as it changes; the markup document
   // takes it as its view.
-  PageDocumentView* TreeView() noexcept { return &tree_view_; }
+  PageDocumentView* TreeView() noexcept override { return &tree_view_; }
   // The boxes of the node and its subtree go.
   void ReleaseNodeBoxes(MarkupNode* node) noexcept;
   // What restyling asks of the page.
   PageRestyle* RestyleOf() noexcept { return &restyle_; }
   PageBoxRects* BoxRects() noexcept { return &rects_; }
+  // What paints the page and answers its size; the page takes it as its
+  // interactive side.
+  PageLayoutPaint* Painting() noexcept { return &paint_; }
   // The last pass ran out of memory.
   bool PassRanOutOfMemory() const noexcept { return out_of_memory_; }
   PageLayoutState* LayoutState() noexcept { return &state_; }
@@ -97,6 +103,8 @@ class PageLayoutHosts final : public PageTreeLayout,
   // Every box of the tree goes, and the chain with them (the next pass
   // builds them again).
   void ReleaseBoxes() noexcept;
+  // The boxes and the sheets of the tree's style elements go.
+  void ReleaseTree() noexcept override;
 
   // PageTreeLayout.
   Status ReflowTree(MarkupNode* root, bool reason, bool layout) override;
@@ -226,6 +234,13 @@ class PageLayoutHosts final : public PageTreeLayout,
   void ResetViewPaintState(LayoutPageDocument*) override {}
   void ResetRootStyle(LayoutPageDocument*, ComputedStyle* style) override;
 
+  // PositionedViewport: fixed boxes take the page's view; a page of its
+  // own window has no frame record.
+  int32_t GetViewportWidth() override;
+  int32_t GetViewportHeight() override;
+  bool FrameAsksNoHeight() override { return false; }
+  bool GetFrameRecord(uint32_t*, int32_t*, int32_t*) override { return false; }
+
   // InlineLineResolver.
   InlineLineContainer* GetLineContainer(CascadeNode* node) override;
 
@@ -265,6 +280,7 @@ class PageLayoutHosts final : public PageTreeLayout,
   PageBoxRects rects_{page_, this};
   PageRestyle restyle_{page_, this};
   PageTreeView tree_view_{page_, this};
+  PageLayoutPaint paint_{page_, this};
   ChainLayoutCascade layout_cascade_;
   CascadeFactoryChain factory_chain_;
   RootCanvasRecord canvas_;

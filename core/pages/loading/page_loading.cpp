@@ -54,8 +54,11 @@ Status PageDocument::StartLoading() {
   data_restarted_ = 0;
   wrapper_document_ = 0;
   state_flags_ &= ~(PAGE_STATE_LOAD_SENT | PAGE_STATE_LOADING_FINISHED | PAGE_STATE_LOAD_WAITS);
-  Own<MarkupDocument> document = MakeOwn<MarkupDocument>(&markup_host_, nullptr, nullptr, nullptr);
+  PageDocumentView* tree_view = layout_host_ ? layout_host_->TreeView() : nullptr;
+  Own<MarkupDocument> document = MakeOwn<MarkupDocument>(&markup_host_, nullptr, tree_view, nullptr);
   if (!document) return STATUS_NO_MEMORY;
+  // The boxes of the tree this one replaces go before it does.
+  if (layout_host_ && markup_document_) layout_host_->ReleaseTree();
   document->State()->SetRunScripts(false);
   markup_document_ = std::move(document);
   if (BrowserWindow* window = GetWindow()) {

@@ -12,10 +12,12 @@
 #include "core/base/module/core.h"
 #include "core/base/status/raise.h"
 #include "core/base/strings/text_buffer.h"
+#include "core/display/sheets/builtin_sheets_module.h"
 #include "core/display/view/document_view.h"
 #include "core/pages/document/base_document.h"
 #include "core/pages/document/document_owners.h"
 #include "core/pages/document/page_document.h"
+#include "core/pages/layout/page_layout_hosts.h"
 #include "core/pages/navigation/history_entry.h"
 #include "core/pages/windows/browser_window.h"
 #include "core/pages/windows/window_control.h"
@@ -228,6 +230,21 @@ bool NavigationManager::IsLoadFinished() const {
   if (load_phase_ != LOAD_PHASE_IDLE && load_phase_ != LOAD_PHASE_SHOWN) return false;
   return PageComplete(CurrentPage());
 }
+
+Status NavigationManager::GiveLayout(PageDocument* page) {
+  // The page lays out and paints through hosts of its own, styled with the
+  // browser's sheets beside its own.
+  Own<PageLayoutHosts> hosts = MakeOwn<PageLayoutHosts>(page);
+  if (!hosts) return STATUS_NO_MEMORY;
+  if (BuiltinSheetsModule* sheets = BuiltinSheetsModule::Current()) hosts->SetGlobalSheets(sheets->Sheets());
+  page->SetInteractiveSide(hosts->Painting());
+  page->AdoptLayout(std::move(hosts));
+  return STATUS_OK;
+}
+
+ViewWindow* NavigationManager::ViewSide::GetWindow() { return manager_->window_; }
+
+ViewPageDocument* NavigationManager::ViewSide::GetCurrentDocument() { return manager_->CurrentPage(); }
 
 void NavigationManager::UpdateViewSize() {
   if (!view_) return;
@@ -922,7 +939,8 @@ Status NavigationManager::CreateDocument(bool plugin, bool without_checks) {
 
   Own<PageDocument> made = MakeOwn<PageDocument>(this, loading_url_, width, height,
                                                  frame_ ? frame_->GetId() : TOP_FRAME_ID, plugin);
-  if (!made) {
+  if (!made || GiveLayout(made.get()) == STATUS_NO_MEMORY) {
+    made.reset();
     ReportError(STATUS_NO_MEMORY);
     StopLoading(true, true, 0);
     return STATUS_NO_MEMORY;
@@ -1020,6 +1038,7 @@ Status NavigationManager::ReuseDocument(bool plugin, bool keep) {
   Own<PageDocument> made = MakeOwn<PageDocument>(this, loading_url_, width, height,
                                                  frame_ ? frame_->GetId() : TOP_FRAME_ID, plugin);
   if (!made) return STATUS_NO_MEMORY;
+  RETURN_IF_ERROR(GiveLayout(made.get()));
   PageDocument* page = made.get();
   if (PageDocument* old = CurrentPage()) old->SetShown(false);
   current_entry_->ReplaceDocument(std::move(made));

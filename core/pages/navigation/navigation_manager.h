@@ -14,6 +14,7 @@
 #include "core/base/messages/message_listener.h"
 #include "core/base/status/status.h"
 #include "core/base/strings/uni_string.h"
+#include "core/display/view/view_hosts.h"
 #include "core/url/resource/url_handle.h"
 
 class BaseDocument;
@@ -110,6 +111,9 @@ class NavigationManager : public MessageListener {
   NavigationManager(const NavigationManager&) = delete;
   NavigationManager& operator=(const NavigationManager&) = delete;
 
+  // What the document view asks of this manager.
+  ViewNavigationManager* ForView() noexcept { return &view_side_; }
+
   // Makes the manager's own router and subscribes on it. STATUS_NO_MEMORY.
   Status CreateMessageRouter();
   Status Subscribe(bool on);
@@ -178,6 +182,9 @@ class NavigationManager : public MessageListener {
   int32_t ShowContent(bool reload, bool plugin, bool* failed);
   Status CreateDocument(bool plugin, bool without_checks);
   Status ReuseDocument(bool plugin, bool keep);
+  // The page takes its layout hosts, with the browser's sheets when the
+  // core has them. STATUS_NO_MEMORY.
+  static Status GiveLayout(PageDocument* page);
   Status FinishWithoutLoad();
   void AbandonLoad();
   Status UpdateTitle();
@@ -223,7 +230,21 @@ class NavigationManager : public MessageListener {
   // The window's host is told the address it shows, without credentials.
   Status TellUrlChanged(const UrlHandle& url);
 
+  // The manager as its document view sees it.
+  class ViewSide final : public ViewNavigationManager {
+   public:
+    explicit ViewSide(NavigationManager* manager) noexcept : manager_(manager) {}
+    ViewWindow* GetWindow() override;
+    int32_t GetLoadState() override { return manager_->GetLoadPhase(); }
+    bool IsTopDocument() override { return !manager_->InFrame(); }
+    ViewPageDocument* GetCurrentDocument() override;
+
+   private:
+    NavigationManager* manager_;
+  };
+
   BrowserWindow* window_;
+  ViewSide view_side_{this};
   Own<MessageRouter> own_router_;
   MessageRouter* router_ = nullptr;
   FrameNode* frame_;

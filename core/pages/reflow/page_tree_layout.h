@@ -9,6 +9,7 @@
 #include "core/base/status/status.h"
 
 class MarkupNode;
+class PageDocumentView;
 
 class PageTreeLayout {
  public:
@@ -24,4 +25,10 @@ class PageTreeLayout {
   // Invalidates the blinking text inside the rectangle.
   virtual void InvalidateBlinkingText(MarkupNode* root, int32_t x, int32_t y, int32_t width,
                                       int32_t height) = 0;
+  // What the tree tells the layout as it changes: the markup document
+  // takes it as its view. Null: nothing listens.
+  virtual PageDocumentView* TreeView() noexcept { return nullptr; }
+  // What the layout holds of the tree (boxes, the sheets of its style
+  // elements) goes while the tree is still there.
+  virtual void ReleaseTree() noexcept {}
 };

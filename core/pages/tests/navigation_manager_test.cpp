@@ -6,15 +6,23 @@
 // messages and their reflow and suspension messages itself.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "core/base/messages/message_ids.h"
 #include "core/base/messages/message_router.h"
+#include "core/display/sheets/builtin_sheets_module.h"
 #include "core/doctree/document/markup_module.h"
+#include "core/graphics/raster/bitmap_painter.h"
+#include "core/graphics/testing/test_pixel_routines.h"
+#include "core/net/loaders/file_loader.h"
 #include "core/doctree/tests/tree_builder_feeder.h"
 #include "core/encodings/mime/charset_data_decoder.h"
 #include "core/net/tests/http_loader_fixture.h"
 #include "core/pages/document/page_document.h"
+#include "core/pages/layout/page_layout_hosts.h"
 #include "core/pages/navigation/history_entry.h"
 #include "core/pages/navigation/navigation_manager.h"
 #include "core/pages/testing/reader_charsets.h"
@@ -23,6 +31,11 @@
 #include "core/pages/windows/browser_window_list.h"
 #include "core/pages/windows/recording_window_control.h"
 #include "core/prefs/pref_module.h"
+#include "core/style/computed/cascade_pools_module.h"
+#include "core/style/computed/style_item_pool_module.h"
+#include "core/style/fonts/fonts_module.h"
+#include "core/style/module/style_module.h"
+#include "core/style/testing/fixed_font_manager.h"
 #include "core/url/testing/url_prefs_running.h"
 #include "core/url/resource/url_reader.h"
 #include "testing/nginx_peer.h"
@@ -41,6 +54,15 @@ class NavigationTest : public http_loader_testing::HttpLoaderFixture {
  protected:
   Status StartModules() override {
     RETURN_IF_ERROR(g_core.InstallModule(MarkupModule::SLOT, &markup_));
+    // Shown pages lay out, with the style code's modules.
+    RETURN_IF_ERROR(g_core.InstallModule(StyleModule::SLOT, &style_));
+    RETURN_IF_ERROR(g_core.InstallModule(CascadePoolsModule::SLOT, &pools_));
+    RETURN_IF_ERROR(g_core.InstallModule(StyleItemPoolModule::SLOT, &item_pool_));
+    // Text is measured in box fonts.
+    FixedFontManager::Plan plan;
+    plan.make_fonts = true;
+    FixedFontManager::Install(plan);
+    RETURN_IF_ERROR(g_core.InstallModule(FontsModule::SLOT, &fonts_));
     RETURN_IF_ERROR(g_core.InstallModule(BrowserWindowListModule::SLOT, &windows_));
     const CoreStartupInfo info = prefs_.Install();
     return RecoveryFrame::Run([&] { g_core.InitModules(info); });
@@ -57,6 +79,7 @@ class NavigationTest : public http_loader_testing::HttpLoaderFixture {
     CloseRecordedWindow(list_, &host_);
     SetUrlReaderHook(nullptr);
     HttpLoaderFixture::TearDown();
+    FixedFontManager::Uninstall();
     prefs_.RemoveFolder();
   }
   bool StartNginx(const NginxPeer::Options& options) {
@@ -106,6 +129,10 @@ class NavigationTest : public http_loader_testing::HttpLoaderFixture {
   std::string Title() { return window_->GetTitle().CStr() ? Narrow(window_->GetTitle().CStr()) : ""; }
 
   MarkupModule markup_;
+  StyleModule style_;
+  CascadePoolsModule pools_;
+  StyleItemPoolModule item_pool_;
+  FontsModule fonts_;
   BrowserWindowListModule windows_;
   UrlPrefsRunning prefs_;
   ReaderCharsets charsets_hook_;
@@ -554,6 +581,91 @@ TEST_F(NavigationTest, StoppingGivesBackTheShownPagesAddressUnlessTheLoadFailed)
     EXPECT_EQ(manager_->CurrentPage()->GetUrl().Record(), shown.Record());
   }
   nginx_.Stop();
+}
+
+// A shown page lays out in hosts of its own, styled with the browser's
+// sheet (its 8 px body margin) beside the page's own, at the window's view
+// size; painting the window paints its boxes in place, and a new width
+// marks the page for reflow, after which a right float follows the edge.
+TEST_F(NavigationTest, AShownPageLaysOutWithTheBrowsersSheetAndPaintsAtTheViewsSize) {
+  auto* folders = static_cast<FolderPrefGroup*>(CurrentPrefGroup(PREF_GROUP_FOLDERS));
+  ASSERT_NE(folders, nullptr);
+  UniString path;
+  ASSERT_EQ(folders->GetFilePath(FILE_PREF_BROWSER_CSS, &path), STATUS_OK);
+  std::ifstream css(NIMBO_SOURCE_DIR "/data/browser.css");
+  prefs_.Folder().PutFile(std::u16string(path.CStr()),
+                          std::string(std::istreambuf_iterator<char>(css), std::istreambuf_iterator<char>()));
+  SetUrlLoaderMaker(URL_TYPE_FILE, &UrlFileLoader::Make);
+  BuiltinSheetsModule sheets;
+  ASSERT_EQ(sheets.Start(folders, list_), STATUS_OK);
+  ASSERT_NE(sheets.Sheets()->GetSheet(BuiltinStyleSheets::BROWSER_SLOT), nullptr);
+
+  ASSERT_TRUE(Serve({{"boxes.html",
+                      Page("Boxes",
+                           "<style>#a { height: 50px; background: #f00 }"
+                           "#f { float: right; width: 30px; height: 20px; background: #0f0 }</style>"
+                           "<div id=f></div><div id=a></div>")}}))
+      << nginx_.Error();
+  window_->SetViewSize(200, 100);
+  Open("/boxes.html");
+  PageDocument* page = manager_->CurrentPage();
+  ASSERT_NE(page, nullptr);
+  auto* hosts = dynamic_cast<PageLayoutHosts*>(page->GetLayoutHost());
+  ASSERT_NE(hosts, nullptr);
+  EXPECT_EQ(page->GetInteractiveSide(), hosts->Painting());
+  EXPECT_EQ(page->GetViewWidth(), 200);
+
+  std::vector<uint32_t> pixels(300 * 100, 0);
+  PixelBuffer buffer;
+  PixelBuffer::Init(300, 100, 300 * 4, 0, reinterpret_cast<uint8_t*>(pixels.data()), nullptr, &buffer);
+  TestPixelRoutines routines;
+  BitmapPainter painter(nullptr);
+  auto paint = [&](int32_t width) {
+    painter.Attach(&buffer);
+    EXPECT_EQ(painter.PushClip(PixelRect{0, 0, width, 100}), STATUS_OK);
+    const Status painted = window_->PaintPage(PixelRect{0, 0, width, 100}, &painter);
+    painter.PopClip();
+    painter.Detach();
+    return painted;
+  };
+  auto at = [&](int x, int y) { return pixels[size_t(y) * 300 + size_t(x)] & 0xFFFFFFu; };
+  auto border_box = [&](const char* id) {
+    MarkupNode* element = nullptr;
+    for (TreeNode* node = page->GetRootElement(); node && !element; node = node->Next()) {
+      auto* e = static_cast<MarkupNode*>(node);
+      const uni_char* value = e->IsElement() ? e->GetIdValue() : nullptr;
+      if (value && value[0] == uni_char(id[0]) && value[1] == 0) element = e;
+    }
+    int32_t left = 0, top = 0, right = -1, bottom = -1;
+    EXPECT_TRUE(element && hosts->RestyleOf()->GetBorderRect(element, &left, &top, &right, &bottom)) << id;
+    return std::vector<int32_t>{left, top, right - left + 1, bottom - top + 1};
+  };
+
+  ASSERT_EQ(paint(200), STATUS_OK);
+  EXPECT_EQ(border_box("a"), (std::vector<int32_t>{8, 8, 184, 50}));
+  EXPECT_EQ(border_box("f"), (std::vector<int32_t>{162, 8, 30, 20}));
+  EXPECT_EQ(at(100, 30), 0xFF0000u);
+  EXPECT_EQ(at(177, 18), 0x00FF00u);
+  EXPECT_EQ(at(4, 4), 0xFFFFFFu);     // the body's margin
+  EXPECT_EQ(at(100, 70), 0xFFFFFFu);  // below the block
+
+  window_->SetViewSize(300, 100);
+  EXPECT_EQ(page->GetViewWidth(), 300);
+  EXPECT_TRUE(page->IsReflowPosted());
+  RunDue();
+  EXPECT_EQ(border_box("f"), (std::vector<int32_t>{262, 8, 30, 20}));
+  ASSERT_EQ(paint(300), STATUS_OK);
+  EXPECT_EQ(at(277, 18), 0x00FF00u);
+  EXPECT_EQ(at(177, 18), 0xFF0000u);
+
+  // A new layout mode reaches the shown page at its next reflow.
+  EXPECT_EQ(page->GetLayoutMode(), 0);
+  window_->SetLayoutMode(2);
+  EXPECT_EQ(window_->GetLayoutMode(), 2);
+  EXPECT_TRUE(page->IsReflowPosted());
+  RunDue();
+  EXPECT_EQ(page->GetLayoutMode(), 2);
+  SetUrlLoaderMaker(URL_TYPE_FILE, nullptr);
 }
 
 }  // namespace

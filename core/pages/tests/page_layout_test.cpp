@@ -627,3 +627,20 @@ TEST_F(PageLayoutTest, OutOfMemoryInAPassLeavesNoBoxAndTheNextPassRecovers) {
 }
 
 }  // namespace
+
+namespace {
+
+// A fixed box is placed against the page's view: the viewport positioned
+// layout reads is the page's own.
+TEST_F(PageLayoutTest, AFixedBoxTakesItsPlaceInThePagesView) {
+  const std::string page =
+      "<html><head><style>#f { position: fixed; right: 0; bottom: 0; width: 20px; height: 10px }"
+      "</style></head><body><div id=f></div></body></html>";
+  for (int32_t width : {240, 320}) {
+    SCOPED_TRACE(width);
+    LoadAndLayOut(page, width);
+    EXPECT_EQ(Box("f"), (Rect{width - 20, 320 - 10, 20, 10}));
+  }
+}
+
+}  // namespace

@@ -13,16 +13,27 @@
 #include "core/display/view/document_view.h"
 #include "core/pages/document/base_document.h"
 #include "core/pages/document/document_owners.h"
+#include "core/pages/document/page_document.h"
 #include "core/pages/navigation/history_entry.h"
 #include "core/pages/navigation/navigation_manager.h"
 #include "core/pages/windows/browser_window_list.h"
 #include "core/prefs/pref_group.h"
 #include "core/prefs/pref_module.h"
+#include "core/style/fonts/fonts_module.h"
 #include "core/url/resource/url_attributes.h"
 #include "core/url/resource/url_resource.h"
 
 WindowQuestionReply::~WindowQuestionReply() = default;
 WindowControl::~WindowControl() = default;
+WindowPaintReceiver::~WindowPaintReceiver() = default;
+WindowPaintSurface::~WindowPaintSurface() = default;
+
+namespace {
+WindowPaintSurfaceMaker g_surface_maker = nullptr;
+}  // namespace
+
+void SetWindowPaintSurfaceMaker(WindowPaintSurfaceMaker maker) noexcept { g_surface_maker = maker; }
+WindowPaintSurfaceMaker GetWindowPaintSurfaceMaker() noexcept { return g_surface_maker; }
 WindowHost::~WindowHost() = default;
 
 namespace {
@@ -95,6 +106,8 @@ BrowserWindow::~BrowserWindow() {
     manager_->StopLoading(false, false, 0);
     manager_.reset();
   }
+  if (view_) view_->SetViewNode(nullptr);
+  surface_.reset();
   view_.reset();
   if (router_) router_->UnsubscribeListener(this);
   router_.reset();
@@ -120,8 +133,69 @@ void BrowserWindow::Construct() {
   RaiseIfError(router_->SubscribeMany(this, 0, ids, static_cast<int>(std::size(ids))));
   view_ = MakeOwn<DocumentView>();
   if (!view_) RaiseNoMemory();
+  view_->SetNavigationManager(manager_->ForView());
+  if (FontsModule* fonts = FontsModule::Active()) view_->SetFontCache(fonts->Cache());
+  view_->SetRouter(router_.get());
   manager_->SetDocumentView(view_.get());
   manager_->UpdateViewSize();
+}
+
+void BrowserWindow::OnUpdatesResumed() {
+  if (control_) control_->OnUpdatesResumed();
+}
+
+void BrowserWindow::AttachPortWindow(PortWindow* window) {
+  if (window == port_window_) return;
+  if (view_) view_->SetViewNode(nullptr);
+  surface_.reset();
+  port_window_ = window;
+  WindowPaintSurfaceMaker maker = GetWindowPaintSurfaceMaker();
+  if (!window || !maker || !view_) return;
+  surface_ = maker(window, this);
+  if (!surface_) {
+    RaiseErrorStatus(STATUS_NO_MEMORY);
+    return;
+  }
+  surface_->SetSize(view_->GetViewWidth(), view_->GetViewHeight());
+  view_->SetViewNode(surface_.get());
+  view_->InvalidateAll();
+}
+
+void BrowserWindow::SetViewSize(int32_t width, int32_t height) {
+  if (!view_) return;
+  width = width < 0 ? 0 : width;
+  height = height < 0 ? 0 : height;
+  view_->SetViewSize(width, height);
+  view_->SetLayoutSize(width, height);
+  if (surface_) surface_->SetSize(width, height);
+  if (manager_) manager_->UpdateViewSize();
+  view_->InvalidateAll();
+}
+
+void BrowserWindow::SetLayoutMode(int32_t mode) {
+  if (mode == layout_mode_) return;
+  layout_mode_ = mode;
+  // The page takes the window's mode when it reflows for a new reason.
+  PageDocument* page = manager_ ? manager_->CurrentPage() : nullptr;
+  if (page && page->GetRootElement()) page->PostReflowMessage(true, true);
+}
+
+Status BrowserWindow::PaintPage(const PixelRect& rect, PortPainter* painter) {
+  if (!view_ || !painter) return STATUS_ERROR;
+  // The view reports running out of memory to its window and paints on.
+  const bool outer = !painting_;
+  painting_ = true;
+  if (outer) paint_out_of_memory_ = false;
+  const Status status = view_->Paint(rect, painter);
+  const bool failed = paint_out_of_memory_;
+  if (outer) painting_ = false;
+  RETURN_IF_ERROR(status);
+  return failed ? STATUS_NO_MEMORY : STATUS_OK;
+}
+
+void BrowserWindow::PaintSurface(const PixelRect& rect, PortPainter* painter) {
+  // A failure was raised to the window as the view met it.
+  (void)PaintPage(rect, painter);
 }
 
 void BrowserWindow::HandleMessage(MessageId id, MessageParam, MessageParam second) {
@@ -460,6 +534,7 @@ void BrowserWindow::ComputeAutoScrollMargin(int32_t dpi, bool known) {
 }
 
 void BrowserWindow::RaiseErrorStatus(Status status) {
+  if (painting_ && status == STATUS_NO_MEMORY) paint_out_of_memory_ = true;
   if (status.IsOk() || !Core::Exists()) return;
   LowMemoryManager* low = g_core.LowMemory();
   if (!low) return;

@@ -16,13 +16,17 @@
 #include "core/base/status/status.h"
 #include "core/base/strings/byte_string.h"
 #include "core/base/strings/uni_string.h"
+#include "core/display/view/view_hosts.h"
 #include "core/pages/windows/window_control.h"
+#include "core/pages/windows/window_paint_surface.h"
 #include "core/url/resource/url_handle.h"
 
 class BaseDocument;
 class DocumentView;
 class MessageRouter;
 class NavigationManager;
+class PortPainter;
+class PortWindow;
 class SpatialNavigator;
 
 // Capability bits of a window.
@@ -42,7 +46,11 @@ bool IsMenuWindowType(int32_t type);
 // The auto-scroll edge margin for a screen density; -1 keeps the margin.
 int32_t AutoScrollMarginForDpi(int32_t dpi);
 
-class BrowserWindow : public ListItem, public MessageListener, public WindowQuestionReply {
+class BrowserWindow : public ListItem,
+                      public MessageListener,
+                      public WindowQuestionReply,
+                      public ViewWindow,
+                      public WindowPaintReceiver {
  public:
   BrowserWindow(int32_t id = 0, void* platform_window = nullptr, WindowControl* control = nullptr);
   ~BrowserWindow() override;
@@ -142,7 +150,25 @@ class BrowserWindow : public ListItem, public MessageListener, public WindowQues
   NavigationManager* GetFrameNavigationManager(int32_t frame_id) const;
 
   // Failures met inside the window: memory ones ask for cleanups.
-  void RaiseErrorStatus(Status status);
+  void RaiseErrorStatus(Status status) override;
+
+  // What the document view asks of its window.
+  int32_t GetWindowType() override { return type_; }
+  void OnUpdatesResumed() override;
+  // A window shows its documents; none paints content of its own.
+  bool HasContentOfItsOwn() override { return false; }
+
+  // The platform window the page is shown in (not owned; null detaches):
+  // the document view paints in a surface made in it and the screen's
+  // repaints reach the page.
+  void AttachPortWindow(PortWindow* window);
+  PortWindow* GetPortWindow() const { return port_window_; }
+  // The document view's size in pixels; the current page lays out again.
+  void SetViewSize(int32_t width, int32_t height);
+  // Paints the rectangle of the view (view pixels) with the painter: the
+  // current page, or the background without one. -2 when memory ran out.
+  [[nodiscard]] Status PaintPage(const PixelRect& rect, PortPainter* painter);
+  void PaintSurface(const PixelRect& rect, PortPainter* painter) override;
 
   // What the status, title and security code does with these lives with
   // that code; here they are kept so the load path can call them.
@@ -166,7 +192,8 @@ class BrowserWindow : public ListItem, public MessageListener, public WindowQues
 
   // Display settings the pages read.
   int32_t GetLayoutMode() const { return layout_mode_; }
-  void SetLayoutMode(int32_t mode) { layout_mode_ = mode; }
+  // The current page is laid out again in the mode.
+  void SetLayoutMode(int32_t mode);
   bool GetAutomaticModes() const { return automatic_modes_; }
   void SetAutomaticModes(bool on) { automatic_modes_ = on; }
   int32_t GetZoom() const { return zoom_; }
@@ -217,6 +244,10 @@ class BrowserWindow : public ListItem, public MessageListener, public WindowQues
   int32_t frame_layout_override_ = -1;
   Own<DocumentView> view_;
   Own<NavigationManager> manager_;
+  PortWindow* port_window_ = nullptr;
+  bool painting_ = false;
+  bool paint_out_of_memory_ = false;
+  Own<WindowPaintSurface> surface_;
   Own<MessageRouter> router_;
   UniString title_;
   UniString name_;

@@ -7,9 +7,12 @@
 #include "core/base/messages/message_router.h"
 #include "core/base/module/core.h"
 #include "core/base/status/raise.h"
+#include "core/display/sheets/builtin_sheets_module.h"
 #include "core/display/view/document_view.h"
 #include "core/pages/document/base_document.h"
+#include "core/graphics/images/image_module.h"
 #include "core/pages/document/page_document.h"
+#include "core/pages/memory/cached_document_list.h"
 #include "core/pages/navigation/navigation_manager.h"
 #include "core/pages/reflow/blink_tick.h"
 #include "core/pages/windows/browser_window.h"
@@ -387,10 +390,41 @@ void BrowserWindowList::EndBlink() {
   if (--blink_users_ == 0) BlinkTick::Get().RemoveUser();
 }
 
+BrowserWindowListModule::BrowserWindowListModule() noexcept = default;
+BrowserWindowListModule::~BrowserWindowListModule() = default;
+
 void BrowserWindowListModule::Init(const CoreStartupInfo&) {
+  DocMemoryBudget* budget = DocMemoryBudget::Current();
+  if (keeps_cached_ && budget) {
+    cached_ = MakeOwn<CachedDocumentList>(budget);
+    if (!cached_) RaiseNoMemory();
+    cached_->SetScriptService(scripts_);
+    if (auto* images = dynamic_cast<ImageModule*>(g_core.Module(MODULE_SLOT_IMAGES)))
+      cached_->SetImageManager(images->Manager());
+    budget->SetCachedDocumentPolicy(cached_.get());
+  }
   list_ = MakeOwn<BrowserWindowList>();
   if (!list_) RaiseNoMemory();
   RaiseIfError(list_->Register());
+  if (sheets_) {
+    auto* folders = static_cast<FolderPrefGroup*>(CurrentPrefGroup(PREF_GROUP_FOLDERS));
+    if (folders) RaiseIfError(sheets_->Start(folders, list_.get()));
+  }
 }
 
-void BrowserWindowListModule::Destroy() { list_.reset(); }
+void BrowserWindowListModule::Destroy() {
+  list_.reset();
+  if (sheets_) sheets_->Stop();
+  if (!cached_) return;
+  DocMemoryBudget* budget = DocMemoryBudget::Current();
+  if (budget && budget->Policy() == cached_.get()) budget->SetCachedDocumentPolicy(nullptr);
+  cached_.reset();
+}
+
+void BrowserWindowList::RestyleAllDocuments() {
+  for (auto* item = windows_.First(); item; item = item->Next()) {
+    NavigationManager* manager = static_cast<BrowserWindow*>(item)->GetNavigationManager();
+    PageDocument* page = manager ? manager->CurrentPage() : nullptr;
+    if (page && page->GetRootElement()) page->PostReflowMessage(true, true);
+  }
+}

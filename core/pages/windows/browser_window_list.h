@@ -15,12 +15,16 @@
 #include "core/base/status/status.h"
 #include "core/base/strings/byte_string.h"
 #include "core/base/strings/uni_string.h"
+#include "core/display/sheets/builtin_style_sheets.h"
 #include "core/modules/module_slots.h"
 #include "core/prefs/pref_group.h"
 #include "core/url/resource/url_handle.h"
 
 class BaseDocument;
 class BrowserWindow;
+class BuiltinSheetsModule;
+class CachedDocumentList;
+class ScriptEngineService;
 class WindowControl;
 class WindowHost;
 
@@ -46,7 +50,7 @@ class WindowOpenPermission {
                             BaseDocument* source, bool popup) = 0;
 };
 
-class BrowserWindowList : public PrefListener, public MessageListener {
+class BrowserWindowList : public PrefListener, public MessageListener, public StyleSheetWindows {
  public:
   static constexpr int32_t STATUS_TEXT_CAPACITY = 4096;
 
@@ -68,6 +72,8 @@ class BrowserWindowList : public PrefListener, public MessageListener {
 
   void HandleMessage(MessageId id, MessageParam first, MessageParam second) override;
   void PrefIntChanged(int32_t group_id, int32_t index, int32_t value) override;
+  // A browser sheet changed: every window's page is styled again.
+  void RestyleAllDocuments() override;
 
   BrowserWindow* CreateWindow(void* platform_window, WindowControl* control, int32_t width, int32_t height);
   void DeleteWindow(BrowserWindow* window);
@@ -148,7 +154,25 @@ class BrowserWindowListModule : public CoreModule {
   void Init(const CoreStartupInfo& info) override;
   void Destroy() override;
   BrowserWindowList* List() const noexcept { return list_.get(); }
+  // The built-in sheets started with the windows and stopped after them;
+  // not owned, null: pages style with their own sheets only.
+  void SetBuiltinSheets(BuiltinSheetsModule* sheets) noexcept { sheets_ = sheets; }
+  // From Init to Destroy the pages no window shows are kept in the
+  // budget's cached list; the script service (not owned, may be null) is
+  // asked about script memory.
+  void KeepCachedDocuments(ScriptEngineService* scripts) noexcept {
+    keeps_cached_ = true;
+    scripts_ = scripts;
+  }
+  CachedDocumentList* CachedDocuments() const noexcept { return cached_.get(); }
+
+  BrowserWindowListModule() noexcept;
+  ~BrowserWindowListModule() override;
 
  private:
   Own<BrowserWindowList> list_;
+  BuiltinSheetsModule* sheets_ = nullptr;
+  bool keeps_cached_ = false;
+  ScriptEngineService* scripts_ = nullptr;
+  Own<CachedDocumentList> cached_;
 };

@@ -50,6 +50,8 @@ class WindowControl {
   // Page features at the end of a load; the default ignores both.
   virtual void OnSavedLoginForm() {}
   virtual void OnFocusedFrameElement() {}
+  // The window's view shows updates again; the default ignores it.
+  virtual void OnUpdatesResumed() {}
 };
 
 // The embedding layer's side of new windows: it makes controls, attaches

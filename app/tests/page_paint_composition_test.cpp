@@ -1,0 +1,286 @@
+// A browser window of the real composition shows its page on a screen: the
+// page is read from a file or from nginx (gzip on), laid out with the
+// browser's sheet at the window's size and painted through the window's
+// document view into its platform window's view on a screen over memory.
+// The pixels show the page's blocks and float where their boxes lie, with
+// the body's margin around them, and a new width moves the right float.
+#include <gtest/gtest.h>
+#include <wince/stand_in.h>
+#include <wince/testing/device_fixture.h>
+#include <wince/window.h>
+
+#include <chrono>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/core_composition.h"
+#include "app/core_startup.h"
+#include "core/base/module/core.h"
+#include "core/base/memory/doc_memory_budget.h"
+#include "core/display/bitmaps/display_bitmaps.h"
+#include "core/display/sheets/builtin_sheets_module.h"
+#include "core/doctree/nodes/markup_node.h"
+#include "core/graphics/raster/bitmap_painter.h"
+#include "core/pages/document/page_document.h"
+#include "core/pages/memory/cached_document_list.h"
+#include "core/pages/layout/page_layout_hosts.h"
+#include "core/pages/navigation/navigation_manager.h"
+#include "core/pages/windows/browser_window.h"
+#include "core/pages/windows/browser_window_list.h"
+#include "core/pages/windows/recording_window_control.h"
+#include "core/port/compositor_view.h"
+#include "core/port/font_engine.h"
+#include "core/port/port_window.h"
+#include "core/url/service/url_module.h"
+#include "platforms/winmob/port/views/screen_view.h"
+#include "platforms/winmob/port/win_network.h"
+#include "testing/nginx_peer.h"
+
+namespace {
+
+constexpr const char* PROFILE = "Application Data/Nimbo 1.0/";
+constexpr int32_t SCREEN_WIDTH = 320;
+constexpr int32_t SCREEN_HEIGHT = 240;
+
+constexpr uint32_t WHITE = 0xFFFFFF;
+constexpr uint32_t RED = 0xFF0000;
+constexpr uint32_t GREEN = 0x00FF00;
+
+// The red block keeps its own 10 px margin inside the body's; the float
+// goes to the right edge; the cell and the text line are placed by the
+// browser's sheet.
+const char* const PAGE =
+    "<!DOCTYPE html><html><head><title>Boxes</title><style>"
+    "#red { width: 100px; height: 50px; margin: 10px; background: #ff0000 }"
+    "#float { float: right; width: 40px; height: 30px; background: #00ff00 }"
+    "#cell { width: 60px; height: 20px; background: #0000ff }"
+    "#text { color: #000000; font-size: 16px }"
+    "</style></head><body>"
+    "<div id=float></div><div id=red></div>"
+    "<div id=text>Hello there</div>"
+    "<table><tr><td id=cell></td></tr></table>"
+    "</body></html>";
+
+std::string HostFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+struct Box {
+  int32_t x, y, width, height;
+};
+
+class PagePaintCompositionTest : public wince::DeviceFixture {
+ protected:
+  void SetUp() override {
+    wince::DeviceFixture::SetUp();
+    WriteHostFile(std::string(PROFILE) + "locale/english.lng", HostFile(NIMBO_SOURCE_DIR "/data/english.lng"));
+    WriteHostFile(std::string(PROFILE) + "encoding.bin", HostFile(NIMBO_SOURCE_DIR "/data/encoding.bin"));
+    WriteHostFile(std::string(PROFILE) + "styles/browser.css", HostFile(NIMBO_SOURCE_DIR "/data/browser.css"));
+    InstallFonts();
+    ASSERT_EQ(CreateNetworkWindow(), STATUS_OK);
+    ASSERT_EQ(Core::Create(), STATUS_OK);
+    ASSERT_EQ(InstallCoreModules(), STATUS_OK);
+    ASSERT_EQ(FontEngine::Create(), STATUS_OK);
+    ASSERT_EQ(startup_.BuildFolders(), STATUS_OK);
+    ASSERT_EQ(startup_.ChooseLanguage(), STATUS_OK);
+    ASSERT_EQ(startup_.OpenPreferences(), STATUS_OK);
+    ASSERT_EQ(startup_.InitCore(), STATUS_OK);
+
+    screen_ = std::make_unique<ScreenView>(SCREEN_WIDTH, SCREEN_HEIGHT, SCREEN_WIDTH * 4, 0,
+                                           reinterpret_cast<uint8_t*>(pixels_.data()));
+    ASSERT_EQ(PortWindow::Create(&port_window_), STATUS_OK);
+    ASSERT_EQ(port_window_->Init(1, 0, nullptr, nullptr, screen_.get()), STATUS_OK);
+    port_window_->SetSize(SCREEN_WIDTH, SCREEN_HEIGHT);
+    port_window_->Show(1);
+
+    list_ = BrowserWindowList::Current();
+    ASSERT_NE(list_, nullptr);
+    window_ = list_->CreateWindow(nullptr, &control_, 240, SCREEN_HEIGHT);
+    ASSERT_NE(window_, nullptr);
+    window_->AttachPortWindow(port_window_.get());
+    window_->SetViewSize(240, SCREEN_HEIGHT);
+  }
+  void TearDown() override {
+    if (window_) list_->DeleteWindow(window_);
+    port_window_.reset();
+    screen_.reset();
+    if (Core::Exists()) {
+      g_core.DestroyModules();
+      FontEngine::Destroy();
+      Core::Delete();
+    }
+    wince::DeviceFixture::TearDown();
+  }
+
+  void RunDue() {
+    for (;;) {
+      wince::MSG message;
+      bool pumped = false;
+      while (wince::PeekMessageW(&message, nullptr, 0, 0, wince::PM_REMOVE)) {
+        wince::DispatchMessageW(&message);
+        pumped = true;
+      }
+      bool handled = false;
+      const int32_t wait = g_core.RunSlice(&handled);
+      if (!pumped && !handled && wait != 0) return;
+    }
+  }
+
+  // Opens the address as a typed one and runs the core until the window
+  // reported the end of the load and loads no more.
+  void Open(const std::string& address) {
+    UrlHandle url;
+    ASSERT_EQ(UrlModule::Current()->Facade()->GetUrlNarrow(&url, address.c_str()), STATUS_OK);
+    OpenUrlOptions options;
+    options.trusted = true;
+    options.user_requested = true;
+    const size_t ends = Ends();
+    ASSERT_EQ(window_->GetNavigationManager()->OpenUrl(url, UrlHandle(), options), STATUS_OK);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    while ((Ends() == ends || window_->IsLoading()) && std::chrono::steady_clock::now() < deadline) {
+      wince::MsgWaitForMultipleObjects(0, nullptr, wince::FALSE, 10, wince::QS_ALLINPUT);
+      RunDue();
+    }
+    ASSERT_GT(Ends(), ends) << address;
+    EXPECT_EQ(control_.LoadEvents().back(), "ended 0") << address;
+    EXPECT_FALSE(window_->IsLoading());
+  }
+  size_t Ends() const {
+    size_t count = 0;
+    for (const std::string& event : control_.LoadEvents()) count += event.rfind("ended", 0) == 0;
+    return count;
+  }
+
+  // The screen paints what changed.
+  void PaintScreen() {
+    RunDue();
+    CompositorView::PaintNow(screen_.get(), true);
+  }
+  uint32_t At(int32_t x, int32_t y) const {
+    return pixels_[size_t(y) * SCREEN_WIDTH + size_t(x)] & 0xFFFFFFu;
+  }
+  // The element's border box as the page laid it out.
+  Box BorderBox(const char* id) {
+    PageDocument* page = window_->GetNavigationManager()->CurrentPage();
+    auto* hosts = page ? dynamic_cast<PageLayoutHosts*>(page->GetLayoutHost()) : nullptr;
+    const std::u16string wanted(id, id + std::char_traits<char>::length(id));
+    MarkupNode* element = nullptr;
+    for (TreeNode* at = page ? page->GetRootElement() : nullptr; at && !element; at = at->Next()) {
+      auto* node = static_cast<MarkupNode*>(at);
+      const uni_char* value = node->IsElement() ? node->GetIdValue() : nullptr;
+      if (value && wanted == value) element = node;
+    }
+    int32_t left = 0, top = 0, right = -1, bottom = -1;
+    EXPECT_TRUE(hosts && element && hosts->RestyleOf()->GetBorderRect(element, &left, &top, &right, &bottom))
+        << id;
+    return {left, top, right - left + 1, bottom - top + 1};
+  }
+  // Every pixel of the box has the colour.
+  bool Filled(const Box& box, uint32_t color) const {
+    for (int32_t y = box.y; y < box.y + box.height; ++y)
+      for (int32_t x = box.x; x < box.x + box.width; ++x)
+        if (At(x, y) != color) return false;
+    return box.width > 0 && box.height > 0;
+  }
+  // Text ink: no channel bright, unlike the page's white and its colours.
+  static bool Dark(uint32_t pixel) {
+    return ((pixel >> 16) & 255) < 128 && ((pixel >> 8) & 255) < 128 && (pixel & 255) < 128;
+  }
+  int32_t DarkPixels(int32_t left, int32_t top, int32_t right, int32_t bottom) const {
+    int32_t count = 0;
+    for (int32_t y = top; y < bottom; ++y)
+      for (int32_t x = left; x < right; ++x) count += Dark(At(x, y));
+    return count;
+  }
+
+  // What every page of these tests shows at a width of 240.
+  void ExpectPagePainted() {
+    const Box red = BorderBox("red");
+    // The body's 8 px margin and the block's 10 px one: beside each other
+    // across, collapsed into 10 px down.
+    EXPECT_EQ(red.x, 18);
+    EXPECT_EQ(red.y, 10);
+    EXPECT_EQ(red.width, 100);
+    EXPECT_EQ(red.height, 50);
+    const Box green = BorderBox("float");
+    EXPECT_EQ(green.x + green.width, 240 - 8);
+    const Box cell = BorderBox("cell");
+    const Box text = BorderBox("text");
+    PaintScreen();
+    EXPECT_TRUE(Filled(red, RED));
+    EXPECT_TRUE(Filled(green, GREEN));
+    EXPECT_EQ(At(4, 4), WHITE);
+    EXPECT_EQ(At(red.x - 1, red.y + 20), WHITE);
+    // The text's line follows the block, and nothing dark is drawn outside
+    // it.
+    EXPECT_EQ(text.x, 8);
+    EXPECT_GE(text.y, red.y + red.height + 10);
+    EXPECT_GT(text.height, 0);
+    EXPECT_GE(cell.y, text.y + text.height);
+    EXPECT_EQ(DarkPixels(0, 0, 240, text.y), 0);
+    EXPECT_EQ(DarkPixels(0, text.y + text.height, 240, SCREEN_HEIGHT), 0);
+  }
+
+  CoreStartup startup_;
+  std::vector<uint32_t> pixels_ = std::vector<uint32_t>(size_t(SCREEN_WIDTH) * SCREEN_HEIGHT, 0);
+  std::unique_ptr<ScreenView> screen_;
+  Own<PortWindow> port_window_;
+  RecordingWindowControl control_;
+  BrowserWindowList* list_ = nullptr;
+  BrowserWindow* window_ = nullptr;
+};
+
+TEST_F(PagePaintCompositionTest, AFilePageIsLaidOutWithTheBrowsersSheetAndPaintedOnTheScreen) {
+  // What pages need at run time stands ready.
+  EXPECT_NE(dynamic_cast<CachedDocumentList*>(DocMemoryBudget::Current()->Policy()), nullptr);
+  EXPECT_NE(dynamic_cast<DisplayBitmaps*>(DisplayBitmapHelpers::Get()), nullptr);
+  ASSERT_NE(BuiltinSheetsModule::Current(), nullptr);
+  ASSERT_NE(BuiltinSheetsModule::Current()->Sheets()->GetSheet(BuiltinStyleSheets::BROWSER_SLOT), nullptr);
+  WriteHostFile("pages/boxes.html", PAGE);
+  Open("file:///pages/boxes.html");
+  ExpectPagePainted();
+
+  // A wider view lays the page out again: the float follows the edge.
+  port_window_->SetSize(SCREEN_WIDTH, SCREEN_HEIGHT);
+  window_->SetViewSize(300, SCREEN_HEIGHT);
+  PaintScreen();
+  const Box green = BorderBox("float");
+  EXPECT_EQ(green.x + green.width, 300 - 8);
+  EXPECT_TRUE(Filled(green, GREEN));
+  EXPECT_EQ(At(240 - 8 - 20, green.y + 15), WHITE);  // where it stood before
+}
+
+TEST_F(PagePaintCompositionTest, AGzippedPageFromNginxPaintsAsTheFileDoes) {
+  nimbo_testing::NginxPeer nginx;
+  nimbo_testing::NginxPeer::Options options;
+  options.files["boxes.html"] = PAGE;
+  options.server_directives = "gzip on; gzip_min_length 1; gzip_types text/html;";
+  ASSERT_TRUE(nginx.Start(options)) << nginx.Error();
+  Open("http://127.0.0.1:" + std::to_string(nginx.Port()) + "/boxes.html");
+  ExpectPagePainted();
+
+  // The page paints the same way straight into a painter.
+  std::vector<uint32_t> direct(pixels_.size(), 0);
+  PixelBuffer buffer;
+  PixelBuffer::Init(SCREEN_WIDTH, SCREEN_HEIGHT, SCREEN_WIDTH * 4, 0,
+                    reinterpret_cast<uint8_t*>(direct.data()), nullptr, &buffer);
+  BitmapPainter painter(FontEngine::Engine());
+  painter.Attach(&buffer);
+  ASSERT_EQ(painter.PushClip(PixelRect{0, 0, 240, SCREEN_HEIGHT}), STATUS_OK);
+  ASSERT_EQ(window_->PaintPage(PixelRect{0, 0, 240, SCREEN_HEIGHT}, &painter), STATUS_OK);
+  painter.PopClip();
+  painter.Detach();
+  int32_t differing = 0;
+  for (int32_t y = 0; y < SCREEN_HEIGHT; ++y)
+    for (int32_t x = 0; x < 240; ++x)
+      differing += (direct[size_t(y) * SCREEN_WIDTH + size_t(x)] & 0xFFFFFFu) != At(x, y);
+  EXPECT_EQ(differing, 0);
+  nginx.Stop();
+}
+
+}  // namespace

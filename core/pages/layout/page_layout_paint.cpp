@@ -1,0 +1,108 @@
+#include "core/pages/layout/page_layout_paint.h"
+
+#include "core/display/view/document_view.h"
+#include "core/doctree/nodes/markup_node.h"
+#include "core/layout/boxes/block_boxes.h"
+#include "core/layout/boxes/layout_box.h"
+#include "core/layout/markers/list_marker.h"
+#include "core/layout/paint/paint_traversal.h"
+#include "core/pages/document/page_document.h"
+#include "core/pages/layout/page_layout_hosts.h"
+#include "core/port/pixel_rect.h"
+
+namespace {
+
+// The walk of a page's paint: each box's node gets the element's style as
+// it is entered, the way a layout pass computes it, so backgrounds, borders
+// and text paint with the element's own values.
+class PagePaintWalk final : public PaintTraversal {
+ public:
+  PagePaintWalk(PageLayoutHosts* hosts, DocumentView* view, BoxPaintDocument* paint_document,
+                const TraversalRect& rect) noexcept
+      : PaintTraversal(hosts, view, paint_document, rect, nullptr, PAINT_CONTRAST_OFF,
+                       PAINT_LIGHT_DEFAULT, PAINT_DARK_DEFAULT),
+        context_(hosts->LayoutState()) {
+    context_.document = hosts;
+    context_.view = hosts->MeasuringView();
+    context_.parse_state = hosts->GetParseState();
+  }
+
+  bool EnterBox(CascadeNode* parent, CascadeNode** child, LayoutBox* box,
+                TraversalScratch* scratch) noexcept override {
+    MarkupNode* element = box->GetElement();
+    if (!*child && parent && element) {
+      CascadeNode* pushed = parent->PushChild(&context_, element, false);
+      if (!pushed) {
+        failed = 1;
+        return false;
+      }
+      *child = pushed;
+    }
+    if (!PaintTraversal::EnterBox(parent, child, box, scratch)) return false;
+    // Lines read their block's style through the block's record, which
+    // lives only through a layout pass: the walk lends it one.
+    auto* block = dynamic_cast<BlockBox*>(box);
+    if (block && !block->GetBlockRecord() && !(scratch->words[2] & LENT_RECORD)) {
+      if (!block->GetLayoutRecord(*child)) {
+        failed = 1;
+        return false;
+      }
+      scratch->words[2] |= LENT_RECORD;
+    }
+    return true;
+  }
+
+  void LeaveBox(CascadeNode* child, LayoutBox* box, TraversalScratch* scratch) noexcept override {
+    PaintTraversal::LeaveBox(child, box, scratch);
+    if (!(scratch->words[2] & LENT_RECORD)) return;
+    box->ReleaseLayoutRecord();
+    scratch->words[2] &= ~LENT_RECORD;
+  }
+
+ private:
+  static constexpr int32_t LENT_RECORD = 1;
+
+  LayoutContext context_;
+};
+
+}  // namespace
+
+int32_t PageLayoutPaint::Display(const PixelRect& rect, DocumentView* view) {
+  if (!view || rect.IsEmpty()) return 0;
+  view->ClearRect(rect);
+  MarkupNode* root = page_->GetRootElement();
+  if (!root) return 0;
+  hosts_->Install();
+  const TraversalRect area{rect.x, rect.y, static_cast<int32_t>(int64_t{rect.x} + rect.width - 1),
+                           static_cast<int32_t>(int64_t{rect.y} + rect.height - 1)};
+  PagePaintWalk paint(hosts_, view, this, area);
+  // A page waiting for its reflow is laid out before it is painted.
+  return paint.TraverseDocument(root, nullptr, true);
+}
+
+void PageLayoutPaint::PaintRootWithTemporaryStyle(const PixelRect& rect, DocumentView* view) {
+  // Until the sheets arrive only the canvas shows.
+  if (view && !rect.IsEmpty()) view->ClearRect(rect);
+}
+
+int32_t PageLayoutPaint::GetWidth() {
+  const int32_t box = hosts_->RootBoxWidth();
+  return box > page_->GetViewWidth() ? box : page_->GetViewWidth();
+}
+
+int32_t PageLayoutPaint::GetHeight() { return hosts_->DocumentHeight(); }
+
+void PageLayoutPaint::Resize(int32_t, int32_t, bool relayout) {
+  if (relayout) hosts_->MarkRootForReflow(page_->GetRootElement());
+}
+
+uint32_t PageLayoutPaint::GetFlags() {
+  return page_->GetViewFlags() & PAGE_VIEW_SHOWS_IMAGES ? DOCUMENT_FLAG_SHOWS_IMAGES : 0;
+}
+
+int32_t PageLayoutPaint::GetLayoutMode() {
+  const int32_t mode = page_->GetLayoutMode();
+  return mode >= 1 && mode <= 3 ? mode : 0;
+}
+
+MarkupDocState* PageLayoutPaint::GetParseState() { return hosts_->GetParseState(); }

@@ -1,0 +1,69 @@
+// PageLayoutPaint: the page's interactive side as far as its laid-out
+// boxes answer it: a paint request walks the boxes that meet the rectangle
+// through the layout's paint traversal (laying the tree out first when it
+// waits for a reflow), and the page's size is that of its root box. It
+// also answers what box painting asks of the page. PageLayoutHosts owns
+// it.
+//
+// Core thread only.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "core/layout/paint/box_paint_document.h"
+#include "core/pages/display/interactive_side.h"
+
+class PageDocument;
+class PageLayoutHosts;
+
+class PageLayoutPaint final : public InteractiveSide, public BoxPaintDocument {
+ public:
+  PageLayoutPaint(PageDocument* page, PageLayoutHosts* hosts) noexcept : page_(page), hosts_(hosts) {}
+
+  // InteractiveSide. The rectangle is in document units.
+  int32_t Display(const PixelRect& rect, DocumentView* view) override;
+  void PaintRootWithTemporaryStyle(const PixelRect& rect, DocumentView* view) override;
+  int32_t GetWidth() override;
+  int32_t GetHeight() override;
+  void ScrollY(int32_t, bool, int32_t) override {}
+  void Resize(int32_t width, int32_t height, bool relayout) override;
+  void DropState() override {}
+  Status DocumentLoaded() override { return STATUS_OK; }
+  Status Show(bool) override { return STATUS_OK; }
+  Status SaveState() override { return STATUS_OK; }
+
+  // BoxPaintDocument: no skin, SVG or background images yet.
+  uint32_t GetFlags() override;
+  void SetFixedBackground() override {}
+  int32_t GetLayoutMode() override;
+  bool BackgroundsFollowBoxZoom() override { return false; }
+  MarkupDocState* GetParseState() override;
+  bool RootIsHtmlOrXml() override { return true; }
+  bool GetCanvasBackground(CanvasBackground*) override { return false; }
+  bool BodyBackgroundOnCanvas() override { return false; }
+  bool ShowsThrough() override { return false; }
+  void SetTransparent() override {}
+  int32_t GetDefaultBackgroundColor() override { return 0xFFFFFF; }
+  int32_t GetDocumentWidth() override { return GetWidth(); }
+  int32_t GetDocumentHeight(int32_t) override { return GetHeight(); }
+  int32_t GetScrollOriginX() override { return 0; }
+  std::u16string_view GetReferenceText(uint32_t) override { return {}; }
+  bool GetBackgroundImage(MarkupNode*, std::u16string_view, BackgroundImageLoad*) override {
+    return false;
+  }
+  bool RenderSvgBackground(MarkupNode*, int32_t, int32_t, int32_t*, int32_t*,
+                           ImageHandle*) override {
+    return false;
+  }
+  bool SwitchBackgroundRecord(MarkupNode*) override { return false; }
+  void NoteInlineImageArea(MarkupNode*, const PixelRect&, uint32_t) override {}
+  void DecodeNow(MarkupNode*) override {}
+  bool PaintSkinPart(BoxPaintView*, std::u16string_view, const PixelRect&) override {
+    return false;
+  }
+
+ private:
+  PageDocument* page_;
+  PageLayoutHosts* hosts_;
+};
