@@ -1,0 +1,19 @@
+// One run of nimbo-render: a fresh device and profile, the embedding
+// interface started as a front end starts it, one window in a kind 0 bitmap
+// view as wide as the page, the URL opened, and once the load has ended and
+// nothing loads any more the view painted and copied out as a PNG (and the
+// rectangles of the elements with an id, when asked).
+//
+// Threads: the main thread makes every call; a watchdog thread of its own
+// ends the process with RENDER_EXIT_TIMEOUT when the run overruns, also
+// when the core thread hangs inside a call.
+#pragma once
+
+#include "tools/nimbo-render/render_options.h"
+
+// The fixed clock's start: the tick count and 2026-01-01 00:00:00 UTC.
+inline constexpr uint64_t FIXED_CLOCK_TICK_MS = 0x10000;
+inline constexpr int64_t FIXED_CLOCK_WALL_MS = 1767225600000;
+
+// A RENDER_EXIT_ code; the reason for a failure is on stderr.
+int RunRender(const RenderOptions& options);
