@@ -136,6 +136,7 @@ class Session {
 
   const RenderOptions& options_;
   Clock::time_point deadline_;
+  Clock::time_point opened_;
   bool started_ = false;
   void* instance_ = nullptr;
   void* view_ = nullptr;
@@ -172,6 +173,7 @@ int Session::Run() {
 }
 
 int Session::OpenAndLoad() {
+  opened_ = Clock::now();
   const int32_t answer = DRUV_OpenUrl(window_, options_.url.c_str());
   if (answer != 0) return Fail("the URL could not be opened", answer);
   RenderHostState seen = Await([](const RenderHostState& s) { return s.loads_finished > 0; },
@@ -216,6 +218,12 @@ int Session::PaintAndWrite() {
   if (!copied) return Fail("the view's pixels could not be copied", 1);
   std::string error;
   if (!WriteScreenPng(image, options_.out_path, &error)) return Fail(error.c_str(), 1);
+  // The benchmark's figure, only when asked for.
+  if (std::getenv("NIMBO_RENDER_TIMING")) {
+    const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - opened_);
+    std::fprintf(stderr, "nimbo-render: open to image %lld ms\n",
+                 static_cast<long long>(spent.count()));
+  }
   return RENDER_EXIT_WRITTEN;
 }
 
