@@ -239,8 +239,9 @@ void Session::End() {
 
 int RunRender(const RenderOptions& options) {
   const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(options.timeout_ms);
-  Watchdog watchdog(deadline);
+  // Made before the watchdog, so that it outlives the watchdog's last look.
   RenderProfile profile;
+  Watchdog watchdog(deadline);
   std::string error;
   if (!profile.Create(options, &error)) {
     std::fprintf(stderr, "nimbo-render: %s\n", error.c_str());

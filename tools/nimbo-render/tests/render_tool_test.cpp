@@ -11,12 +11,14 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/base/testing/core_fixture.h"
 #include "core/layout/paint/testing/counting_paint_view.h"
 #include "core/layout/testing/geometry_harness.h"
 #include "tools/nimbo-render/element_rects.h"
+#include "tools/nimbo-render/render_host.h"
 #include "tools/nimbo-render/render_options.h"
 #include "tools/nimbo-render/render_profile.h"
 #include "tools/nimbo-render/screen_png_writer.h"
@@ -113,6 +115,62 @@ TEST(RenderProgramTest, APageThatCannotLoadEndsWithOneAndWritesNoImage) {
       << errors;
   EXPECT_NE(access(out.c_str(), F_OK), 0);
   rmdir(folder);
+}
+
+// The watchdog ends a run that overruns, whatever the core is doing.
+TEST(RenderProgramTest, ARunPastItsTimeEndsWithThreeAndWritesNothing) {
+  char folder[] = "/tmp/nimbo-render-test-XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  const std::string out = std::string(folder) + "/late.png";
+  std::string errors;
+  EXPECT_EQ(RunTool("--timeout 1 file://" NIMBO_SOURCE_DIR "/tools/nimbo-render/tests/reftests/bold.html " + out,
+                    &errors),
+            RENDER_EXIT_TIMEOUT)
+      << errors;
+  EXPECT_NE(access(out.c_str(), F_OK), 0);
+  rmdir(folder);
+}
+
+TEST(RenderHostTest, OnlyTheEndOfALoadAndAFinishedPaintAreCounted) {
+  RenderHost& host = RenderHost::Get();
+  host.Reset();
+  DruvHostMessage loaded;
+  DruvHostMessage failed;
+  failed.words[LOADING_WORD_PHASE] = LOADING_PHASE_FAILED;
+  DruvHostMessage handed_out;  // a URL handed to the host also comes as code 8
+  handed_out.words[LOADING_WORD_MESSAGE_ID] = 0x1234;
+  handed_out.words[LOADING_WORD_PHASE] = LOADING_PHASE_FAILED;
+  struct Step {
+    int32_t code;
+    DruvHostMessage* message;
+    int32_t loads, paints;
+    intptr_t phase;
+  } steps[] = {
+      {7, nullptr, 0, 0, 0},            // loading started
+      {HOST_LOADING_FINISHED, &handed_out, 0, 0, 0},
+      {HOST_LOADING_FINISHED, nullptr, 0, 0, 0},
+      {HOST_LOADING_FINISHED, &loaded, 1, 0, 0},
+      {HOST_PAINT_DONE, nullptr, 1, 1, 0},
+      {HOST_LOADING_FINISHED, &failed, 2, 1, LOADING_PHASE_FAILED},
+  };
+  int32_t messages = 0;
+  for (const Step& step : steps) {
+    RenderHost::OnHostMessage(nullptr, nullptr, step.code, step.message);
+    const RenderHostState state = host.State();
+    EXPECT_EQ(state.messages, ++messages);
+    EXPECT_EQ(state.loads_finished, step.loads) << step.code;
+    EXPECT_EQ(state.paints_done, step.paints) << step.code;
+    EXPECT_EQ(state.last_phase, step.phase) << step.code;
+  }
+  // A waiter is woken by a message from another thread.
+  std::thread core([] { RenderHost::OnHostMessage(nullptr, nullptr, HOST_PAINT_DONE, nullptr); });
+  RenderHostState seen;
+  EXPECT_TRUE(host.WaitUntil([](const RenderHostState& s) { return s.paints_done == 2; },
+                             RenderHost::Clock::now() + std::chrono::seconds(60), &seen));
+  core.join();
+  EXPECT_FALSE(host.WaitUntil([](const RenderHostState& s) { return s.paints_done == 3; },
+                              RenderHost::Clock::now(), &seen));
+  host.Reset();
 }
 
 TEST(RenderProfileTest, TheProfileHoldsOnlyDejaVuAndTheAskedPreferences) {

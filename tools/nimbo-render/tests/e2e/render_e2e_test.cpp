@@ -1,7 +1,6 @@
 // nimbo-render end to end, against real peers: a page served gzipped by
 // nginx paints as the same file does; every id's border box of the
-// geometry pages lies within 1 px of chromium's at widths from 500 to
-// 1000; a run past its time ends with 3.
+// geometry pages lies within 1 px of chromium's at widths from 500 to 1000.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -93,15 +92,6 @@ TEST_F(RenderE2eTest, AGzippedPageOverHttpPaintsAsTheSameFile) {
   }
   EXPECT_TRUE(page_served);
   nginx.Stop();
-}
-
-TEST_F(RenderE2eTest, ARunPastItsTimeEndsWithThreeAndWritesNothing) {
-  std::string errors;
-  EXPECT_EQ(Render("--timeout 1", "file://" NIMBO_RENDER_TESTS "/reftests/bold.html",
-                   dir_ + "/late.png", &errors),
-            3)
-      << errors;
-  EXPECT_NE(access((dir_ + "/late.png").c_str(), F_OK), 0);
 }
 
 // The geometry pages, each at three widths in mode 6.
