@@ -22,6 +22,7 @@
 #include "tools/nimbo-render/render_options.h"
 #include "tools/nimbo-render/render_profile.h"
 #include "tools/nimbo-render/screen_png_writer.h"
+#include "tools/nimbo-render/tests/command_run.h"
 
 namespace {
 
@@ -85,16 +86,9 @@ TEST(RenderOptionsTest, BadCommandLinesAreRefused) {
   }
 }
 
-// The program's exit status for the arguments, with what it wrote to stderr.
+// The program's exit status for the arguments, with what it wrote.
 int RunTool(const std::string& arguments, std::string* errors) {
-  const std::string command = std::string(NIMBO_RENDER) + " " + arguments + " 2>&1";
-  std::FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return -1;
-  char block[4096];
-  size_t got;
-  while ((got = std::fread(block, 1, sizeof block, pipe)) > 0) errors->append(block, got);
-  const int status = pclose(pipe);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return RunCommand(std::string(NIMBO_RENDER) + " " + arguments, errors);
 }
 
 TEST(RenderProgramTest, AUsageErrorEndsWithTwoAndNamesTheUsage) {

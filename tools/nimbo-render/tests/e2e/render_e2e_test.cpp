@@ -15,6 +15,7 @@
 
 #include "testing/nginx_peer.h"
 #include "testing/one_shot_oracle.h"
+#include "tools/nimbo-render/tests/command_run.h"
 
 namespace {
 
@@ -23,17 +24,6 @@ std::string ReadFile(const std::string& path) {
   std::stringstream text;
   text << in.rdbuf();
   return text.str();
-}
-
-// Exit status of a command, with what it printed.
-int RunCommand(const std::string& command, std::string* output) {
-  std::FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-  if (!pipe) return -1;
-  char block[4096];
-  size_t got;
-  while ((got = std::fread(block, 1, sizeof block, pipe)) > 0) output->append(block, got);
-  const int status = pclose(pipe);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 class RenderE2eTest : public ::testing::Test {
