@@ -14,5 +14,5 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "nimbo-render: %s\n%s", error.c_str(), RENDER_USAGE);
     return RENDER_EXIT_USAGE;
   }
-  return RunRender(options);
+  return RunRender(options, ProgramEmbedding());
 }

@@ -76,15 +76,6 @@ bool DejaVuFaces(FontGenericNames* out) {
   return true;
 }
 
-// For the integrator: what the interface runs on, as the program's own
-// entry point installs it. When the program starts through the embedding
-// layer's own globals and instance, this follows it.
-void InstallEmbedding() {
-  static DruvDevicePlatform platform;
-  static DruvCoreStartup core(&PrepareDevice);
-  DruvInstall(&platform, &core);
-}
-
 struct RectsRequest {
   void* window = nullptr;
   bool found = false;
@@ -117,8 +108,9 @@ int Fail(const char* what, int32_t answer) {
 
 class Session {
  public:
-  Session(const RenderOptions& options, Clock::time_point deadline)
-      : options_(options), deadline_(deadline) {}
+  Session(const RenderOptions& options, const RenderEmbedding& embedding,
+          Clock::time_point deadline)
+      : options_(options), embedding_(embedding), deadline_(deadline) {}
 
   int Run();
   void End();
@@ -135,6 +127,7 @@ class Session {
   }
 
   const RenderOptions& options_;
+  const RenderEmbedding& embedding_;
   Clock::time_point deadline_;
   Clock::time_point opened_;
   bool started_ = false;
@@ -155,7 +148,7 @@ int Session::Run() {
                                  &memory_context, &pixels_, &view_);
   if (answer != 0 || !view_ || !pixels_) return Fail("the bitmap view could not be made", answer);
   // The virtual width is the view's: the page shows at 100 %.
-  answer = AttachRenderScreen(view_, options_.width, options_.height, options_.width);
+  answer = embedding_.attach_screen(view_, options_.width, options_.height, options_.width);
   if (answer != 0) return Fail("the screen could not be attached", answer);
   answer = DRUV_CreateWindow(instance_, &window_, view_);
   if (answer != 0 || !window_) return Fail("the window could not be made", answer);
@@ -210,10 +203,10 @@ int Session::PaintAndWrite() {
         "waiting for the paint");
   ScreenImage image;
   // The core paints under the same lock; the copy sees one whole frame.
-  const bool locked = DRUV_LockScreen() == 0;
+  const bool locked = embedding_.lock_screen() == 0;
   const bool copied =
       image.CopyFrom(pixels_, options_.width, options_.height, int64_t{options_.width} * 4);
-  if (locked) DRUV_UnlockScreen();
+  if (locked) embedding_.unlock_screen();
   if (!locked) return Fail("the screen could not be locked", 1);
   if (!copied) return Fail("the view's pixels could not be copied", 1);
   std::string error;
@@ -237,7 +230,22 @@ void Session::End() {
 
 }  // namespace
 
-int RunRender(const RenderOptions& options) {
+// For the integrator: what the interface runs on, as the program's own
+// entry point installs it. When the program starts through the embedding
+// layer's own globals and instance, this follows it.
+RenderEmbedding ProgramEmbedding() {
+  static DruvDevicePlatform platform;
+  static DruvCoreStartup core(&PrepareDevice);
+  RenderEmbedding embedding;
+  embedding.platform = &platform;
+  embedding.implementation = &core;
+  embedding.attach_screen = &AttachRenderScreen;
+  embedding.lock_screen = &DRUV_LockScreen;
+  embedding.unlock_screen = &DRUV_UnlockScreen;
+  return embedding;
+}
+
+int RunRender(const RenderOptions& options, const RenderEmbedding& embedding) {
   const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(options.timeout_ms);
   // Made before the watchdog, so that it outlives the watchdog's last look.
   RenderProfile profile;
@@ -252,9 +260,9 @@ int RunRender(const RenderOptions& options) {
     wince::StandIn::UseFixedClock(FIXED_CLOCK_TICK_MS, FIXED_CLOCK_WALL_MS);
   }
   GdiFontManager::SetSettingsHook(&DejaVuFaces);
-  InstallEmbedding();
+  DruvInstall(embedding.platform, embedding.implementation);
   RenderHost::Get().Reset();
-  Session session(options, deadline);
+  Session session(options, embedding, deadline);
   const int code = session.Run();
   session.End();
   DruvInstall(nullptr, nullptr);

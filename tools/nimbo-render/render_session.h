@@ -9,11 +9,30 @@
 // when the core thread hangs inside a call.
 #pragma once
 
+#include <cstdint>
+
 #include "tools/nimbo-render/render_options.h"
+
+class DruvImplementation;
+class DruvPlatform;
+
+// What a run goes through: the interface's platform and implementation and
+// the direct screen calls. Tests give doubles.
+struct RenderEmbedding {
+  DruvPlatform* platform = nullptr;
+  DruvImplementation* implementation = nullptr;
+  int32_t (*attach_screen)(void* view, intptr_t width, intptr_t height,
+                           intptr_t virtual_width) = nullptr;
+  int32_t (*lock_screen)() = nullptr;
+  int32_t (*unlock_screen)() = nullptr;
+};
+
+// The program's own, as its entry point installs them.
+RenderEmbedding ProgramEmbedding();
 
 // The fixed clock's start: the tick count and 2026-01-01 00:00:00 UTC.
 inline constexpr uint64_t FIXED_CLOCK_TICK_MS = 0x10000;
 inline constexpr int64_t FIXED_CLOCK_WALL_MS = 1767225600000;
 
 // A RENDER_EXIT_ code; the reason for a failure is on stderr.
-int RunRender(const RenderOptions& options);
+int RunRender(const RenderOptions& options, const RenderEmbedding& embedding);
