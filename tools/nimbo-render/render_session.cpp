@@ -175,8 +175,9 @@ int Session::OpenAndLoad() {
     std::fprintf(stderr, "nimbo-render: loading %s failed\n", options_.url.c_str());
     return RENDER_EXIT_LOAD_FAILED;
   }
-  // Inline loads may still run after the top document has ended.
-  while (DRUV_IsLoading(window_) != 0) {
+  // Inline loads may still run after the top document has ended; only 1
+  // means loading (a stopped queue answers -2).
+  while (DRUV_IsLoading(window_) == 1) {
     if (Clock::now() >= deadline_) EndWithTimeout("while the page was still loading");
     const int32_t before = seen.messages;
     RenderHost::Get().WaitUntil([before](const RenderHostState& s) { return s.messages > before; },
