@@ -84,6 +84,33 @@ TEST_F(RenderE2eTest, AGzippedPageOverHttpPaintsAsTheSameFile) {
   nginx.Stop();
 }
 
+// The tsan preset's run picks this one: three pages, one over http, each
+// ending with its image and no sanitizer report.
+using NimboProgram = RenderE2eTest;
+TEST_F(NimboProgram, RendersThreePagesOneOverHttpWithoutAFault) {
+  const std::string page = ReadFile(NIMBO_RENDER_TESTS "/reftests/fixed_table.html");
+  nimbo_testing::NginxPeer nginx;
+  nimbo_testing::NginxPeer::Options options;
+  options.files = {{"page.html", page}};
+  ASSERT_TRUE(nginx.Start(options)) << nginx.Error();
+  const std::string urls[] = {
+      "file://" NIMBO_RENDER_TESTS "/reftests/bold.html",
+      "file://" NIMBO_RENDER_TESTS "/reftests/image_data_url.html",
+      "http://127.0.0.1:" + std::to_string(nginx.Port()) + "/page.html",
+  };
+  int n = 0;
+  for (const std::string& url : urls) {
+    std::string errors;
+    const std::string out = dir_ + "/" + std::to_string(++n) + ".png";
+    EXPECT_EQ(Render("--no-scripts", url, out, &errors), 0) << url << "\n" << errors;
+    for (const char* mark : {"ThreadSanitizer", "AddressSanitizer", "runtime error:"}) {
+      EXPECT_EQ(errors.find(mark), std::string::npos) << url << "\n" << errors;
+    }
+    EXPECT_EQ(access(out.c_str(), R_OK), 0) << url;
+  }
+  nginx.Stop();
+}
+
 // The geometry pages, each at three widths in mode 6.
 const char* const kGeometryPages[] = {
     "block_flow",      "sibling_margins",   "padded_parent",  "auto_margins",
