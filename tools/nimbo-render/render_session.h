@@ -30,9 +30,11 @@ struct RenderEmbedding {
 // The program's own, as its entry point installs them.
 RenderEmbedding ProgramEmbedding();
 
-// The fixed clock's start: the tick count and 2026-01-01 00:00:00 UTC.
+// The fixed clock's start: the tick count, and a millisecond before
+// 2026-01-01 00:00:00 UTC, so that the device clock's calibration, which
+// waits for the wall clock's second to turn, is done at the first wait.
 inline constexpr uint64_t FIXED_CLOCK_TICK_MS = 0x10000;
-inline constexpr int64_t FIXED_CLOCK_WALL_MS = 1767225600000;
+inline constexpr int64_t FIXED_CLOCK_WALL_MS = 1767225600000 - 1;
 
 // A RENDER_EXIT_ code; the reason for a failure is on stderr.
 int RunRender(const RenderOptions& options, const RenderEmbedding& embedding);
