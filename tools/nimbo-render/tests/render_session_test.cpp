@@ -9,6 +9,9 @@
 #include <string>
 #include <vector>
 
+#include <wince/kernel.h>
+#include <wince/stand_in.h>
+
 #include "app/druv_device_platform.h"
 #include "embed/druv_async_queue.h"
 #include "embed/druv_call_record.h"
@@ -128,6 +131,7 @@ class RenderSessionTest : public ::testing::Test {
     dir_ = folder;
   }
   void TearDown() override {
+    wince::StandIn::UseRealClock();
     DruvAsyncQueue::Get().ResetForTests();
     std::remove((dir_ + "/out.png").c_str());
     rmdir(dir_.c_str());
@@ -163,6 +167,20 @@ TEST_F(RenderSessionTest, AFrontEndsCallsInOrderThenThePaintedPixelsAreWritten) 
   EXPECT_EQ(DecodePng(dir_ + "/out.png", &width, &height), page_.pixels);
   EXPECT_EQ(width, 40);
   EXPECT_EQ(height, 30);
+}
+
+TEST_F(RenderSessionTest, AFixedClockRunKeepsTheDeviceOnItsFixedClock) {
+  RenderOptions options = Options("file:///page.html");
+  options.fixed_clock = true;
+  ASSERT_EQ(RunRender(options, embedding_), RENDER_EXIT_WRITTEN);
+  EXPECT_TRUE(wince::StandIn::IsManualClock());
+  EXPECT_GE(wince::GetTickCount(), FIXED_CLOCK_TICK_MS);
+  wince::SYSTEMTIME now{};
+  wince::GetSystemTime(&now);
+  EXPECT_GE(now.wYear, 2025);
+  EXPECT_LE(now.wYear, 2026);
+  int width = 0, height = 0;
+  EXPECT_EQ(DecodePng(dir_ + "/out.png", &width, &height), page_.pixels);
 }
 
 TEST_F(RenderSessionTest, AFailedLoadEndsWithOneAndPaintsNothing) {
