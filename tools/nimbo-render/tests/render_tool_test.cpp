@@ -100,18 +100,6 @@ TEST(RenderProgramTest, AUsageErrorEndsWithTwoAndNamesTheUsage) {
   }
 }
 
-TEST(RenderProgramTest, APageThatCannotLoadEndsWithOneAndWritesNoImage) {
-  char folder[] = "/tmp/nimbo-render-test-XXXXXX";
-  ASSERT_NE(mkdtemp(folder), nullptr);
-  const std::string out = std::string(folder) + "/out.png";
-  std::string errors;
-  EXPECT_EQ(RunTool("--fixed-clock --timeout 60000 file:///nonexistent/page.html " + out, &errors),
-            RENDER_EXIT_LOAD_FAILED)
-      << errors;
-  EXPECT_NE(access(out.c_str(), F_OK), 0);
-  rmdir(folder);
-}
-
 // The watchdog ends a run that overruns, whatever the core is doing.
 TEST(RenderProgramTest, ARunPastItsTimeEndsWithThreeAndWritesNothing) {
   char folder[] = "/tmp/nimbo-render-test-XXXXXX";

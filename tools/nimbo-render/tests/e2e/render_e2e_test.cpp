@@ -84,6 +84,15 @@ TEST_F(RenderE2eTest, AGzippedPageOverHttpPaintsAsTheSameFile) {
   nginx.Stop();
 }
 
+TEST_F(RenderE2eTest, APageThatCannotLoadEndsWithOneAndWritesNoImage) {
+  std::string errors;
+  EXPECT_EQ(Render("--fixed-clock --no-scripts", "file:///nonexistent/page.html", dir_ + "/out.png",
+                   &errors),
+            1)
+      << errors;
+  EXPECT_NE(access((dir_ + "/out.png").c_str(), F_OK), 0);
+}
+
 // The tsan preset's run picks this one: three pages, one over http, each
 // ending with its image and no sanitizer report.
 using NimboProgram = RenderE2eTest;
