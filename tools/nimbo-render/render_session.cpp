@@ -35,6 +35,10 @@ constexpr auto LOADING_POLL = std::chrono::milliseconds(20);
 std::atomic<RenderProfile*> g_profile{nullptr};
 
 [[noreturn]] void EndWithTimeout(const char* where) {
+  // The watchdog and the main thread may both find the time up: the second
+  // waits here until the first has cleaned up and ended the process.
+  static std::mutex ending;
+  ending.lock();
   std::fprintf(stderr, "nimbo-render: timed out %s\n", where);
   if (RenderProfile* profile = g_profile.exchange(nullptr)) profile->Remove();
   std::_Exit(RENDER_EXIT_TIMEOUT);
@@ -248,15 +252,16 @@ RenderEmbedding ProgramEmbedding() {
 
 int RunRender(const RenderOptions& options, const RenderEmbedding& embedding) {
   const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(options.timeout_ms);
-  // Made before the watchdog, so that it outlives the watchdog's last look.
+  // Made whole before the watchdog starts, so that a run it ends leaves no
+  // folder behind, and outliving the watchdog's last look.
   RenderProfile profile;
-  Watchdog watchdog(deadline);
   std::string error;
   if (!profile.Create(options, &error)) {
     std::fprintf(stderr, "nimbo-render: %s\n", error.c_str());
     return RENDER_EXIT_LOAD_FAILED;
   }
   g_profile = &profile;
+  Watchdog watchdog(deadline);
   if (options.fixed_clock) {
     wince::StandIn::UseFixedClock(FIXED_CLOCK_TICK_MS, FIXED_CLOCK_WALL_MS);
   }

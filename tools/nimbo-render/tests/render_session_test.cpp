@@ -126,17 +126,18 @@ class RenderSessionTest : public ::testing::Test {
     embedding_.attach_screen = &AttachDouble;
     embedding_.lock_screen = &LockDouble;
     embedding_.unlock_screen = &UnlockDouble;
-    char folder[] = "/tmp/nimbo-render-session-XXXXXX";
-    ASSERT_NE(mkdtemp(folder), nullptr);
-    dir_ = folder;
   }
   void TearDown() override {
     wince::StandIn::UseRealClock();
     DruvAsyncQueue::Get().ResetForTests();
+    if (dir_.empty()) return;
     std::remove((dir_ + "/out.png").c_str());
     rmdir(dir_.c_str());
   }
   RenderOptions Options(const std::string& url) {
+    char folder[] = "/tmp/nimbo-render-session-XXXXXX";
+    EXPECT_NE(mkdtemp(folder), nullptr);
+    dir_ = folder;
     RenderOptions options;
     options.width = 40;
     options.height = 30;
@@ -191,7 +192,10 @@ TEST_F(RenderSessionTest, AFailedLoadEndsWithOneAndPaintsNothing) {
 
 TEST_F(RenderSessionTest, ALoadThatNeverEndsEndsWithThree) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  RenderOptions options = Options("file:///hang.html");
+  // Nothing is made for the run here: the child that dies runs this too.
+  RenderOptions options;
+  options.url = "file:///hang.html";
+  options.out_path = "/nonexistent/out.png";
   options.timeout_ms = 300;
   EXPECT_EXIT(RunRender(options, embedding_), ::testing::ExitedWithCode(RENDER_EXIT_TIMEOUT),
               "timed out");

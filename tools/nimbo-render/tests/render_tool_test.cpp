@@ -100,18 +100,20 @@ TEST(RenderProgramTest, AUsageErrorEndsWithTwoAndNamesTheUsage) {
   }
 }
 
-// The watchdog ends a run that overruns, whatever the core is doing.
-TEST(RenderProgramTest, ARunPastItsTimeEndsWithThreeAndWritesNothing) {
+// The watchdog ends a run that overruns, whatever the core is doing, and
+// takes the run's profile folder with it.
+TEST(RenderProgramTest, ARunPastItsTimeEndsWithThreeAndLeavesNothing) {
   char folder[] = "/tmp/nimbo-render-test-XXXXXX";
   ASSERT_NE(mkdtemp(folder), nullptr);
   const std::string out = std::string(folder) + "/late.png";
   std::string errors;
-  EXPECT_EQ(RunTool("--timeout 1 file://" NIMBO_SOURCE_DIR "/tools/nimbo-render/tests/reftests/bold.html " + out,
-                    &errors),
+  EXPECT_EQ(RunCommand(std::string("TMPDIR=") + folder + " " + NIMBO_RENDER +
+                           " --timeout 1 file://" NIMBO_SOURCE_DIR
+                           "/tools/nimbo-render/tests/reftests/bold.html " + out,
+                       &errors),
             RENDER_EXIT_TIMEOUT)
       << errors;
-  EXPECT_NE(access(out.c_str(), F_OK), 0);
-  rmdir(folder);
+  EXPECT_EQ(rmdir(folder), 0) << "the run left files in " << folder;
 }
 
 TEST(RenderHostTest, OnlyTheEndOfALoadAndAFinishedPaintAreCounted) {
