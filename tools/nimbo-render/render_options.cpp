@@ -8,7 +8,7 @@ namespace {
 
 // A whole decimal number within [low, high], nothing after it.
 bool ReadNumber(const char* text, int32_t low, int32_t high, int32_t* out) {
-  if (!text || !*text || *text == '-' || *text == '+' || *text == ' ') return false;
+  if (!text || *text < '0' || *text > '9') return false;  // no sign, no spaces
   errno = 0;
   char* end = nullptr;
   const long long value = std::strtoll(text, &end, 10);

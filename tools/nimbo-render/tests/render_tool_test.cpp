@@ -67,6 +67,8 @@ TEST(RenderOptionsTest, BadCommandLinesAreRefused) {
       {"--width", "2049", "u", "o.png"},
       {"--width", "-5", "u", "o.png"},
       {"--width", "80x", "u", "o.png"},
+      {"--width", "\t80", "u", "o.png"},
+      {"--width", "+80", "u", "o.png"},
       {"--width", "99999999999999999999", "u", "o.png"},
       {"--height", "3073", "u", "o.png"},
       {"--mode", "5", "u", "o.png"},
