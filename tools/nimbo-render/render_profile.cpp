@@ -74,10 +74,14 @@ bool RenderProfile::Create(const RenderOptions& options, std::string* error) {
   return true;
 }
 
-void RenderProfile::Remove() {
-  if (root_.empty()) return;
-  nftw(root_.c_str(),
+void RemoveFolderTree(const std::string& root) {
+  nftw(root.c_str(),
        [](const char* path, const struct stat*, int, struct FTW*) { return remove(path); }, 16,
        FTW_DEPTH | FTW_PHYS);
+}
+
+void RenderProfile::Remove() {
+  if (root_.empty()) return;
+  RemoveFolderTree(root_);
   root_.clear();
 }

@@ -8,6 +8,9 @@
 
 #include "tools/nimbo-render/render_options.h"
 
+// Removes the folder and everything in it.
+void RemoveFolderTree(const std::string& root);
+
 // The profile's preference file for the options.
 std::string RenderPreferencesText(const RenderOptions& options);
 
