@@ -43,6 +43,9 @@ struct ClockState {
   std::atomic<bool> manual{false};
   std::atomic<uint64_t> manual_tick{0};
   std::atomic<int64_t> manual_wall{0};
+  // Fixed mode: a timed wait on the manual clock ends by moving it to the
+  // wait's end instead of blocking.
+  std::atomic<bool> skip_waits{false};
   std::atomic<uint64_t> offset{0};
   std::chrono::steady_clock::time_point epoch = std::chrono::steady_clock::now();
 };
@@ -139,7 +142,14 @@ void SleepListed(std::unique_lock<std::mutex>& lock, uint64_t deadline_tick) {
   if (first) first->previous = &waiter;
   first = &waiter;
   ClockState& clock = Clock();
-  if (deadline_tick == NO_DEADLINE || clock.manual.load()) {
+  if (deadline_tick != NO_DEADLINE && clock.manual.load() && clock.skip_waits.load()) {
+    uint64_t now = clock.manual_tick.load();
+    if (deadline_tick > now) {
+      clock.manual_tick = deadline_tick;
+      clock.manual_wall += static_cast<int64_t>(deadline_tick - now);
+      WakeAll();
+    }
+  } else if (deadline_tick == NO_DEADLINE || clock.manual.load()) {
     waiter.wake.wait(lock);
   } else {
     uint64_t base = clock.offset.load();
@@ -852,6 +862,17 @@ void StandIn::UseManualClock(uint64_t tick_ms, int64_t wall_ms_since_1970) {
   ClockState& clock = internal::Clock();
   clock.manual_tick = tick_ms;
   clock.manual_wall = wall_ms_since_1970;
+  clock.skip_waits = false;
+  clock.manual = true;
+  WakeAll();
+}
+
+void StandIn::UseFixedClock(uint64_t tick_ms, int64_t wall_ms_since_1970) {
+  std::lock_guard<std::mutex> guard(KernelLock());
+  ClockState& clock = internal::Clock();
+  clock.manual_tick = tick_ms;
+  clock.manual_wall = wall_ms_since_1970;
+  clock.skip_waits = true;
   clock.manual = true;
   WakeAll();
 }
@@ -859,6 +880,7 @@ void StandIn::UseManualClock(uint64_t tick_ms, int64_t wall_ms_since_1970) {
 void StandIn::UseRealClock() {
   std::lock_guard<std::mutex> guard(KernelLock());
   internal::Clock().manual = false;
+  internal::Clock().skip_waits = false;
   WakeAll();
 }
 

@@ -299,6 +299,72 @@ TEST_F(KernelTest, TimerFiresOnTheManualClockAcrossTheWrap) {
   EXPECT_FALSE(PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE));
 }
 
+DWORD SignalAfterYield(void* event) {
+  Sleep(0);
+  SetEvent(event);
+  return 0;
+}
+
+TEST_F(KernelTest, FixedClockEndsEachTimedWaitAtOnceByMovingToItsEnd) {
+  constexpr int64_t WALL = 1700000000000;
+  StandIn::UseFixedClock(1000, WALL);
+  SYSTEMTIME wall{};
+  auto wall_ms = [&] {
+    GetSystemTime(&wall);
+    FILETIME file{};
+    EXPECT_TRUE(SystemTimeToFileTime(&wall, &file));
+    return static_cast<int64_t>(((uint64_t{file.dwHighDateTime} << 32) | file.dwLowDateTime) / 10000) -
+           11644473600000LL;
+  };
+  Sleep(250);
+  EXPECT_EQ(GetTickCount(), 1250u);
+  EXPECT_EQ(wall_ms(), WALL + 250);
+
+  HANDLE event = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+  EXPECT_EQ(WaitForSingleObject(event, 5000), WAIT_TIMEOUT);
+  EXPECT_EQ(GetTickCount(), 6250u);
+  // A wait that is answered at once takes no time.
+  SetEvent(event);
+  EXPECT_EQ(WaitForSingleObject(event, 5000), WAIT_OBJECT_0);
+  EXPECT_EQ(GetTickCount(), 6250u);
+
+  // Timers come due in order of their times, each at its own tick.
+  g_timer_calls = 0;
+  uintptr_t late = SetTimer(nullptr, 0, 700, &CountTimer);
+  uintptr_t early = SetTimer(nullptr, 0, 300, &CountTimer);
+  MSG message;
+  ASSERT_EQ(GetMessageW(&message, nullptr, 0, 0), 1);
+  EXPECT_EQ(message.wParam, early);
+  EXPECT_EQ(GetTickCount(), 6550u);
+  ASSERT_EQ(GetMessageW(&message, nullptr, 0, 0), 1);  // re-armed, due before the later one
+  EXPECT_EQ(message.wParam, early);
+  EXPECT_EQ(GetTickCount(), 6850u);
+  EXPECT_TRUE(KillTimer(nullptr, early));
+  ASSERT_EQ(GetMessageW(&message, nullptr, 0, 0), 1);
+  EXPECT_EQ(message.wParam, late);
+  EXPECT_EQ(GetTickCount(), 6950u);
+  EXPECT_TRUE(KillTimer(nullptr, late));
+
+  // A wait without a time-out still waits for its object.
+  HANDLE signaller = CreateThread(nullptr, 0, &SignalAfterYield, event, 0, nullptr);
+  EXPECT_EQ(WaitForSingleObject(event, INFINITE), WAIT_OBJECT_0);
+  EXPECT_EQ(GetTickCount(), 6950u);
+  WaitForSingleObject(signaller, INFINITE);
+  CloseHandle(signaller);
+
+  // Leaving the mode: the manual clock holds a timed wait again.
+  StandIn::UseManualClock(0, WALL);
+  std::atomic<DWORD> answer{WAIT_FAILED};
+  std::thread waiter([&] { answer = WaitForSingleObject(event, 100); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  EXPECT_EQ(answer.load(), WAIT_FAILED);
+  EXPECT_EQ(GetTickCount(), 0u);
+  StandIn::AdvanceClock(100);
+  waiter.join();
+  EXPECT_EQ(answer.load(), WAIT_TIMEOUT);
+  CloseHandle(event);
+}
+
 LRESULT EchoProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   if (message == WM_USER) return static_cast<LRESULT>(wparam * 2);
   return DefWindowProcW(window, message, wparam, lparam);

@@ -66,6 +66,12 @@ class StandIn {
   // Clock. Manual mode freezes the tick count and the wall clock until a test
   // advances them; timed waits, Sleep and timers follow the manual clock.
   static void UseManualClock(uint64_t tick_ms, int64_t wall_ms_since_1970);
+  // Fixed mode, for runs that must repeat exactly: the manual clock at the
+  // given time, and a timed wait (a timer's, a Sleep's, an object's with a
+  // time-out) that would block moves the clock to its end at once, so every
+  // wait ends in order without real time passing. Waits without a time-out
+  // still block. UseRealClock and UseManualClock leave the mode.
+  static void UseFixedClock(uint64_t tick_ms, int64_t wall_ms_since_1970);
   static void UseRealClock();
   static bool IsManualClock();
   static void AdvanceClock(uint64_t ms);

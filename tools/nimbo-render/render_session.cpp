@@ -1,0 +1,277 @@
+#include "tools/nimbo-render/render_session.h"
+
+#include <wince/stand_in.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <thread>
+
+#include "app/druv_core_startup.h"
+#include "app/druv_device_platform.h"
+#include "embed/druv_calls_api.h"
+#include "embed/druv_interface.h"
+#include "embed/screen/druv_screen_calls.h"
+#include "platforms/winmob/port/fonts/gdi_font_manager.h"
+#include "platforms/winmob/tavik/start_core.h"
+#include "tools/nimbo-render/render_host.h"
+#include "tools/nimbo-render/render_profile.h"
+#include "tools/nimbo-render/render_screen_calls.h"
+#include "tools/nimbo-render/screen_png_writer.h"
+#include "tools/nimbo-render/window_document.h"
+
+namespace {
+
+using Clock = RenderHost::Clock;
+
+constexpr intptr_t BITMAP_VIEW_KIND = 0;
+// How often the main thread asks again whether the window still loads.
+constexpr auto LOADING_POLL = std::chrono::milliseconds(20);
+
+// The profile the watchdog removes when it ends the run.
+std::atomic<RenderProfile*> g_profile{nullptr};
+
+[[noreturn]] void EndWithTimeout(const char* where) {
+  // The watchdog and the main thread may both find the time up: the second
+  // waits here until the first has cleaned up and ended the process.
+  static std::mutex ending;
+  ending.lock();
+  std::fprintf(stderr, "nimbo-render: timed out %s\n", where);
+  if (RenderProfile* profile = g_profile.exchange(nullptr)) profile->Remove();
+  std::_Exit(RENDER_EXIT_TIMEOUT);
+}
+
+// Ends the process when the run is not over by the deadline, whatever the
+// core thread is doing.
+class Watchdog {
+ public:
+  explicit Watchdog(Clock::time_point deadline)
+      : thread_([this, deadline] {
+          std::unique_lock<std::mutex> lock(lock_);
+          if (!wake_.wait_until(lock, deadline, [this] { return done_; })) {
+            EndWithTimeout("(the core did not answer)");
+          }
+        }) {}
+  ~Watchdog() {
+    {
+      std::lock_guard<std::mutex> guard(lock_);
+      done_ = true;
+    }
+    wake_.notify_all();
+    thread_.join();
+  }
+
+ private:
+  std::mutex lock_;
+  std::condition_variable wake_;
+  bool done_ = false;
+  std::thread thread_;
+};
+
+// The generic faces of a deterministic page: DejaVu's.
+bool DejaVuFaces(FontGenericNames* out) {
+  out->serif = "DejaVu Serif";
+  out->sans_serif = "DejaVu Sans";
+  out->monospace = "DejaVu Sans Mono";
+  out->default_face = "DejaVu Sans";
+  return true;
+}
+
+struct RectsRequest {
+  void* window = nullptr;
+  bool found = false;
+  std::string lines;
+};
+
+// Runs on the core thread inside call 277.
+void CollectRectsOnCoreThread(intptr_t request_word, intptr_t, intptr_t) {
+  auto* request = reinterpret_cast<RectsRequest*>(request_word);
+  RectsDocument document;
+  request->found = FindWindowDocument(request->window, &document);
+  if (request->found) request->lines = CollectElementRects(document);
+}
+
+bool WriteText(const std::string& path, const std::string& text) {
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  if (!file) return false;
+  const bool ok = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+  if (std::fclose(file) != 0 || !ok) {
+    std::remove(path.c_str());
+    return false;
+  }
+  return true;
+}
+
+int Fail(const char* what, int32_t answer) {
+  std::fprintf(stderr, "nimbo-render: %s (%d)\n", what, answer);
+  return RENDER_EXIT_LOAD_FAILED;
+}
+
+class Session {
+ public:
+  Session(const RenderOptions& options, const RenderEmbedding& embedding,
+          Clock::time_point deadline)
+      : options_(options), embedding_(embedding), deadline_(deadline) {}
+
+  int Run();
+  void End();
+
+ private:
+  int OpenAndLoad();
+  int PaintAndWrite();
+  // Waits for the host's report or ends the run at the deadline.
+  template <typename Predicate>
+  RenderHostState Await(Predicate holds, const char* what) {
+    RenderHostState seen;
+    if (!RenderHost::Get().WaitUntil(holds, deadline_, &seen)) EndWithTimeout(what);
+    return seen;
+  }
+
+  const RenderOptions& options_;
+  const RenderEmbedding& embedding_;
+  Clock::time_point deadline_;
+  Clock::time_point opened_;
+  bool started_ = false;
+  void* instance_ = nullptr;
+  void* view_ = nullptr;
+  void* window_ = nullptr;
+  void* pixels_ = nullptr;
+};
+
+int Session::Run() {
+  int32_t answer = DRUV_Start();
+  if (answer != 0) return Fail("the core did not start", answer);
+  started_ = true;
+  answer = DRUV_CreateInstance(&instance_, &RenderHost::OnHostMessage, nullptr);
+  if (answer != 0 || !instance_) return Fail("the instance could not be made", answer);
+  void* memory_context = nullptr;
+  answer = DRUV_CreateBitmapView(options_.width, options_.height, BITMAP_VIEW_KIND, nullptr,
+                                 &memory_context, &pixels_, &view_);
+  if (answer != 0 || !view_ || !pixels_) return Fail("the bitmap view could not be made", answer);
+  // The virtual width is the view's: the page shows at 100 %.
+  answer = embedding_.attach_screen(view_, options_.width, options_.height, options_.width);
+  if (answer != 0) return Fail("the screen could not be attached", answer);
+  answer = DRUV_CreateWindow(instance_, &window_, view_);
+  if (answer != 0 || !window_) return Fail("the window could not be made", answer);
+  DruvRect rect{0, 0, options_.width, options_.height};
+  answer = DRUV_SetWindowRect(window_, &rect);
+  if (answer != 0) return Fail("the window could not be placed", answer);
+  answer = DRUV_ShowWindow(window_);
+  if (answer != 0) return Fail("the window could not be shown", answer);
+  answer = DRUV_SetLayoutMode(window_, options_.mode);
+  if (answer != 0) return Fail("the layout mode was refused", answer);
+  DRUV_Wake(instance_);
+  const int loaded = OpenAndLoad();
+  if (loaded != RENDER_EXIT_WRITTEN) return loaded;
+  return PaintAndWrite();
+}
+
+int Session::OpenAndLoad() {
+  opened_ = Clock::now();
+  const int32_t answer = DRUV_OpenUrl(window_, options_.url.c_str());
+  if (answer != 0) return Fail("the URL could not be opened", answer);
+  RenderHostState seen = Await([](const RenderHostState& s) { return s.loads_finished > 0; },
+                               "waiting for the load to end");
+  if (seen.last_phase == LOADING_PHASE_FAILED) {
+    std::fprintf(stderr, "nimbo-render: loading %s failed\n", options_.url.c_str());
+    return RENDER_EXIT_LOAD_FAILED;
+  }
+  // Inline loads may still run after the top document has ended; only 1
+  // means loading (a stopped queue answers -2).
+  while (DRUV_IsLoading(window_) == 1) {
+    if (Clock::now() >= deadline_) EndWithTimeout("while the page was still loading");
+    const int32_t before = seen.messages;
+    RenderHost::Get().WaitUntil([before](const RenderHostState& s) { return s.messages > before; },
+                                std::min(deadline_, Clock::now() + LOADING_POLL), &seen);
+  }
+  return RENDER_EXIT_WRITTEN;
+}
+
+int Session::PaintAndWrite() {
+  if (!options_.rects_path.empty()) {
+    RectsRequest request;
+    request.window = window_;
+    DRUV_CallOnCoreThreadSync(reinterpret_cast<void*>(&CollectRectsOnCoreThread),
+                              reinterpret_cast<intptr_t>(&request), 0, 0);
+    if (!request.found) return Fail("the window shows no laid-out document", 0);
+    if (!WriteText(options_.rects_path, request.lines)) {
+      return Fail("the rectangles could not be written", 0);
+    }
+  }
+  const int32_t paints = RenderHost::Get().State().paints_done;
+  const int32_t answer = DRUV_PaintView(view_);
+  if (answer != 0) return Fail("the view could not be painted", answer);
+  Await([paints](const RenderHostState& s) { return s.paints_done > paints; },
+        "waiting for the paint");
+  ScreenImage image;
+  // The core paints under the same lock; the copy sees one whole frame.
+  const bool locked = embedding_.lock_screen() == 0;
+  const bool copied =
+      image.CopyFrom(pixels_, options_.width, options_.height, int64_t{options_.width} * 4);
+  if (locked) embedding_.unlock_screen();
+  if (!locked) return Fail("the screen could not be locked", 1);
+  if (!copied) return Fail("the view's pixels could not be copied", 1);
+  std::string error;
+  if (!WriteScreenPng(image, options_.out_path, &error)) return Fail(error.c_str(), 1);
+  // The benchmark's figure, only when asked for.
+  if (std::getenv("NIMBO_RENDER_TIMING")) {
+    const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - opened_);
+    std::fprintf(stderr, "nimbo-render: open to image %lld ms\n",
+                 static_cast<long long>(spent.count()));
+  }
+  return RENDER_EXIT_WRITTEN;
+}
+
+void Session::End() {
+  if (!started_) return;
+  if (window_) static_cast<void>(DRUV_DestroyWindow(instance_, window_));
+  if (view_) static_cast<void>(DRUV_DestroyView(view_));
+  DRUV_Shutdown();
+  DRUV_Cleanup();
+}
+
+}  // namespace
+
+// For the integrator: what the interface runs on, as the program's own
+// entry point installs it. When the program starts through the embedding
+// layer's own globals and instance, this follows it.
+RenderEmbedding ProgramEmbedding() {
+  static DruvDevicePlatform platform;
+  static DruvCoreStartup core(&PrepareDevice);
+  RenderEmbedding embedding;
+  embedding.platform = &platform;
+  embedding.implementation = &core;
+  embedding.attach_screen = &AttachRenderScreen;
+  embedding.lock_screen = &DRUV_LockScreen;
+  embedding.unlock_screen = &DRUV_UnlockScreen;
+  return embedding;
+}
+
+int RunRender(const RenderOptions& options, const RenderEmbedding& embedding) {
+  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(options.timeout_ms);
+  // Made whole before the watchdog starts, so that a run it ends leaves no
+  // folder behind, and outliving the watchdog's last look.
+  RenderProfile profile;
+  std::string error;
+  if (!profile.Create(options, &error)) {
+    std::fprintf(stderr, "nimbo-render: %s\n", error.c_str());
+    return RENDER_EXIT_LOAD_FAILED;
+  }
+  g_profile = &profile;
+  Watchdog watchdog(deadline);
+  if (options.fixed_clock) {
+    wince::StandIn::UseFixedClock(FIXED_CLOCK_TICK_MS, FIXED_CLOCK_WALL_MS);
+  }
+  GdiFontManager::SetSettingsHook(&DejaVuFaces);
+  DruvInstall(embedding.platform, embedding.implementation);
+  RenderHost::Get().Reset();
+  Session session(options, embedding, deadline);
+  const int code = session.Run();
+  session.End();
+  DruvInstall(nullptr, nullptr);
+  g_profile = nullptr;
+  return code;
+}

@@ -1,0 +1,11 @@
+// The one step from an embedded window's handle to the document it shows,
+// for the rectangles walk. It goes through the window control, which owns
+// the browser window whose current page is shown.
+//
+// Core thread only.
+#pragma once
+
+#include "tools/nimbo-render/element_rects.h"
+
+// False when the window shows no laid-out document.
+[[nodiscard]] bool FindWindowDocument(void* druv_window, RectsDocument* out);
