@@ -18,6 +18,14 @@
 #include "embed/druv_message_loop_hook.h"
 #include "embed/druv_window.h"
 #include "embed/druv_window_control.h"
+#include "embed/listeners/druv_edge_point_helper.h"
+#include "embed/listeners/druv_host_text_listener.h"
+#include "embed/listeners/druv_loading_listener.h"
+#include "embed/listeners/druv_state_listener.h"
+#include "embed/listeners/druv_ui_listener.h"
+#include "embed/listeners/druv_window_list_listener.h"
+#include "embed/window_control/embedded_window_control.h"
+#include "embed/window_control/window_control_manager.h"
 
 namespace {
 
@@ -156,11 +164,31 @@ Status DruvInstance::OpenPreferencesAndInitModules(CoreStartupInfo* info) {
   return status;
 }
 
+namespace {
+
+template <class T, class... Args>
+Own<T> MakeOrRaise(Args&&... args) {
+  Own<T> object = MakeOwn<T>(std::forward<Args>(args)...);
+  if (!object) RaiseFailure(STATUS_NO_MEMORY);
+  return object;
+}
+
+WindowControlManager* ManagerOf(DruvInstanceSetup* setup) {
+  return dynamic_cast<WindowControlManager*>(setup->WindowControls());
+}
+
+}  // namespace
+
 void DruvInstance::CreateListeners() {
-  // The host's listener objects (windows, authentication, notices, the
-  // security dialog, the forwarder, the edit bridge, the password store,
-  // feeds and cookies) fill their slots as they are built; the update
-  // checker of the site patches is the core's own.
+  // The listeners of the authentication, notices, the security dialog, the
+  // forwarder, the edit bridge, the password store, feeds and cookies fill
+  // their slots as they are built; the update checker of the site patches
+  // is the core's own.
+  Own<DruvWindowListListener> window_list = MakeOrRaise<DruvWindowListListener>(this);
+  if (WindowControlManager* manager = ManagerOf(setup_)) manager->SetWindowListEvents(window_list.get());
+  listeners_[WINDOW_LIST] = std::move(window_list);
+  url_questions_ = MakeOrRaise<DruvUrlQuestions>(this);
+  url_questions_->Install();
   site_patch_updater_ = MakeOwn<SitePatchUpdater>(SITE_PATCH_FIRST_VALUE, SITE_PATCH_SECOND_VALUE);
   if (!site_patch_updater_) RaiseFailure(STATUS_NO_MEMORY);
 }
@@ -191,6 +219,9 @@ void DruvInstance::SetListener(ListenerSlot slot, Own<DruvListener> listener) {
 
 void DruvInstance::Teardown() {
   windows_.DeleteAll();
+  pending_requests_.CancelAll();
+  if (WindowControlManager* manager = ManagerOf(setup_)) manager->SetWindowListEvents(nullptr);
+  url_questions_.reset();
   if (DruvGlobalHistorySource* history = DruvGlobalHistory()) history->Save(false);
   if (PrefModule* preferences = PrefModule::Current(); preferences && preferences->Store()) {
     // The last commit; its failure does not stop the teardown.
@@ -248,6 +279,10 @@ Status DruvInstance::AttachWindow(DruvWindow* window, DruvWindowControl* control
     RETURN_IF_ERROR(manager->CreateHostViewport(window->port_window_, &window->host_viewport_));
   }
   control->SetPortWindow(window->port_window_);
+  // A control of ours tells whether its browser window could be made.
+  if (auto* embedded = dynamic_cast<EmbeddedWindowControl*>(control); embedded && !embedded->GetWindow()) {
+    return Status(-1);
+  }
   control->FocusDocumentView();
   if (window->host_viewport_) {
     control->SetShowScrollbars(false);
@@ -262,7 +297,11 @@ DruvWindow* DruvInstance::CreateWindow(DruvWindowControl* control, void* view, i
   DruvWindowControlManager* manager = setup_->WindowControls();
   if (!view || flag != 0 || !manager) return nullptr;
   Own<DruvWindow> window = MakeOwn<DruvWindow>(manager);
-  if (!window) return nullptr;
+  if (!window) {
+    // A control handed over belongs to the window that could not be made.
+    if (control) manager->ReleaseWindowControl(control);
+    return nullptr;
+  }
   if (AttachWindow(window.get(), control, view).IsError()) return nullptr;
   if (listeners_[PORT_WINDOW]) {
     manager->SetPortWindowListener(window->port_window_, listeners_[PORT_WINDOW].get());
@@ -280,6 +319,50 @@ bool DruvInstance::DestroyWindow(const void* handle) {
   window->Unlink();
   delete window;  // the window list owned it
   return true;
+}
+
+DruvWindow* DruvInstance::FindWindowByControl(const DruvWindowControl* control) const {
+  if (!control) return nullptr;
+  for (ListItem* item = windows_.First(); item; item = item->Next()) {
+    auto* window = static_cast<DruvWindow*>(item);
+    if (window->Control() == control) return window;
+  }
+  return nullptr;
+}
+
+DruvWindow* DruvInstance::FindWindowByCoreControl(const WindowControl* control) const {
+  if (!control) return nullptr;
+  for (ListItem* item = windows_.First(); item; item = item->Next()) {
+    auto* window = static_cast<DruvWindow*>(item);
+    if (dynamic_cast<const WindowControl*>(window->Control()) == control) return window;
+  }
+  return nullptr;
+}
+
+bool DruvInstance::DestroyWindowForControl(const DruvWindowControl* control) {
+  DruvWindow* window = FindWindowByControl(control);
+  return window && DestroyWindow(window);
+}
+
+void DruvInstance::InstallWindowListeners(DruvWindow* window) {
+  auto* control = dynamic_cast<EmbeddedWindowControl*>(window->control_);
+  auto loading = MakeOrRaise<DruvLoadingListener>(this, window, control);
+  auto ui = MakeOrRaise<DruvUiListener>(this, window, control);
+  auto state = MakeOrRaise<DruvStateListener>(this, window);
+  auto host_text = MakeOrRaise<DruvHostTextListener>(this, window);
+  auto edge_points = MakeOrRaise<DruvEdgePointHelper>(this, window, window->port_window_);
+  if (control) {
+    control->SetListener1(loading.get());
+    control->SetListener2(ui.get());
+    control->SetListener7(state.get());
+    control->SetListener10(host_text.get());
+  }
+  window->listeners_[DruvWindow::LOADING] = std::move(loading);
+  window->listeners_[DruvWindow::UI] = std::move(ui);
+  window->listeners_[DruvWindow::STATE] = std::move(state);
+  window->listeners_[DruvWindow::HOST_TEXT] = std::move(host_text);
+  window->edge_point_helper_ = std::move(edge_points);
+  window->control_->FocusDocumentView();
 }
 
 int32_t DruvInstance::RunCoreSlice(bool* handled) { return g_core.RunSlice(handled); }

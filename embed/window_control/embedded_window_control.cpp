@@ -1,0 +1,173 @@
+#include "embed/window_control/embedded_window_control.h"
+
+#include <algorithm>
+
+#include "core/base/module/core.h"
+#include "core/pages/navigation/navigation_manager.h"
+#include "core/pages/windows/browser_window.h"
+#include "core/pages/windows/browser_window_list.h"
+#include "core/port/port_window.h"
+#include "core/url/resource/url_attributes.h"
+#include "core/url/resource/url_handle.h"
+#include "core/url/service/url_module.h"
+#include "embed/druv_instance.h"
+#include "embed/listeners/druv_pending_requests.h"
+#include "embed/window_control/browser_window_seam.h"
+
+namespace {
+constexpr int32_t SMALL_SCREEN_MODE = 5;
+}  // namespace
+
+EmbeddedWindowControl::EmbeddedWindowControl() noexcept
+    : loading_(&default_loading_),
+      ui_(&default_ui_),
+      third_(&default_third_),
+      context_menu_(&default_context_menu_),
+      fifth_(&default_fifth_),
+      sixth_(&default_sixth_),
+      state_(&default_state_),
+      security_dialog_(&default_security_dialog_),
+      file_chooser_(&default_file_chooser_),
+      host_text_(&default_host_text_) {}
+
+EmbeddedWindowControl::~EmbeddedWindowControl() { Detach(); }
+
+int32_t EmbeddedWindowControl::Init() {
+  ResetListeners();
+  return 0;
+}
+
+void EmbeddedWindowControl::ResetListeners() {
+  SetListener1(nullptr);
+  SetListener2(nullptr);
+  SetListener3(nullptr);
+  SetListener4(nullptr);
+  SetListener5(nullptr);
+  SetListener6(nullptr);
+  SetListener7(nullptr);
+  SetListener8(nullptr);
+  SetListener9(nullptr);
+}
+
+void EmbeddedWindowControl::SetListener1(WindowLoadingListener* l) { loading_ = l ? l : &default_loading_; }
+void EmbeddedWindowControl::SetListener2(WindowUiListener* l) { ui_ = l ? l : &default_ui_; }
+void EmbeddedWindowControl::SetListener3(DruvListener* l) { third_ = l ? l : &default_third_; }
+void EmbeddedWindowControl::SetListener4(WindowContextMenuListener* l) {
+  context_menu_ = l ? l : &default_context_menu_;
+}
+void EmbeddedWindowControl::SetListener5(DruvListener* l) { fifth_ = l ? l : &default_fifth_; }
+void EmbeddedWindowControl::SetListener6(DruvListener* l) { sixth_ = l ? l : &default_sixth_; }
+void EmbeddedWindowControl::SetListener7(WindowStateListener* l) { state_ = l ? l : &default_state_; }
+void EmbeddedWindowControl::SetListener8(WindowSecurityDialogListener* l) {
+  security_dialog_ = l ? l : &default_security_dialog_;
+}
+void EmbeddedWindowControl::SetListener9(WindowFileChooserListener* l) {
+  file_chooser_ = l ? l : &default_file_chooser_;
+}
+void EmbeddedWindowControl::SetListener10(WindowHostTextListener* l) {
+  host_text_ = l ? l : &default_host_text_;
+}
+
+int32_t EmbeddedWindowControl::Attach(PortWindow* port_window) {
+  BrowserWindowList* list = BrowserWindowList::Current();
+  if (window_ || !port_window || !list) return -1;
+  port_window_ = port_window;
+  int32_t width = 0;
+  int32_t height = 0;
+  port_window->GetSize(&width, &height);
+  window_ = list->CreateWindow(port_window, this, width, height);
+  if (!window_) {
+    port_window_ = nullptr;
+    ResetListeners();
+    return -1;
+  }
+  browser_window_seam::AttachPortWindow(window_, port_window);
+  browser_window_seam::SetViewSize(window_, width, height);
+  return 0;
+}
+
+void EmbeddedWindowControl::Detach() {
+  // A question of this window that the host still holds is answered now,
+  // while the window that asked it still exists.
+  if (DruvInstance* instance = DruvInstance::Get()) instance->PendingRequests().CancelOwner(this);
+  ResetListeners();
+  if (!window_) return;
+  BrowserWindow* window = window_;
+  window_ = nullptr;
+  port_window_ = nullptr;
+  if (BrowserWindowList* list = BrowserWindowList::Current()) list->DeleteWindow(window);
+}
+
+int32_t EmbeddedWindowControl::GetSecurityLevel() const {
+  const int32_t level = window_ ? window_->GetSecurityLevel() : 0;
+  return level >= 0 && level <= 4 ? level : 5;
+}
+
+int32_t EmbeddedWindowControl::GetScale() const { return window_ ? window_->GetZoom() : 100; }
+
+void EmbeddedWindowControl::SetScaleOption(int32_t option) {
+  scale_option_ = option;
+  if (window_ && window_->GetZoom() != 100) window_->SetZoom(window_->GetZoom());
+}
+
+void EmbeddedWindowControl::SetScale(int32_t percent) {
+  if (!window_) return;
+  const int32_t scale = std::clamp(percent, MIN_SCALE, MAX_SCALE);
+  if (scale == window_->GetZoom()) return;
+  window_->SetZoom(scale);
+  ui_->OnScaleChanged(scale);
+}
+
+int32_t EmbeddedWindowControl::GetRenderingMode() const {
+  if (small_screen_) return SMALL_SCREEN_MODE;
+  const int32_t mode = browser_window_seam::GetLayoutMode(window_);
+  return mode >= 1 && mode <= 4 ? mode : 0;
+}
+
+void EmbeddedWindowControl::SetRenderingMode(int32_t mode) {
+  small_screen_ = mode == SMALL_SCREEN_MODE;
+  if (small_screen_) return;
+  browser_window_seam::SetLayoutMode(window_, mode >= 1 && mode <= 4 ? mode : 0);
+}
+
+bool EmbeddedWindowControl::ScriptsDisabled() const {
+  if (window_ && window_->GetType() == SCRIPTS_ALWAYS_TYPE) return false;
+  return window_value_ != 0;
+}
+
+int32_t EmbeddedWindowControl::OpenUrl(const uni_char* url, int32_t, int32_t) {
+  NavigationManager* manager = window_ ? window_->GetNavigationManager() : nullptr;
+  UrlModule* urls = UrlModule::Current();
+  UrlFacade* facade = urls ? urls->Facade() : nullptr;
+  if (!manager || !facade || !url) return 0;
+  UrlHandle target;
+  Status status = facade->MakeTypedUrl(&target, std::u16string_view(url));
+  if (status.IsOk()) {
+    // A typed address: the user asked for it, so no cross-scheme check.
+    OpenUrlOptions options;
+    options.user_requested = true;
+    options.trusted = true;
+    options.from_user_action = true;
+    status = manager->OpenUrl(target, UrlHandle(), options);
+  }
+  if (status == STATUS_NO_MEMORY) {
+    static_cast<void>(RecordErrorCondition(STATUS_NO_MEMORY));
+    return 0;
+  }
+  return 1;
+}
+
+void EmbeddedWindowControl::PrepareTypedOpen() {
+  // The document budget trims itself as windows come and go; a typed
+  // address needs nothing more of it here.
+}
+
+bool EmbeddedWindowControl::ShowLoadError(int32_t message_id, const UrlHandle& target) {
+  UniString name;
+  if (target.CopyUniStringAttribute(URL_USTR_NAME, &name).IsError()) return false;
+  return loading_->OnUrlHandedOut(message_id, std::u16string_view(name.CStr(), static_cast<size_t>(name.Length())));
+}
+
+void EmbeddedWindowControl::DestroyEmbeddedWindow() {
+  if (destroy_hook_) destroy_hook_(destroy_data_, this);
+}
