@@ -12,6 +12,7 @@
 #include "embed/druv_instance.h"
 #include "core/base/status/raise.h"
 #include "embed/screen/druv_screen.h"
+#include "embed/window_control/host_view_screen.h"
 #include "embed/window_control/embedded_window_control.h"
 
 namespace {
@@ -38,7 +39,7 @@ void CloseWindowOfControl(void* manager, EmbeddedWindowControl* control) {
 // A platform window and the screen of the host view's size it sits on.
 struct WindowControlManager::PlacedWindow : public ListItem {
   Own<PortWindow> window;
-  CompositorView screen;
+  HostViewScreen screen;
   ~PlacedWindow() override {
     window.reset();  // leaves the screen's desktop before the screen goes
   }
@@ -91,11 +92,7 @@ Status WindowControlManager::CreatePortWindow(void* view, PortWindow** out) {
     width = host_view->Width();
     height = host_view->Height();
   }
-  placed->screen.rect = PixelRect{0, 0, width, height};
-  Own<CompositorView> desktop = MakeOwn<CompositorView>();
-  if (!desktop) return STATUS_NO_MEMORY;
-  desktop->rect = placed->screen.rect;
-  CompositorView::AddChild(&placed->screen, desktop.release(), nullptr);  // the screen owns it
+  RETURN_IF_ERROR(placed->screen.Init(width, height));
   RETURN_IF_ERROR(PortWindow::Create(&placed->window));
   RETURN_IF_ERROR(placed->window->Init(PORT_WINDOW_KIND, PORT_WINDOW_VALUE, nullptr, nullptr, &placed->screen));
   placed->window->SetSize(width, height);
