@@ -24,7 +24,7 @@ constexpr HostCodeWords TABLE[] = {
     {5, W(0, 10), true, "authentication listeners", "authentication needed"},
     {6, B(0), true, "loading listener", "the address changed"},
     {7, 0, false, "loading listener", "loading starts"},
-    {8, LOADING_RECORD, true, "loading listener", "loading finished, or a URL handed out (w4 URL, w5 id, w7 3 or 2)"},
+    {8, LOADING_RECORD | B(5), true, "loading listener", "loading finished, or a URL handed out (w4 URL, w5 id, w7 3 or 2)"},
     {9, LOADING_RECORD | B(9), true, "loading listener", "loading progresses: record, w7 1, w9 estimate"},
     {10, 0, false, "loading listener", "the document's loading began"},
     {11, LOADING_RECORD, true, "loading listener", "the document's loading ended"},
