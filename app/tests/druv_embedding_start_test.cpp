@@ -16,6 +16,7 @@
 #include "app/druv_device_platform.h"
 #include "core/base/memory/core_alloc.h"
 #include "core/base/module/core.h"
+#include "core/base/testing/alloc_failure_sweep.h"
 #include "embed/druv_async_queue.h"
 #include "embed/druv_bitmap_surface.h"
 #include "embed/druv_calls_api.h"
@@ -140,6 +141,31 @@ TEST_F(DruvEmbeddingStartTest, AWindowOpeningAFilePageTellsTheHostItStartedAndFi
   EXPECT_LT(started, finished);
   EXPECT_EQ(host_.finished_phases.front(), 0);  // the top URL loaded
   EXPECT_EQ(DRUV_DestroyWindow(instance_, window_), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DruvEmbeddingStartTest, AWindowThatRunsOutOfMemoryIsNotMadeAndLeavesNothingBehind) {
+  StartWindow();
+  // The first window warmed what windows share; each further one comes and
+  // goes whole.
+  ASSERT_EQ(DRUV_DestroyWindow(instance_, window_), 0);
+  const int64_t before = CoreAllocator::BytesInUse();
+  const uint64_t runs = SweepAllocationFailures([&] {
+    void* window = nullptr;
+    const int32_t answer = DRUV_CreateWindow(instance_, &window, view_);
+    if (answer == 0) {
+      ASSERT_NE(window, nullptr);
+      EXPECT_EQ(DRUV_DestroyWindow(instance_, window), 0);
+    } else {
+      EXPECT_EQ(answer, -1);
+      EXPECT_EQ(window, nullptr);
+    }
+    EXPECT_EQ(CoreAllocator::BytesInUse(), before);
+  });
+  EXPECT_GT(runs, 5u);
 }
 
 }  // namespace
