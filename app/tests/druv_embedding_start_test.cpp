@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <mutex>
 #include <sstream>
 #include <vector>
@@ -22,6 +23,14 @@
 #include "embed/druv_calls_api.h"
 #include "embed/druv_embedding.h"
 #include "embed/druv_interface.h"
+#include "embed/druv_instance.h"
+#include "embed/druv_window.h"
+#include "core/pages/windows/browser_window.h"
+#include "core/pages/windows/browser_window_list.h"
+#include "core/prefs/pref_group.h"
+#include "core/prefs/pref_module.h"
+#include "embed/window_control/embedded_window_control.h"
+#include "embed/window_control/window_control_manager.h"
 
 namespace {
 
@@ -62,15 +71,20 @@ struct RecordingHost {
   std::mutex lock;
   std::condition_variable changed;
   std::vector<int32_t> codes;
+  std::vector<void*> windows;
   std::vector<intptr_t> finished_phases;
+  // The host's answer by code; 0 for the others.
+  std::map<int32_t, int32_t> answers;
 
-  static int32_t Callback(void*, void*, int32_t code, DruvHostMessage* message) {
+  static int32_t Callback(void*, void* window, int32_t code, DruvHostMessage* message) {
     RecordingHost& host = *current;
     std::lock_guard<std::mutex> hold(host.lock);
     host.codes.push_back(code);
+    host.windows.push_back(window);
     if (code == 8 && message && message->words[7] != 3) host.finished_phases.push_back(message->words[7]);
     host.changed.notify_all();
-    return 0;
+    const auto answer = host.answers.find(code);
+    return answer == host.answers.end() ? 0 : answer->second;
   }
   bool WaitForFinish(std::chrono::seconds limit) {
     std::unique_lock<std::mutex> hold(lock);
@@ -166,6 +180,111 @@ TEST_F(DruvEmbeddingStartTest, AWindowThatRunsOutOfMemoryIsNotMadeAndLeavesNothi
     EXPECT_EQ(CoreAllocator::BytesInUse(), before);
   });
   EXPECT_GT(runs, 5u);
+}
+
+}  // namespace
+
+namespace {
+
+EmbeddedWindowControl* ControlOf(void* window) {
+  return dynamic_cast<EmbeddedWindowControl*>(static_cast<DruvWindow*>(window)->Control());
+}
+
+TEST_F(DruvEmbeddingStartTest, TheWindowControlKeepsItsScaleSecurityLevelAndScriptSwitch) {
+  StartWindow();
+  EmbeddedWindowControl* control = ControlOf(window_);
+  ASSERT_NE(control, nullptr);
+  BrowserWindow* window = control->GetWindow();
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(control->GetScale(), 100);  // the display preference "Scale"
+  const struct {
+    int32_t asked, kept;
+  } scales[] = {{5, 20}, {5000, 1000}, {150, 150}, {20, 20}};
+  for (const auto& c : scales) {
+    control->SetScale(c.asked);
+    EXPECT_EQ(control->GetScale(), c.kept) << c.asked;
+  }
+  const struct {
+    int32_t level, reported;
+  } levels[] = {{0, 0}, {3, 3}, {4, 4}, {5, 5}, {-1, 5}, {9, 5}};
+  for (const auto& c : levels) {
+    window->SetSecurityState(c.level);
+    EXPECT_EQ(control->GetSecurityLevel(), c.reported) << c.level;
+  }
+  control->SetWindowValue(1);
+  EXPECT_TRUE(control->ScriptsDisabled());
+  window->SetType(EmbeddedWindowControl::SCRIPTS_ALWAYS_TYPE);
+  EXPECT_FALSE(control->ScriptsDisabled());
+  const struct {
+    int32_t mode, read;
+  } modes[] = {{5, 5}, {2, 2}, {4, 4}, {7, 0}, {-1, 0}, {1, 1}};
+  for (const auto& c : modes) {
+    control->SetRenderingMode(c.mode);
+    EXPECT_EQ(control->GetRenderingMode(), c.read) << c.mode;
+  }
+}
+
+TEST_F(DruvEmbeddingStartTest, AWindowThePageOpensIsAskedForOfferedAndRemovedWhenRefused) {
+  StartWindow();
+  BrowserWindowList* list = BrowserWindowList::Current();
+  ASSERT_NE(list, nullptr);
+  WindowHost* host = list->GetHost();
+  ASSERT_NE(host, nullptr);
+  EmbeddedWindowControl* opener = ControlOf(window_);
+  const int32_t windows_before = list->Count();
+  const struct {
+    int32_t wanted_answer, made_answer, result;
+    std::vector<int32_t> codes;
+  } cases[] = {{0, 0, 0, {4, 3}}, {1, 0, -1, {4}}, {0, 1, -1, {4, 3}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.wanted_answer << " " << c.made_answer);
+    host_.codes.clear();
+    host_.windows.clear();
+    host_.answers = {{4, c.wanted_answer}, {3, c.made_answer}};
+    Own<WindowControl> control = host->MakeWindowControl();
+    ASSERT_NE(control, nullptr);
+    WindowHost::NewWindowRequest request;
+    request.opener = opener;
+    request.width = 200;
+    request.height = 100;
+    EXPECT_EQ(host->OpenNewWindow(&control, request), c.result);
+    EXPECT_EQ(host_.codes, c.codes);
+    EXPECT_EQ(host_.windows.front(), window_);  // asked with the opener
+    if (c.result == 0) {
+      EXPECT_EQ(control, nullptr);
+      EXPECT_EQ(list->Count(), windows_before + 1);
+      void* made = host_.windows.back();
+      EXPECT_NE(made, window_);
+      host_.codes.clear();
+      host->CloseWindow(ControlOf(made));
+      EXPECT_EQ(host_.codes, std::vector<int32_t>{1});
+    }
+    EXPECT_EQ(list->Count(), windows_before);
+  }
+}
+
+TEST_F(DruvEmbeddingStartTest, IgnoreTargetLoadsInTheOpenerAndWithoutOneOpensNormally) {
+  WriteHostFile("page.html", "<p>x</p>");
+  StartWindow();
+  ASSERT_EQ(CurrentPrefGroup(PREF_GROUP_UI)->WriteInt(10, 1), STATUS_OK);
+  WindowHost* host = BrowserWindowList::Current()->GetHost();
+  for (bool with_opener : {true, false}) {
+    SCOPED_TRACE(with_opener);
+    host_.codes.clear();
+    Own<WindowControl> control = host->MakeWindowControl();
+    WindowHost::NewWindowRequest request;
+    request.opener = with_opener ? ControlOf(window_) : nullptr;
+    request.pending_url = u"file:///page.html";
+    const int32_t result = host->OpenNewWindow(&control, request);
+    if (with_opener) {
+      EXPECT_EQ(result, -1);
+      EXPECT_EQ(std::count(host_.codes.begin(), host_.codes.end(), 4), 0);
+      EXPECT_EQ(std::count(host_.codes.begin(), host_.codes.end(), 3), 0);
+    } else {
+      EXPECT_EQ(result, 0);
+      EXPECT_EQ(std::count(host_.codes.begin(), host_.codes.end(), 3), 1);
+    }
+  }
 }
 
 }  // namespace
