@@ -23,6 +23,7 @@
 #include "embed/listeners/druv_loading_listener.h"
 #include "embed/listeners/druv_state_listener.h"
 #include "embed/listeners/druv_ui_listener.h"
+#include "embed/listeners/druv_window_dialogs.h"
 #include "embed/listeners/druv_window_list_listener.h"
 #include "embed/window_control/embedded_window_control.h"
 #include "embed/window_control/window_control_manager.h"
@@ -348,18 +349,27 @@ void DruvInstance::InstallWindowListeners(DruvWindow* window) {
   auto* control = dynamic_cast<EmbeddedWindowControl*>(window->control_);
   auto loading = MakeOrRaise<DruvLoadingListener>(this, window, control);
   auto ui = MakeOrRaise<DruvUiListener>(this, window, control);
+  auto context_menu = MakeOrRaise<DruvContextMenuListener>(this, window);
   auto state = MakeOrRaise<DruvStateListener>(this, window);
+  auto security_dialog = MakeOrRaise<DruvSecurityDialogListener>(this, window, control);
+  auto file_chooser = MakeOrRaise<DruvFileChooserListener>(this, window, control);
   auto host_text = MakeOrRaise<DruvHostTextListener>(this, window);
   auto edge_points = MakeOrRaise<DruvEdgePointHelper>(this, window, window->port_window_);
   if (control) {
     control->SetListener1(loading.get());
     control->SetListener2(ui.get());
+    control->SetListener4(context_menu.get());
     control->SetListener7(state.get());
+    control->SetListener8(security_dialog.get());
+    control->SetListener9(file_chooser.get());
     control->SetListener10(host_text.get());
   }
   window->listeners_[DruvWindow::LOADING] = std::move(loading);
   window->listeners_[DruvWindow::UI] = std::move(ui);
   window->listeners_[DruvWindow::STATE] = std::move(state);
+  window->listeners_[DruvWindow::CONTEXT_MENU] = std::move(context_menu);
+  window->listeners_[DruvWindow::SECURITY_DIALOG] = std::move(security_dialog);
+  window->listeners_[DruvWindow::FILE_CHOOSER] = std::move(file_chooser);
   window->listeners_[DruvWindow::HOST_TEXT] = std::move(host_text);
   window->edge_point_helper_ = std::move(edge_points);
   window->control_->FocusDocumentView();

@@ -72,6 +72,7 @@ void SendDialogRequest(const DruvHostSender& sender, void* window, const void* o
   words.words[7] = kind->buttons;
   words.words[8] = static_cast<intptr_t>(id);
   words.words[9] = reinterpret_cast<intptr_t>(&DruvAnswerRequest);
+  if (request.kind == DIALOG_FILE) words.words[16] = request.multiple ? 1 : 0;
   sender.Send(window, HOST_CODE_DIALOG, &words);
 }
 

@@ -26,6 +26,8 @@ struct DruvDialogRequest {
   std::u16string_view default_text;
   std::u16string_view further;
   bool oom_texts = false;
+  // Kind 9: the request allows more than one file.
+  bool multiple = false;
 };
 
 // Sends the request with an id from the current instance's table; without

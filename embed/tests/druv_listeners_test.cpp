@@ -21,6 +21,7 @@
 #include "embed/listeners/druv_loading_listener.h"
 #include "embed/listeners/druv_state_listener.h"
 #include "embed/listeners/druv_ui_listener.h"
+#include "embed/listeners/druv_window_dialogs.h"
 #include "embed/listeners/host_code_table.h"
 #include "embed/window_control/embedded_window_control.h"
 
@@ -83,6 +84,14 @@ class CountingReply : public WindowQuestionReply {
  public:
   void OnQuestionAnswered(int32_t answer) override { answers.push_back(answer); }
   std::vector<int32_t> answers;
+};
+
+class TextReply : public WindowTextReply {
+ public:
+  void OnTextAnswered(const uni_char* text) override {
+    answers.push_back(text ? std::u16string(text) : u"(none)");
+  }
+  std::vector<std::u16string> answers;
 };
 
 class AnswerRecorder : public MessageListener {
@@ -322,13 +331,13 @@ TEST_F(ListenersTest, DefaultListenersRefuseTheSecurityQuestions) {
   control_.UiListener()->AskInsecureForm(u"text", &form);
   CountingReply certificate;
   control_.SecurityDialogListener()->AskCertificate(&certificate);
-  CountingReply file;
+  TextReply file;
   control_.FileChooserListener()->ChooseFile(u".", false, &file);
   RunAll();
   EXPECT_EQ(recorder_.got, (std::vector<MessageParam>{URL_ANSWER_NO, URL_ANSWER_NO}));
   EXPECT_EQ(form.answers, std::vector<int32_t>{2});
   EXPECT_EQ(certificate.answers, std::vector<int32_t>{2});
-  EXPECT_EQ(file.answers, std::vector<int32_t>{2});
+  EXPECT_EQ(file.answers, std::vector<std::u16string>{u"(none)"});
   EXPECT_EQ(control_.UiListener()->OnPluginUrlRequest(), 1);
   EXPECT_TRUE(host_.sent.empty());
   // Setting a position to null and back: the default answers in between.
@@ -438,6 +447,61 @@ TEST_F(ListenersTest, OutOfMemoryLeavesEveryQuestionAnsweredOnce) {
     EXPECT_GE(recorder_.got.size(), host_.sent.size());
   });
   EXPECT_GT(runs, 0u);
+}
+
+TEST_F(ListenersTest, AContextMenuWithoutFlagsCarriesTheNoFlagWordAndNullTexts) {
+  DruvContextMenuListener menu(instance_.get(), window_);
+  host_.text_words = 1u << 3;
+  menu.ShowMenu(3, 4, 0, nullptr, nullptr, nullptr);
+  menu.ShowMenu(3, 4, 2 | 8, u"http://h/\u00e9", nullptr, u"sel");
+  menu.WithdrawMenu();
+  ASSERT_EQ(host_.sent.size(), 3u);
+  EXPECT_EQ(host_.sent[0].words[2], 0x8000);
+  for (int word : {3, 4, 5}) EXPECT_EQ(host_.sent[0].words[word], 0) << word;
+  EXPECT_EQ(host_.sent[1].words[2], 10);
+  EXPECT_EQ(host_.sent[1].texts[3], "http://h/\xc3\xa9");
+  EXPECT_EQ(host_.sent[1].words[4], 0);
+  EXPECT_FALSE(host_.sent[2].has_message);
+}
+
+TEST_F(ListenersTest, ASecondFileRequestWhileOneWaitsIsRefusedAtOnce) {
+  DruvFileChooserListener chooser(instance_.get(), window_, &control_);
+  host_.text_words = (1u << 3);
+  TextReply first;
+  TextReply second;
+  chooser.ChooseFile(u"", true, &first);
+  ASSERT_EQ(host_.sent.size(), 1u);
+  EXPECT_EQ(host_.sent[0].words[1], 9);
+  EXPECT_EQ(host_.sent[0].texts[3], ".");
+  EXPECT_EQ(host_.sent[0].words[16], 1);
+  EXPECT_FALSE(chooser.IsIdle());
+  chooser.ChooseFile(u"x", false, &second);
+  EXPECT_EQ(host_.sent.size(), 1u);
+  EXPECT_EQ(second.answers, std::vector<std::u16string>{u"(none)"});
+  EXPECT_EQ(AnswerLast(HOST_BUTTON_OPEN, "d\xc3\xa9j\xc3\xa0.txt"), 0);
+  EXPECT_EQ(first.answers, std::vector<std::u16string>{u"d\u00e9j\u00e0.txt"});
+  EXPECT_TRUE(chooser.IsIdle());
+  // Any other button chooses no file.
+  chooser.ChooseFile(u"x", false, &second);
+  EXPECT_EQ(AnswerLast(HOST_BUTTON_OK, "a.txt"), 0);
+  EXPECT_EQ(second.answers, (std::vector<std::u16string>{u"(none)", u"(none)"}));
+}
+
+TEST_F(ListenersTest, TheSecurityPasswordComesBackOnlyWithOk) {
+  DruvSecurityDialogListener dialog(instance_.get(), window_, &control_);
+  const struct {
+    int32_t button;
+    const char* text;
+    std::u16string got;
+  } cases[] = {{1, "s\xc3\xa9" "cret", u"s\u00e9cret"}, {2, "secret", u"(none)"}, {1, nullptr, u"(none)"}};
+  for (const auto& c : cases) {
+    TextReply reply;
+    dialog.AskSecurityPassword(&reply);
+    EXPECT_EQ(host_.sent.back().words[1], 8);
+    EXPECT_EQ(host_.sent.back().words[0], 0);
+    EXPECT_EQ(AnswerLast(c.button, c.text), 0);
+    EXPECT_EQ(reply.answers, std::vector<std::u16string>{c.got});
+  }
 }
 
 }  // namespace

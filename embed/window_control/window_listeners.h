@@ -76,19 +76,26 @@ class WindowStateListener : public DruvListener {
   virtual int32_t OnMemoryLow() { return 0; }
 };
 
+// The answer of a question that carries a text: null when refused.
+class WindowTextReply {
+ public:
+  virtual ~WindowTextReply() = default;
+  virtual void OnTextAnswered(const uni_char* text) = 0;
+};
+
 // Position 8: certificates and the security password are refused.
 class WindowSecurityDialogListener : public DruvListener {
  public:
   virtual void AskCertificate(WindowQuestionReply* reply) { reply->OnQuestionAnswered(2); }
-  virtual void AskSecurityPassword(WindowQuestionReply* reply) { reply->OnQuestionAnswered(2); }
+  virtual void AskSecurityPassword(WindowTextReply* reply) { reply->OnTextAnswered(nullptr); }
 };
 
 // Position 9: no file is chosen.
 class WindowFileChooserListener : public DruvListener {
  public:
   virtual bool IsIdle() { return true; }
-  virtual void ChooseFile(std::u16string_view, bool /*multiple*/, WindowQuestionReply* reply) {
-    reply->OnQuestionAnswered(2);
+  virtual void ChooseFile(std::u16string_view, bool /*multiple*/, WindowTextReply* reply) {
+    reply->OnTextAnswered(nullptr);
   }
   virtual void Forget() {}
 };
