@@ -20,6 +20,7 @@
 #include "embed/druv_window_control.h"
 #include "embed/listeners/druv_edge_point_helper.h"
 #include "embed/listeners/druv_host_text_listener.h"
+#include "embed/listeners/druv_instance_listeners.h"
 #include "embed/listeners/druv_loading_listener.h"
 #include "embed/listeners/druv_state_listener.h"
 #include "embed/listeners/druv_ui_listener.h"
@@ -68,11 +69,17 @@ int32_t DruvInstance::Create(DruvInstance** out, DruvHostCallback callback,
   dummy.strings[DruvStartupInfo::STRING_COUNT - 1] = DUMMY_STARTUP_STRING;
   const Status status = instance->Init(startup_info ? startup_info : &dummy);
   Own<DruvMessageLoopHook> hook;
-  if (status.IsOk()) hook = MakeOwn<DruvMessageLoopHook>(instance.get(), callback);
+  bool listening = false;
+  if (status.IsOk()) {
+    Own<DruvUpdateListener> update_listener = MakeOwn<DruvUpdateListener>(instance.get());
+    listening = update_listener != nullptr;
+    if (listening) static_cast<void>(instance->SetUpdateListener(std::move(update_listener)));
+  }
+  if (listening) hook = MakeOwn<DruvMessageLoopHook>(instance.get(), callback);
   if (status.IsError() || !hook) {
     instance->Teardown();
     instance.reset();
-      *out = nullptr;
+    *out = nullptr;
     return status.IsOk() || status == STATUS_NO_MEMORY ? -1 : 1;
   }
   module.message_loop_hook = hook.release();
@@ -190,6 +197,8 @@ void DruvInstance::CreateListeners() {
   listeners_[WINDOW_LIST] = std::move(window_list);
   url_questions_ = MakeOrRaise<DruvUrlQuestions>(this);
   url_questions_->Install();
+  listeners_[HOST_FORWARDER] = MakeOrRaise<DruvHostForwarder>(this);
+  listeners_[NATIVE_EDIT_BRIDGE] = MakeOrRaise<NativeEditBridge>(this);
   site_patch_updater_ = MakeOwn<SitePatchUpdater>(SITE_PATCH_FIRST_VALUE, SITE_PATCH_SECOND_VALUE);
   if (!site_patch_updater_) RaiseFailure(STATUS_NO_MEMORY);
 }

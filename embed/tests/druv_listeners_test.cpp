@@ -18,6 +18,7 @@
 #include "embed/listeners/druv_dialog_kinds.h"
 #include "embed/listeners/druv_edge_point_helper.h"
 #include "embed/listeners/druv_host_text_listener.h"
+#include "embed/listeners/druv_instance_listeners.h"
 #include "embed/listeners/druv_loading_listener.h"
 #include "embed/listeners/druv_state_listener.h"
 #include "embed/listeners/druv_ui_listener.h"
@@ -502,6 +503,85 @@ TEST_F(ListenersTest, TheSecurityPasswordComesBackOnlyWithOk) {
     EXPECT_EQ(AnswerLast(c.button, c.text), 0);
     EXPECT_EQ(reply.answers, std::vector<std::u16string>{c.got});
   }
+}
+
+class RecordingRequester : public NativeEditRequester {
+ public:
+  void OnEditText(const uni_char* text) override { texts.emplace_back(text ? text : u"(null)"); }
+  void OnEditComposition(const uni_char* text, int32_t first, int32_t second) override {
+    texts.emplace_back(text ? text : u"(null)");
+    spans.push_back({first, second});
+  }
+  std::vector<std::u16string> texts;
+  std::vector<std::pair<int32_t, int32_t>> spans;
+};
+
+TEST_F(ListenersTest, OneNativeEditAtATimeAndOnlyItsWindowAnswersIt) {
+  NativeEditBridge bridge(instance_.get());
+  RecordingRequester requester;
+  int context = 0;
+  NativeEditRequest request;
+  request.requester = &requester;
+  request.context = &context;
+  request.text = u"abc";
+  request.x = 1;
+  request.y = 2;
+  request.width = 30;
+  request.height = 40;
+  request.control_kind = 3;
+  request.multi_line = true;
+  host_.text_words = 1u << 1;
+  host_.answer = 1;
+  EXPECT_FALSE(bridge.Begin(window_, request));  // the host refused: it closes at once
+  EXPECT_FALSE(bridge.IsOpen());
+  host_.answer = 0;
+  ASSERT_TRUE(bridge.Begin(window_, request));
+  const Sent& begin = host_.sent.back();
+  EXPECT_EQ(begin.code, 28);
+  EXPECT_EQ(begin.words[0], reinterpret_cast<intptr_t>(&context));
+  EXPECT_EQ(begin.texts[1], "abc");
+  EXPECT_EQ(begin.words[6], 3 | 1 << 8);
+  EXPECT_EQ(begin.words[7], -1);
+  const size_t sent = host_.sent.size();
+  EXPECT_FALSE(bridge.Begin(window_, request));
+  EXPECT_EQ(host_.sent.size(), sent);
+  int other = 0;
+  EXPECT_FALSE(bridge.AnswerText(&other, u"x"));
+  EXPECT_TRUE(bridge.AnswerComposition(window_, u"abcd", 1, 2));
+  bridge.Move(5, 6, 7, 8);
+  EXPECT_EQ(host_.sent.back().code, 29);
+  EXPECT_EQ(host_.sent.back().words[5], 8);
+  bridge.End(true);
+  EXPECT_EQ(host_.sent.back().code, 30);
+  EXPECT_EQ(host_.sent.back().words[7], 1);
+  EXPECT_FALSE(bridge.AnswerText(window_, u"late"));
+  EXPECT_EQ(requester.texts, std::vector<std::u16string>{u"abcd"});
+  EXPECT_EQ(requester.spans, (std::vector<std::pair<int32_t, int32_t>>{{1, 2}}));
+}
+
+TEST_F(ListenersTest, TheInstanceNoticesGoOutWithoutWindow) {
+  DruvUpdateListener update(instance_.get());
+  update.UpdateCheckStarted();
+  update.UpdateCheckFinished(STATUS_OK);
+  update.UpdateCheckFinished(STATUS_ERROR);
+  DruvHostForwarder forwarder(instance_.get());
+  forwarder.AreaShown(false);  // no change: nothing
+  forwarder.AreaShown(true);
+  forwarder.AreaShown(true);
+  forwarder.AreaRect(-3, 4, 5, 6);
+  forwarder.AreaGone();
+  forwarder.AreaShown(false);
+  std::vector<int32_t> codes;
+  for (const Sent& sent : host_.sent) {
+    codes.push_back(sent.code);
+    EXPECT_EQ(sent.window, nullptr);
+  }
+  EXPECT_EQ(codes, (std::vector<int32_t>{59, 60, 60, 38, 40, 40, 39}));
+  EXPECT_EQ(host_.sent[1].words[0], 1);
+  EXPECT_EQ(host_.sent[2].words[0], 2);
+  EXPECT_EQ(host_.sent[4].words[0], -3);
+  EXPECT_EQ(host_.sent[5].words[1], intptr_t{0x80000000});
+  EXPECT_EQ(host_.sent[5].words[0], 0);
 }
 
 }  // namespace

@@ -1,0 +1,87 @@
+#include "embed/listeners/druv_instance_listeners.h"
+
+void DruvUpdateListener::UpdateCheckFinished(Status status) {
+  DruvHostMessage message;
+  message.words[0] = status.IsOk() ? RESULT_UPDATED : RESULT_FAILED;
+  sender_.Send(nullptr, CODE_CHECK_RESULT, &message);
+}
+
+void DruvHostForwarder::AreaRect(int32_t x, int32_t y, int32_t width, int32_t height) {
+  DruvHostMessage message;
+  message.words[0] = x;
+  message.words[1] = y;
+  message.words[2] = width;
+  message.words[3] = height;
+  sender_.Send(nullptr, CODE_AREA, &message);
+}
+
+void DruvHostForwarder::AreaGone() {
+  DruvHostMessage message;
+  message.words[1] = static_cast<intptr_t>(0x80000000u);
+  sender_.Send(nullptr, CODE_AREA, &message);
+}
+
+void DruvHostForwarder::AreaShown(bool shown) {
+  if (shown == shown_) return;
+  shown_ = shown;
+  sender_.Send(nullptr, shown ? CODE_SHOWN : CODE_HIDDEN, nullptr);
+}
+
+bool NativeEditBridge::Begin(void* window, const NativeEditRequest& request) {
+  if (requester_ || !request.requester) return false;
+  HostText text(request.text);
+  HostText second(request.second_text);
+  DruvHostMessage message;
+  message.words[0] = reinterpret_cast<intptr_t>(request.context);
+  message.words[1] = text.Word();
+  message.words[2] = request.x;
+  message.words[3] = request.y;
+  message.words[4] = request.width;
+  message.words[5] = request.height;
+  message.words[6] = request.control_kind | (request.multi_line ? 1 << 8 : 0);
+  message.words[7] = request.max_length;
+  message.words[8] = second.Word();
+  if (sender_.Send(window, CODE_BEGIN, &message) != 0) return false;
+  requester_ = request.requester;
+  context_ = request.context;
+  window_ = window;
+  return true;
+}
+
+void NativeEditBridge::SendRect(int32_t code, int32_t x, int32_t y, int32_t width, int32_t height,
+                                intptr_t last) {
+  DruvHostMessage message;
+  message.words[0] = reinterpret_cast<intptr_t>(context_);
+  message.words[1] = reinterpret_cast<intptr_t>("");
+  message.words[2] = x;
+  message.words[3] = y;
+  message.words[4] = width;
+  message.words[5] = height;
+  message.words[7] = last;
+  message.words[8] = reinterpret_cast<intptr_t>("");
+  sender_.Send(window_, code, &message);
+}
+
+void NativeEditBridge::Move(int32_t x, int32_t y, int32_t width, int32_t height) {
+  if (requester_) SendRect(CODE_MOVE, x, y, width, height, 0);
+}
+
+void NativeEditBridge::End(bool kept) {
+  if (!requester_) return;
+  SendRect(CODE_END, 0, 0, 0, 0, kept ? 1 : 0);
+  requester_ = nullptr;
+  context_ = nullptr;
+  window_ = nullptr;
+}
+
+bool NativeEditBridge::AnswerText(const void* window, const uni_char* text) {
+  if (!requester_ || window != window_) return false;
+  requester_->OnEditText(text);
+  return true;
+}
+
+bool NativeEditBridge::AnswerComposition(const void* window, const uni_char* text, int32_t first, int32_t second) {
+  if (!requester_ || window != window_) return false;
+  requester_->OnEditComposition(text, first, second);
+  return true;
+}
