@@ -73,6 +73,7 @@ struct RecordingHost {
   std::vector<int32_t> codes;
   std::vector<void*> windows;
   std::vector<intptr_t> finished_phases;
+  intptr_t finished_bytes = 0;
   // The host's answer by code; 0 for the others.
   std::map<int32_t, int32_t> answers;
 
@@ -81,7 +82,10 @@ struct RecordingHost {
     std::lock_guard<std::mutex> hold(host.lock);
     host.codes.push_back(code);
     host.windows.push_back(window);
-    if (code == 8 && message && message->words[7] != 3) host.finished_phases.push_back(message->words[7]);
+    if (code == 8 && message && message->words[7] != 3) {
+      host.finished_phases.push_back(message->words[7]);
+      host.finished_bytes = message->words[3];
+    }
     host.changed.notify_all();
     const auto answer = host.answers.find(code);
     return answer == host.answers.end() ? 0 : answer->second;
@@ -154,6 +158,7 @@ TEST_F(DruvEmbeddingStartTest, AWindowOpeningAFilePageTellsTheHostItStartedAndFi
   ASSERT_NE(started, codes.end());
   EXPECT_LT(started, finished);
   EXPECT_EQ(host_.finished_phases.front(), 0);  // the top URL loaded
+  EXPECT_EQ(host_.finished_bytes, 75);  // the page's bytes
   EXPECT_EQ(DRUV_DestroyWindow(instance_, window_), 0);
 }
 

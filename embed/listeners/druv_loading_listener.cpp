@@ -1,6 +1,10 @@
 #include "embed/listeners/druv_loading_listener.h"
 
+#include <algorithm>
+
 #include "core/pages/windows/browser_window.h"
+#include "core/url/resource/url_attributes.h"
+#include "core/url/resource/url_handle.h"
 #include "embed/window_control/embedded_window_control.h"
 
 namespace {
@@ -33,6 +37,14 @@ int32_t DruvLoadingListener::PhaseOfKind(int32_t kind) {
 void DruvLoadingListener::FillRecord(DruvHostMessage* message) const {
   // The progress text is the empty text until the window has one.
   message->words[4] = reinterpret_cast<intptr_t>("");
+  BrowserWindow* window = control_ ? control_->GetWindow() : nullptr;
+  if (!window) return;
+  const UrlHandle url = window->GetCurrentUrl();
+  const uint64_t loaded = url.GetContentLoaded();
+  const uint64_t declared = url.GetOtherAttribute(URL_PTR_CONTENT_SIZE);
+  message->words[2] = static_cast<intptr_t>(std::min<uint64_t>(std::max(loaded, declared), INT32_MAX));
+  message->words[3] = static_cast<intptr_t>(std::min<uint64_t>(loaded, INT32_MAX));
+  message->words[8] = url.GetIntAttribute(URL_INT_HTTP_STATUS) & 0xFFFF;
 }
 
 void DruvLoadingListener::OnUrlChanged(std::u16string_view name, bool) {
