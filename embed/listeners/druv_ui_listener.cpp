@@ -46,6 +46,22 @@ class ReplyAnswer final : public DruvPendingAnswer {
   WindowQuestionReply* reply_;
 };
 
+class PromptAnswer final : public DruvPendingAnswer {
+ public:
+  explicit PromptAnswer(WindowTextReply* reply) noexcept : reply_(reply) {}
+  void Answer(int32_t button, const char* text) override {
+    UniString converted;
+    if (button != HOST_BUTTON_OK || converted.SetFromUtf8(text ? text : "").IsError()) {
+      reply_->OnTextAnswered(nullptr);
+      return;
+    }
+    reply_->OnTextAnswered(converted.CStr());
+  }
+
+ private:
+  WindowTextReply* reply_;
+};
+
 }  // namespace
 
 void SendDialogRequest(const DruvHostSender& sender, void* window, const void* owner,
@@ -80,6 +96,99 @@ Status DruvUiListener::WindowUrlName(UniString* name) const {
   BrowserWindow* window = control_ ? control_->GetWindow() : nullptr;
   if (!window) return STATUS_OK;
   return window->GetCurrentUrl().CopyUniStringAttribute(URL_USTR_NAME, name);
+}
+
+void DruvUiListener::SendText(int32_t code, std::u16string_view text) {
+  HostText copy(text);
+  DruvHostMessage message;
+  message.words[0] = copy.Word();
+  sender_.Send(window_, code, &message);
+}
+
+void DruvUiListener::SendSize(int32_t code, int32_t width, int32_t height) {
+  DruvHostMessage message;
+  message.words[2] = width;
+  message.words[3] = height;
+  sender_.Send(window_, code, &message);
+}
+
+void DruvUiListener::SendPair(int32_t code, std::u16string_view first, std::u16string_view second, uint8_t value) {
+  HostText a(first);
+  HostText b(second);
+  DruvHostMessage message;
+  message.words[0] = a.Word();
+  message.words[1] = b.Word();
+  message.words[2] = value;
+  sender_.Send(window_, code, &message);
+}
+
+void DruvUiListener::OnIconChanged(bool has_icon) {
+  DruvHostMessage message;
+  message.words[0] = has_icon ? 1 : 0;
+  sender_.Send(window_, CODE_ICON, &message);
+}
+
+void DruvUiListener::OnSecurityStateChanged(int32_t level, int32_t flag) {
+  DruvHostMessage message;
+  message.words[0] = level >= 0 && level <= 4 ? level : 5;
+  message.words[1] = flag;
+  sender_.Send(window_, CODE_SECURITY, &message);
+}
+
+void DruvUiListener::OnDownloadDecision(std::u16string_view url, std::u16string_view name, const char* mime_type,
+                                        int64_t length, bool has_handler) {
+  HostText a(url);
+  HostText b(name);
+  DruvHostMessage message;
+  message.words[0] = a.Word();
+  message.words[1] = b.Word();
+  message.words[2] = reinterpret_cast<intptr_t>(mime_type ? mime_type : "");
+  // A length of 2^31 or more does not fit the host's word; a negative one
+  // keeps its low word.
+  message.words[3] = length >= (int64_t{1} << 31) ? 0x7FFFFFFF : static_cast<int32_t>(static_cast<uint32_t>(length));
+  message.words[4] = has_handler ? 1 : 2;
+  sender_.Send(window_, CODE_DOWNLOAD, &message);
+}
+
+void DruvUiListener::AskScript(int32_t kind, std::u16string_view text, std::u16string_view further,
+                               WindowQuestionReply* reply) {
+  Own<DruvPendingAnswer> answer = MakeOwn<ReplyAnswer>(kind, reply);
+  if (!answer) {
+    // Without memory nobody is asked: an alert is acknowledged, a confirm is no.
+    reply->OnQuestionAnswered(kind == DIALOG_ALERT ? 1 : 2);
+    return;
+  }
+  DruvDialogRequest request;
+  request.kind = kind;
+  request.message = text;
+  request.further = further;
+  request.oom_texts = true;
+  SendDialogRequest(sender_, window_, control_, request, std::move(answer));
+}
+
+void DruvUiListener::ScriptAlert(std::u16string_view text, std::u16string_view further, WindowQuestionReply* reply) {
+  AskScript(DIALOG_ALERT, text, further, reply);
+}
+
+void DruvUiListener::ScriptConfirm(std::u16string_view text, std::u16string_view further,
+                                   WindowQuestionReply* reply) {
+  AskScript(DIALOG_CONFIRM, text, further, reply);
+}
+
+void DruvUiListener::ScriptPrompt(std::u16string_view text, std::u16string_view default_text,
+                                  std::u16string_view further, WindowTextReply* reply) {
+  Own<DruvPendingAnswer> answer = MakeOwn<PromptAnswer>(reply);
+  if (!answer) {
+    reply->OnTextAnswered(nullptr);
+    return;
+  }
+  DruvDialogRequest request;
+  request.kind = DIALOG_PROMPT;
+  request.message = text;
+  request.default_text = default_text;
+  request.further = further;
+  request.oom_texts = true;
+  SendDialogRequest(sender_, window_, control_, request, std::move(answer));
 }
 
 Status DruvUiListener::AskOffline(std::u16string_view text, WindowQuestionReply* reply) {

@@ -37,6 +37,19 @@ void SendDialogRequest(const DruvHostSender& sender, void* window, const void* o
 
 class DruvUiListener final : public WindowUiListener {
  public:
+  static constexpr int32_t CODE_RESIZE = 2;
+  static constexpr int32_t CODE_TITLE = 12;
+  static constexpr int32_t CODE_DOCUMENT_SIZE = 13;
+  static constexpr int32_t CODE_ICON = 14;
+  static constexpr int32_t CODE_FORM = 15;
+  static constexpr int32_t CODE_SECURITY = 16;
+  static constexpr int32_t CODE_HIGHLIGHT = 17;
+  static constexpr int32_t CODE_STATUS = 18;
+  static constexpr int32_t CODE_OWN_STATUS = 19;
+  static constexpr int32_t CODE_MAIL_LINK = 20;
+  static constexpr int32_t CODE_DOWNLOAD = 22;
+  static constexpr int32_t CODE_DOCUMENT_READ = 48;
+  static constexpr int32_t CODE_REPAINTED = 53;
   static constexpr int32_t CODE_INSECURE_FORM = 26;
   static constexpr int32_t CODE_FOREIGN_URL = 21;
   static constexpr int32_t CODE_URL_FAILURE = 61;
@@ -45,6 +58,33 @@ class DruvUiListener final : public WindowUiListener {
   DruvUiListener(DruvInstance* instance, void* window, EmbeddedWindowControl* control) noexcept
       : sender_(instance), window_(window), control_(control) {}
 
+  void OnTitleChanged(std::u16string_view title) override { SendText(CODE_TITLE, title); }
+  void OnResizeRequest(int32_t width, int32_t height) override { SendSize(CODE_RESIZE, width, height); }
+  void OnDocumentSize(int32_t width, int32_t height) override { SendSize(CODE_DOCUMENT_SIZE, width, height); }
+  void OnIconChanged(bool has_icon) override;
+  void OnFormSubmitted() override { sender_.Send(window_, CODE_FORM, nullptr); }
+  // Levels 0 to 4 as they are, any other as 5.
+  void OnSecurityStateChanged(int32_t level, int32_t flag) override;
+  void OnHighlightMoved(std::u16string_view first, std::u16string_view second, uint8_t value) override {
+    SendPair(CODE_HIGHLIGHT, first, second, value);
+  }
+  void OnHighlightGone() override { sender_.Send(window_, CODE_HIGHLIGHT, nullptr); }
+  void OnStatusText(std::u16string_view text, std::u16string_view title, uint8_t value) override {
+    SendPair(CODE_STATUS, text, title, value);
+  }
+  void OnStatusTextCleared() override { sender_.Send(window_, CODE_STATUS, nullptr); }
+  void OnOwnStatusText(std::u16string_view text) override { SendText(CODE_OWN_STATUS, text); }
+  // The address goes as it is: decoding it first would let escaped
+  // separators add recipients or header fields.
+  void OnMailLink(std::u16string_view url) override { SendText(CODE_MAIL_LINK, url); }
+  void OnDownloadDecision(std::u16string_view url, std::u16string_view name, const char* mime_type, int64_t length,
+                          bool has_handler) override;
+  void OnDocumentRead(std::u16string_view url) override { SendText(CODE_DOCUMENT_READ, url); }
+  void OnViewRepainted() override { sender_.Send(nullptr, CODE_REPAINTED, nullptr); }
+  void ScriptAlert(std::u16string_view text, std::u16string_view further, WindowQuestionReply* reply) override;
+  void ScriptConfirm(std::u16string_view text, std::u16string_view further, WindowQuestionReply* reply) override;
+  void ScriptPrompt(std::u16string_view text, std::u16string_view default_text, std::u16string_view further,
+                    WindowTextReply* reply) override;
   Status AskOffline(std::u16string_view text, WindowQuestionReply* reply) override;
   bool OfferForeignUrl(std::u16string_view url) override;
   void AskUserName(std::u16string_view url, std::u16string_view server, std::u16string_view user,
@@ -55,6 +95,10 @@ class DruvUiListener final : public WindowUiListener {
   void OnLoadErrorShown() override;
 
  private:
+  void SendText(int32_t code, std::u16string_view text);
+  void SendSize(int32_t code, int32_t width, int32_t height);
+  void SendPair(int32_t code, std::u16string_view first, std::u16string_view second, uint8_t value);
+  void AskScript(int32_t kind, std::u16string_view text, std::u16string_view further, WindowQuestionReply* reply);
   // The window's URL as its name, for the further text of a request.
   Status WindowUrlName(UniString* name) const;
 

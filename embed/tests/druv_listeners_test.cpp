@@ -584,4 +584,72 @@ TEST_F(ListenersTest, TheInstanceNoticesGoOutWithoutWindow) {
   EXPECT_EQ(host_.sent[5].words[0], 0);
 }
 
+TEST_F(ListenersTest, NoticeWordsAsTheHostReadsThem) {
+  DruvUiListener ui(instance_.get(), window_, &control_);
+  host_.text_words = 1u;
+  ui.OnMailLink(u"mailto:a@b.example?cc=%26x%3Dy%0A");
+  EXPECT_EQ(host_.sent.back().texts[0], "mailto:a@b.example?cc=%26x%3Dy%0A");  // not decoded
+  host_.text_words = 0;
+  const struct {
+    int32_t level;
+    intptr_t sent;
+  } levels[] = {{0, 0}, {4, 4}, {5, 5}, {-2, 5}};
+  for (const auto& c : levels) {
+    ui.OnSecurityStateChanged(c.level, 1);
+    EXPECT_EQ(host_.sent.back().words[0], c.sent) << c.level;
+  }
+  const struct {
+    int64_t length;
+    intptr_t sent;
+  } lengths[] = {{0, 0},
+                 {5, 5},
+                 {int64_t{1} << 31, 0x7FFFFFFF},
+                 {(int64_t{1} << 32) + 3, 0x7FFFFFFF},
+                 {-1, -1},
+                 {-(int64_t{1} << 32) + 7, 7}};
+  for (const auto& c : lengths) {
+    ui.OnDownloadDecision(u"http://h/f", u"f", "text/plain", c.length, c.length > 0);
+    EXPECT_EQ(host_.sent.back().words[3], c.sent) << c.length;
+    EXPECT_EQ(host_.sent.back().words[4], c.length > 0 ? 1 : 2);
+  }
+  ui.OnDocumentSize(300, 400);
+  EXPECT_EQ(host_.sent.back().words[2], 300);
+  EXPECT_EQ(host_.sent.back().words[0], 0);
+  ui.OnViewRepainted();
+  EXPECT_EQ(host_.sent.back().window, nullptr);
+}
+
+TEST_F(ListenersTest, AScriptPromptThatCannotCopyItsTextsStillAsksWithOom) {
+  DruvUiListener ui(instance_.get(), window_, &control_);
+  host_.text_words = (1u << 3) | (1u << 4);
+  int with_oom = 0;
+  // The recording itself allocates nothing while the failure is armed.
+  host_.sent.reserve(4);
+  TextReply reply;
+  reply.answers.reserve(2);
+  SweepAllocationFailures([&] {
+    host_.sent.clear();
+    reply.answers.clear();
+    ui.ScriptPrompt(u"How many?", u"three", u"", &reply);
+    if (!host_.sent.empty()) {
+      const Sent& request = host_.sent.back();
+      EXPECT_EQ(request.words[1], 2);
+      EXPECT_EQ(request.words[7], 19);
+      EXPECT_TRUE(request.texts[3] == "How many?" || request.texts[3] == "OOM") << request.texts[3];
+      EXPECT_TRUE(request.texts[4] == "three" || request.texts[4] == "OOM") << request.texts[4];
+      with_oom += request.texts[3] == "OOM" || request.texts[4] == "OOM";
+      static_cast<void>(AnswerLast(HOST_BUTTON_OK, "4"));
+    }
+    // Asked or not, the script hears exactly one answer.
+    ASSERT_EQ(reply.answers.size(), 1u);
+  });
+  EXPECT_GT(with_oom, 0);
+  reply.answers.clear();
+  ui.ScriptPrompt(u"How many?", u"three", u"", &reply);
+  EXPECT_EQ(AnswerLast(HOST_BUTTON_OK, "4"), 0);
+  ui.ScriptPrompt(u"How many?", u"three", u"", &reply);
+  EXPECT_EQ(AnswerLast(HOST_BUTTON_CANCEL, "4"), 0);
+  EXPECT_EQ(reply.answers, (std::vector<std::u16string>{u"4", u"(none)"}));
+}
+
 }  // namespace

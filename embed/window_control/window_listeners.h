@@ -27,10 +27,46 @@ class WindowLoadingListener : public DruvListener {
   virtual bool OnUrlHandedOut(int32_t /*message_id*/, std::u16string_view) { return false; }
 };
 
+// The answer of a question that carries a text: null when refused.
+class WindowTextReply {
+ public:
+  virtual ~WindowTextReply() = default;
+  virtual void OnTextAnswered(const uni_char* text) = 0;
+};
+
 // Position 2.
 class WindowUiListener : public DruvListener {
  public:
   virtual void OnClose() {}
+  virtual void OnTitleChanged(std::u16string_view) {}
+  virtual void OnResizeRequest(int32_t, int32_t) {}
+  virtual void OnDocumentSize(int32_t, int32_t) {}
+  virtual void OnIconChanged(bool /*has_icon*/) {}
+  virtual void OnFormSubmitted() {}
+  virtual void OnSecurityStateChanged(int32_t /*level*/, int32_t /*flag*/) {}
+  virtual void OnHighlightMoved(std::u16string_view, std::u16string_view, uint8_t) {}
+  virtual void OnHighlightGone() {}
+  virtual void OnStatusText(std::u16string_view, std::u16string_view, uint8_t) {}
+  virtual void OnStatusTextCleared() {}
+  virtual void OnOwnStatusText(std::u16string_view) {}
+  virtual void OnMailLink(std::u16string_view) {}
+  // The MIME type is the core's own 8-bit text.
+  virtual void OnDownloadDecision(std::u16string_view, std::u16string_view, const char*, int64_t /*length*/,
+                                  bool /*has_handler*/) {}
+  virtual int32_t DownloadAllowed() { return 1; }
+  virtual void OnDocumentRead(std::u16string_view) {}
+  virtual void OnViewRepainted() {}
+  // Script dialogs: an alert is acknowledged, a confirm answers no, a
+  // prompt is cancelled.
+  virtual void ScriptAlert(std::u16string_view, std::u16string_view, WindowQuestionReply* reply) {
+    reply->OnQuestionAnswered(1);
+  }
+  virtual void ScriptConfirm(std::u16string_view, std::u16string_view, WindowQuestionReply* reply) {
+    reply->OnQuestionAnswered(2);
+  }
+  virtual void ScriptPrompt(std::u16string_view, std::u16string_view, std::u16string_view, WindowTextReply* reply) {
+    reply->OnTextAnswered(nullptr);
+  }
   virtual void OnScaleChanged(int32_t /*percent*/) {}
   // The offline question; the reply hears 1 (yes) or 2 later or at once.
   virtual Status AskOffline(std::u16string_view, WindowQuestionReply* reply) {
@@ -74,13 +110,6 @@ class WindowStateListener : public DruvListener {
   virtual void OnStateReset() {}
   virtual int32_t OnOutOfMemory() { return 0; }
   virtual int32_t OnMemoryLow() { return 0; }
-};
-
-// The answer of a question that carries a text: null when refused.
-class WindowTextReply {
- public:
-  virtual ~WindowTextReply() = default;
-  virtual void OnTextAnswered(const uni_char* text) = 0;
 };
 
 // Position 8: certificates and the security password are refused.
