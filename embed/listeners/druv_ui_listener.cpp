@@ -92,12 +92,6 @@ void SendDialogRequest(const DruvHostSender& sender, void* window, const void* o
   sender.Send(window, HOST_CODE_DIALOG, &words);
 }
 
-Status DruvUiListener::WindowUrlName(UniString* name) const {
-  BrowserWindow* window = control_ ? control_->GetWindow() : nullptr;
-  if (!window) return STATUS_OK;
-  return window->GetCurrentUrl().CopyUniStringAttribute(URL_USTR_NAME, name);
-}
-
 void DruvUiListener::SendText(int32_t code, std::u16string_view text) {
   HostText copy(text);
   DruvHostMessage message;
@@ -230,7 +224,7 @@ void DruvUiListener::AskRedirect(std::u16string_view from, std::u16string_view t
   if (!question) return;
   UniString text;
   UniString name;
-  if (Join(from, u" -> ", to, &text).IsError() || WindowUrlName(&name).IsError()) {
+  if (Join(from, u" -> ", to, &text).IsError() || (control_ ? control_->GetUrlName(&name) : STATUS_OK).IsError()) {
     question->Answer(2);
     return;
   }

@@ -99,9 +99,6 @@ class DruvUiListener final : public WindowUiListener {
   void SendSize(int32_t code, int32_t width, int32_t height);
   void SendPair(int32_t code, std::u16string_view first, std::u16string_view second, uint8_t value);
   void AskScript(int32_t kind, std::u16string_view text, std::u16string_view further, WindowQuestionReply* reply);
-  // The window's URL as its name, for the further text of a request.
-  Status WindowUrlName(UniString* name) const;
-
   DruvHostSender sender_;
   void* window_;
   EmbeddedWindowControl* control_;

@@ -17,9 +17,7 @@ intptr_t TextWord(const uni_char* text, Own<HostText>* holder) {
 }
 
 Status WindowUrlName(EmbeddedWindowControl* control, UniString* name) {
-  BrowserWindow* window = control ? control->GetWindow() : nullptr;
-  if (!window) return STATUS_OK;
-  return window->GetCurrentUrl().CopyUniStringAttribute(URL_USTR_NAME, name);
+  return control ? control->GetUrlName(name) : STATUS_OK;
 }
 
 std::u16string_view View(const UniString& text) {

@@ -24,6 +24,7 @@
 #include "embed/listeners/druv_ui_listener.h"
 #include "embed/listeners/druv_window_dialogs.h"
 #include "embed/listeners/host_code_table.h"
+#include "embed/tests/null_instance_setup.h"
 #include "embed/window_control/embedded_window_control.h"
 
 namespace {
@@ -69,17 +70,6 @@ class RecordingHost {
   std::vector<Sent> sent;
 };
 RecordingHost* RecordingHost::current = nullptr;
-
-class NoSetup : public DruvInstanceSetup {
- public:
-  Status PrepareFolders(const FolderTable&) override { return STATUS_OK; }
-  Status ChooseLanguageFile(UniString* name) override { return name->Set(u""); }
-  bool FileExists(const uni_char*) override { return false; }
-  Status InstallModules() override { return STATUS_OK; }
-  Status ModulesReady() override { return STATUS_OK; }
-  void FoldersGone() override {}
-  DruvWindowControlManager* WindowControls() override { return nullptr; }
-};
 
 class CountingReply : public WindowQuestionReply {
  public:
@@ -132,7 +122,7 @@ class ListenersTest : public testing::Test {
   }
 
   RecordingHost host_;
-  NoSetup setup_;
+  NullInstanceSetup setup_;
   Own<DruvInstance> instance_;
   MessageQueue queue_;
   MessageRouter router_{&queue_};

@@ -98,6 +98,11 @@ void EmbeddedWindowControl::Detach() {
   if (BrowserWindowList* list = BrowserWindowList::Current()) list->DeleteWindow(window);
 }
 
+Status EmbeddedWindowControl::GetUrlName(UniString* name) const {
+  if (!window_) return name->Set(u"");
+  return window_->GetCurrentUrl().CopyUniStringAttribute(URL_USTR_NAME, name);
+}
+
 int32_t EmbeddedWindowControl::GetSecurityLevel() const {
   const int32_t level = window_ ? window_->GetSecurityLevel() : 0;
   return level >= 0 && level <= 4 ? level : 5;

@@ -60,6 +60,8 @@ class EmbeddedWindowControl final : public WindowControl, public DruvWindowContr
   WindowFileChooserListener* FileChooserListener() const { return file_chooser_; }
   WindowHostTextListener* HostTextListener() const { return host_text_; }
 
+  // The name of the window's current URL; empty without a window.
+  Status GetUrlName(UniString* name) const;
   // Security level 0 to 4 unchanged, any other as 5.
   int32_t GetSecurityLevel() const;
   int32_t GetScale() const;
