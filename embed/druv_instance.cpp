@@ -229,6 +229,7 @@ void DruvInstance::SetListener(ListenerSlot slot, Own<DruvListener> listener) {
 
 void DruvInstance::Teardown() {
   windows_.DeleteAll();
+  closing_count_ = 0;
   pending_requests_.CancelAll();
   if (WindowControlManager* manager = ManagerOf(setup_)) manager->SetWindowListEvents(nullptr);
   url_questions_.reset();
@@ -384,7 +385,39 @@ void DruvInstance::InstallWindowListeners(DruvWindow* window) {
   window->control_->FocusDocumentView();
 }
 
-int32_t DruvInstance::RunCoreSlice(bool* handled) { return g_core.RunSlice(handled); }
+bool DruvInstance::CloseWindowLater(const DruvWindowControl* control) {
+  for (int32_t i = 0; i < closing_count_; ++i) {
+    if (closing_[i] == control) return true;
+  }
+  if (closing_count_ == closing_capacity_) {
+    const int32_t capacity = closing_capacity_ ? closing_capacity_ * 2 : 4;
+    Own<const DruvWindowControl*[]> grown = MakeOwnArray<const DruvWindowControl*>(static_cast<size_t>(capacity));
+    if (!grown) return false;
+    for (int32_t i = 0; i < closing_count_; ++i) grown[i] = closing_[i];
+    closing_ = std::move(grown);
+    closing_capacity_ = capacity;
+  }
+  closing_[closing_count_++] = control;
+  return true;
+}
+
+int32_t DruvInstance::CloseRequestedWindows() {
+  int32_t closed = 0;
+  while (closing_count_ > 0) {
+    const DruvWindowControl* control = closing_[--closing_count_];
+    DruvWindow* window = FindWindowByControl(control);
+    if (!window) continue;  // gone meanwhile
+    if (host_callback_) host_callback_(this, window, DruvWindowListListener::CODE_CLOSE, nullptr);
+    static_cast<void>(DestroyWindow(window));
+    ++closed;
+  }
+  return closed;
+}
+
+int32_t DruvInstance::RunCoreSlice(bool* handled) {
+  static_cast<void>(CloseRequestedWindows());
+  return g_core.RunSlice(handled);
+}
 
 void DruvInstance::ReportLowMemory() {
   if (Core::Exists()) static_cast<void>(RecordErrorCondition(STATUS_NO_MEMORY));

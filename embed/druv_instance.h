@@ -87,6 +87,12 @@ class DruvInstance {
   DruvWindow* FindWindowByControl(const DruvWindowControl* control) const;
   DruvWindow* FindWindowByCoreControl(const WindowControl* control) const;
   bool DestroyWindowForControl(const DruvWindowControl* control);
+  // The core closed the control's window from inside one of its own
+  // messages: the embedded window goes (code 1, then removed) before the
+  // next slice, once nothing of it runs any more. False when memory ran out.
+  bool CloseWindowLater(const DruvWindowControl* control);
+  // The windows waiting for that; answers how many went.
+  int32_t CloseRequestedWindows();
   // The window's seven listeners and its edge-point helper, handed to its
   // control. Raises -2 when one cannot be made.
   void InstallWindowListeners(DruvWindow* window);
@@ -141,6 +147,9 @@ class DruvInstance {
   FolderTable folders_;
   UniString language_file_;
   DruvPendingRequests pending_requests_;
+  Own<const DruvWindowControl*[]> closing_;
+  int32_t closing_count_ = 0;
+  int32_t closing_capacity_ = 0;
   Own<DruvUrlQuestions> url_questions_;
   bool modules_built_ = false;
 };

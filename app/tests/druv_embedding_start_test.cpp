@@ -292,4 +292,21 @@ TEST_F(DruvEmbeddingStartTest, IgnoreTargetLoadsInTheOpenerAndWithoutOneOpensNor
   }
 }
 
+TEST_F(DruvEmbeddingStartTest, AWindowTheCoreClosesGoesBeforeTheNextSliceWithCodeOne) {
+  StartWindow();
+  BrowserWindow* window = ControlOf(window_)->GetWindow();
+  host_.codes.clear();
+  EXPECT_EQ(window->Close(), 1);
+  // The close runs inside the window's own message: nothing goes yet.
+  auto* instance = static_cast<DruvInstance*>(instance_);
+  EXPECT_TRUE(instance->HasWindow(window_));
+  EXPECT_TRUE(host_.codes.empty());
+  bool handled = false;
+  static_cast<void>(instance->RunCoreSlice(&handled));
+  EXPECT_FALSE(instance->HasWindow(window_));
+  EXPECT_EQ(host_.codes, std::vector<int32_t>{1});
+  EXPECT_EQ(host_.windows, std::vector<void*>{window_});
+  EXPECT_EQ(BrowserWindowList::Current()->Count(), 0);
+}
+
 }  // namespace

@@ -103,7 +103,7 @@ class EmbeddedWindowControl final : public WindowControl, public DruvWindowContr
   void DestroyEmbeddedWindow() override;
 
   // Who removes the embedded window of this control when the core closes
-  // it; not owned.
+  // it from inside the window's own messages; not owned.
   using DestroyHook = void (*)(void* data, EmbeddedWindowControl* control);
   void SetDestroyHook(DestroyHook hook, void* data) {
     destroy_hook_ = hook;

@@ -30,8 +30,11 @@ DruvHostView* FindHostView(void* view) {
   return nullptr;
 }
 
-void CloseWindowOfControl(void* manager, EmbeddedWindowControl* control) {
-  static_cast<WindowControlManager*>(manager)->CloseWindow(control);
+// The browser window asking is still running its close; its embedded
+// window goes before the next slice.
+void CloseWindowOfControl(void*, EmbeddedWindowControl* control) {
+  DruvInstance* instance = DruvInstance::Get();
+  if (!instance || !instance->CloseWindowLater(control)) static_cast<void>(RecordErrorCondition(STATUS_NO_MEMORY));
 }
 
 }  // namespace
@@ -66,7 +69,7 @@ Own<EmbeddedWindowControl> WindowControlManager::MakeControl() {
   Own<EmbeddedWindowControl> control = MakeOwn<EmbeddedWindowControl>();
   if (!control) return control;
   static_cast<void>(control->Init());
-  control->SetDestroyHook(&CloseWindowOfControl, this);
+  control->SetDestroyHook(&CloseWindowOfControl, nullptr);
   return control;
 }
 
