@@ -309,4 +309,40 @@ TEST_F(DruvEmbeddingStartTest, AWindowTheCoreClosesGoesBeforeTheNextSliceWithCod
   EXPECT_EQ(BrowserWindowList::Current()->Count(), 0);
 }
 
+TEST_F(DruvEmbeddingStartTest, HistoryEncodingAndImageModesOfAFreshWindow) {
+  StartWindow();
+  EmbeddedWindowControl* control = ControlOf(window_);
+  BrowserWindow* window = control->GetWindow();
+  const int32_t position = window->GetCurrentHistoryPosition();
+  EXPECT_EQ(control->GoBack(), 0);
+  EXPECT_EQ(control->GoForward(), 0);
+  EXPECT_EQ(window->GetCurrentHistoryPosition(), position);
+  EXPECT_EQ(control->CanStop(), 1);
+  EXPECT_EQ(control->GetEncodingIndex(), 0);
+  const struct {
+    int32_t index;
+    const char* forced;
+    int32_t read;
+  } encodings[] = {{1, "utf-8", 1}, {22, "windows-1252", 22}, {44, "autodetect-zh", 44}, {0, "", 0}, {45, "", 0}};
+  for (const auto& c : encodings) {
+    ASSERT_EQ(control->SetEncoding(c.index), STATUS_OK);
+    EXPECT_STREQ(window->GetForcedEncoding().CStr(), c.forced) << c.index;
+    EXPECT_EQ(control->GetEncodingIndex(), c.read) << c.index;
+  }
+  // A charset the table does not list reads as none.
+  ASSERT_EQ(window->SetForcedEncoding("x-mac-roman"), STATUS_OK);
+  EXPECT_EQ(control->GetEncodingIndex(), 0);
+  const struct {
+    int32_t mode, read;
+  } images[] = {{0, 0}, {1, 1}, {2, 2}, {7, 2}, {-3, 0}};
+  for (const auto& c : images) {
+    control->SetImageMode(c.mode);
+    EXPECT_EQ(control->GetImageMode(), c.read) << c.mode;
+  }
+  control->SetUserMode(true);
+  EXPECT_TRUE(control->IsUserMode());
+  control->SetUserMode(false);
+  EXPECT_FALSE(control->IsUserMode());
+}
+
 }  // namespace

@@ -1,6 +1,7 @@
 #include "embed/window_control/embedded_window_control.h"
 
 #include <algorithm>
+#include <string_view>
 
 #include "core/base/module/core.h"
 #include "core/pages/navigation/navigation_manager.h"
@@ -15,7 +16,22 @@
 #include "embed/window_control/browser_window_seam.h"
 
 namespace {
+
 constexpr int32_t SMALL_SCREEN_MODE = 5;
+constexpr int32_t USER_DOCUMENT_MODE = 0;
+constexpr int32_t PAGE_DOCUMENT_MODE = 1;
+
+constexpr const char* ENCODINGS[EmbeddedWindowControl::ENCODING_COUNT] = {
+    "",            "utf-8",        "utf-16",       "us-ascii",     "iso-8859-1",   "iso-8859-2",
+    "iso-8859-3",  "iso-8859-4",   "iso-8859-5",   "iso-8859-6",   "iso-8859-7",   "iso-8859-8",
+    "iso-8859-9",  "iso-8859-10",  "iso-8859-11",  "iso-8859-13",  "iso-8859-14",  "iso-8859-15",
+    "koi8-r",      "koi8-u",       "windows-1250", "windows-1251", "windows-1252", "windows-1253",
+    "windows-1254", "windows-1255", "windows-1256", "windows-1257", "windows-1258", "shift_jis",
+    "iso-2022-jp", "big5",         "euc-jp",       "gb2312",       "viscii",       "euc-kr",
+    "hz-gb-2312",  "x-gbk",        "euc-tw",       "ws2",          "ibm866",       "tcvn",
+    "x-vps",       "autodetect-jp", "autodetect-zh",
+};
+
 }  // namespace
 
 EmbeddedWindowControl::EmbeddedWindowControl() noexcept
@@ -96,6 +112,77 @@ void EmbeddedWindowControl::Detach() {
   window_ = nullptr;
   port_window_ = nullptr;
   if (BrowserWindowList* list = BrowserWindowList::Current()) list->DeleteWindow(window);
+}
+
+void EmbeddedWindowControl::Reload() {
+  if (NavigationManager* manager = window_ ? window_->GetNavigationManager() : nullptr) {
+    manager->Reload(true, false, 0, true);
+  }
+}
+
+bool EmbeddedWindowControl::CanGoForward() const {
+  return window_ && window_->GetCurrentHistoryPosition() < window_->GetHighestHistoryPosition();
+}
+
+bool EmbeddedWindowControl::CanGoBack() const {
+  return window_ && window_->GetLowestHistoryPosition() < window_->GetCurrentHistoryPosition();
+}
+
+int32_t EmbeddedWindowControl::GoForward() {
+  if (!CanGoForward()) return 0;
+  window_->HistoryForward();
+  return 1;
+}
+
+int32_t EmbeddedWindowControl::GoBack() {
+  if (!CanGoBack()) return 0;
+  window_->HistoryBack();
+  return 1;
+}
+
+int32_t EmbeddedWindowControl::Stop() {
+  if (window_) static_cast<void>(window_->StopLoading());
+  return 1;
+}
+
+bool EmbeddedWindowControl::IsLoading() const { return window_ && window_->IsLoading(); }
+
+const uni_char* EmbeddedWindowControl::GetTitle() const { return window_ ? window_->GetTitle().CStr() : u""; }
+
+void EmbeddedWindowControl::SetImageMode(int32_t mode) {
+  // The window's own levels: 1 not shown, 2 shown, 3 loaded too.
+  if (window_) window_->SetImageMode(mode <= 0 ? 1 : mode == 1 ? 2 : 3);
+}
+
+int32_t EmbeddedWindowControl::GetImageMode() const {
+  if (!window_) return 2;
+  return window_->GetImageMode() - 1;
+}
+
+void EmbeddedWindowControl::SetUserMode(bool user) {
+  if (window_) window_->SetDocumentMode(user ? USER_DOCUMENT_MODE : PAGE_DOCUMENT_MODE);
+}
+
+bool EmbeddedWindowControl::IsUserMode() const { return window_ && window_->GetDocumentMode() == USER_DOCUMENT_MODE; }
+
+const char* EmbeddedWindowControl::EncodingName(int32_t index) {
+  return index >= 0 && index < ENCODING_COUNT ? ENCODINGS[index] : nullptr;
+}
+
+Status EmbeddedWindowControl::SetEncoding(int32_t index) {
+  if (!window_) return STATUS_OK;
+  const char* name = EncodingName(index);
+  return window_->SetForcedEncoding(name ? name : "");
+}
+
+int32_t EmbeddedWindowControl::GetEncodingIndex() const {
+  if (!window_) return 0;
+  const ByteString& forced = window_->GetForcedEncoding();
+  if (forced.IsEmpty()) return 0;
+  for (int32_t i = 1; i < ENCODING_COUNT; ++i) {
+    if (std::string_view(forced.CStr()) == ENCODINGS[i]) return i;
+  }
+  return 0;
 }
 
 Status EmbeddedWindowControl::GetUrlName(UniString* name) const {

@@ -60,6 +60,39 @@ class EmbeddedWindowControl final : public WindowControl, public DruvWindowContr
   WindowFileChooserListener* FileChooserListener() const { return file_chooser_; }
   WindowHostTextListener* HostTextListener() const { return host_text_; }
 
+  // History and loading (methods 4 to 8, 22 to 24, 27).
+  void Reload();
+  // 1 when the window moved, 0 at the end of its history.
+  int32_t GoForward();
+  int32_t GoBack();
+  int32_t Stop();
+  int32_t CanStop() const { return 1; }
+  bool CanGoForward() const;
+  bool CanGoBack() const;
+  bool IsLoading() const;
+  const uni_char* GetTitle() const;
+  // 0 no images, 1 shown but not loaded anew, 2 all images.
+  void SetImageMode(int32_t mode);
+  int32_t GetImageMode() const;
+  // The user's own style (document mode 0) or the page's (1).
+  void SetUserMode(bool user);
+  bool IsUserMode() const;
+  // Index into the encoding table: 0 forces nothing; an index out of the
+  // table forces nothing either.
+  Status SetEncoding(int32_t index);
+  // The forced charset's index, 0 when none is forced or it is not listed.
+  int32_t GetEncodingIndex() const;
+  static constexpr int32_t ENCODING_COUNT = 45;
+  static const char* EncodingName(int32_t index);
+  void SetAccessKeyMode(int32_t value) { access_key_mode_ = value; }
+  int32_t GetAccessKeyMode() const { return access_key_mode_; }
+  int32_t GetWindowState() const { return window_state_; }
+  void SetWindowState(int32_t state) { window_state_ = state; }
+  void SetWindowOption(int32_t value) { window_option_ = value; }
+  void SetLayoutOption(int32_t value) { layout_option_ = value; }
+  int32_t GetWindowOption() const { return window_option_; }
+  int32_t GetLayoutOption() const { return layout_option_; }
+
   // The name of the window's current URL; empty without a window.
   Status GetUrlName(UniString* name) const;
   // Security level 0 to 4 unchanged, any other as 5.
@@ -137,6 +170,10 @@ class EmbeddedWindowControl final : public WindowControl, public DruvWindowContr
   WindowHostTextListener default_host_text_;
 
   int32_t scale_option_ = 0;
+  int32_t access_key_mode_ = 0;
+  int32_t window_state_ = 0;
+  int32_t window_option_ = 1;
+  int32_t layout_option_ = 1;
   int32_t window_value_ = 0;
   bool small_screen_ = false;
   bool show_scrollbars_ = true;
