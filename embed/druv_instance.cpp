@@ -197,6 +197,9 @@ void DruvInstance::CreateListeners() {
   listeners_[WINDOW_LIST] = std::move(window_list);
   url_questions_ = MakeOrRaise<DruvUrlQuestions>(this);
   url_questions_->Install();
+  Own<DruvNoticeListener> notices = MakeOrRaise<DruvNoticeListener>(this);
+  notices->Install();
+  listeners_[NOTICE] = std::move(notices);
   listeners_[HOST_FORWARDER] = MakeOrRaise<DruvHostForwarder>(this);
   listeners_[NATIVE_EDIT_BRIDGE] = MakeOrRaise<NativeEditBridge>(this);
   site_patch_updater_ = MakeOwn<SitePatchUpdater>(SITE_PATCH_FIRST_VALUE, SITE_PATCH_SECOND_VALUE);

@@ -1,9 +1,26 @@
 #include "embed/listeners/druv_instance_listeners.h"
 
+#include "core/base/module/core.h"
+
 void DruvUpdateListener::UpdateCheckFinished(Status status) {
   DruvHostMessage message;
   message.words[0] = status.IsOk() ? RESULT_UPDATED : RESULT_FAILED;
   sender_.Send(nullptr, CODE_CHECK_RESULT, &message);
+}
+
+DruvNoticeListener::~DruvNoticeListener() {
+  if (installed_ && Core::Exists()) g_core.LowMemory()->SetReportHook(nullptr);
+}
+
+void DruvNoticeListener::Install() {
+  if (!Core::Exists()) return;
+  g_core.LowMemory()->SetReportHook(this);
+  installed_ = true;
+}
+
+Status DruvNoticeListener::ReportLowMemoryStatus(Status status) {
+  const int32_t code = status == STATUS_LOW_MEMORY ? CODE_MEMORY_LOW : CODE_OUT_OF_MEMORY;
+  return Status(sender_.Send(nullptr, code, nullptr));
 }
 
 void DruvHostForwarder::AreaRect(int32_t x, int32_t y, int32_t width, int32_t height) {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "core/base/memory/low_memory_manager.h"
 #include "core/prefs/host/site_patch_updater.h"
 #include "embed/druv_listener.h"
 #include "embed/listeners/druv_host_sender.h"
@@ -25,6 +26,24 @@ class DruvUpdateListener final : public SitePatchUpdateListener {
 
  private:
   DruvHostSender sender_;
+};
+
+// The core's memory reports: out of memory (36) and memory low (37), with
+// the host's answer handed back.
+class DruvNoticeListener final : public DruvListener, public LowMemoryReportHook {
+ public:
+  static constexpr int32_t CODE_OUT_OF_MEMORY = 36;
+  static constexpr int32_t CODE_MEMORY_LOW = 37;
+
+  explicit DruvNoticeListener(DruvInstance* instance) noexcept : sender_(instance) {}
+  ~DruvNoticeListener() override;
+  // Becomes the core's report hook while it lives.
+  void Install();
+  Status ReportLowMemoryStatus(Status status) override;
+
+ private:
+  DruvHostSender sender_;
+  bool installed_ = false;
 };
 
 class DruvHostForwarder final : public DruvListener {

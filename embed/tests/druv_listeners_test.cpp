@@ -572,6 +572,16 @@ TEST_F(ListenersTest, TheInstanceNoticesGoOutWithoutWindow) {
   EXPECT_EQ(host_.sent[4].words[0], -3);
   EXPECT_EQ(host_.sent[5].words[1], intptr_t{0x80000000});
   EXPECT_EQ(host_.sent[5].words[0], 0);
+  // The memory reports hand the host's answer back to the core.
+  DruvNoticeListener notices(instance_.get());
+  host_.sent.clear();
+  host_.answer = 3;
+  EXPECT_EQ(notices.ReportLowMemoryStatus(STATUS_NO_MEMORY), Status(3));
+  EXPECT_EQ(notices.ReportLowMemoryStatus(STATUS_LOW_MEMORY), Status(3));
+  ASSERT_EQ(host_.sent.size(), 2u);
+  EXPECT_EQ(host_.sent[0].code, 36);
+  EXPECT_EQ(host_.sent[1].code, 37);
+  EXPECT_FALSE(host_.sent[1].has_message);
 }
 
 TEST_F(ListenersTest, NoticeWordsAsTheHostReadsThem) {
