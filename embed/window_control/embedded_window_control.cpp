@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string_view>
 
+#include "core/base/memory/doc_memory_budget.h"
 #include "core/base/module/core.h"
 #include "core/pages/navigation/navigation_manager.h"
 #include "core/pages/windows/browser_window.h"
@@ -18,6 +19,7 @@
 namespace {
 
 constexpr int32_t SMALL_SCREEN_MODE = 5;
+constexpr uint32_t TYPED_OPEN_TRIM_BYTES = 409600;
 constexpr int32_t USER_DOCUMENT_MODE = 0;
 constexpr int32_t PAGE_DOCUMENT_MODE = 1;
 
@@ -250,8 +252,16 @@ int32_t EmbeddedWindowControl::OpenUrl(const uni_char* url, int32_t, int32_t) {
 }
 
 void EmbeddedWindowControl::PrepareTypedOpen() {
-  // The document budget trims itself as windows come and go; a typed
-  // address needs nothing more of it here.
+  DocMemoryBudget* budget = DocMemoryBudget::Current();
+  BaseDocument* current = window_ ? window_->GetCurrentDocument() : nullptr;
+  if (!budget) return;
+  // The shown document is the newest, so the trim takes older ones first,
+  // and it stays out of the budget while the new address loads.
+  if (current && budget->AddCachedDocument(current) == STATUS_NO_MEMORY) {
+    static_cast<void>(RecordErrorCondition(STATUS_NO_MEMORY));
+  }
+  static_cast<void>(budget->FreeCachedDocuments(TYPED_OPEN_TRIM_BYTES));
+  if (current) budget->RemoveCachedDocument(current);
 }
 
 bool EmbeddedWindowControl::ShowLoadError(int32_t message_id, const UrlHandle& target) {
