@@ -11,6 +11,7 @@
 #include "core/prefs/host/site_patch_updater.h"
 #include "core/prefs/ini_file.h"
 #include "core/prefs/pref_module.h"
+#include "core/url/service/url_module.h"
 #include "embed/calls/druv_call_services.h"
 #include "embed/druv_embedding_module.h"
 #include "embed/druv_globals.h"
@@ -197,6 +198,9 @@ void DruvInstance::CreateListeners() {
   listeners_[WINDOW_LIST] = std::move(window_list);
   url_questions_ = MakeOrRaise<DruvUrlQuestions>(this);
   url_questions_->Install();
+  Own<DruvAuthenticationListener> authentication = MakeOrRaise<DruvAuthenticationListener>(this);
+  if (UrlModule* urls = UrlModule::Current()) authentication->Install(urls->AuthQueue());
+  listeners_[AUTHENTICATION] = std::move(authentication);
   Own<DruvNoticeListener> notices = MakeOrRaise<DruvNoticeListener>(this);
   notices->Install();
   listeners_[NOTICE] = std::move(notices);
@@ -235,6 +239,10 @@ void DruvInstance::Teardown() {
   closing_count_ = 0;
   pending_requests_.CancelAll();
   if (WindowControlManager* manager = ManagerOf(setup_)) manager->SetWindowListEvents(nullptr);
+  // The queue goes with the modules.
+  if (auto* authentication = dynamic_cast<DruvAuthenticationListener*>(listeners_[AUTHENTICATION].get())) {
+    authentication->Uninstall();
+  }
   url_questions_.reset();
   if (DruvGlobalHistorySource* history = DruvGlobalHistory()) history->Save(false);
   if (PrefModule* preferences = PrefModule::Current(); preferences && preferences->Store()) {

@@ -212,7 +212,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
           if (next_text_reply < 16) chooser.ChooseFile(Text(&in).View(), in.Byte() & 1, &text_replies[next_text_reply++]);
           break;
         case 20: {
-          NativeEditRequest request;
+          DruvNativeEditRequest request;
           request.requester = &requester;
           Text a(&in);
           request.text = a.View();

@@ -23,6 +23,10 @@
 #include "embed/druv_calls_api.h"
 #include "embed/druv_embedding.h"
 #include "embed/druv_interface.h"
+#include "core/url/auth/auth_element.h"
+#include "core/url/auth/url_auth_queue.h"
+#include "core/url/service/url_module.h"
+#include "embed/listeners/druv_instance_listeners.h"
 #include "embed/druv_instance.h"
 #include "embed/druv_window.h"
 #include "core/pages/windows/browser_window.h"
@@ -74,6 +78,7 @@ struct RecordingHost {
   std::vector<void*> windows;
   std::vector<intptr_t> finished_phases;
   intptr_t finished_bytes = 0;
+  std::vector<intptr_t> contexts;
   // The host's answer by code; 0 for the others.
   std::map<int32_t, int32_t> answers;
 
@@ -82,6 +87,7 @@ struct RecordingHost {
     std::lock_guard<std::mutex> hold(host.lock);
     host.codes.push_back(code);
     host.windows.push_back(window);
+    if (code == 5 && message) host.contexts.push_back(message->words[0]);
     if (code == 8 && message && message->words[7] != 3) {
       host.finished_phases.push_back(message->words[7]);
       host.finished_bytes = message->words[3];
@@ -343,6 +349,37 @@ TEST_F(DruvEmbeddingStartTest, HistoryEncodingAndImageModesOfAFreshWindow) {
   EXPECT_TRUE(control->IsUserMode());
   control->SetUserMode(false);
   EXPECT_FALSE(control->IsUserMode());
+}
+
+TEST_F(DruvEmbeddingStartTest, ACredentialQuestionIsAnsweredOnceByItsContextWord) {
+  StartWindow();
+  auto* instance = static_cast<DruvInstance*>(instance_);
+  UrlModule* urls = UrlModule::Current();
+  ASSERT_NE(urls, nullptr);
+  UrlHost* host = nullptr;
+  ASSERT_EQ(urls->Service()->GetHost("www.example.com", true, &host), STATUS_OK);
+  UrlHandle url;
+  ASSERT_EQ(urls->Facade()->GetUrl(&url, u"http://www.example.com/private"), STATUS_OK);
+  AuthChallengeInfo challenge;
+  challenge.scheme_flags = AUTH_FLAG_BASIC;
+  challenge.realm = "Staff";
+  challenge.host = host;
+  challenge.port = 80;
+  challenge.url_type = URL_TYPE_HTTP;
+  ASSERT_EQ(urls->AuthQueue()->Add(url, challenge, false), 1);
+  ASSERT_EQ(host_.contexts.size(), 1u);
+  EXPECT_EQ(urls->AuthQueue()->PendingCount(), 1);
+  const auto context = static_cast<uintptr_t>(host_.contexts[0]);
+  EXPECT_FALSE(DruvAuthenticationListener::Supply(instance, context + 1, "alice", "pw"));
+  EXPECT_FALSE(DruvAuthenticationListener::Cancel(instance, 0));
+  EXPECT_TRUE(DruvAuthenticationListener::Supply(instance, context, "alice", "pw"));
+  EXPECT_FALSE(DruvAuthenticationListener::Cancel(instance, context));
+  EXPECT_EQ(urls->AuthQueue()->PendingCount(), 0);
+  // A question the host does not take is refused at once.
+  host_.answers = {{5, 1}};
+  ASSERT_EQ(urls->AuthQueue()->Add(url, challenge, false), 1);
+  EXPECT_EQ(urls->AuthQueue()->PendingCount(), 0);
+  EXPECT_EQ(instance->PendingRequests().Count(), 0);
 }
 
 }  // namespace

@@ -1,6 +1,33 @@
 #include "embed/listeners/druv_instance_listeners.h"
 
 #include "core/base/module/core.h"
+#include "core/url/model/url_host.h"
+#include "embed/druv_instance.h"
+#include "embed/listeners/druv_pending_requests.h"
+
+namespace {
+
+class AuthAnswer final : public DruvPendingAnswer {
+ public:
+  AuthAnswer(UrlAuthQueue* queue, AuthenticationRequest* request) noexcept : queue_(queue), request_(request) {}
+  // Any answer by button refuses: credentials come through Supply.
+  void Answer(int32_t, const char*) override {
+    queue_->CancelCredentials(request_);
+    queue_->ResumeAuthentication(request_);
+  }
+  void Supply(const char* user, const char* password) {
+    const Status status = queue_->SupplyCredentials(user ? user : "", password ? password : "", request_);
+    if (status == STATUS_NO_MEMORY) static_cast<void>(RecordErrorCondition(STATUS_NO_MEMORY));
+    if (status.IsError()) queue_->CancelCredentials(request_);
+    queue_->ResumeAuthentication(request_);
+  }
+
+ private:
+  UrlAuthQueue* queue_;
+  AuthenticationRequest* request_;
+};
+
+}  // namespace
 
 void DruvUpdateListener::UpdateCheckFinished(Status status) {
   DruvHostMessage message;
@@ -44,7 +71,7 @@ void DruvHostForwarder::AreaShown(bool shown) {
   sender_.Send(nullptr, shown ? CODE_SHOWN : CODE_HIDDEN, nullptr);
 }
 
-bool NativeEditBridge::Begin(void* window, const NativeEditRequest& request) {
+bool NativeEditBridge::Begin(void* window, const DruvNativeEditRequest& request) {
   if (requester_ || !request.requester) return false;
   HostText text(request.text);
   HostText second(request.second_text);
@@ -101,4 +128,53 @@ bool NativeEditBridge::AnswerComposition(const void* window, const uni_char* tex
   if (!requester_ || window != window_) return false;
   requester_->OnEditComposition(text, first, second);
   return true;
+}
+
+void DruvAuthenticationListener::Install(UrlAuthQueue* queue) {
+  queue_ = queue;
+  if (queue_) queue_->SetListener(this);
+}
+
+void DruvAuthenticationListener::Uninstall() {
+  if (queue_) queue_->SetListener(nullptr);
+  queue_ = nullptr;
+}
+
+Status DruvAuthenticationListener::AskCredentials(AuthenticationRequest* request) {
+  DruvInstance* instance = sender_.Instance();
+  const int kind = request->Kind();
+  if (kind < AUTH_REQUEST_SERVER || kind > AUTH_REQUEST_PROXY_RETRY || !instance || !queue_) return STATUS_OK;
+  Own<DruvPendingAnswer> answer = MakeOwn<AuthAnswer>(queue_, request);
+  if (!answer) return STATUS_NO_MEMORY;
+  const uintptr_t id = instance->PendingRequests().Add(this, std::move(answer));
+  if (id == 0) return STATUS_NO_MEMORY;
+  DruvHostMessage message;
+  message.words[0] = static_cast<intptr_t>(id);
+  message.words[1] = reinterpret_cast<intptr_t>(&DruvAnswerRequest);
+  message.words[2] = kind;
+  message.words[3] = reinterpret_cast<intptr_t>(request->Host() ? request->Host()->GetItemName() : "");
+  message.words[4] = static_cast<intptr_t>(request->Port() & 0xFFFF);
+  message.words[5] = reinterpret_cast<intptr_t>("");
+  message.words[6] = reinterpret_cast<intptr_t>(request->Realm());
+  message.words[7] = static_cast<intptr_t>(id);
+  message.words[8] = reinterpret_cast<intptr_t>("");
+  message.words[9] = request->MessageId();
+  // Every question gets its one answer, also one the host will not show.
+  if (sender_.Send(nullptr, CODE_AUTHENTICATION, &message) != 0) {
+    static_cast<void>(instance->PendingRequests().Answer(id, HOST_BUTTON_CANCEL, nullptr));
+  }
+  return STATUS_OK;
+}
+
+bool DruvAuthenticationListener::Supply(DruvInstance* instance, uintptr_t id, const char* user, const char* password) {
+  // Only a credential question takes credentials; any other keeps waiting.
+  if (!instance || !dynamic_cast<AuthAnswer*>(instance->PendingRequests().Find(id))) return false;
+  Own<DruvPendingAnswer> answer = instance->PendingRequests().Remove(id);
+  static_cast<AuthAnswer*>(answer.get())->Supply(user, password);
+  return true;
+}
+
+bool DruvAuthenticationListener::Cancel(DruvInstance* instance, uintptr_t id) {
+  if (!instance || !dynamic_cast<AuthAnswer*>(instance->PendingRequests().Find(id))) return false;
+  return instance->PendingRequests().Answer(id, HOST_BUTTON_CANCEL, nullptr);
 }

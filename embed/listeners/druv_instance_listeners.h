@@ -10,6 +10,7 @@
 
 #include "core/base/memory/low_memory_manager.h"
 #include "core/prefs/host/site_patch_updater.h"
+#include "core/url/auth/url_auth_queue.h"
 #include "embed/druv_listener.h"
 #include "embed/listeners/druv_host_sender.h"
 
@@ -26,6 +27,29 @@ class DruvUpdateListener final : public SitePatchUpdateListener {
 
  private:
   DruvHostSender sender_;
+};
+
+// The URL layer's credential questions as code 5. The host answers with
+// the context word (w0, again in w7): credentials through Supply, a refusal
+// through Cancel or the answer function (w1); a question the host does not
+// take (a non-zero result) is cancelled at once.
+class DruvAuthenticationListener final : public DruvListener, public AuthQuestionListener {
+ public:
+  static constexpr int32_t CODE_AUTHENTICATION = 5;
+
+  explicit DruvAuthenticationListener(DruvInstance* instance) noexcept : sender_(instance) {}
+  // Becomes the listener of the queue, which must outlive it until Uninstall.
+  void Install(UrlAuthQueue* queue);
+  void Uninstall();
+
+  Status AskCredentials(AuthenticationRequest* request) override;
+  // False for an id that is not pending.
+  static bool Supply(DruvInstance* instance, uintptr_t id, const char* user, const char* password);
+  static bool Cancel(DruvInstance* instance, uintptr_t id);
+
+ private:
+  DruvHostSender sender_;
+  UrlAuthQueue* queue_ = nullptr;
 };
 
 // The core's memory reports: out of memory (36) and memory low (37), with
@@ -72,7 +96,7 @@ class NativeEditRequester {
   virtual void OnEditComposition(const uni_char* text, int32_t first, int32_t second) = 0;
 };
 
-struct NativeEditRequest {
+struct DruvNativeEditRequest {
   NativeEditRequester* requester = nullptr;
   void* context = nullptr;
   std::u16string_view text;
@@ -93,7 +117,7 @@ class NativeEditBridge final : public DruvListener {
   explicit NativeEditBridge(DruvInstance* instance) noexcept : sender_(instance) {}
 
   // False when an edit is open already or the host refused it.
-  bool Begin(void* window, const NativeEditRequest& request);
+  bool Begin(void* window, const DruvNativeEditRequest& request);
   void Move(int32_t x, int32_t y, int32_t width, int32_t height);
   void End(bool kept);
   bool IsOpen() const { return requester_ != nullptr; }

@@ -44,6 +44,20 @@ bool DruvPendingRequests::Answer(uintptr_t id, int32_t button, const char* text)
   return false;
 }
 
+DruvPendingAnswer* DruvPendingRequests::Find(uintptr_t id) const {
+  for (int32_t i = 0; id != 0 && i < count_; ++i) {
+    if (entries_[i].id == id) return entries_[i].answer;
+  }
+  return nullptr;
+}
+
+Own<DruvPendingAnswer> DruvPendingRequests::Remove(uintptr_t id) {
+  for (int32_t i = 0; id != 0 && i < count_; ++i) {
+    if (entries_[i].id == id) return Take(i);
+  }
+  return nullptr;
+}
+
 void DruvPendingRequests::CancelOwner(const void* owner) {
   for (int32_t i = 0; i < count_;) {
     if (entries_[i].owner != owner) {

@@ -40,6 +40,11 @@ class DruvPendingRequests {
   // False for an id that is not pending; the entry is gone before the
   // answer runs, so an answer that answers again is ignored.
   bool Answer(uintptr_t id, int32_t button, const char* text);
+  // The pending request of the id, still in the table; null when none.
+  DruvPendingAnswer* Find(uintptr_t id) const;
+  // Takes the request out without answering it, for an answer that comes
+  // by another way; null for an id that is not pending.
+  Own<DruvPendingAnswer> Remove(uintptr_t id);
   // Every request of the owner gets button 2.
   void CancelOwner(const void* owner);
   void CancelAll();

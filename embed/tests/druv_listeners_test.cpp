@@ -510,7 +510,7 @@ TEST_F(ListenersTest, OneNativeEditAtATimeAndOnlyItsWindowAnswersIt) {
   NativeEditBridge bridge(instance_.get());
   RecordingRequester requester;
   int context = 0;
-  NativeEditRequest request;
+  DruvNativeEditRequest request;
   request.requester = &requester;
   request.context = &context;
   request.text = u"abc";
