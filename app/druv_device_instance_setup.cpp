@@ -9,7 +9,7 @@
 DruvDeviceInstanceSetup::~DruvDeviceInstanceSetup() { FoldersGone(); }
 
 Status DruvDeviceInstanceSetup::PrepareFolders(const FolderTable& folders) {
-  environment_ = MakeOwn<DevicePortEnvironment>(&folders);
+  environment_ = MakeOwn<DruvDevicePortEnvironment>(&folders);
   if (!environment_) return STATUS_NO_MEMORY;
   SetPortEnvironment(environment_.get());
   return prepare_ ? prepare_(folders) : STATUS_OK;

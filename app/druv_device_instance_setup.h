@@ -1,13 +1,13 @@
 // DruvDeviceInstanceSetup: the device's part in the embedding instance: the
 // port learns the profile folders (and the device installs its shipped
-// files there), the language of the system's user interface, the real
+// files there) and reaches the host through the instance, the language of the system's user interface, the real
 // modules with the host interface module in slot 20, and the window
 // controls of its manager.
 //
 // Threads: the thread that runs implementations.
 #pragma once
 
-#include "app/device_port_environment.h"
+#include "app/druv_device_port_environment.h"
 #include "core/base/memory/own.h"
 #include "embed/druv_instance_setup.h"
 #include "embed/window_control/window_control_manager.h"
@@ -32,6 +32,6 @@ class DruvDeviceInstanceSetup final : public DruvInstanceSetup {
 
  private:
   PrepareDevice prepare_;
-  Own<DevicePortEnvironment> environment_;
+  Own<DruvDevicePortEnvironment> environment_;
   HostInterfaceModule host_interface_;
 };

@@ -23,6 +23,7 @@
 #include "embed/druv_calls_api.h"
 #include "embed/druv_embedding.h"
 #include "embed/druv_interface.h"
+#include "platforms/winmob/port/port_environment.h"
 #include "core/url/auth/auth_element.h"
 #include "core/url/auth/url_auth_queue.h"
 #include "core/url/service/url_module.h"
@@ -380,6 +381,18 @@ TEST_F(DruvEmbeddingStartTest, ACredentialQuestionIsAnsweredOnceByItsContextWord
   ASSERT_EQ(urls->AuthQueue()->Add(url, challenge, false), 1);
   EXPECT_EQ(urls->AuthQueue()->PendingCount(), 0);
   EXPECT_EQ(instance->PendingRequests().Count(), 0);
+}
+
+TEST_F(DruvEmbeddingStartTest, ThePortsOwnHostMessagesGoThroughTheInstanceWithoutWindow) {
+  StartWindow();
+  host_.codes.clear();
+  host_.windows.clear();
+  host_.answers = {{41, 0}, {42, 1}};
+  EXPECT_EQ(GetPortEnvironment()->SendHostMessage(41, nullptr, 0), 0);
+  intptr_t words[25] = {7};
+  EXPECT_EQ(GetPortEnvironment()->SendHostMessage(42, words, 25), 1);
+  EXPECT_EQ(host_.codes, (std::vector<int32_t>{41, 42}));
+  EXPECT_EQ(host_.windows, (std::vector<void*>{nullptr, nullptr}));
 }
 
 }  // namespace
