@@ -60,6 +60,10 @@ int32_t DruvWindowListListener::OnNewWindow(Own<WindowControl>* control,
   static_cast<void>(control->release());
   DruvWindow* window = instance->CreateWindowForControl(embedded, view);
   if (!window) return -2;
+  // A window opened in front, or not for a target, takes the focus.
+  const uint32_t bytes = static_cast<uint32_t>(message.words[3]);
+  if ((bytes >> 16 & 0xFF) != 0 || (bytes >> 24 & 0xFF) == 0) embedded->FocusDocumentView();
+  if (!window->HostViewport()) embedded->SetShowScrollbars((bytes & 0xFF) != 0);
   if (sender_.Send(window, CODE_MADE, &message) != 0) {
     static_cast<void>(instance->DestroyWindow(window));
     return -1;
