@@ -11,6 +11,7 @@
 #include "core/prefs/host/site_patch_updater.h"
 #include "core/prefs/ini_file.h"
 #include "core/prefs/pref_module.h"
+#include "core/url/service/url_module.h"
 #include "embed/calls/druv_call_services.h"
 #include "embed/druv_embedding_module.h"
 #include "embed/druv_globals.h"
@@ -18,6 +19,16 @@
 #include "embed/druv_message_loop_hook.h"
 #include "embed/druv_window.h"
 #include "embed/druv_window_control.h"
+#include "embed/listeners/druv_edge_point_helper.h"
+#include "embed/listeners/druv_host_text_listener.h"
+#include "embed/listeners/druv_instance_listeners.h"
+#include "embed/listeners/druv_loading_listener.h"
+#include "embed/listeners/druv_state_listener.h"
+#include "embed/listeners/druv_ui_listener.h"
+#include "embed/listeners/druv_window_dialogs.h"
+#include "embed/listeners/druv_window_list_listener.h"
+#include "embed/window_control/embedded_window_control.h"
+#include "embed/window_control/window_control_manager.h"
 
 namespace {
 
@@ -59,11 +70,17 @@ int32_t DruvInstance::Create(DruvInstance** out, DruvHostCallback callback,
   dummy.strings[DruvStartupInfo::STRING_COUNT - 1] = DUMMY_STARTUP_STRING;
   const Status status = instance->Init(startup_info ? startup_info : &dummy);
   Own<DruvMessageLoopHook> hook;
-  if (status.IsOk()) hook = MakeOwn<DruvMessageLoopHook>(instance.get(), callback);
+  bool listening = false;
+  if (status.IsOk()) {
+    Own<DruvUpdateListener> update_listener = MakeOwn<DruvUpdateListener>(instance.get());
+    listening = update_listener != nullptr;
+    if (listening) static_cast<void>(instance->SetUpdateListener(std::move(update_listener)));
+  }
+  if (listening) hook = MakeOwn<DruvMessageLoopHook>(instance.get(), callback);
   if (status.IsError() || !hook) {
     instance->Teardown();
     instance.reset();
-      *out = nullptr;
+    *out = nullptr;
     return status.IsOk() || status == STATUS_NO_MEMORY ? -1 : 1;
   }
   module.message_loop_hook = hook.release();
@@ -156,11 +173,39 @@ Status DruvInstance::OpenPreferencesAndInitModules(CoreStartupInfo* info) {
   return status;
 }
 
+namespace {
+
+template <class T, class... Args>
+Own<T> MakeOrRaise(Args&&... args) {
+  Own<T> object = MakeOwn<T>(std::forward<Args>(args)...);
+  if (!object) RaiseFailure(STATUS_NO_MEMORY);
+  return object;
+}
+
+WindowControlManager* ManagerOf(DruvInstanceSetup* setup) {
+  return dynamic_cast<WindowControlManager*>(setup->WindowControls());
+}
+
+}  // namespace
+
 void DruvInstance::CreateListeners() {
-  // The host's listener objects (windows, authentication, notices, the
-  // security dialog, the forwarder, the edit bridge, the password store,
-  // feeds and cookies) fill their slots as they are built; the update
-  // checker of the site patches is the core's own.
+  // The listeners of the authentication, notices, the security dialog, the
+  // forwarder, the edit bridge, the password store, feeds and cookies fill
+  // their slots as they are built; the update checker of the site patches
+  // is the core's own.
+  Own<DruvWindowListListener> window_list = MakeOrRaise<DruvWindowListListener>(this);
+  if (WindowControlManager* manager = ManagerOf(setup_)) manager->SetWindowListEvents(window_list.get());
+  listeners_[WINDOW_LIST] = std::move(window_list);
+  url_questions_ = MakeOrRaise<DruvUrlQuestions>(this);
+  url_questions_->Install();
+  Own<DruvAuthenticationListener> authentication = MakeOrRaise<DruvAuthenticationListener>(this);
+  if (UrlModule* urls = UrlModule::Current()) authentication->Install(urls->AuthQueue());
+  listeners_[AUTHENTICATION] = std::move(authentication);
+  Own<DruvNoticeListener> notices = MakeOrRaise<DruvNoticeListener>(this);
+  notices->Install();
+  listeners_[NOTICE] = std::move(notices);
+  listeners_[HOST_FORWARDER] = MakeOrRaise<DruvHostForwarder>(this);
+  listeners_[NATIVE_EDIT_BRIDGE] = MakeOrRaise<NativeEditBridge>(this);
   site_patch_updater_ = MakeOwn<SitePatchUpdater>(SITE_PATCH_FIRST_VALUE, SITE_PATCH_SECOND_VALUE);
   if (!site_patch_updater_) RaiseFailure(STATUS_NO_MEMORY);
 }
@@ -191,6 +236,14 @@ void DruvInstance::SetListener(ListenerSlot slot, Own<DruvListener> listener) {
 
 void DruvInstance::Teardown() {
   windows_.DeleteAll();
+  closing_count_ = 0;
+  pending_requests_.CancelAll();
+  if (WindowControlManager* manager = ManagerOf(setup_)) manager->SetWindowListEvents(nullptr);
+  // The queue goes with the modules.
+  if (auto* authentication = dynamic_cast<DruvAuthenticationListener*>(listeners_[AUTHENTICATION].get())) {
+    authentication->Uninstall();
+  }
+  url_questions_.reset();
   if (DruvGlobalHistorySource* history = DruvGlobalHistory()) history->Save(false);
   if (PrefModule* preferences = PrefModule::Current(); preferences && preferences->Store()) {
     // The last commit; its failure does not stop the teardown.
@@ -248,6 +301,10 @@ Status DruvInstance::AttachWindow(DruvWindow* window, DruvWindowControl* control
     RETURN_IF_ERROR(manager->CreateHostViewport(window->port_window_, &window->host_viewport_));
   }
   control->SetPortWindow(window->port_window_);
+  // A control of ours tells whether its browser window could be made.
+  if (auto* embedded = dynamic_cast<EmbeddedWindowControl*>(control); embedded && !embedded->GetWindow()) {
+    return Status(-1);
+  }
   control->FocusDocumentView();
   if (window->host_viewport_) {
     control->SetShowScrollbars(false);
@@ -262,7 +319,11 @@ DruvWindow* DruvInstance::CreateWindow(DruvWindowControl* control, void* view, i
   DruvWindowControlManager* manager = setup_->WindowControls();
   if (!view || flag != 0 || !manager) return nullptr;
   Own<DruvWindow> window = MakeOwn<DruvWindow>(manager);
-  if (!window) return nullptr;
+  if (!window) {
+    // A control handed over belongs to the window that could not be made.
+    if (control) manager->ReleaseWindowControl(control);
+    return nullptr;
+  }
   if (AttachWindow(window.get(), control, view).IsError()) return nullptr;
   if (listeners_[PORT_WINDOW]) {
     manager->SetPortWindowListener(window->port_window_, listeners_[PORT_WINDOW].get());
@@ -282,7 +343,92 @@ bool DruvInstance::DestroyWindow(const void* handle) {
   return true;
 }
 
-int32_t DruvInstance::RunCoreSlice(bool* handled) { return g_core.RunSlice(handled); }
+DruvWindow* DruvInstance::FindWindowByControl(const DruvWindowControl* control) const {
+  if (!control) return nullptr;
+  for (ListItem* item = windows_.First(); item; item = item->Next()) {
+    auto* window = static_cast<DruvWindow*>(item);
+    if (window->Control() == control) return window;
+  }
+  return nullptr;
+}
+
+DruvWindow* DruvInstance::FindWindowByCoreControl(const WindowControl* control) const {
+  if (!control) return nullptr;
+  for (ListItem* item = windows_.First(); item; item = item->Next()) {
+    auto* window = static_cast<DruvWindow*>(item);
+    if (dynamic_cast<const WindowControl*>(window->Control()) == control) return window;
+  }
+  return nullptr;
+}
+
+bool DruvInstance::DestroyWindowForControl(const DruvWindowControl* control) {
+  DruvWindow* window = FindWindowByControl(control);
+  return window && DestroyWindow(window);
+}
+
+void DruvInstance::InstallWindowListeners(DruvWindow* window) {
+  auto* control = dynamic_cast<EmbeddedWindowControl*>(window->control_);
+  auto loading = MakeOrRaise<DruvLoadingListener>(this, window, control);
+  auto ui = MakeOrRaise<DruvUiListener>(this, window, control);
+  auto context_menu = MakeOrRaise<DruvContextMenuListener>(this, window);
+  auto state = MakeOrRaise<DruvStateListener>(this, window);
+  auto security_dialog = MakeOrRaise<DruvSecurityDialogListener>(this, window, control);
+  auto file_chooser = MakeOrRaise<DruvFileChooserListener>(this, window, control);
+  auto host_text = MakeOrRaise<DruvHostTextListener>(this, window);
+  auto edge_points = MakeOrRaise<DruvEdgePointHelper>(this, window, window->port_window_);
+  if (control) {
+    control->SetListener1(loading.get());
+    control->SetListener2(ui.get());
+    control->SetListener4(context_menu.get());
+    control->SetListener7(state.get());
+    control->SetListener8(security_dialog.get());
+    control->SetListener9(file_chooser.get());
+    control->SetListener10(host_text.get());
+  }
+  window->listeners_[DruvWindow::LOADING] = std::move(loading);
+  window->listeners_[DruvWindow::UI] = std::move(ui);
+  window->listeners_[DruvWindow::STATE] = std::move(state);
+  window->listeners_[DruvWindow::CONTEXT_MENU] = std::move(context_menu);
+  window->listeners_[DruvWindow::SECURITY_DIALOG] = std::move(security_dialog);
+  window->listeners_[DruvWindow::FILE_CHOOSER] = std::move(file_chooser);
+  window->listeners_[DruvWindow::HOST_TEXT] = std::move(host_text);
+  window->edge_point_helper_ = std::move(edge_points);
+  window->control_->FocusDocumentView();
+}
+
+bool DruvInstance::CloseWindowLater(const DruvWindowControl* control) {
+  for (int32_t i = 0; i < closing_count_; ++i) {
+    if (closing_[i] == control) return true;
+  }
+  if (closing_count_ == closing_capacity_) {
+    const int32_t capacity = closing_capacity_ ? closing_capacity_ * 2 : 4;
+    Own<const DruvWindowControl*[]> grown = MakeOwnArray<const DruvWindowControl*>(static_cast<size_t>(capacity));
+    if (!grown) return false;
+    for (int32_t i = 0; i < closing_count_; ++i) grown[i] = closing_[i];
+    closing_ = std::move(grown);
+    closing_capacity_ = capacity;
+  }
+  closing_[closing_count_++] = control;
+  return true;
+}
+
+int32_t DruvInstance::CloseRequestedWindows() {
+  int32_t closed = 0;
+  while (closing_count_ > 0) {
+    const DruvWindowControl* control = closing_[--closing_count_];
+    DruvWindow* window = FindWindowByControl(control);
+    if (!window) continue;  // gone meanwhile
+    if (host_callback_) host_callback_(this, window, DruvWindowListListener::CODE_CLOSE, nullptr);
+    static_cast<void>(DestroyWindow(window));
+    ++closed;
+  }
+  return closed;
+}
+
+int32_t DruvInstance::RunCoreSlice(bool* handled) {
+  static_cast<void>(CloseRequestedWindows());
+  return g_core.RunSlice(handled);
+}
 
 void DruvInstance::ReportLowMemory() {
   if (Core::Exists()) static_cast<void>(RecordErrorCondition(STATUS_NO_MEMORY));

@@ -17,10 +17,13 @@
 #include "embed/druv_host_message.h"
 #include "embed/druv_listener.h"
 #include "embed/druv_startup_info.h"
+#include "embed/listeners/druv_pending_requests.h"
 
 class DruvInstanceSetup;
 class DruvWindow;
+class DruvUrlQuestions;
 class DruvWindowControl;
+class WindowControl;
 class PortWindow;
 class SitePatchUpdateListener;
 class SitePatchUpdater;
@@ -80,6 +83,21 @@ class DruvInstance {
   // Unlinks and deletes one of the instance's windows, clearing the
   // primary window when it was this one. False for any other word.
   bool DestroyWindow(const void* window);
+  // The window of a control, by either of its faces; null when none.
+  DruvWindow* FindWindowByControl(const DruvWindowControl* control) const;
+  DruvWindow* FindWindowByCoreControl(const WindowControl* control) const;
+  bool DestroyWindowForControl(const DruvWindowControl* control);
+  // The core closed the control's window from inside one of its own
+  // messages: the embedded window goes (code 1, then removed) before the
+  // next slice, once nothing of it runs any more. False when memory ran out.
+  bool CloseWindowLater(const DruvWindowControl* control);
+  // The windows waiting for that; answers how many went.
+  int32_t CloseRequestedWindows();
+  // The window's seven listeners and its edge-point helper, handed to its
+  // control. Raises -2 when one cannot be made.
+  void InstallWindowListeners(DruvWindow* window);
+  // The requests that wait for the host's answer.
+  DruvPendingRequests& PendingRequests() { return pending_requests_; }
   int32_t RunCoreSlice(bool* handled);
   // The host is short of memory: the core's low-memory cycle runs before
   // its next message.
@@ -128,5 +146,10 @@ class DruvInstance {
 
   FolderTable folders_;
   UniString language_file_;
+  DruvPendingRequests pending_requests_;
+  Own<const DruvWindowControl*[]> closing_;
+  int32_t closing_count_ = 0;
+  int32_t closing_capacity_ = 0;
+  Own<DruvUrlQuestions> url_questions_;
   bool modules_built_ = false;
 };

@@ -3,6 +3,7 @@
 #include "core/base/memory/core_alloc.h"
 #include "core/base/strings/utf_convert.h"
 #include "core/port/port_window.h"
+#include "embed/druv_instance.h"
 #include "embed/druv_window_control.h"
 
 DruvWindow::~DruvWindow() {
@@ -37,11 +38,7 @@ int32_t DruvWindow::LoadUrl(const char* url) { return Open(url, 0); }
 
 int32_t DruvWindow::LoadUrlDirect(const char* url) { return Open(url, 1); }
 
-void DruvWindow::CreateListeners(DruvInstance*) {
-  // The listener objects come with the host's listeners; until then the
-  // window only takes the focus as it would after handing them over.
-  control_->FocusDocumentView();
-}
+void DruvWindow::CreateListeners(DruvInstance* instance) { instance->InstallWindowListeners(this); }
 
 namespace {
 

@@ -1,0 +1,18 @@
+// DruvDevicePortEnvironment: the port's environment while an embedding
+// instance runs: the profile's folders as the device's, and the port's own
+// host messages (clipboard, repaint requests, connection message boxes ...)
+// through the instance's host callback, words copied both ways so that an
+// answer the host writes into the message reaches the port.
+//
+// Threads: the core thread.
+#pragma once
+
+#include "app/device_port_environment.h"
+
+class DruvDevicePortEnvironment final : public DevicePortEnvironment {
+ public:
+  explicit DruvDevicePortEnvironment(const FolderTable* folders) noexcept : DevicePortEnvironment(folders) {}
+
+  // -1 without an instance or callback; at most the message's 19 words go.
+  int32_t SendHostMessage(int32_t code, intptr_t* words, int word_count) override;
+};

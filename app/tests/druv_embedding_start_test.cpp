@@ -1,0 +1,398 @@
+// The program started as a host starts it: the embedding layer over the
+// device's setup, the real modules, a window opening a page.
+#include <gtest/gtest.h>
+#include <wince/testing/device_fixture.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <sstream>
+#include <vector>
+
+#include "app/druv_device_core_setup.h"
+#include "app/druv_device_instance_setup.h"
+#include "app/druv_device_platform.h"
+#include "core/base/memory/core_alloc.h"
+#include "core/base/module/core.h"
+#include "core/base/testing/alloc_failure_sweep.h"
+#include "embed/druv_async_queue.h"
+#include "embed/druv_bitmap_surface.h"
+#include "embed/druv_calls_api.h"
+#include "embed/druv_embedding.h"
+#include "embed/druv_interface.h"
+#include "platforms/winmob/port/port_environment.h"
+#include "core/url/auth/auth_element.h"
+#include "core/url/auth/url_auth_queue.h"
+#include "core/url/service/url_module.h"
+#include "embed/listeners/druv_instance_listeners.h"
+#include "embed/druv_instance.h"
+#include "embed/druv_window.h"
+#include "core/pages/windows/browser_window.h"
+#include "core/pages/windows/browser_window_list.h"
+#include "core/prefs/pref_group.h"
+#include "core/prefs/pref_module.h"
+#include "embed/window_control/embedded_window_control.h"
+#include "embed/window_control/window_control_manager.h"
+
+namespace {
+
+constexpr const char* PROFILE = "Application Data/Nimbo 1.0/";
+
+std::string SourceFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+// A host's bitmap: plain memory, rows of four bytes a pixel.
+class MemorySurface final : public DruvBitmapSurface {
+ public:
+  Status Create(void*, int32_t width, int32_t height, intptr_t* row_length, void** pixels) override {
+    return Resize(width, height, row_length, pixels);
+  }
+  Status Resize(int32_t width, int32_t height, intptr_t* row_length, void** pixels) override {
+    pixels_.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
+    *row_length = width * 4;
+    *pixels = pixels_.data();
+    return STATUS_OK;
+  }
+  void* MemoryContext() const override { return const_cast<MemorySurface*>(this); }
+
+ private:
+  std::vector<uint32_t> pixels_;
+};
+
+class MemorySurfaces final : public DruvBitmapSurfaceFactory {
+ public:
+  Own<DruvBitmapSurface> NewSurface(int32_t) override { return MakeOwn<MemorySurface>(); }
+};
+
+// Records every code the host is sent and wakes a waiter; answers 0.
+struct RecordingHost {
+  std::mutex lock;
+  std::condition_variable changed;
+  std::vector<int32_t> codes;
+  std::vector<void*> windows;
+  std::vector<intptr_t> finished_phases;
+  intptr_t finished_bytes = 0;
+  std::vector<intptr_t> contexts;
+  // The host's answer by code; 0 for the others.
+  std::map<int32_t, int32_t> answers;
+
+  static int32_t Callback(void*, void* window, int32_t code, DruvHostMessage* message) {
+    RecordingHost& host = *current;
+    std::lock_guard<std::mutex> hold(host.lock);
+    host.codes.push_back(code);
+    host.windows.push_back(window);
+    if (code == 5 && message) host.contexts.push_back(message->words[0]);
+    if (code == 8 && message && message->words[7] != 3) {
+      host.finished_phases.push_back(message->words[7]);
+      host.finished_bytes = message->words[3];
+    }
+    host.changed.notify_all();
+    const auto answer = host.answers.find(code);
+    return answer == host.answers.end() ? 0 : answer->second;
+  }
+  bool WaitForFinish(std::chrono::seconds limit) {
+    std::unique_lock<std::mutex> hold(lock);
+    return changed.wait_for(hold, limit, [this] { return !finished_phases.empty(); });
+  }
+  std::vector<int32_t> Codes() {
+    std::lock_guard<std::mutex> hold(lock);
+    return codes;
+  }
+  static RecordingHost* current;
+};
+RecordingHost* RecordingHost::current = nullptr;
+
+class DruvEmbeddingStartTest : public wince::DeviceFixture {
+ protected:
+  void SetUp() override {
+    wince::DeviceFixture::SetUp();
+    InstallFonts();
+    WriteHostFile(std::string(PROFILE) + "locale/english.lng", SourceFile(NIMBO_SOURCE_DIR "/data/english.lng"));
+    DruvAsyncQueue::Get().ResetForTests();
+    DruvSetBitmapSurfaceFactory(&surfaces_);
+    DruvInstall(&platform_, &embedding_);
+    RecordingHost::current = &host_;
+  }
+  void TearDown() override {
+    DRUV_Shutdown();
+    DRUV_Cleanup();
+    if (Core::Exists()) Core::Delete();
+    DruvAsyncQueue::Get().ResetForTests();
+    DruvInstall(nullptr, nullptr);
+    DruvSetBitmapSurfaceFactory(nullptr);
+    RecordingHost::current = nullptr;
+    wince::DeviceFixture::TearDown();
+  }
+
+  // Started, an instance and a window on a 240 x 320 bitmap view.
+  void StartWindow() {
+    ASSERT_EQ(DRUV_Start(), 0);
+    ASSERT_EQ(DRUV_CreateInstance(&instance_, &RecordingHost::Callback, nullptr), 0);
+    void* context = nullptr;
+    void* pixels = nullptr;
+    ASSERT_EQ(DRUV_CreateBitmapView(240, 320, 0, nullptr, &context, &pixels, &view_), 0);
+    ASSERT_EQ(DRUV_CreateWindow(instance_, &window_, view_), 0);
+    ASSERT_NE(window_, nullptr);
+  }
+
+  DruvDevicePlatform platform_;
+  DruvDeviceCoreSetup core_setup_;
+  DruvDeviceInstanceSetup instance_setup_;
+  DruvEmbedding embedding_{&core_setup_, &instance_setup_};
+  MemorySurfaces surfaces_;
+  RecordingHost host_;
+  void* instance_ = nullptr;
+  void* view_ = nullptr;
+  void* window_ = nullptr;
+};
+
+TEST_F(DruvEmbeddingStartTest, AWindowOpeningAFilePageTellsTheHostItStartedAndFinished) {
+  WriteHostFile("page.html", "<html><head><title>Hello</title></head><body><p>Some text</p></body></html>");
+  StartWindow();
+  EXPECT_EQ(DRUV_Wake(instance_), -2);
+  ASSERT_EQ(DRUV_OpenUrl(window_, "file:///page.html"), 0);
+  ASSERT_TRUE(host_.WaitForFinish(std::chrono::seconds(60)));
+  const std::vector<int32_t> codes = host_.Codes();
+  const auto started = std::find(codes.begin(), codes.end(), 7);
+  const auto finished = std::find(codes.begin(), codes.end(), 8);
+  ASSERT_NE(started, codes.end());
+  EXPECT_LT(started, finished);
+  EXPECT_EQ(host_.finished_phases.front(), 0);  // the top URL loaded
+  EXPECT_EQ(host_.finished_bytes, 75);  // the page's bytes
+  EXPECT_EQ(DRUV_DestroyWindow(instance_, window_), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DruvEmbeddingStartTest, AWindowThatRunsOutOfMemoryIsNotMadeAndLeavesNothingBehind) {
+  StartWindow();
+  // The first window warmed what windows share; each further one comes and
+  // goes whole.
+  ASSERT_EQ(DRUV_DestroyWindow(instance_, window_), 0);
+  const int64_t before = CoreAllocator::BytesInUse();
+  const uint64_t runs = SweepAllocationFailures([&] {
+    void* window = nullptr;
+    const int32_t answer = DRUV_CreateWindow(instance_, &window, view_);
+    if (answer == 0) {
+      ASSERT_NE(window, nullptr);
+      EXPECT_EQ(DRUV_DestroyWindow(instance_, window), 0);
+    } else {
+      EXPECT_EQ(answer, -1);
+      EXPECT_EQ(window, nullptr);
+    }
+    EXPECT_EQ(CoreAllocator::BytesInUse(), before);
+  });
+  EXPECT_GT(runs, 5u);
+}
+
+}  // namespace
+
+namespace {
+
+EmbeddedWindowControl* ControlOf(void* window) {
+  return dynamic_cast<EmbeddedWindowControl*>(static_cast<DruvWindow*>(window)->Control());
+}
+
+TEST_F(DruvEmbeddingStartTest, TheWindowControlKeepsItsScaleSecurityLevelAndScriptSwitch) {
+  StartWindow();
+  EmbeddedWindowControl* control = ControlOf(window_);
+  ASSERT_NE(control, nullptr);
+  BrowserWindow* window = control->GetWindow();
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(control->GetScale(), 100);  // the display preference "Scale"
+  const struct {
+    int32_t asked, kept;
+  } scales[] = {{5, 20}, {5000, 1000}, {150, 150}, {20, 20}};
+  for (const auto& c : scales) {
+    control->SetScale(c.asked);
+    EXPECT_EQ(control->GetScale(), c.kept) << c.asked;
+  }
+  const struct {
+    int32_t level, reported;
+  } levels[] = {{0, 0}, {3, 3}, {4, 4}, {5, 5}, {-1, 5}, {9, 5}};
+  for (const auto& c : levels) {
+    window->SetSecurityState(c.level);
+    EXPECT_EQ(control->GetSecurityLevel(), c.reported) << c.level;
+  }
+  control->SetWindowValue(1);
+  EXPECT_TRUE(control->ScriptsDisabled());
+  window->SetType(EmbeddedWindowControl::SCRIPTS_ALWAYS_TYPE);
+  EXPECT_FALSE(control->ScriptsDisabled());
+  const struct {
+    int32_t mode, read;
+  } modes[] = {{5, 5}, {2, 2}, {4, 4}, {7, 0}, {-1, 0}, {1, 1}};
+  for (const auto& c : modes) {
+    control->SetRenderingMode(c.mode);
+    EXPECT_EQ(control->GetRenderingMode(), c.read) << c.mode;
+  }
+}
+
+TEST_F(DruvEmbeddingStartTest, AWindowThePageOpensIsAskedForOfferedAndRemovedWhenRefused) {
+  StartWindow();
+  BrowserWindowList* list = BrowserWindowList::Current();
+  ASSERT_NE(list, nullptr);
+  WindowHost* host = list->GetHost();
+  ASSERT_NE(host, nullptr);
+  EmbeddedWindowControl* opener = ControlOf(window_);
+  const int32_t windows_before = list->Count();
+  const struct {
+    int32_t wanted_answer, made_answer, result;
+    std::vector<int32_t> codes;
+  } cases[] = {{0, 0, 0, {4, 3}}, {1, 0, -1, {4}}, {0, 1, -1, {4, 3}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.wanted_answer << " " << c.made_answer);
+    host_.codes.clear();
+    host_.windows.clear();
+    host_.answers = {{4, c.wanted_answer}, {3, c.made_answer}};
+    Own<WindowControl> control = host->MakeWindowControl();
+    ASSERT_NE(control, nullptr);
+    WindowHost::NewWindowRequest request;
+    request.opener = opener;
+    request.width = 200;
+    request.height = 100;
+    EXPECT_EQ(host->OpenNewWindow(&control, request), c.result);
+    EXPECT_EQ(host_.codes, c.codes);
+    EXPECT_EQ(host_.windows.front(), window_);  // asked with the opener
+    if (c.result == 0) {
+      EXPECT_EQ(control, nullptr);
+      EXPECT_EQ(list->Count(), windows_before + 1);
+      void* made = host_.windows.back();
+      EXPECT_NE(made, window_);
+      host_.codes.clear();
+      host->CloseWindow(ControlOf(made));
+      EXPECT_EQ(host_.codes, std::vector<int32_t>{1});
+    }
+    EXPECT_EQ(list->Count(), windows_before);
+  }
+}
+
+TEST_F(DruvEmbeddingStartTest, IgnoreTargetLoadsInTheOpenerAndWithoutOneOpensNormally) {
+  WriteHostFile("page.html", "<p>x</p>");
+  StartWindow();
+  ASSERT_EQ(CurrentPrefGroup(PREF_GROUP_UI)->WriteInt(10, 1), STATUS_OK);
+  WindowHost* host = BrowserWindowList::Current()->GetHost();
+  for (bool with_opener : {true, false}) {
+    SCOPED_TRACE(with_opener);
+    host_.codes.clear();
+    Own<WindowControl> control = host->MakeWindowControl();
+    WindowHost::NewWindowRequest request;
+    request.opener = with_opener ? ControlOf(window_) : nullptr;
+    request.pending_url = u"file:///page.html";
+    const int32_t result = host->OpenNewWindow(&control, request);
+    if (with_opener) {
+      EXPECT_EQ(result, -1);
+      EXPECT_EQ(std::count(host_.codes.begin(), host_.codes.end(), 4), 0);
+      EXPECT_EQ(std::count(host_.codes.begin(), host_.codes.end(), 3), 0);
+    } else {
+      EXPECT_EQ(result, 0);
+      EXPECT_EQ(std::count(host_.codes.begin(), host_.codes.end(), 3), 1);
+    }
+  }
+}
+
+TEST_F(DruvEmbeddingStartTest, AWindowTheCoreClosesGoesBeforeTheNextSliceWithCodeOne) {
+  StartWindow();
+  BrowserWindow* window = ControlOf(window_)->GetWindow();
+  host_.codes.clear();
+  EXPECT_EQ(window->Close(), 1);
+  // The close runs inside the window's own message: nothing goes yet.
+  auto* instance = static_cast<DruvInstance*>(instance_);
+  EXPECT_TRUE(instance->HasWindow(window_));
+  EXPECT_TRUE(host_.codes.empty());
+  bool handled = false;
+  static_cast<void>(instance->RunCoreSlice(&handled));
+  EXPECT_FALSE(instance->HasWindow(window_));
+  EXPECT_EQ(host_.codes, std::vector<int32_t>{1});
+  EXPECT_EQ(host_.windows, std::vector<void*>{window_});
+  EXPECT_EQ(BrowserWindowList::Current()->Count(), 0);
+}
+
+TEST_F(DruvEmbeddingStartTest, HistoryEncodingAndImageModesOfAFreshWindow) {
+  StartWindow();
+  EmbeddedWindowControl* control = ControlOf(window_);
+  BrowserWindow* window = control->GetWindow();
+  const int32_t position = window->GetCurrentHistoryPosition();
+  EXPECT_EQ(control->GoBack(), 0);
+  EXPECT_EQ(control->GoForward(), 0);
+  EXPECT_EQ(window->GetCurrentHistoryPosition(), position);
+  EXPECT_EQ(control->CanStop(), 1);
+  EXPECT_EQ(control->GetEncodingIndex(), 0);
+  const struct {
+    int32_t index;
+    const char* forced;
+    int32_t read;
+  } encodings[] = {{1, "utf-8", 1}, {22, "windows-1252", 22}, {44, "autodetect-zh", 44}, {0, "", 0}, {45, "", 0}};
+  for (const auto& c : encodings) {
+    ASSERT_EQ(control->SetEncoding(c.index), STATUS_OK);
+    EXPECT_STREQ(window->GetForcedEncoding().CStr(), c.forced) << c.index;
+    EXPECT_EQ(control->GetEncodingIndex(), c.read) << c.index;
+  }
+  // A charset the table does not list reads as none.
+  ASSERT_EQ(window->SetForcedEncoding("x-mac-roman"), STATUS_OK);
+  EXPECT_EQ(control->GetEncodingIndex(), 0);
+  const struct {
+    int32_t mode, read;
+  } images[] = {{0, 0}, {1, 1}, {2, 2}, {7, 2}, {-3, 0}};
+  for (const auto& c : images) {
+    control->SetImageMode(c.mode);
+    EXPECT_EQ(control->GetImageMode(), c.read) << c.mode;
+  }
+  control->SetUserMode(true);
+  EXPECT_TRUE(control->IsUserMode());
+  control->SetUserMode(false);
+  EXPECT_FALSE(control->IsUserMode());
+}
+
+TEST_F(DruvEmbeddingStartTest, ACredentialQuestionIsAnsweredOnceByItsContextWord) {
+  StartWindow();
+  auto* instance = static_cast<DruvInstance*>(instance_);
+  UrlModule* urls = UrlModule::Current();
+  ASSERT_NE(urls, nullptr);
+  UrlHost* host = nullptr;
+  ASSERT_EQ(urls->Service()->GetHost("www.example.com", true, &host), STATUS_OK);
+  UrlHandle url;
+  ASSERT_EQ(urls->Facade()->GetUrl(&url, u"http://www.example.com/private"), STATUS_OK);
+  AuthChallengeInfo challenge;
+  challenge.scheme_flags = AUTH_FLAG_BASIC;
+  challenge.realm = "Staff";
+  challenge.host = host;
+  challenge.port = 80;
+  challenge.url_type = URL_TYPE_HTTP;
+  ASSERT_EQ(urls->AuthQueue()->Add(url, challenge, false), 1);
+  ASSERT_EQ(host_.contexts.size(), 1u);
+  EXPECT_EQ(urls->AuthQueue()->PendingCount(), 1);
+  const auto context = static_cast<uintptr_t>(host_.contexts[0]);
+  EXPECT_FALSE(DruvAuthenticationListener::Supply(instance, context + 1, "alice", "pw"));
+  EXPECT_FALSE(DruvAuthenticationListener::Cancel(instance, 0));
+  EXPECT_TRUE(DruvAuthenticationListener::Supply(instance, context, "alice", "pw"));
+  EXPECT_FALSE(DruvAuthenticationListener::Cancel(instance, context));
+  EXPECT_EQ(urls->AuthQueue()->PendingCount(), 0);
+  // A question the host does not take is refused at once.
+  host_.answers = {{5, 1}};
+  ASSERT_EQ(urls->AuthQueue()->Add(url, challenge, false), 1);
+  EXPECT_EQ(urls->AuthQueue()->PendingCount(), 0);
+  EXPECT_EQ(instance->PendingRequests().Count(), 0);
+}
+
+TEST_F(DruvEmbeddingStartTest, ThePortsOwnHostMessagesGoThroughTheInstanceWithoutWindow) {
+  StartWindow();
+  host_.codes.clear();
+  host_.windows.clear();
+  host_.answers = {{41, 0}, {42, 1}};
+  EXPECT_EQ(GetPortEnvironment()->SendHostMessage(41, nullptr, 0), 0);
+  intptr_t words[25] = {7};
+  EXPECT_EQ(GetPortEnvironment()->SendHostMessage(42, words, 25), 1);
+  EXPECT_EQ(host_.codes, (std::vector<int32_t>{41, 42}));
+  EXPECT_EQ(host_.windows, (std::vector<void*>{nullptr, nullptr}));
+}
+
+}  // namespace

@@ -1,0 +1,17 @@
+// A device setup with nothing behind it, for an instance made without a
+// core: listener tests and fuzz targets that only need its callback and
+// its pending requests.
+#pragma once
+
+#include "embed/druv_instance_setup.h"
+
+class NullInstanceSetup final : public DruvInstanceSetup {
+ public:
+  Status PrepareFolders(const FolderTable&) override { return STATUS_OK; }
+  Status ChooseLanguageFile(UniString* name) override { return name->Set(u""); }
+  bool FileExists(const uni_char*) override { return false; }
+  Status InstallModules() override { return STATUS_OK; }
+  Status ModulesReady() override { return STATUS_OK; }
+  void FoldersGone() override {}
+  DruvWindowControlManager* WindowControls() override { return nullptr; }
+};

@@ -1,0 +1,275 @@
+#include "embed/window_control/embedded_window_control.h"
+
+#include <algorithm>
+#include <string_view>
+
+#include "core/base/memory/doc_memory_budget.h"
+#include "core/base/module/core.h"
+#include "core/pages/navigation/navigation_manager.h"
+#include "core/pages/windows/browser_window.h"
+#include "core/pages/windows/browser_window_list.h"
+#include "core/port/port_window.h"
+#include "core/url/resource/url_attributes.h"
+#include "core/url/resource/url_handle.h"
+#include "core/url/service/url_module.h"
+#include "embed/druv_instance.h"
+#include "embed/listeners/druv_pending_requests.h"
+#include "embed/window_control/browser_window_seam.h"
+
+namespace {
+
+constexpr int32_t SMALL_SCREEN_MODE = 5;
+constexpr uint32_t TYPED_OPEN_TRIM_BYTES = 409600;
+constexpr int32_t USER_DOCUMENT_MODE = 0;
+constexpr int32_t PAGE_DOCUMENT_MODE = 1;
+
+constexpr const char* ENCODINGS[EmbeddedWindowControl::ENCODING_COUNT] = {
+    "",            "utf-8",        "utf-16",       "us-ascii",     "iso-8859-1",   "iso-8859-2",
+    "iso-8859-3",  "iso-8859-4",   "iso-8859-5",   "iso-8859-6",   "iso-8859-7",   "iso-8859-8",
+    "iso-8859-9",  "iso-8859-10",  "iso-8859-11",  "iso-8859-13",  "iso-8859-14",  "iso-8859-15",
+    "koi8-r",      "koi8-u",       "windows-1250", "windows-1251", "windows-1252", "windows-1253",
+    "windows-1254", "windows-1255", "windows-1256", "windows-1257", "windows-1258", "shift_jis",
+    "iso-2022-jp", "big5",         "euc-jp",       "gb2312",       "viscii",       "euc-kr",
+    "hz-gb-2312",  "x-gbk",        "euc-tw",       "ws2",          "ibm866",       "tcvn",
+    "x-vps",       "autodetect-jp", "autodetect-zh",
+};
+
+}  // namespace
+
+EmbeddedWindowControl::EmbeddedWindowControl() noexcept
+    : loading_(&default_loading_),
+      ui_(&default_ui_),
+      third_(&default_third_),
+      context_menu_(&default_context_menu_),
+      fifth_(&default_fifth_),
+      sixth_(&default_sixth_),
+      state_(&default_state_),
+      security_dialog_(&default_security_dialog_),
+      file_chooser_(&default_file_chooser_),
+      host_text_(&default_host_text_) {}
+
+EmbeddedWindowControl::~EmbeddedWindowControl() { Detach(); }
+
+int32_t EmbeddedWindowControl::Init() {
+  ResetListeners();
+  return 0;
+}
+
+void EmbeddedWindowControl::ResetListeners() {
+  SetListener1(nullptr);
+  SetListener2(nullptr);
+  SetListener3(nullptr);
+  SetListener4(nullptr);
+  SetListener5(nullptr);
+  SetListener6(nullptr);
+  SetListener7(nullptr);
+  SetListener8(nullptr);
+  SetListener9(nullptr);
+}
+
+void EmbeddedWindowControl::SetListener1(WindowLoadingListener* l) { loading_ = l ? l : &default_loading_; }
+void EmbeddedWindowControl::SetListener2(WindowUiListener* l) { ui_ = l ? l : &default_ui_; }
+void EmbeddedWindowControl::SetListener3(DruvListener* l) { third_ = l ? l : &default_third_; }
+void EmbeddedWindowControl::SetListener4(WindowContextMenuListener* l) {
+  context_menu_ = l ? l : &default_context_menu_;
+}
+void EmbeddedWindowControl::SetListener5(DruvListener* l) { fifth_ = l ? l : &default_fifth_; }
+void EmbeddedWindowControl::SetListener6(DruvListener* l) { sixth_ = l ? l : &default_sixth_; }
+void EmbeddedWindowControl::SetListener7(WindowStateListener* l) { state_ = l ? l : &default_state_; }
+void EmbeddedWindowControl::SetListener8(WindowSecurityDialogListener* l) {
+  security_dialog_ = l ? l : &default_security_dialog_;
+}
+void EmbeddedWindowControl::SetListener9(WindowFileChooserListener* l) {
+  file_chooser_ = l ? l : &default_file_chooser_;
+}
+void EmbeddedWindowControl::SetListener10(WindowHostTextListener* l) {
+  host_text_ = l ? l : &default_host_text_;
+}
+
+int32_t EmbeddedWindowControl::Attach(PortWindow* port_window) {
+  BrowserWindowList* list = BrowserWindowList::Current();
+  if (window_ || !port_window || !list) return -1;
+  port_window_ = port_window;
+  int32_t width = 0;
+  int32_t height = 0;
+  port_window->GetSize(&width, &height);
+  window_ = list->CreateWindow(port_window, this, width, height);
+  if (!window_) {
+    port_window_ = nullptr;
+    ResetListeners();
+    return -1;
+  }
+  browser_window_seam::AttachPortWindow(window_, port_window);
+  browser_window_seam::SetViewSize(window_, width, height);
+  return 0;
+}
+
+void EmbeddedWindowControl::Detach() {
+  // A question of this window that the host still holds is answered now,
+  // while the window that asked it still exists.
+  if (DruvInstance* instance = DruvInstance::Get()) instance->PendingRequests().CancelOwner(this);
+  ResetListeners();
+  if (!window_) return;
+  BrowserWindow* window = window_;
+  window_ = nullptr;
+  port_window_ = nullptr;
+  if (BrowserWindowList* list = BrowserWindowList::Current()) list->DeleteWindow(window);
+}
+
+void EmbeddedWindowControl::Reload() {
+  if (NavigationManager* manager = window_ ? window_->GetNavigationManager() : nullptr) {
+    manager->Reload(true, false, 0, true);
+  }
+}
+
+bool EmbeddedWindowControl::CanGoForward() const {
+  return window_ && window_->GetCurrentHistoryPosition() < window_->GetHighestHistoryPosition();
+}
+
+bool EmbeddedWindowControl::CanGoBack() const {
+  return window_ && window_->GetLowestHistoryPosition() < window_->GetCurrentHistoryPosition();
+}
+
+int32_t EmbeddedWindowControl::GoForward() {
+  if (!CanGoForward()) return 0;
+  window_->HistoryForward();
+  return 1;
+}
+
+int32_t EmbeddedWindowControl::GoBack() {
+  if (!CanGoBack()) return 0;
+  window_->HistoryBack();
+  return 1;
+}
+
+int32_t EmbeddedWindowControl::Stop() {
+  if (window_) static_cast<void>(window_->StopLoading());
+  return 1;
+}
+
+bool EmbeddedWindowControl::IsLoading() const { return window_ && window_->IsLoading(); }
+
+const uni_char* EmbeddedWindowControl::GetTitle() const { return window_ ? window_->GetTitle().CStr() : u""; }
+
+void EmbeddedWindowControl::SetImageMode(int32_t mode) {
+  // The window's own levels: 1 not shown, 2 shown, 3 loaded too.
+  if (window_) window_->SetImageMode(mode <= 0 ? 1 : mode == 1 ? 2 : 3);
+}
+
+int32_t EmbeddedWindowControl::GetImageMode() const {
+  if (!window_) return 2;
+  return window_->GetImageMode() - 1;
+}
+
+void EmbeddedWindowControl::SetUserMode(bool user) {
+  if (window_) window_->SetDocumentMode(user ? USER_DOCUMENT_MODE : PAGE_DOCUMENT_MODE);
+}
+
+bool EmbeddedWindowControl::IsUserMode() const { return window_ && window_->GetDocumentMode() == USER_DOCUMENT_MODE; }
+
+const char* EmbeddedWindowControl::EncodingName(int32_t index) {
+  return index >= 0 && index < ENCODING_COUNT ? ENCODINGS[index] : nullptr;
+}
+
+Status EmbeddedWindowControl::SetEncoding(int32_t index) {
+  if (!window_) return STATUS_OK;
+  const char* name = EncodingName(index);
+  return window_->SetForcedEncoding(name ? name : "");
+}
+
+int32_t EmbeddedWindowControl::GetEncodingIndex() const {
+  if (!window_) return 0;
+  const ByteString& forced = window_->GetForcedEncoding();
+  if (forced.IsEmpty()) return 0;
+  for (int32_t i = 1; i < ENCODING_COUNT; ++i) {
+    if (std::string_view(forced.CStr()) == ENCODINGS[i]) return i;
+  }
+  return 0;
+}
+
+Status EmbeddedWindowControl::GetUrlName(UniString* name) const {
+  if (!window_) return name->Set(u"");
+  return window_->GetCurrentUrl().CopyUniStringAttribute(URL_USTR_NAME, name);
+}
+
+int32_t EmbeddedWindowControl::GetSecurityLevel() const {
+  const int32_t level = window_ ? window_->GetSecurityLevel() : 0;
+  return level >= 0 && level <= 4 ? level : 5;
+}
+
+int32_t EmbeddedWindowControl::GetScale() const { return window_ ? window_->GetZoom() : 100; }
+
+void EmbeddedWindowControl::SetScaleOption(int32_t option) {
+  scale_option_ = option;
+  if (window_ && window_->GetZoom() != 100) window_->SetZoom(window_->GetZoom());
+}
+
+void EmbeddedWindowControl::SetScale(int32_t percent) {
+  if (!window_) return;
+  const int32_t scale = std::clamp(percent, MIN_SCALE, MAX_SCALE);
+  if (scale == window_->GetZoom()) return;
+  window_->SetZoom(scale);
+  ui_->OnScaleChanged(scale);
+}
+
+int32_t EmbeddedWindowControl::GetRenderingMode() const {
+  if (small_screen_) return SMALL_SCREEN_MODE;
+  const int32_t mode = browser_window_seam::GetLayoutMode(window_);
+  return mode >= 1 && mode <= 4 ? mode : 0;
+}
+
+void EmbeddedWindowControl::SetRenderingMode(int32_t mode) {
+  small_screen_ = mode == SMALL_SCREEN_MODE;
+  if (small_screen_) return;
+  browser_window_seam::SetLayoutMode(window_, mode >= 1 && mode <= 4 ? mode : 0);
+}
+
+bool EmbeddedWindowControl::ScriptsDisabled() const {
+  if (window_ && window_->GetType() == SCRIPTS_ALWAYS_TYPE) return false;
+  return window_value_ != 0;
+}
+
+int32_t EmbeddedWindowControl::OpenUrl(const uni_char* url, int32_t, int32_t) {
+  NavigationManager* manager = window_ ? window_->GetNavigationManager() : nullptr;
+  UrlModule* urls = UrlModule::Current();
+  UrlFacade* facade = urls ? urls->Facade() : nullptr;
+  if (!manager || !facade || !url) return 0;
+  UrlHandle target;
+  Status status = facade->MakeTypedUrl(&target, std::u16string_view(url));
+  if (status.IsOk()) {
+    // A typed address: the user asked for it, so no cross-scheme check.
+    OpenUrlOptions options;
+    options.user_requested = true;
+    options.trusted = true;
+    options.from_user_action = true;
+    status = manager->OpenUrl(target, UrlHandle(), options);
+  }
+  if (status == STATUS_NO_MEMORY) {
+    static_cast<void>(RecordErrorCondition(STATUS_NO_MEMORY));
+    return 0;
+  }
+  return 1;
+}
+
+void EmbeddedWindowControl::PrepareTypedOpen() {
+  DocMemoryBudget* budget = DocMemoryBudget::Current();
+  BaseDocument* current = window_ ? window_->GetCurrentDocument() : nullptr;
+  if (!budget) return;
+  // The shown document is the newest, so the trim takes older ones first,
+  // and it stays out of the budget while the new address loads.
+  if (current && budget->AddCachedDocument(current) == STATUS_NO_MEMORY) {
+    static_cast<void>(RecordErrorCondition(STATUS_NO_MEMORY));
+  }
+  static_cast<void>(budget->FreeCachedDocuments(TYPED_OPEN_TRIM_BYTES));
+  if (current) budget->RemoveCachedDocument(current);
+}
+
+bool EmbeddedWindowControl::ShowLoadError(int32_t message_id, const UrlHandle& target) {
+  UniString name;
+  if (target.CopyUniStringAttribute(URL_USTR_NAME, &name).IsError()) return false;
+  return loading_->OnUrlHandedOut(message_id, std::u16string_view(name.CStr(), static_cast<size_t>(name.Length())));
+}
+
+void EmbeddedWindowControl::DestroyEmbeddedWindow() {
+  if (destroy_hook_) destroy_hook_(destroy_data_, this);
+}

@@ -1,0 +1,184 @@
+// EmbeddedWindowControl: the command interface between an embedded window
+// and its browser window. The core reports through it (its WindowControl
+// side) and the embedded window commands through it (its DruvWindowControl
+// side); every report reaches one of ten listener positions, each of which
+// holds its default object when nothing is installed.
+//
+// Threads: the core thread.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "core/base/memory/own.h"
+#include "core/pages/windows/window_control.h"
+#include "embed/druv_window_control.h"
+#include "embed/window_control/window_listeners.h"
+
+class BrowserWindow;
+class DruvPendingRequests;
+class UrlHandle;
+
+class EmbeddedWindowControl final : public WindowControl, public DruvWindowControl {
+ public:
+  static constexpr int32_t LISTENER_POSITIONS = 10;
+  static constexpr int32_t MIN_SCALE = 20;
+  static constexpr int32_t MAX_SCALE = 1000;
+  // The window type whose scripts the host cannot switch off.
+  static constexpr int32_t SCRIPTS_ALWAYS_TYPE = 16;
+
+  EmbeddedWindowControl() noexcept;
+  ~EmbeddedWindowControl() override;
+
+  // Listeners 1 to 9 at their defaults; 0.
+  int32_t Init();
+  // Creates the browser window in the platform window; -1 (no window,
+  // default listeners) when it cannot be made.
+  int32_t Attach(PortWindow* port_window);
+  // Answers what still waits with button 2, resets listeners 1 to 9 and
+  // deletes the browser window.
+  void Detach();
+  BrowserWindow* GetWindow() const { return window_; }
+  PortWindow* GetPlatformWindow() const { return port_window_; }
+
+  // The listener positions; null installs the default. Never owned.
+  void SetListener1(WindowLoadingListener* listener);
+  void SetListener2(WindowUiListener* listener);
+  void SetListener3(DruvListener* listener);
+  void SetListener4(WindowContextMenuListener* listener);
+  void SetListener5(DruvListener* listener);
+  void SetListener6(DruvListener* listener);
+  void SetListener7(WindowStateListener* listener);
+  void SetListener8(WindowSecurityDialogListener* listener);
+  void SetListener9(WindowFileChooserListener* listener);
+  void SetListener10(WindowHostTextListener* listener);
+  WindowLoadingListener* LoadingListener() const { return loading_; }
+  WindowUiListener* UiListener() const { return ui_; }
+  WindowContextMenuListener* ContextMenuListener() const { return context_menu_; }
+  WindowStateListener* StateListener() const { return state_; }
+  WindowSecurityDialogListener* SecurityDialogListener() const { return security_dialog_; }
+  WindowFileChooserListener* FileChooserListener() const { return file_chooser_; }
+  WindowHostTextListener* HostTextListener() const { return host_text_; }
+
+  // History and loading (methods 4 to 8, 22 to 24, 27).
+  void Reload();
+  // 1 when the window moved, 0 at the end of its history.
+  int32_t GoForward();
+  int32_t GoBack();
+  int32_t Stop();
+  int32_t CanStop() const { return 1; }
+  bool CanGoForward() const;
+  bool CanGoBack() const;
+  bool IsLoading() const;
+  const uni_char* GetTitle() const;
+  // 0 no images, 1 shown but not loaded anew, 2 all images.
+  void SetImageMode(int32_t mode);
+  int32_t GetImageMode() const;
+  // The user's own style (document mode 0) or the page's (1).
+  void SetUserMode(bool user);
+  bool IsUserMode() const;
+  // Index into the encoding table: 0 forces nothing; an index out of the
+  // table forces nothing either.
+  Status SetEncoding(int32_t index);
+  // The forced charset's index, 0 when none is forced or it is not listed.
+  int32_t GetEncodingIndex() const;
+  static constexpr int32_t ENCODING_COUNT = 45;
+  static const char* EncodingName(int32_t index);
+  void SetAccessKeyMode(int32_t value) { access_key_mode_ = value; }
+  int32_t GetAccessKeyMode() const { return access_key_mode_; }
+  int32_t GetWindowState() const { return window_state_; }
+  void SetWindowState(int32_t state) { window_state_ = state; }
+  void SetWindowOption(int32_t value) { window_option_ = value; }
+  void SetLayoutOption(int32_t value) { layout_option_ = value; }
+  int32_t GetWindowOption() const { return window_option_; }
+  int32_t GetLayoutOption() const { return layout_option_; }
+
+  // The name of the window's current URL; empty without a window.
+  Status GetUrlName(UniString* name) const;
+  // Security level 0 to 4 unchanged, any other as 5.
+  int32_t GetSecurityLevel() const;
+  int32_t GetScale() const;
+  int32_t GetScaleOption() const { return scale_option_; }
+  bool ShowsScrollbars() const { return show_scrollbars_; }
+  // 5 small-screen rendering, else layout mode 1 to 4, else 0.
+  int32_t GetRenderingMode() const;
+  void SetRenderingMode(int32_t mode);
+  // The window-value word: while set, the window's scripts do not run
+  // (windows of type 16 run them all the same).
+  int32_t GetWindowValue() const { return window_value_; }
+  void SetWindowValue(int32_t value) { window_value_ = value; }
+  bool ScriptsDisabled() const;
+
+  // DruvWindowControl.
+  int32_t OpenUrl(const uni_char* url, int32_t first, int32_t second) override;
+  void PrepareTypedOpen() override;
+  void SetPortWindow(PortWindow* window) override { static_cast<void>(Attach(window)); }
+  void FocusDocumentView() override { ++focus_requests_; }
+  void SetShowScrollbars(bool show) override { show_scrollbars_ = show; }
+  void SetScaleOption(int32_t option) override;
+  void SetScale(int32_t percent) override;
+  void ToggleSetting() override { setting_value_ = !GetSettingValue(); }
+  bool GetSettingValue() override { return setting_value_; }
+  void DropListenersAndClose() override { Detach(); }
+  int32_t FocusRequests() const { return focus_requests_; }
+
+  // WindowControl.
+  void OnLoadingStarted() override { loading_->OnLoadingStarted(); }
+  void OnLoadingEnded(int32_t kind) override { loading_->OnLoadingEnded(kind); }
+  void OnUrlChanged(std::u16string_view name) override { loading_->OnUrlChanged(name, true); }
+  void OnClose() override { ui_->OnClose(); }
+  Status AskQuestion(std::u16string_view text, WindowQuestionReply* reply) override {
+    return ui_->AskOffline(text, reply);
+  }
+  int32_t OnRefresh(std::u16string_view target) override { return ui_->OnRefresh(target); }
+  bool OfferUrl(std::u16string_view name) override { return ui_->OfferForeignUrl(name); }
+  bool ShowLoadError(int32_t message_id, const UrlHandle& target) override;
+  void DestroyEmbeddedWindow() override;
+
+  // Who removes the embedded window of this control when the core closes
+  // it from inside the window's own messages; not owned.
+  using DestroyHook = void (*)(void* data, EmbeddedWindowControl* control);
+  void SetDestroyHook(DestroyHook hook, void* data) {
+    destroy_hook_ = hook;
+    destroy_data_ = data;
+  }
+
+ private:
+  void ResetListeners();
+
+  BrowserWindow* window_ = nullptr;
+  PortWindow* port_window_ = nullptr;
+  WindowLoadingListener* loading_;
+  WindowUiListener* ui_;
+  DruvListener* third_;
+  WindowContextMenuListener* context_menu_;
+  DruvListener* fifth_;
+  DruvListener* sixth_;
+  WindowStateListener* state_;
+  WindowSecurityDialogListener* security_dialog_;
+  WindowFileChooserListener* file_chooser_;
+  WindowHostTextListener* host_text_;
+  WindowLoadingListener default_loading_;
+  WindowUiListener default_ui_;
+  DruvListener default_third_;
+  WindowContextMenuListener default_context_menu_;
+  DruvListener default_fifth_;
+  DruvListener default_sixth_;
+  WindowStateListener default_state_;
+  WindowSecurityDialogListener default_security_dialog_;
+  WindowFileChooserListener default_file_chooser_;
+  WindowHostTextListener default_host_text_;
+
+  int32_t scale_option_ = 0;
+  int32_t access_key_mode_ = 0;
+  int32_t window_state_ = 0;
+  int32_t window_option_ = 1;
+  int32_t layout_option_ = 1;
+  int32_t window_value_ = 0;
+  bool small_screen_ = false;
+  bool show_scrollbars_ = true;
+  bool setting_value_ = false;
+  int32_t focus_requests_ = 0;
+  DestroyHook destroy_hook_ = nullptr;
+  void* destroy_data_ = nullptr;
+};
