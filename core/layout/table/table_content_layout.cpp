@@ -7,6 +7,8 @@
 #include "core/doctree/hooks/layout_context.h"
 #include "core/doctree/names/markup_codes.h"
 #include "core/doctree/nodes/markup_node.h"
+#include "core/layout/content/container_content.h"
+#include "core/layout/content/container_reflow_state.h"
 #include "core/layout/content/content_box_side.h"
 #include "core/layout/table/table_content.h"
 #include "core/style/computed/computed_style.h"
@@ -93,6 +95,14 @@ int32_t TableContent::Layout(CascadeNode* /*node*/, LayoutContext* context) noex
   const bool height_percent = style && style->height < 0 && style->height > INT32_MIN + 2;
   flags_ = height_percent ? flags_ | FLAG_HEIGHT_PERCENT : flags_ & ~FLAG_HEIGHT_PERCENT;
 
+  // A table inside a container that measures its content (a cell, a
+  // float) reports its widths to it once its rows are laid out.
+  info_->width_request_flags = 0;
+  if (ContainerContent* parent = side ? side->GetParentContainer() : nullptr) {
+    if (const ContainerReflowState* state = parent->GetReflowState()) {
+      info_->width_request_flags = state->width_flags;
+    }
+  }
   const int32_t preferred = ComputeWidths();
   TableWidthReference reference;
   reference.available = side ? side->GetBoxWidth() : 0;
@@ -177,7 +187,21 @@ int32_t TableContent::LayoutChildren(CascadeNode* node, LayoutContext* context, 
       columns_[i].SetRowSpan(0);
     }
   }
-  return side ? side->ReflowChildren(node, context, start, position) : CONTENT_DONE;
+  if (!side) return CONTENT_DONE;
+  const int32_t status = side->ReflowChildren(node, context, start, position);
+  if (status != CONTENT_DONE || start || position != CONTENT_FROM_START || !info_) return status;
+  AfterChildrenLayout(context, side->GetElement());
+  // Rows laid out against columns their cells then changed are laid out
+  // again at once, so the pass ends with the table's real widths; what a
+  // second run still changes waits for the follow-up reflow.
+  if (!IsRelayoutRequested() || relaying_) return status;
+  flags_ &= ~(FLAG_RELAYOUT | FLAG_REFLOW_PENDING);
+  flags_ |= FLAG_RELAYOUT;
+  if (Layout(node, context) == CONTENT_NO_MEMORY) return CONTENT_NO_MEMORY;
+  relaying_ = true;
+  const int32_t again = LayoutChildren(node, context, nullptr, CONTENT_FROM_START);
+  relaying_ = false;
+  return again;
 }
 
 void TableContent::AfterChildrenLayout(LayoutContext* context, MarkupNode* /*element*/) noexcept {
@@ -200,6 +224,7 @@ int32_t TableContent::FinishLayout(LayoutContext* context) noexcept {
     }
     return CONTENT_DONE;
   }
+  PlaceItems();
   if ((flags_ & FLAG_CELL_WAITS_FOR_HEIGHT) && !info_->last) flags_ |= FLAG_ROWS_BY_TABLE;
   if (settings_.ttt == 1) DecideFitState(side ? side->GetBoxWidth() : 0);
   ClearLayoutState();

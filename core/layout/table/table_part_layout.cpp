@@ -80,8 +80,17 @@ TableRowBox* RowAbove(const MarkupNode* element) noexcept {
 // percentage in table setting "ttt" 2, none otherwise.
 int32_t CellCssWidth(const LayoutContext* context, const ComputedStyle& style) noexcept {
   if (context->table_setting_ttt != 2) return 0;
-  if (style.width >= 0) return style.width;
-  return style.width >= -100 ? style.width : 0;
+  if (style.width < 0) return style.width >= -100 ? style.width : 0;
+  if (style.width == 0 || style.boxSizing == CSS_KW_BORDER_BOX) return style.width;
+  // The columns hold border boxes.
+  auto border = [](int16_t width, int16_t kind) {
+    return kind == CSS_KW_NONE || kind == CSS_KW_HIDDEN || kind == 0 || width < 0 ? 0 : width;
+  };
+  const int64_t extras = int64_t{std::max<int16_t>(style.paddingLeft, 0)} +
+                         std::max<int16_t>(style.paddingRight, 0) +
+                         border(style.borderLeftWidth, style.borderLeftStyle) +
+                         border(style.borderRightWidth, style.borderRightStyle);
+  return static_cast<int32_t>(std::min<int64_t>(style.width + extras, 0x7FFF));
 }
 
 // The style's borders as the collapsed model resolves them.
@@ -342,6 +351,7 @@ int32_t TableRowBox::Layout(CascadeNode* node, LayoutContext* context, MarkupNod
   if (auto* collapsing = dynamic_cast<CollapsingTableRowBox*>(this); collapsing && style) {
     *collapsing->MutableBorders() = BorderSetOf(*style);
   }
+  SetStyleHeight(style && style->height > 0);
   // A row's height is the least it has: taller cells still grow it.
   if (style && style->height > 0 && !record->fixed_height) {
     ExtendForSpans(group, style->height, -1, false);
@@ -513,6 +523,7 @@ int32_t TableCellBox::LayOutCell(CascadeNode* node, LayoutContext* context, Mark
   }
   // A cell's height is the least its row (or its last spanned row) has.
   if (style->height > 0 && (GetRowspan() == 1 || row->IsWrapped(table))) {
+    row->SetStyleHeight(true);
     const int32_t wrap = row->IsWrapped(table) ? row->GetWrapOffset(this) : 0;
     row->ExtendForSpans(group, Clamp32(int64_t{style->height} + wrap), -1, false);
   }
@@ -565,6 +576,22 @@ int32_t TableCellBox::FinishLayout(LayoutContext* context, int32_t /*value*/) no
   }
   DropLayoutRecords();
   return LAYOUT_CONTINUE;
+}
+
+void TableCellBox::ReportContentWidths(LayoutContext* context, int32_t which, int32_t minimum,
+                                       int32_t maximum, int32_t /*offset*/,
+                                       int32_t /*extra*/) noexcept {
+  if (!(which & 1) || !context) return;
+  TableContent* table = TableBeingLaidOut(GetElement());
+  LayoutCascade* cascade = LayoutCascade::Current();
+  const LayoutRecord* record = GetLayoutRecord();
+  const ComputedStyle* style =
+      cascade && record ? cascade->GetStyle(record->GetCascadeNode()) : nullptr;
+  if (!table || !style) return;
+  // A cell whose widths could not be kept leaves the table to lay out
+  // again; nothing half-made stays.
+  (void)table->AddCellWidths(GetFirstColumn(), GetColspan(), CellCssWidth(context, *style),
+                             minimum, minimum, maximum);
 }
 
 // Captions.
@@ -636,6 +663,9 @@ int32_t TableCaptionBox::LayOutCaption(CascadeNode* node, LayoutContext* context
 
   const int32_t width = CaptionWidth(*style, table->GetWidth());
   SetPlacement(width, style->marginLeft, style->captionSide);
+  margin_top_ = static_cast<int16_t>(std::clamp<int32_t>(style->marginTop, INT16_MIN, INT16_MAX));
+  margin_bottom_ =
+      static_cast<int16_t>(std::clamp<int32_t>(style->marginBottom, INT16_MIN, INT16_MAX));
   GetBoxSide()->SetBoxWidth(width);
   table->BeginCaption(this, IsTopCaption());
 

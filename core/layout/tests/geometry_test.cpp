@@ -46,6 +46,9 @@ const GeometryCase kCases[] = {
     {"nested_margins", 600}, {"overflow_scroll", 600},
     {"floats_stack", 800},   {"floats_clear", 800},
     {"text_beside_float", 800},
+    {"table_rows", 600},     {"table_captions", 600},
+    {"table_valign", 600},   {"table_heights", 600},
+    {"table_collapse_even", 600},
 };
 
 // Text lines nearer their box's edge than this may break elsewhere when

@@ -84,20 +84,23 @@ class TableContentLayoutTest : public layout_test::LayoutFixture {
   Own<TableContent> table_;
 };
 
-TEST_F(TableContentLayoutTest, TheFirstPassLearnsTheColumnsAndTheSecondLaysThemOut) {
+TEST_F(TableContentLayoutTest, ThePassThatLearnsTheColumnsLaysTheRowsOutAgainAtOnce) {
   side_.style.borderSpacingH = 4;
   side_.cells = {{0, 1, 0, 50, 80}, {1, 1, 0, 30, 120}};
   const int32_t before = Used();
   Pass(table_.get());
-  EXPECT_TRUE(table_->IsRelayoutRequested());
+  // The rows met columns they then changed: they were laid out again in
+  // the same pass, which ends with the widths and no relayout waiting.
+  EXPECT_EQ(side_.walks, 2);
+  EXPECT_FALSE(table_->IsRelayoutRequested());
   EXPECT_EQ(table_->GetLayoutInfo(), nullptr);
-
-  EXPECT_EQ(Pass(table_.get()), CONTENT_STOP);
   EXPECT_EQ(table_->GetUsedWidth(), 80 + 120 + 3 * 4);
   EXPECT_EQ(UsedWidths(table_.get()), (std::vector<int32_t>{80, 120}));
 
-  // Nothing changed: the columns keep their widths and no relayout waits.
+  // Nothing changed: the columns keep their widths, the rows are walked
+  // once and no relayout waits.
   EXPECT_EQ(Pass(table_.get()), CONTENT_UNCHANGED);
+  EXPECT_EQ(side_.walks, 3);
   EXPECT_FALSE(table_->IsRelayoutRequested());
   EXPECT_EQ(UsedWidths(table_.get()), (std::vector<int32_t>{80, 120}));
   table_.reset();
