@@ -251,7 +251,7 @@ TEST_F(GeometryTest, ReleasedBoxesGiveTheBudgetBack) {
 // A reflow that runs out of memory at any allocation fails cleanly: its
 // boxes give the budget back, and the page then lays out as it would have.
 TEST_F(GeometryTest, OutOfMemoryAnywhereInAReflowLeavesNothingBehind) {
-  for (const char* file : {"text_sizes", "absolute", "padded_parent"}) {
+  for (const char* file : {"text_sizes", "absolute", "padded_parent", "table_rows"}) {
     SCOPED_TRACE(file);
     ASSERT_TRUE(harness_->Load(ReadCase(file), 800)) << harness_->Error();
     ASSERT_TRUE(harness_->LayOut()) << harness_->Error();
