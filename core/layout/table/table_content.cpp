@@ -5,6 +5,8 @@
 #include <new>
 
 #include "core/base/memory/core_alloc.h"
+#include "core/doctree/layout/page_layout_state.h"
+#include "core/layout/content/content_box_side.h"
 
 namespace {
 
@@ -56,7 +58,14 @@ void TableContent::SetReflowPending(bool pending) noexcept {
   flags_ = pending ? flags_ | FLAG_REFLOW_PENDING : flags_ & ~FLAG_REFLOW_PENDING;
 }
 
-void TableContent::RequestRelayout() noexcept { flags_ |= FLAG_RELAYOUT | FLAG_REFLOW_PENDING; }
+void TableContent::RequestRelayout() noexcept {
+  flags_ |= FLAG_RELAYOUT | FLAG_REFLOW_PENDING;
+  ContentBoxSide* side = GetBoxSide();
+  MarkupNode* element = side ? side->GetElement() : nullptr;
+  if (info_ && info_->layout_state && element) {
+    info_->layout_state->AddElementReference(element, true);
+  }
+}
 
 void TableContent::SetUsedWidth(int32_t width) noexcept {
   used_width_ = std::clamp(width, 0, static_cast<int32_t>(UNLIMITED));

@@ -5,6 +5,7 @@
 
 #include "core/doctree/attributes/attr_entry.h"
 #include "core/doctree/hooks/layout_context.h"
+#include "core/doctree/layout/page_layout_state.h"
 #include "core/doctree/names/markup_codes.h"
 #include "core/doctree/nodes/markup_node.h"
 #include "core/layout/content/container_content.h"
@@ -91,6 +92,7 @@ int32_t TableContent::Layout(CascadeNode* /*node*/, LayoutContext* context) noex
   if (BeginWidthPass(width_style, TableWidthSettingsOf(context, side)) != CONTENT_DONE) {
     return CONTENT_NO_MEMORY;
   }
+  info_->layout_state = context ? context->layout_state : nullptr;
   if (flags_ & FLAG_RESET_REQUESTED) flags_ &= ~FLAG_ROWS_BY_TABLE;
   const bool height_percent = style && style->height < 0 && style->height > INT32_MIN + 2;
   flags_ = height_percent ? flags_ | FLAG_HEIGHT_PERCENT : flags_ & ~FLAG_HEIGHT_PERCENT;
@@ -196,6 +198,7 @@ int32_t TableContent::LayoutChildren(CascadeNode* node, LayoutContext* context, 
   // second run still changes waits for the follow-up reflow.
   if (!IsRelayoutRequested() || relaying_) return status;
   flags_ &= ~(FLAG_RELAYOUT | FLAG_REFLOW_PENDING);
+  if (info_->layout_state) info_->layout_state->RemoveElementReference(side->GetElement());
   flags_ |= FLAG_RELAYOUT;
   if (Layout(node, context) == CONTENT_NO_MEMORY) return CONTENT_NO_MEMORY;
   relaying_ = true;
