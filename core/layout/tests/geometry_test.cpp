@@ -48,7 +48,8 @@ const GeometryCase kCases[] = {
     {"text_beside_float", 800},
     {"table_rows", 600},     {"table_captions", 600},
     {"table_valign", 600},   {"table_heights", 600},
-    {"table_collapse_even", 600},
+    {"table_collapse_even", 600}, {"table_baseline", 600},
+    {"table_margins", 600},
 };
 
 // Text lines nearer their box's edge than this may break elsewhere when
