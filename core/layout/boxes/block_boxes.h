@@ -620,6 +620,10 @@ class CollapsingTableCellBox : public RuledTableCellBox {
   void GetBorderHalves(int32_t* top, int32_t* left, int32_t* right, int32_t* bottom) const noexcept;
   // What the cell paints around itself: its box and the outer halves.
   void GetPaintRect(int32_t* x, int32_t* y, int32_t* width, int32_t* height) const noexcept;
+  // While laid out, the style its content reads carries the inner halves
+  // of the resolved borders; false when out of memory.
+  bool TakeHalfBorders(const ComputedStyle& style) noexcept;
+  ComputedStyle* GetLayoutStyle() const noexcept override;
   // The cells after it that share its right and bottom grid lines; null
   // at the table's edges.
   struct Neighbours {

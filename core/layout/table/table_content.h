@@ -249,8 +249,9 @@ class TableContent : public BoxContent {
   ListHead items_;
   ListItem* last_top_caption_ = nullptr;
   ListItem* first_bottom_caption_ = nullptr;
-  // The rows are being laid out a second time in the pass.
-  bool relaying_ = false;
+  // How many times the rows are being laid out again in the pass.
+  static constexpr int32_t MAX_RELAYOUTS_IN_PASS = 2;
+  int32_t relaying_ = 0;
   int32_t row_area_x_ = 0;
   int32_t row_area_width_ = 0;
   int32_t vertical_spacing_ = 0;

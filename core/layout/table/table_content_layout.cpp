@@ -194,16 +194,17 @@ int32_t TableContent::LayoutChildren(CascadeNode* node, LayoutContext* context, 
   if (status != CONTENT_DONE || start || position != CONTENT_FROM_START || !info_) return status;
   AfterChildrenLayout(context, side->GetElement());
   // Rows laid out against columns their cells then changed are laid out
-  // again at once, so the pass ends with the table's real widths; what a
-  // second run still changes waits for the follow-up reflow.
-  if (!IsRelayoutRequested() || relaying_) return status;
+  // again at once, so the pass ends with the table's real widths (a run
+  // can change the borders collapsed cells share, so twice); what is still
+  // changing then waits for the follow-up reflow.
+  if (!IsRelayoutRequested() || relaying_ >= MAX_RELAYOUTS_IN_PASS) return status;
   flags_ &= ~(FLAG_RELAYOUT | FLAG_REFLOW_PENDING);
   if (info_->layout_state) info_->layout_state->RemoveElementReference(side->GetElement());
   flags_ |= FLAG_RELAYOUT;
   if (Layout(node, context) == CONTENT_NO_MEMORY) return CONTENT_NO_MEMORY;
-  relaying_ = true;
+  ++relaying_;
   const int32_t again = LayoutChildren(node, context, nullptr, CONTENT_FROM_START);
-  relaying_ = false;
+  --relaying_;
   return again;
 }
 

@@ -78,18 +78,25 @@ TableRowBox* RowAbove(const MarkupNode* element) noexcept {
 
 // The width a cell asks of its columns: its style's length or negated
 // percentage in table setting "ttt" 2, none otherwise.
-int32_t CellCssWidth(const LayoutContext* context, const ComputedStyle& style) noexcept {
+int32_t CellCssWidth(const LayoutContext* context, const ComputedStyle& style,
+                     const TableCellBox* cell) noexcept {
   if (context->table_setting_ttt != 2) return 0;
   if (style.width < 0) return style.width >= -100 ? style.width : 0;
   if (style.width == 0 || style.boxSizing == CSS_KW_BORDER_BOX) return style.width;
-  // The columns hold border boxes.
+  // The columns hold border boxes; a collapsed cell's borders are the
+  // halves inside it, as its last layout resolved them.
   auto border = [](int16_t width, int16_t kind) {
     return kind == CSS_KW_NONE || kind == CSS_KW_HIDDEN || kind == 0 || width < 0 ? 0 : width;
   };
+  int64_t borders = border(style.borderLeftWidth, style.borderLeftStyle) +
+                    border(style.borderRightWidth, style.borderRightStyle);
+  if (const auto* collapsing = dynamic_cast<const CollapsingTableCellBox*>(cell)) {
+    int32_t top, left, right, bottom;
+    collapsing->GetBorderHalves(&top, &left, &right, &bottom);
+    borders = int64_t{left} + right;
+  }
   const int64_t extras = int64_t{std::max<int16_t>(style.paddingLeft, 0)} +
-                         std::max<int16_t>(style.paddingRight, 0) +
-                         border(style.borderLeftWidth, style.borderLeftStyle) +
-                         border(style.borderRightWidth, style.borderRightStyle);
+                         std::max<int16_t>(style.paddingRight, 0) + borders;
   return static_cast<int32_t>(std::min<int64_t>(style.width + extras, 0x7FFF));
 }
 
@@ -136,6 +143,34 @@ const LayoutNode* ColumnGroupOf(const TableContent* table, int32_t column) noexc
              : nullptr;
 }
 
+// While the grid still grows the last column is not known: a cell with
+// more cells after it in its row is not on the table's right edge.
+bool IsLastCellOfRow(const MarkupNode* cell) noexcept {
+  for (MarkupNode* after = cell ? cell->NextSiblingNode() : nullptr; after;
+       after = after->NextSiblingNode()) {
+    LayoutNode* box = after->GetLayoutBox();
+    if (box && box->IsTableCell()) return false;
+  }
+  return true;
+}
+
+// The row no later row or row group follows (as far as boxes exist).
+bool IsLastRow(const TableRowBox* row) noexcept {
+  for (MarkupNode* after = row->GetElement() ? row->GetElement()->NextSiblingNode() : nullptr;
+       after; after = after->NextSiblingNode()) {
+    LayoutNode* box = after->GetLayoutBox();
+    if (box && box->IsTableRow()) return false;
+  }
+  MarkupNode* group = row->GetElement() ? row->GetElement()->ParentNode() : nullptr;
+  LayoutNode* group_box = group ? group->GetLayoutBox() : nullptr;
+  if (!group_box || !group_box->IsTableRowGroup()) return true;
+  for (MarkupNode* after = group->NextSiblingNode(); after; after = after->NextSiblingNode()) {
+    LayoutNode* box = after->GetLayoutBox();
+    if (box && box->IsTableRowGroup()) return false;
+  }
+  return true;
+}
+
 const BorderSet* ColumnBordersOf(const TableContent* table, int32_t column) noexcept {
   const TableColumn* at = table->GetColumn(column);
   const LayoutNode* box = at ? at->element_box : nullptr;
@@ -173,6 +208,17 @@ bool CollapsingTableCellBox::ResolveBorders(const ComputedStyle& style, TableRow
       }
     }
   }
+  // The cell after it, as its last layout resolved it: the edge they
+  // share is the wider of their borders on both sides.
+  for (MarkupNode* after = GetElement() ? GetElement()->NextSiblingNode() : nullptr; after;
+       after = after->NextSiblingNode()) {
+    LayoutNode* box = after->GetLayoutBox();
+    if (!box || !box->IsTableCell()) continue;
+    if (auto* next = dynamic_cast<CollapsingTableCellBox*>(box)) {
+      if (next->GetWidth() != WIDTH_UNSET) sources.right[0] = &next->GetBorders().left;
+    }
+    break;
+  }
   TableRowBox* above_row = row->GetPreviousRow();
   if (TableCellBox* above = above_row ? above_row->FindCell(first) : nullptr) {
     if (auto* ruled = dynamic_cast<RuledTableCellBox*>(above)) {
@@ -192,7 +238,9 @@ bool CollapsingTableCellBox::ResolveBorders(const ComputedStyle& style, TableRow
     sources.top[2] = &row_borders.top;
     sources.bottom[2] = &row_borders.bottom;
     if (first == 0) sources.left[2] = &row_borders.left;
-    if (last + 1 >= table->GetColumnCount()) sources.right[2] = &row_borders.right;
+    if (last + 1 >= table->GetColumnCount() && IsLastCellOfRow(GetElement())) {
+      sources.right[2] = &row_borders.right;
+    }
   }
   if (table->IsCollapsed()) {
     const BorderSet& edges = static_cast<CollapsedTableContent*>(table)->GetBorders();
@@ -204,10 +252,49 @@ bool CollapsingTableCellBox::ResolveBorders(const ComputedStyle& style, TableRow
     }
     if (!above_row && first_group) sources.top[3] = &edges.top;
     if (first == 0) sources.left[3] = &edges.left;
-    if (last + 1 >= table->GetColumnCount()) sources.right[3] = &edges.right;
+    if (last + 1 >= table->GetColumnCount() && IsLastCellOfRow(GetElement())) {
+      sources.right[3] = &edges.right;
+    }
+    if (IsLastRow(row)) sources.bottom[3] = &edges.bottom;
   }
   ResolveCollapsedBorders(BorderSetOf(style), sources);
+  // A cell on the table's edge widens the table's outer border there.
+  if (table->IsCollapsed()) {
+    auto* collapsed = static_cast<CollapsedTableContent*>(table);
+    if (sources.top[3]) (void)collapsed->MergeOuterBorder(0, borders_.top);
+    if (sources.left[3]) (void)collapsed->MergeOuterBorder(1, borders_.left);
+    if (sources.right[3]) (void)collapsed->MergeOuterBorder(2, borders_.right);
+    if (sources.bottom[3]) (void)collapsed->MergeOuterBorder(3, borders_.bottom);
+  }
   return true;
+}
+
+bool CollapsingTableCellBox::TakeHalfBorders(const ComputedStyle& style) noexcept {
+  auto* record = static_cast<TableCellRecord*>(GetLayoutRecord());
+  if (!record) return false;
+  if (!record->half_border_style) {
+    record->half_border_style = MakeOwn<ComputedStyle>();
+    if (!record->half_border_style) return false;
+  }
+  ComputedStyle* half = record->half_border_style.get();
+  if (!half->CopyFrom(style)) return false;
+  int32_t top, left, right, bottom;
+  GetBorderHalves(&top, &left, &right, &bottom);
+  auto side = [](int16_t* width, int16_t* kind, int32_t value, const BorderEdge& edge) {
+    *width = static_cast<int16_t>(value);
+    *kind = value > 0 ? edge.style : static_cast<int16_t>(CSS_KW_NONE);
+  };
+  side(&half->borderTopWidth, &half->borderTopStyle, top, borders_.top);
+  side(&half->borderLeftWidth, &half->borderLeftStyle, left, borders_.left);
+  side(&half->borderRightWidth, &half->borderRightStyle, right, borders_.right);
+  side(&half->borderBottomWidth, &half->borderBottomStyle, bottom, borders_.bottom);
+  return true;
+}
+
+ComputedStyle* CollapsingTableCellBox::GetLayoutStyle() const noexcept {
+  const auto* record = static_cast<const TableCellRecord*>(GetLayoutRecord());
+  if (record && record->half_border_style) return record->half_border_style.get();
+  return TableCellBox::GetLayoutStyle();
 }
 
 // Columns.
@@ -511,10 +598,13 @@ int32_t TableCellBox::LayOutCell(CascadeNode* node, LayoutContext* context, Mark
   int32_t x = 0;
   int32_t width = 0;
   if (!row->PlaceCell(context, table, this, GetColspan(), GetRowspan(),
-                      CellCssWidth(context, *style), &x, &width)) {
+                      CellCssWidth(context, *style, this), &x, &width)) {
     return LAYOUT_ABORT;
   }
   if (!ResolveBorders(*style, row, table)) return LAYOUT_ABORT;
+  if (auto* collapsing = dynamic_cast<CollapsingTableCellBox*>(this)) {
+    if (!collapsing->TakeHalfBorders(*style)) return LAYOUT_ABORT;
+  }
   // A row split across pages keeps its cells at the top of each part.
   SetAlignment((row->GetRowFlags() & TableRowBox::ROW_SPLIT) ? ALIGN_TOP
                                                              : AlignmentFor(style->verticalAlign));
@@ -590,7 +680,7 @@ void TableCellBox::ReportContentWidths(LayoutContext* context, int32_t which, in
   if (!table || !style) return;
   // A cell whose widths could not be kept leaves the table to lay out
   // again; nothing half-made stays.
-  (void)table->AddCellWidths(GetFirstColumn(), GetColspan(), CellCssWidth(context, *style),
+  (void)table->AddCellWidths(GetFirstColumn(), GetColspan(), CellCssWidth(context, *style, this),
                              minimum, minimum, maximum);
 }
 
