@@ -187,6 +187,9 @@ class TableContent : public BoxContent {
   void DecideFitState(int32_t available) noexcept;
   // Registers the element once for a follow-up reflow.
   void RequestRelayout() noexcept;
+  // The height the table's style asks for: a length, or a percentage of a
+  // containing block whose height is given; HEIGHT_AUTO otherwise.
+  static int32_t ResolveCssHeight(ContentBoxSide* side, int32_t value) noexcept;
   bool IsRelayoutRequested() const noexcept { return (flags_ & FLAG_RELAYOUT) != 0; }
 
   // Stacks the top captions, the row groups (spaced, inside the borders

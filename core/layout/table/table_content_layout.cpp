@@ -85,6 +85,21 @@ void TableContent::ApplyBorderAttribute() noexcept {
   }
 }
 
+int32_t TableContent::ResolveCssHeight(ContentBoxSide* side, int32_t value) noexcept {
+  if (value > 0) return value;
+  const bool percent = value < 0 && value > ComputedStyle::HEIGHT_SKIN_SIZE;
+  HeightAncestor ancestor;
+  // A percentage of the containing block's height, when that height is
+  // given; otherwise the rows decide.
+  if (!percent || !side || !side->GetHeightAncestor(0, &ancestor) ||
+      ancestor.kind != HeightAncestor::CONTAINER || ancestor.specified_height == INT32_MIN) {
+    return TableLayoutInfo::HEIGHT_AUTO;
+  }
+  const int64_t base = ancestor.specified_height;
+  if (base <= 0) return TableLayoutInfo::HEIGHT_AUTO;
+  return static_cast<int32_t>(std::min<int64_t>(base * -int64_t{value} / 100, INT32_MAX));
+}
+
 int32_t TableContent::Layout(CascadeNode* /*node*/, LayoutContext* context) noexcept {
   ContentBoxSide* side = GetBoxSide();
   const ComputedStyle* style = side ? side->GetStyle() : nullptr;
@@ -162,8 +177,7 @@ int32_t TableContent::LayoutChildren(CascadeNode* node, LayoutContext* context, 
                            style->borderBottomColor};
         static_cast<CollapsedTableContent*>(this)->InitCollapsedBorders(computed);
       }
-      // A positive length height; percentages wait for the container.
-      info_->height = style->height > 0 ? style->height : TableLayoutInfo::HEIGHT_AUTO;
+      info_->height = ResolveCssHeight(side, style->height);
       info_->widths_changed = true;
     }
     flags_ = style_.right_to_left ? flags_ | FLAG_RIGHT_TO_LEFT : flags_ & ~FLAG_RIGHT_TO_LEFT;
