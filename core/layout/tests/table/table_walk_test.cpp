@@ -1,17 +1,22 @@
 // Traversals reach a table's contents where layout placed them: every
 // caption, cell and box inside a cell is entered (in each pass) at the
-// translation of its border box (the rectangles the geometry comparison holds to chromium's),
-// rows and groups are offered at their tops, and a point over a table
-// finds the innermost box painted there.
+// translation of its border box (the rectangles the geometry comparison
+// holds to chromium's), rows and groups are offered at their tops, each
+// background is painted over its box, and a point over a table finds the
+// innermost box painted there.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "core/base/testing/core_fixture.h"
+#include "core/layout/paint/paint_traversal.h"
+#include "core/layout/paint/testing/null_paint_document.h"
 #include "core/layout/testing/geometry_harness.h"
+#include "core/layout/tests/paint/paint_doubles.h"
 #include "core/layout/traversal/box_traversal.h"
 #include "core/layout/traversal/point_hit_traversal.h"
 
@@ -168,6 +173,36 @@ TEST_F(TableWalkTest, APointFindsTheInnermostBoxPaintedUnderIt) {
     const auto [x, y] = inside(c.at, c.dx, c.dy);
     EXPECT_EQ(HitAt(x, y), c.found);
   }
+}
+
+TEST_F(TableWalkTest, EachCellAndItsContentPaintTheirBackgroundsOverTheirBoxes) {
+  layout_test::RecordingPaintView view;
+  view.visible_width = 800;
+  view.visible_height = 600;
+  NullPaintDocument document;
+  PaintTraversal paint(harness_->Page(), &view, &document, TraversalRect{0, 0, 799, 599}, nullptr,
+                       0, 0xFFFFFF, 0);
+  ASSERT_EQ(paint.TraverseDocument(harness_->Document()->Root(), nullptr, false), 0);
+  EXPECT_EQ(view.tx, 0);
+  EXPECT_EQ(view.ty, 0);
+  const std::vector<std::string> fills = view.Only("fill");
+  auto painted = [&](const char* id, int32_t color) {
+    const auto& box = boxes_[id];
+    const std::string at = box.x || box.y ? layout_test::Format("@%d,%d ", box.x, box.y) : "";
+    const std::string call =
+        at + layout_test::Format("fill 0,0 %dx%d #%06x", box.width, box.height, color);
+    return std::count(fills.begin(), fills.end(), call);
+  };
+  for (const char* cell : {"tall", "mid", "outer", "deep"}) {
+    SCOPED_TRACE(cell);
+    EXPECT_EQ(painted(cell, 0xCCCCCC), 1);
+  }
+  // The view takes colours blue first.
+  EXPECT_EQ(painted("tallb", 0x0000FF), 1);
+  EXPECT_EQ(painted("midb", 0x00FF00), 1);
+  EXPECT_EQ(painted("deepb", 0xFF0000), 1);
+  EXPECT_EQ(painted("over", 0xEEEEEE), 1);
+  EXPECT_EQ(painted("under", 0xEEEEEE), 1);
 }
 
 }  // namespace
