@@ -203,8 +203,12 @@ bool TablePartOffset(const LayoutNode* box, bool inside, int32_t* x, int32_t* y)
     const LayoutNode* row = ParentBox(box);
     const TableRowGroupBox* group = row && row->IsTableRow() ? GroupOfRow(row) : nullptr;
     *x = cell->GetX() - (group ? group->GetX() : 0);
-    // What lies inside the cell stands where the alignment moved it.
-    if (inside) *y = cell->GetAlignOffset();
+    // A cell of a wrapped row stands on its line of cells; what lies
+    // inside it stands where the alignment moved it in the row.
+    const auto* table_row =
+        row && row->IsTableRow() ? static_cast<const TableRowBox*>(row) : nullptr;
+    const int32_t line = table_row && table_row->IsWrappedRow() ? table_row->GetWrapOffset(cell) : 0;
+    *y = inside ? std::max(cell->GetAlignOffset(), line) : line;
     return true;
   }
   if (box->IsTableRow()) {

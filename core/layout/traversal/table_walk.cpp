@@ -89,20 +89,21 @@ void TableRowBox::Traverse(BoxTraversal* traversal, CascadeNode* node, TableCont
 int32_t TableCellBox::Traverse(BoxTraversal* traversal, CascadeNode* node,
                                int32_t /*flags*/) noexcept {
   if (Skips(traversal, this)) return traversal->failed ? -2 : 1;
-  int32_t x = 0, y = 0;
+  int32_t x = 0, y = 0, inside_x = 0, inside_y = 0;
   (void)TablePartOffset(this, false, &x, &y);
-  traversal->Translate(x, 0);
+  (void)TablePartOffset(this, true, &inside_x, &inside_y);
+  traversal->Translate(x, y);
   TraversalScratch scratch;
   CascadeNode* child = nullptr;
   if (traversal->EnterBox(node, &child, this, &scratch)) {
     if (BoxContent* content = GetContent()) {
-      const int32_t offset = GetAlignOffset();
+      const int32_t offset = inside_y - y;
       traversal->Translate(0, offset);
       content->Traverse(traversal, child);
       traversal->Translate(0, -offset);
     }
     traversal->LeaveBox(child, this, &scratch);
   }
-  traversal->Translate(-x, 0);
+  traversal->Translate(-x, -y);
   return traversal->failed ? -2 : 1;
 }
