@@ -230,15 +230,38 @@ void TableContent::BeginRowGroup() noexcept {
   for (int32_t i = 0; i < column_count_; ++i) columns_[i].SetRowSpan(0);
 }
 
-void TableContent::BeginRowGroup(ListItem* group) noexcept {
+void TableContent::BeginRowGroup(ListItem* group, RowGroupKind kind) noexcept {
   BeginRowGroup();
   if (!group) return;
   if (group == first_bottom_caption_) first_bottom_caption_ = group->Next();
   if (group == last_top_caption_) last_top_caption_ = group->Previous();
-  if (first_bottom_caption_ && first_bottom_caption_ != group) {
-    group->InsertBefore(first_bottom_caption_);
-  } else {
-    group->AppendTo(&items_);
+  if (group == last_header_) last_header_ = nullptr;
+  if (group == first_footer_) first_footer_ = nullptr;
+  group->Unlink();
+  switch (kind) {
+    case RowGroupKind::HEADER:
+      if (ListItem* after = last_header_ ? last_header_ : last_top_caption_) {
+        group->InsertAfter(after);
+      } else {
+        group->PrependTo(&items_);
+      }
+      last_header_ = group;
+      return;
+    case RowGroupKind::FOOTER:
+      if (first_bottom_caption_) {
+        group->InsertBefore(first_bottom_caption_);
+      } else {
+        group->AppendTo(&items_);
+      }
+      if (!first_footer_) first_footer_ = group;
+      return;
+    case RowGroupKind::BODY:
+      if (ListItem* before = first_footer_ ? first_footer_ : first_bottom_caption_) {
+        group->InsertBefore(before);
+      } else {
+        group->AppendTo(&items_);
+      }
+      return;
   }
 }
 

@@ -160,10 +160,12 @@ class TableContent : public BoxContent {
   // The end of a row: spans run down by one and fixed layout settles.
   void EndRow() noexcept;
   // A new row group: no row span reaches into it. With the group's item
-  // (a row group box), the item joins the table's items before the bottom
-  // captions.
+  // (a row group box), the item joins the table's items: a header group
+  // after the top captions and earlier headers, a footer group before the
+  // bottom captions, any other group before the footers.
+  enum class RowGroupKind { BODY, HEADER, FOOTER };
   void BeginRowGroup() noexcept;
-  void BeginRowGroup(ListItem* group) noexcept;
+  void BeginRowGroup(ListItem* group, RowGroupKind kind = RowGroupKind::BODY) noexcept;
   // A caption joins the items: a top caption after the earlier top ones
   // and before every row, any other after all the rows.
   void BeginCaption(ListItem* caption, bool top) noexcept;
@@ -252,6 +254,8 @@ class TableContent : public BoxContent {
   ListHead items_;
   ListItem* last_top_caption_ = nullptr;
   ListItem* first_bottom_caption_ = nullptr;
+  ListItem* last_header_ = nullptr;
+  ListItem* first_footer_ = nullptr;
   // How many times the rows are being laid out again in the pass.
   static constexpr int32_t MAX_RELAYOUTS_IN_PASS = 2;
   int32_t relaying_ = 0;

@@ -188,6 +188,7 @@ int32_t TableContent::LayoutChildren(CascadeNode* node, LayoutContext* context, 
     // Captions and groups join the items again as they are laid out.
     items_.UnlinkAll();
     last_top_caption_ = first_bottom_caption_ = nullptr;
+    last_header_ = first_footer_ = nullptr;
     info_->last_top_caption = info_->further_item = nullptr;
     info_->last_row_item = info_->placing_item = nullptr;
     int32_t top, left, right, bottom;

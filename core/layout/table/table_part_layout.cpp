@@ -380,7 +380,15 @@ int32_t TableRowGroupBox::Layout(CascadeNode* node, LayoutContext* context, Mark
   record->spacing = record->collapsed || !info ? 0 : info->vertical_spacing;
   record->position = 0;
   record->saved_height = GetHeight();
-  table->BeginRowGroup(this);
+  // Header groups stand above the other rows and footer groups below,
+  // wherever they stand in the source.
+  LayoutCascade* cascade = LayoutCascade::Current();
+  const ComputedStyle* style = cascade ? cascade->GetStyle(node) : nullptr;
+  const int32_t display = style ? style->display : 0;
+  table->BeginRowGroup(this, display == CSS_KW_TABLE_HEADER_GROUP ? TableContent::RowGroupKind::HEADER
+                             : display == CSS_KW_TABLE_FOOTER_GROUP
+                                 ? TableContent::RowGroupKind::FOOTER
+                                 : TableContent::RowGroupKind::BODY);
   rows_.UnlinkAll();
   const int32_t status = LayoutBox::ReflowChildren(this, node, context, nullptr, 0);
   if (status != LAYOUT_CONTINUE) {
