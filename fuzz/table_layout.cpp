@@ -1,7 +1,8 @@
-// Tables built from the input (rows of cells with spans, widths, content
-// heights and vertical alignments, captions on either side, separate or
-// collapsed borders, spacing, padding, a table height, a table nested in a
-// cell) laid out as a page: every pass ends, every box lies inside the
+// Tables built from the input (header, body and footer groups of rows of
+// cells with spans, widths, content heights and vertical alignments,
+// captions on either side, separate or collapsed borders, spacing,
+// padding, a table height, a table nested in a cell) laid out as a page:
+// every pass ends, every box lies inside the
 // clamps, a second pass and a pass at another width and back give the
 // same boxes, and released boxes give the budget back.
 #include <cstdint>
@@ -33,6 +34,7 @@ class Bytes {
 };
 
 const char* const kAlign[] = {"top", "middle", "bottom", "baseline"};
+const char* const kGroups[] = {"tbody", "thead", "tfoot"};
 
 std::string Cell(Bytes& in, int32_t id);
 
@@ -55,10 +57,12 @@ std::string Table(Bytes& in, int32_t* id, int32_t depth) {
   }
   const int32_t rows = 1 + in.Byte() % 5;
   int32_t nested = depth < 2 ? 1 : 0;
+  const char* group = kGroups[0];
   for (int32_t r = 0; r < rows && !in.Empty(); ++r) {
     if (r == 0 || (in.Byte() & 7) == 0) {
-      if (r > 0) html += "</tbody>";
-      html += "<tbody id=\"e" + std::to_string((*id)++) + "\">";
+      if (r > 0) html += std::string("</") + group + ">";
+      group = kGroups[in.Byte() % 3];
+      html += std::string("<") + group + " id=\"e" + std::to_string((*id)++) + "\">";
     }
     html += "<tr id=\"e" + std::to_string((*id)++) + "\"";
     const uint8_t row = in.Byte();
@@ -75,7 +79,7 @@ std::string Table(Bytes& in, int32_t* id, int32_t depth) {
     }
     html += "</tr>";
   }
-  html += "</tbody></table>";
+  html += std::string("</") + group + "></table>";
   return html;
 }
 
@@ -104,6 +108,7 @@ std::string Page(Bytes& in) {
              "div{display:block;margin:0;padding:0;border:0}"
              "table{display:table;font-size:0;line-height:0;margin:0}"
              "caption{display:table-caption}tbody{display:table-row-group}"
+             "thead{display:table-header-group}tfoot{display:table-footer-group}"
              "tr{display:table-row}td{display:table-cell}"
              "</style></head><body><div>") +
          Table(in, &id, 0) + "</div><div id=\"after\" style=\"height:5px\"></div></body></html>";
