@@ -506,6 +506,13 @@ class TableCellBox : public BlockLevelBox, public ListItem {
   // wrapped row the tallest content of its line of cells; the content's
   // own height outside a row.
   int32_t GetCellHeight() const noexcept;
+  int32_t GetHeight() const noexcept override { return GetCellHeight(); }
+  // The content's widths go to the cell's columns.
+  void ReportContentWidths(LayoutContext* context, int32_t which, int32_t minimum,
+                           int32_t maximum, int32_t offset, int32_t extra) noexcept override;
+  // Walked at its place in its row, its content moved down by its
+  // alignment; 1, or -2 when memory ran out.
+  int32_t Traverse(BoxTraversal* traversal, CascadeNode* node, int32_t flags) noexcept override;
   // How far the content stands below the cell's top, set when its row
   // aligns it.
   int32_t GetAlignOffset() const noexcept { return align_offset_; }
@@ -613,6 +620,10 @@ class CollapsingTableCellBox : public RuledTableCellBox {
   void GetBorderHalves(int32_t* top, int32_t* left, int32_t* right, int32_t* bottom) const noexcept;
   // What the cell paints around itself: its box and the outer halves.
   void GetPaintRect(int32_t* x, int32_t* y, int32_t* width, int32_t* height) const noexcept;
+  // While laid out, the style its content reads carries the inner halves
+  // of the resolved borders; false when out of memory.
+  bool TakeHalfBorders(const ComputedStyle& style) noexcept;
+  ComputedStyle* GetLayoutStyle() const noexcept override;
   // The cells after it that share its right and bottom grid lines; null
   // at the table's edges.
   struct Neighbours {
@@ -666,10 +677,18 @@ class TableCaptionBox : public BlockLevelBox, public ListItem {
   int32_t FinishLayout(LayoutContext* context, int32_t value) noexcept override;
   bool IsTopCaption() const noexcept { return (width_word_ & CAPTION_TOP) != 0; }
   uint32_t GetWidthWord() const noexcept { return width_word_; }
+  // Where the table stacked it, and the vertical margins it stacks with.
+  int32_t GetY() const noexcept { return y_; }
+  void SetY(int32_t y) noexcept { y_ = y; }
+  int32_t GetMarginTop() const noexcept { return margin_top_; }
+  int32_t GetMarginBottom() const noexcept { return margin_bottom_; }
 
  protected:
   FormattingContextLists float_owner_;
   uint32_t width_word_ = 0xFFFF;
+  int32_t y_ = 0;
+  int16_t margin_top_ = 0;
+  int16_t margin_bottom_ = 0;
 
  private:
   int32_t LayOutCaption(CascadeNode* node, LayoutContext* context, MarkupNode* resume,

@@ -255,9 +255,22 @@ class TableRowBox : public TaggedElementNode, public ListItem {
   // Each cell's content moves down by its alignment in the row (or in the
   // rows it spans).
   void AlignCells(const TableContent* table) noexcept;
+  // The row or one of its own cells asked for a height: a table taller
+  // than its rows gives such a row nothing while others can grow.
+  bool HasStyleHeight() const noexcept { return style_height_; }
+  void SetStyleHeight(bool on) noexcept { style_height_ = on; }
+  // As wide as its group; placed at its top in the group.
+  int32_t GetWidth() const noexcept override;
+  bool GetRect(PageDocumentHost* document, int32_t kind, LayoutRect* out, int32_t first,
+               int32_t second) noexcept override;
+  // Walked at its top in its group: its cells, each at its place.
+  using LayoutNode::Traverse;
+  void Traverse(BoxTraversal* traversal, CascadeNode* node, TableContent* table,
+                bool last) noexcept;
 
  private:
   int32_t column_count_ = 0;
+  bool style_height_ = false;
   uint32_t flags_ = 0;
   uint32_t top_ = 0;
   uint32_t height_ = 0;
@@ -309,8 +322,20 @@ class TableRowGroupBox : public TaggedElementNode, public ListItem {
   // The group keeps its height in its record, which then goes.
   int32_t FinishLayout(LayoutContext* context, int32_t value) noexcept override;
 
+  // Where the table placed the group: its rows' area across the table.
+  void SetPlacement(int32_t x, int32_t y, int32_t width) noexcept;
+  int32_t GetX() const noexcept { return x_; }
+  int32_t GetY() const noexcept { return y_; }
+  int32_t GetWidth() const noexcept override { return width_; }
+  bool GetRect(PageDocumentHost* document, int32_t kind, LayoutRect* out, int32_t first,
+               int32_t second) noexcept override;
+  // Walked at its place in the table: its rows in order.
+  void TraverseRows(BoxTraversal* traversal, CascadeNode* node, TableContent* table) noexcept;
+
  private:
-  int32_t state_[4] = {};
+  int32_t x_ = 0;
+  int32_t y_ = 0;
+  int32_t width_ = 0;
   ListHead rows_;
 };
 

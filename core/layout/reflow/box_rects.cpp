@@ -8,6 +8,7 @@
 #include "core/doctree/nodes/markup_node.h"
 #include "core/layout/boxes/block_boxes.h"
 #include "core/layout/reflow/box_rect_host.h"
+#include "core/layout/table/table_part_offset.h"
 #include "core/style/computed/computed_style.h"
 #include "core/xml/xml_ns_registry.h"
 
@@ -118,6 +119,12 @@ int32_t LayoutBox::GetOffsetFromAncestor(int32_t* x, int32_t* y, const MarkupNod
         if (host && host->GetInlinePosition(box, &ix, &iy)) {
           px = ix;
           py = iy;
+        }
+      } else if (box->IsTableOrPart()) {
+        int32_t tx = 0, ty = 0;
+        if (TablePartOffset(box, current != element, &tx, &ty)) {
+          px = tx;
+          py = ty;
         }
       }
       if (horizontal == ADDING) dx += px;

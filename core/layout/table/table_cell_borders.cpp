@@ -34,7 +34,7 @@ int32_t TableCellBox::GetCellHeight() const noexcept {
   MarkupNode* element = GetElement();
   MarkupNode* parent = element ? element->ParentNode() : nullptr;
   LayoutNode* box = parent ? parent->GetLayoutBox() : nullptr;
-  if (!box || !box->IsTableRow()) return GetHeight();
+  if (!box || !box->IsTableRow()) return GetContentHeight();
   const auto* row = static_cast<const TableRowBox*>(box);
   if (row->IsWrappedRow()) return row->GetWrappedLineHeight(this);
   const int32_t span = GetRowspan();

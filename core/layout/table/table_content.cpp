@@ -5,6 +5,8 @@
 #include <new>
 
 #include "core/base/memory/core_alloc.h"
+#include "core/doctree/layout/page_layout_state.h"
+#include "core/layout/content/content_box_side.h"
 
 namespace {
 
@@ -56,7 +58,14 @@ void TableContent::SetReflowPending(bool pending) noexcept {
   flags_ = pending ? flags_ | FLAG_REFLOW_PENDING : flags_ & ~FLAG_REFLOW_PENDING;
 }
 
-void TableContent::RequestRelayout() noexcept { flags_ |= FLAG_RELAYOUT | FLAG_REFLOW_PENDING; }
+void TableContent::RequestRelayout() noexcept {
+  flags_ |= FLAG_RELAYOUT | FLAG_REFLOW_PENDING;
+  ContentBoxSide* side = GetBoxSide();
+  MarkupNode* element = side ? side->GetElement() : nullptr;
+  if (info_ && info_->layout_state && element) {
+    info_->layout_state->AddElementReference(element, true);
+  }
+}
 
 void TableContent::SetUsedWidth(int32_t width) noexcept {
   used_width_ = std::clamp(width, 0, static_cast<int32_t>(UNLIMITED));
@@ -221,15 +230,38 @@ void TableContent::BeginRowGroup() noexcept {
   for (int32_t i = 0; i < column_count_; ++i) columns_[i].SetRowSpan(0);
 }
 
-void TableContent::BeginRowGroup(ListItem* group) noexcept {
+void TableContent::BeginRowGroup(ListItem* group, RowGroupKind kind) noexcept {
   BeginRowGroup();
   if (!group) return;
   if (group == first_bottom_caption_) first_bottom_caption_ = group->Next();
   if (group == last_top_caption_) last_top_caption_ = group->Previous();
-  if (first_bottom_caption_ && first_bottom_caption_ != group) {
-    group->InsertBefore(first_bottom_caption_);
-  } else {
-    group->AppendTo(&items_);
+  if (group == last_header_) last_header_ = nullptr;
+  if (group == first_footer_) first_footer_ = nullptr;
+  group->Unlink();
+  switch (kind) {
+    case RowGroupKind::HEADER:
+      if (ListItem* after = last_header_ ? last_header_ : last_top_caption_) {
+        group->InsertAfter(after);
+      } else {
+        group->PrependTo(&items_);
+      }
+      last_header_ = group;
+      return;
+    case RowGroupKind::FOOTER:
+      if (first_bottom_caption_) {
+        group->InsertBefore(first_bottom_caption_);
+      } else {
+        group->AppendTo(&items_);
+      }
+      if (!first_footer_) first_footer_ = group;
+      return;
+    case RowGroupKind::BODY:
+      if (ListItem* before = first_footer_ ? first_footer_ : first_bottom_caption_) {
+        group->InsertBefore(before);
+      } else {
+        group->AppendTo(&items_);
+      }
+      return;
   }
 }
 

@@ -69,7 +69,7 @@ class TableContent : public BoxContent {
   // Cells that changed the columns settle them, and a relayout is asked.
   void AfterChildrenLayout(LayoutContext* context, MarkupNode* element) noexcept override;
   int32_t FinishLayout(LayoutContext* context) noexcept override;
-  int32_t GetBaseline() noexcept override { return 0; }
+  int32_t GetBaseline() noexcept override;
   void ClearLayoutState() noexcept override;
   bool IsReflowPending() const noexcept override { return (flags_ & FLAG_REFLOW_PENDING) != 0; }
   void SetReflowPending(bool pending) noexcept override;
@@ -80,6 +80,9 @@ class TableContent : public BoxContent {
     return GetFitState() == FIT_BY_CLASSES ? 1 : 3;
   }
   int32_t GetFitPercent() const noexcept override;
+  // The table's span offered to the traversal, then its captions and row
+  // groups in order (traversal/table_walk.cpp).
+  void Traverse(BoxTraversal* traversal, CascadeNode* node) noexcept override;
   bool GetNarrowWidths(int32_t layout_mode, int16_t* narrow_minimum, int16_t* minimum,
                        int32_t* maximum) noexcept override;
 
@@ -157,10 +160,12 @@ class TableContent : public BoxContent {
   // The end of a row: spans run down by one and fixed layout settles.
   void EndRow() noexcept;
   // A new row group: no row span reaches into it. With the group's item
-  // (a row group box), the item joins the table's items before the bottom
-  // captions.
+  // (a row group box), the item joins the table's items: a header group
+  // after the top captions and earlier headers, a footer group before the
+  // bottom captions, any other group before the footers.
+  enum class RowGroupKind { BODY, HEADER, FOOTER };
   void BeginRowGroup() noexcept;
-  void BeginRowGroup(ListItem* group) noexcept;
+  void BeginRowGroup(ListItem* group, RowGroupKind kind = RowGroupKind::BODY) noexcept;
   // A caption joins the items: a top caption after the earlier top ones
   // and before every row, any other after all the rows.
   void BeginCaption(ListItem* caption, bool top) noexcept;
@@ -184,7 +189,27 @@ class TableContent : public BoxContent {
   void DecideFitState(int32_t available) noexcept;
   // Registers the element once for a follow-up reflow.
   void RequestRelayout() noexcept;
+  // The height the table's style asks for: a length, or a percentage of a
+  // containing block whose height is given; HEIGHT_AUTO otherwise.
+  static int32_t ResolveCssHeight(ContentBoxSide* side, int32_t value) noexcept;
   bool IsRelayoutRequested() const noexcept { return (flags_ & FLAG_RELAYOUT) != 0; }
+
+  // Stacks the top captions, the row groups (spaced, inside the borders
+  // and padding) and the other captions; a table whose height asks for
+  // more than its rows take shares the rest among them first. The table's
+  // height follows the last item's bottom.
+  void PlaceItems() noexcept;
+  // The first row's baseline from the table's top; -32768 without rows.
+  int32_t GetFirstRowBaseline() const noexcept;
+  // The top of the first row group and the bottom of the last, from the
+  // table's top; both 0 without groups.
+  int32_t GetFirstRowTop() const noexcept;
+  int32_t GetRowsBottom() const noexcept;
+  // Where the rows' area begins and ends across the table, as the last
+  // pass left it.
+  int32_t GetRowAreaX() const noexcept { return row_area_x_; }
+  int32_t GetRowAreaWidth() const noexcept { return row_area_width_; }
+  int32_t GetVerticalSpacing() const noexcept { return vertical_spacing_; }
 
   int32_t GetUsedWidth() const noexcept { return used_width_; }
   void SetUsedWidth(int32_t width) noexcept;
@@ -229,6 +254,14 @@ class TableContent : public BoxContent {
   ListHead items_;
   ListItem* last_top_caption_ = nullptr;
   ListItem* first_bottom_caption_ = nullptr;
+  ListItem* last_header_ = nullptr;
+  ListItem* first_footer_ = nullptr;
+  // How many times the rows are being laid out again in the pass.
+  static constexpr int32_t MAX_RELAYOUTS_IN_PASS = 2;
+  int32_t relaying_ = 0;
+  int32_t row_area_x_ = 0;
+  int32_t row_area_width_ = 0;
+  int32_t vertical_spacing_ = 0;
   // The cells the pass reported, applied again in span order.
   TableCellWidths* cells_ = nullptr;
   int32_t cell_count_ = 0;

@@ -5,8 +5,11 @@
 
 #include "core/doctree/attributes/attr_entry.h"
 #include "core/doctree/hooks/layout_context.h"
+#include "core/doctree/layout/page_layout_state.h"
 #include "core/doctree/names/markup_codes.h"
 #include "core/doctree/nodes/markup_node.h"
+#include "core/layout/content/container_content.h"
+#include "core/layout/content/container_reflow_state.h"
 #include "core/layout/content/content_box_side.h"
 #include "core/layout/table/table_content.h"
 #include "core/style/computed/computed_style.h"
@@ -82,6 +85,21 @@ void TableContent::ApplyBorderAttribute() noexcept {
   }
 }
 
+int32_t TableContent::ResolveCssHeight(ContentBoxSide* side, int32_t value) noexcept {
+  if (value > 0) return value;
+  const bool percent = value < 0 && value > ComputedStyle::HEIGHT_SKIN_SIZE;
+  HeightAncestor ancestor;
+  // A percentage of the containing block's height, when that height is
+  // given; otherwise the rows decide.
+  if (!percent || !side || !side->GetHeightAncestor(0, &ancestor) ||
+      ancestor.kind != HeightAncestor::CONTAINER || ancestor.specified_height == INT32_MIN) {
+    return TableLayoutInfo::HEIGHT_AUTO;
+  }
+  const int64_t base = ancestor.specified_height;
+  if (base <= 0) return TableLayoutInfo::HEIGHT_AUTO;
+  return static_cast<int32_t>(std::min<int64_t>(base * -int64_t{value} / 100, INT32_MAX));
+}
+
 int32_t TableContent::Layout(CascadeNode* /*node*/, LayoutContext* context) noexcept {
   ContentBoxSide* side = GetBoxSide();
   const ComputedStyle* style = side ? side->GetStyle() : nullptr;
@@ -89,10 +107,19 @@ int32_t TableContent::Layout(CascadeNode* /*node*/, LayoutContext* context) noex
   if (BeginWidthPass(width_style, TableWidthSettingsOf(context, side)) != CONTENT_DONE) {
     return CONTENT_NO_MEMORY;
   }
+  info_->layout_state = context ? context->layout_state : nullptr;
   if (flags_ & FLAG_RESET_REQUESTED) flags_ &= ~FLAG_ROWS_BY_TABLE;
   const bool height_percent = style && style->height < 0 && style->height > INT32_MIN + 2;
   flags_ = height_percent ? flags_ | FLAG_HEIGHT_PERCENT : flags_ & ~FLAG_HEIGHT_PERCENT;
 
+  // A table inside a container that measures its content (a cell, a
+  // float) reports its widths to it once its rows are laid out.
+  info_->width_request_flags = 0;
+  if (ContainerContent* parent = side ? side->GetParentContainer() : nullptr) {
+    if (const ContainerReflowState* state = parent->GetReflowState()) {
+      info_->width_request_flags = state->width_flags;
+    }
+  }
   const int32_t preferred = ComputeWidths();
   TableWidthReference reference;
   reference.available = side ? side->GetBoxWidth() : 0;
@@ -150,8 +177,7 @@ int32_t TableContent::LayoutChildren(CascadeNode* node, LayoutContext* context, 
                            style->borderBottomColor};
         static_cast<CollapsedTableContent*>(this)->InitCollapsedBorders(computed);
       }
-      // A positive length height; percentages wait for the container.
-      info_->height = style->height > 0 ? style->height : TableLayoutInfo::HEIGHT_AUTO;
+      info_->height = ResolveCssHeight(side, style->height);
       info_->widths_changed = true;
     }
     flags_ = style_.right_to_left ? flags_ | FLAG_RIGHT_TO_LEFT : flags_ & ~FLAG_RIGHT_TO_LEFT;
@@ -162,6 +188,7 @@ int32_t TableContent::LayoutChildren(CascadeNode* node, LayoutContext* context, 
     // Captions and groups join the items again as they are laid out.
     items_.UnlinkAll();
     last_top_caption_ = first_bottom_caption_ = nullptr;
+    last_header_ = first_footer_ = nullptr;
     info_->last_top_caption = info_->further_item = nullptr;
     info_->last_row_item = info_->placing_item = nullptr;
     int32_t top, left, right, bottom;
@@ -177,7 +204,23 @@ int32_t TableContent::LayoutChildren(CascadeNode* node, LayoutContext* context, 
       columns_[i].SetRowSpan(0);
     }
   }
-  return side ? side->ReflowChildren(node, context, start, position) : CONTENT_DONE;
+  if (!side) return CONTENT_DONE;
+  const int32_t status = side->ReflowChildren(node, context, start, position);
+  if (status != CONTENT_DONE || start || position != CONTENT_FROM_START || !info_) return status;
+  AfterChildrenLayout(context, side->GetElement());
+  // Rows laid out against columns their cells then changed are laid out
+  // again at once, so the pass ends with the table's real widths (a run
+  // can change the borders collapsed cells share, so twice); what is still
+  // changing then waits for the follow-up reflow.
+  if (!IsRelayoutRequested() || relaying_ >= MAX_RELAYOUTS_IN_PASS) return status;
+  flags_ &= ~(FLAG_RELAYOUT | FLAG_REFLOW_PENDING);
+  if (info_->layout_state) info_->layout_state->RemoveElementReference(side->GetElement());
+  flags_ |= FLAG_RELAYOUT;
+  if (Layout(node, context) == CONTENT_NO_MEMORY) return CONTENT_NO_MEMORY;
+  ++relaying_;
+  const int32_t again = LayoutChildren(node, context, nullptr, CONTENT_FROM_START);
+  --relaying_;
+  return again;
 }
 
 void TableContent::AfterChildrenLayout(LayoutContext* context, MarkupNode* /*element*/) noexcept {
@@ -200,6 +243,7 @@ int32_t TableContent::FinishLayout(LayoutContext* context) noexcept {
     }
     return CONTENT_DONE;
   }
+  PlaceItems();
   if ((flags_ & FLAG_CELL_WAITS_FOR_HEIGHT) && !info_->last) flags_ |= FLAG_ROWS_BY_TABLE;
   if (settings_.ttt == 1) DecideFitState(side ? side->GetBoxWidth() : 0);
   ClearLayoutState();

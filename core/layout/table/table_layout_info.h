@@ -7,6 +7,7 @@
 #include <cstdint>
 
 class LayoutNode;
+class PageLayoutState;
 struct TableColumnLayout;
 
 // What a width distribution shares out.
@@ -116,6 +117,9 @@ struct TableLayoutInfo {
 
   // The reference of the last ResolveWidth, used again after the rows.
   TableWidthReference reference;
+  // The pass's layout state, which takes the table's element for a
+  // follow-up reflow; null outside a page.
+  PageLayoutState* layout_state = nullptr;
 
   ~TableLayoutInfo();
 };

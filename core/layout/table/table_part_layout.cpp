@@ -78,10 +78,26 @@ TableRowBox* RowAbove(const MarkupNode* element) noexcept {
 
 // The width a cell asks of its columns: its style's length or negated
 // percentage in table setting "ttt" 2, none otherwise.
-int32_t CellCssWidth(const LayoutContext* context, const ComputedStyle& style) noexcept {
+int32_t CellCssWidth(const LayoutContext* context, const ComputedStyle& style,
+                     const TableCellBox* cell) noexcept {
   if (context->table_setting_ttt != 2) return 0;
-  if (style.width >= 0) return style.width;
-  return style.width >= -100 ? style.width : 0;
+  if (style.width < 0) return style.width >= -100 ? style.width : 0;
+  if (style.width == 0 || style.boxSizing == CSS_KW_BORDER_BOX) return style.width;
+  // The columns hold border boxes; a collapsed cell's borders are the
+  // halves inside it, as its last layout resolved them.
+  auto border = [](int16_t width, int16_t kind) {
+    return kind == CSS_KW_NONE || kind == CSS_KW_HIDDEN || kind == 0 || width < 0 ? 0 : width;
+  };
+  int64_t borders = border(style.borderLeftWidth, style.borderLeftStyle) +
+                    border(style.borderRightWidth, style.borderRightStyle);
+  if (const auto* collapsing = dynamic_cast<const CollapsingTableCellBox*>(cell)) {
+    int32_t top, left, right, bottom;
+    collapsing->GetBorderHalves(&top, &left, &right, &bottom);
+    borders = int64_t{left} + right;
+  }
+  const int64_t extras = int64_t{std::max<int16_t>(style.paddingLeft, 0)} +
+                         std::max<int16_t>(style.paddingRight, 0) + borders;
+  return static_cast<int32_t>(std::min<int64_t>(style.width + extras, 0x7FFF));
 }
 
 // The style's borders as the collapsed model resolves them.
@@ -127,6 +143,34 @@ const LayoutNode* ColumnGroupOf(const TableContent* table, int32_t column) noexc
              : nullptr;
 }
 
+// While the grid still grows the last column is not known: a cell with
+// more cells after it in its row is not on the table's right edge.
+bool IsLastCellOfRow(const MarkupNode* cell) noexcept {
+  for (MarkupNode* after = cell ? cell->NextSiblingNode() : nullptr; after;
+       after = after->NextSiblingNode()) {
+    LayoutNode* box = after->GetLayoutBox();
+    if (box && box->IsTableCell()) return false;
+  }
+  return true;
+}
+
+// The row no later row or row group follows (as far as boxes exist).
+bool IsLastRow(const TableRowBox* row) noexcept {
+  for (MarkupNode* after = row->GetElement() ? row->GetElement()->NextSiblingNode() : nullptr;
+       after; after = after->NextSiblingNode()) {
+    LayoutNode* box = after->GetLayoutBox();
+    if (box && box->IsTableRow()) return false;
+  }
+  MarkupNode* group = row->GetElement() ? row->GetElement()->ParentNode() : nullptr;
+  LayoutNode* group_box = group ? group->GetLayoutBox() : nullptr;
+  if (!group_box || !group_box->IsTableRowGroup()) return true;
+  for (MarkupNode* after = group->NextSiblingNode(); after; after = after->NextSiblingNode()) {
+    LayoutNode* box = after->GetLayoutBox();
+    if (box && box->IsTableRowGroup()) return false;
+  }
+  return true;
+}
+
 const BorderSet* ColumnBordersOf(const TableContent* table, int32_t column) noexcept {
   const TableColumn* at = table->GetColumn(column);
   const LayoutNode* box = at ? at->element_box : nullptr;
@@ -164,6 +208,17 @@ bool CollapsingTableCellBox::ResolveBorders(const ComputedStyle& style, TableRow
       }
     }
   }
+  // The cell after it, as its last layout resolved it: the edge they
+  // share is the wider of their borders on both sides.
+  for (MarkupNode* after = GetElement() ? GetElement()->NextSiblingNode() : nullptr; after;
+       after = after->NextSiblingNode()) {
+    LayoutNode* box = after->GetLayoutBox();
+    if (!box || !box->IsTableCell()) continue;
+    if (auto* next = dynamic_cast<CollapsingTableCellBox*>(box)) {
+      if (next->GetWidth() != WIDTH_UNSET) sources.right[0] = &next->GetBorders().left;
+    }
+    break;
+  }
   TableRowBox* above_row = row->GetPreviousRow();
   if (TableCellBox* above = above_row ? above_row->FindCell(first) : nullptr) {
     if (auto* ruled = dynamic_cast<RuledTableCellBox*>(above)) {
@@ -183,7 +238,9 @@ bool CollapsingTableCellBox::ResolveBorders(const ComputedStyle& style, TableRow
     sources.top[2] = &row_borders.top;
     sources.bottom[2] = &row_borders.bottom;
     if (first == 0) sources.left[2] = &row_borders.left;
-    if (last + 1 >= table->GetColumnCount()) sources.right[2] = &row_borders.right;
+    if (last + 1 >= table->GetColumnCount() && IsLastCellOfRow(GetElement())) {
+      sources.right[2] = &row_borders.right;
+    }
   }
   if (table->IsCollapsed()) {
     const BorderSet& edges = static_cast<CollapsedTableContent*>(table)->GetBorders();
@@ -195,10 +252,49 @@ bool CollapsingTableCellBox::ResolveBorders(const ComputedStyle& style, TableRow
     }
     if (!above_row && first_group) sources.top[3] = &edges.top;
     if (first == 0) sources.left[3] = &edges.left;
-    if (last + 1 >= table->GetColumnCount()) sources.right[3] = &edges.right;
+    if (last + 1 >= table->GetColumnCount() && IsLastCellOfRow(GetElement())) {
+      sources.right[3] = &edges.right;
+    }
+    if (IsLastRow(row)) sources.bottom[3] = &edges.bottom;
   }
   ResolveCollapsedBorders(BorderSetOf(style), sources);
+  // A cell on the table's edge widens the table's outer border there.
+  if (table->IsCollapsed()) {
+    auto* collapsed = static_cast<CollapsedTableContent*>(table);
+    if (sources.top[3]) (void)collapsed->MergeOuterBorder(0, borders_.top);
+    if (sources.left[3]) (void)collapsed->MergeOuterBorder(1, borders_.left);
+    if (sources.right[3]) (void)collapsed->MergeOuterBorder(2, borders_.right);
+    if (sources.bottom[3]) (void)collapsed->MergeOuterBorder(3, borders_.bottom);
+  }
   return true;
+}
+
+bool CollapsingTableCellBox::TakeHalfBorders(const ComputedStyle& style) noexcept {
+  auto* record = static_cast<TableCellRecord*>(GetLayoutRecord());
+  if (!record) return false;
+  if (!record->half_border_style) {
+    record->half_border_style = MakeOwn<ComputedStyle>();
+    if (!record->half_border_style) return false;
+  }
+  ComputedStyle* half = record->half_border_style.get();
+  if (!half->CopyFrom(style)) return false;
+  int32_t top, left, right, bottom;
+  GetBorderHalves(&top, &left, &right, &bottom);
+  auto side = [](int16_t* width, int16_t* kind, int32_t value, const BorderEdge& edge) {
+    *width = static_cast<int16_t>(value);
+    *kind = value > 0 ? edge.style : static_cast<int16_t>(CSS_KW_NONE);
+  };
+  side(&half->borderTopWidth, &half->borderTopStyle, top, borders_.top);
+  side(&half->borderLeftWidth, &half->borderLeftStyle, left, borders_.left);
+  side(&half->borderRightWidth, &half->borderRightStyle, right, borders_.right);
+  side(&half->borderBottomWidth, &half->borderBottomStyle, bottom, borders_.bottom);
+  return true;
+}
+
+ComputedStyle* CollapsingTableCellBox::GetLayoutStyle() const noexcept {
+  const auto* record = static_cast<const TableCellRecord*>(GetLayoutRecord());
+  if (record && record->half_border_style) return record->half_border_style.get();
+  return TableCellBox::GetLayoutStyle();
 }
 
 // Columns.
@@ -284,7 +380,15 @@ int32_t TableRowGroupBox::Layout(CascadeNode* node, LayoutContext* context, Mark
   record->spacing = record->collapsed || !info ? 0 : info->vertical_spacing;
   record->position = 0;
   record->saved_height = GetHeight();
-  table->BeginRowGroup(this);
+  // Header groups stand above the other rows and footer groups below,
+  // wherever they stand in the source.
+  LayoutCascade* cascade = LayoutCascade::Current();
+  const ComputedStyle* style = cascade ? cascade->GetStyle(node) : nullptr;
+  const int32_t display = style ? style->display : 0;
+  table->BeginRowGroup(this, display == CSS_KW_TABLE_HEADER_GROUP ? TableContent::RowGroupKind::HEADER
+                             : display == CSS_KW_TABLE_FOOTER_GROUP
+                                 ? TableContent::RowGroupKind::FOOTER
+                                 : TableContent::RowGroupKind::BODY);
   rows_.UnlinkAll();
   const int32_t status = LayoutBox::ReflowChildren(this, node, context, nullptr, 0);
   if (status != LAYOUT_CONTINUE) {
@@ -342,6 +446,7 @@ int32_t TableRowBox::Layout(CascadeNode* node, LayoutContext* context, MarkupNod
   if (auto* collapsing = dynamic_cast<CollapsingTableRowBox*>(this); collapsing && style) {
     *collapsing->MutableBorders() = BorderSetOf(*style);
   }
+  SetStyleHeight(style && style->height > 0);
   // A row's height is the least it has: taller cells still grow it.
   if (style && style->height > 0 && !record->fixed_height) {
     ExtendForSpans(group, style->height, -1, false);
@@ -501,10 +606,13 @@ int32_t TableCellBox::LayOutCell(CascadeNode* node, LayoutContext* context, Mark
   int32_t x = 0;
   int32_t width = 0;
   if (!row->PlaceCell(context, table, this, GetColspan(), GetRowspan(),
-                      CellCssWidth(context, *style), &x, &width)) {
+                      CellCssWidth(context, *style, this), &x, &width)) {
     return LAYOUT_ABORT;
   }
   if (!ResolveBorders(*style, row, table)) return LAYOUT_ABORT;
+  if (auto* collapsing = dynamic_cast<CollapsingTableCellBox*>(this)) {
+    if (!collapsing->TakeHalfBorders(*style)) return LAYOUT_ABORT;
+  }
   // A row split across pages keeps its cells at the top of each part.
   SetAlignment((row->GetRowFlags() & TableRowBox::ROW_SPLIT) ? ALIGN_TOP
                                                              : AlignmentFor(style->verticalAlign));
@@ -513,6 +621,7 @@ int32_t TableCellBox::LayOutCell(CascadeNode* node, LayoutContext* context, Mark
   }
   // A cell's height is the least its row (or its last spanned row) has.
   if (style->height > 0 && (GetRowspan() == 1 || row->IsWrapped(table))) {
+    row->SetStyleHeight(true);
     const int32_t wrap = row->IsWrapped(table) ? row->GetWrapOffset(this) : 0;
     row->ExtendForSpans(group, Clamp32(int64_t{style->height} + wrap), -1, false);
   }
@@ -565,6 +674,22 @@ int32_t TableCellBox::FinishLayout(LayoutContext* context, int32_t /*value*/) no
   }
   DropLayoutRecords();
   return LAYOUT_CONTINUE;
+}
+
+void TableCellBox::ReportContentWidths(LayoutContext* context, int32_t which, int32_t minimum,
+                                       int32_t maximum, int32_t /*offset*/,
+                                       int32_t /*extra*/) noexcept {
+  if (!(which & 1) || !context) return;
+  TableContent* table = TableBeingLaidOut(GetElement());
+  LayoutCascade* cascade = LayoutCascade::Current();
+  const LayoutRecord* record = GetLayoutRecord();
+  const ComputedStyle* style =
+      cascade && record ? cascade->GetStyle(record->GetCascadeNode()) : nullptr;
+  if (!table || !style) return;
+  // A cell whose widths could not be kept leaves the table to lay out
+  // again; nothing half-made stays.
+  (void)table->AddCellWidths(GetFirstColumn(), GetColspan(), CellCssWidth(context, *style, this),
+                             minimum, minimum, maximum);
 }
 
 // Captions.
@@ -636,6 +761,9 @@ int32_t TableCaptionBox::LayOutCaption(CascadeNode* node, LayoutContext* context
 
   const int32_t width = CaptionWidth(*style, table->GetWidth());
   SetPlacement(width, style->marginLeft, style->captionSide);
+  margin_top_ = static_cast<int16_t>(std::clamp<int32_t>(style->marginTop, INT16_MIN, INT16_MAX));
+  margin_bottom_ =
+      static_cast<int16_t>(std::clamp<int32_t>(style->marginBottom, INT16_MIN, INT16_MAX));
   GetBoxSide()->SetBoxWidth(width);
   table->BeginCaption(this, IsTopCaption());
 

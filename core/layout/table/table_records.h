@@ -5,7 +5,9 @@
 #include <cstdint>
 
 #include "core/layout/boxes/border_set.h"
+#include "core/base/memory/own.h"
 #include "core/layout/boxes/layout_box.h"
+#include "core/style/computed/computed_style.h"
 
 class TableRowRecord : public LayoutRecord {
  public:
@@ -45,6 +47,10 @@ class TableRowGroupRecord : public LayoutRecord {
 class TableCellRecord : public LayoutRecord {
  public:
   using LayoutRecord::LayoutRecord;
+
+  // A collapsed cell's style while it is laid out: its own, with the
+  // inner halves of the resolved borders, so its content sits inside them.
+  Own<ComputedStyle> half_border_style;
 
   int32_t saved_x = 0;
   int32_t saved_width = 0;

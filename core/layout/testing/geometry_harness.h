@@ -510,6 +510,8 @@ class GeometryHarness {
   bool IsUsable() { return view_.IsUsable(); }
   FreeTypeView* View() { return &view_; }
   MarkupDocument* Document() { return document_.get(); }
+  // The page document the boxes were laid out for; traversals walk it.
+  LayoutPageDocument* Page() { return &page_; }
 
   // Parses the page and computes every node's style for a window of the
   // width. Error says what failed.

@@ -46,6 +46,11 @@ const GeometryCase kCases[] = {
     {"nested_margins", 600}, {"overflow_scroll", 600},
     {"floats_stack", 800},   {"floats_clear", 800},
     {"text_beside_float", 800},
+    {"table_rows", 600},     {"table_captions", 600},
+    {"table_valign", 600},   {"table_heights", 600},
+    {"table_collapse_even", 600}, {"table_baseline", 600},
+    {"table_margins", 600},  {"table_collapse_wide", 600},
+    {"table_groups", 600},
 };
 
 // Text lines nearer their box's edge than this may break elsewhere when
@@ -248,7 +253,8 @@ TEST_F(GeometryTest, ReleasedBoxesGiveTheBudgetBack) {
 // A reflow that runs out of memory at any allocation fails cleanly: its
 // boxes give the budget back, and the page then lays out as it would have.
 TEST_F(GeometryTest, OutOfMemoryAnywhereInAReflowLeavesNothingBehind) {
-  for (const char* file : {"text_sizes", "absolute", "padded_parent"}) {
+  for (const char* file :
+       {"text_sizes", "absolute", "padded_parent", "table_rows", "table_collapse_wide"}) {
     SCOPED_TRACE(file);
     ASSERT_TRUE(harness_->Load(ReadCase(file), 800)) << harness_->Error();
     ASSERT_TRUE(harness_->LayOut()) << harness_->Error();

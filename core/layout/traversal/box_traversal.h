@@ -130,11 +130,13 @@ class BoxTraversal {
     return true;
   }
   virtual void LeaveScrollArea(TraversalScratch* /*scratch*/) noexcept {}
-  virtual bool EnterTableRow(LayoutBox* /*row*/, int32_t /*a*/, int32_t /*b*/) noexcept {
+  // Rows and row groups are walked at their tops; a and b are the part's
+  // vertical extent in the translation.
+  virtual bool EnterTableRow(LayoutNode* /*row*/, int32_t /*a*/, int32_t /*b*/) noexcept {
     return true;
   }
-  virtual void LeaveTableRow(LayoutBox* /*row*/, TableContent* /*table*/, bool /*last*/) noexcept {}
-  virtual bool EnterRowGroup(LayoutBox* /*group*/, int32_t /*a*/, int32_t /*b*/) noexcept {
+  virtual void LeaveTableRow(LayoutNode* /*row*/, TableContent* /*table*/, bool /*last*/) noexcept {}
+  virtual bool EnterRowGroup(LayoutNode* /*group*/, int32_t /*a*/, int32_t /*b*/) noexcept {
     return true;
   }
   virtual void VisitMarquee(MarqueeContent* /*content*/, CascadeNode* /*node*/) noexcept {}

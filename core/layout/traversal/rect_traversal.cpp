@@ -133,7 +133,7 @@ void RectTraversal::LeaveLine(CascadeNode* /*node*/, LineItem* line, MarkupNode*
   FindPathFrom(line->GetFirstElement());
 }
 
-bool RectTraversal::EnterTableRow(LayoutBox* row, int32_t /*a*/, int32_t /*b*/) noexcept {
+bool RectTraversal::EnterTableRow(LayoutNode* row, int32_t /*a*/, int32_t /*b*/) noexcept {
   if (!target) return true;
   MarkupNode* element = row->GetElement();
   if (!element || (element != target && !element->IsAncestorOf(target))) return false;

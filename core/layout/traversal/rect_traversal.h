@@ -35,7 +35,7 @@ class RectTraversal : public BoxTraversal {
                  TraversalScratch* scratch) noexcept override;
   void LeaveLine(CascadeNode* node, LineItem* line, MarkupNode* element,
                  TraversalScratch* scratch) noexcept override;
-  bool EnterTableRow(LayoutBox* row, int32_t a, int32_t b) noexcept override;
+  bool EnterTableRow(LayoutNode* row, int32_t a, int32_t b) noexcept override;
   bool AcceptPositionedBox(MarkupNode* element, MarkupNode* containing) noexcept override;
   // What to add to a box's local coordinates before comparing them with
   // the rectangle.

@@ -1,13 +1,16 @@
 // The table content through a layout pass over a box side double whose
-// child walk reports cells: the first pass learns the columns and asks for
-// a relayout, the second lays the columns out; the style's borders,
-// spacing and direction and the element's border attribute are read.
+// child walk reports cells: the pass that learns the columns lays the rows
+// out again at once, and what it still leaves for later goes to the page's
+// follow-up reflow; the style's borders, spacing and direction and the
+// element's border attribute are read.
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "core/doctree/attributes/attr_entry.h"
 #include "core/doctree/hooks/layout_context.h"
+#include "core/doctree/layout/page_layout_state.h"
+#include "core/doctree/testing/page_layout_host_double.h"
 #include "core/layout/content/content_box_side.h"
 #include "core/layout/table/table_content.h"
 #include "core/layout/tests/layout_fixture.h"
@@ -84,24 +87,50 @@ class TableContentLayoutTest : public layout_test::LayoutFixture {
   Own<TableContent> table_;
 };
 
-TEST_F(TableContentLayoutTest, TheFirstPassLearnsTheColumnsAndTheSecondLaysThemOut) {
+TEST_F(TableContentLayoutTest, ThePassThatLearnsTheColumnsLaysTheRowsOutAgainAtOnce) {
   side_.style.borderSpacingH = 4;
   side_.cells = {{0, 1, 0, 50, 80}, {1, 1, 0, 30, 120}};
   const int32_t before = Used();
   Pass(table_.get());
-  EXPECT_TRUE(table_->IsRelayoutRequested());
+  // The rows met columns they then changed: they were laid out again in
+  // the same pass, which ends with the widths and no relayout waiting.
+  EXPECT_EQ(side_.walks, 2);
+  EXPECT_FALSE(table_->IsRelayoutRequested());
   EXPECT_EQ(table_->GetLayoutInfo(), nullptr);
-
-  EXPECT_EQ(Pass(table_.get()), CONTENT_STOP);
   EXPECT_EQ(table_->GetUsedWidth(), 80 + 120 + 3 * 4);
   EXPECT_EQ(UsedWidths(table_.get()), (std::vector<int32_t>{80, 120}));
 
-  // Nothing changed: the columns keep their widths and no relayout waits.
+  // Nothing changed: the columns keep their widths, the rows are walked
+  // once and no relayout waits.
   EXPECT_EQ(Pass(table_.get()), CONTENT_UNCHANGED);
+  EXPECT_EQ(side_.walks, 3);
   EXPECT_FALSE(table_->IsRelayoutRequested());
   EXPECT_EQ(UsedWidths(table_.get()), (std::vector<int32_t>{80, 120}));
   table_.reset();
   EXPECT_LT(Used(), before);
+}
+
+// A relayout the pass cannot settle itself registers the table's element
+// once with the page for the reflow after the pass; one settled inside the
+// pass leaves nothing behind.
+TEST_F(TableContentLayoutTest, ARelayoutLeftForLaterRegistersTheTableOnce) {
+  doctree_test::PageLayoutHostDouble host;
+  PageLayoutState state(&host);
+  context_.layout_state = &state;
+  side_.cells = {{0, 1, 0, 50, 80}, {1, 1, 0, 30, 120}};
+  Pass(table_.get());
+  (void)state.ProcessElementReferences();
+  EXPECT_TRUE(host.changed.empty()) << "settled inside the pass";
+
+  // In table setting 1 the end of the pass decides the fit state, and the
+  // change from unknown asks for another layout.
+  context_.table_setting_ttt = 1;
+  Pass(table_.get());
+  ASSERT_TRUE(table_->IsRelayoutRequested());
+  table_->RequestRelayout();
+  (void)state.ProcessElementReferences();
+  EXPECT_EQ(host.changed, (std::vector<MarkupNode*>{side_.element}));
+  context_.layout_state = nullptr;
 }
 
 TEST_F(TableContentLayoutTest, TheBorderAttributeSetsFrameAndRules) {

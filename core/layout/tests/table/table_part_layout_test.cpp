@@ -17,6 +17,7 @@
 #include "core/layout/boxes/light_nodes.h"
 #include "core/layout/content/box_content.h"
 #include "core/layout/table/table_content.h"
+#include "core/layout/table/table_part_offset.h"
 #include "core/layout/tests/cascade_double.h"
 #include "core/layout/tests/content/container_script.h"
 #include "core/layout/tests/paint/paint_doubles.h"
@@ -636,6 +637,12 @@ TEST_F(TablePartLayoutTest, AWrappedRowStacksItsLinesOfCellsAndHoldsThemAll) {
   for (size_t i = 0; i < cells.size(); ++i) {
     SCOPED_TRACE(i);
     EXPECT_EQ(cells[i]->GetAlignOffset(), offsets[i]);
+    // Each cell's box stands on its own line of the row, its content too.
+    int32_t x = 0, y = 0;
+    ASSERT_TRUE(TablePartOffset(cells[i], false, &x, &y));
+    EXPECT_EQ(y, offsets[i]);
+    ASSERT_TRUE(TablePartOffset(cells[i], true, &x, &y));
+    EXPECT_EQ(y, offsets[i]);
   }
   EXPECT_EQ(cells[2]->GetCellHeight(), 30);
 }
