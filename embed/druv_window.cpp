@@ -82,4 +82,4 @@ void DruvWindow::Show() {
   port_window_->BringToFront();
 }
 
-int32_t DruvWindow::IsLoading() { return control_ && control_->IsLoading() != 0 ? 1 : 0; }
+int32_t DruvWindow::IsLoading() { return control_ && control_->IsLoading() ? 1 : 0; }

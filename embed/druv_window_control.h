@@ -42,9 +42,9 @@ class DruvWindowControl {
   // The browser window's layout (rendering) mode, the core's values 0 to 5;
   // -1 while the window has none.
   virtual void SetRenderingMode(int32_t /*mode*/) {}
-  virtual int32_t GetRenderingMode() { return -1; }
-  // Non-zero while the window loads.
-  virtual int32_t IsLoading() { return 0; }
+  virtual int32_t GetRenderingMode() const { return -1; }
+  // True while the window loads.
+  virtual bool IsLoading() const { return false; }
 };
 
 class DruvWindowControlManager {

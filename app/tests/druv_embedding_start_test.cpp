@@ -303,6 +303,7 @@ TEST_F(DruvEmbeddingStartTest, AWindowTheCoreClosesGoesBeforeTheNextSliceWithCod
   StartWindow();
   BrowserWindow* window = ControlOf(window_)->GetWindow();
   host_.codes.clear();
+  host_.windows.clear();
   EXPECT_EQ(window->Close(), 1);
   // The close runs inside the window's own message: nothing goes yet.
   auto* instance = static_cast<DruvInstance*>(instance_);

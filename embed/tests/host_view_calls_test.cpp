@@ -95,8 +95,8 @@ class PageControl : public DruvWindowControl {
   bool GetSettingValue() override { return setting_; }
   void DropListenersAndClose() override {}
   void SetRenderingMode(int32_t mode) override { state_->rendering_mode = mode; }
-  int32_t GetRenderingMode() override { return state_->rendering_mode; }
-  int32_t IsLoading() override { return state_->loading; }
+  int32_t GetRenderingMode() const override { return state_->rendering_mode; }
+  bool IsLoading() const override { return state_->loading != 0; }
 
  private:
   PageState* state_;

@@ -1,17 +1,15 @@
 #include "embed/window_control/browser_window_seam.h"
 
-#include "core/display/view/document_view.h"
 #include "core/pages/windows/browser_window.h"
 
 namespace browser_window_seam {
 
-void AttachPortWindow(BrowserWindow*, PortWindow*) {
-  // The window list hands the platform window to the browser window as it
-  // makes it; nothing more is attached today.
+void AttachPortWindow(BrowserWindow* window, PortWindow* port_window) {
+  if (window) window->AttachPortWindow(port_window);
 }
 
 void SetViewSize(BrowserWindow* window, int32_t width, int32_t height) {
-  if (DocumentView* view = window ? window->GetDocumentView() : nullptr) view->SetViewSize(width, height);
+  if (window) window->SetViewSize(width, height);
 }
 
 void SetLayoutMode(BrowserWindow* window, int32_t mode) {

@@ -101,7 +101,12 @@ int32_t EmbeddedWindowControl::Attach(PortWindow* port_window) {
   }
   browser_window_seam::AttachPortWindow(window_, port_window);
   browser_window_seam::SetViewSize(window_, width, height);
+  port_window->SetListener(this);
   return 0;
+}
+
+void EmbeddedWindowControl::OnResized(int32_t width, int32_t height) {
+  browser_window_seam::SetViewSize(window_, width, height);
 }
 
 void EmbeddedWindowControl::Detach() {
@@ -112,6 +117,7 @@ void EmbeddedWindowControl::Detach() {
   if (!window_) return;
   BrowserWindow* window = window_;
   window_ = nullptr;
+  if (port_window_) port_window_->SetListener(nullptr);
   port_window_ = nullptr;
   if (BrowserWindowList* list = BrowserWindowList::Current()) list->DeleteWindow(window);
 }

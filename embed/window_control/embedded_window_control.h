@@ -12,6 +12,7 @@
 
 #include "core/base/memory/own.h"
 #include "core/pages/windows/window_control.h"
+#include "core/port/port_window.h"
 #include "embed/druv_window_control.h"
 #include "embed/window_control/window_listeners.h"
 
@@ -19,7 +20,7 @@ class BrowserWindow;
 class DruvPendingRequests;
 class UrlHandle;
 
-class EmbeddedWindowControl final : public WindowControl, public DruvWindowControl {
+class EmbeddedWindowControl final : public WindowControl, public DruvWindowControl, public PortWindowListener {
  public:
   static constexpr int32_t LISTENER_POSITIONS = 10;
   static constexpr int32_t MIN_SCALE = 20;
@@ -69,7 +70,7 @@ class EmbeddedWindowControl final : public WindowControl, public DruvWindowContr
   int32_t CanStop() const { return 1; }
   bool CanGoForward() const;
   bool CanGoBack() const;
-  bool IsLoading() const;
+  bool IsLoading() const override;
   const uni_char* GetTitle() const;
   // 0 no images, 1 shown but not loaded anew, 2 all images.
   void SetImageMode(int32_t mode);
@@ -101,13 +102,16 @@ class EmbeddedWindowControl final : public WindowControl, public DruvWindowContr
   int32_t GetScaleOption() const { return scale_option_; }
   bool ShowsScrollbars() const { return show_scrollbars_; }
   // 5 small-screen rendering, else layout mode 1 to 4, else 0.
-  int32_t GetRenderingMode() const;
-  void SetRenderingMode(int32_t mode);
+  int32_t GetRenderingMode() const override;
+  void SetRenderingMode(int32_t mode) override;
   // The window-value word: while set, the window's scripts do not run
   // (windows of type 16 run them all the same).
   int32_t GetWindowValue() const { return window_value_; }
   void SetWindowValue(int32_t value) { window_value_ = value; }
   bool ScriptsDisabled() const;
+
+  // The platform window was resized: the page is laid out at its size.
+  void OnResized(int32_t width, int32_t height) override;
 
   // DruvWindowControl.
   int32_t OpenUrl(const uni_char* url, int32_t first, int32_t second) override;
