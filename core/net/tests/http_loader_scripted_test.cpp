@@ -565,3 +565,52 @@ TEST_F(HttpLoaderScriptedTest, SilentAndTricklingServersTimeOut) {
 }
 
 }  // namespace
+
+namespace {
+
+// Lengths that disagree, in one header or in two, leave the body's end in
+// doubt: a framing error, never a page. A length that does not read at all
+// is no length: the body runs to the close, and the connection goes.
+TEST_F(HttpLoaderScriptedTest, LengthsThatDisagreeAreAFramingErrorAndOnesThatDoNotReadAreNone) {
+  const std::string body = "hello world";
+  const struct {
+    const char* what;
+    std::string lengths;
+    std::string loaded;  // empty: a framing error
+  } cases[] = {
+      {"a list of different lengths", "Content-Length: 5, 11\r\n", ""},
+      {"a list with a length that does not read", "Content-Length: 11, eleven\r\n", ""},
+      {"two headers that differ", "Content-Length: 5\r\nContent-Length: 11\r\n", ""},
+      {"a list of one length", "Content-Length: 5, 5\r\n", "hello"},
+      {"text", "Content-Length: eleven\r\n", body},
+      {"a negative length", "Content-Length: -5\r\n", body},
+      {"a length over 64 bits", "Content-Length: 99999999999999999999999\r\n", body},
+  };
+  DiskCache* cache = KeptWholeAnswer();
+  ASSERT_NE(cache, nullptr);
+  int i = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScriptedServer server;
+    // The server would keep the connection; each repeat is answered alike.
+    const std::string answer = "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\n" + c.lengths + "\r\n" + body;
+    ASSERT_TRUE(server.Start(std::vector<ServerScript>(8, ServerScript().ReadRequest().Send(answer).Close())))
+        << server.Error();
+    port_ = server.Port();
+    recorder_.Clear();
+    const UrlHandle url = Load("/length" + std::to_string(i++));
+    if (!c.loaded.empty()) {
+      EXPECT_EQ(url.GetIntAttribute(URL_INT_LOAD_STATE), URL_LOAD_STATE_LOADED);
+      EXPECT_EQ(recorder_.LoadError(), 0);
+      EXPECT_EQ(UrlData(url), c.loaded);
+      continue;
+    }
+    EXPECT_EQ(url.GetIntAttribute(URL_INT_LOAD_STATE), URL_LOAD_STATE_FAILED);
+    EXPECT_EQ(recorder_.LoadError(), HTTP_ERROR_GENERIC);
+    EXPECT_EQ(std::count(recorder_.ids.begin(), recorder_.ids.end(), MSG_URL_LOAD_ERROR), 1);
+    EXPECT_TRUE(url.EnsureResource()->NeedsRefetch(false, 0));
+    ExpectNotKept(cache, url);
+  }
+}
+
+}  // namespace
