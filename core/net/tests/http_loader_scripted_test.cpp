@@ -3,6 +3,9 @@
 // response headers that become URL attributes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -611,6 +614,74 @@ TEST_F(HttpLoaderScriptedTest, LengthsThatDisagreeAreAFramingErrorAndOnesThatDoN
     EXPECT_TRUE(url.EnsureResource()->NeedsRefetch(false, 0));
     ExpectNotKept(cache, url);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A run that is killed keeps what it loaded up to its last housekeeping;
+// at the next start the bodies it wrote after that, which no index names,
+// go. Only names of the cache's own form go, and a link of such a name
+// goes as the link alone: what it points to stays.
+TEST_F(HttpLoaderScriptedTest, AKilledRunKeepsWhatItsLastHousekeepingSawAndNoBodyNoIndexNames) {
+  DiskCache* cache = KeptDiskCache();
+  ASSERT_TRUE(Serve({ServerScript().ReadRequest().Send(Response("200 OK", "Content-Type: text/plain\r\n", "kept body")),
+                     ServerScript().ReadRequest().Send(Response("200 OK", "Content-Type: text/plain\r\n", "lost body"))}))
+      << server_.Error();
+  namespace fs = std::filesystem;
+  const fs::path folder = wince::StandIn::HostPath(u"\\cache");
+  const auto bodies = [&] {
+    std::vector<std::string> names;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
+      const std::string name = entry.path().filename().string();
+      if (name.rfind("nbr", 0) == 0) names.push_back(name);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  ASSERT_EQ(UrlData(Load("/kept")), "kept body");
+  UrlModule::Current()->Service()->PeriodicCleanup(false);
+  const fs::path index = folder / "dcache4.url";
+  ASSERT_TRUE(fs::exists(index));
+  // What the disk holds of the index when the run is killed after this.
+  const fs::path killed = folder.parent_path() / "killed.url";
+  fs::copy_file(index, killed, fs::copy_options::overwrite_existing);
+  const std::vector<std::string> kept_body = bodies();
+  ASSERT_EQ(kept_body.size(), 1u);
+  ASSERT_EQ(UrlData(Load("/lost")), "lost body");
+  ASSERT_EQ(cache->GetCount(), 2);
+  ASSERT_EQ(bodies().size(), 2u);
+  // Files of others, some behind links of a body's name.
+  const fs::path outside = folder.parent_path() / "outside";
+  fs::create_directories(outside / "folder");
+  { std::ofstream(outside / "nbr00042c") << "theirs"; }
+  { std::ofstream(outside / "folder" / "nbr00043c") << "theirs"; }
+  { std::ofstream(folder / "keep.txt") << "mine"; }
+  fs::create_symlink(outside / "nbr00042c", folder / "nbr00044c");
+  fs::create_directory_symlink(outside / "folder", folder / "nbr00045c");
+
+  // The kill: the module's clean stop writes the index, which the disk of
+  // a killed run would not hold.
+  urls_held_.clear();
+  loaders_.Destroy();
+  urls_.Destroy();
+  fs::remove(folder / "dcache4.url.old");
+  fs::rename(killed, index);
+  ASSERT_TRUE(RecoveryFrame::Run([this] { urls_.Init(CoreStartupInfo()); }).IsOk());
+  ASSERT_TRUE(RecoveryFrame::Run([this] { loaders_.Init(CoreStartupInfo()); }).IsOk());
+
+  cache = UrlModule::Current()->DiskCacheStore();
+  ASSERT_NE(cache, nullptr);
+  EXPECT_EQ(cache->GetCount(), 1);
+  const DiskCacheEntry* entry = cache->Find("http://127.0.0.1:" + std::to_string(port_) + "/kept");
+  ASSERT_NE(entry, nullptr);
+  EXPECT_EQ(entry->size, 9);
+  EXPECT_EQ(bodies(), kept_body);
+  EXPECT_TRUE(fs::exists(folder / "keep.txt"));
+  EXPECT_TRUE(fs::exists(outside / "nbr00042c"));
+  EXPECT_TRUE(fs::exists(outside / "folder" / "nbr00043c"));
+  EXPECT_TRUE(fs::is_directory(outside / "folder"));
 }
 
 }  // namespace
