@@ -576,18 +576,22 @@ namespace {
 // is no length: the body runs to the close, and the connection goes.
 TEST_F(HttpLoaderScriptedTest, LengthsThatDisagreeAreAFramingErrorAndOnesThatDoNotReadAreNone) {
   const std::string body = "hello world";
+  // Failures first: each leaves the cache as it was.
   const struct {
     const char* what;
     std::string lengths;
-    std::string loaded;  // empty: a framing error
+    std::string loaded;  // empty: failed with the error
+    int error;
   } cases[] = {
-      {"a list of different lengths", "Content-Length: 5, 11\r\n", ""},
-      {"a list with a length that does not read", "Content-Length: 11, eleven\r\n", ""},
-      {"two headers that differ", "Content-Length: 5\r\nContent-Length: 11\r\n", ""},
-      {"a list of one length", "Content-Length: 5, 5\r\n", "hello"},
-      {"text", "Content-Length: eleven\r\n", body},
-      {"a negative length", "Content-Length: -5\r\n", body},
-      {"a length over 64 bits", "Content-Length: 99999999999999999999999\r\n", body},
+      {"a list of different lengths", "Content-Length: 5, 11\r\n", "", HTTP_ERROR_GENERIC},
+      {"a list with a length that does not read", "Content-Length: 11, eleven\r\n", "", HTTP_ERROR_GENERIC},
+      {"two headers that differ", "Content-Length: 5\r\nContent-Length: 11\r\n", "", HTTP_ERROR_GENERIC},
+      // Read, and so a body cut short.
+      {"the largest length of 64 bits", "Content-Length: 18446744073709551615\r\n", "", HTTP_ERROR_BROKEN},
+      {"a list of one length", "Content-Length: 5, 5\r\n", "hello", 0},
+      {"text", "Content-Length: eleven\r\n", body, 0},
+      {"a negative length", "Content-Length: -5\r\n", body, 0},
+      {"a length over 64 bits", "Content-Length: 99999999999999999999999\r\n", body, 0},
   };
   DiskCache* cache = KeptWholeAnswer();
   ASSERT_NE(cache, nullptr);
@@ -609,7 +613,7 @@ TEST_F(HttpLoaderScriptedTest, LengthsThatDisagreeAreAFramingErrorAndOnesThatDoN
       continue;
     }
     EXPECT_EQ(url.GetIntAttribute(URL_INT_LOAD_STATE), URL_LOAD_STATE_FAILED);
-    EXPECT_EQ(recorder_.LoadError(), HTTP_ERROR_GENERIC);
+    EXPECT_EQ(recorder_.LoadError(), c.error);
     EXPECT_EQ(std::count(recorder_.ids.begin(), recorder_.ids.end(), MSG_URL_LOAD_ERROR), 1);
     EXPECT_TRUE(url.EnsureResource()->NeedsRefetch(false, 0));
     ExpectNotKept(cache, url);
