@@ -220,18 +220,25 @@ HttpLengthResult ReadContentLength(const NameValueList& headers, uint64_t* lengt
   HttpLengthResult result = HttpLengthResult::kNone;
   for (const NameValueItem* item = headers.FindByName("Content-Length"); item;
        item = headers.FindByName("Content-Length", NV_FIND_ANY, item)) {
-    std::string_view value = item->Value();
-    while (!value.empty() && IsBlank(value.front())) value.remove_prefix(1);
-    while (!value.empty() && IsBlank(value.back())) value.remove_suffix(1);
-    if (value.empty()) continue;
-    uint64_t read = 0;
-    const bool readable = ParseDecimal64(value, &read);
-    if (result == HttpLengthResult::kNone) {
-      result = readable ? HttpLengthResult::kKnown : HttpLengthResult::kUnreadable;
-      if (readable) *length = read;
-    } else if (!readable || result == HttpLengthResult::kUnreadable || read != *length) {
-      *length = 0;
-      return HttpLengthResult::kConflict;
+    // A list in one header counts as that many headers: "5, 5" is 5, while
+    // "5, 6" leaves the body's end in doubt, as two headers that differ do.
+    std::string_view rest = item->Value();
+    while (!rest.empty()) {
+      const size_t comma = rest.find(',');
+      std::string_view value = rest.substr(0, comma);
+      rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
+      while (!value.empty() && IsBlank(value.front())) value.remove_prefix(1);
+      while (!value.empty() && IsBlank(value.back())) value.remove_suffix(1);
+      if (value.empty()) continue;
+      uint64_t read = 0;
+      const bool readable = ParseDecimal64(value, &read);
+      if (result == HttpLengthResult::kNone) {
+        result = readable ? HttpLengthResult::kKnown : HttpLengthResult::kUnreadable;
+        if (readable) *length = read;
+      } else if (!readable || result == HttpLengthResult::kUnreadable || read != *length) {
+        *length = 0;
+        return HttpLengthResult::kConflict;
+      }
     }
   }
   return result;

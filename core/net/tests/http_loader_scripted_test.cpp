@@ -3,6 +3,9 @@
 // response headers that become URL attributes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -562,6 +565,127 @@ TEST_F(HttpLoaderScriptedTest, SilentAndTricklingServersTimeOut) {
     // A GET that timed out is not repeated.
     EXPECT_EQ(RequestsOf(server).size(), 1u);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Lengths that disagree, in one header or in two, leave the body's end in
+// doubt: a framing error, never a page. A length that does not read at all
+// is no length: the body runs to the close, and the connection goes.
+TEST_F(HttpLoaderScriptedTest, LengthsThatDisagreeAreAFramingErrorAndOnesThatDoNotReadAreNone) {
+  const std::string body = "hello world";
+  // Failures first: each leaves the cache as it was.
+  const struct {
+    const char* what;
+    std::string lengths;
+    std::string loaded;  // empty: failed with the error
+    int error;
+  } cases[] = {
+      {"a list of different lengths", "Content-Length: 5, 11\r\n", "", HTTP_ERROR_GENERIC},
+      {"a list with a length that does not read", "Content-Length: 11, eleven\r\n", "", HTTP_ERROR_GENERIC},
+      {"two headers that differ", "Content-Length: 5\r\nContent-Length: 11\r\n", "", HTTP_ERROR_GENERIC},
+      // Read, and so a body cut short.
+      {"the largest length of 64 bits", "Content-Length: 18446744073709551615\r\n", "", HTTP_ERROR_BROKEN},
+      {"a list of one length", "Content-Length: 5, 5\r\n", "hello", 0},
+      {"text", "Content-Length: eleven\r\n", body, 0},
+      {"a negative length", "Content-Length: -5\r\n", body, 0},
+      {"a length over 64 bits", "Content-Length: 99999999999999999999999\r\n", body, 0},
+  };
+  DiskCache* cache = KeptWholeAnswer();
+  ASSERT_NE(cache, nullptr);
+  int i = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScriptedServer server;
+    // The server would keep the connection; each repeat is answered alike.
+    const std::string answer = "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\n" + c.lengths + "\r\n" + body;
+    ASSERT_TRUE(server.Start(std::vector<ServerScript>(8, ServerScript().ReadRequest().Send(answer).Close())))
+        << server.Error();
+    port_ = server.Port();
+    recorder_.Clear();
+    const UrlHandle url = Load("/length" + std::to_string(i++));
+    if (!c.loaded.empty()) {
+      EXPECT_EQ(url.GetIntAttribute(URL_INT_LOAD_STATE), URL_LOAD_STATE_LOADED);
+      EXPECT_EQ(recorder_.LoadError(), 0);
+      EXPECT_EQ(UrlData(url), c.loaded);
+      continue;
+    }
+    EXPECT_EQ(url.GetIntAttribute(URL_INT_LOAD_STATE), URL_LOAD_STATE_FAILED);
+    EXPECT_EQ(recorder_.LoadError(), c.error);
+    EXPECT_EQ(std::count(recorder_.ids.begin(), recorder_.ids.end(), MSG_URL_LOAD_ERROR), 1);
+    EXPECT_TRUE(url.EnsureResource()->NeedsRefetch(false, 0));
+    ExpectNotKept(cache, url);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A run that is killed keeps what it loaded up to its last housekeeping;
+// at the next start the bodies it wrote after that, which no index names,
+// go. Only names of the cache's own form go, and a link of such a name
+// goes as the link alone: what it points to stays.
+TEST_F(HttpLoaderScriptedTest, AKilledRunKeepsWhatItsLastHousekeepingSawAndNoBodyNoIndexNames) {
+  DiskCache* cache = KeptDiskCache();
+  ASSERT_TRUE(Serve({ServerScript().ReadRequest().Send(Response("200 OK", "Content-Type: text/plain\r\n", "kept body")),
+                     ServerScript().ReadRequest().Send(Response("200 OK", "Content-Type: text/plain\r\n", "lost body"))}))
+      << server_.Error();
+  namespace fs = std::filesystem;
+  const fs::path folder = wince::StandIn::HostPath(u"\\cache");
+  const auto bodies = [&] {
+    std::vector<std::string> names;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
+      const std::string name = entry.path().filename().string();
+      if (name.rfind("nbr", 0) == 0) names.push_back(name);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  ASSERT_EQ(UrlData(Load("/kept")), "kept body");
+  UrlModule::Current()->Service()->PeriodicCleanup(false);
+  const fs::path index = folder / "dcache4.url";
+  ASSERT_TRUE(fs::exists(index));
+  // What the disk holds of the index when the run is killed after this.
+  const fs::path killed = folder.parent_path() / "killed.url";
+  fs::copy_file(index, killed, fs::copy_options::overwrite_existing);
+  const std::vector<std::string> kept_body = bodies();
+  ASSERT_EQ(kept_body.size(), 1u);
+  ASSERT_EQ(UrlData(Load("/lost")), "lost body");
+  ASSERT_EQ(cache->GetCount(), 2);
+  ASSERT_EQ(bodies().size(), 2u);
+  // Files of others, some behind links of a body's name.
+  const fs::path outside = folder.parent_path() / "outside";
+  fs::create_directories(outside / "folder");
+  { std::ofstream(outside / "nbr00042c") << "theirs"; }
+  { std::ofstream(outside / "folder" / "nbr00043c") << "theirs"; }
+  { std::ofstream(folder / "keep.txt") << "mine"; }
+  fs::create_symlink(outside / "nbr00042c", folder / "nbr00044c");
+  fs::create_directory_symlink(outside / "folder", folder / "nbr00045c");
+
+  // The kill: the module's clean stop writes the index, which the disk of
+  // a killed run would not hold.
+  urls_held_.clear();
+  loaders_.Destroy();
+  urls_.Destroy();
+  fs::remove(folder / "dcache4.url.old");
+  fs::rename(killed, index);
+  ASSERT_TRUE(RecoveryFrame::Run([this] { urls_.Init(CoreStartupInfo()); }).IsOk());
+  ASSERT_TRUE(RecoveryFrame::Run([this] { loaders_.Init(CoreStartupInfo()); }).IsOk());
+
+  cache = UrlModule::Current()->DiskCacheStore();
+  ASSERT_NE(cache, nullptr);
+  EXPECT_EQ(cache->GetCount(), 1);
+  const DiskCacheEntry* entry = cache->Find("http://127.0.0.1:" + std::to_string(port_) + "/kept");
+  ASSERT_NE(entry, nullptr);
+  EXPECT_EQ(entry->size, 9);
+  EXPECT_EQ(bodies(), kept_body);
+  EXPECT_TRUE(fs::exists(folder / "keep.txt"));
+  EXPECT_TRUE(fs::exists(outside / "nbr00042c"));
+  EXPECT_TRUE(fs::exists(outside / "folder" / "nbr00043c"));
+  EXPECT_TRUE(fs::is_directory(outside / "folder"));
 }
 
 }  // namespace

@@ -224,6 +224,11 @@ TEST(ReadContentLength, OneAgreedValueOrAFramingError) {
       {"Content-Length: 99999999999999999999\r\n\r\n", HttpLengthResult::kUnreadable, 0},
       {"Content-Length: -1\r\n\r\n", HttpLengthResult::kUnreadable, 0},
       {"Content-Length:\r\nContent-Length: 7\r\n\r\n", HttpLengthResult::kKnown, 7},
+      {"Content-Length: 42, 42\r\n\r\n", HttpLengthResult::kKnown, 42},
+      {"Content-Length: 42,,42 ,\r\nContent-Length: 42\r\n\r\n", HttpLengthResult::kKnown, 42},
+      {"Content-Length: 42, 43\r\n\r\n", HttpLengthResult::kConflict, 0},
+      {"Content-Length: 42, -1\r\n\r\n", HttpLengthResult::kConflict, 0},
+      {"Content-Length: 42\r\nContent-Length: 42, 7\r\n\r\n", HttpLengthResult::kConflict, 0},
       {"Server: x\r\n\r\n", HttpLengthResult::kNone, 0},
   };
   for (const Case& c : cases) {

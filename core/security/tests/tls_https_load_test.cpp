@@ -19,6 +19,7 @@
 #include "core/security/tls/tls_question.h"
 #include "core/url/service/url_module.h"
 #include "core/url/service/url_service.h"
+#include "core/url/service/net_errors.h"
 #include "core/net/http_server_link.h"
 #include "testing/scripted_server.h"
 #include "testing/test_peer.h"
@@ -250,16 +251,25 @@ TEST_F(TlsHttpsLoadTest, ChainsSignedWithMd5OrHoldingSmallKeysAreRefusedUnasked)
 TEST_F(TlsHttpsLoadTest, AnAnswerThatIsWholeCompletesWithoutWaiting) {
   const ServerRow row{"rsa", "AES128-SHA", 0x002F, "-tls1", 1};
   Enable(row);
-  for (const bool orderly : {true, false}) {
-    SCOPED_TRACE(orderly ? "close_notify" : "a known length");
+  const std::string answer = "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 5\r\n\r\nwhole";
+  const struct {
+    const char* what;
+    bool orderly;
+    ServerScript script;
+  } cases[] = {
+      {"close_notify", true, ServerScript()},
+      // The server keeps the connection: only the length says the answer is whole.
+      {"a known length", false, ServerScript().ReadRequest().Send(answer).Stall()},
+      {"a known length, then a close without close_notify", false, ServerScript().ReadRequest().Send(answer).Close()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const bool orderly = c.orderly;
     ScriptedServer peer;
-    const std::string answer = "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 5\r\n\r\nwhole";
     if (orderly) {
       ASSERT_TRUE(StartServer(row, {{"file.txt", "whole"}})) << server_.Error();
     } else {
-      // The server keeps the connection: only the length says the answer is whole.
-      const ServerScript script = ServerScript().ReadRequest().Send(answer).Stall();
-      ASSERT_TRUE(peer.Start(std::vector<ServerScript>(4, script), LeafFiles(row.leaf))) << peer.Error();
+      ASSERT_TRUE(peer.Start(std::vector<ServerScript>(4, c.script), LeafFiles(row.leaf))) << peer.Error();
     }
     UrlHandle url = Url("https://localhost:" + std::to_string(orderly ? server_.Port() : peer.Port()) + "/file.txt");
     int started = 0;
@@ -269,6 +279,38 @@ TEST_F(TlsHttpsLoadTest, AnAnswerThatIsWholeCompletesWithoutWaiting) {
     EXPECT_EQ(url.GetIntAttribute(URL_INT_LOAD_STATE), URL_LOAD_STATE_LOADED);
     EXPECT_EQ(UrlData(url), "whole");
     if (orderly) server_.Stop();
+  }
+}
+
+// A server that takes the connection and then says nothing, in the
+// handshake or after the request, is given up on the manual clock: the
+// handshake by its watchdog, the answer by the loading-delayed periods.
+TEST_F(TlsHttpsLoadTest, SilentServersAreGivenUp) {
+  const ServerRow row{"rsa", "AES128-SHA", 0x002F, "-tls1", 1};
+  Enable(row);
+  const struct {
+    const char* what;
+    bool tls;
+    ServerScript script;
+    int error;
+  } cases[] = {
+      {"silent in the handshake", false, ServerScript().Stall(), NETERR_LOAD_TIMEOUT},
+      {"silent after the request", true, ServerScript().ReadRequest().Stall(), HTTP_ERROR_TIMEOUT},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScriptedServer peer;
+    const std::map<std::string, std::string> files = c.tls ? LeafFiles(row.leaf) : std::map<std::string, std::string>();
+    ASSERT_TRUE(peer.Start(std::vector<ServerScript>(4, c.script), files)) << peer.Error();
+    recorder_.Clear();
+    UrlHandle url = Url("https://localhost:" + std::to_string(peer.Port()) + "/silent");
+    int started = 0;
+    ASSERT_EQ(url.StartLoad(&router_, UrlHandle(), &started), STATUS_OK);
+    // A second of the manual clock for each pass.
+    ASSERT_TRUE(PumpUntil([&] { return Ended(url); }, 20000, 1000));
+    EXPECT_EQ(url.GetIntAttribute(URL_INT_LOAD_STATE), URL_LOAD_STATE_FAILED);
+    EXPECT_EQ(recorder_.LoadError(), c.error);
+    EXPECT_EQ(std::count(recorder_.ids.begin(), recorder_.ids.end(), MSG_URL_LOAD_ERROR), 1);
   }
 }
 
