@@ -84,6 +84,8 @@ class InlineBox : public LayoutBox {
                                   uint32_t paint_flags) noexcept;
 
  protected:
+  // An atomic content laid out as one piece and reserved in the line.
+  int32_t LayOutAtomic(CascadeNode* node, LayoutContext* context) noexcept;
   virtual void EnterRelativeOffset(InlineLayoutRecord* /*record*/, const ComputedStyle* /*style*/,
                                    InlineLineContainer* /*line*/) noexcept {}
   virtual void LeaveRelativeOffset(LayoutContext* /*context*/, InlineLayoutRecord* /*record*/,

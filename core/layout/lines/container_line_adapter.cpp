@@ -39,6 +39,26 @@ int32_t ContainerLineAdapter::AddInlineBox(MarkupNode* element,
                                 placement.descent, placement.overflow_right)) {
     return -1;
   }
+  // The box stands on the baseline as a word does: the line's height and
+  // baseline take its parts above and below.
+  ContainerReflowState* state = container_->GetReflowState();
+  auto raise = [](int16_t* field, int32_t value) {
+    const int16_t narrowed = static_cast<int16_t>(std::clamp(value, -0x7FFF, 0x7FFF));
+    if (*field == LINE_METRIC_NONE || narrowed > *field) *field = narrowed;
+  };
+  const int32_t height = static_cast<int32_t>(
+      std::min<int64_t>(int64_t(placement.ascent) + placement.descent, 0x7FFF));
+  auto part = [](int16_t field) { return field == LINE_METRIC_NONE ? 0 : int32_t(field); };
+  if (placement.line_edge == INLINE_BOX_AT_TOP) {
+    // From the line's top down: what it needs below the baseline.
+    raise(&state->line_descent, height - part(state->line_ascent));
+  } else if (placement.line_edge == INLINE_BOX_AT_BOTTOM) {
+    raise(&state->line_ascent, height - part(state->line_descent));
+  } else {
+    raise(&state->line_ascent, placement.ascent);
+    raise(&state->line_descent, placement.descent);
+  }
+  raise(&state->line_height, height);
   return INLINE_BOX_PLACED;
 }
 

@@ -11,6 +11,7 @@
 #include "core/doctree/nodes/markup_node.h"
 #include "core/layout/content/container_content.h"
 #include "core/layout/content/container_reflow_state.h"
+#include "core/layout/boxes/layout_cascade.h"
 #include "core/layout/content/content_box_side.h"
 #include "core/layout/lines/bidi_resolver.h"
 #include "core/layout/lines/line_item.h"
@@ -847,7 +848,17 @@ void LineItem::Traverse(BoxTraversal* traversal, CascadeNode* node, ContainerCon
   MarkupNode* end_element =
       next && next->IsLine() ? static_cast<LineItem*>(next)->GetFirstElement() : nullptr;
 
+  // Outside a pass the box keeps no record: the walk's node has the style.
   const ComputedStyle* style = side->GetStyle();
+  if (!style) {
+    LayoutCascade* cascade = LayoutCascade::Current();
+    style = cascade && node ? cascade->GetStyle(node) : nullptr;
+  }
+  if (!style) {
+    traversal->LeaveLine(node, this, first_element_, &scratch);
+    traversal->Translate(-GetX(), -GetY());
+    return;
+  }
   const bool rtl = style->direction == CSS_KW_RTL;
   const int32_t free = GetWidth() + GetTrailingWhitespace() - GetUsedWidth();
   int32_t shift = 0;

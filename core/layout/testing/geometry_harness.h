@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -46,12 +47,16 @@
 #include "core/layout/content/content_widgets.h"
 #include "core/layout/factory/box_factory.h"
 #include "core/layout/factory/factory_services.h"
+#include "core/layout/lines/container_line_adapter.h"
+#include "core/layout/paint/testing/counting_paint_view.h"
+#include "core/layout/replaced/image_content_host.h"
 #include "core/layout/reflow/box_rect_host.h"
 #include "core/layout/reflow/positioned_box.h"
 #include "core/layout/testing/author_sheet_doubles.h"
 #include "core/layout/testing/cascade_document_double.h"
 #include "core/layout/testing/freetype_view.h"
 #include "core/layout/testing/style_only_environment.h"
+#include "core/layout/traversal/element_rect_traversal.h"
 #include "core/style/computed/cascade_pools_module.h"
 #include "core/style/computed/computed_style.h"
 #include "core/style/computed/css_keyword_values.h"
@@ -63,6 +68,7 @@
 #include "core/style/names/css_names.h"
 #include "core/style/sheets/style_sheet_builder.h"
 #include "core/style/sheets/style_winner_record.h"
+#include "core/url/resource/url_handle.h"
 #include "core/url/service/url_module.h"
 
 namespace geometry_testing {
@@ -460,12 +466,157 @@ class PlainWidgetFactory : public ContentWidgetFactory {
   std::vector<std::unique_ptr<PlainScrollbar>> bars_;
 };
 
-// The factory's page: nothing loads, no plug-ins or frames; boxes go
+// The page's images: files the caller gives by name, found by an
+// element's src text. A BMP or PNG file's header gives the size; a file
+// that is not there, or whose header is neither, has failed to load.
+class ImageFiles : public ImageContentHost {
+ public:
+  // The width and height from a BMP or PNG header; false for neither.
+  static bool SizeOf(const std::string& file, int32_t* width, int32_t* height) {
+    auto u32le = [&](size_t at) {
+      return uint32_t(uint8_t(file[at])) | uint32_t(uint8_t(file[at + 1])) << 8 |
+             uint32_t(uint8_t(file[at + 2])) << 16 | uint32_t(uint8_t(file[at + 3])) << 24;
+    };
+    auto u32be = [&](size_t at) {
+      return uint32_t(uint8_t(file[at])) << 24 | uint32_t(uint8_t(file[at + 1])) << 16 |
+             uint32_t(uint8_t(file[at + 2])) << 8 | uint32_t(uint8_t(file[at + 3]));
+    };
+    if (file.size() >= 26 && file.compare(0, 2, "BM") == 0) {
+      *width = static_cast<int32_t>(u32le(18));
+      const int32_t rows = static_cast<int32_t>(u32le(22));
+      *height = rows < 0 ? -rows : rows;
+      return *width > 0 && *height > 0;
+    }
+    if (file.size() >= 24 && file.compare(0, 8, "\x89PNG\r\n\x1a\n") == 0) {
+      *width = static_cast<int32_t>(u32be(16));
+      *height = static_cast<int32_t>(u32be(20));
+      return *width > 0 && *height > 0;
+    }
+    return false;
+  }
+
+  // The element's src text; empty without one.
+  static std::string SourceOf(MarkupNode* element) {
+    const uni_char* src = element ? element->GetAttributeAsString(
+                                        HTML_ATTRIBUTE_SRC, element->NamespaceIndex(), false,
+                                        false, nullptr)
+                                  : nullptr;
+    std::string name;
+    for (; src && *src; ++src) name += static_cast<char>(*src);
+    return name;
+  }
+
+  bool ShowsImages() override { return true; }
+  ImageFacts GetRecordImage(MarkupNode* element) override {
+    ImageFacts facts;
+    const std::string name = SourceOf(element);
+    if (name.empty()) return facts;
+    facts.empty = false;
+    auto found = files.find(name);
+    if (found == files.end() || !SizeOf(found->second, &facts.width, &facts.height)) {
+      facts.width = facts.height = 0;
+      facts.failed = true;
+      return facts;
+    }
+    facts.fully_decoded = true;
+    facts.last_row = facts.height;
+    return facts;
+  }
+  bool IsNewUrlLoading(MarkupNode*) override { return false; }
+  Status SwitchToElementUrl(MarkupNode*) override { return STATUS_OK; }
+  int32_t MeasureText(const ComputedStyle* style, std::u16string_view text) override {
+    if (!view || !style || text.empty()) return 0;
+    style->ApplyFontToView(view);
+    return view->GetTextWidth(text.data(), static_cast<int32_t>(text.size()), 0);
+  }
+  bool SetOnScreenPosition(MarkupNode*, const ImagePaintBox&) override { return true; }
+  void FillColor(MarkupNode*, const ImagePaintBox&) override {}
+  void DrawRows(MarkupNode*, const ImagePaintBox&, const ImageRows&) override {}
+  void DrawAltTextBox(const ImagePaintBox&, std::u16string_view, uint32_t, uint32_t) override {}
+
+  std::map<std::string, std::string> files;
+  FreeTypeView* view = nullptr;
+};
+
+// The factory's page: images load from the caller's files at once (they
+// are in the cache), nothing else loads, no plug-ins or frames; boxes go
 // with their elements.
 class QuietFactoryHost : public BoxFactoryHost {
  public:
   RootCanvasRecord* GetRootCanvas(MarkupDocState*) override { return &canvas; }
+  int32_t LoadInline(MarkupNode* element, const UrlHandle&, int32_t kind, bool) override {
+    if (kind != INLINE_LOAD_IMAGE || !images) return -1;
+    return images->files.count(ImageFiles::SourceOf(element)) ? INLINE_LOAD_IN_CACHE : -1;
+  }
+  Status ResolveUrl(MarkupNode* element, int32_t attribute, UrlHandle* out) override {
+    *out = UrlHandle();
+    const uni_char* text =
+        element ? element->GetAttributeAsString(attribute, XML_NS_INDEX_HTML, false, false, nullptr)
+                : nullptr;
+    if (!text || !*text) return STATUS_OK;
+    // Names relative to the page's folder, as the oracle loads them.
+    UrlModule* urls = UrlModule::Current();
+    if (!urls) return STATUS_OK;
+    std::string name = "http://geometry.test/page/";
+    for (; *text; ++text) name += static_cast<char>(*text);
+    return urls->Service()->MakeUrlNarrow(out, nullptr, name.c_str(), false);
+  }
+  bool IsImageAvailable(MarkupNode* element) override {
+    if (!images) return false;
+    const ImageFacts image = images->GetRecordImage(element);
+    return !image.empty && image.width > 0 && image.height > 0;
+  }
+  bool ShowsImages() override { return images != nullptr; }
   RootCanvasRecord canvas;
+  ImageFiles* images = nullptr;
+  MarkupDocState* parse_state = nullptr;
+};
+
+// The lines of the container a node flows in, while a pass runs: an
+// adapter a container, made on first use.
+class PassLines : public InlineLineResolver, public LineAdapterHost {
+ public:
+  PassLines() { InlineLineResolver::Install(this); }
+  ~PassLines() override { InlineLineResolver::Install(nullptr); }
+  PassLines(const PassLines&) = delete;
+  PassLines& operator=(const PassLines&) = delete;
+
+  InlineLineContainer* GetLineContainer(CascadeNode* node) override {
+    LayoutCascade* cascade = LayoutCascade::Current();
+    ContainerContent* container = cascade ? cascade->GetContainer(node) : nullptr;
+    if (!container || !context) return nullptr;
+    auto found = adapters_.find(container);
+    if (found != adapters_.end()) return found->second.get();
+    auto adapter = std::make_unique<ContainerLineAdapter>(container, context, this);
+    ContainerLineAdapter* made = adapter.get();
+    adapters_[container] = std::move(adapter);
+    return made;
+  }
+  // The pass's adapters go with it.
+  void EndPass() {
+    adapters_.clear();
+    context = nullptr;
+  }
+
+  int32_t LayOutChildren(CascadeNode* node, LayoutContext* pass, MarkupNode* stop,
+                         int32_t limit) override {
+    MarkupNode* element = node ? node->Element() : nullptr;
+    LayoutNode* box = element ? element->GetLayoutBox() : nullptr;
+    if (!box) return LAYOUT_ABORT;
+    return LayoutBox::ReflowChildren(box, node, pass, stop, limit);
+  }
+  int32_t GetNarrowElementLimit() override { return 0; }
+  void MoveOrigin(int32_t, int32_t) override {}
+  void GetSavedTranslation(int32_t* x, int32_t* y) override { *x = *y = 0; }
+  void SetSavedTranslation(int32_t, int32_t) override {}
+  void GetViewTranslation(int32_t* x, int32_t* y) override { *x = *y = 0; }
+  const StyleDocumentView* GetView() override { return view; }
+
+  LayoutContext* context = nullptr;
+  const StyleDocumentView* view = nullptr;
+
+ private:
+  std::unordered_map<ContainerContent*, std::unique_ptr<ContainerLineAdapter>> adapters_;
 };
 
 }  // namespace internal
@@ -493,9 +644,12 @@ class GeometryHarness {
     CascadeChainHost::Install(&chain_host_);
     BoxRectHost::Install(&rects_);
     BoxFactoryHost::Install(&factory_host_);
+    images_.view = &view_;
+    lines_.view = &view_;
   }
   ~GeometryHarness() {
     Unload();
+    SetImageContentHost(nullptr);
     BoxFactoryHost::Install(nullptr);
     BoxRectHost::Install(nullptr);
     CascadeChainHost::Install(nullptr);
@@ -511,6 +665,16 @@ class GeometryHarness {
   FreeTypeView* View() { return &view_; }
   MarkupDocument* Document() { return document_.get(); }
 
+  // The page's images by src text (BMP or PNG files); from the next Load
+  // on they load at once, and a src not among them fails to load. Without
+  // any the page shows no images.
+  void SetImages(std::map<std::string, std::string> files) {
+    images_.files = std::move(files);
+    const bool shown = !images_.files.empty();
+    factory_host_.images = shown ? &images_ : nullptr;
+    SetImageContentHost(shown ? &images_ : nullptr);
+  }
+
   // Parses the page and computes every node's style for a window of the
   // width. Error says what failed.
   bool Load(const std::string& html, int32_t width) {
@@ -523,6 +687,8 @@ class GeometryHarness {
     doctree_testing::Utf8PageLoader loader(4096);
     if (!loader.Load(document_.get(), html)) return Fail("the page did not load");
     page_.parse_state = document_->State();
+    factory_host_.parse_state = document_->State();
+
     for (TreeNode* walk = document_->Root(); walk; walk = walk->Next()) {
       auto* element = static_cast<MarkupNode*>(walk);
       if (!element->IsElement() || element->Type() != HTML_ELEMENT_STYLE) continue;
@@ -548,9 +714,14 @@ class GeometryHarness {
       CascadeNode chain_root;
       CascadeNode* node = chain_root.PushChild(document_->Root());
       if (!node) return Fail("no chain");
-      // The boxes are made first, as the tree builder makes them while it
-      // parses (outside a pass they only ready their styles).
-      const int32_t made = LayOutElement(node, &context, ELEMENT_LAYOUT_WITH_CHILDREN);
+      // The document box is made first; the pass makes the others as it
+      // meets their elements, as the page's pass does.
+      for (TreeNode* at = document_->Root(); at; at = at->Next()) {
+        auto* element = static_cast<MarkupNode*>(at);
+        element->SetState(MarkupNode::STATE_STRUCTURE_DIRTY, false);
+        element->SetState(MarkupNode::STATE_BOX_DIRTY, true);
+      }
+      const int32_t made = LayOutElement(node, &context, ELEMENT_LAYOUT_MAKE_BOX);
       chain_root.ClearFollowing();
       laid_out_ = true;
       if (made != ELEMENT_LAYOUT_DONE || !document_->Root()->GetLayoutBox()) {
@@ -579,8 +750,12 @@ class GeometryHarness {
       LayoutNode* box = element->GetLayoutBox();
       if (!id || !*id || !box) continue;
       LayoutRect rect;
-      // The tree's own rectangle query: light nodes answer none.
-      if (!box->GetRect(nullptr, BOX_RECT_BORDER, &rect, 0, -1)) continue;
+      // The tree's own rectangle query: light nodes answer none. A box in
+      // a line is where the walk of the document finds it.
+      if (!box->GetRect(nullptr, BOX_RECT_BORDER, &rect, 0, -1) &&
+          !TraversedBorderBox(element, &rect)) {
+        continue;
+      }
       ElementBox item;
       for (; *id; ++id) item.id += static_cast<char>(*id);
       item.x = rect.left;
@@ -590,6 +765,19 @@ class GeometryHarness {
       boxes.push_back(item);
     }
     return boxes;
+  }
+
+  // The element's border box as the walk of the laid-out document meets
+  // it (right and bottom exclusive); false when the walk finds none.
+  bool TraversedBorderBox(MarkupNode* element, LayoutRect* out) {
+    if (!document_ || !laid_out_) return false;
+    CountingPaintView view;
+    ElementRectTraversal walk(nullptr, &view, element, ELEMENT_RECT_BORDER);
+    if (walk.TraverseDocument(document_->Root(), nullptr, false) != 0) return false;
+    TraversalRect found;
+    if (!walk.GetResult(&found)) return false;
+    *out = LayoutRect{found.left, found.top, found.right + 1, found.bottom + 1};
+    return true;
   }
 
   // Every node's style computed again from the page's sheets.
@@ -659,11 +847,13 @@ class GeometryHarness {
     auto* document_box = static_cast<BlockBox*>(root_box);
     BoxContent* content = document_box->GetContent();
     int32_t answer = LAYOUT_ABORT;
+    lines_.context = &context;
     if (content && document_box->GetLayoutRecord(node) &&
         content->Layout(node, &context) != CONTENT_NO_MEMORY) {
       answer = content->LayoutChildren(node, &context, nullptr, CONTENT_FROM_START);
       if (answer == LAYOUT_CONTINUE) answer = document_box->FinishLayout(&context, 0);
     }
+    lines_.EndPass();
     chain_root.ClearFollowing();
     if (answer != LAYOUT_CONTINUE) return Fail("the pass answered " + std::to_string(answer));
     return true;
@@ -719,6 +909,8 @@ class GeometryHarness {
   internal::StyledChain chain_;
   internal::RectHost rects_;
   internal::QuietFactoryHost factory_host_;
+  internal::ImageFiles images_;
+  internal::PassLines lines_;
   internal::PlainWidgetFactory widgets_;
   internal::HarnessPageDocument page_;
   doctree_test::PageLayoutHostDouble layout_host_;

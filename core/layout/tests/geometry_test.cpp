@@ -104,8 +104,18 @@ std::string AttributeOf(const std::string& tag, const std::string& name) {
   return to == std::string::npos ? std::string() : tag.substr(from, to - from);
 }
 
-std::map<std::string, OracleBox> ChromiumBoxes(const std::string& page, int32_t width,
-                                               std::string* error) {
+// The measuring script run once the page's images have loaded.
+std::string WithLoadScript(const std::string& page) {
+  std::string scripted = WithScript(page);
+  const size_t open = scripted.rfind("<script>");
+  scripted.insert(open + 8, "window.onload=function(){");
+  scripted.insert(scripted.rfind("</script>"), "};");
+  return scripted;
+}
+
+std::map<std::string, OracleBox> ChromiumBoxes(
+    const std::string& page, int32_t width, std::string* error,
+    const std::map<std::string, std::string>& images = {}) {
   nimbo_testing::OneShotOracle chromium;
   std::vector<std::string> argv = {"/usr/bin/chromium", "--headless"};
   if (geteuid() == 0) argv.push_back("--no-sandbox");
@@ -116,10 +126,13 @@ std::map<std::string, OracleBox> ChromiumBoxes(const std::string& page, int32_t 
   argv.push_back("--user-data-dir={dir}/profile");
   const int32_t window_height = geometry_testing::GeometryHarness::VIEW_HEIGHT + kWindowFrameHeight;
   argv.push_back("--window-size=" + std::to_string(width) + "," + std::to_string(window_height));
+  if (!images.empty()) argv.push_back("--virtual-time-budget=5000");
   argv.push_back("--dump-dom");
   argv.push_back("file://{dir}/case.html");
   std::map<std::string, OracleBox> boxes;
-  if (!chromium.Run(argv, {{"case.html", WithScript(page)}}, 120000)) {
+  std::map<std::string, std::string> files = images;
+  files["case.html"] = images.empty() ? WithScript(page) : WithLoadScript(page);
+  if (!chromium.Run(argv, files, 120000)) {
     *error = chromium.Error();
     return boxes;
   }
@@ -265,6 +278,89 @@ TEST_F(GeometryTest, OutOfMemoryAnywhereInAReflowLeavesNothingBehind) {
     EXPECT_EQ(DocMemoryBudget::Current()->Used(), loaded);
     ASSERT_TRUE(harness_->LayOut()) << harness_->Error();
     EXPECT_EQ(harness_->Boxes(), expected);
+    harness_->Unload();
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Images in lines: the pages' bitmaps, grey, bottom-up, 24 bits.
+std::string Bitmap(int32_t width, int32_t height) {
+  const int32_t row = (width * 3 + 3) / 4 * 4;
+  const uint32_t pixels = static_cast<uint32_t>(row * height);
+  std::string file = "BM";
+  auto put16 = [&](uint32_t v) {
+    file.push_back(char(v & 0xFF));
+    file.push_back(char((v >> 8) & 0xFF));
+  };
+  auto put32 = [&](uint32_t v) {
+    put16(v & 0xFFFF);
+    put16(v >> 16);
+  };
+  put32(54 + pixels);
+  put32(0);
+  put32(54);
+  put32(40);
+  put32(static_cast<uint32_t>(width));
+  put32(static_cast<uint32_t>(height));
+  put16(1);
+  put16(24);
+  put32(0);
+  put32(pixels);
+  put32(2835);
+  put32(2835);
+  put32(0);
+  put32(0);
+  file.append(pixels, char(0x80));
+  return file;
+}
+
+std::map<std::string, std::string> LineImages() {
+  return {{"i100x80.bmp", Bitmap(100, 80)},
+          {"i40x30.bmp", Bitmap(40, 30)},
+          {"i200x50.bmp", Bitmap(200, 50)}};
+}
+
+// Images between words, wrapping, aligned and sized from one length: the
+// lines holding them, and so their blocks, stand as chromium's do. (A
+// failed image shows its text in a framed box of its own size, which
+// chromium does not.)
+const GeometryCase kImageCases[] = {
+    {"img_between_words", 600}, {"imgs_wrap", 600},    {"img_vertical_align", 600},
+    {"img_one_size", 600},
+};
+
+TEST_F(GeometryTest, LinesHoldingImagesMatchChromiumWithinAPixel) {
+  const std::map<std::string, std::string> images = LineImages();
+  harness_->SetImages(images);
+  for (const GeometryCase& c : kImageCases) {
+    SCOPED_TRACE(c.file);
+    const std::string page = ReadCase(c.file);
+    ASSERT_FALSE(page.empty());
+    std::string error;
+    const std::map<std::string, OracleBox> oracle = ChromiumBoxes(page, c.width, &error, images);
+    ASSERT_FALSE(oracle.empty()) << "chromium: " << error;
+    ASSERT_TRUE(harness_->Load(page, c.width)) << harness_->Error();
+    ASSERT_TRUE(harness_->LayOut()) << harness_->Error();
+    std::map<std::string, geometry_testing::ElementBox> by_id;
+    for (const auto& box : harness_->Boxes()) by_id[box.id] = box;
+    for (const auto& [id, theirs] : oracle) {
+      SCOPED_TRACE(id);
+      if (theirs.slack >= 0) {
+        ASSERT_GE(theirs.slack, kLineSlack) << "a line ends too near its box's edge";
+      }
+      auto found = by_id.find(id);
+      ASSERT_NE(found, by_id.end()) << "no box";
+      const auto& box = found->second;
+      EXPECT_LE(std::fabs(box.x - theirs.x), 1.0) << "x " << box.x << " vs " << theirs.x;
+      EXPECT_LE(std::fabs(box.y - theirs.y), 1.0) << "y " << box.y << " vs " << theirs.y;
+      EXPECT_LE(std::fabs(box.width - theirs.width), 1.0)
+          << "width " << box.width << " vs " << theirs.width;
+      EXPECT_LE(std::fabs(box.height - theirs.height), 1.0)
+          << "height " << box.height << " vs " << theirs.height;
+    }
     harness_->Unload();
   }
 }

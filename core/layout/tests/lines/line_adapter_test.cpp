@@ -59,7 +59,8 @@ TEST_F(LineAdapterTest, BoxesGoOnTheLineUntilItIsFull) {
   EXPECT_EQ(line.AddInlineBox(nullptr, Box(300, 0)), INLINE_BOX_PLACED);
   ASSERT_EQ(content_->FinishLayout(&context_), CONTENT_DONE);
   EXPECT_EQ(DescribeItems(content_.get()),
-            (std::vector<std::string>{"line 0,0 w=100/100 h=0 b=0", "line 0,0 w=300/100 h=0 b=0"}));
+            (std::vector<std::string>{"line 0,0 w=100/100 h=10 b=8", "line 0,10 w=300/100 h=10 b=8"}))
+      << "each line is as high as the boxes standing on its baseline";
   LineItem* first = static_cast<LineItem*>(content_->Items().First());
   // A soft end does not end the paragraph.
   EXPECT_FALSE(first->EndsParagraph());
