@@ -411,6 +411,9 @@ int32_t InlineBox::FinishLayout(LayoutContext* context, int32_t /*limit*/) noexc
       placement.line_edge =
           style->verticalAlign == CSS_KW_TOP ? INLINE_BOX_AT_TOP : INLINE_BOX_AT_BOTTOM;
     }
+    baseline_top_ = static_cast<int16_t>(
+        std::clamp<int64_t>(int64_t(style->marginTop) - record->ascent, INT16_MIN, INT16_MAX));
+    line_edge_ = placement.line_edge;
     const int32_t placed = line->AddInlineBox(element, placement);
     if (placed == INLINE_BOX_LINE_FULL) {
       return line->BreakLine(context, element) ? LAYOUT_RESTART : LAYOUT_ABORT;

@@ -9,12 +9,16 @@
 #include "core/doctree/hooks/layout_node.h"
 #include "core/doctree/names/markup_codes.h"
 #include "core/doctree/nodes/markup_node.h"
+#include "core/doctree/parse/builder/cascade_node.h"
 #include "core/layout/content/container_content.h"
 #include "core/layout/content/container_reflow_state.h"
 #include "core/layout/boxes/layout_cascade.h"
 #include "core/layout/content/content_box_side.h"
 #include "core/layout/lines/bidi_resolver.h"
+#include "core/layout/boxes/inline_boxes.h"
+#include "core/layout/lines/line_atomic_boxes.h"
 #include "core/layout/lines/line_item.h"
+#include "core/layout/replaced/replaced_content.h"
 #include "core/layout/lines/line_segments.h"
 #include "core/layout/traversal/box_traversal.h"
 #include "core/style/computed/computed_style.h"
@@ -829,6 +833,49 @@ void ReorderSegments(LineSegment* segments, int32_t count) noexcept {
   }
 }
 
+void LineItem::VisitReplacedBoxes(BoxTraversal* traversal, CascadeNode* node,
+                                  ContainerContent* container, MarkupNode* end) noexcept {
+  ContentBoxSide* side = container->GetBoxSide();
+  MarkupNode* holder = side ? side->GetElement() : nullptr;
+  LayoutCascade* cascade = LayoutCascade::Current();
+  if (!holder || !cascade || !node) return;
+  for (TreeNode* at = first_element_; at && at != end && !traversal->failed;) {
+    auto* element = static_cast<MarkupNode*>(at);
+    if (!holder->IsAncestorOf(element)) break;
+    LayoutNode* box = element->GetLayoutBox();
+    if (!box || !box->IsInline()) {
+      // What is not inline lies outside the line.
+      at = box ? element->NextAfterSubtree() : at->Next();
+      continue;
+    }
+    if (!box->IsAtomicInline()) {
+      at = at->Next();
+      continue;
+    }
+    at = element->NextAfterSubtree();
+    BoxContent* content = box->GetContent();
+    if (!content->IsReplaced()) continue;
+    const int32_t start = static_cast<InlineBox*>(box)->GetLineStart();
+    if (start < inline_position_) continue;
+    if (FindLineAt(container, start) != this) break;
+    CascadeNode* child = node->PushChild(element);
+    if (!child) {
+      traversal->failed = 1;
+      return;
+    }
+    const ComputedStyle* style = cascade->GetStyle(child);
+    LayoutRect rect;
+    if (!style || !PlaceAtomicBoxOnLine(this, element, style, &rect)) continue;
+    ReplacedLinePlace place;
+    place.offset = rect.left;
+    place.line_width = GetWidth();
+    place.margin_bottom = style->marginBottom;
+    place.baseline =
+        rect.top + content->GetBaseline() + (content->HasEditableText() ? 0 : style->marginBottom);
+    static_cast<ReplacedContent*>(content)->TraverseOnLine(traversal, child, this, place);
+  }
+}
+
 void LineItem::Traverse(BoxTraversal* traversal, CascadeNode* node, ContainerContent* container,
                         MarkupNode* /*end*/) noexcept {
   if (traversal->state == TRAVERSAL_FIRST_PASS) return;
@@ -900,6 +947,7 @@ void LineItem::Traverse(BoxTraversal* traversal, CascadeNode* node, ContainerCon
       element = side->NextLineElement(element);
       if (element == end_element) break;
     }
+    VisitReplacedBoxes(traversal, node, container, end_element);
   }
   traversal->Translate(-shift, 0);
   traversal->LeaveLine(node, this, first_element_, &scratch);

@@ -98,6 +98,10 @@ class LineItem : public LayoutItem {
   void ClearOverflow() noexcept;
 
  private:
+  // The replaced boxes standing on the line, each where the line placed it.
+  void VisitReplacedBoxes(BoxTraversal* traversal, CascadeNode* node, ContainerContent* container,
+                          MarkupNode* end) noexcept;
+
   int32_t y_ = 0;
   MarkupNode* first_element_ = nullptr;
   int32_t inline_position_ = 0;

@@ -6,6 +6,7 @@
 #include "core/doctree/nodes/markup_node.h"
 #include "core/layout/content/content_box_side.h"
 #include "core/layout/content/content_extras.h"
+#include "core/layout/reflow/reflow_host.h"
 #include "core/layout/replaced/image_content_host.h"
 #include "core/layout/replaced/replaced_content.h"
 #include "core/layout/traversal/box_traversal.h"
@@ -179,13 +180,16 @@ int32_t ImageContent::Paint(BoxTraversal* traversal, CascadeNode* /*node*/) noex
   return PaintAt(traversal->GetTranslationX(), traversal->GetTranslationY());
 }
 
-int32_t ImageContent::OnLoadProgress(LayoutPageDocument* /*document*/) noexcept {
+int32_t ImageContent::OnLoadProgress(LayoutPageDocument* document) noexcept {
   ImageContentHost* host = GetImageContentHost();
   MarkupNode* element = Element();
   if (IsSizeKnown() || !host || !element || !host->ShowsImages()) return CONTENT_DONE;
   const ImageFacts image = host->GetRecordImage(element);
   if (image.width > 0 && image.height > 0) {
     if (ContentBoxSide* side = GetBoxSide()) side->MarkDirty();
+    // The element and the boxes around it are laid out again, so the line
+    // holding the picture takes its size.
+    ReflowHost::Current()->MarkDirty(element, document);
   }
   return CONTENT_DONE;
 }

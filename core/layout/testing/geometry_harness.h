@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <string>
@@ -48,15 +49,15 @@
 #include "core/layout/factory/box_factory.h"
 #include "core/layout/factory/factory_services.h"
 #include "core/layout/lines/container_line_adapter.h"
-#include "core/layout/paint/testing/counting_paint_view.h"
+#include "core/layout/lines/line_atomic_boxes.h"
 #include "core/layout/replaced/image_content_host.h"
 #include "core/layout/reflow/box_rect_host.h"
 #include "core/layout/reflow/positioned_box.h"
+#include "core/layout/reflow/reflow_host.h"
 #include "core/layout/testing/author_sheet_doubles.h"
 #include "core/layout/testing/cascade_document_double.h"
 #include "core/layout/testing/freetype_view.h"
 #include "core/layout/testing/style_only_environment.h"
-#include "core/layout/traversal/element_rect_traversal.h"
 #include "core/style/computed/cascade_pools_module.h"
 #include "core/style/computed/computed_style.h"
 #include "core/style/computed/css_keyword_values.h"
@@ -252,9 +253,16 @@ class RectHost : public BoxRectHost {
   bool GetScrollState(LayoutNode*, BoxScrollState*) override { return false; }
   bool GetInlinePosition(LayoutNode*, int32_t*, int32_t*) override { return false; }
   MarkupNode* FindOffsetParent(MarkupNode*) override { return nullptr; }
-  int32_t FindElementBounds(LayoutNode*, MarkupNode*, int32_t, int32_t, int32_t, LayoutRect*,
-                            ListHead*) override {
-    return 0;
+  // Atomic boxes are found on their container's lines; text and inline
+  // elements are not.
+  int32_t FindElementBounds(LayoutNode* container, MarkupNode* element, int32_t, int32_t, int32_t,
+                            LayoutRect* out, ListHead*) override {
+    ContainerContent* content = container ? container->GetContainerContent() : nullptr;
+    if (!content || !chain) return 0;
+    return FindAtomicBoxOnLines(content, chain->StyleOf(container->GetElement()), element,
+                                chain->StyleOf(element), out)
+               ? 1
+               : 0;
   }
 
   StyledChain* chain = nullptr;
@@ -495,25 +503,36 @@ class ImageFiles : public ImageContentHost {
     return false;
   }
 
-  // The element's src text; empty without one.
-  static std::string SourceOf(MarkupNode* element) {
+  // The file the element's src text names; null for none. Allocates
+  // nothing, so a pass may fail at any allocation of its own.
+  const std::string* FileOf(MarkupNode* element) const {
     const uni_char* src = element ? element->GetAttributeAsString(
                                         HTML_ATTRIBUTE_SRC, element->NamespaceIndex(), false,
                                         false, nullptr)
                                   : nullptr;
-    std::string name;
-    for (; src && *src; ++src) name += static_cast<char>(*src);
-    return name;
+    if (!src) return nullptr;
+    for (const auto& [name, file] : files) {
+      size_t i = 0;
+      while (i < name.size() && src[i] == static_cast<uni_char>(name[i])) ++i;
+      if (i == name.size() && src[i] == 0) return &file;
+    }
+    return nullptr;
+  }
+  static bool HasSource(MarkupNode* element) {
+    const uni_char* src = element ? element->GetAttributeAsString(
+                                        HTML_ATTRIBUTE_SRC, element->NamespaceIndex(), false,
+                                        false, nullptr)
+                                  : nullptr;
+    return src && *src;
   }
 
   bool ShowsImages() override { return true; }
   ImageFacts GetRecordImage(MarkupNode* element) override {
     ImageFacts facts;
-    const std::string name = SourceOf(element);
-    if (name.empty()) return facts;
+    if (!HasSource(element)) return facts;
     facts.empty = false;
-    auto found = files.find(name);
-    if (found == files.end() || !SizeOf(found->second, &facts.width, &facts.height)) {
+    const std::string* file = FileOf(element);
+    if (!file || !SizeOf(*file, &facts.width, &facts.height)) {
       facts.width = facts.height = 0;
       facts.failed = true;
       return facts;
@@ -546,7 +565,7 @@ class QuietFactoryHost : public BoxFactoryHost {
   RootCanvasRecord* GetRootCanvas(MarkupDocState*) override { return &canvas; }
   int32_t LoadInline(MarkupNode* element, const UrlHandle&, int32_t kind, bool) override {
     if (kind != INLINE_LOAD_IMAGE || !images) return -1;
-    return images->files.count(ImageFiles::SourceOf(element)) ? INLINE_LOAD_IN_CACHE : -1;
+    return images->FileOf(element) ? INLINE_LOAD_IN_CACHE : -1;
   }
   Status ResolveUrl(MarkupNode* element, int32_t attribute, UrlHandle* out) override {
     *out = UrlHandle();
@@ -557,9 +576,11 @@ class QuietFactoryHost : public BoxFactoryHost {
     // Names relative to the page's folder, as the oracle loads them.
     UrlModule* urls = UrlModule::Current();
     if (!urls) return STATUS_OK;
-    std::string name = "http://geometry.test/page/";
-    for (; *text; ++text) name += static_cast<char>(*text);
-    return urls->Service()->MakeUrlNarrow(out, nullptr, name.c_str(), false);
+    char name[512] = "http://geometry.test/page/";
+    size_t at = std::strlen(name);
+    for (; *text && at + 1 < sizeof(name); ++text) name[at++] = static_cast<char>(*text);
+    name[at] = 0;
+    return urls->Service()->MakeUrlNarrow(out, nullptr, name, false);
   }
   bool IsImageAvailable(MarkupNode* element) override {
     if (!images) return false;
@@ -572,12 +593,30 @@ class QuietFactoryHost : public BoxFactoryHost {
   MarkupDocState* parse_state = nullptr;
 };
 
+// What reflow asks of the page: an element marked dirty has its own box
+// and every box around it laid out again by the next pass.
+class DirtyMarks : public ReflowHost {
+ public:
+  DirtyMarks() { ReflowHost::Install(this); }
+  ~DirtyMarks() override { ReflowHost::Install(nullptr); }
+  DirtyMarks(const DirtyMarks&) = delete;
+  DirtyMarks& operator=(const DirtyMarks&) = delete;
+  void MarkDirty(MarkupNode* element, LayoutPageDocument*) override {
+    for (MarkupNode* at = element; at; at = at->ParentNode()) {
+      at->SetState(MarkupNode::STATE_BOX_DIRTY, true);
+    }
+  }
+};
+
 // The lines of the container a node flows in, while a pass runs: an
 // adapter a container, made on first use.
 class PassLines : public InlineLineResolver, public LineAdapterHost {
  public:
   PassLines() { InlineLineResolver::Install(this); }
-  ~PassLines() override { InlineLineResolver::Install(nullptr); }
+  ~PassLines() override {
+    EndPass();
+    InlineLineResolver::Install(nullptr);
+  }
   PassLines(const PassLines&) = delete;
   PassLines& operator=(const PassLines&) = delete;
 
@@ -585,16 +624,22 @@ class PassLines : public InlineLineResolver, public LineAdapterHost {
     LayoutCascade* cascade = LayoutCascade::Current();
     ContainerContent* container = cascade ? cascade->GetContainer(node) : nullptr;
     if (!container || !context) return nullptr;
-    auto found = adapters_.find(container);
-    if (found != adapters_.end()) return found->second.get();
-    auto adapter = std::make_unique<ContainerLineAdapter>(container, context, this);
-    ContainerLineAdapter* made = adapter.get();
-    adapters_[container] = std::move(adapter);
-    return made;
+    for (Entry* at = adapters_; at; at = at->next) {
+      if (at->container == container) return &at->adapter;
+    }
+    // Made as the page makes it: none when memory runs out.
+    auto* made = new (std::nothrow) Entry{container, ContainerLineAdapter(container, context, this),
+                                          adapters_};
+    if (!made) return nullptr;
+    adapters_ = made;
+    return &made->adapter;
   }
   // The pass's adapters go with it.
   void EndPass() {
-    adapters_.clear();
+    while (Entry* at = adapters_) {
+      adapters_ = at->next;
+      delete at;
+    }
     context = nullptr;
   }
 
@@ -616,7 +661,12 @@ class PassLines : public InlineLineResolver, public LineAdapterHost {
   const StyleDocumentView* view = nullptr;
 
  private:
-  std::unordered_map<ContainerContent*, std::unique_ptr<ContainerLineAdapter>> adapters_;
+  struct Entry {
+    ContainerContent* container;
+    ContainerLineAdapter adapter;
+    Entry* next;
+  };
+  Entry* adapters_ = nullptr;
 };
 
 }  // namespace internal
@@ -674,6 +724,9 @@ class GeometryHarness {
     factory_host_.images = shown ? &images_ : nullptr;
     SetImageContentHost(shown ? &images_ : nullptr);
   }
+
+  // One more image, there from now on (as a load that finished).
+  void AddImage(const std::string& name, std::string file) { images_.files[name] = std::move(file); }
 
   // Parses the page and computes every node's style for a window of the
   // width. Error says what failed.
@@ -750,12 +803,8 @@ class GeometryHarness {
       LayoutNode* box = element->GetLayoutBox();
       if (!id || !*id || !box) continue;
       LayoutRect rect;
-      // The tree's own rectangle query: light nodes answer none. A box in
-      // a line is where the walk of the document finds it.
-      if (!box->GetRect(nullptr, BOX_RECT_BORDER, &rect, 0, -1) &&
-          !TraversedBorderBox(element, &rect)) {
-        continue;
-      }
+      // The tree's own rectangle query: light nodes answer none.
+      if (!box->GetRect(nullptr, BOX_RECT_BORDER, &rect, 0, -1)) continue;
       ElementBox item;
       for (; *id; ++id) item.id += static_cast<char>(*id);
       item.x = rect.left;
@@ -765,19 +814,6 @@ class GeometryHarness {
       boxes.push_back(item);
     }
     return boxes;
-  }
-
-  // The element's border box as the walk of the laid-out document meets
-  // it (right and bottom exclusive); false when the walk finds none.
-  bool TraversedBorderBox(MarkupNode* element, LayoutRect* out) {
-    if (!document_ || !laid_out_) return false;
-    CountingPaintView view;
-    ElementRectTraversal walk(nullptr, &view, element, ELEMENT_RECT_BORDER);
-    if (walk.TraverseDocument(document_->Root(), nullptr, false) != 0) return false;
-    TraversalRect found;
-    if (!walk.GetResult(&found)) return false;
-    *out = LayoutRect{found.left, found.top, found.right + 1, found.bottom + 1};
-    return true;
   }
 
   // Every node's style computed again from the page's sheets.
@@ -911,6 +947,7 @@ class GeometryHarness {
   internal::QuietFactoryHost factory_host_;
   internal::ImageFiles images_;
   internal::PassLines lines_;
+  internal::DirtyMarks dirty_marks_;
   internal::PlainWidgetFactory widgets_;
   internal::HarnessPageDocument page_;
   doctree_test::PageLayoutHostDouble layout_host_;
