@@ -29,10 +29,11 @@ int32_t ContainerLineAdapter::AddInlineBox(MarkupNode* element,
                                            const InlineBoxPlacement& placement) {
   const int64_t outer = int64_t(placement.width) + placement.margin_left + placement.margin_right;
   const int32_t width = static_cast<int32_t>(std::clamp<int64_t>(outer, -0x7FFF, 0x7FFF));
-  if (!container_->GetReflowState()) return -1;
-  if (width > container_->GetAvailableWidth(false) && !container_->IsLineNearlyEmpty()) {
-    return INLINE_BOX_LINE_FULL;
-  }
+  const ContainerReflowState* open = container_->GetReflowState();
+  if (!open) return -1;
+  // The space before the box stays on the line when the box does.
+  const int64_t room = int64_t(container_->GetAvailableWidth(false)) - open->pending_whitespace;
+  if (width > room && !container_->IsLineNearlyEmpty()) return INLINE_BOX_LINE_FULL;
   const int32_t above = placement.ascent + placement.top_extra + placement.overflow_top;
   const int32_t below = placement.descent + placement.bottom_extra + placement.overflow_bottom;
   if (!container_->AddInlineBox(element, width, width, placement.overflow_left, above, below,
