@@ -80,6 +80,9 @@ struct ContainerReflowState {
   int16_t page_break_after = 0;
   int32_t list_counter = 0;
   const ListMarkerGeometry* marker = nullptr;
+  // The marker of the list item this container lays out, which its first
+  // line (or its first child's) makes room for.
+  ListMarkerGeometry own_marker;
   int32_t width_flags = 0;
   bool height_stretches = false;
   bool run_in = false;
