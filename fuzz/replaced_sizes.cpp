@@ -15,10 +15,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
-#include <vector>
-
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/base/memory/doc_memory_budget.h"
 #include "core/base/module/core.h"
@@ -135,8 +134,8 @@ void CheckLineOfImages(Reader* in) {
       "<!DOCTYPE html><html><head><style>html,body{margin:0;display:block}"
       "body{font-family:\"DejaVu Sans\";font-size:16px;line-height:20px}"
       "div{display:block;width:" +
-      std::to_string(block_width) + "px}img{display:inline}</style></head><body><div id=d>" +
-      body + "</div></body></html>";
+      std::to_string(block_width) + "px}img{display:inline}</style></head><body><div id=d>" + body +
+      "</div></body></html>";
   geometry_testing::GeometryHarness* harness = pages.harness.get();
   harness->SetImages(files);
   fuzz::Check(harness->Load(page, 800));

@@ -49,17 +49,18 @@ int32_t ContainerLineAdapter::AddInlineBox(MarkupNode* element,
   };
   const int32_t height = static_cast<int32_t>(
       std::min<int64_t>(int64_t(placement.ascent) + placement.descent, 0x7FFF));
-  auto part = [](int16_t field) { return field == LINE_METRIC_NONE ? 0 : int32_t(field); };
+  // One aligned with an edge of the line makes the line at least as high
+  // once all it holds is known.
   if (placement.line_edge == INLINE_BOX_AT_TOP) {
-    // From the line's top down: what it needs below the baseline.
-    raise(&state->line_descent, height - part(state->line_ascent));
+    state->piece_top_aligned = std::max(state->piece_top_aligned, static_cast<int16_t>(height));
   } else if (placement.line_edge == INLINE_BOX_AT_BOTTOM) {
-    raise(&state->line_ascent, height - part(state->line_descent));
+    state->piece_bottom_aligned =
+        std::max(state->piece_bottom_aligned, static_cast<int16_t>(height));
   } else {
     raise(&state->line_ascent, placement.ascent);
     raise(&state->line_descent, placement.descent);
+    raise(&state->line_height, height);
   }
-  raise(&state->line_height, height);
   return INLINE_BOX_PLACED;
 }
 

@@ -10,16 +10,16 @@
 #include "core/doctree/names/markup_codes.h"
 #include "core/doctree/nodes/markup_node.h"
 #include "core/doctree/parse/builder/cascade_node.h"
+#include "core/layout/boxes/inline_boxes.h"
+#include "core/layout/boxes/layout_cascade.h"
 #include "core/layout/content/container_content.h"
 #include "core/layout/content/container_reflow_state.h"
-#include "core/layout/boxes/layout_cascade.h"
 #include "core/layout/content/content_box_side.h"
 #include "core/layout/lines/bidi_resolver.h"
-#include "core/layout/boxes/inline_boxes.h"
 #include "core/layout/lines/line_atomic_boxes.h"
 #include "core/layout/lines/line_item.h"
-#include "core/layout/replaced/replaced_content.h"
 #include "core/layout/lines/line_segments.h"
+#include "core/layout/replaced/replaced_content.h"
 #include "core/layout/traversal/box_traversal.h"
 #include "core/style/computed/computed_style.h"
 #include "core/style/computed/css_keyword_values.h"
@@ -368,6 +368,8 @@ void ContainerContent::ResetLineState() noexcept {
   state->extent_right = 0;
   state->extent_top = 0;
   state->extent_bottom = 0;
+  state->piece_top_aligned = 0;
+  state->piece_bottom_aligned = 0;
 }
 
 int32_t ContainerContent::FlushLine(LayoutContext* context, bool end_line,
@@ -407,6 +409,8 @@ int32_t ContainerContent::FlushLine(LayoutContext* context, bool end_line,
     if (length != 0 || whitespace != 0 || state->line_has_content) {
       line->AddContent(length, whitespace, opportunities, ascent, descent);
     }
+    state->line_top_aligned = std::max(state->line_top_aligned, state->piece_top_aligned);
+    state->line_bottom_aligned = std::max(state->line_bottom_aligned, state->piece_bottom_aligned);
     state->inline_position += whitespace + length;
     if (!(keep_minimum && whitespace == 0)) {
       state->line_width = static_cast<int32_t>(std::clamp<int64_t>(
@@ -584,6 +588,14 @@ int32_t ContainerContent::CloseLine(LayoutContext* context, int32_t reason) noex
         if ((state->width_flags & WIDTH_REQUEST_SHRINK) && used > 0) {
           ApplyMeasuredWidth(context, used);
         }
+        // Boxes aligned with the bottom edge lower the baseline; those
+        // aligned with the top reach below it.
+        if (state->line_bottom_aligned > line->GetHeight()) {
+          line->GrowAbove(state->line_bottom_aligned - line->GetHeight());
+        }
+        line->SetHeightAtLeast(state->line_top_aligned);
+        state->line_top_aligned = 0;
+        state->line_bottom_aligned = 0;
         line->SetHeightAtLeast(state->minimum_line_height);
         MoveWaitingFloat(context, line);
         StoreLineOverflow(line);
@@ -848,14 +860,16 @@ void LineItem::VisitReplacedBoxes(BoxTraversal* traversal, CascadeNode* node,
       at = box ? element->NextAfterSubtree() : at->Next();
       continue;
     }
-    if (!box->IsAtomicInline()) {
+    InlineBox* atomic = AtomicBoxOf(element);
+    if (!atomic) {
       at = at->Next();
       continue;
     }
+    // What an inline block holds lies in lines of its own.
     at = element->NextAfterSubtree();
     BoxContent* content = box->GetContent();
     if (!content->IsReplaced()) continue;
-    const int32_t start = static_cast<InlineBox*>(box)->GetLineStart();
+    const int32_t start = atomic->GetLineStart();
     if (start < inline_position_) continue;
     if (FindLineAt(container, start) != this) break;
     CascadeNode* child = node->PushChild(element);
@@ -906,26 +920,15 @@ void LineItem::Traverse(BoxTraversal* traversal, CascadeNode* node, ContainerCon
     traversal->Translate(-GetX(), -GetY());
     return;
   }
-  const bool rtl = style->direction == CSS_KW_RTL;
   const int32_t free = GetWidth() + GetTrailingWhitespace() - GetUsedWidth();
-  int32_t shift = 0;
+  const int32_t shift = LineAlignShift(this, style, last_line);
   LineJustification justification;
   const int32_t opportunities = GetOpportunities();
   if (style->textAlign == CSS_KW_JUSTIFY) {
-    if (rtl && (last_line || opportunities <= 1)) shift = std::max(free, 0);
     justification.active = opportunities >= 2 && !last_line && style->whiteSpace != CSS_KW_PRE &&
                            style->whiteSpace != CSS_KW_PRE_WRAP;
     justification.free_space = std::max(free, 0);
     justification.opportunities = opportunities;
-  } else if (style->textAlign == CSS_KW_RIGHT || style->textAlign == CSS_KW_CENTER) {
-    const bool center = style->textAlign == CSS_KW_CENTER;
-    if (!rtl) {
-      shift = std::max(center ? free / 2 : free, 0);
-    } else {
-      shift = center && free > 0 ? free / 2 : free;
-    }
-  } else if (rtl && style->textAlign != CSS_KW_LEFT) {
-    shift = free;
   }
   traversal->Translate(shift, 0);
 

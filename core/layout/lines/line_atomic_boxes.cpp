@@ -18,13 +18,14 @@ int32_t MarginLeft(const ComputedStyle* style) noexcept {
                                                                              : style->marginLeft;
 }
 
+}  // namespace
+
 InlineBox* AtomicBoxOf(MarkupNode* element) noexcept {
   LayoutNode* box = element ? element->GetLayoutBox() : nullptr;
-  if (!box || !box->IsInline() || !box->IsAtomicInline()) return nullptr;
+  // Whatever an inline box holds other than a plain run is one piece.
+  if (!box || !box->IsInline() || box->HasPlainContent() || !box->GetContent()) return nullptr;
   return static_cast<InlineBox*>(box);
 }
-
-}  // namespace
 
 int32_t LineAlignShift(const LineItem* line, const ComputedStyle* style, bool last_line) noexcept {
   if (!line || !style) return 0;
@@ -67,7 +68,9 @@ bool PlaceAtomicBoxOnLine(const LineItem* line, MarkupNode* element, const Compu
   } else if (box->GetLineEdge() == INLINE_BOX_AT_BOTTOM) {
     top = int64_t(line->GetHeight()) - style->marginBottom - height;
   }
-  auto clamp = [](int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN / 2, INT32_MAX / 2)); };
+  auto clamp = [](int64_t v) {
+    return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN / 2, INT32_MAX / 2));
+  };
   *out = LayoutRect{clamp(left), clamp(top), clamp(left + width), clamp(top + height)};
   return true;
 }

@@ -16,6 +16,12 @@ class ContainerContent;
 class LineItem;
 class MarkupNode;
 
+class InlineBox;
+
+// The element's inline box when it stands in its line as one piece (an
+// image, an inline block or table, a control); null otherwise.
+InlineBox* AtomicBoxOf(MarkupNode* element) noexcept;
+
 // The shift of the line's content for the container's text alignment; the
 // last line of a paragraph is not justified.
 int32_t LineAlignShift(const LineItem* line, const ComputedStyle* container_style,

@@ -50,10 +50,10 @@
 #include "core/layout/factory/factory_services.h"
 #include "core/layout/lines/container_line_adapter.h"
 #include "core/layout/lines/line_atomic_boxes.h"
-#include "core/layout/replaced/image_content_host.h"
 #include "core/layout/reflow/box_rect_host.h"
 #include "core/layout/reflow/positioned_box.h"
 #include "core/layout/reflow/reflow_host.h"
+#include "core/layout/replaced/image_content_host.h"
 #include "core/layout/testing/author_sheet_doubles.h"
 #include "core/layout/testing/cascade_document_double.h"
 #include "core/layout/testing/freetype_view.h"
@@ -503,13 +503,16 @@ class ImageFiles : public ImageContentHost {
     return false;
   }
 
+  // The element's src text; null without one.
+  static const uni_char* SourceOf(MarkupNode* element) {
+    return element ? element->GetAttributeAsString(HTML_ATTRIBUTE_SRC, element->NamespaceIndex(),
+                                                   false, false, nullptr)
+                   : nullptr;
+  }
   // The file the element's src text names; null for none. Allocates
   // nothing, so a pass may fail at any allocation of its own.
   const std::string* FileOf(MarkupNode* element) const {
-    const uni_char* src = element ? element->GetAttributeAsString(
-                                        HTML_ATTRIBUTE_SRC, element->NamespaceIndex(), false,
-                                        false, nullptr)
-                                  : nullptr;
+    const uni_char* src = SourceOf(element);
     if (!src) return nullptr;
     for (const auto& [name, file] : files) {
       size_t i = 0;
@@ -519,10 +522,7 @@ class ImageFiles : public ImageContentHost {
     return nullptr;
   }
   static bool HasSource(MarkupNode* element) {
-    const uni_char* src = element ? element->GetAttributeAsString(
-                                        HTML_ATTRIBUTE_SRC, element->NamespaceIndex(), false,
-                                        false, nullptr)
-                                  : nullptr;
+    const uni_char* src = SourceOf(element);
     return src && *src;
   }
 
@@ -628,8 +628,8 @@ class PassLines : public InlineLineResolver, public LineAdapterHost {
       if (at->container == container) return &at->adapter;
     }
     // Made as the page makes it: none when memory runs out.
-    auto* made = new (std::nothrow) Entry{container, ContainerLineAdapter(container, context, this),
-                                          adapters_};
+    auto* made = new (std::nothrow)
+        Entry{container, ContainerLineAdapter(container, context, this), adapters_};
     if (!made) return nullptr;
     adapters_ = made;
     return &made->adapter;
@@ -726,7 +726,9 @@ class GeometryHarness {
   }
 
   // One more image, there from now on (as a load that finished).
-  void AddImage(const std::string& name, std::string file) { images_.files[name] = std::move(file); }
+  void AddImage(const std::string& name, std::string file) {
+    images_.files[name] = std::move(file);
+  }
 
   // Parses the page and computes every node's style for a window of the
   // width. Error says what failed.

@@ -323,13 +323,14 @@ std::map<std::string, std::string> LineImages() {
           {"i200x50.bmp", Bitmap(200, 50)}};
 }
 
-// Images between words, wrapping, aligned and sized from one length: the
-// lines holding them, and so their blocks, stand as chromium's do. (A
+// Images and inline blocks between words, wrapping, aligned and sized from
+// one length, and list items with their markers outside: the lines holding
+// them, and so their blocks, stand as chromium's do. (A
 // failed image shows its text in a framed box of its own size, which
 // chromium does not.)
 const GeometryCase kImageCases[] = {
-    {"img_between_words", 600}, {"imgs_wrap", 600},    {"img_vertical_align", 600},
-    {"img_one_size", 600},
+    {"img_between_words", 600}, {"imgs_wrap", 600},     {"img_vertical_align", 600},
+    {"img_one_size", 600},      {"inline_blocks", 600}, {"list_markers", 600},
 };
 
 TEST_F(GeometryTest, LinesHoldingImagesMatchChromiumWithinAPixel) {

@@ -53,7 +53,8 @@ class ReplacedRecorder : public BoxTraversal {
     x_ += dx;
     y_ += dy;
   }
-  void VisitReplacedContent(CascadeNode*, ReplacedContent* content, LineItem* line) noexcept override {
+  void VisitReplacedContent(CascadeNode*, ReplacedContent* content,
+                            LineItem* line) noexcept override {
     MarkupNode* element = content->GetBoxSide() ? content->GetBoxSide()->GetElement() : nullptr;
     const uni_char* id = element ? element->GetIdValue() : nullptr;
     std::string name;
@@ -129,7 +130,8 @@ TEST_F(ReplacedInLinesTest, TheWalkMeetsEachImageWhereItsRectangleIs) {
 // again.
 TEST_F(ReplacedInLinesTest, AnImageLoadedLaterRaisesItsLineOnTheNextPass) {
   harness_->SetImages({{"other.bmp", Bitmap(1, 1)}});
-  const std::string page = Page("#d{width:300px}", "<div id=d>x <img id=late src=late.bmp> y</div>");
+  const std::string page =
+      Page("#d{width:300px}", "<div id=d>x <img id=late src=late.bmp> y</div>");
   ASSERT_TRUE(harness_->Load(page, 600)) << harness_->Error();
   ASSERT_TRUE(harness_->LayOut()) << harness_->Error();
   const int32_t before = BoxesById().at("d").height;
@@ -156,8 +158,9 @@ TEST_F(ReplacedInLinesTest, AnImageLoadedLaterRaisesItsLineOnTheNextPass) {
 // the budget back, and the page then lays out as it would have.
 TEST_F(ReplacedInLinesTest, OutOfMemoryAnywhereLeavesNothingBehind) {
   const std::string page =
-      Page("#a{width:150px}", "<div id=a>one <img id=i1 src=big.bmp> <img id=i2 src=small.bmp "
-                              "style=\"vertical-align:middle\"> two <img src=gone.bmp alt=x></div>");
+      Page("#a{width:150px}",
+           "<div id=a>one <img id=i1 src=big.bmp> <img id=i2 src=small.bmp "
+           "style=\"vertical-align:middle\"> two <img src=gone.bmp alt=x></div>");
   ASSERT_TRUE(harness_->Load(page, 600)) << harness_->Error();
   ASSERT_TRUE(harness_->LayOut()) << harness_->Error();
   const std::vector<geometry_testing::ElementBox> expected = harness_->Boxes();

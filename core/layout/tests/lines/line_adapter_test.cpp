@@ -60,8 +60,7 @@ TEST_F(LineAdapterTest, TheSpaceBeforeABoxCountsAgainstTheRoom) {
     ContainerLineAdapter line(content_.get(), &context_, nullptr);
     ASSERT_EQ(line.AddInlineBox(nullptr, Box(50, 0)), INLINE_BOX_PLACED);
     content_->AddShrinkable(c.space);
-    EXPECT_EQ(line.AddInlineBox(nullptr, Box(c.second, 0)), c.answer)
-        << c.space << " " << c.second;
+    EXPECT_EQ(line.AddInlineBox(nullptr, Box(c.second, 0)), c.answer) << c.space << " " << c.second;
   }
 }
 
@@ -82,8 +81,9 @@ TEST_F(LineAdapterTest, BoxesGoOnTheLineUntilItIsFull) {
   // A box wider than an empty line still stands on it.
   EXPECT_EQ(line.AddInlineBox(nullptr, Box(300, 0)), INLINE_BOX_PLACED);
   ASSERT_EQ(content_->FinishLayout(&context_), CONTENT_DONE);
-  EXPECT_EQ(DescribeItems(content_.get()),
-            (std::vector<std::string>{"line 0,0 w=100/100 h=10 b=8", "line 0,10 w=300/100 h=10 b=8"}))
+  EXPECT_EQ(
+      DescribeItems(content_.get()),
+      (std::vector<std::string>{"line 0,0 w=100/100 h=10 b=8", "line 0,10 w=300/100 h=10 b=8"}))
       << "each line is as high as the boxes standing on its baseline";
   LineItem* first = static_cast<LineItem*>(content_->Items().First());
   // A soft end does not end the paragraph.

@@ -90,10 +90,10 @@ TEST_F(ListNumberingTest, ItemsAreNumberedByTheirListsStartAndValues) {
   ASSERT_TRUE(harness_->Load(page, 600)) << harness_->Error();
   ASSERT_TRUE(harness_->LayOut()) << harness_->Error();
   const std::map<std::string, std::string> expected = {
-      {"p1", "1."},  {"p2", "2."},     {"p3", "3."},  {"s1", "5."},  {"s2", "6."},
-      {"v1", "1."},  {"v2", "10."},    {"v3", "11."}, {"n1", "-2."}, {"n2", "-1."},
-      {"n3", "0."},  {"o1", "1."},     {"i1", "1."},  {"i2", "2."},  {"o2", "2."},
-      {"a1", "c."},  {"a2", "d."},     {"r1", "IV."}, {"r2", "V."},  {"r3", "MCMXCIX."},
+      {"p1", "1."}, {"p2", "2."},  {"p3", "3."},  {"s1", "5."},  {"s2", "6."},
+      {"v1", "1."}, {"v2", "10."}, {"v3", "11."}, {"n1", "-2."}, {"n2", "-1."},
+      {"n3", "0."}, {"o1", "1."},  {"i1", "1."},  {"i2", "2."},  {"o2", "2."},
+      {"a1", "c."}, {"a2", "d."},  {"r1", "IV."}, {"r2", "V."},  {"r3", "MCMXCIX."},
   };
   EXPECT_EQ(MarkerTexts(), expected);
   // Another pass counts from the start again.
