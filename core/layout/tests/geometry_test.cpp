@@ -366,4 +366,23 @@ TEST_F(GeometryTest, LinesHoldingImagesMatchChromiumWithinAPixel) {
   }
 }
 
+// Pages with images in lines laid out again, at their width and at
+// another and back, give the boxes of the first pass.
+TEST_F(GeometryTest, LinesHoldingImagesLayOutAgainAsTheyDidFirst) {
+  harness_->SetImages(LineImages());
+  for (const GeometryCase& c : kImageCases) {
+    SCOPED_TRACE(c.file);
+    ASSERT_TRUE(harness_->Load(ReadCase(c.file), c.width)) << harness_->Error();
+    ASSERT_TRUE(harness_->LayOut()) << harness_->Error();
+    const std::vector<geometry_testing::ElementBox> first = harness_->Boxes();
+    ASSERT_FALSE(first.empty());
+    ASSERT_TRUE(harness_->Relayout(c.width)) << harness_->Error();
+    EXPECT_EQ(harness_->Boxes(), first);
+    ASSERT_TRUE(harness_->Relayout(c.width - 300)) << harness_->Error();
+    ASSERT_TRUE(harness_->Relayout(c.width)) << harness_->Error();
+    EXPECT_EQ(harness_->Boxes(), first);
+    harness_->Unload();
+  }
+}
+
 }  // namespace

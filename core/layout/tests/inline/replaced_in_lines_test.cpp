@@ -154,6 +154,46 @@ TEST_F(ReplacedInLinesTest, AnImageLoadedLaterRaisesItsLineOnTheNextPass) {
   EXPECT_GE(boxes.at("d").height, 60);
 }
 
+// An image that failed to load stands in its line as a box of its text:
+// the alt text (else "Image") two pixels wider than it measures and as
+// high as the font, unless CSS gives it both sizes.
+TEST_F(ReplacedInLinesTest, AFailedImageShowsItsTextInABoxOfItsOwn) {
+  const std::string page = Page("#d{width:400px}",
+                                "<div id=d>x <img id=alt src=gone.bmp alt=gone> <img id=bare "
+                                "src=gone.bmp> <img id=sized src=gone.bmp alt=gone "
+                                "style=\"width:60px;height:40px\"> y</div>");
+  ASSERT_TRUE(harness_->Load(page, 600)) << harness_->Error();
+  ASSERT_TRUE(harness_->LayOut()) << harness_->Error();
+  const auto boxes = BoxesById();
+  const ComputedStyle* style = nullptr;
+  for (TreeNode* at = harness_->Document()->Root(); at && !style; at = at->Next()) {
+    auto* element = static_cast<MarkupNode*>(at);
+    const uni_char* id = element->IsElement() ? element->GetIdValue() : nullptr;
+    if (id && std::u16string_view(id) == u"alt") style = harness_->StyleOf(element);
+  }
+  ASSERT_NE(style, nullptr);
+  style->ApplyFontToView(harness_->View());
+  const int32_t font_height = style->fontAscent + style->fontDescent + style->fontInternalLeading;
+  struct Case {
+    const char* id;
+    int32_t width;
+    int32_t height;
+  } cases[] = {
+      {"alt", harness_->View()->GetTextWidth(u"gone", 4, 0) + 2, font_height},
+      {"bare", harness_->View()->GetTextWidth(u"Image", 5, 0) + 2, font_height},
+      {"sized", 60, 40},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    ASSERT_TRUE(boxes.count(c.id));
+    EXPECT_EQ(boxes.at(c.id).width, c.width);
+    EXPECT_EQ(boxes.at(c.id).height, c.height);
+    EXPECT_GE(boxes.at(c.id).y, boxes.at("d").y);
+    EXPECT_LE(boxes.at(c.id).y + boxes.at(c.id).height, boxes.at("d").y + boxes.at("d").height);
+  }
+  EXPECT_GT(font_height, 0);
+}
+
 // Out of memory anywhere in a pass over images in lines: the boxes give
 // the budget back, and the page then lays out as it would have.
 TEST_F(ReplacedInLinesTest, OutOfMemoryAnywhereLeavesNothingBehind) {
