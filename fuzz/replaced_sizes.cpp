@@ -24,6 +24,7 @@
 #include "core/base/status/raise.h"
 #include "core/base/time/core_clock.h"
 #include "core/layout/replaced/replaced_size.h"
+#include "core/layout/testing/bmp_file.h"
 #include "core/layout/testing/geometry_harness.h"
 #include "fuzz/fuzz_support.h"
 
@@ -88,19 +89,6 @@ struct LinePages {
   bool ready = false;
 };
 
-// A bitmap header of the size; nothing reads its pixels.
-std::string Bitmap(int32_t width, int32_t height) {
-  std::string file = "BM";
-  auto put32 = [&](uint32_t v) {
-    for (int i = 0; i < 4; ++i) file.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
-  };
-  for (uint32_t v : {54u, 0u, 54u, 40u}) put32(v);
-  put32(static_cast<uint32_t>(width));
-  put32(static_cast<uint32_t>(height));
-  file.append(28, '\0');
-  return file;
-}
-
 struct LineImage {
   int32_t width;
   int32_t height;
@@ -123,7 +111,7 @@ void CheckLineOfImages(Reader* in) {
     const LineImage image{1 + static_cast<int32_t>((v >> 2) % 300),
                           1 + static_cast<int32_t>((v >> 11) % 300)};
     const std::string name = std::to_string(image.width) + "x" + std::to_string(image.height);
-    files[name + ".bmp"] = Bitmap(image.width, image.height);
+    files[name + ".bmp"] = geometry_testing::GreyBmpFile(image.width, image.height);
     body += "<img id=i" + std::to_string(images.size()) + " src=" + name +
             ".bmp style=\"vertical-align:" + kAligns[(v >> 20) % 6] + "\">";
     // Spaces between all items: each line may end after any of them.

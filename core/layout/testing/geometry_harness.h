@@ -842,6 +842,18 @@ class GeometryHarness {
     environment_.reset();
   }
 
+  // The page's element of the id; null for none.
+  MarkupNode* ElementById(const std::string& id) {
+    for (TreeNode* walk = document_ ? document_->Root() : nullptr; walk; walk = walk->Next()) {
+      auto* element = static_cast<MarkupNode*>(walk);
+      const uni_char* own = element->IsElement() ? element->GetIdValue() : nullptr;
+      size_t i = 0;
+      while (own && i < id.size() && own[i] == static_cast<uni_char>(id[i])) ++i;
+      if (own && i == id.size() && own[i] == 0) return element;
+    }
+    return nullptr;
+  }
+
   const std::string& Error() const { return error_; }
   int32_t Width() const { return width_; }
   // The style the node was laid out with; null for none.

@@ -8,19 +8,19 @@
 // Chromium's window is made tall enough that its view is the harness's
 // 600 px, which the script reports and the test checks first.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <fstream>
-#include <memory>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
 #include "core/base/memory/doc_memory_budget.h"
 #include "core/base/testing/core_fixture.h"
+#include "core/layout/testing/bmp_file.h"
 #include "core/layout/testing/geometry_harness.h"
 #include "testing/one_shot_oracle.h"
 
@@ -166,6 +166,29 @@ std::map<std::string, OracleBox> ChromiumBoxes(
   return boxes;
 }
 
+// Every id chromium reports has a box of ours within a pixel of its own;
+// a text row counts only when no line ends too near its edge.
+void ExpectBoxesMatch(const std::map<std::string, OracleBox>& oracle,
+                      const std::vector<geometry_testing::ElementBox>& ours) {
+  std::map<std::string, geometry_testing::ElementBox> by_id;
+  for (const auto& box : ours) by_id[box.id] = box;
+  for (const auto& [id, theirs] : oracle) {
+    SCOPED_TRACE(id);
+    if (theirs.slack >= 0) {
+      ASSERT_GE(theirs.slack, kLineSlack) << "a line ends too near its box's edge";
+    }
+    auto found = by_id.find(id);
+    ASSERT_NE(found, by_id.end()) << "no box";
+    const auto& box = found->second;
+    EXPECT_LE(std::fabs(box.x - theirs.x), 1.0) << "x " << box.x << " vs " << theirs.x;
+    EXPECT_LE(std::fabs(box.y - theirs.y), 1.0) << "y " << box.y << " vs " << theirs.y;
+    EXPECT_LE(std::fabs(box.width - theirs.width), 1.0)
+        << "width " << box.width << " vs " << theirs.width;
+    EXPECT_LE(std::fabs(box.height - theirs.height), 1.0)
+        << "height " << box.height << " vs " << theirs.height;
+  }
+}
+
 class GeometryTest : public CoreFixture {
  protected:
   void SetUp() override {
@@ -195,26 +218,7 @@ TEST_F(GeometryTest, BorderBoxesMatchChromiumWithinAPixel) {
 
     ASSERT_TRUE(harness_->Load(page, c.width)) << harness_->Error();
     ASSERT_TRUE(harness_->LayOut()) << harness_->Error();
-    const std::vector<geometry_testing::ElementBox> ours = harness_->Boxes();
-    std::map<std::string, geometry_testing::ElementBox> by_id;
-    for (const auto& box : ours) by_id[box.id] = box;
-
-    for (const auto& [id, theirs] : oracle) {
-      SCOPED_TRACE(id);
-      // A text row counts only when no line ends too near its edge.
-      if (theirs.slack >= 0) {
-        ASSERT_GE(theirs.slack, kLineSlack) << "a line ends too near its box's edge";
-      }
-      auto found = by_id.find(id);
-      ASSERT_NE(found, by_id.end()) << "no box";
-      const auto& box = found->second;
-      EXPECT_LE(std::fabs(box.x - theirs.x), 1.0) << "x " << box.x << " vs " << theirs.x;
-      EXPECT_LE(std::fabs(box.y - theirs.y), 1.0) << "y " << box.y << " vs " << theirs.y;
-      EXPECT_LE(std::fabs(box.width - theirs.width), 1.0)
-          << "width " << box.width << " vs " << theirs.width;
-      EXPECT_LE(std::fabs(box.height - theirs.height), 1.0)
-          << "height " << box.height << " vs " << theirs.height;
-    }
+    ExpectBoxesMatch(oracle, harness_->Boxes());
     harness_->Unload();
   }
 }
@@ -286,41 +290,10 @@ TEST_F(GeometryTest, OutOfMemoryAnywhereInAReflowLeavesNothingBehind) {
 
 namespace {
 
-// Images in lines: the pages' bitmaps, grey, bottom-up, 24 bits.
-std::string Bitmap(int32_t width, int32_t height) {
-  const int32_t row = (width * 3 + 3) / 4 * 4;
-  const uint32_t pixels = static_cast<uint32_t>(row * height);
-  std::string file = "BM";
-  auto put16 = [&](uint32_t v) {
-    file.push_back(char(v & 0xFF));
-    file.push_back(char((v >> 8) & 0xFF));
-  };
-  auto put32 = [&](uint32_t v) {
-    put16(v & 0xFFFF);
-    put16(v >> 16);
-  };
-  put32(54 + pixels);
-  put32(0);
-  put32(54);
-  put32(40);
-  put32(static_cast<uint32_t>(width));
-  put32(static_cast<uint32_t>(height));
-  put16(1);
-  put16(24);
-  put32(0);
-  put32(pixels);
-  put32(2835);
-  put32(2835);
-  put32(0);
-  put32(0);
-  file.append(pixels, char(0x80));
-  return file;
-}
-
 std::map<std::string, std::string> LineImages() {
-  return {{"i100x80.bmp", Bitmap(100, 80)},
-          {"i40x30.bmp", Bitmap(40, 30)},
-          {"i200x50.bmp", Bitmap(200, 50)}};
+  return {{"i100x80.bmp", geometry_testing::GreyBmpFile(100, 80)},
+          {"i40x30.bmp", geometry_testing::GreyBmpFile(40, 30)},
+          {"i200x50.bmp", geometry_testing::GreyBmpFile(200, 50)}};
 }
 
 // Images and inline blocks between words, wrapping, aligned and sized from
@@ -345,23 +318,7 @@ TEST_F(GeometryTest, LinesHoldingImagesMatchChromiumWithinAPixel) {
     ASSERT_FALSE(oracle.empty()) << "chromium: " << error;
     ASSERT_TRUE(harness_->Load(page, c.width)) << harness_->Error();
     ASSERT_TRUE(harness_->LayOut()) << harness_->Error();
-    std::map<std::string, geometry_testing::ElementBox> by_id;
-    for (const auto& box : harness_->Boxes()) by_id[box.id] = box;
-    for (const auto& [id, theirs] : oracle) {
-      SCOPED_TRACE(id);
-      if (theirs.slack >= 0) {
-        ASSERT_GE(theirs.slack, kLineSlack) << "a line ends too near its box's edge";
-      }
-      auto found = by_id.find(id);
-      ASSERT_NE(found, by_id.end()) << "no box";
-      const auto& box = found->second;
-      EXPECT_LE(std::fabs(box.x - theirs.x), 1.0) << "x " << box.x << " vs " << theirs.x;
-      EXPECT_LE(std::fabs(box.y - theirs.y), 1.0) << "y " << box.y << " vs " << theirs.y;
-      EXPECT_LE(std::fabs(box.width - theirs.width), 1.0)
-          << "width " << box.width << " vs " << theirs.width;
-      EXPECT_LE(std::fabs(box.height - theirs.height), 1.0)
-          << "height " << box.height << " vs " << theirs.height;
-    }
+    ExpectBoxesMatch(oracle, harness_->Boxes());
     harness_->Unload();
   }
 }

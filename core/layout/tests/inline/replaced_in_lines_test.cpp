@@ -10,29 +10,14 @@
 #include <vector>
 
 #include "core/base/memory/doc_memory_budget.h"
-#include "core/base/testing/core_fixture.h"
 #include "core/layout/boxes/layout_box.h"
 #include "core/layout/replaced/replaced_content.h"
+#include "core/layout/testing/bmp_file.h"
 #include "core/layout/testing/geometry_harness.h"
+#include "core/layout/tests/harness_fixture.h"
 #include "core/layout/traversal/box_traversal.h"
 
 namespace {
-
-// A 24-bit bitmap header of the size; the harness reads no pixels.
-std::string Bitmap(int32_t width, int32_t height) {
-  std::string file = "BM";
-  auto put32 = [&](uint32_t v) {
-    for (int i = 0; i < 4; ++i) file.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
-  };
-  put32(54);
-  put32(0);
-  put32(54);
-  put32(40);
-  put32(static_cast<uint32_t>(width));
-  put32(static_cast<uint32_t>(height));
-  file.append(28, '\0');
-  return file;
-}
 
 const char kStyle[] =
     "<!DOCTYPE html><html><head><style>html,body{margin:0;padding:0;border:0;display:block}"
@@ -73,19 +58,12 @@ class ReplacedRecorder : public BoxTraversal {
   int32_t y_ = 0;
 };
 
-class ReplacedInLinesTest : public CoreFixture {
+class ReplacedInLinesTest : public layout_test::HarnessFixture {
  protected:
   void SetUp() override {
-    CoreFixture::SetUp();
-    ASSERT_EQ(modules_.Install(), STATUS_OK);
-    ASSERT_EQ(InitCore(), STATUS_OK);
-    harness_ = std::make_unique<geometry_testing::GeometryHarness>();
-    ASSERT_TRUE(harness_->IsUsable()) << "FreeType or DejaVu Sans is missing";
-    harness_->SetImages({{"big.bmp", Bitmap(100, 80)}, {"small.bmp", Bitmap(40, 30)}});
-  }
-  void TearDown() override {
-    harness_.reset();
-    CoreFixture::TearDown();
+    HarnessFixture::SetUp();
+    harness_->SetImages({{"big.bmp", geometry_testing::GreyBmpFile(100, 80)},
+                         {"small.bmp", geometry_testing::GreyBmpFile(40, 30)}});
   }
 
   std::map<std::string, geometry_testing::ElementBox> BoxesById() {
@@ -93,9 +71,6 @@ class ReplacedInLinesTest : public CoreFixture {
     for (const auto& box : harness_->Boxes()) boxes[box.id] = box;
     return boxes;
   }
-
-  geometry_testing::GeometryModules modules_;
-  std::unique_ptr<geometry_testing::GeometryHarness> harness_;
 };
 
 TEST_F(ReplacedInLinesTest, TheWalkMeetsEachImageWhereItsRectangleIs) {
@@ -129,7 +104,7 @@ TEST_F(ReplacedInLinesTest, TheWalkMeetsEachImageWhereItsRectangleIs) {
 // first, the picture's once the content is told and the page laid out
 // again.
 TEST_F(ReplacedInLinesTest, AnImageLoadedLaterRaisesItsLineOnTheNextPass) {
-  harness_->SetImages({{"other.bmp", Bitmap(1, 1)}});
+  harness_->SetImages({{"other.bmp", geometry_testing::GreyBmpFile(1, 1)}});
   const std::string page =
       Page("#d{width:300px}", "<div id=d>x <img id=late src=late.bmp> y</div>");
   ASSERT_TRUE(harness_->Load(page, 600)) << harness_->Error();
@@ -137,13 +112,8 @@ TEST_F(ReplacedInLinesTest, AnImageLoadedLaterRaisesItsLineOnTheNextPass) {
   const int32_t before = BoxesById().at("d").height;
   EXPECT_LT(before, 40);
 
-  harness_->AddImage("late.bmp", Bitmap(50, 60));
-  MarkupNode* image = nullptr;
-  for (TreeNode* at = harness_->Document()->Root(); at; at = at->Next()) {
-    auto* element = static_cast<MarkupNode*>(at);
-    const uni_char* id = element->IsElement() ? element->GetIdValue() : nullptr;
-    if (id && std::u16string_view(id) == u"late") image = element;
-  }
+  harness_->AddImage("late.bmp", geometry_testing::GreyBmpFile(50, 60));
+  MarkupNode* image = harness_->ElementById("late");
   ASSERT_NE(image, nullptr);
   ASSERT_NE(image->GetLayoutBox(), nullptr);
   (void)image->GetLayoutBox()->GetContent()->OnLoadProgress(nullptr);
@@ -165,12 +135,7 @@ TEST_F(ReplacedInLinesTest, AFailedImageShowsItsTextInABoxOfItsOwn) {
   ASSERT_TRUE(harness_->Load(page, 600)) << harness_->Error();
   ASSERT_TRUE(harness_->LayOut()) << harness_->Error();
   const auto boxes = BoxesById();
-  const ComputedStyle* style = nullptr;
-  for (TreeNode* at = harness_->Document()->Root(); at && !style; at = at->Next()) {
-    auto* element = static_cast<MarkupNode*>(at);
-    const uni_char* id = element->IsElement() ? element->GetIdValue() : nullptr;
-    if (id && std::u16string_view(id) == u"alt") style = harness_->StyleOf(element);
-  }
+  const ComputedStyle* style = harness_->StyleOf(harness_->ElementById("alt"));
   ASSERT_NE(style, nullptr);
   style->ApplyFontToView(harness_->View());
   const int32_t font_height = style->fontAscent + style->fontDescent + style->fontInternalLeading;

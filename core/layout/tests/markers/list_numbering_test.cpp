@@ -8,9 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "core/base/testing/core_fixture.h"
 #include "core/layout/boxes/box_records.h"
+#include "core/layout/testing/bmp_file.h"
 #include "core/layout/testing/geometry_harness.h"
+#include "core/layout/tests/harness_fixture.h"
 #include "core/style/computed/list_marker.h"
 
 namespace {
@@ -23,31 +24,11 @@ const char kStyle[] =
     ".r{list-style-type:upper-roman}.d{list-style-type:decimal}.c{list-style-type:circle}"
     ".s{list-style-type:square}.i{list-style-position:inside}";
 
-std::string Bitmap(int32_t width, int32_t height) {
-  std::string file = "BM";
-  auto put32 = [&](uint32_t v) {
-    for (int i = 0; i < 4; ++i) file.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
-  };
-  for (uint32_t v : {54u, 0u, 54u, 40u}) put32(v);
-  put32(static_cast<uint32_t>(width));
-  put32(static_cast<uint32_t>(height));
-  file.append(28, '\0');
-  return file;
-}
-
-class ListNumberingTest : public CoreFixture {
+class ListNumberingTest : public layout_test::HarnessFixture {
  protected:
   void SetUp() override {
-    CoreFixture::SetUp();
-    ASSERT_EQ(modules_.Install(), STATUS_OK);
-    ASSERT_EQ(InitCore(), STATUS_OK);
-    harness_ = std::make_unique<geometry_testing::GeometryHarness>();
-    ASSERT_TRUE(harness_->IsUsable()) << "FreeType or DejaVu Sans is missing";
-    harness_->SetImages({{"p.bmp", Bitmap(30, 10)}});
-  }
-  void TearDown() override {
-    harness_.reset();
-    CoreFixture::TearDown();
+    HarnessFixture::SetUp();
+    harness_->SetImages({{"p.bmp", geometry_testing::GreyBmpFile(30, 10)}});
   }
 
   // Each list item's marker text, in document order, by the item's id.
@@ -70,9 +51,6 @@ class ListNumberingTest : public CoreFixture {
     }
     return texts;
   }
-
-  geometry_testing::GeometryModules modules_;
-  std::unique_ptr<geometry_testing::GeometryHarness> harness_;
 };
 
 TEST_F(ListNumberingTest, ItemsAreNumberedByTheirListsStartAndValues) {
@@ -113,16 +91,12 @@ TEST_F(ListNumberingTest, MarkersTakeTheirSizeAndInsideOnesTheirRoom) {
   ASSERT_TRUE(harness_->Load(page, 600)) << harness_->Error();
   ASSERT_TRUE(harness_->LayOut()) << harness_->Error();
   std::map<std::string, const ListMarker*> markers;
-  for (TreeNode* at = harness_->Document()->Root(); at; at = at->Next()) {
-    auto* element = static_cast<MarkupNode*>(at);
-    const uni_char* id = element->IsElement() ? element->GetIdValue() : nullptr;
-    LayoutNode* box = element->GetLayoutBox();
-    if (!id || !box || !box->GetListMarker()) continue;
-    std::string name;
-    for (; *id; ++id) name += static_cast<char>(*id);
-    markers[name] = box->GetListMarker();
+  for (const char* id : {"b", "q", "o", "in"}) {
+    MarkupNode* element = harness_->ElementById(id);
+    LayoutNode* box = element ? element->GetLayoutBox() : nullptr;
+    ASSERT_TRUE(box && box->GetListMarker()) << id;
+    markers[id] = box->GetListMarker();
   }
-  ASSERT_EQ(markers.size(), 4u);
   EXPECT_EQ(markers["b"]->width, 15);
   EXPECT_EQ(markers["b"]->height, 15);
   EXPECT_EQ(markers["q"]->width, 15);
