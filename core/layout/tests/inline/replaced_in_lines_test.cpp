@@ -105,8 +105,9 @@ TEST_F(ReplacedInLinesTest, TheWalkMeetsEachImageWhereItsRectangleIs) {
 // again.
 TEST_F(ReplacedInLinesTest, AnImageLoadedLaterRaisesItsLineOnTheNextPass) {
   harness_->SetImages({{"other.bmp", geometry_testing::GreyBmpFile(1, 1)}});
-  const std::string page =
-      Page("#d{width:300px}", "<div id=d>x <img id=late src=late.bmp> y</div>");
+  const std::string page = Page("#d{width:300px}",
+                                "<div id=d>x <img id=late src=late.bmp> y <img id=half "
+                                "src=late.bmp style=\"width:25px\"></div>");
   ASSERT_TRUE(harness_->Load(page, 600)) << harness_->Error();
   ASSERT_TRUE(harness_->LayOut()) << harness_->Error();
   const int32_t before = BoxesById().at("d").height;
@@ -117,11 +118,17 @@ TEST_F(ReplacedInLinesTest, AnImageLoadedLaterRaisesItsLineOnTheNextPass) {
   ASSERT_NE(image, nullptr);
   ASSERT_NE(image->GetLayoutBox(), nullptr);
   (void)image->GetLayoutBox()->GetContent()->OnLoadProgress(nullptr);
+  MarkupNode* half = harness_->ElementById("half");
+  ASSERT_TRUE(half && half->GetLayoutBox());
+  (void)half->GetLayoutBox()->GetContent()->OnLoadProgress(nullptr);
   ASSERT_TRUE(harness_->Relayout(600)) << harness_->Error();
   const auto boxes = BoxesById();
   EXPECT_EQ(boxes.at("late").width, 50);
   EXPECT_EQ(boxes.at("late").height, 60);
   EXPECT_GE(boxes.at("d").height, 60);
+  // Only a width: the picture's ratio gives the height once it is known.
+  EXPECT_EQ(boxes.at("half").width, 25);
+  EXPECT_EQ(boxes.at("half").height, 30);
 }
 
 // An image that failed to load stands in its line as a box of its text:
