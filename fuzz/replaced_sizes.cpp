@@ -3,13 +3,29 @@
 // size stays within what the fields hold and within the clamps (min
 // winning), never below one pixel unless zero is allowed, and an image
 // whose sizes are all left to it keeps its ratio within a pixel.
+//
+// An input whose first word has its top bit set is a line of words and
+// images instead (sizes, vertical alignment, the block's width), laid out
+// as a page: every image keeps its own size, stands inside its block (one
+// wider than the block inside it vertically), no two images overlap, and
+// the boxes give the budget back.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
 
+#include "core/base/memory/doc_memory_budget.h"
+#include "core/base/module/core.h"
+#include "core/base/status/raise.h"
+#include "core/base/time/core_clock.h"
 #include "core/layout/replaced/replaced_size.h"
+#include "core/layout/testing/bmp_file.h"
+#include "core/layout/testing/geometry_harness.h"
 #include "fuzz/fuzz_support.h"
 
 namespace {
@@ -57,10 +73,94 @@ struct Reader {
 
 }  // namespace
 
+// One page harness for the process: the core and its modules stay.
+struct LinePages {
+  LinePages() {
+    SetCoreClock(&clock);
+    if (!Core::Create().IsOk()) return;
+    if (!modules.Install().IsOk()) return;
+    if (!RecoveryFrame::Run([] { g_core.InitModules(CoreStartupInfo()); }).IsOk()) return;
+    harness = std::make_unique<geometry_testing::GeometryHarness>();
+    ready = harness->IsUsable();
+  }
+  ManualClock clock{0, 1.6e12};
+  geometry_testing::GeometryModules modules;
+  std::unique_ptr<geometry_testing::GeometryHarness> harness;
+  bool ready = false;
+};
+
+struct LineImage {
+  int32_t width;
+  int32_t height;
+};
+
+void CheckLineOfImages(Reader* in) {
+  static LinePages pages;
+  fuzz::Check(pages.ready);
+  const char* kAligns[] = {"baseline", "middle", "top", "bottom", "text-top", "text-bottom"};
+  const int32_t block_width = 40 + static_cast<int32_t>(in->Take() % 500);
+  std::map<std::string, std::string> files;
+  std::vector<LineImage> images;
+  std::string body;
+  while (in->size > 0 && images.size() < 24) {
+    const uint32_t v = in->Take();
+    if ((v & 3) == 0) {
+      body += std::string(1 + (v >> 2) % 9, 'w') + " ";
+      continue;
+    }
+    const LineImage image{1 + static_cast<int32_t>((v >> 2) % 300),
+                          1 + static_cast<int32_t>((v >> 11) % 300)};
+    const std::string name = std::to_string(image.width) + "x" + std::to_string(image.height);
+    files[name + ".bmp"] = geometry_testing::GreyBmpFile(image.width, image.height);
+    body += "<img id=i" + std::to_string(images.size()) + " src=" + name +
+            ".bmp style=\"vertical-align:" + kAligns[(v >> 20) % 6] + "\">";
+    // Spaces between all items: each line may end after any of them.
+    body += (v >> 24) & 1 ? " " : "\n";
+    images.push_back(image);
+  }
+  const std::string page =
+      "<!DOCTYPE html><html><head><style>html,body{margin:0;display:block}"
+      "body{font-family:\"DejaVu Sans\";font-size:16px;line-height:20px}"
+      "div{display:block;width:" +
+      std::to_string(block_width) + "px}img{display:inline}</style></head><body><div id=d>" + body +
+      "</div></body></html>";
+  geometry_testing::GeometryHarness* harness = pages.harness.get();
+  harness->SetImages(files);
+  fuzz::Check(harness->Load(page, 800));
+  const int32_t loaded = DocMemoryBudget::Current()->Used();
+  fuzz::Check(harness->LayOut());
+  std::map<std::string, geometry_testing::ElementBox> boxes;
+  for (const auto& box : harness->Boxes()) boxes[box.id] = box;
+  const geometry_testing::ElementBox block = boxes.at("d");
+  std::vector<geometry_testing::ElementBox> placed;
+  for (size_t i = 0; i < images.size(); ++i) {
+    const auto found = boxes.find("i" + std::to_string(i));
+    fuzz::Check(found != boxes.end());
+    const geometry_testing::ElementBox& box = found->second;
+    fuzz::Check(box.width == images[i].width && box.height == images[i].height);
+    fuzz::Check(box.y >= block.y && box.y + box.height <= block.y + block.height);
+    fuzz::Check(box.x >= block.x);
+    if (box.width <= block.width) fuzz::Check(box.x + box.width <= block.x + block.width);
+    for (const auto& other : placed) {
+      const bool apart = box.x >= other.x + other.width || other.x >= box.x + box.width ||
+                         box.y >= other.y + other.height || other.y >= box.y + box.height;
+      fuzz::Check(apart);
+    }
+    placed.push_back(box);
+  }
+  harness->ReleaseBoxes();
+  fuzz::Check(DocMemoryBudget::Current()->Used() == loaded);
+  harness->Unload();
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 8) return 0;
   Reader in{data, size};
   const uint32_t bits = in.Take();
+  if (bits & 0x80000000u) {
+    CheckLineOfImages(&in);
+    return 0;
+  }
   ReplacedSizeRequest r;
   r.intrinsic_width = static_cast<int16_t>(in.Size16());
   r.intrinsic_height = in.Size16();

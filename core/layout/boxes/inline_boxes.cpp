@@ -347,7 +347,21 @@ int32_t InlineBox::Layout(CascadeNode* node, LayoutContext* context, MarkupNode*
     SetLineStart(start);
   }
   ResetStackingList();
-  return line->LayOutChildren(node, context, nullptr, limit);
+  if (plain || !GetContent()) return line->LayOutChildren(node, context, nullptr, limit);
+  return LayOutAtomic(node, context);
+}
+
+int32_t InlineBox::LayOutAtomic(CascadeNode* node, LayoutContext* context) noexcept {
+  BoxContent* content = GetContent();
+  // Its own size first, then what it holds, then its place in the line.
+  const int32_t sized = content->Layout(node, context);
+  if (sized < 0) return LAYOUT_ABORT;
+  const int32_t children = content->LayoutChildren(node, context, nullptr, CONTENT_FROM_START);
+  if (children != LAYOUT_CONTINUE && children != CONTENT_DONE) return children;
+  int32_t placed = FinishLayout(context, 0);
+  // A box that did not fit goes on the line the break began.
+  if (placed == LAYOUT_RESTART) placed = FinishLayout(context, 0);
+  return placed == LAYOUT_RESTART ? LAYOUT_ABORT : placed;
 }
 
 int32_t InlineBox::FinishLayout(LayoutContext* context, int32_t /*limit*/) noexcept {
@@ -393,6 +407,13 @@ int32_t InlineBox::FinishLayout(LayoutContext* context, int32_t /*limit*/) noexc
     placement.overflow_right = record->overflow_right;
     placement.overflow_top = record->overflow_top;
     placement.overflow_bottom = record->overflow_bottom;
+    if (record->top_or_bottom) {
+      placement.line_edge =
+          style->verticalAlign == CSS_KW_TOP ? INLINE_BOX_AT_TOP : INLINE_BOX_AT_BOTTOM;
+    }
+    baseline_top_ = static_cast<int16_t>(
+        std::clamp<int64_t>(int64_t(style->marginTop) - record->ascent, INT16_MIN, INT16_MAX));
+    line_edge_ = placement.line_edge;
     const int32_t placed = line->AddInlineBox(element, placement);
     if (placed == INLINE_BOX_LINE_FULL) {
       return line->BreakLine(context, element) ? LAYOUT_RESTART : LAYOUT_ABORT;

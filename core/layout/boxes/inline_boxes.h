@@ -63,6 +63,10 @@ class InlineBox : public LayoutBox {
   // Where the element starts in its line.
   int32_t GetLineStart() const noexcept { return inline_word_; }
   void SetLineStart(int32_t x) noexcept { inline_word_ = x; }
+  // An atomic box's border-box top from the line's baseline, or which of
+  // the line's edges it is aligned with (INLINE_BOX_AT_TOP, _AT_BOTTOM).
+  int32_t GetBaselineTop() const noexcept { return baseline_top_; }
+  int32_t GetLineEdge() const noexcept { return line_edge_; }
 
   void GetInlineExtents(int16_t* ascent, int16_t* descent, int16_t* height, int16_t* top_extra,
                         int16_t* bottom_extra, int16_t* shift,
@@ -84,6 +88,8 @@ class InlineBox : public LayoutBox {
                                   uint32_t paint_flags) noexcept;
 
  protected:
+  // An atomic content laid out as one piece and reserved in the line.
+  int32_t LayOutAtomic(CascadeNode* node, LayoutContext* context) noexcept;
   virtual void EnterRelativeOffset(InlineLayoutRecord* /*record*/, const ComputedStyle* /*style*/,
                                    InlineLineContainer* /*line*/) noexcept {}
   virtual void LeaveRelativeOffset(LayoutContext* /*context*/, InlineLayoutRecord* /*record*/,
@@ -91,6 +97,8 @@ class InlineBox : public LayoutBox {
                                    InlineLineContainer* /*line*/) noexcept {}
 
   int32_t inline_word_ = 0;
+  int16_t baseline_top_ = 0;
+  int8_t line_edge_ = 0;
 };
 
 class RunInBox : public InlineBox {

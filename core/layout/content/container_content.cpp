@@ -15,6 +15,7 @@
 #include "core/layout/content/inline_content.h"
 #include "core/layout/lines/bidi_resolver.h"
 #include "core/layout/lines/line_item.h"
+#include "core/layout/markers/list_marker.h"
 #include "core/layout/traversal/box_traversal.h"
 #include "core/style/computed/computed_style.h"
 #include "core/style/computed/css_keyword_values.h"
@@ -316,6 +317,13 @@ void ContainerContent::ElementSetup(LayoutContext* /*context*/, bool flags_only)
         element->GetAttribute(HTML_ATTRIBUTE_START, ATTR_NUMBER, uintptr_t(uint32_t(INT32_MIN)),
                               XML_NS_INDEX_HTML, false));
     if (start != INT32_MIN) state->list_counter = start - 1;
+  }
+  if (LayoutNode* own = element ? element->GetLayoutBox() : nullptr) {
+    if (const ListMarker* item = own->GetListMarker()) {
+      state->own_marker.offset = item->width;
+      state->own_marker.height = item->height;
+      state->marker = &state->own_marker;
+    }
   }
   if (!state->marker && parent && parent->reflow_state_) {
     state->marker = parent->reflow_state_->marker;

@@ -80,6 +80,15 @@ struct ContainerReflowState {
   int16_t page_break_after = 0;
   int32_t list_counter = 0;
   const ListMarkerGeometry* marker = nullptr;
+  // The marker of the list item this container lays out, which its first
+  // line (or its first child's) makes room for.
+  ListMarkerGeometry own_marker;
+  // The tallest boxes aligned with the line's top and bottom edges: those
+  // of the piece not yet placed, and those the open line holds.
+  int16_t piece_top_aligned = 0;
+  int16_t piece_bottom_aligned = 0;
+  int16_t line_top_aligned = 0;
+  int16_t line_bottom_aligned = 0;
   int32_t width_flags = 0;
   bool height_stretches = false;
   bool run_in = false;

@@ -13,6 +13,7 @@
 #include "core/doctree/parse/markup_doc_state.h"
 #include "core/layout/boxes/light_nodes.h"
 #include "core/layout/content/box_content.h"
+#include "core/layout/content/container_content.h"
 #include "core/layout/factory/box_choice.h"
 #include "core/layout/factory/box_factory.h"
 #include "core/layout/factory/factory_internal.h"
@@ -444,8 +445,14 @@ int32_t CreateTextBox(CascadeNode* node, LayoutContext* context) noexcept {
     ContainerContent* container = chain->GetContainer(node);
     BoxFactoryHost* host = BoxFactoryHost::Current();
     if (!container) return ELEMENT_LAYOUT_DONE;
-    if (!host->HasReflowState(container)) return ELEMENT_LAYOUT_FAILED;
-    if (host->IsLineAtStart(container)) return ELEMENT_LAYOUT_DONE;
+    // A container being laid out knows its line: white space after an
+    // image or other box on it separates what follows.
+    if (container->GetReflowState()) {
+      if (container->IsLineNearlyEmpty()) return ELEMENT_LAYOUT_DONE;
+    } else {
+      if (!host->HasReflowState(container)) return ELEMENT_LAYOUT_FAILED;
+      if (host->IsLineAtStart(container)) return ELEMENT_LAYOUT_DONE;
+    }
   }
   if (element->IsText() && !IsFirstLetterPart(element)) {
     ContainerContent* container = chain->GetContainer(node);

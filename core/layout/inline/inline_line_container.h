@@ -15,6 +15,10 @@ class MarkupNode;
 class StyleDocumentView;
 struct LayoutContext;
 
+inline constexpr int8_t INLINE_BOX_ON_BASELINE = 0;
+inline constexpr int8_t INLINE_BOX_AT_TOP = 1;
+inline constexpr int8_t INLINE_BOX_AT_BOTTOM = 2;
+
 // An atomic inline box as it is reserved in the line.
 struct InlineBoxPlacement {
   int32_t width = 0;
@@ -29,6 +33,8 @@ struct InlineBoxPlacement {
   uint16_t overflow_right = 0;
   uint16_t overflow_top = 0;
   uint16_t overflow_bottom = 0;
+  // Aligned with the line's top or bottom edge instead of its baseline.
+  int8_t line_edge = INLINE_BOX_ON_BASELINE;
 
   bool operator==(const InlineBoxPlacement&) const noexcept = default;
 };

@@ -29,15 +29,37 @@ int32_t ContainerLineAdapter::AddInlineBox(MarkupNode* element,
                                            const InlineBoxPlacement& placement) {
   const int64_t outer = int64_t(placement.width) + placement.margin_left + placement.margin_right;
   const int32_t width = static_cast<int32_t>(std::clamp<int64_t>(outer, -0x7FFF, 0x7FFF));
-  if (!container_->GetReflowState()) return -1;
-  if (width > container_->GetAvailableWidth(false) && !container_->IsLineNearlyEmpty()) {
-    return INLINE_BOX_LINE_FULL;
-  }
+  const ContainerReflowState* open = container_->GetReflowState();
+  if (!open) return -1;
+  // The space before the box stays on the line when the box does.
+  const int64_t room = int64_t(container_->GetAvailableWidth(false)) - open->pending_whitespace;
+  if (width > room && !container_->IsLineNearlyEmpty()) return INLINE_BOX_LINE_FULL;
   const int32_t above = placement.ascent + placement.top_extra + placement.overflow_top;
   const int32_t below = placement.descent + placement.bottom_extra + placement.overflow_bottom;
   if (!container_->AddInlineBox(element, width, width, placement.overflow_left, above, below,
                                 placement.descent, placement.overflow_right)) {
     return -1;
+  }
+  // The box stands on the baseline as a word does: the line's height and
+  // baseline take its parts above and below.
+  ContainerReflowState* state = container_->GetReflowState();
+  auto raise = [](int16_t* field, int32_t value) {
+    const int16_t narrowed = static_cast<int16_t>(std::clamp(value, -0x7FFF, 0x7FFF));
+    if (*field == LINE_METRIC_NONE || narrowed > *field) *field = narrowed;
+  };
+  const int32_t height = static_cast<int32_t>(
+      std::min<int64_t>(int64_t(placement.ascent) + placement.descent, 0x7FFF));
+  // One aligned with an edge of the line makes the line at least as high
+  // once all it holds is known.
+  if (placement.line_edge == INLINE_BOX_AT_TOP) {
+    state->piece_top_aligned = std::max(state->piece_top_aligned, static_cast<int16_t>(height));
+  } else if (placement.line_edge == INLINE_BOX_AT_BOTTOM) {
+    state->piece_bottom_aligned =
+        std::max(state->piece_bottom_aligned, static_cast<int16_t>(height));
+  } else {
+    raise(&state->line_ascent, placement.ascent);
+    raise(&state->line_descent, placement.descent);
+    raise(&state->line_height, height);
   }
   return INLINE_BOX_PLACED;
 }

@@ -9,12 +9,17 @@
 #include "core/doctree/hooks/layout_node.h"
 #include "core/doctree/names/markup_codes.h"
 #include "core/doctree/nodes/markup_node.h"
+#include "core/doctree/parse/builder/cascade_node.h"
+#include "core/layout/boxes/inline_boxes.h"
+#include "core/layout/boxes/layout_cascade.h"
 #include "core/layout/content/container_content.h"
 #include "core/layout/content/container_reflow_state.h"
 #include "core/layout/content/content_box_side.h"
 #include "core/layout/lines/bidi_resolver.h"
+#include "core/layout/lines/line_atomic_boxes.h"
 #include "core/layout/lines/line_item.h"
 #include "core/layout/lines/line_segments.h"
+#include "core/layout/replaced/replaced_content.h"
 #include "core/layout/traversal/box_traversal.h"
 #include "core/style/computed/computed_style.h"
 #include "core/style/computed/css_keyword_values.h"
@@ -363,6 +368,8 @@ void ContainerContent::ResetLineState() noexcept {
   state->extent_right = 0;
   state->extent_top = 0;
   state->extent_bottom = 0;
+  state->piece_top_aligned = 0;
+  state->piece_bottom_aligned = 0;
 }
 
 int32_t ContainerContent::FlushLine(LayoutContext* context, bool end_line,
@@ -402,6 +409,8 @@ int32_t ContainerContent::FlushLine(LayoutContext* context, bool end_line,
     if (length != 0 || whitespace != 0 || state->line_has_content) {
       line->AddContent(length, whitespace, opportunities, ascent, descent);
     }
+    state->line_top_aligned = std::max(state->line_top_aligned, state->piece_top_aligned);
+    state->line_bottom_aligned = std::max(state->line_bottom_aligned, state->piece_bottom_aligned);
     state->inline_position += whitespace + length;
     if (!(keep_minimum && whitespace == 0)) {
       state->line_width = static_cast<int32_t>(std::clamp<int64_t>(
@@ -579,6 +588,14 @@ int32_t ContainerContent::CloseLine(LayoutContext* context, int32_t reason) noex
         if ((state->width_flags & WIDTH_REQUEST_SHRINK) && used > 0) {
           ApplyMeasuredWidth(context, used);
         }
+        // Boxes aligned with the bottom edge lower the baseline; those
+        // aligned with the top reach below it.
+        if (state->line_bottom_aligned > line->GetHeight()) {
+          line->GrowAbove(state->line_bottom_aligned - line->GetHeight());
+        }
+        line->SetHeightAtLeast(state->line_top_aligned);
+        state->line_top_aligned = 0;
+        state->line_bottom_aligned = 0;
         line->SetHeightAtLeast(state->minimum_line_height);
         MoveWaitingFloat(context, line);
         StoreLineOverflow(line);
@@ -828,6 +845,51 @@ void ReorderSegments(LineSegment* segments, int32_t count) noexcept {
   }
 }
 
+void LineItem::VisitReplacedBoxes(BoxTraversal* traversal, CascadeNode* node,
+                                  ContainerContent* container, MarkupNode* end) noexcept {
+  ContentBoxSide* side = container->GetBoxSide();
+  MarkupNode* holder = side ? side->GetElement() : nullptr;
+  LayoutCascade* cascade = LayoutCascade::Current();
+  if (!holder || !cascade || !node) return;
+  for (TreeNode* at = first_element_; at && at != end && !traversal->failed;) {
+    auto* element = static_cast<MarkupNode*>(at);
+    if (!holder->IsAncestorOf(element)) break;
+    LayoutNode* box = element->GetLayoutBox();
+    if (!box || !box->IsInline()) {
+      // What is not inline lies outside the line.
+      at = box ? element->NextAfterSubtree() : at->Next();
+      continue;
+    }
+    InlineBox* atomic = AtomicBoxOf(element);
+    if (!atomic) {
+      at = at->Next();
+      continue;
+    }
+    // What an inline block holds lies in lines of its own.
+    at = element->NextAfterSubtree();
+    BoxContent* content = box->GetContent();
+    if (!content->IsReplaced()) continue;
+    const int32_t start = atomic->GetLineStart();
+    if (start < inline_position_) continue;
+    if (FindLineAt(container, start) != this) break;
+    CascadeNode* child = node->PushChild(element);
+    if (!child) {
+      traversal->failed = 1;
+      return;
+    }
+    const ComputedStyle* style = cascade->GetStyle(child);
+    LayoutRect rect;
+    if (!style || !PlaceAtomicBoxOnLine(this, element, style, &rect)) continue;
+    ReplacedLinePlace place;
+    place.offset = rect.left;
+    place.line_width = GetWidth();
+    place.margin_bottom = style->marginBottom;
+    place.baseline =
+        rect.top + content->GetBaseline() + (content->HasEditableText() ? 0 : style->marginBottom);
+    static_cast<ReplacedContent*>(content)->TraverseOnLine(traversal, child, this, place);
+  }
+}
+
 void LineItem::Traverse(BoxTraversal* traversal, CascadeNode* node, ContainerContent* container,
                         MarkupNode* /*end*/) noexcept {
   if (traversal->state == TRAVERSAL_FIRST_PASS) return;
@@ -847,27 +909,26 @@ void LineItem::Traverse(BoxTraversal* traversal, CascadeNode* node, ContainerCon
   MarkupNode* end_element =
       next && next->IsLine() ? static_cast<LineItem*>(next)->GetFirstElement() : nullptr;
 
+  // Outside a pass the box keeps no record: the walk's node has the style.
   const ComputedStyle* style = side->GetStyle();
-  const bool rtl = style->direction == CSS_KW_RTL;
+  if (!style) {
+    LayoutCascade* cascade = LayoutCascade::Current();
+    style = cascade && node ? cascade->GetStyle(node) : nullptr;
+  }
+  if (!style) {
+    traversal->LeaveLine(node, this, first_element_, &scratch);
+    traversal->Translate(-GetX(), -GetY());
+    return;
+  }
   const int32_t free = GetWidth() + GetTrailingWhitespace() - GetUsedWidth();
-  int32_t shift = 0;
+  const int32_t shift = LineAlignShift(this, style, last_line);
   LineJustification justification;
   const int32_t opportunities = GetOpportunities();
   if (style->textAlign == CSS_KW_JUSTIFY) {
-    if (rtl && (last_line || opportunities <= 1)) shift = std::max(free, 0);
     justification.active = opportunities >= 2 && !last_line && style->whiteSpace != CSS_KW_PRE &&
                            style->whiteSpace != CSS_KW_PRE_WRAP;
     justification.free_space = std::max(free, 0);
     justification.opportunities = opportunities;
-  } else if (style->textAlign == CSS_KW_RIGHT || style->textAlign == CSS_KW_CENTER) {
-    const bool center = style->textAlign == CSS_KW_CENTER;
-    if (!rtl) {
-      shift = std::max(center ? free / 2 : free, 0);
-    } else {
-      shift = center && free > 0 ? free / 2 : free;
-    }
-  } else if (rtl && style->textAlign != CSS_KW_LEFT) {
-    shift = free;
   }
   traversal->Translate(shift, 0);
 
@@ -889,6 +950,7 @@ void LineItem::Traverse(BoxTraversal* traversal, CascadeNode* node, ContainerCon
       element = side->NextLineElement(element);
       if (element == end_element) break;
     }
+    VisitReplacedBoxes(traversal, node, container, end_element);
   }
   traversal->Translate(-shift, 0);
   traversal->LeaveLine(node, this, first_element_, &scratch);

@@ -60,6 +60,13 @@ void LineItem::SetHeightAtLeast(int32_t height) noexcept {
   if (height > height_) height_ = Saturate16(height);
 }
 
+void LineItem::GrowAbove(int32_t amount) noexcept {
+  if (amount <= 0) return;
+  if (height_ < 0) height_ = 0;
+  height_ = Saturate16(int64_t(height_) + amount);
+  baseline_ = Saturate16(int64_t(baseline_) + amount);
+}
+
 void LineItem::AddOpportunity() noexcept {
   if ((paint_ & LINE_OPPORTUNITY_MASK) < LINE_OPPORTUNITY_MASK) ++paint_;
 }

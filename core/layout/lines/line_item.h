@@ -88,6 +88,9 @@ class LineItem : public LayoutItem {
   void SetInlinePosition(int32_t position) noexcept { inline_position_ = position; }
   void SetEmpty() noexcept { height_ = -1; }
   void SetHeightAtLeast(int32_t height) noexcept;
+  // The line grows by the amount above its content: the baseline moves
+  // down with it.
+  void GrowAbove(int32_t amount) noexcept;
   void SetFlag(uint32_t flag, bool on) noexcept { flags_ = on ? flags_ | flag : flags_ & ~flag; }
   void SetPaintFlag(uint32_t flag, bool on) noexcept {
     paint_ = on ? paint_ | flag : paint_ & ~flag;
@@ -98,6 +101,10 @@ class LineItem : public LayoutItem {
   void ClearOverflow() noexcept;
 
  private:
+  // The replaced boxes standing on the line, each where the line placed it.
+  void VisitReplacedBoxes(BoxTraversal* traversal, CascadeNode* node, ContainerContent* container,
+                          MarkupNode* end) noexcept;
+
   int32_t y_ = 0;
   MarkupNode* first_element_ = nullptr;
   int32_t inline_position_ = 0;

@@ -7,6 +7,8 @@
 #include "core/doctree/parse/builder/cascade_node.h"
 #include "core/doctree/parse/markup_doc_state.h"
 #include "core/layout/boxes/layout_cascade.h"
+#include "core/layout/content/container_content.h"
+#include "core/layout/content/container_reflow_state.h"
 #include "core/layout/text/layout_view.h"
 #include "core/style/computed/computed_style.h"
 #include "core/style/computed/list_marker.h"
@@ -35,10 +37,19 @@ int16_t ClampSize(int32_t value) {
   return static_cast<int16_t>(value > 32767 ? 32767 : value < -32767 ? -32767 : value);
 }
 
+// The count the container the item flows in keeps while it lays out.
+int32_t* ContainerCounter(CascadeNode* node) {
+  LayoutCascade* cascade = LayoutCascade::Current();
+  ContainerContent* list = cascade && node ? cascade->GetContainer(node) : nullptr;
+  ContainerReflowState* state = list ? list->GetReflowState() : nullptr;
+  return state ? &state->list_counter : nullptr;
+}
+
 // The item's ordinal, and the list's count moved on to it.
 int32_t TakeOrdinal(CascadeNode* node, LayoutContext* context) {
   int32_t own_count = 0;
-  int32_t* counter = g_counter_host ? g_counter_host->GetListCounter(node, context) : nullptr;
+  int32_t* counter =
+      g_counter_host ? g_counter_host->GetListCounter(node, context) : ContainerCounter(node);
   if (!counter) counter = &own_count;
   MarkupNode* element = node ? node->Element() : nullptr;
   int64_t ordinal = int64_t(*counter) + 1;

@@ -5,7 +5,9 @@
 // ListCounterHost and ListMarkerImages are what the marker asks of the
 // layers around it: where the list's container keeps its count, and the
 // images of skins, URLs and SVG documents. The composition installs them;
-// without them the count starts from nothing and no image is known.
+// without a counter host the count is the one the item's container keeps
+// while it lays out (from an ol's start), and without images none is
+// known.
 //
 // Core thread only.
 #pragma once

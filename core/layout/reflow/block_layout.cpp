@@ -13,6 +13,7 @@
 #include "core/layout/boxes/light_nodes.h"
 #include "core/layout/content/container_content.h"
 #include "core/layout/inline/inline_metrics.h"
+#include "core/layout/markers/list_marker.h"
 #include "core/layout/reflow/block_layout_record.h"
 #include "core/layout/reflow/block_layout_steps.h"
 #include "core/layout/reflow/block_reports.h"
@@ -242,6 +243,8 @@ int32_t BlockBox::LayOutBlock(CascadeNode* node, LayoutContext* context, MarkupN
     target->Translate(record->translated_x, record->translated_y);
   }
 
+  // A list item takes its ordinal from its list and sizes its marker.
+  if (ListMarker* marker = GetListMarker()) ListMarker::Compute(marker, node, context);
   bool must_lay_out = was_dirty || !laid_out_before;
   if (content->Layout(node, context) != CONTENT_UNCHANGED) must_lay_out = true;
   if (context->resume_offset != 0 && content->GetContainerContent() && !context->page_break_made) {

@@ -6,6 +6,7 @@
 #include "core/doctree/nodes/markup_node.h"
 #include "core/layout/content/content_box_side.h"
 #include "core/layout/content/content_extras.h"
+#include "core/layout/reflow/reflow_host.h"
 #include "core/layout/replaced/image_content_host.h"
 #include "core/layout/replaced/replaced_content.h"
 #include "core/layout/traversal/box_traversal.h"
@@ -100,9 +101,26 @@ Status ImageContent::GetIntrinsicSize(CascadeNode* /*node*/, LayoutContext* cont
       image = host->GetRecordImage(element);
     }
     if (image.width > 0 && image.height > 0) {
+      int64_t w = image.width;
+      int64_t h = image.height;
+      const int32_t mode = context && context->document ? context->document->GetLayoutMode() : 0;
+      const bool narrow = mode >= 1 && mode <= 3;
+      const ImageScaling scaling = host->GetImageScaling();
+      const int64_t reference = scaling.reference == 0 ? 100 : scaling.reference;
+      if (narrow && scaling.mode == 2 && scaling.scale >= 0 && scaling.scale < reference) {
+        w = w * scaling.scale / reference;
+        h = h * scaling.scale / reference;
+      }
+      // A size that arrives after the first layout starts the narrow
+      // shrinking of the element afresh.
+      if (narrow && WasLaidOut() && !IsSizeKnown() &&
+          element->HasAttribute(ATTR_PRIVATE_NARROW_LIMITS, ATTR_GROUP_IMAGE, true)) {
+        (void)element->SetAttribute(ATTR_PRIVATE_NARROW_LIMITS, ATTR_NUMBER, 0, false,
+                                    ATTR_GROUP_IMAGE, true, false, false, false, false);
+      }
       // A 16-bit width past 32767 would read as a percentage.
-      *width = static_cast<int16_t>(std::min(image.width, REPLACED_SIZE_LIMIT));
-      *height = image.height;
+      *width = static_cast<int16_t>(std::min<int64_t>(w, REPLACED_SIZE_LIMIT));
+      *height = static_cast<int32_t>(std::min<int64_t>(h, INT32_MAX));
       SetFlagBit(FLAG_SIZE_KNOWN, true);
       return STATUS_OK;
     }
@@ -179,13 +197,16 @@ int32_t ImageContent::Paint(BoxTraversal* traversal, CascadeNode* /*node*/) noex
   return PaintAt(traversal->GetTranslationX(), traversal->GetTranslationY());
 }
 
-int32_t ImageContent::OnLoadProgress(LayoutPageDocument* /*document*/) noexcept {
+int32_t ImageContent::OnLoadProgress(LayoutPageDocument* document) noexcept {
   ImageContentHost* host = GetImageContentHost();
   MarkupNode* element = Element();
   if (IsSizeKnown() || !host || !element || !host->ShowsImages()) return CONTENT_DONE;
   const ImageFacts image = host->GetRecordImage(element);
   if (image.width > 0 && image.height > 0) {
     if (ContentBoxSide* side = GetBoxSide()) side->MarkDirty();
+    // The element and the boxes around it are laid out again, so the line
+    // holding the picture takes its size.
+    ReflowHost::Current()->MarkDirty(element, document);
   }
   return CONTENT_DONE;
 }

@@ -53,9 +53,19 @@ struct ImagePaintBox {
   int32_t height = 0;
 };
 
+// The document's image scaling: in mode 2 images are shown at scale
+// percent of their size against the reference scale (100 when it is 0).
+struct ImageScaling {
+  int32_t mode = 0;
+  int32_t scale = 100;
+  int32_t reference = 100;
+};
+
 class ImageContentHost {
  public:
   virtual ~ImageContentHost();
+  // The document's image scaling; none by default.
+  virtual ImageScaling GetImageScaling() { return ImageScaling(); }
   // The document's show-images flag.
   virtual bool ShowsImages() = 0;
   // The record's image, decoding its header when its size is not known;

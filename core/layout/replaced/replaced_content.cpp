@@ -5,6 +5,7 @@
 #include "core/doctree/hooks/layout_context.h"
 #include "core/doctree/names/markup_codes.h"
 #include "core/doctree/nodes/markup_node.h"
+#include "core/layout/boxes/layout_cascade.h"
 #include "core/layout/cascade/render_mode.h"
 #include "core/layout/content/container_reflow_state.h"
 #include "core/layout/content/content_box_side.h"
@@ -381,6 +382,11 @@ void ReplacedContent::TraverseOnLine(BoxTraversal* traversal, CascadeNode* node,
   if (place.stopped) return;
   ContentBoxSide* side = GetBoxSide();
   const ComputedStyle* style = side ? side->GetStyle() : nullptr;
+  // Outside a pass the box keeps no record: the walk's node has the style.
+  if (!style) {
+    LayoutCascade* cascade = LayoutCascade::Current();
+    style = cascade && node ? cascade->GetStyle(node) : nullptr;
+  }
   if (!style) return;
   if (style->visibility != CSS_KW_VISIBLE && !place.wants_invisible) return;
   const int32_t x =

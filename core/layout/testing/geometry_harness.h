@@ -16,6 +16,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
+#include <map>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -46,8 +48,12 @@
 #include "core/layout/content/content_widgets.h"
 #include "core/layout/factory/box_factory.h"
 #include "core/layout/factory/factory_services.h"
+#include "core/layout/lines/container_line_adapter.h"
+#include "core/layout/lines/line_atomic_boxes.h"
 #include "core/layout/reflow/box_rect_host.h"
 #include "core/layout/reflow/positioned_box.h"
+#include "core/layout/reflow/reflow_host.h"
+#include "core/layout/replaced/image_content_host.h"
 #include "core/layout/testing/author_sheet_doubles.h"
 #include "core/layout/testing/cascade_document_double.h"
 #include "core/layout/testing/freetype_view.h"
@@ -63,6 +69,7 @@
 #include "core/style/names/css_names.h"
 #include "core/style/sheets/style_sheet_builder.h"
 #include "core/style/sheets/style_winner_record.h"
+#include "core/url/resource/url_handle.h"
 #include "core/url/service/url_module.h"
 
 namespace geometry_testing {
@@ -246,9 +253,16 @@ class RectHost : public BoxRectHost {
   bool GetScrollState(LayoutNode*, BoxScrollState*) override { return false; }
   bool GetInlinePosition(LayoutNode*, int32_t*, int32_t*) override { return false; }
   MarkupNode* FindOffsetParent(MarkupNode*) override { return nullptr; }
-  int32_t FindElementBounds(LayoutNode*, MarkupNode*, int32_t, int32_t, int32_t, LayoutRect*,
-                            ListHead*) override {
-    return 0;
+  // Atomic boxes are found on their container's lines; text and inline
+  // elements are not.
+  int32_t FindElementBounds(LayoutNode* container, MarkupNode* element, int32_t, int32_t, int32_t,
+                            LayoutRect* out, ListHead*) override {
+    ContainerContent* content = container ? container->GetContainerContent() : nullptr;
+    if (!content || !chain) return 0;
+    return FindAtomicBoxOnLines(content, chain->StyleOf(container->GetElement()), element,
+                                chain->StyleOf(element), out)
+               ? 1
+               : 0;
   }
 
   StyledChain* chain = nullptr;
@@ -460,12 +474,199 @@ class PlainWidgetFactory : public ContentWidgetFactory {
   std::vector<std::unique_ptr<PlainScrollbar>> bars_;
 };
 
-// The factory's page: nothing loads, no plug-ins or frames; boxes go
+// The page's images: files the caller gives by name, found by an
+// element's src text. A BMP or PNG file's header gives the size; a file
+// that is not there, or whose header is neither, has failed to load.
+class ImageFiles : public ImageContentHost {
+ public:
+  // The width and height from a BMP or PNG header; false for neither.
+  static bool SizeOf(const std::string& file, int32_t* width, int32_t* height) {
+    auto u32le = [&](size_t at) {
+      return uint32_t(uint8_t(file[at])) | uint32_t(uint8_t(file[at + 1])) << 8 |
+             uint32_t(uint8_t(file[at + 2])) << 16 | uint32_t(uint8_t(file[at + 3])) << 24;
+    };
+    auto u32be = [&](size_t at) {
+      return uint32_t(uint8_t(file[at])) << 24 | uint32_t(uint8_t(file[at + 1])) << 16 |
+             uint32_t(uint8_t(file[at + 2])) << 8 | uint32_t(uint8_t(file[at + 3]));
+    };
+    if (file.size() >= 26 && file.compare(0, 2, "BM") == 0) {
+      *width = static_cast<int32_t>(u32le(18));
+      const int32_t rows = static_cast<int32_t>(u32le(22));
+      *height = rows < 0 ? -rows : rows;
+      return *width > 0 && *height > 0;
+    }
+    if (file.size() >= 24 && file.compare(0, 8, "\x89PNG\r\n\x1a\n") == 0) {
+      *width = static_cast<int32_t>(u32be(16));
+      *height = static_cast<int32_t>(u32be(20));
+      return *width > 0 && *height > 0;
+    }
+    return false;
+  }
+
+  // The element's src text; null without one.
+  static const uni_char* SourceOf(MarkupNode* element) {
+    return element ? element->GetAttributeAsString(HTML_ATTRIBUTE_SRC, element->NamespaceIndex(),
+                                                   false, false, nullptr)
+                   : nullptr;
+  }
+  // The file the element's src text names; null for none. Allocates
+  // nothing, so a pass may fail at any allocation of its own.
+  const std::string* FileOf(MarkupNode* element) const {
+    const uni_char* src = SourceOf(element);
+    if (!src) return nullptr;
+    for (const auto& [name, file] : files) {
+      size_t i = 0;
+      while (i < name.size() && src[i] == static_cast<uni_char>(name[i])) ++i;
+      if (i == name.size() && src[i] == 0) return &file;
+    }
+    return nullptr;
+  }
+  static bool HasSource(MarkupNode* element) {
+    const uni_char* src = SourceOf(element);
+    return src && *src;
+  }
+
+  bool ShowsImages() override { return true; }
+  ImageFacts GetRecordImage(MarkupNode* element) override {
+    ImageFacts facts;
+    if (!HasSource(element)) return facts;
+    facts.empty = false;
+    const std::string* file = FileOf(element);
+    if (!file || !SizeOf(*file, &facts.width, &facts.height)) {
+      facts.width = facts.height = 0;
+      facts.failed = true;
+      return facts;
+    }
+    facts.fully_decoded = true;
+    facts.last_row = facts.height;
+    return facts;
+  }
+  bool IsNewUrlLoading(MarkupNode*) override { return false; }
+  Status SwitchToElementUrl(MarkupNode*) override { return STATUS_OK; }
+  int32_t MeasureText(const ComputedStyle* style, std::u16string_view text) override {
+    if (!view || !style || text.empty()) return 0;
+    style->ApplyFontToView(view);
+    return view->GetTextWidth(text.data(), static_cast<int32_t>(text.size()), 0);
+  }
+  bool SetOnScreenPosition(MarkupNode*, const ImagePaintBox&) override { return true; }
+  void FillColor(MarkupNode*, const ImagePaintBox&) override {}
+  void DrawRows(MarkupNode*, const ImagePaintBox&, const ImageRows&) override {}
+  void DrawAltTextBox(const ImagePaintBox&, std::u16string_view, uint32_t, uint32_t) override {}
+
+  std::map<std::string, std::string> files;
+  FreeTypeView* view = nullptr;
+};
+
+// The factory's page: images load from the caller's files at once (they
+// are in the cache), nothing else loads, no plug-ins or frames; boxes go
 // with their elements.
 class QuietFactoryHost : public BoxFactoryHost {
  public:
   RootCanvasRecord* GetRootCanvas(MarkupDocState*) override { return &canvas; }
+  int32_t LoadInline(MarkupNode* element, const UrlHandle&, int32_t kind, bool) override {
+    if (kind != INLINE_LOAD_IMAGE || !images) return -1;
+    return images->FileOf(element) ? INLINE_LOAD_IN_CACHE : -1;
+  }
+  Status ResolveUrl(MarkupNode* element, int32_t attribute, UrlHandle* out) override {
+    *out = UrlHandle();
+    const uni_char* text =
+        element ? element->GetAttributeAsString(attribute, XML_NS_INDEX_HTML, false, false, nullptr)
+                : nullptr;
+    if (!text || !*text) return STATUS_OK;
+    // Names relative to the page's folder, as the oracle loads them.
+    UrlModule* urls = UrlModule::Current();
+    if (!urls) return STATUS_OK;
+    char name[512] = "http://geometry.test/page/";
+    size_t at = std::strlen(name);
+    for (; *text && at + 1 < sizeof(name); ++text) name[at++] = static_cast<char>(*text);
+    name[at] = 0;
+    return urls->Service()->MakeUrlNarrow(out, nullptr, name, false);
+  }
+  bool IsImageAvailable(MarkupNode* element) override {
+    if (!images) return false;
+    const ImageFacts image = images->GetRecordImage(element);
+    return !image.empty && image.width > 0 && image.height > 0;
+  }
+  bool ShowsImages() override { return images != nullptr; }
   RootCanvasRecord canvas;
+  ImageFiles* images = nullptr;
+  MarkupDocState* parse_state = nullptr;
+};
+
+// What reflow asks of the page: an element marked dirty has its own box
+// and every box around it laid out again by the next pass.
+class DirtyMarks : public ReflowHost {
+ public:
+  DirtyMarks() { ReflowHost::Install(this); }
+  ~DirtyMarks() override { ReflowHost::Install(nullptr); }
+  DirtyMarks(const DirtyMarks&) = delete;
+  DirtyMarks& operator=(const DirtyMarks&) = delete;
+  void MarkDirty(MarkupNode* element, LayoutPageDocument*) override {
+    for (MarkupNode* at = element; at; at = at->ParentNode()) {
+      at->SetState(MarkupNode::STATE_BOX_DIRTY, true);
+    }
+  }
+};
+
+// The lines of the container a node flows in, while a pass runs: an
+// adapter a container, made on first use.
+class PassLines : public InlineLineResolver, public LineAdapterHost {
+ public:
+  PassLines() { InlineLineResolver::Install(this); }
+  ~PassLines() override {
+    EndPass();
+    InlineLineResolver::Install(nullptr);
+  }
+  PassLines(const PassLines&) = delete;
+  PassLines& operator=(const PassLines&) = delete;
+
+  InlineLineContainer* GetLineContainer(CascadeNode* node) override {
+    LayoutCascade* cascade = LayoutCascade::Current();
+    ContainerContent* container = cascade ? cascade->GetContainer(node) : nullptr;
+    if (!container || !context) return nullptr;
+    for (Entry* at = adapters_; at; at = at->next) {
+      if (at->container == container) return &at->adapter;
+    }
+    // Made as the page makes it: none when memory runs out.
+    auto* made = new (std::nothrow)
+        Entry{container, ContainerLineAdapter(container, context, this), adapters_};
+    if (!made) return nullptr;
+    adapters_ = made;
+    return &made->adapter;
+  }
+  // The pass's adapters go with it.
+  void EndPass() {
+    while (Entry* at = adapters_) {
+      adapters_ = at->next;
+      delete at;
+    }
+    context = nullptr;
+  }
+
+  int32_t LayOutChildren(CascadeNode* node, LayoutContext* pass, MarkupNode* stop,
+                         int32_t limit) override {
+    MarkupNode* element = node ? node->Element() : nullptr;
+    LayoutNode* box = element ? element->GetLayoutBox() : nullptr;
+    if (!box) return LAYOUT_ABORT;
+    return LayoutBox::ReflowChildren(box, node, pass, stop, limit);
+  }
+  int32_t GetNarrowElementLimit() override { return 0; }
+  void MoveOrigin(int32_t, int32_t) override {}
+  void GetSavedTranslation(int32_t* x, int32_t* y) override { *x = *y = 0; }
+  void SetSavedTranslation(int32_t, int32_t) override {}
+  void GetViewTranslation(int32_t* x, int32_t* y) override { *x = *y = 0; }
+  const StyleDocumentView* GetView() override { return view; }
+
+  LayoutContext* context = nullptr;
+  const StyleDocumentView* view = nullptr;
+
+ private:
+  struct Entry {
+    ContainerContent* container;
+    ContainerLineAdapter adapter;
+    Entry* next;
+  };
+  Entry* adapters_ = nullptr;
 };
 
 }  // namespace internal
@@ -493,9 +694,12 @@ class GeometryHarness {
     CascadeChainHost::Install(&chain_host_);
     BoxRectHost::Install(&rects_);
     BoxFactoryHost::Install(&factory_host_);
+    images_.view = &view_;
+    lines_.view = &view_;
   }
   ~GeometryHarness() {
     Unload();
+    SetImageContentHost(nullptr);
     BoxFactoryHost::Install(nullptr);
     BoxRectHost::Install(nullptr);
     CascadeChainHost::Install(nullptr);
@@ -513,6 +717,21 @@ class GeometryHarness {
   // The page document the boxes were laid out for; traversals walk it.
   LayoutPageDocument* Page() { return &page_; }
 
+  // The page's images by src text (BMP or PNG files); from the next Load
+  // on they load at once, and a src not among them fails to load. Without
+  // any the page shows no images.
+  void SetImages(std::map<std::string, std::string> files) {
+    images_.files = std::move(files);
+    const bool shown = !images_.files.empty();
+    factory_host_.images = shown ? &images_ : nullptr;
+    SetImageContentHost(shown ? &images_ : nullptr);
+  }
+
+  // One more image, there from now on (as a load that finished).
+  void AddImage(const std::string& name, std::string file) {
+    images_.files[name] = std::move(file);
+  }
+
   // Parses the page and computes every node's style for a window of the
   // width. Error says what failed.
   bool Load(const std::string& html, int32_t width) {
@@ -525,6 +744,8 @@ class GeometryHarness {
     doctree_testing::Utf8PageLoader loader(4096);
     if (!loader.Load(document_.get(), html)) return Fail("the page did not load");
     page_.parse_state = document_->State();
+    factory_host_.parse_state = document_->State();
+
     for (TreeNode* walk = document_->Root(); walk; walk = walk->Next()) {
       auto* element = static_cast<MarkupNode*>(walk);
       if (!element->IsElement() || element->Type() != HTML_ELEMENT_STYLE) continue;
@@ -550,9 +771,14 @@ class GeometryHarness {
       CascadeNode chain_root;
       CascadeNode* node = chain_root.PushChild(document_->Root());
       if (!node) return Fail("no chain");
-      // The boxes are made first, as the tree builder makes them while it
-      // parses (outside a pass they only ready their styles).
-      const int32_t made = LayOutElement(node, &context, ELEMENT_LAYOUT_WITH_CHILDREN);
+      // The document box is made first; the pass makes the others as it
+      // meets their elements, as the page's pass does.
+      for (TreeNode* at = document_->Root(); at; at = at->Next()) {
+        auto* element = static_cast<MarkupNode*>(at);
+        element->SetState(MarkupNode::STATE_STRUCTURE_DIRTY, false);
+        element->SetState(MarkupNode::STATE_BOX_DIRTY, true);
+      }
+      const int32_t made = LayOutElement(node, &context, ELEMENT_LAYOUT_MAKE_BOX);
       chain_root.ClearFollowing();
       laid_out_ = true;
       if (made != ELEMENT_LAYOUT_DONE || !document_->Root()->GetLayoutBox()) {
@@ -618,6 +844,18 @@ class GeometryHarness {
     environment_.reset();
   }
 
+  // The page's element of the id; null for none.
+  MarkupNode* ElementById(const std::string& id) {
+    for (TreeNode* walk = document_ ? document_->Root() : nullptr; walk; walk = walk->Next()) {
+      auto* element = static_cast<MarkupNode*>(walk);
+      const uni_char* own = element->IsElement() ? element->GetIdValue() : nullptr;
+      size_t i = 0;
+      while (own && i < id.size() && own[i] == static_cast<uni_char>(id[i])) ++i;
+      if (own && i == id.size() && own[i] == 0) return element;
+    }
+    return nullptr;
+  }
+
   const std::string& Error() const { return error_; }
   int32_t Width() const { return width_; }
   // The style the node was laid out with; null for none.
@@ -661,11 +899,13 @@ class GeometryHarness {
     auto* document_box = static_cast<BlockBox*>(root_box);
     BoxContent* content = document_box->GetContent();
     int32_t answer = LAYOUT_ABORT;
+    lines_.context = &context;
     if (content && document_box->GetLayoutRecord(node) &&
         content->Layout(node, &context) != CONTENT_NO_MEMORY) {
       answer = content->LayoutChildren(node, &context, nullptr, CONTENT_FROM_START);
       if (answer == LAYOUT_CONTINUE) answer = document_box->FinishLayout(&context, 0);
     }
+    lines_.EndPass();
     chain_root.ClearFollowing();
     if (answer != LAYOUT_CONTINUE) return Fail("the pass answered " + std::to_string(answer));
     return true;
@@ -721,6 +961,9 @@ class GeometryHarness {
   internal::StyledChain chain_;
   internal::RectHost rects_;
   internal::QuietFactoryHost factory_host_;
+  internal::ImageFiles images_;
+  internal::PassLines lines_;
+  internal::DirtyMarks dirty_marks_;
   internal::PlainWidgetFactory widgets_;
   internal::HarnessPageDocument page_;
   doctree_test::PageLayoutHostDouble layout_host_;

@@ -8,19 +8,19 @@
 // Chromium's window is made tall enough that its view is the harness's
 // 600 px, which the script reports and the test checks first.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <fstream>
-#include <memory>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
 #include "core/base/memory/doc_memory_budget.h"
 #include "core/base/testing/core_fixture.h"
+#include "core/layout/testing/bmp_file.h"
 #include "core/layout/testing/geometry_harness.h"
 #include "testing/one_shot_oracle.h"
 
@@ -109,8 +109,18 @@ std::string AttributeOf(const std::string& tag, const std::string& name) {
   return to == std::string::npos ? std::string() : tag.substr(from, to - from);
 }
 
-std::map<std::string, OracleBox> ChromiumBoxes(const std::string& page, int32_t width,
-                                               std::string* error) {
+// The measuring script run once the page's images have loaded.
+std::string WithLoadScript(const std::string& page) {
+  std::string scripted = WithScript(page);
+  const size_t open = scripted.rfind("<script>");
+  scripted.insert(open + 8, "window.onload=function(){");
+  scripted.insert(scripted.rfind("</script>"), "};");
+  return scripted;
+}
+
+std::map<std::string, OracleBox> ChromiumBoxes(
+    const std::string& page, int32_t width, std::string* error,
+    const std::map<std::string, std::string>& images = {}) {
   nimbo_testing::OneShotOracle chromium;
   std::vector<std::string> argv = {"/usr/bin/chromium", "--headless"};
   if (geteuid() == 0) argv.push_back("--no-sandbox");
@@ -121,10 +131,13 @@ std::map<std::string, OracleBox> ChromiumBoxes(const std::string& page, int32_t 
   argv.push_back("--user-data-dir={dir}/profile");
   const int32_t window_height = geometry_testing::GeometryHarness::VIEW_HEIGHT + kWindowFrameHeight;
   argv.push_back("--window-size=" + std::to_string(width) + "," + std::to_string(window_height));
+  if (!images.empty()) argv.push_back("--virtual-time-budget=5000");
   argv.push_back("--dump-dom");
   argv.push_back("file://{dir}/case.html");
   std::map<std::string, OracleBox> boxes;
-  if (!chromium.Run(argv, {{"case.html", WithScript(page)}}, 120000)) {
+  std::map<std::string, std::string> files = images;
+  files["case.html"] = images.empty() ? WithScript(page) : WithLoadScript(page);
+  if (!chromium.Run(argv, files, 120000)) {
     *error = chromium.Error();
     return boxes;
   }
@@ -158,6 +171,29 @@ std::map<std::string, OracleBox> ChromiumBoxes(const std::string& page, int32_t 
   return boxes;
 }
 
+// Every id chromium reports has a box of ours within a pixel of its own;
+// a text row counts only when no line ends too near its edge.
+void ExpectBoxesMatch(const std::map<std::string, OracleBox>& oracle,
+                      const std::vector<geometry_testing::ElementBox>& ours) {
+  std::map<std::string, geometry_testing::ElementBox> by_id;
+  for (const auto& box : ours) by_id[box.id] = box;
+  for (const auto& [id, theirs] : oracle) {
+    SCOPED_TRACE(id);
+    if (theirs.slack >= 0) {
+      ASSERT_GE(theirs.slack, kLineSlack) << "a line ends too near its box's edge";
+    }
+    auto found = by_id.find(id);
+    ASSERT_NE(found, by_id.end()) << "no box";
+    const auto& box = found->second;
+    EXPECT_LE(std::fabs(box.x - theirs.x), 1.0) << "x " << box.x << " vs " << theirs.x;
+    EXPECT_LE(std::fabs(box.y - theirs.y), 1.0) << "y " << box.y << " vs " << theirs.y;
+    EXPECT_LE(std::fabs(box.width - theirs.width), 1.0)
+        << "width " << box.width << " vs " << theirs.width;
+    EXPECT_LE(std::fabs(box.height - theirs.height), 1.0)
+        << "height " << box.height << " vs " << theirs.height;
+  }
+}
+
 class GeometryTest : public CoreFixture {
  protected:
   void SetUp() override {
@@ -187,26 +223,7 @@ TEST_F(GeometryTest, BorderBoxesMatchChromiumWithinAPixel) {
 
     ASSERT_TRUE(harness_->Load(page, c.width)) << harness_->Error();
     ASSERT_TRUE(harness_->LayOut()) << harness_->Error();
-    const std::vector<geometry_testing::ElementBox> ours = harness_->Boxes();
-    std::map<std::string, geometry_testing::ElementBox> by_id;
-    for (const auto& box : ours) by_id[box.id] = box;
-
-    for (const auto& [id, theirs] : oracle) {
-      SCOPED_TRACE(id);
-      // A text row counts only when no line ends too near its edge.
-      if (theirs.slack >= 0) {
-        ASSERT_GE(theirs.slack, kLineSlack) << "a line ends too near its box's edge";
-      }
-      auto found = by_id.find(id);
-      ASSERT_NE(found, by_id.end()) << "no box";
-      const auto& box = found->second;
-      EXPECT_LE(std::fabs(box.x - theirs.x), 1.0) << "x " << box.x << " vs " << theirs.x;
-      EXPECT_LE(std::fabs(box.y - theirs.y), 1.0) << "y " << box.y << " vs " << theirs.y;
-      EXPECT_LE(std::fabs(box.width - theirs.width), 1.0)
-          << "width " << box.width << " vs " << theirs.width;
-      EXPECT_LE(std::fabs(box.height - theirs.height), 1.0)
-          << "height " << box.height << " vs " << theirs.height;
-    }
+    ExpectBoxesMatch(oracle, harness_->Boxes());
     harness_->Unload();
   }
 }
@@ -271,6 +288,62 @@ TEST_F(GeometryTest, OutOfMemoryAnywhereInAReflowLeavesNothingBehind) {
     EXPECT_EQ(DocMemoryBudget::Current()->Used(), loaded);
     ASSERT_TRUE(harness_->LayOut()) << harness_->Error();
     EXPECT_EQ(harness_->Boxes(), expected);
+    harness_->Unload();
+  }
+}
+
+}  // namespace
+
+namespace {
+
+std::map<std::string, std::string> LineImages() {
+  return {{"i100x80.bmp", geometry_testing::GreyBmpFile(100, 80)},
+          {"i40x30.bmp", geometry_testing::GreyBmpFile(40, 30)},
+          {"i200x50.bmp", geometry_testing::GreyBmpFile(200, 50)}};
+}
+
+// Images and inline blocks between words, wrapping, aligned and sized from
+// one length, and list items with their markers outside: the lines holding
+// them, and so their blocks, stand as chromium's do. (A
+// failed image shows its text in a framed box of its own size, which
+// chromium does not.)
+const GeometryCase kImageCases[] = {
+    {"img_between_words", 600}, {"imgs_wrap", 600},     {"img_vertical_align", 600},
+    {"img_one_size", 600},      {"inline_blocks", 600}, {"list_markers", 600},
+};
+
+TEST_F(GeometryTest, LinesHoldingImagesMatchChromiumWithinAPixel) {
+  const std::map<std::string, std::string> images = LineImages();
+  harness_->SetImages(images);
+  for (const GeometryCase& c : kImageCases) {
+    SCOPED_TRACE(c.file);
+    const std::string page = ReadCase(c.file);
+    ASSERT_FALSE(page.empty());
+    std::string error;
+    const std::map<std::string, OracleBox> oracle = ChromiumBoxes(page, c.width, &error, images);
+    ASSERT_FALSE(oracle.empty()) << "chromium: " << error;
+    ASSERT_TRUE(harness_->Load(page, c.width)) << harness_->Error();
+    ASSERT_TRUE(harness_->LayOut()) << harness_->Error();
+    ExpectBoxesMatch(oracle, harness_->Boxes());
+    harness_->Unload();
+  }
+}
+
+// Pages with images in lines laid out again, at their width and at
+// another and back, give the boxes of the first pass.
+TEST_F(GeometryTest, LinesHoldingImagesLayOutAgainAsTheyDidFirst) {
+  harness_->SetImages(LineImages());
+  for (const GeometryCase& c : kImageCases) {
+    SCOPED_TRACE(c.file);
+    ASSERT_TRUE(harness_->Load(ReadCase(c.file), c.width)) << harness_->Error();
+    ASSERT_TRUE(harness_->LayOut()) << harness_->Error();
+    const std::vector<geometry_testing::ElementBox> first = harness_->Boxes();
+    ASSERT_FALSE(first.empty());
+    ASSERT_TRUE(harness_->Relayout(c.width)) << harness_->Error();
+    EXPECT_EQ(harness_->Boxes(), first);
+    ASSERT_TRUE(harness_->Relayout(c.width - 300)) << harness_->Error();
+    ASSERT_TRUE(harness_->Relayout(c.width)) << harness_->Error();
+    EXPECT_EQ(harness_->Boxes(), first);
     harness_->Unload();
   }
 }

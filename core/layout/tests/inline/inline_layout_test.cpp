@@ -304,18 +304,21 @@ TEST_F(InlineLayoutTest, NarrowingModesEndTheLineAfterWideLinksAndRowsOfCells) {
   }
 }
 
+// An atomic content lays out as one piece: sized, then reserved in the
+// line; a full line is broken and the box tried once more on the next.
 TEST_F(InlineLayoutTest, AtomicBoxIsReservedAndRetriedOnAFullLine) {
   struct Case {
     int32_t answer;
     bool break_fails;
     int32_t expected;
-    Calls tail;
+    int32_t tries;
   };
   const Case cases[] = {
-      {INLINE_BOX_PLACED, false, LAYOUT_CONTINUE, {}},
-      {INLINE_BOX_LINE_FULL, false, LAYOUT_RESTART, {"BreakLine"}},
-      {INLINE_BOX_LINE_FULL, true, LAYOUT_ABORT, {"BreakLine"}},
-      {0, false, LAYOUT_ABORT, {}},
+      {INLINE_BOX_PLACED, false, LAYOUT_CONTINUE, 1},
+      // A line that refuses the box even when fresh is a failure.
+      {INLINE_BOX_LINE_FULL, false, LAYOUT_ABORT, 2},
+      {INLINE_BOX_LINE_FULL, true, LAYOUT_ABORT, 1},
+      {0, false, LAYOUT_ABORT, 1},
   };
   for (const Case& c : cases) {
     ComputedStyle style;
@@ -327,16 +330,24 @@ TEST_F(InlineLayoutTest, AtomicBoxIsReservedAndRetriedOnAFullLine) {
     style.marginBottom = 4;
     line_.inline_box_answer = c.answer;
     line_.fail_break = c.break_fails;
-    ASSERT_EQ(box->Layout(node, nullptr, nullptr, 0), LAYOUT_CONTINUE);
     line_.calls.clear();
-    EXPECT_EQ(box->FinishLayout(nullptr, 0), c.expected);
+    LayoutContext context(nullptr);
+    EXPECT_EQ(box->Layout(node, &context, nullptr, 0), c.expected);
     // No baseline: the margin box stands on the line's baseline.
     const int32_t height = box->GetContent()->GetHeight() + 7;
     const std::string width = std::to_string(box->GetContent()->GetWidth());
-    Calls expected{"AddInlineBox " + width + " 1 2 " + std::to_string(height) + " " +
-                   std::to_string(height) + " 0"};
-    expected.insert(expected.end(), c.tail.begin(), c.tail.end());
-    EXPECT_EQ(line_.calls, expected);
+    const std::string reserve = "AddInlineBox " + width + " 1 2 " + std::to_string(height) + " " +
+                                std::to_string(height) + " 0";
+    Calls expected;
+    for (int32_t i = 0; i < c.tries; ++i) {
+      expected.push_back(reserve);
+      if (c.answer == INLINE_BOX_LINE_FULL) expected.push_back("BreakLine");
+    }
+    Calls seen;
+    for (const std::string& call : line_.calls) {
+      if (call.rfind("AddInlineBox", 0) == 0 || call == "BreakLine") seen.push_back(call);
+    }
+    EXPECT_EQ(seen, expected);
   }
 }
 

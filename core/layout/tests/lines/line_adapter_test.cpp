@@ -41,6 +41,29 @@ class LineAdapterTest : public LayoutFixture {
   LayoutContext context_{nullptr};
 };
 
+// The space before a box stays on the line with it: a box that fits only
+// without that space goes on the next line.
+TEST_F(LineAdapterTest, TheSpaceBeforeABoxCountsAgainstTheRoom) {
+  struct Case {
+    int32_t space;
+    int32_t second;
+    int32_t answer;
+  } cases[] = {
+      {5, 45, INLINE_BOX_PLACED},
+      {5, 46, INLINE_BOX_LINE_FULL},
+      {0, 50, INLINE_BOX_PLACED},
+  };
+  for (const Case& c : cases) {
+    // A fresh line each time.
+    ASSERT_EQ(content_->LayoutChildren(nullptr, &context_, nullptr, CONTENT_FROM_START),
+              CONTENT_DONE);
+    ContainerLineAdapter line(content_.get(), &context_, nullptr);
+    ASSERT_EQ(line.AddInlineBox(nullptr, Box(50, 0)), INLINE_BOX_PLACED);
+    content_->AddShrinkable(c.space);
+    EXPECT_EQ(line.AddInlineBox(nullptr, Box(c.second, 0)), c.answer) << c.space << " " << c.second;
+  }
+}
+
 TEST_F(LineAdapterTest, BoxesGoOnTheLineUntilItIsFull) {
   ContainerLineAdapter line(content_.get(), &context_, nullptr);
   EXPECT_FALSE(line.LineHasContent());
@@ -58,8 +81,10 @@ TEST_F(LineAdapterTest, BoxesGoOnTheLineUntilItIsFull) {
   // A box wider than an empty line still stands on it.
   EXPECT_EQ(line.AddInlineBox(nullptr, Box(300, 0)), INLINE_BOX_PLACED);
   ASSERT_EQ(content_->FinishLayout(&context_), CONTENT_DONE);
-  EXPECT_EQ(DescribeItems(content_.get()),
-            (std::vector<std::string>{"line 0,0 w=100/100 h=0 b=0", "line 0,0 w=300/100 h=0 b=0"}));
+  EXPECT_EQ(
+      DescribeItems(content_.get()),
+      (std::vector<std::string>{"line 0,0 w=100/100 h=10 b=8", "line 0,10 w=300/100 h=10 b=8"}))
+      << "each line is as high as the boxes standing on its baseline";
   LineItem* first = static_cast<LineItem*>(content_->Items().First());
   // A soft end does not end the paragraph.
   EXPECT_FALSE(first->EndsParagraph());

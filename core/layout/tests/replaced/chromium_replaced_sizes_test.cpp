@@ -13,6 +13,7 @@
 
 #include "core/base/memory/own.h"
 #include "core/doctree/names/markup_codes.h"
+#include "core/layout/testing/bmp_file.h"
 #include "core/layout/tests/layout_doubles.h"
 #include "core/layout/tests/layout_fixture.h"
 #include "core/layout/tests/replaced/replaced_fixture.h"
@@ -60,38 +61,6 @@ const ImageCase kCases[] = {
     {"an odd ratio", 333, 77, 100},
 };
 
-// A 24-bit bottom-up bitmap of the size, grey.
-std::string Bitmap(int32_t width, int32_t height) {
-  const int32_t row = (width * 3 + 3) / 4 * 4;
-  const uint32_t pixels = static_cast<uint32_t>(row * height);
-  std::string file;
-  auto put16 = [&](uint32_t v) {
-    file.push_back(char(v & 0xFF));
-    file.push_back(char((v >> 8) & 0xFF));
-  };
-  auto put32 = [&](uint32_t v) {
-    put16(v & 0xFFFF);
-    put16(v >> 16);
-  };
-  file += "BM";
-  put32(54 + pixels);
-  put32(0);
-  put32(54);
-  put32(40);
-  put32(static_cast<uint32_t>(width));
-  put32(static_cast<uint32_t>(height));
-  put16(1);
-  put16(24);
-  put32(0);
-  put32(pixels);
-  put32(2835);
-  put32(2835);
-  put32(0);
-  put32(0);
-  file.append(pixels, char(0x80));
-  return file;
-}
-
 std::string ImageName(const ImageCase& c) {
   return "i" + std::to_string(c.image_width) + "x" + std::to_string(c.image_height) + ".bmp";
 }
@@ -136,7 +105,8 @@ std::string Page() {
 // Each img's border-box width and height in 1/64 px.
 std::vector<std::pair<int64_t, int64_t>> ChromiumSizes(std::string* error) {
   std::map<std::string, std::string> files{{"page.html", Page()}};
-  for (const ImageCase& c : kCases) files[ImageName(c)] = Bitmap(c.image_width, c.image_height);
+  for (const ImageCase& c : kCases)
+    files[ImageName(c)] = geometry_testing::GreyBmpFile(c.image_width, c.image_height);
   nimbo_testing::OneShotOracle chromium;
   if (!chromium.Run({"/usr/bin/chromium", "--headless", "--no-sandbox", "--disable-gpu",
                      "--window-size=800,600", "--user-data-dir={dir}/profile",

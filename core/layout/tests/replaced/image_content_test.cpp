@@ -48,8 +48,11 @@ class ImageHostDouble : public ImageContentHost {
     alt_background = background;
   }
 
+  ImageScaling GetImageScaling() override { return scaling; }
+
   bool shows = true;
   bool loading = false;
+  ImageScaling scaling;
   ImageFacts shown;
   ImageFacts next;
   Status switch_status = STATUS_OK;
@@ -295,6 +298,52 @@ TEST_F(NarrowImageTest, ShrinkingMovesTheWidthBetweenNarrowMinimumAndMinimumAndS
   side_.style.maxWidth = 50;
   (void)Layout();
   EXPECT_EQ(image_->GetWidth(), 0);
+}
+
+// Image scaling mode 2 shows pictures smaller in the narrowing render
+// modes only, and never larger.
+TEST_F(NarrowImageTest, ScalingModeTwoShrinksPicturesInNarrowModesOnly) {
+  struct Case {
+    int32_t layout_mode;
+    ImageScaling scaling;
+    int32_t width;
+    int32_t height;
+  } cases[] = {
+      {1, {2, 50, 100}, 100, 50},  {3, {2, 25, 0}, 50, 25},     {0, {2, 50, 100}, 200, 100},
+      {4, {2, 50, 100}, 200, 100}, {1, {1, 50, 100}, 200, 100}, {1, {2, 150, 100}, 200, 100},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.layout_mode);
+    image_ = MakeOwn<ImageContent>();
+    ASSERT_NE(image_, nullptr);
+    image_->SetBoxSide(&side_);
+    document_.layout_mode = c.layout_mode;
+    host_.scaling = c.scaling;
+    host_.next = Picture(200, 100);
+    host_.shown = ImageFacts();
+    (void)Layout();
+    EXPECT_EQ(image_->GetWidth(), c.width);
+    EXPECT_EQ(image_->GetHeight(), c.height);
+  }
+}
+
+// A picture whose size arrives after the first narrow layout clears the
+// element's narrow limits, so its shrinking starts again from its size.
+TEST_F(NarrowImageTest, ASizeArrivingAfterTheFirstLayoutClearsTheNarrowLimits) {
+  document_.layout_mode = 1;
+  SetNumber(ATTR_PRIVATE_NARROW_LIMITS, 100 | (100u << 16));
+  host_.shows = false;
+  (void)Layout();
+  EXPECT_EQ(Number(ATTR_PRIVATE_NARROW_LIMITS), int32_t(100 | (100u << 16)));
+  host_.shows = true;
+  host_.next = Picture(80, 40);
+  (void)Layout();
+  EXPECT_EQ(Number(ATTR_PRIVATE_NARROW_LIMITS), 0);
+  EXPECT_EQ(image_->GetWidth(), 80);
+  // Once the size is known it stays as it is.
+  SetNumber(ATTR_PRIVATE_NARROW_LIMITS, 7);
+  (void)Layout();
+  EXPECT_EQ(Number(ATTR_PRIVATE_NARROW_LIMITS), 7);
 }
 
 }  // namespace

@@ -1,0 +1,94 @@
+#include "core/layout/lines/line_atomic_boxes.h"
+
+#include <algorithm>
+
+#include "core/doctree/nodes/markup_node.h"
+#include "core/layout/boxes/inline_boxes.h"
+#include "core/layout/content/container_content.h"
+#include "core/layout/inline/inline_line_container.h"
+#include "core/layout/lines/line_item.h"
+#include "core/style/computed/computed_style.h"
+#include "core/style/computed/css_keyword_values.h"
+
+namespace {
+
+// A percentage margin was dropped by the line as the box layer drops it.
+int32_t MarginLeft(const ComputedStyle* style) noexcept {
+  return (style->layoutFlags & ComputedStyle::LAYOUT_MARGIN_LEFT_PERCENTAGE) ? 0
+                                                                             : style->marginLeft;
+}
+
+}  // namespace
+
+InlineBox* AtomicBoxOf(MarkupNode* element) noexcept {
+  LayoutNode* box = element ? element->GetLayoutBox() : nullptr;
+  // Whatever an inline box holds other than a plain run is one piece.
+  if (!box || !box->IsInline() || box->HasPlainContent() || !box->GetContent()) return nullptr;
+  return static_cast<InlineBox*>(box);
+}
+
+int32_t LineAlignShift(const LineItem* line, const ComputedStyle* style, bool last_line) noexcept {
+  if (!line || !style) return 0;
+  const bool rtl = style->direction == CSS_KW_RTL;
+  const int32_t free = line->GetWidth() + line->GetTrailingWhitespace() - line->GetUsedWidth();
+  if (style->textAlign == CSS_KW_JUSTIFY) {
+    return rtl && (last_line || line->GetOpportunities() <= 1) ? std::max(free, 0) : 0;
+  }
+  if (style->textAlign == CSS_KW_RIGHT || style->textAlign == CSS_KW_CENTER) {
+    const bool center = style->textAlign == CSS_KW_CENTER;
+    if (!rtl) return std::max(center ? free / 2 : free, 0);
+    return center && free > 0 ? free / 2 : free;
+  }
+  if (rtl && style->textAlign != CSS_KW_LEFT) return free;
+  return 0;
+}
+
+LineItem* FindLineAt(ContainerContent* container, int32_t position) noexcept {
+  LineItem* found = nullptr;
+  for (auto* item = static_cast<LayoutItem*>(container->Items().First()); item;
+       item = item->NextItem()) {
+    if (!item->IsLine() || !item->HasContent(false)) continue;
+    auto* line = static_cast<LineItem*>(item);
+    if (line->GetInlinePosition() > position) break;
+    found = line;
+  }
+  return found;
+}
+
+bool PlaceAtomicBoxOnLine(const LineItem* line, MarkupNode* element, const ComputedStyle* style,
+                          LayoutRect* out) noexcept {
+  InlineBox* box = AtomicBoxOf(element);
+  if (!box || !line || !style || !box->GetContent()) return false;
+  const int64_t width = box->GetContent()->GetWidth();
+  const int64_t height = box->GetContent()->GetHeight();
+  const int64_t left = int64_t(box->GetLineStart()) - line->GetInlinePosition() + MarginLeft(style);
+  int64_t top = int64_t(line->GetBaselineOffset()) + box->GetBaselineTop();
+  if (box->GetLineEdge() == INLINE_BOX_AT_TOP) {
+    top = style->marginTop;
+  } else if (box->GetLineEdge() == INLINE_BOX_AT_BOTTOM) {
+    top = int64_t(line->GetHeight()) - style->marginBottom - height;
+  }
+  auto clamp = [](int64_t v) {
+    return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN / 2, INT32_MAX / 2));
+  };
+  *out = LayoutRect{clamp(left), clamp(top), clamp(left + width), clamp(top + height)};
+  return true;
+}
+
+bool FindAtomicBoxOnLines(ContainerContent* container, const ComputedStyle* container_style,
+                          MarkupNode* element, const ComputedStyle* style,
+                          LayoutRect* out) noexcept {
+  InlineBox* box = AtomicBoxOf(element);
+  if (!box || !container) return false;
+  LineItem* line = FindLineAt(container, box->GetLineStart());
+  if (!line) return false;
+  LayoutItem* next = line->NextItem();
+  while (next && next->IsPageBreak()) next = next->NextItem();
+  const bool last_line = line->EndsParagraph() || !next || !next->IsLine();
+  LayoutRect place;
+  if (!PlaceAtomicBoxOnLine(line, element, style, &place)) return false;
+  const int32_t dx = line->GetX() + LineAlignShift(line, container_style, last_line);
+  const int32_t dy = line->GetY();
+  *out = LayoutRect{place.left + dx, place.top + dy, place.right + dx, place.bottom + dy};
+  return true;
+}

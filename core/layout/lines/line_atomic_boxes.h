@@ -1,0 +1,44 @@
+// Where the atomic inline boxes of a container's lines stand. A line keeps
+// no per-element data: an atomic box keeps where it began in its
+// container's running inline position and how it stands against the
+// baseline, and the line keeps where it begins in that same position, so
+// the box is found again from the two.
+//
+// Core thread only.
+#pragma once
+
+#include <cstdint>
+
+#include "core/doctree/hooks/layout_node.h"
+
+class ComputedStyle;
+class ContainerContent;
+class LineItem;
+class MarkupNode;
+
+class InlineBox;
+
+// The element's inline box when it stands in its line as one piece (an
+// image, an inline block or table, a control); null otherwise.
+InlineBox* AtomicBoxOf(MarkupNode* element) noexcept;
+
+// The shift of the line's content for the container's text alignment; the
+// last line of a paragraph is not justified.
+int32_t LineAlignShift(const LineItem* line, const ComputedStyle* container_style,
+                       bool last_line) noexcept;
+
+// The line of the container that holds an atomic box beginning at the
+// inline position; null when none does.
+LineItem* FindLineAt(ContainerContent* container, int32_t position) noexcept;
+
+// The border box of the element's atomic inline box, relative to the line's
+// top left once the line is shifted for its alignment; false when the
+// element has no atomic inline box.
+bool PlaceAtomicBoxOnLine(const LineItem* line, MarkupNode* element, const ComputedStyle* style,
+                          LayoutRect* out) noexcept;
+
+// The border box of the element's atomic inline box in the container's
+// coordinates; false when no line of the container holds it.
+bool FindAtomicBoxOnLines(ContainerContent* container, const ComputedStyle* container_style,
+                          MarkupNode* element, const ComputedStyle* style,
+                          LayoutRect* out) noexcept;
