@@ -91,13 +91,20 @@ Status WindowControlManager::CreatePortWindow(void* view, PortWindow** out) {
   if (!placed) return STATUS_NO_MEMORY;
   int32_t width = 0;
   int32_t height = 0;
+  // A view with a screen of its own shows its windows there, so its paint
+  // calls paint them; without one they stand on a root of their own.
+  CompositorView* root = nullptr;
   if (DruvHostView* host_view = FindHostView(view)) {
     width = host_view->Width();
     height = host_view->Height();
+    root = host_view->ScreenRoot();
   }
-  RETURN_IF_ERROR(placed->screen.Init(width, height));
+  if (!root) {
+    RETURN_IF_ERROR(placed->screen.Init(width, height));
+    root = &placed->screen;
+  }
   RETURN_IF_ERROR(PortWindow::Create(&placed->window));
-  RETURN_IF_ERROR(placed->window->Init(PORT_WINDOW_KIND, PORT_WINDOW_VALUE, nullptr, nullptr, &placed->screen));
+  RETURN_IF_ERROR(placed->window->Init(PORT_WINDOW_KIND, PORT_WINDOW_VALUE, nullptr, nullptr, root));
   placed->window->SetSize(width, height);
   *out = placed->window.get();
   placed.release()->AppendTo(&placed_);
