@@ -71,7 +71,24 @@ bool RenderProfile::Create(const RenderOptions& options, std::string* error) {
     return false;
   }
   wince::StandIn::SetDeviceRoot(root_);
+  MountPageFolder(options.url);
   return true;
+}
+
+void RenderProfile::MountPageFolder(const std::string& url) {
+  // A file: URL names a host path; the device shows the top folder of that
+  // path at its own top, so the page and what it refers to load as they lie.
+  static constexpr char PREFIX[] = "file:///";
+  if (url.compare(0, sizeof PREFIX - 1, PREFIX) != 0) return;
+  const std::string path = url.substr(sizeof PREFIX - 1);
+  const std::string top = path.substr(0, path.find_first_of("/?#"));
+  if (top.empty() || top == "." || top == "..") return;
+  std::u16string name;
+  for (unsigned char c : top) {
+    if (c >= 0x80 || c == '%' || c == ':' || c == '\\') return;
+    name += static_cast<char16_t>(c);
+  }
+  wince::StandIn::MountHostFolder(name, "/" + top);
 }
 
 void RemoveFolderTree(const std::string& root) {

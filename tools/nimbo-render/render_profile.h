@@ -33,5 +33,6 @@ class RenderProfile {
   const std::string& Root() const { return root_; }
 
  private:
+  static void MountPageFolder(const std::string& url);
   std::string root_;
 };

@@ -10,6 +10,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <map>
+#include <mutex>
+#include <string>
 #include <cerrno>
 #include <cstdlib>
 #include <utility>
@@ -34,6 +37,18 @@ constexpr DWORD ERROR_NEGATIVE_SEEK = 131;
 std::mutex& RootLock() {
   static std::mutex lock;
   return lock;
+}
+
+// Top-level device folders shown from host folders, by lower-case name.
+std::map<std::u16string, std::string>& Mounts() {
+  static std::map<std::u16string, std::string> mounts;
+  return mounts;
+}
+
+std::u16string LowerAscii(std::u16string text) {
+  for (char16_t& c : text)
+    if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
+  return text;
 }
 
 std::string& RootPath() {
@@ -290,7 +305,16 @@ bool MapDevicePath(const char16_t* device_path, std::string* host_path, bool all
     }
   }
   std::string host = CurrentRoot();
-  for (size_t i = 0; i < parts.size(); ++i) {
+  size_t first = 0;
+  if (!parts.empty()) {
+    std::lock_guard<std::mutex> guard(RootLock());
+    auto mount = Mounts().find(LowerAscii(parts[0]));
+    if (mount != Mounts().end()) {
+      host = mount->second;
+      first = 1;
+    }
+  }
+  for (size_t i = first; i < parts.size(); ++i) {
     bool wildcard = parts[i].find_first_of(u"*?") != std::u16string::npos;
     host += "/" + (wildcard ? ToUtf8(parts[i]) : MatchEntry(host, parts[i]));
     // A host link is a file on the device, so nothing lies below it.
@@ -821,6 +845,15 @@ void StandIn::SetDeviceRoot(const std::string& host_path) {
 }
 
 std::string StandIn::DeviceRoot() { return CurrentRoot(); }
+
+void StandIn::MountHostFolder(const std::u16string& device_folder, const std::string& host_folder) {
+  std::lock_guard<std::mutex> guard(RootLock());
+  if (host_folder.empty()) {
+    Mounts().erase(LowerAscii(device_folder));
+  } else {
+    Mounts()[LowerAscii(device_folder)] = host_folder;
+  }
+}
 
 std::string StandIn::HostPath(const std::u16string& device_path) {
   std::string host;

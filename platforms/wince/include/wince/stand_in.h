@@ -62,6 +62,10 @@ class StandIn {
   static std::string DeviceRoot();
   // The host path for a device path (whether it exists or not).
   static std::string HostPath(const std::u16string& device_path);
+  // A folder at the top of the device that shows a host folder, as a
+  // storage card shows its own files (the name compares without case). An
+  // empty host path takes the mount away.
+  static void MountHostFolder(const std::u16string& device_folder, const std::string& host_folder);
 
   // Clock. Manual mode freezes the tick count and the wall clock until a test
   // advances them; timed waits, Sleep and timers follow the manual clock.
