@@ -93,6 +93,9 @@ Status InstallShippedFiles(const FolderTable& folders, const char* data_folder) 
   RETURN_IF_ERROR(InstallFile(folders, FOLDER_LOCALE, SHIPPED_LANGUAGE_FILE, data_folder));
   // The mail display's style sheet and attachment icon.
   RETURN_IF_ERROR(InstallFile(folders, FOLDER_STYLES, "mime.css", data_folder));
+  // The browser's own sheets, under every page's.
+  RETURN_IF_ERROR(InstallFile(folders, FOLDER_STYLES, "browser.css", data_folder));
+  RETURN_IF_ERROR(InstallFile(folders, FOLDER_STYLES, "wml.css", data_folder));
   RETURN_IF_ERROR(InstallFile(folders, FOLDER_IMAGES, "file.gif", data_folder));
   // The XML entity map in the program's folder, and the files it names.
   RETURN_IF_ERROR(InstallFile(folders, XmlEntityMap::FOLDER_PROGRAM, XmlEntityMap::FILE_NAME_ASCII, data_folder));
