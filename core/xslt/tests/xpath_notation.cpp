@@ -266,7 +266,7 @@ class Builder {
       for (size_t p = 2; p < step.items.size(); ++p)
         chain = XPathPredicateFilter::Make(context_, std::move(chain), Expr(step.items[p]), false);
     }
-    chain->Optimize(0);
+    if (context_->optimize) chain->Optimize(0);
     auto made = MakeOwn<XPathPathExpr>(std::move(chain));
     if (!made) RaiseNoMemory();
     return made;

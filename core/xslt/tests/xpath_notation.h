@@ -21,6 +21,8 @@ namespace xpath_test {
 class NotationContext : public XPathCompileContext {
  public:
   std::map<std::string, std::string> prefixes;
+  // Off: the chains stay as written, for comparing with the rewritten ones.
+  bool optimize = true;
 };
 
 // The expression, or null with the reason in *error (a compile error or a

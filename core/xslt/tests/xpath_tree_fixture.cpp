@@ -192,6 +192,7 @@ Evaluation Evaluate(XmlTreeView* tree, XmlTreeNode context_node, const std::stri
   Evaluation result;
   NotationContext compile;
   compile.prefixes = options.prefixes;
+  compile.optimize = options.optimize;
   Own<XPathExprNode> expr;
   Own<XPathNodeProducer> producer;
   result.status = RecoveryFrame::Run([&]() -> Status {

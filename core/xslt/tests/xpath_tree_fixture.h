@@ -68,6 +68,7 @@ struct EvalOptions {
   // Sort the node lines (namespace nodes have no order across views).
   bool unordered = false;
   std::map<std::string, std::string> prefixes;
+  bool optimize = true;
 };
 
 // The notation evaluated with the node as context.

@@ -130,6 +130,7 @@ XPathAxisStep::XPathAxisStep(XPathCompileContext* context, Own<XPathNodeProducer
       skip_(context->Reserve(XPATH_SLOT_INTEGER)),
       current_(context->Reserve(XPATH_SLOT_ITEM)),
       origin_(context->Reserve(XPATH_SLOT_ITEM)),
+      ancestor_(context->Reserve(XPATH_SLOT_ITEM)),
       position_(context->Reserve(XPATH_SLOT_POSITION)) {}
 
 // The state word: 0 wants an origin, 1 the origin is over and waits to be
@@ -196,6 +197,22 @@ bool XPathAxisStep::IsRunContinuation(XmlTreeView* tree, XmlTreeNode node) {
   return continues;
 }
 
+namespace {
+
+// The first node after the subtree, by the last descendant and the next in
+// document order: climbing parent by parent asks each level for a sibling,
+// which costs a deep tree its depth at every level. Filters in force apply to
+// the answer only.
+XmlTreeNode NextAfterSubtree(XPathStepTest* test, XmlTreeView* tree, XmlTreeNode from) {
+  tree->ClearFilters();
+  XmlTreeNode last = from;
+  for (XmlTreeNode child = tree->GetLastChild(last); child; child = tree->GetLastChild(last)) last = child;
+  test->Apply(tree);
+  return tree->GetNextInDocument(last);
+}
+
+}  // namespace
+
 XmlTreeNode XPathAxisStep::Move(XPathEvalFrame* context, XmlTreeView* tree, XmlTreeNode from, bool first) {
   const XPathNodeItem& origin = context->Item(origin_);
   const XmlTreeNode top = origin.Node();
@@ -206,13 +223,13 @@ XmlTreeNode XPathAxisStep::Move(XPathEvalFrame* context, XmlTreeView* tree, XmlT
     case XPATH_AXIS_DESCENDANT:
     case XPATH_AXIS_DESCENDANT_OR_SELF: {
       if (!first && skip_subtrees_ && context->Integer(skip_)) {
-        const XmlTreeNode after = tree->GetFollowing(from);
+        const XmlTreeNode after = NextAfterSubtree(&test_, tree, from);
         return after && tree->IsAncestorOrSelf(top, after) && after != top ? after : 0;
       }
       return tree->GetNextDescendant(from, top);
     }
     case XPATH_AXIS_FOLLOWING:
-      if (first) return IsAttributeOrNamespace(origin) ? tree->GetNextInDocument(from) : tree->GetFollowing(from);
+      if (first) return IsAttributeOrNamespace(origin) ? tree->GetNextInDocument(from) : NextAfterSubtree(&test_, tree, from);
       return tree->GetNextInDocument(from);
     case XPATH_AXIS_FOLLOWING_SIBLING:
       return tree->GetNextSibling(from);
@@ -226,6 +243,29 @@ XmlTreeNode XPathAxisStep::Move(XPathEvalFrame* context, XmlTreeView* tree, XmlT
     default:
       return 0;
   }
+}
+
+// Backwards in document order, passing over the origin's ancestors as they
+// come (each is the parent of the one before), so no node is asked whether
+// it is an ancestor: deep trees cost no more than wide ones.
+XmlTreeNode XPathAxisStep::MovePreceding(XPathEvalFrame* context, XmlTreeView* tree, XmlTreeNode from, bool first) {
+  XPathNodeItem& ancestor = context->Item(ancestor_);
+  tree->ClearFilters();
+  if (first) ancestor.SetNode(tree, tree->GetParent(from));
+  for (XmlTreeNode node = tree->GetPreviousInDocument(from); node; node = tree->GetPreviousInDocument(node)) {
+    if (node == ancestor.Node()) {
+      ancestor.SetNode(tree, tree->GetParent(node));
+      continue;
+    }
+    const int32_t type = tree->GetNodeType(node);
+    if (type == XML_TREE_DOCTYPE) continue;
+    if (XPathIsTextType(type)) {
+      const XmlTreeNode previous = tree->GetPreviousSibling(node);
+      if (previous && XPathIsTextType(tree->GetNodeType(previous))) continue;
+    }
+    if (test_.TestNode(tree, node)) return node;
+  }
+  return 0;
 }
 
 XPathNodeItem* XPathAxisStep::NextFromOrigin(XPathEvalFrame* context) {
@@ -301,6 +341,12 @@ XPathNodeItem* XPathAxisStep::NextFromOrigin(XPathEvalFrame* context) {
     return Yield(context);
   }
 
+  if (axis_ == XPATH_AXIS_PRECEDING) {
+    const XmlTreeNode found = MovePreceding(context, tree, from, first);
+    if (!found) return nullptr;
+    current.SetNode(tree, found);
+    return Yield(context);
+  }
   test_.Apply(tree);
   XmlTreeNode candidate = Move(context, tree, from, first);
   while (candidate && IsRunContinuation(tree, candidate)) candidate = Move(context, tree, candidate, false);
@@ -473,17 +519,10 @@ XPathNodeItem* XPathAttributeStep::Next(XPathEvalFrame* context) {
       if (input->Kind() == XPATH_NODE_ELEMENT) {
         XmlTreeView* tree = input->Tree();
         XmlTreeAttributeList* list = tree->GetAttributes(input->Node(), false, true);
-        const int32_t index = tree->IndexOfAttributeInList(list, name_);
-        if (index >= 0) {
+        XmlPrefixedName exact;
+        if (XPathFindAttribute(list, name_, &exact, &context->state->Scratch()) >= 0) {
           found = true;
-          if (NonEmpty(name_.Uri())) {
-            XmlPrefixedName exact;
-            const uni_char* value = nullptr;
-            RaiseIfError(list->Get(index, &exact, &value, nullptr, nullptr, &context->state->Scratch()));
-            current.SetAttribute(tree, input->Node(), exact);
-          } else {
-            current.SetAttribute(tree, input->Node(), name_);
-          }
+          current.SetAttribute(tree, input->Node(), NonEmpty(name_.Uri()) ? static_cast<const XmlNsName&>(exact) : name_);
         }
       }
     }
@@ -621,30 +660,88 @@ bool XPathPITargetTest::Test(XPathEvalFrame*, XPathNodeItem* item) {
 
 // Chain facts.
 
-int32_t XPathTestChainsDiffer(XPathNodeProducer* a, XPathNodeProducer* b) noexcept {
-  for (XPathNodeProducer* ta = a->FindInChain(XPATH_CHAIN_NODE_TEST, true); ta;
-       ta = ta->Input() ? ta->Input()->FindInChain(XPATH_CHAIN_NODE_TEST, true) : nullptr) {
-    auto* test_a = static_cast<XPathNodeTest*>(ta);
-    for (XPathNodeProducer* tb = b->FindInChain(XPATH_CHAIN_NODE_TEST, true); tb;
-         tb = tb->Input() ? tb->Input()->FindInChain(XPATH_CHAIN_NODE_TEST, true) : nullptr) {
-      auto* test_b = static_cast<XPathNodeTest*>(tb);
-      if (test_a->PrincipalKind() != test_b->PrincipalKind()) return 1;
-      auto* pi_a = dynamic_cast<XPathPITargetTest*>(test_a);
-      auto* pi_b = dynamic_cast<XPathPITargetTest*>(test_b);
-      if (pi_a && pi_b && !UniStrEquals(pi_a->Target(), pi_b->Target())) return 1;
-      auto* name_a = dynamic_cast<XPathNameTest*>(test_a);
-      auto* name_b = dynamic_cast<XPathNameTest*>(test_b);
-      if (name_a && name_b) {
-        const XmlNsName& na = name_a->Name();
-        const XmlNsName& nb = name_b->Name();
-        const bool same_uri = SameText(NonEmpty(na.Uri()), NonEmpty(nb.Uri()), true);
-        const uni_char* la = na.Local() ? na.Local() : u"";
-        const uni_char* lb = nb.Local() ? nb.Local() : u"";
-        if (same_uri && !UniStrEquals(la, lb) && !UniStrEquals(la, u"*") && !UniStrEquals(lb, u"*") && *la && *lb)
-          return 1;
+namespace {
+
+// What a node test lets through: kind bits (0: any), a PI target, a name.
+struct TestFacts {
+  uint32_t kinds = 0;
+  const uni_char* target = nullptr;
+  const XmlNsName* name = nullptr;
+};
+
+uint32_t KindOfTreeCode(int32_t code) noexcept {
+  switch (code) {
+    case XML_TREE_ROOT:
+      return XPATH_NODE_ROOT;
+    case XML_TREE_ELEMENT:
+      return XPATH_NODE_ELEMENT;
+    case XML_TREE_TEXT:
+    case XML_TREE_CDATA:
+      return XPATH_NODE_TEXT;
+    case XML_TREE_COMMENT:
+      return XPATH_NODE_COMMENT;
+    case XML_TREE_PROCESSING_INSTRUCTION:
+      return XPATH_NODE_PI;
+    default:
+      return XPATH_NODE_DOCTYPE;
+  }
+}
+
+// The tests that decide a chain's nodes: its node-test filters above the
+// top step, and what is merged into that step.
+int32_t CollectTests(XPathNodeProducer* top, TestFacts* out, int32_t capacity) noexcept {
+  int32_t count = 0;
+  for (XPathNodeProducer* link = top; link && count < capacity; link = link->Input()) {
+    const XPathChainKind kind = link->FamilyKind();
+    if (kind == XPATH_CHAIN_NODE_TEST) {
+      auto* test = static_cast<XPathNodeTest*>(link);
+      TestFacts& facts = out[count++];
+      facts.kinds = test->PrincipalKind();
+      if (auto* pi = dynamic_cast<XPathPITargetTest*>(test)) facts.target = pi->Target();
+      if (auto* named = dynamic_cast<XPathNameTest*>(test)) facts.name = &named->Name();
+    } else if (kind == XPATH_CHAIN_AXIS_STEP) {
+      auto* step = static_cast<XPathAxisStep*>(link);
+      TestFacts& facts = out[count++];
+      if (step->Axis() == XPATH_AXIS_ATTRIBUTE) {
+        facts.kinds = XPATH_NODE_ATTRIBUTE;
+        if (auto* named = dynamic_cast<XPathAttributeStep*>(step)) facts.name = &named->Name();
+      } else if (step->Axis() == XPATH_AXIS_NAMESPACE) {
+        facts.kinds = XPATH_NODE_NAMESPACE;
+      } else if (step->Test().flags & XPathStepTest::KIND) {
+        facts.kinds = KindOfTreeCode(step->Test().kind_code);
       }
+      if (step->Test().flags & XPathStepTest::NAME) facts.name = &step->Test().name;
+      return count;
+    } else if (kind != XPATH_CHAIN_PREDICATE) {
+      return count;
     }
   }
+  return count;
+}
+
+bool TestsDiffer(const TestFacts& a, const TestFacts& b) noexcept {
+  if (a.kinds && b.kinds && a.kinds != b.kinds) return true;
+  if (a.target && b.target && !UniStrEquals(a.target, b.target)) return true;
+  if (a.name && b.name) {
+    const bool same_uri = SameText(NonEmpty(a.name->Uri()), NonEmpty(b.name->Uri()), true);
+    const uni_char* la = a.name->Local() ? a.name->Local() : u"";
+    const uni_char* lb = b.name->Local() ? b.name->Local() : u"";
+    if (same_uri && *la && *lb && !UniStrEquals(la, u"*") && !UniStrEquals(lb, u"*") && !UniStrEquals(la, lb))
+      return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+int32_t XPathTestChainsDiffer(XPathNodeProducer* a, XPathNodeProducer* b) noexcept {
+  TestFacts first[8];
+  TestFacts second[8];
+  const int32_t na = CollectTests(a, first, 8);
+  const int32_t nb = CollectTests(b, second, 8);
+  for (int32_t i = 0; i < na; ++i)
+    for (int32_t j = 0; j < nb; ++j)
+      if (TestsDiffer(first[i], second[j])) return 1;
   return 0;
 }
 

@@ -114,6 +114,7 @@ class XPathAxisStep : public XPathChainLink {
   // origin), filters in force; 0 at the end.
   XmlTreeNode Move(XPathEvalFrame* context, XmlTreeView* tree, XmlTreeNode from, bool first);
   bool IsRunContinuation(XmlTreeView* tree, XmlTreeNode node);
+  XmlTreeNode MovePreceding(XPathEvalFrame* context, XmlTreeView* tree, XmlTreeNode from, bool first);
 
   XPathAxis axis_;
   XPathStepTest test_;
@@ -125,6 +126,8 @@ class XPathAxisStep : public XPathChainLink {
   uint32_t skip_;
   uint32_t current_;
   uint32_t origin_;
+  // The origin's next ancestor the preceding axis passes over.
+  uint32_t ancestor_;
   uint32_t position_;
 };
 

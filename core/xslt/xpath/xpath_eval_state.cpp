@@ -142,10 +142,11 @@ XPathEvalState::~XPathEvalState() {
 
 namespace {
 
-// The slot arrays belong to the state alone, which frees them.
+// The slot arrays belong to the state alone, which frees them; an array
+// made by a Prepare that failed later is kept for the next.
 template <class T>
 Status MakeArray(T** out, uint32_t count) noexcept {
-  if (count == 0) return STATUS_OK;
+  if (count == 0 || *out) return STATUS_OK;
   *out = new (std::nothrow) T[count]();
   return *out ? STATUS_OK : STATUS_NO_MEMORY;
 }

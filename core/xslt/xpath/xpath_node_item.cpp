@@ -71,6 +71,8 @@ uint32_t XPathStrHash(const uni_char* text) noexcept {
 }
 
 double XPathRound(double x) noexcept {
+  // Both zeros round to themselves.
+  if (x == 0) return x;
   if (x >= -0.5 && x < 0) return -0.0;
   return std::floor(x + 0.5);
 }
@@ -95,6 +97,19 @@ XmlTreeNode XPathFirstOfTextRun(XmlTreeView* tree, XmlTreeNode node) noexcept {
        previous && XPathIsTextType(tree->GetNodeType(previous)); previous = tree->GetPreviousSibling(previous))
     node = previous;
   return node;
+}
+
+int32_t XPathFindAttribute(XmlTreeAttributeList* list, const XmlNsName& name, XmlPrefixedName* exact,
+                           TextBuffer* scratch) {
+  const uni_char* uri = name.Uri() && *name.Uri() ? name.Uri() : nullptr;
+  for (int32_t i = 0; i < list->Count(); ++i) {
+    const uni_char* value = nullptr;
+    RaiseIfError(list->Get(i, exact, &value, nullptr, nullptr, scratch));
+    const uni_char* found_uri = exact->Uri() && *exact->Uri() ? exact->Uri() : nullptr;
+    const bool same_uri = uri ? found_uri && UniStrEquals(uri, found_uri) : !found_uri;
+    if (same_uri && exact->Local() && name.Local() && UniStrEquals(exact->Local(), name.Local())) return i;
+  }
+  return -1;
 }
 
 void XPathNodeItem::Init(bool heap) noexcept {
@@ -392,5 +407,10 @@ XmlTreeNode XPathNodeItem::FindElementById(const uni_char* text, int32_t length)
 }
 
 int32_t XPathNodeItem::AttributeIndex() const noexcept {
-  return tree_->IndexOfAttributeInList(tree_->GetAttributes(node_, false, true), name_);
+  TextBuffer scratch;
+  XmlPrefixedName exact;
+  int32_t index = -1;
+  // Out of memory leaves the attribute last; order stays defined.
+  (void)RecoveryFrame::Run([&] { index = XPathFindAttribute(tree_->GetAttributes(node_, false, true), name_, &exact, &scratch); });
+  return index;
 }

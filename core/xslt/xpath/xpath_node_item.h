@@ -42,6 +42,12 @@ bool XPathIsTextType(int32_t tree_type) noexcept;
 // The first node of the run of text siblings the node belongs to.
 XmlTreeNode XPathFirstOfTextRun(XmlTreeView* tree, XmlTreeNode node) noexcept;
 
+// The index of the attribute in the list (its stored name in *exact), or
+// -1; raises the list's failures, which the view's own index search would
+// answer as not found.
+int32_t XPathFindAttribute(XmlTreeAttributeList* list, const XmlNsName& name, XmlPrefixedName* exact,
+                           TextBuffer* scratch);
+
 class XPathNodeItem {
  public:
   static constexpr uint32_t COUNT_MASK = 0x3FFFFFFFu;

@@ -229,6 +229,15 @@ Own<XPathNodeProducer> XPathPredicateFilter::Make(XPathCompileContext* context, 
   const bool needs_position = (flags & XPATH_EXPR_NEEDS_POSITION) || kind == XPATH_KIND_NUMBER ||
                               kind == XPATH_KIND_UNKNOWN;
   const bool last_call = predicate->IsLastCall();
+  if (!on_filter_expr && input->FamilyKind() == XPATH_CHAIN_AXIS_STEP && kind == XPATH_KIND_BOOLEAN &&
+      !needs_size && !needs_position) {
+    // [@a='x'] the tree view answers itself; [@a!='x'] it narrows.
+    auto* step = static_cast<XPathAxisStep*>(input.get());
+    bool still_needed = true;
+    if (step->Axis() != XPATH_AXIS_ATTRIBUTE && step->Axis() != XPATH_AXIS_NAMESPACE &&
+        predicate->MergeIntoStep(&step->Test(), &still_needed) == 1 && !still_needed)
+      return input;
+  }
   if (!on_filter_expr) {
     if (auto* step = static_cast<XPathAxisStep*>(input->FindInChain(XPATH_CHAIN_AXIS_STEP, true)))
       step->SetOriginBoundaries(true);
