@@ -267,7 +267,7 @@ class Builder {
         chain = XPathPredicateFilter::Make(context_, std::move(chain), Expr(step.items[p]), false);
     }
     if (context_->optimize) chain->Optimize(0);
-    auto made = MakeOwn<XPathPathExpr>(std::move(chain));
+    auto made = MakeOwn<XPathPathExpr>(context_, std::move(chain));
     if (!made) RaiseNoMemory();
     return made;
   }

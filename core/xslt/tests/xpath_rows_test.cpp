@@ -291,10 +291,41 @@ class XPathRowsTest : public doctree_test::DoctreeFixture {
       EXPECT_EQ(got.value_blocks_in_use, 0) << row.xpath;
     }
   }
+
+  // Every row again with the run's budget spent after 1, 2 and 5 steps:
+  // each block goes on where it stopped, and the answers stay the same.
+  void CheckResumed(const Row* rows, size_t count) {
+    std::map<std::string, std::unique_ptr<XmlTree>> trees;
+    for (const OracleDocument& document : Documents())
+      trees[document.name] = std::make_unique<XmlTree>(document.xml, false);
+    EvalOptions options;
+    for (const auto& [prefix, uri] : Prefixes()) options.prefixes[prefix] = uri;
+    for (size_t i = 0; i < count; ++i) {
+      const Row& row = rows[i];
+      XmlTree& tree = *trees[row.document];
+      options.unordered = row.unordered;
+      options.budget = 0;
+      const std::string whole = Evaluate(tree.view.get(), tree.Root(), row.notation, options).line;
+      for (const uint64_t budget : {1u, 2u, 5u}) {
+        options.budget = budget;
+        const xpath_test::Evaluation got = Evaluate(tree.view.get(), tree.Root(), row.notation, options);
+        EXPECT_EQ(got.status, STATUS_OK) << row.xpath;
+        EXPECT_EQ(got.line, whole) << row.xpath << " blocked every " << budget;
+        // Scalars without nodes take no steps; node-sets always do.
+        if (budget == 1 && whole[0] == 'N') EXPECT_GT(got.blocks, 0) << row.xpath;
+      }
+    }
+  }
 };
 
 TEST_F(XPathRowsTest, AxesAndNodeTestsInDocumentOrder) { Check(AXES, std::size(AXES)); }
 TEST_F(XPathRowsTest, PredicatesPositionsAndUnions) { Check(PREDICATES, std::size(PREDICATES)); }
 TEST_F(XPathRowsTest, ComparisonsArithmeticAndConversions) { Check(SCALARS, std::size(SCALARS)); }
+
+TEST_F(XPathRowsTest, BlockedRunsResumeWithTheSameAnswers) {
+  CheckResumed(AXES, std::size(AXES));
+  CheckResumed(PREDICATES, std::size(PREDICATES));
+  CheckResumed(SCALARS, std::size(SCALARS));
+}
 
 }  // namespace

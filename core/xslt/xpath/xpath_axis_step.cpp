@@ -111,6 +111,7 @@ XPathNodeItem* XPathStartNode::Next(XPathEvalFrame* context) {
   record.position = context->position;
   record.size = context->size;
   context->Integer(done_) = 1;
+  context->state->SpendStep();
   item.AddRef();
   return &item;
 }
@@ -173,6 +174,7 @@ XPathNodeProducer* XPathAxisStep::FindInChain(int32_t kind, bool include_self) n
 }
 
 XPathNodeItem* XPathAxisStep::Yield(XPathEvalFrame* context) {
+  context->state->SpendStep();
   XPathNodeItem& current = context->Item(current_);
   ++context->Integer(state_);
   current.AddRef();
@@ -370,6 +372,7 @@ XPathNodeItem* XPathAxisStep::Next(XPathEvalFrame* context) {
         origin.CopyFrom(*input);
       }
       input->Release(context);
+      context->state->SpendStep();
       context->Item(current_).Clear();
       context->Position(position_).Clear();
       if (IsDescendantAxis(axis_)) {
@@ -512,6 +515,7 @@ XPathNodeItem* XPathAttributeStep::Next(XPathEvalFrame* context) {
   for (;;) {
     XPathNodeItem* input = input_->Next(context);
     if (!input) return nullptr;
+    context->state->SpendStep();
     XPathNodeItem& current = context->Item(current_);
     bool found = false;
     {
@@ -549,6 +553,7 @@ XPathNodeItem* XPathNodeTest::Next(XPathEvalFrame* context) {
   for (;;) {
     XPathNodeItem* item = input_->Next(context);
     if (!item) return nullptr;
+    context->state->SpendStep();
     bool passes = false;
     {
       auto release = OnRaise([&] { item->Release(context); });

@@ -255,20 +255,31 @@ XPathValue* XPathExprNode::EvaluateToValue(XPathEvalFrame* context, bool first) 
     }
     case XPATH_KIND_NODE_SET: {
       XPathNodeProducer* producer = PeekProducer();
-      if (!producer) break;
-      XPathValue* value = state->NewValue(XPathValue::NODE_SET);
-      auto release = OnRaise([&] { state->Release(context, value); });
-      value->set = new (std::nothrow) XPathNodeSet;
-      if (!value->set) RaiseNoMemory();
-      if (first) producer->Reset(context, false);
+      if (!producer || collect_slot_ < 0) break;
+      XPathValue*& kept = context->Value(static_cast<uint32_t>(collect_slot_));
+      if (first) {
+        if (kept) state->Release(context, kept);
+        kept = nullptr;
+        producer->Reset(context, false);
+      }
+      if (!kept) {
+        XPathValue* value = state->NewValue(XPathValue::NODE_SET);
+        value->set = new (std::nothrow) XPathNodeSet;
+        if (!value->set) {
+          state->Release(context, value);
+          RaiseNoMemory();
+        }
+        kept = value;
+      }
       while (XPathNodeItem* item = producer->Next(context)) {
         auto drop = OnRaise([&] { item->Release(context); });
-        (void)value->set->Add(context, item);
+        (void)kept->set->Add(context, item);
         drop.Pop();
         item->Release(context);
       }
-      value->set->Sort(context);
-      release.Pop();
+      kept->set->Sort(context);
+      XPathValue* value = kept;
+      kept = nullptr;
       return value;
     }
     default:

@@ -40,7 +40,10 @@ XPathValue* XPathEvaluateAs(XPathExprNode* node, XPathEvalFrame* context, bool f
 
 class XPathProducerExpr final : public XPathExprNode {
  public:
-  explicit XPathProducerExpr(Own<XPathNodeProducer> producer) noexcept : producer_(std::move(producer)) {}
+  XPathProducerExpr(XPathCompileContext* context, Own<XPathNodeProducer> producer) noexcept
+      : producer_(std::move(producer)) {
+    ReserveCollectSlot(context);
+  }
   Own<XPathNodeProducer> TakeProducer() override { return std::move(producer_); }
   XPathNodeProducer* PeekProducer() noexcept override { return producer_.get(); }
   int32_t ResultKind() const noexcept override { return XPATH_KIND_NODE_SET; }

@@ -136,10 +136,14 @@ class XPathEvalState {
     budget_ = steps;
     spent_ = 0;
   }
-  // Counts one step; raises STATUS_XPATH_BLOCKED once the budget is spent.
+  // At the entry of a step, before it changes anything: raises
+  // STATUS_XPATH_BLOCKED once the budget is spent. The next call enters the
+  // same steps again, and they go on from their slots.
   void CountStep() {
-    if (budget_ && ++spent_ > budget_) RaiseBudgetSpent();
+    if (budget_ && spent_ >= budget_) RaiseBudgetSpent();
   }
+  // Where a step has done a unit of work and kept it in its slots.
+  void SpendStep() noexcept { ++spent_; }
 
   XPathValue* NewValue(int32_t kind);
   XPathValue* NewNumber(double number);

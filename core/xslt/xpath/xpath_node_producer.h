@@ -152,6 +152,14 @@ class XPathExprNode {
 
   uint32_t start = 0xFFFF;
   uint32_t end = 0xFFFF;
+
+ protected:
+  // The value slot in which a node-set is collected as a value, so that a
+  // blocked collection goes on with what it has.
+  void ReserveCollectSlot(XPathCompileContext* context) noexcept {
+    collect_slot_ = static_cast<int32_t>(context->Reserve(XPATH_SLOT_VALUE));
+  }
+  int32_t collect_slot_ = -1;
 };
 
 // The kind of a flag word (0 when none of the kind bits is set).

@@ -867,7 +867,7 @@ Own<XPathExprNode> XPathUnion::Make(XPathCompileContext* context, Own<XPathExprN
   Own<XPathNodeProducer> b = right->TakeProducer();
   Own<XPathNodeProducer> producer = MakeOwn<XPathUnionProducer>(context, std::move(a), std::move(b));
   if (!producer) RaiseNoMemory();
-  Own<XPathExprNode> made = MakeOwn<XPathUnion>(std::move(producer));
+  Own<XPathExprNode> made = MakeOwn<XPathUnion>(context, std::move(producer));
   if (!made) RaiseNoMemory();
   return made;
 }
@@ -939,7 +939,7 @@ Own<XPathExprNode> XPathFilterExpr::Make(XPathCompileContext* context, Own<XPath
     context->RaiseCompileError("expected node-set expression", primary->start, primary->end);
   Own<XPathNodeProducer> filtered =
       XPathPredicateFilter::Make(context, primary->TakeProducer(), std::move(predicate), true);
-  Own<XPathExprNode> made = MakeOwn<XPathProducerExpr>(std::move(filtered));
+  Own<XPathExprNode> made = MakeOwn<XPathProducerExpr>(context, std::move(filtered));
   if (!made) RaiseNoMemory();
   return made;
 }

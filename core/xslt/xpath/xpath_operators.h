@@ -70,7 +70,10 @@ class XPathBooleanConstant final : public XPathExprNode {
 
 class XPathPathExpr final : public XPathExprNode {
  public:
-  explicit XPathPathExpr(Own<XPathNodeProducer> producer) noexcept : producer_(std::move(producer)) {}
+  XPathPathExpr(XPathCompileContext* context, Own<XPathNodeProducer> producer) noexcept
+      : producer_(std::move(producer)) {
+    ReserveCollectSlot(context);
+  }
   Own<XPathNodeProducer> TakeProducer() override { return std::move(producer_); }
   XPathNodeProducer* PeekProducer() noexcept override { return producer_.get(); }
   int32_t ResultKind() const noexcept override { return XPATH_KIND_NODE_SET; }
@@ -143,7 +146,10 @@ class XPathUnion final : public XPathExprNode {
  public:
   // "expected node-set expression" for an operand without nodes.
   static Own<XPathExprNode> Make(XPathCompileContext* context, Own<XPathExprNode> left, Own<XPathExprNode> right);
-  XPathUnion(Own<XPathNodeProducer> producer) noexcept : producer_(std::move(producer)) {}
+  XPathUnion(XPathCompileContext* context, Own<XPathNodeProducer> producer) noexcept
+      : producer_(std::move(producer)) {
+    ReserveCollectSlot(context);
+  }
   Own<XPathNodeProducer> TakeProducer() override { return std::move(producer_); }
   XPathNodeProducer* PeekProducer() noexcept override { return producer_.get(); }
   int32_t ResultKind() const noexcept override { return XPATH_KIND_NODE_SET; }

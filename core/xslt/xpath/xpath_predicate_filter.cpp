@@ -70,6 +70,7 @@ XPathNodeItem* XPathPredicateFilter::Next(XPathEvalFrame* context) {
         candidate.CopyFrom(*item);
       }
       item->Release(context);
+      context->state->SpendStep();
       context->Integer(state_) = PENDING;
       first = true;
     }
@@ -136,6 +137,7 @@ XPathNodeItem* XPathLastFilter::Next(XPathEvalFrame* context) {
       context->Integer(has_) = 1;
       release.Pop();
       item->Release(context);
+      context->state->SpendStep();
     }
     context->Integer(state_) = ORIGIN_DONE;
     if (context->Integer(has_)) {
@@ -346,6 +348,7 @@ XPathNodeItem* XPathFirstNodeProducer::Next(XPathEvalFrame* context) {
     state = 1;
     release.Pop();
     item->Release(context);
+    context->state->SpendStep();
   }
   const bool found = state == 1;
   state = 2;
@@ -410,6 +413,7 @@ XPathNodeItem* XPathListProducer::Next(XPathEvalFrame* context) {
       list.Append(context, item);
       release.Pop();
       item->Release(context);
+      context->state->SpendStep();
     }
     if ((state & ORDER_MASK) == MIXED) {
       list.Sort();
@@ -468,6 +472,7 @@ XPathNodeItem* XPathSetProducer::Next(XPathEvalFrame* context) {
       (void)set.Add(context, item);
       release.Pop();
       item->Release(context);
+      context->state->SpendStep();
     }
     if (sort_) set.Sort(context);
     state |= COLLECTED;
@@ -506,6 +511,7 @@ XPathNodeItem* XPathDuplicateFilter::Next(XPathEvalFrame* context) {
     auto release = OnRaise([&] { item->Release(context); });
     const bool added = set.Add(context, item) == 1;
     release.Pop();
+    context->state->SpendStep();
     if (added) return item;
     item->Release(context);
   }
