@@ -779,12 +779,12 @@ Own<XPathNodeProducer> XPathBuildStep(XPathCompileContext* context, Own<XPathNod
   }
   if (!test) RaiseNoMemory();
   XPathAxisStep* raw = step.get();
-  if (test->Merge(XPATH_MERGE_TEST, &raw->Test(), nullptr) == 1) return step;
-  // The test stays as a filter over the step.
-  if (pi_target) {
-    // A PI target test also merges its kind.
-    MergeKind(&raw->Test(), XPATH_NODE_PI);
-  }
+  // The view's filter walks tree nodes: attributes and namespace nodes are
+  // tested by the filter over the step.
+  const bool tree_axis = axis != XPATH_AXIS_ATTRIBUTE && axis != XPATH_AXIS_NAMESPACE;
+  if (tree_axis && test->Merge(XPATH_MERGE_TEST, &raw->Test(), nullptr) == 1) return step;
+  // A PI target test also merges its kind.
+  if (tree_axis && pi_target) MergeKind(&raw->Test(), XPATH_NODE_PI);
   auto filter = Own<XPathNodeTest>();
   if (name && wildcard && !NonEmpty(name->Uri())) {
     filter = MakeOwn<XPathTypeTest>(std::move(step), principal);
