@@ -248,8 +248,8 @@ XPathValue* XPathExprNode::EvaluateToValue(XPathEvalFrame* context, bool first) 
     case XPATH_KIND_BOOLEAN:
       return state->NewBoolean(EvaluateBoolean(context, first));
     case XPATH_KIND_STRING: {
-      TextBuffer& buffer = state->Scratch();
-      buffer.Clear();
+      // Not the state's scratch: the evaluation may read the tree through it.
+      TextBuffer buffer;
       const uni_char* text = EvaluateString(context, first, &buffer);
       return state->NewString(text, -1);
     }
@@ -350,7 +350,8 @@ const uni_char* NodeText(XPathEvalFrame* context, XPathNodeItem* item, TextBuffe
   buffer->Clear();
   if (item) {
     auto release = OnRaise([&] { item->Release(context); });
-    item->AppendStringValue(buffer);
+    TextBuffer* scratch = context ? &context->state->Scratch() : nullptr;
+    item->AppendStringValue(buffer, scratch == buffer ? nullptr : scratch);
     release.Pop();
     item->Release(context);
   }

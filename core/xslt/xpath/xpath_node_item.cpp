@@ -327,8 +327,9 @@ void XPathNodeItem::AppendQualifiedName(TextBuffer* buffer) const {
   if (name->Local()) buffer->AppendOrRaise(name->Local());
 }
 
-void XPathNodeItem::AppendStringValue(TextBuffer* buffer) const {
-  TextBuffer scratch;
+void XPathNodeItem::AppendStringValue(TextBuffer* buffer, TextBuffer* shared) const {
+  TextBuffer own;
+  TextBuffer& scratch = shared ? *shared : own;
   const uni_char* text = nullptr;
   switch (kind_) {
     case XPATH_NODE_ROOT:
@@ -368,16 +369,31 @@ Status XPathNodeItem::AppendStringValueTrapped(TextBuffer* buffer) const noexcep
   return RecoveryFrame::Run([&] { AppendStringValue(buffer); });
 }
 
-bool XPathNodeItem::StringValueEquals(const uni_char* text) const {
+bool XPathNodeItem::StringValueEquals(const uni_char* text, TextBuffer* shared) const {
   if (!text) text = u"";
   if (kind_ == XPATH_NODE_DOCTYPE) return false;
   if (kind_ == XPATH_NODE_NAMESPACE) return UniStrEquals(name_.Uri() ? name_.Uri() : u"", text);
+  TextBuffer own;
+  TextBuffer& scratch = shared ? *shared : own;
   if (kind_ != XPATH_NODE_TEXT) {
-    TextBuffer value;
-    AppendStringValue(&value);
-    return UniStrEquals(value.CStr(), text);
+    const uni_char* value = nullptr;
+    switch (kind_) {
+      case XPATH_NODE_ROOT:
+      case XPATH_NODE_ELEMENT:
+        RaiseIfError(tree_->GetStringValue(&value, node_, &scratch));
+        break;
+      case XPATH_NODE_ATTRIBUTE: {
+        const int32_t found = tree_->FindAttribute(node_, name_, &value, nullptr, nullptr, &scratch);
+        if (found == STATUS_NO_MEMORY.Value()) RaiseNoMemory();
+        if (found != 0) value = nullptr;
+        break;
+      }
+      default:
+        RaiseIfError(tree_->GetText(&value, node_, &scratch));
+        break;
+    }
+    return UniStrEquals(value ? value : u"", text);
   }
-  TextBuffer scratch;
   const uni_char* rest = text;
   for (XmlTreeNode walk = node_; walk && XPathIsTextType(tree_->GetNodeType(walk));
        walk = tree_->GetNextSibling(walk)) {

@@ -93,10 +93,11 @@ class XPathNodeItem {
   // namespace node's prefix and a PI's target as local part.
   void GetExpandedName(XmlNsName* out) const noexcept;
   void AppendQualifiedName(TextBuffer* buffer) const;
-  // Raise the tree's failures.
-  void AppendStringValue(TextBuffer* buffer) const;
+  // Raise the tree's failures. The scratch (another buffer than the
+  // output; null for one of its own) serves the tree's reading.
+  void AppendStringValue(TextBuffer* buffer, TextBuffer* scratch = nullptr) const;
   [[nodiscard]] Status AppendStringValueTrapped(TextBuffer* buffer) const noexcept;
-  bool StringValueEquals(const uni_char* text) const;
+  bool StringValueEquals(const uni_char* text, TextBuffer* scratch = nullptr) const;
   bool IsWhitespaceText() const noexcept;
   XmlTreeNode FindElementById(const uni_char* text, int32_t length) const;
   int32_t AttributeIndex() const noexcept;

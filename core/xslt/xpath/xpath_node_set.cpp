@@ -18,13 +18,26 @@ XPathNodeItem** GrowArray(XPathNodeItem** items, uint32_t count, uint32_t capaci
   return grown;
 }
 
+// The end of the ascending run that starts at the index.
+uint32_t RunEnd(XPathNodeItem** items, uint32_t start, uint32_t count) {
+  uint32_t end = start + 1;
+  while (end < count && XPathNodeItem::Precedes(*items[end - 1], *items[end])) ++end;
+  return end;
+}
+
+// Natural merge sort: runs already in order (the members of a union, the
+// origins of a step) are merged as they stand.
 void MergeSort(XPathNodeItem** items, XPathNodeItem** scratch, uint32_t count) {
-  // Bottom-up, so the depth of nothing depends on the count.
-  for (uint32_t width = 1; width < count; width *= 2) {
-    for (uint32_t low = 0; low < count; low += 2 * width) {
-      const uint32_t middle = low + width < count ? low + width : count;
-      const uint32_t high = low + 2 * width < count ? low + 2 * width : count;
-      if (middle >= high) continue;
+  for (;;) {
+    uint32_t runs = 0;
+    for (uint32_t low = 0; low < count;) {
+      const uint32_t middle = RunEnd(items, low, count);
+      ++runs;
+      if (middle >= count) {
+        std::memcpy(scratch + low, items + low, sizeof(XPathNodeItem*) * (count - low));
+        break;
+      }
+      const uint32_t high = RunEnd(items, middle, count);
       uint32_t left = low;
       uint32_t right = middle;
       uint32_t out = low;
@@ -36,8 +49,10 @@ void MergeSort(XPathNodeItem** items, XPathNodeItem** scratch, uint32_t count) {
       }
       while (left < middle) scratch[out++] = items[left++];
       while (right < high) scratch[out++] = items[right++];
-      std::memcpy(items + low, scratch + low, sizeof(XPathNodeItem*) * (high - low));
+      low = high;
     }
+    std::memcpy(items, scratch, sizeof(XPathNodeItem*) * count);
+    if (runs <= 1) return;
   }
 }
 
@@ -55,7 +70,10 @@ void XPathSortItems(XPathNodeItem** items, uint32_t count) {
   CoreFree(scratch);
 }
 
-XPathNodeList::~XPathNodeList() { CoreFree(items_); }
+XPathNodeList::~XPathNodeList() {
+  CoreFree(items_);
+  CoreFree(lookup_);
+}
 
 void XPathNodeList::Note(const XPathNodeItem& item) noexcept {
   if (item.Kind() == XPATH_NODE_ATTRIBUTE) flags_ |= HAS_ATTRIBUTE;
@@ -99,7 +117,57 @@ XPathNodeItem* XPathNodeList::RemoveAt(uint32_t index) noexcept {
   return item;
 }
 
-void XPathNodeList::Sort() { XPathSortItems(items_, count_); }
+bool XPathNodeList::SortByWalk() {
+  uint32_t capacity = 64;
+  while (capacity < count_ * 2) capacity *= 2;
+  if (capacity > lookup_capacity_) {
+    auto* grown = static_cast<LookupEntry*>(CoreAlloc(sizeof(LookupEntry) * capacity));
+    if (!grown) RaiseNoMemory();
+    CoreFree(lookup_);
+    lookup_ = grown;
+    lookup_capacity_ = capacity;
+  }
+  std::memset(lookup_, 0, sizeof(LookupEntry) * lookup_capacity_);
+  const uint32_t mask = lookup_capacity_ - 1;
+  int32_t bits = 0;
+  while ((1u << bits) < lookup_capacity_) ++bits;
+  // Node addresses share their low bits; the product's high bits do not.
+  auto slot_of = [&](XmlTreeNode node) {
+    uint32_t at = static_cast<uint32_t>((static_cast<uint64_t>(node) * 0x9E3779B97F4A7C15ull) >> (64 - bits));
+    while (lookup_[at].node && lookup_[at].node != node) at = (at + 1) & mask;
+    return at;
+  };
+  for (uint32_t i = 0; i < count_; ++i) {
+    const XmlTreeNode node = items_[i]->Node();
+    const uint32_t at = slot_of(node);
+    // A node twice: the merge sort keeps both.
+    if (lookup_[at].node) return false;
+    lookup_[at] = LookupEntry{node, items_[i]};
+  }
+  XmlTreeView* tree = single_tree_;
+  tree->ClearFilters();
+  uint32_t placed = 0;
+  for (XmlTreeNode node = tree->GetRoot(items_[0]->Node()); node && placed < count_;
+       node = tree->GetNextInDocument(node)) {
+    const LookupEntry& entry = lookup_[slot_of(node)];
+    if (entry.node) items_[placed++] = entry.item;
+  }
+  if (placed == count_) return true;
+  // Nodes the walk did not meet: all of them again, for the merge sort.
+  placed = 0;
+  for (uint32_t i = 0; i < lookup_capacity_; ++i)
+    if (lookup_[i].node) items_[placed++] = lookup_[i].item;
+  return false;
+}
+
+void XPathNodeList::Sort() {
+  // The tree's order test can cost a scan of siblings; one walk costs the
+  // tree once.
+  if (count_ > XPathNodeSet::WALK_SORT_ABOVE && single_tree_ && !(flags_ & (HAS_ATTRIBUTE | HAS_NAMESPACE)) &&
+      SortByWalk())
+    return;
+  XPathSortItems(items_, count_);
+}
 
 XPathNodeSet::~XPathNodeSet() { CoreFree(items_); }
 

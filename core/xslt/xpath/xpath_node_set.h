@@ -27,7 +27,9 @@ class XPathNodeList {
   void AppendAll(XPathEvalFrame* frame, const XPathNodeList& other);
   void Clear(XPathEvalFrame* frame) noexcept;
   XPathNodeItem* RemoveAt(uint32_t index) noexcept;
-  // Stable merge sort into document order.
+  // Into document order: above 32 nodes of one tree (no attributes or
+  // namespace nodes, no node twice) by one walk of the tree, else by a
+  // stable merge sort.
   void Sort();
 
   uint32_t Count() const noexcept { return count_; }
@@ -37,8 +39,16 @@ class XPathNodeList {
 
  protected:
   void Note(const XPathNodeItem& item) noexcept;
+  bool SortByWalk();
 
   XPathNodeItem** items_ = nullptr;
+  // The walk's lookup by tree node, kept for the next sort.
+  struct LookupEntry {
+    XmlTreeNode node;
+    XPathNodeItem* item;
+  };
+  LookupEntry* lookup_ = nullptr;
+  uint32_t lookup_capacity_ = 0;
   uint32_t count_ = 0;
   uint32_t capacity_ = 0;
   uint32_t flags_ = 0;

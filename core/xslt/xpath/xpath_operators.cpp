@@ -42,16 +42,17 @@ bool IsNodeSet(const XPathExprNode* node) noexcept {
 
 bool IsRelational(XPathOperator op) noexcept { return op != XPATH_OP_EQUAL && op != XPATH_OP_NOT_EQUAL; }
 
-// The number a node's string value spells; the buffer holds the text.
-double NodeNumber(XPathNodeItem* item, TextBuffer* buffer) {
+// The number a node's string value spells; the buffer holds the text, the
+// scratch serves the tree.
+double NodeNumber(XPathNodeItem* item, TextBuffer* buffer, TextBuffer* scratch = nullptr) {
   buffer->Clear();
-  item->AppendStringValue(buffer);
+  item->AppendStringValue(buffer, scratch);
   return XPathStringToNumber(buffer->CStr(), buffer->Length());
 }
 
-const uni_char* NodeString(XPathNodeItem* item, TextBuffer* buffer) {
+const uni_char* NodeString(XPathNodeItem* item, TextBuffer* buffer, TextBuffer* scratch = nullptr) {
   buffer->Clear();
-  item->AppendStringValue(buffer);
+  item->AppendStringValue(buffer, scratch);
   return buffer->CStr();
 }
 
@@ -343,7 +344,7 @@ class XPathCompareNodesNumber final : public XPathComparison {
     const double number = context->Number(value_);
     bool found = false;
     while (!found && WithNext(nodes_.get(), context, [&](XPathNodeItem* item) {
-      found = compare_(NodeNumber(item, &context->Text(text_)), number);
+      found = compare_(NodeNumber(item, &context->Text(text_), &context->state->Scratch()), number);
     })) {
     }
     return found;
@@ -388,7 +389,7 @@ class XPathCompareNodesString final : public XPathComparison {
     }
     bool found = false;
     while (!found && WithNext(nodes_.get(), context, [&](XPathNodeItem* item) {
-      found = item->StringValueEquals(value.CStr()) == equality_;
+      found = item->StringValueEquals(value.CStr(), &context->state->Scratch()) == equality_;
     })) {
     }
     return found;
@@ -484,7 +485,7 @@ class XPathCompareNodeSetsEqual final : public XPathComparison {
         bool found = false;
         const bool pulled = WithNext(sides[turn], context, [&](XPathNodeItem* item) {
           TextBuffer& text = context->Text(text_);
-          const uni_char* value = NodeString(item, &text);
+          const uni_char* value = NodeString(item, &text, &context->state->Scratch());
           const int32_t length = text.Length();
           if (sets[1 - turn]->Contains(value, length)) {
             found = true;
@@ -548,7 +549,7 @@ class XPathCompareNodeSetsDiffer final : public XPathComparison {
             item->AppendStringValue(&reference);
             reference.AppendOrRaise(u"", 0);
           } else {
-            differs = !item->StringValueEquals(reference.CStr());
+            differs = !item->StringValueEquals(reference.CStr(), &context->state->Scratch());
           }
         });
         if (!pulled) {
@@ -601,7 +602,7 @@ class XPathCompareNodeSetsRelational final : public XPathComparison {
       const uint32_t has = 8u << turn;
       if (!(state & exhausted)) {
         const bool pulled = WithNext(sides[turn], context, [&](XPathNodeItem* item) {
-          const double value = NodeNumber(item, &context->Text(text_));
+          const double value = NodeNumber(item, &context->Text(text_), &context->state->Scratch());
           if (std::isnan(value)) return;
           double& extreme = context->Number(turn ? max_ : min_);
           if (!(state & has) || (turn ? value > extreme : value < extreme)) extreme = value;
