@@ -11,6 +11,7 @@
 #include "core/xml/xml_namespaces.h"
 #include "core/xslt/tests/xpath_oracle.h"
 #include "core/xslt/tests/xpath_tree_fixture.h"
+#include "testing/one_shot_oracle.h"
 
 namespace {
 
@@ -48,8 +49,16 @@ const std::vector<OracleDocument>& Documents() {
        "<r><v>1</v><v>3</v><w>3</w><w>x</w><price>150</price><price>50</price><empty/><z>-0</z>"
        "<item><price>120</price></item><item><price>80</price></item></r>"},
       {"nest", "<r><a><a><b/></a><b/></a><a><b/><c><b/></c></a></r>"},
+      // The element d taken out of its document; libxml2 reads it alone.
+      {"detached", "<d id='1'>a<e n='1'>b<!--k--></e><e n='2'/>c<?t x?></d>"},
   };
   return documents;
+}
+
+// The text the C++ side reads: detached documents are cut from a larger one.
+std::string OurText(const OracleDocument& document, bool* detach) {
+  *detach = document.name == "detached";
+  return *detach ? "<w>" + document.xml + "<f/></w>" : document.xml;
 }
 
 const std::vector<std::pair<std::string, std::string>>& Prefixes() {
@@ -126,6 +135,12 @@ const Row AXES[] = {
     {"nest", "(/ (descendant b) (parent node))", "//b/.."},
     {"nest", "(/ (descendant b) (following a))", "//b/following::a"},
     {"nest", "(/ (descendant b) (preceding a))", "//b/preceding::a"},
+    {"detached", "(/ (descendant-or-self node))", "/descendant-or-self::node()"},
+    {"detached", "(/ (child d) (child node))", "/d/node()"},
+    {"detached", "(/ (descendant e 1) (following node))", "/descendant::e[1]/following::node()"},
+    {"detached", "(/ (descendant e (last)) (preceding node))", "/descendant::e[last()]/preceding::node()"},
+    {"detached", "(/ (descendant comment) (ancestor node))", "//comment()/ancestor::node()"},
+    {"detached", "(/ (descendant node) (attribute node))", "//attribute::node()"},
 };
 
 // Predicates, positions and unions.
@@ -258,6 +273,9 @@ const Row SCALARS[] = {
     {"ns", "(string (/ (descendant p:a) (namespace p)))", "string(//p:a/namespace::p)"},
     {"ns", "(string (/ (descendant p:a) (attribute p:at)))", "string(//p:a/@p:at)"},
     {"xhtml", "(string (/ (descendant h:p 1)))", "string(//h:p[1])"},
+    {"detached", "(string (/))", "string(/)"},
+    {"detached", "(count (/ (descendant-or-self node)))", "count(/descendant-or-self::node())"},
+    {"detached", "(= (/ (descendant e) (attribute n)) 2)", "//e/@n = 2"},
     {"xhtml", "(count (/ (descendant-or-self node) (child h:a (. (attribute href)))))", "count(//h:a[@href])"},
 };
 
@@ -265,8 +283,11 @@ class XPathRowsTest : public doctree_test::DoctreeFixture {
  protected:
   void Check(const Row* rows, size_t count) {
     std::map<std::string, std::unique_ptr<XmlTree>> trees;
-    for (const OracleDocument& document : Documents())
-      trees[document.name] = std::make_unique<XmlTree>(document.xml, false);
+    for (const OracleDocument& document : Documents()) {
+      bool detach = false;
+      const std::string text = OurText(document, &detach);
+      trees[document.name] = std::make_unique<XmlTree>(text, detach);
+    }
     EvalOptions options;
     for (const auto& [prefix, uri] : Prefixes()) options.prefixes[prefix] = uri;
     std::vector<OracleRow> asked;
@@ -296,8 +317,11 @@ class XPathRowsTest : public doctree_test::DoctreeFixture {
   // each block goes on where it stopped, and the answers stay the same.
   void CheckResumed(const Row* rows, size_t count) {
     std::map<std::string, std::unique_ptr<XmlTree>> trees;
-    for (const OracleDocument& document : Documents())
-      trees[document.name] = std::make_unique<XmlTree>(document.xml, false);
+    for (const OracleDocument& document : Documents()) {
+      bool detach = false;
+      const std::string text = OurText(document, &detach);
+      trees[document.name] = std::make_unique<XmlTree>(text, detach);
+    }
     EvalOptions options;
     for (const auto& [prefix, uri] : Prefixes()) options.prefixes[prefix] = uri;
     for (size_t i = 0; i < count; ++i) {
@@ -321,6 +345,38 @@ class XPathRowsTest : public doctree_test::DoctreeFixture {
 TEST_F(XPathRowsTest, AxesAndNodeTestsInDocumentOrder) { Check(AXES, std::size(AXES)); }
 TEST_F(XPathRowsTest, PredicatesPositionsAndUnions) { Check(PREDICATES, std::size(PREDICATES)); }
 TEST_F(XPathRowsTest, ComparisonsArithmeticAndConversions) { Check(SCALARS, std::size(SCALARS)); }
+
+// xmllint --xpath prints booleans and strings as they are; it cannot be
+// given prefixes, so rows with prefixed names are left to lxml.
+TEST_F(XPathRowsTest, XmllintAgreesWhereItPrintsAnAnswer) {
+  std::map<std::string, std::unique_ptr<XmlTree>> trees;
+  for (const OracleDocument& document : Documents()) {
+    bool detach = false;
+    const std::string text = OurText(document, &detach);
+    trees[document.name] = std::make_unique<XmlTree>(text, detach);
+  }
+  int32_t asked = 0;
+  for (const Row& row : SCALARS) {
+    if (row.own || std::string(row.xpath).find(':') != std::string::npos) continue;
+    XmlTree& tree = *trees[row.document];
+    const xpath_test::Evaluation got = Evaluate(tree.view.get(), tree.Root(), row.notation);
+    ASSERT_EQ(got.status, STATUS_OK) << row.xpath;
+    if (got.line[0] != 'b' && got.line[0] != 's') continue;
+    std::string xml;
+    for (const OracleDocument& document : Documents())
+      if (document.name == row.document) xml = document.xml;
+    nimbo_testing::OneShotOracle xmllint;
+    // CDATA read as text, as the data model has it.
+    ASSERT_TRUE(xmllint.Run({"xmllint", "--nocdata", "--xpath", row.xpath, "{dir}/doc.xml"}, {{"doc.xml", xml}}))
+        << row.xpath << ": " << xmllint.Error();
+    const std::string wanted = got.line[0] == 'b' ? got.line.substr(2) : got.text;
+    std::string printed = xmllint.Output();
+    if (!printed.empty() && printed.back() == '\n') printed.pop_back();
+    EXPECT_EQ(printed, wanted) << row.xpath;
+    ++asked;
+  }
+  EXPECT_GT(asked, 20);
+}
 
 TEST_F(XPathRowsTest, BlockedRunsResumeWithTheSameAnswers) {
   CheckResumed(AXES, std::size(AXES));

@@ -266,7 +266,10 @@ Evaluation Evaluate(XmlTreeView* tree, XmlTreeNode context_node, const std::stri
           break;
         default: {
           TextBuffer buffer;
-          if (XPathValueAppendString(value, &buffer) && true) result.line = "s:" + JsonString(Utf8(buffer.CStr()));
+          if (RecoveryFrame::Run([&] { XPathValueAppendString(value, &buffer); }) == STATUS_OK) {
+            result.text = Utf8(buffer.CStr());
+            result.line = "s:" + JsonString(result.text);
+          }
           break;
         }
       }

@@ -57,6 +57,8 @@ struct Evaluation {
   // As the oracle prints it: N:count paths, n:bits, b:true, s:"json".
   std::string line;
   std::vector<std::string> paths;
+  // A string answer as UTF-8.
+  std::string text;
   int32_t blocks = 0;
   int32_t value_blocks_in_use = 0;
   int32_t items_in_use = 0;
