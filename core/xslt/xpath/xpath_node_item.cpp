@@ -169,7 +169,10 @@ void XPathNodeItem::CopyFrom(const XPathNodeItem& other) {
   } else if (other.kind_ == XPATH_NODE_NAMESPACE) {
     SetNamespace(other.tree_, other.node_, other.name_.Local(), other.name_.Uri());
   } else {
-    SetNode(other.tree_, other.node_);
+    // The kind is known: no need to ask the tree again.
+    name_.Free();
+    tree_ = other.tree_;
+    node_ = other.node_;
     kind_ = other.kind_;
   }
 }
