@@ -318,6 +318,88 @@ TEST(XPathCompileTest, AttributeTestsMergeIntoTheStepWhenTheyCan) {
   }
 }
 
+// A filter that counts the candidates it is shown.
+class CountingTest final : public XPathNodeTest {
+ public:
+  CountingTest(Own<XPathNodeProducer> input, int32_t* seen) : XPathNodeTest(std::move(input)), seen_(seen) {}
+  bool Test(XPathEvalFrame*, XPathNodeItem*) override {
+    ++*seen_;
+    return true;
+  }
+  uint32_t PrincipalKind() const noexcept override { return 0; }
+
+ private:
+  int32_t* seen_;
+};
+
+TEST_F(XPathMachineTest, APositionStopsReadingItsOriginOncePassed) {
+  {
+    XmlTree tree("<r><o><x/><x/><x/><x/></o><o><x/><x/><x/></o><o><x/></o></r>", false);
+    NotationContext context;
+    int32_t seen = 0;
+    Own<XPathNodeProducer> chain;
+    ASSERT_EQ(RecoveryFrame::Run([&] {
+                XmlNsName o;
+                o.SetUriAndLocal(nullptr, u"o");
+                XmlNsName x;
+                x.SetUriAndLocal(nullptr, u"x");
+                chain = MakeOwn<XPathStartNode>(&context, true);
+                chain = XPathBuildStep(&context, std::move(chain), XPATH_AXIS_DESCENDANT, 0, &o, nullptr);
+                chain = XPathBuildStep(&context, std::move(chain), XPATH_AXIS_CHILD, 0, &x, nullptr);
+                chain = MakeOwn<CountingTest>(std::move(chain), &seen);
+                chain = XPathPredicateFilter::Make(&context, std::move(chain), MakeOwn<XPathNumberLiteral>(2), false);
+              }),
+              STATUS_OK);
+    XPathEvalState state;
+    ASSERT_EQ(state.Prepare(context.counts), STATUS_OK);
+    XPathNodeItem root;
+    root.SetNode(tree.view.get(), tree.Root());
+    XPathEvalFrame frame;
+    frame.Init(&state, &root, 1, 1);
+    std::vector<std::string> got;
+    for (;;) {
+      XPathNodeItem* item = nullptr;
+      ASSERT_EQ(XPathNodeProducer::NextTrapped(chain.get(), &item, &frame), STATUS_XPATH_DONE);
+      if (!item) break;
+      got.push_back(xpath_test::NodePath(*item));
+      item->Release(&frame);
+    }
+    EXPECT_EQ(got, (std::vector<std::string>{"/1/1/2", "/1/2/2"}));
+    // Two candidates of each origin that has two, one of the last: never
+    // a third.
+    EXPECT_EQ(seen, 5);
+    state.EndRun();
+  }
+  ExpectAllReturned();
+}
+
+TEST(XPathCompileTest, StepFlagsTellOrderAndUniqueness) {
+  const struct {
+    const char* notation;
+    uint32_t flags;
+  } rows[] = {
+      {"(/ (child a) (child b))", XPATH_PRODUCES_DOC_ORDER | XPATH_PRODUCES_UNIQUE},
+      {"(/ (descendant a) (child b))", XPATH_PRODUCES_UNIQUE},
+      {"(/ (descendant a) (descendant b))", XPATH_PRODUCES_DOC_ORDER | XPATH_PRODUCES_UNIQUE},
+      {"(/ (descendant a) (parent node))", 0},
+      {"(/ (descendant a) (ancestor node))", 0},
+      {"(/ (child a) (preceding-sibling node))", 0},
+      {"(/ (descendant a) (attribute node))", XPATH_PRODUCES_DOC_ORDER | XPATH_PRODUCES_UNIQUE},
+      {"(/ (descendant a) (self node))", XPATH_PRODUCES_DOC_ORDER | XPATH_PRODUCES_UNIQUE},
+      {"(/ (child a) (following-sibling b))", 0},
+      // Siblings share ancestors; one origin's ancestors come nearest first.
+      {"(/ (child a) (ancestor node))", 0},
+      {"(. (ancestor-or-self node))", XPATH_PRODUCES_REVERSE | XPATH_PRODUCES_UNIQUE},
+      {"(. (self node))", 0x1D},
+  };
+  for (const auto& row : rows) {
+    NotationContext context;
+    Own<XPathNodeProducer> top = Compile(&context, row.notation);
+    ASSERT_TRUE(top) << row.notation;
+    EXPECT_EQ(top->GetFlags() & 0x1F, row.flags) << row.notation;
+  }
+}
+
 TEST(XPathCompileTest, UnionsKnowWhenTheirMembersCannotMeet) {
   NotationContext context;
   Own<XPathNodeProducer> disjoint = Compile(&context, "(| (/ (descendant a)) (/ (descendant b)))");

@@ -461,7 +461,7 @@ uint32_t XPathAxisStep::GetFlags() const noexcept {
     default:
       break;
   }
-  uint32_t flags = (in & XPATH_PRODUCES_SINGLE) ? natural | (in & ~0x13u) : in;
+  uint32_t flags = (in & XPATH_PRODUCES_SINGLE) ? natural | (in & ~XPATH_PRODUCES_ORDER_BITS) : in;
   if (axis_ == XPATH_AXIS_PARENT && !(in & XPATH_PRODUCES_SINGLE)) flags &= ~XPATH_PRODUCES_UNIQUE;
   bool order_only = false;
   const bool spoils = ChainSpoilsOrder(&order_only);
