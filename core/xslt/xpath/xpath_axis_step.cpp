@@ -674,24 +674,6 @@ struct TestFacts {
   const XmlNsName* name = nullptr;
 };
 
-uint32_t KindOfTreeCode(int32_t code) noexcept {
-  switch (code) {
-    case XML_TREE_ROOT:
-      return XPATH_NODE_ROOT;
-    case XML_TREE_ELEMENT:
-      return XPATH_NODE_ELEMENT;
-    case XML_TREE_TEXT:
-    case XML_TREE_CDATA:
-      return XPATH_NODE_TEXT;
-    case XML_TREE_COMMENT:
-      return XPATH_NODE_COMMENT;
-    case XML_TREE_PROCESSING_INSTRUCTION:
-      return XPATH_NODE_PI;
-    default:
-      return XPATH_NODE_DOCTYPE;
-  }
-}
-
 // The tests that decide a chain's nodes: its node-test filters above the
 // top step, and what is merged into that step.
 int32_t CollectTests(XPathNodeProducer* top, TestFacts* out, int32_t capacity) noexcept {
@@ -713,7 +695,7 @@ int32_t CollectTests(XPathNodeProducer* top, TestFacts* out, int32_t capacity) n
       } else if (step->Axis() == XPATH_AXIS_NAMESPACE) {
         facts.kinds = XPATH_NODE_NAMESPACE;
       } else if (step->Test().flags & XPathStepTest::KIND) {
-        facts.kinds = KindOfTreeCode(step->Test().kind_code);
+        facts.kinds = XPathKindOfTreeNode(step->Test().kind_code);
       }
       if (step->Test().flags & XPathStepTest::NAME) facts.name = &step->Test().name;
       return count;

@@ -369,6 +369,16 @@ constexpr uint32_t MIXED = 2;
 constexpr uint32_t COLLECTED = 0x4;
 constexpr uint32_t INDEX_SHIFT = 3;
 
+// Sort when an order is asked of an input without one (document order is
+// then what it has); reverse when the order asked is the other one.
+void ChooseOrder(uint32_t input_flags, uint32_t request, bool* sort, bool* reverse) noexcept {
+  const uint32_t wanted = request & XPATH_PRODUCES_ORDER_BITS;
+  uint32_t have = input_flags & XPATH_PRODUCES_ORDER_BITS;
+  *sort = wanted && !have;
+  if (*sort) have = XPATH_PRODUCES_DOC_ORDER;
+  *reverse = wanted && wanted != have;
+}
+
 }  // namespace
 
 XPathListProducer::XPathListProducer(XPathCompileContext* context, Own<XPathNodeProducer> input, uint32_t request,
@@ -377,13 +387,7 @@ XPathListProducer::XPathListProducer(XPathCompileContext* context, Own<XPathNode
       state_(context->Reserve(XPATH_SLOT_INTEGER)),
       list_(context->Reserve(XPATH_SLOT_NODE_LIST)),
       record_(context->Reserve(XPATH_SLOT_POSITION)) {
-  const uint32_t wanted = request & XPATH_PRODUCES_ORDER_BITS;
-  uint32_t have = input_->GetFlags() & XPATH_PRODUCES_ORDER_BITS;
-  if (wanted && !have) {
-    sort_ = true;
-    have = XPATH_PRODUCES_DOC_ORDER;
-  }
-  reverse_ = wanted && wanted != have;
+  ChooseOrder(input_->GetFlags(), request, &sort_, &reverse_);
 }
 
 int32_t XPathListProducer::Reset(XPathEvalFrame* context, bool skip_origin) {
@@ -446,13 +450,7 @@ XPathSetProducer::XPathSetProducer(XPathCompileContext* context, Own<XPathNodePr
       state_(context->Reserve(XPATH_SLOT_INTEGER)),
       set_(context->Reserve(XPATH_SLOT_NODE_SET)),
       record_(context->Reserve(XPATH_SLOT_POSITION)) {
-  const uint32_t wanted = request & XPATH_PRODUCES_ORDER_BITS;
-  uint32_t have = input_->GetFlags() & XPATH_PRODUCES_ORDER_BITS;
-  if (wanted && !have) {
-    sort_ = true;
-    have = XPATH_PRODUCES_DOC_ORDER;
-  }
-  reverse_ = wanted && wanted != have;
+  ChooseOrder(input_->GetFlags(), request, &sort_, &reverse_);
 }
 
 int32_t XPathSetProducer::Reset(XPathEvalFrame* context, bool skip_origin) {
