@@ -562,21 +562,27 @@ TEST_F(XPathMachineTest, OutOfMemoryAnswersMinusTwoAndLeavesTheStateWhole) {
             answer = XPathExprNode::EvaluateAsTrapped(expr.get(), &value, &frame, true, nullptr);
             if (answer == STATUS_XPATH_DONE) state.Release(&frame, value);
           }
-          if (answer == STATUS_XPATH_DONE) EXPECT_EQ(state.Values().Outstanding(), 0) << notation;
+          if (answer == STATUS_XPATH_DONE) {
+            EXPECT_EQ(state.Values().Outstanding(), 0) << notation;
+          }
           state.EndRun();
           return answer;
         };
         int32_t count = 0;
         status = run(&count);
         if (status == STATUS_XPATH_DONE) {
-          if (producer) EXPECT_EQ(count, wanted) << notation;
+          if (producer) {
+            EXPECT_EQ(count, wanted) << notation;
+          }
           return;
         }
         EXPECT_EQ(status, STATUS_NO_MEMORY) << notation;
         // The same state and expression serve the next run whole.
         status = run(&count);
         EXPECT_EQ(status, STATUS_XPATH_DONE) << notation;
-        if (producer) EXPECT_EQ(count, wanted) << notation;
+        if (producer) {
+          EXPECT_EQ(count, wanted) << notation;
+        }
       });
       EXPECT_GT(failures, 0u) << notation;
     }

@@ -92,8 +92,8 @@ inline std::string RandomXml(Bytes* bytes) {
 
 // A parsed document, or its first element child of r out of the document.
 struct Tree {
-  Tree(const std::string& xml, bool detach) : sink(&kind.document), maker(&sink), kind(CONTENT_XML, &maker) {
-    std::u16string text(xml.begin(), xml.end());
+  Tree(const std::string& xml, bool detach) : Tree(std::u16string(xml.begin(), xml.end()), detach) {}
+  Tree(const std::u16string& text, bool detach) : sink(&kind.document), maker(&sink), kind(CONTENT_XML, &maker) {
     kind.Load(text, {});
     MarkupNode* node = nullptr;
     if (detach) {
@@ -118,6 +118,7 @@ struct Tree {
   MarkupNode* detached = nullptr;
   Own<XmlTreeView> view;
   XmlTreeNode start = 0;
+  XmlTreeNode Root() { return view->GetRoot(start); }
 };
 
 // One XPath node of the reference: a tree node, and for attributes and

@@ -336,7 +336,9 @@ class XPathRowsTest : public doctree_test::DoctreeFixture {
         EXPECT_EQ(got.status, STATUS_OK) << row.xpath;
         EXPECT_EQ(got.line, whole) << row.xpath << " blocked every " << budget;
         // Scalars without nodes take no steps; node-sets always do.
-        if (budget == 1 && whole[0] == 'N') EXPECT_GT(got.blocks, 0) << row.xpath;
+        if (budget == 1 && whole[0] == 'N') {
+          EXPECT_GT(got.blocks, 0) << row.xpath;
+        }
       }
     }
   }

@@ -70,29 +70,6 @@ std::u16string Wide16(const std::string& text) {
   return out;
 }
 
-XmlTree::XmlTree(const std::string& xml, bool detach) : sink(&kind.document), maker(&sink), kind(CONTENT_XML, &maker) {
-  kind.Load(Wide16(xml), {});
-  MarkupNode* node = nullptr;
-  if (detach) {
-    // The document element's first element child, out of its tree.
-    MarkupNode* top = kind.document.Root()->LastChildNode();
-    for (MarkupNode* child = top ? top->FirstChildNode() : nullptr; child; child = child->NextSiblingNode()) {
-      if (child->IsElement()) {
-        detached = child;
-        break;
-      }
-    }
-    if (detached) detached->Detach();
-    node = detached;
-  }
-  if (DocTreeXmlView::Create(&kind.document, &view, &start, node, nullptr, nullptr) != STATUS_OK) view.reset();
-}
-
-XmlTree::~XmlTree() {
-  view.reset();
-  if (detached) MarkupNode::DeleteSubtree(detached);
-}
-
 HtmlTree::HtmlTree(const std::string& html) : kind(CONTENT_HTML) {
   kind.Load(Wide16(html), {});
   if (DocTreeXmlView::Create(&kind.document, &view, &start, nullptr, nullptr, nullptr) != STATUS_OK) view.reset();

@@ -16,6 +16,7 @@
 #include "core/doctree/xml/doc_tree_xml_view.h"
 #include "core/url/resource/content_codes.h"
 #include "core/xslt/tests/xpath_notation.h"
+#include "core/xslt/tests/xpath_random_tree.h"
 #include "core/xslt/xpath/xpath_eval_state.h"
 
 namespace xpath_test {
@@ -24,17 +25,10 @@ std::string Utf8(const uni_char* text);
 std::string Utf8(const uni_char* text, int32_t length);
 std::u16string Wide16(const std::string& text);
 
-// A parsed document, or its one element detached from it when detach is set.
-struct XmlTree {
-  XmlTree(const std::string& xml, bool detach);
-  ~XmlTree();
-  doctree_xml_test::XmlTreeSink sink;
-  XmlReaderParserMaker maker;
-  document_test::KindPage kind;
-  MarkupNode* detached = nullptr;
-  Own<XmlTreeView> view;
-  XmlTreeNode start = 0;
-  XmlTreeNode Root() { return view->GetRoot(start); }
+// A parsed document (UTF-8 text), or its first element below the document
+// element detached from it when detach is set.
+struct XmlTree : xpath_random::Tree {
+  XmlTree(const std::string& xml, bool detach) : Tree(Wide16(xml), detach) {}
 };
 
 // An HTML page parsed as text/html.
