@@ -49,7 +49,7 @@ void PrintTo(const Status& status, std::ostream* out);
 
 // BEGIN status codes: written by tools/gen_status_codes.py from status_codes.txt.
 // Every subsystem: these mean the same wherever they are answered.
-inline constexpr Status STATUS_OK{0};
+inline constexpr Status STATUS_OK{0};  // same value as XPATH_CALL_DONE
 inline constexpr Status STATUS_ERROR{-1};  // generic failure, or not found
 inline constexpr Status STATUS_NO_MEMORY{-2};
 inline constexpr Status STATUS_MISSING{-3};  // a missing argument or data
@@ -143,4 +143,16 @@ inline constexpr Status STATUS_INLINE_NOT_LOADED{-4096};  // same value as STATU
 
 // Page painting.
 inline constexpr Status STATUS_NOT_PAINTED{-4096};  // same value as STATUS_INLINE_NOT_LOADED
+
+// XPath: the answers of evaluations besides STATUS_ERROR (with a message) and
+// STATUS_NO_MEMORY.
+inline constexpr Status STATUS_XPATH_DONE{3};  // same value as XPATH_CALL_FAILED
+inline constexpr Status STATUS_XPATH_BLOCKED{2};  // same value as XPATH_CALL_BLOCKED
+
+// XPath functions and variable providers.
+inline constexpr Status XPATH_CALL_DONE{0};  // same value as STATUS_OK
+inline constexpr Status XPATH_CALL_MORE{1};
+inline constexpr Status XPATH_CALL_BLOCKED{2};  // same value as STATUS_XPATH_BLOCKED
+inline constexpr Status XPATH_CALL_FAILED{3};  // same value as STATUS_XPATH_DONE
+inline constexpr Status XPATH_CALL_NO_MEMORY{4};
 // END status codes.

@@ -1,0 +1,160 @@
+// XPath evaluation over a generated document of about 50 MB (set
+// NIMBO_XPATH_BENCH_MB for another size), read by the XML reader into the
+// document tree, against libxml2's xmlXPathCompiledEval of the same
+// expressions over the same text parsed by xmlReadMemory. Compilation is
+// outside the timing on both sides. Ours also counts the allocations of
+// each repeated evaluation after the first (it should be 0).
+#include <benchmark/benchmark.h>
+#include <libxml/parser.h>
+#include <libxml/xpath.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "bench/html_parse_core.h"
+#include "core/base/memory/core_alloc.h"
+#include "core/doctree/document/markup_document_xml.h"
+#include "core/doctree/tests/document_page_doubles.h"
+#include "core/doctree/tests/xml/xml_tree_sink.h"
+#include "core/doctree/xml/doc_tree_xml_view.h"
+#include "core/url/resource/content_codes.h"
+#include "core/xslt/tests/xpath_notation.h"
+#include "core/xslt/xpath/xpath_predicate_filter.h"
+
+namespace {
+
+struct Expression {
+  const char* xpath;
+  const char* notation;
+};
+
+const Expression EXPRESSIONS[] = {
+    {"//a[@href]", "(/ (descendant-or-self node) (child a (. (attribute href))))"},
+    {"//*[@id='x']", "(/ (descendant-or-self node) (child * (= (. (attribute id)) 'x')))"},
+    {"//item[price > 100]", "(/ (descendant-or-self node) (child item (> (. (child price)) 100)))"},
+    {"//a | //b", "(| (/ (descendant-or-self node) (child a)) (/ (descendant-or-self node) (child b)))"},
+    {"(//p)[last()]", "(filter (/ (descendant-or-self node) (child p)) (last))"},
+};
+
+const std::string& DocumentText() {
+  static const std::string text = [] {
+    const char* size = std::getenv("NIMBO_XPATH_BENCH_MB");
+    const size_t bytes = (size ? std::strtoul(size, nullptr, 10) : 50) << 20;
+    std::string out = "<doc>";
+    for (size_t i = 0; out.size() < bytes; ++i) {
+      const std::string n = std::to_string(i);
+      out += "<section id='s" + n + "'><p>paragraph " + n + "</p><a href='/page/" + n + "'>link</a><a>plain</a>";
+      out += "<b>bold</b><item id='" + std::string(i == 1000 ? "x" : "i" + n) + "'><price>" +
+             std::to_string(i % 200) + "</price><name>thing</name></item></section>";
+    }
+    return out + "</doc>";
+  }();
+  return text;
+}
+
+struct OurDocument {
+  OurDocument() : sink(&kind.document), maker(&sink), kind(CONTENT_XML, &maker) {
+    const std::string& text = DocumentText();
+    // In pieces, as a page arrives: the reader takes a bounded amount a call.
+    std::vector<size_t> cuts;
+    for (size_t at = 1 << 14; at < text.size(); at += 1 << 14) cuts.push_back(at);
+    kind.Load(std::u16string(text.begin(), text.end()), cuts);
+    if (DocTreeXmlView::Create(&kind.document, &view, &start, nullptr, nullptr, nullptr) != STATUS_OK) std::abort();
+    size_t nodes = 0;
+    for (XmlTreeNode node = view->GetRoot(start); node; node = view->GetNextInDocument(node)) ++nodes;
+    std::fprintf(stderr, "tree nodes: %zu\n", nodes);
+  }
+  doctree_xml_test::XmlTreeSink sink;
+  XmlReaderParserMaker maker;
+  document_test::KindPage kind;
+  Own<XmlTreeView> view;
+  XmlTreeNode start = 0;
+};
+
+OurDocument& Ours() {
+  bench_markup::EnsureCore();
+  static OurDocument* document = new OurDocument;
+  return *document;
+}
+
+xmlDocPtr Theirs() {
+  static xmlDocPtr document = [] {
+    const std::string& text = DocumentText();
+    xmlDocPtr doc = xmlReadMemory(text.data(), static_cast<int>(text.size()), "bench.xml", nullptr,
+                                  XML_PARSE_NONET | XML_PARSE_HUGE);
+    if (!doc) std::abort();
+    return doc;
+  }();
+  return document;
+}
+
+void Nimbo(benchmark::State& run, const Expression* expression) {
+  OurDocument& document = Ours();
+  xpath_test::NotationContext context;
+  Own<XPathExprNode> expr;
+  std::string error;
+  if (xpath_test::BuildTrapped(&context, expression->notation, &expr, &error) != STATUS_OK) std::abort();
+  Own<XPathNodeProducer> producer;
+  if (RecoveryFrame::Run([&] {
+        producer = XPathProducerWrap(&context, expr->TakeProducer(), XPATH_WANT_DOC_ORDER | XPATH_WANT_UNIQUE);
+      }) != STATUS_OK)
+    std::abort();
+  XPathEvalState state;
+  if (state.Prepare(context.counts) != STATUS_OK) std::abort();
+  XPathNodeItem node;
+  node.SetNode(document.view.get(), document.view->GetRoot(document.start));
+  XPathEvalFrame frame;
+  frame.Init(&state, &node, 1, 1);
+  int64_t found = 0;
+  uint64_t allocations = 0;
+  int64_t evaluations = 0;
+  for (auto _ : run) {
+    const uint64_t before = CoreAllocator::AllocationCount();
+    found = 0;
+    producer->Reset(&frame, false);
+    for (;;) {
+      XPathNodeItem* item = nullptr;
+      if (XPathNodeProducer::NextTrapped(producer.get(), &item, &frame) != STATUS_XPATH_DONE) std::abort();
+      if (!item) break;
+      item->Release(&frame);
+      ++found;
+    }
+    if (evaluations++ > 0) allocations += CoreAllocator::AllocationCount() - before;
+  }
+  (void)RecoveryFrame::Run([&] { producer->Reset(&frame, false); });
+  state.EndRun();
+  run.counters["nodes"] = static_cast<double>(found);
+  run.counters["allocations_after_first"] =
+      evaluations > 1 ? static_cast<double>(allocations) / static_cast<double>(evaluations - 1) : 0;
+}
+
+void Libxml2(benchmark::State& run, const Expression* expression) {
+  xmlDocPtr document = Theirs();
+  xmlXPathCompExprPtr compiled = xmlXPathCompile(reinterpret_cast<const xmlChar*>(expression->xpath));
+  xmlXPathContextPtr context = xmlXPathNewContext(document);
+  if (!compiled || !context) std::abort();
+  int64_t found = 0;
+  for (auto _ : run) {
+    xmlXPathObjectPtr result = xmlXPathCompiledEval(compiled, context);
+    if (!result) std::abort();
+    found = result->nodesetval ? result->nodesetval->nodeNr : 0;
+    xmlXPathFreeObject(result);
+  }
+  xmlXPathFreeContext(context);
+  xmlXPathFreeCompExpr(compiled);
+  run.counters["nodes"] = static_cast<double>(found);
+}
+
+int Register() {
+  for (const Expression& expression : EXPRESSIONS) {
+    benchmark::RegisterBenchmark((std::string("Nimbo/") + expression.xpath).c_str(), Nimbo, &expression)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark((std::string("Libxml2/") + expression.xpath).c_str(), Libxml2, &expression)
+        ->Unit(benchmark::kMillisecond);
+  }
+  return 0;
+}
+
+const int registered = Register();
+
+}  // namespace

@@ -1,0 +1,334 @@
+#include "core/xslt/xpath/xpath_eval_state.h"
+
+#include <cstring>
+#include <string>
+
+#include "core/base/memory/core_alloc.h"
+#include "core/base/status/raise.h"
+#include "core/base/strings/uni_cstring.h"
+#include "core/xslt/xpath/xpath_node_set.h"
+
+XPathSlotObject::~XPathSlotObject() = default;
+
+int32_t XPathKindToBits(int32_t kind) noexcept {
+  switch (kind) {
+    case XPATH_KIND_NUMBER:
+      return 1;
+    case XPATH_KIND_BOOLEAN:
+      return 2;
+    case XPATH_KIND_STRING:
+      return 4;
+    case XPATH_KIND_NODE_SET:
+      return 8;
+    default:
+      return 15;
+  }
+}
+
+int32_t XPathBitsToKind(int32_t bits) noexcept {
+  switch (bits) {
+    case 1:
+      return XPATH_KIND_NUMBER;
+    case 2:
+      return XPATH_KIND_BOOLEAN;
+    case 4:
+      return XPATH_KIND_STRING;
+    case 8:
+      return XPATH_KIND_NODE_SET;
+    default:
+      return 0;
+  }
+}
+
+void XPathValue::ClearPayload(XPathEvalFrame* frame) noexcept {
+  if (item) item->Release(frame);
+  item = nullptr;
+  if (set) {
+    set->Clear(frame);
+    delete set;
+    set = nullptr;
+  }
+  if (list) {
+    list->Clear(frame);
+    delete list;
+    list = nullptr;
+  }
+  CoreFree(text);
+  text = nullptr;
+  text_length = 0;
+  number = 0;
+  boolean = false;
+  kind = NONE;
+}
+
+namespace {
+
+void ResetRecord(XPathValue* value) noexcept {
+  value->count = 0;
+  value->kind = XPathValue::NONE;
+}
+void ResetRecord(XPathNodeItem* item) noexcept { item->Clear(); }
+
+}  // namespace
+
+template <class Record>
+Record* XPathRecordPool<Record>::Take() {
+  if (!free_) {
+    if (!table_ || blocks_ == capacity_) {
+      const int32_t grown = capacity_ * 2;
+      auto* table = static_cast<Record**>(CoreAlloc(sizeof(Record*) * static_cast<size_t>(grown)));
+      if (!table) RaiseNoMemory();
+      for (int32_t i = 0; i < blocks_; ++i) table[i] = table_[i];
+      CoreFree(table_);
+      table_ = table;
+      capacity_ = grown;
+    }
+    const int32_t size = capacity_;
+    // Blocks are arrays of records, freed whole by FreeAll.
+    Record* block = new (std::nothrow) Record[static_cast<size_t>(size)];
+    if (!block) RaiseNoMemory();
+    table_[blocks_++] = block;
+    for (int32_t i = size; i-- > 0;) {
+      ResetRecord(&block[i]);
+      block[i].pool_link = free_;
+      free_ = &block[i];
+    }
+  }
+  Record* record = free_;
+  free_ = record->pool_link;
+  record->pool_link = nullptr;
+  ++outstanding_;
+  return record;
+}
+
+template <class Record>
+void XPathRecordPool<Record>::GiveBack(Record* record) noexcept {
+  ResetRecord(record);
+  record->pool_link = free_;
+  free_ = record;
+  --outstanding_;
+}
+
+template <class Record>
+void XPathRecordPool<Record>::FreeAll() noexcept {
+  for (int32_t i = 0; i < blocks_; ++i) delete[] table_[i];
+  CoreFree(table_);
+  table_ = nullptr;
+  blocks_ = 0;
+  capacity_ = 8;
+  outstanding_ = 0;
+  free_ = nullptr;
+}
+
+template class XPathRecordPool<XPathValue>;
+template class XPathRecordPool<XPathNodeItem>;
+
+XPathEvalState::XPathEvalState() noexcept = default;
+
+XPathEvalState::~XPathEvalState() {
+  EndRun();
+  delete[] integers;
+  delete[] values;
+  delete[] numbers;
+  delete[] texts;
+  delete[] items;
+  delete[] node_sets;
+  delete[] node_lists;
+  delete[] string_sets;
+  delete[] positions;
+  delete[] provider_states;
+  delete[] function_states;
+}
+
+namespace {
+
+// The slot arrays belong to the state alone, which frees them; an array
+// made by a Prepare that failed later is kept for the next.
+template <class T>
+Status MakeArray(T** out, uint32_t count) noexcept {
+  if (count == 0 || *out) return STATUS_OK;
+  *out = new (std::nothrow) T[count]();
+  return *out ? STATUS_OK : STATUS_NO_MEMORY;
+}
+
+}  // namespace
+
+Status XPathEvalState::Allocate(const XPathSlotCounts& counts) noexcept {
+  for (uint32_t count : counts.count)
+    if (count > XPATH_MAX_SLOTS) return STATUS_ERROR;
+  const uint32_t* c = counts.count;
+  RETURN_IF_ERROR(MakeArray(&integers, c[XPATH_SLOT_INTEGER]));
+  RETURN_IF_ERROR(MakeArray(&values, c[XPATH_SLOT_VALUE]));
+  RETURN_IF_ERROR(MakeArray(&numbers, c[XPATH_SLOT_NUMBER]));
+  RETURN_IF_ERROR(MakeArray(&texts, c[XPATH_SLOT_TEXT]));
+  RETURN_IF_ERROR(MakeArray(&items, c[XPATH_SLOT_ITEM]));
+  RETURN_IF_ERROR(MakeArray(&node_sets, c[XPATH_SLOT_NODE_SET]));
+  RETURN_IF_ERROR(MakeArray(&node_lists, c[XPATH_SLOT_NODE_LIST]));
+  RETURN_IF_ERROR(MakeArray(&string_sets, c[XPATH_SLOT_STRING_SET]));
+  RETURN_IF_ERROR(MakeArray(&positions, c[XPATH_SLOT_POSITION]));
+  RETURN_IF_ERROR(MakeArray(&provider_states, c[XPATH_SLOT_PROVIDER_STATE]));
+  RETURN_IF_ERROR(MakeArray(&function_states, c[XPATH_SLOT_FUNCTION_STATE]));
+  for (int32_t kind = 0; kind < XPATH_SLOT_KINDS; ++kind) lengths_[kind] = c[kind];
+  allocated_ = true;
+  return STATUS_OK;
+}
+
+Status XPathEvalState::Prepare(const XPathSlotCounts& counts) noexcept {
+  if (!allocated_) RETURN_IF_ERROR(Allocate(counts));
+  reset_done_ = false;
+  for (uint32_t i = 0; i < lengths_[XPATH_SLOT_VALUE]; ++i) values[i] = nullptr;
+  for (uint32_t i = 0; i < lengths_[XPATH_SLOT_PROVIDER_STATE]; ++i) provider_states[i] = nullptr;
+  for (uint32_t i = 0; i < lengths_[XPATH_SLOT_FUNCTION_STATE]; ++i) function_states[i] = nullptr;
+  return STATUS_OK;
+}
+
+void XPathEvalState::EndRun() noexcept {
+  if (reset_done_) return;
+  reset_done_ = true;
+  XPathEvalFrame frame;
+  frame.Init(this, nullptr, 1, 1);
+  for (uint32_t i = 0; i < lengths_[XPATH_SLOT_VALUE]; ++i) {
+    if (values[i]) Release(&frame, values[i]);
+    values[i] = nullptr;
+  }
+  for (uint32_t i = 0; i < lengths_[XPATH_SLOT_NODE_SET]; ++i) node_sets[i].Clear(&frame);
+  for (uint32_t i = 0; i < lengths_[XPATH_SLOT_NODE_LIST]; ++i) node_lists[i].Clear(&frame);
+  for (uint32_t i = 0; i < lengths_[XPATH_SLOT_STRING_SET]; ++i) string_sets[i].Clear();
+  for (uint32_t i = 0; i < lengths_[XPATH_SLOT_ITEM]; ++i) items[i].Init(false);
+  for (uint32_t i = 0; i < lengths_[XPATH_SLOT_PROVIDER_STATE]; ++i) {
+    delete provider_states[i];
+    provider_states[i] = nullptr;
+  }
+  for (uint32_t i = 0; i < lengths_[XPATH_SLOT_FUNCTION_STATE]; ++i) {
+    delete function_states[i];
+    function_states[i] = nullptr;
+  }
+  // Integer state goes back to its start, so the next run begins afresh.
+  for (uint32_t i = 0; i < lengths_[XPATH_SLOT_INTEGER]; ++i) integers[i] = 0;
+  for (uint32_t i = 0; i < lengths_[XPATH_SLOT_POSITION]; ++i) positions[i].Clear();
+  values_.FreeAll();
+  items_.FreeAll();
+}
+
+void XPathEvalState::SetSourceText(const uni_char* text, int32_t length) noexcept {
+  source_ = text;
+  source_length_ = length;
+}
+
+void XPathEvalState::RaiseBudgetSpent() {
+  spent_ = 0;
+  RaiseFailure(STATUS_XPATH_BLOCKED);
+}
+
+Status XPathEvalState::Compose(const char* message, uint32_t start, uint32_t end, int32_t kind) noexcept {
+  std::string location;
+  if (start == 0xFFFF || end == 0xFFFF) {
+    location = "unknown location";
+  } else if (start == end) {
+    location = "character " + std::to_string(start + 1);
+  } else {
+    location = "characters " + std::to_string(start + 1) + "-" + std::to_string(end);
+  }
+  TextBuffer& out = scratch_;
+  out.Clear();
+  RETURN_IF_ERROR(out.AppendNarrow("evaluation error ("));
+  RETURN_IF_ERROR(out.AppendNarrow(location.c_str()));
+  if (source_ && start != 0xFFFF && end != 0xFFFF && static_cast<int32_t>(start) < source_length_ &&
+      static_cast<int32_t>(end) <= source_length_ && start <= end) {
+    RETURN_IF_ERROR(out.AppendNarrow(", \""));
+    RETURN_IF_ERROR(out.Append(source_ + start, static_cast<int>(end - start)));
+    RETURN_IF_ERROR(out.AppendChar(u'"'));
+  }
+  RETURN_IF_ERROR(out.AppendNarrow("): "));
+  const char* kind_name = kind == XPATH_KIND_NUMBER    ? "number"
+                          : kind == XPATH_KIND_BOOLEAN ? "boolean"
+                          : kind == XPATH_KIND_STRING  ? "string"
+                                                       : "node-set";
+  // Only the message is a pattern, and only one "%s" in it is filled.
+  const char* hole = std::strstr(message, "%s");
+  if (hole) {
+    RETURN_IF_ERROR(out.AppendNarrow(message, static_cast<int>(hole - message)));
+    RETURN_IF_ERROR(out.AppendNarrow(kind_name));
+    RETURN_IF_ERROR(out.AppendNarrow(hole + 2));
+  } else {
+    RETURN_IF_ERROR(out.AppendNarrow(message));
+  }
+  return error_text_->Append(out.CStr());
+}
+
+Status XPathEvalState::ReportError(const char* message, uint32_t start, uint32_t end, int32_t kind) noexcept {
+  if (!error_text_) return STATUS_ERROR;
+  if (Compose(message, start, end, kind) == STATUS_NO_MEMORY) return STATUS_NO_MEMORY;
+  return STATUS_ERROR;
+}
+
+void XPathEvalState::RaiseError(const char* message, uint32_t start, uint32_t end, int32_t kind) {
+  RaiseFailure(ReportError(message, start, end, kind));
+}
+
+XPathValue* XPathEvalState::NewValue(int32_t kind) {
+  XPathValue* value = values_.Take();
+  value->count = 1;
+  value->kind = kind;
+  return value;
+}
+
+XPathValue* XPathEvalState::NewNumber(double number) {
+  XPathValue* value = NewValue(XPathValue::NUMBER);
+  value->number = number;
+  return value;
+}
+
+XPathValue* XPathEvalState::NewBoolean(bool boolean) {
+  XPathValue* value = NewValue(XPathValue::BOOLEAN);
+  value->boolean = boolean;
+  return value;
+}
+
+XPathValue* XPathEvalState::NewString(const uni_char* text, int32_t length) {
+  XPathValue* value = NewValue(XPathValue::STRING);
+  auto guard = OnRaise([&] { values_.GiveBack(value); });
+  value->text = XPathStrDup(text, length);
+  value->text_length = static_cast<int32_t>(UniStrLen(value->text));
+  return value;
+}
+
+void XPathEvalState::Release(XPathEvalFrame* frame, XPathValue* value) noexcept {
+  if (--value->count > 0) return;
+  value->ClearPayload(frame);
+  values_.GiveBack(value);
+}
+
+void XPathEvalFrame::Init(XPathEvalState* s, XPathNodeItem* context_node, uint32_t context_position,
+                          uint32_t context_size) noexcept {
+  state = s;
+  parent = nullptr;
+  node = context_node;
+  position = context_position;
+  size = context_size;
+  generation = 1;
+  if (state) state->generation = 1;
+}
+
+void XPathEvalFrame::InitCopy(XPathEvalFrame* from) noexcept {
+  state = from->state;
+  parent = from;
+  node = from->node;
+  position = from->position;
+  size = from->size;
+  generation = from->generation;
+}
+
+void XPathEvalFrame::InitChild(XPathEvalFrame* from, XPathNodeItem* context_node, uint32_t context_position,
+                               uint32_t context_size) noexcept {
+  state = from->state;
+  parent = from;
+  node = context_node;
+  position = context_position;
+  size = context_size;
+  generation = from->generation;
+}
+
+void XPathEvalFrame::End() noexcept {
+  if (parent) parent->generation = generation;
+}

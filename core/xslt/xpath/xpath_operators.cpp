@@ -1,0 +1,946 @@
+#include "core/xslt/xpath/xpath_operators.h"
+
+#include <cmath>
+#include <limits>
+
+#include "core/base/status/raise.h"
+#include "core/base/strings/uni_cstring.h"
+#include "core/xslt/xpath/xpath_axis_step.h"
+#include "core/xslt/xpath/xpath_conversions.h"
+#include "core/xslt/xpath/xpath_node_set.h"
+#include "core/xslt/xpath/xpath_predicate_filter.h"
+
+namespace {
+
+constexpr double NOT_A_NUMBER = std::numeric_limits<double>::quiet_NaN();
+
+bool NumbersEqual(double a, double b) { return !std::isnan(a) && !std::isnan(b) && a == b; }
+bool NumbersDiffer(double a, double b) { return std::isnan(a) || std::isnan(b) || a != b; }
+bool NumberLess(double a, double b) { return a < b; }
+bool NumberLessOrEqual(double a, double b) { return a <= b; }
+bool NumberGreater(double a, double b) { return a > b; }
+bool NumberGreaterOrEqual(double a, double b) { return a >= b; }
+bool StringsEqual(const uni_char* a, const uni_char* b) { return UniStrEquals(a, b); }
+bool StringsDiffer(const uni_char* a, const uni_char* b) { return !UniStrEquals(a, b); }
+
+uint32_t Dependencies(const XPathExprNode* node) noexcept {
+  return node ? node->GetFlags() & XPATH_EXPR_DEPENDENCY_BITS : 0;
+}
+
+uint32_t ProducerDependencies(const XPathNodeProducer* producer) noexcept {
+  uint32_t flags = 0;
+  const uint32_t f = producer->GetFlags();
+  if (f & XPATH_PRODUCES_NEEDS_SIZE) flags |= XPATH_EXPR_NEEDS_SIZE;
+  if (f & XPATH_PRODUCES_NEEDS_POSITION) flags |= XPATH_EXPR_NEEDS_POSITION;
+  if (f & XPATH_PRODUCES_MAY_BLOCK) flags |= XPATH_EXPR_MAY_BLOCK;
+  return flags;
+}
+
+bool IsNodeSet(const XPathExprNode* node) noexcept {
+  return (node->GetFlags() & (XPATH_EXPR_NODE_SET | XPATH_EXPR_RUNTIME)) == XPATH_EXPR_NODE_SET;
+}
+
+bool IsRelational(XPathOperator op) noexcept { return op != XPATH_OP_EQUAL && op != XPATH_OP_NOT_EQUAL; }
+
+// The number a node's string value spells; the buffer holds the text, the
+// scratch serves the tree.
+double NodeNumber(XPathNodeItem* item, TextBuffer* buffer, TextBuffer* scratch = nullptr) {
+  buffer->Clear();
+  item->AppendStringValue(buffer, scratch);
+  return XPathStringToNumber(buffer->CStr(), buffer->Length());
+}
+
+const uni_char* NodeString(XPathNodeItem* item, TextBuffer* buffer, TextBuffer* scratch = nullptr) {
+  buffer->Clear();
+  item->AppendStringValue(buffer, scratch);
+  return buffer->CStr();
+}
+
+// Pulls a node, releasing it after the body even when the body raises.
+template <class Body>
+bool WithNext(XPathNodeProducer* producer, XPathEvalFrame* context, Body body) {
+  XPathNodeItem* item = producer->Next(context);
+  if (!item) return false;
+  auto release = OnRaise([&] { item->Release(context); });
+  body(item);
+  release.Pop();
+  item->Release(context);
+  return true;
+}
+
+}  // namespace
+
+XPathNumberComparator XPathNumberComparatorFor(XPathOperator op) noexcept {
+  switch (op) {
+    case XPATH_OP_EQUAL:
+      return NumbersEqual;
+    case XPATH_OP_NOT_EQUAL:
+      return NumbersDiffer;
+    case XPATH_OP_LESS:
+      return NumberLess;
+    case XPATH_OP_LESS_OR_EQUAL:
+      return NumberLessOrEqual;
+    case XPATH_OP_GREATER:
+      return NumberGreater;
+    default:
+      return NumberGreaterOrEqual;
+  }
+}
+
+XPathStringComparator XPathStringComparatorFor(XPathOperator op) noexcept {
+  if (op == XPATH_OP_EQUAL) return StringsEqual;
+  if (op == XPATH_OP_NOT_EQUAL) return StringsDiffer;
+  return nullptr;
+}
+
+XPathOperator XPathMirrorComparison(XPathOperator op) noexcept {
+  switch (op) {
+    case XPATH_OP_LESS:
+      return XPATH_OP_GREATER;
+    case XPATH_OP_GREATER:
+      return XPATH_OP_LESS;
+    case XPATH_OP_LESS_OR_EQUAL:
+      return XPATH_OP_GREATER_OR_EQUAL;
+    case XPATH_OP_GREATER_OR_EQUAL:
+      return XPATH_OP_LESS_OR_EQUAL;
+    default:
+      return op;
+  }
+}
+
+// Literals and paths.
+
+XPathStringLiteral::XPathStringLiteral(const uni_char* text, int32_t length) {
+  if (length < 0) length = text ? static_cast<int32_t>(UniStrLen(text)) : 0;
+  if (value_.Set(text ? text : u"", length).IsError()) RaiseNoMemory();
+}
+
+uint32_t XPathPathExpr::GetFlags() const noexcept {
+  if (!producer_) return XPATH_EXPR_NODE_SET;
+  return XPATH_EXPR_NODE_SET | ProducerDependencies(producer_.get()) | XPathPathCost(producer_.get());
+}
+
+// Arithmetic.
+
+Own<XPathExprNode> XPathArithmetic::Make(XPathCompileContext* context, Own<XPathExprNode> left,
+                                         Own<XPathExprNode> right, XPathOperator op) {
+  left = XPathToNumber::Make(context, std::move(left));
+  right = XPathToNumber::Make(context, std::move(right));
+  Own<XPathExprNode> made = MakeOwn<XPathArithmetic>(context, std::move(left), std::move(right), op);
+  if (!made) RaiseNoMemory();
+  return made;
+}
+
+XPathArithmetic::XPathArithmetic(XPathCompileContext* context, Own<XPathExprNode> left, Own<XPathExprNode> right,
+                                 XPathOperator op) noexcept
+    : left_(std::move(left)),
+      right_(std::move(right)),
+      op_(op),
+      progress_(context->Reserve(XPATH_SLOT_INTEGER)),
+      left_value_(context->Reserve(XPATH_SLOT_NUMBER)) {}
+
+uint32_t XPathArithmetic::GetFlags() const noexcept {
+  return XPATH_EXPR_NUMBER | Dependencies(left_.get()) | Dependencies(right_.get()) |
+         ((left_->GetFlags() & right_->GetFlags()) & XPATH_EXPR_CONSTANT);
+}
+
+double XPathArithmetic::Apply(XPathOperator op, double left, double right) noexcept {
+  switch (op) {
+    case XPATH_OP_MULTIPLY:
+      return left * right;
+    case XPATH_OP_DIV:
+      if (left == 0 && right == 0) return NOT_A_NUMBER;
+      if (std::isnan(left) || std::isnan(right)) return NOT_A_NUMBER;
+      return left / right;
+    case XPATH_OP_MOD:
+      return std::fmod(left, right);
+    case XPATH_OP_PLUS:
+      return left + right;
+    default:
+      return left - right;
+  }
+}
+
+double XPathArithmetic::EvaluateNumber(XPathEvalFrame* context, bool first) {
+  if (!context) return Apply(op_, left_->EvaluateNumber(nullptr, true), right_->EvaluateNumber(nullptr, true));
+  uint32_t& progress = context->Integer(progress_);
+  if (first) progress = 0;
+  if (progress < 2) {
+    const bool fresh = progress == 0;
+    progress = 1;
+    context->Number(left_value_) = left_->EvaluateNumber(context, fresh);
+    progress = 2;
+  }
+  const bool fresh = progress == 2;
+  progress = 3;
+  const double right = right_->EvaluateNumber(context, fresh);
+  return Apply(op_, context->Number(left_value_), right);
+}
+
+Own<XPathExprNode> XPathNegate::Make(XPathCompileContext* context, Own<XPathExprNode> operand) {
+  Own<XPathExprNode> made = MakeOwn<XPathNegate>(XPathToNumber::Make(context, std::move(operand)));
+  if (!made) RaiseNoMemory();
+  return made;
+}
+
+uint32_t XPathNegate::GetFlags() const noexcept {
+  return XPATH_EXPR_NUMBER | Dependencies(operand_.get()) | (operand_->GetFlags() & XPATH_EXPR_CONSTANT);
+}
+
+double XPathNegate::EvaluateNumber(XPathEvalFrame* context, bool first) {
+  const double value = operand_->EvaluateNumber(context, first);
+  return std::isnan(value) ? value : -value;
+}
+
+// Scalar comparisons.
+
+namespace {
+
+class XPathCompareNumbers final : public XPathComparison {
+ public:
+  XPathCompareNumbers(XPathCompileContext* context, Own<XPathExprNode> left, Own<XPathExprNode> right,
+                      XPathOperator op) noexcept
+      : left_(std::move(left)),
+        right_(std::move(right)),
+        compare_(XPathNumberComparatorFor(op)),
+        progress_(context->Reserve(XPATH_SLOT_INTEGER)),
+        left_value_(context->Reserve(XPATH_SLOT_NUMBER)) {
+    dependencies_ = Dependencies(left_.get()) | Dependencies(right_.get());
+  }
+  bool EvaluateBoolean(XPathEvalFrame* context, bool first) override {
+    if (!context) return compare_(left_->EvaluateNumber(nullptr, true), right_->EvaluateNumber(nullptr, true));
+    uint32_t& progress = context->Integer(progress_);
+    if (first) progress = 0;
+    if (progress < 2) {
+      const bool fresh = progress == 0;
+      progress = 1;
+      context->Number(left_value_) = left_->EvaluateNumber(context, fresh);
+      progress = 2;
+    }
+    const bool fresh = progress == 2;
+    progress = 3;
+    return compare_(context->Number(left_value_), right_->EvaluateNumber(context, fresh));
+  }
+
+ private:
+  Own<XPathExprNode> left_;
+  Own<XPathExprNode> right_;
+  XPathNumberComparator compare_;
+  uint32_t progress_;
+  uint32_t left_value_;
+};
+
+class XPathCompareStrings final : public XPathComparison {
+ public:
+  XPathCompareStrings(XPathCompileContext* context, Own<XPathExprNode> left, Own<XPathExprNode> right,
+                      XPathOperator op) noexcept
+      : left_(std::move(left)),
+        right_(std::move(right)),
+        compare_(XPathStringComparatorFor(op)),
+        progress_(context->Reserve(XPATH_SLOT_INTEGER)),
+        left_text_(context->Reserve(XPATH_SLOT_TEXT)),
+        right_text_(context->Reserve(XPATH_SLOT_TEXT)) {
+    dependencies_ = Dependencies(left_.get()) | Dependencies(right_.get());
+  }
+  bool EvaluateBoolean(XPathEvalFrame* context, bool first) override {
+    if (!context) {
+      TextBuffer a;
+      TextBuffer b;
+      return compare_(left_->EvaluateString(nullptr, true, &a), right_->EvaluateString(nullptr, true, &b));
+    }
+    uint32_t& progress = context->Integer(progress_);
+    TextBuffer& left = context->Text(left_text_);
+    if (first) progress = 0;
+    if (progress < 2) {
+      const bool fresh = progress == 0;
+      progress = 1;
+      TextBuffer& scratch = context->Text(right_text_);
+      scratch.Clear();
+      const uni_char* text = left_->EvaluateString(context, fresh, &scratch);
+      // The left text is kept: the right side may reuse what it pointed to.
+      left.Clear();
+      left.AppendOrRaise(text);
+      progress = 2;
+    }
+    const bool fresh = progress == 2;
+    progress = 3;
+    TextBuffer& right = context->Text(right_text_);
+    right.Clear();
+    return compare_(left.CStr(), right_->EvaluateString(context, fresh, &right));
+  }
+
+ private:
+  Own<XPathExprNode> left_;
+  Own<XPathExprNode> right_;
+  XPathStringComparator compare_;
+  uint32_t progress_;
+  uint32_t left_text_;
+  uint32_t right_text_;
+};
+
+class XPathCompareBooleans final : public XPathComparison {
+ public:
+  XPathCompareBooleans(XPathCompileContext* context, Own<XPathExprNode> left, Own<XPathExprNode> right,
+                       XPathOperator op) noexcept
+      : left_(std::move(left)), right_(std::move(right)), op_(op), progress_(context->Reserve(XPATH_SLOT_INTEGER)) {
+    dependencies_ = Dependencies(left_.get()) | Dependencies(right_.get());
+  }
+  bool EvaluateBoolean(XPathEvalFrame* context, bool first) override {
+    bool left = false;
+    bool right = false;
+    if (!context) {
+      left = left_->EvaluateBoolean(nullptr, true);
+      right = right_->EvaluateBoolean(nullptr, true);
+    } else {
+      // 2: the left side was true, 3: false.
+      uint32_t& progress = context->Integer(progress_);
+      if (first) progress = 0;
+      if (progress < 2) {
+        const bool fresh = progress == 0;
+        progress = 1;
+        progress = left_->EvaluateBoolean(context, fresh) ? 2 : 3;
+        right = right_->EvaluateBoolean(context, true);
+      } else {
+        right = right_->EvaluateBoolean(context, false);
+      }
+      left = progress == 2;
+    }
+    if (op_ == XPATH_OP_EQUAL) return left == right;
+    if (op_ == XPATH_OP_NOT_EQUAL) return left != right;
+    return XPathNumberComparatorFor(op_)(left ? 1 : 0, right ? 1 : 0);
+  }
+
+ private:
+  Own<XPathExprNode> left_;
+  Own<XPathExprNode> right_;
+  XPathOperator op_;
+  uint32_t progress_;
+};
+
+// Node-set against a scalar.
+
+class XPathCompareNodesNumber final : public XPathComparison {
+ public:
+  XPathCompareNodesNumber(XPathCompileContext* context, Own<XPathNodeProducer> nodes, Own<XPathExprNode> number,
+                          XPathOperator op) noexcept
+      : nodes_(std::move(nodes)),
+        number_(std::move(number)),
+        compare_(XPathNumberComparatorFor(op)),
+        progress_(context->Reserve(XPATH_SLOT_INTEGER)),
+        value_(context->Reserve(XPATH_SLOT_NUMBER)),
+        text_(context->Reserve(XPATH_SLOT_TEXT)) {
+    dependencies_ = ProducerDependencies(nodes_.get()) | Dependencies(number_.get());
+  }
+  bool EvaluateBoolean(XPathEvalFrame* context, bool first) override {
+    uint32_t& progress = context->Integer(progress_);
+    if (first) progress = 0;
+    if (progress < 2) {
+      const bool fresh = progress == 0;
+      progress = 1;
+      if (fresh) nodes_->Reset(context, false);
+      context->Number(value_) = number_->EvaluateNumber(context, fresh);
+      progress = 2;
+    }
+    const double number = context->Number(value_);
+    bool found = false;
+    while (!found && WithNext(nodes_.get(), context, [&](XPathNodeItem* item) {
+      found = compare_(NodeNumber(item, &context->Text(text_), &context->state->Scratch()), number);
+    })) {
+    }
+    return found;
+  }
+
+ private:
+  Own<XPathNodeProducer> nodes_;
+  Own<XPathExprNode> number_;
+  XPathNumberComparator compare_;
+  uint32_t progress_;
+  uint32_t value_;
+  uint32_t text_;
+};
+
+class XPathCompareNodesString final : public XPathComparison {
+ public:
+  XPathCompareNodesString(XPathCompileContext* context, Own<XPathNodeProducer> nodes, Own<XPathExprNode> text,
+                          bool equality) noexcept
+      : nodes_(std::move(nodes)),
+        text_(std::move(text)),
+        equality_(equality),
+        progress_(context->Reserve(XPATH_SLOT_INTEGER)),
+        value_(context->Reserve(XPATH_SLOT_TEXT)),
+        scratch_(context->Reserve(XPATH_SLOT_TEXT)) {
+    dependencies_ = ProducerDependencies(nodes_.get()) | Dependencies(text_.get());
+  }
+  bool EvaluateBoolean(XPathEvalFrame* context, bool first) override {
+    uint32_t& progress = context->Integer(progress_);
+    TextBuffer& value = context->Text(value_);
+    if (first) progress = 0;
+    if (progress < 2) {
+      const bool fresh = progress == 0;
+      progress = 1;
+      if (fresh) nodes_->Reset(context, false);
+      TextBuffer& scratch = context->Text(scratch_);
+      scratch.Clear();
+      const uni_char* text = text_->EvaluateString(context, fresh, &scratch);
+      value.Clear();
+      value.AppendOrRaise(text);
+      value.AppendOrRaise(u"", 0);
+      progress = 2;
+    }
+    bool found = false;
+    while (!found && WithNext(nodes_.get(), context, [&](XPathNodeItem* item) {
+      found = item->StringValueEquals(value.CStr(), &context->state->Scratch()) == equality_;
+    })) {
+    }
+    return found;
+  }
+  int32_t MergeIntoStep(XPathStepTest* test, bool* still_needed) override;
+
+ private:
+  Own<XPathNodeProducer> nodes_;
+  Own<XPathExprNode> text_;
+  bool equality_;
+  uint32_t progress_;
+  uint32_t value_;
+  uint32_t scratch_;
+};
+
+int32_t XPathCompareNodesString::MergeIntoStep(XPathStepTest* test, bool* still_needed) {
+  *still_needed = true;
+  if (test->flags & (XPathStepTest::ATTRIBUTE | XPathStepTest::ATTRIBUTE_VALUE)) return 0;
+  auto* step = static_cast<XPathAxisStep*>(nodes_->FindInChain(XPATH_CHAIN_AXIS_STEP, true));
+  if (!step || step->Axis() != XPATH_AXIS_ATTRIBUTE) return 0;
+  XPathNodeProducer* start = step->Input();
+  if (!start || start->FamilyKind() != XPATH_CHAIN_START || static_cast<XPathStartNode*>(start)->IsRoot()) return 0;
+  const XmlNsName* name = nullptr;
+  if (nodes_.get() == step) {
+    if (step->Merge(XPATH_MERGE_ATTRIBUTE_NAME, nullptr, &name) != 1) name = nullptr;
+    if (!name && step->Test().flags) return 0;
+  } else if (nodes_->Input() == step && nodes_->FamilyKind() == XPATH_CHAIN_NODE_TEST) {
+    if (auto* name_test = dynamic_cast<XPathNameTest*>(nodes_.get())) {
+      name = &name_test->Name();
+    } else if (auto* type_test = dynamic_cast<XPathTypeTest*>(nodes_.get())) {
+      if (type_test->PrincipalKind() != XPATH_NODE_ATTRIBUTE) return 0;
+    } else {
+      return 0;
+    }
+  } else {
+    return 0;
+  }
+  const bool constant = equality_ && (text_->GetFlags() & XPATH_EXPR_CONSTANT);
+  if (!name && !constant) return 0;
+  if (name) {
+    if (name->Local() && UniStrEquals(name->Local(), u"*")) {
+      XmlNsName any;
+      any.SetUriAndLocal(name->Uri(), u"");
+      test->SetAttributeName(any);
+    } else {
+      test->SetAttributeName(*name);
+    }
+  }
+  if (constant) {
+    TextBuffer buffer;
+    test->SetAttributeValue(text_->EvaluateString(nullptr, true, &buffer));
+    *still_needed = false;
+  }
+  return 1;
+}
+
+// Node-set against node-set.
+
+class XPathCompareNodeSetsEqual final : public XPathComparison {
+ public:
+  XPathCompareNodeSetsEqual(XPathCompileContext* context, Own<XPathNodeProducer> left,
+                            Own<XPathNodeProducer> right) noexcept
+      : left_(std::move(left)),
+        right_(std::move(right)),
+        state_(context->Reserve(XPATH_SLOT_INTEGER)),
+        left_set_(context->Reserve(XPATH_SLOT_STRING_SET)),
+        right_set_(context->Reserve(XPATH_SLOT_STRING_SET)),
+        text_(context->Reserve(XPATH_SLOT_TEXT)) {
+    dependencies_ = ProducerDependencies(left_.get()) | ProducerDependencies(right_.get());
+  }
+  bool EvaluateBoolean(XPathEvalFrame* context, bool first) override {
+    // Bit 0 whose turn (1 right), bits 1 and 2 left and right exhausted.
+    uint32_t& state = context->Integer(state_);
+    XPathStringSet* sets[2] = {&context->StringSet(left_set_), &context->StringSet(right_set_)};
+    XPathNodeProducer* sides[2] = {left_.get(), right_.get()};
+    if (first) {
+      state = 0;
+      sets[0]->Clear();
+      sets[1]->Clear();
+      left_->Reset(context, false);
+      right_->Reset(context, false);
+    }
+    auto answer = [&](bool result) {
+      sets[0]->Clear();
+      sets[1]->Clear();
+      return result;
+    };
+    for (;;) {
+      const uint32_t turn = state & 1;
+      const uint32_t mine = 2u << turn;
+      const uint32_t theirs = 2u << (1 - turn);
+      if (!(state & mine)) {
+        bool found = false;
+        const bool pulled = WithNext(sides[turn], context, [&](XPathNodeItem* item) {
+          TextBuffer& text = context->Text(text_);
+          const uni_char* value = NodeString(item, &text, &context->state->Scratch());
+          const int32_t length = text.Length();
+          if (sets[1 - turn]->Contains(value, length)) {
+            found = true;
+          } else {
+            (void)sets[turn]->Add(value, length);
+          }
+        });
+        if (found) return answer(true);
+        if (!pulled) {
+          if ((state & theirs) || sets[turn]->Count() == 0) return answer(false);
+          state |= mine;
+        }
+      }
+      if ((state & 6) == 6) return answer(false);
+      state ^= 1;
+    }
+  }
+
+ private:
+  Own<XPathNodeProducer> left_;
+  Own<XPathNodeProducer> right_;
+  uint32_t state_;
+  uint32_t left_set_;
+  uint32_t right_set_;
+  uint32_t text_;
+};
+
+class XPathCompareNodeSetsDiffer final : public XPathComparison {
+ public:
+  XPathCompareNodeSetsDiffer(XPathCompileContext* context, Own<XPathNodeProducer> left,
+                             Own<XPathNodeProducer> right) noexcept
+      : left_(std::move(left)),
+        right_(std::move(right)),
+        state_(context->Reserve(XPATH_SLOT_INTEGER)),
+        reference_(context->Reserve(XPATH_SLOT_TEXT)),
+        text_(context->Reserve(XPATH_SLOT_TEXT)) {
+    dependencies_ = ProducerDependencies(left_.get()) | ProducerDependencies(right_.get());
+  }
+  bool EvaluateBoolean(XPathEvalFrame* context, bool first) override {
+    // Bit 0 turn; bits 1, 3 left, right exhausted; bits 2, 4 left, right
+    // produced a node.
+    uint32_t& state = context->Integer(state_);
+    XPathNodeProducer* sides[2] = {left_.get(), right_.get()};
+    if (first) {
+      state = 0;
+      left_->Reset(context, false);
+      right_->Reset(context, false);
+    }
+    TextBuffer& reference = context->Text(reference_);
+    for (;;) {
+      const uint32_t turn = state & 1;
+      const uint32_t exhausted = turn ? 0x8 : 0x2;
+      const uint32_t produced = turn ? 0x10 : 0x4;
+      if (!(state & exhausted)) {
+        bool differs = false;
+        const bool pulled = WithNext(sides[turn], context, [&](XPathNodeItem* item) {
+          if (turn == 0 && !(state & 0x10)) {
+            // Until the right side has given a node, the left's latest
+            // string is the reference.
+            reference.Clear();
+            item->AppendStringValue(&reference);
+            reference.AppendOrRaise(u"", 0);
+          } else {
+            differs = !item->StringValueEquals(reference.CStr(), &context->state->Scratch());
+          }
+        });
+        if (!pulled) {
+          if (!(state & produced)) return false;
+          state |= exhausted;
+        } else {
+          state |= produced;
+          if (differs) return true;
+        }
+      }
+      if ((state & 0xA) == 0xA) return false;
+      state ^= 1;
+    }
+  }
+
+ private:
+  Own<XPathNodeProducer> left_;
+  Own<XPathNodeProducer> right_;
+  uint32_t state_;
+  uint32_t reference_;
+  uint32_t text_;
+};
+
+class XPathCompareNodeSetsRelational final : public XPathComparison {
+ public:
+  // True when min(low) < max(high), or equal with or_equal.
+  XPathCompareNodeSetsRelational(XPathCompileContext* context, Own<XPathNodeProducer> low,
+                                 Own<XPathNodeProducer> high, bool or_equal) noexcept
+      : low_(std::move(low)),
+        high_(std::move(high)),
+        or_equal_(or_equal),
+        state_(context->Reserve(XPATH_SLOT_INTEGER)),
+        min_(context->Reserve(XPATH_SLOT_NUMBER)),
+        max_(context->Reserve(XPATH_SLOT_NUMBER)),
+        text_(context->Reserve(XPATH_SLOT_TEXT)) {
+    dependencies_ = ProducerDependencies(low_.get()) | ProducerDependencies(high_.get());
+  }
+  bool EvaluateBoolean(XPathEvalFrame* context, bool first) override {
+    // Bit 0 turn; bits 1, 2 exhausted; bits 3, 4 has a value.
+    uint32_t& state = context->Integer(state_);
+    XPathNodeProducer* sides[2] = {low_.get(), high_.get()};
+    if (first) {
+      state = 0;
+      low_->Reset(context, false);
+      high_->Reset(context, false);
+    }
+    for (;;) {
+      const uint32_t turn = state & 1;
+      const uint32_t exhausted = 2u << turn;
+      const uint32_t has = 8u << turn;
+      if (!(state & exhausted)) {
+        const bool pulled = WithNext(sides[turn], context, [&](XPathNodeItem* item) {
+          const double value = NodeNumber(item, &context->Text(text_), &context->state->Scratch());
+          if (std::isnan(value)) return;
+          double& extreme = context->Number(turn ? max_ : min_);
+          if (!(state & has) || (turn ? value > extreme : value < extreme)) extreme = value;
+          state |= has;
+        });
+        if (!pulled) {
+          if (!(state & has)) return false;
+          state |= exhausted;
+        }
+        if ((state & 0x18) == 0x18) {
+          const double low = context->Number(min_);
+          const double high = context->Number(max_);
+          if (low < high || (or_equal_ && low == high)) return true;
+        }
+      }
+      if ((state & 6) == 6) return false;
+      state ^= 1;
+    }
+  }
+
+ private:
+  Own<XPathNodeProducer> low_;
+  Own<XPathNodeProducer> high_;
+  bool or_equal_;
+  uint32_t state_;
+  uint32_t min_;
+  uint32_t max_;
+  uint32_t text_;
+};
+
+// Operands whose kinds are known at run time only: each side becomes a
+// value (a node-set side its collected nodes) and the values are compared.
+class XPathCompareDynamic final : public XPathComparison {
+ public:
+  XPathCompareDynamic(XPathCompileContext* context, Own<XPathExprNode> left, Own<XPathExprNode> right,
+                      XPathOperator op) noexcept
+      : left_(std::move(left)),
+        right_(std::move(right)),
+        op_(op),
+        phase_(context->Reserve(XPATH_SLOT_INTEGER)),
+        left_value_(context->Reserve(XPATH_SLOT_VALUE)),
+        right_value_(context->Reserve(XPATH_SLOT_VALUE)) {
+    dependencies_ = Dependencies(left_.get()) | Dependencies(right_.get());
+  }
+  bool EvaluateBoolean(XPathEvalFrame* context, bool first) override;
+
+ private:
+  Own<XPathExprNode> left_;
+  Own<XPathExprNode> right_;
+  XPathOperator op_;
+  uint32_t phase_;
+  uint32_t left_value_;
+  uint32_t right_value_;
+};
+
+bool IsNodes(const XPathValue* value) noexcept {
+  return value->kind == XPathValue::NODE || value->kind == XPathValue::NODE_SET ||
+         value->kind == XPathValue::NODE_LIST;
+}
+
+uint32_t NodeCount(const XPathValue* value) noexcept {
+  if (value->kind == XPathValue::NODE) return value->item ? 1 : 0;
+  if (value->kind == XPathValue::NODE_SET) return value->set ? value->set->Count() : 0;
+  return value->list ? value->list->Count() : 0;
+}
+
+XPathNodeItem* NodeAt(const XPathValue* value, uint32_t index) noexcept {
+  if (value->kind == XPathValue::NODE) return value->item;
+  if (value->kind == XPathValue::NODE_SET) return value->set->At(index);
+  return value->list->At(index);
+}
+
+// The comparison of two computed values by the rules of the language.
+bool CompareValues(XPathOperator op, const XPathValue* left, const XPathValue* right) {
+  const XPathNumberComparator numbers = XPathNumberComparatorFor(op);
+  TextBuffer a;
+  TextBuffer b;
+  if (IsNodes(left) && IsNodes(right)) {
+    for (uint32_t i = 0; i < NodeCount(left); ++i) {
+      const uni_char* x = NodeString(NodeAt(left, i), &a);
+      const int32_t xl = a.Length();
+      for (uint32_t j = 0; j < NodeCount(right); ++j) {
+        const uni_char* y = NodeString(NodeAt(right, j), &b);
+        if (IsRelational(op)) {
+          if (numbers(XPathStringToNumber(x, xl), XPathStringToNumber(y, b.Length()))) return true;
+        } else if (XPathStringComparatorFor(op)(x, y)) {
+          return true;
+        }
+      }
+    }
+    return false;
+  }
+  if (IsNodes(left) || IsNodes(right)) {
+    const bool nodes_left = IsNodes(left);
+    const XPathValue* nodes = nodes_left ? left : right;
+    const XPathValue* scalar = nodes_left ? right : left;
+    if (scalar->kind == XPathValue::BOOLEAN) {
+      const bool set = NodeCount(nodes) > 0;
+      const bool l = nodes_left ? set : scalar->boolean;
+      const bool r = nodes_left ? scalar->boolean : set;
+      if (op == XPATH_OP_EQUAL) return l == r;
+      if (op == XPATH_OP_NOT_EQUAL) return l != r;
+      return numbers(l ? 1 : 0, r ? 1 : 0);
+    }
+    const bool as_numbers = scalar->kind == XPathValue::NUMBER || IsRelational(op);
+    const double scalar_number = as_numbers ? XPathValueToNumber(scalar) : 0;
+    const uni_char* scalar_text = as_numbers ? nullptr : XPathValueAppendString(scalar, &b);
+    for (uint32_t i = 0; i < NodeCount(nodes); ++i) {
+      const uni_char* x = NodeString(NodeAt(nodes, i), &a);
+      if (as_numbers) {
+        const double n = XPathStringToNumber(x, a.Length());
+        if (nodes_left ? numbers(n, scalar_number) : numbers(scalar_number, n)) return true;
+      } else if (XPathStringComparatorFor(op)(x, scalar_text)) {
+        return true;
+      }
+    }
+    return false;
+  }
+  if (!IsRelational(op)) {
+    if (left->kind == XPathValue::BOOLEAN || right->kind == XPathValue::BOOLEAN) {
+      const bool equal = XPathValueToBoolean(left) == XPathValueToBoolean(right);
+      return op == XPATH_OP_EQUAL ? equal : !equal;
+    }
+    if (left->kind == XPathValue::STRING && right->kind == XPathValue::STRING)
+      return XPathStringComparatorFor(op)(left->Text(), right->Text());
+  }
+  return numbers(XPathValueToNumber(left), XPathValueToNumber(right));
+}
+
+bool XPathCompareDynamic::EvaluateBoolean(XPathEvalFrame* context, bool first) {
+  XPathEvalState* state = context->state;
+  uint32_t& phase = context->Integer(phase_);
+  XPathValue*& left = context->Value(left_value_);
+  XPathValue*& right = context->Value(right_value_);
+  auto drop = [&] {
+    if (left) state->Release(context, left);
+    if (right) state->Release(context, right);
+    left = right = nullptr;
+  };
+  if (first) {
+    drop();
+    phase = 0;
+  }
+  if (phase < 2) {
+    const bool fresh = phase == 0;
+    phase = 1;
+    left = left_->EvaluateToValue(context, fresh);
+    phase = 2;
+  }
+  if (phase < 4) {
+    const bool fresh = phase == 2;
+    phase = 3;
+    right = right_->EvaluateToValue(context, fresh);
+    phase = 4;
+  }
+  const bool result = CompareValues(op_, left, right);
+  drop();
+  return result;
+}
+
+}  // namespace
+
+Own<XPathExprNode> XPathComparison::Make(XPathCompileContext* context, Own<XPathExprNode> left,
+                                         Own<XPathExprNode> right, XPathOperator op) {
+  Own<XPathExprNode> made;
+  const uint32_t lf = left->GetFlags();
+  const uint32_t rf = right->GetFlags();
+  if ((lf | rf) & XPATH_EXPR_RUNTIME) {
+    made = MakeOwn<XPathCompareDynamic>(context, std::move(left), std::move(right), op);
+  } else if (IsNodeSet(left.get()) && IsNodeSet(right.get())) {
+    Own<XPathNodeProducer> a = left->TakeProducer();
+    Own<XPathNodeProducer> b = right->TakeProducer();
+    if (op == XPATH_OP_EQUAL) {
+      made = MakeOwn<XPathCompareNodeSetsEqual>(context, std::move(a), std::move(b));
+    } else if (op == XPATH_OP_NOT_EQUAL) {
+      made = MakeOwn<XPathCompareNodeSetsDiffer>(context, std::move(a), std::move(b));
+    } else {
+      const bool or_equal = op == XPATH_OP_LESS_OR_EQUAL || op == XPATH_OP_GREATER_OR_EQUAL;
+      if (op == XPATH_OP_LESS || op == XPATH_OP_LESS_OR_EQUAL) {
+        made = MakeOwn<XPathCompareNodeSetsRelational>(context, std::move(a), std::move(b), or_equal);
+      } else {
+        made = MakeOwn<XPathCompareNodeSetsRelational>(context, std::move(b), std::move(a), or_equal);
+      }
+    }
+  } else if ((left->ResultKind() == XPATH_KIND_BOOLEAN || right->ResultKind() == XPATH_KIND_BOOLEAN) &&
+             (!IsRelational(op) || IsNodeSet(left.get()) || IsNodeSet(right.get()))) {
+    left = XPathToBoolean::Make(context, std::move(left));
+    right = XPathToBoolean::Make(context, std::move(right));
+    made = MakeOwn<XPathCompareBooleans>(context, std::move(left), std::move(right), op);
+  } else if (IsNodeSet(left.get()) || IsNodeSet(right.get())) {
+    if (IsNodeSet(right.get())) {
+      std::swap(left, right);
+      op = XPathMirrorComparison(op);
+    }
+    Own<XPathNodeProducer> nodes = left->TakeProducer();
+    if (!IsRelational(op) && right->ResultKind() != XPATH_KIND_NUMBER) {
+      right = XPathToString::Make(context, std::move(right));
+      made = MakeOwn<XPathCompareNodesString>(context, std::move(nodes), std::move(right), op == XPATH_OP_EQUAL);
+    } else {
+      right = XPathToNumber::Make(context, std::move(right));
+      made = MakeOwn<XPathCompareNodesNumber>(context, std::move(nodes), std::move(right), op);
+    }
+  } else if (!IsRelational(op) && left->ResultKind() != XPATH_KIND_NUMBER &&
+             right->ResultKind() != XPATH_KIND_NUMBER) {
+    left = XPathToString::Make(context, std::move(left));
+    right = XPathToString::Make(context, std::move(right));
+    made = MakeOwn<XPathCompareStrings>(context, std::move(left), std::move(right), op);
+  } else {
+    left = XPathToNumber::Make(context, std::move(left));
+    right = XPathToNumber::Make(context, std::move(right));
+    made = MakeOwn<XPathCompareNumbers>(context, std::move(left), std::move(right), op);
+  }
+  if (!made) RaiseNoMemory();
+  return made;
+}
+
+// Logic.
+
+Own<XPathExprNode> XPathLogical::Make(XPathCompileContext* context, Own<XPathExprNode> left,
+                                      Own<XPathExprNode> right, XPathOperator op) {
+  left = XPathToBoolean::Make(context, std::move(left));
+  right = XPathToBoolean::Make(context, std::move(right));
+  Own<XPathExprNode> made = MakeOwn<XPathLogical>(context, std::move(left), std::move(right), op == XPATH_OP_OR);
+  if (!made) RaiseNoMemory();
+  return made;
+}
+
+XPathLogical::XPathLogical(XPathCompileContext* context, Own<XPathExprNode> left, Own<XPathExprNode> right,
+                           bool is_or) noexcept
+    : left_(std::move(left)), right_(std::move(right)), is_or_(is_or), progress_(context->Reserve(XPATH_SLOT_INTEGER)) {}
+
+uint32_t XPathLogical::GetFlags() const noexcept {
+  return XPATH_EXPR_BOOLEAN | Dependencies(left_.get()) | Dependencies(right_.get());
+}
+
+bool XPathLogical::EvaluateBoolean(XPathEvalFrame* context, bool first) {
+  if (!context) {
+    const bool left = left_->EvaluateBoolean(nullptr, true);
+    if (left == is_or_) return left;
+    return right_->EvaluateBoolean(nullptr, true);
+  }
+  uint32_t& progress = context->Integer(progress_);
+  if (first) progress = 0;
+  bool fresh_right = false;
+  if (progress < 2) {
+    const bool fresh = progress == 0;
+    progress = 1;
+    const bool left = left_->EvaluateBoolean(context, fresh);
+    if (left == is_or_) return left;
+    progress = 2;
+    fresh_right = true;
+  }
+  return right_->EvaluateBoolean(context, fresh_right);
+}
+
+// Unions.
+
+Own<XPathExprNode> XPathUnion::Make(XPathCompileContext* context, Own<XPathExprNode> left,
+                                    Own<XPathExprNode> right) {
+  if (!IsNodeSet(left.get())) context->RaiseCompileError("expected node-set expression", left->start, left->end);
+  if (!IsNodeSet(right.get())) context->RaiseCompileError("expected node-set expression", right->start, right->end);
+  Own<XPathNodeProducer> a = left->TakeProducer();
+  Own<XPathNodeProducer> b = right->TakeProducer();
+  Own<XPathNodeProducer> producer = MakeOwn<XPathUnionProducer>(context, std::move(a), std::move(b));
+  if (!producer) RaiseNoMemory();
+  Own<XPathExprNode> made = MakeOwn<XPathUnion>(context, std::move(producer));
+  if (!made) RaiseNoMemory();
+  return made;
+}
+
+uint32_t XPathUnion::GetFlags() const noexcept {
+  return XPATH_EXPR_NODE_SET | (producer_ ? ProducerDependencies(producer_.get()) | XPATH_EXPR_COSTLY_PATH : 0);
+}
+
+XPathUnionProducer::XPathUnionProducer(XPathCompileContext* context, Own<XPathNodeProducer> left,
+                                       Own<XPathNodeProducer> right) noexcept
+    : left_(std::move(left)), right_(std::move(right)), member_(context->Reserve(XPATH_SLOT_INTEGER)) {}
+
+int32_t XPathUnionProducer::Reset(XPathEvalFrame* context, bool skip_origin) {
+  if (skip_origin) return 0;
+  context->Integer(member_) = 0;
+  left_->Reset(context, false);
+  right_->Reset(context, false);
+  return 0;
+}
+
+XPathNodeItem* XPathUnionProducer::Next(XPathEvalFrame* context) {
+  context->state->CountStep();
+  uint32_t& member = context->Integer(member_);
+  if (member == 0) {
+    if (XPathNodeItem* item = left_->Next(context)) return item;
+    member = 1;
+  }
+  if (member == 1) {
+    if (XPathNodeItem* item = right_->Next(context)) return item;
+    member = 2;
+  }
+  return nullptr;
+}
+
+namespace {
+
+bool ProducersDisjoint(XPathNodeProducer* a, XPathNodeProducer* b) noexcept {
+  if (auto* ua = dynamic_cast<XPathUnionProducer*>(a)) return ua->DisjointFrom(b);
+  if (auto* ub = dynamic_cast<XPathUnionProducer*>(b)) return ub->DisjointFrom(a);
+  return XPathTestChainsDiffer(a, b) == 1 || XPathStepsDisjoint(a, b) == 1;
+}
+
+}  // namespace
+
+bool XPathUnionProducer::DisjointFrom(XPathNodeProducer* other) noexcept {
+  return ProducersDisjoint(left_.get(), other) && ProducersDisjoint(right_.get(), other);
+}
+
+uint32_t XPathUnionProducer::GetFlags() const noexcept {
+  const uint32_t a = left_->GetFlags();
+  const uint32_t b = right_->GetFlags();
+  uint32_t flags = (a | b) & (XPATH_PRODUCES_NEEDS_SIZE | XPATH_PRODUCES_NEEDS_POSITION | XPATH_PRODUCES_MAY_BLOCK);
+  // Unique only when every member is and no two members can meet.
+  if ((a & b & XPATH_PRODUCES_UNIQUE) && ProducersDisjoint(left_.get(), right_.get()))
+    flags |= XPATH_PRODUCES_UNIQUE;
+  return flags;
+}
+
+void XPathUnionProducer::Optimize(uint32_t) {
+  left_->Optimize(0);
+  right_->Optimize(0);
+}
+
+// Filter expressions.
+
+Own<XPathExprNode> XPathFilterExpr::Make(XPathCompileContext* context, Own<XPathExprNode> primary,
+                                         Own<XPathExprNode> predicate) {
+  if (!IsNodeSet(primary.get()))
+    context->RaiseCompileError("expected node-set expression", primary->start, primary->end);
+  Own<XPathNodeProducer> filtered =
+      XPathPredicateFilter::Make(context, primary->TakeProducer(), std::move(predicate), true);
+  Own<XPathExprNode> made = MakeOwn<XPathProducerExpr>(context, std::move(filtered));
+  if (!made) RaiseNoMemory();
+  return made;
+}

@@ -1,0 +1,185 @@
+// The nodes the parser builds for literals and operators. The builders
+// choose, from the static kinds of the operands, which XPath comparison rule
+// applies and build a node for it; only operands whose kind is known at run
+// time alone get the general comparison. Node-set comparisons pull both
+// sides alternately and stop as soon as the answer is known.
+#pragma once
+
+#include <cstdint>
+
+#include "core/base/memory/own.h"
+#include "core/base/strings/uni_string.h"
+#include "core/xslt/xpath/xpath_node_producer.h"
+
+enum XPathOperator : int32_t {
+  XPATH_OP_OR,
+  XPATH_OP_AND,
+  XPATH_OP_EQUAL,
+  XPATH_OP_NOT_EQUAL,
+  XPATH_OP_LESS,
+  XPATH_OP_LESS_OR_EQUAL,
+  XPATH_OP_GREATER,
+  XPATH_OP_GREATER_OR_EQUAL,
+  XPATH_OP_PLUS,
+  XPATH_OP_MINUS,
+  XPATH_OP_MULTIPLY,
+  XPATH_OP_DIV,
+  XPATH_OP_MOD,
+};
+
+using XPathNumberComparator = bool (*)(double left, double right);
+using XPathStringComparator = bool (*)(const uni_char* left, const uni_char* right);
+XPathNumberComparator XPathNumberComparatorFor(XPathOperator op) noexcept;
+// Null for the relational operators.
+XPathStringComparator XPathStringComparatorFor(XPathOperator op) noexcept;
+XPathOperator XPathMirrorComparison(XPathOperator op) noexcept;
+
+class XPathNumberLiteral final : public XPathExprNode {
+ public:
+  explicit XPathNumberLiteral(double value) noexcept : value_(value) {}
+  int32_t ResultKind() const noexcept override { return XPATH_KIND_NUMBER; }
+  uint32_t GetFlags() const noexcept override { return XPATH_EXPR_NUMBER | XPATH_EXPR_CONSTANT; }
+  double EvaluateNumber(XPathEvalFrame*, bool) override { return value_; }
+
+ private:
+  double value_;
+};
+
+class XPathStringLiteral final : public XPathExprNode {
+ public:
+  // Raises STATUS_NO_MEMORY.
+  XPathStringLiteral(const uni_char* text, int32_t length);
+  int32_t ResultKind() const noexcept override { return XPATH_KIND_STRING; }
+  uint32_t GetFlags() const noexcept override { return XPATH_EXPR_STRING | XPATH_EXPR_CONSTANT; }
+  const uni_char* EvaluateString(XPathEvalFrame*, bool, TextBuffer*) override { return value_.CStr(); }
+
+ private:
+  UniString value_;
+};
+
+class XPathBooleanConstant final : public XPathExprNode {
+ public:
+  explicit XPathBooleanConstant(bool value) noexcept : value_(value) {}
+  int32_t ResultKind() const noexcept override { return XPATH_KIND_BOOLEAN; }
+  uint32_t GetFlags() const noexcept override { return XPATH_EXPR_BOOLEAN | XPATH_EXPR_CONSTANT; }
+  bool EvaluateBoolean(XPathEvalFrame*, bool) override { return value_; }
+
+ private:
+  bool value_;
+};
+
+class XPathPathExpr final : public XPathExprNode {
+ public:
+  XPathPathExpr(XPathCompileContext* context, Own<XPathNodeProducer> producer) noexcept
+      : producer_(std::move(producer)) {
+    ReserveCollectSlot(context);
+  }
+  Own<XPathNodeProducer> TakeProducer() override { return std::move(producer_); }
+  XPathNodeProducer* PeekProducer() noexcept override { return producer_.get(); }
+  int32_t ResultKind() const noexcept override { return XPATH_KIND_NODE_SET; }
+  uint32_t GetFlags() const noexcept override;
+
+ private:
+  Own<XPathNodeProducer> producer_;
+};
+
+class XPathArithmetic final : public XPathExprNode {
+ public:
+  static Own<XPathExprNode> Make(XPathCompileContext* context, Own<XPathExprNode> left, Own<XPathExprNode> right,
+                                 XPathOperator op);
+  XPathArithmetic(XPathCompileContext* context, Own<XPathExprNode> left, Own<XPathExprNode> right,
+                  XPathOperator op) noexcept;
+  int32_t ResultKind() const noexcept override { return XPATH_KIND_NUMBER; }
+  uint32_t GetFlags() const noexcept override;
+  double EvaluateNumber(XPathEvalFrame* context, bool first) override;
+  static double Apply(XPathOperator op, double left, double right) noexcept;
+
+ private:
+  Own<XPathExprNode> left_;
+  Own<XPathExprNode> right_;
+  XPathOperator op_;
+  uint32_t progress_;
+  uint32_t left_value_;
+};
+
+class XPathNegate final : public XPathExprNode {
+ public:
+  static Own<XPathExprNode> Make(XPathCompileContext* context, Own<XPathExprNode> operand);
+  explicit XPathNegate(Own<XPathExprNode> operand) noexcept : operand_(std::move(operand)) {}
+  int32_t ResultKind() const noexcept override { return XPATH_KIND_NUMBER; }
+  uint32_t GetFlags() const noexcept override;
+  double EvaluateNumber(XPathEvalFrame* context, bool first) override;
+
+ private:
+  Own<XPathExprNode> operand_;
+};
+
+class XPathComparison : public XPathExprNode {
+ public:
+  // The node for the rule the operands' kinds choose.
+  static Own<XPathExprNode> Make(XPathCompileContext* context, Own<XPathExprNode> left, Own<XPathExprNode> right,
+                                 XPathOperator op);
+  int32_t ResultKind() const noexcept override { return XPATH_KIND_BOOLEAN; }
+  uint32_t GetFlags() const noexcept override { return XPATH_EXPR_BOOLEAN | dependencies_; }
+
+ protected:
+  uint32_t dependencies_ = 0;
+};
+
+class XPathLogical final : public XPathExprNode {
+ public:
+  static Own<XPathExprNode> Make(XPathCompileContext* context, Own<XPathExprNode> left, Own<XPathExprNode> right,
+                                 XPathOperator op);
+  XPathLogical(XPathCompileContext* context, Own<XPathExprNode> left, Own<XPathExprNode> right, bool is_or) noexcept;
+  int32_t ResultKind() const noexcept override { return XPATH_KIND_BOOLEAN; }
+  uint32_t GetFlags() const noexcept override;
+  bool EvaluateBoolean(XPathEvalFrame* context, bool first) override;
+
+ private:
+  Own<XPathExprNode> left_;
+  Own<XPathExprNode> right_;
+  bool is_or_;
+  uint32_t progress_;
+};
+
+class XPathUnion final : public XPathExprNode {
+ public:
+  // "expected node-set expression" for an operand without nodes.
+  static Own<XPathExprNode> Make(XPathCompileContext* context, Own<XPathExprNode> left, Own<XPathExprNode> right);
+  XPathUnion(XPathCompileContext* context, Own<XPathNodeProducer> producer) noexcept
+      : producer_(std::move(producer)) {
+    ReserveCollectSlot(context);
+  }
+  Own<XPathNodeProducer> TakeProducer() override { return std::move(producer_); }
+  XPathNodeProducer* PeekProducer() noexcept override { return producer_.get(); }
+  int32_t ResultKind() const noexcept override { return XPATH_KIND_NODE_SET; }
+  uint32_t GetFlags() const noexcept override;
+
+ private:
+  Own<XPathNodeProducer> producer_;
+};
+
+// The members' nodes one member after the other.
+class XPathUnionProducer final : public XPathNodeProducer {
+ public:
+  XPathUnionProducer(XPathCompileContext* context, Own<XPathNodeProducer> left,
+                     Own<XPathNodeProducer> right) noexcept;
+  int32_t Reset(XPathEvalFrame* context, bool skip_origin) override;
+  XPathNodeItem* Next(XPathEvalFrame* context) override;
+  uint32_t GetFlags() const noexcept override;
+  void Optimize(uint32_t mode) override;
+  // Whether no node of this producer can be one of the other's.
+  bool DisjointFrom(XPathNodeProducer* other) noexcept;
+
+ private:
+  Own<XPathNodeProducer> left_;
+  Own<XPathNodeProducer> right_;
+  uint32_t member_;
+};
+
+class XPathFilterExpr {
+ public:
+  // "expected node-set expression" (at the primary) for a scalar primary.
+  static Own<XPathExprNode> Make(XPathCompileContext* context, Own<XPathExprNode> primary,
+                                 Own<XPathExprNode> predicate);
+};

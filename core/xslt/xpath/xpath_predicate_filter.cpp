@@ -1,0 +1,517 @@
+#include "core/xslt/xpath/xpath_predicate_filter.h"
+
+#include <cmath>
+
+#include "core/base/status/raise.h"
+#include "core/xslt/xpath/xpath_axis_step.h"
+#include "core/xslt/xpath/xpath_conversions.h"
+#include "core/xslt/xpath/xpath_node_set.h"
+
+namespace {
+
+// The predicate's state word.
+constexpr uint32_t READY = 0;
+constexpr uint32_t PENDING = 1;
+constexpr uint32_t ORIGIN_DONE = 2;
+
+// A number that names a position: finite, integral, 1 to 2^32 - 1.
+bool AsPosition(double number, uint32_t* position) noexcept {
+  if (!std::isfinite(number) || number < 1 || number >= 4294967296.0 || std::floor(number) != number) return false;
+  *position = static_cast<uint32_t>(number);
+  return true;
+}
+
+bool NumberIsPosition(double number, uint32_t position) noexcept {
+  uint32_t at = 0;
+  return AsPosition(number, &at) && at == position;
+}
+
+}  // namespace
+
+XPathPredicateFilter::XPathPredicateFilter(XPathCompileContext* context, Own<XPathNodeProducer> input,
+                                           bool on_filter_expr) noexcept
+    : XPathChainLink(std::move(input), false),
+      on_filter_expr_(on_filter_expr),
+      state_(context->Reserve(XPATH_SLOT_INTEGER)),
+      candidate_(context->Reserve(XPATH_SLOT_ITEM)),
+      record_(context->Reserve(XPATH_SLOT_POSITION)) {}
+
+XPathPositionRecord& XPathPredicateFilter::InputRecord(XPathEvalFrame* context) noexcept {
+  return context->Position(static_cast<uint32_t>(input_->RecordSlot()));
+}
+
+int32_t XPathPredicateFilter::Reset(XPathEvalFrame* context, bool skip_origin) {
+  context->Integer(state_) = READY;
+  context->Item(candidate_).Clear();
+  context->Position(record_).Clear();
+  if (skip_origin) return on_filter_expr_ ? 0 : input_->Reset(context, true);
+  return input_->Reset(context, false);
+}
+
+XPathNodeItem* XPathPredicateFilter::Next(XPathEvalFrame* context) {
+  context->state->CountStep();
+  for (;;) {
+    uint32_t& state = context->Integer(state_);
+    if (state == ORIGIN_DONE && Reset(context, true) == 0) {
+      // Stays over until a full reset.
+      context->Integer(state_) = ORIGIN_DONE;
+      return nullptr;
+    }
+    XPathNodeItem& candidate = context->Item(candidate_);
+    bool first = false;
+    if (context->Integer(state_) != PENDING) {
+      XPathNodeItem* item = input_->Next(context);
+      if (!item) {
+        context->Integer(state_) = ORIGIN_DONE;
+        continue;
+      }
+      {
+        auto release = OnRaise([&] { item->Release(context); });
+        candidate.CopyFrom(*item);
+      }
+      item->Release(context);
+      context->state->SpendStep();
+      context->Integer(state_) = PENDING;
+      first = true;
+    }
+    const int32_t result = TestCandidate(context, &candidate, first);
+    switch (result) {
+      case 1:
+        context->Integer(state_) = ORIGIN_DONE;
+        candidate.AddRef();
+        return &candidate;
+      case 2:
+        context->Integer(state_) = READY;
+        candidate.AddRef();
+        return &candidate;
+      case 3:
+        context->Integer(state_) = ORIGIN_DONE;
+        break;
+      default:
+        context->Integer(state_) = READY;
+        break;
+    }
+  }
+}
+
+uint32_t XPathPredicateFilter::GetFlags() const noexcept {
+  if (on_filter_expr_) return input_->GetFlags() & ~0x180u;
+  XPathNodeProducer* step = input_->FindInChain(XPATH_CHAIN_AXIS_STEP, true);
+  const uint32_t flags = step ? step->GetFlags() : input_->GetFlags();
+  return flags & ~(XPATH_PRODUCES_SIZED | 0x180u);
+}
+
+XPathNodeProducer* XPathPredicateFilter::FindInChain(int32_t kind, bool include_self) noexcept {
+  if (include_self && (kind == XPATH_CHAIN_PREDICATE || kind == XPATH_CHAIN_INPUT)) return this;
+  if (kind == XPATH_CHAIN_INPUT) return input_;
+  return input_->FindInChain(kind, true);
+}
+
+// [last()]
+
+XPathLastFilter::XPathLastFilter(XPathCompileContext* context, Own<XPathNodeProducer> input,
+                                 bool on_filter_expr) noexcept
+    : XPathPredicateFilter(context, std::move(input), on_filter_expr),
+      has_(context->Reserve(XPATH_SLOT_INTEGER)),
+      kept_(context->Reserve(XPATH_SLOT_ITEM)) {}
+
+int32_t XPathLastFilter::Reset(XPathEvalFrame* context, bool skip_origin) {
+  context->Integer(has_) = 0;
+  context->Item(kept_).Clear();
+  return XPathPredicateFilter::Reset(context, skip_origin);
+}
+
+XPathNodeItem* XPathLastFilter::Next(XPathEvalFrame* context) {
+  context->state->CountStep();
+  for (;;) {
+    if (context->Integer(state_) == ORIGIN_DONE) {
+      if (Reset(context, true) == 0) {
+        context->Integer(state_) = ORIGIN_DONE;
+        return nullptr;
+      }
+    }
+    XPathNodeItem& kept = context->Item(kept_);
+    while (XPathNodeItem* item = input_->Next(context)) {
+      auto release = OnRaise([&] { item->Release(context); });
+      kept.CopyFrom(*item);
+      context->Integer(has_) = 1;
+      release.Pop();
+      item->Release(context);
+      context->state->SpendStep();
+    }
+    context->Integer(state_) = ORIGIN_DONE;
+    if (context->Integer(has_)) {
+      context->Integer(has_) = 0;
+      kept.AddRef();
+      return &kept;
+    }
+  }
+}
+
+// [n]
+
+int32_t XPathPositionFilter::TestCandidate(XPathEvalFrame* context, XPathNodeItem*, bool) {
+  const uint32_t at = ++InputRecord(context).position;
+  if (at < position_) return 0;
+  return at == position_ ? 1 : 3;
+}
+
+// Any other predicate.
+
+XPathGeneralPredicate::XPathGeneralPredicate(XPathCompileContext* context, Own<XPathNodeProducer> input,
+                                             bool on_filter_expr, Own<XPathExprNode> predicate)
+    : XPathPredicateFilter(context, std::move(input), on_filter_expr),
+      predicate_(std::move(predicate)),
+      kind_(predicate_->ResultKind()),
+      kind_slot_(context->Reserve(XPATH_SLOT_INTEGER)) {
+  if (kind_ == XPATH_KIND_NODE_SET) producer_ = predicate_->TakeProducer();
+}
+
+XPathGeneralPredicate::~XPathGeneralPredicate() = default;
+
+bool XPathGeneralPredicate::DependsOnPosition() const noexcept {
+  const uint32_t flags = predicate_->GetFlags();
+  return (flags & (XPATH_EXPR_NEEDS_POSITION | XPATH_EXPR_NEEDS_SIZE)) || kind_ == XPATH_KIND_NUMBER ||
+         kind_ == XPATH_KIND_UNKNOWN;
+}
+
+void XPathGeneralPredicate::Optimize(uint32_t) {
+  input_->Optimize(DependsOnPosition() ? 1 : 0);
+  if (producer_) producer_->Optimize(0);
+}
+
+int32_t XPathGeneralPredicate::Merge(int32_t op, XPathStepTest* test, const XmlNsName** name) {
+  if (op == XPATH_MERGE_REVERSE) return DependsOnPosition() ? 0 : input_->Merge(op, test, name);
+  return 0;
+}
+
+int32_t XPathGeneralPredicate::TestCandidate(XPathEvalFrame* context, XPathNodeItem* item, bool first) {
+  XPathPositionRecord& record = InputRecord(context);
+  XPathEvalFrame frame;
+  frame.InitChild(context, item, record.position + 1, record.size);
+  bool passes = false;
+  switch (kind_) {
+    case XPATH_KIND_BOOLEAN:
+      passes = predicate_->EvaluateBoolean(&frame, first);
+      break;
+    case XPATH_KIND_NUMBER:
+      passes = NumberIsPosition(predicate_->EvaluateNumber(&frame, first), frame.position);
+      break;
+    case XPATH_KIND_NODE_SET: {
+      if (first) producer_->Reset(&frame, false);
+      XPathNodeItem* found = producer_->Next(&frame);
+      passes = found != nullptr;
+      if (found) found->Release(&frame);
+      break;
+    }
+    default: {
+      // Known only now: a node-set is tested for a node, a number against
+      // the position, anything else as a boolean.
+      static constexpr int32_t REQUESTED[4] = {XPATH_KIND_NUMBER, XPATH_KIND_BOOLEAN, XPATH_KIND_BOOLEAN,
+                                               XPATH_KIND_NODE_SET};
+      XPathValue* value = XPathEvaluateAs(predicate_.get(), &frame, first, REQUESTED, XPATH_KIND_UNKNOWN);
+      passes = value->kind == XPathValue::NUMBER ? NumberIsPosition(value->number, frame.position)
+                                                 : XPathValueToBoolean(value);
+      context->state->Release(&frame, value);
+      break;
+    }
+  }
+  frame.End();
+  ++record.position;
+  return passes ? 2 : 0;
+}
+
+// Building.
+
+Own<XPathNodeProducer> XPathPredicateFilter::Make(XPathCompileContext* context, Own<XPathNodeProducer> input,
+                                                  Own<XPathExprNode> predicate, bool on_filter_expr) {
+  const uint32_t flags = predicate->GetFlags();
+  const int32_t kind = predicate->ResultKind();
+  const bool needs_size = (flags & XPATH_EXPR_NEEDS_SIZE) != 0;
+  const bool needs_position = (flags & XPATH_EXPR_NEEDS_POSITION) || kind == XPATH_KIND_NUMBER ||
+                              kind == XPATH_KIND_UNKNOWN;
+  const bool last_call = predicate->IsLastCall();
+  if (!on_filter_expr && input->FamilyKind() == XPATH_CHAIN_AXIS_STEP && kind == XPATH_KIND_BOOLEAN &&
+      !needs_size && !needs_position) {
+    // [@a='x'] the tree view answers itself; [@a!='x'] it narrows.
+    auto* step = static_cast<XPathAxisStep*>(input.get());
+    bool still_needed = true;
+    if (step->Axis() != XPATH_AXIS_ATTRIBUTE && step->Axis() != XPATH_AXIS_NAMESPACE &&
+        predicate->MergeIntoStep(&step->Test(), &still_needed) == 1 && !still_needed)
+      return input;
+  }
+  if (!on_filter_expr) {
+    if (auto* step = static_cast<XPathAxisStep*>(input->FindInChain(XPATH_CHAIN_AXIS_STEP, true)))
+      step->SetOriginBoundaries(true);
+  } else {
+    uint32_t request = 0;
+    if (needs_size && !last_call) request |= XPATH_WANT_SIZE;
+    if (needs_position) request |= XPATH_WANT_DOC_ORDER;
+    if (request) input = XPathProducerWrap(context, std::move(input), request);
+  }
+  Own<XPathNodeProducer> made;
+  if (last_call) {
+    if (on_filter_expr || input->Merge(XPATH_MERGE_REVERSE, nullptr, nullptr) != 1) {
+      made = MakeOwn<XPathLastFilter>(context, std::move(input), on_filter_expr);
+    } else {
+      made = MakeOwn<XPathPositionFilter>(context, std::move(input), on_filter_expr, 1);
+    }
+    if (!made) RaiseNoMemory();
+    return made;
+  }
+  if (!on_filter_expr && needs_size) {
+    input = MakeOwn<XPathListProducer>(context, std::move(input), 0, false);
+    if (!input) RaiseNoMemory();
+  }
+  uint32_t position = 0;
+  if ((flags & (XPATH_EXPR_CONSTANT | XPATH_EXPR_NUMBER)) == (XPATH_EXPR_CONSTANT | XPATH_EXPR_NUMBER) &&
+      AsPosition(predicate->EvaluateNumber(nullptr, true), &position)) {
+    made = MakeOwn<XPathPositionFilter>(context, std::move(input), on_filter_expr, position);
+  } else {
+    if (kind == XPATH_KIND_STRING) predicate = XPathToBoolean::Make(context, std::move(predicate));
+    made = MakeOwn<XPathGeneralPredicate>(context, std::move(input), on_filter_expr, std::move(predicate));
+  }
+  if (!made) RaiseNoMemory();
+  return made;
+}
+
+// Wrapping.
+
+Own<XPathNodeProducer> XPathProducerWrap(XPathCompileContext* context, Own<XPathNodeProducer> producer,
+                                         uint32_t request) {
+  const uint32_t f = producer->GetFlags();
+  const bool borrow = (request & XPATH_WANT_BORROW) != 0;
+  Own<XPathNodeProducer> made;
+  auto give_back = OnRaise([&] {
+    if (borrow) (void)producer.release();
+  });
+  if ((request & XPATH_WANT_FIRST) && !(f & XPATH_PRODUCES_SINGLE)) {
+    made = MakeOwn<XPathFirstNodeProducer>(context, std::move(producer), request & XPATH_PRODUCES_ORDER_BITS,
+                                           borrow);
+    if (!made) RaiseNoMemory();
+    return made;
+  }
+  const bool u = (request & (XPATH_WANT_UNIQUE | XPATH_WANT_SIZE)) && !(f & XPATH_PRODUCES_UNIQUE);
+  const bool s = (request & XPATH_WANT_SIZE) && !(f & XPATH_PRODUCES_SIZED);
+  const uint32_t wanted = request & XPATH_PRODUCES_ORDER_BITS;
+  const bool o = wanted && wanted != (f & XPATH_PRODUCES_ORDER_BITS);
+  uint32_t order_request = wanted ? wanted : XPATH_WANT_DOC_ORDER;
+  if (u && (o || s)) {
+    made = MakeOwn<XPathSetProducer>(context, std::move(producer), order_request, borrow);
+  } else if (u) {
+    made = MakeOwn<XPathDuplicateFilter>(context, std::move(producer), borrow);
+  } else if (o || s) {
+    made = MakeOwn<XPathListProducer>(context, std::move(producer), wanted ? order_request : 0, borrow);
+  } else {
+    return producer;
+  }
+  if (!made) RaiseNoMemory();
+  return made;
+}
+
+// The first node.
+
+XPathFirstNodeProducer::XPathFirstNodeProducer(XPathCompileContext* context, Own<XPathNodeProducer> input,
+                                               uint32_t order, bool borrow) noexcept
+    : XPathChainLink(std::move(input), borrow),
+      order_(order),
+      state_(context->Reserve(XPATH_SLOT_INTEGER)),
+      kept_(context->Reserve(XPATH_SLOT_ITEM)),
+      record_(context->Reserve(XPATH_SLOT_POSITION)) {}
+
+int32_t XPathFirstNodeProducer::Reset(XPathEvalFrame* context, bool skip_origin) {
+  if (skip_origin) return 0;
+  context->Integer(state_) = 0;
+  context->Item(kept_).Clear();
+  context->Position(record_).Clear();
+  return input_->Reset(context, false);
+}
+
+XPathNodeItem* XPathFirstNodeProducer::Next(XPathEvalFrame* context) {
+  context->state->CountStep();
+  // 0 reading, 1 a node kept while reading, 2 done.
+  uint32_t& state = context->Integer(state_);
+  if (state == 2) return nullptr;
+  XPathNodeItem& kept = context->Item(kept_);
+  XPathPositionRecord& record = context->Position(record_);
+  if (!order_) {
+    XPathNodeItem* item = input_->Next(context);
+    state = 2;
+    record.size = item ? 1 : 0;
+    return item;
+  }
+  while (XPathNodeItem* item = input_->Next(context)) {
+    auto release = OnRaise([&] { item->Release(context); });
+    const bool take = state == 0 || (order_ & XPATH_WANT_DOC_ORDER ? !XPathNodeItem::Precedes(kept, *item)
+                                                                   : XPathNodeItem::Precedes(kept, *item));
+    if (take) kept.CopyFrom(*item);
+    state = 1;
+    release.Pop();
+    item->Release(context);
+    context->state->SpendStep();
+  }
+  const bool found = state == 1;
+  state = 2;
+  record.size = found ? 1 : 0;
+  if (!found) return nullptr;
+  kept.AddRef();
+  return &kept;
+}
+
+// The collected list.
+
+namespace {
+
+constexpr uint32_t ORDER_MASK = 0x3;
+constexpr uint32_t ASCENDING = 0;
+constexpr uint32_t DESCENDING = 1;
+constexpr uint32_t MIXED = 2;
+constexpr uint32_t COLLECTED = 0x4;
+constexpr uint32_t INDEX_SHIFT = 3;
+
+// Sort when an order is asked of an input without one (document order is
+// then what it has); reverse when the order asked is the other one.
+void ChooseOrder(uint32_t input_flags, uint32_t request, bool* sort, bool* reverse) noexcept {
+  const uint32_t wanted = request & XPATH_PRODUCES_ORDER_BITS;
+  uint32_t have = input_flags & XPATH_PRODUCES_ORDER_BITS;
+  *sort = wanted && !have;
+  if (*sort) have = XPATH_PRODUCES_DOC_ORDER;
+  *reverse = wanted && wanted != have;
+}
+
+}  // namespace
+
+XPathListProducer::XPathListProducer(XPathCompileContext* context, Own<XPathNodeProducer> input, uint32_t request,
+                                     bool borrow) noexcept
+    : XPathChainLink(std::move(input), borrow),
+      state_(context->Reserve(XPATH_SLOT_INTEGER)),
+      list_(context->Reserve(XPATH_SLOT_NODE_LIST)),
+      record_(context->Reserve(XPATH_SLOT_POSITION)) {
+  ChooseOrder(input_->GetFlags(), request, &sort_, &reverse_);
+}
+
+int32_t XPathListProducer::Reset(XPathEvalFrame* context, bool skip_origin) {
+  context->Integer(state_) = 0;
+  context->NodeList(list_).Clear(context);
+  context->Position(record_).Clear();
+  return input_->Reset(context, skip_origin);
+}
+
+XPathNodeItem* XPathListProducer::Next(XPathEvalFrame* context) {
+  context->state->CountStep();
+  uint32_t& state = context->Integer(state_);
+  XPathNodeList& list = context->NodeList(list_);
+  if (!(state & COLLECTED)) {
+    while (XPathNodeItem* item = input_->Next(context)) {
+      auto release = OnRaise([&] { item->Release(context); });
+      if (sort_ && list.Count() > 0 && (state & ORDER_MASK) != MIXED) {
+        const XPathNodeItem& last = *list.At(list.Count() - 1);
+        const bool after = XPathNodeItem::Precedes(last, *item);
+        const uint32_t order = state & ORDER_MASK;
+        if (list.Count() == 1) {
+          state = (state & ~ORDER_MASK) | (after ? ASCENDING : DESCENDING);
+        } else if ((order == ASCENDING) != after) {
+          state = (state & ~ORDER_MASK) | MIXED;
+        }
+      }
+      list.Append(context, item);
+      release.Pop();
+      item->Release(context);
+      context->state->SpendStep();
+    }
+    if ((state & ORDER_MASK) == MIXED) {
+      list.Sort();
+      state &= ~ORDER_MASK;
+    }
+    state |= COLLECTED;
+    context->Position(record_).size = list.Count();
+  }
+  const uint32_t index = state >> INDEX_SHIFT;
+  if (index >= list.Count()) return nullptr;
+  const bool from_back = ((state & ORDER_MASK) == DESCENDING) != reverse_;
+  state += 1u << INDEX_SHIFT;
+  XPathNodeItem* item = list.At(from_back ? list.Count() - 1 - index : index);
+  item->AddRef();
+  return item;
+}
+
+uint32_t XPathListProducer::GetFlags() const noexcept {
+  uint32_t flags = (input_->GetFlags() & ~0x180u) | XPATH_PRODUCES_SIZED;
+  if (sort_) flags = (flags & ~XPATH_PRODUCES_ORDER_BITS) | XPATH_PRODUCES_DOC_ORDER;
+  if (reverse_) flags ^= XPATH_PRODUCES_ORDER_BITS;
+  return flags;
+}
+
+// The collected set.
+
+XPathSetProducer::XPathSetProducer(XPathCompileContext* context, Own<XPathNodeProducer> input, uint32_t request,
+                                   bool borrow) noexcept
+    : XPathChainLink(std::move(input), borrow),
+      state_(context->Reserve(XPATH_SLOT_INTEGER)),
+      set_(context->Reserve(XPATH_SLOT_NODE_SET)),
+      record_(context->Reserve(XPATH_SLOT_POSITION)) {
+  ChooseOrder(input_->GetFlags(), request, &sort_, &reverse_);
+}
+
+int32_t XPathSetProducer::Reset(XPathEvalFrame* context, bool skip_origin) {
+  context->Integer(state_) = 0;
+  context->NodeSet(set_).Clear(context);
+  context->Position(record_).Clear();
+  return input_->Reset(context, skip_origin);
+}
+
+XPathNodeItem* XPathSetProducer::Next(XPathEvalFrame* context) {
+  context->state->CountStep();
+  uint32_t& state = context->Integer(state_);
+  XPathNodeSet& set = context->NodeSet(set_);
+  if (!(state & COLLECTED)) {
+    while (XPathNodeItem* item = input_->Next(context)) {
+      auto release = OnRaise([&] { item->Release(context); });
+      (void)set.Add(context, item);
+      release.Pop();
+      item->Release(context);
+      context->state->SpendStep();
+    }
+    if (sort_) set.Sort(context);
+    state |= COLLECTED;
+    context->Position(record_).size = set.Count();
+  }
+  const uint32_t index = state >> INDEX_SHIFT;
+  if (index >= set.Count()) return nullptr;
+  state += 1u << INDEX_SHIFT;
+  XPathNodeItem* item = set.At(reverse_ ? set.Count() - 1 - index : index);
+  item->AddRef();
+  return item;
+}
+
+uint32_t XPathSetProducer::GetFlags() const noexcept {
+  uint32_t flags = (input_->GetFlags() & ~0x180u) | XPATH_PRODUCES_UNIQUE | XPATH_PRODUCES_SIZED;
+  if (sort_) flags = (flags & ~XPATH_PRODUCES_ORDER_BITS) | XPATH_PRODUCES_DOC_ORDER;
+  if (reverse_) flags ^= XPATH_PRODUCES_ORDER_BITS;
+  return flags;
+}
+
+// Duplicates dropped as they come.
+
+XPathDuplicateFilter::XPathDuplicateFilter(XPathCompileContext* context, Own<XPathNodeProducer> input,
+                                           bool borrow) noexcept
+    : XPathChainLink(std::move(input), borrow), set_(context->Reserve(XPATH_SLOT_NODE_SET)) {}
+
+int32_t XPathDuplicateFilter::Reset(XPathEvalFrame* context, bool skip_origin) {
+  if (!skip_origin) context->NodeSet(set_).Clear(context);
+  return input_->Reset(context, skip_origin);
+}
+
+XPathNodeItem* XPathDuplicateFilter::Next(XPathEvalFrame* context) {
+  context->state->CountStep();
+  XPathNodeSet& set = context->NodeSet(set_);
+  while (XPathNodeItem* item = input_->Next(context)) {
+    auto release = OnRaise([&] { item->Release(context); });
+    const bool added = set.Add(context, item) == 1;
+    release.Pop();
+    context->state->SpendStep();
+    if (added) return item;
+    item->Release(context);
+  }
+  return nullptr;
+}

@@ -1,0 +1,154 @@
+// Predicates with proximity positions (XPathPredicateFilter and its kinds),
+// and the producers that give a sequence the order, uniqueness or known size
+// its consumer asks for (XPathProducerWrap decides which): the first-node,
+// list and set producers and the duplicate filter. A predicate on a step
+// counts per origin node of the step; one on a filter expression counts
+// along the whole sequence.
+#pragma once
+
+#include <cstdint>
+
+#include "core/base/memory/own.h"
+#include "core/xslt/xpath/xpath_node_producer.h"
+
+class XPathPredicateFilter : public XPathChainLink {
+ public:
+  // Builds the kind the predicate asks for; takes both.
+  static Own<XPathNodeProducer> Make(XPathCompileContext* context, Own<XPathNodeProducer> input,
+                                     Own<XPathExprNode> predicate, bool on_filter_expr);
+
+  int32_t Reset(XPathEvalFrame* context, bool skip_origin) override;
+  XPathNodeItem* Next(XPathEvalFrame* context) override;
+  uint32_t GetFlags() const noexcept override;
+  XPathChainKind FamilyKind() const noexcept override { return XPATH_CHAIN_PREDICATE; }
+  XPathNodeProducer* FindInChain(int32_t kind, bool include_self) noexcept override;
+  int32_t RecordSlot() const noexcept override { return static_cast<int32_t>(record_); }
+  bool OnFilterExpr() const noexcept { return on_filter_expr_; }
+
+ protected:
+  XPathPredicateFilter(XPathCompileContext* context, Own<XPathNodeProducer> input, bool on_filter_expr) noexcept;
+  // 0 rejected, 1 accepted and no later candidate of the origin passes,
+  // 2 accepted, 3 rejected and no later candidate passes.
+  virtual int32_t TestCandidate(XPathEvalFrame* context, XPathNodeItem* item, bool first) = 0;
+  XPathPositionRecord& InputRecord(XPathEvalFrame* context) noexcept;
+
+  bool on_filter_expr_;
+  uint32_t state_;
+  uint32_t candidate_;
+  uint32_t record_;
+};
+
+class XPathLastFilter final : public XPathPredicateFilter {
+ public:
+  XPathLastFilter(XPathCompileContext* context, Own<XPathNodeProducer> input, bool on_filter_expr) noexcept;
+  int32_t Reset(XPathEvalFrame* context, bool skip_origin) override;
+  XPathNodeItem* Next(XPathEvalFrame* context) override;
+  void Optimize(uint32_t) override { input_->Optimize(1); }
+
+ protected:
+  int32_t TestCandidate(XPathEvalFrame*, XPathNodeItem*, bool) override { return 2; }
+
+ private:
+  uint32_t has_;
+  uint32_t kept_;
+};
+
+class XPathPositionFilter final : public XPathPredicateFilter {
+ public:
+  XPathPositionFilter(XPathCompileContext* context, Own<XPathNodeProducer> input, bool on_filter_expr,
+                      uint32_t position) noexcept
+      : XPathPredicateFilter(context, std::move(input), on_filter_expr), position_(position) {}
+  void Optimize(uint32_t) override { input_->Optimize(1); }
+  uint32_t Position() const noexcept { return position_; }
+
+ protected:
+  int32_t TestCandidate(XPathEvalFrame* context, XPathNodeItem* item, bool first) override;
+
+ private:
+  uint32_t position_;
+};
+
+class XPathGeneralPredicate final : public XPathPredicateFilter {
+ public:
+  XPathGeneralPredicate(XPathCompileContext* context, Own<XPathNodeProducer> input, bool on_filter_expr,
+                        Own<XPathExprNode> predicate);
+  ~XPathGeneralPredicate() override;
+  void Optimize(uint32_t mode) override;
+  int32_t Merge(int32_t op, XPathStepTest* test, const XmlNsName** name) override;
+
+ protected:
+  int32_t TestCandidate(XPathEvalFrame* context, XPathNodeItem* item, bool first) override;
+
+ private:
+  bool DependsOnPosition() const noexcept;
+
+  Own<XPathExprNode> predicate_;
+  Own<XPathNodeProducer> producer_;
+  int32_t kind_;
+  uint32_t kind_slot_;
+};
+
+// Returns the producer itself or a wrapper that meets the request flags.
+Own<XPathNodeProducer> XPathProducerWrap(XPathCompileContext* context, Own<XPathNodeProducer> producer,
+                                         uint32_t request);
+
+class XPathFirstNodeProducer final : public XPathChainLink {
+ public:
+  XPathFirstNodeProducer(XPathCompileContext* context, Own<XPathNodeProducer> input, uint32_t order,
+                         bool borrow) noexcept;
+  int32_t Reset(XPathEvalFrame* context, bool skip_origin) override;
+  XPathNodeItem* Next(XPathEvalFrame* context) override;
+  uint32_t GetFlags() const noexcept override { return order_ | XPATH_PRODUCES_SINGLE | XPATH_PRODUCES_UNIQUE; }
+  int32_t RecordSlot() const noexcept override { return static_cast<int32_t>(record_); }
+
+ private:
+  uint32_t order_;
+  uint32_t state_;
+  uint32_t kept_;
+  uint32_t record_;
+};
+
+class XPathListProducer final : public XPathChainLink {
+ public:
+  XPathListProducer(XPathCompileContext* context, Own<XPathNodeProducer> input, uint32_t request,
+                    bool borrow) noexcept;
+  int32_t Reset(XPathEvalFrame* context, bool skip_origin) override;
+  XPathNodeItem* Next(XPathEvalFrame* context) override;
+  uint32_t GetFlags() const noexcept override;
+  int32_t RecordSlot() const noexcept override { return static_cast<int32_t>(record_); }
+
+ private:
+  bool sort_ = false;
+  bool reverse_ = false;
+  uint32_t state_;
+  uint32_t list_;
+  uint32_t record_;
+};
+
+class XPathSetProducer final : public XPathChainLink {
+ public:
+  XPathSetProducer(XPathCompileContext* context, Own<XPathNodeProducer> input, uint32_t request,
+                   bool borrow) noexcept;
+  int32_t Reset(XPathEvalFrame* context, bool skip_origin) override;
+  XPathNodeItem* Next(XPathEvalFrame* context) override;
+  uint32_t GetFlags() const noexcept override;
+  int32_t RecordSlot() const noexcept override { return static_cast<int32_t>(record_); }
+
+ private:
+  bool sort_ = false;
+  bool reverse_ = false;
+  uint32_t state_;
+  uint32_t set_;
+  uint32_t record_;
+};
+
+class XPathDuplicateFilter final : public XPathChainLink {
+ public:
+  XPathDuplicateFilter(XPathCompileContext* context, Own<XPathNodeProducer> input, bool borrow) noexcept;
+  int32_t Reset(XPathEvalFrame* context, bool skip_origin) override;
+  XPathNodeItem* Next(XPathEvalFrame* context) override;
+  uint32_t GetFlags() const noexcept override { return (input_->GetFlags() & ~0x188u) | XPATH_PRODUCES_UNIQUE; }
+
+ private:
+  uint32_t set_;
+};
