@@ -9,6 +9,10 @@
 
 #include "core/base/testing/core_fixture.h"
 #include "core/layout/boxes/block_boxes.h"
+#include "core/layout/boxes/layout_box.h"
+#include "core/layout/content/container_content.h"
+#include "core/layout/inline/inline_line_container.h"
+#include "core/layout/lines/container_line_adapter.h"
 #include "core/layout/lines/line_item.h"
 #include "core/layout/testing/geometry_harness.h"
 #include "core/layout/tests/layout_doubles.h"
@@ -102,6 +106,75 @@ class LineLog : public BoxTraversal {
   std::vector<std::string> inside_;
 };
 
+// Inline boxes lay out in the lines of the container their node flows in.
+class HarnessLines : public InlineLineResolver, public LineAdapterHost {
+ public:
+  explicit HarnessLines(const StyleDocumentView* view) : view_(view) {
+    InlineLineResolver::Install(this);
+  }
+  ~HarnessLines() override { InlineLineResolver::Install(nullptr); }
+  InlineLineContainer* GetLineContainer(CascadeNode* node) override {
+    LayoutCascade* cascade = LayoutCascade::Current();
+    ContainerContent* container = cascade ? cascade->GetContainer(node) : nullptr;
+    if (!container) return nullptr;
+    // The factory builds boxes outside a pass: the pass lays them out.
+    if (!container->GetReflowState()) return &building_;
+    for (auto& [owner, adapter] : adapters_) {
+      if (owner == container) return adapter.get();
+    }
+    adapters_.emplace_back(container,
+                           std::make_unique<ContainerLineAdapter>(container, nullptr, this));
+    return adapters_.back().second.get();
+  }
+  int32_t LayOutChildren(CascadeNode* node, LayoutContext* context, MarkupNode* stop,
+                         int32_t limit) override {
+    LayoutNode* box = node && node->Element() ? node->Element()->GetLayoutBox() : nullptr;
+    return box ? LayoutBox::ReflowChildren(box, node, context, stop, limit) : LAYOUT_ABORT;
+  }
+  int32_t GetNarrowElementLimit() override { return INT32_MAX; }
+  void MoveOrigin(int32_t, int32_t) override {}
+  void GetSavedTranslation(int32_t* x, int32_t* y) override { *x = *y = 0; }
+  void SetSavedTranslation(int32_t, int32_t) override {}
+  void GetViewTranslation(int32_t* x, int32_t* y) override { *x = *y = 0; }
+  const StyleDocumentView* GetView() override { return view_; }
+
+ private:
+  // What an inline box building outside a pass is told: all is well.
+  class NoLines : public InlineLineContainer {
+   public:
+    bool GetLinePosition(CascadeNode*, LayoutContext*, int32_t* position) override {
+      *position = 0;
+      return true;
+    }
+    bool AddUnbreakableWidth(MarkupNode*, int32_t, int32_t, int32_t, int32_t) override {
+      return true;
+    }
+    int32_t AddInlineBox(MarkupNode*, const InlineBoxPlacement&) override {
+      return INLINE_BOX_PLACED;
+    }
+    bool BreakLine(LayoutContext*, MarkupNode*) override { return true; }
+    bool PushDirection(LayoutContext*, bool, bool) override { return true; }
+    bool PopDirection(LayoutContext*) override { return true; }
+    bool LineHasContent() override { return false; }
+    void AllowBreakAfter(MarkupNode*) override {}
+    void SetElementPosition(MarkupNode*, int32_t) override {}
+    int32_t LayOutChildren(CascadeNode*, LayoutContext*, MarkupNode*, int32_t) override {
+      return LAYOUT_CONTINUE;
+    }
+    int32_t GetLineContentWidth() override { return 0; }
+    int32_t GetNarrowElementLimit() override { return INT32_MAX; }
+    void MoveOrigin(int32_t, int32_t) override {}
+    void GetSavedTranslation(int32_t* x, int32_t* y) override { *x = *y = 0; }
+    void SetSavedTranslation(int32_t, int32_t) override {}
+    void GetViewTranslation(int32_t* x, int32_t* y) override { *x = *y = 0; }
+    const StyleDocumentView* GetView() override { return nullptr; }
+  };
+
+  NoLines building_;
+  const StyleDocumentView* view_;
+  std::vector<std::pair<ContainerContent*, std::unique_ptr<ContainerLineAdapter>>> adapters_;
+};
+
 class LineWalkTest : public CoreFixture {
  protected:
   void SetUp() override {
@@ -111,9 +184,11 @@ class LineWalkTest : public CoreFixture {
     harness_ = std::make_unique<geometry_testing::GeometryHarness>();
     ASSERT_TRUE(harness_->IsUsable()) << "FreeType or DejaVu Sans is missing";
     document_.view = harness_->View();
+    lines_ = std::make_unique<HarnessLines>(harness_->View());
   }
   void TearDown() override {
     harness_.reset();
+    lines_.reset();
     CoreFixture::TearDown();
   }
   // The page's words as a walk of the laid-out page reports them.
@@ -130,6 +205,7 @@ class LineWalkTest : public CoreFixture {
 
   geometry_testing::GeometryModules modules_;
   std::unique_ptr<geometry_testing::GeometryHarness> harness_;
+  std::unique_ptr<HarnessLines> lines_;
   layout_test::PageDocumentDouble document_;
 };
 
@@ -159,6 +235,57 @@ TEST_F(LineWalkTest, WordsComeInOrderWhereTheLinesPlacedThem) {
     }
   }
   EXPECT_GE(lines, 2);
+}
+
+TEST_F(LineWalkTest, InlineElementsAreEnteredAroundTheirWordsWithTheirFragmentOfTheLine) {
+  LineLog log(&document_);
+  Walk("<div style='width:400px;padding-left:10px'>one <b id=b>two</b><span id=s> three "
+       "<i id=i>four</i></span> five</div>",
+       &log);
+  const std::vector<std::string> order = {"one",   "enter b", "two",  "leave b", "enter s",
+                                          "three", "enter i", "four", "leave i", "leave s",
+                                          "five"};
+  ASSERT_EQ(log.log.size(), order.size());
+  for (size_t i = 0; i < order.size(); ++i) {
+    EXPECT_EQ(log.log[i].substr(0, order[i].size()), order[i]) << log.log[i];
+  }
+  ASSERT_EQ(log.words.size(), 5u);
+  // One space between words, whichever text holds it.
+  const int32_t space = log.words[0].space;
+  EXPECT_GT(space, 0);
+  for (size_t i = 1; i < log.words.size(); ++i) {
+    EXPECT_EQ(log.words[i].x, log.words[i - 1].x + log.words[i - 1].width + space)
+        << log.words[i].text;
+  }
+  EXPECT_EQ(log.words[1].inside, "b");
+  EXPECT_EQ(log.words[3].inside, "i");
+  EXPECT_EQ(log.words[4].inside, "");
+  // Each fragment covers its words, in the block's coordinates.
+  const Word& two = log.words[1];
+  EXPECT_EQ(log.log[1], "enter b " + std::to_string(10 + two.x) + ".." +
+                            std::to_string(10 + two.x + two.width - 1) + " first last");
+  EXPECT_EQ(log.log[4], "enter s " + std::to_string(10 + log.words[2].x) + ".." +
+                            std::to_string(10 + log.words[3].x + log.words[3].width - 1) +
+                            " first last");
+}
+
+TEST_F(LineWalkTest, AnInlineElementOverALineBreakIsEnteredOnEachOfItsLines) {
+  LineLog log(&document_);
+  Walk("<div style='width:120px'>aaaa <span id=s>bbbb cccc dddd eeee</span> ffff</div>", &log);
+  ASSERT_EQ(log.words.size(), 6u);
+  std::vector<std::string> enters;
+  for (const std::string& entry : log.log) {
+    if (entry.rfind("enter", 0) == 0) enters.push_back(entry);
+  }
+  ASSERT_GE(enters.size(), 2u);
+  // Only the first fragment starts the element, only the last ends it.
+  EXPECT_NE(enters.front().find(" first"), std::string::npos) << enters.front();
+  EXPECT_EQ(enters.front().find(" last"), std::string::npos) << enters.front();
+  EXPECT_EQ(enters.back().find(" first"), std::string::npos) << enters.back();
+  EXPECT_NE(enters.back().find(" last"), std::string::npos) << enters.back();
+  for (size_t i = 1; i + 1 < log.words.size(); ++i) EXPECT_EQ(log.words[i].inside, "s");
+  EXPECT_EQ(log.words.back().text, "ffff");
+  EXPECT_EQ(log.words.back().inside, "");
 }
 
 TEST_F(LineWalkTest, AJustifiedLineIsStretchedOverItsGapsAndItsLastLineIsNot) {
