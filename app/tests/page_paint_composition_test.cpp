@@ -222,6 +222,8 @@ class PagePaintCompositionTest : public wince::DeviceFixture {
     EXPECT_GE(text.y, red.y + red.height + 10);
     EXPECT_GT(text.height, 0);
     EXPECT_GE(cell.y, text.y + text.height);
+    // Its words are drawn inside its line.
+    EXPECT_GT(DarkPixels(text.x, text.y, text.x + text.width, text.y + text.height), 20);
     EXPECT_EQ(DarkPixels(0, 0, 240, text.y), 0);
     EXPECT_EQ(DarkPixels(0, text.y + text.height, 240, SCREEN_HEIGHT), 0);
   }

@@ -9,6 +9,7 @@
 #include "core/layout/boxes/block_boxes.h"
 #include "core/layout/boxes/layout_box.h"
 #include "core/layout/boxes/layout_cascade.h"
+#include "core/layout/boxes/line_element_walk.h"
 #include "core/layout/content/container_content.h"
 #include "core/layout/content/content_widgets.h"
 #include "core/layout/reflow/positioned_box.h"
@@ -218,6 +219,18 @@ int32_t LayoutBoxSide::GetViewportWidth() noexcept {
 
 ContentWidgetFactory* LayoutBoxSide::GetWidgetFactory() noexcept {
   return ContentWidgetFactory::Current();
+}
+
+MarkupNode* LayoutBoxSide::NextLineElement(MarkupNode* element) noexcept {
+  return LineElementWalk::Next(box_->GetElement(), element);
+}
+
+bool LayoutBoxSide::VisitLineElement(BoxTraversal* traversal, CascadeNode* node, LineItem* line,
+                                     MarkupNode* element,
+                                     LineJustification* justification) noexcept {
+  if (!traversal || !line || !justification) return false;
+  LineElementWalk walk(traversal, line, box_->GetElement(), justification);
+  return walk.Visit(node, element);
 }
 
 void LayoutBoxSide::ClearResults() noexcept {

@@ -104,6 +104,12 @@ class LayoutBoxSide final : public ContentBoxSide {
   int32_t GetViewportWidth() noexcept override;
   // The widget layer's factory, for scroll bars and button faces.
   ContentWidgetFactory* GetWidgetFactory() noexcept override;
+  // The line's elements are the children of the box's element; the visit
+  // of one reports its words and enters the inline elements around them,
+  // and passes over floats and out-of-flow boxes beside the line.
+  MarkupNode* NextLineElement(MarkupNode* element) noexcept override;
+  bool VisitLineElement(BoxTraversal* traversal, CascadeNode* node, LineItem* line,
+                        MarkupNode* element, LineJustification* justification) noexcept override;
 
   // The width the box was given (a cell answers its own); the content asks
   // it back.

@@ -1,0 +1,88 @@
+// LineElementWalk: the elements of one line as a traversal walks them. A
+// line keeps no per-word data: each text box knows where it began in its
+// container's running inline position and the width of each word and
+// space it placed, and the line knows where in that same position it
+// begins and how much of it it holds, so the words of the line are found
+// again from the two. Inline elements around the words are entered and
+// left with their fragment of the line; each element and text gets its
+// cascade node below its parent's, so every word comes with its style.
+//
+// One lives for the visit of one element of a line. Core thread only.
+#pragma once
+
+#include <cstdint>
+
+class BoxTraversal;
+class CascadeNode;
+class ComputedStyle;
+class InlineBox;
+class LineItem;
+class MarkupNode;
+class TextBox;
+struct LineJustification;
+struct TraversalWordVisit;
+
+class LineElementWalk {
+ public:
+  // The line of the container element's content, as the traversal walks
+  // it; justification is shared by the elements of the line.
+  LineElementWalk(BoxTraversal* traversal, LineItem* line, MarkupNode* container,
+                  LineJustification* justification) noexcept;
+
+  // The element of the line (a child of the container, or for the line's
+  // first element anything inside one) and what follows it inside the
+  // container's child that holds it, under the container's node. False
+  // ends the line's visit: an element that is not inline (floats and
+  // out-of-flow boxes are passed over), content that begins past the
+  // line's end, or memory running out.
+  bool Visit(CascadeNode* node, MarkupNode* element) noexcept;
+
+  // The container's child after the one that holds element; null past the
+  // last, or when element lies outside the container.
+  static MarkupNode* Next(const MarkupNode* container, MarkupNode* element) noexcept;
+
+ private:
+  // Where the content of an inline element lies on the line.
+  struct Extent {
+    int64_t left = 0;
+    int64_t right = 0;
+    bool found = false;
+    // Content of the element lies past the line's end.
+    bool continues = false;
+  };
+  // The child and its following siblings; false once the line is done.
+  bool WalkSiblings(CascadeNode* node, MarkupNode* first, int32_t depth) noexcept;
+  bool WalkElement(CascadeNode* node, MarkupNode* element, int32_t depth) noexcept;
+  // From start, which lies inside outer, to outer's end.
+  bool WalkInside(CascadeNode* node, MarkupNode* outer, MarkupNode* start, int32_t depth) noexcept;
+  // Enters the inline box with its fragment, walks its children from
+  // first, and leaves it.
+  bool WalkInlineBox(CascadeNode* node, InlineBox* box, MarkupNode* first,
+                     int32_t depth) noexcept;
+  bool VisitText(CascadeNode* node, TextBox* box) noexcept;
+
+  // The part of the element's subtree from first on that lies on the
+  // line, with the justification it would take.
+  void Measure(MarkupNode* first, int32_t white_space, LineJustification* justify,
+               Extent* extent, int32_t depth) noexcept;
+  // The words of the text on the line; false past the line's end. With a
+  // visit the traversal is told each word.
+  bool WalkWords(TextBox* box, int32_t white_space, LineJustification* justify, Extent* extent,
+                 TraversalWordVisit* visit) noexcept;
+  // The node of the element below node, its style computed when the
+  // document can; null (and the walk failed) when out of memory.
+  CascadeNode* Push(CascadeNode* node, MarkupNode* element) noexcept;
+  const ComputedStyle* StyleAt(CascadeNode* node) const noexcept;
+  // How far the element's baseline lies below its parent's.
+  int32_t BaselineShift(const ComputedStyle* style) const noexcept;
+
+  BoxTraversal* traversal_;
+  LineItem* line_;
+  MarkupNode* container_;
+  LineJustification* justification_;
+  // The line's part of the container's running inline position.
+  int64_t start_;
+  int64_t end_;
+  // The baseline of the current element, from the line's top.
+  int32_t baseline_;
+};
