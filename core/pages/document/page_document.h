@@ -16,6 +16,7 @@
 #include "core/pages/loading/inline_load_table.h"
 #include "core/pages/loading/page_inline_loads.h"
 #include "core/pages/loading/page_markup_host.h"
+#include "core/pages/loading/page_markup_environment.h"
 #include "core/pages/reflow/page_tree_layout.h"
 #include "core/url/resource/url_reader.h"
 
@@ -547,6 +548,7 @@ class PageDocument : public BaseDocument, public ViewPageDocument {
   // The page's layout state holds a viewport declaration.
   bool viewport_declared_ = false;
   PageMarkupHost markup_host_{this};
+  PageMarkupEnvironment markup_environment_{this};
   PageInlineLoads inline_work_{this};
 };
 

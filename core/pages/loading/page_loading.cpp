@@ -60,6 +60,8 @@ Status PageDocument::StartLoading() {
   // The boxes of the tree this one replaces go before it does.
   if (layout_host_ && markup_document_) layout_host_->ReleaseTree();
   document->State()->SetRunScripts(false);
+  // Style and media attributes are parsed as the elements are made.
+  document->State()->SetEnvironment(&markup_environment_);
   markup_document_ = std::move(document);
   if (BrowserWindow* window = GetWindow()) {
     layout_mode_ = window->GetLayoutMode();

@@ -1,0 +1,68 @@
+#include "core/pages/loading/page_markup_environment.h"
+
+#include "core/doctree/document/markup_document.h"
+#include "core/pages/document/page_document.h"
+#include "core/style/declarations/style_attr_value.h"
+#include "core/style/media/media_attr_value.h"
+
+Status PageMarkupEnvironment::ParseStyleAttribute(std::u16string_view text, const UrlHandle& base,
+                                                  Own<AttrValueObject>* out) {
+  MarkupDocument* document = page_->GetMarkupDocument();
+  return CssMakeStyleAttrValue(text, base, document ? document->State() : nullptr, out);
+}
+
+Status PageMarkupEnvironment::ParseMediaAttribute(std::u16string_view text, Own<AttrValueObject>* out) {
+  return CssParseMediaAttribute(text, true, out);
+}
+
+// SVG values stay text: the parser stores them as written.
+Status PageMarkupEnvironment::ParseSvgAttribute(MarkupNode*, int32_t, int32_t, std::u16string_view,
+                                                uintptr_t*, uint32_t*) {
+  return STATUS_NOT_SUPPORTED;
+}
+
+// Without a script environment a handler is kept as its attribute text.
+Status PageMarkupEnvironment::CompileEventHandler(MarkupNode*, int32_t, std::u16string_view) {
+  return STATUS_OK;
+}
+
+Status PageMarkupEnvironment::EnsureWmlContext() { return STATUS_NOT_SUPPORTED; }
+Status PageMarkupEnvironment::ConstructScriptEnvironment() { return STATUS_NOT_SUPPORTED; }
+
+Status PageMarkupEnvironment::RegisterXmlEventsListener(MarkupNode*, XmlEventsListener*) {
+  return STATUS_OK;
+}
+
+Status PageMarkupEnvironment::RebindXmlEventsListener(MarkupNode*, XmlEventsListener*) {
+  return STATUS_OK;
+}
+
+Status PageMarkupEnvironment::AssociateFormControl(MarkupNode*, std::u16string_view) { return STATUS_OK; }
+
+// No canvas object while the canvas service is absent.
+Status PageMarkupEnvironment::CreateCanvasObject(MarkupNode*, Own<ElementObject>* out) {
+  out->reset();
+  return STATUS_OK;
+}
+
+Status PageMarkupEnvironment::CreateFormValue(MarkupNode*, Own<AttrValueObject>* out) {
+  *out = MakeOwn<AttrValueObject>();
+  return *out ? STATUS_OK : STATUS_NO_MEMORY;
+}
+
+Status PageMarkupEnvironment::BindObjectPlugin(MarkupNode*, std::u16string_view) { return STATUS_OK; }
+
+// Without the script origin rules nothing is taken as the same origin.
+bool PageMarkupEnvironment::AllowsLinkCharset(const UrlHandle&, const char*, const UrlHandle&,
+                                              const char*) {
+  return false;
+}
+
+Status PageMarkupEnvironment::AnnounceSvgElement(MarkupNode*) { return STATUS_OK; }
+
+// Without a WML context there are no variables to replace.
+Status PageMarkupEnvironment::SubstituteWmlVariables(std::u16string_view text, UniString* out) {
+  return out->Set(text.data(), static_cast<int>(text.size()));
+}
+
+bool PageMarkupEnvironment::IsWrapperDocument() { return page_->IsWrapperDocument(); }
