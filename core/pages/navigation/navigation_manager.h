@@ -123,6 +123,8 @@ class NavigationManager : public MessageListener {
   BrowserWindow* GetWindow() const { return window_; }
   void SetWindow(BrowserWindow* window) { window_ = window; }
   DocumentView* GetDocumentView() const { return view_; }
+  // The load ended in the error page shown in place of what was asked for.
+  bool ShowsLoadError() const { return error_target_; }
   void SetDocumentView(DocumentView* view) { view_ = view; }
   DocumentScroller* GetScroller() const { return scroller_; }
   void SetScroller(DocumentScroller* scroller) { scroller_ = scroller; }

@@ -213,6 +213,8 @@ void BrowserWindow::HandleMessage(MessageId id, MessageParam, MessageParam secon
           int32_t state = manager_->GetLoadingUrl().GetIntAttribute(URL_INT_LOAD_STATE);
           if (state == URL_LOAD_STATE_LOADED) kind = LOAD_END_LOADED;
           else if (state == URL_LOAD_STATE_FAILED) kind = LOAD_END_FAILED;
+          // An error page in place of the page asked for is no loaded page.
+          if (manager_->ShowsLoadError()) kind = LOAD_END_FAILED;
         }
         if (control_) control_->OnLoadingEnded(kind);
       }
