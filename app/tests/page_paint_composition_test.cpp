@@ -63,6 +63,19 @@ const char* const PAGE =
     "<table><tr><td id=cell></td></tr></table>"
     "</body></html>";
 
+// Plain, bold and coloured text of one size, each on a line of its own
+// block.
+const char* const INLINE_PAGE =
+    "<!DOCTYPE html><html><head><style>"
+    "div { color: #000000; font-size: 16px; width: 200px }"
+    ".blue { color: #0000ff }"
+    "</style></head><body>"
+    "<div id=plain>Hello there</div>"
+    "<div id=bold><b>Hello there</b></div>"
+    "<div id=mixed>Hello <span class=blue>there</span></div>"
+    "<div id=apart><span>Hello</span> <span class=blue>there</span></div>"
+    "</body></html>";
+
 std::string HostFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::stringstream bytes;
@@ -191,6 +204,20 @@ class PagePaintCompositionTest : public wince::DeviceFixture {
   static bool Dark(uint32_t pixel) {
     return ((pixel >> 16) & 255) < 128 && ((pixel >> 8) & 255) < 128 && (pixel & 255) < 128;
   }
+  // The leftmost column in the box with a blue pixel (the box's right
+  // edge when none); blue counts only with enough pixels to be a word.
+  int32_t FirstBlue(const Box& box) const {
+    int32_t count = 0, first = box.x + box.width;
+    for (int32_t y = box.y; y < box.y + box.height; ++y)
+      for (int32_t x = box.x; x < box.x + box.width; ++x) {
+        const uint32_t pixel = At(x, y);
+        if ((pixel & 255) >= 128 && ((pixel >> 8) & 255) < 96 && ((pixel >> 16) & 255) < 96) {
+          ++count;
+          first = std::min(first, x);
+        }
+      }
+    return count > 10 ? first : box.x + box.width;
+  }
   int32_t DarkPixels(int32_t left, int32_t top, int32_t right, int32_t bottom) const {
     int32_t count = 0;
     for (int32_t y = top; y < bottom; ++y)
@@ -255,6 +282,36 @@ TEST_F(PagePaintCompositionTest, AFilePageIsLaidOutWithTheBrowsersSheetAndPainte
   EXPECT_EQ(green.x + green.width, 300 - 8);
   EXPECT_TRUE(Filled(green, GREEN));
   EXPECT_EQ(At(240 - 8 - 20, green.y + 15), WHITE);  // where it stood before
+}
+
+TEST_F(PagePaintCompositionTest, BoldTextIsHeavierThanPlainAndASpanShowsItsColour) {
+  WriteHostFile("pages/inline.html", INLINE_PAGE);
+  Open("file:///pages/inline.html");
+  const Box plain = BorderBox("plain");
+  const Box bold = BorderBox("bold");
+  const Box mixed = BorderBox("mixed");
+  PaintScreen();
+  // Each line is as high as its plain one: the inline elements give it
+  // their font's height.
+  EXPECT_GT(plain.height, 10);
+  EXPECT_EQ(bold.height, plain.height);
+  EXPECT_EQ(mixed.height, plain.height);
+  const int32_t plain_ink =
+      DarkPixels(plain.x, plain.y, plain.x + plain.width, plain.y + plain.height);
+  const int32_t bold_ink = DarkPixels(bold.x, bold.y, bold.x + bold.width, bold.y + bold.height);
+  EXPECT_GT(plain_ink, 20);
+  EXPECT_GT(bold_ink, plain_ink);
+  // The coloured word shows in blue, right of the plain word and its
+  // space; the plain word stays dark.
+  const int32_t blue_x = FirstBlue(mixed);
+  EXPECT_LT(blue_x, mixed.x + mixed.width);
+  EXPECT_GT(DarkPixels(mixed.x, mixed.y, blue_x, mixed.y + mixed.height), 10);
+  EXPECT_EQ(DarkPixels(blue_x, mixed.y, mixed.x + mixed.width, mixed.y + mixed.height), 0);
+  // The space between two inline elements stays: the blue word starts
+  // where it does after a space inside the text.
+  const Box apart = BorderBox("apart");
+  EXPECT_EQ(apart.height, plain.height);
+  EXPECT_EQ(FirstBlue(apart), blue_x);
 }
 
 TEST_F(PagePaintCompositionTest, AGzippedPageFromNginxPaintsAsTheFileDoes) {

@@ -171,7 +171,9 @@ int32_t ContainerContent::AddWord(MarkupNode* element, LayoutContext* context, i
   // justification may widen.
   const bool first_word = state->committed_width == 0 && state->pending_width == 0 &&
                           (!state->line || state->line->GetUsedWidth() == 0);
-  if (width != 0 && (state->whitespace_pending || first_word)) ++state->opportunities;
+  // Counted once the word's line is known: a flush before it closes the
+  // line it does not join.
+  const bool opportunity = width != 0 && (state->whitespace_pending || first_word);
 
   const int32_t bidi_class = ClassOf(first_character);
   const bool push_all = context->bidi_mode == 0 || context->bidi_mode == 2;
@@ -224,6 +226,7 @@ int32_t ContainerContent::AddWord(MarkupNode* element, LayoutContext* context, i
     state->whitespace_pending = false;
     CommitPendingWord();
   }
+  if (opportunity) ++state->opportunities;
   state->minimum_piece = SumWidth(state->minimum_piece, minimum);
   state->previous_character = first_character ? *first_character : state->previous_character;
   return CONTENT_DONE;

@@ -266,6 +266,22 @@ TEST_F(PageLayoutTest, BreaksEndLinesAndInlineElementsFlowWithTheirText) {
   }
 }
 
+// Inline elements share one line of the page's font height, and the
+// white space between two of them is kept as a text of its own.
+TEST_F(PageLayoutTest, InlineElementsShareALineAndKeepTheSpaceBetweenThem) {
+  LoadAndLayOut(
+      "<html><head><style>body { margin: 0 } p { margin: 0 }</style></head><body>"
+      "<p id=p>aaaa <b id=b>bbbb</b> <span id=s>cc</span></p></body></html>",
+      240);
+  EXPECT_EQ(Box("p"), (Rect{0, 0, 240, 13}));
+  auto* between = static_cast<MarkupNode*>(ById("b")->NextSibling());
+  ASSERT_TRUE(between && between->IsText());
+  LayoutNode* space = between->GetLayoutBox();
+  ASSERT_NE(space, nullptr);
+  EXPECT_TRUE(space->IsText());
+  EXPECT_NE(ById("s")->GetLayoutBox(), nullptr);
+}
+
 // Laid out again at the width it has, a page measures no text again: the
 // words keep their widths, and the boxes stay where they were.
 TEST_F(PageLayoutTest, RelayoutAtTheSameWidthMeasuresNoTextAgain) {

@@ -344,12 +344,13 @@ TEST_F(LineWalkTest, AJustifiedLineIsStretchedOverItsGapsAndItsLastLineIsNot) {
     const std::vector<Word>& line = lines[l];
     ASSERT_GE(line.size(), 2u);
     EXPECT_EQ(line.front().x, 0);
-    // Stretched towards the right edge, never past it.
+    // Stretched to the right edge exactly: the last word takes the whole
+    // free space.
     int32_t unstretched = 0;
     for (size_t i = 0; i + 1 < line.size(); ++i) unstretched += line[i].width + line[i].space;
     EXPECT_GT(line.back().x, unstretched) << "line " << l;
     EXPECT_LE(line.back().x + line.back().width, line.back().line_width) << "line " << l;
-    EXPECT_GE(line.back().x + line.back().width, line.back().line_width - 3) << "line " << l;
+    EXPECT_EQ(line.back().x + line.back().width, line.back().line_width) << "line " << l;
     // The gaps take the extra space between them: each word starts where
     // the one before, its space and its share ended.
     for (size_t i = 1; i < line.size(); ++i) {
