@@ -19,6 +19,7 @@
 #include "core/pages/document/page_document.h"
 #include "core/style/computed/computed_style.h"
 #include "core/style/computed/css_keyword_values.h"
+#include "core/style/computed/style_root_defaults.h"
 #include "core/style/names/css_names.h"
 #include "core/style/sheets/style_sheet.h"
 #include "core/style/sheets/style_sheet_builder.h"
@@ -49,6 +50,20 @@ PageLayoutHosts::~PageLayoutHosts() {
 // The style steps of the installed page's parse state are its own.
 static StyleStepHost* ResolveStyleSteps(MarkupDocState* state) noexcept {
   return g_installed && g_installed->GetParseState() == state ? g_installed->StyleSteps() : nullptr;
+}
+
+// The root style of the installed page's parse state: the page's view, the
+// default text size and the page's font size floor and mode. Without it a
+// root style had no font size at all and text came out a pixel or two high.
+static bool ReadPageRootDefaults(const MarkupDocState* state, StyleRootDefaults* out) noexcept {
+  if (!g_installed || !state || g_installed->GetParseState() != state) return false;
+  PageDocument* page = g_installed->Page();
+  out->viewport_width = page->GetViewWidth();
+  out->viewport_height = page->GetViewHeight();
+  out->standards_mode = state->StandardsMode();
+  const int32_t minimum = g_installed->CascadeDocumentOf()->MinimumFontSize();
+  if (minimum > 0) out->minimum_font_size = minimum;
+  return true;
 }
 
 void PageLayoutHosts::SetView(LayoutView* view) noexcept {
@@ -82,6 +97,7 @@ void PageLayoutHosts::Install() noexcept {
   SetImageContentHost(&image_content_);
   BoxRectHost::Install(&rects_);
   PositionedViewport::Install(this);
+  SetStyleRootDefaultsReader(&ReadPageRootDefaults);
   ShareView();
   g_installed = this;
   installed_ = true;

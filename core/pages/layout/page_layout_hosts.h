@@ -79,6 +79,7 @@ class PageLayoutHosts final : public PageTreeLayout,
   void SetGlobalSheets(GlobalStyleSheets* sheets) noexcept { document_.SetGlobalSheets(sheets); }
   // What the cascade asks of the page.
   PageCascadeDocument* CascadeDocumentOf() noexcept { return &document_; }
+  PageDocument* Page() const noexcept { return page_; }
   // What the page's tree tells the page as it changes; the markup document
   // takes it as its view.
   PageDocumentView* TreeView() noexcept override { return &tree_view_; }
