@@ -405,8 +405,8 @@ TEST_F(PageLayoutTest, BoxKindsAreHeldAgainstTheRulesOfNow) {
   BrowserSheetOnly browser;
 
   LoadAndLayOut(
-      "<html><head><style>div { height: 10px } #f { float: left }</style></head><body>"
-      "<div id=a></div><div id=f></div><p id=p>words <b id=b>x</b></p><ul><li id=l>"
+      "<html><head><style>div { height: 10px } #f { float: left } p { margin: 0 }</style>"
+      "</head><body><div id=a></div><div id=f></div><p id=p>words <b id=b>x</b></p><ul><li id=l>"
       "</ul></body></html>",
       240);
   hosts_->SetGlobalSheets(&browser);
