@@ -171,6 +171,7 @@ bool IsLastRow(const TableRowBox* row) noexcept {
   for (MarkupNode* after = group->NextSiblingNode(); after; after = after->NextSiblingNode()) {
     LayoutNode* box = after->GetLayoutBox();
     if (box && box->IsTableRowGroup()) return false;
+    if (!box && after->IsElement() && after->HasState(MarkupNode::STATE_BOX_DIRTY)) return false;
   }
   return true;
 }
