@@ -150,6 +150,9 @@ bool IsLastCellOfRow(const MarkupNode* cell) noexcept {
        after = after->NextSiblingNode()) {
     LayoutNode* box = after->GetLayoutBox();
     if (box && box->IsTableCell()) return false;
+    // A pass makes boxes as it meets their elements: one still to be made
+    // follows in the row all the same.
+    if (!box && after->IsElement() && after->HasState(MarkupNode::STATE_BOX_DIRTY)) return false;
   }
   return true;
 }
@@ -160,6 +163,7 @@ bool IsLastRow(const TableRowBox* row) noexcept {
        after; after = after->NextSiblingNode()) {
     LayoutNode* box = after->GetLayoutBox();
     if (box && box->IsTableRow()) return false;
+    if (!box && after->IsElement() && after->HasState(MarkupNode::STATE_BOX_DIRTY)) return false;
   }
   MarkupNode* group = row->GetElement() ? row->GetElement()->ParentNode() : nullptr;
   LayoutNode* group_box = group ? group->GetLayoutBox() : nullptr;
@@ -167,6 +171,7 @@ bool IsLastRow(const TableRowBox* row) noexcept {
   for (MarkupNode* after = group->NextSiblingNode(); after; after = after->NextSiblingNode()) {
     LayoutNode* box = after->GetLayoutBox();
     if (box && box->IsTableRowGroup()) return false;
+    if (!box && after->IsElement() && after->HasState(MarkupNode::STATE_BOX_DIRTY)) return false;
   }
   return true;
 }
