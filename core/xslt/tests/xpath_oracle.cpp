@@ -13,10 +13,10 @@ const char* const SCRIPT = R"PY(
 import json, struct, sys, os
 from lxml import etree
 folder = sys.argv[1]
-spec = json.load(open(os.path.join(folder, 'rows.json'), encoding='utf-8'))
+rows_file = json.load(open(os.path.join(folder, 'rows.json'), encoding='utf-8'))
 parser = etree.XMLParser(strip_cdata=True, resolve_entities=False)
-trees = {d['name']: etree.fromstring(d['xml'].encode('utf-8'), parser).getroottree() for d in spec['documents']}
-ns = dict(spec['prefixes'])
+trees = {d['name']: etree.fromstring(d['xml'].encode('utf-8'), parser).getroottree() for d in rows_file['documents']}
+ns = dict(rows_file['prefixes'])
 
 def children(container):
     if isinstance(container, etree._ElementTree):
@@ -67,7 +67,7 @@ def number_line(v):
         return 'n:nan'
     return 'n:%016x' % struct.unpack('<Q', struct.pack('<d', v))[0]
 
-for row in spec['rows']:
+for row in rows_file['rows']:
     tree = trees[row['document']]
     context = tree
     if row['context']:
