@@ -516,7 +516,15 @@ void SerializeCssNumber(double number, uint32_t unit, TextBuffer* buffer, bool l
     }
     unit = CSS_VALUE_PX;
   }
+  const int start = buffer->Length();
   AppendNumberText(buffer, number);
+  // Bare digits past 32 bits read back as a saturated integer: a plain
+  // number keeps a point so that it reads back as the same number.
+  if (unit == CSS_VALUE_NUMBER && std::fabs(number) >= 2147483648.0) {
+    bool point = false;
+    for (int i = start; i < buffer->Length(); ++i) point = point || buffer->CStr()[i] == u'.';
+    if (!point) buffer->AppendNarrowOrRaise(".0");
+  }
   buffer->AppendNarrowOrRaise(UnitSuffix(unit));
 }
 
