@@ -602,7 +602,10 @@ TEST_F(TlsHandshakeTest, ServerParametersAreCheckedBeforeTheExchangeTakesThem) {
     EXPECT_EQ(exchange->ServerKeyExchangeState(), TlsKeyExchange::STEP_DONE);
     exchange->MakeExchangeKeys();
     EXPECT_FALSE(exchange->IsPending());
-    EXPECT_EQ(exchange->ExchangeKeys().Length(), p.size());
+    // The client's value is a number below p written without leading
+    // zeros, so one time in 256 it is a byte shorter.
+    EXPECT_LE(exchange->ExchangeKeys().Length(), p.size());
+    EXPECT_GE(exchange->ExchangeKeys().Length(), p.size() - 8);
     // A second one is out of order.
     ASSERT_EQ(Receive(holder, Framed(HandshakeMessage::SERVER_KEY_EXCHANGE, c.body)), STATUS_OK);
     EXPECT_EQ(holder.Process(state_.get(), facts_, 5000), TLS_NEXT_STOP);

@@ -418,8 +418,11 @@ bool StyleSheetParser::AddMediaExpression(int32_t feature_start, int32_t feature
 
 // Selectors.
 
+// With no default namespace declared an unprefixed name is in any
+// namespace, not in none: the sheet's -1 then is not the empty namespace.
 void StyleSheetParser::RestoreDefaultNamespace() noexcept {
-  namespace_index_ = target_->HasStyleSheet() ? target_->DefaultNamespaceIndex() : -2;
+  const int32_t index = target_->HasStyleSheet() ? target_->DefaultNamespaceIndex() : -2;
+  namespace_index_ = index >= 0 ? index : -2;
 }
 
 int32_t StyleSheetParser::FindNamespacePrefix(int32_t start, int32_t length) noexcept {

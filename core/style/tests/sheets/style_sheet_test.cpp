@@ -280,6 +280,17 @@ TEST_F(StyleSheetTest, NamespaceRulesKeepTheirText) {
   EXPECT_EQ(Text(sheet, sheet.RuleAt(0)), "@namespace svg url(\"http://www.w3.org/2000/svg\");");
 }
 
+// Without a default namespace an unprefixed name after a prefixed one is
+// still in any namespace: it is written unprefixed and reads back the same.
+TEST_F(StyleSheetTest, PlainNamesAfterAPrefixKeepAnyNamespace) {
+  StyleSheet sheet(nullptr, false);
+  ASSERT_EQ(Parse(&sheet, "@namespace s url(x); s|b { } [s|title] { } *|s > i { } |u { }"), STATUS_OK);
+  ASSERT_EQ(sheet.RuleCount(), 5);
+  EXPECT_EQ(Text(sheet, sheet.RuleAt(2)), "[s|title] {  }");
+  EXPECT_EQ(Text(sheet, sheet.RuleAt(3)), "s > i {  }");
+  EXPECT_EQ(Text(sheet, sheet.RuleAt(4)), "|u {  }");
+}
+
 // A prefix the parser could not copy for lack of memory is not an
 // undeclared one: no run answers success with a namespaced rule dropped.
 TEST_F(StyleSheetTest, OutOfMemoryInNamespacePrefixesFailsTheParse) {
