@@ -16,6 +16,7 @@
 #include "core/style/parser/css_escapes.h"
 #include "core/style/parser/style_source_buffer.h"
 #include "core/style/parser/style_tokenizer.h"
+#include "core/style/values/css_value_tables.h"
 
 namespace {
 
@@ -231,17 +232,37 @@ void AppendNumberOrAuto(TextBuffer* buffer, double number, uint32_t unit, bool l
   }
 }
 
-// A font face of a family list by its name: bare when it reads back as a
-// name and is no keyword, else quoted.
+bool IsFaceNameSpace(uni_char c) noexcept { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
+
+// A font face of a family list by its name. A family list reads names as
+// words only (a quoted name is refused), so the name is written as its
+// words, each an identifier, with the white space between them as it is.
+// A one-word name that would read as a generic family or as inherit
+// cannot be written so and stays quoted.
 bool AppendFaceName(TextBuffer* buffer, int32_t face, bool separator) {
   const FontFaceDatabase* faces = FontSetting::FaceDatabase();
   const uni_char* name = faces ? faces->GetFaceName(face) : nullptr;
   if (!name || !*name) return false;
   if (separator) buffer->AppendNarrowOrRaise(", ");
-  if (CssIsPlainIdentifier(name) && CssLookupKeyword(name) < 0) {
-    buffer->AppendOrRaise(name);
-  } else {
+  const int32_t keyword = CssLookupKeyword(name);
+  const bool lone_keyword =
+      keyword == CSS_KEYWORD_INHERIT || (keyword >= CSS_KEYWORD_SERIF && keyword <= CSS_KEYWORD_MONOSPACE);
+  int32_t length = 0;
+  while (name[length]) ++length;
+  if (lone_keyword || length > 255 || IsFaceNameSpace(name[0]) || IsFaceNameSpace(name[length - 1])) {
     SerializeCssString(buffer, name);
+    return true;
+  }
+  uni_char word[256];
+  for (int32_t i = 0; i < length;) {
+    if (IsFaceNameSpace(name[i])) {
+      buffer->AppendCharOrRaise(name[i++]);
+      continue;
+    }
+    int32_t n = 0;
+    while (i < length && !IsFaceNameSpace(name[i])) word[n++] = name[i++];
+    word[n] = 0;
+    SerializeCssIdentifierText(buffer, word);
   }
   return true;
 }

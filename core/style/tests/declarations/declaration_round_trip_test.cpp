@@ -167,6 +167,8 @@ TEST_F(DeclarationRoundTrip, ValuesOfEveryFamily) {
       u"fill: #123; stroke: url(#g) red; stroke-dasharray: 5, 3 2; enable-background: new 0 0 100 50",
       u"opacity: 0.5; z-index: 3.7; widows: 2; border-spacing: 1px 2px; overflow: hidden; display: run-in",
       u"font-family: serif, \"a b\", c; -n-background-size: 50% auto; border-color: transparent red",
+      // Names of several words are written as words: a quoted name reads as no family.
+      u"font-family: Times  New Roman, serif; font: 12px Bitstream Vera Sans, a\\2c b",
   };
   int32_t checked = 0;
   std::string failures;
