@@ -112,9 +112,10 @@ TEST_F(XmlEntityMapTest, TheProfilesMapReplacesTheProgramsAtTheNextLookUp) {
   EXPECT_EQ(map.Folder(), XmlEntityMap::FOLDER_PROFILE);
 
   // Read again only when its modification time changes.
+  // The time given back as it was: a fresh "now" may be a second later.
+  const auto kept = std::filesystem::last_write_time(Host(PROFILE_MAP));
   PutFile(PROFILE_MAP, "[p]\nPublic ID=-//P//EN\nFilename=unseen.dtd\n");
-  std::filesystem::last_write_time(Host(PROFILE_MAP), std::filesystem::file_time_type::clock::now() +
-                                                          std::chrono::seconds(10 * writes_));
+  std::filesystem::last_write_time(Host(PROFILE_MAP), kept);
   EXPECT_EQ(Find(map, u"-//P//EN", u"", false).file, u"profile.dtd");
   PutNewer(PROFILE_MAP, "[p]\nPublic ID=-//P//EN\nFilename=edited.dtd\n");
   EXPECT_EQ(Find(map, u"-//P//EN", u"", false).file, u"edited.dtd");
