@@ -13,7 +13,11 @@
 
 #include "core/net/tests/http_loader_fixture.h"
 #include "core/url/cache/cache_errors.h"
+#include "core/base/memory/core_alloc.h"
 #include "core/url/cache/disk_cache.h"
+#include "core/url/resource/cache_content.h"
+#include "core/url/resource/url_record.h"
+#include "core/url/resource/url_resource.h"
 #include "core/url/resource/content_codes.h"
 #include "core/url/resource/url_attributes.h"
 #include "core/url/service/net_errors.h"
@@ -206,6 +210,29 @@ TEST_F(HttpLoaderNginxTest, AValidatingReloadKeepsTheCopyUntilTheFileChanges) {
   ASSERT_TRUE(PumpUntil([&] { return Ended(url) && recorder_.Has(MSG_URL_DATA_ARRIVED); }));
   EXPECT_FALSE(recorder_.Has(MSG_URL_NOT_MODIFIED));
   EXPECT_EQ(UrlData(url), "changed");
+}
+
+// A body larger than the heap may hold goes to a file of the cache folder
+// as it arrives: the load ends whole under a heap limit it would pass
+// many times over.
+TEST_F(HttpLoaderNginxTest, ALargeBodyLoadsWithoutBeingHeldInMemory) {
+  std::string body(24 * 1024 * 1024, '\0');
+  for (size_t i = 0; i < body.size(); ++i) body[i] = static_cast<char>("0123456789abcdef"[(i * 31 + i / 65536) & 15]);
+  NginxPeer::Options options;
+  options.files["big.txt"] = body;
+  ASSERT_TRUE(StartNginx(options)) << nginx_.Error();
+  DiskCache* cache = KeptDiskCache();
+  ASSERT_NE(cache, nullptr);
+  const size_t old_heap = CoreAllocator::HeapLimit(), old_block = CoreAllocator::AllocationLimit();
+  CoreAllocator::SetLimits(CoreAllocator::HeapBytes() + 4 * 1024 * 1024, old_block);
+  const UrlHandle url = Load("/big.txt");
+  CoreAllocator::SetLimits(old_heap, old_block);
+  EXPECT_EQ(url.GetIntAttribute(URL_INT_LOAD_STATE), URL_LOAD_STATE_LOADED);
+  const auto* resource = static_cast<const UrlResource*>(url.Record()->Resource());
+  ASSERT_NE(resource, nullptr);
+  ASSERT_NE(resource->Content(), nullptr);
+  EXPECT_LT(resource->Content()->MemoryHeld(), 64u * 1024);
+  EXPECT_TRUE(UrlData(url) == body);
 }
 
 TEST_F(HttpLoaderNginxTest, NoContentAndResetEndAsLoadedWithTheirText) {

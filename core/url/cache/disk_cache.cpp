@@ -79,16 +79,7 @@ bool IsDocument(int code) noexcept {
   }
 }
 
-bool IsFigure(int code) noexcept {
-  switch (code) {
-    case CONTENT_SVG: case CONTENT_WBMP: case CONTENT_GIF: case CONTENT_JPEG: case CONTENT_XBM: case CONTENT_BMP:
-    case CONTENT_CPR: case CONTENT_PNG: case CONTENT_ICON:
-      return true;
-    default:
-      return false;
-  }
-}
-
+bool IsFigure(int code) noexcept { return IsFigureContentCode(code); }
 
 // Body names are ASCII.
 Status Narrow(const uni_char* text, int length, ByteString* out) {

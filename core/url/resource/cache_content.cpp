@@ -1,10 +1,32 @@
 #include "core/url/resource/cache_content.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <utility>
 
+#include "core/prefs/folder_table.h"
+#include "core/prefs/pref_group.h"
+#include "core/prefs/pref_module.h"
+#include "core/url/resource/content_codes.h"
 #include "core/url/resource/url_reader.h"
 #include "core/url/resource/url_record.h"
+
+namespace {
+
+// The "Document" and "Figure" kilobytes of the core group's cache section,
+// and the network group's "Cache HTTPS".
+constexpr int32_t PREF_DOCUMENT_KILOBYTES = 2;
+constexpr int32_t PREF_FIGURE_KILOBYTES = 3;
+constexpr int32_t PREF_DISK_CACHE_HTTPS = 16;
+constexpr uint64_t LEAST_MEMORY_LIMIT = 64 * 1024;
+
+// Spill files start with the cache bodies' prefix, so a start-up after a
+// crash removes them with the unlisted bodies; "_" is no counting
+// character, so no body name is ever one of them.
+uint32_t g_spill_serial = 0;
+
+}  // namespace
 
 CacheContent::~CacheContent() {
   // Readers outliving their content read nothing more.
@@ -13,6 +35,50 @@ CacheContent::~CacheContent() {
   }
   readers_.UnlinkAll();
   part_urls_.DeleteAll();
+  DropSpill();
+}
+
+uint64_t CacheContent::MemoryLimit(int content_code) noexcept {
+  const PrefGroup* core = CurrentPrefGroup(PREF_GROUP_CORE);
+  const int32_t kilobytes =
+      core ? core->GetInt(IsFigureContentCode(content_code) ? PREF_FIGURE_KILOBYTES : PREF_DOCUMENT_KILOBYTES)
+           : 0;
+  return std::max<uint64_t>(LEAST_MEMORY_LIMIT, static_cast<uint64_t>(std::max(kilobytes, 0)) * 1024);
+}
+
+bool CacheContent::Spill() {
+  // A secure page's bytes stay off the disk unless the settings let the
+  // disk cache keep such pages.
+  if (record_ && record_->Type() == URL_TYPE_HTTPS) {
+    const PrefGroup* network = CurrentPrefGroup(PREF_GROUP_NETWORK);
+    if (!network || network->GetInt(PREF_DISK_CACHE_HTTPS) == 0) return false;
+  }
+  char narrow[24];
+  std::snprintf(narrow, sizeof narrow, "nbr_%08x.tmp", static_cast<unsigned>(++g_spill_serial));
+  uni_char name[24];
+  for (size_t i = 0; i < sizeof narrow; ++i) name[i] = static_cast<uni_char>(narrow[i]);
+  Own<CoreFile> file = MakeOwn<CoreFile>();
+  if (!file || file->Construct(name, FOLDER_CACHE).IsError() || file->Open(FILE_MODE_WRITE).IsError()) return false;
+  const uint64_t held = bytes_.Length();
+  bool written = held == 0 || file->Write(bytes_.Data(), static_cast<int64_t>(held)).IsOk();
+  written = file->Close().IsOk() && written;
+  if (!written || file->Open(FILE_MODE_UPDATE).IsError()) {
+    file->Close().Ignore();
+    file->DeleteRecursive(false).Ignore();
+    return false;
+  }
+  spill_ = std::move(file);
+  file_size_ = held;
+  bytes_.Free();
+  return true;
+}
+
+void CacheContent::DropSpill() noexcept {
+  if (!spill_) return;
+  spill_->Close().Ignore();
+  spill_->DeleteRecursive(false).Ignore();
+  spill_.reset();
+  file_size_ = 0;
 }
 
 Status CacheContent::ConstructLocalFile(const uni_char* path) {
@@ -58,13 +124,21 @@ Status CacheContent::CopyToFile(const uni_char* path) const {
 Status CacheContent::Write(const uint8_t* data, size_t size) {
   if (finished_ || kind_ == Kind::LOCAL_FILE) return STATUS_NOT_ALLOWED;
   if (size == 0) return STATUS_OK;
-  RETURN_IF_ERROR(bytes_.Write(data, size));
+  if (!spill_ && bytes_.Length() + size > MemoryLimit(content_code_)) Spill();
+  if (spill_) {
+    RETURN_IF_ERROR(spill_->SetPosition(static_cast<int64_t>(file_size_)));
+    RETURN_IF_ERROR(spill_->Write(data, static_cast<int64_t>(size)));
+    file_size_ += size;
+  } else {
+    RETURN_IF_ERROR(bytes_.Write(data, size));
+  }
   written_ += size;
   return STATUS_OK;
 }
 
 void CacheContent::Empty() noexcept {
   bytes_.Free();
+  DropSpill();
   if (kind_ == Kind::LOCAL_FILE) {
     file_.reset();
     file_size_ = 0;
@@ -77,13 +151,14 @@ size_t CacheContent::CopyAt(uint64_t offset, uint8_t* out, size_t room) const {
   const uint64_t size = Size();
   if (offset >= size || room == 0) return 0;
   const size_t n = static_cast<size_t>(std::min<uint64_t>(room, size - offset));
-  if (kind_ == Kind::MEMORY) {
+  if (kind_ == Kind::MEMORY && !spill_) {
     std::memcpy(out, bytes_.Data() + offset, n);
     return n;
   }
+  CoreFile* file = spill_ ? spill_.get() : file_.get();
   int64_t count = 0;
-  if (file_->SetPosition(static_cast<int64_t>(offset)) != STATUS_OK ||
-      file_->Read(out, static_cast<int64_t>(n), &count) != STATUS_OK) {
+  if (file->SetPosition(static_cast<int64_t>(offset)) != STATUS_OK ||
+      file->Read(out, static_cast<int64_t>(n), &count) != STATUS_OK) {
     return 0;
   }
   return static_cast<size_t>(count);

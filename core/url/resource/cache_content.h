@@ -35,8 +35,16 @@ class CacheContent {
   Status ConstructLocalFile(const uni_char* path);
   Kind GetKind() const noexcept { return kind_; }
 
-  // Appends; STATUS_NOT_ALLOWED once finished or for a local file.
+  // Appends; STATUS_NOT_ALLOWED once finished or for a local file. Past
+  // the memory limit of its kind ("Document" or "Figure" kilobytes of the
+  // cache settings) the bytes move to a file of the cache folder, which
+  // goes with the content; a file that cannot be made keeps them in memory.
   Status Write(const uint8_t* data, size_t size);
+  // The bytes held in memory (none once moved to a file).
+  uint64_t MemoryHeld() const noexcept { return bytes_.Length(); }
+  bool IsSpilled() const noexcept { return spill_ != nullptr; }
+  // The memory limit in bytes for a content code; never under 64 KB.
+  static uint64_t MemoryLimit(int content_code) noexcept;
   void Finish() noexcept { finished_ = true; }
   bool IsFinished() const noexcept { return finished_; }
   // Drops the bytes (wiped) and starts over unfinished; the description stays.
@@ -44,7 +52,9 @@ class CacheContent {
   bool IsEmpty() const noexcept { return Size() == 0; }
 
   // The bytes held now, and the bytes ever written (Empty does not lower it).
-  uint64_t Size() const noexcept { return kind_ == Kind::LOCAL_FILE ? file_size_ : bytes_.Length(); }
+  uint64_t Size() const noexcept {
+    return kind_ == Kind::LOCAL_FILE || spill_ ? file_size_ : bytes_.Length();
+  }
   uint64_t BytesWritten() const noexcept { return written_; }
   // Copies up to room bytes from the offset; answers the count (0 at the end
   // or when the file cannot be read).
@@ -92,11 +102,16 @@ class CacheContent {
     bool displayed = false;
   };
   PartUrl* FindPart(const UrlHandle& url) const;
+  // Moves the bytes held into a new spill file; false when none is made.
+  bool Spill();
+  void DropSpill() noexcept;
 
   UrlRecord* record_;
   Kind kind_ = Kind::MEMORY;
   ByteArray bytes_;
+  // The local file, or the spill file; file_size_ is the bytes in either.
   Own<CoreFile> file_;
+  Own<CoreFile> spill_;
   uint64_t file_size_ = 0;
   uint64_t written_ = 0;
   ByteString mime_type_;

@@ -76,3 +76,14 @@ inline constexpr int URL_TYPE_NONE       = 42;  // no name (the empty URL)
 // Schemes added at run time are numbered from here; every lower number is
 // built in or kept for a type callers test for.
 inline constexpr int URL_TYPE_FIRST_RUNTIME = 43;
+
+// The image kinds, which the "Figure" limits and settings govern.
+inline constexpr bool IsFigureContentCode(int code) noexcept {
+  switch (code) {
+    case CONTENT_SVG: case CONTENT_WBMP: case CONTENT_GIF: case CONTENT_JPEG: case CONTENT_XBM: case CONTENT_BMP:
+    case CONTENT_CPR: case CONTENT_PNG: case CONTENT_ICON:
+      return true;
+    default:
+      return false;
+  }
+}
