@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "app/core_startup.h"
+#include "app/tests/core_run_loop.h"
 #include "app/device_pref_module.h"
 #include "core/base/console/message_console.h"
 #include "core/base/language/language_module.h"
@@ -74,6 +75,9 @@
 
 namespace {
 
+using app_test::RunCoreUntil;
+using app_test::RunCoreUntilIdle;
+
 using wince::StandIn;
 
 constexpr const char* PROFILE = "Application Data/Nimbo 1.0/";
@@ -127,21 +131,6 @@ class CoreCompositionTest : public wince::DeviceFixture {
     RETURN_IF_ERROR(startup_.ChooseLanguage());
     RETURN_IF_ERROR(startup_.OpenPreferences());
     return startup_.InitCore();
-  }
-
-  // Window messages to their procedures, then every due core message.
-  void RunDue() {
-    for (;;) {
-      wince::MSG message;
-      bool pumped = false;
-      while (wince::PeekMessageW(&message, nullptr, 0, 0, wince::PM_REMOVE)) {
-        wince::DispatchMessageW(&message);
-        pumped = true;
-      }
-      bool handled = false;
-      int32_t wait = g_core.RunSlice(&handled);
-      if (!pumped && !handled && wait != 0) return;
-    }
   }
 
   std::string NetworkText(const char* section, const char* key) {
@@ -232,14 +221,14 @@ TEST_F(CoreCompositionTest, TheStartUpRunsTheRealModulesOverTheDevice) {
   EXPECT_EQ(value, 0u);  // the change went back to the registry
 
   // A change of the error-log settings reaches the console's watcher.
-  RunDue();
+  RunCoreUntilIdle();
   ErrorLogConsoleModule* console =
       dynamic_cast<ErrorLogConsoleModule*>(g_core.Module(MODULE_SLOT_CONSOLE));
   EXPECT_EQ(console->Watcher()->Writer(), nullptr);
   ASSERT_EQ(CurrentPrefGroup(PREF_GROUP_CORE)->WriteInt(PREF_CONSOLE_ERROR_LOG_ENABLED, 1),
             STATUS_OK);
   EXPECT_TRUE(console->Watcher()->RebuildPending());
-  RunDue();
+  RunCoreUntilIdle();
   EXPECT_NE(console->Watcher()->Writer(), nullptr);
 
   // Another thread reaches the main router through "NBMAINTHREAD".
@@ -255,7 +244,7 @@ TEST_F(CoreCompositionTest, TheStartUpRunsTheRealModulesOverTheDevice) {
   wince::GetExitCodeThread(thread, &exit_code);
   wince::CloseHandle(thread);
   EXPECT_EQ(exit_code, 0u);
-  RunDue();
+  RunCoreUntilIdle();
   ASSERT_EQ(listener.received.size(), 1u);
   EXPECT_EQ(listener.received[0].first, 77);
   EXPECT_EQ(listener.received[0].thread, wince::GetCurrentThreadId());
@@ -434,7 +423,7 @@ TEST_F(CoreCompositionTest, TheImageStyleSheetComesFromItsFileAndTheFeedAndDebug
     EXPECT_EQ(facade->GetUrlNarrow(&url, name), STATUS_OK);
     int started = 0;
     EXPECT_EQ(url.StartLoad(&router, UrlHandle(), &started), STATUS_OK);
-    RunDue();
+    RunCoreUntilIdle();
     EXPECT_EQ(url.GetIntAttribute(URL_INT_LOAD_STATE), URL_LOAD_STATE_LOADED) << name;
     return url;
   };
@@ -720,12 +709,8 @@ TEST_F(CoreCompositionTest, CodedPagesFromAServerReachADecodingReaderDecoded) {
     ASSERT_EQ(facade->GetUrlNarrow(&url, address.c_str()), STATUS_OK);
     int started = 0;
     ASSERT_EQ(url.StartLoad(&router, UrlHandle(), &started), STATUS_OK);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (url.GetIntAttribute(URL_INT_LOAD_STATE) == URL_LOAD_STATE_LOADING &&
-           std::chrono::steady_clock::now() < deadline) {
-      wince::MsgWaitForMultipleObjects(0, nullptr, wince::FALSE, 10, wince::QS_ALLINPUT);
-      RunDue();
-    }
+    RunCoreUntil([&] { return url.GetIntAttribute(URL_INT_LOAD_STATE) != URL_LOAD_STATE_LOADING; },
+                 std::chrono::seconds(10));
     ASSERT_EQ(url.GetIntAttribute(URL_INT_LOAD_STATE), URL_LOAD_STATE_LOADED);
     const std::vector<nimbo_testing::NginxPeer::Request> requests = nginx.Requests(1);
     ASSERT_FALSE(requests.empty());

@@ -8,7 +8,6 @@
 #include <wince/window.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -16,6 +15,7 @@
 #include <vector>
 
 #include "app/core_startup.h"
+#include "app/tests/core_run_loop.h"
 #include "core/base/messages/message_listener.h"
 #include "core/base/messages/message_router.h"
 #include "core/base/module/core.h"
@@ -37,6 +37,9 @@
 #include "testing/nginx_peer.h"
 
 namespace {
+
+using app_test::RunCoreUntil;
+using app_test::RunCoreUntilIdle;
 
 constexpr const char* PROFILE = "Application Data/Nimbo 1.0/";
 
@@ -126,36 +129,12 @@ class NetLoadersCompositionTest : public wince::DeviceFixture {
     wince::DeviceFixture::TearDown();
   }
 
-  void RunDue() {
-    for (;;) {
-      wince::MSG message;
-      bool pumped = false;
-      while (wince::PeekMessageW(&message, nullptr, 0, 0, wince::PM_REMOVE)) {
-        wince::DispatchMessageW(&message);
-        pumped = true;
-      }
-      bool handled = false;
-      const int32_t wait = g_core.RunSlice(&handled);
-      if (!pumped && !handled && wait != 0) return;
-    }
-  }
-
-  // Runs the core until the load ended (or `until` holds).
-  template <class Until>
-  void RunUntil(Until until) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
-    while (!until() && std::chrono::steady_clock::now() < deadline) {
-      wince::MsgWaitForMultipleObjects(0, nullptr, wince::FALSE, 10, wince::QS_ALLINPUT);
-      RunDue();
-    }
-  }
-
   UrlHandle Load(const std::string& address) {
     UrlHandle url;
     EXPECT_EQ(UrlModule::Current()->Facade()->GetUrlNarrow(&url, address.c_str()), STATUS_OK);
     int started = 0;
     EXPECT_EQ(url.StartLoad(&router_, UrlHandle(), &started), STATUS_OK);
-    RunUntil([&] { return url.GetIntAttribute(URL_INT_LOAD_STATE) != URL_LOAD_STATE_LOADING; });
+    RunCoreUntil([&] { return url.GetIntAttribute(URL_INT_LOAD_STATE) != URL_LOAD_STATE_LOADING; });
     return url;
   }
 
@@ -197,10 +176,10 @@ TEST_F(NetLoadersCompositionTest, AnAbortedDownloadLeavesTheServerForTheNextUrl)
   ASSERT_EQ(UrlModule::Current()->Facade()->GetUrlNarrow(&big, (base + "big.bin").c_str()), STATUS_OK);
   int started = 0;
   ASSERT_EQ(big.StartLoad(&router_, UrlHandle(), &started), STATUS_OK);
-  RunUntil([&] { return big.GetOtherAttribute(URL_PTR_LOADED_BYTES) > 0; });
+  RunCoreUntil([&] { return big.GetOtherAttribute(URL_PTR_LOADED_BYTES) > 0; });
   ASSERT_GT(big.GetOtherAttribute(URL_PTR_LOADED_BYTES), 0u);
   big.AbortLoad(&router_);
-  RunDue();
+  RunCoreUntilIdle();
   EXPECT_NE(big.GetIntAttribute(URL_INT_LOAD_STATE), URL_LOAD_STATE_LOADING);
   const UrlHandle small = Load(base + "small.txt");
   ASSERT_EQ(small.GetIntAttribute(URL_INT_LOAD_STATE), URL_LOAD_STATE_LOADED) << ::testing::PrintToString(errors_.codes);
@@ -247,7 +226,7 @@ TEST_F(NetLoadersCompositionTest, AMissingFileFailsAsNotFound) {
   ASSERT_TRUE(vsftpd.Start(options)) << vsftpd.Error();
   const UrlHandle url = Load("ftp://127.0.0.1:" + std::to_string(vsftpd.Port()) + "/gone/nowhere.txt");
   EXPECT_EQ(url.GetIntAttribute(URL_INT_LOAD_STATE), URL_LOAD_STATE_FAILED);
-  RunDue();
+  RunCoreUntilIdle();
   EXPECT_EQ(errors_.codes, std::vector<int>{FTPERR_NOT_FOUND});
 }
 
@@ -281,13 +260,13 @@ TEST_F(NetLoadersCompositionTest, AWrongPasswordAsksAndTheSameRequestRestartsWit
   ASSERT_EQ(UrlModule::Current()->Facade()->GetUrlNarrow(&url, address.c_str()), STATUS_OK);
   int started = 0;
   ASSERT_EQ(url.StartLoad(&router_, UrlHandle(), &started), STATUS_OK);
-  RunUntil([&] { return !answerer.asked.empty() || url.GetIntAttribute(URL_INT_LOAD_STATE) != URL_LOAD_STATE_LOADING; });
+  RunCoreUntil([&] { return !answerer.asked.empty() || url.GetIntAttribute(URL_INT_LOAD_STATE) != URL_LOAD_STATE_LOADING; });
   ASSERT_EQ(answerer.asked.size(), 1u) << ::testing::PrintToString(errors_.codes);
   EXPECT_EQ(url.GetIntAttribute(URL_INT_LOAD_STATE), URL_LOAD_STATE_LOADING);
   AuthenticationRequest* request = answerer.asked[0];
   ASSERT_EQ(queue->SupplyCredentials(options.user, options.password, request), STATUS_OK);
   queue->ResumeAuthentication(request);
-  RunUntil([&] { return url.GetIntAttribute(URL_INT_LOAD_STATE) != URL_LOAD_STATE_LOADING; });
+  RunCoreUntil([&] { return url.GetIntAttribute(URL_INT_LOAD_STATE) != URL_LOAD_STATE_LOADING; });
   ASSERT_EQ(url.GetIntAttribute(URL_INT_LOAD_STATE), URL_LOAD_STATE_LOADED) << ::testing::PrintToString(errors_.codes);
   EXPECT_TRUE(UrlData(url) == options.files["docs/file.bin"]);
   EXPECT_EQ(reports_.all.find(options.password), std::string::npos) << reports_.all;
@@ -366,7 +345,7 @@ TEST_F(NetLoadersCompositionTest, ABareHostNameLoadsFromTheFirstNameThatAnswers)
     errors_.codes.clear();
     const std::string path = ":" + std::to_string(nginx.Port()) + "/page.html";
     const UrlHandle url = Load("http://" + bare + path);
-    RunUntil([&] {
+    RunCoreUntil([&] {
       const UrlHandle end = url.GetUrlAttribute(URL_URL_REDIRECT);
       const UrlHandle& last = end.IsEmpty() ? url : end;
       return last.GetIntAttribute(URL_INT_LOAD_STATE) != URL_LOAD_STATE_LOADING;

@@ -9,7 +9,6 @@
 #include <wince/testing/device_fixture.h>
 #include <wince/window.h>
 
-#include <chrono>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -17,6 +16,7 @@
 
 #include "app/core_composition.h"
 #include "app/core_startup.h"
+#include "app/tests/core_run_loop.h"
 #include "core/base/module/core.h"
 #include "core/base/memory/doc_memory_budget.h"
 #include "core/display/bitmaps/display_bitmaps.h"
@@ -39,6 +39,9 @@
 #include "testing/nginx_peer.h"
 
 namespace {
+
+using app_test::RunCoreUntil;
+using app_test::RunCoreUntilIdle;
 
 constexpr const char* PROFILE = "Application Data/Nimbo 1.0/";
 constexpr int32_t SCREEN_WIDTH = 320;
@@ -130,20 +133,6 @@ class PagePaintCompositionTest : public wince::DeviceFixture {
     wince::DeviceFixture::TearDown();
   }
 
-  void RunDue() {
-    for (;;) {
-      wince::MSG message;
-      bool pumped = false;
-      while (wince::PeekMessageW(&message, nullptr, 0, 0, wince::PM_REMOVE)) {
-        wince::DispatchMessageW(&message);
-        pumped = true;
-      }
-      bool handled = false;
-      const int32_t wait = g_core.RunSlice(&handled);
-      if (!pumped && !handled && wait != 0) return;
-    }
-  }
-
   // Opens the address as a typed one and runs the core until the window
   // reported the end of the load and loads no more.
   void Open(const std::string& address) {
@@ -154,11 +143,7 @@ class PagePaintCompositionTest : public wince::DeviceFixture {
     options.user_requested = true;
     const size_t ends = Ends();
     ASSERT_EQ(window_->GetNavigationManager()->OpenUrl(url, UrlHandle(), options), STATUS_OK);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
-    while ((Ends() == ends || window_->IsLoading()) && std::chrono::steady_clock::now() < deadline) {
-      wince::MsgWaitForMultipleObjects(0, nullptr, wince::FALSE, 10, wince::QS_ALLINPUT);
-      RunDue();
-    }
+    RunCoreUntil([&] { return Ends() > ends && !window_->IsLoading(); });
     ASSERT_GT(Ends(), ends) << address;
     EXPECT_EQ(control_.LoadEvents().back(), "ended 0") << address;
     EXPECT_FALSE(window_->IsLoading());
@@ -171,7 +156,7 @@ class PagePaintCompositionTest : public wince::DeviceFixture {
 
   // The screen paints what changed.
   void PaintScreen() {
-    RunDue();
+    RunCoreUntilIdle();
     CompositorView::PaintNow(screen_.get(), true);
   }
   uint32_t At(int32_t x, int32_t y) const {

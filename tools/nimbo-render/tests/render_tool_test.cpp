@@ -8,15 +8,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "core/base/testing/core_fixture.h"
 #include "core/layout/paint/testing/counting_paint_view.h"
 #include "core/layout/testing/geometry_harness.h"
+#include "core/layout/tests/harness_fixture.h"
 #include "tools/nimbo-render/element_rects.h"
 #include "tools/nimbo-render/render_host.h"
 #include "tools/nimbo-render/render_options.h"
@@ -201,23 +200,7 @@ TEST(ElementRectsTest, EachLineSplitsIntoFiveFields) {
   EXPECT_EQ(FormatElementRect(u"n", -8, -1, 0, 7), "n -8 -1 0 7\n");
 }
 
-class ElementRectsWalkTest : public CoreFixture {
- protected:
-  void SetUp() override {
-    CoreFixture::SetUp();
-    ASSERT_EQ(modules_.Install(), STATUS_OK);
-    ASSERT_EQ(InitCore(), STATUS_OK);
-    harness_ = std::make_unique<geometry_testing::GeometryHarness>();
-    ASSERT_TRUE(harness_->IsUsable()) << "FreeType or DejaVu Sans is missing";
-  }
-  void TearDown() override {
-    harness_.reset();
-    CoreFixture::TearDown();
-  }
-
-  geometry_testing::GeometryModules modules_;
-  std::unique_ptr<geometry_testing::GeometryHarness> harness_;
-};
+using ElementRectsWalkTest = layout_test::HarnessFixture;
 
 std::string ReadGeometryPage(const std::string& name) {
   std::ifstream in(std::string(NIMBO_SOURCE_DIR) + "/core/layout/tests/data/geometry/" + name +

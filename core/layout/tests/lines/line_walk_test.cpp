@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "core/base/testing/core_fixture.h"
 #include "core/layout/boxes/block_boxes.h"
 #include "core/layout/boxes/layout_box.h"
 #include "core/layout/boxes/light_nodes.h"
@@ -16,6 +15,7 @@
 #include "core/layout/lines/container_line_adapter.h"
 #include "core/layout/lines/line_item.h"
 #include "core/layout/testing/geometry_harness.h"
+#include "core/layout/tests/harness_fixture.h"
 #include "core/layout/tests/layout_doubles.h"
 #include "core/layout/traversal/box_traversal.h"
 #include "core/layout/traversal/point_hit_traversal.h"
@@ -197,21 +197,17 @@ class LendingHit : public PointHitTraversal {
   }
 };
 
-class LineWalkTest : public CoreFixture {
+class LineWalkTest : public layout_test::HarnessFixture {
  protected:
   void SetUp() override {
-    CoreFixture::SetUp();
-    ASSERT_EQ(modules_.Install(), STATUS_OK);
-    ASSERT_EQ(InitCore(), STATUS_OK);
-    harness_ = std::make_unique<geometry_testing::GeometryHarness>();
-    ASSERT_TRUE(harness_->IsUsable()) << "FreeType or DejaVu Sans is missing";
+    HarnessFixture::SetUp();
+    if (HasFatalFailure()) return;
     document_.view = harness_->View();
     lines_ = std::make_unique<HarnessLines>(harness_->View());
   }
   void TearDown() override {
-    harness_.reset();
     lines_.reset();
-    CoreFixture::TearDown();
+    HarnessFixture::TearDown();
   }
   // The page's words as a walk of the laid-out page reports them.
   void Walk(const std::string& body, LineLog* log) {
@@ -225,8 +221,6 @@ class LineWalkTest : public CoreFixture {
     EXPECT_EQ(log->TraverseDocument(harness_->Document()->Root(), nullptr, false), 0);
   }
 
-  geometry_testing::GeometryModules modules_;
-  std::unique_ptr<geometry_testing::GeometryHarness> harness_;
   std::unique_ptr<HarnessLines> lines_;
   layout_test::PageDocumentDouble document_;
 };

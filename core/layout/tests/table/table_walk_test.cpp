@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "core/base/testing/core_fixture.h"
 #include "core/layout/paint/paint_traversal.h"
 #include "core/layout/paint/testing/null_paint_document.h"
 #include "core/layout/testing/geometry_harness.h"
+#include "core/layout/tests/harness_fixture.h"
 #include "core/layout/tests/paint/paint_doubles.h"
 #include "core/layout/traversal/box_traversal.h"
 #include "core/layout/traversal/point_hit_traversal.h"
@@ -90,22 +90,18 @@ class PlaceTraversal : public BoxTraversal {
   int32_t tables_left = 0;
 };
 
-class TableWalkTest : public CoreFixture {
+class TableWalkTest : public layout_test::HarnessFixture {
  protected:
   void SetUp() override {
-    CoreFixture::SetUp();
-    ASSERT_EQ(modules_.Install(), STATUS_OK);
-    ASSERT_EQ(InitCore(), STATUS_OK);
-    harness_ = std::make_unique<geometry_testing::GeometryHarness>();
-    ASSERT_TRUE(harness_->IsUsable()) << "FreeType or DejaVu Sans is missing";
+    HarnessFixture::SetUp();
+    if (HasFatalFailure()) return;
     ASSERT_TRUE(harness_->Load(kPage, 800)) << harness_->Error();
     ASSERT_TRUE(harness_->LayOut()) << harness_->Error();
     for (const auto& box : harness_->Boxes()) boxes_[box.id] = box;
   }
   void TearDown() override {
-    harness_->Unload();
-    harness_.reset();
-    CoreFixture::TearDown();
+    if (harness_) harness_->Unload();
+    HarnessFixture::TearDown();
   }
   std::string HitAt(int32_t x, int32_t y) {
     LayoutNode* box = HitTestAtPoint(harness_->Document()->Root(), x, y, harness_->Page());
@@ -115,8 +111,6 @@ class TableWalkTest : public CoreFixture {
     return id;
   }
 
-  geometry_testing::GeometryModules modules_;
-  std::unique_ptr<geometry_testing::GeometryHarness> harness_;
   std::map<std::string, geometry_testing::ElementBox> boxes_;
 };
 
