@@ -124,7 +124,9 @@ Status CacheContent::CopyToFile(const uni_char* path) const {
 Status CacheContent::Write(const uint8_t* data, size_t size) {
   if (finished_ || kind_ == Kind::LOCAL_FILE) return STATUS_NOT_ALLOWED;
   if (size == 0) return STATUS_OK;
-  if (!spill_ && bytes_.Length() + size > MemoryLimit(content_code_)) Spill();
+  // One try per fill: a folder that cannot take the file now is not asked
+  // again at every write.
+  if (!spill_ && !spill_refused_ && bytes_.Length() + size > MemoryLimit(content_code_)) spill_refused_ = !Spill();
   if (spill_) {
     RETURN_IF_ERROR(spill_->SetPosition(static_cast<int64_t>(file_size_)));
     RETURN_IF_ERROR(spill_->Write(data, static_cast<int64_t>(size)));
@@ -139,6 +141,7 @@ Status CacheContent::Write(const uint8_t* data, size_t size) {
 void CacheContent::Empty() noexcept {
   bytes_.Free();
   DropSpill();
+  spill_refused_ = false;
   if (kind_ == Kind::LOCAL_FILE) {
     file_.reset();
     file_size_ = 0;

@@ -121,4 +121,5 @@ class CacheContent {
   int32_t part_count_ = 0;
   ListHead readers_;
   bool finished_ = false;
+  bool spill_refused_ = false;
 };
