@@ -90,6 +90,8 @@ uintptr_t LoadWhole(FtpSite& site, const std::string& name) {
 
 void BM_Loader100MB(benchmark::State& state) {
   FtpSite& site = UseSite();
+  // The body goes to the cache folder past its memory limit, as in the program.
+  CacheFolderDevice device;
   for (auto _ : state) {
     if (LoadWhole(site, site.Url("big.bin")) != BIG_BYTES) abort();
   }

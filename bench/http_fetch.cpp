@@ -193,6 +193,8 @@ void ResetPeakResident() {
 
 void BM_Loader100MB(benchmark::State& state) {
   BigFile& big = UseBigFile();
+  // The body goes to the cache folder past its memory limit, as in the program.
+  CacheFolderDevice device;
   ResetPeakResident();
   MessageRouter router;
   int round = 0;
