@@ -69,6 +69,7 @@ bool CacheContent::Spill() {
   }
   spill_ = std::move(file);
   file_size_ = held;
+  spill_position_ = UINT64_MAX;
   bytes_.Free();
   return true;
 }
@@ -128,9 +129,16 @@ Status CacheContent::Write(const uint8_t* data, size_t size) {
   // again at every write.
   if (!spill_ && !spill_refused_ && bytes_.Length() + size > MemoryLimit(content_code_)) spill_refused_ = !Spill();
   if (spill_) {
-    RETURN_IF_ERROR(spill_->SetPosition(static_cast<int64_t>(file_size_)));
+    // Appending and reading take turns on one file: move only when a read
+    // left the position elsewhere.
+    if (spill_position_ != file_size_) {
+      spill_position_ = UINT64_MAX;
+      RETURN_IF_ERROR(spill_->SetPosition(static_cast<int64_t>(file_size_)));
+    }
+    spill_position_ = UINT64_MAX;
     RETURN_IF_ERROR(spill_->Write(data, static_cast<int64_t>(size)));
     file_size_ += size;
+    spill_position_ = file_size_;
   } else {
     RETURN_IF_ERROR(bytes_.Write(data, size));
   }
@@ -160,10 +168,13 @@ size_t CacheContent::CopyAt(uint64_t offset, uint8_t* out, size_t room) const {
   }
   CoreFile* file = spill_ ? spill_.get() : file_.get();
   int64_t count = 0;
-  if (file->SetPosition(static_cast<int64_t>(offset)) != STATUS_OK ||
+  const bool placed = spill_ && spill_position_ == offset;
+  spill_position_ = UINT64_MAX;
+  if ((!placed && file->SetPosition(static_cast<int64_t>(offset)) != STATUS_OK) ||
       file->Read(out, static_cast<int64_t>(n), &count) != STATUS_OK) {
     return 0;
   }
+  if (spill_) spill_position_ = offset + static_cast<uint64_t>(count);
   return static_cast<size_t>(count);
 }
 

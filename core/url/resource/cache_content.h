@@ -122,4 +122,6 @@ class CacheContent {
   ListHead readers_;
   bool finished_ = false;
   bool spill_refused_ = false;
+  // Where the spill file's position stands; UINT64_MAX when not known.
+  mutable uint64_t spill_position_ = UINT64_MAX;
 };

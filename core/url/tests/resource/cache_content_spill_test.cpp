@@ -103,7 +103,15 @@ TEST_F(CacheContentSpillTest, ABodyPastTheLimitIsReadFromItsFile) {
   EXPECT_EQ(content->MemoryHeld(), 5u);
   WriteAll(content, body);
   EXPECT_EQ(SpillFiles(), 1);
-  EXPECT_EQ(ReadAll(*content), "small" + body);
+  // Reads and appends take turns, each at its own place.
+  uint8_t one[1];
+  ASSERT_EQ(content->CopyAt(2, one, 1), 1u);
+  EXPECT_EQ(one[0], 'a');
+  WriteAll(content, "tail");
+  ASSERT_EQ(content->CopyAt(3, one, 1), 1u);
+  EXPECT_EQ(one[0], 'l');
+  WriteAll(content, "!");
+  EXPECT_EQ(ReadAll(*content), "small" + body + "tail!");
   // The file goes with the content.
   url_.Record()->SetResource(nullptr);
   EXPECT_EQ(SpillFiles(), 0);
