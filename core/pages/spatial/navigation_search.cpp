@@ -111,7 +111,9 @@ bool NavigationSearch::EnterBox(CascadeNode* parent, CascadeNode** child, Layout
   const NavRect rect{x_, y_, x_ + box->GetWidth(), y_ + box->GetHeight()};
   if (box->HasScrollWidget() && element != root_) {
     if (!setup_.rememberedElement) {
-      Judge(element, *child, rect, true);
+      // Scored as a whole, whatever the filter says of it.
+      ++judged;
+      ScoreCandidate(element, rect, true);
       return false;
     }
     if (element == setup_.rememberedElement) {
@@ -121,7 +123,7 @@ bool NavigationSearch::EnterBox(CascadeNode* parent, CascadeNode** child, Layout
     if (!element->IsAncestorOf(setup_.rememberedElement)) return false;
     return true;
   }
-  if (Judging()) Judge(element, *child, rect, false);
+  if (Judging()) Judge(element, *child, rect);
   return true;
 }
 
@@ -143,7 +145,7 @@ bool NavigationSearch::EnterInlineBox(CascadeNode* node, LayoutBox* box,
   // Fragments come with inclusive edges.
   const NavRect rect{x_ + fragment.left, y_ + fragment.top, x_ + fragment.right + 1,
                      y_ + fragment.bottom + 1};
-  if (Overlaps(rect)) Judge(element, node, rect, false);
+  if (Overlaps(rect)) Judge(element, node, rect);
   return true;
 }
 
@@ -165,12 +167,11 @@ int32_t NavigationSearch::Eligibility(MarkupNode* element, CascadeNode* node) no
   return 1;
 }
 
-void NavigationSearch::Judge(MarkupNode* element, CascadeNode* node, const NavRect& rect,
-                             bool container) noexcept {
+void NavigationSearch::Judge(MarkupNode* element, CascadeNode* node, const NavRect& rect) noexcept {
   ++judged;
   switch (Eligibility(element, node)) {
     case 1:
-      ScoreCandidate(element, rect, container);
+      ScoreCandidate(element, rect, false);
       break;
     case 2:
       bestCandidate = element;
@@ -224,7 +225,7 @@ void NavigationSearch::ScoreMapAreas(MarkupNode* element, const NavRect& image_r
 }
 
 void NavigationSearch::Narrow() noexcept {
-  if (!setup_.startElement) return;
+  if (!setup_.startElement || narrowOff) return;
   const int64_t score = scorer.GetBestScore();
   const auto reach = static_cast<int64_t>(0.1 * std::sqrt(static_cast<double>(score < 0 ? 0 : score)));
   const NavRect& s = setup_.startArea;

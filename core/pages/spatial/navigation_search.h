@@ -63,12 +63,14 @@ class NavigationSearch : public RectTraversal {
   // Boxes and fragments judged.
   int32_t judged = 0;
   bool passedRemembered = false;
+  // The far edge of the search area stays where it is (for comparisons).
+  int32_t narrowOff = 0;
   NavigationScorer scorer;
 
  private:
   // 0 not a candidate, 1 scored, 2 continues the best candidate.
   int32_t Eligibility(MarkupNode* element, CascadeNode* node) noexcept;
-  void Judge(MarkupNode* element, CascadeNode* node, const NavRect& rect, bool container) noexcept;
+  void Judge(MarkupNode* element, CascadeNode* node, const NavRect& rect) noexcept;
   void ScoreCandidate(MarkupNode* element, const NavRect& rect, bool container) noexcept;
   void ScoreMapAreas(MarkupNode* element, const NavRect& image_rect) noexcept;
   void Narrow() noexcept;

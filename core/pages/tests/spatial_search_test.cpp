@@ -1,0 +1,308 @@
+// Keypad moves over laid-out pages: the filters judge the page's own
+// elements, and the search walks the boxes that layout placed to find the
+// element a move goes to.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "core/base/testing/core_fixture.h"
+#include "core/layout/testing/geometry_harness.h"
+#include "core/pages/spatial/navigation_filter.h"
+#include "core/pages/spatial/navigation_search.h"
+
+namespace {
+
+std::string IdOf(const MarkupNode* element) {
+  std::string out;
+  for (const uni_char* id = element ? element->GetIdValue() : nullptr; id && *id; ++id) {
+    out += static_cast<char>(*id);
+  }
+  return out;
+}
+
+// The forms layer gives inputs, selects and text areas their control
+// objects; the page here has none of its own.
+class ControlFacts : public MarkupElementFacts {
+ public:
+  bool HasControlObject(MarkupNode* element) override {
+    if (element->GetNamespaceType() != XML_NS_TYPE_HTML) return false;
+    const int32_t type = element->Type();
+    return type == HTML_ELEMENT_INPUT || type == HTML_ELEMENT_SELECT ||
+           type == HTML_ELEMENT_TEXTAREA;
+  }
+};
+
+class SpatialPageTest : public CoreFixture {
+ protected:
+  void SetUp() override {
+    CoreFixture::SetUp();
+    ASSERT_EQ(modules_.Install(), STATUS_OK);
+    ASSERT_EQ(InitCore(), STATUS_OK);
+    harness_ = std::make_unique<geometry_testing::GeometryHarness>();
+    ASSERT_TRUE(harness_->IsUsable()) << "FreeType or DejaVu Sans is missing";
+  }
+  void TearDown() override {
+    harness_.reset();
+    CoreFixture::TearDown();
+  }
+
+  void Load(const std::string& body) {
+    const std::string page =
+        "<!DOCTYPE html><html><head><style>html,body,div,p,h2{display:block;margin:0;padding:0;"
+        "border:0}"
+        "body{font-family:\"DejaVu Sans\";font-size:16px;line-height:20px}"
+        "</style></head><body>" +
+        body + "</body></html>";
+    ASSERT_TRUE(harness_->Load(page, 800)) << harness_->Error();
+    ASSERT_TRUE(harness_->LayOut()) << harness_->Error();
+  }
+
+  MarkupNode* Element(const std::string& id) {
+    MarkupNode* element = harness_->ElementById(id);
+    EXPECT_NE(element, nullptr) << id;
+    return element;
+  }
+
+  NavRect RectOf(const std::string& id) {
+    for (const geometry_testing::ElementBox& box : harness_->Boxes()) {
+      if (box.id == id) return NavRect{box.x, box.y, box.x + box.width, box.y + box.height};
+    }
+    ADD_FAILURE() << "no box for " << id;
+    return {};
+  }
+
+  // The search from the element (or, without one, from the top of the
+  // view) in the direction, over the visible 800 x 600.
+  std::unique_ptr<NavigationSearch> Search(const std::string& from, int32_t direction,
+                                           uint32_t mask = NAV_FILTER_DEFAULT,
+                                           bool narrowing = true) {
+    EXPECT_EQ(NavigationFilter::Create(mask, &filter_), STATUS_OK);
+    NavigationSearch::Setup setup;
+    setup.searchArea = NavRect{0, 0, 799, 599};
+    setup.visibleArea = setup.searchArea;
+    setup.direction = direction;
+    setup.filter = filter_.get();
+    setup.facts = &facts_;
+    if (!from.empty()) {
+      setup.startElement = Element(from);
+      setup.startArea = RectOf(from);
+    } else {
+      setup.startArea = setup.visibleArea;
+    }
+    auto search = std::make_unique<NavigationSearch>(harness_->Page(), setup);
+    if (!narrowing) search->narrowOff = 1;
+    EXPECT_EQ(search->Run(harness_->Document()->Root()), 0);
+    return search;
+  }
+
+  std::string Next(const std::string& from, int32_t direction, uint32_t mask = NAV_FILTER_DEFAULT) {
+    return IdOf(Search(from, direction, mask)->bestCandidate);
+  }
+
+  geometry_testing::GeometryModules modules_;
+  std::unique_ptr<geometry_testing::GeometryHarness> harness_;
+  ControlFacts facts_;
+  Own<NavigationFilter> filter_;
+};
+
+// A block placed at (x, y) in the page's flow: its left margin gives x, and
+// its top margin (negative where it goes up) the distance from the bottom
+// of the block before it.
+struct Placed {
+  std::string tag;
+  std::string id;
+  int32_t x, y, w, h;
+  std::string extra = "";  // more style
+  std::string attributes = "";
+  std::string inside = "";
+};
+
+std::string Blocks(const std::vector<Placed>& blocks) {
+  std::string out;
+  int32_t bottom = 0;
+  for (const Placed& b : blocks) {
+    out += "<" + b.tag + " id=" + b.id + " " + b.attributes +
+           " style='display:block;margin:0;margin-left:" + std::to_string(b.x) +
+           "px;margin-top:" + std::to_string(b.y - bottom) + "px;width:" + std::to_string(b.w) +
+           "px;height:" + std::to_string(b.h) + "px" + b.extra + "'>" + b.inside + "</" + b.tag +
+           ">";
+    bottom = b.y + b.h;
+  }
+  return out;
+}
+
+Placed Link(const char* id, int32_t x, int32_t y, int32_t w, int32_t h, std::string extra = "") {
+  return Placed{"a", id, x, y, w, h, std::move(extra), std::string("href='/") + id + "'"};
+}
+
+// The fixture of the scoring rows: start at (100, 100) 80 x 20.
+const std::vector<Placed> kFour = {Link("above", 100, 40, 80, 20),  Link("start", 100, 100, 80, 20),
+                                   Link("right", 200, 100, 60, 20), Link("left", 20, 100, 60, 20),
+                                   Link("aside", 220, 140, 40, 20), Link("below", 100, 150, 80, 20)};
+
+TEST_F(SpatialPageTest, EachDirectionGoesToTheBestScoredBox) {
+  Load(Blocks(kFour));
+  for (const Placed& b : kFour) {
+    ASSERT_EQ(RectOf(b.id), (NavRect{b.x, b.y, b.x + b.w, b.y + b.h})) << b.id;
+  }
+  ASSERT_EQ(RectOf("start"), (NavRect{100, 100, 180, 120}));
+  struct Row {
+    int32_t direction;
+    const char* expected;
+    int64_t score;
+  } rows[] = {
+      // below 90,000 against aside 1,960,150.
+      {NAV_DIRECTION_DOWN, "below", 90000},
+      // right 40,000 against aside 2,590,200.
+      {NAV_DIRECTION_RIGHT, "right", 40000},
+      // left: turned start (100, -180, 20, 80), left (100, -80, 20, 60): dy 200.
+      {NAV_DIRECTION_LEFT, "left", 40000},
+      // above: turned start (-180, -120, 80, 20), above (-180, -60, 80, 20): dy 400.
+      {NAV_DIRECTION_UP, "above", 160000},
+  };
+  for (const Row& row : rows) {
+    auto search = Search("start", row.direction);
+    EXPECT_EQ(IdOf(search->bestCandidate), row.expected) << row.direction;
+    EXPECT_EQ(search->scorer.GetBestScore(), row.score) << row.direction;
+  }
+}
+
+TEST_F(SpatialPageTest, NarrowingJudgesFewerBoxesAndFindsTheSame) {
+  std::vector<Placed> blocks = {Link("start", 100, 0, 80, 20)};
+  for (int32_t i = 1; i <= 25; ++i) {
+    blocks.push_back(Link(("l" + std::to_string(i)).c_str(), 100, 22 * i, 80, 20));
+  }
+  Load(Blocks(blocks));
+  auto narrowed = Search("start", NAV_DIRECTION_DOWN);
+  auto full = Search("start", NAV_DIRECTION_DOWN, NAV_FILTER_DEFAULT, false);
+  EXPECT_EQ(IdOf(narrowed->bestCandidate), "l1");
+  EXPECT_EQ(IdOf(full->bestCandidate), "l1");
+  EXPECT_LT(narrowed->judged, full->judged);
+}
+
+TEST_F(SpatialPageTest, AFallbackIsTakenOnlyWhenNothingLiesInTheDirection) {
+  // Far to the side and only a little lower: not in the direction.
+  Load(Blocks({Link("start", 100, 100, 80, 20), Link("far", 500, 130, 40, 20)}));
+  auto search = Search("start", NAV_DIRECTION_DOWN);
+  EXPECT_EQ(IdOf(search->bestCandidate), "far");
+  EXPECT_EQ(IdOf(search->fallbackCandidate), "far");
+  Load(Blocks({Link("start", 100, 100, 80, 20), Link("far", 500, 130, 40, 20),
+               Link("low", 100, 400, 80, 20)}));
+  EXPECT_EQ(Next("start", NAV_DIRECTION_DOWN), "low");
+}
+
+TEST_F(SpatialPageTest, WithoutAStartTheMoveBeginsAtTheEdgeOfTheView) {
+  Load(Blocks(kFour));
+  // Down from the top edge of the view: the highest element first.
+  EXPECT_EQ(Next("", NAV_DIRECTION_DOWN), "above");
+}
+
+TEST_F(SpatialPageTest, HiddenBoxesAndElementsTheFilterRefusesAreNoCandidates) {
+  Load(Blocks({Link("start", 100, 100, 80, 20), Link("hidden", 100, 130, 80, 20, ";visibility:hidden"),
+               Placed{"p", "para", 100, 160, 80, 20, "", "", "text"}, Link("low", 100, 300, 80, 20)}));
+  EXPECT_EQ(Next("start", NAV_DIRECTION_DOWN), "low");
+  // The paragraph filter takes the p and nothing else.
+  EXPECT_EQ(Next("start", NAV_DIRECTION_DOWN, NAV_FILTER_PARAGRAPHS), "para");
+}
+
+TEST_F(SpatialPageTest, AScrollContainerIsOneCandidateUnlessSearchedInside) {
+  Load(Blocks({Link("start", 100, 0, 80, 20),
+               Placed{"div", "box", 100, 100, 200, 60, ";overflow:scroll", "",
+                      "<a href='/in' id=in style='display:block;height:20px'>in</a>"
+                      "<div style='height:400px'></div>"}}));
+  auto outside = Search("start", NAV_DIRECTION_DOWN);
+  EXPECT_EQ(IdOf(outside->bestCandidate), "box");
+  EXPECT_EQ(IdOf(outside->rememberResult), "box");
+
+  // Remembered, it is walked into and its own links are judged.
+  ASSERT_EQ(NavigationFilter::Create(NAV_FILTER_DEFAULT, &filter_), STATUS_OK);
+  NavigationSearch::Setup setup;
+  setup.searchArea = RectOf("box");
+  setup.visibleArea = setup.searchArea;
+  setup.direction = NAV_DIRECTION_DOWN;
+  setup.filter = filter_.get();
+  setup.facts = &facts_;
+  // The highlight lies outside the container: no start element.
+  setup.startArea = RectOf("box");
+  setup.rememberedElement = Element("box");
+  NavigationSearch inside(harness_->Page(), setup);
+  ASSERT_EQ(inside.Run(harness_->Document()->Root()), 0);
+  EXPECT_TRUE(inside.passedRemembered);
+  EXPECT_EQ(IdOf(inside.bestCandidate), "in");
+}
+
+TEST_F(SpatialPageTest, TheFiltersTellElementsApart) {
+  Load("<h2 id=h>Title</h2><p id=p>words</p>"
+       "<a id=mail href='MAILTO:x@example.com'>mail</a><a id=tel href='Tel:123'>call</a>"
+       "<a id=plain href='/x'>link</a><img id=img>"
+       "<select id=dead><option disabled>a</option><option disabled>b</option></select>"
+       "<select id=live><option disabled>a</option><option>b</option></select>"
+       "<input id=submit type=submit><input id=off type=submit disabled>"
+       "<div id=click onclick='x()'>press</div><div id=tab tabindex=0>tab</div>"
+       "<span id=span>s</span>");
+  struct Row {
+    const char* id;
+    bool by_default;   // 1
+    bool headings_or_paragraphs;  // 6
+    bool controls_or_links;       // 24
+    bool non_links;               // 64
+  } rows[] = {
+      {"h", false, true, false, true},       {"p", false, true, false, true},
+      {"mail", true, false, true, false},    {"tel", true, false, true, false},
+      {"plain", true, false, true, false},   {"img", true, false, false, true},
+      {"dead", true, false, false, true},   {"live", true, false, true, true},
+      {"submit", true, false, true, true},   {"off", false, false, false, true},
+      {"click", true, false, false, true},   {"tab", true, false, false, true},
+      {"span", false, false, false, true},
+  };
+  Own<NavigationFilter> by_default, six, twenty_four, non_links;
+  ASSERT_EQ(NavigationFilter::Create(1, &by_default), STATUS_OK);
+  ASSERT_EQ(NavigationFilter::Create(6, &six), STATUS_OK);
+  ASSERT_EQ(NavigationFilter::Create(24, &twenty_four), STATUS_OK);
+  ASSERT_EQ(NavigationFilter::Create(64, &non_links), STATUS_OK);
+  EXPECT_TRUE(by_default->FirstFlag());
+  EXPECT_EQ(std::u16string(by_default->GetName()), u"Picker mode filter");
+  EXPECT_FALSE(six->FirstFlag());
+  EXPECT_EQ(six->GetName(), nullptr);
+  for (const Row& row : rows) {
+    MarkupNode* element = Element(row.id);
+    ASSERT_NE(element, nullptr);
+    EXPECT_EQ(by_default->Accept(element, &facts_), row.by_default) << row.id;
+    EXPECT_EQ(six->Accept(element, &facts_), row.headings_or_paragraphs) << row.id;
+    EXPECT_EQ(twenty_four->Accept(element, &facts_), row.controls_or_links) << row.id;
+    EXPECT_EQ(non_links->Accept(element, &facts_), row.non_links) << row.id;
+  }
+  // Text inside a link is a link through its ancestor.
+  MarkupNode* text = Element("plain")->FirstChildNode();
+  ASSERT_NE(text, nullptr);
+  EXPECT_TRUE(IsNavigationLink(text));
+}
+
+TEST_F(SpatialPageTest, TheCurrentElementFlagsSayWhatItIs) {
+  Load("<a id=a href='/x' onclick='f()'>l</a><img id=img>"
+       "<input id=text><input id=box type=checkbox><input id=radio type=radio>"
+       "<select id=sel><option>o</option></select><textarea id=area></textarea>"
+       "<input id=pw type=password><input id=button type=button><span id=span>s</span>");
+  struct Row {
+    const char* id;
+    uint32_t flags;
+  } rows[] = {
+      {"a", NAV_FLAG_LINK | NAV_FLAG_HANDLER | NAV_FLAG_TAB_STOP},
+      {"img", NAV_FLAG_IMAGE | NAV_FLAG_TAB_STOP},
+      {"text", NAV_FLAG_FORM_CONTROL | 0x1000 | NAV_FLAG_TAB_STOP},
+      {"box", NAV_FLAG_FORM_CONTROL | 0x4000 | NAV_FLAG_TAB_STOP},
+      {"radio", NAV_FLAG_FORM_CONTROL | 0x8000 | NAV_FLAG_TAB_STOP},
+      {"sel", NAV_FLAG_FORM_CONTROL | 0x400 | NAV_FLAG_TAB_STOP},
+      {"area", NAV_FLAG_FORM_CONTROL | 0x800 | NAV_FLAG_TAB_STOP},
+      {"pw", NAV_FLAG_FORM_CONTROL | 0x2000 | NAV_FLAG_TAB_STOP},
+      {"button", NAV_FLAG_FORM_CONTROL | 0x200000 | NAV_FLAG_TAB_STOP},
+      {"span", NAV_FLAG_TAB_STOP},
+  };
+  for (const Row& row : rows) {
+    EXPECT_EQ(GetCurrentElementFlags(Element(row.id), &facts_), row.flags) << row.id;
+  }
+  EXPECT_EQ(GetCurrentElementFlags(nullptr, &facts_), 0u);
+}
+
+}  // namespace
