@@ -14,6 +14,9 @@
 #include "core/pages/spatial/map_area_rect.h"
 #include "core/style/computed/computed_style.h"
 #include "core/style/computed/css_keyword_values.h"
+#include "core/style/declarations/style_decl.h"
+#include "core/style/parser/css_value_term.h"
+#include "core/style/values/css_value_tables.h"
 #include "core/xml/xml_ns_registry.h"
 
 namespace {
@@ -54,7 +57,34 @@ const ComputedStyle* StyleAt(CascadeNode* node) noexcept {
   return cascade && node ? cascade->GetStyle(node) : nullptr;
 }
 
+// The first element of the tree whose id, or else name, is the text.
+MarkupNode* FindNamed(MarkupNode* any, const uni_char* id) noexcept {
+  MarkupNode* root = any;
+  while (root->ParentNode()) root = root->ParentNode();
+  MarkupNode* by_name = nullptr;
+  for (TreeNode* at = root; at; at = at->Next()) {
+    auto* node = static_cast<MarkupNode*>(at);
+    if (!node->IsElement()) continue;
+    const uni_char* own = node->GetIdValue();
+    if (own && UniStrEquals(own, id)) return node;
+    const uni_char* name = by_name ? nullptr : node->GetNameText();
+    if (name && UniStrEquals(name, id)) by_name = node;
+  }
+  return by_name;
+}
+
+const StyleDecl* NavValueOf(const ComputedStyle* style, int32_t direction) noexcept {
+  switch (direction) {
+    case NAV_DIRECTION_RIGHT: return style->navRight;
+    case NAV_DIRECTION_UP: return style->navUp;
+    case NAV_DIRECTION_LEFT: return style->navLeft;
+    default: return style->navDown;
+  }
+}
+
 }  // namespace
+
+NavigationTargetFinder::~NavigationTargetFinder() = default;
 
 NavigationSearch::NavigationSearch(LayoutPageDocument* document, const Setup& setup) noexcept
     : RectTraversal(document, TraversalRect{setup.searchArea.left, setup.searchArea.top,
@@ -76,7 +106,7 @@ NavigationSearch::NavigationSearch(LayoutPageDocument* document, const Setup& se
 int32_t NavigationSearch::Run(MarkupNode* root) noexcept {
   root_ = root;
   const int32_t status = TraverseDocument(root, nullptr, false);
-  if (!bestCandidate && fallbackCandidate) {
+  if (!bestCandidate && !namedTarget && fallbackCandidate) {
     bestCandidate = fallbackCandidate;
     bestRect = fallbackRect;
   }
@@ -112,8 +142,10 @@ bool NavigationSearch::EnterBox(CascadeNode* parent, CascadeNode** child, Layout
   if (box->HasScrollWidget() && element != root_) {
     if (!setup_.rememberedElement) {
       // Scored as a whole, whatever the filter says of it.
-      ++judged;
-      ScoreCandidate(element, rect, true);
+      if (!namedTarget) {
+        ++judged;
+        ScoreCandidate(element, rect, true);
+      }
       return false;
     }
     if (element == setup_.rememberedElement) {
@@ -149,8 +181,28 @@ bool NavigationSearch::EnterInlineBox(CascadeNode* node, LayoutBox* box,
   return true;
 }
 
+void NavigationSearch::ResolveNavValue(CascadeNode* node) noexcept {
+  const ComputedStyle* style = StyleAt(node);
+  const StyleDecl* value = style ? NavValueOf(style, setup_.direction) : nullptr;
+  const StyleArrayItem* items = value ? value->GetItems() : nullptr;
+  const int32_t count = value ? value->GetCount() : 0;
+  if (!items || count < 1 || items[0].type != CSS_VALUE_HASH || !items[0].text) return;
+  hadNavValue = true;
+  const uni_char* frame = count > 1 && items[1].type == CSS_VALUE_STRING ? items[1].text : nullptr;
+  const bool root = count > 1 && items[1].type == CSS_VALUE_IDENT &&
+                    static_cast<int32_t>(items[1].bits) == CSS_KEYWORD_ROOT;
+  if (setup_.targets) {
+    namedTarget = setup_.targets->FindTarget(items[0].text, frame, root, &namedDocument);
+  } else {
+    namedTarget = FindNamed(setup_.startElement, items[0].text);
+  }
+}
+
 int32_t NavigationSearch::Eligibility(MarkupNode* element, CascadeNode* node) noexcept {
-  if (element == setup_.startElement) return 0;
+  if (element == setup_.startElement) {
+    if (!hadNavValue) ResolveNavValue(node);
+    return 0;
+  }
   const ComputedStyle* style = StyleAt(node);
   if (style && style->visibility != CSS_KW_VISIBLE) return 0;
   if (element->Origin() >= 3) return 0;
@@ -168,6 +220,7 @@ int32_t NavigationSearch::Eligibility(MarkupNode* element, CascadeNode* node) no
 }
 
 void NavigationSearch::Judge(MarkupNode* element, CascadeNode* node, const NavRect& rect) noexcept {
+  if (namedTarget) return;
   ++judged;
   switch (Eligibility(element, node)) {
     case 1:

@@ -11,9 +11,25 @@
 
 #include <cstdint>
 
+#include "core/base/strings/uni_char.h"
 #include "core/layout/traversal/rect_traversal.h"
 #include "core/pages/spatial/navigation_filter.h"
 #include "core/pages/spatial/navigation_scorer.h"
+
+class PageDocument;
+
+// Where the target of a nav-up, nav-down, nav-left or nav-right value lies:
+// the window's frames, found by name, or all its documents from the top
+// for "root". The window implements it.
+class NavigationTargetFinder {
+ public:
+  virtual ~NavigationTargetFinder();
+  // The first element whose id (or name) is the id: in the frame of the
+  // name (the current document when none has it), in the top document and
+  // its frames in tree order with root, else in the current document.
+  virtual MarkupNode* FindTarget(const uni_char* id, const uni_char* frame_name, bool root,
+                                 PageDocument** document) = 0;
+};
 
 class NavigationSearch : public RectTraversal {
  public:
@@ -30,6 +46,8 @@ class NavigationSearch : public RectTraversal {
     bool startIsUnion = false;
     // A scroll container to search inside.
     MarkupNode* rememberedElement = nullptr;
+    // Without one a nav- target is looked for in the start element's tree.
+    NavigationTargetFinder* targets = nullptr;
   };
 
   NavigationSearch(LayoutPageDocument* document, const Setup& setup) noexcept;
@@ -62,6 +80,11 @@ class NavigationSearch : public RectTraversal {
   NavRect fallbackRect;
   // Boxes and fragments judged.
   int32_t judged = 0;
+  // The element a nav- value of the start element named, with its
+  // document (null when it is the start element's own tree).
+  MarkupNode* namedTarget = nullptr;
+  PageDocument* namedDocument = nullptr;
+  bool hadNavValue = false;
   bool passedRemembered = false;
   // The far edge of the search area stays where it is (for comparisons).
   int32_t narrowOff = 0;
@@ -74,6 +97,7 @@ class NavigationSearch : public RectTraversal {
   void ScoreCandidate(MarkupNode* element, const NavRect& rect, bool container) noexcept;
   void ScoreMapAreas(MarkupNode* element, const NavRect& image_rect) noexcept;
   void Narrow() noexcept;
+  void ResolveNavValue(CascadeNode* node) noexcept;
   bool Overlaps(const NavRect& rect) const noexcept;
   // The element or its nearest ancestor with a pointer handler.
   MarkupNode* HandlerElementOf(MarkupNode* element) noexcept;

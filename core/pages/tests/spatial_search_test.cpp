@@ -232,6 +232,68 @@ TEST_F(SpatialPageTest, AScrollContainerIsOneCandidateUnlessSearchedInside) {
   EXPECT_EQ(IdOf(inside.bestCandidate), "in");
 }
 
+TEST_F(SpatialPageTest, ANavValueOnTheStartGoesToItsTargetWhereverItLies) {
+  std::vector<Placed> blocks = kFour;
+  blocks[1].extra = ";nav-down:#above";
+  Load(Blocks(blocks));
+  auto search = Search("start", NAV_DIRECTION_DOWN);
+  EXPECT_EQ(IdOf(search->namedTarget), "above");
+  EXPECT_EQ(search->bestCandidate, nullptr);
+  // Other directions score as ever.
+  EXPECT_EQ(Next("start", NAV_DIRECTION_RIGHT), "right");
+  // A target that is not there leaves the move to the scores.
+  blocks[1].extra = ";nav-down:#nowhere";
+  Load(Blocks(blocks));
+  search = Search("start", NAV_DIRECTION_DOWN);
+  EXPECT_EQ(search->namedTarget, nullptr);
+  EXPECT_EQ(IdOf(search->bestCandidate), "below");
+}
+
+TEST_F(SpatialPageTest, AnElementInsideTheStartWinsOverEverythingOutside) {
+  Load(Blocks({Placed{"div", "start", 100, 100, 200, 100, "", "tabindex=0",
+                      "<a href='/in' id=in style='display:block;margin:30px 0 0 40px;width:50px;"
+                      "height:20px'></a>"},
+               Link("near", 100, 205, 200, 20)}));
+  auto search = Search("start", NAV_DIRECTION_DOWN);
+  EXPECT_EQ(IdOf(search->bestCandidate), "in");
+  EXPECT_EQ(search->scorer.GetBestScore(), NAV_SCORE_INSIDE);
+}
+
+TEST_F(SpatialPageTest, TheAreasOfAnImageMapAreScoredOnTheImage) {
+  // A 200 x 100 BMP: the header's size fields are all layout reads.
+  std::string bmp(54, '\0');
+  bmp[0] = 'B';
+  bmp[1] = 'M';
+  bmp[18] = static_cast<char>(200);
+  bmp[22] = static_cast<char>(100);
+  harness_->SetImages({{"i.bmp", bmp}});
+  Load(Blocks({Link("start", 100, 0, 80, 20),
+               Placed{"img", "img", 100, 100, 200, 100, "", "src=i.bmp usemap=#m"}}) +
+       "<map name=m id=m><area id=whole shape=default href='/w'>"
+       "<area id=small shape=rect coords='10,20,5,40' href='/s'></map>");
+  const NavRect image = RectOf("img");
+  ASSERT_EQ(image, (NavRect{100, 100, 300, 200}));
+  // From the whole image's area (its rectangle is the image's), the small
+  // one lies inside: left 5, right 10, top 20, bottom 40 on the image.
+  ASSERT_EQ(NavigationFilter::Create(NAV_FILTER_DEFAULT, &filter_), STATUS_OK);
+  NavigationSearch::Setup setup;
+  setup.searchArea = NavRect{0, 0, 799, 599};
+  setup.visibleArea = setup.searchArea;
+  setup.direction = NAV_DIRECTION_DOWN;
+  setup.filter = filter_.get();
+  setup.facts = &facts_;
+  setup.startElement = Element("whole");
+  setup.startArea = image;
+  NavigationSearch search(harness_->Page(), setup);
+  ASSERT_EQ(search.Run(harness_->Document()->Root()), 0);
+  EXPECT_EQ(IdOf(search.bestCandidate), "small");
+  EXPECT_EQ(search.bestRect, (NavRect{105, 120, 110, 140}));
+  EXPECT_EQ(search.scorer.GetBestScore(), NAV_SCORE_INSIDE);
+  // From the link above, moving down reaches the image's top before any
+  // area inside it.
+  EXPECT_EQ(Next("start", NAV_DIRECTION_DOWN), "whole");
+}
+
 TEST_F(SpatialPageTest, TheFiltersTellElementsApart) {
   Load("<h2 id=h>Title</h2><p id=p>words</p>"
        "<a id=mail href='MAILTO:x@example.com'>mail</a><a id=tel href='Tel:123'>call</a>"
