@@ -4,6 +4,7 @@
 // the direction never becomes the best.
 #include <cstddef>
 #include <cstdint>
+#include <algorithm>
 #include <cstring>
 
 #include "core/pages/spatial/navigation_scorer.h"
@@ -27,13 +28,11 @@ int32_t Coordinate(const uint8_t*& data, size_t& size) {
   return (v & 3) == 0 ? v : (v >> 2) % 400 - 100;
 }
 
+// Edges in order, as the search hands them (it skips empty rectangles).
 NavRect Rect(const uint8_t*& data, size_t& size) {
-  NavRect r;
-  r.left = Coordinate(data, size);
-  r.top = Coordinate(data, size);
-  r.right = Coordinate(data, size);
-  r.bottom = Coordinate(data, size);
-  return r;
+  const int32_t x1 = Coordinate(data, size), y1 = Coordinate(data, size);
+  const int32_t x2 = Coordinate(data, size), y2 = Coordinate(data, size);
+  return NavRect{std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2)};
 }
 
 bool StrictlyInside(const RotatedRect& c, const RotatedRect& s) {
