@@ -2,7 +2,7 @@
 
 #include "core/base/memory/own.h"
 
-Status FrameStack::Push(PageDocument* document, FrameNode* frame, const NavRect& rect,
+Status FrameStack::Push(SpatialDocument* document, SpatialFrame* frame, const NavRect& rect,
                         MarkupNode* remembered) noexcept {
   Own<FrameStackEntry> entry = MakeOwn<FrameStackEntry>(document, frame, rect, remembered);
   if (!entry) return STATUS_NO_MEMORY;

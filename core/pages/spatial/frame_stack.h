@@ -13,18 +13,18 @@
 #include "core/base/status/status.h"
 #include "core/pages/spatial/navigation_scorer.h"
 
-class FrameNode;
 class MarkupNode;
-class PageDocument;
+class SpatialDocument;
+class SpatialFrame;
 
 class FrameStackEntry : public ListItem {
  public:
-  FrameStackEntry(PageDocument* document, FrameNode* frame, const NavRect& rect,
+  FrameStackEntry(SpatialDocument* document, SpatialFrame* frame, const NavRect& rect,
                   MarkupNode* remembered) noexcept
       : document(document), frame(frame), rect(rect), savedRemembered(remembered) {}
 
-  PageDocument* document;
-  FrameNode* frame;
+  SpatialDocument* document;
+  SpatialFrame* frame;
   // An inline frame's element in its parent; all 0 for the top document
   // and frameset frames.
   NavRect rect;
@@ -41,7 +41,7 @@ class FrameStack {
   FrameStack& operator=(const FrameStack&) = delete;
   ~FrameStack() { Clear(); }
 
-  [[nodiscard]] Status Push(PageDocument* document, FrameNode* frame, const NavRect& rect,
+  [[nodiscard]] Status Push(SpatialDocument* document, SpatialFrame* frame, const NavRect& rect,
                             MarkupNode* remembered) noexcept;
   void Pop() noexcept;
   void MarkStart() noexcept;

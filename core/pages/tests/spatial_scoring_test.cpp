@@ -169,7 +169,7 @@ TEST(MapAreaRectTest, AreasCoverTheirShapesOnTheImage) {
 class FrameStackTest : public CoreFixture {};
 
 // Entries are told apart by the document pointer alone.
-PageDocument* Doc(intptr_t n) { return reinterpret_cast<PageDocument*>(n); }
+SpatialDocument* Doc(intptr_t n) { return reinterpret_cast<SpatialDocument*>(n); }
 
 std::vector<intptr_t> Order(const FrameStack& stack) {
   std::vector<intptr_t> out;
