@@ -535,6 +535,16 @@ int32_t SpatialNavigator::SearchInFrame(int32_t direction, bool allow_scrolling,
   }
 }
 
+bool SpatialNavigator::ScrollDocument(int32_t direction, SpatialDocument* document,
+                                      int32_t amount) noexcept {
+  switch (direction) {
+    case NAV_DIRECTION_RIGHT: return document->ScrollBy(amount, 0);
+    case NAV_DIRECTION_UP: return document->ScrollBy(0, -amount);
+    case NAV_DIRECTION_LEFT: return document->ScrollBy(-amount, 0);
+    default: return document->ScrollBy(0, amount);
+  }
+}
+
 bool SpatialNavigator::ScrollByStep(int32_t direction, SpatialDocument* document) noexcept {
   const NavRect view = document->GetVisibleArea();
   const int64_t width = int64_t{view.right} - view.left + 1;
@@ -542,12 +552,42 @@ bool SpatialNavigator::ScrollByStep(int32_t direction, SpatialDocument* document
   const auto amount = static_cast<int32_t>(IsVertical(direction)
                                                ? height * verticalStepPercent / 100
                                                : width * horizontalStepPercent / 100);
-  switch (direction) {
-    case NAV_DIRECTION_RIGHT: return document->ScrollBy(amount, 0);
-    case NAV_DIRECTION_UP: return document->ScrollBy(0, -amount);
-    case NAV_DIRECTION_LEFT: return document->ScrollBy(-amount, 0);
-    default: return document->ScrollBy(0, amount);
+  return ScrollDocument(direction, document, amount);
+}
+
+int32_t SpatialNavigator::Scroll(int32_t direction, int32_t amount) noexcept {
+  if (!IsNavigationDirection(direction)) return 0;
+  FrameStackEntry* first = frameStack.First();
+  if (first && first->HasRect() && ScrollDocument(direction, first->document, amount)) return 1;
+  SpatialDocument* document = currentDocument ? currentDocument : window->GetTopDocument();
+  if (window->LaysOutFramesInParent()) document = window->GetTopDocument();
+  return document && ScrollDocument(direction, document, amount) ? 1 : 0;
+}
+
+int32_t SpatialNavigator::ScrollFrames(int32_t direction, int32_t amount) noexcept {
+  if (!IsNavigationDirection(direction)) return 0;
+  if (currentDocument && ScrollDocument(direction, currentDocument, amount)) return 1;
+  // The stack's entries below the current document are its parents.
+  bool below = false;
+  for (FrameStackEntry* at = frameStack.First(); at; at = at->NextEntry()) {
+    if (at->document == currentDocument) {
+      below = true;
+      continue;
+    }
+    if (below && ScrollDocument(direction, at->document, amount)) return 1;
   }
+  return 0;
+}
+
+void SpatialNavigator::RemoveHighlight(SpatialDocument* document) noexcept {
+  if (!document) document = currentDocument;
+  if (currentDocument) currentDocument->SetFocusedElement(nullptr);
+  if (document) document->ClearHighlight();
+}
+
+void SpatialNavigator::OnDocumentLoaded(bool has_focused_element) noexcept {
+  if (!selectOnLoad || has_focused_element) return;
+  (void)Move(NAV_DIRECTION_DOWN, nullptr, false);
 }
 
 bool SpatialNavigator::ScrollForMove(int32_t direction, FrameStackEntry* entry) noexcept {

@@ -58,6 +58,19 @@ class SpatialNavigator {
   int32_t Navigate(int32_t direction, const SpatialPoint* start, bool allow_scrolling,
                    int32_t step_percent) noexcept;
 
+  // Scrolls the navigated inline frame, else the current document, by the
+  // amount in the direction; 1 when something moved.
+  int32_t Scroll(int32_t direction, int32_t amount) noexcept;
+  // The current document, then each parent in turn, until one moves.
+  int32_t ScrollFrames(int32_t direction, int32_t amount) noexcept;
+  // The highlight of the document (or the current one) goes.
+  void RemoveHighlight(SpatialDocument* document) noexcept;
+  // A loaded page whose window has no focused element gets its first
+  // element highlighted, once selecting on load is asked for.
+  void OnDocumentLoaded(bool has_focused_element) noexcept;
+  void SetSelectOnLoad(bool on) noexcept { selectOnLoad = on; }
+  void SetStoredValue(int32_t value) noexcept { storedValue = value; }
+
   void ForgetDocument(SpatialDocument* document) noexcept;
   void ForgetElement(MarkupNode* element) noexcept;
   MarkupNode* GetCurrentElement() noexcept;
@@ -79,6 +92,7 @@ class SpatialNavigator {
   int32_t verticalStepPercent = 50;
   bool scrollOnHighlight = false;
   bool scrolled = false;
+  int32_t storedValue = 0;
   NavigationFilter* currentFilter = nullptr;
   MarkupNode* foundElement = nullptr;
   SpatialDocument* foundDocument = nullptr;
@@ -109,6 +123,7 @@ class SpatialNavigator {
   void PopToParent(bool activate) noexcept;
   bool ScrollForMove(int32_t direction, FrameStackEntry* entry) noexcept;
   bool ScrollByStep(int32_t direction, SpatialDocument* document) noexcept;
+  static bool ScrollDocument(int32_t direction, SpatialDocument* document, int32_t amount) noexcept;
   void RestoreStart() noexcept;
   void Finish() noexcept;
   void SetCurrentDocument(SpatialDocument* document) noexcept;

@@ -216,6 +216,42 @@ struct Frameset {
   }
 };
 
+TEST_F(SpatialNavigatorTest, ScrollingMovesTheCurrentDocumentOrElseItsParents) {
+  Frameset frames;
+  frames.top.contentHeight = 1200;
+  Start(&frames.top);
+  window_.active = &frames.left;
+  frames.left.current = El(1);
+  navigator_->Move(NAV_DIRECTION_DOWN, nullptr, false);
+  // The frame cannot scroll; its frameset can.
+  EXPECT_EQ(navigator_->ScrollFrames(NAV_DIRECTION_DOWN, 100), 1);
+  EXPECT_EQ(frames.top.scrollY, 100);
+  EXPECT_EQ(frames.left.scrollY, 0);
+  EXPECT_EQ(navigator_->ScrollFrames(45, 100), 0);
+  // A step percent given with a move replaces both.
+  FakeDocument page("page", 800, 600, 5000);
+  Start(&page);
+  EXPECT_EQ(navigator_->Navigate(NAV_DIRECTION_DOWN, nullptr, true, 25), 1);
+  EXPECT_EQ(page.scrollY, 150);
+  EXPECT_EQ(navigator_->Navigate(NAV_DIRECTION_DOWN, nullptr, true, 0), 1);
+  EXPECT_EQ(page.scrollY, 300);
+}
+
+TEST_F(SpatialNavigatorTest, ALoadedPageGetsItsFirstElementOnlyWhenAskedAndNothingHasFocus) {
+  FakeDocument page("page", 800, 600);
+  page.elements = {{El(1), Box(100, 100, 80, 20)}};
+  Start(&page);
+  navigator_->OnDocumentLoaded(false);
+  EXPECT_EQ(page.current, nullptr);
+  navigator_->SetSelectOnLoad(true);
+  navigator_->OnDocumentLoaded(true);
+  EXPECT_EQ(page.current, nullptr);
+  navigator_->OnDocumentLoaded(false);
+  EXPECT_EQ(page.current, El(1));
+  navigator_->RemoveHighlight(nullptr);
+  EXPECT_EQ(page.current, nullptr);
+}
+
 TEST_F(SpatialNavigatorTest, MovingRightEntersTheFrameWhoseSpanHoldsTheMiddleOfTheHighlight) {
   // Two frames share a left edge: the one beside the highlight wins.
   for (auto [start, expected_frame] : {std::pair{El(1), "upper"}, std::pair{El(2), "lower"}}) {
