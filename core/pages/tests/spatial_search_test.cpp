@@ -9,7 +9,9 @@
 #include "core/base/testing/core_fixture.h"
 #include "core/layout/testing/geometry_harness.h"
 #include "core/pages/spatial/navigation_filter.h"
+#include "core/pages/spatial/layout_spatial_document.h"
 #include "core/pages/spatial/navigation_search.h"
+#include "core/pages/spatial/spatial_navigator.h"
 
 namespace {
 
@@ -365,6 +367,97 @@ TEST_F(SpatialPageTest, TheCurrentElementFlagsSayWhatItIs) {
     EXPECT_EQ(GetCurrentElementFlags(Element(row.id), &facts_), row.flags) << row.id;
   }
   EXPECT_EQ(GetCurrentElementFlags(nullptr, &facts_), 0u);
+}
+
+// The harness's page as a window's only document: a view of 800 x 600
+// over it, scrolled by the moves, its highlight kept here.
+class HarnessDocument : public LayoutSpatialDocument {
+ public:
+  HarnessDocument(geometry_testing::GeometryHarness* harness, int32_t content_height)
+      : LayoutSpatialDocument(harness->Page(), harness->Document()->Root()),
+        contentHeight(content_height) {}
+  bool IsFrameset() override { return false; }
+  NavRect GetVisibleArea() override { return NavRect{0, scrollY, 799, scrollY + 599}; }
+  bool ScrollBy(int32_t, int32_t dy) override {
+    const int32_t y = std::clamp(scrollY + dy, 0, std::max(0, contentHeight - 600));
+    const bool moved = y != scrollY;
+    scrollY = y;
+    return moved;
+  }
+  SpatialFrame* GetInlineFrame(MarkupNode*) override { return nullptr; }
+  int32_t CountFrames() override { return 0; }
+  SpatialFrame* GetFrame(int32_t) override { return nullptr; }
+  MarkupNode* GetCurrentElement() override { return current; }
+  void SetFocusedElement(MarkupNode* element) override { current = element; }
+  Status HighlightElement(MarkupNode* element, bool) override {
+    current = element;
+    return STATUS_OK;
+  }
+  void ClearHighlight() override { current = nullptr; }
+  void ClearSelection() override {}
+  void TakeInputFocus(int32_t) override {}
+  void PageScrollContainer(MarkupNode*, int32_t, int32_t*, int32_t*) override {}
+
+  int32_t contentHeight;
+  int32_t scrollY = 0;
+  MarkupNode* current = nullptr;
+};
+
+class OneDocumentWindow : public SpatialWindow {
+ public:
+  explicit OneDocumentWindow(SpatialDocument* top) : top_(top) {}
+  SpatialDocument* GetTopDocument() override { return top_; }
+  SpatialDocument* GetActiveFrameDocument() override { return nullptr; }
+  void SetActiveDocument(SpatialDocument*) override {}
+  bool LaysOutFramesInParent() override { return false; }
+  void HighlightMoved() override {}
+  void HighlightGone() override {}
+  void PassFocusOut(int32_t) override {}
+
+ private:
+  SpatialDocument* top_;
+};
+
+TEST_F(SpatialPageTest, TheNavigatorMovesOverTheLaidOutPage) {
+  std::vector<Placed> blocks = kFour;
+  blocks.push_back(Link("far", 100, 850, 80, 20));
+  Load(Blocks(blocks));
+  HarnessDocument page(harness_.get(), 1000);
+  OneDocumentWindow window(&page);
+  SpatialNavigator navigator(&window, &facts_);
+  ASSERT_EQ(navigator.Init(), STATUS_OK);
+  // From the top of the view, then round the start.
+  EXPECT_EQ(navigator.Move(NAV_DIRECTION_DOWN, nullptr, false), 1);
+  EXPECT_EQ(IdOf(page.current), "above");
+  page.current = Element("start");
+  EXPECT_EQ(navigator.Move(NAV_DIRECTION_RIGHT, nullptr, false), 1);
+  EXPECT_EQ(IdOf(page.current), "right");
+  EXPECT_EQ(navigator.Move(NAV_DIRECTION_LEFT, nullptr, false), 1);
+  EXPECT_EQ(IdOf(page.current), "start");
+  EXPECT_EQ(navigator.Move(NAV_DIRECTION_DOWN, nullptr, false), 1);
+  EXPECT_EQ(IdOf(page.current), "below");
+  // The link far down is out of view: the page scrolls by half a view and
+  // the next move reaches it.
+  EXPECT_EQ(navigator.Move(NAV_DIRECTION_DOWN, nullptr, true), 1);
+  EXPECT_EQ(IdOf(page.current), "below");
+  EXPECT_EQ(page.scrollY, 300);
+  EXPECT_EQ(navigator.Move(NAV_DIRECTION_DOWN, nullptr, true), 1);
+  EXPECT_EQ(IdOf(page.current), "far");
+}
+
+TEST_F(SpatialPageTest, AStartOverSeveralLinesIsTheUnionOfItsFragments) {
+  Load("<div id=col style='width:120px'>aaaa <a id=wrap href='/w'>bbbb cccc dddd eeee</a> "
+       "ffff</div>");
+  HarnessDocument page(harness_.get(), 600);
+  NavRect rect;
+  bool joined = false;
+  ASSERT_TRUE(page.GetElementRect(Element("wrap"), NavRect{0, 0, 799, 599}, &rect, &joined));
+  EXPECT_TRUE(joined);
+  // Over two lines or more, and inside the column.
+  EXPECT_GE(rect.bottom - rect.top, 40);
+  EXPECT_LE(rect.right, 120);
+  // Outside the area nothing is joined.
+  EXPECT_FALSE(page.GetElementRect(Element("wrap"), NavRect{0, 300, 799, 599}, &rect, &joined));
 }
 
 }  // namespace
