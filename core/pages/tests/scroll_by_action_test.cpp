@@ -8,6 +8,7 @@
 #include "core/base/strings/uni_string.h"
 #include "core/base/testing/core_fixture.h"
 #include "core/layout/testing/geometry_harness.h"
+#include "core/pages/interactive/context_target.h"
 #include "core/pages/interactive/scroll_by_action.h"
 
 namespace {
@@ -121,6 +122,58 @@ TEST_F(ElementTextTest, TextIsFoldedAndALinksTitleComesFirst) {
   EXPECT_EQ(TextOf(harness_->ElementById("t")->FirstChildNode()), "one\ttwo three");
   EXPECT_EQ(TextOf(harness_->ElementById("empty")), "");
   EXPECT_EQ(TextOf(nullptr), "");
+}
+
+// The page's answers: links by href, images by src, a selection when set.
+class MenuHost : public ContextMenuHost {
+ public:
+  bool GetSelectedText(UniString* out) override {
+    if (!selection) return false;
+    return out->Set(selection) == STATUS_OK;
+  }
+  bool ShowsImage(MarkupNode*) override { return false; }
+  const uni_char* GetImageUrl(MarkupNode* image) override {
+    return image->GetAttributeAsString(HTML_ATTRIBUTE_SRC, image->NamespaceIndex(), false, false,
+                                       nullptr);
+  }
+  MarkupNode* GetAreaAtPoint(MarkupNode*) override { return nullptr; }
+  const uni_char* GetLinkUrl(MarkupNode* element) override {
+    if (!element->IsType(HTML_ELEMENT_A, XML_NS_TYPE_HTML)) return nullptr;
+    return element->GetAttributeAsString(HTML_ATTRIBUTE_HREF, element->NamespaceIndex(), false,
+                                         false, nullptr);
+  }
+  const uni_char* selection = nullptr;
+};
+
+TEST_F(ElementTextTest, TheContextMenuOffersWhatLiesUnderThePointer) {
+  ASSERT_TRUE(harness_->Load("<html><body><a id=a href='/x'><img id=img src='pic.png'></a>"
+                             "<p id=p>plain words</p><a id=mail href='MailTo:me@example.com'>"
+                             "write</a></body></html>",
+                             800))
+      << harness_->Error();
+  MenuHost host;
+  ContextTarget target;
+  ASSERT_EQ(target.Fill(harness_->ElementById("img"), false, &host), STATUS_OK);
+  EXPECT_EQ(target.flags, CONTEXT_ALWAYS | CONTEXT_LINK | CONTEXT_IMAGE);
+  EXPECT_EQ(target.imageElement, harness_->ElementById("img"));
+  EXPECT_EQ(std::u16string(target.imageUrl.CStr()), u"pic.png");
+  EXPECT_EQ(std::u16string(target.linkUrl.CStr()), u"/x");
+
+  host.selection = u"words";
+  MarkupNode* text = harness_->ElementById("p")->FirstChildNode();
+  ASSERT_EQ(target.Fill(text, true, &host), STATUS_OK);
+  EXPECT_EQ(target.flags, CONTEXT_ALWAYS | CONTEXT_SELECTION);
+  EXPECT_EQ(std::u16string(target.selectedText.CStr()), u"words");
+  // The text element climbs from the text node to its paragraph.
+  EXPECT_EQ(target.textElement, harness_->ElementById("p"));
+  // The selection only counts for a press on text.
+  ASSERT_EQ(target.Fill(harness_->ElementById("p"), false, &host), STATUS_OK);
+  EXPECT_EQ(target.flags, CONTEXT_ALWAYS);
+
+  host.selection = nullptr;
+  ASSERT_EQ(target.Fill(harness_->ElementById("mail")->FirstChildNode(), true, &host), STATUS_OK);
+  EXPECT_EQ(target.flags, CONTEXT_ALWAYS | CONTEXT_LINK | CONTEXT_MAILTO);
+  EXPECT_EQ(target.secondFlags, target.flags);
 }
 
 }  // namespace

@@ -329,6 +329,28 @@ TEST_F(SpatialNavigatorTest, AnInlineFrameScrolledOutOfItsParentIsNotSearched) {
   EXPECT_EQ(page.current, El(2));
 }
 
+TEST_F(SpatialNavigatorTest, ARemovedElementOrDocumentIsForgottenEverywhere) {
+  Frameset frames;
+  Start(&frames.top);
+  window_.active = &frames.left;
+  frames.left.current = El(1);
+  ASSERT_EQ(navigator_->Move(NAV_DIRECTION_DOWN, nullptr, false), 1);
+  navigator_->rememberedElement = El(7);
+  navigator_->startOverride = El(7);
+  navigator_->frameStack.First()->savedRemembered = El(7);
+  navigator_->ForgetElement(El(7));
+  EXPECT_EQ(navigator_->rememberedElement, nullptr);
+  EXPECT_EQ(navigator_->startOverride, nullptr);
+  EXPECT_EQ(navigator_->frameStack.First()->savedRemembered, nullptr);
+  navigator_->ForgetDocument(&frames.left);
+  EXPECT_EQ(navigator_->GetDocument(), nullptr);
+  EXPECT_TRUE(navigator_->frameStack.IsEmpty());
+  // The next move starts afresh from the window's documents.
+  window_.active = &frames.left;
+  EXPECT_EQ(navigator_->Move(NAV_DIRECTION_UP, nullptr, false), 1);
+  EXPECT_EQ(frames.left.current, El(1));
+}
+
 TEST_F(SpatialNavigatorTest, FilterTypesChooseTheFiltersAndTheDefaultComesBack) {
   FakeDocument page("page", 800, 600);
   Start(&page);
