@@ -111,6 +111,7 @@ int32_t LayoutSpatialDocument::Search(const NavigationSearch::Setup& setup,
   out->bestRect = search.bestRect;
   out->rememberResult = search.rememberResult;
   out->namedTarget = search.namedTarget;
+  out->namedDocument = search.namedDocument;
   return 0;
 }
 

@@ -2,6 +2,7 @@
 // boxes with their own size, inline elements with each fragment of a line.
 #include "core/pages/spatial/navigation_search.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/base/strings/uni_cstring.h"
@@ -85,6 +86,23 @@ const StyleDecl* NavValueOf(const ComputedStyle* style, int32_t direction) noexc
 }  // namespace
 
 NavigationTargetFinder::~NavigationTargetFinder() = default;
+SvgCandidateSink::~SvgCandidateSink() = default;
+SpatialSvgService::~SpatialSvgService() = default;
+
+bool NavigationSearch::SearchSvg(MarkupNode* element, const NavRect& rect) noexcept {
+  if (!setup_.svg || !element->IsType(SVG_ELEMENT_SVG, XML_NS_TYPE_SVG)) return false;
+  if (namedTarget) return true;
+  const NavRect area{std::max(rect.left, left), std::max(rect.top, top),
+                     std::min(rect.right, right), std::min(rect.bottom, bottom)};
+  if (area.right >= area.left && area.bottom >= area.top) setup_.svg->ListFocusable(element, area, this);
+  return true;
+}
+
+void NavigationSearch::AddCandidate(MarkupNode* element, const NavRect& rect) {
+  if (!element || namedTarget) return;
+  ++judged;
+  ScoreCandidate(element, rect, false);
+}
 
 NavigationSearch::NavigationSearch(LayoutPageDocument* document, const Setup& setup) noexcept
     : RectTraversal(document, TraversalRect{setup.searchArea.left, setup.searchArea.top,
@@ -105,6 +123,20 @@ NavigationSearch::NavigationSearch(LayoutPageDocument* document, const Setup& se
 
 int32_t NavigationSearch::Run(MarkupNode* root) noexcept {
   root_ = root;
+  MarkupNode* start = setup_.startElement;
+  if (setup_.svg && start && start->GetNamespaceType() == XML_NS_TYPE_SVG) {
+    MarkupNode* found = nullptr;
+    int32_t x = 0, y = 0, width = 0, height = 0;
+    const int32_t mode = setup_.svgNavigationFlag ? 4 : 2;
+    if (setup_.svg->FindNextInDirection(start, setup_.direction, mode, &found, &x, &y, &width,
+                                        &height) &&
+        found && found != start) {
+      bestCandidate = found;
+      bestRect = NavRect{x, y, x + width - 1, y + height - 1};
+      scorer.Rescore(bestRect);
+      Narrow();
+    }
+  }
   const int32_t status = TraverseDocument(root, nullptr, false);
   if (!bestCandidate && !namedTarget && fallbackCandidate) {
     bestCandidate = fallbackCandidate;
@@ -139,6 +171,7 @@ bool NavigationSearch::EnterBox(CascadeNode* parent, CascadeNode** child, Layout
   MarkupNode* element = box->GetElement();
   if (!element || !element->IsElement()) return true;
   const NavRect rect{x_, y_, x_ + box->GetWidth(), y_ + box->GetHeight()};
+  if (Judging() && SearchSvg(element, rect)) return false;
   if (box->HasScrollWidget() && element != root_) {
     if (!setup_.rememberedElement) {
       // Scored as a whole, whatever the filter says of it.
@@ -177,7 +210,9 @@ bool NavigationSearch::EnterInlineBox(CascadeNode* node, LayoutBox* box,
   // Fragments come with inclusive edges.
   const NavRect rect{x_ + fragment.left, y_ + fragment.top, x_ + fragment.right + 1,
                      y_ + fragment.bottom + 1};
-  if (Overlaps(rect)) Judge(element, node, rect);
+  if (!Overlaps(rect)) return true;
+  if (SearchSvg(element, rect)) return false;
+  Judge(element, node, rect);
   return true;
 }
 

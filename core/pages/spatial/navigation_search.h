@@ -16,7 +16,7 @@
 #include "core/pages/spatial/navigation_filter.h"
 #include "core/pages/spatial/navigation_scorer.h"
 
-class PageDocument;
+class SpatialDocument;
 
 // Where the target of a nav-up, nav-down, nav-left or nav-right value lies:
 // the window's frames, found by name, or all its documents from the top
@@ -28,10 +28,31 @@ class NavigationTargetFinder {
   // name (the current document when none has it), in the top document and
   // its frames in tree order with root, else in the current document.
   virtual MarkupNode* FindTarget(const uni_char* id, const uni_char* frame_name, bool root,
-                                 PageDocument** document) = 0;
+                                 SpatialDocument** document) = 0;
 };
 
-class NavigationSearch : public RectTraversal {
+// What the SVG side lists for keypad moves inside its content.
+class SvgCandidateSink {
+ public:
+  virtual ~SvgCandidateSink();
+  virtual void AddCandidate(MarkupNode* element, const NavRect& rect) = 0;
+};
+
+// The SVG module's share of a search: the next SVG element from an SVG
+// start in a direction, and the focusable elements inside an svg element's
+// visible part. Without one an svg box is searched like any other.
+class SpatialSvgService {
+ public:
+  virtual ~SpatialSvgService();
+  // Mode 4 on the first search of a move, else 2; the rectangle as x, y,
+  // width and height.
+  virtual bool FindNextInDirection(MarkupNode* start, int32_t direction, int32_t mode,
+                                   MarkupNode** found, int32_t* x, int32_t* y, int32_t* width,
+                                   int32_t* height) = 0;
+  virtual void ListFocusable(MarkupNode* svg, const NavRect& area, SvgCandidateSink* sink) = 0;
+};
+
+class NavigationSearch : public RectTraversal, private SvgCandidateSink {
  public:
   struct Setup {
     // The part of the document searched, and the visible part of it
@@ -48,6 +69,8 @@ class NavigationSearch : public RectTraversal {
     MarkupNode* rememberedElement = nullptr;
     // Without one a nav- target is looked for in the start element's tree.
     NavigationTargetFinder* targets = nullptr;
+    SpatialSvgService* svg = nullptr;
+    bool svgNavigationFlag = true;
   };
 
   NavigationSearch(LayoutPageDocument* document, const Setup& setup) noexcept;
@@ -83,7 +106,7 @@ class NavigationSearch : public RectTraversal {
   // The element a nav- value of the start element named, with its
   // document (null when it is the start element's own tree).
   MarkupNode* namedTarget = nullptr;
-  PageDocument* namedDocument = nullptr;
+  SpatialDocument* namedDocument = nullptr;
   bool hadNavValue = false;
   bool passedRemembered = false;
   // The far edge of the search area stays where it is (for comparisons).
@@ -98,6 +121,9 @@ class NavigationSearch : public RectTraversal {
   void ScoreMapAreas(MarkupNode* element, const NavRect& image_rect) noexcept;
   void Narrow() noexcept;
   void ResolveNavValue(CascadeNode* node) noexcept;
+  // An svg element's box: the SVG side lists its candidates.
+  bool SearchSvg(MarkupNode* element, const NavRect& rect) noexcept;
+  void AddCandidate(MarkupNode* element, const NavRect& rect) override;
   bool Overlaps(const NavRect& rect) const noexcept;
   // The element or its nearest ancestor with a pointer handler.
   MarkupNode* HandlerElementOf(MarkupNode* element) noexcept;

@@ -296,6 +296,85 @@ TEST_F(SpatialPageTest, TheAreasOfAnImageMapAreScoredOnTheImage) {
   EXPECT_EQ(Next("start", NAV_DIRECTION_DOWN), "whole");
 }
 
+// The SVG side's answers: two focusable shapes inside any svg it is asked
+// about, and a fixed next element from an SVG start.
+class SvgDouble : public SpatialSvgService {
+ public:
+  bool FindNextInDirection(MarkupNode* start, int32_t, int32_t mode, MarkupNode** found,
+                           int32_t* x, int32_t* y, int32_t* w, int32_t* h) override {
+    modes.push_back(mode);
+    if (!next) return false;
+    *found = start == next ? start : next;
+    *x = 100;
+    *y = 400;
+    *w = 10;
+    *h = 10;
+    return true;
+  }
+  void ListFocusable(MarkupNode* svg, const NavRect& area, SvgCandidateSink* sink) override {
+    asked = svg;
+    listed = area;
+    sink->AddCandidate(first, NavRect{svg_left + 10, area.top + 50, svg_left + 30, area.top + 60});
+    sink->AddCandidate(second, NavRect{svg_left + 10, area.top + 5, svg_left + 30, area.top + 15});
+  }
+  MarkupNode* first = nullptr;
+  MarkupNode* second = nullptr;
+  MarkupNode* next = nullptr;
+  int32_t svg_left = 0;
+  MarkupNode* asked = nullptr;
+  NavRect listed;
+  std::vector<int32_t> modes;
+};
+
+TEST_F(SpatialPageTest, SvgContentIsSearchedThroughTheSvgSide) {
+  Load(Blocks({Link("start", 100, 0, 80, 20)}) +
+       "<svg id=pic style='display:block;margin-left:100px;margin-top:80px;width:200px;"
+       "height:100px'></svg>" + Blocks({Link("after", 100, 300, 80, 20)}) +
+       "<span id=s1></span><span id=s2></span>");
+  MarkupNode* svg = Element("pic");
+  ASSERT_NE(svg, nullptr);
+  ASSERT_NE(svg->GetLayoutBox(), nullptr);
+  // The page parser knows no foreign content: the element laid out as a
+  // block is made the SVG root an SVG document would have.
+  svg->SetType(SVG_ELEMENT_SVG);
+  svg->SetNamespaceIndex(XML_NS_INDEX_SVG);
+  SvgDouble side;
+  // Two spans stand for the shapes the SVG side lists.
+  side.first = Element("s1");
+  side.second = Element("s2");
+  side.svg_left = RectOf("pic").left;
+  ASSERT_EQ(NavigationFilter::Create(NAV_FILTER_DEFAULT, &filter_), STATUS_OK);
+  NavigationSearch::Setup setup;
+  setup.searchArea = NavRect{0, 0, 799, 599};
+  setup.visibleArea = setup.searchArea;
+  setup.direction = NAV_DIRECTION_DOWN;
+  setup.filter = filter_.get();
+  setup.facts = &facts_;
+  setup.startElement = Element("start");
+  setup.startArea = RectOf("start");
+  setup.svg = &side;
+  NavigationSearch search(harness_->Page(), setup);
+  ASSERT_EQ(search.Run(harness_->Document()->Root()), 0);
+  // The listed shape nearer the start wins over the link further down.
+  EXPECT_EQ(search.bestCandidate, side.second);
+  EXPECT_EQ(side.asked, svg);
+  EXPECT_EQ(side.listed.top, RectOf("pic").top);
+  EXPECT_TRUE(side.modes.empty());
+
+  // From an SVG start the SVG side names the next element at once.
+  MarkupNode* shape = Element("s1");
+  shape->SetType(SVG_ELEMENT_SVG + 1);
+  shape->SetNamespaceIndex(XML_NS_INDEX_SVG);
+  side.next = Element("after");
+  setup.startElement = shape;
+  setup.startArea = NavRect{110, 150, 130, 160};
+  setup.svgNavigationFlag = false;
+  NavigationSearch from_svg(harness_->Page(), setup);
+  ASSERT_EQ(from_svg.Run(harness_->Document()->Root()), 0);
+  EXPECT_EQ(side.modes, (std::vector<int32_t>{2}));
+  EXPECT_EQ(from_svg.bestRect, (NavRect{100, 400, 109, 409}));
+}
+
 TEST_F(SpatialPageTest, TheFiltersTellElementsApart) {
   Load("<h2 id=h>Title</h2><p id=p>words</p>"
        "<a id=mail href='MAILTO:x@example.com'>mail</a><a id=tel href='Tel:123'>call</a>"
