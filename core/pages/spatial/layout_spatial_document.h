@@ -1,0 +1,69 @@
+// LayoutSpatialDocument: the layout share of a searched document: its
+// candidate search and its element rectangles come from the boxes laid out
+// for it, walked by NavigationSearch and ElementUnionTraversal. The page's
+// own side (visible area, scrolling, frames, the interactive document's
+// highlight and focus) is left to the page document that derives from it.
+//
+// Core thread only.
+#pragma once
+
+#include <cstdint>
+
+#include "core/pages/spatial/spatial_hosts.h"
+
+class LayoutPageDocument;
+
+// The union of one element's boxes and line fragments inside an area.
+class ElementUnionTraversal : public RectTraversal {
+ public:
+  ElementUnionTraversal(LayoutPageDocument* document, MarkupNode* element,
+                        const NavRect& area) noexcept;
+
+  bool IgnoresPaintOrder() noexcept override { return true; }
+  int32_t GetTranslationX() noexcept override { return x_; }
+  int32_t GetTranslationY() noexcept override { return y_; }
+  void Translate(int32_t dx, int32_t dy) noexcept override {
+    x_ += dx;
+    y_ += dy;
+  }
+  void GetRectOffset(int32_t* x, int32_t* y) noexcept override {
+    *x = x_;
+    *y = y_;
+  }
+  bool EnterBox(CascadeNode* parent, CascadeNode** child, LayoutBox* box,
+                TraversalScratch* scratch) noexcept override;
+  void LeaveBox(CascadeNode* child, LayoutBox* box, TraversalScratch* scratch) noexcept override;
+  bool EnterInlineBox(CascadeNode* node, LayoutBox* box, const TraversalRect& fragment,
+                      const InlineFragment& data, TraversalScratch* scratch) noexcept override;
+
+  // How many rectangles were joined (0: none inside the area).
+  int32_t count = 0;
+  NavRect result;
+
+ private:
+  void Add(const NavRect& rect) noexcept;
+
+  MarkupNode* element_;
+  NavRect area_;
+  int32_t x_ = 0;
+  int32_t y_ = 0;
+};
+
+class LayoutSpatialDocument : public SpatialDocument {
+ public:
+  // Both borrowed; the page lives longer than any move.
+  LayoutSpatialDocument(LayoutPageDocument* layout, MarkupNode* root) noexcept
+      : layout_(layout), root_(root) {}
+
+  MarkupNode* GetRoot() override { return root_; }
+  int32_t Search(const NavigationSearch::Setup& setup, SpatialSearchResult* out) override;
+  bool GetElementRect(MarkupNode* element, const NavRect& area, NavRect* out,
+                      bool* joined) override;
+
+  // Boxes judged by the last search.
+  int32_t lastJudged = 0;
+
+ protected:
+  LayoutPageDocument* layout_;
+  MarkupNode* root_;
+};
