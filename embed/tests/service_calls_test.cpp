@@ -1,0 +1,72 @@
+// The URL service calls through their DRUV_ functions in direct mode over a
+// real core (core_window_fixture.h).
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "core/base/memory/core_alloc.h"
+#include "core/base/testing/alloc_failure_sweep.h"
+#include "core/url/resource/url_attributes.h"
+#include "core/url/resource/url_resource.h"
+#include "core/net/http_info.h"
+#include "embed/druv_calls_api.h"
+#include "embed/tests/core_window_fixture.h"
+
+namespace {
+
+using namespace druv_test;
+
+// The suggested file name lives in a URL's HTTP record.
+class ServiceCallsTest : public CoreWindowFixture {
+ protected:
+  void SetUp() override {
+    CoreWindowFixture::SetUp();
+    SetUrlHttpInfoFactory(&MakeUrlHttpInfo);
+  }
+  void TearDown() override {
+    SetUrlHttpInfoFactory(nullptr);
+    CoreWindowFixture::TearDown();
+  }
+};
+
+TEST_F(ServiceCallsTest, AUrlsFileNameIsCutToTheBufferAndTerminated) {
+  uni_char buffer[64];
+  // A URL that never loaded has no name to suggest.
+  EXPECT_EQ(DRUV_GetUrlAttribute(u"http://pages.test/dir/report.pdf", buffer, 64), 1);
+  EXPECT_EQ(buffer[0], 0);
+  UrlHandle named = Url("http://pages.test/dir/report.pdf");
+  ASSERT_NE(named.EnsureResource(), nullptr);
+  ASSERT_EQ(named.SetUniStringAttribute(URL_USTR_FILE_NAME, u"r\u00e9port.pdf"), STATUS_OK);
+  ASSERT_EQ(DRUV_GetUrlAttribute(u"http://pages.test/dir/report.pdf", buffer, 64), 0);
+  const std::u16string whole(buffer);
+  EXPECT_EQ(whole, u"r\u00e9port.pdf");
+  uni_char short_buffer[4] = {u'x', u'x', u'x', u'x'};
+  ASSERT_EQ(DRUV_GetUrlAttribute(u"http://pages.test/dir/report.pdf", short_buffer, 4), 0);
+  EXPECT_EQ(std::u16string(short_buffer), whole.substr(0, 3));
+
+  const struct {
+    const uni_char* url;
+    uni_char* buffer;
+    intptr_t size;
+    int32_t answer;
+  } refusals[] = {{u"", buffer, 64, -3}, {nullptr, buffer, 64, -3}, {u"http://a/", nullptr, 64, -3},
+                  {u"http://a/", buffer, 0, -3}, {u"http://a/", buffer, -1, -3}};
+  for (const auto& row : refusals) EXPECT_EQ(DRUV_GetUrlAttribute(row.url, row.buffer, row.size), row.answer);
+}
+
+TEST_F(ServiceCallsTest, OutOfMemoryWhileResolvingTheUrlAnswersMinusOne) {
+  UrlHandle named = Url("http://pages.test/other/name.txt");
+  ASSERT_NE(named.EnsureResource(), nullptr);
+  ASSERT_EQ(named.SetUniStringAttribute(URL_USTR_FILE_NAME, u"name.txt"), STATUS_OK);
+  const size_t before = CoreAllocator::BytesInUse();
+  SweepAllocationFailures([&] {
+    uni_char buffer[32];
+    const int32_t answer = DRUV_GetUrlAttribute(u"http://pages.test/other/name.txt", buffer, 32);
+    EXPECT_EQ(answer, CoreAllocator::InjectedFailureHit() ? -1 : 0);
+  });
+  EXPECT_EQ(CoreAllocator::BytesInUse(), before);
+  named = UrlHandle();
+  EXPECT_EQ(DRUV_PurgeUrlCache(), 0);
+}
+
+}  // namespace
