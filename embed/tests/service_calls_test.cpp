@@ -8,7 +8,7 @@
 #include "core/base/testing/alloc_failure_sweep.h"
 #include "core/url/resource/url_attributes.h"
 #include "core/url/resource/url_resource.h"
-#include "core/net/http_info.h"
+#include "core/url/resource/url_attribute_record.h"
 #include "embed/druv_calls_api.h"
 #include "embed/tests/core_window_fixture.h"
 
@@ -16,12 +16,30 @@ namespace {
 
 using namespace druv_test;
 
-// The suggested file name lives in a URL's HTTP record.
+// The suggested file name lives in a URL's HTTP record; this one also
+// copies its texts out.
+class CopyingHttpInfo final : public UrlAttributeRecord {
+ public:
+  const UniString* GetUniStringAttribute(int id) const override { return id == URL_USTR_FILE_NAME ? &name_ : nullptr; }
+  Status SetUniStringAttribute(int id, std::u16string_view text) override {
+    if (id != URL_USTR_FILE_NAME) return STATUS_OK;
+    return name_.Set(text.data(), static_cast<int>(text.size()));
+  }
+  Status CopyUniStringAttribute(int id, UniString* out) const override {
+    if (id != URL_USTR_FILE_NAME) return out->Set(nullptr);
+    return out->Set(name_.CStr(), name_.Length());
+  }
+  static Own<UrlAttributeRecord> Make(UrlRecord*) { return MakeOwn<CopyingHttpInfo>(); }
+
+ private:
+  UniString name_;
+};
+
 class ServiceCallsTest : public CoreWindowFixture {
  protected:
   void SetUp() override {
     CoreWindowFixture::SetUp();
-    SetUrlHttpInfoFactory(&MakeUrlHttpInfo);
+    SetUrlHttpInfoFactory(&CopyingHttpInfo::Make);
   }
   void TearDown() override {
     SetUrlHttpInfoFactory(nullptr);
