@@ -12,6 +12,9 @@
 #include "core/base/memory/core_alloc.h"
 #include "core/base/testing/alloc_failure_sweep.h"
 #include "core/display/view/document_view.h"
+#include "core/graphics/raster/painter_view.h"
+#include "core/port/compositor_view.h"
+#include "core/port/port_window.h"
 #include "core/pages/windows/browser_window.h"
 #include "embed/calls/druv_call_router.h"
 #include "embed/calls/druv_document_services.h"
@@ -471,6 +474,21 @@ TEST_F(DocumentCallsTest, AFindWhoseTextCannotBeCopiedFindsNothingAndLeavesNothi
   });
   EXPECT_GE(runs, 1u);
   EXPECT_EQ(CoreAllocator::BytesInUse(), before);
+}
+
+TEST_F(DocumentCallsTest, HidingTheWindowsViewOnlyHidesItAndShowingBringsItBack) {
+  PortWindow* port_window = static_cast<DruvWindow*>(window_)->GetPortWindow();
+  ASSERT_NE(port_window, nullptr);
+  ASSERT_EQ(DRUV_ShowWindow(window_), 0);
+  const int32_t children = DRUV_GetChildViewCount(window_);
+  EXPECT_EQ(DRUV_HideWindowView(window_), 0);
+  EXPECT_FALSE(CompositorView::IsShown(port_window->GetView()));
+  EXPECT_EQ(DRUV_GetChildViewCount(window_), children);
+  EXPECT_EQ(DRUV_ShowWindow(window_), 0);
+  EXPECT_TRUE(CompositorView::IsShown(port_window->GetView()));
+  const int32_t focuses = Control(window_)->FocusRequests();
+  EXPECT_EQ(DRUV_FocusDocumentView(window_), 0);
+  EXPECT_EQ(Control(window_)->FocusRequests(), focuses + 1);
 }
 
 }  // namespace
