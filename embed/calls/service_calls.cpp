@@ -10,12 +10,24 @@
 #include "core/url/service/url_module.h"
 #include "embed/calls/druv_call_router.h"
 #include "embed/druv_instance.h"
+#include "embed/listeners/druv_pending_requests.h"
 
 namespace {
 
 constexpr uint32_t REPORT_LOW_MEMORY = 138;
 constexpr uint32_t PURGE_URL_CACHE = 176;
 constexpr uint32_t GET_URL_ATTRIBUTE = 206;
+constexpr uint32_t ANSWER_MESSAGE_BOX = 286;
+
+// (request, flag): the question of host message 26 is answered once; a
+// request that is not pending is ignored.
+int32_t AnswerMessageBox(DruvCall& call) {
+  if (DruvInstance* instance = DruvInstance::Get()) {
+    const int32_t button = call.Int(1) != 0 ? HOST_BUTTON_OK : HOST_BUTTON_CANCEL;
+    static_cast<void>(instance->PendingRequests().Answer(call.args[0], button, nullptr));
+  }
+  return 0;
+}
 
 UrlFacade* Urls() { return UrlModule::Current() ? UrlModule::Current()->Facade() : nullptr; }
 
@@ -66,6 +78,8 @@ int32_t DruvRunServicesCall(DruvCall& call) {
       return PurgeUrlCache(call);
     case GET_URL_ATTRIBUTE:
       return GetUrlAttribute(call);
+    case ANSWER_MESSAGE_BOX:
+      return AnswerMessageBox(call);
     default:
       return DRUV_NOT_AVAILABLE;
   }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "core/base/memory/core_alloc.h"
 #include "core/base/testing/alloc_failure_sweep.h"
@@ -10,6 +11,7 @@
 #include "core/url/resource/url_resource.h"
 #include "core/url/resource/url_attribute_record.h"
 #include "embed/druv_calls_api.h"
+#include "embed/window_control/embedded_window_control.h"
 #include "embed/tests/core_window_fixture.h"
 
 namespace {
@@ -85,6 +87,38 @@ TEST_F(ServiceCallsTest, OutOfMemoryWhileResolvingTheUrlAnswersMinusOne) {
   EXPECT_EQ(CoreAllocator::BytesInUse(), before);
   named = UrlHandle();
   EXPECT_EQ(DRUV_PurgeUrlCache(), 0);
+}
+
+class CountingReply : public WindowQuestionReply {
+ public:
+  void OnQuestionAnswered(int32_t answer) override { answers.push_back(answer); }
+  std::vector<int32_t> answers;
+};
+
+TEST_F(ServiceCallsTest, AConfirmationIsAnsweredOnceByItsRequestAndStaleOnesAreIgnored) {
+  EmbeddedWindowControl* control = Control(window_);
+  ASSERT_NE(control, nullptr);
+  CountingReply reply;
+  const struct {
+    intptr_t flag;
+    int32_t answer;
+  } rows[] = {{1, 1}, {0, 2}, {7, 1}};
+  for (const auto& row : rows) {
+    host_calls_.clear();
+    reply.answers.clear();
+    control->UiListener()->AskInsecureForm(u"Send it anyway?", &reply);
+    ASSERT_EQ(host_calls_.size(), 1u);
+    ASSERT_EQ(host_calls_[0].code, 26);
+    void* request = reinterpret_cast<void*>(host_calls_[0].first_words[0]);
+    ASSERT_NE(request, nullptr);
+    EXPECT_EQ(DRUV_AnswerMessageBox(request, row.flag), 0);
+    EXPECT_EQ(DRUV_AnswerMessageBox(request, row.flag), 0);  // already answered
+    EXPECT_EQ(reply.answers, std::vector<int32_t>{row.answer}) << row.flag;
+  }
+  int made_up = 0;
+  EXPECT_EQ(DRUV_AnswerMessageBox(&made_up, 1), 0);
+  EXPECT_EQ(DRUV_AnswerMessageBox(nullptr, 1), 0);
+  EXPECT_EQ(reply.answers.size(), 1u);
 }
 
 }  // namespace
