@@ -64,6 +64,12 @@ class DruvWindow : public ListItem {
   bool Registered() const { return registered_; }
   bool FindStarted() const { return find_started_; }
   void SetFindStarted(bool started) { find_started_ = started; }
+  // The UTF-8 result buffers the window owns, each freed and replaced by
+  // the next call that fills it and freed with the window.
+  char** IconUrlBuffer() { return &icon_url_; }
+  char** HistoryUrlBuffer() { return &history_url_; }
+  char** HistoryTitleBuffer() { return &history_title_; }
+  char** SuggestedNameBuffer() { return &suggested_file_name_; }
 
  private:
   friend class DruvInstance;

@@ -9,6 +9,8 @@
 
 #include <cstdint>
 
+#include "core/base/status/status.h"
+#include "core/base/strings/uni_char.h"
 #include "embed/calls/druv_call_table.h"
 #include "embed/druv_call_record.h"
 #include "embed/druv_calls.h"
@@ -43,6 +45,24 @@ class DruvWindow;
 // The window behind a host's handle when it is one of the instance's; null
 // for any other word.
 DruvWindow* DruvLiveWindow(const void* handle);
+
+class BrowserWindow;
+class EmbeddedWindowControl;
+
+// The core's window control of a window and the browser window behind it;
+// null while the window has none (or a control that is not the core's).
+EmbeddedWindowControl* DruvEmbeddedControlOf(DruvWindow* window);
+BrowserWindow* DruvBrowserWindowOf(DruvWindow* window);
+
+// Replaces a window's result buffer with a UTF-8 copy of the text; false
+// (the buffer empty) when the copy cannot be made.
+bool DruvStoreResult(char** buffer, const uni_char* text);
+
+// A core status as the host reads it: -2 (no memory) becomes -1.
+inline int32_t DruvHostAnswer(Status status) {
+  if (status == STATUS_NO_MEMORY) return -1;
+  return status.IsError() ? 1 : 0;
+}
 
 // The function a host hands to call type 277 with its three words.
 using DruvCoreThreadFunction = void (*)(intptr_t first, intptr_t second, intptr_t third);

@@ -2,12 +2,63 @@
 // protocols: the bodies behind their rows once the router has made the
 // row's checks. Until a body is built its call answers that it is not
 // available.
+#include <algorithm>
+#include <cstring>
+
+#include "core/base/status/raise.h"
+#include "core/url/resource/url_attributes.h"
+#include "core/url/service/url_module.h"
 #include "embed/calls/druv_call_router.h"
 #include "embed/druv_instance.h"
+#include "embed/listeners/druv_pending_requests.h"
 
 namespace {
 
 constexpr uint32_t REPORT_LOW_MEMORY = 138;
+constexpr uint32_t PURGE_URL_CACHE = 176;
+constexpr uint32_t GET_URL_ATTRIBUTE = 206;
+constexpr uint32_t ANSWER_MESSAGE_BOX = 286;
+
+// (request, flag): the question of host message 26 is answered once; a
+// request that is not pending is ignored.
+int32_t AnswerMessageBox(DruvCall& call) {
+  if (DruvInstance* instance = DruvInstance::Get()) {
+    const int32_t button = call.Int(1) != 0 ? HOST_BUTTON_OK : HOST_BUTTON_CANCEL;
+    static_cast<void>(instance->PendingRequests().Answer(call.args[0], button, nullptr));
+  }
+  return 0;
+}
+
+UrlFacade* Urls() { return UrlModule::Current() ? UrlModule::Current()->Facade() : nullptr; }
+
+// (): the URLs nothing holds any more go.
+int32_t PurgeUrlCache(DruvCall&) {
+  if (UrlFacade* urls = Urls()) static_cast<void>(urls->PurgeUrls());
+  return 0;
+}
+
+// (URL, buffer, size): the URL's suggested file name, cut to the buffer.
+int32_t GetUrlAttribute(DruvCall& call) {
+  const auto* name = call.Pointer<const uni_char>(0);
+  auto* buffer = call.Pointer<uni_char>(1);
+  const intptr_t size = call.Int(2);
+  if (!name || !*name || !buffer || size <= 0) return -3;
+  buffer[0] = 0;
+  UrlFacade* urls = Urls();
+  if (!urls) return 1;
+  UniString text;
+  const Status status = RecoveryFrame::Run([&] {
+    UrlHandle url;
+    RaiseIfError(urls->GetUrl(&url, name));
+    RaiseIfError(url.CopyUniStringAttribute(URL_USTR_FILE_NAME, &text));
+  });
+  if (status.IsError()) return -1;
+  if (text.Length() == 0) return 1;
+  const size_t copied = std::min<size_t>(static_cast<size_t>(text.Length()), static_cast<size_t>(size) - 1);
+  std::memcpy(buffer, text.CStr(), copied * sizeof(uni_char));
+  buffer[copied] = 0;
+  return 0;
+}
 
 // (instance): 1 without the live instance.
 int32_t ReportLowMemory(DruvCall& call) {
@@ -23,6 +74,12 @@ int32_t DruvRunServicesCall(DruvCall& call) {
   switch (call.row->type) {
     case REPORT_LOW_MEMORY:
       return ReportLowMemory(call);
+    case PURGE_URL_CACHE:
+      return PurgeUrlCache(call);
+    case GET_URL_ATTRIBUTE:
+      return GetUrlAttribute(call);
+    case ANSWER_MESSAGE_BOX:
+      return AnswerMessageBox(call);
     default:
       return DRUV_NOT_AVAILABLE;
   }

@@ -1,11 +1,27 @@
 // Embedded windows, navigation and their history: the bodies behind their
 // rows once the router has made the row's checks. Until a body is built its
 // call answers that it is not available.
+#include <algorithm>
+
+#include "core/base/memory/core_alloc.h"
+#include "core/base/strings/utf_convert.h"
+#include "core/pages/document/page_document.h"
+#include "core/pages/navigation/history_entry.h"
+#include "core/pages/navigation/navigation_manager.h"
+#include "core/pages/windows/browser_window.h"
+#include "core/port/port_window.h"
+#include "core/prefs/pref_group.h"
+#include "core/url/resource/url_attributes.h"
+#include "core/url/service/url_module.h"
 #include "embed/calls/druv_call_router.h"
 #include "embed/druv_call_types.h"
+#include "embed/druv_globals.h"
+#include "embed/druv_host_message.h"
 #include "embed/druv_instance.h"
 #include "embed/druv_window.h"
 #include "embed/druv_window_control.h"
+#include "embed/listeners/druv_host_sender.h"
+#include "embed/window_control/embedded_window_control.h"
 
 namespace {
 
@@ -17,6 +33,46 @@ constexpr uint32_t OPEN_URL = 48;
 constexpr uint32_t OPEN_URL_DIRECT = 49;
 constexpr uint32_t SET_LAYOUT_MODE = 70;
 constexpr uint32_t GET_LAYOUT_MODE = 71;
+constexpr uint32_t RESERVED_FIRST = 23;
+constexpr uint32_t RESERVED_LAST = 35;
+constexpr uint32_t SET_WINDOW_HOST_VIEW = 38;
+constexpr uint32_t GET_WINDOW_RECT = 39;
+constexpr uint32_t HIDE_WINDOW = 42;
+constexpr uint32_t FOCUS_WINDOW = 43;
+constexpr uint32_t UNFOCUS_WINDOW = 44;
+constexpr uint32_t REPARENT_WINDOW_VIEW = 45;
+constexpr uint32_t POST_URL = 47;
+constexpr uint32_t GET_HISTORY_COUNTS = 50;
+constexpr uint32_t GO_FORWARD = 51;
+constexpr uint32_t GO_BACK = 52;
+constexpr uint32_t GO_HISTORY = 53;
+constexpr uint32_t STOP_LOADING = 54;
+constexpr uint32_t RELOAD = 55;
+constexpr uint32_t RELAYOUT = 56;
+constexpr uint32_t GET_HISTORY_ENTRY = 61;
+constexpr uint32_t CLEAR_HISTORY = 62;
+constexpr uint32_t SET_IMAGE_MODE = 72;
+constexpr uint32_t GET_IMAGE_MODE = 73;
+constexpr uint32_t SET_WINDOW_VALUE = 74;
+constexpr uint32_t GET_WINDOW_VALUE = 75;
+constexpr uint32_t CLEAR_WINDOW_FLAG = 97;
+constexpr uint32_t SET_WINDOW_FLAG = 98;
+constexpr uint32_t STOP_WINDOW_LOADING = 197;
+constexpr uint32_t SET_PRIMARY_WINDOW = 262;
+constexpr uint32_t SET_WINDOW_STATE = 265;
+constexpr uint32_t GET_WINDOW_STATE = 266;
+constexpr uint32_t GET_WINDOW_TYPE = 271;
+constexpr uint32_t TOGGLE_WINDOW_SETTING = 298;
+constexpr uint32_t GET_CHILD_VIEW_COUNT = 299;
+constexpr uint32_t NOTIFY_VIEWS = 300;
+
+// Host message 45: the window's history was cleared.
+constexpr int32_t HISTORY_CLEARED = 45;
+// The window types that keep their own type when they become the primary
+// window, and the type the primary window gets otherwise.
+constexpr int32_t PRIMARY_WINDOW_TYPE = 16;
+// What 271 answers without a window.
+constexpr int32_t NO_WINDOW_TYPE = 20;
 
 // The host's handles are taken only when they name the live instance and
 // one of its windows.
@@ -86,7 +142,356 @@ int32_t GetLayoutMode(DruvCall& call) {
   return window ? window->GetLayoutMode() : NO_LAYOUT_MODE;
 }
 
+// (window, value): the value is the browser window's host-view word; the
+// platform window's mark follows whether it is set.
+int32_t SetWindowHostView(DruvCall& call) {
+  DruvWindow* window = LiveWindow(call.Pointer<void>(0));
+  if (!window) return -2;
+  if (PortWindow* port_window = window->GetPortWindow()) port_window->SetHasHostView(call.args[1] != 0);
+  return 0;
+}
+
+// (window, out rectangle)
+int32_t GetWindowRect(DruvCall& call) {
+  DruvWindow* window = LiveWindow(call.Pointer<void>(0));
+  if (!window) return -2;
+  PixelRect rect{};
+  window->GetRect(&rect);
+  if (auto* out = call.Pointer<DruvRect>(1)) {
+    out->x = rect.x;
+    out->y = rect.y;
+    out->width = rect.width;
+    out->height = rect.height;
+  }
+  return 0;
+}
+
+int32_t HideWindow(DruvCall& call) {
+  DruvWindow* window = LiveWindow(call.Pointer<void>(0));
+  if (!window) return -2;
+  if (PortWindow* port_window = window->GetPortWindow()) {
+    port_window->SendToBack();
+    port_window->Hide(0);
+  }
+  return 0;
+}
+
+// Focus is the platform window's activation; the view repaints either way.
+int32_t SetWindowFocus(DruvCall& call, bool focus) {
+  DruvWindow* window = LiveWindow(call.Pointer<void>(0));
+  if (!window) return -2;
+  if (PortWindow* port_window = window->GetPortWindow()) {
+    port_window->Activate(focus ? 1 : 0);
+    port_window->InvalidateAll();
+  }
+  return 0;
+}
+
+// (window, parent view): the parent is another embedded window here.
+int32_t ReparentWindowView(DruvCall& call) {
+  DruvWindow* window = LiveWindow(call.Pointer<void>(0));
+  DruvWindow* parent = LiveWindow(call.Pointer<void>(1));
+  if (!window || !parent) return -3;
+  PortWindow* parent_window = parent->GetPortWindow();
+  if (!parent_window || !parent_window->GetView() || parent == window) return 1;
+  if (PortWindow* port_window = window->GetPortWindow()) port_window->SetParent(parent_window, nullptr);
+  return 0;
+}
+
+// (window, URL, body, content type)
+int32_t PostUrl(DruvCall& call) {
+  DruvWindow* window = LiveWindow(call.Pointer<void>(0));
+  if (!window) return -2;
+  const char* name = call.Pointer<const char>(1);
+  if (!name) return 0;
+  BrowserWindow* browser = DruvBrowserWindowOf(window);
+  UrlFacade* urls = UrlModule::Current() ? UrlModule::Current()->Facade() : nullptr;
+  if (!browser || !browser->GetNavigationManager() || !urls) return 1;
+  uni_char* wide = Utf8ToUtf16Dup(name);
+  if (!wide) return 1;
+  UrlHandle url;
+  Status status = urls->GetUrl(&url, wide);
+  CoreFree(wide);
+  if (status.IsOk()) status = url.SetIntAttribute(URL_INT_METHOD, 1);
+  const char* body = call.Pointer<const char>(2);
+  if (status.IsOk()) status = url.SetRequestBody(body ? body : "", true, false);
+  const char* type = call.Pointer<const char>(3);
+  if (status.IsOk()) status = url.SetStringAttribute(URL_STR_BODY_TYPE, type ? type : "");
+  // The URL is its own referrer.
+  if (status.IsOk()) status = browser->GetNavigationManager()->OpenUrl(url, url);
+  return status.IsOk() ? 0 : 1;
+}
+
+// (window, out back, out forward)
+int32_t GetHistoryCounts(DruvCall& call) {
+  DruvWindow* window = LiveWindow(call.Pointer<void>(0));
+  if (!window) return -2;
+  BrowserWindow* browser = DruvBrowserWindowOf(window);
+  const int32_t current = browser ? browser->GetCurrentHistoryPosition() : 0;
+  const int32_t back = browser ? std::max(0, current - browser->GetLowestHistoryPosition()) : 0;
+  const int32_t forward = browser ? std::max(0, browser->GetHighestHistoryPosition() - current) : 0;
+  if (auto* out = call.Pointer<intptr_t>(1)) *out = back;
+  if (auto* out = call.Pointer<intptr_t>(2)) *out = forward;
+  return 0;
+}
+
+// 0 when the window moved, 1 when there was nothing to move to.
+int32_t GoOneStep(DruvCall& call, bool forward) {
+  DruvWindow* window = LiveWindow(call.Pointer<void>(0));
+  if (!window) return -2;
+  EmbeddedWindowControl* control = DruvEmbeddedControlOf(window);
+  if (!control) return 1;
+  return (forward ? control->GoForward() : control->GoBack()) != 0 ? 0 : 1;
+}
+
+// A host's offset within what 32-bit positions can reach, so that adding
+// it cannot overflow.
+int64_t ClampedOffset(intptr_t offset) {
+  return std::clamp<int64_t>(offset, -(int64_t{1} << 32), int64_t{1} << 32);
+}
+
+// (window, offset): the target is clamped to the kept positions.
+int32_t GoHistory(DruvCall& call) {
+  DruvWindow* window = LiveWindow(call.Pointer<void>(0));
+  if (!window) return -2;
+  BrowserWindow* browser = DruvBrowserWindowOf(window);
+  if (!browser) return 1;
+  const int64_t lowest = browser->GetLowestHistoryPosition();
+  const int64_t highest = std::max<int64_t>(lowest, browser->GetHighestHistoryPosition());
+  const int64_t target = std::clamp<int64_t>(
+      static_cast<int64_t>(browser->GetCurrentHistoryPosition()) + ClampedOffset(call.Int(1)), lowest, highest);
+  browser->SetHistoryPosition(static_cast<int32_t>(target), true);
+  return 0;
+}
+
+int32_t StopLoading(DruvCall& call) {
+  DruvWindow* window = LiveWindow(call.Pointer<void>(0));
+  if (!window) return -2;
+  if (EmbeddedWindowControl* control = DruvEmbeddedControlOf(window)) static_cast<void>(control->Stop());
+  return 0;
+}
+
+int32_t Reload(DruvCall& call) {
+  DruvWindow* window = LiveWindow(call.Pointer<void>(0));
+  if (!window) return -2;
+  if (EmbeddedWindowControl* control = DruvEmbeddedControlOf(window)) control->Reload();
+  return 0;
+}
+
+// (window, flag): non-zero reflows the current page soon, zero reformats
+// the whole window now.
+int32_t Relayout(DruvCall& call) {
+  DruvWindow* window = LiveWindow(call.Pointer<void>(0));
+  if (!window) return -2;
+  BrowserWindow* browser = DruvBrowserWindowOf(window);
+  if (!browser) return 0;
+  // The whole window's reformat is the browser window's own; until it
+  // offers one, zero changes nothing here.
+  if (call.Int(1) == 0) return 0;
+  NavigationManager* manager = browser->GetNavigationManager();
+  if (PageDocument* page = manager ? manager->CurrentPage() : nullptr) page->PostReflowMessage(true, false);
+  return 0;
+}
+
+HistoryEntry* FindHistoryEntry(NavigationManager* manager, int32_t id) {
+  for (HistoryEntry* entry = manager ? manager->FirstEntry() : nullptr; entry; entry = entry->NextEntry()) {
+    if (entry->GetPosition() == id) return entry;
+  }
+  return nullptr;
+}
+
+// (window, offset, out URL, out title): both texts stay the window's.
+int32_t GetHistoryEntry(DruvCall& call) {
+  auto* window = LiveWindow(call.Pointer<void>(0));
+  if (!window) return -2;
+  char** url_buffer = window->HistoryUrlBuffer();
+  char** title_buffer = window->HistoryTitleBuffer();
+  CoreFree(*url_buffer);
+  CoreFree(*title_buffer);
+  *url_buffer = nullptr;
+  *title_buffer = nullptr;
+  auto* out_url = call.Pointer<const char*>(2);
+  auto* out_title = call.Pointer<const char*>(3);
+  if (out_url) *out_url = nullptr;
+  if (out_title) *out_title = nullptr;
+
+  BrowserWindow* browser = DruvBrowserWindowOf(window);
+  if (!browser) return -1;
+  const int64_t id = static_cast<int64_t>(browser->GetCurrentHistoryPosition()) + ClampedOffset(call.Int(1));
+  if (id <= 0 || id > INT32_MAX) return -1;
+  HistoryEntry* entry = FindHistoryEntry(browser->GetNavigationManager(), static_cast<int32_t>(id));
+  if (!entry) return -1;
+  UniString url;
+  if (entry->GetUrl().CopyUniStringAttribute(URL_USTR_NAME_NO_FRAGMENT, &url).IsError()) return -1;
+  if (!DruvStoreResult(url_buffer, url.CStr())) return -1;
+  if (!DruvStoreResult(title_buffer, entry->GetTitle().CStr())) {
+    CoreFree(*url_buffer);
+    *url_buffer = nullptr;
+    return -1;
+  }
+  if (out_url) *out_url = *url_buffer;
+  if (out_title) *out_title = *title_buffer;
+  return 0;
+}
+
+// Keeps only the current entry, then tells the host.
+int32_t ClearHistory(DruvCall& call) {
+  DruvWindow* window = LiveWindow(call.Pointer<void>(0));
+  if (!window) return -2;
+  BrowserWindow* browser = DruvBrowserWindowOf(window);
+  NavigationManager* manager = browser ? browser->GetNavigationManager() : nullptr;
+  if (manager) {
+    const int32_t current = browser->GetCurrentHistoryPosition();
+    if (HistoryEntry* kept = manager->GetCurrentEntry()) {
+      manager->RemoveEntries(INT32_MIN, kept->GetPosition() - 1);
+      manager->RemoveEntries(kept->GetPosition() + 1, INT32_MAX);
+      browser->SetHistoryBounds(kept->GetPosition(), kept->GetPosition());
+    } else {
+      manager->ClearHistory();
+      browser->SetHistoryBounds(current, current);
+    }
+  }
+  DruvHostMessage message;
+  static_cast<void>(DruvHostSender(DruvInstance::Get()).Send(window, HISTORY_CLEARED, &message));
+  return 0;
+}
+
+// Host modes 1, 2 and 3 are the core's 0, 1 and 2; 0 reads as 3.
+int32_t SetImageMode(DruvCall& call) {
+  DruvWindow* window = LiveWindow(call.Pointer<void>(0));
+  if (!window) return -2;
+  const intptr_t bits = call.Int(1) & 3;
+  const int32_t core_mode = bits == 1 ? 0 : bits == 2 ? 1 : 2;
+  if (EmbeddedWindowControl* control = DruvEmbeddedControlOf(window)) control->SetImageMode(core_mode);
+  return 0;
+}
+
+int32_t GetImageMode(DruvCall& call) {
+  DruvWindow* window = LiveWindow(call.Pointer<void>(0));
+  EmbeddedWindowControl* control = window ? DruvEmbeddedControlOf(window) : nullptr;
+  if (!control || !control->GetWindow()) return 3;
+  return control->GetImageMode() + 1;
+}
+
+int32_t SetWindowValue(DruvCall& call) {
+  if (EmbeddedWindowControl* control = DruvEmbeddedControlOf(LiveWindow(call.Pointer<void>(0)))) {
+    control->SetWindowValue(static_cast<int32_t>(call.Int(1)));
+  }
+  return 0;
+}
+
+int32_t GetWindowValue(DruvCall& call) {
+  DruvWindow* window = LiveWindow(call.Pointer<void>(0));
+  if (!window) return 1;
+  EmbeddedWindowControl* control = DruvEmbeddedControlOf(window);
+  return control ? control->GetWindowValue() : 1;
+}
+
+// 97 clears and 98 sets the window's layout option.
+int32_t SetWindowFlag(DruvCall& call, int32_t value) {
+  DruvWindow* window = LiveWindow(call.Pointer<void>(0));
+  if (!window) return -2;
+  if (EmbeddedWindowControl* control = DruvEmbeddedControlOf(window)) {
+    control->SetLayoutOption(value);
+  }
+  return 0;
+}
+
+// The top navigation's own stop: the current URL stays.
+int32_t StopWindowLoading(DruvCall& call) {
+  BrowserWindow* browser = DruvBrowserWindowOf(LiveWindow(call.Pointer<void>(0)));
+  NavigationManager* manager = browser ? browser->GetNavigationManager() : nullptr;
+  if (!manager) return 1;
+  manager->StopLoading(true, true, 0);
+  return 0;
+}
+
+int32_t SetPrimaryWindow(DruvCall& call) {
+  DruvWindow* window = LiveWindow(call.Pointer<void>(0));
+  DruvGlobals* globals = DruvGlobals::Get();
+  if (!window || !globals || globals->PrimaryWindow()) return 1;
+  if (BrowserWindow* browser = DruvBrowserWindowOf(window)) {
+    const int32_t type = browser->GetType();
+    if (type != 1 && type != 9 && type != 12) browser->SetType(PRIMARY_WINDOW_TYPE);
+  }
+  globals->SetPrimaryWindow(window);
+  return 0;
+}
+
+int32_t SetWindowState(DruvCall& call) {
+  DruvWindow* window = LiveWindow(call.Pointer<void>(0));
+  if (!window) return -2;
+  EmbeddedWindowControl* control = DruvEmbeddedControlOf(window);
+  if (!control || !control->GetWindow()) return 1;
+  control->SetWindowState(static_cast<int32_t>(call.Int(1)));
+  return 0;
+}
+
+int32_t GetWindowState(DruvCall& call) {
+  DruvWindow* window = LiveWindow(call.Pointer<void>(0));
+  if (!window) return -2;
+  EmbeddedWindowControl* control = DruvEmbeddedControlOf(window);
+  if (!control || !control->GetWindow()) return 1;
+  if (auto* out = call.Pointer<intptr_t>(1)) *out = control->GetWindowState();
+  return 0;
+}
+
+int32_t GetWindowType(DruvCall& call) {
+  BrowserWindow* browser = DruvBrowserWindowOf(LiveWindow(call.Pointer<void>(0)));
+  return browser ? browser->GetType() : NO_WINDOW_TYPE;
+}
+
+// (window, value): toggles only when the value is the current one, so the
+// host that passes 1 - v always ends with v.
+int32_t ToggleWindowSetting(DruvCall& call) {
+  DruvWindow* window = LiveWindow(call.Pointer<void>(0));
+  if (!window) return -2;
+  DruvWindowControl* control = window->Control();
+  if (!control || !DruvBrowserWindowOf(window)) return 1;
+  const bool current = control->GetSettingValue();
+  if ((call.Int(1) != 0) == current) control->ToggleSetting();
+  return 0;
+}
+
+int32_t GetChildViewCount(DruvCall& call) {
+  DruvWindow* window = LiveWindow(call.Pointer<void>(0));
+  PortWindow* port_window = window ? window->GetPortWindow() : nullptr;
+  return port_window ? port_window->GetChildViewCount() : 0;
+}
+
+// The native children of the platform window hear that children are
+// present (non-zero) or gone.
+int32_t NotifyViews(DruvCall& call) {
+  DruvWindow* window = LiveWindow(call.Pointer<void>(0));
+  if (PortWindow* port_window = window ? window->GetPortWindow() : nullptr) {
+    port_window->ShowNativeChildren(call.Int(1) != 0 ? 1 : 0);
+  }
+  return 0;
+}
+
+// Nothing is behind the reserved rows; the ones that take a window still
+// refuse a handle that is not one.
+int32_t Reserved(DruvCall& call) {
+  if (call.row->type == RESERVED_FIRST && !LiveWindow(call.Pointer<void>(0))) return -2;
+  return 1;
+}
+
 }  // namespace
+
+EmbeddedWindowControl* DruvEmbeddedControlOf(DruvWindow* window) {
+  return window ? dynamic_cast<EmbeddedWindowControl*>(window->Control()) : nullptr;
+}
+
+BrowserWindow* DruvBrowserWindowOf(DruvWindow* window) {
+  EmbeddedWindowControl* control = DruvEmbeddedControlOf(window);
+  return control ? control->GetWindow() : nullptr;
+}
+
+bool DruvStoreResult(char** buffer, const uni_char* text) {
+  CoreFree(*buffer);
+  *buffer = Utf16ToUtf8Dup(text ? text : u"");
+  return *buffer != nullptr;
+}
 
 DruvWindow* DruvLiveWindow(const void* handle) {
   DruvInstance* instance = DruvInstance::Get();
@@ -112,7 +517,68 @@ int32_t DruvRunWindowsCall(DruvCall& call) {
       return OpenUrl(call, false);
     case OPEN_URL_DIRECT:
       return OpenUrl(call, true);
+    case SET_WINDOW_HOST_VIEW:
+      return SetWindowHostView(call);
+    case GET_WINDOW_RECT:
+      return GetWindowRect(call);
+    case HIDE_WINDOW:
+      return HideWindow(call);
+    case FOCUS_WINDOW:
+      return SetWindowFocus(call, true);
+    case UNFOCUS_WINDOW:
+      return SetWindowFocus(call, false);
+    case REPARENT_WINDOW_VIEW:
+      return ReparentWindowView(call);
+    case POST_URL:
+      return PostUrl(call);
+    case GET_HISTORY_COUNTS:
+      return GetHistoryCounts(call);
+    case GO_FORWARD:
+      return GoOneStep(call, true);
+    case GO_BACK:
+      return GoOneStep(call, false);
+    case GO_HISTORY:
+      return GoHistory(call);
+    case STOP_LOADING:
+      return StopLoading(call);
+    case RELOAD:
+      return Reload(call);
+    case RELAYOUT:
+      return Relayout(call);
+    case GET_HISTORY_ENTRY:
+      return GetHistoryEntry(call);
+    case CLEAR_HISTORY:
+      return ClearHistory(call);
+    case SET_IMAGE_MODE:
+      return SetImageMode(call);
+    case GET_IMAGE_MODE:
+      return GetImageMode(call);
+    case SET_WINDOW_VALUE:
+      return SetWindowValue(call);
+    case GET_WINDOW_VALUE:
+      return GetWindowValue(call);
+    case CLEAR_WINDOW_FLAG:
+      return SetWindowFlag(call, 0);
+    case SET_WINDOW_FLAG:
+      return SetWindowFlag(call, 1);
+    case STOP_WINDOW_LOADING:
+      return StopWindowLoading(call);
+    case SET_PRIMARY_WINDOW:
+      return SetPrimaryWindow(call);
+    case SET_WINDOW_STATE:
+      return SetWindowState(call);
+    case GET_WINDOW_STATE:
+      return GetWindowState(call);
+    case GET_WINDOW_TYPE:
+      return GetWindowType(call);
+    case TOGGLE_WINDOW_SETTING:
+      return ToggleWindowSetting(call);
+    case GET_CHILD_VIEW_COUNT:
+      return GetChildViewCount(call);
+    case NOTIFY_VIEWS:
+      return NotifyViews(call);
     default:
+      if (call.row->type >= RESERVED_FIRST && call.row->type <= RESERVED_LAST) return Reserved(call);
       return DRUV_NOT_AVAILABLE;
   }
 }

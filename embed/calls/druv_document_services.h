@@ -1,0 +1,116 @@
+// What the document calls reach of page areas that are built apart from the
+// embedding layer: the page's search, its selection, keypad navigation
+// between elements, the edit field that holds keyboard focus and the page's
+// scripts. app/ installs the implementations over the core; tests install
+// doubles. With none installed each call answers as for a page without that
+// area.
+//
+// Threads: called only where implementations run.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "core/base/status/status.h"
+#include "core/base/strings/uni_string.h"
+#include "core/port/pixel_rect.h"
+
+class BrowserWindow;
+class DruvWindowControl;
+
+// The search in a window's current document (the active frame's when it has
+// frames).
+class DruvPageSearch {
+ public:
+  static constexpr int32_t FOUND = 3;
+  static constexpr int32_t NOT_FOUND = 2;
+
+  virtual ~DruvPageSearch() = default;
+  struct Options {
+    bool forward = true;
+    bool match_case = false;
+    bool whole_word = false;
+    // A repeated search goes on after the previous match.
+    bool repeat = false;
+    bool wrap = false;
+  };
+  // FOUND with the match in document coordinates, NOT_FOUND, or
+  // STATUS_NO_MEMORY's value.
+  virtual int32_t Find(BrowserWindow* window, std::u16string_view text, const Options& options,
+                       PixelRect* match) = 0;
+  // The request's search state, made on first use: its options and text
+  // are set, the document searched once; FOUND or NOT_FOUND. first says
+  // whether this was the state's first search.
+  virtual int32_t SearchOnce(BrowserWindow* window, std::u16string_view text, intptr_t option_a,
+                             intptr_t option_b, intptr_t option_c, bool wrap, bool from_start, bool* first) = 0;
+};
+
+// The selection of the innermost active frame document.
+class DruvPageSelection {
+ public:
+  virtual ~DruvPageSelection() = default;
+  // Clears the selection and selects the whole document; false without a
+  // document.
+  [[nodiscard]] virtual Status SelectAll(BrowserWindow* window) = 0;
+};
+
+// Keypad navigation between a window's elements (its spatial navigator).
+class DruvSpatialNavigation {
+ public:
+  virtual ~DruvSpatialNavigation() = default;
+  // true when the highlight moved. angle 0, 90, 180 or 270.
+  virtual bool Navigate(BrowserWindow* window, int32_t angle, bool has_start, int32_t x, int32_t y,
+                        int32_t flags) = 0;
+  // The current element takes focus.
+  virtual void FocusCurrent(BrowserWindow* window) = 0;
+  // The current element is highlighted again without telling the window.
+  virtual void RefreshHighlight(BrowserWindow* window) = 0;
+  // The description of the current element; 0 without one.
+  virtual uint32_t CurrentElementFlags(BrowserWindow* window) = 0;
+  // 1 when the current element is an image not fully decoded or marked
+  // protected; 0 otherwise.
+  virtual int32_t CurrentImageInfo(BrowserWindow* window) = 0;
+};
+
+// The widget that holds keyboard focus, when it is one.
+class DruvFocusedEdit {
+ public:
+  static constexpr int32_t SINGLE_LINE = 19;
+  static constexpr int32_t MULTI_LINE = 20;
+  static constexpr int32_t SINGLE_LINE_OTHER = 61;
+  static constexpr int32_t IMAGE_BUTTON = 42;
+
+  virtual ~DruvFocusedEdit() = default;
+  // The widget type of the keyboard context; 0 when no widget holds focus.
+  virtual int32_t FocusedWidgetType() = 0;
+  virtual void GetSelection(int32_t* start, int32_t* end, int32_t* caret) = 0;
+  virtual void SetSelection(int32_t start, int32_t end) = 0;
+  virtual void SelectNothing() = 0;
+  virtual void SelectAll() = 0;
+  virtual void SetCaret(int32_t position) = 0;
+  // replace_selection: only the selection (the caret when there is none)
+  // becomes the text.
+  [[nodiscard]] virtual Status SetText(std::u16string_view text, bool replace_selection) = 0;
+  // The field's input context gives up focus.
+  virtual void Leave() = 0;
+};
+
+// The scripts of a window's documents.
+class DruvPageScripts {
+ public:
+  virtual ~DruvPageScripts() = default;
+  // Runs the text in the current document's script environment: 0, 1 when
+  // refused, or STATUS_NO_MEMORY's value.
+  virtual int32_t RunScript(BrowserWindow* window, std::u16string_view text) = 0;
+  // The host's event to the active frame document of the window; 1 when
+  // the document has no script environment.
+  virtual int32_t DispatchHostEvent(DruvWindowControl* control, std::u16string_view name,
+                                    std::u16string_view data) = 0;
+};
+
+// Not owned; null removes.
+void DruvSetPageSearch(DruvPageSearch* search);
+void DruvSetPageSelection(DruvPageSelection* selection);
+void DruvSetSpatialNavigation(DruvSpatialNavigation* navigation);
+void DruvSetFocusedEdit(DruvFocusedEdit* edit);
+void DruvSetPageScripts(DruvPageScripts* scripts);

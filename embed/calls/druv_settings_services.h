@@ -1,0 +1,35 @@
+// What the settings calls reach of areas built apart from the embedding
+// layer: the skin registry of the widgets (the loaded skin, then the
+// fallback skin) and the platform port's two base folders. app/ installs
+// them; tests install doubles. None installed: no skin, and the folders
+// cannot be set.
+//
+// Threads: called only where implementations run (the folders also before
+// the globals exist, on the host's thread).
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "core/base/status/status.h"
+#include "core/base/strings/uni_char.h"
+
+class DruvSkinSource {
+ public:
+  virtual ~DruvSkinSource() = default;
+  // The colour of the section's name, or the default when the skin has none.
+  virtual uint32_t Colour(const uni_char* section, const uni_char* name, uint32_t fallback) = 0;
+  // The skin's integer value for the name, or the default.
+  virtual int32_t Value(const char* name, int32_t fallback) = 0;
+};
+
+class DruvBaseFolders {
+ public:
+  virtual ~DruvBaseFolders() = default;
+  // Both folders are copied; the previous ones go.
+  [[nodiscard]] virtual Status SetBaseFolders(std::u16string_view first, std::u16string_view second) = 0;
+};
+
+// Not owned; null removes.
+void DruvSetSkinSource(DruvSkinSource* skin);
+void DruvSetBaseFolders(DruvBaseFolders* folders);
