@@ -163,7 +163,7 @@ bool PaintTraversal::EnterBox(CascadeNode* parent, CascadeNode** child, LayoutBo
   GetVisualRect(box, &visual);
   const PixelRect visual_rect{visual.x, visual.y, visual.width, visual.height};
   if (box->IsFixedPositioned()) view->RegisterFixedArea(visual_rect);
-  if (box->GetListMarker() && !target) ++pendingMarkers;
+  if (box->GetListMarker() && !target) NoteListMarker(*child, box, style);
   if (style->opacity < 255 && visual.width > 0 && visual.height > 0) {
     if (view->BeginOpacityLayer(visual_rect, style->opacity) == 0) {
       scratch->words[0] |= PAINT_SCRATCH_LAYER;
@@ -304,6 +304,12 @@ bool PaintTraversal::EnterLine(CascadeNode* node, LineItem* line, MarkupNode* el
                                TraversalScratch* scratch) noexcept {
   if (!RectTraversal::EnterLine(node, line, element, scratch)) return false;
   if (!target && node && node->PaintsBackgroundPerLine()) PaintLineBackground(node, line);
+  if (pendingMarkers > 0 && !target) {
+    const int32_t depth = std::min(pendingMarkers, MAX_PENDING_MARKERS);
+    const PendingMarker& innermost = pending_[depth - 1];
+    const int32_t x_offset = GetTranslationX() - innermost.content_x;
+    PaintListMarker(depth, innermost.node, line, StyleAt(node), x_offset);
+  }
   pendingMarkers = 0;
   lastSpacing = 0;
   ellipsisDone = 0;

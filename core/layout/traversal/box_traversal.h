@@ -108,6 +108,10 @@ class BoxTraversal {
                         TraversalScratch* scratch) noexcept;
   virtual void LeaveBox(CascadeNode* /*child*/, LayoutBox* /*box*/,
                         TraversalScratch* /*scratch*/) noexcept {}
+  // A table's row group or row: its node below the parent, made the way
+  // the walk makes its boxes' nodes (a walk that reads styles computes the
+  // part's); null (and the walk failed) when out of memory.
+  virtual CascadeNode* PushTablePart(CascadeNode* parent, LayoutNode* part) noexcept;
   virtual bool EnterInlineBox(CascadeNode* /*node*/, LayoutBox* /*box*/,
                               const TraversalRect& /*fragment*/, const InlineFragment& /*data*/,
                               TraversalScratch* /*scratch*/) noexcept {
