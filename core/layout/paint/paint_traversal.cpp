@@ -176,6 +176,11 @@ bool PaintTraversal::EnterBox(CascadeNode* parent, CascadeNode** child, LayoutBo
   if (!target && state == TRAVERSAL_FIRST_PASS && IsVisible(style) && !table) {
     if (auto* block = dynamic_cast<BlockLevelBox*>(box)) {
       (void)block->PaintBackground(*child, paint_document_, view, 0);
+    } else if (box->IsInlineBlock()) {
+      // Walked whole from its line: one fragment, both ends.
+      const PixelRect whole{0, 0, box->GetWidth(), box->GetHeight()};
+      (void)static_cast<InlineBox*>(box)->PaintFragmentBackground(paint_document_, *child, view,
+                                                                  whole, 0, true, true, 0);
     }
   }
   if (!table && ClipsOverflow(style)) {
@@ -331,6 +336,7 @@ bool PaintTraversal::EnterLine(CascadeNode* node, LineItem* line, MarkupNode* el
 
 void PaintTraversal::LeaveLine(CascadeNode* node, LineItem* line, MarkupNode* element,
                                TraversalScratch* scratch) noexcept {
+  if (!target) WalkInlineBlocks(node, line);
   RectTraversal::LeaveLine(node, line, element, scratch);
   lineRectX = static_cast<int16_t>(scratch->words[0]);
   lineRectY = scratch->words[1];

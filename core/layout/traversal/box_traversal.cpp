@@ -54,7 +54,7 @@ bool BoxTraversal::EnterBox(CascadeNode* parent, CascadeNode** child, LayoutBox*
   return true;
 }
 
-CascadeNode* BoxTraversal::PushTablePart(CascadeNode* parent, LayoutNode* part) noexcept {
+CascadeNode* BoxTraversal::PushBoxNode(CascadeNode* parent, LayoutNode* part) noexcept {
   CascadeNode* pushed = parent ? parent->PushChild(part->GetElement()) : nullptr;
   if (!pushed) failed = 1;
   return pushed;

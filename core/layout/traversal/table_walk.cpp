@@ -50,7 +50,7 @@ void TableContent::Traverse(BoxTraversal* traversal, CascadeNode* node) noexcept
 void TableRowGroupBox::TraverseRows(BoxTraversal* traversal, CascadeNode* node,
                                     TableContent* table) noexcept {
   if (Skips(traversal, this)) return;
-  CascadeNode* group_node = traversal->PushTablePart(node, this);
+  CascadeNode* group_node = traversal->PushBoxNode(node, this);
   if (!group_node) return;
   traversal->Translate(x_, y_);
   if (traversal->EnterRowGroup(this, 0, GetHeight())) {
@@ -65,7 +65,7 @@ void TableRowGroupBox::TraverseRows(BoxTraversal* traversal, CascadeNode* node,
 void TableRowBox::Traverse(BoxTraversal* traversal, CascadeNode* node, TableContent* table,
                            bool last) noexcept {
   if (Skips(traversal, this)) return;
-  CascadeNode* row_node = traversal->PushTablePart(node, this);
+  CascadeNode* row_node = traversal->PushBoxNode(node, this);
   if (!row_node) return;
   const int32_t top = GetTop();
   traversal->Translate(0, top);

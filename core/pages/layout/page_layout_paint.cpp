@@ -54,10 +54,10 @@ class PagePaintWalk final : public PaintTraversal {
   }
 
   // Rows and groups carry styles their cells inherit.
-  CascadeNode* PushTablePart(CascadeNode* parent, LayoutNode* part) noexcept override {
+  CascadeNode* PushBoxNode(CascadeNode* parent, LayoutNode* part) noexcept override {
     MarkupNode* element = part->GetElement();
     CascadeNode* pushed = parent && element ? parent->PushChild(&context_, element, false)
-                                            : PaintTraversal::PushTablePart(parent, part);
+                                            : PaintTraversal::PushBoxNode(parent, part);
     if (!pushed) failed = 1;
     return pushed;
   }
