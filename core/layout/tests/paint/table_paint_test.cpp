@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "core/base/testing/alloc_failure_sweep.h"
 #include "core/base/testing/core_fixture.h"
 #include "core/layout/paint/paint_traversal.h"
 #include "core/layout/paint/table_cell_geometry_host.h"
@@ -167,6 +168,36 @@ TEST_F(TablePaintTest, ACollapsedGridLineIsDrawnOnceInTheWiderBordersColour) {
     if (call.find("side v") != std::string::npos) thin_left = true;
   }
   EXPECT_TRUE(thin_left);
+}
+
+// Memory running out anywhere in the walk of the tables, their rows'
+// nodes included, answers -2 and leaves the view where it was.
+TEST_F(TablePaintTest, MemoryRunningOutAnywhereAnswersMinusTwoAndRestoresTheView) {
+  // Counts instead of recording: the test's own strings would fail too.
+  class QuietView : public layout_test::RecordingPaintView {
+   public:
+    int32_t FillBackground(const BackgroundPaintRequest&, const PixelRect&, int32_t) override {
+      return 1;
+    }
+    void NoteEmptyBackground(const BackgroundPaintRequest&, const PixelRect&) override {}
+    int32_t DrawBorderSide(const BorderSideDraw&) override { return 2; }
+  } quiet;
+  quiet.visible_width = 800;
+  quiet.visible_height = 600;
+  TableCellGeometryHost cells;
+  ScopedTableCellPaintHost installed(&cells);
+  layout_test::PaintDocumentDouble document;
+  document.parse_state = harness_->Document()->State();
+  const uint64_t failures = SweepAllocationFailures([&] {
+    PaintTraversal paint(harness_->Page(), &quiet, &document, TraversalRect{0, 0, 799, 599},
+                         nullptr, 0, 0xFFFFFF, 0);
+    const int32_t answer = paint.TraverseDocument(harness_->Document()->Root(), nullptr, false);
+    EXPECT_TRUE(answer == 0 || answer == -2) << answer;
+    EXPECT_EQ(answer == -2, paint.failed == 1);
+    EXPECT_EQ(quiet.tx, 0);
+    EXPECT_EQ(quiet.ty, 0);
+  });
+  EXPECT_GT(failures, 0u);
 }
 
 }  // namespace
