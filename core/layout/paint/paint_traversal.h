@@ -73,6 +73,9 @@ class PaintTraversal : public ViewRectTraversal {
   bool EnterTable(CascadeNode* node, TableContent* table, int32_t y,
                   int32_t height) noexcept override;
   void LeaveTableRow(LayoutNode* row, TableContent* table, bool last) noexcept override;
+  // The grid slots a short row leaves at its end in a table with a border
+  // attribute, each drawn as an empty cell with a light inset border.
+  void VisitMissingCells(LayoutNode* row, TableContent* table, CascadeNode* node) noexcept override;
 
   // The colour, or the light or dark colour when its luminance lies closer
   // than the minimum to the background's.

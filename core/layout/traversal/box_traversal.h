@@ -159,7 +159,8 @@ class BoxTraversal {
   virtual bool WantsSpaceItems(void* /*item*/, CascadeNode* /*node*/) noexcept { return false; }
   virtual void VisitSpaceItem(CascadeNode* /*node*/) noexcept {}
   virtual void EndAtomicItem(CascadeNode* /*node*/) noexcept {}
-  virtual void VisitMissingCells(LayoutBox* /*row*/, TableContent* /*table*/,
+  // A row's cells walked: the row, its table and its node.
+  virtual void VisitMissingCells(LayoutNode* /*row*/, TableContent* /*table*/,
                                  CascadeNode* /*node*/) noexcept {}
   virtual bool AcceptPositionedBox(MarkupNode* /*element*/, MarkupNode* /*containing*/) noexcept {
     return true;

@@ -73,6 +73,7 @@ void TableRowBox::Traverse(BoxTraversal* traversal, CascadeNode* node, TableCont
     for (ListItem* item = cells_.First(); item && !traversal->failed; item = item->Next()) {
       (void)static_cast<TableCellBox*>(item)->Traverse(traversal, row_node, 0);
     }
+    if (!traversal->failed) traversal->VisitMissingCells(this, table, row_node);
     traversal->LeaveTableRow(this, table, last && !FindRowRecord());
   }
   traversal->Translate(0, -top);

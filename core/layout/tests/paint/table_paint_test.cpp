@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <map>
 #include <memory>
 #include <string>
@@ -48,13 +49,14 @@ constexpr int32_t Bgr(int32_t rgb) {
 
 class TablePaintTest : public CoreFixture {
  protected:
+  virtual const char* Page() const { return kPage; }
   void SetUp() override {
     CoreFixture::SetUp();
     ASSERT_EQ(modules_.Install(), STATUS_OK);
     ASSERT_EQ(InitCore(), STATUS_OK);
     harness_ = std::make_unique<geometry_testing::GeometryHarness>();
     ASSERT_TRUE(harness_->IsUsable()) << "FreeType or DejaVu Sans is missing";
-    ASSERT_TRUE(harness_->Load(kPage, 800)) << harness_->Error();
+    ASSERT_TRUE(harness_->Load(Page(), 800)) << harness_->Error();
     ASSERT_TRUE(harness_->LayOut()) << harness_->Error();
     for (const auto& box : harness_->Boxes()) boxes_[box.id] = box;
     view_.visible_width = 800;
@@ -168,6 +170,58 @@ TEST_F(TablePaintTest, ACollapsedGridLineIsDrawnOnceInTheWiderBordersColour) {
     if (call.find("side v") != std::string::npos) thin_left = true;
   }
   EXPECT_TRUE(thin_left);
+}
+
+// Three tables of three columns whose second row has one cell: with
+// border="1" the row's two free slots show as empty cells, with
+// border="0" or empty-cells hidden none does. The last table's third row
+// has its first slot covered by a cell from the row above.
+const char kShortRows[] =
+    "<!DOCTYPE html><html><head><style>"
+    "html,body{margin:0;padding:0;border:0;display:block}"
+    "body{font-family:\"DejaVu Sans\";font-size:16px;line-height:20px}"
+    "table{display:table;border-collapse:separate;border-spacing:2px;margin:0}"
+    "tbody{display:table-row-group}tr{display:table-row}"
+    "td{display:table-cell;padding:0;vertical-align:top}"
+    "span{display:inline-block;vertical-align:top;width:20px;height:10px}"
+    "</style></head><body>"
+    "<table id=\"one\" border=\"1\"><tr><td><span></span></td><td><span></span></td>"
+    "<td><span></span></td></tr><tr><td id=\"short\"><span></span></td></tr></table>"
+    "<table border=\"0\"><tr><td><span></span></td><td><span></span></td>"
+    "<td><span></span></td></tr><tr><td><span></span></td></tr></table>"
+    "<table border=\"1\" style=\"empty-cells:hide\"><tr><td><span></span></td><td><span></span></td>"
+    "<td><span></span></td></tr><tr><td><span></span></td></tr></table>"
+    "<table id=\"spans\" border=\"1\"><tr><td rowspan=\"2\"><span></span></td><td><span></span></td>"
+    "<td><span></span></td></tr><tr><td><span></span></td></tr><tr><td><span></span></td></tr>"
+    "</table></body></html>";
+
+class MissingCellsTest : public TablePaintTest {
+ protected:
+  const char* Page() const override { return kShortRows; }
+};
+
+TEST_F(MissingCellsTest, AShortRowOfATableWithABorderShowsItsFreeSlotsAsEmptyCells) {
+  Paint();
+  const std::vector<std::string> sides = SidesIn(0xC8C8C8);
+  for (const std::string& call : sides) {
+    EXPECT_NE(call.find(layout_test::Format("w 1 style %d", CSS_KW_INSET)), std::string::npos)
+        << call;
+  }
+  // Two slots in the first table; none in the second and third; in the
+  // last, one slot beside the spanning cell and two below it where the
+  // third row's cell stands in the first column.
+  EXPECT_EQ(sides.size(), 4u * (2 + 1 + 2));
+  // The first free slot starts one spacing after the short row's cell, on
+  // the cell's own row.
+  const auto& cell = boxes_["short"];
+  bool first_slot = false;
+  for (const std::string& call : sides) {
+    int32_t tx = 0, ty = 0, x = 0, y = 0;
+    if (std::sscanf(call.c_str(), "@%d,%d side v %d,%d", &tx, &ty, &x, &y) != 4) continue;
+    if (call.find("leading") == std::string::npos) continue;
+    if (tx + x == cell.x + cell.width + 2 && ty + y == cell.y) first_slot = true;
+  }
+  EXPECT_TRUE(first_slot);
 }
 
 // Memory running out anywhere in the walk of the tables, their rows'
