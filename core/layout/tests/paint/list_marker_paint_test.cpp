@@ -8,15 +8,11 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "core/base/testing/core_fixture.h"
-#include "core/layout/paint/paint_traversal.h"
 #include "core/layout/paint/testing/null_paint_document.h"
-#include "core/layout/testing/geometry_harness.h"
-#include "core/layout/tests/paint/paint_doubles.h"
+#include "core/layout/tests/paint/laid_out_page_fixture.h"
 
 namespace {
 
@@ -38,28 +34,13 @@ struct Rect {
   int32_t x, y, width, height;
 };
 
-class ListMarkerPaintTest : public CoreFixture {
+class ListMarkerPaintTest : public layout_test::LaidOutPageFixture {
  protected:
   void SetUp() override {
-    CoreFixture::SetUp();
-    ASSERT_EQ(modules_.Install(), STATUS_OK);
-    ASSERT_EQ(InitCore(), STATUS_OK);
-    harness_ = std::make_unique<geometry_testing::GeometryHarness>();
-    ASSERT_TRUE(harness_->IsUsable()) << "FreeType or DejaVu Sans is missing";
-    ASSERT_TRUE(harness_->Load(kPage, 800)) << harness_->Error();
-    ASSERT_TRUE(harness_->LayOut()) << harness_->Error();
-    for (const auto& box : harness_->Boxes()) boxes_[box.id] = box;
-    view_.visible_width = 800;
-    view_.visible_height = 600;
+    LaidOutPageFixture::SetUp();
+    LayOut(kPage);
     NullPaintDocument document;
-    PaintTraversal paint(harness_->Page(), &view_, &document, TraversalRect{0, 0, 799, 599},
-                         nullptr, 0, 0xFFFFFF, 0);
-    ASSERT_EQ(paint.TraverseDocument(harness_->Document()->Root(), nullptr, false), 0);
-  }
-  void TearDown() override {
-    harness_->Unload();
-    harness_.reset();
-    CoreFixture::TearDown();
+    Paint(&document);
   }
   // The marker's rectangles and texts in the rows of the item's first line,
   // in the page's coordinates, in the order they were drawn.
@@ -67,12 +48,8 @@ class ListMarkerPaintTest : public CoreFixture {
     std::vector<Rect> found;
     const auto& item = boxes_[id];
     for (const std::string& call : view_.calls) {
-      int32_t tx = 0, ty = 0, x = 0, y = 0, w = 0, h = 0;
-      const char* at = call.c_str();
-      if (*at == '@') {
-        if (std::sscanf(at, "@%d,%d ", &tx, &ty) != 2) continue;
-        at = std::strchr(at, ' ') + 1;
-      }
+      const auto [tx, ty, at] = layout_test::SplitCall(call);
+      int32_t x = 0, y = 0, w = 0, h = 0;
       if (std::sscanf(at, "rect %d,%d %dx%d", &x, &y, &w, &h) != 4) continue;
       if (ty + y >= item.y && ty + y < item.y + 20) found.push_back({tx + x, ty + y, w, h});
     }
@@ -82,23 +59,14 @@ class ListMarkerPaintTest : public CoreFixture {
     std::vector<std::pair<int32_t, std::string>> found;
     const auto& item = boxes_[id];
     for (const std::string& call : view_.calls) {
-      int32_t tx = 0, ty = 0, x = 0, y = 0;
-      const char* at = call.c_str();
-      if (*at == '@') {
-        if (std::sscanf(at, "@%d,%d ", &tx, &ty) != 2) continue;
-        at = std::strchr(at, ' ') + 1;
-      }
+      const auto [tx, ty, at] = layout_test::SplitCall(call);
+      int32_t x = 0, y = 0;
       char text[64] = {};
       if (std::sscanf(at, "text %d,%d \"%63[^\"]\"", &x, &y, text) != 3) continue;
       if (ty + y >= item.y - 20 && ty + y < item.y + 20) found.push_back({tx + x, text});
     }
     return found;
   }
-
-  geometry_testing::GeometryModules modules_;
-  std::unique_ptr<geometry_testing::GeometryHarness> harness_;
-  std::map<std::string, geometry_testing::ElementBox> boxes_;
-  layout_test::RecordingPaintView view_;
 };
 
 TEST_F(ListMarkerPaintTest, BulletsStandLeftOfTheirItemsInTheirOwnShapes) {

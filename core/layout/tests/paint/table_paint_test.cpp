@@ -8,17 +8,14 @@
 #include <algorithm>
 #include <cstdio>
 #include <map>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "core/base/testing/alloc_failure_sweep.h"
-#include "core/base/testing/core_fixture.h"
 #include "core/layout/paint/paint_traversal.h"
 #include "core/layout/paint/table_cell_geometry_host.h"
 #include "core/doctree/parse/markup_doc_state.h"
-#include "core/layout/testing/geometry_harness.h"
-#include "core/layout/tests/paint/paint_doubles.h"
+#include "core/layout/tests/paint/laid_out_page_fixture.h"
 
 namespace {
 
@@ -47,25 +44,12 @@ constexpr int32_t Bgr(int32_t rgb) {
   return ((rgb & 0xFF) << 16) | (rgb & 0xFF00) | ((rgb >> 16) & 0xFF);
 }
 
-class TablePaintTest : public CoreFixture {
+class TablePaintTest : public layout_test::LaidOutPageFixture {
  protected:
   virtual const char* Page() const { return kPage; }
   void SetUp() override {
-    CoreFixture::SetUp();
-    ASSERT_EQ(modules_.Install(), STATUS_OK);
-    ASSERT_EQ(InitCore(), STATUS_OK);
-    harness_ = std::make_unique<geometry_testing::GeometryHarness>();
-    ASSERT_TRUE(harness_->IsUsable()) << "FreeType or DejaVu Sans is missing";
-    ASSERT_TRUE(harness_->Load(Page(), 800)) << harness_->Error();
-    ASSERT_TRUE(harness_->LayOut()) << harness_->Error();
-    for (const auto& box : harness_->Boxes()) boxes_[box.id] = box;
-    view_.visible_width = 800;
-    view_.visible_height = 600;
-  }
-  void TearDown() override {
-    harness_->Unload();
-    harness_.reset();
-    CoreFixture::TearDown();
+    LaidOutPageFixture::SetUp();
+    LayOut(Page());
   }
   void Paint() {
     // The page's doctype puts it in standards mode, where the parts under
@@ -73,11 +57,7 @@ class TablePaintTest : public CoreFixture {
     layout_test::PaintDocumentDouble document;
     document.parse_state = harness_->Document()->State();
     ASSERT_TRUE(document.parse_state->StandardsMode());
-    PaintTraversal paint(harness_->Page(), &view_, &document, TraversalRect{0, 0, 799, 599},
-                         nullptr, 0, 0xFFFFFF, 0);
-    ASSERT_EQ(paint.TraverseDocument(harness_->Document()->Root(), nullptr, false), 0);
-    EXPECT_EQ(view_.tx, 0);
-    EXPECT_EQ(view_.ty, 0);
+    LaidOutPageFixture::Paint(&document);
   }
   // Fills of the colour over the element's border box.
   int64_t FillsOver(const char* id, int32_t rgb) {
@@ -97,11 +77,6 @@ class TablePaintTest : public CoreFixture {
     }
     return found;
   }
-
-  geometry_testing::GeometryModules modules_;
-  std::unique_ptr<geometry_testing::GeometryHarness> harness_;
-  std::map<std::string, geometry_testing::ElementBox> boxes_;
-  layout_test::RecordingPaintView view_;
 };
 
 TEST_F(TablePaintTest, ASeparatedTablePaintsItselfOnceAndItsPartsUnderBareCells) {
@@ -151,11 +126,10 @@ TEST_F(TablePaintTest, ACollapsedGridLineIsDrawnOnceInTheWiderBordersColour) {
   int32_t shared = 0;
   for (const std::string& call : view_.Only("side")) {
     if (call.find("side v") == std::string::npos) continue;
-    const size_t at = call.find("side v ");
+    const layout_test::RecordedCall split = layout_test::SplitCall(call);
     int32_t x = 0, y = 0;
-    ASSERT_EQ(std::sscanf(call.c_str() + at, "side v %d,%d", &x, &y), 2) << call;
-    int32_t tx = 0, ty = 0;
-    if (call[0] == '@') { ASSERT_EQ(std::sscanf(call.c_str(), "@%d,%d", &tx, &ty), 2); }
+    ASSERT_EQ(std::sscanf(split.call, "side v %d,%d", &x, &y), 2) << call;
+    const int32_t tx = split.tx;
     if (tx + x > thin.x + 4 && tx + x < wide.x + wide.width - 8) {
       ++shared;
       EXPECT_NE(call.find(layout_test::Format("w 6 style %d #%06x", CSS_KW_SOLID, Bgr(0xFF8000))),
