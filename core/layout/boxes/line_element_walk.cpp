@@ -39,9 +39,15 @@ int32_t Clamp32(int64_t value) noexcept {
   return static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
 }
 
+// An inline box that stands in its line as one piece: its content lies in
+// lines of its own.
+bool IsOnePiece(const LayoutNode* box) noexcept {
+  return box->IsAtomicInline() || (box->IsInlineBlock() && !box->HasPlainContent());
+}
+
 // A plain inline element: its children flow in the line.
 bool IsPlainInline(const LayoutNode* box) noexcept {
-  return box && box->IsInline() && box->HasContent() && !box->IsAtomicInline();
+  return box && box->IsInline() && box->HasContent() && !IsOnePiece(box);
 }
 
 // The child of ancestor that is node or holds it.
@@ -187,7 +193,7 @@ bool LineElementWalk::WalkElement(CascadeNode* node, MarkupNode* element, int32_
   auto* inline_box = static_cast<InlineBox*>(box);
   if (inline_box->GetLineStart() >= end_ && inline_box->GetLineStart() > start_) return false;
   // Atomic boxes are walked where the line placed them.
-  if (box->IsAtomicInline() || !box->HasContent()) return true;
+  if (IsOnePiece(box) || !box->HasContent()) return true;
   return WalkInlineBox(node, inline_box, nullptr, depth);
 }
 
@@ -198,7 +204,7 @@ void LineElementWalk::Measure(MarkupNode* first, int32_t white_space, LineJustif
     if (!box) continue;
     if (box->IsText()) {
       (void)WalkWords(static_cast<TextBox*>(box), white_space, justify, extent, nullptr);
-    } else if (box->IsAtomicInline()) {
+    } else if (box->IsInline() && IsOnePiece(box)) {
       const int64_t position = static_cast<InlineBox*>(box)->GetLineStart();
       if (position >= end_ && position > start_) {
         extent->continues = true;

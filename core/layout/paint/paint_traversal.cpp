@@ -163,7 +163,7 @@ bool PaintTraversal::EnterBox(CascadeNode* parent, CascadeNode** child, LayoutBo
   GetVisualRect(box, &visual);
   const PixelRect visual_rect{visual.x, visual.y, visual.width, visual.height};
   if (box->IsFixedPositioned()) view->RegisterFixedArea(visual_rect);
-  if (box->GetListMarker() && !target) ++pendingMarkers;
+  if (box->GetListMarker() && !target) NoteListMarker(*child, box, style);
   if (style->opacity < 255 && visual.width > 0 && visual.height > 0) {
     if (view->BeginOpacityLayer(visual_rect, style->opacity) == 0) {
       scratch->words[0] |= PAINT_SCRATCH_LAYER;
@@ -176,6 +176,11 @@ bool PaintTraversal::EnterBox(CascadeNode* parent, CascadeNode** child, LayoutBo
   if (!target && state == TRAVERSAL_FIRST_PASS && IsVisible(style) && !table) {
     if (auto* block = dynamic_cast<BlockLevelBox*>(box)) {
       (void)block->PaintBackground(*child, paint_document_, view, 0);
+    } else if (box->IsInlineBlock()) {
+      // Walked whole from its line: one fragment, both ends.
+      const PixelRect whole{0, 0, box->GetWidth(), box->GetHeight()};
+      (void)static_cast<InlineBox*>(box)->PaintFragmentBackground(paint_document_, *child, view,
+                                                                  whole, 0, true, true, 0);
     }
   }
   if (!table && ClipsOverflow(style)) {
@@ -304,6 +309,12 @@ bool PaintTraversal::EnterLine(CascadeNode* node, LineItem* line, MarkupNode* el
                                TraversalScratch* scratch) noexcept {
   if (!RectTraversal::EnterLine(node, line, element, scratch)) return false;
   if (!target && node && node->PaintsBackgroundPerLine()) PaintLineBackground(node, line);
+  if (pendingMarkers > 0 && !target) {
+    const int32_t depth = std::min(pendingMarkers, MAX_PENDING_MARKERS);
+    const PendingMarker& innermost = pending_[depth - 1];
+    const int32_t x_offset = GetTranslationX() - innermost.content_x;
+    PaintListMarker(depth, innermost.node, line, StyleAt(node), x_offset);
+  }
   pendingMarkers = 0;
   lastSpacing = 0;
   ellipsisDone = 0;
@@ -325,6 +336,7 @@ bool PaintTraversal::EnterLine(CascadeNode* node, LineItem* line, MarkupNode* el
 
 void PaintTraversal::LeaveLine(CascadeNode* node, LineItem* line, MarkupNode* element,
                                TraversalScratch* scratch) noexcept {
+  if (!target) WalkInlineBlocks(node, line);
   RectTraversal::LeaveLine(node, line, element, scratch);
   lineRectX = static_cast<int16_t>(scratch->words[0]);
   lineRectY = scratch->words[1];

@@ -67,6 +67,15 @@ class PaintTraversal : public ViewRectTraversal {
                        TraversalScratch* scratch) noexcept override;
   void LeaveScrollArea(TraversalScratch* scratch) noexcept override;
   void VisitWord(const TraversalWordVisit& word) noexcept override;
+  // A table's background and borders in the first pass (the collapsed
+  // model's outer borders come with its cells'); the collapsed borders of
+  // each row's cells once the row's backgrounds are painted.
+  bool EnterTable(CascadeNode* node, TableContent* table, int32_t y,
+                  int32_t height) noexcept override;
+  void LeaveTableRow(LayoutNode* row, TableContent* table, bool last) noexcept override;
+  // The grid slots a short row leaves at its end in a table with a border
+  // attribute, each drawn as an empty cell with a light inset border.
+  void VisitMissingCells(LayoutNode* row, TableContent* table, CascadeNode* node) noexcept override;
 
   // The colour, or the light or dark colour when its luminance lies closer
   // than the minimum to the background's.
@@ -87,6 +96,12 @@ class PaintTraversal : public ViewRectTraversal {
   int32_t DecorationThickness(int32_t size) const noexcept;
   // The element's colour, kept readable against what lies behind it.
   int32_t TextColorOf(const ComputedStyle* style) const noexcept;
+  // The marker of the list item whose node is given on the line just
+  // entered: depth counts the items that begin on this line, the outer
+  // ones painted first; x offset is how far the line's origin lies right
+  // of the item's content edge.
+  void PaintListMarker(int32_t depth, CascadeNode* node, LineItem* line,
+                       const ComputedStyle* item_style, int32_t x_offset) noexcept;
 
   // Members in the order the painting code reads them.
   void* searchHits = nullptr;
@@ -128,7 +143,20 @@ class PaintTraversal : public ViewRectTraversal {
   // The rectangle the view's current colour is set to, resolved.
   void SetViewColor(int32_t color) noexcept;
 
+  // A list item entered whose marker waits for the item's first line.
+  struct PendingMarker {
+    CascadeNode* node = nullptr;
+    // The item's content edge in the view's translation.
+    int32_t content_x = 0;
+  };
+  static constexpr int32_t MAX_PENDING_MARKERS = 16;
+  // Notes the entered box's marker, when it has one.
+  void NoteListMarker(CascadeNode* node, LayoutBox* box, const ComputedStyle* style) noexcept;
+  void PaintMarkerBullet(const ComputedStyle* style, int32_t type, int32_t x, int32_t baseline,
+                         int32_t size) noexcept;
+
   BoxPaintDocument* paint_document_;
+  PendingMarker pending_[MAX_PENDING_MARKERS];
 };
 
 // Invalidates on the view, for each word of blinking text in the

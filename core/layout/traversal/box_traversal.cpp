@@ -54,6 +54,12 @@ bool BoxTraversal::EnterBox(CascadeNode* parent, CascadeNode** child, LayoutBox*
   return true;
 }
 
+CascadeNode* BoxTraversal::PushBoxNode(CascadeNode* parent, LayoutNode* part) noexcept {
+  CascadeNode* pushed = parent ? parent->PushChild(part->GetElement()) : nullptr;
+  if (!pushed) failed = 1;
+  return pushed;
+}
+
 bool BoxTraversal::EnterLine(CascadeNode* /*node*/, LineItem* line, MarkupNode* /*element*/,
                              TraversalScratch* /*scratch*/) noexcept {
   if (!target) return true;

@@ -108,6 +108,11 @@ class BoxTraversal {
                         TraversalScratch* scratch) noexcept;
   virtual void LeaveBox(CascadeNode* /*child*/, LayoutBox* /*box*/,
                         TraversalScratch* /*scratch*/) noexcept {}
+  // A box's node below the parent where the walk reaches it out of its
+  // block's order (a table's row group or row, an atomic box on a line),
+  // made the way the walk makes its boxes' nodes: a walk that reads styles
+  // computes it. Null (and the walk failed) when out of memory.
+  virtual CascadeNode* PushBoxNode(CascadeNode* parent, LayoutNode* part) noexcept;
   virtual bool EnterInlineBox(CascadeNode* /*node*/, LayoutBox* /*box*/,
                               const TraversalRect& /*fragment*/, const InlineFragment& /*data*/,
                               TraversalScratch* /*scratch*/) noexcept {
@@ -154,7 +159,8 @@ class BoxTraversal {
   virtual bool WantsSpaceItems(void* /*item*/, CascadeNode* /*node*/) noexcept { return false; }
   virtual void VisitSpaceItem(CascadeNode* /*node*/) noexcept {}
   virtual void EndAtomicItem(CascadeNode* /*node*/) noexcept {}
-  virtual void VisitMissingCells(LayoutBox* /*row*/, TableContent* /*table*/,
+  // A row's cells walked: the row, its table and its node.
+  virtual void VisitMissingCells(LayoutNode* /*row*/, TableContent* /*table*/,
                                  CascadeNode* /*node*/) noexcept {}
   virtual bool AcceptPositionedBox(MarkupNode* /*element*/, MarkupNode* /*containing*/) noexcept {
     return true;
@@ -174,6 +180,10 @@ class BoxTraversal {
   // root box and positioned boxes are walked in painting order. 1, or -2
   // when memory ran out.
   int32_t WalkBox(LayoutNode* box, CascadeNode* parent, int32_t x, int32_t y) noexcept;
+  // The inline blocks that begin on the line, each walked whole at its
+  // place on the line; the translation is the line's, before its
+  // alignment shift, and the node is its block's.
+  void WalkInlineBlocks(CascadeNode* node, LineItem* line) noexcept;
   // A positioned box painted once the first pass of its layer is over.
   void DeferBox(LayoutBox* box) noexcept;
   // The boxes deferred since the layer's first pass began, each by a walk

@@ -20,14 +20,6 @@ bool Skips(BoxTraversal* traversal, const LayoutNode* part) noexcept {
          (traversal->target && !traversal->IsOnTargetPath(part->GetElement()));
 }
 
-// The part's place in the chain of cascade nodes; null (and the walk
-// failed) when out of memory.
-CascadeNode* PushPart(BoxTraversal* traversal, CascadeNode* node, const LayoutNode* part) noexcept {
-  CascadeNode* pushed = node ? node->PushChild(part->GetElement()) : nullptr;
-  if (!pushed) traversal->failed = 1;
-  return pushed;
-}
-
 }  // namespace
 
 void TableContent::Traverse(BoxTraversal* traversal, CascadeNode* node) noexcept {
@@ -58,7 +50,7 @@ void TableContent::Traverse(BoxTraversal* traversal, CascadeNode* node) noexcept
 void TableRowGroupBox::TraverseRows(BoxTraversal* traversal, CascadeNode* node,
                                     TableContent* table) noexcept {
   if (Skips(traversal, this)) return;
-  CascadeNode* group_node = PushPart(traversal, node, this);
+  CascadeNode* group_node = traversal->PushBoxNode(node, this);
   if (!group_node) return;
   traversal->Translate(x_, y_);
   if (traversal->EnterRowGroup(this, 0, GetHeight())) {
@@ -73,7 +65,7 @@ void TableRowGroupBox::TraverseRows(BoxTraversal* traversal, CascadeNode* node,
 void TableRowBox::Traverse(BoxTraversal* traversal, CascadeNode* node, TableContent* table,
                            bool last) noexcept {
   if (Skips(traversal, this)) return;
-  CascadeNode* row_node = PushPart(traversal, node, this);
+  CascadeNode* row_node = traversal->PushBoxNode(node, this);
   if (!row_node) return;
   const int32_t top = GetTop();
   traversal->Translate(0, top);
@@ -81,6 +73,7 @@ void TableRowBox::Traverse(BoxTraversal* traversal, CascadeNode* node, TableCont
     for (ListItem* item = cells_.First(); item && !traversal->failed; item = item->Next()) {
       (void)static_cast<TableCellBox*>(item)->Traverse(traversal, row_node, 0);
     }
+    if (!traversal->failed) traversal->VisitMissingCells(this, table, row_node);
     traversal->LeaveTableRow(this, table, last && !FindRowRecord());
   }
   traversal->Translate(0, -top);

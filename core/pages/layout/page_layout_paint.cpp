@@ -6,6 +6,7 @@
 #include "core/layout/boxes/layout_box.h"
 #include "core/layout/markers/list_marker.h"
 #include "core/layout/paint/paint_traversal.h"
+#include "core/layout/paint/table_cell_geometry_host.h"
 #include "core/pages/document/page_document.h"
 #include "core/pages/layout/page_layout_hosts.h"
 #include "core/port/pixel_rect.h"
@@ -52,6 +53,15 @@ class PagePaintWalk final : public PaintTraversal {
     return true;
   }
 
+  // Rows and groups carry styles their cells inherit.
+  CascadeNode* PushBoxNode(CascadeNode* parent, LayoutNode* part) noexcept override {
+    MarkupNode* element = part->GetElement();
+    CascadeNode* pushed = parent && element ? parent->PushChild(&context_, element, false)
+                                            : PaintTraversal::PushBoxNode(parent, part);
+    if (!pushed) failed = 1;
+    return pushed;
+  }
+
   void LeaveBox(CascadeNode* child, LayoutBox* box, TraversalScratch* scratch) noexcept override {
     PaintTraversal::LeaveBox(child, box, scratch);
     if (!(scratch->words[2] & LENT_RECORD)) return;
@@ -75,6 +85,8 @@ int32_t PageLayoutPaint::Display(const PixelRect& rect, DocumentView* view) {
   hosts_->Install();
   const TraversalRect area{rect.x, rect.y, static_cast<int32_t>(int64_t{rect.x} + rect.width - 1),
                            static_cast<int32_t>(int64_t{rect.y} + rect.height - 1)};
+  TableCellGeometryHost cells;
+  ScopedTableCellPaintHost installed(&cells);
   PagePaintWalk paint(hosts_, view, this, area);
   // A page waiting for its reflow is laid out before it is painted.
   return paint.TraverseDocument(root, nullptr, true);

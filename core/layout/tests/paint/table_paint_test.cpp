@@ -1,0 +1,231 @@
+// A laid-out table as the paint walk paints it: the table's own
+// background and borders over the span its rows take, the row's and the
+// row group's backgrounds under cells that have none of their own (once
+// the layout's cell geometry answers for the cells), and in the collapsed
+// model each grid line drawn once, in the colour of the wider border.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "core/base/testing/alloc_failure_sweep.h"
+#include "core/layout/paint/paint_traversal.h"
+#include "core/layout/paint/table_cell_geometry_host.h"
+#include "core/doctree/parse/markup_doc_state.h"
+#include "core/layout/tests/paint/laid_out_page_fixture.h"
+
+namespace {
+
+const char kPage[] =
+    "<!DOCTYPE html><html><head><style>"
+    "html,body{margin:0;padding:0;border:0;display:block}"
+    "body{font-family:\"DejaVu Sans\";font-size:16px;line-height:20px}"
+    "div{display:block;margin:0;padding:0;border:0}"
+    "table{display:table;border-collapse:separate;border-spacing:10px;padding:0;margin:0}"
+    "tbody{display:table-row-group}tr{display:table-row}"
+    "td{display:table-cell;padding:0;border:0;vertical-align:top}"
+    "</style></head><body>"
+    "<table id=\"s\" style=\"background:#ffff00;border:5px solid #008000\">"
+    "<tbody id=\"g\" style=\"background:#ff00ff\"><tr id=\"r1\">"
+    "<td id=\"own\" style=\"background:#ff0000\"><span style=\"display:inline-block;vertical-align:top;width:40px;height:30px\"></span></td>"
+    "<td id=\"bare\"><span style=\"display:inline-block;vertical-align:top;width:40px;height:30px\"></span></td></tr>"
+    "<tr id=\"r2\" style=\"background:#0000ff\">"
+    "<td id=\"inrow\"><span style=\"display:inline-block;vertical-align:top;width:40px;height:20px\"></span></td></tr></tbody></table>"
+    "<table id=\"c\" style=\"border-collapse:collapse\"><tr>"
+    "<td id=\"thin\" style=\"border:2px solid #0000ff\"><span style=\"display:inline-block;vertical-align:top;width:40px;height:30px\"></span></td>"
+    "<td id=\"wide\" style=\"border:6px solid #ff8000\"><span style=\"display:inline-block;vertical-align:top;width:40px;height:30px\"></span></td>"
+    "</tr></table></body></html>";
+
+// The recording view takes colours with blue first.
+constexpr int32_t Bgr(int32_t rgb) {
+  return ((rgb & 0xFF) << 16) | (rgb & 0xFF00) | ((rgb >> 16) & 0xFF);
+}
+
+class TablePaintTest : public layout_test::LaidOutPageFixture {
+ protected:
+  virtual const char* Page() const { return kPage; }
+  void SetUp() override {
+    LaidOutPageFixture::SetUp();
+    LayOut(Page());
+  }
+  void Paint() {
+    // The page's doctype puts it in standards mode, where the parts under
+    // a cell paint positioned over themselves.
+    layout_test::PaintDocumentDouble document;
+    document.parse_state = harness_->Document()->State();
+    ASSERT_TRUE(document.parse_state->StandardsMode());
+    LaidOutPageFixture::Paint(&document);
+  }
+  // Fills of the colour over the element's border box.
+  int64_t FillsOver(const char* id, int32_t rgb) {
+    const auto& box = boxes_[id];
+    const std::string at = box.x || box.y ? layout_test::Format("@%d,%d ", box.x, box.y) : "";
+    const std::string call =
+        at + layout_test::Format("fill 0,0 %dx%d #%06x", box.width, box.height, Bgr(rgb));
+    const std::vector<std::string> fills = view_.Only("fill");
+    return std::count(fills.begin(), fills.end(), call);
+  }
+  std::vector<std::string> SidesIn(int32_t rgb) {
+    std::vector<std::string> found;
+    for (const std::string& call : view_.Only("side")) {
+      if (call.find(layout_test::Format("#%06x", Bgr(rgb))) != std::string::npos) {
+        found.push_back(call);
+      }
+    }
+    return found;
+  }
+};
+
+TEST_F(TablePaintTest, ASeparatedTablePaintsItselfOnceAndItsPartsUnderBareCells) {
+  TableCellGeometryHost cells;
+  ScopedTableCellPaintHost installed(&cells);
+  Paint();
+  EXPECT_EQ(FillsOver("s", 0xFFFF00), 1) << "the table's background over its box";
+  EXPECT_EQ(SidesIn(0x008000).size(), 4u) << "the table's four borders";
+  EXPECT_EQ(FillsOver("own", 0xFF0000), 1);
+  // The group's and the row's backgrounds are painted through each bare
+  // cell, clipped to it; the cell with a colour of its own hides them.
+  const auto& bare = boxes_["bare"];
+  const auto& inrow = boxes_["inrow"];
+  int32_t group_fills = 0, row_fills = 0;
+  for (const std::string& call : view_.Only("fill")) {
+    if (call.find(layout_test::Format("#%06x", Bgr(0xFF00FF))) != std::string::npos) {
+      ++group_fills;
+      EXPECT_TRUE(call.rfind(layout_test::Format("@%d,%d ", bare.x, bare.y), 0) == 0 ||
+                  call.rfind(layout_test::Format("@%d,%d ", inrow.x, inrow.y), 0) == 0)
+          << call;
+    }
+    if (call.find(layout_test::Format("#%06x", Bgr(0x0000FF))) != std::string::npos) {
+      ++row_fills;
+      EXPECT_EQ(call.rfind(layout_test::Format("@%d,%d ", inrow.x, inrow.y), 0), 0u) << call;
+    }
+  }
+  EXPECT_EQ(group_fills, 2) << "under the bare cell and under the cell of the coloured row";
+  EXPECT_EQ(row_fills, 1);
+}
+
+TEST_F(TablePaintTest, WithoutTheCellGeometryACellPaintsOnlyItsOwnBackground) {
+  ScopedTableCellPaintHost none(nullptr);
+  Paint();
+  EXPECT_EQ(FillsOver("own", 0xFF0000), 1);
+  EXPECT_TRUE(view_.Only("fill").size() > 0);
+  for (const std::string& call : view_.Only("fill")) {
+    EXPECT_EQ(call.find(layout_test::Format("#%06x", Bgr(0xFF00FF))), std::string::npos) << call;
+  }
+}
+
+TEST_F(TablePaintTest, ACollapsedGridLineIsDrawnOnceInTheWiderBordersColour) {
+  Paint();
+  const auto& thin = boxes_["thin"];
+  const auto& wide = boxes_["wide"];
+  // The vertical line the two cells share lies at the wide cell's left
+  // edge, half of it on each side.
+  int32_t shared = 0;
+  for (const std::string& call : view_.Only("side")) {
+    if (call.find("side v") == std::string::npos) continue;
+    const layout_test::RecordedCall split = layout_test::SplitCall(call);
+    int32_t x = 0, y = 0;
+    ASSERT_EQ(std::sscanf(split.call, "side v %d,%d", &x, &y), 2) << call;
+    const int32_t tx = split.tx;
+    if (tx + x > thin.x + 4 && tx + x < wide.x + wide.width - 8) {
+      ++shared;
+      EXPECT_NE(call.find(layout_test::Format("w 6 style %d #%06x", CSS_KW_SOLID, Bgr(0xFF8000))),
+                std::string::npos)
+          << call;
+    }
+  }
+  EXPECT_EQ(shared, 1);
+  // The thin cell's own left side keeps its colour.
+  bool thin_left = false;
+  for (const std::string& call : SidesIn(0x0000FF)) {
+    if (call.find("side v") != std::string::npos) thin_left = true;
+  }
+  EXPECT_TRUE(thin_left);
+}
+
+// Three tables of three columns whose second row has one cell: with
+// border="1" the row's two free slots show as empty cells, with
+// border="0" or empty-cells hidden none does. The last table's third row
+// has its first slot covered by a cell from the row above.
+const char kShortRows[] =
+    "<!DOCTYPE html><html><head><style>"
+    "html,body{margin:0;padding:0;border:0;display:block}"
+    "body{font-family:\"DejaVu Sans\";font-size:16px;line-height:20px}"
+    "table{display:table;border-collapse:separate;border-spacing:2px;margin:0}"
+    "tbody{display:table-row-group}tr{display:table-row}"
+    "td{display:table-cell;padding:0;vertical-align:top}"
+    "span{display:inline-block;vertical-align:top;width:20px;height:10px}"
+    "</style></head><body>"
+    "<table id=\"one\" border=\"1\"><tr><td><span></span></td><td><span></span></td>"
+    "<td><span></span></td></tr><tr><td id=\"short\"><span></span></td></tr></table>"
+    "<table border=\"0\"><tr><td><span></span></td><td><span></span></td>"
+    "<td><span></span></td></tr><tr><td><span></span></td></tr></table>"
+    "<table border=\"1\" style=\"empty-cells:hide\"><tr><td><span></span></td><td><span></span></td>"
+    "<td><span></span></td></tr><tr><td><span></span></td></tr></table>"
+    "<table id=\"spans\" border=\"1\"><tr><td rowspan=\"2\"><span></span></td><td><span></span></td>"
+    "<td><span></span></td></tr><tr><td><span></span></td></tr><tr><td><span></span></td></tr>"
+    "</table></body></html>";
+
+class MissingCellsTest : public TablePaintTest {
+ protected:
+  const char* Page() const override { return kShortRows; }
+};
+
+TEST_F(MissingCellsTest, AShortRowOfATableWithABorderShowsItsFreeSlotsAsEmptyCells) {
+  Paint();
+  const std::vector<std::string> sides = SidesIn(0xC8C8C8);
+  for (const std::string& call : sides) {
+    EXPECT_NE(call.find(layout_test::Format("w 1 style %d", CSS_KW_INSET)), std::string::npos)
+        << call;
+  }
+  // Two slots in the first table; none in the second and third; in the
+  // last, one slot beside the spanning cell and two below it where the
+  // third row's cell stands in the first column.
+  EXPECT_EQ(sides.size(), 4u * (2 + 1 + 2));
+  // The first free slot starts one spacing after the short row's cell, on
+  // the cell's own row.
+  const auto& cell = boxes_["short"];
+  bool first_slot = false;
+  for (const std::string& call : sides) {
+    int32_t tx = 0, ty = 0, x = 0, y = 0;
+    if (std::sscanf(call.c_str(), "@%d,%d side v %d,%d", &tx, &ty, &x, &y) != 4) continue;
+    if (call.find("leading") == std::string::npos) continue;
+    if (tx + x == cell.x + cell.width + 2 && ty + y == cell.y) first_slot = true;
+  }
+  EXPECT_TRUE(first_slot);
+}
+
+// Memory running out anywhere in the walk of the tables, their rows'
+// nodes included, answers -2 and leaves the view where it was.
+TEST_F(TablePaintTest, MemoryRunningOutAnywhereAnswersMinusTwoAndRestoresTheView) {
+  // Counts instead of recording: the test's own strings would fail too.
+  class QuietView : public layout_test::RecordingPaintView {
+   public:
+    int32_t FillBackground(const BackgroundPaintRequest&, const PixelRect&, int32_t) override {
+      return 1;
+    }
+    void NoteEmptyBackground(const BackgroundPaintRequest&, const PixelRect&) override {}
+    int32_t DrawBorderSide(const BorderSideDraw&) override { return 2; }
+  } quiet;
+  quiet.visible_width = 800;
+  quiet.visible_height = 600;
+  TableCellGeometryHost cells;
+  ScopedTableCellPaintHost installed(&cells);
+  layout_test::PaintDocumentDouble document;
+  document.parse_state = harness_->Document()->State();
+  const uint64_t failures = SweepAllocationFailures([&] {
+    PaintTraversal paint(harness_->Page(), &quiet, &document, TraversalRect{0, 0, 799, 599},
+                         nullptr, 0, 0xFFFFFF, 0);
+    const int32_t answer = paint.TraverseDocument(harness_->Document()->Root(), nullptr, false);
+    EXPECT_TRUE(answer == 0 || answer == -2) << answer;
+    EXPECT_EQ(answer == -2, paint.failed == 1);
+    EXPECT_EQ(quiet.tx, 0);
+    EXPECT_EQ(quiet.ty, 0);
+  });
+  EXPECT_GT(failures, 0u);
+}
+
+}  // namespace

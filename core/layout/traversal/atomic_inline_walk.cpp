@@ -1,0 +1,78 @@
+// The inline blocks of a line: each stands in the line as one piece, so it
+// is walked whole where the line placed it (its backgrounds, then its own
+// lines), as a block of its own would be.
+#include "core/doctree/nodes/markup_node.h"
+#include "core/doctree/parse/builder/cascade_node.h"
+#include "core/layout/boxes/inline_boxes.h"
+#include "core/layout/boxes/layout_cascade.h"
+#include "core/layout/content/box_content.h"
+#include "core/layout/lines/line_atomic_boxes.h"
+#include "core/layout/lines/line_item.h"
+#include "core/layout/traversal/box_traversal.h"
+
+namespace {
+
+bool IsLastOfParagraph(const LineItem* line) noexcept {
+  const LayoutItem* next = line->NextItem();
+  while (next && next->IsPageBreak()) next = next->NextItem();
+  return line->EndsParagraph() || !next || !next->IsLine();
+}
+
+}  // namespace
+
+void BoxTraversal::WalkInlineBlocks(CascadeNode* node, LineItem* line) noexcept {
+  LayoutCascade* cascade = LayoutCascade::Current();
+  MarkupNode* holder = node ? node->Element() : nullptr;
+  if (!cascade || !holder || state != TRAVERSAL_SECOND_PASS) return;
+  const ComputedStyle* holder_style = cascade->GetStyle(node);
+  if (!holder_style) return;
+  const int64_t start = line->GetInlinePosition();
+  const int64_t end = start + line->GetUsedWidth();
+  const int32_t shift = LineAlignShift(line, holder_style, IsLastOfParagraph(line));
+  for (TreeNode* at = line->GetFirstElement(); at && !failed && !targetDone;) {
+    auto* element = static_cast<MarkupNode*>(at);
+    if (!holder->IsAncestorOf(element)) break;
+    LayoutNode* box = element->GetLayoutBox();
+    if (!box || !box->IsInline()) {
+      // What is not inline lies outside the line.
+      at = box ? element->NextAfterSubtree() : at->Next();
+      continue;
+    }
+    InlineBox* atomic = AtomicBoxOf(element);
+    if (!atomic) {
+      at = at->Next();
+      continue;
+    }
+    at = element->NextAfterSubtree();
+    BoxContent* content = box->GetContent();
+    if (!content || content->IsReplaced()) continue;
+    const int64_t position = atomic->GetLineStart();
+    if (position < start) continue;
+    if (position >= end && position > start) break;
+    if (target && element != target && !element->IsAncestorOf(target) &&
+        !target->IsAncestorOf(element)) {
+      continue;
+    }
+    CascadeNode* child = PushBoxNode(node, atomic);
+    if (!child) return;
+    const ComputedStyle* style = cascade->GetStyle(child);
+    LayoutRect rect;
+    if (!style || !PlaceAtomicBoxOnLine(line, element, style, &rect)) continue;
+    const int32_t x = shift + rect.left;
+    const int32_t y = rect.top;
+    Translate(x, y);
+    TraversalScratch scratch;
+    // Entered in the first pass for its backgrounds, then walked for its
+    // lines.
+    state = TRAVERSAL_FIRST_PASS;
+    if (EnterBox(node, &child, atomic, &scratch)) {
+      content->Traverse(this, child);
+      PassBoundary(child, atomic);
+      state = TRAVERSAL_SECOND_PASS;
+      if (!failed) content->Traverse(this, child);
+      LeaveBox(child, atomic, &scratch);
+    }
+    state = TRAVERSAL_SECOND_PASS;
+    Translate(-x, -y);
+  }
+}

@@ -1,0 +1,146 @@
+// What the whole program paints of tables and lists: the backgrounds of a
+// table and of its row groups, rows and cells at the cells' places, the
+// colours collapsed borders resolve to, and list markers beside their
+// items' first lines.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "tools/nimbo-render/tests/command_run.h"
+#include "tools/nimbo-render/tests/png_decode.h"
+
+namespace {
+
+constexpr uint32_t WHITE = 0xFFFFFF;
+
+// One fixture page painted at 300 × 200.
+class PaintedPage {
+ public:
+  explicit PaintedPage(const std::string& page) {
+    char folder[] = "/tmp/nimbo-paint-test-XXXXXX";
+    if (!mkdtemp(folder)) return;
+    folder_ = folder;
+    const std::string out = folder_ + "/page.png";
+    status_ = RunCommand(std::string(NIMBO_RENDER) + " --width 300 --height 200 file://" +
+                             NIMBO_SOURCE_DIR "/tools/nimbo-render/tests/paint/" + page + " " + out,
+                         &errors_);
+    pixels_ = DecodePng(out, &width_, &height_);
+    std::remove(out.c_str());
+  }
+  ~PaintedPage() {
+    if (!folder_.empty()) rmdir(folder_.c_str());
+  }
+  bool Painted() const { return status_ == 0 && width_ == 300 && height_ == 200; }
+  const std::string& Errors() const { return errors_; }
+  uint32_t At(int x, int y) const { return pixels_[static_cast<size_t>(y) * width_ + x]; }
+  // Anything but white in the rectangle [left, right) × [top, bottom).
+  bool Inked(int left, int top, int right, int bottom) const {
+    for (int y = top; y < bottom; ++y) {
+      for (int x = left; x < right; ++x) {
+        if (At(x, y) != WHITE) return true;
+      }
+    }
+    return false;
+  }
+  // The first inked pixel in reading order of the rectangle, or false.
+  bool FirstInk(int left, int top, int right, int bottom, int* at_x, int* at_y) const {
+    for (int y = top; y < bottom; ++y) {
+      for (int x = left; x < right; ++x) {
+        if (At(x, y) == WHITE) continue;
+        *at_x = x;
+        *at_y = y;
+        return true;
+      }
+    }
+    return false;
+  }
+
+ private:
+  std::string folder_;
+  std::string errors_;
+  int status_ = -1;
+  int width_ = 0;
+  int height_ = 0;
+  std::vector<uint32_t> pixels_;
+};
+
+struct Probe {
+  const char* what;
+  int x, y;
+  uint32_t colour;
+};
+
+// A separated table 200 wide with a 5 px border and 10 px spacing, so its
+// cells start at 15: the table's background shows in the spacing, the
+// group's under a cell without its own, a row's over its group's, and a
+// cell's own over both. Below it a collapsed table whose cells meet on a
+// 6 px orange line, the wider of their borders.
+TEST(RenderPaintTest, TablePartsPaintUnderTheirCellsAndCollapsedLinesTakeTheWiderBorder) {
+  const PaintedPage page("table_parts.html");
+  ASSERT_TRUE(page.Painted()) << page.Errors();
+  const Probe probes[] = {
+      {"table border", 2, 50, 0x008000},
+      {"spacing above the cells", 50, 10, 0xFFFF00},
+      {"spacing between the cells", 100, 30, 0xFFFF00},
+      {"the cell's own background", 50, 30, 0xFF0000},
+      {"the row group's under a bare cell", 140, 30, 0xFF00FF},
+      {"the row's over the group's", 50, 75, 0x0000FF},
+      {"a cell's own over its row's", 140, 75, 0x00FFFF},
+      {"spacing between the rows", 50, 60, 0xFFFF00},
+      {"the collapsed table's left border", 0, 140, 0x0000FF},
+      {"inside the first collapsed cell", 20, 140, WHITE},
+      {"the line the two cells share", 44, 140, 0xFF8000},
+      {"inside the second collapsed cell", 70, 140, WHITE},
+  };
+  for (const Probe& probe : probes) {
+    EXPECT_EQ(page.At(probe.x, probe.y), probe.colour)
+        << probe.what << " at " << probe.x << ", " << probe.y;
+  }
+}
+
+// Each item's line is 20 px high and its content starts at 40.
+TEST(RenderPaintTest, MarkersInkBesideTheirItemsFirstLines) {
+  const PaintedPage page("list_markers.html");
+  ASSERT_TRUE(page.Painted()) << page.Errors();
+  const struct {
+    const char* item;
+    int top;
+    bool outside_ink;
+  } items[] = {
+      {"disc", 0, true},
+      {"square", 20, true},
+      {"none", 40, false},
+      {"decimal", 60, true},
+      {"decimal inside", 80, false},
+  };
+  for (const auto& item : items) {
+    EXPECT_EQ(page.Inked(16, item.top, 40, item.top + 20), item.outside_ink) << item.item;
+    // Nothing reaches further out than the marker's own room.
+    EXPECT_FALSE(page.Inked(0, item.top, 16, item.top + 20)) << item.item;
+  }
+  // The inside marker takes the line's start: "3." ink before the text,
+  // which begins after the marker's room.
+  int x = 0, y = 0;
+  ASSERT_TRUE(page.FirstInk(40, 80, 60, 100, &x, &y));
+  EXPECT_LT(x, 48);
+
+  // A disc leaves the corners of its square; a square fills them.
+  ASSERT_TRUE(page.FirstInk(16, 0, 40, 20, &x, &y));
+  int left = 40;
+  for (int row = 0; row < 20; ++row) {
+    for (int col = 16; col < 40; ++col) {
+      if (page.At(col, row) != WHITE && col < left) left = col;
+    }
+  }
+  EXPECT_EQ(page.At(left, y), WHITE) << "the disc's top left corner";
+  ASSERT_TRUE(page.FirstInk(16, 20, 40, 40, &x, &y));
+  EXPECT_NE(page.At(x, y), WHITE);
+  EXPECT_NE(page.At(x + 1, y + 1), WHITE) << "the square is filled";
+  EXPECT_NE(page.At(x, y + 3), WHITE) << "the square's left side runs down";
+}
+
+}  // namespace
