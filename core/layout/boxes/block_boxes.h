@@ -305,6 +305,15 @@ class AbsoluteBlockBox : public BlockBox {
  public:
   void ReportSizeChange(LayoutContext* context, bool width_changed,
                         bool height_changed) noexcept override;
+  // An item of the container it would have stood in, which no line,
+  // margin or baseline of that container counts.
+  using BlockBox::HasContent;
+  bool HasContent(bool /*count_empty_lines*/) const noexcept override { return false; }
+  // Walked from that container at its place against its containing
+  // block, or the view when fixed (traversal/positioned_box_walk.cpp).
+  void Traverse(BoxTraversal* traversal, CascadeNode* node, ContainerContent* container,
+                MarkupNode* end) noexcept override;
+  int32_t Traverse(BoxTraversal* traversal, CascadeNode* node, int32_t flags) noexcept override;
   uint32_t GetPlacementA() const noexcept { return static_cast<uint32_t>(absolute_.first); }
   uint32_t GetPlacementB() const noexcept { return static_cast<uint32_t>(absolute_.second); }
   int16_t GetHorizontalOffset() const noexcept {

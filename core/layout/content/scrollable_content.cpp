@@ -6,6 +6,7 @@
 #include "core/doctree/hooks/layout_context.h"
 #include "core/doctree/hooks/layout_node.h"
 #include "core/doctree/nodes/markup_node.h"
+#include "core/layout/boxes/layout_cascade.h"
 #include "core/layout/content/container_content.h"
 #include "core/layout/content/container_reflow_state.h"
 #include "core/layout/content/content_box_side.h"
@@ -348,7 +349,12 @@ void ScrollableContent::DetachFromView() noexcept {
 }
 
 void ScrollableContent::Traverse(BoxTraversal* traversal, CascadeNode* node) noexcept {
+  // Outside a pass the box keeps no record: the walk's node has the style.
   const ComputedStyle* style = Style();
+  if (!style) {
+    LayoutCascade* cascade = LayoutCascade::Current();
+    style = cascade && node ? cascade->GetStyle(node) : nullptr;
+  }
   if (!style) return;
   const int32_t bar = (scroll_flags_ & VERTICAL_NEEDED) ? VerticalWidth() : 0;
   const int32_t port_width = GetWidth() - BorderLeft(style) - BorderRight(style) - bar;

@@ -386,6 +386,10 @@ int32_t AbsoluteBlockBox::LayOutPositioned(CascadeNode* node, LayoutContext* con
   absolute_.second = static_cast<int32_t>(word_b);
   horizontal_ &= ~(HORIZONTAL_FIXED_WIDTH | HORIZONTAL_BIT_20 | HORIZONTAL_BEFORE_RESUME);
   if (!IsPercentage16(style->width)) horizontal_ |= HORIZONTAL_FIXED_WIDTH;
+  // The container keeps the box where it would have stood, for the walks.
+  const int32_t placed = outer->PlaceOutOfFlowBox(context, this);
+  if (placed == CONTENT_NO_MEMORY) return LAYOUT_ABORT;
+  if (placed != CONTENT_DONE) return placed;
 
   const bool laid_out_before = (horizontal_ & HORIZONTAL_LAID_OUT) != 0;
   bool forced = was_dirty || !laid_out_before || context->paged_medium == PAGED_PAGINATE ||

@@ -51,6 +51,19 @@ void ElementRectTraversal::Add(int64_t left, int64_t top, int64_t right, int64_t
   resultBottom = std::max(resultBottom, Clamp(bottom + dy - 1));
 }
 
+void ElementRectTraversal::SetBox(int64_t left, int64_t top, int64_t right,
+                                  int64_t bottom) noexcept {
+  int32_t dx = 0, dy = 0;
+  GetRectOffset(&dx, &dy);
+  right = std::max(right, left);
+  bottom = std::max(bottom, top);
+  resultLeft = Clamp(left + dx);
+  resultTop = Clamp(top + dy);
+  resultRight = Clamp(right + dx - 1);
+  resultBottom = Clamp(bottom + dy - 1);
+  boxPlaced_ = true;
+}
+
 void ElementRectTraversal::Finish() noexcept {
   done = 1;
   // Nothing after the element changes its rectangle.
@@ -58,7 +71,11 @@ void ElementRectTraversal::Finish() noexcept {
 }
 
 bool ElementRectTraversal::GetResult(TraversalRect* out) const noexcept {
-  if (!started || resultRight < resultLeft || resultBottom < resultTop) return false;
+  if (!started) return false;
+  const int64_t least = boxPlaced_ ? 1 : 0;
+  if (int64_t{resultRight} < resultLeft - least || int64_t{resultBottom} < resultTop - least) {
+    return false;
+  }
   *out = TraversalRect{resultLeft, resultTop, resultRight, resultBottom};
   return true;
 }
@@ -84,12 +101,13 @@ bool ElementRectTraversal::EnterBox(CascadeNode* parent, CascadeNode** child, La
   const int32_t width = box->GetWidth();
   const int32_t height = box->GetHeight();
   if (mode == ELEMENT_RECT_CONTENT && style) {
-    Add(NonNegative(style->borderLeftWidth) + NonNegative(style->paddingLeft),
-        NonNegative(style->borderTopWidth) + NonNegative(style->paddingTop),
-        int64_t{width} - NonNegative(style->borderRightWidth) - NonNegative(style->paddingRight),
-        int64_t{height} - NonNegative(style->borderBottomWidth) -
-            NonNegative(style->paddingBottom));
+    SetBox(NonNegative(style->borderLeftWidth) + NonNegative(style->paddingLeft),
+           NonNegative(style->borderTopWidth) + NonNegative(style->paddingTop),
+           int64_t{width} - NonNegative(style->borderRightWidth) - NonNegative(style->paddingRight),
+           int64_t{height} - NonNegative(style->borderBottomWidth) -
+               NonNegative(style->paddingBottom));
   } else if (mode == ELEMENT_RECT_EXTENT) {
+    SetBox(0, 0, width, height);
     BoxRect visual;
     GetVisualRect(box, &visual);
     Add(visual.x, visual.y, int64_t{visual.x} + visual.width, int64_t{visual.y} + visual.height);
@@ -101,7 +119,7 @@ bool ElementRectTraversal::EnterBox(CascadeNode* parent, CascadeNode** child, La
       return true;
     }
   } else {
-    Add(0, 0, width, height);
+    SetBox(0, 0, width, height);
   }
   Finish();
   return false;

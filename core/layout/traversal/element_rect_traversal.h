@@ -33,6 +33,8 @@ class ElementRectTraversal : public ViewRectTraversal {
   void VisitWord(const TraversalWordVisit& word) noexcept override;
 
   // Whether a rectangle was found, and it (inclusive edges) when it was.
+  // A block without width or height still has its place: its right edge
+  // is then one left of its left edge, or its bottom one above its top.
   bool GetResult(TraversalRect* out) const noexcept;
 
   MarkupNode* element;
@@ -50,7 +52,11 @@ class ElementRectTraversal : public ViewRectTraversal {
   int32_t resultBottom = INT32_MIN;
 
  private:
+  // The result holds the target box's rectangle.
+  bool boxPlaced_ = false;
   // Adds a rectangle of the current box's coordinates.
   void Add(int64_t left, int64_t top, int64_t right, int64_t bottom) noexcept;
+  // The target box's own rectangle, kept even when it is empty.
+  void SetBox(int64_t left, int64_t top, int64_t right, int64_t bottom) noexcept;
   void Finish() noexcept;
 };

@@ -122,14 +122,16 @@ TEST_F(NimboProgram, RendersThreePagesOneOverHttpWithoutAFault) {
 
 // The geometry pages, each at three widths in mode 6. Left out until the
 // page's own layout catches up with the layout harness: text_sizes,
-// text_height and line_height_normal (line heights of the page's fonts),
-// absolute, fixed, fixed_anchored and static_position (the rectangles walk
-// does not reach positioned boxes yet), overflow_scroll and floats_stack.
+// text_height and line_height_normal (line heights of the page's fonts).
 const char* const kGeometryPages[] = {
     "block_flow",       "sibling_margins", "padded_parent",  "auto_margins",
     "text_wrap",        "text_small",      "relative",       "list_items",
     "sizing",           "negative_margins", "margins_collapse", "nested_margins",
     "floats_clear",     "text_beside_float",
+    // Positioned boxes, reached by the rectangles walk.
+    "absolute",         "fixed",           "fixed_anchored", "static_position",
+    // Scroll areas and empty blocks in the rectangles walk.
+    "overflow_scroll",  "floats_stack",
 };
 const int32_t kWidths[] = {500, 750, 1000};
 constexpr int32_t kViewHeight = 600;
