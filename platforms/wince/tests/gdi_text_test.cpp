@@ -177,6 +177,31 @@ TEST_F(GdiTextTest, FontsTakeTheNearestFaceOfTheirFamily) {
   DeleteDC(dc);
 }
 
+// DejaVu Sans rises 1901 and falls 483 of 2048 units: each rounded on its
+// own, as a browser over the same font reports them (12 px: 11.14 and 2.83).
+TEST_F(GdiTextTest, AscentAndDescentAreTheDesignsEachRoundedToPixels) {
+  struct Row {
+    LONG pixels, ascent, descent;
+  };
+  const Row rows[] = {{12, 11, 3}, {13, 12, 3}, {16, 15, 4}, {44, 41, 10}};
+  HDC dc = CreateCompatibleDC(nullptr);
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.pixels);
+    LOGFONTW log = Request(u"DejaVu Sans", -row.pixels, 400, false);
+    HFONT font = CreateFontIndirectW(&log);
+    ASSERT_NE(font, nullptr);
+    HGDIOBJ old = SelectObject(dc, font);
+    TEXTMETRICW metrics{};
+    ASSERT_TRUE(GetTextMetricsW(dc, &metrics));
+    EXPECT_EQ(metrics.tmAscent, row.ascent);
+    EXPECT_EQ(metrics.tmDescent, row.descent);
+    EXPECT_EQ(metrics.tmInternalLeading, row.ascent + row.descent - row.pixels);
+    SelectObject(dc, old);
+    EXPECT_TRUE(DeleteObject(font));
+  }
+  DeleteDC(dc);
+}
+
 TEST_F(GdiTextTest, ExtentsAreRoundedAdvancesPlusTheExtra) {
   HDC dc = CreateCompatibleDC(nullptr);
   LOGFONTW log = Request(u"DejaVu Sans", -13, 400, false);

@@ -232,6 +232,14 @@ std::shared_ptr<FaceFile> Choose(const LOGFONTW& log) {
 
 LONG Ceil26(FT_Pos value) { return static_cast<LONG>((value + 63) >> 6); }
 
+// Design units at the pixel size, rounded half away from zero.
+LONG RoundedDesignUnits(int64_t units, int64_t pixels, int64_t units_per_em) {
+  const int64_t scaled = units * pixels * 2;
+  const int64_t rounded = scaled >= 0 ? (scaled + units_per_em) / (2 * units_per_em)
+                                      : -((-scaled + units_per_em) / (2 * units_per_em));
+  return static_cast<LONG>(std::clamp<int64_t>(rounded, INT32_MIN, INT32_MAX));
+}
+
 Font* MakeFont(const LOGFONTW& log) {
   std::shared_ptr<FaceFile> file = Choose(log);
   if (file == nullptr) return nullptr;
@@ -252,8 +260,16 @@ Font* MakeFont(const LOGFONTW& log) {
   if (FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(pixels)) != 0) return nullptr;
   font->grey = log.lfQuality >= ANTIALIASED_QUALITY && log.lfQuality <= CLEARTYPE_COMPAT_QUALITY;
   TEXTMETRICW& m = font->metrics;
-  m.tmAscent = Ceil26(face->size->metrics.ascender);
-  m.tmDescent = Ceil26(-face->size->metrics.descender);
+  // Ascent and descent are each the design's rounded to whole pixels, as
+  // the device's rasterizer reports them; only a face without outlines
+  // takes its strike's.
+  if (FT_IS_SCALABLE(face) && face->units_per_EM != 0) {
+    m.tmAscent = RoundedDesignUnits(face->ascender, pixels, face->units_per_EM);
+    m.tmDescent = RoundedDesignUnits(-face->descender, pixels, face->units_per_EM);
+  } else {
+    m.tmAscent = Ceil26(face->size->metrics.ascender);
+    m.tmDescent = Ceil26(-face->size->metrics.descender);
+  }
   m.tmHeight = m.tmAscent + m.tmDescent;
   m.tmInternalLeading = std::max<LONG>(0, m.tmHeight - static_cast<LONG>(pixels));
   m.tmMaxCharWidth = Ceil26(face->size->metrics.max_advance);

@@ -121,8 +121,7 @@ TEST_F(NimboProgram, RendersThreePagesOneOverHttpWithoutAFault) {
 }
 
 // The geometry pages, each at three widths in mode 6. Left out until the
-// page's own layout catches up with the layout harness: text_sizes,
-// text_height and line_height_normal (line heights of the page's fonts),
+// page's own layout catches up with the layout harness:
 // absolute, fixed, fixed_anchored and static_position (the rectangles walk
 // does not reach positioned boxes yet), overflow_scroll and floats_stack.
 const char* const kGeometryPages[] = {
@@ -130,6 +129,8 @@ const char* const kGeometryPages[] = {
     "text_wrap",        "text_small",      "relative",       "list_items",
     "sizing",           "negative_margins", "margins_collapse", "nested_margins",
     "floats_clear",     "text_beside_float",
+    // Line heights of the page's fonts at 12, 13 and 16 px.
+    "text_sizes", "text_height", "line_height_normal",
 };
 const int32_t kWidths[] = {500, 750, 1000};
 constexpr int32_t kViewHeight = 600;
