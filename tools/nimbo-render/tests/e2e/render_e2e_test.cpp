@@ -131,6 +131,8 @@ const char* const kGeometryPages[] = {
     "floats_clear",     "text_beside_float",
     // Line heights of the page's fonts at 12, 13 and 16 px.
     "text_sizes", "text_height", "line_height_normal",
+    // Lines grown by inline elements raised or lowered by a length.
+    "inline_valign",
 };
 const int32_t kWidths[] = {500, 750, 1000};
 constexpr int32_t kViewHeight = 600;
