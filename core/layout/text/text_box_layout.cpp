@@ -48,11 +48,12 @@ struct LineMetrics {
 };
 
 // The font centred in the line height, raised by the text's shadows. Text
-// inside an inline element takes the extents its box worked out, which
-// carry the element's vertical alignment; a box aligned with the line's top
-// or bottom is placed once the line is, so its text counts as the font.
-LineMetrics MetricsOf(const ComputedStyle* style, LayoutView* view,
-                      const MarkupNode* text) noexcept {
+// inside an inline element of the container's lines takes the extents the
+// element's box worked out, which carry its vertical alignment; a box
+// aligned with the line's top or bottom is placed once the line is, so its
+// text counts as the font.
+LineMetrics MetricsOf(const ComputedStyle* style, LayoutView* view, const MarkupNode* text,
+                      ContainerContent* container) noexcept {
   LineMetrics m;
   const int32_t ascent = style->fontAscent;
   const int32_t descent = style->fontDescent;
@@ -68,7 +69,8 @@ LineMetrics MetricsOf(const ComputedStyle* style, LayoutView* view,
     box = parent->GetLayoutBox();
     if (box && box->IsPassThrough()) box = nullptr;
   }
-  if (!box) return m;
+  ContentBoxSide* side = container->GetBoxSide();
+  if (!box || !box->IsInline() || (side && box->GetElement() == side->GetElement())) return m;
   int16_t box_ascent = INT16_MIN, box_descent = INT16_MIN, height = 0, top = 0, bottom = 0,
           shift = 0;
   int32_t line_aligned = 0;
@@ -254,7 +256,7 @@ int32_t TextBox::PlaceWords(const TextRun& run, bool resuming) noexcept {
     start_ = position;
   }
 
-  const LineMetrics metrics = MetricsOf(style, view, run.element);
+  const LineMetrics metrics = MetricsOf(style, view, run.element, container);
   const bool narrow_mode = run.layout_mode == 1 || run.layout_mode == 2;
   const bool wraps = mode != WHITE_SPACE_NOWRAP && mode != WHITE_SPACE_PRE;
   bool split = false;
