@@ -79,6 +79,15 @@ const char* const INLINE_PAGE =
     "<div id=apart><span>Hello</span> <span class=blue>there</span></div>"
     "</body></html>";
 
+// Floats before paragraphs that keep the browser's sheet's margins.
+const char* const FLOAT_PAGE =
+    "<!DOCTYPE html><html><head><style>"
+    "#float, #again { float: right; width: 40px; height: 30px; background: #00ff00 }"
+    "</style></head><body>"
+    "<div id=float></div><p id=para>Hello there</p>"
+    "<div id=again></div><p id=next>Again</p>"
+    "</body></html>";
+
 std::string HostFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::stringstream bytes;
@@ -297,6 +306,29 @@ TEST_F(PagePaintCompositionTest, BoldTextIsHeavierThanPlainAndASpanShowsItsColou
   const Box apart = BorderBox("apart");
   EXPECT_EQ(apart.height, plain.height);
   EXPECT_EQ(FirstBlue(apart), blue_x);
+}
+
+// A float takes the place its paragraph's collapsed top margin leaves, as
+// a browser lays it out: the body's 8 px and the paragraph's 16 px make 16
+// above the first, and the 16 px between the paragraphs come before the
+// second float.
+TEST_F(PagePaintCompositionTest, FloatsBeforeParagraphsStandWhereTheirMarginsHaveCollapsed) {
+  WriteHostFile("pages/floats.html", FLOAT_PAGE);
+  Open("file:///pages/floats.html");
+  const Box para = BorderBox("para");
+  const Box first = BorderBox("float");
+  const Box next = BorderBox("next");
+  const Box again = BorderBox("again");
+  EXPECT_EQ(para.y, 16);
+  EXPECT_EQ(first.y, para.y);
+  EXPECT_EQ(first.x + first.width, 240 - 8);
+  EXPECT_EQ(next.y, para.y + para.height + 16);
+  EXPECT_EQ(again.y, next.y);
+  EXPECT_EQ(again.x + again.width, 240 - 8);
+  PaintScreen();
+  EXPECT_TRUE(Filled(first, GREEN));
+  EXPECT_TRUE(Filled(again, GREEN));
+  EXPECT_EQ(At(first.x + 20, first.y - 1), WHITE);
 }
 
 TEST_F(PagePaintCompositionTest, AGzippedPageFromNginxPaintsAsTheFileDoes) {

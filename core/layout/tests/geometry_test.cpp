@@ -51,6 +51,7 @@ const GeometryCase kCases[] = {
     {"table_collapse_even", 600}, {"table_baseline", 600},
     {"table_margins", 600},  {"table_collapse_wide", 600},
     {"table_groups", 600},
+    {"inline_valign", 600},
 };
 
 // Text lines nearer their box's edge than this may break elsewhere when

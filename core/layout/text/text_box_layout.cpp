@@ -47,8 +47,13 @@ struct LineMetrics {
   int32_t line_height = 0;
 };
 
-// The font centred in the line height, raised by the text's shadows.
-LineMetrics MetricsOf(const ComputedStyle* style, LayoutView* view) noexcept {
+// The font centred in the line height, raised by the text's shadows. Text
+// inside an inline element of the container's lines takes the extents the
+// element's box worked out, which carry its vertical alignment; a box
+// aligned with the line's top or bottom is placed once the line is, so its
+// text counts as the font.
+LineMetrics MetricsOf(const ComputedStyle* style, LayoutView* view, const MarkupNode* text,
+                      ContainerContent* container) noexcept {
   LineMetrics m;
   const int32_t ascent = style->fontAscent;
   const int32_t descent = style->fontDescent;
@@ -58,6 +63,21 @@ LineMetrics MetricsOf(const ComputedStyle* style, LayoutView* view) noexcept {
   m.ascent = ascent + above + shadow;
   m.descent = line_height - ascent - above + shadow;
   m.line_height = line_height;
+  LayoutNode* box = nullptr;
+  for (MarkupNode* parent = text ? text->ParentNode() : nullptr; parent && !box;
+       parent = parent->ParentNode()) {
+    box = parent->GetLayoutBox();
+    if (box && box->IsPassThrough()) box = nullptr;
+  }
+  ContentBoxSide* side = container->GetBoxSide();
+  if (!box || !box->IsInline() || (side && box->GetElement() == side->GetElement())) return m;
+  int16_t box_ascent = INT16_MIN, box_descent = INT16_MIN, height = 0, top = 0, bottom = 0,
+          shift = 0;
+  int32_t line_aligned = 0;
+  box->GetInlineExtents(&box_ascent, &box_descent, &height, &top, &bottom, &shift, &line_aligned);
+  if (box_ascent == INT16_MIN || box_descent == INT16_MIN || line_aligned) return m;
+  m.ascent = box_ascent + shadow;
+  m.descent = box_descent + shadow;
   return m;
 }
 
@@ -236,7 +256,7 @@ int32_t TextBox::PlaceWords(const TextRun& run, bool resuming) noexcept {
     start_ = position;
   }
 
-  const LineMetrics metrics = MetricsOf(style, view);
+  const LineMetrics metrics = MetricsOf(style, view, run.element, container);
   const bool narrow_mode = run.layout_mode == 1 || run.layout_mode == 2;
   const bool wraps = mode != WHITE_SPACE_NOWRAP && mode != WHITE_SPACE_PRE;
   bool split = false;

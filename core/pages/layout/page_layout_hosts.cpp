@@ -20,6 +20,7 @@
 #include "core/style/computed/computed_style.h"
 #include "core/style/computed/css_keyword_values.h"
 #include "core/style/computed/style_root_defaults.h"
+#include "core/style/fonts/fonts_module.h"
 #include "core/style/names/css_names.h"
 #include "core/style/sheets/style_sheet.h"
 #include "core/style/sheets/style_sheet_builder.h"
@@ -61,6 +62,15 @@ static bool ReadPageRootDefaults(const MarkupDocState* state, StyleRootDefaults*
   out->viewport_width = page->GetViewWidth();
   out->viewport_height = page->GetViewHeight();
   out->standards_mode = state->StandardsMode();
+  // The base font setting's face; a base never set takes the sans-serif
+  // family's, as a faceless setting does. Without it every root had face 0.
+  if (FontsModule* fonts = FontsModule::Active(); fonts && fonts->Registry()) {
+    const FontFaceRegistry* registry = fonts->Registry();
+    const ElementFontSetting* base = registry->GetElementFontSetting(0);
+    out->default_face = base->Record()
+                            ? base->Face()
+                            : registry->GetGenericFamilyFace(FontFaceRegistry::GENERIC_SANS_SERIF);
+  }
   const int32_t minimum = g_installed->CascadeDocumentOf()->MinimumFontSize();
   if (minimum > 0) out->minimum_font_size = minimum;
   return true;

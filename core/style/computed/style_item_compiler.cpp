@@ -5,6 +5,7 @@
 
 #include "core/base/format/rounding.h"
 #include "core/base/memory/core_alloc.h"
+#include "core/base/strings/uni_cstring.h"
 #include "core/doctree/names/markup_codes.h"
 #include "core/doctree/nodes/markup_node.h"
 #include "core/doctree/parse/markup_doc_state.h"
@@ -13,6 +14,7 @@
 #include "core/style/computed/style_item_pool.h"
 #include "core/style/computed/style_item_values.h"
 #include "core/style/declarations/style_decl.h"
+#include "core/style/fonts/fonts_module.h"
 #include "core/style/names/css_names.h"
 #include "core/style/values/css_value_tables.h"
 #include "core/url/service/url_module.h"
@@ -25,6 +27,12 @@ StyleCompilerHost* g_host = nullptr;
 int32_t DefaultSizeForKeyword(int32_t index) noexcept {
   static constexpr int32_t SIZES[7] = {9, 10, 13, 16, 18, 24, 32};
   return SIZES[index < 0 ? 0 : index > 6 ? 6 : index];
+}
+
+// The running fonts module's registry, or null.
+FontFaceRegistry* ActiveFontRegistry() noexcept {
+  FontsModule* fonts = FontsModule::Active();
+  return fonts ? fonts->Registry() : nullptr;
 }
 
 constexpr int32_t SYSTEM_MENU_KEYWORD = 4135;
@@ -407,9 +415,22 @@ bool StyleCompilerHost::IsTableObjectBox(const MarkupNode*) { return false; }
 void StyleCompilerHost::ShowSubtree(MarkupNode*) {}
 void StyleCompilerHost::WillBeRemoved(MarkupNode*) {}
 bool StyleCompilerHost::GetDefaultFont(int32_t, StyleSystemFont*) { return false; }
-int32_t StyleCompilerHost::GetFontNumberByName(const uni_char*) { return 0; }
-int32_t StyleCompilerHost::GetFontNumber(const uni_char*) { return -1; }
-bool StyleCompilerHost::IsFaceAvailable(int32_t face) { return face >= 0; }
+// Without a registry every family is face 0 and every face usable.
+int32_t StyleCompilerHost::GetFontNumberByName(const uni_char* name) {
+  FontFaceRegistry* registry = ActiveFontRegistry();
+  if (!registry || !name) return 0;
+  const size_t length = UniStrLen(name);
+  return registry->GetFontNumberByName(
+      name, static_cast<int32_t>(length < INT32_MAX ? length : INT32_MAX));
+}
+int32_t StyleCompilerHost::GetFontNumber(const uni_char* name) {
+  FontFaceRegistry* registry = ActiveFontRegistry();
+  return registry && name ? registry->GetFontNumber(std::u16string_view(name)) : -1;
+}
+bool StyleCompilerHost::IsFaceAvailable(int32_t face) {
+  FontFaceRegistry* registry = ActiveFontRegistry();
+  return registry ? registry->IsFaceAvailable(face) : face >= 0;
+}
 int32_t StyleCompilerHost::GetSizeForKeyword(int32_t index) { return DefaultSizeForKeyword(index); }
 void StyleCompilerHost::SetScrollbarColor(MarkupDocState*, int32_t, uint32_t) {}
 void StyleCompilerHost::SetWmlEmptyOk(MarkupNode*, bool) {}

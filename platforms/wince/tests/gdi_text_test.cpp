@@ -5,6 +5,7 @@
 #include FT_FREETYPE_H
 
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <map>
 
@@ -177,7 +178,35 @@ TEST_F(GdiTextTest, FontsTakeTheNearestFaceOfTheirFamily) {
   DeleteDC(dc);
 }
 
-TEST_F(GdiTextTest, ExtentsAreRoundedAdvancesPlusTheExtra) {
+// DejaVu Sans rises 1901 and falls 483 of 2048 units: each rounded on its
+// own, as a browser over the same font reports them (12 px: 11.14 and 2.83).
+TEST_F(GdiTextTest, AscentAndDescentAreTheDesignsEachRoundedToPixels) {
+  struct Row {
+    LONG pixels, ascent, descent;
+  };
+  const Row rows[] = {{12, 11, 3}, {13, 12, 3}, {16, 15, 4}, {44, 41, 10}};
+  HDC dc = CreateCompatibleDC(nullptr);
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.pixels);
+    LOGFONTW log = Request(u"DejaVu Sans", -row.pixels, 400, false);
+    HFONT font = CreateFontIndirectW(&log);
+    ASSERT_NE(font, nullptr);
+    HGDIOBJ old = SelectObject(dc, font);
+    TEXTMETRICW metrics{};
+    ASSERT_TRUE(GetTextMetricsW(dc, &metrics));
+    EXPECT_EQ(metrics.tmAscent, row.ascent);
+    EXPECT_EQ(metrics.tmDescent, row.descent);
+    EXPECT_EQ(metrics.tmInternalLeading, row.ascent + row.descent - row.pixels);
+    SelectObject(dc, old);
+    EXPECT_TRUE(DeleteObject(font));
+  }
+  DeleteDC(dc);
+}
+
+// Each position is the sum so far of unhinted advances and the extra, in
+// 1/64 px, rounded once: within a pixel of the exact sum even after 31
+// narrow letters, not a rounding each further on.
+TEST_F(GdiTextTest, ExtentsAreRoundedSumsOfUnhintedAdvancesPlusTheExtra) {
   HDC dc = CreateCompatibleDC(nullptr);
   LOGFONTW log = Request(u"DejaVu Sans", -13, 400, false);
   HFONT font = CreateFontIndirectW(&log);
@@ -187,7 +216,7 @@ TEST_F(GdiTextTest, ExtentsAreRoundedAdvancesPlusTheExtra) {
   FT_Face face;
   ASSERT_EQ(FT_New_Face(library, "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", 0, &face), 0);
   FT_Set_Pixel_Sizes(face, 0, 13);
-  const std::u16string text = u"Wavy fjord, iii!";
+  const std::u16string text = u"Wavy fjord, iii! iiiiiiiiiiiiiiiiiiiiiiiiiiiiiii";
   for (int extra : {0, 2, -1}) {
     EXPECT_EQ(SetTextCharacterExtra(dc, extra), extra == 0 ? 0 : (extra == 2 ? 0 : 2));
     std::vector<int> positions(text.size());
@@ -195,15 +224,15 @@ TEST_F(GdiTextTest, ExtentsAreRoundedAdvancesPlusTheExtra) {
     int fit = -1;
     ASSERT_TRUE(GetTextExtentExPointW(dc, text.c_str(), static_cast<int>(text.size()), 40, &fit, positions.data(),
                                       &size));
-    int sum = 0;
+    double sum = 0;
     int fitting = 0;
     for (size_t i = 0; i < text.size(); ++i) {
-      FT_Load_Char(face, text[i], FT_LOAD_DEFAULT | FT_LOAD_NO_BITMAP);
-      sum += static_cast<int>((face->glyph->advance.x + 32) >> 6) + extra;
-      EXPECT_EQ(positions[i], sum);
-      if (sum <= 40) fitting = static_cast<int>(i) + 1;
+      FT_Load_Char(face, text[i], FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP);
+      sum += static_cast<double>(face->glyph->linearHoriAdvance) / 65536.0 + extra;
+      EXPECT_LE(std::abs(positions[i] - sum), 1.0) << i;
+      if (positions[i] <= 40) fitting = static_cast<int>(i) + 1;
     }
-    EXPECT_EQ(size.cx, sum);
+    EXPECT_LE(std::abs(size.cx - sum), 1.0);
     EXPECT_EQ(fit, fitting);
   }
   FT_Done_Face(face);

@@ -6,10 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "core/base/status/raise.h"
 #include "core/base/testing/alloc_failure_sweep.h"
 #include "core/doctree/names/markup_codes.h"
 #include "core/doctree/nodes/markup_node.h"
 #include "core/style/computed/style_item_values.h"
+#include "core/style/fonts/fonts_module.h"
+#include "core/style/testing/fixed_font_manager.h"
 #include "core/style/tests/computed/style_item_compiler_test_support.h"
 #include "core/style/values/css_value_tables.h"
 #include "core/style/values/style_declaration_target.h"
@@ -338,6 +341,52 @@ TEST_F(StyleItemCompilerTest, SystemFontKeywordsReadThePlatformDefaultFont) {
     MarkupNode::DeleteSubtree(element);
   }
   list->Release();
+}
+
+// A host that leaves the font questions to the compiler's own answers.
+class RegistryFontsHost : public ListWinnersHost {
+ public:
+  int32_t GetFontNumberByName(const uni_char* name) override {
+    return StyleCompilerHost::GetFontNumberByName(name);
+  }
+  int32_t GetFontNumber(const uni_char* name) override {
+    return StyleCompilerHost::GetFontNumber(name);
+  }
+  bool IsFaceAvailable(int32_t face) override { return StyleCompilerHost::IsFaceAvailable(face); }
+};
+
+TEST_F(StyleItemCompilerTest, FamiliesTakeTheRunningRegistrysFacesAndSkipUnknownOnes) {
+  RegistryFontsHost host;
+  SetStyleCompilerHost(&host);
+  FixedFontManager::Install();
+  FontsModule fonts;
+  ASSERT_EQ(RecoveryFrame::Run([&] { fonts.Init(CoreStartupInfo()); }), STATUS_OK);
+  ASSERT_NE(fonts.Registry(), nullptr);
+  struct Row {
+    const char16_t* css;
+    uint32_t face;
+  };
+  const Row rows[] = {
+      {u"font-family: monospace", FixedFontManager::COURIER},
+      {u"font-family: sans-serif", FixedFontManager::TAHOMA},
+      {u"font-family: Nowhere Sans, cursive", FixedFontManager::COMIC},
+      {u"font-family: Nowhere", STYLE_FONT_FACE_UNUSABLE},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(row.css, row.css + std::char_traits<char16_t>::length(row.css)));
+    StyleDeclList* list = Parse(row.css);
+    host.list = list;
+    MarkupNode* element = NewElement();
+    UpdateStyleProperties(element, &state_, MEDIA_SCREEN, 0, true);
+    const std::vector<StyleItem> items = Items(element);
+    ASSERT_EQ(items.size(), 1u) << Show(items);
+    EXPECT_EQ(items[0].value, row.face) << Show(items);
+    MarkupNode::DeleteSubtree(element);
+    list->Release();
+  }
+  fonts.Destroy();
+  FixedFontManager::Uninstall();
+  SetStyleCompilerHost(&host_);
 }
 
 TEST_F(StyleItemCompilerTest, CursorKeywordSetsTheElementFlag) {

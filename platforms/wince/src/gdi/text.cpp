@@ -72,7 +72,8 @@ struct Font : gdi::Object {
   FT_Face face = nullptr;
   bool grey = true;
   TEXTMETRICW metrics{};
-  std::unordered_map<char16_t, int> advances;
+  // Unhinted advances in 1/64 px by code point.
+  std::unordered_map<char32_t, int64_t> advances;
   std::unordered_map<FT_UInt, Glyph> glyphs;
 };
 
@@ -232,6 +233,14 @@ std::shared_ptr<FaceFile> Choose(const LOGFONTW& log) {
 
 LONG Ceil26(FT_Pos value) { return static_cast<LONG>((value + 63) >> 6); }
 
+// Design units at the pixel size, rounded half away from zero.
+LONG RoundedDesignUnits(int64_t units, int64_t pixels, int64_t units_per_em) {
+  const int64_t scaled = units * pixels * 2;
+  const int64_t rounded = scaled >= 0 ? (scaled + units_per_em) / (2 * units_per_em)
+                                      : -((-scaled + units_per_em) / (2 * units_per_em));
+  return static_cast<LONG>(std::clamp<int64_t>(rounded, INT32_MIN, INT32_MAX));
+}
+
 Font* MakeFont(const LOGFONTW& log) {
   std::shared_ptr<FaceFile> file = Choose(log);
   if (file == nullptr) return nullptr;
@@ -252,8 +261,16 @@ Font* MakeFont(const LOGFONTW& log) {
   if (FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(pixels)) != 0) return nullptr;
   font->grey = log.lfQuality >= ANTIALIASED_QUALITY && log.lfQuality <= CLEARTYPE_COMPAT_QUALITY;
   TEXTMETRICW& m = font->metrics;
-  m.tmAscent = Ceil26(face->size->metrics.ascender);
-  m.tmDescent = Ceil26(-face->size->metrics.descender);
+  // Ascent and descent are each the design's rounded to whole pixels, as
+  // the device's rasterizer reports them; only a face without outlines
+  // takes its strike's.
+  if (FT_IS_SCALABLE(face) && face->units_per_EM != 0) {
+    m.tmAscent = RoundedDesignUnits(face->ascender, pixels, face->units_per_EM);
+    m.tmDescent = RoundedDesignUnits(-face->descender, pixels, face->units_per_EM);
+  } else {
+    m.tmAscent = Ceil26(face->size->metrics.ascender);
+    m.tmDescent = Ceil26(-face->size->metrics.descender);
+  }
   m.tmHeight = m.tmAscent + m.tmDescent;
   m.tmInternalLeading = std::max<LONG>(0, m.tmHeight - static_cast<LONG>(pixels));
   m.tmMaxCharWidth = Ceil26(face->size->metrics.max_advance);
@@ -281,20 +298,6 @@ Font* FontOf(gdi::Context& context) {
   return static_cast<Font*>(object);
 }
 
-int Advance(Font& font, char16_t unit) {
-  auto found = font.advances.find(unit);
-  if (found != font.advances.end()) return found->second;
-  int advance = 0;
-  if (unit < 0xDC00 || unit > 0xDFFF) {  // a pair's second half adds nothing
-    FT_UInt glyph = FT_Get_Char_Index(font.face, unit);
-    if (FT_Load_Glyph(font.face, glyph, FT_LOAD_DEFAULT | FT_LOAD_NO_BITMAP) == 0) {
-      advance = static_cast<int>((font.face->glyph->advance.x + 32) >> 6);
-    }
-  }
-  font.advances.emplace(unit, advance);
-  return advance;
-}
-
 char32_t CodeAt(const char16_t* text, UINT count, UINT i) {
   char16_t unit = text[i];
   if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < count && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
@@ -302,6 +305,27 @@ char32_t CodeAt(const char16_t* text, UINT count, UINT i) {
   }
   return unit;
 }
+
+// The unit's unhinted advance in 1/64 px: text is measured as the sum of
+// these, rounded once, so widths do not drift by a rounding a glyph. A
+// pair's second half adds nothing.
+int64_t Advance(Font& font, const char16_t* text, UINT count, UINT i) {
+  if (text[i] >= 0xDC00 && text[i] <= 0xDFFF) return 0;
+  const char32_t code = CodeAt(text, count, i);
+  auto found = font.advances.find(code);
+  if (found != font.advances.end()) return found->second;
+  int64_t advance = 0;
+  FT_UInt glyph = FT_Get_Char_Index(font.face, code);
+  if (FT_Load_Glyph(font.face, glyph, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) == 0) {
+    // Linear advances are 16.16.
+    advance = (font.face->glyph->linearHoriAdvance + 512) >> 10;
+  }
+  font.advances.emplace(code, advance);
+  return advance;
+}
+
+// Whole pixels of a 1/64 px sum, halves up.
+int64_t Pixels26(int64_t sum) { return (sum + 32) >> 6; }
 
 bool Intersect(RECT& a, const RECT& b) {
   a.left = std::max(a.left, b.left);
@@ -532,10 +556,13 @@ BOOL GetTextExtentExPointW(HDC dc, LPCWSTR text, int count, int max_extent, int*
   return internal::Guarded(FALSE, [&] {
     Font* font = FontOf(*context);
     if (font == nullptr) return FALSE;
+    int64_t sum = 0;
     int64_t extent = 0;
     int fitting = 0;
     for (int i = 0; i < count; ++i) {
-      extent += Advance(*font, text[i]) + context->character_extra;
+      sum += Advance(*font, text, static_cast<UINT>(count), static_cast<UINT>(i)) +
+             int64_t{context->character_extra} * 64;
+      extent = Pixels26(sum);
       if (positions != nullptr) positions[i] = static_cast<int>(std::clamp<int64_t>(extent, INT32_MIN, INT32_MAX));
       if (extent <= max_extent) fitting = i + 1;
     }
@@ -591,9 +618,15 @@ BOOL ExtTextOutW(HDC dc, int x, int y, UINT options, const RECT* rect, LPCWSTR t
     }
     std::vector<int64_t> pens(count);
     int64_t pen = x;
+    int64_t sum = 0;
     for (UINT i = 0; i < count; ++i) {
       pens[i] = pen;
-      pen += spacing != nullptr ? spacing[i] : Advance(*font, text[i]) + context->character_extra;
+      if (spacing != nullptr) {
+        pen += spacing[i];
+      } else {
+        sum += Advance(*font, text, count, i) + int64_t{context->character_extra} * 64;
+        pen = x + Pixels26(sum);
+      }
     }
     if (context->background_mode == OPAQUE && (options & ETO_OPAQUE) == 0 && count > 0) {
       RECT cell{x, y, static_cast<LONG>(std::clamp<int64_t>(pen, INT32_MIN, INT32_MAX)),

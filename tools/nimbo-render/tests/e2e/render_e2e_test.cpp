@@ -123,6 +123,9 @@ TEST_F(NimboProgram, RendersThreePagesOneOverHttpWithoutAFault) {
 // The geometry pages, each at three widths in mode 6. Left out until the
 // page's own layout catches up with the layout harness: text_sizes,
 // text_height and line_height_normal (line heights of the page's fonts).
+// page's own layout catches up with the layout harness:
+// absolute, fixed, fixed_anchored and static_position (the rectangles walk
+// does not reach positioned boxes yet), overflow_scroll and floats_stack.
 const char* const kGeometryPages[] = {
     "block_flow",       "sibling_margins", "padded_parent",  "auto_margins",
     "text_wrap",        "text_small",      "relative",       "list_items",
@@ -132,6 +135,10 @@ const char* const kGeometryPages[] = {
     "absolute",         "fixed",           "fixed_anchored", "static_position",
     // Scroll areas and empty blocks in the rectangles walk.
     "overflow_scroll",  "floats_stack",
+    // Line heights of the page's fonts at 12, 13 and 16 px.
+    "text_sizes", "text_height", "line_height_normal",
+    // Lines grown by inline elements raised or lowered by a length.
+    "inline_valign",
 };
 const int32_t kWidths[] = {500, 750, 1000};
 constexpr int32_t kViewHeight = 600;
