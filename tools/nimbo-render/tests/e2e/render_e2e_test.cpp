@@ -120,12 +120,7 @@ TEST_F(NimboProgram, RendersThreePagesOneOverHttpWithoutAFault) {
   nginx.Stop();
 }
 
-// The geometry pages, each at three widths in mode 6. Left out until the
-// page's own layout catches up with the layout harness: text_sizes,
-// text_height and line_height_normal (line heights of the page's fonts).
-// page's own layout catches up with the layout harness:
-// absolute, fixed, fixed_anchored and static_position (the rectangles walk
-// does not reach positioned boxes yet), overflow_scroll and floats_stack.
+// The geometry pages, each at three widths in mode 6.
 const char* const kGeometryPages[] = {
     "block_flow",       "sibling_margins", "padded_parent",  "auto_margins",
     "text_wrap",        "text_small",      "relative",       "list_items",
