@@ -77,6 +77,8 @@ class WidgetViewNode {
   // The platform view through which the host's own editor edits a field;
   // null without one.
   virtual PortChildView* GetChildView() = 0;
+  // Pointer buttons 0 to 2 as the node last saw them.
+  virtual bool IsPointerButtonDown(int32_t button) = 0;
 };
 
 // The document view a widget tree paints into.

@@ -85,6 +85,7 @@ class RecordingViewNode : public WidgetViewNode {
   void MakeVisible(const PixelRect& r) override { log.Add("MakeVisible", r.x, r.y, r.width, r.height); }
   void UpdateScreenNow() override { log.Add("UpdateScreenNow"); }
   PortChildView* GetChildView() override { return child_view; }
+  bool IsPointerButtonDown(int32_t button) override { return button == 0 && button0_down; }
 
   ViewCallLog log;
   NodeTarget target;
@@ -92,6 +93,7 @@ class RecordingViewNode : public WidgetViewNode {
   WidgetViewNodeInputListener* input_listener = nullptr;
   TextInputProxy* text_input = nullptr;
   PortChildView* child_view = nullptr;
+  bool button0_down = true;
   int32_t origin_x = 0;
   int32_t origin_y = 0;
 };
