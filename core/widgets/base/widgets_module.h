@@ -19,6 +19,8 @@ class InputRouter;
 class PortClipboard;
 class PortUiDefaults;
 class WidgetViewFactory;
+class WidgetHostCallback;
+class WidgetTextMeasure;
 
 class WidgetsModule : public CoreModule {
  public:
@@ -49,6 +51,10 @@ class WidgetsModule : public CoreModule {
   ControlPainterSet* GetPainterSet() const { return painter_set_; }
   void SetClipboard(PortClipboard* clipboard) { clipboard_ = clipboard; }
   PortClipboard* GetClipboard() const { return clipboard_; }
+  void SetHostCallback(WidgetHostCallback* host) { host_callback_ = host; }
+  WidgetHostCallback* GetHostCallback() const { return host_callback_; }
+  void SetTextMeasure(WidgetTextMeasure* measure) { text_measure_ = measure; }
+  WidgetTextMeasure* GetTextMeasure() const { return text_measure_; }
 
  private:
   Own<WidgetSharedState> shared_state_;
@@ -60,4 +66,6 @@ class WidgetsModule : public CoreModule {
   FontFaceRegistry* font_faces_ = nullptr;
   ControlPainterSet* painter_set_ = nullptr;
   PortClipboard* clipboard_ = nullptr;
+  WidgetHostCallback* host_callback_ = nullptr;
+  WidgetTextMeasure* text_measure_ = nullptr;
 };

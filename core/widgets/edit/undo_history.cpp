@@ -17,7 +17,6 @@ void UndoHistory::Clear(bool undo, bool redo) {
 }
 
 Status UndoHistory::RecordInsertion(int32_t position, const uni_char* text, bool no_merge, int32_t length) {
-  Clear(false, true);
   UndoRecord* last = LastUndo();
   if (last != nullptr && !no_merge && last->IsInsertion() && length == 1 &&
       (position == last->position + 1 || (last->extended && position == last->position + last->text.Length()))) {
@@ -25,12 +24,14 @@ Status UndoHistory::RecordInsertion(int32_t position, const uni_char* text, bool
     RETURN_IF_ERROR(last->text.AppendChar(text[0]));
     last->extended = true;
     total_cost_ += last->Cost() - old_cost;
+    Clear(false, true);
     Trim();
     return STATUS_OK;
   }
   Own<UndoRecord> record = MakeOwn<UndoRecord>(position, -1, -1);
   if (record == nullptr) return STATUS_NO_MEMORY;
   RETURN_IF_ERROR(record->text.Set(text, length));
+  Clear(false, true);
   total_cost_ += record->Cost();
   record.release()->AppendTo(&undo_list_);
   Trim();
@@ -38,10 +39,10 @@ Status UndoHistory::RecordInsertion(int32_t position, const uni_char* text, bool
 }
 
 Status UndoHistory::RecordReplacement(int32_t position, int32_t start, int32_t end, const uni_char* text) {
-  Clear(false, true);
   Own<UndoRecord> record = MakeOwn<UndoRecord>(position, start, end);
   if (record == nullptr) return STATUS_NO_MEMORY;
   RETURN_IF_ERROR(record->text.Set(text, end - start));
+  Clear(false, true);
   total_cost_ += record->Cost();
   record.release()->AppendTo(&undo_list_);
   Trim();
@@ -72,4 +73,11 @@ UndoRecord* UndoHistory::MoveToUndo() {
   total_cost_ += record->Cost();
   record->AppendTo(&undo_list_);
   return record;
+}
+
+void UndoHistory::DropLast() {
+  UndoRecord* record = LastUndo();
+  if (record == nullptr) return;
+  total_cost_ -= record->Cost();
+  delete record;
 }

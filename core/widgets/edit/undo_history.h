@@ -41,12 +41,14 @@ class UndoHistory {
   void Destroy();
   void Clear(bool undo, bool redo);
 
-  // On -2 the history is as before the call, apart from the redo records,
-  // which any new change drops.
+  // Any new change drops the redo records; on -2 the history is as before
+  // the call.
   [[nodiscard]] Status RecordInsertion(int32_t position, const uni_char* text, bool no_merge, int32_t length);
   // text holds the removed range, end - start characters.
   [[nodiscard]] Status RecordReplacement(int32_t position, int32_t start, int32_t end, const uni_char* text);
 
+  // Takes back the newest undo record (an edit that could not finish).
+  void DropLast();
   // Null when there is nothing to move.
   UndoRecord* MoveToRedo();
   UndoRecord* MoveToUndo();

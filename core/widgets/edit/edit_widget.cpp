@@ -1,0 +1,494 @@
+#include "core/widgets/edit/edit_widget.h"
+
+#include <algorithm>
+
+#include "core/port/port_clipboard.h"
+#include "core/widgets/base/widgets_module.h"
+#include "core/widgets/edit/edit_text_rules.h"
+#include "core/widgets/host/widget_host_callback.h"
+#include "core/widgets/host/widget_view.h"
+
+namespace {
+// The field the host's edit menu acts on; cleared when that field goes.
+EditWidget* g_menu_target = nullptr;
+
+PortClipboard* Clipboard() {
+  WidgetsModule* module = WidgetsModule::Current();
+  return module != nullptr ? module->GetClipboard() : nullptr;
+}
+}  // namespace
+
+EditWidget::EditWidget() {
+  SetFlag(FLAG_FOCUSABLE, true);
+  SetTracksDocumentPosition(true);
+  SetInsets(1, 0, 1, 0);
+}
+
+EditWidget::~EditWidget() {
+  if (g_menu_target == this) g_menu_target = nullptr;
+}
+
+Status EditWidget::Create(Own<EditWidget>* out) { return CreateWidget(out); }
+
+void EditWidget::OnTeardown() {
+  if (g_menu_target == this) g_menu_target = nullptr;
+}
+
+void EditWidget::SetReadOnly(bool read_only, int32_t extra) { UiControl::SetReadOnly(read_only, extra); }
+
+void EditWidget::TellChange() {
+  if (!notifications_suppressed_ && GetListener() != nullptr) GetListener()->OnChange(this, 0);
+}
+
+void EditWidget::HideReveal() {
+  if (revealed_ >= 0) InvalidateAll();
+  revealed_ = -1;
+  reveal_ticks_ = 0;
+}
+
+// ---- selection and caret ----
+
+void EditWidget::ClearSelection() {
+  selection_start_ = selection_end_ = 0;
+  InvalidateAll();
+}
+
+void EditWidget::SelectAll() {
+  SetSelection(0, GetTextLength());
+  if (HasSelection() && GetListener() != nullptr) GetListener()->OnSelectionChanged(this);
+}
+
+void EditWidget::GetSelection(int32_t* start, int32_t* end) {
+  if (!HasSelection()) {
+    *start = *end = 0;
+    return;
+  }
+  *start = std::min(selection_start_, selection_end_);
+  *end = std::max(selection_start_, selection_end_);
+}
+
+void EditWidget::SetSelection(int32_t start, int32_t end) {
+  const int32_t length = GetTextLength();
+  const int32_t given_start = start;
+  start = std::max(start, 0);
+  end = std::min(end, length);
+  if (start > end) start = end;
+  selection_start_ = start;
+  selection_end_ = end;
+  if (given_start != caret_) {
+    caret_ = start != end ? end : 0;
+    InvalidateAll();
+  }
+}
+
+void EditWidget::SetCaretPosition(int32_t position) { caret_ = std::clamp(position, 0, GetTextLength()); }
+
+// ---- changing the text ----
+
+void EditWidget::RestoreMask(UniString* text, int32_t start, int32_t end) const {
+  uni_char* data = const_cast<uni_char*>(text->CStr());
+  const uni_char* mask = mask_.CStr();
+  const int32_t limit = std::min(end, std::min(text->Length(), mask_.Length()));
+  for (int32_t i = std::max(start, 0); i < limit; ++i) data[i] = mask[i];
+}
+
+Status EditWidget::RemoveSelectionInto(UniString* work, bool record) {
+  int32_t start = 0, end = 0;
+  GetSelection(&start, &end);
+  if (HasMask()) {
+    // Editable positions inside the selection become blanks again.
+    uni_char* data = const_cast<uni_char*>(work->CStr());
+    const uni_char* mask = mask_.CStr();
+    for (int32_t i = start; i < end && i < work->Length() && i < mask_.Length(); ++i) {
+      if (mask[i] == u' ') data[i] = u' ';
+    }
+    return STATUS_OK;
+  }
+  if (record) RETURN_IF_ERROR(history_.RecordReplacement(caret_, start, end, text_.CStr() + start));
+  UniString shorter;
+  Status status = shorter.Set(work->CStr(), start);
+  if (status.IsOk()) status = shorter.Append(work->CStr() + end);
+  if (status.IsError()) {
+    if (record) history_.DropLast();
+    return status;
+  }
+  *work = std::move(shorter);
+  return STATUS_OK;
+}
+
+Status EditWidget::InsertText(const uni_char* text, bool no_merge) {
+  if (text == nullptr) return STATUS_OK;
+  UniString work;
+  RETURN_IF_ERROR(work.Set(text_.CStr()));
+  int32_t caret = caret_;
+  bool removed = false;
+  if (HasSelection()) {
+    int32_t start = 0, end = 0;
+    GetSelection(&start, &end);
+    RETURN_IF_ERROR(RemoveSelectionInto(&work, true));
+    removed = !HasMask();
+    caret = start;
+  }
+  auto undo_removal = [&] {
+    if (removed) history_.DropLast();
+  };
+
+  // The first line only, then the allowed characters, then the room left.
+  int32_t count = 0;
+  while (text[count] != 0 && text[count] != u'\r' && text[count] != u'\n') ++count;
+  if (allowed_.Length() > 0) {
+    int32_t kept = 0;
+    while (kept < count && text[kept] < 0x80 && std::char_traits<uni_char>::find(allowed_.CStr(), allowed_.Length(),
+                                                                                  text[kept]) != nullptr) {
+      ++kept;
+    }
+    count = kept;
+  }
+  if (!HasMask()) count = std::min(count, std::max(0, max_length_ - work.Length()));
+
+  int32_t advance = count;
+  if (count > 0 && HasMask()) {
+    uni_char* data = const_cast<uni_char*>(work.CStr());
+    const uni_char* mask = mask_.CStr();
+    int32_t at = caret;
+    int32_t filled = 0;
+    for (; filled < count; ++filled) {
+      while (at < work.Length() && at < mask_.Length() && mask[at] != u' ') ++at;
+      if (at >= work.Length() || at >= mask_.Length()) break;
+      data[at++] = text[filled];
+    }
+    if (filled < count) {
+      // No room for the whole insertion in the template: nothing changes.
+      undo_removal();
+      return STATUS_OK;
+    }
+    advance = at - caret;
+  } else if (count > 0) {
+    if (Status status = work.Insert(caret, text, count); status.IsError()) {
+      undo_removal();
+      ReportNoMemory();
+      return status;
+    }
+    if (Status status = history_.RecordInsertion(caret, text, no_merge, count); status.IsError()) {
+      undo_removal();
+      ReportNoMemory();
+      return status;
+    }
+  }
+  if (count == 0) {
+    undo_removal();
+    return STATUS_OK;
+  }
+
+  text_ = std::move(work);
+  selection_start_ = selection_end_ = 0;
+  caret_ = std::clamp(caret + advance, 0, text_.Length());
+  if (password_ && count > 0) {
+    revealed_ = caret_ - 1;
+    reveal_ticks_ = REVEAL_TICKS;
+  }
+  changed_since_focus_ = true;
+  InvalidateAll();
+  return STATUS_OK;
+}
+
+Status EditWidget::ReplaceText(const uni_char* text, bool quiet) {
+  if (text == nullptr) text = u"";
+  if (text_.Compare(text) == 0) return STATUS_OK;
+  if (HasMask() && std::char_traits<uni_char>::length(text) != static_cast<size_t>(mask_.Length())) {
+    return STATUS_ERROR;
+  }
+  UniString copy;
+  if (Status status = copy.Set(text); status.IsError()) {
+    ReportNoMemory();
+    return status;
+  }
+  if (!HasMask()) history_.Clear(true, true);
+  text_ = std::move(copy);
+  selection_start_ = selection_end_ = 0;
+  caret_ = text_.Length();
+  scroll_ = 0;
+  revealed_ = -1;
+  InvalidateAll();
+  if (!IsFormWidget() && !quiet) TellChange();
+  return STATUS_OK;
+}
+
+Status EditWidget::SetMask(const uni_char* mask) {
+  if (mask == nullptr) mask = u"";
+  if (mask_.Compare(mask) == 0) return STATUS_OK;
+  UniString new_mask, new_text;
+  RETURN_IF_ERROR(new_mask.Set(mask));
+  RETURN_IF_ERROR(new_text.Set(mask));
+  mask_ = std::move(new_mask);
+  text_ = std::move(new_text);
+  history_.Clear(true, true);
+  selection_start_ = selection_end_ = 0;
+  caret_ = 0;
+  InvalidateAll();
+  return STATUS_OK;
+}
+
+Status EditWidget::SetAllowedCharacters(const char* allowed) {
+  UniString copy;
+  RETURN_IF_ERROR(copy.SetFrom8(allowed != nullptr ? allowed : ""));
+  allowed_ = std::move(copy);
+  return STATUS_OK;
+}
+
+Status EditWidget::DeleteCharacters(int32_t direction, int32_t count) {
+  if (IsReadOnly()) return STATUS_OK;
+  if (direction < 0) HideReveal();
+  int32_t start = 0, end = 0;
+  if (HasSelection()) {
+    GetSelection(&start, &end);
+  } else if (direction > 0) {
+    start = caret_;
+    end = std::min(GetTextLength(), caret_ + std::max(count, 1));
+  } else {
+    end = caret_;
+    start = std::max(0, caret_ - std::max(count, 1));
+  }
+  if (start >= end) return STATUS_OK;
+  UniString work;
+  RETURN_IF_ERROR(work.Set(text_.CStr()));
+  if (HasMask()) {
+    RestoreMask(&work, start, end);
+  } else {
+    UniString shorter;
+    RETURN_IF_ERROR(shorter.Set(work.CStr(), start));
+    RETURN_IF_ERROR(shorter.Append(work.CStr() + end));
+    RETURN_IF_ERROR(history_.RecordReplacement(caret_, start, end, text_.CStr() + start));
+    work = std::move(shorter);
+  }
+  text_ = std::move(work);
+  caret_ = start;
+  selection_start_ = selection_end_ = 0;
+  changed_since_focus_ = true;
+  InvalidateAll();
+  TellChange();
+  return STATUS_OK;
+}
+
+Status EditWidget::Undo(bool quiet) {
+  if (IsReadOnly() || HasMask() || !history_.CanUndo()) return STATUS_OK;
+  UndoRecord* record = history_.LastUndo();
+  UniString work;
+  if (record->IsInsertion()) {
+    RETURN_IF_ERROR(work.Set(text_.CStr(), record->position));
+    RETURN_IF_ERROR(work.Append(text_.CStr() + std::min(text_.Length(), record->position + record->text.Length())));
+  } else {
+    const int32_t at = std::min(record->start, record->end);
+    RETURN_IF_ERROR(work.Set(text_.CStr()));
+    RETURN_IF_ERROR(work.Insert(at, record->text.CStr()));
+  }
+  history_.MoveToRedo();
+  text_ = std::move(work);
+  caret_ = std::clamp(record->position, 0, text_.Length());
+  if (record->IsInsertion()) {
+    selection_start_ = selection_end_ = 0;
+  } else {
+    selection_start_ = std::min(record->start, record->end);
+    selection_end_ = std::max(record->start, record->end);
+  }
+  InvalidateAll();
+  if (!quiet) TellChange();
+  return STATUS_OK;
+}
+
+Status EditWidget::Redo() {
+  if (IsReadOnly() || HasMask() || !history_.CanRedo()) return STATUS_OK;
+  UndoRecord* record = history_.FirstRedo();
+  UniString work;
+  int32_t caret = 0;
+  if (record->IsInsertion()) {
+    RETURN_IF_ERROR(work.Set(text_.CStr()));
+    RETURN_IF_ERROR(work.Insert(std::min(record->position, text_.Length()), record->text.CStr()));
+    caret = record->position + record->text.Length();
+  } else {
+    const int32_t start = std::min(record->start, record->end);
+    const int32_t end = std::min(std::max(record->start, record->end), text_.Length());
+    RETURN_IF_ERROR(work.Set(text_.CStr(), start));
+    RETURN_IF_ERROR(work.Append(text_.CStr() + end));
+    caret = start;
+  }
+  history_.MoveToUndo();
+  text_ = std::move(work);
+  caret_ = std::clamp(caret, 0, text_.Length());
+  selection_start_ = selection_end_ = 0;
+  InvalidateAll();
+  TellChange();
+  return STATUS_OK;
+}
+
+// ---- clipboard ----
+
+Status EditWidget::CopySelection() {
+  PortClipboard* clipboard = Clipboard();
+  if (password_ || !HasSelection() || clipboard == nullptr) return STATUS_OK;
+  int32_t start = 0, end = 0;
+  GetSelection(&start, &end);
+  UniString part;
+  RETURN_IF_ERROR(part.Set(text_.CStr() + start, end - start));
+  return clipboard->SetText(part.CStr());
+}
+
+Status EditWidget::CutSelection() {
+  if (password_ || !HasSelection()) return STATUS_OK;
+  RETURN_IF_ERROR(CopySelection());
+  if (IsReadOnly()) return STATUS_OK;
+  const bool suppressed = notifications_suppressed_;
+  // A cut tells no change of its own.
+  notifications_suppressed_ = true;
+  const Status status = DeleteCharacters(1, 0);
+  notifications_suppressed_ = suppressed;
+  return status;
+}
+
+Status EditWidget::Paste() {
+  PortClipboard* clipboard = Clipboard();
+  if (IsReadOnly() || clipboard == nullptr || !clipboard->HasText()) return STATUS_OK;
+  UniString text;
+  RETURN_IF_ERROR(clipboard->GetText(&text));
+  uni_char* data = const_cast<uni_char*>(text.CStr());
+  for (int32_t i = 0; i < text.Length(); ++i) {
+    if (data[i] == u'\r' || data[i] == u'\n') data[i] = u' ';
+  }
+  RETURN_IF_ERROR(InsertText(text.CStr(), true));
+  TellChange();
+  return STATUS_OK;
+}
+
+Status EditWidget::ClearText() {
+  if (IsReadOnly()) return STATUS_OK;
+  if (!HasMask() && GetTextLength() > 0) {
+    RETURN_IF_ERROR(history_.RecordReplacement(caret_, 0, GetTextLength(), text_.CStr()));
+  }
+  text_ = UniString{};
+  caret_ = 0;
+  selection_start_ = selection_end_ = 0;
+  InvalidateAll();
+  TellChange();
+  return STATUS_OK;
+}
+
+Status EditWidget::ConvertHexBeforeCaret() {
+  if (IsReadOnly()) return STATUS_OK;
+  int32_t lower = 0, end = caret_;
+  if (HasSelection()) GetSelection(&lower, &end);
+  int32_t start = end;
+  const uint32_t code = ParseHexBeforeCaret(lower, end, &start, text_.CStr());
+  if (code == 0) return STATUS_OK;
+  uni_char units[3] = {};
+  if (code > 0xFFFF) {
+    units[0] = static_cast<uni_char>(code >> 16);
+    units[1] = static_cast<uni_char>(code & 0xFFFF);
+  } else {
+    units[0] = static_cast<uni_char>(code);
+  }
+  const int32_t old_start = selection_start_, old_end = selection_end_, old_caret = caret_;
+  selection_start_ = start;
+  selection_end_ = end;
+  caret_ = end;
+  const Status status = InsertText(units, true);
+  if (status.IsError()) {
+    selection_start_ = old_start;
+    selection_end_ = old_end;
+    caret_ = old_caret;
+  }
+  return status;
+}
+
+bool EditWidget::FindText(const uni_char* pattern, int32_t length, bool forward, bool match_case, bool whole_word,
+                          int32_t origin, bool select) {
+  const int32_t text_length = GetTextLength();
+  int32_t start = origin == 1 ? 0 : origin == 2 ? text_length : caret_;
+  int32_t found = FindInText(text_.CStr(), text_length, pattern, length, start, forward, match_case, whole_word);
+  // Backwards, the match found last time ends at the start: look before it.
+  if (!forward && found >= 0 && found + length == start && HasSelection()) {
+    found = found > 0 ? FindInText(text_.CStr(), text_length, pattern, length, found - 1, false, match_case,
+                                   whole_word)
+                      : -1;
+  }
+  if (found < 0) return false;
+  if (select) {
+    selection_start_ = found;
+    selection_end_ = found + length;
+    caret_ = found + length;
+  }
+  InvalidateAll();
+  return true;
+}
+
+// ---- focus, blink and the menu ----
+
+void EditWidget::InvalidateCaret() {
+  WidgetsModule* module = WidgetsModule::Current();
+  WidgetTextMeasure* measure = module != nullptr ? module->GetTextMeasure() : nullptr;
+  const int32_t x = measure != nullptr ? measure->MeasureText(text_.CStr(), caret_) : 0;
+  Invalidate(PixelRect{1 + x - scroll_, 0, 3, GetHeight()});
+}
+
+void EditWidget::OnTimer() {
+  if (reveal_ticks_ > 0 && --reveal_ticks_ == 0) HideReveal();
+  caret_hidden_ = !caret_hidden_;
+  InvalidateCaret();
+}
+
+void EditWidget::OnFocusChanged(bool gained, int32_t reason) {
+  HideReveal();
+  if (gained) {
+    caret_hidden_ = false;
+    (void)StartTimer(BLINK_MS);
+    if (!(reason == INPUT_FOCUS_REASON_PRESS && IsFormWidget())) SelectAll();
+    changed_since_focus_ = false;
+    return;
+  }
+  StopTimer();
+  caret_hidden_ = true;
+  if (reason != INPUT_FOCUS_REASON_RELEASE) selection_start_ = selection_end_ = 0;
+  if (changed_since_focus_ && GetListener() != nullptr) GetListener()->OnChangeCommitted(this);
+  changed_since_focus_ = false;
+}
+
+int32_t EditWidget::OnContextMenu(WidgetPoint point) {
+  if (GetListener() != nullptr && GetListener()->OnContextMenu(this, -1, point.x, point.y)) return 1;
+  WidgetsModule* module = WidgetsModule::Current();
+  WidgetHostCallback* host = module != nullptr ? module->GetHostCallback() : nullptr;
+  if (host == nullptr) return 1;
+  PixelRect rect;
+  GetRect(&rect, true);
+  int32_t x = point.x + rect.x, y = point.y + rect.y;
+  if (GetView() != nullptr) {
+    const int32_t scale = GetView()->GetScalePercent();
+    x = x * scale / 100;
+    y = y * scale / 100;
+  }
+  intptr_t words[MENU_WORDS] = {};
+  words[0] = x;
+  words[1] = y;
+  words[2] = MENU_FLAGS | (password_ ? MENU_PASSWORD : 0) | (HasSelection() ? MENU_SELECTION : 0);
+  words[3] = GetTextLength() > 0 ? reinterpret_cast<intptr_t>(this) : 0;
+  words[6] = reinterpret_cast<intptr_t>(&EditMenuCommand);
+  g_menu_target = this;
+  host->CallHost(HOST_MESSAGE_EDIT_MENU, words, MENU_WORDS);
+  return 1;
+}
+
+void EditMenuCommand(int32_t command) {
+  EditWidget* target = g_menu_target;
+  if (target == nullptr) return;
+  switch (command) {
+    case 0:
+      target->SelectAll();
+      break;
+    case 1:
+      (void)target->CopySelection();
+      break;
+    case 2:
+      (void)target->Paste();
+      break;
+    default:
+      break;
+  }
+}

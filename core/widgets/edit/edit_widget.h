@@ -1,0 +1,113 @@
+// EditWidget: the single-line text field. It keeps one line of text with a
+// caret and a selection, a maximum length, an optional set of allowed
+// characters and an input mask, password mode with a short reveal of the
+// last typed character, undo and redo, the clipboard, find, the caret blink
+// and the edit context menu of the host. Every change works on a copy, so
+// running out of memory leaves text, caret, selection and undo as they were.
+//
+// Core thread only.
+#pragma once
+
+#include <cstdint>
+
+#include "core/base/strings/uni_string.h"
+#include "core/widgets/base/ui_control.h"
+#include "core/widgets/edit/undo_history.h"
+
+class EditWidget : public UiControl {
+ public:
+  static constexpr int32_t DEFAULT_MAX_LENGTH = 65530;
+  static constexpr int32_t BLINK_MS = 500;
+  static constexpr int32_t REVEAL_TICKS = 2;
+  static constexpr int32_t TEXT_CURSOR = 13;
+  // Context-menu flag words.
+  static constexpr intptr_t MENU_FLAGS = 0x8000;
+  static constexpr intptr_t MENU_PASSWORD = 0x40;
+  static constexpr intptr_t MENU_SELECTION = 8;
+  static constexpr int32_t MENU_WORDS = 18;
+
+  EditWidget();
+  ~EditWidget() override;
+  [[nodiscard]] static Status Create(Own<EditWidget>* out);
+
+  int32_t GetKind() const override { return WIDGET_KIND_EDIT; }
+  const char* GetShortcutSectionName() const override { return "Edit Widget"; }
+  void SetReadOnly(bool read_only, int32_t extra = 0) override;
+  bool HasSelection() override { return selection_start_ != selection_end_; }
+  void ClearSelection() override;
+  void SelectAll() override;
+  void GetSelection(int32_t* start, int32_t* end) override;
+  void SetSelection(int32_t start, int32_t end) override;
+  int32_t GetCaretPosition() override { return caret_; }
+  void SetCaretPosition(int32_t position) override;
+  int32_t OnContextMenu(WidgetPoint point) override;
+  void OnTimer() override;
+  void OnTeardown() override;
+  void OnFocusChanged(bool gained, int32_t reason) override;
+  Status SetText(const uni_char* text) override { return ReplaceText(text, false); }
+  Status GetText(UniString* text) override { return text->Set(text_.CStr()); }
+
+  int32_t GetTextLength() const { return text_.Length(); }
+  const uni_char* Text() const { return text_.CStr(); }
+  // 0 when unchanged, -1 for a masked field and a text of another length.
+  [[nodiscard]] Status ReplaceText(const uni_char* text, bool quiet);
+  // Typing, pasting and conversions: replaces the selection, then inserts
+  // the first line of text cut to the maximum length and allowed set.
+  [[nodiscard]] Status InsertText(const uni_char* text, bool no_merge);
+  // Delete (+1) or Backspace (-1) of a selection or count characters.
+  [[nodiscard]] Status DeleteCharacters(int32_t direction, int32_t count);
+  [[nodiscard]] Status Undo(bool quiet);
+  [[nodiscard]] Status Redo();
+  [[nodiscard]] Status CopySelection();
+  [[nodiscard]] Status CutSelection();
+  [[nodiscard]] Status Paste();
+  [[nodiscard]] Status ClearText();
+  // Replaces the hexadecimal digits before the caret by their character.
+  [[nodiscard]] Status ConvertHexBeforeCaret();
+  bool FindText(const uni_char* pattern, int32_t length, bool forward, bool match_case, bool whole_word,
+                int32_t origin, bool select);
+
+  void SetMaxLength(int32_t length) { max_length_ = length < 0 ? 0 : length; }
+  int32_t GetMaxLength() const { return max_length_; }
+  void SetPasswordMode(bool on) { password_ = on; }
+  bool IsPasswordMode() const { return password_; }
+  [[nodiscard]] Status SetMask(const uni_char* mask);
+  const uni_char* GetMask() const { return mask_.CStr(); }
+  [[nodiscard]] Status SetAllowedCharacters(const char* allowed);
+  // The character before the caret shows in clear for a while after typing.
+  int32_t RevealedIndex() const { return revealed_; }
+  bool IsCaretHidden() const { return caret_hidden_; }
+  bool ChangedSinceFocus() const { return changed_since_focus_; }
+  UndoHistory& History() { return history_; }
+
+ private:
+  friend void EditMenuCommand(int32_t command);
+
+  bool HasMask() const { return mask_.Length() > 0; }
+  void HideReveal();
+  void TellChange();
+  // Puts the mask's own characters back over [start, end) of text.
+  void RestoreMask(UniString* text, int32_t start, int32_t end) const;
+  [[nodiscard]] Status RemoveSelectionInto(UniString* work, bool record);
+  void InvalidateCaret();
+
+  UndoHistory history_;
+  UniString text_;
+  UniString mask_;
+  UniString allowed_;
+  int32_t caret_ = 0;
+  int32_t selection_start_ = 0;
+  int32_t selection_end_ = 0;
+  int32_t max_length_ = DEFAULT_MAX_LENGTH;
+  int32_t reveal_ticks_ = 0;
+  int32_t revealed_ = -1;
+  int32_t scroll_ = 0;
+  bool password_ = false;
+  bool caret_hidden_ = false;
+  bool changed_since_focus_ = false;
+  bool notifications_suppressed_ = false;
+};
+
+// Runs command 0 (select all), 1 (copy) or 2 (paste) on the field that last
+// opened the edit menu; nothing once that field has gone.
+void EditMenuCommand(int32_t command);
