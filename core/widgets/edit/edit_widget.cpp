@@ -195,8 +195,13 @@ Status EditWidget::InsertText(const uni_char* text, bool no_merge) {
 Status EditWidget::ReplaceText(const uni_char* text, bool quiet) {
   if (text == nullptr) text = u"";
   if (text_.Compare(text) == 0) return STATUS_OK;
-  if (HasMask() && std::char_traits<uni_char>::length(text) != static_cast<size_t>(mask_.Length())) {
-    return STATUS_ERROR;
+  if (HasMask()) {
+    // A masked field keeps its template: same length, fixed characters kept.
+    if (std::char_traits<uni_char>::length(text) != static_cast<size_t>(mask_.Length())) return STATUS_ERROR;
+    const uni_char* mask = mask_.CStr();
+    for (int32_t i = 0; i < mask_.Length(); ++i) {
+      if (mask[i] != u' ' && text[i] != mask[i]) return STATUS_ERROR;
+    }
   }
   UniString copy;
   if (Status status = copy.Set(text); status.IsError()) {

@@ -49,7 +49,8 @@ class EditWidget : public UiControl {
 
   int32_t GetTextLength() const { return text_.Length(); }
   const uni_char* Text() const { return text_.CStr(); }
-  // 0 when unchanged, -1 for a masked field and a text of another length.
+  // -1 for a masked field and a text of another length or with other
+  // characters where the mask's are fixed.
   [[nodiscard]] Status ReplaceText(const uni_char* text, bool quiet);
   // Typing, pasting and conversions: replaces the selection, then inserts
   // the first line of text cut to the maximum length and allowed set.

@@ -129,7 +129,10 @@ TEST_F(EditWidgetTest, AMaskKeepsItsTemplateThroughTypingDeletingAndCutting) {
   EXPECT_EQ(clipboard_.text.Compare(u":3 "), 0);
   EXPECT_EQ(TextOf(*edit_), u"12:  ");
   EXPECT_EQ(edit_->ReplaceText(u"1234", true), STATUS_ERROR);
+  EXPECT_EQ(edit_->ReplaceText(u"12345", true), STATUS_ERROR);  // over the colon
   EXPECT_EQ(TextOf(*edit_), u"12:  ");
+  EXPECT_EQ(edit_->ReplaceText(u"09:30", true), STATUS_OK);
+  ASSERT_EQ(edit_->ReplaceText(u"12:  ", true), STATUS_OK);
   ASSERT_EQ(edit_->Undo(false), STATUS_OK);  // refused while masked
   EXPECT_EQ(TextOf(*edit_), u"12:  ");
 }
