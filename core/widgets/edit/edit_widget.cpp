@@ -497,3 +497,268 @@ void EditMenuCommand(int32_t command) {
       break;
   }
 }
+
+// ---- input actions ----
+
+namespace {
+constexpr int32_t ACTION_SELECT_ALL = 19;
+constexpr int32_t ACTION_COPY = 21;
+constexpr int32_t ACTION_COPY_TO_NOTE = 22;
+constexpr int32_t ACTION_UNDO = 32;
+constexpr int32_t ACTION_REDO = 33;
+constexpr int32_t ACTION_CLEAR = 34;
+constexpr int32_t ACTION_INSERT = 35;
+constexpr int32_t ACTION_TOGGLE_OVERSTRIKE = 36;
+constexpr int32_t ACTION_CONVERT_HEX = 37;
+constexpr int32_t ACTION_DELETE = 38;
+constexpr int32_t ACTION_DELETE_WORD = 39;
+constexpr int32_t ACTION_DELETE_TO_END = 40;
+constexpr int32_t ACTION_BACKSPACE = 41;
+constexpr int32_t ACTION_BACKSPACE_WORD = 42;
+constexpr int32_t ACTION_LINE_START = 63;
+constexpr int32_t ACTION_LINE_END = 64;
+constexpr int32_t ACTION_NEXT_CHARACTER = 71;
+constexpr int32_t ACTION_PREVIOUS_CHARACTER = 72;
+constexpr int32_t ACTION_NEXT_WORD = 73;
+constexpr int32_t ACTION_PREVIOUS_WORD = 74;
+constexpr int32_t ACTION_RANGE_LINE_START = 79;
+constexpr int32_t ACTION_RANGE_LINE_END = 80;
+constexpr int32_t ACTION_RANGE_NEXT_CHARACTER = 87;
+constexpr int32_t ACTION_RANGE_PREVIOUS_CHARACTER = 88;
+constexpr int32_t ACTION_RANGE_NEXT_WORD = 89;
+constexpr int32_t ACTION_RANGE_PREVIOUS_WORD = 90;
+constexpr int32_t ACTION_CUT = 108;
+constexpr int32_t ACTION_PASTE = 110;
+constexpr int32_t ACTION_STATE_QUERY = 150;
+constexpr int32_t ACTION_KEY_DOWN = 152;
+constexpr int32_t ACTION_KEY_PRESSED = 154;
+constexpr int32_t WORD_LIMIT = 1000000;
+constexpr uint32_t KEY_FIRST = 0xE001, KEY_LAST = 0xE040, KEY_SPACE = 0xE028, KEY_ALT = 0xE02A;
+constexpr int32_t MODIFIER_CTRL = 1, MODIFIER_ALT = 4, MODIFIER_META = 8;
+constexpr int64_t LAST_CODE = 0x10FFFF;
+
+bool IsRangeAction(int32_t id) { return id >= 77 && id <= 92; }
+}  // namespace
+
+bool EditWidget::AnswerStateQuery(InputCommand* queried) {
+  const bool read_only = IsReadOnly();
+  const bool text = GetTextLength() > 0;
+  PortClipboard* clipboard = Clipboard();
+  switch (queried->ActionId()) {
+    case ACTION_UNDO:
+    case ACTION_REDO:
+      if (HasMask()) return false;
+      queried->SetEnabled(!read_only &&
+                          (queried->ActionId() == ACTION_UNDO ? history_.CanUndo() : history_.CanRedo()));
+      return true;
+    case ACTION_SELECT_ALL:
+      queried->SetEnabled(text);
+      return true;
+    case ACTION_CLEAR:
+    case ACTION_DELETE:
+      queried->SetEnabled(text && !read_only);
+      return true;
+    case ACTION_INSERT:
+      queried->SetEnabled(!read_only);
+      return true;
+    case ACTION_COPY:
+    case ACTION_COPY_TO_NOTE:
+      queried->SetEnabled(HasSelection() && !password_);
+      return true;
+    case ACTION_CUT:
+      queried->SetEnabled(HasSelection() && !password_ && !read_only);
+      return true;
+    case ACTION_PASTE:
+      queried->SetEnabled(!read_only && clipboard != nullptr && clipboard->HasText());
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool EditWidget::HandleInputAction(InputCommand* action) {
+  const int32_t id = action->ActionId();
+  switch (id) {
+    case ACTION_SELECT_ALL:
+      SelectAll();
+      return true;
+    case ACTION_COPY:
+    case ACTION_COPY_TO_NOTE:
+      (void)CopySelection();
+      return true;
+    case ACTION_UNDO:
+      if (HasMask() || !history_.CanUndo()) return false;
+      (void)Undo(false);
+      return true;
+    case ACTION_REDO:
+      if (HasMask() || !history_.CanRedo()) return false;
+      (void)Redo();
+      return true;
+    case ACTION_CLEAR:
+      (void)ClearText();
+      return true;
+    case ACTION_INSERT:
+      if (!IsReadOnly()) (void)InsertText(action->Text(), false);
+      InvalidateAll();
+      return true;
+    case ACTION_TOGGLE_OVERSTRIKE:
+      overstrike_ = !overstrike_;
+      return true;
+    case ACTION_CUT:
+      (void)CutSelection();
+      return true;
+    case ACTION_PASTE:
+      (void)Paste();
+      return true;
+    case ACTION_STATE_QUERY:
+      return action->CarriedAction() != nullptr && AnswerStateQuery(action->CarriedAction());
+    case ACTION_KEY_DOWN: {
+      const uint32_t key = static_cast<uint32_t>(action->Data());
+      if (key == KEY_ALT) {
+        code_accumulator_ = 0;
+      } else if (key >= u'0' && key <= u'9' && (action->Modifiers() & MODIFIER_ALT) != 0) {
+        code_accumulator_ = std::min(code_accumulator_ * 10 + (key - u'0'), LAST_CODE + 1);
+      }
+      return false;
+    }
+    case ACTION_KEY_PRESSED:
+      return HandleTyping(action);
+    default:
+      break;
+  }
+  if ((id >= ACTION_CONVERT_HEX && id <= ACTION_BACKSPACE_WORD) || id == ACTION_LINE_START ||
+      id == ACTION_LINE_END || (id >= ACTION_NEXT_CHARACTER && id <= ACTION_PREVIOUS_WORD) ||
+      id == ACTION_RANGE_LINE_START || id == ACTION_RANGE_LINE_END ||
+      (id >= ACTION_RANGE_NEXT_CHARACTER && id <= ACTION_RANGE_PREVIOUS_WORD)) {
+    const int32_t old_caret = caret_;
+    HandleEditAction(id, 0);
+    // Line ends that move nothing leave the key to the page.
+    if ((id == ACTION_LINE_START || id == ACTION_LINE_END) && !IsFormWidget() && caret_ == old_caret) return false;
+    return true;
+  }
+  return false;
+}
+
+bool EditWidget::HandleTyping(InputCommand* action) {
+  const uint32_t key = static_cast<uint32_t>(action->Data());
+  if ((action->Modifiers() & (MODIFIER_CTRL | MODIFIER_ALT | MODIFIER_META)) != 0) return false;
+  if (key >= KEY_FIRST && key <= KEY_LAST && key != KEY_SPACE) return false;
+  uni_char typed = key == KEY_SPACE ? u' ' : static_cast<uni_char>(key);
+  if (GetListener() != nullptr && !GetListener()->OnCharacter(typed)) return false;
+  const int64_t code = code_accumulator_;
+  code_accumulator_ = 0;
+  if (code > LAST_CODE) return true;  // names no character: nothing is typed
+  if (code > 0xFFFF) {
+    const uint32_t above = static_cast<uint32_t>(code - 0x10000);
+    const uni_char pair[3] = {static_cast<uni_char>(0xD800 + (above >> 10)),
+                              static_cast<uni_char>(0xDC00 + (above & 0x3FF)), 0};
+    (void)InsertText(pair, true);
+    InvalidateAll();
+    TellChange();
+    return true;
+  }
+  if (code > 255) typed = static_cast<uni_char>(code);
+  HandleEditAction(ACTION_KEY_PRESSED, typed);
+  return true;
+}
+
+bool EditWidget::MoveCaretFor(int32_t id, int32_t* caret) {
+  const int32_t length = GetTextLength();
+  const bool plain = !IsRangeAction(id);
+  int32_t start = 0, end = 0;
+  GetSelection(&start, &end);
+  switch (id) {
+    case ACTION_LINE_START:
+    case ACTION_RANGE_LINE_START:
+      *caret = 0;
+      return true;
+    case ACTION_LINE_END:
+    case ACTION_RANGE_LINE_END:
+      *caret = length;
+      return true;
+    case ACTION_NEXT_CHARACTER:
+    case ACTION_RANGE_NEXT_CHARACTER:
+      *caret = plain && HasSelection() ? end : std::min(length, caret_ + 1);
+      return true;
+    case ACTION_PREVIOUS_CHARACTER:
+    case ACTION_RANGE_PREVIOUS_CHARACTER:
+      *caret = plain && HasSelection() ? start : std::max(0, caret_ - 1);
+      return true;
+    case ACTION_NEXT_WORD:
+    case ACTION_RANGE_NEXT_WORD:
+      *caret = caret_ + GetWordDelta(text_.CStr(), length, caret_, 1, password_, WORD_LIMIT);
+      return true;
+    case ACTION_PREVIOUS_WORD:
+    case ACTION_RANGE_PREVIOUS_WORD:
+      *caret = caret_ + GetWordDelta(text_.CStr(), length, caret_, -1, password_, WORD_LIMIT);
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool EditWidget::HandleEditAction(int32_t id, uni_char typed) {
+  if (IsReadOnly()) return false;
+  UniString before;
+  const bool compared = before.Set(text_.CStr()).IsOk();
+  const int32_t old_caret = caret_;
+  int32_t old_start = 0, old_end = 0;
+  GetSelection(&old_start, &old_end);
+
+  const int32_t length = GetTextLength();
+  int32_t caret = caret_;
+  switch (id) {
+    case ACTION_KEY_PRESSED: {
+      if (overstrike_ && !HasSelection() && caret_ < length) SetSelection(caret_, caret_ + 1);
+      const uni_char one[2] = {typed, 0};
+      (void)InsertText(one, false);
+      break;
+    }
+    case ACTION_CONVERT_HEX:
+      (void)ConvertHexBeforeCaret();
+      break;
+    case ACTION_DELETE:
+      (void)DeleteCharacters(1, 1);
+      break;
+    case ACTION_DELETE_WORD:
+      (void)DeleteCharacters(1, GetWordDelta(text_.CStr(), length, caret_, 1, password_, WORD_LIMIT));
+      break;
+    case ACTION_DELETE_TO_END:
+      (void)DeleteCharacters(1, length - caret_);
+      break;
+    case ACTION_BACKSPACE:
+      (void)DeleteCharacters(-1, 1);
+      break;
+    case ACTION_BACKSPACE_WORD:
+      (void)DeleteCharacters(-1, -GetWordDelta(text_.CStr(), length, caret_, -1, password_, WORD_LIMIT));
+      break;
+    default:
+      if (MoveCaretFor(id, &caret)) {
+        if (IsRangeAction(id)) {
+          // The end that sat at the old caret follows it.
+          const int32_t anchor = !HasSelection() ? old_caret : (old_start == old_caret ? old_end : old_start);
+          selection_start_ = std::min(anchor, caret);
+          selection_end_ = std::max(anchor, caret);
+        } else {
+          selection_start_ = selection_end_ = 0;
+          HideReveal();
+        }
+        caret_ = std::clamp(caret, 0, length);
+      }
+      break;
+  }
+  caret_hidden_ = false;
+  if (GetTimerPeriod() > 0) (void)StartTimer(BLINK_MS);
+  InvalidateAll();
+  const bool changed = !compared || text_.Compare(before.CStr()) != 0;
+  if (changed && id == ACTION_KEY_PRESSED) {
+    TellChange();
+    changed_since_focus_ = true;
+  }
+  int32_t new_start = 0, new_end = 0;
+  GetSelection(&new_start, &new_end);
+  if ((new_start != old_start || new_end != old_end) && new_start != new_end && GetListener() != nullptr) {
+    GetListener()->OnSelectionChanged(this);
+  }
+  return changed;
+}

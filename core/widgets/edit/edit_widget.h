@@ -44,6 +44,9 @@ class EditWidget : public UiControl {
   void OnTimer() override;
   void OnTeardown() override;
   void OnFocusChanged(bool gained, int32_t reason) override;
+  // The field's input actions; a state query (150) answers for the action
+  // it carries.
+  bool HandleInputAction(InputCommand* action) override;
   Status SetText(const uni_char* text) override { return ReplaceText(text, false); }
   Status GetText(UniString* text) override { return text->Set(text_.CStr()); }
 
@@ -85,6 +88,11 @@ class EditWidget : public UiControl {
   friend void EditMenuCommand(int32_t command);
 
   bool HasMask() const { return mask_.Length() > 0; }
+  bool AnswerStateQuery(InputCommand* queried);
+  bool HandleTyping(InputCommand* action);
+  // The editing and caret actions, then the common after-steps.
+  bool HandleEditAction(int32_t id, uni_char typed);
+  bool MoveCaretFor(int32_t id, int32_t* caret);
   void HideReveal();
   void TellChange();
   // Puts the mask's own characters back over [start, end) of text.
@@ -107,6 +115,9 @@ class EditWidget : public UiControl {
   bool caret_hidden_ = false;
   bool changed_since_focus_ = false;
   bool notifications_suppressed_ = false;
+  bool overstrike_ = false;
+  // Decimal code typed as Alt plus digits; saturates past the last code.
+  int64_t code_accumulator_ = 0;
 };
 
 // Runs command 0 (select all), 1 (copy) or 2 (paste) on the field that last

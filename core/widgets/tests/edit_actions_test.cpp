@@ -1,0 +1,157 @@
+// The single-line field's input actions: editing and caret moves in a
+// table, typing with Alt codes, overstrike, the state query, and keys
+// through the real input router.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "core/prefs/input/input_command.h"
+#include "core/prefs/input/input_key_names.h"
+#include "core/widgets/edit/edit_widget.h"
+#include "core/widgets/testing/widget_text_doubles.h"
+#include "core/widgets/tests/widget_fixture.h"
+
+namespace widgets_test {
+namespace {
+
+class EditActionsTest : public WidgetFixture {
+ protected:
+  void SetUp() override {
+    WidgetFixture::SetUp();
+    widgets_.SetClipboard(&clipboard_);
+    ASSERT_EQ(EditWidget::Create(&edit_), STATUS_OK);
+    edit_->SetDocumentView(&view_);
+    edit_->SetRect(PixelRect{0, 0, 100, 20}, false);
+  }
+  void TearDown() override {
+    edit_.reset();
+    WidgetFixture::TearDown();
+  }
+  bool Act(int32_t id, int32_t data = 0, int32_t modifiers = 0) {
+    InputCommand action(id, data, modifiers);
+    return edit_->HandleInputAction(&action);
+  }
+  std::u16string Text() const { return edit_->Text(); }
+  MemoryClipboard clipboard_;
+  Own<EditWidget> edit_;
+};
+
+TEST_F(EditActionsTest, EditingAndCaretActionsFromAStartingState) {
+  struct Case {
+    const char16_t* text;
+    int32_t caret, selection_start, selection_end;
+    int32_t action;
+    const char16_t* after;
+    int32_t after_caret, after_start, after_end;
+  } cases[] = {
+      {u"one two", 7, 0, 0, 41, u"one tw", 6, 0, 0},      // Backspace
+      {u"one two", 7, 0, 0, 42, u"one ", 4, 0, 0},        // Backspace word
+      {u"one two", 0, 0, 0, 38, u"ne two", 0, 0, 0},      // Delete
+      {u"one two", 0, 0, 0, 39, u"two", 0, 0, 0},         // Delete word
+      {u"one two", 2, 0, 0, 40, u"on", 2, 0, 0},          // Delete to end of line
+      {u"one two", 7, 1, 3, 38, u"o two", 1, 0, 0},       // a selection goes first
+      {u"one two", 0, 0, 0, 73, u"one two", 4, 0, 0},     // Next word
+      {u"one two", 7, 0, 0, 74, u"one two", 4, 0, 0},     // Previous word
+      {u"one two", 3, 1, 3, 71, u"one two", 3, 0, 0},     // Next character ends the selection
+      {u"one two", 3, 1, 3, 72, u"one two", 1, 0, 0},
+      {u"one two", 3, 0, 0, 87, u"one two", 4, 3, 4},     // Range next character
+      {u"one two", 3, 0, 0, 80, u"one two", 7, 3, 7},     // Range go to line end
+      {u"one two", 3, 0, 0, 79, u"one two", 0, 0, 3},
+      {u"one two", 5, 0, 0, 90, u"one two", 4, 4, 5},     // Range previous word
+      {u"x41", 3, 0, 0, 37, u"xA", 2, 0, 0},              // Convert hex to unicode
+  };
+  for (const Case& c : cases) {
+    ASSERT_EQ(edit_->ReplaceText(c.text, true), STATUS_OK);
+    edit_->ClearSelection();
+    edit_->SetCaretPosition(c.caret);
+    if (c.selection_start != c.selection_end) edit_->SetSelection(c.selection_start, c.selection_end);
+    edit_->SetCaretPosition(c.caret);
+    EXPECT_TRUE(Act(c.action)) << c.action;
+    EXPECT_EQ(Text(), c.after) << c.action;
+    EXPECT_EQ(edit_->GetCaretPosition(), c.after_caret) << c.action;
+    int32_t start = 0, end = 0;
+    edit_->GetSelection(&start, &end);
+    EXPECT_EQ(start, c.after_start) << c.action;
+    EXPECT_EQ(end, c.after_end) << c.action;
+  }
+}
+
+TEST_F(EditActionsTest, AltDigitsTypeTheirCodeAndCodesPastTheLastChangeNothing) {
+  struct Case {
+    const char16_t* digits;
+    const char16_t* typed;
+  } cases[] = {
+      {u"9731", u"\u2603"},           // a code above 255 replaces the character
+      {u"65", u"a"},                  // 255 and below: the character stays
+      {u"128512", u"\U0001F600"},     // above U+FFFF: its surrogate pair
+      {u"1114112", u""},              // U+110000 names no character
+      {u"99999999999999", u""},
+  };
+  for (const Case& c : cases) {
+    ASSERT_EQ(edit_->ReplaceText(u"", true), STATUS_OK);
+    Act(152, static_cast<int32_t>(INPUT_KEY_ALT));
+    for (const char16_t* d = c.digits; *d != 0; ++d) EXPECT_FALSE(Act(152, *d, 4));
+    EXPECT_TRUE(Act(154, u'a'));
+    EXPECT_EQ(Text(), c.typed) << std::string(c.digits, c.digits + 3);
+  }
+}
+
+TEST_F(EditActionsTest, NamedKeysAndModifiedKeysAreNotTyped) {
+  EXPECT_FALSE(Act(154, static_cast<int32_t>(INPUT_KEY_LEFT)));
+  EXPECT_FALSE(Act(154, u'c', 1));
+  EXPECT_TRUE(Act(154, static_cast<int32_t>(INPUT_KEY_SPACE)));
+  EXPECT_EQ(Text(), u" ");
+}
+
+TEST_F(EditActionsTest, OverstrikeReplacesTheCharacterAfterTheCaret) {
+  ASSERT_EQ(edit_->ReplaceText(u"abc", true), STATUS_OK);
+  edit_->SetCaretPosition(0);
+  EXPECT_TRUE(Act(36));
+  Act(154, u'x');
+  Act(154, u'y');
+  EXPECT_EQ(Text(), u"xyc");
+}
+
+TEST_F(EditActionsTest, TheStateQueryAnswersForTheCarriedAction) {
+  struct Case {
+    int32_t queried;
+    bool password, masked, answered, enabled;
+  } cases[] = {
+      {21, false, false, true, true},  {21, true, false, true, false},  // no copying a password
+      {32, false, false, true, true},  {32, false, true, false, false},  // undo is not answered masked
+      {110, false, false, true, true}, {19, false, false, true, true},
+      {4, false, false, false, false},
+  };
+  for (const Case& c : cases) {
+    ASSERT_EQ(edit_->SetMask(u""), STATUS_OK);
+    ASSERT_EQ(edit_->ReplaceText(u"", true), STATUS_OK);
+    ASSERT_EQ(edit_->InsertText(u"ab", false), STATUS_OK);
+    edit_->SetSelection(0, 1);
+    edit_->SetPasswordMode(c.password);
+    if (c.masked) {
+      ASSERT_EQ(edit_->SetMask(u"  "), STATUS_OK);
+    }
+    ASSERT_EQ(clipboard_.SetText(u"clip"), STATUS_OK);
+    InputCommand queried(c.queried, 0);
+    InputCommand query(150, 0);
+    query.SetCarried(&queried, 0);
+    EXPECT_EQ(edit_->HandleInputAction(&query), c.answered) << c.queried;
+    if (c.answered) {
+      EXPECT_EQ(queried.IsEnabled(), c.enabled) << c.queried;
+    }
+  }
+}
+
+TEST_F(EditActionsTest, KeysThroughTheRouterTypeIntoTheFocusedField) {
+  edit_->GetInputTarget()->TakeFocus(INPUT_FOCUS_REASON_WINDOW);
+  ASSERT_TRUE(edit_->GetInputTarget()->IsFocused());
+  for (char16_t c : std::u16string(u"hey")) EXPECT_TRUE(router_.HandleKeyPress(c, 0));
+  EXPECT_EQ(Text(), u"hey");
+  EXPECT_TRUE(router_.InvokeAction(41));
+  EXPECT_EQ(Text(), u"he");
+  EXPECT_TRUE(router_.InvokeAction(32));
+  EXPECT_EQ(Text(), u"hey");
+}
+
+}  // namespace
+}  // namespace widgets_test
