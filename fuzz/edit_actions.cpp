@@ -1,15 +1,17 @@
 // Byte-coded edits on a single-line field with a random maximum length,
 // mask, allowed set and password mode: typing, caret moves and ranges,
 // deletions, cut and paste on an in-memory clipboard, undo, redo, hex
-// conversion and clearing. After each step the caret and the selection lie
-// in the text, the text is within its maximum, the mask's template holds
-// and the undo history keeps within its budget.
+// conversion, clearing and input actions with Alt codes. After each step
+// the caret and the selection lie in the text, the text is within its
+// maximum, the mask's template holds and the undo history keeps within its
+// budget.
 #include <cstdint>
 #include <string>
 
 #include "core/base/module/core.h"
 #include "core/base/status/raise.h"
 #include "core/modules/module_slots.h"
+#include "core/prefs/input/input_command.h"
 #include "core/widgets/base/widgets_module.h"
 #include "core/widgets/edit/edit_widget.h"
 #include "core/widgets/testing/widget_text_doubles.h"
@@ -31,6 +33,8 @@ class Bytes {
 
 const char16_t kAlphabet[] = u"ab1F0 \r\n9W.:";
 const char16_t* const kMasks[] = {u"", u"  :  ", u"(   ) -", u" "};
+const int32_t kActions[] = {19, 21, 32, 33, 34, 36, 37, 38, 39, 40, 41, 42, 63, 64,
+                            71, 72, 73, 74, 79, 80, 87, 88, 89, 90, 108, 110};
 const char16_t* const kTexts[] = {u"", u"x", u"hello world", u"12:34", u"line\r\nnext", u"1F600", u"41"};
 
 void CheckState(EditWidget& edit, int32_t max_length, const std::u16string& mask) {
@@ -64,7 +68,7 @@ void Run(const uint8_t* data, size_t size) {
 
   for (int step = 0; step < 200 && !in.Done(); ++step) {
     Status status = STATUS_OK;
-    switch (in.Pick(13)) {
+    switch (in.Pick(15)) {
       case 0:
       case 1: {
         const uni_char typed[2] = {kAlphabet[in.Pick(sizeof(kAlphabet) / 2 - 1)], 0};
@@ -101,6 +105,23 @@ void Run(const uint8_t* data, size_t size) {
       case 11:
         status = edit->ClearText();
         break;
+      case 13: {
+        InputCommand action(kActions[in.Pick(sizeof(kActions) / sizeof(kActions[0]))], 0);
+        edit->HandleInputAction(&action);
+        break;
+      }
+      case 14: {
+        // Alt and up to eight digits, then a typed key.
+        InputCommand alt(152, 0xE02A);
+        edit->HandleInputAction(&alt);
+        for (int digits = in.Pick(9); digits > 0; --digits) {
+          InputCommand digit(152, u'0' + in.Pick(10), 4);
+          edit->HandleInputAction(&digit);
+        }
+        InputCommand typed(154, kAlphabet[in.Pick(sizeof(kAlphabet) / 2 - 1)]);
+        edit->HandleInputAction(&typed);
+        break;
+      }
       case 12: {
         const char16_t* text = kTexts[in.Pick(7)];
         if (mask.empty() && static_cast<int32_t>(std::char_traits<char16_t>::length(text)) > max_length) break;
