@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "core/port/port_child_view.h"
 #include "core/port/port_clipboard.h"
+#include "core/port/text_input_proxy.h"
 #include "core/widgets/base/widgets_module.h"
 #include "core/widgets/edit/edit_text_rules.h"
 #include "core/widgets/host/widget_host_callback.h"
@@ -32,9 +34,95 @@ Status EditWidget::Create(Own<EditWidget>* out) { return CreateWidget(out); }
 
 void EditWidget::OnTeardown() {
   if (g_menu_target == this) g_menu_target = nullptr;
+  EndNativeInput();
 }
 
-void EditWidget::SetReadOnly(bool read_only, int32_t extra) { UiControl::SetReadOnly(read_only, extra); }
+void EditWidget::SetReadOnly(bool read_only, int32_t extra) {
+  UiControl::SetReadOnly(read_only, extra);
+  if (read_only) EndNativeInput();
+}
+
+PortChildView* EditWidget::NativeInput() {
+  WidgetView* view = GetView();
+  WidgetViewNode* node = view != nullptr ? view->GetViewNode() : nullptr;
+  return node != nullptr ? node->GetChildView() : nullptr;
+}
+
+// Mode 2 (no text input) and teardown end the host's editor with no fields.
+void EditWidget::EndNativeInput() {
+  if (!native_input_) return;
+  native_input_ = false;
+  if (PortChildView* child = NativeInput()) child->EndTextInput(nullptr, nullptr);
+}
+
+void EditWidget::OnDocumentPositionChanged() {
+  if (!native_input_) return;
+  if (PortChildView* child = NativeInput()) (void)child->UpdateTextInputRect();
+}
+
+void EditWidget::StartComposition(CompositionText* text, TextInputDescription* description) {
+  *description = TextInputDescription{};
+  if (text->SetText(text_.CStr()).IsError()) ReportNoMemory();
+  text->SetCaret(caret_);
+  int32_t start = 0, end = 0;
+  GetSelection(&start, &end);
+  text->SetSelection(start, end - start);
+  PixelRect rect;
+  GetRect(&rect, true);
+  WidgetPoint at;
+  GetDocumentPosition(&at);
+  PixelRect doc{at.x, at.y, rect.width, rect.height};
+  if (GetView() != nullptr) {
+    GetView()->ScaleRectToScreen(&description->rect, doc);
+  } else {
+    description->rect = doc;
+  }
+  description->mode = password_ ? TextInputDescription::MODE_PASSWORD : 0;
+  description->widget = this;
+  description->widgetKind = WIDGET_KIND_EDIT;
+  description->maxLength = max_length_;
+}
+
+// The host's text, cut to the first line and the maximum length.
+Status EditWidget::TakeHostText(CompositionText* text) {
+  const uni_char* given = text->GetText();
+  int32_t count = 0;
+  while (given[count] != 0 && given[count] != u'\r' && given[count] != u'\n') ++count;
+  if (!HasMask()) count = std::min(count, max_length_);
+  UniString cut;
+  RETURN_IF_ERROR(cut.Set(given, count));
+  if (text_.Compare(cut.CStr()) != 0) {
+    const bool suppressed = notifications_suppressed_;
+    notifications_suppressed_ = true;
+    const Status status = ReplaceText(cut.CStr(), true);
+    notifications_suppressed_ = suppressed;
+    RETURN_IF_ERROR(status);
+    changed_since_focus_ = true;
+  }
+  caret_ = std::clamp(text->caret, 0, text_.Length());
+  const int32_t start = std::clamp(text->selectionStart, 0, text_.Length());
+  const int32_t end = text->selectionLength < 0 ? text_.Length()
+                                                 : std::clamp(start + text->selectionLength, start, text_.Length());
+  selection_start_ = start;
+  selection_end_ = end;
+  InvalidateAll();
+  return STATUS_OK;
+}
+
+void EditWidget::UpdateComposition(CompositionText* text) {
+  if (IsReadOnly()) return;
+  if (TakeHostText(text).IsError()) ReportNoMemory();
+}
+
+void EditWidget::CommitComposition(CompositionText* text) {
+  if (IsReadOnly()) return;
+  const bool changed = text_.Compare(text->GetText()) != 0;
+  if (TakeHostText(text).IsError()) {
+    ReportNoMemory();
+    return;
+  }
+  if (changed) TellChange();
+}
 
 void EditWidget::TellChange() {
   if (!notifications_suppressed_ && GetListener() != nullptr) GetListener()->OnChange(this, 0);
@@ -442,6 +530,14 @@ void EditWidget::OnTimer() {
 
 void EditWidget::OnFocusChanged(bool gained, int32_t reason) {
   HideReveal();
+  if (gained && !IsReadOnly()) {
+    if (PortChildView* child = NativeInput()) {
+      native_input_ = true;
+      child->BeginTextInput(PortChildView::TEXT_INPUT_SINGLE_LINE, nullptr);
+    }
+  } else {
+    EndNativeInput();
+  }
   if (gained) {
     caret_hidden_ = false;
     (void)StartTimer(BLINK_MS);

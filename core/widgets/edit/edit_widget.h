@@ -14,6 +14,8 @@
 #include "core/widgets/base/ui_control.h"
 #include "core/widgets/edit/undo_history.h"
 
+class PortChildView;
+
 class EditWidget : public UiControl {
  public:
   static constexpr int32_t DEFAULT_MAX_LENGTH = 65530;
@@ -47,6 +49,12 @@ class EditWidget : public UiControl {
   // The field's input actions; a state query (150) answers for the action
   // it carries.
   bool HandleInputAction(InputCommand* action) override;
+  // The host's own editor: it is given the field's text and description,
+  // and hands back changes and the final text.
+  void StartComposition(CompositionText* text, TextInputDescription* description) override;
+  void UpdateComposition(CompositionText* text) override;
+  void CommitComposition(CompositionText* text) override;
+  void OnDocumentPositionChanged() override;
   Status SetText(const uni_char* text) override { return ReplaceText(text, false); }
   Status GetText(UniString* text) override { return text->Set(text_.CStr()); }
 
@@ -93,6 +101,9 @@ class EditWidget : public UiControl {
   // The editing and caret actions, then the common after-steps.
   bool HandleEditAction(int32_t id, uni_char typed);
   bool MoveCaretFor(int32_t id, int32_t* caret);
+  PortChildView* NativeInput();
+  void EndNativeInput();
+  [[nodiscard]] Status TakeHostText(CompositionText* text);
   void HideReveal();
   void TellChange();
   // Puts the mask's own characters back over [start, end) of text.
@@ -116,6 +127,7 @@ class EditWidget : public UiControl {
   bool changed_since_focus_ = false;
   bool notifications_suppressed_ = false;
   bool overstrike_ = false;
+  bool native_input_ = false;
   // Decimal code typed as Alt plus digits; saturates past the last code.
   int64_t code_accumulator_ = 0;
 };

@@ -8,6 +8,7 @@
 #include "core/prefs/input/input_command.h"
 #include "core/prefs/input/input_key_names.h"
 #include "core/widgets/edit/edit_widget.h"
+#include "core/widgets/testing/recording_child_view.h"
 #include "core/widgets/testing/widget_text_doubles.h"
 #include "core/widgets/tests/widget_fixture.h"
 
@@ -151,6 +152,75 @@ TEST_F(EditActionsTest, KeysThroughTheRouterTypeIntoTheFocusedField) {
   EXPECT_EQ(Text(), u"he");
   EXPECT_TRUE(router_.InvokeAction(32));
   EXPECT_EQ(Text(), u"hey");
+}
+
+}  // namespace
+}  // namespace widgets_test
+
+namespace widgets_test {
+namespace {
+
+class NativeInputTest : public EditActionsTest {
+ protected:
+  void SetUp() override {
+    EditActionsTest::SetUp();
+    node_.child_view = &child_;
+  }
+  RecordingChildView child_;
+};
+
+TEST_F(NativeInputTest, TheHostsEditorStartsAtFocusAndEndsAtBlurReadOnlyAndTeardown) {
+  struct Case {
+    const char* what;
+    void (*end)(EditWidget*);
+  } cases[] = {
+      {"blur", [](EditWidget* e) { e->GetInputTarget()->ReleaseFocus(INPUT_FOCUS_REASON_NAVIGATION); }},
+      {"read-only", [](EditWidget* e) { e->SetReadOnly(true); }},
+      {"teardown", [](EditWidget* e) { e->Teardown(); }},
+  };
+  for (const Case& c : cases) {
+    edit_->SetReadOnly(false);
+    child_.Reset();
+    edit_->GetInputTarget()->TakeFocus(INPUT_FOCUS_REASON_WINDOW);
+    EXPECT_EQ(child_.begins, 1) << c.what;
+    EXPECT_EQ(child_.last_kind, PortChildView::TEXT_INPUT_SINGLE_LINE) << c.what;
+    c.end(edit_.get());
+    EXPECT_EQ(child_.ends, 1) << c.what;
+    EXPECT_EQ(child_.last_end_a, nullptr) << c.what;
+    edit_->GetInputTarget()->ReleaseFocus(INPUT_FOCUS_REASON_NAVIGATION);
+    EXPECT_EQ(child_.ends, 1) << c.what;  // once only
+  }
+  // A read-only field gets no editor.
+  child_.Reset();
+  edit_->SetReadOnly(true);
+  edit_->GetInputTarget()->TakeFocus(INPUT_FOCUS_REASON_WINDOW);
+  EXPECT_EQ(child_.begins, 0);
+}
+
+TEST_F(NativeInputTest, TheBridgeDescribesThePasswordFieldAndTakesTheHostsTextWithinTheMaximum) {
+  edit_->SetPasswordMode(true);
+  edit_->SetMaxLength(5);
+  ASSERT_EQ(edit_->ReplaceText(u"ab", true), STATUS_OK);
+  edit_->GetInputTarget()->TakeFocus(INPUT_FOCUS_REASON_WINDOW);
+  WidgetTextInputProxy* proxy = widgets_.TextInput();
+  CompositionText text;
+  TextInputDescription description;
+  proxy->Start(&text, &description);
+  EXPECT_EQ(text.CompareText(u"ab"), 0);
+  EXPECT_EQ(description.mode, TextInputDescription::MODE_PASSWORD);
+  EXPECT_EQ(description.widgetKind, WIDGET_KIND_EDIT);
+  EXPECT_EQ(description.maxLength, 5);
+  ASSERT_EQ(text.SetText(u"abcdefgh\nrest"), STATUS_OK);
+  text.SetCaret(9);
+  proxy->Update(&text);
+  EXPECT_EQ(Text(), u"abcde");
+  EXPECT_EQ(edit_->GetCaretPosition(), 5);
+  proxy->Commit(&text);
+  EXPECT_EQ(Text(), u"abcde");
+  // Moving the field tells the host's editor.
+  edit_->SetTracksDocumentPosition(true);
+  edit_->SetDocumentPosition(3, 4);
+  EXPECT_EQ(child_.moves, 1);
 }
 
 }  // namespace
