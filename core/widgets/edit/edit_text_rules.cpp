@@ -38,6 +38,26 @@ int32_t GetWordDelta(const uni_char* text, int32_t length, int32_t start, int32_
   return direction > 0 ? length - start : -start;
 }
 
+int32_t GetWordStartDelta(const uni_char* text, int32_t length, int32_t index) noexcept {
+  index = std::clamp(index, 0, length);
+  if (index == length && index > 0) --index;
+  if (length == 0) return 0;
+  const bool separator = IsWordSeparator(text[index]);
+  int32_t position = index;
+  while (position > 0 && IsWordSeparator(text[position - 1]) == separator) --position;
+  return position - index;
+}
+
+int32_t GetWordEndDelta(const uni_char* text, int32_t length, int32_t index, int32_t limit) noexcept {
+  index = std::clamp(index, 0, length);
+  if (index == length) return 0;
+  const bool separator = IsWordSeparator(text[index]);
+  const int32_t end = static_cast<int32_t>(std::min<int64_t>(length, int64_t{index} + limit));
+  int32_t position = index;
+  while (position < end && IsWordSeparator(text[position]) == separator) ++position;
+  return position - index;
+}
+
 namespace {
 int HexValue(uni_char c) {
   if (c >= u'0' && c <= u'9') return c - u'0';

@@ -19,6 +19,11 @@ int32_t GetWordDeltaPlain(const uni_char* text, int32_t length, int32_t start, i
 int32_t GetWordDelta(const uni_char* text, int32_t length, int32_t start, int32_t direction, bool password,
                      int32_t limit) noexcept;
 
+// The distance back to the start (0 or negative), and forward to the end,
+// of the word or separator run that holds index.
+int32_t GetWordStartDelta(const uni_char* text, int32_t length, int32_t index) noexcept;
+int32_t GetWordEndDelta(const uni_char* text, int32_t length, int32_t index, int32_t limit) noexcept;
+
 // The hexadecimal digits just before end (not before lower_bound, at most
 // 7) as a code: the unit, or for values above U+FFFF the surrogate pair
 // (high unit in the upper 16 bits). 0 when there is nothing to convert,

@@ -539,6 +539,7 @@ void EditWidget::OnFocusChanged(bool gained, int32_t reason) {
     EndNativeInput();
   }
   if (gained) {
+    if (IsFormWidget() && reason <= INPUT_FOCUS_REASON_REVEAL) select_all_on_press_ = true;
     caret_hidden_ = false;
     (void)StartTimer(BLINK_MS);
     if (!(reason == INPUT_FOCUS_REASON_PRESS && IsFormWidget())) SelectAll();
@@ -547,6 +548,8 @@ void EditWidget::OnFocusChanged(bool gained, int32_t reason) {
   }
   StopTimer();
   caret_hidden_ = true;
+  select_all_on_press_ = false;
+  pointer_mode_ = 0;
   if (reason != INPUT_FOCUS_REASON_RELEASE) selection_start_ = selection_end_ = 0;
   if (changed_since_focus_ && GetListener() != nullptr) GetListener()->OnChangeCommitted(this);
   changed_since_focus_ = false;
@@ -673,6 +676,7 @@ bool EditWidget::AnswerStateQuery(InputCommand* queried) {
 }
 
 bool EditWidget::HandleInputAction(InputCommand* action) {
+  if (pointer_mode_ != 0) return false;
   const int32_t id = action->ActionId();
   switch (id) {
     case ACTION_SELECT_ALL:
@@ -857,4 +861,115 @@ bool EditWidget::HandleEditAction(int32_t id, uni_char typed) {
     GetListener()->OnSelectionChanged(this);
   }
   return changed;
+}
+
+// ---- pointer selection ----
+
+int32_t EditWidget::HitTest(int32_t x) {
+  WidgetsModule* module = WidgetsModule::Current();
+  WidgetTextMeasure* measure = module != nullptr ? module->GetTextMeasure() : nullptr;
+  if (measure == nullptr) return 0;
+  PixelRect area;
+  GetBounds(&area);
+  ShrinkByInsets(&area);
+  const int32_t target = x - area.x + scroll_;
+  const int32_t length = GetTextLength();
+  int32_t before = 0;
+  for (int32_t i = 0; i < length; ++i) {
+    const int32_t after = measure->MeasureText(text_.CStr(), i + 1);
+    if (target < before + (after - before) / 2) return i;
+    before = after;
+  }
+  return length;
+}
+
+void EditWidget::OnPointerDown(WidgetPoint point, int32_t button, int32_t click_count) {
+  const int32_t cycle = two_step_clicks_ ? 2 : 3;
+  const int32_t kind = ((std::max(click_count, 1) - 1) % cycle) + 1;
+  if (GetListener() != nullptr) GetListener()->OnMouse(this, -1, point.x, point.y, button, 1, kind);
+  HideReveal();
+  if ((GetFlags() & FLAG_REFUSES_FOCUS) != 0) return;
+  focused_before_press_ = GetInputTarget()->IsFocused();
+  caret_hidden_ = false;
+  if (button == 0) {
+    press_index_ = HitTest(point.x);
+    PortChildView* child = NativeInput();
+    const bool shift = child != nullptr && (child->IsKeyInputMode() & 2) != 0;
+    const int32_t length = GetTextLength();
+    if (kind == 3 || (kind == 2 && two_step_clicks_)) {
+      selection_start_ = 0;
+      selection_end_ = length;
+      caret_ = length;
+      pointer_mode_ = 3;
+    } else if (kind == 2) {
+      pointer_mode_ = 2;
+      selection_start_ = press_index_ + GetWordStartDelta(text_.CStr(), length, press_index_);
+      selection_end_ = press_index_ + GetWordEndDelta(text_.CStr(), length, press_index_, 1000000);
+      caret_ = selection_end_;
+    } else if (shift) {
+      int32_t start = 0, end = 0;
+      GetSelection(&start, &end);
+      const int32_t anchor = !HasSelection() ? caret_ : (start == caret_ ? end : start);
+      selection_start_ = std::min(anchor, press_index_);
+      selection_end_ = std::max(anchor, press_index_);
+      caret_ = press_index_;
+    } else if (select_all_on_press_) {
+      selection_start_ = 0;
+      selection_end_ = length;
+      caret_ = length;
+      pointer_mode_ = 3;
+      select_all_on_press_ = false;
+    } else {
+      caret_ = press_index_;
+      selection_start_ = selection_end_ = 0;
+      pointer_mode_ = 1;
+    }
+    InvalidateAll();
+  }
+  if (!HasBinding()) GetInputTarget()->TakeFocus(INPUT_FOCUS_REASON_PRESS);
+  if (GetTimerPeriod() > 0) (void)StartTimer(BLINK_MS);
+}
+
+void EditWidget::OnPointerMove(WidgetPoint point) {
+  if (pointer_mode_ != 1 && pointer_mode_ != 2) return;
+  const int32_t hit = HitTest(point.x);
+  const int32_t length = GetTextLength();
+  if (pointer_mode_ == 1) {
+    caret_ = hit;
+    selection_start_ = std::min(press_index_, hit);
+    selection_end_ = std::max(press_index_, hit);
+  } else {
+    // Whole words from the pressed one towards the pointer.
+    const int32_t word_start = press_index_ + GetWordStartDelta(text_.CStr(), length, press_index_);
+    const int32_t word_end = press_index_ + GetWordEndDelta(text_.CStr(), length, press_index_, 1000000);
+    if (hit >= press_index_) {
+      selection_start_ = word_start;
+      selection_end_ = std::max(word_end, hit + GetWordEndDelta(text_.CStr(), length, hit, 1000000));
+      caret_ = selection_end_;
+    } else {
+      selection_start_ = hit + GetWordStartDelta(text_.CStr(), length, hit);
+      selection_end_ = word_end;
+      caret_ = selection_start_;
+    }
+  }
+  InvalidateAll();
+}
+
+void EditWidget::OnPointerUp(WidgetPoint point, int32_t button, int32_t click_count) {
+  if (GetListener() != nullptr) GetListener()->OnMouse(this, -1, point.x, point.y, button, 0, click_count);
+  if (button == 0) {
+    if (pointer_mode_ != 0 && HasSelection() && GetListener() != nullptr) GetListener()->OnSelectionChanged(this);
+    PortChildView* child = NativeInput();
+    const bool shift = child != nullptr && (child->IsKeyInputMode() & 2) != 0;
+    if (pointer_mode_ == 0 && HasSelection() && !shift && focused_before_press_) {
+      caret_ = HitTest(point.x);
+      selection_start_ = selection_end_ = 0;
+      InvalidateAll();
+    }
+  }
+  pointer_mode_ = 0;
+  if (PixelRect::ContainsPoint(PixelRect{0, 0, GetWidth(), GetHeight()}, point.x, point.y) &&
+      (GetFlags() & FLAG_REFUSES_FOCUS) == 0 && GetListener() != nullptr) {
+    GetListener()->OnClick(this, 0);
+  }
 }

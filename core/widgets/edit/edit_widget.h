@@ -43,6 +43,9 @@ class EditWidget : public UiControl {
   int32_t GetCaretPosition() override { return caret_; }
   void SetCaretPosition(int32_t position) override;
   int32_t OnContextMenu(WidgetPoint point) override;
+  void OnPointerDown(WidgetPoint point, int32_t button, int32_t click_count) override;
+  void OnPointerMove(WidgetPoint point) override;
+  void OnPointerUp(WidgetPoint point, int32_t button, int32_t click_count) override;
   void OnTimer() override;
   void OnTeardown() override;
   void OnFocusChanged(bool gained, int32_t reason) override;
@@ -81,7 +84,13 @@ class EditWidget : public UiControl {
 
   void SetMaxLength(int32_t length) { max_length_ = length < 0 ? 0 : length; }
   int32_t GetMaxLength() const { return max_length_; }
-  void SetPasswordMode(bool on) { password_ = on; }
+  void SetPasswordMode(bool on) {
+    password_ = on;
+    if (on) two_step_clicks_ = true;
+  }
+  // The character index under x (widget coordinates).
+  int32_t HitTest(int32_t x);
+  int32_t GetPointerSelectionMode() const { return pointer_mode_; }
   bool IsPasswordMode() const { return password_; }
   [[nodiscard]] Status SetMask(const uni_char* mask);
   const uni_char* GetMask() const { return mask_.CStr(); }
@@ -128,6 +137,12 @@ class EditWidget : public UiControl {
   bool notifications_suppressed_ = false;
   bool overstrike_ = false;
   bool native_input_ = false;
+  bool two_step_clicks_ = false;
+  bool select_all_on_press_ = false;
+  bool focused_before_press_ = false;
+  // 0 none, 1 dragging by characters, 2 by words, 3 all selected by the press.
+  int32_t pointer_mode_ = 0;
+  int32_t press_index_ = 0;
   // Decimal code typed as Alt plus digits; saturates past the last code.
   int64_t code_accumulator_ = 0;
 };

@@ -296,3 +296,104 @@ TEST_F(EditWidgetTest, EveryEditOutOfMemoryLeavesTheFieldAsItWas) {
 
 }  // namespace
 }  // namespace widgets_test
+
+namespace widgets_test {
+namespace {
+
+class ClickLog : public UiControlListener {
+ public:
+  void OnMouse(UiControl*, int32_t, int32_t, int32_t, int32_t, int32_t pressed, int32_t kind) override {
+    last_kind = kind;
+    last_pressed = pressed;
+  }
+  void OnClick(UiControl*, int32_t) override { ++clicks; }
+  void OnSelectionChanged(UiControl*) override { ++selections; }
+  int32_t last_kind = 0, last_pressed = -1;
+  int clicks = 0, selections = 0;
+};
+
+class EditPointerTest : public EditWidgetTest {
+ protected:
+  void SetUp() override {
+    EditWidgetTest::SetUp();
+    edit_->SetListener(&clicks_, true);
+    ASSERT_EQ(edit_->ReplaceText(u"one two three", true), STATUS_OK);
+    // Focused already: a first press on an unfocused field selects it all.
+    edit_->GetInputTarget()->TakeFocus(INPUT_FOCUS_REASON_WINDOW);
+    ASSERT_TRUE(edit_->GetInputTarget()->IsFocused());
+    edit_->ClearSelection();
+    clicks_.selections = 0;
+  }
+  // x of the middle of character i: inset 1, advance 7.
+  static int32_t XOf(int32_t i) { return 1 + i * 7 + 2; }
+  void Click(int32_t x, int32_t count) {
+    edit_->DispatchPointerDown(WidgetPoint{x, 5}, 0, count);
+    edit_->DispatchPointerUp(WidgetPoint{x, 5}, 0, count);
+  }
+  ClickLog clicks_;
+};
+
+TEST_F(EditPointerTest, AFirstPressOnAnUnfocusedFieldSelectsItAll) {
+  edit_->GetInputTarget()->ReleaseFocus(INPUT_FOCUS_REASON_NAVIGATION);
+  edit_->DispatchPointerDown(WidgetPoint{XOf(5), 5}, 0, 1);
+  int32_t start = 0, end = 0;
+  edit_->GetSelection(&start, &end);
+  EXPECT_EQ(end - start, 13);
+  edit_->DispatchPointerUp(WidgetPoint{XOf(5), 5}, 0, 1);
+  // The next tap in the focused, selected field places the caret.
+  Click(XOf(5), 1);
+  EXPECT_FALSE(edit_->HasSelection());
+  EXPECT_EQ(edit_->GetCaretPosition(), 5);
+}
+
+TEST_F(EditPointerTest, ClicksCycleThroughCaretWordAndEverything) {
+  struct Case {
+    int32_t count;
+    bool two_step;
+    int32_t kind, start, end;
+  } cases[] = {
+      {1, false, 1, 0, 0}, {2, false, 2, 4, 7}, {3, false, 3, 0, 13}, {4, false, 1, 0, 0},
+      {2, true, 2, 0, 13}, {3, true, 1, 0, 0},
+  };
+  for (const Case& c : cases) {
+    edit_->ClearSelection();
+    if (c.two_step) edit_->SetPasswordMode(true);
+    edit_->DispatchPointerDown(WidgetPoint{XOf(5), 5}, 0, c.count);
+    EXPECT_EQ(clicks_.last_kind, c.kind) << c.count;
+    int32_t start = 0, end = 0;
+    edit_->GetSelection(&start, &end);
+    EXPECT_EQ(start, c.start) << c.count;
+    EXPECT_EQ(end, c.end) << c.count;
+    edit_->DispatchPointerUp(WidgetPoint{XOf(5), 5}, 0, c.count);
+  }
+  EXPECT_EQ(clicks_.clicks, 6);
+}
+
+TEST_F(EditPointerTest, ADragSelectsCharactersOrWholeWordsAndActionsWaitForIt) {
+  edit_->DispatchPointerDown(WidgetPoint{XOf(1), 5}, 0, 1);
+  EXPECT_EQ(edit_->GetCaretPosition(), 1);
+  edit_->DispatchPointerMove(WidgetPoint{XOf(5), 5});
+  int32_t start = 0, end = 0;
+  edit_->GetSelection(&start, &end);
+  EXPECT_EQ(start, 1);
+  EXPECT_EQ(end, 5);
+  InputCommand select_all(19, 0);
+  EXPECT_FALSE(edit_->HandleInputAction(&select_all));
+  edit_->DispatchPointerUp(WidgetPoint{XOf(5), 5}, 0, 1);
+  EXPECT_EQ(clicks_.selections, 1);
+  EXPECT_TRUE(edit_->HandleInputAction(&select_all));
+
+  edit_->DispatchPointerDown(WidgetPoint{XOf(5), 5}, 0, 2);
+  edit_->DispatchPointerMove(WidgetPoint{XOf(9), 5});
+  edit_->GetSelection(&start, &end);
+  EXPECT_EQ(start, 4);
+  EXPECT_EQ(end, 13);
+  edit_->DispatchPointerMove(WidgetPoint{XOf(1), 5});
+  edit_->GetSelection(&start, &end);
+  EXPECT_EQ(start, 0);
+  EXPECT_EQ(end, 7);
+  edit_->DispatchPointerUp(WidgetPoint{XOf(1), 5}, 0, 2);
+}
+
+}  // namespace
+}  // namespace widgets_test
