@@ -448,6 +448,7 @@ Status EditWidget::Paste() {
     if (data[i] == u'\r' || data[i] == u'\n') data[i] = u' ';
   }
   RETURN_IF_ERROR(InsertText(text.CStr(), true));
+  ScrollToCaret(1);
   TellChange();
   return STATUS_OK;
 }
@@ -847,6 +848,7 @@ bool EditWidget::HandleEditAction(int32_t id, uni_char typed) {
       }
       break;
   }
+  ScrollToCaret(1);
   caret_hidden_ = false;
   if (GetTimerPeriod() > 0) (void)StartTimer(BLINK_MS);
   InvalidateAll();
@@ -972,4 +974,21 @@ void EditWidget::OnPointerUp(WidgetPoint point, int32_t button, int32_t click_co
       (GetFlags() & FLAG_REFUSES_FOCUS) == 0 && GetListener() != nullptr) {
     GetListener()->OnClick(this, 0);
   }
+}
+
+// ---- horizontal scrolling ----
+
+void EditWidget::ScrollToCaret(int32_t /*scroll_document*/) {
+  if (!IsFormWidget() && IsReadOnly() && !GetInputTarget()->IsFocused()) return;
+  WidgetsModule* module = WidgetsModule::Current();
+  WidgetTextMeasure* measure = module != nullptr ? module->GetTextMeasure() : nullptr;
+  PixelRect area;
+  GetBounds(&area);
+  ShrinkByInsets(&area);
+  if (measure == nullptr || area.IsEmpty()) return;
+  const int32_t x = measure->MeasureText(text_.CStr(), caret_);
+  if (x - scroll_ < 0) scroll_ = x;
+  if (x - scroll_ > area.width) scroll_ = x - area.width;
+  const int32_t text_width = measure->MeasureText(text_.CStr(), text_.Length());
+  scroll_ = text_width <= area.width ? 0 : std::clamp(scroll_, 0, text_width - area.width);
 }

@@ -58,6 +58,10 @@ class EditWidget : public UiControl {
   void UpdateComposition(CompositionText* text) override;
   void CommitComposition(CompositionText* text) override;
   void OnDocumentPositionChanged() override;
+  // Keeps the caret inside the text area by scrolling the text sideways.
+  void ScrollToCaret(int32_t scroll_document) override;
+  void OnResized(int32_t /*width*/, int32_t /*height*/) override { ScrollToCaret(0); }
+  int32_t GetHorizontalScroll() const { return scroll_; }
   Status SetText(const uni_char* text) override { return ReplaceText(text, false); }
   Status GetText(UniString* text) override { return text->Set(text_.CStr()); }
 

@@ -225,3 +225,26 @@ TEST_F(NativeInputTest, TheBridgeDescribesThePasswordFieldAndTakesTheHostsTextWi
 
 }  // namespace
 }  // namespace widgets_test
+
+namespace widgets_test {
+namespace {
+
+TEST_F(EditActionsTest, TheTextScrollsSidewaysToKeepTheCaretInTheField) {
+  FixedAdvanceMeasure measure;
+  widgets_.SetTextMeasure(&measure);
+  edit_->GetInputTarget()->TakeFocus(INPUT_FOCUS_REASON_WINDOW);
+  // 98 pixels of text area (insets 1 and 1); 20 characters are 140 wide.
+  for (int i = 0; i < 20; ++i) Act(154, u'a');
+  EXPECT_EQ(edit_->GetHorizontalScroll(), 140 - 98);
+  Act(63);  // Go to line start
+  EXPECT_EQ(edit_->GetHorizontalScroll(), 0);
+  Act(64);
+  EXPECT_EQ(edit_->GetHorizontalScroll(), 42);
+  // A wider field shows it all.
+  edit_->SetRect(PixelRect{0, 0, 200, 20}, false);
+  EXPECT_EQ(edit_->GetHorizontalScroll(), 0);
+  widgets_.SetTextMeasure(nullptr);
+}
+
+}  // namespace
+}  // namespace widgets_test
