@@ -9,27 +9,16 @@
 #include "core/prefs/input/input_action_names.h"
 #include "core/prefs/input/input_command.h"
 #include "core/prefs/input/input_router.h"
-#include "core/prefs/pref_group.h"
-#include "core/prefs/pref_module.h"
 #include "core/style/fonts/font_face_registry.h"
 #include "core/widgets/base/control_painter_set.h"
 #include "core/widgets/base/widget_binding.h"
+#include "core/widgets/base/widget_prefs.h"
 #include "core/widgets/base/widget_shared_state.h"
 #include "core/widgets/base/widgets_module.h"
 #include "core/widgets/host/control_host.h"
 #include "core/widgets/host/widget_view.h"
 
 namespace {
-constexpr int32_t DISPLAY_PREF_STYLING_ON_FORMS = 195;
-constexpr int32_t DISPLAY_PREF_LEFT_HANDED_UI = 200;
-constexpr int32_t DISPLAY_PREF_RTL_FLIPS_UI = 205;
-
-int32_t ReadDisplayPref(int32_t index, int32_t default_value, const uni_char* host) {
-  PrefGroup* group = CurrentPrefGroup(PREF_GROUP_DISPLAY);
-  if (group == nullptr || index >= group->IntCount()) return default_value;
-  return group->GetInt(index, host);
-}
-
 const uni_char* HostNameOf(WidgetView* view) {
   if (view == nullptr || view->GetWindowSide() == nullptr) return nullptr;
   return view->GetWindowSide()->GetCurrentHostName();

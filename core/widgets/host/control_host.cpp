@@ -5,6 +5,7 @@
 #include "core/prefs/input/input_router.h"
 #include "core/prefs/pref_module.h"
 #include "core/widgets/base/ui_control.h"
+#include "core/widgets/base/widget_prefs.h"
 #include "core/widgets/base/widget_shared_state.h"
 #include "core/widgets/base/widgets_module.h"
 #include "core/widgets/host/push_button_look.h"
@@ -14,12 +15,6 @@ namespace {
 constexpr int32_t ACTION_FOCUS_NEXT_WIDGET = 4;
 constexpr int32_t ACTION_FOCUS_PREVIOUS_WIDGET = 5;
 constexpr int32_t ACTION_CLICK_DEFAULT_BUTTON = 30;
-
-int32_t ReadDisplayInt(int32_t index, int32_t default_value) {
-  PrefGroup* group = CurrentPrefGroup(PREF_GROUP_DISPLAY);
-  if (group == nullptr || index >= group->IntCount()) return default_value;
-  return group->GetInt(index);
-}
 
 // Pre-order over the tree, entering only visible widgets' children.
 UiControl* NextVisibleInTree(UiControl* widget, UiControl* root) {
@@ -237,7 +232,7 @@ bool ControlHostInputListener::OnPointerDown(int32_t x, int32_t y, int32_t butto
   WidgetView* view = host_->GetDocumentView();
   if (root == nullptr || view == nullptr) return false;
   if (button == 0 &&
-      view->BeginPan(x, y, ReadDisplayInt(ControlHost::DISPLAY_PREF_SCROLL_IS_PAN, 0)) != 0) {
+      view->BeginPan(x, y, ReadDisplayPref(DISPLAY_PREF_SCROLL_IS_PAN, 0)) != 0) {
     return true;
   }
   root->DispatchPointerDown(WidgetPoint{view->ScaleToDoc(x), view->ScaleToDoc(y)}, button, click_count);

@@ -48,9 +48,6 @@ class ControlHostInputListener : public WidgetViewNodeInputListener {
 
 class ControlHost : public InputTarget {
  public:
-  static constexpr int32_t DISPLAY_PREF_SCROLLBAR_COLORS = 194;
-  static constexpr int32_t DISPLAY_PREF_SCROLL_IS_PAN = 209;
-
   ControlHost() : pref_part_(this) {}
   ~ControlHost() override;
 

@@ -5,19 +5,12 @@
 
 #include "core/base/time/core_clock.h"
 #include "core/port/port_ui_defaults.h"
-#include "core/prefs/pref_group.h"
-#include "core/prefs/pref_module.h"
+#include "core/widgets/base/widget_prefs.h"
 #include "core/widgets/base/control_painter_set.h"
 #include "core/widgets/base/widgets_module.h"
 #include "core/widgets/host/widget_view.h"
 
 namespace {
-int32_t ReadDisplayInt(int32_t index, int32_t default_value, const uni_char* host) {
-  PrefGroup* group = CurrentPrefGroup(PREF_GROUP_DISPLAY);
-  if (group == nullptr || index >= group->IntCount()) return default_value;
-  return group->GetInt(index, host);
-}
-
 const uni_char* HostOf(WidgetView* view) {
   if (view == nullptr || view->GetWindowSide() == nullptr || !view->GetWindowSide()->HasCurrentDocument()) {
     return nullptr;
@@ -43,7 +36,7 @@ void ScrollbarWidget::SetValue(int32_t value, bool by_user, bool notify, bool al
   value = std::clamp(value, minimum_, maximum_);
   if (value == value_) return;
   if (allow_smooth && by_user && notify && GetListener() != nullptr &&
-      ReadDisplayInt(DISPLAY_PREF_SMOOTH_SCROLLING, 0, HostOf(GetView())) != 0) {
+      ReadDisplayPref(DISPLAY_PREF_SMOOTH_SCROLLING, 0, HostOf(GetView())) != 0) {
     SmoothScroll(&scroll_part_, value_, value);
     return;
   }
@@ -162,7 +155,7 @@ int32_t ScrollbarWidget::HitTest(WidgetPoint point) {
 // ---- painting ----
 
 void ScrollbarWidget::OnUpdate(int32_t /*a*/, uint32_t /*flags*/) {
-  colors_.use = ReadDisplayInt(DISPLAY_PREF_SCROLLBAR_COLORS, 0, HostOf(GetView())) != 0;
+  colors_.use = ReadDisplayPref(DISPLAY_PREF_SCROLLBAR_COLORS, 0, HostOf(GetView())) != 0;
 }
 
 void ScrollbarWidget::PaintContent(ControlPainterSet* painters, const PixelRect& /*rect*/) {

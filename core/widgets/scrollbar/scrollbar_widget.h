@@ -45,8 +45,6 @@ class ScrollbarWidget : public UiControl {
   static constexpr int32_t LINE_REPEAT_DELAY = 80;
   static constexpr int32_t SNAP_BACK_DISTANCE = 100;
   static constexpr int32_t DEFAULT_KNOB_MIN_LENGTH = 8;
-  static constexpr int32_t DISPLAY_PREF_SMOOTH_SCROLLING = 211;
-  static constexpr int32_t DISPLAY_PREF_SCROLLBAR_COLORS = 194;
 
   explicit ScrollbarWidget(bool horizontal) : horizontal_(horizontal) {}
   // 0, or -2 when out of memory.

@@ -5,6 +5,7 @@
 #include "core/base/testing/alloc_failure_sweep.h"
 #include "core/prefs/input/input_command.h"
 #include "core/prefs/pref_module.h"
+#include "core/widgets/base/widget_prefs.h"
 #include "core/widgets/host/control_host.h"
 #include "core/widgets/host/push_button_look.h"
 #include "core/widgets/host/widget_container.h"
@@ -216,9 +217,9 @@ TEST_F(ControlHostTest, OnlyTheScrollbarColourPreferenceRepaintsTheWidgets) {
   ASSERT_NE(display, nullptr);
   RecordingWidgetView* view = factory_.last_view;
   view->log.Clear();
-  ASSERT_EQ(display->WriteInt(ControlHost::DISPLAY_PREF_SCROLLBAR_COLORS + 1, 0), STATUS_OK);
+  ASSERT_EQ(display->WriteInt(DISPLAY_PREF_SCROLLBAR_COLORS + 1, 0), STATUS_OK);
   EXPECT_EQ(view->log.CountOf("InvalidateDocRect"), 0);
-  ASSERT_EQ(display->WriteInt(ControlHost::DISPLAY_PREF_SCROLLBAR_COLORS, 1), STATUS_OK);
+  ASSERT_EQ(display->WriteInt(DISPLAY_PREF_SCROLLBAR_COLORS, 1), STATUS_OK);
   EXPECT_EQ(view->log.CountOf("InvalidateDocRect"), 1);
 }
 

@@ -7,6 +7,7 @@
 
 #include "core/base/testing/alloc_failure_sweep.h"
 #include "core/prefs/pref_module.h"
+#include "core/widgets/base/widget_prefs.h"
 #include "core/widgets/base/control_painter_set.h"
 #include "core/widgets/tests/widget_fixture.h"
 
@@ -224,7 +225,7 @@ TEST_F(ScrollbarTest, AWheelLineMovesByTheLineStepInOneNotification) {
 TEST_F(ScrollbarTest, WithSmoothScrollingOnAUserChangeAnimates) {
   PrefGroup* display = CurrentPrefGroup(PREF_GROUP_DISPLAY);
   ASSERT_NE(display, nullptr);
-  ASSERT_EQ(display->WriteInt(ScrollbarWidget::DISPLAY_PREF_SMOOTH_SCROLLING, 1), STATUS_OK);
+  ASSERT_EQ(display->WriteInt(DISPLAY_PREF_SMOOTH_SCROLLING, 1), STATUS_OK);
   bar_->SetRange(0, 1000, 10);
   listener_.log.Clear();
   bar_->SetValue(300, true, true, true);
