@@ -9,6 +9,7 @@
 #include "core/prefs/input/input_action_names.h"
 #include "core/prefs/input/input_command.h"
 #include "core/prefs/input/input_router.h"
+#include "core/style/computed/computed_style.h"
 #include "core/style/fonts/font_face_registry.h"
 #include "core/widgets/base/control_painter_set.h"
 #include "core/widgets/base/widget_binding.h"
@@ -685,6 +686,14 @@ void UiControl::SetInsets(int32_t left, int32_t top, int32_t right, int32_t bott
   inset_top_ = static_cast<int16_t>(top);
   inset_right_ = static_cast<int16_t>(right);
   inset_bottom_ = static_cast<int16_t>(bottom);
+}
+
+void UiControl::ApplyTextStyle(const ComputedStyle& style) {
+  const bool indent_changed = style.textIndent != text_indent_;
+  text_transform_ = style.textTransform;
+  text_indent_ = style.textIndent;
+  SetInsets(style.paddingLeft, style.paddingTop, style.paddingRight, style.paddingBottom);
+  if (indent_changed) InvalidateAll();
 }
 
 void UiControl::ScrollIntoView(const PixelRect& rect) {

@@ -25,6 +25,7 @@
 #include "core/widgets/input/ui_control_listener.h"
 #include "core/widgets/input/widget_input_target.h"
 
+class ComputedStyle;
 class ControlHost;
 class ControlPainterSet;
 class InputCommand;
@@ -197,6 +198,10 @@ class UiControl : public ListItem {
   int32_t GetVisibleRect(PixelRect* rect);
   void ShrinkByInsets(PixelRect* rect);
   void SetInsets(int32_t left, int32_t top, int32_t right, int32_t bottom);
+  // The page's text transform and indent, and its paddings as insets.
+  void ApplyTextStyle(const ComputedStyle& style);
+  int32_t GetTextTransform() const { return text_transform_; }
+  int32_t GetTextIndent() const { return text_indent_; }
   void ScrollIntoView(const PixelRect& rect);
   void SetTracksDocumentPosition(bool on);
 

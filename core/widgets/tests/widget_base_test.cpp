@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "core/base/testing/alloc_failure_sweep.h"
+#include "core/style/computed/computed_style.h"
 #include "core/widgets/base/widget_shared_state.h"
 #include "core/widgets/tests/widget_fixture.h"
 
@@ -310,6 +311,31 @@ TEST_F(WidgetBaseTest, ReadOnlyComesFromTheWidgetOrAnAncestor) {
   EXPECT_FALSE(child->IsReadOnly());
   root_->SetReadOnly(true);
   EXPECT_TRUE(child->IsReadOnly());
+}
+
+TEST_F(WidgetBaseTest, ThePagesTextStyleGivesTransformIndentAndInsets) {
+  ComputedStyle style;
+  style.textTransform = 2;
+  style.textIndent = 12;
+  style.paddingLeft = 3;
+  style.paddingTop = 4;
+  style.paddingRight = 5;
+  style.paddingBottom = 6;
+  view_.log.Clear();
+  root_->ApplyTextStyle(style);
+  EXPECT_EQ(root_->GetTextTransform(), 2);
+  EXPECT_EQ(root_->GetTextIndent(), 12);
+  PixelRect rect{0, 0, 100, 50};
+  root_->ShrinkByInsets(&rect);
+  EXPECT_EQ(rect.x, 3);
+  EXPECT_EQ(rect.y, 4);
+  EXPECT_EQ(rect.width, 92);
+  EXPECT_EQ(rect.height, 40);
+  EXPECT_EQ(view_.log.CountOf("InvalidateDocRect"), 1);
+  // The same indent again repaints nothing.
+  view_.log.Clear();
+  root_->ApplyTextStyle(style);
+  EXPECT_EQ(view_.log.CountOf("InvalidateDocRect"), 0);
 }
 
 }  // namespace
