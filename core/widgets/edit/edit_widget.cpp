@@ -5,6 +5,8 @@
 #include "core/port/port_child_view.h"
 #include "core/port/port_clipboard.h"
 #include "core/port/text_input_proxy.h"
+#include "core/prefs/input/input_command.h"
+#include "core/prefs/input/input_router.h"
 #include "core/widgets/base/widgets_module.h"
 #include "core/widgets/edit/edit_text_rules.h"
 #include "core/widgets/host/widget_host_callback.h"
@@ -601,7 +603,17 @@ void EditMenuCommand(int32_t command) {
 // ---- input actions ----
 
 namespace {
+constexpr int32_t ACTION_SEARCH = 17;
 constexpr int32_t ACTION_SELECT_ALL = 19;
+constexpr int32_t ACTION_KIVA = 23;
+constexpr int32_t ACTION_GO = 28;
+constexpr int32_t ACTION_LEFT_ADJUST = 97;
+constexpr int32_t ACTION_RIGHT_ADJUST = 98;
+constexpr int32_t ACTION_PASTE_MOUSE_SELECTION = 107;
+constexpr int32_t ACTION_PASTE_AND_GO = 112;
+constexpr int32_t ACTION_DIRECTION_LTR = 113;
+constexpr int32_t ACTION_DIRECTION_RTL = 114;
+constexpr int32_t ACTION_UNFOCUS_FORM = 128;
 constexpr int32_t ACTION_COPY = 21;
 constexpr int32_t ACTION_COPY_TO_NOTE = 22;
 constexpr int32_t ACTION_UNDO = 32;
@@ -633,7 +645,7 @@ constexpr int32_t ACTION_STATE_QUERY = 150;
 constexpr int32_t ACTION_KEY_DOWN = 152;
 constexpr int32_t ACTION_KEY_PRESSED = 154;
 constexpr int32_t WORD_LIMIT = 1000000;
-constexpr uint32_t KEY_FIRST = 0xE001, KEY_LAST = 0xE040, KEY_SPACE = 0xE028, KEY_ALT = 0xE02A;
+constexpr uint32_t KEY_FIRST = 0xE001, KEY_LAST = 0xE040, KEY_SPACE = 0xE028, KEY_ENTER = 0xE029, KEY_ALT = 0xE02A;
 constexpr int32_t MODIFIER_CTRL = 1, MODIFIER_ALT = 4, MODIFIER_META = 8;
 constexpr int64_t LAST_CODE = 0x10FFFF;
 
@@ -711,6 +723,40 @@ bool EditWidget::HandleInputAction(InputCommand* action) {
     case ACTION_PASTE:
       (void)Paste();
       return true;
+    case ACTION_GO:
+      RunAction();
+      return true;
+    case ACTION_PASTE_AND_GO:
+      (void)Paste();
+      RunAction();
+      return true;
+    case ACTION_KIVA:
+    case ACTION_UNFOCUS_FORM:
+      // Left to the parent contexts, which the router asks next.
+      return false;
+    case ACTION_LEFT_ADJUST:
+    case ACTION_RIGHT_ADJUST:
+      if (!IsFormWidget()) return false;
+      SetAlignment(id == ACTION_LEFT_ADJUST ? 0 : 2, true);
+      return true;
+    case ACTION_DIRECTION_LTR:
+    case ACTION_DIRECTION_RTL:
+      if (!HasBinding() || IsReadOnly()) return false;
+      SetRightToLeft(id == ACTION_DIRECTION_RTL);
+      SetAlignment(id == ACTION_DIRECTION_RTL ? 2 : 0, true);
+      InvalidateAll();
+      return true;
+    case ACTION_PASTE_MOUSE_SELECTION: {
+      PortClipboard* clipboard = Clipboard();
+      if (clipboard == nullptr) return true;
+      clipboard->SelectBuffer(true);
+      if (clipboard->HasText()) {
+        if (action->Data() == 1) (void)ClearText();
+        (void)Paste();
+      }
+      clipboard->SelectBuffer(false);
+      return true;
+    }
     case ACTION_STATE_QUERY:
       return action->CarriedAction() != nullptr && AnswerStateQuery(action->CarriedAction());
     case ACTION_KEY_DOWN: {
@@ -740,8 +786,29 @@ bool EditWidget::HandleInputAction(InputCommand* action) {
   return false;
 }
 
+bool EditWidget::RunAction() {
+  InputCommand* own = GetAction();
+  if (own == nullptr) {
+    if (GetListener() != nullptr) GetListener()->OnChange(this, 0);
+    return false;
+  }
+  InputRouter* router = InputRouter::Current();
+  if (router == nullptr) return true;
+  InputCommand* copy =
+      InputCommand::Create(own->ActionId(), own->Data(), own->ActionId() == ACTION_SEARCH ? own->Text() : text_.CStr(),
+                           own->SecondText(), own->Label(), own->LabelId(), own->FourthText());
+  if (copy == nullptr) {
+    ReportNoMemory();
+    return true;
+  }
+  router->DispatchAction(copy, GetInputTarget()->GetParentTarget());
+  delete copy;
+  return true;
+}
+
 bool EditWidget::HandleTyping(InputCommand* action) {
   const uint32_t key = static_cast<uint32_t>(action->Data());
+  if (key == KEY_ENTER && action->Modifiers() == 0) return RunAction();
   if ((action->Modifiers() & (MODIFIER_CTRL | MODIFIER_ALT | MODIFIER_META)) != 0) return false;
   if (key >= KEY_FIRST && key <= KEY_LAST && key != KEY_SPACE) return false;
   uni_char typed = key == KEY_SPACE ? u' ' : static_cast<uni_char>(key);

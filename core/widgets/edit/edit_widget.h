@@ -83,6 +83,10 @@ class EditWidget : public UiControl {
   [[nodiscard]] Status ClearText();
   // Replaces the hexadecimal digits before the caret by their character.
   [[nodiscard]] Status ConvertHexBeforeCaret();
+  // Runs the field's own action from its parent with the text as its data
+  // (not for "Search"); without one the listener hears of a change. True
+  // when there was an action.
+  virtual bool RunAction();
   bool FindText(const uni_char* pattern, int32_t length, bool forward, bool match_case, bool whole_word,
                 int32_t origin, bool select);
 

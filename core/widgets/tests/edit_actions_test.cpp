@@ -248,3 +248,57 @@ TEST_F(EditActionsTest, TheTextScrollsSidewaysToKeepTheCaretInTheField) {
 
 }  // namespace
 }  // namespace widgets_test
+
+namespace widgets_test {
+namespace {
+
+// The field's parent context: it records the actions run from the field.
+class GoTarget : public InputTarget {
+ public:
+  bool HandleInputAction(InputCommand* action) override {
+    last_action = action->ActionId();
+    last_text = action->Text();
+    return true;
+  }
+  int32_t last_action = 0;
+  std::u16string last_text;
+};
+
+class ChangeCounter : public UiControlListener {
+ public:
+  void OnChange(UiControl*, int32_t) override { ++changes; }
+  int changes = 0;
+};
+
+TEST_F(EditActionsTest, GoRunsTheFieldsOwnActionWithItsTextOrTellsAChange) {
+  ChangeCounter listener;
+  edit_->SetListener(&listener, true);
+  GoTarget parent;
+  edit_->GetInputTarget()->InputTarget::SetParentTarget(&parent);
+  ASSERT_EQ(edit_->ReplaceText(u"query", true), STATUS_OK);
+  EXPECT_TRUE(Act(28));
+  EXPECT_EQ(listener.changes, 1);
+  EXPECT_EQ(parent.last_action, 0);
+
+  edit_->SetAction(InputCommand::Create(44, 0, u"own", nullptr, nullptr, 0, nullptr));
+  EXPECT_TRUE(Act(154, static_cast<int32_t>(INPUT_KEY_ENTER)));
+  EXPECT_EQ(parent.last_action, 44);
+  EXPECT_EQ(parent.last_text, u"query");
+  // "Search" keeps its own text.
+  edit_->SetAction(InputCommand::Create(17, 0, u"own", nullptr, nullptr, 0, nullptr));
+  EXPECT_TRUE(Act(28));
+  EXPECT_EQ(parent.last_text, u"own");
+  edit_->GetInputTarget()->InputTarget::SetParentTarget(nullptr);
+}
+
+TEST_F(EditActionsTest, AlignmentAndDirectionActionsAreForFormFieldsOnly) {
+  EXPECT_FALSE(Act(98));
+  EXPECT_FALSE(Act(114));
+  edit_->SetFlag(UiControl::FLAG_FORM_CONTROL, true);
+  EXPECT_TRUE(Act(98));
+  EXPECT_EQ(edit_->GetAlignment(), 2);
+  EXPECT_FALSE(Act(114));  // a marker alone is no binding
+}
+
+}  // namespace
+}  // namespace widgets_test
