@@ -33,13 +33,15 @@ UiControl::UiControl() {
 }
 
 UiControl::~UiControl() {
+  // Focus leaves while the widget is still whole, so the router's calls
+  // reach nothing half destroyed.
+  if (InputRouter* router = InputRouter::Current()) router->ForgetTarget(&input_, INPUT_FOCUS_REASON_RELEASE);
   DeleteChildren();
   if (Core::Exists() && g_core.MainRouter() != nullptr) g_core.MainRouter()->UnsubscribeListener(&deletion_part_);
   delete action_;
   action_ = nullptr;
   timer_.reset();
   ClearSharedPointers();
-  // The input part's destructor then releases focus.
 }
 
 void UiControl::DeleteChildren() {
