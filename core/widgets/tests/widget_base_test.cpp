@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "core/base/testing/alloc_failure_sweep.h"
+#include "core/prefs/pref_module.h"
 #include "core/style/computed/computed_style.h"
+#include "core/widgets/base/widget_prefs.h"
 #include "core/widgets/base/widget_shared_state.h"
 #include "core/widgets/tests/widget_fixture.h"
 
@@ -336,6 +338,48 @@ TEST_F(WidgetBaseTest, ThePagesTextStyleGivesTransformIndentAndInsets) {
   view_.log.Clear();
   root_->ApplyTextStyle(style);
   EXPECT_EQ(view_.log.CountOf("InvalidateDocRect"), 0);
+}
+
+}  // namespace
+}  // namespace widgets_test
+
+namespace widgets_test {
+namespace {
+
+class WidgetTreeTest : public WidgetBaseTest {};
+
+TEST_F(WidgetTreeTest, FocusableLeavesAreFoundInTreeOrderBothWays) {
+  root_->SetFlag(UiControl::FLAG_FOCUSABLE, false);
+  ProbeWidget* group = MakeChild(root_.get(), PixelRect{0, 0, 50, 50});
+  ProbeWidget* a = MakeChild(group, PixelRect{0, 0, 10, 10});
+  ProbeWidget* b = MakeChild(group, PixelRect{0, 20, 10, 10});
+  ProbeWidget* c = MakeChild(root_.get(), PixelRect{60, 0, 10, 10});
+  b->SetEnabled(false);
+  EXPECT_EQ(root_->FindFirstFocusable(true), a);
+  EXPECT_EQ(root_->FindFirstFocusable(false), c);
+  EXPECT_EQ(root_->FindNextFocusable(true), a);  // nothing focused: from the start
+  a->GetInputTarget()->TakeFocus(INPUT_FOCUS_REASON_NAVIGATION);
+  ASSERT_EQ(UiControl::GetFocusedWidget(), a);
+  EXPECT_EQ(root_->FindNextFocusable(true), c);  // the disabled one is passed
+  c->GetInputTarget()->TakeFocus(INPUT_FOCUS_REASON_NAVIGATION);
+  EXPECT_TRUE(root_->IsLastFocusable(true));
+  EXPECT_EQ(root_->FindNextFocusable(false), a);
+}
+
+TEST_F(WidgetTreeTest, TheScrollbarSideFollowsTheLeftHandedAndRightToLeftPreferences) {
+  PrefGroup* display = CurrentPrefGroup(PREF_GROUP_DISPLAY);
+  ASSERT_NE(display, nullptr);
+  struct Case {
+    int32_t left_handed, rtl_flips;
+    bool rtl, on_left;
+  } cases[] = {{0, 1, false, false}, {1, 1, false, true}, {0, 1, true, true},
+               {1, 1, true, false},  {0, 0, true, false}};
+  for (const Case& c : cases) {
+    ASSERT_EQ(display->WriteInt(DISPLAY_PREF_LEFT_HANDED_UI, c.left_handed), STATUS_OK);
+    ASSERT_EQ(display->WriteInt(DISPLAY_PREF_RTL_FLIPS_UI, c.rtl_flips), STATUS_OK);
+    root_->SetRightToLeft(c.rtl);
+    EXPECT_EQ(root_->ScrollbarOnLeft(), c.on_left) << c.left_handed << c.rtl_flips << c.rtl;
+  }
 }
 
 }  // namespace
