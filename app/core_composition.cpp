@@ -49,6 +49,7 @@
 #include "core/pages/windows/browser_window_list.h"
 #include "core/pages/windows/window_paint_surface.h"
 #include "core/port/font_engine.h"
+#include "core/widgets/base/widgets_module.h"
 #include "core/port/port_data_table.h"
 #include "core/port/port_window.h"
 #include "core/prefs/console_pref_adapter.h"
@@ -367,6 +368,7 @@ struct RealModules {
   ImageStyleSheetSource image_style_sheet;
   DruvSystemScreen system_screen;
   DruvScreenModule screen;
+  WidgetsModule widgets;
 };
 
 // Never freed: modules must outlive every DestroyModules up to the process's end.
@@ -437,6 +439,7 @@ Status InstallCoreModules() {
       {MODULE_SLOT_WINDOW_LIST, &modules.window_list},
       {MODULE_SLOT_EMBEDDING, &DruvEmbeddingModule::Get()},
       {MODULE_SLOT_SCREEN, &modules.screen},
+      {MODULE_SLOT_WIDGETS, &modules.widgets},
   };
   for (const Slot& s : slots) RETURN_IF_ERROR(g_core.InstallModule(s.slot, s.module));
   // The browser's, WML and user sheets load as the windows start.

@@ -1,0 +1,1061 @@
+#include "core/widgets/edit/edit_widget.h"
+
+#include <algorithm>
+
+#include "core/port/port_child_view.h"
+#include "core/port/port_clipboard.h"
+#include "core/port/text_input_proxy.h"
+#include "core/prefs/input/input_command.h"
+#include "core/prefs/input/input_router.h"
+#include "core/widgets/base/widgets_module.h"
+#include "core/widgets/edit/edit_text_rules.h"
+#include "core/widgets/host/widget_host_callback.h"
+#include "core/widgets/host/widget_view.h"
+
+namespace {
+// The field the host's edit menu acts on; cleared when that field goes.
+EditWidget* g_menu_target = nullptr;
+
+PortClipboard* Clipboard() {
+  WidgetsModule* module = WidgetsModule::Current();
+  return module != nullptr ? module->GetClipboard() : nullptr;
+}
+}  // namespace
+
+EditWidget::EditWidget() {
+  SetFlag(FLAG_FOCUSABLE, true);
+  SetTracksDocumentPosition(true);
+  SetInsets(1, 0, 1, 0);
+}
+
+EditWidget::~EditWidget() {
+  if (g_menu_target == this) g_menu_target = nullptr;
+}
+
+Status EditWidget::Create(Own<EditWidget>* out) { return CreateWidget(out); }
+
+void EditWidget::OnTeardown() {
+  if (g_menu_target == this) g_menu_target = nullptr;
+  EndNativeInput();
+}
+
+void EditWidget::SetReadOnly(bool read_only, int32_t extra) {
+  UiControl::SetReadOnly(read_only, extra);
+  if (read_only) EndNativeInput();
+}
+
+PortChildView* EditWidget::NativeInput() {
+  WidgetView* view = GetView();
+  WidgetViewNode* node = view != nullptr ? view->GetViewNode() : nullptr;
+  return node != nullptr ? node->GetChildView() : nullptr;
+}
+
+// Mode 2 (no text input) and teardown end the host's editor with no fields.
+void EditWidget::EndNativeInput() {
+  if (!native_input_) return;
+  native_input_ = false;
+  if (PortChildView* child = NativeInput()) child->EndTextInput(nullptr, nullptr);
+}
+
+void EditWidget::OnDocumentPositionChanged() {
+  if (!native_input_) return;
+  if (PortChildView* child = NativeInput()) (void)child->UpdateTextInputRect();
+}
+
+void EditWidget::StartComposition(CompositionText* text, TextInputDescription* description) {
+  *description = TextInputDescription{};
+  if (text->SetText(text_.CStr()).IsError()) ReportNoMemory();
+  text->SetCaret(caret_);
+  int32_t start = 0, end = 0;
+  GetSelection(&start, &end);
+  text->SetSelection(start, end - start);
+  PixelRect rect;
+  GetRect(&rect, true);
+  WidgetPoint at;
+  GetDocumentPosition(&at);
+  PixelRect doc{at.x, at.y, rect.width, rect.height};
+  if (GetView() != nullptr) {
+    GetView()->ScaleRectToScreen(&description->rect, doc);
+  } else {
+    description->rect = doc;
+  }
+  description->mode = password_ ? TextInputDescription::MODE_PASSWORD : 0;
+  description->widget = this;
+  description->widgetKind = WIDGET_KIND_EDIT;
+  description->maxLength = max_length_;
+}
+
+// The host's text, cut to the first line and the maximum length.
+Status EditWidget::TakeHostText(CompositionText* text) {
+  const uni_char* given = text->GetText();
+  int32_t count = 0;
+  while (given[count] != 0 && given[count] != u'\r' && given[count] != u'\n') ++count;
+  if (!HasMask()) count = std::min(count, max_length_);
+  UniString cut;
+  RETURN_IF_ERROR(cut.Set(given, count));
+  if (text_.Compare(cut.CStr()) != 0) {
+    const bool suppressed = notifications_suppressed_;
+    notifications_suppressed_ = true;
+    const Status status = ReplaceText(cut.CStr(), true);
+    notifications_suppressed_ = suppressed;
+    RETURN_IF_ERROR(status);
+    changed_since_focus_ = true;
+  }
+  caret_ = std::clamp(text->caret, 0, text_.Length());
+  const int32_t start = std::clamp(text->selectionStart, 0, text_.Length());
+  const int32_t end = text->selectionLength < 0 ? text_.Length()
+                                                 : std::clamp(start + text->selectionLength, start, text_.Length());
+  selection_start_ = start;
+  selection_end_ = end;
+  InvalidateAll();
+  return STATUS_OK;
+}
+
+void EditWidget::UpdateComposition(CompositionText* text) {
+  if (IsReadOnly()) return;
+  if (TakeHostText(text).IsError()) ReportNoMemory();
+}
+
+void EditWidget::CommitComposition(CompositionText* text) {
+  if (IsReadOnly()) return;
+  const bool changed = text_.Compare(text->GetText()) != 0;
+  if (TakeHostText(text).IsError()) {
+    ReportNoMemory();
+    return;
+  }
+  if (changed) TellChange();
+}
+
+void EditWidget::TellChange() {
+  if (!notifications_suppressed_ && GetListener() != nullptr) GetListener()->OnChange(this, 0);
+}
+
+void EditWidget::HideReveal() {
+  if (revealed_ >= 0) InvalidateAll();
+  revealed_ = -1;
+  reveal_ticks_ = 0;
+}
+
+// ---- selection and caret ----
+
+void EditWidget::ClearSelection() {
+  selection_start_ = selection_end_ = 0;
+  InvalidateAll();
+}
+
+void EditWidget::SelectAll() {
+  SetSelection(0, GetTextLength());
+  if (HasSelection() && GetListener() != nullptr) GetListener()->OnSelectionChanged(this);
+}
+
+void EditWidget::GetSelection(int32_t* start, int32_t* end) {
+  if (!HasSelection()) {
+    *start = *end = 0;
+    return;
+  }
+  *start = std::min(selection_start_, selection_end_);
+  *end = std::max(selection_start_, selection_end_);
+}
+
+void EditWidget::SetSelection(int32_t start, int32_t end) {
+  const int32_t length = GetTextLength();
+  const int32_t given_start = start;
+  start = std::max(start, 0);
+  end = std::min(end, length);
+  if (start > end) start = end;
+  selection_start_ = start;
+  selection_end_ = end;
+  if (given_start != caret_) {
+    caret_ = start != end ? end : 0;
+    InvalidateAll();
+  }
+}
+
+void EditWidget::SetCaretPosition(int32_t position) { caret_ = std::clamp(position, 0, GetTextLength()); }
+
+// ---- changing the text ----
+
+void EditWidget::RestoreMask(UniString* text, int32_t start, int32_t end) const {
+  uni_char* data = const_cast<uni_char*>(text->CStr());
+  const uni_char* mask = mask_.CStr();
+  const int32_t limit = std::min(end, std::min(text->Length(), mask_.Length()));
+  for (int32_t i = std::max(start, 0); i < limit; ++i) data[i] = mask[i];
+}
+
+Status EditWidget::RemoveSelectionInto(UniString* work, bool record) {
+  int32_t start = 0, end = 0;
+  GetSelection(&start, &end);
+  if (HasMask()) {
+    // Editable positions inside the selection become blanks again.
+    uni_char* data = const_cast<uni_char*>(work->CStr());
+    const uni_char* mask = mask_.CStr();
+    for (int32_t i = start; i < end && i < work->Length() && i < mask_.Length(); ++i) {
+      if (mask[i] == u' ') data[i] = u' ';
+    }
+    return STATUS_OK;
+  }
+  if (record) RETURN_IF_ERROR(history_.RecordReplacement(caret_, start, end, text_.CStr() + start));
+  UniString shorter;
+  Status status = shorter.Set(work->CStr(), start);
+  if (status.IsOk()) status = shorter.Append(work->CStr() + end);
+  if (status.IsError()) {
+    if (record) history_.DropLast();
+    return status;
+  }
+  *work = std::move(shorter);
+  return STATUS_OK;
+}
+
+Status EditWidget::InsertText(const uni_char* text, bool no_merge) {
+  if (text == nullptr) return STATUS_OK;
+  UniString work;
+  RETURN_IF_ERROR(work.Set(text_.CStr()));
+  int32_t caret = caret_;
+  bool removed = false;
+  if (HasSelection()) {
+    int32_t start = 0, end = 0;
+    GetSelection(&start, &end);
+    RETURN_IF_ERROR(RemoveSelectionInto(&work, true));
+    removed = !HasMask();
+    caret = start;
+  }
+  auto undo_removal = [&] {
+    if (removed) history_.DropLast();
+  };
+
+  // The first line only, then the allowed characters, then the room left.
+  int32_t count = 0;
+  while (text[count] != 0 && text[count] != u'\r' && text[count] != u'\n') ++count;
+  if (allowed_.Length() > 0) {
+    int32_t kept = 0;
+    while (kept < count && text[kept] < 0x80 && std::char_traits<uni_char>::find(allowed_.CStr(), allowed_.Length(),
+                                                                                  text[kept]) != nullptr) {
+      ++kept;
+    }
+    count = kept;
+  }
+  if (!HasMask()) count = std::min(count, std::max(0, max_length_ - work.Length()));
+
+  int32_t advance = count;
+  if (count > 0 && HasMask()) {
+    uni_char* data = const_cast<uni_char*>(work.CStr());
+    const uni_char* mask = mask_.CStr();
+    int32_t at = caret;
+    int32_t filled = 0;
+    for (; filled < count; ++filled) {
+      while (at < work.Length() && at < mask_.Length() && mask[at] != u' ') ++at;
+      if (at >= work.Length() || at >= mask_.Length()) break;
+      data[at++] = text[filled];
+    }
+    if (filled < count) {
+      // No room for the whole insertion in the template: nothing changes.
+      undo_removal();
+      return STATUS_OK;
+    }
+    advance = at - caret;
+  } else if (count > 0) {
+    if (Status status = work.Insert(caret, text, count); status.IsError()) {
+      undo_removal();
+      ReportNoMemory();
+      return status;
+    }
+    if (Status status = history_.RecordInsertion(caret, text, no_merge, count); status.IsError()) {
+      undo_removal();
+      ReportNoMemory();
+      return status;
+    }
+  }
+  if (count == 0) {
+    undo_removal();
+    return STATUS_OK;
+  }
+
+  text_ = std::move(work);
+  selection_start_ = selection_end_ = 0;
+  caret_ = std::clamp(caret + advance, 0, text_.Length());
+  if (password_ && count > 0) {
+    revealed_ = caret_ - 1;
+    reveal_ticks_ = REVEAL_TICKS;
+  }
+  changed_since_focus_ = true;
+  InvalidateAll();
+  return STATUS_OK;
+}
+
+Status EditWidget::ReplaceText(const uni_char* text, bool quiet) {
+  if (text == nullptr) text = u"";
+  if (text_.Compare(text) == 0) return STATUS_OK;
+  if (HasMask()) {
+    // A masked field keeps its template: same length, fixed characters kept.
+    if (std::char_traits<uni_char>::length(text) != static_cast<size_t>(mask_.Length())) return STATUS_ERROR;
+    const uni_char* mask = mask_.CStr();
+    for (int32_t i = 0; i < mask_.Length(); ++i) {
+      if (mask[i] != u' ' && text[i] != mask[i]) return STATUS_ERROR;
+    }
+  }
+  UniString copy;
+  if (Status status = copy.Set(text); status.IsError()) {
+    ReportNoMemory();
+    return status;
+  }
+  if (!HasMask()) history_.Clear(true, true);
+  text_ = std::move(copy);
+  selection_start_ = selection_end_ = 0;
+  caret_ = text_.Length();
+  scroll_ = 0;
+  revealed_ = -1;
+  InvalidateAll();
+  if (!IsFormWidget() && !quiet) TellChange();
+  return STATUS_OK;
+}
+
+Status EditWidget::SetMask(const uni_char* mask) {
+  if (mask == nullptr) mask = u"";
+  if (mask_.Compare(mask) == 0) return STATUS_OK;
+  UniString new_mask, new_text;
+  RETURN_IF_ERROR(new_mask.Set(mask));
+  RETURN_IF_ERROR(new_text.Set(mask));
+  mask_ = std::move(new_mask);
+  text_ = std::move(new_text);
+  history_.Clear(true, true);
+  selection_start_ = selection_end_ = 0;
+  caret_ = 0;
+  InvalidateAll();
+  return STATUS_OK;
+}
+
+Status EditWidget::SetAllowedCharacters(const char* allowed) {
+  UniString copy;
+  RETURN_IF_ERROR(copy.SetFrom8(allowed != nullptr ? allowed : ""));
+  allowed_ = std::move(copy);
+  return STATUS_OK;
+}
+
+Status EditWidget::DeleteCharacters(int32_t direction, int32_t count) {
+  if (IsReadOnly()) return STATUS_OK;
+  if (direction < 0) HideReveal();
+  int32_t start = 0, end = 0;
+  if (HasSelection()) {
+    GetSelection(&start, &end);
+  } else if (direction > 0) {
+    start = caret_;
+    end = std::min(GetTextLength(), caret_ + std::max(count, 1));
+  } else {
+    end = caret_;
+    start = std::max(0, caret_ - std::max(count, 1));
+  }
+  if (start >= end) return STATUS_OK;
+  UniString work;
+  RETURN_IF_ERROR(work.Set(text_.CStr()));
+  if (HasMask()) {
+    RestoreMask(&work, start, end);
+  } else {
+    UniString shorter;
+    RETURN_IF_ERROR(shorter.Set(work.CStr(), start));
+    RETURN_IF_ERROR(shorter.Append(work.CStr() + end));
+    RETURN_IF_ERROR(history_.RecordReplacement(caret_, start, end, text_.CStr() + start));
+    work = std::move(shorter);
+  }
+  text_ = std::move(work);
+  caret_ = start;
+  selection_start_ = selection_end_ = 0;
+  changed_since_focus_ = true;
+  InvalidateAll();
+  TellChange();
+  return STATUS_OK;
+}
+
+Status EditWidget::Undo(bool quiet) {
+  if (IsReadOnly() || HasMask() || !history_.CanUndo()) return STATUS_OK;
+  UndoRecord* record = history_.LastUndo();
+  UniString work;
+  if (record->IsInsertion()) {
+    RETURN_IF_ERROR(work.Set(text_.CStr(), record->position));
+    RETURN_IF_ERROR(work.Append(text_.CStr() + std::min(text_.Length(), record->position + record->text.Length())));
+  } else {
+    const int32_t at = std::min(record->start, record->end);
+    RETURN_IF_ERROR(work.Set(text_.CStr()));
+    RETURN_IF_ERROR(work.Insert(at, record->text.CStr()));
+  }
+  history_.MoveToRedo();
+  text_ = std::move(work);
+  caret_ = std::clamp(record->position, 0, text_.Length());
+  if (record->IsInsertion()) {
+    selection_start_ = selection_end_ = 0;
+  } else {
+    selection_start_ = std::min(record->start, record->end);
+    selection_end_ = std::max(record->start, record->end);
+  }
+  InvalidateAll();
+  if (!quiet) TellChange();
+  return STATUS_OK;
+}
+
+Status EditWidget::Redo() {
+  if (IsReadOnly() || HasMask() || !history_.CanRedo()) return STATUS_OK;
+  UndoRecord* record = history_.FirstRedo();
+  UniString work;
+  int32_t caret = 0;
+  if (record->IsInsertion()) {
+    RETURN_IF_ERROR(work.Set(text_.CStr()));
+    RETURN_IF_ERROR(work.Insert(std::min(record->position, text_.Length()), record->text.CStr()));
+    caret = record->position + record->text.Length();
+  } else {
+    const int32_t start = std::min(record->start, record->end);
+    const int32_t end = std::min(std::max(record->start, record->end), text_.Length());
+    RETURN_IF_ERROR(work.Set(text_.CStr(), start));
+    RETURN_IF_ERROR(work.Append(text_.CStr() + end));
+    caret = start;
+  }
+  history_.MoveToUndo();
+  text_ = std::move(work);
+  caret_ = std::clamp(caret, 0, text_.Length());
+  selection_start_ = selection_end_ = 0;
+  InvalidateAll();
+  TellChange();
+  return STATUS_OK;
+}
+
+// ---- clipboard ----
+
+Status EditWidget::CopySelection() {
+  PortClipboard* clipboard = Clipboard();
+  if (password_ || !HasSelection() || clipboard == nullptr) return STATUS_OK;
+  int32_t start = 0, end = 0;
+  GetSelection(&start, &end);
+  UniString part;
+  RETURN_IF_ERROR(part.Set(text_.CStr() + start, end - start));
+  return clipboard->SetText(part.CStr());
+}
+
+Status EditWidget::CutSelection() {
+  if (password_ || !HasSelection()) return STATUS_OK;
+  RETURN_IF_ERROR(CopySelection());
+  if (IsReadOnly()) return STATUS_OK;
+  const bool suppressed = notifications_suppressed_;
+  // A cut tells no change of its own.
+  notifications_suppressed_ = true;
+  const Status status = DeleteCharacters(1, 0);
+  notifications_suppressed_ = suppressed;
+  return status;
+}
+
+Status EditWidget::Paste() {
+  PortClipboard* clipboard = Clipboard();
+  if (IsReadOnly() || clipboard == nullptr || !clipboard->HasText()) return STATUS_OK;
+  UniString text;
+  RETURN_IF_ERROR(clipboard->GetText(&text));
+  uni_char* data = const_cast<uni_char*>(text.CStr());
+  for (int32_t i = 0; i < text.Length(); ++i) {
+    if (data[i] == u'\r' || data[i] == u'\n') data[i] = u' ';
+  }
+  RETURN_IF_ERROR(InsertText(text.CStr(), true));
+  ScrollToCaret(1);
+  TellChange();
+  return STATUS_OK;
+}
+
+Status EditWidget::ClearText() {
+  if (IsReadOnly()) return STATUS_OK;
+  if (!HasMask() && GetTextLength() > 0) {
+    RETURN_IF_ERROR(history_.RecordReplacement(caret_, 0, GetTextLength(), text_.CStr()));
+  }
+  text_ = UniString{};
+  caret_ = 0;
+  selection_start_ = selection_end_ = 0;
+  InvalidateAll();
+  TellChange();
+  return STATUS_OK;
+}
+
+Status EditWidget::ConvertHexBeforeCaret() {
+  if (IsReadOnly()) return STATUS_OK;
+  int32_t lower = 0, end = caret_;
+  if (HasSelection()) GetSelection(&lower, &end);
+  int32_t start = end;
+  const uint32_t code = ParseHexBeforeCaret(lower, end, &start, text_.CStr());
+  if (code == 0) return STATUS_OK;
+  uni_char units[3] = {};
+  if (code > 0xFFFF) {
+    units[0] = static_cast<uni_char>(code >> 16);
+    units[1] = static_cast<uni_char>(code & 0xFFFF);
+  } else {
+    units[0] = static_cast<uni_char>(code);
+  }
+  const int32_t old_start = selection_start_, old_end = selection_end_, old_caret = caret_;
+  selection_start_ = start;
+  selection_end_ = end;
+  caret_ = end;
+  const Status status = InsertText(units, true);
+  if (status.IsError()) {
+    selection_start_ = old_start;
+    selection_end_ = old_end;
+    caret_ = old_caret;
+  }
+  return status;
+}
+
+bool EditWidget::FindText(const uni_char* pattern, int32_t length, bool forward, bool match_case, bool whole_word,
+                          int32_t origin, bool select) {
+  const int32_t text_length = GetTextLength();
+  int32_t start = origin == 1 ? 0 : origin == 2 ? text_length : caret_;
+  int32_t found = FindInText(text_.CStr(), text_length, pattern, length, start, forward, match_case, whole_word);
+  // Backwards, the match found last time ends at the start: look before it.
+  if (!forward && found >= 0 && found + length == start && HasSelection()) {
+    found = found > 0 ? FindInText(text_.CStr(), text_length, pattern, length, found - 1, false, match_case,
+                                   whole_word)
+                      : -1;
+  }
+  if (found < 0) return false;
+  if (select) {
+    selection_start_ = found;
+    selection_end_ = found + length;
+    caret_ = found + length;
+  }
+  InvalidateAll();
+  return true;
+}
+
+// ---- focus, blink and the menu ----
+
+void EditWidget::InvalidateCaret() {
+  WidgetsModule* module = WidgetsModule::Current();
+  WidgetTextMeasure* measure = module != nullptr ? module->GetTextMeasure() : nullptr;
+  const int32_t x = measure != nullptr ? measure->MeasureText(text_.CStr(), caret_) : 0;
+  Invalidate(PixelRect{1 + x - scroll_, 0, 3, GetHeight()});
+}
+
+void EditWidget::OnTimer() {
+  if (reveal_ticks_ > 0 && --reveal_ticks_ == 0) HideReveal();
+  caret_hidden_ = !caret_hidden_;
+  InvalidateCaret();
+}
+
+void EditWidget::OnFocusChanged(bool gained, int32_t reason) {
+  HideReveal();
+  if (gained && !IsReadOnly()) {
+    if (PortChildView* child = NativeInput()) {
+      native_input_ = true;
+      child->BeginTextInput(PortChildView::TEXT_INPUT_SINGLE_LINE, nullptr);
+    }
+  } else {
+    EndNativeInput();
+  }
+  if (gained) {
+    if (IsFormWidget() && reason <= INPUT_FOCUS_REASON_REVEAL) select_all_on_press_ = true;
+    caret_hidden_ = false;
+    (void)StartTimer(BLINK_MS);
+    if (!(reason == INPUT_FOCUS_REASON_PRESS && IsFormWidget())) SelectAll();
+    changed_since_focus_ = false;
+    return;
+  }
+  StopTimer();
+  caret_hidden_ = true;
+  select_all_on_press_ = false;
+  pointer_mode_ = 0;
+  if (reason != INPUT_FOCUS_REASON_RELEASE) selection_start_ = selection_end_ = 0;
+  if (changed_since_focus_ && GetListener() != nullptr) GetListener()->OnChangeCommitted(this);
+  changed_since_focus_ = false;
+}
+
+int32_t EditWidget::OnContextMenu(WidgetPoint point) {
+  if (GetListener() != nullptr && GetListener()->OnContextMenu(this, -1, point.x, point.y)) return 1;
+  WidgetsModule* module = WidgetsModule::Current();
+  WidgetHostCallback* host = module != nullptr ? module->GetHostCallback() : nullptr;
+  if (host == nullptr) return 1;
+  PixelRect rect;
+  GetRect(&rect, true);
+  int32_t x = point.x + rect.x, y = point.y + rect.y;
+  if (GetView() != nullptr) {
+    const int32_t scale = GetView()->GetScalePercent();
+    x = x * scale / 100;
+    y = y * scale / 100;
+  }
+  intptr_t words[MENU_WORDS] = {};
+  words[0] = x;
+  words[1] = y;
+  words[2] = MENU_FLAGS | (password_ ? MENU_PASSWORD : 0) | (HasSelection() ? MENU_SELECTION : 0);
+  words[3] = GetTextLength() > 0 ? reinterpret_cast<intptr_t>(this) : 0;
+  words[6] = reinterpret_cast<intptr_t>(&EditMenuCommand);
+  g_menu_target = this;
+  host->CallHost(HOST_MESSAGE_EDIT_MENU, words, MENU_WORDS);
+  return 1;
+}
+
+void EditMenuCommand(int32_t command) {
+  EditWidget* target = g_menu_target;
+  if (target == nullptr) return;
+  switch (command) {
+    case 0:
+      target->SelectAll();
+      break;
+    case 1:
+      (void)target->CopySelection();
+      break;
+    case 2:
+      (void)target->Paste();
+      break;
+    default:
+      break;
+  }
+}
+
+// ---- input actions ----
+
+namespace {
+constexpr int32_t ACTION_SEARCH = 17;
+constexpr int32_t ACTION_SELECT_ALL = 19;
+constexpr int32_t ACTION_KIVA = 23;
+constexpr int32_t ACTION_GO = 28;
+constexpr int32_t ACTION_LEFT_ADJUST = 97;
+constexpr int32_t ACTION_RIGHT_ADJUST = 98;
+constexpr int32_t ACTION_PASTE_MOUSE_SELECTION = 107;
+constexpr int32_t ACTION_PASTE_AND_GO = 112;
+constexpr int32_t ACTION_DIRECTION_LTR = 113;
+constexpr int32_t ACTION_DIRECTION_RTL = 114;
+constexpr int32_t ACTION_UNFOCUS_FORM = 128;
+constexpr int32_t ACTION_COPY = 21;
+constexpr int32_t ACTION_COPY_TO_NOTE = 22;
+constexpr int32_t ACTION_UNDO = 32;
+constexpr int32_t ACTION_REDO = 33;
+constexpr int32_t ACTION_CLEAR = 34;
+constexpr int32_t ACTION_INSERT = 35;
+constexpr int32_t ACTION_TOGGLE_OVERSTRIKE = 36;
+constexpr int32_t ACTION_CONVERT_HEX = 37;
+constexpr int32_t ACTION_DELETE = 38;
+constexpr int32_t ACTION_DELETE_WORD = 39;
+constexpr int32_t ACTION_DELETE_TO_END = 40;
+constexpr int32_t ACTION_BACKSPACE = 41;
+constexpr int32_t ACTION_BACKSPACE_WORD = 42;
+constexpr int32_t ACTION_LINE_START = 63;
+constexpr int32_t ACTION_LINE_END = 64;
+constexpr int32_t ACTION_NEXT_CHARACTER = 71;
+constexpr int32_t ACTION_PREVIOUS_CHARACTER = 72;
+constexpr int32_t ACTION_NEXT_WORD = 73;
+constexpr int32_t ACTION_PREVIOUS_WORD = 74;
+constexpr int32_t ACTION_RANGE_LINE_START = 79;
+constexpr int32_t ACTION_RANGE_LINE_END = 80;
+constexpr int32_t ACTION_RANGE_NEXT_CHARACTER = 87;
+constexpr int32_t ACTION_RANGE_PREVIOUS_CHARACTER = 88;
+constexpr int32_t ACTION_RANGE_NEXT_WORD = 89;
+constexpr int32_t ACTION_RANGE_PREVIOUS_WORD = 90;
+constexpr int32_t ACTION_CUT = 108;
+constexpr int32_t ACTION_PASTE = 110;
+constexpr int32_t ACTION_STATE_QUERY = 150;
+constexpr int32_t ACTION_KEY_DOWN = 152;
+constexpr int32_t ACTION_KEY_PRESSED = 154;
+constexpr int32_t WORD_LIMIT = 1000000;
+constexpr uint32_t KEY_FIRST = 0xE001, KEY_LAST = 0xE040, KEY_SPACE = 0xE028, KEY_ENTER = 0xE029, KEY_ALT = 0xE02A;
+constexpr int32_t MODIFIER_CTRL = 1, MODIFIER_ALT = 4, MODIFIER_META = 8;
+constexpr int64_t LAST_CODE = 0x10FFFF;
+
+bool IsRangeAction(int32_t id) { return id >= 77 && id <= 92; }
+}  // namespace
+
+bool EditWidget::AnswerStateQuery(InputCommand* queried) {
+  const bool read_only = IsReadOnly();
+  const bool text = GetTextLength() > 0;
+  PortClipboard* clipboard = Clipboard();
+  switch (queried->ActionId()) {
+    case ACTION_UNDO:
+    case ACTION_REDO:
+      if (HasMask()) return false;
+      queried->SetEnabled(!read_only &&
+                          (queried->ActionId() == ACTION_UNDO ? history_.CanUndo() : history_.CanRedo()));
+      return true;
+    case ACTION_SELECT_ALL:
+      queried->SetEnabled(text);
+      return true;
+    case ACTION_CLEAR:
+    case ACTION_DELETE:
+      queried->SetEnabled(text && !read_only);
+      return true;
+    case ACTION_INSERT:
+      queried->SetEnabled(!read_only);
+      return true;
+    case ACTION_COPY:
+    case ACTION_COPY_TO_NOTE:
+      queried->SetEnabled(HasSelection() && !password_);
+      return true;
+    case ACTION_CUT:
+      queried->SetEnabled(HasSelection() && !password_ && !read_only);
+      return true;
+    case ACTION_PASTE:
+      queried->SetEnabled(!read_only && clipboard != nullptr && clipboard->HasText());
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool EditWidget::HandleInputAction(InputCommand* action) {
+  if (pointer_mode_ != 0) return false;
+  const int32_t id = action->ActionId();
+  switch (id) {
+    case ACTION_SELECT_ALL:
+      SelectAll();
+      return true;
+    case ACTION_COPY:
+    case ACTION_COPY_TO_NOTE:
+      (void)CopySelection();
+      return true;
+    case ACTION_UNDO:
+      if (HasMask() || !history_.CanUndo()) return false;
+      (void)Undo(false);
+      return true;
+    case ACTION_REDO:
+      if (HasMask() || !history_.CanRedo()) return false;
+      (void)Redo();
+      return true;
+    case ACTION_CLEAR:
+      (void)ClearText();
+      return true;
+    case ACTION_INSERT:
+      if (!IsReadOnly()) (void)InsertText(action->Text(), false);
+      InvalidateAll();
+      return true;
+    case ACTION_TOGGLE_OVERSTRIKE:
+      overstrike_ = !overstrike_;
+      return true;
+    case ACTION_CUT:
+      (void)CutSelection();
+      return true;
+    case ACTION_PASTE:
+      (void)Paste();
+      return true;
+    case ACTION_GO:
+      RunAction();
+      return true;
+    case ACTION_PASTE_AND_GO:
+      (void)Paste();
+      RunAction();
+      return true;
+    case ACTION_KIVA:
+    case ACTION_UNFOCUS_FORM:
+      // Left to the parent contexts, which the router asks next.
+      return false;
+    case ACTION_LEFT_ADJUST:
+    case ACTION_RIGHT_ADJUST:
+      if (!IsFormWidget()) return false;
+      SetAlignment(id == ACTION_LEFT_ADJUST ? 0 : 2, true);
+      return true;
+    case ACTION_DIRECTION_LTR:
+    case ACTION_DIRECTION_RTL:
+      if (!HasBinding() || IsReadOnly()) return false;
+      SetRightToLeft(id == ACTION_DIRECTION_RTL);
+      SetAlignment(id == ACTION_DIRECTION_RTL ? 2 : 0, true);
+      InvalidateAll();
+      return true;
+    case ACTION_PASTE_MOUSE_SELECTION: {
+      PortClipboard* clipboard = Clipboard();
+      if (clipboard == nullptr) return true;
+      clipboard->SelectBuffer(true);
+      if (clipboard->HasText()) {
+        if (action->Data() == 1) (void)ClearText();
+        (void)Paste();
+      }
+      clipboard->SelectBuffer(false);
+      return true;
+    }
+    case ACTION_STATE_QUERY:
+      return action->CarriedAction() != nullptr && AnswerStateQuery(action->CarriedAction());
+    case ACTION_KEY_DOWN: {
+      const uint32_t key = static_cast<uint32_t>(action->Data());
+      if (key == KEY_ALT) {
+        code_accumulator_ = 0;
+      } else if (key >= u'0' && key <= u'9' && (action->Modifiers() & MODIFIER_ALT) != 0) {
+        code_accumulator_ = std::min(code_accumulator_ * 10 + (key - u'0'), LAST_CODE + 1);
+      }
+      return false;
+    }
+    case ACTION_KEY_PRESSED:
+      return HandleTyping(action);
+    default:
+      break;
+  }
+  if ((id >= ACTION_CONVERT_HEX && id <= ACTION_BACKSPACE_WORD) || id == ACTION_LINE_START ||
+      id == ACTION_LINE_END || (id >= ACTION_NEXT_CHARACTER && id <= ACTION_PREVIOUS_WORD) ||
+      id == ACTION_RANGE_LINE_START || id == ACTION_RANGE_LINE_END ||
+      (id >= ACTION_RANGE_NEXT_CHARACTER && id <= ACTION_RANGE_PREVIOUS_WORD)) {
+    const int32_t old_caret = caret_;
+    HandleEditAction(id, 0);
+    // Line ends that move nothing leave the key to the page.
+    if ((id == ACTION_LINE_START || id == ACTION_LINE_END) && !IsFormWidget() && caret_ == old_caret) return false;
+    return true;
+  }
+  return false;
+}
+
+bool EditWidget::RunAction() {
+  InputCommand* own = GetAction();
+  if (own == nullptr) {
+    if (GetListener() != nullptr) GetListener()->OnChange(this, 0);
+    return false;
+  }
+  InputRouter* router = InputRouter::Current();
+  if (router == nullptr) return true;
+  InputCommand* copy =
+      InputCommand::Create(own->ActionId(), own->Data(), own->ActionId() == ACTION_SEARCH ? own->Text() : text_.CStr(),
+                           own->SecondText(), own->Label(), own->LabelId(), own->FourthText());
+  if (copy == nullptr) {
+    ReportNoMemory();
+    return true;
+  }
+  router->DispatchAction(copy, GetInputTarget()->GetParentTarget());
+  delete copy;
+  return true;
+}
+
+bool EditWidget::HandleTyping(InputCommand* action) {
+  const uint32_t key = static_cast<uint32_t>(action->Data());
+  if (key == KEY_ENTER && action->Modifiers() == 0) return RunAction();
+  if ((action->Modifiers() & (MODIFIER_CTRL | MODIFIER_ALT | MODIFIER_META)) != 0) return false;
+  if (key >= KEY_FIRST && key <= KEY_LAST && key != KEY_SPACE) return false;
+  uni_char typed = key == KEY_SPACE ? u' ' : static_cast<uni_char>(key);
+  if (GetListener() != nullptr && !GetListener()->OnCharacter(typed)) return false;
+  const int64_t code = code_accumulator_;
+  code_accumulator_ = 0;
+  if (code > LAST_CODE) return true;  // names no character: nothing is typed
+  if (code > 0xFFFF) {
+    const uint32_t above = static_cast<uint32_t>(code - 0x10000);
+    const uni_char pair[3] = {static_cast<uni_char>(0xD800 + (above >> 10)),
+                              static_cast<uni_char>(0xDC00 + (above & 0x3FF)), 0};
+    (void)InsertText(pair, true);
+    InvalidateAll();
+    TellChange();
+    return true;
+  }
+  if (code > 255) typed = static_cast<uni_char>(code);
+  HandleEditAction(ACTION_KEY_PRESSED, typed);
+  return true;
+}
+
+bool EditWidget::MoveCaretFor(int32_t id, int32_t* caret) {
+  const int32_t length = GetTextLength();
+  const bool plain = !IsRangeAction(id);
+  int32_t start = 0, end = 0;
+  GetSelection(&start, &end);
+  switch (id) {
+    case ACTION_LINE_START:
+    case ACTION_RANGE_LINE_START:
+      *caret = 0;
+      return true;
+    case ACTION_LINE_END:
+    case ACTION_RANGE_LINE_END:
+      *caret = length;
+      return true;
+    case ACTION_NEXT_CHARACTER:
+    case ACTION_RANGE_NEXT_CHARACTER:
+      *caret = plain && HasSelection() ? end : std::min(length, caret_ + 1);
+      return true;
+    case ACTION_PREVIOUS_CHARACTER:
+    case ACTION_RANGE_PREVIOUS_CHARACTER:
+      *caret = plain && HasSelection() ? start : std::max(0, caret_ - 1);
+      return true;
+    case ACTION_NEXT_WORD:
+    case ACTION_RANGE_NEXT_WORD:
+      *caret = caret_ + GetWordDelta(text_.CStr(), length, caret_, 1, password_, WORD_LIMIT);
+      return true;
+    case ACTION_PREVIOUS_WORD:
+    case ACTION_RANGE_PREVIOUS_WORD:
+      *caret = caret_ + GetWordDelta(text_.CStr(), length, caret_, -1, password_, WORD_LIMIT);
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool EditWidget::HandleEditAction(int32_t id, uni_char typed) {
+  if (IsReadOnly()) return false;
+  UniString before;
+  const bool compared = before.Set(text_.CStr()).IsOk();
+  const int32_t old_caret = caret_;
+  int32_t old_start = 0, old_end = 0;
+  GetSelection(&old_start, &old_end);
+
+  const int32_t length = GetTextLength();
+  int32_t caret = caret_;
+  switch (id) {
+    case ACTION_KEY_PRESSED: {
+      if (overstrike_ && !HasSelection() && caret_ < length) SetSelection(caret_, caret_ + 1);
+      const uni_char one[2] = {typed, 0};
+      (void)InsertText(one, false);
+      break;
+    }
+    case ACTION_CONVERT_HEX:
+      (void)ConvertHexBeforeCaret();
+      break;
+    case ACTION_DELETE:
+      (void)DeleteCharacters(1, 1);
+      break;
+    case ACTION_DELETE_WORD:
+      (void)DeleteCharacters(1, GetWordDelta(text_.CStr(), length, caret_, 1, password_, WORD_LIMIT));
+      break;
+    case ACTION_DELETE_TO_END:
+      (void)DeleteCharacters(1, length - caret_);
+      break;
+    case ACTION_BACKSPACE:
+      (void)DeleteCharacters(-1, 1);
+      break;
+    case ACTION_BACKSPACE_WORD:
+      (void)DeleteCharacters(-1, -GetWordDelta(text_.CStr(), length, caret_, -1, password_, WORD_LIMIT));
+      break;
+    default:
+      if (MoveCaretFor(id, &caret)) {
+        if (IsRangeAction(id)) {
+          // The end that sat at the old caret follows it.
+          const int32_t anchor = !HasSelection() ? old_caret : (old_start == old_caret ? old_end : old_start);
+          selection_start_ = std::min(anchor, caret);
+          selection_end_ = std::max(anchor, caret);
+        } else {
+          selection_start_ = selection_end_ = 0;
+          HideReveal();
+        }
+        caret_ = std::clamp(caret, 0, length);
+      }
+      break;
+  }
+  ScrollToCaret(1);
+  caret_hidden_ = false;
+  if (GetTimerPeriod() > 0) (void)StartTimer(BLINK_MS);
+  InvalidateAll();
+  const bool changed = !compared || text_.Compare(before.CStr()) != 0;
+  if (changed && id == ACTION_KEY_PRESSED) {
+    TellChange();
+    changed_since_focus_ = true;
+  }
+  int32_t new_start = 0, new_end = 0;
+  GetSelection(&new_start, &new_end);
+  if ((new_start != old_start || new_end != old_end) && new_start != new_end && GetListener() != nullptr) {
+    GetListener()->OnSelectionChanged(this);
+  }
+  return changed;
+}
+
+// ---- pointer selection ----
+
+int32_t EditWidget::HitTest(int32_t x) {
+  WidgetsModule* module = WidgetsModule::Current();
+  WidgetTextMeasure* measure = module != nullptr ? module->GetTextMeasure() : nullptr;
+  if (measure == nullptr) return 0;
+  PixelRect area;
+  GetBounds(&area);
+  ShrinkByInsets(&area);
+  const int32_t target = x - area.x + scroll_;
+  const int32_t length = GetTextLength();
+  int32_t before = 0;
+  for (int32_t i = 0; i < length; ++i) {
+    const int32_t after = measure->MeasureText(text_.CStr(), i + 1);
+    if (target < before + (after - before) / 2) return i;
+    before = after;
+  }
+  return length;
+}
+
+void EditWidget::OnPointerDown(WidgetPoint point, int32_t button, int32_t click_count) {
+  const int32_t cycle = two_step_clicks_ ? 2 : 3;
+  const int32_t kind = ((std::max(click_count, 1) - 1) % cycle) + 1;
+  if (GetListener() != nullptr) GetListener()->OnMouse(this, -1, point.x, point.y, button, 1, kind);
+  HideReveal();
+  if ((GetFlags() & FLAG_REFUSES_FOCUS) != 0) return;
+  focused_before_press_ = GetInputTarget()->IsFocused();
+  caret_hidden_ = false;
+  if (button == 0) {
+    press_index_ = HitTest(point.x);
+    PortChildView* child = NativeInput();
+    const bool shift = child != nullptr && (child->IsKeyInputMode() & 2) != 0;
+    const int32_t length = GetTextLength();
+    if (kind == 3 || (kind == 2 && two_step_clicks_)) {
+      selection_start_ = 0;
+      selection_end_ = length;
+      caret_ = length;
+      pointer_mode_ = 3;
+    } else if (kind == 2) {
+      pointer_mode_ = 2;
+      selection_start_ = press_index_ + GetWordStartDelta(text_.CStr(), length, press_index_);
+      selection_end_ = press_index_ + GetWordEndDelta(text_.CStr(), length, press_index_, 1000000);
+      caret_ = selection_end_;
+    } else if (shift) {
+      int32_t start = 0, end = 0;
+      GetSelection(&start, &end);
+      const int32_t anchor = !HasSelection() ? caret_ : (start == caret_ ? end : start);
+      selection_start_ = std::min(anchor, press_index_);
+      selection_end_ = std::max(anchor, press_index_);
+      caret_ = press_index_;
+    } else if (select_all_on_press_) {
+      selection_start_ = 0;
+      selection_end_ = length;
+      caret_ = length;
+      pointer_mode_ = 3;
+      select_all_on_press_ = false;
+    } else {
+      caret_ = press_index_;
+      selection_start_ = selection_end_ = 0;
+      pointer_mode_ = 1;
+    }
+    InvalidateAll();
+  }
+  if (!HasBinding()) GetInputTarget()->TakeFocus(INPUT_FOCUS_REASON_PRESS);
+  if (GetTimerPeriod() > 0) (void)StartTimer(BLINK_MS);
+}
+
+void EditWidget::OnPointerMove(WidgetPoint point) {
+  if (pointer_mode_ != 1 && pointer_mode_ != 2) return;
+  const int32_t hit = HitTest(point.x);
+  const int32_t length = GetTextLength();
+  if (pointer_mode_ == 1) {
+    caret_ = hit;
+    selection_start_ = std::min(press_index_, hit);
+    selection_end_ = std::max(press_index_, hit);
+  } else {
+    // Whole words from the pressed one towards the pointer.
+    const int32_t word_start = press_index_ + GetWordStartDelta(text_.CStr(), length, press_index_);
+    const int32_t word_end = press_index_ + GetWordEndDelta(text_.CStr(), length, press_index_, 1000000);
+    if (hit >= press_index_) {
+      selection_start_ = word_start;
+      selection_end_ = std::max(word_end, hit + GetWordEndDelta(text_.CStr(), length, hit, 1000000));
+      caret_ = selection_end_;
+    } else {
+      selection_start_ = hit + GetWordStartDelta(text_.CStr(), length, hit);
+      selection_end_ = word_end;
+      caret_ = selection_start_;
+    }
+  }
+  InvalidateAll();
+}
+
+void EditWidget::OnPointerUp(WidgetPoint point, int32_t button, int32_t click_count) {
+  if (GetListener() != nullptr) GetListener()->OnMouse(this, -1, point.x, point.y, button, 0, click_count);
+  if (button == 0) {
+    if (pointer_mode_ != 0 && HasSelection() && GetListener() != nullptr) GetListener()->OnSelectionChanged(this);
+    PortChildView* child = NativeInput();
+    const bool shift = child != nullptr && (child->IsKeyInputMode() & 2) != 0;
+    if (pointer_mode_ == 0 && HasSelection() && !shift && focused_before_press_) {
+      caret_ = HitTest(point.x);
+      selection_start_ = selection_end_ = 0;
+      InvalidateAll();
+    }
+  }
+  pointer_mode_ = 0;
+  if (PixelRect::ContainsPoint(PixelRect{0, 0, GetWidth(), GetHeight()}, point.x, point.y) &&
+      (GetFlags() & FLAG_REFUSES_FOCUS) == 0 && GetListener() != nullptr) {
+    GetListener()->OnClick(this, 0);
+  }
+}
+
+// ---- horizontal scrolling ----
+
+void EditWidget::ScrollToCaret(int32_t /*scroll_document*/) {
+  if (!IsFormWidget() && IsReadOnly() && !GetInputTarget()->IsFocused()) return;
+  WidgetsModule* module = WidgetsModule::Current();
+  WidgetTextMeasure* measure = module != nullptr ? module->GetTextMeasure() : nullptr;
+  PixelRect area;
+  GetBounds(&area);
+  ShrinkByInsets(&area);
+  if (measure == nullptr || area.IsEmpty()) return;
+  const int32_t x = measure->MeasureText(text_.CStr(), caret_);
+  if (x - scroll_ < 0) scroll_ = x;
+  if (x - scroll_ > area.width) scroll_ = x - area.width;
+  const int32_t text_width = measure->MeasureText(text_.CStr(), text_.Length());
+  scroll_ = text_width <= area.width ? 0 : std::clamp(scroll_, 0, text_width - area.width);
+}

@@ -1,0 +1,160 @@
+// EditWidget: the single-line text field. It keeps one line of text with a
+// caret and a selection, a maximum length, an optional set of allowed
+// characters and an input mask, password mode with a short reveal of the
+// last typed character, undo and redo, the clipboard, find, the caret blink
+// and the edit context menu of the host. Every change works on a copy, so
+// running out of memory leaves text, caret, selection and undo as they were.
+//
+// Core thread only.
+#pragma once
+
+#include <cstdint>
+
+#include "core/base/strings/uni_string.h"
+#include "core/widgets/base/ui_control.h"
+#include "core/widgets/edit/undo_history.h"
+
+class PortChildView;
+
+class EditWidget : public UiControl {
+ public:
+  static constexpr int32_t DEFAULT_MAX_LENGTH = 65530;
+  static constexpr int32_t BLINK_MS = 500;
+  static constexpr int32_t REVEAL_TICKS = 2;
+  static constexpr int32_t TEXT_CURSOR = 13;
+  // Context-menu flag words.
+  static constexpr intptr_t MENU_FLAGS = 0x8000;
+  static constexpr intptr_t MENU_PASSWORD = 0x40;
+  static constexpr intptr_t MENU_SELECTION = 8;
+  static constexpr int32_t MENU_WORDS = 18;
+
+  EditWidget();
+  ~EditWidget() override;
+  [[nodiscard]] static Status Create(Own<EditWidget>* out);
+
+  int32_t GetKind() const override { return WIDGET_KIND_EDIT; }
+  const char* GetShortcutSectionName() const override { return "Edit Widget"; }
+  void SetReadOnly(bool read_only, int32_t extra = 0) override;
+  bool HasSelection() override { return selection_start_ != selection_end_; }
+  void ClearSelection() override;
+  void SelectAll() override;
+  void GetSelection(int32_t* start, int32_t* end) override;
+  void SetSelection(int32_t start, int32_t end) override;
+  int32_t GetCaretPosition() override { return caret_; }
+  void SetCaretPosition(int32_t position) override;
+  int32_t OnContextMenu(WidgetPoint point) override;
+  void OnPointerDown(WidgetPoint point, int32_t button, int32_t click_count) override;
+  void OnPointerMove(WidgetPoint point) override;
+  void OnPointerUp(WidgetPoint point, int32_t button, int32_t click_count) override;
+  void OnTimer() override;
+  void OnTeardown() override;
+  void OnFocusChanged(bool gained, int32_t reason) override;
+  // The field's input actions; a state query (150) answers for the action
+  // it carries.
+  bool HandleInputAction(InputCommand* action) override;
+  // The host's own editor: it is given the field's text and description,
+  // and hands back changes and the final text.
+  void StartComposition(CompositionText* text, TextInputDescription* description) override;
+  void UpdateComposition(CompositionText* text) override;
+  void CommitComposition(CompositionText* text) override;
+  void OnDocumentPositionChanged() override;
+  // Keeps the caret inside the text area by scrolling the text sideways.
+  void ScrollToCaret(int32_t scroll_document) override;
+  void OnResized(int32_t /*width*/, int32_t /*height*/) override { ScrollToCaret(0); }
+  int32_t GetHorizontalScroll() const { return scroll_; }
+  Status SetText(const uni_char* text) override { return ReplaceText(text, false); }
+  Status GetText(UniString* text) override { return text->Set(text_.CStr()); }
+
+  int32_t GetTextLength() const { return text_.Length(); }
+  const uni_char* Text() const { return text_.CStr(); }
+  // -1 for a masked field and a text of another length or with other
+  // characters where the mask's are fixed.
+  [[nodiscard]] Status ReplaceText(const uni_char* text, bool quiet);
+  // Typing, pasting and conversions: replaces the selection, then inserts
+  // the first line of text cut to the maximum length and allowed set.
+  [[nodiscard]] Status InsertText(const uni_char* text, bool no_merge);
+  // Delete (+1) or Backspace (-1) of a selection or count characters.
+  [[nodiscard]] Status DeleteCharacters(int32_t direction, int32_t count);
+  [[nodiscard]] Status Undo(bool quiet);
+  [[nodiscard]] Status Redo();
+  [[nodiscard]] Status CopySelection();
+  [[nodiscard]] Status CutSelection();
+  [[nodiscard]] Status Paste();
+  [[nodiscard]] Status ClearText();
+  // Replaces the hexadecimal digits before the caret by their character.
+  [[nodiscard]] Status ConvertHexBeforeCaret();
+  // Runs the field's own action from its parent with the text as its data
+  // (not for "Search"); without one the listener hears of a change. True
+  // when there was an action.
+  virtual bool RunAction();
+  bool FindText(const uni_char* pattern, int32_t length, bool forward, bool match_case, bool whole_word,
+                int32_t origin, bool select);
+
+  void SetMaxLength(int32_t length) { max_length_ = length < 0 ? 0 : length; }
+  int32_t GetMaxLength() const { return max_length_; }
+  void SetPasswordMode(bool on) {
+    password_ = on;
+    if (on) two_step_clicks_ = true;
+  }
+  // The character index under x (widget coordinates).
+  int32_t HitTest(int32_t x);
+  int32_t GetPointerSelectionMode() const { return pointer_mode_; }
+  bool IsPasswordMode() const { return password_; }
+  [[nodiscard]] Status SetMask(const uni_char* mask);
+  const uni_char* GetMask() const { return mask_.CStr(); }
+  [[nodiscard]] Status SetAllowedCharacters(const char* allowed);
+  // The character before the caret shows in clear for a while after typing.
+  int32_t RevealedIndex() const { return revealed_; }
+  bool IsCaretHidden() const { return caret_hidden_; }
+  bool ChangedSinceFocus() const { return changed_since_focus_; }
+  UndoHistory& History() { return history_; }
+
+ private:
+  friend void EditMenuCommand(int32_t command);
+
+  bool HasMask() const { return mask_.Length() > 0; }
+  bool AnswerStateQuery(InputCommand* queried);
+  bool HandleTyping(InputCommand* action);
+  // The editing and caret actions, then the common after-steps.
+  bool HandleEditAction(int32_t id, uni_char typed);
+  bool MoveCaretFor(int32_t id, int32_t* caret);
+  PortChildView* NativeInput();
+  void EndNativeInput();
+  [[nodiscard]] Status TakeHostText(CompositionText* text);
+  void HideReveal();
+  void TellChange();
+  // Puts the mask's own characters back over [start, end) of text.
+  void RestoreMask(UniString* text, int32_t start, int32_t end) const;
+  [[nodiscard]] Status RemoveSelectionInto(UniString* work, bool record);
+  void InvalidateCaret();
+
+  UndoHistory history_;
+  UniString text_;
+  UniString mask_;
+  UniString allowed_;
+  int32_t caret_ = 0;
+  int32_t selection_start_ = 0;
+  int32_t selection_end_ = 0;
+  int32_t max_length_ = DEFAULT_MAX_LENGTH;
+  int32_t reveal_ticks_ = 0;
+  int32_t revealed_ = -1;
+  int32_t scroll_ = 0;
+  bool password_ = false;
+  bool caret_hidden_ = false;
+  bool changed_since_focus_ = false;
+  bool notifications_suppressed_ = false;
+  bool overstrike_ = false;
+  bool native_input_ = false;
+  bool two_step_clicks_ = false;
+  bool select_all_on_press_ = false;
+  bool focused_before_press_ = false;
+  // 0 none, 1 dragging by characters, 2 by words, 3 all selected by the press.
+  int32_t pointer_mode_ = 0;
+  int32_t press_index_ = 0;
+  // Decimal code typed as Alt plus digits; saturates past the last code.
+  int64_t code_accumulator_ = 0;
+};
+
+// Runs command 0 (select all), 1 (copy) or 2 (paste) on the field that last
+// opened the edit menu; nothing once that field has gone.
+void EditMenuCommand(int32_t command);

@@ -1,0 +1,131 @@
+// End to end: a widget host holding two edit fields and a scrollbar takes
+// the real router's shortcuts from the shipped input.ini: typing,
+// selection, clipboard, undo and focus moves with wrap.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "core/base/status/raise.h"
+#include "core/prefs/ini_file.h"
+#include "core/prefs/input/input_action_names.h"
+#include "core/prefs/input/input_key_names.h"
+#include "core/widgets/edit/edit_widget.h"
+#include "core/widgets/host/control_host.h"
+#include "core/widgets/scrollbar/scrollbar_widget.h"
+#include "core/widgets/testing/widget_text_doubles.h"
+#include "core/widgets/tests/widget_fixture.h"
+
+namespace widgets_test {
+namespace {
+
+constexpr uint32_t CTRL = INPUT_MODIFIER_CTRL;
+constexpr uint32_t SHIFT = INPUT_MODIFIER_SHIFT;
+
+class HostInputTest : public WidgetFixture {
+ protected:
+  void SetUp() override {
+    WidgetFixture::SetUp();
+    widgets_.SetClipboard(&clipboard_);
+    LoadShippedShortcuts();
+    ASSERT_EQ(host_.Init(PixelRect{0, 0, 240, 100}, &window_, nullptr), STATUS_OK);
+    // The document view is the host's input parent.
+    host_.SetParentTarget(&document_);
+    first_ = AddEdit(PixelRect{0, 0, 100, 20});
+    Own<ScrollbarWidget> bar;
+    ASSERT_EQ(ScrollbarWidget::Create(&bar, false), STATUS_OK);
+    bar_ = bar.release();
+    host_.GetRoot()->AddChild(bar_);
+    bar_->SetRect(PixelRect{224, 0, 16, 100}, false);
+    second_ = AddEdit(PixelRect{0, 30, 100, 20});
+  }
+  void LoadShippedShortcuts() {
+    std::ifstream in(std::string(NIMBO_SOURCE_DIR) + "/data/input.ini", std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    const std::string text = bytes.str();
+    ASSERT_FALSE(text.empty());
+    IniFile ini;
+    ASSERT_EQ(RecoveryFrame::Run([&] {
+                auto* source = new MemoryIniSource();  // the ini file takes it over
+                if (source->Init(text.data(), static_cast<int32_t>(text.size())).IsError()) {
+                  delete source;
+                  RaiseNoMemory();
+                }
+                ini.CreateParts();
+                ini.SetFile(source);
+              }),
+              STATUS_OK);
+    ASSERT_EQ(ini.Load(), STATUS_OK);
+    ASSERT_EQ(router_.LoadShortcuts(ini), STATUS_OK);
+  }
+  EditWidget* AddEdit(const PixelRect& rect) {
+    Own<EditWidget> edit;
+    EXPECT_EQ(EditWidget::Create(&edit), STATUS_OK);
+    EditWidget* raw = edit.release();
+    host_.GetRoot()->AddChild(raw);
+    raw->SetRect(rect, false);
+    return raw;
+  }
+  void Type(const std::u16string& text) {
+    for (char16_t c : text) EXPECT_TRUE(router_.HandleKeyPress(c, 0));
+  }
+  bool Key(uint32_t key, uint32_t modifiers = 0) { return router_.HandleKeyDown(key, modifiers); }
+
+  class DocumentTarget : public InputTarget {
+   public:
+    int32_t GetKind() const override { return WIDGET_KIND_DOCUMENT_VIEW; }
+    bool HandleInputAction(InputCommand* action) override {
+      last_action = action->ActionId();
+      return false;
+    }
+    int32_t last_action = 0;
+  };
+
+  MemoryClipboard clipboard_;
+  DocumentTarget document_;
+  ControlHost host_;
+  EditWidget* first_ = nullptr;
+  EditWidget* second_ = nullptr;
+  ScrollbarWidget* bar_ = nullptr;
+};
+
+TEST_F(HostInputTest, KeysEditTheFocusedFieldAndTabMovesFocusWithWrap) {
+  first_->GetInputTarget()->TakeFocus(INPUT_FOCUS_REASON_WINDOW);
+  ASSERT_EQ(UiControl::GetFocusedWidget(), first_);
+  first_->ClearSelection();
+  Type(u"hello world");
+  EXPECT_EQ(std::u16string(first_->Text()), u"hello world");
+  EXPECT_TRUE(Key(INPUT_KEY_BACKSPACE, CTRL));
+  EXPECT_EQ(std::u16string(first_->Text()), u"hello ");
+  EXPECT_TRUE(Key(INPUT_KEY_LEFT, SHIFT));
+  EXPECT_TRUE(Key(INPUT_KEY_HOME, SHIFT));
+  EXPECT_TRUE(Key('C', CTRL));
+  EXPECT_EQ(clipboard_.text.Compare(u"hello "), 0);
+  EXPECT_TRUE(Key('Z', CTRL));
+  EXPECT_EQ(std::u16string(first_->Text()), u"hello world");
+  EXPECT_TRUE(Key('A', CTRL));
+  EXPECT_TRUE(Key('X', CTRL));
+  EXPECT_EQ(std::u16string(first_->Text()), u"");
+
+  // Tab skips the scrollbar, which takes no focus, and wraps at the end.
+  EXPECT_TRUE(Key(INPUT_KEY_TAB));
+  EXPECT_EQ(UiControl::GetFocusedWidget(), second_);
+  EXPECT_TRUE(Key('V', CTRL));
+  EXPECT_EQ(std::u16string(second_->Text()), u"hello world");  // what the cut took
+  EXPECT_TRUE(Key(INPUT_KEY_TAB));
+  EXPECT_EQ(UiControl::GetFocusedWidget(), first_);
+  EXPECT_TRUE(Key(INPUT_KEY_TAB, SHIFT));
+  EXPECT_EQ(UiControl::GetFocusedWidget(), second_);
+}
+
+TEST_F(HostInputTest, APanTheFocusedFieldCannotTakeGoesOnToTheDocument) {
+  first_->GetInputTarget()->TakeFocus(INPUT_FOCUS_REASON_WINDOW);
+  document_.last_action = 0;
+  EXPECT_FALSE(router_.InvokeAction(INPUT_ACTION_PAN_DOCUMENT_VERTICAL, 10));
+  EXPECT_EQ(document_.last_action, INPUT_ACTION_PAN_DOCUMENT_VERTICAL);
+}
+
+}  // namespace
+}  // namespace widgets_test

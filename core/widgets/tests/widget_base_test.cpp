@@ -1,0 +1,386 @@
+// The widget base: geometry, invalidation up to the view, enabling,
+// pointer dispatch with capture and hover, painting order, deferred
+// deletion, the timer and colours.
+#include <gtest/gtest.h>
+
+#include "core/base/testing/alloc_failure_sweep.h"
+#include "core/prefs/pref_module.h"
+#include "core/style/computed/computed_style.h"
+#include "core/widgets/base/widget_prefs.h"
+#include "core/widgets/base/widget_shared_state.h"
+#include "core/widgets/tests/widget_fixture.h"
+
+namespace widgets_test {
+namespace {
+
+class WidgetBaseTest : public WidgetFixture {
+ protected:
+  void SetUp() override {
+    WidgetFixture::SetUp();
+    ASSERT_EQ(CreateWidget(&root_), STATUS_OK);
+    root_->SetDocumentView(&view_);
+    root_->SetRect(PixelRect{0, 0, 200, 100}, false);
+    root_->SetDocumentPosition(30, 40);
+    RunDue();
+  }
+  void TearDown() override {
+    root_.reset();
+    WidgetFixture::TearDown();
+  }
+  Own<ProbeWidget> root_;
+};
+
+TEST_F(WidgetBaseTest, ANewWidgetIsUnplacedAndPaintsNothing) {
+  Own<ProbeWidget> widget;
+  ASSERT_EQ(CreateWidget(&widget), STATUS_OK);
+  PixelRect rect;
+  widget->GetRect(&rect);
+  EXPECT_EQ(rect.x, -10000);
+  EXPECT_EQ(rect.y, -10000);
+  EXPECT_EQ(rect.width, 0);
+  widget->GetBounds(&rect);
+  EXPECT_TRUE(rect.IsEmpty());
+  EXPECT_EQ(rect.x, 0);
+  EXPECT_TRUE(widget->IsEnabled());
+  EXPECT_TRUE(widget->IsVisible());
+  EXPECT_FALSE(widget->IsAttached());
+  widget->SetDocumentView(&view_);
+  widget->GetBounds(&rect);
+  widget->Paint(rect, 0);
+  EXPECT_EQ(view_.log.Count(), 0);
+}
+
+TEST_F(WidgetBaseTest, SetRectCallsHooksOnlyForWhatChanged) {
+  struct Case {
+    PixelRect rect;
+    int resized, moved, invalidations;
+  } cases[] = {
+      {{10, 10, 50, 20}, 0, 0, 0},  // the same rectangle
+      {{12, 10, 50, 20}, 0, 1, 2},  // a move: old and new area
+      {{10, 10, 60, 20}, 1, 0, 2},  // a resize
+      {{0, 0, 1, 1}, 1, 1, 2},
+  };
+  for (const Case& c : cases) {
+    ProbeWidget* child = MakeChild(root_.get(), PixelRect{10, 10, 50, 20});
+    child->SetTracksDocumentPosition(true);
+    child->resized = child->position_changed = 0;
+    view_.log.Clear();
+    child->SetRect(c.rect, true);
+    EXPECT_EQ(child->resized, c.resized);
+    EXPECT_EQ(child->position_changed, c.moved);
+    EXPECT_EQ(view_.log.CountOf("InvalidateDocRect"), c.invalidations);
+    child->RemoveFromParent();
+    delete child;
+  }
+}
+
+TEST_F(WidgetBaseTest, InvalidationTravelsUpToTheRootsDocumentPosition) {
+  ProbeWidget* parent = MakeChild(root_.get(), PixelRect{10, 20, 100, 50});
+  ProbeWidget* child = MakeChild(parent, PixelRect{5, 5, 30, 10});
+  view_.log.Clear();
+  child->Invalidate(PixelRect{1, 2, 3, 4});
+  const ViewCall* call = view_.log.Last("InvalidateDocRect");
+  ASSERT_NE(call, nullptr);
+  EXPECT_EQ(call->a, 30 + 10 + 5 + 1);
+  EXPECT_EQ(call->b, 40 + 20 + 5 + 2);
+  EXPECT_EQ(call->c, 3);
+  EXPECT_EQ(call->d, 4);
+
+  // Past the root's edge the rectangle is clipped to it.
+  view_.log.Clear();
+  child->Invalidate(PixelRect{180, 0, 50, 10});
+  call = view_.log.Last("InvalidateDocRect");
+  ASSERT_NE(call, nullptr);
+  EXPECT_EQ(call->a + call->c, 30 + 200);
+
+  // A hidden parent stops it, even when the child forces.
+  parent->SetVisible(false);
+  view_.log.Clear();
+  child->Invalidate(PixelRect{0, 0, 5, 5}, false, true);
+  EXPECT_EQ(view_.log.CountOf("InvalidateDocRect"), 0);
+}
+
+TEST_F(WidgetBaseTest, DisablingADisabledWidgetStillDisablesItsChildren) {
+  ListenerLog listener;
+  root_->SetListener(&listener, true);
+  ProbeWidget* child = MakeChild(root_.get(), PixelRect{0, 0, 10, 10});
+  EXPECT_TRUE(root_->SetEnabled(false));
+  child->SetFlag(UiControl::FLAG_ENABLED, true);
+  listener.log.Clear();
+  EXPECT_FALSE(root_->SetEnabled(false));
+  EXPECT_FALSE(child->IsEnabled());
+  // Only the child changed, and it shares the root's listener.
+  EXPECT_EQ(listener.log.CountOf("OnEnabledChanged"), 1);
+}
+
+TEST_F(WidgetBaseTest, APressOnADisabledWidgetCapturesAndTellsTheListener) {
+  ListenerLog listener;
+  ProbeWidget* child = MakeChild(root_.get(), PixelRect{10, 10, 50, 20});
+  child->SetListener(&listener, true);
+  child->SetEnabled(false);
+  root_->DispatchPointerDown(WidgetPoint{15, 12}, 0, 1);
+  EXPECT_EQ(*GetPointerCaptureSlot(), child);
+  const ViewCall* press = listener.log.Last("OnMouse");
+  ASSERT_NE(press, nullptr);
+  EXPECT_EQ(press->a, -1);
+  EXPECT_EQ(press->b, 5 * 1000 + 2);
+  EXPECT_EQ(press->d, 1);
+  EXPECT_EQ(child->downs, 0);
+
+  root_->DispatchPointerUp(WidgetPoint{15, 12}, 0, 1);
+  EXPECT_EQ(listener.log.Last("OnMouse")->d, 0);
+  EXPECT_EQ(*GetPointerCaptureSlot(), nullptr);
+}
+
+TEST_F(WidgetBaseTest, CaptureLastsUntilTheLastButtonGoesUpAndButtonOneAsksForAMenu) {
+  ListenerLog listener;
+  ProbeWidget* child = MakeChild(root_.get(), PixelRect{10, 10, 50, 20});
+  child->SetListener(&listener, true);
+  root_->DispatchPointerDown(WidgetPoint{20, 20}, 0, 1);
+  root_->DispatchPointerDown(WidgetPoint{20, 20}, 1, 1);
+  EXPECT_EQ(child->GetPressedButtons(), 3);
+  EXPECT_EQ(root_->DispatchPointerUp(WidgetPoint{20, 20}, 0, 1), 0);
+  EXPECT_EQ(*GetPointerCaptureSlot(), child);
+  EXPECT_EQ(listener.log.CountOf("OnContextMenu"), 0);
+  // Moves go to the capture widget in its own coordinates.
+  root_->DispatchPointerMove(WidgetPoint{100, 90});
+  EXPECT_EQ(root_->DispatchPointerUp(WidgetPoint{25, 22}, 1, 1), 1);
+  EXPECT_EQ(*GetPointerCaptureSlot(), nullptr);
+  const ViewCall* menu = listener.log.Last("OnContextMenu");
+  ASSERT_NE(menu, nullptr);
+  EXPECT_EQ(menu->b, 15);
+  EXPECT_EQ(menu->c, 12);
+}
+
+TEST_F(WidgetBaseTest, TheFirstChildTakesThePressAndIsPaintedLast) {
+  ProbeWidget* first = MakeChild(root_.get(), PixelRect{0, 0, 50, 50});
+  ProbeWidget* second = MakeChild(root_.get(), PixelRect{20, 20, 50, 50});
+  first->paint_id = 1;
+  second->paint_id = 2;
+  root_->paint_id = 9;
+  root_->DispatchPointerDown(WidgetPoint{30, 30}, 0, 1);
+  EXPECT_EQ(first->downs, 1);
+  EXPECT_EQ(second->downs, 0);
+  root_->DispatchPointerUp(WidgetPoint{30, 30}, 0, 1);
+
+  view_.log.Clear();
+  root_->Paint(PixelRect{0, 0, 200, 100}, 0);
+  int32_t order[3] = {};
+  int n = 0;
+  for (int i = 0; i < view_.log.Count() && n < 3; ++i) {
+    if (view_.log.At(i).Is("SetColor")) order[n++] = view_.log.At(i).a;
+  }
+  EXPECT_EQ(order[0], 9);
+  EXPECT_EQ(order[1], 2);
+  EXPECT_EQ(order[2], 1);
+  // Each child clips to itself at its place; the translation is undone.
+  EXPECT_EQ(view_.log.CountOf("BeginClipping"), 3);
+  EXPECT_EQ(view_.log.CountOf("EndClipping"), 3);
+  EXPECT_EQ(view_.translation_x, 0);
+  EXPECT_EQ(view_.translation_y, 0);
+}
+
+TEST_F(WidgetBaseTest, WidgetAtSkipsInternalPartsUnlessAsked) {
+  ProbeWidget* part = MakeChild(root_.get(), PixelRect{150, 0, 50, 100});
+  part->SetFlag(UiControl::FLAG_INTERNAL_PART, true);
+  ProbeWidget* inner = MakeChild(part, PixelRect{0, 0, 50, 50});
+  EXPECT_EQ(root_->WidgetAt(160, 10, false), root_.get());
+  EXPECT_EQ(root_->WidgetAt(160, 10, true), inner);
+  EXPECT_EQ(root_->WidgetAt(160, 60, true), part);
+  EXPECT_EQ(part->WidgetAt(10, 60, false), nullptr);
+  EXPECT_EQ(root_->WidgetAt(200, 0, true), nullptr);  // right edge excluded
+}
+
+TEST_F(WidgetBaseTest, StyledTextColourReachesDescendantsButBackgroundStays) {
+  ProbeWidget* child = MakeChild(root_.get(), PixelRect{0, 0, 10, 10});
+  ProbeWidget* grandchild = MakeChild(child, PixelRect{0, 0, 5, 5});
+  root_->SetTextColour(0x112233);
+  EXPECT_TRUE(root_->SetBackgroundColour(0x445566));
+  EXPECT_EQ(grandchild->GetTextColour(7, 0), 0x112233u);
+  EXPECT_EQ(grandchild->GetBackgroundColour(8), 8u);
+  EXPECT_EQ(root_->GetBackgroundColour(8), 0x445566u);
+  root_->ResetTextColour();
+  EXPECT_EQ(grandchild->GetTextColour(7, 0), 7u);
+}
+
+TEST_F(WidgetBaseTest, HoverMovesBetweenWidgetsAndLeavesWhenHidden) {
+  ProbeWidget* a = MakeChild(root_.get(), PixelRect{0, 0, 50, 50});
+  ProbeWidget* b = MakeChild(root_.get(), PixelRect{100, 0, 50, 50});
+  root_->DispatchPointerMove(WidgetPoint{10, 10});
+  EXPECT_EQ(*GetHoverSlot(), a);
+  EXPECT_EQ(a->enters, 1);
+  EXPECT_EQ(window_side_.log.Last("SetCursor")->a, 2);
+  root_->DispatchPointerMove(WidgetPoint{110, 10});
+  EXPECT_EQ(*GetHoverSlot(), b);
+  EXPECT_EQ(a->leaves, 1);
+  b->SetVisible(false);
+  EXPECT_EQ(*GetHoverSlot(), nullptr);
+  EXPECT_EQ(b->leaves, 1);
+}
+
+TEST_F(WidgetBaseTest, TheRoutersResetReleasesCaptureAndHover) {
+  ProbeWidget* a = MakeChild(root_.get(), PixelRect{0, 0, 50, 50});
+  root_->DispatchPointerMove(WidgetPoint{10, 10});
+  root_->DispatchPointerDown(WidgetPoint{10, 10}, 2, 1);
+  router_.Reset();
+  EXPECT_EQ(*GetPointerCaptureSlot(), nullptr);
+  EXPECT_EQ(*GetHoverSlot(), nullptr);
+  EXPECT_EQ(a->ups, 1);
+  EXPECT_EQ(a->last_button, 2);
+  EXPECT_EQ(a->GetPressedButtons(), 0);
+  EXPECT_EQ(a->leaves, 1);
+}
+
+TEST_F(WidgetBaseTest, WidgetsDeletedInOneRunShareOneMessage) {
+  int deleted = 0;
+  auto* a = new ProbeWidget(&deleted);
+  auto* b = new ProbeWidget(&deleted);
+  root_->AddChild(a);
+  root_->AddChild(b);
+  a->Delete();
+  b->Delete();
+  EXPECT_EQ(deleted, 0);
+  EXPECT_EQ(a->GetParent(), nullptr);
+  EXPECT_EQ(root_->FirstChild(), nullptr);
+  EXPECT_EQ(RunDue(), 1);
+  EXPECT_EQ(deleted, 2);
+  // The next deletion posts its own message.
+  auto* c = new ProbeWidget(&deleted);
+  c->Delete();
+  EXPECT_EQ(RunDue(), 1);
+  EXPECT_EQ(deleted, 3);
+}
+
+TEST_F(WidgetBaseTest, ADeletedWidgetIsInertAtOnce) {
+  int deleted = 0;
+  auto* child = new ProbeWidget(&deleted);
+  root_->AddChild(child);
+  ASSERT_EQ(child->StartTimer(100), STATUS_OK);
+  ListenerLog listener;
+  child->SetListener(&listener, true);
+  root_->DispatchPointerMove(WidgetPoint{0, 0});
+  child->SetRect(PixelRect{0, 0, 10, 10}, false);
+  root_->DispatchPointerMove(WidgetPoint{1, 1});
+  ASSERT_EQ(*GetHoverSlot(), child);
+  child->Delete();
+  EXPECT_EQ(child->GetTimerPeriod(), 0);
+  EXPECT_EQ(child->GetListener(), nullptr);
+  EXPECT_EQ(child->GetView(), nullptr);
+  EXPECT_EQ(*GetHoverSlot(), nullptr);
+  clock_.Advance(1000);
+  RunDue();
+  EXPECT_EQ(deleted, 1);
+}
+
+TEST_F(WidgetBaseTest, TheTimerRepeatsUntilStopped) {
+  ASSERT_EQ(root_->StartTimer(500), STATUS_OK);
+  EXPECT_EQ(root_->GetTimerPeriod(), 500);
+  clock_.Advance(499);
+  RunDue();
+  EXPECT_EQ(root_->timer_ticks, 0);
+  for (int i = 0; i < 3; ++i) {
+    clock_.Advance(i == 0 ? 1 : 500);
+    RunDue();
+  }
+  EXPECT_EQ(root_->timer_ticks, 3);
+  root_->StopTimer();
+  EXPECT_EQ(root_->GetTimerPeriod(), 0);
+  clock_.Advance(2000);
+  RunDue();
+  EXPECT_EQ(root_->timer_ticks, 3);
+}
+
+TEST_F(WidgetBaseTest, ATimerThatCannotBeMadeIsReportedAndDoesNotRun) {
+  const uint64_t failures = SweepAllocationFailures([&] {
+    Own<ProbeWidget> widget = MakeOwn<ProbeWidget>();
+    if (widget == nullptr) return;
+    widget->SetDocumentView(&view_);
+    window_side_.log.Clear();
+    const Status status = widget->StartTimer(100);
+    if (status.IsError()) {
+      EXPECT_EQ(status, STATUS_NO_MEMORY);
+      EXPECT_EQ(widget->GetTimerPeriod(), 0);
+      EXPECT_EQ(window_side_.log.CountOf("RaiseErrorStatus"), 1);
+    } else {
+      EXPECT_EQ(widget->GetTimerPeriod(), 100);
+    }
+  });
+  EXPECT_GT(failures, 0u);
+}
+
+TEST_F(WidgetBaseTest, ReadOnlyComesFromTheWidgetOrAnAncestor) {
+  ProbeWidget* child = MakeChild(root_.get(), PixelRect{0, 0, 10, 10});
+  EXPECT_FALSE(child->IsReadOnly());
+  root_->SetReadOnly(true);
+  EXPECT_TRUE(child->IsReadOnly());
+}
+
+TEST_F(WidgetBaseTest, ThePagesTextStyleGivesTransformIndentAndInsets) {
+  ComputedStyle style;
+  style.textTransform = 2;
+  style.textIndent = 12;
+  style.paddingLeft = 3;
+  style.paddingTop = 4;
+  style.paddingRight = 5;
+  style.paddingBottom = 6;
+  view_.log.Clear();
+  root_->ApplyTextStyle(style);
+  EXPECT_EQ(root_->GetTextTransform(), 2);
+  EXPECT_EQ(root_->GetTextIndent(), 12);
+  PixelRect rect{0, 0, 100, 50};
+  root_->ShrinkByInsets(&rect);
+  EXPECT_EQ(rect.x, 3);
+  EXPECT_EQ(rect.y, 4);
+  EXPECT_EQ(rect.width, 92);
+  EXPECT_EQ(rect.height, 40);
+  EXPECT_EQ(view_.log.CountOf("InvalidateDocRect"), 1);
+  // The same indent again repaints nothing.
+  view_.log.Clear();
+  root_->ApplyTextStyle(style);
+  EXPECT_EQ(view_.log.CountOf("InvalidateDocRect"), 0);
+}
+
+}  // namespace
+}  // namespace widgets_test
+
+namespace widgets_test {
+namespace {
+
+class WidgetTreeTest : public WidgetBaseTest {};
+
+TEST_F(WidgetTreeTest, FocusableLeavesAreFoundInTreeOrderBothWays) {
+  root_->SetFlag(UiControl::FLAG_FOCUSABLE, false);
+  ProbeWidget* group = MakeChild(root_.get(), PixelRect{0, 0, 50, 50});
+  ProbeWidget* a = MakeChild(group, PixelRect{0, 0, 10, 10});
+  ProbeWidget* b = MakeChild(group, PixelRect{0, 20, 10, 10});
+  ProbeWidget* c = MakeChild(root_.get(), PixelRect{60, 0, 10, 10});
+  b->SetEnabled(false);
+  EXPECT_EQ(root_->FindFirstFocusable(true), a);
+  EXPECT_EQ(root_->FindFirstFocusable(false), c);
+  EXPECT_EQ(root_->FindNextFocusable(true), a);  // nothing focused: from the start
+  a->GetInputTarget()->TakeFocus(INPUT_FOCUS_REASON_NAVIGATION);
+  ASSERT_EQ(UiControl::GetFocusedWidget(), a);
+  EXPECT_EQ(root_->FindNextFocusable(true), c);  // the disabled one is passed
+  c->GetInputTarget()->TakeFocus(INPUT_FOCUS_REASON_NAVIGATION);
+  EXPECT_TRUE(root_->IsLastFocusable(true));
+  EXPECT_EQ(root_->FindNextFocusable(false), a);
+}
+
+TEST_F(WidgetTreeTest, TheScrollbarSideFollowsTheLeftHandedAndRightToLeftPreferences) {
+  PrefGroup* display = CurrentPrefGroup(PREF_GROUP_DISPLAY);
+  ASSERT_NE(display, nullptr);
+  struct Case {
+    int32_t left_handed, rtl_flips;
+    bool rtl, on_left;
+  } cases[] = {{0, 1, false, false}, {1, 1, false, true}, {0, 1, true, true},
+               {1, 1, true, false},  {0, 0, true, false}};
+  for (const Case& c : cases) {
+    ASSERT_EQ(display->WriteInt(DISPLAY_PREF_LEFT_HANDED_UI, c.left_handed), STATUS_OK);
+    ASSERT_EQ(display->WriteInt(DISPLAY_PREF_RTL_FLIPS_UI, c.rtl_flips), STATUS_OK);
+    root_->SetRightToLeft(c.rtl);
+    EXPECT_EQ(root_->ScrollbarOnLeft(), c.on_left) << c.left_handed << c.rtl_flips << c.rtl;
+  }
+}
+
+}  // namespace
+}  // namespace widgets_test
