@@ -68,14 +68,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     SIZE extent{};
     if (GetTextExtentExPointW(dc, text.c_str(), static_cast<int>(text.size()), 1000, nullptr, positions.data(),
                               &extent)) {
-      int64_t sum = 0;
+      // Text is measured as one rounded sum of its advances: each place is
+      // the extent of the text up to it, measured alone.
       for (size_t i = 0; i < text.size(); ++i) {
-        SIZE one{};
-        fuzz::Check(GetTextExtentExPointW(dc, &text[i], 1, 0, nullptr, nullptr, &one) != 0);
-        sum += one.cx;
-        fuzz::Check(positions[i] == sum);
+        SIZE prefix{};
+        fuzz::Check(GetTextExtentExPointW(dc, text.c_str(), static_cast<int>(i + 1), 0, nullptr, nullptr, &prefix) != 0);
+        fuzz::Check(positions[i] == prefix.cx);
       }
-      fuzz::Check(extent.cx == sum);
+      fuzz::Check(text.empty() || extent.cx == positions[text.size() - 1]);
     }
     std::vector<uint8_t> before(bits, bits + stride * static_cast<size_t>(height));
     SetTextColor(dc, RGB(data[10], data[11], 0x80));

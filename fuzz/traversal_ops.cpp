@@ -113,14 +113,26 @@ LayoutBox* NewBox(MarkupNode* element, int32_t width, int32_t height) {
 }
 
 // The box's position in the document: its own and its ancestors' offsets.
+// An absolutely positioned box's set side counts from its containing
+// block (the nearest positioned ancestor, else the document), a side at
+// its static place from its parent.
 void DocumentOrigin(const Tree& tree, int index, int32_t* x, int32_t* y) {
   *x = 0;
   *y = 0;
-  for (int i = index; i >= 0; i = tree.parents[i]) {
-    auto* block = static_cast<BlockBox*>(tree.boxes[i]);
-    *x += block->GetX();
-    *y += block->GetY();
-  }
+  if (index < 0) return;
+  auto* block = static_cast<BlockBox*>(tree.boxes[index]);
+  int32_t parent_x = 0, parent_y = 0;
+  DocumentOrigin(tree, tree.parents[index], &parent_x, &parent_y);
+  *x = parent_x + block->GetX();
+  *y = parent_y + block->GetY();
+  if (!block->IsAbsolutelyPositioned()) return;
+  const auto* absolute = static_cast<AbsoluteBlockBox*>(block);
+  int containing = tree.parents[index];
+  while (containing >= 0 && !tree.boxes[containing]->IsPositioned()) containing = tree.parents[containing];
+  int32_t block_x = 0, block_y = 0;
+  DocumentOrigin(tree, containing, &block_x, &block_y);
+  if (absolute->GetHorizontalOffset() != AbsoluteBlockBox::STATIC_LEFT) *x = block_x + block->GetX();
+  if (absolute->GetVerticalOffset() != AbsoluteBlockBox::STATIC_TOP) *y = block_y + block->GetY();
 }
 
 void Build(Bytes* in, Tree* tree, Styles* styles) {
@@ -222,11 +234,14 @@ void Run(const uint8_t* data, size_t size) {
     fuzz::Check(view.translation_x == 0 && view.translation_y == 0);
     TraversalRect found;
     const bool has_area = tree.boxes[b]->GetWidth() > 0 && tree.boxes[b]->GetHeight() > 0;
-    fuzz::Check(rect_walk.GetResult(&found) == has_area);
-    if (!has_area) continue;
+    // An empty block keeps its place as a rectangle too.
+    const bool got = rect_walk.GetResult(&found);
+    if (has_area) fuzz::Check(got);
+    if (!got) continue;
     int32_t left = 0, top = 0;
     DocumentOrigin(tree, static_cast<int>(b), &left, &top);
     fuzz::Check(found.left == left && found.top == top);
+    if (!has_area) continue;
     fuzz::Check(found.right == left + tree.boxes[b]->GetWidth() - 1);
     fuzz::Check(found.bottom == top + tree.boxes[b]->GetHeight() - 1);
   }

@@ -74,7 +74,8 @@ TEST_F(DruvDeviceTest, TheCoreThreadTakesTheCoreOverAtTheFirstWakeAndCommitsAtSh
   EXPECT_EQ(DRUV_Wake(instance), -2);
   EXPECT_EQ(DRUV_GetWindowType(nullptr), 20);  // answered by the core thread
   EXPECT_NE(wince::FindWindowW(u"NBMAINTHREAD", nullptr), nullptr);
-  EXPECT_EQ(DRUV_GetWindowType(reinterpret_cast<void*>(uintptr_t{0x40})), 1);
+  // A word that names no window of the host is no window.
+  EXPECT_EQ(DRUV_GetWindowType(reinterpret_cast<void*>(uintptr_t{0x40})), 20);
 
   EXPECT_EQ(DRUV_Shutdown(), 0);
   EXPECT_EQ(core_.CommitStatus(), STATUS_OK);
