@@ -139,9 +139,12 @@ XPathArithmetic::XPathArithmetic(XPathCompileContext* context, Own<XPathExprNode
       progress_(context->Reserve(XPATH_SLOT_INTEGER)),
       left_value_(context->Reserve(XPATH_SLOT_NUMBER)) {}
 
+// Each operand's flags are asked once: asking twice doubles the work at
+// every level of a long chain.
 uint32_t XPathArithmetic::GetFlags() const noexcept {
-  return XPATH_EXPR_NUMBER | Dependencies(left_.get()) | Dependencies(right_.get()) |
-         ((left_->GetFlags() & right_->GetFlags()) & XPATH_EXPR_CONSTANT);
+  const uint32_t left = left_->GetFlags();
+  const uint32_t right = right_->GetFlags();
+  return XPATH_EXPR_NUMBER | ((left | right) & XPATH_EXPR_DEPENDENCY_BITS) | (left & right & XPATH_EXPR_CONSTANT);
 }
 
 double XPathArithmetic::Apply(XPathOperator op, double left, double right) noexcept {
@@ -184,7 +187,8 @@ Own<XPathExprNode> XPathNegate::Make(XPathCompileContext* context, Own<XPathExpr
 }
 
 uint32_t XPathNegate::GetFlags() const noexcept {
-  return XPATH_EXPR_NUMBER | Dependencies(operand_.get()) | (operand_->GetFlags() & XPATH_EXPR_CONSTANT);
+  const uint32_t operand = operand_->GetFlags();
+  return XPATH_EXPR_NUMBER | (operand & (XPATH_EXPR_DEPENDENCY_BITS | XPATH_EXPR_CONSTANT));
 }
 
 double XPathNegate::EvaluateNumber(XPathEvalFrame* context, bool first) {

@@ -1,0 +1,28 @@
+// The driver of the text tests: XPath text compiled by the parser and run
+// the way the fixture's driver runs notation (a prepared state, node-sets in
+// document order without duplicates, blocks resumed by calling again).
+#pragma once
+
+#include <string>
+
+#include "core/xslt/tests/xpath_tree_fixture.h"
+#include "core/xslt/xpath/xpath_eval_state.h"
+
+namespace xpath_test {
+
+struct Compiled {
+  Status status = STATUS_OK;
+  // The error text as UTF-8.
+  std::string message;
+  Own<XPathExprNode> expr;
+  XPathSlotCounts counts;
+};
+
+// Prefixes of the options are declared; without any the parser has no
+// declarations at all.
+Compiled CompileText(const std::string& text, const EvalOptions& options = {});
+
+Evaluation EvaluateText(XmlTreeView* tree, XmlTreeNode context, const std::string& text,
+                        const EvalOptions& options = {});
+
+}  // namespace xpath_test
