@@ -1,0 +1,119 @@
+// XPath text through the lexer, the parser and the function binder: random
+// bytes and expressions made from the grammar. Nothing crashes; a failure's
+// message begins with one of the three prefixes; compiling the same text
+// again gives the same answer, message, slot counts, kind and flags.
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+#include "core/base/status/raise.h"
+#include "core/xslt/tests/xpath_random_tree.h"
+#include "core/xslt/xpath/xpath_namespace_map.h"
+#include "core/xslt/xpath/xpath_parser.h"
+#include "fuzz/fuzz_support.h"
+
+namespace {
+
+using fuzz::Check;
+
+const char* const ATOMS[] = {"a",        "p:b",       "*",           "p:*",      "@c",       "@*",
+                             ".",        "..",        "text()",      "node()",   "comment()", "'x y'",
+                             "\"q\"",    "1",         "2.5",         ".5",       "$v",       "q:z",
+                             "processing-instruction('t')", "child::a", "ancestor-or-self::node()",
+                             "namespace::*", "following::p:b", "/", "//a"};
+const char* const BINARY[] = {" or ", " and ", "=", "!=", "<", "<=", ">", ">=", "+", " - ", "*", " div ",
+                              " mod ", "|", "/", "//"};
+const char* const FUNCTIONS[] = {"count",  "sum",      "id",     "name",  "local-name", "namespace-uri",
+                                 "string", "number",   "boolean", "not",  "true",       "false",
+                                 "lang",   "floor",    "ceiling", "round", "concat",    "starts-with",
+                                 "contains", "substring-before", "substring-after", "substring",
+                                 "string-length", "normalize-space", "translate", "position", "last",
+                                 "p:f", "key"};
+
+template <class T, size_t N>
+const char* Pick(xpath_random::Bytes* bytes, T (&table)[N]) {
+  return table[bytes->Next() % N];
+}
+
+std::string Grammar(xpath_random::Bytes* bytes, int depth) {
+  const uint8_t choice = depth > 6 ? 0 : bytes->Next() % 7;
+  switch (choice) {
+    case 0:
+      return Pick(bytes, ATOMS);
+    case 1:
+      return Grammar(bytes, depth + 1) + Pick(bytes, BINARY) + Grammar(bytes, depth + 1);
+    case 2:
+      return "-" + Grammar(bytes, depth + 1);
+    case 3:
+      return "(" + Grammar(bytes, depth + 1) + ")";
+    case 4:
+      return Grammar(bytes, depth + 1) + "[" + Grammar(bytes, depth + 1) + "]";
+    case 5: {
+      std::string call = std::string(Pick(bytes, FUNCTIONS)) + "(";
+      const int count = bytes->Next() % 4;
+      for (int i = 0; i < count; ++i) call += (i ? ", " : "") + Grammar(bytes, depth + 1);
+      return call + ")";
+    }
+    default:
+      return Grammar(bytes, depth + 1) + "/" + Pick(bytes, ATOMS);
+  }
+}
+
+struct Outcome {
+  Status status = STATUS_OK;
+  std::u16string message;
+  XPathSlotCounts counts;
+  int32_t kind = -1;
+  uint32_t flags = 0;
+};
+
+Outcome Compile(const std::u16string& text, XPathNamespaceMap* map) {
+  Outcome outcome;
+  UniString error;
+  outcome.status = RecoveryFrame::Run([&] {
+    XPathParser parser(text.c_str(), static_cast<int32_t>(text.size()), map);
+    parser.SetErrorText(&error);
+    Own<XPathExprNode> expr = parser.ParseTopExpr();
+    parser.TakeSlotCounts(&outcome.counts);
+    outcome.kind = expr->ResultKind();
+    outcome.flags = expr->GetFlags();
+  });
+  outcome.message = error.CStr();
+  return outcome;
+}
+
+bool StartsWith(const std::u16string& text, const char* prefix) {
+  for (size_t i = 0; prefix[i]; ++i)
+    if (i >= text.size() || text[i] != static_cast<unsigned char>(prefix[i])) return false;
+  return true;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < 1) return 0;
+  xpath_random::Bytes bytes(data + 1, size - 1);
+  std::u16string text;
+  if (data[0] & 1) {
+    for (size_t i = 1; i < size; ++i) text.push_back(static_cast<char16_t>(data[i]));
+  } else {
+    for (const char c : Grammar(&bytes, 0)) text.push_back(static_cast<unsigned char>(c));
+  }
+  XPathNamespaceMap* map = (data[0] & 2) ? XPathNamespaceMap::Make() : nullptr;
+  if (map) Check(RecoveryFrame::Run([&] { map->Set(u"p", u"urn:p"); }) == STATUS_OK);
+  const Outcome first = Compile(text, map);
+  const Outcome second = Compile(text, map);
+  if (map) map->Release();
+  Check(first.status == STATUS_OK || first.status == STATUS_ERROR);
+  Check(first.status == second.status);
+  Check(first.message == second.message);
+  if (first.status == STATUS_OK) {
+    Check(first.message.empty());
+    Check(std::memcmp(&first.counts, &second.counts, sizeof first.counts) == 0);
+    Check(first.kind == second.kind && first.flags == second.flags);
+  } else {
+    Check(StartsWith(first.message, "syntax error at offset ") || StartsWith(first.message, "parse error (") ||
+          StartsWith(first.message, "compilation error ("));
+  }
+  return 0;
+}
