@@ -16,19 +16,62 @@ namespace {
 
 using fuzz::Check;
 
-const char* const ATOMS[] = {"a",        "p:b",       "*",           "p:*",      "@c",       "@*",
-                             ".",        "..",        "text()",      "node()",   "comment()", "'x y'",
-                             "\"q\"",    "1",         "2.5",         ".5",       "$v",       "q:z",
-                             "processing-instruction('t')", "child::a", "ancestor-or-self::node()",
-                             "namespace::*", "following::p:b", "/", "//a"};
-const char* const BINARY[] = {" or ", " and ", "=", "!=", "<", "<=", ">", ">=", "+", " - ", "*", " div ",
-                              " mod ", "|", "/", "//"};
-const char* const FUNCTIONS[] = {"count",  "sum",      "id",     "name",  "local-name", "namespace-uri",
-                                 "string", "number",   "boolean", "not",  "true",       "false",
-                                 "lang",   "floor",    "ceiling", "round", "concat",    "starts-with",
-                                 "contains", "substring-before", "substring-after", "substring",
-                                 "string-length", "normalize-space", "translate", "position", "last",
-                                 "p:f", "key"};
+const char* const ATOMS[] = {"a",
+                             "p:b",
+                             "*",
+                             "p:*",
+                             "@c",
+                             "@*",
+                             ".",
+                             "..",
+                             "text()",
+                             "node()",
+                             "comment()",
+                             "'x y'",
+                             "\"q\"",
+                             "1",
+                             "2.5",
+                             ".5",
+                             "$v",
+                             "q:z",
+                             "processing-instruction('t')",
+                             "child::a",
+                             "ancestor-or-self::node()",
+                             "namespace::*",
+                             "following::p:b",
+                             "/",
+                             "//a"};
+const char* const BINARY[] = {" or ", " and ", "=", "!=",    "<",     "<=", ">", ">=",
+                              "+",    " - ",   "*", " div ", " mod ", "|",  "/", "//"};
+const char* const FUNCTIONS[] = {"count",
+                                 "sum",
+                                 "id",
+                                 "name",
+                                 "local-name",
+                                 "namespace-uri",
+                                 "string",
+                                 "number",
+                                 "boolean",
+                                 "not",
+                                 "true",
+                                 "false",
+                                 "lang",
+                                 "floor",
+                                 "ceiling",
+                                 "round",
+                                 "concat",
+                                 "starts-with",
+                                 "contains",
+                                 "substring-before",
+                                 "substring-after",
+                                 "substring",
+                                 "string-length",
+                                 "normalize-space",
+                                 "translate",
+                                 "position",
+                                 "last",
+                                 "p:f",
+                                 "key"};
 
 template <class T, size_t N>
 const char* Pick(xpath_random::Bytes* bytes, T (&table)[N]) {
@@ -112,7 +155,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Check(std::memcmp(&first.counts, &second.counts, sizeof first.counts) == 0);
     Check(first.kind == second.kind && first.flags == second.flags);
   } else {
-    Check(StartsWith(first.message, "syntax error at offset ") || StartsWith(first.message, "parse error (") ||
+    Check(StartsWith(first.message, "syntax error at offset ") ||
+          StartsWith(first.message, "parse error (") ||
           StartsWith(first.message, "compilation error ("));
   }
   return 0;

@@ -16,7 +16,8 @@ uint32_t DependenciesOf(const XPathExprNode* node) noexcept {
 }
 
 // The operand's text kept in the slot's buffer, which outlives the call.
-void EvaluateStringInto(XPathExprNode* operand, XPathEvalFrame* context, bool first, TextBuffer* slot) {
+void EvaluateStringInto(XPathExprNode* operand, XPathEvalFrame* context, bool first,
+                        TextBuffer* slot) {
   const uni_char* text = operand->EvaluateString(context, first, slot);
   if (text == slot->CStr()) return;
   slot->Clear();
@@ -31,7 +32,8 @@ double XPathFnPosition::EvaluateNumber(XPathEvalFrame* context, bool) {
   return is_last_ ? context->size : context->position;
 }
 
-XPathFnCount::XPathFnCount(XPathCompileContext* context, bool is_sum, Own<XPathNodeProducer> producer) noexcept
+XPathFnCount::XPathFnCount(XPathCompileContext* context, bool is_sum,
+                           Own<XPathNodeProducer> producer) noexcept
     : is_sum_(is_sum),
       producer_(std::move(producer)),
       progress_(context->Reserve(XPATH_SLOT_INTEGER)),
@@ -109,9 +111,9 @@ uint32_t XPathFnId::GetFlags() const noexcept {
     return producer_->GetFlags() &
            (XPATH_PRODUCES_NEEDS_SIZE | XPATH_PRODUCES_NEEDS_POSITION | XPATH_PRODUCES_MAY_BLOCK);
   const uint32_t flags = operand_->GetFlags();
-  uint32_t produced = (flags & XPATH_EXPR_NEEDS_POSITION)  ? XPATH_PRODUCES_NEEDS_POSITION
-                      : (flags & XPATH_EXPR_NEEDS_SIZE) ? XPATH_PRODUCES_NEEDS_SIZE
-                                                        : 0;
+  uint32_t produced = (flags & XPATH_EXPR_NEEDS_POSITION) ? XPATH_PRODUCES_NEEDS_POSITION
+                      : (flags & XPATH_EXPR_NEEDS_SIZE)   ? XPATH_PRODUCES_NEEDS_SIZE
+                                                          : 0;
   if (flags & XPATH_EXPR_MAY_BLOCK) produced |= XPATH_PRODUCES_MAY_BLOCK;
   return produced;
 }
@@ -206,7 +208,8 @@ uint32_t XPathFnName::GetFlags() const noexcept {
   return flags;
 }
 
-const uni_char* XPathFnName::EvaluateString(XPathEvalFrame* context, bool first, TextBuffer* buffer) {
+const uni_char* XPathFnName::EvaluateString(XPathEvalFrame* context, bool first,
+                                            TextBuffer* buffer) {
   XPathNodeItem* item = context->node;
   if (producer_) {
     if (first) producer_->Reset(context, false);
@@ -229,8 +232,8 @@ const uni_char* XPathFnName::EvaluateString(XPathEvalFrame* context, bool first,
     XmlPrefixedName exact;
     TextBuffer scratch;
     XmlTreeView* tree = item->Tree();
-    const int32_t found =
-        XPathFindAttribute(tree->GetAttributes(item->Node(), false, true), item->Name(), &exact, &scratch);
+    const int32_t found = XPathFindAttribute(tree->GetAttributes(item->Node(), false, true),
+                                             item->Name(), &exact, &scratch);
     const XmlPrefixedName& name = found >= 0 ? exact : item->Name();
     if (name.Prefix() && *name.Prefix()) {
       buffer->AppendOrRaise(name.Prefix());
@@ -284,7 +287,8 @@ bool XPathFnLang::EvaluateBoolean(XPathEvalFrame* context, bool first) {
 // Rounding.
 
 uint32_t XPathFnRound::GetFlags() const noexcept {
-  return XPATH_EXPR_NUMBER | (operand_->GetFlags() & (XPATH_EXPR_DEPENDENCY_BITS | XPATH_EXPR_CONSTANT));
+  return XPATH_EXPR_NUMBER |
+         (operand_->GetFlags() & (XPATH_EXPR_DEPENDENCY_BITS | XPATH_EXPR_CONSTANT));
 }
 
 double XPathFnRound::EvaluateNumber(XPathEvalFrame* context, bool first) {
@@ -301,7 +305,8 @@ double XPathFnRound::EvaluateNumber(XPathEvalFrame* context, bool first) {
 
 // Operand lists.
 
-XPathOperandList::XPathOperandList(XPathCompileContext* context, Own<XPathExprNode>* operands, int32_t count)
+XPathOperandList::XPathOperandList(XPathCompileContext* context, Own<XPathExprNode>* operands,
+                                   int32_t count)
     : operands_(MakeOwnArray<Own<XPathExprNode>>(static_cast<size_t>(count))),
       slots_(MakeOwnArray<uint32_t>(static_cast<size_t>(count))),
       count_(count),
@@ -310,7 +315,7 @@ XPathOperandList::XPathOperandList(XPathCompileContext* context, Own<XPathExprNo
   for (int32_t i = 0; i < count; ++i) {
     operands_[i] = std::move(operands[i]);
     slots_[i] = context->Reserve(operands_[i]->ResultKind() == XPATH_KIND_NUMBER ? XPATH_SLOT_NUMBER
-                                                                                : XPATH_SLOT_TEXT);
+                                                                                 : XPATH_SLOT_TEXT);
   }
 }
 
@@ -361,7 +366,8 @@ uint32_t XPathStringFunction::GetFlags() const noexcept {
 namespace {
 
 // The index of the first occurrence of needle in text, or -1.
-int32_t FindText(const uni_char* text, int32_t length, const uni_char* needle, int32_t needle_length) noexcept {
+int32_t FindText(const uni_char* text, int32_t length, const uni_char* needle,
+                 int32_t needle_length) noexcept {
   if (needle_length == 0) return 0;
   for (int32_t at = 0; at + needle_length <= length; ++at) {
     int32_t i = 0;
@@ -373,7 +379,8 @@ int32_t FindText(const uni_char* text, int32_t length, const uni_char* needle, i
 
 }  // namespace
 
-const uni_char* XPathFnConcat::EvaluateString(XPathEvalFrame* context, bool first, TextBuffer* buffer) {
+const uni_char* XPathFnConcat::EvaluateString(XPathEvalFrame* context, bool first,
+                                              TextBuffer* buffer) {
   operands_.EvaluateAll(context, first);
   buffer->Clear();
   buffer->AppendOrRaise(u"");
@@ -392,11 +399,13 @@ bool XPathFnStringTest::EvaluateBoolean(XPathEvalFrame* context, bool first) {
   return FindText(a, a_length, b, b_length) >= 0;
 }
 
-const uni_char* XPathFnSubstringAround::EvaluateString(XPathEvalFrame* context, bool first, TextBuffer* buffer) {
+const uni_char* XPathFnSubstringAround::EvaluateString(XPathEvalFrame* context, bool first,
+                                                       TextBuffer* buffer) {
   operands_.EvaluateAll(context, first);
   const uni_char* a = operands_.Text(context, 0);
   const int32_t b_length = operands_.Length(context, 1);
-  const int32_t at = FindText(a, operands_.Length(context, 0), operands_.Text(context, 1), b_length);
+  const int32_t at =
+      FindText(a, operands_.Length(context, 0), operands_.Text(context, 1), b_length);
   buffer->Clear();
   buffer->AppendOrRaise(u"");
   if (at < 0) return buffer->CStr();
@@ -428,13 +437,15 @@ void XPathSubstringBounds(int64_t n, double start, double length, bool has_lengt
   int64_t end = n;
   if (has_length && std::isfinite(length)) {
     const double last = XPathRound(length) + rs - 1;
-    if (last <= static_cast<double>(n)) end = last < static_cast<double>(first) ? first : static_cast<int64_t>(last);
+    if (last <= static_cast<double>(n))
+      end = last < static_cast<double>(first) ? first : static_cast<int64_t>(last);
   }
   *from = first;
   *to = end;
 }
 
-const uni_char* XPathFnSubstring::EvaluateString(XPathEvalFrame* context, bool first, TextBuffer* buffer) {
+const uni_char* XPathFnSubstring::EvaluateString(XPathEvalFrame* context, bool first,
+                                                 TextBuffer* buffer) {
   operands_.EvaluateAll(context, first);
   const bool has_length = operands_.Count() == 3;
   const int32_t text_index = operands_.Count() - 1;
@@ -454,7 +465,8 @@ double XPathFnStringLength::EvaluateNumber(XPathEvalFrame* context, bool first) 
   return operands_.Length(context, 0);
 }
 
-const uni_char* XPathFnNormalizeSpace::EvaluateString(XPathEvalFrame* context, bool first, TextBuffer* buffer) {
+const uni_char* XPathFnNormalizeSpace::EvaluateString(XPathEvalFrame* context, bool first,
+                                                      TextBuffer* buffer) {
   operands_.EvaluateAll(context, first);
   const uni_char* text = operands_.Text(context, 0);
   buffer->Clear();
@@ -472,7 +484,8 @@ const uni_char* XPathFnNormalizeSpace::EvaluateString(XPathEvalFrame* context, b
   return buffer->CStr();
 }
 
-const uni_char* XPathFnTranslate::EvaluateString(XPathEvalFrame* context, bool first, TextBuffer* buffer) {
+const uni_char* XPathFnTranslate::EvaluateString(XPathEvalFrame* context, bool first,
+                                                 TextBuffer* buffer) {
   operands_.EvaluateAll(context, first);
   const uni_char* text = operands_.Text(context, 0);
   const uni_char* from = operands_.Text(context, 1);

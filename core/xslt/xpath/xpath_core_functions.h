@@ -49,7 +49,8 @@ class XPathFnCount final : public XPathExprNode {
 class XPathFnId final : public XPathNodeProducer {
  public:
   // One of producer and operand (a string, or of run-time kind).
-  XPathFnId(XPathCompileContext* context, Own<XPathNodeProducer> producer, Own<XPathExprNode> operand) noexcept;
+  XPathFnId(XPathCompileContext* context, Own<XPathNodeProducer> producer,
+            Own<XPathExprNode> operand) noexcept;
   int32_t Reset(XPathEvalFrame* context, bool skip_origin) override;
   XPathNodeItem* Next(XPathEvalFrame* context) override;
   uint32_t GetFlags() const noexcept override;
@@ -117,7 +118,8 @@ class XPathFnLang final : public XPathExprNode {
 class XPathFnRound final : public XPathExprNode {
  public:
   enum Which : int32_t { FLOOR = 0, CEILING = 1, ROUND = 2 };
-  XPathFnRound(Which which, Own<XPathExprNode> operand) noexcept : which_(which), operand_(std::move(operand)) {}
+  XPathFnRound(Which which, Own<XPathExprNode> operand) noexcept
+      : which_(which), operand_(std::move(operand)) {}
   int32_t ResultKind() const noexcept override { return XPATH_KIND_NUMBER; }
   uint32_t GetFlags() const noexcept override;
   double EvaluateNumber(XPathEvalFrame* context, bool first) override;
@@ -155,7 +157,8 @@ class XPathStringFunction : public XPathExprNode {
   uint32_t GetFlags() const noexcept override;
 
  protected:
-  XPathStringFunction(XPathCompileContext* context, int32_t kind, Own<XPathExprNode>* operands, int32_t count)
+  XPathStringFunction(XPathCompileContext* context, int32_t kind, Own<XPathExprNode>* operands,
+                      int32_t count)
       : kind_(kind), operands_(context, operands, count) {}
   int32_t kind_;
   XPathOperandList operands_;

@@ -20,15 +20,17 @@ Own<XPathExprNode> Made(Args&&... args) {
 Own<XPathNodeProducer> TakeNodeSet(XPathParser* parser, Own<XPathExprNode>& argument) {
   Own<XPathNodeProducer> producer;
   if (argument->GetFlags() & XPATH_EXPR_NODE_SET) producer = argument->TakeProducer();
-  if (!producer) parser->RaiseCompileError(XPATH_MSG_EXPECTED_NODE_SET, argument->start, argument->end);
+  if (!producer)
+    parser->RaiseCompileError(XPATH_MSG_EXPECTED_NODE_SET, argument->start, argument->end);
   argument.reset();
   return producer;
 }
 
 }  // namespace
 
-Own<XPathExprNode> XPathFunctionCall::Bind(XPathParser* parser, const XmlNsName& name, Own<XPathExprNode>* arguments,
-                                          int32_t count, uint32_t start, uint32_t end) {
+Own<XPathExprNode> XPathFunctionCall::Bind(XPathParser* parser, const XmlNsName& name,
+                                           Own<XPathExprNode>* arguments, int32_t count,
+                                           uint32_t start, uint32_t end) {
   const XPathCoreFunctionRow* row = name.Uri() ? nullptr : XPathFindCoreFunction(name.Local());
   if (!row) parser->RaiseNamedError(XPATH_MSG_UNKNOWN_FUNCTION, start, end, &name);
   if (count < row->min_arguments || (row->max_arguments >= 0 && count > row->max_arguments))
@@ -53,7 +55,8 @@ Own<XPathExprNode> XPathFunctionCall::Bind(XPathParser* parser, const XmlNsName&
         producer = first->TakeProducer();
       }
       if (!producer && !operand) operand = XPathToString::Make(parser, std::move(first));
-      Own<XPathNodeProducer> id = MakeOwn<XPathFnId>(parser, std::move(producer), std::move(operand));
+      Own<XPathNodeProducer> id =
+          MakeOwn<XPathFnId>(parser, std::move(producer), std::move(operand));
       if (!id) RaiseNoMemory();
       return Made<XPathProducerExpr>(parser, std::move(id));
     }
@@ -69,7 +72,8 @@ Own<XPathExprNode> XPathFunctionCall::Bind(XPathParser* parser, const XmlNsName&
       Own<XPathNodeProducer> producer;
       if (first) {
         producer = TakeNodeSet(parser, first);
-        producer = XPathProducerWrap(parser, std::move(producer), XPATH_WANT_DOC_ORDER | XPATH_WANT_FIRST);
+        producer =
+            XPathProducerWrap(parser, std::move(producer), XPATH_WANT_DOC_ORDER | XPATH_WANT_FIRST);
       }
       const auto which = row->id == XPATH_FN_LOCAL_NAME      ? XPathFnName::LOCAL_NAME
                          : row->id == XPATH_FN_NAMESPACE_URI ? XPathFnName::NAMESPACE_URI
@@ -105,12 +109,14 @@ Own<XPathExprNode> XPathFunctionCall::Bind(XPathParser* parser, const XmlNsName&
   operands[0] = std::move(first);
   if (row->id == XPATH_FN_SUBSTRING) {
     Own<XPathExprNode> ordered[3];
-    for (int32_t i = 1; i < count; ++i) ordered[i - 1] = XPathToNumber::Make(parser, std::move(arguments[i]));
+    for (int32_t i = 1; i < count; ++i)
+      ordered[i - 1] = XPathToNumber::Make(parser, std::move(arguments[i]));
     ordered[count - 1] = XPathToString::Make(parser, std::move(arguments[0]));
     return Made<XPathFnSubstring>(parser, ordered, count);
   }
   const int32_t converted = count ? count : 1;
-  for (int32_t i = 0; i < converted; ++i) operands[i] = XPathToString::Make(parser, std::move(operands[i]));
+  for (int32_t i = 0; i < converted; ++i)
+    operands[i] = XPathToString::Make(parser, std::move(operands[i]));
   switch (row->id) {
     case XPATH_FN_CONCAT:
       return Made<XPathFnConcat>(parser, operands, count);
@@ -119,7 +125,8 @@ Own<XPathExprNode> XPathFunctionCall::Bind(XPathParser* parser, const XmlNsName&
       return Made<XPathFnStringTest>(parser, row->id == XPATH_FN_CONTAINS ? 1 : 0, operands);
     case XPATH_FN_SUBSTRING_BEFORE:
     case XPATH_FN_SUBSTRING_AFTER:
-      return Made<XPathFnSubstringAround>(parser, row->id == XPATH_FN_SUBSTRING_AFTER ? 1 : 0, operands);
+      return Made<XPathFnSubstringAround>(parser, row->id == XPATH_FN_SUBSTRING_AFTER ? 1 : 0,
+                                          operands);
     case XPATH_FN_STRING_LENGTH:
       return Made<XPathFnStringLength>(parser, operands);
     case XPATH_FN_NORMALIZE_SPACE:

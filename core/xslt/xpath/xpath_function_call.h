@@ -17,6 +17,7 @@ class XPathFunctionCall {
   // Takes the arguments it uses (clearing their entries) and raises a
   // compilation error for a wrong call or an unknown name; the caller
   // deletes what is left in the array.
-  static Own<XPathExprNode> Bind(XPathParser* parser, const XmlNsName& name, Own<XPathExprNode>* arguments,
-                                 int32_t count, uint32_t start, uint32_t end);
+  static Own<XPathExprNode> Bind(XPathParser* parser, const XmlNsName& name,
+                                 Own<XPathExprNode>* arguments, int32_t count, uint32_t start,
+                                 uint32_t end);
 };

@@ -45,7 +45,8 @@ int32_t XPathLexer::SkipSpace(int32_t at) const noexcept {
 bool XPathLexer::OperatorContext() const noexcept {
   if (previous_.kind == XPATH_TOKEN_NONE || previous_.kind == XPATH_TOKEN_OPERATOR) return false;
   if (previous_.kind != XPATH_TOKEN_PUNCTUATION) return true;
-  return !(previous_.Is("@") || previous_.Is("::") || previous_.Is("(") || previous_.Is("[") || previous_.Is(","));
+  return !(previous_.Is("@") || previous_.Is("::") || previous_.Is("(") || previous_.Is("[") ||
+           previous_.Is(","));
 }
 
 void XPathLexer::SetToken(XPathTokenKind kind, int32_t start, int32_t end, int32_t text_start,
@@ -195,9 +196,11 @@ void XPathLexer::ScanName(int32_t start) {
   const int32_t next = SkipSpace(end);
   XPathTokenKind kind = XPATH_TOKEN_NAME_TEST;
   if (At(next, u'(')) {
-    kind = XPathNodeTypeFromName(source_ + start, end - start) ? XPATH_TOKEN_NODE_TYPE : XPATH_TOKEN_FUNCTION_NAME;
+    kind = XPathNodeTypeFromName(source_ + start, end - start) ? XPATH_TOKEN_NODE_TYPE
+                                                               : XPATH_TOKEN_FUNCTION_NAME;
   } else if (At(next, u':') && At(next + 1, u':')) {
-    if (XPathAxisFromName(source_ + start, end - start) < 0) RaiseSyntaxError(XPATH_MSG_INVALID_AXIS, start, end);
+    if (XPathAxisFromName(source_ + start, end - start) < 0)
+      RaiseSyntaxError(XPATH_MSG_INVALID_AXIS, start, end);
     kind = XPATH_TOKEN_AXIS_NAME;
   }
   SetToken(kind, start, end, start, end);

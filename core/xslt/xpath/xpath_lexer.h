@@ -48,7 +48,8 @@ class XPathLexer {
  private:
   bool OperatorContext() const noexcept;
   void ScanName(int32_t start);
-  void SetToken(XPathTokenKind kind, int32_t start, int32_t end, int32_t text_start, int32_t text_end) noexcept;
+  void SetToken(XPathTokenKind kind, int32_t start, int32_t end, int32_t text_start,
+                int32_t text_end) noexcept;
   [[noreturn]] void RaiseSyntaxError(const char* message, int32_t start, int32_t end);
   bool At(int32_t at, uni_char c) const noexcept { return at < length_ && source_[at] == c; }
   int32_t SkipSpace(int32_t at) const noexcept;

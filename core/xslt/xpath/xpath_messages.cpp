@@ -3,12 +3,14 @@
 #include <cstring>
 
 uint32_t XPathPackLocation(int32_t start, int32_t end) noexcept {
-  auto clamp = [](int32_t at) { return static_cast<uint32_t>(at < 0 ? 0 : at > 0xFFFE ? 0xFFFE : at); };
+  auto clamp = [](int32_t at) {
+    return static_cast<uint32_t>(at < 0 ? 0 : at > 0xFFFE ? 0xFFFE : at);
+  };
   return clamp(start) | (clamp(end) << 16);
 }
 
-void XPathComposeMessage(UniString* out, const char* prefix, const char* message, const uni_char* inserted,
-                         int32_t inserted_length) noexcept {
+void XPathComposeMessage(UniString* out, const char* prefix, const char* message,
+                         const uni_char* inserted, int32_t inserted_length) noexcept {
   if (!out) return;
   const char* quotes = nullptr;
   for (const char* at = std::strstr(message, "''"); at; at = std::strstr(at + 1, "''")) quotes = at;

@@ -13,5 +13,5 @@ uint32_t XPathPackLocation(int32_t start, int32_t end) noexcept;
 
 // Replaces the text; a text without room is left empty (out of memory only
 // loses the message, never the failure).
-void XPathComposeMessage(UniString* out, const char* prefix, const char* message, const uni_char* inserted,
-                         int32_t inserted_length) noexcept;
+void XPathComposeMessage(UniString* out, const char* prefix, const char* message,
+                         const uni_char* inserted, int32_t inserted_length) noexcept;

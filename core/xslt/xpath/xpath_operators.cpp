@@ -40,6 +40,10 @@ bool IsNodeSet(const XPathExprNode* node) noexcept {
   return (node->GetFlags() & (XPATH_EXPR_NODE_SET | XPATH_EXPR_RUNTIME)) == XPATH_EXPR_NODE_SET;
 }
 
+// Node-sets, and values of run-time kind through their producer face (a
+// value of another kind fails when it runs).
+bool HasNodeFace(const XPathExprNode* node) noexcept { return (node->GetFlags() & XPATH_EXPR_NODE_SET) != 0; }
+
 bool IsRelational(XPathOperator op) noexcept { return op != XPATH_OP_EQUAL && op != XPATH_OP_NOT_EQUAL; }
 
 // The number a node's string value spells; the buffer holds the text, the
@@ -866,8 +870,9 @@ bool XPathLogical::EvaluateBoolean(XPathEvalFrame* context, bool first) {
 
 Own<XPathExprNode> XPathUnion::Make(XPathCompileContext* context, Own<XPathExprNode> left,
                                     Own<XPathExprNode> right) {
-  if (!IsNodeSet(left.get())) context->RaiseCompileError("expected node-set expression", left->start, left->end);
-  if (!IsNodeSet(right.get())) context->RaiseCompileError("expected node-set expression", right->start, right->end);
+  if (!HasNodeFace(left.get())) context->RaiseCompileError("expected node-set expression", left->start, left->end);
+  if (!HasNodeFace(right.get()))
+    context->RaiseCompileError("expected node-set expression", right->start, right->end);
   Own<XPathNodeProducer> a = left->TakeProducer();
   Own<XPathNodeProducer> b = right->TakeProducer();
   Own<XPathNodeProducer> producer = MakeOwn<XPathUnionProducer>(context, std::move(a), std::move(b));
@@ -940,7 +945,7 @@ void XPathUnionProducer::Optimize(uint32_t) {
 
 Own<XPathExprNode> XPathFilterExpr::Make(XPathCompileContext* context, Own<XPathExprNode> primary,
                                          Own<XPathExprNode> predicate) {
-  if (!IsNodeSet(primary.get()))
+  if (!HasNodeFace(primary.get()))
     context->RaiseCompileError("expected node-set expression", primary->start, primary->end);
   Own<XPathNodeProducer> filtered =
       XPathPredicateFilter::Make(context, primary->TakeProducer(), std::move(predicate), true);

@@ -21,7 +21,8 @@ void FormatLocation(char* out, size_t size, uint32_t start, uint32_t end) {
   } else if (end <= start + 1) {
     std::snprintf(out, size, XPATH_MSG_CHARACTER, static_cast<unsigned>(start + 1));
   } else {
-    std::snprintf(out, size, XPATH_MSG_CHARACTERS, static_cast<unsigned>(start + 1), static_cast<unsigned>(end));
+    std::snprintf(out, size, XPATH_MSG_CHARACTERS, static_cast<unsigned>(start + 1),
+                  static_cast<unsigned>(end));
   }
 }
 
@@ -46,7 +47,8 @@ class XPathStepBuilder {
   // kinds: node kind bits, 0 or 1 for node().
   void AddStep(XPathAxis axis, uint32_t kinds, const XmlNsName* name, const uni_char* pi_target) {
     if (kinds == XPATH_NODE_ROOT) kinds = 0;
-    const bool after_special = principal_ == XPATH_AXIS_ATTRIBUTE || principal_ == XPATH_AXIS_NAMESPACE;
+    const bool after_special =
+        principal_ == XPATH_AXIS_ATTRIBUTE || principal_ == XPATH_AXIS_NAMESPACE;
     if (after_special) {
       switch (axis) {
         case XPATH_AXIS_ATTRIBUTE:
@@ -59,8 +61,9 @@ class XPathStepBuilder {
           break;
         case XPATH_AXIS_SELF:
           // Only node() keeps an attribute or namespace node on self.
-          if (name || pi_target || (kinds && !(kinds & (principal_ == XPATH_AXIS_ATTRIBUTE ? XPATH_NODE_ATTRIBUTE
-                                                                                           : XPATH_NODE_NAMESPACE))))
+          if (name || pi_target ||
+              (kinds && !(kinds & (principal_ == XPATH_AXIS_ATTRIBUTE ? XPATH_NODE_ATTRIBUTE
+                                                                      : XPATH_NODE_NAMESPACE))))
             MakeEmpty();
           break;
         default:
@@ -68,7 +71,8 @@ class XPathStepBuilder {
       }
     }
     if ((axis == XPATH_AXIS_ATTRIBUTE || axis == XPATH_AXIS_NAMESPACE) && kinds) {
-      const uint32_t own = axis == XPATH_AXIS_ATTRIBUTE ? XPATH_NODE_ATTRIBUTE : XPATH_NODE_NAMESPACE;
+      const uint32_t own =
+          axis == XPATH_AXIS_ATTRIBUTE ? XPATH_NODE_ATTRIBUTE : XPATH_NODE_NAMESPACE;
       if (!(kinds & own)) MakeEmpty();
     }
     if (pi_target && (axis == XPATH_AXIS_ANCESTOR || axis == XPATH_AXIS_ATTRIBUTE ||
@@ -99,7 +103,8 @@ class XPathStepBuilder {
   XPathAxis principal_ = XPATH_AXIS_SELF;
 };
 
-XPathParser::XPathParser(const uni_char* source, int32_t length, XPathNamespaceMap* namespaces) noexcept
+XPathParser::XPathParser(const uni_char* source, int32_t length,
+                         XPathNamespaceMap* namespaces) noexcept
     : namespaces_(namespaces) {
   lexer_.Init(source, length);
 }
@@ -116,7 +121,8 @@ void XPathParser::RaiseCompileError(const char* message, uint32_t start, uint32_
   RaiseNamedError(message, start, end, nullptr);
 }
 
-void XPathParser::RaiseNamedError(const char* message, uint32_t start, uint32_t end, const XmlNsName* name) {
+void XPathParser::RaiseNamedError(const char* message, uint32_t start, uint32_t end,
+                                  const XmlNsName* name) {
   last_error = message;
   if (error_text_) {
     UniString prefix;
@@ -126,11 +132,12 @@ void XPathParser::RaiseNamedError(const char* message, uint32_t start, uint32_t 
       status = prefix.SetFrom8("compilation error (unknown location): ");
     } else {
       char location[48];
-      std::snprintf(location, sizeof location, XPATH_MSG_COMPILE_LOCATION, static_cast<unsigned>(start + 1),
-                    static_cast<unsigned>(end));
+      std::snprintf(location, sizeof location, XPATH_MSG_COMPILE_LOCATION,
+                    static_cast<unsigned>(start + 1), static_cast<unsigned>(end));
       status = prefix.SetFrom8("compilation error (");
       if (status == STATUS_OK) status = prefix.Append8(location);
-      if (status == STATUS_OK) status = prefix.Append(lexer_.Source() + start, static_cast<int>(end - start));
+      if (status == STATUS_OK)
+        status = prefix.Append(lexer_.Source() + start, static_cast<int>(end - start));
       if (status == STATUS_OK) status = prefix.Append8("\"): ");
     }
     UniString inserted;
@@ -181,7 +188,8 @@ void XPathParser::RaiseParseError(const char* message, const XPathToken& token) 
       }
     } else {
       const uni_char* text = lexer_.Source() + token.Start();
-      XPathComposeMessage(error_text_, prefix, message, text, static_cast<int32_t>(token.End() - token.Start()));
+      XPathComposeMessage(error_text_, prefix, message, text,
+                          static_cast<int32_t>(token.End() - token.Start()));
     }
   }
   RaiseFailure(STATUS_ERROR);
@@ -197,7 +205,8 @@ void XPathParser::Expect(const char* punctuation, const char* message) {
   lexer_.Consume();
 }
 
-Own<XPathExprNode> XPathParser::Located(Own<XPathExprNode> node, uint32_t start, uint32_t end) noexcept {
+Own<XPathExprNode> XPathParser::Located(Own<XPathExprNode> node, uint32_t start,
+                                        uint32_t end) noexcept {
   node->start = start;
   node->end = end;
   return node;
@@ -294,7 +303,8 @@ XPathOperator OperatorOf(int32_t code) noexcept {
 
 }  // namespace
 
-Own<XPathExprNode> XPathParser::Reduce(int32_t code, Own<XPathExprNode> left, Own<XPathExprNode> right) {
+Own<XPathExprNode> XPathParser::Reduce(int32_t code, Own<XPathExprNode> left,
+                                       Own<XPathExprNode> right) {
   const uint32_t start = left->start;
   const uint32_t end = right->end;
   Own<XPathExprNode> made;
@@ -382,7 +392,8 @@ Own<XPathExprNode> XPathParser::ParsePathExpr() {
   if (!(token.Is(XPATH_TOKEN_OPERATOR, "/") || token.Is(XPATH_TOKEN_OPERATOR, "//"))) return expr;
   const bool descendant = token.Is("//");
   const uint32_t start = expr->start;
-  if (!(expr->GetFlags() & XPATH_EXPR_NODE_SET)) RaiseCompileError(XPATH_MSG_EXPECTED_NODE_SET, start, expr->end);
+  if (!(expr->GetFlags() & XPATH_EXPR_NODE_SET))
+    RaiseCompileError(XPATH_MSG_EXPECTED_NODE_SET, start, expr->end);
   Own<XPathNodeProducer> producer = expr->TakeProducer();
   if (!producer) RaiseCompileError(XPATH_MSG_EXPECTED_NODE_SET, start, expr->end);
   expr.reset();
@@ -405,16 +416,18 @@ Own<XPathExprNode> XPathParser::ParsePrimary() {
   const XPathToken token = lexer_.PeekToken().Current();
   switch (token.kind) {
     case XPATH_TOKEN_VARIABLE:
-      ResolveQName(token, token.text, token.length);
-      RaiseNamedError(XPATH_MSG_UNDEFINED_VARIABLE, token.Start(), token.End(), &last_name_);
+      lexer_.Consume();
+      return PushVariableRef(token);
     case XPATH_TOKEN_LITERAL: {
       lexer_.Consume();
-      return Located(MadeOrRaise<XPathStringLiteral>(token.text, token.length), token.Start(), token.End());
+      return Located(MadeOrRaise<XPathStringLiteral>(token.text, token.length), token.Start(),
+                     token.End());
     }
     case XPATH_TOKEN_NUMBER: {
       lexer_.Consume();
-      return Located(MadeOrRaise<XPathNumberLiteral>(XPathLiteralToNumber(token.text, token.length)),
-                     token.Start(), token.End());
+      return Located(
+          MadeOrRaise<XPathNumberLiteral>(XPathLiteralToNumber(token.text, token.length)),
+          token.Start(), token.End());
     }
     case XPATH_TOKEN_FUNCTION_NAME:
       return ParseFunctionCall();
@@ -425,7 +438,8 @@ Own<XPathExprNode> XPathParser::ParsePrimary() {
         Own<XPathExprNode> inner = ParseExpr(XPATH_CODE_OR);
         LeaveNesting();
         const XPathToken& close = lexer_.PeekToken().Current();
-        if (!close.Is(XPATH_TOKEN_PUNCTUATION, ")")) RaiseParseError(XPATH_MSG_EXPECTED_PAREN_NO_COMMA, close);
+        if (!close.Is(XPATH_TOKEN_PUNCTUATION, ")"))
+          RaiseParseError(XPATH_MSG_EXPECTED_PAREN_NO_COMMA, close);
         lexer_.Consume();
         return Located(std::move(inner), token.Start(), lexer_.Previous().End());
       }
@@ -451,7 +465,8 @@ Own<XPathExprNode> XPathParser::ParseFunctionCall() {
     for (;;) {
       Own<XPathExprNode> argument = ParseExpr(XPATH_CODE_OR);
       if (count == capacity) {
-        Own<Own<XPathExprNode>[]> grown = MakeOwnArray<Own<XPathExprNode>>(static_cast<size_t>(capacity + GROWTH));
+        Own<Own<XPathExprNode>[]> grown =
+            MakeOwnArray<Own<XPathExprNode>>(static_cast<size_t>(capacity + GROWTH));
         if (!grown) RaiseNoMemory();
         for (int32_t i = 0; i < count; ++i) grown[i] = std::move(arguments[i]);
         arguments = std::move(grown);
@@ -463,7 +478,8 @@ Own<XPathExprNode> XPathParser::ParseFunctionCall() {
         lexer_.Consume();
         continue;
       }
-      if (!token.Is(XPATH_TOKEN_PUNCTUATION, ")")) RaiseParseError(XPATH_MSG_EXPECTED_PAREN_NO_COMMA, token);
+      if (!token.Is(XPATH_TOKEN_PUNCTUATION, ")"))
+        RaiseParseError(XPATH_MSG_EXPECTED_PAREN_NO_COMMA, token);
       lexer_.Consume();
       break;
     }
@@ -471,8 +487,32 @@ Own<XPathExprNode> XPathParser::ParseFunctionCall() {
   LeaveNesting();
   const uint32_t end = lexer_.Previous().End();
   ResolveQName(name, name.text, name.length);
-  Own<XPathExprNode> call = XPathFunctionCall::Bind(this, last_name_, arguments.get(), count, name.Start(), end);
+  Own<XPathExprNode> call =
+      XPathFunctionCall::Bind(this, last_name_, arguments.get(), count, name.Start(), end);
   return Located(std::move(call), name.Start(), end);
+}
+
+Own<XPathExprNode> XPathParser::PushVariableRef(const XPathToken& token) {
+  ResolveQName(token, token.text, token.length);
+  XPathVariableEntry* entry = nullptr;
+  for (XPathVariableEntry* walk = variables_.get(); walk && !entry; walk = walk->next.get())
+    if (walk->Name().Equals(last_name_)) entry = walk;
+  if (!entry && extensions_) {
+    Own<XPathVariableProvider> provider;
+    const Status found = extensions_->FindVariable(&provider, last_name_);
+    if (found == STATUS_NO_MEMORY) RaiseNoMemory();
+    if (found == STATUS_OK && provider) {
+      Own<XPathVariableEntry> made =
+          MakeOwn<XPathVariableEntry>(this, last_name_, std::move(provider));
+      if (!made) RaiseNoMemory();
+      made->next = std::move(variables_);
+      variables_ = std::move(made);
+      entry = variables_.get();
+    }
+  }
+  if (!entry)
+    RaiseNamedError(XPATH_MSG_UNDEFINED_VARIABLE, token.Start(), token.End(), &last_name_);
+  return Located(MadeOrRaise<XPathVariableRef>(this, entry), token.Start(), token.End());
 }
 
 void XPathParser::ResolveQName(const XPathToken& token, const uni_char* text, int32_t length) {
@@ -497,7 +537,8 @@ void XPathParser::ResolveQName(const XPathToken& token, const uni_char* text, in
       FormatLocation(location, sizeof location, token.Start(), token.End());
       char head[80];
       std::snprintf(head, sizeof head, XPATH_MSG_PARSE_PREFIX, location);
-      XPathComposeMessage(error_text_, head, XPATH_MSG_UNDECLARED_PREFIX, prefix.CStr(), prefix.Length());
+      XPathComposeMessage(error_text_, head, XPATH_MSG_UNDECLARED_PREFIX, prefix.CStr(),
+                          prefix.Length());
     }
     RaiseFailure(STATUS_ERROR);
   }
@@ -507,7 +548,8 @@ void XPathParser::ResolveQName(const XPathToken& token, const uni_char* text, in
   last_name_.SetUriAndLocal(last_uri_.CStr(), last_local_.CStr());
 }
 
-Own<XPathNodeProducer> XPathParser::ParseLocationPath(Own<XPathNodeProducer> start, bool descendant) {
+Own<XPathNodeProducer> XPathParser::ParseLocationPath(Own<XPathNodeProducer> start,
+                                                      bool descendant) {
   XPathStepBuilder builder(this);
   bool step_optional = false;
   if (start) {
@@ -515,7 +557,8 @@ Own<XPathNodeProducer> XPathParser::ParseLocationPath(Own<XPathNodeProducer> sta
     if (descendant) builder.AddStep(XPATH_AXIS_DESCENDANT_OR_SELF, 0, nullptr, nullptr);
   } else {
     const XPathToken& token = lexer_.PeekToken().Current();
-    const bool absolute = token.Is(XPATH_TOKEN_OPERATOR, "/") || token.Is(XPATH_TOKEN_OPERATOR, "//");
+    const bool absolute =
+        token.Is(XPATH_TOKEN_OPERATOR, "/") || token.Is(XPATH_TOKEN_OPERATOR, "//");
     builder.StartAt(absolute);
     if (absolute) {
       if (token.Is("//")) builder.AddStep(XPATH_AXIS_DESCENDANT_OR_SELF, 0, nullptr, nullptr);
@@ -556,7 +599,8 @@ Own<XPathNodeProducer> XPathParser::ParseLocationPath(Own<XPathNodeProducer> sta
           lexer_.Consume();
         }
         Expect(")", XPATH_MSG_EXPECTED_PAREN);
-        builder.AddStep(axis, has_target ? 0 : kinds, nullptr, has_target ? target.CStr() : nullptr);
+        builder.AddStep(axis, has_target ? 0 : kinds, nullptr,
+                        has_target ? target.CStr() : nullptr);
       } else if (test.kind == XPATH_TOKEN_NAME_TEST) {
         lexer_.Consume();
         XmlNsName name;
@@ -573,7 +617,8 @@ Own<XPathNodeProducer> XPathParser::ParseLocationPath(Own<XPathNodeProducer> sta
       }
     }
     step_optional = false;
-    while (lexer_.PeekToken().Current().Is(XPATH_TOKEN_PUNCTUATION, "[")) builder.AddPredicate(ParsePredicate());
+    while (lexer_.PeekToken().Current().Is(XPATH_TOKEN_PUNCTUATION, "["))
+      builder.AddPredicate(ParsePredicate());
     const XPathToken& next = lexer_.PeekToken().Current();
     if (next.Is(XPATH_TOKEN_OPERATOR, "/")) {
       lexer_.Consume();

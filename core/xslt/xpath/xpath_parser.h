@@ -14,6 +14,7 @@
 #include "core/xml/xml_names.h"
 #include "core/xslt/xpath/xpath_lexer.h"
 #include "core/xslt/xpath/xpath_node_producer.h"
+#include "core/xslt/xpath/xpath_variable_ref.h"
 
 class XPathNamespaceMap;
 
@@ -36,11 +37,16 @@ class XPathParser : public XPathCompileContext {
   // wrapped for document order and no duplicates when asked.
   Own<XPathNodeProducer> ParseNodeSetExpr(bool order, bool unique);
   void TakeSlotCounts(XPathSlotCounts* out) const noexcept { *out = counts; }
+  // Where variable names are looked up (null: none is known).
+  void SetExtensions(XPathExtensions* extensions) noexcept { extensions_ = extensions; }
+  // The entries the references use; they must outlive the expression.
+  Own<XPathVariableEntry> TakeVariables() noexcept { return std::move(variables_); }
 
   // Compilation errors of the builders, located at a node's text.
   [[noreturn]] void RaiseCompileError(const char* message, uint32_t start, uint32_t end) override;
   // With the name set between the message's quotes.
-  [[noreturn]] void RaiseNamedError(const char* message, uint32_t start, uint32_t end, const XmlNsName* name);
+  [[noreturn]] void RaiseNamedError(const char* message, uint32_t start, uint32_t end,
+                                    const XmlNsName* name);
   [[noreturn]] void RaiseParseError(const char* message, const XPathToken& token);
 
   XPathLexer& Lexer() noexcept { return lexer_; }
@@ -56,6 +62,7 @@ class XPathParser : public XPathCompileContext {
   Own<XPathExprNode> ParsePathExpr();
   Own<XPathExprNode> ParsePrimary();
   Own<XPathExprNode> ParseFunctionCall();
+  Own<XPathExprNode> PushVariableRef(const XPathToken& token);
   Own<XPathExprNode> ParsePredicate();
   Own<XPathNodeProducer> ParseLocationPath(Own<XPathNodeProducer> start, bool descendant);
   Own<XPathExprNode> Reduce(int32_t code, Own<XPathExprNode> left, Own<XPathExprNode> right);
@@ -69,6 +76,8 @@ class XPathParser : public XPathCompileContext {
 
   XPathLexer lexer_;
   XPathNamespaceMap* namespaces_;
+  XPathExtensions* extensions_ = nullptr;
+  Own<XPathVariableEntry> variables_;
   UniString* error_text_ = nullptr;
   int32_t depth_ = 0;
   XmlNsName last_name_;

@@ -141,22 +141,26 @@ inline constexpr const char* XPATH_MSG_UNEXPECTED_TOKEN = "unexpected token ''";
 inline constexpr const char* XPATH_MSG_EXPECTED_EOF = "expected '<EOF>', got ''";
 inline constexpr const char* XPATH_MSG_PARSE_ERROR = "parse error";
 inline constexpr const char* XPATH_MSG_EXPECTED_NODE_SET = "expected node-set expression";
-inline constexpr const char* XPATH_MSG_UNDECLARED_PREFIX = "undeclared prefix in qualified name: ''";
+inline constexpr const char* XPATH_MSG_UNDECLARED_PREFIX =
+    "undeclared prefix in qualified name: ''";
 inline constexpr const char* XPATH_MSG_UNDEFINED_VARIABLE = "reference to undefined variable: ''";
-inline constexpr const char* XPATH_MSG_INVALID_PATTERN_FUNCTION = "invalid function called in pattern: ''";
+inline constexpr const char* XPATH_MSG_INVALID_PATTERN_FUNCTION =
+    "invalid function called in pattern: ''";
 inline constexpr const char* XPATH_MSG_EXPECTED_OPEN_PAREN = "expected '(', got ''";
 inline constexpr const char* XPATH_MSG_EXPECTED_LITERAL = "expected string literal, got ''";
 inline constexpr const char* XPATH_MSG_EXPECTED_COMMA = "expected ',', got ''";
 inline constexpr const char* XPATH_MSG_EXPECTED_SLASH = "expected '/' or '//', got ''";
 inline constexpr const char* XPATH_MSG_PATTERN_END = "unexpected end of pattern";
 inline constexpr const char* XPATH_MSG_EXPECTED_DOUBLE_COLON = "expected '::', got ''";
-inline constexpr const char* XPATH_MSG_EXPECTED_NAME_TEST = "expected node test or name test, got ''";
+inline constexpr const char* XPATH_MSG_EXPECTED_NAME_TEST =
+    "expected node test or name test, got ''";
 // Past this many nested levels an expression is refused.
 inline constexpr const char* XPATH_MSG_TOO_DEEP = "expression nested too deeply";
 inline constexpr int32_t XPATH_MAX_NESTING = 256;
 
 inline constexpr const char* XPATH_MSG_TOO_MANY_ARGUMENTS = "too many arguments to function: ''";
-inline constexpr const char* XPATH_MSG_WRONG_ARGUMENT_COUNT = "wrong number of arguments to function ''";
+inline constexpr const char* XPATH_MSG_WRONG_ARGUMENT_COUNT =
+    "wrong number of arguments to function ''";
 inline constexpr const char* XPATH_MSG_UNKNOWN_FUNCTION = "unknown function called: ''";
 inline constexpr const char* XPATH_MSG_INVALID_ARGUMENTS = "invalid arguments to function: ''";
 

@@ -10,7 +10,8 @@
 
 namespace xpath_test {
 
-Compiled CompileText(const std::string& text, const EvalOptions& options) {
+Compiled CompileText(const std::string& text, const EvalOptions& options,
+                     XPathExtensions* extensions) {
   Compiled result;
   const std::u16string source = Wide16(text);
   XPathNamespaceMap* map = nullptr;
@@ -33,8 +34,10 @@ Compiled CompileText(const std::string& text, const EvalOptions& options) {
   {
     XPathParser parser(source.c_str(), static_cast<int32_t>(source.size()), map);
     parser.SetErrorText(&error);
+    parser.SetExtensions(extensions);
     result.status = RecoveryFrame::Run([&] { result.expr = parser.ParseTopExpr(); });
     parser.TakeSlotCounts(&result.counts);
+    result.variables = parser.TakeVariables();
   }
   if (map) map->Release();
   if (result.status != STATUS_OK) {
@@ -45,9 +48,9 @@ Compiled CompileText(const std::string& text, const EvalOptions& options) {
 }
 
 Evaluation EvaluateText(XmlTreeView* tree, XmlTreeNode context_node, const std::string& text,
-                        const EvalOptions& options) {
+                        const EvalOptions& options, XPathExtensions* extensions, int32_t runs) {
   Evaluation result;
-  Compiled compiled = CompileText(text, options);
+  Compiled compiled = CompileText(text, options, extensions);
   result.status = compiled.status;
   result.error = compiled.message;
   if (result.status != STATUS_OK) return result;
@@ -58,76 +61,91 @@ Evaluation EvaluateText(XmlTreeView* tree, XmlTreeNode context_node, const std::
   wrap.counts = compiled.counts;
   result.status = RecoveryFrame::Run([&] {
     if (expr->ResultKind() == XPATH_KIND_NODE_SET)
-      producer = XPathProducerWrap(&wrap, expr->TakeProducer(), XPATH_WANT_DOC_ORDER | XPATH_WANT_UNIQUE);
+      producer =
+          XPathProducerWrap(&wrap, expr->TakeProducer(), XPATH_WANT_DOC_ORDER | XPATH_WANT_UNIQUE);
   });
   if (result.status != STATUS_OK) return result;
 
   XPathEvalState state;
   UniString error_text;
   state.SetErrorText(&error_text);
-  result.status = state.Prepare(wrap.counts);
-  if (result.status != STATUS_OK) return result;
-  state.SetStepBudget(options.budget);
-  XPathNodeItem context;
-  context.SetNode(tree, context_node);
-  XPathEvalFrame frame;
-  frame.Init(&state, &context, 1, 1);
-  int32_t count = 0;
-  if (producer) {
-    for (;;) {
-      XPathNodeItem* item = nullptr;
-      const Status status = XPathNodeProducer::NextTrapped(producer.get(), &item, &frame);
-      if (status == STATUS_XPATH_BLOCKED) {
-        if (++result.blocks > 1000000) break;
-        continue;
-      }
-      if (status != STATUS_XPATH_DONE) {
-        result.status = status;
-        break;
-      }
-      if (!item) break;
-      ++count;
-      if (item->Kind() != XPATH_NODE_ROOT) result.paths.push_back(NodePath(*item));
-      item->Release(&frame);
-    }
-    std::vector<std::string> paths = result.paths;
-    if (options.unordered) std::sort(paths.begin(), paths.end());
-    result.line = "N:" + std::to_string(count);
-    for (const std::string& path : paths) result.line += " " + path;
-  } else {
-    bool first = true;
-    for (;;) {
-      XPathValue* value = nullptr;
-      const Status status = XPathExprNode::EvaluateAsTrapped(expr.get(), &value, &frame, first, nullptr);
-      first = false;
-      if (status == STATUS_XPATH_BLOCKED) {
-        if (++result.blocks > 1000000) break;
-        continue;
-      }
-      if (status != STATUS_XPATH_DONE) {
-        result.status = status;
-        break;
-      }
-      if (value->kind == XPathValue::NUMBER) {
-        result.line = NumberLine(value->number);
-      } else if (value->kind == XPathValue::BOOLEAN) {
-        result.line = value->boolean ? "b:true" : "b:false";
-      } else {
-        TextBuffer buffer;
-        if (RecoveryFrame::Run([&] { XPathValueAppendString(value, &buffer); }) == STATUS_OK) {
-          result.text = Utf8(buffer.CStr());
-          result.line = "s:" + JsonString(result.text);
+  for (int32_t run = 0; run < runs; ++run) {
+    result = Evaluation();
+    result.status = state.Prepare(wrap.counts);
+    if (result.status != STATUS_OK) return result;
+    state.SetStepBudget(options.budget);
+    XPathNodeItem context;
+    context.SetNode(tree, context_node);
+    XPathEvalFrame frame;
+    frame.Init(&state, &context, 1, 1);
+    int32_t count = 0;
+    if (producer) {
+      for (;;) {
+        XPathNodeItem* item = nullptr;
+        const Status status = XPathNodeProducer::NextTrapped(producer.get(), &item, &frame);
+        if (status == STATUS_XPATH_BLOCKED) {
+          if (++result.blocks > 1000000) break;
+          continue;
         }
+        if (status != STATUS_XPATH_DONE) {
+          result.status = status;
+          break;
+        }
+        if (!item) break;
+        ++count;
+        if (item->Kind() != XPATH_NODE_ROOT) result.paths.push_back(NodePath(*item));
+        item->Release(&frame);
       }
-      state.Release(&frame, value);
-      break;
+      std::vector<std::string> paths = result.paths;
+      if (options.unordered) std::sort(paths.begin(), paths.end());
+      result.line = "N:" + std::to_string(count);
+      for (const std::string& path : paths) result.line += " " + path;
+    } else {
+      bool first = true;
+      for (;;) {
+        XPathValue* value = nullptr;
+        const Status status =
+            XPathExprNode::EvaluateAsTrapped(expr.get(), &value, &frame, first, nullptr);
+        first = false;
+        if (status == STATUS_XPATH_BLOCKED) {
+          if (++result.blocks > 1000000) break;
+          continue;
+        }
+        if (status != STATUS_XPATH_DONE) {
+          result.status = status;
+          break;
+        }
+        if (value->kind == XPathValue::NODE_SET) {
+          // A variable's nodes, in document order.
+          if (RecoveryFrame::Run([&] { value->set->Sort(&frame); }) != STATUS_OK)
+            result.status = STATUS_NO_MEMORY;
+          result.line = "N:" + std::to_string(value->set->Count());
+          for (uint32_t i = 0; i < value->set->Count(); ++i)
+            if (value->set->At(i)->Kind() != XPATH_NODE_ROOT)
+              result.line += " " + NodePath(*value->set->At(i));
+        } else if (value->kind == XPathValue::NUMBER) {
+          result.line = NumberLine(value->number);
+        } else if (value->kind == XPathValue::BOOLEAN) {
+          result.line = value->boolean ? "b:true" : "b:false";
+        } else {
+          TextBuffer buffer;
+          if (RecoveryFrame::Run([&] { XPathValueAppendString(value, &buffer); }) == STATUS_OK) {
+            result.text = Utf8(buffer.CStr());
+            result.line = "s:" + JsonString(result.text);
+          } else {
+            result.status = STATUS_NO_MEMORY;
+          }
+        }
+        state.Release(&frame, value);
+        break;
+      }
     }
+    if (result.status.IsError()) result.error = Utf8(error_text.CStr());
+    if (producer) (void)RecoveryFrame::Run([&] { producer->Reset(&frame, false); });
+    result.value_blocks_in_use = state.Values().Outstanding();
+    result.items_in_use = state.Items().Outstanding();
+    state.EndRun();
   }
-  if (result.status.IsError()) result.error = Utf8(error_text.CStr());
-  if (producer) (void)RecoveryFrame::Run([&] { producer->Reset(&frame, false); });
-  result.value_blocks_in_use = state.Values().Outstanding();
-  result.items_in_use = state.Items().Outstanding();
-  state.EndRun();
   return result;
 }
 

@@ -7,6 +7,7 @@
 
 #include "core/xslt/tests/xpath_tree_fixture.h"
 #include "core/xslt/xpath/xpath_eval_state.h"
+#include "core/xslt/xpath/xpath_variable_ref.h"
 
 namespace xpath_test {
 
@@ -16,13 +17,19 @@ struct Compiled {
   std::string message;
   Own<XPathExprNode> expr;
   XPathSlotCounts counts;
+  // The variables the expression reads; they outlive it.
+  Own<XPathVariableEntry> variables;
 };
 
 // Prefixes of the options are declared; without any the parser has no
 // declarations at all.
-Compiled CompileText(const std::string& text, const EvalOptions& options = {});
+Compiled CompileText(const std::string& text, const EvalOptions& options = {},
+                     XPathExtensions* extensions = nullptr);
 
+// runs: the same compiled expression evaluated that many times, each run
+// ended before the next (the answer is the last run's).
 Evaluation EvaluateText(XmlTreeView* tree, XmlTreeNode context, const std::string& text,
-                        const EvalOptions& options = {});
+                        const EvalOptions& options = {}, XPathExtensions* extensions = nullptr,
+                        int32_t runs = 1);
 
 }  // namespace xpath_test

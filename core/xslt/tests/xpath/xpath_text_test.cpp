@@ -37,18 +37,25 @@ using xpath_test::XmlTree;
 const std::vector<OracleDocument>& FunctionDocuments() {
   static const std::vector<OracleDocument> documents = {
       // An id attribute no DTD declares is no ID.
-      {"ids", "<r><e xml:id='a' id='a'>A</e><e xml:id='b' id='b'>b a</e><g xml:id='c'>C</g><e xml:id='d' id='d'/>"
-              "<h id='x'/></r>"},
-      {"lang", "<r xml:lang='EN-us'><a><b/></a><c xml:lang='english'><d/></c><e xml:lang='en'/><f xml:lang=''/></r>"},
+      {"ids",
+       "<r><e xml:id='a' id='a'>A</e><e xml:id='b' id='b'>b a</e><g xml:id='c'>C</g><e xml:id='d' "
+       "id='d'/>"
+       "<h id='x'/></r>"},
+      {"lang",
+       "<r xml:lang='EN-us'><a><b/></a><c xml:lang='english'><d/></c><e xml:lang='en'/><f "
+       "xml:lang=''/></r>"},
       {"names",
-       "<r xmlns:p='urn:p' xmlns='urn:d'><p:x p:at='1' plain='2'>t<!--c--><?pi data?></p:x><y xmlns=''/></r>"},
-      {"prices", "<r><price>1.5</price><price> 2 </price><bad>x</bad><neg>-0</neg><s>  a \n b\t</s></r>"},
+       "<r xmlns:p='urn:p' xmlns='urn:d'><p:x p:at='1' plain='2'>t<!--c--><?pi data?></p:x><y "
+       "xmlns=''/></r>"},
+      {"prices",
+       "<r><price>1.5</price><price> 2 </price><bad>x</bad><neg>-0</neg><s>  a \n b\t</s></r>"},
   };
   return documents;
 }
 
 const std::vector<std::pair<std::string, std::string>>& FunctionPrefixes() {
-  static const std::vector<std::pair<std::string, std::string>> prefixes = {{"p", "urn:p"}, {"d", "urn:d"}};
+  static const std::vector<std::pair<std::string, std::string>> prefixes = {{"p", "urn:p"},
+                                                                            {"d", "urn:d"}};
   return prefixes;
 }
 
@@ -177,12 +184,13 @@ const TextRow FUNCTION_ROWS[] = {
     {"names", "//*[local-name() = 'x']"},
 };
 
-std::map<std::string, std::unique_ptr<XmlTree>> BuildTrees(const std::vector<OracleDocument>& documents,
-                                                          bool row_documents) {
+std::map<std::string, std::unique_ptr<XmlTree>> BuildTrees(
+    const std::vector<OracleDocument>& documents, bool row_documents) {
   std::map<std::string, std::unique_ptr<XmlTree>> trees;
   for (const OracleDocument& document : documents) {
     bool detach = false;
-    const std::string text = row_documents ? xpath_test::RowDocumentText(document, &detach) : document.xml;
+    const std::string text =
+        row_documents ? xpath_test::RowDocumentText(document, &detach) : document.xml;
     trees[document.name] = std::make_unique<XmlTree>(text, detach);
   }
   return trees;
@@ -211,7 +219,8 @@ class XPathTextTest : public doctree_test::DoctreeFixture {
       XmlTree& tree = *trees[row.document];
       ASSERT_TRUE(tree.view);
       options.unordered = row.unordered;
-      const xpath_test::Evaluation got = EvaluateText(tree.view.get(), tree.Root(), row.xpath, options);
+      const xpath_test::Evaluation got =
+          EvaluateText(tree.view.get(), tree.Root(), row.xpath, options);
       ASSERT_EQ(got.status, STATUS_OK) << row.xpath << ": " << got.error;
       if (!row.own.empty()) {
         EXPECT_EQ(got.line, row.own) << row.xpath;
@@ -224,7 +233,8 @@ class XPathTextTest : public doctree_test::DoctreeFixture {
       // Blocked after every few steps, the same answer.
       for (const uint64_t budget : {1u, 3u}) {
         options.budget = budget;
-        const xpath_test::Evaluation resumed = EvaluateText(tree.view.get(), tree.Root(), row.xpath, options);
+        const xpath_test::Evaluation resumed =
+            EvaluateText(tree.view.get(), tree.Root(), row.xpath, options);
         EXPECT_EQ(resumed.line, got.line) << row.xpath << " blocked every " << budget;
         EXPECT_EQ(resumed.items_in_use, 0) << row.xpath;
       }
@@ -281,7 +291,8 @@ TEST_F(XPathTextTest, NotationRowsRunAsText) {
         row.xpath.find("e20") != std::string::npos) {
       const xpath_test::Compiled compiled = CompileText(row.xpath);
       EXPECT_EQ(compiled.status, STATUS_ERROR) << row.xpath;
-      EXPECT_NE(compiled.message.find("expected operator name, got 'e"), std::string::npos) << compiled.message;
+      EXPECT_NE(compiled.message.find("expected operator name, got 'e"), std::string::npos)
+          << compiled.message;
       ++exponents;
       continue;
     }
@@ -330,19 +341,36 @@ struct FailureRow {
 
 // Failures to compile: the message exactly, and libxml2 refuses them too.
 const FailureRow FAILURES[] = {
-    {"string(1, 2)", "compilation error (characters 1-12, \"string(1, 2)\"): too many arguments to function: 'string'"},
-    {"number(1, 2)", "compilation error (characters 1-12, \"number(1, 2)\"): too many arguments to function: 'number'"},
-    {"boolean()", "compilation error (characters 1-9, \"boolean()\"): wrong number of arguments to function 'boolean'"},
-    {"last(1)", "compilation error (characters 1-7, \"last(1)\"): wrong number of arguments to function 'last'"},
+    {"string(1, 2)",
+     "compilation error (characters 1-12, \"string(1, 2)\"): too many arguments to function: "
+     "'string'"},
+    {"number(1, 2)",
+     "compilation error (characters 1-12, \"number(1, 2)\"): too many arguments to function: "
+     "'number'"},
+    {"boolean()",
+     "compilation error (characters 1-9, \"boolean()\"): wrong number of arguments to function "
+     "'boolean'"},
+    {"last(1)",
+     "compilation error (characters 1-7, \"last(1)\"): wrong number of arguments to function "
+     "'last'"},
     {"count(1)", "compilation error (characters 7-7, \"1\"): expected node-set expression"},
     {"name('a')", "compilation error (characters 6-8, \"'a'\"): expected node-set expression"},
     {"sum(1 + 2)", "compilation error (characters 5-9, \"1 + 2\"): expected node-set expression"},
     {"foo()", "compilation error (characters 1-5, \"foo()\"): unknown function called: 'foo'"},
-    {"p:foo(1)", "compilation error (characters 1-8, \"p:foo(1)\"): unknown function called: '{ urn:p, foo }'"},
-    {"p:count(//a)", "compilation error (characters 1-12, \"p:count(//a)\"): unknown function called: '{ urn:p, count }'"},
-    {"concat('a')", "compilation error (characters 1-11, \"concat('a')\"): wrong number of arguments to function 'concat'"},
-    {"substring('a')", "compilation error (characters 1-14, \"substring('a')\"): wrong number of arguments to function 'substring'"},
-    {"translate('a', 'b')", "compilation error (characters 1-19, \"translate('a', 'b')\"): wrong number of arguments to function 'translate'"},
+    {"p:foo(1)",
+     "compilation error (characters 1-8, \"p:foo(1)\"): unknown function called: '{ urn:p, foo }'"},
+    {"p:count(//a)",
+     "compilation error (characters 1-12, \"p:count(//a)\"): unknown function called: '{ urn:p, "
+     "count }'"},
+    {"concat('a')",
+     "compilation error (characters 1-11, \"concat('a')\"): wrong number of arguments to function "
+     "'concat'"},
+    {"substring('a')",
+     "compilation error (characters 1-14, \"substring('a')\"): wrong number of arguments to "
+     "function 'substring'"},
+    {"translate('a', 'b')",
+     "compilation error (characters 1-19, \"translate('a', 'b')\"): wrong number of arguments to "
+     "function 'translate'"},
     {"1 | 2", "compilation error (characters 1-1, \"1\"): expected node-set expression"},
     {"1/a", "compilation error (characters 1-1, \"1\"): expected node-set expression"},
     {"'abc", "syntax error at offset 1: unterminated string literal"},
@@ -372,7 +400,8 @@ TEST_F(XPathTextTest, FailuresGiveTheirMessagesAndLibxml2RefusesThem) {
   std::vector<OracleRow> asked;
   for (const FailureRow& row : FAILURES) asked.push_back({"prices", "", row.xpath, false});
   std::string error;
-  const std::vector<std::string> lines = AskLxml(FunctionDocuments(), asked, FunctionPrefixes(), &error);
+  const std::vector<std::string> lines =
+      AskLxml(FunctionDocuments(), asked, FunctionPrefixes(), &error);
   ASSERT_EQ(lines.size(), std::size(FAILURES)) << error;
   for (size_t i = 0; i < std::size(FAILURES); ++i) {
     const xpath_test::Compiled compiled = CompileText(FAILURES[i].xpath, options);
@@ -463,7 +492,8 @@ TEST_F(XPathTextTest, PathsThatSelectNothingAreEmpty) {
 
 // The parser refuses nesting past its bound instead of running out of stack.
 TEST_F(XPathTextTest, NestingIsBounded) {
-  auto nested = [](const std::string& open, const std::string& inner, const std::string& close, int depth) {
+  auto nested = [](const std::string& open, const std::string& inner, const std::string& close,
+                   int depth) {
     std::string text;
     for (int i = 0; i < depth; ++i) text += open;
     text += inner;
@@ -513,9 +543,10 @@ TEST_F(XPathTextTest, SubstringBoundsStayInRange) {
     bool has_length;
     int64_t from, to;
   } rows[] = {
-      {1e300, 5, true, 0, 0},     {-1e300, 1e300, true, 0, 0}, {-1e300, inf, true, 0, 5},
-      {2, 1e300, true, 1, 5},     {4294967297.0, 1, true, 0, 0}, {-4294967296.0, 4294967300.0, true, 0, 3},
-      {2, 0, false, 1, 5},        {-inf, 0, false, 0, 5},
+      {1e300, 5, true, 0, 0},        {-1e300, 1e300, true, 0, 0},
+      {-1e300, inf, true, 0, 5},     {2, 1e300, true, 1, 5},
+      {4294967297.0, 1, true, 0, 0}, {-4294967296.0, 4294967300.0, true, 0, 3},
+      {2, 0, false, 1, 5},           {-inf, 0, false, 0, 5},
   };
   for (const auto& row : rows) {
     int64_t from = -1;
@@ -529,9 +560,13 @@ TEST_F(XPathTextTest, SubstringBoundsStayInRange) {
 // Out of memory while compiling: -2, nothing leaked, and the next compile
 // of the same text works. Everything the sweep allocates is the compile's.
 TEST_F(XPathTextTest, CompilingFailsCleanlyOutOfMemory) {
-  const char* texts[] = {"//h:a[@href]", "count(//*)", "sum(//price) + string-length(string(/))",
-                         "//*[position() mod 2 = 0] | id('x y z')", "substring(concat('a', name(/*)), 1, 2)",
-                         "translate(normalize-space(' a '), 'a', 'b')", "/r/e[@n = '4']/ancestor::node()[last()]",
+  const char* texts[] = {"//h:a[@href]",
+                         "count(//*)",
+                         "sum(//price) + string-length(string(/))",
+                         "//*[position() mod 2 = 0] | id('x y z')",
+                         "substring(concat('a', name(/*)), 1, 2)",
+                         "translate(normalize-space(' a '), 'a', 'b')",
+                         "/r/e[@n = '4']/ancestor::node()[last()]",
                          "h:undeclared-function(1)"};
   for (const char* text : texts) {
     const std::u16string source = xpath_test::Wide16(text);
@@ -557,7 +592,9 @@ TEST_F(XPathTextTest, CompilingFailsCleanlyOutOfMemory) {
     });
     EXPECT_GT(failures, 0u) << text;
     final_status = compile();
-    EXPECT_EQ(final_status, std::string(text).rfind("h:undeclared", 0) == 0 ? STATUS_ERROR : STATUS_OK) << text;
+    EXPECT_EQ(final_status,
+              std::string(text).rfind("h:undeclared", 0) == 0 ? STATUS_ERROR : STATUS_OK)
+        << text;
   }
 }
 
