@@ -3,6 +3,7 @@
 #include "core/base/status/raise.h"
 #include "core/xslt/xpath/xpath_conversions.h"
 #include "core/xslt/xpath/xpath_core_functions.h"
+#include "core/xslt/xpath/xpath_extension_call.h"
 #include "core/xslt/xpath/xpath_operators.h"
 #include "core/xslt/xpath/xpath_parser.h"
 #include "core/xslt/xpath/xpath_predicate_filter.h"
@@ -32,7 +33,16 @@ Own<XPathExprNode> XPathFunctionCall::Bind(XPathParser* parser, const XmlNsName&
                                            Own<XPathExprNode>* arguments, int32_t count,
                                            uint32_t start, uint32_t end) {
   const XPathCoreFunctionRow* row = name.Uri() ? nullptr : XPathFindCoreFunction(name.Local());
-  if (!row) parser->RaiseNamedError(XPATH_MSG_UNKNOWN_FUNCTION, start, end, &name);
+  if (!row) {
+    Own<XPathFunction> function;
+    const Status found =
+        parser->Extensions() ? parser->Extensions()->FindFunction(&function, name) : STATUS_ERROR;
+    if (found == STATUS_NO_MEMORY) RaiseNoMemory();
+    if (found != STATUS_OK || !function)
+      parser->RaiseNamedError(XPATH_MSG_UNKNOWN_FUNCTION, start, end, &name);
+    return XPathExtensionCall::Make(parser, name, std::move(function), arguments, count, start,
+                                    end);
+  }
   if (count < row->min_arguments || (row->max_arguments >= 0 && count > row->max_arguments))
     parser->RaiseNamedError(row->arity_message, start, end, &name);
   Own<XPathExprNode> first = count ? std::move(arguments[0]) : nullptr;

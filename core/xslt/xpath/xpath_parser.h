@@ -39,6 +39,7 @@ class XPathParser : public XPathCompileContext {
   void TakeSlotCounts(XPathSlotCounts* out) const noexcept { *out = counts; }
   // Where variable names are looked up (null: none is known).
   void SetExtensions(XPathExtensions* extensions) noexcept { extensions_ = extensions; }
+  XPathExtensions* Extensions() const noexcept { return extensions_; }
   // The entries the references use; they must outlive the expression.
   Own<XPathVariableEntry> TakeVariables() noexcept { return std::move(variables_); }
 

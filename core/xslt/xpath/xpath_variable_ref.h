@@ -15,6 +15,7 @@
 #include "core/xslt/xpath/xpath_node_producer.h"
 
 class XPathNodeRef;
+class XPathFunction;
 
 // Where a function or provider delivers its value; one value per run.
 class XPathFunctionResult {
@@ -55,6 +56,9 @@ class XPathVariableProvider {
 class XPathExtensions {
  public:
   virtual ~XPathExtensions();
+  // STATUS_OK with the function, STATUS_ERROR when unknown, -2.
+  [[nodiscard]] virtual Status FindFunction(Own<XPathFunction>* out,
+                                            const XmlNsName& name) noexcept = 0;
   // STATUS_OK with the provider, STATUS_ERROR when unknown, -2.
   [[nodiscard]] virtual Status FindVariable(Own<XPathVariableProvider>* out,
                                             const XmlNsName& name) noexcept = 0;

@@ -92,6 +92,9 @@ class TestProvider final : public XPathVariableProvider {
 class TestExtensions final : public XPathExtensions {
  public:
   std::map<std::u16string, std::function<Own<XPathVariableProvider>()>> makers;
+  Status FindFunction(Own<XPathFunction>*, const XmlNsName&) noexcept override {
+    return STATUS_ERROR;
+  }
   Status FindVariable(Own<XPathVariableProvider>* out, const XmlNsName& name) noexcept override {
     // Looked up without allocating: the lookup cannot fail for memory.
     if (name.Uri()) return STATUS_ERROR;
@@ -266,18 +269,18 @@ TEST_F(XPathVariablesTest, OutOfMemoryLeavesNothingBehind) {
     const std::string wanted = Run(text).line;
     ASSERT_FALSE(wanted.empty()) << text;
     const uint64_t failures = SweepAllocationFailures([&] {
-      // The driver's own strings may be what fails: nothing to check then.
-      xpath_test::Evaluation got;
+      // The driver's own strings may be what fails: then only the memory is
+      // checked.
+      const size_t before = CoreAllocator::BytesInUse();
+      bool same = false;
       try {
-        got = Run(text);
+        const xpath_test::Evaluation got = Run(text);
+        same = got.status == STATUS_NO_MEMORY || got.line == wanted;
       } catch (const std::bad_alloc&) {
-        return;
+        same = true;
       }
-      if (got.status == STATUS_OK) {
-        EXPECT_EQ(got.line, wanted) << text;
-      } else if (got.status != STATUS_ERROR) {
-        EXPECT_EQ(got.status, STATUS_NO_MEMORY) << text;
-      }
+      EXPECT_TRUE(same) << text;
+      EXPECT_EQ(CoreAllocator::BytesInUse(), before) << text;
     });
     EXPECT_GT(failures, 0u) << text;
     const size_t before = CoreAllocator::BytesInUse();
