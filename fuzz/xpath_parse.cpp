@@ -11,96 +11,11 @@
 #include "core/xslt/xpath/xpath_namespace_map.h"
 #include "core/xslt/xpath/xpath_parser.h"
 #include "fuzz/fuzz_support.h"
+#include "fuzz/xpath_grammar.h"
 
 namespace {
 
 using fuzz::Check;
-
-const char* const ATOMS[] = {"a",
-                             "p:b",
-                             "*",
-                             "p:*",
-                             "@c",
-                             "@*",
-                             ".",
-                             "..",
-                             "text()",
-                             "node()",
-                             "comment()",
-                             "'x y'",
-                             "\"q\"",
-                             "1",
-                             "2.5",
-                             ".5",
-                             "$v",
-                             "q:z",
-                             "processing-instruction('t')",
-                             "child::a",
-                             "ancestor-or-self::node()",
-                             "namespace::*",
-                             "following::p:b",
-                             "/",
-                             "//a"};
-const char* const BINARY[] = {" or ", " and ", "=", "!=",    "<",     "<=", ">", ">=",
-                              "+",    " - ",   "*", " div ", " mod ", "|",  "/", "//"};
-const char* const FUNCTIONS[] = {"count",
-                                 "sum",
-                                 "id",
-                                 "name",
-                                 "local-name",
-                                 "namespace-uri",
-                                 "string",
-                                 "number",
-                                 "boolean",
-                                 "not",
-                                 "true",
-                                 "false",
-                                 "lang",
-                                 "floor",
-                                 "ceiling",
-                                 "round",
-                                 "concat",
-                                 "starts-with",
-                                 "contains",
-                                 "substring-before",
-                                 "substring-after",
-                                 "substring",
-                                 "string-length",
-                                 "normalize-space",
-                                 "translate",
-                                 "position",
-                                 "last",
-                                 "p:f",
-                                 "key"};
-
-template <class T, size_t N>
-const char* Pick(xpath_random::Bytes* bytes, T (&table)[N]) {
-  return table[bytes->Next() % N];
-}
-
-std::string Grammar(xpath_random::Bytes* bytes, int depth) {
-  const uint8_t choice = depth > 6 ? 0 : bytes->Next() % 7;
-  switch (choice) {
-    case 0:
-      return Pick(bytes, ATOMS);
-    case 1:
-      return Grammar(bytes, depth + 1) + Pick(bytes, BINARY) + Grammar(bytes, depth + 1);
-    case 2:
-      return "-" + Grammar(bytes, depth + 1);
-    case 3:
-      return "(" + Grammar(bytes, depth + 1) + ")";
-    case 4:
-      return Grammar(bytes, depth + 1) + "[" + Grammar(bytes, depth + 1) + "]";
-    case 5: {
-      std::string call = std::string(Pick(bytes, FUNCTIONS)) + "(";
-      const int count = bytes->Next() % 4;
-      for (int i = 0; i < count; ++i) call += (i ? ", " : "") + Grammar(bytes, depth + 1);
-      return call + ")";
-    }
-    default:
-      return Grammar(bytes, depth + 1) + "/" + Pick(bytes, ATOMS);
-  }
-}
 
 struct Outcome {
   Status status = STATUS_OK;
@@ -140,7 +55,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (data[0] & 1) {
     for (size_t i = 1; i < size; ++i) text.push_back(static_cast<char16_t>(data[i]));
   } else {
-    for (const char c : Grammar(&bytes, 0)) text.push_back(static_cast<unsigned char>(c));
+    for (const char c : xpath_grammar::Grammar(&bytes, 0))
+      text.push_back(static_cast<unsigned char>(c));
   }
   XPathNamespaceMap* map = (data[0] & 2) ? XPathNamespaceMap::Make() : nullptr;
   if (map) Check(RecoveryFrame::Run([&] { map->Set(u"p", u"urn:p"); }) == STATUS_OK);
