@@ -64,7 +64,9 @@ std::string Run(XPathExprNode* expr, XPathNodeProducer* producer, const XPathSlo
       break;
     }
   }
-  Check(state.Items().Outstanding() == 0 || status != STATUS_XPATH_DONE);
+  // A reset chain holds no node; a scalar's inner chains may hold theirs
+  // until the run ends.
+  if (producer && status == STATUS_XPATH_DONE) Check(state.Items().Outstanding() == 0);
   state.EndRun();
   if (status == STATUS_ERROR) return "error";
   if (status == STATUS_NO_MEMORY) return "memory";

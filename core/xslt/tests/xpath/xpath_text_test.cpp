@@ -143,6 +143,10 @@ const TextRow FUNCTION_ROWS[] = {
     {"ids", "id(//none)"},
     {"ids", "id('a')/following-sibling::*"},
     {"ids", "count(id(//e) | id('d'))"},
+    // Predicates over inputs that keep no position record of their own.
+    {"ids", "id('a b')[. = 'A']"},
+    {"ids", "(//e | //g)[@xml:id != 'b']"},
+    {"ids", "count((//e | //g)[string-length(.) = 1])"},
     {"lang", "count(//*[lang('en')])"},
     {"lang", "//*[lang('en')]"},
     {"lang", "//*[lang('EN-US')]"},
