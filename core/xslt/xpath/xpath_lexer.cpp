@@ -55,6 +55,10 @@ void XPathLexer::SetToken(XPathTokenKind kind, int32_t start, int32_t end, int32
   current_.text = source_ + text_start;
   current_.length = text_end - text_start;
   current_.location = XPathPackLocation(start, end);
+  current_.code = 0;
+  if (kind == XPATH_TOKEN_OPERATOR)
+    for (int32_t i = 0; i < XPATH_OPERATOR_ROW_COUNT; ++i)
+      if (current_.Is(XPATH_OPERATOR_ROWS[i].text)) current_.code = XPATH_OPERATOR_ROWS[i].code;
   position_ = end;
 }
 

@@ -17,6 +17,8 @@ struct XPathToken {
   int32_t length = 0;
   // Start in the low 16 bits, end (exclusive) in the high 16 bits.
   uint32_t location = NO_LOCATION;
+  // A binary operator's code (XPathOperatorCode), else 0.
+  int32_t code = 0;
 
   uint32_t Start() const noexcept { return location & 0xFFFF; }
   uint32_t End() const noexcept { return location >> 16; }

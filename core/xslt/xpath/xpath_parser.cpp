@@ -327,10 +327,10 @@ Own<XPathExprNode> XPathParser::ParseExpr(int32_t level) {
   Own<XPathExprNode> left = ParseExpr(row->next);
   for (;;) {
     const XPathToken& token = lexer_.PeekToken().Current();
-    if (token.kind != XPATH_TOKEN_OPERATOR) return left;
+    if (!token.code) return left;
     int32_t code = 0;
     for (int32_t i = 0; i < row->count; ++i)
-      if (token.Is(row->operators[i].text)) code = row->operators[i].code;
+      if (token.code == row->operators[i].code) code = token.code;
     if (!code) return left;
     lexer_.Consume();
     Own<XPathExprNode> right = ParseExpr(row->next);
@@ -351,7 +351,7 @@ Own<XPathExprNode> XPathParser::ParseUnary() {
 
 Own<XPathExprNode> XPathParser::ParseUnion() {
   Own<XPathExprNode> left = ParsePathExpr();
-  while (lexer_.PeekToken().Current().Is(XPATH_TOKEN_OPERATOR, "|")) {
+  while (lexer_.PeekToken().Current().code == XPATH_CODE_UNION) {
     lexer_.Consume();
     Own<XPathExprNode> right = ParsePathExpr();
     left = Reduce(XPATH_CODE_UNION, std::move(left), std::move(right));
