@@ -20,6 +20,7 @@
 #include "core/xslt/xpath/xpath_lexer.h"
 #include "core/xslt/xpath/xpath_namespace_map.h"
 #include "core/xslt/xpath/xpath_parser.h"
+#include "core/xslt/xpath/xpath_pattern_alternatives.h"
 #include "core/xslt/xpath/xpath_tables.h"
 #include "testing/one_shot_oracle.h"
 
@@ -599,6 +600,49 @@ TEST_F(XPathTextTest, CompilingFailsCleanlyOutOfMemory) {
     EXPECT_EQ(final_status,
               std::string(text).rfind("h:undeclared", 0) == 0 ? STATUS_ERROR : STATUS_OK)
         << text;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The alternatives of a match pattern, or "error" where splitting fails.
+std::vector<std::string> Alternatives(const std::u16string& text) {
+  std::vector<std::string> out;
+  int32_t cursor = 0;
+  for (;;) {
+    int32_t start = 0;
+    int32_t length = 0;
+    const Status status = SplitPatternAlternativesTrapped(
+        text.c_str(), static_cast<int32_t>(text.size()), &cursor, &start, &length);
+    if (status == STATUS_XPATH_BLOCKED) return out;
+    if (status != STATUS_XPATH_DONE) {
+      out.push_back("error");
+      return out;
+    }
+    EXPECT_LE(start + length, static_cast<int32_t>(text.size()));
+    out.push_back(xpath_test::Utf8(text.c_str() + start, length));
+  }
+}
+
+TEST(XPathPatternAlternativesTest, SplitsAtTheTopLevelBarsOnly) {
+  const std::pair<const char16_t*, std::vector<std::string>> rows[] = {
+      {u"a|b[x|y]|(c|d)", {"a", "b[x|y]", "(c|d)"}},
+      {u" a | 'x|y' ", {" a ", " 'x|y' "}},
+      {u"id('a|b')|key('k', 'v')", {"id('a|b')", "key('k', 'v')"}},
+      {u"a", {"a"}},
+      {u"a|", {"a"}},
+      {u"", {}},
+      {u"   ", {}},
+      {u"a]", {"error"}},
+      {u"a|b)", {"a", "error"}},
+      {u"'a|b", {"error"}},
+  };
+  for (const auto& [text, wanted] : rows) {
+    // A failure after some alternatives fails the whole pattern: the caller
+    // keeps none of them.
+    EXPECT_EQ(Alternatives(text), wanted) << xpath_test::Utf8(text);
   }
 }
 
