@@ -4,12 +4,14 @@
 // again gives the same answer, message, slot counts, kind and flags.
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "core/base/status/raise.h"
 #include "core/xslt/tests/xpath_random_tree.h"
 #include "core/xslt/xpath/xpath_namespace_map.h"
 #include "core/xslt/xpath/xpath_parser.h"
+#include "core/xslt/xpath/xpath_pattern_alternatives.h"
 #include "fuzz/fuzz_support.h"
 #include "fuzz/xpath_grammar.h"
 
@@ -74,6 +76,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Check(StartsWith(first.message, "syntax error at offset ") ||
           StartsWith(first.message, "parse error (") ||
           StartsWith(first.message, "compilation error ("));
+  }
+  // The text as a match pattern: cut without reading past its end (an
+  // exact copy, no terminator), every alternative inside it, the cursor
+  // always moving on.
+  auto exact = std::make_unique<char16_t[]>(text.size() ? text.size() : 1);
+  std::memcpy(exact.get(), text.data(), text.size() * sizeof(char16_t));
+  const int32_t length = static_cast<int32_t>(text.size());
+  int32_t cursor = 0;
+  for (;;) {
+    const int32_t before = cursor;
+    int32_t start = 0;
+    int32_t cut = 0;
+    const Status status =
+        SplitPatternAlternativesTrapped(exact.get(), length, &cursor, &start, &cut);
+    if (status != STATUS_XPATH_DONE) {
+      Check(status == STATUS_XPATH_BLOCKED || status == STATUS_ERROR);
+      break;
+    }
+    Check(start == before && cut >= 0 && start + cut <= length && cursor > before &&
+          cursor <= length);
   }
   return 0;
 }
