@@ -10,6 +10,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "bench/html_parse_core.h"
 #include "core/base/memory/core_alloc.h"
@@ -19,6 +20,7 @@
 #include "core/doctree/xml/doc_tree_xml_view.h"
 #include "core/url/resource/content_codes.h"
 #include "core/xslt/tests/xpath_notation.h"
+#include "core/xslt/xpath/xpath_parser.h"
 #include "core/xslt/xpath/xpath_predicate_filter.h"
 
 namespace {
@@ -145,7 +147,62 @@ void Libxml2(benchmark::State& run, const Expression* expression) {
   run.counters["nodes"] = static_cast<double>(found);
 }
 
+// Compiling from text: a table of 1,000 expressions of the usual shapes.
+const std::vector<std::string>& CompileTable() {
+  static const std::vector<std::string> table = [] {
+    static const char* const SHAPES[] = {
+        "//a[@href]",
+        "count(//*)",
+        "sum(//price) div count(//item)",
+        "//*[position() mod 2 = 0]",
+        "string-length(string(/))",
+        "id('x y z')",
+        "//a[b = //c]",
+        "/doc/section[@id = 's%d']/item[price > %d]/name",
+        "substring(concat(name(/*), '-%d'), 2, 3)",
+        "ancestor-or-self::node()[%d]/preceding-sibling::*[last()]",
+    };
+    std::vector<std::string> out;
+    for (int i = 0; out.size() < 1000; ++i) {
+      std::string text = SHAPES[i % 10];
+      for (size_t at = text.find("%d"); at != std::string::npos; at = text.find("%d"))
+        text.replace(at, 2, std::to_string(i));
+      out.push_back(text);
+    }
+    return out;
+  }();
+  return table;
+}
+
+void NimboCompile(benchmark::State& run) {
+  bench_markup::EnsureCore();
+  std::vector<std::u16string> sources;
+  for (const std::string& text : CompileTable()) sources.emplace_back(text.begin(), text.end());
+  for (auto _ : run) {
+    for (const std::u16string& source : sources) {
+      XPathParser parser(source.c_str(), static_cast<int32_t>(source.size()), nullptr);
+      Own<XPathExprNode> expr;
+      if (RecoveryFrame::Run([&] { expr = parser.ParseTopExpr(); }) != STATUS_OK) std::abort();
+      benchmark::DoNotOptimize(expr.get());
+    }
+  }
+  run.counters["expressions"] = static_cast<double>(sources.size());
+}
+
+void Libxml2Compile(benchmark::State& run) {
+  for (auto _ : run) {
+    for (const std::string& text : CompileTable()) {
+      xmlXPathCompExprPtr compiled = xmlXPathCompile(reinterpret_cast<const xmlChar*>(text.c_str()));
+      if (!compiled) std::abort();
+      xmlXPathFreeCompExpr(compiled);
+    }
+  }
+  run.counters["expressions"] = static_cast<double>(CompileTable().size());
+}
+
 int Register() {
+  benchmark::RegisterBenchmark("Nimbo/compile 1000 expressions", NimboCompile)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("Libxml2/compile 1000 expressions", Libxml2Compile)->Unit(benchmark::kMillisecond);
   for (const Expression& expression : EXPRESSIONS) {
     benchmark::RegisterBenchmark((std::string("Nimbo/") + expression.xpath).c_str(), Nimbo, &expression)
         ->Unit(benchmark::kMillisecond);

@@ -387,3 +387,23 @@ TEST_F(XPathRowsTest, BlockedRunsResumeWithTheSameAnswers) {
 }
 
 }  // namespace
+
+// The same table as XPath text, for the parser's tests.
+#include "core/xslt/tests/xpath/xpath_text_rows.h"
+
+namespace xpath_test {
+
+const std::vector<OracleDocument>& RowDocuments() { return Documents(); }
+const std::vector<std::pair<std::string, std::string>>& RowPrefixes() { return Prefixes(); }
+std::string RowDocumentText(const OracleDocument& document, bool* detach) { return OurText(document, detach); }
+
+std::vector<TextRow> RowsAsText() {
+  std::vector<TextRow> rows;
+  for (const auto& [table, count] : {std::pair{AXES, std::size(AXES)}, std::pair{PREDICATES, std::size(PREDICATES)},
+                                     std::pair{SCALARS, std::size(SCALARS)}})
+    for (size_t i = 0; i < count; ++i)
+      rows.push_back({table[i].document, table[i].xpath, table[i].unordered, table[i].own ? table[i].own : ""});
+  return rows;
+}
+
+}  // namespace xpath_test

@@ -156,6 +156,8 @@ class XPathEvalState {
   XPathNodeItemPool& Items() noexcept { return items_; }
   TextBuffer& Scratch() noexcept { return scratch_; }
   uint32_t generation = 0;
+  // Handed unchanged to every variable provider and extension function.
+  void* extension_data = nullptr;
 
   uint32_t* integers = nullptr;
   XPathValue** values = nullptr;

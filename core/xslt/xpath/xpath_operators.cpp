@@ -40,6 +40,10 @@ bool IsNodeSet(const XPathExprNode* node) noexcept {
   return (node->GetFlags() & (XPATH_EXPR_NODE_SET | XPATH_EXPR_RUNTIME)) == XPATH_EXPR_NODE_SET;
 }
 
+// Node-sets, and values of run-time kind through their producer face (a
+// value of another kind fails when it runs).
+bool HasNodeFace(const XPathExprNode* node) noexcept { return (node->GetFlags() & XPATH_EXPR_NODE_SET) != 0; }
+
 bool IsRelational(XPathOperator op) noexcept { return op != XPATH_OP_EQUAL && op != XPATH_OP_NOT_EQUAL; }
 
 // The number a node's string value spells; the buffer holds the text, the
@@ -139,9 +143,12 @@ XPathArithmetic::XPathArithmetic(XPathCompileContext* context, Own<XPathExprNode
       progress_(context->Reserve(XPATH_SLOT_INTEGER)),
       left_value_(context->Reserve(XPATH_SLOT_NUMBER)) {}
 
+// Each operand's flags are asked once: asking twice doubles the work at
+// every level of a long chain.
 uint32_t XPathArithmetic::GetFlags() const noexcept {
-  return XPATH_EXPR_NUMBER | Dependencies(left_.get()) | Dependencies(right_.get()) |
-         ((left_->GetFlags() & right_->GetFlags()) & XPATH_EXPR_CONSTANT);
+  const uint32_t left = left_->GetFlags();
+  const uint32_t right = right_->GetFlags();
+  return XPATH_EXPR_NUMBER | ((left | right) & XPATH_EXPR_DEPENDENCY_BITS) | (left & right & XPATH_EXPR_CONSTANT);
 }
 
 double XPathArithmetic::Apply(XPathOperator op, double left, double right) noexcept {
@@ -184,7 +191,8 @@ Own<XPathExprNode> XPathNegate::Make(XPathCompileContext* context, Own<XPathExpr
 }
 
 uint32_t XPathNegate::GetFlags() const noexcept {
-  return XPATH_EXPR_NUMBER | Dependencies(operand_.get()) | (operand_->GetFlags() & XPATH_EXPR_CONSTANT);
+  const uint32_t operand = operand_->GetFlags();
+  return XPATH_EXPR_NUMBER | (operand & (XPATH_EXPR_DEPENDENCY_BITS | XPATH_EXPR_CONSTANT));
 }
 
 double XPathNegate::EvaluateNumber(XPathEvalFrame* context, bool first) {
@@ -862,8 +870,9 @@ bool XPathLogical::EvaluateBoolean(XPathEvalFrame* context, bool first) {
 
 Own<XPathExprNode> XPathUnion::Make(XPathCompileContext* context, Own<XPathExprNode> left,
                                     Own<XPathExprNode> right) {
-  if (!IsNodeSet(left.get())) context->RaiseCompileError("expected node-set expression", left->start, left->end);
-  if (!IsNodeSet(right.get())) context->RaiseCompileError("expected node-set expression", right->start, right->end);
+  if (!HasNodeFace(left.get())) context->RaiseCompileError("expected node-set expression", left->start, left->end);
+  if (!HasNodeFace(right.get()))
+    context->RaiseCompileError("expected node-set expression", right->start, right->end);
   Own<XPathNodeProducer> a = left->TakeProducer();
   Own<XPathNodeProducer> b = right->TakeProducer();
   Own<XPathNodeProducer> producer = MakeOwn<XPathUnionProducer>(context, std::move(a), std::move(b));
@@ -936,7 +945,7 @@ void XPathUnionProducer::Optimize(uint32_t) {
 
 Own<XPathExprNode> XPathFilterExpr::Make(XPathCompileContext* context, Own<XPathExprNode> primary,
                                          Own<XPathExprNode> predicate) {
-  if (!IsNodeSet(primary.get()))
+  if (!HasNodeFace(primary.get()))
     context->RaiseCompileError("expected node-set expression", primary->start, primary->end);
   Own<XPathNodeProducer> filtered =
       XPathPredicateFilter::Make(context, primary->TakeProducer(), std::move(predicate), true);

@@ -34,16 +34,20 @@ XPathPredicateFilter::XPathPredicateFilter(XPathCompileContext* context, Own<XPa
       on_filter_expr_(on_filter_expr),
       state_(context->Reserve(XPATH_SLOT_INTEGER)),
       candidate_(context->Reserve(XPATH_SLOT_ITEM)),
-      record_(context->Reserve(XPATH_SLOT_POSITION)) {}
+      record_(context->Reserve(XPATH_SLOT_POSITION)),
+      fallback_(context->Reserve(XPATH_SLOT_POSITION)) {}
 
 XPathPositionRecord& XPathPredicateFilter::InputRecord(XPathEvalFrame* context) noexcept {
-  return context->Position(static_cast<uint32_t>(input_->RecordSlot()));
+  // A union or id() keeps no record: the filter counts in its own.
+  const int32_t slot = input_->RecordSlot();
+  return context->Position(slot >= 0 ? static_cast<uint32_t>(slot) : fallback_);
 }
 
 int32_t XPathPredicateFilter::Reset(XPathEvalFrame* context, bool skip_origin) {
   context->Integer(state_) = READY;
   context->Item(candidate_).Clear();
   context->Position(record_).Clear();
+  if (!skip_origin || !on_filter_expr_) context->Position(fallback_).Clear();
   if (skip_origin) return on_filter_expr_ ? 0 : input_->Reset(context, true);
   return input_->Reset(context, false);
 }

@@ -36,6 +36,8 @@ class XPathPredicateFilter : public XPathChainLink {
   uint32_t state_;
   uint32_t candidate_;
   uint32_t record_;
+  // Counts positions over an input that keeps no record of its own.
+  uint32_t fallback_;
 };
 
 class XPathLastFilter final : public XPathPredicateFilter {

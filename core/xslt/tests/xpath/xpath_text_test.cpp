@@ -1,0 +1,649 @@
+// XPath text through the lexer, the parser and the core functions: XPath
+// I's rows and the function rows compared with libxml2 through python3-lxml,
+// the compile messages exactly, the lexer's operator context, the nesting
+// bound, resumption and out of memory.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/base/status/raise.h"
+#include "core/base/testing/alloc_failure_sweep.h"
+#include "core/xslt/tests/xpath/xpath_text_driver.h"
+#include "core/xslt/tests/xpath/xpath_text_rows.h"
+#include "core/xslt/tests/xpath_oracle.h"
+#include "core/xslt/xpath/xpath_axis_step.h"
+#include "core/xslt/xpath/xpath_core_functions.h"
+#include "core/xslt/xpath/xpath_lexer.h"
+#include "core/xslt/xpath/xpath_namespace_map.h"
+#include "core/xslt/xpath/xpath_parser.h"
+#include "core/xslt/xpath/xpath_pattern_alternatives.h"
+#include "core/xslt/xpath/xpath_tables.h"
+#include "testing/one_shot_oracle.h"
+
+namespace {
+
+using xpath_test::AskLxml;
+using xpath_test::CompileText;
+using xpath_test::EvalOptions;
+using xpath_test::EvaluateText;
+using xpath_test::OracleDocument;
+using xpath_test::OracleRow;
+using xpath_test::TextRow;
+using xpath_test::XmlTree;
+
+const std::vector<OracleDocument>& FunctionDocuments() {
+  static const std::vector<OracleDocument> documents = {
+      // An id attribute no DTD declares is no ID.
+      {"ids",
+       "<r><e xml:id='a' id='a'>A</e><e xml:id='b' id='b'>b a</e><g xml:id='c'>C</g><e xml:id='d' "
+       "id='d'/>"
+       "<h id='x'/></r>"},
+      {"lang",
+       "<r xml:lang='EN-us'><a><b/></a><c xml:lang='english'><d/></c><e xml:lang='en'/><f "
+       "xml:lang=''/></r>"},
+      {"names",
+       "<r xmlns:p='urn:p' xmlns='urn:d'><p:x p:at='1' plain='2'>t<!--c--><?pi data?></p:x><y "
+       "xmlns=''/></r>"},
+      {"prices",
+       "<r><price>1.5</price><price> 2 </price><bad>x</bad><neg>-0</neg><s>  a \n b\t</s></r>"},
+  };
+  return documents;
+}
+
+const std::vector<std::pair<std::string, std::string>>& FunctionPrefixes() {
+  static const std::vector<std::pair<std::string, std::string>> prefixes = {{"p", "urn:p"},
+                                                                            {"d", "urn:d"}};
+  return prefixes;
+}
+
+// Every core function: the edge lists of the library and the node kinds.
+const TextRow FUNCTION_ROWS[] = {
+    {"prices", "substring('12345', 1.5, 2.6)"},
+    {"prices", "substring('12345', 0, 3)"},
+    {"prices", "substring('12345', -42, 1 div 0)"},
+    {"prices", "substring('12345', -1 div 0, 1 div 0)"},
+    {"prices", "substring('12345', 0 div 0, 3)"},
+    {"prices", "substring('12345', 1, 0 div 0)"},
+    {"prices", "substring('12345', 2)"},
+    {"prices", "substring('abc', 3)"},
+    {"prices", "substring('abc', 4)"},
+    {"prices", "substring('abc', 1 div 0)"},
+    {"prices", "substring('abc', -1, 3)"},
+    {"prices", "substring('abc', 2, -1 div 0)"},
+    {"prices", "substring('abc', 4294967296, 2)"},
+    {"prices", "substring('', 1, 2)"},
+    {"prices", "translate('--aaa--', 'abc-', 'ABC')"},
+    {"prices", "translate('abc', '', 'x')"},
+    {"prices", "translate('abcabc', 'aa', 'xy')"},
+    {"prices", "translate(//s, ' ', '_')"},
+    {"prices", "normalize-space('  a  b  ')"},
+    {"prices", "normalize-space('   ')"},
+    {"prices", "normalize-space(//s)"},
+    {"prices", "normalize-space()"},
+    {"prices", "concat('a', 'b', 'c')"},
+    {"prices", "concat(1, true(), //price)"},
+    {"prices", "starts-with('abc', 'ab')"},
+    {"prices", "starts-with('ab', 'abc')"},
+    {"prices", "starts-with('abc', '')"},
+    {"prices", "contains('abc', '')"},
+    {"prices", "contains('abc', 'bc')"},
+    {"prices", "contains('abc', 'cb')"},
+    {"prices", "substring-before('abc', '')"},
+    {"prices", "substring-after('abc', '')"},
+    {"prices", "substring-before('a/b/c', '/')"},
+    {"prices", "substring-after('a/b/c', '/')"},
+    {"prices", "substring-after('abc', 'x')"},
+    {"prices", "string-length('abc')"},
+    {"prices", "string-length('')"},
+    {"prices", "string-length()"},
+    {"prices", "string-length(//s)"},
+    {"prices", "sum(//price)"},
+    {"prices", "sum(//bad)"},
+    {"prices", "sum(//none)"},
+    {"prices", "sum(//price | //price)"},
+    {"prices", "count(//price | //price)"},
+    {"prices", "count(/)"},
+    {"prices", "round(-0.5)"},
+    {"prices", "1 div round(-0.5)"},
+    {"prices", "round(2.5)"},
+    {"prices", "round(-2.5)"},
+    {"prices", "round(0 div 0)"},
+    {"prices", "round(1 div 0)"},
+    {"prices", "floor(-1.5)"},
+    {"prices", "floor(-0.5)"},
+    {"prices", "ceiling(-0.5)"},
+    {"prices", "1 div ceiling(-0.5)"},
+    {"prices", "ceiling(1.2)"},
+    {"prices", "floor(number('x'))"},
+    {"prices", "round(//neg)"},
+    {"prices", "1 div floor(//neg)"},
+    {"prices", "not(true())"},
+    {"prices", "not(//none)"},
+    {"prices", "not(0)"},
+    {"prices", "true() and not(false())"},
+    {"prices", "boolean(//price)"},
+    {"prices", "number(//price[2])"},
+    {"prices", "string(//price[last()])"},
+    {"prices", "//price[position() = last()]"},
+    {"prices", "//*[position() mod 2 = 0]"},
+    {"prices", "count(//*[position() > 1])"},
+    {"prices", "//price[last() - 1]"},
+    {"ids", "count(id('a b a'))"},
+    {"ids", "id('a b a')"},
+    // Leading white space before the first token (libxml2 keeps it in the
+    // token and finds no b).
+    {"ids", "id(' b\n\ta ')", false, "N:2 /1/1 /1/2"},
+    {"ids", "id('c')"},
+    {"ids", "id('zz x')"},
+    {"ids", "id(//e[2])"},
+    {"ids", "id(//e/@id)"},
+    {"ids", "id(//none)"},
+    {"ids", "id('a')/following-sibling::*"},
+    {"ids", "count(id(//e) | id('d'))"},
+    // Predicates over inputs that keep no position record of their own.
+    {"ids", "id('a b')[. = 'A']"},
+    {"ids", "(//e | //g)[@xml:id != 'b']"},
+    {"ids", "count((//e | //g)[string-length(.) = 1])"},
+    {"lang", "count(//*[lang('en')])"},
+    {"lang", "//*[lang('en')]"},
+    {"lang", "//*[lang('EN-US')]"},
+    {"lang", "//*[lang('e')]"},
+    {"lang", "//*[lang('')]"},
+    {"lang", "boolean(/self::node()[lang('en')])"},
+    {"lang", "/*[lang('en')]"},
+    {"lang", "//b/@*[lang('en')]"},
+    {"names", "name(/)"},
+    {"names", "local-name(/)"},
+    {"names", "namespace-uri(/)"},
+    {"names", "/self::node()[name() = '']"},
+    {"names", "//@*[name() = 'p:at']"},
+    {"names", "name(/*)"},
+    {"names", "name(//p:x)"},
+    {"names", "local-name(//p:x)"},
+    {"names", "namespace-uri(//p:x)"},
+    {"names", "name(//d:r)"},
+    {"names", "namespace-uri(//d:r)"},
+    {"names", "name(//y)"},
+    {"names", "namespace-uri(//y)"},
+    {"names", "name(//@p:at)"},
+    {"names", "local-name(//@p:at)"},
+    {"names", "namespace-uri(//@p:at)"},
+    {"names", "name(//@plain)"},
+    {"names", "namespace-uri(//@plain)"},
+    {"names", "name(//p:x/text())"},
+    {"names", "local-name(//p:x/text())"},
+    {"names", "namespace-uri(//p:x/text())"},
+    {"names", "name(//comment())"},
+    {"names", "name(//processing-instruction())"},
+    {"names", "local-name(//processing-instruction())"},
+    {"names", "namespace-uri(//processing-instruction())"},
+    {"names", "name(//p:x/namespace::p)"},
+    {"names", "local-name(//p:x/namespace::p)"},
+    {"names", "namespace-uri(//p:x/namespace::p)"},
+    {"names", "name(//none)"},
+    {"names", "name(//*)"},
+    {"names", "//*[local-name() = 'x']"},
+};
+
+std::map<std::string, std::unique_ptr<XmlTree>> BuildTrees(
+    const std::vector<OracleDocument>& documents, bool row_documents) {
+  std::map<std::string, std::unique_ptr<XmlTree>> trees;
+  for (const OracleDocument& document : documents) {
+    bool detach = false;
+    const std::string text =
+        row_documents ? xpath_test::RowDocumentText(document, &detach) : document.xml;
+    trees[document.name] = std::make_unique<XmlTree>(text, detach);
+  }
+  return trees;
+}
+
+EvalOptions OptionsWith(const std::vector<std::pair<std::string, std::string>>& prefixes) {
+  EvalOptions options;
+  for (const auto& [prefix, uri] : prefixes) options.prefixes[prefix] = uri;
+  return options;
+}
+
+class XPathTextTest : public doctree_test::DoctreeFixture {
+ protected:
+  void CheckAgainstLxml(const std::vector<OracleDocument>& documents,
+                        const std::vector<std::pair<std::string, std::string>>& prefixes,
+                        const std::vector<TextRow>& rows, bool row_documents) {
+    auto trees = BuildTrees(documents, row_documents);
+    EvalOptions options = OptionsWith(prefixes);
+    std::vector<OracleRow> asked;
+    for (const TextRow& row : rows) asked.push_back({row.document, "", row.xpath, row.unordered});
+    std::string error;
+    const std::vector<std::string> lines = AskLxml(documents, asked, prefixes, &error);
+    ASSERT_EQ(lines.size(), rows.size()) << error;
+    for (size_t i = 0; i < rows.size(); ++i) {
+      const TextRow& row = rows[i];
+      XmlTree& tree = *trees[row.document];
+      ASSERT_TRUE(tree.view);
+      options.unordered = row.unordered;
+      const xpath_test::Evaluation got =
+          EvaluateText(tree.view.get(), tree.Root(), row.xpath, options);
+      ASSERT_EQ(got.status, STATUS_OK) << row.xpath << ": " << got.error;
+      if (!row.own.empty()) {
+        EXPECT_EQ(got.line, row.own) << row.xpath;
+        EXPECT_NE(lines[i], row.own) << row.xpath << ": libxml2 now agrees";
+      } else {
+        EXPECT_EQ(got.line, lines[i]) << row.xpath;
+      }
+      EXPECT_EQ(got.items_in_use, 0) << row.xpath;
+      EXPECT_EQ(got.value_blocks_in_use, 0) << row.xpath;
+      // Blocked after every few steps, the same answer.
+      for (const uint64_t budget : {1u, 3u}) {
+        options.budget = budget;
+        const xpath_test::Evaluation resumed =
+            EvaluateText(tree.view.get(), tree.Root(), row.xpath, options);
+        EXPECT_EQ(resumed.line, got.line) << row.xpath << " blocked every " << budget;
+        EXPECT_EQ(resumed.items_in_use, 0) << row.xpath;
+      }
+      options.budget = 0;
+    }
+  }
+};
+
+TEST_F(XPathTextTest, TablesHaveTheirCounts) {
+  EXPECT_EQ(XPATH_TOKEN_END + 1, XPATH_TOKEN_KINDS);
+  std::set<int32_t> codes;
+  for (int32_t i = 0; i < XPATH_OPERATOR_ROW_COUNT; ++i) codes.insert(XPATH_OPERATOR_ROWS[i].code);
+  EXPECT_EQ(codes.size(), 15u);
+  std::set<int32_t> levels(XPATH_LEVELS, XPATH_LEVELS + XPATH_LEVEL_COUNT);
+  EXPECT_EQ(levels.size(), 10u);
+  // Each operator is taken at the parser's level at or just below its code.
+  for (int32_t i = 0; i < XPATH_OPERATOR_ROW_COUNT; ++i) {
+    const XPathOperatorRow& row = XPATH_OPERATOR_ROWS[i];
+    EXPECT_TRUE(levels.count(row.level)) << row.text;
+    EXPECT_LE(row.level, row.code) << row.text;
+    auto above = levels.upper_bound(row.level);
+    if (above != levels.end()) {
+      EXPECT_GT(*above, row.code) << row.text;
+    }
+  }
+  // The axis codes are those of the steps.
+  EXPECT_EQ(XPathAxisFromName(u"following-sibling", 17), XPATH_AXIS_FOLLOWING_SIBLING);
+  EXPECT_EQ(XPathAxisFromName(u"self", 4), XPATH_AXIS_SELF);
+  EXPECT_EQ(XPathAxisFromName(u"ancestor", 8), XPATH_AXIS_ANCESTOR);
+  EXPECT_EQ(XPathAxisFromName(u"selfish", 7), -1);
+  EXPECT_EQ(XPathNodeTypeFromName(u"processing-instruction", 22), XPATH_NODE_PI);
+  EXPECT_EQ(XPathNodeTypeFromName(u"node", 4), 1u);
+  EXPECT_EQ(XPathNodeTypeFromName(u"element", 7), 0u);
+  std::set<std::string> names;
+  for (int32_t i = 0; i < XPATH_CORE_FUNCTION_COUNT; ++i) {
+    names.insert(XPATH_CORE_FUNCTION_ROWS[i].name);
+    EXPECT_EQ(XPATH_CORE_FUNCTION_ROWS[i].id, i);
+  }
+  EXPECT_EQ(names.size(), 27u);
+  EXPECT_TRUE(XPathIsCoreFunctionName(u"normalize-space"));
+  EXPECT_FALSE(XPathIsCoreFunctionName(u"key"));
+  EXPECT_FALSE(XPathIsCoreFunctionName(u"Count"));
+  std::set<std::string> messages(XPATH_MESSAGES, XPATH_MESSAGES + XPATH_MESSAGE_COUNT);
+  EXPECT_EQ(messages.size(), static_cast<size_t>(XPATH_MESSAGE_COUNT));
+}
+
+// XPath I's rows, now parsed from their text. Numbers with an exponent are
+// not XPath 1.0 (libxml2 reads them): those rows fail to compile here.
+TEST_F(XPathTextTest, NotationRowsRunAsText) {
+  std::vector<TextRow> rows;
+  int32_t exponents = 0;
+  for (const TextRow& row : xpath_test::RowsAsText()) {
+    if (row.xpath.find("e21") != std::string::npos || row.xpath.find("e-7") != std::string::npos ||
+        row.xpath.find("e20") != std::string::npos) {
+      const xpath_test::Compiled compiled = CompileText(row.xpath);
+      EXPECT_EQ(compiled.status, STATUS_ERROR) << row.xpath;
+      EXPECT_NE(compiled.message.find("expected operator name, got 'e"), std::string::npos)
+          << compiled.message;
+      ++exponents;
+      continue;
+    }
+    rows.push_back(row);
+  }
+  EXPECT_EQ(exponents, 5);
+  EXPECT_GT(rows.size(), 150u);
+  CheckAgainstLxml(xpath_test::RowDocuments(), xpath_test::RowPrefixes(), rows, true);
+}
+
+TEST_F(XPathTextTest, CoreFunctionsAnswerAsLibxml2) {
+  CheckAgainstLxml(FunctionDocuments(), FunctionPrefixes(),
+                   std::vector<TextRow>(std::begin(FUNCTION_ROWS), std::end(FUNCTION_ROWS)), false);
+}
+
+// xmllint prints strings and booleans as they are.
+TEST_F(XPathTextTest, XmllintAgreesOnStringFunctions) {
+  auto trees = BuildTrees(FunctionDocuments(), false);
+  int32_t asked = 0;
+  for (const TextRow& row : FUNCTION_ROWS) {
+    if (row.xpath.find(':') != std::string::npos) continue;
+    XmlTree& tree = *trees[row.document];
+    const xpath_test::Evaluation got = EvaluateText(tree.view.get(), tree.Root(), row.xpath);
+    ASSERT_EQ(got.status, STATUS_OK) << row.xpath;
+    if (got.line[0] != 'b' && got.line[0] != 's') continue;
+    // xmllint prints nothing it can tell apart for an empty string.
+    if (got.line == "s:\"\"") continue;
+    std::string xml;
+    for (const OracleDocument& document : FunctionDocuments())
+      if (document.name == row.document) xml = document.xml;
+    nimbo_testing::OneShotOracle xmllint;
+    ASSERT_TRUE(xmllint.Run({"xmllint", "--xpath", row.xpath, "{dir}/doc.xml"}, {{"doc.xml", xml}}))
+        << row.xpath << ": " << xmllint.Error();
+    std::string printed = xmllint.Output();
+    if (!printed.empty() && printed.back() == '\n') printed.pop_back();
+    EXPECT_EQ(printed, got.line[0] == 'b' ? got.line.substr(2) : got.text) << row.xpath;
+    ++asked;
+  }
+  EXPECT_GT(asked, 30);
+}
+
+struct FailureRow {
+  const char* xpath;
+  const char* message;
+};
+
+// Failures to compile: the message exactly, and libxml2 refuses them too.
+const FailureRow FAILURES[] = {
+    {"string(1, 2)",
+     "compilation error (characters 1-12, \"string(1, 2)\"): too many arguments to function: "
+     "'string'"},
+    {"number(1, 2)",
+     "compilation error (characters 1-12, \"number(1, 2)\"): too many arguments to function: "
+     "'number'"},
+    {"boolean()",
+     "compilation error (characters 1-9, \"boolean()\"): wrong number of arguments to function "
+     "'boolean'"},
+    {"last(1)",
+     "compilation error (characters 1-7, \"last(1)\"): wrong number of arguments to function "
+     "'last'"},
+    {"count(1)", "compilation error (characters 7-7, \"1\"): expected node-set expression"},
+    {"name('a')", "compilation error (characters 6-8, \"'a'\"): expected node-set expression"},
+    {"sum(1 + 2)", "compilation error (characters 5-9, \"1 + 2\"): expected node-set expression"},
+    {"foo()", "compilation error (characters 1-5, \"foo()\"): unknown function called: 'foo'"},
+    {"p:foo(1)",
+     "compilation error (characters 1-8, \"p:foo(1)\"): unknown function called: '{ urn:p, foo }'"},
+    {"p:count(//a)",
+     "compilation error (characters 1-12, \"p:count(//a)\"): unknown function called: '{ urn:p, "
+     "count }'"},
+    {"concat('a')",
+     "compilation error (characters 1-11, \"concat('a')\"): wrong number of arguments to function "
+     "'concat'"},
+    {"substring('a')",
+     "compilation error (characters 1-14, \"substring('a')\"): wrong number of arguments to "
+     "function 'substring'"},
+    {"translate('a', 'b')",
+     "compilation error (characters 1-19, \"translate('a', 'b')\"): wrong number of arguments to "
+     "function 'translate'"},
+    {"1 | 2", "compilation error (characters 1-1, \"1\"): expected node-set expression"},
+    {"1/a", "compilation error (characters 1-1, \"1\"): expected node-set expression"},
+    {"'abc", "syntax error at offset 1: unterminated string literal"},
+    {"1 +", "parse error (character 4): unexpected token '<EOF>'"},
+    {"a[1", "parse error (character 4): expected ']', got '<EOF>'"},
+    {"(1", "parse error (character 3): expected ')' got '<EOF>'"},
+    {"concat(1 2)", "parse error (character 10): expected ')' got '2'"},
+    {"concat(1 b)", "syntax error at offset 10: expected operator name, got 'b'"},
+    {"concat(1, 2]", "parse error (character 12): expected ')' got ']'"},
+    {"child::", "parse error (character 8): expected node test, got '<EOF>'"},
+    {"a/", "parse error (character 3): expected axis name, got '<EOF>'"},
+    {"foo::a", "syntax error at offset 1: invalid axis name: 'foo'"},
+    {"a b", "syntax error at offset 3: expected operator name, got 'b'"},
+    {"!", "syntax error at offset 1: unexpected '!'"},
+    {"a:", "syntax error at offset 2: unexpected ':'"},
+    {"1 2", "parse error (character 3): expected '<EOF>', got '2'"},
+    {"processing-instruction(1)", "parse error (character 24): expected ')', got '1'"},
+    {"q:a", "parse error (characters 1-3): undeclared prefix in qualified name: 'q'"},
+    {"//q:*", "parse error (characters 3-5): undeclared prefix in qualified name: 'q'"},
+    {"$v", "compilation error (characters 1-2, \"$v\"): reference to undefined variable: 'v'"},
+    {"", "parse error (character 1): unexpected token '<EOF>'"},
+    {")", "parse error (character 1): unexpected token ')'"},
+};
+
+TEST_F(XPathTextTest, FailuresGiveTheirMessagesAndLibxml2RefusesThem) {
+  EvalOptions options = OptionsWith(FunctionPrefixes());
+  std::vector<OracleRow> asked;
+  for (const FailureRow& row : FAILURES) asked.push_back({"prices", "", row.xpath, false});
+  std::string error;
+  const std::vector<std::string> lines =
+      AskLxml(FunctionDocuments(), asked, FunctionPrefixes(), &error);
+  ASSERT_EQ(lines.size(), std::size(FAILURES)) << error;
+  for (size_t i = 0; i < std::size(FAILURES); ++i) {
+    const xpath_test::Compiled compiled = CompileText(FAILURES[i].xpath, options);
+    EXPECT_EQ(compiled.status, STATUS_ERROR) << FAILURES[i].xpath;
+    EXPECT_EQ(compiled.message, FAILURES[i].message) << FAILURES[i].xpath;
+    EXPECT_EQ(lines[i].rfind("error:", 0), 0u) << FAILURES[i].xpath << " gives " << lines[i];
+  }
+  // Without declarations even xml: is unknown; with them it needs none.
+  EXPECT_EQ(CompileText("xml:lang").message,
+            "parse error (characters 1-8): undeclared prefix in qualified name: 'xml'");
+  EXPECT_EQ(CompileText("//@xml:lang", options).status, STATUS_OK);
+}
+
+std::string Kinds(const char16_t* text) {
+  XPathLexer lexer;
+  std::u16string source(text);
+  lexer.Init(source.c_str(), static_cast<int32_t>(source.size()));
+  std::string out;
+  const Status status = RecoveryFrame::Run([&] {
+    for (;;) {
+      const XPathToken& token = lexer.PeekToken().Current();
+      if (token.kind == XPATH_TOKEN_END) break;
+      if (!out.empty()) out += ' ';
+      out += std::to_string(token.kind) + ":" + xpath_test::Utf8(token.text, token.length);
+      lexer.Consume();
+    }
+  });
+  return status == STATUS_OK ? out : "error";
+}
+
+TEST_F(XPathTextTest, LexerDecidesOperatorsByTheTokenBefore) {
+  const std::pair<const char16_t*, const char*> rows[] = {
+      {u"a - b", "7:a 3:- 7:b"},
+      {u"a -b", "7:a 3:- 7:b"},
+      {u"a-b", "7:a-b"},
+      // "$ " is the empty variable; a name after it is then no operator.
+      {u"$ ", "6:"},
+      {u"$ x", "error"},
+      {u"$x:y", "6:x:y"},
+      {u"* * *", "7:* 3:* 7:*"},
+      {u"(*)", "4:( 7:* 4:)"},
+      {u"a[*]", "7:a 4:[ 7:* 4:]"},
+      {u"@*", "4:@ 7:*"},
+      {u"child::*", "9:child 4::: 7:*"},
+      {u"div div div", "7:div 3:div 7:div"},
+      {u"mod", "7:mod"},
+      {u"p:* | p:q", "7:p:* 3:| 7:p:q"},
+      {u"count (a)", "5:count 4:( 7:a 4:)"},
+      {u"node ()", "8:node 4:( 4:)"},
+      {u".5 + 5. + .", "2:.5 3:+ 2:5. 3:+ 4:."},
+      {u"..//.", "4:.. 3:// 4:."},
+      {u"a!=b<=c>=d", "7:a 3:!= 7:b 3:<= 7:c 3:>= 7:d"},
+      {u"\"it's\"", "1:it's"},
+      {u"a:b:c", "error"},
+      {u"a or b and c", "7:a 3:or 7:b 3:and 7:c"},
+  };
+  for (const auto& [text, wanted] : rows) EXPECT_EQ(Kinds(text), wanted) << xpath_test::Utf8(text);
+}
+
+// «@a/@b» and its kind can select nothing; the builder proves it so.
+TEST_F(XPathTextTest, PathsThatSelectNothingAreEmpty) {
+  XmlTree tree("<r a='1' b='2'><x/>t</r>", false);
+  const std::pair<const char*, const char*> rows[] = {
+      {"/r/@a/@b", "N:0"},
+      {"/r/@a/child::x", "N:0"},
+      {"/r/@a/self::x", "N:0"},
+      {"/r/@a/self::node()", "N:1 /1/@a"},
+      {"/r/@a/..", "N:1 /1"},
+      {"/r/@a/text()", "N:0"},
+      {"/r/attribute::text()", "N:0"},
+      {"/r/namespace::p:x", "N:0"},
+      {"/r/x/ancestor::processing-instruction('x')", "N:0"},
+      {"/", "N:1"},
+      {"//", "N:4 /1 /1/1 /1/2"},
+  };
+  EvalOptions options = OptionsWith(FunctionPrefixes());
+  for (const auto& [text, wanted] : rows) {
+    const xpath_test::Evaluation got = EvaluateText(tree.view.get(), tree.Root(), text, options);
+    EXPECT_EQ(got.status, STATUS_OK) << text << ": " << got.error;
+    EXPECT_EQ(got.line, wanted) << text;
+  }
+  // Empty: no producer but the empty one is built.
+  const xpath_test::Compiled compiled = CompileText("@a/@b/c/d[1]");
+  ASSERT_EQ(compiled.status, STATUS_OK);
+  ASSERT_TRUE(compiled.expr->PeekProducer());
+  EXPECT_EQ(compiled.expr->PeekProducer()->GetFlags(), 0xdu);
+}
+
+// The parser refuses nesting past its bound instead of running out of stack.
+TEST_F(XPathTextTest, NestingIsBounded) {
+  auto nested = [](const std::string& open, const std::string& inner, const std::string& close,
+                   int depth) {
+    std::string text;
+    for (int i = 0; i < depth; ++i) text += open;
+    text += inner;
+    for (int i = 0; i < depth; ++i) text += close;
+    return text;
+  };
+  XmlTree tree("<r><a/></r>", false);
+  const struct {
+    const char* open;
+    const char* inner;
+    const char* close;
+  } forms[] = {{"(", "1", ")"}, {"-", "1", ""}, {"not(", "1", ")"}, {"r[", "1", "]"}};
+  for (const auto& form : forms) {
+    const std::string at_limit = nested(form.open, form.inner, form.close, XPATH_MAX_NESTING);
+    EXPECT_EQ(CompileText(at_limit).status, STATUS_OK) << form.open;
+    // 256 predicates want more than the 1024 integer slots a run may have.
+    if (std::string(form.open) != "r[") {
+      const xpath_test::Evaluation got = EvaluateText(tree.view.get(), tree.Root(), at_limit);
+      EXPECT_EQ(got.status, STATUS_OK) << form.open << ": " << got.error;
+    }
+    const xpath_test::Compiled over =
+        CompileText(nested(form.open, form.inner, form.close, XPATH_MAX_NESTING + 1));
+    EXPECT_EQ(over.status, STATUS_ERROR) << form.open;
+    EXPECT_NE(over.message.find(XPATH_MSG_TOO_DEEP), std::string::npos) << over.message;
+  }
+  // A long flat run is not nesting.
+  std::string flat = "1";
+  for (int i = 0; i < 1000; ++i) flat += " + 1";
+  EXPECT_EQ(EvaluateText(tree.view.get(), tree.Root(), flat).line, xpath_test::NumberLine(1001));
+}
+
+TEST_F(XPathTextTest, NotOfAConstantIsFolded) {
+  const xpath_test::Compiled folded = CompileText("not(true())");
+  ASSERT_EQ(folded.status, STATUS_OK);
+  EXPECT_TRUE(folded.expr->GetFlags() & XPATH_EXPR_CONSTANT);
+  EXPECT_FALSE(folded.expr->EvaluateBoolean(nullptr, true));
+  const xpath_test::Compiled kept = CompileText("string('a')");
+  ASSERT_EQ(kept.status, STATUS_OK);
+  // string() of a string is the literal itself.
+  EXPECT_TRUE(kept.expr->GetFlags() & XPATH_EXPR_CONSTANT);
+}
+
+TEST_F(XPathTextTest, SubstringBoundsStayInRange) {
+  const double inf = 1.0 / 0.0;
+  const struct {
+    double start, length;
+    bool has_length;
+    int64_t from, to;
+  } rows[] = {
+      {1e300, 5, true, 0, 0},        {-1e300, 1e300, true, 0, 0},
+      {-1e300, inf, true, 0, 5},     {2, 1e300, true, 1, 5},
+      {4294967297.0, 1, true, 0, 0}, {-4294967296.0, 4294967300.0, true, 0, 3},
+      {2, 0, false, 1, 5},           {-inf, 0, false, 0, 5},
+  };
+  for (const auto& row : rows) {
+    int64_t from = -1;
+    int64_t to = -1;
+    XPathSubstringBounds(5, row.start, row.length, row.has_length, &from, &to);
+    EXPECT_EQ(from, row.from) << row.start << " " << row.length;
+    EXPECT_EQ(to, row.to) << row.start << " " << row.length;
+  }
+}
+
+// Out of memory while compiling: -2, nothing leaked, and the next compile
+// of the same text works. Everything the sweep allocates is the compile's.
+TEST_F(XPathTextTest, CompilingFailsCleanlyOutOfMemory) {
+  const char* texts[] = {"//h:a[@href]",
+                         "count(//*)",
+                         "sum(//price) + string-length(string(/))",
+                         "//*[position() mod 2 = 0] | id('x y z')",
+                         "substring(concat('a', name(/*)), 1, 2)",
+                         "translate(normalize-space(' a '), 'a', 'b')",
+                         "/r/e[@n = '4']/ancestor::node()[last()]",
+                         "h:undeclared-function(1)"};
+  for (const char* text : texts) {
+    const std::u16string source = xpath_test::Wide16(text);
+    Status final_status = STATUS_OK;
+    auto compile = [&]() -> Status {
+      XPathNamespaceMap* map = XPathNamespaceMap::Make();
+      if (!map) return STATUS_NO_MEMORY;
+      UniString error;
+      const Status status = RecoveryFrame::Run([&] {
+        map->Set(u"h", u"http://www.w3.org/1999/xhtml");
+        XPathParser parser(source.c_str(), static_cast<int32_t>(source.size()), map);
+        parser.SetErrorText(&error);
+        Own<XPathExprNode> expr = parser.ParseTopExpr();
+      });
+      map->Release();
+      return status;
+    };
+    const uint64_t failures = SweepAllocationFailures([&] {
+      const Status status = compile();
+      if (status != STATUS_OK && status != STATUS_ERROR) {
+        EXPECT_EQ(status, STATUS_NO_MEMORY) << text;
+      }
+    });
+    EXPECT_GT(failures, 0u) << text;
+    final_status = compile();
+    EXPECT_EQ(final_status,
+              std::string(text).rfind("h:undeclared", 0) == 0 ? STATUS_ERROR : STATUS_OK)
+        << text;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The alternatives of a match pattern, or "error" where splitting fails.
+std::vector<std::string> Alternatives(const std::u16string& text) {
+  std::vector<std::string> out;
+  int32_t cursor = 0;
+  for (;;) {
+    int32_t start = 0;
+    int32_t length = 0;
+    const Status status = SplitPatternAlternativesTrapped(
+        text.c_str(), static_cast<int32_t>(text.size()), &cursor, &start, &length);
+    if (status == STATUS_XPATH_BLOCKED) return out;
+    if (status != STATUS_XPATH_DONE) {
+      out.push_back("error");
+      return out;
+    }
+    EXPECT_LE(start + length, static_cast<int32_t>(text.size()));
+    out.push_back(xpath_test::Utf8(text.c_str() + start, length));
+  }
+}
+
+TEST(XPathPatternAlternativesTest, SplitsAtTheTopLevelBarsOnly) {
+  const std::pair<const char16_t*, std::vector<std::string>> rows[] = {
+      {u"a|b[x|y]|(c|d)", {"a", "b[x|y]", "(c|d)"}},
+      {u" a | 'x|y' ", {" a ", " 'x|y' "}},
+      {u"id('a|b')|key('k', 'v')", {"id('a|b')", "key('k', 'v')"}},
+      {u"a", {"a"}},
+      {u"a|", {"a"}},
+      {u"", {}},
+      {u"   ", {}},
+      {u"a]", {"error"}},
+      {u"a|b)", {"a", "error"}},
+      {u"'a|b", {"error"}},
+  };
+  for (const auto& [text, wanted] : rows) {
+    // A failure after some alternatives fails the whole pattern: the caller
+    // keeps none of them.
+    EXPECT_EQ(Alternatives(text), wanted) << xpath_test::Utf8(text);
+  }
+}
+
+}  // namespace

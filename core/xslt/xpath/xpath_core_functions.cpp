@@ -1,0 +1,507 @@
+#include "core/xslt/xpath/xpath_core_functions.h"
+
+#include <cmath>
+
+#include "core/base/status/raise.h"
+#include "core/base/strings/uni_cstring.h"
+#include "core/xml/xml_char_classes.h"
+#include "core/xml/xml_namespaces.h"
+#include "core/xslt/xpath/xpath_axis_step.h"
+#include "core/xslt/xpath/xpath_conversions.h"
+
+namespace {
+
+uint32_t DependenciesOf(const XPathExprNode* node) noexcept {
+  return node ? node->GetFlags() & XPATH_EXPR_DEPENDENCY_BITS : 0;
+}
+
+// The operand's text kept in the slot's buffer, which outlives the call.
+void EvaluateStringInto(XPathExprNode* operand, XPathEvalFrame* context, bool first,
+                        TextBuffer* slot) {
+  const uni_char* text = operand->EvaluateString(context, first, slot);
+  if (text == slot->CStr()) return;
+  slot->Clear();
+  slot->AppendOrRaise(text);
+}
+
+bool IsSpace(uni_char c) noexcept { return XmlIsWhitespace(c); }
+
+}  // namespace
+
+double XPathFnPosition::EvaluateNumber(XPathEvalFrame* context, bool) {
+  return is_last_ ? context->size : context->position;
+}
+
+XPathFnCount::XPathFnCount(XPathCompileContext* context, bool is_sum,
+                           Own<XPathNodeProducer> producer) noexcept
+    : is_sum_(is_sum),
+      producer_(std::move(producer)),
+      progress_(context->Reserve(XPATH_SLOT_INTEGER)),
+      count_(context->Reserve(XPATH_SLOT_INTEGER)),
+      sum_(context->Reserve(XPATH_SLOT_NUMBER)),
+      text_(context->Reserve(XPATH_SLOT_TEXT)) {}
+
+uint32_t XPathFnCount::GetFlags() const noexcept {
+  const uint32_t produced = producer_->GetFlags();
+  uint32_t flags = XPATH_EXPR_NUMBER | XPathPathCost(producer_.get());
+  if (produced & XPATH_PRODUCES_NEEDS_SIZE) flags |= XPATH_EXPR_NEEDS_SIZE;
+  if (produced & XPATH_PRODUCES_NEEDS_POSITION) flags |= XPATH_EXPR_NEEDS_POSITION;
+  if (produced & XPATH_PRODUCES_MAY_BLOCK) flags |= XPATH_EXPR_MAY_BLOCK;
+  return flags;
+}
+
+double XPathFnCount::EvaluateNumber(XPathEvalFrame* context, bool first) {
+  uint32_t& progress = context->Integer(progress_);
+  uint32_t& count = context->Integer(count_);
+  double& sum = context->Number(sum_);
+  if (first || progress == 0) {
+    producer_->Reset(context, false);
+    count = 0;
+    sum = 0;
+    progress = 1;
+  }
+  while (XPathNodeItem* item = producer_->Next(context)) {
+    if (is_sum_) {
+      TextBuffer& text = context->Text(text_);
+      text.Clear();
+      auto release = OnRaise([&] { item->Release(context); });
+      item->AppendStringValue(&text);
+      release.Pop();
+      sum += XPathStringToNumber(text.CStr(), text.Length());
+    }
+    item->Release(context);
+    ++count;
+  }
+  progress = 0;
+  producer_->Reset(context, false);
+  return is_sum_ ? sum : count;
+}
+
+// id().
+
+XPathFnId::XPathFnId(XPathCompileContext* context, Own<XPathNodeProducer> producer,
+                     Own<XPathExprNode> operand) noexcept
+    : producer_(std::move(producer)),
+      operand_(std::move(operand)),
+      phase_(context->Reserve(XPATH_SLOT_INTEGER)),
+      offset_(context->Reserve(XPATH_SLOT_INTEGER)),
+      index_(context->Reserve(XPATH_SLOT_INTEGER)),
+      text_(context->Reserve(XPATH_SLOT_TEXT)),
+      value_(context->Reserve(XPATH_SLOT_VALUE)) {}
+
+namespace {
+enum IdPhase : uint32_t { ID_NEXT_STRING = 0, ID_EVALUATING = 1, ID_SCANNING = 2, ID_DONE = 3 };
+}  // namespace
+
+int32_t XPathFnId::Reset(XPathEvalFrame* context, bool) {
+  if (producer_) producer_->Reset(context, false);
+  context->Integer(phase_) = ID_NEXT_STRING;
+  context->Integer(offset_) = 0;
+  context->Integer(index_) = 0;
+  context->Text(text_).Clear();
+  if (XPathValue*& value = context->Value(value_)) {
+    context->state->Release(context, value);
+    value = nullptr;
+  }
+  return 0;
+}
+
+uint32_t XPathFnId::GetFlags() const noexcept {
+  if (producer_)
+    return producer_->GetFlags() &
+           (XPATH_PRODUCES_NEEDS_SIZE | XPATH_PRODUCES_NEEDS_POSITION | XPATH_PRODUCES_MAY_BLOCK);
+  const uint32_t flags = operand_->GetFlags();
+  uint32_t produced = (flags & XPATH_EXPR_NEEDS_POSITION) ? XPATH_PRODUCES_NEEDS_POSITION
+                      : (flags & XPATH_EXPR_NEEDS_SIZE)   ? XPATH_PRODUCES_NEEDS_SIZE
+                                                          : 0;
+  if (flags & XPATH_EXPR_MAY_BLOCK) produced |= XPATH_PRODUCES_MAY_BLOCK;
+  return produced;
+}
+
+bool XPathFnId::NextString(XPathEvalFrame* context) {
+  uint32_t& phase = context->Integer(phase_);
+  TextBuffer& text = context->Text(text_);
+  if (producer_) {
+    XPathNodeItem* item = producer_->Next(context);
+    if (!item) return false;
+    text.Clear();
+    auto release = OnRaise([&] { item->Release(context); });
+    item->AppendStringValue(&text);
+    release.Pop();
+    item->Release(context);
+    return true;
+  }
+  uint32_t& index = context->Integer(index_);
+  if (operand_->ResultKind() == XPATH_KIND_STRING) {
+    if (index) return false;
+    const bool fresh = phase == ID_NEXT_STRING;
+    phase = ID_EVALUATING;
+    EvaluateStringInto(operand_.get(), context, fresh, &text);
+    index = 1;
+    return true;
+  }
+  XPathValue*& value = context->Value(value_);
+  if (!value) {
+    const bool fresh = phase == ID_NEXT_STRING;
+    phase = ID_EVALUATING;
+    value = operand_->EvaluateToValue(context, fresh);
+    index = 0;
+  }
+  XPathNodeItem* item = nullptr;
+  if (value->kind == XPathValue::NODE_SET) {
+    if (index < value->set->Count()) item = value->set->At(index);
+  } else if (value->kind == XPathValue::NODE_LIST) {
+    if (index < value->list->Count()) item = value->list->At(index);
+  } else if (value->kind == XPathValue::NODE) {
+    if (index == 0) item = value->item;
+  } else if (index == 0) {
+    text.Clear();
+    XPathValueAppendString(value, &text);
+    index = 1;
+    return true;
+  }
+  if (!item) return false;
+  ++index;
+  text.Clear();
+  item->AppendStringValue(&text);
+  return true;
+}
+
+XPathNodeItem* XPathFnId::Next(XPathEvalFrame* context) {
+  uint32_t& phase = context->Integer(phase_);
+  uint32_t& offset = context->Integer(offset_);
+  for (;;) {
+    if (phase == ID_DONE) return nullptr;
+    if (phase != ID_SCANNING) {
+      if (!NextString(context)) {
+        phase = ID_DONE;
+        return nullptr;
+      }
+      phase = ID_SCANNING;
+      offset = 0;
+    }
+    const TextBuffer& text = context->Text(text_);
+    const uni_char* scan = text.CStr();
+    const uint32_t length = static_cast<uint32_t>(text.Length());
+    while (offset < length) {
+      while (offset < length && IsSpace(scan[offset])) ++offset;
+      const uint32_t start = offset;
+      while (offset < length && !IsSpace(scan[offset])) ++offset;
+      if (offset == start) break;
+      const XmlTreeNode found =
+          context->node->FindElementById(scan + start, static_cast<int32_t>(offset - start));
+      if (found) return XPathNodeItem::AcquireForNode(context, context->node->Tree(), found, false);
+    }
+    phase = ID_NEXT_STRING;
+  }
+}
+
+// Names.
+
+uint32_t XPathFnName::GetFlags() const noexcept {
+  if (!producer_) return XPATH_EXPR_STRING;
+  const uint32_t produced = producer_->GetFlags();
+  uint32_t flags = XPATH_EXPR_STRING | XPathPathCost(producer_.get());
+  if (produced & XPATH_PRODUCES_NEEDS_SIZE) flags |= XPATH_EXPR_NEEDS_SIZE;
+  if (produced & XPATH_PRODUCES_NEEDS_POSITION) flags |= XPATH_EXPR_NEEDS_POSITION;
+  if (produced & XPATH_PRODUCES_MAY_BLOCK) flags |= XPATH_EXPR_MAY_BLOCK;
+  return flags;
+}
+
+const uni_char* XPathFnName::EvaluateString(XPathEvalFrame* context, bool first,
+                                            TextBuffer* buffer) {
+  XPathNodeItem* item = context->node;
+  if (producer_) {
+    if (first) producer_->Reset(context, false);
+    item = producer_->Next(context);
+  }
+  buffer->Clear();
+  if (!item) {
+    buffer->AppendOrRaise(u"");
+    return buffer->CStr();
+  }
+  auto release = OnRaise([&] {
+    if (producer_) item->Release(context);
+  });
+  const uint32_t kind = item->Kind();
+  if (which_ == NAME && kind == XPATH_NODE_ELEMENT) {
+    item->AppendQualifiedName(buffer);
+  } else if (which_ == NAME && kind == XPATH_NODE_ATTRIBUTE) {
+    // A step's item may carry the name of its test, without the prefix the
+    // attribute was written with: the element's own list has it.
+    XmlPrefixedName exact;
+    TextBuffer scratch;
+    XmlTreeView* tree = item->Tree();
+    const int32_t found = XPathFindAttribute(tree->GetAttributes(item->Node(), false, true),
+                                             item->Name(), &exact, &scratch);
+    const XmlPrefixedName& name = found >= 0 ? exact : item->Name();
+    if (name.Prefix() && *name.Prefix()) {
+      buffer->AppendOrRaise(name.Prefix());
+      buffer->AppendCharOrRaise(u':');
+    }
+    if (name.Local()) buffer->AppendOrRaise(name.Local());
+  } else {
+    XmlNsName name;
+    item->GetExpandedName(&name);
+    const uni_char* part = which_ == NAMESPACE_URI ? name.Uri() : name.Local();
+    buffer->AppendOrRaise(part ? part : u"");
+  }
+  release.Pop();
+  if (producer_) {
+    item->Release(context);
+    producer_->Reset(context, false);
+  }
+  return buffer->CStr();
+}
+
+// lang().
+
+XPathFnLang::XPathFnLang(XPathCompileContext* context, Own<XPathExprNode> operand) noexcept
+    : operand_(std::move(operand)), text_(context->Reserve(XPATH_SLOT_TEXT)) {}
+
+bool XPathFnLang::EvaluateBoolean(XPathEvalFrame* context, bool first) {
+  TextBuffer& wanted = context->Text(text_);
+  EvaluateStringInto(operand_.get(), context, first, &wanted);
+  XPathNodeItem* item = context->node;
+  if (item->Kind() == XPATH_NODE_ROOT) return false;
+  XmlTreeView* tree = item->Tree();
+  XmlNsName lang;
+  lang.SetUriAndLocal(XML_XML_NAMESPACE, u"lang");
+  TextBuffer scratch;
+  for (XmlTreeNode node = item->Node(); node; node = tree->GetParent(node)) {
+    const uni_char* value = nullptr;
+    const int32_t found = tree->FindAttribute(node, lang, &value, nullptr, nullptr, &scratch);
+    if (found == -2) RaiseNoMemory();
+    if (found != 0) continue;
+    if (!value) value = u"";
+    const size_t n = static_cast<size_t>(wanted.Length());
+    size_t have = 0;
+    while (value[have] && have < n) ++have;
+    if (have < n) return false;
+    if (!UniStrNEqualsNoCase(value, wanted.CStr(), n)) return false;
+    return value[n] == 0 || value[n] == u'-';
+  }
+  return false;
+}
+
+// Rounding.
+
+uint32_t XPathFnRound::GetFlags() const noexcept {
+  return XPATH_EXPR_NUMBER |
+         (operand_->GetFlags() & (XPATH_EXPR_DEPENDENCY_BITS | XPATH_EXPR_CONSTANT));
+}
+
+double XPathFnRound::EvaluateNumber(XPathEvalFrame* context, bool first) {
+  const double x = operand_->EvaluateNumber(context, first);
+  switch (which_) {
+    case FLOOR:
+      return std::floor(x);
+    case CEILING:
+      return std::ceil(x);
+    default:
+      return XPathRound(x);
+  }
+}
+
+// Operand lists.
+
+XPathOperandList::XPathOperandList(XPathCompileContext* context, Own<XPathExprNode>* operands,
+                                   int32_t count)
+    : operands_(MakeOwnArray<Own<XPathExprNode>>(static_cast<size_t>(count))),
+      slots_(MakeOwnArray<uint32_t>(static_cast<size_t>(count))),
+      count_(count),
+      progress_(context->Reserve(XPATH_SLOT_INTEGER)) {
+  if (!operands_ || !slots_) RaiseNoMemory();
+  for (int32_t i = 0; i < count; ++i) {
+    operands_[i] = std::move(operands[i]);
+    slots_[i] = context->Reserve(operands_[i]->ResultKind() == XPATH_KIND_NUMBER ? XPATH_SLOT_NUMBER
+                                                                                 : XPATH_SLOT_TEXT);
+  }
+}
+
+void XPathOperandList::EvaluateAll(XPathEvalFrame* context, bool first) {
+  uint32_t& progress = context->Integer(progress_);
+  if (first) progress = 0;
+  while (progress < 2 * static_cast<uint32_t>(count_)) {
+    const uint32_t index = progress / 2;
+    const bool fresh = (progress & 1) == 0;
+    progress = 2 * index + 1;
+    XPathExprNode* operand = operands_[index].get();
+    if (operand->ResultKind() == XPATH_KIND_NUMBER) {
+      context->Number(slots_[index]) = operand->EvaluateNumber(context, fresh);
+    } else {
+      EvaluateStringInto(operand, context, fresh, &context->Text(slots_[index]));
+    }
+    progress = 2 * index + 2;
+  }
+}
+
+const uni_char* XPathOperandList::Text(XPathEvalFrame* context, int32_t index) const noexcept {
+  return context->Text(slots_[index]).CStr();
+}
+
+int32_t XPathOperandList::Length(XPathEvalFrame* context, int32_t index) const noexcept {
+  return context->Text(slots_[index]).Length();
+}
+
+double XPathOperandList::Number(XPathEvalFrame* context, int32_t index) const noexcept {
+  return context->Number(slots_[index]);
+}
+
+uint32_t XPathOperandList::Dependencies() const noexcept {
+  uint32_t flags = 0;
+  for (int32_t i = 0; i < count_; ++i) flags |= DependenciesOf(operands_[i].get());
+  return flags;
+}
+
+uint32_t XPathStringFunction::GetFlags() const noexcept {
+  const uint32_t kind = kind_ == XPATH_KIND_NUMBER    ? XPATH_EXPR_NUMBER
+                        : kind_ == XPATH_KIND_BOOLEAN ? XPATH_EXPR_BOOLEAN
+                                                      : XPATH_EXPR_STRING;
+  return kind | operands_.Dependencies();
+}
+
+// The string functions.
+
+namespace {
+
+// The index of the first occurrence of needle in text, or -1.
+int32_t FindText(const uni_char* text, int32_t length, const uni_char* needle,
+                 int32_t needle_length) noexcept {
+  if (needle_length == 0) return 0;
+  for (int32_t at = 0; at + needle_length <= length; ++at) {
+    int32_t i = 0;
+    while (i < needle_length && text[at + i] == needle[i]) ++i;
+    if (i == needle_length) return at;
+  }
+  return -1;
+}
+
+}  // namespace
+
+const uni_char* XPathFnConcat::EvaluateString(XPathEvalFrame* context, bool first,
+                                              TextBuffer* buffer) {
+  operands_.EvaluateAll(context, first);
+  buffer->Clear();
+  buffer->AppendOrRaise(u"");
+  for (int32_t i = 0; i < operands_.Count(); ++i)
+    buffer->AppendOrRaise(operands_.Text(context, i), operands_.Length(context, i));
+  return buffer->CStr();
+}
+
+bool XPathFnStringTest::EvaluateBoolean(XPathEvalFrame* context, bool first) {
+  operands_.EvaluateAll(context, first);
+  const uni_char* a = operands_.Text(context, 0);
+  const uni_char* b = operands_.Text(context, 1);
+  const int32_t a_length = operands_.Length(context, 0);
+  const int32_t b_length = operands_.Length(context, 1);
+  if (which_ == 0) return a_length >= b_length && FindText(a, b_length, b, b_length) == 0;
+  return FindText(a, a_length, b, b_length) >= 0;
+}
+
+const uni_char* XPathFnSubstringAround::EvaluateString(XPathEvalFrame* context, bool first,
+                                                       TextBuffer* buffer) {
+  operands_.EvaluateAll(context, first);
+  const uni_char* a = operands_.Text(context, 0);
+  const int32_t b_length = operands_.Length(context, 1);
+  const int32_t at =
+      FindText(a, operands_.Length(context, 0), operands_.Text(context, 1), b_length);
+  buffer->Clear();
+  buffer->AppendOrRaise(u"");
+  if (at < 0) return buffer->CStr();
+  if (which_ == 0) {
+    buffer->AppendOrRaise(a, at);
+  } else {
+    buffer->AppendOrRaise(a + at + b_length);
+  }
+  return buffer->CStr();
+}
+
+void XPathSubstringBounds(int64_t n, double start, double length, bool has_length, int64_t* from,
+                          int64_t* to) noexcept {
+  *from = *to = 0;
+  if (std::isnan(start) || start == INFINITY) return;
+  if (has_length) {
+    if (std::isnan(length)) return;
+    const double reach = XPathRound(start) + XPathRound(length);
+    if (std::isnan(reach) || !(reach > 1.0)) return;
+  }
+  if (n == 0) return;
+  double rs = 0;
+  int64_t first = 0;
+  if (std::isfinite(start)) {
+    rs = XPathRound(start);
+    if (rs > static_cast<double>(n)) return;
+    first = rs >= 1 ? static_cast<int64_t>(rs) - 1 : 0;
+  }
+  int64_t end = n;
+  if (has_length && std::isfinite(length)) {
+    const double last = XPathRound(length) + rs - 1;
+    if (last <= static_cast<double>(n))
+      end = last < static_cast<double>(first) ? first : static_cast<int64_t>(last);
+  }
+  *from = first;
+  *to = end;
+}
+
+const uni_char* XPathFnSubstring::EvaluateString(XPathEvalFrame* context, bool first,
+                                                 TextBuffer* buffer) {
+  operands_.EvaluateAll(context, first);
+  const bool has_length = operands_.Count() == 3;
+  const int32_t text_index = operands_.Count() - 1;
+  int64_t from = 0;
+  int64_t to = 0;
+  XPathSubstringBounds(operands_.Length(context, text_index), operands_.Number(context, 0),
+                       has_length ? operands_.Number(context, 1) : NAN, has_length, &from, &to);
+  buffer->Clear();
+  buffer->AppendOrRaise(u"");
+  if (to > from)
+    buffer->AppendOrRaise(operands_.Text(context, text_index) + from, static_cast<int>(to - from));
+  return buffer->CStr();
+}
+
+double XPathFnStringLength::EvaluateNumber(XPathEvalFrame* context, bool first) {
+  operands_.EvaluateAll(context, first);
+  return operands_.Length(context, 0);
+}
+
+const uni_char* XPathFnNormalizeSpace::EvaluateString(XPathEvalFrame* context, bool first,
+                                                      TextBuffer* buffer) {
+  operands_.EvaluateAll(context, first);
+  const uni_char* text = operands_.Text(context, 0);
+  buffer->Clear();
+  buffer->AppendOrRaise(u"");
+  bool space = false;
+  for (; *text; ++text) {
+    if (IsSpace(*text)) {
+      space = true;
+      continue;
+    }
+    if (space && buffer->Length() > 0) buffer->AppendCharOrRaise(u' ');
+    space = false;
+    buffer->AppendCharOrRaise(*text);
+  }
+  return buffer->CStr();
+}
+
+const uni_char* XPathFnTranslate::EvaluateString(XPathEvalFrame* context, bool first,
+                                                 TextBuffer* buffer) {
+  operands_.EvaluateAll(context, first);
+  const uni_char* text = operands_.Text(context, 0);
+  const uni_char* from = operands_.Text(context, 1);
+  const int32_t from_length = operands_.Length(context, 1);
+  const int32_t to_length = operands_.Length(context, 2);
+  const uni_char* to = operands_.Text(context, 2);
+  buffer->Clear();
+  buffer->AppendOrRaise(u"");
+  for (; *text; ++text) {
+    int32_t at = 0;
+    while (at < from_length && from[at] != *text) ++at;
+    if (at == from_length) {
+      buffer->AppendCharOrRaise(*text);
+    } else if (at < to_length) {
+      buffer->AppendCharOrRaise(to[at]);
+    }
+  }
+  return buffer->CStr();
+}

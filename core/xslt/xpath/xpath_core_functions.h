@@ -1,0 +1,236 @@
+// The nodes of the XPath core function library. Each keeps what changes
+// during a run in its slots, and a node that evaluates several operands
+// records in an integer slot which it has reached, so a blocked operand goes
+// on and the finished ones are not evaluated again. Only the binder
+// (XPathFunctionCall::Bind) builds them, with their operands already
+// converted to the kinds they take.
+#pragma once
+
+#include <cstdint>
+
+#include "core/base/memory/own.h"
+#include "core/xslt/xpath/xpath_node_producer.h"
+#include "core/xslt/xpath/xpath_tables.h"
+
+// position() and last().
+class XPathFnPosition final : public XPathExprNode {
+ public:
+  explicit XPathFnPosition(bool is_last) noexcept : is_last_(is_last) {}
+  int32_t ResultKind() const noexcept override { return XPATH_KIND_NUMBER; }
+  uint32_t GetFlags() const noexcept override {
+    return XPATH_EXPR_NUMBER | (is_last_ ? XPATH_EXPR_NEEDS_SIZE : XPATH_EXPR_NEEDS_POSITION);
+  }
+  double EvaluateNumber(XPathEvalFrame* context, bool first) override;
+  bool IsLastCall() const noexcept override { return is_last_; }
+
+ private:
+  bool is_last_;
+};
+
+// count() and sum() over a producer without duplicates.
+class XPathFnCount final : public XPathExprNode {
+ public:
+  XPathFnCount(XPathCompileContext* context, bool is_sum, Own<XPathNodeProducer> producer) noexcept;
+  int32_t ResultKind() const noexcept override { return XPATH_KIND_NUMBER; }
+  uint32_t GetFlags() const noexcept override;
+  double EvaluateNumber(XPathEvalFrame* context, bool first) override;
+
+ private:
+  bool is_sum_;
+  Own<XPathNodeProducer> producer_;
+  uint32_t progress_;
+  uint32_t count_;
+  uint32_t sum_;
+  uint32_t text_;
+};
+
+// id(): the elements whose IDs are the tokens of its strings, in token
+// order, a token without an element skipped.
+class XPathFnId final : public XPathNodeProducer {
+ public:
+  // One of producer and operand (a string, or of run-time kind).
+  XPathFnId(XPathCompileContext* context, Own<XPathNodeProducer> producer,
+            Own<XPathExprNode> operand) noexcept;
+  int32_t Reset(XPathEvalFrame* context, bool skip_origin) override;
+  XPathNodeItem* Next(XPathEvalFrame* context) override;
+  uint32_t GetFlags() const noexcept override;
+
+ private:
+  // The next string to scan into the text slot; false at the end.
+  bool NextString(XPathEvalFrame* context);
+
+  Own<XPathNodeProducer> producer_;
+  Own<XPathExprNode> operand_;
+  uint32_t phase_;
+  uint32_t offset_;
+  uint32_t index_;
+  uint32_t text_;
+  uint32_t value_;
+};
+
+// local-name(), namespace-uri() and name() of the first node in document
+// order, or of the context node.
+class XPathFnName final : public XPathExprNode {
+ public:
+  enum Which : int32_t { LOCAL_NAME = 0, NAMESPACE_URI = 1, NAME = 2 };
+  XPathFnName(Which which, Own<XPathNodeProducer> producer) noexcept
+      : which_(which), producer_(std::move(producer)) {}
+  int32_t ResultKind() const noexcept override { return XPATH_KIND_STRING; }
+  uint32_t GetFlags() const noexcept override;
+  const uni_char* EvaluateString(XPathEvalFrame* context, bool first, TextBuffer* buffer) override;
+
+ private:
+  Which which_;
+  Own<XPathNodeProducer> producer_;
+};
+
+class XPathFnNot final : public XPathExprNode {
+ public:
+  explicit XPathFnNot(Own<XPathExprNode> operand) noexcept : operand_(std::move(operand)) {}
+  int32_t ResultKind() const noexcept override { return XPATH_KIND_BOOLEAN; }
+  uint32_t GetFlags() const noexcept override {
+    return XPATH_EXPR_BOOLEAN | (operand_->GetFlags() & XPATH_EXPR_DEPENDENCY_BITS);
+  }
+  bool EvaluateBoolean(XPathEvalFrame* context, bool first) override {
+    return !operand_->EvaluateBoolean(context, first);
+  }
+
+ private:
+  Own<XPathExprNode> operand_;
+};
+
+// lang(): the nearest xml:lang at or above the context node.
+class XPathFnLang final : public XPathExprNode {
+ public:
+  XPathFnLang(XPathCompileContext* context, Own<XPathExprNode> operand) noexcept;
+  int32_t ResultKind() const noexcept override { return XPATH_KIND_BOOLEAN; }
+  uint32_t GetFlags() const noexcept override {
+    return XPATH_EXPR_BOOLEAN | (operand_->GetFlags() & XPATH_EXPR_DEPENDENCY_BITS);
+  }
+  bool EvaluateBoolean(XPathEvalFrame* context, bool first) override;
+
+ private:
+  Own<XPathExprNode> operand_;
+  uint32_t text_;
+};
+
+// floor(), ceiling() and round().
+class XPathFnRound final : public XPathExprNode {
+ public:
+  enum Which : int32_t { FLOOR = 0, CEILING = 1, ROUND = 2 };
+  XPathFnRound(Which which, Own<XPathExprNode> operand) noexcept
+      : which_(which), operand_(std::move(operand)) {}
+  int32_t ResultKind() const noexcept override { return XPATH_KIND_NUMBER; }
+  uint32_t GetFlags() const noexcept override;
+  double EvaluateNumber(XPathEvalFrame* context, bool first) override;
+
+ private:
+  Which which_;
+  Own<XPathExprNode> operand_;
+};
+
+// Operands evaluated one after the other into slots: strings into text
+// slots, numbers into number slots. The progress integer holds twice the
+// index of the operand reached, plus one while it is being evaluated.
+class XPathOperandList {
+ public:
+  // Takes the operands (already of the kinds they are read as).
+  XPathOperandList(XPathCompileContext* context, Own<XPathExprNode>* operands, int32_t count);
+  void EvaluateAll(XPathEvalFrame* context, bool first);
+  const uni_char* Text(XPathEvalFrame* context, int32_t index) const noexcept;
+  int32_t Length(XPathEvalFrame* context, int32_t index) const noexcept;
+  double Number(XPathEvalFrame* context, int32_t index) const noexcept;
+  int32_t Count() const noexcept { return count_; }
+  uint32_t Dependencies() const noexcept;
+  XPathExprNode* At(int32_t index) const noexcept { return operands_[index].get(); }
+
+ private:
+  Own<Own<XPathExprNode>[]> operands_;
+  Own<uint32_t[]> slots_;
+  int32_t count_;
+  uint32_t progress_;
+};
+
+// The string functions: their operands in an operand list.
+class XPathStringFunction : public XPathExprNode {
+ public:
+  uint32_t GetFlags() const noexcept override;
+
+ protected:
+  XPathStringFunction(XPathCompileContext* context, int32_t kind, Own<XPathExprNode>* operands,
+                      int32_t count)
+      : kind_(kind), operands_(context, operands, count) {}
+  int32_t kind_;
+  XPathOperandList operands_;
+};
+
+class XPathFnConcat final : public XPathStringFunction {
+ public:
+  XPathFnConcat(XPathCompileContext* context, Own<XPathExprNode>* operands, int32_t count)
+      : XPathStringFunction(context, XPATH_KIND_STRING, operands, count) {}
+  int32_t ResultKind() const noexcept override { return XPATH_KIND_STRING; }
+  const uni_char* EvaluateString(XPathEvalFrame* context, bool first, TextBuffer* buffer) override;
+};
+
+// starts-with() (which 0) and contains() (which 1).
+class XPathFnStringTest final : public XPathStringFunction {
+ public:
+  XPathFnStringTest(XPathCompileContext* context, int32_t which, Own<XPathExprNode>* operands)
+      : XPathStringFunction(context, XPATH_KIND_BOOLEAN, operands, 2), which_(which) {}
+  int32_t ResultKind() const noexcept override { return XPATH_KIND_BOOLEAN; }
+  bool EvaluateBoolean(XPathEvalFrame* context, bool first) override;
+
+ private:
+  int32_t which_;
+};
+
+// substring-before() (which 0) and substring-after() (which 1).
+class XPathFnSubstringAround final : public XPathStringFunction {
+ public:
+  XPathFnSubstringAround(XPathCompileContext* context, int32_t which, Own<XPathExprNode>* operands)
+      : XPathStringFunction(context, XPATH_KIND_STRING, operands, 2), which_(which) {}
+  int32_t ResultKind() const noexcept override { return XPATH_KIND_STRING; }
+  const uni_char* EvaluateString(XPathEvalFrame* context, bool first, TextBuffer* buffer) override;
+
+ private:
+  int32_t which_;
+};
+
+// substring(): operands start, length (when given), then the string.
+class XPathFnSubstring final : public XPathStringFunction {
+ public:
+  XPathFnSubstring(XPathCompileContext* context, Own<XPathExprNode>* operands, int32_t count)
+      : XPathStringFunction(context, XPATH_KIND_STRING, operands, count) {}
+  int32_t ResultKind() const noexcept override { return XPATH_KIND_STRING; }
+  const uni_char* EvaluateString(XPathEvalFrame* context, bool first, TextBuffer* buffer) override;
+};
+
+class XPathFnStringLength final : public XPathStringFunction {
+ public:
+  XPathFnStringLength(XPathCompileContext* context, Own<XPathExprNode>* operand)
+      : XPathStringFunction(context, XPATH_KIND_NUMBER, operand, 1) {}
+  int32_t ResultKind() const noexcept override { return XPATH_KIND_NUMBER; }
+  double EvaluateNumber(XPathEvalFrame* context, bool first) override;
+};
+
+class XPathFnNormalizeSpace final : public XPathStringFunction {
+ public:
+  XPathFnNormalizeSpace(XPathCompileContext* context, Own<XPathExprNode>* operand)
+      : XPathStringFunction(context, XPATH_KIND_STRING, operand, 1) {}
+  int32_t ResultKind() const noexcept override { return XPATH_KIND_STRING; }
+  const uni_char* EvaluateString(XPathEvalFrame* context, bool first, TextBuffer* buffer) override;
+};
+
+class XPathFnTranslate final : public XPathStringFunction {
+ public:
+  XPathFnTranslate(XPathCompileContext* context, Own<XPathExprNode>* operands)
+      : XPathStringFunction(context, XPATH_KIND_STRING, operands, 3) {}
+  int32_t ResultKind() const noexcept override { return XPATH_KIND_STRING; }
+  const uni_char* EvaluateString(XPathEvalFrame* context, bool first, TextBuffer* buffer) override;
+};
+
+// The substring of s from the rules of substring() with the start and the
+// length (NaN when absent): the first index and the end (exclusive), both
+// within 0..n; empty when they are equal.
+void XPathSubstringBounds(int64_t n, double start, double length, bool has_length, int64_t* from,
+                          int64_t* to) noexcept;

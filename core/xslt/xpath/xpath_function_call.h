@@ -1,0 +1,23 @@
+// XPathFunctionCall::Bind: turns a call in XPath text into the node of its
+// core function, with the number and kinds of its arguments checked and
+// their conversions fixed when the expression is compiled, so a wrong call
+// fails the compilation and never the evaluation.
+#pragma once
+
+#include <cstdint>
+
+#include "core/base/memory/own.h"
+#include "core/xml/xml_names.h"
+#include "core/xslt/xpath/xpath_node_producer.h"
+
+class XPathParser;
+
+class XPathFunctionCall {
+ public:
+  // Takes the arguments it uses (clearing their entries) and raises a
+  // compilation error for a wrong call or an unknown name; the caller
+  // deletes what is left in the array.
+  static Own<XPathExprNode> Bind(XPathParser* parser, const XmlNsName& name,
+                                 Own<XPathExprNode>* arguments, int32_t count, uint32_t start,
+                                 uint32_t end);
+};

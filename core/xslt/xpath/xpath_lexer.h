@@ -1,0 +1,67 @@
+// XPathLexer: splits XPath text into tokens that point into the source.
+// Whether "*" and the names and, or, mod and div are operators depends on
+// the token before (the operator context). A syntax error writes its message
+// into the error text (when there is one) and raises STATUS_ERROR.
+#pragma once
+
+#include <cstdint>
+
+#include "core/base/strings/uni_string.h"
+#include "core/xslt/xpath/xpath_tables.h"
+
+struct XPathToken {
+  static constexpr uint32_t NO_LOCATION = 0xFFFFFFFFu;
+
+  XPathTokenKind kind = XPATH_TOKEN_NONE;
+  const uni_char* text = nullptr;
+  int32_t length = 0;
+  // Start in the low 16 bits, end (exclusive) in the high 16 bits.
+  uint32_t location = NO_LOCATION;
+  // A binary operator's code (XPathOperatorCode), else 0.
+  int32_t code = 0;
+
+  uint32_t Start() const noexcept { return location & 0xFFFF; }
+  uint32_t End() const noexcept { return location >> 16; }
+  // The text is exactly the 8-bit one.
+  bool Is(const char* what) const noexcept;
+  bool Is(XPathTokenKind k, const char* what) const noexcept { return kind == k && Is(what); }
+};
+
+class XPathLexer {
+ public:
+  void Init(const uni_char* source, int32_t length) noexcept;
+  void Reset() noexcept;
+  // Scans the next token when none is pending; raises on a syntax error.
+  XPathLexer& PeekToken();
+  void Consume() noexcept;
+  void Advance() {
+    Consume();
+    PeekToken();
+  }
+  void PeekTokenTrapped() noexcept;
+
+  const XPathToken& Current() const noexcept { return current_; }
+  const XPathToken& Previous() const noexcept { return previous_; }
+  const uni_char* Source() const noexcept { return source_; }
+  int32_t SourceLength() const noexcept { return length_; }
+
+  UniString* error_text = nullptr;
+
+ private:
+  bool OperatorContext() const noexcept;
+  void ScanName(int32_t start);
+  void SetToken(XPathTokenKind kind, int32_t start, int32_t end, int32_t text_start,
+                int32_t text_end) noexcept;
+  [[noreturn]] void RaiseSyntaxError(const char* message, int32_t start, int32_t end);
+  bool At(int32_t at, uni_char c) const noexcept { return at < length_ && source_[at] == c; }
+  int32_t SkipSpace(int32_t at) const noexcept;
+
+  const uni_char* source_ = nullptr;
+  int32_t length_ = 0;
+  int32_t position_ = 0;
+  XPathToken current_;
+  XPathToken previous_;
+};
+
+// Whether the character is white space between tokens.
+bool XPathIsSpace(uni_char c) noexcept;

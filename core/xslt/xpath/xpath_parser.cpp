@@ -1,0 +1,635 @@
+#include "core/xslt/xpath/xpath_parser.h"
+
+#include <cstdio>
+
+#include "core/base/status/raise.h"
+#include "core/xslt/xpath/xpath_axis_step.h"
+#include "core/xslt/xpath/xpath_conversions.h"
+#include "core/xslt/xpath/xpath_function_call.h"
+#include "core/xslt/xpath/xpath_messages.h"
+#include "core/xslt/xpath/xpath_namespace_map.h"
+#include "core/xslt/xpath/xpath_operators.h"
+#include "core/xslt/xpath/xpath_predicate_filter.h"
+
+namespace {
+
+constexpr uint32_t NO_OFFSET = 0xFFFF;
+
+void FormatLocation(char* out, size_t size, uint32_t start, uint32_t end) {
+  if (start == NO_OFFSET) {
+    std::snprintf(out, size, "%s", XPATH_MSG_UNKNOWN_LOCATION);
+  } else if (end <= start + 1) {
+    std::snprintf(out, size, XPATH_MSG_CHARACTER, static_cast<unsigned>(start + 1));
+  } else {
+    std::snprintf(out, size, XPATH_MSG_CHARACTERS, static_cast<unsigned>(start + 1),
+                  static_cast<unsigned>(end));
+  }
+}
+
+template <class T, class... Args>
+Own<T> MadeOrRaise(Args&&... args) {
+  Own<T> made = MakeOwn<T>(std::forward<Args>(args)...);
+  if (!made) RaiseNoMemory();
+  return made;
+}
+
+}  // namespace
+
+// Builds one location path's chain, proving it empty where its steps can
+// select nothing; the syntax after that is still read, its nodes dropped.
+class XPathStepBuilder {
+ public:
+  explicit XPathStepBuilder(XPathParser* parser) noexcept : parser_(parser) {}
+
+  void Start(Own<XPathNodeProducer> start) noexcept { chain_ = std::move(start); }
+  void StartAt(bool root) { chain_ = MadeOrRaise<XPathStartNode>(parser_, root); }
+
+  // kinds: node kind bits, 0 or 1 for node().
+  void AddStep(XPathAxis axis, uint32_t kinds, const XmlNsName* name, const uni_char* pi_target) {
+    if (kinds == XPATH_NODE_ROOT) kinds = 0;
+    const bool after_special =
+        principal_ == XPATH_AXIS_ATTRIBUTE || principal_ == XPATH_AXIS_NAMESPACE;
+    if (after_special) {
+      switch (axis) {
+        case XPATH_AXIS_ATTRIBUTE:
+        case XPATH_AXIS_CHILD:
+        case XPATH_AXIS_DESCENDANT:
+        case XPATH_AXIS_FOLLOWING_SIBLING:
+        case XPATH_AXIS_NAMESPACE:
+        case XPATH_AXIS_PRECEDING_SIBLING:
+          MakeEmpty();
+          break;
+        case XPATH_AXIS_SELF:
+          // Only node() keeps an attribute or namespace node on self.
+          if (name || pi_target ||
+              (kinds && !(kinds & (principal_ == XPATH_AXIS_ATTRIBUTE ? XPATH_NODE_ATTRIBUTE
+                                                                      : XPATH_NODE_NAMESPACE))))
+            MakeEmpty();
+          break;
+        default:
+          break;
+      }
+    }
+    if ((axis == XPATH_AXIS_ATTRIBUTE || axis == XPATH_AXIS_NAMESPACE) && kinds) {
+      const uint32_t own =
+          axis == XPATH_AXIS_ATTRIBUTE ? XPATH_NODE_ATTRIBUTE : XPATH_NODE_NAMESPACE;
+      if (!(kinds & own)) MakeEmpty();
+    }
+    if (pi_target && (axis == XPATH_AXIS_ANCESTOR || axis == XPATH_AXIS_ATTRIBUTE ||
+                      axis == XPATH_AXIS_NAMESPACE || axis == XPATH_AXIS_PARENT))
+      MakeEmpty();
+    if (name && axis == XPATH_AXIS_NAMESPACE && name->Uri()) MakeEmpty();
+    if (axis != XPATH_AXIS_SELF) principal_ = axis;
+    if (!chain_) return;
+    chain_ = XPathBuildStep(parser_, std::move(chain_), axis, kinds, name, pi_target);
+  }
+
+  void AddPredicate(Own<XPathExprNode> predicate) {
+    if (!chain_) return;
+    chain_ = XPathPredicateFilter::Make(parser_, std::move(chain_), std::move(predicate), false);
+  }
+
+  Own<XPathNodeProducer> Finish() {
+    if (!chain_) return MadeOrRaise<XPathEmptyNodeSet>();
+    chain_->Optimize(0);
+    return std::move(chain_);
+  }
+
+ private:
+  void MakeEmpty() noexcept { chain_.reset(); }
+
+  XPathParser* parser_;
+  Own<XPathNodeProducer> chain_;
+  XPathAxis principal_ = XPATH_AXIS_SELF;
+};
+
+XPathParser::XPathParser(const uni_char* source, int32_t length,
+                         XPathNamespaceMap* namespaces) noexcept
+    : namespaces_(namespaces) {
+  lexer_.Init(source, length);
+}
+
+XPathParser::~XPathParser() = default;
+
+void XPathParser::Reset() noexcept {
+  lexer_.Reset();
+  counts = XPathSlotCounts();
+  depth_ = 0;
+}
+
+void XPathParser::RaiseCompileError(const char* message, uint32_t start, uint32_t end) {
+  RaiseNamedError(message, start, end, nullptr);
+}
+
+void XPathParser::RaiseNamedError(const char* message, uint32_t start, uint32_t end,
+                                  const XmlNsName* name) {
+  last_error = message;
+  if (error_text_) {
+    UniString prefix;
+    Status status = STATUS_OK;
+    if (start == NO_OFFSET || end == NO_OFFSET || end < start ||
+        static_cast<int32_t>(end) > lexer_.SourceLength()) {
+      status = prefix.SetFrom8("compilation error (unknown location): ");
+    } else {
+      char location[48];
+      std::snprintf(location, sizeof location, XPATH_MSG_COMPILE_LOCATION,
+                    static_cast<unsigned>(start + 1), static_cast<unsigned>(end));
+      status = prefix.SetFrom8("compilation error (");
+      if (status == STATUS_OK) status = prefix.Append8(location);
+      if (status == STATUS_OK)
+        status = prefix.Append(lexer_.Source() + start, static_cast<int>(end - start));
+      if (status == STATUS_OK) status = prefix.Append8("\"): ");
+    }
+    UniString inserted;
+    if (status == STATUS_OK && name) {
+      if (name->Uri()) {
+        status = inserted.Set(u"{ ");
+        if (status == STATUS_OK) status = inserted.Append(name->Uri());
+        if (status == STATUS_OK) status = inserted.Append(u", ");
+        if (status == STATUS_OK) status = inserted.Append(name->Local());
+        if (status == STATUS_OK) status = inserted.Append(u" }");
+      } else {
+        status = inserted.Set(name->Local());
+      }
+    }
+    if (status == STATUS_OK) {
+      // The prefix holds source text: compose in two parts.
+      XPathComposeMessage(error_text_, "", message, inserted.CStr(), inserted.Length());
+      UniString whole;
+      if (whole.Set(prefix.CStr()) == STATUS_OK && whole.Append(error_text_->CStr()) == STATUS_OK) {
+        (void)error_text_->Set(whole.CStr());
+      } else {
+        (void)error_text_->Set(nullptr);
+      }
+    } else {
+      (void)error_text_->Set(nullptr);
+    }
+  }
+  RaiseFailure(STATUS_ERROR);
+}
+
+void XPathParser::RaiseParseError(const char* message, const XPathToken& token) {
+  last_error = message;
+  if (error_text_) {
+    char location[48];
+    if (token.location == XPathToken::NO_LOCATION) {
+      FormatLocation(location, sizeof location, NO_OFFSET, NO_OFFSET);
+    } else {
+      FormatLocation(location, sizeof location, token.Start(), token.End());
+    }
+    char prefix[80];
+    std::snprintf(prefix, sizeof prefix, XPATH_MSG_PARSE_PREFIX, location);
+    if (token.kind == XPATH_TOKEN_END) {
+      UniString eof;
+      if (eof.SetFrom8(XPATH_MSG_EOF) == STATUS_OK) {
+        XPathComposeMessage(error_text_, prefix, message, eof.CStr(), eof.Length());
+      } else {
+        (void)error_text_->Set(nullptr);
+      }
+    } else {
+      const uni_char* text = lexer_.Source() + token.Start();
+      XPathComposeMessage(error_text_, prefix, message, text,
+                          static_cast<int32_t>(token.End() - token.Start()));
+    }
+  }
+  RaiseFailure(STATUS_ERROR);
+}
+
+void XPathParser::EnterNesting(const XPathToken& token) {
+  if (++depth_ > XPATH_MAX_NESTING) RaiseParseError(XPATH_MSG_TOO_DEEP, token);
+}
+
+void XPathParser::Expect(const char* punctuation, const char* message) {
+  const XPathToken& token = lexer_.PeekToken().Current();
+  if (!token.Is(XPATH_TOKEN_PUNCTUATION, punctuation)) RaiseParseError(message, token);
+  lexer_.Consume();
+}
+
+Own<XPathExprNode> XPathParser::Located(Own<XPathExprNode> node, uint32_t start,
+                                        uint32_t end) noexcept {
+  node->start = start;
+  node->end = end;
+  return node;
+}
+
+Own<XPathExprNode> XPathParser::ParseTopExpr() {
+  Own<XPathExprNode> expr = ParseExpr(XPATH_CODE_OR);
+  const XPathToken& token = lexer_.PeekToken().Current();
+  if (token.kind != XPATH_TOKEN_END) RaiseParseError(XPATH_MSG_EXPECTED_EOF, token);
+  return expr;
+}
+
+Own<XPathNodeProducer> XPathParser::ParseNodeSetExpr(bool order, bool unique) {
+  Own<XPathExprNode> expr = ParseTopExpr();
+  if (!(expr->GetFlags() & XPATH_EXPR_NODE_SET)) return nullptr;
+  Own<XPathNodeProducer> producer = expr->TakeProducer();
+  if (!producer) return nullptr;
+  const uint32_t request = (order ? XPATH_WANT_DOC_ORDER : 0) | (unique ? XPATH_WANT_UNIQUE : 0);
+  if (request) producer = XPathProducerWrap(this, std::move(producer), request);
+  return producer;
+}
+
+namespace {
+
+struct BinaryOperator {
+  const char* text;
+  int32_t code;
+};
+
+// The operators each level takes, loosest level first.
+const BinaryOperator LEVEL_OR[] = {{"or", XPATH_CODE_OR}};
+const BinaryOperator LEVEL_AND[] = {{"and", XPATH_CODE_AND}};
+const BinaryOperator LEVEL_EQUALITY[] = {{"=", XPATH_CODE_EQUAL}, {"!=", XPATH_CODE_NOT_EQUAL}};
+const BinaryOperator LEVEL_RELATIONAL[] = {{"<", XPATH_CODE_LESS},
+                                           {">", XPATH_CODE_GREATER},
+                                           {"<=", XPATH_CODE_LESS_OR_EQUAL},
+                                           {">=", XPATH_CODE_GREATER_OR_EQUAL}};
+const BinaryOperator LEVEL_ADDITIVE[] = {{"+", XPATH_CODE_PLUS}, {"-", XPATH_CODE_MINUS}};
+const BinaryOperator LEVEL_MULTIPLICATIVE[] = {
+    {"*", XPATH_CODE_MULTIPLY}, {"div", XPATH_CODE_DIV}, {"mod", XPATH_CODE_MOD}};
+
+struct Level {
+  int32_t level;
+  const BinaryOperator* operators;
+  int32_t count;
+  int32_t next;
+};
+
+const Level LEVELS[] = {
+    {XPATH_CODE_OR, LEVEL_OR, 1, XPATH_CODE_AND},
+    {XPATH_CODE_AND, LEVEL_AND, 1, 26},
+    {26, LEVEL_EQUALITY, 2, 21},
+    {21, LEVEL_RELATIONAL, 4, 18},
+    {18, LEVEL_ADDITIVE, 2, 14},
+    {14, LEVEL_MULTIPLICATIVE, 3, XPATH_CODE_UNARY_MINUS},
+};
+
+const Level* LevelOf(int32_t level) noexcept {
+  for (const Level& row : LEVELS)
+    if (row.level == level) return &row;
+  return nullptr;
+}
+
+XPathOperator OperatorOf(int32_t code) noexcept {
+  switch (code) {
+    case XPATH_CODE_OR:
+      return XPATH_OP_OR;
+    case XPATH_CODE_AND:
+      return XPATH_OP_AND;
+    case XPATH_CODE_EQUAL:
+      return XPATH_OP_EQUAL;
+    case XPATH_CODE_NOT_EQUAL:
+      return XPATH_OP_NOT_EQUAL;
+    case XPATH_CODE_LESS:
+      return XPATH_OP_LESS;
+    case XPATH_CODE_LESS_OR_EQUAL:
+      return XPATH_OP_LESS_OR_EQUAL;
+    case XPATH_CODE_GREATER:
+      return XPATH_OP_GREATER;
+    case XPATH_CODE_GREATER_OR_EQUAL:
+      return XPATH_OP_GREATER_OR_EQUAL;
+    case XPATH_CODE_PLUS:
+      return XPATH_OP_PLUS;
+    case XPATH_CODE_MINUS:
+      return XPATH_OP_MINUS;
+    case XPATH_CODE_MULTIPLY:
+      return XPATH_OP_MULTIPLY;
+    case XPATH_CODE_DIV:
+      return XPATH_OP_DIV;
+    default:
+      return XPATH_OP_MOD;
+  }
+}
+
+}  // namespace
+
+Own<XPathExprNode> XPathParser::Reduce(int32_t code, Own<XPathExprNode> left,
+                                       Own<XPathExprNode> right) {
+  const uint32_t start = left->start;
+  const uint32_t end = right->end;
+  Own<XPathExprNode> made;
+  const XPathOperator op = OperatorOf(code);
+  if (code == XPATH_CODE_UNION) {
+    made = XPathUnion::Make(this, std::move(left), std::move(right));
+  } else if (code == XPATH_CODE_OR || code == XPATH_CODE_AND) {
+    made = XPathLogical::Make(this, std::move(left), std::move(right), op);
+  } else if (code >= XPATH_CODE_LESS) {
+    made = XPathComparison::Make(this, std::move(left), std::move(right), op);
+  } else {
+    made = XPathArithmetic::Make(this, std::move(left), std::move(right), op);
+  }
+  return Located(std::move(made), start, end);
+}
+
+Own<XPathExprNode> XPathParser::ParseExpr(int32_t level) {
+  const Level* row = LevelOf(level);
+  if (!row) return ParseUnary();
+  Own<XPathExprNode> left = ParseExpr(row->next);
+  for (;;) {
+    const XPathToken& token = lexer_.PeekToken().Current();
+    if (!token.code) return left;
+    int32_t code = 0;
+    for (int32_t i = 0; i < row->count; ++i)
+      if (token.code == row->operators[i].code) code = token.code;
+    if (!code) return left;
+    lexer_.Consume();
+    Own<XPathExprNode> right = ParseExpr(row->next);
+    left = Reduce(code, std::move(left), std::move(right));
+  }
+}
+
+Own<XPathExprNode> XPathParser::ParseUnary() {
+  const XPathToken token = lexer_.PeekToken().Current();
+  if (!token.Is(XPATH_TOKEN_OPERATOR, "-")) return ParseUnion();
+  lexer_.Consume();
+  EnterNesting(token);
+  Own<XPathExprNode> operand = ParseUnary();
+  LeaveNesting();
+  const uint32_t end = operand->end;
+  return Located(XPathNegate::Make(this, std::move(operand)), token.Start(), end);
+}
+
+Own<XPathExprNode> XPathParser::ParseUnion() {
+  Own<XPathExprNode> left = ParsePathExpr();
+  while (lexer_.PeekToken().Current().code == XPATH_CODE_UNION) {
+    lexer_.Consume();
+    Own<XPathExprNode> right = ParsePathExpr();
+    left = Reduce(XPATH_CODE_UNION, std::move(left), std::move(right));
+  }
+  return left;
+}
+
+bool XPathParser::StartsLocationPath(const XPathToken& token) const noexcept {
+  switch (token.kind) {
+    case XPATH_TOKEN_OPERATOR:
+      return token.Is("/") || token.Is("//");
+    case XPATH_TOKEN_PUNCTUATION:
+      return token.Is("@") || token.Is(".") || token.Is("..");
+    case XPATH_TOKEN_AXIS_NAME:
+    case XPATH_TOKEN_NODE_TYPE:
+    case XPATH_TOKEN_NAME_TEST:
+      return true;
+    default:
+      return false;
+  }
+}
+
+Own<XPathExprNode> XPathParser::ParsePathExpr() {
+  const XPathToken first = lexer_.PeekToken().Current();
+  if (StartsLocationPath(first)) {
+    Own<XPathNodeProducer> path = ParseLocationPath(nullptr, false);
+    const uint32_t end = lexer_.Previous().End();
+    return Located(MadeOrRaise<XPathPathExpr>(this, std::move(path)), first.Start(), end);
+  }
+  Own<XPathExprNode> expr = ParsePrimary();
+  while (lexer_.PeekToken().Current().Is(XPATH_TOKEN_PUNCTUATION, "[")) {
+    const uint32_t start = expr->start;
+    Own<XPathExprNode> predicate = ParsePredicate();
+    expr = Located(XPathFilterExpr::Make(this, std::move(expr), std::move(predicate)), start,
+                   lexer_.Previous().End());
+  }
+  const XPathToken& token = lexer_.PeekToken().Current();
+  if (!(token.Is(XPATH_TOKEN_OPERATOR, "/") || token.Is(XPATH_TOKEN_OPERATOR, "//"))) return expr;
+  const bool descendant = token.Is("//");
+  const uint32_t start = expr->start;
+  if (!(expr->GetFlags() & XPATH_EXPR_NODE_SET))
+    RaiseCompileError(XPATH_MSG_EXPECTED_NODE_SET, start, expr->end);
+  Own<XPathNodeProducer> producer = expr->TakeProducer();
+  if (!producer) RaiseCompileError(XPATH_MSG_EXPECTED_NODE_SET, start, expr->end);
+  expr.reset();
+  lexer_.Consume();
+  Own<XPathNodeProducer> path = ParseLocationPath(std::move(producer), descendant);
+  return Located(MadeOrRaise<XPathPathExpr>(this, std::move(path)), start, lexer_.Previous().End());
+}
+
+Own<XPathExprNode> XPathParser::ParsePredicate() {
+  const XPathToken open = lexer_.PeekToken().Current();
+  lexer_.Consume();
+  EnterNesting(open);
+  Own<XPathExprNode> predicate = ParseExpr(XPATH_CODE_OR);
+  LeaveNesting();
+  Expect("]", XPATH_MSG_EXPECTED_BRACKET);
+  return predicate;
+}
+
+Own<XPathExprNode> XPathParser::ParsePrimary() {
+  const XPathToken token = lexer_.PeekToken().Current();
+  switch (token.kind) {
+    case XPATH_TOKEN_VARIABLE:
+      lexer_.Consume();
+      return PushVariableRef(token);
+    case XPATH_TOKEN_LITERAL: {
+      lexer_.Consume();
+      return Located(MadeOrRaise<XPathStringLiteral>(token.text, token.length), token.Start(),
+                     token.End());
+    }
+    case XPATH_TOKEN_NUMBER: {
+      lexer_.Consume();
+      return Located(
+          MadeOrRaise<XPathNumberLiteral>(XPathLiteralToNumber(token.text, token.length)),
+          token.Start(), token.End());
+    }
+    case XPATH_TOKEN_FUNCTION_NAME:
+      return ParseFunctionCall();
+    case XPATH_TOKEN_PUNCTUATION:
+      if (token.Is("(")) {
+        lexer_.Consume();
+        EnterNesting(token);
+        Own<XPathExprNode> inner = ParseExpr(XPATH_CODE_OR);
+        LeaveNesting();
+        const XPathToken& close = lexer_.PeekToken().Current();
+        if (!close.Is(XPATH_TOKEN_PUNCTUATION, ")"))
+          RaiseParseError(XPATH_MSG_EXPECTED_PAREN_NO_COMMA, close);
+        lexer_.Consume();
+        return Located(std::move(inner), token.Start(), lexer_.Previous().End());
+      }
+      break;
+    default:
+      break;
+  }
+  RaiseParseError(XPATH_MSG_UNEXPECTED_TOKEN, token);
+}
+
+Own<XPathExprNode> XPathParser::ParseFunctionCall() {
+  const XPathToken name = lexer_.PeekToken().Current();
+  lexer_.Consume();
+  Expect("(", XPATH_MSG_EXPECTED_OPEN_PAREN);
+  EnterNesting(name);
+  constexpr int32_t GROWTH = 10;
+  Own<Own<XPathExprNode>[]> arguments;
+  int32_t count = 0;
+  int32_t capacity = 0;
+  if (lexer_.PeekToken().Current().Is(XPATH_TOKEN_PUNCTUATION, ")")) {
+    lexer_.Consume();
+  } else {
+    for (;;) {
+      Own<XPathExprNode> argument = ParseExpr(XPATH_CODE_OR);
+      if (count == capacity) {
+        Own<Own<XPathExprNode>[]> grown =
+            MakeOwnArray<Own<XPathExprNode>>(static_cast<size_t>(capacity + GROWTH));
+        if (!grown) RaiseNoMemory();
+        for (int32_t i = 0; i < count; ++i) grown[i] = std::move(arguments[i]);
+        arguments = std::move(grown);
+        capacity += GROWTH;
+      }
+      arguments[count++] = std::move(argument);
+      const XPathToken& token = lexer_.PeekToken().Current();
+      if (token.Is(XPATH_TOKEN_PUNCTUATION, ",")) {
+        lexer_.Consume();
+        continue;
+      }
+      if (!token.Is(XPATH_TOKEN_PUNCTUATION, ")"))
+        RaiseParseError(XPATH_MSG_EXPECTED_PAREN_NO_COMMA, token);
+      lexer_.Consume();
+      break;
+    }
+  }
+  LeaveNesting();
+  const uint32_t end = lexer_.Previous().End();
+  ResolveQName(name, name.text, name.length);
+  Own<XPathExprNode> call =
+      XPathFunctionCall::Bind(this, last_name_, arguments.get(), count, name.Start(), end);
+  return Located(std::move(call), name.Start(), end);
+}
+
+Own<XPathExprNode> XPathParser::PushVariableRef(const XPathToken& token) {
+  ResolveQName(token, token.text, token.length);
+  XPathVariableEntry* entry = nullptr;
+  for (XPathVariableEntry* walk = variables_.get(); walk && !entry; walk = walk->next.get())
+    if (walk->Name().Equals(last_name_)) entry = walk;
+  if (!entry && extensions_) {
+    Own<XPathVariableProvider> provider;
+    const Status found = extensions_->FindVariable(&provider, last_name_);
+    if (found == STATUS_NO_MEMORY) RaiseNoMemory();
+    if (found == STATUS_OK && provider) {
+      Own<XPathVariableEntry> made =
+          MakeOwn<XPathVariableEntry>(this, last_name_, std::move(provider));
+      if (!made) RaiseNoMemory();
+      made->next = std::move(variables_);
+      variables_ = std::move(made);
+      entry = variables_.get();
+    }
+  }
+  if (!entry)
+    RaiseNamedError(XPATH_MSG_UNDEFINED_VARIABLE, token.Start(), token.End(), &last_name_);
+  return Located(MadeOrRaise<XPathVariableRef>(this, entry), token.Start(), token.End());
+}
+
+void XPathParser::ResolveQName(const XPathToken& token, const uni_char* text, int32_t length) {
+  int32_t colon = -1;
+  for (int32_t i = 0; i < length; ++i)
+    if (text[i] == u':') colon = i;
+  last_name_.Free();
+  if (colon < 0) {
+    last_local_.SetOrRaise(text, length);
+    // An empty name keeps storage, so the local part is never null.
+    if (!last_local_.Data()) last_local_.SetOrRaise(u"");
+    last_name_.SetUriAndLocal(nullptr, last_local_.CStr());
+    return;
+  }
+  UniString prefix;
+  prefix.SetOrRaise(text, colon);
+  const uni_char* uri = namespaces_ ? namespaces_->Lookup(prefix.CStr()) : nullptr;
+  if (!uri) {
+    last_error = XPATH_MSG_UNDECLARED_PREFIX;
+    if (error_text_) {
+      char location[48];
+      FormatLocation(location, sizeof location, token.Start(), token.End());
+      char head[80];
+      std::snprintf(head, sizeof head, XPATH_MSG_PARSE_PREFIX, location);
+      XPathComposeMessage(error_text_, head, XPATH_MSG_UNDECLARED_PREFIX, prefix.CStr(),
+                          prefix.Length());
+    }
+    RaiseFailure(STATUS_ERROR);
+  }
+  last_uri_.SetOrRaise(uri);
+  last_local_.SetOrRaise(text + colon + 1, length - colon - 1);
+  if (!last_local_.Data()) last_local_.SetOrRaise(u"");
+  last_name_.SetUriAndLocal(last_uri_.CStr(), last_local_.CStr());
+}
+
+Own<XPathNodeProducer> XPathParser::ParseLocationPath(Own<XPathNodeProducer> start,
+                                                      bool descendant) {
+  XPathStepBuilder builder(this);
+  bool step_optional = false;
+  if (start) {
+    builder.Start(std::move(start));
+    if (descendant) builder.AddStep(XPATH_AXIS_DESCENDANT_OR_SELF, 0, nullptr, nullptr);
+  } else {
+    const XPathToken& token = lexer_.PeekToken().Current();
+    const bool absolute =
+        token.Is(XPATH_TOKEN_OPERATOR, "/") || token.Is(XPATH_TOKEN_OPERATOR, "//");
+    builder.StartAt(absolute);
+    if (absolute) {
+      if (token.Is("//")) builder.AddStep(XPATH_AXIS_DESCENDANT_OR_SELF, 0, nullptr, nullptr);
+      lexer_.Consume();
+      step_optional = true;
+    }
+  }
+  for (;;) {
+    const XPathToken token = lexer_.PeekToken().Current();
+    XPathAxis axis = XPATH_AXIS_CHILD;
+    if (token.Is(XPATH_TOKEN_PUNCTUATION, ".") || token.Is(XPATH_TOKEN_PUNCTUATION, "..")) {
+      lexer_.Consume();
+      builder.AddStep(token.Is(".") ? XPATH_AXIS_SELF : XPATH_AXIS_PARENT, 0, nullptr, nullptr);
+    } else {
+      if (token.Is(XPATH_TOKEN_PUNCTUATION, "@")) {
+        axis = XPATH_AXIS_ATTRIBUTE;
+        lexer_.Consume();
+      } else if (token.kind == XPATH_TOKEN_AXIS_NAME) {
+        axis = static_cast<XPathAxis>(XPathAxisFromName(token.text, token.length));
+        lexer_.Consume();
+        Expect("::", XPATH_MSG_EXPECTED_DOUBLE_COLON);
+      } else if (token.kind != XPATH_TOKEN_NODE_TYPE && token.kind != XPATH_TOKEN_NAME_TEST) {
+        if (step_optional) break;
+        RaiseParseError(XPATH_MSG_EXPECTED_AXIS, token);
+      }
+      const XPathToken test = lexer_.PeekToken().Current();
+      if (test.kind == XPATH_TOKEN_NODE_TYPE) {
+        lexer_.Consume();
+        const uint32_t kinds = XPathNodeTypeFromName(test.text, test.length);
+        Expect("(", XPATH_MSG_EXPECTED_OPEN_PAREN);
+        UniString target;
+        bool has_target = false;
+        if (kinds == XPATH_NODE_PI && lexer_.PeekToken().Current().kind == XPATH_TOKEN_LITERAL) {
+          const XPathToken& literal = lexer_.Current();
+          target.SetOrRaise(literal.text, literal.length);
+          if (!target.Data()) target.SetOrRaise(u"");
+          has_target = true;
+          lexer_.Consume();
+        }
+        Expect(")", XPATH_MSG_EXPECTED_PAREN);
+        builder.AddStep(axis, has_target ? 0 : kinds, nullptr,
+                        has_target ? target.CStr() : nullptr);
+      } else if (test.kind == XPATH_TOKEN_NAME_TEST) {
+        lexer_.Consume();
+        XmlNsName name;
+        if (test.Is("*")) {
+          name.SetUriAndLocal(nullptr, u"*");
+        } else {
+          const bool wildcard = test.length >= 2 && test.text[test.length - 1] == u'*';
+          ResolveQName(test, test.text, wildcard ? test.length - 1 : test.length);
+          name.SetUriAndLocal(last_name_.Uri(), wildcard ? u"*" : last_name_.Local());
+        }
+        builder.AddStep(axis, 0, &name, nullptr);
+      } else {
+        RaiseParseError(XPATH_MSG_EXPECTED_NODE_TEST, test);
+      }
+    }
+    step_optional = false;
+    while (lexer_.PeekToken().Current().Is(XPATH_TOKEN_PUNCTUATION, "["))
+      builder.AddPredicate(ParsePredicate());
+    const XPathToken& next = lexer_.PeekToken().Current();
+    if (next.Is(XPATH_TOKEN_OPERATOR, "/")) {
+      lexer_.Consume();
+      continue;
+    }
+    if (next.Is(XPATH_TOKEN_OPERATOR, "//")) {
+      lexer_.Consume();
+      builder.AddStep(XPATH_AXIS_DESCENDANT_OR_SELF, 0, nullptr, nullptr);
+      continue;
+    }
+    break;
+  }
+  return builder.Finish();
+}

@@ -1,0 +1,87 @@
+// XPathParser: compiles the text of an XPath 1.0 expression into the nodes
+// the evaluator runs, counting the slots they reserve. Location paths are
+// assembled by XPathStepBuilder, which drops steps that can select nothing
+// and lets each axis step absorb the tests and predicates after it. Every
+// failure writes its message (when there is an error text) and raises -1;
+// out of memory raises -2. Nesting is bounded, so hostile text cannot
+// exhaust the stack. Core thread only; call inside a RecoveryFrame.
+#pragma once
+
+#include <cstdint>
+
+#include "core/base/memory/own.h"
+#include "core/base/strings/uni_string.h"
+#include "core/xml/xml_names.h"
+#include "core/xslt/xpath/xpath_lexer.h"
+#include "core/xslt/xpath/xpath_node_producer.h"
+#include "core/xslt/xpath/xpath_variable_ref.h"
+
+class XPathNamespaceMap;
+
+class XPathParser : public XPathCompileContext {
+ public:
+  // The source must outlive the parser; namespaces may be null.
+  XPathParser(const uni_char* source, int32_t length, XPathNamespaceMap* namespaces) noexcept;
+  ~XPathParser() override;
+
+  // Rewinds the text and starts the slot counts again.
+  void Reset() noexcept;
+  void SetErrorText(UniString* text) noexcept {
+    error_text_ = text;
+    lexer_.error_text = text;
+  }
+
+  // One expression, which must end the text.
+  Own<XPathExprNode> ParseTopExpr();
+  // Null when the expression does not yield a node-set; else its producer,
+  // wrapped for document order and no duplicates when asked.
+  Own<XPathNodeProducer> ParseNodeSetExpr(bool order, bool unique);
+  void TakeSlotCounts(XPathSlotCounts* out) const noexcept { *out = counts; }
+  // Where variable names are looked up (null: none is known).
+  void SetExtensions(XPathExtensions* extensions) noexcept { extensions_ = extensions; }
+  XPathExtensions* Extensions() const noexcept { return extensions_; }
+  // The entries the references use; they must outlive the expression.
+  Own<XPathVariableEntry> TakeVariables() noexcept { return std::move(variables_); }
+
+  // Compilation errors of the builders, located at a node's text.
+  [[noreturn]] void RaiseCompileError(const char* message, uint32_t start, uint32_t end) override;
+  // With the name set between the message's quotes.
+  [[noreturn]] void RaiseNamedError(const char* message, uint32_t start, uint32_t end,
+                                    const XmlNsName* name);
+  [[noreturn]] void RaiseParseError(const char* message, const XPathToken& token);
+
+  XPathLexer& Lexer() noexcept { return lexer_; }
+  // The name most recently resolved.
+  const XmlNsName& LastName() const noexcept { return last_name_; }
+
+ private:
+  friend class XPathStepBuilder;
+
+  Own<XPathExprNode> ParseExpr(int32_t level);
+  Own<XPathExprNode> ParseUnary();
+  Own<XPathExprNode> ParseUnion();
+  Own<XPathExprNode> ParsePathExpr();
+  Own<XPathExprNode> ParsePrimary();
+  Own<XPathExprNode> ParseFunctionCall();
+  Own<XPathExprNode> PushVariableRef(const XPathToken& token);
+  Own<XPathExprNode> ParsePredicate();
+  Own<XPathNodeProducer> ParseLocationPath(Own<XPathNodeProducer> start, bool descendant);
+  Own<XPathExprNode> Reduce(int32_t code, Own<XPathExprNode> left, Own<XPathExprNode> right);
+  // Splits the token's QName and resolves its prefix into LastName().
+  void ResolveQName(const XPathToken& token, const uni_char* text, int32_t length);
+  void Expect(const char* punctuation, const char* message);
+  void EnterNesting(const XPathToken& token);
+  void LeaveNesting() noexcept { --depth_; }
+  bool StartsLocationPath(const XPathToken& token) const noexcept;
+  Own<XPathExprNode> Located(Own<XPathExprNode> node, uint32_t start, uint32_t end) noexcept;
+
+  XPathLexer lexer_;
+  XPathNamespaceMap* namespaces_;
+  XPathExtensions* extensions_ = nullptr;
+  Own<XPathVariableEntry> variables_;
+  UniString* error_text_ = nullptr;
+  int32_t depth_ = 0;
+  XmlNsName last_name_;
+  UniString last_uri_;
+  UniString last_local_;
+};

@@ -1,0 +1,148 @@
+#include "core/xslt/xpath/xpath_tables.h"
+
+#include "core/base/strings/uni_cstring.h"
+#include "core/xslt/xpath/xpath_eval_state.h"
+
+const XPathOperatorRow XPATH_OPERATOR_ROWS[] = {
+    {"|", XPATH_CODE_UNION, 12},          {"*", XPATH_CODE_MULTIPLY, 14},
+    {"div", XPATH_CODE_DIV, 14},          {"mod", XPATH_CODE_MOD, 14},
+    {"+", XPATH_CODE_PLUS, 18},           {"-", XPATH_CODE_MINUS, 18},
+    {"<", XPATH_CODE_LESS, 21},           {">", XPATH_CODE_GREATER, 21},
+    {"<=", XPATH_CODE_LESS_OR_EQUAL, 21}, {">=", XPATH_CODE_GREATER_OR_EQUAL, 21},
+    {"=", XPATH_CODE_EQUAL, 26},          {"!=", XPATH_CODE_NOT_EQUAL, 26},
+    {"and", XPATH_CODE_AND, 29},          {"or", XPATH_CODE_OR, 30},
+    {"[", XPATH_CODE_FILTER, 7},
+};
+static_assert(sizeof(XPATH_OPERATOR_ROWS) / sizeof(XPATH_OPERATOR_ROWS[0]) ==
+              XPATH_OPERATOR_ROW_COUNT);
+
+const int32_t XPATH_LEVELS[] = {30, 29, 26, 21, 18, 14, 13, 12, 8, 7};
+static_assert(sizeof(XPATH_LEVELS) / sizeof(XPATH_LEVELS[0]) == XPATH_LEVEL_COUNT);
+
+const char* const XPATH_AXIS_NAMES[] = {
+    "ancestor",  "ancestor-or-self",  "attribute", "child",  "descendant", "descendant-or-self",
+    "following", "following-sibling", "namespace", "parent", "preceding",  "preceding-sibling",
+    "self"};
+static_assert(sizeof(XPATH_AXIS_NAMES) / sizeof(XPATH_AXIS_NAMES[0]) == XPATH_AXIS_COUNT);
+
+namespace {
+
+bool SpanEquals(const uni_char* text, int32_t length, const char* name) noexcept {
+  int32_t i = 0;
+  for (; i < length && name[i]; ++i)
+    if (text[i] != static_cast<unsigned char>(name[i])) return false;
+  return i == length && !name[i];
+}
+
+}  // namespace
+
+int32_t XPathAxisFromName(const uni_char* text, int32_t length) noexcept {
+  for (int32_t i = 0; i < XPATH_AXIS_COUNT; ++i)
+    if (SpanEquals(text, length, XPATH_AXIS_NAMES[i])) return i;
+  return -1;
+}
+
+const XPathNodeTypeRow XPATH_NODE_TYPE_ROWS[] = {
+    {"text", XPATH_NODE_TEXT},
+    {"comment", XPATH_NODE_COMMENT},
+    {"processing-instruction", XPATH_NODE_PI},
+    {"node", XPATH_NODE_ROOT},
+};
+static_assert(sizeof(XPATH_NODE_TYPE_ROWS) / sizeof(XPATH_NODE_TYPE_ROWS[0]) ==
+              XPATH_NODE_TYPE_COUNT);
+
+uint32_t XPathNodeTypeFromName(const uni_char* text, int32_t length) noexcept {
+  for (const XPathNodeTypeRow& row : XPATH_NODE_TYPE_ROWS)
+    if (SpanEquals(text, length, row.name)) return row.kinds;
+  return 0;
+}
+
+const XPathCoreFunctionRow XPATH_CORE_FUNCTION_ROWS[] = {
+    {"string", XPATH_FN_STRING, 0, 1, XPATH_MSG_TOO_MANY_ARGUMENTS, XPATH_KIND_STRING},
+    {"number", XPATH_FN_NUMBER, 0, 1, XPATH_MSG_TOO_MANY_ARGUMENTS, XPATH_KIND_NUMBER},
+    {"boolean", XPATH_FN_BOOLEAN, 1, 1, XPATH_MSG_WRONG_ARGUMENT_COUNT, XPATH_KIND_BOOLEAN},
+    {"position", XPATH_FN_POSITION, 0, 0, XPATH_MSG_WRONG_ARGUMENT_COUNT, XPATH_KIND_NUMBER},
+    {"last", XPATH_FN_LAST, 0, 0, XPATH_MSG_WRONG_ARGUMENT_COUNT, XPATH_KIND_NUMBER},
+    {"id", XPATH_FN_ID, 1, 1, XPATH_MSG_WRONG_ARGUMENT_COUNT, XPATH_KIND_NODE_SET},
+    {"count", XPATH_FN_COUNT, 1, 1, XPATH_MSG_WRONG_ARGUMENT_COUNT, XPATH_KIND_NUMBER},
+    {"sum", XPATH_FN_SUM, 1, 1, XPATH_MSG_WRONG_ARGUMENT_COUNT, XPATH_KIND_NUMBER},
+    {"local-name", XPATH_FN_LOCAL_NAME, 0, 1, XPATH_MSG_WRONG_ARGUMENT_COUNT, XPATH_KIND_STRING},
+    {"namespace-uri", XPATH_FN_NAMESPACE_URI, 0, 1, XPATH_MSG_WRONG_ARGUMENT_COUNT,
+     XPATH_KIND_STRING},
+    {"name", XPATH_FN_NAME, 0, 1, XPATH_MSG_WRONG_ARGUMENT_COUNT, XPATH_KIND_STRING},
+    {"true", XPATH_FN_TRUE, 0, 0, XPATH_MSG_WRONG_ARGUMENT_COUNT, XPATH_KIND_BOOLEAN},
+    {"false", XPATH_FN_FALSE, 0, 0, XPATH_MSG_WRONG_ARGUMENT_COUNT, XPATH_KIND_BOOLEAN},
+    {"not", XPATH_FN_NOT, 1, 1, XPATH_MSG_WRONG_ARGUMENT_COUNT, XPATH_KIND_BOOLEAN},
+    {"lang", XPATH_FN_LANG, 1, 1, XPATH_MSG_WRONG_ARGUMENT_COUNT, XPATH_KIND_BOOLEAN},
+    {"floor", XPATH_FN_FLOOR, 1, 1, XPATH_MSG_WRONG_ARGUMENT_COUNT, XPATH_KIND_NUMBER},
+    {"ceiling", XPATH_FN_CEILING, 1, 1, XPATH_MSG_WRONG_ARGUMENT_COUNT, XPATH_KIND_NUMBER},
+    {"round", XPATH_FN_ROUND, 1, 1, XPATH_MSG_WRONG_ARGUMENT_COUNT, XPATH_KIND_NUMBER},
+    {"concat", XPATH_FN_CONCAT, 2, -1, XPATH_MSG_WRONG_ARGUMENT_COUNT, XPATH_KIND_STRING},
+    {"starts-with", XPATH_FN_STARTS_WITH, 2, 2, XPATH_MSG_WRONG_ARGUMENT_COUNT, XPATH_KIND_BOOLEAN},
+    {"contains", XPATH_FN_CONTAINS, 2, 2, XPATH_MSG_WRONG_ARGUMENT_COUNT, XPATH_KIND_BOOLEAN},
+    {"substring-before", XPATH_FN_SUBSTRING_BEFORE, 2, 2, XPATH_MSG_WRONG_ARGUMENT_COUNT,
+     XPATH_KIND_STRING},
+    {"substring-after", XPATH_FN_SUBSTRING_AFTER, 2, 2, XPATH_MSG_WRONG_ARGUMENT_COUNT,
+     XPATH_KIND_STRING},
+    {"substring", XPATH_FN_SUBSTRING, 2, 3, XPATH_MSG_WRONG_ARGUMENT_COUNT, XPATH_KIND_STRING},
+    {"string-length", XPATH_FN_STRING_LENGTH, 0, 1, XPATH_MSG_WRONG_ARGUMENT_COUNT,
+     XPATH_KIND_NUMBER},
+    {"normalize-space", XPATH_FN_NORMALIZE_SPACE, 0, 1, XPATH_MSG_WRONG_ARGUMENT_COUNT,
+     XPATH_KIND_STRING},
+    {"translate", XPATH_FN_TRANSLATE, 3, 3, XPATH_MSG_WRONG_ARGUMENT_COUNT, XPATH_KIND_STRING},
+};
+static_assert(sizeof(XPATH_CORE_FUNCTION_ROWS) / sizeof(XPATH_CORE_FUNCTION_ROWS[0]) ==
+              XPATH_CORE_FUNCTION_COUNT);
+static_assert(XPATH_FN_COUNT_OF_CORE == XPATH_CORE_FUNCTION_COUNT);
+
+const XPathCoreFunctionRow* XPathFindCoreFunction(const uni_char* local) noexcept {
+  if (!local) return nullptr;
+  for (const XPathCoreFunctionRow& row : XPATH_CORE_FUNCTION_ROWS)
+    if (UniStrEquals8(local, row.name)) return &row;
+  return nullptr;
+}
+
+bool XPathIsCoreFunctionName(const uni_char* local) noexcept {
+  return XPathFindCoreFunction(local) != nullptr;
+}
+
+const char* const XPATH_MESSAGES[] = {
+    XPATH_MSG_SYNTAX_PREFIX,
+    XPATH_MSG_UNEXPECTED,
+    XPATH_MSG_UNTERMINATED_LITERAL,
+    XPATH_MSG_EXPECTED_OPERATOR_NAME,
+    XPATH_MSG_INVALID_AXIS,
+    XPATH_MSG_PARSE_PREFIX,
+    XPATH_MSG_CHARACTER,
+    XPATH_MSG_CHARACTERS,
+    XPATH_MSG_UNKNOWN_LOCATION,
+    XPATH_MSG_EOF,
+    XPATH_MSG_COMPILE_PREFIX,
+    XPATH_MSG_COMPILE_LOCATION,
+    XPATH_MSG_EXPANDED_NAME,
+    XPATH_MSG_EXPECTED_BRACKET,
+    XPATH_MSG_EXPECTED_PAREN,
+    XPATH_MSG_EXPECTED_PAREN_NO_COMMA,
+    XPATH_MSG_EXPECTED_AXIS,
+    XPATH_MSG_EXPECTED_NODE_TEST,
+    XPATH_MSG_UNEXPECTED_TOKEN,
+    XPATH_MSG_EXPECTED_EOF,
+    XPATH_MSG_PARSE_ERROR,
+    XPATH_MSG_EXPECTED_NODE_SET,
+    XPATH_MSG_UNDECLARED_PREFIX,
+    XPATH_MSG_UNDEFINED_VARIABLE,
+    XPATH_MSG_INVALID_PATTERN_FUNCTION,
+    XPATH_MSG_EXPECTED_OPEN_PAREN,
+    XPATH_MSG_EXPECTED_LITERAL,
+    XPATH_MSG_EXPECTED_COMMA,
+    XPATH_MSG_EXPECTED_SLASH,
+    XPATH_MSG_PATTERN_END,
+    XPATH_MSG_EXPECTED_DOUBLE_COLON,
+    XPATH_MSG_EXPECTED_NAME_TEST,
+    XPATH_MSG_TOO_DEEP,
+    XPATH_MSG_TOO_MANY_ARGUMENTS,
+    XPATH_MSG_WRONG_ARGUMENT_COUNT,
+    XPATH_MSG_UNKNOWN_FUNCTION,
+    XPATH_MSG_INVALID_ARGUMENTS,
+};
+static_assert(sizeof(XPATH_MESSAGES) / sizeof(XPATH_MESSAGES[0]) == XPATH_MESSAGE_COUNT);

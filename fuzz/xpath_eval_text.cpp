@@ -1,0 +1,112 @@
+// Expressions made from the grammar over random trees, evaluated once whole
+// and once with the run's budget spent at random points: every block goes
+// on where it stopped, and the answers are the same.
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+#include "core/xslt/tests/xpath_random_tree.h"
+#include "core/xslt/xpath/xpath_conversions.h"
+#include "core/xslt/xpath/xpath_namespace_map.h"
+#include "core/xslt/xpath/xpath_parser.h"
+#include "core/xslt/xpath/xpath_predicate_filter.h"
+#include "fuzz/markup_fuzz.h"
+#include "fuzz/xpath_grammar.h"
+
+namespace {
+
+using fuzz::Check;
+
+// The answer as text: the nodes (tree node and kind) in order, or the
+// scalar; "error" or "memory" for a failed run.
+std::string Run(XPathExprNode* expr, XPathNodeProducer* producer, const XPathSlotCounts& counts,
+                XmlTreeView* view, XmlTreeNode root, uint64_t budget) {
+  XPathEvalState state;
+  UniString error;
+  state.SetErrorText(&error);
+  if (state.Prepare(counts) != STATUS_OK) return "prepare";
+  state.SetStepBudget(budget);
+  XPathNodeItem context;
+  context.SetNode(view, root);
+  XPathEvalFrame frame;
+  frame.Init(&state, &context, 1, 1);
+  std::string out;
+  Status status = STATUS_XPATH_DONE;
+  if (producer) {
+    if (RecoveryFrame::Run([&] { producer->Reset(&frame, false); }) != STATUS_OK) return "reset";
+    for (int32_t guard = 0; guard < 1000000; ++guard) {
+      XPathNodeItem* item = nullptr;
+      status = XPathNodeProducer::NextTrapped(producer, &item, &frame);
+      if (status == STATUS_XPATH_BLOCKED) continue;
+      if (status != STATUS_XPATH_DONE || !item) break;
+      XmlNsName name;
+      item->GetExpandedName(&name);
+      out += std::to_string(item->Node()) + ":" + std::to_string(item->Kind()) + ":" +
+             std::to_string(XPathStrHash(name.Local())) + " ";
+      item->Release(&frame);
+    }
+    (void)RecoveryFrame::Run([&] { producer->Reset(&frame, false); });
+  } else {
+    bool first = true;
+    for (int32_t guard = 0; guard < 1000000; ++guard) {
+      XPathValue* value = nullptr;
+      status = XPathExprNode::EvaluateAsTrapped(expr, &value, &frame, first, nullptr);
+      first = false;
+      if (status == STATUS_XPATH_BLOCKED) continue;
+      if (status != STATUS_XPATH_DONE) break;
+      TextBuffer text;
+      if (RecoveryFrame::Run([&] { XPathValueAppendString(value, &text); }) != STATUS_OK)
+        status = STATUS_NO_MEMORY;
+      out = std::to_string(value->kind) + ":";
+      for (const uni_char* c = text.CStr(); *c; ++c) out += std::to_string(*c) + ",";
+      state.Release(&frame, value);
+      break;
+    }
+  }
+  // Inner chains (a scalar's, a node-set predicate's) may hold their
+  // pooled nodes until the run ends, which frees them.
+  state.EndRun();
+  if (status == STATUS_ERROR) return "error";
+  if (status == STATUS_NO_MEMORY) return "memory";
+  Check(status == STATUS_XPATH_DONE);
+  return out;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < 3) return 0;
+  fuzz::WithMarkupCore([&] {
+    xpath_random::Bytes bytes(data, size);
+    const uint64_t budget = 1 + bytes.Next() % 7;
+    std::u16string text;
+    for (const char c : xpath_grammar::Grammar(&bytes, 0))
+      text.push_back(static_cast<unsigned char>(c));
+    const std::string xml = xpath_random::RandomXml(&bytes);
+    xpath_random::Tree tree(xml, bytes.Next() & 1);
+    if (!tree.view) return;
+    XmlTreeView* view = tree.view.get();
+    const XmlTreeNode root = view->GetRoot(tree.start);
+    XPathNamespaceMap* map = XPathNamespaceMap::Make();
+    Check(map != nullptr);
+    Check(RecoveryFrame::Run([&] { map->Set(u"p", u"urn:p"); }) == STATUS_OK);
+    XPathParser parser(text.c_str(), static_cast<int32_t>(text.size()), map);
+    Own<XPathExprNode> expr;
+    Own<XPathNodeProducer> producer;
+    const Status compiled = RecoveryFrame::Run([&] {
+      expr = parser.ParseTopExpr();
+      if (expr->ResultKind() == XPATH_KIND_NODE_SET)
+        producer = XPathProducerWrap(&parser, expr->TakeProducer(),
+                                     XPATH_WANT_DOC_ORDER | XPATH_WANT_UNIQUE);
+    });
+    map->Release();
+    if (compiled != STATUS_OK) return;
+    XPathSlotCounts counts;
+    parser.TakeSlotCounts(&counts);
+    const std::string whole = Run(expr.get(), producer.get(), counts, view, root, 0);
+    const std::string resumed = Run(expr.get(), producer.get(), counts, view, root, budget);
+    Check(whole == resumed);
+  });
+  return 0;
+}
