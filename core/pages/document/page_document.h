@@ -14,6 +14,7 @@
 #include "core/pages/document/base_document.h"
 #include "core/pages/events/page_event_services.h"
 #include "core/pages/loading/inline_load_table.h"
+#include "core/pages/loading/page_element_hooks.h"
 #include "core/pages/loading/page_inline_loads.h"
 #include "core/pages/loading/page_markup_host.h"
 #include "core/pages/loading/page_markup_environment.h"
@@ -146,6 +147,8 @@ class PageDocument : public BaseDocument, public ViewPageDocument {
   }
   InlineLoadTable& GetInlineLoads() { return inline_loads_; }
   PageInlineLoads& InlineWork() { return inline_work_; }
+  // What the page's markup document asks of the page as elements arrive.
+  PageElementHooks& ElementWork() { return element_work_; }
   // The URL the content came from: the content URL, else where the
   // document URL was redirected to, else the document URL.
   UrlHandle GetContentUrl() const;
@@ -550,6 +553,7 @@ class PageDocument : public BaseDocument, public ViewPageDocument {
   PageMarkupHost markup_host_{this};
   PageMarkupEnvironment markup_environment_{this};
   PageInlineLoads inline_work_{this};
+  PageElementHooks element_work_{this};
 };
 
 // Work an element leaves for the next deferred-work message.

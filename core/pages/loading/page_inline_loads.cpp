@@ -597,6 +597,7 @@ bool PageInlineLoads::DeliverSheet(InlineLoadRecord* record, const UrlHandle& ur
   if (StateOf(url) == URL_LOAD_STATE_LOADED && !record->HasFlag(InlineLoadRecord::FLAG_LOADED) &&
       (status == 200 || status == 304)) {
     record->SetFlag(InlineLoadRecord::FLAG_LOADED, true);
+    if (!page.ElementWork().ApplyLoadedSheet(record->Element())) return false;
     if (host_->ApplyStyleSheet(record->Element(), url) == STATUS_NO_MEMORY) return false;
   }
   // Only a sheet that held layout lets it go.
