@@ -189,6 +189,11 @@ class PageDocument : public BaseDocument, public ViewPageDocument {
   // Reflow scheduling. The navigation manager hands message 99 to Reflow
   // and 141 to ReleaseLayoutSuspension.
   void PostReflowMessage(bool immediate, bool reason);
+  // An image that arrived after its element was laid out may have changed
+  // the element's size: its box is laid out again.
+  void ImageArrived(MarkupNode* element);
+  // A reflow waiting for its message runs now (unless layout is held).
+  void FlushPendingReflow();
   void PostStructureReflow();
   // 0 or a negative status.
   int32_t Reflow(bool layout, bool structure_changed, bool parents_first);

@@ -16,6 +16,7 @@
 #include "core/layout/content/box_content.h"
 #include "core/layout/content/container_content.h"
 #include "core/layout/factory/box_factory.h"
+#include "core/layout/replaced/replaced_content.h"
 #include "core/layout/text/layout_view.h"
 #include "core/pages/document/page_document.h"
 #include "core/style/computed/computed_style.h"
@@ -414,6 +415,15 @@ bool PageLayoutHosts::IsTopDocument() { return page_->GetFrameId() == TOP_FRAME_
 void PageLayoutHosts::NotifyContentChanged(MarkupNode* element) {
   if (LayoutNode* box = element ? element->GetLayoutBox() : nullptr)
     box->NotifyContentChanged(this);
+}
+
+void PageLayoutHosts::ImageLoaded(MarkupNode* element) noexcept {
+  LayoutNode* box = element->GetLayoutBox();
+  auto* replaced = box ? dynamic_cast<ReplacedContent*>(box->GetContent()) : nullptr;
+  // A box made before the image's size was known is made again with it.
+  if (!replaced || replaced->IsSizeKnown()) return;
+  element->SetState(MarkupNode::STATE_STRUCTURE_DIRTY, true);
+  MarkDirty(element, this);
 }
 
 void PageLayoutHosts::DeleteKeptContent(BoxContent* content) { delete content; }

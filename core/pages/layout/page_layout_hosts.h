@@ -107,6 +107,7 @@ class PageLayoutHosts final : public PageTreeLayout,
   // The boxes and the sheets of the tree's style elements go.
   void ReleaseTree() noexcept override;
   void StyleSheetsChanged() noexcept override;
+  void ImageLoaded(MarkupNode* element) noexcept override;
 
   // PageTreeLayout.
   Status ReflowTree(MarkupNode* root, bool reason, bool layout) override;

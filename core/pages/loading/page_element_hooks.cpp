@@ -1,6 +1,7 @@
 #include "core/pages/loading/page_element_hooks.h"
 
 #include "core/base/strings/uni_string.h"
+#include "core/display/view/document_view.h"
 #include "core/doctree/attributes/attr_entry.h"
 #include "core/doctree/attributes/attr_values.h"
 #include "core/doctree/document/markup_document.h"
@@ -116,6 +117,8 @@ int32_t PageElementHooks::LoadWindowIcon(MarkupNode* link) {
 void PageElementHooks::RecollectStyleSheets() {
   if (PageTreeLayout* layout = page_->GetLayoutHost()) layout->StyleSheetsChanged();
   page_->PostReflowMessage(true, false);
+  // What was painted with the old sheets goes.
+  if (DocumentView* view = page_->GetDocumentView()) view->InvalidateAll();
 }
 
 bool PageElementHooks::RemoveSheetOfElement(MarkupNode* element) {

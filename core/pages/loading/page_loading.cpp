@@ -137,7 +137,10 @@ void PageDocument::FinishParsingWork() {
       router->CancelPending(MSG_DOC_LATE_LAYOUT, reinterpret_cast<MessageParam>(this), 0);
     late_layout_posted_ = 0;
   }
-  if (GetRootElement()) PostReflowMessage(true, false);
+  if (!GetRootElement()) return;
+  PostReflowMessage(true, false);
+  // Laid out now, the page's images start loading before its load can end.
+  FlushPendingReflow();
 }
 
 Status PageDocument::FeedData(bool flush) {
