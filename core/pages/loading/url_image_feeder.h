@@ -16,10 +16,10 @@
 #include "core/graphics/images/image_content_provider.h"
 #include "core/graphics/images/image_handle.h"
 #include "core/url/resource/url_handle.h"
+#include "core/url/resource/url_reader.h"
 
 class ImageManager;
 class MessageRouter;
-class UrlReader;
 
 class UrlImageFeeder final : public ListItem, public ImageContentProvider {
  public:
