@@ -122,7 +122,10 @@ void PageElementHooks::RecollectStyleSheets() {
 }
 
 bool PageElementHooks::RemoveSheetOfElement(MarkupNode* element) {
-  const bool had_sheet = element->IsStyleElement() || element->IsStyleSheetLink();
+  bool had_sheet = element->IsStyleElement();
+  for (MarkupNode* child = element->FirstChildNode(); child && !had_sheet;
+       child = child->NextSiblingNode())
+    had_sheet = child->IsStyleSheetText();
   if (had_sheet) {
     if (PageTreeLayout* layout = page_->GetLayoutHost()) layout->StyleSheetsChanged();
   }
