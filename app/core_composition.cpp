@@ -46,6 +46,7 @@
 #include "core/net/loaders/internal_loader.h"
 #include "core/net/loaders/sniff_content.h"
 #include "core/net/loaders/tv_loader.h"
+#include "core/pages/loading/url_image_feeder.h"
 #include "core/pages/windows/browser_window_list.h"
 #include "core/pages/windows/window_paint_surface.h"
 #include "core/port/font_engine.h"
@@ -369,6 +370,7 @@ struct RealModules {
   DruvSystemScreen system_screen;
   DruvScreenModule screen;
   WidgetsModule widgets;
+  UrlImageFeederTable image_feeds;
 };
 
 // Never freed: modules must outlive every DestroyModules up to the process's end.
@@ -448,6 +450,8 @@ Status InstallCoreModules() {
   SetWindowPaintSurfaceMaker(&MakePortWindowSurface);
   // Images are tiled, faded and given frame bitmaps by the display code.
   DisplayBitmapHelpers::Install(&modules.display_bitmaps);
+  // Image elements read their URLs' data through the shared feeders.
+  SetInlineImageFeeds(&modules.image_feeds);
   // Pages no window shows stay cached within the budget's "Document" limit.
   modules.window_list.KeepCachedDocuments(&modules.script_engine.service);
   // The shared screen locks through the system; the core asks it about the device screen.

@@ -15,6 +15,14 @@ namespace {
 constexpr int32_t UI_SUPPRESS_EXTERNAL_EMBEDS = 23;
 constexpr int32_t WINDOW_TYPE_NO_SUPPRESSION = 8;
 
+// Storage kind 1 marks a document that is neither a local file nor a
+// network URL (a stored message part); a file record carries it only as
+// every record's default, and a network one has it replaced by its loader.
+bool IsStoredPartKind(const UrlHandle& url) {
+  return url.GetIntAttribute(URL_INT_REAL_TYPE) != URL_TYPE_FILE &&
+         url.GetIntAttribute(URL_INT_STORAGE_KIND) == 1;
+}
+
 bool IsFetchableUrlType(int type) {
   return type != URL_TYPE_NEWS_PART && type != URL_TYPE_SNEWS_PART && type != URL_TYPE_ATTACHMENT &&
          type != URL_TYPE_CID && type != URL_TYPE_NONE;
@@ -120,7 +128,7 @@ bool BaseDocument::SuppressesExternalEmbed(int inline_url_type, bool document_ur
         document_url.GetIntAttribute(URL_INT_REAL_TYPE) == URL_TYPE_ATTACHMENT &&
         inline_url_type != URL_TYPE_ATTACHMENT && inline_url_type != URL_TYPE_CID &&
         inline_url_type != URL_TYPE_DATA;
-    local_kind = document_url.GetIntAttribute(URL_INT_STORAGE_KIND) == 1 || part_of_attachment;
+    local_kind = IsStoredPartKind(document_url) || part_of_attachment;
   }
   if (restricted || local_kind) return IsFetchableUrlType(inline_url_type);
   return false;

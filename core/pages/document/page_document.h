@@ -14,6 +14,7 @@
 #include "core/pages/document/base_document.h"
 #include "core/pages/events/page_event_services.h"
 #include "core/pages/loading/inline_load_table.h"
+#include "core/pages/loading/page_element_hooks.h"
 #include "core/pages/loading/page_inline_loads.h"
 #include "core/pages/loading/page_markup_host.h"
 #include "core/pages/loading/page_markup_environment.h"
@@ -146,6 +147,8 @@ class PageDocument : public BaseDocument, public ViewPageDocument {
   }
   InlineLoadTable& GetInlineLoads() { return inline_loads_; }
   PageInlineLoads& InlineWork() { return inline_work_; }
+  // What the page's markup document asks of the page as elements arrive.
+  PageElementHooks& ElementWork() { return element_work_; }
   // The URL the content came from: the content URL, else where the
   // document URL was redirected to, else the document URL.
   UrlHandle GetContentUrl() const;
@@ -186,6 +189,11 @@ class PageDocument : public BaseDocument, public ViewPageDocument {
   // Reflow scheduling. The navigation manager hands message 99 to Reflow
   // and 141 to ReleaseLayoutSuspension.
   void PostReflowMessage(bool immediate, bool reason);
+  // An image that arrived after its element was laid out may have changed
+  // the element's size: its box is laid out again.
+  void ImageArrived(MarkupNode* element);
+  // A reflow waiting for its message runs now (unless layout is held).
+  void FlushPendingReflow();
   void PostStructureReflow();
   // 0 or a negative status.
   int32_t Reflow(bool layout, bool structure_changed, bool parents_first);
@@ -550,6 +558,7 @@ class PageDocument : public BaseDocument, public ViewPageDocument {
   PageMarkupHost markup_host_{this};
   PageMarkupEnvironment markup_environment_{this};
   PageInlineLoads inline_work_{this};
+  PageElementHooks element_work_{this};
 };
 
 // Work an element leaves for the next deferred-work message.

@@ -6,6 +6,7 @@
 #include "core/base/strings/text_buffer.h"
 #include "core/base/time/current_time.h"
 #include "core/display/view/document_view.h"
+#include "core/doctree/attributes/attr_entry.h"
 #include "core/doctree/document/markup_document.h"
 #include "core/doctree/hooks/layout_node.h"
 #include "core/doctree/names/markup_codes.h"
@@ -15,6 +16,7 @@
 #include "core/layout/content/box_content.h"
 #include "core/layout/content/container_content.h"
 #include "core/layout/factory/box_factory.h"
+#include "core/layout/replaced/replaced_content.h"
 #include "core/layout/text/layout_view.h"
 #include "core/pages/document/page_document.h"
 #include "core/style/computed/computed_style.h"
@@ -167,26 +169,63 @@ void PageLayoutHosts::ReleaseBoxes() noexcept {
 
 void PageLayoutHosts::ReleaseTree() noexcept {
   ReleaseBoxes();
-  while (ListItem* sheet = sheets_.AuthorSheets()->First()) delete sheet;
-  while (ListItem* sheet = sheets_.PendingSheets()->First()) delete sheet;
+  DropStyleSheets();
   sheets_collected_ = false;
+}
+
+void PageLayoutHosts::StyleSheetsChanged() noexcept {
+  sheets_collected_ = false;
+  RestyleForLayoutMode(page_->GetRootElement(), false, true, false);
+}
+
+namespace {
+
+// A link (or an xml-stylesheet instruction) holding the text of the sheet
+// it loaded.
+bool HoldsLoadedSheet(const MarkupNode* element) {
+  if (!element->IsStyleSheetLink()) return false;
+  for (const MarkupNode* child = element->FirstChildNode(); child;
+       child = child->NextSiblingNode())
+    if (child->IsStyleSheetText()) return true;
+  return false;
+}
+
+// An @import's sheet is reached through its rule, which reads it from the
+// import link's sheet slot.
+int32_t SetSheetSlot(MarkupNode* link, StyleSheet* sheet) {
+  return link->SetAttribute(ATTR_PRIVATE_OBJECT, ATTR_OBJECT, reinterpret_cast<uintptr_t>(sheet),
+                            false, ATTR_GROUP_MARKUP, true, false, false, true, false);
+}
+
+}  // namespace
+
+void PageLayoutHosts::DropStyleSheets() noexcept {
+  for (ListHead* list : {sheets_.AuthorSheets(), sheets_.PendingSheets()}) {
+    while (auto* sheet = static_cast<StyleSheet*>(list->First())) {
+      // The set clears an import link's slot as the sheet goes.
+      if (!sheet->IsImported() || !sheets_.RemoveSheetOfElement(sheet->Owner())) delete sheet;
+    }
+  }
 }
 
 Status PageLayoutHosts::CollectStyleSheets(MarkupNode* root) noexcept {
   // Sheets are made again from the elements each time, so a sheet whose
   // element changed or left is never used.
-  while (ListItem* sheet = sheets_.AuthorSheets()->First()) delete sheet;
-  while (ListItem* sheet = sheets_.PendingSheets()->First()) delete sheet;
+  DropStyleSheets();
   MarkupDocState* state = GetParseState();
   for (TreeNode* at = root; at; at = at->Next()) {
     auto* element = static_cast<MarkupNode*>(at);
-    if (!element->IsType(HTML_ELEMENT_STYLE, XML_NS_TYPE_HTML)) continue;
+    const bool linked = HoldsLoadedSheet(element);
+    if (!linked && !element->IsType(HTML_ELEMENT_STYLE, XML_NS_TYPE_HTML)) continue;
     StyleSheetBuildRequest request;
     request.element = element;
     request.doc_state = state;
+    request.import_host = &page_->ElementWork();
     Own<StyleSheet> sheet;
     RETURN_IF_ERROR(CssBuildStyleSheet(request, &sheet));
-    if (sheet) sheets_.AddSheet(sheet.release(), true);
+    if (!sheet) continue;
+    if (sheet->IsImported() && SetSheetSlot(element, sheet.get()) < 0) return STATUS_NO_MEMORY;
+    sheets_.AddSheet(sheet.release(), true);
   }
   sheets_collected_ = true;
   return STATUS_OK;
@@ -388,6 +427,15 @@ void PageLayoutHosts::NotifyContentChanged(MarkupNode* element) {
     box->NotifyContentChanged(this);
 }
 
+void PageLayoutHosts::ImageLoaded(MarkupNode* element) noexcept {
+  LayoutNode* box = element->GetLayoutBox();
+  auto* replaced = box ? dynamic_cast<ReplacedContent*>(box->GetContent()) : nullptr;
+  // A box made before the image's size was known is made again with it.
+  if (!replaced || replaced->IsSizeKnown()) return;
+  element->SetState(MarkupNode::STATE_STRUCTURE_DIRTY, true);
+  MarkDirty(element, this);
+}
+
 void PageLayoutHosts::DeleteKeptContent(BoxContent* content) { delete content; }
 
 MarkupDocState* PageLayoutHosts::GetParseState() {
@@ -429,6 +477,11 @@ void PageLayoutHosts::CollectMatchedDeclarations(MarkupDocState* state, MarkupNo
                                                  uint32_t pseudo, uint32_t* dependencies) {
   ::CollectMatchedDeclarations(&sheets_, state, element, winners, media_type, pseudo, dependencies,
                                nullptr);
+}
+
+int32_t PageLayoutHosts::LoadInline(MarkupNode* element, const UrlHandle& url, int32_t kind,
+                                    bool) {
+  return page_->InlineWork().LoadInline(url, kind, nullptr, element, false, false, false, false);
 }
 
 Status PageLayoutHosts::ResolveUrl(MarkupNode* element, int32_t attribute, UrlHandle* out) {

@@ -106,6 +106,8 @@ class PageLayoutHosts final : public PageTreeLayout,
   void ReleaseBoxes() noexcept;
   // The boxes and the sheets of the tree's style elements go.
   void ReleaseTree() noexcept override;
+  void StyleSheetsChanged() noexcept override;
+  void ImageLoaded(MarkupNode* element) noexcept override;
 
   // PageTreeLayout.
   Status ReflowTree(MarkupNode* root, bool reason, bool layout) override;
@@ -212,8 +214,9 @@ class PageLayoutHosts final : public PageTreeLayout,
                                   StyleWinnerRecord* winners, int32_t media_type, uint32_t pseudo,
                                   uint32_t* dependencies) override;
 
-  // BoxFactoryHost: loads, frames, plug-ins and controls keep their safe
-  // answers.
+  // BoxFactoryHost: images and object data load as the page's inline
+  // loads; frames, plug-ins and controls keep their safe answers.
+  int32_t LoadInline(MarkupNode* element, const UrlHandle& url, int32_t kind, bool flag) override;
   Status ResolveUrl(MarkupNode* element, int32_t attribute, UrlHandle* out) override;
   bool ShowsImages() override { return image_content_.ShowsImages(); }
   bool IsImageAvailable(MarkupNode* element) override;
@@ -256,8 +259,11 @@ class PageLayoutHosts final : public PageTreeLayout,
   const StyleDocumentView* GetView() override;
 
  private:
-  // The style sheets of the tree's style elements, in document order.
+  // The style sheets of the tree's style elements and of its links whose
+  // sheets arrived, in document order.
   Status CollectStyleSheets(MarkupNode* root) noexcept;
+  // Every sheet collected goes, and the import links forget theirs.
+  void DropStyleSheets() noexcept;
   void DropChain() noexcept;
   // The helpers measure in the view of the moment.
   void ShareView() noexcept;

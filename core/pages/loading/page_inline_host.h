@@ -55,8 +55,8 @@ class PageInlineHost {
   virtual bool HasPluginHandler(MarkupNode*, const UrlHandle&) { return false; }
   virtual int32_t ObjectContentCode(MarkupNode*, int32_t code) { return code; }
 
-  // The element code: a sheet that arrived whole (status 200 or 304) is
-  // applied and its "load" event sent.
+  // The element code: a sheet that arrived whole (status 200 or 304), which
+  // the page has given to its element, is applied and its "load" event sent.
   virtual Status ApplyStyleSheet(MarkupNode*, const UrlHandle&) { return STATUS_OK; }
   virtual void PluginDataArrived(MarkupNode*, const UrlHandle&, bool) {}
   virtual void ObjectDataArrived(MarkupNode*, const UrlHandle&, bool) {}

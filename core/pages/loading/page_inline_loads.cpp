@@ -597,6 +597,7 @@ bool PageInlineLoads::DeliverSheet(InlineLoadRecord* record, const UrlHandle& ur
   if (StateOf(url) == URL_LOAD_STATE_LOADED && !record->HasFlag(InlineLoadRecord::FLAG_LOADED) &&
       (status == 200 || status == 304)) {
     record->SetFlag(InlineLoadRecord::FLAG_LOADED, true);
+    if (!page.ElementWork().ApplyLoadedSheet(record->Element())) return false;
     if (host_->ApplyStyleSheet(record->Element(), url) == STATUS_NO_MEMORY) return false;
   }
   // Only a sheet that held layout lets it go.
@@ -604,8 +605,11 @@ bool PageInlineLoads::DeliverSheet(InlineLoadRecord* record, const UrlHandle& ur
     record->SetFlag(SHEET_HOLDS_LAYOUT, false);
     if (page.layout_suspension_count_ > 0) {
       page.ResumeLayout();
-      if (page.layout_suspension_count_ == 0 && page.GetRootElement())
+      if (page.layout_suspension_count_ == 0 && page.GetRootElement()) {
         page.PostReflowMessage(true, true);
+        // Nothing painted while layout waited shows the page's styles.
+        if (DocumentView* view = page.GetDocumentView()) view->InvalidateAll();
+      }
     }
   }
   return true;
@@ -676,6 +680,8 @@ bool PageInlineLoads::ProcessInlineProgress(InlineUrlRecord* url_record, InlineL
         if (!record->IsHidden()) InvalidateImage(record);
         ImageHandle image = record->GetImage();
         host_->ImageChanged(element, !image.IsEmpty());
+        // Data delivered at once is there for the layout that asked.
+        if (state == URL_LOAD_STATE_LOADED && !delivering_at_once_) page.ImageArrived(element);
         if (state == URL_LOAD_STATE_LOADED && image.IsFullyDecoded() &&
             record->SendLoadEventIfReady() == STATUS_NO_MEMORY)
           memory = false;
@@ -831,7 +837,17 @@ bool PageInlineLoads::HandleMessage(MessageId id, MessageParam first, MessagePar
     }
     icon_timeout_ = nullptr;
   }
+  // With the last load in, the page is laid out before its load ends.
+  if (AreInlineLoadsDone()) page.FlushPendingReflow();
   AfterUrlSettled();
+  // The window's load of a page it shows ends with the page's last inline
+  // load.
+  manager = page.GetNavigationManager();
+  if (AreInlineLoadsDone() && manager && manager->IsLoadFinished()) {
+    // The first paint no longer waits: the page it shows is whole.
+    if (DocumentView* view = page.GetDocumentView()) view->EndUpdateDelay();
+    manager->EndLoadingIfDone(false);
+  }
   return true;
 }
 

@@ -55,7 +55,7 @@ Status PageDocument::StartLoading() {
   wrapper_document_ = 0;
   state_flags_ &= ~(PAGE_STATE_LOAD_SENT | PAGE_STATE_LOADING_FINISHED | PAGE_STATE_LOAD_WAITS);
   PageDocumentView* tree_view = layout_host_ ? layout_host_->TreeView() : nullptr;
-  Own<MarkupDocument> document = MakeOwn<MarkupDocument>(&markup_host_, nullptr, tree_view, nullptr);
+  Own<MarkupDocument> document = MakeOwn<MarkupDocument>(&markup_host_, &element_work_, tree_view, nullptr);
   if (!document) return STATUS_NO_MEMORY;
   // The boxes of the tree this one replaces go before it does.
   if (layout_host_ && markup_document_) layout_host_->ReleaseTree();
@@ -137,7 +137,10 @@ void PageDocument::FinishParsingWork() {
       router->CancelPending(MSG_DOC_LATE_LAYOUT, reinterpret_cast<MessageParam>(this), 0);
     late_layout_posted_ = 0;
   }
-  if (GetRootElement()) PostReflowMessage(true, false);
+  if (!GetRootElement()) return;
+  PostReflowMessage(true, false);
+  // Laid out now, the page's images start loading before its load can end.
+  FlushPendingReflow();
 }
 
 Status PageDocument::FeedData(bool flush) {

@@ -94,8 +94,12 @@ bool SameFragment(const UrlHandle& a, const UrlHandle& b) {
   return std::string_view(x) == std::string_view(y);
 }
 
+// Parsed, and every sheet, image and script it loads has come or failed.
 bool PageComplete(PageDocument* page) {
-  return !page || page->IsParseEndDone() || (page->GetViewFlags() & PAGE_VIEW_READER_RELEASED) != 0;
+  if (!page) return true;
+  const bool parsed =
+      page->IsParseEndDone() || (page->GetViewFlags() & PAGE_VIEW_READER_RELEASED) != 0;
+  return parsed && page->InlineWork().AreInlineLoadsDone();
 }
 
 }  // namespace

@@ -54,6 +54,19 @@ void PageDocument::PostReflowMessage(bool immediate, bool reason) {
   reflow_reason_ = reason ? 1 : 0;
 }
 
+void PageDocument::ImageArrived(MarkupNode* element) {
+  if (!layout_host_ || !element || !element->GetLayoutBox()) return;
+  layout_host_->ImageLoaded(element);
+  PostReflowMessage(false, false);
+  // What the element's old size left on the screen goes with it.
+  if (DocumentView* view = GetDocumentView()) view->InvalidateAll();
+}
+
+void PageDocument::FlushPendingReflow() {
+  if (layout_host_ && reflow_posted_ && !reflowing_ && layout_suspension_count_ <= 0)
+    (void)Reflow(false, false, true);
+}
+
 void PageDocument::PostStructureReflow() {
   if (immediate_reflow_posted_) return;
   MessageRouter* router = GetMessageRouter();

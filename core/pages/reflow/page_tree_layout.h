@@ -31,4 +31,10 @@ class PageTreeLayout {
   // What the layout holds of the tree (boxes, the sheets of its style
   // elements) goes while the tree is still there.
   virtual void ReleaseTree() noexcept {}
+  // The tree's sheets changed (a linked sheet arrived or one left): they
+  // are collected again and every element styled anew at the next pass.
+  virtual void StyleSheetsChanged() noexcept {}
+  // The element's image arrived after its box was made: a box that had no
+  // size for it is laid out again at the next pass.
+  virtual void ImageLoaded(MarkupNode*) noexcept {}
 };

@@ -143,6 +143,9 @@ TEST_F(BaseDocumentTest, SuppressesExternalEmbedTable) {
       {8, true, 0, "http://pages.test/e.html", false, URL_TYPE_HTTP, false},
       {0, true, 0, "http://pages.test/e.html", false, URL_TYPE_CID, false},
       {0, false, 1, "http://pages.test/e.html", false, URL_TYPE_HTTP, true},
+      // A local file's storage kind is only the records' default.
+      {0, false, 1, "file:///pages/e.html", false, URL_TYPE_HTTP, false},
+      {0, false, 1, "file:///pages/e.html", false, URL_TYPE_FILE, false},
       {0, false, 0, "attachment:/1/part.html", false, URL_TYPE_HTTP, true},
       {0, false, 0, "attachment:/1/part.html", false, URL_TYPE_DATA, false},
       {0, false, 0, "attachment:/1/part.html", false, URL_TYPE_ATTACHMENT, false},

@@ -163,10 +163,11 @@ class InlineLoadPeerTest : public http_loader_testing::HttpLoaderFixture {
 
 TEST_F(InlineLoadPeerTest, APageLoadsItsSheetsImagesScriptAndIconAsInlineLoads) {
   ASSERT_TRUE(scripted_.Start({
-      // The second sheet comes late; the icon never comes.
+      // The icon, which the page asks for as its link arrives, never
+      // comes; the second sheet comes late.
+      ServerScript().ReadRequest().Stall(),
       ServerScript().ReadRequest().Sleep(400).Send(http_loader_testing::Response(
           "200 OK", "Content-Type: text/css\r\n", "p { color: blue }")),
-      ServerScript().ReadRequest().Stall(),
   })) << scripted_.Error();
   NginxPeer::Options options;
   options.files["a.css"] = "h1 { color: red }";
@@ -190,7 +191,8 @@ TEST_F(InlineLoadPeerTest, APageLoadsItsSheetsImagesScriptAndIconAsInlineLoads) 
   EXPECT_TRUE(page_->IsLayoutSuspended());
   EXPECT_EQ(Load("/one.gif", INLINE_KIND_IMAGE, ById(u"i1")), INLINE_LOAD_STARTED);
   EXPECT_EQ(Load("/two.gif", INLINE_KIND_IMAGE, ById(u"i3")), INLINE_LOAD_STARTED);
-  EXPECT_EQ(loads.StartIconLoad(Url(ScriptedUrl("/icon.ico")), ById(u"icon")), 3);
+  // The icon link started the icon already.
+  EXPECT_EQ(loads.StartIconLoad(Url(ScriptedUrl("/icon.ico")), ById(u"icon")), 2);
   EXPECT_EQ(Narrow(loads.GetIconUrl()), ScriptedUrl("/icon.ico"));
   EXPECT_FALSE(loads.AreInlineLoadsDone());
   EXPECT_GT(host_.loading_runs, 0);

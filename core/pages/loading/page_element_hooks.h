@@ -1,0 +1,59 @@
+// PageElementHooks: what the page's markup document asks of its page and
+// window as elements arrive: linked style sheets read from their inline
+// loads and given to the page's layout, the sheets an @import brings
+// loaded through import links under the importing sheet's element, images
+// loaded as inline loads and the page's icon started. Frames, forms,
+// sounds and titles keep the answers of a window without them. Owned by
+// its page; core thread only.
+#pragma once
+
+#include <cstdint>
+
+#include "core/doctree/document/element_hooks.h"
+#include "core/style/sheets/style_sheet.h"
+
+class PageDocument;
+
+class PageElementHooks final : public ElementHooksHost, public StyleImportHost {
+ public:
+  explicit PageElementHooks(PageDocument* page) noexcept : page_(page) {}
+
+  // The loaded sheet's text goes under its element and the page's sheets
+  // are collected again: false when memory ran out.
+  bool ApplyLoadedSheet(MarkupNode* element);
+
+  // ElementHooksHost.
+  bool LoadsImages() override;
+  int32_t LoadInlineImage(MarkupNode* img, const UrlHandle& src) override;
+  int32_t SendEvent(MarkupNode*, int32_t) override { return 0; }
+  bool CanShowFrames() override { return false; }
+  bool AcceptsFrameSource(MarkupNode*, const UrlHandle&) override { return false; }
+  int32_t AddInlineFrame(MarkupNode*, int32_t, int32_t) override { return 0; }
+  void SetBaseFromElement(MarkupNode*) override {}
+  void TitleChanged() override {}
+  void FormDataInserted(MarkupNode*) override {}
+  StyleSheetWindow GetStyleSheetWindow() override { return {}; }
+  int32_t LoadInlineResource(MarkupNode* element, const UrlHandle& url, int32_t kind) override;
+  int32_t LoadWindowIcon(MarkupNode* link) override;
+  void DisableAuthorStyle() override {}
+  void RecollectStyleSheets() override;
+  bool RemoveSheetOfElement(MarkupNode* element) override;
+  bool SuppressesSource(const UrlHandle&) override { return false; }
+  void OptionsComplete(MarkupNode*) override {}
+  int32_t JoinRadioGroup(MarkupNode*, MarkupNode*) override { return 0; }
+  bool NotePresentationalChange(MarkupNode*) override { return false; }
+  int32_t AddStyleSheet(MarkupNode* element, bool disabled) override;
+  int32_t ReadLoadedStyleSheet(const UrlHandle& url, UniString* text) override;
+  int32_t ParseStyleSheet(MarkupNode* element, bool disabled) override;
+  bool PlaysBackgroundSound() override { return false; }
+  int32_t TakeFrameElement(MarkupNode*, Own<AttrValueObject>*) override { return 0; }
+
+  // StyleImportHost: the import link of the URL under the sheet's element
+  // (the one made before when there is one), its load started.
+  Status CreateImportLink(StyleSheet* sheet, const UrlHandle& url, Own<MediaQueryList> media,
+                          MarkupNode** link) override;
+  int32_t WindowLayoutMode() override;
+
+ private:
+  PageDocument* page_;
+};
