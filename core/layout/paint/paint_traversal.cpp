@@ -15,6 +15,7 @@
 #include "core/layout/lines/line_item.h"
 #include "core/layout/paint/box_paint_view.h"
 #include "core/layout/paint/box_painter.h"
+#include "core/layout/replaced/replaced_content.h"
 #include "core/style/computed/computed_style.h"
 #include "core/style/computed/css_keyword_values.h"
 
@@ -369,4 +370,11 @@ void PaintTraversal::EndWalk() noexcept {
   PixelRect both = painted;
   Unite(&both, spilled);
   view->InvalidateDuringPaint(both);
+}
+
+void PaintTraversal::VisitReplacedContent(CascadeNode* node, ReplacedContent* content, LineItem* /*line*/) noexcept {
+  if (state != TRAVERSAL_SECOND_PASS || !content) return;
+  const ComputedStyle* style = StyleAt(node);
+  if (style && style->visibility != CSS_KW_VISIBLE) return;
+  if (content->Paint(this, node) == STATUS_NO_MEMORY.Value()) failed = 1;
 }

@@ -67,6 +67,8 @@ class PaintTraversal : public ViewRectTraversal {
                        TraversalScratch* scratch) noexcept override;
   void LeaveScrollArea(TraversalScratch* scratch) noexcept override;
   void VisitWord(const TraversalWordVisit& word) noexcept override;
+  // Replaced content on a line in the second pass, visible only.
+  void VisitReplacedContent(CascadeNode* node, ReplacedContent* content, LineItem* line) noexcept override;
   // A table's background and borders in the first pass (the collapsed
   // model's outer borders come with its cells'); the collapsed borders of
   // each row's cells once the row's backgrounds are painted.

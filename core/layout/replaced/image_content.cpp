@@ -4,6 +4,7 @@
 #include "core/doctree/hooks/layout_context.h"
 #include "core/doctree/names/markup_codes.h"
 #include "core/doctree/nodes/markup_node.h"
+#include "core/layout/boxes/layout_cascade.h"
 #include "core/layout/content/content_box_side.h"
 #include "core/layout/content/content_extras.h"
 #include "core/layout/reflow/reflow_host.h"
@@ -143,11 +144,12 @@ Status ImageContent::GetIntrinsicSize(CascadeNode* /*node*/, LayoutContext* cont
   return STATUS_OK;
 }
 
-int32_t ImageContent::PaintAt(int32_t x, int32_t y) noexcept {
+int32_t ImageContent::PaintAt(int32_t x, int32_t y, const ComputedStyle* walk_style) noexcept {
   ContentBoxSide* side = GetBoxSide();
   MarkupNode* element = Element();
   ImageContentHost* host = GetImageContentHost();
-  const ComputedStyle* style = side ? side->GetStyle() : nullptr;
+  // Outside a pass the box keeps no record: the walk's node has the style.
+  const ComputedStyle* style = side && side->GetStyle() ? side->GetStyle() : walk_style;
   if (!host || !element || !style) return 0;
   ImagePaintBox box;
   box.x = x + content_extras::Left(style);
@@ -193,8 +195,10 @@ int32_t ImageContent::PaintAt(int32_t x, int32_t y) noexcept {
   return 0;
 }
 
-int32_t ImageContent::Paint(BoxTraversal* traversal, CascadeNode* /*node*/) noexcept {
-  return PaintAt(traversal->GetTranslationX(), traversal->GetTranslationY());
+int32_t ImageContent::Paint(BoxTraversal* traversal, CascadeNode* node) noexcept {
+  LayoutCascade* cascade = LayoutCascade::Current();
+  return PaintAt(traversal->GetTranslationX(), traversal->GetTranslationY(),
+                 cascade && node ? cascade->GetStyle(node) : nullptr);
 }
 
 int32_t ImageContent::OnLoadProgress(LayoutPageDocument* document) noexcept {

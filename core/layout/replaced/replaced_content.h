@@ -138,7 +138,8 @@ class ImageContent : public ReplacedContent {
                                         int32_t* height, int32_t* ratio) noexcept override;
   // The paint at the box origin (document coordinates); 0, or -2 when the
   // record could not switch to a loaded URL.
-  int32_t PaintAt(int32_t x, int32_t y) noexcept;
+  // The style is the walk's when the box keeps no record of its own.
+  int32_t PaintAt(int32_t x, int32_t y, const ComputedStyle* walk_style = nullptr) noexcept;
 
  private:
   // The alt attribute, else the translation string, else "Image".

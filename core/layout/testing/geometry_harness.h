@@ -550,10 +550,14 @@ class ImageFiles : public ImageContentHost {
   }
   bool SetOnScreenPosition(MarkupNode*, const ImagePaintBox&) override { return true; }
   void FillColor(MarkupNode*, const ImagePaintBox&) override {}
-  void DrawRows(MarkupNode*, const ImagePaintBox&, const ImageRows&) override {}
+  void DrawRows(MarkupNode* element, const ImagePaintBox& box, const ImageRows&) override {
+    drawn.push_back({element, box});
+  }
   void DrawAltTextBox(const ImagePaintBox&, std::u16string_view, uint32_t, uint32_t) override {}
 
   std::map<std::string, std::string> files;
+  // The pictures painted, in order.
+  std::vector<std::pair<MarkupNode*, ImagePaintBox>> drawn;
   FreeTypeView* view = nullptr;
 };
 
@@ -731,6 +735,8 @@ class GeometryHarness {
   void AddImage(const std::string& name, std::string file) {
     images_.files[name] = std::move(file);
   }
+  // What the paint walks drew of the images.
+  const std::vector<std::pair<MarkupNode*, ImagePaintBox>>& DrawnImages() const { return images_.drawn; }
 
   // Parses the page and computes every node's style for a window of the
   // width. Error says what failed.
