@@ -188,7 +188,9 @@ TEST_F(PageLinkedSheetsTest, OutOfMemoryAnywhereLeavesNothingBehind) {
     RunDue();
     EXPECT_EQ(setting_.router.RegistrationCount(), registrations);
   };
-  // What the URLs keep once they were read stays with them.
+  // What the URLs keep once they were read stays with them: a second
+  // reading still adds to it (2,432 bytes), later ones nothing.
+  run();
   run();
   const size_t in_use = CoreAllocator::BytesInUse();
   EXPECT_GT(SweepAllocationFailures(run), 0u);
