@@ -4,7 +4,10 @@
 #include "core/display/sheets/linked_style_sheet.h"
 #include "core/doctree/nodes/markup_node.h"
 #include "core/file/core_file.h"
+#include "core/style/declarations/style_decl_list.h"
+#include "core/style/sheets/css_rule.h"
 #include "core/style/sheets/style_sheet.h"
+#include "core/style/values/css_value_tables.h"
 
 StyleSheetWindows::~StyleSheetWindows() = default;
 
@@ -16,7 +19,31 @@ int32_t PreferenceOf(int32_t slot) {
                                                   : FILE_PREF_LOCAL_CSS;
 }
 
+void MarkDefaultMargins(const StyleDeclList* list) {
+  if (!list) return;
+  for (StyleDecl* decl = list->FirstDecl(); decl; decl = decl->NextDecl()) {
+    const int32_t property = decl->PropertyId();
+    if (property == CSS_PROPERTY_MARGIN_TOP || property == CSS_PROPERTY_MARGIN_BOTTOM) {
+      decl->AddFlags(STYLE_DECL_DEFAULT_MARGIN);
+    }
+  }
+}
+
+void MarkDefaultMargins(CssRule* first) {
+  for (CssRule* rule = first; rule; rule = rule->NextRule()) {
+    if (rule->GetKind() == CSS_RULE_STYLE) {
+      MarkDefaultMargins(static_cast<CssStyleRule*>(rule)->Declarations());
+    } else if (rule->GetKind() == CSS_RULE_MEDIA) {
+      MarkDefaultMargins(static_cast<CssMediaRule*>(rule)->FirstChild());
+    }
+  }
+}
+
 }  // namespace
+
+void MarkBrowserSheetMargins(StyleSheet* sheet) {
+  if (sheet) MarkDefaultMargins(sheet->FirstRule());
+}
 
 BuiltinStyleSheets::~BuiltinStyleSheets() {
   for (int32_t i = 0; i < slotCount; ++i) ClearSlot(i);
@@ -46,6 +73,7 @@ void BuiltinStyleSheets::LoadSlot(int32_t index, const CoreFile& file, bool user
   MarkupNode* element = LoadStyleSheetFromFile(file, user_sheet);
   slots[index].element = element;
   slots[index].sheet = GetLinkedStyleSheet(element);
+  if (index == BROWSER_SLOT) MarkBrowserSheetMargins(slots[index].sheet);
 }
 
 void BuiltinStyleSheets::LoadFixedSlot(int32_t index) {
@@ -134,4 +162,5 @@ void BuiltinStyleSheets::LoadHostSheetOrRaise(const uni_char* host, int32_t pair
   folders->GetFileCopy(PreferenceOf(pair), &file, host);
   *owner = LoadStyleSheetFromFile(file, pair == LOCAL_SLOT);
   *sheet = GetLinkedStyleSheet(*owner);
+  if (pair == BROWSER_SLOT) MarkBrowserSheetMargins(*sheet);
 }

@@ -33,6 +33,10 @@ class StyleSheetWindows {
   virtual void RestyleAllDocuments() = 0;
 };
 
+// Marks the vertical margins of a browser sheet, which a quirks-mode
+// document then treats as element defaults.
+void MarkBrowserSheetMargins(StyleSheet* sheet);
+
 struct StyleSheetSlot {
   // Owned: deleted with its subtree on reload.
   MarkupNode* element = nullptr;

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "core/base/console/console_module.h"
 #include "core/base/status/raise.h"
@@ -21,7 +22,10 @@
 #include "core/file/core_file.h"
 #include "core/modules/module_slots.h"
 #include "core/net/loaders/file_loader.h"
+#include "core/style/declarations/style_decl_list.h"
+#include "core/style/sheets/css_rule.h"
 #include "core/style/sheets/style_sheet.h"
+#include "core/style/values/css_value_tables.h"
 #include "core/url/resource/url_reader.h"
 #include "core/url/service/url_module.h"
 #include "core/url/testing/url_prefs_running.h"
@@ -104,6 +108,45 @@ TEST_F(BuiltinSheetsTest, EachFixedSheetLoadsFromItsFileAndAMissingOneLeavesItsS
   EXPECT_TRUE(sheets.GetSheet(2)->Origin());
   EXPECT_FALSE(sheets.GetSheet(0)->Origin());
   EXPECT_EQ(windows_.restyles, 1);
+}
+
+// The properties a rule's marked declarations are of, in order.
+std::vector<int32_t> MarkedProperties(const CssRule* rule) {
+  std::vector<int32_t> marked;
+  if (rule->GetKind() == CSS_RULE_MEDIA) rule = static_cast<const CssMediaRule*>(rule)->FirstChild();
+  if (!rule || rule->GetKind() != CSS_RULE_STYLE) return marked;
+  const StyleDeclList* list = static_cast<const CssStyleRule*>(rule)->Declarations();
+  for (StyleDecl* decl = list ? list->FirstDecl() : nullptr; decl; decl = decl->NextDecl()) {
+    if (decl->Flags() & STYLE_DECL_DEFAULT_MARGIN) marked.push_back(decl->PropertyId());
+  }
+  return marked;
+}
+
+TEST_F(BuiltinSheetsTest, TheBrowserSheetsVerticalMarginsAreMarkedAsDefaultsAndNoOtherSheets) {
+  const char* css =
+      "p { margin: 1em 0; padding-top: 2px } @media screen { h1 { margin-bottom: 3px } }"
+      " li { margin-left: 4px }";
+  PutPrefFile(FILE_PREF_BROWSER_CSS, css);
+  PutPrefFile(FILE_PREF_LOCAL_CSS, css);
+  BuiltinStyleSheets sheets;
+  ASSERT_EQ(RecoveryFrame::Run([&] {
+              sheets.Init(folders_, nullptr);
+              sheets.LoadAll();
+            }),
+            STATUS_OK);
+  for (int32_t pair : {0, 2}) {
+    SCOPED_TRACE(pair);
+    StyleSheet* sheet = sheets.GetSheet(pair);
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_EQ(sheet->RuleCount(), 3);
+    const bool browser = pair == 0;
+    using V = std::vector<int32_t>;
+    const V p_margins = browser ? V({CSS_PROPERTY_MARGIN_TOP, CSS_PROPERTY_MARGIN_BOTTOM}) : V();
+    const V h1_margins = browser ? V({CSS_PROPERTY_MARGIN_BOTTOM}) : V();
+    EXPECT_EQ(MarkedProperties(sheet->RuleAt(0)), p_margins);
+    EXPECT_EQ(MarkedProperties(sheet->RuleAt(1)), h1_margins);
+    EXPECT_EQ(MarkedProperties(sheet->RuleAt(2)), V());
+  }
 }
 
 TEST_F(BuiltinSheetsTest, ChangingTheLocalFileReloadsOnlyItsSlotAndRestylesEveryWindow) {

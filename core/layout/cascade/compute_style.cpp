@@ -513,6 +513,14 @@ void StyleComputer::Margin(int32_t side, int32_t value, uint32_t unit, bool perc
     s_->layoutFlags &= ~AUTO_BITS[side];
     if (percent) s_->layoutFlags |= PERCENT_BITS[side];
   }
+  if (side == 1 || side == 3) {
+    const uint32_t quirk_bit = side == 1 ? ComputedStyle::STYLE_FLAG_MARGIN_TOP_QUIRK
+                                         : ComputedStyle::STYLE_FLAG_MARGIN_BOTTOM_QUIRK;
+    if (quirks && !inherit)
+      s_->styleFlags |= quirk_bit;
+    else
+      s_->styleFlags &= ~quirk_bit;
+  }
   if (!attribute) {
     s_->styleFlags |= STYLE_BITS[side];
     s_->layoutFlags |= LAYOUT_BITS[side];

@@ -137,6 +137,10 @@ class ComputedStyle : public ComputedStyleFields {
   static constexpr uint32_t STYLE_FLAG_MARGIN_RIGHT_FROM_STYLE = 0x2;
   static constexpr uint32_t STYLE_FLAG_MARGIN_TOP_FROM_STYLE = 0x4;
   static constexpr uint32_t STYLE_FLAG_MARGIN_BOTTOM_FROM_STYLE = 0x8;
+  // A vertical margin that is a quirks-mode element default, which the
+  // start and end of a quirks-mode body or table cell drop.
+  static constexpr uint32_t STYLE_FLAG_MARGIN_TOP_QUIRK = 0x10;
+  static constexpr uint32_t STYLE_FLAG_MARGIN_BOTTOM_QUIRK = 0x20;
   static constexpr uint32_t STYLE_FLAG_MIN_WIDTH_PERCENTAGE = 0x40;
   static constexpr uint32_t STYLE_FLAG_MAX_WIDTH_PERCENTAGE = 0x80;
   static constexpr uint32_t STYLE_FLAG_HORIZONTAL_MARQUEE = 0x100;

@@ -302,11 +302,14 @@ void ReadSlot(int32_t group, int32_t count, int32_t index, StyleLengthSlot* slot
   }
 }
 
-uint16_t MarginDeclFlags(const StyleDecl* decl, uint16_t attribute_bit, uint16_t quirks_bit) {
-  if (!decl) return 0;
+uint16_t MarginDeclFlags(const StyleLengthSlot& slot, uint16_t attribute_bit,
+                         uint16_t quirks_bit) {
+  if (!slot.decl) return 0;
+  // A default sheet's margin stays a style margin, marked as a quirk.
+  if (slot.quirk_default) return quirks_bit;
   uint16_t flags = 0;
-  if (decl->Flags() & 0x400) flags |= attribute_bit;
-  if (decl->Flags() & 0x800) flags |= quirks_bit;
+  if (slot.decl->Flags() & 0x400) flags |= attribute_bit;
+  if (slot.decl->Flags() & 0x800) flags |= quirks_bit;
   return flags;
 }
 
@@ -356,8 +359,8 @@ void PackPairItem(int32_t group, const StyleLengthSlot* a, const StyleLengthSlot
   if (a->hundredths) flags |= STYLE_PAIR_FLAG_FIRST_HUNDREDTHS;
   if (b->hundredths) flags |= STYLE_PAIR_FLAG_SECOND_HUNDREDTHS;
   if (IsMarginGroup(group)) {
-    flags |= MarginDeclFlags(a->decl, STYLE_MARGIN_FIRST_ATTRIBUTE, STYLE_MARGIN_FIRST_QUIRKS);
-    flags |= MarginDeclFlags(b->decl, STYLE_MARGIN_SECOND_ATTRIBUTE, STYLE_MARGIN_SECOND_QUIRKS);
+    flags |= MarginDeclFlags(*a, STYLE_MARGIN_FIRST_ATTRIBUTE, STYLE_MARGIN_FIRST_QUIRKS);
+    flags |= MarginDeclFlags(*b, STYLE_MARGIN_SECOND_ATTRIBUTE, STYLE_MARGIN_SECOND_QUIRKS);
   }
   // Keywords and empty slots hold their markers.
   const bool a_marker = a->keyword || !a->decl, b_marker = b->keyword || !b->decl;
@@ -377,7 +380,7 @@ void PackSingleItems(int32_t group, const StyleLengthSlot* slots, int32_t slot_c
     if (slot.unit == STYLE_UNIT_PERCENT) flags |= STYLE_SINGLE_FLAG_PERCENT;
     if (slot.hundredths) flags |= STYLE_SINGLE_FLAG_HUNDREDTHS;
     if (IsMarginGroup(group)) {
-      flags |= MarginDeclFlags(slot.decl, STYLE_MARGIN_FIRST_ATTRIBUTE, STYLE_MARGIN_FIRST_QUIRKS);
+      flags |= MarginDeclFlags(slot, STYLE_MARGIN_FIRST_ATTRIBUTE, STYLE_MARGIN_FIRST_QUIRKS);
     }
     out.Add(types[i], flags, PackSingle(ToSingleMarker(slot), slot.unit));
   }
@@ -662,7 +665,7 @@ void EncodeLengthGroup(const MarkupNode* element, int32_t group, int32_t count,
       if (slot.hundredths) flags |= StyleQuadHundredthsFlag(side);
       if (IsMarginGroup(group)) {
         flags |=
-            MarginDeclFlags(slot.decl, StyleQuadAttributeFlag(side), StyleQuadQuirksFlag(side));
+            MarginDeclFlags(slot, StyleQuadAttributeFlag(side), StyleQuadQuirksFlag(side));
       }
     }
     out.Add(static_cast<uint8_t>(group), flags, word);
@@ -713,6 +716,10 @@ struct Compiler {
       system_font_known = host && host->GetDefaultFont(keyword, &system_font);
     }
     return system_font_known ? &system_font : nullptr;
+  }
+
+  bool IsHtmlBody() const noexcept {
+    return element->Type() == HTML_ELEMENT_BODY;
   }
 
   static bool IsAuto(const StyleDecl* decl) noexcept {
@@ -924,6 +931,11 @@ struct Compiler {
     slots[2].decl = D(right);
     slots[3].decl = D(bottom);
     if (!slots[0].decl && !slots[1].decl && !slots[2].decl && !slots[3].decl) return;
+    if (group == STYLE_ITEM_MARGINS && quirks && !IsHtmlBody()) {
+      for (StyleLengthSlot& slot : slots) {
+        slot.quirk_default = slot.decl && (slot.decl->Flags() & STYLE_DECL_DEFAULT_MARGIN);
+      }
+    }
     EncodeLengthGroup(element, group, 4, slots, false, out.buffer, out.count);
   }
 

@@ -147,6 +147,8 @@ struct StyleLengthSlot {
   uint32_t unit = 0;
   bool hundredths = false;
   bool keyword = false;
+  // A margin that counts as a quirks-mode element default.
+  bool quirk_default = false;
 };
 
 // Encodes a group of 2 or 4 slots into items appended at buffer[*count]

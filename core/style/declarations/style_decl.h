@@ -26,6 +26,9 @@ inline constexpr uint32_t STYLE_DECL_IMPORTANT = 0x100;
 inline constexpr uint32_t STYLE_DECL_ORIGIN = 0x200;
 // One of the system's own default declarations.
 inline constexpr uint32_t STYLE_DECL_BUILT_IN = 0x400;
+// A vertical margin of the browser's default sheet: in a quirks-mode
+// document it counts as an element default, as built-in margins do.
+inline constexpr uint32_t STYLE_DECL_DEFAULT_MARGIN = 0x1000;
 // The bits a copy takes over.
 inline constexpr uint32_t STYLE_DECL_COPIED_FLAGS = STYLE_DECL_IMPORTANT | STYLE_DECL_ORIGIN | STYLE_DECL_BUILT_IN;
 // The internal property id listed under the name "color" (id 12).

@@ -187,6 +187,43 @@ TEST_F(ComputeStyleTest, DefaultAlignmentKeywordIsLeftAndNotGivenFieldsStay) {
   EXPECT_FALSE(style->styleFlags & 1) << "the left margin was never given";
 }
 
+// A quirks-mode default margin (the browser sheet's, or the element
+// defaults') is marked for the layout; only an attribute's stays
+// unspecified, so an absolutely positioned box keeps a sheet's margin.
+TEST_F(ComputeStyleTest, QuirkMarginsAreMarkedAndOnlyAttributeOnesStayUnspecified) {
+  struct Row {
+    const char* name;
+    uint16_t flags;
+    bool specified, quirk;
+  } rows[] = {
+      {"a style margin", 0, true, false},
+      {"a default sheet's margin in quirks mode", StyleQuadQuirksFlag(STYLE_SIDE_TOP), true, true},
+      {"a default margin in quirks mode",
+       uint16_t(StyleQuadAttributeFlag(STYLE_SIDE_TOP) | StyleQuadQuirksFlag(STYLE_SIDE_TOP)),
+       false, true},
+      {"an attribute margin in standards mode", StyleQuadAttributeFlag(STYLE_SIDE_TOP), true,
+       false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    uint32_t margins = 0;
+    margins = PackQuadSide(margins, STYLE_SIDE_LEFT, STYLE_QUAD_NOT_GIVEN, 0);
+    margins = PackQuadSide(margins, STYLE_SIDE_TOP, 16, STYLE_UNIT_PX);
+    margins = PackQuadSide(margins, STYLE_SIDE_RIGHT, STYLE_QUAD_NOT_GIVEN, 0);
+    margins = PackQuadSide(margins, STYLE_SIDE_BOTTOM, STYLE_QUAD_NOT_GIVEN, 0);
+    static StyleItem items[1];
+    items[0] = StyleItem::Make(STYLE_ITEM_MARGINS, row.flags, margins);
+    const ComputedStyle* style = StyleWithItems("<div><p id=e>x</p></div>", items, 1);
+    EXPECT_EQ(style->marginTop, 16);
+    EXPECT_EQ((style->layoutFlags & ComputedStyle::LAYOUT_MARGIN_TOP_SPECIFIED) != 0,
+              row.specified);
+    EXPECT_EQ((style->styleFlags & ComputedStyle::STYLE_FLAG_MARGIN_TOP_QUIRK) != 0, row.quirk);
+    EXPECT_FALSE(style->styleFlags & ComputedStyle::STYLE_FLAG_MARGIN_BOTTOM_QUIRK);
+    // The static items are not the document's to free.
+    handed_->SetPresentation(nullptr, 0, false);
+  }
+}
+
 TEST_F(ComputeStyleTest, ElementWithoutItemsHasTheResetValues) {
   const ComputedStyle* style = StyleOf("<div style='color:#0000ff'><span id=e>x</span></div>");
   EXPECT_EQ(style->display, 48);

@@ -241,6 +241,39 @@ TEST_F(StyleItemCompilerTest, DeclarationSetsGiveTheirItems) {
        [](StyleDeclList* l) {
          l->AppendNumber(CSS_PROPERTY_MARGIN_LEFT, 5, CSS_VALUE_PX, false, false)->AddFlags(0x400);
        }},
+      // The browser sheet's vertical margins are quirks-mode defaults but on
+      // the body; they stay style margins (no attribute bit).
+      {"a default sheet's top margin in quirks mode",
+       u"",
+       {{13, 0x80, 0x24249024}},
+       [](StyleDeclList* l) {
+         l->AppendNumber(CSS_PROPERTY_MARGIN_TOP, 16, CSS_VALUE_PX, false, false)
+             ->AddFlags(STYLE_DECL_DEFAULT_MARGIN);
+       }},
+      {"a default sheet's top margin in standards mode",
+       u"",
+       {{13, 0, 0x24249024}},
+       [](StyleDeclList* l) {
+         l->AppendNumber(CSS_PROPERTY_MARGIN_TOP, 16, CSS_VALUE_PX, false, false)
+             ->AddFlags(STYLE_DECL_DEFAULT_MARGIN);
+       },
+       true},
+      {"a default sheet's margin of a quirks-mode body",
+       u"",
+       {{13, 0, 0x24249024}},
+       [](StyleDeclList* l) {
+         l->AppendNumber(CSS_PROPERTY_MARGIN_TOP, 16, CSS_VALUE_PX, false, false)
+             ->AddFlags(STYLE_DECL_DEFAULT_MARGIN);
+       },
+       false,
+       HTML_ELEMENT_BODY},
+      {"a default sheet's bottom margin too large for the four-side form",
+       u"",
+       {{14, 0x80, 0x212C0806}},
+       [](StyleDeclList* l) {
+         l->AppendNumber(CSS_PROPERTY_MARGIN_BOTTOM, 300, CSS_VALUE_PX, false, false)
+             ->AddFlags(STYLE_DECL_DEFAULT_MARGIN);
+       }},
       {"one background position for both axes",
        u"",
        {{53, 0, 0x200A200A}},

@@ -121,6 +121,8 @@ TEST_F(NimboProgram, RendersThreePagesOneOverHttpWithoutAFault) {
 }
 
 // The geometry pages, each at three widths in mode 6.
+// Left out: quirks_margins (quirks-mode default margins at the start of the
+// body and of cells), until the block layout drops them.
 const char* const kGeometryPages[] = {
     "block_flow",       "sibling_margins", "padded_parent",  "auto_margins",
     "text_wrap",        "text_small",      "relative",       "list_items",
