@@ -120,7 +120,10 @@ TEST_F(NimboProgram, RendersThreePagesOneOverHttpWithoutAFault) {
   nginx.Stop();
 }
 
-// The geometry pages, each at three widths in mode 6.
+// The geometry pages, each at three widths in mode 6. Left out:
+// inline_blocks, whose boxes the walk finds where the program's lines put
+// them, but the program measures the words before them about 3 px
+// narrower than chromium and the layout harness do.
 const char* const kGeometryPages[] = {
     "block_flow",       "sibling_margins", "padded_parent",  "auto_margins",
     "text_wrap",        "text_small",      "relative",       "list_items",
@@ -134,6 +137,9 @@ const char* const kGeometryPages[] = {
     "text_sizes", "text_height", "line_height_normal",
     // Lines grown by inline elements raised or lowered by a length.
     "inline_valign",
+    // Tables, their row groups and rows in the rectangles walk.
+    "table_rows", "table_captions", "table_valign", "table_heights", "table_groups",
+    "table_margins", "table_baseline", "table_collapse_even", "table_collapse_wide",
 };
 const int32_t kWidths[] = {500, 750, 1000};
 constexpr int32_t kViewHeight = 600;
