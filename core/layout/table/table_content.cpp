@@ -331,6 +331,7 @@ bool TableContent::RecordCell(int32_t first, int32_t span, int32_t css_width,
 void CollapsedTableContent::ResetMinMaxWidths() noexcept {
   TableContent::ResetMinMaxWidths();
   borders_.Clear();
+  own_borders_.Clear();
 }
 
 void CollapsedTableContent::GetBorderWidths(int32_t* top, int32_t* left, int32_t* right,
@@ -365,6 +366,7 @@ void CollapsedTableContent::InitCollapsedBorders(const BorderSet& computed) noex
   drawn(&borders_.left);
   drawn(&borders_.right);
   drawn(&borders_.bottom);
+  own_borders_ = borders_;
   collapsed_word_ &= ~1u;
 }
 

@@ -276,6 +276,9 @@ class CollapsedTableContent : public TableContent {
   void GetBorderWidths(int32_t* top, int32_t* left, int32_t* right,
                        int32_t* bottom) const noexcept override;
   const BorderSet& GetBorders() const noexcept { return borders_; }
+  // The table's own borders, before any cell on its edge widened them:
+  // what each edge cell's border meets.
+  const BorderSet& GetOwnBorders() const noexcept { return own_borders_; }
   int32_t GetRowAreaStart() const noexcept override;
   int32_t GetRowAreaEnd() const noexcept override;
   // The table's own computed borders, taken once (while the first width
@@ -287,6 +290,7 @@ class CollapsedTableContent : public TableContent {
 
  private:
   BorderSet borders_;
+  BorderSet own_borders_;
   uint32_t collapsed_word_ = 0;
 };
 

@@ -248,7 +248,9 @@ bool CollapsingTableCellBox::ResolveBorders(const ComputedStyle& style, TableRow
     }
   }
   if (table->IsCollapsed()) {
-    const BorderSet& edges = static_cast<CollapsedTableContent*>(table)->GetBorders();
+    // The table's own edges: once a wide cell widened them, a thin cell
+    // would take that cell's border.
+    const BorderSet& edges = static_cast<CollapsedTableContent*>(table)->GetOwnBorders();
     TableRowGroupBox* group = GroupAbove(row->GetElement());
     bool first_group = group != nullptr;
     for (ListItem* item = group ? group->ListItem::Previous() : nullptr; item && first_group;

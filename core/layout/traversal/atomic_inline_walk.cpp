@@ -23,7 +23,11 @@ bool IsLastOfParagraph(const LineItem* line) noexcept {
 void BoxTraversal::WalkInlineBlocks(CascadeNode* node, LineItem* line) noexcept {
   LayoutCascade* cascade = LayoutCascade::Current();
   MarkupNode* holder = node ? node->Element() : nullptr;
-  if (!cascade || !holder || state != TRAVERSAL_SECOND_PASS) return;
+  if (!cascade || !holder) return;
+  // A walk in tree order takes each block once; a painting walk in its
+  // second pass.
+  const bool plain = state == TRAVERSAL_PLAIN;
+  if (!plain && state != TRAVERSAL_SECOND_PASS) return;
   const ComputedStyle* holder_style = cascade->GetStyle(node);
   if (!holder_style) return;
   const int64_t start = line->GetInlinePosition();
@@ -62,6 +66,14 @@ void BoxTraversal::WalkInlineBlocks(CascadeNode* node, LineItem* line) noexcept 
     const int32_t y = rect.top;
     Translate(x, y);
     TraversalScratch scratch;
+    if (plain) {
+      if (EnterBox(node, &child, atomic, &scratch)) {
+        content->Traverse(this, child);
+        LeaveBox(child, atomic, &scratch);
+      }
+      Translate(-x, -y);
+      continue;
+    }
     // Entered in the first pass for its backgrounds, then walked for its
     // lines.
     state = TRAVERSAL_FIRST_PASS;

@@ -144,6 +144,8 @@ class BoxTraversal {
   virtual bool EnterRowGroup(LayoutNode* /*group*/, int32_t /*a*/, int32_t /*b*/) noexcept {
     return true;
   }
+  // The group's rows walked, after an EnterRowGroup that answered true.
+  virtual void LeaveRowGroup(LayoutNode* /*group*/) noexcept {}
   virtual void VisitMarquee(MarqueeContent* /*content*/, CascadeNode* /*node*/) noexcept {}
   // The element's form-control or plug-in object, right after its inline
   // box was entered.
@@ -184,6 +186,10 @@ class BoxTraversal {
   // place on the line; the translation is the line's, before its
   // alignment shift, and the node is its block's.
   void WalkInlineBlocks(CascadeNode* node, LineItem* line) noexcept;
+  // The positioned boxes laid out while the line was open, which their
+  // container keeps in no list, each walked at its place; the translation
+  // is the line's, the node its block's.
+  void WalkLinePositionedBoxes(CascadeNode* node, LineItem* line) noexcept;
   // A positioned box painted once the first pass of its layer is over.
   void DeferBox(LayoutBox* box) noexcept;
   // The boxes deferred since the layer's first pass began, each by a walk

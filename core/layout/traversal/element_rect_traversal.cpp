@@ -97,7 +97,12 @@ bool ElementRectTraversal::EnterBox(CascadeNode* parent, CascadeNode** child, La
   if (style && style->visibility != CSS_KW_VISIBLE) visibleOnly = 0;
   if (at != element) return true;
   started = 1;
-  if (box->IsInline()) return true;  // its fragments give the rectangle
+  // A plain inline element's fragments give its rectangle; a box that
+  // stands in its line as one piece has its own.
+  if (box->IsInline() && !box->IsAtomicInline() &&
+      !(box->IsInlineBlock() && !box->HasPlainContent())) {
+    return true;
+  }
   const int32_t width = box->GetWidth();
   const int32_t height = box->GetHeight();
   if (mode == ELEMENT_RECT_CONTENT && style) {
@@ -190,4 +195,55 @@ void ElementRectTraversal::VisitWord(const TraversalWordVisit& word) noexcept {
   const int32_t advance = word.width + word.space_width + word.justification;
   Add(word.x, int64_t{word.baseline} - view->GetFontAscent(), int64_t{word.x} + advance,
       int64_t{word.baseline} + view->GetFontDescent());
+}
+
+bool ElementRectTraversal::EnterTablePart(LayoutNode* part, int32_t a, int32_t b) noexcept {
+  if (done) return false;
+  if (started) {
+    Add(0, a, part->GetWidth(), b);
+    return true;
+  }
+  if (part->GetElement() != element) return true;
+  started = 1;
+  SetBox(0, a, part->GetWidth(), b);
+  if (mode == ELEMENT_RECT_EXTENT && !ignoreDescendants) {
+    target = nullptr;
+    pathElement = nullptr;
+    visitAll = 1;
+    return true;
+  }
+  Finish();
+  return false;
+}
+
+void ElementRectTraversal::LeaveTablePart(LayoutNode* part) noexcept {
+  if (started && !done && part->GetElement() == element) Finish();
+}
+
+bool ElementRectTraversal::EnterRowGroup(LayoutNode* group, int32_t a, int32_t b) noexcept {
+  if (!RectTraversal::EnterRowGroup(group, a, b)) return false;
+  return EnterTablePart(group, a, b);
+}
+
+void ElementRectTraversal::LeaveRowGroup(LayoutNode* group) noexcept {
+  RectTraversal::LeaveRowGroup(group);
+  LeaveTablePart(group);
+}
+
+bool ElementRectTraversal::EnterTableRow(LayoutNode* row, int32_t a, int32_t b) noexcept {
+  if (!RectTraversal::EnterTableRow(row, a, b)) return false;
+  return EnterTablePart(row, a, b);
+}
+
+void ElementRectTraversal::LeaveTableRow(LayoutNode* row, TableContent* table, bool last) noexcept {
+  RectTraversal::LeaveTableRow(row, table, last);
+  LeaveTablePart(row);
+}
+
+void ElementRectTraversal::LeaveLine(CascadeNode* node, LineItem* line, MarkupNode* first_element,
+                                     TraversalScratch* scratch) noexcept {
+  // The inline blocks that begin on the line are walked where it placed
+  // them.
+  if (!done) WalkInlineBlocks(node, line);
+  RectTraversal::LeaveLine(node, line, first_element, scratch);
 }

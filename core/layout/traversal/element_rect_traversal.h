@@ -30,7 +30,13 @@ class ElementRectTraversal : public ViewRectTraversal {
                       TraversalScratch* scratch) noexcept override;
   bool EnterLine(CascadeNode* node, LineItem* line, MarkupNode* element,
                  TraversalScratch* scratch) noexcept override;
+  void LeaveLine(CascadeNode* node, LineItem* line, MarkupNode* element,
+                 TraversalScratch* scratch) noexcept override;
   void VisitWord(const TraversalWordVisit& word) noexcept override;
+  bool EnterRowGroup(LayoutNode* group, int32_t a, int32_t b) noexcept override;
+  void LeaveRowGroup(LayoutNode* group) noexcept override;
+  bool EnterTableRow(LayoutNode* row, int32_t a, int32_t b) noexcept override;
+  void LeaveTableRow(LayoutNode* row, TableContent* table, bool last) noexcept override;
 
   // Whether a rectangle was found, and it (inclusive edges) when it was.
   // A block without width or height still has its place: its right edge
@@ -59,4 +65,8 @@ class ElementRectTraversal : public ViewRectTraversal {
   // The target box's own rectangle, kept even when it is empty.
   void SetBox(int64_t left, int64_t top, int64_t right, int64_t bottom) noexcept;
   void Finish() noexcept;
+  // A row or row group, walked at its top with its extent from a to b:
+  // it has no padding, so every mode starts from its border box.
+  bool EnterTablePart(LayoutNode* part, int32_t a, int32_t b) noexcept;
+  void LeaveTablePart(LayoutNode* part) noexcept;
 };

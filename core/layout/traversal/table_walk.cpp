@@ -58,6 +58,7 @@ void TableRowGroupBox::TraverseRows(BoxTraversal* traversal, CascadeNode* node,
       static_cast<TableRowBox*>(item)->Traverse(traversal, group_node, table,
                                                 item->Next() == nullptr);
     }
+    traversal->LeaveRowGroup(this);
   }
   traversal->Translate(-x_, -y_);
 }

@@ -120,9 +120,12 @@ TEST_F(NimboProgram, RendersThreePagesOneOverHttpWithoutAFault) {
   nginx.Stop();
 }
 
-// The geometry pages, each at three widths in mode 6.
-// Left out: quirks_margins (quirks-mode default margins at the start of the
-// body and of cells), until the block layout drops them.
+// The geometry pages, each at three widths in mode 6. Left out:
+// quirks_margins (quirks-mode default margins at the start of the body and
+// of cells), until the block layout drops them; inline_blocks, whose boxes
+// the walk finds where the program's lines put them, but the program
+// measures the words before them about 3 px narrower than chromium and the
+// layout harness do.
 const char* const kGeometryPages[] = {
     "block_flow",       "sibling_margins", "padded_parent",  "auto_margins",
     "text_wrap",        "text_small",      "relative",       "list_items",
@@ -136,6 +139,9 @@ const char* const kGeometryPages[] = {
     "text_sizes", "text_height", "line_height_normal",
     // Lines grown by inline elements raised or lowered by a length.
     "inline_valign",
+    // Tables, their row groups and rows in the rectangles walk.
+    "table_rows", "table_captions", "table_valign", "table_heights", "table_groups",
+    "table_margins", "table_baseline", "table_collapse_even", "table_collapse_wide",
 };
 const int32_t kWidths[] = {500, 750, 1000};
 constexpr int32_t kViewHeight = 600;
