@@ -71,6 +71,19 @@ int32_t PageImageContent::MeasureText(const ComputedStyle* style, std::u16string
   return view_->GetTextWidth(text.data(), static_cast<int32_t>(text.size()), 0);
 }
 
+namespace {
+
+// The paint box is in the document's coordinates, as the drawn rectangle
+// is kept; the view draws from its own translation.
+int32_t LocalX(const DocumentView* view, int32_t x) {
+  return static_cast<int32_t>(std::clamp<int64_t>(int64_t{x} - view->GetTranslationX(), INT32_MIN, INT32_MAX));
+}
+int32_t LocalY(const DocumentView* view, int32_t y) {
+  return static_cast<int32_t>(std::clamp<int64_t>(int64_t{y} - view->GetTranslationY(), INT32_MIN, INT32_MAX));
+}
+
+}  // namespace
+
 bool PageImageContent::SetOnScreenPosition(MarkupNode* element, const ImagePaintBox& box) {
   InlineLoadRecord* record = RecordOf(element);
   if (!record) return false;
@@ -86,7 +99,7 @@ void PageImageContent::FillColor(MarkupNode* element, const ImagePaintBox& box) 
   const ImageFacts facts = ImageFactsOf(image);
   if (facts.empty) return;
   const PixelRect source{0, 0, facts.width, facts.height};
-  const PixelRect dest{box.x, box.y, box.width, box.height};
+  const PixelRect dest{LocalX(view, box.x), LocalY(view, box.y), box.width, box.height};
   (void)view->DrawImagePart(image, source, dest, record);
 }
 
@@ -99,7 +112,7 @@ void PageImageContent::DrawRows(MarkupNode* element, const ImagePaintBox& box,
   const ImageFacts facts = ImageFactsOf(image);
   if (facts.empty) return;
   const PixelRect source{0, rows.source_y, facts.width, rows.source_height};
-  const PixelRect dest{box.x, box.y + rows.dest_y, box.width, rows.dest_height};
+  const PixelRect dest{LocalX(view, box.x), LocalY(view, box.y) + rows.dest_y, box.width, rows.dest_height};
   (void)view->DrawImagePart(image, source, dest, record);
 }
 
@@ -107,9 +120,10 @@ void PageImageContent::DrawAltTextBox(const ImagePaintBox& box, std::u16string_v
                                       uint32_t color, uint32_t background) {
   DocumentView* view = page_->GetDocumentView();
   if (!view) return;
+  const int32_t x = LocalX(view, box.x);
+  const int32_t y = LocalY(view, box.y);
   view->SetColor(background);
-  view->FillRectColored(box.x, box.y, box.width, box.height, background);
+  view->FillRectColored(x, y, box.width, box.height, background);
   view->SetColor(color);
-  view->DrawAltTextBox(box.x, box.y, box.width, box.height, text.data(),
-                       static_cast<int32_t>(text.size()));
+  view->DrawAltTextBox(x, y, box.width, box.height, text.data(), static_cast<int32_t>(text.size()));
 }
