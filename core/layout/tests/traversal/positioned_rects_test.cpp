@@ -12,29 +12,16 @@
 
 #include "core/layout/boxes/block_boxes.h"
 #include "core/layout/tests/harness_fixture.h"
-#include "core/layout/tests/layout_doubles.h"
-#include "core/layout/tests/paint/paint_doubles.h"
+#include "core/layout/tests/traversal/rects_walk_fixture.h"
 #include "core/layout/traversal/element_rect_traversal.h"
 #include "core/layout/traversal/point_hit_traversal.h"
 
 namespace {
 
-struct Rect {
-  int32_t x, y, width, height;
-  bool operator==(const Rect&) const = default;
-};
+using Rect = layout_test::WalkRect;
 
-std::ostream& operator<<(std::ostream& out, const Rect& r) {
-  return out << r.x << "," << r.y << " " << r.width << "x" << r.height;
-}
-
-class PositionedRectsTest : public layout_test::HarnessFixture {
+class PositionedRectsTest : public layout_test::RectsWalkFixture {
  protected:
-  void SetUp() override {
-    HarnessFixture::SetUp();
-    if (harness_) document_.view = harness_->View();
-  }
-
   void LayOut(const std::string& style, const std::string& body, int32_t width) {
     const std::string page =
         "<!DOCTYPE html><html><head><style>html,body,div{display:block;margin:0;padding:0;"
@@ -46,22 +33,8 @@ class PositionedRectsTest : public layout_test::HarnessFixture {
   }
 
   // The border box the walk finds for the element; false for none.
-  bool Walked(const std::string& id, Rect* out) {
-    MarkupNode* element = harness_->ElementById(id);
-    if (!element) return false;
-    ElementRectTraversal walk(&document_, &view_, element, ELEMENT_RECT_BORDER);
-    EXPECT_EQ(walk.TraverseDocument(harness_->Document()->Root(), nullptr, false), 0) << id;
-    // Every translation the walk made is undone.
-    EXPECT_EQ(view_.tx, 0) << id;
-    EXPECT_EQ(view_.ty, 0) << id;
-    TraversalRect r;
-    if (!walk.GetResult(&r)) return false;
-    *out = Rect{r.left, r.top, r.right - r.left + 1, r.bottom - r.top + 1};
-    return true;
-  }
+  bool Walked(const std::string& id, Rect* out) { return RectsWalkFixture::Walked(id, ELEMENT_RECT_BORDER, out); }
 
-  layout_test::PageDocumentDouble document_;
-  layout_test::RecordingPaintView view_;
 };
 
 const char kStyle[] =

@@ -9,49 +9,20 @@
 #include <sstream>
 #include <string>
 
-#include "core/layout/tests/harness_fixture.h"
-#include "core/layout/tests/layout_doubles.h"
-#include "core/layout/tests/paint/paint_doubles.h"
-#include "core/layout/traversal/element_rect_traversal.h"
+#include "core/layout/tests/traversal/rects_walk_fixture.h"
 
 namespace {
 
-struct Rect {
-  int32_t x, y, width, height;
-  bool operator==(const Rect&) const = default;
-};
+using Rect = layout_test::WalkRect;
 
-std::ostream& operator<<(std::ostream& out, const Rect& r) {
-  return out << r.x << "," << r.y << " " << r.width << "x" << r.height;
-}
-
-class TableRectsTest : public layout_test::HarnessFixture {
+class TableRectsTest : public layout_test::RectsWalkFixture {
  protected:
-  void SetUp() override {
-    HarnessFixture::SetUp();
-    if (harness_) document_.view = harness_->View();
-  }
-
   void LayOut(const std::string& page, int32_t width) {
     ASSERT_TRUE(harness_->Load(page, width)) << harness_->Error();
     ASSERT_TRUE(harness_->LayOut()) << harness_->Error();
   }
 
-  bool Walked(const std::string& id, int32_t mode, Rect* out) {
-    MarkupNode* element = harness_->ElementById(id);
-    if (!element) return false;
-    ElementRectTraversal walk(&document_, &view_, element, mode);
-    EXPECT_EQ(walk.TraverseDocument(harness_->Document()->Root(), nullptr, false), 0) << id;
-    EXPECT_EQ(view_.tx, 0) << id;
-    EXPECT_EQ(view_.ty, 0) << id;
-    TraversalRect r;
-    if (!walk.GetResult(&r)) return false;
-    *out = Rect{r.left, r.top, r.right - r.left + 1, r.bottom - r.top + 1};
-    return true;
-  }
 
-  layout_test::PageDocumentDouble document_;
-  layout_test::RecordingPaintView view_;
 };
 
 std::string ReadPage(const std::string& name) {
