@@ -79,8 +79,6 @@ bool IsDocument(int code) noexcept {
   }
 }
 
-bool IsFigure(int code) noexcept { return IsFigureContentCode(code); }
-
 // Body names are ASCII.
 Status Narrow(const uni_char* text, int length, ByteString* out) {
   char* buffer = out->ReserveBuffer(length);
@@ -228,7 +226,7 @@ bool DiskCache::MayStore(int url_type, int content_code) const noexcept {
   if (settings_.size_kilobytes <= 0) return false;
   if (url_type == URL_TYPE_HTTPS && !settings_.https) return false;
   if (IsDocument(content_code)) return settings_.docs;
-  if (IsFigure(content_code)) return settings_.figures;
+  if (IsFigureContentCode(content_code)) return settings_.figures;
   return settings_.other;
 }
 

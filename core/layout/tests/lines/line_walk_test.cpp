@@ -18,6 +18,7 @@
 #include "core/layout/tests/harness_fixture.h"
 #include "core/layout/tests/layout_doubles.h"
 #include "core/layout/traversal/box_traversal.h"
+#include "core/layout/tests/traversal/lending_hit.h"
 #include "core/layout/traversal/point_hit_traversal.h"
 
 namespace {
@@ -177,25 +178,6 @@ class HarnessLines : public InlineLineResolver, public LineAdapterHost {
   std::vector<std::pair<ContainerContent*, std::unique_ptr<ContainerLineAdapter>>> adapters_;
 };
 
-// A hit test that lends each block its record, as a page's walks do.
-class LendingHit : public PointHitTraversal {
- public:
-  LendingHit(LayoutPageDocument* document, int32_t x, int32_t y)
-      : PointHitTraversal(document, x, y, true) {}
-  bool EnterBox(CascadeNode* parent, CascadeNode** child, LayoutBox* box,
-                TraversalScratch* scratch) noexcept override {
-    if (!PointHitTraversal::EnterBox(parent, child, box, scratch)) return false;
-    auto* block = dynamic_cast<BlockBox*>(box);
-    if (block && !block->GetBlockRecord() && !(scratch->words[2] & 4)) {
-      if (block->GetLayoutRecord(*child)) scratch->words[2] |= 4;
-    }
-    return true;
-  }
-  void LeaveBox(CascadeNode* child, LayoutBox* box, TraversalScratch* scratch) noexcept override {
-    PointHitTraversal::LeaveBox(child, box, scratch);
-    if (scratch->words[2] & 4) box->ReleaseLayoutRecord();
-  }
-};
 
 class LineWalkTest : public layout_test::HarnessFixture {
  protected:
@@ -311,14 +293,14 @@ TEST_F(LineWalkTest, APointOnAWordFindsItsTextThroughTheSameWalk) {
   const Word& two = log.words[1];
   const int32_t x = two.line_x + two.x + two.width / 2;
   const int32_t y = two.line_y + 10;
-  LendingHit hit(&document_, x, y);
+  layout_test::LendingHit hit(&document_, x, y, true);
   ASSERT_EQ(hit.TraverseDocument(harness_->Document()->Root(), nullptr, false), 0);
   ASSERT_NE(hit.foundTextBox, nullptr);
   ASSERT_NE(hit.wordChars, nullptr);
   EXPECT_EQ(Narrow(hit.wordChars, hit.wordCount), "two");
   EXPECT_EQ(hit.foundTextBox->GetElement()->ParentNode()->GetIdValue()[0], u'b');
   // A point right of the words finds no text.
-  LendingHit beside(&document_, 300, y);
+  layout_test::LendingHit beside(&document_, 300, y, true);
   ASSERT_EQ(beside.TraverseDocument(harness_->Document()->Root(), nullptr, false), 0);
   EXPECT_EQ(beside.foundTextBox, nullptr);
 }

@@ -14,6 +14,7 @@
 #include "core/layout/tests/harness_fixture.h"
 #include "core/layout/tests/traversal/rects_walk_fixture.h"
 #include "core/layout/traversal/element_rect_traversal.h"
+#include "core/layout/tests/traversal/lending_hit.h"
 #include "core/layout/traversal/point_hit_traversal.h"
 
 namespace {
@@ -129,29 +130,6 @@ TEST_F(PositionedRectsTest, BoxesOutOfTheFlowLeaveTheFlowAsItWas) {
   EXPECT_EQ(with["q"], (Rect{0, 30, 600, 10}));
 }
 
-}  // namespace
-
-namespace {
-
-// A hit test that lends each block its record, as a page's walks do.
-class LendingHit : public PointHitTraversal {
- public:
-  LendingHit(LayoutPageDocument* document, int32_t x, int32_t y)
-      : PointHitTraversal(document, x, y, false) {}
-  bool EnterBox(CascadeNode* parent, CascadeNode** child, LayoutBox* box,
-                TraversalScratch* scratch) noexcept override {
-    if (!PointHitTraversal::EnterBox(parent, child, box, scratch)) return false;
-    auto* block = dynamic_cast<BlockBox*>(box);
-    if (block && !block->GetBlockRecord() && !(scratch->words[2] & 4)) {
-      if (block->GetLayoutRecord(*child)) scratch->words[2] |= 4;
-    }
-    return true;
-  }
-  void LeaveBox(CascadeNode* child, LayoutBox* box, TraversalScratch* scratch) noexcept override {
-    PointHitTraversal::LeaveBox(child, box, scratch);
-    if (scratch->words[2] & 4) box->ReleaseLayoutRecord();
-  }
-};
 
 // A point over a box out of the flow hits that box, painted over its
 // container's background.
@@ -166,7 +144,7 @@ TEST_F(PositionedRectsTest, APointOverAPositionedBoxHitsIt) {
     const char* id;
   } cases[] = {{35, 45, "a"}, {10, 10, "c"}, {550, 575, "f"}, {129, 89, "a"}, {130, 90, "c"}};
   for (const auto& c : cases) {
-    LendingHit hit(&document_, c.x, c.y);
+    layout_test::LendingHit hit(&document_, c.x, c.y, false);
     EXPECT_EQ(hit.TraverseDocument(harness_->Document()->Root(), nullptr, false), 0);
     LayoutNode* found = hit.GetFoundBox();
     ASSERT_NE(found, nullptr) << c.x << "," << c.y;
