@@ -130,7 +130,6 @@ TEST_F(PositionedRectsTest, BoxesOutOfTheFlowLeaveTheFlowAsItWas) {
   EXPECT_EQ(with["q"], (Rect{0, 30, 600, 10}));
 }
 
-
 // A point over a box out of the flow hits that box, painted over its
 // container's background.
 TEST_F(PositionedRectsTest, APointOverAPositionedBoxHitsIt) {
