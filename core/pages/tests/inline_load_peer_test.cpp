@@ -192,6 +192,7 @@ TEST_F(InlineLoadPeerTest, APageLoadsItsSheetsImagesScriptAndIconAsInlineLoads) 
   EXPECT_EQ(Load("/one.gif", INLINE_KIND_IMAGE, ById(u"i1")), INLINE_LOAD_STARTED);
   EXPECT_EQ(Load("/two.gif", INLINE_KIND_IMAGE, ById(u"i3")), INLINE_LOAD_STARTED);
   // The icon link started the icon already.
+  const int64_t icon_asked_at = static_cast<int64_t>(clock_.TickMs());
   EXPECT_EQ(loads.StartIconLoad(Url(ScriptedUrl("/icon.ico")), ById(u"icon")), 2);
   EXPECT_EQ(Narrow(loads.GetIconUrl()), ScriptedUrl("/icon.ico"));
   EXPECT_FALSE(loads.AreInlineLoadsDone());
@@ -210,16 +211,16 @@ TEST_F(InlineLoadPeerTest, APageLoadsItsSheetsImagesScriptAndIconAsInlineLoads) 
   EXPECT_EQ(Records("/one.gif"), 2);
   EXPECT_EQ(Records("/two.gif"), 1);
 
-  // Everything but the icon arrives, the icon is waited for 3000 ms.
+  // Everything but the icon arrives; the icon is waited for 3000 ms from
+  // its start, however long the rest took.
   ASSERT_TRUE(PumpUntil([&] { return host_.sheets.size() == 2; }));
   EXPECT_EQ(host_.sheets[0], "h1 { color: red }");
   EXPECT_EQ(host_.sheets[1], "p { color: blue }");
   InlineUrlRecord* icon = Inline(ScriptedUrl("/icon.ico"));
   ASSERT_TRUE(icon);
   EXPECT_TRUE(icon->HasFlag(InlineUrlRecord::FLAG_LOADING));
-  const int64_t all_but_icon = static_cast<int64_t>(clock_.TickMs());
   ASSERT_TRUE(PumpUntil([&] { return loads.AreInlineLoadsDone(); }));
-  EXPECT_GE(static_cast<int64_t>(clock_.TickMs()) - all_but_icon, 2900);
+  EXPECT_GE(static_cast<int64_t>(clock_.TickMs()) - icon_asked_at, 2900);
   EXPECT_TRUE(host_.icons.empty());
   ASSERT_FALSE(host_.progress.empty());
   const InlineProgressTotals& last = host_.progress.back();
