@@ -118,7 +118,11 @@ int32_t CssValueParser::ParseBoxSides() {
     if (colors || !IsNumber(i) || property_ == CSS_PROPERTY_BORDER_STYLE) return CSS_VALUE_INVALID;
     const uint32_t unit = Unit(i);
     const float number = Number(i);
-    if (unit == CSS_VALUE_DIMENSION) return CSS_VALUE_INVALID;
+    // Only lengths, percentages and plain numbers: a time or an angle is no
+    // side width, as each side's own property says.
+    const bool length = unit >= CSS_VALUE_EMS && unit <= CSS_VALUE_PC;
+    if (!length && unit != CSS_VALUE_NUMBER && unit != CSS_VALUE_PERCENTAGE)
+      return CSS_VALUE_INVALID;
     if (property_ == CSS_PROPERTY_BORDER_WIDTH && unit == CSS_VALUE_PERCENTAGE)
       return CSS_VALUE_INVALID;
     if ((property_ == CSS_PROPERTY_PADDING || property_ == CSS_PROPERTY_BORDER_WIDTH) &&
