@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 
 #include "core/base/memory/own.h"
 #include "core/base/status/status.h"
@@ -56,6 +57,10 @@ class TextRunArray {
   TextRunArray() = default;
   TextRunArray(const TextRunArray&) = delete;
   TextRunArray& operator=(const TextRunArray&) = delete;
+  void Swap(TextRunArray& other) noexcept {
+    runs_.swap(other.runs_);
+    std::swap(count_, other.count_);
+  }
 
   // Cuts text into runs and resolves their levels; with reorder the runs
   // are put in display order too. On -2 the old runs stay.
