@@ -8,9 +8,12 @@
 #include "core/prefs/input/input_command.h"
 #include "core/prefs/input/input_router.h"
 #include "core/widgets/base/widgets_module.h"
+#include "core/widgets/edit/edit_action_ids.h"
 #include "core/widgets/edit/edit_text_rules.h"
 #include "core/widgets/host/widget_host_callback.h"
 #include "core/widgets/host/widget_view.h"
+
+using namespace edit_action;
 
 namespace {
 // The field the host's edit menu acts on; cleared when that field goes.
@@ -602,55 +605,6 @@ void EditMenuCommand(int32_t command) {
 
 // ---- input actions ----
 
-namespace {
-constexpr int32_t ACTION_SEARCH = 17;
-constexpr int32_t ACTION_SELECT_ALL = 19;
-constexpr int32_t ACTION_KIVA = 23;
-constexpr int32_t ACTION_GO = 28;
-constexpr int32_t ACTION_LEFT_ADJUST = 97;
-constexpr int32_t ACTION_RIGHT_ADJUST = 98;
-constexpr int32_t ACTION_PASTE_MOUSE_SELECTION = 107;
-constexpr int32_t ACTION_PASTE_AND_GO = 112;
-constexpr int32_t ACTION_DIRECTION_LTR = 113;
-constexpr int32_t ACTION_DIRECTION_RTL = 114;
-constexpr int32_t ACTION_UNFOCUS_FORM = 128;
-constexpr int32_t ACTION_COPY = 21;
-constexpr int32_t ACTION_COPY_TO_NOTE = 22;
-constexpr int32_t ACTION_UNDO = 32;
-constexpr int32_t ACTION_REDO = 33;
-constexpr int32_t ACTION_CLEAR = 34;
-constexpr int32_t ACTION_INSERT = 35;
-constexpr int32_t ACTION_TOGGLE_OVERSTRIKE = 36;
-constexpr int32_t ACTION_CONVERT_HEX = 37;
-constexpr int32_t ACTION_DELETE = 38;
-constexpr int32_t ACTION_DELETE_WORD = 39;
-constexpr int32_t ACTION_DELETE_TO_END = 40;
-constexpr int32_t ACTION_BACKSPACE = 41;
-constexpr int32_t ACTION_BACKSPACE_WORD = 42;
-constexpr int32_t ACTION_LINE_START = 63;
-constexpr int32_t ACTION_LINE_END = 64;
-constexpr int32_t ACTION_NEXT_CHARACTER = 71;
-constexpr int32_t ACTION_PREVIOUS_CHARACTER = 72;
-constexpr int32_t ACTION_NEXT_WORD = 73;
-constexpr int32_t ACTION_PREVIOUS_WORD = 74;
-constexpr int32_t ACTION_RANGE_LINE_START = 79;
-constexpr int32_t ACTION_RANGE_LINE_END = 80;
-constexpr int32_t ACTION_RANGE_NEXT_CHARACTER = 87;
-constexpr int32_t ACTION_RANGE_PREVIOUS_CHARACTER = 88;
-constexpr int32_t ACTION_RANGE_NEXT_WORD = 89;
-constexpr int32_t ACTION_RANGE_PREVIOUS_WORD = 90;
-constexpr int32_t ACTION_CUT = 108;
-constexpr int32_t ACTION_PASTE = 110;
-constexpr int32_t ACTION_STATE_QUERY = 150;
-constexpr int32_t ACTION_KEY_DOWN = 152;
-constexpr int32_t ACTION_KEY_PRESSED = 154;
-constexpr int32_t WORD_LIMIT = 1000000;
-constexpr uint32_t KEY_FIRST = 0xE001, KEY_LAST = 0xE040, KEY_SPACE = 0xE028, KEY_ENTER = 0xE029, KEY_ALT = 0xE02A;
-constexpr int32_t MODIFIER_CTRL = 1, MODIFIER_ALT = 4, MODIFIER_META = 8;
-constexpr int64_t LAST_CODE = 0x10FFFF;
-
-bool IsRangeAction(int32_t id) { return id >= 77 && id <= 92; }
-}  // namespace
 
 bool EditWidget::AnswerStateQuery(InputCommand* queried) {
   const bool read_only = IsReadOnly();

@@ -42,3 +42,17 @@ class TextDrawingView {
   virtual void EndClipping() = 0;
   virtual void Translate(int32_t dx, int32_t dy) = 0;
 };
+
+class WidgetView;
+
+// Gives the text side of a widget's document view; the display area
+// installs the source at start-up.
+class TextViewSource {
+ public:
+  virtual ~TextViewSource() = default;
+  virtual TextDrawingView* GetTextView(WidgetView* view) = 0;
+  // Null puts none.
+  static void Install(TextViewSource* source);
+  // Null without a source or a view.
+  static TextDrawingView* For(WidgetView* view);
+};
