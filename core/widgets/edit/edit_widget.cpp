@@ -9,6 +9,7 @@
 #include "core/prefs/input/input_router.h"
 #include "core/widgets/base/widgets_module.h"
 #include "core/widgets/edit/edit_action_ids.h"
+#include "core/widgets/edit/edit_menu.h"
 #include "core/widgets/edit/edit_text_rules.h"
 #include "core/widgets/host/widget_host_callback.h"
 #include "core/widgets/host/widget_view.h"
@@ -563,25 +564,11 @@ void EditWidget::OnFocusChanged(bool gained, int32_t reason) {
 
 int32_t EditWidget::OnContextMenu(WidgetPoint point) {
   if (GetListener() != nullptr && GetListener()->OnContextMenu(this, -1, point.x, point.y)) return 1;
-  WidgetsModule* module = WidgetsModule::Current();
-  WidgetHostCallback* host = module != nullptr ? module->GetHostCallback() : nullptr;
+  WidgetHostCallback* host = EditMenuHost();
   if (host == nullptr) return 1;
-  PixelRect rect;
-  GetRect(&rect, true);
-  int32_t x = point.x + rect.x, y = point.y + rect.y;
-  if (GetView() != nullptr) {
-    const int32_t scale = GetView()->GetScalePercent();
-    x = x * scale / 100;
-    y = y * scale / 100;
-  }
-  intptr_t words[MENU_WORDS] = {};
-  words[0] = x;
-  words[1] = y;
-  words[2] = MENU_FLAGS | (password_ ? MENU_PASSWORD : 0) | (HasSelection() ? MENU_SELECTION : 0);
-  words[3] = GetTextLength() > 0 ? reinterpret_cast<intptr_t>(this) : 0;
-  words[6] = reinterpret_cast<intptr_t>(&EditMenuCommand);
   g_menu_target = this;
-  host->CallHost(HOST_MESSAGE_EDIT_MENU, words, MENU_WORDS);
+  CallEditMenu(host, this, point, MENU_FLAGS | (password_ ? MENU_PASSWORD : 0) | (HasSelection() ? MENU_SELECTION : 0),
+               GetTextLength() > 0, &EditMenuCommand);
   return 1;
 }
 
@@ -713,15 +700,9 @@ bool EditWidget::HandleInputAction(InputCommand* action) {
     }
     case ACTION_STATE_QUERY:
       return action->CarriedAction() != nullptr && AnswerStateQuery(action->CarriedAction());
-    case ACTION_KEY_DOWN: {
-      const uint32_t key = static_cast<uint32_t>(action->Data());
-      if (key == KEY_ALT) {
-        code_accumulator_ = 0;
-      } else if (key >= u'0' && key <= u'9' && (action->Modifiers() & MODIFIER_ALT) != 0) {
-        code_accumulator_ = std::min(code_accumulator_ * 10 + (key - u'0'), LAST_CODE + 1);
-      }
+    case ACTION_KEY_DOWN:
+      AccumulateAltDigits(*action, &code_accumulator_);
       return false;
-    }
     case ACTION_KEY_PRESSED:
       return HandleTyping(action);
     default:

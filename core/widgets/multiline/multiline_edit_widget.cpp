@@ -9,6 +9,7 @@
 #include "core/widgets/base/control_painter_set.h"
 #include "core/widgets/base/widgets_module.h"
 #include "core/widgets/edit/edit_action_ids.h"
+#include "core/widgets/edit/edit_menu.h"
 #include "core/widgets/edit/edit_text_rules.h"
 #include "core/widgets/host/widget_host_callback.h"
 #include "core/widgets/host/widget_view.h"
@@ -34,11 +35,6 @@ constexpr int32_t ACTION_RANGE_PAGE_DOWN = 82;
 constexpr int32_t ACTION_RANGE_NEXT_LINE = 91;
 constexpr int32_t ACTION_RANGE_PREVIOUS_LINE = 92;
 constexpr int32_t ACTION_COPY_LABEL_TEXT = 109;
-// Selection colours while no painter metrics give them.
-constexpr uint32_t SELECTION_FOCUSED = 0x00C06020;
-constexpr uint32_t SELECTION_UNFOCUSED = 0x00C0C0C0;
-constexpr uint32_t SELECTED_TEXT_FOCUSED = 0x00FFFFFF;
-constexpr uint32_t SELECTED_TEXT_UNFOCUSED = 0x00000000;
 
 // Shared by all multi-line fields; valid until the next request.
 TextLayoutParams g_layout_params;
@@ -86,6 +82,7 @@ Own<uni_char[]> RemoveCarriageReturns(Own<uni_char[]> text) {
 
 MultilineEditWidget::MultilineEditWidget() {
   SetFlag(FLAG_FOCUSABLE, true);
+  ghost_text_.SetOwner(&text_owner_);
   model_ = MakeOwn<MultilineTextModel>(this);
   Own<ScrollbarWidget> horizontal, vertical;
   if (model_ == nullptr || ScrollbarWidget::Create(&horizontal, true).IsError() ||
@@ -461,8 +458,7 @@ void MultilineEditWidget::PaintText(uint32_t text_colour) {
   GetContentOrigin(&x, &y);
   // The model paints in content coordinates.
   view->Translate(x, y);
-  model_->Paint(text_colour, focused ? SELECTED_TEXT_FOCUSED : SELECTED_TEXT_UNFOCUSED,
-                focused ? SELECTION_FOCUSED : SELECTION_UNFOCUSED,
+  model_->Paint(text_colour, text_owner_.GetUiColour(focused ? 6 : 7), text_owner_.GetUiColour(focused ? 13 : 14),
                 PixelRect{ScrollValue(horizontal_), ScrollValue(vertical_), model_->ViewWidth(), model_->ViewHeight()});
   view->Translate(-x, -y);
 }
@@ -622,15 +618,9 @@ bool MultilineEditWidget::HandleInputAction(InputCommand* action) {
       return false;
     case ACTION_STATE_QUERY:
       return action->CarriedAction() != nullptr && AnswerStateQuery(action->CarriedAction());
-    case ACTION_KEY_DOWN: {
-      const uint32_t key = static_cast<uint32_t>(action->Data());
-      if (key == KEY_ALT) {
-        code_accumulator_ = 0;
-      } else if (key >= u'0' && key <= u'9' && (action->Modifiers() & MODIFIER_ALT) != 0) {
-        code_accumulator_ = std::min(code_accumulator_ * 10 + (key - u'0'), LAST_CODE + 1);
-      }
+    case ACTION_KEY_DOWN:
+      AccumulateAltDigits(*action, &code_accumulator_);
       return false;
-    }
     case ACTION_KEY_PRESSED:
       return HandleTyping(action);
     default:
@@ -1114,25 +1104,11 @@ void MultilineEditWidget::OnFocusChanged(bool gained, int32_t) {
 
 int32_t MultilineEditWidget::OnContextMenu(WidgetPoint point) {
   if (GetListener() != nullptr && GetListener()->OnContextMenu(this, -1, point.x, point.y)) return 1;
-  WidgetsModule* module = WidgetsModule::Current();
-  WidgetHostCallback* host = module != nullptr ? module->GetHostCallback() : nullptr;
+  WidgetHostCallback* host = EditMenuHost();
   if (host == nullptr) return 1;
-  PixelRect rect;
-  GetRect(&rect, true);
-  int32_t x = point.x + rect.x, y = point.y + rect.y;
-  if (GetView() != nullptr) {
-    const int32_t scale = GetView()->GetScalePercent();
-    x = x * scale / 100;
-    y = y * scale / 100;
-  }
-  intptr_t words[MENU_WORDS] = {};
-  words[0] = x;
-  words[1] = y;
-  words[2] = MENU_FLAGS | (HasSelection() ? MENU_SELECTION : 0);
-  words[3] = !IsEmpty() ? reinterpret_cast<intptr_t>(this) : 0;
-  words[6] = reinterpret_cast<intptr_t>(&MultilineMenuCommand);
   g_menu_target = this;
-  host->CallHost(HOST_MESSAGE_EDIT_MENU, words, MENU_WORDS);
+  CallEditMenu(host, this, point, MENU_FLAGS | (HasSelection() ? MENU_SELECTION : 0), !IsEmpty(),
+               &MultilineMenuCommand);
   return 1;
 }
 

@@ -16,6 +16,7 @@
 #include "core/widgets/multiline/text_model_listener.h"
 #include "core/widgets/scrollbar/scrollbar_widget.h"
 #include "core/widgets/text/widget_text.h"
+#include "core/widgets/text/widget_text_owner_adapter.h"
 
 class ImeComposition;
 class PortChildView;
@@ -31,7 +32,6 @@ class MultilineEditWidget : public UiControl, public TextModelListener {
   static constexpr int32_t DEFAULT_SCROLLBAR_BREADTH = 16;
   static constexpr intptr_t MENU_FLAGS = 0x8000;
   static constexpr intptr_t MENU_SELECTION = 8;
-  static constexpr int32_t MENU_WORDS = 18;
   static constexpr int32_t COMPOSITION_REPLACES_ALL = 2;
 
   MultilineEditWidget();
@@ -160,6 +160,7 @@ class MultilineEditWidget : public UiControl, public TextModelListener {
     if (status == STATUS_NO_MEMORY) ReportNoMemory();
   }
 
+  WidgetTextOwnerAdapter text_owner_{this};
   WidgetText ghost_text_;
   ContentPoint press_point_;
   int32_t remembered_x_ = 0;

@@ -213,29 +213,39 @@ int32_t MultilineTextModel::ExtraHeight(const BlockLayout&) const {
 }
 
 int32_t MultilineTextModel::ToTextOffset(const TextPosition& position) const {
+  if (position.block != nullptr && position.block == known_block_) return known_start_ + position.offset;
   int32_t offset = 0;
   for (TextBlock* block = FirstBlock(); block != nullptr && block != position.block; block = block->NextBlock()) {
     offset += block->Length() + 2;
+  }
+  if (position.block != nullptr) {
+    known_block_ = position.block;
+    known_start_ = offset;
   }
   return offset + position.offset;
 }
 
 TextPosition MultilineTextModel::FromTextOffset(int32_t offset) const {
+  TextBlock* block = FirstBlock();
   int32_t start = 0;
-  for (TextBlock* block = FirstBlock(); block != nullptr; block = block->NextBlock()) {
+  if (known_block_ != nullptr && offset >= known_start_) {
+    block = known_block_;
+    start = known_start_;
+  }
+  for (; block != nullptr; block = block->NextBlock()) {
     const int32_t length = block->Length();
-    if (offset < start + length + 2) return TextPosition{block, std::clamp(offset - start, 0, length)};
+    if (offset < start + length + 2) {
+      known_block_ = block;
+      known_start_ = start;
+      return TextPosition{block, std::clamp(offset - start, 0, length)};
+    }
     start += length + 2;
   }
   TextBlock* last = LastBlock();
   return TextPosition{last, last != nullptr ? last->Length() : 0};
 }
 
-int32_t MultilineTextModel::TotalLength() const {
-  int32_t length = 0;
-  for (TextBlock* block = FirstBlock(); block != nullptr; block = block->NextBlock()) length += block->Length() + 2;
-  return length > 0 ? length - 2 : 0;
-}
+int32_t MultilineTextModel::TotalLength() const { return total_length_; }
 
 // Blocks for every line of text (at least one), laid out; on -2 none.
 static Status BuildBlocks(const uni_char* text, int32_t count, const BlockLayout& layout, ListHead* out) {
@@ -285,13 +295,19 @@ Status MultilineTextModel::ReplaceRange(const TextPosition& from, const TextPosi
   }
 
   // Nothing below can fail.
+  const int32_t to_offset = to.IsSet() ? ToTextOffset(to) : 0;
+  total_length_ += count - (to_offset - from_offset);
+  known_block_ = nullptr;
   const int32_t old_bottom = LastBlock() != nullptr ? LastBlock()->Bottom() : 0;
+  const int32_t old_range_bottom = to.IsSet() ? to.block->Bottom() : 0;
   TextBlock* before = from.IsSet() ? from.block->PreviousBlock() : nullptr;
+  int32_t removed_widest = 0;
   if (from.IsSet()) {
     TextBlock* block = from.block;
     while (block != nullptr) {
       TextBlock* next = block->NextBlock();
       const bool last = block == to.block;
+      removed_widest = std::max(removed_widest, block->width);
       delete block;
       if (last) break;
       block = next;
@@ -299,6 +315,8 @@ Status MultilineTextModel::ReplaceRange(const TextPosition& from, const TextPosi
   }
   TextBlock* first_new = static_cast<TextBlock*>(staged.First());
   TextBlock* after = before;
+  int32_t top = before != nullptr ? before->Bottom() : 0;
+  int32_t added_widest = 0;
   while (!staged.IsEmpty()) {
     auto* block = static_cast<TextBlock*>(staged.First());
     block->Unlink();
@@ -308,13 +326,28 @@ Status MultilineTextModel::ReplaceRange(const TextPosition& from, const TextPosi
       block->InsertAfter(after);
     }
     block->Rewrap(layout);
+    block->top = top;
+    top = block->Bottom();
+    added_widest = std::max(added_widest, block->width);
     after = block;
   }
   selection_start_ = selection_end_ = TextPosition{};
-  PlaceBlocksFrom(first_new);
-  UpdateContentSize(layout);
+  // Only a change of height moves the blocks below.
+  const int32_t shift = top - old_range_bottom;
+  if (shift != 0) {
+    for (TextBlock* block = after->NextBlock(); block != nullptr; block = block->NextBlock()) block->top += shift;
+  }
+  if (removed_widest >= content_width_ && added_widest < removed_widest) {
+    UpdateContentSize(layout);
+  } else {
+    content_width_ = std::max({content_width_, added_widest, view_width_});
+    content_height_ = LastBlock()->Bottom() + ExtraHeight(layout);
+  }
   const int32_t new_bottom = LastBlock()->Bottom();
-  InvalidateBlockRange(first_new->top, std::max(old_bottom, new_bottom) + ExtraHeight(layout));
+  InvalidateBlockRange(first_new->top, shift != 0 ? std::max(old_bottom, new_bottom) + ExtraHeight(layout)
+                                                  : top + ExtraHeight(layout));
+  known_block_ = first_new;
+  known_start_ = from_offset - (from.IsSet() ? from.offset : 0);
   caret_ = FromTextOffset(from_offset + count);
   return STATUS_OK;
 }
@@ -377,7 +410,9 @@ Status MultilineTextModel::SetText(const uni_char* text, int32_t count) {
   RETURN_IF_ERROR(BuildBlocks(normal.CStr(), normal.Length(), layout, &staged));
   BeginSizeCheck();
   if (LastBlock() != nullptr) InvalidateBlocks(FirstBlock(), LastBlock());
+  known_block_ = nullptr;
   blocks_.DeleteAll();
+  total_length_ = normal.Length();
   selection_start_ = selection_end_ = TextPosition{};
   history_.Clear(true, true);
   while (!staged.IsEmpty()) {
@@ -473,7 +508,9 @@ int32_t MultilineTextModel::CopyText(uni_char* buffer, int32_t max_count, int32_
   return sink.count;
 }
 
-int32_t MultilineTextModel::GetTextLength(bool hard_wrap) { return CopyText(nullptr, -1, 0, hard_wrap); }
+int32_t MultilineTextModel::GetTextLength(bool hard_wrap) {
+  return hard_wrap ? CopyText(nullptr, -1, 0, true) : total_length_;
+}
 
 Status MultilineTextModel::GetSelectedText(UniString* out) {
   out->Free();

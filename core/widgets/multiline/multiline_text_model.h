@@ -113,6 +113,11 @@ class MultilineTextModel {
   TextPosition EnsureCaret();
 
   ListHead blocks_;
+  // The text's length as read, and one block's start offset remembered
+  // (null when stale), so edits near the last place need no walk.
+  int32_t total_length_ = 0;
+  mutable TextBlock* known_block_ = nullptr;
+  mutable int32_t known_start_ = 0;
   TextPosition selection_start_;
   TextPosition selection_end_;
   TextPosition caret_;
