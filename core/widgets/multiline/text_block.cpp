@@ -78,23 +78,17 @@ TextBlock::Line TextBlock::BreakLine(int32_t first_run, const BlockLayout& layou
 void TextBlock::Rewrap(const BlockLayout& layout) {
   runs.ResetVisualOrder();
   line_table_.reset();
-  // Counted first, then kept, so walks start at any line.
+  // Kept, so walks start at any line; a block has at most one line a run.
+  line_table_ = MakeOwnArray<Line>(static_cast<size_t>(runs.Count()) + 1);
   int32_t lines = 0;
   for (int32_t first = 0; first < runs.Count() || lines == 0;) {
     const Line line = BreakLine(first, layout);
+    if (line_table_ != nullptr) line_table_[lines] = line;
     ++lines;
     first += line.run_count;
     if (line.run_count == 0) break;
   }
   line_count = lines;
-  line_table_ = MakeOwnArray<Line>(static_cast<size_t>(lines));
-  if (line_table_ != nullptr) {
-    int32_t first = 0;
-    for (int32_t i = 0; i < lines; ++i) {
-      line_table_[i] = BreakLine(first, layout);
-      first += line_table_[i].run_count;
-    }
-  }
   LineReorderVisitor reorder;
   WalkLines(layout, &reorder, 0, false);
   width = reorder.widest;

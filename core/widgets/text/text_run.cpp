@@ -42,29 +42,29 @@ Status TextRunArray::Layout(const uni_char* text, int32_t length, bool right_to_
     return STATUS_OK;
   }
   TextRunSplitter* splitter = TextRunHooks::Splitter();
-  // Counted first, so the runs take one allocation of their final size.
+  // Split into room for the worst case (a run per character), then kept
+  // in an array of the final size.
+  Own<TextRun[]> split = MakeOwnArray<TextRun>(static_cast<size_t>(length));
+  if (split == nullptr) return STATUS_NO_MEMORY;
   int32_t count = 0;
   bool trailing = false;
+  uint8_t previous = right_to_left ? TextRun::RIGHT_TO_LEFT : TextRun::LEFT_TO_RIGHT;
   for (int32_t offset = 0; offset < length; ++count) {
-    TextRun run;
+    TextRun& run = split[count];
     offset += SplitOne(splitter, text, length, offset, trailing, keep_spaces, font_number, fallback_hint, &run);
     trailing = run.Has(TextRun::WHITE_SPACE);
+    run.direction = GetRunDirection(text[run.start], previous);
+    previous = run.direction;
   }
   Own<TextRun[]> runs = MakeOwnArray<TextRun>(static_cast<size_t>(count));
   Own<RunLevelInput[]> inputs = MakeOwnArray<RunLevelInput>(static_cast<size_t>(count));
   Own<uint8_t[]> levels = MakeOwnArray<uint8_t>(static_cast<size_t>(count));
   if (runs == nullptr || inputs == nullptr || levels == nullptr) return STATUS_NO_MEMORY;
-  trailing = false;
-  uint8_t previous = right_to_left ? TextRun::RIGHT_TO_LEFT : TextRun::LEFT_TO_RIGHT;
-  int32_t offset = 0;
   for (int32_t i = 0; i < count; ++i) {
-    TextRun& run = runs[i];
-    offset += SplitOne(splitter, text, length, offset, trailing, keep_spaces, font_number, fallback_hint, &run);
-    trailing = run.Has(TextRun::WHITE_SPACE);
-    run.direction = GetRunDirection(text[run.start], previous);
-    previous = run.direction;
-    inputs[i] = RunLevelInput{GetBidiClass(text[run.start]), run.length, run.start};
+    runs[i] = split[i];
+    inputs[i] = RunLevelInput{GetBidiClass(text[runs[i].start]), runs[i].length, runs[i].start};
   }
+  split.reset();
   RETURN_IF_ERROR(
       TextRunHooks::LevelSource()->ResolveRunLevels(inputs.get(), count, right_to_left, override_direction,
                                                     levels.get()));
