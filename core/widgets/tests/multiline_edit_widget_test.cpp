@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "core/base/testing/alloc_failure_sweep.h"
 #include "core/prefs/input/input_command.h"
 #include "core/prefs/input/input_key_names.h"
 #include "core/widgets/testing/recording_text_view.h"
@@ -320,6 +321,67 @@ TEST_F(MultilineEditWidgetTest, FindSearchesBlockByBlock) {
   field_->GetSelection(&start, &end);
   EXPECT_EQ(start, 4);
   EXPECT_FALSE(field_->FindText(u"o\r", 2, true, false, false, 1, false));
+}
+
+}  // namespace
+}  // namespace widgets_test
+
+namespace widgets_test {
+namespace {
+
+TEST_F(MultilineEditWidgetTest, OutOfMemoryKeepsTheTextAndIsReported) {
+  ASSERT_EQ(field_->SetText(u"one\ntwo"), STATUS_OK);
+  field_->SetCaretPosition(4);
+  SweepAllocationFailures([&] {
+    uni_char before[32] = {};
+    const int32_t length = field_->CopyText(before, 32, 0, false);
+    const int32_t caret = field_->GetCaretPosition();
+    const int32_t records = Model()->History().UndoCount();
+    const int before_reports = window_side_.log.CountOf("RaiseErrorStatus");
+    const Status status = field_->InsertText(u"x\ny", true);
+    if (status.IsError()) {
+      EXPECT_EQ(status, STATUS_NO_MEMORY);
+      uni_char after[32] = {};
+      EXPECT_EQ(field_->CopyText(after, 32, 0, false), length);
+      EXPECT_EQ(std::char_traits<char16_t>::compare(after, before, 32), 0);
+      EXPECT_EQ(field_->GetCaretPosition(), caret);
+      EXPECT_EQ(Model()->History().UndoCount(), records);
+      EXPECT_EQ(window_side_.log.CountOf("RaiseErrorStatus"), before_reports + 1);
+    }
+  });
+  // Undo takes the insertions back one by one to the text as set.
+  while (Act(32)) {
+  }
+  EXPECT_EQ(Text(), u"one\r\ntwo");
+}
+
+}  // namespace
+}  // namespace widgets_test
+
+namespace widgets_test {
+namespace {
+
+TEST_F(MultilineEditWidgetTest, PaintsTheVisibleLinesAtTheContentOrigin) {
+  ASSERT_EQ(field_->SetText(u"1\n2\n3\n4\n5\n6\n7"), STATUS_OK);
+  field_->VerticalScrollbar()->SetValue(28, false, true, false);
+  RecordingTextView& view = text_view_.view;
+  view.log.Clear();
+  field_->PaintText(0);
+  // Lines 3 to 6 show; line 3 sits at the top inset.
+  const ViewCall* first = nullptr;
+  int draws = 0;
+  for (int i = 0; i < view.log.Count(); ++i) {
+    if (!view.log.At(i).Is("DrawString")) continue;
+    if (first == nullptr) first = &view.log.At(i);
+    ++draws;
+  }
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(first->e, u'3');
+  EXPECT_EQ(first->a, 1);
+  EXPECT_EQ(first->b, 1);
+  EXPECT_EQ(draws, (Model()->ViewHeight() + 13) / 14);
+  EXPECT_EQ(view.dx, 0);
+  EXPECT_EQ(view.dy, 0);
 }
 
 }  // namespace
