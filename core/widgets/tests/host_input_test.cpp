@@ -15,6 +15,7 @@
 #include "core/widgets/host/control_host.h"
 #include "core/widgets/scrollbar/scrollbar_widget.h"
 #include "core/widgets/testing/widget_text_doubles.h"
+#include "core/widgets/tests/shipped_shortcuts.h"
 #include "core/widgets/tests/widget_fixture.h"
 
 namespace widgets_test {
@@ -28,7 +29,7 @@ class HostInputTest : public WidgetFixture {
   void SetUp() override {
     WidgetFixture::SetUp();
     widgets_.SetClipboard(&clipboard_);
-    LoadShippedShortcuts();
+    LoadShippedShortcuts(&router_);
     ASSERT_EQ(host_.Init(PixelRect{0, 0, 240, 100}, &window_, nullptr), STATUS_OK);
     // The document view is the host's input parent.
     host_.SetParentTarget(&document_);
@@ -39,26 +40,6 @@ class HostInputTest : public WidgetFixture {
     host_.GetRoot()->AddChild(bar_);
     bar_->SetRect(PixelRect{224, 0, 16, 100}, false);
     second_ = AddEdit(PixelRect{0, 30, 100, 20});
-  }
-  void LoadShippedShortcuts() {
-    std::ifstream in(std::string(NIMBO_SOURCE_DIR) + "/data/input.ini", std::ios::binary);
-    std::stringstream bytes;
-    bytes << in.rdbuf();
-    const std::string text = bytes.str();
-    ASSERT_FALSE(text.empty());
-    IniFile ini;
-    ASSERT_EQ(RecoveryFrame::Run([&] {
-                auto* source = new MemoryIniSource();  // the ini file takes it over
-                if (source->Init(text.data(), static_cast<int32_t>(text.size())).IsError()) {
-                  delete source;
-                  RaiseNoMemory();
-                }
-                ini.CreateParts();
-                ini.SetFile(source);
-              }),
-              STATUS_OK);
-    ASSERT_EQ(ini.Load(), STATUS_OK);
-    ASSERT_EQ(router_.LoadShortcuts(ini), STATUS_OK);
   }
   EditWidget* AddEdit(const PixelRect& rect) {
     Own<EditWidget> edit;
