@@ -79,8 +79,10 @@ void PasteWithBreaks(benchmark::State& state) {
   std::u16string paste;
   while (paste.size() < 100) paste += u"pasted words\r\n";
   paste.resize(100);
+  // Each paste replaces as many characters, so the text keeps its size.
   for (auto _ : state) {
-    f.model.SetCaretOffset(f.RandomOffset());
+    const int32_t at = f.RandomOffset();
+    f.model.SetSelection(at, at + 100, true);
     if (f.model.InsertText(paste.c_str(), 100, true, true).IsError()) return state.SkipWithError("out of memory");
   }
 }

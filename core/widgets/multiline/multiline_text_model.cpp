@@ -214,6 +214,19 @@ int32_t MultilineTextModel::ExtraHeight(const BlockLayout&) const {
 
 int32_t MultilineTextModel::ToTextOffset(const TextPosition& position) const {
   if (position.block != nullptr && position.block == known_block_) return known_start_ + position.offset;
+  // A few blocks on from the last one looked up, before walking from the start.
+  if (known_block_ != nullptr && position.block != nullptr) {
+    int32_t start = known_start_;
+    TextBlock* block = known_block_;
+    for (int steps = 0; steps < 64 && block != nullptr; ++steps, block = block->NextBlock()) {
+      if (block == position.block) {
+        known_block_ = block;
+        known_start_ = start;
+        return start + position.offset;
+      }
+      start += block->Length() + 2;
+    }
+  }
   int32_t offset = 0;
   for (TextBlock* block = FirstBlock(); block != nullptr && block != position.block; block = block->NextBlock()) {
     offset += block->Length() + 2;
@@ -821,9 +834,16 @@ void MultilineTextModel::Paint(uint32_t text_colour, uint32_t selection_text_col
     underline_start = params->composition_anchor;
     underline_end = underline_start + CrLfLength(params->composition->GetText(), params->composition->GetTextLength());
   }
-  bool in_selection = false;
+  // Painting starts at the last block looked up when that lies above the clip.
+  TextBlock* first = FirstBlock();
   int32_t block_offset = 0;
-  for (TextBlock* block = FirstBlock(); block != nullptr && block->top < clip.Bottom();
+  if (known_block_ != nullptr && known_block_->top <= clip.y) {
+    first = known_block_;
+    block_offset = known_start_;
+  }
+  bool in_selection = show_selection && first != FirstBlock() &&
+                      ToTextOffset(from) < block_offset && ToTextOffset(to) >= block_offset;
+  for (TextBlock* block = first; block != nullptr && block->top < clip.Bottom();
        block_offset += block->Length() + 2, block = block->NextBlock()) {
     if (show_selection && block == from.block) in_selection = true;
     const bool selected = in_selection;

@@ -6,7 +6,7 @@
 #include "core/widgets/text/text_run_hooks.h"
 
 uint8_t GetRunDirection(uni_char first, uint8_t previous) {
-  const int bidi_class = GetBidiClass(first);
+  const int bidi_class = RunBidiClass(first);
   if (bidi_class == BIDI_L || bidi_class == BIDI_NONE) return TextRun::LEFT_TO_RIGHT;
   if (bidi_class == BIDI_R || bidi_class == BIDI_AL) return TextRun::RIGHT_TO_LEFT;
   return (previous & (TextRun::LEFT_TO_RIGHT | TextRun::NEUTRAL_AFTER_LTR)) != 0 ? TextRun::NEUTRAL_AFTER_LTR
@@ -62,7 +62,7 @@ Status TextRunArray::Layout(const uni_char* text, int32_t length, bool right_to_
   if (runs == nullptr || inputs == nullptr || levels == nullptr) return STATUS_NO_MEMORY;
   for (int32_t i = 0; i < count; ++i) {
     runs[i] = split[i];
-    inputs[i] = RunLevelInput{GetBidiClass(text[runs[i].start]), runs[i].length, runs[i].start};
+    inputs[i] = RunLevelInput{RunBidiClass(text[runs[i].start]), runs[i].length, runs[i].start};
   }
   split.reset();
   RETURN_IF_ERROR(

@@ -11,17 +11,28 @@ StrongClassLevelSource g_standard_levels;
 TextRunSplitter* g_splitter = nullptr;
 RunLevelSource* g_levels = nullptr;
 
+struct LatinClasses {
+  LatinClasses() {
+    for (int c = 0; c < 128; ++c) classes[c] = static_cast<int8_t>(GetBidiClass(static_cast<uni_char>(c)));
+  }
+  int8_t classes[128];
+};
+
 bool IsLineBreak(uni_char c) { return c == u'\r' || c == u'\n' || c == 0x0B; }
 bool IsCjk(uni_char c) { return c >= 0x3040 && c <= 0xD7A3; }
-bool IsSpace(uni_char c) { return c == u' ' || (c != u'\t' && !IsLineBreak(c) && GetBidiClass(c) == BIDI_WS); }
+bool IsSpace(uni_char c, int bidi_class) { return c == u' ' || (c != u'\t' && !IsLineBreak(c) && bidi_class == BIDI_WS); }
 // Characters that always make a run of one.
-bool StandsAlone(uni_char c) {
-  const int bidi_class = GetBidiClass(c);
+bool StandsAlone(uni_char c, int bidi_class) {
   return c == 0x00AD || c == u'\t' || (bidi_class >= BIDI_LRE && bidi_class <= BIDI_PDF) ||
          bidi_class == BIDI_ES || bidi_class == BIDI_CS;
 }
 
 }  // namespace
+
+int RunBidiClass(uni_char c) {
+  static const LatinClasses latin;
+  return c < 128 ? latin.classes[c] : GetBidiClass(c);
+}
 
 void TextRunHooks::InstallSplitter(TextRunSplitter* splitter) { g_splitter = splitter; }
 void TextRunHooks::InstallLevelSource(RunLevelSource* source) { g_levels = source; }
@@ -32,22 +43,22 @@ void OneFontRunSplitter::SplitNextTextRun(const uni_char* text, int32_t length, 
                                           int32_t max_length, int32_t /*white_space_mode*/,
                                           bool previous_trailing_space, int32_t /*fallback_hint*/, TextRun* run) {
   const uni_char first = text[offset];
+  const int first_class = RunBidiClass(first);
   int32_t n = 1;
   if (IsLineBreak(first)) {
     if (first == u'\r' && offset + 1 < length && text[offset + 1] == u'\n' && max_length > 1) n = 2;
     run->flags |= TextRun::ENDS_AT_BREAK | TextRun::WHITE_SPACE;
   } else if (first == u'\t') {
     run->flags |= TextRun::TAB | TextRun::WHITE_SPACE;
-  } else if (IsSpace(first)) {
-    while (n < max_length && offset + n < length && IsSpace(text[offset + n])) ++n;
+  } else if (IsSpace(first, first_class)) {
+    while (n < max_length && offset + n < length && IsSpace(text[offset + n], RunBidiClass(text[offset + n]))) ++n;
     run->flags |= TextRun::WHITE_SPACE;
-  } else if (!StandsAlone(first)) {
-    const int bidi_class = GetBidiClass(first);
+  } else if (!StandsAlone(first, first_class)) {
     while (n < max_length && offset + n < length) {
       const uni_char c = text[offset + n];
-      if (IsLineBreak(c) || IsSpace(c) || StandsAlone(c) || IsCjk(c) != IsCjk(first)) break;
-      const int next_class = GetBidiClass(c);
-      if (next_class != bidi_class && next_class != BIDI_NSM) break;
+      const int next_class = RunBidiClass(c);
+      if (IsLineBreak(c) || IsSpace(c, next_class) || StandsAlone(c, next_class) || IsCjk(c) != IsCjk(first)) break;
+      if (next_class != first_class && next_class != BIDI_NSM) break;
       ++n;
     }
   }

@@ -13,6 +13,9 @@
 
 struct TextRun;
 
+// GetBidiClass, with the Latin range looked up once for all.
+int RunBidiClass(uni_char c);
+
 inline constexpr int32_t WHITE_SPACE_NOWRAP = 9;
 inline constexpr int32_t WHITE_SPACE_PRE_WRAP = 158;
 
