@@ -312,6 +312,26 @@ void MultilineEditWidget::OnResized(int32_t, int32_t) {
   LayoutScrollbars();
 }
 
+void MultilineEditWidget::OnDocumentPositionChanged() {
+  if (!native_input_ && composition_ == nullptr) return;
+  if (PortChildView* child = NativeInput()) (void)child->UpdateTextInputRect();
+}
+
+void MultilineEditWidget::GetCaretRectForIme(PixelRect* rect) {
+  *rect = PixelRect{};
+  if (model_ == nullptr) return;
+  int32_t x = 0, y = 0;
+  GetContentOrigin(&x, &y);
+  PixelRect root;
+  GetRect(&root, true);
+  const PixelRect caret{root.x + x + model_->CaretX(), root.y + y + model_->CaretY(), 0, model_->GetLineHeight()};
+  if (GetView() == nullptr) {
+    *rect = caret;
+    return;
+  }
+  GetView()->ScaleRectToScreen(rect, caret);
+}
+
 Status MultilineEditWidget::SetText(const uni_char* text) {
   if (model_ == nullptr) return STATUS_ERROR;
   PrepareFont();

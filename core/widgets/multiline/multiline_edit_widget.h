@@ -67,6 +67,9 @@ class MultilineEditWidget : public UiControl, public TextModelListener {
   void OnDirectionChanged(bool right_to_left) override;
   void OnPointerEnter(WidgetPoint point) override;
   void OnResized(int32_t width, int32_t height) override;
+  void OnDocumentPositionChanged() override;
+  // The caret (zero wide, a line high) in screen units.
+  void GetCaretRectForIme(PixelRect* rect) override;
   Status SetText(const uni_char* text) override;
   Status GetText(UniString* text) override { return GetWrappedText(text, false); }
   bool HandleInputAction(InputCommand* action) override;

@@ -11,6 +11,7 @@
 #include "core/base/testing/alloc_failure_sweep.h"
 #include "core/prefs/input/input_command.h"
 #include "core/prefs/input/input_key_names.h"
+#include "core/widgets/testing/recording_child_view.h"
 #include "core/widgets/testing/recording_text_view.h"
 #include "core/widgets/testing/widget_text_doubles.h"
 #include "core/widgets/tests/widget_fixture.h"
@@ -382,6 +383,46 @@ TEST_F(MultilineEditWidgetTest, PaintsTheVisibleLinesAtTheContentOrigin) {
   EXPECT_EQ(draws, (Model()->ViewHeight() + 13) / 14);
   EXPECT_EQ(view.dx, 0);
   EXPECT_EQ(view.dy, 0);
+}
+
+}  // namespace
+}  // namespace widgets_test
+
+namespace widgets_test {
+namespace {
+
+TEST_F(MultilineEditWidgetTest, TheHostsTextInputIsMultiLineWhileFocused) {
+  RecordingChildView child;
+  node_.child_view = &child;
+  field_->OnFocusChanged(true, 0);
+  EXPECT_EQ(child.begins, 1);
+  EXPECT_EQ(child.last_kind, PortChildView::TEXT_INPUT_MULTI_LINE);
+  field_->OnDocumentPositionChanged();
+  EXPECT_EQ(child.moves, 1);
+  field_->OnFocusChanged(false, 0);
+  EXPECT_EQ(child.ends, 1);
+  field_->SetReadOnly(true);
+  field_->OnFocusChanged(true, 0);
+  EXPECT_EQ(child.begins, 1);
+  field_->SetReadOnly(false);
+  field_->OnFocusChanged(true, 0);
+  EXPECT_EQ(child.begins, 2);
+  // Teardown ends it too.
+  field_->OnTeardown();
+  EXPECT_EQ(child.ends, 2);
+  node_.child_view = nullptr;
+}
+
+TEST_F(MultilineEditWidgetTest, CaretRectForTheInputMethodFollowsTheCaret) {
+  field_->SetRect(PixelRect{10, 20, 120, 60}, false);
+  ASSERT_EQ(field_->SetText(u"ab\ncd"), STATUS_OK);
+  field_->SetCaretPosition(5);
+  PixelRect rect;
+  field_->GetCaretRectForIme(&rect);
+  EXPECT_EQ(rect.x, 10 + 1 + 7);
+  EXPECT_EQ(rect.y, 20 + 1 + 14);
+  EXPECT_EQ(rect.width, 0);
+  EXPECT_EQ(rect.height, 14);
 }
 
 }  // namespace
