@@ -427,3 +427,63 @@ TEST_F(MultilineEditWidgetTest, CaretRectForTheInputMethodFollowsTheCaret) {
 
 }  // namespace
 }  // namespace widgets_test
+
+namespace widgets_test {
+namespace {
+
+class ScrollingChildView : public RecordingChildView {
+ public:
+  void ScrollRect(const PixelRect& rect, int32_t dx, int32_t dy) override {
+    last = rect;
+    last_dx = dx;
+    last_dy = dy;
+    ++scrolls;
+  }
+  PixelRect last;
+  int32_t last_dx = 0, last_dy = 0;
+  int scrolls = 0;
+};
+
+TEST_F(MultilineEditWidgetTest, ScrollingMovesTheContentPixels) {
+  ScrollingChildView child;
+  node_.child_view = &child;
+  field_->SetRect(PixelRect{5, 7, 120, 60}, false);
+  ASSERT_EQ(field_->SetText(u"1\n2\n3\n4\n5\n6\n7\n8"), STATUS_OK);
+  field_->VerticalScrollbar()->SetValue(20, true, true, false);
+  ASSERT_EQ(child.scrolls, 1);
+  EXPECT_EQ(child.last_dx, 0);
+  EXPECT_EQ(child.last_dy, -20);
+  EXPECT_EQ(child.last.x, 5);
+  EXPECT_EQ(child.last.y, 7);
+  EXPECT_EQ(child.last.width, 120 - MultilineEditWidget::DEFAULT_SCROLLBAR_BREADTH);
+  node_.child_view = nullptr;
+}
+
+TEST_F(MultilineEditWidgetTest, DraggingSelectsCharactersOrWords) {
+  ASSERT_EQ(field_->SetText(u"one two three"), STATUS_OK);
+  // Widget points: the content starts at the insets (1, 1).
+  field_->OnPointerDown(WidgetPoint{1 + 7, 3}, 0, 1);
+  field_->OnPointerMove(WidgetPoint{1 + 7 * 6, 3});
+  field_->OnPointerUp(WidgetPoint{1 + 7 * 6, 3}, 0, 1);
+  int32_t start = 0, end = 0;
+  field_->GetSelection(&start, &end);
+  EXPECT_EQ(start, 1);
+  EXPECT_EQ(end, 6);
+  EXPECT_EQ(listener_.selections, 1);
+  EXPECT_EQ(field_->GetPointerSelectionMode(), 0);
+  // A double press drags whole words.
+  field_->OnPointerDown(WidgetPoint{1 + 7 * 5, 3}, 0, 2);
+  field_->OnPointerMove(WidgetPoint{1 + 7 * 9, 3});
+  field_->GetSelection(&start, &end);
+  EXPECT_EQ(start, 4);
+  EXPECT_EQ(end, 13);
+  field_->OnPointerUp(WidgetPoint{1 + 7 * 9, 3}, 0, 2);
+  // A press without a drag collapses the selection there.
+  field_->OnPointerDown(WidgetPoint{1 + 7 * 2, 3}, 0, 1);
+  field_->OnPointerUp(WidgetPoint{1 + 7 * 2, 3}, 0, 1);
+  EXPECT_FALSE(field_->HasSelection());
+  EXPECT_EQ(field_->GetCaretPosition(), 2);
+}
+
+}  // namespace
+}  // namespace widgets_test
