@@ -487,3 +487,19 @@ TEST_F(MultilineEditWidgetTest, DraggingSelectsCharactersOrWords) {
 
 }  // namespace
 }  // namespace widgets_test
+
+namespace widgets_test {
+namespace {
+
+TEST_F(MultilineEditWidgetTest, CreationFailsWholeWhenMemoryRunsOut) {
+  const uint64_t failures = SweepAllocationFailures([] {
+    Own<MultilineEditWidget> made;
+    const Status status = MultilineEditWidget::Create(&made);
+    EXPECT_TRUE(status.IsOk() ? made != nullptr && made->Model() != nullptr && made->VerticalScrollbar() != nullptr
+                              : status == STATUS_NO_MEMORY && made == nullptr);
+  });
+  EXPECT_GT(failures, 2u);
+}
+
+}  // namespace
+}  // namespace widgets_test
