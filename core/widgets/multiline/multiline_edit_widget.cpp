@@ -286,6 +286,11 @@ void MultilineEditWidget::RequestRelayout(bool full) {
 void MultilineEditWidget::SetReadOnly(bool read_only, int32_t extra) {
   UiControl::SetReadOnly(read_only, extra);
   SetFlag(FLAG_FOCUSABLE, !read_only);
+  // A read-only text takes nothing from the host's editor.
+  if (read_only && native_input_) {
+    native_input_ = false;
+    if (PortChildView* child = NativeInput()) child->EndTextInput(nullptr, nullptr);
+  }
 }
 
 void MultilineEditWidget::OnFontChanged(bool, bool) {

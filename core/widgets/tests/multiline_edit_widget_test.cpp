@@ -407,9 +407,13 @@ TEST_F(MultilineEditWidgetTest, TheHostsTextInputIsMultiLineWhileFocused) {
   field_->SetReadOnly(false);
   field_->OnFocusChanged(true, 0);
   EXPECT_EQ(child.begins, 2);
+  field_->SetReadOnly(true);
+  EXPECT_EQ(child.ends, 2);
+  field_->SetReadOnly(false);
+  field_->OnFocusChanged(true, 0);
   // Teardown ends it too.
   field_->OnTeardown();
-  EXPECT_EQ(child.ends, 2);
+  EXPECT_EQ(child.ends, 3);
   node_.child_view = nullptr;
 }
 
