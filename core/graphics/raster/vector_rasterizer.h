@@ -36,6 +36,11 @@ class GradientPaint;
 class PatternPaint;
 class PortBitmap;
 class RasterFilter;
+class BlendFilter;
+class BlurFilter;
+class ConvolveFilter;
+class MorphologyFilter;
+class DisplacementFilter;
 
 class VectorRasterizer {
  public:
@@ -87,6 +92,20 @@ class VectorRasterizer {
   Status CreateRadialGradient(Own<GradientPaint>* out, float fx, float fy, float cx, float cy, float r,
                               uint32_t count, const float* offsets, const uint32_t* colors) const;
   Status CreatePattern(Own<PatternPaint>* out, PortBitmap* bitmap, bool premultiplied) const;
+  // The raster filters (filters/); out is null on failure.
+  Status CreateBlendFilter(Own<BlendFilter>* out, int32_t mode) const;
+  Status CreateOpacityFilter(Own<BlendFilter>* out, uint8_t opacity) const;
+  Status CreateArithmeticFilter(Own<BlendFilter>* out, float k1, float k2, float k3, float k4) const;
+  Status CreateBlurFilter(Own<BlurFilter>* out, float std_dev_x, float std_dev_y, int32_t edge_mode) const;
+  // -1 for a kernel SetKernel refuses or a target outside the kernel.
+  Status CreateConvolveFilter(Own<ConvolveFilter>* out, const float* values, int32_t order_x, int32_t order_y,
+                              int32_t target_x, int32_t target_y, float divisor, float bias, int32_t edge_mode,
+                              int32_t preserve_alpha) const;
+  Status CreateMorphologyFilter(Own<MorphologyFilter>* out, int32_t op, int32_t radius_x, int32_t radius_y,
+                                bool wrap) const;
+  // Selectors 0, 1, 2 read red, green, blue; any other alpha. -1 without a map.
+  Status CreateDisplacementFilter(Own<DisplacementFilter>* out, RasterSurface* map, float scale, int32_t x_selector,
+                                  int32_t y_selector) const;
 
   uint32_t width = 0;
   uint32_t height = 0;
