@@ -45,15 +45,19 @@ int32_t LinePosition(int64_t j, int32_t n, bool wrap) {
   return int32_t(m < 0 ? m + n : m);
 }
 
+// Premultiplied and divided back with rounding on both sides: truncation at
+// each of the six passes would darken a blur by two or three levels.
+int64_t RoundedPremultiply(uint32_t c, uint32_t a) { return (int64_t{c} * a + 127) / 255; }
+
 struct Sums {
   int64_t a = 0, r = 0, g = 0, b = 0;
   void Add(uint32_t p, int sign) {
     const uint32_t alpha = p >> 24;
     if (alpha == 0) return;
     a += sign * int64_t{alpha};
-    r += sign * int64_t{Premultiply(Channel(p, 16), alpha)};
-    g += sign * int64_t{Premultiply(Channel(p, 8), alpha)};
-    b += sign * int64_t{Premultiply(Channel(p, 0), alpha)};
+    r += sign * RoundedPremultiply(Channel(p, 16), alpha);
+    g += sign * RoundedPremultiply(Channel(p, 8), alpha);
+    b += sign * RoundedPremultiply(Channel(p, 0), alpha);
   }
 };
 
@@ -66,11 +70,11 @@ void BoxPass(const uint32_t* in, uint32_t* out, int32_t n, int32_t left, int32_t
     if (at >= 0) sums.Add(in[at], 1);
   }
   for (int32_t i = 0; i < n; ++i) {
-    const int64_t alpha = sums.a / size;
+    const int64_t alpha = (sums.a + size / 2) / size;
     if (alpha <= 0) {
       out[i] = 0;
     } else {
-      auto colour = [&](int64_t c) { return uint32_t(std::min<int64_t>(c * 256 / sums.a, 255)); };
+      auto colour = [&](int64_t c) { return uint32_t(std::min<int64_t>((c * 255 + sums.a / 2) / sums.a, 255)); };
       out[i] = PackPixel(uint32_t(std::min<int64_t>(alpha, 255)), colour(sums.r), colour(sums.g), colour(sums.b));
     }
     const int32_t leaving = LinePosition(int64_t{i} - left, n, wrap);
