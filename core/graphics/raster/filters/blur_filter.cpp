@@ -47,17 +47,15 @@ int32_t LinePosition(int64_t j, int32_t n, bool wrap) {
 
 // Premultiplied and divided back with rounding on both sides: truncation at
 // each of the six passes would darken a blur by two or three levels.
-int64_t RoundedPremultiply(uint32_t c, uint32_t a) { return (int64_t{c} * a + 127) / 255; }
-
 struct Sums {
   int64_t a = 0, r = 0, g = 0, b = 0;
   void Add(uint32_t p, int sign) {
     const uint32_t alpha = p >> 24;
     if (alpha == 0) return;
     a += sign * int64_t{alpha};
-    r += sign * RoundedPremultiply(Channel(p, 16), alpha);
-    g += sign * RoundedPremultiply(Channel(p, 8), alpha);
-    b += sign * RoundedPremultiply(Channel(p, 0), alpha);
+    r += sign * int64_t{PremultiplyRounded(Channel(p, 16), alpha)};
+    g += sign * int64_t{PremultiplyRounded(Channel(p, 8), alpha)};
+    b += sign * int64_t{PremultiplyRounded(Channel(p, 0), alpha)};
   }
 };
 

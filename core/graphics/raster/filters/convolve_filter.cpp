@@ -1,5 +1,6 @@
 #include "core/graphics/raster/filters/convolve_filter.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -68,9 +69,9 @@ Status ConvolveFilter::Apply(uint8_t* pixels, int32_t width, int32_t height, int
             sb += weight * float(Channel(p, 0));
           } else {
             sa += weight * float(a);
-            sr += weight * float(Premultiply(Channel(p, 16), a));
-            sg += weight * float(Premultiply(Channel(p, 8), a));
-            sb += weight * float(Premultiply(Channel(p, 0), a));
+            sr += weight * float(PremultiplyRounded(Channel(p, 16), a));
+            sg += weight * float(PremultiplyRounded(Channel(p, 8), a));
+            sb += weight * float(PremultiplyRounded(Channel(p, 0), a));
           }
         }
       }
@@ -85,7 +86,9 @@ Status ConvolveFilter::Apply(uint8_t* pixels, int32_t width, int32_t height, int
         if (sa == 0 || std::isnan(sa)) {
           out = 0;
         } else {
-          const float unpremultiply = 255 / sa;
+          // Divided by the alpha as stored: an alpha summed past 255 would
+          // otherwise darken the colours it keeps.
+          const float unpremultiply = 255 / std::min(sa, 255.0f);
           out = PackPixel(RoundToByte(sa), RoundToByte(sr * unpremultiply), RoundToByte(sg * unpremultiply),
                           RoundToByte(sb * unpremultiply));
         }

@@ -56,6 +56,9 @@ inline uint32_t PackPixel(uint32_t a, uint32_t r, uint32_t g, uint32_t b) {
 }
 // (c × (a + 1)) >> 8, and 0 for a = 0.
 inline uint32_t Premultiply(uint32_t c, uint32_t a) { return a ? (c * (a + 1)) >> 8 : 0; }
+// c × a / 255 rounded: for the filters that sum many premultiplied values,
+// where truncating each would darken the sum.
+inline uint32_t PremultiplyRounded(uint32_t c, uint32_t a) { return (c * a + 127) / 255; }
 inline uint32_t PremultiplyPixel(uint32_t p) {
   const uint32_t a = p >> 24;
   return PackPixel(a, Premultiply(Channel(p, 16), a), Premultiply(Channel(p, 8), a), Premultiply(Channel(p, 0), a));
