@@ -41,6 +41,7 @@ class BlurFilter;
 class ConvolveFilter;
 class MorphologyFilter;
 class DisplacementFilter;
+class ColorFilter;
 
 class VectorRasterizer {
  public:
@@ -106,6 +107,17 @@ class VectorRasterizer {
   // Selectors 0, 1, 2 read red, green, blue; any other alpha. -1 without a map.
   Status CreateDisplacementFilter(Own<DisplacementFilter>* out, RasterSurface* map, float scale, int32_t x_selector,
                                   int32_t y_selector) const;
+  // Copies *matrix, or points a null *matrix at the filter's own for the
+  // caller to fill.
+  Status CreateColorMatrixFilter(Own<ColorFilter>* out, float** matrix) const;
+  Status CreateLuminanceFilter(Own<ColorFilter>* out) const;
+  // Per channel (red, green, blue, alpha): function type, parameters, count.
+  Status CreateComponentTransferFilter(Own<ColorFilter>* out, int32_t type_r, const float* params_r, int32_t count_r,
+                                       int32_t type_g, const float* params_g, int32_t count_g, int32_t type_b,
+                                       const float* params_b, int32_t count_b, int32_t type_a,
+                                       const float* params_a, int32_t count_a) const;
+  // sRGB (0) to linear light (1) or back; -1 for any other pair.
+  Status CreateColorSpaceFilter(Own<ColorFilter>* out, int32_t from, int32_t to) const;
 
   uint32_t width = 0;
   uint32_t height = 0;

@@ -1,6 +1,7 @@
 // The vector rasterizer's factories of raster filters.
 #include "core/graphics/raster/filters/blend_filter.h"
 #include "core/graphics/raster/filters/blur_filter.h"
+#include "core/graphics/raster/filters/color_filter.h"
 #include "core/graphics/raster/filters/convolve_filter.h"
 #include "core/graphics/raster/filters/displacement_filter.h"
 #include "core/graphics/raster/filters/morphology_filter.h"
@@ -108,5 +109,48 @@ Status VectorRasterizer::CreateDisplacementFilter(Own<DisplacementFilter>* out, 
   filter.mapWidth = map->GetWidth();
   filter.mapHeight = map->GetHeight();
   filter.mapBytesPerLine = map->GetBytesPerLine();
+  return STATUS_OK;
+}
+
+Status VectorRasterizer::CreateColorMatrixFilter(Own<ColorFilter>* out, float** matrix) const {
+  RETURN_IF_ERROR(MakeFilter(out));
+  if (!matrix) return STATUS_OK;
+  if (*matrix) {
+    (*out)->SetMatrix(*matrix);
+  } else {
+    *matrix = (*out)->matrix;
+  }
+  return STATUS_OK;
+}
+
+Status VectorRasterizer::CreateLuminanceFilter(Own<ColorFilter>* out) const {
+  RETURN_IF_ERROR(MakeFilter(out));
+  (*out)->kind = COLOR_LUMINANCE_TO_ALPHA;
+  return STATUS_OK;
+}
+
+Status VectorRasterizer::CreateComponentTransferFilter(Own<ColorFilter>* out, int32_t type_r, const float* params_r,
+                                                       int32_t count_r, int32_t type_g, const float* params_g,
+                                                       int32_t count_g, int32_t type_b, const float* params_b,
+                                                       int32_t count_b, int32_t type_a, const float* params_a,
+                                                       int32_t count_a) const {
+  RETURN_IF_ERROR(MakeFilter(out));
+  ColorFilter& filter = **out;
+  filter.kind = COLOR_COMPONENT_TRANSFER;
+  // The channels are always 0 to 3, which the setter never refuses.
+  filter.SetChannelFunction(0, type_r, params_r, count_r).Ignore();
+  filter.SetChannelFunction(1, type_g, params_g, count_g).Ignore();
+  filter.SetChannelFunction(2, type_b, params_b, count_b).Ignore();
+  filter.SetChannelFunction(3, type_a, params_a, count_a).Ignore();
+  return STATUS_OK;
+}
+
+Status VectorRasterizer::CreateColorSpaceFilter(Own<ColorFilter>* out, int32_t from, int32_t to) const {
+  out->reset();
+  const bool to_linear = from == COLOR_SPACE_SRGB && to == COLOR_SPACE_LINEAR;
+  if (!to_linear && !(from == COLOR_SPACE_LINEAR && to == COLOR_SPACE_SRGB)) return STATUS_ERROR;
+  RETURN_IF_ERROR(MakeFilter(out));
+  (*out)->kind = COLOR_SPACE_CONVERSION;
+  (*out)->SetColorSpaceTable(to_linear);
   return STATUS_OK;
 }
