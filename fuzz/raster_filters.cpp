@@ -3,6 +3,7 @@
 // inputs and destinations: nothing is read or written outside the buffers,
 // and every filter but the offset blend leaves the destination outside its
 // rectangle alone.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -11,8 +12,10 @@
 
 #include "core/graphics/raster/filters/blend_filter.h"
 #include "core/graphics/raster/filters/blur_filter.h"
+#include "core/graphics/raster/filters/color_filter.h"
 #include "core/graphics/raster/filters/convolve_filter.h"
 #include "core/graphics/raster/filters/displacement_filter.h"
+#include "core/graphics/raster/filters/lighting_filter.h"
 #include "core/graphics/raster/filters/morphology_filter.h"
 #include "core/graphics/raster/raster_surface.h"
 #include "core/graphics/raster/vector_rasterizer.h"
@@ -57,7 +60,7 @@ void Fill(Reader& in, RasterSurface* surface) {
 
 Own<RasterFilter> MakeFilter(Reader& in, const VectorRasterizer& r, RasterSurface* map, bool* moves) {
   *moves = false;
-  switch (in.Byte() % 6) {
+  switch (in.Byte() % 8) {
     case 0: {
       Own<BlendFilter> f;
       const uint8_t kind = in.Byte() % 3;
@@ -86,6 +89,49 @@ Own<RasterFilter> MakeFilter(Reader& in, const VectorRasterizer& r, RasterSurfac
     case 3: {
       Own<MorphologyFilter> f;
       fuzz::Check(r.CreateMorphologyFilter(&f, in.Small(2), in.Int(), in.Int(), in.Byte() & 1) == STATUS_OK);
+      return f;
+    }
+    case 4: {
+      Own<ColorFilter> f;
+      std::vector<float> values(1 + in.Byte() % 6);
+      for (float& v : values) v = in.Number();
+      const int32_t count = int32_t(in.Byte() % (values.size() + 1));
+      switch (in.Byte() % 4) {
+        case 0: {
+          std::vector<float> given(20);
+          for (float& v : given) v = in.Number();
+          // A null matrix is pointed at the filter's own, filled afterwards.
+          float* matrix = in.Byte() & 1 ? nullptr : given.data();
+          fuzz::Check(r.CreateColorMatrixFilter(&f, &matrix) == STATUS_OK);
+          if (matrix != given.data()) std::copy(given.begin(), given.end(), matrix);
+          break;
+        }
+        case 1: fuzz::Check(r.CreateLuminanceFilter(&f) == STATUS_OK); break;
+        case 2:
+          fuzz::Check(r.CreateComponentTransferFilter(&f, in.Small(5), values.data(), count, in.Small(5),
+                                                      values.data(), count, in.Small(5), values.data(), count,
+                                                      in.Small(5), values.data(), count) == STATUS_OK);
+          break;
+        default: {
+          const Status s = r.CreateColorSpaceFilter(&f, in.Small(1), in.Small(1));
+          fuzz::Check(s == STATUS_OK || (s == STATUS_ERROR && !f));
+          break;
+        }
+      }
+      return f;
+    }
+    case 5: {
+      Own<LightingFilter> f;
+      const LightingRecord record{in.Byte() & 1, in.Number(), in.Number(), in.Number(), 0xFF000000u | in.Byte()};
+      const float x = in.Number(), y = in.Number(), z = in.Number();
+      switch (in.Byte() % 3) {
+        case 0: fuzz::Check(r.CreateDistantLightFilter(&f, record, x, y, z) == STATUS_OK); break;
+        case 1: fuzz::Check(r.CreatePointLightFilter(&f, record, x, y, z) == STATUS_OK); break;
+        default:
+          fuzz::Check(r.CreateSpotLightFilter(&f, record, x, y, z, in.Number(), in.Number(), in.Number(), in.Number(),
+                                              in.Number()) == STATUS_OK);
+          break;
+      }
       return f;
     }
     default: {

@@ -42,6 +42,8 @@ class ConvolveFilter;
 class MorphologyFilter;
 class DisplacementFilter;
 class ColorFilter;
+class LightingFilter;
+struct LightingRecord;
 
 class VectorRasterizer {
  public:
@@ -118,6 +120,14 @@ class VectorRasterizer {
                                        const float* params_a, int32_t count_a) const;
   // sRGB (0) to linear light (1) or back; -1 for any other pair.
   Status CreateColorSpaceFilter(Own<ColorFilter>* out, int32_t from, int32_t to) const;
+  // A distant light's vector towards it, or a point light's position.
+  Status CreateDistantLightFilter(Own<LightingFilter>* out, const LightingRecord& record, float x, float y,
+                                  float z) const;
+  Status CreatePointLightFilter(Own<LightingFilter>* out, const LightingRecord& record, float x, float y,
+                                float z) const;
+  Status CreateSpotLightFilter(Own<LightingFilter>* out, const LightingRecord& record, float x, float y, float z,
+                               float points_at_x, float points_at_y, float points_at_z, float spot_exponent,
+                               float cone_degrees) const;
 
   uint32_t width = 0;
   uint32_t height = 0;

@@ -4,6 +4,7 @@
 #include "core/graphics/raster/filters/color_filter.h"
 #include "core/graphics/raster/filters/convolve_filter.h"
 #include "core/graphics/raster/filters/displacement_filter.h"
+#include "core/graphics/raster/filters/lighting_filter.h"
 #include "core/graphics/raster/filters/morphology_filter.h"
 #include "core/graphics/raster/raster_surface.h"
 #include "core/graphics/raster/vector_rasterizer.h"
@@ -152,5 +153,38 @@ Status VectorRasterizer::CreateColorSpaceFilter(Own<ColorFilter>* out, int32_t f
   RETURN_IF_ERROR(MakeFilter(out));
   (*out)->kind = COLOR_SPACE_CONVERSION;
   (*out)->SetColorSpaceTable(to_linear);
+  return STATUS_OK;
+}
+
+namespace {
+
+Status MakeLight(Own<LightingFilter>* out, const LightingRecord& record, int32_t type, float x, float y, float z) {
+  RETURN_IF_ERROR(MakeFilter(out));
+  LightingFilter& filter = **out;
+  filter.SetRecord(record);
+  filter.lightType = type;
+  filter.lightX = x;
+  filter.lightY = y;
+  filter.lightZ = z;
+  return STATUS_OK;
+}
+
+}  // namespace
+
+Status VectorRasterizer::CreateDistantLightFilter(Own<LightingFilter>* out, const LightingRecord& record, float x,
+                                                  float y, float z) const {
+  return MakeLight(out, record, LIGHT_DISTANT, x, y, z);
+}
+
+Status VectorRasterizer::CreatePointLightFilter(Own<LightingFilter>* out, const LightingRecord& record, float x,
+                                                float y, float z) const {
+  return MakeLight(out, record, LIGHT_POINT, x, y, z);
+}
+
+Status VectorRasterizer::CreateSpotLightFilter(Own<LightingFilter>* out, const LightingRecord& record, float x,
+                                               float y, float z, float points_at_x, float points_at_y,
+                                               float points_at_z, float spot_exponent, float cone_degrees) const {
+  RETURN_IF_ERROR(MakeLight(out, record, LIGHT_SPOT, x, y, z));
+  (*out)->SetSpotLight(x, y, z, points_at_x, points_at_y, points_at_z, spot_exponent, cone_degrees);
   return STATUS_OK;
 }
