@@ -49,6 +49,17 @@ Status Canvas2DState::BindSurface(RasterSurface* surface) {
   scratchSurface.reset();
   hasSubpath = 0;
   targetSurface = surface;
+  // Saved clips of another size cannot mask the new surface: they go.
+  for (CanvasDrawingState* entry = savedStates; entry; entry = entry->next) {
+    RasterSurface* mask = entry->clipMask;
+    if (!mask || !surface || (mask->GetWidth() == surface->GetWidth() && mask->GetHeight() == surface->GetHeight())) {
+      continue;
+    }
+    for (CanvasDrawingState* other = savedStates; other; other = other->next) {
+      if (other->clipMask == mask) other->clipMask = nullptr;
+    }
+    DropMask(mask);
+  }
   return path.Reset(128);
 }
 

@@ -130,27 +130,29 @@ Status Canvas2DState::Arc(double x, double y, double radius, double start, doubl
     if (d < 0) d += 360;
   }
   if (anticlockwise && d >= 0) d = std::fmod(d, 360.0f) - 360;
-  bool half_drawn = false;
+  s = std::fmod(s, 360.0f);
+  e = std::fmod(e, 360.0f);
+  const float r = float(radius);
+  // A point of the circle at an angle in degrees, turned back with pi as 3.1415.
+  auto at = [&](float degrees, float* px, float* py) {
+    const float radians = degrees * 0.017452778f;
+    *px = float(x) + r * std::cos(radians);
+    *py = float(y) + r * std::sin(radians);
+  };
+  float px, py;
+  at(s, &px, &py);
+  RETURN_IF_ERROR(hasSubpath ? path.LineTo(px, py) : path.MoveTo(px, py));
+  hasSubpath = 1;
+  // More than three quarters of a turn goes in two halves, through the middle.
   if (d > 270 || d < -270) {
     d /= 2;
-    float m = s + d;
-    if (d > 0 && m >= 360) m = std::fmod(m, 360.0f);
-    if (d < 0 && m <= 0) {
-      m = std::fmod(m, 360.0f);
-      if (m <= 0) m += 360;
-    }
-    RETURN_IF_ERROR(Arc(x, y, radius, start, m * 0.01745277777777778, anticlockwise));
-    s = m;
-    half_drawn = true;
+    float m = std::fmod(s + d, 360.0f);
+    if (m < 0) m += 360;
+    at(m, &px, &py);
+    RETURN_IF_ERROR(path.ArcTo(px, py, r, r, 0, d > 180 || d < -180, d > 0, TOLERANCE));
   }
-  const float sr = s * 0.017452778f, er = e * 0.017452778f, r = float(radius);
-  const float sx = float(x) + r * std::cos(sr), sy = float(y) + r * std::sin(sr);
-  const float ex = float(x) + r * std::cos(er), ey = float(y) + r * std::sin(er);
-  if (!half_drawn) {
-    RETURN_IF_ERROR(hasSubpath ? path.LineTo(sx, sy) : path.MoveTo(sx, sy));
-    hasSubpath = 1;
-  }
-  return path.ArcTo(ex, ey, r, r, 0, d > 180 || d < -180, d > 0, TOLERANCE);
+  at(e, &px, &py);
+  return path.ArcTo(px, py, r, r, 0, d > 180 || d < -180, d > 0, TOLERANCE);
 }
 
 // ---- Styles ----

@@ -208,3 +208,21 @@ TEST(CanvasTest, ContextsFailCleanlyWhenMemoryRunsOut) {
 }
 
 }  // namespace
+
+namespace {
+
+// A clip saved before a resize would mask the new pixels at the old size.
+TEST(CanvasTest, ResizingDropsSavedClipsOfTheOldSize) {
+  Sized s(8, 8);
+  ASSERT_EQ(s.ctx->Rect(0, 0, 2, 2), STATUS_OK);
+  ASSERT_EQ(s.ctx->Clip(), STATUS_OK);
+  ASSERT_EQ(s.ctx->Save(), STATUS_OK);
+  ASSERT_EQ(s.canvas.SetSize(20, 16), STATUS_OK);
+  EXPECT_EQ(s.ctx->GetStateDepth(), 2);
+  s.ctx->Restore();
+  EXPECT_EQ(s.ctx->GetClipMask(), nullptr);
+  ASSERT_EQ(s.ctx->FillRect(0, 0, 20, 16), STATUS_OK);
+  EXPECT_EQ(s.At(19, 15), 0xFF000000u);
+}
+
+}  // namespace
