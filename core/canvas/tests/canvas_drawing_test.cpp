@@ -6,6 +6,7 @@
 
 #include "core/base/testing/alloc_failure_sweep.h"
 #include "core/canvas/canvas_gradient_data.h"
+#include "core/canvas/canvas_pattern_data.h"
 #include "core/canvas/tests/canvas_test_support.h"
 
 namespace {
@@ -233,6 +234,140 @@ TEST(CanvasDrawingTest, ClipsAndGradientsMatchCairo) {
         cairo_pattern_destroy(g);
       }};
   ExpectLikeCairo(linear, 3, 1.0);
+}
+
+// A small image of four coloured quarters, in the platform's bitmap and as
+// cairo's premultiplied words.
+struct Quarters {
+  Own<MemoryBitmap> bitmap;
+  std::vector<uint32_t> cairo_words;
+  Quarters() {
+    MemoryBitmap::Install();
+    bitmap = MemoryBitmap::Make(4, 4, true, false, 0, false);
+    const uint32_t colours[4] = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0x80FFFF00};
+    for (int y = 0; y < 4; ++y) {
+      uint32_t row[4];
+      for (int x = 0; x < 4; ++x) row[x] = colours[(y / 2) * 2 + x / 2];
+      bitmap->SetLine(row, y);
+      for (uint32_t p : row) cairo_words.push_back(Premultiplied(p));
+    }
+  }
+  cairo_pattern_t* Pattern(cairo_extend_t extend, cairo_filter_t filter) {
+    cairo_surface_t* image = cairo_image_surface_create_for_data(reinterpret_cast<uint8_t*>(cairo_words.data()),
+                                                                 CAIRO_FORMAT_ARGB32, 4, 4, 16);
+    cairo_pattern_t* pattern = cairo_pattern_create_for_surface(image);
+    cairo_surface_destroy(image);
+    cairo_pattern_set_extend(pattern, extend);
+    cairo_pattern_set_filter(pattern, filter);
+    return pattern;
+  }
+};
+
+TEST(CanvasDrawingTest, RadialGradientsPatternsAndImagesMatchCairo) {
+  CanvasGradientData radial;
+  radial.SetRadial(20, 16, 4, 20, 16, 14);
+  ASSERT_EQ(radial.AddColorStop(0, 0xFF00FFFF), STATUS_OK);
+  ASSERT_EQ(radial.AddColorStop(1, 0x80FF0000), STATUS_OK);
+  const Program gradient{
+      "radial gradient",
+      [&](Canvas2DState* c) {
+        c->SetFillGradient(&radial);
+        Expect(c->FillRect(0, 0, W, H));
+      },
+      [](cairo_t* cr) {
+        cairo_pattern_t* g = cairo_pattern_create_radial(20, 16, 4, 20, 16, 14);
+        cairo_pattern_add_color_stop_rgba(g, 0, 1, 1, 0, 1);
+        cairo_pattern_add_color_stop_rgba(g, 1, 0, 0, 1, 128 / 255.0);
+        cairo_set_source(cr, g);
+        cairo_paint(cr);
+        cairo_pattern_destroy(g);
+      }};
+  // A few pixels of the ramp sit 4 levels from cairo's; none more.
+  ExpectLikeCairo(gradient, 4, 1.0);
+
+  Quarters image;
+  for (const bool repeat : {true, false}) {
+    CanvasPatternData pattern;
+    ASSERT_EQ(pattern.SetImage(image.bitmap.get(), repeat ? 2 : 1, repeat ? 2 : 1), STATUS_OK);
+    const Program tiles{
+        repeat ? "repeating pattern" : "single pattern",
+        [&](Canvas2DState* c) {
+          c->Translate(3, 5);
+          c->SetFillPattern(&pattern);
+          Expect(c->FillRect(0, 0, 30, 20));
+        },
+        [&](cairo_t* cr) {
+          cairo_translate(cr, 3, 5);
+          cairo_pattern_t* p = image.Pattern(repeat ? CAIRO_EXTEND_REPEAT : CAIRO_EXTEND_NONE, CAIRO_FILTER_NEAREST);
+          cairo_set_source(cr, p);
+          cairo_rectangle(cr, 0, 0, 30, 20);
+          cairo_fill(cr);
+          cairo_pattern_destroy(p);
+        }};
+    ExpectLikeCairo(tiles, 2, 0.5);
+  }
+
+  // Scaled three times from the image's lower right part; bilinear inside,
+  // so only the blend between quarters may differ.
+  const Program scaled{
+      "scaled image",
+      [&](Canvas2DState* c) { Expect(c->DrawImage(image.bitmap.get(), false, 1, 1, 3, 3, 4, 2, 9, 9)); },
+      [&](cairo_t* cr) {
+        cairo_rectangle(cr, 4, 2, 9, 9);
+        cairo_clip(cr);
+        cairo_translate(cr, 4, 2);
+        cairo_scale(cr, 3, 3);
+        cairo_translate(cr, -1, -1);
+        cairo_pattern_t* p = image.Pattern(CAIRO_EXTEND_PAD, CAIRO_FILTER_BILINEAR);
+        cairo_set_source(cr, p);
+        cairo_paint(cr);
+        cairo_pattern_destroy(p);
+      }};
+  ExpectLikeCairo(scaled, 64, 2.0);
+}
+
+// Repeat on one axis only: cairo has no such extend; outside the image on the
+// other axis the pattern is transparent.
+TEST(CanvasDrawingTest, PatternsRepeatOnTheirOwnAxes) {
+  Quarters image;
+  struct Case {
+    int32_t repeat_x, repeat_y;
+    bool right, below;
+  } const cases[] = {{2, 1, true, false}, {1, 2, false, true}, {2, 2, true, true}, {1, 1, false, false}};
+  for (const Case& k : cases) {
+    Sized s(W, H);
+    CanvasPatternData pattern;
+    ASSERT_EQ(pattern.SetImage(image.bitmap.get(), k.repeat_x, k.repeat_y), STATUS_OK);
+    s.ctx->SetFillPattern(&pattern);
+    ASSERT_EQ(s.ctx->FillRect(0, 0, W, H), STATUS_OK);
+    EXPECT_EQ(s.At(0, 0), 0xFFFF0000u);
+    EXPECT_EQ(s.At(4, 0) == 0xFFFF0000u, k.right) << k.repeat_x << "," << k.repeat_y;
+    EXPECT_EQ(s.At(0, 4) == 0xFFFF0000u, k.below) << k.repeat_x << "," << k.repeat_y;
+    if (!k.right) {
+      EXPECT_EQ(s.At(5, 0), 0u);
+    }
+  }
+}
+
+// Older canvases drew arcTo as a plain arc from (x1, y1): a new figure there,
+// the shorter arc of the radius to (x2, y2).
+TEST(CanvasDrawingTest, ArcToIsAPlainArcFromItsFirstPoint) {
+  Sized s(W, H);
+  Canvas2DState* c = s.ctx;
+  ASSERT_EQ(c->MoveTo(0, 0), STATUS_OK);
+  ASSERT_EQ(c->LineTo(2, 30), STATUS_OK);
+  const uint32_t before = c->GetPath().GetPointCount();
+  ASSERT_EQ(c->ArcTo(10, 16, 30, 16, 10), STATUS_OK);
+  EXPECT_GT(c->GetPath().GetPointCount(), before + 4);
+  // A half circle of radius 10 over the chord (10, 16) to (30, 16): its
+  // middle point lies 10 from the chord, on the side the sweep leaves.
+  c->SetStrokeColor(0xFFFFFFFF);
+  ASSERT_EQ(c->BeginPath(), STATUS_OK);
+  ASSERT_EQ(c->MoveTo(0, 0), STATUS_OK);
+  ASSERT_EQ(c->ArcTo(10, 16, 30, 16, 10), STATUS_OK);
+  ASSERT_EQ(c->Fill(), STATUS_OK);
+  EXPECT_NE(s.At(20, 10) >> 24 == 255, s.At(20, 22) >> 24 == 255);
+  EXPECT_EQ(s.At(0, 0), 0u);
 }
 
 TEST(CanvasDrawingTest, ClearRectUnderAClipKeepsEverythingOutsideIt) {
