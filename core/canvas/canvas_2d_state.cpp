@@ -151,6 +151,8 @@ void Canvas2DState::SetGlobalAlpha(double alpha) {
 }
 
 void Canvas2DState::SetCompositeMode(int32_t id) {
+  // No keyword maps outside the table; such an id would clear like copy.
+  if (id < CANVAS_SOURCE_ATOP || id > CANVAS_XOR) return;
   current.compositeMode = id;
   blendFilter.reset();
 }

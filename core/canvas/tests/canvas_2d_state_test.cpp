@@ -55,6 +55,10 @@ TEST(Canvas2DStateTest, SettersKeepTheirRanges) {
     c->SetLineJoin(cap[0]);
     EXPECT_EQ(c->GetLineJoin(), cap[1]) << cap[0];
   }
+  c->SetCompositeMode(CANVAS_XOR);
+  c->SetCompositeMode(12);
+  c->SetCompositeMode(-1);
+  EXPECT_EQ(c->GetCompositeMode(), CANVAS_XOR);
   // Colours arrive as 0xAABBGGRR and are held the rasterizer's way round.
   c->SetFillColor(0x80112233);
   EXPECT_EQ(c->GetFillColor(), 0x80112233u);
