@@ -36,6 +36,14 @@ class GradientPaint;
 class PatternPaint;
 class PortBitmap;
 class RasterFilter;
+class BlendFilter;
+class BlurFilter;
+class ConvolveFilter;
+class MorphologyFilter;
+class DisplacementFilter;
+class ColorFilter;
+class LightingFilter;
+struct LightingRecord;
 
 class VectorRasterizer {
  public:
@@ -87,6 +95,39 @@ class VectorRasterizer {
   Status CreateRadialGradient(Own<GradientPaint>* out, float fx, float fy, float cx, float cy, float r,
                               uint32_t count, const float* offsets, const uint32_t* colors) const;
   Status CreatePattern(Own<PatternPaint>* out, PortBitmap* bitmap, bool premultiplied) const;
+  // The raster filters (filters/); out is null on failure.
+  Status CreateBlendFilter(Own<BlendFilter>* out, int32_t mode) const;
+  Status CreateOpacityFilter(Own<BlendFilter>* out, uint8_t opacity) const;
+  Status CreateArithmeticFilter(Own<BlendFilter>* out, float k1, float k2, float k3, float k4) const;
+  Status CreateBlurFilter(Own<BlurFilter>* out, float std_dev_x, float std_dev_y, int32_t edge_mode) const;
+  // -1 for a kernel SetKernel refuses or a target outside the kernel.
+  Status CreateConvolveFilter(Own<ConvolveFilter>* out, const float* values, int32_t order_x, int32_t order_y,
+                              int32_t target_x, int32_t target_y, float divisor, float bias, int32_t edge_mode,
+                              int32_t preserve_alpha) const;
+  Status CreateMorphologyFilter(Own<MorphologyFilter>* out, int32_t op, int32_t radius_x, int32_t radius_y,
+                                bool wrap) const;
+  // Selectors 0, 1, 2 read red, green, blue; any other alpha. -1 without a map.
+  Status CreateDisplacementFilter(Own<DisplacementFilter>* out, RasterSurface* map, float scale, int32_t x_selector,
+                                  int32_t y_selector) const;
+  // Copies *matrix, or points a null *matrix at the filter's own for the
+  // caller to fill.
+  Status CreateColorMatrixFilter(Own<ColorFilter>* out, float** matrix) const;
+  Status CreateLuminanceFilter(Own<ColorFilter>* out) const;
+  // Per channel (red, green, blue, alpha): function type, parameters, count.
+  Status CreateComponentTransferFilter(Own<ColorFilter>* out, int32_t type_r, const float* params_r, int32_t count_r,
+                                       int32_t type_g, const float* params_g, int32_t count_g, int32_t type_b,
+                                       const float* params_b, int32_t count_b, int32_t type_a,
+                                       const float* params_a, int32_t count_a) const;
+  // sRGB (0) to linear light (1) or back; -1 for any other pair.
+  Status CreateColorSpaceFilter(Own<ColorFilter>* out, int32_t from, int32_t to) const;
+  // A distant light's vector towards it, or a point light's position.
+  Status CreateDistantLightFilter(Own<LightingFilter>* out, const LightingRecord& record, float x, float y,
+                                  float z) const;
+  Status CreatePointLightFilter(Own<LightingFilter>* out, const LightingRecord& record, float x, float y,
+                                float z) const;
+  Status CreateSpotLightFilter(Own<LightingFilter>* out, const LightingRecord& record, float x, float y, float z,
+                               float points_at_x, float points_at_y, float points_at_z, float spot_exponent,
+                               float cone_degrees) const;
 
   uint32_t width = 0;
   uint32_t height = 0;
