@@ -6,7 +6,10 @@ standard_skin.zip holding the same files beside them. Every pixel is drawn
 here from simple shapes; the build runs this script, so no image is kept
 in the tree.
 
-Usage: make_skin.py OUTPUT_FOLDER
+Usage: make_skin.py OUTPUT_FOLDER [ICON_SOURCE]
+
+With ICON_SOURCE it also writes the two built-in icons as C++ byte arrays
+into that file, for the program to carry.
 """
 import os
 import struct
@@ -333,8 +336,24 @@ def _state_name(name, suffix, selected):
     return name + "".join(present)
 
 
+def write_icon_source(path, skin):
+    lines = ["// Drawn by tools/make_skin.py at build time.", ""]
+    for which in (0, 1):
+        data = skin.images["builtin_icon_%d.png" % which]
+        lines.append("static const unsigned char BUILTIN_ICON_%d[] = {" % which)
+        for start in range(0, len(data), 16):
+            lines.append("    " + ", ".join("0x%02x" % b for b in data[start:start + 16]) + ",")
+        lines.append("};")
+    text = "\n".join(lines) + "\n"
+    if os.path.exists(path) and open(path).read() == text:
+        return
+    with open(path + ".tmp", "w") as f:
+        f.write(text)
+    os.replace(path + ".tmp", path)
+
+
 def main():
-    if len(sys.argv) != 2:
+    if len(sys.argv) not in (2, 3):
         sys.stderr.write(__doc__)
         return 2
     out = sys.argv[1]
@@ -352,6 +371,9 @@ def main():
             info.compress_type = zipfile.ZIP_DEFLATED
             z.writestr(info, files[name])
     os.replace(archive + ".tmp", archive)
+    if len(sys.argv) == 3:
+        os.makedirs(os.path.dirname(sys.argv[2]), exist_ok=True)
+        write_icon_source(sys.argv[2], skin)
     return 0
 
 
