@@ -8,6 +8,8 @@
 #include "core/widgets/text/bidi_level_resolver.h"
 #include "testing/one_shot_oracle.h"
 
+#include <unicode/ubidi.h>
+
 namespace {
 
 bool IsExplicit(int bidi_class) { return bidi_class >= BIDI_LRE && bidi_class <= BIDI_PDF; }
@@ -294,6 +296,36 @@ TEST(BidiLevelResolverTest, LevelsAgreeWithFribidi) {
     }
     EXPECT_EQ(differing, 0);
   }
+}
+
+// ICU's levels of the text, explicit codes left out.
+std::string IcuLevels(const std::u16string& text, bool rtl) {
+  UErrorCode error = U_ZERO_ERROR;
+  UBiDi* bidi = ubidi_open();
+  ubidi_setPara(bidi, reinterpret_cast<const UChar*>(text.data()), static_cast<int32_t>(text.size()), rtl ? 1 : 0,
+                nullptr, &error);
+  const UBiDiLevel* levels = ubidi_getLevels(bidi, &error);
+  std::string out;
+  if (U_SUCCESS(error)) {
+    for (size_t i = 0; i < text.size(); ++i) {
+      if (IsExplicit(GetBidiClass(text[i]))) continue;
+      out += static_cast<char>(levels[i] < 10 ? '0' + levels[i] : 'a' + levels[i] - 10);
+    }
+  }
+  ubidi_close(bidi);
+  return out;
+}
+
+TEST(BidiLevelResolverTest, LevelsAgreeWithIcu) {
+  int compared = 0;
+  for (const std::u16string& text : GeneratedTexts()) {
+    if (DepartsFromPublishedRules(text)) continue;
+    for (bool rtl : {false, true}) {
+      EXPECT_EQ(Resolve(text, rtl ? 2 : 1).levels, IcuLevels(text, rtl)) << (rtl ? "rtl " : "ltr ") << ToUtf8(text);
+      ++compared;
+    }
+  }
+  EXPECT_GT(compared, 300);
 }
 
 }  // namespace
