@@ -190,6 +190,24 @@ TEST_F(SkinDrawTest, ChildrenDrawInsideTheirMarginsAndPaddingsLeaveTheContent) {
   EXPECT_EQ(registry->DrawElement(&canvas, "Nothing", PixelRect{0, 0, 4, 4}, 0, 0, nullptr), -1);
 }
 
+TEST_F(SkinDrawTest, ArchivedSkinDrawsAsThePlainOne) {
+  auto calls = [&](bool archived) {
+    Own<SkinRegistry> registry = MakeRegistry(DrawFiles(), archived);
+    RecordingSkinCanvas canvas;
+    const PixelRect clip{2, 1, 25, 18};
+    for (const char* name : {"Box10x6", "Box8x8", "Bordered", "Stretch", "Plain", "Hovering", "Tiles", "Framed"}) {
+      for (uint8_t flags : {SKIN_STATE_NONE, SKIN_STATE_HOVER, SKIN_STATE_DISABLED}) {
+        (void)registry->DrawElement(&canvas, name, PixelRect{0, 0, 30, 20}, flags, 40, &clip);
+        (void)registry->FindElement(name)->DrawPiece(&canvas, PixelRect{1, 1, 9, 9}, SKIN_IMAGE_CENTER);
+      }
+    }
+    return canvas.Texts();
+  };
+  const std::vector<std::string> plain = calls(false);
+  EXPECT_GT(plain.size(), 30u);
+  EXPECT_EQ(calls(true), plain);
+}
+
 // Pixels, through the software painter.
 class SkinPixelTest : public SkinDrawTest {
  protected:
