@@ -45,7 +45,10 @@ const ImageKeyFunctions IMAGE_KEYS;
 bool ReadNumberField(const char* field, int32_t* value) {
   if (field[0] == '\0') return false;
   if (field[0] == '#') {
-    *value = ParseSkinColor(std::strlen(field) == 7 ? field : nullptr, 0);
+    // The number sign and three hexadecimal pairs; what follows is not read.
+    char colour[8] = {};
+    if (std::strlen(field) >= 7) std::memcpy(colour, field, 7);
+    *value = ParseSkinColor(colour, 0);
     return true;
   }
   *value = static_cast<int32_t>(std::strtol(field, nullptr, 10));

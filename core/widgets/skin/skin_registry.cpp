@@ -46,15 +46,7 @@ Status SkinRegistry::Load(const SkinPreferences& preferences, Own<SkinStorage> s
 Status SkinRegistry::SetSkin(Own<SkinStorage> storage) {
   Own<SkinFile> file;
   const Status opened = OpenSkinFile(std::move(storage), &file);
-  if (opened.IsError()) {
-    // The generic values stay those of the skins in use.
-    if (selected_ != nullptr) {
-      ReadGenericValues(*selected_);
-    } else if (standard_ != nullptr) {
-      ReadGenericValues(*standard_);
-    }
-    return opened == STATUS_NO_MEMORY ? opened : STATUS_ERROR;
-  }
+  if (opened.IsError()) return opened == STATUS_NO_MEMORY ? opened : STATUS_ERROR;
   if (selected_ == nullptr && standard_ != nullptr) standard_->Flush();
   selected_ = std::move(file);
   fallback_foreground_ = selected_->ReadOptionInt("Fallback foreground", 1);

@@ -26,7 +26,7 @@ Escape3 = C:dot.png
 Escape4 = \dot.png
 
 [Boxes]
-Framed = "dot.png",,#010203
+Framed = "dot.png",,#010203, #0102030405
 
 [Button]
 Width = 40
@@ -235,6 +235,7 @@ TEST_F(SkinFileTest, CompactEntriesReadTheirFieldsAndImage) {
   ASSERT_NE(framed, nullptr);
   EXPECT_EQ(framed->FindState(0, false)->kind, SKIN_ELEMENT_BOX);
   EXPECT_EQ(framed->FindState(0, false)->margin[0], 0x030201);
+  EXPECT_EQ(framed->FindState(0, false)->margin[1], 0x030201);
   EXPECT_NE(framed->GetStateImage(0), nullptr);
 }
 
