@@ -1,0 +1,93 @@
+#include "core/widgets/paint/skin_widget_painter.h"
+
+#include "core/widgets/base/ui_control.h"
+#include "core/widgets/host/widget_view.h"
+#include "core/widgets/input/widget_input_target.h"
+#include "core/widgets/paint/widget_view_skin_canvas.h"
+#include "core/widgets/scrollbar/scrollbar_widget.h"
+#include "core/widgets/skin/skin_color.h"
+#include "core/widgets/skin/skin_element_type.h"
+#include "core/widgets/skin/skin_registry.h"
+
+WidgetMetrics* SkinWidgetPainter::GetMetrics() {
+  if (metrics_ == nullptr) metrics_ = MakeOwn<SkinWidgetMetrics>(skin_, ui_, classic_);
+  return metrics_ != nullptr ? static_cast<WidgetMetrics*>(metrics_.get()) : classic_;
+}
+
+int32_t SkinWidgetPainter::BeginPaint(WidgetView* view, UiControl* widget) {
+  view_ = view;
+  widget_ = widget;
+  WidgetMetrics* metrics = GetMetrics();
+  if (metrics == nullptr) return 0;
+  face_ = metrics->GetUiColour(UI_COLOR_BUTTON_FACE);
+  light_ = metrics->GetUiColour(UI_COLOR_BUTTON_LIGHT);
+  shadow_ = metrics->GetUiColour(UI_COLOR_BUTTON_SHADOW);
+  dark_shadow_ = metrics->GetUiColour(UI_COLOR_BUTTON_DARK_SHADOW);
+  text_ = metrics->GetUiColour(UI_COLOR_CONTROL_TEXT);
+  const bool enabled = widget == nullptr || widget->IsEnabled();
+  background_ = metrics->GetUiColour(enabled ? UI_COLOR_WINDOW : UI_COLOR_WINDOW_DISABLED);
+  return 0;
+}
+
+void SkinWidgetPainter::DrawElementClipped(const char* element, const PixelRect& rect, uint8_t flags,
+                                           int32_t amount) {
+  if (view_ == nullptr || skin_ == nullptr) return;
+  WidgetViewSkinCanvas canvas(view_);
+  view_->BeginClipping(rect);
+  (void)skin_->DrawElement(&canvas, element, rect, flags, amount, nullptr, 0, 0, true);
+  view_->EndClipping();
+}
+
+int32_t SkinWidgetPainter::DrawScrollbarArrow(const PixelRect& rect, int32_t direction, bool pressed, bool hover) {
+  static const char* const ELEMENTS[] = {"Scrollbar Vertical Up Skin", "Scrollbar Vertical Down Skin",
+                                         "Scrollbar Horizontal Left Skin", "Scrollbar Horizontal Right Skin"};
+  if (direction < 0 || direction > 3) return 1;
+  uint8_t flags = 0;
+  if (widget_ != nullptr && widget_->GetKind() == WIDGET_KIND_SCROLLBAR) {
+    const ScrollbarWidget* bar = static_cast<ScrollbarWidget*>(widget_);
+    if (!bar->IsEnabled() || !bar->CanScrollTowards(direction)) flags |= SKIN_STATE_DISABLED;
+  }
+  if (pressed) flags |= SKIN_STATE_PRESSED;
+  if (hover) flags |= SKIN_STATE_HOVER;
+  DrawElementClipped(ELEMENTS[direction], rect, flags, hover ? 100 : 0);
+  return 1;
+}
+
+int32_t SkinWidgetPainter::DrawScrollbarKnob(const PixelRect& rect, bool pressed, bool hover) {
+  bool horizontal = false;
+  if (widget_ != nullptr && widget_->GetKind() == WIDGET_KIND_SCROLLBAR) {
+    const ScrollbarWidget* bar = static_cast<ScrollbarWidget*>(widget_);
+    if (!bar->CanScroll()) return 1;
+    horizontal = bar->IsHorizontal();
+    pressed = pressed || bar->IsDragging();
+  }
+  uint8_t flags = 0;
+  if (pressed) flags |= SKIN_STATE_PRESSED;
+  if (hover) flags |= SKIN_STATE_HOVER;
+  DrawElementClipped(horizontal ? "Scrollbar Horizontal Knob Skin" : "Scrollbar Vertical Knob Skin", rect, flags,
+                     hover ? 100 : 0);
+  return 1;
+}
+
+int32_t SkinWidgetPainter::DrawCheckElement(const char* element, const PixelRect& rect, bool checked) {
+  if (skin_ == nullptr || view_ == nullptr) return 0;
+  uint8_t flags = checked ? SKIN_STATE_SELECTED : 0;
+  if (widget_ != nullptr && !widget_->IsEnabled()) flags |= SKIN_STATE_DISABLED;
+  if (widget_ != nullptr && UiControl::GetFocusedWidget() == widget_) flags |= SKIN_STATE_FOCUSED;
+  int32_t ew = 0, eh = 0;
+  if (skin_->GetElementSize(element, &ew, &eh, flags, 0, 0, true) != 0) return 0;
+  // Too small for the element: the classic painter draws it.
+  if (rect.width < ew || rect.height < eh) return 0;
+  const PixelRect at{rect.x + (rect.width - ew - 4) / 2 + 2, rect.y + (rect.height - eh - 4) / 2 + 2, ew, eh};
+  WidgetViewSkinCanvas canvas(view_);
+  (void)skin_->DrawElement(&canvas, element, at, flags, 0, nullptr, 0, 0, true);
+  return 1;
+}
+
+int32_t SkinWidgetPainter::DrawCheckBox(const PixelRect& rect, bool checked) {
+  return DrawCheckElement("Checkbox Skin", rect, checked);
+}
+
+int32_t SkinWidgetPainter::DrawRadioButton(const PixelRect& rect, bool checked) {
+  return DrawCheckElement("Radio Button Skin", rect, checked);
+}

@@ -1,0 +1,191 @@
+// The classic painter's pieces: arrow triangles, disabled arrows, default
+// button outlines, radio buttons with and without shading, knobs of bars
+// that cannot scroll, and the slider's tick steps.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "core/graphics/raster/bitmap_painter.h"
+#include "core/graphics/testing/recording_font_engine.h"
+#include "core/graphics/testing/test_pixel_routines.h"
+#include "core/widgets/paint/classic_widget_painter.h"
+#include "core/widgets/tests/skin_fixture.h"
+#include "core/widgets/tests/widget_fixture.h"
+
+namespace widgets_test {
+namespace {
+
+// Every UI colour different: type t is (t + 1) x 0x0A0B0C.
+class DistinctUi : public skin_test::FixedUiDefaults {
+ public:
+  uint32_t GetUiColor(int32_t index) override { return static_cast<uint32_t>(index + 1) * 0x0A0B0Cu; }
+};
+
+int32_t Ui(int32_t type) { return (type + 1) * 0x0A0B0C; }
+
+class ClassicPainterTest : public WidgetFixture {
+ protected:
+  void SetUp() override {
+    WidgetFixture::SetUp();
+    PixelBuffer::Init(W, H, W * 4, 0, reinterpret_cast<uint8_t*>(pixels.data()), nullptr, &buffer);
+    bitmap_painter.Attach(&buffer);
+    view_.painter = &bitmap_painter;
+    ASSERT_EQ(CreateWidget(&widget), STATUS_OK);
+  }
+  void TearDown() override {
+    widget.reset();
+    bitmap_painter.Detach();
+    view_.painter = nullptr;
+    WidgetFixture::TearDown();
+  }
+  // The fills recorded since the last clear, as (colour, x, y, w, h).
+  std::vector<std::vector<int32_t>> Fills() {
+    std::vector<std::vector<int32_t>> out;
+    int32_t color = -1;
+    for (int i = 0; i < view_.log.Count(); ++i) {
+      const ViewCall& call = view_.log.At(i);
+      if (call.Is("SetColor")) color = call.a;
+      if (call.Is("FillRect")) out.push_back({color, call.a, call.b, call.c, call.d});
+    }
+    return out;
+  }
+  uint32_t At(int x, int y) const { return pixels[static_cast<size_t>(y * W + x)] & 0xFFFFFF; }
+
+  static constexpr int W = 24, H = 24;
+  DistinctUi ui;
+  ClassicWidgetPainter painter{nullptr, &ui};
+  TestPixelRoutines routines;
+  RecordingFontEngine fonts;
+  std::vector<uint32_t> pixels = std::vector<uint32_t>(W * H, 0u);
+  PixelBuffer buffer;
+  BitmapPainter bitmap_painter{&fonts};
+  Own<ProbeWidget> widget;
+};
+
+TEST_F(ClassicPainterTest, ArrowTrianglesGrowWithTheirRectangle) {
+  EXPECT_EQ(ClassicWidgetPainter::ArrowRows(8, 8), 2);
+  EXPECT_EQ(ClassicWidgetPainter::ArrowRows(12, 12), 3);
+  EXPECT_EQ(ClassicWidgetPainter::ArrowRows(30, 30), 9);
+  EXPECT_EQ(ClassicWidgetPainter::ArrowRows(30, 8), 2);
+  ASSERT_EQ(painter.BeginPaint(&view_, widget.get()), 0);
+  view_.log.Clear();
+  ASSERT_EQ(painter.DrawDropdownArrow(PixelRect{0, 0, 12, 12}, false), 1);
+  std::vector<std::vector<int32_t>> rows;
+  for (const auto& fill : Fills()) {
+    if (fill[0] == Ui(11)) rows.push_back({fill[1], fill[2], fill[3], fill[4]});
+  }
+  // Down: widest row first, each one pixel high, centred on x 6.
+  EXPECT_EQ(rows, (std::vector<std::vector<int32_t>>{{5, 7, 1, 1}, {4, 6, 3, 1}, {3, 5, 5, 1}}));
+}
+
+TEST_F(ClassicPainterTest, DisabledArrowShowsAHighlightUnderTheShadow) {
+  widget->SetEnabled(false);
+  ASSERT_EQ(painter.BeginPaint(&view_, widget.get()), 0);
+  view_.log.Clear();
+  ASSERT_EQ(painter.DrawDropdownArrow(PixelRect{0, 0, 12, 12}, false), 1);
+  std::vector<std::vector<int32_t>> highlight, shadow;
+  for (const auto& fill : Fills()) {
+    if (fill[3] != 1 && fill[4] != 1) continue;
+    if (fill[4] == 1 && fill[3] <= 5 && fill[0] == Ui(1)) highlight.push_back({fill[1], fill[2], fill[3]});
+    if (fill[4] == 1 && fill[3] <= 5 && fill[0] == Ui(2)) shadow.push_back({fill[1], fill[2], fill[3]});
+  }
+  ASSERT_EQ(highlight.size(), 3u);
+  ASSERT_EQ(shadow.size(), 3u);
+  for (size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(highlight[i][0], shadow[i][0] + 1);
+    EXPECT_EQ(highlight[i][1], shadow[i][1] + 1);
+    EXPECT_EQ(highlight[i][2], shadow[i][2]);
+  }
+}
+
+TEST_F(ClassicPainterTest, DefaultButtonHasABlackOutlineOutsideItsBevel) {
+  ASSERT_EQ(painter.BeginPaint(&view_, widget.get()), 0);
+  view_.log.Clear();
+  ASSERT_EQ(painter.DrawButton(PixelRect{0, 0, 20, 10}, false, true), 1);
+  const auto fills = Fills();
+  ASSERT_GE(fills.size(), 5u);
+  EXPECT_EQ(fills[0], (std::vector<int32_t>{0, 0, 0, 20, 1}));
+  EXPECT_EQ(fills[3], (std::vector<int32_t>{0, 19, 0, 1, 10}));
+  EXPECT_EQ(fills[4], (std::vector<int32_t>{Ui(0), 1, 1, 18, 8}));  // the face, one pixel in
+  view_.log.Clear();
+  ASSERT_EQ(painter.DrawButton(PixelRect{0, 0, 20, 10}, false, false), 1);
+  EXPECT_EQ(Fills()[0], (std::vector<int32_t>{Ui(0), 0, 0, 20, 10}));
+}
+
+TEST_F(ClassicPainterTest, SmallRadioButtonsAreTwoPlainEllipses) {
+  ASSERT_EQ(painter.BeginPaint(&view_, widget.get()), 0);
+  ASSERT_EQ(painter.DrawRadioButton(PixelRect{0, 0, 13, 13}, false), 1);
+  auto count = [&](uint32_t color) {
+    int n = 0;
+    for (uint32_t p : pixels) n += (p & 0xFFFFFF) == color ? 1 : 0;
+    return n;
+  };
+  // Pixels hold red in the third byte, colour values in the first.
+  auto pixel_of = [](int32_t c) { return uint32_t((c & 0xFF) << 16 | (c & 0xFF00) | ((c >> 16) & 0xFF)); };
+  const uint32_t light = pixel_of(Ui(1));
+  const uint32_t shadow = pixel_of(Ui(2));
+  // Shaded: shadow at the top left, light at the bottom right.
+  EXPECT_GT(count(light), 0);
+  EXPECT_EQ(At(0, 6), shadow);
+  EXPECT_EQ(At(1, 4), pixel_of(Ui(3)));
+  std::fill(pixels.begin(), pixels.end(), 0u);
+  ASSERT_EQ(painter.DrawRadioButton(PixelRect{0, 0, 4, 4}, false), 1);
+  EXPECT_EQ(count(light), 0);
+  EXPECT_GT(count(shadow), 0);
+}
+
+TEST_F(ClassicPainterTest, KnobOfABarThatCannotScrollIsTrack) {
+  Own<ScrollbarWidget> bar;
+  ASSERT_EQ(ScrollbarWidget::Create(&bar, false), STATUS_OK);
+  bar->SetRect(PixelRect{0, 0, 16, 100}, false);
+  ASSERT_EQ(painter.BeginPaint(&view_, bar.get()), 0);
+  view_.log.Clear();
+  ASSERT_EQ(painter.DrawScrollbarKnob(PixelRect{0, 16, 16, 20}, false, false), 1);
+  EXPECT_EQ(Fills(), (std::vector<std::vector<int32_t>>{{Ui(20), 0, 16, 16, 20}}));
+  // A page colour for the track wins over the platform's.
+  WidgetColors colors;
+  colors.colors[7] = 0x123456;
+  colors.any_set = true;
+  bar->SetColors(colors);
+  view_.log.Clear();
+  ASSERT_EQ(painter.DrawScrollbarTrack(PixelRect{0, 16, 16, 20}), 1);
+  EXPECT_EQ(Fills()[0][0], 0x123456);
+}
+
+TEST(SliderTicksTest, StepsDoubleUntilTicksAreFewAndApart) {
+  struct Case {
+    double minimum, maximum, step, base;
+    int32_t track;
+    double first, tick_step;
+    int32_t count;
+  };
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  const Case cases[] = {
+      {0, 100, 0, 0, 200, 0, 10, 11},
+      {0, 100, 1, 0, 200, 0, 8, 13},
+      {3, 100, 5, 1, 400, 11, 10, 9},
+      {5, 5, 0, 0, 200, 0, 0, 0},
+      {10, 0, 1, 0, 200, 0, 0, 0},
+      {0, 100, -1, 0, 200, 0, 0, 0},
+      {0, 100, nan, 0, 200, 0, 0, 0},
+      {0, inf, 1, 0, 200, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    const SliderTicks ticks = ComputeSliderTicks(c.minimum, c.maximum, c.step, c.base, c.track);
+    EXPECT_EQ(ticks.count, c.count) << c.minimum << " " << c.maximum << " " << c.step;
+    if (c.count > 0) {
+      EXPECT_DOUBLE_EQ(ticks.first, c.first);
+      EXPECT_DOUBLE_EQ(ticks.step, c.tick_step);
+    }
+  }
+  // A vanishing step climbs to a sane one instead of looping or overflowing.
+  const SliderTicks tiny = ComputeSliderTicks(0, 100, 1e-300, 0, 200);
+  EXPECT_GT(tiny.count, 0);
+  EXPECT_LE(tiny.count, 16);
+}
+
+}  // namespace
+}  // namespace widgets_test

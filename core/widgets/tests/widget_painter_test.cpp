@@ -1,0 +1,312 @@
+// The painter set's choice of painter, the metrics from a skin, and the
+// skin painter's scrollbar arrows, check boxes and focus rectangle, drawn
+// through the software painter.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/graphics/raster/bitmap_painter.h"
+#include "core/graphics/testing/recording_font_engine.h"
+#include "core/widgets/paint/skin_widget_painter.h"
+#include "core/widgets/paint/widget_metrics.h"
+#include "core/widgets/paint/widget_painter_set.h"
+#include "core/widgets/paint/widget_view_skin_canvas.h"
+#include "core/widgets/scrollbar/scrollbar_widget.h"
+#include "core/widgets/tests/skin_fixture.h"
+#include "core/widgets/tests/widget_fixture.h"
+
+namespace widgets_test {
+namespace {
+
+using skin_test::FixedUiDefaults;
+using skin_test::SolidPng;
+
+// A painter that says what it is and records the parts it is asked for.
+class PainterDouble : public WidgetPainter {
+ public:
+  PainterDouble(const char* name, int32_t classic, std::vector<std::string>* log)
+      : name_(name), classic_(classic), log_(log), metrics_(nullptr, nullptr) {}
+  int32_t BeginPaint(WidgetView*, UiControl*) override { return Note("begin"); }
+  int32_t IsClassic() override { return classic_; }
+  WidgetMetrics* GetMetrics() override { return &metrics_; }
+  int32_t DrawScrollbarArrow(const PixelRect&, int32_t, bool, bool) override { return Note("arrow"); }
+  int32_t DrawScrollbarTrack(const PixelRect&) override { return Note("track"); }
+  int32_t DrawScrollbarKnob(const PixelRect&, bool, bool) override { return Note("knob"); }
+  int32_t QueryHook(intptr_t, intptr_t) override { return classic_ ? 5 : 7; }
+  int32_t DrawDropdownField(const PixelRect&) override { return Note("dropdown"); }
+  int32_t DrawDropdownArrow(const PixelRect&, bool) override { return Note("dropdown arrow"); }
+  int32_t DrawFieldFrame(const PixelRect&) override { return Note("frame"); }
+  int32_t DrawButton(const PixelRect&, bool, bool) override { return Note("button"); }
+  int32_t DrawEditField(const PixelRect&) override { return Note("edit"); }
+  int32_t DrawTextArea(const PixelRect&) override { return Note("text area"); }
+  int32_t DrawRadioButton(const PixelRect&, bool) override { return Note("radio"); }
+  int32_t DrawCheckBox(const PixelRect&, bool) override { return Note("check"); }
+  int32_t DrawListItem(const PixelRect&, ListWidgetItem*, int32_t, bool, int32_t) override { return Note("item"); }
+  int32_t DrawSizeGrip(const PixelRect&, bool) override { return Note("grip"); }
+  int32_t DrawSelectField(const PixelRect&) override { return Note("select"); }
+  int32_t DrawRangeSlider(const PixelRect&, bool, double, double, double, bool, bool, RangeSliderParts*) override {
+    return Note("slider");
+  }
+  bool declines = false;
+
+ private:
+  int32_t Note(const char* what) {
+    log_->push_back(std::string(name_) + " " + what);
+    return declines ? 0 : 1;
+  }
+  const char* name_;
+  int32_t classic_;
+  std::vector<std::string>* log_;
+  WidgetMetrics metrics_;
+};
+
+class WidgetPainterTest : public WidgetFixture {
+ protected:
+  void SetUp() override {
+    WidgetFixture::SetUp();
+    MemoryBitmap::Install();
+    Own<PainterDouble> classic = MakeOwn<PainterDouble>("classic", 1, &log);
+    classic_ = classic.get();
+    set = MakeOwn<WidgetPainterSet>(std::move(classic));
+    Own<PainterDouble> skin = MakeOwn<PainterDouble>("skin", 0, &log);
+    skin_ = skin.get();
+    set->SetPrimaryPainter(std::move(skin));
+    ASSERT_EQ(CreateWidget(&widget), STATUS_OK);
+    widget->SetRect(PixelRect{0, 0, 30, 20}, false);
+  }
+  void TearDown() override {
+    widget.reset();
+    set.reset();
+    PortBitmap::SetMaker(nullptr);
+    WidgetFixture::TearDown();
+  }
+
+  std::vector<std::string> log;
+  Own<WidgetPainterSet> set;
+  PainterDouble* classic_ = nullptr;
+  PainterDouble* skin_ = nullptr;
+  Own<ProbeWidget> widget;
+};
+
+TEST_F(WidgetPainterTest, WidgetsWithPageLooksAreDrawnClassicFirst) {
+  EXPECT_EQ(set->OrderPainters(&view_, widget.get()), 0);
+  EXPECT_EQ(set->GetFirstPainter(), skin_);
+  set->DrawScrollbarTrack(widget.get(), PixelRect{});
+  EXPECT_EQ(log.back(), "skin track");
+
+  ASSERT_TRUE(widget->SetBackgroundColour(0x123456));
+  EXPECT_TRUE(set->PrefersClassic(widget.get()));
+  EXPECT_EQ(set->OrderPainters(&view_, widget.get()), 1);
+  EXPECT_EQ(set->GetFirstPainter(), classic_);
+  log.clear();
+  set->DrawScrollbarKnob(widget.get(), PixelRect{}, false, false);
+  EXPECT_EQ(log, (std::vector<std::string>{"classic knob"}));
+  EXPECT_EQ(set->GetMetrics(widget.get()), classic_->GetMetrics());
+  EXPECT_EQ(set->QueryHook(widget.get()), 5);
+
+  // A declined part goes to the other painter.
+  widget->ResetBackgroundColour();
+  ASSERT_EQ(set->OrderPainters(&view_, widget.get()), 0);
+  skin_->declines = true;
+  log.clear();
+  set->DrawScrollbarArrow(widget.get(), PixelRect{}, WidgetPainter::ARROW_UP, false, false);
+  EXPECT_EQ(log, (std::vector<std::string>{"skin arrow", "classic arrow"}));
+}
+
+TEST_F(WidgetPainterTest, ForcedClassicAndStyledFlagsChooseTheClassicMetrics) {
+  EXPECT_EQ(set->GetMetrics(widget.get()), skin_->GetMetrics());
+  widget->SetFlag(UiControl::FLAG_STYLED_BORDER, true);
+  EXPECT_EQ(set->GetMetrics(widget.get()), classic_->GetMetrics());
+  widget->SetFlag(UiControl::FLAG_STYLED_BORDER, false);
+  widget->SetFlag(UiControl::FLAG_STYLED_BACKGROUND, true);
+  EXPECT_TRUE(set->PrefersClassic(widget.get()));
+  widget->SetFlag(UiControl::FLAG_STYLED_BACKGROUND, false);
+  set->SetForceClassic(true);
+  EXPECT_EQ(set->GetMetrics(widget.get()), classic_->GetMetrics());
+  set->SetForceClassic(false);
+
+  Own<ScrollbarWidget> bar;
+  ASSERT_EQ(ScrollbarWidget::Create(&bar, false), STATUS_OK);
+  EXPECT_FALSE(set->PrefersClassic(bar.get()));
+  WidgetColors colors;
+  colors.colors[2] = 0x808080;
+  colors.any_set = true;
+  bar->SetColors(colors);
+  EXPECT_TRUE(set->PrefersClassic(bar.get()));
+  colors.use = false;
+  bar->SetColors(colors);
+  EXPECT_FALSE(set->PrefersClassic(bar.get()));
+
+  // Without a primary the classic painter serves alone.
+  set->SetPrimaryPainter(nullptr);
+  EXPECT_EQ(set->GetPrimaryPainter(), set->GetSecondaryPainter());
+}
+
+TEST(WidgetMetricsTest, RepeatDelaysAndArrowSpaces) {
+  EXPECT_EQ(ScrollRepeatDelay(true, true), 350);
+  EXPECT_EQ(ScrollRepeatDelay(false, true), 350);
+  EXPECT_EQ(ScrollRepeatDelay(true, false), 160);
+  EXPECT_EQ(ScrollRepeatDelay(false, false), 80);
+  class Layout : public WidgetMetrics {
+   public:
+    Layout() : WidgetMetrics(nullptr, nullptr) {}
+    int32_t GetScrollbarArrowLayout() override { return layout; }
+    int32_t layout = 0;
+  } metrics;
+  const int32_t expected[][3] = {{0, 1, 1}, {1, 2, 0}, {2, 0, 2}, {4, 2, 2}, {3, 1, 1}};
+  for (const auto& row : expected) {
+    metrics.layout = row[0];
+    EXPECT_EQ(ScrollbarArrowSpaceStart(&metrics), row[1]) << row[0];
+    EXPECT_EQ(ScrollbarArrowSpaceEnd(&metrics), row[2]) << row[0];
+  }
+}
+
+const char* const PAINT_SKIN = R"(
+[Scrollbar Vertical Skin]
+Width = 11
+[Scrollbar Vertical Up Skin]
+Color = #00ff00
+[Scrollbar Vertical Up Skin.disabled]
+Color = #0000ff
+[Scrollbar Vertical Down Skin]
+Color = #00ff00
+[Scrollbar Vertical Down Skin.disabled]
+Color = #0000ff
+[Checkbox Skin]
+Width = 13
+Height = 13
+Tile Center = box.png
+[Checkbox Skin.selected]
+Width = 13
+Height = 13
+Tile Center = mark.png
+[Dropdown Button Skin]
+Width = 9
+[Listitem Skin]
+Margin Left = 4
+Margin Top = 3
+Margin Right = 2
+Margin Bottom = 1
+)";
+
+class SkinWidgetPainterTest : public WidgetFixture {
+ protected:
+  void SetUp() override {
+    WidgetFixture::SetUp();
+    MemoryBitmap::Install();
+    ASSERT_TRUE(registry
+                    .Load(SkinPreferences(),
+                          skin_test::PlainStorage({{"skin.ini", PAINT_SKIN},
+                                                   {"box.png", SolidPng(13, 13, 0xFFFFFFFF)},
+                                                   {"mark.png", SolidPng(13, 13, 0xFF101010)}}),
+                          nullptr)
+                    .IsOk());
+    PixelBuffer::Init(W, H, W * 4, 0, reinterpret_cast<uint8_t*>(pixels.data()), nullptr, &buffer);
+    painter.Attach(&buffer);
+    view_.painter = &painter;
+  }
+  void TearDown() override {
+    painter.Detach();
+    view_.painter = nullptr;
+    PortBitmap::SetMaker(nullptr);
+    WidgetFixture::TearDown();
+  }
+  // Fills are recorded by the view; images land in the pixels.
+  uint32_t At(int x, int y) const { return pixels[static_cast<size_t>(y * W + x)] & 0xFFFFFF; }
+
+  static constexpr int W = 32, H = 32;
+  FixedUiDefaults ui;
+  PngSkinImageDecoder decoder;
+  SkinRegistry registry{&decoder, &ui};
+  WidgetMetrics classic_metrics{&registry, &ui};
+  WidgetMetrics no_skin_metrics{nullptr, &ui};
+  SkinWidgetPainter skin_painter{&registry, &ui, &classic_metrics};
+  TestPixelRoutines routines;
+  RecordingFontEngine fonts;
+  std::vector<uint32_t> pixels = std::vector<uint32_t>(W * H, 0xFF000000u);
+  PixelBuffer buffer;
+  BitmapPainter painter{&fonts};
+};
+
+TEST_F(SkinWidgetPainterTest, ArrowAtTheScrollbarsEndIsDisabled) {
+  Own<ScrollbarWidget> bar;
+  ASSERT_EQ(ScrollbarWidget::Create(&bar, false), STATUS_OK);
+  bar->SetRect(PixelRect{0, 0, 11, 100}, false);
+  bar->SetRange(0, 50, 10);
+  bar->SetValue(0, false, false, false);
+  ASSERT_EQ(skin_painter.BeginPaint(&view_, bar.get()), 0);
+  view_.log.Clear();
+  EXPECT_EQ(skin_painter.DrawScrollbarArrow(PixelRect{0, 0, 11, 11}, WidgetPainter::ARROW_UP, false, false), 1);
+  EXPECT_EQ(skin_painter.DrawScrollbarArrow(PixelRect{0, 89, 11, 11}, WidgetPainter::ARROW_DOWN, false, false), 1);
+  std::vector<int32_t> colors;
+  for (int i = 0; i < view_.log.Count(); ++i) {
+    if (view_.log.At(i).Is("SetColor")) colors.push_back(view_.log.At(i).a);
+  }
+  EXPECT_EQ(colors, (std::vector<int32_t>{0xFF0000, 0x00FF00}));
+  EXPECT_EQ(view_.log.CountOf("BeginClipping"), 2);
+  EXPECT_EQ(view_.log.CountOf("EndClipping"), 2);
+}
+
+TEST_F(SkinWidgetPainterTest, CheckBoxIsCentredAndDeclinedWhenTooSmall) {
+  Own<ProbeWidget> box;
+  ASSERT_EQ(CreateWidget(&box), STATUS_OK);
+  ASSERT_EQ(skin_painter.BeginPaint(&view_, box.get()), 0);
+  EXPECT_EQ(skin_painter.DrawCheckBox(PixelRect{0, 0, 20, 20}, true), 1);
+  const uint32_t mark = test_pixels::Over32(0xFF000000u, 0xFF101010u, false) & 0xFFFFFF;
+  EXPECT_EQ(At(3, 3), mark);
+  EXPECT_EQ(At(15, 15), mark);
+  EXPECT_EQ(At(2, 3), 0u);
+  EXPECT_EQ(At(16, 15), 0u);
+  EXPECT_EQ(skin_painter.DrawCheckBox(PixelRect{0, 0, 12, 20}, false), 0);
+  EXPECT_EQ(skin_painter.DrawRadioButton(PixelRect{0, 0, 20, 20}, false), 0);  // no such element
+  EXPECT_EQ(skin_painter.DrawButton(PixelRect{0, 0, 20, 20}, false, false), 0);
+  EXPECT_EQ(skin_painter.DrawFieldFrame(PixelRect{0, 0, 20, 20}), 1);
+}
+
+TEST_F(SkinWidgetPainterTest, MetricsComeFromTheSkinThenThePlatform) {
+  WidgetMetrics* metrics = skin_painter.GetMetrics();
+  EXPECT_EQ(metrics->GetScrollbarWidth(), 11);
+  EXPECT_EQ(metrics->GetScrollbarHeight(), 13);  // no horizontal skin: the platform's
+  EXPECT_EQ(metrics->GetDropdownButtonWidth(), 9);
+  EXPECT_EQ(metrics->GetDropdownLeftButtonWidth(), 11);
+  EXPECT_EQ(metrics->GetListItemMargin(0), 3);
+  EXPECT_EQ(metrics->GetListItemMargin(1), 4);
+  EXPECT_EQ(classic_metrics.GetListItemMargin(1), 4);
+  EXPECT_EQ(no_skin_metrics.GetListItemMargin(1), 2);
+  EXPECT_EQ(classic_metrics.GetDropdownButtonWidth(), 11);
+  EXPECT_EQ(no_skin_metrics.GetDropdownButtonWidth(), 15);
+  int32_t part = 9;
+  EXPECT_EQ(metrics->HitTestScrollbar(nullptr, 0, 0, &part), 0);
+  EXPECT_EQ(part, 0);
+  Own<ScrollbarWidget> bar;
+  ASSERT_EQ(ScrollbarWidget::Create(&bar, false), STATUS_OK);
+  int32_t w = 0, h = 40;
+  metrics->GetPreferredSize(bar.get(), &w, &h, 0, 0);
+  EXPECT_EQ(w, 11);
+  EXPECT_EQ(h, 40);
+  Own<ProbeWidget> plain;
+  ASSERT_EQ(CreateWidget(&plain), STATUS_OK);
+  PixelRect content{0, 0, 20, 10};
+  metrics->InsetContent(plain.get(), WIDGET_KIND_EDIT, &content);
+  EXPECT_EQ(content.x, 2);
+  EXPECT_EQ(content.width, 16);
+  plain->SetFlag(UiControl::FLAG_STYLED_BORDER, true);
+  content = PixelRect{0, 0, 20, 10};
+  metrics->InsetContent(plain.get(), WIDGET_KIND_EDIT, &content);
+  EXPECT_EQ(content.width, 20);
+}
+
+TEST_F(SkinWidgetPainterTest, DottedFocusRectangleInvertsEveryOtherEdgePixel) {
+  std::fill(pixels.begin(), pixels.end(), 0u);
+  DrawDottedFocusRect(&view_, PixelRect{2, 2, 7, 5});
+  std::string rows;
+  for (int y = 2; y < 7; ++y) {
+    for (int x = 2; x < 9; ++x) rows += At(x, y) ? '#' : '.';
+    rows += '\n';
+  }
+  EXPECT_EQ(rows, ".#.#.#.\n#.....#\n.......\n#.....#\n.#.#.#.\n");
+}
+
+}  // namespace
+}  // namespace widgets_test
