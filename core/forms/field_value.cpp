@@ -1,0 +1,158 @@
+#include "core/forms/field_value.h"
+
+#include "core/doctree/names/markup_codes.h"
+#include "core/doctree/nodes/markup_node.h"
+#include "core/forms/field_value_binding.h"
+#include "core/forms/form_input_type.h"
+#include "core/forms/form_page_document.h"
+#include "core/forms/number_field_value.h"
+#include "core/forms/text_field_value.h"
+#include "core/xml/xml_ns_registry.h"
+
+namespace {
+
+// Pseudo-class bit and the bit of the stored word that keeps it.
+struct StoredBit {
+  uint32_t pseudo_class;
+  uint32_t word_bit;
+};
+
+constexpr StoredBit kStoredBits[] = {
+    {PSEUDO_CLASS_INVALID, 1u << 0},      {PSEUDO_CLASS_DEFAULT, 1u << 1},
+    {PSEUDO_CLASS_IN_RANGE, 1u << 2},     {PSEUDO_CLASS_OUT_OF_RANGE, 1u << 3},
+    {PSEUDO_CLASS_REQUIRED, 1u << 4},     {PSEUDO_CLASS_OPTIONAL, 1u << 5},
+    {PSEUDO_CLASS_READ_ONLY, 1u << 6},    {PSEUDO_CLASS_DISABLED, 1u << 7},
+    {PSEUDO_CLASS_ENABLED, 1u << 8},      {PSEUDO_CLASS_CHECKED, 1u << 9},
+    {PSEUDO_CLASS_INDETERMINATE, 1u << 10},
+};
+
+FieldValueBindingLookup* g_binding_lookup = nullptr;
+
+}  // namespace
+
+void FieldValueBindingLookup::Install(FieldValueBindingLookup* lookup) { g_binding_lookup = lookup; }
+
+FieldValueBinding* FieldValueBindingLookup::Find(MarkupNode* element) {
+  return g_binding_lookup != nullptr && element != nullptr ? g_binding_lookup->FindBinding(element) : nullptr;
+}
+
+FieldValue::~FieldValue() = default;
+
+Status FieldValue::CreateForElement(MarkupNode* element, const MarkupDocState* state, Own<FieldValue>* out) {
+  out->reset();
+  if (element == nullptr || element->NamespaceIndex() != XML_NS_INDEX_HTML) return STATUS_NOT_SUPPORTED;
+  if (element->Type() != HTML_ELEMENT_INPUT) return STATUS_NOT_SUPPORTED;
+  const int32_t type = element->GetInputType();
+  switch (type) {
+    case FORM_INPUT_TEXT:
+    case FORM_INPUT_IMAGE:
+    case FORM_INPUT_PASSWORD:
+    case FORM_INPUT_FILE:
+    case FORM_INPUT_URL:
+    case FORM_INPUT_EMAIL: {
+      Own<TextFieldValue> value;
+      RETURN_IF_ERROR(TextFieldValue::Create(element, state, &value));
+      *out = std::move(value);
+      return STATUS_OK;
+    }
+    case FORM_INPUT_NUMBER:
+    case FORM_INPUT_RANGE: {
+      Own<NumberFieldValue> value;
+      RETURN_IF_ERROR(NumberFieldValue::Create(element, &value));
+      *out = std::move(value);
+      return STATUS_OK;
+    }
+    default:
+      return STATUS_NOT_SUPPORTED;
+  }
+}
+
+bool FieldValue::SetInWidget() {
+  if (IsInWidget()) return false;
+  flags_ |= FLAG_IN_WIDGET;
+  return true;
+}
+
+void FieldValue::StorePseudoClassBits(uint32_t bits) {
+  uint32_t word = 0;
+  for (const StoredBit& stored : kStoredBits) {
+    if ((bits & stored.pseudo_class) != 0) word |= stored.word_bit;
+  }
+  pseudo_word_ = word;
+}
+
+uint32_t FieldValue::GetPseudoClassBits() const {
+  uint32_t bits = 0;
+  for (const StoredBit& stored : kStoredBits) {
+    if ((pseudo_word_ & stored.word_bit) != 0) bits |= stored.pseudo_class;
+  }
+  if ((bits & PSEUDO_CLASS_INVALID) == 0) bits |= PSEUDO_CLASS_VALID;
+  if ((bits & PSEUDO_CLASS_READ_ONLY) == 0) bits |= PSEUDO_CLASS_READ_WRITE;
+  return bits;
+}
+
+const uni_char* FieldValue::GetTypeName() const {
+  switch (GetKind()) {
+    case KIND_TEXT:
+      return u"text";
+    case KIND_CHECK:
+      return u"checkbox";
+    case KIND_NUMBER:
+      return u"number";
+    case KIND_BUTTON:
+      return u"button";
+    default:
+      return u"";
+  }
+}
+
+void FieldValue::NoteChangeEvent(FormPageDocument* document) {
+  if (document != nullptr) change_serial_ = document->IncrementChangeCounter();
+}
+
+Status FieldValue::TakeStateFrom(FieldValue* new_value, const FieldValue& old_value) {
+  new_value->SetFlags(FLAG_IN_WIDGET, old_value.IsInWidget());
+  new_value->SetFlags(FLAG_PASSWORD_MANAGER, (old_value.GetFlags() & FLAG_PASSWORD_MANAGER) != 0);
+  if (new_value->GetKind() != KIND_TEXT || old_value.GetKind() != KIND_TEXT) return STATUS_OK;
+  if (new_value->IsFileInput() || old_value.IsFileInput()) return STATUS_OK;
+  return new_value->TakeTextFrom(old_value);
+}
+
+Status FieldValue::ReadWidgetText(FieldValueBinding* binding, UniString* out) {
+  const int32_t length = binding->GetText(nullptr, true);
+  if (length <= 1) {
+    out->Free();
+    return STATUS_OK;
+  }
+  uni_char* buffer = out->ReserveBuffer(length + 1);
+  if (buffer == nullptr) return STATUS_NO_MEMORY;
+  buffer[0] = 0;
+  binding->GetText(buffer, true);
+  buffer[length] = 0;
+  return STATUS_OK;
+}
+
+Status FieldValue::ReadElementWidgetText(MarkupNode* element, UniString* out) {
+  FieldValueBinding* binding = FieldValueBindingLookup::Find(element);
+  if (binding == nullptr) return STATUS_ERROR;
+  return ReadWidgetText(binding, out);
+}
+
+Status FieldValue::Step(MarkupNode*, int32_t) { return STATUS_NO_STEP; }
+
+void FieldValue::GetSelection(MarkupNode*, int32_t* start, int32_t* end) const { *start = *end = 0; }
+
+void FieldValue::SetSelection(MarkupNode*, int32_t, int32_t) {}
+
+int32_t FieldValue::GetCaretPosition(MarkupNode*) const { return 0; }
+
+void FieldValue::SetCaretPosition(MarkupNode*, int32_t) {}
+
+Status FieldValue::Copy(Own<AttrValueObject>* out) const noexcept {
+  Own<FieldValue> copy = CloneForElement(nullptr);
+  if (copy == nullptr) return STATUS_NO_MEMORY;
+  *out = std::move(copy);
+  return STATUS_OK;
+}
+
+bool FieldValue::Adopt(MarkupDocument*) noexcept { return true; }
