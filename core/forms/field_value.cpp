@@ -2,6 +2,7 @@
 
 #include "core/doctree/names/markup_codes.h"
 #include "core/doctree/nodes/markup_node.h"
+#include "core/forms/date_time_field_value.h"
 #include "core/forms/field_value_binding.h"
 #include "core/forms/form_input_type.h"
 #include "core/forms/form_page_document.h"
@@ -59,6 +60,17 @@ Status FieldValue::CreateForElement(MarkupNode* element, const MarkupDocState* s
     case FORM_INPUT_RANGE: {
       Own<NumberFieldValue> value;
       RETURN_IF_ERROR(NumberFieldValue::Create(element, &value));
+      *out = std::move(value);
+      return STATUS_OK;
+    }
+    case FORM_INPUT_DATE:
+    case FORM_INPUT_WEEK:
+    case FORM_INPUT_TIME:
+    case FORM_INPUT_MONTH:
+    case FORM_INPUT_DATETIME:
+    case FORM_INPUT_DATETIME_LOCAL: {
+      Own<DateTimeFieldValue> value;
+      RETURN_IF_ERROR(DateTimeFieldValue::Create(element, &value));
       *out = std::move(value);
       return STATUS_OK;
     }

@@ -290,11 +290,12 @@ TEST_F(FieldValueTest, NumberStepsStrictlyWithinTheElementsLimits) {
 TEST_F(FieldValueTest, AllocationFailuresMakeNothingHalfWay) {
   MarkupNode* text_input = Element(HTML_ELEMENT_INPUT, FORM_INPUT_TEXT, {{HTML_ATTRIBUTE_VALUE, u"some text"}});
   MarkupNode* number = Element(HTML_ELEMENT_INPUT, FORM_INPUT_NUMBER, {{HTML_ATTRIBUTE_VALUE, u"12.5"}});
+  MarkupNode* date = Element(HTML_ELEMENT_INPUT, FORM_INPUT_DATETIME, {{HTML_ATTRIBUTE_VALUE, u"2009-06-15T08:30Z"}});
   RecordingBinding* widget = Bind(text_input);
   widget->text.reserve(64);  // the widget's own storage is not the value's
   const size_t before = CoreAllocator::BytesInUse();
   const uint64_t runs = SweepAllocationFailures([&] {
-    for (MarkupNode* element : {text_input, number}) {
+    for (MarkupNode* element : {text_input, number, date}) {
       Own<FieldValue> value;
       const Status status = FieldValue::CreateForElement(element, nullptr, &value);
       if (status == STATUS_NO_MEMORY) {
