@@ -2,11 +2,13 @@
 
 #include "core/doctree/names/markup_codes.h"
 #include "core/doctree/nodes/markup_node.h"
+#include "core/forms/button_field_value.h"
 #include "core/forms/date_time_field_value.h"
 #include "core/forms/field_value_binding.h"
 #include "core/forms/form_input_type.h"
 #include "core/forms/form_page_document.h"
 #include "core/forms/number_field_value.h"
+#include "core/forms/text_area_field_value.h"
 #include "core/forms/text_field_value.h"
 #include "core/xml/xml_ns_registry.h"
 
@@ -42,8 +44,21 @@ FieldValue::~FieldValue() = default;
 Status FieldValue::CreateForElement(MarkupNode* element, const MarkupDocState* state, Own<FieldValue>* out) {
   out->reset();
   if (element == nullptr || element->NamespaceIndex() != XML_NS_INDEX_HTML) return STATUS_NOT_SUPPORTED;
-  if (element->Type() != HTML_ELEMENT_INPUT) return STATUS_NOT_SUPPORTED;
-  const int32_t type = element->GetInputType();
+  const int32_t element_type = element->Type();
+  const int32_t type = element_type == HTML_ELEMENT_INPUT ? element->GetInputType() : 0;
+  if (element_type == HTML_ELEMENT_BUTTON || IsButtonInputType(type) || type == FORM_INPUT_HIDDEN) {
+    Own<ButtonFieldValue> value;
+    RETURN_IF_ERROR(ButtonFieldValue::Create(element, &value));
+    *out = std::move(value);
+    return STATUS_OK;
+  }
+  if (element_type == HTML_ELEMENT_TEXTAREA) {
+    Own<TextAreaFieldValue> value;
+    RETURN_IF_ERROR(TextAreaFieldValue::Create(element, &value));
+    *out = std::move(value);
+    return STATUS_OK;
+  }
+  if (element_type != HTML_ELEMENT_INPUT) return STATUS_NOT_SUPPORTED;
   switch (type) {
     case FORM_INPUT_TEXT:
     case FORM_INPUT_IMAGE:

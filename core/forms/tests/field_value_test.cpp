@@ -10,6 +10,7 @@
 #include "core/forms/number_field_value.h"
 #include "core/forms/tests/forms_fixture.h"
 #include "core/forms/text_field_value.h"
+#include "core/doctree/parse/markup_doc_state.h"
 
 namespace forms_test {
 namespace {
@@ -291,11 +292,13 @@ TEST_F(FieldValueTest, AllocationFailuresMakeNothingHalfWay) {
   MarkupNode* text_input = Element(HTML_ELEMENT_INPUT, FORM_INPUT_TEXT, {{HTML_ATTRIBUTE_VALUE, u"some text"}});
   MarkupNode* number = Element(HTML_ELEMENT_INPUT, FORM_INPUT_NUMBER, {{HTML_ATTRIBUTE_VALUE, u"12.5"}});
   MarkupNode* date = Element(HTML_ELEMENT_INPUT, FORM_INPUT_DATETIME, {{HTML_ATTRIBUTE_VALUE, u"2009-06-15T08:30Z"}});
+  MarkupNode* area = Element(HTML_ELEMENT_TEXTAREA);
+  MarkupNode* button = Element(HTML_ELEMENT_BUTTON, 0, {{HTML_ATTRIBUTE_VALUE, u"Go"}});
   RecordingBinding* widget = Bind(text_input);
   widget->text.reserve(64);  // the widget's own storage is not the value's
   const size_t before = CoreAllocator::BytesInUse();
   const uint64_t runs = SweepAllocationFailures([&] {
-    for (MarkupNode* element : {text_input, number, date}) {
+    for (MarkupNode* element : {text_input, number, date, area, button}) {
       Own<FieldValue> value;
       const Status status = FieldValue::CreateForElement(element, nullptr, &value);
       if (status == STATUS_NO_MEMORY) {
@@ -319,6 +322,99 @@ TEST_F(FieldValueTest, AllocationFailuresMakeNothingHalfWay) {
   });
   EXPECT_GT(runs, 3u);
   EXPECT_EQ(CoreAllocator::BytesInUse(), before);
+}
+
+}  // namespace
+}  // namespace forms_test
+
+namespace forms_test {
+namespace {
+
+class OtherKindsTest : public FieldValueTest {
+ protected:
+  // A child text node under the element.
+  void AddText(MarkupNode* parent, const std::u16string& text) {
+    MarkupNode* node = MarkupNode::CreateTextNode(&state_, text.c_str(), static_cast<int32_t>(text.size()), false,
+                                                  false, false);
+    ASSERT_NE(node, nullptr);
+    node->AppendTo(parent);
+  }
+  MarkupDocState state_;
+};
+
+TEST_F(OtherKindsTest, ButtonsAreTheirValueAttribute) {
+  for (MarkupNode* element :
+       {Element(HTML_ELEMENT_BUTTON), Element(HTML_ELEMENT_INPUT, FORM_INPUT_SUBMIT),
+        Element(HTML_ELEMENT_INPUT, FORM_INPUT_HIDDEN), Element(HTML_ELEMENT_INPUT, FORM_INPUT_PUSHBUTTON),
+        Element(HTML_ELEMENT_INPUT, FORM_INPUT_MOVE_UP)}) {
+    Own<FieldValue> value = Make(element);
+    EXPECT_EQ(value->GetKind(), FieldValue::KIND_BUTTON);
+    EXPECT_EQ(std::u16string(value->GetTypeName()), u"button");
+  }
+  MarkupNode* button = Element(HTML_ELEMENT_INPUT, FORM_INPUT_SUBMIT, {{HTML_ATTRIBUTE_VALUE, u"Go"}});
+  Own<FieldValue> value = Make(button);
+  EXPECT_EQ(Text(value.get(), button), u"Go");
+  RecordingBinding* widget = Bind(button);
+  EXPECT_FALSE(value->PushToWidget(widget));
+  EXPECT_EQ(widget->text, u"Go");
+  EXPECT_TRUE(value->IsInWidget());
+  ASSERT_EQ(value->SetText(button, u"Send"), STATUS_OK);
+  EXPECT_EQ(Text(value.get(), button), u"Send");
+  EXPECT_EQ(widget->text, u"Send");
+  // Null removes the attribute; the label stays until the next push.
+  ASSERT_EQ(value->SetText(button, nullptr), STATUS_OK);
+  EXPECT_FALSE(button->HasAttribute(HTML_ATTRIBUTE_VALUE, 0, false));
+  EXPECT_EQ(Text(value.get(), button), u"");
+  EXPECT_EQ(widget->text, u"Send");
+  value->PullFromWidget(widget);
+  EXPECT_FALSE(value->IsInWidget());
+}
+
+TEST_F(OtherKindsTest, TextAreasDefaultToTheirContentInCrLf) {
+  struct Case {
+    std::u16string content, value;
+  };
+  const Case cases[] = {
+      {u"\nx\ny", u"x\r\ny"}, {u"\rz", u"z"}, {u"\r\n\r\na", u"\r\na"}, {u"a\rb", u"a\rb"}, {u"", u""},
+      {u"\n", u""}, {u"a\r\nb\n", u"a\r\nb\r\n"},
+  };
+  for (const Case& c : cases) {
+    MarkupNode* area = Element(HTML_ELEMENT_TEXTAREA);
+    if (!c.content.empty()) AddText(area, c.content);
+    Own<FieldValue> value = Make(area);
+    EXPECT_EQ(value->GetKind(), FieldValue::KIND_TEXT_AREA);
+    EXPECT_EQ(Text(value.get(), area), c.value);
+  }
+  MarkupNode* area = Element(HTML_ELEMENT_TEXTAREA);
+  AddText(area, u"\nfirst");
+  AddText(area, u" second");
+  Own<FieldValue> value = Make(area);
+  EXPECT_EQ(Text(value.get(), area), u"first second");
+  value->SetSelection(area, 2, 100);
+  int32_t start = 0, end = 0;
+  value->GetSelection(area, &start, &end);
+  EXPECT_EQ(start, 2);
+  EXPECT_EQ(end, 12);
+  ASSERT_EQ(value->SetText(area, u"typed\nline"), STATUS_OK);
+  EXPECT_EQ(Text(value.get(), area), u"typed\r\nline");
+
+  RecordingBinding* widget = Bind(area);
+  widget->scroll_y = 0;
+  ASSERT_TRUE(value->PushToWidget(widget));
+  EXPECT_EQ(widget->text, u"typed\r\nline");
+  widget->text = u"edited\nagain";
+  widget->scroll_y = 30;
+  EXPECT_EQ(Text(value.get(), area), u"edited\r\nagain");
+  value->PullFromWidget(widget);
+  Own<FieldValue> copy = value->CloneForElement(nullptr);
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(Text(copy.get(), nullptr), u"edited\nagain");
+  ASSERT_EQ(value->ResetToDefault(area), STATUS_OK);
+  EXPECT_EQ(Text(value.get(), area), u"first second");
+  ASSERT_TRUE(value->PushToWidget(widget));
+  EXPECT_EQ(widget->text, u"first second");
+  EXPECT_EQ(widget->scroll_y, 30);
+  value->PullFromWidget(widget);
 }
 
 }  // namespace
