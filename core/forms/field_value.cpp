@@ -3,6 +3,7 @@
 #include "core/doctree/names/markup_codes.h"
 #include "core/doctree/nodes/markup_node.h"
 #include "core/forms/button_field_value.h"
+#include "core/forms/check_field_value.h"
 #include "core/forms/date_time_field_value.h"
 #include "core/forms/field_value_binding.h"
 #include "core/forms/form_input_type.h"
@@ -41,6 +42,11 @@ FieldValueBinding* FieldValueBindingLookup::Find(MarkupNode* element) {
 
 FieldValue::~FieldValue() = default;
 
+FieldValue* FieldValue::Of(const MarkupNode* element) {
+  // Every form value in the slot is made here.
+  return element != nullptr ? static_cast<FieldValue*>(element->GetFieldValue()) : nullptr;
+}
+
 Status FieldValue::CreateForElement(MarkupNode* element, const MarkupDocState* state, Own<FieldValue>* out) {
   out->reset();
   if (element == nullptr || element->NamespaceIndex() != XML_NS_INDEX_HTML) return STATUS_NOT_SUPPORTED;
@@ -60,6 +66,13 @@ Status FieldValue::CreateForElement(MarkupNode* element, const MarkupDocState* s
   }
   if (element_type != HTML_ELEMENT_INPUT) return STATUS_NOT_SUPPORTED;
   switch (type) {
+    case FORM_INPUT_CHECKBOX:
+    case FORM_INPUT_RADIO: {
+      Own<CheckFieldValue> value;
+      RETURN_IF_ERROR(CheckFieldValue::Create(element, &value));
+      *out = std::move(value);
+      return STATUS_OK;
+    }
     case FORM_INPUT_TEXT:
     case FORM_INPUT_IMAGE:
     case FORM_INPUT_PASSWORD:

@@ -62,6 +62,9 @@ class FieldValue : public FieldValueAccess {
   [[nodiscard]] static Status CreateForElement(MarkupNode* element, const MarkupDocState* state,
                                                Own<FieldValue>* out);
 
+  // The value in the element's form-value slot, or null.
+  static FieldValue* Of(const MarkupNode* element);
+
   int32_t GetKind() const { return static_cast<int32_t>(flags_ & FLAG_KIND_MASK); }
   uint32_t GetFlags() const { return flags_; }
   void SetFlags(uint32_t bits, bool on) { flags_ = on ? (flags_ | bits) : (flags_ & ~bits); }

@@ -11,12 +11,21 @@
 #include "core/base/status/status.h"
 
 class MarkupNode;
+class RadioGroupRegistry;
 
 class FormPageDocument {
  public:
   virtual ~FormPageDocument() = default;
-  // The control's value changed; by_user for changes the user made.
-  virtual Status OnFieldValueChanged(MarkupNode* element, bool by_user) = 0;
+  // The control's value changed; by_user for changes the user made, and a
+  // change event only when asked for.
+  virtual Status OnFieldValueChanged(MarkupNode* element, bool by_user, bool change_event) = 0;
+  // The form-state pseudo-classes of the control are computed and applied
+  // again.
+  virtual Status ApplyPseudoClassChanges(MarkupNode* element) = 0;
+  // The form a control belongs to, or null.
+  virtual MarkupNode* FindOwnerForm(MarkupNode* control) = 0;
+  // The markup document's radio groups; null while it has none.
+  virtual RadioGroupRegistry* GetRadioGroups() = 0;
   // A generic, a pointer and a key event for the element; each answers
   // whether the event was taken.
   virtual Status HandleEvent(int32_t event_type, MarkupNode* target) = 0;

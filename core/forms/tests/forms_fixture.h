@@ -16,6 +16,7 @@
 #include "core/doctree/document/markup_module.h"
 #include "core/doctree/names/markup_codes.h"
 #include "core/doctree/nodes/markup_node.h"
+#include "core/forms/field_value.h"
 #include "core/forms/field_value_binding.h"
 #include "core/forms/form_page_document.h"
 #include "core/xml/xml_ns_registry.h"
@@ -75,7 +76,22 @@ class BindingTable : public FieldValueBindingLookup {
 
 class CountingDocument : public FormPageDocument {
  public:
-  Status OnFieldValueChanged(MarkupNode*, bool) override { return STATUS_OK; }
+  Status OnFieldValueChanged(MarkupNode* element, bool, bool change_event) override {
+    ++changes[element];
+    if (change_event) ++change_events;
+    return STATUS_OK;
+  }
+  Status ApplyPseudoClassChanges(MarkupNode* element) override {
+    ++pseudo_class_updates[element];
+    return STATUS_OK;
+  }
+  MarkupNode* FindOwnerForm(MarkupNode* control) override {
+    for (TreeNode* walk = control->Parent(); walk != nullptr; walk = walk->Parent()) {
+      if (static_cast<MarkupNode*>(walk)->Type() == HTML_ELEMENT_FORM) return static_cast<MarkupNode*>(walk);
+    }
+    return nullptr;
+  }
+  RadioGroupRegistry* GetRadioGroups() override { return radio_groups; }
   Status HandleEvent(int32_t, MarkupNode*) override { return STATUS_OK; }
   Status HandleMouseEvent(int32_t, MarkupNode*, int32_t, int32_t, int32_t, int32_t) override { return STATUS_OK; }
   Status HandleKeyEvent(int32_t, MarkupNode*, int32_t, int32_t) override { return STATUS_OK; }
@@ -84,6 +100,10 @@ class CountingDocument : public FormPageDocument {
   MarkupNode* GetDefaultButton() override { return nullptr; }
   void RaiseErrorStatus(Status) override {}
   int32_t counter = 0;
+  std::map<MarkupNode*, int> changes;
+  std::map<MarkupNode*, int> pseudo_class_updates;
+  int change_events = 0;
+  RadioGroupRegistry* radio_groups = nullptr;
 };
 
 class FormsFixture : public CoreFixture {
@@ -96,7 +116,11 @@ class FormsFixture : public CoreFixture {
   }
   void TearDown() override {
     FieldValueBindingLookup::Install(nullptr);
-    for (MarkupNode* node : made_) MarkupNode::DeleteSubtree(node);
+    std::vector<MarkupNode*> roots;
+    for (MarkupNode* node : made_) {
+      if (node->Parent() == nullptr) roots.push_back(node);
+    }
+    for (MarkupNode* node : roots) MarkupNode::DeleteSubtree(node);
     CoreFixture::TearDown();
   }
   // An HTML element of that type, with a type code and attributes.
@@ -121,6 +145,16 @@ class FormsFixture : public CoreFixture {
     EXPECT_GE(node->SetAttribute(code, ATTR_STRING, reinterpret_cast<uintptr_t>(block), true, 0, false, false,
                                  false, true, false),
               0);
+  }
+  // The element's form value, made and kept in its slot as the tree does.
+  FieldValue* AttachValue(MarkupNode* element) {
+    Own<FieldValue> value;
+    EXPECT_EQ(FieldValue::CreateForElement(element, nullptr, &value), STATUS_OK);
+    if (value == nullptr) return nullptr;
+    EXPECT_GE(element->SetAttribute(ATTR_PRIVATE_FORM_VALUE, ATTR_VALUE_OBJECT, reinterpret_cast<uintptr_t>(value.get()),
+                                    true, ATTR_GROUP_MARKUP, true, false, false, false, false),
+              0);
+    return value.release();
   }
   // The element's widget from now on.
   RecordingBinding* Bind(MarkupNode* element) {
