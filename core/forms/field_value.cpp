@@ -8,6 +8,7 @@
 #include "core/forms/field_value_binding.h"
 #include "core/forms/form_input_type.h"
 #include "core/forms/form_page_document.h"
+#include "core/forms/list_field_value.h"
 #include "core/forms/number_field_value.h"
 #include "core/forms/text_area_field_value.h"
 #include "core/forms/text_field_value.h"
@@ -61,6 +62,12 @@ Status FieldValue::CreateForElement(MarkupNode* element, const MarkupDocState* s
   if (element_type == HTML_ELEMENT_TEXTAREA) {
     Own<TextAreaFieldValue> value;
     RETURN_IF_ERROR(TextAreaFieldValue::Create(element, &value));
+    *out = std::move(value);
+    return STATUS_OK;
+  }
+  if (element_type == HTML_ELEMENT_SELECT) {
+    Own<ListFieldValue> value;
+    RETURN_IF_ERROR(ListFieldValue::Create(element, &value));
     *out = std::move(value);
     return STATUS_OK;
   }
