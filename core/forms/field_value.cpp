@@ -8,6 +8,7 @@
 #include "core/forms/field_value_binding.h"
 #include "core/forms/form_input_type.h"
 #include "core/forms/form_page_document.h"
+#include "core/forms/keygen_field_value.h"
 #include "core/forms/list_field_value.h"
 #include "core/forms/number_field_value.h"
 #include "core/forms/text_area_field_value.h"
@@ -71,6 +72,12 @@ Status FieldValue::CreateForElement(MarkupNode* element, const MarkupDocState* s
     *out = std::move(value);
     return STATUS_OK;
   }
+  if (element_type == HTML_ELEMENT_KEYGEN) {
+    Own<KeygenFieldValue> value;
+    RETURN_IF_ERROR(KeygenFieldValue::Create(element, &value));
+    *out = std::move(value);
+    return STATUS_OK;
+  }
   if (element_type != HTML_ELEMENT_INPUT) return STATUS_NOT_SUPPORTED;
   switch (type) {
     case FORM_INPUT_CHECKBOX:
@@ -112,6 +119,13 @@ Status FieldValue::CreateForElement(MarkupNode* element, const MarkupDocState* s
     default:
       return STATUS_NOT_SUPPORTED;
   }
+}
+
+Status FieldValue::CreateAttrValue(MarkupNode* element, Own<AttrValueObject>* out) {
+  Own<FieldValue> value;
+  RETURN_IF_ERROR(CreateForElement(element, nullptr, &value));
+  *out = std::move(value);
+  return STATUS_OK;
 }
 
 bool FieldValue::SetInWidget() {

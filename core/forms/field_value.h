@@ -62,6 +62,9 @@ class FieldValue : public FieldValueAccess {
   [[nodiscard]] static Status CreateForElement(MarkupNode* element, const MarkupDocState* state,
                                                Own<FieldValue>* out);
 
+  // The same as the tree's owned object: what the markup environment's
+  // CreateFormValue answers.
+  [[nodiscard]] static Status CreateAttrValue(MarkupNode* element, Own<AttrValueObject>* out);
   // The value in the element's form-value slot, or null.
   static FieldValue* Of(const MarkupNode* element);
 

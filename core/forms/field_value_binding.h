@@ -26,6 +26,12 @@ class FieldValueBinding {
   virtual void GetScrollPositions(int32_t* x, int32_t* y) = 0;
   virtual void SetScrollPositions(int32_t x, int32_t y) = 0;
   virtual MarkupNode* GetElement() = 0;
+  // The list widget of a select or keygen: its chosen entry (-1 for none),
+  // its number of entries, and its size made the preferred one.
+  virtual int32_t GetSelectedIndex() = 0;
+  virtual void SelectIndex(int32_t index) = 0;
+  virtual int32_t GetItemCount() = 0;
+  virtual void ResizeToPreferredSize() = 0;
 };
 
 class FieldValueBindingLookup {

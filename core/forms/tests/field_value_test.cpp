@@ -7,6 +7,7 @@
 #include "core/base/testing/alloc_failure_sweep.h"
 #include "core/doctree/attributes/attr_keywords.h"
 #include "core/forms/form_input_type.h"
+#include "core/forms/keygen_field_value.h"
 #include "core/forms/number_field_value.h"
 #include "core/forms/tests/forms_fixture.h"
 #include "core/forms/text_field_value.h"
@@ -341,6 +342,28 @@ class OtherKindsTest : public FieldValueTest {
   }
   MarkupDocState state_;
 };
+
+TEST_F(OtherKindsTest, KeygenShowsASizeAndNeverAKey) {
+  MarkupNode* keygen = Element(HTML_ELEMENT_KEYGEN);
+  Own<AttrValueObject> object;
+  ASSERT_EQ(FieldValue::CreateAttrValue(keygen, &object), STATUS_OK);
+  auto* value = static_cast<KeygenFieldValue*>(static_cast<FieldValue*>(object.get()));
+  EXPECT_EQ(value->GetKind(), FieldValue::KIND_KEYGEN);
+  EXPECT_FALSE(KeygenFieldValue::HasKeyToSubmit(keygen));
+  EXPECT_EQ(value->Step(keygen, 1), STATUS_NO_STEP);
+  RecordingBinding* widget = Bind(keygen);
+  ASSERT_TRUE(value->PushToWidget(widget));
+  EXPECT_EQ(widget->resized, 1);  // an empty list takes its preferred size
+  value->PullFromWidget(widget);
+  widget->item_count = 3;
+  ASSERT_TRUE(value->PushToWidget(widget));
+  EXPECT_EQ(widget->selected_index, 0);
+  widget->selected_index = 2;
+  Own<FieldValue> copy = value->CloneForElement(keygen);
+  value->PullFromWidget(widget);
+  EXPECT_EQ(value->GetSelectedIndex(), 2);
+  EXPECT_EQ(static_cast<KeygenFieldValue*>(copy.get())->GetSelectedIndex(), 2);
+}
 
 TEST_F(OtherKindsTest, ButtonsAreTheirValueAttribute) {
   for (MarkupNode* element :

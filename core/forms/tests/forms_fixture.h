@@ -56,10 +56,16 @@ class RecordingBinding : public FieldValueBinding {
     scroll_y = y;
   }
   MarkupNode* GetElement() override { return element; }
+  int32_t GetSelectedIndex() override { return selected_index; }
+  void SelectIndex(int32_t index) override { selected_index = index; }
+  int32_t GetItemCount() override { return item_count; }
+  void ResizeToPreferredSize() override { ++resized; }
 
   std::u16string text;
   int32_t selection_start = 0, selection_end = 0, caret = 0, scroll_x = 0, scroll_y = 0;
   int set_text_calls = 0;
+  int32_t selected_index = -1, item_count = 0;
+  int resized = 0;
   bool refuse_text = false;
   bool last_for_submission = false;
   MarkupNode* element = nullptr;
