@@ -11,6 +11,7 @@
 #include "core/forms/keygen_field_value.h"
 #include "core/forms/list_field_value.h"
 #include "core/forms/number_field_value.h"
+#include "core/forms/output_field_value.h"
 #include "core/forms/text_area_field_value.h"
 #include "core/forms/text_field_value.h"
 #include "core/xml/xml_ns_registry.h"
@@ -69,6 +70,12 @@ Status FieldValue::CreateForElement(MarkupNode* element, const MarkupDocState* s
   if (element_type == HTML_ELEMENT_SELECT) {
     Own<ListFieldValue> value;
     RETURN_IF_ERROR(ListFieldValue::Create(element, &value));
+    *out = std::move(value);
+    return STATUS_OK;
+  }
+  if (element_type == HTML_ELEMENT_OUTPUT) {
+    Own<OutputFieldValue> value;
+    RETURN_IF_ERROR(OutputFieldValue::Create(element, &value));
     *out = std::move(value);
     return STATUS_OK;
   }

@@ -9,6 +9,8 @@
 #include "core/forms/form_input_type.h"
 #include "core/forms/keygen_field_value.h"
 #include "core/forms/number_field_value.h"
+#include "core/forms/output_field_value.h"
+#include "core/doctree/parse/builder/page_document_view.h"
 #include "core/forms/tests/forms_fixture.h"
 #include "core/forms/text_field_value.h"
 #include "core/doctree/parse/markup_doc_state.h"
@@ -342,6 +344,32 @@ class OtherKindsTest : public FieldValueTest {
   }
   MarkupDocState state_;
 };
+
+TEST_F(OtherKindsTest, OutputsResetToTheirContentBeforeTheFirstChange) {
+  MarkupNode* output = Element(HTML_ELEMENT_OUTPUT);
+  AddText(output, u"initial");
+  auto* value = static_cast<OutputFieldValue*>(Make(output).release());
+  Own<FieldValue> owner(value);
+  EXPECT_EQ(value->GetKind(), FieldValue::KIND_OUTPUT);
+  EXPECT_EQ(value->ResetToDefault(output), STATUS_ERROR);
+  UniString text;
+  // Still being parsed: no default yet.
+  ASSERT_EQ(value->GetDefaultValue(output, &text), STATUS_OK);
+  EXPECT_EQ(std::u16string(text.CStr()), u"");
+  output->SetClosed(true);
+  DocumentContext context;
+  context.state = &state_;
+  ASSERT_EQ(value->SetValue(output, context, u"first"), STATUS_OK);
+  ASSERT_EQ(value->SetValue(output, context, u"second"), STATUS_OK);
+  EXPECT_EQ(Text(value, output), u"second");
+  ASSERT_EQ(value->GetDefaultValue(output, &text), STATUS_OK);
+  EXPECT_EQ(std::u16string(text.CStr()), u"initial");
+  ASSERT_EQ(value->Reset(output, context), STATUS_OK);
+  EXPECT_EQ(Text(value, output), u"initial");
+  ASSERT_EQ(value->SetValue(output, context, nullptr), STATUS_OK);
+  EXPECT_EQ(output->FirstChild(), nullptr);
+  EXPECT_EQ(Text(value, output), u"");
+}
 
 TEST_F(OtherKindsTest, KeygenShowsASizeAndNeverAKey) {
   MarkupNode* keygen = Element(HTML_ELEMENT_KEYGEN);
