@@ -297,11 +297,15 @@ TEST_F(FieldValueTest, AllocationFailuresMakeNothingHalfWay) {
   MarkupNode* date = Element(HTML_ELEMENT_INPUT, FORM_INPUT_DATETIME, {{HTML_ATTRIBUTE_VALUE, u"2009-06-15T08:30Z"}});
   MarkupNode* area = Element(HTML_ELEMENT_TEXTAREA);
   MarkupNode* button = Element(HTML_ELEMENT_BUTTON, 0, {{HTML_ATTRIBUTE_VALUE, u"Go"}});
+  MarkupNode* box = Element(HTML_ELEMENT_INPUT, FORM_INPUT_CHECKBOX, {{HTML_ATTRIBUTE_CHECKED, u""}});
+  MarkupNode* select = Element(HTML_ELEMENT_SELECT);
+  MarkupNode* keygen = Element(HTML_ELEMENT_KEYGEN);
+  MarkupNode* output = Element(HTML_ELEMENT_OUTPUT);
   RecordingBinding* widget = Bind(text_input);
   widget->text.reserve(64);  // the widget's own storage is not the value's
   const size_t before = CoreAllocator::BytesInUse();
   const uint64_t runs = SweepAllocationFailures([&] {
-    for (MarkupNode* element : {text_input, number, date, area, button}) {
+    for (MarkupNode* element : {text_input, number, date, area, button, box, select, keygen, output}) {
       Own<FieldValue> value;
       const Status status = FieldValue::CreateForElement(element, nullptr, &value);
       if (status == STATUS_NO_MEMORY) {
