@@ -141,6 +141,81 @@ bool FieldValue::SetInWidget() {
   return true;
 }
 
+namespace {
+
+constexpr uint32_t VALIDITY_RANGE_UNDERFLOW = 2;
+constexpr uint32_t VALIDITY_RANGE_OVERFLOW = 4;
+
+bool IsButtonElement(const MarkupNode* element) {
+  if (element->Type() == HTML_ELEMENT_BUTTON) return true;
+  if (element->Type() != HTML_ELEMENT_INPUT) return false;
+  const int32_t type = element->GetInputType();
+  return IsButtonInputType(type) || type == FORM_INPUT_IMAGE;
+}
+
+bool CanBeReadOnly(const MarkupNode* element) {
+  if (element->Type() == HTML_ELEMENT_TEXTAREA) return true;
+  if (element->Type() != HTML_ELEMENT_INPUT) return false;
+  switch (element->GetInputType()) {
+    case FORM_INPUT_TEXT:
+    case FORM_INPUT_PASSWORD:
+    case FORM_INPUT_URL:
+    case FORM_INPUT_WEEK:
+    case FORM_INPUT_TIME:
+    case FORM_INPUT_EMAIL:
+    case FORM_INPUT_NUMBER:
+    case FORM_INPUT_MONTH:
+    case FORM_INPUT_DATETIME:
+    case FORM_INPUT_DATETIME_LOCAL:
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+uint32_t FieldValue::ComputePseudoClassBits(FormPageDocument* document, MarkupNode* element,
+                                            uint32_t validity) const {
+  uint32_t bits = 0;
+  const int32_t kind = GetKind();
+  const int32_t type = element->Type();
+  const int32_t input_type = type == HTML_ELEMENT_INPUT ? element->GetInputType() : 0;
+  MarkupNode* default_button = document != nullptr ? document->GetDefaultButton() : nullptr;
+  if (default_button == nullptr && document != nullptr) {
+    MarkupNode* focused = document->GetFocusedControl();
+    const bool is_button = focused != nullptr && (focused->Type() == HTML_ELEMENT_BUTTON ||
+                                                  (focused->Type() == HTML_ELEMENT_INPUT &&
+                                                   IsButtonInputType(focused->GetInputType())));
+    if (is_button) default_button = focused;
+  }
+  if (element == default_button ||
+      (kind == KIND_CHECK && element->HasAttribute(HTML_ATTRIBUTE_CHECKED, XML_NS_INDEX_HTML, false))) {
+    bits |= PSEUDO_CLASS_DEFAULT;
+  }
+  bits |= validity != 0 ? PSEUDO_CLASS_INVALID : PSEUDO_CLASS_VALID;
+  if (kind == KIND_DATE_TIME || kind == KIND_NUMBER) {
+    const bool out = (validity & (VALIDITY_RANGE_UNDERFLOW | VALIDITY_RANGE_OVERFLOW)) != 0;
+    bits |= out ? PSEUDO_CLASS_OUT_OF_RANGE : PSEUDO_CLASS_IN_RANGE;
+  }
+  if ((type == HTML_ELEMENT_INPUT && !IsButtonElement(element)) || type == HTML_ELEMENT_TEXTAREA) {
+    const bool required = element->HasAttribute(HTML_ATTRIBUTE_REQUIRED, XML_NS_INDEX_HTML, false);
+    bits |= required ? PSEUDO_CLASS_REQUIRED : PSEUDO_CLASS_OPTIONAL;
+  }
+  const bool read_only = CanBeReadOnly(element) && element->HasAttribute(HTML_ATTRIBUTE_READONLY, XML_NS_INDEX_HTML, false);
+  bits |= read_only ? PSEUDO_CLASS_READ_ONLY : PSEUDO_CLASS_READ_WRITE;
+  if (type != HTML_ELEMENT_OUTPUT) {
+    const bool disabled = document != nullptr && document->IsDisabled(element);
+    bits |= disabled ? PSEUDO_CLASS_DISABLED : PSEUDO_CLASS_ENABLED;
+  }
+  if (kind == KIND_CHECK) {
+    const auto* check = static_cast<const CheckFieldValue*>(this);
+    if (check->IsChecked(element)) bits |= PSEUDO_CLASS_CHECKED;
+    if (input_type == FORM_INPUT_RADIO && !check->GetGroupFlag()) bits |= PSEUDO_CLASS_INDETERMINATE;
+  }
+  return bits;
+}
+
 void FieldValue::StorePseudoClassBits(uint32_t bits) {
   uint32_t word = 0;
   for (const StoredBit& stored : kStoredBits) {

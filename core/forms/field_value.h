@@ -77,6 +77,10 @@ class FieldValue : public FieldValueAccess {
   bool SetInWidget();
   void ClearInWidget() { flags_ &= ~FLAG_IN_WIDGET; }
 
+  // The form-state pseudo-classes of the element afresh; validity is the
+  // element's validity word from validation (0: valid; 2 under the
+  // minimum, 4 over the maximum).
+  uint32_t ComputePseudoClassBits(FormPageDocument* document, MarkupNode* element, uint32_t validity) const;
   void StorePseudoClassBits(uint32_t bits);
   // Always exactly one of valid and invalid, of read-only and read-write.
   uint32_t GetPseudoClassBits() const;

@@ -37,6 +37,9 @@ class FormPageDocument {
   virtual MarkupNode* GetFocusedControl() = 0;
   // The button marked default for the focused form, or null.
   virtual MarkupNode* GetDefaultButton() = 0;
+  // The tree's answer for a control: its own disabled attribute or that of
+  // a disabled ancestor that disables it.
+  virtual bool IsDisabled(MarkupNode* element) = 0;
   // A failure no caller can answer, shown by the window.
   virtual void RaiseErrorStatus(Status status) = 0;
 };

@@ -95,6 +95,52 @@ TEST_F(FieldValueTest, PseudoClassBitsKeepTheirWord) {
   }
 }
 
+TEST_F(FieldValueTest, PseudoClassesOfEachKindOfControl) {
+  constexpr uint32_t VALID = PSEUDO_CLASS_VALID, RW = PSEUDO_CLASS_READ_WRITE, RO = PSEUDO_CLASS_READ_ONLY,
+                     ON = PSEUDO_CLASS_ENABLED, OFF = PSEUDO_CLASS_DISABLED, OPT = PSEUDO_CLASS_OPTIONAL,
+                     REQ = PSEUDO_CLASS_REQUIRED, IN = PSEUDO_CLASS_IN_RANGE;
+  struct Case {
+    int32_t element, input_type;
+    std::map<int32_t, std::u16string> attributes;
+    uint32_t validity, bits;
+  };
+  const Case cases[] = {
+      {HTML_ELEMENT_INPUT, FORM_INPUT_TEXT, {}, 0, VALID | RW | ON | OPT},
+      {HTML_ELEMENT_INPUT, FORM_INPUT_TEXT, {{HTML_ATTRIBUTE_READONLY, u""}, {HTML_ATTRIBUTE_REQUIRED, u""}}, 1,
+       PSEUDO_CLASS_INVALID | RO | ON | REQ},
+      // Dates and ranges stay read-write whatever readonly says.
+      {HTML_ELEMENT_INPUT, FORM_INPUT_DATE, {{HTML_ATTRIBUTE_READONLY, u""}}, 0, VALID | RW | ON | OPT | IN},
+      {HTML_ELEMENT_INPUT, FORM_INPUT_RANGE, {{HTML_ATTRIBUTE_READONLY, u""}}, 4,
+       PSEUDO_CLASS_INVALID | RW | ON | OPT | PSEUDO_CLASS_OUT_OF_RANGE},
+      {HTML_ELEMENT_INPUT, FORM_INPUT_NUMBER, {{HTML_ATTRIBUTE_READONLY, u""}}, 0, VALID | RO | ON | OPT | IN},
+      // Neither enabled nor disabled.
+      {HTML_ELEMENT_OUTPUT, 0, {}, 0, VALID | RW},
+      {HTML_ELEMENT_INPUT, FORM_INPUT_SUBMIT, {{HTML_ATTRIBUTE_DISABLED, u""}}, 0, VALID | RW | OFF},
+      {HTML_ELEMENT_INPUT, FORM_INPUT_IMAGE, {{HTML_ATTRIBUTE_REQUIRED, u""}}, 0, VALID | RW | ON},
+      {HTML_ELEMENT_TEXTAREA, 0, {{HTML_ATTRIBUTE_REQUIRED, u""}}, 0, VALID | RW | ON | REQ},
+      {HTML_ELEMENT_INPUT, FORM_INPUT_CHECKBOX, {{HTML_ATTRIBUTE_CHECKED, u""}}, 0,
+       VALID | RW | ON | OPT | PSEUDO_CLASS_DEFAULT | PSEUDO_CLASS_CHECKED},
+      // A radio of a group without a checked button.
+      {HTML_ELEMENT_INPUT, FORM_INPUT_RADIO, {}, 0, VALID | RW | ON | OPT | PSEUDO_CLASS_INDETERMINATE},
+      {HTML_ELEMENT_SELECT, 0, {{HTML_ATTRIBUTE_READONLY, u""}}, 0, VALID | RW | ON},
+  };
+  CountingDocument document;
+  for (const Case& c : cases) {
+    MarkupNode* element = Element(c.element, c.input_type, c.attributes);
+    Own<FieldValue> value = Make(element);
+    EXPECT_EQ(value->ComputePseudoClassBits(&document, element, c.validity), c.bits)
+        << c.element << " " << c.input_type << " " << std::hex << value->ComputePseudoClassBits(&document, element, c.validity);
+  }
+  // The default button: the marked one, else a focused button.
+  MarkupNode* submit = Element(HTML_ELEMENT_INPUT, FORM_INPUT_SUBMIT);
+  MarkupNode* other = Element(HTML_ELEMENT_BUTTON);
+  Own<FieldValue> submit_value = Make(submit);
+  document.focused = submit;
+  EXPECT_NE(submit_value->ComputePseudoClassBits(&document, submit, 0) & PSEUDO_CLASS_DEFAULT, 0u);
+  document.default_button = other;
+  EXPECT_EQ(submit_value->ComputePseudoClassBits(&document, submit, 0) & PSEUDO_CLASS_DEFAULT, 0u);
+}
+
 TEST_F(FieldValueTest, TextValuesDropLineBreaksAndClampPositions) {
   MarkupNode* input = Element(HTML_ELEMENT_INPUT, FORM_INPUT_TEXT, {{HTML_ATTRIBUTE_VALUE, u"a\r\nb"}});
   Own<FieldValue> value = Make(input);

@@ -102,14 +102,19 @@ class CountingDocument : public FormPageDocument {
   Status HandleMouseEvent(int32_t, MarkupNode*, int32_t, int32_t, int32_t, int32_t) override { return STATUS_OK; }
   Status HandleKeyEvent(int32_t, MarkupNode*, int32_t, int32_t) override { return STATUS_OK; }
   int32_t IncrementChangeCounter() override { return ++counter; }
-  MarkupNode* GetFocusedControl() override { return nullptr; }
-  MarkupNode* GetDefaultButton() override { return nullptr; }
+  MarkupNode* GetFocusedControl() override { return focused; }
+  MarkupNode* GetDefaultButton() override { return default_button; }
+  bool IsDisabled(MarkupNode* element) override {
+    return element->HasAttribute(HTML_ATTRIBUTE_DISABLED, XML_NS_INDEX_HTML, false);
+  }
   void RaiseErrorStatus(Status) override {}
   int32_t counter = 0;
   std::map<MarkupNode*, int> changes;
   std::map<MarkupNode*, int> pseudo_class_updates;
   int change_events = 0;
   RadioGroupRegistry* radio_groups = nullptr;
+  MarkupNode* focused = nullptr;
+  MarkupNode* default_button = nullptr;
 };
 
 class FormsFixture : public CoreFixture {
