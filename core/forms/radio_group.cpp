@@ -161,6 +161,72 @@ void RadioGroupRegistry::Remove(FormPageDocument* document, MarkupNode* radio) {
   }
 }
 
+Status RadioGroupRegistry::AddToForm(MarkupNode* form, MarkupNode* radio) {
+  CheckFieldValue* value = CheckFieldValue::Of(radio);
+  if (value == nullptr) return STATUS_ERROR;
+  RadioGroupTable* table = FindOrAddTable(form, true);
+  if (table == nullptr) return STATUS_NO_MEMORY;
+  RadioGroup* group = table->FindOrAddGroup(NameOf(radio), true);
+  if (group == nullptr) return STATUS_NO_MEMORY;
+  RETURN_IF_ERROR(group->AddMember(radio));
+  if (value->IsChecked(radio)) {
+    if (!group->IsChecked()) group->SetCheckedFlag(nullptr, true);
+  } else {
+    value->SetGroupFlag(group->IsChecked());
+  }
+  return STATUS_OK;
+}
+
+namespace {
+
+bool HasFormAttribute(const MarkupNode* node) {
+  return node->HasAttribute(HTML_ATTRIBUTE_FORM, XML_NS_INDEX_HTML, false);
+}
+
+}  // namespace
+
+Status RadioGroupRegistry::AddFormAttributeRadios(FormPageDocument* document, MarkupNode* form) {
+  if (document == nullptr || form == nullptr) return STATUS_OK;
+  const TreeNode* root = form;
+  while (root->Parent() != nullptr) root = root->Parent();
+  for (TreeNode* walk = const_cast<TreeNode*>(root); walk != nullptr; walk = walk->Next()) {
+    auto* radio = static_cast<MarkupNode*>(walk);
+    if (!CheckFieldValue::IsRadio(radio) || !HasFormAttribute(radio) || CheckFieldValue::Of(radio) == nullptr) {
+      continue;
+    }
+    MarkupNode* owner = document->FindOwnerForm(radio);
+    if (owner == form) {
+      RETURN_IF_ERROR(AddToForm(form, radio));
+    } else if (owner == nullptr) {
+      RadioGroupTable* table = FindOrAddTable(nullptr, true);
+      RadioGroup* group = table != nullptr ? table->FindOrAddGroup(NameOf(radio), true) : nullptr;
+      if (group == nullptr) return STATUS_NO_MEMORY;
+      RETURN_IF_ERROR(group->AddMember(radio));
+    }
+  }
+  return STATUS_OK;
+}
+
+void RadioGroupRegistry::DropFormAttributeMembers(MarkupNode* form) {
+  for (RadioGroupTable* table : {FindOrAddTable(form, false), FindOrAddTable(nullptr, false)}) {
+    if (table == nullptr) continue;
+    table->ForEachGroup([](RadioGroup* group) {
+      for (int32_t i = group->Members().GetCount() - 1; i >= 0; --i) {
+        MarkupNode* member = group->Members().Get(i);
+        if (HasFormAttribute(member)) group->RemoveMember(member);
+      }
+    });
+  }
+}
+
+void RadioGroupRegistry::RemoveSubtree(FormPageDocument* document, MarkupNode* node) {
+  const TreeNode* end = node->NextAfterSubtree();
+  for (TreeNode* walk = node; walk != nullptr && walk != end; walk = walk->Next()) {
+    auto* radio = static_cast<MarkupNode*>(walk);
+    if (CheckFieldValue::IsRadio(radio)) Remove(document, radio);
+  }
+}
+
 Status UncheckOtherRadios(MarkupNode* radio, FormPageDocument* document) {
   RadioGroupRegistry* registry = document != nullptr ? document->GetRadioGroups() : nullptr;
   if (registry == nullptr) return STATUS_OK;

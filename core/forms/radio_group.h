@@ -75,9 +75,20 @@ class RadioGroupRegistry {
   // A radio joins the group of its name in the form (its form attribute's
   // form when it has one); a checked one unchecks the others.
   [[nodiscard]] Status Add(FormPageDocument* document, MarkupNode* form, MarkupNode* radio);
+  // As Add for the given form, but no button is unchecked: the group is
+  // marked unverified instead.
+  [[nodiscard]] Status AddToForm(MarkupNode* form, MarkupNode* radio);
+  // The radio buttons of the document whose form attribute names the form
+  // join it; those whose attribute names no form join the form-less groups.
+  [[nodiscard]] Status AddFormAttributeRadios(FormPageDocument* document, MarkupNode* form);
+  // Members with a form attribute leave every group of the form and of the
+  // form-less table.
+  void DropFormAttributeMembers(MarkupNode* form);
   // The radio leaves its group; the last checked one leaving clears the
   // group's flag.
   void Remove(FormPageDocument* document, MarkupNode* radio);
+  // Remove for every radio button of a subtree leaving the document.
+  void RemoveSubtree(FormPageDocument* document, MarkupNode* node);
 
  private:
   PtrHashTable tables_;

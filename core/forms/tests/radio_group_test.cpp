@@ -146,6 +146,40 @@ TEST_F(RadioGroupTest, RemovingAndRefreshingKeepTheFlags) {
   EXPECT_TRUE(GroupFlag(c));
 }
 
+TEST_F(RadioGroupTest, FormAttributesAndRemovedSubtrees) {
+  MarkupNode* form = Form();
+  MarkupNode* inside = Radio(form, u"f", true);
+  // A radio outside the form that names it: the double's owner lookup
+  // answers by ancestry, so this one stands for a form-less radio.
+  MarkupNode* named = Element(HTML_ELEMENT_INPUT, FORM_INPUT_RADIO,
+                              {{HTML_ATTRIBUTE_NAME, u"f"}, {HTML_ATTRIBUTE_FORM, u"nowhere"}});
+  AttachValue(named);
+  named->AppendTo(root_);
+  ASSERT_EQ(registry_.AddFormAttributeRadios(&document_, form), STATUS_OK);
+  RadioGroup* formless = registry_.FindOrAddTable(nullptr, false)->FindOrAddGroup(u"f", false);
+  ASSERT_NE(formless, nullptr);
+  EXPECT_GE(formless->Members().Find(named), 0);
+  registry_.DropFormAttributeMembers(form);
+  EXPECT_LT(formless->Members().Find(named), 0);
+
+  // AddToForm checks nothing off: the group is left unverified.
+  MarkupNode* second = Element(HTML_ELEMENT_INPUT, FORM_INPUT_RADIO,
+                               {{HTML_ATTRIBUTE_NAME, u"f"}, {HTML_ATTRIBUTE_CHECKED, u""}});
+  AttachValue(second);
+  second->AppendTo(form);
+  ASSERT_EQ(registry_.AddToForm(form, second), STATUS_OK);
+  EXPECT_TRUE(Checked(inside));
+  RadioGroup* group = registry_.FindGroupOf(&document_, second);
+  EXPECT_TRUE(group->IsUnverified());
+  // The next check sees both and leaves one.
+  ASSERT_EQ(CheckFieldValue::Of(second)->SetChecked(second, true, &document_, true), STATUS_OK);
+  EXPECT_FALSE(Checked(inside));
+  EXPECT_FALSE(group->IsUnverified());
+
+  registry_.RemoveSubtree(&document_, form);
+  EXPECT_EQ(group->Members().GetCount(), 0);
+}
+
 TEST_F(RadioGroupTest, AddUnderAllocationFailures) {
   MarkupNode* form = Form();
   MarkupNode* checked = Radio(form, u"warm", true);
