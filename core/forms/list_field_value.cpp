@@ -157,6 +157,7 @@ Status ListFieldValue::SelectIndex(MarkupNode* select, int32_t index, bool selec
     }
   }
   state_ = 0;
+  if (IsInWidget()) SyncWidget(select, false);
   return STATUS_OK;
 }
 
@@ -165,6 +166,7 @@ Status ListFieldValue::SelectNone(MarkupNode* select) {
     RETURN_IF_ERROR(SetOptionSelected(option, false));
   }
   state_ = 1;
+  if (IsInWidget()) SyncWidget(select, false);
   return STATUS_OK;
 }
 
@@ -187,6 +189,9 @@ Status ListFieldValue::ResetSelection(MarkupNode* select, bool from_attributes) 
   }
   if (selected_count == 0 && single && first_enabled != nullptr) {
     RETURN_IF_ERROR(SetOptionSelected(first_enabled, true));
+  }
+  if (IsInWidget() && SyncWidget(select, false)) {
+    if (SelectLayoutContent* content = SelectContentFinder::Find(select)) content->MarkLayoutDirty();
   }
   return STATUS_OK;
 }
@@ -222,6 +227,144 @@ Status ListFieldValue::CollectSubmitValues(const MarkupNode* select, OwningPtrVe
   return status;
 }
 
+namespace {
+
+SelectContentFinder* g_content_finder = nullptr;
+
+}  // namespace
+
+void SelectContentFinder::Install(SelectContentFinder* finder) { g_content_finder = finder; }
+
+SelectLayoutContent* SelectContentFinder::Find(MarkupNode* select) {
+  return g_content_finder != nullptr ? g_content_finder->FindSelectContent(select) : nullptr;
+}
+
+bool ListFieldValue::SyncWidgetItems(MarkupNode* select, SelectLayoutContent* content, bool* rebuild) {
+  *rebuild = false;
+  SelectWidgetItems* items = content->GetWidgetItems();
+  if (items == nullptr) return false;
+  int32_t option_items = items->GetOptionItemCount();
+  int32_t total = items->GetTotalItemCount();
+  int32_t position = 0, k = 0, first = -1;
+  bool changed = false, any_selected = false, group_mismatch = false;
+  // Open optgroups; a select nests them one deep in practice, the walk
+  // allows more.
+  PtrVector<MarkupNode> open_groups;
+  // Answers false when the end item could not be added; the group is
+  // closed either way, so every loop over the open groups ends.
+  auto close_group = [&]() -> bool {
+    MarkupNode* group = open_groups.Remove(open_groups.GetCount() - 1);
+    bool added = true;
+    if (position >= total) {
+      added = content->AddGroupEnd(group).IsOk();
+      if (added) {
+        changed = true;
+        ++total;
+      }
+    } else if (!items->IsGroupEnd(position)) {
+      group_mismatch = true;
+    }
+    ++position;
+    return added;
+  };
+  const TreeNode* end = select->NextAfterSubtree();
+  for (TreeNode* walk = select->Next(); walk != nullptr && walk != end && !*rebuild; walk = walk->Next()) {
+    auto* node = static_cast<MarkupNode*>(walk);
+    while (open_groups.GetCount() > 0 && !open_groups.Get(open_groups.GetCount() - 1)->IsAncestorOf(node)) {
+      if (!close_group()) *rebuild = true;
+    }
+    if (*rebuild) break;
+    if (IsHtml(node, HTML_ELEMENT_OPTGROUP)) {
+      if (open_groups.Add(node).IsError()) {
+        *rebuild = true;
+        break;
+      }
+      if (position >= total) {
+        if (content->AddGroupStart(node).IsError()) {
+          *rebuild = true;
+          break;
+        }
+        changed = true;
+        ++total;
+      } else if (!items->IsGroupStart(position)) {
+        *rebuild = true;
+        break;
+      }
+      ++position;
+    } else if (IsHtml(node, HTML_ELEMENT_OPTION)) {
+      const bool selected = IsOptionSelected(node);
+      any_selected = any_selected || selected;
+      if (k < option_items) {
+        if (items->IsItemSelected(k) != selected) items->SetItemSelected(k, selected);
+      } else {
+        if (content->AddOptionItem(node).IsError()) {
+          *rebuild = true;
+          break;
+        }
+        changed = true;
+        ++option_items;
+        ++total;
+        if (items->GetOptionItemCount() != option_items) {
+          *rebuild = true;
+          break;
+        }
+        // A new item shows the option's selectedness whatever its maker did.
+        if (items->IsItemSelected(k) != selected) items->SetItemSelected(k, selected);
+      }
+      if (first == -1 && !IsDisabled(node)) first = k;
+      ++k;
+      ++position;
+    }
+  }
+  // Groups still open when the select ends close there.
+  while (!*rebuild && open_groups.GetCount() > 0) {
+    if (!close_group()) *rebuild = true;
+  }
+  if (group_mismatch) *rebuild = true;
+  if (*rebuild) return changed;
+  for (int32_t extra = items->GetOptionItemCount() - 1; extra >= k; --extra) {
+    items->RemoveItem(extra);
+    changed = true;
+  }
+  if (IsSelectionCleared()) {
+    items->SelectItem(-1);
+  } else if (!any_selected && k > 0 && IsSingleChoice(select) && first != -1) {
+    if (select->IsClosed()) (void)SelectIndex(select, first, true);
+    items->SelectItem(first);
+  }
+  items->EndItemChanges();
+  return changed;
+}
+
+void ListFieldValue::RebuildItems(SelectLayoutContent* content) {
+  content->ForgetItems();
+  if (SelectWidgetItems* items = content->GetWidgetItems()) items->DeleteAllItems();
+}
+
+bool ListFieldValue::SyncWidget(MarkupNode* select, bool no_dirty) {
+  SelectLayoutContent* content = SelectContentFinder::Find(select);
+  if (content == nullptr) return false;
+  bool rebuild = false;
+  const bool changed = SyncWidgetItems(select, content, &rebuild);
+  if (!rebuild) return changed;
+  RebuildItems(content);
+  (void)SyncWidgetItems(select, content, &rebuild);
+  if (!no_dirty) content->MarkStructureDirty();
+  return true;
+}
+
+Status ListFieldValue::StoreWidgetSelection(MarkupNode* select) {
+  SelectLayoutContent* content = SelectContentFinder::Find(select);
+  SelectWidgetItems* items = content != nullptr ? content->GetWidgetItems() : nullptr;
+  if (items == nullptr) return STATUS_OK;
+  const int32_t count = items->GetOptionItemCount();
+  int32_t i = 0;
+  for (MarkupNode* option = NextOption(select, nullptr); option != nullptr; option = NextOption(select, option), ++i) {
+    RETURN_IF_ERROR(SetOptionSelected(option, i < count && items->IsItemSelected(i)));
+  }
+  return STATUS_OK;
+}
+
 Own<FieldValue> ListFieldValue::CloneForElement(MarkupNode*) const {
   Own<ListFieldValue> copy(new (std::nothrow) ListFieldValue());
   if (copy == nullptr) return nullptr;
@@ -238,6 +381,7 @@ Status ListFieldValue::ResetToDefault(MarkupNode* element) {
 bool ListFieldValue::PushToWidget(FieldValueBinding* binding) {
   if (!SetInWidget()) return false;
   binding->SetScrollPositions(0, scroll_position_);
+  if (MarkupNode* select = binding->GetElement()) SyncWidget(select, true);
   return true;
 }
 

@@ -9,6 +9,7 @@
 
 #include "core/base/containers/ptr_vector.h"
 #include "core/forms/field_value.h"
+#include "core/forms/select_layout_content.h"
 
 // The option's own selectedness: private 9 of the forms' group.
 inline constexpr int32_t ATTR_FORM_PRIVATE_OPTION_SELECTED = 9;
@@ -47,6 +48,16 @@ class ListFieldValue : public FieldValue {
   // The value attribute, else the text with white-space runs as one space.
   [[nodiscard]] static Status AddOptionValue(OwningPtrVector<UniString>* values, const MarkupNode* option);
   bool IsSelectionCleared() const { return state_ != 0; }
+
+  // Brings the widget's items in line with the options in one walk;
+  // *rebuild when they cannot be matched. Answers whether items changed.
+  bool SyncWidgetItems(MarkupNode* select, SelectLayoutContent* content, bool* rebuild);
+  // SyncWidgetItems, rebuilding from scratch when it must; without
+  // no_dirty a rebuild marks the select's structure dirty.
+  bool SyncWidget(MarkupNode* select, bool no_dirty);
+  void RebuildItems(SelectLayoutContent* content);
+  // The user's selection in the widget written back into the options.
+  [[nodiscard]] Status StoreWidgetSelection(MarkupNode* select);
 
   Own<FieldValue> CloneForElement(MarkupNode* element) const override;
   Status GetText(MarkupNode*, UniString*) const override { return STATUS_NO_STEP; }

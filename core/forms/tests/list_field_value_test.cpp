@@ -159,6 +159,136 @@ TEST_F(ListFieldValueTest, GroupedOptionsCountAndDisabledOnesStayBack) {
   value_->PullFromWidget(widget);
 }
 
+// A widget's items and the content that makes them, as plain records.
+class ItemsDouble : public SelectWidgetItems, public SelectLayoutContent {
+ public:
+  struct Item {
+    char kind;  // 'o' option, '<' group start, '>' group end
+    bool selected;
+  };
+  int32_t OptionPosition(int32_t option_index) {
+    for (int32_t p = 0, k = 0; p < static_cast<int32_t>(items.size()); ++p) {
+      if (items[p].kind == 'o' && k++ == option_index) return p;
+    }
+    return -1;
+  }
+  int32_t GetOptionItemCount() override {
+    int32_t n = 0;
+    for (const Item& item : items) n += item.kind == 'o' ? 1 : 0;
+    return n;
+  }
+  int32_t GetTotalItemCount() override { return static_cast<int32_t>(items.size()); }
+  bool IsGroupStart(int32_t p) override { return items[p].kind == '<'; }
+  bool IsGroupEnd(int32_t p) override { return items[p].kind == '>'; }
+  bool IsItemSelected(int32_t k) override { return items[OptionPosition(k)].selected; }
+  void SetItemSelected(int32_t k, bool selected) override { items[OptionPosition(k)].selected = selected; }
+  void RemoveItem(int32_t k) override { items.erase(items.begin() + OptionPosition(k)); }
+  void SelectItem(int32_t k) override {
+    for (Item& item : items) item.selected = false;
+    if (k >= 0) items[OptionPosition(k)].selected = true;
+    selected_item = k;
+  }
+  void EndItemChanges() override { ++ends; }
+  void DeleteAllItems() override { items.clear(); }
+  SelectWidgetItems* GetWidgetItems() override { return this; }
+  Status AddOptionItem(MarkupNode*) override {
+    items.push_back({'o', false});
+    return STATUS_OK;
+  }
+  Status AddGroupStart(MarkupNode*) override {
+    items.push_back({'<', false});
+    return STATUS_OK;
+  }
+  Status AddGroupEnd(MarkupNode*) override {
+    items.push_back({'>', false});
+    return STATUS_OK;
+  }
+  void ForgetItems() override { ++forgotten; }
+  void MarkStructureDirty() override { ++structure_dirty; }
+  void MarkLayoutDirty() override { ++layout_dirty; }
+
+  std::string Shape() const {
+    std::string out;
+    for (const Item& item : items) out += item.selected ? static_cast<char>(item.kind - 32) : item.kind;
+    return out;
+  }
+  std::vector<Item> items;
+  int32_t selected_item = -2;
+  int ends = 0, forgotten = 0, structure_dirty = 0, layout_dirty = 0;
+};
+
+class Finder : public SelectContentFinder {
+ public:
+  SelectLayoutContent* FindSelectContent(MarkupNode*) override { return content; }
+  SelectLayoutContent* content = nullptr;
+};
+
+TEST_F(ListFieldValueTest, WidgetItemsFollowTheOptionsInOneWalk) {
+  ItemsDouble items;
+  Finder finder;
+  finder.content = &items;
+  SelectContentFinder::Install(&finder);
+  MarkupNode* select = Select({{u"a", u"A"}, {u"g1", u"G1", false, false, true}, {u"g2", u"G2", true, false, true},
+                               {u"b", u"B"}},
+                              true);
+  bool rebuild = true;
+  EXPECT_TRUE(value_->SyncWidgetItems(select, &items, &rebuild));
+  EXPECT_FALSE(rebuild);
+  // '<' and '>' mark the group; an upper-case letter is a selected item.
+  EXPECT_EQ(items.Shape(), "o<oO>o");
+  EXPECT_FALSE(value_->SyncWidgetItems(select, &items, &rebuild));
+
+  RecordingBinding* widget = Bind(select);
+  ASSERT_TRUE(value_->PushToWidget(widget));
+  ASSERT_EQ(value_->SelectIndex(select, 3, true), STATUS_OK);
+  EXPECT_EQ(items.Shape(), "o<oO>O");
+  // The user's choice in the widget goes back into the options.
+  items.items[0].selected = true;
+  ASSERT_EQ(value_->StoreWidgetSelection(select), STATUS_OK);
+  EXPECT_TRUE(ListFieldValue::IsOptionSelected(ListFieldValue::NextOption(select, nullptr)));
+
+  // An option leaves the tree: its item goes.
+  MarkupNode* last = ListFieldValue::NextOption(select, ListFieldValue::NextOption(
+                                                            select, ListFieldValue::NextOption(select, ListFieldValue::NextOption(select, nullptr))));
+  last->Detach();
+  EXPECT_TRUE(value_->SyncWidget(select, false));
+  EXPECT_EQ(items.Shape(), "O<oO>");
+  EXPECT_EQ(items.structure_dirty, 0);
+  // Items that no longer match are rebuilt from scratch.
+  MarkupNode* group = Element(HTML_ELEMENT_OPTGROUP);
+  group->InsertBefore(select->FirstChild());
+  EXPECT_TRUE(value_->SyncWidget(select, false));
+  EXPECT_EQ(items.forgotten, 1);
+  EXPECT_EQ(items.structure_dirty, 1);
+  EXPECT_EQ(items.Shape(), "<>O<oO>");
+  value_->PullFromWidget(widget);
+  last->AppendTo(select);  // back, for the fixture to free
+  SelectContentFinder::Install(nullptr);
+}
+
+TEST_F(ListFieldValueTest, ADropDownShowsItsFirstEnabledOption) {
+  ItemsDouble items;
+  Finder finder;
+  finder.content = &items;
+  SelectContentFinder::Install(&finder);
+  MarkupNode* select = Select({{u"a", u"A", false, true}, {u"b", u"B"}, {u"c", u"C"}});
+  bool rebuild = false;
+  value_->SyncWidgetItems(select, &items, &rebuild);
+  EXPECT_EQ(items.selected_item, 1);
+  // Still being parsed: the document keeps no selection of its own yet.
+  EXPECT_FALSE(ListFieldValue::IsOptionSelected(ListFieldValue::NextOption(select, ListFieldValue::NextOption(select, nullptr))));
+  select->SetClosed(true);
+  value_->SyncWidgetItems(select, &items, &rebuild);
+  EXPECT_EQ(value_->GetSelectedIndex(select), 1);
+  RecordingBinding* widget = Bind(select);
+  ASSERT_TRUE(value_->PushToWidget(widget));
+  ASSERT_EQ(value_->SelectNone(select), STATUS_OK);
+  EXPECT_EQ(items.selected_item, -1);
+  EXPECT_EQ(items.Shape(), "ooo");
+  value_->PullFromWidget(widget);
+  SelectContentFinder::Install(nullptr);
+}
+
 TEST_F(ListFieldValueTest, CollectingUnderAllocationFailures) {
   MarkupNode* select = Select({{u"a", u"A", true}, {nullptr, u"B text", true}, {u"c", u"C", true}}, true);
   const uint64_t runs = SweepAllocationFailures([&] {
