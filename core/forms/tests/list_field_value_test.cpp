@@ -12,7 +12,7 @@
 namespace forms_test {
 namespace {
 
-struct OptionSpec {
+struct OptionRow {
   const char16_t* value;  // null: none
   const char16_t* text;
   bool selected = false;
@@ -23,7 +23,7 @@ struct OptionSpec {
 class ListFieldValueTest : public FormsFixture {
  protected:
   // A select with the options, those in_group inside one optgroup.
-  MarkupNode* Select(const std::vector<OptionSpec>& options, bool multiple = false, int32_t size = 0) {
+  MarkupNode* Select(const std::vector<OptionRow>& options, bool multiple = false, int32_t size = 0) {
     MarkupNode* select = Element(HTML_ELEMENT_SELECT);
     if (multiple) SetText(select, HTML_ATTRIBUTE_MULTIPLE, u"");
     if (size != 0) {
@@ -32,17 +32,17 @@ class ListFieldValueTest : public FormsFixture {
                 0);
     }
     MarkupNode* group = nullptr;
-    for (const OptionSpec& spec : options) {
+    for (const OptionRow& row : options) {
       std::map<int32_t, std::u16string> attributes;
-      if (spec.value != nullptr) attributes[HTML_ATTRIBUTE_VALUE] = spec.value;
-      if (spec.selected) attributes[HTML_ATTRIBUTE_SELECTED] = u"";
-      if (spec.disabled) attributes[HTML_ATTRIBUTE_DISABLED] = u"";
+      if (row.value != nullptr) attributes[HTML_ATTRIBUTE_VALUE] = row.value;
+      if (row.selected) attributes[HTML_ATTRIBUTE_SELECTED] = u"";
+      if (row.disabled) attributes[HTML_ATTRIBUTE_DISABLED] = u"";
       MarkupNode* option = Element(HTML_ELEMENT_OPTION, 0, attributes);
-      const std::u16string text = spec.text;
+      const std::u16string text = row.text;
       MarkupNode* text_node =
           MarkupNode::CreateTextNode(&state_, text.c_str(), static_cast<int32_t>(text.size()), false, false, false);
       text_node->AppendTo(option);
-      if (spec.in_group) {
+      if (row.in_group) {
         if (group == nullptr) {
           group = Element(HTML_ELEMENT_OPTGROUP);
           group->AppendTo(select);
@@ -102,7 +102,7 @@ TEST_F(ListFieldValueTest, DropDownWithoutSelectionAnswersItsFirstOption) {
 }
 
 TEST_F(ListFieldValueTest, ResetKeepsTheLastOfOneChoiceAndAllOfMany) {
-  const std::vector<OptionSpec> options = {{u"a", u"A", true}, {u"b", u"B"}, {u"c", u"C", true}};
+  const std::vector<OptionRow> options = {{u"a", u"A", true}, {u"b", u"B"}, {u"c", u"C", true}};
   MarkupNode* single = Select(options);
   ASSERT_EQ(value_->ResetToDefault(single), STATUS_OK);
   EXPECT_EQ(Submitted(single), (Texts{u"c"}));
