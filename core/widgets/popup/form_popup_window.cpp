@@ -103,16 +103,15 @@ void FormPopupWindow::ComputeRect(PixelRect* out, UiControl* widget, int32_t wid
   const int32_t x_start = origin_x + (position.x - translation_x) * scale / 100;
   const int32_t y = origin_y + (position.y - translation_y + widget_height) * scale / 100;
 
-  PixelRect work{0, 0, 0, 0};
   FormPopupPlacement* placement = GetPlacement();
-  const bool have_work_area =
-      placement != nullptr &&
-      (placement->GetHostViewportRect(widget->GetPlatformWindow(), &work) ||
-       (placement->GetScreenWorkArea(&work, x_start, y), true));
-  if (!have_work_area) {
+  if (placement == nullptr) {
     // Nothing to fit into: below the widget, as asked.
     *out = PixelRect{x_start, y, width, height};
     return;
+  }
+  PixelRect work{0, 0, 0, 0};
+  if (!placement->GetHostViewportRect(widget->GetPlatformWindow(), &work)) {
+    placement->GetScreenWorkArea(&work, x_start, y);
   }
   const int32_t work_bottom = work.y + work.height;
   int32_t top = y;
