@@ -353,6 +353,19 @@ bool ListFieldValue::SyncWidget(MarkupNode* select, bool no_dirty) {
   return true;
 }
 
+void ListFieldValue::OnChildChanged(MarkupNode* select, MarkupNode* node, bool structure) {
+  if (!IsInWidget() || !structure) return;
+  if (IsHtml(node, HTML_ELEMENT_OPTION)) {
+    // Only a group's first option moves its start marker.
+    const auto* parent = static_cast<const MarkupNode*>(node->Parent());
+    if (node->PrevSibling() != nullptr || parent == nullptr || !IsHtml(parent, HTML_ELEMENT_OPTGROUP)) return;
+  }
+  SelectLayoutContent* content = SelectContentFinder::Find(select);
+  if (content == nullptr) return;
+  content->DiscardLayout();
+  content->MarkStructureDirty();
+}
+
 Status ListFieldValue::StoreWidgetSelection(MarkupNode* select) {
   SelectLayoutContent* content = SelectContentFinder::Find(select);
   SelectWidgetItems* items = content != nullptr ? content->GetWidgetItems() : nullptr;

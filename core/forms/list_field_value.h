@@ -56,6 +56,9 @@ class ListFieldValue : public FieldValue {
   // no_dirty a rebuild marks the select's structure dirty.
   bool SyncWidget(MarkupNode* select, bool no_dirty);
   void RebuildItems(SelectLayoutContent* content);
+  // A node inside the select was inserted or removed (structure: the
+  // change may move group markers). Only a shown select cares.
+  void OnChildChanged(MarkupNode* select, MarkupNode* node, bool structure);
   // The user's selection in the widget written back into the options.
   [[nodiscard]] Status StoreWidgetSelection(MarkupNode* select);
 

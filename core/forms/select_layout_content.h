@@ -43,6 +43,8 @@ class SelectLayoutContent {
   virtual void MarkStructureDirty() = 0;
   // The select is laid out again.
   virtual void MarkLayoutDirty() = 0;
+  // The select's layout boxes go, so the next layout builds them again.
+  virtual void DiscardLayout() = 0;
 };
 
 // Finds the content of a select element; the layout area installs it.

@@ -206,6 +206,7 @@ class ItemsDouble : public SelectWidgetItems, public SelectLayoutContent {
   void ForgetItems() override { ++forgotten; }
   void MarkStructureDirty() override { ++structure_dirty; }
   void MarkLayoutDirty() override { ++layout_dirty; }
+  void DiscardLayout() override { ++discarded; }
 
   std::string Shape() const {
     std::string out;
@@ -214,7 +215,7 @@ class ItemsDouble : public SelectWidgetItems, public SelectLayoutContent {
   }
   std::vector<Item> items;
   int32_t selected_item = -2;
-  int ends = 0, forgotten = 0, structure_dirty = 0, layout_dirty = 0;
+  int ends = 0, forgotten = 0, structure_dirty = 0, layout_dirty = 0, discarded = 0;
 };
 
 class Finder : public SelectContentFinder {
@@ -261,7 +262,23 @@ TEST_F(ListFieldValueTest, WidgetItemsFollowTheOptionsInOneWalk) {
   EXPECT_EQ(items.forgotten, 1);
   EXPECT_EQ(items.structure_dirty, 1);
   EXPECT_EQ(items.Shape(), "<>O<oO>");
+  // Changed children rebuild the layout: any but an option outside a
+  // group's head.
+  value_->OnChildChanged(select, last, true);
+  EXPECT_EQ(items.discarded, 0);
+  MarkupNode* first_in_group = static_cast<MarkupNode*>(group->NextSibling()->NextSibling()->FirstChild());
+  ASSERT_EQ(first_in_group->Type(), HTML_ELEMENT_OPTION);
+  value_->OnChildChanged(select, static_cast<MarkupNode*>(first_in_group->NextSibling()), true);
+  EXPECT_EQ(items.discarded, 0);
+  value_->OnChildChanged(select, first_in_group, false);
+  EXPECT_EQ(items.discarded, 0);
+  value_->OnChildChanged(select, first_in_group, true);
+  EXPECT_EQ(items.discarded, 1);
+  value_->OnChildChanged(select, group, true);
+  EXPECT_EQ(items.discarded, 2);
   value_->PullFromWidget(widget);
+  value_->OnChildChanged(select, group, true);
+  EXPECT_EQ(items.discarded, 2);
   last->AppendTo(select);  // back, for the fixture to free
   SelectContentFinder::Install(nullptr);
 }
