@@ -43,6 +43,21 @@ FieldValueBinding* FieldValueBindingLookup::Find(MarkupNode* element) {
   return g_binding_lookup != nullptr && element != nullptr ? g_binding_lookup->FindBinding(element) : nullptr;
 }
 
+bool IsFormControlElement(const MarkupNode* element) {
+  if (element == nullptr || element->NamespaceIndex() != XML_NS_INDEX_HTML) return false;
+  switch (element->Type()) {
+    case HTML_ELEMENT_INPUT:
+    case HTML_ELEMENT_SELECT:
+    case HTML_ELEMENT_KEYGEN:
+    case HTML_ELEMENT_BUTTON:
+    case HTML_ELEMENT_OUTPUT:
+    case HTML_ELEMENT_TEXTAREA:
+      return true;
+    default:
+      return false;
+  }
+}
+
 FieldValue::~FieldValue() = default;
 
 FieldValue* FieldValue::Of(const MarkupNode* element) {

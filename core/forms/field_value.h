@@ -35,6 +35,9 @@ inline constexpr uint32_t PSEUDO_CLASS_DISABLED = 0x400000;
 inline constexpr uint32_t PSEUDO_CLASS_CHECKED = 0x800000;
 inline constexpr uint32_t PSEUDO_CLASS_INDETERMINATE = 0x1000000;
 
+// input, select, keygen, button, output and textarea of HTML.
+bool IsFormControlElement(const MarkupNode* element);
+
 class FieldValue : public FieldValueAccess {
  public:
   enum Kind : int32_t {

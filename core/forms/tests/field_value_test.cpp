@@ -66,7 +66,13 @@ TEST_F(FieldValueTest, KindsByElementAndType) {
     EXPECT_TRUE(value->IsType(ATTR_VALUE_TYPE_FIELD_VALUE));
   }
   Own<FieldValue> none;
-  EXPECT_EQ(FieldValue::CreateForElement(Element(HTML_ELEMENT_DIV), nullptr, &none), STATUS_NOT_SUPPORTED);
+  MarkupNode* div = Element(HTML_ELEMENT_DIV);
+  EXPECT_EQ(FieldValue::CreateForElement(div, nullptr, &none), STATUS_NOT_SUPPORTED);
+  EXPECT_FALSE(IsFormControlElement(div));
+  EXPECT_TRUE(IsFormControlElement(Element(HTML_ELEMENT_OUTPUT)));
+  MarkupNode* foreign = Element(HTML_ELEMENT_INPUT);
+  foreign->SetNamespaceIndex(0);
+  EXPECT_FALSE(IsFormControlElement(foreign));
   EXPECT_EQ(none, nullptr);
 }
 
