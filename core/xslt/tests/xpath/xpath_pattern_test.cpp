@@ -248,4 +248,164 @@ TEST_F(XPathPatternTest, EachPatternMatchesTheNodesItsTemplateCatchesInXsltproc)
   delete declarations;
 }
 
+
+std::vector<Own<XPathMatchPattern>> CompileAll(const std::vector<std::string>& texts, XPathNamespaces* declarations) {
+  std::vector<Own<XPathMatchPattern>> patterns;
+  for (const std::string& text : texts) {
+    Compiled compiled = CompilePattern(text, declarations);
+    EXPECT_EQ(compiled.status, STATUS_OK) << text << ": " << compiled.message;
+    patterns.push_back(std::move(compiled.pattern));
+  }
+  return patterns;
+}
+
+TEST_F(XPathPatternTest, AGroupPicksTheTemplateXsltprocPicks) {
+  // Templates without priorities: the highest default priority wins, and
+  // among equals the last one.
+  const std::vector<std::string> templates = {"node()", "*", "b", "a/b", "@*", "@c", "text()", "p:*",
+                                              "p:a",    "a", "b[@c]", "*[b]", "/"};
+  std::ostringstream sheet;
+  sheet << SHEET_HEAD << "<xsl:template match='/'><xsl:for-each select='/ | //node() | //@*'>"
+        << "<xsl:apply-templates select='.' mode='m'/></xsl:for-each></xsl:template>";
+  for (size_t i = 0; i < templates.size(); ++i)
+    sheet << "<xsl:template match=\"" << XmlEscape(templates[i]) << "\" mode='m'><xsl:value-of select=\"" << KEY
+          << "\"/><xsl:text> " << i << "&#10;</xsl:text></xsl:template>";
+  sheet << "<xsl:template match='/ | node() | @*' mode='m' priority='-100'/></xsl:stylesheet>";
+  std::vector<std::string> expected = Lines(RunXsltproc(sheet.str(), DOCUMENT));
+
+  XmlTree tree(DOCUMENT, false);
+  ASSERT_TRUE(tree.view);
+  XPathNamespaces* declarations = nullptr;
+  ASSERT_EQ(XPathNamespaces::Make(&declarations), STATUS_OK);
+  ASSERT_EQ(declarations->Set(u"p", u"urn:p"), STATUS_OK);
+  std::vector<Own<XPathMatchPattern>> patterns = CompileAll(templates, declarations);
+  // Tried in the order a transformation tries them.
+  std::vector<size_t> order(templates.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+    const float pa = patterns[a]->GetDefaultPriority();
+    const float pb = patterns[b]->GetDefaultPriority();
+    return pa != pb ? pa > pb : a > b;
+  });
+  std::vector<XPathMatchPattern*> tried;
+  for (size_t i : order) tried.push_back(patterns[i].get());
+  std::vector<XPathNodeRef*> nodes = AllNodes(tree);
+  std::vector<std::string> got;
+  for (XPathNodeRef* node : nodes) {
+    node->AddRef();
+    Own<XPathPatternSet> set;
+    ASSERT_EQ(XPathPatternSet::Make(&set, nullptr, node, tried.data(), static_cast<int32_t>(tried.size())),
+              STATUS_OK);
+    XPathMatchPattern* found = nullptr;
+    ASSERT_EQ(set->FindMatch(&found), STATUS_XPATH_DONE);
+    if (!found) continue;
+    for (size_t i = 0; i < patterns.size(); ++i)
+      if (patterns[i].get() == found) got.push_back(KeyOf(node) + " " + std::to_string(i));
+  }
+  std::sort(got.begin(), got.end());
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(got, expected);
+  ReleaseAll(nodes);
+  delete declarations;
+}
+
+struct NumberRow {
+  const char* level;
+  std::vector<std::string> count;
+  std::vector<std::string> from;
+};
+
+std::string Joined(const std::vector<std::string>& patterns) {
+  std::string text;
+  for (const std::string& pattern : patterns) text += (text.empty() ? "" : "|") + pattern;
+  return text;
+}
+
+TEST_F(XPathPatternTest, NumberingAtEachLevelGivesXsltprocsNumbers) {
+  const NumberRow rows[] = {
+      {"single", {}, {}},
+      {"single", {"b"}, {}},
+      {"single", {"a"}, {"p:a"}},
+      {"multiple", {}, {}},
+      {"multiple", {"a", "b"}, {}},
+      {"multiple", {"*"}, {"e"}},
+      {"multiple", {"a"}, {"a[@n]"}},
+      {"any", {}, {}},
+      {"any", {"b"}, {}},
+      {"any", {"b"}, {"e"}},
+      {"any", {"b", "@c"}, {"p:a"}},
+      {"any", {"text()"}, {}},
+  };
+  std::ostringstream sheet;
+  sheet << SHEET_HEAD << "<xsl:template match='/'>";
+  for (size_t i = 0; i < std::size(rows); ++i) {
+    sheet << "<xsl:for-each select='//* | //@* | //text()'><xsl:value-of select=\"" << KEY << "\"/><xsl:text> "
+          << i << " </xsl:text><xsl:number level='" << rows[i].level << "'";
+    if (!rows[i].count.empty()) sheet << " count=\"" << XmlEscape(Joined(rows[i].count)) << "\"";
+    if (!rows[i].from.empty()) sheet << " from=\"" << XmlEscape(Joined(rows[i].from)) << "\"";
+    sheet << "/><xsl:text>&#10;</xsl:text></xsl:for-each>";
+  }
+  sheet << "</xsl:template></xsl:stylesheet>";
+  std::vector<std::string> expected = Lines(RunXsltproc(sheet.str(), DOCUMENT));
+  // xsltproc lets the numbered node itself end levels multiple as a from
+  // node; only its ancestors do.
+  const std::pair<const char*, const char*> strays[] = {{"14:e 5 ", "14:e 5 1.3"}, {"2:a 6 ", "2:a 6 1"}};
+  for (const auto& [theirs, ours] : strays) {
+    auto at = std::find(expected.begin(), expected.end(), theirs);
+    ASSERT_NE(at, expected.end()) << theirs;
+    *at = ours;
+  }
+
+  XmlTree tree(DOCUMENT, false);
+  ASSERT_TRUE(tree.view);
+  XPathNamespaces* declarations = nullptr;
+  ASSERT_EQ(XPathNamespaces::Make(&declarations), STATUS_OK);
+  ASSERT_EQ(declarations->Set(u"p", u"urn:p"), STATUS_OK);
+  std::vector<XPathNodeRef*> nodes = AllNodes(tree);
+  std::vector<std::string> got;
+  for (size_t i = 0; i < std::size(rows); ++i) {
+    std::vector<Own<XPathMatchPattern>> count = CompileAll(rows[i].count, declarations);
+    std::vector<Own<XPathMatchPattern>> from = CompileAll(rows[i].from, declarations);
+    std::vector<XPathMatchPattern*> count_list;
+    std::vector<XPathMatchPattern*> from_list;
+    for (auto& pattern : count) count_list.push_back(pattern.get());
+    for (auto& pattern : from) from_list.push_back(pattern.get());
+    const std::string level = rows[i].level;
+    const int32_t code = level == "single" ? XPATH_NUMBER_SINGLE
+                         : level == "multiple" ? XPATH_NUMBER_MULTIPLE
+                                               : XPATH_NUMBER_ANY;
+    for (XPathNodeRef* node : nodes) {
+      const int32_t kind = node->GetKindIndex();
+      if (kind != 1 && kind != 2 && kind != 3) continue;
+      node->AddRef();
+      Own<XPathNumberMatcher> matcher;
+      ASSERT_EQ(XPathNumberMatcher::Make(&matcher, nullptr, code, node, count_list.data(),
+                                         static_cast<int32_t>(count_list.size()), from_list.data(),
+                                         static_cast<int32_t>(from_list.size())),
+                STATUS_OK);
+      std::string numbers;
+      if (code == XPATH_NUMBER_ANY) {
+        uint32_t number = 0;
+        ASSERT_EQ(matcher->CountAny(&number), STATUS_XPATH_DONE);
+        numbers = std::to_string(number);
+      } else {
+        uint32_t levels = 0;
+        const uint32_t* list = nullptr;
+        ASSERT_EQ(matcher->CountLevels(&levels, &list), STATUS_XPATH_DONE);
+        for (uint32_t l = 0; l < levels; ++l) numbers += (l ? "." : "") + std::to_string(list[l]);
+      }
+      got.push_back(KeyOf(node) + " " + std::to_string(i) + " " + numbers);
+    }
+  }
+  std::sort(got.begin(), got.end());
+  std::sort(expected.begin(), expected.end());
+  std::vector<std::string> only_ours;
+  std::vector<std::string> only_theirs;
+  std::set_difference(got.begin(), got.end(), expected.begin(), expected.end(), std::back_inserter(only_ours));
+  std::set_difference(expected.begin(), expected.end(), got.begin(), got.end(), std::back_inserter(only_theirs));
+  EXPECT_EQ(only_ours, only_theirs);
+  ReleaseAll(nodes);
+  delete declarations;
+}
+
 }  // namespace
