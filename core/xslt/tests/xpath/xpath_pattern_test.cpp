@@ -75,11 +75,9 @@ void ReleaseAll(std::vector<XPathNodeRef*>& nodes) {
 const char* const KEY = "concat(count(preceding::node() | ancestor::node()), ':', name())";
 
 std::string KeyOf(XPathNodeRef* node) {
-  static XPathExpr* expr = nullptr;
-  if (!expr) {
-    std::u16string key = Wide16(KEY);
-    EXPECT_EQ(XPathExpr::MakeWithNamespaces(&expr, key.c_str(), nullptr), STATUS_OK);
-  }
+  XPathExpr* expr = nullptr;
+  const std::u16string key_text = Wide16(KEY);
+  EXPECT_EQ(XPathExpr::MakeWithNamespaces(&expr, key_text.c_str(), nullptr), STATUS_OK);
   XPathEvaluation* evaluation = nullptr;
   EXPECT_EQ(XPathExpr::CreateEvaluation(&evaluation, expr), STATUS_OK);
   node->AddRef();
@@ -88,6 +86,7 @@ std::string KeyOf(XPathNodeRef* node) {
   EXPECT_EQ(evaluation->GetString(&text), STATUS_XPATH_DONE);
   std::string key = text ? Utf8(text) : "?";
   XPathEvaluation::Free(evaluation);
+  expr->DecRef();
   return key;
 }
 
@@ -405,6 +404,198 @@ TEST_F(XPathPatternTest, NumberingAtEachLevelGivesXsltprocsNumbers) {
   std::set_difference(expected.begin(), expected.end(), got.begin(), got.end(), std::back_inserter(only_theirs));
   EXPECT_EQ(only_ours, only_theirs);
   ReleaseAll(nodes);
+  delete declarations;
+}
+
+
+TEST_F(XPathPatternTest, DefaultPrioritiesFollowTheFormOfThePattern) {
+  XPathNamespaces* declarations = nullptr;
+  ASSERT_EQ(XPathNamespaces::Make(&declarations), STATUS_OK);
+  ASSERT_EQ(declarations->Set(u"ns", u"urn:ns"), STATUS_OK);
+  const struct {
+    const char* pattern;
+    float priority;
+  } rows[] = {
+      {"foo", 0},
+      {"@foo", 0},
+      {"child::foo", 0},
+      {"ns:foo", 0},
+      {"ns:*", -0.25f},
+      {"@ns:*", -0.25f},
+      {"*", -0.5f},
+      {"@*", -0.5f},
+      {"text()", -0.5f},
+      {"node()", -0.5f},
+      {"processing-instruction()", -0.5f},
+      {"processing-instruction('x')", 0},
+      {"/", 0.5f},
+      {"//foo", 0.5f},
+      {"a/b", 0.5f},
+      {"a//b", 0.5f},
+      {"a[1]", 0.5f},
+      {"*[@x]", 0.5f},
+      {"id('x')", 0.5f},
+      {"id('x')/a", 0.5f},
+  };
+  for (const auto& row : rows) {
+    Compiled compiled = CompilePattern(row.pattern, declarations);
+    ASSERT_EQ(compiled.status, STATUS_OK) << row.pattern << ": " << compiled.message;
+    EXPECT_EQ(compiled.pattern->GetDefaultPriority(), row.priority) << row.pattern;
+  }
+  delete declarations;
+}
+
+TEST_F(XPathPatternTest, PatternsThatAreNotPatternsFailWithTheirMessages) {
+  const struct {
+    const char* pattern;
+    const char* message;
+  } rows[] = {
+      {"descendant::a", "parse error (characters 1-10): expected node test, got 'descendant'"},
+      {"//", "parse error (character 3): unexpected end of pattern"},
+      {"foo(1)", "parse error (characters 1-3): invalid function called in pattern: 'foo'"},
+      {"id(1)", "parse error (character 4): expected string literal, got '1'"},
+      {"key('k')", "parse error (character 8): expected ',', got ')'"},
+      {"id('x')[1]", "parse error (character 8): expected '/' or '//', got '['"},
+      {"a b", "syntax error at offset 3: expected operator name, got 'b'"},
+      {"a | b", "parse error (character 3): unexpected token '|'"},
+      {"child:a", "parse error (characters 1-7): undeclared prefix in qualified name: 'child'"},
+      {"@text()x", "syntax error at offset 8: expected operator name, got 'x'"},
+      {"..", "parse error (characters 1-2): expected node test, got '..'"},
+      {"a[", "parse error (character 3): unexpected token '<EOF>'"},
+  };
+  for (const auto& row : rows) {
+    Compiled compiled = CompilePattern(row.pattern);
+    EXPECT_EQ(compiled.status, STATUS_ERROR) << row.pattern;
+    EXPECT_EQ(compiled.message, row.message) << row.pattern;
+    EXPECT_FALSE(compiled.pattern) << row.pattern;
+  }
+}
+
+// Whether the pattern matches the node found by the expression.
+bool MatchesAt(XmlTree& tree, XPathMatchPattern* pattern, const char* where, XPathPatternCache* cache) {
+  XPathExpr* expr = nullptr;
+  const std::u16string text = Wide16(where);
+  EXPECT_EQ(XPathExpr::MakeWithNamespaces(&expr, text.c_str(), nullptr), STATUS_OK) << where;
+  if (!expr) return false;
+  XPathEvaluation* evaluation = nullptr;
+  EXPECT_EQ(XPathExpr::CreateEvaluation(&evaluation, expr), STATUS_OK);
+  XPathNodeRef* root = nullptr;
+  EXPECT_EQ(XPathNodeRef::Make(&root, tree.view.get(), tree.Root()), STATUS_OK);
+  EXPECT_EQ(evaluation->SetContext(root, 1, 1), STATUS_OK);
+  evaluation->SetRequestedType(XPATH_TYPE_SINGLE_NODE | XPATH_TYPE_DOCUMENT_ORDER);
+  XPathNodeRef* node = nullptr;
+  EXPECT_EQ(evaluation->GetSingleNode(&node), STATUS_XPATH_DONE);
+  bool matched = false;
+  if (node) {
+    XPathNodeRef* copy = nullptr;
+    EXPECT_EQ(XPathNodeRef::MakeCopy(&copy, node), STATUS_OK);
+    Own<XPathPatternSet> set;
+    EXPECT_EQ(XPathPatternSet::Make(&set, cache, copy, &pattern, 1), STATUS_OK);
+    XPathMatchPattern* found = nullptr;
+    EXPECT_EQ(set->FindMatch(&found), STATUS_XPATH_DONE);
+    matched = found != nullptr;
+  }
+  XPathEvaluation::Free(evaluation);
+  expr->DecRef();
+  return matched;
+}
+
+TEST_F(XPathPatternTest, AnAttributeStepAfterAnAncestorWithoutItsConditionDoesNotMatch) {
+  XmlTree tree("<r><a><x><a c='1'/><y b='2'/></x></a></r>", false);
+  ASSERT_TRUE(tree.view);
+  Compiled compiled = CompilePattern("a[attribute::c]//attribute::b");
+  ASSERT_EQ(compiled.status, STATUS_OK) << compiled.message;
+  EXPECT_FALSE(MatchesAt(tree, compiled.pattern.get(), "//@b", nullptr));
+  Compiled plain = CompilePattern("a//@b");
+  ASSERT_EQ(plain.status, STATUS_OK);
+  EXPECT_TRUE(MatchesAt(tree, plain.pattern.get(), "//@b", nullptr));
+}
+
+TEST_F(XPathPatternTest, ManyAncestorStepsOverADeepTreeNeverRetryAChoice) {
+  // Trying every way of placing the steps would take longer than a run.
+  constexpr int32_t DEPTH = 2000;
+  std::string xml;
+  for (int32_t i = 0; i < DEPTH; ++i) xml += "<a>";
+  xml += "<b/>";
+  for (int32_t i = 0; i < DEPTH; ++i) xml += "</a>";
+  XmlTree tree(xml, false);
+  ASSERT_TRUE(tree.view);
+  std::string failing = "x";
+  for (int32_t i = 0; i < 24; ++i) failing += "//a";
+  failing += "//b";
+  Compiled compiled = CompilePattern(failing);
+  ASSERT_EQ(compiled.status, STATUS_OK) << compiled.message;
+  EXPECT_FALSE(MatchesAt(tree, compiled.pattern.get(), "//b", nullptr));
+  Compiled deep = CompilePattern(failing.substr(3));
+  ASSERT_EQ(deep.status, STATUS_OK);
+  EXPECT_TRUE(MatchesAt(tree, deep.pattern.get(), "//b", nullptr));
+  Compiled absolute = CompilePattern("/a/a/a//b");
+  ASSERT_EQ(absolute.status, STATUS_OK);
+  EXPECT_TRUE(MatchesAt(tree, absolute.pattern.get(), "//b", nullptr));
+  Compiled too_high = CompilePattern("/b//a");
+  ASSERT_EQ(too_high.status, STATUS_OK);
+  EXPECT_FALSE(MatchesAt(tree, too_high.pattern.get(), "(//a)[last()]", nullptr));
+}
+
+TEST_F(XPathPatternTest, ComputedPatternsKeepOneNodeSetPerTreeUntilTheTreeIsForgotten) {
+  XmlTree one("<r><e xml:id='x' c='1'/><e xml:id='y'/></r>", false);
+  XmlTree two("<r><f/><e xml:id='x' c='2'/></r>", false);
+  ASSERT_TRUE(one.view && two.view);
+  Own<XPathPatternCache> cache;
+  ASSERT_EQ(XPathPatternCache::Make(&cache), STATUS_OK);
+  Compiled by_id = CompilePattern("id('x')/@c");
+  ASSERT_EQ(by_id.status, STATUS_OK) << by_id.message;
+  EXPECT_TRUE(MatchesAt(one, by_id.pattern.get(), "//@c", cache.get()));
+  EXPECT_FALSE(MatchesAt(one, by_id.pattern.get(), "//e[2]", cache.get()));
+  EXPECT_EQ(cache->Count(), 1u);
+  EXPECT_TRUE(MatchesAt(two, by_id.pattern.get(), "//@c", cache.get()));
+  EXPECT_FALSE(MatchesAt(two, by_id.pattern.get(), "//f", cache.get()));
+  EXPECT_EQ(cache->Count(), 2u);
+  cache->ForgetTree(one.view.get());
+  EXPECT_EQ(cache->Count(), 1u);
+  // Positions need the node set: the pattern is computed, per tree.
+  Compiled second = CompilePattern("e[2]");
+  ASSERT_EQ(second.status, STATUS_OK);
+  EXPECT_TRUE(MatchesAt(two, second.pattern.get(), "//e", cache.get()) == false);
+  EXPECT_TRUE(MatchesAt(one, second.pattern.get(), "//e[2]", cache.get()));
+  EXPECT_EQ(cache->Count(), 3u);
+}
+
+TEST_F(XPathPatternTest, OutOfMemoryWhileCompilingOrMatchingAnswersMinusTwo) {
+  XmlTree tree(DOCUMENT, false);
+  ASSERT_TRUE(tree.view);
+  const char* const texts[] = {"a[@n]//b", "id('x')//b", "b[last()]", "p:*"};
+  XPathNamespaces* declarations = nullptr;
+  ASSERT_EQ(XPathNamespaces::Make(&declarations), STATUS_OK);
+  ASSERT_EQ(declarations->Set(u"p", u"urn:p"), STATUS_OK);
+  for (const char* text : texts) {
+    const std::u16string source = Wide16(text);
+    const uint64_t runs = SweepAllocationFailures([&] {
+      Own<XPathMatchPattern> pattern;
+      UniString error;
+      const Status compiled =
+          XPathMatchPattern::MakeWithExtensions(&pattern, source.c_str(), declarations, nullptr, &error);
+      if (compiled != STATUS_OK) {
+        EXPECT_EQ(compiled, STATUS_NO_MEMORY);
+        return;
+      }
+      XPathNodeRef* node = nullptr;
+      if (XPathNodeRef::Make(&node, tree.view.get(), tree.Root()) != STATUS_OK) return;
+      XPathMatchPattern* list = pattern.get();
+      Own<XPathNumberMatcher> matcher;
+      const Status made = XPathNumberMatcher::Make(&matcher, nullptr, XPATH_NUMBER_ANY, node, &list, 1, nullptr, 0);
+      if (made != STATUS_OK) {
+        EXPECT_EQ(made, STATUS_NO_MEMORY);
+        return;
+      }
+      uint32_t number = 0;
+      const Status counted = matcher->CountAny(&number);
+      if (counted != STATUS_XPATH_DONE) {
+        EXPECT_EQ(counted, STATUS_NO_MEMORY);
+      }
+    });
+    EXPECT_GT(runs, 0u) << text;
+  }
   delete declarations;
 }
 
