@@ -129,7 +129,7 @@ void XPathComputedPattern::Prepare(XPathEvalFrame* frame, XmlTreeView* tree, Xml
   context.AddRef();
   context.SetNode(tree, root);
   XPathEvalFrame inner;
-  inner.InitChild(frame, &context, 0, 0);
+  inner.InitChild(frame, &context, 1, 1);
   if (index->state == XPathPatternNodeIndex::EMPTY) {
     producer_->Reset(&inner, false);
     index->state = XPathPatternNodeIndex::FILLING;

@@ -132,6 +132,11 @@ const TextRow FUNCTION_ROWS[] = {
     {"prices", "//*[position() mod 2 = 0]"},
     {"prices", "count(//*[position() > 1])"},
     {"prices", "//price[last() - 1]"},
+    // A named attribute step counts its positions afresh for each element.
+    {"ids", "//@id[1]"},
+    {"ids", "//e/@id[last()]"},
+    {"ids", "//@id[2]"},
+    {"ids", "count(//@xml:id[position() = 1])"},
     {"ids", "count(id('a b a'))"},
     {"ids", "id('a b a')"},
     // Leading white space before the first token (libxml2 keeps it in the
