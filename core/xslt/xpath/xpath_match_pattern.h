@@ -14,6 +14,7 @@
 #include "core/base/strings/uni_string.h"
 #include "core/xslt/xpath/xpath_computed_pattern.h"
 #include "core/xslt/xpath/xpath_expr.h"
+#include "core/xslt/xpath/xpath_kind_test.h"
 #include "core/xslt/xpath/xpath_step_pattern.h"
 
 class XPathPatternCache;
@@ -29,6 +30,8 @@ class XPathMatchPattern {
   ~XPathMatchPattern();
 
   float GetDefaultPriority() const noexcept { return priority_; }
+  // 0 every node the summary describes matches, 1 some may, 2 none can.
+  int32_t MayMatch(const XPathKindTest& summary) const noexcept { return pattern_->Analyze(summary); }
   const uni_char* Source() const noexcept { return source_.CStr(); }
   XPathPattern* Compiled() const noexcept { return pattern_.get(); }
   const XPathSlotCounts& Counts() const noexcept { return counts_; }

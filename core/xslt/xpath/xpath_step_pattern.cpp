@@ -5,10 +5,13 @@
 #include "core/xml/views/xml_tree_view.h"
 #include "core/xslt/xpath/xpath_axis_step.h"
 #include "core/xslt/xpath/xpath_conversions.h"
+#include "core/xslt/xpath/xpath_kind_test.h"
 
 XPathPattern::~XPathPattern() = default;
 
 void XPathPattern::Prepare(XPathEvalFrame*, XmlTreeView*, XmlTreeNode) {}
+
+int32_t XPathPattern::Analyze(const XPathKindTest&) const noexcept { return 1; }
 
 XPathPatternStep::~XPathPatternStep() {
   // A long chain is freed link by link, not by recursion.
@@ -222,4 +225,55 @@ bool XPathStepPattern::Match(XPathEvalFrame* frame, XPathNodeItem* item) {
     }
     anchored = false;
   }
+}
+
+namespace {
+
+bool SingleKind(uint32_t kinds) noexcept { return kinds && !(kinds & (kinds - 1)); }
+
+const uni_char* Text(const uni_char* text) noexcept { return text ? text : u""; }
+
+// A summary's test against a step's: 0 every node of the one passes the
+// other, 1 some may, 2 none.
+int32_t CompareTests(const XPathKindTest::Test& summary, const XPathPatternStep& step) noexcept {
+  if (!SingleKind(summary.kind) || !SingleKind(step.kinds)) return 1;
+  if (summary.kind != step.kinds) return 2;
+  if (summary.kind == XPATH_NODE_TEXT || summary.kind == XPATH_NODE_COMMENT) return 0;
+  if (summary.kind != XPATH_NODE_ELEMENT) return 1;
+  if (!step.has_name) return 0;
+  const uni_char* local = Text(step.name.Local());
+  const bool any_local = !*local || UniStrEquals(local, u"*");
+  if (!summary.has_name) return 1;
+  if (!UniStrEquals(Text(step.name.Uri()), Text(summary.name.Uri()))) return 2;
+  if (any_local) return 0;
+  const uni_char* other = Text(summary.name.Local());
+  if (!*other || UniStrEquals(other, u"*")) return 1;
+  return UniStrEquals(local, other) ? 0 : 2;
+}
+
+}  // namespace
+
+int32_t XPathStepPattern::Analyze(const XPathKindTest& summary) const noexcept {
+  const uint32_t flags = summary.flags;
+  if (unsupported_) return 2;
+  if (attribute_part_) return (flags & XPathKindTest::ATTRIBUTES) ? 1 : 2;
+  if (element_part_) {
+    if (!summary.test_count) return 1;
+    bool all = true;
+    bool some = false;
+    const bool conditioned = element_part_->predicate_count > 0 || element_part_->upper;
+    for (int32_t i = 0; i < summary.test_count; ++i) {
+      int32_t answer = CompareTests(summary.tests[i], *element_part_);
+      if (answer == 0 && conditioned) answer = 1;
+      if (answer != 0) all = false;
+      if (answer != 2) some = true;
+    }
+    if (!all) return some ? 1 : 2;
+    const uint32_t others = XPathKindTest::UPWARD | XPathKindTest::ATTRIBUTES | XPathKindTest::NAMESPACES;
+    return absolute_ || (flags & others) ? 1 : 0;
+  }
+  // The root pattern.
+  if (!(flags & XPathKindTest::UPWARD)) return 2;
+  const uint32_t others = XPathKindTest::ELEMENT_LIKE | XPathKindTest::ATTRIBUTES | XPathKindTest::NAMESPACES;
+  return (flags & others) ? 1 : 0;
 }

@@ -13,6 +13,7 @@
 #include "core/xslt/xpath/xpath_node_producer.h"
 
 class XmlTreeView;
+class XPathKindTest;
 
 class XPathPattern {
  public:
@@ -21,6 +22,9 @@ class XPathPattern {
   virtual bool Match(XPathEvalFrame* frame, XPathNodeItem* item) = 0;
   // Work a tree needs before its nodes are matched; resumable.
   virtual void Prepare(XPathEvalFrame* frame, XmlTreeView* tree, XmlTreeNode root);
+  // Ahead of matching: 0 every node the summary describes matches, 1 some
+  // may, 2 none can. A form that cannot tell answers 1.
+  virtual int32_t Analyze(const XPathKindTest& summary) const noexcept;
 };
 
 // One step of a step pattern, linked to the step above it.
@@ -59,6 +63,7 @@ class XPathStepPattern final : public XPathPattern {
   void Finish();
 
   bool Match(XPathEvalFrame* frame, XPathNodeItem* item) override;
+  int32_t Analyze(const XPathKindTest& summary) const noexcept override;
 
   bool Unsupported() const noexcept { return unsupported_; }
   bool Absolute() const noexcept { return absolute_; }

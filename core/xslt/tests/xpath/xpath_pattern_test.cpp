@@ -599,4 +599,59 @@ TEST_F(XPathPatternTest, OutOfMemoryWhileCompilingOrMatchingAnswersMinusTwo) {
   delete declarations;
 }
 
+
+TEST_F(XPathPatternTest, WhatAPatternMayMatchHoldsForEveryNodeOfTheKind) {
+  XmlTree tree(DOCUMENT, false);
+  ASSERT_TRUE(tree.view);
+  XPathNamespaces* declarations = nullptr;
+  ASSERT_EQ(XPathNamespaces::Make(&declarations), STATUS_OK);
+  ASSERT_EQ(declarations->Set(u"p", u"urn:p"), STATUS_OK);
+  std::vector<XPathNodeRef*> nodes = AllNodes(tree);
+  const int32_t kinds[] = {0, 1, 2, 3, 5, 6};
+  int32_t decided = 0;
+  for (const PatternRow& row : PATTERNS) {
+    Compiled compiled = CompilePattern(row.pattern, declarations);
+    ASSERT_EQ(compiled.status, STATUS_OK) << row.pattern;
+    XPathMatchPattern* pattern = compiled.pattern.get();
+    for (const int32_t kind : kinds) {
+      Own<XPathKindTest> summary;
+      ASSERT_EQ(XPathKindTest::MakeBuiltIn(&summary, kind), STATUS_OK);
+      const int32_t answer = pattern->MayMatch(*summary);
+      if (answer == 1) continue;
+      ++decided;
+      // A decided answer holds for every node of the kind.
+      for (XPathNodeRef* node : nodes) {
+        if (node->GetKindIndex() != kind) continue;
+        EXPECT_TRUE(summary->Matches(node));
+        node->AddRef();
+        Own<XPathPatternSet> set;
+        ASSERT_EQ(XPathPatternSet::Make(&set, nullptr, node, &pattern, 1), STATUS_OK);
+        XPathMatchPattern* found = nullptr;
+        ASSERT_EQ(set->FindMatch(&found), STATUS_XPATH_DONE);
+        EXPECT_EQ(found != nullptr, answer == 0) << row.pattern << " over kind " << kind << " at " << KeyOf(node);
+      }
+    }
+  }
+  EXPECT_GT(decided, 60);
+  const struct {
+    const char* pattern;
+    int32_t kind;
+    int32_t answer;
+  } exact[] = {{"*", 1, 0}, {"a", 1, 1}, {"text()", 1, 2}, {"text()", 2, 0}, {"/", 0, 0},
+               {"/", 1, 2}, {"@*", 3, 1}, {"@*", 1, 2},     {"a/b", 1, 1},    {"comment()", 6, 0}};
+  for (const auto& row : exact) {
+    Compiled compiled = CompilePattern(row.pattern, declarations);
+    Own<XPathKindTest> summary;
+    ASSERT_EQ(XPathKindTest::MakeBuiltIn(&summary, row.kind), STATUS_OK);
+    EXPECT_EQ(compiled.pattern->MayMatch(*summary), row.answer) << row.pattern << " over kind " << row.kind;
+  }
+  Own<XPathKindTest> texts;
+  ASSERT_EQ(XPathKindTest::MakeBuiltIn(&texts, 2), STATUS_OK);
+  EXPECT_EQ(Utf8(texts->source.CStr()), "text()");
+  for (XPathNodeRef* node : nodes)
+    EXPECT_EQ(texts->Matches(node), node->GetKindIndex() == 2) << KeyOf(node);
+  ReleaseAll(nodes);
+  delete declarations;
+}
+
 }  // namespace
