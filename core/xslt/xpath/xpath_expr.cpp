@@ -182,27 +182,24 @@ void XPathExpr::DeriveProducers(XPathCompileContext* context) {
 }
 
 void XPathExpr::Compile(const XPathCompileInput& input) {
-  const int32_t length = source_.Length();
-  {
-    XPathParser first(source_.CStr(), length, namespaces_);
-    first.SetErrorText(input.error_text);
-    first.SetExtensions(extensions_);
-    Own<XPathNodeProducer> producer = first.ParseNodeSetExpr(false, false);
-    if (producer) {
-      any_owned_ = std::move(producer);
-      any_ = any_owned_.get();
-      DeriveProducers(&first);
-      first.TakeSlotCounts(&counts_);
-      variables_ = first.TakeVariables();
-      return;
-    }
+  XPathParser parser(source_.CStr(), source_.Length(), namespaces_);
+  parser.SetErrorText(input.error_text);
+  parser.SetExtensions(extensions_);
+  // One parse serves both sides: a node-set hands over its producer, any
+  // other expression stays the root.
+  Own<XPathExprNode> root = parser.ParseTopExpr();
+  Own<XPathNodeProducer> producer;
+  if (root->GetFlags() & XPATH_EXPR_NODE_SET) producer = root->TakeProducer();
+  if (producer) {
+    root.reset();
+    any_owned_ = std::move(producer);
+    any_ = any_owned_.get();
+    DeriveProducers(&parser);
+  } else {
+    root_ = std::move(root);
   }
-  XPathParser second(source_.CStr(), length, namespaces_);
-  second.SetErrorText(input.error_text);
-  second.SetExtensions(extensions_);
-  root_ = second.ParseTopExpr();
-  second.TakeSlotCounts(&counts_);
-  variables_ = second.TakeVariables();
+  parser.TakeSlotCounts(&counts_);
+  variables_ = parser.TakeVariables();
 }
 
 uint32_t XPathExpr::GetContextDependencies() const noexcept {

@@ -287,6 +287,12 @@ TEST_F(XPathTextTest, TablesHaveTheirCounts) {
   EXPECT_TRUE(XPathIsCoreFunctionName(u"normalize-space"));
   EXPECT_FALSE(XPathIsCoreFunctionName(u"key"));
   EXPECT_FALSE(XPathIsCoreFunctionName(u"Count"));
+  EXPECT_FALSE(XPathIsCoreFunctionName(u"count,last"));
+  XmlNsName name;
+  name.SetUriAndLocal(nullptr, u"count");
+  EXPECT_TRUE(XPathIsCoreFunctionName(name));
+  name.SetUriAndLocal(u"urn:x", u"count");
+  EXPECT_FALSE(XPathIsCoreFunctionName(name));
   std::set<std::string> messages(XPATH_MESSAGES, XPATH_MESSAGES + XPATH_MESSAGE_COUNT);
   EXPECT_EQ(messages.size(), static_cast<size_t>(XPATH_MESSAGE_COUNT));
 }
