@@ -277,6 +277,23 @@ TEST_F(XPathExprTest, AnEndedEvaluationIsKeptForTheNextRunAndCountsNoReference) 
   XPathEvaluation::Free(nullptr);
 }
 
+TEST_F(XPathExprTest, ContextDependenciesComeFromTheCompiledForm) {
+  const struct {
+    const char16_t* text;
+    uint32_t dependencies;
+  } rows[] = {{u"//a", 0},
+              {u"position() = 2", XPATH_DEPENDS_ON_POSITION},
+              {u"last()", XPATH_DEPENDS_ON_SIZE},
+              {u"//a[position() = last()]", 0},
+              {u"1 + 2", 0}};
+  for (const auto& row : rows) {
+    XPathExpr* expr = nullptr;
+    ASSERT_EQ(XPathExpr::MakeWithNamespaces(&expr, row.text, nullptr), STATUS_OK);
+    EXPECT_EQ(expr->GetContextDependencies(), row.dependencies) << Utf8(reinterpret_cast<const uni_char*>(row.text));
+    expr->DecRef();
+  }
+}
+
 TEST_F(XPathExprTest, ConstantsNeedNoContextAndFailuresGiveTheirMessages) {
   XPathExpr* expr = nullptr;
   ASSERT_EQ(XPathExpr::MakeWithNamespaces(&expr, u"1 + 2", nullptr), STATUS_OK);

@@ -654,4 +654,30 @@ TEST_F(XPathPatternTest, WhatAPatternMayMatchHoldsForEveryNodeOfTheKind) {
   delete declarations;
 }
 
+
+TEST_F(XPathPatternTest, ASearchFindsWhatAnyPatternMatchesInDocumentOrder) {
+  XmlTree tree(DOCUMENT, false);
+  ASSERT_TRUE(tree.view);
+  std::vector<Own<XPathMatchPattern>> patterns = CompileAll({"a", "id('x')", "/r/b"}, nullptr);
+  std::vector<XPathMatchPattern*> list;
+  for (auto& pattern : patterns) list.push_back(pattern.get());
+  Own<XPathPatternSearch> search;
+  ASSERT_EQ(XPathPatternSearch::Make(&search, list.data(), static_cast<int32_t>(list.size())), STATUS_OK);
+  EXPECT_EQ(Utf8(search->GetSource()), "//a | id('x') | /r/b");
+  XPathNodeRef* root = nullptr;
+  ASSERT_EQ(XPathNodeRef::Make(&root, tree.view.get(), tree.Root()), STATUS_OK);
+  ASSERT_EQ(search->Start(root), STATUS_OK);
+  std::vector<std::string> found;
+  for (;;) {
+    XPathNodeRef* node = nullptr;
+    ASSERT_EQ(search->GetNextNode(&node), STATUS_XPATH_DONE);
+    if (!node) break;
+    found.push_back(KeyOf(node));
+  }
+  EXPECT_EQ(found, (std::vector<std::string>{"2:a", "6:a", "14:e", "15:a", "17:a", "18:b"}));
+  search->Stop();
+  XPathNodeRef* none = nullptr;
+  EXPECT_EQ(search->GetNextNode(&none), STATUS_ERROR);
+}
+
 }  // namespace
