@@ -327,13 +327,14 @@ TEST_F(XPathExprTest, ConstantsNeedNoContextAndFailuresGiveTheirMessages) {
 // A variable whose value is the elements of one name.
 class NodesProvider final : public XPathVariableProvider {
  public:
-  NodesProvider(XmlTreeView* tree, std::vector<XmlTreeNode> nodes) : tree_(tree), nodes_(std::move(nodes)) {}
+  // The nodes are borrowed: making a provider copies nothing.
+  NodesProvider(XmlTreeView* tree, const std::vector<XmlTreeNode>* nodes) noexcept : tree_(tree), nodes_(nodes) {}
   uint32_t ResultType(const uint32_t*, int32_t) override { return 15; }
   uint32_t Flags() override { return 0; }
   Status Read(XPathFunctionResult* result, void*, XPathSlotObject**) override {
     if (result->BeginNodeSet(false) != STATUS_OK) return XPATH_CALL_NO_MEMORY;
     // Backwards: the evaluation puts them in document order.
-    for (auto at = nodes_.rbegin(); at != nodes_.rend(); ++at) {
+    for (auto at = nodes_->rbegin(); at != nodes_->rend(); ++at) {
       XPathNodeRef* ref = nullptr;
       if (XPathNodeRef::Make(&ref, tree_, *at) != STATUS_OK) return XPATH_CALL_NO_MEMORY;
       int32_t stop = 0;
@@ -344,7 +345,7 @@ class NodesProvider final : public XPathVariableProvider {
 
  private:
   XmlTreeView* tree_;
-  std::vector<XmlTreeNode> nodes_;
+  const std::vector<XmlTreeNode>* nodes_;
 };
 
 class OneVariable final : public XPathExtensions {
@@ -353,7 +354,7 @@ class OneVariable final : public XPathExtensions {
   Status FindFunction(Own<XPathFunction>*, const XmlNsName&) noexcept override { return STATUS_ERROR; }
   Status FindVariable(Own<XPathVariableProvider>* out, const XmlNsName& name) noexcept override {
     if (name.Uri() || std::u16string_view(name.Local()) != u"v") return STATUS_ERROR;
-    *out = MakeOwn<NodesProvider>(tree_, nodes_);
+    *out = MakeOwn<NodesProvider>(tree_, &nodes_);
     return *out ? STATUS_OK : STATUS_NO_MEMORY;
   }
 
@@ -388,6 +389,16 @@ TEST_F(XPathExprTest, AVariablesNodesAreServedInDocumentOrder) {
   const uni_char* text = nullptr;
   EXPECT_EQ(evaluation->GetString(&text), STATUS_XPATH_DONE);
   EXPECT_EQ(Utf8(text), "1");
+  XPathEvaluation::Free(evaluation);
+  expr->DecRef();
+  // Converted inside an expression, the first node in document order too.
+  ASSERT_EQ(XPathExpr::MakeWithExtensions(&expr, u"concat(string($v), number($v), boolean($v))", nullptr,
+                                          &extensions),
+            STATUS_OK);
+  ASSERT_EQ(XPathExpr::CreateEvaluation(&evaluation, expr), STATUS_OK);
+  ASSERT_EQ(evaluation->SetContext(RootOf(tree), 1, 1), STATUS_OK);
+  EXPECT_EQ(evaluation->GetString(&text), STATUS_XPATH_DONE);
+  EXPECT_EQ(Utf8(text), "11true");
   XPathEvaluation::Free(evaluation);
   expr->DecRef();
 }
@@ -433,6 +444,59 @@ TEST_F(XPathExprTest, OutOfMemoryAnswersMinusTwoAndLeavesNothingBehind) {
     });
     EXPECT_GT(runs, 0u);
   }
+}
+
+
+TEST_F(XPathExprTest, OutOfMemoryWhileCompilingAnyRowOrReadingAVariable) {
+  XPathNamespaces* declarations = Declarations(xpath_test::RowPrefixes());
+  std::vector<std::u16string> sources;
+  for (const xpath_test::TextRow& row : xpath_test::RowsAsText()) sources.push_back(Wide16(row.xpath));
+  uint64_t total = 0;
+  for (const std::u16string& source : sources) {
+    total += SweepAllocationFailures([&] {
+      XPathExpr* expr = nullptr;
+      const Status made = XPathExpr::MakeWithNamespaces(&expr, source.c_str(), declarations);
+      if (made == STATUS_OK) {
+        expr->DecRef();
+      } else if (made != STATUS_ERROR) {
+        EXPECT_EQ(made, STATUS_NO_MEMORY);
+      }
+    });
+  }
+  EXPECT_GT(total, sources.size());
+  delete declarations;
+
+  XmlTree tree(DOCUMENT, false);
+  ASSERT_TRUE(tree.view);
+  XmlTreeView* view = tree.view.get();
+  const XmlTreeNode r = view->GetFirstChild(tree.Root());
+  OneVariable extensions(view, {view->GetFirstChild(r), view->GetLastChild(r)});
+  const uint64_t runs = SweepAllocationFailures([&] {
+    XPathExpr* expr = nullptr;
+    const Status made = XPathExpr::MakeWithExtensions(&expr, u"count($v | //a) + string-length(string($v))",
+                                                      nullptr, &extensions);
+    if (made != STATUS_OK) {
+      EXPECT_EQ(made, STATUS_NO_MEMORY);
+      return;
+    }
+    XPathEvaluation* evaluation = nullptr;
+    if (XPathExpr::CreateEvaluation(&evaluation, expr) == STATUS_OK) {
+      XPathNodeRef* root = nullptr;
+      if (XPathNodeRef::Make(&root, view, tree.Root()) == STATUS_OK && evaluation->SetContext(root, 1, 1) == STATUS_OK) {
+        double number = 0;
+        const Status status = evaluation->GetNumber(&number);
+        if (status == STATUS_XPATH_DONE) {
+          EXPECT_EQ(number, 5);
+        } else {
+          EXPECT_EQ(status, STATUS_NO_MEMORY);
+        }
+      }
+      XPathEvaluation::Free(evaluation);
+    }
+    EXPECT_EQ(expr->References(), 1u);
+    expr->DecRef();
+  });
+  EXPECT_GT(runs, 0u);
 }
 
 }  // namespace
