@@ -49,6 +49,8 @@ class XPathPatternCache {
   ~XPathPatternCache();
   // Drops every index of the tree.
   void ForgetTree(XmlTreeView* tree) noexcept;
+  // Drops every index.
+  void Clear() noexcept { head_.reset(); }
   // Found entries move to the front; null when there is none.
   XPathPatternNodeIndex* Find(uint64_t pattern, XmlTreeView* tree) noexcept;
   // Raises STATUS_NO_MEMORY.

@@ -13,6 +13,7 @@
 // Patterns.
 
 XPathMatchPattern::~XPathMatchPattern() {
+  kept_set_.reset();
   pattern_.reset();
   if (namespaces_) namespaces_->Release();
 }
@@ -71,6 +72,32 @@ Status XPathPatternGroup::Init(XPathPatternCache* cache, XPathMatchPattern* cons
     if (!states_) return STATUS_NO_MEMORY;
     for (int32_t i = 0; i < count; ++i) states_[i].pattern_cache = cache;
   }
+  return STATUS_OK;
+}
+
+Status XPathPatternGroup::Reuse(XPathPatternCache* cache) noexcept {
+  EndRuns();
+  if (!cache) {
+    // Its trees may be gone: a use of its own starts with no index.
+    if (own_cache_) {
+      own_cache_->Clear();
+    } else {
+      RETURN_IF_ERROR(XPathPatternCache::Make(&own_cache_));
+    }
+    cache = own_cache_.get();
+  }
+  cache_ = cache;
+  for (int32_t i = 0; i < count_; ++i) {
+    states_[i].pattern_cache = cache;
+    states_[i].extension_data = nullptr;
+  }
+  prepared_tree_ = nullptr;
+  prepared_count_ = 0;
+  states_ready_ = false;
+  failed_ = false;
+  failed_source_ = nullptr;
+  (void)error_.Set(nullptr);
+  current = -1;
   return STATUS_OK;
 }
 
@@ -153,22 +180,51 @@ Status CopyNode(XPathNodeItem* into, XPathNodeRef* node) noexcept {
 Status XPathPatternSet::Make(Own<XPathPatternSet>* out, XPathPatternCache* cache, XPathNodeRef* node,
                              XPathMatchPattern* const* patterns, int32_t count) noexcept {
   out->reset();
-  Own<XPathPatternSet> made(new (std::nothrow) XPathPatternSet);
-  if (!made) {
-    node->DecRef();
-    return STATUS_NO_MEMORY;
+  Own<XPathPatternSet> made;
+  if (count == 1 && patterns[0]->kept_set_) {
+    made = std::move(patterns[0]->kept_set_);
+    const Status reused = made->group_.Reuse(cache);
+    if (reused != STATUS_OK) {
+      node->DecRef();
+      return reused;
+    }
+  } else {
+    made.reset(new (std::nothrow) XPathPatternSet);
+    if (!made || (count > 0 && !(made->patterns_ = MakeOwnArray<XPathMatchPattern*>(static_cast<size_t>(count))))) {
+      node->DecRef();
+      return STATUS_NO_MEMORY;
+    }
+    for (int32_t i = 0; i < count; ++i) made->patterns_[i] = patterns[i];
+    made->count_ = count;
+    const Status initialized = made->group_.Init(cache, made->patterns_.get(), count);
+    if (initialized != STATUS_OK) {
+      node->DecRef();
+      return initialized;
+    }
   }
   made->node_ = node;
-  made->patterns_ = patterns;
-  RETURN_IF_ERROR(made->group_.Init(cache, patterns, count));
+  made->next_ = 0;
   RETURN_IF_ERROR(CopyNode(&made->item_, node));
   *out = std::move(made);
   return STATUS_OK;
 }
 
-XPathPatternSet::~XPathPatternSet() {
+void XPathPatternSet::ReleaseNode() noexcept {
   item_.Clear();
   if (node_) node_->DecRef();
+  node_ = nullptr;
+}
+
+XPathPatternSet::~XPathPatternSet() { ReleaseNode(); }
+
+void XPathPatternSet::Free(Own<XPathPatternSet> set) noexcept {
+  if (!set) return;
+  if (set->count_ == 1 && !set->patterns_[0]->kept_set_) {
+    set->ReleaseNode();
+    set->group_.EndRuns();
+    XPathMatchPattern* pattern = set->patterns_[0];
+    pattern->kept_set_ = std::move(set);
+  }
 }
 
 Status XPathPatternSet::FindMatch(XPathMatchPattern** out) noexcept {

@@ -18,6 +18,7 @@
 #include "core/xslt/xpath/xpath_step_pattern.h"
 
 class XPathPatternCache;
+class XPathPatternSet;
 class XPathNodeRef;
 
 class XPathMatchPattern {
@@ -33,12 +34,14 @@ class XPathMatchPattern {
   // 0 every node the summary describes matches, 1 some may, 2 none can.
   int32_t MayMatch(const XPathKindTest& summary) const noexcept { return pattern_->Analyze(summary); }
   const uni_char* Source() const noexcept { return source_.CStr(); }
+  // The pattern asked alone: a set kept from its last use, or null.
   XPathPattern* Compiled() const noexcept { return pattern_.get(); }
   const XPathSlotCounts& Counts() const noexcept { return counts_; }
   XPathNamespaces* Declarations() const noexcept { return declarations_; }
   XPathExtensions* Extensions() const noexcept { return extensions_; }
 
  private:
+  friend class XPathPatternSet;
   XPathMatchPattern() noexcept = default;
 
   UniString source_;
@@ -49,6 +52,8 @@ class XPathMatchPattern {
   Own<XPathPattern> pattern_;
   XPathSlotCounts counts_;
   float priority_ = 0;
+  // The single-pattern set kept for the next use; destroyed first.
+  Own<XPathPatternSet> kept_set_;
 };
 
 // What pattern sets and number matchers share: the patterns, one state
@@ -62,6 +67,9 @@ class XPathPatternGroup {
 
   // The patterns are borrowed; 0 or -2.
   [[nodiscard]] Status Init(XPathPatternCache* cache, XPathMatchPattern* const* patterns, int32_t count) noexcept;
+  // Ready for another node, perhaps of another tree and cache; the
+  // states keep their arrays. 0 or -2.
+  [[nodiscard]] Status Reuse(XPathPatternCache* cache) noexcept;
   void SetExtensionData(void* data) noexcept;
   // Each pattern's work for the node's tree, resumable: 0, 2, -1, -2.
   [[nodiscard]] Status Prepare(const XPathNodeItem& node) noexcept;
@@ -94,10 +102,14 @@ class XPathPatternGroup {
 
 class XPathPatternSet {
  public:
-  // Takes the caller's reference to the node; 0 or -2.
+  // Takes the caller's reference to the node; 0 or -2. A set of one
+  // pattern is the one the pattern kept, when it kept one.
   [[nodiscard]] static Status Make(Own<XPathPatternSet>* out, XPathPatternCache* cache, XPathNodeRef* node,
                                    XPathMatchPattern* const* patterns, int32_t count) noexcept;
   ~XPathPatternSet();
+  // Ends a set (null allowed): a set of one pattern is kept by the pattern
+  // for its next use, unless it keeps one already.
+  static void Free(Own<XPathPatternSet> set) noexcept;
   void SetExtensionData(void* data) noexcept { group_.SetExtensionData(data); }
   // 3 with the first pattern in order that matches (null for none), 2, -1, -2.
   [[nodiscard]] Status FindMatch(XPathMatchPattern** out) noexcept;
@@ -106,8 +118,11 @@ class XPathPatternSet {
 
  private:
   XPathPatternSet() noexcept = default;
+  void ReleaseNode() noexcept;
+
   XPathPatternGroup group_;
-  XPathMatchPattern* const* patterns_ = nullptr;
+  Own<XPathMatchPattern*[]> patterns_;
+  int32_t count_ = 0;
   XPathNodeRef* node_ = nullptr;
   XPathNodeItem item_;
   int32_t next_ = 0;

@@ -680,4 +680,44 @@ TEST_F(XPathPatternTest, ASearchFindsWhatAnyPatternMatchesInDocumentOrder) {
   EXPECT_EQ(search->GetNextNode(&none), STATUS_ERROR);
 }
 
+
+TEST_F(XPathPatternTest, ASetOfOnePatternIsKeptByThePatternForItsNextUse) {
+  XmlTree one("<r><a><b/></a></r>", false);
+  XmlTree two("<r><b/><a><b/><b/></a></r>", false);
+  ASSERT_TRUE(one.view && two.view);
+  Compiled compiled = CompilePattern("a/b[last()]");
+  ASSERT_EQ(compiled.status, STATUS_OK);
+  XPathMatchPattern* pattern = compiled.pattern.get();
+  XPathPatternSet* first = nullptr;
+  const struct {
+    XmlTree* tree;
+    const char* node;
+    bool matches;
+  } uses[] = {{&one, "//b", true}, {&two, "/r/b", false}, {&two, "//a/b[1]", false}, {&two, "//a/b[2]", true}};
+  for (const auto& use : uses) {
+    XPathExpr* expr = nullptr;
+    const std::u16string text = Wide16(use.node);
+    ASSERT_EQ(XPathExpr::MakeWithNamespaces(&expr, text.c_str(), nullptr), STATUS_OK);
+    XPathEvaluation* evaluation = nullptr;
+    ASSERT_EQ(XPathExpr::CreateEvaluation(&evaluation, expr), STATUS_OK);
+    XPathNodeRef* root = nullptr;
+    ASSERT_EQ(XPathNodeRef::Make(&root, use.tree->view.get(), use.tree->Root()), STATUS_OK);
+    ASSERT_EQ(evaluation->SetContext(root, 1, 1), STATUS_OK);
+    XPathNodeRef* node = nullptr;
+    ASSERT_EQ(evaluation->GetSingleNode(&node), STATUS_XPATH_DONE);
+    ASSERT_NE(node, nullptr);
+    node->AddRef();
+    Own<XPathPatternSet> set;
+    ASSERT_EQ(XPathPatternSet::Make(&set, nullptr, node, &pattern, 1), STATUS_OK);
+    if (!first) first = set.get();
+    EXPECT_EQ(set.get(), first);
+    XPathMatchPattern* found = nullptr;
+    ASSERT_EQ(set->FindMatch(&found), STATUS_XPATH_DONE);
+    EXPECT_EQ(found != nullptr, use.matches) << use.node;
+    XPathPatternSet::Free(std::move(set));
+    XPathEvaluation::Free(evaluation);
+    expr->DecRef();
+  }
+}
+
 }  // namespace
