@@ -98,6 +98,7 @@ Status XPathPatternGroup::Reuse(XPathPatternCache* cache) noexcept {
   failed_source_ = nullptr;
   (void)error_.Set(nullptr);
   current = -1;
+  budget_ = 0;
   return STATUS_OK;
 }
 
@@ -135,6 +136,7 @@ Status XPathPatternGroup::Prepare(const XPathNodeItem& node) noexcept {
   for (; prepared_count_ < count_; ++prepared_count_) {
     XPathEvalState* state = &states_[prepared_count_];
     XPathPattern* pattern = patterns_[prepared_count_]->Compiled();
+    state->SetStepBudget(budget_);
     XPathEvalFrame frame;
     frame.Init(state, nullptr, 0, 0);
     const Status status = RecoveryFrame::Run([&] { pattern->Prepare(&frame, tree, root); });
@@ -146,6 +148,7 @@ Status XPathPatternGroup::Prepare(const XPathNodeItem& node) noexcept {
 
 bool XPathPatternGroup::Matches(int32_t index, XPathNodeItem* item) {
   current = index;
+  states_[index].SetStepBudget(0);
   XPathEvalFrame frame;
   frame.Init(&states_[index], item, 0, 0);
   const bool matched = patterns_[index]->Compiled()->Match(&frame, item);

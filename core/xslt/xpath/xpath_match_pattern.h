@@ -71,6 +71,10 @@ class XPathPatternGroup {
   // states keep their arrays. 0 or -2.
   [[nodiscard]] Status Reuse(XPathPatternCache* cache) noexcept;
   void SetExtensionData(void* data) noexcept;
+  // Steps each preparation may take before it answers 2 (0: no limit).
+  // Matching itself takes no budget: it starts afresh when called again,
+  // so a limit could keep it from ever ending.
+  void SetStepBudget(uint64_t steps) noexcept { budget_ = steps; }
   // Each pattern's work for the node's tree, resumable: 0, 2, -1, -2.
   [[nodiscard]] Status Prepare(const XPathNodeItem& node) noexcept;
   // Raises.
@@ -96,6 +100,7 @@ class XPathPatternGroup {
   int32_t prepared_count_ = 0;
   bool states_ready_ = false;
   bool failed_ = false;
+  uint64_t budget_ = 0;
   UniString error_;
   const uni_char* failed_source_ = nullptr;
 };
@@ -111,6 +116,7 @@ class XPathPatternSet {
   // for its next use, unless it keeps one already.
   static void Free(Own<XPathPatternSet> set) noexcept;
   void SetExtensionData(void* data) noexcept { group_.SetExtensionData(data); }
+  void SetStepBudget(uint64_t steps) noexcept { group_.SetStepBudget(steps); }
   // 3 with the first pattern in order that matches (null for none), 2, -1, -2.
   [[nodiscard]] Status FindMatch(XPathMatchPattern** out) noexcept;
   const uni_char* GetErrorMessage() const noexcept { return group_.ErrorMessage(); }
@@ -141,6 +147,7 @@ class XPathNumberMatcher {
                                    int32_t from_count) noexcept;
   ~XPathNumberMatcher();
   void SetExtensionData(void* data) noexcept { group_.SetExtensionData(data); }
+  void SetStepBudget(uint64_t steps) noexcept { group_.SetStepBudget(steps); }
   // Candidates the last CountAny tested.
   uint32_t GetTestCount() const noexcept { return tests_; }
   // Levels single and multiple: the numbers, outermost first, stay the

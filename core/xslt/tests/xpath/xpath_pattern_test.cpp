@@ -720,4 +720,36 @@ TEST_F(XPathPatternTest, ASetOfOnePatternIsKeptByThePatternForItsNextUse) {
   }
 }
 
+
+TEST_F(XPathPatternTest, APreparationOutOfStepsGoesOnWhereItStopped) {
+  XmlTree tree(DOCUMENT, false);
+  ASSERT_TRUE(tree.view);
+  std::vector<XPathNodeRef*> nodes = AllNodes(tree);
+  std::vector<Own<XPathMatchPattern>> patterns = CompileAll({"b[last()]", "a[2]", "*[@n]//b"}, nullptr);
+  std::vector<XPathMatchPattern*> list;
+  for (auto& pattern : patterns) list.push_back(pattern.get());
+  int32_t blocks = 0;
+  for (XPathNodeRef* node : nodes) {
+    std::string answers[2];
+    for (int32_t budget = 0; budget < 2; ++budget) {
+      node->AddRef();
+      Own<XPathPatternSet> set;
+      ASSERT_EQ(XPathPatternSet::Make(&set, nullptr, node, list.data(), static_cast<int32_t>(list.size())),
+                STATUS_OK);
+      set->SetStepBudget(static_cast<uint64_t>(budget));
+      XPathMatchPattern* found = nullptr;
+      Status status = STATUS_XPATH_BLOCKED;
+      for (int32_t call = 0; call < 100000 && status == STATUS_XPATH_BLOCKED; ++call) {
+        status = set->FindMatch(&found);
+        if (status == STATUS_XPATH_BLOCKED) ++blocks;
+      }
+      ASSERT_EQ(status, STATUS_XPATH_DONE);
+      answers[budget] = found ? Utf8(found->Source()) : "-";
+    }
+    EXPECT_EQ(answers[1], answers[0]) << KeyOf(node);
+  }
+  EXPECT_GT(blocks, static_cast<int32_t>(nodes.size()));
+  ReleaseAll(nodes);
+}
+
 }  // namespace
