@@ -3,7 +3,9 @@
 #include "core/base/memory/core_alloc.h"
 #include "core/base/status/raise.h"
 #include "core/base/strings/text_buffer.h"
+#include "core/xslt/xpath/xpath_axis_step.h"
 #include "core/xslt/xpath/xpath_conversions.h"
+#include "core/xslt/xpath/xpath_kind_test.h"
 #include "core/xslt/xpath/xpath_namespace_map.h"
 #include "core/xslt/xpath/xpath_node_ref.h"
 #include "core/xslt/xpath/xpath_parser.h"
@@ -214,6 +216,58 @@ uint32_t XPathExpr::GetContextDependencies() const noexcept {
     if (flags & XPATH_EXPR_NEEDS_POSITION) dependencies |= XPATH_DEPENDS_ON_POSITION;
   }
   return dependencies;
+}
+
+Status XPathExpr::GetNodeTestSummary(Own<XPathKindTest>* out) const noexcept {
+  out->reset();
+  if (!any_) return STATUS_OK;
+  auto* step = static_cast<XPathAxisStep*>(any_->FindInChain(XPATH_CHAIN_AXIS_STEP, true));
+  if (!step) return STATUS_OK;
+  Own<XPathKindTest> summary = MakeOwn<XPathKindTest>();
+  if (!summary) return STATUS_NO_MEMORY;
+  constexpr uint32_t ALL = XPathKindTest::ELEMENT_LIKE | XPathKindTest::UPWARD | XPathKindTest::ATTRIBUTES |
+                           XPathKindTest::NAMESPACES;
+  switch (step->Axis()) {
+    case XPATH_AXIS_ATTRIBUTE:
+      summary->flags = XPathKindTest::ATTRIBUTES;
+      break;
+    case XPATH_AXIS_NAMESPACE:
+      summary->flags = XPathKindTest::NAMESPACES;
+      break;
+    case XPATH_AXIS_CHILD:
+    case XPATH_AXIS_DESCENDANT:
+    case XPATH_AXIS_FOLLOWING:
+    case XPATH_AXIS_FOLLOWING_SIBLING:
+    case XPATH_AXIS_PRECEDING:
+    case XPATH_AXIS_PRECEDING_SIBLING:
+      // Below or beside a node: never the root, an attribute or a namespace node.
+      summary->flags = XPathKindTest::ELEMENT_LIKE;
+      break;
+    case XPATH_AXIS_PARENT:
+    case XPATH_AXIS_ANCESTOR:
+      summary->flags = XPathKindTest::ELEMENT_LIKE | XPathKindTest::UPWARD;
+      break;
+    default:
+      // The node itself may be any node.
+      summary->flags = ALL;
+      break;
+  }
+  const XPathStepTest& test = step->Test();
+  const bool named_attribute = step->Axis() == XPATH_AXIS_ATTRIBUTE;
+  if ((summary->flags & XPathKindTest::ELEMENT_LIKE) && !named_attribute && (test.flags & XPathStepTest::KIND)) {
+    summary->tests = MakeOwnArray<XPathKindTest::Test>(1);
+    if (!summary->tests) return STATUS_NO_MEMORY;
+    XPathKindTest::Test& only = summary->tests[0];
+    only.kind = XPathKindOfTreeNode(test.kind_code);
+    if (test.flags & XPathStepTest::NAME) {
+      only.has_name = true;
+      RETURN_IF_ERROR(only.name.Set(test.name));
+    }
+    summary->test_count = 1;
+  }
+  RETURN_IF_ERROR(summary->source.Set(source_.CStr()));
+  *out = std::move(summary);
+  return STATUS_OK;
 }
 
 Status XPathExpr::CreateEvaluation(XPathEvaluation** out, XPathExpr* expr) noexcept {

@@ -19,6 +19,7 @@
 class XPathNamespaceMap;
 class XPathNamespaces;
 class XPathExprEvaluation;
+class XPathKindTest;
 
 struct XPathCompileInput {
   // Zero-terminated.
@@ -55,6 +56,10 @@ class XPathExpr {
   [[nodiscard]] static Status CreateEvaluation(XPathEvaluation** out, XPathExpr* expr) noexcept;
 
   uint32_t GetContextDependencies() const noexcept;
+  // What a node-set expression can select, read from the last step of its
+  // path; null for other expressions and where the form tells nothing
+  // (unions, function results, variables). 0 or -2.
+  [[nodiscard]] Status GetNodeTestSummary(Own<XPathKindTest>* out) const noexcept;
   const uni_char* Source() const noexcept { return source_.CStr(); }
   // Whether the expression compiled as a pure node-set expression.
   bool IsNodeSet() const noexcept { return any_ != nullptr && !root_; }

@@ -752,4 +752,69 @@ TEST_F(XPathPatternTest, APreparationOutOfStepsGoesOnWhereItStopped) {
   ReleaseAll(nodes);
 }
 
+
+TEST_F(XPathPatternTest, AnExpressionsSummaryTellsPatternsThatCannotMatchWhatItSelects) {
+  XmlTree tree(DOCUMENT, false);
+  ASSERT_TRUE(tree.view);
+  XPathNamespaces* declarations = nullptr;
+  ASSERT_EQ(XPathNamespaces::Make(&declarations), STATUS_OK);
+  ASSERT_EQ(declarations->Set(u"p", u"urn:p"), STATUS_OK);
+  const char* const selects[] = {"//a", "//b/..", "//@c", "//text()", "//p:*", "/r/*", "//a[@n]", "//b/@*",
+                                 "//comment()", "//node()", "//*/ancestor::*", "(//b)[2]", "//a/self::node()"};
+  XPathNodeRef* root = nullptr;
+  ASSERT_EQ(XPathNodeRef::Make(&root, tree.view.get(), tree.Root()), STATUS_OK);
+  int32_t decided = 0;
+  for (const char* select : selects) {
+    XPathExpr* expr = nullptr;
+    const std::u16string text = Wide16(select);
+    ASSERT_EQ(XPathExpr::MakeWithNamespaces(&expr, text.c_str(), declarations), STATUS_OK) << select;
+    Own<XPathKindTest> summary;
+    ASSERT_EQ(expr->GetNodeTestSummary(&summary), STATUS_OK);
+    ASSERT_TRUE(summary) << select;
+    EXPECT_EQ(Utf8(summary->source.CStr()), select);
+    XPathEvaluation* evaluation = nullptr;
+    ASSERT_EQ(XPathExpr::CreateEvaluation(&evaluation, expr), STATUS_OK);
+    root->AddRef();
+    ASSERT_EQ(evaluation->SetContext(root, 1, 1), STATUS_OK);
+    evaluation->SetRequestedType(XPATH_TYPE_NODE_SNAPSHOT);
+    uint32_t count = 0;
+    ASSERT_EQ(evaluation->GetSnapshotLength(&count), STATUS_XPATH_DONE);
+    ASSERT_GT(count, 0u) << select;
+    for (const PatternRow& row : PATTERNS) {
+      Compiled compiled = CompilePattern(row.pattern, declarations);
+      XPathMatchPattern* pattern = compiled.pattern.get();
+      const int32_t answer = pattern->MayMatch(*summary);
+      if (answer != 1) ++decided;
+      for (uint32_t i = 0; i < count; ++i) {
+        XPathNodeRef* node = nullptr;
+        ASSERT_EQ(evaluation->GetSnapshotItem(&node, i), STATUS_OK);
+        EXPECT_TRUE(summary->Matches(node)) << select;
+        if (answer == 1) continue;
+        XPathNodeRef* copy = nullptr;
+        ASSERT_EQ(XPathNodeRef::MakeCopy(&copy, node), STATUS_OK);
+        Own<XPathPatternSet> set;
+        ASSERT_EQ(XPathPatternSet::Make(&set, nullptr, copy, &pattern, 1), STATUS_OK);
+        XPathMatchPattern* found = nullptr;
+        ASSERT_EQ(set->FindMatch(&found), STATUS_XPATH_DONE);
+        EXPECT_EQ(found != nullptr, answer == 0) << row.pattern << " over " << select << " at " << KeyOf(node);
+        XPathPatternSet::Free(std::move(set));
+      }
+    }
+    XPathEvaluation::Free(evaluation);
+    expr->DecRef();
+  }
+  EXPECT_GT(decided, 100);
+  // Nothing to tell: not a node-set, or not a path's step.
+  for (const char16_t* text : {u"count(//a)", u"//a | //b", u"id('x')", u"/"}) {
+    XPathExpr* expr = nullptr;
+    ASSERT_EQ(XPathExpr::MakeWithNamespaces(&expr, text, declarations), STATUS_OK);
+    Own<XPathKindTest> summary;
+    ASSERT_EQ(expr->GetNodeTestSummary(&summary), STATUS_OK);
+    EXPECT_FALSE(summary);
+    expr->DecRef();
+  }
+  root->DecRef();
+  delete declarations;
+}
+
 }  // namespace
