@@ -56,8 +56,14 @@ class XPathExprEvaluation final : public XPathEvaluation {
   // Which side answers: the root's value, the producers, or the nodes of a
   // value known to be a node-set only when it ran.
   Status ChooseSide(XPathEvalFrame* frame) noexcept;
-  // The next node of the producer, resetting it when another was in use.
-  Status TakeNode(XPathNodeProducer* producer, XPathNodeItem** item, XPathEvalFrame* frame) noexcept;
+  // What a run of the nodes serves: the runs of different uses share the
+  // producers' slots, so a change of use starts the nodes again.
+  enum Use : int32_t { NO_USE = 0, FIRST_NODE = 1, ITERATION = 2, SNAPSHOT = 3 };
+  // The next node for the use, starting again when another use came between.
+  Status TakeNode(XPathNodeProducer* producer, Use use, XPathNodeItem** item, XPathEvalFrame* frame) noexcept;
+  // The same, passing over the nodes a use interrupted had already served.
+  Status TakeNext(XPathNodeProducer* producer, Use use, uint32_t served, XPathNodeItem** item,
+                  XPathEvalFrame* frame) noexcept;
   // The first node in document order, or null; one reference for the caller.
   Status FirstOrdered(XPathNodeItem** item, XPathEvalFrame* frame) noexcept;
   Status EvaluateRoot(int32_t kind, XPathValue** value, XPathEvalFrame* frame) noexcept;
@@ -84,6 +90,9 @@ class XPathExprEvaluation final : public XPathEvaluation {
   // The root evaluation that blocked, to go on with.
   int32_t pending_kind_ = 0;
   XPathNodeProducer* active_ = nullptr;
+  Use active_use_ = NO_USE;
+  uint32_t to_skip_ = 0;
+  uint32_t iterated_ = 0;
   // A run-time node-set value, in document order.
   XPathValue* node_value_ = nullptr;
   uint32_t value_next_ = 0;
@@ -331,6 +340,8 @@ void XPathExprEvaluation::Clear() noexcept {
   kind_first_ = true;
   pending_kind_ = 0;
   active_ = nullptr;
+  active_use_ = NO_USE;
+  to_skip_ = iterated_ = 0;
   value_next_ = 0;
   has_number_ = has_string_ = has_single_ = has_snapshot_ = iteration_done_ = false;
   number_ = 0;
@@ -417,8 +428,10 @@ Status XPathExprEvaluation::EvaluateRoot(int32_t kind, XPathValue** value, XPath
   return status;
 }
 
-Status XPathExprEvaluation::TakeNode(XPathNodeProducer* producer, XPathNodeItem** item, XPathEvalFrame* frame) noexcept {
+Status XPathExprEvaluation::TakeNode(XPathNodeProducer* producer, Use use, XPathNodeItem** item,
+                                     XPathEvalFrame* frame) noexcept {
   *item = nullptr;
+  const bool fresh = active_ != producer || active_use_ != use;
   if (side_ == VALUE_NODES) {
     if (!node_value_) {
       XPathValue* value = nullptr;
@@ -434,8 +447,9 @@ Status XPathExprEvaluation::TakeNode(XPathNodeProducer* producer, XPathNodeItem*
       const Status sorted = RecoveryFrame::Run([&] { value->set->Sort(frame); });
       if (sorted != STATUS_OK) return Fail(sorted);
     }
-    if (active_ != producer) {
+    if (fresh) {
       active_ = producer;
+      active_use_ = use;
       value_next_ = 0;
     }
     if (value_next_ < node_value_->set->Count()) {
@@ -444,20 +458,33 @@ Status XPathExprEvaluation::TakeNode(XPathNodeProducer* producer, XPathNodeItem*
     }
     return STATUS_XPATH_DONE;
   }
-  if (active_ != producer) {
+  if (fresh) {
     const Status reset = RecoveryFrame::Run([&] { producer->Reset(frame, false); });
     if (reset != STATUS_OK) return Fail(reset);
     active_ = producer;
+    active_use_ = use;
   }
   const Status status = XPathNodeProducer::NextTrapped(producer, item, frame);
   if (status != STATUS_XPATH_DONE) return Fail(status);
   return status;
 }
 
+Status XPathExprEvaluation::TakeNext(XPathNodeProducer* producer, Use use, uint32_t served, XPathNodeItem** item,
+                                     XPathEvalFrame* frame) noexcept {
+  if (active_ != producer || active_use_ != use) to_skip_ = served;
+  for (;;) {
+    const Status status = TakeNode(producer, use, item, frame);
+    if (status != STATUS_XPATH_DONE || !*item || to_skip_ == 0) return status;
+    (*item)->Release(frame);
+    *item = nullptr;
+    --to_skip_;
+  }
+}
+
 Status XPathExprEvaluation::FirstOrdered(XPathNodeItem** item, XPathEvalFrame* frame) noexcept {
-  const Status status = TakeNode(expr_->ordered_, item, frame);
+  const Status status = TakeNode(expr_->ordered_, FIRST_NODE, item, frame);
   // A finished search starts again next time.
-  if (status == STATUS_XPATH_DONE) active_ = nullptr;
+  if (status == STATUS_XPATH_DONE) active_use_ = NO_USE;
   return status;
 }
 
@@ -551,9 +578,9 @@ Status XPathExprEvaluation::GetBoolean(bool* value) noexcept {
     }
   } else if (status == STATUS_OK) {
     XPathNodeItem* item = nullptr;
-    status = TakeNode(expr_->any_ ? expr_->any_ : nullptr, &item, &frame);
+    status = TakeNode(expr_->any_, FIRST_NODE, &item, &frame);
     if (status == STATUS_XPATH_DONE) {
-      active_ = nullptr;
+      active_use_ = NO_USE;
       *value = item != nullptr;
       if (item) item->Release(&frame);
     }
@@ -612,9 +639,9 @@ Status XPathExprEvaluation::GetSingleNode(XPathNodeRef** node) noexcept {
   } else if (status == STATUS_OK) {
     XPathNodeProducer* producer = (requested_[3] & XPATH_TYPE_DOCUMENT_ORDER) ? expr_->ordered_ : expr_->any_;
     XPathNodeItem* item = nullptr;
-    status = TakeNode(producer, &item, &frame);
+    status = TakeNode(producer, FIRST_NODE, &item, &frame);
     if (status == STATUS_XPATH_DONE) {
-      active_ = nullptr;
+      active_use_ = NO_USE;
       if (item) status = MakeHandle(&single_, item, &frame);
       if (status == STATUS_OK) status = STATUS_XPATH_DONE;
       if (status == STATUS_XPATH_DONE) has_single_ = true;
@@ -640,11 +667,12 @@ Status XPathExprEvaluation::GetNextNode(XPathNodeRef** node) noexcept {
     status = STATUS_ERROR;
   } else if (status == STATUS_OK) {
     XPathNodeItem* item = nullptr;
-    status = TakeNode(IterationProducer(), &item, &frame);
+    status = TakeNext(IterationProducer(), ITERATION, iterated_, &item, &frame);
     if (status == STATUS_XPATH_DONE) {
       if (!item) {
         iteration_done_ = true;
       } else {
+        ++iterated_;
         status = MakeHandle(&current_, item, &frame);
         if (status == STATUS_OK) status = STATUS_XPATH_DONE;
       }
@@ -671,7 +699,7 @@ Status XPathExprEvaluation::GetSnapshotLength(uint32_t* count) noexcept {
   // A blocked collection goes on with what it has.
   while (status == STATUS_OK) {
     XPathNodeItem* item = nullptr;
-    status = TakeNode(IterationProducer(), &item, &frame);
+    status = TakeNext(IterationProducer(), SNAPSHOT, snapshot_count_, &item, &frame);
     if (status != STATUS_XPATH_DONE) break;
     if (!item) {
       has_snapshot_ = true;

@@ -239,6 +239,38 @@ TEST_F(XPathExprTest, SingleNodesIteratorsAndSnapshots) {
   }
 }
 
+TEST_F(XPathExprTest, AskingForTheFirstNodeDuringAnIterationLosesNoNodeOfIt) {
+  XmlTree tree(DOCUMENT, false);
+  ASSERT_TRUE(tree.view);
+  for (const uint64_t budget : {0u, 1u}) {
+    Started each("//a | //c", tree);
+    each.evaluation->SetRequestedType(XPATH_TYPE_NODE_ITERATOR | XPATH_TYPE_DOCUMENT_ORDER);
+    each.evaluation->SetStepBudget(budget);
+    std::vector<std::string> seen;
+    for (int32_t call = 0; call < 100000; ++call) {
+      XPathNodeRef* node = nullptr;
+      const Status status = each.evaluation->GetNextNode(&node);
+      if (status == STATUS_XPATH_BLOCKED) continue;
+      ASSERT_EQ(status, STATUS_XPATH_DONE);
+      if (!node) break;
+      seen.push_back(xpath_test::NodePath(node->Item()));
+      if (seen.size() == 2) {
+        // The first-node answers run the same nodes again in between.
+        const uni_char* text = nullptr;
+        Status asked = STATUS_XPATH_BLOCKED;
+        while (asked == STATUS_XPATH_BLOCKED) asked = each.evaluation->GetString(&text);
+        ASSERT_EQ(asked, STATUS_XPATH_DONE);
+        EXPECT_EQ(Utf8(text), "1");
+        bool any = false;
+        asked = STATUS_XPATH_BLOCKED;
+        while (asked == STATUS_XPATH_BLOCKED) asked = each.evaluation->GetBoolean(&any);
+        EXPECT_TRUE(any);
+      }
+    }
+    EXPECT_EQ(seen, (std::vector<std::string>{"/1/1", "/1/2/1", "/1/3", "/1/4"})) << "budget " << budget;
+  }
+}
+
 TEST_F(XPathExprTest, AnEndedEvaluationIsKeptForTheNextRunAndCountsNoReference) {
   XmlTree tree(DOCUMENT, false);
   ASSERT_TRUE(tree.view);
