@@ -3,7 +3,9 @@
 // document tree, against libxml2's xmlXPathCompiledEval of the same
 // expressions over the same text parsed by xmlReadMemory. Compilation is
 // outside the timing on both sides. Ours also counts the allocations of
-// each repeated evaluation after the first (it should be 0).
+// each repeated evaluation after the first (it should be 0). The public
+// face (XPathExpr and its evaluations) runs text expressions compiled once
+// and compiled each time, against xmlXPathCompiledEval and xmlXPathEval.
 #include <benchmark/benchmark.h>
 #include <libxml/parser.h>
 #include <libxml/xpath.h>
@@ -20,6 +22,8 @@
 #include "core/doctree/xml/doc_tree_xml_view.h"
 #include "core/url/resource/content_codes.h"
 #include "core/xslt/tests/xpath_notation.h"
+#include "core/xslt/xpath/xpath_expr.h"
+#include "core/xslt/xpath/xpath_node_ref.h"
 #include "core/xslt/xpath/xpath_parser.h"
 #include "core/xslt/xpath/xpath_predicate_filter.h"
 
@@ -200,7 +204,99 @@ void Libxml2Compile(benchmark::State& run) {
   run.counters["expressions"] = static_cast<double>(CompileTable().size());
 }
 
+const char* const PUBLIC_EXPRESSIONS[] = {
+    "//a[@href]",  "count(//*)", "sum(//price)", "//*[position() mod 2 = 0]", "string-length(string(/))",
+    "id('x y z')",
+};
+
+// One run through an evaluation: the number of nodes, or 1 for a scalar.
+int64_t RunOnce(XPathExpr* expr, XPathNodeRef* root) {
+  XPathEvaluation* evaluation = nullptr;
+  if (XPathExpr::CreateEvaluation(&evaluation, expr) != STATUS_OK) std::abort();
+  root->AddRef();
+  if (evaluation->SetContext(root, 1, 1) != STATUS_OK) std::abort();
+  evaluation->SetRequestedTypes(XPATH_TYPE_NUMBER, XPATH_TYPE_BOOLEAN, XPATH_TYPE_STRING, XPATH_TYPE_NODE_SNAPSHOT);
+  uint32_t type = 0;
+  if (evaluation->GetResultType(&type) != STATUS_XPATH_DONE) std::abort();
+  int64_t found = 1;
+  if (type == XPATH_TYPE_NODE_SNAPSHOT) {
+    uint32_t count = 0;
+    if (evaluation->GetSnapshotLength(&count) != STATUS_XPATH_DONE) std::abort();
+    found = count;
+  } else {
+    const uni_char* text = nullptr;
+    if (evaluation->GetString(&text) != STATUS_XPATH_DONE) std::abort();
+    benchmark::DoNotOptimize(text);
+  }
+  XPathEvaluation::Free(evaluation);
+  return found;
+}
+
+void NimboPublic(benchmark::State& run, const char* xpath, bool compile_each_time) {
+  OurDocument& document = Ours();
+  const std::string text = xpath;
+  const std::u16string source(text.begin(), text.end());
+  XPathNodeRef* root = nullptr;
+  if (XPathNodeRef::Make(&root, document.view.get(), document.view->GetRoot(document.start)) != STATUS_OK)
+    std::abort();
+  XPathExpr* kept = nullptr;
+  if (!compile_each_time && XPathExpr::MakeWithNamespaces(&kept, source.c_str(), nullptr) != STATUS_OK) std::abort();
+  int64_t found = 0;
+  for (auto _ : run) {
+    XPathExpr* expr = kept;
+    if (compile_each_time && XPathExpr::MakeWithNamespaces(&expr, source.c_str(), nullptr) != STATUS_OK) std::abort();
+    found = RunOnce(expr, root);
+    if (compile_each_time) expr->DecRef();
+  }
+  if (kept) kept->DecRef();
+  root->DecRef();
+  run.counters["nodes"] = static_cast<double>(found);
+}
+
+void Libxml2Public(benchmark::State& run, const char* xpath, bool compile_each_time) {
+  xmlDocPtr document = Theirs();
+  xmlXPathContextPtr context = xmlXPathNewContext(document);
+  xmlXPathCompExprPtr compiled = compile_each_time ? nullptr : xmlXPathCompile(reinterpret_cast<const xmlChar*>(xpath));
+  if (!context || (!compile_each_time && !compiled)) std::abort();
+  int64_t found = 0;
+  for (auto _ : run) {
+    xmlXPathObjectPtr result = compile_each_time ? xmlXPathEval(reinterpret_cast<const xmlChar*>(xpath), context)
+                                                 : xmlXPathCompiledEval(compiled, context);
+    if (!result) std::abort();
+    found = result->type == XPATH_NODESET ? (result->nodesetval ? result->nodesetval->nodeNr : 0) : 1;
+    xmlXPathFreeObject(result);
+  }
+  if (compiled) xmlXPathFreeCompExpr(compiled);
+  xmlXPathFreeContext(context);
+  run.counters["nodes"] = static_cast<double>(found);
+}
+
+void NimboPublicCompile(benchmark::State& run) {
+  bench_markup::EnsureCore();
+  std::vector<std::u16string> sources;
+  for (const std::string& text : CompileTable()) sources.emplace_back(text.begin(), text.end());
+  for (auto _ : run) {
+    for (const std::u16string& source : sources) {
+      XPathExpr* expr = nullptr;
+      if (XPathExpr::MakeWithNamespaces(&expr, source.c_str(), nullptr) != STATUS_OK) std::abort();
+      expr->DecRef();
+    }
+  }
+  run.counters["expressions"] = static_cast<double>(sources.size());
+}
+
 int Register() {
+  benchmark::RegisterBenchmark("NimboExpr/compile 1000 expressions", NimboPublicCompile)
+      ->Unit(benchmark::kMillisecond);
+  for (const char* xpath : PUBLIC_EXPRESSIONS) {
+    for (const bool each : {false, true}) {
+      const std::string form = each ? "compiled each time/" : "compiled once/";
+      benchmark::RegisterBenchmark(("NimboExpr/" + form + xpath).c_str(), NimboPublic, xpath, each)
+          ->Unit(benchmark::kMillisecond);
+      benchmark::RegisterBenchmark(("Libxml2/" + form + xpath).c_str(), Libxml2Public, xpath, each)
+          ->Unit(benchmark::kMillisecond);
+    }
+  }
   benchmark::RegisterBenchmark("Nimbo/compile 1000 expressions", NimboCompile)->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("Libxml2/compile 1000 expressions", Libxml2Compile)->Unit(benchmark::kMillisecond);
   for (const Expression& expression : EXPRESSIONS) {

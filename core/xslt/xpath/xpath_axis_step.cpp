@@ -513,9 +513,14 @@ XPathAttributeStep::XPathAttributeStep(XPathCompileContext* context, Own<XPathNo
 XPathNodeItem* XPathAttributeStep::Next(XPathEvalFrame* context) {
   context->state->CountStep();
   for (;;) {
+    // Until a node is found no origin is under way: a predicate above that
+    // abandons the origin then learns that the input has ended.
+    context->Integer(state_) = WANTS_ORIGIN;
     XPathNodeItem* input = input_->Next(context);
     if (!input) return nullptr;
     context->state->SpendStep();
+    // Each origin starts the positions a predicate above counts.
+    context->Position(position_).Clear();
     XPathNodeItem& current = context->Item(current_);
     bool found = false;
     {
@@ -532,6 +537,7 @@ XPathNodeItem* XPathAttributeStep::Next(XPathEvalFrame* context) {
     }
     input->Release(context);
     if (found) {
+      context->Integer(state_) = WALKING;
       current.AddRef();
       return &current;
     }

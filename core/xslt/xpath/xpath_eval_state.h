@@ -108,6 +108,8 @@ class XPathRecordPool {
 using XPathValuePool = XPathRecordPool<XPathValue>;
 using XPathNodeItemPool = XPathRecordPool<XPathNodeItem>;
 
+class XPathPatternCache;
+
 class XPathEvalState {
  public:
   XPathEvalState() noexcept;
@@ -158,6 +160,8 @@ class XPathEvalState {
   uint32_t generation = 0;
   // Handed unchanged to every variable provider and extension function.
   void* extension_data = nullptr;
+  // Where computed match patterns keep their node sets (not owned).
+  XPathPatternCache* pattern_cache = nullptr;
 
   uint32_t* integers = nullptr;
   XPathValue** values = nullptr;

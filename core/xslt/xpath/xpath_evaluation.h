@@ -42,4 +42,13 @@ class XPathEvaluation {
   [[nodiscard]] virtual Status GetSnapshotItem(XPathNodeRef** node, uint32_t index) noexcept = 0;
   // Null unless the evaluation failed.
   virtual const uni_char* GetErrorMessage() noexcept = 0;
+  // Steps each Get may take before it answers 2 (0: no limit).
+  virtual void SetStepBudget(uint64_t steps) noexcept;
+
+  // Ends an evaluation (null allowed): one made by an expression is reset
+  // and may be kept by it for the next run.
+  static void Free(XPathEvaluation* evaluation) noexcept;
+
+ protected:
+  virtual void Dispose() noexcept { delete this; }
 };

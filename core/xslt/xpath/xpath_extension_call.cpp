@@ -9,6 +9,12 @@
 #include "core/xslt/xpath/xpath_tables.h"
 
 XPathEvaluation::~XPathEvaluation() = default;
+
+void XPathEvaluation::SetStepBudget(uint64_t) noexcept {}
+
+void XPathEvaluation::Free(XPathEvaluation* evaluation) noexcept {
+  if (evaluation) evaluation->Dispose();
+}
 XPathFunction::~XPathFunction() = default;
 
 namespace {

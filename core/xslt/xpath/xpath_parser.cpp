@@ -4,6 +4,7 @@
 
 #include "core/base/status/raise.h"
 #include "core/xslt/xpath/xpath_axis_step.h"
+#include "core/xslt/xpath/xpath_computed_pattern.h"
 #include "core/xslt/xpath/xpath_conversions.h"
 #include "core/xslt/xpath/xpath_function_call.h"
 #include "core/xslt/xpath/xpath_messages.h"
@@ -632,4 +633,150 @@ Own<XPathNodeProducer> XPathParser::ParseLocationPath(Own<XPathNodeProducer> sta
     break;
   }
   return builder.Finish();
+}
+
+Own<XPathPattern> XPathParser::ParsePattern(float* priority) {
+  float value = -0.5f;
+  Own<XPathStepPattern> steps = MadeOrRaise<XPathStepPattern>();
+  // Cleared when a predicate needs more than the node it tests.
+  bool building = true;
+  bool costly = false;
+  bool from_root = false;
+  const XPathToken first = lexer_.PeekToken().Current();
+  bool need_step = true;
+  if (first.kind == XPATH_TOKEN_FUNCTION_NAME) {
+    const bool is_id = first.Is("id");
+    if (!is_id && !first.Is("key")) RaiseParseError(XPATH_MSG_INVALID_PATTERN_FUNCTION, first);
+    lexer_.Consume();
+    Expect("(", XPATH_MSG_EXPECTED_OPEN_PAREN);
+    if (lexer_.PeekToken().Current().kind != XPATH_TOKEN_LITERAL)
+      RaiseParseError(XPATH_MSG_EXPECTED_LITERAL, lexer_.Current());
+    lexer_.Consume();
+    if (!is_id) {
+      Expect(",", XPATH_MSG_EXPECTED_COMMA);
+      if (lexer_.PeekToken().Current().kind != XPATH_TOKEN_LITERAL)
+        RaiseParseError(XPATH_MSG_EXPECTED_LITERAL, lexer_.Current());
+      lexer_.Consume();
+    }
+    Expect(")", XPATH_MSG_EXPECTED_PAREN);
+    const XPathToken& after = lexer_.PeekToken().Current();
+    if (after.kind != XPATH_TOKEN_END && !after.Is(XPATH_TOKEN_OPERATOR, "/") &&
+        !after.Is(XPATH_TOKEN_OPERATOR, "//"))
+      RaiseParseError(XPATH_MSG_EXPECTED_SLASH, after);
+    value = 0.5f;
+    building = false;
+    from_root = true;
+    if (after.kind == XPATH_TOKEN_END) {
+      need_step = false;
+    } else {
+      lexer_.Consume();
+    }
+  } else if (first.Is(XPATH_TOKEN_OPERATOR, "/") || first.Is(XPATH_TOKEN_OPERATOR, "//")) {
+    lexer_.Consume();
+    value = 0.5f;
+    from_root = true;
+    const XPathToken& after = lexer_.PeekToken().Current();
+    if (first.Is("/")) {
+      steps->Separator(false);
+      if (after.kind == XPATH_TOKEN_END) need_step = false;
+    } else if (after.kind == XPATH_TOKEN_END) {
+      RaiseParseError(XPATH_MSG_PATTERN_END, after);
+    }
+  }
+  while (need_step) {
+    const XPathToken token = lexer_.PeekToken().Current();
+    XPathAxis axis = XPATH_AXIS_CHILD;
+    if (token.Is(XPATH_TOKEN_PUNCTUATION, "@")) {
+      axis = XPATH_AXIS_ATTRIBUTE;
+      lexer_.Consume();
+    } else if (token.kind == XPATH_TOKEN_AXIS_NAME) {
+      const int32_t named = XPathAxisFromName(token.text, token.length);
+      if (named != XPATH_AXIS_CHILD && named != XPATH_AXIS_ATTRIBUTE)
+        RaiseParseError(XPATH_MSG_EXPECTED_NODE_TEST, token);
+      axis = static_cast<XPathAxis>(named);
+      lexer_.Consume();
+      Expect("::", XPATH_MSG_EXPECTED_DOUBLE_COLON);
+    } else if (token.kind != XPATH_TOKEN_NODE_TYPE && token.kind != XPATH_TOKEN_NAME_TEST) {
+      RaiseParseError(XPATH_MSG_EXPECTED_NODE_TEST, token);
+    }
+    if (building) steps->SetAxis(axis);
+    const XPathToken test = lexer_.PeekToken().Current();
+    float step_value = -0.5f;
+    if (test.kind == XPATH_TOKEN_NODE_TYPE) {
+      lexer_.Consume();
+      const uint32_t kinds = XPathNodeTypeFromName(test.text, test.length);
+      Expect("(", XPATH_MSG_EXPECTED_OPEN_PAREN);
+      bool has_target = false;
+      XPathToken literal;
+      if (kinds == XPATH_NODE_PI && lexer_.PeekToken().Current().kind == XPATH_TOKEN_LITERAL) {
+        literal = lexer_.Current();
+        has_target = true;
+        step_value = 0;
+        lexer_.Consume();
+      }
+      Expect(")", XPATH_MSG_EXPECTED_PAREN);
+      if (building) {
+        if (kinds == XPATH_NODE_PI) {
+          steps->AddPITargetTest(has_target ? literal.text : nullptr, literal.length);
+        } else {
+          steps->AddTypeTest(kinds == XPATH_NODE_ROOT ? 0 : kinds);
+        }
+      }
+    } else if (test.kind == XPATH_TOKEN_NAME_TEST) {
+      lexer_.Consume();
+      XmlNsName name;
+      if (test.Is("*")) {
+        name.SetUriAndLocal(nullptr, u"*");
+      } else {
+        const bool wildcard = test.length >= 2 && test.text[test.length - 1] == u'*';
+        ResolveQName(test, test.text, wildcard ? test.length - 1 : test.length);
+        name.SetUriAndLocal(last_name_.Uri(), wildcard ? u"*" : last_name_.Local());
+        step_value = wildcard ? -0.25f : 0.0f;
+      }
+      if (building) steps->AddNameTest(name);
+    } else {
+      RaiseParseError(XPATH_MSG_EXPECTED_NAME_TEST, test);
+    }
+    if (step_value > value) value = step_value;
+    while (lexer_.PeekToken().Current().Is(XPATH_TOKEN_PUNCTUATION, "[")) {
+      Own<XPathExprNode> predicate = ParsePredicate();
+      value = 0.5f;
+      uint32_t flags = predicate->GetFlags();
+      const int32_t kind = predicate->ResultKind();
+      // A number asks for a position, as does a kind known only later.
+      if (kind == XPATH_KIND_NUMBER || (flags & XPATH_EXPR_RUNTIME)) flags |= XPATH_EXPR_NEEDS_POSITION;
+      if (flags & (XPATH_EXPR_NEEDS_SIZE | XPATH_EXPR_NEEDS_POSITION | XPATH_EXPR_MAY_BLOCK)) building = false;
+      if (flags & XPATH_EXPR_COSTLY_PATH) costly = true;
+      if (building) steps->AddPredicate(this, std::move(predicate));
+    }
+    const XPathToken& next = lexer_.PeekToken().Current();
+    if (next.kind == XPATH_TOKEN_END) break;
+    if (!next.Is(XPATH_TOKEN_OPERATOR, "/") && !next.Is(XPATH_TOKEN_OPERATOR, "//"))
+      RaiseParseError(XPATH_MSG_UNEXPECTED_TOKEN, next);
+    value = 0.5f;
+    const bool descendant = next.Is("//");
+    if (descendant && costly) building = false;
+    if (building) steps->Separator(descendant);
+    lexer_.Consume();
+  }
+  *priority = value;
+  if (building) {
+    steps->Finish();
+    return steps;
+  }
+  steps.reset();
+  // The whole text again, as the nodes it selects from a tree's root.
+  Reset();
+  variables_.reset();
+  Own<XPathNodeProducer> producer;
+  if (from_root) {
+    producer = ParseNodeSetExpr(false, false);
+    if (!producer) RaiseCompileError(XPATH_MSG_EXPECTED_NODE_SET, 0, static_cast<uint32_t>(lexer_.SourceLength()));
+  } else {
+    Own<XPathNodeProducer> root = MadeOrRaise<XPathStartNode>(this, true);
+    producer = ParseLocationPath(std::move(root), true);
+    const XPathToken& end = lexer_.PeekToken().Current();
+    if (end.kind != XPATH_TOKEN_END) RaiseParseError(XPATH_MSG_EXPECTED_EOF, end);
+  }
+  return MadeOrRaise<XPathComputedPattern>(std::move(producer));
 }

@@ -17,6 +17,7 @@
 #include "core/xslt/xpath/xpath_variable_ref.h"
 
 class XPathNamespaceMap;
+class XPathPattern;
 
 class XPathParser : public XPathCompileContext {
  public:
@@ -36,6 +37,9 @@ class XPathParser : public XPathCompileContext {
   // Null when the expression does not yield a node-set; else its producer,
   // wrapped for document order and no duplicates when asked.
   Own<XPathNodeProducer> ParseNodeSetExpr(bool order, bool unique);
+  // One alternative of a match pattern, which must end the text; its
+  // default priority goes to *priority.
+  Own<XPathPattern> ParsePattern(float* priority);
   void TakeSlotCounts(XPathSlotCounts* out) const noexcept { *out = counts; }
   // Where variable names are looked up (null: none is known).
   void SetExtensions(XPathExtensions* extensions) noexcept { extensions_ = extensions; }

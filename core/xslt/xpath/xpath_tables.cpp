@@ -1,5 +1,7 @@
 #include "core/xslt/xpath/xpath_tables.h"
 
+#include "core/xml/xml_names.h"
+
 #include "core/base/strings/uni_cstring.h"
 #include "core/xslt/xpath/xpath_eval_state.h"
 
@@ -104,6 +106,11 @@ const XPathCoreFunctionRow* XPathFindCoreFunction(const uni_char* local) noexcep
 
 bool XPathIsCoreFunctionName(const uni_char* local) noexcept {
   return XPathFindCoreFunction(local) != nullptr;
+}
+
+bool XPathIsCoreFunctionName(const XmlNsName& name) noexcept {
+  if (name.Uri() && name.Uri()[0]) return false;
+  return name.Local() && XPathIsCoreFunctionName(name.Local());
 }
 
 const char* const XPATH_MESSAGES[] = {

@@ -8,6 +8,8 @@
 
 #include "core/base/strings/uni_char.h"
 
+class XmlNsName;
+
 enum XPathTokenKind : int32_t {
   XPATH_TOKEN_NONE = 0,
   XPATH_TOKEN_LITERAL = 1,
@@ -117,6 +119,8 @@ inline constexpr int32_t XPATH_CORE_FUNCTION_COUNT = 27;
 // The row of an unprefixed core name, or null.
 const XPathCoreFunctionRow* XPathFindCoreFunction(const uni_char* local) noexcept;
 bool XPathIsCoreFunctionName(const uni_char* local) noexcept;
+// A name with a namespace URI is never a core function's.
+bool XPathIsCoreFunctionName(const XmlNsName& name) noexcept;
 
 // Message texts; '' marks where the offending text goes.
 inline constexpr const char* XPATH_MSG_SYNTAX_PREFIX = "syntax error at offset %u: ";

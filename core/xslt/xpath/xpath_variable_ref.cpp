@@ -109,7 +109,6 @@ XPathVariableEntry::~XPathVariableEntry() {
 
 namespace {
 constexpr uint32_t VALUE_READ = 1;
-constexpr uint32_t VALUE_UNORDERED = 2;
 constexpr uint32_t VALUE_ORDERED = 4;
 }  // namespace
 
@@ -143,7 +142,10 @@ XPathValue* XPathVariableEntry::Read(XPathEvalFrame* context, uint32_t start, ui
     if (!value->set) RaiseNoMemory();
     value->kind = XPathValue::NODE_SET;
   }
-  state = VALUE_READ | (sink.Ordered() ? VALUE_ORDERED : VALUE_UNORDERED);
+  // Conversions read the first node as the first in document order.
+  if (!sink.Ordered() && value->kind == XPathValue::NODE_SET) value->set->Sort(context);
+  if (!sink.Ordered() && value->kind == XPathValue::NODE_LIST) value->list->Sort();
+  state = VALUE_READ | VALUE_ORDERED;
   return value;
 }
 

@@ -132,6 +132,11 @@ const TextRow FUNCTION_ROWS[] = {
     {"prices", "//*[position() mod 2 = 0]"},
     {"prices", "count(//*[position() > 1])"},
     {"prices", "//price[last() - 1]"},
+    // A named attribute step counts its positions afresh for each element.
+    {"ids", "//@id[1]"},
+    {"ids", "//e/@id[last()]"},
+    {"ids", "//@id[2]"},
+    {"ids", "count(//@xml:id[position() = 1])"},
     {"ids", "count(id('a b a'))"},
     {"ids", "id('a b a')"},
     // Leading white space before the first token (libxml2 keeps it in the
@@ -282,6 +287,12 @@ TEST_F(XPathTextTest, TablesHaveTheirCounts) {
   EXPECT_TRUE(XPathIsCoreFunctionName(u"normalize-space"));
   EXPECT_FALSE(XPathIsCoreFunctionName(u"key"));
   EXPECT_FALSE(XPathIsCoreFunctionName(u"Count"));
+  EXPECT_FALSE(XPathIsCoreFunctionName(u"count,last"));
+  XmlNsName name;
+  name.SetUriAndLocal(nullptr, u"count");
+  EXPECT_TRUE(XPathIsCoreFunctionName(name));
+  name.SetUriAndLocal(u"urn:x", u"count");
+  EXPECT_FALSE(XPathIsCoreFunctionName(name));
   std::set<std::string> messages(XPATH_MESSAGES, XPATH_MESSAGES + XPATH_MESSAGE_COUNT);
   EXPECT_EQ(messages.size(), static_cast<size_t>(XPATH_MESSAGE_COUNT));
 }

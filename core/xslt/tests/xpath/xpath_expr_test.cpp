@@ -1,0 +1,534 @@
+// Compiled expressions and their evaluations: every row of the XPath tables
+// read through the public face gives the driver's answer, whole or blocked
+// every step; requested types, single nodes, iterators and snapshots;
+// kept evaluations and reference counts; variables known only when run;
+// failures and out of memory.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/base/testing/alloc_failure_sweep.h"
+#include "core/xslt/tests/xpath/xpath_text_driver.h"
+#include "core/xslt/tests/xpath/xpath_text_rows.h"
+#include "core/xslt/xpath/xpath_expr.h"
+#include "core/xslt/xpath/xpath_namespace_map.h"
+#include "core/xslt/xpath/xpath_node_ref.h"
+
+namespace {
+
+using xpath_test::Utf8;
+using xpath_test::Wide16;
+using xpath_test::XmlTree;
+
+class XPathExprTest : public doctree_test::DoctreeFixture {};
+
+XPathNodeRef* RootOf(XmlTree& tree) {
+  XPathNodeRef* root = nullptr;
+  EXPECT_EQ(XPathNodeRef::Make(&root, tree.view.get(), tree.Root()), STATUS_OK);
+  return root;
+}
+
+// Calls the operation again while it answers 2.
+template <class Operation>
+Status Settle(Operation&& operation, int32_t* blocks = nullptr) {
+  for (int32_t i = 0; i < 1000000; ++i) {
+    const Status status = operation();
+    if (status != STATUS_XPATH_BLOCKED) return status;
+    if (blocks) ++*blocks;
+  }
+  return STATUS_XPATH_BLOCKED;
+}
+
+// The answer as the driver writes it, read through an evaluation.
+std::string Line(XPathExpr* expr, XmlTree& tree, uint64_t budget, bool unordered, int32_t* blocks) {
+  XPathEvaluation* evaluation = nullptr;
+  EXPECT_EQ(XPathExpr::CreateEvaluation(&evaluation, expr), STATUS_OK);
+  EXPECT_EQ(evaluation->SetContext(RootOf(tree), 1, 1), STATUS_OK);
+  evaluation->SetStepBudget(budget);
+  evaluation->SetRequestedTypes(XPATH_TYPE_NUMBER, XPATH_TYPE_BOOLEAN, XPATH_TYPE_STRING,
+                                XPATH_TYPE_NODE_SNAPSHOT | XPATH_TYPE_DOCUMENT_ORDER);
+  uint32_t type = 0;
+  std::string line = "failed";
+  Status status = Settle([&] { return evaluation->GetResultType(&type); }, blocks);
+  if (status == STATUS_XPATH_DONE && type == XPATH_TYPE_NUMBER) {
+    double number = 0;
+    if (Settle([&] { return evaluation->GetNumber(&number); }, blocks) == STATUS_XPATH_DONE)
+      line = xpath_test::NumberLine(number);
+  } else if (status == STATUS_XPATH_DONE && type == XPATH_TYPE_BOOLEAN) {
+    bool value = false;
+    if (Settle([&] { return evaluation->GetBoolean(&value); }, blocks) == STATUS_XPATH_DONE)
+      line = value ? "b:true" : "b:false";
+  } else if (status == STATUS_XPATH_DONE && type == XPATH_TYPE_STRING) {
+    const uni_char* text = nullptr;
+    if (Settle([&] { return evaluation->GetString(&text); }, blocks) == STATUS_XPATH_DONE)
+      line = "s:" + xpath_test::JsonString(Utf8(text));
+  } else if (status == STATUS_XPATH_DONE) {
+    uint32_t count = 0;
+    if (Settle([&] { return evaluation->GetSnapshotLength(&count); }, blocks) == STATUS_XPATH_DONE) {
+      std::vector<std::string> paths;
+      for (uint32_t i = 0; i < count; ++i) {
+        XPathNodeRef* node = nullptr;
+        EXPECT_EQ(evaluation->GetSnapshotItem(&node, i), STATUS_OK);
+        if (node->GetKindIndex() != 0) paths.push_back(xpath_test::NodePath(node->Item()));
+      }
+      XPathNodeRef* beyond = nullptr;
+      EXPECT_EQ(evaluation->GetSnapshotItem(&beyond, count), STATUS_ERROR);
+      if (unordered) std::sort(paths.begin(), paths.end());
+      line = "N:" + std::to_string(count);
+      for (const std::string& path : paths) line += " " + path;
+    }
+  }
+  XPathEvaluation::Free(evaluation);
+  return line;
+}
+
+XPathNamespaces* Declarations(const std::vector<std::pair<std::string, std::string>>& prefixes) {
+  XPathNamespaces* declarations = nullptr;
+  EXPECT_EQ(XPathNamespaces::Make(&declarations), STATUS_OK);
+  for (const auto& [prefix, uri] : prefixes)
+    EXPECT_EQ(declarations->Set(Wide16(prefix).c_str(), Wide16(uri).c_str()), STATUS_OK);
+  return declarations;
+}
+
+TEST_F(XPathExprTest, EveryRowThroughAnEvaluationGivesTheDriversAnswer) {
+  std::map<std::string, std::unique_ptr<XmlTree>> trees;
+  for (const xpath_test::OracleDocument& document : xpath_test::RowDocuments()) {
+    bool detach = false;
+    const std::string text = xpath_test::RowDocumentText(document, &detach);
+    trees[document.name] = std::make_unique<XmlTree>(text, detach);
+  }
+  XPathNamespaces* declarations = Declarations(xpath_test::RowPrefixes());
+  xpath_test::EvalOptions options;
+  for (const auto& [prefix, uri] : xpath_test::RowPrefixes()) options.prefixes[prefix] = uri;
+  const std::vector<xpath_test::TextRow> rows = xpath_test::RowsAsText();
+  ASSERT_GT(rows.size(), 50u);
+  int32_t blocks = 0;
+  for (const xpath_test::TextRow& row : rows) {
+    XmlTree& tree = *trees[row.document];
+    ASSERT_TRUE(tree.view);
+    options.unordered = row.unordered;
+    const xpath_test::Evaluation driver = xpath_test::EvaluateText(tree.view.get(), tree.Root(), row.xpath, options);
+    XPathExpr* expr = nullptr;
+    const std::u16string text = Wide16(row.xpath);
+    UniString message;
+    const Status made = XPathExpr::MakeWithNamespaces(&expr, text.c_str(), declarations, &message);
+    if (driver.status != STATUS_OK) {
+      // Refused when compiled, with the same message.
+      EXPECT_EQ(made, driver.status) << row.xpath;
+      EXPECT_EQ(Utf8(message.CStr()), driver.error) << row.xpath;
+      continue;
+    }
+    ASSERT_EQ(made, STATUS_OK) << row.xpath;
+    EXPECT_EQ(Line(expr, tree, 0, row.unordered, nullptr), driver.line) << row.xpath;
+    EXPECT_EQ(Line(expr, tree, 1, row.unordered, &blocks), driver.line) << row.xpath << " blocked";
+    EXPECT_EQ(expr->References(), 1u) << row.xpath;
+    expr->DecRef();
+  }
+  EXPECT_GT(blocks, static_cast<int32_t>(rows.size()));
+  delete declarations;
+}
+
+struct Started {
+  XPathExpr* expr = nullptr;
+  XPathEvaluation* evaluation = nullptr;
+  std::string error;
+  Started(const char* text, XmlTree& tree) {
+    UniString message;
+    const std::u16string source = Wide16(text);
+    if (XPathExpr::MakeWithNamespaces(&expr, source.c_str(), nullptr, &message) != STATUS_OK) {
+      error = Utf8(message.CStr());
+      return;
+    }
+    EXPECT_EQ(XPathExpr::CreateEvaluation(&evaluation, expr), STATUS_OK);
+    EXPECT_EQ(evaluation->SetContext(RootOf(tree), 1, 1), STATUS_OK);
+  }
+  ~Started() {
+    XPathEvaluation::Free(evaluation);
+    if (expr) {
+      EXPECT_EQ(expr->References(), 1u);
+      expr->DecRef();
+    }
+  }
+};
+
+const char* const DOCUMENT = "<r><a>1</a><b><a>2</a></b><a>x</a><c/></r>";
+
+TEST_F(XPathExprTest, TheRequestedTypesDecideTheReportedOne) {
+  XmlTree tree(DOCUMENT, false);
+  ASSERT_TRUE(tree.view);
+  Started count("count(//a)", tree);
+  ASSERT_TRUE(count.evaluation) << count.error;
+  uint32_t type = 0;
+  EXPECT_EQ(count.evaluation->GetResultType(&type), STATUS_XPATH_DONE);
+  EXPECT_EQ(type, XPATH_TYPE_NUMBER);
+  count.evaluation->SetRequestedType(XPATH_TYPE_STRING);
+  EXPECT_EQ(count.evaluation->GetResultType(&type), STATUS_XPATH_DONE);
+  EXPECT_EQ(type, XPATH_TYPE_STRING);
+  const uni_char* text = nullptr;
+  EXPECT_EQ(count.evaluation->GetString(&text), STATUS_XPATH_DONE);
+  EXPECT_EQ(Utf8(text), "3");
+  // Node results from a number are refused.
+  XPathNodeRef* node = nullptr;
+  EXPECT_EQ(count.evaluation->GetSingleNode(&node), STATUS_ERROR);
+  EXPECT_NE(count.evaluation->GetErrorMessage(), nullptr);
+
+  Started first("//a", tree);
+  double number = 0;
+  EXPECT_EQ(first.evaluation->GetNumber(&number), STATUS_XPATH_DONE);
+  EXPECT_EQ(number, 1);
+  EXPECT_EQ(first.evaluation->GetString(&text), STATUS_XPATH_DONE);
+  EXPECT_EQ(Utf8(text), "1");
+  bool value = false;
+  EXPECT_EQ(first.evaluation->GetBoolean(&value), STATUS_XPATH_DONE);
+  EXPECT_TRUE(value);
+  EXPECT_EQ(first.evaluation->GetErrorMessage(), nullptr);
+  Started none("//none", tree);
+  EXPECT_EQ(none.evaluation->GetNumber(&number), STATUS_XPATH_DONE);
+  EXPECT_NE(number, number);
+  EXPECT_EQ(none.evaluation->GetString(&text), STATUS_XPATH_DONE);
+  EXPECT_EQ(Utf8(text), "");
+  Started zero("//a[. = 'x']", tree);
+  zero.evaluation->SetRequestedType(0);
+  EXPECT_EQ(zero.evaluation->GetResultType(&type), STATUS_ERROR);
+  EXPECT_EQ(Utf8(zero.evaluation->GetErrorMessage()), "unknown error");
+}
+
+TEST_F(XPathExprTest, SingleNodesIteratorsAndSnapshots) {
+  XmlTree tree(DOCUMENT, false);
+  ASSERT_TRUE(tree.view);
+  {
+    // Reversed: any order may answer the last a first.
+    Started any("(//a)[last()] | //a", tree);
+    any.evaluation->SetRequestedType(XPATH_TYPE_SINGLE_NODE | XPATH_TYPE_DOCUMENT_ORDER);
+    XPathNodeRef* node = nullptr;
+    EXPECT_EQ(any.evaluation->GetSingleNode(&node), STATUS_XPATH_DONE);
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(xpath_test::NodePath(node->Item()), "/1/1");
+    XPathNodeRef* again = nullptr;
+    EXPECT_EQ(any.evaluation->GetSingleNode(&again), STATUS_XPATH_DONE);
+    EXPECT_EQ(again, node);
+  }
+  {
+    Started each("//a | //c", tree);
+    std::vector<std::string> seen;
+    XPathNodeRef* node = nullptr;
+    for (;;) {
+      ASSERT_EQ(each.evaluation->GetNextNode(&node), STATUS_XPATH_DONE);
+      if (!node) break;
+      seen.push_back(xpath_test::NodePath(node->Item()));
+    }
+    std::sort(seen.begin(), seen.end());
+    EXPECT_EQ(seen, (std::vector<std::string>{"/1/1", "/1/2/1", "/1/3", "/1/4"}));
+    EXPECT_EQ(each.evaluation->GetNextNode(&node), STATUS_XPATH_DONE);
+    EXPECT_EQ(node, nullptr);
+  }
+  {
+    Started snapshot("//a", tree);
+    snapshot.evaluation->SetRequestedType(XPATH_TYPE_NODE_SNAPSHOT);
+    uint32_t count = 0;
+    EXPECT_EQ(snapshot.evaluation->GetSnapshotLength(&count), STATUS_XPATH_DONE);
+    EXPECT_EQ(count, 3u);
+    // Kept: with no step left, nothing is evaluated again.
+    snapshot.evaluation->SetStepBudget(1);
+    EXPECT_EQ(snapshot.evaluation->GetSnapshotLength(&count), STATUS_XPATH_DONE);
+    EXPECT_EQ(count, 3u);
+  }
+}
+
+TEST_F(XPathExprTest, AskingForTheFirstNodeDuringAnIterationLosesNoNodeOfIt) {
+  XmlTree tree(DOCUMENT, false);
+  ASSERT_TRUE(tree.view);
+  for (const uint64_t budget : {0u, 1u}) {
+    Started each("//a | //c", tree);
+    each.evaluation->SetRequestedType(XPATH_TYPE_NODE_ITERATOR | XPATH_TYPE_DOCUMENT_ORDER);
+    each.evaluation->SetStepBudget(budget);
+    std::vector<std::string> seen;
+    for (int32_t call = 0; call < 100000; ++call) {
+      XPathNodeRef* node = nullptr;
+      const Status status = each.evaluation->GetNextNode(&node);
+      if (status == STATUS_XPATH_BLOCKED) continue;
+      ASSERT_EQ(status, STATUS_XPATH_DONE);
+      if (!node) break;
+      seen.push_back(xpath_test::NodePath(node->Item()));
+      if (seen.size() == 2) {
+        // The first-node answers run the same nodes again in between.
+        const uni_char* text = nullptr;
+        Status asked = STATUS_XPATH_BLOCKED;
+        while (asked == STATUS_XPATH_BLOCKED) asked = each.evaluation->GetString(&text);
+        ASSERT_EQ(asked, STATUS_XPATH_DONE);
+        EXPECT_EQ(Utf8(text), "1");
+        bool any = false;
+        asked = STATUS_XPATH_BLOCKED;
+        while (asked == STATUS_XPATH_BLOCKED) asked = each.evaluation->GetBoolean(&any);
+        EXPECT_TRUE(any);
+      }
+    }
+    EXPECT_EQ(seen, (std::vector<std::string>{"/1/1", "/1/2/1", "/1/3", "/1/4"})) << "budget " << budget;
+  }
+}
+
+TEST_F(XPathExprTest, AnEndedEvaluationIsKeptForTheNextRunAndCountsNoReference) {
+  XmlTree tree(DOCUMENT, false);
+  ASSERT_TRUE(tree.view);
+  XPathExpr* expr = nullptr;
+  ASSERT_EQ(XPathExpr::MakeWithNamespaces(&expr, u"count(//a) + 1", nullptr), STATUS_OK);
+  XPathEvaluation* unused = nullptr;
+  ASSERT_EQ(XPathExpr::CreateEvaluation(&unused, expr), STATUS_OK);
+  EXPECT_EQ(expr->References(), 2u);
+  XPathEvaluation::Free(unused);
+  EXPECT_EQ(expr->References(), 1u);
+  XPathEvaluation* first = nullptr;
+  ASSERT_EQ(XPathExpr::CreateEvaluation(&first, expr), STATUS_OK);
+  EXPECT_EQ(first, unused);
+  // Two runs at once: the second has a state of its own.
+  XPathEvaluation* second = nullptr;
+  ASSERT_EQ(XPathExpr::CreateEvaluation(&second, expr), STATUS_OK);
+  EXPECT_NE(second, first);
+  EXPECT_EQ(expr->References(), 3u);
+  for (XPathEvaluation* evaluation : {first, second}) {
+    ASSERT_EQ(evaluation->SetContext(RootOf(tree), 1, 1), STATUS_OK);
+    double number = 0;
+    EXPECT_EQ(evaluation->GetNumber(&number), STATUS_XPATH_DONE);
+    EXPECT_EQ(number, 4);
+  }
+  XPathEvaluation::Free(first);
+  XPathEvaluation::Free(second);
+  EXPECT_EQ(expr->References(), 1u);
+  // The kept one starts afresh: no context is left from its last run.
+  XPathEvaluation* reused = nullptr;
+  ASSERT_EQ(XPathExpr::CreateEvaluation(&reused, expr), STATUS_OK);
+  double number = 0;
+  EXPECT_EQ(reused->GetNumber(&number), STATUS_ERROR);
+  EXPECT_EQ(Utf8(reused->GetErrorMessage()), "evaluation error: no context node");
+  XPathEvaluation::Free(reused);
+  expr->DecRef();
+  XPathEvaluation::Free(nullptr);
+}
+
+TEST_F(XPathExprTest, ContextDependenciesComeFromTheCompiledForm) {
+  const struct {
+    const char16_t* text;
+    uint32_t dependencies;
+  } rows[] = {{u"//a", 0},
+              {u"position() = 2", XPATH_DEPENDS_ON_POSITION},
+              {u"last()", XPATH_DEPENDS_ON_SIZE},
+              {u"//a[position() = last()]", 0},
+              {u"1 + 2", 0}};
+  for (const auto& row : rows) {
+    XPathExpr* expr = nullptr;
+    ASSERT_EQ(XPathExpr::MakeWithNamespaces(&expr, row.text, nullptr), STATUS_OK);
+    EXPECT_EQ(expr->GetContextDependencies(), row.dependencies) << Utf8(reinterpret_cast<const uni_char*>(row.text));
+    expr->DecRef();
+  }
+}
+
+TEST_F(XPathExprTest, ConstantsNeedNoContextAndFailuresGiveTheirMessages) {
+  XPathExpr* expr = nullptr;
+  ASSERT_EQ(XPathExpr::MakeWithNamespaces(&expr, u"1 + 2", nullptr), STATUS_OK);
+  XPathEvaluation* evaluation = nullptr;
+  ASSERT_EQ(XPathExpr::CreateEvaluation(&evaluation, expr), STATUS_OK);
+  double number = 0;
+  EXPECT_EQ(evaluation->GetNumber(&number), STATUS_XPATH_DONE);
+  EXPECT_EQ(number, 3);
+  XPathEvaluation::Free(evaluation);
+  expr->DecRef();
+
+  const struct {
+    const char* text;
+    const char* message;
+  } failures[] = {
+      {"1 +", "parse error (character 4): unexpected token '<EOF>'"},
+      {"foo()", "compilation error (characters 1-5, \"foo()\"): unknown function called: 'foo'"},
+      {"$v", "compilation error (characters 1-2, \"$v\"): reference to undefined variable: 'v'"},
+      {"1 2", "parse error (character 3): expected '<EOF>', got '2'"},
+  };
+  for (const auto& row : failures) {
+    UniString message;
+    XPathExpr* failed = reinterpret_cast<XPathExpr*>(1);
+    const std::u16string text = Wide16(row.text);
+    EXPECT_EQ(XPathExpr::MakeWithNamespaces(&failed, text.c_str(), nullptr, &message), STATUS_ERROR) << row.text;
+    EXPECT_EQ(failed, nullptr);
+    EXPECT_EQ(Utf8(message.CStr()), row.message) << row.text;
+  }
+}
+
+// A variable whose value is the elements of one name.
+class NodesProvider final : public XPathVariableProvider {
+ public:
+  // The nodes are borrowed: making a provider copies nothing.
+  NodesProvider(XmlTreeView* tree, const std::vector<XmlTreeNode>* nodes) noexcept : tree_(tree), nodes_(nodes) {}
+  uint32_t ResultType(const uint32_t*, int32_t) override { return 15; }
+  uint32_t Flags() override { return 0; }
+  Status Read(XPathFunctionResult* result, void*, XPathSlotObject**) override {
+    if (result->BeginNodeSet(false) != STATUS_OK) return XPATH_CALL_NO_MEMORY;
+    // Backwards: the evaluation puts them in document order.
+    for (auto at = nodes_->rbegin(); at != nodes_->rend(); ++at) {
+      XPathNodeRef* ref = nullptr;
+      if (XPathNodeRef::Make(&ref, tree_, *at) != STATUS_OK) return XPATH_CALL_NO_MEMORY;
+      int32_t stop = 0;
+      if (result->AddNode(ref, &stop) != STATUS_OK) return XPATH_CALL_NO_MEMORY;
+    }
+    return XPATH_CALL_DONE;
+  }
+
+ private:
+  XmlTreeView* tree_;
+  const std::vector<XmlTreeNode>* nodes_;
+};
+
+class OneVariable final : public XPathExtensions {
+ public:
+  OneVariable(XmlTreeView* tree, std::vector<XmlTreeNode> nodes) : tree_(tree), nodes_(std::move(nodes)) {}
+  Status FindFunction(Own<XPathFunction>*, const XmlNsName&) noexcept override { return STATUS_ERROR; }
+  Status FindVariable(Own<XPathVariableProvider>* out, const XmlNsName& name) noexcept override {
+    if (name.Uri() || std::u16string_view(name.Local()) != u"v") return STATUS_ERROR;
+    *out = MakeOwn<NodesProvider>(tree_, &nodes_);
+    return *out ? STATUS_OK : STATUS_NO_MEMORY;
+  }
+
+ private:
+  XmlTreeView* tree_;
+  std::vector<XmlTreeNode> nodes_;
+};
+
+TEST_F(XPathExprTest, AVariablesNodesAreServedInDocumentOrder) {
+  XmlTree tree(DOCUMENT, false);
+  ASSERT_TRUE(tree.view);
+  XmlTreeView* view = tree.view.get();
+  const XmlTreeNode r = view->GetFirstChild(tree.Root());
+  const XmlTreeNode a1 = view->GetFirstChild(r);
+  const XmlTreeNode b = view->GetNextSibling(a1);
+  const XmlTreeNode a3 = view->GetNextSibling(b);
+  OneVariable extensions(view, {a1, b, a3});
+  XPathExpr* expr = nullptr;
+  ASSERT_EQ(XPathExpr::MakeWithExtensions(&expr, u"$v", nullptr, &extensions), STATUS_OK);
+  XPathEvaluation* evaluation = nullptr;
+  ASSERT_EQ(XPathExpr::CreateEvaluation(&evaluation, expr), STATUS_OK);
+  ASSERT_EQ(evaluation->SetContext(RootOf(tree), 1, 1), STATUS_OK);
+  uint32_t type = 0;
+  EXPECT_EQ(evaluation->GetResultType(&type), STATUS_XPATH_DONE);
+  EXPECT_EQ(type, XPATH_TYPE_NODE_ITERATOR);
+  evaluation->SetRequestedType(XPATH_TYPE_NODE_ITERATOR | XPATH_TYPE_DOCUMENT_ORDER);
+  std::vector<std::string> seen;
+  XPathNodeRef* node = nullptr;
+  while (evaluation->GetNextNode(&node) == STATUS_XPATH_DONE && node)
+    seen.push_back(xpath_test::NodePath(node->Item()));
+  EXPECT_EQ(seen, (std::vector<std::string>{"/1/1", "/1/2", "/1/3"}));
+  const uni_char* text = nullptr;
+  EXPECT_EQ(evaluation->GetString(&text), STATUS_XPATH_DONE);
+  EXPECT_EQ(Utf8(text), "1");
+  XPathEvaluation::Free(evaluation);
+  expr->DecRef();
+  // Converted inside an expression, the first node in document order too.
+  ASSERT_EQ(XPathExpr::MakeWithExtensions(&expr, u"concat(string($v), number($v), boolean($v))", nullptr,
+                                          &extensions),
+            STATUS_OK);
+  ASSERT_EQ(XPathExpr::CreateEvaluation(&evaluation, expr), STATUS_OK);
+  ASSERT_EQ(evaluation->SetContext(RootOf(tree), 1, 1), STATUS_OK);
+  EXPECT_EQ(evaluation->GetString(&text), STATUS_XPATH_DONE);
+  EXPECT_EQ(Utf8(text), "11true");
+  XPathEvaluation::Free(evaluation);
+  expr->DecRef();
+}
+
+TEST_F(XPathExprTest, OutOfMemoryAnswersMinusTwoAndLeavesNothingBehind) {
+  XmlTree tree(DOCUMENT, false);
+  ASSERT_TRUE(tree.view);
+  const char16_t* const texts[] = {u"//a[. = 'x']", u"count(//a) > 1", u"string(//b)", u"//a | //c"};
+  for (const char16_t* text : texts) {
+    const uint64_t runs = SweepAllocationFailures([&] {
+      XPathExpr* expr = nullptr;
+      const Status made = XPathExpr::MakeWithNamespaces(&expr, text, nullptr);
+      if (made != STATUS_OK) {
+        EXPECT_EQ(made, STATUS_NO_MEMORY);
+        return;
+      }
+      XPathEvaluation* evaluation = nullptr;
+      if (XPathExpr::CreateEvaluation(&evaluation, expr) == STATUS_OK) {
+        XPathNodeRef* root = nullptr;
+        if (XPathNodeRef::Make(&root, tree.view.get(), tree.Root()) == STATUS_OK &&
+            evaluation->SetContext(root, 1, 1) == STATUS_OK) {
+          evaluation->SetRequestedTypes(1, 2, 4, XPATH_TYPE_NODE_SNAPSHOT);
+          uint32_t type = 0;
+          const Status typed = evaluation->GetResultType(&type);
+          if (typed == STATUS_XPATH_DONE && type == XPATH_TYPE_NODE_SNAPSHOT) {
+            uint32_t count = 0;
+            const Status status = evaluation->GetSnapshotLength(&count);
+            if (status != STATUS_XPATH_DONE) {
+              EXPECT_EQ(status, STATUS_NO_MEMORY);
+            }
+          } else if (typed == STATUS_XPATH_DONE) {
+            const uni_char* value = nullptr;
+            const Status status = evaluation->GetString(&value);
+            if (status != STATUS_XPATH_DONE) {
+              EXPECT_EQ(status, STATUS_NO_MEMORY);
+            }
+          }
+        }
+        XPathEvaluation::Free(evaluation);
+      }
+      EXPECT_EQ(expr->References(), 1u);
+      expr->DecRef();
+    });
+    EXPECT_GT(runs, 0u);
+  }
+}
+
+
+TEST_F(XPathExprTest, OutOfMemoryWhileCompilingAnyRowOrReadingAVariable) {
+  XPathNamespaces* declarations = Declarations(xpath_test::RowPrefixes());
+  std::vector<std::u16string> sources;
+  for (const xpath_test::TextRow& row : xpath_test::RowsAsText()) sources.push_back(Wide16(row.xpath));
+  uint64_t total = 0;
+  for (const std::u16string& source : sources) {
+    total += SweepAllocationFailures([&] {
+      XPathExpr* expr = nullptr;
+      const Status made = XPathExpr::MakeWithNamespaces(&expr, source.c_str(), declarations);
+      if (made == STATUS_OK) {
+        expr->DecRef();
+      } else if (made != STATUS_ERROR) {
+        EXPECT_EQ(made, STATUS_NO_MEMORY);
+      }
+    });
+  }
+  EXPECT_GT(total, sources.size());
+  delete declarations;
+
+  XmlTree tree(DOCUMENT, false);
+  ASSERT_TRUE(tree.view);
+  XmlTreeView* view = tree.view.get();
+  const XmlTreeNode r = view->GetFirstChild(tree.Root());
+  OneVariable extensions(view, {view->GetFirstChild(r), view->GetLastChild(r)});
+  const uint64_t runs = SweepAllocationFailures([&] {
+    XPathExpr* expr = nullptr;
+    const Status made = XPathExpr::MakeWithExtensions(&expr, u"count($v | //a) + string-length(string($v))",
+                                                      nullptr, &extensions);
+    if (made != STATUS_OK) {
+      EXPECT_EQ(made, STATUS_NO_MEMORY);
+      return;
+    }
+    XPathEvaluation* evaluation = nullptr;
+    if (XPathExpr::CreateEvaluation(&evaluation, expr) == STATUS_OK) {
+      XPathNodeRef* root = nullptr;
+      if (XPathNodeRef::Make(&root, view, tree.Root()) == STATUS_OK && evaluation->SetContext(root, 1, 1) == STATUS_OK) {
+        double number = 0;
+        const Status status = evaluation->GetNumber(&number);
+        if (status == STATUS_XPATH_DONE) {
+          EXPECT_EQ(number, 5);
+        } else {
+          EXPECT_EQ(status, STATUS_NO_MEMORY);
+        }
+      }
+      XPathEvaluation::Free(evaluation);
+    }
+    EXPECT_EQ(expr->References(), 1u);
+    expr->DecRef();
+  });
+  EXPECT_GT(runs, 0u);
+}
+
+}  // namespace

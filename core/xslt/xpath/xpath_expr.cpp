@@ -1,0 +1,745 @@
+#include "core/xslt/xpath/xpath_expr.h"
+
+#include "core/base/memory/core_alloc.h"
+#include "core/base/status/raise.h"
+#include "core/base/strings/text_buffer.h"
+#include "core/xslt/xpath/xpath_axis_step.h"
+#include "core/xslt/xpath/xpath_conversions.h"
+#include "core/xslt/xpath/xpath_kind_test.h"
+#include "core/xslt/xpath/xpath_namespace_map.h"
+#include "core/xslt/xpath/xpath_node_ref.h"
+#include "core/xslt/xpath/xpath_parser.h"
+#include "core/xslt/xpath/xpath_predicate_filter.h"
+
+// One run of an expression.
+class XPathExprEvaluation final : public XPathEvaluation {
+ public:
+  explicit XPathExprEvaluation(XPathExpr* expr) noexcept : expr_(expr) { context_item_.SetFixedSlot(true); }
+  ~XPathExprEvaluation() override { Clear(); }
+
+  Status SetContext(XPathNodeRef* node, uint32_t position, uint32_t size) noexcept override;
+  void SetExtensionData(void* data) noexcept override { state_.extension_data = data; }
+  void SetRequestedTypes(uint32_t number, uint32_t boolean, uint32_t string, uint32_t node_set) noexcept override {
+    requested_[0] = number;
+    requested_[1] = boolean;
+    requested_[2] = string;
+    requested_[3] = node_set;
+  }
+  void SetRequestedType(uint32_t type) noexcept override { SetRequestedTypes(type, type, type, type); }
+  void SetStepBudget(uint64_t steps) noexcept override { budget_ = steps; }
+  Status GetResultType(uint32_t* type) noexcept override;
+  Status GetNumber(double* number) noexcept override;
+  Status GetBoolean(bool* value) noexcept override;
+  Status GetString(const uni_char** text) noexcept override;
+  Status GetSingleNode(XPathNodeRef** node) noexcept override;
+  Status GetNextNode(XPathNodeRef** node) noexcept override;
+  Status GetSnapshotLength(uint32_t* count) noexcept override;
+  Status GetSnapshotItem(XPathNodeRef** node, uint32_t index) noexcept override;
+  const uni_char* GetErrorMessage() noexcept override;
+
+  // Back to a fresh evaluation of the expression; the state's arrays stay.
+  void Clear() noexcept;
+  void Attach(XPathExpr* expr) noexcept { expr_ = expr; }
+
+ protected:
+  void Dispose() noexcept override;
+
+ private:
+  enum Side : int32_t { UNKNOWN = 0, ROOT = 1, NODES = 2, VALUE_NODES = 3 };
+
+  // Prepares on the first call and opens the call's frame.
+  Status Begin(XPathEvalFrame* frame) noexcept;
+  Status Fail(Status status) noexcept {
+    if (status == STATUS_ERROR) failed_ = true;
+    return status;
+  }
+  // Which side answers: the root's value, the producers, or the nodes of a
+  // value known to be a node-set only when it ran.
+  Status ChooseSide(XPathEvalFrame* frame) noexcept;
+  // What a run of the nodes serves: the runs of different uses share the
+  // producers' slots, so a change of use starts the nodes again.
+  enum Use : int32_t { NO_USE = 0, FIRST_NODE = 1, ITERATION = 2, SNAPSHOT = 3 };
+  // The next node for the use, starting again when another use came between.
+  Status TakeNode(XPathNodeProducer* producer, Use use, XPathNodeItem** item, XPathEvalFrame* frame) noexcept;
+  // The same, passing over the nodes a use interrupted had already served.
+  Status TakeNext(XPathNodeProducer* producer, Use use, uint32_t served, XPathNodeItem** item,
+                  XPathEvalFrame* frame) noexcept;
+  // The first node in document order, or null; one reference for the caller.
+  Status FirstOrdered(XPathNodeItem** item, XPathEvalFrame* frame) noexcept;
+  Status EvaluateRoot(int32_t kind, XPathValue** value, XPathEvalFrame* frame) noexcept;
+  Status MakeHandle(XPathNodeRef** out, XPathNodeItem* item, XPathEvalFrame* frame) noexcept;
+  XPathNodeProducer* IterationProducer() const noexcept {
+    return (requested_[3] & XPATH_TYPE_DOCUMENT_ORDER) ? expr_->ordered_unique_ : expr_->unique_;
+  }
+  void ReleaseResults() noexcept;
+
+  XPathExpr* expr_;
+  XPathNodeRef* context_ = nullptr;
+  XPathNodeItem context_item_;
+  uint32_t position_ = 0;
+  uint32_t size_ = 0;
+  uint32_t requested_[4] = {XPATH_TYPE_NUMBER, XPATH_TYPE_BOOLEAN, XPATH_TYPE_STRING, XPATH_TYPE_NODE_ITERATOR};
+  uint64_t budget_ = 0;
+  bool prepared_ = false;
+  bool failed_ = false;
+  XPathEvalState state_;
+  UniString error_;
+  Side side_ = UNKNOWN;
+  int32_t root_kind_ = XPATH_KIND_UNKNOWN;
+  bool kind_first_ = true;
+  // The root evaluation that blocked, to go on with.
+  int32_t pending_kind_ = 0;
+  XPathNodeProducer* active_ = nullptr;
+  Use active_use_ = NO_USE;
+  uint32_t to_skip_ = 0;
+  uint32_t iterated_ = 0;
+  // A run-time node-set value, in document order.
+  XPathValue* node_value_ = nullptr;
+  uint32_t value_next_ = 0;
+  bool has_number_ = false;
+  double number_ = 0;
+  bool has_string_ = false;
+  UniString string_;
+  bool has_single_ = false;
+  XPathNodeRef* single_ = nullptr;
+  XPathNodeRef* current_ = nullptr;
+  bool iteration_done_ = false;
+  bool has_snapshot_ = false;
+  XPathNodeRef** snapshot_ = nullptr;
+  uint32_t snapshot_count_ = 0;
+  uint32_t snapshot_capacity_ = 0;
+};
+
+// Compiling.
+
+XPathExpr::~XPathExpr() {
+  if (parked_) {
+    XPathExprEvaluation* parked = parked_;
+    parked_ = nullptr;
+    delete parked;
+  }
+  if (namespaces_) namespaces_->Release();
+}
+
+void XPathExpr::DecRef() noexcept {
+  if (--references_ == 0) delete this;
+}
+
+Status XPathExpr::Make(XPathExpr** out, const XPathCompileInput& input) noexcept {
+  *out = nullptr;
+  if (!input.source) return STATUS_ERROR;
+  auto* expr = new (std::nothrow) XPathExpr;
+  if (!expr) return STATUS_NO_MEMORY;
+  if (input.namespaces) {
+    expr->namespaces_ = input.namespaces->Map();
+    expr->namespaces_->AddRef();
+  }
+  expr->extensions_ = input.extensions;
+  if (expr->source_.Set(input.source) != STATUS_OK || !expr->source_.Data()) {
+    delete expr;
+    return STATUS_NO_MEMORY;
+  }
+  const Status status = RecoveryFrame::Run([&] { expr->Compile(input); });
+  if (status == STATUS_OK && !expr->root_ && !expr->any_) {
+    delete expr;
+    return STATUS_ERROR;
+  }
+  if (status != STATUS_OK) {
+    delete expr;
+    return status;
+  }
+  *out = expr;
+  return STATUS_OK;
+}
+
+Status XPathExpr::MakeWithNamespaces(XPathExpr** out, const uni_char* text, XPathNamespaces* declarations,
+                                     UniString* error_text) noexcept {
+  return MakeWithExtensions(out, text, declarations, nullptr, error_text);
+}
+
+Status XPathExpr::MakeWithExtensions(XPathExpr** out, const uni_char* text, XPathNamespaces* declarations,
+                                     XPathExtensions* extensions, UniString* error_text) noexcept {
+  XPathCompileInput input;
+  input.source = text;
+  input.namespaces = declarations;
+  input.extensions = extensions;
+  input.error_text = error_text;
+  return Make(out, input);
+}
+
+XPathNodeProducer* XPathExpr::Wrapped(XPathCompileContext* context, uint32_t request, Own<XPathNodeProducer>* keep) {
+  Own<XPathNodeProducer> made = XPathProducerWrap(context, Own<XPathNodeProducer>(any_), request | XPATH_WANT_BORROW);
+  if (made.get() == any_) {
+    (void)made.release();
+    return any_;
+  }
+  *keep = std::move(made);
+  return keep->get();
+}
+
+void XPathExpr::DeriveProducers(XPathCompileContext* context) {
+  const uint32_t flags = any_->GetFlags();
+  const bool ordered = (flags & XPATH_PRODUCES_ORDER_BITS) == XPATH_PRODUCES_DOC_ORDER;
+  const bool unique = (flags & XPATH_PRODUCES_UNIQUE) != 0;
+  unique_ = unique ? any_ : Wrapped(context, XPATH_WANT_UNIQUE, &wrappers_[0]);
+  ordered_ = ordered ? any_ : Wrapped(context, XPATH_WANT_DOC_ORDER, &wrappers_[1]);
+  if (ordered && unique) {
+    ordered_unique_ = any_;
+  } else if (ordered_->GetFlags() & XPATH_PRODUCES_UNIQUE) {
+    ordered_unique_ = ordered_;
+  } else {
+    ordered_unique_ = Wrapped(context, XPATH_WANT_DOC_ORDER | XPATH_WANT_UNIQUE, &wrappers_[2]);
+  }
+}
+
+void XPathExpr::Compile(const XPathCompileInput& input) {
+  XPathParser parser(source_.CStr(), source_.Length(), namespaces_);
+  parser.SetErrorText(input.error_text);
+  parser.SetExtensions(extensions_);
+  // One parse serves both sides: a node-set hands over its producer, any
+  // other expression stays the root.
+  Own<XPathExprNode> root = parser.ParseTopExpr();
+  Own<XPathNodeProducer> producer;
+  if (root->GetFlags() & XPATH_EXPR_NODE_SET) producer = root->TakeProducer();
+  if (producer) {
+    root.reset();
+    any_owned_ = std::move(producer);
+    any_ = any_owned_.get();
+    DeriveProducers(&parser);
+  } else {
+    root_ = std::move(root);
+  }
+  parser.TakeSlotCounts(&counts_);
+  variables_ = parser.TakeVariables();
+}
+
+uint32_t XPathExpr::GetContextDependencies() const noexcept {
+  uint32_t dependencies = 0;
+  if (any_) {
+    const uint32_t flags = any_->GetFlags();
+    if (flags & XPATH_PRODUCES_NEEDS_SIZE) dependencies |= XPATH_DEPENDS_ON_SIZE;
+    if (flags & XPATH_PRODUCES_NEEDS_POSITION) dependencies |= XPATH_DEPENDS_ON_POSITION;
+  } else if (root_) {
+    const uint32_t flags = root_->GetFlags();
+    if (flags & XPATH_EXPR_NEEDS_SIZE) dependencies |= XPATH_DEPENDS_ON_SIZE;
+    if (flags & XPATH_EXPR_NEEDS_POSITION) dependencies |= XPATH_DEPENDS_ON_POSITION;
+  }
+  return dependencies;
+}
+
+Status XPathExpr::GetNodeTestSummary(Own<XPathKindTest>* out) const noexcept {
+  out->reset();
+  if (!any_) return STATUS_OK;
+  auto* step = static_cast<XPathAxisStep*>(any_->FindInChain(XPATH_CHAIN_AXIS_STEP, true));
+  if (!step) return STATUS_OK;
+  Own<XPathKindTest> summary = MakeOwn<XPathKindTest>();
+  if (!summary) return STATUS_NO_MEMORY;
+  constexpr uint32_t ALL = XPathKindTest::ELEMENT_LIKE | XPathKindTest::UPWARD | XPathKindTest::ATTRIBUTES |
+                           XPathKindTest::NAMESPACES;
+  switch (step->Axis()) {
+    case XPATH_AXIS_ATTRIBUTE:
+      summary->flags = XPathKindTest::ATTRIBUTES;
+      break;
+    case XPATH_AXIS_NAMESPACE:
+      summary->flags = XPathKindTest::NAMESPACES;
+      break;
+    case XPATH_AXIS_CHILD:
+    case XPATH_AXIS_DESCENDANT:
+    case XPATH_AXIS_FOLLOWING:
+    case XPATH_AXIS_FOLLOWING_SIBLING:
+    case XPATH_AXIS_PRECEDING:
+    case XPATH_AXIS_PRECEDING_SIBLING:
+      // Below or beside a node: never the root, an attribute or a namespace node.
+      summary->flags = XPathKindTest::ELEMENT_LIKE;
+      break;
+    case XPATH_AXIS_PARENT:
+    case XPATH_AXIS_ANCESTOR:
+      summary->flags = XPathKindTest::ELEMENT_LIKE | XPathKindTest::UPWARD;
+      break;
+    default:
+      // The node itself may be any node.
+      summary->flags = ALL;
+      break;
+  }
+  const XPathStepTest& test = step->Test();
+  const bool named_attribute = step->Axis() == XPATH_AXIS_ATTRIBUTE;
+  if ((summary->flags & XPathKindTest::ELEMENT_LIKE) && !named_attribute && (test.flags & XPathStepTest::KIND)) {
+    summary->tests = MakeOwnArray<XPathKindTest::Test>(1);
+    if (!summary->tests) return STATUS_NO_MEMORY;
+    XPathKindTest::Test& only = summary->tests[0];
+    only.kind = XPathKindOfTreeNode(test.kind_code);
+    if (test.flags & XPathStepTest::NAME) {
+      only.has_name = true;
+      RETURN_IF_ERROR(only.name.Set(test.name));
+    }
+    summary->test_count = 1;
+  }
+  RETURN_IF_ERROR(summary->source.Set(source_.CStr()));
+  *out = std::move(summary);
+  return STATUS_OK;
+}
+
+Status XPathExpr::CreateEvaluation(XPathEvaluation** out, XPathExpr* expr) noexcept {
+  *out = nullptr;
+  if (expr->parked_) {
+    XPathExprEvaluation* parked = expr->parked_;
+    expr->parked_ = nullptr;
+    parked->Attach(expr);
+    // The reference given up when it was parked.
+    expr->AddRef();
+    *out = parked;
+    return STATUS_OK;
+  }
+  auto* made = new (std::nothrow) XPathExprEvaluation(expr);
+  if (!made) return STATUS_NO_MEMORY;
+  expr->AddRef();
+  *out = made;
+  return STATUS_OK;
+}
+
+// Evaluations.
+
+void XPathExprEvaluation::ReleaseResults() noexcept {
+  if (single_) single_->DecRef();
+  if (current_) current_->DecRef();
+  single_ = current_ = nullptr;
+  for (uint32_t i = 0; i < snapshot_count_; ++i) snapshot_[i]->DecRef();
+  CoreFree(snapshot_);
+  snapshot_ = nullptr;
+  snapshot_count_ = snapshot_capacity_ = 0;
+  (void)string_.Set(nullptr);
+}
+
+void XPathExprEvaluation::Clear() noexcept {
+  ReleaseResults();
+  if (prepared_) {
+    XPathEvalFrame frame;
+    frame.Init(&state_, context_ ? &context_item_ : nullptr, position_, size_);
+    if (node_value_) state_.Release(&frame, node_value_);
+    node_value_ = nullptr;
+    if (expr_) {
+      XPathNodeProducer* producers[] = {expr_->any_, expr_->ordered_, expr_->unique_, expr_->ordered_unique_};
+      for (XPathNodeProducer* producer : producers)
+        if (producer) (void)RecoveryFrame::Run([&] { producer->Reset(&frame, false); });
+    }
+    frame.End();
+    state_.EndRun();
+  }
+  context_item_.Clear();
+  context_item_.SetFixedSlot(true);
+  if (context_) context_->DecRef();
+  context_ = nullptr;
+  position_ = size_ = 0;
+  SetRequestedTypes(XPATH_TYPE_NUMBER, XPATH_TYPE_BOOLEAN, XPATH_TYPE_STRING, XPATH_TYPE_NODE_ITERATOR);
+  state_.extension_data = nullptr;
+  budget_ = 0;
+  prepared_ = failed_ = false;
+  (void)error_.Set(nullptr);
+  side_ = UNKNOWN;
+  root_kind_ = XPATH_KIND_UNKNOWN;
+  kind_first_ = true;
+  pending_kind_ = 0;
+  active_ = nullptr;
+  active_use_ = NO_USE;
+  to_skip_ = iterated_ = 0;
+  value_next_ = 0;
+  has_number_ = has_string_ = has_single_ = has_snapshot_ = iteration_done_ = false;
+  number_ = 0;
+}
+
+void XPathExprEvaluation::Dispose() noexcept {
+  XPathExpr* expr = expr_;
+  Clear();
+  if (expr && expr->references_ > 1 && !expr->parked_) {
+    expr_ = nullptr;
+    expr->parked_ = this;
+    expr->DecRef();
+    return;
+  }
+  expr_ = nullptr;
+  delete this;
+  if (expr) expr->DecRef();
+}
+
+Status XPathExprEvaluation::SetContext(XPathNodeRef* node, uint32_t position, uint32_t size) noexcept {
+  if (context_) context_->DecRef();
+  context_ = node;
+  context_item_.Clear();
+  context_item_.SetFixedSlot(true);
+  if (node) {
+    const Status copied = RecoveryFrame::Run([&] { context_item_.CopyFrom(node->Item()); });
+    if (copied != STATUS_OK) return copied;
+    context_item_.AddRef();
+  }
+  position_ = position;
+  size_ = size;
+  return STATUS_OK;
+}
+
+Status XPathExprEvaluation::Begin(XPathEvalFrame* frame) noexcept {
+  if (failed_) return STATUS_ERROR;
+  if (!prepared_) {
+    const Status status = state_.Prepare(expr_->counts_);
+    if (status != STATUS_OK) return Fail(status);
+    (void)error_.Set(nullptr);
+    state_.SetErrorText(&error_);
+    state_.SetSourceText(expr_->source_.CStr(), expr_->source_.Length());
+    prepared_ = true;
+  }
+  if (!context_ && !(expr_->root_ && (expr_->root_->GetFlags() & XPATH_EXPR_CONSTANT))) {
+    // Nothing but a constant can be evaluated without a node to start at.
+    (void)error_.SetFrom8("evaluation error: no context node");
+    failed_ = true;
+    return STATUS_ERROR;
+  }
+  state_.SetStepBudget(budget_);
+  frame->Init(&state_, context_ ? &context_item_ : nullptr, position_, size_);
+  return STATUS_OK;
+}
+
+Status XPathExprEvaluation::ChooseSide(XPathEvalFrame* frame) noexcept {
+  if (side_ != UNKNOWN) return STATUS_OK;
+  if (!expr_->root_) {
+    side_ = NODES;
+    return STATUS_OK;
+  }
+  XPathExprNode* root = expr_->root_.get();
+  if (!(root->GetFlags() & XPATH_EXPR_RUNTIME)) {
+    root_kind_ = root->ResultKind();
+    side_ = ROOT;
+    return STATUS_OK;
+  }
+  int32_t kind = 0;
+  const Status status = XPathExprNode::DynamicKindTrapped(&kind, root, frame, kind_first_);
+  kind_first_ = false;
+  if (status != STATUS_XPATH_DONE) return Fail(status);
+  root_kind_ = kind;
+  side_ = kind == XPATH_KIND_NODE_SET ? VALUE_NODES : ROOT;
+  return STATUS_OK;
+}
+
+Status XPathExprEvaluation::EvaluateRoot(int32_t kind, XPathValue** value, XPathEvalFrame* frame) noexcept {
+  const int32_t requested[4] = {kind, kind, kind, kind};
+  const bool first = pending_kind_ != kind;
+  pending_kind_ = kind;
+  const Status status = XPathExprNode::EvaluateAsTrapped(expr_->root_.get(), value, frame, first, requested);
+  if (status != STATUS_XPATH_BLOCKED) pending_kind_ = 0;
+  if (status != STATUS_XPATH_DONE) return Fail(status);
+  return status;
+}
+
+Status XPathExprEvaluation::TakeNode(XPathNodeProducer* producer, Use use, XPathNodeItem** item,
+                                     XPathEvalFrame* frame) noexcept {
+  *item = nullptr;
+  const bool fresh = active_ != producer || active_use_ != use;
+  if (side_ == VALUE_NODES) {
+    if (!node_value_) {
+      XPathValue* value = nullptr;
+      const Status status = EvaluateRoot(XPATH_KIND_NODE_SET, &value, frame);
+      if (status != STATUS_XPATH_DONE) return status;
+      if (value->kind != XPathValue::NODE_SET || !value->set) {
+        state_.Release(frame, value);
+        (void)error_.SetFrom8("evaluation error: expected node-set");
+        failed_ = true;
+        return STATUS_ERROR;
+      }
+      node_value_ = value;
+      const Status sorted = RecoveryFrame::Run([&] { value->set->Sort(frame); });
+      if (sorted != STATUS_OK) return Fail(sorted);
+    }
+    if (fresh) {
+      active_ = producer;
+      active_use_ = use;
+      value_next_ = 0;
+    }
+    if (value_next_ < node_value_->set->Count()) {
+      *item = node_value_->set->At(value_next_++);
+      (*item)->AddRef();
+    }
+    return STATUS_XPATH_DONE;
+  }
+  if (fresh) {
+    const Status reset = RecoveryFrame::Run([&] { producer->Reset(frame, false); });
+    if (reset != STATUS_OK) return Fail(reset);
+    active_ = producer;
+    active_use_ = use;
+  }
+  const Status status = XPathNodeProducer::NextTrapped(producer, item, frame);
+  if (status != STATUS_XPATH_DONE) return Fail(status);
+  return status;
+}
+
+Status XPathExprEvaluation::TakeNext(XPathNodeProducer* producer, Use use, uint32_t served, XPathNodeItem** item,
+                                     XPathEvalFrame* frame) noexcept {
+  if (active_ != producer || active_use_ != use) to_skip_ = served;
+  for (;;) {
+    const Status status = TakeNode(producer, use, item, frame);
+    if (status != STATUS_XPATH_DONE || !*item || to_skip_ == 0) return status;
+    (*item)->Release(frame);
+    *item = nullptr;
+    --to_skip_;
+  }
+}
+
+Status XPathExprEvaluation::FirstOrdered(XPathNodeItem** item, XPathEvalFrame* frame) noexcept {
+  const Status status = TakeNode(expr_->ordered_, FIRST_NODE, item, frame);
+  // A finished search starts again next time.
+  if (status == STATUS_XPATH_DONE) active_use_ = NO_USE;
+  return status;
+}
+
+Status XPathExprEvaluation::MakeHandle(XPathNodeRef** out, XPathNodeItem* item, XPathEvalFrame* frame) noexcept {
+  XPathNodeItem* kept = nullptr;
+  const Status status = RecoveryFrame::Run([&] { kept = XPathNodeItem::Share(frame, item, true); });
+  item->Release(frame);
+  if (status != STATUS_OK) return Fail(status);
+  return XPathNodeRef::Wrap(out, kept, nullptr);
+}
+
+Status XPathExprEvaluation::GetResultType(uint32_t* type) noexcept {
+  *type = 0;
+  XPathEvalFrame frame;
+  RETURN_IF_ERROR(Begin(&frame));
+  Status status = ChooseSide(&frame);
+  if (status == STATUS_OK) {
+    uint32_t requested = 0;
+    if (side_ == NODES || side_ == VALUE_NODES) {
+      requested = requested_[3];
+    } else if (root_kind_ == XPATH_KIND_NUMBER) {
+      requested = requested_[0];
+    } else if (root_kind_ == XPATH_KIND_BOOLEAN) {
+      requested = requested_[1];
+    } else {
+      requested = requested_[2];
+    }
+    if (!requested) {
+      failed_ = true;
+      status = STATUS_ERROR;
+    } else {
+      *type = requested;
+      status = STATUS_XPATH_DONE;
+    }
+  }
+  frame.End();
+  return status;
+}
+
+Status XPathExprEvaluation::GetNumber(double* number) noexcept {
+  if (has_number_) {
+    *number = number_;
+    return STATUS_XPATH_DONE;
+  }
+  XPathEvalFrame frame;
+  RETURN_IF_ERROR(Begin(&frame));
+  Status status = ChooseSide(&frame);
+  if (status == STATUS_OK && side_ == ROOT) {
+    XPathValue* value = nullptr;
+    status = EvaluateRoot(XPATH_KIND_NUMBER, &value, &frame);
+    if (status == STATUS_XPATH_DONE) {
+      number_ = value->number;
+      state_.Release(&frame, value);
+    }
+  } else if (status == STATUS_OK) {
+    XPathNodeItem* item = nullptr;
+    status = FirstOrdered(&item, &frame);
+    if (status == STATUS_XPATH_DONE) {
+      if (!item) {
+        number_ = XPathStringToNumber(u"");
+      } else {
+        TextBuffer text;
+        const Status read = item->AppendStringValueTrapped(&text);
+        item->Release(&frame);
+        if (read != STATUS_OK) {
+          status = Fail(read);
+        } else {
+          number_ = XPathStringToNumber(text.CStr());
+        }
+      }
+    }
+  }
+  frame.End();
+  if (status == STATUS_XPATH_DONE) {
+    has_number_ = true;
+    *number = number_;
+  }
+  return status;
+}
+
+Status XPathExprEvaluation::GetBoolean(bool* value) noexcept {
+  XPathEvalFrame frame;
+  RETURN_IF_ERROR(Begin(&frame));
+  Status status = ChooseSide(&frame);
+  if (status == STATUS_OK && side_ == ROOT) {
+    XPathValue* result = nullptr;
+    status = EvaluateRoot(XPATH_KIND_BOOLEAN, &result, &frame);
+    if (status == STATUS_XPATH_DONE) {
+      *value = result->boolean;
+      state_.Release(&frame, result);
+    }
+  } else if (status == STATUS_OK) {
+    XPathNodeItem* item = nullptr;
+    status = TakeNode(expr_->any_, FIRST_NODE, &item, &frame);
+    if (status == STATUS_XPATH_DONE) {
+      active_use_ = NO_USE;
+      *value = item != nullptr;
+      if (item) item->Release(&frame);
+    }
+  }
+  frame.End();
+  return status;
+}
+
+Status XPathExprEvaluation::GetString(const uni_char** text) noexcept {
+  if (has_string_) {
+    *text = string_.CStr();
+    return STATUS_XPATH_DONE;
+  }
+  XPathEvalFrame frame;
+  RETURN_IF_ERROR(Begin(&frame));
+  Status status = ChooseSide(&frame);
+  if (status == STATUS_OK && side_ == ROOT) {
+    XPathValue* value = nullptr;
+    status = EvaluateRoot(XPATH_KIND_STRING, &value, &frame);
+    if (status == STATUS_XPATH_DONE) {
+      const Status kept = string_.Set(value->Text(), value->text_length);
+      state_.Release(&frame, value);
+      if (kept != STATUS_OK) status = Fail(kept);
+    }
+  } else if (status == STATUS_OK) {
+    XPathNodeItem* item = nullptr;
+    status = FirstOrdered(&item, &frame);
+    if (status == STATUS_XPATH_DONE && item) {
+      TextBuffer buffer;
+      Status read = item->AppendStringValueTrapped(&buffer);
+      item->Release(&frame);
+      if (read == STATUS_OK) read = string_.Set(buffer.CStr());
+      if (read != STATUS_OK) status = Fail(read);
+    }
+  }
+  frame.End();
+  if (status == STATUS_XPATH_DONE) {
+    has_string_ = true;
+    *text = string_.CStr();
+  }
+  return status;
+}
+
+Status XPathExprEvaluation::GetSingleNode(XPathNodeRef** node) noexcept {
+  *node = nullptr;
+  if (has_single_) {
+    *node = single_;
+    return STATUS_XPATH_DONE;
+  }
+  XPathEvalFrame frame;
+  RETURN_IF_ERROR(Begin(&frame));
+  Status status = ChooseSide(&frame);
+  if (status == STATUS_OK && side_ == ROOT) {
+    failed_ = true;
+    status = STATUS_ERROR;
+  } else if (status == STATUS_OK) {
+    XPathNodeProducer* producer = (requested_[3] & XPATH_TYPE_DOCUMENT_ORDER) ? expr_->ordered_ : expr_->any_;
+    XPathNodeItem* item = nullptr;
+    status = TakeNode(producer, FIRST_NODE, &item, &frame);
+    if (status == STATUS_XPATH_DONE) {
+      active_use_ = NO_USE;
+      if (item) status = MakeHandle(&single_, item, &frame);
+      if (status == STATUS_OK) status = STATUS_XPATH_DONE;
+      if (status == STATUS_XPATH_DONE) has_single_ = true;
+    }
+  }
+  frame.End();
+  if (status == STATUS_XPATH_DONE) *node = single_;
+  return status;
+}
+
+Status XPathExprEvaluation::GetNextNode(XPathNodeRef** node) noexcept {
+  *node = nullptr;
+  if (current_) {
+    current_->DecRef();
+    current_ = nullptr;
+  }
+  if (iteration_done_) return STATUS_XPATH_DONE;
+  XPathEvalFrame frame;
+  RETURN_IF_ERROR(Begin(&frame));
+  Status status = ChooseSide(&frame);
+  if (status == STATUS_OK && side_ == ROOT) {
+    failed_ = true;
+    status = STATUS_ERROR;
+  } else if (status == STATUS_OK) {
+    XPathNodeItem* item = nullptr;
+    status = TakeNext(IterationProducer(), ITERATION, iterated_, &item, &frame);
+    if (status == STATUS_XPATH_DONE) {
+      if (!item) {
+        iteration_done_ = true;
+      } else {
+        ++iterated_;
+        status = MakeHandle(&current_, item, &frame);
+        if (status == STATUS_OK) status = STATUS_XPATH_DONE;
+      }
+    }
+  }
+  frame.End();
+  if (status == STATUS_XPATH_DONE) *node = current_;
+  return status;
+}
+
+Status XPathExprEvaluation::GetSnapshotLength(uint32_t* count) noexcept {
+  *count = 0;
+  if (has_snapshot_) {
+    *count = snapshot_count_;
+    return STATUS_XPATH_DONE;
+  }
+  XPathEvalFrame frame;
+  RETURN_IF_ERROR(Begin(&frame));
+  Status status = ChooseSide(&frame);
+  if (status == STATUS_OK && side_ == ROOT) {
+    failed_ = true;
+    status = STATUS_ERROR;
+  }
+  // A blocked collection goes on with what it has.
+  while (status == STATUS_OK) {
+    XPathNodeItem* item = nullptr;
+    status = TakeNext(IterationProducer(), SNAPSHOT, snapshot_count_, &item, &frame);
+    if (status != STATUS_XPATH_DONE) break;
+    if (!item) {
+      has_snapshot_ = true;
+      break;
+    }
+    if (snapshot_count_ == snapshot_capacity_) {
+      const uint32_t capacity = snapshot_capacity_ ? snapshot_capacity_ * 2 : 16;
+      auto** grown = static_cast<XPathNodeRef**>(
+          capacity > snapshot_capacity_ ? CoreAlloc(sizeof(XPathNodeRef*) * capacity) : nullptr);
+      if (!grown) {
+        item->Release(&frame);
+        status = STATUS_NO_MEMORY;
+        break;
+      }
+      for (uint32_t i = 0; i < snapshot_count_; ++i) grown[i] = snapshot_[i];
+      CoreFree(snapshot_);
+      snapshot_ = grown;
+      snapshot_capacity_ = capacity;
+    }
+    XPathNodeRef* handle = nullptr;
+    status = MakeHandle(&handle, item, &frame);
+    if (status != STATUS_OK) break;
+    snapshot_[snapshot_count_++] = handle;
+  }
+  frame.End();
+  if (has_snapshot_) {
+    *count = snapshot_count_;
+    return STATUS_XPATH_DONE;
+  }
+  return status;
+}
+
+Status XPathExprEvaluation::GetSnapshotItem(XPathNodeRef** node, uint32_t index) noexcept {
+  *node = nullptr;
+  if (!has_snapshot_ || index >= snapshot_count_) return STATUS_ERROR;
+  *node = snapshot_[index];
+  return STATUS_OK;
+}
+
+const uni_char* XPathExprEvaluation::GetErrorMessage() noexcept {
+  if (!failed_) return nullptr;
+  return error_.IsEmpty() ? u"unknown error" : error_.CStr();
+}

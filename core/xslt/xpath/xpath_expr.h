@@ -1,0 +1,92 @@
+// XPathExpr: an expression compiled once and run any number of times by
+// XPathEvaluation objects, each with its own state, so several runs may be
+// in progress together. A node-set expression keeps four producers (any
+// order, document order, no duplicates, both) made at compile time, so a
+// requested order costs nothing when it runs. One ended evaluation is kept
+// for the next run, with its state arrays, so repeated runs allocate
+// nothing for the state. Core thread only.
+#pragma once
+
+#include <cstdint>
+
+#include "core/base/memory/own.h"
+#include "core/base/status/status.h"
+#include "core/base/strings/uni_string.h"
+#include "core/xslt/xpath/xpath_evaluation.h"
+#include "core/xslt/xpath/xpath_node_producer.h"
+#include "core/xslt/xpath/xpath_variable_ref.h"
+
+class XPathNamespaceMap;
+class XPathNamespaces;
+class XPathExprEvaluation;
+class XPathKindTest;
+
+struct XPathCompileInput {
+  // Zero-terminated.
+  const uni_char* source = nullptr;
+  // Null: no prefix can be used.
+  XPathNamespaces* namespaces = nullptr;
+  // Null: no variables and no extension functions.
+  XPathExtensions* extensions = nullptr;
+  // Receives the message of a failed compile; may be null.
+  UniString* error_text = nullptr;
+};
+
+// Context dependencies.
+inline constexpr uint32_t XPATH_DEPENDS_ON_SIZE = 1;
+inline constexpr uint32_t XPATH_DEPENDS_ON_POSITION = 2;
+
+class XPathExpr {
+ public:
+  // 0, -1 (the message in the input's error text), -2.
+  [[nodiscard]] static Status Make(XPathExpr** out, const XPathCompileInput& input) noexcept;
+  [[nodiscard]] static Status MakeWithNamespaces(XPathExpr** out, const uni_char* text,
+                                                 XPathNamespaces* declarations,
+                                                 UniString* error_text = nullptr) noexcept;
+  [[nodiscard]] static Status MakeWithExtensions(XPathExpr** out, const uni_char* text,
+                                                 XPathNamespaces* declarations, XPathExtensions* extensions,
+                                                 UniString* error_text = nullptr) noexcept;
+
+  void AddRef() noexcept { ++references_; }
+  // Deletes the expression with its last reference.
+  void DecRef() noexcept;
+  uint32_t References() const noexcept { return references_; }
+
+  // The kept evaluation when there is one; 0 or -2.
+  [[nodiscard]] static Status CreateEvaluation(XPathEvaluation** out, XPathExpr* expr) noexcept;
+
+  uint32_t GetContextDependencies() const noexcept;
+  // What a node-set expression can select, read from the last step of its
+  // path; null for other expressions and where the form tells nothing
+  // (unions, function results, variables). 0 or -2.
+  [[nodiscard]] Status GetNodeTestSummary(Own<XPathKindTest>* out) const noexcept;
+  const uni_char* Source() const noexcept { return source_.CStr(); }
+  // Whether the expression compiled as a pure node-set expression.
+  bool IsNodeSet() const noexcept { return any_ != nullptr && !root_; }
+
+ private:
+  friend class XPathExprEvaluation;
+  XPathExpr() noexcept = default;
+  ~XPathExpr();
+  void Compile(const XPathCompileInput& input);
+  // The four producers from the any-order one.
+  void DeriveProducers(XPathCompileContext* context);
+  XPathNodeProducer* Wrapped(XPathCompileContext* context, uint32_t request, Own<XPathNodeProducer>* keep);
+
+  UniString source_;
+  XPathNamespaceMap* namespaces_ = nullptr;
+  XPathExtensions* extensions_ = nullptr;
+  uint32_t references_ = 1;
+  // Owned; destroyed before the nodes its state ran.
+  XPathExprEvaluation* parked_ = nullptr;
+  Own<XPathVariableEntry> variables_;
+  Own<XPathExprNode> root_;
+  Own<XPathNodeProducer> any_owned_;
+  // The wrappers borrow the any-order producer: they go first.
+  Own<XPathNodeProducer> wrappers_[3];
+  XPathNodeProducer* any_ = nullptr;
+  XPathNodeProducer* ordered_ = nullptr;
+  XPathNodeProducer* unique_ = nullptr;
+  XPathNodeProducer* ordered_unique_ = nullptr;
+  XPathSlotCounts counts_;
+};
