@@ -10,6 +10,7 @@
 #include <cstring>
 #include <vector>
 
+#include "core/graphics/images/image_factories.h"
 #include "fuzz/fuzz_support.h"
 
 namespace {
@@ -86,13 +87,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const size_t step = size_t(data[0]) + 1;
   data += 1;
   size -= 1;
-  if (size >= 24) {
-    const uint64_t w =
-        uint64_t(data[16]) << 24 | uint64_t(data[17]) << 16 | uint64_t(data[18]) << 8 | data[19];
-    const uint64_t h =
-        uint64_t(data[20]) << 24 | uint64_t(data[21]) << 16 | uint64_t(data[22]) << 8 | data[23];
-    if (w * h > PIXEL_CAP || w > (1 << 16) || h > (1 << 16)) return 0;
-  }
+  int32_t w = 0, h = 0;
+  PngDecoderFactory png;
+  if (png.PeekSize(data, int32_t(size), &w, &h) == 1 &&
+      (uint64_t(w) * uint64_t(h) > PIXEL_CAP || w > (1 << 16) || h > (1 << 16)))
+    return 0;
   const Outcome whole = Run(data, size, size);
   const Outcome cut = Run(data, size, step);
   // A late transparency chunk may be read before the rows when whole and

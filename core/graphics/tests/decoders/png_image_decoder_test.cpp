@@ -5,7 +5,6 @@
 #include "core/graphics/decoders/png_image_decoder.h"
 
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <cstring>
 #include <fstream>
@@ -14,6 +13,7 @@
 
 #include "core/base/testing/alloc_failure_sweep.h"
 #include "core/graphics/images/image_factories.h"
+#include "core/graphics/tests/decoders/libpng_rgba.h"
 #include "testing/one_shot_oracle.h"
 
 namespace {
@@ -73,38 +73,9 @@ class RecordingListener final : public ImageDecoderListener {
   Bytes rgba;
 };
 
-// libpng's reading, as RGBA with 16-bit samples stripped to their high byte.
 bool ReadWithLibpng(const Bytes& bytes, Bytes* rgba) {
-  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png_create_info_struct(png);
-  if (setjmp(png_jmpbuf(png))) {
-    png_destroy_read_struct(&png, &info, nullptr);
-    return false;
-  }
-  struct Reader {
-    const Bytes* bytes;
-    size_t at;
-  } reader{&bytes, 0};
-  png_set_read_fn(png, &reader, [](png_structp p, png_bytep data, png_size_t n) {
-    auto* r = static_cast<Reader*>(png_get_io_ptr(p));
-    if (r->at + n > r->bytes->size()) png_error(p, "short");
-    std::memcpy(data, r->bytes->data() + r->at, n);
-    r->at += n;
-  });
-  png_read_info(png, info);
-  png_set_strip_16(png);
-  png_set_expand(png);
-  png_set_gray_to_rgb(png);
-  png_set_add_alpha(png, 0xFF, PNG_FILLER_AFTER);
-  png_set_interlace_handling(png);
-  png_read_update_info(png, info);
-  const size_t width = png_get_image_width(png, info), height = png_get_image_height(png, info);
-  rgba->assign(width * height * 4, 0);
-  std::vector<png_bytep> rows(height);
-  for (size_t y = 0; y < height; ++y) rows[y] = &(*rgba)[y * width * 4];
-  png_read_image(png, rows.data());
-  png_destroy_read_struct(&png, &info, nullptr);
-  return true;
+  int32_t width = 0, height = 0;
+  return ReadRgbaWithLibpng(bytes, rgba, &width, &height);
 }
 
 // Pillow's files: a palette with per-entry alpha, one clear palette entry,
