@@ -3,7 +3,6 @@
 // bitmap holds the pixels Pillow reads from the same files.
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -17,6 +16,7 @@
 #include "core/graphics/images/image_manager.h"
 #include "core/graphics/testing/memory_bitmap.h"
 #include "core/graphics/testing/scripted_image_decoder.h"
+#include "core/graphics/tests/images/peer_files.h"
 #include "testing/one_shot_oracle.h"
 
 namespace {
@@ -26,20 +26,6 @@ struct QuietListener : ImageListener {
   void OnImageFailed(Status status) override { failed = status; }
   Status failed = STATUS_OK;
 };
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-std::vector<uint8_t> FromHex(const std::string& hex) {
-  std::vector<uint8_t> bytes;
-  for (size_t i = 0; i + 1 < hex.size(); i += 2)
-    bytes.push_back(uint8_t(std::stoi(hex.substr(i, 2), nullptr, 16)));
-  return bytes;
-}
 
 class PngImageLayerTest : public CoreFixture {
  protected:
