@@ -1,6 +1,10 @@
 #include "tools/nimbo-render/window_document.h"
 
+#include "core/base/module/core.h"
 #include "core/display/view/document_view.h"
+#include "core/graphics/images/image_manager.h"
+#include "core/graphics/images/image_module.h"
+#include "core/modules/module_slots.h"
 #include "core/pages/document/page_document.h"
 #include "core/pages/layout/page_layout_hosts.h"
 #include "core/pages/navigation/navigation_manager.h"
@@ -9,6 +13,16 @@
 #include "embed/window_control/embedded_window_control.h"
 
 namespace {
+
+constexpr int32_t PENDING_DECODES = 4;
+
+// A picture whose data ended before its image did (a cut file) is never
+// fully decoded; once no decode waits, it shows all it ever will.
+bool DecodesPending() {
+  auto* images = dynamic_cast<ImageModule*>(g_core.Module(MODULE_SLOT_IMAGES));
+  ImageManagerImpl* manager = images ? images->Manager() : nullptr;
+  return manager && manager->ListCount(PENDING_DECODES) > 0;
+}
 
 PageDocument* ShownPage(void* druv_window, BrowserWindow** browser_out) {
   auto* window = static_cast<DruvWindow*>(druv_window);
@@ -43,5 +57,5 @@ bool IsPageSettled(void* druv_window) {
   // its paint once the delay ends.
   DocumentView* view = browser->GetDocumentView();
   if (view && view->IsUpdateDelayPending()) return false;
-  return page->InlineWork().AreImagesDecoded();
+  return page->InlineWork().AreImagesDecoded() || !DecodesPending();
 }

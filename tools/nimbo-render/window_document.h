@@ -10,7 +10,7 @@
 // False when the window shows no laid-out document.
 [[nodiscard]] bool FindWindowDocument(void* druv_window, RectsDocument* out);
 
-// Whether every picture the page shows is decoded or has failed and the
-// view holds back no change for later; true for a window that shows no
-// page, which has nothing to wait for.
+// Whether every picture the page shows is decoded, has failed or has no
+// more data to decode, and the view holds back no change for later; true
+// for a window that shows no page, which has nothing to wait for.
 [[nodiscard]] bool IsPageSettled(void* druv_window);
