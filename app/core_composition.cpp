@@ -26,7 +26,9 @@
 #include "core/encodings/mime/wbxml_decoder.h"
 #include "core/file/core_file_bytes_reader.h"
 #include "core/file/error_log_console_module.h"
+#include "core/graphics/decoders/png_image_decoder.h"
 #include "core/graphics/images/display_bitmap_helpers.h"
+#include "core/graphics/images/image_factories.h"
 #include "core/graphics/images/image_module.h"
 #include "core/graphics/raster/bitmap_painter.h"
 #include "core/graphics/raster/painter_view.h"
@@ -450,6 +452,8 @@ Status InstallCoreModules() {
   SetWindowPaintSurfaceMaker(&MakePortWindowSurface);
   // Images are tiled, faded and given frame bitmaps by the display code.
   DisplayBitmapHelpers::Install(&modules.display_bitmaps);
+  // PNG images decode through the port's decoder over the PNG core.
+  PngDecoderFactory::SetDecoderMaker(&PngImageDecoder::Make);
   // Image elements read their URLs' data through the shared feeders.
   SetInlineImageFeeds(&modules.image_feeds);
   // Pages no window shows stay cached within the budget's "Document" limit.

@@ -1,5 +1,7 @@
 #include "tools/nimbo-render/render_host.h"
 
+#include "platforms/winmob/port/views/screen_view.h"
+
 RenderHost& RenderHost::Get() {
   static RenderHost host;
   return host;
@@ -16,6 +18,8 @@ int32_t RenderHost::OnHostMessage(void*, void*, int32_t code, DruvHostMessage* m
       host.state_.last_phase = message->words[LOADING_WORD_PHASE];
     } else if (code == HOST_PAINT_DONE) {
       ++host.state_.paints_done;
+    } else if (code == HOST_MESSAGE_SCREEN_PAINT_REQUEST) {
+      ++host.state_.paint_requests;
     }
   }
   host.wake_.notify_all();

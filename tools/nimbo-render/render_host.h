@@ -27,6 +27,8 @@ struct RenderHostState {
   int32_t loads_finished = 0;
   intptr_t last_phase = 0;
   int32_t paints_done = 0;
+  // The screen's asks to be painted: something shown changed.
+  int32_t paint_requests = 0;
 };
 
 class RenderHost {

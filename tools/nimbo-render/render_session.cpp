@@ -30,6 +30,12 @@ using Clock = RenderHost::Clock;
 constexpr intptr_t BITMAP_VIEW_KIND = 0;
 // How often the main thread asks again whether the window still loads.
 constexpr auto LOADING_POLL = std::chrono::milliseconds(20);
+// How long pictures may take to decode after the load; the page is written
+// as it stands then.
+constexpr auto SETTLE_LIMIT = std::chrono::seconds(10);
+// Paints while the page keeps asking for more though all its pictures are
+// decoded (an animation): the first frames are what is written.
+constexpr int32_t SETTLED_REPAINTS = 4;
 
 // The profile the watchdog removes when it ends the run.
 std::atomic<RenderProfile*> g_profile{nullptr};
@@ -80,6 +86,18 @@ bool DejaVuFaces(FontGenericNames* out) {
   return true;
 }
 
+struct SettledRequest {
+  bool (*page_settled)(void* window) = nullptr;
+  void* window = nullptr;
+  bool settled = false;
+};
+
+// Runs on the core thread inside call 277.
+void AskSettledOnCoreThread(intptr_t request_word, intptr_t, intptr_t) {
+  auto* request = reinterpret_cast<SettledRequest*>(request_word);
+  request->settled = request->page_settled(request->window);
+}
+
 struct RectsRequest {
   void* window = nullptr;
   bool found = false;
@@ -122,6 +140,10 @@ class Session {
  private:
   int OpenAndLoad();
   int PaintAndWrite();
+  // 0 or a failure's exit code.
+  int Paint();
+  int PaintUntilSettled();
+  bool PageSettled();
   // Waits for the host's report or ends the run at the deadline.
   template <typename Predicate>
   RenderHostState Await(Predicate holds, const char* what) {
@@ -201,11 +223,8 @@ int Session::PaintAndWrite() {
       return Fail("the rectangles could not be written", 0);
     }
   }
-  const int32_t paints = RenderHost::Get().State().paints_done;
-  const int32_t answer = DRUV_PaintView(view_);
-  if (answer != 0) return Fail("the view could not be painted", answer);
-  Await([paints](const RenderHostState& s) { return s.paints_done > paints; },
-        "waiting for the paint");
+  const int painted = PaintUntilSettled();
+  if (painted != RENDER_EXIT_WRITTEN) return painted;
   ScreenImage image;
   // The core paints under the same lock; the copy sees one whole frame.
   const bool locked = embedding_.lock_screen() == 0;
@@ -223,6 +242,60 @@ int Session::PaintAndWrite() {
                  static_cast<long long>(spent.count()));
   }
   return RENDER_EXIT_WRITTEN;
+}
+
+int Session::Paint() {
+  const int32_t paints = RenderHost::Get().State().paints_done;
+  const int32_t answer = DRUV_PaintView(view_);
+  if (answer != 0) return Fail("the view could not be painted", answer);
+  Await([paints](const RenderHostState& s) { return s.paints_done > paints; },
+        "waiting for the paint");
+  return RENDER_EXIT_WRITTEN;
+}
+
+bool Session::PageSettled() {
+  if (!embedding_.page_settled) return true;
+  SettledRequest request;
+  request.page_settled = embedding_.page_settled;
+  request.window = window_;
+  DRUV_CallOnCoreThreadSync(reinterpret_cast<void*>(&AskSettledOnCoreThread),
+                            reinterpret_cast<intptr_t>(&request), 0, 0);
+  return request.settled;
+}
+
+// As a front end does: paints, and paints again whenever the screen asks,
+// until the pictures the paints showed are decoded and nothing asks since
+// the last paint. A picture starts decoding only once a paint shows it, so
+// one paint is never enough.
+int Session::PaintUntilSettled() {
+  const Clock::time_point limit = std::min(deadline_, Clock::now() + SETTLE_LIMIT);
+  int32_t settled_repaints = 0;
+  int32_t asked = 0;
+  bool paint = true;
+  for (;;) {
+    if (paint) {
+      asked = RenderHost::Get().State().paint_requests;
+      const int painted = Paint();
+      if (painted != RENDER_EXIT_WRITTEN) return painted;
+    }
+    // Asked on the core thread: a decode that ends before the answer has
+    // already asked for its paint.
+    const bool settled = PageSettled();
+    RenderHostState seen = RenderHost::Get().State();
+    const bool asked_again = seen.paint_requests != asked;
+    if (settled && !asked_again) return RENDER_EXIT_WRITTEN;
+    if (settled && ++settled_repaints > SETTLED_REPAINTS) return RENDER_EXIT_WRITTEN;
+    if (Clock::now() >= limit) {
+      std::fprintf(stderr, "nimbo-render: pictures still decoding; written as painted\n");
+      return RENDER_EXIT_WRITTEN;
+    }
+    if (!asked_again) {
+      RenderHost::Get().WaitUntil(
+          [asked](const RenderHostState& s) { return s.paint_requests != asked; },
+          std::min(limit, Clock::now() + LOADING_POLL), &seen);
+    }
+    paint = seen.paint_requests != asked;
+  }
 }
 
 void Session::End() {
@@ -247,6 +320,7 @@ RenderEmbedding ProgramEmbedding() {
   embedding.attach_screen = &AttachRenderScreen;
   embedding.lock_screen = &DRUV_LockScreen;
   embedding.unlock_screen = &DRUV_UnlockScreen;
+  embedding.page_settled = &IsPageSettled;
   return embedding;
 }
 

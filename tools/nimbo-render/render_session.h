@@ -25,6 +25,9 @@ struct RenderEmbedding {
                            intptr_t virtual_width) = nullptr;
   int32_t (*lock_screen)() = nullptr;
   int32_t (*unlock_screen)() = nullptr;
+  // Run on the core thread after a paint: whether the window's page has
+  // nothing more to show (its pictures decoded, no change held back).
+  bool (*page_settled)(void* window) = nullptr;
 };
 
 // The program's own, as its entry point installs them.

@@ -79,7 +79,14 @@ class PageDouble : public DruvImplementation {
       case 213:  // still loading inline content for two more questions
         record->result = loading_answers > 0 ? (--loading_answers, 1) : 0;
         break;
+      case 277:  // the settled question runs as on the core thread
+        reinterpret_cast<void (*)(intptr_t, intptr_t, intptr_t)>(a[0])(intptr_t(a[1]), intptr_t(a[2]),
+                                                                    intptr_t(a[3]));
+        break;
       case 8:
+        ++paints;
+        // A picture the first paint showed decodes and asks for its paint.
+        if (paints == 1 && late_picture) callback_(this, nullptr, 52, nullptr);
         for (int y = 0; y < height; ++y) {
           for (int x = 0; x < width; ++x) {
             pixels[size_t(y) * size_t(width) + size_t(x)] =
@@ -100,6 +107,8 @@ class PageDouble : public DruvImplementation {
   std::string url;
   int width = 0, height = 0, kind = -1, mode = -1;
   int loading_answers = 2;
+  int paints = 0;
+  bool late_picture = false;
   int view = 0, window = 0;
 };
 
@@ -116,6 +125,10 @@ int32_t AttachDouble(void* view, intptr_t w, intptr_t h, intptr_t virtual_width)
 int32_t LockDouble() { return ++g_screen.locks, 0; }
 int32_t UnlockDouble() { return ++g_screen.unlocks, 0; }
 
+// Settled once painted twice when a picture arrives late, else at once.
+PageDouble* g_page = nullptr;
+bool SettledDouble(void*) { return !g_page->late_picture || g_page->paints >= 2; }
+
 class RenderSessionTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -126,6 +139,8 @@ class RenderSessionTest : public ::testing::Test {
     embedding_.attach_screen = &AttachDouble;
     embedding_.lock_screen = &LockDouble;
     embedding_.unlock_screen = &UnlockDouble;
+    embedding_.page_settled = &SettledDouble;
+    g_page = &page_;
   }
   void TearDown() override {
     wince::StandIn::UseRealClock();
@@ -155,7 +170,7 @@ class RenderSessionTest : public ::testing::Test {
 
 TEST_F(RenderSessionTest, AFrontEndsCallsInOrderThenThePaintedPixelsAreWritten) {
   ASSERT_EQ(RunRender(Options("file:///page.html"), embedding_), RENDER_EXIT_WRITTEN);
-  const std::vector<uint32_t> expected = {263, 21, 40, 41, 70, 48, 213, 213, 213, 8, 22, 2};
+  const std::vector<uint32_t> expected = {263, 21, 40, 41, 70, 48, 213, 213, 213, 8, 277, 22, 2};
   EXPECT_EQ(page_.calls, expected);
   EXPECT_EQ(page_.kind, 0);
   EXPECT_EQ(page_.rect_, (std::vector<int32_t>{0, 0, 40, 30}));
@@ -168,6 +183,13 @@ TEST_F(RenderSessionTest, AFrontEndsCallsInOrderThenThePaintedPixelsAreWritten) 
   EXPECT_EQ(DecodePng(dir_ + "/out.png", &width, &height), page_.pixels);
   EXPECT_EQ(width, 40);
   EXPECT_EQ(height, 30);
+}
+
+TEST_F(RenderSessionTest, APictureDecodedAfterThePaintIsPaintedBeforeWriting) {
+  page_.late_picture = true;
+  ASSERT_EQ(RunRender(Options("file:///page.html"), embedding_), RENDER_EXIT_WRITTEN);
+  const std::vector<uint32_t> expected = {263, 21, 40, 41, 70, 48, 213, 213, 213, 8, 277, 8, 277, 22, 2};
+  EXPECT_EQ(page_.calls, expected);
 }
 
 TEST_F(RenderSessionTest, AFixedClockRunKeepsTheDeviceOnItsFixedClock) {

@@ -6,7 +6,6 @@
 #include "core/graphics/decoders/png_decoder.h"
 
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <cstdio>
 #include <fstream>
@@ -14,6 +13,7 @@
 #include <vector>
 
 #include "core/base/testing/alloc_failure_sweep.h"
+#include "core/graphics/tests/decoders/libpng_rgba.h"
 #include "testing/one_shot_oracle.h"
 
 namespace {
@@ -83,42 +83,8 @@ Decoded Decode(const Bytes& bytes, size_t piece) {
   return out;
 }
 
-// libpng's reading, as RGBA with 16-bit samples stripped to their high byte.
 bool ReadWithLibpng(const Bytes& bytes, Decoded* out) {
-  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png_create_info_struct(png);
-  if (setjmp(png_jmpbuf(png))) {
-    png_destroy_read_struct(&png, &info, nullptr);
-    return false;
-  }
-  struct Reader {
-    const Bytes* bytes;
-    size_t at;
-  } reader{&bytes, 0};
-  png_set_read_fn(png, &reader, [](png_structp p, png_bytep data, png_size_t n) {
-    auto* r = static_cast<Reader*>(png_get_io_ptr(p));
-    if (r->at + n > r->bytes->size()) png_error(p, "short");
-    std::memcpy(data, r->bytes->data() + r->at, n);
-    r->at += n;
-  });
-  png_set_crc_action(png, PNG_CRC_QUIET_USE, PNG_CRC_QUIET_USE);
-  png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, 0);
-  png_read_info(png, info);
-  png_set_strip_16(png);
-  png_set_expand(png);
-  png_set_gray_to_rgb(png);
-  png_set_add_alpha(png, 0xFF, PNG_FILLER_AFTER);
-  png_set_interlace_handling(png);
-  png_read_update_info(png, info);
-  out->width = int32_t(png_get_image_width(png, info));
-  out->height = int32_t(png_get_image_height(png, info));
-  out->rgba.assign(size_t(out->width) * size_t(out->height) * 4, 0);
-  std::vector<png_bytep> rows(size_t(out->height));
-  for (int32_t y = 0; y < out->height; ++y)
-    rows[size_t(y)] = &out->rgba[size_t(y) * size_t(out->width) * 4];
-  png_read_image(png, rows.data());
-  png_destroy_read_struct(&png, &info, nullptr);
-  return true;
+  return ReadRgbaWithLibpng(bytes, &out->rgba, &out->width, &out->height);
 }
 
 // Writes PNG streams of every kind: random samples, the filter types in

@@ -3,7 +3,6 @@
 // composed picture equals the one Pillow composes from the same file.
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -16,6 +15,7 @@
 #include "core/graphics/images/image_manager.h"
 #include "core/graphics/testing/memory_bitmap.h"
 #include "core/graphics/testing/scripted_image_decoder.h"
+#include "core/graphics/tests/images/peer_files.h"
 #include "testing/one_shot_oracle.h"
 
 namespace {
@@ -24,20 +24,6 @@ struct QuietListener : ImageListener {
   void OnImageChanged() override {}
   void OnImageFailed(Status) override {}
 };
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-std::vector<uint8_t> FromHex(const std::string& hex) {
-  std::vector<uint8_t> bytes;
-  for (size_t i = 0; i + 1 < hex.size(); i += 2)
-    bytes.push_back(uint8_t(std::stoi(hex.substr(i, 2), nullptr, 16)));
-  return bytes;
-}
 
 class AnimatedGifTest : public CoreFixture {
  protected:

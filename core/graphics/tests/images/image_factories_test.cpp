@@ -4,7 +4,6 @@
 // BMP and WBMP peeks must agree with both peers' sizes.
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -12,6 +11,7 @@
 #include "core/base/testing/alloc_failure_sweep.h"
 #include "core/graphics/images/image_decoder_registry.h"
 #include "core/graphics/images/image_factories.h"
+#include "core/graphics/tests/images/peer_files.h"
 #include "testing/one_shot_oracle.h"
 
 namespace {
@@ -207,19 +207,6 @@ TEST(ImageFactoriesTest, RegisterOutOfMemoryKeepsTheFactoryWithTheCaller) {
     EXPECT_EQ(factory == nullptr, status == STATUS_OK);
     EXPECT_EQ(registry.IsTypeSupported(32), status == STATUS_OK);
   });
-}
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-Bytes FromHex(const std::string& hex) {
-  Bytes bytes;
-  for (size_t i = 0; i + 1 < hex.size(); i += 2) bytes.push_back(uint8_t(std::stoi(hex.substr(i, 2), nullptr, 16)));
-  return bytes;
 }
 
 TEST(ImageFactoriesTest, FilesOfThePeersSniffAndPeekAsTheirFormat) {

@@ -1,17 +1,20 @@
 // nimbo-render end to end over real peers: a page from nginx whose sheets,
 // imported sheet and images load as inline loads, one sheet held back by a
 // scripted server and an icon it never answers, paints as the same files
-// do from disk, with every sheet's styles and every image's size.
+// do from disk, with every sheet's styles, every image's size and each
+// kind of picture's own colours.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 
 #include "testing/nginx_peer.h"
 #include "testing/scripted_server.h"
 #include "tools/nimbo-render/tests/command_run.h"
+#include "tools/nimbo-render/tests/png_decode.h"
 
 namespace {
 
@@ -50,6 +53,8 @@ std::string PageText(const std::string& late_sheet, const std::string& icon) {
       "</head><body><div id=\"early\" class=\"early\"></div>\n"
       "<img id=\"i1\" src=\"checks.png\" alt=\"one\"><img id=\"i2\" src=\"checks.png\" alt=\"two\">"
       "<img id=\"i3\" src=\"checks.gif\" alt=\"three\">\n"
+      "<img id=\"png\" src=\"solid.png\" alt=\"png\"><img id=\"gif\" src=\"solid.gif\" alt=\"gif\">"
+      "<img id=\"jpeg\" src=\"solid.jpg\" alt=\"jpeg\">\n"
       "<div id=\"late\" class=\"late\"></div></body></html>\n";
   return page;
 }
@@ -64,6 +69,10 @@ class InlineLoadsE2eTest : public ::testing::Test {
     gif_ = ReadFile(NIMBO_RENDER_TESTS "/reftests/images/checks.gif");
     ASSERT_FALSE(png_.empty());
     ASSERT_FALSE(gif_.empty());
+    for (const char* name : {"solid.png", "solid.gif", "solid.jpg"}) {
+      solid_[name] = ReadFile(std::string(NIMBO_RENDER_TESTS "/reftests/images/solid/") + name);
+      ASSERT_FALSE(solid_[name].empty()) << name;
+    }
   }
   void TearDown() override {
     std::string ignored;
@@ -92,9 +101,22 @@ class InlineLoadsE2eTest : public ::testing::Test {
     return output.empty() ? "the images differ" : output;
   }
 
+  // Every pixel of the box at (x, y, 24 x 12) in the named render.
+  std::string ExpectBoxColour(const std::string& name, int x, int y, uint32_t colour) {
+    int width = 0, height = 0;
+    const std::vector<uint32_t> pixels = DecodePng(dir_ + "/" + name + ".png", &width, &height);
+    if (pixels.empty()) return "no image";
+    for (int row = y; row < y + 12; ++row)
+      for (int column = x; column < x + 24; ++column)
+        if (pixels[size_t(row) * size_t(width) + size_t(column)] != colour)
+          return "pixel " + std::to_string(column) + "," + std::to_string(row);
+    return {};
+  }
+
   std::string dir_;
   std::string png_;
   std::string gif_;
+  std::map<std::string, std::string> solid_;
 };
 
 TEST_F(InlineLoadsE2eTest, ADelayedSheetAndSharedImagesPaintAsTheSameFilesFromDisk) {
@@ -112,7 +134,10 @@ TEST_F(InlineLoadsE2eTest, ADelayedSheetAndSharedImagesPaintAsTheSameFilesFromDi
                    {"first.css", kFirstSheet},
                    {"imported.css", kImportedSheet},
                    {"checks.png", png_},
-                   {"checks.gif", gif_}};
+                   {"checks.gif", gif_},
+                   {"solid.png", solid_["solid.png"]},
+                   {"solid.gif", solid_["solid.gif"]},
+                   {"solid.jpg", solid_["solid.jpg"]}};
   ASSERT_TRUE(nginx.Start(options)) << nginx.Error();
 
   WriteFile("page.html", PageText("late.css", ""));
@@ -121,6 +146,7 @@ TEST_F(InlineLoadsE2eTest, ADelayedSheetAndSharedImagesPaintAsTheSameFilesFromDi
   WriteFile("late.css", kLateSheet);
   WriteFile("checks.png", png_);
   WriteFile("checks.gif", gif_);
+  for (const auto& [name, bytes] : solid_) WriteFile(name, bytes);
 
   std::string file_rects, http_rects, errors;
   ASSERT_EQ(Render("file://" + dir_ + "/page.html", "file", &file_rects, &errors), 0) << errors;
@@ -133,8 +159,17 @@ TEST_F(InlineLoadsE2eTest, ADelayedSheetAndSharedImagesPaintAsTheSameFilesFromDi
             "i1 0 22 32 24\n"
             "i2 0 48 32 24\n"
             "i3 0 74 32 24\n"
-            "late 0 100 90 25\n");
+            "png 0 100 24 12\n"
+            "gif 0 114 24 12\n"
+            "jpeg 0 128 24 12\n"
+            "late 0 142 90 25\n");
   EXPECT_EQ(http_rects, file_rects);
+  // Each kind of picture is decoded and painted, whichever way it came.
+  for (const char* run : {"file", "http"}) {
+    EXPECT_EQ(ExpectBoxColour(run, 0, 100, 0xF8FC00u), "") << run << " png";
+    EXPECT_EQ(ExpectBoxColour(run, 0, 114, 0x0000FFu), "") << run << " gif";
+    EXPECT_EQ(ExpectBoxColour(run, 0, 128, 0x808080u), "") << run << " jpeg";
+  }
   EXPECT_EQ(CompareRows("file", "http"), "");
 
   // The shared image is asked for once; the late sheet was waited for.
