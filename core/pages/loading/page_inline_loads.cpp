@@ -846,7 +846,7 @@ bool PageInlineLoads::HandleMessage(MessageId id, MessageParam first, MessagePar
   if (AreInlineLoadsDone() && manager && manager->IsLoadFinished()) {
     // The first paint no longer waits: the page it shows is whole.
     if (DocumentView* view = page.GetDocumentView()) view->EndUpdateDelay();
-    manager->EndLoadingIfDone(false);
+    manager->PageInlineLoadsEnded();
   }
   return true;
 }

@@ -586,6 +586,15 @@ void NavigationManager::EndLoadingIfDone(bool force) {
   if (!window_->IsLoading() || done || force) window_->EndLoading();
 }
 
+void NavigationManager::PageInlineLoadsEnded() {
+  if (load_phase_ == LOAD_PHASE_SHOWN && !loading_url_.IsEmpty() &&
+      loading_url_.GetIntAttribute(URL_INT_LOAD_STATE) != URL_LOAD_STATE_LOADING && PageComplete(CurrentPage())) {
+    ReportError(OnLoadFinished(IdOf(loading_url_), false));
+    return;
+  }
+  EndLoadingIfDone(false);
+}
+
 Status NavigationManager::SetPendingOpen(const UrlHandle& url, const UrlHandle& referrer, bool replace, bool link) {
   link_request_ = link;
   if (pending_open_url_.IsEmpty() && !url.IsEmpty() && url.Record() == loading_url_.Record() && HasFragment(url))

@@ -156,6 +156,9 @@ class NavigationManager : public MessageListener {
   void Reload(bool from_user_action, bool plain, int32_t option, bool revalidate);
   void StopLoading(bool restore, bool end_loading, int32_t reason);
   void EndLoadingIfDone(bool force);
+  // The shown page's last inline load is in: a page whose own data had
+  // already ended finishes its load, as if its data ended now.
+  void PageInlineLoadsEnded();
   void SetReloadMode(bool on);
   void SetReloadWords(int32_t reload, int32_t plain, int32_t inline_reload, int32_t option);
   Status SetPendingOpen(const UrlHandle& url, const UrlHandle& referrer, bool replace, bool link);

@@ -39,10 +39,13 @@
 #include "core/url/testing/url_prefs_running.h"
 #include "core/url/resource/url_reader.h"
 #include "testing/nginx_peer.h"
+#include "testing/scripted_server.h"
 
 namespace {
 
 using nimbo_testing::NginxPeer;
+using nimbo_testing::ScriptedServer;
+using nimbo_testing::ServerScript;
 
 std::string Page(const std::string& title, const std::string& body) {
   return "<!DOCTYPE html><html><head><title>" + title + "</title></head><body>" + body + "</body></html>";
@@ -162,6 +165,36 @@ TEST_F(NavigationTest, ATypedAddressLoadsIntoAPageFedAsTheDataArrives) {
   EXPECT_NE(Narrow(control_->urls.front()).find("/large.html"), std::string::npos);
   EXPECT_EQ(manager_->GetLastCacheMode(), DOCUMENT_CACHE_BY_EXPIRY);
   nginx_.Stop();
+}
+
+// The page's own data ends while its sheet is still on the way: the load
+// ends when the sheet comes, not only when the window closes.
+TEST_F(NavigationTest, APageWhoseDataEndsBeforeItsInlineLoadsEndsItsLoadWithTheLast) {
+  ScriptedServer late;
+  ASSERT_TRUE(late.Start({ServerScript().ReadRequest().Sleep(600).Send(
+      "HTTP/1.1 200 OK\r\nContent-Type: text/css\r\nContent-Length: 18\r\n\r\n"
+      "p { color: red }  ")}))
+      << late.Error();
+  const std::string sheet = "http://127.0.0.1:" + std::to_string(late.Port()) + "/late.css";
+  ASSERT_TRUE(Serve({{"page.html", "<html><head><link rel=stylesheet href=\"" + sheet +
+                                       "\"></head><body><p>text</p></body></html>"}}))
+      << nginx_.Error();
+
+  OpenUrlOptions options;
+  options.trusted = true;
+  options.user_requested = true;
+  ASSERT_EQ(manager_->OpenUrl(Url("/page.html"), UrlHandle(), options), STATUS_OK);
+  ASSERT_TRUE(PumpUntil([&] {
+    PageDocument* page = manager_->CurrentPage();
+    return page && page->IsParseEndDone();
+  }));
+  EXPECT_EQ(manager_->GetLoadPhase(), LOAD_PHASE_SHOWN);
+  EXPECT_FALSE(manager_->CurrentPage()->InlineWork().AreInlineLoadsDone());
+  ASSERT_TRUE(PumpUntil([&] { return Settled(); }, 5000));
+  EXPECT_TRUE(manager_->CurrentPage()->InlineWork().AreInlineLoadsDone());
+  EXPECT_EQ(control_->LoadEvents(), (std::vector<std::string>{"started", "ended 0"}));
+  nginx_.Stop();
+  late.Stop();
 }
 
 TEST_F(NavigationTest, ARedirectShowsItsTargetUnderOneEntry) {
