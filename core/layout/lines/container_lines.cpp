@@ -454,7 +454,7 @@ int32_t ContainerContent::NewLine(LayoutContext* context, MarkupNode* first_elem
   state->waiting_float = nullptr;
   const ComputedStyle* style = side->GetStyle();
   const int32_t left = LeftExtras(style);
-  const int32_t y = state->y + state->pending_positive - state->pending_negative;
+  const int32_t y = state->y + state->PendingMargin();
   int32_t x = left;
   int32_t width = state->content_width;
   if (state->first_line) line->SetFlag(LINE_FIRST_LINE_STYLE, true);
@@ -602,7 +602,7 @@ int32_t ContainerContent::CloseLine(LayoutContext* context, int32_t reason) noex
         line->SetHeightAtLeast(state->minimum_line_height);
         MoveWaitingFloat(context, line);
         StoreLineOverflow(line);
-        PlaceChild(context, 0, 0, 0, nullptr);
+        PlaceChild(context, 0, 0, 0, 0, nullptr);
       } else if (current->IsBlockBox() && context->content_classification) {
         const int32_t kind = current->GetContentClass();
         if (kind == 1 && state->figure_lines != -1) ++state->figure_lines;
