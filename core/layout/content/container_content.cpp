@@ -364,7 +364,8 @@ int32_t ContainerContent::LayoutChildren(CascadeNode* node, LayoutContext* conte
     status = side->ReflowChildren(node, context, start, position);
   } else {
     if (reflow_state_) {
-      *reflow_state_ = ContainerReflowState();
+      reflow_state_->~ContainerReflowState();
+      new (reflow_state_) ContainerReflowState();
     } else {
       reflow_state_ = ContainerReflowPool::Take();
       if (!reflow_state_) return LAYOUT_ABORT;

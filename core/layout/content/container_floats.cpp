@@ -326,9 +326,14 @@ int32_t ContainerContent::PlaceOutOfFlowBox(LayoutContext* context, BlockItem* b
       InsertItem(box);
     }
     state->previous_character = 0x200B;
-  } else if (state->line) {
-    box->SetStaticX(state->line->GetInlinePosition() + state->line->GetUsedWidth() +
-                    state->committed_width + state->pending_width - 1);
+  } else {
+    if (state->line) {
+      box->SetStaticX(state->line->GetInlinePosition() + state->line->GetUsedWidth() +
+                      state->committed_width + state->pending_width - 1);
+    }
+    // The box waits for its line to close and then follows it.
+    box->Unlink();
+    box->AppendTo(&state->line_positioned);
   }
   return CONTENT_DONE;
 }

@@ -10,6 +10,7 @@
 #include <climits>
 #include <cstdint>
 
+#include "core/base/containers/list_item.h"
 #include "core/base/memory/object_pool.h"
 
 class BlockItem;
@@ -51,6 +52,9 @@ struct ContainerReflowState {
 
   // The open line.
   LineItem* line = nullptr;
+  // Out-of-flow boxes placed while the line was open or about to open;
+  // the line takes them into the items after itself when it closes.
+  ListHead line_positioned;
   int32_t inline_position = 0;
   int32_t committed_width = 0;
   int32_t pending_width = 0;

@@ -653,6 +653,17 @@ int32_t ContainerContent::CloseLine(LayoutContext* context, int32_t reason) noex
   }
   state->line_has_content = false;
   if (state->line == current) state->line = nullptr;
+  // The out-of-flow boxes of the line follow it, in the order they came.
+  LayoutItem* after = current && current->List() == &items_ ? current : nullptr;
+  while (auto* box = static_cast<LayoutItem*>(state->line_positioned.First())) {
+    box->Unlink();
+    if (after) {
+      box->InsertAfter(after);
+    } else {
+      box->PrependTo(&items_);
+    }
+    after = box;
+  }
   if (context->paged_medium != PAGED_NONE && !HandleStalePageBreaks(context)) return LAYOUT_ABORT;
   if (had_content && state->first_line) {
     // What waits for the next line was measured in the first-line style:
