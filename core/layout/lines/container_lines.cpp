@@ -865,23 +865,10 @@ void LineItem::VisitReplacedBoxes(BoxTraversal* traversal, CascadeNode* node,
   MarkupNode* holder = side ? side->GetElement() : nullptr;
   LayoutCascade* cascade = LayoutCascade::Current();
   if (!holder || !cascade || !node) return;
-  for (TreeNode* at = first_element_; at && at != end && !traversal->failed;) {
-    auto* element = static_cast<MarkupNode*>(at);
-    if (!holder->IsAncestorOf(element)) break;
-    LayoutNode* box = element->GetLayoutBox();
-    if (!box || !box->IsInline()) {
-      // What is not inline lies outside the line.
-      at = box ? element->NextAfterSubtree() : at->Next();
-      continue;
-    }
-    InlineBox* atomic = AtomicBoxOf(element);
-    if (!atomic) {
-      at = at->Next();
-      continue;
-    }
-    // What an inline block holds lies in lines of its own.
-    at = element->NextAfterSubtree();
-    BoxContent* content = box->GetContent();
+  LineAtomicWalk walk(first_element_, holder, end);
+  InlineBox* atomic = nullptr;
+  while (MarkupNode* element = traversal->failed ? nullptr : walk.Next(&atomic)) {
+    BoxContent* content = atomic->GetContent();
     if (!content->IsReplaced()) continue;
     const int32_t start = atomic->GetLineStart();
     if (start < inline_position_) continue;

@@ -33,22 +33,10 @@ void BoxTraversal::WalkInlineBlocks(CascadeNode* node, LineItem* line) noexcept 
   const int64_t start = line->GetInlinePosition();
   const int64_t end = start + line->GetUsedWidth();
   const int32_t shift = LineAlignShift(line, holder_style, IsLastOfParagraph(line));
-  for (TreeNode* at = line->GetFirstElement(); at && !failed && !targetDone;) {
-    auto* element = static_cast<MarkupNode*>(at);
-    if (!holder->IsAncestorOf(element)) break;
-    LayoutNode* box = element->GetLayoutBox();
-    if (!box || !box->IsInline()) {
-      // What is not inline lies outside the line.
-      at = box ? element->NextAfterSubtree() : at->Next();
-      continue;
-    }
-    InlineBox* atomic = AtomicBoxOf(element);
-    if (!atomic) {
-      at = at->Next();
-      continue;
-    }
-    at = element->NextAfterSubtree();
-    BoxContent* content = box->GetContent();
+  LineAtomicWalk walk(line->GetFirstElement(), holder, nullptr);
+  InlineBox* atomic = nullptr;
+  while (MarkupNode* element = failed || targetDone ? nullptr : walk.Next(&atomic)) {
+    BoxContent* content = atomic->GetContent();
     if (!content || content->IsReplaced()) continue;
     const int64_t position = atomic->GetLineStart();
     if (position < start) continue;

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <initializer_list>
 #include <map>
 #include <string>
 #include <vector>
@@ -35,6 +36,21 @@ class PositionedRectsTest : public layout_test::RectsWalkFixture {
         style + "</style></head><body>" + body + "</body></html>";
     ASSERT_TRUE(harness_->Load(page, width)) << harness_->Error();
     ASSERT_TRUE(harness_->LayOut()) << harness_->Error();
+  }
+
+  struct Hit {
+    int32_t x, y;
+    const char* id;
+  };
+  // Each point hits the element's box.
+  void ExpectHits(std::initializer_list<Hit> hits) {
+    for (const Hit& c : hits) {
+      layout_test::LendingHit hit(&document_, c.x, c.y, false);
+      EXPECT_EQ(hit.TraverseDocument(harness_->Document()->Root(), nullptr, false), 0);
+      LayoutNode* found = hit.GetFoundBox();
+      ASSERT_NE(found, nullptr) << c.x << "," << c.y;
+      EXPECT_EQ(found->GetElement(), harness_->ElementById(c.id)) << c.x << "," << c.y;
+    }
   }
 
   // The border box the walk finds for the element; false for none.
@@ -142,17 +158,7 @@ TEST_F(PositionedRectsTest, APointOverAPositionedBoxHitsIt) {
       "#a{position:absolute;left:30px;top:40px;width:100px;height:50px;background:#f00}"
       "#f{position:fixed;right:0;bottom:0;width:100px;height:50px;background:#0f0}",
       "<div id=c><div id=a></div></div><div id=f></div>", 600);
-  const struct {
-    int32_t x, y;
-    const char* id;
-  } cases[] = {{35, 45, "a"}, {10, 10, "c"}, {550, 575, "f"}, {129, 89, "a"}, {130, 90, "c"}};
-  for (const auto& c : cases) {
-    layout_test::LendingHit hit(&document_, c.x, c.y, false);
-    EXPECT_EQ(hit.TraverseDocument(harness_->Document()->Root(), nullptr, false), 0);
-    LayoutNode* found = hit.GetFoundBox();
-    ASSERT_NE(found, nullptr) << c.x << "," << c.y;
-    EXPECT_EQ(found->GetElement(), harness_->ElementById(c.id)) << c.x << "," << c.y;
-  }
+  ExpectHits({{35, 45, "a"}, {10, 10, "c"}, {550, 575, "f"}, {129, 89, "a"}, {130, 90, "c"}});
 }
 
 // The red fills a paint of the page makes, each where it lands.
@@ -190,17 +196,7 @@ TEST_F(PositionedRectsTest, APositionedSpanInALineIsPaintedAndHitAsABlockWouldBe
     painted[i] = RedFills(view_.calls);
     ASSERT_FALSE(painted[i].empty());
     for (const Rect& fill : painted[i]) EXPECT_EQ(fill, (Rect{100, 50, 60, 40}));
-    const struct {
-      int32_t x, y;
-      const char* id;
-    } cases[] = {{101, 51, "a"}, {159, 89, "a"}, {5, 5, "t"}};
-    for (const auto& c : cases) {
-      layout_test::LendingHit hit(&document_, c.x, c.y, false);
-      EXPECT_EQ(hit.TraverseDocument(harness_->Document()->Root(), nullptr, false), 0);
-      LayoutNode* found = hit.GetFoundBox();
-      ASSERT_NE(found, nullptr) << c.x << "," << c.y;
-      EXPECT_EQ(found->GetElement(), harness_->ElementById(c.id)) << c.x << "," << c.y;
-    }
+    ExpectHits({{101, 51, "a"}, {159, 89, "a"}, {5, 5, "t"}});
     Rect walked;
     ASSERT_TRUE(Walked("a", &walked));
     EXPECT_EQ(walked, (Rect{100, 50, 60, 40}));
