@@ -1,6 +1,7 @@
 // The inline blocks of a line: each stands in the line as one piece, so it
 // is walked whole where the line placed it (its backgrounds, then its own
 // lines), as a block of its own would be.
+#include "core/doctree/hooks/layout_context.h"
 #include "core/doctree/nodes/markup_node.h"
 #include "core/doctree/parse/builder/cascade_node.h"
 #include "core/layout/boxes/inline_boxes.h"
@@ -8,6 +9,7 @@
 #include "core/layout/content/box_content.h"
 #include "core/layout/lines/line_atomic_boxes.h"
 #include "core/layout/lines/line_item.h"
+#include "core/layout/reflow/box_rect_host.h"
 #include "core/layout/traversal/box_traversal.h"
 
 namespace {
@@ -47,7 +49,19 @@ void BoxTraversal::WalkInlineBlocks(CascadeNode* node, LineItem* line) noexcept 
     }
     CascadeNode* child = PushBoxNode(node, atomic);
     if (!child) return;
+    // Its place in the line needs its margins, and a walk aimed at another
+    // element has not styled it on the way: the document styles it, or
+    // without one its own chain does.
+    MarkupDocState* parse_state = document ? document->GetParseState() : nullptr;
+    if (parse_state && !child->ComputeNodeStyle(parse_state, node, false, false)) {
+      failed = 1;
+      return;
+    }
     const ComputedStyle* style = cascade->GetStyle(child);
+    BoxRectHost* rect_host = parse_state ? nullptr : BoxRectHost::Current();
+    if (const ComputedStyle* own = rect_host ? rect_host->GetElementStyle(element) : nullptr) {
+      style = own;
+    }
     LayoutRect rect;
     if (!style || !PlaceAtomicBoxOnLine(line, element, style, &rect)) continue;
     const int32_t x = shift + rect.left;

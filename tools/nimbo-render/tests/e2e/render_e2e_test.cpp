@@ -120,11 +120,7 @@ TEST_F(NimboProgram, RendersThreePagesOneOverHttpWithoutAFault) {
   nginx.Stop();
 }
 
-// The geometry pages, each at three widths in mode 6. Left out:
-// inline_blocks, whose boxes
-// the walk finds where the program's lines put them, but the program
-// measures the words before them about 3 px narrower than chromium and the
-// layout harness do.
+// The geometry pages, each at three widths in mode 6.
 const char* const kGeometryPages[] = {
     "block_flow",       "sibling_margins", "padded_parent",  "auto_margins",
     "text_wrap",        "text_small",      "relative",       "list_items",
@@ -143,6 +139,8 @@ const char* const kGeometryPages[] = {
     "table_margins", "table_baseline", "table_collapse_even", "table_collapse_wide",
     // Default margins of a quirks document at the start of the body and cells.
     "quirks_margins",
+    // Inline blocks standing in lines after their left margins.
+    "inline_blocks",
 };
 const int32_t kWidths[] = {500, 750, 1000};
 constexpr int32_t kViewHeight = 600;
