@@ -199,17 +199,20 @@ void LayoutBoxSide::ReceiveWidths(LayoutContext* context, int32_t /*flags*/,
   box_->ReportContentWidths(context, 1, minimum, maximum, 0, 0);
 }
 
-void LayoutBoxSide::ReceivePendingMargin(int32_t positive, int32_t negative,
-                                         int32_t kept) noexcept {
+void LayoutBoxSide::ReceivePendingMargin(int32_t positive, int32_t negative, int32_t kept,
+                                         int32_t quirk) noexcept {
   pending_.positive = static_cast<int16_t>(positive);
   pending_.negative = static_cast<int16_t>(negative);
   pending_.kept = static_cast<int16_t>(kept);
+  pending_.quirk = static_cast<int16_t>(quirk);
 }
 
-void LayoutBoxSide::ReceiveTopMargin(int32_t positive, int32_t negative, int32_t kept) noexcept {
+void LayoutBoxSide::ReceiveTopMargin(int32_t positive, int32_t negative, int32_t kept,
+                                     int32_t quirk) noexcept {
   top_.positive = static_cast<int16_t>(positive);
   top_.negative = static_cast<int16_t>(negative);
   top_.kept = static_cast<int16_t>(kept);
+  top_.quirk = static_cast<int16_t>(quirk);
 }
 
 int32_t LayoutBoxSide::GetViewportWidth() noexcept {

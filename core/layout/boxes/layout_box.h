@@ -98,8 +98,10 @@ class LayoutBoxSide final : public ContentBoxSide {
   void ResizeBy(int32_t delta) noexcept override { resized_ += delta; }
   void ReceiveWidths(LayoutContext* context, int32_t flags, int32_t narrow_minimum, int32_t minimum,
                      int32_t maximum, int32_t width) noexcept override;
-  void ReceivePendingMargin(int32_t positive, int32_t negative, int32_t kept) noexcept override;
-  void ReceiveTopMargin(int32_t positive, int32_t negative, int32_t kept) noexcept override;
+  void ReceivePendingMargin(int32_t positive, int32_t negative, int32_t kept,
+                            int32_t quirk) noexcept override;
+  void ReceiveTopMargin(int32_t positive, int32_t negative, int32_t kept,
+                        int32_t quirk) noexcept override;
   // The window's width as the page being laid out gives it; 0 without one.
   int32_t GetViewportWidth() noexcept override;
   // The widget layer's factory, for scroll bars and button faces.

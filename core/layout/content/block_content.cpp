@@ -104,7 +104,7 @@ int32_t BlockContent::Layout(CascadeNode* /*node*/, LayoutContext* context) noex
       const ContainerReflowState* parent_state = parent ? parent->GetReflowState() : nullptr;
       if (floats && parent_state && side->AdmitsFloats() && side->IsFloatRoot()) {
         const int32_t top =
-            parent_state->y + parent_state->pending_positive - parent_state->pending_negative;
+            parent_state->y + parent_state->PendingMargin();
         containing = floats->GetBand(top, 0, static_cast<int32_t>(containing), 0, 1).width;
       }
       w = containing - style->marginLeft - style->marginRight;
@@ -307,7 +307,7 @@ void RootContent::SetContentHeight(LayoutContext* /*context*/, const ComputedSty
   if (!state || !side || !style) return;
   const int64_t vertical = content_extras::Top(style) + content_extras::Bottom(style);
   int64_t h =
-      int64_t(content_height) + vertical + state->pending_positive - state->pending_negative;
+      int64_t(content_height) + vertical + state->PendingMargin();
   if (state->specified_height != HEIGHT_AUTO) {
     h = std::max<int64_t>(h, int64_t(state->specified_height) + vertical);
   }
@@ -320,9 +320,10 @@ void RootContent::SetContentHeight(LayoutContext* /*context*/, const ComputedSty
 }
 
 void RootContent::PlaceChild(LayoutContext* context, int32_t positive, int32_t negative,
-                             int32_t clearance, const TraversalRect* overflow) noexcept {
+                             int32_t clearance, int32_t quirk,
+                             const TraversalRect* overflow) noexcept {
   if (overflow && overflow->bottom != INT_MAX) RaiseExtents(overflow->bottom, true);
-  ShrinkToFitContent::PlaceChild(context, positive, negative, clearance, overflow);
+  ShrinkToFitContent::PlaceChild(context, positive, negative, clearance, quirk, overflow);
 }
 
 bool RootContent::AddChildBottom(CascadeNode* child, int32_t bottom, const TraversalRect* overflow,

@@ -40,20 +40,14 @@ void* BoxContent::GetFormWidget(LayoutContext* /*context*/, int32_t /*position*/
   return nullptr;
 }
 
-namespace {
-
-void FoldSplit(int32_t margin, MarginAccumulators* margins) noexcept {
-  if (margin > margins->positive) margins->positive = static_cast<int16_t>(margin);
-  if (-margin > margins->negative) margins->negative = static_cast<int16_t>(-margin);
-}
-
-}  // namespace
-
 int32_t BoxContent::CollapseBottomMargin(CascadeNode* /*node*/, LayoutContext* /*context*/,
                                          MarginAccumulators* margins, bool include_own) noexcept {
   // A box without a style of its own (a table's parts) brings no margin.
   const ComputedStyle* style = box_side_ ? box_side_->GetStyle() : nullptr;
-  if (include_own && style) FoldSplit(style->marginBottom, margins);
+  if (include_own && style) {
+    margins->Fold(style->marginBottom,
+                  (style->styleFlags & ComputedStyle::STYLE_FLAG_MARGIN_BOTTOM_QUIRK) != 0);
+  }
   return CONTENT_STOP;
 }
 
@@ -64,7 +58,7 @@ int32_t BoxContent::CollapseTopMargin(CascadeNode* /*node*/, LayoutContext* /*co
   const int32_t margin = style->marginTop;
   if (margin == 0) return CONTENT_STOP;
   if (box_side_->MarginCollapses()) {
-    FoldSplit(margin, margins);
+    margins->Fold(margin, (style->styleFlags & ComputedStyle::STYLE_FLAG_MARGIN_TOP_QUIRK) != 0);
   } else if (margin > margins->kept) {
     margins->kept = static_cast<int16_t>(margin);
   }

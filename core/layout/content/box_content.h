@@ -12,6 +12,7 @@
 // Core thread only.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <new>
@@ -41,11 +42,23 @@ inline constexpr int32_t CONTENT_NO_MEMORY = -2;
 inline constexpr int32_t CONTENT_FROM_START = INT32_MIN;
 
 // The margins a collapsing walk folds: the largest positive, the largest
-// negative (held positive) and the largest kept-apart margin.
+// negative (held positive), the largest kept-apart margin and the largest
+// positive margin a quirks document's defaults gave, which the start of a
+// body or cell drops.
 struct MarginAccumulators {
   int16_t positive = 0;
   int16_t negative = 0;
   int16_t kept = 0;
+  int16_t quirk = 0;
+
+  // A collapsing margin joins by its sign; a default one of a quirks
+  // document stays apart while it is positive.
+  void Fold(int32_t margin, bool from_defaults) noexcept {
+    const auto value = static_cast<int16_t>(std::clamp<int32_t>(margin, -INT16_MAX, INT16_MAX));
+    int16_t* raised = from_defaults ? &quirk : &positive;
+    if (value > *raised) *raised = value;
+    if (-value > negative) negative = static_cast<int16_t>(-value);
+  }
 
   bool operator==(const MarginAccumulators&) const noexcept = default;
 };

@@ -81,9 +81,13 @@ int16_t Clamp16(int32_t value) noexcept {
   return static_cast<int16_t>(std::clamp<int32_t>(value, INT16_MIN, INT16_MAX));
 }
 
-void RaiseSplit(int32_t margin, int16_t* positive, int16_t* negative) noexcept {
-  if (margin > *positive) *positive = Clamp16(margin);
-  if (-margin > *negative) *negative = Clamp16(-margin);
+void FoldTop(const ComputedStyle* style, MarginAccumulators* margins) noexcept {
+  margins->Fold(style->marginTop, (style->styleFlags & ComputedStyle::STYLE_FLAG_MARGIN_TOP_QUIRK) != 0);
+}
+
+void FoldBottom(const ComputedStyle* style, MarginAccumulators* margins) noexcept {
+  margins->Fold(style->marginBottom,
+                (style->styleFlags & ComputedStyle::STYLE_FLAG_MARGIN_BOTTOM_QUIRK) != 0);
 }
 
 bool IsRootElement(MarkupNode* element) noexcept {
@@ -247,7 +251,7 @@ int32_t ContainerContent::CollapseBottomMargin(CascadeNode* node, LayoutContext*
   ContentBoxSide* side = Side();
   const ComputedStyle* style = Style();
   if (!side || !style) return CONTENT_STOP;
-  if (include_own) RaiseSplit(style->marginBottom, &margins->positive, &margins->negative);
+  if (include_own) FoldBottom(style, margins);
   if (side->IsFloatRoot() || !IsAutoHeight(style->height) || BottomExtras(style) > 0) {
     return CONTENT_STOP;
   }
@@ -259,7 +263,7 @@ int32_t ContainerContent::CollapseBottomMargin(CascadeNode* node, LayoutContext*
     if (status == CONTENT_STOP) return CONTENT_STOP;
   }
   if ((width_a_ & EMPTY_SO_FAR) && !(width_a_ & TOP_SEPARATED)) {
-    RaiseSplit(style->marginTop, &margins->positive, &margins->negative);
+    FoldTop(style, margins);
     return CONTENT_UNCHANGED;
   }
   return CONTENT_STOP;
@@ -270,7 +274,7 @@ int32_t ContainerContent::CollapseTopMargin(CascadeNode* node, LayoutContext* co
                                             bool include_own) noexcept {
   const ComputedStyle* style = Style();
   if (!style) return CONTENT_STOP;
-  if (include_own) RaiseSplit(style->marginTop, &margins->positive, &margins->negative);
+  if (include_own) FoldTop(style, margins);
   if (width_a_ & TOP_SEPARATED) return CONTENT_STOP;
   for (LayoutItem* item = static_cast<LayoutItem*>(items_.First()); item; item = item->NextItem()) {
     if (!item->HasContent(false)) continue;
@@ -279,7 +283,7 @@ int32_t ContainerContent::CollapseTopMargin(CascadeNode* node, LayoutContext* co
     if (status == CONTENT_STOP) return CONTENT_STOP;
   }
   if (IsEmpty()) {
-    if (include_own) RaiseSplit(style->marginBottom, &margins->positive, &margins->negative);
+    if (include_own) FoldBottom(style, margins);
     return CONTENT_UNCHANGED;
   }
   return CONTENT_STOP;
@@ -299,6 +303,7 @@ void ContainerContent::ElementSetup(LayoutContext* /*context*/, bool flags_only)
     width_a_ |= EMPTY_SO_FAR;
     state->bottom_margin_separated =
         !IsAutoHeight(style->height) || BottomExtras(style) > 0 || side->IsFloatRoot() || is_html;
+    state->quirk_start = IsQuirkContainer();
   }
   int32_t flags = 0;
   if (IsShrinkToFit(true)) flags |= WIDTH_REQUEST_SHRINK;
@@ -359,7 +364,8 @@ int32_t ContainerContent::LayoutChildren(CascadeNode* node, LayoutContext* conte
     status = side->ReflowChildren(node, context, start, position);
   } else {
     if (reflow_state_) {
-      *reflow_state_ = ContainerReflowState();
+      reflow_state_->~ContainerReflowState();
+      new (reflow_state_) ContainerReflowState();
     } else {
       reflow_state_ = ContainerReflowPool::Take();
       if (!reflow_state_) return LAYOUT_ABORT;
@@ -477,10 +483,12 @@ int32_t ContainerContent::FinishLayout(LayoutContext* context) noexcept {
                style->minHeight <= 0) {
       const int32_t margin = style->marginBottom;
       if (margin != 0) {
+        const bool quirk = (style->styleFlags & ComputedStyle::STYLE_FLAG_MARGIN_BOTTOM_QUIRK) != 0;
         if (side->MarginCollapses()) {
-          side->ReceivePendingMargin(std::max(margin, 0), std::max(-margin, 0), 0);
+          side->ReceivePendingMargin(quirk ? 0 : std::max(margin, 0), std::max(-margin, 0), 0,
+                                     quirk ? std::max(margin, 0) : 0);
         } else {
-          side->ReceivePendingMargin(0, 0, margin);
+          side->ReceivePendingMargin(0, 0, margin, 0);
         }
       }
     } else {
@@ -489,6 +497,15 @@ int32_t ContainerContent::FinishLayout(LayoutContext* context) noexcept {
   }
   ClearLayoutState();
   return CONTENT_DONE;
+}
+
+// Only a quirks document's defaults carry the quirk marks, so the body and
+// cells of any document may drop them.
+bool ContainerContent::IsQuirkContainer() noexcept {
+  ContentBoxSide* side = Side();
+  if (!side) return false;
+  MarkupNode* element = side->GetElement();
+  return side->IsTableCell() || (element && element->Type() == HTML_ELEMENT_BODY);
 }
 
 void ContainerContent::AfterChildrenLayout(LayoutContext* context,
@@ -513,7 +530,7 @@ void ContainerContent::AfterChildrenLayout(LayoutContext* context,
   if (!state->bottom_margin_separated &&
       !((width_a_ & EMPTY_SO_FAR) && !(width_a_ & TOP_SEPARATED))) {
     side->ReceivePendingMargin(state->pending_positive, state->pending_negative,
-                               state->clearance_margin);
+                               state->clearance_margin, state->pending_quirk);
   }
 }
 
@@ -524,7 +541,11 @@ void ContainerContent::SetContentHeight(LayoutContext* context, const ComputedSt
   if (!state || !side || !style) return;
   int64_t h = content_height;
   if (state->bottom_margin_separated) {
-    h = std::max<int64_t>(0, h + state->pending_positive - state->pending_negative);
+    // A quirks-mode body or cell keeps the default margins of its last
+    // children inside.
+    const int32_t pending = IsQuirkContainer() ? state->pending_positive - state->pending_negative
+                                               : state->PendingMargin();
+    h = std::max<int64_t>(0, h + pending);
   }
   if ((side->IsFloatRoot() || style->width >= 0) && state->minimum_height != HEIGHT_AUTO) {
     h = std::max<int64_t>(h, state->minimum_height);
@@ -711,7 +732,8 @@ void ContainerContent::InsertItem(LayoutItem* item) noexcept {
 }
 
 void ContainerContent::PlaceChild(LayoutContext* /*context*/, int32_t positive, int32_t negative,
-                                  int32_t clearance, const TraversalRect* overflow) noexcept {
+                                  int32_t clearance, int32_t quirk,
+                                  const TraversalRect* overflow) noexcept {
   ContainerReflowState* state = reflow_state_;
   if (!state) return;
   width_a_ &= ~EMPTY_SO_FAR;
@@ -719,15 +741,21 @@ void ContainerContent::PlaceChild(LayoutContext* /*context*/, int32_t positive, 
   if (current && current->IsBlockBox() && current->GetHeight() == 0 &&
       !current->HasContent(false)) {
     // A block its margins collapsed through stands where the flow was; its
-    // margins, already counted in its place, join the pending ones.
+    // margins, already counted in its place, join the pending ones. At the
+    // start of a quirks-mode body or cell its default margins are dropped.
     state->pending_positive = Clamp16(std::max<int32_t>(state->pending_positive, positive));
     state->pending_negative = Clamp16(std::max<int32_t>(state->pending_negative, negative));
+    if (!state->quirk_start) {
+      state->pending_quirk = Clamp16(std::max<int32_t>(state->pending_quirk, quirk));
+    }
     state->clearance_margin = Clamp16(clearance);
   } else {
     if (current) state->y = current->GetY() + current->GetHeight();
     state->pending_positive = Clamp16(positive);
     state->pending_negative = Clamp16(negative);
+    state->pending_quirk = Clamp16(quirk);
     state->clearance_margin = Clamp16(clearance);
+    state->quirk_start = IsQuirkContainer();
   }
   const ComputedStyle* style = Style();
   if (overflow && style && style->overflowX == CSS_KW_VISIBLE) Side()->RecordOverflow(*overflow);
@@ -806,14 +834,15 @@ int32_t ContainerContent::BeginBlockChild(LayoutContext* context, CascadeNode* /
       if (width_a_ & EMPTY_SO_FAR) width_a_ = (width_a_ & ~EMPTY_SO_FAR) | TOP_SEPARATED;
       state->pending_positive = 0;
       state->pending_negative = 0;
+      state->pending_quirk = 0;
       state->clearance_margin = 0;
+      state->quirk_start = IsQuirkContainer();
       child->MarkMovedByClearance();
       state->y = clear_y - child_style->marginTop;
     }
   }
   InsertItem(child);
-  child->SetPosition(LeftExtras(style),
-                     state->y + state->pending_positive - state->pending_negative);
+  child->SetPosition(LeftExtras(style), state->y + state->PendingMargin());
   return CONTENT_DONE;
 }
 
@@ -870,24 +899,28 @@ int32_t ContainerContent::PlaceBlockHorizontally(LayoutContext* /*context*/,
 }
 
 void ContainerContent::MergeChildTopMargin(LayoutContext* /*context*/, int32_t positive,
-                                           int32_t negative, int32_t kept, bool no_move) noexcept {
+                                           int32_t negative, int32_t kept, int32_t quirk,
+                                           bool no_move) noexcept {
   ContainerReflowState* state = reflow_state_;
   ContentBoxSide* side = Side();
-  if (!state || !side || (positive == 0 && negative == 0 && kept == 0)) return;
+  if (!state || !side) return;
+  // The default margins of a quirks document vanish at the start of a body
+  // or cell, also when they come through its first children.
+  if (state->quirk_start) quirk = 0;
+  if (positive == 0 && negative == 0 && kept == 0 && quirk == 0) return;
   if ((width_a_ & EMPTY_SO_FAR) && !(width_a_ & TOP_SEPARATED)) {
-    side->ReceiveTopMargin(positive, negative, kept);
+    side->ReceiveTopMargin(positive, negative, kept, quirk);
     return;
   }
   int32_t merged = std::max(positive, kept);
   if ((width_a_ & EMPTY_SO_FAR) && (side->IsFloatRoot() || IsRootElement(side->GetElement()))) {
     merged = positive;
   }
-  const int32_t old_positive = state->pending_positive;
-  const int32_t old_negative = state->pending_negative;
-  state->pending_positive = Clamp16(std::max(old_positive, merged));
-  state->pending_negative = Clamp16(std::max(old_negative, negative));
-  const int32_t growth =
-      (state->pending_positive - old_positive) - (state->pending_negative - old_negative);
+  const int32_t old_margin = state->PendingMargin();
+  state->pending_positive = Clamp16(std::max<int32_t>(state->pending_positive, merged));
+  state->pending_negative = Clamp16(std::max<int32_t>(state->pending_negative, negative));
+  state->pending_quirk = Clamp16(std::max<int32_t>(state->pending_quirk, quirk));
+  const int32_t growth = state->PendingMargin() - old_margin;
   if (growth == 0 || no_move) return;
   LayoutItem* current = state->current_item;
   if (current && current->IsBlockBox()) {

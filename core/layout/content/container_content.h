@@ -80,7 +80,8 @@ class ContainerContent : public BoxContent {
                                 int32_t content_height) noexcept;
   virtual void PropagateWidths(LayoutContext* context, int32_t flags) noexcept;
   virtual void PlaceChild(LayoutContext* context, int32_t positive, int32_t negative,
-                          int32_t clearance, const TraversalRect* overflow) noexcept;
+                          int32_t clearance, int32_t quirk,
+                          const TraversalRect* overflow) noexcept;
   // True when the container took the child's bottom; false leaves it to
   // the box.
   virtual bool AddChildBottom(CascadeNode* child, int32_t bottom, const TraversalRect* overflow,
@@ -111,7 +112,7 @@ class ContainerContent : public BoxContent {
   int32_t PlaceBlockHorizontally(LayoutContext* context, CascadeNode* child_node,
                                  BlockItem* child) noexcept;
   void MergeChildTopMargin(LayoutContext* context, int32_t positive, int32_t negative, int32_t kept,
-                           bool no_move) noexcept;
+                           int32_t quirk, bool no_move) noexcept;
   int32_t RestartAtLineStart(LayoutContext* context, CascadeNode* node) noexcept;
   void MoveRunInTarget(LayoutPageDocument* document) noexcept;
   // The used pixels of a height value of the style (auto: HEIGHT_AUTO).
@@ -232,6 +233,9 @@ class ContainerContent : public BoxContent {
   // The waiting float and the floats after it go below the closed line.
   void MoveWaitingFloat(LayoutContext* context, LineItem* line) noexcept;
   LayoutItem* LastItemWithContent() const noexcept;
+  // A body or table cell, which drops a quirks document's default margins
+  // at its start and end.
+  bool IsQuirkContainer() noexcept;
   int32_t PushBidi(LayoutContext* context, int32_t bidi_class, int32_t width,
                    MarkupNode* element) noexcept;
 
@@ -385,7 +389,7 @@ class RootContent : public ShrinkToFitContent {
   void SetContentHeight(LayoutContext* context, const ComputedStyle* style,
                         int32_t content_height) noexcept override;
   void PlaceChild(LayoutContext* context, int32_t positive, int32_t negative, int32_t clearance,
-                  const TraversalRect* overflow) noexcept override;
+                  int32_t quirk, const TraversalRect* overflow) noexcept override;
   bool AddChildBottom(CascadeNode* child, int32_t bottom, const TraversalRect* overflow,
                       bool is_float) noexcept override;
   void SetPercentageMinimum(LayoutContext* context, int32_t fixed, int32_t width,
@@ -473,7 +477,7 @@ class ScrollableContent : public ShrinkToFitContent, public ScrollListener {
   void AdjustAutoWidth(LayoutContext* context) noexcept override;
   void Traverse(BoxTraversal* traversal, CascadeNode* node) noexcept override;
   void PlaceChild(LayoutContext* context, int32_t positive, int32_t negative, int32_t clearance,
-                  const TraversalRect* overflow) noexcept override;
+                  int32_t quirk, const TraversalRect* overflow) noexcept override;
   bool AddChildBottom(CascadeNode* child, int32_t bottom, const TraversalRect* overflow,
                       bool is_float) noexcept override;
   void AddOverflow(const TraversalRect& rect) noexcept override;

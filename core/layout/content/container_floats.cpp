@@ -121,7 +121,7 @@ int32_t ContainerContent::BeginFloat(LayoutContext* context, CascadeNode* /*floa
   }
   state->saved_float_intrusion = state->float_intrusion;
   const int32_t y = state->line ? state->line->GetY()
-                                : state->y + state->pending_positive - state->pending_negative;
+                                : state->y + state->PendingMargin();
   float_box->SetPosition(content_extras::Left(style), y);
   return CONTENT_DONE;
 }
@@ -203,7 +203,7 @@ void ContainerContent::ReplaceFloat(LayoutContext* context, CascadeNode* float_n
   const ComputedStyle* style = Style();
   if (!state || !style || !float_box) return;
   const int32_t y = state->line ? state->line->GetY()
-                                : state->y + state->pending_positive - state->pending_negative;
+                                : state->y + state->PendingMargin();
   float_box->SetPosition(content_extras::Left(style), y);
   PlaceFloat(context, float_node, float_box);
 }
@@ -276,7 +276,7 @@ int32_t ContainerContent::AddClearance(LayoutContext* context, MarkupNode* eleme
   if (status != CONTENT_DONE) return status;
   if (context->content_classification) CountLine();
 
-  int64_t y = int64_t(state->y) + state->pending_positive - state->pending_negative;
+  int64_t y = int64_t(state->y) + state->PendingMargin();
   bool added = false;
   const int32_t mode = side->GetLayoutMode();
   if (was_closed && mode != 1 && mode != 2 && extra_space != 0) {
@@ -310,7 +310,7 @@ int32_t ContainerContent::AddClearance(LayoutContext* context, MarkupNode* eleme
   if (!space) return LAYOUT_ABORT;
   if (cleared && context->paged_medium != PAGED_NONE) space->SetBreakBefore(true);
   InsertItem(space);
-  PlaceChild(context, 0, 0, 0, nullptr);
+  PlaceChild(context, 0, 0, 0, 0, nullptr);
   state->line_closed = true;
   return CONTENT_DONE;
 }
@@ -326,9 +326,14 @@ int32_t ContainerContent::PlaceOutOfFlowBox(LayoutContext* context, BlockItem* b
       InsertItem(box);
     }
     state->previous_character = 0x200B;
-  } else if (state->line) {
-    box->SetStaticX(state->line->GetInlinePosition() + state->line->GetUsedWidth() +
-                    state->committed_width + state->pending_width - 1);
+  } else {
+    if (state->line) {
+      box->SetStaticX(state->line->GetInlinePosition() + state->line->GetUsedWidth() +
+                      state->committed_width + state->pending_width - 1);
+    }
+    // The box waits for its line to close and then follows it.
+    box->Unlink();
+    box->AppendTo(&state->line_positioned);
   }
   return CONTENT_DONE;
 }

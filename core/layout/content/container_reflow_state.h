@@ -10,6 +10,7 @@
 #include <climits>
 #include <cstdint>
 
+#include "core/base/containers/list_item.h"
 #include "core/base/memory/object_pool.h"
 
 class BlockItem;
@@ -26,12 +27,23 @@ struct ListMarkerGeometry {
 };
 
 struct ContainerReflowState {
+  // The pending margins as they move the next item down.
+  int32_t PendingMargin() const noexcept {
+    return (pending_positive > pending_quirk ? pending_positive : pending_quirk) - pending_negative;
+  }
+
   LayoutItem* current_item = nullptr;
   bool line_closed = false;
   bool measuring = false;
   int32_t y = 0;
   int16_t pending_positive = 0;
   int16_t pending_negative = 0;
+  // The largest positive pending margin a quirks document's defaults gave,
+  // kept apart so that a body or cell can drop it.
+  int16_t pending_quirk = 0;
+  // A quirks-mode body or cell whose flow has placed nothing with content
+  // yet: default margins arriving here are dropped.
+  bool quirk_start = false;
   bool bottom_margin_separated = false;
   int32_t specified_height = HEIGHT_AUTO;
   int32_t minimum_height = HEIGHT_AUTO;
@@ -40,6 +52,9 @@ struct ContainerReflowState {
 
   // The open line.
   LineItem* line = nullptr;
+  // Out-of-flow boxes placed while the line was open or about to open;
+  // the line takes them into the items after itself when it closes.
+  ListHead line_positioned;
   int32_t inline_position = 0;
   int32_t committed_width = 0;
   int32_t pending_width = 0;

@@ -169,10 +169,10 @@ class ContentBoxSide {
                              int32_t /*narrow_minimum*/, int32_t /*minimum*/, int32_t /*maximum*/,
                              int32_t /*width*/) noexcept {}
   virtual void ReceivePendingMargin(int32_t /*positive*/, int32_t /*negative*/,
-                                    int32_t /*kept*/) noexcept {}
+                                    int32_t /*kept*/, int32_t /*quirk*/) noexcept {}
   // Top margins of the first child that collapse with the box's own.
-  virtual void ReceiveTopMargin(int32_t /*positive*/, int32_t /*negative*/,
-                                int32_t /*kept*/) noexcept {}
+  virtual void ReceiveTopMargin(int32_t /*positive*/, int32_t /*negative*/, int32_t /*kept*/,
+                                int32_t /*quirk*/) noexcept {}
   virtual void ReceivePercentageMinimum(int32_t /*fixed*/, int32_t /*width*/,
                                         int32_t /*percent*/) noexcept {}
   virtual void UpdateShrinkToFit(LayoutContext* /*context*/) noexcept {}

@@ -310,9 +310,10 @@ void ScrollableContent::RaiseExtents(const TraversalRect& rect) noexcept {
 }
 
 void ScrollableContent::PlaceChild(LayoutContext* context, int32_t positive, int32_t negative,
-                                   int32_t clearance, const TraversalRect* overflow) noexcept {
+                                   int32_t clearance, int32_t quirk,
+                                   const TraversalRect* overflow) noexcept {
   if (overflow) RaiseExtents(*overflow);
-  ShrinkToFitContent::PlaceChild(context, positive, negative, clearance, overflow);
+  ShrinkToFitContent::PlaceChild(context, positive, negative, clearance, quirk, overflow);
 }
 
 bool ScrollableContent::AddChildBottom(CascadeNode* child, int32_t bottom,

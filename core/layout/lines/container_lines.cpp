@@ -454,7 +454,7 @@ int32_t ContainerContent::NewLine(LayoutContext* context, MarkupNode* first_elem
   state->waiting_float = nullptr;
   const ComputedStyle* style = side->GetStyle();
   const int32_t left = LeftExtras(style);
-  const int32_t y = state->y + state->pending_positive - state->pending_negative;
+  const int32_t y = state->y + state->PendingMargin();
   int32_t x = left;
   int32_t width = state->content_width;
   if (state->first_line) line->SetFlag(LINE_FIRST_LINE_STYLE, true);
@@ -602,7 +602,7 @@ int32_t ContainerContent::CloseLine(LayoutContext* context, int32_t reason) noex
         line->SetHeightAtLeast(state->minimum_line_height);
         MoveWaitingFloat(context, line);
         StoreLineOverflow(line);
-        PlaceChild(context, 0, 0, 0, nullptr);
+        PlaceChild(context, 0, 0, 0, 0, nullptr);
       } else if (current->IsBlockBox() && context->content_classification) {
         const int32_t kind = current->GetContentClass();
         if (kind == 1 && state->figure_lines != -1) ++state->figure_lines;
@@ -653,6 +653,17 @@ int32_t ContainerContent::CloseLine(LayoutContext* context, int32_t reason) noex
   }
   state->line_has_content = false;
   if (state->line == current) state->line = nullptr;
+  // The out-of-flow boxes of the line follow it, in the order they came.
+  LayoutItem* after = current && current->List() == &items_ ? current : nullptr;
+  while (auto* box = static_cast<LayoutItem*>(state->line_positioned.First())) {
+    box->Unlink();
+    if (after) {
+      box->InsertAfter(after);
+    } else {
+      box->PrependTo(&items_);
+    }
+    after = box;
+  }
   if (context->paged_medium != PAGED_NONE && !HandleStalePageBreaks(context)) return LAYOUT_ABORT;
   if (had_content && state->first_line) {
     // What waits for the next line was measured in the first-line style:
@@ -854,23 +865,10 @@ void LineItem::VisitReplacedBoxes(BoxTraversal* traversal, CascadeNode* node,
   MarkupNode* holder = side ? side->GetElement() : nullptr;
   LayoutCascade* cascade = LayoutCascade::Current();
   if (!holder || !cascade || !node) return;
-  for (TreeNode* at = first_element_; at && at != end && !traversal->failed;) {
-    auto* element = static_cast<MarkupNode*>(at);
-    if (!holder->IsAncestorOf(element)) break;
-    LayoutNode* box = element->GetLayoutBox();
-    if (!box || !box->IsInline()) {
-      // What is not inline lies outside the line.
-      at = box ? element->NextAfterSubtree() : at->Next();
-      continue;
-    }
-    InlineBox* atomic = AtomicBoxOf(element);
-    if (!atomic) {
-      at = at->Next();
-      continue;
-    }
-    // What an inline block holds lies in lines of its own.
-    at = element->NextAfterSubtree();
-    BoxContent* content = box->GetContent();
+  LineAtomicWalk walk(first_element_, holder, end);
+  InlineBox* atomic = nullptr;
+  while (MarkupNode* element = traversal->failed ? nullptr : walk.Next(&atomic)) {
+    BoxContent* content = atomic->GetContent();
     if (!content->IsReplaced()) continue;
     const int32_t start = atomic->GetLineStart();
     if (start < inline_position_) continue;

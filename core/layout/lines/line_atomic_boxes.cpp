@@ -27,6 +27,28 @@ InlineBox* AtomicBoxOf(MarkupNode* element) noexcept {
   return static_cast<InlineBox*>(box);
 }
 
+MarkupNode* LineAtomicWalk::Next(InlineBox** atomic) noexcept {
+  while (at_ && at_ != end_) {
+    MarkupNode* element = at_;
+    if (!holder_ || !holder_->IsAncestorOf(element)) break;
+    LayoutNode* box = element->GetLayoutBox();
+    if (!box || !box->IsInline()) {
+      at_ = static_cast<MarkupNode*>(box ? element->NextAfterSubtree() : element->Next());
+      continue;
+    }
+    InlineBox* found = AtomicBoxOf(element);
+    if (!found) {
+      at_ = static_cast<MarkupNode*>(element->Next());
+      continue;
+    }
+    at_ = static_cast<MarkupNode*>(element->NextAfterSubtree());
+    *atomic = found;
+    return element;
+  }
+  at_ = nullptr;
+  return nullptr;
+}
+
 int32_t LineAlignShift(const LineItem* line, const ComputedStyle* style, bool last_line) noexcept {
   if (!line || !style) return 0;
   const bool rtl = style->direction == CSS_KW_RTL;

@@ -22,6 +22,24 @@ class InlineBox;
 // image, an inline block or table, a control); null otherwise.
 InlineBox* AtomicBoxOf(MarkupNode* element) noexcept;
 
+// The elements of a line that stand in it as one piece, in tree order from
+// the line's first element: what is not inline lies outside the line and
+// what an atomic box holds lies in lines of its own, so both are passed
+// over whole. The walk ends when it leaves the holder or reaches the end
+// element (the next line's first; null for none).
+class LineAtomicWalk {
+ public:
+  LineAtomicWalk(MarkupNode* first, const MarkupNode* holder, const MarkupNode* end) noexcept
+      : at_(first), holder_(holder), end_(end) {}
+  // The next such element and its box; null once the walk is over.
+  MarkupNode* Next(InlineBox** atomic) noexcept;
+
+ private:
+  MarkupNode* at_;
+  const MarkupNode* holder_;
+  const MarkupNode* end_;
+};
+
 // The shift of the line's content for the container's text alignment; the
 // last line of a paragraph is not justified.
 int32_t LineAlignShift(const LineItem* line, const ComputedStyle* container_style,

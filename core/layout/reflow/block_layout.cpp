@@ -137,6 +137,7 @@ void FoldReceived(const MarginAccumulators& received, MarginAccumulators* margin
   margins->positive = std::max(margins->positive, received.positive);
   margins->negative = std::max(margins->negative, received.negative);
   margins->kept = std::max(margins->kept, received.kept);
+  margins->quirk = std::max(margins->quirk, received.quirk);
 }
 
 }  // namespace
@@ -261,7 +262,8 @@ int32_t BlockBox::LayOutBlock(CascadeNode* node, LayoutContext* context, MarkupN
     MarginAccumulators top;
     if (CollapseTopMargin(node, context, &top, true) == CONTENT_NO_MEMORY) return LAYOUT_ABORT;
     FoldReceived(GetBoxSide()->GetTopMargin(), &top);
-    container->MergeChildTopMargin(context, top.positive, top.negative, top.kept, false);
+    container->MergeChildTopMargin(context, top.positive, top.negative, top.kept, top.quirk,
+                                  false);
     status = AsLayoutStatus(container->PlaceBlockHorizontally(context, node, this));
     if (status != LAYOUT_CONTINUE) return status;
     if (GetHorizontalPosition() == record->saved_x && y_ == record->saved_y) {
@@ -295,7 +297,8 @@ int32_t BlockBox::PlaceInContainer(CascadeNode* node, LayoutContext* context) no
   MarginAccumulators top;
   if (CollapseTopMargin(node, context, &top, true) == CONTENT_NO_MEMORY) return LAYOUT_ABORT;
   FoldReceived(GetBoxSide()->GetTopMargin(), &top);
-  container->MergeChildTopMargin(context, top.positive, top.negative, top.kept, false);
+  container->MergeChildTopMargin(context, top.positive, top.negative, top.kept, top.quirk,
+                                  false);
   const int32_t status = AsLayoutStatus(container->PlaceBlockHorizontally(context, node, this));
   if (status != LAYOUT_CONTINUE) return status;
   MarginAccumulators bottom;
@@ -303,7 +306,8 @@ int32_t BlockBox::PlaceInContainer(CascadeNode* node, LayoutContext* context) no
     return LAYOUT_ABORT;
   }
   FoldReceived(GetBoxSide()->GetPendingMargin(), &bottom);
-  container->PlaceChild(context, bottom.positive, bottom.negative, bottom.kept, nullptr);
+  container->PlaceChild(context, bottom.positive, bottom.negative, bottom.kept, bottom.quirk,
+                        nullptr);
   return LAYOUT_CONTINUE;
 }
 
@@ -323,7 +327,8 @@ int32_t BlockBox::SkipLayout(CascadeNode* node, LayoutContext* context) noexcept
     return LAYOUT_ABORT;
   }
   FoldReceived(GetBoxSide()->GetPendingMargin(), &bottom);
-  container->PlaceChild(context, bottom.positive, bottom.negative, bottom.kept, nullptr);
+  container->PlaceChild(context, bottom.positive, bottom.negative, bottom.kept, bottom.quirk,
+                        nullptr);
   const OverflowBounds& bounds = overflow_;
   if (bounds.left || bounds.right || bounds.top || bounds.bottom) {
     BoxRect placed;

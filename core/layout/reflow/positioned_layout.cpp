@@ -84,7 +84,7 @@ void StaticPosition(ContainerContent* container, int32_t* x, int32_t* y) noexcep
   const ComputedStyle* style = side ? side->GetStyle() : nullptr;
   if (!state || !style) return;
   *x = Border(style->borderLeftWidth, style->borderLeftStyle) + Padding(style->paddingLeft);
-  *y = Clamp32(int64_t{state->y} + state->pending_positive - state->pending_negative);
+  *y = Clamp32(int64_t{state->y} + state->PendingMargin());
 }
 
 void SetHorizontalOffset(AbsolutePositionRecord* record, int16_t offset) noexcept {

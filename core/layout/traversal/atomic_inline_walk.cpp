@@ -1,6 +1,7 @@
 // The inline blocks of a line: each stands in the line as one piece, so it
 // is walked whole where the line placed it (its backgrounds, then its own
 // lines), as a block of its own would be.
+#include "core/doctree/hooks/layout_context.h"
 #include "core/doctree/nodes/markup_node.h"
 #include "core/doctree/parse/builder/cascade_node.h"
 #include "core/layout/boxes/inline_boxes.h"
@@ -8,6 +9,7 @@
 #include "core/layout/content/box_content.h"
 #include "core/layout/lines/line_atomic_boxes.h"
 #include "core/layout/lines/line_item.h"
+#include "core/layout/reflow/box_rect_host.h"
 #include "core/layout/traversal/box_traversal.h"
 
 namespace {
@@ -33,22 +35,10 @@ void BoxTraversal::WalkInlineBlocks(CascadeNode* node, LineItem* line) noexcept 
   const int64_t start = line->GetInlinePosition();
   const int64_t end = start + line->GetUsedWidth();
   const int32_t shift = LineAlignShift(line, holder_style, IsLastOfParagraph(line));
-  for (TreeNode* at = line->GetFirstElement(); at && !failed && !targetDone;) {
-    auto* element = static_cast<MarkupNode*>(at);
-    if (!holder->IsAncestorOf(element)) break;
-    LayoutNode* box = element->GetLayoutBox();
-    if (!box || !box->IsInline()) {
-      // What is not inline lies outside the line.
-      at = box ? element->NextAfterSubtree() : at->Next();
-      continue;
-    }
-    InlineBox* atomic = AtomicBoxOf(element);
-    if (!atomic) {
-      at = at->Next();
-      continue;
-    }
-    at = element->NextAfterSubtree();
-    BoxContent* content = box->GetContent();
+  LineAtomicWalk walk(line->GetFirstElement(), holder, nullptr);
+  InlineBox* atomic = nullptr;
+  while (MarkupNode* element = failed || targetDone ? nullptr : walk.Next(&atomic)) {
+    BoxContent* content = atomic->GetContent();
     if (!content || content->IsReplaced()) continue;
     const int64_t position = atomic->GetLineStart();
     if (position < start) continue;
@@ -59,7 +49,19 @@ void BoxTraversal::WalkInlineBlocks(CascadeNode* node, LineItem* line) noexcept 
     }
     CascadeNode* child = PushBoxNode(node, atomic);
     if (!child) return;
+    // Its place in the line needs its margins, and a walk aimed at another
+    // element has not styled it on the way: the document styles it, or
+    // without one its own chain does.
+    MarkupDocState* parse_state = document ? document->GetParseState() : nullptr;
+    if (parse_state && !child->ComputeNodeStyle(parse_state, node, false, false)) {
+      failed = 1;
+      return;
+    }
     const ComputedStyle* style = cascade->GetStyle(child);
+    BoxRectHost* rect_host = parse_state ? nullptr : BoxRectHost::Current();
+    if (const ComputedStyle* own = rect_host ? rect_host->GetElementStyle(element) : nullptr) {
+      style = own;
+    }
     LayoutRect rect;
     if (!style || !PlaceAtomicBoxOnLine(line, element, style, &rect)) continue;
     const int32_t x = shift + rect.left;

@@ -186,10 +186,6 @@ class BoxTraversal {
   // place on the line; the translation is the line's, before its
   // alignment shift, and the node is its block's.
   void WalkInlineBlocks(CascadeNode* node, LineItem* line) noexcept;
-  // The positioned boxes laid out while the line was open, which their
-  // container keeps in no list, each walked at its place; the translation
-  // is the line's, the node its block's.
-  void WalkLinePositionedBoxes(CascadeNode* node, LineItem* line) noexcept;
   // A positioned box painted once the first pass of its layer is over.
   void DeferBox(LayoutBox* box) noexcept;
   // The boxes deferred since the layer's first pass began, each by a walk

@@ -7,7 +7,6 @@
 #include "core/doctree/parse/builder/cascade_node.h"
 #include "core/layout/boxes/block_boxes.h"
 #include "core/layout/content/container_content.h"
-#include "core/layout/lines/line_item.h"
 #include "core/layout/traversal/box_traversal.h"
 
 namespace {
@@ -80,35 +79,4 @@ int32_t AbsoluteBlockBox::Traverse(BoxTraversal* traversal, CascadeNode* node,
   int32_t y = 0;
   PlaceInHolder(this, HolderOf(GetElement()), traversal, &x, &y);
   return traversal->WalkBox(this, node, x, y);
-}
-
-void BoxTraversal::WalkLinePositionedBoxes(CascadeNode* node, LineItem* line) noexcept {
-  MarkupNode* holder = node ? node->Element() : nullptr;
-  if (!holder || !line) return;
-  LayoutItem* next = line->NextItem();
-  while (next && !next->IsLine()) next = next->NextItem();
-  const MarkupNode* end = next ? static_cast<LineItem*>(next)->GetFirstElement() : nullptr;
-  const int32_t x = line->GetX();
-  const int32_t y = line->GetY();
-  for (TreeNode* at = line->GetFirstElement(); at && !failed && !targetDone;) {
-    auto* element = static_cast<MarkupNode*>(at);
-    if (element == end || !holder->IsAncestorOf(element)) break;
-    LayoutNode* box = element->GetLayoutBox();
-    if (!box || box->IsText() || box->IsPassThrough() ||
-        (box->IsInline() && !box->IsAtomicInline() &&
-         !(box->IsInlineBlock() && !box->HasPlainContent()))) {
-      // What flows in the line may hold such a box.
-      at = at->Next();
-      continue;
-    }
-    // Anything else keeps its own boxes.
-    at = element->NextAfterSubtree();
-    auto* positioned = dynamic_cast<AbsoluteBlockBox*>(box);
-    // A box its container took into its items is walked from there.
-    if (!positioned || positioned->List()) continue;
-    if (target && element != target && !element->IsAncestorOf(target)) continue;
-    Translate(-x, -y);
-    (void)positioned->Traverse(this, node, 0);
-    Translate(x, y);
-  }
 }

@@ -128,9 +128,8 @@ bool RectTraversal::EnterLine(CascadeNode* /*node*/, LineItem* line, MarkupNode*
   return line_left <= right && line_right >= left;
 }
 
-void RectTraversal::LeaveLine(CascadeNode* node, LineItem* line, MarkupNode* /*element*/,
+void RectTraversal::LeaveLine(CascadeNode* /*node*/, LineItem* line, MarkupNode* /*element*/,
                               TraversalScratch* /*scratch*/) noexcept {
-  WalkLinePositionedBoxes(node, line);
   FindPathFrom(line->GetFirstElement());
 }
 

@@ -142,6 +142,74 @@ TEST_F(ContainerFlowTest, MarginsCollapseAsCss21Says) {
   }
 }
 
+// A quirks document's default margins (marked "d") vanish at the start
+// and end of a body or cell, also through an empty first child; author
+// margins and defaults between siblings stay.
+TEST_F(ContainerFlowTest, BodyAndCellsDropDefaultMarginsAtTheirEdges) {
+  enum Kind { CELL, BODY, DIV };
+  struct Child {
+    int32_t height, top, bottom;
+    bool defaults;
+  };
+  struct Row {
+    const char* name;
+    Kind kind;
+    std::vector<Child> children;
+    std::vector<int32_t> ys;
+    int32_t height;
+    int32_t top_quirk_to_box;
+  };
+  // A cell has 1 px of padding at both ends, the body and the div none.
+  const Row rows[] = {
+      {"a cell drops them at both ends", CELL, {{10, 16, 16, true}}, {1}, 12, 0},
+      {"a cell keeps author margins", CELL, {{10, 16, 16, false}}, {17}, 44, 0},
+      {"between siblings they count",
+       CELL,
+       {{10, 16, 16, true}, {10, 16, 16, true}},
+       {1, 27},
+       38,
+       0},
+      {"an author margin at the end stays",
+       CELL,
+       {{10, 16, 4, true}, {10, 2, 16, false}},
+       {1, 15},
+       42,
+       0},
+      {"an empty first child lets the next start at the top",
+       CELL,
+       {{0, 16, 16, true}, {10, 16, 16, true}},
+       {1, 1},
+       12,
+       0},
+      {"the body hands none up", BODY, {{10, 16, 0, true}}, {0}, 10, 0},
+      {"another block hands them up apart", DIV, {{10, 16, 0, true}}, {0}, 10, 16},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Reset();
+    if (row.kind == CELL) {
+      side_->table_cell = true;
+      side_->style.paddingTop = 1;
+      side_->style.paddingBottom = 1;
+    }
+    if (row.kind == BODY) side_->element = Element(HTML_ELEMENT_BODY);
+    std::vector<BlockItemDouble*> blocks;
+    for (const Child& child : row.children) {
+      BlockItemDouble* block = Block(child.height, child.top, child.bottom);
+      if (child.defaults) {
+        block->style.styleFlags |= ComputedStyle::STYLE_FLAG_MARGIN_TOP_QUIRK |
+                                   ComputedStyle::STYLE_FLAG_MARGIN_BOTTOM_QUIRK;
+      }
+      side_->script.push_back({Call::BLOCK, static_cast<int32_t>(blocks.size())});
+      blocks.push_back(block);
+    }
+    ASSERT_EQ(Run(), CONTENT_DONE);
+    for (size_t i = 0; i < blocks.size(); ++i) EXPECT_EQ(blocks[i]->y, row.ys[i]) << i;
+    EXPECT_EQ(content_->GetHeight(), row.height);
+    EXPECT_EQ(side_->top_quirk, row.top_quirk_to_box);
+  }
+}
+
 TEST_F(ContainerFlowTest, EmptyBlockLetsBothMarginsCollapseThrough) {
   struct Row {
     int32_t top, bottom;

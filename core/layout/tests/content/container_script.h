@@ -89,17 +89,19 @@ class BlockItemDouble : public BlockItem {
   bool HasBreakBefore() const noexcept override { return break_before; }
   int32_t CollapseTopMargin(CascadeNode*, LayoutContext*, MarginAccumulators* margins,
                             bool include_own) noexcept override {
-    if (include_own) Fold(style.marginTop, margins);
+    if (include_own) {
+      margins->Fold(style.marginTop,
+                    (style.styleFlags & ComputedStyle::STYLE_FLAG_MARGIN_TOP_QUIRK) != 0);
+    }
     return CONTENT_STOP;
   }
   int32_t CollapseBottomMargin(CascadeNode*, LayoutContext*, MarginAccumulators* margins,
                                bool include_own) noexcept override {
-    if (include_own) Fold(style.marginBottom, margins);
+    if (include_own) {
+      margins->Fold(style.marginBottom,
+                    (style.styleFlags & ComputedStyle::STYLE_FLAG_MARGIN_BOTTOM_QUIRK) != 0);
+    }
     return CONTENT_STOP;
-  }
-  static void Fold(int32_t margin, MarginAccumulators* margins) {
-    if (margin > margins->positive) margins->positive = static_cast<int16_t>(margin);
-    if (-margin > margins->negative) margins->negative = static_cast<int16_t>(-margin);
   }
 
   ComputedStyle style;
@@ -318,12 +320,13 @@ class ScriptedBoxSide : public ContentBoxSide {
         if (status != CONTENT_DONE) return status;
         MarginAccumulators top;
         (void)child->CollapseTopMargin(nullptr, context, &top, true);
-        c->MergeChildTopMargin(context, top.positive, top.negative, top.kept, false);
+        c->MergeChildTopMargin(context, top.positive, top.negative, top.kept, top.quirk, false);
         status = c->PlaceBlockHorizontally(context, nullptr, child);
         if (status != CONTENT_DONE) return status;
         MarginAccumulators bottom;
         (void)child->CollapseBottomMargin(nullptr, context, &bottom, true);
-        c->PlaceChild(context, bottom.positive, bottom.negative, bottom.kept, nullptr);
+        c->PlaceChild(context, bottom.positive, bottom.negative, bottom.kept, bottom.quirk,
+                      nullptr);
         return CONTENT_DONE;
       }
     }
@@ -386,14 +389,18 @@ class ScriptedBoxSide : public ContentBoxSide {
     widths_flags = flags;
     widths = {narrow, minimum, maximum};
   }
-  void ReceivePendingMargin(int32_t positive, int32_t negative, int32_t kept) noexcept override {
+  void ReceivePendingMargin(int32_t positive, int32_t negative, int32_t kept,
+                            int32_t quirk) noexcept override {
     bottom_margin = {positive, negative, kept};
+    bottom_quirk = quirk;
   }
   void ReceivePercentageMinimum(int32_t fixed, int32_t width, int32_t percent) noexcept override {
     percentage = {fixed, width, percent};
   }
-  void ReceiveTopMargin(int32_t positive, int32_t negative, int32_t kept) noexcept override {
+  void ReceiveTopMargin(int32_t positive, int32_t negative, int32_t kept,
+                        int32_t quirk) noexcept override {
     top_margin = {positive, negative, kept};
+    top_quirk = quirk;
   }
   MarkupNode* NextLineElement(MarkupNode* e) noexcept override {
     for (size_t i = 0; i + 1 < line_elements.size(); ++i) {
@@ -467,6 +474,9 @@ class ScriptedBoxSide : public ContentBoxSide {
   std::vector<int32_t> widths;
   std::vector<int32_t> bottom_margin;
   std::vector<int32_t> top_margin;
+  // The default margins of a quirks document, handed up apart.
+  int32_t bottom_quirk = 0;
+  int32_t top_quirk = 0;
   std::vector<int32_t> percentage;
   std::vector<std::string> visits;
   int walks = 0;

@@ -9,6 +9,7 @@
 #include <sstream>
 #include <string>
 
+#include "core/layout/boxes/layout_cascade.h"
 #include "core/layout/tests/traversal/rects_walk_fixture.h"
 
 namespace {
@@ -95,6 +96,46 @@ TEST_F(LineBoxRectsTest, APositionedBoxLaidOutInALineIsReached) {
   EXPECT_EQ(a1, (Rect{c.x + 10, c.y + 5, 20, 10}));
   EXPECT_EQ(a2, (Rect{c.x + c.width - 20, c.y + c.height - 10, 20, 10}));
   EXPECT_EQ(a3, (Rect{ib.x + 1, ib.y + 2, 20, 10}));
+}
+
+// A cascade that has styled none of the inline block's nodes, as a walk
+// aimed at another element and with no document to style them finds them.
+class UnstyledBlockCascade : public LayoutCascade {
+ public:
+  UnstyledBlockCascade(LayoutCascade* inner, MarkupNode* element)
+      : inner_(inner), element_(element) {
+    blank_.Reset(nullptr, nullptr, false);
+  }
+  ComputedStyle* GetStyle(CascadeNode* node) override {
+    return node && node->Element() == element_ ? &blank_ : inner_->GetStyle(node);
+  }
+  ComputedStyle* EnsureOwnStyle(CascadeNode* node) override { return GetStyle(node); }
+  bool DependsOnMeasuringContainer(CascadeNode* node) override {
+    return inner_->DependsOnMeasuringContainer(node);
+  }
+  ContainerContent* GetContainer(CascadeNode* node) override { return inner_->GetContainer(node); }
+
+ private:
+  LayoutCascade* inner_;
+  MarkupNode* element_;
+  ComputedStyle blank_;
+};
+
+TEST_F(LineBoxRectsTest, AnInlineBlockKeepsItsMarginWhenTheWalkHasNotStyledIt) {
+  LayOut(Page(".ib{display:inline-block;width:60px;height:40px;margin:0 30px}",
+              "<div id=w>ab <span id=x class=ib></span> cd</div>"),
+         600);
+  Rect styled{};
+  ASSERT_TRUE(Walked("x", ELEMENT_RECT_BORDER, &styled));
+  LayoutCascade* harness_cascade = LayoutCascade::Current();
+  UnstyledBlockCascade unstyled(harness_cascade, harness_->ElementById("x"));
+  LayoutCascade::Install(&unstyled);
+  Rect walked{};
+  const bool found = Walked("x", ELEMENT_RECT_BORDER, &walked);
+  LayoutCascade::Install(harness_cascade);
+  ASSERT_TRUE(found);
+  EXPECT_EQ(walked, styled);
+  EXPECT_GT(walked.x, 30);
 }
 
 }  // namespace

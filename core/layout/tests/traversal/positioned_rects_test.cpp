@@ -7,10 +7,15 @@
 // a point over a positioned box hits it.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <initializer_list>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "core/layout/boxes/block_boxes.h"
+#include "core/layout/paint/paint_traversal.h"
+#include "core/layout/tests/paint/laid_out_page_fixture.h"
 #include "core/layout/tests/harness_fixture.h"
 #include "core/layout/tests/traversal/rects_walk_fixture.h"
 #include "core/layout/traversal/element_rect_traversal.h"
@@ -31,6 +36,21 @@ class PositionedRectsTest : public layout_test::RectsWalkFixture {
         style + "</style></head><body>" + body + "</body></html>";
     ASSERT_TRUE(harness_->Load(page, width)) << harness_->Error();
     ASSERT_TRUE(harness_->LayOut()) << harness_->Error();
+  }
+
+  struct Hit {
+    int32_t x, y;
+    const char* id;
+  };
+  // Each point hits the element's box.
+  void ExpectHits(std::initializer_list<Hit> hits) {
+    for (const Hit& c : hits) {
+      layout_test::LendingHit hit(&document_, c.x, c.y, false);
+      EXPECT_EQ(hit.TraverseDocument(harness_->Document()->Root(), nullptr, false), 0);
+      LayoutNode* found = hit.GetFoundBox();
+      ASSERT_NE(found, nullptr) << c.x << "," << c.y;
+      EXPECT_EQ(found->GetElement(), harness_->ElementById(c.id)) << c.x << "," << c.y;
+    }
   }
 
   // The border box the walk finds for the element; false for none.
@@ -138,17 +158,51 @@ TEST_F(PositionedRectsTest, APointOverAPositionedBoxHitsIt) {
       "#a{position:absolute;left:30px;top:40px;width:100px;height:50px;background:#f00}"
       "#f{position:fixed;right:0;bottom:0;width:100px;height:50px;background:#0f0}",
       "<div id=c><div id=a></div></div><div id=f></div>", 600);
-  const struct {
-    int32_t x, y;
-    const char* id;
-  } cases[] = {{35, 45, "a"}, {10, 10, "c"}, {550, 575, "f"}, {129, 89, "a"}, {130, 90, "c"}};
-  for (const auto& c : cases) {
-    layout_test::LendingHit hit(&document_, c.x, c.y, false);
-    EXPECT_EQ(hit.TraverseDocument(harness_->Document()->Root(), nullptr, false), 0);
-    LayoutNode* found = hit.GetFoundBox();
-    ASSERT_NE(found, nullptr) << c.x << "," << c.y;
-    EXPECT_EQ(found->GetElement(), harness_->ElementById(c.id)) << c.x << "," << c.y;
+  ExpectHits({{35, 45, "a"}, {10, 10, "c"}, {550, 575, "f"}, {129, 89, "a"}, {130, 90, "c"}});
+}
+
+// The red fills a paint of the page makes, each where it lands.
+std::vector<Rect> RedFills(const std::vector<std::string>& calls) {
+  std::vector<Rect> fills;
+  for (const std::string& recorded : calls) {
+    const layout_test::RecordedCall call = layout_test::SplitCall(recorded);
+    int32_t x = 0, y = 0, w = 0, h = 0;
+    uint32_t color = 0;
+    if (std::sscanf(call.call, "fill %d,%d %dx%d #%x", &x, &y, &w, &h, &color) != 5) continue;
+    // The recording view takes colours with blue first.
+    if (color == 0x0000FF) fills.push_back(Rect{call.tx + x, call.ty + y, w, h});
   }
+  return fills;
+}
+
+// A box taken out of a line while the line was still open is painted and
+// hit as the same box placed between blocks: its container takes it after
+// the line.
+TEST_F(PositionedRectsTest, APositionedSpanInALineIsPaintedAndHitAsABlockWouldBe) {
+  const char kAbs[] =
+      "#a{position:absolute;left:100px;top:50px;width:60px;height:40px;background:#ff0000}";
+  std::vector<Rect> painted[2];
+  const char* bodies[] = {"<div id=t>before <span id=a>abs</span> after</div>",
+                          "<div id=t>before after</div><div id=a>abs</div>"};
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(bodies[i]);
+    LayOut(kAbs, bodies[i], 600);
+    layout_test::PaintDocumentDouble paint_document;
+    paint_document.parse_state = harness_->Document()->State();
+    view_.calls.clear();
+    PaintTraversal paint(harness_->Page(), &view_, &paint_document, TraversalRect{0, 0, 599, 599},
+                         nullptr, 0, 0xFFFFFF, 0);
+    ASSERT_EQ(paint.TraverseDocument(harness_->Document()->Root(), nullptr, false), 0);
+    painted[i] = RedFills(view_.calls);
+    ASSERT_FALSE(painted[i].empty());
+    for (const Rect& fill : painted[i]) EXPECT_EQ(fill, (Rect{100, 50, 60, 40}));
+    ExpectHits({{101, 51, "a"}, {159, 89, "a"}, {5, 5, "t"}});
+    Rect walked;
+    ASSERT_TRUE(Walked("a", &walked));
+    EXPECT_EQ(walked, (Rect{100, 50, 60, 40}));
+    harness_->Unload();
+  }
+  EXPECT_EQ(painted[0], painted[1]);
 }
 
 }  // namespace

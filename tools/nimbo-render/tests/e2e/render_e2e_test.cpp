@@ -120,12 +120,7 @@ TEST_F(NimboProgram, RendersThreePagesOneOverHttpWithoutAFault) {
   nginx.Stop();
 }
 
-// The geometry pages, each at three widths in mode 6. Left out:
-// quirks_margins (quirks-mode default margins at the start of the body and
-// of cells), until the block layout drops them; inline_blocks, whose boxes
-// the walk finds where the program's lines put them, but the program
-// measures the words before them about 3 px narrower than chromium and the
-// layout harness do.
+// The geometry pages, each at three widths in mode 6.
 const char* const kGeometryPages[] = {
     "block_flow",       "sibling_margins", "padded_parent",  "auto_margins",
     "text_wrap",        "text_small",      "relative",       "list_items",
@@ -142,6 +137,10 @@ const char* const kGeometryPages[] = {
     // Tables, their row groups and rows in the rectangles walk.
     "table_rows", "table_captions", "table_valign", "table_heights", "table_groups",
     "table_margins", "table_baseline", "table_collapse_even", "table_collapse_wide",
+    // Default margins of a quirks document at the start of the body and cells.
+    "quirks_margins",
+    // Inline blocks standing in lines after their left margins.
+    "inline_blocks",
 };
 const int32_t kWidths[] = {500, 750, 1000};
 constexpr int32_t kViewHeight = 600;
