@@ -114,6 +114,12 @@ class TlsClientLink : public TlsLink {
   int ProcessHandshakeRecord();
   int RunSchedule(int state);
   int KeyExchangeStep(int state, int step);
+  // The key exchange's issuer or status fetch started: the handshake
+  // waits for it (a user wait, so no record is read meanwhile).
+  bool StartStatusFetch();
+  // The fetch's end (or time-out): the handshake goes on; false for a
+  // message that is not about the fetch.
+  bool StatusFetchMessage(MessageId id, MessageParam first);
   int Renegotiate(int state);
   void CompleteHandshake(int* state);
   // The chain's problems and the suite's: go on (2, `answered` when no

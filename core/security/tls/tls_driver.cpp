@@ -3,6 +3,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "core/base/messages/message_ids.h"
 #include "core/base/time/current_time.h"
 #include "core/security/tls/tls_client_link.h"
 #include "core/security/tls/tls_handshake.h"
@@ -14,6 +15,9 @@
 #include "core/security/tls/tls_server_info.h"
 #include "core/security/tls/tls_version.h"
 #include "core/url/model/url_host.h"
+#include "core/url/resource/url_attributes.h"
+#include "core/url/resource/url_handle.h"
+#include "core/url/resource/url_resource.h"
 
 namespace {
 
@@ -261,6 +265,9 @@ int TlsClientLink::KeyExchangeStep(int state, int step) {
   TlsConnectionState* pending = Pending();
   for (;;) {
     if (IsPending() && step != TLS_NEXT_NONE && step != 9) step = TLS_NEXT_STOP;
+    // The handshake waits for the issuer or status fetch; when none can
+    // start, the steps below go on without it.
+    if ((step == 5 || step == 16) && StartStatusFetch()) return STATE_WAIT_STATUS;
     switch (step) {
       case TLS_NEXT_NONE:
         return RunSchedule(state);
@@ -520,4 +527,32 @@ int TlsClientLink::ClientCertificateChosen(TlsQuestion* question) {
     return STATE_FAILED;
   }
   return UseClientCertificate(std::move(choice)) ? STATE_READING_SERVER : STATE_FAILED;
+}
+
+bool TlsClientLink::StartStatusFetch() {
+  TlsConnectionState* pending = Pending();
+  TlsKeyExchange* exchange = pending ? pending->KeyExchange() : nullptr;
+  if (exchange == nullptr || exchange->FetchState() == TlsKeyExchange::FETCH_NONE) return false;
+  if (exchange->StartFetch(this, Router()) != 1 || exchange->FetchState() == TlsKeyExchange::FETCH_NONE) return false;
+  RaiseUserWait();
+  return true;
+}
+
+bool TlsClientLink::StatusFetchMessage(MessageId id, MessageParam first) {
+  if (id != MSG_URL_DATA_ARRIVED && id != MSG_URL_LOAD_ERROR) return false;
+  TlsConnectionState* pending = Pending();
+  TlsKeyExchange* exchange = pending ? pending->KeyExchange() : nullptr;
+  UrlHandle url;
+  if (exchange) exchange->FetchUrlFor(&url, reinterpret_cast<const UrlRecord*>(first));
+  if (url.IsEmpty()) return false;
+  // Data on the way is not the end of the load.
+  if (id == MSG_URL_DATA_ARRIVED && url.GetIntAttribute(URL_INT_LOAD_STATE) == URL_LOAD_STATE_LOADING) return true;
+  if (UserWaitCount() > 0) LowerUserWait();
+  NetCallGuard guard(this);
+  OutputBatch batch(*this);
+  const int step = exchange->FetchFinished();
+  state_ = KeyExchangeStep(STATE_READING_SERVER, step);
+  if (IsPending() && UserWaitCount() == 0) state_ = FailPending(state_, false);
+  if (UserWaitCount() == 0) state_ = ContinueAfterStep(state_);
+  return true;
 }

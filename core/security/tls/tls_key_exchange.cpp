@@ -86,7 +86,7 @@ TlsClientCertificateSource* CurrentTlsClientCertificateSource() noexcept { retur
 TlsKeyExchange::TlsKeyExchange() = default;
 
 // The records wipe their bytes when they let them go.
-TlsKeyExchange::~TlsKeyExchange() = default;
+TlsKeyExchange::~TlsKeyExchange() { StopFetch(); }
 
 void TlsKeyExchange::Attach(TlsConnectionState* state) {
   state_ = state;
@@ -278,6 +278,15 @@ int TlsKeyExchange::VerifyServerChain(ErrorFields& status) {
     }
   }
 
+  // Downloaded issuers only help the verifier find a path to a stored root.
+  for (int32_t i = 0; i < downloaded_.GetCount(); ++i) {
+    if (!chain.AddIntermediate(downloaded_.Get(i)->certificate)) {
+      chain.GetError(&status);
+      if (status.Level() == ALERT_LEVEL_NONE) status.Set(ALERT_LEVEL_UNSPECIFIED, ALERT_OUT_OF_MEMORY);
+      return 0;
+    }
+  }
+
   // Out of memory on the way is no verdict on the chain, even where the
   // library went on without an issuer.
   if (chain.Verify(TLS_VERIFY_SSL_SERVER, &status) == 0 || status.Description() == ALERT_OUT_OF_MEMORY) return 0;
@@ -367,6 +376,10 @@ int TlsKeyExchange::VerifyServerChain(ErrorFields& status) {
           chain.IsSelfIssued(last_received) ? PROBLEM_SELF_SIGNED_ROOT : CERT_PROBLEM_ISSUER_UNKNOWN;
     }
   }
+  if (!anchor && ChooseIssuerUrl(verified)) {
+    status.Set(ALERT_LEVEL_WARNING, DESC_ISSUER_DOWNLOAD);
+    return 0;
+  }
   if (!MarkStoreFlags(verified, status)) return 0;
   for (uint32_t i = 0; i < problem_count_; ++i) {
     if ((problems_[i].flags & 3) == PROBLEM_DENIED) {
@@ -411,31 +424,6 @@ bool TlsKeyExchange::MarkStoreFlags(TlsCertChain& verified, ErrorFields& status)
     }
   }
   return true;
-}
-
-int TlsKeyExchange::StartOcsp(int default_answer) {
-  TlsCertChain* chain = state_ ? state_->Chain() : nullptr;
-  TlsSession* session = state_ ? state_->Session() : nullptr;
-  if (chain == nullptr || session == nullptr || !state_->OcspValidation()) return default_answer;
-  chain->Reset();
-  TlsTextList urls;
-  ByteArrayRecord request;
-  if (chain->MakeOcspRequest(urls, request, session->OcspRequest()) < 0) return default_answer;
-  // Without a request (no separate issuer) there is nothing to check an
-  // answer against.
-  if (request.Length() == 0) return default_answer;
-  if (session->OcspRequest().Length() > 0 || session->OcspRequested()) {
-    const int checked = chain->CheckOcspResponse(session->OcspResponse());
-    if (checked < 0 || chain->IsPending()) {
-      if (chain->IsPending()) {
-        RaiseFromInfo(chain->Error());
-      } else {
-        RaiseError(ALERT_LEVEL_UNSPECIFIED, ALERT_INTERNAL_ERROR);
-      }
-      return ANSWER_ERROR;
-    }
-  }
-  return default_answer;
 }
 
 TlsRsaKeyExchange::TlsRsaKeyExchange() = default;
