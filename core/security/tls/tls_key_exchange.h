@@ -112,6 +112,8 @@ class TlsKeyExchange : public ErrorStatus {
   // error raised for a revoked certificate or a refused answer, 5 to wait
   // again when retry is allowed and the answer is not all there.
   int ProcessOcspResponse(bool may_retry);
+  // The same for the answer's bytes, once read.
+  int ProcessOcspAnswer(const ByteArray& body, bool may_retry);
   // Loads the fetch URL for the link, which hears its MSG_URL_DATA_ARRIVED
   // and MSG_URL_LOAD_ERROR (the time-out too): 1 started or nothing to
   // fetch, 0 failed (the fetch is ended).

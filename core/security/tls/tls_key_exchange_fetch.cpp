@@ -374,6 +374,16 @@ int TlsKeyExchange::ProcessOcspResponse(bool may_retry) {
     StopFetch();
     return ANSWER_CHECKED;
   }
+  return ProcessOcspAnswer(body, may_retry);
+}
+
+int TlsKeyExchange::ProcessOcspAnswer(const ByteArray& body, bool may_retry) {
+  TlsCertChain* chain = state_ ? state_->Chain() : nullptr;
+  TlsSession* session = state_ ? state_->Session() : nullptr;
+  if (chain == nullptr || session == nullptr) {
+    StopFetch();
+    return ANSWER_CHECKED;
+  }
   const int checked = chain->CheckOcspResponse(body);
   if (checked != 0) {
     const bool unusable = !chain->IsPending() || chain->Error().Description() == DESC_OCSP_PROBLEM;
