@@ -55,6 +55,8 @@ class TlsClientLink : public TlsLink {
   static constexpr int PROGRESS_CLIENT_CERTIFICATE = 32;
   // Out: the window (`MessageRouter*`) a question is asked in.
   static constexpr int PROGRESS_WINDOW = 35;
+  // Out: the session's security page (`UrlHandle*`), once written.
+  static constexpr int PROGRESS_SECURITY_PAGE = 34;
   // What the verification outcome answers.
   static constexpr int OUTCOME_GOES_ON = 2;
   static constexpr int OUTCOME_NOT_SHOWN = 3;

@@ -5,6 +5,7 @@
 
 #include "core/base/messages/message_ids.h"
 #include "core/base/time/current_time.h"
+#include "core/security/cert/security_page_writer.h"
 #include "core/security/tls/tls_client_link.h"
 #include "core/security/tls/tls_handshake.h"
 #include "core/security/tls/tls_handshake_messages.h"
@@ -417,6 +418,12 @@ void TlsClientLink::CompleteHandshake(int* state) {
     if (chain.Count() != 0) first_leaf_.CopyFrom(*chain.At(0));
   }
   ReportSecurity();
+  if (TlsSession* session = Active()->Session(); session && info) {
+    if (!session->SecurityPage()) SecurityPageWriter::MakePage(*session, *info);
+    if (const UrlHandle* page = session->SecurityPage()) {
+      ReportProgress(PROGRESS_SECURITY_PAGE, 0, nullptr, const_cast<UrlHandle*>(page));
+    }
+  }
   ReportProgress(PROGRESS_DONE, 0, Server() ? Server()->Name().CStr() : "", nullptr);
   if (Sink()) Sink()->SetConnectedKind(PHASE_DONE, 0);
   EnableApplicationData();
