@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "core/base/language/language_module.h"
+#include "core/base/memory/core_alloc.h"
+#include "core/url/service/url_module.h"
 #include "core/security/cert/security_page_writer.h"
 #include "core/security/tests/tls_https_fixture.h"
 #include "testing/test_peer.h"
@@ -131,6 +133,29 @@ TEST_F(SecurityPagePeerTest, ThePageNamesTheSessionAndItsCertificates) {
   EXPECT_FALSE(has("servername=localhost")) << "the same name in other letters";
   EXPECT_TRUE(has("problems=unknownca,CertNotYetValid"));
   EXPECT_TRUE(has("reason=a \"quoted\" <b>&amp; text"));
+
+  // Out of memory at each allocation in turn: a page is kept only when it
+  // was written whole.
+  for (uint64_t nth = 1;; ++nth) {
+    ASSERT_EQ(session->SetSecurityPage(UrlHandle()), STATUS_OK);
+    UrlHandle target;
+    ASSERT_EQ(UrlModule::Current()->Facade()->GetNewInternalUrl(&target), STATUS_OK);
+    SecurityPageWriter writer(target, *session, *info);
+    CoreAllocator::FailNthAllocation(nth);
+    const Status written = writer.Write();
+    const bool hit = CoreAllocator::InjectedFailureHit();
+    CoreAllocator::FailNthAllocation(0);
+    if (written.IsOk()) {
+      EXPECT_NE(session->SecurityPage(), nullptr) << nth;
+    } else {
+      EXPECT_EQ(written, STATUS_NO_MEMORY) << nth;
+      EXPECT_EQ(session->SecurityPage(), nullptr) << nth;
+    }
+    if (!hit) {
+      EXPECT_TRUE(written.IsOk());
+      break;
+    }
+  }
 }
 
 }  // namespace
