@@ -174,16 +174,18 @@ class TlsOcspPeerTest : public TlsFetchPeerTest {
  protected:
   // The responder for the intermediate's leaves, its answers signed by the
   // intermediate; it logs the first line of each request.
-  bool StartResponder(const std::string& index) {
+  bool StartResponder(const std::string& index, const std::string& signer = "int",
+                      const std::string& validity = "-ndays 1") {
     // The responder stops answering after a connection that sends nothing,
     // as a port probe does: it is taken as ready once it has had time to
     // listen instead.
     return responder_.Start({"sh", "-c",
                              "(sleep 1; touch ready) & exec openssl ocsp -index index.txt -port {port} -rsigner "
-                             "int.pem -rkey int.key -CA int.pem -ndays 1"},
+                             "signer.pem -rkey signer.key -CA int.pem " + validity},
                             {{"index.txt", index},
                              {"int.pem", ReadFile(g_cert_dir + "/int.pem")},
-                             {"int.key", ReadFile(g_cert_dir + "/int.key")}},
+                             {"signer.pem", ReadFile(g_cert_dir + "/" + signer + ".pem")},
+                             {"signer.key", ReadFile(g_cert_dir + "/" + signer + ".key")}},
                             TestPeer::Ready::READY_FILE);
   }
   size_t ResponderRequests() const {
@@ -227,6 +229,33 @@ TEST_F(TlsOcspPeerTest, TheResponderDecidesAndAGoodAnswerIsRemembered) {
       TlsForgetHostSessions(host_);
       EXPECT_EQ(Served(LoadSmall()), "small file");
       EXPECT_EQ(ResponderRequests(), 1u);
+    }
+    server_.Stop();
+    responder_.Stop();
+    TlsDeleteHostServerInfo(host_);
+  }
+}
+
+TEST_F(TlsOcspPeerTest, AnAnswerSignedByAKeyTheStoresDoNotKnowFailsTheConnection) {
+  const struct {
+    const char* what;
+    const char* signer;
+    const char* validity;
+    bool loads;
+  } rows[] = {
+      {"signed by a key the stores do not know", "self", "-ndays 1", false},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    TlsSettings::Global()->OcspResults().DeleteAll();
+    ASSERT_TRUE(StartResponder(IndexLine('V'), row.signer, row.validity)) << responder_.Error();
+    SignLeafFor("http://127.0.0.1:" + std::to_string(responder_.Port()) + "/");
+    ASSERT_TRUE(StartServer({"-cert_chain", "chain.pem"})) << server_.Error();
+    EXPECT_EQ(Served(LoadSmall()), row.loads ? "small file" : "<not loaded>");
+    EXPECT_EQ(ResponderRequests(), 1u);
+    if (row.loads) {
+      ASSERT_NE(Session(), nullptr);
+      EXPECT_NE(Session()->Flags() & TlsSession::FLAG_OCSP_RESPONSE_FAILED, 0u);
     }
     server_.Stop();
     responder_.Stop();
