@@ -67,6 +67,7 @@ class TlsFetchPeerTest : public TlsHttpsFixture {
     std::map<std::string, std::string> files = LeafFiles("leaf");
     files["chain.pem"] = ReadFile(g_cert_dir + "/int.pem");
     files["small.txt"] = "small file";
+    files["other.txt"] = "other file";
     return server_.Start(argv, files);
   }
 
@@ -161,6 +162,24 @@ TEST_F(TlsFetchPeerTest, AnUnusableIssuerLeavesTheChainWithoutItsRoot) {
 }
 
 constexpr char LEAF_SERIAL[] = "7001";
+
+TEST_F(TlsFetchPeerTest, ARememberedSiteIsTrustedUntilItsMemoryEnds) {
+  SignLeaf("self", "");
+  ASSERT_TRUE(StartServer()) << server_.Error();
+  const Bytes leaf = Der("leaf");
+  ByteArrayRecord der;
+  ASSERT_EQ(der.Set(leaf.data(), leaf.size()), STATUS_OK);
+  ASSERT_NE(TlsSettings::Global()->AddTrustedSite(der, host_, server_.Port(), true), nullptr);
+  EXPECT_EQ(Served(LoadSmall()), "small file");
+  EXPECT_TRUE(user_.kinds.empty()) << "a remembered site is not asked about";
+  ASSERT_NE(ResumableSession(server_.Port()), nullptr);
+  EXPECT_TRUE(ResumableSession(server_.Port())->UserAccepted());
+  // After the 90 days the user is asked again.
+  TlsDeleteHostServerInfo(host_);
+  clock_.Advance(91.0 * 24 * 3600 * 1000);
+  EXPECT_EQ(Served(LoadHttps(server_.Port(), "/other.txt")), "other file");
+  EXPECT_EQ(user_.kinds.size(), 1u);
+}
 
 // The responder's index: the leaf's serial with the status letter, and the
 // revocation date for "R".

@@ -6,7 +6,10 @@
 #include <cstring>
 #include <ctime>
 
+#include "core/base/time/current_time.h"
 #include "core/security/cert/cert_chain.h"
+#include "core/security/settings/cert_display_name.h"
+#include "core/security/settings/cert_store_entry.h"
 #include "core/security/crypto/random_pool.h"
 #include "core/security/crypto/tls_public_key.h"
 #include "core/security/tls/tls_connection_state.h"
@@ -240,8 +243,28 @@ int TlsKeyExchange::VerifyServerChain(ErrorFields& status) {
     return 0;
   }
 
-  // One the user accepted for this server.
+  // One the user accepted for this server and asked to remember, while the
+  // memory lasts: it survives the server's entry and a new core.
   TlsServerInfo* server = state_->ServerInfo();
+  if (server && server->Host() && TlsSettings::Global()->EnsureStoreLoaded(CERT_STORE_TRUSTED_SITES).IsOk()) {
+    const int32_t port = server->Port() ? server->Port() : 443;
+    const CertStoreEntry* site = settings.FindTrusted(first, server->Host(), port);
+    if (site && site->Certificate().Length() > 0 && (site->expiry == 0 || site->expiry > int64_t(GetCurrentTimeSeconds()))) {
+      if (session->CertificateName().Set(u"").IsError() ||
+          CertSubjectDisplayName(chain, 0, session->CertificateName()).IsError()) {
+        status.Set(ALERT_LEVEL_UNSPECIFIED, ALERT_OUT_OF_MEMORY);
+        return 0;
+      }
+      session->CertificateFields().Destroy();
+      session->SetUserAccepted(true);
+      session->SetSecurityLevel(1);
+      session->SetFlags(session->Flags() | TlsSession::FLAG_USER_ACCEPTED);
+      DescribeSmallestKey(chain);
+      return 1;
+    }
+  }
+
+  // One the user accepted for this server.
   if (const AcceptedCertificate* accepted = server ? server->FindAcceptedCertificate(first) : nullptr) {
     AcceptedCertificate& record = *const_cast<AcceptedCertificate*>(accepted);
     if (session->CertificateName().Set(record.Name().CStr()).IsError() ||
