@@ -45,6 +45,10 @@ inline constexpr uint64_t TLS_FETCH_MAX_BYTES = 65535;
 inline constexpr uint32_t TLS_FETCH_TIMEOUT_MS = 15000;
 inline constexpr uint32_t TLS_FETCH_TIMED_OUT = 33426;
 
+// A downloaded issuer's bytes (DER, or PEM after white space) as the DER
+// of one certificate that is not self-issued: 1, else 0 with der empty.
+int TlsParseDownloadedIssuer(const ByteArray& body, ByteArrayRecord& der);
+
 class TlsKeyExchange : public ErrorStatus {
  public:
   // Step states.

@@ -221,30 +221,36 @@ int TlsKeyExchange::ReadFetched(ByteArrayRecord& out, const char* mime_type) {
   return out.Length() > 0 ? 1 : 0;
 }
 
+int TlsParseDownloadedIssuer(const ByteArray& body, ByteArrayRecord& der) {
+  der.Free();
+  if (body.Length() <= 9 || body.Length() > TLS_FETCH_MAX_BYTES) return 0;
+  const uint8_t* bytes = body.Data();
+  size_t skip = 0;
+  while (skip < body.Length() && (bytes[skip] == ' ' || bytes[skip] == '\t' || bytes[skip] == '\r' ||
+                                  bytes[skip] == '\n' || bytes[skip] == '\f' || bytes[skip] == '\v')) {
+    ++skip;
+  }
+  const std::string_view rest(reinterpret_cast<const char*>(bytes + skip), body.Length() - skip);
+  bool decoded = false;
+  if (rest.size() < 10 || !EqualNoCase(rest.substr(0, 10), "-----BEGIN")) {
+    decoded = der.Set(bytes, body.Length()).IsOk();
+  } else {
+    ByteArrayRecord text(4, TLS_FETCH_MAX_BYTES + 1);
+    const uint8_t end = 0;
+    decoded = text.Set(bytes, body.Length()).IsOk() && text.Write(&end, 1).IsOk() && PemDecodeCertificate(text, der) == 1;
+  }
+  // Only an intermediate: the stores' roots must still vouch for it.
+  TlsCertChain check;
+  decoded = decoded && !check.IsPending() && check.LoadCertificate(der) && check.Count() == 1 && !check.IsSelfIssued(0);
+  if (!decoded) der.Free();
+  return decoded ? 1 : 0;
+}
+
 int TlsKeyExchange::IssuerDownloaded() {
   ByteArrayRecord body(4, TLS_FETCH_MAX_BYTES);
   ByteArrayRecord der(3);
-  bool decoded = false;
-  if (fetch_url_.GetIntAttribute(URL_INT_LOAD_STATE) != URL_LOAD_STATE_LOADING && ReadFetched(body, nullptr) == 1 &&
-      body.Length() > 9) {
-    const uint8_t* bytes = body.Data();
-    size_t skip = 0;
-    while (skip < body.Length() && (bytes[skip] == ' ' || bytes[skip] == '\t' || bytes[skip] == '\r' ||
-                                    bytes[skip] == '\n' || bytes[skip] == '\f' || bytes[skip] == '\v')) {
-      ++skip;
-    }
-    const std::string_view rest(reinterpret_cast<const char*>(bytes + skip), body.Length() - skip);
-    if (rest.size() < 10 || !EqualNoCase(rest.substr(0, 10), "-----BEGIN")) {
-      decoded = der.Set(bytes, body.Length()).IsOk();
-    } else {
-      const uint8_t end = 0;
-      decoded = body.Write(&end, 1).IsOk() && PemDecodeCertificate(body, der) == 1;
-    }
-  }
-  if (decoded) {
-    TlsCertChain check;
-    decoded = !check.IsPending() && check.LoadCertificate(der) && check.Count() == 1 && !check.IsSelfIssued(0);
-  }
+  const bool decoded = fetch_url_.GetIntAttribute(URL_INT_LOAD_STATE) != URL_LOAD_STATE_LOADING &&
+                       ReadFetched(body, nullptr) == 1 && TlsParseDownloadedIssuer(body, der) == 1;
   Own<DownloadedIssuer> kept = decoded ? MakeOwn<DownloadedIssuer>() : nullptr;
   if (kept) {
     kept->source = fetch_url_;
