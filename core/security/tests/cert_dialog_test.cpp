@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/base/language/language_module.h"
+#include "core/base/memory/core_alloc.h"
 #include "core/base/messages/message_ids.h"
 #include "core/security/cert/cert_dialog.h"
 #include "core/security/settings/cert_store_entry.h"
@@ -138,6 +139,29 @@ TEST_F(CertDialogTest, AnswersToAConnectionQuestionAndWhatTheyStore) {
     ASSERT_TRUE(PumpUntil([&] { return !listener_.heard.empty(); }));
     EXPECT_EQ(listener_.heard[0].first, TARGET);
     EXPECT_EQ(listener_.heard[0].second, 1);
+  }
+}
+
+// Out of memory at each allocation in turn: items or texts that cannot be
+// made are missing or fail with -2, never half made.
+TEST_F(CertDialogTest, OutOfMemoryLeavesItemsWholeOrMissing) {
+  for (uint64_t nth = 1;; ++nth) {
+    Own<CertDialog> dialog = Question(CertDialog::KIND_UNKNOWN_ISSUER, {"rsa", "ca"});
+    CoreAllocator::FailNthAllocation(nth);
+    const int count = dialog->ItemCount();
+    UniString subject, issuer, information;
+    bool allowed = true, warn = false;
+    const Status texts = dialog->ItemTexts(0, subject, issuer, information, &allowed, &warn);
+    const bool hit = CoreAllocator::InjectedFailureHit();
+    CoreAllocator::FailNthAllocation(0);
+    EXPECT_LE(count, 2) << nth;
+    EXPECT_TRUE(texts.IsOk() || texts == STATUS_NO_MEMORY) << nth;
+    if (!hit) {
+      EXPECT_EQ(count, 2);
+      EXPECT_TRUE(texts.IsOk());
+      EXPECT_NE(Narrow(subject).find("localhost"), std::string::npos);
+      break;
+    }
   }
 }
 
