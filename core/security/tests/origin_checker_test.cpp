@@ -4,6 +4,8 @@
 // composition does.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -142,6 +144,41 @@ TEST_F(OriginCheckerTest, UrlsShareAnOriginByTypePortAndHost) {
     SCOPED_TRACE(std::string(row.a) + " " + row.b);
     EXPECT_EQ(SameUrls(row.a, row.b), row.same);
     EXPECT_EQ(SameUrls(row.b, row.a), row.same);
+  }
+}
+
+// The web's own rule, written from the HTML standard's definition of a
+// tuple origin (scheme, host, port, a missing port being the scheme's
+// default), run by python3 over pairs of URLs: the checker agrees on every
+// pair of network URLs.
+TEST_F(OriginCheckerTest, NetworkUrlsAgreeWithTheWebsOwnRule) {
+  const std::vector<std::string> urls = {
+      "http://a.example/",        "http://a.example:80/x",  "http://a.example:8080/", "https://a.example/",
+      "https://a.example:443/y", "https://a.example:8443/", "http://b.example/",      "http://sub.a.example/",
+      "ftp://a.example/",         "ftp://a.example:21/z",   "http://127.0.0.1/",      "http://127.0.0.1:81/",
+  };
+  const std::string script =
+      "import sys, urllib.parse\n"
+      "DEFAULT = {'http': 80, 'https': 443, 'ftp': 21}\n"
+      "def origin(u):\n"
+      "    p = urllib.parse.urlsplit(u)\n"
+      "    return (p.scheme, p.hostname, p.port or DEFAULT[p.scheme])\n"
+      "urls = sys.argv[1:]\n"
+      "for a in urls:\n"
+      "    print(''.join('1' if origin(a) == origin(b) else '0' for b in urls))\n";
+  std::string command = "/usr/bin/python3 -c \"" + script + "\"";
+  for (const std::string& url : urls) command += " '" + url + "'";
+  FILE* pipe = popen(command.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  std::vector<std::string> oracle;
+  char line[256];
+  while (fgets(line, sizeof line, pipe)) oracle.emplace_back(line, strcspn(line, "\n"));
+  ASSERT_EQ(pclose(pipe), 0);
+  ASSERT_EQ(oracle.size(), urls.size());
+  for (size_t a = 0; a < urls.size(); ++a) {
+    for (size_t b = 0; b < urls.size(); ++b) {
+      EXPECT_EQ(SameUrls(urls[a].c_str(), urls[b].c_str()), oracle[a][b] == '1') << urls[a] << " " << urls[b];
+    }
   }
 }
 
