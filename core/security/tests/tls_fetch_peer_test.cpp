@@ -248,6 +248,11 @@ TEST_F(TlsOcspPeerTest, TheResponderDecidesAndAGoodAnswerIsRemembered) {
       TlsForgetHostSessions(host_);
       EXPECT_EQ(Served(LoadSmall()), "small file");
       EXPECT_EQ(ResponderRequests(), 1u);
+      // A day later it is asked again.
+      TlsForgetHostSessions(host_);
+      clock_.Advance(25.0 * 3600 * 1000);
+      EXPECT_EQ(Served(LoadHttps(server_.Port(), "/other.txt")), "other file");
+      EXPECT_EQ(ResponderRequests(), 2u);
     }
     server_.Stop();
     responder_.Stop();
@@ -293,6 +298,11 @@ TEST_F(TlsOcspPeerTest, AFailingResponderOnlyLowersTheLevelForAnHour) {
   TlsForgetHostSessions(host_);
   EXPECT_EQ(Served(LoadSmall()), "small file");
   EXPECT_EQ(AskedPaths(0).size(), 1u) << "not asked again within the hour";
+  // An hour later it is asked again.
+  TlsForgetHostSessions(host_);
+  clock_.Advance(61.0 * 60 * 1000);
+  EXPECT_EQ(Served(LoadHttps(server_.Port(), "/other.txt")), "other file");
+  EXPECT_EQ(AskedPaths(2).size(), 2u);
 }
 
 TEST_F(TlsOcspPeerTest, ResponderAddressesThatAreNotAskedAtAll) {
