@@ -287,6 +287,31 @@ TEST_F(TlsOcspPeerTest, AnAnswerSignedByAKeyTheStoresDoNotKnowFailsTheConnection
   }
 }
 
+TEST_F(TlsOcspPeerTest, ASilentResponderTimesOutAndThePageLoads) {
+  TestPeer silent;
+  ASSERT_TRUE(silent.StartPython(
+      "import os, socket, sys\n"
+      "s = socket.socket()\n"
+      "s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)\n"
+      "s.bind(('127.0.0.1', int(sys.argv[1])))\n"
+      "s.listen(8)\n"
+      "open(os.path.join(sys.argv[2], 'ready'), 'w').close()\n"
+      "held = []\n"
+      "while True:\n"
+      "    held.append(s.accept()[0])\n"))
+      << silent.Error();
+  SignLeafFor("http://127.0.0.1:" + std::to_string(silent.Port()) + "/");
+  ASSERT_TRUE(StartServer({"-cert_chain", "chain.pem"})) << server_.Error();
+  UrlHandle url = Url("https://localhost:" + std::to_string(server_.Port()) + "/small.txt");
+  int started = 0;
+  ASSERT_EQ(url.StartLoad(&router_, UrlHandle(), &started), STATUS_OK);
+  // The core clock runs ahead of the wall so the fetch's 15 s pass soon.
+  EXPECT_TRUE(PumpUntil([&] { return Ended(Final(url)); }, 30000, 200));
+  EXPECT_EQ(Served(url), "small file");
+  ASSERT_NE(Session(), nullptr);
+  EXPECT_NE(Session()->Flags() & TlsSession::FLAG_OCSP_REQUEST_FAILED, 0u) << "the status is unknown";
+}
+
 TEST_F(TlsOcspPeerTest, AFailingResponderOnlyLowersTheLevelForAnHour) {
   ASSERT_TRUE(files_.Start({{}, "location / { return 500; }"})) << files_.Error();
   SignLeafFor("http://127.0.0.1:" + std::to_string(files_.Port()) + "/");
