@@ -27,6 +27,7 @@
 #include "core/security/tls/tls_key_messages.h"
 #include "core/security/tls/tls_messages.h"
 #include "core/security/tls/tls_server_info.h"
+#include "core/security/tls/tls_session.h"
 #include "core/security/tls/tls_settings.h"
 
 namespace {
@@ -643,6 +644,51 @@ TEST_F(TlsServerChainTest, AStapledAnswerIsCheckedAgainstTheChain) {
     state_->Session()->SetOcspRequested(c.promised);
     EXPECT_EQ(exchange_->VerifyServerCertificate(), c.answer);
     EXPECT_EQ(exchange_->IsPending() ? exchange_->Error().Description() : 0u, c.description);
+  }
+}
+
+// A fetched answer judged while memory runs out at each allocation in
+// turn: a good answer still lets the connection go on (at worst without
+// being remembered), and a revoked one never does.
+TEST_F(TlsServerChainTest, OutOfMemoryNeverTurnsAStatusAnswerAround) {
+  Store(TlsSettings::STORE_AUTHORITIES, "root");
+  RunTool("openssl x509 -in leaf.pem -noout -serial | sed 's/serial=//' > leaf.serial");
+  std::string serial = ReadFile(g_cert_dir + "/leaf.serial");
+  serial = serial.substr(0, serial.find('\n'));
+  RunTool("openssl ocsp -issuer int.pem -cert leaf.pem -no_nonce -reqout req.der");
+  const struct {
+    const char* index;
+    int answer;
+  } cases[] = {{"V\t300101000000Z\t\t", 2}, {"R\t300101000000Z\t200101000000Z,keyCompromise\t", 7}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.answer);
+    std::ofstream(g_cert_dir + "/index.txt") << c.index << serial << "\tunknown\t/CN=Server\n";
+    RunTool("openssl ocsp -index index.txt -rsigner int.pem -rkey int.key -CA int.pem -reqin req.der "
+            "-respout resp.der -ndays 1");
+    const std::string response = ReadFile(g_cert_dir + "/resp.der");
+    ByteArrayRecord body;
+    ASSERT_EQ(body.Set(reinterpret_cast<const uint8_t*>(response.data()), response.size()), STATUS_OK);
+    for (uint64_t nth = 1;; ++nth) {
+      Connect({"leaf", "int"});
+      ErrorFields status;
+      ASSERT_EQ(exchange_->VerifyServerChain(status), 1);
+      TlsTextList urls;
+      ByteArrayRecord request;
+      ASSERT_EQ(state_->Chain()->MakeOcspRequest(urls, request, ByteArrayRecord()), 0);
+      TlsSettings::Global()->OcspResults().DeleteAll();
+      CoreAllocator::FailNthAllocation(nth);
+      const int answer = exchange_->ProcessOcspAnswer(body, false);
+      const bool hit = CoreAllocator::InjectedFailureHit();
+      CoreAllocator::FailNthAllocation(0);
+      EXPECT_EQ(answer, c.answer) << nth;
+      if (c.answer == 2) {
+        EXPECT_EQ(state_->Session()->Flags() & TlsSession::FLAG_OCSP_RESPONSE_FAILED, 0u) << nth;
+      }
+      if (!hit) {
+        EXPECT_EQ(TlsSettings::Global()->OcspResults().First() != nullptr, c.answer == 2);
+        break;
+      }
+    }
   }
 }
 

@@ -482,6 +482,7 @@ void TlsClientLink::ReportSecurity() {
 
 void TlsClientLink::HandleMessage(MessageId id, MessageParam first, MessageParam second) {
   const bool own = first == static_cast<MessageParam>(Id());
+  if (StatusFetchMessage(id, first)) return;
   if (UserWaitCount() != 0) {
     if (own && id == MSG_TLS_CERT_ANSWER) {
       LowerUserWait();

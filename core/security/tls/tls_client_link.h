@@ -55,6 +55,8 @@ class TlsClientLink : public TlsLink {
   static constexpr int PROGRESS_CLIENT_CERTIFICATE = 32;
   // Out: the window (`MessageRouter*`) a question is asked in.
   static constexpr int PROGRESS_WINDOW = 35;
+  // Out: the session's security page (`UrlHandle*`), once written.
+  static constexpr int PROGRESS_SECURITY_PAGE = 34;
   // What the verification outcome answers.
   static constexpr int OUTCOME_GOES_ON = 2;
   static constexpr int OUTCOME_NOT_SHOWN = 3;
@@ -114,6 +116,12 @@ class TlsClientLink : public TlsLink {
   int ProcessHandshakeRecord();
   int RunSchedule(int state);
   int KeyExchangeStep(int state, int step);
+  // The key exchange's issuer or status fetch started: the handshake
+  // waits for it (a user wait, so no record is read meanwhile).
+  bool StartStatusFetch();
+  // The fetch's end (or time-out): the handshake goes on; false for a
+  // message that is not about the fetch.
+  bool StatusFetchMessage(MessageId id, MessageParam first);
   int Renegotiate(int state);
   void CompleteHandshake(int* state);
   // The chain's problems and the suite's: go on (2, `answered` when no

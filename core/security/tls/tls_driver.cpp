@@ -3,7 +3,9 @@
 #include <cstring>
 #include <iterator>
 
+#include "core/base/messages/message_ids.h"
 #include "core/base/time/current_time.h"
+#include "core/security/cert/security_page_writer.h"
 #include "core/security/tls/tls_client_link.h"
 #include "core/security/tls/tls_handshake.h"
 #include "core/security/tls/tls_handshake_messages.h"
@@ -14,6 +16,9 @@
 #include "core/security/tls/tls_server_info.h"
 #include "core/security/tls/tls_version.h"
 #include "core/url/model/url_host.h"
+#include "core/url/resource/url_attributes.h"
+#include "core/url/resource/url_handle.h"
+#include "core/url/resource/url_resource.h"
 
 namespace {
 
@@ -261,6 +266,9 @@ int TlsClientLink::KeyExchangeStep(int state, int step) {
   TlsConnectionState* pending = Pending();
   for (;;) {
     if (IsPending() && step != TLS_NEXT_NONE && step != 9) step = TLS_NEXT_STOP;
+    // The handshake waits for the issuer or status fetch; when none can
+    // start, the steps below go on without it.
+    if ((step == 5 || step == 16) && StartStatusFetch()) return STATE_WAIT_STATUS;
     switch (step) {
       case TLS_NEXT_NONE:
         return RunSchedule(state);
@@ -410,6 +418,12 @@ void TlsClientLink::CompleteHandshake(int* state) {
     if (chain.Count() != 0) first_leaf_.CopyFrom(*chain.At(0));
   }
   ReportSecurity();
+  if (TlsSession* session = Active()->Session(); session && info) {
+    if (!session->SecurityPage()) SecurityPageWriter::MakePage(*session, *info);
+    if (const UrlHandle* page = session->SecurityPage()) {
+      ReportProgress(PROGRESS_SECURITY_PAGE, 0, nullptr, const_cast<UrlHandle*>(page));
+    }
+  }
   ReportProgress(PROGRESS_DONE, 0, Server() ? Server()->Name().CStr() : "", nullptr);
   if (Sink()) Sink()->SetConnectedKind(PHASE_DONE, 0);
   EnableApplicationData();
@@ -520,4 +534,32 @@ int TlsClientLink::ClientCertificateChosen(TlsQuestion* question) {
     return STATE_FAILED;
   }
   return UseClientCertificate(std::move(choice)) ? STATE_READING_SERVER : STATE_FAILED;
+}
+
+bool TlsClientLink::StartStatusFetch() {
+  TlsConnectionState* pending = Pending();
+  TlsKeyExchange* exchange = pending ? pending->KeyExchange() : nullptr;
+  if (exchange == nullptr || exchange->FetchState() == TlsKeyExchange::FETCH_NONE) return false;
+  if (exchange->StartFetch(this, Router()) != 1 || exchange->FetchState() == TlsKeyExchange::FETCH_NONE) return false;
+  RaiseUserWait();
+  return true;
+}
+
+bool TlsClientLink::StatusFetchMessage(MessageId id, MessageParam first) {
+  if (id != MSG_URL_DATA_ARRIVED && id != MSG_URL_LOAD_ERROR) return false;
+  TlsConnectionState* pending = Pending();
+  TlsKeyExchange* exchange = pending ? pending->KeyExchange() : nullptr;
+  UrlHandle url;
+  if (exchange) exchange->FetchUrlFor(&url, reinterpret_cast<const UrlRecord*>(first));
+  if (url.IsEmpty()) return false;
+  // Data on the way is not the end of the load.
+  if (id == MSG_URL_DATA_ARRIVED && url.GetIntAttribute(URL_INT_LOAD_STATE) == URL_LOAD_STATE_LOADING) return true;
+  if (UserWaitCount() > 0) LowerUserWait();
+  NetCallGuard guard(this);
+  OutputBatch batch(*this);
+  const int step = exchange->FetchFinished();
+  state_ = KeyExchangeStep(STATE_READING_SERVER, step);
+  if (IsPending() && UserWaitCount() == 0) state_ = FailPending(state_, false);
+  if (UserWaitCount() == 0) state_ = ContinueAfterStep(state_);
+  return true;
 }

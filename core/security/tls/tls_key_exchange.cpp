@@ -6,7 +6,10 @@
 #include <cstring>
 #include <ctime>
 
+#include "core/base/time/current_time.h"
 #include "core/security/cert/cert_chain.h"
+#include "core/security/settings/cert_display_name.h"
+#include "core/security/settings/cert_store_entry.h"
 #include "core/security/crypto/random_pool.h"
 #include "core/security/crypto/tls_public_key.h"
 #include "core/security/tls/tls_connection_state.h"
@@ -86,7 +89,7 @@ TlsClientCertificateSource* CurrentTlsClientCertificateSource() noexcept { retur
 TlsKeyExchange::TlsKeyExchange() = default;
 
 // The records wipe their bytes when they let them go.
-TlsKeyExchange::~TlsKeyExchange() = default;
+TlsKeyExchange::~TlsKeyExchange() { StopFetch(); }
 
 void TlsKeyExchange::Attach(TlsConnectionState* state) {
   state_ = state;
@@ -240,8 +243,28 @@ int TlsKeyExchange::VerifyServerChain(ErrorFields& status) {
     return 0;
   }
 
-  // One the user accepted for this server.
+  // One the user accepted for this server and asked to remember, while the
+  // memory lasts: it survives the server's entry and a new core.
   TlsServerInfo* server = state_->ServerInfo();
+  if (server && server->Host() && TlsSettings::Global()->EnsureStoreLoaded(CERT_STORE_TRUSTED_SITES).IsOk()) {
+    const int32_t port = server->Port() ? server->Port() : 443;
+    const CertStoreEntry* site = settings.FindTrusted(first, server->Host(), port);
+    if (site && site->Certificate().Length() > 0 && (site->expiry == 0 || site->expiry > int64_t(GetCurrentTimeSeconds()))) {
+      if (session->CertificateName().Set(u"").IsError() ||
+          CertSubjectDisplayName(chain, 0, session->CertificateName()).IsError()) {
+        status.Set(ALERT_LEVEL_UNSPECIFIED, ALERT_OUT_OF_MEMORY);
+        return 0;
+      }
+      session->CertificateFields().Destroy();
+      session->SetUserAccepted(true);
+      session->SetSecurityLevel(1);
+      session->SetFlags(session->Flags() | TlsSession::FLAG_USER_ACCEPTED);
+      DescribeSmallestKey(chain);
+      return 1;
+    }
+  }
+
+  // One the user accepted for this server.
   if (const AcceptedCertificate* accepted = server ? server->FindAcceptedCertificate(first) : nullptr) {
     AcceptedCertificate& record = *const_cast<AcceptedCertificate*>(accepted);
     if (session->CertificateName().Set(record.Name().CStr()).IsError() ||
@@ -275,6 +298,15 @@ int TlsKeyExchange::VerifyServerChain(ErrorFields& status) {
       }
       chain.ReplaceCertificate(i, entry->Certificate());
       break;
+    }
+  }
+
+  // Downloaded issuers only help the verifier find a path to a stored root.
+  for (int32_t i = 0; i < downloaded_.GetCount(); ++i) {
+    if (!chain.AddIntermediate(downloaded_.Get(i)->certificate)) {
+      chain.GetError(&status);
+      if (status.Level() == ALERT_LEVEL_NONE) status.Set(ALERT_LEVEL_UNSPECIFIED, ALERT_OUT_OF_MEMORY);
+      return 0;
     }
   }
 
@@ -367,6 +399,10 @@ int TlsKeyExchange::VerifyServerChain(ErrorFields& status) {
           chain.IsSelfIssued(last_received) ? PROBLEM_SELF_SIGNED_ROOT : CERT_PROBLEM_ISSUER_UNKNOWN;
     }
   }
+  if (!anchor && ChooseIssuerUrl(verified)) {
+    status.Set(ALERT_LEVEL_WARNING, DESC_ISSUER_DOWNLOAD);
+    return 0;
+  }
   if (!MarkStoreFlags(verified, status)) return 0;
   for (uint32_t i = 0; i < problem_count_; ++i) {
     if ((problems_[i].flags & 3) == PROBLEM_DENIED) {
@@ -411,31 +447,6 @@ bool TlsKeyExchange::MarkStoreFlags(TlsCertChain& verified, ErrorFields& status)
     }
   }
   return true;
-}
-
-int TlsKeyExchange::StartOcsp(int default_answer) {
-  TlsCertChain* chain = state_ ? state_->Chain() : nullptr;
-  TlsSession* session = state_ ? state_->Session() : nullptr;
-  if (chain == nullptr || session == nullptr || !state_->OcspValidation()) return default_answer;
-  chain->Reset();
-  TlsTextList urls;
-  ByteArrayRecord request;
-  if (chain->MakeOcspRequest(urls, request, session->OcspRequest()) < 0) return default_answer;
-  // Without a request (no separate issuer) there is nothing to check an
-  // answer against.
-  if (request.Length() == 0) return default_answer;
-  if (session->OcspRequest().Length() > 0 || session->OcspRequested()) {
-    const int checked = chain->CheckOcspResponse(session->OcspResponse());
-    if (checked < 0 || chain->IsPending()) {
-      if (chain->IsPending()) {
-        RaiseFromInfo(chain->Error());
-      } else {
-        RaiseError(ALERT_LEVEL_UNSPECIFIED, ALERT_INTERNAL_ERROR);
-      }
-      return ANSWER_ERROR;
-    }
-  }
-  return default_answer;
 }
 
 TlsRsaKeyExchange::TlsRsaKeyExchange() = default;

@@ -7,10 +7,13 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/base/containers/list_item.h"
+#include "core/base/containers/ptr_vector.h"
 #include "core/base/memory/own.h"
 #include "core/base/records/byte_array_record.h"
 #include "core/base/records/error_status.h"
 #include "core/security/tls/tls_client_certificates.h"
+#include "core/url/resource/url_handle.h"
 
 class CertificateRequest;
 struct CertProblemEntry;
@@ -18,6 +21,33 @@ class TlsCertChain;
 class ServerKeyExchange;
 class TlsConnectionState;
 class TlsPublicKey;
+class MessageListener;
+class MessageRouter;
+class UrlRecord;
+
+// An issuer certificate fetched from the address a chain named.
+struct DownloadedIssuer {
+  UrlHandle source;
+  ByteArrayRecord certificate{3};
+};
+
+// A server certificate whose status was checked (or could not be) lately:
+// it is not asked about again before the expiry.
+class OcspCacheEntry final : public ListItem {
+ public:
+  ByteArrayRecord certificate{3};
+  int64_t expiry = 0;
+};
+
+// Bodies of issuer and status fetches beyond this are not read.
+inline constexpr uint64_t TLS_FETCH_MAX_BYTES = 65535;
+// A fetch that takes longer ends with MSG_URL_LOAD_ERROR of this value.
+inline constexpr uint32_t TLS_FETCH_TIMEOUT_MS = 15000;
+inline constexpr uint32_t TLS_FETCH_TIMED_OUT = 33426;
+
+// A downloaded issuer's bytes (DER, or PEM after white space) as the DER
+// of one certificate that is not self-issued: 1, else 0 with der empty.
+int TlsParseDownloadedIssuer(const ByteArray& body, ByteArrayRecord& der);
 
 class TlsKeyExchange : public ErrorStatus {
  public:
@@ -30,6 +60,7 @@ class TlsKeyExchange : public ErrorStatus {
   static constexpr int ANSWER_CHECKED = 2;
   static constexpr int ANSWER_ASK_CLIENT_CERTIFICATE = 3;
   static constexpr int ANSWER_NO_QUESTION = 4;
+  static constexpr int ANSWER_WAIT_FOR_FETCH = 5;
   static constexpr int ANSWER_ERROR = 7;
   static constexpr int ANSWER_CHECKED_EXPIRED = 8;
   static constexpr int ANSWER_WAIT_FOR_ISSUER = 16;
@@ -37,6 +68,14 @@ class TlsKeyExchange : public ErrorStatus {
   static constexpr uint32_t PROBLEM_WARNED = 0x1;
   static constexpr uint32_t PROBLEM_DENIED = 0x2;
   static constexpr uint32_t PROBLEM_SELF_SIGNED_ROOT = 0x20;
+  // Fetch states.
+  static constexpr int FETCH_NONE = 0;
+  static constexpr int FETCH_OCSP = 1;
+  static constexpr int FETCH_ISSUER = 2;
+  // How long a status answer is trusted, and how long an unusable one keeps
+  // the responder from being asked again.
+  static constexpr int64_t OCSP_GOOD_SECONDS = 24 * 3600;
+  static constexpr int64_t OCSP_UNUSABLE_SECONDS = 3600;
 
   ~TlsKeyExchange() override;
 
@@ -67,9 +106,34 @@ class TlsKeyExchange : public ErrorStatus {
   // or when the user accepted its first certificate for this server; else
   // 0 with the reason in status. The chain becomes the connection's.
   int VerifyServerChain(ErrorFields& status);
-  // A stapled status answer checked against the chain: 7 with its error
-  // raised here when it is refused; else the default answer.
+  // The status of the server certificate: a stapled answer checked
+  // against the chain (7 with its error raised here when refused), or a
+  // responder to ask (5: the driver starts the fetch); the default answer
+  // when nothing is to be checked.
   int StartOcsp(int default_answer);
+  // The fetched status answer: 2 when the connection goes on (an unusable
+  // or unreachable responder only lowers the session's level), 7 with the
+  // error raised for a revoked certificate or a refused answer, 5 to wait
+  // again when retry is allowed and the answer is not all there.
+  int ProcessOcspResponse(bool may_retry);
+  // The same for the answer's bytes, once read.
+  int ProcessOcspAnswer(const ByteArray& body, bool may_retry);
+  // Loads the fetch URL for the link, which hears its MSG_URL_DATA_ARRIVED
+  // and MSG_URL_LOAD_ERROR (the time-out too): 1 started or nothing to
+  // fetch, 0 failed (the fetch is ended).
+  int StartFetch(MessageListener* link, MessageRouter* router);
+  // The fetch URL's load ended: the step answer that follows.
+  int FetchFinished();
+  // 1 when the fetch URL held a usable issuer certificate, now kept.
+  int IssuerDownloaded();
+  // Ends the fetch; an issuer download ended so is not tried again.
+  void StopFetch();
+  // The fetch URL when it is the record, else an empty handle.
+  void FetchUrlFor(UrlHandle* out, const UrlRecord* record) const;
+  int FetchState() const { return fetch_state_; }
+  const UrlHandle& FetchUrl() const { return fetch_url_; }
+  bool IssuerDownloadTried() const { return issuer_download_tried_; }
+  const OwningPtrVector<DownloadedIssuer>& DownloadedIssuers() const { return downloaded_; }
   // The last verification's problems: one entry per certificate position.
   const CertProblemEntry* ProblemList(uint32_t* count) const;
 
@@ -104,11 +168,32 @@ class TlsKeyExchange : public ErrorStatus {
   void DescribeSmallestKey(TlsCertChain& chain);
   // Flags of the verified chain's authorities marked in the store.
   bool MarkStoreFlags(TlsCertChain& verified, ErrorFields& status);
+  // The first acceptable issuer address of the verified chain's last
+  // certificate becomes the fetch URL: true when a download is to start.
+  bool ChooseIssuerUrl(TlsCertChain& verified);
+  // The responder URL the request goes to, or an empty handle.
+  UrlHandle ChooseResponderUrl(const OwningPtrVector<UniString>& urls, const ByteArray& request);
+  void KeepFetchUrl(const UrlHandle& url, int state);
+  // The fetch URL's content when it loaded whole with HTTP 200 and is not
+  // too long: 1 read, 0 not usable, -1 it could not be read.
+  int ReadFetched(ByteArrayRecord& out, const char* mime_type);
+  // The server certificate is not checked again before now + seconds.
+  void RememberChecked(int64_t seconds);
+  // The session's level lowered and the flag set: the status is unknown.
+  void MarkStatusUnknown(uint32_t flag);
 
   TlsConnectionState* state_ = nullptr;
   Own<CertProblemEntry[]> problems_;
   Own<ClientCertCandidates> candidates_;
   uint32_t problem_count_ = 0;
+  int fetch_state_ = FETCH_NONE;
+  UrlHandle fetch_url_;
+  UrlPin fetch_pin_;
+  MessageListener* fetch_listener_ = nullptr;
+  MessageRouter* fetch_router_ = nullptr;
+  MessageRouter* fetch_loads_ = nullptr;
+  bool issuer_download_tried_ = false;
+  OwningPtrVector<DownloadedIssuer> downloaded_;
   ByteArrayRecord pre_master_{2};
   ByteArrayRecord exchange_keys_{2};
   int steps_[3] = {STEP_READY, STEP_READY, STEP_READY};

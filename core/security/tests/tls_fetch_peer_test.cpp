@@ -1,0 +1,348 @@
+// The handshake's own fetches against real servers: a server that sends its
+// leaf alone while nginx serves the missing intermediate at the address the
+// leaf names, and the status of a leaf from the crypto library's responder
+// (or nginx standing in for a broken one).
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "core/security/tests/tls_https_fixture.h"
+#include "core/security/tls/tls_key_exchange.h"
+#include "testing/nginx_peer.h"
+#include "testing/test_peer.h"
+
+namespace {
+
+using nimbo_testing::NginxPeer;
+using nimbo_testing::TestPeer;
+
+class TlsFetchPeerTest : public TlsHttpsFixture {
+ protected:
+  static void SetUpTestSuite() {
+    MakeCertFolder("nimbo-fetch");
+    Request("ca", "/CN=Fetch Root", RSA_KEY_COMMAND);
+    Sign("ca", "", AUTHORITY_EXTENSIONS);
+    Request("int", "/CN=Fetch Intermediate", RSA_KEY_COMMAND);
+    Sign("int", "ca", AUTHORITY_EXTENSIONS);
+    Request("int2", "/CN=Fetch Second Intermediate", RSA_KEY_COMMAND);
+    Sign("int2", "int", AUTHORITY_EXTENSIONS + std::string("\nauthorityInfoAccess = caIssuers;URI:") +
+                            "http://127.0.0.1:1/int.der");
+    Request("self", "/CN=Fetch Intermediate", RSA_KEY_COMMAND);
+    Sign("self", "", AUTHORITY_EXTENSIONS);
+    RunTool("openssl x509 -in int.pem -outform DER -out int.der && openssl x509 -in self.pem -outform DER -out "
+            "self.der && openssl x509 -in int2.pem -outform DER -out int2.der");
+  }
+  static void TearDownTestSuite() { RemoveCertFolder(); }
+
+  void SetUp() override {
+    TlsHttpsFixture::SetUp();
+    if (HasFatalFailure()) return;
+    SetTlsQuestionWindows(&user_);
+    UseGlobalSettings({"ca"});
+  }
+  void TearDown() override {
+    SetTlsQuestionWindows(nullptr);
+    TlsHttpsFixture::TearDown();
+  }
+
+  // A leaf for localhost under the issuer, with the extension lines given;
+  // its serial is always LEAF_SERIAL, so a responder's index can name it
+  // before the leaf is made.
+  static void SignLeaf(const std::string& issuer, const std::string& extensions) {
+    std::ofstream(g_cert_dir + "/" + issuer + ".srl") << "7000\n";
+    Request("leaf", "/CN=localhost", RSA_KEY_COMMAND);
+    Sign("leaf", issuer, "subjectAltName = DNS:localhost\nextendedKeyUsage = serverAuth\n" + extensions);
+  }
+
+  // The crypto library's server with the leaf (and the chain file, when
+  // given), serving one small file.
+  bool StartServer(const std::vector<std::string>& extra = {}) {
+    std::vector<std::string> argv = {"openssl", "s_server", "-tls1", "-cipher", "AES128-SHA:@SECLEVEL=0",
+                                     "-no_ticket", "-WWW", "-accept", "127.0.0.1:{port}", "-cert", "cert.pem",
+                                     "-key", "key.pem"};
+    argv.insert(argv.end(), extra.begin(), extra.end());
+    std::map<std::string, std::string> files = LeafFiles("leaf");
+    files["chain.pem"] = ReadFile(g_cert_dir + "/int.pem");
+    files["small.txt"] = "small file";
+    files["other.txt"] = "other file";
+    return server_.Start(argv, files);
+  }
+
+  UrlHandle LoadSmall() { return LoadHttps(server_.Port(), "/small.txt"); }
+
+  std::string Served(const UrlHandle& url) {
+    return url.GetIntAttribute(URL_INT_LOAD_STATE) == URL_LOAD_STATE_LOADED ? UrlData(url) : "<not loaded>";
+  }
+
+  // The paths nginx was asked for.
+  std::vector<std::string> AskedPaths(size_t at_least) const {
+    std::vector<std::string> paths;
+    for (const NginxPeer::Request& request : files_.Requests(at_least, at_least ? 3000 : 300)) {
+      paths.push_back(request.request_line);
+    }
+    return paths;
+  }
+
+  AcceptingUser user_;
+  TestPeer server_;
+  NginxPeer files_;
+};
+
+std::string Crlf(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '\n') out += '\r';
+    out += c;
+  }
+  return out;
+}
+
+TEST_F(TlsFetchPeerTest, AMissingIntermediateIsFetchedOnceAndTheChainVerifies) {
+  const std::string der = ReadFile(g_cert_dir + "/int.der");
+  const std::string pem = ReadFile(g_cert_dir + "/int.pem");
+  ASSERT_TRUE(files_.Start({{{"int.der", der}, {"int.pem", " \t\r\n" + Crlf(pem)}}, ""})) << files_.Error();
+  const struct {
+    const char* file;
+  } rows[] = {{"int.der"}, {"int.pem"}};
+  size_t asked = 0;
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.file);
+    SignLeaf("int", "authorityInfoAccess = caIssuers;URI:http://127.0.0.1:" + std::to_string(files_.Port()) + "/" +
+                        row.file);
+    ASSERT_TRUE(StartServer()) << server_.Error();
+    EXPECT_EQ(Served(LoadSmall()), "small file");
+    EXPECT_TRUE(user_.kinds.empty()) << "no question about a chain that now reaches the root";
+    ++asked;
+    const std::vector<std::string> paths = AskedPaths(asked);
+    ASSERT_EQ(paths.size(), asked);
+    EXPECT_EQ(paths.back(), std::string("GET /") + row.file + " HTTP/1.1");
+    server_.Stop();
+  }
+}
+
+TEST_F(TlsFetchPeerTest, AnUnusableIssuerLeavesTheChainWithoutItsRoot) {
+  ASSERT_TRUE(files_.Start({{{"self.der", ReadFile(g_cert_dir + "/self.der")},
+                             {"big.der", std::string(70000, '\x30')},
+                             {"int2.der", ReadFile(g_cert_dir + "/int2.der")}}, ""}))
+      << files_.Error();
+  const std::string at = "http://127.0.0.1:" + std::to_string(files_.Port());
+  const struct {
+    const char* what;
+    std::string urls;
+    size_t requests;
+  } rows[] = {
+      {"self-issued", "caIssuers;URI:" + at + "/self.der", 1},
+      {"not found", "caIssuers;URI:" + at + "/none.der", 1},
+      {"over 64 KB", "caIssuers;URI:" + at + "/big.der", 1},
+      // The second intermediate names the first: still only one download.
+      {"a second missing issuer", "caIssuers;URI:" + at + "/int2.der", 1},
+      {"other schemes", "caIssuers;URI:https://127.0.0.1:" + std::to_string(files_.Port()) +
+                            "/int.der, caIssuers;URI:ftp://127.0.0.1:" + std::to_string(files_.Port()) +
+                            "/int.der, caIssuers;URI:file:///etc/hostname",
+       0},
+  };
+  size_t asked = 0;
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    user_.kinds.clear();
+    SignLeaf(row.requests && std::string(row.what) == "a second missing issuer" ? "int2" : "int",
+             "authorityInfoAccess = " + row.urls);
+    ASSERT_TRUE(StartServer()) << server_.Error();
+    // The user is asked about a chain without its root, and accepts.
+    EXPECT_EQ(Served(LoadSmall()), "small file");
+    EXPECT_EQ(user_.kinds.size(), 1u);
+    asked += row.requests;
+    EXPECT_EQ(AskedPaths(asked).size(), asked);
+    server_.Stop();
+    TlsDeleteHostServerInfo(host_);
+  }
+}
+
+constexpr char LEAF_SERIAL[] = "7001";
+
+TEST_F(TlsFetchPeerTest, ARememberedSiteIsTrustedUntilItsMemoryEnds) {
+  SignLeaf("self", "");
+  ASSERT_TRUE(StartServer()) << server_.Error();
+  const Bytes leaf = Der("leaf");
+  ByteArrayRecord der;
+  ASSERT_EQ(der.Set(leaf.data(), leaf.size()), STATUS_OK);
+  ASSERT_NE(TlsSettings::Global()->AddTrustedSite(der, host_, server_.Port(), true), nullptr);
+  EXPECT_EQ(Served(LoadSmall()), "small file");
+  EXPECT_TRUE(user_.kinds.empty()) << "a remembered site is not asked about";
+  ASSERT_NE(ResumableSession(server_.Port()), nullptr);
+  EXPECT_TRUE(ResumableSession(server_.Port())->UserAccepted());
+  // After the 90 days the user is asked again.
+  TlsDeleteHostServerInfo(host_);
+  clock_.Advance(91.0 * 24 * 3600 * 1000);
+  EXPECT_EQ(Served(LoadHttps(server_.Port(), "/other.txt")), "other file");
+  EXPECT_EQ(user_.kinds.size(), 1u);
+}
+
+// The responder's index: the leaf's serial with the status letter, and the
+// revocation date for "R".
+std::string IndexLine(char status) {
+  const std::string serial = LEAF_SERIAL;
+  return std::string(1, status) + "\t300101000000Z\t" + (status == 'R' ? "200101000000Z,keyCompromise" : "") + "\t" +
+         serial + "\tunknown\t/CN=localhost\n";
+}
+
+class TlsOcspPeerTest : public TlsFetchPeerTest {
+ protected:
+  // The responder for the intermediate's leaves, its answers signed by the
+  // intermediate; it logs the first line of each request.
+  bool StartResponder(const std::string& index, const std::string& signer = "int",
+                      const std::string& validity = "-ndays 1") {
+    // The responder stops answering after a connection that sends nothing,
+    // as a port probe does: it is taken as ready once it has had time to
+    // listen instead.
+    return responder_.Start({"sh", "-c",
+                             "(sleep 1; touch ready) & exec openssl ocsp -index index.txt -port {port} -rsigner "
+                             "signer.pem -rkey signer.key -CA int.pem " + validity},
+                            {{"index.txt", index},
+                             {"int.pem", ReadFile(g_cert_dir + "/int.pem")},
+                             {"signer.pem", ReadFile(g_cert_dir + "/" + signer + ".pem")},
+                             {"signer.key", ReadFile(g_cert_dir + "/" + signer + ".key")}},
+                            TestPeer::Ready::READY_FILE);
+  }
+  size_t ResponderRequests() const {
+    const std::string log = ReadFile(responder_.Dir() + "/peer.log");
+    size_t count = 0;
+    const std::string mark = "Received request";
+    for (size_t at = log.find(mark); at != std::string::npos; at = log.find(mark, at + 1)) {
+      ++count;
+    }
+    return count;
+  }
+  // The leaf names the responder; the server sends the intermediate too.
+  void SignLeafFor(const std::string& responder) {
+    SignLeaf("int", "authorityInfoAccess = OCSP;URI:" + responder);
+  }
+  TlsSession* Session() { return ResumableSession(server_.Port()); }
+
+  TestPeer responder_;
+};
+
+TEST_F(TlsOcspPeerTest, TheResponderDecidesAndAGoodAnswerIsRemembered) {
+  const struct {
+    char status;
+    bool loads;
+  } rows[] = {{'V', true}, {'R', false}, {'E', true}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.status);
+    TlsSettings::Global()->OcspResults().DeleteAll();
+    ASSERT_TRUE(StartResponder(row.status == 'E' ? "" : IndexLine(row.status))) << responder_.Error();
+    SignLeafFor("http://127.0.0.1:" + std::to_string(responder_.Port()) + "/");
+    ASSERT_TRUE(StartServer({"-cert_chain", "chain.pem"})) << server_.Error();
+    const UrlHandle url = LoadSmall();
+    EXPECT_EQ(Served(url), row.loads ? "small file" : "<not loaded>");
+    EXPECT_EQ(ResponderRequests(), 1u) << ReadFile(responder_.Dir() + "/peer.log");
+    EXPECT_TRUE(user_.kinds.empty());
+    if (row.loads) {
+      ASSERT_NE(Session(), nullptr);
+      EXPECT_EQ(Session()->Flags() & (TlsSession::FLAG_OCSP_REQUEST_FAILED | TlsSession::FLAG_OCSP_RESPONSE_FAILED),
+                0u);
+      // Another connection within the day asks nothing.
+      TlsForgetHostSessions(host_);
+      EXPECT_EQ(Served(LoadSmall()), "small file");
+      EXPECT_EQ(ResponderRequests(), 1u);
+      // A day later it is asked again.
+      TlsForgetHostSessions(host_);
+      clock_.Advance(25.0 * 3600 * 1000);
+      EXPECT_EQ(Served(LoadHttps(server_.Port(), "/other.txt")), "other file");
+      EXPECT_EQ(ResponderRequests(), 2u);
+    }
+    server_.Stop();
+    responder_.Stop();
+    TlsDeleteHostServerInfo(host_);
+  }
+}
+
+TEST_F(TlsOcspPeerTest, AnAnswerSignedByAKeyTheStoresDoNotKnowFailsTheConnection) {
+  const struct {
+    const char* what;
+    const char* signer;
+    const char* validity;
+    bool loads;
+  } rows[] = {
+      {"signed by a key the stores do not know", "self", "-ndays 1", false},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    TlsSettings::Global()->OcspResults().DeleteAll();
+    ASSERT_TRUE(StartResponder(IndexLine('V'), row.signer, row.validity)) << responder_.Error();
+    SignLeafFor("http://127.0.0.1:" + std::to_string(responder_.Port()) + "/");
+    ASSERT_TRUE(StartServer({"-cert_chain", "chain.pem"})) << server_.Error();
+    EXPECT_EQ(Served(LoadSmall()), row.loads ? "small file" : "<not loaded>");
+    EXPECT_EQ(ResponderRequests(), 1u);
+    if (row.loads) {
+      ASSERT_NE(Session(), nullptr);
+      EXPECT_NE(Session()->Flags() & TlsSession::FLAG_OCSP_RESPONSE_FAILED, 0u);
+    }
+    server_.Stop();
+    responder_.Stop();
+    TlsDeleteHostServerInfo(host_);
+  }
+}
+
+TEST_F(TlsOcspPeerTest, ASilentResponderTimesOutAndThePageLoads) {
+  TestPeer silent;
+  ASSERT_TRUE(silent.StartPython(
+      "import os, socket, sys\n"
+      "s = socket.socket()\n"
+      "s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)\n"
+      "s.bind(('127.0.0.1', int(sys.argv[1])))\n"
+      "s.listen(8)\n"
+      "open(os.path.join(sys.argv[2], 'ready'), 'w').close()\n"
+      "held = []\n"
+      "while True:\n"
+      "    held.append(s.accept()[0])\n"))
+      << silent.Error();
+  SignLeafFor("http://127.0.0.1:" + std::to_string(silent.Port()) + "/");
+  ASSERT_TRUE(StartServer({"-cert_chain", "chain.pem"})) << server_.Error();
+  UrlHandle url = Url("https://localhost:" + std::to_string(server_.Port()) + "/small.txt");
+  int started = 0;
+  ASSERT_EQ(url.StartLoad(&router_, UrlHandle(), &started), STATUS_OK);
+  // The core clock runs ahead of the wall so the fetch's 15 s pass soon.
+  EXPECT_TRUE(PumpUntil([&] { return Ended(Final(url)); }, 30000, 200));
+  EXPECT_EQ(Served(url), "small file");
+  ASSERT_NE(Session(), nullptr);
+  EXPECT_NE(Session()->Flags() & TlsSession::FLAG_OCSP_REQUEST_FAILED, 0u) << "the status is unknown";
+}
+
+TEST_F(TlsOcspPeerTest, AFailingResponderOnlyLowersTheLevelForAnHour) {
+  ASSERT_TRUE(files_.Start({{}, "location / { return 500; }"})) << files_.Error();
+  SignLeafFor("http://127.0.0.1:" + std::to_string(files_.Port()) + "/");
+  ASSERT_TRUE(StartServer({"-cert_chain", "chain.pem"})) << server_.Error();
+  EXPECT_EQ(Served(LoadSmall()), "small file");
+  ASSERT_NE(Session(), nullptr);
+  EXPECT_NE(Session()->Flags() & TlsSession::FLAG_OCSP_REQUEST_FAILED, 0u);
+  EXPECT_EQ(AskedPaths(1).size(), 1u);
+  TlsForgetHostSessions(host_);
+  EXPECT_EQ(Served(LoadSmall()), "small file");
+  EXPECT_EQ(AskedPaths(0).size(), 1u) << "not asked again within the hour";
+  // An hour later it is asked again.
+  TlsForgetHostSessions(host_);
+  clock_.Advance(61.0 * 60 * 1000);
+  EXPECT_EQ(Served(LoadHttps(server_.Port(), "/other.txt")), "other file");
+  EXPECT_EQ(AskedPaths(2).size(), 2u);
+}
+
+TEST_F(TlsOcspPeerTest, ResponderAddressesThatAreNotAskedAtAll) {
+  ASSERT_TRUE(StartResponder(IndexLine('V'))) << responder_.Error();
+  const std::string port = std::to_string(responder_.Port());
+  const std::vector<std::string> rows = {"https://127.0.0.1:" + port + "/", "ftp://127.0.0.1:" + port + "/"};
+  for (const std::string& responder : rows) {
+    SCOPED_TRACE(responder);
+    SignLeafFor(responder);
+    ASSERT_TRUE(StartServer({"-cert_chain", "chain.pem"})) << server_.Error();
+    EXPECT_EQ(Served(LoadSmall()), "small file");
+    EXPECT_EQ(ResponderRequests(), 0u);
+    server_.Stop();
+    TlsDeleteHostServerInfo(host_);
+  }
+}
+
+}  // namespace
