@@ -172,11 +172,11 @@ int32_t Side::ReflowChildren(CascadeNode*, LayoutContext* context, MarkupNode*, 
         status = c->BeginBlockChild(context, nullptr, block);
         if (status != CONTENT_DONE) break;
         const int32_t top = block->style.marginTop;
-        c->MergeChildTopMargin(context, top > 0 ? top : 0, top < 0 ? -top : 0, 0, false);
+        c->MergeChildTopMargin(context, top > 0 ? top : 0, top < 0 ? -top : 0, 0, 0, false);
         status = c->PlaceBlockHorizontally(context, nullptr, block);
         if (status != CONTENT_DONE) break;
         const int32_t bottom = block->style.marginBottom;
-        c->PlaceChild(context, bottom > 0 ? bottom : 0, bottom < 0 ? -bottom : 0, 0, nullptr);
+        c->PlaceChild(context, bottom > 0 ? bottom : 0, bottom < 0 ? -bottom : 0, 0, 0, nullptr);
         break;
       }
       case 11:
