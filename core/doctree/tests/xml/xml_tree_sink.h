@@ -139,7 +139,7 @@ class XmlTreeSink : public XmlTokenSink {
       TokenAttribute entry;
       entry.code = 1;
       entry.namespace_index = NamespaceOf(attribute->name);
-      entry.id = XmlQName::IsIdAttribute(attribute->name, name) ? 1 : 0;
+      entry.id = ((attribute->flags & XmlTokenAttribute::FLAG_ID) || XmlQName::IsIdAttribute(attribute->name, name)) ? 1 : 0;
       entry.specified = (attribute->flags & XmlTokenAttribute::FLAG_SPECIFIED) ? 1 : 0;
       entry.name = attribute->name.local;
       entry.name_length = attribute->name.local_length;

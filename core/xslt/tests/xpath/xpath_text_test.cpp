@@ -42,6 +42,9 @@ const std::vector<OracleDocument>& FunctionDocuments() {
        "<r><e xml:id='a' id='a'>A</e><e xml:id='b' id='b'>b a</e><g xml:id='c'>C</g><e xml:id='d' "
        "id='d'/>"
        "<h id='x'/></r>"},
+      // Attributes the document's own DTD declares as IDs.
+      {"dtd ids",
+       "<!DOCTYPE r [<!ATTLIST e key ID #IMPLIED>]><r><e key='k1'>1</e><f key='k2'/><e key='k3'>3</e></r>"},
       {"lang",
        "<r xml:lang='EN-us'><a><b/></a><c xml:lang='english'><d/></c><e xml:lang='en'/><f "
        "xml:lang=''/></r>"},
@@ -143,6 +146,9 @@ const TextRow FUNCTION_ROWS[] = {
     // token and finds no b).
     {"ids", "id(' b\n\ta ')", false, "N:2 /1/1 /1/2"},
     {"ids", "id('c')"},
+    {"dtd ids", "id('k3 k1')"},
+    {"dtd ids", "count(id('k1 k2 k3'))"},
+    {"dtd ids", "string(id('k3'))"},
     {"ids", "id('zz x')"},
     {"ids", "id(//e[2])"},
     {"ids", "id(//e/@id)"},
