@@ -95,8 +95,10 @@ void CheckNumber(const std::u16string& text, uint8_t choice, int8_t count) {
     if (status != STATUS_OK) continue;
     Check(out >= minimum && out <= maximum);
     if (!lenient && std::fabs(out) < 1e12) {
+      // A value within a ten-thousandth of a step from the grid counts as on
+      // it, so a strict step from there stays as far off.
       const double q = (out - base) / step;
-      Check(std::fabs(q - std::round(q)) <= 1e-6 * std::fmax(1, std::fabs(q)));
+      Check(std::fabs(q - std::round(q)) <= 0.0001 + 1e-6 * std::fmax(1, std::fabs(q)));
     }
   }
 }

@@ -89,12 +89,16 @@ TEST_F(WidgetTextTest, CaseTransformKeepsTheTextAsSet) {
 }
 
 TEST_F(WidgetTextTest, CaretXHitTestsBackToItsIndex) {
-  Set(u"aWb c\tde");
   const PixelRect rect{5, 0, 200, 20};
-  for (int32_t index = 0; index <= text_.Length(); ++index) {
-    const int32_t x = text_.GetCaretX(rect, index, false);
-    EXPECT_EQ(text_.HitTest(rect, x), index) << index;
+  // The last line ends in a tab that reaches its stop one pixel on.
+  for (const char16_t* line : {u"aWb c\tde", u".WWaaW\t"}) {
+    Set(line);
+    for (int32_t index = 0; index <= text_.Length(); ++index) {
+      const int32_t x = text_.GetCaretX(rect, index, false);
+      EXPECT_EQ(text_.HitTest(rect, x), index) << index;
+    }
   }
+  Set(u"aWb c\tde");
   EXPECT_EQ(text_.GetCaretX(rect, 2, false), 5 + 7 + 11);
   // Past the end answers the length; before the start 0.
   EXPECT_EQ(text_.HitTest(rect, 1000), text_.Length());

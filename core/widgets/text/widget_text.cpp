@@ -276,6 +276,14 @@ int32_t WidgetText::HitTest(const PixelRect& rect, int32_t x, bool* at_run_start
     }
     return length;
   }
+  // Past the last pixel is the far side of the last run shown, however
+  // narrow its last character (a tab may reach its stop one pixel on).
+  if (x - origin >= width_ && runs_.Count() > 0) {
+    const TextRun& last = runs_.GetVisualRun(runs_.Count() - 1);
+    const int32_t index = last.Level() % 2 == 0 ? last.start + last.length : last.start;
+    if (at_run_start != nullptr) *at_run_start = index == last.start;
+    return index;
+  }
   int32_t sum = 0;
   for (int32_t v = 0; v < runs_.Count(); ++v) {
     const TextRun& run = runs_.GetVisualRun(v);
