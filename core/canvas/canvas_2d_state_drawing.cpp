@@ -259,6 +259,8 @@ Status Canvas2DState::StrokeRect(double x, double y, double w, double h) {
 }
 
 Status Canvas2DState::ClearDeviceRect(double x0, double y0, double x1, double y1, const AffineTransform* transform) {
+  // A transform that overflows makes corners of no number: nothing to clear.
+  if (!Finite({x0, y0, x1, y1})) return STATUS_OK;
   // Flipping transforms swap the corners.
   if (x1 < x0) std::swap(x0, x1);
   if (y1 < y0) std::swap(y0, y1);
