@@ -253,7 +253,9 @@ bool XmlScanner::ReadCdata(bool continuing) { return ReadCollected(XML_TOKEN_CDA
 
 bool XmlScanner::ReadCollected(XmlTokenKind kind, uint32_t flag, bool continuing) {
   if (!continuing) {
-    CommitHere();
+    // An opener that ends an entity's text keeps the entity open, so the
+    // construct is found unclosed in it instead of closed after it.
+    frames_->Commit(true, XmlInputFrames::LINE_ENDS_ANY);
     frames_->StartCollecting();
     flags_ |= flag;
   }

@@ -297,6 +297,9 @@ TEST(XmlScannerTest, EachErrorWithItsSmallestFixtureAndPosition) {
       {u"<r>&loop;</r>", 55, 0, 3},
       {u"<r a='&loop;'/>", 55, 0, 6},
       {u"<r>&cut;</r>", 53, 0, 3},
+      {u"<r>&comment;--></r>", 53, 0, 3},
+      {u"<r>&cdata;]]></r>", 53, 0, 3},
+      {u"<r>&opened;--></r>", 53, 0, 3},
       {u"<r a='x&'/>", 61, 0, 7},
       {u"<r a='<'/>", 61, 0, 6},
       {u"<r a='&lt2;'/>", 61, 0, 6},
@@ -313,7 +316,8 @@ TEST(XmlScannerTest, EachErrorWithItsSmallestFixtureAndPosition) {
       {u"<r x:='1'/>", 73, 0, 3},
   };
   auto setup = [](XmlScanner& scanner) {
-    DeclareEntities(scanner, {{u"loop", u"a&loop;"}, {u"cut", u"<b"}, {u"lt2", u"<"}});
+    DeclareEntities(scanner, {{u"loop", u"a&loop;"}, {u"cut", u"<b"}, {u"lt2", u"<"}, {u"comment", u"<!--"},
+                                 {u"cdata", u"<![CDATA["}, {u"opened", u"<!-- open"}});
   };
   for (const ErrorCase& c : cases) {
     SCOPED_TRACE(XmlTestNarrow(c.document));
