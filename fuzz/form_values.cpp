@@ -76,9 +76,17 @@ void CheckNumber(const std::u16string& text, uint8_t choice, int8_t count) {
   Check(FormatFormNumber(value, buffer) == STATUS_OK);
   Check(std::char_traits<char16_t>::length(buffer) < FORM_NUMBER_BUFFER_LENGTH);
   if (!std::isfinite(value)) return;
-  // The grammar takes no "+" in an exponent, which the writer puts in
-  // numbers from 1e21 on: those texts do not read back.
-  if (std::u16string_view(buffer).find(u"e+") != std::u16string_view::npos) return;
+  // The grammar takes no "+" in an exponent (the writer puts one in numbers
+  // from 1e21 on) and no exponent above 300: such texts do not read back.
+  const std::u16string_view written(buffer);
+  const size_t e = written.find(u'e');
+  if (e != std::u16string_view::npos) {
+    if (written.substr(e + 1, 1) == u"+") return;
+    size_t digits = e + 1 + (written.substr(e + 1, 1) == u"-" ? 1 : 0);
+    int32_t exponent = 0;
+    for (; digits < written.size(); ++digits) exponent = exponent * 10 + (written[digits] - u'0');
+    if (exponent > 300) return;
+  }
   double again = 0;
   Check(ParseFormNumber(buffer, &again));
   Check(again == value || std::fabs(again - value) <= std::fabs(value) * 1e-9);
