@@ -14,6 +14,7 @@
 #include "core/widgets/base/widgets_module.h"
 #include "core/widgets/host/control_host.h"
 #include "core/widgets/host/widget_view.h"
+#include "core/widgets/paint/widget_metrics.h"
 #include "core/widgets/paint/widget_painter.h"
 #include "core/widgets/paint/widget_painter_set.h"
 #include "core/widgets/text/text_drawing_view.h"
@@ -377,6 +378,21 @@ void ButtonWidget::PaintLabel(int32_t x, int32_t y, int32_t width, int32_t heigh
   FitButtonLabelInsets(label_.GetWidth(), label_.GetLineHeight(), width, height, &left, &top, &right, &bottom);
   const PixelRect box{x + left, y + top, (width - right) - left, height - bottom - top};
   label_.Paint(box, TextViewSource::For(GetView()), GetTextColour(0, 0), -1, false, false, 0, false);
+}
+
+void ButtonWidget::GetPreferredSize(int32_t* width, int32_t* height, int32_t columns, int32_t rows) {
+  label_.SetOwner(&label_owner_);
+  auto* set = dynamic_cast<WidgetPainterSet*>(GetPainterSet());
+  if (WidgetMetrics* metrics = set != nullptr ? set->GetMetrics(this) : nullptr) {
+    metrics->GetPreferredSize(this, width, height, columns, rows);
+  }
+}
+
+void ButtonWidget::GetMinimumSize(int32_t* width, int32_t* height) {
+  auto* set = dynamic_cast<WidgetPainterSet*>(GetPainterSet());
+  if (WidgetMetrics* metrics = set != nullptr ? set->GetMetrics(this) : nullptr) {
+    metrics->GetButtonMinSize(this, WIDGET_KIND_PUSH_BUTTON, width, height);
+  }
 }
 
 void ButtonWidget::OnFontChanged(bool /*font_changed*/, bool /*anything_changed*/) { label_.SetOwner(&label_owner_); }

@@ -13,6 +13,7 @@
 #include "core/base/status/status.h"
 #include "core/widgets/base/ui_control.h"
 #include "core/widgets/host/push_button_look.h"
+#include "core/widgets/paint/button_content.h"
 #include "core/widgets/paint/widget_image.h"
 #include "core/widgets/text/widget_text.h"
 #include "core/widgets/text/widget_text_owner_adapter.h"
@@ -66,7 +67,7 @@ int32_t ComputeButtonMenuMode(const InputCommand* chain);
 void FitButtonLabelInsets(int32_t label_width, int32_t line_height, int32_t width, int32_t height, int32_t* left,
                           int32_t* top, int32_t* right, int32_t* bottom);
 
-class ButtonWidget : public UiControl, public PushButtonLook {
+class ButtonWidget : public UiControl, public PushButtonLook, public ButtonContent {
  public:
   static constexpr uint32_t BUTTON_DEFAULT = 0x001;
   static constexpr uint32_t BUTTON_HIGHLIGHTED = 0x002;
@@ -102,7 +103,8 @@ class ButtonWidget : public UiControl, public PushButtonLook {
   // The pressed look the painters are asked for.
   bool ShowsPressed() const;
   // Draws the label inside the content box the painter computed.
-  void PaintLabel(int32_t x, int32_t y, int32_t width, int32_t height);
+  void PaintLabel(int32_t x, int32_t y, int32_t width, int32_t height) override;
+  int32_t GetDisplayMode() override { return appearance_; }
 
   // UiControl
   void SetSkinRegistry(SkinRegistry* registry) override;
@@ -117,6 +119,8 @@ class ButtonWidget : public UiControl, public PushButtonLook {
   void PaintContent(ControlPainterSet* painters, const PixelRect& rect) override;
   void OnTimer() override;
   void OnFontChanged(bool font_changed, bool anything_changed) override;
+  void GetPreferredSize(int32_t* width, int32_t* height, int32_t columns, int32_t rows) override;
+  void GetMinimumSize(int32_t* width, int32_t* height) override;
   Status SetText(const uni_char* text) override;
   Status GetText(UniString* text) override;
   void SetIntValue(int32_t value) override;

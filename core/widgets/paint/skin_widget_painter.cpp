@@ -3,6 +3,7 @@
 #include "core/widgets/base/ui_control.h"
 #include "core/widgets/host/widget_view.h"
 #include "core/widgets/input/widget_input_target.h"
+#include "core/widgets/paint/button_content.h"
 #include "core/widgets/paint/widget_view_skin_canvas.h"
 #include "core/widgets/scrollbar/scrollbar_widget.h"
 #include "core/widgets/skin/skin_color.h"
@@ -81,6 +82,24 @@ int32_t SkinWidgetPainter::DrawCheckElement(const char* element, const PixelRect
   const PixelRect at{rect.x + (rect.width - ew - 4) / 2 + 2, rect.y + (rect.height - eh - 4) / 2 + 2, ew, eh};
   WidgetViewSkinCanvas canvas(view_);
   (void)skin_->DrawElement(&canvas, element, at, flags, 0, nullptr, 0, 0, true);
+  return 1;
+}
+
+int32_t SkinWidgetPainter::DrawButton(const PixelRect& rect, bool /*pressed*/, bool /*is_default*/) {
+  // The button draws its face element itself; only the content is laid out here.
+  auto* button = dynamic_cast<ButtonContent*>(widget_);
+  if (button == nullptr || view_ == nullptr) return 0;
+  int32_t left = 0, top = 0, right = 0, bottom = 0;
+  widget_->GetInsets(&left, &top, &right, &bottom);
+  const int32_t padding = skin_ != nullptr ? skin_->GetOptionInt("Button Text Padding", 2) : 2;
+  // Without a foreground image every mode but 0 draws text only.
+  if (button->GetDisplayMode() == 0) return 1;
+  const int32_t width = rect.width - left - right - 2 * padding;
+  const int32_t height = rect.height - top - bottom - 2 * padding;
+  if (width <= 0 || height <= 0) return 1;
+  view_->BeginClipping(rect);
+  button->PaintLabel(rect.x + left + padding, rect.y + top + padding, width, height);
+  view_->EndClipping();
   return 1;
 }
 

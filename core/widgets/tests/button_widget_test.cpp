@@ -15,6 +15,7 @@
 #include "core/widgets/host/control_host.h"
 #include "core/widgets/paint/widget_metrics.h"
 #include "core/widgets/paint/widget_painter.h"
+#include "core/widgets/paint/skin_widget_painter.h"
 #include "core/widgets/paint/widget_painter_set.h"
 #include "core/widgets/tests/widget_fixture.h"
 
@@ -544,6 +545,44 @@ TEST_F(ButtonWidgetTest, EachStyleAsksThePainterForItsPart) {
     ASSERT_EQ(painter->parts.size(), 1u);
     EXPECT_EQ(painter->parts[0], c.part);
   }
+}
+
+// A button that records where the painter puts its label.
+class ContentDouble : public UiControl, public ButtonContent {
+ public:
+  int32_t GetDisplayMode() override { return mode; }
+  void PaintLabel(int32_t x, int32_t y, int32_t width, int32_t height) override {
+    labels.push_back(PixelRect{x, y, width, height});
+  }
+  int32_t mode = 1;
+  std::vector<PixelRect> labels;
+};
+
+TEST_F(ButtonWidgetTest, TheSkinPainterPutsTheLabelInsideInsetsAndTextPadding) {
+  Own<ContentDouble> button;
+  ASSERT_EQ(CreateWidget(&button), STATUS_OK);
+  button->SetInsets(3, 1, 5, 2);
+  WidgetMetrics classic(nullptr, nullptr);
+  SkinWidgetPainter painter(nullptr, nullptr, &classic);
+  (void)painter.BeginPaint(&view_, button.get());
+  EXPECT_EQ(painter.DrawButton(PixelRect{10, 20, 60, 24}, false, false), 1);
+  ASSERT_EQ(button->labels.size(), 1u);
+  const PixelRect& at = button->labels[0];
+  EXPECT_EQ(at.x, 10 + 3 + 2);
+  EXPECT_EQ(at.y, 20 + 1 + 2);
+  EXPECT_EQ(at.width, 60 - 3 - 5 - 4);
+  EXPECT_EQ(at.height, 24 - 1 - 2 - 4);
+  // Image-only buttons and boxes too small for any text draw no label.
+  button->mode = 0;
+  EXPECT_EQ(painter.DrawButton(PixelRect{0, 0, 60, 24}, false, false), 1);
+  button->mode = 1;
+  EXPECT_EQ(painter.DrawButton(PixelRect{0, 0, 12, 24}, false, false), 1);
+  EXPECT_EQ(button->labels.size(), 1u);
+  // Another widget is left to the classic painter.
+  Own<ProbeWidget> other;
+  ASSERT_EQ(CreateWidget(&other), STATUS_OK);
+  (void)painter.BeginPaint(&view_, other.get());
+  EXPECT_EQ(painter.DrawButton(PixelRect{0, 0, 60, 24}, false, false), 0);
 }
 
 TEST_F(ButtonWidgetTest, CreationWithoutMemoryAnswersMinus2AndLeavesNothing) {
