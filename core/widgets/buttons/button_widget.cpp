@@ -224,6 +224,7 @@ void ButtonWidget::UpdateSkinState() {
   }
   if (!IsEnabled()) state |= kStateDisabled;
   if ((GetFlags() & FLAG_MINI) != 0) state |= kStateMini;
+  skin_state_ = state;
   skin_image_.SetState(state, 0xFFFFFFFF, hover_level_);
   indicator_.SetState(state, 0xFFFFFFFF, hover_level_);
 }

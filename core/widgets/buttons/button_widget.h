@@ -105,6 +105,12 @@ class ButtonWidget : public UiControl, public PushButtonLook, public ButtonConte
   // Draws the label inside the content box the painter computed.
   void PaintLabel(int32_t x, int32_t y, int32_t width, int32_t height) override;
   int32_t GetDisplayMode() override { return appearance_; }
+  bool HasLabelText() override { return label_.Length() > 0; }
+  int32_t GetLabelHeight() override { return label_.GetLineHeight(); }
+  void GetSkinState(uint32_t* state, int32_t* amount) override {
+    *state = skin_state_;
+    *amount = hover_level_;
+  }
 
   // UiControl
   void SetSkinRegistry(SkinRegistry* registry) override;
@@ -149,6 +155,7 @@ class ButtonWidget : public UiControl, public PushButtonLook, public ButtonConte
   int32_t appearance_ = 0;
   int32_t menu_mode_ = BUTTON_MENU_NONE;
   int32_t hover_level_ = 0;
+  uint32_t skin_state_ = 0;
   double hover_time_ = 0;
   double press_time_ = 0;
   InputCommand* action_head_ = nullptr;

@@ -554,6 +554,9 @@ class ContentDouble : public UiControl, public ButtonContent {
   void PaintLabel(int32_t x, int32_t y, int32_t width, int32_t height) override {
     labels.push_back(PixelRect{x, y, width, height});
   }
+  bool HasLabelText() override { return true; }
+  int32_t GetLabelHeight() override { return 10; }
+  void GetSkinState(uint32_t* state, int32_t* amount) override { *state = *amount = 0; }
   int32_t mode = 1;
   std::vector<PixelRect> labels;
 };
