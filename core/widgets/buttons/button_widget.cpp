@@ -162,7 +162,13 @@ void ButtonWidget::Click(bool alternate) {
   if (action != nullptr) {
     InputRouter* router = InputRouter::Current();
     if (router == nullptr) return;
-    (void)router->DispatchAction(action, GetInputTarget()->GetParentTarget(), nullptr, 1, INPUT_MARKER_POINTER);
+    // The copy that runs says it was invoked by the pointer; the stored
+    // chain keeps its own markers.
+    InputCommand* copy = InputCommand::CopyChain(action);
+    if (copy == nullptr) return;
+    for (InputCommand* a = copy; a != nullptr; a = a->Next()) a->SetMarker(INPUT_MARKER_POINTER);
+    (void)router->DispatchAction(copy, GetInputTarget()->GetParentTarget(), nullptr, 1, INPUT_MARKER_POINTER);
+    delete copy;
   } else {
     if (style_ == BUTTON_STYLE_CHECKBOX) {
       Toggle();

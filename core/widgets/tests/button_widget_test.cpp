@@ -50,11 +50,13 @@ class ActionSink : public InputTarget {
     // Only the actions the buttons carry; the router's own queries pass by.
     if (id == 28 || id == button_action::ACTION_SHOW_POPUP_MENU || id == button_action::ACTION_SHOW_HIDDEN_POPUP_MENU) {
       ids.push_back(id);
+      markers.push_back(action->Marker());
       return true;
     }
     return false;
   }
   std::vector<int32_t> ids;
+  std::vector<int32_t> markers;
 };
 
 // Builds a chain from (id, joiner to the next) pairs.
@@ -188,6 +190,23 @@ TEST_F(ButtonWidgetTest, TheChainGivesTheMenuModeAndTheIndicator) {
   EXPECT_EQ(button_->GetMenuMode(), BUTTON_MENU_NONE);
 }
 
+TEST_F(ButtonWidgetTest, TheActionCarriesTheButtonsScreenRectangle) {
+  Make(BUTTON_STYLE_TOOLBAR);
+  button_->SetRect(PixelRect{10, 4, 60, 20}, false);
+  button_->SetAction(Chain({{ACTION_GO, INPUT_JOINER_PLUS}, {ACTION_SHOW_POPUP_MENU, 0}}));
+  view_.scale_percent = 200;
+  node_.origin_x = 100;
+  node_.origin_y = 50;
+  InputCommand* action = button_->GetAction();
+  ASSERT_NE(action, nullptr);
+  for (InputCommand* a = action; a != nullptr; a = a->Next()) {
+    EXPECT_EQ(a->Rect().x, 100 + 20);
+    EXPECT_EQ(a->Rect().y, 50 + 8);
+    EXPECT_EQ(a->Rect().width, 60);  // the button's own size, unscaled
+    EXPECT_EQ(a->Rect().height, 20);
+  }
+}
+
 TEST_F(ButtonWidgetTest, AReleaseInsideClicksAndOneOutsideOnlyResets) {
   Make(BUTTON_STYLE_PUSH);
   button_->SetAction(Chain({{ACTION_GO, 0}}));
@@ -196,6 +215,8 @@ TEST_F(ButtonWidgetTest, AReleaseInsideClicksAndOneOutsideOnlyResets) {
   Release();
   EXPECT_FALSE(button_->ShowsPressed());
   EXPECT_EQ(sink_.ids, std::vector<int32_t>{ACTION_GO});
+  EXPECT_EQ(sink_.markers, std::vector<int32_t>{INPUT_MARKER_POINTER});
+  EXPECT_NE(button_->GetAction()->Marker(), INPUT_MARKER_POINTER);
   EXPECT_EQ(log_.Joined(), "down up click");
 
   log_.log.clear();
@@ -225,6 +246,19 @@ TEST_F(ButtonWidgetTest, AReleaseInsideClicksAndOneOutsideOnlyResets) {
   button_->OnPointerDown(WidgetPoint{10, 10}, 1, 1);
   button_->OnPointerUp(WidgetPoint{10, 10}, 1, 1);
   EXPECT_EQ(sink_.ids.size(), 1u);
+}
+
+TEST_F(ButtonWidgetTest, AClickThatCannotBeDispatchedChangesNothing) {
+  Make(BUTTON_STYLE_CHECKBOX);
+  button_->SetAction(Chain({{ACTION_GO, 0}}));
+  Press();
+  log_.log.clear();
+  CoreAllocator::FailNthAllocation(1);
+  Release();
+  CoreAllocator::FailNthAllocation(0);
+  EXPECT_TRUE(sink_.ids.empty());
+  EXPECT_EQ(button_->GetIntValue(), 0);
+  EXPECT_EQ(log_.Joined(), "up");
 }
 
 TEST_F(ButtonWidgetTest, APressTakesFocusOnlyForFocusStyles) {
