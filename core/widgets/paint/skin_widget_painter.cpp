@@ -3,6 +3,7 @@
 #include "core/widgets/base/ui_control.h"
 #include "core/widgets/host/widget_view.h"
 #include "core/widgets/input/widget_input_target.h"
+#include "core/widgets/paint/button_content.h"
 #include "core/widgets/paint/widget_view_skin_canvas.h"
 #include "core/widgets/scrollbar/scrollbar_widget.h"
 #include "core/widgets/skin/skin_color.h"
@@ -72,15 +73,55 @@ int32_t SkinWidgetPainter::DrawScrollbarKnob(const PixelRect& rect, bool pressed
 int32_t SkinWidgetPainter::DrawCheckElement(const char* element, const PixelRect& rect, bool checked) {
   if (skin_ == nullptr || view_ == nullptr) return 0;
   uint8_t flags = checked ? SKIN_STATE_SELECTED : 0;
-  if (widget_ != nullptr && !widget_->IsEnabled()) flags |= SKIN_STATE_DISABLED;
+  int32_t amount = 0;
+  ButtonContent* labelled = nullptr;
+  if (widget_ != nullptr &&
+      (widget_->GetKind() == WIDGET_KIND_CHECK_BOX || widget_->GetKind() == WIDGET_KIND_RADIO_BUTTON)) {
+    labelled = dynamic_cast<ButtonContent*>(widget_);
+  }
+  if (labelled != nullptr) {
+    uint32_t state = 0;
+    labelled->GetSkinState(&state, &amount);
+    flags = static_cast<uint8_t>(state);
+  } else if (widget_ != nullptr && !widget_->IsEnabled()) {
+    flags |= SKIN_STATE_DISABLED;
+  }
   if (widget_ != nullptr && UiControl::GetFocusedWidget() == widget_) flags |= SKIN_STATE_FOCUSED;
   int32_t ew = 0, eh = 0;
   if (skin_->GetElementSize(element, &ew, &eh, flags, 0, 0, true) != 0) return 0;
   // Too small for the element: the classic painter draws it.
   if (rect.width < ew || rect.height < eh) return 0;
-  const PixelRect at{rect.x + (rect.width - ew - 4) / 2 + 2, rect.y + (rect.height - eh - 4) / 2 + 2, ew, eh};
   WidgetViewSkinCanvas canvas(view_);
-  (void)skin_->DrawElement(&canvas, element, at, flags, 0, nullptr, 0, 0, true);
+  if (labelled != nullptr && labelled->HasLabelText()) {
+    // The mark at the left, the label after it.
+    const PixelRect at{rect.x, rect.y + (rect.height - eh) / 2, ew, eh};
+    (void)skin_->DrawElement(&canvas, element, at, flags, amount, nullptr, 0, 0, true);
+    const int32_t text_height = labelled->GetLabelHeight();
+    const int32_t label_x = rect.x + ew + 6;
+    labelled->PaintLabel(label_x, rect.y + (rect.height - text_height - 5) / 2 + 2, rect.x + rect.width - label_x,
+                         text_height);
+    return 1;
+  }
+  const PixelRect at{rect.x + (rect.width - ew - 4) / 2 + 2, rect.y + (rect.height - eh - 4) / 2 + 2, ew, eh};
+  (void)skin_->DrawElement(&canvas, element, at, flags, amount, nullptr, 0, 0, true);
+  return 1;
+}
+
+int32_t SkinWidgetPainter::DrawButton(const PixelRect& rect, bool /*pressed*/, bool /*is_default*/) {
+  // The button draws its face element itself; only the content is laid out here.
+  auto* button = dynamic_cast<ButtonContent*>(widget_);
+  if (button == nullptr || view_ == nullptr) return 0;
+  int32_t left = 0, top = 0, right = 0, bottom = 0;
+  widget_->GetInsets(&left, &top, &right, &bottom);
+  const int32_t padding = skin_ != nullptr ? skin_->GetOptionInt("Button Text Padding", 2) : 2;
+  // Without a foreground image every mode but 0 draws text only.
+  if (button->GetDisplayMode() == 0) return 1;
+  const int32_t width = rect.width - left - right - 2 * padding;
+  const int32_t height = rect.height - top - bottom - 2 * padding;
+  if (width <= 0 || height <= 0) return 1;
+  view_->BeginClipping(rect);
+  button->PaintLabel(rect.x + left + padding, rect.y + top + padding, width, height);
+  view_->EndClipping();
   return 1;
 }
 

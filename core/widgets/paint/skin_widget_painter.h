@@ -32,7 +32,7 @@ class SkinWidgetPainter : public WidgetPainter {
   int32_t DrawDropdownField(const PixelRect&) override { return 0; }
   int32_t DrawDropdownArrow(const PixelRect&, bool) override { return 0; }
   int32_t DrawFieldFrame(const PixelRect&) override { return 1; }
-  int32_t DrawButton(const PixelRect&, bool, bool) override { return 0; }
+  int32_t DrawButton(const PixelRect& rect, bool pressed, bool is_default) override;
   int32_t DrawEditField(const PixelRect&) override { return 0; }
   int32_t DrawTextArea(const PixelRect&) override { return 0; }
   int32_t DrawRadioButton(const PixelRect& rect, bool checked) override;

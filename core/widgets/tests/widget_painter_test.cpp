@@ -3,11 +3,13 @@
 // through the software painter.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "core/graphics/raster/bitmap_painter.h"
 #include "core/graphics/testing/recording_font_engine.h"
+#include "core/widgets/buttons/button_widget.h"
 #include "core/widgets/paint/skin_widget_painter.h"
 #include "core/widgets/paint/widget_metrics.h"
 #include "core/widgets/paint/widget_painter_set.h"
@@ -262,6 +264,28 @@ TEST_F(SkinWidgetPainterTest, CheckBoxIsCentredAndDeclinedWhenTooSmall) {
   EXPECT_EQ(skin_painter.DrawRadioButton(PixelRect{0, 0, 20, 20}, false), 0);  // no such element
   EXPECT_EQ(skin_painter.DrawButton(PixelRect{0, 0, 20, 20}, false, false), 0);
   EXPECT_EQ(skin_painter.DrawFieldFrame(PixelRect{0, 0, 20, 20}), 1);
+}
+
+TEST_F(SkinWidgetPainterTest, ALabelledCheckBoxPutsItsMarkAtTheLeft) {
+  Own<CheckboxWidget> box;
+  ASSERT_EQ(CheckboxWidget::Create(&box), STATUS_OK);
+  box->SetDocumentView(&view_);
+  box->SetRect(PixelRect{0, 0, 30, 20}, false);
+  box->SetIntValue(1);
+  ASSERT_EQ(box->SetText(u"Yes"), STATUS_OK);
+  ASSERT_EQ(skin_painter.BeginPaint(&view_, box.get()), 0);
+  EXPECT_EQ(skin_painter.DrawCheckBox(PixelRect{0, 0, 30, 20}, true), 1);
+  const uint32_t mark = test_pixels::Over32(0xFF000000u, 0xFF101010u, false) & 0xFFFFFF;
+  // 13 x 13 at (0, 3) instead of centred at (8, 3).
+  EXPECT_EQ(At(0, 3), mark);
+  EXPECT_EQ(At(12, 15), mark);
+  EXPECT_EQ(At(0, 2), 0u);
+  // Without a label the mark is centred.
+  ASSERT_EQ(box->SetText(nullptr), STATUS_OK);
+  std::fill(pixels.begin(), pixels.end(), 0xFF000000u);
+  EXPECT_EQ(skin_painter.DrawCheckBox(PixelRect{0, 0, 30, 20}, true), 1);
+  EXPECT_EQ(At(0, 3), 0u);
+  EXPECT_EQ(At(8, 3), mark);
 }
 
 TEST_F(SkinWidgetPainterTest, MetricsComeFromTheSkinThenThePlatform) {
