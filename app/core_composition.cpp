@@ -53,6 +53,7 @@
 #include "core/pages/windows/window_paint_surface.h"
 #include "core/port/font_engine.h"
 #include "core/widgets/base/widgets_module.h"
+#include "core/widgets/text/resolver_level_source.h"
 #include "core/port/port_data_table.h"
 #include "core/port/port_window.h"
 #include "core/prefs/console_pref_adapter.h"
@@ -373,6 +374,7 @@ struct RealModules {
   DruvScreenModule screen;
   WidgetsModule widgets;
   UrlImageFeederTable image_feeds;
+  ResolverLevelSource run_levels;
 };
 
 // Never freed: modules must outlive every DestroyModules up to the process's end.
@@ -530,6 +532,8 @@ Status InstallCoreModules() {
   SetInternalFileSourceJoiner(&JoinFileSource);
   SetInternalPageWriter(INTERNAL_PAGE_FEEDS, &WriteFeedsPage);
   SetInternalPageWriter(INTERNAL_PAGE_DEBUG, &WriteDebuggerPage);
+  // Widget texts take their run levels from the full bidirectional resolver.
+  TextRunHooks::InstallLevelSource(&modules.run_levels);
   return STATUS_OK;
 }
 

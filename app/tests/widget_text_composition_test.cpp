@@ -1,0 +1,56 @@
+// What the composition installs for widgets: text run levels, skins, form
+// values and origin checks reach the real libraries.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/core_composition.h"
+#include "core/base/module/core.h"
+#include "core/widgets/text/text_run.h"
+#include "core/widgets/text/text_run_hooks.h"
+
+namespace {
+
+class WidgetCompositionTest : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    TextRunHooks::InstallLevelSource(nullptr);
+    if (Core::Exists()) {
+      g_core.DestroyModules();
+      Core::Delete();
+    }
+  }
+};
+
+// The logical runs' levels, as digits.
+std::string RunLevels(const std::u16string& text, bool right_to_left) {
+  TextRunArray runs;
+  if (runs.Layout(text.data(), static_cast<int32_t>(text.size()), right_to_left, false, false, 0, 0, false)
+          .IsError()) {
+    return "failed";
+  }
+  std::string levels;
+  for (int32_t i = 0; i < runs.Count(); ++i) levels += static_cast<char>('0' + runs.GetRun(i).Level());
+  return levels;
+}
+
+TEST_F(WidgetCompositionTest, TextRunsTakeTheResolversLevels) {
+  ASSERT_EQ(Core::Create(), STATUS_OK);
+  ASSERT_EQ(InstallCoreModules(), STATUS_OK);
+  struct Case {
+    std::u16string text;
+    bool right_to_left;
+    std::string levels;
+  } cases[] = {
+      // Latin, space, Hebrew.
+      {u"abc \u05D0\u05D1", false, "001"},
+      {u"abc \u05D0\u05D1", true, "211"},
+      // A comma between two digits is part of the number: it rises with
+      // them, where strong classes alone would leave it at the paragraph's.
+      {u"\u05D0 1,2", true, "11222"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(RunLevels(c.text, c.right_to_left), c.levels) << c.right_to_left;
+}
+
+}  // namespace
