@@ -6,6 +6,7 @@
 #include <iterator>
 #include <string>
 
+#include "app/built_skin_source.h"
 #include "app/device_pref_module.h"
 #include "app/druv_system_screen.h"
 #include "app/saved_page_style_walk.h"
@@ -532,6 +533,10 @@ Status InstallCoreModules() {
   SetInternalFileSourceJoiner(&JoinFileSource);
   SetInternalPageWriter(INTERNAL_PAGE_FEEDS, &WriteFeedsPage);
   SetInternalPageWriter(INTERNAL_PAGE_DEBUG, &WriteDebuggerPage);
+  // Widgets are drawn with the standard skin the build drew.
+  CoreModule* skins = StandardSkinsModule();
+  if (!skins) return STATUS_NO_MEMORY;
+  RETURN_IF_ERROR(g_core.InstallModule(MODULE_SLOT_SKINS, skins));
   // Widget texts take their run levels from the full bidirectional resolver.
   TextRunHooks::InstallLevelSource(&modules.run_levels);
   return STATUS_OK;

@@ -1,18 +1,24 @@
 // What the composition installs for widgets: text run levels, skins, form
 // values and origin checks reach the real libraries.
 #include <gtest/gtest.h>
+#include <wince/testing/device_fixture.h>
 
+#include <fstream>
+#include <sstream>
 #include <string>
-#include <vector>
 
 #include "app/core_composition.h"
+#include "app/core_startup.h"
 #include "core/base/module/core.h"
+#include "core/widgets/base/widgets_module.h"
+#include "core/widgets/paint/widget_painter_set.h"
+#include "core/widgets/skin/skins_module.h"
 #include "core/widgets/text/text_run.h"
 #include "core/widgets/text/text_run_hooks.h"
 
 namespace {
 
-class WidgetCompositionTest : public ::testing::Test {
+class WidgetCompositionTest : public wince::DeviceFixture {
  protected:
   void TearDown() override {
     TextRunHooks::InstallLevelSource(nullptr);
@@ -20,7 +26,22 @@ class WidgetCompositionTest : public ::testing::Test {
       g_core.DestroyModules();
       Core::Delete();
     }
+    wince::DeviceFixture::TearDown();
   }
+
+  Status Start() {
+    std::ifstream in(NIMBO_SOURCE_DIR "/data/english.lng", std::ios::binary);
+    std::stringstream language;
+    language << in.rdbuf();
+    WriteHostFile("Application Data/Nimbo 1.0/locale/english.lng", language.str());
+    RETURN_IF_ERROR(Core::Create());
+    RETURN_IF_ERROR(startup_.BuildFolders());
+    RETURN_IF_ERROR(startup_.ChooseLanguage());
+    RETURN_IF_ERROR(startup_.OpenPreferences());
+    return startup_.InitCore();
+  }
+
+  CoreStartup startup_;
 };
 
 // The logical runs' levels, as digits.
@@ -51,6 +72,20 @@ TEST_F(WidgetCompositionTest, TextRunsTakeTheResolversLevels) {
       {u"\u05D0 1,2", true, "11222"},
   };
   for (const Case& c : cases) EXPECT_EQ(RunLevels(c.text, c.right_to_left), c.levels) << c.right_to_left;
+}
+
+// The started core draws its widgets with the skin the build drew.
+TEST_F(WidgetCompositionTest, TheStandardSkinIsLoadedAtStartUp) {
+  ASSERT_EQ(Start(), STATUS_OK);
+  SkinsModule* skins = SkinsModule::Current();
+  ASSERT_NE(skins, nullptr);
+  EXPECT_TRUE(skins->HasStandardSkin());
+  ASSERT_NE(skins->GetRegistry(), nullptr);
+  EXPECT_NE(skins->GetRegistry()->FindElement("Push Button Skin"), nullptr);
+  EXPECT_NE(skins->GetRegistry()->FindElement("Checkbox Skin"), nullptr);
+  EXPECT_EQ(skins->GetRegistry()->FindElement("No Such Element Skin"), nullptr);
+  ASSERT_NE(WidgetsModule::Current(), nullptr);
+  EXPECT_EQ(WidgetsModule::Current()->GetPainterSet(), static_cast<ControlPainterSet*>(skins->GetPainterSet()));
 }
 
 }  // namespace
