@@ -6,9 +6,11 @@
 #include <iterator>
 #include <string>
 
+#include "app/built_skin_source.h"
 #include "app/device_pref_module.h"
 #include "app/druv_system_screen.h"
 #include "app/saved_page_style_walk.h"
+#include "app/simple_origin_pattern.h"
 #include "core/base/language/language_module.h"
 #include "core/base/memory/own.h"
 #include "core/base/module/utilities_module.h"
@@ -53,6 +55,7 @@
 #include "core/pages/windows/window_paint_surface.h"
 #include "core/port/font_engine.h"
 #include "core/widgets/base/widgets_module.h"
+#include "core/widgets/text/resolver_level_source.h"
 #include "core/port/port_data_table.h"
 #include "core/port/port_window.h"
 #include "core/prefs/console_pref_adapter.h"
@@ -373,6 +376,8 @@ struct RealModules {
   DruvScreenModule screen;
   WidgetsModule widgets;
   UrlImageFeederTable image_feeds;
+  ResolverLevelSource run_levels;
+  OriginChecker origin_checker;
 };
 
 // Never freed: modules must outlive every DestroyModules up to the process's end.
@@ -444,6 +449,7 @@ Status InstallCoreModules() {
       {MODULE_SLOT_EMBEDDING, &DruvEmbeddingModule::Get()},
       {MODULE_SLOT_SCREEN, &modules.screen},
       {MODULE_SLOT_WIDGETS, &modules.widgets},
+      {MODULE_SLOT_ORIGIN_CHECKER, &modules.origin_checker},
   };
   for (const Slot& s : slots) RETURN_IF_ERROR(g_core.InstallModule(s.slot, s.module));
   // The browser's, WML and user sheets load as the windows start.
@@ -530,6 +536,16 @@ Status InstallCoreModules() {
   SetInternalFileSourceJoiner(&JoinFileSource);
   SetInternalPageWriter(INTERNAL_PAGE_FEEDS, &WriteFeedsPage);
   SetInternalPageWriter(INTERNAL_PAGE_DEBUG, &WriteDebuggerPage);
+  // Origins are compared by the security layer's checker, its patterns
+  // compiled by the core's regular expressions.
+  SetOriginPatternCompiler(&SimpleOriginPattern::Compile);
+  SetUrlOriginCheck(&CheckUrlOrigin);
+  // Widgets are drawn with the standard skin the build drew.
+  CoreModule* skins = StandardSkinsModule();
+  if (!skins) return STATUS_NO_MEMORY;
+  RETURN_IF_ERROR(g_core.InstallModule(MODULE_SLOT_SKINS, skins));
+  // Widget texts take their run levels from the full bidirectional resolver.
+  TextRunHooks::InstallLevelSource(&modules.run_levels);
   return STATUS_OK;
 }
 
