@@ -18,7 +18,7 @@ function(nimbo_test_precompiled_header target)
 endfunction()
 
 function(nimbo_area name)
-  cmake_parse_arguments(AREA "" "" "DEPS;TEST_DEPS" ${ARGN})
+  cmake_parse_arguments(AREA "" "TEST_TIMEOUT" "DEPS;TEST_DEPS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS
        ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
   list(FILTER sources EXCLUDE REGEX "/tests/")
@@ -47,8 +47,13 @@ function(nimbo_area name)
       target_compile_definitions(${lib}_tests PRIVATE
         NIMBO_SOURCE_DIR="${PROJECT_SOURCE_DIR}" NIMBO_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/tests/data")
       nimbo_test_precompiled_header(${lib}_tests)
+      set(timeout)
+      if(AREA_TEST_TIMEOUT)
+        set(timeout TIMEOUT ${AREA_TEST_TIMEOUT})
+      endif()
       gtest_discover_tests(${lib}_tests DISCOVERY_MODE PRE_TEST
-        PROPERTIES ENVIRONMENT "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+        PROPERTIES ${timeout}
+                   ENVIRONMENT "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
     endif()
   endif()
 endfunction()
