@@ -91,7 +91,7 @@ class Environment : public MarkupEnvironment {
   Status RegisterXmlEventsListener(MarkupNode*, XmlEventsListener*) override { return STATUS_OK; }
   Status RebindXmlEventsListener(MarkupNode*, XmlEventsListener*) override { return STATUS_OK; }
   Status AssociateFormControl(MarkupNode*, std::u16string_view) override { return STATUS_OK; }
-  Status CreateCanvasObject(MarkupNode*, Own<ElementObject>*) override { return STATUS_OK; }
+  Status CreateCanvasObject(MarkupNode*, Own<AttrValueObject>*) override { return STATUS_OK; }
   Status CreateFormValue(MarkupNode*, Own<AttrValueObject>*) override { return STATUS_OK; }
   Status BindObjectPlugin(MarkupNode*, std::u16string_view) override { return STATUS_OK; }
   Status AnnounceSvgElement(MarkupNode*) override { return STATUS_OK; }

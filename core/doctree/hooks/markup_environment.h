@@ -95,7 +95,7 @@ class MarkupEnvironment {
   virtual Status AssociateFormControl(MarkupNode* element, std::u16string_view form_id) = 0;
   // The canvas object of a canvas element; *out stays null while scripting
   // or canvas is off.
-  virtual Status CreateCanvasObject(MarkupNode* element, Own<ElementObject>* out) = 0;
+  virtual Status CreateCanvasObject(MarkupNode* element, Own<AttrValueObject>* out) = 0;
   // The form value of a control, as its kind needs.
   virtual Status CreateFormValue(MarkupNode* element, Own<AttrValueObject>* out) = 0;
   // An object element whose type a script plug-in serves is bound to it.

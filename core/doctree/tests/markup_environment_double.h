@@ -84,8 +84,8 @@ class RecordingEnvironment : public MarkupEnvironment {
     forms.push_back(std::u16string(form_id));
     return STATUS_OK;
   }
-  Status CreateCanvasObject(MarkupNode*, Own<ElementObject>* out) override {
-    *out = MakeOwn<ElementObject>();
+  Status CreateCanvasObject(MarkupNode*, Own<AttrValueObject>* out) override {
+    *out = MakeOwn<AttrValueObject>();
     return *out ? STATUS_OK : STATUS_NO_MEMORY;
   }
   Status CreateFormValue(MarkupNode*, Own<AttrValueObject>* out) override {

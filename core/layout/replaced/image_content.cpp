@@ -235,3 +235,24 @@ Status CanvasContent::GetIntrinsicSize(CascadeNode* /*node*/, LayoutContext* /*c
   *height = std::max(h, 0);
   return STATUS_OK;
 }
+
+int32_t CanvasContent::Paint(BoxTraversal* traversal, CascadeNode* node) noexcept {
+  LayoutCascade* cascade = LayoutCascade::Current();
+  return PaintAt(traversal->GetTranslationX(), traversal->GetTranslationY(),
+                 cascade && node ? cascade->GetStyle(node) : nullptr);
+}
+
+int32_t CanvasContent::PaintAt(int32_t x, int32_t y, const ComputedStyle* walk_style) noexcept {
+  ImageContentHost* host = GetImageContentHost();
+  MarkupNode* element = Element();
+  ContentBoxSide* side = GetBoxSide();
+  const ComputedStyle* style = side && side->GetStyle() ? side->GetStyle() : walk_style;
+  if (!host || !element || !style || !host->ShowsImages()) return 0;
+  ImagePaintBox box;
+  box.x = x + content_extras::Left(style);
+  box.y = y + content_extras::Top(style);
+  box.width = std::max(0, GetWidth() - content_extras::Horizontal(style));
+  box.height = std::max(0, GetHeight() - content_extras::Top(style) - content_extras::Bottom(style));
+  if (box.width > 0 && box.height > 0) host->PaintCanvas(element, box);
+  return 0;
+}

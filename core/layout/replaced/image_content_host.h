@@ -87,6 +87,9 @@ class ImageContentHost {
   virtual bool GetCanvasSize(MarkupNode* /*element*/, int32_t* /*width*/, int32_t* /*height*/) {
     return false;
   }
+  // The element's canvas bitmap stretched into the content box; nothing
+  // without one.
+  virtual void PaintCanvas(MarkupNode* /*element*/, const ImagePaintBox& /*box*/) {}
   // The framed box with the text, in the colour over the background.
   virtual void DrawAltTextBox(const ImagePaintBox& box, std::u16string_view text, uint32_t color,
                               uint32_t background) = 0;

@@ -146,11 +146,16 @@ class ImageContent : public ReplacedContent {
   void GetAltText(UniString* text, bool standby) const noexcept;
 };
 
-// A script canvas: the size of its canvas object, 300 x 150 without one.
+// A script canvas: the size of its canvas object, 300 x 150 without one;
+// its bitmap is painted stretched into the content box.
 class CanvasContent : public ReplacedContent {
  public:
   [[nodiscard]] Status GetIntrinsicSize(CascadeNode* node, LayoutContext* context, int16_t* width,
                                         int32_t* height, int32_t* ratio) noexcept override;
+  int32_t Paint(BoxTraversal* traversal, CascadeNode* node) noexcept override;
+  // The box placed at (x, y) in document coordinates; the style is the
+  // walk's when the box keeps none.
+  int32_t PaintAt(int32_t x, int32_t y, const ComputedStyle* walk_style = nullptr) noexcept;
 };
 
 class SvgImageContent : public ReplacedContent {

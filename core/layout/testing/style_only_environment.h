@@ -38,7 +38,7 @@ class StyleOnlyEnvironment : public MarkupEnvironment {
   Status RegisterXmlEventsListener(MarkupNode*, XmlEventsListener*) override { return STATUS_OK; }
   Status RebindXmlEventsListener(MarkupNode*, XmlEventsListener*) override { return STATUS_OK; }
   Status AssociateFormControl(MarkupNode*, std::u16string_view) override { return STATUS_OK; }
-  Status CreateCanvasObject(MarkupNode*, Own<ElementObject>*) override { return STATUS_OK; }
+  Status CreateCanvasObject(MarkupNode*, Own<AttrValueObject>*) override { return STATUS_OK; }
   Status CreateFormValue(MarkupNode*, Own<AttrValueObject>* out) override {
     *out = MakeOwn<AttrValueObject>();
     return *out ? STATUS_OK : STATUS_NO_MEMORY;

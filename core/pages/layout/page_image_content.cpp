@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/canvas/canvas.h"
 #include "core/display/view/document_view.h"
 #include "core/doctree/attributes/attr_entry.h"
 #include "core/doctree/document/markup_document.h"
@@ -10,6 +11,7 @@
 #include "core/doctree/nodes/markup_node.h"
 #include "core/layout/text/layout_view.h"
 #include "core/pages/document/page_document.h"
+#include "core/pages/layout/page_canvas_host.h"
 #include "core/port/pixel_rect.h"
 #include "core/style/computed/computed_style.h"
 #include "core/xml/xml_ns_registry.h"
@@ -114,6 +116,24 @@ void PageImageContent::DrawRows(MarkupNode* element, const ImagePaintBox& box,
   const PixelRect source{0, rows.source_y, facts.width, rows.source_height};
   const PixelRect dest{LocalX(view, box.x), LocalY(view, box.y) + rows.dest_y, box.width, rows.dest_height};
   (void)view->DrawImagePart(image, source, dest, record);
+}
+
+bool PageImageContent::GetCanvasSize(MarkupNode* element, int32_t* width, int32_t* height) {
+  Canvas* canvas = PageCanvasHost::CanvasOf(element);
+  if (!canvas) return false;
+  *width = canvas->GetWidth();
+  *height = canvas->GetHeight();
+  return true;
+}
+
+void PageImageContent::PaintCanvas(MarkupNode* element, const ImagePaintBox& box) {
+  Canvas* canvas = PageCanvasHost::CanvasOf(element);
+  DocumentView* view = page_->GetDocumentView();
+  if (!canvas || !view) return;
+  // The host keeps nothing but the page. An undrawn canvas has no bitmap
+  // and shows nothing.
+  PageCanvasHost painter(page_);
+  (void)canvas->Paint(&painter, LocalX(view, box.x), LocalY(view, box.y), box.width, box.height);
 }
 
 void PageImageContent::DrawAltTextBox(const ImagePaintBox& box, std::u16string_view text,

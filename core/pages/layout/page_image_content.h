@@ -31,6 +31,8 @@ class PageImageContent final : public ImageContentHost {
   bool SetOnScreenPosition(MarkupNode* element, const ImagePaintBox& box) override;
   void FillColor(MarkupNode* element, const ImagePaintBox& box) override;
   void DrawRows(MarkupNode* element, const ImagePaintBox& box, const ImageRows& rows) override;
+  bool GetCanvasSize(MarkupNode* element, int32_t* width, int32_t* height) override;
+  void PaintCanvas(MarkupNode* element, const ImagePaintBox& box) override;
   void DrawAltTextBox(const ImagePaintBox& box, std::u16string_view text, uint32_t color,
                       uint32_t background) override;
 

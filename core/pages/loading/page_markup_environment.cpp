@@ -1,5 +1,6 @@
 #include "core/pages/loading/page_markup_environment.h"
 
+#include "core/canvas/canvas.h"
 #include "core/doctree/document/markup_document.h"
 #include "core/pages/document/page_document.h"
 #include "core/style/declarations/style_attr_value.h"
@@ -39,9 +40,14 @@ Status PageMarkupEnvironment::RebindXmlEventsListener(MarkupNode*, XmlEventsList
 
 Status PageMarkupEnvironment::AssociateFormControl(MarkupNode*, std::u16string_view) { return STATUS_OK; }
 
-// No canvas object while the canvas service is absent.
-Status PageMarkupEnvironment::CreateCanvasObject(MarkupNode*, Own<ElementObject>* out) {
+// No canvas object while the "Enable Canvas" preference is off for the
+// page's host: the element then shows its fallback content.
+Status PageMarkupEnvironment::CreateCanvasObject(MarkupNode* element, Own<AttrValueObject>* out) {
   out->reset();
+  if (!canvas_host_.IsCanvasEnabled()) return STATUS_OK;
+  Own<Canvas> canvas = MakeOwn<Canvas>(element, &canvas_host_);
+  if (!canvas) return STATUS_NO_MEMORY;
+  *out = std::move(canvas);
   return STATUS_OK;
 }
 

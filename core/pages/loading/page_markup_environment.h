@@ -1,19 +1,23 @@
 // PageMarkupEnvironment: what building a page's elements asks of the page.
-// Style and media attributes are parsed for real; a page has no script,
-// form, canvas, plug-in or WML service of its own yet, so that work is
-// declined as for a document without them. Owned by its page.
+// Style and media attributes are parsed for real and canvas elements get
+// their drawing surface; a page has no script, form, plug-in or WML service
+// of its own yet, so that work is declined as for a document without them.
+// Owned by its page.
 #pragma once
 
 #include <cstdint>
 #include <string_view>
 
 #include "core/doctree/hooks/markup_environment.h"
+#include "core/pages/layout/page_canvas_host.h"
 
 class PageDocument;
 
 class PageMarkupEnvironment final : public MarkupEnvironment {
  public:
-  explicit PageMarkupEnvironment(PageDocument* page) noexcept : page_(page) {}
+  explicit PageMarkupEnvironment(PageDocument* page) noexcept : page_(page), canvas_host_(page) {}
+
+  PageCanvasHost* GetCanvasHost() noexcept { return &canvas_host_; }
 
   Status ParseStyleAttribute(std::u16string_view text, const UrlHandle& base,
                              Own<AttrValueObject>* out) override;
@@ -28,7 +32,7 @@ class PageMarkupEnvironment final : public MarkupEnvironment {
   Status RegisterXmlEventsListener(MarkupNode*, XmlEventsListener*) override;
   Status RebindXmlEventsListener(MarkupNode*, XmlEventsListener*) override;
   Status AssociateFormControl(MarkupNode*, std::u16string_view) override;
-  Status CreateCanvasObject(MarkupNode*, Own<ElementObject>* out) override;
+  Status CreateCanvasObject(MarkupNode*, Own<AttrValueObject>* out) override;
   Status CreateFormValue(MarkupNode*, Own<AttrValueObject>* out) override;
   Status BindObjectPlugin(MarkupNode*, std::u16string_view) override;
   bool AllowsLinkCharset(const UrlHandle&, const char*, const UrlHandle&, const char*) override;
@@ -39,4 +43,5 @@ class PageMarkupEnvironment final : public MarkupEnvironment {
 
  private:
   PageDocument* page_;
+  PageCanvasHost canvas_host_;
 };

@@ -22,6 +22,10 @@
 #include "core/layout/cascade/cascade_document.h"
 #include "core/layout/text/testing/fixed_advance_view.h"
 #include "core/pages/document/page_document.h"
+#include "core/canvas/canvas.h"
+#include "core/graphics/testing/memory_bitmap.h"
+#include "core/port/port_bitmap.h"
+#include "core/pages/layout/page_canvas_host.h"
 #include "core/pages/layout/page_image_content.h"
 #include "core/pages/layout/page_layout_hosts.h"
 #include "core/pages/testing/page_doubles.h"
@@ -657,6 +661,41 @@ TEST_F(PageLayoutTest, AFixedBoxTakesItsPlaceInThePagesView) {
     LoadAndLayOut(page, width);
     EXPECT_EQ(Box("f"), (Rect{width - 20, 320 - 10, 20, 10}));
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A page's canvas elements keep their drawing surface, sized by their
+// attributes until first drawn; with "Enable Canvas" off they keep none.
+TEST_F(PageLayoutTest, CanvasElementsGetTheirSurfaceSizedByTheirAttributes) {
+  LoadAndLayOut("<body><canvas id=a width=20 height=10></canvas><canvas id=b></canvas>"
+                "<canvas id=c width=0 height=-4></canvas><div id=d></div></body>", 240);
+  struct Case {
+    const char* id;
+    int32_t width, height;
+  };
+  for (const Case& c : {Case{"a", 20, 10}, Case{"b", 300, 150}, Case{"c", 300, 150}}) {
+    Canvas* canvas = PageCanvasHost::CanvasOf(ById(c.id));
+    ASSERT_NE(canvas, nullptr) << c.id;
+    EXPECT_EQ(canvas->GetWidth(), c.width) << c.id;
+    EXPECT_EQ(canvas->GetHeight(), c.height) << c.id;
+  }
+  EXPECT_EQ(PageCanvasHost::CanvasOf(ById("d")), nullptr);
+
+  // Drawing into a canvas of the page shows in its bitmap; repainting a
+  // canvas that is in the tree with a box asks nothing unsafe of the page.
+  MemoryBitmap::Install();
+  Canvas* canvas = PageCanvasHost::CanvasOf(ById("a"));
+  ASSERT_EQ(canvas->SetSize(20, 10), STATUS_OK);
+  canvas->Invalidate();
+  ASSERT_NE(canvas->GetBitmap(), nullptr);
+  EXPECT_EQ(canvas->GetBitmap()->GetWidth(), 20);
+
+  SetPref(PREF_GROUP_DISPLAY, "Extensions", "Enable Canvas", 0);
+  LoadAndLayOut("<body><canvas id=a width=20 height=10></canvas></body>", 240);
+  EXPECT_EQ(PageCanvasHost::CanvasOf(ById("a")), nullptr);
 }
 
 }  // namespace

@@ -325,9 +325,9 @@ Status MarkupNode::Construct(MarkupDocState* state, int32_t namespace_index, int
         RETURN_IF_ERROR(fail(environment->AssociateFormControl(this, form_id)));
     }
     if (IsHtml(this, HTML_ELEMENT_CANVAS) && environment) {
-      Own<ElementObject> canvas;
+      Own<AttrValueObject> canvas;
       RETURN_IF_ERROR(fail(environment->CreateCanvasObject(this, &canvas)));
-      if (canvas) StorePrivate(this, &next, ATTR_PRIVATE_OBJECT, ATTR_OBJECT,
+      if (canvas) StorePrivate(this, &next, ATTR_PRIVATE_OBJECT, ATTR_VALUE_OBJECT,
                                reinterpret_cast<uintptr_t>(canvas.release()), true);
     }
     if (IsHtml(this, HTML_ELEMENT_SCRIPT)) RETURN_IF_ERROR(fail(AddSourceList(this, &next)));

@@ -181,7 +181,7 @@ TEST_F(BuilderConstructTest, ElementsGetThePrivateRecordsOfTheirKind) {
   EXPECT_NE(Private(control, ATTR_PRIVATE_FORM_VALUE, ATTR_VALUE_OBJECT), 0u);
   EXPECT_EQ(environment_.forms, std::vector<std::u16string>{u"f1"});
   MarkupNode* canvas = Build(HTML, HTML_ELEMENT_CANVAS, nullptr);
-  EXPECT_NE(Private(canvas, ATTR_PRIVATE_OBJECT, ATTR_OBJECT), 0u);
+  EXPECT_NE(Private(canvas, ATTR_PRIVATE_OBJECT, ATTR_VALUE_OBJECT), 0u);
   Tokens object;
   object.Add(HTML_ATTRIBUTE_TYPE, u"application/x-thing");
   MarkupNode* object_node = Build(HTML, HTML_ELEMENT_OBJECT, &object);

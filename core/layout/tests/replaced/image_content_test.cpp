@@ -381,5 +381,42 @@ TEST_F(ImageContentTest, ACanvasIsItsObjectsSizeOr300By150AndNothingWithImagesOf
   SetImageContentHost(&host_);
 }
 
+// The canvas's bitmap goes into its content box, inside the padding; with
+// images off nothing is painted.
+TEST_F(ImageContentTest, ACanvasPaintsItsBitmapIntoItsContentBox) {
+  struct CanvasHost : ImageHostDouble {
+    bool GetCanvasSize(MarkupNode*, int32_t* w, int32_t* h) override {
+      *w = 30;
+      *h = 20;
+      return true;
+    }
+    void PaintCanvas(MarkupNode* element, const ImagePaintBox& box) override {
+      painted.push_back(box);
+      painted_element = element;
+    }
+    std::vector<ImagePaintBox> painted;
+    MarkupNode* painted_element = nullptr;
+  } host;
+  SetImageContentHost(&host);
+  Own<CanvasContent> canvas = MakeOwn<CanvasContent>();
+  ASSERT_NE(canvas, nullptr);
+  side_.element = Element(HTML_ELEMENT_CANVAS);
+  canvas->SetBoxSide(&side_);
+  side_.style.paddingLeft = 3;
+  side_.style.paddingTop = 5;
+  (void)canvas->Layout(nullptr, &context_);
+  EXPECT_EQ(canvas->PaintAt(10, 20), 0);
+  ASSERT_EQ(host.painted.size(), 1u);
+  EXPECT_EQ(host.painted_element, side_.element);
+  EXPECT_EQ(host.painted[0].x, 13);
+  EXPECT_EQ(host.painted[0].y, 25);
+  EXPECT_EQ(host.painted[0].width, 30);
+  EXPECT_EQ(host.painted[0].height, 20);
+  host.shows = false;
+  EXPECT_EQ(canvas->PaintAt(10, 20), 0);
+  EXPECT_EQ(host.painted.size(), 1u);
+  SetImageContentHost(&host_);
+}
+
 }  // namespace
 }  // namespace layout_test
