@@ -184,7 +184,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         case 14: ui.OnMailLink(Text(&in).View()); break;
         case 15: {
           Text a(&in), b(&in);
-          const int64_t length = static_cast<int64_t>(static_cast<uint32_t>(in.Int())) << (in.Byte() % 33);
+          const int64_t length = static_cast<int64_t>(static_cast<uint32_t>(in.Int())) << (in.Byte() % 32);
           ui.OnDownloadDecision(a.View(), b.View(), "text/plain", in.Byte() & 1 ? -length : length, in.Byte() & 1);
           break;
         }

@@ -80,6 +80,22 @@ Outcome Run(const uint8_t* data, size_t size, size_t step) {
   return out;
 }
 
+// Whether a transparency chunk follows image data: the decoder gives its
+// alpha to the palette from then on, so the rows decoded before it keep the
+// old alpha, and which rows those are depends on how the bytes arrive.
+bool HasLateTransparency(const uint8_t* data, size_t size) {
+  bool image_seen = false;
+  for (size_t at = 8; at + 8 <= size;) {
+    const uint32_t length = uint32_t(data[at]) << 24 | uint32_t(data[at + 1]) << 16 |
+                            uint32_t(data[at + 2]) << 8 | uint32_t(data[at + 3]);
+    if (std::memcmp(data + at + 4, "IDAT", 4) == 0) image_seen = true;
+    if (std::memcmp(data + at + 4, "tRNS", 4) == 0 && image_seen) return true;
+    if (length > size) break;
+    at += size_t(length) + 12;
+  }
+  return false;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -96,7 +112,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const Outcome cut = Run(data, size, step);
   // A late transparency chunk may be read before the rows when whole and
   // after them when cut: the forms differ then, and so do the bytes.
-  if (whole.done && cut.done && whole.indexed == cut.indexed)
+  if (whole.done && cut.done && whole.indexed == cut.indexed && !HasLateTransparency(data, size))
     fuzz::Check(whole.picture == cut.picture);
   return 0;
 }

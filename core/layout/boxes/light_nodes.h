@@ -78,7 +78,7 @@ class TextBox : public ElementNode, public TextBoxWords {
   // out), or TEXT_RESUME_NONE.
   int32_t Layout(CascadeNode* node, LayoutContext* context, MarkupNode* resume,
                  int32_t resume_value) noexcept override;
-  int32_t LayoutRun(const TextRun& run, int32_t resume_value) noexcept;
+  int32_t LayoutRun(const TextBoxRun& run, int32_t resume_value) noexcept;
   // The logical ends of the laid-out text; right_to_left_numbers counts
   // numbers as right to left.
   bool GetTextSelectionStart(TextSelectionPoint* point, bool right_to_left_numbers) const noexcept;
@@ -87,8 +87,8 @@ class TextBox : public ElementNode, public TextBoxWords {
   int32_t GetStartPosition() const noexcept { return start_; }
 
  private:
-  int32_t CutWords(const TextRun& run, bool line_open) noexcept;
-  int32_t PlaceWords(const TextRun& run, bool resuming) noexcept;
+  int32_t CutWords(const TextBoxRun& run, bool line_open) noexcept;
+  int32_t PlaceWords(const TextBoxRun& run, bool resuming) noexcept;
 
   int32_t width_ = 0;
   int32_t start_ = 0;

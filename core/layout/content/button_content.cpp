@@ -9,8 +9,8 @@
 #include "core/style/computed/computed_style.h"
 #include "core/style/computed/css_keyword_values.h"
 
-ButtonWidget::~ButtonWidget() = default;
-ScrollbarWidget::~ScrollbarWidget() = default;
+ContentButtonFace::~ContentButtonFace() = default;
+ContentScrollbar::~ContentScrollbar() = default;
 ScrollbarListener::~ScrollbarListener() = default;
 ContentWidgetFactory::~ContentWidgetFactory() = default;
 

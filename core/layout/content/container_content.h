@@ -339,9 +339,9 @@ class ShrinkToFitContent : public BlockContent {
   uint32_t auto_word_ = 0xFFFF;
 };
 
-class ButtonWidget;
+class ContentButtonFace;
 class ContentWidgetFactory;
-class ScrollbarWidget;
+class ContentScrollbar;
 
 // A button element's content inside the widget that draws its face.
 class ButtonContent : public ShrinkToFitContent {
@@ -364,11 +364,11 @@ class ButtonContent : public ShrinkToFitContent {
     document_y_ = y;
   }
 
-  ButtonWidget* GetWidget() const noexcept { return widget_; }
+  ContentButtonFace* GetWidget() const noexcept { return widget_; }
   int32_t GetSecondWord() const noexcept { return static_cast<int32_t>(button_word_); }
 
  private:
-  ButtonWidget* widget_ = nullptr;
+  ContentButtonFace* widget_ = nullptr;
   ContentWidgetFactory* factory_ = nullptr;
   size_t widget_size_ = 0;
   bool widget_tried_ = false;
@@ -433,7 +433,7 @@ class ScrollInputTarget : public InputTarget {
 class ScrollableBarListener : public ScrollbarListener {
  public:
   explicit ScrollableBarListener(ScrollableContent* content) noexcept : content_(content) {}
-  void OnScrollbarChanged(ScrollbarWidget* bar, bool from_user) noexcept override;
+  void OnScrollbarChanged(ContentScrollbar* bar, bool from_user) noexcept override;
 
  private:
   ScrollableContent* content_;
@@ -494,7 +494,7 @@ class ScrollableContent : public ShrinkToFitContent, public ScrollListener {
   bool HandleAction(int32_t action, int32_t amount) noexcept;
   // The visible area in view coordinates, less the bars.
   bool GetScrollArea(InputRect* rect) noexcept;
-  void OnBarChanged(ScrollbarWidget* bar, bool from_user) noexcept;
+  void OnBarChanged(ContentScrollbar* bar, bool from_user) noexcept;
 
   InputTarget* GetInputTarget() noexcept { return &input_; }
   uint32_t GetScrollFlags() const noexcept { return scroll_flags_; }
@@ -503,8 +503,8 @@ class ScrollableContent : public ShrinkToFitContent, public ScrollListener {
   }
   int32_t GetScrollContentWidth() const noexcept { return static_cast<int16_t>(content_width_); }
   int32_t GetScrollContentHeight() const noexcept { return content_height_; }
-  ScrollbarWidget* GetVerticalBar() const noexcept { return vertical_; }
-  ScrollbarWidget* GetHorizontalBar() const noexcept { return horizontal_; }
+  ContentScrollbar* GetVerticalBar() const noexcept { return vertical_; }
+  ContentScrollbar* GetHorizontalBar() const noexcept { return horizontal_; }
   // Whether the vertical bar stands on the left of the box.
   bool VerticalBarOnLeft() const noexcept;
 
@@ -521,8 +521,8 @@ class ScrollableContent : public ShrinkToFitContent, public ScrollListener {
   int32_t content_width_ = 0;
   int16_t document_x_ = 0;
   int16_t document_y_ = 0;
-  ScrollbarWidget* vertical_ = nullptr;
-  ScrollbarWidget* horizontal_ = nullptr;
+  ContentScrollbar* vertical_ = nullptr;
+  ContentScrollbar* horizontal_ = nullptr;
   ContentWidgetFactory* factory_ = nullptr;
   size_t bars_size_ = 0;
   LayoutPageDocument* document_ = nullptr;

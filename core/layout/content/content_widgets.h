@@ -10,7 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 
-class ScrollbarWidget;
+class ContentScrollbar;
 
 // Pointer events a face or a bar receives, in its own coordinates.
 inline constexpr int32_t WIDGET_POINTER_PRESS = 0;
@@ -32,9 +32,9 @@ struct ButtonFaceLook {
   bool hovered = false;
 };
 
-class ButtonWidget {
+class ContentButtonFace {
  public:
-  virtual ~ButtonWidget();
+  virtual ~ContentButtonFace();
   virtual size_t GetBudgetSize() const noexcept = 0;
   virtual void SetInnerPadding(int32_t left, int32_t top, int32_t right,
                                int32_t bottom) noexcept = 0;
@@ -50,12 +50,12 @@ class ButtonWidget {
 class ScrollbarListener {
  public:
   virtual ~ScrollbarListener();
-  virtual void OnScrollbarChanged(ScrollbarWidget* bar, bool from_user) noexcept = 0;
+  virtual void OnScrollbarChanged(ContentScrollbar* bar, bool from_user) noexcept = 0;
 };
 
-class ScrollbarWidget {
+class ContentScrollbar {
  public:
-  virtual ~ScrollbarWidget();
+  virtual ~ContentScrollbar();
   virtual size_t GetBudgetSize() const noexcept = 0;
   // The width of a vertical bar, the height of a horizontal one.
   virtual int32_t GetThickness() const noexcept = 0;
@@ -81,10 +81,10 @@ class ContentWidgetFactory {
  public:
   virtual ~ContentWidgetFactory();
   // Null when out of memory.
-  virtual ButtonWidget* MakeButton() noexcept = 0;
-  virtual ScrollbarWidget* MakeScrollbar(bool vertical) noexcept = 0;
-  virtual void Delete(ButtonWidget* widget) noexcept = 0;
-  virtual void Delete(ScrollbarWidget* widget) noexcept = 0;
+  virtual ContentButtonFace* MakeButton() noexcept = 0;
+  virtual ContentScrollbar* MakeScrollbar(bool vertical) noexcept = 0;
+  virtual void Delete(ContentButtonFace* widget) noexcept = 0;
+  virtual void Delete(ContentScrollbar* widget) noexcept = 0;
 
   // The factory the widget layer installs for the boxes of documents;
   // null (none installed, or uninstalled) leaves them without widgets.

@@ -63,7 +63,7 @@ bool ScrollInputTarget::HandleInputAction(InputCommand* action) {
 
 bool ScrollInputTarget::GetContentArea(InputRect* rect) { return content_->GetScrollArea(rect); }
 
-void ScrollableBarListener::OnScrollbarChanged(ScrollbarWidget* bar, bool from_user) noexcept {
+void ScrollableBarListener::OnScrollbarChanged(ContentScrollbar* bar, bool from_user) noexcept {
   content_->OnBarChanged(bar, from_user);
 }
 
@@ -72,7 +72,7 @@ ScrollableContent::ScrollableContent() noexcept
     : input_(this), bar_listener_(this), scroll_flags_(SIZES_TO_FIT) {}
 
 ScrollableContent::~ScrollableContent() {
-  for (ScrollbarWidget* bar : {vertical_, horizontal_}) {
+  for (ContentScrollbar* bar : {vertical_, horizontal_}) {
     if (bar) factory_->Delete(bar);
   }
   vertical_ = horizontal_ = nullptr;
@@ -180,12 +180,12 @@ int32_t ScrollableContent::LayoutChildren(CascadeNode* node, LayoutContext* cont
     int32_t colors[MAX_SCROLLBAR_COLORS];
     const int32_t count = side->GetScrollbarColors(colors, MAX_SCROLLBAR_COLORS);
     if (count > 0) {
-      for (ScrollbarWidget* bar : {horizontal_, vertical_}) {
+      for (ContentScrollbar* bar : {horizontal_, vertical_}) {
         if (bar) bar->SetColors(colors, std::min(count, MAX_SCROLLBAR_COLORS));
       }
     }
   }
-  for (ScrollbarWidget* bar : {horizontal_, vertical_}) {
+  for (ContentScrollbar* bar : {horizontal_, vertical_}) {
     if (bar) bar->SetListener(&bar_listener_);
   }
   translated_x_ = HorizontalHeight();
@@ -343,7 +343,7 @@ int32_t ScrollableContent::OnLoadProgress(LayoutPageDocument* document) noexcept
 }
 
 void ScrollableContent::DetachFromView() noexcept {
-  for (ScrollbarWidget* bar : {vertical_, horizontal_}) {
+  for (ContentScrollbar* bar : {vertical_, horizontal_}) {
     if (bar) (void)bar->BindView(nullptr);
   }
   bound_view_ = nullptr;
@@ -382,7 +382,7 @@ void ScrollableContent::PaintScrollbars(void* view) noexcept {
   document_x_ = static_cast<int16_t>(std::clamp(x, INT16_MIN + 0, INT16_MAX + 0));
   document_y_ = static_cast<int16_t>(std::clamp(y, INT16_MIN + 0, INT16_MAX + 0));
   void* previous = nullptr;
-  for (ScrollbarWidget* bar : {vertical_, horizontal_}) {
+  for (ContentScrollbar* bar : {vertical_, horizontal_}) {
     if (bar) previous = bar->BindView(view);
   }
   const bool vertical = vertical_ && (scroll_flags_ & VERTICAL_NEEDED);
@@ -413,7 +413,7 @@ void ScrollableContent::PaintScrollbars(void* view) noexcept {
     side->FillScrollbarCorner(corner);
   }
   if (previous && previous != view) {
-    for (ScrollbarWidget* bar : {vertical_, horizontal_}) {
+    for (ContentScrollbar* bar : {vertical_, horizontal_}) {
       if (bar) (void)bar->BindView(previous);
     }
   }
@@ -455,8 +455,8 @@ bool ScrollableContent::HandleScrollbarPointer(int32_t event, int32_t x, int32_t
 }
 
 bool ScrollableContent::HandleAction(int32_t action, int32_t amount) noexcept {
-  ScrollbarWidget* vertical = (scroll_flags_ & VERTICAL_NEEDED) ? vertical_ : nullptr;
-  ScrollbarWidget* horizontal = (scroll_flags_ & HORIZONTAL_SHOWN) ? horizontal_ : nullptr;
+  ContentScrollbar* vertical = (scroll_flags_ & VERTICAL_NEEDED) ? vertical_ : nullptr;
+  ContentScrollbar* horizontal = (scroll_flags_ & HORIZONTAL_SHOWN) ? horizontal_ : nullptr;
   const bool can_scroll =
       (vertical && vertical->CanScroll()) || (horizontal && horizontal->CanScroll());
   if (!can_scroll) return false;
@@ -546,7 +546,7 @@ bool ScrollableContent::GetScrollArea(InputRect* rect) noexcept {
   return true;
 }
 
-void ScrollableContent::OnBarChanged(ScrollbarWidget* bar, bool from_user) noexcept {
+void ScrollableContent::OnBarChanged(ContentScrollbar* bar, bool from_user) noexcept {
   ContentBoxSide* side = Side();
   if (!side) return;
   MarkupNode* element = side->GetElement();

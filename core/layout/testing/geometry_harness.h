@@ -394,7 +394,7 @@ class StateViewport : public PositionedViewport {
 
 // Scroll bars as thick as the oracle's (15 px), holding their range and
 // value; nothing is drawn.
-class PlainScrollbar : public ScrollbarWidget {
+class PlainScrollbar : public ContentScrollbar {
  public:
   static constexpr int32_t THICKNESS = 15;
   size_t GetBudgetSize() const noexcept override { return sizeof(*this); }
@@ -434,7 +434,7 @@ class PlainScrollbar : public ScrollbarWidget {
 };
 
 // A button face that takes its place and is never pressed.
-class PlainButton : public ButtonWidget {
+class PlainButton : public ContentButtonFace {
  public:
   size_t GetBudgetSize() const noexcept override { return sizeof(*this); }
   void SetInnerPadding(int32_t, int32_t, int32_t, int32_t) noexcept override {}
@@ -451,16 +451,16 @@ class PlainWidgetFactory : public ContentWidgetFactory {
  public:
   PlainWidgetFactory() { ContentWidgetFactory::Install(this); }
   ~PlainWidgetFactory() override { ContentWidgetFactory::Install(nullptr); }
-  ButtonWidget* MakeButton() noexcept override {
+  ContentButtonFace* MakeButton() noexcept override {
     buttons_.push_back(std::make_unique<PlainButton>());
     return buttons_.back().get();
   }
-  ScrollbarWidget* MakeScrollbar(bool) noexcept override {
+  ContentScrollbar* MakeScrollbar(bool) noexcept override {
     bars_.push_back(std::make_unique<PlainScrollbar>());
     return bars_.back().get();
   }
-  void Delete(ButtonWidget* widget) noexcept override { Drop(&buttons_, widget); }
-  void Delete(ScrollbarWidget* widget) noexcept override { Drop(&bars_, widget); }
+  void Delete(ContentButtonFace* widget) noexcept override { Drop(&buttons_, widget); }
+  void Delete(ContentScrollbar* widget) noexcept override { Drop(&bars_, widget); }
 
  private:
   template <class T, class W>

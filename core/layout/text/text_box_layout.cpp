@@ -81,7 +81,7 @@ LineMetrics MetricsOf(const ComputedStyle* style, LayoutView* view, const Markup
   return m;
 }
 
-int32_t MeasureWord(const TextRun& run, const TextWord& word) noexcept {
+int32_t MeasureWord(const TextBoxRun& run, const TextWord& word) noexcept {
   int32_t flags = TextBoxWords::GetWordMeasureFlags(run.style, word);
   const uni_char* letters = run.text + word.start;
   if (StartsRightToLeft(letters[0])) flags |= TEXT_MEASURE_RIGHT_TO_LEFT;
@@ -102,7 +102,7 @@ bool LineOpen(const ContainerContent* container) noexcept {
 
 }  // namespace
 
-int32_t TextBox::CutWords(const TextRun& run, bool line_open) noexcept {
+int32_t TextBox::CutWords(const TextBoxRun& run, bool line_open) noexcept {
   // Shared by every text box; the cut never re-enters.
   static TextWord scratch[TEXT_WORD_SCRATCH_SIZE];
   TextWord* heap = nullptr;
@@ -164,7 +164,7 @@ int32_t TextBox::Layout(CascadeNode* node, LayoutContext* context, MarkupNode* /
   MarkupNode* element = GetElement();
   LayoutCascade* cascade = LayoutCascade::Current();
   if (!node || !context || !element || !cascade) return LAYOUT_CONTINUE;
-  TextRun run;
+  TextBoxRun run;
   run.text = element->GetTextOrNewline();
   run.length = run.text ? element->GetTextLength() : 0;
   if (run.length == 0 && run.text && run.text[0] == u'\n') run.length = 1;
@@ -185,7 +185,7 @@ int32_t TextBox::Layout(CascadeNode* node, LayoutContext* context, MarkupNode* /
   return LayoutRun(run, resume_value);
 }
 
-int32_t TextBox::LayoutRun(const TextRun& run, int32_t resume_value) noexcept {
+int32_t TextBox::LayoutRun(const TextBoxRun& run, int32_t resume_value) noexcept {
   const bool resuming = resume_value != TEXT_RESUME_NONE;
   if (resuming) {
     // The words before the resume point are placed again without a call
@@ -225,7 +225,7 @@ int32_t TextBox::LayoutRun(const TextRun& run, int32_t resume_value) noexcept {
   return LAYOUT_CONTINUE;
 }
 
-int32_t TextBox::PlaceWords(const TextRun& run, bool resuming) noexcept {
+int32_t TextBox::PlaceWords(const TextBoxRun& run, bool resuming) noexcept {
   const ComputedStyle* style = run.style;
   ContainerContent* container = run.container;
   LayoutContext* context = run.context;

@@ -25,7 +25,7 @@ inline constexpr uint32_t TEXT_WORDS_TEMPORARY = 1u << 27;
 // The most words a text is cut into without a heap array.
 inline constexpr int32_t TEXT_WORD_SCRATCH_SIZE = 4000;
 
-struct TextRun {
+struct TextBoxRun {
   const uni_char* text = nullptr;
   int32_t length = 0;
   const ComputedStyle* style = nullptr;

@@ -13,7 +13,7 @@
 #include "core/base/status/status.h"
 #include "core/widgets/base/ui_control.h"
 #include "core/widgets/host/push_button_look.h"
-#include "core/widgets/paint/button_content.h"
+#include "core/widgets/paint/button_paint_source.h"
 #include "core/widgets/paint/widget_image.h"
 #include "core/widgets/text/widget_text.h"
 #include "core/widgets/text/widget_text_owner_adapter.h"
@@ -67,7 +67,7 @@ int32_t ComputeButtonMenuMode(const InputCommand* chain);
 void FitButtonLabelInsets(int32_t label_width, int32_t line_height, int32_t width, int32_t height, int32_t* left,
                           int32_t* top, int32_t* right, int32_t* bottom);
 
-class ButtonWidget : public UiControl, public PushButtonLook, public ButtonContent {
+class ButtonWidget : public UiControl, public PushButtonLook, public ButtonPaintSource {
  public:
   static constexpr uint32_t BUTTON_DEFAULT = 0x001;
   static constexpr uint32_t BUTTON_HIGHLIGHTED = 0x002;

@@ -3,7 +3,7 @@
 #include "core/widgets/base/ui_control.h"
 #include "core/widgets/host/widget_view.h"
 #include "core/widgets/input/widget_input_target.h"
-#include "core/widgets/paint/button_content.h"
+#include "core/widgets/paint/button_paint_source.h"
 #include "core/widgets/paint/widget_view_skin_canvas.h"
 #include "core/widgets/scrollbar/scrollbar_widget.h"
 #include "core/widgets/skin/skin_color.h"
@@ -74,10 +74,10 @@ int32_t SkinWidgetPainter::DrawCheckElement(const char* element, const PixelRect
   if (skin_ == nullptr || view_ == nullptr) return 0;
   uint8_t flags = checked ? SKIN_STATE_SELECTED : 0;
   int32_t amount = 0;
-  ButtonContent* labelled = nullptr;
+  ButtonPaintSource* labelled = nullptr;
   if (widget_ != nullptr &&
       (widget_->GetKind() == WIDGET_KIND_CHECK_BOX || widget_->GetKind() == WIDGET_KIND_RADIO_BUTTON)) {
-    labelled = dynamic_cast<ButtonContent*>(widget_);
+    labelled = dynamic_cast<ButtonPaintSource*>(widget_);
   }
   if (labelled != nullptr) {
     uint32_t state = 0;
@@ -109,7 +109,7 @@ int32_t SkinWidgetPainter::DrawCheckElement(const char* element, const PixelRect
 
 int32_t SkinWidgetPainter::DrawButton(const PixelRect& rect, bool /*pressed*/, bool /*is_default*/) {
   // The button draws its face element itself; only the content is laid out here.
-  auto* button = dynamic_cast<ButtonContent*>(widget_);
+  auto* button = dynamic_cast<ButtonPaintSource*>(widget_);
   if (button == nullptr || view_ == nullptr) return 0;
   int32_t left = 0, top = 0, right = 0, bottom = 0;
   widget_->GetInsets(&left, &top, &right, &bottom);

@@ -582,7 +582,7 @@ TEST_F(ButtonWidgetTest, EachStyleAsksThePainterForItsPart) {
 }
 
 // A button that records where the painter puts its label.
-class ContentDouble : public UiControl, public ButtonContent {
+class ContentDouble : public UiControl, public ButtonPaintSource {
  public:
   int32_t GetDisplayMode() override { return mode; }
   void PaintLabel(int32_t x, int32_t y, int32_t width, int32_t height) override {

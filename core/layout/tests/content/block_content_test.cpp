@@ -14,7 +14,7 @@ namespace layout_test {
 namespace {
 
 // A face that records what it is told.
-class ButtonDouble : public ButtonWidget {
+class ButtonDouble : public ContentButtonFace {
  public:
   size_t GetBudgetSize() const noexcept override { return 96; }
   void SetInnerPadding(int32_t l, int32_t t, int32_t r, int32_t b) noexcept override {
@@ -36,17 +36,17 @@ class ButtonDouble : public ButtonWidget {
 
 class WidgetFactoryDouble : public ContentWidgetFactory {
  public:
-  ButtonWidget* MakeButton() noexcept override {
+  ContentButtonFace* MakeButton() noexcept override {
     if (fail) return nullptr;
     last_button = new ButtonDouble();
     return last_button;
   }
-  ScrollbarWidget* MakeScrollbar(bool) noexcept override { return nullptr; }
-  void Delete(ButtonWidget* widget) noexcept override {
+  ContentScrollbar* MakeScrollbar(bool) noexcept override { return nullptr; }
+  void Delete(ContentButtonFace* widget) noexcept override {
     ++deleted;
     delete widget;
   }
-  void Delete(ScrollbarWidget* widget) noexcept override { delete widget; }
+  void Delete(ContentScrollbar* widget) noexcept override { delete widget; }
   ButtonDouble* last_button = nullptr;
   bool fail = false;
   int deleted = 0;

@@ -19,7 +19,7 @@
 namespace layout_test {
 namespace {
 
-class BarDouble : public ScrollbarWidget {
+class BarDouble : public ContentScrollbar {
  public:
   size_t GetBudgetSize() const noexcept override { return 64; }
   int32_t GetThickness() const noexcept override { return 10; }
@@ -63,15 +63,15 @@ class BarDouble : public ScrollbarWidget {
 
 class BarFactory : public ContentWidgetFactory {
  public:
-  ButtonWidget* MakeButton() noexcept override { return nullptr; }
-  ScrollbarWidget* MakeScrollbar(bool vertical) noexcept override {
+  ContentButtonFace* MakeButton() noexcept override { return nullptr; }
+  ContentScrollbar* MakeScrollbar(bool vertical) noexcept override {
     if (fail) return nullptr;
     BarDouble* bar = new BarDouble();
     (vertical ? this->vertical : horizontal) = bar;
     return bar;
   }
-  void Delete(ButtonWidget* widget) noexcept override { delete widget; }
-  void Delete(ScrollbarWidget* widget) noexcept override {
+  void Delete(ContentButtonFace* widget) noexcept override { delete widget; }
+  void Delete(ContentScrollbar* widget) noexcept override {
     ++deleted;
     delete widget;
   }

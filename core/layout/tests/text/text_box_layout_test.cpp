@@ -36,7 +36,7 @@ class TextSide : public ScriptedBoxSide {
     return CONTENT_DONE;
   }
   std::vector<TextBox*> boxes;
-  std::vector<TextRun> runs;
+  std::vector<TextBoxRun> runs;
   int32_t resume = TEXT_RESUME_NONE;
   // Set: the boxes are laid out as the pass does, through the cascade.
   CascadeNode* node = nullptr;
@@ -77,7 +77,7 @@ class TextBoxLayoutTest : public LayoutFixture {
     for (const std::u16string& text : texts_) {
       boxes_.emplace_back(new (std::nothrow) TextBox(element_));
       if (!boxes_.back()) return;
-      TextRun run;
+      TextBoxRun run;
       run.text = text.data();
       run.length = static_cast<int32_t>(text.size());
       run.style = &style_;

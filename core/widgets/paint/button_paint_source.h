@@ -4,9 +4,9 @@
 
 #include <cstdint>
 
-class ButtonContent {
+class ButtonPaintSource {
  public:
-  virtual ~ButtonContent() = default;
+  virtual ~ButtonPaintSource() = default;
   // 0 image only, 1 text only, 2 image above, 3 image left, 4 image right.
   virtual int32_t GetDisplayMode() = 0;
   // Draws the label inside the given text area.
