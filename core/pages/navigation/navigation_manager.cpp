@@ -586,9 +586,13 @@ void NavigationManager::EndLoadingIfDone(bool force) {
   if (!window_->IsLoading() || done || force) window_->EndLoading();
 }
 
+bool NavigationManager::ShownLoadIsDone() const {
+  return load_phase_ == LOAD_PHASE_SHOWN && !loading_url_.IsEmpty() &&
+         loading_url_.GetIntAttribute(URL_INT_LOAD_STATE) != URL_LOAD_STATE_LOADING && PageComplete(CurrentPage());
+}
+
 void NavigationManager::PageInlineLoadsEnded() {
-  if (load_phase_ == LOAD_PHASE_SHOWN && !loading_url_.IsEmpty() &&
-      loading_url_.GetIntAttribute(URL_INT_LOAD_STATE) != URL_LOAD_STATE_LOADING && PageComplete(CurrentPage())) {
+  if (ShownLoadIsDone()) {
     ReportError(OnLoadFinished(IdOf(loading_url_), false));
     return;
   }
@@ -1099,9 +1103,7 @@ Status NavigationManager::OnData(MessageParam url_id) {
       load_phase_ == LOAD_PHASE_IDLE && PageComplete(CurrentPage()))
     EndLoadingIfDone(false);
   // A page that finished reading its data ends the load it was shown for.
-  if (load_phase_ == LOAD_PHASE_SHOWN && IsLoadingId(url_id) &&
-      loading_url_.GetIntAttribute(URL_INT_LOAD_STATE) != URL_LOAD_STATE_LOADING && PageComplete(CurrentPage()))
-    ReportError(OnLoadFinished(url_id, false));
+  if (IsLoadingId(url_id) && ShownLoadIsDone()) ReportError(OnLoadFinished(url_id, false));
   return status.IsOk() ? STATUS_OK : status;
 }
 

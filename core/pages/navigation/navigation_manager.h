@@ -224,6 +224,8 @@ class NavigationManager : public MessageListener {
   };
 
   bool IsLoadingId(MessageParam url_id) const;
+  // The shown page has all its data and inline loads: its load can end.
+  bool ShownLoadIsDone() const;
   Status ForwardToDocument(MessageId id, MessageParam url_id, MessageParam second);
   Status StartLoad(const UrlHandle& url, const UrlHandle& referrer, const OpenUrlOptions& options,
                    bool names_shown_document, bool frames_on);
