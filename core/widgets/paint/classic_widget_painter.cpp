@@ -7,6 +7,9 @@
 #include "core/widgets/base/ui_control.h"
 #include "core/widgets/host/widget_view.h"
 #include "core/widgets/input/widget_input_target.h"
+#include "core/widgets/list/list_widget.h"
+#include "core/widgets/list/list_widget_item.h"
+#include "core/widgets/text/text_drawing_view.h"
 #include "core/widgets/paint/widget_color_rules.h"
 #include "core/widgets/paint/widget_view_skin_canvas.h"
 #include "core/widgets/skin/skin_color.h"
@@ -307,12 +310,66 @@ int32_t ClassicWidgetPainter::DrawRadioButton(const PixelRect& rect, bool checke
   return 1;
 }
 
-int32_t ClassicWidgetPainter::DrawListItem(const PixelRect& rect, ListWidgetItem* /*item*/, int32_t list_mode,
-                                           bool /*item_focused*/, int32_t left_extension) {
-  // The list widget draws the item's texts and images; the background is ours.
-  if (list_mode != 0 || !FillsBackground()) {
-    Fill(EffectiveBackground(), PixelRect{rect.x - left_extension, rect.y, rect.width + left_extension, rect.height});
+int32_t ClassicWidgetPainter::DrawListItem(const PixelRect& rect, ListWidgetItem* item, int32_t list_mode,
+                                           bool item_focused, int32_t left_extension) {
+  int32_t background = EffectiveBackground();
+  int32_t text = EffectiveText();
+  bool own_background = false;
+  if (item != nullptr && item->GetBackgroundColour() != ListWidgetItem::NO_COLOUR) {
+    background = item->GetBackgroundColour();
+    own_background = true;
   }
+  if (item != nullptr && item->GetTextColour() != ListWidgetItem::NO_COLOUR) text = item->GetTextColour();
+  const bool selected = item != nullptr && item->IsSelected();
+  const bool widget_focused = widget_ != nullptr && widget_->GetInputTarget()->IsFocused();
+  if (selected && (widget_focused || list_mode != 0)) {
+    background = metrics_.GetUiColour(UI_COLOR_SELECTED_BACKGROUND);
+    text = metrics_.GetUiColour(UI_COLOR_SELECTED_TEXT);
+  }
+  const bool widget_enabled = widget_ == nullptr || widget_->IsEnabled();
+  if (!widget_enabled || (item != nullptr && !item->IsEnabled() && !item->IsGroupHeader())) {
+    text = metrics_.GetUiColour(UI_COLOR_DISABLED_TEXT);
+  }
+  if (list_mode != 0 || own_background || selected || !FillsBackground()) {
+    Fill(background, PixelRect{rect.x - left_extension, rect.y, rect.width + left_extension, rect.height});
+  }
+  if (item == nullptr) return 1;
+  PixelRect box = rect;
+  if (list_mode != 0 && item->GetIndent() > 0) {
+    const int32_t shift = item->GetIndent() * ListModel::INDENT_UNIT;
+    box.x += shift;
+    box.width -= shift;
+  }
+  if (item->GetImage()->HasContent()) {
+    int32_t image_width = 0, image_height = 0;
+    item->GetImage()->GetDisplaySize(&image_width, &image_height);
+    box.x += image_width + 4;
+    box.width -= image_width + 4;
+  }
+  int32_t left = 0, top = 0, right = 0, bottom = 0;
+  metrics_.GetListItemMargins(&left, &top, &right, &bottom);
+  box = PixelRect{box.x + left, box.y + top, std::max(0, box.width - left - right), std::max(0, box.height - top - bottom)};
+  TextDrawingView* text_view = TextViewSource::For(view_);
+  if (text_view != nullptr) {
+    WidgetText* first = item->GetText();
+    PixelRect first_box = box;
+    if (WidgetText* second = item->GetSecondText()) {
+      int32_t second_width = second->GetWidth();
+      if (first->GetWidth() + second_width > box.width && second_width >= box.width / 2) second_width = box.width / 2;
+      second->Paint(PixelRect{box.x + box.width - second_width, box.y, second_width, box.height}, text_view,
+                    static_cast<uint32_t>(text), -1, true, false, 0, false);
+      first_box.width = std::max(0, box.width - second_width - 4);
+    }
+    // The focused row of a list scrolls its text like a ticker, but never
+    // past the text's end.
+    int32_t scroll = 0;
+    if (item_focused && widget_ != nullptr && widget_->GetKind() == WIDGET_KIND_LIST) {
+      const int32_t overflow = first->GetWidth() - first_box.width;
+      if (overflow > 0) scroll = std::min(static_cast<ListWidget*>(widget_)->GetTickerOffset(), overflow);
+    }
+    first->Paint(first_box, text_view, static_cast<uint32_t>(text), -1, scroll == 0, false, scroll, false);
+  }
+  if (item_focused && widget_focused && list_mode != 0) DrawDottedFocusRect(view_, box);
   return 1;
 }
 

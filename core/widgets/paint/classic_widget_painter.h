@@ -2,9 +2,9 @@
 // triangles, ellipses and fills in the platform's UI colours, or in the
 // colours a page's style gave the widget. It is the painter of widgets that
 // keep a page's look and of whatever the skin painter declines, and the
-// only one when no skin could be loaded. Texts, images and list items are
-// drawn by the widgets that own them; this painter draws their frames and
-// backgrounds.
+// only one when no skin could be loaded. Texts and images of most widgets
+// are drawn by the widgets that own them; this painter draws their frames
+// and backgrounds, and whole list rows with their texts.
 //
 // Core thread only; keeps the widget and colours of its last BeginPaint.
 #pragma once
