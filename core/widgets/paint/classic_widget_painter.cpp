@@ -6,6 +6,7 @@
 
 #include "core/widgets/base/ui_control.h"
 #include "core/widgets/host/widget_view.h"
+#include "core/widgets/dropdown/dropdown_widget.h"
 #include "core/widgets/input/widget_input_target.h"
 #include "core/widgets/list/list_widget.h"
 #include "core/widgets/list/list_widget_item.h"
@@ -219,8 +220,19 @@ int32_t ClassicWidgetPainter::DrawDropdownField(const PixelRect& rect) {
   metrics_.InsetContent(widget_, WIDGET_KIND_DROPDOWN, &content);
   const int32_t button = metrics_.GetDropdownButtonWidth();
   content.width -= button;
+  auto* dropdown = dynamic_cast<DropdownWidget*>(widget_);
+  // An editable drop-down's edit child paints the field's text itself.
+  if (dropdown != nullptr && dropdown->GetEdit() == nullptr && content.width > 0 && content.height > 0 &&
+      view_ != nullptr) {
+    if (ListWidgetItem* item = dropdown->GetShownItem()) {
+      view_->BeginClipping(content);
+      (void)DrawListItem(content, item, 0, true, 0);
+      view_->EndClipping();
+    }
+  }
   if (content.height > 0) {
-    (void)DrawDropdownArrow(PixelRect{content.x + content.width, content.y, button, content.height}, false);
+    const bool open = dropdown != nullptr && dropdown->GetPopup() != nullptr;
+    (void)DrawDropdownArrow(PixelRect{content.x + content.width, content.y, button, content.height}, open);
   }
   return 1;
 }
