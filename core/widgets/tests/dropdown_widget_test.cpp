@@ -258,6 +258,32 @@ TEST_F(DropdownTest, ChoosingARowSelectsItAndClosesAfterTheListsOwnHandling) {
   EXPECT_EQ(log_.Joined(), "down 2, change, up 2, popup 0");
 }
 
+TEST_F(DropdownTest, APressDraggedIntoTheListPicksTheRowUnderTheRelease) {
+  Make({u"a", u"b", u"c"});
+  dropdown_->OnPointerDown(WidgetPoint{50, 10}, 0, 1);
+  ASSERT_NE(dropdown_->GetPopup(), nullptr);
+  RecordingWidgetView* popup_view = factory_.last_view;
+  ASSERT_NE(popup_view, nullptr);
+  // Within 4 pixels of the press nothing follows.
+  popup_view->pointer_x = 50 - 10 + 1;
+  popup_view->pointer_y = 10 - 40 + 3;
+  dropdown_->OnPointerMove(WidgetPoint{50, 13 + 20});
+  EXPECT_FALSE(dropdown_->GetPopup()->IsTracking());
+  // Over row 2 of the list (which stands at 1, 1 in the pop-up).
+  popup_view->pointer_x = 11;
+  popup_view->pointer_y = 1 + 2 * DROP_ROW + 8;
+  dropdown_->OnPointerMove(WidgetPoint{50, 60});
+  EXPECT_TRUE(dropdown_->GetPopup()->IsTracking());
+  dropdown_->OnPointerMove(WidgetPoint{50, 61});
+  EXPECT_EQ(PopupList()->GetModel()->GetCurrent(), 2);
+  log_.log.clear();
+  dropdown_->OnPointerUp(WidgetPoint{50, 61}, 0, 1);
+  RunDue();
+  EXPECT_EQ(dropdown_->GetPopup(), nullptr);
+  EXPECT_EQ(dropdown_->GetSelectedIndex(), 2);
+  EXPECT_EQ(log_.Joined(), "up -1, down 2, change, up 2, popup 0");
+}
+
 TEST_F(DropdownTest, ReleasingOverAHeaderOrADisabledRowChangesNothing) {
   Make({});
   ASSERT_EQ(dropdown_->AddItem(u"a"), STATUS_OK);
