@@ -26,44 +26,6 @@ using namespace dropdown_action;
 
 constexpr int32_t DROP_ROW = 16;  // with the fixture's text at line height 14
 
-// A platform window that keeps its place and size and tells its listener.
-class PlacedWindow : public PortWindow {
- public:
-  Status Init(int32_t, int32_t, PortWindow*, PortWindow*, CompositorView*) override { return STATUS_OK; }
-  void SetListener(PortWindowListener* listener) override { listener_ = listener; }
-  void Show(int32_t) override { shown = true; }
-  void Hide(int32_t) override { shown = false; }
-  void SetPosition(int32_t new_x, int32_t new_y) override {
-    x = new_x;
-    y = new_y;
-  }
-  void GetPosition(int32_t* out_x, int32_t* out_y) override {
-    *out_x = x;
-    *out_y = y;
-  }
-  void SetSize(int32_t new_width, int32_t new_height) override {
-    width = new_width;
-    height = new_height;
-    if (listener_ != nullptr) listener_->OnResized(width, height);
-  }
-  void GetSize(int32_t* out_width, int32_t* out_height) override {
-    *out_width = width;
-    *out_height = height;
-  }
-  PortWindowListener* listener_ = nullptr;
-  bool shown = false;
-  int32_t x = 0, y = 0, width = 0, height = 0;
-};
-
-PlacedWindow* g_last_window = nullptr;
-Status MakePlacedWindow(Own<PortWindow>* out) {
-  Own<PlacedWindow> window = MakeOwn<PlacedWindow>();
-  if (window == nullptr) return STATUS_NO_MEMORY;
-  g_last_window = window.get();
-  *out = std::move(window);
-  return STATUS_OK;
-}
-
 class ScreenDouble : public PortScreenInfo {
  public:
   int32_t GetWidth(PortWindow*) override { return 240; }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/base/memory/own.h"
+#include "core/port/port_window.h"
 #include "core/widgets/list/list_widget.h"
 #include "core/widgets/paint/classic_widget_painter.h"
 #include "core/widgets/paint/widget_painter_set.h"
@@ -24,6 +25,44 @@ class FixedTextSource : public TextViewSource {
   TextDrawingView* GetTextView(WidgetView* /*view*/) override { return &text_view; }
   RecordingTextView text_view;
 };
+
+// A platform window that keeps its place and size and tells its listener.
+class PlacedWindow : public PortWindow {
+ public:
+  Status Init(int32_t, int32_t, PortWindow*, PortWindow*, CompositorView*) override { return STATUS_OK; }
+  void SetListener(PortWindowListener* listener) override { listener_ = listener; }
+  void Show(int32_t) override { shown = true; }
+  void Hide(int32_t) override { shown = false; }
+  void SetPosition(int32_t new_x, int32_t new_y) override {
+    x = new_x;
+    y = new_y;
+  }
+  void GetPosition(int32_t* out_x, int32_t* out_y) override {
+    *out_x = x;
+    *out_y = y;
+  }
+  void SetSize(int32_t new_width, int32_t new_height) override {
+    width = new_width;
+    height = new_height;
+    if (listener_ != nullptr) listener_->OnResized(width, height);
+  }
+  void GetSize(int32_t* out_width, int32_t* out_height) override {
+    *out_width = width;
+    *out_height = height;
+  }
+  PortWindowListener* listener_ = nullptr;
+  bool shown = false;
+  int32_t x = 0, y = 0, width = 0, height = 0;
+};
+
+inline PlacedWindow* g_last_window = nullptr;
+inline Status MakePlacedWindow(Own<PortWindow>* out) {
+  Own<PlacedWindow> window = MakeOwn<PlacedWindow>();
+  if (window == nullptr) return STATUS_NO_MEMORY;
+  g_last_window = window.get();
+  *out = std::move(window);
+  return STATUS_OK;
+}
 
 class ListLog : public UiControlListener {
  public:
