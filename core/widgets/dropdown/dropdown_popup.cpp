@@ -22,6 +22,9 @@ int32_t Clamp32(int64_t value) {
 
 }  // namespace
 
+DropdownPopup::DropdownPopup(DropdownWidget* owner) noexcept : owner_(owner) {}
+DropdownPopup::~DropdownPopup() = default;
+
 void DropdownPopup::SetScreenInfo(PortScreenInfo* screen) { g_screen = screen; }
 void DropdownPopup::SetWindowFactory(WindowFactory factory) { g_window_factory = factory; }
 

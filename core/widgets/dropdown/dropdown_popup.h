@@ -24,7 +24,8 @@ class DropdownPopup : public FormPopupWindow {
   // The pointer must move this far from the press before the list follows.
   static constexpr int32_t TRACKING_DISTANCE = 4;
 
-  explicit DropdownPopup(DropdownWidget* owner) noexcept : owner_(owner) {}
+  explicit DropdownPopup(DropdownWidget* owner) noexcept;
+  ~DropdownPopup() override;
 
   // -2 when out of memory; the half-made pop-up is gone.
   [[nodiscard]] static Status Create(Own<DropdownPopup>* out, DropdownWidget* owner);
