@@ -590,6 +590,8 @@ void ListWidget::OnPointerUp(WidgetPoint point, int32_t button, int32_t click_co
   }
   const int32_t option = popup_mode_ ? model_.GetCurrent() : OptionAtPoint(point);
   if (GetListener() != nullptr) GetListener()->OnMouse(this, option, point.x, point.y, 0, 0, click_count);
+  // A release under no row changed nothing.
+  if (option < 0) return;
   if (!model_.IsMultiple() && option == pressed && pressed_on_selected) return;
   TellChange();
 }

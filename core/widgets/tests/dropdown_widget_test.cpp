@@ -361,6 +361,28 @@ TEST_F(DropdownTest, AnEditableDropdownOpensOnlyFromItsButton) {
   EXPECT_EQ(log_.Joined(), "popup 0");
 }
 
+TEST_F(DropdownTest, ItemsHandedOverFromAModelBelongToTheDropdown) {
+  Make({u"old"});
+  {
+    ListModel options;
+    ASSERT_EQ(options.AddItem(u"one", nullptr, -1), STATUS_OK);
+    ASSERT_EQ(options.AddGroupEntry(true, u"group"), STATUS_OK);
+    ASSERT_EQ(options.AddItem(u"two", nullptr, -1), STATUS_OK);
+    ASSERT_EQ(options.AddGroupEntry(false, nullptr), STATUS_OK);
+    options.Select(1, true);
+    ASSERT_EQ(dropdown_->SetItemsFrom(&options), STATUS_OK);
+    EXPECT_FALSE(options.OwnsItems());
+  }
+  // The giver is gone; its items live on here (the sanitizer sees a use after free).
+  ListModel* model = dropdown_->GetModel();
+  EXPECT_TRUE(model->OwnsItems());
+  ASSERT_EQ(model->OptionCount(), 2);
+  EXPECT_EQ(dropdown_->GetSelectedIndex(), 1);
+  EXPECT_EQ(model->GetItemHeight(), DROP_ROW);
+  ASSERT_TRUE(Act(SHOW_DROPDOWN));
+  EXPECT_EQ(PopupList()->GetModel()->RowCount(), 3);
+}
+
 TEST_F(DropdownTest, DeletingWithThePopupOpenClosesItFirst) {
   Make({u"a", u"b"});
   ASSERT_TRUE(Act(SHOW_DROPDOWN));

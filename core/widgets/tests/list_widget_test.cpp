@@ -9,6 +9,7 @@
 #include "core/base/testing/alloc_failure_sweep.h"
 #include "core/prefs/input/input_command.h"
 #include "core/widgets/tests/list_fixture.h"
+#include "core/widgets/tests/skin_fixture.h"
 
 namespace widgets_test {
 namespace {
@@ -344,6 +345,74 @@ TEST_F(ListWidgetTest, PaintingDrawsOnlyTheVisibleRows) {
   }
   EXPECT_FALSE(saw_first);
   EXPECT_TRUE(saw_current);
+}
+
+// Every interface colour different: type t is (t + 1) x 0x0A0B0C.
+class DistinctUi : public skin_test::FixedUiDefaults {
+ public:
+  uint32_t GetUiColor(int32_t index) override { return static_cast<uint32_t>(index + 1) * 0x0A0B0Cu; }
+};
+int32_t Ui(int32_t type) { return (type + 1) * 0x0A0B0C; }
+
+bool Logged(const ViewCallLog& log, const char* name, int32_t value) {
+  for (int i = 0; i < log.Count(); ++i) {
+    if (log.At(i).Is(name) && log.At(i).a == value) return true;
+  }
+  return false;
+}
+
+TEST_F(ListWidgetTest, RowsTakeSelectionDisabledAndTheirOwnColours) {
+  DistinctUi ui;
+  WidgetPainterSet painters(MakeOwn<ClassicWidgetPainter>(nullptr, &ui));
+  widgets_.SetPainterSet(&painters);
+  constexpr int32_t OWN_BACKGROUND = 0x123456, OWN_TEXT = 0x654321;
+  const struct {
+    bool selected, enabled, own_colours;
+    int32_t background, text;
+  } cases[] = {
+      {false, true, false, Ui(5), Ui(11)},
+      {true, true, false, Ui(6), Ui(13)},
+      {false, false, false, Ui(5), Ui(17)},
+      {false, true, true, OWN_BACKGROUND, OWN_TEXT},
+      {true, true, true, Ui(6), Ui(13)},
+  };
+  for (const auto& c : cases) {
+    Make(true, {u"row"});
+    list_->SetEnabled(0, c.enabled);
+    if (c.own_colours) {
+      list_->SetItemBackgroundColour(0, OWN_BACKGROUND);
+      list_->SetItemTextColour(0, OWN_TEXT);
+    }
+    list_->GetItem(0)->SetSelected(c.selected);
+    view_.log.Clear();
+    text_source_.text_view.log.Clear();
+    list_->Paint(PixelRect{0, 0, 120, 79}, 0);
+    EXPECT_TRUE(Logged(view_.log, "SetColor", c.background)) << c.selected << c.enabled << c.own_colours;
+    EXPECT_TRUE(Logged(text_source_.text_view.log, "SetColor", c.text)) << c.selected << c.enabled << c.own_colours;
+    EXPECT_EQ(text_source_.text_view.log.CountOf("DrawString"), 1);
+    list_.reset();
+  }
+  widgets_.SetPainterSet(painters_.get());
+}
+
+TEST_F(ListWidgetTest, RowsWithoutHeightNeitherDivideNorMatchPoints) {
+  // No text view: rows measure 0 high and nothing can be hit or paged.
+  TextViewSource::Install(nullptr);
+  widgets_.SetPainterSet(nullptr);
+  Make(false, {u"a", u"b", u"c"});
+  ASSERT_EQ(list_->GetModel()->GetItemHeight(), 0);
+  list_->Select(1, true);
+  EXPECT_TRUE(Act(PAGE_DOWN));
+  EXPECT_EQ(Current(), 1);
+  EXPECT_TRUE(Act(PAGE_UP));
+  EXPECT_EQ(Current(), 1);
+  log_.log.clear();
+  Click(0);
+  EXPECT_EQ(log_.Joined(), "up -1");
+  EXPECT_EQ(Current(), 1);
+  EXPECT_EQ(list_->GetModel()->OptionAt(5), -1);
+  list_->Paint(PixelRect{0, 0, 120, 79}, 0);
+  widgets_.SetPainterSet(painters_.get());
 }
 
 TEST_F(ListWidgetTest, AddingWithoutMemoryLeavesTheListAsItWas) {
