@@ -114,7 +114,9 @@ void TypeaheadKey(benchmark::State& state) {
   WithDropdown(state, [](benchmark::State& s, DropdownWidget* dropdown) {
     int i = 0;
     for (auto _ : s) {
-      InputCommand key(list_action::KEY_PRESSED, u'o' + (i++ % 2));
+      // Each key starts a new search, as after a pause.
+      list_typeahead::Reset();
+      InputCommand key(list_action::KEY_PRESSED, i++ % 2 == 0 ? u'o' : u'z');
       benchmark::DoNotOptimize(dropdown->HandleInputAction(&key));
     }
   });

@@ -13,6 +13,8 @@ class DropdownEditWidget : public EditWidget {
   explicit DropdownEditWidget(DropdownWidget* owner) : owner_(owner) {}
   void OnFocusChanged(bool gained, int32_t reason) override;
   DropdownWidget* GetOwner() const { return owner_; }
+  // The owner is going; the edit outlives it only inside the tree's teardown.
+  void ForgetOwner() { owner_ = nullptr; }
 
  private:
   DropdownWidget* owner_;

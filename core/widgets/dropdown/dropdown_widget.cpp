@@ -52,6 +52,7 @@ DropdownWidget::DropdownWidget() : model_(false) {
 DropdownWidget::~DropdownWidget() {
   // The pop-up's list shares our items: it goes before they do.
   (void)Close(true);
+  if (edit_ != nullptr) edit_->ForgetOwner();
   if (subscribed_ && Core::Exists() && g_core.MainRouter() != nullptr) {
     g_core.MainRouter()->UnsubscribeListener(&close_part_);
   }

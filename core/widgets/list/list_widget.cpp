@@ -2,11 +2,16 @@
 
 #include <algorithm>
 
+#include "core/base/status/raise.h"
 #include "core/base/time/current_time.h"
 #include "core/base/unicode/uni_case.h"
 #include "core/prefs/input/input_action_names.h"
 #include "core/prefs/input/input_command.h"
 #include "core/prefs/input/input_router.h"
+#include "core/prefs/pref_group.h"
+#include "core/prefs/pref_module.h"
+#include "core/widgets/base/widget_prefs.h"
+#include "core/widgets/base/widget_binding.h"
 #include "core/widgets/host/widget_view.h"
 #include "core/widgets/paint/widget_metrics.h"
 #include "core/widgets/paint/widget_painter.h"
@@ -78,9 +83,17 @@ ListWidget::ListWidget(bool multiple) : model_(multiple) {
   bar->SetListener(&scroll_listener_, true);
   scrollbar_ = bar.release();
   AddChild(scrollbar_, true);
+  // Without the listener the scrollbar only keeps its side until the next layout.
+  (void)RecoveryFrame::Run([this] {
+    PrefGroup* group = CurrentPrefGroup(PREF_GROUP_DISPLAY);
+    if (group != nullptr && group->AddListener(&pref_part_).IsOk()) pref_registered_ = true;
+  });
 }
 
 ListWidget::~ListWidget() {
+  if (pref_registered_) {
+    if (PrefGroup* group = CurrentPrefGroup(PREF_GROUP_DISPLAY)) group->RemoveListener(&pref_part_);
+  }
   if (g_pointer.list == this) g_pointer = ListPointerState{};
   model_.Clear();
 }
@@ -642,7 +655,16 @@ void ListWidget::OnFontChanged(bool /*font_changed*/, bool /*anything_changed*/)
   UpdateScrollbar();
 }
 
+void ListWidget::PrefPart::PrefIntChanged(int32_t group_id, int32_t index, int32_t /*value*/) {
+  if (group_id != PREF_GROUP_DISPLAY) return;
+  if (index != DISPLAY_PREF_LEFT_HANDED_UI && index != DISPLAY_PREF_RTL_FLIPS_UI) return;
+  owner_->UpdateScrollbar();
+  owner_->InvalidateAll();
+}
+
 void ListWidget::ScrollListener::OnScroll(UiControl* /*widget*/, int32_t /*old_value*/, int32_t /*new_value*/,
                                           bool /*by_user*/) {
+  // A form list's place may have moved with its page since it last painted.
+  if (WidgetBinding* binding = owner_->GetBinding(false)) binding->UpdateWidgetRect();
   owner_->InvalidateAll();
 }

@@ -14,6 +14,7 @@
 
 #include "core/base/memory/own.h"
 #include "core/base/status/status.h"
+#include "core/prefs/pref_group.h"
 #include "core/widgets/base/ui_control.h"
 #include "core/widgets/list/list_model.h"
 #include "core/widgets/scrollbar/scrollbar_widget.h"
@@ -157,6 +158,16 @@ class ListWidget : public UiControl {
     ListWidget* owner_;
   };
 
+  // The side of the scrollbar follows the display preferences.
+  class PrefPart : public PrefListener {
+   public:
+    explicit PrefPart(ListWidget* owner) : owner_(owner) {}
+    void PrefIntChanged(int32_t group_id, int32_t index, int32_t value) override;
+
+   private:
+    ListWidget* owner_;
+  };
+
   WidgetPainterSet* Painters() const;
   WidgetMetrics* Metrics();
   int32_t OptionAtPoint(WidgetPoint point);
@@ -173,6 +184,8 @@ class ListWidget : public UiControl {
   int32_t hover_ = -1;
   ScrollbarWidget* scrollbar_ = nullptr;  // a child, owned by the tree
   ScrollListener scroll_listener_{this};
+  PrefPart pref_part_{this};
+  bool pref_registered_ = false;
   int32_t ticker_offset_ = 0;
   WidgetTextOwnerAdapter text_owner_{this};
   ListModel model_;

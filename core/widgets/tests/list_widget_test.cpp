@@ -8,6 +8,9 @@
 
 #include "core/base/testing/alloc_failure_sweep.h"
 #include "core/prefs/input/input_command.h"
+#include "core/prefs/pref_group.h"
+#include "core/prefs/pref_module.h"
+#include "core/widgets/base/widget_prefs.h"
 #include "core/widgets/tests/list_fixture.h"
 #include "core/widgets/tests/skin_fixture.h"
 
@@ -183,6 +186,26 @@ TEST_F(ListWidgetTest, NextItemAtTheEndScrollsWhenScrolledUpElseIsNotHandled) {
   EXPECT_TRUE(Act(NEXT_ITEM));
   EXPECT_EQ(list_->GetScrollValue(), ROW);
   EXPECT_EQ(Current(), 7);
+}
+
+TEST_F(ListWidgetTest, TheScrollbarSideFollowsTheLeftHandedPreference) {
+  Make(false, {u"a", u"b", u"c", u"d", u"e", u"f", u"g", u"h"}, 3);
+  ASSERT_TRUE(list_->IsScrollbarVisible());
+  PixelRect bar;
+  list_->GetScrollbar()->GetRect(&bar);
+  EXPECT_EQ(bar.x, 120 - 2 - 16);
+  PrefGroup* display = CurrentPrefGroup(PREF_GROUP_DISPLAY);
+  ASSERT_NE(display, nullptr);
+  ASSERT_EQ(display->WriteInt(DISPLAY_PREF_LEFT_HANDED_UI, 1), STATUS_OK);
+  list_->GetScrollbar()->GetRect(&bar);
+  EXPECT_EQ(bar.x, 2);
+  // The rows then start right of it.
+  PixelRect row;
+  list_->GetItemContentRect(0, &row);
+  EXPECT_EQ(row.x, 2 + 16 + 2);
+  ASSERT_EQ(display->WriteInt(DISPLAY_PREF_LEFT_HANDED_UI, 0), STATUS_OK);
+  list_->GetScrollbar()->GetRect(&bar);
+  EXPECT_EQ(bar.x, 120 - 2 - 16);
 }
 
 TEST_F(ListWidgetTest, SelectingScrollsTheCurrentRowIntoView) {
