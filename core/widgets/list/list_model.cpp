@@ -206,15 +206,18 @@ int32_t ListModel::GetSelectedIndex() const {
 int32_t ListModel::FindTypeahead(const uni_char* text) const {
   const size_t length = text != nullptr ? UniStrLen(text) : 0;
   if (length == 0) return -1;
-  const int32_t options = OptionCount();
-  for (int32_t i = 0; i < options; ++i) {
-    ListWidgetItem* item = GetOption(i);
-    if (item->IsEnabled() && UniStrNCompareNoCase(item->GetText()->GetText(), text, length) == 0) return i;
+  // Items in order, group entries skipped, so no index is mapped per option.
+  int32_t option = 0;
+  for (ListWidgetItem* item : items_) {
+    if (item->IsGroupEntry()) continue;
+    if (item->IsEnabled() && UniStrNCompareNoCase(item->GetText()->GetText(), text, length) == 0) return option;
+    ++option;
   }
   for (size_t k = 1; k < length; ++k) {
     if (text[k] != text[0]) return -1;
   }
   const uni_char wanted = UniToUpper(text[0]);
+  const int32_t options = OptionCount();
   for (int32_t step = 1; step <= options; ++step) {
     const int32_t i = (current_ + step) % options;
     ListWidgetItem* item = GetOption(i);
