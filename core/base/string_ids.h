@@ -24,3 +24,11 @@ inline constexpr int32_t STR_ILLEGAL_URL_HEADING = 36201;
 inline constexpr int32_t STR_ILLEGAL_URL_SENTENCE_START = 36202;
 inline constexpr int32_t STR_ILLEGAL_URL_SENTENCE_END = 36203;
 inline constexpr int32_t STR_ILLEGAL_URL_HINT = 36204;
+
+// The month calendar: its two button captions, the week-number header, the
+// weekday names from Monday and the month names from January.
+inline constexpr int32_t STR_CALENDAR_TODAY = 36300;
+inline constexpr int32_t STR_CALENDAR_CLEAR = 36301;
+inline constexpr int32_t STR_CALENDAR_WEEK_HEADER = 36302;
+inline constexpr int32_t STR_CALENDAR_MONDAY = 36310;  // to 36316, Sunday
+inline constexpr int32_t STR_CALENDAR_JANUARY = 36320;  // to 36331, December

@@ -25,6 +25,9 @@ constexpr uint32_t ERROR_CODE_IDS[] = {
     36108, 36109, 36110, 36111,
     // the illegal-URL page
     36200, 36201, 36202, 36203, 36204,
+    // the month calendar
+    36300, 36301, 36302, 36310, 36311, 36312, 36313, 36314, 36315, 36316, 36320, 36321, 36322, 36323, 36324,
+    36325, 36326, 36327, 36328, 36329, 36330, 36331,
 };
 
 // Every other string id the program asks the language file for.
