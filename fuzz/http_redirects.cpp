@@ -355,6 +355,7 @@ void Script(const uint8_t* data, size_t size) {
     const uint8_t kind = At(data, size, 1 + 3 * i);
     Node& node = g_nodes[i];
     ShapeAnswer(&node, At(data, size, 2 + 3 * i), At(data, size, 3 + 3 * i), i);
+    node.kind = Node::REDIRECT;
     node.to = (kind >> 4) % count;
     if ((kind & 15) >= 8) EndAs(&node, ((kind & 15) - 8) % 6);
   }
