@@ -217,6 +217,7 @@ class Recorder : public MessageListener {
       error = static_cast<int>(second);
       error_url = first;
     }
+    if (id == MSG_URL_SCRIPT_RELEASED) ++delayed[first];
     if (id == MSG_URL_MOVED) {
       // Each move starts where the last one led.
       Check(last_to == 0 || first == last_to);
@@ -224,6 +225,8 @@ class Recorder : public MessageListener {
       ++moves;
     }
   }
+  // The loading-delayed notices, by URL.
+  std::map<MessageParam, int> delayed;
   MessageParam last_to = 0;
   MessageParam error_url = 0;
   int errors = 0;
@@ -369,6 +372,7 @@ void Run(const uint8_t* data, size_t size, ManualClock* clock) {
   Recorder recorder;
   Check(router.Subscribe(&recorder, MSG_URL_LOAD_ERROR, 0).IsOk());
   Check(router.Subscribe(&recorder, MSG_URL_MOVED, 0).IsOk());
+  Check(router.Subscribe(&recorder, MSG_URL_SCRIPT_RELEASED, 0).IsOk());
   {
     std::vector<UrlHandle> urls(g_nodes.size());
     for (size_t i = 0; i < urls.size(); ++i) {
@@ -407,6 +411,15 @@ void Run(const uint8_t* data, size_t size, ManualClock* clock) {
     const UrlHandle end = recorder.last_to ? UrlHandle::OfRecord(reinterpret_cast<UrlRecord*>(recorder.last_to)) : urls[0];
     Check(end.Record() == urls[expected.node].Record());
     const int state = end.GetIntAttribute(URL_INT_LOAD_STATE);
+    // A server that holds its answer back brings the loading-delayed
+    // notice before it is given up; answers that come at once bring none.
+    const Node::Kind kind = g_nodes[expected.node].kind;
+    const bool slow = kind == Node::SILENT || kind == Node::TRICKLE;
+    if (slow) {
+      Check(recorder.delayed.size() == 1 && recorder.delayed.count(reinterpret_cast<MessageParam>(end.Record())) == 1);
+    } else {
+      Check(recorder.delayed.empty());
+    }
     if (expected.fails) {
       // Once, with its error, for the URL where the chain ended.
       Check(state == URL_LOAD_STATE_FAILED);
@@ -421,6 +434,7 @@ void Run(const uint8_t* data, size_t size, ManualClock* clock) {
   }
   router.UnsubscribeAll(&recorder, MSG_URL_LOAD_ERROR);
   router.UnsubscribeAll(&recorder, MSG_URL_MOVED);
+  router.UnsubscribeAll(&recorder, MSG_URL_SCRIPT_RELEASED);
   for (int i = 0; i < 3; ++i) UrlModuleState::Current()->RunNetHousekeeping();
 }
 
