@@ -58,6 +58,7 @@ struct Node {
   int form = 0;          // relative, absolute, absolute with a fragment
   int status = 302;      // of a redirect
   bool moved_body = false;
+  bool keep = false;     // the connection stays open after the answer
   size_t slice = 1;      // bytes a send
   int gap_ms = 0;        // between sends
   std::string body;
@@ -105,7 +106,8 @@ std::string AnswerOf(const Node& node) {
              "\r\nConnection: close\r\n\r\n";
       return head + node.body;
   }
-  return head + "Content-Length: " + std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+  return head + "Content-Length: " + std::to_string(body.size()) + (node.keep ? "\r\n\r\n" : "\r\nConnection: close\r\n\r\n") +
+         body;
 }
 
 class ServerWire;
@@ -133,20 +135,8 @@ class ServerWire final : public NetLayer {
     return 1;
   }
   void SendBytes(Own<uint8_t[]> buffer, uint32_t length) override {
-    if (!buffer || answered_) return;
-    request_.append(reinterpret_cast<const char*>(buffer.get()), length);
-    if (request_.find("\r\n\r\n") == std::string::npos) return;
-    answered_ = true;
-    // "GET /nI HTTP/1.1": a request line with anything else in it is no
-    // request this server knows.
-    const size_t at = request_.find(" /n");
-    Check(request_.compare(0, 4, "GET ") == 0 && at == 3);
-    const int node = std::atoi(request_.c_str() + at + 3);
-    Check(node >= 0 && node < static_cast<int>(g_nodes.size()));
-    answer_ = AnswerOf(g_nodes[node]);
-    slice_ = g_nodes[node].slice;
-    gap_ms_ = g_nodes[node].gap_ms;
-    silent_ = g_nodes[node].kind == Node::SILENT;
+    if (!buffer) return;
+    requests_.append(reinterpret_cast<const char*>(buffer.get()), length);
   }
   uint32_t ReadRaw(uint8_t* buffer, uint32_t capacity) override {
     const uint32_t count = std::min<uint32_t>(capacity, static_cast<uint32_t>(incoming_.size()));
@@ -165,7 +155,7 @@ class ServerWire final : public NetLayer {
   // something.
   bool Step(double now_ms) {
     NetCallGuard guard(this);
-    if (closed_ || ended_ || silent_) return false;
+    if (closed_ || ended_) return false;
     if (connect_due_) {
       connect_due_ = false;
       up_ = true;
@@ -174,7 +164,8 @@ class ServerWire final : public NetLayer {
       NetNode::OnSendReady();
       return true;
     }
-    if (!answered_ || now_ms < next_send_ms_) return false;
+    if (!answering_ && !TakeRequest()) return false;
+    if (silent_ || now_ms < next_send_ms_) return false;
     next_send_ms_ = now_ms + gap_ms_;
     if (sent_ < answer_.size()) {
       const size_t take = std::min(slice_, answer_.size() - sent_);
@@ -183,6 +174,9 @@ class ServerWire final : public NetLayer {
       NetNode::OnDataReady(0);
       return true;
     }
+    // A persistent answer leaves the connection for the next request.
+    answering_ = false;
+    if (keep_) return true;
     ended_ = true;
     NetNode::OnDataReady(0);
     // As a connection does, the end is told after the data.
@@ -191,7 +185,30 @@ class ServerWire final : public NetLayer {
   }
 
  private:
-  std::string request_;
+  // Starts the answer to the first whole request that came; false when
+  // none has.
+  bool TakeRequest() {
+    const size_t end = requests_.find("\r\n\r\n");
+    if (end == std::string::npos) return false;
+    // "GET /nI HTTP/1.1": a request line with anything else in it is no
+    // request this server knows.
+    const size_t at = requests_.find(" /n");
+    Check(requests_.compare(0, 4, "GET ") == 0 && at == 3);
+    const int node = std::atoi(requests_.c_str() + at + 3);
+    Check(node >= 0 && node < static_cast<int>(g_nodes.size()));
+    requests_.erase(0, end + 4);
+    const Node& answering = g_nodes[node];
+    answer_ = AnswerOf(answering);
+    sent_ = 0;
+    slice_ = answering.slice;
+    gap_ms_ = answering.gap_ms;
+    silent_ = answering.kind == Node::SILENT;
+    keep_ = answering.keep && answering.kind != Node::CUT;
+    answering_ = true;
+    return true;
+  }
+
+  std::string requests_;
   std::string answer_;
   std::string incoming_;
   size_t sent_ = 0;
@@ -199,9 +216,10 @@ class ServerWire final : public NetLayer {
   int gap_ms_ = 0;
   double next_send_ms_ = 0;
   bool silent_ = false;
+  bool keep_ = false;
+  bool answering_ = false;
   bool connect_due_ = false;
   bool up_ = false;
-  bool answered_ = false;
   bool ended_ = false;
   bool closed_ = false;
 };
@@ -309,12 +327,14 @@ Expected Walk() {
 uint8_t At(const uint8_t* data, size_t size, size_t i) { return i < size ? data[i] : 0; }
 
 // shape: the status of a redirect, whether it has a body, the length of a
-// page; extra: the form of a location, the slice size.
+// page, whether the connection persists; extra: the form of a location,
+// the slice size.
 void ShapeAnswer(Node* node, uint8_t shape, uint8_t extra, int i) {
   static constexpr int STATUSES[] = {301, 302, 303, 307};
   node->status = STATUSES[shape & 3];
   node->moved_body = (shape & 4) != 0;
-  node->body = std::string(1 + (shape >> 3), static_cast<char>('a' + i % 26));
+  node->body = std::string(1 + ((shape >> 3) & 15), static_cast<char>('a' + i % 26));
+  node->keep = (shape & 0x80) != 0;
   node->form = (extra & 3) % 3;
   node->slice = 1 + (extra >> 2) * 3;
 }
