@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "core/base/console/console_module.h"
+#include "core/base/memory/low_memory_manager.h"
 #include "core/base/messages/message_router.h"
 #include "core/base/module/core.h"
 #include "core/base/status/raise.h"
@@ -27,6 +28,7 @@
 #include "core/net/loaders/http_loader.h"
 #include "core/net/loaders/http_loader_module.h"
 #include "core/net/net_node.h"
+#include "core/url/model/url_authority.h"
 #include "core/url/resource/content_codes.h"
 #include "core/url/resource/url_attributes.h"
 #include "core/url/resource/url_handle.h"
@@ -240,16 +242,31 @@ class Recorder : public MessageListener {
       // Each move starts where the last one led.
       Check(last_to == 0 || first == last_to);
       last_to = second;
+      // As a window does, the listener holds where it was moved to; the
+      // chain's other URLs are held by nobody.
+      at = UrlHandle::OfRecord(reinterpret_cast<UrlRecord*>(second));
       ++moves;
     }
   }
   // The loading-delayed notices, by URL.
   std::map<MessageParam, int> delayed;
+  UrlHandle at;
   MessageParam last_to = 0;
   MessageParam error_url = 0;
   int errors = 0;
   int error = 0;
   int moves = 0;
+};
+
+// Memory never runs short here: a shortage reported is a failure taken
+// for one (its clean-up empties every cache).
+class ShortageCounter final : public LowMemoryReportHook {
+ public:
+  Status ReportLowMemoryStatus(Status status) override {
+    ++reports;
+    return status;
+  }
+  int reports = 0;
 };
 
 void RunDue() {
@@ -394,16 +411,13 @@ void Run(const uint8_t* data, size_t size, ManualClock* clock) {
   Check(router.Subscribe(&recorder, MSG_URL_MOVED, 0).IsOk());
   Check(router.Subscribe(&recorder, MSG_URL_SCRIPT_RELEASED, 0).IsOk());
   {
-    std::vector<UrlHandle> urls(g_nodes.size());
-    for (size_t i = 0; i < urls.size(); ++i) {
-      Check(service->MakeUrlNarrow(&urls[i], nullptr, NodeName(static_cast<int>(i)), false).IsOk());
-    }
+    UrlHandle start;
+    Check(service->MakeUrlNarrow(&start, nullptr, NodeName(0), false).IsOk());
     int started = 0;
-    Check(urls[0].StartLoad(&router, UrlHandle(), &started).IsOk());
-    auto loading = [&urls] {
-      return std::any_of(urls.begin(), urls.end(), [](const UrlHandle& url) {
-        return url.GetIntAttribute(URL_INT_LOAD_STATE) == URL_LOAD_STATE_LOADING;
-      });
+    Check(start.StartLoad(&router, UrlHandle(), &started).IsOk());
+    auto loading = [&start, &recorder] {
+      return start.GetIntAttribute(URL_INT_LOAD_STATE) == URL_LOAD_STATE_LOADING ||
+             recorder.at.GetIntAttribute(URL_INT_LOAD_STATE) == URL_LOAD_STATE_LOADING;
     };
     int round = 0;
     for (; round < MOST_ROUNDS; ++round) {
@@ -428,8 +442,10 @@ void Run(const uint8_t* data, size_t size, ManualClock* clock) {
     Check(recorder.errors == errors && recorder.moves == moves);
 
     Check(recorder.moves == expected.hops);
-    const UrlHandle end = recorder.last_to ? UrlHandle::OfRecord(reinterpret_cast<UrlRecord*>(recorder.last_to)) : urls[0];
-    Check(end.Record() == urls[expected.node].Record());
+    const UrlHandle end = recorder.at.IsEmpty() ? start : recorder.at;
+    ByteString name;
+    Check(end.BuildName(URL_FORM_NO_CREDENTIALS, false, &name).IsOk());
+    Check(std::string(name.CStr()) == NodeName(expected.node));
     const int state = end.GetIntAttribute(URL_INT_LOAD_STATE);
     // A server that holds its answer back brings the loading-delayed
     // notice before it is given up; answers that come at once bring none.
@@ -455,6 +471,7 @@ void Run(const uint8_t* data, size_t size, ManualClock* clock) {
   router.UnsubscribeAll(&recorder, MSG_URL_LOAD_ERROR);
   router.UnsubscribeAll(&recorder, MSG_URL_MOVED);
   router.UnsubscribeAll(&recorder, MSG_URL_SCRIPT_RELEASED);
+  recorder.at = UrlHandle();
   for (int i = 0; i < 3; ++i) UrlModuleState::Current()->RunNetHousekeeping();
 }
 
@@ -475,7 +492,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     SetUrlLoaderMaker(URL_TYPE_HTTPS, &MakeUrlHttpLoader);
     SetUrlHttpInfoFactory(&MakeUrlHttpInfo);
     SetHttpTlsLinkMaker(&MakeServerWire);
+    ShortageCounter shortages;
+    g_core.LowMemory()->SetReportHook(&shortages);
     Run(data, size, &clock);
+    Check(shortages.reports == 0);
+    g_core.LowMemory()->SetReportHook(nullptr);
     SetHttpTlsLinkMaker(nullptr);
     SetUrlLoaderMaker(URL_TYPE_HTTPS, nullptr);
     SetUrlHttpInfoFactory(nullptr);
