@@ -69,9 +69,10 @@ HttpChunkDecoder::Result HttpChunkDecoder::Decode(const char* input, size_t leng
         size_t end_length = 0;
         const size_t end = FindHttpLineEnd(input, length, in, at_end, &end_length);
         if (end_length == 0) {
+          // A CR at the very end may yet be the line's end, not its text.
           *consumed = in;
           *delivered = written;
-          return length - in > UNIT_LIMIT ? Result::kTooLong : Result::kMore;
+          return length - in > UNIT_LIMIT + 1 ? Result::kTooLong : Result::kMore;
         }
         // Checked here too: a whole line can arrive in one read.
         if (end - in > UNIT_LIMIT) return Stop(Result::kTooLong, in, written, consumed, delivered);

@@ -265,6 +265,15 @@ TEST(HttpChunkLimits, AnOverlongSizeLineIsRefusedEvenWhenItsEndIsThere) {
             HttpChunkDecoder::Result::kEnded);
   EXPECT_EQ(out.substr(0, delivered), "hello");
   EXPECT_EQ(consumed, bytes.size());
+  // So does that line when a read ends between its CR and LF.
+  const size_t line_end = bytes.find('\r');
+  HttpChunkDecoder split;
+  EXPECT_EQ(split.Decode(bytes.data(), line_end + 1, false, out.data(), out.size(), &consumed, &delivered),
+            HttpChunkDecoder::Result::kMore);
+  EXPECT_EQ(consumed, 0u);
+  EXPECT_EQ(split.Decode(bytes.data(), bytes.size(), true, out.data(), out.size(), &consumed, &delivered),
+            HttpChunkDecoder::Result::kEnded);
+  EXPECT_EQ(out.substr(0, delivered), "hello");
 }
 
 }  // namespace
