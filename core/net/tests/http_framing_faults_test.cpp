@@ -203,6 +203,8 @@ TEST_F(HttpFramingFaultsTest, AnswersWithoutAWholeHeaderFail) {
       {"a code of letters", "HTTP/1.0 OK\r\nContent-Length: 2\r\n\r\nab", HTTP_ERROR_GENERIC},
       {"lines and a close", "\r\n\r\n", HTTP_ERROR_BROKEN},
       {"markup", "<html><p>old</p></html>", 0},
+      // Too short to tell from the start of a header: no page either.
+      {"four bytes", "<p/>", HTTP_ERROR_BROKEN},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
