@@ -1,7 +1,11 @@
 // Responses read as the server link frames them: header blocks collected
 // across reads, status lines, and chunked bodies, over bytes cut at points
 // the input picks. Cut or whole, the same heads and body bytes come out,
-// each once and in order, and no header text grows past its cap.
+// each once and in order, and no header text grows past its cap. A stream
+// that ends early (a connection closed mid-answer) gives what the whole one
+// gave up to there and no more: nothing it did not end is reported ended,
+// and each body ends once, whole, cut or failed.
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -13,9 +17,14 @@
 
 namespace {
 
+// The body bytes of every response in turn; ends holds the body's size
+// where each last chunk and its trailer came, open that the stream ended
+// inside a body.
 struct Reading {
   std::vector<std::string> heads;
   std::string body;
+  std::vector<size_t> ends;
+  bool open = false;
   int errors = 0;
 };
 
@@ -72,7 +81,7 @@ Reading Read(std::string_view stream, const std::vector<size_t>& cuts, bool chun
         }
         if (result == HttpChunkDecoder::Result::kEnded) {
           fuzz::Check(decoder.Ended());
-          reading.body += '|';
+          reading.ends.push_back(reading.body.size());
           in_body = false;
         }
         progress = consumed > 0 || delivered > 0 || result == HttpChunkDecoder::Result::kEnded;
@@ -81,7 +90,7 @@ Reading Read(std::string_view stream, const std::vector<size_t>& cuts, bool chun
     if (at_end) break;
   }
   // A body whose last chunk never came is not complete.
-  if (in_body && reading.errors == 0) reading.body += '~';
+  if (in_body && reading.errors == 0) reading.open = true;
   return reading;
 }
 
@@ -100,10 +109,32 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   const Reading whole = Read(stream, {}, chunked);
   const Reading cut = Read(stream, cuts, chunked);
-  // A cut can only make an error appear later, never change what came before it.
-  if (whole.errors == 0 && cut.errors == 0) {
+  // A cut changes no outcome: an error comes however the bytes are sliced,
+  // and without one the same heads and bodies come out.
+  fuzz::Check(whole.errors == cut.errors);
+  if (whole.errors == 0) {
     fuzz::Check(whole.heads == cut.heads);
     fuzz::Check(whole.body == cut.body);
+    fuzz::Check(whole.ends == cut.ends && whole.open == cut.open);
+  }
+  // Every response of a stream read to its end ends once: ended, left
+  // open by the stream's end, or failed.
+  for (const Reading* reading : {&whole, &cut}) {
+    const size_t ends = reading->ends.size() + (reading->open ? 1 : 0);
+    if (chunked) fuzz::Check(ends <= reading->heads.size() && reading->heads.size() <= ends + reading->errors);
+  }
+  if (stream.empty()) return 0;
+  // The same stream closed early, read in the same slices.
+  const size_t dropped = 1 + (static_cast<size_t>(data[0] >> 1) + seed) % stream.size();
+  const Reading early = Read(stream.substr(0, stream.size() - dropped), cuts, chunked);
+  // An early close hides a later error but makes none of its own.
+  fuzz::Check(early.errors <= whole.errors);
+  if (whole.errors == 0 && early.errors == 0) {
+    // Bytes and ends alike are a prefix of the whole stream's: what ended
+    // early ended at the same byte there, and nothing more was made up.
+    fuzz::Check(whole.body.compare(0, early.body.size(), early.body) == 0);
+    fuzz::Check(early.ends.size() <= whole.ends.size() &&
+                std::equal(early.ends.begin(), early.ends.end(), whole.ends.begin()));
   }
   return 0;
 }

@@ -21,6 +21,15 @@ size_t LineEndAt(const char* input, size_t length, size_t at, bool at_end, bool*
   return (c == '\r' && next == '\n') || (c == '\n' && next == '\r') ? 2 : 1;
 }
 
+// An error still tells what was used before it: the data of the chunks
+// before a bad line was delivered.
+HttpChunkDecoder::Result Stop(HttpChunkDecoder::Result result, size_t in, size_t written, size_t* consumed,
+                              size_t* delivered) noexcept {
+  *consumed = in;
+  *delivered = written;
+  return result;
+}
+
 }  // namespace
 
 size_t FindHttpBlockEnd(const char* input, size_t length, size_t start) noexcept {
@@ -60,10 +69,13 @@ HttpChunkDecoder::Result HttpChunkDecoder::Decode(const char* input, size_t leng
         size_t end_length = 0;
         const size_t end = FindHttpLineEnd(input, length, in, at_end, &end_length);
         if (end_length == 0) {
+          // A CR at the very end may yet be the line's end, not its text.
           *consumed = in;
           *delivered = written;
-          return length - in > UNIT_LIMIT ? Result::kTooLong : Result::kMore;
+          return length - in > UNIT_LIMIT + 1 ? Result::kTooLong : Result::kMore;
         }
+        // Checked here too: a whole line can arrive in one read.
+        if (end - in > UNIT_LIMIT) return Stop(Result::kTooLong, in, written, consumed, delivered);
         size_t i = in;
         while (i < end && (input[i] == ' ' || input[i] == '\t')) ++i;
         uint64_t size = 0;
@@ -72,9 +84,9 @@ HttpChunkDecoder::Result HttpChunkDecoder::Decode(const char* input, size_t leng
           const int value = HexDigitValue(static_cast<unsigned char>(input[i]));
           if (value < 0) break;
           size = size * 16 + static_cast<uint64_t>(value);
-          if (size > UINT32_MAX) return Result::kError;
+          if (size > UINT32_MAX) return Stop(Result::kError, in, written, consumed, delivered);
         }
-        if (digits == 0) return Result::kError;
+        if (digits == 0) return Stop(Result::kError, in, written, consumed, delivered);
         in = end + end_length;
         chunk_size_ = size;
         chunk_done_ = 0;
@@ -104,7 +116,7 @@ HttpChunkDecoder::Result HttpChunkDecoder::Decode(const char* input, size_t leng
         bool undecided = false;
         const size_t n = LineEndAt(input, length, in, at_end, &undecided);
         if (n == 0) {
-          if (in < length && !undecided) return Result::kError;
+          if (in < length && !undecided) return Stop(Result::kError, in, written, consumed, delivered);
           *consumed = in;
           *delivered = written;
           return Result::kMore;
@@ -132,7 +144,7 @@ HttpChunkDecoder::Result HttpChunkDecoder::Decode(const char* input, size_t leng
           *delivered = written;
           return length - in > UNIT_LIMIT ? Result::kTooLong : Result::kMore;
         }
-        if (end - in > UNIT_LIMIT) return Result::kTooLong;
+        if (end - in > UNIT_LIMIT) return Stop(Result::kTooLong, in, written, consumed, delivered);
         const size_t start = in;
         in = end;
         state_ = State::kEnded;
