@@ -4,8 +4,9 @@
 // client; RC4-MD5 and DES-CBC3-SHA from the other library's server beside
 // a download client over that library), and full and resumed RSA-2048
 // AES128-SHA handshakes a second beside the crypto library's connection
-// timer. The clients are timed as whole processes, wall clock, as ours is
-// in process; a body with a length ends there for both. The by-turns rows
+// timer; and a full handshake, a GET and the server's orderly close beside
+// a download client. The clients are timed as whole processes, wall clock,
+// as ours is in process; a body with a length ends there for both. The by-turns rows
 // alternate ours and the peer so that both see the same load.
 #include <benchmark/benchmark.h>
 
@@ -443,6 +444,74 @@ void BM_HandshakesByTurns(benchmark::State& state) {
   state.counters["share"] = our_rate / their_rate;
 }
 BENCHMARK(BM_HandshakesByTurns)->Arg(0)->Arg(1)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(4);
+
+// A full handshake, a GET and the server's orderly close, as a page load
+// over a server that ends each answer with close_notify (no length): ours
+// ends when the link reports the end, the download client when its process
+// ends, both verifying the server against the same authority.
+const std::string SMALL_REQUEST = "GET /small.txt HTTP/1.0\r\n\r\n";
+constexpr size_t SMALL_BYTES = 4096;
+
+TestPeer& ClosingServer() {
+  static TestPeer server;
+  if (server.Port() > 0) return server;
+  const std::string command = "head -c " + std::to_string(SMALL_BYTES) +
+                              " /dev/zero > small.txt && exec openssl s_server -tls1 -cipher 'AES128-SHA:@SECLEVEL=0' "
+                              "-no_ticket -quiet -WWW -accept 127.0.0.1:{port} -cert cert.pem -key key.pem";
+  if (!server.Start({"sh", "-c", command}, UseCore().certificates.Files(), TestPeer::Ready::TCP_LISTEN, 60000)) {
+    std::fprintf(stderr, "%s\n", server.Error().c_str());
+    abort();
+  }
+  return server;
+}
+
+// One fresh connection to the end the server gives it: its wall time, or
+// -1 when it did not end cleanly with the whole file.
+double OurClosedFetch(int port) {
+  const auto start = std::chrono::steady_clock::now();
+  TlsForgetHostSessions(UseCore().host);
+  Own<CountingLayer> top = Connect(port, SMALL_REQUEST);
+  while (!top->ended) PumpCore();
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  return top->end_code != 0 || top->received < static_cast<long long>(SMALL_BYTES) ? -1 : seconds;
+}
+
+std::vector<std::string> CurlArgv(int port, const std::string& into) {
+  return {"curl", "-s", "-f", "--tlsv1.0", "--tls-max", "1.0", "--ciphers", "AES128-SHA:@SECLEVEL=0",
+          "--cacert", UseCore().certificates.dir + "/ca.pem", "-o", into,
+          "https://localhost:" + std::to_string(port) + "/small.txt"};
+}
+
+// Ours and the download client by turns on the same server: both times
+// per fetch and ours as a share of the client's rate.
+void BM_HandshakeGetCloseByTurns(benchmark::State& state) {
+  const int port = ClosingServer().Port();
+  TlsSettings::Global()->SetProtocolSwitches(false, true, false);
+  if (TlsEnableOnlySuites(*TlsSettings::Global(), {0x002F}).IsError()) abort();
+  const std::string output = UseCore().certificates.dir + "/curl.out";
+  RunClient(CurlArgv(port, output), "", "/dev/null");
+  if (std::ifstream(output, std::ios::binary | std::ios::ate).tellg() != std::streamoff(SMALL_BYTES)) {
+    state.SkipWithError("the download client did not read the file whole");
+    return;
+  }
+  const std::vector<std::string> argv = CurlArgv(port, "/dev/null");
+  // The server's memory settles first (the first contact's probe).
+  if (OurClosedFetch(port) < 0) abort();
+  double ours = 0, theirs = 0;
+  for (auto _ : state) {
+    const double seconds = OurClosedFetch(port);
+    if (seconds < 0) {
+      state.SkipWithError("the fetch did not end cleanly");
+      return;
+    }
+    ours += seconds;
+    theirs += RunClient(argv, "", "/dev/null");
+  }
+  state.counters["ours_ms"] = 1000 * ours / double(state.iterations());
+  state.counters["curl_ms"] = 1000 * theirs / double(state.iterations());
+  state.counters["share"] = theirs / ours;
+}
+BENCHMARK(BM_HandshakeGetCloseByTurns)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(50);
 
 // The key derivation alone, as a resumed handshake uses it: a key block of
 // AES128-SHA under TLS 1.0 (104 bytes) and the two Finished values.

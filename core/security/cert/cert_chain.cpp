@@ -226,6 +226,23 @@ bool Breakable(X509* certificate, bool top) {
   return (type == EVP_PKEY_RSA || type == EVP_PKEY_DSA) && EVP_PKEY_get_bits(key) < SMALLEST_KEY_BITS;
 }
 
+// The key size from which a certificate's RSA or DSA key is not weak.
+constexpr int SOUND_KEY_BITS = 2048;
+
+// A certificate that can still be trusted, but less: signed with SHA-1,
+// whose collisions can be made at a cost (the self-signature of a chain's
+// top aside), or holding a key under the sound size.
+bool Weakened(X509* certificate, bool top) {
+  int digest = NID_undef;
+  if (!(top && X509_check_issued(certificate, certificate) == X509_V_OK) &&
+      OBJ_find_sigid_algs(X509_get_signature_nid(certificate), &digest, nullptr) == 1 && digest == NID_sha1) {
+    return true;
+  }
+  EVP_PKEY* key = X509_get0_pubkey(certificate);
+  const int type = key ? EVP_PKEY_get_base_id(key) : EVP_PKEY_NONE;
+  return (type == EVP_PKEY_RSA || type == EVP_PKEY_DSA) && EVP_PKEY_get_bits(key) < SOUND_KEY_BITS;
+}
+
 // The URIs of the access entries of the method.
 int AccessUrls(X509* certificate, int method, TlsTextList& out) {
   out.Destroy();
@@ -854,6 +871,11 @@ int TlsCertChain::CertificateType(uint32_t index) {
     default:
       return OTHER;
   }
+}
+
+bool TlsCertChain::IsWeakened(uint32_t index) {
+  X509* certificate = CertificateAt(index);
+  return certificate && Weakened(certificate, index + 1 == count_);
 }
 
 bool TlsCertChain::IsSelfIssued(uint32_t index) {

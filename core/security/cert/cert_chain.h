@@ -127,6 +127,10 @@ class TlsCertChain : public ErrorStatus {
   // The size of that key in bits; 0 without one.
   virtual int KeyBits(uint32_t index);
   virtual bool IsSelfIssued(uint32_t index);
+  // Sound enough to trust but weak: signed with SHA-1 (the self-signature
+  // of the last, self-issued, one aside) or an RSA or DSA key under 2048
+  // bits; false past the count.
+  bool IsWeakened(uint32_t index);
   // The ClientCertificateType of the certificate's key: 1 RSA, 2 DSA,
   // 3 and 4 Diffie-Hellman signed with RSA and DSA; 511 for any other.
   virtual int CertificateType(uint32_t index);

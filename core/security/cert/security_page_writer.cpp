@@ -50,7 +50,33 @@ Status StyleSheetUrl(UniString* out) {
   return STATUS_OK;
 }
 
+// Whether the unit at index stands for a character the page's markup may
+// carry; a surrogate counts only in its pair.
+bool MarkupCharacter(std::u16string_view text, size_t index) {
+  const char16_t c = text[index];
+  if (c < 0x20) return c == 0x9 || c == 0xA || c == 0xD;
+  auto high = [](char16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; };
+  auto low = [](char16_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; };
+  if (high(c)) return index + 1 < text.size() && low(text[index + 1]);
+  if (low(c)) return index > 0 && high(text[index - 1]);
+  return c != 0xFFFE && c != 0xFFFF;
+}
+
 }  // namespace
+
+Status SecurityPageWriter::AppendValue(std::u16string_view text) {
+  // A name or text of the session with a character no markup may carry
+  // would leave the page unreadable: such characters show as the
+  // replacement character.
+  size_t start = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (MarkupCharacter(text, i)) continue;
+    RETURN_IF_ERROR(AppendText(text.substr(start, i - start)));
+    RETURN_IF_ERROR(AppendText(u"\uFFFD"));
+    start = i + 1;
+  }
+  return AppendText(text.substr(start));
+}
 
 SecurityPageWriter::SecurityPageWriter(const UrlHandle& target, TlsSession& session,
                                        const TlsServerInfo& server) noexcept
@@ -70,7 +96,7 @@ Status SecurityPageWriter::WriteLabeled(std::u16string_view before, uint32_t id,
   UniString text;
   RETURN_IF_ERROR(GetUiString(int32_t(id), &text));
   RETURN_IF_ERROR(Append(before));
-  RETURN_IF_ERROR(AppendText(View(text)));
+  RETURN_IF_ERROR(AppendValue(View(text)));
   return Append(after);
 }
 
@@ -124,27 +150,27 @@ Status SecurityPageWriter::Write() {
   UniString ascii;
   if (host) RETURN_IF_ERROR(ascii.SetFromUtf8(host->Name().CStr(), int(host->Name().Length())));
   RETURN_IF_ERROR(WriteLabeled(u"<securityinformation>\n<h1>", STRING_TITLE, u": <secureserver><url>"));
-  RETURN_IF_ERROR(AppendText(display));
+  RETURN_IF_ERROR(AppendValue(display));
   RETURN_IF_ERROR(Append(u"</url>:<port>"));
   RETURN_IF_ERROR(AppendNumber(server_.Port()));
   RETURN_IF_ERROR(Append(u"</port></secureserver></h1>\r\n"));
 
   RETURN_IF_ERROR(WriteLabeled(u"<table>\r\n<tr><th>", STRING_PROTOCOL, u"</th><td><protocol>"));
-  RETURN_IF_ERROR(AppendText(View(session_.Description())));
+  RETURN_IF_ERROR(AppendValue(View(session_.Description())));
   RETURN_IF_ERROR(Append(u"</protocol></td></tr>\r\n"));
 
   const std::u16string_view name = View(session_.CertificateName());
   if (!name.empty()) {
     RETURN_IF_ERROR(WriteLabeled(u"<tr><th>", STRING_SERVER_NAME, u"</th><td><certificate_servername>"));
-    RETURN_IF_ERROR(AppendText(name));
+    RETURN_IF_ERROR(AppendValue(name));
     RETURN_IF_ERROR(Append(u"</certificate_servername></td></tr>"));
     if (!EqualNoCase(name, display)) {
       RETURN_IF_ERROR(Append(u"(<servername>"));
-      RETURN_IF_ERROR(AppendText(display));
+      RETURN_IF_ERROR(AppendValue(display));
       RETURN_IF_ERROR(Append(u"</servername>)"));
       if (!EqualNoCase(display, View(ascii))) {
         RETURN_IF_ERROR(Append(u", <uniservername>"));
-        RETURN_IF_ERROR(AppendText(View(ascii)));
+        RETURN_IF_ERROR(AppendValue(View(ascii)));
         RETURN_IF_ERROR(Append(u"</uniservername>"));
       }
     }
@@ -154,7 +180,7 @@ Status SecurityPageWriter::Write() {
     const bool first = i == 0;
     RETURN_IF_ERROR(WriteLabeled(u"<tr><th>", first ? STRING_ISSUED_TO : STRING_ISSUED_BY,
                                  first ? u"</th><td><issued_to>" : u"</th><td><issued_by>"));
-    RETURN_IF_ERROR(AppendText(View(*fields.Get(i))));
+    RETURN_IF_ERROR(AppendValue(View(*fields.Get(i))));
     RETURN_IF_ERROR(Append(first ? u"</issued_to></td></tr>\r\n" : u"</issued_by></td></tr>\r\n"));
   }
   RETURN_IF_ERROR(Append(u"</table>\r\n"));
@@ -164,7 +190,7 @@ Status SecurityPageWriter::Write() {
   if (session_.Flags() & TlsSession::FLAG_OCSP_RESPONSE_FAILED) {
     // The text is escaped for the attribute, double quote and all.
     RETURN_IF_ERROR(Append(u"<OcspResponseFailed reason=\""));
-    RETURN_IF_ERROR(AppendText(View(session_.OcspFailureText())));
+    RETURN_IF_ERROR(AppendValue(View(session_.OcspFailureText())));
     RETURN_IF_ERROR(Append(u"\"/>\r\n"));
   }
 

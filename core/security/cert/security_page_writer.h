@@ -45,6 +45,8 @@ class SecurityPageWriter : public GeneratedPage {
 
  private:
   Status WriteProblems();
+  // The text escaped, with characters no markup may carry replaced.
+  Status AppendValue(std::u16string_view text);
   TlsSession& session_;
   const TlsServerInfo& server_;
 };

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "core/base/messages/message_router.h"
+#include "core/base/module/core.h"
 #include "core/net/http_server_entry.h"
 #include "core/net/net_connection.h"
 #include "core/net/tests/net_port_fixture.h"
@@ -23,6 +24,7 @@
 #include "core/security/testing/tls_https_setup.h"
 #include "core/security/tests/cert_tools.h"
 #include "core/security/tls/tls_client_link.h"
+#include "core/security/tls/tls_question.h"
 #include "core/security/tls/tls_server_info.h"
 #include "core/security/tls/tls_settings.h"
 #include "testing/test_peer.h"
@@ -84,6 +86,23 @@ class TlsRequestLayer final : public NetLayer {
   std::string request_;
 };
 
+// A user who accepts (or refuses when told to), and what each question said.
+class AcceptingUser final : public TlsQuestionWindows, public TlsQuestionListener {
+ public:
+  TlsQuestionListener* WindowListener(MessageRouter*) override { return nullptr; }
+  TlsQuestionListener* DefaultListener() override { return this; }
+  bool AskSecurityQuestion(TlsQuestion& question, uint32_t) override {
+    urls.push_back(question.url.CStr());
+    kinds.push_back(question.kind);
+    g_core.MainRouter()->Post(question.answer_message, MessageParam(question.link_id), answer);
+    return true;
+  }
+  // 1 accepts; 0 refuses.
+  MessageParam answer = 1;
+  std::vector<std::u16string> urls;
+  std::vector<int> kinds;
+};
+
 template <class Base = NetPortFixture>
 class TlsFixtureBase : public Base {
  protected:
@@ -116,7 +135,11 @@ class TlsFixtureBase : public Base {
       host_->Release();
       host_ = nullptr;
     }
-    for (UrlHost* host : linked_hosts_) TlsDeleteHostServerInfo(host);
+    for (UrlHost* host : linked_hosts_) {
+      TlsDeleteHostServerInfo(host);
+      host->Release();
+    }
+    linked_hosts_.clear();
     settings_.reset();
     if (global_) SetHttpTlsLinkMaker(nullptr);
     // A loader fixture closes the network itself, after its loaders.
@@ -146,12 +169,20 @@ class TlsFixtureBase : public Base {
     EXPECT_NE(link, nullptr);
     if (!connection || !link) return nullptr;
     link->SetSink(connection);
-    if (host != host_) linked_hosts_.push_back(host);
+    if (host != host_) Hold(host);
     layers_.push_back(MakeOwn<TlsRequestLayer>(router, link, request));
     TlsRequestLayer* top = layers_.back().get();
     EXPECT_EQ(top->AttachListener(top, top), STATUS_OK);
     EXPECT_EQ(top->Load(), 1);
     return top;
+  }
+
+  // The host of the name, held to the end as the fixture's own is: the
+  // URL service's clean-up removes a host nobody holds.
+  UrlHost* HeldHost(const char* name) {
+    UrlHost* host = this->urls_.Facade()->GetHostNarrow(name, true);
+    if (host && host != host_) Hold(host);
+    return host;
   }
 
   SecurityModule security_;
@@ -162,6 +193,15 @@ class TlsFixtureBase : public Base {
   std::vector<Own<TlsRequestLayer>> layers_;
 
  private:
+  void Hold(UrlHost* host) {
+    for (UrlHost* held : linked_hosts_) {
+      if (held == host) return;
+    }
+    host->AddRef();
+    linked_hosts_.push_back(host);
+  }
+
   bool global_ = false;
+  // Held, once each.
   std::vector<UrlHost*> linked_hosts_;
 };

@@ -100,18 +100,3 @@ inline std::string NumberedLines(size_t size) {
   return text;
 }
 
-// A user who accepts, and what each question said.
-class AcceptingUser final : public TlsQuestionWindows, public TlsQuestionListener {
- public:
-  TlsQuestionListener* WindowListener(MessageRouter*) override { return nullptr; }
-  TlsQuestionListener* DefaultListener() override { return this; }
-  bool AskSecurityQuestion(TlsQuestion& question, uint32_t) override {
-    urls.push_back(question.url.CStr());
-    kinds.push_back(question.kind);
-    g_core.MainRouter()->Post(question.answer_message, MessageParam(question.link_id), 1);
-    return true;
-  }
-  std::vector<std::u16string> urls;
-  std::vector<int> kinds;
-};
-

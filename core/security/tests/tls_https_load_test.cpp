@@ -16,6 +16,7 @@
 #include "core/base/module/core.h"
 #include "core/base/tests/records_test_support.h"
 #include "core/security/tests/tls_https_fixture.h"
+#include "core/security/tls/tls_outcome.h"
 #include "core/security/tls/tls_question.h"
 #include "core/url/service/url_module.h"
 #include "core/url/service/url_service.h"
@@ -242,6 +243,80 @@ TEST_F(TlsHttpsLoadTest, ChainsSignedWithMd5OrHoldingSmallKeysAreRefusedUnasked)
     EXPECT_EQ(url.GetIntAttribute(URL_INT_LOAD_STATE), URL_LOAD_STATE_FAILED);
     EXPECT_EQ(url.GetIntAttribute(URL_INT_HTTP_STATUS), 0);
     EXPECT_EQ(ResumableSession(peer.Port()), nullptr);
+  }
+  SetTlsQuestionWindows(nullptr);
+}
+
+// Chains that can be trusted but less: a signature made with SHA-1 below
+// the root, a 1024-bit key. The user is asked once about low security, and
+// the page loads only when the user accepts; a sound chain is not asked
+// about. The crypto library's own server sends each chain.
+TEST_F(TlsHttpsLoadTest, ChainsSignedWithSha1OrHoldingKeysOf1024BitsAskAboutLowSecurity) {
+  const std::string server = "subjectAltName = DNS:localhost\nextendedKeyUsage = serverAuth";
+  Request("sha1", "/CN=localhost", RSA_KEY_COMMAND);
+  Sign("sha1", "ca", server, "-days 30 -sha1");
+  Request("key1024", "/CN=localhost", "openssl genpkey -algorithm RSA -pkeyopt rsa_keygen_bits:1024");
+  Sign("key1024", "ca", server);
+  Request("sha1int", "/CN=Sha1 Intermediate", RSA_KEY_COMMAND);
+  Sign("sha1int", "ca", AUTHORITY_EXTENSIONS, "-days 30 -sha1");
+  Request("undersha1", "/CN=localhost", RSA_KEY_COMMAND);
+  Sign("undersha1", "sha1int", server);
+  AcceptingUser user;
+  SetTlsQuestionWindows(&user);
+  const ServerRow row{"rsa", "AES128-SHA", 0x002F, "-tls1", 1};
+  Enable(row);
+  const struct {
+    const char* what;
+    const char* leaf;
+    const char* intermediate;  // sent with the leaf, or null
+    bool asked;
+  } cases[] = {
+      {"a leaf signed with SHA-1", "sha1", nullptr, true},
+      {"a 1024-bit leaf key", "key1024", nullptr, true},
+      {"an intermediate signed with SHA-1", "undersha1", "sha1int", true},
+      {"sound", "rsa", nullptr, false},
+  };
+  for (const auto& c : cases) {
+    for (const MessageParam answer : {MessageParam(0), MessageParam(1)}) {
+      SCOPED_TRACE(std::string(c.what) + (answer ? ", accepted" : ", refused"));
+      std::vector<std::string> argv = {"openssl", "s_server", "-tls1", "-cipher", "AES128-SHA:@SECLEVEL=0",
+                                       "-no_ticket", "-WWW", "-accept", "127.0.0.1:{port}",
+                                       "-cert", "cert.pem", "-key", "key.pem"};
+      std::map<std::string, std::string> files = LeafFiles(c.leaf);
+      files["page.txt"] = "weak";
+      if (c.intermediate) {
+        argv.insert(argv.end(), {"-cert_chain", "chain.pem"});
+        files["chain.pem"] = ReadFile(g_cert_dir + "/" + c.intermediate + ".pem");
+      }
+      TestPeer peer;
+      ASSERT_TRUE(peer.Start(argv, files)) << peer.Error();
+      user.urls.clear();
+      user.kinds.clear();
+      user.answer = answer;
+      const UrlHandle url = LoadHttps(peer.Port(), "/page.txt");
+      if (!c.asked) {
+        EXPECT_TRUE(user.kinds.empty());
+        EXPECT_EQ(url.GetIntAttribute(URL_INT_LOAD_STATE), URL_LOAD_STATE_LOADED);
+        EXPECT_EQ(UrlData(url), "weak");
+        TlsSession* session = ResumableSession(peer.Port());
+        ASSERT_NE(session, nullptr);
+        EXPECT_GT(session->SecurityLevel(), 1);
+        continue;
+      }
+      EXPECT_EQ(user.kinds, std::vector<int>{TLS_OUTCOME_LOW_SECURITY});
+      if (answer) {
+        EXPECT_EQ(url.GetIntAttribute(URL_INT_LOAD_STATE), URL_LOAD_STATE_LOADED);
+        EXPECT_EQ(UrlData(url), "weak");
+        TlsSession* session = ResumableSession(peer.Port());
+        ASSERT_NE(session, nullptr);
+        EXPECT_EQ(session->SecurityLevel(), 1);
+      } else {
+        EXPECT_EQ(url.GetIntAttribute(URL_INT_LOAD_STATE), URL_LOAD_STATE_FAILED);
+        EXPECT_EQ(ResumableSession(peer.Port()), nullptr);
+      }
+      // The next case asks afresh.
+      TlsDeleteHostServerInfo(host_);
+    }
   }
   SetTlsQuestionWindows(nullptr);
 }

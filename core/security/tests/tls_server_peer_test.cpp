@@ -26,6 +26,8 @@
 #include "core/security/tls/tls_server_info.h"
 #include "core/security/tls/tls_session.h"
 #include "core/url/service/net_errors.h"
+#include "core/url/service/url_module.h"
+#include "core/url/service/url_service.h"
 #include "testing/test_peer.h"
 
 namespace {
@@ -273,7 +275,7 @@ TEST_F(TlsServerSessionTest, TheChainsProblemsAreAskedAboutOrRefused) {
       {"below a root allowing no more", "under_too_deep", "too_deep", false, false, 1, 0, 0, {}, "11:33366",
        "bad certificate"},
   };
-  UrlHost* address = urls_.Facade()->GetHostNarrow("127.0.0.1", true);
+  UrlHost* address = HeldHost("127.0.0.1");
   ASSERT_NE(address, nullptr);
   UrlHost* name = host_;
   for (const Case& c : cases) {
@@ -295,6 +297,8 @@ TEST_F(TlsServerSessionTest, TheChainsProblemsAreAskedAboutOrRefused) {
     ASSERT_TRUE(StartServer(server, server_case, extra, files)) << server.Error();
     UrlHost* host = c.by_address ? address : name;
     layers_.clear();
+    // The clean-up a real clock runs meanwhile leaves the hosts in use.
+    UrlModule::Current()->Service()->PeriodicCleanup(false);
     TlsDeleteHostServerInfo(address);
     TlsDeleteHostServerInfo(name);
     TlsRequestLayer* top = Connect(host, server.Port(), "GET /small.txt HTTP/1.0\r\n\r\n");
@@ -341,7 +345,7 @@ TEST_F(TlsServerSessionTest, TheWrongHostLineNamesTheServerAndTheCertificate) {
   Switches(c);
   TestPeer server;
   ASSERT_TRUE(StartServer(server, c, {"-WWW"}, {{"small.txt", "small file"}})) << server.Error();
-  UrlHost* address = urls_.Facade()->GetHostNarrow("127.0.0.1", true);
+  UrlHost* address = HeldHost("127.0.0.1");
   ASSERT_NE(address, nullptr);
   user_.answer = 2;
   TlsRequestLayer* top = Connect(address, server.Port(), "GET /small.txt HTTP/1.0\r\n\r\n");

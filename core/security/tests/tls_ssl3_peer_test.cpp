@@ -1,6 +1,7 @@
 // Each SSL 3.0 suite through the client link against the tests' own
 // server, and the faults that server plays.
 #include "core/security/tests/tls_ssl3_peer_fixture.h"
+#include "core/security/tls/tls_outcome.h"
 
 namespace {
 
@@ -19,11 +20,17 @@ class TlsSsl3SuiteTest : public TlsSsl3Fixture, public ::testing::WithParamInter
 TEST_P(TlsSsl3SuiteTest, TheBodyArrivesWholeAndBothCloseNotifyAlertsEndTheConnection) {
   const SuiteCase& c = GetParam();
   Configure({true, false, false}, c.suite, true);
+  // A fixed-DH leaf is signed with SHA-1, as its certificate type asks:
+  // the user is asked once about low security, and accepts.
+  AcceptingUser user;
+  SetTlsQuestionWindows(&user);
   TestPeer server;
   ASSERT_TRUE(StartServer(server, c.suite, "normal", c.leaf)) << server.Error();
   TlsRequestLayer* top = Connect(server.Port());
   ASSERT_NE(top, nullptr);
   const std::vector<std::string> lines = RunToTheEnd(server, top);
+  SetTlsQuestionWindows(nullptr);
+  EXPECT_EQ(user.kinds, c.leaf == Leaf::RSA ? std::vector<int>{} : std::vector<int>{TLS_OUTCOME_LOW_SECURITY});
   EXPECT_EQ(top->ends, std::vector<std::string>{"12:0"}) << ServerLog(server);
   EXPECT_TRUE(top->received == ExpectedBody()) << top->received.size();
   EXPECT_EQ(Hellos(lines), "0300");

@@ -343,6 +343,14 @@ int TlsKeyExchange::VerifyServerChain(ErrorFields& status) {
     return 0;
   }
   DescribeSmallestKey(verified);
+  // A weak link anywhere in the path leaves the connection of low
+  // security, which the user is warned of as of a weak suite.
+  for (uint32_t i = 0; i < verified.Count(); ++i) {
+    if (verified.IsWeakened(i)) {
+      session->SetSecurityLevel(1);
+      break;
+    }
+  }
 
   // What the security display names: each certificate's organisation, the
   // first with its region, and the issuer of a lone certificate.
