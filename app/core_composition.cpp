@@ -127,10 +127,7 @@ class ReaderDecoderMaker final : public UrlReaderHook {
     ListHead chain;
     const Status status = ::AddContentEncodingDecoders(&chain, value);
     // The stages made before a failure stay on the reader's chain, in order.
-    while (ListItem* item = chain.First()) {
-      item->Unlink();
-      reader->AppendDecoder(Own<Data_Decoder>(static_cast<Data_Decoder*>(item)));
-    }
+    reader->AppendDecoders(&chain);
     return status;
   }
 };

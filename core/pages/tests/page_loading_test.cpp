@@ -9,10 +9,13 @@
 #include "core/doctree/document/markup_module.h"
 #include "core/doctree/tests/tree_builder_feeder.h"
 #include "core/encodings/mime/charset_data_decoder.h"
+#include "core/encodings/mime/deflate_decoder.h"
+#include "core/encodings/mime/testing/zlib_text.h"
 #include "core/net/tests/http_loader_fixture.h"
 #include "core/pages/document/page_document.h"
 #include "core/pages/navigation/navigation_manager.h"
 #include "core/pages/testing/page_doubles.h"
+#include "core/url/resource/url_attributes.h"
 #include "core/url/resource/url_reader.h"
 #include "testing/nginx_peer.h"
 
@@ -20,7 +23,8 @@ namespace {
 
 using nimbo_testing::NginxPeer;
 
-// The charset stage readers are set up with.
+// The charset stage readers are set up with, and the encodings layer's
+// stages for a content coding.
 class ReaderCharsets final : public UrlReaderHook {
  public:
   Status MakeDecoder(DecoderKind kind, UrlReader* reader, Window*,
@@ -29,8 +33,11 @@ class ReaderCharsets final : public UrlReaderHook {
     *out = MakeCharsetDataDecoder(reader, nullptr);
     return *out ? STATUS_OK : STATUS_NO_MEMORY;
   }
-  Status AddContentEncodingDecoders(UrlReader*, std::string_view) override {
-    return STATUS_NOT_SUPPORTED;
+  Status AddContentEncodingDecoders(UrlReader* reader, std::string_view value) override {
+    ListHead chain;
+    const Status status = ::AddContentEncodingDecoders(&chain, value);
+    reader->AppendDecoders(&chain);
+    return status;
   }
 };
 
@@ -108,6 +115,44 @@ TEST_F(PageLoadingTest, APageFromNginxGivesTheTreeOfItsMarkup) {
     UniString wide;
     ASSERT_EQ(wide.SetFromUtf8(text.c_str()), STATUS_OK);
     EXPECT_EQ(page->GetTextOffset(), wide.Length()) << path;
+  }
+  nginx_.Stop();
+}
+
+// Pages sent coded (gzip by the server itself, deflate in zlib's form and
+// raw, gzip twice) reach their document decoded.
+TEST_F(PageLoadingTest, ACodedPageFromNginxGivesTheTreeOfItsMarkup) {
+  // Past one reader buffer and one inflate buffer, so it arrives in parts.
+  std::string page = "<html><head><title>Coded</title></head><body>";
+  for (int i = 0; i < 2000; ++i) page += "<p>coded paragraph " + std::to_string(i);
+  page += "</body></html>";
+  NginxPeer::Options options;
+  options.files["gzip.html"] = page;
+  options.files["zlib.html"] = ZlibCompress(page, 15);
+  options.files["raw.html"] = ZlibCompress(page, -15);
+  options.files["twice.html"] = ZlibCompress(ZlibCompress(page, 31), 31);
+  options.server_directives =
+      "location = /gzip.html { gzip on; gzip_types text/html; gzip_min_length 0; }\n"
+      "location = /zlib.html { add_header Content-Encoding deflate; }\n"
+      "location = /raw.html { add_header Content-Encoding deflate; }\n"
+      "location = /twice.html { add_header Content-Encoding \"gzip, gzip\"; }\n";
+  ASSERT_TRUE(StartNginx(options)) << nginx_.Error();
+  UniString wide;
+  ASSERT_EQ(wide.SetFromUtf8(page.c_str()), STATUS_OK);
+  const std::pair<const char*, const char*> cases[] = {
+      {"/gzip.html", "gzip"}, {"/zlib.html", "deflate"}, {"/raw.html", "deflate"}, {"/twice.html", "gzip, gzip"}};
+  for (const auto& [path, coding] : cases) {
+    SCOPED_TRACE(path);
+    PageDocument* document = nullptr;
+    const std::string dump = LoadPage(path, &document);
+    ASSERT_TRUE(document);
+    // The server sent it coded; the document holds it decoded.
+    ByteString sent;
+    ASSERT_EQ(document->GetUrl().CopyStringAttribute(URL_STR_CONTENT_ENCODING, &sent), STATUS_OK);
+    EXPECT_STREQ(sent.CStr(), coding);
+    EXPECT_EQ(dump, tree_builder_test::DumpOf(page));
+    EXPECT_TRUE(document->IsParseEndDone());
+    EXPECT_EQ(document->GetTextOffset(), wide.Length());
   }
   nginx_.Stop();
 }

@@ -71,15 +71,50 @@ bool CacheContent::Spill() {
   file_size_ = held;
   spill_position_ = UINT64_MAX;
   bytes_.Free();
+  // Without a block every append is a write of its own.
+  block_ = MakeOwnArray<uint8_t>(SPILL_BLOCK);
+  block_used_ = 0;
   return true;
 }
 
 void CacheContent::DropSpill() noexcept {
+  if (block_) WipeBytes(block_.get(), SPILL_BLOCK);
+  block_.reset();
+  block_used_ = 0;
   if (!spill_) return;
   spill_->Close().Ignore();
   spill_->DeleteRecursive(false).Ignore();
   spill_.reset();
   file_size_ = 0;
+}
+
+Status CacheContent::WriteToFile(const uint8_t* data, size_t size) {
+  // Appending and reading take turns on one file: move only when a read
+  // left the position elsewhere.
+  const uint64_t at = file_size_ - block_used_;
+  const bool placed = spill_position_ == at;
+  spill_position_ = UINT64_MAX;
+  if (!placed) RETURN_IF_ERROR(spill_->SetPosition(static_cast<int64_t>(at)));
+  RETURN_IF_ERROR(spill_->Write(data, static_cast<int64_t>(size)));
+  spill_position_ = at + size;
+  return STATUS_OK;
+}
+
+Status CacheContent::WriteBlock() {
+  if (block_used_ == 0) return STATUS_OK;
+  RETURN_IF_ERROR(WriteToFile(block_.get(), block_used_));
+  // The position stands after the block, which the size counted already.
+  spill_position_ = file_size_;
+  block_used_ = 0;
+  return STATUS_OK;
+}
+
+void CacheContent::Finish() noexcept {
+  finished_ = true;
+  if (!spill_ || !block_) return;
+  // Bytes that cannot reach the file stay readable from the block.
+  if (WriteBlock().IsError()) return;
+  block_.reset();
 }
 
 Status CacheContent::ConstructLocalFile(const uni_char* path) {
@@ -128,17 +163,26 @@ Status CacheContent::Write(const uint8_t* data, size_t size) {
   // One try per fill: a folder that cannot take the file now is not asked
   // again at every write.
   if (!spill_ && !spill_refused_ && bytes_.Length() + size > MemoryLimit(content_code_)) spill_refused_ = !Spill();
-  if (spill_) {
-    // Appending and reading take turns on one file: move only when a read
-    // left the position elsewhere.
-    if (spill_position_ != file_size_) {
-      spill_position_ = UINT64_MAX;
-      RETURN_IF_ERROR(spill_->SetPosition(static_cast<int64_t>(file_size_)));
-    }
-    spill_position_ = UINT64_MAX;
-    RETURN_IF_ERROR(spill_->Write(data, static_cast<int64_t>(size)));
+  if (spill_ && !block_) {
+    RETURN_IF_ERROR(WriteToFile(data, size));
     file_size_ += size;
-    spill_position_ = file_size_;
+  } else if (spill_) {
+    // Many small appends would each be a write of the file: they gather in
+    // the block, and a block's worth at once goes straight to the file.
+    for (size_t left = size; left > 0;) {
+      if (block_used_ == 0 && left >= SPILL_BLOCK) {
+        RETURN_IF_ERROR(WriteToFile(data, left));
+        file_size_ += left;
+        break;
+      }
+      const size_t n = std::min(left, SPILL_BLOCK - block_used_);
+      std::memcpy(block_.get() + block_used_, data, n);
+      block_used_ += n;
+      file_size_ += n;
+      data += n;
+      left -= n;
+      if (block_used_ == SPILL_BLOCK) RETURN_IF_ERROR(WriteBlock());
+    }
   } else {
     RETURN_IF_ERROR(bytes_.Write(data, size));
   }
@@ -167,15 +211,27 @@ size_t CacheContent::CopyAt(uint64_t offset, uint8_t* out, size_t room) const {
     return n;
   }
   CoreFile* file = spill_ ? spill_.get() : file_.get();
-  int64_t count = 0;
-  const bool placed = spill_ && spill_position_ == offset;
-  spill_position_ = UINT64_MAX;
-  if ((!placed && file->SetPosition(static_cast<int64_t>(offset)) != STATUS_OK) ||
-      file->Read(out, static_cast<int64_t>(n), &count) != STATUS_OK) {
-    return 0;
+  // A spill file's last bytes may still be in the block.
+  const uint64_t in_file = spill_ ? file_size_ - block_used_ : size;
+  size_t done = 0;
+  if (offset < in_file) {
+    const size_t wanted = static_cast<size_t>(std::min<uint64_t>(n, in_file - offset));
+    int64_t count = 0;
+    const bool placed = spill_ && spill_position_ == offset;
+    spill_position_ = UINT64_MAX;
+    if ((!placed && file->SetPosition(static_cast<int64_t>(offset)) != STATUS_OK) ||
+        file->Read(out, static_cast<int64_t>(wanted), &count) != STATUS_OK) {
+      return 0;
+    }
+    if (spill_) spill_position_ = offset + static_cast<uint64_t>(count);
+    done = static_cast<size_t>(count);
+    if (done < wanted) return done;
   }
-  if (spill_) spill_position_ = offset + static_cast<uint64_t>(count);
-  return static_cast<size_t>(count);
+  if (done < n) {
+    std::memcpy(out + done, block_.get() + (offset + done - in_file), n - done);
+    done = n;
+  }
+  return done;
 }
 
 Status CacheContent::CreateReader(MessageRouter* listener, bool no_decoders, bool decode_encoding, Window* window,

@@ -40,12 +40,16 @@ class CacheContent {
   // cache settings) the bytes move to a file of the cache folder, which
   // goes with the content; a file that cannot be made keeps them in memory.
   Status Write(const uint8_t* data, size_t size);
-  // The bytes held in memory (none once moved to a file).
-  uint64_t MemoryHeld() const noexcept { return bytes_.Length(); }
+  // The bytes held in memory: once moved to a file, only the appended bytes
+  // not yet written to it (under SPILL_BLOCK; none once finished).
+  uint64_t MemoryHeld() const noexcept { return bytes_.Length() + block_used_; }
+  // Appends to the file are gathered into writes of this size.
+  static constexpr size_t SPILL_BLOCK = 32 * 1024;
   bool IsSpilled() const noexcept { return spill_ != nullptr; }
   // The memory limit in bytes for a content code; never under 64 KB.
   static uint64_t MemoryLimit(int content_code) noexcept;
-  void Finish() noexcept { finished_ = true; }
+  // The gathered bytes go to the file; kept in memory when they cannot.
+  void Finish() noexcept;
   bool IsFinished() const noexcept { return finished_; }
   // Drops the bytes (wiped) and starts over unfinished; the description stays.
   void Empty() noexcept;
@@ -105,6 +109,9 @@ class CacheContent {
   // Moves the bytes held into a new spill file; false when none is made.
   bool Spill();
   void DropSpill() noexcept;
+  // Writes the gathered bytes after the file's written part.
+  Status WriteBlock();
+  Status WriteToFile(const uint8_t* data, size_t size);
 
   UrlRecord* record_;
   Kind kind_ = Kind::MEMORY;
@@ -113,6 +120,9 @@ class CacheContent {
   Own<CoreFile> file_;
   Own<CoreFile> spill_;
   uint64_t file_size_ = 0;
+  // Bytes appended to a spill file gather here; file_size_ counts them.
+  Own<uint8_t[]> block_;
+  size_t block_used_ = 0;
   uint64_t written_ = 0;
   ByteString mime_type_;
   ByteString content_encoding_;

@@ -147,7 +147,12 @@ size_t UrlReader::FetchMoreOrRaise() {
     // A full buffer is emptied by the caller first; then more may come.
     pull_more_ = FirstDecoder() ? true : (content_ && position_ + used_ < content_->Size());
   }
+  // A data message posted through the source reader went to the same
+  // handler, and this fetch answers it too: left pending, it would hold back
+  // every later one once the chain stops reading its source (a decoder that
+  // ended before its input did).
   pending_ = false;
+  if (source_) source_->pending_ = false;
   Data_Decoder* first = FirstDecoder();
   if (!first) return used_;
   if (Data_Decoder::ChainFailed(first)) {
@@ -207,6 +212,13 @@ void UrlReader::NotifyHandler(MessageId id, MessageParam url, MessageParam param
 
 void UrlReader::AppendDecoder(Own<Data_Decoder> decoder) noexcept {
   if (decoder) decoder.release()->AppendTo(&decoders_);
+}
+
+void UrlReader::AppendDecoders(ListHead* chain) noexcept {
+  while (ListItem* item = chain->First()) {
+    item->Unlink();
+    item->AppendTo(&decoders_);
+  }
 }
 
 Status UrlReader::SetupDecoders(bool no_decoders, Window* window) {

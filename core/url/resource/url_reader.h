@@ -120,6 +120,8 @@ class UrlReader final : public DataDecoderSource {
   Status SetupDecoders(bool no_decoders, Window* window);
   // Takes the decoder; it becomes the stage under the present ones.
   void AppendDecoder(Own<Data_Decoder> decoder) noexcept;
+  // Takes every stage of the chain, in its order, under the present ones.
+  void AppendDecoders(ListHead* chain) noexcept;
   Data_Decoder* FirstDecoder() const noexcept { return static_cast<Data_Decoder*>(decoders_.First()); }
 
   // The charset the first stage decodes from; without a stage the

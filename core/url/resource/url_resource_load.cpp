@@ -1,5 +1,6 @@
 // The resource's side of loading: making and starting the loader, its
 // messages, pulling its data into the content and telling the listeners.
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -528,11 +529,19 @@ void UrlResource::PullData() {
     }
   }
   bool stored = false;
+  // Each read overwrites the last; what the buffer held is wiped once,
+  // before it is freed, however the pull ends.
+  size_t used = 0;
+  const struct WipeUsed {
+    uint8_t* bytes;
+    const size_t& used;
+    ~WipeUsed() { WipeBytes(bytes, used); }
+  } wipe{buffer.get(), used};
   while (loader_) {
     const size_t n = loader_->ReadRaw(buffer.get(), size);
     if (n == 0) break;
+    used = std::max(used, n);
     const Status written = content->Write(buffer.get(), n);
-    WipeBytes(buffer.get(), n);
     if (written != STATUS_OK) {
       RecordErrorCondition(written).Ignore();
       FailLoad(NETERR_NO_MEMORY);

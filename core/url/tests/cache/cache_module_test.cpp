@@ -217,6 +217,13 @@ TEST_F(CacheModuleTest, AKilledRunKeepsItsIndexAsOfItsLastHousekeepingAndLeavesN
   ASSERT_EQ(BodyFiles(), 2);
   std::filesystem::create_directory(folder / "nbr0000Zc");
   { std::ofstream(folder / "keep.txt") << "mine"; }
+  // Links named as bodies lead out of the folder: what they lead to stays.
+  const std::filesystem::path outside = folder.parent_path() / "outside";
+  std::filesystem::create_directories(outside / "inner");
+  { std::ofstream(outside / "file.txt") << "outside"; }
+  { std::ofstream(outside / "inner" / "deep.txt") << "deep"; }
+  std::filesystem::create_symlink(outside / "file.txt", folder / "nbr0000Yc");
+  std::filesystem::create_directory_symlink(outside / "inner", folder / "nbr0000Xc");
 
   urls_.Destroy();
   std::filesystem::remove(folder / "dcache4.url.old");
@@ -233,6 +240,8 @@ TEST_F(CacheModuleTest, AKilledRunKeepsItsIndexAsOfItsLastHousekeepingAndLeavesN
   EXPECT_EQ(BodyFiles(), 2);
   EXPECT_TRUE(std::filesystem::is_directory(folder / "nbr0000Zc"));
   EXPECT_TRUE(std::filesystem::exists(folder / "keep.txt"));
+  EXPECT_TRUE(std::filesystem::exists(outside / "file.txt"));
+  EXPECT_TRUE(std::filesystem::exists(outside / "inner" / "deep.txt"));
 }
 
 TEST_F(CacheModuleTest, TheCachePageListsEveryStoredUrlEscaped) {

@@ -75,6 +75,15 @@ class CacheContentSpillTest : public CoreFixture {
     return count;
   }
 
+  // The one spill file of the cache folder.
+  std::filesystem::path SpillFile() {
+    const std::filesystem::path folder = prefs_.Folder().Host(u"\\Profile\\cache");
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+      if (entry.path().filename().string().rfind("nbr_", 0) == 0) return entry.path();
+    }
+    return {};
+  }
+
   UrlPrefsRunning prefs_;
   UrlService service_;
   UrlHandle url_;
@@ -85,11 +94,17 @@ TEST_F(CacheContentSpillTest, ABodyPastTheLimitIsReadFromItsFile) {
   const std::string body = Pattern(1000 * 1000 + 17);
   WriteAll(content, body);
   EXPECT_TRUE(content->IsSpilled());
-  EXPECT_EQ(content->MemoryHeld(), 0u);
+  // Only the appends not yet written out stay in memory, and they read
+  // back with the file's bytes; once finished, none.
+  EXPECT_LT(content->MemoryHeld(), CacheContent::SPILL_BLOCK);
+  EXPECT_GT(content->MemoryHeld(), 0u);
   EXPECT_EQ(content->Size(), body.size());
   EXPECT_EQ(content->BytesWritten(), body.size());
   EXPECT_EQ(SpillFiles(), 1);
+  EXPECT_EQ(ReadAll(*content), body);
   content->Finish();
+  EXPECT_EQ(content->MemoryHeld(), 0u);
+  EXPECT_EQ(std::filesystem::file_size(SpillFile()), body.size());
   EXPECT_EQ(ReadAll(*content), body);
   uint8_t two[2];
   ASSERT_EQ(content->CopyAt(body.size() - 1, two, 2), 1u);
@@ -135,7 +150,11 @@ TEST_F(CacheContentSpillTest, EachKindHasItsLimitAndSecurePagesStayOffTheDisk) {
     CacheContent* content = Content(c.url, c.code);
     WriteAll(content, Pattern(c.size));
     EXPECT_EQ(content->IsSpilled(), c.spilled);
-    EXPECT_EQ(content->MemoryHeld(), c.spilled ? 0u : c.size);
+    if (c.spilled) {
+      EXPECT_LT(content->MemoryHeld(), CacheContent::SPILL_BLOCK);
+    } else {
+      EXPECT_EQ(content->MemoryHeld(), c.size);
+    }
     EXPECT_EQ(ReadAll(*content), Pattern(c.size));
   }
   // A setting that lets the disk keep secure pages lets them spill.

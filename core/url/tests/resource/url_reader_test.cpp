@@ -536,6 +536,45 @@ TEST_F(UrlReaderTest, OneDataMessageIsPendingAtATime) {
   EXPECT_FALSE(quiet->HasPendingMessage());
 }
 
+// A stage that tells of data through its source on its first read and
+// ends there, before its input does.
+class EndsEarlyDecoder : public Data_Decoder {
+ public:
+  size_t Read(uint8_t* out, size_t room, DataDecoderSource* source, bool* reached, bool* more) override {
+    if (IsFinished()) return 0;
+    const size_t n = Data_Decoder::Read(out, room, source, reached, more);
+    source->NotifyDataArrived();
+    SetFinished();
+    *more = false;
+    return n;
+  }
+};
+
+// A fetch answers what was posted through the source reader as well: the
+// end of the load still reaches the handler when the chain no longer reads
+// its source.
+TEST_F(UrlReaderTest, TheEndReachesTheHandlerAfterAChainEndedEarly) {
+  Store("abc", false);
+  ASSERT_EQ(url_.Record()->SetIntAttribute(URL_INT_LOAD_STATE, URL_LOAD_STATE_LOADING), STATUS_OK);
+  Own<UrlReader> reader = Reader(CONTENT_TEXT, true, &router_);
+  reader->AppendDecoder(MakeOwn<EndsEarlyDecoder>());
+  bool more = false;
+  ASSERT_EQ(reader->FetchMore(&more), 3u);
+  reader->Discard(3);
+  RunDue();
+  ASSERT_EQ(recorder_.seen.size(), 1u);
+  // The handler answers the notice; the URL still loads.
+  EXPECT_EQ(reader->FetchMore(&more), 0u);
+  EXPECT_TRUE(more);
+  EXPECT_FALSE(reader->HasPendingMessage());
+  ASSERT_EQ(url_.Record()->SetIntAttribute(URL_INT_LOAD_STATE, URL_LOAD_STATE_LOADED), STATUS_OK);
+  reader->NotifyHandler(MSG_URL_DATA_ARRIVED, reinterpret_cast<MessageParam>(url_.Record()), 0);
+  RunDue();
+  EXPECT_EQ(recorder_.seen.size(), 2u);
+  EXPECT_EQ(reader->FetchMore(&more), 0u);
+  EXPECT_FALSE(more);
+}
+
 TEST_F(UrlReaderTest, ReaderKeepsItsRecordInUse) {
   Store("abc", true);
   UrlRecord* record = url_.Record();
