@@ -80,6 +80,7 @@
 #include "core/style/computed/style_item_pool_module.h"
 #include "core/style/computed/viewport_meta.h"
 #include "core/style/fonts/fonts_module.h"
+#include "core/style/media/media_environment.h"
 #include "core/style/module/style_module.h"
 #include "core/url/auth/digest_auth.h"
 #include "core/url/cache/disk_cache.h"
@@ -464,6 +465,9 @@ Status InstallCoreModules() {
   // The shared screen locks through the system; the core asks it about the device screen.
   DruvScreenDevice::Install(&modules.system_screen);
   modules.port_objects.SetScreenInfoFactory(&DruvScreenInfo::Create);
+  // Media queries ask the port's screen about the device.
+  SetMediaScreenSource(
+      []() -> PortScreenInfo* { return g_modules ? g_modules->port_objects.ScreenInfo() : nullptr; });
   SetUrlSocketAddressFactory(&PortSocketAddress::Create);
   SetImageTypeDetector(&DetectImageFormat);
   // The tree measures CSS lengths with the style code's rules.

@@ -86,6 +86,7 @@ class MarkupDocument : public AttrValueObject,
   void SetLoadInfo(const DocumentLoadInfo& info) noexcept { load_info_ = info; }
   // Null without layout; not owned.
   void SetLayoutState(PageLayoutState* layout_state) noexcept { layout_state_ = layout_state; }
+  PageLayoutState* LayoutState() const noexcept { return layout_state_; }
   // The page's character sets, as the layout state is made (layout gives
   // the state itself): the default's and then the window's script family,
   // and the reader's charset as the document's. STATUS_NO_MEMORY.

@@ -944,12 +944,12 @@ void LineItem::Traverse(BoxTraversal* traversal, CascadeNode* node, ContainerCon
       traversal->Translate(-segments[i].visual_x, 0);
     }
   } else {
-    // The next line may start inside the element this one starts with.
+    // The next line may start inside the element this one starts with, or
+    // inside a later one, whose words up to this line's end are still its.
     for (MarkupNode* element = first_element_; element;) {
       if (!side->VisitLineElement(traversal, node, this, element, &justification)) break;
-      if (traversal->targetDone || traversal->failed) break;
+      if (traversal->targetDone || traversal->failed || element == end_element) break;
       element = side->NextLineElement(element);
-      if (element == end_element) break;
     }
     VisitReplacedBoxes(traversal, node, container, end_element);
   }

@@ -1,10 +1,12 @@
 // Where media queries get the values they compare with: the device screen
 // from the platform's screen information, the viewport of a document from
-// the layout above (its page layout state and document view), and the em
-// size from the font-and-colour preferences. Both sources are installed at
-// start-up and are not owned; without them the device reads as an empty
-// screen of 96 dpi and a document's viewport as the device. Core thread
-// only.
+// its page layout state (its media width and the visible height of its
+// view), and the em size from the font-and-colour preferences. The screen
+// getter is installed at start-up; a viewport source installed in place of
+// the page layout state answers for every document. Neither is owned.
+// Without a screen the device reads as an empty screen of 96 dpi, and a
+// document without a layout state has the device as its viewport. Core
+// thread only.
 #pragma once
 
 #include <cstdint>
@@ -23,8 +25,11 @@ class MediaViewportSource {
   virtual bool GetVisibleHeight(const MarkupDocState* doc_state, int32_t* height) = 0;
 };
 
-// Null removes.
-void SetMediaScreenSource(PortScreenInfo* screen) noexcept;
+// The platform's screen information is made as the port starts, after the
+// getter is installed; the getter may answer null. Null removes.
+using MediaScreenGetter = PortScreenInfo* (*)();
+void SetMediaScreenSource(MediaScreenGetter getter) noexcept;
+// Null gives the page layout states back their say.
 void SetMediaViewportSource(MediaViewportSource* source) noexcept;
 
 // The values for a document, or for the device alone without one.

@@ -329,10 +329,16 @@ media_list
 
 media_query
   : media_query_prefix CSS_TOKEN_IDENT opt_space open_media_query media_expression_list
+  | open_media_query_for_all media_expression opt_space media_expression_list
   ;
 
 open_media_query
   : %empty { STEP(P->OpenMediaQuery($-1.token.start, $-1.token.length, $-2.word != 0)); }
+  ;
+
+/* A query that starts with its first feature test stands for all media. */
+open_media_query_for_all
+  : %empty { STEP(P->OpenMediaQueryForAll()); }
   ;
 
 media_query_prefix

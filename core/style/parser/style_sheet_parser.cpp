@@ -379,7 +379,12 @@ bool StyleSheetParser::AppendMediaQuery() noexcept {
 
 bool StyleSheetParser::OpenMediaQuery(int32_t type_start, int32_t type_length, bool negated) noexcept {
   const int32_t type = source_->LookupMediaType(type_start, type_length);
-  const int32_t word = (type < 0 ? 0 : type & 0xFFF) | (negated ? 0x1000 : 0);
+  return OpenMediaQueryWord((type < 0 ? 0 : type & 0xFFF) | (negated ? 0x1000 : 0));
+}
+
+bool StyleSheetParser::OpenMediaQueryForAll() noexcept { return OpenMediaQueryWord(CSS_MEDIA_ALL); }
+
+bool StyleSheetParser::OpenMediaQueryWord(int32_t word) noexcept {
   StyleHandle query = nullptr;
   if (!Check(target_->CreateMediaQuery(word, &query))) return false;
   if (media_query_) target_->DeleteMediaQuery(media_query_);

@@ -112,6 +112,7 @@ class StyleSheetParser {
   bool SetMediaList() noexcept;
   bool AppendMediaQuery() noexcept;
   bool OpenMediaQuery(int32_t type_start, int32_t type_length, bool negated) noexcept;
+  bool OpenMediaQueryForAll() noexcept;
   bool AddMediaExpression(int32_t feature_start, int32_t feature_length) noexcept;
 
   bool ReportUnknownProperty(int32_t start, int32_t length) noexcept;
@@ -156,6 +157,8 @@ class StyleSheetParser {
   // The selectors moved in, the rule added; deleted on failure.
   bool FinishRule(StyleHandle rule) noexcept;
   bool LastCompoundEndsInPseudoElement() const noexcept;
+  // A media query of that type word replaces the current one.
+  bool OpenMediaQueryWord(int32_t word) noexcept;
   void DeleteCompounds() noexcept;
   void DeleteSelectors() noexcept;
   int32_t RunGrammar() noexcept;

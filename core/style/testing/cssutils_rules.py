@@ -23,7 +23,8 @@ def media_form(media_list):
         negated = bool(words) and words[0].lower() == "not"
         if words and words[0].lower() in ("not", "only"):
             words = words[1:]
-        kind = MEDIA_TYPES.get(words[0].lower(), 64) if words and not words[0].startswith("(") else 0
+        # A query that starts with its feature test stands for all media.
+        kind = MEDIA_TYPES.get(words[0].lower(), 64) if words and not words[0].startswith("(") else 128
         queries.append("%s%d:%d" % ("not " if negated else "", kind, text.count("(")))
     return ",".join(queries)
 
@@ -71,14 +72,14 @@ def selector_refused(text, pseudo):
     return False
 
 
-# Listed difference: a media query without a media type is not CSS 2.1; the
+# Listed difference: "not" and "only" need a media type after them; the
 # @media rule is a syntax error and skipped.
 def media_refused(media_list):
     for text in media_list.mediaText.split(","):
         words = text.strip().split()
-        if words and words[0].lower() in ("not", "only"):
-            words = words[1:]
-        if not words or words[0].startswith("("):
+        if not words:
+            return True
+        if words[0].lower() in ("not", "only") and (len(words) < 2 or words[1].startswith("(")):
             return True
     return False
 

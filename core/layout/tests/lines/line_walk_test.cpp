@@ -286,6 +286,22 @@ TEST_F(LineWalkTest, AnInlineElementOverALineBreakIsEnteredOnEachOfItsLines) {
   EXPECT_EQ(log.words.back().inside, "");
 }
 
+// The next line starts inside the text after the element: this line still
+// shows that text's words up to its end.
+TEST_F(LineWalkTest, ATextGoingOnPastTheLineAfterAnInlineElementShowsItsWordsOnBoth) {
+  LineLog log(&document_);
+  Walk("<div style='width:150px'>aaaa <b id=b>bb</b> cccc dddd eeee ffff gggg</div>", &log);
+  const std::vector<std::string> expected = {"aaaa", "bb", "cccc", "dddd", "eeee", "ffff", "gggg"};
+  std::vector<std::string> texts;
+  for (const Word& w : log.words) texts.push_back(w.text);
+  EXPECT_EQ(texts, expected);
+  ASSERT_EQ(log.words.size(), expected.size());
+  // "cccc" follows the element on the first line, and the text goes on
+  // on the next.
+  EXPECT_EQ(log.words[2].line_y, log.words[0].line_y);
+  EXPECT_GT(log.words.back().line_y, log.words[0].line_y);
+}
+
 TEST_F(LineWalkTest, APointOnAWordFindsItsTextThroughTheSameWalk) {
   LineLog log(&document_);
   Walk("<div style='width:400px;padding-left:10px'>one <b id=b>two</b> three</div>", &log);

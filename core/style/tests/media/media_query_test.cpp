@@ -99,6 +99,12 @@ TEST(MediaQueryListTest, EvaluatesToTheMatchingTypeSet) {
       {"all and (width: 240px) and (height: 321px)", Viewport(240, 320), 0},
       {"speech", Viewport(240, 320), 64},
       {"not tv", Viewport(240, 320), 0xF5F},
+      // A query that starts with its feature test is one of all media.
+      {"(min-width: 0)", Viewport(240, 320), 128},
+      {"(aspect-ratio: 4/3)", Viewport(320, 240), 128},
+      {"(max-width: 1023px)", Viewport(480, 900), 128},
+      {"(max-width: 1023px)", Viewport(1024, 900), 0},
+      {"(min-width: 200px) and (max-width: 300px), print", Viewport(240, 320), 129},
   };
   for (const EvaluationCase& c : cases) {
     MediaQueryList list;
@@ -123,7 +129,8 @@ TEST(MediaQueryListTest, SyntaxErrorsKeepTheList) {
   MediaQueryList list;
   ASSERT_EQ(ParseList(&list, "print, tv"), STATUS_OK);
   for (const char* text :
-       {"screen and", "screen,", "(min-width: 1px)", "screen and (width 1px)", "a b"}) {
+       {"screen and", "screen,", "(min-width: 1px) screen", "and (min-width: 1px)",
+        "not (min-width: 1px)", "screen and (width 1px)", "a b"}) {
     EXPECT_EQ(ParseList(&list, text), STATUS_CSS_PARSE_ERROR) << text;
     EXPECT_EQ(Serialized(list), "print, tv") << text;
   }
@@ -154,6 +161,8 @@ TEST(MediaQueryListTest, SerializesQueriesAsTheyReadBack) {
       // A value of a type that never holds: the query is kept as invalid.
       {"handheld and (max-device-wsoolution: 96pi)", "handheld"},
       {"all and (width: 90deg)", "all"},
+      {"(max-width: 1023px)", "all and (max-width: 1023px)"},
+      {"(color) AND (min-width: 2em), print", "all and (color) and (min-width: 2em), print"},
   };
   for (const auto& [text, expected] : cases) {
     MediaQueryList list;
@@ -363,11 +372,12 @@ class ViewportDouble : public MediaViewportSource {
   bool GetVisibleHeight(const MarkupDocState*, int32_t*) override { return false; }
 };
 
+ScreenDouble g_screen;
+
 // A document's view gives the width; the device the rest.
 TEST(MediaQueryListTest, DocumentsUseTheirViewportAndTheDevice) {
-  ScreenDouble screen;
   ViewportDouble viewport;
-  SetMediaScreenSource(&screen);
+  SetMediaScreenSource([]() -> PortScreenInfo* { return &g_screen; });
   SetMediaViewportSource(&viewport);
   MarkupDocState state;
   MediaQueryList list;
@@ -425,6 +435,9 @@ TEST(MediaQueryListTest, ViewportQueriesAgreeWithChromium) {
       "screen and (min-width: 200px) and (max-width: 300px) and (min-height: 300px)",
       "screen and (max-width: 5)",
       "screen and (max-width: 240px), not all",
+      "(max-width: 240px)",
+      "(min-width: 241px) and (max-width: 800px)",
+      "(max-width: 239px), print",
   };
   const std::vector<std::pair<int32_t, int32_t>> sizes = {{240, 320}, {800, 600}};
   std::string query_file;

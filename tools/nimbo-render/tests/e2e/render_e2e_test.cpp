@@ -141,6 +141,8 @@ const char* const kGeometryPages[] = {
     "quirks_margins",
     // Inline blocks standing in lines after their left margins.
     "inline_blocks",
+    // Media rules of queries that start with a feature test, at the view's width.
+    "media_widths",
 };
 const int32_t kWidths[] = {500, 750, 1000};
 constexpr int32_t kViewHeight = 600;
