@@ -96,6 +96,31 @@ TEST(ListModelTest, OptionAndItemIndexesMapThroughGroups) {
   EXPECT_FALSE(model.RemoveGroup(5));
 }
 
+TEST(ListModelTest, TheItemOnARowMatchesAWalkOverEveryItem) {
+  // Nested groups, an empty group, ends back to back and options between.
+  ListModel model;
+  const char* shape = "oHooHoEEoHEHHoEoEooHo";  // o option, H header, E end
+  for (const char* p = shape; *p != 0; ++p) {
+    const Status status = *p == 'o' ? model.AddItem(u"x", nullptr, -1) : model.AddGroupEntry(*p == 'H', u"g");
+    ASSERT_EQ(status, STATUS_OK);
+  }
+  int32_t row = 0, depth = 0;
+  for (int32_t item = 0; item <= model.ItemCount(); ++item) {
+    const bool end = item < model.ItemCount() && model.GetItem(item)->IsGroupEnd();
+    if (end) {
+      --depth;
+      continue;
+    }
+    int32_t open = -1;
+    EXPECT_EQ(model.ItemAtRow(row, &open), item) << row;
+    EXPECT_EQ(open, item < model.ItemCount() ? depth : std::max(0, depth)) << row;
+    if (item < model.ItemCount() && model.GetItem(item)->IsGroupHeader()) ++depth;
+    ++row;
+  }
+  int32_t open = -1;
+  EXPECT_EQ(model.ItemAtRow(row + 5, &open), model.ItemCount());
+}
+
 TEST(ListModelTest, RowsAndOptionsAtOffsetsCountHeadersButNotEnds) {
   ListModel model;
   ASSERT_EQ(model.AddItem(u"a", nullptr, -1), STATUS_OK);
@@ -436,6 +461,31 @@ TEST_F(ListWidgetTest, RowsWithoutHeightNeitherDivideNorMatchPoints) {
   EXPECT_EQ(list_->GetModel()->OptionAt(5), -1);
   list_->Paint(PixelRect{0, 0, 120, 79}, 0);
   widgets_.SetPainterSet(painters_.get());
+}
+
+TEST_F(ListWidgetTest, AScrolledGroupedListPaintsFromItsFirstVisibleRowIndented) {
+  Make(false, {}, 3);
+  ASSERT_EQ(list_->BeginGroup(u"G"), STATUS_OK);
+  for (const char16_t* name : {u"a", u"b", u"c", u"d", u"e"}) ASSERT_EQ(list_->AddItem(name), STATUS_OK);
+  ASSERT_EQ(list_->EndGroup(), STATUS_OK);
+  ASSERT_EQ(list_->AddItem(u"z"), STATUS_OK);
+  // Rows: G a b c d e z; scrolled by three rows c d e are in view.
+  list_->GetScrollbar()->SetValue(3 * ROW, false, true, false);
+  RecordingTextView& text = text_source_.text_view;
+  text.log.Clear();
+  list_->Paint(PixelRect{0, 0, 120, 49}, 0);
+  std::u16string drawn;
+  int32_t first_x = -1;
+  for (int i = 0; i < text.log.Count(); ++i) {
+    const ViewCall& call = text.log.At(i);
+    if (!call.Is("DrawString")) continue;
+    drawn += static_cast<char16_t>(call.e);
+    if (first_x < 0) first_x = call.a;
+  }
+  EXPECT_EQ(drawn.substr(0, 3), u"cde");
+  EXPECT_LE(drawn.size(), 5u);
+  // Frame 2, the group's indent 10, the item margin 2.
+  EXPECT_EQ(first_x, 2 + ListModel::GROUP_INDENT + 2);
 }
 
 TEST_F(ListWidgetTest, AddingWithoutMemoryLeavesTheListAsItWas) {
