@@ -456,7 +456,9 @@ bool ListWidget::HandleInputAction(InputCommand* action) {
       if (c == 0 || (c >= FIRST_NAMED_KEY && c <= LAST_NAMED_KEY)) return false;
       const int32_t match = model_.FindTypeahead(list_typeahead::Add(c));
       if (match >= 0) {
-        model_.SelectAll(false);
+        // In single choice only the current option is ever selected, and
+        // selecting another deselects it; multiple choice clears them all.
+        if (model_.IsMultiple()) model_.SelectAll(false);
         model_.Select(match, true);
         changed = match != old_selected;
       }
