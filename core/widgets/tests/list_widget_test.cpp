@@ -12,6 +12,7 @@
 #include "core/prefs/pref_module.h"
 #include "core/widgets/base/widget_prefs.h"
 #include "core/widgets/tests/list_fixture.h"
+#include "core/widgets/skin/skin_registry.h"
 #include "core/widgets/tests/skin_fixture.h"
 
 namespace widgets_test {
@@ -441,6 +442,36 @@ TEST_F(ListWidgetTest, RowsTakeSelectionDisabledAndTheirOwnColours) {
     list_.reset();
   }
   widgets_.SetPainterSet(painters_.get());
+}
+
+TEST_F(ListWidgetTest, RowsInInterfaceColoursTakeTheSkinsRowByState) {
+  MemoryBitmap::Install();
+  skin_test::FixedUiDefaults ui;
+  PngSkinImageDecoder decoder;
+  SkinRegistry registry(&decoder, &ui);
+  ASSERT_TRUE(registry
+                  .Load(SkinPreferences(),
+                        skin_test::PlainStorage({{"skin.ini", "[Listitem Skin]\nColor = #00ff00\n"
+                                                              "[Listitem Skin.selected]\nColor = #ff00ff\n"}}),
+                        nullptr)
+                  .IsOk());
+  WidgetPainterSet painters(MakeOwn<ClassicWidgetPainter>(&registry, &ui));
+  widgets_.SetPainterSet(&painters);
+  const struct {
+    bool selected, own_background;
+    int32_t fill;
+  } cases[] = {{false, false, 0x00FF00}, {true, false, 0xFF00FF}, {false, true, 0x123456}, {true, true, 0xFF00FF}};
+  for (const auto& c : cases) {
+    Make(true, {u"row"});
+    if (c.own_background) list_->SetItemBackgroundColour(0, 0x123456);
+    list_->GetItem(0)->SetSelected(c.selected);
+    view_.log.Clear();
+    list_->Paint(PixelRect{0, 0, 120, 79}, 0);
+    EXPECT_TRUE(Logged(view_.log, "SetColor", c.fill)) << c.selected << c.own_background;
+    list_.reset();
+  }
+  widgets_.SetPainterSet(painters_.get());
+  PortBitmap::SetMaker(nullptr);
 }
 
 TEST_F(ListWidgetTest, RowsWithoutHeightNeitherDivideNorMatchPoints) {
