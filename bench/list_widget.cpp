@@ -6,44 +6,16 @@
 
 #include <string>
 
-#include "core/base/module/core.h"
-#include "core/base/status/raise.h"
-#include "core/modules/module_slots.h"
+#include "bench/widget_bench_core.h"
 #include "core/prefs/input/input_command.h"
-#include "core/widgets/base/widgets_module.h"
 #include "core/widgets/list/list_widget.h"
-#include "core/widgets/paint/classic_widget_painter.h"
-#include "core/widgets/paint/widget_painter_set.h"
-#include "core/widgets/testing/recording_text_view.h"
-#include "core/widgets/testing/recording_widget_view.h"
 
 namespace {
-
-class BenchTextSource : public TextViewSource {
- public:
-  TextDrawingView* GetTextView(WidgetView*) override { return &view; }
-  RecordingTextView view;
-};
 
 template <class Body>
 void WithList(benchmark::State& state, Body&& body) {
   const int64_t count = state.range(0);
-  if (!Core::Create().IsOk()) {
-    state.SkipWithError("no core");
-    return;
-  }
-  {
-    WidgetsModule widgets;
-    BenchTextSource text;
-    WidgetPainterSet painters(MakeOwn<ClassicWidgetPainter>(nullptr, nullptr));
-    if (!g_core.InstallModule(MODULE_SLOT_WIDGETS, &widgets).IsOk() ||
-        !RecoveryFrame::Run([] { g_core.InitModules(CoreStartupInfo()); }).IsOk()) {
-      state.SkipWithError("no widgets module");
-      Core::Delete();
-      return;
-    }
-    widgets.SetPainterSet(&painters);
-    TextViewSource::Install(&text);
+  RunWithWidgetCore(state, [&] {
     RecordingWidgetView view;
     FontInfo face;
     Own<ListWidget> list;
@@ -65,11 +37,7 @@ void WithList(benchmark::State& state, Body&& body) {
     } else {
       state.SkipWithError("out of memory");
     }
-    list.reset();
-    TextViewSource::Install(nullptr);
-    g_core.DestroyModules();
-  }
-  Core::Delete();
+  });
 }
 
 void MeasureAllRows(benchmark::State& state) {
