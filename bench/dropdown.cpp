@@ -6,26 +6,13 @@
 
 #include <string>
 
-#include "core/base/module/core.h"
-#include "core/base/status/raise.h"
-#include "core/modules/module_slots.h"
+#include "bench/widget_bench_core.h"
 #include "core/prefs/input/input_command.h"
-#include "core/widgets/base/widgets_module.h"
 #include "core/widgets/dropdown/dropdown_popup.h"
 #include "core/widgets/dropdown/dropdown_widget.h"
 #include "core/widgets/list/list_widget.h"
-#include "core/widgets/paint/classic_widget_painter.h"
-#include "core/widgets/paint/widget_painter_set.h"
-#include "core/widgets/testing/recording_text_view.h"
-#include "core/widgets/testing/recording_widget_view.h"
 
 namespace {
-
-class BenchTextSource : public TextViewSource {
- public:
-  TextDrawingView* GetTextView(WidgetView*) override { return &view; }
-  RecordingTextView view;
-};
 
 // A pop-up window that only keeps its rectangle.
 class SilentWindow : public PortWindow {
@@ -49,26 +36,7 @@ Status MakeSilentWindow(Own<PortWindow>* out) {
 template <class Body>
 void WithDropdown(benchmark::State& state, Body&& body) {
   const int64_t count = state.range(0);
-  if (!Core::Create().IsOk()) {
-    state.SkipWithError("no core");
-    return;
-  }
-  {
-    WidgetsModule widgets;
-    BenchTextSource text;
-    WidgetPainterSet painters(MakeOwn<ClassicWidgetPainter>(nullptr, nullptr));
-    if (!g_core.InstallModule(MODULE_SLOT_WIDGETS, &widgets).IsOk() ||
-        !RecoveryFrame::Run([] { g_core.InitModules(CoreStartupInfo()); }).IsOk()) {
-      state.SkipWithError("no widgets module");
-      Core::Delete();
-      return;
-    }
-    RecordingViewFactory views;
-    RecordingWindowSide window_side;
-    views.window_side = &window_side;
-    widgets.SetViewFactory(&views);
-    widgets.SetPainterSet(&painters);
-    TextViewSource::Install(&text);
+  RunWithWidgetCore(state, [&] {
     DropdownPopup::SetWindowFactory(&MakeSilentWindow);
     FontInfo face;
     Own<DropdownWidget> dropdown;
@@ -90,10 +58,7 @@ void WithDropdown(benchmark::State& state, Body&& body) {
     }
     dropdown.reset();
     DropdownPopup::SetWindowFactory(nullptr);
-    TextViewSource::Install(nullptr);
-    g_core.DestroyModules();
-  }
-  Core::Delete();
+  });
 }
 
 void OpenDropdown(benchmark::State& state) {

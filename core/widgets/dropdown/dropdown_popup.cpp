@@ -44,6 +44,9 @@ Status DropdownPopup::Create(Own<DropdownPopup>* out, DropdownWidget* owner) {
   RETURN_IF_ERROR(popup->FormPopupWindow::Create(WINDOW_KIND, owner->GetPlatformWindow()));
   RETURN_IF_ERROR(popup->Build());
   popup->SetOwner(owner);
+  // What the list does not use ("Close dropdown" after a release outside
+  // it) goes on to the drop-down.
+  popup->SetParentTarget(owner->GetInputTarget());
   *out = std::move(popup);
   return STATUS_OK;
 }

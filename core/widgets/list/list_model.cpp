@@ -293,6 +293,24 @@ int32_t ListModel::OptionAt(int32_t y) const {
   return OptionCount() - 1;
 }
 
+int32_t ListModel::ItemAtRow(int32_t row, int32_t* open_groups) const {
+  int32_t ends = 0, depth = 0;
+  for (int32_t j = 0; j < GroupEntryCount(); ++j) {
+    const int32_t position = GroupPosition(j);
+    const int32_t candidate = row + ends;
+    if (candidate < position) break;
+    if (items_.Get(position)->IsGroupEnd()) {
+      ++ends;
+      --depth;
+      continue;
+    }
+    if (candidate == position) break;
+    ++depth;
+  }
+  *open_groups = std::max(0, depth);
+  return std::min(row + ends, ItemCount());
+}
+
 Status ListModel::CopyFrom(ListModel* other, bool take_ownership, bool copy_current) {
   Clear();
   owns_items_ = false;

@@ -94,6 +94,9 @@ class ListModel {
   int32_t RowOffset(int32_t option_index) const;
   // -1 on a group header row or without rows; past the end the last option.
   int32_t OptionAt(int32_t y) const;
+  // The item shown on that row (the item count past the last) and the
+  // groups open above it; walks the group entries only.
+  int32_t ItemAtRow(int32_t row, int32_t* open_groups) const;
 
   // Shares the items of other; with take_ownership this model deletes them
   // and other stops owning them.

@@ -456,7 +456,9 @@ bool ListWidget::HandleInputAction(InputCommand* action) {
       if (c == 0 || (c >= FIRST_NAMED_KEY && c <= LAST_NAMED_KEY)) return false;
       const int32_t match = model_.FindTypeahead(list_typeahead::Add(c));
       if (match >= 0) {
-        model_.SelectAll(false);
+        // In single choice only the current option is ever selected, and
+        // selecting another deselects it; multiple choice clears them all.
+        if (model_.IsMultiple()) model_.SelectAll(false);
         model_.Select(match, true);
         changed = match != old_selected;
       }
@@ -621,16 +623,15 @@ void ListWidget::PaintContent(ControlPainterSet* painters, const PixelRect& /*re
   GetContentRect(&content);
   BeginClipping(content);
   const int32_t scroll = GetScrollValue();
-  int32_t y = content.y - scroll;
-  int32_t first = 0;
-  if (!model_.HasGroups()) {
-    const int32_t first_option = std::min(scroll / row, model_.OptionCount());
-    first = model_.OptionToItemIndex(first_option);
-    y += model_.RowOffset(first_option);
-  }
+  // Painting starts at the first visible row; the rows above are skipped
+  // by the group entries alone.
+  const int32_t first_row = std::max(0, scroll / row);
+  int32_t open_groups = 0;
+  const int32_t first = model_.ItemAtRow(first_row, &open_groups);
+  int32_t y = content.y - scroll + first_row * row;
   const int32_t indent_step = IsRightToLeft() ? -ListModel::GROUP_INDENT : ListModel::GROUP_INDENT;
   ListWidgetItem* current = model_.GetOption(model_.GetCurrent());
-  int32_t indent = 0;
+  int32_t indent = open_groups * indent_step;
   for (int32_t i = first; i < model_.ItemCount(); ++i) {
     ListWidgetItem* item = model_.GetItem(i);
     if (item->IsGroupEnd()) {

@@ -14,6 +14,7 @@
 #include "core/widgets/paint/widget_color_rules.h"
 #include "core/widgets/paint/widget_view_skin_canvas.h"
 #include "core/widgets/skin/skin_color.h"
+#include "core/widgets/skin/skin_registry.h"
 
 namespace {
 
@@ -334,16 +335,26 @@ int32_t ClassicWidgetPainter::DrawListItem(const PixelRect& rect, ListWidgetItem
   if (item != nullptr && item->GetTextColour() != ListWidgetItem::NO_COLOUR) text = item->GetTextColour();
   const bool selected = item != nullptr && item->IsSelected();
   const bool widget_focused = widget_ != nullptr && widget_->GetInputTarget()->IsFocused();
-  if (selected && (widget_focused || list_mode != 0)) {
+  const bool default_colours = background == EffectiveBackground() && text == EffectiveText() && !own_background;
+  const bool selection_colours = selected && (widget_focused || list_mode != 0);
+  if (selection_colours) {
     background = metrics_.GetUiColour(UI_COLOR_SELECTED_BACKGROUND);
     text = metrics_.GetUiColour(UI_COLOR_SELECTED_TEXT);
   }
   const bool widget_enabled = widget_ == nullptr || widget_->IsEnabled();
-  if (!widget_enabled || (item != nullptr && !item->IsEnabled() && !item->IsGroupHeader())) {
-    text = metrics_.GetUiColour(UI_COLOR_DISABLED_TEXT);
-  }
+  const bool item_enabled = item == nullptr || item->IsEnabled() || item->IsGroupHeader();
+  if (!widget_enabled || !item_enabled) text = metrics_.GetUiColour(UI_COLOR_DISABLED_TEXT);
   if (list_mode != 0 || own_background || selected || !FillsBackground()) {
-    Fill(background, PixelRect{rect.x - left_extension, rect.y, rect.width + left_extension, rect.height});
+    const PixelRect area{rect.x - left_extension, rect.y, rect.width + left_extension, rect.height};
+    // Rows in the interface's own colours take the skin's row where it has one.
+    bool skinned = false;
+    if ((default_colours || selection_colours) && metrics_.GetSkin() != nullptr && view_ != nullptr) {
+      uint8_t state = selected ? (widget_enabled && item_enabled ? 32 : 33) : (item_enabled ? 0 : 1);
+      if (item_focused) state |= 8;
+      WidgetViewSkinCanvas canvas(view_);
+      skinned = metrics_.GetSkin()->DrawElement(&canvas, "Listitem Skin", area, state, 0, nullptr, 0, 0, true) >= 0;
+    }
+    if (!skinned) Fill(background, area);
   }
   if (item == nullptr) return 1;
   PixelRect box = rect;

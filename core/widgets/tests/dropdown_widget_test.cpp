@@ -246,6 +246,19 @@ TEST_F(DropdownTest, APressDraggedIntoTheListPicksTheRowUnderTheRelease) {
   EXPECT_EQ(log_.Joined(), "up -1, down 2, change, up 2, popup 0");
 }
 
+TEST_F(DropdownTest, ReleasingOutsideThePopupListClosesItUnchanged) {
+  Make({u"a", u"b", u"c"});
+  ASSERT_TRUE(Act(SHOW_DROPDOWN));
+  ListWidget* list = PopupList();
+  list->OnPointerDown(WidgetPoint{10, DROP_ROW + 3}, 0, 1);
+  log_.log.clear();
+  list->OnPointerUp(WidgetPoint{10, -30}, 0, 1);
+  RunDue();
+  EXPECT_EQ(dropdown_->GetPopup(), nullptr);
+  EXPECT_EQ(dropdown_->GetSelectedIndex(), 0);
+  EXPECT_EQ(log_.Joined(), "popup 0");
+}
+
 TEST_F(DropdownTest, ReleasingOverAHeaderOrADisabledRowChangesNothing) {
   Make({});
   ASSERT_EQ(dropdown_->AddItem(u"a"), STATUS_OK);

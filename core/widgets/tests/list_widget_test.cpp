@@ -12,6 +12,7 @@
 #include "core/prefs/pref_module.h"
 #include "core/widgets/base/widget_prefs.h"
 #include "core/widgets/tests/list_fixture.h"
+#include "core/widgets/skin/skin_registry.h"
 #include "core/widgets/tests/skin_fixture.h"
 
 namespace widgets_test {
@@ -94,6 +95,31 @@ TEST(ListModelTest, OptionAndItemIndexesMapThroughGroups) {
   EXPECT_EQ(std::u16string(model.GetOption(4)->GetText()->GetText()), u"d");
   EXPECT_TRUE(model.GetItem(model.OptionToItemIndex(4) - 1)->IsGroupHeader());
   EXPECT_FALSE(model.RemoveGroup(5));
+}
+
+TEST(ListModelTest, TheItemOnARowMatchesAWalkOverEveryItem) {
+  // Nested groups, an empty group, ends back to back and options between.
+  ListModel model;
+  const char* shape = "oHooHoEEoHEHHoEoEooHo";  // o option, H header, E end
+  for (const char* p = shape; *p != 0; ++p) {
+    const Status status = *p == 'o' ? model.AddItem(u"x", nullptr, -1) : model.AddGroupEntry(*p == 'H', u"g");
+    ASSERT_EQ(status, STATUS_OK);
+  }
+  int32_t row = 0, depth = 0;
+  for (int32_t item = 0; item <= model.ItemCount(); ++item) {
+    const bool end = item < model.ItemCount() && model.GetItem(item)->IsGroupEnd();
+    if (end) {
+      --depth;
+      continue;
+    }
+    int32_t open = -1;
+    EXPECT_EQ(model.ItemAtRow(row, &open), item) << row;
+    EXPECT_EQ(open, item < model.ItemCount() ? depth : std::max(0, depth)) << row;
+    if (item < model.ItemCount() && model.GetItem(item)->IsGroupHeader()) ++depth;
+    ++row;
+  }
+  int32_t open = -1;
+  EXPECT_EQ(model.ItemAtRow(row + 5, &open), model.ItemCount());
 }
 
 TEST(ListModelTest, RowsAndOptionsAtOffsetsCountHeadersButNotEnds) {
@@ -418,6 +444,36 @@ TEST_F(ListWidgetTest, RowsTakeSelectionDisabledAndTheirOwnColours) {
   widgets_.SetPainterSet(painters_.get());
 }
 
+TEST_F(ListWidgetTest, RowsInInterfaceColoursTakeTheSkinsRowByState) {
+  MemoryBitmap::Install();
+  skin_test::FixedUiDefaults ui;
+  PngSkinImageDecoder decoder;
+  SkinRegistry registry(&decoder, &ui);
+  ASSERT_TRUE(registry
+                  .Load(SkinPreferences(),
+                        skin_test::PlainStorage({{"skin.ini", "[Listitem Skin]\nColor = #00ff00\n"
+                                                              "[Listitem Skin.selected]\nColor = #ff00ff\n"}}),
+                        nullptr)
+                  .IsOk());
+  WidgetPainterSet painters(MakeOwn<ClassicWidgetPainter>(&registry, &ui));
+  widgets_.SetPainterSet(&painters);
+  const struct {
+    bool selected, own_background;
+    int32_t fill;
+  } cases[] = {{false, false, 0x00FF00}, {true, false, 0xFF00FF}, {false, true, 0x123456}, {true, true, 0xFF00FF}};
+  for (const auto& c : cases) {
+    Make(true, {u"row"});
+    if (c.own_background) list_->SetItemBackgroundColour(0, 0x123456);
+    list_->GetItem(0)->SetSelected(c.selected);
+    view_.log.Clear();
+    list_->Paint(PixelRect{0, 0, 120, 79}, 0);
+    EXPECT_TRUE(Logged(view_.log, "SetColor", c.fill)) << c.selected << c.own_background;
+    list_.reset();
+  }
+  widgets_.SetPainterSet(painters_.get());
+  PortBitmap::SetMaker(nullptr);
+}
+
 TEST_F(ListWidgetTest, RowsWithoutHeightNeitherDivideNorMatchPoints) {
   // No text view: rows measure 0 high and nothing can be hit or paged.
   TextViewSource::Install(nullptr);
@@ -436,6 +492,31 @@ TEST_F(ListWidgetTest, RowsWithoutHeightNeitherDivideNorMatchPoints) {
   EXPECT_EQ(list_->GetModel()->OptionAt(5), -1);
   list_->Paint(PixelRect{0, 0, 120, 79}, 0);
   widgets_.SetPainterSet(painters_.get());
+}
+
+TEST_F(ListWidgetTest, AScrolledGroupedListPaintsFromItsFirstVisibleRowIndented) {
+  Make(false, {}, 3);
+  ASSERT_EQ(list_->BeginGroup(u"G"), STATUS_OK);
+  for (const char16_t* name : {u"a", u"b", u"c", u"d", u"e"}) ASSERT_EQ(list_->AddItem(name), STATUS_OK);
+  ASSERT_EQ(list_->EndGroup(), STATUS_OK);
+  ASSERT_EQ(list_->AddItem(u"z"), STATUS_OK);
+  // Rows: G a b c d e z; scrolled by three rows c d e are in view.
+  list_->GetScrollbar()->SetValue(3 * ROW, false, true, false);
+  RecordingTextView& text = text_source_.text_view;
+  text.log.Clear();
+  list_->Paint(PixelRect{0, 0, 120, 49}, 0);
+  std::u16string drawn;
+  int32_t first_x = -1;
+  for (int i = 0; i < text.log.Count(); ++i) {
+    const ViewCall& call = text.log.At(i);
+    if (!call.Is("DrawString")) continue;
+    drawn += static_cast<char16_t>(call.e);
+    if (first_x < 0) first_x = call.a;
+  }
+  EXPECT_EQ(drawn.substr(0, 3), u"cde");
+  EXPECT_LE(drawn.size(), 5u);
+  // Frame 2, the group's indent 10, the item margin 2.
+  EXPECT_EQ(first_x, 2 + ListModel::GROUP_INDENT + 2);
 }
 
 TEST_F(ListWidgetTest, AddingWithoutMemoryLeavesTheListAsItWas) {
