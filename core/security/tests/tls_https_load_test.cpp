@@ -50,6 +50,21 @@ class TlsHttpsLoadTest : public TlsHttpsFixture {
     files.insert(served.begin(), served.end());
     return server_.Start(argv, files);
   }
+  // The crypto library's server at TLS 1.0 with the leaf, and the
+  // intermediate sent after it when given, serving one page.
+  static bool StartChainServer(TestPeer& peer, const std::string& leaf, const char* intermediate,
+                               const std::string& page) {
+    std::vector<std::string> argv = {"openssl", "s_server", "-tls1", "-cipher", "AES128-SHA:@SECLEVEL=0",
+                                     "-no_ticket", "-WWW", "-accept", "127.0.0.1:{port}",
+                                     "-cert", "cert.pem", "-key", "key.pem"};
+    std::map<std::string, std::string> files = LeafFiles(leaf);
+    files["page.txt"] = page;
+    if (intermediate) {
+      argv.insert(argv.end(), {"-cert_chain", "chain.pem"});
+      files["chain.pem"] = ReadFile(g_cert_dir + "/" + intermediate + ".pem");
+    }
+    return peer.Start(argv, files);
+  }
   std::string ServerLog() const { return ReadFile(server_.Dir() + "/peer.log"); }
   // The records the server logged sending, by their message's name.
   std::vector<std::string> SentMessages() const {
@@ -215,25 +230,21 @@ TEST_F(TlsHttpsLoadTest, ChainsSignedWithMd5OrHoldingSmallKeysAreRefusedUnasked)
   Enable(row);
   const struct {
     const char* what;
-    std::vector<std::string> chain;  // the leaf, then what the server sends with it
+    const char* leaf;
+    const char* intermediate;  // sent with the leaf, or null
     bool loads;
   } cases[] = {
-      {"a leaf signed with MD5", {"md5"}, false},
-      {"a 512-bit leaf key", {"small"}, false},
-      {"an intermediate signed with MD5", {"under", "md5int"}, false},
-      {"sound", {"rsa"}, true},
+      {"a leaf signed with MD5", "md5", nullptr, false},
+      {"a 512-bit leaf key", "small", nullptr, false},
+      {"an intermediate signed with MD5", "under", "md5int", false},
+      {"sound", "rsa", nullptr, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    std::string pem;
-    for (const std::string& name : c.chain) pem += ReadFile(g_cert_dir + "/" + name + ".pem");
-    ScriptedServer peer;
-    const std::string answer = "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 4\r\n\r\nsafe";
-    ASSERT_TRUE(peer.Start(std::vector<ServerScript>(4, ServerScript().ReadRequest().Send(answer).Close()),
-                           {{"cert.pem", pem}, {"key.pem", ReadFile(g_cert_dir + "/" + c.chain[0] + ".key")}}))
-        << peer.Error();
+    TestPeer peer;
+    ASSERT_TRUE(StartChainServer(peer, c.leaf, c.intermediate, "safe")) << peer.Error();
     user.urls.clear();
-    const UrlHandle url = LoadHttps(peer.Port(), "/page");
+    const UrlHandle url = LoadHttps(peer.Port(), "/page.txt");
     EXPECT_TRUE(user.urls.empty());
     if (c.loads) {
       EXPECT_EQ(url.GetIntAttribute(URL_INT_LOAD_STATE), URL_LOAD_STATE_LOADED);
@@ -279,17 +290,8 @@ TEST_F(TlsHttpsLoadTest, ChainsSignedWithSha1OrHoldingKeysOf1024BitsAskAboutLowS
   for (const auto& c : cases) {
     for (const MessageParam answer : {MessageParam(0), MessageParam(1)}) {
       SCOPED_TRACE(std::string(c.what) + (answer ? ", accepted" : ", refused"));
-      std::vector<std::string> argv = {"openssl", "s_server", "-tls1", "-cipher", "AES128-SHA:@SECLEVEL=0",
-                                       "-no_ticket", "-WWW", "-accept", "127.0.0.1:{port}",
-                                       "-cert", "cert.pem", "-key", "key.pem"};
-      std::map<std::string, std::string> files = LeafFiles(c.leaf);
-      files["page.txt"] = "weak";
-      if (c.intermediate) {
-        argv.insert(argv.end(), {"-cert_chain", "chain.pem"});
-        files["chain.pem"] = ReadFile(g_cert_dir + "/" + c.intermediate + ".pem");
-      }
       TestPeer peer;
-      ASSERT_TRUE(peer.Start(argv, files)) << peer.Error();
+      ASSERT_TRUE(StartChainServer(peer, c.leaf, c.intermediate, "weak")) << peer.Error();
       user.urls.clear();
       user.kinds.clear();
       user.answer = answer;
