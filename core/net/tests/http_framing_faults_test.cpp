@@ -232,6 +232,20 @@ TEST_F(HttpFramingFaultsTest, AnHttp10AnswerCutShortOfItsLengthFails) {
   }
 }
 
+// A size line as long as the limit allows loads, also when the server's
+// first send ends between its CR and LF.
+TEST_F(HttpFramingFaultsTest, ASizeLineAtTheLimitLoadsWhereverItsSendEnds) {
+  const std::string head = kHead + "Transfer-Encoding: chunked\r\n\r\n";
+  const std::string line = std::string(HttpChunkDecoder::UNIT_LIMIT - 1, '0') + "5";
+  const std::string answer = head + line + "\r\nhello\r\n0\r\n\r\n";
+  ASSERT_TRUE(ServeAlways(
+      ServerScript().ReadRequest().Send(answer, {head.size() + line.size() + 1, answer.size()}, 300).Close()));
+  const UrlHandle url = Load("/limit");
+  EXPECT_EQ(url.GetIntAttribute(URL_INT_LOAD_STATE), URL_LOAD_STATE_LOADED);
+  EXPECT_EQ(recorder_.LoadError(), 0);
+  EXPECT_EQ(UrlData(url), "hello");
+}
+
 }  // namespace
 
 namespace {
