@@ -7,8 +7,9 @@
 // 30 hops. Every load ends, and ends once, where the graph says: with the
 // body it ends on, or with one error (a loop or a chain over the redirect
 // limit with that of a redirect that cannot be followed, a silent or
-// trickling server with the time-out); a cut body is never reported
-// complete; nothing outlives the run.
+// trickling server with the time-out, after the loading-delayed notice); a
+// cut body is never reported complete; no failure is taken for a memory
+// shortage; nothing outlives the run.
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
