@@ -190,6 +190,11 @@ TEST_F(CalendarWidgetTest, TheEdgeCasesOfTheMonthGrid) {
   EXPECT_EQ(calendar_->ShowMonth(DateValue{10000, 0, 1}), STATUS_OUT_OF_RANGE);
   EXPECT_EQ(calendar_->ShowMonth(DateValue{-1, 0, 1}), STATUS_OUT_OF_RANGE);
   EXPECT_EQ(calendar_->GetShownMonth().year, 1582);
+  // So is a limit in such a year, which would drag the shown month along.
+  EXPECT_EQ(calendar_->SetMinimum(DateValue{10010, 0, 1}), STATUS_OUT_OF_RANGE);
+  EXPECT_EQ(calendar_->SetMaximum(DateValue{-5, 0, 1}), STATUS_OUT_OF_RANGE);
+  Show(2000, 1);
+  EXPECT_EQ(calendar_->GetShownMonth().year, 2000);
   // December 9999 still shows, with its next-month days.
   Show(9999, 12);
   EXPECT_EQ(calendar_->GetShownMonth().year, 9999);
