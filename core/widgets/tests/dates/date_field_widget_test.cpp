@@ -18,6 +18,7 @@
 #include "core/widgets/dates/date_popup_window.h"
 #include "core/widgets/host/control_host.h"
 #include "core/widgets/testing/recording_text_view.h"
+#include "core/widgets/tests/dates/date_test_support.h"
 #include "core/widgets/tests/widget_fixture.h"
 #include "core/widgets/text/text_drawing_view.h"
 
@@ -71,22 +72,6 @@ class PopupLog : public UiControlListener {
   void OnChange(UiControl*, int32_t) override { log.push_back("change"); }
   std::vector<std::string> log;
 };
-
-class OneTextView : public TextViewSource {
- public:
-  TextDrawingView* GetTextView(WidgetView*) override { return &view; }
-  RecordingTextView view;
-};
-
-std::u16string TextOf(UiControl* widget) {
-  UniString text;
-  EXPECT_EQ(widget->GetText(&text), STATUS_OK);
-  return text.CStr() != nullptr ? std::u16string(text.CStr()) : std::u16string();
-}
-
-DateValue Day(int year, int month, int day) {
-  return DateValue{static_cast<int16_t>(year), static_cast<uint8_t>(month - 1), static_cast<uint8_t>(day)};
-}
 
 class DateFieldWidgetTest : public WidgetFixture {
  protected:
