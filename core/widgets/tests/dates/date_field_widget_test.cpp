@@ -253,6 +253,44 @@ TEST_F(DateFieldWidgetTest, AFieldDeletedWithItsPopupOpenClosesItFirst) {
   field_ = Make();
 }
 
+TEST_F(DateFieldWidgetTest, APopupWhoseWindowGoesIsForgottenAndFreed) {
+  field_->ToggleDropdown();
+  DatePopupWindow* popup = field_->GetPopup();
+  ASSERT_NE(popup, nullptr);
+  popup->OnWindowGone();
+  EXPECT_EQ(field_->GetPopup(), nullptr);
+  EXPECT_EQ(log_.log, (std::vector<std::string>{"open", "closed"}));
+  EXPECT_EQ(g_popups_gone, 0);
+  RunDue();
+  EXPECT_EQ(g_popups_gone, 1);
+  // The next press opens a new one.
+  field_->ToggleDropdown();
+  EXPECT_NE(field_->GetPopup(), nullptr);
+}
+
+TEST_F(DateFieldWidgetTest, FocusLeavingTheCalendarClosesThePopup) {
+  field_->ToggleDropdown();
+  CalendarWidget* calendar = field_->GetCalendar();
+  ASSERT_NE(calendar, nullptr);
+  calendar->SetRect(PixelRect{1, 1, 230, 250});
+  ASSERT_EQ(calendar->ShowMonth(Day(2009, 2, 1)), STATUS_OK);
+  const PixelRect& cell = calendar->GetDayCell(2, 2).rect;
+  calendar->OnPointerDown(WidgetPoint{cell.x + 2, cell.y + 2}, 0, 1);
+  RunDue();
+  // The choice closed it; open again and move focus inside, then away.
+  field_->ToggleDropdown();
+  calendar = field_->GetCalendar();
+  ASSERT_NE(calendar, nullptr);
+  calendar->FocusLast();
+  ASSERT_TRUE(calendar->GetInputTarget()->IsFocused());
+  EXPECT_NE(field_->GetPopup(), nullptr);
+  TestDateField* other = Make();
+  other->GetInputTarget()->TakeFocus(INPUT_FOCUS_REASON_NAVIGATION);
+  ASSERT_TRUE(other->GetInputTarget()->IsFocused());
+  RunDue();
+  EXPECT_EQ(field_->GetPopup(), nullptr);
+}
+
 TEST_F(DateFieldWidgetTest, ATinyPopupGivesTheCalendarNoNegativeSize) {
   field_->ToggleDropdown();
   DatePopupWindow* popup = field_->GetPopup();
