@@ -291,6 +291,27 @@ TEST_F(DateFieldWidgetTest, FocusLeavingTheCalendarClosesThePopup) {
   EXPECT_EQ(field_->GetPopup(), nullptr);
 }
 
+TEST_F(DateFieldWidgetTest, APressDraggedFromTheFieldIntoTheCalendarActsThere) {
+  field_->OnPointerDown(WidgetPoint{5, 5}, 0, 1);
+  DatePopupWindow* popup = field_->GetPopup();
+  ASSERT_NE(popup, nullptr);
+  CalendarWidget* calendar = field_->GetCalendar();
+  calendar->SetRect(PixelRect{1, 1, 230, 250});
+  ASSERT_EQ(calendar->ShowMonth(Day(2009, 2, 1)), STATUS_OK);
+  // From the field's corner through the screen into the pop-up, one pixel
+  // inside its window: the field stands at (10, 10), the pop-up below it.
+  const PixelRect& cell = calendar->GetDayCell(2, 2).rect;  // 11 February
+  const int32_t dx = popup->shown_at.x - 10 + 1, dy = popup->shown_at.y - 10 + 1;
+  // Inside the field nothing is passed on.
+  field_->OnPointerMove(WidgetPoint{3, 3});
+  EXPECT_EQ(log_.log, (std::vector<std::string>{"open"}));
+  field_->OnPointerMove(WidgetPoint{cell.x + 2 + dx, cell.y + 2 + dy});
+  EXPECT_TRUE(popup->pressed_passed);
+  RunDue();
+  EXPECT_EQ(field_->GetPopup(), nullptr);
+  EXPECT_EQ(TextOf(field_), u"2009-02-11");
+}
+
 TEST_F(DateFieldWidgetTest, ATinyPopupGivesTheCalendarNoNegativeSize) {
   field_->ToggleDropdown();
   DatePopupWindow* popup = field_->GetPopup();
