@@ -275,6 +275,7 @@ Status CalendarWidget::SetMonthMode() {
 }
 
 Status CalendarWidget::SetMinimum(const DateValue& date) {
+  if (date.year < 0 || date.year > LAST_YEAR) return STATUS_OUT_OF_RANGE;
   minimum_ = date;
   has_minimum_ = true;
   year_->SetMinimum(date.year);
@@ -282,6 +283,7 @@ Status CalendarWidget::SetMinimum(const DateValue& date) {
 }
 
 Status CalendarWidget::SetMaximum(const DateValue& date) {
+  if (date.year < 0 || date.year > LAST_YEAR) return STATUS_OUT_OF_RANGE;
   maximum_ = date;
   has_maximum_ = true;
   year_->SetMaximum(date.year);

@@ -57,6 +57,7 @@ class CalendarWidget : public UiControl {
   [[nodiscard]] Status ShowMonth(const DateValue& date);
   [[nodiscard]] Status SetWeekMode();
   [[nodiscard]] Status SetMonthMode();
+  // STATUS_OUT_OF_RANGE for a year outside 0 to 9999.
   [[nodiscard]] Status SetMinimum(const DateValue& date);
   [[nodiscard]] Status SetMaximum(const DateValue& date);
   // In the owner's units: days, weeks or months by mode.

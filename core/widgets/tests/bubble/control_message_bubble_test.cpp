@@ -13,6 +13,7 @@
 #include "core/widgets/host/control_host.h"
 #include "core/widgets/multiline/multiline_edit_widget.h"
 #include "core/widgets/testing/recording_text_view.h"
+#include "core/widgets/tests/dates/date_test_support.h"
 #include "core/widgets/tests/widget_fixture.h"
 #include "core/widgets/text/text_drawing_view.h"
 
@@ -61,12 +62,6 @@ class Binding : public MessageBubbleBinding {
   void SetBubble(ControlMessageBubble* value) override { bubble = value; }
   UiControl* widget = nullptr;
   ControlMessageBubble* bubble = nullptr;
-};
-
-class OneTextView : public TextViewSource {
- public:
-  TextDrawingView* GetTextView(WidgetView*) override { return &view; }
-  RecordingTextView view;
 };
 
 class ControlMessageBubbleTest : public WidgetFixture {

@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -21,6 +20,7 @@
 #include "core/widgets/fields/number_widget.h"
 #include "core/widgets/host/control_host.h"
 #include "core/widgets/testing/recording_text_view.h"
+#include "core/widgets/tests/dates/date_test_support.h"
 #include "core/widgets/tests/widget_fixture.h"
 #include "core/widgets/text/text_drawing_view.h"
 #include "testing/one_shot_oracle.h"
@@ -32,22 +32,6 @@ class ChoiceLog : public UiControlListener {
  public:
   void OnClick(UiControl*, int32_t) override { ++clicks; }
   int clicks = 0;
-};
-
-std::u16string TextOf(UiControl* widget) {
-  UniString text;
-  EXPECT_EQ(widget->GetText(&text), STATUS_OK);
-  return text.CStr() != nullptr ? std::u16string(text.CStr()) : std::u16string();
-}
-
-DateValue Day(int year, int month, int day) {
-  return DateValue{static_cast<int16_t>(year), static_cast<uint8_t>(month - 1), static_cast<uint8_t>(day)};
-}
-
-class OneTextView : public TextViewSource {
- public:
-  TextDrawingView* GetTextView(WidgetView*) override { return &view; }
-  RecordingTextView view;
 };
 
 class CalendarWidgetTest : public WidgetFixture {
@@ -93,16 +77,9 @@ class CalendarWidgetTest : public WidgetFixture {
   ChoiceLog log_;
 };
 
-std::string ReadText(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 TEST_F(CalendarWidgetTest, GridWeekColumnAndGreyingAgreeWithPython) {
   nimbo_testing::OneShotOracle oracle;
-  const std::string script = ReadText(std::string(NIMBO_TEST_DATA) + "/calendar_grid_oracle.py");
+  const std::string script = ReadDataFile("calendar_grid_oracle.py");
   ASSERT_FALSE(script.empty());
   ASSERT_TRUE(oracle.RunPython(script, {}, {}, 120000)) << oracle.Error();
 
@@ -190,6 +167,11 @@ TEST_F(CalendarWidgetTest, TheEdgeCasesOfTheMonthGrid) {
   EXPECT_EQ(calendar_->ShowMonth(DateValue{10000, 0, 1}), STATUS_OUT_OF_RANGE);
   EXPECT_EQ(calendar_->ShowMonth(DateValue{-1, 0, 1}), STATUS_OUT_OF_RANGE);
   EXPECT_EQ(calendar_->GetShownMonth().year, 1582);
+  // So is a limit in such a year, which would drag the shown month along.
+  EXPECT_EQ(calendar_->SetMinimum(DateValue{10010, 0, 1}), STATUS_OUT_OF_RANGE);
+  EXPECT_EQ(calendar_->SetMaximum(DateValue{-5, 0, 1}), STATUS_OUT_OF_RANGE);
+  Show(2000, 1);
+  EXPECT_EQ(calendar_->GetShownMonth().year, 2000);
   // December 9999 still shows, with its next-month days.
   Show(9999, 12);
   EXPECT_EQ(calendar_->GetShownMonth().year, 9999);

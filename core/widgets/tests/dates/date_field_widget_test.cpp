@@ -18,6 +18,7 @@
 #include "core/widgets/dates/date_popup_window.h"
 #include "core/widgets/host/control_host.h"
 #include "core/widgets/testing/recording_text_view.h"
+#include "core/widgets/tests/dates/date_test_support.h"
 #include "core/widgets/tests/widget_fixture.h"
 #include "core/widgets/text/text_drawing_view.h"
 
@@ -71,22 +72,6 @@ class PopupLog : public UiControlListener {
   void OnChange(UiControl*, int32_t) override { log.push_back("change"); }
   std::vector<std::string> log;
 };
-
-class OneTextView : public TextViewSource {
- public:
-  TextDrawingView* GetTextView(WidgetView*) override { return &view; }
-  RecordingTextView view;
-};
-
-std::u16string TextOf(UiControl* widget) {
-  UniString text;
-  EXPECT_EQ(widget->GetText(&text), STATUS_OK);
-  return text.CStr() != nullptr ? std::u16string(text.CStr()) : std::u16string();
-}
-
-DateValue Day(int year, int month, int day) {
-  return DateValue{static_cast<int16_t>(year), static_cast<uint8_t>(month - 1), static_cast<uint8_t>(day)};
-}
 
 class DateFieldWidgetTest : public WidgetFixture {
  protected:
@@ -266,6 +251,65 @@ TEST_F(DateFieldWidgetTest, AFieldDeletedWithItsPopupOpenClosesItFirst) {
   RunDue();
   EXPECT_EQ(g_popups_gone, 1);
   field_ = Make();
+}
+
+TEST_F(DateFieldWidgetTest, APopupWhoseWindowGoesIsForgottenAndFreed) {
+  field_->ToggleDropdown();
+  DatePopupWindow* popup = field_->GetPopup();
+  ASSERT_NE(popup, nullptr);
+  popup->OnWindowGone();
+  EXPECT_EQ(field_->GetPopup(), nullptr);
+  EXPECT_EQ(log_.log, (std::vector<std::string>{"open", "closed"}));
+  EXPECT_EQ(g_popups_gone, 0);
+  RunDue();
+  EXPECT_EQ(g_popups_gone, 1);
+  // The next press opens a new one.
+  field_->ToggleDropdown();
+  EXPECT_NE(field_->GetPopup(), nullptr);
+}
+
+TEST_F(DateFieldWidgetTest, FocusLeavingTheCalendarClosesThePopup) {
+  field_->ToggleDropdown();
+  CalendarWidget* calendar = field_->GetCalendar();
+  ASSERT_NE(calendar, nullptr);
+  calendar->SetRect(PixelRect{1, 1, 230, 250});
+  ASSERT_EQ(calendar->ShowMonth(Day(2009, 2, 1)), STATUS_OK);
+  const PixelRect& cell = calendar->GetDayCell(2, 2).rect;
+  calendar->OnPointerDown(WidgetPoint{cell.x + 2, cell.y + 2}, 0, 1);
+  RunDue();
+  // The choice closed it; open again and move focus inside, then away.
+  field_->ToggleDropdown();
+  calendar = field_->GetCalendar();
+  ASSERT_NE(calendar, nullptr);
+  calendar->FocusLast();
+  ASSERT_TRUE(calendar->GetInputTarget()->IsFocused());
+  EXPECT_NE(field_->GetPopup(), nullptr);
+  TestDateField* other = Make();
+  other->GetInputTarget()->TakeFocus(INPUT_FOCUS_REASON_NAVIGATION);
+  ASSERT_TRUE(other->GetInputTarget()->IsFocused());
+  RunDue();
+  EXPECT_EQ(field_->GetPopup(), nullptr);
+}
+
+TEST_F(DateFieldWidgetTest, APressDraggedFromTheFieldIntoTheCalendarActsThere) {
+  field_->OnPointerDown(WidgetPoint{5, 5}, 0, 1);
+  DatePopupWindow* popup = field_->GetPopup();
+  ASSERT_NE(popup, nullptr);
+  CalendarWidget* calendar = field_->GetCalendar();
+  calendar->SetRect(PixelRect{1, 1, 230, 250});
+  ASSERT_EQ(calendar->ShowMonth(Day(2009, 2, 1)), STATUS_OK);
+  // From the field's corner through the screen into the pop-up, one pixel
+  // inside its window: the field stands at (10, 10), the pop-up below it.
+  const PixelRect& cell = calendar->GetDayCell(2, 2).rect;  // 11 February
+  const int32_t dx = popup->shown_at.x - 10 + 1, dy = popup->shown_at.y - 10 + 1;
+  // Inside the field nothing is passed on.
+  field_->OnPointerMove(WidgetPoint{3, 3});
+  EXPECT_EQ(log_.log, (std::vector<std::string>{"open"}));
+  field_->OnPointerMove(WidgetPoint{cell.x + 2 + dx, cell.y + 2 + dy});
+  EXPECT_TRUE(popup->pressed_passed);
+  RunDue();
+  EXPECT_EQ(field_->GetPopup(), nullptr);
+  EXPECT_EQ(TextOf(field_), u"2009-02-11");
 }
 
 TEST_F(DateFieldWidgetTest, ATinyPopupGivesTheCalendarNoNegativeSize) {

@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <sstream>
 #include <string>
 
@@ -14,6 +13,7 @@
 #include "core/widgets/dates/date_field_widget.h"
 #include "core/widgets/dates/time_field_widget.h"
 #include "core/widgets/edit/edit_widget.h"
+#include "core/widgets/tests/dates/date_test_support.h"
 #include "core/widgets/tests/widget_fixture.h"
 #include "testing/one_shot_oracle.h"
 
@@ -24,28 +24,6 @@ DateTimeValue At(const char16_t* text) {
   DateTimeValue value;
   EXPECT_TRUE(DateTimeValue::Parse(text, true, &value));
   return value;
-}
-
-DateValue Day(int year, int month, int day) {
-  return DateValue{static_cast<int16_t>(year), static_cast<uint8_t>(month - 1), static_cast<uint8_t>(day)};
-}
-
-TimeValue Time(const char16_t* text) {
-  TimeValue t;
-  EXPECT_TRUE(TimeValue::Parse(text, &t));
-  return t;
-}
-
-std::u16string TextOf(UiControl* widget) {
-  UniString text;
-  EXPECT_EQ(widget->GetText(&text), STATUS_OK);
-  return text.CStr() != nullptr ? std::u16string(text.CStr()) : std::u16string();
-}
-
-std::u16string TimeText(const TimeValue& t) {
-  uni_char buffer[TimeValue::MAX_TEXT_LENGTH + 1];
-  t.ToText(buffer);
-  return buffer;
 }
 
 class ChangeCount : public UiControlListener {
@@ -83,16 +61,9 @@ class DateTimeFieldWidgetTest : public WidgetFixture {
   ChangeCount log_;
 };
 
-std::string ReadText(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 TEST_F(DateTimeFieldWidgetTest, EachDaysTimeGridAgreesWithPython) {
   nimbo_testing::OneShotOracle oracle;
-  const std::string script = ReadText(std::string(NIMBO_TEST_DATA) + "/datetime_grid_oracle.py");
+  const std::string script = ReadDataFile("datetime_grid_oracle.py");
   ASSERT_FALSE(script.empty());
   ASSERT_TRUE(oracle.RunPython(script, {}, {}, 60000)) << oracle.Error();
   std::istringstream lines(oracle.Output());

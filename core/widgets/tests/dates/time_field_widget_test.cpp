@@ -15,24 +15,13 @@
 #include "core/widgets/buttons/button_widget.h"
 #include "core/widgets/edit/edit_widget.h"
 #include "core/widgets/fields/spinner_widget.h"
+#include "core/widgets/tests/dates/date_test_support.h"
 #include "core/widgets/tests/widget_fixture.h"
 
 namespace widgets_test {
 namespace {
 
-TimeValue Time(const char16_t* text) {
-  TimeValue t;
-  EXPECT_TRUE(TimeValue::Parse(text, &t)) << std::string(text, text + std::char_traits<char16_t>::length(text));
-  return t;
-}
-
 std::u16string Shown(TimeFieldWidget* field) { return field->GetEdit()->Text(); }
-
-std::u16string TimeText(const TimeValue& t) {
-  uni_char buffer[TimeValue::MAX_TEXT_LENGTH + 1];
-  t.ToText(buffer);
-  return buffer;
-}
 
 class ChangeCount : public UiControlListener {
  public:
