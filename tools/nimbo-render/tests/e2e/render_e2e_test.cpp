@@ -145,6 +145,8 @@ const char* const kGeometryPages[] = {
     "media_widths",
     // Right floats as wide as their words, placed again once measured.
     "floats_shrink",
+    // Breaks at spaces between words that do not wrap themselves.
+    "nowrap_words",
 };
 const int32_t kWidths[] = {500, 750, 1000};
 constexpr int32_t kViewHeight = 600;
