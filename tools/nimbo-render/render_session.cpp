@@ -213,6 +213,10 @@ int Session::OpenAndLoad() {
 }
 
 int Session::PaintAndWrite() {
+  const int painted = PaintUntilSettled();
+  if (painted != RENDER_EXIT_WRITTEN) return painted;
+  // After the paints: the passes a shrink-to-fit box asks for run as the
+  // page settles, and the rectangles are those of the page as painted.
   if (!options_.rects_path.empty()) {
     RectsRequest request;
     request.window = window_;
@@ -223,8 +227,6 @@ int Session::PaintAndWrite() {
       return Fail("the rectangles could not be written", 0);
     }
   }
-  const int painted = PaintUntilSettled();
-  if (painted != RENDER_EXIT_WRITTEN) return painted;
   ScreenImage image;
   // The core paints under the same lock; the copy sees one whole frame.
   const bool locked = embedding_.lock_screen() == 0;

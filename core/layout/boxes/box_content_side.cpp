@@ -3,7 +3,9 @@
 // hands back.
 #include <algorithm>
 
+#include "core/doctree/document/markup_document.h"
 #include "core/doctree/hooks/layout_context.h"
+#include "core/doctree/layout/page_layout_state.h"
 #include "core/doctree/names/markup_codes.h"
 #include "core/doctree/nodes/markup_node.h"
 #include "core/layout/boxes/block_boxes.h"
@@ -13,6 +15,7 @@
 #include "core/layout/content/container_content.h"
 #include "core/layout/content/content_widgets.h"
 #include "core/layout/reflow/positioned_box.h"
+#include "core/layout/reflow/reflow_host.h"
 #include "core/layout/text/layout_view.h"
 #include "core/layout/traversal/box_traversal.h"
 #include "core/style/computed/computed_style.h"
@@ -218,6 +221,18 @@ void LayoutBoxSide::ReceiveTopMargin(int32_t positive, int32_t negative, int32_t
 int32_t LayoutBoxSide::GetViewportWidth() noexcept {
   PositionedViewport* viewport = PositionedViewport::Current();
   return viewport ? std::max(0, viewport->GetViewportWidth()) : 0;
+}
+
+void LayoutBoxSide::MarkDirty() noexcept {
+  if (MarkupNode* element = box_->GetElement()) ReflowHost::Current()->MarkDirty(element, nullptr);
+}
+
+void LayoutBoxSide::RecordForReflow() noexcept {
+  MarkupNode* element = box_->GetElement();
+  MarkupDocument* document = element ? element->GetMarkupDocument() : nullptr;
+  // Once: the follow-up pass tells the element's box its content changed.
+  if (PageLayoutState* state = document ? document->LayoutState() : nullptr)
+    state->AddElementReference(element, true);
 }
 
 ContentWidgetFactory* LayoutBoxSide::GetWidgetFactory() noexcept {

@@ -104,6 +104,8 @@ class LayoutBoxSide final : public ContentBoxSide {
                         int32_t quirk) noexcept override;
   // The window's width as the page being laid out gives it; 0 without one.
   int32_t GetViewportWidth() noexcept override;
+  void MarkDirty() noexcept override;
+  void RecordForReflow() noexcept override;
   // The widget layer's factory, for scroll bars and button faces.
   ContentWidgetFactory* GetWidgetFactory() noexcept override;
   // The line's elements are the children of the box's element; the visit

@@ -321,9 +321,13 @@ bool ContainerContent::GetLinePosition(CascadeNode* /*node*/, LayoutContext* /*c
 bool ContainerContent::CanBreakBefore(uint32_t character) const noexcept {
   const ContainerReflowState* state = reflow_state_;
   if (!state || state->previous_character == 0) return false;
-  return LineBreakBetween(static_cast<uni_char>(state->previous_character),
-                          static_cast<uni_char>(character),
-                          state->whitespace_pending) == LINE_BREAK_ALLOWED;
+  // A space last: the break lies in the space, so the rule reads a plain
+  // letter before it, and only what never starts a line after spaces
+  // (closing marks, stops) stays on this one.
+  const bool space_last = state->previous_character == u' ';
+  const uni_char before = space_last ? u'a' : static_cast<uni_char>(state->previous_character);
+  return LineBreakBetween(before, static_cast<uni_char>(character),
+                          state->whitespace_pending || space_last) == LINE_BREAK_ALLOWED;
 }
 
 int32_t ContainerContent::NextTabStop() const noexcept {

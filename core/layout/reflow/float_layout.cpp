@@ -35,7 +35,8 @@ int32_t Clamp32(int64_t value) noexcept {
 bool IsPercentageWidth(int16_t width) noexcept { return width >= -32765 && width <= -1; }
 
 // Tells the container where the placed float reaches, so a container that
-// encloses its floats grows around it.
+// encloses its floats grows around it; one that does not still counts the
+// float among what its content paints.
 void ReportFloatExtent(FloatBox* box, CascadeNode* node, ContainerContent* container,
                        const ComputedStyle& style) noexcept {
   BoxRect placed;
@@ -49,7 +50,7 @@ void ReportFloatExtent(FloatBox* box, CascadeNode* node, ContainerContent* conta
                     : Clamp32(int64_t{placed.y} + placed.height);
   const int32_t bottom =
       Clamp32(int64_t{box->GetVerticalPosition()} + box->GetHeight() + style.marginBottom);
-  (void)container->AddChildBottom(node, bottom, &rect, true);
+  if (!container->AddChildBottom(node, bottom, &rect, true)) container->AddOverflow(rect);
 }
 
 }  // namespace

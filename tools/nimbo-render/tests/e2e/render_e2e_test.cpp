@@ -143,6 +143,10 @@ const char* const kGeometryPages[] = {
     "inline_blocks",
     // Media rules of queries that start with a feature test, at the view's width.
     "media_widths",
+    // Right floats as wide as their words, placed again once measured.
+    "floats_shrink",
+    // Breaks at spaces between words that do not wrap themselves.
+    "nowrap_words",
 };
 const int32_t kWidths[] = {500, 750, 1000};
 constexpr int32_t kViewHeight = 600;
