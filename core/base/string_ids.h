@@ -24,3 +24,11 @@ inline constexpr int32_t STR_ILLEGAL_URL_HEADING = 36201;
 inline constexpr int32_t STR_ILLEGAL_URL_SENTENCE_START = 36202;
 inline constexpr int32_t STR_ILLEGAL_URL_SENTENCE_END = 36203;
 inline constexpr int32_t STR_ILLEGAL_URL_HINT = 36204;
+
+// The labels of button inputs without a value text.
+inline constexpr int32_t STR_FORM_SUBMIT_LABEL = 0x50DEE934;
+inline constexpr int32_t STR_FORM_RESET_LABEL = 0x0A1AB5A3;
+inline constexpr int32_t STR_FORM_ADD_LABEL = 0x65673F2A;
+inline constexpr int32_t STR_FORM_REMOVE_LABEL = 0x572C64CF;
+inline constexpr int32_t STR_FORM_MOVE_UP_LABEL = 0x468CADFC;
+inline constexpr int32_t STR_FORM_MOVE_DOWN_LABEL = 0x79AA62AF;
