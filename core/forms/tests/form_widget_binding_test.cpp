@@ -244,6 +244,12 @@ TEST_F(FormWidgetBindingTest, TextAreaMakesAMultilineWidgetAndHardWrapsOnlyForSu
   area->SetChanged(true);
   EXPECT_EQ(area->SetText(u""), STATUS_OK);
   EXPECT_FALSE(area->IsChanged());
+  // A value reaches the widget before any view shows it (a form reset,
+  // a script): the widget keeps the text without measuring it.
+  ASSERT_EQ(area->SetText(u"two\nlines"), STATUS_OK);
+  UniString text;
+  ASSERT_EQ(area->GetWidget()->GetText(&text), STATUS_OK);
+  EXPECT_EQ(std::u16string(text.CStr()), u"two\r\nlines");
 }
 
 TEST_F(FormWidgetBindingTest, FocusFromAPressAnnouncesFocusAndBlurOnce) {
