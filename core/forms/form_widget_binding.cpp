@@ -7,9 +7,13 @@
 #include "core/doctree/names/colors.h"
 #include "core/doctree/names/markup_codes.h"
 #include "core/doctree/nodes/markup_node.h"
+#include "core/forms/check_field_value.h"
+#include "core/forms/field_value.h"
 #include "core/forms/form_input_type.h"
+#include "core/forms/form_page_document.h"
 #include "core/forms/select_binding_maker.h"
 #include "core/port/font_manager.h"
+#include "core/prefs/input/input_command.h"
 #include "core/style/computed/computed_style.h"
 #include "core/style/computed/css_keyword_values.h"
 #include "core/widgets/base/ui_control.h"
@@ -540,6 +544,64 @@ Status InputWidgetBinding::SetText(std::u16string_view text) {
   }
   if (!IsEditType(input_type_) && !IsButtonInputType(input_type_)) return STATUS_OK;
   return SetWidgetText(text);
+}
+
+namespace {
+
+bool SameNameIgnoringCase(const uni_char* a, const uni_char* b) {
+  if (a != nullptr && *a == 0) a = nullptr;
+  if (b != nullptr && *b == 0) b = nullptr;
+  if (a == nullptr || b == nullptr) return a == b;
+  for (; *a != 0 && *b != 0; ++a, ++b) {
+    uni_char x = *a, y = *b;
+    if (x >= u'A' && x <= u'Z') x = static_cast<uni_char>(x - u'A' + u'a');
+    if (y >= u'A' && y <= u'Z') y = static_cast<uni_char>(y - u'A' + u'a');
+    if (x != y) return false;
+  }
+  return *a == *b;
+}
+
+}  // namespace
+
+bool InputWidgetBinding::HandleInputAction(InputCommand* action) {
+  if (action == nullptr) return false;
+  if (action->ActionId() == ACTION_FOCUS_NEXT_RADIO) return FocusNextRadio(true);
+  if (action->ActionId() == ACTION_FOCUS_PREVIOUS_RADIO) return FocusNextRadio(false);
+  return false;
+}
+
+bool InputWidgetBinding::FocusNextRadio(bool forward) {
+  UpdateWidgetRect();
+  if (input_type_ != FORM_INPUT_RADIO) return false;
+  FormControlDocument* document = GetDocument();
+  FormPageDocument* page = document != nullptr ? document->GetFormPage() : nullptr;
+  MarkupNode* form = page != nullptr ? page->FindOwnerForm(element_) : nullptr;
+  const uni_char* name = element_->GetNameText();
+  // A walk over the tree's links, never a recursion.
+  for (TreeNode* at = forward ? element_->Next() : element_->Prev(); at != nullptr;
+       at = forward ? at->Next() : at->Prev()) {
+    auto* candidate = static_cast<MarkupNode*>(at);
+    if (!candidate->IsElement() || candidate->Type() != HTML_ELEMENT_INPUT ||
+        candidate->NamespaceIndex() != XML_NS_INDEX_HTML || candidate->GetInputType() != FORM_INPUT_RADIO) {
+      continue;
+    }
+    if ((page != nullptr ? page->FindOwnerForm(candidate) : nullptr) != form) continue;
+    if (!SameNameIgnoringCase(candidate->GetNameText(), name)) continue;
+    auto* binding = dynamic_cast<FormWidgetBinding*>(FieldValueBindingLookup::Find(candidate));
+    if (binding == nullptr || binding->GetWidget() == nullptr || !binding->GetWidget()->IsEnabled()) continue;
+    binding->TakeFocus(1);
+    if (auto* value = dynamic_cast<CheckFieldValue*>(FieldValue::Of(candidate))) {
+      (void)value->StoreCheckedState(candidate);
+      const Status checked = value->SetChecked(candidate, true, page, true);
+      if (checked == STATUS_NO_MEMORY && document != nullptr) document->RaiseErrorStatus(checked);
+    }
+    if (page != nullptr) {
+      const Status clicked = page->HandleMouseEvent(EVENT_CLICK, candidate, 0, 0, 0, 0);
+      if (clicked == STATUS_NO_MEMORY && document != nullptr) document->RaiseErrorStatus(clicked);
+    }
+    return true;
+  }
+  return false;
 }
 
 void InputWidgetBinding::Activate() {

@@ -37,12 +37,15 @@ class FormControlView {
   virtual const FontInfo* GetFontInfo(int32_t font_number) = 0;
 };
 
+class FormPageDocument;
 class FormWidgetBinding;
 
 // The page side a binding tells of focus, and asks for key dispatch.
 class FormControlDocument {
  public:
   virtual ~FormControlDocument() = default;
+  // The page's forms side: owner forms, checked states, clicks.
+  virtual FormPageDocument* GetFormPage() = 0;
   virtual FormWidgetBinding* GetFocusedControl() = 0;
   virtual void SetFocusedControl(FormWidgetBinding* binding) = 0;
   // Focus (27) and blur (28) events to the element; -2 reported upward.
@@ -129,6 +132,7 @@ class FormWidgetBinding : public InputTarget, public WidgetBinding, public Field
 
   UiControl* GetWidget() const { return widget_; }
   void SetDocument(FormControlDocument* document) { document_ = document; }
+  FormControlDocument* GetDocument() const { return document_; }
   bool IsDetached() const { return detached_; }
   void SetDetached(bool detached) { detached_ = detached; }
   bool IsPlaced() const { return placed_; }
@@ -190,6 +194,17 @@ class InputWidgetBinding : public FormWidgetBinding {
   bool IsRadio() const override { return input_type_ == 3; }
   int32_t GetInputType() const override { return input_type_; }
   Status ApplyAttributes(bool first_time) override;
+  // "Focus next radio widget" (102) and "Focus previous radio widget"
+  // (103).
+  bool HandleInputAction(InputCommand* action) override;
+  // The next radio button of the same form and name (without regard to
+  // case) whose widget is enabled takes focus, is checked and clicked;
+  // false when there is none.
+  bool FocusNextRadio(bool forward);
+
+  static constexpr int32_t ACTION_FOCUS_NEXT_RADIO = 102;
+  static constexpr int32_t ACTION_FOCUS_PREVIOUS_RADIO = 103;
+  static constexpr int32_t EVENT_CLICK = 7;
 
  protected:
   void ComputeContentSize(const ComputedStyle& style, FormControlView* view, int32_t size, int32_t* width,

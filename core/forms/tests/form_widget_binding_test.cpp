@@ -10,6 +10,7 @@
 #include "core/base/memory/doc_memory_budget.h"
 #include "core/base/testing/alloc_failure_sweep.h"
 #include "core/doctree/names/markup_codes.h"
+#include "core/forms/check_field_value.h"
 #include "core/forms/form_input_type.h"
 #include "core/forms/form_widget_binding.h"
 #include "core/forms/tests/forms_fixture.h"
@@ -39,6 +40,7 @@ class FixedWidthView : public FormControlView {
 
 class RecordingDocument : public FormControlDocument {
  public:
+  FormPageDocument* GetFormPage() override { return page; }
   FormWidgetBinding* GetFocusedControl() override { return focused; }
   void SetFocusedControl(FormWidgetBinding* binding) override { focused = binding; }
   Status DispatchFocusEvent(MarkupNode*, int32_t event_code) override {
@@ -57,6 +59,17 @@ class RecordingDocument : public FormControlDocument {
   std::vector<std::pair<int32_t, int32_t>> keys;
   bool scripts = false;
   bool cancel_keys = false;
+  FormPageDocument* page = nullptr;
+};
+
+// Clicks as the page hears them.
+class ClickCounter : public CountingDocument {
+ public:
+  Status HandleMouseEvent(int32_t event_type, MarkupNode* target, int32_t, int32_t, int32_t, int32_t) override {
+    clicks.push_back({event_type, target});
+    return STATUS_OK;
+  }
+  std::vector<std::pair<int32_t, MarkupNode*>> clicks;
 };
 
 class FormWidgetBindingTest : public FormsFixture {
@@ -281,6 +294,48 @@ TEST_F(FormWidgetBindingTest, KeysReachThePageOnlyWithScripts) {
   document.cancel_keys = true;
   EXPECT_TRUE(field->SendKeyEvent('a', 0, FormWidgetBinding::EVENT_KEYDOWN));
   EXPECT_EQ(document.keys, (std::vector<std::pair<int32_t, int32_t>>{{'a', FormWidgetBinding::EVENT_KEYDOWN}}));
+}
+
+TEST_F(FormWidgetBindingTest, FocusNextRadioSkipsOtherFormsNamesAndDisabledButtons) {
+  MarkupNode* form = Element(HTML_ELEMENT_FORM);
+  MarkupNode* other_form = Element(HTML_ELEMENT_FORM);
+  auto radio = [&](MarkupNode* parent, const char16_t* name, bool disabled) {
+    std::map<int32_t, std::u16string> attributes{{HTML_ATTRIBUTE_NAME, name}};
+    if (disabled) attributes[HTML_ATTRIBUTE_DISABLED] = u"";
+    MarkupNode* element = Element(HTML_ELEMENT_INPUT, FORM_INPUT_RADIO, attributes);
+    element->AppendTo(parent);
+    AttachValue(element);
+    return element;
+  };
+  MarkupNode* start = radio(form, u"size", false);
+  MarkupNode* other_name = radio(form, u"colour", false);
+  MarkupNode* disabled = radio(form, u"size", true);
+  MarkupNode* target = radio(form, u"SIZE", false);
+  MarkupNode* elsewhere = radio(other_form, u"size", false);
+  ClickCounter page;
+  RecordingDocument document;
+  document.page = &page;
+  std::vector<Own<InputWidgetBinding>> bindings;
+  for (MarkupNode* element : {start, other_name, disabled, target, elsewhere}) {
+    bindings.push_back(InputWidgetBinding::CreateCheck(style_, &view_, FORM_INPUT_RADIO, element));
+    ASSERT_NE(bindings.back(), nullptr);
+    bindings.back()->SetDocument(&document);
+    table_.bindings[element] = bindings.back().get();
+  }
+  ASSERT_TRUE(bindings[0]->FocusNextRadio(true));
+  EXPECT_EQ(page.clicks, (std::vector<std::pair<int32_t, MarkupNode*>>{{InputWidgetBinding::EVENT_CLICK, target}}));
+  auto* checked = dynamic_cast<CheckFieldValue*>(FieldValue::Of(target));
+  ASSERT_NE(checked, nullptr);
+  EXPECT_TRUE(checked->IsChecked(target));
+  // Backwards from the target the first button is the start again; past
+  // it there is none.
+  page.clicks.clear();
+  ASSERT_TRUE(bindings[3]->FocusNextRadio(false));
+  EXPECT_EQ(page.clicks.back().second, start);
+  EXPECT_FALSE(bindings[0]->FocusNextRadio(false));
+  // Only radio buttons move.
+  Own<InputWidgetBinding> box = MakeInput(FORM_INPUT_CHECKBOX);
+  EXPECT_FALSE(box->FocusNextRadio(true));
 }
 
 TEST_F(FormWidgetBindingTest, SizeAndFrameFollowTheLayout) {
