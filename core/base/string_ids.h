@@ -32,3 +32,10 @@ inline constexpr int32_t STR_CALENDAR_CLEAR = 36301;
 inline constexpr int32_t STR_CALENDAR_WEEK_HEADER = 36302;
 inline constexpr int32_t STR_CALENDAR_MONDAY = 36310;  // to 36316, Sunday
 inline constexpr int32_t STR_CALENDAR_JANUARY = 36320;  // to 36331, December
+// The labels of button inputs without a value text.
+inline constexpr int32_t STR_FORM_SUBMIT_LABEL = 0x50DEE934;
+inline constexpr int32_t STR_FORM_RESET_LABEL = 0x0A1AB5A3;
+inline constexpr int32_t STR_FORM_ADD_LABEL = 0x65673F2A;
+inline constexpr int32_t STR_FORM_REMOVE_LABEL = 0x572C64CF;
+inline constexpr int32_t STR_FORM_MOVE_UP_LABEL = 0x468CADFC;
+inline constexpr int32_t STR_FORM_MOVE_DOWN_LABEL = 0x79AA62AF;

@@ -60,6 +60,8 @@ bool IsFormControlElement(const MarkupNode* element) {
 
 FieldValue::~FieldValue() = default;
 
+void FieldValue::ParkBinding(Own<FieldValueBinding> binding) { parked_ = std::move(binding); }
+
 FieldValue* FieldValue::Of(const MarkupNode* element) {
   // Every form value in the slot is made here.
   return element != nullptr ? static_cast<FieldValue*>(element->GetFieldValue()) : nullptr;

@@ -14,6 +14,7 @@
 #include "core/base/status/status.h"
 #include "core/base/strings/uni_string.h"
 #include "core/doctree/attributes/form_value.h"
+#include "core/forms/field_value_binding.h"
 
 class FieldValueBinding;
 class FormPageDocument;
@@ -96,6 +97,12 @@ class FieldValue : public FieldValueAccess {
   void NoteChangeEvent(FormPageDocument* document);
   int32_t GetChangeSerial() const { return change_serial_; }
 
+  // A widget kept across a rebuild of the element's box: it lives with
+  // the value, so it goes when the element goes.
+  void ParkBinding(Own<FieldValueBinding> binding);
+  Own<FieldValueBinding> TakeParkedBinding() { return std::move(parked_); }
+  FieldValueBinding* GetParkedBinding() const { return parked_.get(); }
+
   // The new value of an input whose type changed keeps the old value's
   // widget and password-manager flags, and the text between two text
   // values where neither is a file input: a file input's paths are only
@@ -139,6 +146,7 @@ class FieldValue : public FieldValueAccess {
 
  private:
   uint32_t flags_;
+  Own<FieldValueBinding> parked_;
   uint32_t pseudo_word_ = 0;
   int32_t change_serial_ = -1;
 };

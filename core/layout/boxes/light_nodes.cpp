@@ -5,6 +5,7 @@
 #include "core/doctree/nodes/markup_node.h"
 #include "core/doctree/parse/markup_doc_state.h"
 #include "core/layout/content/replaced_content.h"
+#include "core/layout/replaced/form_control_content.h"
 
 namespace {
 

@@ -85,7 +85,3 @@ ContentBoxSide::~ContentBoxSide() = default;
 
 FloatBands::~FloatBands() = default;
 
-SelectContent::~SelectContent() {
-  CoreFree(options_);
-  DocMemoryBudget::DecreaseUsed(option_count_ * OPTION_CHARGE);
-}

@@ -9,6 +9,7 @@
 #include "core/layout/content/container_content.h"
 #include "core/layout/content/inline_content.h"
 #include "core/layout/content/replaced_content.h"
+#include "core/layout/replaced/form_control_content.h"
 #include "core/layout/table/table_content.h"
 #include "core/style/computed/computed_style.h"
 #include "core/style/computed/css_keyword_values.h"

@@ -209,32 +209,5 @@ class FrameContent : public ReplacedContent {
   bool AllowsZeroSize() const noexcept override { return true; }
 };
 
-class FormControlContent : public ReplacedContent {
- public:
-  bool HasFormWidget() const noexcept override { return true; }
-  bool IsFormControl() const noexcept override { return true; }
-};
-
-class InputContent : public FormControlContent {};
-
-class TextAreaContent : public FormControlContent {
- public:
-  bool AllowsZeroSize() const noexcept override { return true; }
-};
-
-// A select or keygen control. It owns its option array; each option's slot
-// counts four bytes in the document memory budget while it is held.
-class SelectContent : public FormControlContent {
- public:
-  static constexpr int32_t OPTION_CHARGE = 4;
-
-  ~SelectContent() override;
-  SelectContent* GetSelectContent() noexcept override { return this; }
-  int32_t GetOptionCount() const noexcept { return option_count_; }
-
- protected:
-  // The slots are made and filled by the select's option operations.
-  MarkupNode** options_ = nullptr;
-  int32_t option_count_ = 0;
-  int32_t option_capacity_ = 0;
-};
+// The form-control members of the family live in a file of their own.
+#include "core/layout/replaced/form_control_content.h"  // IWYU pragma: export

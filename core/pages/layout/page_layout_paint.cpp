@@ -8,10 +8,14 @@
 #include "core/layout/paint/paint_traversal.h"
 #include "core/layout/paint/table_cell_geometry_host.h"
 #include "core/pages/document/page_document.h"
+#include "core/pages/layout/page_form_controls.h"
 #include "core/pages/layout/page_layout_hosts.h"
 #include "core/port/pixel_rect.h"
 
 namespace {
+
+// One for every page: it holds only the view of the paint in progress.
+PageFormControls g_form_controls;
 
 // The walk of a page's paint: each box's node gets the element's style as
 // it is entered, the way a layout pass computes it, so backgrounds, borders
@@ -87,6 +91,7 @@ int32_t PageLayoutPaint::Display(const PixelRect& rect, DocumentView* view) {
                            static_cast<int32_t>(int64_t{rect.y} + rect.height - 1)};
   TableCellGeometryHost cells;
   ScopedTableCellPaintHost installed(&cells);
+  PageFormControls::PaintScope controls(&g_form_controls, view);
   PagePaintWalk paint(hosts_, view, this, area);
   // A page waiting for its reflow is laid out before it is painted.
   return paint.TraverseDocument(root, nullptr, true);

@@ -2,6 +2,7 @@
 
 #include "core/canvas/canvas.h"
 #include "core/doctree/document/markup_document.h"
+#include "core/forms/field_value.h"
 #include "core/pages/document/page_document.h"
 #include "core/style/declarations/style_attr_value.h"
 #include "core/style/media/media_attr_value.h"
@@ -51,9 +52,17 @@ Status PageMarkupEnvironment::CreateCanvasObject(MarkupNode* element, Own<AttrVa
   return STATUS_OK;
 }
 
-Status PageMarkupEnvironment::CreateFormValue(MarkupNode*, Own<AttrValueObject>* out) {
-  *out = MakeOwn<AttrValueObject>();
-  return *out ? STATUS_OK : STATUS_NO_MEMORY;
+// An element whose kind keeps no value (an unknown input type) holds
+// none: every value in the slot is a form value the forms area made.
+Status PageMarkupEnvironment::CreateFormValue(MarkupNode* element, Own<AttrValueObject>* out) {
+  out->reset();
+  MarkupDocument* document = page_->GetMarkupDocument();
+  Own<FieldValue> value;
+  const Status status = FieldValue::CreateForElement(element, document ? document->State() : nullptr, &value);
+  if (status == STATUS_NOT_SUPPORTED) return STATUS_OK;
+  RETURN_IF_ERROR(status);
+  *out = std::move(value);
+  return STATUS_OK;
 }
 
 Status PageMarkupEnvironment::BindObjectPlugin(MarkupNode*, std::u16string_view) { return STATUS_OK; }

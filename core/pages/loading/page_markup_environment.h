@@ -1,7 +1,8 @@
 // PageMarkupEnvironment: what building a page's elements asks of the page.
 // Style and media attributes are parsed for real and canvas elements get
-// their drawing surface; a page has no script, form, plug-in or WML service
-// of its own yet, so that work is declined as for a document without them.
+// their drawing surface, form controls their values; a page has no script,
+// plug-in or WML service of its own yet, so that work is declined as for a
+// document without them.
 // Owned by its page.
 #pragma once
 

@@ -23,10 +23,12 @@
 #include "core/layout/text/testing/fixed_advance_view.h"
 #include "core/pages/document/page_document.h"
 #include "core/canvas/canvas.h"
+#include "core/forms/field_value.h"
 #include "core/graphics/testing/memory_bitmap.h"
 #include "core/port/port_bitmap.h"
 #include "core/pages/layout/page_canvas_host.h"
 #include "core/pages/layout/page_image_content.h"
+#include "core/pages/layout/page_form_controls.h"
 #include "core/pages/layout/page_layout_hosts.h"
 #include "core/pages/testing/page_doubles.h"
 #include "core/pages/testing/pages_fixture.h"
@@ -699,3 +701,43 @@ TEST_F(PageLayoutTest, CanvasElementsGetTheirSurfaceSizedByTheirAttributes) {
 }
 
 }  // namespace
+
+// Every form control of a page gets its value as the page is built, and
+// each shown one a box with its widget's binding.
+TEST_F(PageLayoutTest, FormControlsCarryTheirValuesAndLayOutWithTheirWidgets) {
+  LoadAndLayOut(
+      "<html><body><form><input id=text value=hello> <input id=check type=checkbox checked>"
+      " <input id=go type=submit value=Go> <input id=secret type=hidden value=s>"
+      " <textarea id=area>typed</textarea> <select id=pick><option>One</option></select>"
+      " <button id=press>Press</button></form></body></html>",
+      320);
+  const struct {
+    const char* id;
+    int32_t kind;
+    bool shown;
+  } controls[] = {
+      {"text", FieldValue::KIND_TEXT, true},        {"check", FieldValue::KIND_CHECK, true},
+      {"go", FieldValue::KIND_BUTTON, true},        {"secret", FieldValue::KIND_BUTTON, false},
+      {"area", FieldValue::KIND_TEXT_AREA, true},   {"pick", FieldValue::KIND_LIST, false},
+      {"press", FieldValue::KIND_BUTTON, false},
+  };
+  for (const auto& control : controls) {
+    MarkupNode* element = ById(control.id);
+    ASSERT_NE(element, nullptr);
+    FieldValue* value = FieldValue::Of(element);
+    ASSERT_NE(value, nullptr) << control.id;
+    EXPECT_EQ(value->GetKind(), control.kind) << control.id;
+    FormWidgetBinding* binding = PageFormControls::FindElementBinding(element);
+    // A select's widget comes with the list and drop-down widgets, and a
+    // button element is a box of its own.
+    EXPECT_EQ(binding != nullptr, control.shown) << control.id;
+    if (binding == nullptr) continue;
+    const Rect box = Box(control.id);
+    EXPECT_GT(box.width, 0) << control.id;
+    EXPECT_EQ(binding->GetWidth(), box.width) << control.id;
+  }
+  UniString text;
+  ASSERT_EQ(FieldValue::Of(ById("text"))->GetText(ById("text"), &text), STATUS_OK);
+  EXPECT_EQ(std::u16string(text.CStr()), u"hello");
+  EXPECT_LT(Box("check").width, Box("text").width);
+}

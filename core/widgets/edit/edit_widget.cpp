@@ -13,6 +13,10 @@
 #include "core/widgets/edit/edit_text_rules.h"
 #include "core/widgets/host/widget_host_callback.h"
 #include "core/widgets/host/widget_view.h"
+#include "core/widgets/paint/widget_metrics.h"
+#include "core/widgets/paint/widget_painter.h"
+#include "core/widgets/paint/widget_painter_set.h"
+#include "core/widgets/text/text_drawing_view.h"
 
 using namespace edit_action;
 
@@ -976,6 +980,39 @@ void EditWidget::OnPointerUp(WidgetPoint point, int32_t button, int32_t click_co
       (GetFlags() & FLAG_REFUSES_FOCUS) == 0 && GetListener() != nullptr) {
     GetListener()->OnClick(this, 0);
   }
+}
+
+// ---- painting ----
+
+void EditWidget::PaintContent(ControlPainterSet* painters, const PixelRect& /*rect*/) {
+  PixelRect bounds;
+  GetBounds(&bounds);
+  auto* set = dynamic_cast<WidgetPainterSet*>(painters);
+  if (set != nullptr) (void)set->Draw([&](WidgetPainter* p) { return p->DrawEditField(bounds); });
+  TextDrawingView* view = TextViewSource::For(GetView());
+  const int32_t length = text_.Length();
+  if (view == nullptr || length == 0) return;
+  PixelRect area = bounds;
+  if (WidgetMetrics* metrics = set != nullptr ? set->GetMetrics(this) : nullptr) {
+    metrics->InsetContent(this, WIDGET_KIND_EDIT, &area);
+  }
+  ShrinkByInsets(&area);
+  if (area.IsEmpty()) return;
+  view->SetFont(GetFontNumber(), GetFontSize(), GetFontWeight(), IsItalic() ? 2 : 1);
+  const TextFontMetrics font = view->GetFontMetrics();
+  UniString masked;
+  const uni_char* shown = text_.CStr();
+  if (password_) {
+    for (int32_t i = 0; i < length; ++i) {
+      const uni_char c = i == revealed_ ? shown[i] : u'*';
+      if (masked.AppendChar(c).IsError()) return;
+    }
+    shown = masked.CStr();
+  }
+  view->SetColor(GetTextColour(DEFAULT_TEXT_COLOUR, 0) & 0x00FFFFFF);
+  view->BeginClipping(area);
+  view->DrawString(area.x - scroll_, area.y + (area.height - font.height) / 2, shown, length, 0);
+  view->EndClipping();
 }
 
 // ---- horizontal scrolling ----

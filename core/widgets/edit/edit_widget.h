@@ -61,6 +61,9 @@ class EditWidget : public UiControl {
   // Keeps the caret inside the text area by scrolling the text sideways.
   void ScrollToCaret(int32_t scroll_document) override;
   void OnResized(int32_t /*width*/, int32_t /*height*/) override { ScrollToCaret(0); }
+  // The field's frame from the painters, then its text (masked in
+  // password mode) scrolled sideways and centred in the height.
+  void PaintContent(ControlPainterSet* painters, const PixelRect& rect) override;
   int32_t GetHorizontalScroll() const { return scroll_; }
   Status SetText(const uni_char* text) override { return ReplaceText(text, false); }
   Status GetText(UniString* text) override { return text->Set(text_.CStr()); }

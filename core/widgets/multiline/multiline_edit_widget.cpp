@@ -13,6 +13,8 @@
 #include "core/widgets/edit/edit_text_rules.h"
 #include "core/widgets/host/widget_host_callback.h"
 #include "core/widgets/host/widget_view.h"
+#include "core/widgets/paint/widget_painter.h"
+#include "core/widgets/paint/widget_painter_set.h"
 #include "core/widgets/text/ime_composition.h"
 #include "core/widgets/text/text_drawing_view.h"
 
@@ -470,7 +472,13 @@ int32_t MultilineEditWidget::OnWheel(int32_t lines, int32_t extra) {
 
 // ---- painting ----
 
-void MultilineEditWidget::PaintContent(ControlPainterSet*, const PixelRect&) {
+void MultilineEditWidget::PaintContent(ControlPainterSet* painters, const PixelRect&) {
+  // The frame first: the painters draw the area's face under the text.
+  if (auto* set = dynamic_cast<WidgetPainterSet*>(painters)) {
+    PixelRect bounds;
+    GetBounds(&bounds);
+    (void)set->Draw([&](WidgetPainter* p) { return p->DrawTextArea(bounds); });
+  }
   PaintText(GetTextColour(DEFAULT_TEXT_COLOUR, 0) & 0x00FFFFFF);
 }
 

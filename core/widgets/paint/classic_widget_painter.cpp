@@ -11,6 +11,7 @@
 #include "core/widgets/list/list_widget.h"
 #include "core/widgets/list/list_widget_item.h"
 #include "core/widgets/text/text_drawing_view.h"
+#include "core/widgets/paint/button_paint_source.h"
 #include "core/widgets/paint/widget_color_rules.h"
 #include "core/widgets/paint/widget_view_skin_canvas.h"
 #include "core/widgets/skin/skin_color.h"
@@ -266,6 +267,14 @@ int32_t ClassicWidgetPainter::DrawButton(const PixelRect& rect, bool pressed, bo
   } else if (HasFrame()) {
     Bevel(face_, dark_shadow_, r);
     Bevel(light_, shadow_, Shrunk(r, 1));
+  }
+  // The label inside the face, as the skin painter lays it out.
+  if (auto* labelled = dynamic_cast<ButtonPaintSource*>(widget_); labelled != nullptr && !content.IsEmpty()) {
+    int32_t left = 0, top = 0, right = 0, bottom = 0;
+    widget_->GetInsets(&left, &top, &right, &bottom);
+    const int32_t width = content.width - left - right;
+    const int32_t height = content.height - top - bottom;
+    if (width > 0 && height > 0) labelled->PaintLabel(content.x + left, content.y + top, width, height);
   }
   if (widget_ != nullptr && (widget_->GetFlags() & UiControl::FLAG_KEYBOARD_CUE) &&
       UiControl::GetFocusedWidget() == widget_) {

@@ -28,7 +28,8 @@ bool PaintsRightToLeft(const TextRun& run, const uni_char* text) {
 }  // namespace
 
 int32_t MeasureTextSkippingBreaks(const uni_char* text, int32_t count, TextDrawingView* view) {
-  if (count <= 0) return 0;
+  // A widget not yet shown in a view measures nothing.
+  if (count <= 0 || view == nullptr) return 0;
   bool has_break = false;
   for (int32_t i = 0; i < count && !has_break; ++i) has_break = text[i] == u'\r' || text[i] == u'\n';
   if (!has_break) return view->GetStringWidth(text, count);
@@ -54,6 +55,7 @@ int32_t GetRunCaretOffset(int32_t index, const TextRun& run, const uni_char* tex
 int32_t HitTestRun(int32_t x, const TextRun& run, const uni_char* text, TextDrawingView* view) {
   if (run.IsRightToLeft()) x = run.Width() - x;
   if (run.Has(TextRun::TAB)) return x > run.Width() / 2 ? run.start + 1 : run.start;
+  if (view == nullptr) return run.start;
   int32_t before = 0;
   for (int32_t i = 0; i < run.length; ++i) {
     const int32_t own = view->GetStringWidth(text + run.start + i, 1);

@@ -1,7 +1,7 @@
 // What the whole program paints of tables and lists: the backgrounds of a
 // table and of its row groups, rows and cells at the cells' places, the
-// colours collapsed borders resolve to, and list markers beside their
-// items' first lines.
+// colours collapsed borders resolve to, list markers beside their items'
+// first lines, and form controls through their widgets.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -141,6 +141,49 @@ TEST(RenderPaintTest, MarkersInkBesideTheirItemsFirstLines) {
   EXPECT_NE(page.At(x, y), WHITE);
   EXPECT_NE(page.At(x + 1, y + 1), WHITE) << "the square is filled";
   EXPECT_NE(page.At(x, y + 3), WHITE) << "the square's left side runs down";
+}
+
+// Form controls paint through their widgets at their boxes: yellow faces
+// from the page's style, a field's text, a check box's mark and a submit
+// button's label from the language file; the same controls without them
+// show only their face inside the frame.
+TEST(RenderPaintTest, FormControlsPaintTheirTextMarksAndLabels) {
+  const PaintedPage page("form_controls.html");
+  ASSERT_TRUE(page.Painted()) << page.Errors();
+  constexpr uint32_t YELLOW = 0xFFFF00;
+  // Ink that is neither the page nor the controls' face, inside a box
+  // less its frame.
+  auto marked = [&](int left, int top, int width, int height) {
+    int count = 0;
+    for (int y = top + 3; y < top + height - 3; ++y) {
+      for (int x = left + 3; x < left + width - 3; ++x) {
+        const uint32_t pixel = page.At(x, y);
+        if (pixel != WHITE && pixel != YELLOW) ++count;
+      }
+    }
+    return count;
+  };
+  const struct {
+    const char* control;
+    int left, top, width, height;
+    bool marked;
+  } controls[] = {
+      {"text field with a value", 10, 10, 100, 25, true},
+      {"empty text field", 10, 50, 100, 25, false},
+      {"checked box", 150, 10, 15, 15, true},
+      {"unchecked box", 150, 50, 15, 15, false},
+      {"submit without a value", 10, 100, 70, 25, true},
+      {"submit with an empty value", 150, 100, 60, 25, false},
+  };
+  for (const auto& control : controls) {
+    EXPECT_EQ(marked(control.left, control.top, control.width, control.height) > 0, control.marked)
+        << control.control;
+    // The face is the page's colour, not the system's.
+    EXPECT_EQ(page.At(control.left + 4, control.top + 4), YELLOW) << control.control;
+  }
+  // Each control draws its own frame around the face.
+  EXPECT_NE(page.At(10, 20), YELLOW);
+  EXPECT_NE(page.At(10, 20), WHITE);
 }
 
 }  // namespace

@@ -1,0 +1,726 @@
+#include "core/forms/form_widget_binding.h"
+
+#include <new>
+
+#include "core/base/memory/doc_memory_budget.h"
+#include "core/doctree/attributes/attr_entry.h"
+#include "core/doctree/names/colors.h"
+#include "core/doctree/names/markup_codes.h"
+#include "core/doctree/nodes/markup_node.h"
+#include "core/forms/check_field_value.h"
+#include "core/forms/field_value.h"
+#include "core/forms/form_input_type.h"
+#include "core/forms/form_page_document.h"
+#include "core/forms/select_binding_maker.h"
+#include "core/port/font_manager.h"
+#include "core/prefs/input/input_command.h"
+#include "core/style/computed/computed_style.h"
+#include "core/style/computed/css_keyword_values.h"
+#include "core/widgets/base/ui_control.h"
+#include "core/widgets/buttons/button_widget.h"
+#include "core/widgets/edit/edit_widget.h"
+#include "core/widgets/host/widget_view.h"
+#include "core/widgets/input/widget_input_target.h"
+#include "core/widgets/multiline/multiline_edit_widget.h"
+#include "core/xml/xml_ns_registry.h"
+
+namespace {
+
+constexpr int32_t DEFAULT_MAX_LENGTH = 32767;
+// The frame a widget draws of its own when the page's border is not used.
+constexpr int32_t OWN_FRAME = 4;
+// Check boxes and radio buttons: the mark inside their frame.
+constexpr int32_t CHECK_MARK_SIZE = 9;
+constexpr int32_t FOCUS_REASON_ANNOUNCED_LAST = 2;
+constexpr int32_t FOCUS_REASON_PARENT = 4;
+constexpr int32_t FILE_DEFAULT_SIZE = 20;
+constexpr int32_t FILE_BUTTON_GAP = 6;
+constexpr int32_t SCROLLBARS_HIDDEN = 2;
+constexpr int32_t SCROLLBARS_AUTO = 0;
+
+FileWidgetMaker* g_file_widget_maker = nullptr;
+
+bool HasHtmlAttribute(const MarkupNode* element, int32_t code) {
+  return element != nullptr && element->HasAttribute(code, XML_NS_INDEX_HTML, false);
+}
+
+const uni_char* HtmlStringAttribute(const MarkupNode* element, int32_t code) {
+  return reinterpret_cast<const uni_char*>(element->GetAttribute(code, ATTR_STRING, 0, XML_NS_INDEX_HTML, false));
+}
+
+int32_t HtmlNumberAttribute(const MarkupNode* element, int32_t code, int32_t fallback) {
+  if (!HasHtmlAttribute(element, code)) return fallback;
+  return static_cast<int32_t>(
+      static_cast<intptr_t>(element->GetAttribute(code, ATTR_NUMBER, 0, XML_NS_INDEX_HTML, false)));
+}
+
+bool IsEditType(int32_t type) {
+  return type == FORM_INPUT_TEXT || type == FORM_INPUT_PASSWORD || type == FORM_INPUT_URL ||
+         type == FORM_INPUT_EMAIL;
+}
+
+// Text-like types measured by their size attribute.
+bool IsSizedTextType(int32_t type) {
+  return IsEditType(type) || type == FORM_INPUT_NUMBER || (type >= FORM_INPUT_DATE && type <= FORM_INPUT_TIME) ||
+         type == FORM_INPUT_MONTH || type == FORM_INPUT_DATETIME || type == FORM_INPUT_DATETIME_LOCAL;
+}
+
+bool IsCheckType(int32_t type) { return type == FORM_INPUT_CHECKBOX || type == FORM_INPUT_RADIO; }
+
+int32_t AlignmentOf(const ComputedStyle& style) {
+  if (style.textAlign == CSS_KW_RIGHT) return 2;
+  if (style.textAlign == CSS_KW_CENTER) return 1;
+  return 0;
+}
+
+// A colour word of the style as 0x00BBGGRR (named and system colours
+// looked up), or -1 for none.
+int32_t StyleColour(int32_t word) {
+  if (word == -1 || word == ComputedStyle::COLOR_TRANSPARENT || word == ComputedStyle::COLOR_INVERT) return -1;
+  return static_cast<int32_t>(ResolveColorValue(static_cast<uint32_t>(word)) & 0xFFFFFF);
+}
+
+bool StartsWithFalse(std::u16string_view text) {
+  static constexpr char16_t FALSE_TEXT[] = u"false";
+  if (text.size() < 5) return false;
+  for (size_t i = 0; i < 5; ++i) {
+    char16_t c = text[i];
+    if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
+    if (c != FALSE_TEXT[i]) return false;
+  }
+  return true;
+}
+
+bool EqualsIgnoringCase(const uni_char* text, const char* ascii) {
+  if (text == nullptr) return false;
+  for (; *ascii != 0; ++text, ++ascii) {
+    uni_char c = *text;
+    if (c >= u'a' && c <= u'z') c = static_cast<uni_char>(c - u'a' + u'A');
+    if (c != static_cast<uni_char>(*ascii)) return false;
+  }
+  return *text == 0;
+}
+
+}  // namespace
+
+void FileWidgetMaker::Install(FileWidgetMaker* maker) { g_file_widget_maker = maker; }
+FileWidgetMaker* FileWidgetMaker::Current() { return g_file_widget_maker; }
+
+FormWidgetBinding::FormWidgetBinding(MarkupNode* element, int32_t own_size) : element_(element), own_size_(own_size) {
+  DocMemoryBudget::IncreaseUsed(own_size_, false);
+}
+
+FormWidgetBinding::~FormWidgetBinding() {
+  if (document_ != nullptr && document_->GetFocusedControl() == this) document_->SetFocusedControl(nullptr);
+  if (widget_ != nullptr) {
+    widget_->SetBinding(nullptr);
+    widget_->Delete();
+    widget_ = nullptr;
+  }
+  DocMemoryBudget::DecreaseUsed(accounted_bytes_ + own_size_);
+}
+
+void FormWidgetBinding::AdoptNewWidget(Own<UiControl> widget, int32_t widget_size, bool counted) {
+  widget_ = widget.release();
+  widget_->SetFlag(UiControl::FLAG_FORM_CONTROL, true);
+  widget_->SetBinding(this);
+  if (counted) {
+    accounted_bytes_ = widget_size;
+    DocMemoryBudget::IncreaseUsed(widget_size, false);
+  }
+}
+
+int32_t FormWidgetBinding::CopyOut(const UniString& text, uni_char* buffer) {
+  const int32_t length = text.Length();
+  if (buffer != nullptr) {
+    const uni_char* data = text.CStr();
+    for (int32_t i = 0; i < length; ++i) buffer[i] = data[i];
+    buffer[length] = 0;
+  }
+  return length + 1;
+}
+
+Status FormWidgetBinding::SetWidgetText(std::u16string_view text) {
+  if (widget_ == nullptr) return STATUS_OK;
+  UniString copy;
+  RETURN_IF_ERROR(copy.Set(text.data(), static_cast<int32_t>(text.size())));
+  UpdateWidgetRect();
+  const Status status = widget_->SetText(copy.CStr());
+  widget_->InvalidateAll();
+  return status == STATUS_NO_MEMORY ? STATUS_NO_MEMORY : STATUS_OK;
+}
+
+void FormWidgetBinding::SetSize(int32_t width, int32_t height) {
+  width_ = width;
+  height_ = height;
+  if (widget_ == nullptr) return;
+  PixelRect rect;
+  widget_->GetRect(&rect);
+  widget_->SetRect(PixelRect{rect.x, rect.y, width, height});
+}
+
+bool FormWidgetBinding::UsesPageBorder(const ComputedStyle& style, int32_t input_type) {
+  const int16_t styles[4] = {style.borderTopStyle, style.borderLeftStyle, style.borderRightStyle,
+                             style.borderBottomStyle};
+  bool bordered = false;
+  bool any_none = false;
+  for (int16_t s : styles) {
+    if (s != CSS_KW_AUTO) bordered = true;
+    if (s == CSS_KW_NONE) any_none = true;
+  }
+  if (IsCheckType(input_type)) return bordered && !any_none;
+  if (bordered) return true;
+  return !(style.borderTopWidth != 0 && style.borderLeftWidth != 0 && style.borderRightWidth != 0 &&
+           style.borderBottomWidth != 0);
+}
+
+bool FormWidgetBinding::SetMarginsFromStyle(const ComputedStyle& style) {
+  const bool uses = UsesPageBorder(style, GetInputType());
+  margin_left_ = uses ? style.borderLeftWidth : 0;
+  margin_top_ = uses ? style.borderTopWidth : 0;
+  margin_right_ = uses ? style.borderRightWidth : 0;
+  margin_bottom_ = uses ? style.borderBottomWidth : 0;
+  return uses;
+}
+
+void FormWidgetBinding::ComputeContentSize(const ComputedStyle&, FormControlView*, int32_t, int32_t* width,
+                                           int32_t* height) {
+  *width = 0;
+  *height = 0;
+}
+
+void FormWidgetBinding::ComputePreferredSize(int32_t* width, int32_t* height, int32_t columns, int32_t rows,
+                                             int32_t size, const ComputedStyle& style, FormControlView* view) {
+  *width = 0;
+  *height = 0;
+  if (widget_ == nullptr) return;
+  widget_->BeginChanges();
+  widget_->SetInsets(style.paddingLeft, style.paddingTop, style.paddingRight, style.paddingBottom);
+  const bool page_border = UsesPageBorder(style, GetInputType());
+  widget_->SetStyledBorder(page_border);
+  int32_t content_width = 0;
+  int32_t content_height = 0;
+  ComputeContentSize(style, view, size, &content_width, &content_height);
+  widget_->EndChanges();
+  int32_t left = 0, top = 0, right = 0, bottom = 0;
+  widget_->GetInsets(&left, &top, &right, &bottom);
+  const int32_t frame = page_border ? 0 : OWN_FRAME;
+  const int32_t fallback_width = content_width + frame + left + right;
+  const int32_t fallback_height = content_height + frame + top + bottom;
+  int32_t wanted_width = 0, wanted_height = 0;
+  if (IsTextArea()) {
+    widget_->GetPreferredSize(&wanted_width, &wanted_height, columns, rows);
+  } else if (GetInputType() == SELECT_TYPE) {
+    widget_->GetPreferredSize(&wanted_width, &wanted_height, size, size);
+  } else {
+    widget_->GetPreferredSize(&wanted_width, &wanted_height, size, rows);
+  }
+  *width = wanted_width != 0 ? wanted_width : fallback_width;
+  *height = wanted_height != 0 ? wanted_height : fallback_height;
+}
+
+Status FormWidgetBinding::ApplyAttributes(bool) {
+  if (widget_ == nullptr) return STATUS_OK;
+  const bool enabled = !HasHtmlAttribute(element_, HTML_ATTRIBUTE_DISABLED);
+  if (widget_->IsEnabled() != enabled) widget_->SetEnabled(enabled);
+  return STATUS_OK;
+}
+
+void FormWidgetBinding::ApplyFont(const ComputedStyle& style, FormControlView* view) {
+  if (widget_ == nullptr) return;
+  const FontInfo* face = view != nullptr ? view->GetFontInfo(style.fontNumber) : nullptr;
+  widget_->SetFont(face, style.fontSize, style.fontStyle == 2, style.fontWeight, AlignmentOf(style), 0);
+}
+
+void FormWidgetBinding::SetUpWidget(const ComputedStyle& style, FormControlView* view) {
+  if (widget_ == nullptr) return;
+  ApplyFont(style, view);
+  widget_->SetBinding(this);
+  widget_->SetStyledBorder(UsesPageBorder(style, GetInputType()));
+  widget_->SetRightToLeft(style.direction == CSS_KW_RTL);
+  if (const int32_t background = StyleColour(style.backgroundColor); background >= 0) {
+    widget_->SetBackgroundColour(static_cast<uint32_t>(background));
+  }
+  if (const int32_t text = StyleColour(static_cast<int32_t>(style.color)); text >= 0) {
+    widget_->SetTextColour(static_cast<uint32_t>(text));
+  }
+  widget_->ApplyTextStyle(style);
+  SetMarginsFromStyle(style);
+  set_up_ = true;
+}
+
+void FormWidgetBinding::GetWidgetDocumentPosition(int32_t* x, int32_t* y) {
+  *x = 0;
+  *y = 0;
+  if (widget_ == nullptr) return;
+  WidgetPoint at;
+  widget_->GetDocumentPosition(&at);
+  if (placed_ || at.x != UiControl::UNPLACED) {
+    *x = at.x;
+    *y = at.y;
+  }
+}
+
+void FormWidgetBinding::UpdateWidgetRect() {
+  if (widget_ == nullptr) return;
+  int32_t x = 0, y = 0;
+  GetWidgetDocumentPosition(&x, &y);
+  int32_t tx = 0, ty = 0;
+  if (WidgetView* view = widget_->GetView()) view->GetTranslation(&tx, &ty);
+  widget_->SetRect(PixelRect{x - tx, y - ty, width_, height_});
+}
+
+int32_t FormWidgetBinding::GetElementVisibleRect(PixelRect* rect) {
+  int32_t x = 0, y = 0;
+  GetWidgetDocumentPosition(&x, &y);
+  *rect = PixelRect{x, y, width_, height_};
+  return 0;
+}
+
+void FormWidgetBinding::GetFrameRect(PixelRect* rect) const {
+  *rect = PixelRect{-margin_left_, -margin_top_, width_ + margin_left_ + margin_right_,
+                    height_ + margin_top_ + margin_bottom_};
+}
+
+Status FormWidgetBinding::Paint(const ComputedStyle& style, WidgetView* view, int32_t x, int32_t y) {
+  if (widget_ == nullptr || view == nullptr) return STATUS_OK;
+  widget_->BeginChanges();
+  WidgetView* previous = widget_->GetView();
+  view_ = view;
+  widget_->SetDocumentView(view);
+  int32_t tx = 0, ty = 0;
+  view->GetTranslation(&tx, &ty);
+  widget_->SetRect(PixelRect{x, y, width_, height_}, false);
+  widget_->SetDocumentPosition(x + tx, y + ty);
+  if (const int32_t text = StyleColour(static_cast<int32_t>(style.color)); text >= 0) {
+    widget_->SetTextColour(static_cast<uint32_t>(text));
+  }
+  // The paint walk's style may lack the page's background (a record made
+  // for the walk); only a declared transparency takes the set-up's back.
+  if (const int32_t background = StyleColour(style.backgroundColor); background >= 0) {
+    widget_->SetBackgroundColour(static_cast<uint32_t>(background));
+  } else if ((style.backgroundFlags & ComputedStyle::BACKGROUND_TRANSPARENT_SET) != 0) {
+    widget_->ResetBackgroundColour();
+  }
+  widget_->SetStyledBorder(SetMarginsFromStyle(style));
+  widget_->ApplyTextStyle(style);
+  RETURN_IF_ERROR(ApplyAttributes(false));
+  widget_->EndChanges();
+  first_paint_ = false;
+  // A widget without a parent paints at the view's origin.
+  view->Translate(x, y);
+  widget_->Paint(PixelRect{0, 0, width_, height_}, 0);
+  view->Translate(-x, -y);
+  if (previous != nullptr && previous != view) widget_->SetDocumentView(previous);
+  placed_ = true;
+  return STATUS_OK;
+}
+
+void FormWidgetBinding::RefreshHover(int32_t x, int32_t y) {
+  if (widget_ == nullptr) return;
+  int32_t dx = 0, dy = 0;
+  GetWidgetDocumentPosition(&dx, &dy);
+  widget_->RefreshHover(WidgetPoint{x - dx, y - dy});
+}
+
+void FormWidgetBinding::OnPointerMove(int32_t x, int32_t y) {
+  if (widget_ == nullptr) return;
+  int32_t dx = 0, dy = 0;
+  GetWidgetDocumentPosition(&dx, &dy);
+  widget_->DispatchPointerMove(WidgetPoint{x - dx, y - dy});
+}
+
+bool FormWidgetBinding::OnPointerDown(int32_t x, int32_t y, int32_t button, int32_t click_count) {
+  if (widget_ == nullptr || !widget_->IsEnabled()) return true;
+  int32_t dx = 0, dy = 0;
+  GetWidgetDocumentPosition(&dx, &dy);
+  const WidgetPoint at{x - dx, y - dy};
+  UiControl* part = widget_->WidgetAt(at.x, at.y, true);
+  const bool scrollbar = (part != nullptr ? part : widget_)->GetKind() == WIDGET_KIND_SCROLLBAR;
+  if (!scrollbar) widget_->GetInputTarget()->TakeFocus(0);
+  widget_->DispatchPointerDown(at, button, click_count);
+  return !scrollbar;
+}
+
+void FormWidgetBinding::OnPointerUp(int32_t x, int32_t y, int32_t button, int32_t click_count) {
+  if (widget_ == nullptr || !widget_->IsEnabled()) return;
+  int32_t dx = 0, dy = 0;
+  GetWidgetDocumentPosition(&dx, &dy);
+  (void)widget_->DispatchPointerUp(WidgetPoint{x - dx, y - dy}, button, click_count);
+}
+
+bool FormWidgetBinding::SendKeyEvent(uint32_t key, int32_t modifiers, int32_t event_code) {
+  if (document_ == nullptr || !document_->HasScriptEnvironment()) return false;
+  return document_->DispatchKeyEvent(element_, static_cast<int32_t>(key), modifiers, event_code);
+}
+
+void FormWidgetBinding::OnFocusGained(InputTarget* new_target, InputTarget* old_target, int reason) {
+  InputTarget::OnFocusGained(new_target, old_target, reason);
+  GiveFocus(reason);
+}
+
+void FormWidgetBinding::OnFocusLost(InputTarget* new_target, InputTarget* old_target, int reason) {
+  InputTarget::OnFocusLost(new_target, old_target, reason);
+  DropFocus(reason);
+}
+
+void FormWidgetBinding::OnFocusChanged(bool gained, int reason) {
+  if (!gained) return;
+  if (reason == FOCUS_REASON_PARENT) {
+    if (InputTarget* parent = GetParentTarget()) parent->TakeFocus(reason);
+    return;
+  }
+  if (widget_ != nullptr) widget_->GetInputTarget()->TakeFocus(reason);
+}
+
+void FormWidgetBinding::GiveFocus(int reason) {
+  if (document_ == nullptr || document_->GetFocusedControl() == this) return;
+  document_->SetFocusedControl(this);
+  UpdateWidgetRect();
+  if (reason > FOCUS_REASON_ANNOUNCED_LAST) return;
+  const Status status = document_->DispatchFocusEvent(element_, EVENT_FOCUS);
+  if (status == STATUS_NO_MEMORY) document_->RaiseErrorStatus(status);
+}
+
+void FormWidgetBinding::DropFocus(int reason) {
+  if (document_ == nullptr || document_->GetFocusedControl() != this) return;
+  UpdateWidgetRect();
+  document_->SetFocusedControl(nullptr);
+  if (reason > FOCUS_REASON_ANNOUNCED_LAST) return;
+  const Status status = document_->DispatchFocusEvent(element_, EVENT_BLUR);
+  if (status == STATUS_NO_MEMORY) document_->RaiseErrorStatus(status);
+}
+
+void FormWidgetBinding::GetSelection(int32_t* start, int32_t* end) {
+  *start = *end = 0;
+  if (widget_ != nullptr) widget_->GetSelection(start, end);
+}
+
+void FormWidgetBinding::SetSelection(int32_t start, int32_t end) {
+  if (widget_ != nullptr) widget_->SetSelection(start, end);
+}
+
+int32_t FormWidgetBinding::GetCaretPosition() { return widget_ != nullptr ? widget_->GetCaretPosition() : 0; }
+
+void FormWidgetBinding::SetCaretPosition(int32_t position) {
+  if (widget_ != nullptr) widget_->SetCaretPosition(position);
+}
+
+void FormWidgetBinding::GetScrollPositions(int32_t* x, int32_t* y) {
+  *x = 0;
+  *y = 0;
+  if (auto* edit = dynamic_cast<EditWidget*>(widget_)) *x = edit->GetHorizontalScroll();
+}
+
+void FormWidgetBinding::SetScrollPositions(int32_t, int32_t) {}
+
+// Input bindings.
+
+InputWidgetBinding::InputWidgetBinding(MarkupNode* element, int32_t input_type)
+    : FormWidgetBinding(element, static_cast<int32_t>(sizeof(InputWidgetBinding))), input_type_(input_type) {}
+
+bool InputWidgetBinding::HasWidgetForType(int32_t input_type) {
+  return IsEditType(input_type) || IsCheckType(input_type) || IsButtonInputType(input_type);
+}
+
+Own<InputWidgetBinding> InputWidgetBinding::Make(const ComputedStyle& style, FormControlView* view,
+                                                 int32_t input_type, MarkupNode* element) {
+  Own<InputWidgetBinding> binding(new (std::nothrow) InputWidgetBinding(element, input_type));
+  if (binding == nullptr) return nullptr;
+  Own<UiControl> widget;
+  int32_t widget_size = 0;
+  Status status = STATUS_OK;
+  if (input_type == FORM_INPUT_CHECKBOX) {
+    Own<CheckboxWidget> made;
+    status = CheckboxWidget::Create(&made);
+    widget = std::move(made);
+    widget_size = static_cast<int32_t>(sizeof(CheckboxWidget));
+  } else if (input_type == FORM_INPUT_RADIO) {
+    Own<RadiobuttonWidget> made;
+    status = RadiobuttonWidget::Create(&made);
+    widget = std::move(made);
+    widget_size = static_cast<int32_t>(sizeof(RadiobuttonWidget));
+  } else if (IsButtonInputType(input_type)) {
+    Own<ButtonWidget> made;
+    status = ButtonWidget::Create(&made, BUTTON_STYLE_PUSH, 3);
+    widget = std::move(made);
+    widget_size = static_cast<int32_t>(sizeof(ButtonWidget));
+  } else if (IsEditType(input_type)) {
+    Own<EditWidget> made;
+    status = EditWidget::Create(&made);
+    widget = std::move(made);
+    widget_size = static_cast<int32_t>(sizeof(EditWidget));
+  } else {
+    return nullptr;
+  }
+  if (status.IsError() || widget == nullptr) return nullptr;
+  binding->AdoptNewWidget(std::move(widget), widget_size, true);
+  binding->SetUpWidget(style, view);
+  // A button is measured by its label, before any value reaches it.
+  if (IsButtonInputType(input_type)) {
+    const uni_char* label = element->GetValueText();
+    if (binding->widget_->SetText(label != nullptr ? label : u"") == STATUS_NO_MEMORY) return nullptr;
+  }
+  if (binding->ApplyAttributes(true).IsError()) return nullptr;
+  return binding;
+}
+
+Own<InputWidgetBinding> InputWidgetBinding::CreateCheck(const ComputedStyle& style, FormControlView* view,
+                                                        int32_t input_type, MarkupNode* element) {
+  if (!IsCheckType(input_type)) return nullptr;
+  return Make(style, view, input_type, element);
+}
+
+Own<InputWidgetBinding> InputWidgetBinding::Create(const ComputedStyle& style, FormControlView* view,
+                                                   int32_t input_type, MarkupNode* element) {
+  if (IsCheckType(input_type) || input_type == FORM_INPUT_FILE) return nullptr;
+  return Make(style, view, input_type, element);
+}
+
+Status InputWidgetBinding::ApplyAttributes(bool first_time) {
+  RETURN_IF_ERROR(FormWidgetBinding::ApplyAttributes(first_time));
+  auto* edit = dynamic_cast<EditWidget*>(widget_);
+  if (edit == nullptr) return STATUS_OK;
+  if (input_type_ == FORM_INPUT_PASSWORD) edit->SetPasswordMode(true);
+  const int32_t max_length = HtmlNumberAttribute(element_, HTML_ATTRIBUTE_MAXLENGTH, DEFAULT_MAX_LENGTH);
+  edit->SetMaxLength(max_length > 0 ? max_length : DEFAULT_MAX_LENGTH);
+  edit->SetReadOnly(HasHtmlAttribute(element_, HTML_ATTRIBUTE_READONLY));
+  return STATUS_OK;
+}
+
+void InputWidgetBinding::ComputeContentSize(const ComputedStyle& style, FormControlView* view, int32_t size,
+                                            int32_t* width, int32_t* height) {
+  const int32_t font_height = style.fontAscent + style.fontDescent;
+  *width = 0;
+  *height = 0;
+  if (IsCheckType(input_type_) || input_type_ == FORM_INPUT_RANGE) {
+    // The widgets leave their mark's size to the binding.
+    if (IsCheckType(input_type_)) *width = *height = CHECK_MARK_SIZE;
+    return;
+  }
+  if (IsButtonInputType(input_type_)) {
+    UniString label;
+    if (widget_->GetText(&label).IsOk() && view != nullptr && label.Length() > 0) {
+      *width = view->GetStringWidth(style, label.CStr(), label.Length());
+    }
+    *height = font_height;
+    return;
+  }
+  if (!IsSizedTextType(input_type_)) return;
+  static constexpr uni_char W[] = u"W";
+  const int32_t w_width = view != nullptr ? view->GetStringWidth(style, W, 1) : style.fontAverageCharWidth;
+  if (size <= 0) {
+    *width = 100;
+  } else if (size <= 2) {
+    *width = size * w_width;
+  } else {
+    *width = (size - 2) * style.fontAverageCharWidth + 2 * w_width;
+  }
+  *height = font_height;
+}
+
+int32_t InputWidgetBinding::GetText(uni_char* buffer, bool) {
+  if (widget_ == nullptr) return 0;
+  if (IsCheckType(input_type_)) {
+    if (widget_->GetIntValue() == 0) return 0;
+    const uni_char* value = element_->GetValueText();
+    UniString text;
+    if (text.Set(value != nullptr ? value : u"on").IsError()) return 0;
+    return CopyOut(text, buffer);
+  }
+  if (!IsEditType(input_type_) && !IsButtonInputType(input_type_)) return 0;
+  UniString text;
+  if (widget_->GetText(&text).IsError()) return 0;
+  return CopyOut(text, buffer);
+}
+
+Status InputWidgetBinding::SetText(std::u16string_view text) {
+  if (widget_ == nullptr) return STATUS_OK;
+  if (IsCheckType(input_type_)) {
+    UpdateWidgetRect();
+    widget_->SetIntValue(text.data() != nullptr && !StartsWithFalse(text) ? 1 : 0);
+    widget_->InvalidateAll();
+    return STATUS_OK;
+  }
+  if (!IsEditType(input_type_) && !IsButtonInputType(input_type_)) return STATUS_OK;
+  return SetWidgetText(text);
+}
+
+namespace {
+
+bool SameNameIgnoringCase(const uni_char* a, const uni_char* b) {
+  if (a != nullptr && *a == 0) a = nullptr;
+  if (b != nullptr && *b == 0) b = nullptr;
+  if (a == nullptr || b == nullptr) return a == b;
+  for (; *a != 0 && *b != 0; ++a, ++b) {
+    uni_char x = *a, y = *b;
+    if (x >= u'A' && x <= u'Z') x = static_cast<uni_char>(x - u'A' + u'a');
+    if (y >= u'A' && y <= u'Z') y = static_cast<uni_char>(y - u'A' + u'a');
+    if (x != y) return false;
+  }
+  return *a == *b;
+}
+
+}  // namespace
+
+bool InputWidgetBinding::HandleInputAction(InputCommand* action) {
+  if (action == nullptr) return false;
+  if (action->ActionId() == ACTION_FOCUS_NEXT_RADIO) return FocusNextRadio(true);
+  if (action->ActionId() == ACTION_FOCUS_PREVIOUS_RADIO) return FocusNextRadio(false);
+  return false;
+}
+
+bool InputWidgetBinding::FocusNextRadio(bool forward) {
+  UpdateWidgetRect();
+  if (input_type_ != FORM_INPUT_RADIO) return false;
+  FormControlDocument* document = GetDocument();
+  FormPageDocument* page = document != nullptr ? document->GetFormPage() : nullptr;
+  MarkupNode* form = page != nullptr ? page->FindOwnerForm(element_) : nullptr;
+  const uni_char* name = element_->GetNameText();
+  // A walk over the tree's links, never a recursion.
+  for (TreeNode* at = forward ? element_->Next() : element_->Prev(); at != nullptr;
+       at = forward ? at->Next() : at->Prev()) {
+    auto* candidate = static_cast<MarkupNode*>(at);
+    if (!candidate->IsElement() || candidate->Type() != HTML_ELEMENT_INPUT ||
+        candidate->NamespaceIndex() != XML_NS_INDEX_HTML || candidate->GetInputType() != FORM_INPUT_RADIO) {
+      continue;
+    }
+    if ((page != nullptr ? page->FindOwnerForm(candidate) : nullptr) != form) continue;
+    if (!SameNameIgnoringCase(candidate->GetNameText(), name)) continue;
+    auto* binding = dynamic_cast<FormWidgetBinding*>(FieldValueBindingLookup::Find(candidate));
+    if (binding == nullptr || binding->GetWidget() == nullptr || !binding->GetWidget()->IsEnabled()) continue;
+    binding->TakeFocus(1);
+    if (auto* value = dynamic_cast<CheckFieldValue*>(FieldValue::Of(candidate))) {
+      (void)value->StoreCheckedState(candidate);
+      const Status checked = value->SetChecked(candidate, true, page, true);
+      if (checked == STATUS_NO_MEMORY && document != nullptr) document->RaiseErrorStatus(checked);
+    }
+    if (page != nullptr) {
+      const Status clicked = page->HandleMouseEvent(EVENT_CLICK, candidate, 0, 0, 0, 0);
+      if (clicked == STATUS_NO_MEMORY && document != nullptr) document->RaiseErrorStatus(clicked);
+    }
+    return true;
+  }
+  return false;
+}
+
+void InputWidgetBinding::Activate() {
+  if (widget_ == nullptr || HasHtmlAttribute(element_, HTML_ATTRIBUTE_DISABLED)) return;
+  auto* button = dynamic_cast<ButtonWidget*>(widget_);
+  if (input_type_ == FORM_INPUT_CHECKBOX && button != nullptr) button->Toggle();
+  UiControlListener* listener = widget_->GetListener();
+  if (listener == nullptr) return;
+  if (input_type_ == FORM_INPUT_RADIO) listener->OnClick(widget_, 0);
+  listener->OnKeyActivate(widget_, 0);
+}
+
+// Text areas.
+
+TextAreaWidgetBinding::TextAreaWidgetBinding(MarkupNode* element)
+    : FormWidgetBinding(element, static_cast<int32_t>(sizeof(TextAreaWidgetBinding))) {}
+
+void TextAreaWidgetBinding::ApplyAreaStyle(const ComputedStyle& style) {
+  auto* area = static_cast<MultilineEditWidget*>(widget_);
+  const bool no_wrap = EqualsIgnoringCase(HtmlStringAttribute(element_, HTML_ATTRIBUTE_WRAP), "OFF") ||
+                       style.whiteSpace == CSS_KW_NOWRAP;
+  area->SetWrap(!no_wrap);
+  area->SetScrollbarMode(style.overflowY == CSS_KW_HIDDEN ? SCROLLBARS_HIDDEN : SCROLLBARS_AUTO);
+}
+
+Status TextAreaWidgetBinding::Create(const ComputedStyle& style, FormControlView* view, int32_t columns,
+                                     int32_t rows, int32_t width, int32_t height, MarkupNode* element,
+                                     Own<TextAreaWidgetBinding>* out) {
+  out->reset();
+  Own<TextAreaWidgetBinding> binding(new (std::nothrow) TextAreaWidgetBinding(element));
+  if (binding == nullptr) return STATUS_NO_MEMORY;
+  Own<MultilineEditWidget> widget = MakeOwn<MultilineEditWidget>();
+  if (widget == nullptr || widget->GetConstructionStatus() == STATUS_NO_MEMORY) return STATUS_NO_MEMORY;
+  binding->columns_ = columns;
+  binding->rows_ = rows;
+  binding->AdoptNewWidget(std::move(widget), 0, false);
+  binding->widget_->SetReadOnly(HasHtmlAttribute(element, HTML_ATTRIBUTE_READONLY));
+  binding->ApplyAreaStyle(style);
+  binding->SetUpWidget(style, view);
+  binding->SetSize(width, height);
+  RETURN_IF_ERROR(binding->ApplyAttributes(true));
+  *out = std::move(binding);
+  return STATUS_OK;
+}
+
+void TextAreaWidgetBinding::ComputeContentSize(const ComputedStyle& style, FormControlView* view, int32_t,
+                                               int32_t* width, int32_t* height) {
+  // The widget measures itself from the line height; the fallback is
+  // the characters and rows asked for.
+  static_cast<MultilineEditWidget*>(widget_)->SetLineHeight(style.GetLineHeight(nullptr));
+  const int32_t columns = columns_ > 0 ? columns_ : 20;
+  const int32_t rows = rows_ > 0 ? rows_ : 2;
+  (void)view;
+  *width = columns * style.fontAverageCharWidth;
+  *height = rows * style.GetLineHeight(nullptr);
+}
+
+int32_t TextAreaWidgetBinding::GetText(uni_char* buffer, bool for_submission) {
+  if (widget_ == nullptr) return 0;
+  const bool hard = for_submission && EqualsIgnoringCase(HtmlStringAttribute(element_, HTML_ATTRIBUTE_WRAP), "HARD");
+  UniString text;
+  if (static_cast<MultilineEditWidget*>(widget_)->GetWrappedText(&text, hard).IsError()) return 0;
+  return CopyOut(text, buffer);
+}
+
+Status TextAreaWidgetBinding::SetText(std::u16string_view text) {
+  changed_ = false;
+  const Status status = SetWidgetText(text);
+  changed_ = false;
+  return status;
+}
+
+// File inputs.
+
+FileWidgetBinding::FileWidgetBinding(MarkupNode* element)
+    : FormWidgetBinding(element, static_cast<int32_t>(sizeof(FileWidgetBinding))) {}
+
+Status FileWidgetBinding::Create(const ComputedStyle& style, FormControlView* view, std::u16string_view initial_text,
+                                 MarkupNode* element, Own<FileWidgetBinding>* out) {
+  out->reset();
+  FileWidgetMaker* maker = FileWidgetMaker::Current();
+  if (maker == nullptr) return STATUS_NOT_SUPPORTED;
+  Own<FileWidgetBinding> binding(new (std::nothrow) FileWidgetBinding(element));
+  if (binding == nullptr) return STATUS_NO_MEMORY;
+  Own<UiControl> widget;
+  int32_t widget_size = 0;
+  RETURN_IF_ERROR(maker->Make(&widget, &widget_size));
+  binding->AdoptNewWidget(std::move(widget), widget_size, false);
+  binding->widget_->SetReadOnly(HasHtmlAttribute(element, HTML_ATTRIBUTE_READONLY));
+  binding->SetUpWidget(style, view);
+  RETURN_IF_ERROR(binding->SetWidgetText(u""));
+  RETURN_IF_ERROR(binding->SetText(initial_text));
+  RETURN_IF_ERROR(binding->ApplyAttributes(true));
+  *out = std::move(binding);
+  return STATUS_OK;
+}
+
+void FileWidgetBinding::ComputeContentSize(const ComputedStyle& style, FormControlView*, int32_t size,
+                                           int32_t* width, int32_t* height) {
+  const int32_t characters = size > 0 ? size : FILE_DEFAULT_SIZE;
+  FileWidgetMaker* maker = FileWidgetMaker::Current();
+  const int32_t button = maker != nullptr ? maker->GetButtonWidth(widget_) : 0;
+  *width = characters * style.fontAverageCharWidth + button + FILE_BUTTON_GAP;
+  *height = style.fontAscent + style.fontDescent;
+}
+
+int32_t FileWidgetBinding::GetText(uni_char* buffer, bool) {
+  FileWidgetMaker* maker = FileWidgetMaker::Current();
+  if (widget_ == nullptr || maker == nullptr) return 0;
+  UniString text;
+  if (maker->GetFileListText(widget_, &text).IsError()) return 0;
+  return CopyOut(text, buffer);
+}
+
+Status FileWidgetBinding::SetText(std::u16string_view text) { return SetWidgetText(text.data() ? text : u""); }
+
+namespace {
+SelectBindingMaker* g_select_binding_maker = nullptr;
+}  // namespace
+
+void SelectBindingMaker::Install(SelectBindingMaker* maker) { g_select_binding_maker = maker; }
+SelectBindingMaker* SelectBindingMaker::Current() { return g_select_binding_maker; }

@@ -1,0 +1,281 @@
+// FormWidgetBinding: the form control object between a control element
+// and the widget that shows it. It owns the widget, sets it up from the
+// element's attributes and computed style, measures it for the layout,
+// places and paints it at the element's box, passes pointer and key events
+// and focus between document and widget, and answers the field value's
+// reads and writes while the value lives in the widget. Its memory and its
+// widgets' is counted in the document memory budget.
+//
+// Core thread only; no locks.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "core/base/memory/own.h"
+#include "core/base/status/status.h"
+#include "core/base/strings/uni_char.h"
+#include "core/base/strings/uni_string.h"
+#include "core/forms/field_value_binding.h"
+#include "core/port/pixel_rect.h"
+#include "core/prefs/input/input_target.h"
+#include "core/widgets/base/widget_binding.h"
+
+class ComputedStyle;
+class MarkupNode;
+class UiControl;
+class WidgetView;
+struct FontInfo;
+
+// What a binding asks of the document view it is measured in: the width
+// of a text in the style's font, and the face behind a font number.
+class FormControlView {
+ public:
+  virtual ~FormControlView() = default;
+  virtual int32_t GetStringWidth(const ComputedStyle& style, const uni_char* text, int32_t length) = 0;
+  // Null for a number the view does not know.
+  virtual const FontInfo* GetFontInfo(int32_t font_number) = 0;
+};
+
+class FormPageDocument;
+class FormWidgetBinding;
+
+// The page side a binding tells of focus, and asks for key dispatch.
+class FormControlDocument {
+ public:
+  virtual ~FormControlDocument() = default;
+  // The page's forms side: owner forms, checked states, clicks.
+  virtual FormPageDocument* GetFormPage() = 0;
+  virtual FormWidgetBinding* GetFocusedControl() = 0;
+  virtual void SetFocusedControl(FormWidgetBinding* binding) = 0;
+  // Focus (27) and blur (28) events to the element; -2 reported upward.
+  [[nodiscard]] virtual Status DispatchFocusEvent(MarkupNode* element, int32_t event_code) = 0;
+  // False without a script environment.
+  virtual bool HasScriptEnvironment() = 0;
+  // True when a handler cancelled the key event.
+  virtual bool DispatchKeyEvent(MarkupNode* element, int32_t key, int32_t modifiers, int32_t event_code) = 0;
+  virtual void RaiseErrorStatus(Status status) = 0;
+};
+
+class FormWidgetBinding : public InputTarget, public WidgetBinding, public FieldValueBinding {
+ public:
+  // Focus and blur event codes.
+  static constexpr int32_t EVENT_FOCUS = 27;
+  static constexpr int32_t EVENT_BLUR = 28;
+  static constexpr int32_t EVENT_KEYPRESS = 16;
+  static constexpr int32_t EVENT_KEYDOWN = 17;
+  static constexpr int32_t EVENT_KEYUP = 18;
+  static constexpr uint32_t ENTER_KEY = 0xE029;
+  // The input type codes a text area and a select answer.
+  static constexpr int32_t TEXT_AREA_TYPE = 26;
+  static constexpr int32_t SELECT_TYPE = 0;
+
+  ~FormWidgetBinding() override;
+
+  // The InputTarget part.
+  const char* GetShortcutSectionName() const override { return "Form"; }
+  void OnFocusGained(InputTarget* new_target, InputTarget* old_target, int reason) override;
+  void OnFocusLost(InputTarget* new_target, InputTarget* old_target, int reason) override;
+  void OnFocusChanged(bool gained, int reason) override;
+
+  // The binding's own operations, in their order.
+  int32_t GetText(uni_char* buffer, bool for_submission) override = 0;
+  [[nodiscard]] Status SetText(std::u16string_view text) override = 0;
+  virtual void Activate() {}
+  virtual bool IsRadio() const { return false; }
+  virtual int32_t GetInputType() const { return SELECT_TYPE; }
+  void SetSize(int32_t width, int32_t height);
+  // The size the control wants, its own frame included.
+  void ComputePreferredSize(int32_t* width, int32_t* height, int32_t columns, int32_t rows, int32_t size,
+                            const ComputedStyle& style, FormControlView* view);
+  [[nodiscard]] virtual Status ApplyAttributes(bool first_time);
+
+  // The set-up common to every control: font, listener, border and
+  // background flags, colours, insets and direction.
+  void SetUpWidget(const ComputedStyle& style, FormControlView* view);
+  // The style's face, size, weight, slant and alignment.
+  void ApplyFont(const ComputedStyle& style, FormControlView* view);
+  void GetWidgetDocumentPosition(int32_t* x, int32_t* y) override;
+  void UpdateWidgetRect() override;
+  // x and y in view coordinates (document less the view's translation).
+  [[nodiscard]] Status Paint(const ComputedStyle& style, WidgetView* view, int32_t x, int32_t y);
+  void GetFrameRect(PixelRect* rect) const;
+  bool SetMarginsFromStyle(const ComputedStyle& style);
+  static bool UsesPageBorder(const ComputedStyle& style, int32_t input_type);
+  bool HasElement() override { return element_ != nullptr; }
+  uint32_t GetElementFlags() override { return 0; }
+  int32_t GetElementVisibleRect(PixelRect* rect) override;
+
+  // Pointer events in document coordinates.
+  void RefreshHover(int32_t x, int32_t y);
+  void OnPointerMove(int32_t x, int32_t y);
+  // True when the document goes on with its own handling.
+  bool OnPointerDown(int32_t x, int32_t y, int32_t button, int32_t click_count);
+  void OnPointerUp(int32_t x, int32_t y, int32_t button, int32_t click_count);
+  // True when the page handled it.
+  bool SendKeyEvent(uint32_t key, int32_t modifiers, int32_t event_code);
+  void GiveFocus(int reason);
+  void DropFocus(int reason);
+
+  // The field value's side.
+  void GetSelection(int32_t* start, int32_t* end) override;
+  void SetSelection(int32_t start, int32_t end) override;
+  int32_t GetCaretPosition() override;
+  void SetCaretPosition(int32_t position) override;
+  void GetScrollPositions(int32_t* x, int32_t* y) override;
+  void SetScrollPositions(int32_t x, int32_t y) override;
+  MarkupNode* GetElement() override { return element_; }
+  int32_t GetSelectedIndex() override { return -1; }
+  void SelectIndex(int32_t) override {}
+  int32_t GetItemCount() override { return 0; }
+  void ResizeToPreferredSize() override {}
+
+  UiControl* GetWidget() const { return widget_; }
+  void SetDocument(FormControlDocument* document) { document_ = document; }
+  FormControlDocument* GetDocument() const { return document_; }
+  bool IsDetached() const { return detached_; }
+  void SetDetached(bool detached) { detached_ = detached; }
+  bool IsPlaced() const { return placed_; }
+  bool IsSetUp() const { return set_up_; }
+  int32_t GetWidth() const { return width_; }
+  int32_t GetHeight() const { return height_; }
+  int32_t GetAccountedBytes() const { return accounted_bytes_; }
+
+ protected:
+  FormWidgetBinding(MarkupNode* element, int32_t own_size);
+  // Takes the widget, counting its size when counted is set.
+  void AdoptNewWidget(Own<UiControl> widget, int32_t widget_size, bool counted);
+  // Characters plus one of a widget text; the text copied when buffer is
+  // given.
+  static int32_t CopyOut(const UniString& text, uni_char* buffer);
+  // The text as the widget's SetText wants it, ended by a 0.
+  [[nodiscard]] Status SetWidgetText(std::u16string_view text);
+  virtual bool IsTextArea() const { return false; }
+  // The content size of step 3 of the preferred size.
+  virtual void ComputeContentSize(const ComputedStyle& style, FormControlView* view, int32_t size, int32_t* width,
+                                  int32_t* height);
+
+  UiControl* widget_ = nullptr;
+  MarkupNode* element_;
+
+ private:
+  FormControlDocument* document_ = nullptr;
+  WidgetView* view_ = nullptr;
+  int32_t width_ = 0;
+  int32_t height_ = 0;
+  bool placed_ = false;
+  bool first_paint_ = true;
+  bool detached_ = false;
+  bool set_up_ = false;
+  int32_t own_size_;
+  int32_t accounted_bytes_ = 0;
+  int32_t margin_left_ = 0;
+  int32_t margin_top_ = 0;
+  int32_t margin_right_ = 0;
+  int32_t margin_bottom_ = 0;
+};
+
+// Every input type but file: edit, button, check box and radio widgets.
+class InputWidgetBinding : public FormWidgetBinding {
+ public:
+  // Check boxes and radio buttons; null when out of memory.
+  static Own<InputWidgetBinding> CreateCheck(const ComputedStyle& style, FormControlView* view, int32_t input_type,
+                                             MarkupNode* element);
+  // Every other input type except file; null when out of memory or when
+  // the type has no widget here.
+  static Own<InputWidgetBinding> Create(const ComputedStyle& style, FormControlView* view, int32_t input_type,
+                                        MarkupNode* element);
+  // The types this area makes a widget for.
+  static bool HasWidgetForType(int32_t input_type);
+
+  int32_t GetText(uni_char* buffer, bool for_submission) override;
+  Status SetText(std::u16string_view text) override;
+  void Activate() override;
+  bool IsRadio() const override { return input_type_ == 3; }
+  int32_t GetInputType() const override { return input_type_; }
+  Status ApplyAttributes(bool first_time) override;
+  // "Focus next radio widget" (102) and "Focus previous radio widget"
+  // (103).
+  bool HandleInputAction(InputCommand* action) override;
+  // The next radio button of the same form and name (without regard to
+  // case) whose widget is enabled takes focus, is checked and clicked;
+  // false when there is none.
+  bool FocusNextRadio(bool forward);
+
+  static constexpr int32_t ACTION_FOCUS_NEXT_RADIO = 102;
+  static constexpr int32_t ACTION_FOCUS_PREVIOUS_RADIO = 103;
+  static constexpr int32_t EVENT_CLICK = 7;
+
+ protected:
+  void ComputeContentSize(const ComputedStyle& style, FormControlView* view, int32_t size, int32_t* width,
+                          int32_t* height) override;
+
+ private:
+  InputWidgetBinding(MarkupNode* element, int32_t input_type);
+  static Own<InputWidgetBinding> Make(const ComputedStyle& style, FormControlView* view, int32_t input_type,
+                                      MarkupNode* element);
+
+  int32_t input_type_;
+};
+
+// A textarea: a multi-line edit widget.
+class TextAreaWidgetBinding : public FormWidgetBinding {
+ public:
+  [[nodiscard]] static Status Create(const ComputedStyle& style, FormControlView* view, int32_t columns,
+                                     int32_t rows, int32_t width, int32_t height, MarkupNode* element,
+                                     Own<TextAreaWidgetBinding>* out);
+
+  int32_t GetText(uni_char* buffer, bool for_submission) override;
+  Status SetText(std::u16string_view text) override;
+  int32_t GetInputType() const override { return TEXT_AREA_TYPE; }
+  bool IsChanged() const { return changed_; }
+  void SetChanged(bool changed) { changed_ = changed; }
+
+ protected:
+  bool IsTextArea() const override { return true; }
+  void ComputeContentSize(const ComputedStyle& style, FormControlView* view, int32_t size, int32_t* width,
+                          int32_t* height) override;
+
+ private:
+  explicit TextAreaWidgetBinding(MarkupNode* element);
+  // The look of the style: wrapping, line height and scrollbars.
+  void ApplyAreaStyle(const ComputedStyle& style);
+
+  int32_t columns_ = 0;
+  int32_t rows_ = 0;
+  bool changed_ = false;
+};
+
+// The file chooser widget of a file input, made by its own area; until
+// one is installed a file input gets no widget.
+class FileWidgetMaker {
+ public:
+  virtual ~FileWidgetMaker() = default;
+  // The widget and the width of its button.
+  [[nodiscard]] virtual Status Make(Own<UiControl>* out, int32_t* widget_size) = 0;
+  virtual int32_t GetButtonWidth(UiControl* widget) = 0;
+  // The chosen files as the widget writes them.
+  [[nodiscard]] virtual Status GetFileListText(UiControl* widget, UniString* out) = 0;
+
+  static void Install(FileWidgetMaker* maker);
+  static FileWidgetMaker* Current();
+};
+
+class FileWidgetBinding : public FormWidgetBinding {
+ public:
+  // STATUS_NOT_SUPPORTED while no file widget maker is installed.
+  [[nodiscard]] static Status Create(const ComputedStyle& style, FormControlView* view,
+                                     std::u16string_view initial_text, MarkupNode* element,
+                                     Own<FileWidgetBinding>* out);
+
+  int32_t GetText(uni_char* buffer, bool for_submission) override;
+  Status SetText(std::u16string_view text) override;
+  int32_t GetInputType() const override { return 11; }
+
+ protected:
+  void ComputeContentSize(const ComputedStyle& style, FormControlView* view, int32_t size, int32_t* width,
+                          int32_t* height) override;
+
+ private:
+  explicit FileWidgetBinding(MarkupNode* element);
+};

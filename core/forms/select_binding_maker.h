@@ -1,0 +1,59 @@
+// The widget side of a select or keygen: a list box or a drop-down, made
+// by the area that builds those widgets and installed at start-up. Until
+// one is installed a select is laid out without a widget.
+//
+// Core thread only.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "core/base/memory/own.h"
+#include "core/base/status/status.h"
+
+class ComputedStyle;
+class FormControlView;
+class FormWidgetBinding;
+class MarkupNode;
+
+// The items a select's widget shows, in widget order.
+class SelectItemList {
+ public:
+  virtual ~SelectItemList() = default;
+  virtual int32_t GetItemCount() = 0;
+  // An empty item at index (appended at the count).
+  [[nodiscard]] virtual Status InsertItem(int32_t index, bool selected) = 0;
+  virtual void RemoveItem(int32_t index) = 0;
+  [[nodiscard]] virtual Status SetItem(int32_t index, std::u16string_view text, bool selected, bool pass_selected,
+                                       bool disabled) = 0;
+  [[nodiscard]] virtual Status BeginGroup(std::u16string_view label) = 0;
+  virtual void EndGroup() = 0;
+  // The widget's width and height follow its items.
+  virtual void SetContentSized(bool width, bool height) = 0;
+  // A list box: more than one row or multiple.
+  virtual bool IsList() = 0;
+};
+
+class SelectBindingMaker {
+ public:
+  struct Request {
+    MarkupNode* element = nullptr;
+    const ComputedStyle* style = nullptr;
+    FormControlView* view = nullptr;
+    bool multiple = false;
+    // Rows shown: above 1 (or multiple) a list box, else a drop-down.
+    int32_t rows = 1;
+    int32_t width = 0;
+    int32_t height = 0;
+    int32_t min_width = 0;
+    int32_t max_width = -1;
+  };
+  virtual ~SelectBindingMaker() = default;
+  // The binding and its item list (owned by the binding).
+  [[nodiscard]] virtual Status Make(const Request& request, Own<FormWidgetBinding>* out, SelectItemList** items) = 0;
+  // The item list of a binding this maker made.
+  virtual SelectItemList* GetItems(FormWidgetBinding* binding) = 0;
+
+  static void Install(SelectBindingMaker* maker);
+  static SelectBindingMaker* Current();
+};
