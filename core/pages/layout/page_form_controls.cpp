@@ -44,9 +44,24 @@ PageFormControls::PaintScope::~PaintScope() {
   FormControlHost::Install(previous_host_);
 }
 
-void PageFormControls::MatchViewTranslation() {
-  view_->SetTranslation(tx_ + view_->GetScaledViewX(), ty_ + view_->GetScaledViewY());
-}
+// The view's own translation is the page paint's: a widget's drawing call
+// moves it only for itself, or whatever the page paints next would land
+// where the widget's offset put it.
+class PageFormControls::WidgetTranslation {
+ public:
+  explicit WidgetTranslation(PageFormControls* controls) noexcept : view_(controls->view_) {
+    view_->GetTranslation(&x_, &y_);
+    view_->SetTranslation(controls->tx_ + view_->GetScaledViewX(), controls->ty_ + view_->GetScaledViewY());
+  }
+  ~WidgetTranslation() { view_->SetTranslation(x_, y_); }
+  WidgetTranslation(const WidgetTranslation&) = delete;
+  WidgetTranslation& operator=(const WidgetTranslation&) = delete;
+
+ private:
+  DocumentView* view_;
+  int32_t x_ = 0;
+  int32_t y_ = 0;
+};
 
 void PageFormControls::InvalidateDocRect(int32_t x, int32_t y, int32_t width, int32_t height, int32_t deferrable) {
   if (view_ != nullptr) view_->Invalidate(x, y, width, height, deferrable != 0);
@@ -60,7 +75,7 @@ void PageFormControls::SetPainter(PortPainter* painter) {
 
 void PageFormControls::BeginClipping(const PixelRect& rect) {
   if (view_ == nullptr) return;
-  MatchViewTranslation();
+  WidgetTranslation translation(this);
   (void)view_->BeginClipping(rect);
 }
 
@@ -75,7 +90,7 @@ void PageFormControls::SetColor(uint32_t color) {
 
 void PageFormControls::FillRect(const PixelRect& rect) {
   if (view_ == nullptr) return;
-  MatchViewTranslation();
+  WidgetTranslation translation(this);
   // The page's queued backgrounds under the widget go first: flushing
   // them sets the painter's colour of their own.
   view_->FlushBackgroundsUnder(rect);
@@ -139,7 +154,7 @@ int32_t PageFormControls::GetStringWidth(const uni_char* text, int32_t count) {
 
 void PageFormControls::DrawString(int32_t x, int32_t y, const uni_char* text, int32_t count, int32_t) {
   if (view_ == nullptr) return;
-  MatchViewTranslation();
+  WidgetTranslation translation(this);
   view_->FlushBackgroundsUnder(PixelRect{x, y, view_->GetStringWidth(text, count), view_->GetFontHeight()});
   view_->SetColor(color_);
   view_->DrawString(x, y, text, count);

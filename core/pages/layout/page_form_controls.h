@@ -103,9 +103,9 @@ class PageFormControls final : public FormControlHost,
   };
 
  private:
-  // The document view's translation that puts a document-unit drawing
-  // where the painter offset puts a widget's.
-  void MatchViewTranslation();
+  // For one drawing call, the document view's translation that puts a
+  // document-unit drawing where the painter offset puts a widget's.
+  class WidgetTranslation;
 
   DocumentView* view_ = nullptr;
   int32_t tx_ = 0;

@@ -187,3 +187,17 @@ TEST(RenderPaintTest, FormControlsPaintTheirTextMarksAndLabels) {
 }
 
 }  // namespace
+
+namespace {
+
+// A text area's widget moves the page's drawing only for its own calls:
+// the text the page paints after it stays at its box.
+TEST(RenderPaintTest, WhatFollowsATextAreaPaintsAtItsBox) {
+  const PaintedPage page("after_text_area.html");
+  ASSERT_TRUE(page.Painted()) << page.Errors();
+  int x = 0, y = 0;
+  ASSERT_TRUE(page.FirstInk(0, 60, 300, 100, &x, &y)) << "the line after the text area";
+  EXPECT_LT(x, 20) << "the words begin at the line's start";
+}
+
+}  // namespace
