@@ -3,10 +3,15 @@
 // form value; and the document association asks, answering from flags.
 #pragma once
 
+#include <cstring>
 #include <string>
+
+#include <gtest/gtest.h>
 #include <string_view>
 
+#include "core/base/memory/core_alloc.h"
 #include "core/base/strings/text_buffer.h"
+#include "core/doctree/attributes/attr_entry.h"
 #include "core/base/strings/uni_string.h"
 #include "core/doctree/names/markup_codes.h"
 #include "core/doctree/nodes/markup_node.h"
@@ -46,6 +51,17 @@ class AssociationDocumentDouble : public FormAssociationDocument {
   FormPageDocument* page = nullptr;
 };
 
+// Sets an HTML attribute's text as a script would.
+inline void SetHtmlText(MarkupNode* node, int32_t code, std::u16string_view text) {
+  auto* block = static_cast<uni_char*>(CoreAlloc((text.size() + 1) * sizeof(uni_char)));
+  ASSERT_NE(block, nullptr);
+  std::memcpy(block, text.data(), text.size() * sizeof(uni_char));
+  block[text.size()] = 0;
+  ASSERT_GE(node->SetAttribute(code, ATTR_STRING, reinterpret_cast<uintptr_t>(block), true, XML_NS_INDEX_HTML, false,
+                               false, false, true, false),
+            0);
+}
+
 class ParsedPage {
  public:
   explicit ParsedPage(std::string_view markup, bool scripting = true)
@@ -58,6 +74,7 @@ class ParsedPage {
     document.scripting = scripting;
   }
   MarkupNode* Root() { return feeder_.Root(); }
+  MarkupDocState& State() { return feeder_.State(); }
   // The element whose id is the text.
   MarkupNode* Id(const char16_t* id) { return Root()->FindById(id); }
   // Every element's id attribute, or its tag name when it has none.
