@@ -314,6 +314,11 @@ Status FormSubmission::ChooseCharset() {
   if (made != STATUS_OK && made != STATUS_NO_MEMORY && made != STATUS_NOT_SUPPORTED) {
     made = CharsetEncoder::Create(fallback.CStr(), &encoder_);
   }
+  // A page charset no encoder is known for still submits, in Latin-1.
+  if (made == STATUS_OUT_OF_RANGE) {
+    RETURN_IF_ERROR(fallback.Set("iso-8859-1"));
+    made = CharsetEncoder::Create(fallback.CStr(), &encoder_);
+  }
   // A charset that may not be used for sending (UTF-7 and the like).
   if (made == STATUS_NOT_SUPPORTED) made = CharsetEncoder::Create("utf-8", &encoder_);
   RETURN_IF_ERROR(made);
