@@ -341,7 +341,8 @@ Status FormSubmission::ResolveAction(UniString* action, ActionClass* action_clas
   return STATUS_OK;
 }
 
-Status FormSubmission::GetActionUrl(UrlHandle* out) {
+Status FormSubmission::GetActionUrl(UrlHandle* out, FormSubmissionDocument* document) {
+  document_ = document;
   return RecoveryFrame::Run([&]() -> Status {
     UniString action;
     ActionClass action_class = ACTION_OTHER;

@@ -59,7 +59,8 @@ class FormSubmission {
   // The URL to load; on failure an empty URL and the status (-2 when out
   // of memory), with the data wiped.
   void GetRequestUrl(UrlHandle* out, FormSubmissionDocument* document, Status* status);
-  [[nodiscard]] Status GetActionUrl(UrlHandle* out);
+  // The resolved action alone: where a submit button leads.
+  [[nodiscard]] Status GetActionUrl(UrlHandle* out, FormSubmissionDocument* document);
   bool ReplacesValues() const;
 
   FormSubmissionMode Mode() const { return mode_; }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <memory>
 #include <string>
 
 #include "core/base/console/console_module.h"
@@ -16,6 +17,7 @@
 #include "core/forms/submit/form_data_buffer.h"
 #include "core/forms/submit/form_submission_document.h"
 #include "core/forms/tests/form_test_page.h"
+#include "core/forms/tests/shipped_charsets.h"
 #include "core/net/mime_boundary.h"
 #include "core/url/resource/url_attribute_record.h"
 #include "core/url/resource/url_attributes.h"
@@ -116,12 +118,15 @@ class FormSubmissionTest : public CoreFixture {
     ASSERT_EQ(g_core.InstallModule(UrlModule::SLOT, &urls_), STATUS_OK);
     ASSERT_EQ(g_core.InstallModule(MarkupModule::SLOT, &markup_), STATUS_OK);
     ASSERT_EQ(InitCore(), STATUS_OK);
-    SetCharsetConverterFactory(&charsets_);
+    charsets_ = std::make_unique<ShippedCharsets>();
+    ASSERT_TRUE(charsets_->Ready());
+    SetCharsetConverterFactory(charsets_->Factory());
     SetUrlHttpInfoFactory(&RequestInfoDouble::Make);
   }
   void TearDown() override {
     SetUrlHttpInfoFactory(nullptr);
     SetCharsetConverterFactory(nullptr);
+    charsets_.reset();
     CoreFixture::TearDown();
   }
   UrlHandle Url(std::u16string_view name) {
@@ -174,7 +179,7 @@ class FormSubmissionTest : public CoreFixture {
   ConsoleModule console_;
   UrlModule urls_;
   MarkupModule markup_;
-  CharsetFactory charsets_;
+  std::unique_ptr<ShippedCharsets> charsets_;
 };
 
 TEST(FormDataBufferTest, EscapesAllButLettersDigitsAndThreeMarks) {
@@ -290,6 +295,11 @@ TEST_F(FormSubmissionTest, EnctypesAndMethodsChooseTheEncoding) {
   // GET over https keeps text/plain, and then sends nothing.
   const Sent secure = Submit("<form enctype=text/plain action=https://example.com/p>" + fields);
   EXPECT_EQ(secure.url, "https://example.com/p");
+  // Text/plain writes "?" for what the charset lacks, never a reference.
+  EXPECT_EQ(Submit("<form method=post enctype=text/plain action=/p><input name=a value='&#8364;'></form>",
+                   "iso-8859-1")
+                .body,
+            "a=?\r\n");
   // Unknown enctypes are urlencoded.
   EXPECT_EQ(Submit("<form method=post enctype=foo/bar action=/p>" + fields).body, "a=x+y&b=1%262");
 }
@@ -319,6 +329,9 @@ TEST_F(FormSubmissionTest, AcceptCharsetChoosesTheEntryThatLosesLeast) {
       {"us-ascii iso-8859-1", "\xE9", "iso-8859-1"},   // é only in Latin-1
       {"no-such-charset us-ascii", "\xE9", "us-ascii"},  // unknown entries skipped
       {"no-such-charset", "abc", "iso-8859-1"},        // one unknown entry: the page's
+      {"iso-8859-1 koi8-r", "&#1046;", "koi8-r"},       // Cyrillic only in KOI8-R
+      {"iso-8859-1 koi8-r", "abc", "iso-8859-1"},
+      {"iso-8859-1 koi8-r", "&#233;&#1046;", "iso-8859-1"},  // one lost each: the earlier wins
   };
   for (const auto& row : rows) {
     const Sent sent = Submit(std::string("<form accept-charset='") + row.accept + "' action=/q><input name=v value='" +
@@ -404,6 +417,14 @@ TEST_F(FormSubmissionTest, ReplaceValuesAndTheActionUrl) {
   EXPECT_TRUE(from_form.ReplacesValues());
   FormSubmission from_button(base, page.Id(u"f"), page.Id(u"s"), -1, -1);
   EXPECT_FALSE(from_button.ReplacesValues());
+  // Where the button leads: its own action before the form's.
+  UrlHandle action;
+  ParsedPage* parsed = &page;
+  SubmissionDocumentDouble document(parsed);
+  ASSERT_EQ(from_button.GetActionUrl(&action, &document), STATUS_OK);
+  UniString full;
+  ASSERT_EQ(action.CopyUniStringAttribute(URL_USTR_FULL, &full), STATUS_OK);
+  EXPECT_EQ(Narrow(full.CStr()), "http://example.com/b");
 }
 
 TEST_F(FormSubmissionTest, OutOfMemoryFailsTheWholeSubmission) {
