@@ -49,7 +49,7 @@ Status FormDataBuffer::Reserve(int64_t n) {
 
 Status FormDataBuffer::Append(std::string_view text) {
   RETURN_IF_ERROR(Reserve(static_cast<int64_t>(length_) + static_cast<int64_t>(text.size()) + 1));
-  std::memcpy(data_ + length_, text.data(), text.size());
+  if (!text.empty()) std::memcpy(data_ + length_, text.data(), text.size());
   length_ += static_cast<int32_t>(text.size());
   data_[length_] = '\0';
   return STATUS_OK;

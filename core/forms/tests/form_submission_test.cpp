@@ -241,6 +241,7 @@ TEST_F(FormSubmissionTest, TheFormDataSetOfEveryKindOfControl) {
        "_charset_=utf-8&_CHARSET_=y"},
       {"<input type=password name=p value=secret>", nullptr, "p=secret"},
       {"<input type=file name=f>", nullptr, "f="},
+      {"<input type=file name=f value=/etc/passwd>", nullptr, "f="},  // markup never names a file
       {"<keygen name=k><output name=o>x</output><button name=b>B</button>", nullptr, ""},
       {"<fieldset disabled><input name=d value=1></fieldset><input name=e value=2>", nullptr, "e=2"},
   };
@@ -428,26 +429,29 @@ TEST_F(FormSubmissionTest, ReplaceValuesAndTheActionUrl) {
 }
 
 TEST_F(FormSubmissionTest, OutOfMemoryFailsTheWholeSubmission) {
-  const std::string form =
-      "<form method=post action=/p><input name=a value=1><select name=s multiple><option selected>x<option "
-      "selected>y</select><textarea name=t>z</textarea></form>";
-  // The page is parsed before the sweep; the sweep covers the submission.
-  ParsedPage page(form);
-  const UrlHandle base = Url(u"http://example.com/");
-  page.State().SetBaseUrl(base);
-  ASSERT_EQ(page.State().SetCharacterSet("utf-8"), STATUS_OK);
-  SubmissionDocumentDouble document(&page);
-  MarkupNode* form_element = page.Root()->FindFirstOfType(HTML_ELEMENT_FORM, XML_NS_TYPE_HTML);
-  const uint64_t runs = SweepAllocationFailures([&] {
-    FormSubmission submission(base, form_element, nullptr, -1, -1);
-    UrlHandle url;
-    Status status;
-    submission.GetRequestUrl(&url, &document, &status);
-    if (status == STATUS_OK) return;
-    EXPECT_EQ(status, STATUS_NO_MEMORY);
-    EXPECT_TRUE(url.IsEmpty());
-  });
-  EXPECT_GT(runs, 0u);
+  for (const char* attributes : {"method=post", "method=get", "method=post enctype=text/plain",
+                                 "method=post enctype=multipart/form-data accept-charset='us-ascii koi8-r'"}) {
+    const std::string form = std::string("<form action=/p ") + attributes +
+                             "><input name=a value=1><select name=s multiple><option selected>x<option "
+                             "selected>y</select><textarea name=t>z</textarea><input type=file name=f></form>";
+    // The page is parsed before the sweep; the sweep covers the submission.
+    ParsedPage page(form);
+    const UrlHandle base = Url(u"http://example.com/");
+    page.State().SetBaseUrl(base);
+    ASSERT_EQ(page.State().SetCharacterSet("utf-8"), STATUS_OK);
+    SubmissionDocumentDouble document(&page);
+    MarkupNode* form_element = page.Root()->FindFirstOfType(HTML_ELEMENT_FORM, XML_NS_TYPE_HTML);
+    const uint64_t runs = SweepAllocationFailures([&] {
+      FormSubmission submission(base, form_element, nullptr, -1, -1);
+      UrlHandle url;
+      Status status;
+      submission.GetRequestUrl(&url, &document, &status);
+      if (status == STATUS_OK) return;
+      EXPECT_EQ(status, STATUS_NO_MEMORY) << attributes;
+      EXPECT_TRUE(url.IsEmpty());
+    });
+    EXPECT_GT(runs, 0u) << attributes;
+  }
 }
 
 }  // namespace
