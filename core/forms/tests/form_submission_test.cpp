@@ -305,6 +305,46 @@ TEST_F(FormSubmissionTest, EnctypesAndMethodsChooseTheEncoding) {
   EXPECT_EQ(Submit("<form method=post enctype=foo/bar action=/p>" + fields).body, "a=x+y&b=1%262");
 }
 
+// A mailto: URL's mail fields, as the mail layer keeps them.
+class MailInfoDouble final : public UrlAttributeRecord {
+ public:
+  const ByteString* GetStringAttribute(int id) const override {
+    auto it = strings.find(id);
+    return it == strings.end() ? nullptr : &it->second;
+  }
+  Status CopyStringAttribute(int id, ByteString* out) const override {
+    auto it = strings.find(id);
+    return out->Set(it == strings.end() ? "" : it->second.CStr());
+  }
+  Status SetStringAttribute(int id, std::string_view text) override {
+    return strings[id].Set(text.data(), static_cast<int>(text.size()));
+  }
+  static Own<UrlAttributeRecord> Make(UrlRecord*) { return MakeOwn<MailInfoDouble>(); }
+  std::map<int, ByteString> strings;
+};
+
+TEST_F(FormSubmissionTest, MailtoPostsComposeAMail) {
+  SetUrlMailtoInfoFactory(&MailInfoDouble::Make);
+  ParsedPage page("<form method=post action='mailto:a@example.com'><input name=q value='a b'></form>");
+  const UrlHandle base = Url(u"http://example.com/");
+  page.State().SetBaseUrl(base);
+  ASSERT_EQ(page.State().SetCharacterSet("utf-8"), STATUS_OK);
+  SubmissionDocumentDouble document(&page);
+  FormSubmission submission(base, page.Root()->FindFirstOfType(HTML_ELEMENT_FORM, XML_NS_TYPE_HTML), nullptr, -1, -1);
+  UrlHandle url;
+  Status status;
+  submission.GetRequestUrl(&url, &document, &status);
+  ASSERT_EQ(status, STATUS_OK);
+  ByteString subject, body;
+  url.GetStringAttribute(URL_STR_MAIL_SUBJECT, &subject);
+  url.GetStringAttribute(URL_STR_MAIL_BODY, &body);
+  EXPECT_STREQ(subject.CStr(), "Form posted from Nimbo");
+  EXPECT_STREQ(body.CStr(), "q=a+b");
+  SetUrlMailtoInfoFactory(nullptr);
+  // With GET the address is loaded without data.
+  EXPECT_EQ(Submit("<form action='mailto:a@example.com'><input name=q value=x></form>").url, "mailto:a@example.com");
+}
+
 TEST_F(FormSubmissionTest, JavascriptAndDataActionsReadNoControl) {
   EXPECT_EQ(Submit("<form action='javascript:go()'><input name=a value=1></form>").url, "javascript:go()");
   EXPECT_EQ(Submit("<form action='data:text/plain,hi'><input name=a value=1></form>").url, "data:text/plain,hi");
