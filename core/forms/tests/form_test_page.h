@@ -1,0 +1,103 @@
+// A page parsed by the tree builder with the document's own hooks, so that
+// forms and controls carry the parser's form numbers, each control its
+// form value; and the document association asks, answering from flags.
+#pragma once
+
+#include <cstring>
+#include <string>
+
+#include <gtest/gtest.h>
+#include <string_view>
+
+#include "core/base/memory/core_alloc.h"
+#include "core/base/strings/text_buffer.h"
+#include "core/doctree/attributes/attr_entry.h"
+#include "core/base/strings/uni_string.h"
+#include "core/doctree/names/markup_codes.h"
+#include "core/doctree/nodes/markup_node.h"
+#include "core/doctree/tests/markup_environment_double.h"
+#include "core/doctree/tests/tree_builder_feeder.h"
+#include "core/forms/association/form_association_document.h"
+#include "core/forms/field_value.h"
+#include "core/xml/xml_ns_registry.h"
+
+namespace forms_test {
+
+class ValueEnvironment : public doctree_test::RecordingEnvironment {
+ public:
+  Status CreateFormValue(MarkupNode* element, Own<AttrValueObject>* out) override {
+    return FieldValue::CreateAttrValue(element, out);
+  }
+};
+
+class AssociationDocumentDouble : public FormAssociationDocument {
+ public:
+  explicit AssociationDocumentDouble(MarkupNode* root) : root(root) {}
+  MarkupNode* GetRoot() override { return root; }
+  bool IsXmlDocument() override { return xml; }
+  bool IsWmlDocument() override { return wml; }
+  bool HasWmlContext() override { return wml_context; }
+  bool IsScriptingAllowed() override { return scripting; }
+  MarkupNode* FindIndexedId(const uni_char*, bool* has_index) override {
+    *has_index = false;
+    return nullptr;
+  }
+  bool ShowsObjectItself(MarkupNode*) override { return object_shown; }
+  int32_t GetObjectFormValue(MarkupNode*, UniString*) override { return -1; }
+  FormPageDocument* GetPageDocument() override { return page; }
+
+  MarkupNode* root;
+  bool xml = false, wml = false, wml_context = false, scripting = true, object_shown = false;
+  FormPageDocument* page = nullptr;
+};
+
+// Sets an HTML attribute's text as a script would.
+inline void SetHtmlText(MarkupNode* node, int32_t code, std::u16string_view text) {
+  auto* block = static_cast<uni_char*>(CoreAlloc((text.size() + 1) * sizeof(uni_char)));
+  ASSERT_NE(block, nullptr);
+  std::memcpy(block, text.data(), text.size() * sizeof(uni_char));
+  block[text.size()] = 0;
+  ASSERT_GE(node->SetAttribute(code, ATTR_STRING, reinterpret_cast<uintptr_t>(block), true, XML_NS_INDEX_HTML, false,
+                               false, false, true, false),
+            0);
+}
+
+class ParsedPage {
+ public:
+  explicit ParsedPage(std::string_view markup, bool scripting = true)
+      : document(nullptr), feeder_(Options(scripting)) {
+    MarkupDocState& state = feeder_.State();
+    state.SetInsertionHooks(&state.DocumentHooks());
+    state.SetEnvironment(&environment_);
+    feeder_.Feed(tree_builder_test::Wide(markup), false);
+    document.root = feeder_.Root();
+    document.scripting = scripting;
+  }
+  MarkupNode* Root() { return feeder_.Root(); }
+  MarkupDocState& State() { return feeder_.State(); }
+  // The element whose id is the text.
+  MarkupNode* Id(const char16_t* id) { return Root()->FindById(id); }
+  // Every element's id attribute, or its tag name when it has none.
+  static std::string Label(const MarkupNode* node) {
+    if (node == nullptr) return "null";
+    TextBuffer buffer;
+    const uni_char* id = node->GetAttributeAsString(HTML_ATTRIBUTE_ID, XML_NS_INDEX_HTML, false, false, &buffer);
+    const uni_char* text = id != nullptr ? id : node->GetTagName();
+    std::string out;
+    for (; text != nullptr && *text; ++text) out += static_cast<char>(*text);
+    return out;
+  }
+
+  AssociationDocumentDouble document;
+
+ private:
+  static tree_builder_test::FeedOptions Options(bool scripting) {
+    tree_builder_test::FeedOptions options;
+    options.scripting = scripting;
+    return options;
+  }
+  ValueEnvironment environment_;
+  tree_builder_test::TreeFeeder feeder_;
+};
+
+}  // namespace forms_test
