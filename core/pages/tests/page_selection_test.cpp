@@ -1,0 +1,338 @@
+// Selecting and finding text on laid-out pages: what select-all copies
+// from blocks, inline elements and tables, find in both directions with
+// wrap and case, hidden text never found, hits stepped through, and a
+// selection that holds a removed element or outlives a reflow.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/base/testing/alloc_failure_sweep.h"
+#include "core/base/testing/core_fixture.h"
+#include "core/layout/testing/geometry_harness.h"
+#include "core/pages/interactive/page_selection.h"
+#include "core/pages/interactive/tree_selection_layout.h"
+
+namespace {
+
+std::string Narrow(const uni_char* text) {
+  std::string out;
+  for (; text && *text; ++text) out += static_cast<char>(*text);
+  return out;
+}
+
+std::u16string Wide(const std::string& text) { return std::u16string(text.begin(), text.end()); }
+
+class HarnessGeometry : public TextGeometry {
+ public:
+  geometry_testing::GeometryHarness* harness = nullptr;
+  TextPoint pointAt;
+  // Taken once the page is laid out, so that looking up allocates nothing.
+  std::vector<std::pair<MarkupNode*, SelectionRect>> rects;
+  void TakeRects() {
+    rects.clear();
+    for (const geometry_testing::ElementBox& box : harness->Boxes()) {
+      rects.emplace_back(harness->ElementById(box.id),
+                         SelectionRect{box.x, box.y, box.x + box.width, box.y + box.height});
+    }
+  }
+  bool GetElementRect(MarkupNode* element, SelectionRect* out) override {
+    for (const auto& [owner, rect] : rects) {
+      if (owner != element) continue;
+      *out = rect;
+      return true;
+    }
+    return false;
+  }
+  bool TextPointAt(int32_t, int32_t, TextPoint* out) override {
+    *out = pointAt;
+    return pointAt.IsSet();
+  }
+  FindTextObject* ObjectOf(MarkupNode*) override { return nullptr; }
+};
+
+class RecordingHost : public SelectionDocumentHost {
+ public:
+  MarkupNode* formElement = nullptr;
+  int32_t repaints = 0;
+  int32_t scrolls = 0;
+  std::vector<MarkupNode*> cleaned;
+  MarkupNode* GetKeyboardFormElement() override { return formElement; }
+  void SetFocusedFormElement(MarkupNode* element) override { formElement = element; }
+  MarkupNode* GetFocusedElement() override { return nullptr; }
+  int32_t UpdateHighlightDisplay() override { return 0; }
+  void Repaint(const SelectionRect*) override { ++repaints; }
+  void ScrollRectIntoView(const SelectionRect&) override { ++scrolls; }
+  void GetScrollPosition(int32_t* x, int32_t* y) override {
+    *x = 0;
+    *y = 0;
+  }
+  void MoveNavigationHighlight(MarkupNode*) override {}
+  void CleanUpElement(MarkupNode* element) override { cleaned.push_back(element); }
+};
+
+class PageSelectionTest : public CoreFixture {
+ protected:
+  void SetUp() override {
+    CoreFixture::SetUp();
+    ASSERT_EQ(modules_.Install(), STATUS_OK);
+    ASSERT_EQ(InitCore(), STATUS_OK);
+    harness_ = std::make_unique<geometry_testing::GeometryHarness>();
+    ASSERT_TRUE(harness_->IsUsable()) << "FreeType or DejaVu Sans is missing";
+    geometry_.harness = harness_.get();
+  }
+  void TearDown() override {
+    selection_.reset();
+    layout_.reset();
+    harness_.reset();
+    CoreFixture::TearDown();
+  }
+
+  void Load(const std::string& body) {
+    const std::string page =
+        "<!DOCTYPE html><html><head><style>html,body,div,p,h1{display:block;margin:0;"
+        "padding:0;border:0}body{font-family:\"DejaVu Sans\";font-size:16px;"
+        "line-height:20px}</style></head><body>" +
+        body + "</body></html>";
+    selection_.reset();
+    layout_.reset();
+    ASSERT_TRUE(harness_->Load(page, 800)) << harness_->Error();
+    ASSERT_TRUE(harness_->LayOut()) << harness_->Error();
+    MarkupNode* root = nullptr;
+    for (TreeNode* walk = harness_->Document()->Root(); walk; walk = walk->Next()) {
+      auto* node = static_cast<MarkupNode*>(walk);
+      if (node->IsElement() && node->Type() == HTML_ELEMENT_BODY) root = node;
+    }
+    ASSERT_NE(root, nullptr);
+    geometry_.TakeRects();
+    layout_ = std::make_unique<TreeSelectionLayout>(root, &geometry_);
+    selection_ = std::make_unique<PageSelection>(layout_.get(), &host_);
+  }
+
+  std::string Selected() {
+    const int32_t length = selection_->GetSelectedTextLength();
+    std::vector<uni_char> buffer(static_cast<size_t>(length) + 1, u'#');
+    if (!selection_->GetSelectedText(buffer.data(), length + 1)) return "<none>";
+    EXPECT_EQ(static_cast<int32_t>(std::char_traits<char16_t>::length(buffer.data())), length);
+    return Narrow(buffer.data());
+  }
+
+  int32_t Find(const std::string& text, bool forward = true, bool match_case = false,
+               bool repeat = true, bool wrap = true) {
+    const std::u16string wide = Wide(text);
+    SelectionRect rect;
+    return selection_->FindText(wide.data(), static_cast<int32_t>(wide.size()), forward,
+                                match_case, false, repeat, wrap, 0, &rect);
+  }
+
+  // The selected text with the id of the element holding its start.
+  std::string SelectedAt() {
+    TextPoint start;
+    TextPoint end;
+    if (!selection_->GetSelectionPoints(&start, &end)) return "<none>";
+    const MarkupNode* element = start.node->ParentNode();
+    return Selected() + "@" + Narrow(element ? element->GetIdValue() : nullptr);
+  }
+
+  MarkupNode* Element(const std::string& id) {
+    MarkupNode* element = harness_->ElementById(id);
+    EXPECT_NE(element, nullptr) << id;
+    return element;
+  }
+
+  geometry_testing::GeometryModules modules_;
+  std::unique_ptr<geometry_testing::GeometryHarness> harness_;
+  HarnessGeometry geometry_;
+  RecordingHost host_;
+  std::unique_ptr<TreeSelectionLayout> layout_;
+  std::unique_ptr<PageSelection> selection_;
+};
+
+TEST_F(PageSelectionTest, SelectAllCopiesBlocksInlinesAndTableCells) {
+  Load(
+      "<h1>Title</h1>\n<p>One <b>bold</b>   and\n <i>it</i>alic.</p>"
+      "<div style=\"display:none\">hidden words</div>"
+      "<table><tr><td>a1</td><td>b1</td></tr><tr><td>a2</td><td>b2</td></tr></table>"
+      "<p>Last<br>line</p>");
+  EXPECT_EQ(selection_->SelectAll(true, nullptr), FIND_FOUND);
+  // As the page's innerText reads, with "\r\n" for its line breaks.
+  EXPECT_EQ(Selected(), "Title\r\nOne bold and italic.\r\na1\tb1\r\na2\tb2\r\nLast\r\nline");
+  EXPECT_EQ(selection_->SelectAll(false, nullptr), FIND_FOUND);
+  EXPECT_FALSE(selection_->HasSelection());
+  EXPECT_EQ(selection_->SelectAll(false, nullptr), FIND_NOT_FOUND);
+}
+
+TEST_F(PageSelectionTest, SelectAllOfOneElement) {
+  Load("<p id=a>first</p><p id=b>second <em>part</em></p>");
+  EXPECT_EQ(selection_->SelectAll(true, Element("b")), FIND_FOUND);
+  EXPECT_EQ(Selected(), "second part");
+}
+
+TEST_F(PageSelectionTest, FindStepsForwardsBackwardsAndWraps) {
+  Load("<p id=p1>Cat one</p><p id=p2>the cat two</p><p id=p3>CAT three</p>");
+  struct Step {
+    const char* text;
+    bool forward;
+    bool matchCase;
+    int32_t answer;
+    const char* selected;
+  };
+  const Step steps[] = {
+      {"cat", true, false, FIND_FOUND, "Cat@p1"},
+      {"cat", true, false, FIND_FOUND, "cat@p2"},
+      {"cat", true, false, FIND_FOUND, "CAT@p3"},
+      {"cat", true, false, FIND_FOUND, "Cat@p1"},    // wrapped to the top
+      {"cat", false, false, FIND_FOUND, "CAT@p3"},   // backwards wraps to the end
+      {"cat", false, false, FIND_FOUND, "cat@p2"},
+      {"CAT", true, true, FIND_FOUND, "CAT@p3"},     // match case skips "Cat"
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.selected);
+    EXPECT_EQ(Find(step.text, step.forward, step.matchCase), step.answer);
+    if (step.answer == FIND_FOUND) {
+      EXPECT_EQ(SelectedAt(), step.selected);
+    }
+  }
+}
+
+TEST_F(PageSelectionTest, WithoutWrapTheLastHitIsKept) {
+  Load("<p id=p1>dog</p><p id=p2>dog</p>");
+  EXPECT_EQ(Find("dog", true, false, false, false), FIND_FOUND);
+  EXPECT_EQ(Find("dog", true, false, true, false), FIND_FOUND);
+  EXPECT_EQ(SelectedAt(), "dog@p2");
+  EXPECT_EQ(Find("dog", true, false, true, false), FIND_NOT_FOUND);
+  // The marks go, the extent stays for the next search.
+  EXPECT_EQ(SelectedAt(), "dog@p2");
+}
+
+TEST_F(PageSelectionTest, MatchesCrossInlineElementsButNotHiddenOrBlocks) {
+  Load(
+      "<p id=p1>a sp<b id=b>lit</b> word</p><p>ends</p><p>here</p>"
+      "<p style=\"display:none\">secret</p><p>visi<span style=\"display:none\">XX</span>ble</p>");
+  EXPECT_EQ(Find("split word"), FIND_FOUND);
+  EXPECT_EQ(SelectedAt(), "split word@p1");
+  EXPECT_EQ(Find("secret"), FIND_NOT_FOUND);
+  EXPECT_EQ(Find("endshere"), FIND_NOT_FOUND);
+  EXPECT_EQ(Find("ends here"), FIND_NOT_FOUND);
+  EXPECT_EQ(Find("visible"), FIND_FOUND);
+}
+
+TEST_F(PageSelectionTest, FindAllStepsThroughHits) {
+  Load("<p>ab x ab</p><p>ab</p>");
+  SearchOptions options;
+  const std::u16string text = u"ab";
+  options.text = text.data();
+  options.length = 2;
+  EXPECT_EQ(selection_->FindNextHit(&options), FIND_FOUND);
+  ASSERT_EQ(selection_->hitList.Count(), 3);
+  EXPECT_EQ(selection_->CurrentHit(), selection_->FirstHit());
+  EXPECT_EQ(selection_->CurrentHit()->kind, SEARCH_HIT_CURRENT);
+  EXPECT_EQ(selection_->FindNextHit(&options), FIND_FOUND);
+  EXPECT_EQ(selection_->CurrentHit(), selection_->FirstHit()->NextHit());
+  EXPECT_EQ(selection_->FirstHit()->kind, SEARCH_HIT_OTHER);
+  // Back to the first, then past it to none; forwards starts over.
+  options.forward = false;
+  EXPECT_EQ(selection_->FindNextHit(&options), FIND_FOUND);
+  EXPECT_EQ(selection_->FindNextHit(&options), FIND_NOT_FOUND);
+  EXPECT_EQ(selection_->CurrentHit(), nullptr);
+  options.forward = true;
+  EXPECT_EQ(selection_->FindNextHit(&options), FIND_FOUND);
+  EXPECT_EQ(selection_->CurrentHit(), selection_->FirstHit());
+  EXPECT_EQ(Selected(), "ab");
+
+  SearchOptions none;
+  const std::u16string missing = u"zz";
+  none.text = missing.data();
+  none.length = 2;
+  EXPECT_EQ(selection_->FindAll(&none, nullptr, 0), FIND_NOT_FOUND);
+  EXPECT_TRUE(selection_->hitList.IsEmpty());
+  EXPECT_EQ(selection_->FindNextHit(&none), FIND_NOT_FOUND);
+}
+
+TEST_F(PageSelectionTest, SelectionSurvivesAReflow) {
+  Load("<p id=p1>alpha beta gamma</p>");
+  ASSERT_EQ(Find("beta"), FIND_FOUND);
+  ASSERT_TRUE(harness_->LayOut()) << harness_->Error();
+  EXPECT_EQ(SelectedAt(), "beta@p1");
+  EXPECT_EQ(Find("gamma"), FIND_FOUND);
+}
+
+TEST_F(PageSelectionTest, ForgettingAnElementDropsItsPointsAndHits) {
+  Load("<p id=p1>keep one</p><p id=p2>drop one</p>");
+  SearchOptions options;
+  const std::u16string text = u"one";
+  options.text = text.data();
+  options.length = 3;
+  ASSERT_EQ(selection_->FindNextHit(&options), FIND_FOUND);
+  ASSERT_EQ(selection_->FindNextHit(&options), FIND_FOUND);
+  ASSERT_EQ(SelectedAt(), "one@p2");
+  MarkupNode* dropped = Element("p2");
+  EXPECT_NE(selection_->FindElementReference(dropped), nullptr);
+  selection_->ForgetElementAndObject(dropped);
+  EXPECT_FALSE(selection_->HasSelection());
+  EXPECT_EQ(selection_->hitList.Count(), 1);
+  EXPECT_EQ(selection_->CurrentHit(), nullptr);
+  EXPECT_EQ(selection_->FindElementReference(dropped), nullptr);
+  EXPECT_NE(selection_->FindElementReference(Element("p1")), nullptr);
+  ASSERT_EQ(host_.cleaned.size(), 1u);
+  EXPECT_EQ(host_.cleaned[0], dropped);
+}
+
+TEST_F(PageSelectionTest, DragSelectsBetweenAnchorAndPoint) {
+  Load("<p id=p1>left side</p><p id=p2>right side</p>");
+  geometry_.pointAt = TextPoint{Element("p2")->FirstChildNode(), 5};
+  ASSERT_EQ(selection_->StartSelectionAt(0, 0), STATUS_OK);
+  EXPECT_FALSE(selection_->HasSelection());
+  geometry_.pointAt = TextPoint{Element("p1")->FirstChildNode(), 5};
+  MarkupNode* field = Element("p1");
+  host_.formElement = field;
+  selection_->ExtendSelectionTo(0, 0);
+  // Dragged backwards: the earlier point starts the range.
+  EXPECT_EQ(SelectedAt(), "side\r\nright@p1");
+  EXPECT_EQ(host_.formElement, nullptr);
+  int32_t x, y, width, height;
+  EXPECT_TRUE(selection_->GetSelectionRect(&x, &y, &width, &height));
+  EXPECT_GT(height, 20);
+  EXPECT_EQ(selection_->ClearSelection(true, true), 0);
+  EXPECT_FALSE(selection_->GetSelectionRect(&x, &y, &width, &height));
+}
+
+TEST_F(PageSelectionTest, OutOfMemoryLeavesNoSelection) {
+  Load("<p id=p1>some text and more text</p>");
+  SearchOptions options;
+  const std::u16string text = u"text";
+  options.text = text.data();
+  options.length = 4;
+  // Only the operations run while allocations fail; the test's own
+  // strings are made outside.
+  const char* broken = nullptr;
+  int32_t answer = 0;
+  const uint64_t failed = SweepAllocationFailures([&] {
+    selection_->ClearSelection(false, true);
+    const int32_t all = selection_->SelectAll(true, nullptr);
+    if (all != FIND_FOUND && (all != STATUS_NO_MEMORY.Value() || selection_->HasSelection())) {
+      broken = "select all";
+      answer = all;
+    }
+    const std::u16string& more = text;
+    const int32_t found = selection_->FindText(more.data(), 4, true, false, false, false, true, 0,
+                                               nullptr);
+    if (found != FIND_FOUND && found != STATUS_NO_MEMORY.Value()) {
+      broken = "find";
+      answer = found;
+    }
+    if (found == FIND_FOUND && !selection_->HasSelection()) broken = "found text";
+    options.newSearch = true;
+    const int32_t hits = selection_->FindNextHit(&options);
+    if (hits != FIND_FOUND && (hits != STATUS_NO_MEMORY.Value() || !selection_->hitList.IsEmpty())) {
+      broken = "find all";
+      answer = hits;
+    }
+  });
+  EXPECT_EQ(broken, nullptr) << broken << " answered " << answer;
+  EXPECT_GT(failed, 0u);
+  selection_->ClearSelection(false, true);
+}
+
+}  // namespace
