@@ -239,11 +239,13 @@ int32_t PageSelection::FindOnce(const uni_char* text, int32_t length, bool forwa
                                         : nullptr;
 
   FindMatch match;
-  const Status walked = layout_->Find(request, &match);
-  if (walked.IsError()) return walked.Value();
-
   bool found = false;
-  if (match.object) {
+  // A control that has no further match hands the search on to the page
+  // after it (before it, backwards): at most once per control.
+  for (int32_t pass = 0; pass < 3; ++pass) {
+    const Status walked = layout_->Find(request, &match);
+    if (walked.IsError()) return walked.Value();
+    if (!match.object) break;
     if (previous_object && previous_object != match.object) previous_object->ClearSelection();
     ClearRange(&selection);
     Own<PageRange> range = MakeOwn<PageRange>();
@@ -257,15 +259,26 @@ int32_t PageSelection::FindOnce(const uni_char* text, int32_t length, bool forwa
                          : forward                           ? OBJECT_FIND_FROM_START
                                                              : OBJECT_FIND_FROM_END;
     found = match.object->FindText(text, length, forward, match_case, whole_word, mode);
-    if (found && out) {
-      TextPoint start{match.object->GetElement(), 0};
-      TextPoint end{match.object->GetElement(), 1};
-      layout_->GetRect(start, end, out);
+    if (found) {
+      if (out && !layout_->GetRect(selection->start, selection->end, out)) *out = SelectionRect{};
+      break;
     }
+    match.object->ClearSelection();
+    previous_object = nullptr;
+    request.startObject = nullptr;
+    request.start = TextPoint{match.object->GetElement(), forward ? 1 : 0};
+    request.fromStart = true;
+    match = FindMatch{};
+  }
+
+  if (found) {
   } else if (match.start.IsSet() && match.end.IsSet()) {
     ClearRange(&selection);
     if (SetSelection(match.start, match.end).IsError()) return STATUS_NO_MEMORY.Value();
     if (out && !layout_->GetRect(selection->start, selection->end, out)) *out = SelectionRect{};
+    // The search has left the control: the next one must not continue
+    // inside it from its old match.
+    findElement = nullptr;
     found = true;
   } else if (wrap && had_selection) {
     ClearSelection(false, true);

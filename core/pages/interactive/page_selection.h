@@ -56,6 +56,9 @@ class FindTextObject {
  public:
   virtual ~FindTextObject();
   virtual MarkupNode* GetElement() = 0;
+  // The text the control shows; a password field's is never searched.
+  virtual bool GetOwnText(const uni_char** text, int32_t* length) = 0;
+  virtual bool IsPassword() = 0;
   virtual bool FindText(const uni_char* text, int32_t length, bool forward, bool match_case,
                         bool whole_word, int32_t start_mode) = 0;
   virtual void SelectText(int32_t offset, int32_t length) = 0;

@@ -84,6 +84,11 @@ Status TreeSelectionLayout::Flatten(MarkupNode* within) noexcept {
         walk = walk->NextAfterSubtree();
         continue;
       }
+      if (FindTextObject* object = node->IsElement() ? geometry_->ObjectOf(node) : nullptr) {
+        if (!object->IsPassword()) emit(0, node, -1);
+        walk = walk->NextAfterSubtree();
+        continue;
+      }
       if (IsHtml(node, HTML_ELEMENT_BR)) {
         if (at_line_start && count > 0) {
           emit('\r', nullptr, 0);
@@ -139,6 +144,8 @@ int32_t TreeSelectionLayout::IndexOf(const TextPoint& point) const noexcept {
   int32_t after_node = -1;
   for (int32_t i = 0; i < length_; ++i) {
     if (text_[i].node != point.node) continue;
+    // A control's place: offset 0 stands before it, later ones after.
+    if (IsObjectAt(i)) return point.offset <= 0 ? i : i + 1;
     if (text_[i].offset >= point.offset) return i;
     after_node = i + 1;
   }
@@ -147,14 +154,14 @@ int32_t TreeSelectionLayout::IndexOf(const TextPoint& point) const noexcept {
 
 TextPoint TreeSelectionLayout::StartOf(int32_t index) const noexcept {
   for (int32_t i = index; i < length_; ++i) {
-    if (text_[i].node) return TextPoint{text_[i].node, text_[i].offset};
+    if (text_[i].node && !IsObjectAt(i)) return TextPoint{text_[i].node, text_[i].offset};
   }
   return EndOf(length_);
 }
 
 TextPoint TreeSelectionLayout::EndOf(int32_t index) const noexcept {
   for (int32_t i = index - 1; i >= 0; --i) {
-    if (text_[i].node) return TextPoint{text_[i].node, text_[i].offset + 1};
+    if (text_[i].node && !IsObjectAt(i)) return TextPoint{text_[i].node, text_[i].offset + 1};
   }
   return TextPoint{};
 }
@@ -191,11 +198,14 @@ int32_t TreeSelectionLayout::GetText(const TextPoint& start, const TextPoint& en
     if (buffer) buffer[0] = 0;
     return 0;
   }
-  int32_t count = to - from;
-  if (!buffer) return count;
-  if (count > size - 1) count = size - 1;
-  for (int32_t i = 0; i < count; ++i) buffer[i] = text_[from + i].c;
-  buffer[count] = 0;
+  int32_t count = 0;
+  for (int32_t i = from; i < to; ++i) {
+    if (IsObjectAt(i)) continue;
+    if (buffer && count >= size - 1) break;
+    if (buffer) buffer[count] = text_[i].c;
+    ++count;
+  }
+  if (buffer) buffer[count] = 0;
   return count;
 }
 
@@ -258,8 +268,8 @@ bool TreeSelectionLayout::MatchesAt(const FindRequest& request, int32_t at) cons
   if (at < 0 || at + request.length > length_) return false;
   for (int32_t i = 0; i < request.length; ++i) {
     const FlatChar& have = text_[at + i];
-    // A match never spans a line or cell break.
-    if (!have.node) return false;
+    // A match never spans a line or cell break or a control.
+    if (!have.node || have.offset < 0) return false;
     uni_char a = have.c;
     uni_char b = request.text[i];
     if (!request.matchCase) {
@@ -274,24 +284,66 @@ bool TreeSelectionLayout::MatchesAt(const FindRequest& request, int32_t at) cons
   return !word_before && !word_after;
 }
 
+bool TreeSelectionLayout::ObjectMatches(const FindRequest& request, int32_t at) noexcept {
+  FindTextObject* object = geometry_->ObjectOf(text_[at].node);
+  const uni_char* own = nullptr;
+  int32_t own_length = 0;
+  if (!object || object->IsPassword() || !object->GetOwnText(&own, &own_length) || !own) return false;
+  for (int32_t start = 0; start + request.length <= own_length; ++start) {
+    int32_t i = 0;
+    for (; i < request.length; ++i) {
+      uni_char a = own[start + i];
+      uni_char b = request.text[i];
+      if (!request.matchCase) {
+        a = UniToLower(a);
+        b = UniToLower(b);
+      }
+      if (a != b) break;
+    }
+    if (i < request.length) continue;
+    if (!request.wholeWord) return true;
+    const bool before = start > 0 && IsWordChar(own[start - 1]);
+    const bool after = start + request.length < own_length && IsWordChar(own[start + request.length]);
+    if (!before && !after) return true;
+  }
+  return false;
+}
+
+int32_t TreeSelectionLayout::ObjectIndex(const FindTextObject* object) noexcept {
+  for (int32_t i = 0; object && i < length_; ++i) {
+    if (IsObjectAt(i) && geometry_->ObjectOf(text_[i].node) == object) return i;
+  }
+  return -1;
+}
+
 Status TreeSelectionLayout::Find(const FindRequest& request, FindMatch* match) {
   *match = FindMatch{};
   if (!request.text || request.length <= 0) return STATUS_OK;
   RETURN_IF_ERROR(Flatten(root_));
-  const int32_t from = IndexOf(request.start);
+  int32_t from = IndexOf(request.start);
+  // A search that stands in a control goes on from it, the control first.
+  const int32_t in_object = from < 0 ? ObjectIndex(request.startObject) : -1;
   int32_t found = -1;
   if (request.forward) {
-    int32_t at = from < 0 ? 0 : from + (request.fromStart ? 0 : 1);
-    for (; at + request.length <= length_ && found < 0; ++at) {
-      if (MatchesAt(request, at)) found = at;
+    int32_t at = in_object >= 0 ? in_object : from < 0 ? 0 : from + (request.fromStart ? 0 : 1);
+    for (; at < length_ && found < 0; ++at) {
+      if (IsObjectAt(at) ? ObjectMatches(request, at) : MatchesAt(request, at)) found = at;
     }
   } else {
-    const int32_t limit = from < 0 ? length_ : from;
-    for (int32_t at = limit - request.length; at >= 0 && found < 0; --at) {
-      if (MatchesAt(request, at)) found = at;
+    if (in_object >= 0 && ObjectMatches(request, in_object)) found = in_object;
+    const int32_t limit = in_object >= 0 ? in_object : from < 0 ? length_ : from;
+    for (int32_t at = limit - 1; at >= 0 && found < 0; --at) {
+      if (IsObjectAt(at) ? ObjectMatches(request, at)
+                         : at + request.length <= limit && MatchesAt(request, at)) {
+        found = at;
+      }
     }
   }
   if (found < 0) return STATUS_OK;
+  if (IsObjectAt(found)) {
+    match->object = geometry_->ObjectOf(text_[found].node);
+    return STATUS_OK;
+  }
   match->start = TextPoint{text_[found].node, text_[found].offset};
   const FlatChar& last = text_[found + request.length - 1];
   match->end = TextPoint{last.node, last.offset + 1};

@@ -5,7 +5,8 @@
 // a TAB. Find matches within a block, across inline element boundaries,
 // never across a line break between blocks. Points are nodes and offsets,
 // so a range outlives every reflow; where a range shows comes from
-// TextGeometry.
+// TextGeometry. A form control's own text stands as one place in the
+// order: a match there is the control's (a password field's never).
 //
 // Core thread only.
 #pragma once
@@ -45,7 +46,8 @@ class TreeSelectionLayout : public SelectionLayout {
     return element ? geometry_->ObjectOf(element) : nullptr;
   }
 
-  // One character of the page's text; a line or cell break has no node.
+  // One character of the page's text; a line or cell break has no node, a
+  // form control's place has the control and offset -1.
   struct FlatChar {
     uni_char c;
     MarkupNode* node;
@@ -57,6 +59,9 @@ class TreeSelectionLayout : public SelectionLayout {
   [[nodiscard]] Status Flatten(MarkupNode* within) noexcept;
   int32_t IndexOf(const TextPoint& point) const noexcept;
   bool MatchesAt(const FindRequest& request, int32_t at) const noexcept;
+  bool IsObjectAt(int32_t at) const noexcept { return text_[at].node && text_[at].offset < 0; }
+  bool ObjectMatches(const FindRequest& request, int32_t at) noexcept;
+  int32_t ObjectIndex(const FindTextObject* object) noexcept;
   TextPoint StartOf(int32_t index) const noexcept;
   TextPoint EndOf(int32_t index) const noexcept;
   void Mark(const TextPoint& start, const TextPoint& end, bool on) noexcept;

@@ -24,9 +24,45 @@ std::string Narrow(const uni_char* text) {
 
 std::u16string Wide(const std::string& text) { return std::u16string(text.begin(), text.end()); }
 
+// A text area's own text, finding one match after another as the
+// control would, with the start modes it was asked for.
+class TextAreaObject : public FindTextObject {
+ public:
+  MarkupNode* element = nullptr;
+  std::u16string text;
+  bool password = false;
+  int32_t position = -1;
+  std::vector<int32_t> modes;
+  int32_t cleared = 0;
+  MarkupNode* GetElement() override { return element; }
+  bool GetOwnText(const uni_char** own, int32_t* length) override {
+    *own = text.data();
+    *length = static_cast<int32_t>(text.size());
+    return true;
+  }
+  bool IsPassword() override { return password; }
+  bool FindText(const uni_char* what, int32_t length, bool forward, bool, bool,
+                int32_t mode) override {
+    modes.push_back(mode);
+    const std::u16string needle(what, static_cast<size_t>(length));
+    size_t at = std::u16string::npos;
+    if (forward) {
+      at = text.find(needle, mode == OBJECT_FIND_CONTINUE ? static_cast<size_t>(position + 1) : 0);
+    } else if (mode != OBJECT_FIND_CONTINUE || position > 0) {
+      at = text.rfind(needle, mode == OBJECT_FIND_CONTINUE ? static_cast<size_t>(position - 1)
+                                                           : std::u16string::npos);
+    }
+    position = at == std::u16string::npos ? -1 : static_cast<int32_t>(at);
+    return position >= 0;
+  }
+  void SelectText(int32_t, int32_t) override {}
+  void ClearSelection() override { ++cleared; }
+};
+
 class HarnessGeometry : public TextGeometry {
  public:
   geometry_testing::GeometryHarness* harness = nullptr;
+  std::vector<TextAreaObject*> objects;
   TextPoint pointAt;
   // Taken once the page is laid out, so that looking up allocates nothing.
   std::vector<std::pair<MarkupNode*, SelectionRect>> rects;
@@ -49,7 +85,12 @@ class HarnessGeometry : public TextGeometry {
     *out = pointAt;
     return pointAt.IsSet();
   }
-  FindTextObject* ObjectOf(MarkupNode*) override { return nullptr; }
+  FindTextObject* ObjectOf(MarkupNode* element) override {
+    for (TextAreaObject* object : objects) {
+      if (object->element == element) return object;
+    }
+    return nullptr;
+  }
 };
 
 class RecordingHost : public SelectionDocumentHost {
@@ -216,6 +257,39 @@ TEST_F(PageSelectionTest, MatchesCrossInlineElementsButNotHiddenOrBlocks) {
   EXPECT_EQ(Find("endshere"), FIND_NOT_FOUND);
   EXPECT_EQ(Find("ends here"), FIND_NOT_FOUND);
   EXPECT_EQ(Find("visible"), FIND_FOUND);
+}
+
+TEST_F(PageSelectionTest, MatchesInAControlsOwnTextAreTheControls) {
+  Load(
+      "<p id=p1>no hit</p><textarea id=t>a key and a key</textarea>"
+      "<input id=pw type=password value=key><p id=p2>last key</p>");
+  TextAreaObject area;
+  area.element = Element("t");
+  area.text = u"a key and a key";
+  TextAreaObject password;
+  password.element = Element("pw");
+  password.text = u"key";
+  password.password = true;
+  geometry_.objects = {&area, &password};
+
+  EXPECT_EQ(Find("key", true, false, false), FIND_FOUND);
+  EXPECT_EQ(selection_->Selection()->object, &area);
+  EXPECT_EQ(area.position, 2);
+  // The next search stands in the text area and continues there.
+  EXPECT_EQ(Find("key"), FIND_FOUND);
+  EXPECT_EQ(area.position, 12);
+  // Nothing further there: the page goes on past the password field.
+  EXPECT_EQ(Find("key"), FIND_FOUND);
+  EXPECT_EQ(SelectedAt(), "key@p2");
+  EXPECT_EQ(area.modes, (std::vector<int32_t>{OBJECT_FIND_FROM_START, OBJECT_FIND_CONTINUE,
+                                              OBJECT_FIND_CONTINUE}));
+  EXPECT_GE(area.cleared, 1);
+  EXPECT_TRUE(password.modes.empty());
+  // Backwards from there the text area is entered from its end.
+  EXPECT_EQ(Find("key", false), FIND_FOUND);
+  EXPECT_EQ(area.modes.back(), OBJECT_FIND_FROM_END);
+  EXPECT_EQ(area.position, 12);
+  geometry_.objects.clear();
 }
 
 TEST_F(PageSelectionTest, FindAllStepsThroughHits) {
