@@ -4,6 +4,8 @@
 // selection that holds a removed element or outlives a reflow.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,6 +15,7 @@
 #include "core/layout/testing/geometry_harness.h"
 #include "core/pages/interactive/page_selection.h"
 #include "core/pages/interactive/tree_selection_layout.h"
+#include "testing/one_shot_oracle.h"
 
 namespace {
 
@@ -113,6 +116,49 @@ class RecordingHost : public SelectionDocumentHost {
   void CleanUpElement(MarkupNode* element) override { cleaned.push_back(element); }
 };
 
+// What headless chromium's document.body.innerText reads of the page, or
+// an error.
+bool ChromiumInnerText(const std::string& page, std::string* text, std::string* error) {
+  nimbo_testing::OneShotOracle chromium;
+  std::vector<std::string> argv = {"/usr/bin/chromium", "--headless"};
+  if (geteuid() == 0) argv.push_back("--no-sandbox");
+  for (const char* flag : {"--disable-gpu", "--no-first-run", "--disable-background-networking",
+                           "--disable-component-update", "--disable-sync"}) {
+    argv.push_back(flag);
+  }
+  argv.push_back("--user-data-dir={dir}/profile");
+  argv.push_back("--dump-dom");
+  argv.push_back("file://{dir}/case.html");
+  const std::string script =
+      "<script>document.addEventListener('DOMContentLoaded',function(){"
+      "document.documentElement.setAttribute('data-text',"
+      "encodeURIComponent(document.body.innerText));});</script>";
+  std::string scripted = page;
+  scripted.insert(scripted.find("</head>"), script);
+  if (!chromium.Run(argv, {{"case.html", scripted}}, 120000)) {
+    *error = chromium.Error();
+    return false;
+  }
+  const std::string& dom = chromium.Output();
+  const size_t at = dom.find(" data-text=\"");
+  if (at == std::string::npos) {
+    *error = "no text in the page";
+    return false;
+  }
+  const size_t from = at + 12;
+  const std::string encoded = dom.substr(from, dom.find('"', from) - from);
+  text->clear();
+  for (size_t i = 0; i < encoded.size(); ++i) {
+    if (encoded[i] == '%' && i + 2 < encoded.size()) {
+      *text += static_cast<char>(std::stoi(encoded.substr(i + 1, 2), nullptr, 16));
+      i += 2;
+    } else {
+      *text += encoded[i];
+    }
+  }
+  return true;
+}
+
 class PageSelectionTest : public CoreFixture {
  protected:
   void SetUp() override {
@@ -130,12 +176,15 @@ class PageSelectionTest : public CoreFixture {
     CoreFixture::TearDown();
   }
 
+  static std::string Page(const std::string& body) {
+    return "<!DOCTYPE html><html><head><style>html,body,div,p,h1{display:block;margin:0;"
+           "padding:0;border:0}body{font-family:\"DejaVu Sans\";font-size:16px;"
+           "line-height:20px}</style></head><body>" +
+           body + "</body></html>";
+  }
+
   void Load(const std::string& body) {
-    const std::string page =
-        "<!DOCTYPE html><html><head><style>html,body,div,p,h1{display:block;margin:0;"
-        "padding:0;border:0}body{font-family:\"DejaVu Sans\";font-size:16px;"
-        "line-height:20px}</style></head><body>" +
-        body + "</body></html>";
+    const std::string page = Page(body);
     selection_.reset();
     layout_.reset();
     ASSERT_TRUE(harness_->Load(page, 800)) << harness_->Error();
@@ -202,6 +251,26 @@ TEST_F(PageSelectionTest, SelectAllCopiesBlocksInlinesAndTableCells) {
   EXPECT_EQ(selection_->SelectAll(false, nullptr), FIND_FOUND);
   EXPECT_FALSE(selection_->HasSelection());
   EXPECT_EQ(selection_->SelectAll(false, nullptr), FIND_NOT_FOUND);
+}
+
+// Blocks, rows and cells break lines as innerText does; only the break
+// itself differs ("\r\n" for its "\n").
+TEST_F(PageSelectionTest, SelectAllReadsAsChromiumsInnerText) {
+  const std::string body =
+      "<div>Title</div>\n<div>One <b>bold</b>   and\n <i>it</i>alic.</div>"
+      "<div style=\"display:none\">hidden words</div><div>x<span style=\"display:none\">y</span>z</div>"
+      "<table><tr><td>a1</td><td>b 1</td></tr><tr><td>a2</td><td>b2</td></tr></table>"
+      "<div>Last<br>line</div>";
+  std::string expected;
+  std::string error;
+  ASSERT_TRUE(ChromiumInnerText(Page(body), &expected, &error)) << error;
+  Load(body);
+  ASSERT_EQ(selection_->SelectAll(true, nullptr), FIND_FOUND);
+  std::string ours = Selected();
+  for (size_t at = ours.find("\r\n"); at != std::string::npos; at = ours.find("\r\n", at)) {
+    ours.erase(at, 1);
+  }
+  EXPECT_EQ(ours, expected);
 }
 
 TEST_F(PageSelectionTest, SelectAllOfOneElement) {
