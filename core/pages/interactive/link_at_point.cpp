@@ -74,3 +74,18 @@ bool LinkAtPoint::Find(LinkPointHost* host, MarkupNode* root, int32_t x, int32_t
   }
   return false;
 }
+
+bool LinkAtPoint::Highlighted(LinkPointHost* host, MarkupNode* area, MarkupNode* focused,
+                              LinkTarget* out) noexcept {
+  *out = LinkTarget{};
+  MarkupNode* element = IsHtml(area, HTML_ELEMENT_AREA) ? area : focused;
+  if (!element || !element->IsElement() || element->GetNamespaceType() != XML_NS_TYPE_HTML) {
+    return false;
+  }
+  const bool link = IsHtml(element, HTML_ELEMENT_A) || IsHtml(element, HTML_ELEMENT_AREA) ||
+                    IsHtml(element, HTML_ELEMENT_LINK);
+  const uni_char* href = link ? Attribute(element, u"href") : nullptr;
+  if (!href) return false;
+  *out = LinkTarget{element, href, TargetOf(host, element), -1};
+  return true;
+}

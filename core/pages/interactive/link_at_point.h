@@ -35,4 +35,8 @@ class LinkAtPoint {
   // False when no link lies under the point.
   static bool Find(LinkPointHost* host, MarkupNode* root, int32_t x, int32_t y,
                    LinkTarget* out) noexcept;
+  // The link behind the highlight: the activated area's, else the focused
+  // element's; false without either.
+  static bool Highlighted(LinkPointHost* host, MarkupNode* area, MarkupNode* focused,
+                          LinkTarget* out) noexcept;
 };

@@ -86,4 +86,16 @@ TEST_F(LinkAtPointTest, AnImageMapAnswersTheAreaUnderThePoint) {
   EXPECT_EQ(LinkOver("pic", picture_.left + 10, picture_.bottom + 5), "none");
 }
 
+TEST_F(LinkAtPointTest, TheHighlightedLinkIsTheAreasOrTheFocusedElements) {
+  LinkTarget link;
+  ASSERT_TRUE(LinkAtPoint::Highlighted(this, harness_->ElementById("a1"), harness_->ElementById("pic"),
+                                       &link));
+  EXPECT_EQ(Narrow(link.href), "left.html");
+  EXPECT_EQ(Narrow(link.target), "base");
+  ASSERT_TRUE(LinkAtPoint::Highlighted(this, nullptr, harness_->ElementById("l"), &link));
+  EXPECT_EQ(Narrow(link.href) + " " + Narrow(link.target), "a.html side");
+  EXPECT_FALSE(LinkAtPoint::Highlighted(this, nullptr, nullptr, &link));
+  EXPECT_FALSE(LinkAtPoint::Highlighted(this, nullptr, harness_->ElementById("plain"), &link));
+}
+
 }  // namespace
