@@ -209,46 +209,61 @@ int32_t TreeSelectionLayout::GetText(const TextPoint& start, const TextPoint& en
   return count;
 }
 
-bool TreeSelectionLayout::GetRect(const TextPoint& start, const TextPoint& end, SelectionRect* out) {
-  if (Flatten(root_).IsError()) return false;
-  const int32_t from = IndexOf(start);
-  const int32_t to = IndexOf(end);
-  bool any = false;
-  auto add = [&](MarkupNode* element) {
-    SelectionRect rect;
-    if (!element || !geometry_->GetElementRect(element, &rect)) return;
-    if (!any) {
-      *out = rect;
-      any = true;
-      return;
+void TreeSelectionLayout::ForEachTextElement(const TextPoint& start, const TextPoint& end,
+                                             bool (*visit)(MarkupNode*, void*),
+                                             void* data) noexcept {
+  if (!start.IsSet() || !end.IsSet()) return;
+  const TreeNode* last = end.node;
+  // The walk from the start node on meets the end node, or the page ends.
+  for (TreeNode* walk = start.node; walk;) {
+    auto* node = static_cast<MarkupNode*>(walk);
+    if (node->IsElement() && !node->GetLayoutBox()) {
+      if (walk == last) return;
+      walk = walk->NextAfterSubtree();
+      continue;
     }
-    if (rect.left < out->left) out->left = rect.left;
-    if (rect.top < out->top) out->top = rect.top;
-    if (rect.right > out->right) out->right = rect.right;
-    if (rect.bottom > out->bottom) out->bottom = rect.bottom;
+    if (node->IsText() && node->ParentNode() && !visit(node->ParentNode(), data)) return;
+    if (walk == last) return;
+    walk = walk->Next();
+  }
+}
+
+bool TreeSelectionLayout::GetRect(const TextPoint& start, const TextPoint& end, SelectionRect* out) {
+  struct Union {
+    TextGeometry* geometry;
+    SelectionRect* out;
+    bool any;
+  } join{geometry_, out, false};
+  auto add = [](MarkupNode* element, void* data) {
+    auto* u = static_cast<Union*>(data);
+    SelectionRect rect;
+    if (!element || !u->geometry->GetElementRect(element, &rect)) return true;
+    if (!u->any) {
+      *u->out = rect;
+      u->any = true;
+      return true;
+    }
+    if (rect.left < u->out->left) u->out->left = rect.left;
+    if (rect.top < u->out->top) u->out->top = rect.top;
+    if (rect.right > u->out->right) u->out->right = rect.right;
+    if (rect.bottom > u->out->bottom) u->out->bottom = rect.bottom;
+    return true;
   };
-  if (from < 0 || to <= from) {
+  if (start.node && start.node->IsElement() && start.node == end.node) {
     // An element's own rectangle (a form control, the highlight).
-    add(start.node && start.node->IsElement() ? start.node : nullptr);
-    return any;
+    add(start.node, &join);
+    return join.any;
   }
-  const MarkupNode* last = nullptr;
-  for (int32_t i = from; i < to; ++i) {
-    if (!text_[i].node || text_[i].node == last) continue;
-    last = text_[i].node;
-    add(last->ParentNode());
-  }
-  return any;
+  ForEachTextElement(start, end, add, &join);
+  return join.any;
 }
 
 void TreeSelectionLayout::Mark(const TextPoint& start, const TextPoint& end, bool on) noexcept {
-  if (Flatten(root_).IsError()) return;
-  const int32_t from = IndexOf(start);
-  const int32_t to = IndexOf(end);
-  for (int32_t i = from < 0 ? 0 : from; i < to; ++i) {
-    MarkupNode* element = text_[i].node ? text_[i].node->ParentNode() : nullptr;
-    if (element && element->GetLayoutBox()) element->GetLayoutBox()->SetElementMark(on);
-  }
+  auto mark = [](MarkupNode* element, void* data) {
+    if (element->GetLayoutBox()) element->GetLayoutBox()->SetElementMark(*static_cast<bool*>(data));
+    return true;
+  };
+  ForEachTextElement(start, end, mark, &on);
 }
 
 void TreeSelectionLayout::MarkRange(const TextPoint& start, const TextPoint& end, bool on) {

@@ -65,6 +65,10 @@ class TreeSelectionLayout : public SelectionLayout {
   TextPoint StartOf(int32_t index) const noexcept;
   TextPoint EndOf(int32_t index) const noexcept;
   void Mark(const TextPoint& start, const TextPoint& end, bool on) noexcept;
+  // The element of each shown text node from the start's node to the
+  // end's, in document order, without making the page's text.
+  void ForEachTextElement(const TextPoint& start, const TextPoint& end,
+                          bool (*visit)(MarkupNode*, void*), void* data) noexcept;
 
   MarkupNode* root_;
   TextGeometry* geometry_;

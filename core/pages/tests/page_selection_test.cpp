@@ -309,11 +309,17 @@ TEST_F(PageSelectionTest, FindStepsForwardsBackwardsAndWraps) {
 TEST_F(PageSelectionTest, WithoutWrapTheLastHitIsKept) {
   Load("<p id=p1>dog</p><p id=p2>dog</p>");
   EXPECT_EQ(Find("dog", true, false, false, false), FIND_FOUND);
+  EXPECT_TRUE(Element("p1")->HasElementMark());
   EXPECT_EQ(Find("dog", true, false, true, false), FIND_FOUND);
   EXPECT_EQ(SelectedAt(), "dog@p2");
+  // Only the selected text's element holds the selection.
+  EXPECT_FALSE(Element("p1")->HasElementMark());
+  EXPECT_TRUE(Element("p2")->HasElementMark());
   EXPECT_EQ(Find("dog", true, false, true, false), FIND_NOT_FOUND);
-  // The marks go, the extent stays for the next search.
+  // The extent stays for the next search.
   EXPECT_EQ(SelectedAt(), "dog@p2");
+  selection_->ClearSelection(false, true);
+  EXPECT_FALSE(Element("p2")->HasElementMark());
 }
 
 TEST_F(PageSelectionTest, MatchesCrossInlineElementsButNotHiddenOrBlocks) {
