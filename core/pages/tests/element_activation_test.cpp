@@ -7,9 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "core/base/testing/core_fixture.h"
-#include "core/layout/testing/geometry_harness.h"
 #include "core/pages/interactive/element_activation.h"
+#include "core/pages/testing/laid_out_page_fixture.h"
 
 namespace {
 
@@ -96,36 +95,10 @@ class RecordingActivationHost : public ActivationHost {
   }
 };
 
-class ElementActivationTest : public CoreFixture {
+class ElementActivationTest : public LaidOutPageFixture {
  protected:
-  void SetUp() override {
-    CoreFixture::SetUp();
-    ASSERT_EQ(modules_.Install(), STATUS_OK);
-    ASSERT_EQ(InitCore(), STATUS_OK);
-    harness_ = std::make_unique<geometry_testing::GeometryHarness>();
-    ASSERT_TRUE(harness_->IsUsable()) << "FreeType or DejaVu Sans is missing";
-  }
-  void TearDown() override {
-    harness_.reset();
-    CoreFixture::TearDown();
-  }
-  void Load(const std::string& body) {
-    const std::string page =
-        "<!DOCTYPE html><html><head><style>html,body,div,p{display:block;margin:0}"
-        "body{font-family:\"DejaVu Sans\";font-size:16px;line-height:20px}</style></head><body>" +
-        body + "</body></html>";
-    ASSERT_TRUE(harness_->Load(page, 800)) << harness_->Error();
-    ASSERT_TRUE(harness_->LayOut()) << harness_->Error();
-  }
-  MarkupNode* Element(const std::string& id) {
-    MarkupNode* element = harness_->ElementById(id);
-    EXPECT_NE(element, nullptr) << id;
-    return element;
-  }
-  MarkupNode* Root() { return static_cast<MarkupNode*>(harness_->Document()->Root()); }
+  void Load(const std::string& body) { LoadBody(body); }
 
-  geometry_testing::GeometryModules modules_;
-  std::unique_ptr<geometry_testing::GeometryHarness> harness_;
   RecordingActivationHost host_;
   ElementActivation activation_{&host_};
 };

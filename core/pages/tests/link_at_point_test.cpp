@@ -5,10 +5,9 @@
 #include <memory>
 #include <string>
 
-#include "core/base/testing/core_fixture.h"
 #include "core/layout/testing/bmp_file.h"
-#include "core/layout/testing/geometry_harness.h"
 #include "core/pages/interactive/link_at_point.h"
+#include "core/pages/testing/laid_out_page_fixture.h"
 
 namespace {
 
@@ -18,14 +17,11 @@ std::string Narrow(const uni_char* text) {
   return out;
 }
 
-class LinkAtPointTest : public CoreFixture, public LinkPointHost {
+class LinkAtPointTest : public LaidOutPageFixture, public LinkPointHost {
  protected:
   void SetUp() override {
-    CoreFixture::SetUp();
-    ASSERT_EQ(modules_.Install(), STATUS_OK);
-    ASSERT_EQ(InitCore(), STATUS_OK);
-    harness_ = std::make_unique<geometry_testing::GeometryHarness>();
-    ASSERT_TRUE(harness_->IsUsable()) << "FreeType or DejaVu Sans is missing";
+    LaidOutPageFixture::SetUp();
+    if (HasFatalFailure()) return;
     const std::string page =
         "<!DOCTYPE html><html><head><style>html,body,div,p{display:block;margin:0}"
         "img{display:block}body{font-family:\"DejaVu Sans\";font-size:16px;line-height:20px}"
@@ -43,11 +39,6 @@ class LinkAtPointTest : public CoreFixture, public LinkPointHost {
     }
     ASSERT_GT(picture_.right - picture_.left, 0);
   }
-  void TearDown() override {
-    harness_.reset();
-    CoreFixture::TearDown();
-  }
-
   MarkupNode* ElementAtPoint(int32_t, int32_t) override { return hit_; }
   bool GetElementRect(MarkupNode* element, NavRect* out) override {
     if (element != harness_->ElementById("pic")) return false;
@@ -67,8 +58,6 @@ class LinkAtPointTest : public CoreFixture, public LinkPointHost {
     return Narrow(link.href) + " " + Narrow(link.target);
   }
 
-  geometry_testing::GeometryModules modules_;
-  std::unique_ptr<geometry_testing::GeometryHarness> harness_;
   MarkupNode* hit_ = nullptr;
   NavRect picture_;
 };

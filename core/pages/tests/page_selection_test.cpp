@@ -11,10 +11,9 @@
 #include <vector>
 
 #include "core/base/testing/alloc_failure_sweep.h"
-#include "core/base/testing/core_fixture.h"
-#include "core/layout/testing/geometry_harness.h"
 #include "core/pages/interactive/page_selection.h"
 #include "core/pages/interactive/tree_selection_layout.h"
+#include "core/pages/testing/laid_out_page_fixture.h"
 #include "testing/one_shot_oracle.h"
 
 namespace {
@@ -159,36 +158,23 @@ bool ChromiumInnerText(const std::string& page, std::string* text, std::string* 
   return true;
 }
 
-class PageSelectionTest : public CoreFixture {
+class PageSelectionTest : public LaidOutPageFixture {
  protected:
   void SetUp() override {
-    CoreFixture::SetUp();
-    ASSERT_EQ(modules_.Install(), STATUS_OK);
-    ASSERT_EQ(InitCore(), STATUS_OK);
-    harness_ = std::make_unique<geometry_testing::GeometryHarness>();
-    ASSERT_TRUE(harness_->IsUsable()) << "FreeType or DejaVu Sans is missing";
+    LaidOutPageFixture::SetUp();
     geometry_.harness = harness_.get();
   }
   void TearDown() override {
     selection_.reset();
     layout_.reset();
-    harness_.reset();
-    CoreFixture::TearDown();
-  }
-
-  static std::string Page(const std::string& body) {
-    return "<!DOCTYPE html><html><head><style>html,body,div,p,h1{display:block;margin:0;"
-           "padding:0;border:0}body{font-family:\"DejaVu Sans\";font-size:16px;"
-           "line-height:20px}</style></head><body>" +
-           body + "</body></html>";
+    LaidOutPageFixture::TearDown();
   }
 
   void Load(const std::string& body) {
-    const std::string page = Page(body);
     selection_.reset();
     layout_.reset();
-    ASSERT_TRUE(harness_->Load(page, 800)) << harness_->Error();
-    ASSERT_TRUE(harness_->LayOut()) << harness_->Error();
+    LoadBody(body);
+    if (HasFatalFailure()) return;
     MarkupNode* root = nullptr;
     for (TreeNode* walk = harness_->Document()->Root(); walk; walk = walk->Next()) {
       auto* node = static_cast<MarkupNode*>(walk);
@@ -225,14 +211,6 @@ class PageSelectionTest : public CoreFixture {
     return Selected() + "@" + Narrow(element ? element->GetIdValue() : nullptr);
   }
 
-  MarkupNode* Element(const std::string& id) {
-    MarkupNode* element = harness_->ElementById(id);
-    EXPECT_NE(element, nullptr) << id;
-    return element;
-  }
-
-  geometry_testing::GeometryModules modules_;
-  std::unique_ptr<geometry_testing::GeometryHarness> harness_;
   HarnessGeometry geometry_;
   RecordingHost host_;
   std::unique_ptr<TreeSelectionLayout> layout_;
