@@ -158,6 +158,14 @@ bool ChromiumInnerText(const std::string& page, std::string* text, std::string* 
   return true;
 }
 
+// New-search options for the text, which outlives them.
+SearchOptions OptionsFor(const std::u16string& text) {
+  SearchOptions options;
+  options.text = text.data();
+  options.length = static_cast<int32_t>(text.size());
+  return options;
+}
+
 class PageSelectionTest : public LaidOutPageFixture {
  protected:
   void SetUp() override {
@@ -347,10 +355,8 @@ TEST_F(PageSelectionTest, MatchesInAControlsOwnTextAreTheControls) {
 
 TEST_F(PageSelectionTest, FindAllStepsThroughHits) {
   Load("<p>ab x ab</p><p>ab</p>");
-  SearchOptions options;
   const std::u16string text = u"ab";
-  options.text = text.data();
-  options.length = 2;
+  SearchOptions options = OptionsFor(text);
   EXPECT_EQ(selection_->FindNextHit(&options), FIND_FOUND);
   ASSERT_EQ(selection_->hitList.Count(), 3);
   EXPECT_EQ(selection_->CurrentHit(), selection_->FirstHit());
@@ -368,10 +374,8 @@ TEST_F(PageSelectionTest, FindAllStepsThroughHits) {
   EXPECT_EQ(selection_->CurrentHit(), selection_->FirstHit());
   EXPECT_EQ(Selected(), "ab");
 
-  SearchOptions none;
   const std::u16string missing = u"zz";
-  none.text = missing.data();
-  none.length = 2;
+  SearchOptions none = OptionsFor(missing);
   EXPECT_EQ(selection_->FindAll(&none, nullptr, 0), FIND_NOT_FOUND);
   EXPECT_TRUE(selection_->hitList.IsEmpty());
   EXPECT_EQ(selection_->FindNextHit(&none), FIND_NOT_FOUND);
@@ -387,10 +391,8 @@ TEST_F(PageSelectionTest, SelectionSurvivesAReflow) {
 
 TEST_F(PageSelectionTest, ForgettingAnElementDropsItsPointsAndHits) {
   Load("<p id=p1>keep one</p><p id=p2>drop one</p>");
-  SearchOptions options;
   const std::u16string text = u"one";
-  options.text = text.data();
-  options.length = 3;
+  SearchOptions options = OptionsFor(text);
   ASSERT_EQ(selection_->FindNextHit(&options), FIND_FOUND);
   ASSERT_EQ(selection_->FindNextHit(&options), FIND_FOUND);
   ASSERT_EQ(SelectedAt(), "one@p2");
@@ -427,10 +429,8 @@ TEST_F(PageSelectionTest, DragSelectsBetweenAnchorAndPoint) {
 
 TEST_F(PageSelectionTest, OutOfMemoryLeavesNoSelection) {
   Load("<p id=p1>some text and more text</p>");
-  SearchOptions options;
   const std::u16string text = u"text";
-  options.text = text.data();
-  options.length = 4;
+  SearchOptions options = OptionsFor(text);
   // Only the operations run while allocations fail; the test's own
   // strings are made outside.
   const char* broken = nullptr;
