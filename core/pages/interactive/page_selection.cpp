@@ -226,9 +226,8 @@ int32_t PageSelection::FindOnce(const uni_char* text, int32_t length, bool forwa
   // The old marks go; the extent is kept in a fresh copy.
   ClearRange(&selection);
   ClearSearchMarks();
-  if (searchSelection) {
-    if (CopyRange(searchSelection.get(), &selection).IsError()) return STATUS_NO_MEMORY.Value();
-    if (!IsEmpty(selection.get())) layout_->MarkRange(selection->start, selection->end, true);
+  if (searchSelection && CopyRange(searchSelection.get(), &selection).IsError()) {
+    return STATUS_NO_MEMORY.Value();
   }
   const bool had_selection = selection && !IsEmpty(selection.get());
   FindTextObject* previous_object = selection ? selection->object : nullptr;

@@ -302,10 +302,9 @@ TEST_F(PageSelectionTest, WithoutWrapTheLastHitIsKept) {
   EXPECT_FALSE(Element("p1")->HasElementMark());
   EXPECT_TRUE(Element("p2")->HasElementMark());
   EXPECT_EQ(Find("dog", true, false, true, false), FIND_NOT_FOUND);
-  // The extent stays for the next search.
-  EXPECT_EQ(SelectedAt(), "dog@p2");
-  selection_->ClearSelection(false, true);
+  // The marks go, the extent stays for the next search.
   EXPECT_FALSE(Element("p2")->HasElementMark());
+  EXPECT_EQ(SelectedAt(), "dog@p2");
 }
 
 TEST_F(PageSelectionTest, MatchesCrossInlineElementsButNotHiddenOrBlocks) {
