@@ -297,14 +297,21 @@ void NimboPublicCompile(benchmark::State& run) {
   bench_markup::EnsureCore();
   std::vector<std::u16string> sources;
   for (const std::string& text : CompileTable()) sources.emplace_back(text.begin(), text.end());
+  uint64_t allocations = 0;
+  int64_t rounds = 0;
   for (auto _ : run) {
+    const uint64_t before = CoreAllocator::AllocationCount();
     for (const std::u16string& source : sources) {
       XPathExpr* expr = nullptr;
       if (XPathExpr::MakeWithNamespaces(&expr, source.c_str(), nullptr) != STATUS_OK) std::abort();
       expr->DecRef();
     }
+    allocations += CoreAllocator::AllocationCount() - before;
+    ++rounds;
   }
   run.counters["expressions"] = static_cast<double>(sources.size());
+  run.counters["allocations_per_expression"] =
+      rounds ? static_cast<double>(allocations) / static_cast<double>(rounds * sources.size()) : 0;
 }
 
 int Register() {
