@@ -29,16 +29,6 @@ bool SameIgnoringCase(const uni_char* a, const uni_char* b) noexcept {
 
 const uni_char* NonEmpty(const uni_char* text) noexcept { return text && *text ? text : nullptr; }
 
-// Whether any slot can give the element an ID: most elements have none,
-// and asking for the ID value itself costs a namespace look-up.
-bool HoldsIdSlot(const MarkupNode* element) noexcept {
-  const AttrEntry* slots = element->Slots();
-  for (int32_t i = 0; slots && i < element->SlotCount(); ++i) {
-    if (!slots[i].IsSpecial() && slots[i].IsId() && slots[i].Kind() == ATTR_STRING) return true;
-  }
-  return false;
-}
-
 // Empty and null URIs both mean no namespace.
 bool SameUri(const uni_char* a, const uni_char* b) noexcept { return Same(NonEmpty(a), NonEmpty(b)); }
 
@@ -159,14 +149,7 @@ MarkupNode* DocTreeXmlView::NextOf(const MarkupNode* node) const noexcept {
   // The fake root stands above the detached element, as its parent step
   // says, so document order enters that element from it.
   if (IsRootWithoutChildren(node)) return node == &fake_root_ ? document_element_ : nullptr;
-  MarkupNode* next = node->NextNonGenerated();
-  if (next) {
-    // The walk is bound by reaching nodes scattered in memory: the next
-    // node's child and sibling, the likely ones after it, are asked early.
-    __builtin_prefetch(next->FirstChild());
-    __builtin_prefetch(next->NextSibling());
-  }
-  return next;
+  return node->NextNonGenerated();
 }
 
 MarkupNode* DocTreeXmlView::NextAfterSubtreeOf(const MarkupNode* node) const noexcept {
@@ -740,7 +723,7 @@ Status DocTreeXmlView::GetElementById(XmlTreeNode* out, const uni_char* id) noex
     if (!document_->IsXmlDocument()) return STATUS_OK;
   }
   for (MarkupNode* walk = NextOf(root_); walk; walk = NextOf(walk)) {
-    if (walk->IsElement() && HoldsIdSlot(walk) && Same(walk->GetIdValue(), id)) {
+    if (walk->IsElement() && Same(walk->GetIdValue(), id)) {
       *out = NodeFor(walk);
       return STATUS_OK;
     }
