@@ -5,7 +5,9 @@
 // outside the timing on both sides. Ours also counts the allocations of
 // each repeated evaluation after the first (it should be 0). The public
 // face (XPathExpr and its evaluations) runs text expressions compiled once
-// and compiled each time, against xmlXPathCompiledEval and xmlXPathEval.
+// and compiled each time, against xmlXPathCompiledEval and xmlXPathEval;
+// "//a[b = //c]", whose cost may grow with the square of the size, runs
+// over a document of 1 MB.
 #include <benchmark/benchmark.h>
 #include <libxml/parser.h>
 #include <libxml/xpath.h>
@@ -42,25 +44,33 @@ const Expression EXPRESSIONS[] = {
     {"(//p)[last()]", "(filter (/ (descendant-or-self node) (child p)) (last))"},
 };
 
+std::string MakeDocumentText(size_t bytes) {
+  std::string out = "<doc>";
+  for (size_t i = 0; out.size() < bytes; ++i) {
+    const std::string n = std::to_string(i);
+    out += "<section id='s" + n + "'><p>paragraph " + n + "</p><a href='/page/" + n + "'>link</a><a>plain</a>";
+    out += "<b>bold</b><item id='" + std::string(i == 1000 ? "x" : "i" + n) + "'><price>" +
+           std::to_string(i % 200) + "</price><name>thing</name></item></section>";
+  }
+  return out + "</doc>";
+}
+
 const std::string& DocumentText() {
   static const std::string text = [] {
     const char* size = std::getenv("NIMBO_XPATH_BENCH_MB");
-    const size_t bytes = (size ? std::strtoul(size, nullptr, 10) : 50) << 20;
-    std::string out = "<doc>";
-    for (size_t i = 0; out.size() < bytes; ++i) {
-      const std::string n = std::to_string(i);
-      out += "<section id='s" + n + "'><p>paragraph " + n + "</p><a href='/page/" + n + "'>link</a><a>plain</a>";
-      out += "<b>bold</b><item id='" + std::string(i == 1000 ? "x" : "i" + n) + "'><price>" +
-             std::to_string(i % 200) + "</price><name>thing</name></item></section>";
-    }
-    return out + "</doc>";
+    return MakeDocumentText((size ? std::strtoul(size, nullptr, 10) : 50) << 20);
   }();
   return text;
 }
 
+// For the expressions whose cost grows with the square of the document.
+const std::string& SmallDocumentText() {
+  static const std::string text = MakeDocumentText(1 << 20);
+  return text;
+}
+
 struct OurDocument {
-  OurDocument() : sink(&kind.document), maker(&sink), kind(CONTENT_XML, &maker) {
-    const std::string& text = DocumentText();
+  explicit OurDocument(const std::string& text) : sink(&kind.document), maker(&sink), kind(CONTENT_XML, &maker) {
     // In pieces, as a page arrives: the reader takes a bounded amount a call.
     std::vector<size_t> cuts;
     for (size_t at = 1 << 14; at < text.size(); at += 1 << 14) cuts.push_back(at);
@@ -77,20 +87,29 @@ struct OurDocument {
   XmlTreeNode start = 0;
 };
 
-OurDocument& Ours() {
+OurDocument& Ours(bool small = false) {
   bench_markup::EnsureCore();
-  static OurDocument* document = new OurDocument;
+  if (small) {
+    static OurDocument* document = new OurDocument(SmallDocumentText());
+    return *document;
+  }
+  static OurDocument* document = new OurDocument(DocumentText());
   return *document;
 }
 
-xmlDocPtr Theirs() {
-  static xmlDocPtr document = [] {
-    const std::string& text = DocumentText();
-    xmlDocPtr doc = xmlReadMemory(text.data(), static_cast<int>(text.size()), "bench.xml", nullptr,
-                                  XML_PARSE_NONET | XML_PARSE_HUGE);
-    if (!doc) std::abort();
-    return doc;
-  }();
+xmlDocPtr ReadTheirs(const std::string& text) {
+  xmlDocPtr doc = xmlReadMemory(text.data(), static_cast<int>(text.size()), "bench.xml", nullptr,
+                                XML_PARSE_NONET | XML_PARSE_HUGE);
+  if (!doc) std::abort();
+  return doc;
+}
+
+xmlDocPtr Theirs(bool small = false) {
+  if (small) {
+    static xmlDocPtr document = ReadTheirs(SmallDocumentText());
+    return document;
+  }
+  static xmlDocPtr document = ReadTheirs(DocumentText());
   return document;
 }
 
@@ -206,8 +225,11 @@ void Libxml2Compile(benchmark::State& run) {
 
 const char* const PUBLIC_EXPRESSIONS[] = {
     "//a[@href]",  "count(//*)", "sum(//price)", "//*[position() mod 2 = 0]", "string-length(string(/))",
-    "id('x y z')",
+    "id('x y z')", "//a[b = //c]",
 };
+
+// The row over the 1 MB document.
+bool OverSmallDocument(const char* xpath) { return std::string(xpath) == "//a[b = //c]"; }
 
 // One run through an evaluation: the number of nodes, or 1 for a scalar.
 int64_t RunOnce(XPathExpr* expr, XPathNodeRef* root) {
@@ -233,7 +255,7 @@ int64_t RunOnce(XPathExpr* expr, XPathNodeRef* root) {
 }
 
 void NimboPublic(benchmark::State& run, const char* xpath, bool compile_each_time) {
-  OurDocument& document = Ours();
+  OurDocument& document = Ours(OverSmallDocument(xpath));
   const std::string text = xpath;
   const std::u16string source(text.begin(), text.end());
   XPathNodeRef* root = nullptr;
@@ -254,7 +276,7 @@ void NimboPublic(benchmark::State& run, const char* xpath, bool compile_each_tim
 }
 
 void Libxml2Public(benchmark::State& run, const char* xpath, bool compile_each_time) {
-  xmlDocPtr document = Theirs();
+  xmlDocPtr document = Theirs(OverSmallDocument(xpath));
   xmlXPathContextPtr context = xmlXPathNewContext(document);
   xmlXPathCompExprPtr compiled = compile_each_time ? nullptr : xmlXPathCompile(reinterpret_cast<const xmlChar*>(xpath));
   if (!context || (!compile_each_time && !compiled)) std::abort();
@@ -275,14 +297,21 @@ void NimboPublicCompile(benchmark::State& run) {
   bench_markup::EnsureCore();
   std::vector<std::u16string> sources;
   for (const std::string& text : CompileTable()) sources.emplace_back(text.begin(), text.end());
+  uint64_t allocations = 0;
+  int64_t rounds = 0;
   for (auto _ : run) {
+    const uint64_t before = CoreAllocator::AllocationCount();
     for (const std::u16string& source : sources) {
       XPathExpr* expr = nullptr;
       if (XPathExpr::MakeWithNamespaces(&expr, source.c_str(), nullptr) != STATUS_OK) std::abort();
       expr->DecRef();
     }
+    allocations += CoreAllocator::AllocationCount() - before;
+    ++rounds;
   }
   run.counters["expressions"] = static_cast<double>(sources.size());
+  run.counters["allocations_per_expression"] =
+      rounds ? static_cast<double>(allocations) / static_cast<double>(rounds * sources.size()) : 0;
 }
 
 int Register() {

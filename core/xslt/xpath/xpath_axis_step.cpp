@@ -623,6 +623,12 @@ XPathNameTest::XPathNameTest(Own<XPathNodeProducer> input, uint32_t principal, c
   name_.SetOrRaise(name);
 }
 
+XPathNameTest::XPathNameTest(Own<XPathNodeProducer> input, uint32_t principal, const XmlNsName& name,
+                             BorrowName) noexcept
+    : XPathNodeTest(std::move(input)), principal_(principal) {
+  name_.AssignShallow(name);
+}
+
 bool XPathNameMatches(XmlTreeView* tree, const XmlNsName& test, const XmlNsName& name) noexcept {
   const uni_char* local = test.Local();
   const uni_char* uri = NonEmpty(test.Uri());
@@ -753,24 +759,28 @@ Own<XPathNodeProducer> XPathBuildStep(XPathCompileContext* context, Own<XPathNod
   }
   auto step = MakeOwn<XPathAxisStep>(context, std::move(input), axis);
   if (!step) RaiseNoMemory();
-  Own<XPathNodeTest> test;
-  if (name && wildcard && !NonEmpty(name->Uri())) {
-    test = MakeOwn<XPathTypeTest>(nullptr, principal);
-  } else if (name) {
-    test = MakeOwn<XPathNameTest>(nullptr, principal, *name);
-  } else if (pi_target) {
-    test = MakeOwn<XPathPITargetTest>(nullptr, pi_target);
-  } else if (kinds) {
-    test = MakeOwn<XPathTypeTest>(nullptr, kinds);
-  } else {
-    return step;
-  }
-  if (!test) RaiseNoMemory();
+  if (!name && !pi_target && !kinds) return step;
   XPathAxisStep* raw = step.get();
   // The view's filter walks tree nodes: attributes and namespace nodes are
   // tested by the filter over the step.
   const bool tree_axis = axis != XPATH_AXIS_ATTRIBUTE && axis != XPATH_AXIS_NAMESPACE;
-  if (tree_axis && test->Merge(XPATH_MERGE_TEST, &raw->Test(), nullptr) == 1) return step;
+  // Most tests merge into the step's own: tried on the stack, with the name
+  // borrowed, so a merged test costs no allocation. A PI target test never
+  // merges whole.
+  if (tree_axis && (name || !pi_target)) {
+    int32_t merged = 0;
+    if (name && wildcard && !NonEmpty(name->Uri())) {
+      XPathTypeTest probe(nullptr, principal);
+      merged = probe.Merge(XPATH_MERGE_TEST, &raw->Test(), nullptr);
+    } else if (name) {
+      XPathNameTest probe(nullptr, principal, *name, XPathNameTest::BORROW_NAME);
+      merged = probe.Merge(XPATH_MERGE_TEST, &raw->Test(), nullptr);
+    } else {
+      XPathTypeTest probe(nullptr, kinds);
+      merged = probe.Merge(XPATH_MERGE_TEST, &raw->Test(), nullptr);
+    }
+    if (merged == 1) return step;
+  }
   // A PI target test also merges its kind.
   if (tree_axis && pi_target) MergeKind(&raw->Test(), XPATH_NODE_PI);
   auto filter = Own<XPathNodeTest>();

@@ -457,9 +457,12 @@ Own<XPathExprNode> XPathParser::ParseFunctionCall() {
   Expect("(", XPATH_MSG_EXPECTED_OPEN_PAREN);
   EnterNesting(name);
   constexpr int32_t GROWTH = 10;
-  Own<Own<XPathExprNode>[]> arguments;
+  // Calls with few arguments, nearly all of them, keep them on the stack.
+  Own<XPathExprNode> few[GROWTH];
+  Own<Own<XPathExprNode>[]> grown_arguments;
+  Own<XPathExprNode>* arguments = few;
   int32_t count = 0;
-  int32_t capacity = 0;
+  int32_t capacity = GROWTH;
   if (lexer_.PeekToken().Current().Is(XPATH_TOKEN_PUNCTUATION, ")")) {
     lexer_.Consume();
   } else {
@@ -470,7 +473,8 @@ Own<XPathExprNode> XPathParser::ParseFunctionCall() {
             MakeOwnArray<Own<XPathExprNode>>(static_cast<size_t>(capacity + GROWTH));
         if (!grown) RaiseNoMemory();
         for (int32_t i = 0; i < count; ++i) grown[i] = std::move(arguments[i]);
-        arguments = std::move(grown);
+        grown_arguments = std::move(grown);
+        arguments = grown_arguments.get();
         capacity += GROWTH;
       }
       arguments[count++] = std::move(argument);
@@ -489,7 +493,7 @@ Own<XPathExprNode> XPathParser::ParseFunctionCall() {
   const uint32_t end = lexer_.Previous().End();
   ResolveQName(name, name.text, name.length);
   Own<XPathExprNode> call =
-      XPathFunctionCall::Bind(this, last_name_, arguments.get(), count, name.Start(), end);
+      XPathFunctionCall::Bind(this, last_name_, arguments, count, name.Start(), end);
   return Located(std::move(call), name.Start(), end);
 }
 

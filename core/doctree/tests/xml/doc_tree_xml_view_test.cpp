@@ -506,6 +506,49 @@ TEST_F(DocTreeXmlViewTest, ListsLeaveOutDefaultsAndDeclarationsWhenAsked) {
   ExpectAllReturned();
 }
 
+// XML IDs: attributes the DTD declares ID and xml:id count, a plain id on an
+// element in no namespace does not; the first in document order answers,
+// and a removed element no longer does.
+TEST_F(DocTreeXmlViewTest, XmlIdsComeFromDeclarationsAndXmlIdInDocumentOrder) {
+  {
+    XmlPage page(
+        u"<!DOCTYPE r [<!ATTLIST p code ID #IMPLIED>]>"
+        u"<r><s id='plain'/><p code='c1'><q xml:id='x1'/></p><t xml:id='twice'/><p code='twice'/>"
+        u"<u xml:id='gone'/><v xml:id='gone'/></r>");
+    MarkupDocument& document = page.Document();
+    View view(&document);
+    ASSERT_EQ(view.status, STATUS_OK);
+    struct Case {
+      const char16_t* id;
+      const char* element;
+    };
+    const Case cases[] = {
+        {u"c1", "p"}, {u"x1", "q"}, {u"twice", "t"}, {u"gone", "u"}, {u"plain", "none"}, {u"c2", "none"}, {u"", "none"},
+    };
+    for (const Case& one : cases) {
+      XmlTreeNode found = 0;
+      ASSERT_EQ(view->GetElementById(&found, one.id), STATUS_OK);
+      EXPECT_EQ(Describe(view.view.get(), found), one.element) << Text(one.id);
+    }
+    // After a first look-up the removed element's ID goes to the next one.
+    XmlTreeNode u = 0;
+    ASSERT_EQ(view->GetElementById(&u, u"gone"), STATUS_OK);
+    ASSERT_NE(u, 0u);
+    MarkupNode* first = reinterpret_cast<MarkupNode*>(u);
+    first->Detach();
+    XmlTreeNode found = 0;
+    ASSERT_EQ(view->GetElementById(&found, u"gone"), STATUS_OK);
+    EXPECT_EQ(Describe(view.view.get(), found), "v");
+    MarkupNode* second = reinterpret_cast<MarkupNode*>(found);
+    second->Detach();
+    ASSERT_EQ(view->GetElementById(&found, u"gone"), STATUS_OK);
+    EXPECT_EQ(found, 0u);
+    MarkupNode::DeleteSubtree(first);
+    MarkupNode::DeleteSubtree(second);
+  }
+  ExpectAllReturned();
+}
+
 TEST_F(DocTreeXmlViewTest, ADetachedElementStandsUnderTheFakeRoot) {
   {
     XmlPage page(u"<r><d xml:id='d1'>a<e xml:id='e1'>b</e></d><f xml:id='f1'/></r>");

@@ -89,6 +89,8 @@ const TextRow FUNCTION_ROWS[] = {
     {"prices", "normalize-space()"},
     {"prices", "concat('a', 'b', 'c')"},
     {"prices", "concat(1, true(), //price)"},
+    {"prices", "concat(1, 2, 3, 4, 5, 6, 7, 8, 9, 10)"},
+    {"prices", "concat('a', 'b', 'c', 'd', 'e', 'f', 'g', 'h', 'i', 'j', 'k', //price)"},
     {"prices", "starts-with('abc', 'ab')"},
     {"prices", "starts-with('ab', 'abc')"},
     {"prices", "starts-with('abc', '')"},
