@@ -66,6 +66,9 @@ class DeflateDecoder final : public Data_Decoder {
   int32_t counter_ = 0;
   uint32_t crc_ = 0;
   uint32_t stored_crc_ = 0;
+  // The member's output length and the one its trailer gives, mod 2^32.
+  uint32_t size_ = 0;
+  uint32_t stored_size_ = 0;
   bool zlib_check_pending_ = true;
 };
 
