@@ -149,6 +149,11 @@ void DeflateDecoder::Fail(int zlib_result) noexcept {
   if (zlib_result == Z_MEM_ERROR) (void)RecordErrorCondition(STATUS_NO_MEMORY);
 }
 
+void DeflateDecoder::FailShort() noexcept {
+  ended_short_ = true;
+  Fail(Z_DATA_ERROR);
+}
+
 size_t DeflateDecoder::ParseGzipHeader() noexcept {
   const uint8_t* data = buffer_.get();
   size_t i = 0;
@@ -314,7 +319,7 @@ size_t DeflateDecoder::Decode(uint8_t* out, size_t room) {
       if (IsFinished()) return 0;
       if (member_state_ & MEMBER_TRAILER) {
         // A trailer cut short leaves the member unchecked.
-        if (InputEnded() && count_ == 0) Fail(Z_DATA_ERROR);
+        if (InputEnded() && count_ == 0) FailShort();
         return 0;
       }
       if (count_ == 0 && InputEnded()) {
@@ -326,7 +331,7 @@ size_t DeflateDecoder::Decode(uint8_t* out, size_t room) {
       if (InputEnded() && count_ == 0) {
         // Nothing begun is an end; a header begun and not ended is a cut.
         if (header_state_ & HEADER_MAGIC) {
-          Fail(Z_DATA_ERROR);
+          FailShort();
         } else {
           SetFinished();
         }
@@ -335,7 +340,7 @@ size_t DeflateDecoder::Decode(uint8_t* out, size_t room) {
       Drop(ParseGzipHeader());
       if (IsFinished()) return 0;
       if (!(header_state_ & HEADER_COMPLETE)) {
-        if (InputEnded() && count_ == 0 && (header_state_ & HEADER_MAGIC)) Fail(Z_DATA_ERROR);
+        if (InputEnded() && count_ == 0 && (header_state_ & HEADER_MAGIC)) FailShort();
         return 0;
       }
     }
@@ -374,7 +379,7 @@ size_t DeflateDecoder::Decode(uint8_t* out, size_t room) {
     return produced;
   }
   if (result != Z_STREAM_END) {
-    if (InputEnded() && (starved || result == Z_BUF_ERROR)) Fail(Z_DATA_ERROR);
+    if (InputEnded() && (starved || result == Z_BUF_ERROR)) FailShort();
     return produced;
   }
   if (kind_ != DEFLATE_KIND_GZIP) {
@@ -390,7 +395,7 @@ size_t DeflateDecoder::Decode(uint8_t* out, size_t room) {
   if (IsFinished()) return produced;
   if (InputEnded() && count_ == 0) {
     if (member_state_ & MEMBER_TRAILER) {
-      Fail(Z_DATA_ERROR);
+      FailShort();
     } else {
       SetFinished();
     }
@@ -457,6 +462,14 @@ Status AddContentEncodingDecoders(ListHead* chain, std::string_view value) {
     decoder.release()->AppendTo(chain);
   }
   return STATUS_OK;
+}
+
+bool ChainEndedShort(const ListHead* chain) noexcept {
+  for (const ListItem* item = chain->First(); item; item = item->Next()) {
+    const auto* decoder = dynamic_cast<const DeflateDecoder*>(static_cast<const Data_Decoder*>(item));
+    if (decoder && decoder->EndedShort()) return true;
+  }
+  return false;
 }
 
 Status AddTransferCodingDecoder(ListHead* chain, int kind, bool* usable) {

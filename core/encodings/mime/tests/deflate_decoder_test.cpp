@@ -74,6 +74,7 @@ struct Result {
   std::string output;
   bool failed = false;
   bool finished = false;
+  bool ended_short = false;
 };
 
 // Pulls the way a reader does: until the first stage is finished, or a pull
@@ -106,7 +107,9 @@ Result Decode(int kind, const std::string& data, size_t chunk, size_t room) {
   EXPECT_NE(nullptr, decoder);
   if (!decoder) return {};
   ChunkSource source(data, chunk);
-  return PullAll(decoder.get(), &source, room);
+  Result result = PullAll(decoder.get(), &source, room);
+  result.ended_short = decoder->EndedShort();
+  return result;
 }
 
 struct FixtureCase {
@@ -222,7 +225,7 @@ TEST(DeflateDecoderTest, StreamCutBeforeItsCheckFailsAfterItsText) {
 }
 
 // Python's zlib, member by member as a gzip reader goes, judges each stream:
-// whole (and what it gives) or not. Bytes after a member that do not begin
+// whole (and what it gives), cut short, or damaged. Bytes after a member that do not begin
 // another are passed on as they are, as for data that is not gzip at all.
 const char* const kZlibVerdicts = R"(
 import json, sys, zlib
@@ -250,7 +253,10 @@ for row in rows:
                     break
     except zlib.error:
         whole = False
-    out.append({'whole': whole, 'hex': text.hex() if whole else ''})
+        cut = False
+    else:
+        cut = not whole
+    out.append({'whole': whole, 'cut': cut, 'hex': text.hex() if whole else ''})
 print(json.dumps(out))
 )";
 
@@ -319,12 +325,16 @@ TEST(DeflateDecoderTest, WholeCutAndDamagedStreamsAreJudgedAsZlibJudgesThem) {
     at = verdicts.find("\"whole\": ", at);
     ASSERT_NE(at, std::string::npos);
     const bool whole = verdicts.compare(at + 9, 4, "true") == 0;
+    at = verdicts.find("\"cut\": ", at);
+    ASSERT_NE(at, std::string::npos);
+    const bool cut = verdicts.compare(at + 7, 4, "true") == 0;
     at = verdicts.find("\"hex\": \"", at) + 8;
     const std::string expected_hex = verdicts.substr(at, verdicts.find('"', at) - at);
     for (size_t chunk : {size_t(1), size_t(1460), SIZE_MAX}) {
       SCOPED_TRACE(chunk);
       const Result result = Decode(row.kind, row.bytes, chunk, 6144);
       EXPECT_EQ(!whole, result.failed);
+      EXPECT_EQ(cut, result.ended_short) << "a cut is told from damage";
       EXPECT_TRUE(result.finished);
       if (whole) {
         EXPECT_EQ(expected_hex, Hex(result.output));
@@ -490,6 +500,32 @@ TEST(DeflateDecoderTest, TransferCodingDecoders) {
   EXPECT_EQ(2, chain.Count());
   EXPECT_TRUE(Data_Decoder::ChainFailed(static_cast<Data_Decoder*>(chain.First())));
   chain.DeleteAll();
+}
+
+// The inner coding of "deflate, gzip" cut short is seen from the chain;
+// damage in the outer one is not a cut.
+TEST(DeflateDecoderTest, AChainTellsACutFromDamage) {
+  const std::string inner = ZlibCompress(Text(), 15);
+  std::string damaged = ZlibCompress(inner, 31);
+  damaged[damaged.size() - 8] = static_cast<char>(damaged[damaged.size() - 8] ^ 1);
+  const struct {
+    const char* name;
+    std::string body;
+    bool cut;
+  } cases[] = {
+      {"the inner stream cut", ZlibCompress(inner.substr(0, inner.size() / 2), 31), true},
+      {"the outer stream cut", ZlibCompress(inner, 31).substr(0, 100), true},
+      {"the outer CRC damaged", damaged, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Chain chain;
+    ASSERT_EQ(STATUS_OK, AddContentEncodingDecoders(&chain.list, "deflate, gzip"));
+    ChunkSource source(c.body, 3000);
+    const Result result = PullAll(chain.First(), &source, 6144);
+    EXPECT_TRUE(result.failed);
+    EXPECT_EQ(c.cut, ChainEndedShort(&chain.list));
+  }
 }
 
 TEST(DeflateDecoderTest, OutOfMemoryLeavesNoLeakAndNeverWrongOutput) {
