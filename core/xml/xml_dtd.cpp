@@ -13,8 +13,12 @@ int32_t Measured(const uni_char* text, int32_t length) {
 }
 
 bool SameName(const XmlDtdName& a, const XmlDtdName& b) {
-  return a.length == b.length &&
-         (a.length == 0 || memcmp(a.text, b.text, static_cast<size_t>(a.length) * sizeof(uni_char)) == 0);
+  if (a.length != b.length) return false;
+  // Declared names are short: comparing in place beats calling out.
+  for (int32_t i = 0; i < a.length; ++i) {
+    if (a.text[i] != b.text[i]) return false;
+  }
+  return true;
 }
 
 // A terminated copy of length units; null text gives null.
@@ -58,7 +62,7 @@ uint32_t HashDtdPair(const XmlDtdNamePair& pair) noexcept {
 
 template <class T>
 T* Lookup(const XmlDtdNameIndex& table, const XmlDtdName& key) noexcept {
-  return table.Find<T>(HashDtdName(key), [&key](const T& item) { return SameName(item.Key(), key); });
+  return table.Find<T>(HashDtdName(key), key.text, key.length);
 }
 
 template <class T>
@@ -68,9 +72,8 @@ T* Lookup(const XmlDtdNameIndex& table, const uni_char* text, int32_t length) no
 }
 
 XmlAttributeDecl* LookupPair(const XmlDtdNameIndex& table, const XmlDtdNamePair& key) noexcept {
-  return table.Find<XmlAttributeDecl>(HashDtdPair(key), [&key](const XmlAttributeDecl& item) {
-    return SameName(item.Key().attribute, key.attribute) && SameName(item.Key().element, key.element);
-  });
+  return table.Find<XmlAttributeDecl>(HashDtdPair(key), key.attribute.text, key.attribute.length,
+                                      [&key](const XmlAttributeDecl& item) { return SameName(item.Key().element, key.element); });
 }
 
 // Enters the item in its table and list, or frees it when the table has its
@@ -80,7 +83,7 @@ void AddFirstWins(XmlDtdList<T>* list, XmlDtdNameIndex* table, Own<T> item, cons
   if (Lookup<T>(*table, key)) return;
   list->Reserve(1);
   T* held = item.get();
-  RaiseIfError(table->Add(HashDtdName(held->Key()), held));
+  RaiseIfError(table->Add(HashDtdName(held->Key()), held->Key().text, held->Key().length, held));
   list->Append(std::move(item));
 }
 
@@ -266,7 +269,8 @@ void XmlDtd::AddAttributeDecl(Own<XmlAttributeDecl> decl) {
   XmlDtdList<XmlAttributeDecl>* list = element ? &element->attributes_ : &pending_attributes_;
   list->Reserve(1);
   XmlAttributeDecl* held = decl.get();
-  RaiseIfError(attribute_table_.Add(HashDtdPair(held->Key()), held));
+  RaiseIfError(attribute_table_.Add(HashDtdPair(held->Key()), held->Key().attribute.text, held->Key().attribute.length,
+                                    held));
   list->Append(std::move(decl));
 }
 

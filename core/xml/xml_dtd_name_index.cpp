@@ -10,10 +10,10 @@ constexpr size_t FIRST_SLOTS = 16;
 
 XmlDtdNameIndex::~XmlDtdNameIndex() { CoreFree(slots_); }
 
-void XmlDtdNameIndex::Place(uint32_t hash, void* item) noexcept {
-  size_t at = hash & mask_;
+void XmlDtdNameIndex::Place(const Slot& entry) noexcept {
+  size_t at = entry.hash & mask_;
   while (slots_[at].item) at = (at + 1) & mask_;
-  slots_[at] = Slot{hash, item};
+  slots_[at] = entry;
 }
 
 Status XmlDtdNameIndex::Grow() noexcept {
@@ -27,16 +27,18 @@ Status XmlDtdNameIndex::Grow() noexcept {
   slots_ = slots;
   mask_ = size - 1;
   for (size_t i = 0; i < old_size; ++i) {
-    if (old[i].item) Place(old[i].hash, old[i].item);
+    if (old[i].item) Place(old[i]);
   }
   CoreFree(old);
   return STATUS_OK;
 }
 
-Status XmlDtdNameIndex::Add(uint32_t hash, void* item) noexcept {
+Status XmlDtdNameIndex::Add(uint32_t hash, const uni_char* name, int32_t length, void* item) noexcept {
   // At most half full, so that probes stay short.
   if (!slots_ || static_cast<size_t>(count_ + 1) * 2 > mask_ + 1) RETURN_IF_ERROR(Grow());
-  Place(hash, item);
+  Slot entry{hash, length, {}, name, item};
+  FillHead(&entry.head, name, length);
+  Place(entry);
   ++count_;
   return STATUS_OK;
 }

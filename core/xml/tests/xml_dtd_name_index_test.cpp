@@ -8,12 +8,15 @@
 
 namespace {
 
+// The name is the same for all; the rest of the key tells them apart.
+const uni_char kName[] = u"el";
+
 struct Item {
   int key;
 };
 
 Item* FindKey(const XmlDtdNameIndex& index, uint32_t hash, int key) {
-  return index.Find<Item>(hash, [key](const Item& item) { return item.key == key; });
+  return index.Find<Item>(hash, kName, 2, [key](const Item& item) { return item.key == key; });
 }
 
 // Hashes that agree, or agree in their low bits only, still tell their
@@ -34,12 +37,15 @@ TEST(XmlDtdNameIndexTest, CollidingHashesKeepEveryItemFindable) {
     EXPECT_EQ(FindKey(index, c.hash(0), 0), nullptr);
     for (int i = 0; i < 1000; ++i) {
       items[i].key = i;
-      ASSERT_EQ(index.Add(c.hash(i), &items[i]), STATUS_OK);
+      ASSERT_EQ(index.Add(c.hash(i), kName, 2, &items[i]), STATUS_OK);
     }
     EXPECT_EQ(index.Count(), 1000);
     for (int i = 0; i < 1000; ++i) EXPECT_EQ(FindKey(index, c.hash(i), i), &items[i]) << i;
     EXPECT_EQ(FindKey(index, c.hash(1000), 1000), nullptr);
     EXPECT_EQ(FindKey(index, c.hash(5) + 1, 5), nullptr) << "another hash is another name";
+    EXPECT_EQ(index.Find<Item>(c.hash(5), u"em", 2), nullptr);
+    EXPECT_EQ(index.Find<Item>(c.hash(5), u"e", 1), nullptr);
+    EXPECT_NE(index.Find<Item>(c.hash(5), u"el", 2), nullptr);
   }
 }
 
@@ -51,7 +57,7 @@ TEST(XmlDtdNameIndexTest, AFailedGrowthLosesNothing) {
     int added = 0;
     for (; added < 100; ++added) {
       items[added].key = added;
-      const Status status = index.Add(static_cast<uint32_t>(added) * 40503u, &items[added]);
+      const Status status = index.Add(static_cast<uint32_t>(added) * 40503u, kName, 2, &items[added]);
       if (status != STATUS_OK) {
         EXPECT_EQ(status, STATUS_NO_MEMORY);
         break;
