@@ -13,8 +13,12 @@ int32_t Measured(const uni_char* text, int32_t length) {
 }
 
 bool SameName(const XmlDtdName& a, const XmlDtdName& b) {
-  return a.length == b.length &&
-         (a.length == 0 || memcmp(a.text, b.text, static_cast<size_t>(a.length) * sizeof(uni_char)) == 0);
+  if (a.length != b.length) return false;
+  // Declared names are short: comparing in place beats calling out.
+  for (int32_t i = 0; i < a.length; ++i) {
+    if (a.text[i] != b.text[i]) return false;
+  }
+  return true;
 }
 
 // A terminated copy of length units; null text gives null.
@@ -48,23 +52,38 @@ void FreeName(XmlDtdName* name) {
   name->length = 0;
 }
 
+uint32_t HashDtdName(const XmlDtdName& name) noexcept;
+
+uint32_t HashDtdPair(const XmlDtdNamePair& pair) noexcept {
+  // Rotated so that a pair of equal names does not hash to 0.
+  const uint32_t attribute = HashDtdName(pair.attribute);
+  return HashDtdName(pair.element) ^ (attribute << 13 | attribute >> 19);
+}
+
 template <class T>
-T* Lookup(const PtrHashTable& table, const uni_char* text, int32_t length) {
-  if (table.GetCount() == 0) return nullptr;
-  XmlDtdName key{text, Measured(text, length)};
-  T* found = nullptr;
-  if (table.GetData(&key, &found).IsOk()) return found;
-  return nullptr;
+T* Lookup(const XmlDtdNameIndex& table, const XmlDtdName& key) noexcept {
+  return table.Find<T>(HashDtdName(key), key.text, key.length);
+}
+
+template <class T>
+T* Lookup(const XmlDtdNameIndex& table, const uni_char* text, int32_t length) noexcept {
+  if (table.Count() == 0) return nullptr;
+  return Lookup<T>(table, XmlDtdName{text, Measured(text, length)});
+}
+
+XmlAttributeDecl* LookupPair(const XmlDtdNameIndex& table, const XmlDtdNamePair& key) noexcept {
+  return table.Find<XmlAttributeDecl>(HashDtdPair(key), key.attribute.text, key.attribute.length,
+                                      [&key](const XmlAttributeDecl& item) { return SameName(item.Key().element, key.element); });
 }
 
 // Enters the item in its table and list, or frees it when the table has its
 // key already.
-template <class T, class Key>
-void AddFirstWins(XmlDtdList<T>* list, PtrHashTable* table, Own<T> item, const Key& key) {
-  if (table->Contains(&key)) return;
+template <class T>
+void AddFirstWins(XmlDtdList<T>* list, XmlDtdNameIndex* table, Own<T> item, const XmlDtdName& key) {
+  if (Lookup<T>(*table, key)) return;
   list->Reserve(1);
   T* held = item.get();
-  RaiseIfError(table->Add(&held->Key(), held));
+  RaiseIfError(table->Add(HashDtdName(held->Key()), held->Key().text, held->Key().length, held));
   list->Append(std::move(item));
 }
 
@@ -110,10 +129,7 @@ bool XmlDtdNameHashFunctions::KeysEqual(const void* first, const void* second) c
 }
 
 uint32_t XmlDtdNamePairHashFunctions::Hash(const void* key) const {
-  const XmlDtdNamePair* pair = static_cast<const XmlDtdNamePair*>(key);
-  // Rotated so that a pair of equal names does not hash to 0.
-  const uint32_t attribute = HashDtdName(pair->attribute);
-  return HashDtdName(pair->element) ^ (attribute << 13 | attribute >> 19);
+  return HashDtdPair(*static_cast<const XmlDtdNamePair*>(key));
 }
 
 bool XmlDtdNamePairHashFunctions::KeysEqual(const void* first, const void* second) const {
@@ -202,12 +218,7 @@ void XmlNotationDecl::SetName(const uni_char* text, int32_t length) { SetCounted
 void XmlNotationDecl::SetPublicId(const uni_char* text) { ReplaceText(&public_id_, text, -1); }
 void XmlNotationDecl::SetSystemId(const uni_char* text) { ReplaceText(&system_id_, text, -1); }
 
-XmlDtd::XmlDtd() noexcept
-    : attribute_table_(&pair_functions_),
-      element_table_(&name_functions_),
-      general_entity_table_(&name_functions_),
-      parameter_entity_table_(&name_functions_),
-      notation_table_(&name_functions_) {}
+XmlDtd::XmlDtd() noexcept = default;
 
 XmlDtd::~XmlDtd() {
   CoreFree(name_);
@@ -234,7 +245,7 @@ void XmlDtd::Release(XmlDtd* dtd) noexcept {
 }
 
 void XmlDtd::AddElementDecl(Own<XmlElementDecl> decl) {
-  if (element_table_.Contains(&decl->Key())) return;
+  if (Lookup<XmlElementDecl>(element_table_, decl->Key())) return;
   XmlElementDecl* element = decl.get();
   AddFirstWins(&elements_, &element_table_, std::move(decl), element->Key());
   // The hash first: a subset declaring its attribute lists before its
@@ -252,13 +263,14 @@ void XmlDtd::AddElementDecl(Own<XmlElementDecl> decl) {
 }
 
 void XmlDtd::AddAttributeDecl(Own<XmlAttributeDecl> decl) {
-  if (attribute_table_.Contains(&decl->Key())) return;
+  if (LookupPair(attribute_table_, decl->Key())) return;
   const XmlDtdName& element_name = decl->Key().element;
   XmlElementDecl* element = FindElementDecl(element_name.text, element_name.length);
   XmlDtdList<XmlAttributeDecl>* list = element ? &element->attributes_ : &pending_attributes_;
   list->Reserve(1);
   XmlAttributeDecl* held = decl.get();
-  RaiseIfError(attribute_table_.Add(&held->Key(), held));
+  RaiseIfError(attribute_table_.Add(HashDtdPair(held->Key()), held->Key().attribute.text, held->Key().attribute.length,
+                                    held));
   list->Append(std::move(decl));
 }
 
@@ -311,11 +323,20 @@ XmlNotationDecl* XmlDtd::FindNotationDecl(const uni_char* name, int32_t length) 
 
 XmlAttributeDecl* XmlDtd::FindAttributeDecl(const uni_char* element, int32_t element_length,
                                             const uni_char* attribute, int32_t attribute_length) const noexcept {
-  if (attribute_table_.GetCount() == 0) return nullptr;
-  XmlDtdNamePair key{{element, Measured(element, element_length)}, {attribute, Measured(attribute, attribute_length)}};
-  XmlAttributeDecl* found = nullptr;
-  if (attribute_table_.GetData(&key, &found).IsOk()) return found;
-  return nullptr;
+  if (attribute_table_.Count() == 0) return nullptr;
+  return LookupPair(attribute_table_,
+                    XmlDtdNamePair{{element, Measured(element, element_length)}, {attribute, Measured(attribute, attribute_length)}});
+}
+
+XmlAttributeDecl* XmlDtd::FindAttributeDecl(const XmlElementDecl* element, const uni_char* element_name,
+                                            int32_t element_length, const uni_char* attribute,
+                                            int32_t attribute_length) const noexcept {
+  // A declared element holds every attribute declared for it; the others
+  // wait among the pending ones. A long list is searched by the pair.
+  constexpr int32_t SHORT_LIST = 16;
+  if (element && element->AttributeCount() <= SHORT_LIST) return element->FindAttribute(attribute, attribute_length);
+  if (!element && pending_attributes_.Count() == 0) return nullptr;
+  return FindAttributeDecl(element_name, element_length, attribute, attribute_length);
 }
 
 XmlEntityDecl* XmlDtd::GetEntity(bool parameter, int32_t index) const noexcept {

@@ -17,6 +17,7 @@
 #include "core/base/status/raise.h"
 #include "core/base/strings/text_buffer.h"
 #include "core/base/strings/uni_char.h"
+#include "core/xml/xml_dtd_name_index.h"
 
 // A counted name, the key of the DTD's tables.
 struct XmlDtdName {
@@ -306,6 +307,11 @@ class XmlDtd {
   XmlNotationDecl* FindNotationDecl(const uni_char* name, int32_t length = -1) const noexcept;
   XmlAttributeDecl* FindAttributeDecl(const uni_char* element, int32_t element_length, const uni_char* attribute,
                                       int32_t attribute_length) const noexcept;
+  // The same for the element a start tag names, looked up once for all of
+  // its attributes (null when it has no declaration).
+  XmlAttributeDecl* FindAttributeDecl(const XmlElementDecl* element, const uni_char* element_name,
+                                      int32_t element_length, const uni_char* attribute,
+                                      int32_t attribute_length) const noexcept;
 
   // Declaration order.
   XmlEntityDecl* GetEntity(bool parameter, int32_t index) const noexcept;
@@ -339,18 +345,16 @@ class XmlDtd {
   ExternalIdKind external_id_ = ID_NONE;
   uni_char* public_id_ = nullptr;
   uni_char* system_id_ = nullptr;
-  XmlDtdNameHashFunctions name_functions_;
-  XmlDtdNamePairHashFunctions pair_functions_;
   XmlDtdList<XmlAttributeDecl> pending_attributes_;
-  PtrHashTable attribute_table_;
+  XmlDtdNameIndex attribute_table_;
   XmlDtdList<XmlElementDecl> elements_;
-  PtrHashTable element_table_;
+  XmlDtdNameIndex element_table_;
   XmlDtdList<XmlEntityDecl> general_entities_;
-  PtrHashTable general_entity_table_;
+  XmlDtdNameIndex general_entity_table_;
   XmlDtdList<XmlEntityDecl> parameter_entities_;
-  PtrHashTable parameter_entity_table_;
+  XmlDtdNameIndex parameter_entity_table_;
   XmlDtdList<XmlNotationDecl> notations_;
-  PtrHashTable notation_table_;
+  XmlDtdNameIndex notation_table_;
   int32_t references_ = 1;
   TextBuffer internal_subset_;
 };

@@ -39,7 +39,6 @@ constexpr uint8_t GZIP_RESERVED = 0xE0;
 
 // The trailer holds the CRC-32 and the size, four bytes each.
 constexpr int32_t TRAILER_BYTES = 8;
-constexpr size_t FINISH_ROOM = 1024;
 
 voidpf ZlibAlloc(voidpf /*opaque*/, uInt items, uInt size) {
   if (size != 0 && items > SIZE_MAX / size) return Z_NULL;
@@ -114,6 +113,8 @@ void DeflateDecoder::ResetGzip() noexcept {
   counter_ = 2;
   crc_ = 0;
   stored_crc_ = 0;
+  size_ = 0;
+  stored_size_ = 0;
 }
 
 Status DeflateDecoder::Construct(int kind) {
@@ -146,6 +147,11 @@ void DeflateDecoder::Fail(int zlib_result) noexcept {
   SetFinished();
   SetFailed();
   if (zlib_result == Z_MEM_ERROR) (void)RecordErrorCondition(STATUS_NO_MEMORY);
+}
+
+void DeflateDecoder::FailShort() noexcept {
+  ended_short_ = true;
+  Fail(Z_DATA_ERROR);
 }
 
 size_t DeflateDecoder::ParseGzipHeader() noexcept {
@@ -235,19 +241,28 @@ size_t DeflateDecoder::ReadTrailer() noexcept {
   size_t i = 0;
   while ((member_state_ & MEMBER_TRAILER) && i < count_) {
     const int32_t index = TRAILER_BYTES - counter_;
-    if (index < 4) stored_crc_ |= static_cast<uint32_t>(buffer_[i]) << (8 * index);
+    const uint32_t byte = buffer_[i];
+    if (index < 4) {
+      stored_crc_ |= byte << (8 * index);
+    } else {
+      stored_size_ |= byte << (8 * (index - 4));
+    }
     ++i;
     if (--counter_ > 0) continue;
     // A further member may follow; what follows that is not gzip passes through.
     member_state_ = 0;
     header_state_ = 0;
-    if (stored_crc_ != 0 && stored_crc_ != crc_) {
+    // A member whose check or length disagrees was damaged or mixed up on
+    // the way: its text cannot be trusted as the whole document.
+    if (stored_crc_ != crc_ || stored_size_ != size_) {
       SetFinished();
       SetFailed();
     }
     counter_ = 2;
     crc_ = 0;
     stored_crc_ = 0;
+    size_ = 0;
+    stored_size_ = 0;
     inflateReset(&stream_);
   }
   return i;
@@ -270,8 +285,6 @@ bool DeflateDecoder::CheckZlibHeader(uint8_t* out, size_t room) {
     if (result == Z_OK) {
       Drop(2 - stream_.avail_in);
     } else if (result == Z_DATA_ERROR) {
-      EndInflate();
-      if (StartInflate(MAX_WBITS) != Z_OK) return false;
       raw = true;
     } else if (result != Z_STREAM_END) {
       Fail(result);
@@ -279,19 +292,10 @@ bool DeflateDecoder::CheckZlibHeader(uint8_t* out, size_t room) {
     }
   }
   if (raw) {
-    // Raw deflate: inflate is given the default zlib header instead.
-    static const uint8_t DEFAULT_HEADER[2] = {0x78, 0x9C};
-    stream_.next_in = const_cast<uint8_t*>(DEFAULT_HEADER);
-    stream_.avail_in = 2;
-    stream_.next_out = out;
-    stream_.avail_out = static_cast<uInt>(room);
-    const int result = inflate(&stream_, Z_SYNC_FLUSH);
+    // Raw deflate: no header and no check, so its end is the last block's.
+    const int result = inflateReset2(&stream_, -MAX_WBITS);
     if (result != Z_OK) {
-      if (result == Z_STREAM_END) {
-        SetFinished();
-      } else {
-        Fail(result);
-      }
+      Fail(result);
       return false;
     }
   }
@@ -313,7 +317,11 @@ size_t DeflateDecoder::Decode(uint8_t* out, size_t room) {
     if (member_state_ & MEMBER_TRAILER) {
       Drop(ReadTrailer());
       if (IsFinished()) return 0;
-      if ((member_state_ & MEMBER_TRAILER) && !InputEnded()) return 0;
+      if (member_state_ & MEMBER_TRAILER) {
+        // A trailer cut short leaves the member unchecked.
+        if (InputEnded() && count_ == 0) FailShort();
+        return 0;
+      }
       if (count_ == 0 && InputEnded()) {
         SetFinished();
         return 0;
@@ -321,11 +329,20 @@ size_t DeflateDecoder::Decode(uint8_t* out, size_t room) {
     }
     if (!(header_state_ & HEADER_COMPLETE)) {
       if (InputEnded() && count_ == 0) {
-        SetFinished();
+        // Nothing begun is an end; a header begun and not ended is a cut.
+        if (header_state_ & HEADER_MAGIC) {
+          FailShort();
+        } else {
+          SetFinished();
+        }
         return 0;
       }
       Drop(ParseGzipHeader());
-      if (IsFinished() || !(header_state_ & HEADER_COMPLETE)) return 0;
+      if (IsFinished()) return 0;
+      if (!(header_state_ & HEADER_COMPLETE)) {
+        if (InputEnded() && count_ == 0 && (header_state_ & HEADER_MAGIC)) FailShort();
+        return 0;
+      }
     }
     if (header_state_ & HEADER_PASS_THROUGH) {
       const size_t copied = std::min(room, count_);
@@ -335,6 +352,11 @@ size_t DeflateDecoder::Decode(uint8_t* out, size_t room) {
       return copied;
     }
   } else if (zlib_check_pending_) {
+    // An empty body is an empty document, not a cut one.
+    if (count_ == 0 && InputEnded()) {
+      SetFinished();
+      return 0;
+    }
     if (!CheckZlibHeader(out, room)) return 0;
   }
 
@@ -342,26 +364,24 @@ size_t DeflateDecoder::Decode(uint8_t* out, size_t room) {
   stream_.avail_in = static_cast<uInt>(count_);
   stream_.next_out = out;
   stream_.avail_out = static_cast<uInt>(room);
-  int result = inflate(&stream_, Z_SYNC_FLUSH);
-  bool ended = false;
-  if (result == Z_OK && stream_.avail_out == room && InputEnded() && room > FINISH_ROOM) {
-    // A stream cut short still yields what inflate holds.
-    result = inflate(&stream_, Z_FINISH);
-    ended = true;
-  }
+  const int result = inflate(&stream_, Z_SYNC_FLUSH);
   const size_t produced = room - stream_.avail_out;
+  // Room left over means inflate wants input; when none is coming the
+  // stream was cut before its end, and what came is no whole document.
+  const bool starved = stream_.avail_in == 0 && stream_.avail_out > 0;
   Drop(count_ - stream_.avail_in);
-  if (kind_ == DEFLATE_KIND_GZIP && produced > 0) crc_ = crc32(crc_, out, static_cast<uInt>(produced));
-  if (result == Z_BUF_ERROR) {
-    if (InputEnded()) ended = true;
-  } else if (result != Z_OK) {
-    ended = true;
-    if (result != Z_STREAM_END) {
-      Fail(result);
-      return produced;
-    }
+  if (kind_ == DEFLATE_KIND_GZIP && produced > 0) {
+    crc_ = crc32(crc_, out, static_cast<uInt>(produced));
+    size_ += static_cast<uint32_t>(produced);
   }
-  if (!ended) return produced;
+  if (result != Z_OK && result != Z_BUF_ERROR && result != Z_STREAM_END) {
+    Fail(result);
+    return produced;
+  }
+  if (result != Z_STREAM_END) {
+    if (InputEnded() && (starved || result == Z_BUF_ERROR)) FailShort();
+    return produced;
+  }
   if (kind_ != DEFLATE_KIND_GZIP) {
     SetFinished();
     return produced;
@@ -370,8 +390,16 @@ size_t DeflateDecoder::Decode(uint8_t* out, size_t room) {
   member_state_ = MEMBER_TRAILER;
   counter_ = TRAILER_BYTES;
   stored_crc_ = 0;
+  stored_size_ = 0;
   Drop(ReadTrailer());
-  if (!(member_state_ & MEMBER_TRAILER) && InputEnded() && count_ == 0) SetFinished();
+  if (IsFinished()) return produced;
+  if (InputEnded() && count_ == 0) {
+    if (member_state_ & MEMBER_TRAILER) {
+      FailShort();
+    } else {
+      SetFinished();
+    }
+  }
   return produced;
 }
 
@@ -434,6 +462,14 @@ Status AddContentEncodingDecoders(ListHead* chain, std::string_view value) {
     decoder.release()->AppendTo(chain);
   }
   return STATUS_OK;
+}
+
+bool ChainEndedShort(const ListHead* chain) noexcept {
+  for (const ListItem* item = chain->First(); item; item = item->Next()) {
+    const auto* decoder = dynamic_cast<const DeflateDecoder*>(static_cast<const Data_Decoder*>(item));
+    if (decoder && decoder->EndedShort()) return true;
+  }
+  return false;
 }
 
 Status AddTransferCodingDecoder(ListHead* chain, int kind, bool* usable) {

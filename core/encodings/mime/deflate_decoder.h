@@ -39,6 +39,10 @@ class DeflateDecoder final : public Data_Decoder {
   // DEFLATE_KIND_GZIP once deflate-labelled data turned out to be gzip.
   int Kind() const noexcept { return kind_; }
   size_t BufferCapacity() const noexcept { return capacity_; }
+  // Failed because its input ended before the stream did (not because the
+  // data was damaged): a transport that framed the body by this stream
+  // lost the connection.
+  bool EndedShort() const noexcept { return ended_short_; }
 
  private:
   // Answers zlib's result; the decoder fails when it is not Z_OK.
@@ -54,6 +58,7 @@ class DeflateDecoder final : public Data_Decoder {
   size_t ReadTrailer() noexcept;
   void Drop(size_t count) noexcept;
   void Fail(int zlib_result) noexcept;
+  void FailShort() noexcept;
 
   int kind_ = 0;
   bool inflating_ = false;
@@ -66,7 +71,11 @@ class DeflateDecoder final : public Data_Decoder {
   int32_t counter_ = 0;
   uint32_t crc_ = 0;
   uint32_t stored_crc_ = 0;
+  // The member's output length and the one its trailer gives, mod 2^32.
+  uint32_t size_ = 0;
+  uint32_t stored_size_ = 0;
   bool zlib_check_pending_ = true;
+  bool ended_short_ = false;
 };
 
 // Null when memory runs out or construction failed with STATUS_NO_MEMORY;
@@ -79,6 +88,9 @@ Own<DeflateDecoder> CreateDeflateDecoder(int kind);
 // an empty value; STATUS_NO_MEMORY (recorded) when a decoder cannot be made,
 // the ones made before staying on the chain.
 Status AddContentEncodingDecoders(ListHead* chain, std::string_view value);
+
+// Whether a decoder of the chain failed as EndedShort says.
+bool ChainEndedShort(const ListHead* chain) noexcept;
 
 // Appends a decoder of the kind for a transfer coding; *usable tells whether
 // it did not fail at once. STATUS_NO_MEMORY when none can be made.

@@ -17,6 +17,7 @@
 #include "core/encodings/mime/testing/zlib_text.h"
 #include "core/prefs/pref_group.h"
 #include "core/prefs/pref_module.h"
+#include "testing/one_shot_oracle.h"
 
 namespace {
 
@@ -73,6 +74,7 @@ struct Result {
   std::string output;
   bool failed = false;
   bool finished = false;
+  bool ended_short = false;
 };
 
 // Pulls the way a reader does: until the first stage is finished, or a pull
@@ -105,7 +107,9 @@ Result Decode(int kind, const std::string& data, size_t chunk, size_t room) {
   EXPECT_NE(nullptr, decoder);
   if (!decoder) return {};
   ChunkSource source(data, chunk);
-  return PullAll(decoder.get(), &source, room);
+  Result result = PullAll(decoder.get(), &source, room);
+  result.ended_short = decoder->EndedShort();
+  return result;
 }
 
 struct FixtureCase {
@@ -128,8 +132,8 @@ const FixtureCase FIXTURES[] = {
     {"extra field holding 0 and the magic", DEFLATE_KIND_GZIP, "deflate_extra.gz", SIZE_MAX, false},
     {"plain text as gzip", DEFLATE_KIND_GZIP, "deflate_text.txt", SIZE_MAX, false},
     {"bad CRC fails after the data", DEFLATE_KIND_GZIP, "deflate_bad_crc.gz", SIZE_MAX, true},
-    {"gzip cut inside the deflate data", DEFLATE_KIND_GZIP, "deflate_cut.gz", 40589, false},
-    {"zlib cut inside the deflate data", DEFLATE_KIND_DEFLATE, "deflate_cut.bin", 26877, false},
+    {"gzip cut inside the deflate data", DEFLATE_KIND_GZIP, "deflate_cut.gz", 40589, true},
+    {"zlib cut inside the deflate data", DEFLATE_KIND_DEFLATE, "deflate_cut.bin", 26877, true},
 };
 
 TEST(DeflateDecoderTest, FixturesDecodeAlikeWholeAndByteByByte) {
@@ -189,9 +193,7 @@ TEST(DeflateDecoderTest, ShortAndEmptyInputs) {
   } cases[] = {
       {"empty gzip", DEFLATE_KIND_GZIP, "", ""},
       {"one byte as gzip passes", DEFLATE_KIND_GZIP, "x", "x"},
-      {"magic only", DEFLATE_KIND_GZIP, "\x1F\x8B", ""},
       {"empty deflate", DEFLATE_KIND_DEFLATE, "", ""},
-      {"one byte of deflate", DEFLATE_KIND_DEFLATE, "x", ""},
       {"gzip member then plain bytes", DEFLATE_KIND_GZIP, ZlibCompress("first", 31) + "<plain>", "first<plain>"},
       {"gzip of nothing", DEFLATE_KIND_GZIP, ZlibCompress("", 31), ""},
   };
@@ -206,8 +208,9 @@ TEST(DeflateDecoderTest, ShortAndEmptyInputs) {
   }
 }
 
-TEST(DeflateDecoderTest, StreamCutBeforeItsCheckEndsWithoutError) {
-  // The last block is whole but the Adler-32 is cut: inflate waits for it.
+TEST(DeflateDecoderTest, StreamCutBeforeItsCheckFailsAfterItsText) {
+  // The last block is whole but the Adler-32 is cut: the text is all
+  // delivered, and still the stream is not whole.
   const std::string whole = ZlibCompress(Text(), 15);
   const std::string cut = whole.substr(0, whole.size() - 3);
   for (size_t room : {size_t(512), size_t(1025), size_t(65536)}) {
@@ -215,9 +218,128 @@ TEST(DeflateDecoderTest, StreamCutBeforeItsCheckEndsWithoutError) {
     Own<DeflateDecoder> decoder = CreateDeflateDecoder(DEFLATE_KIND_DEFLATE);
     ChunkSource source(cut, 1000);
     const Result result = PullAll(decoder.get(), &source, room);
-    EXPECT_FALSE(result.failed);
+    EXPECT_TRUE(result.failed);
     EXPECT_TRUE(result.finished);
     EXPECT_TRUE(result.output == Text());
+  }
+}
+
+// Python's zlib, member by member as a gzip reader goes, judges each stream:
+// whole (and what it gives), cut short, or damaged. Bytes after a member that do not begin
+// another are passed on as they are, as for data that is not gzip at all.
+const char* const kZlibVerdicts = R"(
+import json, sys, zlib
+rows = json.load(open(sys.argv[1] + '/rows.json'))
+out = []
+for row in rows:
+    data = bytes.fromhex(row['hex'])
+    text = b''
+    whole = True
+    try:
+        if row['wbits'] != 31:
+            d = zlib.decompressobj(row['wbits'])
+            text = d.decompress(data) + d.flush()
+            whole = d.eof
+        else:
+            while True:
+                d = zlib.decompressobj(31)
+                text += d.decompress(data) + d.flush()
+                if not d.eof:
+                    whole = False
+                    break
+                data = d.unused_data
+                if not data.startswith(b'\x1f\x8b'):
+                    text += data
+                    break
+    except zlib.error:
+        whole = False
+        cut = False
+    else:
+        cut = not whole
+    out.append({'whole': whole, 'cut': cut, 'hex': text.hex() if whole else ''})
+print(json.dumps(out))
+)";
+
+std::string Hex(const std::string& bytes) {
+  static const char DIGITS[] = "0123456789abcdef";
+  std::string hex;
+  for (unsigned char c : bytes) {
+    hex += DIGITS[c >> 4];
+    hex += DIGITS[c & 15];
+  }
+  return hex;
+}
+
+TEST(DeflateDecoderTest, WholeCutAndDamagedStreamsAreJudgedAsZlibJudgesThem) {
+  const std::string text = Text().substr(0, 20000);
+  const std::string gzip = ZlibCompress(text, 31);
+  const std::string zlib = ZlibCompress(text, 15);
+  const std::string raw = ZlibCompress(text, -15);
+  auto flip = [](std::string bytes, size_t at) {
+    bytes[at] = static_cast<char>(bytes[at] ^ 0x01);
+    return bytes;
+  };
+  std::string zero_crc = gzip;
+  zero_crc.replace(zero_crc.size() - 8, 4, std::string(4, '\0'));
+  const struct {
+    std::string name;
+    int kind;
+    int wbits;
+    std::string bytes;
+  } rows[] = {
+      {"gzip whole", DEFLATE_KIND_GZIP, 31, gzip},
+      {"gzip of nothing", DEFLATE_KIND_GZIP, 31, ZlibCompress("", 31)},
+      {"gzip header only", DEFLATE_KIND_GZIP, 31, gzip.substr(0, 10)},
+      {"gzip magic only", DEFLATE_KIND_GZIP, 31, gzip.substr(0, 2)},
+      {"gzip cut a third in", DEFLATE_KIND_GZIP, 31, gzip.substr(0, gzip.size() / 3)},
+      {"gzip cut before its trailer", DEFLATE_KIND_GZIP, 31, gzip.substr(0, gzip.size() - 8)},
+      {"gzip cut inside its CRC", DEFLATE_KIND_GZIP, 31, gzip.substr(0, gzip.size() - 6)},
+      {"gzip cut inside its length", DEFLATE_KIND_GZIP, 31, gzip.substr(0, gzip.size() - 1)},
+      {"gzip with a bad CRC", DEFLATE_KIND_GZIP, 31, flip(gzip, gzip.size() - 8)},
+      {"gzip with a stored CRC of 0", DEFLATE_KIND_GZIP, 31, zero_crc},
+      {"gzip with a bad length", DEFLATE_KIND_GZIP, 31, flip(gzip, gzip.size() - 4)},
+      {"gzip, trailing garbage", DEFLATE_KIND_GZIP, 31, gzip + "garbage"},
+      {"two members", DEFLATE_KIND_GZIP, 31, gzip + ZlibCompress("second", 31)},
+      {"two members, the second cut", DEFLATE_KIND_GZIP, 31, gzip + ZlibCompress("second", 31).substr(0, 15)},
+      {"zlib whole", DEFLATE_KIND_DEFLATE, 15, zlib},
+      {"zlib cut in half", DEFLATE_KIND_DEFLATE, 15, zlib.substr(0, zlib.size() / 2)},
+      {"zlib cut inside its check", DEFLATE_KIND_DEFLATE, 15, zlib.substr(0, zlib.size() - 2)},
+      {"zlib with a bad check", DEFLATE_KIND_DEFLATE, 15, flip(zlib, zlib.size() - 1)},
+      {"zlib header only", DEFLATE_KIND_DEFLATE, 15, zlib.substr(0, 2)},
+      {"raw whole", DEFLATE_KIND_DEFLATE, -15, raw},
+      {"raw cut in half", DEFLATE_KIND_DEFLATE, -15, raw.substr(0, raw.size() / 2)},
+      {"raw cut by a byte", DEFLATE_KIND_DEFLATE, -15, raw.substr(0, raw.size() - 1)},
+  };
+  std::string json = "[";
+  for (const auto& row : rows) {
+    if (json.size() > 1) json += ",";
+    json += "{\"wbits\":" + std::to_string(row.wbits) + ",\"hex\":\"" + Hex(row.bytes) + "\"}";
+  }
+  json += "]";
+  nimbo_testing::OneShotOracle oracle;
+  ASSERT_TRUE(oracle.RunPython(kZlibVerdicts, {{"rows.json", json}})) << oracle.Error();
+  const std::string& verdicts = oracle.Output();
+  size_t at = 0;
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    at = verdicts.find("\"whole\": ", at);
+    ASSERT_NE(at, std::string::npos);
+    const bool whole = verdicts.compare(at + 9, 4, "true") == 0;
+    at = verdicts.find("\"cut\": ", at);
+    ASSERT_NE(at, std::string::npos);
+    const bool cut = verdicts.compare(at + 7, 4, "true") == 0;
+    at = verdicts.find("\"hex\": \"", at) + 8;
+    const std::string expected_hex = verdicts.substr(at, verdicts.find('"', at) - at);
+    for (size_t chunk : {size_t(1), size_t(1460), SIZE_MAX}) {
+      SCOPED_TRACE(chunk);
+      const Result result = Decode(row.kind, row.bytes, chunk, 6144);
+      EXPECT_EQ(!whole, result.failed);
+      EXPECT_EQ(cut, result.ended_short) << "a cut is told from damage";
+      EXPECT_TRUE(result.finished);
+      if (whole) {
+        EXPECT_EQ(expected_hex, Hex(result.output));
+      }
+    }
   }
 }
 
@@ -378,6 +500,32 @@ TEST(DeflateDecoderTest, TransferCodingDecoders) {
   EXPECT_EQ(2, chain.Count());
   EXPECT_TRUE(Data_Decoder::ChainFailed(static_cast<Data_Decoder*>(chain.First())));
   chain.DeleteAll();
+}
+
+// The inner coding of "deflate, gzip" cut short is seen from the chain;
+// damage in the outer one is not a cut.
+TEST(DeflateDecoderTest, AChainTellsACutFromDamage) {
+  const std::string inner = ZlibCompress(Text(), 15);
+  std::string damaged = ZlibCompress(inner, 31);
+  damaged[damaged.size() - 8] = static_cast<char>(damaged[damaged.size() - 8] ^ 1);
+  const struct {
+    const char* name;
+    std::string body;
+    bool cut;
+  } cases[] = {
+      {"the inner stream cut", ZlibCompress(inner.substr(0, inner.size() / 2), 31), true},
+      {"the outer stream cut", ZlibCompress(inner, 31).substr(0, 100), true},
+      {"the outer CRC damaged", damaged, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Chain chain;
+    ASSERT_EQ(STATUS_OK, AddContentEncodingDecoders(&chain.list, "deflate, gzip"));
+    ChunkSource source(c.body, 3000);
+    const Result result = PullAll(chain.First(), &source, 6144);
+    EXPECT_TRUE(result.failed);
+    EXPECT_EQ(c.cut, ChainEndedShort(&chain.list));
+  }
 }
 
 TEST(DeflateDecoderTest, OutOfMemoryLeavesNoLeakAndNeverWrongOutput) {
