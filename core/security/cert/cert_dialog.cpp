@@ -427,6 +427,9 @@ void CertDialog::ApplyStates() {
 
 void CertDialog::Remember(bool trusted) {
   if (!from_connection || !certificates_ || certificates_->Vector().Count() == 0 || !EnsureSettings()) return;
+  // Added to a store not yet read, the entry would replace what its file
+  // holds when saved.
+  if (settings_->EnsureStoreLoaded(trusted ? CERT_STORE_TRUSTED_SITES : CERT_STORE_UNTRUSTED).IsError()) return;
   const ByteArrayRecord& first = *certificates_->Vector().At(0);
   const CertStoreEntry* stored = trusted ? settings_->AddTrustedSite(first, host, port, expiry_problem)
                                          : settings_->AddUntrusted(first);
@@ -490,6 +493,19 @@ void CertDialog::Answer(bool flag, uint32_t choice) {
     answer_ = 0;
   }
   if (answer_message && Core::Exists()) g_core.MainRouter()->Post(static_cast<::MessageId>(answer_message), MessageParam(answer_target), 1);
+}
+
+uint32_t CertDialog::Choices() const {
+  if (mode_ == MODE_CANDIDATES) return CHOICE_OK | CHOICE_DECLINE;
+  uint32_t choices = CHOICE_DECLINE;
+  if (mode_ == MODE_STORE) choices |= CHOICE_OK;
+  if (may_accept_) choices |= CHOICE_ACCEPT;
+  // A connection's answer may be kept for its site.
+  if (from_connection && certificates_ && certificates_->Vector().Count() > 0) choices |= CHOICE_REMEMBER;
+  if (has_item_action_) choices |= CHOICE_ITEM_ACTION;
+  if (manager_flag_b_) choices |= CHOICE_MANAGER_B;
+  if (manager_flag_c_) choices |= CHOICE_MANAGER_C;
+  return choices;
 }
 
 bool CertDialog::ImportFile(std::u16string_view file_name) {

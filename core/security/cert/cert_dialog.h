@@ -18,6 +18,7 @@
 #include "core/security/tls/tls_vector.h"
 #include "core/url/resource/url_handle.h"
 
+class MessageRouter;
 class TlsCertChain;
 class TlsSettings;
 class UrlHost;
@@ -93,6 +94,9 @@ class CertDialog {
   static constexpr uint32_t CHOICE_ITEM_ACTION = 0x8;
   static constexpr uint32_t CHOICE_ITEM_ACTION_2 = 0x10;
   static constexpr uint32_t CHOICE_REMEMBER = 0x100;
+  // Travel in the choices of a manager only.
+  static constexpr uint32_t CHOICE_MANAGER_B = 0x200;
+  static constexpr uint32_t CHOICE_MANAGER_C = 0x400;
   // Actions of Act.
   static constexpr int ACT_ACCEPT = 0;
   static constexpr int ACT_DECLINE = 1;
@@ -114,6 +118,8 @@ class CertDialog {
   virtual const UniString* WarningLine(int n) const;
   // The user's choice; the answer message goes to the core's main router.
   virtual void Answer(bool flag, uint32_t choice);
+  // What the user may answer (CHOICE_* bits), by kind.
+  uint32_t Choices() const;
 
   // What the TLS client sets.
   Status SetCertificates(const CertificateList& list);
@@ -150,6 +156,8 @@ class CertDialog {
   int Current() const { return current_; }
   void SetCurrent(int index) { current_ = index; }
   int AnswerValue() const { return answer_; }
+  TlsCertChain* Chain() const { return chain_.get(); }
+  const CertificateList* Certificates() const { return certificates_.get(); }
   const ErrorFields& Error() const { return error_; }
 
   // Set directly by the TLS client.
@@ -161,7 +169,8 @@ class CertDialog {
   bool from_connection = false;
   bool expiry_problem = false;
   bool show_warnings = false;
-  uint32_t window = 0;
+  // The window to ask in, as the layer above names it; null when none.
+  MessageRouter* window = nullptr;
   ErrorFields error_;
   uint32_t answer_message = 0;
   uintptr_t answer_target = 0;

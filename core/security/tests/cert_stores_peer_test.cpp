@@ -15,7 +15,7 @@
 #include "core/security/settings/personal_certificates.h"
 #include "core/security/tests/cert_tools.h"
 #include "core/security/tests/tls_fixture_base.h"
-#include "core/security/tls/tls_question.h"
+#include "core/security/tests/dialog_user.h"
 #include "core/security/tls/tls_server_info.h"
 #include "testing/test_peer.h"
 
@@ -41,27 +41,23 @@ std::string HexOf(const Bytes& bytes) {
 
 // The user: notes each question with the client certificates it offers
 // (each as its certificate and issuers), picks one and answers.
-class ChoosingUser final : public TlsQuestionWindows, public TlsQuestionListener {
+class ChoosingUser {
  public:
-  TlsQuestionListener* WindowListener(MessageRouter*) override { return nullptr; }
-  TlsQuestionListener* DefaultListener() override { return this; }
-  bool AskSecurityQuestion(TlsQuestion& question, uint32_t) override {
-    kinds.push_back(question.kind);
-    offered.clear();
-    for (size_t i = 0; question.candidates && i < size_t(question.candidates->GetCount()); ++i) {
-      const ClientCertChoice& choice = *question.candidates->Get(int32_t(i));
-      std::vector<std::string> chain = {HexOf(choice.certificate)};
-      for (size_t k = 0; k < size_t(choice.issuers.GetCount()); ++k)
-        chain.push_back(HexOf(*choice.issuers.Get(int32_t(k))));
-      offered.push_back(chain);
-    }
-    question.chosen = chosen;
-    g_core.MainRouter()->Post(question.answer_message, MessageParam(question.link_id), 1);
-    return true;
+  ChoosingUser() {
+    user.on_ask = [this](CertDialog& question) {
+      offered.clear();
+      const ClientCertCandidates* candidates = question.client_candidates.get();
+      for (size_t i = 0; candidates && i < size_t(candidates->GetCount()); ++i) {
+        const ClientCertChoice& choice = *candidates->Get(int32_t(i));
+        std::vector<std::string> chain = {HexOf(choice.certificate)};
+        for (size_t k = 0; k < size_t(choice.issuers.GetCount()); ++k)
+          chain.push_back(HexOf(*choice.issuers.Get(int32_t(k))));
+        offered.push_back(chain);
+      }
+    };
   }
 
-  int chosen = 0;
-  std::vector<int> kinds;
+  DialogUser user;
   std::vector<std::vector<std::string>> offered;
 };
 
@@ -147,7 +143,7 @@ class CertStoresPeerTest : public TlsFixtureBase<> {
     if (HasFatalFailure()) return;
     const std::string texts = ReadFile(std::string(NIMBO_SOURCE_DIR) + "/data/english.lng");
     ASSERT_EQ(language_.Manager()->LoadFromBytes(texts.data(), texts.size()), STATUS_OK);
-    SetTlsQuestionWindows(&user_);
+    SetTlsQuestionWindows(&user_.user);
   }
   void TearDown() override {
     SetTlsClientCertificateSource(nullptr);
@@ -260,14 +256,14 @@ TEST_F(CertStoresPeerTest, ThePersonalStoreAnswersARequestAndTheChosenKeyStaysLo
   for (int chosen = 1; chosen <= int(offered.size()); ++chosen) {
     SCOPED_TRACE(chosen);
     TlsServerInfo::FindOrCreate(host_, uint16_t(server.Port()))->ForgetClientCertificate();
-    user_.kinds.clear();
-    user_.chosen = chosen;
+    user_.user.kinds.clear();
+    user_.user.chosen = chosen;
     personal.keys_sought = 0;
     const size_t log_before = Log(server).size();
     TlsRequestLayer* top = Fetch(server);
     ASSERT_NE(top, nullptr);
     ASSERT_EQ(top->ends.size(), 1u);
-    EXPECT_EQ(user_.kinds, std::vector<int>{TlsQuestion::KIND_CLIENT_CERTIFICATE})
+    EXPECT_EQ(user_.user.kinds, std::vector<int>{CertDialog::KIND_CLIENT_CERTIFICATE})
         << top->ends[0] << Log(server).substr(log_before);
     EXPECT_EQ(named(user_.offered), offered);
     EXPECT_EQ(personal.keys_sought, 1);
@@ -352,14 +348,14 @@ TEST_F(CertStoresPeerTest, AChainThroughABuiltInRootMarkedDenyIsRefusedUntilTheF
     if (c.cleared) settings.SetAuthorityFlags(CERT_STORE_AUTHORITIES, 0, false, false);
     TlsDeleteHostServerInfo(host_);
     TlsServerInfo::FindOrCreate(host_, uint16_t(c.server->Port()))->protocol_state = TLS10_KNOWN;
-    user_.kinds.clear();
+    user_.user.kinds.clear();
     const size_t log_before = Log(*c.server).size();
     TlsRequestLayer* top = Fetch(*c.server);
     ASSERT_NE(top, nullptr);
     ASSERT_EQ(top->ends.size(), 1u);
     EXPECT_EQ(top->ends[0] == "12:0", c.loads) << top->ends[0];
     EXPECT_EQ(top->received.find("small file") != std::string::npos, c.loads);
-    EXPECT_TRUE(user_.kinds.empty());
+    EXPECT_TRUE(user_.user.kinds.empty());
     if (!c.loads) {
       // The refusal goes to the server as a fatal access_denied: (2, 49).
       const std::string alert =

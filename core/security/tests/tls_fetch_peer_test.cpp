@@ -86,7 +86,7 @@ class TlsFetchPeerTest : public TlsHttpsFixture {
     return paths;
   }
 
-  AcceptingUser user_;
+  DialogUser user_;
   TestPeer server_;
   NginxPeer files_;
 };

@@ -24,7 +24,7 @@
 #include "core/security/testing/tls_https_setup.h"
 #include "core/security/tests/cert_tools.h"
 #include "core/security/tls/tls_client_link.h"
-#include "core/security/tls/tls_question.h"
+#include "core/security/tests/dialog_user.h"
 #include "core/security/tls/tls_server_info.h"
 #include "core/security/tls/tls_settings.h"
 #include "testing/test_peer.h"
@@ -84,23 +84,6 @@ class TlsRequestLayer final : public NetLayer {
 
  private:
   std::string request_;
-};
-
-// A user who accepts (or refuses when told to), and what each question said.
-class AcceptingUser final : public TlsQuestionWindows, public TlsQuestionListener {
- public:
-  TlsQuestionListener* WindowListener(MessageRouter*) override { return nullptr; }
-  TlsQuestionListener* DefaultListener() override { return this; }
-  bool AskSecurityQuestion(TlsQuestion& question, uint32_t) override {
-    urls.push_back(question.url.CStr());
-    kinds.push_back(question.kind);
-    g_core.MainRouter()->Post(question.answer_message, MessageParam(question.link_id), answer);
-    return true;
-  }
-  // 1 accepts; 0 refuses.
-  MessageParam answer = 1;
-  std::vector<std::u16string> urls;
-  std::vector<int> kinds;
 };
 
 template <class Base = NetPortFixture>

@@ -82,7 +82,7 @@ TEST_F(TlsGnutlsWeakSuiteTest, AnEnabledAnonymousSuiteGoesNoFurtherWithNoOneToAs
 // Accepted, the same suites carry the file whole; the question is the
 // anonymous exchange's.
 TEST_F(TlsGnutlsWeakSuiteTest, AnAcceptedAnonymousSuiteCarriesTheFile) {
-  AcceptingUser user;
+  DialogUser user;
   SetTlsQuestionWindows(&user);
   TlsSettings::Global()->SetProtocolSwitches(false, true, false);
   const std::string file = NumberedLines(100000);

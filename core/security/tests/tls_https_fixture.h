@@ -18,7 +18,7 @@
 #include "core/security/testing/tls_https_setup.h"
 #include "core/security/tests/cert_tools.h"
 #include "core/security/tests/tls_fixture_base.h"
-#include "core/security/tls/tls_question.h"
+#include "core/security/tests/dialog_user.h"
 #include "core/security/tls/tls_server_info.h"
 #include "core/security/tls/tls_session.h"
 #include "core/security/tls/tls_settings.h"

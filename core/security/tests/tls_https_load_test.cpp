@@ -17,7 +17,7 @@
 #include "core/base/tests/records_test_support.h"
 #include "core/security/tests/tls_https_fixture.h"
 #include "core/security/tls/tls_outcome.h"
-#include "core/security/tls/tls_question.h"
+#include "core/security/tests/dialog_user.h"
 #include "core/url/service/url_module.h"
 #include "core/url/service/url_service.h"
 #include "core/url/service/net_errors.h"
@@ -151,7 +151,7 @@ TEST_F(TlsHttpsLoadTest, AnEnabledNullSuiteGoesNoFurtherWithNoOneToAsk) {
 // Accepted, the same suites carry the file; the question names the URL the
 // layer above is loading.
 TEST_F(TlsHttpsLoadTest, AnAcceptedNullSuiteCarriesTheFileAndTheQuestionNamesTheUrl) {
-  AcceptingUser user;
+  DialogUser user;
   SetTlsQuestionWindows(&user);
   for (const ServerRow& row : {ServerRow{"rsa", "NULL-MD5", 0x0001, "-tls1", 1},
                                ServerRow{"rsa", "NULL-SHA", 0x0002, "-tls1", 1}}) {
@@ -224,7 +224,7 @@ TEST_F(TlsHttpsLoadTest, ChainsSignedWithMd5OrHoldingSmallKeysAreRefusedUnasked)
   Sign("md5int", "ca", AUTHORITY_EXTENSIONS, "-days 30 -md5");
   Request("under", "/CN=localhost", RSA_KEY_COMMAND);
   Sign("under", "md5int", server);
-  AcceptingUser user;
+  DialogUser user;
   SetTlsQuestionWindows(&user);
   const ServerRow row{"rsa", "AES128-SHA", 0x002F, "-tls1", 1};
   Enable(row);
@@ -272,7 +272,7 @@ TEST_F(TlsHttpsLoadTest, ChainsSignedWithSha1OrHoldingKeysOf1024BitsAskAboutLowS
   Sign("sha1int", "ca", AUTHORITY_EXTENSIONS, "-days 30 -sha1");
   Request("undersha1", "/CN=localhost", RSA_KEY_COMMAND);
   Sign("undersha1", "sha1int", server);
-  AcceptingUser user;
+  DialogUser user;
   SetTlsQuestionWindows(&user);
   const ServerRow row{"rsa", "AES128-SHA", 0x002F, "-tls1", 1};
   Enable(row);

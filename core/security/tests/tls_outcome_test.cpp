@@ -8,7 +8,7 @@
 #include "core/base/language/language_module.h"
 #include "core/base/testing/core_fixture.h"
 #include "core/security/cert/cert_chain.h"
-#include "core/security/tls/tls_question.h"
+#include "core/security/cert/cert_dialog.h"
 #include "core/security/tls/tls_session.h"
 #include "core/security/tls/tls_suites.h"
 
@@ -101,50 +101,6 @@ CertProblemEntry& Entry(std::vector<CertProblemEntry>& entries, uint32_t flags, 
   return entry;
 }
 
-TEST(TlsOutcomeTest, EachProblemThatIsNotTheQuestionsOwnGetsALine) {
-  std::vector<CertProblemEntry> entries;
-  entries.reserve(8);
-  Entry(entries, 0x20 | 0x10, u"root");
-  Entry(entries, 0x10, u"orphan");
-  Entry(entries, 0xC, u"early");
-  Entry(entries, 0x4, u"late");
-  Entry(entries, 0x1 | 0x1000, u"warned");
-  Entry(entries, 0x10 | CERT_PROBLEM_IGNORED, u"ignored");
-  EXPECT_EQ(TlsChainProblems(entries.data(), uint32_t(entries.size())), 0x20u | 0x10 | 0xC | 0x1 | 0x1000);
-  TlsOutcome outcome = TlsWorstProblem(TLS_PROBLEM_LOW_SECURITY | TLS_PROBLEM_NO_ENCRYPTION | 0x2000);
-  TlsAddWrongHost(outcome);
-  ASSERT_EQ(outcome.outcome, TLS_OUTCOME_NO_ENCRYPTION);
-  TlsQuestion question;
-  ASSERT_EQ(TlsAddWarningLines(question, outcome, entries.data(), uint32_t(entries.size()), u"a.example/typed",
-                               u"b.example"),
-            STATUS_OK);
-  struct Line {
-    uint32_t id;
-    std::u16string first;
-    std::u16string second;
-  };
-  const std::vector<Line> expected = {
-      {0xDAB09FF1, u"a.example/typed", u"b.example"},
-      // No-encryption is the question itself: no line of its own.
-      {0x00EF7AF9, u"", u""},
-      {0x52025529, u"", u""},
-      {0x7D6E23DB, u"root", u"Issuer"},
-      {0x88DBA7B7, u"orphan", u"Issuer"},
-      {0xB4B4BAF5, u"early", u"from"},
-      {0xF2D39AAA, u"late", u"until"},
-      {0x402977D6, u"warned", u""},
-      {0x2D5AB23A, u"warned", u""},
-  };
-  ASSERT_EQ(question.lines.GetCount(), int32_t(expected.size()));
-  for (size_t i = 0; i < expected.size(); ++i) {
-    SCOPED_TRACE(i);
-    const TlsWarningLine& line = *question.lines.Get(int32_t(i));
-    EXPECT_EQ(line.text_id, expected[i].id);
-    EXPECT_EQ(Text(line.first), expected[i].first);
-    EXPECT_EQ(Text(line.second), expected[i].second);
-  }
-}
-
 TEST(TlsOutcomeTest, WarningsNeedActionUnlessHarmless) {
   struct Case {
     uint32_t level;
@@ -189,6 +145,48 @@ TEST_F(TlsWarningTextTest, TheTextIsTitleUrlDescriptionAndTheErrorsOwnText) {
   EXPECT_EQ(Text(text), u"");
   ASSERT_EQ(TlsComposeWarning(48, false, u"u", nullptr, text), STATUS_OK);
   EXPECT_EQ(Text(text), u"We found 48\r\n\r\nu\r\n\r\n");
+}
+
+// Each line's text shows its own id and the two texts it was given.
+TEST_F(TlsWarningTextTest, EachProblemThatIsNotTheQuestionsOwnGetsALine) {
+  const uint32_t ids[] = {0xDAB09FF1, 0x00EF7AF9, 0x52025529, 0x7D6E23DB, 0x88DBA7B7,
+                          0xB4B4BAF5, 0xF2D39AAA, 0x402977D6, 0x2D5AB23A};
+  std::string file = "[Translation]\n";
+  for (uint32_t id : ids) file += std::to_string(id) + "=\"" + std::to_string(id) + ":%1|%2\"\n";
+  ASSERT_EQ(language_.Manager()->LoadFromBytes(file.data(), file.size()), STATUS_OK);
+  std::vector<CertProblemEntry> entries;
+  entries.reserve(8);
+  Entry(entries, 0x20 | 0x10, u"root");
+  Entry(entries, 0x10, u"orphan");
+  Entry(entries, 0xC, u"early");
+  Entry(entries, 0x4, u"late");
+  Entry(entries, 0x1 | 0x1000, u"warned");
+  Entry(entries, 0x10 | CERT_PROBLEM_IGNORED, u"ignored");
+  EXPECT_EQ(TlsChainProblems(entries.data(), uint32_t(entries.size())), 0x20u | 0x10 | 0xC | 0x1 | 0x1000);
+  TlsOutcome outcome = TlsWorstProblem(TLS_PROBLEM_LOW_SECURITY | TLS_PROBLEM_NO_ENCRYPTION | 0x2000);
+  TlsAddWrongHost(outcome);
+  ASSERT_EQ(outcome.outcome, TLS_OUTCOME_NO_ENCRYPTION);
+  CertDialog question(outcome.outcome);
+  TlsAddWarningLines(question, outcome, entries.data(), uint32_t(entries.size()), u"a.example/typed", u"b.example");
+  auto line = [](uint32_t id, const std::u16string& first, const std::u16string& second) {
+    const std::string number = std::to_string(id);
+    return std::u16string(number.begin(), number.end()) + u":" + first + u"|" + second;
+  };
+  const std::vector<std::u16string> expected = {
+      line(0xDAB09FF1, u"a.example/typed", u"b.example"),
+      // No-encryption is the question itself: no line of its own.
+      line(0x00EF7AF9, u"", u""),
+      line(0x52025529, u"", u""),
+      line(0x7D6E23DB, u"root", u"Issuer"),
+      line(0x88DBA7B7, u"orphan", u"Issuer"),
+      line(0xB4B4BAF5, u"early", u"from"),
+      line(0xF2D39AAA, u"late", u"until"),
+      line(0x402977D6, u"warned", u""),
+      line(0x2D5AB23A, u"warned", u""),
+  };
+  std::vector<std::u16string> lines;
+  for (int i = 0; i < question.WarningCount(); ++i) lines.push_back(Text(*question.WarningLine(i)));
+  EXPECT_EQ(lines, expected);
 }
 
 }  // namespace

@@ -8,30 +8,16 @@
 #include <string>
 #include <vector>
 
+#include "core/base/memory/core_alloc.h"
 #include "core/net/http_server_link.h"
 #include "core/security/tests/cert_tools.h"
+#include "core/security/tests/dialog_user.h"
 #include "core/security/tests/tls_link_fixture.h"
 #include "core/security/tls/tls_client_link.h"
 #include "core/security/tls/tls_handshake_messages.h"
-#include "core/security/tls/tls_question.h"
 #include "core/security/tls/tls_server_info.h"
 
 namespace {
-
-// The user, who answers once the test lets the core's router run.
-class LaterUser final : public TlsQuestionWindows, public TlsQuestionListener {
- public:
-  TlsQuestionListener* WindowListener(MessageRouter*) override { return nullptr; }
-  TlsQuestionListener* DefaultListener() override { return this; }
-  bool AskSecurityQuestion(TlsQuestion& question, uint32_t) override {
-    kinds.push_back(question.kind);
-    router->Post(question.answer_message, MessageParam(question.link_id), answer);
-    return true;
-  }
-  MessageRouter* router = nullptr;
-  MessageParam answer = 1;
-  std::vector<int> kinds;
-};
 
 class TlsQuestionTest : public TlsLinkFixture {
  protected:
@@ -48,7 +34,6 @@ class TlsQuestionTest : public TlsLinkFixture {
     // The global settings, which offer the site's suites.
     ASSERT_TRUE(TlsSettings::InitGlobal());
     TlsSettings::Global()->SetProtocolSwitches(false, true, false);
-    user_.router = router_;
     SetTlsQuestionWindows(&user_);
   }
   void TearDown() override {
@@ -79,14 +64,14 @@ class TlsQuestionTest : public TlsLinkFixture {
     return types;
   }
 
-  LaterUser user_;
+  DialogUser user_;
 };
 
 TEST_F(TlsQuestionTest, TheRestOfTheFlightWaitsForTheAnswer) {
   const std::string refused = "11:" + std::to_string(MessageParam(HTTP_ERROR_TLS_FAILED));
   struct Case {
     const char* name;
-    MessageParam answer;
+    int answer;
     std::vector<uint32_t> sent;  // record types after the answer
     std::vector<std::string> ends;
   } cases[] = {
@@ -115,7 +100,7 @@ TEST_F(TlsQuestionTest, TheRestOfTheFlightWaitsForTheAnswer) {
     EXPECT_EQ(user_.kinds, std::vector<int>{7});
     EXPECT_EQ(link->State(), TlsClientLink::STATE_ASKED_CERTIFICATE);
     ASSERT_NE(link->Question(), nullptr);
-    EXPECT_EQ(link->Question()->error_description, 48u);
+    EXPECT_EQ(link->Question()->Error().Description(), 48u);
     EXPECT_TRUE(sink_->sent.empty());
 
     RunDue();
@@ -149,10 +134,70 @@ TEST_F(TlsQuestionTest, StoppingTheLinkDropsItsQuestion) {
   link->Stop();
   EXPECT_EQ(link->Question(), nullptr);
   EXPECT_EQ(link->UserWaitCount(), 0);
+  EXPECT_EQ(user_.withdrawn, 1);
   // The answer that still comes finds nobody waiting.
   RunDue();
   EXPECT_EQ(link->State(), TlsClientLink::STATE_IDLE);
   EXPECT_EQ(link->CertificateAccepted(), false);
+}
+
+// Out of memory at each allocation in turn while the flight is read: the
+// question is asked whole (its certificates, chain and answer target; a
+// line may be missing) and its refusal ends the link, or the link fails at
+// once; nothing is left behind either way.
+TEST_F(TlsQuestionTest, AShortageWhileTheQuestionIsMadeAsksItWholeOrFails) {
+  const Bytes flight = ServerFlight(Der("leaf"));
+  // The remembered answers are read before: the sweep is the connection's.
+  ASSERT_EQ(TlsSettings::Global()->EnsureStoreLoaded(CERT_STORE_TRUSTED_SITES), STATUS_OK);
+  ASSERT_EQ(TlsSettings::Global()->EnsureStoreLoaded(CERT_STORE_UNTRUSTED), STATUS_OK);
+  for (uint64_t nth = 1;; ++nth) {
+    SCOPED_TRACE(nth);
+    TlsDeleteHostServerInfo(host_);
+    TlsServerInfo::FindOrCreate(host_, 443)->protocol_state = 9;
+    // The user notes nothing: the test's own allocations stay out of it.
+    user_.record = false;
+    user_.open.reserve(1);
+    ReadingLayer* top = nullptr;
+    TlsClientLink* link = Stack(MakeOwn<TlsClientLink>(router_, host_, 443, TlsMakeHolderMessages()), &top);
+    ASSERT_EQ(static_cast<NetNode*>(sink_)->OnConnected(), 1);
+    // The connection's own buffers are made first: the shortage is the link's.
+    sink_->incoming.reserve(sink_->incoming.size() + flight.size());
+    sink_->sent.reserve(sink_->sent.size() + 65536);
+    CoreAllocator::FailNthAllocation(nth);
+    sink_->Arrive(flight);
+    const bool hit = CoreAllocator::InjectedFailureHit();
+    CoreAllocator::FailNthAllocation(0);
+    const CertDialog* question = link->Question();
+    if (question) {
+      EXPECT_EQ(link->State(), TlsClientLink::STATE_ASKED_CERTIFICATE);
+      ASSERT_EQ(user_.open.size(), 1u);
+      EXPECT_EQ(user_.open[0], question);
+      EXPECT_EQ(question->Kind(), 7);
+      ASSERT_NE(question->Certificates(), nullptr);
+      EXPECT_EQ(question->Certificates()->Vector().Count(), 1u);
+      ASSERT_NE(question->Chain(), nullptr);
+      EXPECT_EQ(question->Chain()->Count(), 1u);
+      EXPECT_EQ(question->answer_target, uintptr_t(link->Id()));
+      // Refused, the link ends and lets its question go.
+      user_.answer = 0;
+      user_.AnswerOpen(0);
+      RunDue();
+      EXPECT_EQ(link->Question(), nullptr);
+      EXPECT_EQ(link->UserWaitCount(), 0);
+    } else {
+      EXPECT_TRUE(hit);
+      EXPECT_TRUE(user_.open.empty());
+      RunDue();
+      EXPECT_NE(link->State(), TlsClientLink::STATE_ASKED_CERTIFICATE);
+      EXPECT_EQ(link->UserWaitCount(), 0);
+    }
+    chain_.reset();
+    EXPECT_TRUE(user_.open.empty());
+    if (!hit) {
+      EXPECT_NE(question, nullptr);
+      break;
+    }
+  }
 }
 
 }  // namespace

@@ -22,7 +22,7 @@
 #include "core/security/crypto/tls_public_key.h"
 #include "core/security/tls/tls_client_certificates.h"
 #include "core/security/tls/tls_client_link.h"
-#include "core/security/tls/tls_question.h"
+#include "core/security/tests/dialog_user.h"
 #include "core/security/tls/tls_server_info.h"
 #include "core/security/tls/tls_session.h"
 #include "core/url/service/net_errors.h"
@@ -45,41 +45,6 @@ struct ServerCase {
 };
 
 void PrintTo(const ServerCase& c, std::ostream* out) { *out << c.cipher << " " << c.version_flags; }
-
-// The user, as the embedding's default listener: notes each question and
-// answers it on the core's main router.
-class AnsweringUser final : public TlsQuestionWindows, public TlsQuestionListener {
- public:
-  struct Seen {
-    int kind;
-    uint32_t description;
-    std::vector<uint32_t> lines;
-    std::u16string host;
-    uint16_t port;
-    uint32_t choices;
-  };
-  TlsQuestionListener* WindowListener(MessageRouter*) override { return nullptr; }
-  TlsQuestionListener* DefaultListener() override { return this; }
-  bool AskSecurityQuestion(TlsQuestion& question, uint32_t choices) override {
-    Seen seen{question.kind, question.error_description, {}, question.host.CStr(), question.port, choices};
-    for (const TlsWarningLine* line : question.lines) seen.lines.push_back(line->text_id);
-    asked.push_back(seen);
-    lines.clear();
-    for (const TlsWarningLine* line : question.lines) {
-      lines.push_back(std::u16string(line->first.CStr()) + u"|" + line->second.CStr());
-    }
-    question.chosen = chosen;
-    g_core.MainRouter()->Post(question.answer_message, MessageParam(question.link_id), answer);
-    return true;
-  }
-
-  MessageParam answer = 1;
-  // The client certificate picked, 1-based; 0 sends none.
-  int chosen = 0;
-  std::vector<Seen> asked;
-  // The texts of the last question's lines.
-  std::vector<std::u16string> lines;
-};
 
 class TlsServerPeerFixture : public TlsFixtureBase<> {
  protected:
@@ -162,7 +127,7 @@ class TlsServerPeerFixture : public TlsFixtureBase<> {
   void Switches(const ServerCase& c) { TlsSettings::Global()->SetProtocolSwitches(false, true, c.minor >= 2); }
 
   LanguageModule language_;
-  AnsweringUser user_;
+  DialogUser user_;
   // The server's certificate.
   std::string cert_ = "leaf";
 };
@@ -251,24 +216,25 @@ TEST_F(TlsServerSessionTest, TheChainsProblemsAreAskedAboutOrRefused) {
     const char* issuer_sent;  // an intermediate the server sends too, or ""
     bool by_address;
     bool unattended;
-    MessageParam answer;
+    int answer;
     int kind;  // 0: no question
     uint32_t description;
-    std::vector<uint32_t> lines;
+    // What each warning line says, in part.
+    std::vector<std::u16string> lines;
     std::string end;
     const char* server_heard;  // in the server's log, or ""
   };
   const std::string refused = FailedAfterWarning();
   const Case cases[] = {
-      {"expired, accepted", "expired", "", false, false, 1, 10, 45, {0xF2D39AAA}, "12:0", ""},
+      {"expired, accepted", "expired", "", false, false, 1, 10, 45, {u"expired on"}, "12:0", ""},
       {"expired, nobody to ask", "expired", "", false, true, 1, 0, 0, {}, "11:33366", "certificate expired"},
       // No listener takes the question (answer 0 marks the row).
       {"expired, no listener", "expired", "", false, false, 0, 0, 0, {}, "11:33366", "internal error"},
-      {"wrong host, refused", "leaf", "", true, false, 2, 5, 49, {0xDAB09FF1}, refused, "access denied"},
-      {"wrong host, accepted as 6", "leaf", "", true, false, 6, 5, 49, {0xDAB09FF1}, "12:0", ""},
+      {"wrong host, refused", "leaf", "", true, false, 2, 5, 49, {u"is not named by its certificate"}, refused, "access denied"},
+      {"wrong host, accepted", "leaf", "", true, false, 1, 5, 49, {u"is not named by its certificate"}, "12:0", ""},
       // The library names a lone self-signed certificate's issuer unknown.
-      {"self-signed, refused", "self", "", false, false, 0, 7, 48, {0x88DBA7B7}, refused, "unknown ca"},
-      {"unknown issuer, accepted", "stranger", "", false, false, 1, 7, 48, {0x88DBA7B7}, "12:0", ""},
+      {"self-signed, refused", "self", "", false, false, 0, 7, 48, {u"\" was issued by \""}, refused, "unknown ca"},
+      {"unknown issuer, accepted", "stranger", "", false, false, 1, 7, 48, {u"\" was issued by \""}, "12:0", ""},
       {"issuer not an authority", "under_not_ca", "not_ca", false, false, 1, 0, 0, {}, "11:33366", "bad certificate"},
       {"issuer may not sign certificates", "under_no_signing", "no_signing", false, false, 1, 0, 0, {}, "11:33366",
        "bad certificate"},
@@ -311,12 +277,15 @@ TEST_F(TlsServerSessionTest, TheChainsProblemsAreAskedAboutOrRefused) {
       EXPECT_TRUE(user_.asked.empty());
     } else {
       ASSERT_EQ(user_.asked.size(), 1u);
-      const AnsweringUser::Seen& seen = user_.asked[0];
+      const DialogUser::Seen& seen = user_.asked[0];
       EXPECT_EQ(seen.kind, c.kind);
       EXPECT_EQ(seen.description, c.description);
-      EXPECT_EQ(seen.lines, c.lines);
+      ASSERT_EQ(seen.lines.size(), c.lines.size());
+      for (size_t i = 0; i < c.lines.size(); ++i) {
+        EXPECT_NE(seen.lines[i].find(c.lines[i]), std::u16string::npos) << i;
+      }
       EXPECT_EQ(seen.port, server.Port());
-      EXPECT_EQ(seen.choices, TlsQuestion::CHOICE_ACCEPT | TlsQuestion::CHOICE_REFUSE);
+      EXPECT_EQ(seen.choices, CertDialog::CHOICE_ACCEPT | CertDialog::CHOICE_DECLINE | CertDialog::CHOICE_REMEMBER);
     }
     const bool delivered = top->received.find("small file") != std::string::npos;
     EXPECT_EQ(delivered, c.end == "12:0");
@@ -353,7 +322,8 @@ TEST_F(TlsServerSessionTest, TheWrongHostLineNamesTheServerAndTheCertificate) {
   ASSERT_TRUE(PumpUntil([&] { return !top->ends.empty(); }, 30000));
   ASSERT_EQ(user_.asked.size(), 1u);
   EXPECT_EQ(user_.asked[0].host, u"127.0.0.1");
-  EXPECT_EQ(user_.lines, std::vector<std::u16string>{u"127.0.0.1|localhost"});
+  EXPECT_EQ(user_.lines,
+            std::vector<std::u16string>{u"The server 127.0.0.1 is not named by its certificate, which names localhost."});
 }
 
 // An acceptance covers one leaf on one host and port: the next connection
@@ -468,7 +438,7 @@ TEST_F(TlsServerSessionTest, AServerAskingForACertificateGetsTheOneTheUserChoose
     const char* name;
     bool forget;  // nothing remembered for the server
     bool unattended;
-    MessageParam answer;
+    int answer;
     int chosen;
     bool key_found;
     bool asked;
@@ -480,9 +450,9 @@ TEST_F(TlsServerSessionTest, AServerAskingForACertificateGetsTheOneTheUserChoose
       {"chosen", true, false, 1, 1, true, true, 1, "12:0"},
       // Within its lifetime the choice is taken again without a question.
       {"remembered", false, false, 1, 1, true, false, 1, "12:0"},
-      // This server takes a handshake without one.
-      {"none chosen", true, false, 1, 0, true, true, 0, "12:0"},
-      {"refused", true, false, 0, 1, true, true, 0, failed},
+      // Declining the choice sends none; this server takes a handshake
+      // without one.
+      {"declined", true, false, 1, 0, true, true, 0, "12:0"},
       {"unattended", true, true, 1, 1, true, false, 0, "12:0"},
       {"no key", true, false, 1, 1, false, true, 1, failed},
   };
@@ -505,8 +475,8 @@ TEST_F(TlsServerSessionTest, AServerAskingForACertificateGetsTheOneTheUserChoose
     EXPECT_EQ(personal.keys_sought, k.keys_sought) << k.name;
     ASSERT_EQ(user_.asked.size(), k.asked ? 1u : 0u) << k.name;
     if (k.asked) {
-      EXPECT_EQ(user_.asked[0].kind, TlsQuestion::KIND_CLIENT_CERTIFICATE) << k.name;
-      EXPECT_EQ(user_.asked[0].choices, TlsQuestion::CHOICE_CHOOSE | TlsQuestion::CHOICE_REFUSE) << k.name;
+      EXPECT_EQ(user_.asked[0].kind, CertDialog::KIND_CLIENT_CERTIFICATE) << k.name;
+      EXPECT_EQ(user_.asked[0].choices, CertDialog::CHOICE_OK | CertDialog::CHOICE_DECLINE) << k.name;
       EXPECT_EQ(user_.asked[0].host, u"localhost") << k.name;
       EXPECT_EQ(user_.asked[0].port, server.Port()) << k.name;
     }

@@ -22,7 +22,7 @@ TEST_P(TlsSsl3SuiteTest, TheBodyArrivesWholeAndBothCloseNotifyAlertsEndTheConnec
   Configure({true, false, false}, c.suite, true);
   // A fixed-DH leaf is signed with SHA-1, as its certificate type asks:
   // the user is asked once about low security, and accepts.
-  AcceptingUser user;
+  DialogUser user;
   SetTlsQuestionWindows(&user);
   TestPeer server;
   ASSERT_TRUE(StartServer(server, c.suite, "normal", c.leaf)) << server.Error();

@@ -57,6 +57,8 @@ TlsClientLink::TlsClientLink(MessageRouter* target, UrlHost* server, uint16_t po
 
 TlsClientLink::~TlsClientLink() {
   CancelWatchdog();
+  // A question still open goes with the link.
+  if (question_) TlsWithdrawQuestion(*question_);
   if (MessageRouter* router = Router()) router->UnsubscribeListener(this);
   handshake_.reset();
 }
@@ -441,14 +443,7 @@ void TlsClientLink::Reconnect(MessageParam parameter) {
 void TlsClientLink::Stop() {
   NetCallGuard guard(this);
   const int was = state_;
-  if (question_) {
-    // Nobody will hear the answer now.
-    question_.reset();
-    if (MessageRouter* router = Router()) {
-      router->Unsubscribe(this, MSG_TLS_CERT_ANSWER, static_cast<MessageParam>(Id()));
-    }
-    LowerUserWait();
-  }
+  DropQuestion();
   ReleaseSessions(true);
   CancelWatchdog();
   if (was != STATE_IDLE && !closing_) state_ = CloseLink(was);

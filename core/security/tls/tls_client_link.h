@@ -12,7 +12,8 @@
 #include "core/security/tls/tls_driver.h"
 #include "core/security/tls/tls_link.h"
 #include "core/security/tls/tls_messages.h"
-#include "core/security/tls/tls_question.h"
+#include "core/security/cert/cert_dialog.h"
+#include "core/security/tls/tls_question_windows.h"
 
 class TlsClientLink : public TlsLink {
  public:
@@ -97,7 +98,7 @@ class TlsClientLink : public TlsLink {
   int Renegotiations() const { return renegotiations_; }
   bool CertificateAccepted() const { return certificate_accepted_; }
   // The open question, or null.
-  const TlsQuestion* Question() const { return question_.get(); }
+  const CertDialog* Question() const { return question_.get(); }
   // What the protocol table needs to know now.
   TlsProtocolFacts Facts() const;
 
@@ -139,12 +140,18 @@ class TlsClientLink : public TlsLink {
   // the error raised.
   bool UseClientCertificate(Own<ClientCertChoice> choice);
   // The user's choice of client certificate, or none; the next state.
-  int ClientCertificateChosen(TlsQuestion* question);
+  int ClientCertificateChosen(CertDialog* question);
   // The rest of the record a wait stopped in, then parsing again.
   int ContinueAfterStep(int state);
   bool RememberAcceptance();
+  // Subscribes for the answer and hands the question to the user
+  // interface; false with (511, 80) raised when it cannot be shown.
+  bool ShowQuestion(Own<CertDialog> question);
+  // The open question goes unanswered: its listener forgets it.
+  void DropQuestion();
   void ReportWarning(uint32_t level, uint32_t description, bool from_peer);
   Status CurrentUrl(UniString& out);
+  UrlHandle CurrentUrlHandle();
   // In a renegotiation the server keeps the certificate it began with.
   bool SameServerCertificate();
   void KeepVerifyData(ByteArrayRecord& kept, const ByteArray& message);
@@ -185,7 +192,7 @@ class TlsClientLink : public TlsLink {
   bool watchdog_set_ = false;
   bool warning_shown_ = false;
   bool certificate_accepted_ = false;
-  Own<TlsQuestion> question_;
+  Own<CertDialog> question_;
   // What a secure renegotiation needs: the verify data of the last
   // handshake each way, and the first handshake's server certificate.
   ByteArrayRecord client_verify_;

@@ -519,9 +519,11 @@ bool TlsClientLink::UseClientCertificate(Own<ClientCertChoice> choice) {
   return true;
 }
 
-int TlsClientLink::ClientCertificateChosen(TlsQuestion* question) {
-  ClientCertCandidates* candidates = question ? question->candidates.get() : nullptr;
-  const int chosen = question ? question->chosen : 0;
+int TlsClientLink::ClientCertificateChosen(CertDialog* question) {
+  ClientCertCandidates* candidates = question ? question->client_candidates.get() : nullptr;
+  // Accepting moved the current item past the one chosen: a 1-based index.
+  // Declining chooses none.
+  const int chosen = question && question->AnswerValue() == 1 ? question->Current() : 0;
   TlsVersion* protocol = Pending()->Protocol();
   if (candidates == nullptr || chosen < 1 || chosen > candidates->GetCount()) {
     // None is sent: the handshake says so.

@@ -237,7 +237,12 @@ int TlsKeyExchange::VerifyServerChain(ErrorFields& status) {
   }
   const ByteArrayRecord& first = *session->ServerChain().Vector().At(0);
 
-  // A certificate the user distrusts.
+  // A certificate the user distrusts; the memory is read from its file
+  // first, so it holds after a new start.
+  if (TlsSettings::Global()->EnsureStoreLoaded(CERT_STORE_UNTRUSTED) == STATUS_NO_MEMORY) {
+    status.Set(ALERT_LEVEL_UNSPECIFIED, ALERT_OUT_OF_MEMORY);
+    return 0;
+  }
   if (settings.FindUntrusted(first)) {
     status.Set(ALERT_LEVEL_FATAL, DESC_UNTRUSTED);
     return 0;

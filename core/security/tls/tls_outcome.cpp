@@ -7,11 +7,12 @@
 #include "core/base/memory/core_alloc.h"
 #include "core/base/messages/message_router.h"
 #include "core/base/strings/integer_text.h"
+#include "core/security/cert/cert_dialog.h"
 #include "core/security/cert/cert_chain.h"
 #include "core/security/cert/cert_host_names.h"
 #include "core/security/tls/tls_client_link.h"
 #include "core/security/tls/tls_key_exchange.h"
-#include "core/security/tls/tls_question.h"
+#include "core/security/tls/tls_question_windows.h"
 #include "core/security/tls/tls_server_info.h"
 #include "core/security/tls/tls_session.h"
 #include "core/security/tls/tls_settings.h"
@@ -172,36 +173,37 @@ void TlsAddWrongHost(TlsOutcome& outcome) {
   outcome.outcome = TLS_OUTCOME_WRONG_HOST;
 }
 
-Status TlsAddWarningLines(TlsQuestion& question, const TlsOutcome& outcome, const CertProblemEntry* entries,
-                          uint32_t count, const uni_char* server_names, const uni_char* certificate_name) {
+void TlsAddWarningLines(CertDialog& question, const TlsOutcome& outcome, const CertProblemEntry* entries,
+                        uint32_t count, const uni_char* server_names, const uni_char* certificate_name) {
+  auto text = [](const uni_char* value) { return std::u16string_view(value ? value : u""); };
+  auto text_of = [](const UniString& value) {
+    return std::u16string_view(value.CStr() ? value.CStr() : u"", size_t(value.Length()));
+  };
   const uint32_t problems = outcome.problems;
   if (problems & TLS_PROBLEM_WRONG_HOST) {
-    RETURN_IF_ERROR(question.AddLine(0xDAB09FF1, server_names, certificate_name));
+    question.AddWarningLine(0xDAB09FF1, text(server_names), text(certificate_name));
   }
   for (const ConnectionLine& line : CONNECTION_LINES) {
-    if ((problems & line.problem) && outcome.outcome != line.own_outcome) {
-      RETURN_IF_ERROR(question.AddLine(line.text_id));
-    }
+    if ((problems & line.problem) && outcome.outcome != line.own_outcome) question.AddWarningLine(line.text_id, u"", u"");
   }
   for (uint32_t i = 0; entries && i < count; ++i) {
     const CertProblemEntry& entry = entries[i];
     const uint32_t flags = entry.flags;
     if (flags & CERT_PROBLEM_IGNORED) continue;
-    const uni_char* subject = entry.subject_name.CStr();
+    const std::u16string_view subject = text_of(entry.subject_name);
     if (flags & ENTRY_SELF_SIGNED_ROOT) {
-      RETURN_IF_ERROR(question.AddLine(0x7D6E23DB, subject, entry.issuer_name.CStr()));
+      question.AddWarningLine(0x7D6E23DB, subject, text_of(entry.issuer_name));
     } else if (flags & ENTRY_ISSUER_UNKNOWN) {
-      RETURN_IF_ERROR(question.AddLine(0x88DBA7B7, subject, entry.issuer_name.CStr()));
+      question.AddWarningLine(0x88DBA7B7, subject, text_of(entry.issuer_name));
     }
     if (flags & ENTRY_NOT_YET_VALID) {
-      RETURN_IF_ERROR(question.AddLine(0xB4B4BAF5, subject, entry.valid_from.CStr()));
+      question.AddWarningLine(0xB4B4BAF5, subject, text_of(entry.valid_from));
     } else if (flags & ENTRY_EXPIRED) {
-      RETURN_IF_ERROR(question.AddLine(0xF2D39AAA, subject, entry.valid_until.CStr()));
+      question.AddWarningLine(0xF2D39AAA, subject, text_of(entry.valid_until));
     }
-    if ((flags & 3) == ENTRY_WARNED) RETURN_IF_ERROR(question.AddLine(0x402977D6, subject));
-    if (flags & ENTRY_AUTHORITY) RETURN_IF_ERROR(question.AddLine(0x2D5AB23A, subject));
+    if ((flags & 3) == ENTRY_WARNED) question.AddWarningLine(0x402977D6, subject, u"");
+    if (flags & ENTRY_AUTHORITY) question.AddWarningLine(0x2D5AB23A, subject, u"");
   }
-  return STATUS_OK;
 }
 
 bool TlsWarningAcceptable(uint32_t level, uint32_t description) {
@@ -237,11 +239,16 @@ Status TlsComposeWarning(uint32_t description, bool from_peer, const uni_char* u
 // The link's side: the outcome of a checked chain, the question, and the
 // answer.
 
-Status TlsClientLink::CurrentUrl(UniString& out) {
-  out.Delete(0);
+UrlHandle TlsClientLink::CurrentUrlHandle() {
   // The layer above answers with the URL itself; none answers leaves it empty.
   UrlHandle url;
   ReportProgress(PROGRESS_URL, 0, nullptr, &url);
+  return url;
+}
+
+Status TlsClientLink::CurrentUrl(UniString& out) {
+  out.Delete(0);
+  const UrlHandle url = CurrentUrlHandle();
   return url.IsEmpty() ? STATUS_OK : url.BuildUniName(URL_STR_NAME, false, &out);
 }
 
@@ -309,45 +316,63 @@ int TlsClientLink::VerificationOutcome(bool* answered) {
     return OUTCOME_GOES_ON;
   }
 
-  Own<TlsQuestion> question = MakeOwn<TlsQuestion>();
+  Own<CertDialog> question = MakeOwn<CertDialog>(outcome.outcome);
   bool made = question != nullptr;
   if (made) {
-    TlsQuestion& q = *question;
-    q.kind = outcome.outcome;
+    CertDialog& q = *question;
+    q.version.Set(session->Version().Major(), session->Version().Minor());
+    q.error_.Set(ALERT_LEVEL_FATAL, outcome.description);
+    q.url = CurrentUrlHandle();
+    q.host = host;
     q.port = Port();
-    q.version = uint16_t(session->Version().Major() << 8 | session->Version().Minor());
-    q.error_level = ALERT_LEVEL_FATAL;
-    q.error_description = outcome.description;
-    q.link_id = Id();
-    q.may_accept = true;
-    q.expiry = (outcome.problems & (ENTRY_EXPIRED | ENTRY_NOT_YET_VALID)) != 0;
-    const auto& received = session->ServerChain().Vector();
-    const ByteArrayRecord* leaf = received.Count() ? received.At(0) : nullptr;
-    made = (leaf == nullptr || q.certificate.Set(leaf->Data(), leaf->Length()).IsOk()) &&
-           q.chain.Vector().CopyFrom(received).IsOk() && CurrentUrl(q.url).IsOk() &&
-           q.host.Set(server_names.CStr()).IsOk() && q.suite.Set(session->Description().CStr()).IsOk() &&
-           TlsAddWarningLines(q, outcome, entries, count, server_names.CStr(), certificate_name.CStr()).IsOk();
-    ReportProgress(PROGRESS_WINDOW, 0, nullptr, &q.window);
+    q.from_connection = true;
+    q.expiry_problem = (outcome.problems & (ENTRY_EXPIRED | ENTRY_NOT_YET_VALID)) != 0;
+    q.answer_message = MSG_TLS_CERT_ANSWER;
+    q.answer_target = uintptr_t(Id());
+    // The dialog's own chain: the link's goes on with the handshake.
+    Own<TlsCertChain> shown = chain ? chain->Clone() : nullptr;
+    made = (chain == nullptr || shown != nullptr) && q.SetCertificates(session->ServerChain()).IsOk() &&
+           q.suite_description.Set(session->Description().CStr()).IsOk();
+    if (made) {
+      q.SetChain(std::move(shown), false);
+      TlsAddWarningLines(q, outcome, entries, count, server_names.CStr(), certificate_name.CStr());
+      ReportProgress(PROGRESS_WINDOW, 0, nullptr, &q.window);
+    }
   }
   if (!made) {
     RaiseError(ALERT_LEVEL_UNSPECIFIED, ALERT_OUT_OF_MEMORY);
     return OUTCOME_NOT_SHOWN;
   }
+  return ShowQuestion(std::move(question)) ? OUTCOME_GOES_ON : OUTCOME_NOT_SHOWN;
+}
+
+bool TlsClientLink::ShowQuestion(Own<CertDialog> question) {
   MessageRouter* router = Router();
   const MessageParam id = static_cast<MessageParam>(Id());
   if (router == nullptr || router->Subscribe(this, MSG_TLS_CERT_ANSWER, id).IsError()) {
     RaiseError(ALERT_LEVEL_UNSPECIFIED, ALERT_INTERNAL_ERROR);
-    return OUTCOME_NOT_SHOWN;
+    return false;
   }
   question_ = std::move(question);
+  // Raised first: an answer given at once finds the link waiting.
+  RaiseUserWait();
   if (!TlsShowQuestion(*question_)) {
+    LowerUserWait();
     router->Unsubscribe(this, MSG_TLS_CERT_ANSWER, id);
     question_.reset();
     RaiseError(ALERT_LEVEL_UNSPECIFIED, ALERT_INTERNAL_ERROR);
-    return OUTCOME_NOT_SHOWN;
+    return false;
   }
-  RaiseUserWait();
-  return OUTCOME_GOES_ON;
+  return true;
+}
+
+void TlsClientLink::DropQuestion() {
+  if (!question_) return;
+  // Nobody will hear the answer now.
+  TlsWithdrawQuestion(*question_);
+  question_.reset();
+  if (MessageRouter* router = Router()) router->Unsubscribe(this, MSG_TLS_CERT_ANSWER, static_cast<MessageParam>(Id()));
+  LowerUserWait();
 }
 
 bool TlsClientLink::RememberAcceptance() {
@@ -373,10 +398,11 @@ bool TlsClientLink::RememberAcceptance() {
 }
 
 int TlsClientLink::Answered(int64_t answer) {
-  Own<TlsQuestion> question = std::move(question_);
+  Own<CertDialog> question = std::move(question_);
   int state = state_;
   if (state == STATE_ASKED_CERTIFICATE) {
-    if (question && TlsQuestion::Accepts(answer)) {
+    // The dialog holds the user's choice; the message says that it came.
+    if (question && TlsAnswerAccepts(answer) && question->AnswerValue() == 1) {
       if (!RememberAcceptance()) {
         RaiseError(ALERT_LEVEL_UNSPECIFIED, ALERT_OUT_OF_MEMORY);
         return FailPending(STATE_FAILED, true);
@@ -387,13 +413,15 @@ int TlsClientLink::Answered(int64_t answer) {
       session->SetFlags(session->Flags() | TlsSession::FLAG_USER_ACCEPTED);
       state = STATE_READING_SERVER;
     } else {
-      // The refusal is the question's error, shown to the user.
+      // The refusal is the question's error (a dialog closed unanswered
+      // has its own), shown to the user.
       may_fall_back_ = false;
-      const uint32_t description = question ? question->error_description : ALERT_INTERNAL_ERROR;
-      ReportWarning(ALERT_LEVEL_FATAL, description, false);
-      state_ = state = Fail(ALERT_LEVEL_FATAL, description, STATE_FAILED, true);
+      const uint32_t level = question ? question->Error().Level() : ALERT_LEVEL_UNSPECIFIED;
+      const uint32_t description = question ? question->Error().Description() : ALERT_INTERNAL_ERROR;
+      ReportWarning(level, description, false);
+      state_ = state = Fail(level, description, STATE_FAILED, true);
     }
-  } else if (!TlsQuestion::Accepts(answer)) {
+  } else if (!TlsAnswerAccepts(answer)) {
     DiscardCurrentRecord();
     if (handshake_done_) {
       state_ = state = CloseLink(STATE_CLOSING_OPEN);
@@ -417,35 +445,25 @@ int TlsClientLink::Answered(int64_t answer) {
 
 bool TlsClientLink::AskClientCertificate(Own<ClientCertCandidates> candidates) {
   TlsSession* session = Pending()->Session();
-  Own<TlsQuestion> question = MakeOwn<TlsQuestion>();
+  Own<CertDialog> question = MakeOwn<CertDialog>(CertDialog::KIND_CLIENT_CERTIFICATE);
   bool made = question != nullptr && session != nullptr;
   if (made) {
-    TlsQuestion& q = *question;
-    q.kind = TlsQuestion::KIND_CLIENT_CERTIFICATE;
-    q.candidates = std::move(candidates);
+    CertDialog& q = *question;
+    q.client_candidates = std::move(candidates);
+    q.version.Set(session->Version().Major(), session->Version().Minor());
+    q.url = CurrentUrlHandle();
+    q.host = Server();
     q.port = Port();
-    q.version = uint16_t(session->Version().Major() << 8 | session->Version().Minor());
-    q.link_id = Id();
-    made = CurrentUrl(q.url).IsOk() && (Server() == nullptr || q.host.Set(Server()->GetHostName()).IsOk()) &&
-           q.suite.Set(session->Description().CStr()).IsOk();
+    q.answer_message = MSG_TLS_CERT_ANSWER;
+    q.answer_target = uintptr_t(Id());
+    made = q.suite_description.Set(session->Description().CStr()).IsOk();
     ReportProgress(PROGRESS_WINDOW, 0, nullptr, &q.window);
   }
-  MessageRouter* router = Router();
-  const MessageParam id = static_cast<MessageParam>(Id());
-  if (!made || router == nullptr || router->Subscribe(this, MSG_TLS_CERT_ANSWER, id).IsError()) {
+  if (!made) {
     RaiseError(ALERT_LEVEL_UNSPECIFIED, ALERT_INTERNAL_ERROR);
     return false;
   }
-  question_ = std::move(question);
-  RaiseUserWait();
-  if (!TlsShowQuestion(*question_)) {
-    LowerUserWait();
-    router->Unsubscribe(this, MSG_TLS_CERT_ANSWER, id);
-    question_.reset();
-    RaiseError(ALERT_LEVEL_UNSPECIFIED, ALERT_INTERNAL_ERROR);
-    return false;
-  }
-  return true;
+  return ShowQuestion(std::move(question));
 }
 
 int TlsClientLink::ContinueAfterStep(int state) {

@@ -8,7 +8,7 @@
 #include "core/base/status/status.h"
 #include "core/base/strings/uni_char.h"
 
-class TlsQuestion;
+class CertDialog;
 class TlsSession;
 class UniString;
 struct CertProblemEntry;
@@ -52,8 +52,9 @@ TlsOutcome TlsWorstProblem(uint32_t problems);
 void TlsAddWrongHost(TlsOutcome& outcome);
 
 // One line per problem that is not the question's own outcome, then one
-// per problem of each entry with the entry's texts.
-Status TlsAddWarningLines(TlsQuestion& question, const TlsOutcome& outcome, const CertProblemEntry* entries,
+// per problem of each entry with the entry's texts. A line whose text is
+// missing or cannot be made is left out.
+void TlsAddWarningLines(CertDialog& question, const TlsOutcome& outcome, const CertProblemEntry* entries,
                           uint32_t count, const uni_char* server_names, const uni_char* certificate_name);
 
 // Whether an error needs no action: none, or one of the harmless warnings.
