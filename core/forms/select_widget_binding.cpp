@@ -5,6 +5,7 @@
 #include <new>
 
 #include "core/base/format/uni_integer.h"
+#include "core/base/strings/text_buffer.h"
 #include "core/base/strings/uni_string.h"
 #include "core/doctree/attributes/attr_entry.h"
 #include "core/doctree/names/markup_codes.h"
@@ -15,12 +16,16 @@
 #include "core/widgets/list/list_model.h"
 #include "core/widgets/list/list_widget.h"
 #include "core/widgets/list/list_widget_item.h"
+#include "core/widgets/paint/widget_metrics.h"
+#include "core/widgets/paint/widget_painter_set.h"
 #include "core/xml/xml_ns_registry.h"
 
 namespace {
 
 // The content width a select asks for before its widget measures itself.
 constexpr int32_t SELECT_CONTENT_WIDTH = 25;
+// The button or scrollbar beside the items when no metrics say.
+constexpr int32_t FALLBACK_SIDE_WIDTH = 16;
 
 bool HasHtmlAttribute(const MarkupNode* element, int32_t code) {
   return element != nullptr && element->HasAttribute(code, XML_NS_INDEX_HTML, false);
@@ -183,11 +188,34 @@ Status SelectWidgetBinding::SetText(std::u16string_view text) {
   return STATUS_OK;
 }
 
-void SelectWidgetBinding::ComputeContentSize(const ComputedStyle& style, FormControlView*, int32_t size,
+void SelectWidgetBinding::ComputeContentSize(const ComputedStyle& style, FormControlView* view, int32_t size,
                                              int32_t* width, int32_t* height) {
   UpdateItemWidths();
-  *width = SELECT_CONTENT_WIDTH;
+  // Widgets that cannot measure themselves are as wide as the widest
+  // option beside the drop-down's button or the list's scrollbar, so the
+  // chosen text shows whole. The options are read from the element, as
+  // the items may not have arrived yet.
+  int32_t widest = 0;
+  for (int32_t i = 0; view != nullptr; ++i) {
+    MarkupNode* option = FindOptionByIndex(element_, i);
+    if (option == nullptr) break;
+    TextBuffer text;
+    if (const uni_char* label = HtmlStringAttribute(option, HTML_ATTRIBUTE_LABEL)) {
+      if (text.Append(label).IsError()) break;
+    } else if (option->GetNormalizedText(&text).IsError()) {
+      break;
+    }
+    if (text.Length() > 0) widest = std::max(widest, view->GetStringWidth(style, text.CStr(), text.Length()));
+  }
+  *width = std::max(SELECT_CONTENT_WIDTH, widest + SideWidth());
   *height = (style.fontAscent + style.fontDescent) * std::max(size, 1);
+}
+
+int32_t SelectWidgetBinding::SideWidth() const {
+  auto* painters = widget_ != nullptr ? dynamic_cast<WidgetPainterSet*>(widget_->GetPainterSet()) : nullptr;
+  WidgetMetrics* metrics = painters != nullptr ? painters->GetMetrics(widget_) : nullptr;
+  if (metrics == nullptr) return FALLBACK_SIDE_WIDTH;
+  return ShowsList() ? metrics->GetScrollbarWidth() : metrics->GetDropdownButtonWidth();
 }
 
 int32_t SelectWidgetBinding::UpdateSize() {
@@ -198,13 +226,14 @@ int32_t SelectWidgetBinding::UpdateSize() {
                             std::max(SizeAttribute(element_), 1));
   int32_t width = GetWidth();
   int32_t height = GetHeight();
-  if (auto_width_) {
+  // A widget that answers no size keeps the one the layout gave it.
+  if (auto_width_ && preferred_width > 0) {
     width = preferred_width;
     if (min_width_ != 0) width = std::max(width, min_width_);
     // The maximum is applied after the minimum.
     if (max_width_ >= 0 && max_width_ < width) width = max_width_;
   }
-  if (auto_height_) height = preferred_height;
+  if (auto_height_ && preferred_height > 0) height = preferred_height;
   SetSize(width, height);
   return preferred_width;
 }

@@ -95,6 +95,7 @@ class SelectWidgetBinding : public FormWidgetBinding, public SelectItemList {
   SelectWidgetBinding(MarkupNode* element, bool multiple, int32_t size, int32_t min_width, int32_t max_width);
   bool ShowsList() const { return size_ > 1 || multiple_; }
   ListModel* Model() const;
+  int32_t SideWidth() const;
   // Placed bindings show an item change at once.
   void ShowItemChange();
 
