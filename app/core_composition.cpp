@@ -28,6 +28,7 @@
 #include "core/encodings/mime/wbxml_decoder.h"
 #include "core/file/core_file_bytes_reader.h"
 #include "core/file/error_log_console_module.h"
+#include "core/forms/select_widget_binding.h"
 #include "core/graphics/decoders/png_image_decoder.h"
 #include "core/graphics/images/display_bitmap_helpers.h"
 #include "core/graphics/images/image_factories.h"
@@ -456,6 +457,8 @@ Status InstallCoreModules() {
   SetWindowPaintSurfaceMaker(&MakePortWindowSurface);
   // Images are tiled, faded and given frame bitmaps by the display code.
   DisplayBitmapHelpers::Install(&modules.display_bitmaps);
+  // Selects are shown as list boxes and drop-downs.
+  SelectBindingMaker::Install(SelectWidgetBindingMaker::Shared());
   // PNG images decode through the port's decoder over the PNG core.
   PngDecoderFactory::SetDecoderMaker(&PngImageDecoder::Make);
   // Image elements read their URLs' data through the shared feeders.

@@ -24,6 +24,8 @@
 #include "core/pages/document/page_document.h"
 #include "core/canvas/canvas.h"
 #include "core/forms/field_value.h"
+#include "core/forms/select_widget_binding.h"
+#include "core/widgets/dropdown/dropdown_widget.h"
 #include "core/graphics/testing/memory_bitmap.h"
 #include "core/port/port_bitmap.h"
 #include "core/pages/layout/page_canvas_host.h"
@@ -740,4 +742,43 @@ TEST_F(PageLayoutTest, FormControlsCarryTheirValuesAndLayOutWithTheirWidgets) {
   ASSERT_EQ(FieldValue::Of(ById("text"))->GetText(ById("text"), &text), STATUS_OK);
   EXPECT_EQ(std::u16string(text.CStr()), u"hello");
   EXPECT_LT(Box("check").width, Box("text").width);
+}
+
+// With the list and drop-down bindings installed, a select lays out with
+// its widget: a multiple one without a size is a list box of four rows,
+// a plain one a drop-down showing its selected option, each item selected
+// as its option is, and a choice in the widget is the binding's text.
+TEST_F(PageLayoutTest, SelectsLayOutAsListBoxesAndDropdownsOfTheirOptions) {
+  SelectBindingMaker::Install(SelectWidgetBindingMaker::Shared());
+  LoadAndLayOut(
+      "<html><body><form><select id=many multiple><option>a</option><option selected>b</option>"
+      "<option>c</option><option selected>d</option><option>e</option></select>"
+      " <select id=two size=2><option>a</option><option>b</option><option>c</option></select>"
+      " <select id=one><option>x</option><option selected>longest text</option><option>z</option></select>"
+      "</form></body></html>",
+      320);
+  auto* many = dynamic_cast<SelectWidgetBinding*>(PageFormControls::FindElementBinding(ById("many")));
+  auto* two = dynamic_cast<SelectWidgetBinding*>(PageFormControls::FindElementBinding(ById("two")));
+  auto* one = dynamic_cast<SelectWidgetBinding*>(PageFormControls::FindElementBinding(ById("one")));
+  ASSERT_TRUE(many && two && one);
+  ASSERT_NE(many->GetList(), nullptr);
+  ASSERT_NE(one->GetDropdown(), nullptr);
+  // Four rows against two: two rows more of the same height.
+  EXPECT_EQ(Box("many").height - Box("two").height, 2 * (Box("two").height - Box("one").height));
+  EXPECT_EQ(many->GetItemCount(), 5);
+  uni_char text[32] = {};
+  ASSERT_GT(many->GetText(text, false), 0);
+  EXPECT_EQ(std::u16string(text), u"1,3");
+  EXPECT_EQ(one->GetSelectedIndex(), 1);
+  EXPECT_GT(Box("one").width, Box("two").width) << "as wide as its longest option";
+  // The user picks the last option.
+  one->GetDropdown()->SelectItem(2, true);
+  EXPECT_EQ(one->GetSelectedIndex(), 2);
+  ASSERT_EQ(one->GetText(text, false), 10);
+  EXPECT_EQ(std::u16string(text), u"2");
+  // The value choosing one row of "many" leaves it alone selected.
+  many->SelectOnly(4);
+  ASSERT_GT(many->GetText(text, false), 0);
+  EXPECT_EQ(std::u16string(text), u"4");
+  SelectBindingMaker::Install(nullptr);
 }

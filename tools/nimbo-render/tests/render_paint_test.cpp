@@ -186,6 +186,45 @@ TEST(RenderPaintTest, FormControlsPaintTheirTextMarksAndLabels) {
   EXPECT_NE(page.At(10, 20), WHITE);
 }
 
+// A drop-down as wide as its widest option shows its selected one; a
+// multiple select without a size is a list box of four rows, twice the
+// rows of a size 2 list below it, each with its frame.
+TEST(RenderPaintTest, SelectsPaintAsADropdownOfTheSelectedTextAndListBoxesOfTheirRows) {
+  const PaintedPage page("select_controls.html");
+  ASSERT_TRUE(page.Painted()) << page.Errors();
+  // The inked rows of a column from top: the first run's start and length.
+  auto run = [&](int x, int from, int* top) {
+    int y = from;
+    while (y < 200 && page.At(x, y) == WHITE) ++y;
+    *top = y;
+    while (y < 200 && page.At(x, y) != WHITE) ++y;
+    return y - *top;
+  };
+  int drop_top = 0;
+  const int drop_height = run(5, 22, &drop_top);
+  ASSERT_GT(drop_height, 10);
+  // The selected text reaches far past where the first option, "A",
+  // would end, and shows in more than the face's colour.
+  const int middle = drop_top + drop_height / 2;
+  int right = 0;
+  while (right < 299 && page.At(right + 1, middle) != WHITE) ++right;
+  EXPECT_GT(right, 100) << "the drop-down is as wide as its widest option";
+  bool text = false;
+  for (int y = drop_top + 2; y < drop_top + drop_height - 2 && !text; ++y) {
+    for (int x = 50; x < 90 && !text; ++x) text = page.At(x, y) != page.At(x, drop_top + 2);
+  }
+  EXPECT_TRUE(text) << "the selected option's text inside the drop-down";
+  // The two list boxes: four rows to the right of the drop-down, two on
+  // the next line.
+  int four_top = 0, two_top = 0;
+  const int four = run(right + 40, 22, &four_top);
+  const int two = run(30, drop_top + drop_height + 5, &two_top);
+  ASSERT_GT(two, 20);
+  EXPECT_EQ(four_top, drop_top);
+  EXPECT_GT(four * 10, two * 17) << four << " against " << two;
+  EXPECT_LT(four, two * 2) << four << " against " << two;
+}
+
 }  // namespace
 
 namespace {

@@ -1,0 +1,215 @@
+// The binding of a select to its list box or drop-down: which widget it
+// gets, the text form of its selection both ways, its width limits, its
+// items and groups, the option under a point, and out-of-memory paths.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/base/memory/core_alloc.h"
+#include "core/base/testing/alloc_failure_sweep.h"
+#include "core/doctree/names/markup_codes.h"
+#include "core/forms/select_widget_binding.h"
+#include "core/forms/tests/forms_fixture.h"
+#include "core/style/computed/computed_style.h"
+#include "core/widgets/dropdown/dropdown_widget.h"
+#include "core/widgets/list/list_model.h"
+#include "core/widgets/list/list_widget.h"
+
+namespace forms_test {
+namespace {
+
+class PlainView : public FormControlView {
+ public:
+  int32_t GetStringWidth(const ComputedStyle&, const uni_char*, int32_t length) override { return 7 * length; }
+  const FontInfo* GetFontInfo(int32_t) override { return nullptr; }
+};
+
+class SelectWidgetBindingTest : public FormsFixture {
+ protected:
+  void SetUp() override {
+    FormsFixture::SetUp();
+    style_.Reset(nullptr, nullptr, false);
+    style_.fontSize = 16;
+    style_.fontAscent = 15;
+    style_.fontDescent = 4;
+    style_.fontAverageCharWidth = 7;
+  }
+  Own<SelectWidgetBinding> Make(bool multiple, int32_t size, int32_t items = 0, int32_t min_width = 0,
+                                int32_t max_width = -1) {
+    MarkupNode* select = Element(HTML_ELEMENT_SELECT);
+    if (multiple) SetText(select, HTML_ATTRIBUTE_MULTIPLE, u"");
+    Own<SelectWidgetBinding> binding;
+    EXPECT_EQ(SelectWidgetBinding::Create(style_, &view_, multiple, size, min_width, max_width, select, &binding),
+              STATUS_OK);
+    for (int32_t i = 0; binding && i < items; ++i) {
+      const std::u16string text = u"item " + std::u16string(1, static_cast<char16_t>(u'0' + i));
+      EXPECT_EQ(binding->AddItem(text, false, false, -1), STATUS_OK);
+    }
+    return binding;
+  }
+  static std::u16string Text(SelectWidgetBinding* binding) {
+    const int32_t measured = binding->GetText(nullptr, false);
+    std::u16string text(static_cast<size_t>(measured), u'\0');
+    EXPECT_EQ(binding->GetText(text.data(), false), measured);
+    return std::u16string(text.c_str());
+  }
+
+  ComputedStyle style_;
+  PlainView view_;
+};
+
+TEST_F(SelectWidgetBindingTest, RowsAndMultipleChooseListBoxOrDropdown) {
+  const struct {
+    bool multiple;
+    int32_t size;
+    bool list;
+  } cases[] = {{false, 2, true}, {false, 1, false}, {true, 4, true}, {true, 1, true}, {false, 0, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.multiple << " " << c.size);
+    Own<SelectWidgetBinding> binding = Make(c.multiple, c.size);
+    ASSERT_NE(binding, nullptr);
+    EXPECT_EQ(binding->IsList(), c.list);
+    EXPECT_EQ(dynamic_cast<ListWidget*>(binding->GetWidget()) != nullptr, c.list);
+    EXPECT_EQ(dynamic_cast<DropdownWidget*>(binding->GetWidget()) != nullptr, !c.list);
+    EXPECT_EQ(binding->GetInputType(), FormWidgetBinding::SELECT_TYPE);
+    EXPECT_EQ(binding->GetWidget()->GetBinding(), binding.get());
+    if (c.list) {
+      EXPECT_EQ(binding->GetList()->GetModel()->IsMultiple(), c.multiple);
+    }
+  }
+}
+
+TEST_F(SelectWidgetBindingTest, MultipleListTextNamesExactlyTheSelectedItems) {
+  Own<SelectWidgetBinding> binding = Make(true, 4, 5);
+  ASSERT_NE(binding, nullptr);
+  ASSERT_EQ(binding->SetText(u"1,3"), STATUS_OK);
+  for (int32_t i = 0; i < 5; ++i) EXPECT_EQ(binding->IsItemSelected(i), i == 1 || i == 3) << i;
+  EXPECT_EQ(Text(binding.get()), u"1,3");
+  // Measured as the item count x 5 + 1, whatever is selected.
+  EXPECT_EQ(binding->GetText(nullptr, false), 26);
+  ASSERT_EQ(binding->SetText(u"0,2"), STATUS_OK);
+  EXPECT_EQ(Text(binding.get()), u"0,2");
+  // An index beyond the items selects nothing, and the rest stays right.
+  ASSERT_EQ(binding->SetText(u"4,9"), STATUS_OK);
+  EXPECT_EQ(Text(binding.get()), u"4");
+  ASSERT_EQ(binding->SetText(std::u16string_view()), STATUS_OK);
+  EXPECT_EQ(Text(binding.get()), u"4") << "a null text leaves the selection";
+  ASSERT_EQ(binding->SetText(u""), STATUS_OK);
+  EXPECT_EQ(Text(binding.get()), u"");
+  EXPECT_EQ(binding->GetSelectedIndex(), -1);
+}
+
+TEST_F(SelectWidgetBindingTest, DropdownTextIsItsSelectedIndexMeasuredAsTen) {
+  Own<SelectWidgetBinding> binding = Make(false, 1, 3);
+  ASSERT_NE(binding, nullptr);
+  ASSERT_EQ(binding->SetText(u"2"), STATUS_OK);
+  EXPECT_EQ(binding->GetSelectedIndex(), 2);
+  EXPECT_EQ(Text(binding.get()), u"2");
+  EXPECT_EQ(binding->GetText(nullptr, false), 10);
+  ASSERT_EQ(binding->SetText(u"7"), STATUS_OK);
+  EXPECT_EQ(binding->GetSelectedIndex(), 2) << "an index past the items selects nothing";
+  binding->SelectOnly(0);
+  EXPECT_EQ(binding->GetSelectedIndex(), 0);
+  // A drop-down has no rows to hit: the select answers.
+  EXPECT_EQ(binding->GetOptionAt(5, 5), binding->GetElement());
+  EXPECT_EQ(binding->GetScrollPosition(), 0);
+}
+
+TEST_F(SelectWidgetBindingTest, GroupsWrapTheirItemsAndCountOnlyOptions) {
+  for (const bool list : {true, false}) {
+    SCOPED_TRACE(list);
+    Own<SelectWidgetBinding> binding = Make(list, list ? 4 : 1);
+    ASSERT_NE(binding, nullptr);
+    SelectItemList* items = binding.get();
+    ASSERT_EQ(items->InsertItem(0, false), STATUS_OK);
+    ASSERT_EQ(items->SetItem(0, u"loose", false, true, false), STATUS_OK);
+    ASSERT_EQ(items->BeginGroup(u"Fruit"), STATUS_OK);
+    ASSERT_EQ(items->InsertItem(1, false), STATUS_OK);
+    ASSERT_EQ(items->SetItem(1, u"apple", true, true, false), STATUS_OK);
+    ASSERT_EQ(items->InsertItem(2, false), STATUS_OK);
+    ASSERT_EQ(items->SetItem(2, u"pear", false, true, true), STATUS_OK);
+    items->EndGroup();
+    EXPECT_EQ(items->GetItemCount(), 3);
+    // Positions: loose, group start, apple, pear, group end.
+    const bool starts[] = {false, true, false, false, false};
+    const bool ends[] = {false, false, false, false, true};
+    for (int32_t p = 0; p < 5; ++p) {
+      EXPECT_EQ(binding->IsGroupStart(p), starts[p]) << p;
+      EXPECT_EQ(binding->IsGroupEnd(p), ends[p]) << p;
+    }
+    EXPECT_FALSE(binding->IsGroupStart(9));
+    EXPECT_EQ(binding->GetSelectedIndex(), 1);
+    EXPECT_TRUE(binding->IsItemEnabled(1));
+    EXPECT_FALSE(binding->IsItemEnabled(2));
+    EXPECT_FALSE(binding->IsItemEnabled(3));
+    EXPECT_FALSE(binding->IsItemSelected(3));
+    // A selection the layout may not pass is left to the value.
+    ASSERT_EQ(items->SetItem(0, u"loose", true, false, false), STATUS_OK);
+    EXPECT_FALSE(binding->IsItemSelected(0));
+    binding->RemoveGroup(0);
+    EXPECT_FALSE(binding->IsGroupStart(1));
+    EXPECT_EQ(items->GetItemCount(), 3);
+    items->RemoveItem(0);
+    EXPECT_EQ(items->GetItemCount(), 2);
+    binding->DeleteAllItems();
+    EXPECT_EQ(items->GetItemCount(), 0);
+  }
+}
+
+TEST_F(SelectWidgetBindingTest, OptionByIndexLooksIntoGroupsInDocumentOrder) {
+  MarkupNode* select = Element(HTML_ELEMENT_SELECT);
+  MarkupNode* first = Element(HTML_ELEMENT_OPTION);
+  MarkupNode* group = Element(HTML_ELEMENT_OPTGROUP);
+  MarkupNode* empty_group = Element(HTML_ELEMENT_OPTGROUP);
+  MarkupNode* second = Element(HTML_ELEMENT_OPTION);
+  MarkupNode* third = Element(HTML_ELEMENT_OPTION);
+  MarkupNode* stray = Element(HTML_ELEMENT_DIV);
+  MarkupNode* last = Element(HTML_ELEMENT_OPTION);
+  first->AppendTo(select);
+  group->AppendTo(select);
+  second->AppendTo(group);
+  third->AppendTo(group);
+  empty_group->AppendTo(select);
+  stray->AppendTo(select);
+  last->AppendTo(select);
+  const MarkupNode* expected[] = {first, second, third, last};
+  for (int32_t n = 0; n < 4; ++n) EXPECT_EQ(SelectWidgetBinding::FindOptionByIndex(select, n), expected[n]) << n;
+  EXPECT_EQ(SelectWidgetBinding::FindOptionByIndex(select, 4), nullptr);
+  EXPECT_EQ(SelectWidgetBinding::FindOptionByIndex(select, -1), nullptr);
+  EXPECT_EQ(SelectWidgetBinding::FindOptionByIndex(Element(HTML_ELEMENT_SELECT), 0), nullptr);
+}
+
+TEST_F(SelectWidgetBindingTest, OutOfMemoryLeavesNoBindingAndNoLeak) {
+  MarkupNode* select = Element(HTML_ELEMENT_SELECT);
+  for (const bool list : {true, false}) {
+    // Made once first, so shared state the widgets set up on first use
+    // is not counted as a leak.
+    {
+      Own<SelectWidgetBinding> warm;
+      ASSERT_EQ(SelectWidgetBinding::Create(style_, &view_, list, list ? 4 : 1, 0, -1, select, &warm), STATUS_OK);
+      ASSERT_EQ(warm->AddItem(u"one", true, false, -1), STATUS_OK);
+    }
+    const uint64_t failures = SweepAllocationFailures([&] {
+      const size_t before = CoreAllocator::BytesInUse();
+      {
+        Own<SelectWidgetBinding> binding;
+        const Status status = SelectWidgetBinding::Create(style_, &view_, list, list ? 4 : 1, 0, -1, select, &binding);
+        EXPECT_EQ(status == STATUS_OK, binding != nullptr);
+        if (status.IsOk()) {
+          const Status added = binding->AddItem(u"one", true, false, -1);
+          if (added.IsError()) {
+            EXPECT_EQ(added, STATUS_NO_MEMORY);
+          }
+        } else {
+          EXPECT_EQ(status, STATUS_NO_MEMORY);
+        }
+      }
+      EXPECT_EQ(CoreAllocator::BytesInUse(), before);
+    });
+    EXPECT_GT(failures, 0u) << list;
+  }
+}
+
+}  // namespace
+}  // namespace forms_test
