@@ -1,7 +1,11 @@
 #include "embed/druv_globals.h"
 
+#include <cstring>
+
 #include "core/base/memory/core_alloc.h"
 #include "core/base/memory/own.h"
+#include "core/prefs/pref_group.h"
+#include "core/prefs/pref_module.h"
 #include "embed/druv_core_setup.h"
 #include "embed/druv_embedding_module.h"
 #include "embed/druv_host_view.h"
@@ -10,6 +14,10 @@ namespace {
 
 // The pointer lives in the embedding module.
 DruvGlobals*& Globals() { return DruvEmbeddingModule::Get().globals; }
+
+// Display preferences that, when set, override the link colour words.
+constexpr int32_t PREF_DISPLAY_COLOUR_W10 = 212;
+constexpr int32_t PREF_DISPLAY_COLOUR_W12 = 213;
 
 struct KeyRange {
   int first_entry;
@@ -55,6 +63,44 @@ void DruvGlobals::FillKeyCodes() {
     uint16_t value = range.first_value;
     for (int i = range.first_entry; i <= range.last_entry; ++i) key_codes_[i] = value++;
   }
+}
+
+uint32_t DruvGlobals::ColourWord(int index) {
+  if (index < 0 || index >= COLOUR_WORD_COUNT) return 0;
+  if (index == 10 || index == 12) {
+    const PrefGroup* display = CurrentPrefGroup(PREF_GROUP_DISPLAY);
+    const int32_t pref = index == 10 ? PREF_DISPLAY_COLOUR_W10 : PREF_DISPLAY_COLOUR_W12;
+    const int32_t value = display && pref < display->IntCount() ? display->GetInt(pref) : 0;
+    if (value != 0) colours_[index] = static_cast<uint32_t>(value);
+  }
+  return colours_[index];
+}
+
+void DruvGlobals::ColourBytes(int index, uint8_t bytes[4]) const {
+  if (index < 0 || index >= COLOUR_WORD_COUNT) {
+    std::memset(bytes, 0, 4);
+    return;
+  }
+  std::memcpy(bytes, &colours_[index], 4);
+}
+
+uint32_t DruvGlobals::ScrollbarColour() const {
+  uint8_t bytes[4];
+  ColourBytes(3, bytes);
+  return uint32_t{bytes[0]} << 16 | uint32_t{bytes[1]} << 8 | bytes[2];
+}
+
+uint32_t DruvGlobals::ShadedBackground(int step) const {
+  uint8_t bytes[4];
+  ColourBytes(7, bytes);
+  uint32_t result = 0;
+  for (int i = 0; i < 3; ++i) {
+    const int c = bytes[i + 1];
+    int value = c + ((step * c) >> 3);
+    value = value < 0 ? 0 : value > 255 ? 255 : value;
+    result |= static_cast<uint32_t>(value) << (8 * i);
+  }
+  return result;
 }
 
 uint16_t DruvGlobals::MapHostKey(uint32_t host_key) const {

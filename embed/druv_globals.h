@@ -39,6 +39,16 @@ class DruvGlobals {
 
   ListHead* HostViews() { return &host_views_; }
   uint32_t* ColourWords() { return colours_; }
+  // The colour getters the port paints with: a word as it is stored, except
+  // w10 and w12, which display preferences 212 and 213 replace (and are
+  // replaced by) while those are non-zero. 0 for an index out of range.
+  uint32_t ColourWord(int index);
+  // A word's four bytes in memory order.
+  void ColourBytes(int index, uint8_t bytes[4]) const;
+  // w3's first three bytes, the first the highest.
+  uint32_t ScrollbarColour() const;
+  // w7's red, green and blue (bytes 1 to 3) shaded by step s, red lowest.
+  uint32_t ShadedBackground(int step) const;
   ListHead* HostProtocols() { return &host_protocols_; }
   DruvWindow* PrimaryWindow() const { return primary_window_; }
   void SetPrimaryWindow(DruvWindow* window) { primary_window_ = window; }

@@ -18,6 +18,7 @@
 #include "core/base/memory/core_alloc.h"
 #include "core/base/module/core.h"
 #include "core/base/testing/alloc_failure_sweep.h"
+#include "core/port/port_ui_defaults.h"
 #include "embed/druv_async_queue.h"
 #include "embed/druv_bitmap_surface.h"
 #include "embed/druv_calls_api.h"
@@ -394,6 +395,41 @@ TEST_F(DruvEmbeddingStartTest, ThePortsOwnHostMessagesGoThroughTheInstanceWithou
   EXPECT_EQ(GetPortEnvironment()->SendHostMessage(42, words, 25), 1);
   EXPECT_EQ(host_.codes, (std::vector<int32_t>{41, 42}));
   EXPECT_EQ(host_.windows, (std::vector<void*>{nullptr, nullptr}));
+}
+
+// Button faces, frames and the CSS system colours come from the embedding's
+// colour words: grey faces and white highlight text before any colour call,
+// and the host's colours after one.
+TEST_F(DruvEmbeddingStartTest, UiColoursComeFromTheEmbeddingsColourWords) {
+  StartWindow();
+  Own<PortUiDefaults> ui;
+  ASSERT_EQ(PortUiDefaults::Create(&ui), STATUS_OK);
+  struct Case {
+    int32_t index;
+    uint32_t colour;
+  };
+  const Case before[] = {
+      {0, 0xC8CDD0},  // the base colour (208, 205, 200), red lowest
+      {1, 0xE1E6EA},  {2, 0xAFB3B6}, {3, 0x96999C},
+      {5, 0xFFFFFF},  {6, 0x3366FF}, {10, 0xC0C0C0}, {13, 0xFFFF66}, {17, 0x808080},
+      {20, 0xC0C0C0},  // the scrollbar colour
+  };
+  for (const Case& c : before) EXPECT_EQ(ui->GetUiColor(c.index), c.colour) << c.index;
+  EXPECT_EQ(ui->GetScrollbarWidth(), 13);
+  EXPECT_EQ(ui->GetCssSystemColor(4128), 0x6464FFu);  // Highlight
+  EXPECT_EQ(ui->GetCssSystemColor(4129), 0xFFFFFFu);  // HighlightText
+  EXPECT_EQ(ui->GetCssSystemColor(4145), 0xD0CDC8u);  // ThreeDFace
+
+  // The background's bytes in memory order: 0, red, green, blue.
+  EXPECT_EQ(DRUV_SetBackgroundColor(instance_, 0x30201000u, 0), 0);
+  EXPECT_EQ(ui->GetUiColor(0), 0x302010u);
+  EXPECT_EQ(DRUV_SetTextColors(instance_, 0x11223344u, 0, 0), 0);
+  EXPECT_EQ(ui->GetUiColor(20), 0x112233u);
+  EXPECT_EQ(DRUV_SetHighlightColors(instance_, 0xAABBCC00u, 0x11223300u, 0x44556600u, 0x77889900u), 0);
+  EXPECT_EQ(ui->GetUiColor(5), 0xAABBCCu);
+  EXPECT_EQ(ui->GetUiColor(6), 0x112233u);
+  EXPECT_EQ(DRUV_SetDefaultFont(instance_, 17), 0);
+  EXPECT_EQ(ui->GetScrollbarHeight(), 17);
 }
 
 }  // namespace

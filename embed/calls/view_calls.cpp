@@ -6,7 +6,13 @@
 #include "embed/calls/druv_call_router.h"
 #include "embed/druv_bitmap_view.h"
 #include "embed/druv_call_types.h"
+#include "core/pages/document/page_document.h"
+#include "core/pages/navigation/navigation_manager.h"
+#include "core/pages/windows/browser_window.h"
 #include "embed/druv_globals.h"
+#include "embed/druv_instance.h"
+#include "embed/druv_system_colour_hook.h"
+#include "embed/druv_window.h"
 #include "embed/screen/druv_screen.h"
 
 namespace {
@@ -21,6 +27,13 @@ constexpr uint32_t PAINT_VIEW = 8;
 constexpr uint32_t CREATE_CHILD_VIEW = 9;
 constexpr uint32_t DESTROY_CHILD_VIEW = 10;
 constexpr uint32_t SET_VIEW_COLOR = 288;
+constexpr uint32_t SET_SYSTEM_COLOR = 140;
+constexpr uint32_t SET_LINK_COLORS = 148;
+constexpr uint32_t SET_TEXT_COLORS = 149;
+constexpr uint32_t SET_DEFAULT_FONT = 150;
+constexpr uint32_t SET_HIGHLIGHT_COLORS = 151;
+constexpr uint32_t SET_FOCUS_COLORS = 152;
+constexpr uint32_t SET_BACKGROUND_COLOR = 153;
 
 // The host's size words as the view keeps them; checked by SizeFits first.
 int32_t Narrow(intptr_t value) { return static_cast<int32_t>(value); }
@@ -136,6 +149,73 @@ int32_t SetViewColor(DruvCall& call) {
   return 0;
 }
 
+uint32_t Colour(const DruvCall& call, int i) { return static_cast<uint32_t>(call.args[i]); }
+
+// Every host view shows the new colours at its next paint.
+void InvalidateAllViews() {
+  for (ListItem* item = DruvGlobals::Get()->HostViews()->First(); item; item = item->Next()) {
+    auto* view = static_cast<DruvHostView*>(item);
+    view->Invalidate(PixelRect{0, 0, view->Width(), view->Height()});
+  }
+}
+
+// The words the port reads change; the router has checked the globals.
+int32_t StoreColourWords(DruvCall& call, int first, int count, bool byte_swapped) {
+  uint32_t* words = DruvGlobals::Get()->ColourWords();
+  for (int i = 0; i < count; ++i) {
+    const uint32_t colour = Colour(call, i + 1);
+    words[first + i] = byte_swapped ? __builtin_bswap32(colour) : colour >> 8;
+  }
+  InvalidateAllViews();
+  return 0;
+}
+
+// (instance, colour A, colour B): w10 and w12.
+int32_t SetLinkColors(DruvCall& call) {
+  uint32_t* words = DruvGlobals::Get()->ColourWords();
+  words[10] = Colour(call, 1) >> 8;
+  words[12] = Colour(call, 2) >> 8;
+  InvalidateAllViews();
+  return 0;
+}
+
+// (instance, colour, alpha): w7 keeps the colour's bytes as they come.
+int32_t SetBackgroundColor(DruvCall& call) {
+  uint32_t* words = DruvGlobals::Get()->ColourWords();
+  words[7] = Colour(call, 1);
+  words[8] = Colour(call, 2) >> 8;
+  InvalidateAllViews();
+  return 0;
+}
+
+// (instance, value): w6, the scrollbar size, changes the layout of every
+// window's page.
+int32_t SetDefaultFont(DruvCall& call) {
+  DruvInstance* instance = call.Pointer<DruvInstance>(0);
+  if (instance != DruvInstance::Get()) return -2;
+  uint32_t* words = DruvGlobals::Get()->ColourWords();
+  const auto value = static_cast<uint32_t>(call.args[1]);
+  if (value == words[6]) return 0;
+  words[6] = value;
+  for (ListItem* item = instance->Windows()->First(); item; item = item->Next()) {
+    BrowserWindow* browser = DruvBrowserWindowOf(static_cast<DruvWindow*>(item));
+    NavigationManager* manager = browser ? browser->GetNavigationManager() : nullptr;
+    if (PageDocument* page = manager ? manager->CurrentPage() : nullptr) page->PostReflowMessage(true, false);
+  }
+  InvalidateAllViews();
+  return 0;
+}
+
+// (instance, packed word): bytes 1, 2, 3 and 0, byte 0 the lowest.
+int32_t SetSystemColor(DruvCall& call) {
+  DruvSystemColourHook* hook = GetDruvSystemColourHook();
+  if (!hook) return 1;
+  const uint32_t word = Colour(call, 1);
+  hook->SetColour(static_cast<uint8_t>(word >> 8), static_cast<uint8_t>(word >> 16),
+                  static_cast<uint8_t>(word >> 24), static_cast<uint8_t>(word));
+  return 0;
+}
+
 }  // namespace
 
 int32_t DruvRunViewsCall(DruvCall& call) {
@@ -160,6 +240,20 @@ int32_t DruvRunViewsCall(DruvCall& call) {
       return DestroyChildView(call);
     case SET_VIEW_COLOR:
       return SetViewColor(call);
+    case SET_SYSTEM_COLOR:
+      return SetSystemColor(call);
+    case SET_LINK_COLORS:
+      return SetLinkColors(call);
+    case SET_TEXT_COLORS:
+      return StoreColourWords(call, 3, 3, true);
+    case SET_DEFAULT_FONT:
+      return SetDefaultFont(call);
+    case SET_HIGHLIGHT_COLORS:
+      return StoreColourWords(call, 9, 4, false);
+    case SET_FOCUS_COLORS:
+      return StoreColourWords(call, 13, 4, false);
+    case SET_BACKGROUND_COLOR:
+      return SetBackgroundColor(call);
     default:
       return DRUV_NOT_AVAILABLE;
   }

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <climits>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -29,6 +30,7 @@
 #include "embed/druv_host_view.h"
 #include "embed/druv_instance.h"
 #include "embed/druv_instance_setup.h"
+#include "embed/druv_system_colour_hook.h"
 #include "embed/druv_interface.h"
 #include "embed/druv_window.h"
 #include "embed/druv_window_control.h"
@@ -413,6 +415,84 @@ TEST_F(HostViewCallsTest, LoadingAndTheSynchronousCoreThreadCall) {
   EXPECT_EQ(words[0], 0);
   EXPECT_EQ(words[2], 2);
   EXPECT_EQ(DRUV_CallOnCoreThreadSync(nullptr, 1, 2, 3), 0);
+}
+
+// Each colour call changes the words the port paints with and has every host
+// view painted again whole.
+TEST_F(HostViewCallsTest, ColourCallsSetTheirWordsAndRepaintEveryView) {
+  struct Case {
+    const char* name;
+    std::function<int32_t(void*)> call;
+    std::vector<std::pair<int, uint32_t>> words;
+  };
+  const Case cases[] = {
+      {"link", [](void* i) { return DRUV_SetLinkColors(i, 0x11223344, 0x55667788, 0x99AABBCC); },
+       {{10, 0x112233}, {11, 0x00102030}, {12, 0x556677}}},
+      {"text", [](void* i) { return DRUV_SetTextColors(i, 0x11223344, 0xAABBCCDD, 0x01020304); },
+       {{3, 0x44332211}, {4, 0xDDCCBBAA}, {5, 0x04030201}, {6, 13}}},
+      {"highlight", [](void* i) { return DRUV_SetHighlightColors(i, 0x10000001, 0x20000002, 0x30000003, 0x40000004); },
+       {{8, 0}, {9, 0x100000}, {10, 0x200000}, {11, 0x300000}, {12, 0x400000}, {13, 0xC0C0C0}}},
+      {"focus", [](void* i) { return DRUV_SetFocusColors(i, 0x50000005, 0x60000006, 0x70000007, 0x80000008); },
+       {{13, 0x500000}, {14, 0x600000}, {15, 0x700000}, {16, 0x800000}}},
+      {"background", [](void* i) { return DRUV_SetBackgroundColor(i, 0xC0B0A000, 0x12345678); },
+       {{6, 13}, {7, 0xC0B0A000}, {8, 0x123456}, {9, 0x100000}}},
+      {"default font", [](void* i) { return DRUV_SetDefaultFont(i, 21); }, {{5, 0x04030201}, {6, 21}}},
+  };
+  Marshal();
+  ShowWindow();
+  PaintAndWait();
+  for (const Case& c : cases) {
+    const uint32_t page = page_.colour == PAGE_RED ? PAGE_BLUE : PAGE_RED;
+    page_.colour = page;
+    EXPECT_EQ(c.call(instance_), 0) << c.name;
+    PaintAndWait();
+    const std::vector<uint32_t> pixels = Pixels();
+    for (int y = 1; y < 4; ++y) {
+      for (int x = 1; x < 5; ++x) EXPECT_EQ(pixels[y * 8 + x], page) << c.name << " " << x << "," << y;
+    }
+    const uint32_t* words = DruvGlobals::Get()->ColourWords();
+    for (const auto& [index, value] : c.words) EXPECT_EQ(words[index], value) << c.name << " w" << index;
+  }
+}
+
+class RecordingColourHook final : public DruvSystemColourHook {
+ public:
+  void SetColour(uint8_t r, uint8_t g, uint8_t b, uint8_t a) override { rgba = {r, g, b, a}; }
+  std::vector<uint8_t> rgba;
+};
+
+TEST_F(HostViewCallsTest, SystemColourGoesToTheHookAsRedGreenBlueAlpha) {
+  EXPECT_EQ(DRUV_SetSystemColor(instance_, 0x44332211), 1);  // no hook
+  RecordingColourHook hook;
+  SetDruvSystemColourHook(&hook);
+  EXPECT_EQ(DRUV_SetSystemColor(nullptr, 0x44332211), 1);
+  EXPECT_TRUE(hook.rgba.empty());
+  EXPECT_EQ(DRUV_SetSystemColor(instance_, 0x44332211), 0);
+  EXPECT_EQ(hook.rgba, (std::vector<uint8_t>{0x22, 0x33, 0x44, 0x11}));
+  SetDruvSystemColourHook(nullptr);
+}
+
+// The getters the port reads: a shaded background limited to a byte, the
+// scrollbar colour from the text colour's bytes, and a font size that only
+// the instance may change.
+TEST_F(HostViewCallsTest, ColourGettersShadeAndUnpackTheWords) {
+  DruvGlobals* globals = DruvGlobals::Get();
+  EXPECT_EQ(globals->ScrollbarColour(), 0xC0C0C0u);
+  EXPECT_EQ(globals->ShadedBackground(0), 0xC8CDD0u);
+  // Bytes 0, 200, 100, 0 in memory order.
+  EXPECT_EQ(DRUV_SetBackgroundColor(instance_, 0x0064C800, 0), 0);
+  EXPECT_EQ(globals->ShadedBackground(1), 0x0070E1u);
+  EXPECT_EQ(globals->ShadedBackground(-2), 0x004B96u);
+  EXPECT_EQ(DRUV_SetBackgroundColor(instance_, 0x0000F000, 0), 0);
+  EXPECT_EQ(globals->ShadedBackground(1), 0x0000FFu);
+  EXPECT_EQ(globals->ShadedBackground(-3), 0x000096u);
+  EXPECT_EQ(DRUV_SetTextColors(instance_, 0x11223344, 0, 0), 0);
+  EXPECT_EQ(globals->ScrollbarColour(), 0x112233u);
+  EXPECT_EQ(globals->ColourWord(DruvGlobals::COLOUR_WORD_COUNT), 0u);
+  int other = 0;
+  EXPECT_EQ(DRUV_SetDefaultFont(&other, 5), -2);
+  EXPECT_EQ(DRUV_SetDefaultFont(instance_, 13), 0);
+  EXPECT_EQ(globals->ColourWord(6), 13u);
 }
 
 TEST_F(HostViewCallsTest, AViewWithAWindowStaysUntilTheWindowGoes) {
