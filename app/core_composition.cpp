@@ -178,6 +178,12 @@ bool ScriptProgramMd5(const ScriptByteSpan* spans, size_t count, uint8_t out[SCR
   return true;
 }
 
+// Widgets paint with the port's interface colours, made by module 3 first.
+class UiLinkedWidgetsModule final : public WidgetsModule {
+ public:
+  void Init(const CoreStartupInfo& info) override;
+};
+
 // Module slot 23: the script engine's service listens for the collect
 // message from the start; the engine itself starts on first use and ends
 // with the module.
@@ -373,7 +379,7 @@ struct RealModules {
   ImageStyleSheetSource image_style_sheet;
   DruvSystemScreen system_screen;
   DruvScreenModule screen;
-  WidgetsModule widgets;
+  UiLinkedWidgetsModule widgets;
   UrlImageFeederTable image_feeds;
   ResolverLevelSource run_levels;
   OriginChecker origin_checker;
@@ -381,6 +387,11 @@ struct RealModules {
 
 // Never freed: modules must outlive every DestroyModules up to the process's end.
 RealModules* g_modules = nullptr;
+
+void UiLinkedWidgetsModule::Init(const CoreStartupInfo& info) {
+  SetUiDefaults(g_modules ? g_modules->port_objects.UiDefaults() : nullptr);
+  WidgetsModule::Init(info);
+}
 
 // The disk cache keeps a URL's "Link" records, which are the network layer's.
 Status EachCachedLink(const UrlHandle& url, DiskCacheLinkHooks::Visit visit, void* context) {
