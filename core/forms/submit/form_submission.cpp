@@ -87,14 +87,17 @@ Status ForEachToken(std::u16string_view list, std::u16string_view separators, To
 }
 
 // A name or file name inside a quoted part header: CR, LF and '"' would end
-// the parameter or the header, so they travel escaped.
+// the parameter or the header, and the header refuses other controls, so
+// they all travel escaped.
 Status EscapeHeaderParameter(std::string_view text, ByteString* out) {
+  static constexpr char HEX[] = "0123456789ABCDEF";
   ByteString escaped;
   RETURN_IF_ERROR(escaped.Set(""));
   for (char c : text) {
-    const char* piece = c == '\r' ? "%0D" : c == '\n' ? "%0A" : c == '"' ? "%22" : nullptr;
-    char one[2] = {c, '\0'};
-    RETURN_IF_ERROR(escaped.SetConcat(escaped.CStr(), piece != nullptr ? piece : one));
+    const auto unit = static_cast<unsigned char>(c);
+    const bool escape = unit < 0x20 || unit == 0x7F || c == '"';
+    const char piece[4] = {escape ? '%' : c, escape ? HEX[unit >> 4] : '\0', escape ? HEX[unit & 15] : '\0', '\0'};
+    RETURN_IF_ERROR(escaped.SetConcat(escaped.CStr(), piece));
   }
   return out->Set(escaped);
 }

@@ -406,8 +406,9 @@ TEST_F(FormSubmissionTest, MultipartNamesCannotBreakTheirHeader) {
   const UrlHandle base = Url(u"http://example.com/");
   page.State().SetBaseUrl(base);
   ASSERT_EQ(page.State().SetCharacterSet("utf-8"), STATUS_OK);
-  // A name a script could set: quotes and line breaks would end the header.
-  SetHtmlText(page.Id(u"n"), HTML_ATTRIBUTE_NAME, u"a\"\r\nX-Evil: 1");
+  // A name a script could set: quotes and line breaks would end the header,
+  // and the header takes no other control.
+  SetHtmlText(page.Id(u"n"), HTML_ATTRIBUTE_NAME, u"a\"\r\nX-Evil: 1\x06\x7F");
   SubmissionDocumentDouble document(&page);
   FormSubmission submission(base, page.Root()->FindFirstOfType(HTML_ELEMENT_FORM, XML_NS_TYPE_HTML), nullptr, -1, -1);
   UrlHandle url;
@@ -416,7 +417,7 @@ TEST_F(FormSubmissionTest, MultipartNamesCannotBreakTheirHeader) {
   ASSERT_EQ(status, STATUS_OK);
   ASSERT_NE(RequestInfoDouble::last, nullptr);
   const std::string& body = RequestInfoDouble::last->body;
-  EXPECT_NE(body.find("name=\"a%22%0D%0AX-Evil: 1\"\r\n\r\nv\r\n"), std::string::npos) << body;
+  EXPECT_NE(body.find("name=\"a%22%0D%0AX-Evil: 1%06%7F\"\r\n\r\nv\r\n"), std::string::npos) << body;
   EXPECT_EQ(body.find("\r\nX-Evil"), std::string::npos);
 }
 
