@@ -192,7 +192,12 @@ int32_t CssValueParser::ParseFont() {
         continue;
       }
       if (after_slash) {
-        if (Number(i) < 0 || Unit(i) == CSS_VALUE_DIMENSION) return CSS_VALUE_INVALID;
+        // As line-height itself: a number, a length or a percentage, never
+        // a time, an angle or a frequency.
+        const uint32_t unit = Unit(i);
+        const bool fits = unit == CSS_VALUE_NUMBER || unit == CSS_VALUE_PERCENTAGE ||
+                          (unit >= CSS_VALUE_EMS && unit <= CSS_VALUE_PC);
+        if (Number(i) < 0 || !fits) return CSS_VALUE_INVALID;
         has_line = true;
         line = Number(i);
         line_unit = Unit(i);
