@@ -52,7 +52,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.record(self.rfile.read(length))
 
 
-server = socketserver.TCPServer(("127.0.0.1", 0), Handler)
+# A connection of its own thread each: a connection chromium opens ahead
+# and leaves silent must not hold the page's or the form's request back.
+socketserver.ThreadingTCPServer.daemon_threads = True
+server = socketserver.ThreadingTCPServer(("127.0.0.1", 0), Handler)
 threading.Thread(target=server.serve_forever, daemon=True).start()
 port = server.server_address[1]
 for number in sorted(pages, key=int):
