@@ -3,20 +3,12 @@
 #include "core/base/strings/uni_cstring.h"
 #include "core/doctree/names/markup_codes.h"
 #include "core/doctree/nodes/markup_node.h"
+#include "core/forms/form_input_type.h"
 #include "core/xml/xml_ns_registry.h"
 
 ActivationHost::~ActivationHost() = default;
 
 namespace {
-
-// The input type codes the tree stores, as the forms layer names them.
-constexpr int32_t FORM_INPUT_TEXT = 1;
-constexpr int32_t FORM_INPUT_CHECKBOX = 2;
-constexpr int32_t FORM_INPUT_RADIO = 3;
-constexpr int32_t FORM_INPUT_SUBMIT = 4;
-constexpr int32_t FORM_INPUT_IMAGE = 7;
-constexpr int32_t FORM_INPUT_PASSWORD = 8;
-constexpr int32_t FORM_INPUT_PUSHBUTTON = 10;
 
 bool IsHtml(const MarkupNode* node, int32_t type) {
   return node && node->IsElement() && node->GetNamespaceType() == XML_NS_TYPE_HTML &&
