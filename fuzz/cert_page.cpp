@@ -17,12 +17,11 @@
 #include "core/security/cert/cert_chain.h"
 #include "core/security/cert/cert_page.h"
 #include "core/security/security_module.h"
-#include "core/url/resource/content_codes.h"
 #include "core/url/resource/url_attributes.h"
-#include "core/url/resource/url_reader.h"
 #include "core/url/resource/url_resource.h"
 #include "core/url/service/url_module.h"
 #include "fuzz/fuzz_support.h"
+#include "fuzz/url_page_units.h"
 
 namespace {
 
@@ -62,21 +61,6 @@ bool SetUpCore() {
   return language.Manager()->LoadFromBytes(texts.data(), texts.size()).IsOk();
 }
 
-// The page as UTF-16, after its byte order mark.
-std::u16string Units(const UrlHandle& url) {
-  Own<UrlReader> reader;
-  if (url.GetReader(nullptr, false, true, false, nullptr, CONTENT_UNDETERMINED, 0, &reader).IsError() || !reader) {
-    return {};
-  }
-  std::string bytes;
-  bool more = false;
-  while (const size_t n = reader->FetchMore(&more)) {
-    bytes.append(reinterpret_cast<const char*>(reader->Data()), n);
-    reader->Discard(n);
-  }
-  return fuzz::Utf16FromBytes(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), 2, true);
-}
-
 // Every element after the body's start is one of the writer's.
 void CheckElements(const std::u16string& page) {
   size_t at = page.find(u"<body>");
@@ -109,7 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::Check(!url.IsEmpty());
     if (written.IsError()) continue;
     fuzz::Check(url.GetIntAttribute(URL_INT_LOAD_STATE) == URL_LOAD_STATE_LOADED);
-    if (kind == CERT_PAGE_MARKUP) CheckElements(Units(url));
+    if (kind == CERT_PAGE_MARKUP) CheckElements(fuzz::UrlPageUnits(url));
   }
   UrlHandle past;
   fuzz::Check(chain.WriteCertificatePage(1, past, 0, CERT_PAGE_TEXT) == STATUS_OUT_OF_RANGE);

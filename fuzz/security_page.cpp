@@ -19,13 +19,12 @@
 #include "core/security/tls/tls_server_info.h"
 #include "core/security/tls/tls_session.h"
 #include "core/url/model/url_host.h"
-#include "core/url/resource/content_codes.h"
 #include "core/url/resource/url_attributes.h"
-#include "core/url/resource/url_reader.h"
 #include "core/url/resource/url_resource.h"
 #include "core/url/service/url_module.h"
 #include "core/xml/testing/xml_scan_recorder.h"
 #include "fuzz/fuzz_support.h"
+#include "fuzz/url_page_units.h"
 
 namespace {
 
@@ -56,21 +55,6 @@ bool SetUpCore() {
   std::string texts = "[Info]\nLanguage=en\n[Translation]\n";
   for (uint32_t id : LABELS) texts += std::to_string(id) + "=\"<a&b> \\\"q\\\" ]]>\"\n";
   return language.Manager()->LoadFromBytes(texts.data(), texts.size()).IsOk();
-}
-
-// The page as UTF-16, after its byte order mark.
-std::u16string Units(const UrlHandle& url) {
-  Own<UrlReader> reader;
-  if (url.GetReader(nullptr, false, true, false, nullptr, CONTENT_UNDETERMINED, 0, &reader).IsError() || !reader) {
-    return {};
-  }
-  std::string bytes;
-  bool more = false;
-  while (const size_t n = reader->FetchMore(&more)) {
-    bytes.append(reinterpret_cast<const char*>(reader->Data()), n);
-    reader->Discard(n);
-  }
-  return fuzz::Utf16FromBytes(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), 2, true);
 }
 
 std::vector<std::u16string> Texts(const uint8_t* data, size_t size, bool pairs) {
@@ -137,7 +121,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::Check(written == STATUS_OK || written == STATUS_NO_MEMORY);
     if (written.IsOk()) {
       fuzz::Check(url.GetIntAttribute(URL_INT_LOAD_STATE) == URL_LOAD_STATE_LOADED);
-      const std::u16string page = Units(url);
+      const std::u16string page = fuzz::UrlPageUnits(url);
       fuzz::Check(!page.empty());
       const XmlScanOutcome outcome = XmlScanDocument(page);
       fuzz::Check(outcome.status == Status(XmlScanner::RUN_ENDED));
