@@ -6,6 +6,7 @@
 #include "app/core_composition.h"
 #include "core/port/port_main_thread.h"
 #include "platforms/winmob/port/port_objects_module.h"
+#include "platforms/winmob/port/power/power_manager.h"
 #include "platforms/winmob/port/win_network.h"
 
 namespace {
@@ -70,9 +71,18 @@ void DruvDevicePlatform::WaitForEventOrInput(void* event, int32_t timeout_ms) {
   wince::MsgWaitForMultipleObjectsEx(1, handles, timeout, WAKE_MASK, wince::MWMO_INPUTAVAILABLE);
 }
 
+void DruvDeviceBacklight::AddUser(int32_t power_state) { PowerManager::Get()->Acquire(power_state); }
+
+void DruvDeviceBacklight::Release(bool all) { PowerManager::Get()->Release(all); }
+
+void DruvDeviceBacklight::ResetIdleTimer() { PowerManager::Get()->NoteActivity(); }
+
 Status DruvDevicePlatform::StartCoreThreadServices() {
-  // The power manager joins here once the port has one.
-  return CreateNetworkWindow();
+  RETURN_IF_ERROR(CreateNetworkWindow());
+  // Made here, so the manager's timers belong to the core thread.
+  PowerManager::Get();
+  DruvSetBacklight(&backlight_);
+  return STATUS_OK;
 }
 
 Status DruvDevicePlatform::CreateCoreMessageWindow() {
@@ -82,6 +92,11 @@ Status DruvDevicePlatform::CreateCoreMessageWindow() {
 }
 
 void DruvDevicePlatform::EndCoreThreadServices() {
+  // Nothing loads once the core thread ends: the device may dim and sleep.
+  if (DruvBacklightService() == &backlight_) {
+    DruvSetBacklight(nullptr);
+    PowerManager::Get()->Release(true);
+  }
   // The network module takes the window down with the modules; an instance
   // that never started leaves it here.
   DestroyNetworkWindow();

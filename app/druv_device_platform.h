@@ -2,10 +2,19 @@
 // kernel objects, threads and window messages, with the core thread's own
 // steps: its network window as it starts (before the modules, so that the
 // connection manager finds it) and the core message window "NBMAINTHREAD"
-// once its start-up loop ends.
+// once its start-up loop ends. While the core thread runs, the device's
+// power manager is the embedding layer's backlight.
 #pragma once
 
+#include "embed/calls/druv_call_services.h"
 #include "embed/druv_platform.h"
+
+class DruvDeviceBacklight final : public DruvBacklight {
+ public:
+  void AddUser(int32_t power_state) override;
+  void Release(bool all) override;
+  void ResetIdleTimer() override;
+};
 
 class DruvDevicePlatform : public DruvPlatform {
  public:
@@ -24,4 +33,7 @@ class DruvDevicePlatform : public DruvPlatform {
   Status StartCoreThreadServices() override;
   Status CreateCoreMessageWindow() override;
   void EndCoreThreadServices() override;
+
+ private:
+  DruvDeviceBacklight backlight_;
 };

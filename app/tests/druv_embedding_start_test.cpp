@@ -1,6 +1,7 @@
 // The program started as a host starts it: the embedding layer over the
 // device's setup, the real modules, a window opening a page.
 #include <gtest/gtest.h>
+#include <wince/stand_in.h>
 #include <wince/testing/device_fixture.h>
 
 #include <chrono>
@@ -167,7 +168,13 @@ TEST_F(DruvEmbeddingStartTest, AWindowOpeningAFilePageTellsTheHostItStartedAndFi
   EXPECT_LT(started, finished);
   EXPECT_EQ(host_.finished_phases.front(), 0);  // the top URL loaded
   EXPECT_EQ(host_.finished_bytes, 75);  // the page's bytes
+  // The backlight stays on a while after the load; the core's end lets the
+  // device dim at once.
+  ASSERT_EQ(wince::StandIn::PowerRequirements().size(), 1u);
+  EXPECT_EQ(wince::StandIn::PowerRequirements()[0].device, u"BKL1:");
   EXPECT_EQ(DRUV_DestroyWindow(instance_, window_), 0);
+  DRUV_Shutdown();
+  EXPECT_TRUE(wince::StandIn::PowerRequirements().empty());
 }
 
 }  // namespace

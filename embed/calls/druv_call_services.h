@@ -35,6 +35,8 @@ class DruvBacklight {
   virtual void AddUser(int32_t power_state) = 0;
   // With all: every user at once.
   virtual void Release(bool all) = 0;
+  // Loading made progress: the device's idle timer starts again.
+  virtual void ResetIdleTimer() = 0;
 };
 
 // Not owned; null removes.

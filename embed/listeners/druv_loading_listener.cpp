@@ -5,12 +5,15 @@
 #include "core/pages/windows/browser_window.h"
 #include "core/url/resource/url_attributes.h"
 #include "core/url/resource/url_handle.h"
+#include "embed/calls/druv_call_services.h"
 #include "embed/window_control/embedded_window_control.h"
 
 namespace {
 constexpr std::u16string_view RTSP_PREFIX = u"rtsp:";
 constexpr int32_t HANDED_OUT = 3;
 constexpr int32_t HANDED_OUT_OPENED = 2;
+// The backlight's device state while pages load.
+constexpr int32_t LOADING_POWER_STATE = 1;
 }  // namespace
 
 bool DruvProgressEstimate::Report(int32_t* percent) {
@@ -54,12 +57,21 @@ void DruvLoadingListener::OnUrlChanged(std::u16string_view name, bool) {
   sender_.Send(window_, CODE_ADDRESS, &message);
 }
 
+DruvLoadingListener::~DruvLoadingListener() {
+  if (DruvBacklight* backlight = DruvBacklightService(); backlight && keeps_backlight_) backlight->Release(false);
+}
+
 void DruvLoadingListener::OnLoadingStarted() {
   progress_.Start();
+  if (DruvBacklight* backlight = DruvBacklightService(); backlight && !keeps_backlight_) {
+    backlight->AddUser(LOADING_POWER_STATE);
+    keeps_backlight_ = true;
+  }
   sender_.Send(window_, CODE_STARTED, nullptr);
 }
 
 void DruvLoadingListener::OnProgress() {
+  if (DruvBacklight* backlight = DruvBacklightService(); backlight && keeps_backlight_) backlight->ResetIdleTimer();
   int32_t percent = 0;
   if (!progress_.Report(&percent)) return;
   DruvHostMessage message;
@@ -71,6 +83,10 @@ void DruvLoadingListener::OnProgress() {
 
 void DruvLoadingListener::OnLoadingEnded(int32_t kind) {
   progress_.Finish();
+  if (DruvBacklight* backlight = DruvBacklightService(); backlight && keeps_backlight_) {
+    keeps_backlight_ = false;
+    backlight->Release(false);
+  }
   DruvHostMessage message;
   FillRecord(&message);
   message.words[7] = PhaseOfKind(kind);

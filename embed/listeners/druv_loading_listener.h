@@ -38,6 +38,8 @@ class DruvLoadingListener final : public WindowLoadingListener {
 
   DruvLoadingListener(DruvInstance* instance, void* window, EmbeddedWindowControl* control) noexcept
       : sender_(instance), window_(window), control_(control) {}
+  // A load still running gives its backlight user back.
+  ~DruvLoadingListener() override;
 
   // w7 of a finished load for the core's result kind.
   static int32_t PhaseOfKind(int32_t kind);
@@ -55,4 +57,7 @@ class DruvLoadingListener final : public WindowLoadingListener {
   void* window_;
   EmbeddedWindowControl* control_;
   DruvProgressEstimate progress_;
+  // One backlight user while this window loads, however often it is told
+  // a load started.
+  bool keeps_backlight_ = false;
 };

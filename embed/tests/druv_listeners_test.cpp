@@ -12,6 +12,7 @@
 #include "core/base/messages/message_router.h"
 #include "core/base/testing/alloc_failure_sweep.h"
 #include "core/url/resource/url_loader.h"
+#include "embed/calls/druv_call_services.h"
 #include "embed/druv_embedding_module.h"
 #include "embed/druv_instance.h"
 #include "embed/druv_instance_setup.h"
@@ -23,6 +24,7 @@
 #include "embed/listeners/druv_state_listener.h"
 #include "embed/listeners/druv_ui_listener.h"
 #include "embed/listeners/druv_window_dialogs.h"
+#include "embed/tests/fake_druv_services.h"
 #include "embed/listeners/host_code_table.h"
 #include "embed/tests/null_instance_setup.h"
 #include "embed/window_control/embedded_window_control.h"
@@ -245,6 +247,35 @@ TEST_F(ListenersTest, LoadingReportsBecomeStartedAndFinishedWithTheirPhase) {
   ASSERT_EQ(host_.sent.size(), 3u);
   EXPECT_EQ(host_.sent[1].words[9], 11);
   EXPECT_EQ(host_.sent[2].words[9], 13);
+}
+
+// A window's loads keep one backlight user from the start to the end, a
+// start told twice included, and a listener gone mid-load gives it back.
+TEST_F(ListenersTest, ALoadingWindowKeepsOneBacklightUser) {
+  druv_test::FakeBacklight backlight;
+  DruvSetBacklight(&backlight);
+  {
+    DruvLoadingListener loading(instance_.get(), window_, &control_);
+    control_.SetListener1(&loading);
+    control_.OnLoadingStarted();
+    control_.OnLoadingStarted();
+    EXPECT_EQ(backlight.users, 1);
+    EXPECT_EQ(backlight.state, 1);
+    loading.OnProgress();
+    loading.OnProgress();
+    EXPECT_EQ(backlight.idle_resets, 2);
+    control_.OnLoadingEnded(0);
+    EXPECT_EQ(backlight.users, 0);
+    loading.OnProgress();
+    EXPECT_EQ(backlight.idle_resets, 2);
+    control_.OnLoadingEnded(0);
+    EXPECT_EQ(backlight.users, 0);
+    control_.OnLoadingStarted();
+    EXPECT_EQ(backlight.users, 1);
+    control_.SetListener1(nullptr);
+  }
+  EXPECT_EQ(backlight.users, 0);
+  DruvSetBacklight(nullptr);
 }
 
 TEST_F(ListenersTest, AHandedOutUrlIsTakenWhenTheHostAnswersZero) {

@@ -135,7 +135,9 @@ class FakeBacklight : public DruvBacklight {
     if (all) users = 0;
     else if (users > 0) --users;
   }
+  void ResetIdleTimer() override { ++idle_resets; }
   int users = 0;
+  int idle_resets = 0;
   int32_t state = 0;
 };
 

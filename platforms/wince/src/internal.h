@@ -103,6 +103,7 @@ void CancelDelayedPosts(uintptr_t tag);
 
 namespace wince::internal {
 void ResetShell();
+void ResetPower();
 void ResetConnectionPlanner();
 void ResetTimeZone();
 void ResetWinsock();

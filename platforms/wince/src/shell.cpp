@@ -93,6 +93,7 @@ void StandIn::Reset() {
   SetLocale(LocaleSettings{});
   ClearFaults();
   ResetShell();
+  ResetPower();
   ResetWinsock();
   ResetConnectionPlanner();
   ResetGdi();

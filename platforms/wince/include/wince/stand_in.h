@@ -30,6 +30,7 @@ enum class Fault {
   SECTION_CREATE,
   FONT_CREATE,
   WAIT,  // a wait on objects (with or without messages) answers WAIT_FAILED
+  POWER_REQUIREMENT,
   COUNT
 };
 
@@ -44,6 +45,13 @@ struct LocaleSettings {
   std::u16string grouping = u"3;0";
   std::u16string digits = u"2";
   UINT negative_order = 1;
+};
+
+// A power requirement the program holds.
+struct PowerRequirement {
+  std::u16string device;
+  int state;
+  ULONG flags;
 };
 
 struct ShellRecord {
@@ -102,6 +110,10 @@ class StandIn {
   static void SetFileTypeName(const std::u16string& extension, const std::u16string& name);
   static std::vector<ShellRecord> ShellLog();
   static void SetShellExecuteResult(bool succeeds);
+  // Power: the requirements held now, and the idle-timer resets since the
+  // last Reset.
+  static std::vector<PowerRequirement> PowerRequirements();
+  static int IdleTimerResets();
 
   // The stack reservation asked for the thread, and the priority last set.
   static DWORD ThreadStackRequest(HANDLE thread);
@@ -142,7 +154,7 @@ class StandIn {
   // Back to defaults between tests: real clock, host time zone, default
   // locale, no faults, empty shell record, empty hosts table, no send cap,
   // look-ups not held, the connection planner at its defaults, the
-  // default screen.
+  // default screen, no power requirements.
   static void Reset();
 };
 
