@@ -538,6 +538,22 @@ BOOL CreateDirectoryW(LPCWSTR path, void*) noexcept {
   });
 }
 
+DWORD GetTempPathW(DWORD length, LPWSTR buffer) noexcept {
+  static constexpr char16_t kTemp[] = u"\\Temp\\";
+  constexpr DWORD kLength = sizeof(kTemp) / sizeof(kTemp[0]) - 1;
+  if (length <= kLength || !buffer) return kLength + 1;
+  return Guarded<DWORD>(0, [&]() -> DWORD {
+    std::string host;
+    if (!MapOrFail(kTemp, &host)) return 0;
+    if (!FolderExists(host) && mkdir(host.c_str(), 0755) != 0) {
+      SetErrnoError(host, errno);
+      return 0;
+    }
+    std::copy(kTemp, kTemp + kLength + 1, buffer);
+    return kLength;
+  });
+}
+
 BOOL RemoveDirectoryW(LPCWSTR path) noexcept {
   return Guarded<BOOL>(FALSE, [&] {
     std::string host;

@@ -1,8 +1,12 @@
-// The shell of the stand-in: type names from a table the tests fill, and a
-// record of every shell execution in place of starting a program.
+// The shell of the stand-in: type names from a table the tests fill, a
+// record of every shell execution and message box in place of starting a
+// program or asking the user, and a DRM store that keeps plain copies.
 #include "wince/shell.h"
 
 #include <map>
+
+#include "wince/file.h"
+#include "wince/stand_in.h"
 
 #include "platforms/wince/src/internal.h"
 
@@ -17,6 +21,8 @@ struct ShellState {
   std::map<std::u16string, std::u16string> type_names;  // by lowered extension
   std::vector<ShellRecord> log;
   bool succeeds = true;
+  std::vector<MessageBoxRecord> boxes;
+  int box_answer = IDOK;
 };
 
 ShellState& Shell() {
@@ -32,6 +38,8 @@ void ResetShell() {
   Shell().type_names.clear();
   Shell().log.clear();
   Shell().succeeds = true;
+  Shell().boxes.clear();
+  Shell().box_answer = IDOK;
 }
 }  // namespace internal
 
@@ -69,6 +77,41 @@ BOOL ShellExecuteEx(SHELLEXECUTEINFOW* info) noexcept {
     }
     return TRUE;
   });
+}
+
+int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) noexcept {
+  return Guarded<int>(0, [&]() -> int {
+    std::lock_guard<std::mutex> guard(Shell().lock);
+    Shell().boxes.push_back(MessageBoxRecord{owner, text ? text : u"", caption ? caption : u"", type});
+    return Shell().box_answer;
+  });
+}
+
+HRESULT FileDrmStoreContent(LPCWSTR path, LPWSTR stored_path, DWORD chars) noexcept {
+  if (!path || !stored_path || chars == 0) return E_INVALIDARG;
+  return Guarded<HRESULT>(E_FAIL, [&]() -> HRESULT {
+    if (FaultFires(Fault::DRM_STORE)) return E_FAIL;
+    std::u16string source(path);
+    size_t slash = source.find_last_of(u"\\/");
+    std::u16string stored = std::u16string(DRM_STORE_FOLDER) + u"\\" +
+                            (slash == std::u16string::npos ? source : source.substr(slash + 1));
+    if (stored.size() >= chars) return E_FAIL;
+    CreateDirectoryW(DRM_STORE_FOLDER, nullptr);
+    if (!CopyFileW(path, stored.c_str(), FALSE)) return E_FAIL;
+    std::copy(stored.begin(), stored.end(), stored_path);
+    stored_path[stored.size()] = 0;
+    return S_OK;
+  });
+}
+
+std::vector<MessageBoxRecord> StandIn::MessageBoxLog() {
+  std::lock_guard<std::mutex> guard(Shell().lock);
+  return Shell().boxes;
+}
+
+void StandIn::SetMessageBoxAnswer(int answer) {
+  std::lock_guard<std::mutex> guard(Shell().lock);
+  Shell().box_answer = answer;
 }
 
 void StandIn::SetFileTypeName(const std::u16string& extension, const std::u16string& name) {

@@ -65,6 +65,9 @@ BOOL DeleteAndRenameFile(LPCWSTR destination, LPCWSTR source) noexcept;
 // Creates an empty file named folder\ + up to three characters of prefix +
 // hex digits + ".tmp" (name holds MAX_PATH characters); 0 on failure.
 UINT GetTempFileNameW(LPCWSTR folder, LPCWSTR prefix, UINT unique, LPWSTR name) noexcept;
+// The device's temporary folder ("\Temp\", made when missing) into buffer of
+// length units: its length, or the length it needs when the buffer is short.
+DWORD GetTempPathW(DWORD length, LPWSTR buffer) noexcept;
 
 // Patterns take * and ? in the last component, matched without case.
 HANDLE FindFirstFileW(LPCWSTR pattern, WIN32_FIND_DATAW* data) noexcept;

@@ -31,6 +31,7 @@ enum class Fault {
   FONT_CREATE,
   WAIT,  // a wait on objects (with or without messages) answers WAIT_FAILED
   POWER_REQUIREMENT,
+  DRM_STORE,
   COUNT
 };
 
@@ -52,6 +53,13 @@ struct PowerRequirement {
   std::u16string device;
   int state;
   ULONG flags;
+};
+
+struct MessageBoxRecord {
+  HWND owner;
+  std::u16string text;
+  std::u16string caption;
+  UINT type;
 };
 
 struct ShellRecord {
@@ -110,6 +118,8 @@ class StandIn {
   static void SetFileTypeName(const std::u16string& extension, const std::u16string& name);
   static std::vector<ShellRecord> ShellLog();
   static void SetShellExecuteResult(bool succeeds);
+  static std::vector<MessageBoxRecord> MessageBoxLog();
+  static void SetMessageBoxAnswer(int answer);
   // Power: the requirements held now, and the idle-timer resets since the
   // last Reset.
   static std::vector<PowerRequirement> PowerRequirements();
