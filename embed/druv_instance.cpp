@@ -198,6 +198,8 @@ void DruvInstance::CreateListeners() {
   listeners_[WINDOW_LIST] = std::move(window_list);
   url_questions_ = MakeOrRaise<DruvUrlQuestions>(this);
   url_questions_->Install();
+  tls_questions_ = MakeOrRaise<DruvTlsQuestions>(this);
+  tls_questions_->Install();
   Own<DruvAuthenticationListener> authentication = MakeOrRaise<DruvAuthenticationListener>(this);
   if (UrlModule* urls = UrlModule::Current()) authentication->Install(urls->AuthQueue());
   listeners_[AUTHENTICATION] = std::move(authentication);
@@ -244,6 +246,7 @@ void DruvInstance::Teardown() {
     authentication->Uninstall();
   }
   url_questions_.reset();
+  tls_questions_.reset();
   if (DruvGlobalHistorySource* history = DruvGlobalHistory()) history->Save(false);
   if (PrefModule* preferences = PrefModule::Current(); preferences && preferences->Store()) {
     // The last commit; its failure does not stop the teardown.

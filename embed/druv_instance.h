@@ -22,6 +22,7 @@
 class DruvInstanceSetup;
 class DruvWindow;
 class DruvUrlQuestions;
+class DruvTlsQuestions;
 class DruvWindowControl;
 class WindowControl;
 class PortWindow;
@@ -151,5 +152,6 @@ class DruvInstance {
   int32_t closing_count_ = 0;
   int32_t closing_capacity_ = 0;
   Own<DruvUrlQuestions> url_questions_;
+  Own<DruvTlsQuestions> tls_questions_;
   bool modules_built_ = false;
 };

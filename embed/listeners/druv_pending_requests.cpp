@@ -58,6 +58,13 @@ Own<DruvPendingAnswer> DruvPendingRequests::Remove(uintptr_t id) {
   return nullptr;
 }
 
+uintptr_t DruvPendingRequests::IdOfOwner(const void* owner) const {
+  for (int32_t i = 0; i < count_; ++i) {
+    if (entries_[i].owner == owner) return entries_[i].id;
+  }
+  return 0;
+}
+
 void DruvPendingRequests::CancelOwner(const void* owner) {
   for (int32_t i = 0; i < count_;) {
     if (entries_[i].owner != owner) {

@@ -45,6 +45,8 @@ class DruvPendingRequests {
   // Takes the request out without answering it, for an answer that comes
   // by another way; null for an id that is not pending.
   Own<DruvPendingAnswer> Remove(uintptr_t id);
+  // The id of the owner's first pending request; 0 when it has none.
+  uintptr_t IdOfOwner(const void* owner) const;
   // Every request of the owner gets button 2.
   void CancelOwner(const void* owner);
   void CancelAll();

@@ -11,6 +11,8 @@
 #include "core/base/messages/message_queue.h"
 #include "core/base/messages/message_router.h"
 #include "core/base/testing/alloc_failure_sweep.h"
+#include "core/security/cert/cert_dialog.h"
+#include "core/security/tls/tls_question_windows.h"
 #include "core/url/resource/url_loader.h"
 #include "embed/calls/druv_call_services.h"
 #include "embed/druv_embedding_module.h"
@@ -524,6 +526,140 @@ TEST_F(ListenersTest, TheSecurityPasswordComesBackOnlyWithOk) {
     EXPECT_EQ(AnswerLast(c.button, c.text), 0);
     EXPECT_EQ(reply.answers, std::vector<std::u16string>{c.got});
   }
+}
+
+// A question about a server's certificates, as the TLS client fills it: two
+// certificates and one remark of the store; the answers are recorded.
+class FakeCertItem : public CertDialogItem {
+ public:
+  FakeCertItem(CertDialog& dialog, int index, std::u16string tag) : CertDialogItem(dialog, index) {
+    for (int i = 0; i < 6; ++i) EXPECT_TRUE(texts_[i].Set((tag + u"-" + char16_t(u'0' + i)).c_str()).IsOk());
+  }
+  const UniString& Name() override { return texts_[0]; }
+  const UniString& Subject() override { return texts_[1]; }
+  const UniString& Issuer() override { return texts_[2]; }
+  const UniString& ValidFrom() override { return texts_[3]; }
+  const UniString& ValidTo() override { return texts_[4]; }
+  const UniString& Information() override { return texts_[5]; }
+
+ private:
+  UniString texts_[6];
+};
+
+class FakeCertQuestion : public CertDialog {
+ public:
+  FakeCertQuestion() : CertDialog(KIND_UNKNOWN_ISSUER), first_(*this, 0, u"leaf"), second_(*this, 1, u"r\u00f6ot") {
+    EXPECT_TRUE(remark_.Set(u"not trusted").IsOk());
+  }
+  int ItemCount() override { return 2; }
+  CertDialogItem* FindItem(int index) override { return index == 0 ? &first_ : index == 1 ? &second_ : nullptr; }
+  int WarningCount() const override { return 1; }
+  const UniString* WarningLine(int n) const override { return n == 0 ? &remark_ : nullptr; }
+  // Kept without allocating, so the answer can be checked under an allocation sweep.
+  void Answer(bool flag, uint32_t choice) override {
+    if (answer_count++ == 0) first_answer = {flag, choice};
+  }
+  int answer_count = 0;
+  std::pair<bool, uint32_t> first_answer;
+
+ private:
+  FakeCertItem first_;
+  FakeCertItem second_;
+  UniString remark_;
+};
+
+TEST_F(ListenersTest, ACertificateQuestionCarriesItsCertificatesAndRemarksUntilAnswered) {
+  DruvSecurityDialogListener dialog(instance_.get(), window_, &control_);
+  host_.text_words = (1u << 3) | (1u << 5);
+  const struct {
+    int32_t button;
+    bool flag;
+    uint32_t choice;
+  } cases[] = {{HOST_BUTTON_OK, true, CertDialog::CHOICE_OK | CertDialog::CHOICE_ACCEPT},
+               {HOST_BUTTON_INSTALL, true, CertDialog::CHOICE_OK | CertDialog::CHOICE_ITEM_ACTION},
+               {HOST_BUTTON_CANCEL, false, CertDialog::CHOICE_DECLINE}};
+  for (const auto& c : cases) {
+    FakeCertQuestion question;
+    ASSERT_TRUE(dialog.AskSecurityQuestion(question, question.Choices()));
+    const Sent& sent = host_.sent.back();
+    EXPECT_EQ(sent.code, HOST_CODE_DIALOG);
+    EXPECT_EQ(sent.words[1], DIALOG_CERTIFICATE);
+    EXPECT_EQ(sent.words[0], 0);
+    EXPECT_EQ(sent.words[2], 0);
+    EXPECT_EQ(sent.words[7], BUTTONS_OK_CANCEL);
+    ASSERT_EQ(sent.words[12], 2);
+    // The records and texts stay readable while the question waits.
+    const intptr_t* records = reinterpret_cast<const intptr_t*>(sent.words[13]);
+    const char* fields[] = {"-0", "-1", "-2", "-3", "-4", "-5"};
+    for (int r = 0; r < 2; ++r) {
+      const intptr_t* record = records + r * DruvSecurityDialogListener::RECORD_WORDS;
+      EXPECT_EQ(record[0], r);
+      for (int t = 0; t < 6; ++t) {
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(record[1 + t])),
+                  std::string(r == 0 ? "leaf" : "r\xc3\xb6ot") + fields[t]);
+      }
+      EXPECT_EQ(record[7], 0);
+    }
+    ASSERT_EQ(sent.words[14], 1);
+    EXPECT_STREQ(reinterpret_cast<const char* const*>(sent.words[15])[0], "not trusted");
+    EXPECT_EQ(question.answer_count, 0);
+    EXPECT_EQ(AnswerLast(c.button), 0);
+    ASSERT_EQ(question.answer_count, 1);
+    EXPECT_EQ(question.first_answer.first, c.flag);
+    EXPECT_EQ(question.first_answer.second, c.choice);
+    // A second answer with the same id is stale.
+    EXPECT_NE(AnswerLast(HOST_BUTTON_OK), 0);
+    EXPECT_EQ(question.answer_count, 1);
+  }
+}
+
+TEST_F(ListenersTest, AWithdrawnCertificateQuestionIgnoresTheHostsLateAnswer) {
+  DruvSecurityDialogListener dialog(instance_.get(), window_, &control_);
+  Own<FakeCertQuestion> question = MakeOwn<FakeCertQuestion>();
+  ASSERT_TRUE(dialog.AskSecurityQuestion(*question, question->Choices()));
+  const size_t sent = host_.sent.size();
+  dialog.WithdrawSecurityQuestion(*question);
+  EXPECT_EQ(instance_->PendingRequests().Count(), 0);
+  question.reset();
+  // The host still holds the id: the answer finds nothing.
+  EXPECT_NE(AnswerLast(HOST_BUTTON_OK), 0);
+  EXPECT_EQ(host_.sent.size(), sent);
+}
+
+TEST_F(ListenersTest, TheTlsClientFindsTheWindowsSecurityListenerOrTheInstancesOwn) {
+  DruvTlsQuestions questions(instance_.get());
+  questions.Install();
+  EXPECT_EQ(CurrentTlsQuestionWindows(), &questions);
+  MessageRouter stranger;
+  EXPECT_EQ(questions.WindowListener(&stranger), nullptr);
+  ASSERT_NE(questions.DefaultListener(), nullptr);
+  // A question of no known window goes to the instance's listener, to no window.
+  FakeCertQuestion question;
+  question.window = &stranger;
+  ASSERT_TRUE(TlsShowQuestion(question));
+  EXPECT_EQ(host_.sent.back().window, nullptr);
+  EXPECT_EQ(host_.sent.back().words[1], DIALOG_CERTIFICATE);
+  TlsWithdrawQuestion(question);
+  EXPECT_EQ(instance_->PendingRequests().Count(), 0);
+}
+
+TEST_F(ListenersTest, ACertificateQuestionThatCannotBeBuiltIsRefusedWithoutAMessage) {
+  DruvSecurityDialogListener dialog(instance_.get(), window_, &control_);
+  FakeCertQuestion question;
+  host_.sent.reserve(1000);
+  SweepAllocationFailures([&] {
+    question.answer_count = 0;
+    const size_t sent = host_.sent.size();
+    if (!dialog.AskSecurityQuestion(question, question.Choices())) {
+      EXPECT_EQ(host_.sent.size(), sent);
+      return;
+    }
+    if (host_.sent.size() > sent) {
+      EXPECT_EQ(AnswerLast(HOST_BUTTON_CANCEL), 0);
+    }
+    // Sent or refused at once: never left waiting without a message.
+    EXPECT_EQ(question.answer_count, 1);
+  });
 }
 
 class RecordingRequester : public NativeEditRequester {
