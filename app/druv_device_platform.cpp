@@ -1,10 +1,13 @@
 #include "app/druv_device_platform.h"
 
+#include <string>
+
 #include <wince/kernel.h>
 #include <wince/window.h>
 
 #include "app/core_composition.h"
 #include "core/port/port_main_thread.h"
+#include "platforms/winmob/port/download/drm_store.h"
 #include "platforms/winmob/port/port_objects_module.h"
 #include "platforms/winmob/port/power/power_manager.h"
 #include "platforms/winmob/port/win_network.h"
@@ -77,11 +80,17 @@ void DruvDeviceBacklight::Release(bool all) { PowerManager::Get()->Release(all);
 
 void DruvDeviceBacklight::ResetIdleTimer() { PowerManager::Get()->NoteActivity(); }
 
+bool DruvDeviceDrmStore::Store(std::u16string_view file, std::string_view mime_type, bool force) {
+  std::u16string stored;
+  return StoreLocalDrmFile(file, &stored, mime_type, force) == 0;
+}
+
 Status DruvDevicePlatform::StartCoreThreadServices() {
   RETURN_IF_ERROR(CreateNetworkWindow());
   // Made here, so the manager's timers belong to the core thread.
   PowerManager::Get();
   DruvSetBacklight(&backlight_);
+  DruvSetLocalDrmStore(&drm_store_);
   return STATUS_OK;
 }
 
@@ -92,6 +101,7 @@ Status DruvDevicePlatform::CreateCoreMessageWindow() {
 }
 
 void DruvDevicePlatform::EndCoreThreadServices() {
+  if (DruvLocalDrmStoreService() == &drm_store_) DruvSetLocalDrmStore(nullptr);
   // Nothing loads once the core thread ends: the device may dim and sleep.
   if (DruvBacklightService() == &backlight_) {
     DruvSetBacklight(nullptr);

@@ -3,7 +3,8 @@
 // steps: its network window as it starts (before the modules, so that the
 // connection manager finds it) and the core message window "NBMAINTHREAD"
 // once its start-up loop ends. While the core thread runs, the device's
-// power manager is the embedding layer's backlight.
+// power manager is the embedding layer's backlight and the device's DRM
+// store keeps the local files it is handed.
 #pragma once
 
 #include "embed/calls/druv_call_services.h"
@@ -14,6 +15,11 @@ class DruvDeviceBacklight final : public DruvBacklight {
   void AddUser(int32_t power_state) override;
   void Release(bool all) override;
   void ResetIdleTimer() override;
+};
+
+class DruvDeviceDrmStore final : public DruvLocalDrmStore {
+ public:
+  bool Store(std::u16string_view file, std::string_view mime_type, bool force) override;
 };
 
 class DruvDevicePlatform : public DruvPlatform {
@@ -36,4 +42,5 @@ class DruvDevicePlatform : public DruvPlatform {
 
  private:
   DruvDeviceBacklight backlight_;
+  DruvDeviceDrmStore drm_store_;
 };

@@ -1,6 +1,8 @@
 // The program started as a host starts it: the embedding layer over the
 // device's setup, the real modules, a window opening a page.
 #include <gtest/gtest.h>
+
+#include <thread>
 #include <wince/stand_in.h>
 #include <wince/testing/device_fixture.h>
 
@@ -175,6 +177,18 @@ TEST_F(DruvEmbeddingStartTest, AWindowOpeningAFilePageTellsTheHostItStartedAndFi
   EXPECT_EQ(DRUV_DestroyWindow(instance_, window_), 0);
   DRUV_Shutdown();
   EXPECT_TRUE(wince::StandIn::PowerRequirements().empty());
+}
+
+TEST_F(DruvEmbeddingStartTest, AHandedOffFileReachesTheDevicesDrmStoreWithItsHeader) {
+  WriteHostFile("My Documents/tune.dcf", "DCF");
+  StartWindow();
+  ASSERT_EQ(DRUV_HandOffContent("\\My Documents\\tune.dcf", "http://a.test/tune.dcf", "application/vnd.oma.drm.content", 0), 0);
+  // The call runs later on the core thread.
+  const std::string stored = wince::StandIn::HostPath(u"\\DRM Store\\tune.dcf");
+  const std::string expected = "Content-Type: application/vnd.oma.drm.content\r\n\r\nDCF";
+  for (int i = 0; i < 600 && SourceFile(stored) != expected; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(SourceFile(stored), expected);
+  EXPECT_EQ(SourceFile(wince::StandIn::HostPath(u"\\My Documents\\tune.dcf")), "DCF");
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "core/base/status/status.h"
 #include "core/base/strings/uni_string.h"
@@ -39,8 +40,19 @@ class DruvBacklight {
   virtual void ResetIdleTimer() = 0;
 };
 
+// The device's DRM store for local files.
+class DruvLocalDrmStore {
+ public:
+  virtual ~DruvLocalDrmStore() = default;
+  // force: open the stored file (once the user agrees) even when the store
+  // would not. False when storing failed.
+  virtual bool Store(std::u16string_view file, std::string_view mime_type, bool force) = 0;
+};
+
 // Not owned; null removes.
 void DruvSetGlobalHistorySource(DruvGlobalHistorySource* source);
 DruvGlobalHistorySource* DruvGlobalHistory();
 void DruvSetBacklight(DruvBacklight* backlight);
 DruvBacklight* DruvBacklightService();
+void DruvSetLocalDrmStore(DruvLocalDrmStore* store);
+DruvLocalDrmStore* DruvLocalDrmStoreService();

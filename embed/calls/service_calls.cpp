@@ -9,11 +9,13 @@
 #include "core/url/resource/url_attributes.h"
 #include "core/url/service/url_module.h"
 #include "embed/calls/druv_call_router.h"
+#include "embed/calls/druv_call_services.h"
 #include "embed/druv_instance.h"
 #include "embed/listeners/druv_pending_requests.h"
 
 namespace {
 
+constexpr uint32_t HAND_OFF_CONTENT = 126;
 constexpr uint32_t REPORT_LOW_MEMORY = 138;
 constexpr uint32_t PURGE_URL_CACHE = 176;
 constexpr uint32_t GET_URL_ATTRIBUTE = 206;
@@ -26,6 +28,23 @@ int32_t AnswerMessageBox(DruvCall& call) {
     const int32_t button = call.Int(1) != 0 ? HOST_BUTTON_OK : HOST_BUTTON_CANCEL;
     static_cast<void>(instance->PendingRequests().Answer(call.args[0], button, nullptr));
   }
+  return 0;
+}
+
+DruvLocalDrmStore* g_drm_store = nullptr;
+
+// (file, URL, content type, flag): the file goes to the device's DRM store;
+// storing needs no URL, which is only checked.
+int32_t HandOffContent(DruvCall& call) {
+  const char* file = call.Pointer<const char>(0);
+  const char* url = call.Pointer<const char>(1);
+  const char* type = call.Pointer<const char>(2);
+  if (!g_drm_store) return DRUV_NOT_AVAILABLE;
+  UniString path;
+  UniString address;
+  if (!file || path.SetFromUtf8(file).IsError() || address.SetFromUtf8(url ? url : "").IsError()) return 1;
+  static_cast<void>(g_drm_store->Store(std::u16string_view(path.CStr(), static_cast<size_t>(path.Length())),
+                                       type ? type : "", call.Int(3) != 0));
   return 0;
 }
 
@@ -70,8 +89,13 @@ int32_t ReportLowMemory(DruvCall& call) {
 
 }  // namespace
 
+void DruvSetLocalDrmStore(DruvLocalDrmStore* store) { g_drm_store = store; }
+DruvLocalDrmStore* DruvLocalDrmStoreService() { return g_drm_store; }
+
 int32_t DruvRunServicesCall(DruvCall& call) {
   switch (call.row->type) {
+    case HAND_OFF_CONTENT:
+      return HandOffContent(call);
     case REPORT_LOW_MEMORY:
       return ReportLowMemory(call);
     case PURGE_URL_CACHE:

@@ -10,6 +10,7 @@
 #include "core/url/resource/url_attributes.h"
 #include "core/url/resource/url_resource.h"
 #include "core/url/resource/url_attribute_record.h"
+#include "embed/calls/druv_call_services.h"
 #include "embed/druv_calls_api.h"
 #include "embed/window_control/embedded_window_control.h"
 #include "embed/tests/core_window_fixture.h"
@@ -119,6 +120,39 @@ TEST_F(ServiceCallsTest, AConfirmationIsAnsweredOnceByItsRequestAndStaleOnesAreI
   EXPECT_EQ(DRUV_AnswerMessageBox(&made_up, 1), 0);
   EXPECT_EQ(DRUV_AnswerMessageBox(nullptr, 1), 0);
   EXPECT_EQ(reply.answers.size(), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+class RecordingDrmStore final : public DruvLocalDrmStore {
+ public:
+  bool Store(std::u16string_view file, std::string_view mime_type, bool force) override {
+    files.emplace_back(file);
+    types.emplace_back(mime_type);
+    forced.push_back(force);
+    return true;
+  }
+  std::vector<std::u16string> files;
+  std::vector<std::string> types;
+  std::vector<bool> forced;
+};
+
+TEST_F(ServiceCallsTest, HandingOffAFileStoresItAsDrmContentWithItsTypeAndFlag) {
+  EXPECT_EQ(DRUV_HandOffContent("\\My Documents\\a.dcf", "http://a/", "application/vnd.oma.drm.content", 0), 1);
+  RecordingDrmStore store;
+  DruvSetLocalDrmStore(&store);
+  EXPECT_EQ(DRUV_HandOffContent("\\My Documents\\r\xc3\xa9sum\xc3\xa9.dm", "http://a/", "application/vnd.oma.drm.message", 1), 0);
+  EXPECT_EQ(DRUV_HandOffContent("\\x.dcf", nullptr, nullptr, 0), 0);
+  DruvSetLocalDrmStore(nullptr);
+  ASSERT_EQ(store.files.size(), 2u);
+  EXPECT_EQ(store.files[0], u"\\My Documents\\r\u00e9sum\u00e9.dm");
+  EXPECT_EQ(store.types[0], "application/vnd.oma.drm.message");
+  EXPECT_TRUE(store.forced[0]);
+  EXPECT_EQ(store.files[1], u"\\x.dcf");
+  EXPECT_EQ(store.types[1], "");
+  EXPECT_FALSE(store.forced[1]);
 }
 
 }  // namespace
