@@ -110,8 +110,15 @@ int32_t DocumentView::OnInputAction(InputCommand* action) {
   switch (id) {
     case ACTION_PAN_X:
       return ScrollByX(action->Data()) ? 1 : 0;
-    case ACTION_PAN_Y:
-      return ScrollByY(action->Data()) ? 1 : 0;
+    case ACTION_PAN_Y: {
+      // ScrollByY answers whether this view stayed; the pan is taken when
+      // this view or the window's view moved, so that a drag commits what
+      // it moved and its remainder.
+      DocumentView* window_view = window ? window->GetWindowView() : nullptr;
+      const int32_t before = viewY, window_before = window_view ? window_view->viewY : 0;
+      (void)ScrollByY(action->Data());
+      return viewY != before || (window_view && window_view->viewY != window_before) ? 1 : 0;
+    }
     case ACTION_OPEN_LINK:
     case ACTION_OPEN_LINK_NEW_PAGE:
     case ACTION_OPEN_LINK_NEW_WINDOW:

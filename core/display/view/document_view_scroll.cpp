@@ -85,10 +85,12 @@ void DocumentView::ScrollbarPart::OnScroll(UiControl* widget, int32_t, int32_t n
 void DocumentView::SetGeometry(int32_t x, int32_t y, int32_t width, int32_t height, int32_t dx,
                                int32_t dy, bool relayout, bool reflow_now) {
   SetPositionInParent(x, y, dx, dy);
-  if (width == viewWidth && height == viewHeight) return;
+  if (width != viewWidth || height != viewHeight) {
+    // A bar kept through content that shrank goes with a new size.
+    verticalKept = horizontalKept = 0;
+  }
   viewWidth = width;
   viewHeight = height;
-  verticalKept = horizontalKept = 0;
   Resize(GetVisibleScreenWidth(), GetVisibleScreenHeight(), false, relayout, reflow_now);
 }
 
