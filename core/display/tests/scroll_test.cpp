@@ -8,6 +8,7 @@
 
 #include "core/base/messages/message_queue.h"
 #include "core/base/messages/message_router.h"
+#include "core/base/testing/alloc_failure_sweep.h"
 #include "core/base/time/core_clock.h"
 #include "core/display/tests/view_paint_fixture.h"
 #include "core/widgets/scrollbar/scrollbar_widget.h"
@@ -432,6 +433,52 @@ TEST_F(ScrollTest, TheKeptAreaIsWhatStayedOnScreenThroughTheScrolls) {
   EXPECT_EQ(Text(view_.GetKeptScrollArea()), "0,0,48,48");
   view_.ScrollTo(0, 30, true, false);
   EXPECT_EQ(Text(view_.GetKeptScrollArea()), "0,10,48,38");
+}
+
+TEST_F(ScrollTest, MakingTheBarsAndScrollingHoldThroughEveryAllocationFailure) {
+  // Doubles that record nothing: their own allocations would fail too.
+  class QuietWindow : public ViewWindow {
+   public:
+    void RaiseErrorStatus(Status) override {}
+    int32_t GetWindowType() override { return 0; }
+    void OnUpdatesResumed() override {}
+    bool HasContentOfItsOwn() override { return false; }
+  } window;
+  class QuietManager : public ViewNavigationManager {
+   public:
+    ViewWindow* GetWindow() override { return window; }
+    int32_t GetLoadState() override { return VIEW_LOAD_STATE_SHOWN; }
+    bool IsTopDocument() override { return true; }
+    ViewPageDocument* GetCurrentDocument() override { return nullptr; }
+    ViewWindow* window = nullptr;
+  } manager;
+  manager.window = &window;
+  class QuietNode : public DocumentViewNode {
+   public:
+    bool IsShownInTree() override { return true; }
+    void Invalidate(const PixelRect&) override {}
+    void LockUpdates(bool) override {}
+    void GetContainerPosition(int32_t* x, int32_t* y) override { *x = *y = 0; }
+    bool Scroll(int32_t, int32_t) override { return true; }
+  } node;
+  const uint64_t runs = SweepAllocationFailures([&] {
+    DocumentView view;
+    view.SetNavigationManager(&manager);
+    view.SetUiDefaults(&ui_);
+    view.SetViewNode(&node);
+    view.SetRouter(&router_);
+    const Status made = view.CreateScrollbars();
+    EXPECT_TRUE(made == STATUS_OK || made == STATUS_NO_MEMORY);
+    EXPECT_EQ(view.GetVerticalScrollbar() != nullptr, made == STATUS_OK);
+    view.SetGeometry(0, 0, W, H, 0, 0, false, false);
+    view.SetContentSizeAndScroll(48, 500, 0, 0, 0, false, false);
+    view.ScrollTo(0, 40, true, false);
+    int32_t x = 0, y = 0;
+    view.GetViewPosition(&x, &y);
+    EXPECT_EQ(y, 40);
+    view.SetRouter(nullptr);
+  });
+  EXPECT_GE(runs, 3u);
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 // between frames, pointer drags turned into pans with the fraction of a
 // document unit kept between moves, and page sounds.
 #include <cstdint>
-#include <string>
+#include <cstring>
 
 #include "core/display/sheets/builtin_sheets_module.h"
 #include "core/display/view/document_view.h"
@@ -231,7 +231,7 @@ void DocumentView::OnFocusGained(InputTarget* previous, int32_t) {
   ViewPageDocument* document = navigationManager ? navigationManager->GetCurrentDocument() : nullptr;
   if (document && !InsideTarget(previous, &inputPart)) document->SendFocusEvent();
   if (previous && previous != &inputPart && previous->GetShortcutSectionName() &&
-      std::char_traits<char>::compare(previous->GetShortcutSectionName(), "Browser Widget", 15) == 0) {
+      std::strcmp(previous->GetShortcutSectionName(), GetShortcutSectionName()) == 0) {
     return;
   }
   if (document) {
