@@ -433,6 +433,68 @@ TEST_F(ScrollTest, TheKeptAreaIsWhatStayedOnScreenThroughTheScrolls) {
   EXPECT_EQ(Text(view_.GetKeptScrollArea()), "0,0,48,48");
   view_.ScrollTo(0, 30, true, false);
   EXPECT_EQ(Text(view_.GetKeptScrollArea()), "0,10,48,38");
+  // A paint starts the area again.
+  EXPECT_EQ(view_.Paint(PixelRect{0, 0, W, H}, &painter_), STATUS_OK);
+  view_.ScrollTo(0, 40, true, false);
+  EXPECT_EQ(Text(view_.GetKeptScrollArea()), "0,30,48,48");
+}
+
+TEST_F(ScrollTest, PagedMediaKeepTheirPageThroughAZoom) {
+  document_.media = 0x01;  // print
+  document_.page_count = 3;
+  // The bar that appears resizes the view; the layout after it restores.
+  Content(48, 1000);
+  EXPECT_TRUE(view_.IsScrollRestorePending());
+  view_.RestorePagePosition();
+  view_.ScrollTo(0, 250, true, false);
+  view_.SetScale(200, true);
+  EXPECT_TRUE(view_.IsScrollRestorePending());
+  view_.RestorePagePosition();
+  EXPECT_FALSE(view_.IsScrollRestorePending());
+  int32_t x = 0, y = 0;
+  view_.GetViewPosition(&x, &y);
+  // The third page's top and the restore offset.
+  EXPECT_EQ(y, 201);
+
+  // One page, or media that do not page: nothing is remembered.
+  document_.page_count = 1;
+  EXPECT_EQ(view_.RememberPagePosition(), 1);
+  EXPECT_FALSE(view_.IsScrollRestorePending());
+  document_.page_count = 3;
+  document_.media = 0x02;
+  EXPECT_EQ(view_.RememberPagePosition(), 0x02);
+  EXPECT_FALSE(view_.IsScrollRestorePending());
+}
+
+TEST_F(ScrollTest, APendingPositionWaitsForTheContentToReachIt) {
+  Content(48, 200);
+  view_.SetPendingScroll(0, 300);
+  view_.RestorePagePosition();
+  int32_t x = 0, y = 0;
+  view_.GetViewPosition(&x, &y);
+  EXPECT_EQ(y, 0);
+  // Laid out as far as the position only: there so far, still pending.
+  Content(48, 320);
+  view_.RestorePagePosition();
+  view_.GetViewPosition(&x, &y);
+  EXPECT_EQ(y, 320 - 48);
+  EXPECT_TRUE(view_.IsScrollRestorePending());
+  Content(48, 400);
+  view_.RestorePagePosition();
+  view_.GetViewPosition(&x, &y);
+  EXPECT_EQ(y, 300);
+  EXPECT_FALSE(view_.IsScrollRestorePending());
+
+  view_.SetPendingScroll(0, 0);
+  view_.RestorePagePosition();
+  EXPECT_FALSE(view_.IsScrollRestorePending());
+
+  // Shown again without loading.
+  view_.SetPendingScroll(0, 120);
+  view_.ApplyPendingScroll();
+  view_.GetViewPosition(&x, &y);
+  EXPECT_EQ(y, 120);
+  EXPECT_FALSE(view_.IsScrollRestorePending());
 }
 
 TEST_F(ScrollTest, MakingTheBarsAndScrollingHoldThroughEveryAllocationFailure) {

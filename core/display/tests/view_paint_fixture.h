@@ -268,6 +268,14 @@ class ScriptedDocument : public ViewPageDocument {
   }
   void BecomeActiveFrame() override { events.push_back("active frame"); }
   const uni_char* GetUrlText() override { return u"http://example.org/"; }
+  int32_t GetMediaType() override { return media; }
+  int32_t GetPageCount() override { return page_count; }
+  // Pages of page_height units from 0.
+  int32_t PageAt(int32_t y) override { return y < 0 ? 0 : y / page_height + 1; }
+  bool GetPageTop(int32_t number, int32_t* top) override {
+    *top = (number - 1) * page_height;
+    return true;
+  }
   bool HasStoredLogin() override { return stored_login; }
   bool ActivateHighlightedField(int32_t mode, Status* status) override {
     *status = STATUS_OK;
@@ -276,6 +284,9 @@ class ScriptedDocument : public ViewPageDocument {
     return true;
   }
   int32_t overflow = 0;
+  int32_t media = 0;
+  int32_t page_count = 1;
+  int32_t page_height = 100;
   bool right_to_left = false;
   bool fixed_content = false;
   bool frameset = false;

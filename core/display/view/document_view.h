@@ -569,7 +569,18 @@ class DocumentView : public MessageListener, public BoxPaintView, public Backgro
   void ZoomAroundRect(const PixelRect& rect, int32_t percent);
   void RecomputeLayoutSizeScaled();
 
-  // Paged media.
+  // Paged media: the page shown is kept across a relayout. The remembered
+  // page answers the media type, or 1 for a single page.
+  int32_t RememberPagePosition();
+  void RestorePagePosition();
+  // A document shown again without loading goes back to where it was.
+  void ApplyPendingScroll();
+  void SetPendingScroll(int32_t x, int32_t y) {
+    pendingScrollX = x;
+    pendingScrollY = y;
+    pendingScroll = 1;
+  }
+  bool IsScrollRestorePending() const { return pendingScroll != 0; }
   void SetPageRestoreOffset(int32_t offset) { pageRestoreOffset = offset; }
   int32_t GetPageRestoreOffset() const { return pageRestoreOffset; }
 
@@ -826,5 +837,8 @@ class DocumentView : public MessageListener, public BoxPaintView, public Backgro
   int32_t nodeHeight = 0;
   int32_t nodeX = 0;
   int32_t pointerRecheckPending = 0;
+  int32_t pendingScrollX = 0;
+  int32_t pendingScrollY = 0;
+  int32_t pendingScroll = 0;
   Own<ViewSoundPlayer> soundPlayer;
 };

@@ -109,6 +109,8 @@ Status DocumentView::Paint(const PixelRect& rect, PortPainter* paint_painter) {
     fill_background();
     RecordOutOfMemory();
   }
+  // The next scroll keeps what this paint showed.
+  keptScrollAreaSet = 0;
   painter = nullptr;
   return STATUS_OK;
 }

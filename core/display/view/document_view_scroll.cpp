@@ -22,6 +22,8 @@ namespace {
 constexpr int32_t ACTION_GO_TO_END = 60;
 constexpr int32_t SCROLL_LINE_STEP = 30;
 constexpr int32_t SCROLL_PAGE_OVERLAP = 20;
+// Print, projection and tv keep their page across a relayout.
+constexpr int32_t PAGED_MEDIA = 0x25;
 
 }  // namespace
 
@@ -163,6 +165,7 @@ void DocumentView::Resize(int32_t visible_width, int32_t visible_height, bool fr
   const bool size_changed = w != visible_width || h != visible_height;
   const bool side_changed = left != (scrollbarsOnLeft != 0);
   if (size_changed || side_changed) {
+    (void)RememberPagePosition();
     LayoutScrollbars();
     if (side_changed) {
       scrollbarsOnLeft = left ? 1 : 0;
@@ -528,6 +531,7 @@ void DocumentView::SetScale(int32_t percent, bool relayout) {
   pageRestoreOffset = 1;
   (void)SetScalePercent(percent);
   fontSpec.changed = 1;
+  (void)RememberPagePosition();
   verticalKept = horizontalKept = 0;
   if (relayout && navigationManager) {
     if (IsUnscaledTextMode()) {
@@ -557,4 +561,56 @@ void DocumentView::RecomputeLayoutSizeScaled() {
     viewHeight = ScaleToScreen(layoutHeight);
   }
   Resize(viewWidth, viewHeight, true, true, false);
+}
+
+// ---- Paged media.
+
+int32_t DocumentView::RememberPagePosition() {
+  ViewPageDocument* document = navigationManager ? navigationManager->GetCurrentDocument() : nullptr;
+  if (!document) return 0;
+  const int32_t media = document->GetMediaType();
+  if (pendingScroll || (media & PAGED_MEDIA) == 0) return media;
+  if (document->GetPageCount() <= 1) return 1;
+  const int32_t page = document->PageAt(ClampToInt32(int64_t{viewY} + pageRestoreOffset));
+  if (page <= 0) return media;
+  pendingScrollX = 0;
+  pendingScrollY = -page;
+  pendingScroll = 1;
+  return media;
+}
+
+void DocumentView::RestorePagePosition() {
+  if (!pendingScroll) return;
+  ViewPageDocument* document = navigationManager ? navigationManager->GetCurrentDocument() : nullptr;
+  if (pendingScrollY < 0) {
+    pendingScroll = 0;
+    if (!document) return;
+    int32_t page = -int64_t{pendingScrollY} > document->GetPageCount()
+                       ? document->GetPageCount()
+                       : -pendingScrollY;
+    int32_t top = 0;
+    if (page > 0 && document->GetPageTop(page, &top)) {
+      ScrollTo(0, ClampToInt32(int64_t{top} + pageRestoreOffset), true, false);
+    }
+    return;
+  }
+  if (pendingScrollX == 0 && pendingScrollY == 0) {
+    pendingScroll = 0;
+    return;
+  }
+  const int64_t visible = ScaleToDoc(GetVisibleScreenHeight());
+  if (contentHeight >= pendingScrollY + visible) {
+    pendingScroll = 0;
+    ScrollTo(pendingScrollX, pendingScrollY, true, false);
+  } else if (contentHeight >= pendingScrollY) {
+    // Not all of it is laid out yet: this far now, the rest later.
+    ScrollTo(pendingScrollX, pendingScrollY, true, false);
+  }
+}
+
+void DocumentView::ApplyPendingScroll() {
+  if (!pendingScroll || (pendingScrollX == 0 && pendingScrollY == 0)) return;
+  if (contentWidth <= 0 && contentHeight <= 0) return;
+  pendingScroll = 0;
+  ScrollTo(pendingScrollX, pendingScrollY, true, false);
 }

@@ -79,6 +79,13 @@ class ViewPageDocument : public FontDocument {
   virtual void ClearPressedElement() {}
   // The page's address, or null.
   virtual const uni_char* GetUrlText() { return nullptr; }
+  // Paged media: the media type's bits (0x01 print, 0x04 projection, 0x20
+  // tv), the page count, the number (from 1) of the page at a document y
+  // (0 for none) and a page's top.
+  virtual int32_t GetMediaType() { return 0; }
+  virtual int32_t GetPageCount() { return 1; }
+  virtual int32_t PageAt(int32_t /*y*/) { return 0; }
+  virtual bool GetPageTop(int32_t /*number*/, int32_t* /*top*/) { return false; }
   // The password manager holds something for this page.
   virtual bool HasStoredLogin() { return false; }
   // The highlighted element is a text-like field or a select: it is
