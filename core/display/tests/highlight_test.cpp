@@ -4,13 +4,17 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "core/display/tests/view_paint_fixture.h"
 #include "core/widgets/skin/skin_canvas.h"
+#include "core/widgets/skin/skin_image_decoder.h"
 #include "core/widgets/skin/skin_part.h"
+#include "core/widgets/skin/skin_registry.h"
+#include "core/widgets/skin/skin_storage.h"
 
 namespace {
 
@@ -248,6 +252,48 @@ TEST_F(HighlightTest, TheActiveFrameBorderIsDrawnOnlyForAFrameDuringAPaint) {
   view_.ClearPainter();
   view_.DrawActiveFrameBorder();
   EXPECT_EQ(painter_.frames.size(), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+const char* const HIGHLIGHT_INI = R"(
+[Active Element Inside]
+Color = #ff0000
+Padding Left = 1
+Padding Top = 1
+Padding Right = 1
+Padding Bottom = 1
+[Active Element Outside]
+Color = #00ff00
+Padding Left = 2
+Padding Top = 2
+Padding Right = 2
+Padding Bottom = 2
+)";
+
+// The same highlight through the skins the program loads.
+TEST_F(HighlightTest, TheLoadedSkinsElementsDrawTheHighlight) {
+  Own<MemorySkinStorage> storage = MakeOwn<MemorySkinStorage>();
+  ASSERT_EQ(storage->AddFile("skin.ini", HIGHLIGHT_INI, int32_t(std::strlen(HIGHLIGHT_INI))),
+            STATUS_OK);
+  PngSkinImageDecoder decoder;
+  SkinRegistry registry(&decoder, &ui_);
+  ASSERT_EQ(registry.Load(SkinPreferences(), std::move(storage), nullptr), STATUS_OK);
+  SkinRegistryViewSkin skin(&registry);
+  ASSERT_NE(skin.FindElement("Active Element Inside"), nullptr);
+  EXPECT_EQ(skin.FindElement("Active Element Inside Image"), nullptr);
+  view_.SetSkin(&skin);
+
+  view_.DrawActiveHighlight(10, 40, 20, 20, false);
+  EXPECT_EQ(At(6, 36), Word(INSIDE_COLOR));
+  EXPECT_EQ(At(33, 45), Word(INSIDE_COLOR));
+  EXPECT_EQ(At(10, 46), Word(OUTSIDE_COLOR));
+  EXPECT_EQ(At(5, 40), 0u);
+  EXPECT_EQ(At(34, 40), 0u);
+  EXPECT_EQ(At(10, 35), 0u);
+  EXPECT_EQ(painter_.clip_depth, 0);
 }
 
 }  // namespace
