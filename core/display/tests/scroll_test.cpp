@@ -329,6 +329,10 @@ TEST_F(ScrollTest, ScrollByPointLeavesWhatCouldNotBeConsumed) {
   delta = ViewPoint{0, -10};
   EXPECT_TRUE(view_.ScrollByPoint(&delta));
   EXPECT_EQ(delta.y, 0);
+  // A rest past 16 bits keeps its size and sign.
+  delta = ViewPoint{0, 100000};
+  EXPECT_FALSE(view_.ScrollByPoint(&delta));
+  EXPECT_EQ(delta.y, 100000 - 10);
 }
 
 TEST_F(ScrollTest, ALogWindowAtItsBottomStaysThere) {

@@ -501,7 +501,6 @@ class DocumentView : public MessageListener, public BoxPaintView, public Backgro
   void LayoutScrollbars();
   void UpdateScrollbars(bool force);
   void InvalidateScrollbars();
-  bool IsUnscaledTextMode() const;
   bool IsUnscaledTopFrame() const;
   void GetPointerPosition(ViewPoint* out);
   void MoveViewPosition(int32_t dx, int32_t dy);

@@ -112,13 +112,8 @@ void DocumentView::GetVisibleDocRect(PixelRect* out) {
                    ScaleToDoc(GetVisibleScreenHeight())};
 }
 
-bool DocumentView::IsUnscaledTextMode() const {
-  ViewWindow* window = GetWindow();
-  return window && window->IsZoomWithoutReflow();
-}
-
 bool DocumentView::IsUnscaledTopFrame() const {
-  return navigationManager && navigationManager->GetFrameId() < 0 && IsUnscaledTextMode();
+  return navigationManager && navigationManager->GetFrameId() < 0 && IsUnscaledText();
 }
 
 void DocumentView::UpdateLayoutSize() {
@@ -492,9 +487,9 @@ bool DocumentView::ScrollByPoint(ViewPoint* delta) {
   const int32_t before_x = viewX, before_y = viewY;
   ScrollTo(ClampToInt32(int64_t{viewX} + delta->x), ClampToInt32(int64_t{viewY} + delta->y), true,
            false);
+  // Kept whole: cut to 16 bits a long drag's rest would change sign.
   const auto left_over = [](int64_t requested, int64_t moved) {
-    const int64_t rest = requested - moved;
-    return static_cast<int32_t>(static_cast<int16_t>(rest));
+    return ClampToInt32(requested - moved);
   };
   delta->x = left_over(delta->x, int64_t{viewX} - before_x);
   delta->y = left_over(delta->y, int64_t{viewY} - before_y);
@@ -534,7 +529,7 @@ void DocumentView::SetScale(int32_t percent, bool relayout) {
   (void)RememberPagePosition();
   verticalKept = horizontalKept = 0;
   if (relayout && navigationManager) {
-    if (IsUnscaledTextMode()) {
+    if (IsUnscaledText()) {
       RecomputeLayoutSizeScaled();
       navigationManager->SetDocumentViewSize(layoutWidth, layoutHeight, false);
     } else {
