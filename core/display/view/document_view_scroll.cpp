@@ -263,7 +263,7 @@ void DocumentView::UpdateScrollbars(bool force) {
   const int32_t f = ScaleToDoc(GetVisibleScreenWidth()), g = ScaleToDoc(GetVisibleScreenHeight());
   verticalBar->SetRange(0, ClampToInt32(int64_t{contentHeight} - g), g);
   verticalBar->SetSteps(SCROLL_LINE_STEP, g - SCROLL_PAGE_OVERLAP);
-  horizontalBar->SetRange(-leftOverflow, ClampToInt32(int64_t{contentWidth} - f), f);
+  horizontalBar->SetRange(ClampToInt32(-int64_t{leftOverflow}), ClampToInt32(int64_t{contentWidth} - f), f);
   horizontalBar->SetSteps(SCROLL_LINE_STEP, f - SCROLL_PAGE_OVERLAP);
 
   LayoutScrollbars();
@@ -324,7 +324,7 @@ void DocumentView::SetContentSize(int32_t width, int32_t height, int32_t left_ov
   if (verticalBar) {
     const int32_t g = ScaleToDoc(GetVisibleScreenHeight()), f = ScaleToDoc(GetVisibleScreenWidth());
     verticalBar->SetRange(0, ClampToInt32(int64_t{height} - g), g);
-    horizontalBar->SetRange(-left_overflow, ClampToInt32(int64_t{width} - f), f);
+    horizontalBar->SetRange(ClampToInt32(-int64_t{left_overflow}), ClampToInt32(int64_t{width} - f), f);
   }
   if (changed) {
     if (ViewWindow* window = GetWindow()) window->OnContentSizeChanged(width, height);
