@@ -501,6 +501,20 @@ TEST_F(ScrollTest, APendingPositionWaitsForTheContentToReachIt) {
   EXPECT_FALSE(view_.IsScrollRestorePending());
 }
 
+TEST_F(ScrollTest, TheWindowsViewShowsWhatThePlatformViewShows) {
+  Content(48, 500);
+  view_.SetViewPosition(0, 20);
+  PixelRect visible;
+  view_.GetVisibleDocRect(&visible);
+  EXPECT_EQ(Text(visible), "0,20,48,48");
+  window_.platform_visible = PixelRect{5, 25, 30, 20};
+  view_.GetVisibleDocRect(&visible);
+  EXPECT_EQ(Text(visible), "0,20,48,48");
+  window_.window_view = &view_;
+  view_.GetVisibleDocRect(&visible);
+  EXPECT_EQ(Text(visible), "5,25,30,20");
+}
+
 TEST_F(ScrollTest, MakingTheBarsAndScrollingHoldThroughEveryAllocationFailure) {
   // Doubles that record nothing: their own allocations would fail too.
   class QuietWindow : public ViewWindow {

@@ -126,6 +126,12 @@ class RecordingWindow : public ViewWindow {
   ViewSpatialNavigator* GetSpatialNavigator() override { return navigator; }
   DocumentView* GetWindowView() override { return window_view; }
   void RefreshScrollState() override { ++refreshes; }
+  bool GetPlatformVisibleRect(PixelRect* out) override {
+    if (platform_visible.IsEmpty()) return false;
+    *out = platform_visible;
+    return true;
+  }
+  PixelRect platform_visible;
   void OnContentSizeChanged(int32_t width, int32_t height) override {
     content_sizes.push_back({width, height});
   }

@@ -108,6 +108,7 @@ void DocumentView::SetPositionInParent(int32_t x, int32_t y, int32_t dx, int32_t
 }
 
 void DocumentView::GetVisibleDocRect(PixelRect* out) {
+  if (IsWindowTopView() && GetWindow()->GetPlatformVisibleRect(out)) return;
   *out = PixelRect{viewX, viewY, ScaleToDoc(GetVisibleScreenWidth()),
                    ScaleToDoc(GetVisibleScreenHeight())};
 }
@@ -360,7 +361,7 @@ void DocumentView::ScrollTo(int32_t x, int32_t y, bool a, bool b) {
   ScrollToNow(x, y, a, b);
 }
 
-void DocumentView::ScrollToNow(int32_t x, int32_t y, bool a, bool force) {
+void DocumentView::ScrollToNow(int32_t x, int32_t y, bool a, bool) {
   if ((x == viewX && y == viewY) || scrollingNow) return;
   scrollingNow = 1;
   PixelRect visible;
@@ -384,7 +385,7 @@ void DocumentView::ScrollToNow(int32_t x, int32_t y, bool a, bool force) {
   scrollingNow = 0;
 
   ViewWindow* window = GetWindow();
-  if ((dx == 0 && dy == 0) && !force) {
+  if (dx == 0 && dy == 0) {
     // Less than a pixel: the page did not move on the screen.
     if (window) window->RefreshScrollState();
     return;
@@ -394,7 +395,7 @@ void DocumentView::ScrollToNow(int32_t x, int32_t y, bool a, bool force) {
       document->GetViewFrameMode() != 2) {
     return;
   }
-  if (viewNode && (contentWidth > 0 || contentHeight > 0) && (dx != 0 || dy != 0)) {
+  if (viewNode && (contentWidth > 0 || contentHeight > 0)) {
     UpdateViewOrigin();
     InvalidateActiveFrameEdges(dx > 0, dy > 0, dx < 0, dy < 0);
     ScrollPixels(dx, dy);

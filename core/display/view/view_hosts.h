@@ -178,6 +178,9 @@ class ViewWindow {
   // scroll to (x, y).
   virtual bool OfferScroll(int32_t /*x*/, int32_t /*y*/) { return false; }
   virtual void RefreshScrollState() {}
+  // The document area the platform view shows when the host pans or zooms
+  // its bitmap itself; false when it does not.
+  virtual bool GetPlatformVisibleRect(PixelRect* /*out*/) { return false; }
   // The window control's listener hears the new content size.
   virtual void OnContentSizeChanged(int32_t /*width*/, int32_t /*height*/) {}
   // Whether the view's bottom-right corner is the platform window's.
