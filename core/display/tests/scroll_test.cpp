@@ -515,6 +515,52 @@ TEST_F(ScrollTest, TheWindowsViewShowsWhatThePlatformViewShows) {
   EXPECT_EQ(Text(visible), "5,25,30,20");
 }
 
+TEST_F(ScrollTest, WhetherPixelsMayBeCopiedIsCheckedOnlyWhenMarked) {
+  Content(48, 500);
+  view_.ScrollTo(0, 10, true, false);
+  view_.ScrollTo(0, 20, true, false);
+  EXPECT_EQ(node_.no_copy_marks, (std::vector<bool>{false}));
+  EXPECT_FALSE(view_.IsScrollCopyRefused());
+
+  // A reflow of the parent marks its inline frames.
+  FixedNavigationManager parent;
+  parent.inline_views = {&view_};
+  DocumentView parent_view;
+  parent_view.SetNavigationManager(&parent);
+  parent_view.MarkFramesForScrollCopyCheck();
+  manager_.frame_visibility_unknown = true;
+  view_.ScrollTo(0, 30, true, false);
+  EXPECT_EQ(node_.no_copy_marks, (std::vector<bool>{false, true}));
+  EXPECT_TRUE(view_.IsScrollCopyRefused());
+
+  manager_.frame_visibility_unknown = false;
+  node_.container_no_copy = true;
+  view_.MarkForScrollCopyCheck();
+  view_.ScrollRectContent(PixelRect{0, 0, 10, 10}, 0, 2);
+  EXPECT_EQ(node_.no_copy_marks, (std::vector<bool>{false, true, true}));
+}
+
+TEST_F(ScrollTest, WidgetsPaintIntoAnotherViewWithItsPainterAndLeaveItsState) {
+  DocumentView target;
+  target.SetPainter(&painter_);
+  target.SetOriginOffset(7, 9);
+  target.SetColorRgb(1, 2, 3);
+  target.SetTranslation(4, 5);
+  view_.SetOriginOffset(1, 1);
+  view_.PaintWidgetsInto(PixelRect{0, 0, 10, 10}, &target);
+  ASSERT_EQ(node_.tree_paints.size(), 1u);
+  EXPECT_EQ(node_.tree_paints[0].painter, &painter_);
+  EXPECT_EQ(node_.tree_paints[0].x, 7);
+  EXPECT_EQ(node_.tree_paints[0].y, 9);
+  EXPECT_EQ(target.GetColor(), 0x00030201u);
+  EXPECT_EQ(target.GetTranslationX(), 4);
+  EXPECT_TRUE(target.GetFontSpec().changed);
+  // Without a painting target nothing is painted.
+  target.ClearPainter();
+  view_.PaintWidgetsInto(PixelRect{0, 0, 10, 10}, &target);
+  EXPECT_EQ(node_.tree_paints.size(), 1u);
+}
+
 TEST_F(ScrollTest, MakingTheBarsAndScrollingHoldThroughEveryAllocationFailure) {
   // Doubles that record nothing: their own allocations would fail too.
   class QuietWindow : public ViewWindow {

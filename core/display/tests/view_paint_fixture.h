@@ -175,6 +175,11 @@ class FixedNavigationManager : public ViewNavigationManager {
   void SetDocumentViewSize(int32_t width, int32_t height, bool relayout) override {
     view_sizes.push_back({width, height, relayout});
   }
+  bool IsFrameVisibilityUnknown() override { return frame_visibility_unknown; }
+  int32_t GetInlineFrameViewCount() override { return int32_t(inline_views.size()); }
+  DocumentView* GetInlineFrameView(int32_t index) override { return inline_views[size_t(index)]; }
+  bool frame_visibility_unknown = false;
+  std::vector<DocumentView*> inline_views;
   struct ViewSize {
     int32_t width, height;
     bool relayout;
@@ -214,6 +219,18 @@ class RecordingViewNode : public DocumentViewNode {
   void SetPosition(int32_t x, int32_t y) override { positions.push_back({x, y}); }
   void SetSize(int32_t width, int32_t height) override { sizes.push_back({width, height}); }
   void RedeliverPointer() override { ++redeliveries; }
+  bool ContainerPaintsWithoutCopy() override { return container_no_copy; }
+  void SetNoScrollCopy(bool on) override { no_copy_marks.push_back(on); }
+  void PaintTree(PortPainter* painter, int32_t x, int32_t y) override {
+    tree_paints.push_back({painter, x, y});
+  }
+  struct TreePaint {
+    PortPainter* painter;
+    int32_t x, y;
+  };
+  bool container_no_copy = false;
+  std::vector<bool> no_copy_marks;
+  std::vector<TreePaint> tree_paints;
   bool shown = true;
   bool copies = true;
   int32_t locks = 0;

@@ -562,6 +562,15 @@ class DocumentView : public MessageListener, public BoxPaintView, public Backgro
     partialBlitRect = rect;
   }
   void SetShown(bool shown) { shownFlag = shown ? 1 : 0; }
+  // Whether a scroll may copy this view's pixels, checked again after a
+  // reflow marked it.
+  void UpdateScrollCopyFlag();
+  void MarkFramesForScrollCopyCheck();
+  void MarkForScrollCopyCheck() { needsVisibilityUpdate = 1; }
+  bool IsScrollCopyRefused() const { return noScrollCopy != 0; }
+  // Paints this view's widgets and embedded views while another view
+  // paints (a rectangle of that view's painter pixels).
+  void PaintWidgetsInto(const PixelRect& rect, DocumentView* target);
 
   // Zoom.
   virtual void SetScale(int32_t percent, bool relayout);
@@ -839,5 +848,7 @@ class DocumentView : public MessageListener, public BoxPaintView, public Backgro
   int32_t pendingScrollX = 0;
   int32_t pendingScrollY = 0;
   int32_t pendingScroll = 0;
+  int32_t needsVisibilityUpdate = 1;
+  int32_t noScrollCopy = 0;
   Own<ViewSoundPlayer> soundPlayer;
 };

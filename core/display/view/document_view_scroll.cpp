@@ -427,12 +427,14 @@ void DocumentView::ScrollPixels(int32_t dx, int32_t dy) {
     viewNode->LockUpdates(false);
     if (partialBlit) {
       if (!painter) viewNode->UpdateNow();
+      UpdateScrollCopyFlag();
       (void)viewNode->ScrollRect(partialBlitRect, dx, dy);
     }
     if (document) document->ClearFixedContentFlags();
     partialBlit = 0;
     return;
   }
+  UpdateScrollCopyFlag();
   if (!viewNode->Scroll(dx, dy)) viewNode->Invalidate(PixelRect{0, 0, viewWidth, viewHeight});
 }
 
@@ -507,6 +509,7 @@ void DocumentView::ScrollRectContent(const PixelRect& rect, int32_t dx, int32_t 
     viewNode->Invalidate(screen);
     return;
   }
+  UpdateScrollCopyFlag();
   if (!viewNode->ScrollRect(rect, dx, dy)) viewNode->Invalidate(rect);
 }
 
@@ -609,4 +612,39 @@ void DocumentView::ApplyPendingScroll() {
   if (contentWidth <= 0 && contentHeight <= 0) return;
   pendingScroll = 0;
   ScrollTo(pendingScrollX, pendingScrollY, true, false);
+}
+
+// ---- Copying pixels and painting into another view.
+
+void DocumentView::UpdateScrollCopyFlag() {
+  if (!needsVisibilityUpdate || !navigationManager || !viewNode) return;
+  noScrollCopy =
+      viewNode->ContainerPaintsWithoutCopy() || navigationManager->IsFrameVisibilityUnknown() ? 1 : 0;
+  needsVisibilityUpdate = 0;
+  viewNode->SetNoScrollCopy(noScrollCopy != 0);
+}
+
+void DocumentView::MarkFramesForScrollCopyCheck() {
+  if (!navigationManager) return;
+  const int32_t count = navigationManager->GetInlineFrameViewCount();
+  for (int32_t i = 0; i < count; ++i) {
+    if (DocumentView* frame = navigationManager->GetInlineFrameView(i)) {
+      frame->MarkForScrollCopyCheck();
+    }
+  }
+}
+
+void DocumentView::PaintWidgetsInto(const PixelRect& rect, DocumentView* target) {
+  if (!viewNode || !target || !target->painter) return;
+  (void)rect;
+  const int32_t saved_x = originOffsetX, saved_y = originOffsetY;
+  SetOriginOffset(ClampToInt32(int64_t{originOffsetX} + target->originOffsetX),
+                  ClampToInt32(int64_t{originOffsetY} + target->originOffsetY));
+  ViewPaintState state;
+  target->SavePaintState(&state);
+  viewNode->PaintTree(target->painter, target->originOffsetX, target->originOffsetY);
+  target->RestorePaintState(state);
+  target->fontSpec.changed = 1;
+  target->RestorePainterColor();
+  SetOriginOffset(saved_x, saved_y);
 }

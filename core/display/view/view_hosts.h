@@ -22,6 +22,7 @@ inline constexpr int32_t VIEW_LOAD_STATE_SHOWN = 6;
 
 class DocumentView;
 class InputCommand;
+class PortPainter;
 
 // The effective overflow keywords of a root element that override the
 // view's scrolling mode.
@@ -217,6 +218,13 @@ class ViewNavigationManager {
   virtual int32_t GetFrameId() { return -1; }
   // The layout viewport size, document units.
   virtual void SetDocumentViewSize(int32_t /*width*/, int32_t /*height*/, bool /*relayout*/) {}
+  // A frame whose element's visible rectangle the parent's document cannot
+  // give (inside a parent without a frame set root): its pixels cannot be
+  // copied when it scrolls.
+  virtual bool IsFrameVisibilityUnknown() { return false; }
+  // The views of the current document's inline frames.
+  virtual int32_t GetInlineFrameViewCount() { return 0; }
+  virtual DocumentView* GetInlineFrameView(int32_t /*index*/) { return nullptr; }
 };
 
 // The frame's node in the view tree, in screen pixels of the view.
@@ -252,6 +260,14 @@ class DocumentViewNode {
   // Gives the container's pointer position to the view tree again, so
   // that hover follows content that scrolled under a still pointer.
   virtual void RedeliverPointer() {}
+  // The container view holding the node paints without copying pixels.
+  virtual bool ContainerPaintsWithoutCopy() { return false; }
+  // Marks the node, and the host node above it, to repaint instead of
+  // copying pixels when they scroll.
+  virtual void SetNoScrollCopy(bool /*on*/) {}
+  // Paints the view tree under the frame's host node with a painter whose
+  // origin is (x, y).
+  virtual void PaintTree(PortPainter* /*painter*/, int32_t /*x*/, int32_t /*y*/) {}
 };
 
 // The display preferences the view reads, in milliseconds.
