@@ -7,6 +7,7 @@
 #include "core/display/view/view_clamp.h"
 #include "core/display/view/view_hosts.h"
 #include "core/graphics/raster/port_painter.h"
+#include "core/widgets/base/widget_prefs.h"
 #include "core/widgets/skin/painter_skin_canvas.h"
 #include "core/widgets/skin/skin_part.h"
 #include "core/widgets/skin/skin_registry.h"
@@ -147,7 +148,10 @@ void DocumentView::InvalidateActiveHighlight(int32_t x, int32_t y, int32_t width
 
 bool DocumentView::FramesShowActiveHere() {
   ViewPageDocument* document = navigationManager ? navigationManager->GetCurrentDocument() : nullptr;
-  return document && settings && settings->FramesShowActive() && document->IsActiveFrameOfTop();
+  if (!document) return false;
+  const bool on = settings ? settings->FramesShowActive()
+                           : ReadDisplayPref(DISPLAY_PREF_FRAMES_SHOW_ACTIVE, 0) != 0;
+  return on && document->IsActiveFrameOfTop();
 }
 
 void DocumentView::InvalidateActiveFrameEdges(bool left, bool top, bool right, bool bottom) {
