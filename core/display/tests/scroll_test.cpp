@@ -409,6 +409,20 @@ TEST_F(ScrollTest, AZoomForgetsKeptBarsAndRepaintsTheWholeView) {
   EXPECT_EQ(view_.GetPageRestoreOffset(), 1);
 }
 
+TEST_F(ScrollTest, AZoomWithoutReflowKeepsTheTopFramesLayoutSize) {
+  window_.zoom_without_reflow = true;
+  view_.SetScale(200, true);
+  ASSERT_FALSE(manager_.view_sizes.empty());
+  EXPECT_EQ(manager_.view_sizes.back().width, W);
+  EXPECT_EQ(manager_.view_sizes.back().height, H);
+  EXPECT_FALSE(manager_.view_sizes.back().relayout);
+  // A frame's layout size follows the zoom.
+  manager_.frame_id = 0;
+  view_.SetScale(100, true);
+  view_.SetScale(200, true);
+  EXPECT_EQ(view_.GetViewWidth(), 2 * W);
+}
+
 TEST_F(ScrollTest, ZoomingAroundARectangleCentresIt) {
   Content(1000, 1000);
   view_.ZoomAroundRect(PixelRect{16, 16, 32, 16}, 5000);

@@ -119,6 +119,8 @@ class RecordingWindow : public ViewWindow {
   void OnUpdatesResumed() override { ++resumed; }
   bool HasContentOfItsOwn() override { return own_content; }
   bool IsHighlightShown() override { return highlight; }
+  bool IsZoomWithoutReflow() override { return zoom_without_reflow; }
+  bool zoom_without_reflow = false;
   int32_t GetZoomPercent() override { return zoom; }
   void ApplyZoom(int32_t percent) override { zooms.push_back(percent); }
   int32_t GetControlLayoutMode() override { return layout_mode; }
