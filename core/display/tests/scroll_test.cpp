@@ -575,6 +575,16 @@ TEST_F(ScrollTest, WidgetsPaintIntoAnotherViewWithItsPainterAndLeaveItsState) {
   EXPECT_EQ(node_.tree_paints.size(), 1u);
 }
 
+TEST_F(ScrollTest, ThePagesBarColoursApplyWhereThePreferenceAllowsThem) {
+  document_.has_scrollbar_colors = true;
+  Content(200, 200);
+  EXPECT_FALSE(view_.GetVerticalScrollbar()->GetColors().any_set);
+  settings_.scrollbar_colors = true;
+  view_.LayoutScrollbars();
+  EXPECT_TRUE(view_.GetVerticalScrollbar()->GetColors().any_set);
+  EXPECT_EQ(view_.GetHorizontalScrollbar()->GetColors().colors[0], 0x112233);
+}
+
 TEST_F(ScrollTest, MakingTheBarsAndScrollingHoldThroughEveryAllocationFailure) {
   // Doubles that record nothing: their own allocations would fail too.
   class QuietWindow : public ViewWindow {

@@ -18,6 +18,7 @@
 #include "core/graphics/testing/test_pixel_routines.h"
 #include "core/port/port_ui_defaults.h"
 #include "core/prefs/input/input_command.h"
+#include "core/widgets/scrollbar/scrollbar_widget.h"
 
 // Forwards to the software painter and counts what the view asked.
 class CountingPainter : public PortPainter {
@@ -253,6 +254,8 @@ class FixedSettings : public ViewSettings {
   bool IsLeftHandedUi() override { return left_handed; }
   bool RtlFlipsUi() override { return rtl_flips; }
   bool FramesShowActive() override { return frames_show_active; }
+  bool ScrollbarColorsEnabled(const uni_char*) override { return scrollbar_colors; }
+  bool scrollbar_colors = false;
   int32_t update_delay = 2000;
   int32_t first_delay = 2000;
   bool left_handed = false;
@@ -302,6 +305,13 @@ class ScriptedDocument : public ViewPageDocument {
     return true;
   }
   bool HasStoredLogin() override { return stored_login; }
+  bool GetScrollbarColors(WidgetColors* out) override {
+    if (!has_scrollbar_colors) return false;
+    out->colors[0] = 0x112233;
+    out->any_set = true;
+    return true;
+  }
+  bool has_scrollbar_colors = false;
   bool ActivateHighlightedField(int32_t mode, Status* status) override {
     *status = STATUS_OK;
     if (!highlighted_field) return false;

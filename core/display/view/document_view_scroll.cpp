@@ -32,6 +32,10 @@ ViewScrollListener::~ViewScrollListener() = default;
 
 bool ViewSettings::IsLeftHandedUi() { return ReadDisplayPref(DISPLAY_PREF_LEFT_HANDED_UI, 0) != 0; }
 bool ViewSettings::RtlFlipsUi() { return ReadDisplayPref(DISPLAY_PREF_RTL_FLIPS_UI, 1) != 0; }
+bool ViewSettings::ScrollbarColorsEnabled(const uni_char* host) {
+  return ReadDisplayPref(DISPLAY_PREF_SCROLLBAR_COLORS, 0, host) != 0;
+}
+
 bool ViewSettings::FramesShowActive() {
   return ReadDisplayPref(DISPLAY_PREF_FRAMES_SHOW_ACTIVE, 0) != 0;
 }
@@ -200,6 +204,16 @@ void DocumentView::Resize(int32_t visible_width, int32_t visible_height, bool fr
 
 void DocumentView::LayoutScrollbars() {
   if (!verticalBar || !navigationManager) return;
+  if (ViewPageDocument* document = navigationManager->GetCurrentDocument()) {
+    const uni_char* host = document->GetHostName();
+    const bool enabled = settings ? settings->ScrollbarColorsEnabled(host)
+                                  : ReadDisplayPref(DISPLAY_PREF_SCROLLBAR_COLORS, 0, host) != 0;
+    WidgetColors colors;
+    if (enabled && document->GetScrollbarColors(&colors)) {
+      verticalBar->SetColors(colors);
+      horizontalBar->SetColors(colors);
+    }
+  }
   const int32_t t = GetScrollbarThickness(), th = GetHorizontalScrollbarThickness();
   const bool left = scrollbarsOnLeft != 0;
   const int32_t x = left ? 0 : ClampToInt32(int64_t{viewWidth} - t);

@@ -23,6 +23,7 @@ inline constexpr int32_t VIEW_LOAD_STATE_SHOWN = 6;
 class DocumentView;
 class InputCommand;
 class PortPainter;
+struct WidgetColors;
 
 // The effective overflow keywords of a root element that override the
 // view's scrolling mode.
@@ -87,6 +88,10 @@ class ViewPageDocument : public FontDocument {
   virtual int32_t GetPageCount() { return 1; }
   virtual int32_t PageAt(int32_t /*y*/) { return 0; }
   virtual bool GetPageTop(int32_t /*number*/, int32_t* /*top*/) { return false; }
+  // The scroll-bar colours of the page's style, when it has some and
+  // allows them; its host name for per-host preferences.
+  virtual bool GetScrollbarColors(WidgetColors* /*out*/) { return false; }
+  virtual const uni_char* GetHostName() { return nullptr; }
   // The password manager holds something for this page.
   virtual bool HasStoredLogin() { return false; }
   // The highlighted element is a text-like field or a select: it is
@@ -285,6 +290,8 @@ class ViewSettings {
   virtual bool IsLeftHandedUi();
   virtual bool RtlFlipsUi();
   virtual bool FramesShowActive();
+  // "Enable Scrollbar Colors" for a host.
+  virtual bool ScrollbarColorsEnabled(const uni_char* host);
 };
 
 // The one receiver of images drawn as a plain colour area: it holds the
