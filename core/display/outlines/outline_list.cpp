@@ -4,12 +4,9 @@
 
 #include "core/base/memory/own.h"
 #include "core/display/view/document_view.h"
+#include "core/display/view/view_clamp.h"
 
 namespace {
-
-int32_t Clamp(int64_t v) {
-  return v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : static_cast<int32_t>(v);
-}
 
 // Records searched for an element that begins its outline again.
 constexpr int32_t RECENT_RECORDS = 6;
@@ -17,9 +14,9 @@ constexpr int32_t RECENT_RECORDS = 6;
 constexpr int32_t MAX_OUTLINE_RECTS = 1 << 20;
 
 PixelRect Shrunk(const PixelRect& rect, int32_t by) {
-  return PixelRect{Clamp(int64_t{rect.x} + by), Clamp(int64_t{rect.y} + by),
-                   Clamp(int64_t{rect.width} - 2 * int64_t{by}),
-                   Clamp(int64_t{rect.height} - 2 * int64_t{by})};
+  return PixelRect{ClampToInt32(int64_t{rect.x} + by), ClampToInt32(int64_t{rect.y} + by),
+                   ClampToInt32(int64_t{rect.width} - 2 * int64_t{by}),
+                   ClampToInt32(int64_t{rect.height} - 2 * int64_t{by})};
 }
 
 }  // namespace
@@ -134,10 +131,10 @@ Status PaintEdges(DocumentView* view, const OutlineRecord& record, const Outline
       }
       if (segment.tags & OUTLINE_INNER_END) length += a;
       if (horizontal) {
-        view->DrawBorderEdge(Clamp(from), Clamp(leading ? line : line - 1), Clamp(length), a,
+        view->DrawBorderEdge(ClampToInt32(from), ClampToInt32(leading ? line : line - 1), ClampToInt32(length), a,
                              record.style, record.color, true, leading, start_mitre, end_mitre);
       } else {
-        view->DrawBorderEdge(Clamp(leading ? line : line - 1), Clamp(from + 1), Clamp(length - 2),
+        view->DrawBorderEdge(ClampToInt32(leading ? line : line - 1), ClampToInt32(from + 1), ClampToInt32(length - 2),
                              a, record.style, record.color, false, leading, start_mitre, end_mitre);
       }
     }

@@ -10,30 +10,6 @@
 
 namespace {
 
-bool Same(const PixelRect& a, const PixelRect& b) {
-  return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
-}
-
-class RecordingViewNode : public DocumentViewNode {
- public:
-  bool IsShownInTree() override { return shown; }
-  void Invalidate(const PixelRect& rect) override { invalidated.push_back(rect); }
-  void LockUpdates(bool lock) override { locks += lock ? 1 : -1; }
-  void GetContainerPosition(int32_t* x, int32_t* y) override { *x = *y = 0; }
-  bool shown = true;
-  int32_t locks = 0;
-  std::vector<PixelRect> invalidated;
-};
-
-class FixedSettings : public ViewSettings {
- public:
-  int32_t GetUpdateDelay() override { return update_delay; }
-  int32_t GetFirstUpdateDelay() override { return first_delay; }
-  uint32_t GetBackgroundColor() override { return 0x00FFFFFFu; }
-  int32_t update_delay = 2000;
-  int32_t first_delay = 2000;
-};
-
 class InvalidationTest : public testing::Test {
  protected:
   void SetUp() override {

@@ -9,10 +9,6 @@
 
 namespace {
 
-bool Same(const PixelRect& a, const PixelRect& b) {
-  return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
-}
-
 class PaintSettings : public ViewSettings {
  public:
   int32_t GetUpdateDelay() override { return 2000; }

@@ -11,10 +11,6 @@ namespace {
 
 const uint32_t INK = Word(0x00302010u);
 
-bool Same(const PixelRect& a, const PixelRect& b) {
-  return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
-}
-
 class ViewDrawingTest : public ViewPaintTest {
  protected:
   int64_t Inked() const {

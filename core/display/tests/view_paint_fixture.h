@@ -17,6 +17,8 @@
 #include "core/graphics/testing/recording_font_engine.h"
 #include "core/graphics/testing/test_pixel_routines.h"
 #include "core/port/port_ui_defaults.h"
+#include "core/prefs/input/input_command.h"
+#include "core/widgets/scrollbar/scrollbar_widget.h"
 
 // Forwards to the software painter and counts what the view asked.
 class CountingPainter : public PortPainter {
@@ -73,6 +75,7 @@ class CountingPainter : public PortPainter {
     inner_->InvertRect(rect);
   }
   void InvertFrame(const PixelRect& rect, int32_t thickness) override {
+    frames.push_back({rect, thickness});
     inner_->InvertFrame(rect, thickness);
   }
   void InvertEllipseRing(const PixelRect& rect, int32_t thickness) override {
@@ -90,6 +93,8 @@ class CountingPainter : public PortPainter {
   uint32_t GetColor() override { return inner_->GetColor(); }
 
   int64_t set_colors = 0, fills = 0, outlines = 0, inversions = 0, lines = 0;
+  // Inverted frames and their thickness.
+  std::vector<std::pair<PixelRect, int32_t>> frames;
   // Pixels the fills reached inside the clip.
   int64_t filled_area = 0;
   int32_t last_pen = 0, clip_depth = 0;
@@ -99,16 +104,68 @@ class CountingPainter : public PortPainter {
   PortPainter* inner_;
 };
 
+inline bool Same(const PixelRect& a, const PixelRect& b) {
+  return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
+}
+
+inline std::string Text(const PixelRect& r) {
+  return std::to_string(r.x) + "," + std::to_string(r.y) + "," + std::to_string(r.width) + "," +
+         std::to_string(r.height);
+}
+
 class RecordingWindow : public ViewWindow {
  public:
   void RaiseErrorStatus(Status status) override { raised.push_back(status.Value()); }
   int32_t GetWindowType() override { return type; }
   void OnUpdatesResumed() override { ++resumed; }
   bool HasContentOfItsOwn() override { return own_content; }
+  bool IsHighlightShown() override { return highlight; }
+  bool IsZoomWithoutReflow() override { return zoom_without_reflow; }
+  bool zoom_without_reflow = false;
+  int32_t GetZoomPercent() override { return zoom; }
+  void ApplyZoom(int32_t percent) override { zooms.push_back(percent); }
+  int32_t GetControlLayoutMode() override { return layout_mode; }
+  void SetControlLayoutMode(int32_t mode) override { layout_mode = mode; }
+  ViewSpatialNavigator* GetSpatialNavigator() override { return navigator; }
+  DocumentView* GetWindowView() override { return window_view; }
+  void RefreshScrollState() override { ++refreshes; }
+  bool GetPlatformVisibleRect(PixelRect* out) override {
+    if (platform_visible.IsEmpty()) return false;
+    *out = platform_visible;
+    return true;
+  }
+  PixelRect platform_visible;
+  void OnContentSizeChanged(int32_t width, int32_t height) override {
+    content_sizes.push_back({width, height});
+  }
+  bool OpenHighlightedLink(bool new_page, bool background, Status* status) override {
+    *status = STATUS_OK;
+    if (!has_highlighted_link) return false;
+    opened.push_back(std::string("highlighted") + (new_page ? " new" : "") +
+                     (background ? " background" : ""));
+    return true;
+  }
+  bool OpenPendingLink(int32_t action_id, Status* status) override {
+    *status = STATUS_OK;
+    if (!has_pending_link) return false;
+    opened.push_back("pending " + std::to_string(action_id));
+    return true;
+  }
   bool own_content = false;
+  bool highlight = true;
+  bool has_highlighted_link = false;
+  bool has_pending_link = false;
   std::vector<int32_t> raised;
+  std::vector<int32_t> zooms;
+  std::vector<std::string> opened;
+  std::vector<std::pair<int32_t, int32_t>> content_sizes;
   int32_t type = 0;
   int32_t resumed = 0;
+  int32_t zoom = 100;
+  int32_t layout_mode = 0;
+  int32_t refreshes = 0;
+  ViewSpatialNavigator* navigator = nullptr;
+  DocumentView* window_view = nullptr;
 };
 
 class FixedNavigationManager : public ViewNavigationManager {
@@ -117,10 +174,170 @@ class FixedNavigationManager : public ViewNavigationManager {
   int32_t GetLoadState() override { return load_state; }
   bool IsTopDocument() override { return top; }
   ViewPageDocument* GetCurrentDocument() override { return document; }
+  int32_t GetFrameId() override { return frame_id; }
+  void SetDocumentViewSize(int32_t width, int32_t height, bool relayout) override {
+    view_sizes.push_back({width, height, relayout});
+  }
+  bool IsFrameVisibilityUnknown() override { return frame_visibility_unknown; }
+  int32_t GetInlineFrameViewCount() override { return int32_t(inline_views.size()); }
+  DocumentView* GetInlineFrameView(int32_t index) override { return inline_views[size_t(index)]; }
+  bool frame_visibility_unknown = false;
+  std::vector<DocumentView*> inline_views;
+  struct ViewSize {
+    int32_t width, height;
+    bool relayout;
+  };
   ViewPageDocument* document = nullptr;
   ViewWindow* window = nullptr;
   int32_t load_state = VIEW_LOAD_STATE_SHOWN;
+  int32_t frame_id = -1;
   bool top = true;
+  std::vector<ViewSize> view_sizes;
+};
+
+// The frame's node: records what the view asks of it.
+class RecordingViewNode : public DocumentViewNode {
+ public:
+  bool IsShownInTree() override { return shown; }
+  void Invalidate(const PixelRect& rect) override { invalidated.push_back(rect); }
+  void LockUpdates(bool lock) override { locks += lock ? 1 : -1; }
+  void GetContainerPosition(int32_t* x, int32_t* y) override { *x = *y = 0; }
+  bool Scroll(int32_t dx, int32_t dy) override {
+    scrolls.push_back({dx, dy});
+    return copies;
+  }
+  bool ScrollRect(const PixelRect& rect, int32_t dx, int32_t dy) override {
+    rect_scrolls.push_back(rect);
+    (void)dx;
+    (void)dy;
+    return copies;
+  }
+  void MoveChildren(int32_t dx, int32_t dy) override { moved_children.push_back({dx, dy}); }
+  void UpdateNow() override { ++updates_now; }
+  void GetPointerPosition(int32_t* x, int32_t* y) override {
+    *x = pointer_x;
+    *y = pointer_y;
+  }
+  int32_t QueryPress() override { return press; }
+  void SetPosition(int32_t x, int32_t y) override { positions.push_back({x, y}); }
+  void SetSize(int32_t width, int32_t height) override { sizes.push_back({width, height}); }
+  void RedeliverPointer() override { ++redeliveries; }
+  bool ContainerPaintsWithoutCopy() override { return container_no_copy; }
+  void SetNoScrollCopy(bool on) override { no_copy_marks.push_back(on); }
+  void PaintTree(PortPainter* painter, int32_t x, int32_t y) override {
+    tree_paints.push_back({painter, x, y});
+  }
+  struct TreePaint {
+    PortPainter* painter;
+    int32_t x, y;
+  };
+  bool container_no_copy = false;
+  std::vector<bool> no_copy_marks;
+  std::vector<TreePaint> tree_paints;
+  bool shown = true;
+  bool copies = true;
+  int32_t locks = 0;
+  int32_t updates_now = 0;
+  int32_t redeliveries = 0;
+  int32_t pointer_x = -1, pointer_y = -1;
+  int32_t press = 0;
+  std::vector<PixelRect> invalidated;
+  std::vector<PixelRect> rect_scrolls;
+  std::vector<std::pair<int32_t, int32_t>> scrolls, moved_children, positions, sizes;
+};
+
+class FixedSettings : public ViewSettings {
+ public:
+  int32_t GetUpdateDelay() override { return update_delay; }
+  int32_t GetFirstUpdateDelay() override { return first_delay; }
+  uint32_t GetBackgroundColor() override { return 0x00FFFFFFu; }
+  bool IsLeftHandedUi() override { return left_handed; }
+  bool RtlFlipsUi() override { return rtl_flips; }
+  bool FramesShowActive() override { return frames_show_active; }
+  bool ScrollbarColorsEnabled(const uni_char*) override { return scrollbar_colors; }
+  bool scrollbar_colors = false;
+  int32_t update_delay = 2000;
+  int32_t first_delay = 2000;
+  bool left_handed = false;
+  bool rtl_flips = true;
+  bool frames_show_active = false;
+};
+
+// A page whose answers to scrolling, highlighting and input are set by the
+// test, and which records what it is told.
+class ScriptedDocument : public ViewPageDocument {
+ public:
+  Status Display(int32_t, int32_t, int32_t, int32_t, DocumentView*) override { return STATUS_OK; }
+  void ClearFixedContentFlags() override { ++fixed_cleared; }
+  int32_t GetRootOverflowKeyword() override { return overflow; }
+  bool IsRootRightToLeft() override { return right_to_left; }
+  bool HasFixedPositionContent() override { return fixed_content; }
+  bool IsFramesetDocument() override { return frameset; }
+  int32_t GetViewFrameMode() override { return frame_mode; }
+  int32_t GetRootBoxHeight() override { return root_box_height; }
+  bool IsActiveFrameOfTop() override { return active_frame; }
+  bool HasActiveElement() override { return active_element; }
+  Status ReflowForView() override {
+    ++reflows;
+    return reflow_answer;
+  }
+  Status HandlePageAction(InputCommand*, bool* handled) override {
+    *handled = page_handles;
+    return page_answer;
+  }
+  bool HandleDocumentAction(InputCommand* action, int32_t count) override {
+    document_actions.push_back({action->ActionId(), count});
+    return true;
+  }
+  void SendFocusEvent() override { events.push_back("focus"); }
+  void LoseFocus() override { events.push_back("blur"); }
+  void UpdateHoverAt(int32_t x, int32_t y) override {
+    events.push_back("hover " + std::to_string(x) + "," + std::to_string(y));
+  }
+  void BecomeActiveFrame() override { events.push_back("active frame"); }
+  const uni_char* GetUrlText() override { return u"http://example.org/"; }
+  int32_t GetMediaType() override { return media; }
+  int32_t GetPageCount() override { return page_count; }
+  // Pages of page_height units from 0.
+  int32_t PageAt(int32_t y) override { return y < 0 ? 0 : y / page_height + 1; }
+  bool GetPageTop(int32_t number, int32_t* top) override {
+    *top = (number - 1) * page_height;
+    return true;
+  }
+  bool HasStoredLogin() override { return stored_login; }
+  bool GetScrollbarColors(WidgetColors* out) override {
+    if (!has_scrollbar_colors) return false;
+    out->colors[0] = 0x112233;
+    out->any_set = true;
+    return true;
+  }
+  bool has_scrollbar_colors = false;
+  bool ActivateHighlightedField(int32_t mode, Status* status) override {
+    *status = STATUS_OK;
+    if (!highlighted_field) return false;
+    events.push_back("field " + std::to_string(mode));
+    return true;
+  }
+  int32_t overflow = 0;
+  int32_t media = 0;
+  int32_t page_count = 1;
+  int32_t page_height = 100;
+  bool right_to_left = false;
+  bool fixed_content = false;
+  bool frameset = false;
+  int32_t frame_mode = 1;
+  int32_t root_box_height = 0;
+  bool active_frame = false;
+  bool active_element = false;
+  bool page_handles = false;
+  bool stored_login = false;
+  bool highlighted_field = false;
+  Status page_answer = STATUS_OK;
+  Status reflow_answer = STATUS_OK;
+  int32_t reflows = 0;
+  int32_t fixed_cleared = 0;
+  std::vector<std::pair<int32_t, int32_t>> document_actions;
+  std::vector<std::string> events;
 };
 
 // The clip stack of the deferred backgrounds, recorded without allocating

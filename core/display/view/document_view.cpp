@@ -1,12 +1,16 @@
 #include "core/display/view/document_view.h"
 
+#include "core/base/messages/message_ids.h"
+#include "core/base/messages/message_router.h"
 #include "core/base/module/core.h"
 #include "core/display/view/background_deferral.h"
 #include "core/display/view/view_hosts.h"
+#include "core/display/view/view_scrollbar_painting.h"
 #include "core/display/view/view_text_drawing.h"
 #include "core/doctree/names/colors.h"
 #include "core/graphics/raster/port_painter.h"
 #include "core/port/port_screen_info.h"
+#include "core/widgets/scrollbar/scrollbar_widget.h"
 
 ViewPageDocument::~ViewPageDocument() = default;
 ViewWindow::~ViewWindow() = default;
@@ -21,6 +25,14 @@ DocumentView::DocumentView() { deferredPaint.Init(this); }
 
 DocumentView::~DocumentView() {
   StopUpdateDelay();
+  if (router) {
+    const MessageParam self = reinterpret_cast<MessageParam>(this);
+    router->Unsubscribe(this, MSG_VIEW_POINTER_RECHECK, self);
+    router->CancelPending(MSG_VIEW_POINTER_RECHECK, self, 0);
+  }
+  // The bars first: they paint and invalidate through the painting view.
+  verticalBar.reset();
+  horizontalBar.reset();
   ReleaseCurrentFont();
 }
 

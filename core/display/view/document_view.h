@@ -9,6 +9,8 @@
 
 #include <cstdint>
 
+#include "core/base/containers/ptr_vector.h"
+#include "core/base/memory/own.h"
 #include "core/base/messages/message_listener.h"
 #include "core/base/status/status.h"
 #include "core/base/strings/uni_char.h"
@@ -19,8 +21,22 @@
 #include "core/layout/paint/box_paint_view.h"
 #include "core/port/font_request.h"
 #include "core/port/pixel_rect.h"
+#include "core/prefs/input/input_target.h"
+#include "core/widgets/input/ui_control_listener.h"
+#include "core/widgets/input/widget_input_target.h"
 
 class BackgroundDeferral;
+class InputCommand;
+class ScrollbarWidget;
+class SkinPart;
+class SkinRegistry;
+class UiControl;
+class ViewScrollListener;
+class ViewActionHook;
+class ViewPanCapture;
+class ViewSoundPlayer;
+class ViewSoundPlayerMaker;
+class ViewScrollbarPainting;
 class CoreFont;
 class FontCache;
 class ImageHandle;
@@ -91,6 +107,40 @@ const uni_char* ConvertTextForDisplay(const uni_char* text, DisplayTextBuffer* o
 // letters or all not.
 int32_t CountSameCaseRun(const uni_char* text, int32_t count);
 
+// Scrolling modes.
+inline constexpr int32_t VIEW_SCROLLING_NEVER = 0;
+inline constexpr int32_t VIEW_SCROLLING_ALWAYS = 1;
+inline constexpr int32_t VIEW_SCROLLING_AUTO = 2;
+// Pan states.
+inline constexpr int32_t VIEW_PAN_ARMED = -1;
+inline constexpr int32_t VIEW_PAN_IDLE = 0;
+inline constexpr int32_t VIEW_PAN_PANNING = 1;
+// The saved cursor while no pan cursor replaced one.
+inline constexpr int32_t VIEW_NO_SAVED_CURSOR = 22;
+inline constexpr int32_t VIEW_PAN_CURSOR = 4;
+// Pointer moves up to this far from the press are no drag.
+inline constexpr int32_t VIEW_PAN_SLOP = 5;
+// Message 139 follows the last scroll by this many milliseconds.
+inline constexpr int32_t VIEW_SCROLL_SETTLE_DELAY = 200;
+
+// The skin the highlight draws with: its elements by name, null when the
+// skin has none. The registry's own lookup in the program; doubles in tests.
+class ViewSkin {
+ public:
+  virtual ~ViewSkin();
+  virtual SkinPart* FindElement(const char* name) = 0;
+};
+
+// The loaded skins' elements of type 0 and size 0.
+class SkinRegistryViewSkin final : public ViewSkin {
+ public:
+  explicit SkinRegistryViewSkin(SkinRegistry* registry) : registry_(registry) {}
+  SkinPart* FindElement(const char* name) override;
+
+ private:
+  SkinRegistry* registry_;
+};
+
 // Euclid's algorithm; b = 0 gives a.
 int32_t GreatestCommonDivisor(int32_t a, int32_t b);
 // The bevel shades of a colour (0x00BBGGRR) for grooved, ridged, inset and
@@ -126,8 +176,8 @@ class DocumentView : public MessageListener, public BoxPaintView, public Backgro
   // scrollbar.
   virtual int32_t GetViewWidth() const { return viewWidth; }
   virtual int32_t GetViewHeight() const { return viewHeight; }
-  virtual int32_t GetVisibleScreenWidth() { return viewWidth; }
-  virtual int32_t GetVisibleScreenHeight() { return viewHeight; }
+  virtual int32_t GetVisibleScreenWidth();
+  virtual int32_t GetVisibleScreenHeight();
   // The visible size in document units, as box painting lays the canvas
   // and fixed backgrounds out in it.
   int32_t GetVisibleWidth() override { return ScaleToDoc(GetVisibleScreenWidth()); }
@@ -149,6 +199,7 @@ class DocumentView : public MessageListener, public BoxPaintView, public Backgro
   void SetTextDrawing(ViewTextDrawing* drawing) { textDrawing = drawing; }
   void SetUiDefaults(PortUiDefaults* defaults) { uiDefaults = defaults; }
   void SetViewNode(DocumentViewNode* node) { viewNode = node; }
+  DocumentViewNode* GetViewNode() const { return viewNode; }
   void SetSettings(ViewSettings* new_settings) { settings = new_settings; }
   // The router of the update delay's message.
   void SetRouter(MessageRouter* new_router) { router = new_router; }
@@ -435,6 +486,175 @@ class DocumentView : public MessageListener, public BoxPaintView, public Backgro
   int32_t FindFontRun(const uni_char* text, int32_t length, ViewPageDocument* document,
                       int32_t* font_number);
 
+  // ---- Geometry and scrolling (document_view_scroll.cpp). Sizes and the
+  // position in the parent are screen pixels, content and view position
+  // document units.
+  void SetGeometry(int32_t x, int32_t y, int32_t width, int32_t height, int32_t dx, int32_t dy,
+                   bool relayout, bool reflow_now);
+  void SetSize(int32_t width, int32_t height);
+  void SetPositionInParent(int32_t x, int32_t y, int32_t dx, int32_t dy);
+  void GetVisibleDocRect(PixelRect* out);
+  void UpdateLayoutSize();
+  void Resize(int32_t visible_width, int32_t visible_height, bool from_scroll_bars, bool relayout,
+              bool reflow_now);
+  bool IsScrollbarOnLeft();
+  void LayoutScrollbars();
+  void UpdateScrollbars(bool force);
+  void InvalidateScrollbars();
+  bool IsUnscaledTopFrame() const;
+  void GetPointerPosition(ViewPoint* out);
+  void MoveViewPosition(int32_t dx, int32_t dy);
+  void ClearViewPosition();
+  void SetScrollingMode(int32_t mode) { scrollingMode = mode; }
+  int32_t GetScrollingMode() const { return scrollingMode; }
+  bool IsAtBottomForLogWindow() const;
+  virtual void SetContentSize(int32_t width, int32_t height, int32_t left_overflow);
+  virtual void SetContentSizeScaled(int32_t width, int32_t height);
+  void SetContentSizeAndScroll(int32_t width, int32_t height, int32_t left_overflow,
+                               int32_t scroll_x, int32_t scroll_y, bool scroll, bool force);
+  int32_t GetContentWidth() const { return contentWidth; }
+  int32_t GetContentHeight() const { return contentHeight; }
+  int32_t GetLeftOverflow() const { return leftOverflow; }
+  // a: the view may repaint at once and the settle message follows; b is
+  // the caller's force.
+  virtual void ScrollTo(int32_t x, int32_t y, bool a, bool b);
+  virtual void ScrollToDirect(int32_t x, int32_t y, bool a, bool b) { ScrollTo(x, y, a, b); }
+  virtual void ScrollToNow(int32_t x, int32_t y, bool a, bool force);
+  void ScrollX(int32_t x) { ScrollTo(x, viewY, true, false); }
+  void ScrollY(int32_t y) { ScrollTo(viewX, y, true, false); }
+  // True when the view moved.
+  bool ScrollByX(int32_t dx);
+  // True when the view could not move.
+  bool ScrollByY(int32_t dy);
+  // The part of the delta that was not consumed stays in it; true when
+  // nothing is left.
+  bool ScrollByPoint(ViewPoint* delta);
+  void ScrollRectContent(const PixelRect& rect, int32_t dx, int32_t dy);
+  [[nodiscard]] Status AddScrollListener(ViewScrollListener* listener);
+  void RemoveScrollListener(ViewScrollListener* listener);
+  // The scroll bars; null until Init made them.
+  ScrollbarWidget* GetVerticalScrollbar() const { return verticalBar.get(); }
+  ScrollbarWidget* GetHorizontalScrollbar() const { return horizontalBar.get(); }
+  bool IsVerticalScrollbarVisible() const { return verticalVisible != 0; }
+  bool IsHorizontalScrollbarVisible() const { return horizontalVisible != 0; }
+  bool IsVerticalScrollbarKept() const { return verticalKept != 0; }
+  // The corner square between two visible bars, view pixels.
+  const PixelRect& GetCornerRect() const { return cornerRect; }
+  bool IsCornerVisible() const { return cornerVisible != 0; }
+  bool IsCornerThePlatformCorner() const { return cornerIsPlatformCorner != 0; }
+  // The vertical bar's width and the horizontal bar's height.
+  int32_t GetScrollbarThickness();
+  int32_t GetHorizontalScrollbarThickness();
+  // Makes the two bars, listened to by the view; -2 when memory runs out.
+  [[nodiscard]] Status CreateScrollbars();
+  // Paints the visible bars and their corner square onto a painter whose
+  // origin is the view's top-left corner.
+  void PaintScrollbars(PortPainter* target, const PixelRect& rect);
+  // The content node's size and its shift by a bar on the left.
+  int32_t GetContentNodeWidth() const { return nodeWidth; }
+  int32_t GetContentNodeHeight() const { return nodeHeight; }
+  int32_t GetContentNodeX() const { return nodeX; }
+  // The document area kept through the scrolls since the last paint.
+  const PixelRect& GetKeptScrollArea() const { return keptScrollArea; }
+  bool IsScrollingNow() const { return scrollingNow != 0; }
+  void SetPartialBlit(const PixelRect& rect) {
+    partialBlit = 1;
+    partialBlitRect = rect;
+  }
+  void SetShown(bool shown) { shownFlag = shown ? 1 : 0; }
+  // Whether a scroll may copy this view's pixels, checked again after a
+  // reflow marked it.
+  void UpdateScrollCopyFlag();
+  void MarkFramesForScrollCopyCheck();
+  void MarkForScrollCopyCheck() { needsVisibilityUpdate = 1; }
+  bool IsScrollCopyRefused() const { return noScrollCopy != 0; }
+  // Paints this view's widgets and embedded views while another view
+  // paints (a rectangle of that view's painter pixels).
+  void PaintWidgetsInto(const PixelRect& rect, DocumentView* target);
+
+  // Zoom.
+  virtual void SetScale(int32_t percent, bool relayout);
+  void ZoomAroundRect(const PixelRect& rect, int32_t percent);
+  void RecomputeLayoutSizeScaled();
+
+  // Paged media: the page shown is kept across a relayout. The remembered
+  // page answers the media type, or 1 for a single page.
+  int32_t RememberPagePosition();
+  void RestorePagePosition();
+  // A document shown again without loading goes back to where it was.
+  void ApplyPendingScroll();
+  void SetPendingScroll(int32_t x, int32_t y) {
+    pendingScrollX = x;
+    pendingScrollY = y;
+    pendingScroll = 1;
+  }
+  bool IsScrollRestorePending() const { return pendingScroll != 0; }
+  void SetPageRestoreOffset(int32_t offset) { pageRestoreOffset = offset; }
+  int32_t GetPageRestoreOffset() const { return pageRestoreOffset; }
+
+  // ---- The active-element highlight and frame edges
+  // (document_view_highlight.cpp). Rectangles relative to the visible area.
+  void SetSkin(ViewSkin* new_skin) { skin = new_skin; }
+  void DrawActiveHighlight(int32_t x, int32_t y, int32_t width, int32_t height, bool is_image);
+  // 1 drawn, 0 refused (the rectangles lie too close together).
+  int32_t DrawActiveHighlightRects(const PixelRect* rects, int32_t count);
+  void InvalidateActiveHighlight(int32_t x, int32_t y, int32_t width, int32_t height);
+  void InvalidateActiveFrameEdges(bool left, bool top, bool right, bool bottom);
+  void DrawActiveFrameBorder();
+
+  // ---- The view as input target (document_view_input.cpp).
+  InputTarget* GetInputTarget() { return &inputPart; }
+  // 1 handled, 0 not.
+  int32_t OnInputAction(InputCommand* action);
+  void OnFocusGained(InputTarget* previous, int32_t reason);
+  void OnFocusLost(InputTarget* next);
+  bool CanTakeFocus(int32_t reason);
+  const char* GetShortcutSectionName() const { return "Browser Widget"; }
+  void TakeFocus(int32_t reason);
+  // Pointer panning, screen pixels. The capture, when given, shows the
+  // pan cursor while the pan lasts.
+  int32_t BeginPan(ViewPoint point, bool press_flag, ViewPanCapture* capture = nullptr);
+  int32_t MovePan(ViewPoint point, InputTarget* target, ViewPanCapture* capture = nullptr);
+  int32_t EndPan(ViewPanCapture* capture = nullptr);
+  int32_t EndPanAndClear(ViewPanCapture* capture = nullptr);
+  void StartPanning(ViewPanCapture* capture = nullptr);
+  // A drag on an editable field selects its text instead of panning view.
+  static void CancelPanForEditable(DocumentView* view);
+  int32_t GetPanState() const { return panState; }
+  bool IsPanning() const { return panState == VIEW_PAN_PANNING; }
+  void SetPanPoint(int32_t x, int32_t y) {
+    panCurrentX = x;
+    panCurrentY = y;
+  }
+  void ResetPanState(int32_t x, int32_t y);
+  int32_t GetPanDeltaX() const { return panLastX - panCurrentX; }
+  int32_t GetPanDeltaY() const { return panLastY - panCurrentY; }
+  int32_t GetPanRemainderX() const { return panRemainderX >> 16; }
+  int32_t GetPanRemainderY() const { return panRemainderY >> 16; }
+  void CommitPanX() {
+    panLastX = panCurrentX;
+    panRemainderX = panPendingX;
+  }
+  void CommitPanY() {
+    panLastY = panCurrentY;
+    panRemainderY = panPendingY;
+  }
+  // The document step of the axis and its pending 16.16 remainder.
+  int32_t ComputePanStepX();
+  int32_t ComputePanStepY();
+
+  // Page sounds through the player, made on first use: 1 when the player
+  // reported a failure, else 0.
+  virtual int32_t PlayWaveSound(const uni_char* path, int32_t option);
+  virtual int32_t PlayMidiSound(const uni_char* path, int32_t option);
+  virtual void ForwardSoundRequest(intptr_t a, intptr_t b);
+  // What makes the players of every view; the plug-ins fill it.
+  static void SetSoundPlayerMaker(ViewSoundPlayerMaker* maker);
+  // Offered every action not aimed at the highlighted element first; the
+  // embedding installs it.
+  static void SetGlobalActionHook(ViewActionHook* hook);
+
+
  private:
   // A rectangle whose translation is already added, mapped onto the
   // painter; 64-bit inputs so that x + width never wraps.
@@ -539,4 +759,96 @@ class DocumentView : public MessageListener, public BoxPaintView, public Backgro
   PortScreenInfo* screenInfo = nullptr;
   RectAccumulator fixedBackgroundArea;
   ViewColorFill* colorFill = nullptr;
+
+  // Geometry and scrolling.
+  void ScrollPixels(int32_t dx, int32_t dy);
+  int32_t EffectiveScrollingMode();
+  bool IsWindowTopView() const;
+  bool FramesShowActiveHere();
+  void PostSettleMessage();
+  void NarrowKeptScrollArea(int32_t dx, int32_t dy);
+  // The highlight (document_view_highlight.cpp).
+  int32_t HighlightMargin() const;
+  bool IsHighlightSwitchOn() const;
+  void DrawSkinPart(SkinPart* part, const PixelRect& document_rect);
+  // Makes the sound player on first use; false without one.
+  bool EnsureSoundPlayer();
+
+  // The view's own part in the input router's chains.
+  class InputPart : public InputTarget {
+   public:
+    explicit InputPart(DocumentView* owner) : owner_(owner) {}
+    int32_t GetKind() const override { return WIDGET_KIND_DOCUMENT_VIEW; }
+    bool HandleInputAction(InputCommand* action) override {
+      return owner_->OnInputAction(action) != 0;
+    }
+    void OnFocusGained(InputTarget* new_target, InputTarget* old_target, int reason) override;
+    void OnFocusLost(InputTarget* new_target, InputTarget* old_target, int reason) override;
+    bool AcceptsFocus(int reason) override { return owner_->CanTakeFocus(reason); }
+    const char* GetShortcutSectionName() const override {
+      return owner_->GetShortcutSectionName();
+    }
+
+   private:
+    DocumentView* owner_;
+  };
+  // The scroll bars tell the view what the user did with them.
+  class ScrollbarPart : public UiControlListener {
+   public:
+    explicit ScrollbarPart(DocumentView* owner) : owner_(owner) {}
+    void OnScroll(UiControl* widget, int32_t old_value, int32_t new_value, bool by_user) override;
+
+   private:
+    DocumentView* owner_;
+  };
+  int32_t ComputePanStep(int32_t last, int32_t current, int32_t remainder, int32_t* pending) const;
+
+  int32_t positionX = 0;
+  int32_t positionY = 0;
+  int32_t contentWidth = 0;
+  int32_t leftOverflow = 0;
+  int32_t contentHeight = 0;
+  int32_t verticalVisible = 0;
+  int32_t horizontalVisible = 0;
+  int32_t verticalKept = 0;
+  int32_t horizontalKept = 0;
+  int32_t cornerVisible = 0;
+  int32_t cornerIsPlatformCorner = 0;
+  PixelRect cornerRect;
+  int32_t pageRestoreOffset = 0;
+  int32_t scrollingMode = VIEW_SCROLLING_AUTO;
+  int32_t scrollbarsOnLeft = 0;
+  int32_t atBottom = 0;
+  int32_t scrollingNow = 0;
+  int32_t shownFlag = 1;
+  PixelRect keptScrollArea;
+  int32_t keptScrollAreaSet = 0;
+  PtrVector<ViewScrollListener> scrollListeners;
+  Own<ScrollbarWidget> verticalBar;
+  Own<ScrollbarWidget> horizontalBar;
+  Own<ViewScrollbarPainting> scrollbarPainting;
+  ScrollbarPart scrollbarPart{this};
+  ViewSkin* skin = nullptr;
+  InputPart inputPart{this};
+  int32_t panLastX = 0;
+  int32_t panCurrentX = 0;
+  int32_t panLastY = 0;
+  int32_t panCurrentY = 0;
+  int32_t panRemainderX = 0;
+  int32_t panPendingX = 0;
+  int32_t panRemainderY = 0;
+  int32_t panPendingY = 0;
+  int32_t panState = VIEW_PAN_IDLE;
+  int32_t savedCursor = VIEW_NO_SAVED_CURSOR;
+  // The content node: its size and its position in the view.
+  int32_t nodeWidth = 0;
+  int32_t nodeHeight = 0;
+  int32_t nodeX = 0;
+  int32_t pointerRecheckPending = 0;
+  int32_t pendingScrollX = 0;
+  int32_t pendingScrollY = 0;
+  int32_t pendingScroll = 0;
+  int32_t needsVisibilityUpdate = 1;
+  int32_t noScrollCopy = 0;
+  Own<ViewSoundPlayer> soundPlayer;
 };

@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "core/display/view/background_deferral.h"
+#include "core/display/view/view_clamp.h"
 #include "core/display/view/document_view.h"
 #include "core/display/view/view_text_drawing.h"
 #include "core/doctree/names/colors.h"
@@ -16,10 +17,6 @@
 #include "core/style/computed/css_keyword_values.h"
 
 namespace {
-
-int32_t Clamp(int64_t v) {
-  return v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : static_cast<int32_t>(v);
-}
 
 // Floor division for a positive divisor.
 int64_t FloorDiv(int64_t a, int64_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
@@ -51,7 +48,7 @@ Status DocumentView::BeginClipping(const PixelRect& rect) {
     x += width;
     width = -width;
   }
-  const PixelRect r{Clamp(x), Clamp(y), Clamp(width), Clamp(height)};
+  const PixelRect r{ClampToInt32(x), ClampToInt32(y), ClampToInt32(width), ClampToInt32(height)};
   if (failedClips > 0) {
     ++failedClips;
     return STATUS_NO_MEMORY;
@@ -83,16 +80,16 @@ void DocumentView::EndClipping(int32_t skip) {
 void DocumentView::GetClipRect(PixelRect* out) {
   PixelRect clip;
   painter->GetClip(&clip);
-  clip.x = Clamp(int64_t{clip.x} - viewOriginX);
-  clip.y = Clamp(int64_t{clip.y} - viewOriginY);
+  clip.x = ClampToInt32(int64_t{clip.x} - viewOriginX);
+  clip.y = ClampToInt32(int64_t{clip.y} - viewOriginY);
   ScaleRectToDoc(out, clip);
 }
 
 void DocumentView::PrepareToDrawOverBox(int64_t x, int64_t y, int64_t width, int64_t height) {
   if (!backgroundDeferral || !backgroundDeferral->HasPending()) return;
   // Drawn at once, so what is queued under it goes first.
-  PrepareToDrawOver(PixelRect{Clamp(x + translationX), Clamp(y + translationY),
-                              Clamp(width < 0 ? 0 : width), Clamp(height < 0 ? 0 : height)});
+  PrepareToDrawOver(PixelRect{ClampToInt32(x + translationX), ClampToInt32(y + translationY),
+                              ClampToInt32(width < 0 ? 0 : width), ClampToInt32(height < 0 ? 0 : height)});
 }
 
 void DocumentView::FillRect(const PixelRect& rect) {
@@ -109,9 +106,9 @@ void DocumentView::DrawRect(const PixelRect& rect) {
   }
   // Above 100 % the outline grows with the zoom.
   const int32_t x = rect.x, y = rect.y, w = rect.width, h = rect.height;
-  const int32_t right = Clamp(int64_t{x} + w - 1), bottom = Clamp(int64_t{y} + h - 1);
-  FillRect(PixelRect{x, y, Clamp(int64_t{w} - 1), 1});
-  FillRect(PixelRect{x, y, 1, Clamp(int64_t{h} - 1)});
+  const int32_t right = ClampToInt32(int64_t{x} + w - 1), bottom = ClampToInt32(int64_t{y} + h - 1);
+  FillRect(PixelRect{x, y, ClampToInt32(int64_t{w} - 1), 1});
+  FillRect(PixelRect{x, y, 1, ClampToInt32(int64_t{h} - 1)});
   FillRect(PixelRect{x, bottom, w, 1});
   FillRect(PixelRect{right, y, 1, h});
 }
@@ -124,8 +121,8 @@ void DocumentView::InvertRect(const PixelRect& rect) {
 void DocumentView::InvertBorder(const PixelRect& rect, int32_t width) {
   PixelRect r;
   ScaleRectToScreen(&r, rect.x, rect.y, rect.width, rect.height);
-  r.x = Clamp(int64_t{r.x} + viewOriginX);
-  r.y = Clamp(int64_t{r.y} + viewOriginY);
+  r.x = ClampToInt32(int64_t{r.x} + viewOriginX);
+  r.y = ClampToInt32(int64_t{r.y} + viewOriginY);
   if (FitOutline(&r)) painter->InvertFrame(r, width);
 }
 
@@ -195,14 +192,14 @@ PixelRect DocumentView::PainterVisibleArea() const {
 PixelRect DocumentView::VisibleTranslatedArea() const {
   const PixelRect clip = PainterVisibleArea();
   // Back into scaled document space, where the translation is already added.
-  PixelRect screen{Clamp(int64_t{clip.x} - viewOriginX + scaledViewX),
-                   Clamp(int64_t{clip.y} - viewOriginY + scaledViewY), clip.width, clip.height};
+  PixelRect screen{ClampToInt32(int64_t{clip.x} - viewOriginX + scaledViewX),
+                   ClampToInt32(int64_t{clip.y} - viewOriginY + scaledViewY), clip.width, clip.height};
   PixelRect area;
   GetEnclosingDocRect(&area, screen);
   // A pixel or more all round, so that what is cut off maps wholly outside.
   const int64_t margin = int64_t{ScaleToDoc(2)} + 1;
-  return PixelRect{Clamp(area.x - margin), Clamp(area.y - margin), Clamp(area.width + 2 * margin),
-                   Clamp(area.height + 2 * margin)};
+  return PixelRect{ClampToInt32(area.x - margin), ClampToInt32(area.y - margin), ClampToInt32(area.width + 2 * margin),
+                   ClampToInt32(area.height + 2 * margin)};
 }
 
 void DocumentView::FillTranslated(int64_t x, int64_t y, int64_t width, int64_t height,
@@ -368,7 +365,7 @@ void DocumentView::DrawBorderEdge(int32_t x, int32_t y, int32_t length, int32_t 
 
 void DocumentView::DrawBorderBox(int32_t x, int32_t y, int32_t width, int32_t height,
                                  int32_t style) {
-  const int32_t right = Clamp(int64_t{x} + width - 1), bottom = Clamp(int64_t{y} + height - 1);
+  const int32_t right = ClampToInt32(int64_t{x} + width - 1), bottom = ClampToInt32(int64_t{y} + height - 1);
   DrawBorderEdge(x, y, width, 1, style, VIEW_COLOR_CURRENT, true, true, 1, 1);
   DrawBorderEdge(x, y, height, 1, style, VIEW_COLOR_CURRENT, false, true, 1, 1);
   DrawBorderEdge(x, bottom, width, 1, style, VIEW_COLOR_CURRENT, true, false, 1, 1);
@@ -386,14 +383,14 @@ void DocumentView::DrawAltTextBox(int32_t x, int32_t y, int32_t width, int32_t h
       return;
     }
     if (textDrawing) {
-      textDrawing->DrawTextWithFallback(this, Clamp(int64_t{x} + 1), y, text, length);
+      textDrawing->DrawTextWithFallback(this, ClampToInt32(int64_t{x} + 1), y, text, length);
     } else {
-      DrawTextWithFallback(Clamp(int64_t{x} + 1 + translationX), Clamp(int64_t{y} + translationY),
+      DrawTextWithFallback(ClampToInt32(int64_t{x} + 1 + translationX), ClampToInt32(int64_t{y} + translationY),
                            text, length);
     }
     painter->PopClip();
   }
-  const int32_t right = Clamp(int64_t{x} + width - 1), bottom = Clamp(int64_t{y} + height - 1);
+  const int32_t right = ClampToInt32(int64_t{x} + width - 1), bottom = ClampToInt32(int64_t{y} + height - 1);
   DrawBorderEdge(x, y, width, 1, CSS_KW_INSET, backgroundColor, true, true, 0, 0);
   DrawBorderEdge(x, y, height, 1, CSS_KW_INSET, backgroundColor, false, true, 0, 0);
   DrawBorderEdge(right, y, height, 1, CSS_KW_INSET, backgroundColor, false, false, 0, 0);
@@ -419,7 +416,7 @@ void DocumentView::DrawHatchedRect(const PixelRect& rect) {
   if (low > first) first += (low - first) / 2 * 2;
   stop = std::min(stop, high);
   for (int64_t i = first; i < stop; i += 2) {
-    painter->DrawLine(PainterPoint{Clamp(i + sh), s.y}, PainterPoint{Clamp(i), Clamp(sy + sh)}, 1);
+    painter->DrawLine(PainterPoint{ClampToInt32(i + sh), s.y}, PainterPoint{ClampToInt32(i), ClampToInt32(sy + sh)}, 1);
   }
   EndClipping(0);
   RestorePainterColor();

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "core/display/view/background_deferral.h"
+#include "core/display/view/view_clamp.h"
 #include "core/display/view/document_view.h"
 #include "core/display/view/view_hosts.h"
 #include "core/graphics/images/image_handle.h"
@@ -15,10 +16,6 @@
 #include "core/style/computed/css_keyword_values.h"
 
 namespace {
-
-int32_t Clamp(int64_t v) {
-  return v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : static_cast<int32_t>(v);
-}
 
 // Painter capabilities.
 constexpr int32_t PAINTER_TRANSPARENCY = 1;
@@ -43,11 +40,11 @@ int32_t DocumentView::DrawBitmap(PortBitmap* bitmap, const PixelRect& source, co
   const bool transparent = bitmap->IsTransparent();
   PixelRect to = dest;
   if (view_relative) {
-    to.x = Clamp(int64_t{to.x} - scaledViewX);
-    to.y = Clamp(int64_t{to.y} - scaledViewY);
+    to.x = ClampToInt32(int64_t{to.x} - scaledViewX);
+    to.y = ClampToInt32(int64_t{to.y} - scaledViewY);
   }
-  to.x = Clamp(int64_t{to.x} + viewOriginX);
-  to.y = Clamp(int64_t{to.y} + viewOriginY);
+  to.x = ClampToInt32(int64_t{to.x} + viewOriginX);
+  to.y = ClampToInt32(int64_t{to.y} + viewOriginY);
   const bool unscaled = to.width == source.width && to.height == source.height;
   int32_t mode = 0;
   if (alpha && painter->Supports(PAINTER_ALPHA)) {
@@ -123,10 +120,10 @@ Status DocumentView::DrawTiledBitmap(PortBitmap* bitmap, const PixelRect& rect, 
       const int64_t source_width = bitmap_width - source_x - cut_right * 100 / scale_x;
       if (dest_width <= 0 || source_width <= 0) continue;
       PixelRect screen;
-      ScaleRectToScreen(&screen, Clamp(tx + cut_left), Clamp(ty + cut_top), Clamp(dest_width),
-                        Clamp(dest_height));
-      const PixelRect source{Clamp(source_x), Clamp(source_y), Clamp(source_width),
-                             Clamp(source_height)};
+      ScaleRectToScreen(&screen, ClampToInt32(tx + cut_left), ClampToInt32(ty + cut_top), ClampToInt32(dest_width),
+                        ClampToInt32(dest_height));
+      const PixelRect source{ClampToInt32(source_x), ClampToInt32(source_y), ClampToInt32(source_width),
+                             ClampToInt32(source_height)};
       (void)DrawBitmap(bitmap, source, screen, true);
     }
   }
@@ -140,8 +137,8 @@ Status DocumentView::DrawImageTiled(const ImageHandle& image, const PixelRect& r
   if (rect.width <= 0 || rect.height <= 0) return STATUS_OK;
   PixelRect r = rect;
   if (add_translation) {
-    r.x = Clamp(int64_t{r.x} + translationX);
-    r.y = Clamp(int64_t{r.y} + translationY);
+    r.x = ClampToInt32(int64_t{r.x} + translationX);
+    r.y = ClampToInt32(int64_t{r.y} + translationY);
   }
   // Colour-fill images are never drawn as bitmaps.
   if (image.IsColorFill()) {
@@ -201,25 +198,25 @@ Status DocumentView::DrawImagePart(const ImageHandle& image, const PixelRect& so
   const int64_t bitmap_width = bitmap->GetWidth(), bitmap_height = bitmap->GetHeight();
   if (bitmap_height < int64_t{source.y} + source.height) {
     const int64_t cut = int64_t{source.y} + source.height - bitmap_height;
-    from.height = Clamp(bitmap_height - source.y);
+    from.height = ClampToInt32(bitmap_height - source.y);
     height -= int64_t{dest.height} * cut / source.height;
   }
   if (bitmap_width < int64_t{source.x} + source.width) {
     const int64_t cut = int64_t{source.x} + source.width - bitmap_width;
-    from.width = Clamp(bitmap_width - source.x);
+    from.width = ClampToInt32(bitmap_width - source.x);
     width -= int64_t{dest.width} * cut / source.width;
   }
   if (from.width > 0 && from.height > 0 && width > 0 && height > 0) {
     // What the bitmap covers hides the queued backgrounds there, unless
     // some of its pixels let them through.
-    const PixelRect drawn{Clamp(x), Clamp(y), Clamp(width), Clamp(height)};
+    const PixelRect drawn{ClampToInt32(x), ClampToInt32(y), ClampToInt32(width), ClampToInt32(height)};
     if (backgroundDeferral && backgroundDeferral->HasPending() && MeetsPaintArea(drawn)) {
       const bool opaque = !bitmap->HasAlpha() && !bitmap->IsTransparent();
       backgroundDeferral->Cover(drawn, !opaque);
       if (!opaque) backgroundDeferral->FlushUnder(drawn);
     }
     PixelRect screen;
-    ScaleRectToScreen(&screen, Clamp(x), Clamp(y), Clamp(width), Clamp(height));
+    ScaleRectToScreen(&screen, ClampToInt32(x), ClampToInt32(y), ClampToInt32(width), ClampToInt32(height));
     (void)DrawBitmap(bitmap, from, screen, true);
   }
   held.ReleaseBitmap();
@@ -240,7 +237,7 @@ bool DocumentView::IsDeferrableImage(const ImageHandle& image, ImageListener*) c
 }
 
 PixelRect DocumentView::Translated(const PixelRect& rect) const {
-  return PixelRect{Clamp(int64_t{rect.x} + translationX), Clamp(int64_t{rect.y} + translationY),
+  return PixelRect{ClampToInt32(int64_t{rect.x} + translationX), ClampToInt32(int64_t{rect.y} + translationY),
                    rect.width, rect.height};
 }
 
@@ -293,8 +290,8 @@ void DocumentView::DrawBackgroundColor(MarkupNode* element, uint32_t color, cons
 void DocumentView::PaintBackgroundPiece(const PixelRect& piece, const BackgroundRecord& record) {
   if (!painter) return;
   if (record.isImage) {
-    const ViewPoint offset{Clamp(int64_t{record.originX} + piece.x - record.rectangle.x),
-                           Clamp(int64_t{record.originY} + piece.y - record.rectangle.y)};
+    const ViewPoint offset{ClampToInt32(int64_t{record.originX} + piece.x - record.rectangle.x),
+                           ClampToInt32(int64_t{record.originY} + piece.y - record.rectangle.y)};
     (void)DrawImageTiled(record.image, piece, offset, record.listener, record.scaleX, record.scaleY,
                          false);
     return;
@@ -325,7 +322,7 @@ int32_t DocumentView::FillBackground(const BackgroundPaintRequest& request, cons
     }
   }
   if (left >= right || top >= bottom) return 0;
-  const PixelRect area{Clamp(left), Clamp(top), Clamp(right - left), Clamp(bottom - top)};
+  const PixelRect area{ClampToInt32(left), ClampToInt32(top), ClampToInt32(right - left), ClampToInt32(bottom - top)};
   if (all_opaque) {
     // The box hides whatever older backgrounds lie under it.
     CoverBackgrounds(rect, true);
@@ -356,8 +353,8 @@ int32_t DocumentView::DrawBackgroundImage(MarkupNode* element, const PixelRect& 
   PixelRect::Intersection(&cut, area, clip);
   if (cut.IsEmpty()) return 0;
   // The tiling origin stays where it was for the whole area.
-  const ViewPoint offset{Clamp(int64_t{offset_x} + cut.x - area.x),
-                         Clamp(int64_t{offset_y} + cut.y - area.y)};
+  const ViewPoint offset{ClampToInt32(int64_t{offset_x} + cut.x - area.x),
+                         ClampToInt32(int64_t{offset_y} + cut.y - area.y)};
   const PixelRect r = Translated(cut);
   // An opaque image at its own size waits like a colour: it hides the
   // older backgrounds under it, and may itself be hidden.

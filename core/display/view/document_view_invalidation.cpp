@@ -3,20 +3,18 @@
 // and handed to the view node in screen pixels as one.
 #include "core/base/messages/message_router.h"
 #include "core/display/view/document_view.h"
+#include "core/display/view/view_clamp.h"
 #include "core/display/view/view_hosts.h"
-
-namespace {
-
-int32_t Clamp(int64_t v) {
-  return v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : static_cast<int32_t>(v);
-}
-
-}  // namespace
 
 bool DocumentView::IsShownInTree() const { return viewNode && viewNode->IsShownInTree(); }
 
 void DocumentView::HandleMessage(MessageId id, MessageParam, MessageParam) {
   if (id == MSG_VIEW_UPDATE_DELAY) EndUpdateDelay();
+  if (id == MSG_VIEW_POINTER_RECHECK) {
+    // Hover follows the content that scrolled under a still pointer.
+    pointerRecheckPending = 0;
+    if (viewNode) viewNode->RedeliverPointer();
+  }
 }
 
 // The visible area is the view position with the visible size taken to
@@ -60,8 +58,8 @@ void DocumentView::FlushInvalidation() {
     PixelRect screen;
     ScaleRectToScreen(&screen, pendingInvalidation.x, pendingInvalidation.y,
                       pendingInvalidation.width, pendingInvalidation.height);
-    screen.x = Clamp(int64_t{screen.x} - scaledViewX);
-    screen.y = Clamp(int64_t{screen.y} - scaledViewY);
+    screen.x = ClampToInt32(int64_t{screen.x} - scaledViewX);
+    screen.y = ClampToInt32(int64_t{screen.y} - scaledViewY);
     viewNode->Invalidate(screen);
   }
   pendingInvalidation = PixelRect{};

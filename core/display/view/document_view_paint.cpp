@@ -2,6 +2,7 @@
 // rectangle and a painter, and the current document paints the document
 // area that covers it.
 #include "core/display/view/background_deferral.h"
+#include "core/display/view/view_clamp.h"
 #include "core/display/view/document_view.h"
 #include "core/display/view/view_hosts.h"
 #include "core/graphics/raster/port_painter.h"
@@ -10,10 +11,6 @@
 #include "core/style/fonts/fonts_module.h"
 
 namespace {
-
-int32_t Clamp(int64_t v) {
-  return v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : static_cast<int32_t>(v);
-}
 
 // The registry's base setting as a request: its record's weight, size and
 // style, in the face the setting names.
@@ -39,8 +36,8 @@ FontSpec DefaultFontRequest(FontFaceRegistry* registry) {
 void DocumentView::UpdateViewOrigin() {
   int32_t x = 0, y = 0;
   if (viewNode) viewNode->GetContainerPosition(&x, &y);
-  viewOriginX = Clamp(int64_t{x} + originOffsetX);
-  viewOriginY = Clamp(int64_t{y} + originOffsetY);
+  viewOriginX = ClampToInt32(int64_t{x} + originOffsetX);
+  viewOriginY = ClampToInt32(int64_t{y} + originOffsetY);
 }
 
 void DocumentView::ResetPaintState() {
@@ -57,8 +54,8 @@ Status DocumentView::Paint(const PixelRect& rect, PortPainter* paint_painter) {
   UpdateViewOrigin();
   ViewWindow* window = navigationManager->GetWindow();
   const uint32_t background = settings ? settings->GetBackgroundColor() : 0x00FFFFFFu;
-  const PixelRect on_painter{Clamp(int64_t{rect.x} + viewOriginX),
-                             Clamp(int64_t{rect.y} + viewOriginY), rect.width, rect.height};
+  const PixelRect on_painter{ClampToInt32(int64_t{rect.x} + viewOriginX),
+                             ClampToInt32(int64_t{rect.y} + viewOriginY), rect.width, rect.height};
   auto fill_background = [&] {
     paint_painter->SetColor(background & 255, background >> 8 & 255, background >> 16 & 255, 255);
     paint_painter->FillRect(on_painter);
@@ -78,8 +75,8 @@ Status DocumentView::Paint(const PixelRect& rect, PortPainter* paint_painter) {
     document->ClearFixedContentFlags();
   }
   GetEnclosingDocRect(&paintArea, rect);
-  paintArea.x = Clamp(int64_t{paintArea.x} + viewX);
-  paintArea.y = Clamp(int64_t{paintArea.y} + viewY);
+  paintArea.x = ClampToInt32(int64_t{paintArea.x} + viewX);
+  paintArea.y = ClampToInt32(int64_t{paintArea.y} + viewY);
   paintAreaCopy = paintArea;
   if (!invalidatedDuringPaint.IsEmpty()) {
     paintArea.UnionWith(invalidatedDuringPaint);
@@ -99,8 +96,8 @@ Status DocumentView::Paint(const PixelRect& rect, PortPainter* paint_painter) {
   if (status == STATUS_OK) {
     const int64_t left = int64_t{paintArea.x} - viewX, top = int64_t{paintArea.y} - viewY;
     deferring = 1;
-    status = document->Display(Clamp(left), Clamp(top), Clamp(left + paintArea.width - 1),
-                               Clamp(top + paintArea.height - 1), this);
+    status = document->Display(ClampToInt32(left), ClampToInt32(top), ClampToInt32(left + paintArea.width - 1),
+                               ClampToInt32(top + paintArea.height - 1), this);
     if (backgroundDeferral) backgroundDeferral->FlushAll();
     deferring = 0;
     // Outlines that cannot be drawn leave the painted page as it is.
@@ -112,6 +109,8 @@ Status DocumentView::Paint(const PixelRect& rect, PortPainter* paint_painter) {
     fill_background();
     RecordOutOfMemory();
   }
+  // The next scroll keeps what this paint showed.
+  keptScrollAreaSet = 0;
   painter = nullptr;
   return STATUS_OK;
 }
@@ -126,7 +125,7 @@ void DocumentView::ClearRect(const PixelRect& rect) {
 
 void DocumentView::ClearRectEdges(int32_t left, int32_t top, int32_t right, int32_t bottom) {
   ClearRect(
-      PixelRect{left, top, Clamp(int64_t{right} - left + 1), Clamp(int64_t{bottom} - top + 1)});
+      PixelRect{left, top, ClampToInt32(int64_t{right} - left + 1), ClampToInt32(int64_t{bottom} - top + 1)});
 }
 
 Status DocumentView::BeginOutline(int32_t width, uint32_t color, int32_t style,

@@ -4,13 +4,10 @@
 #include <cstdint>
 
 #include "core/display/view/background_deferral.h"
+#include "core/display/view/view_clamp.h"
 #include "core/display/view/document_view.h"
 
 namespace {
-
-int32_t Clamp(int64_t v) {
-  return v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : static_cast<int32_t>(v);
-}
 
 // Far beyond any 32-bit coordinate, and far from the 64-bit limits.
 int64_t Saturate(__int128 v) {
@@ -54,15 +51,15 @@ int32_t GreatestCommonDivisor(int32_t a, int32_t b) {
 }
 
 int32_t DocumentView::GetScalePercent() const {
-  return Clamp(int64_t{scaleNumerator} * 100 / scaleDenominator);
+  return ClampToInt32(int64_t{scaleNumerator} * 100 / scaleDenominator);
 }
 
 int32_t DocumentView::ScaleToScreen(int32_t v) const {
-  return Clamp(Fraction{scaleNumerator, scaleDenominator}.ToScreen(v));
+  return ClampToInt32(Fraction{scaleNumerator, scaleDenominator}.ToScreen(v));
 }
 
 int32_t DocumentView::ScaleToDoc(int32_t v) const {
-  return Clamp(Fraction{scaleNumerator, scaleDenominator}.ToDoc(v));
+  return ClampToInt32(Fraction{scaleNumerator, scaleDenominator}.ToDoc(v));
 }
 
 void DocumentView::ScalePointToScreen(ViewPoint* out, int32_t x, int32_t y) const {
@@ -75,7 +72,7 @@ void DocumentView::ScaleRectToScreen(PixelRect* out, const int32_t& x, const int
   int64_t sx, sy, sw, sh;
   scale.Extent(x, width, &sx, &sw);
   scale.Extent(y, height, &sy, &sh);
-  *out = PixelRect{Clamp(sx), Clamp(sy), Clamp(sw), Clamp(sh)};
+  *out = PixelRect{ClampToInt32(sx), ClampToInt32(sy), ClampToInt32(sw), ClampToInt32(sh)};
 }
 
 void DocumentView::ScaleRectValuesToScreen(PixelRect* out, int32_t x, int32_t y, int32_t width,
@@ -127,7 +124,7 @@ void DocumentView::GetEnclosingDocRect(PixelRect* out, const PixelRect& screen_r
     }
     if (!grew) break;
   }
-  *out = PixelRect{Clamp(dx), Clamp(dy), Clamp(dw), Clamp(dh)};
+  *out = PixelRect{ClampToInt32(dx), ClampToInt32(dy), ClampToInt32(dw), ClampToInt32(dh)};
 }
 
 int32_t DocumentView::SetScalePercent(int32_t percent) {
@@ -165,17 +162,17 @@ void DocumentView::GetViewPosition(int32_t* x, int32_t* y) const {
 }
 
 void DocumentView::Translate(int32_t dx, int32_t dy) {
-  translationX = Clamp(int64_t{translationX} + dx);
-  translationY = Clamp(int64_t{translationY} + dy);
+  translationX = ClampToInt32(int64_t{translationX} + dx);
+  translationY = ClampToInt32(int64_t{translationY} + dy);
 }
 
 void DocumentView::BeginUnscaledPaint(UnscaledPaintState* state, const PixelRect& rect) {
-  const int32_t x = Clamp(int64_t{rect.x} + translationX);
-  const int32_t y = Clamp(int64_t{rect.y} + translationY);
+  const int32_t x = ClampToInt32(int64_t{rect.x} + translationX);
+  const int32_t y = ClampToInt32(int64_t{rect.y} + translationY);
   PixelRect target;
   ScaleRectToScreen(&target, x, y, rect.width, rect.height);
-  target.x = Clamp(int64_t{target.x} - scaledViewX);
-  target.y = Clamp(int64_t{target.y} - scaledViewY);
+  target.x = ClampToInt32(int64_t{target.x} - scaledViewX);
+  target.y = ClampToInt32(int64_t{target.y} - scaledViewY);
   state->rect = target;
   state->scale = GetScalePercent();
   state->view_x = viewX;
@@ -191,18 +188,18 @@ void DocumentView::BeginUnscaledPaint(UnscaledPaintState* state, const PixelRect
 void DocumentView::EndUnscaledPaint(const UnscaledPaintState& state) {
   (void)SetScalePercent(state.scale);
   Translate(state.translation_x, state.translation_y);
-  viewX = Clamp(int64_t{viewX} + state.view_x);
-  viewY = Clamp(int64_t{viewY} + state.view_y);
+  viewX = ClampToInt32(int64_t{viewX} + state.view_x);
+  viewY = ClampToInt32(int64_t{viewY} + state.view_y);
   UpdateScaledViewPosition();
 }
 
 PixelRect DocumentView::MapTranslated(int64_t x, int64_t y, int64_t width, int64_t height) const {
   const Fraction scale{scaleNumerator, scaleDenominator};
   int64_t sx, sy, sw, sh;
-  scale.Extent(Clamp(x), Clamp(width), &sx, &sw);
-  scale.Extent(Clamp(y), Clamp(height), &sy, &sh);
-  return PixelRect{Clamp(sx + viewOriginX - scaledViewX), Clamp(sy + viewOriginY - scaledViewY),
-                   Clamp(sw), Clamp(sh)};
+  scale.Extent(ClampToInt32(x), ClampToInt32(width), &sx, &sw);
+  scale.Extent(ClampToInt32(y), ClampToInt32(height), &sy, &sh);
+  return PixelRect{ClampToInt32(sx + viewOriginX - scaledViewX), ClampToInt32(sy + viewOriginY - scaledViewY),
+                   ClampToInt32(sw), ClampToInt32(sh)};
 }
 
 PixelRect DocumentView::MapRect(const PixelRect& rect) const {
@@ -212,16 +209,16 @@ PixelRect DocumentView::MapRect(const PixelRect& rect) const {
 
 PixelRect DocumentView::MapValues(int64_t x, int64_t y, int32_t width, int32_t height) const {
   PixelRect r;
-  ScaleRectValuesToScreen(&r, Clamp(x), Clamp(y), width, height);
-  r.x = Clamp(int64_t{r.x} + viewOriginX - scaledViewX);
-  r.y = Clamp(int64_t{r.y} + viewOriginY - scaledViewY);
+  ScaleRectValuesToScreen(&r, ClampToInt32(x), ClampToInt32(y), width, height);
+  r.x = ClampToInt32(int64_t{r.x} + viewOriginX - scaledViewX);
+  r.y = ClampToInt32(int64_t{r.y} + viewOriginY - scaledViewY);
   return r;
 }
 
 ViewPoint DocumentView::MapPoint(ViewPoint point) const {
   ViewPoint s;
-  ScalePointToScreen(&s, Clamp(int64_t{point.x} + translationX),
-                     Clamp(int64_t{point.y} + translationY));
-  return ViewPoint{Clamp(int64_t{s.x} + viewOriginX - scaledViewX),
-                   Clamp(int64_t{s.y} + viewOriginY - scaledViewY)};
+  ScalePointToScreen(&s, ClampToInt32(int64_t{point.x} + translationX),
+                     ClampToInt32(int64_t{point.y} + translationY));
+  return ViewPoint{ClampToInt32(int64_t{s.x} + viewOriginX - scaledViewX),
+                   ClampToInt32(int64_t{s.y} + viewOriginY - scaledViewY)};
 }

@@ -14,6 +14,7 @@
 #include "core/base/unicode/uni_case.h"
 #include "core/base/unicode/uni_char_class.h"
 #include "core/display/view/document_view.h"
+#include "core/display/view/view_clamp.h"
 #include "core/display/view/view_hosts.h"
 #include "core/graphics/raster/port_painter.h"
 #include "core/layout/text/font_run_cursor.h"
@@ -26,10 +27,6 @@ namespace {
 // keywords.
 constexpr int SCRATCH_INDEX = 1;
 constexpr double SMALL_CAPS_FACTOR = 0.8;
-
-int32_t Clamp(int64_t v) {
-  return v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : static_cast<int32_t>(v);
-}
 
 bool IsWhiteSpace(uni_char c) {
   const int k = UniCharClass(c);
@@ -305,7 +302,7 @@ int32_t DocumentView::GetTextWidth(const uni_char* text, int32_t length, bool at
 }
 
 int32_t DocumentView::SmallCapsWidth(uni_char* text, int32_t length) {
-  const int32_t full = Clamp(std::abs(int64_t{fontSpec.size}));
+  const int32_t full = ClampToInt32(std::abs(int64_t{fontSpec.size}));
   const int32_t small = SmallSize(fontSpec.size);
   int64_t total = 0;
   for (int32_t at = 0; at < length;) {
@@ -320,7 +317,7 @@ int32_t DocumentView::SmallCapsWidth(uni_char* text, int32_t length) {
     }
     at += run;
   }
-  return Clamp(total);
+  return ClampToInt32(total);
 }
 
 int32_t DocumentView::GetTextRunWidth(const uni_char* text, int32_t length, int32_t flags) {
@@ -350,7 +347,7 @@ int32_t DocumentView::GetTextWidth(const uni_char* text, int32_t length, int32_t
     at += run;
   }
   SetFontNumber(requested);
-  return Clamp(total);
+  return ClampToInt32(total);
 }
 
 void DocumentView::DrawAtScreenPoint(ViewPoint at, const uni_char* text, int32_t length,
@@ -378,12 +375,12 @@ void DocumentView::DrawString(int32_t x, int32_t y, const uni_char* text, int32_
 
 void DocumentView::DrawSmallCaps(int32_t x, int32_t y, uni_char* text, int32_t length) {
   const int32_t spacing = ScaleToScreen(letterSpacing);
-  const int32_t full = Clamp(std::abs(int64_t{fontSpec.size}));
+  const int32_t full = ClampToInt32(std::abs(int64_t{fontSpec.size}));
   int64_t pen = x;
   for (int32_t at = 0; at < length;) {
     const int32_t run = CountSameCaseRun(text + at, length - at);
     if (IsUpperLetter(text[at])) {
-      DrawString(Clamp(pen), y, text + at, run);
+      DrawString(ClampToInt32(pen), y, text + at, run);
       if (CoreFont* font = GetFont())
         pen += FontToDoc(font->GetStringWidth(text + at, run, spacing));
     } else {
@@ -393,7 +390,7 @@ void DocumentView::DrawSmallCaps(int32_t x, int32_t y, uni_char* text, int32_t l
       if (font) {
         const int32_t small_ascent = ScaleToDoc(font->GetAscent());
         UpperCase(text + at, run);
-        DrawString(Clamp(pen), Clamp(int64_t{y} + big_ascent - small_ascent), text + at, run);
+        DrawString(ClampToInt32(pen), ClampToInt32(int64_t{y} + big_ascent - small_ascent), text + at, run);
         pen += FontToDoc(font->GetStringWidth(text + at, run, spacing));
       }
       SetFontSize(full);
@@ -404,7 +401,7 @@ void DocumentView::DrawSmallCaps(int32_t x, int32_t y, uni_char* text, int32_t l
 }
 
 void DocumentView::DrawSmallCapsScreen(int32_t x, int32_t y, uni_char* text, int32_t length) {
-  const int32_t full = Clamp(std::abs(int64_t{fontSpec.size}));
+  const int32_t full = ClampToInt32(std::abs(int64_t{fontSpec.size}));
   const int32_t big = ScaleToScreen(full);
   const int32_t small = SmallSize(big);
   SetFontSize(big);
@@ -421,8 +418,8 @@ void DocumentView::DrawSmallCapsScreen(int32_t x, int32_t y, uni_char* text, int
     if (!upper) UpperCase(text + i, run);
     SetFontSize(upper ? big : small);
     if (CoreFont* now = GetFont()) {
-      const int32_t top = upper ? at.y : Clamp(int64_t{at.y} + drop);
-      DrawAtScreenPoint(ViewPoint{Clamp(pen), top}, text + i, run, letterSpacing);
+      const int32_t top = upper ? at.y : ClampToInt32(int64_t{at.y} + drop);
+      DrawAtScreenPoint(ViewPoint{ClampToInt32(pen), top}, text + i, run, letterSpacing);
       pen += now->GetStringWidth(text + i, run, letterSpacing);
     }
     i += run;
@@ -463,14 +460,14 @@ void DocumentView::DrawStringCentered(int32_t x, int32_t y, int32_t text_width, 
   int32_t n = length;
   while (n > 0 && IsWhiteSpace(text[n - 1])) --n;
   if (n < length)
-    text_width = Clamp(int64_t{text_width} - GetTextWidth(text + n, length - n, false));
+    text_width = ClampToInt32(int64_t{text_width} - GetTextWidth(text + n, length - n, false));
   const int64_t left =
       box_width < text_width ? int64_t{x} : int64_t{x} + (int64_t{box_width} - text_width) / 2;
   if (n <= 0 || EnsureFont(false) != STATUS_OK || fontSpec.size == 0) return;
   ViewPoint s;
-  ScalePointToScreen(&s, Clamp(left), y);
-  const ViewPoint at{Clamp(int64_t{s.x} + viewOriginX - scaledViewX),
-                     Clamp(int64_t{s.y} + viewOriginY - scaledViewY)};
+  ScalePointToScreen(&s, ClampToInt32(left), y);
+  const ViewPoint at{ClampToInt32(int64_t{s.x} + viewOriginX - scaledViewX),
+                     ClampToInt32(int64_t{s.y} + viewOriginY - scaledViewY)};
   DrawAtScreenPoint(at, text, n, 0);
 }
 
@@ -487,7 +484,7 @@ void DocumentView::DrawTextWithFallback(int32_t x, int32_t y, const uni_char* te
     if (face >= 0) SetFontNumber(face);
     const int32_t width = GetTextWidth(text + at, run, false);
     // A box of no width: the run starts at its own place.
-    DrawStringCentered(Clamp(int64_t{x} + before), y, width, 0, text + at, run);
+    DrawStringCentered(ClampToInt32(int64_t{x} + before), y, width, 0, text + at, run);
     before += width;
     at += run;
   }

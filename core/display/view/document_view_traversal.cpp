@@ -4,14 +4,7 @@
 #include <cstdint>
 
 #include "core/display/view/document_view.h"
-
-namespace {
-
-int32_t Clamp(int64_t v) {
-  return v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : static_cast<int32_t>(v);
-}
-
-}  // namespace
+#include "core/display/view/view_clamp.h"
 
 // Layers need bitmaps the view cannot make yet: the walk paints straight
 // into the view, which is what it does whenever a layer cannot begin.
@@ -27,7 +20,7 @@ void DocumentView::EndBlurLayer() {}
 
 void DocumentView::RegisterFixedArea(const PixelRect& rect) {
   PixelRect screen;
-  ScaleRectToScreen(&screen, Clamp(int64_t{rect.x} + translationX - viewX),
-                    Clamp(int64_t{rect.y} + translationY - viewY), rect.width, rect.height);
+  ScaleRectToScreen(&screen, ClampToInt32(int64_t{rect.x} + translationX - viewX),
+                    ClampToInt32(int64_t{rect.y} + translationY - viewY), rect.width, rect.height);
   AddFixedContentArea(screen);
 }
