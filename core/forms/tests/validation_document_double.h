@@ -26,6 +26,7 @@ class ScriptTaskDouble : public FormScriptTask {
     listeners.push_back(std::move(listener));
     return STATUS_OK;
   }
+  void SetInputFlags(int32_t flags) override { input_flags = flags; }
   // Tells every listener the task has finished, then drops them.
   void Finish() {
     std::vector<Own<FormScriptTaskListener>> finished = std::move(listeners);
@@ -34,6 +35,7 @@ class ScriptTaskDouble : public FormScriptTask {
   }
   std::vector<Own<FormScriptTaskListener>> listeners;
   bool refuse = false;
+  int32_t input_flags = 0;
 };
 
 class MessageLog : public ControlMessageDisplay {
@@ -50,7 +52,7 @@ class MessageLog : public ControlMessageDisplay {
   bool recording = true;
 };
 
-class ValidationDocumentDouble : public FormValidationDocument {
+class ValidationDocumentDouble : public virtual FormValidationDocument {
  public:
   explicit ValidationDocumentDouble(ParsedPage* page, FormPageDocument* interactive = nullptr)
       : page_(page), interactive_(interactive) {}

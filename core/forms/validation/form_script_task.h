@@ -28,4 +28,6 @@ class FormScriptTask {
   // after the last; a failure leaves the listener with the caller's Own
   // already gone, deleted.
   [[nodiscard]] virtual Status AddListener(Own<FormScriptTaskListener> listener) = 0;
+  // The user input the task answers (the DOM's input flags).
+  virtual void SetInputFlags(int32_t flags) = 0;
 };

@@ -28,7 +28,7 @@ inline constexpr int32_t FORM_EVENT_REPETITION_ADDED = 49;
 inline constexpr int32_t FORM_EVENT_REPETITION_REMOVED = 50;
 inline constexpr int32_t FORM_EVENT_REPETITION_MOVED = 51;
 
-class FormValidationDocument : public FormAssociationDocument {
+class FormValidationDocument : public virtual FormAssociationDocument {
  public:
   // Set while a validation with events may still show its one message.
   virtual bool GetReportInvalid() = 0;
