@@ -1,0 +1,60 @@
+// A page document for repetition templates over a parsed page: it records
+// the events sent and the removals deferred, with or without a DOM
+// environment as each test sets it.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/forms/repetition/repetition_document.h"
+#include "core/forms/tests/form_test_page.h"
+
+namespace forms_test {
+
+class RepetitionDocumentDouble : public RepetitionDocument {
+ public:
+  explicit RepetitionDocumentDouble(ParsedPage* page) : page_(page) {}
+
+  MarkupNode* GetRoot() override { return page_->document.GetRoot(); }
+  bool IsXmlDocument() override { return false; }
+  bool IsWmlDocument() override { return false; }
+  bool HasWmlContext() override { return false; }
+  bool IsScriptingAllowed() override { return true; }
+  MarkupNode* FindIndexedId(const uni_char* id, bool* has_index) override {
+    return page_->document.FindIndexedId(id, has_index);
+  }
+  bool ShowsObjectItself(MarkupNode*) override { return false; }
+  int32_t GetObjectFormValue(MarkupNode*, UniString*) override { return -1; }
+  FormPageDocument* GetPageDocument() override { return nullptr; }
+
+  DocumentContext GetDocumentContext() override {
+    DocumentContext context;
+    context.state = &page_->State();
+    return context;
+  }
+  bool HasDomEnvironment() override { return dom; }
+  Status SendRepetitionEvent(int32_t event, MarkupNode* template_element, MarkupNode* block) override {
+    if (recording) events.push_back(std::to_string(event) + ":" + ParsedPage::Label(template_element));
+    (void)block;
+    return STATUS_OK;
+  }
+  void PrepareBlockRemoval(MarkupNode* block) override { prepared.push_back(block); }
+  Status QueueDeferredRemoval(MarkupNode* block, MarkupNode* template_element) override {
+    deferred.emplace_back(block, template_element);
+    return STATUS_OK;
+  }
+  void MarkDirty(MarkupNode* element) override { dirty.push_back(ParsedPage::Label(element)); }
+
+  bool dom = true;
+  // Off while allocations are made to fail: the records allocate.
+  bool recording = true;
+  std::vector<std::string> events, dirty;
+  std::vector<MarkupNode*> prepared;
+  std::vector<std::pair<MarkupNode*, MarkupNode*>> deferred;
+
+ private:
+  ParsedPage* page_;
+};
+
+}  // namespace forms_test
