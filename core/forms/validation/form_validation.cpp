@@ -70,10 +70,9 @@ const std::u16string_view* AttributeView(const MarkupNode* element, int32_t code
   return storage;
 }
 
-// The whole text matches the expression, or the expression does not
-// compile, or the matcher gives up: what a page writes never stops a form.
-Status MatchWhole(std::u16string_view expression, std::u16string_view text, bool* matches) {
-  *matches = true;
+// The program of the expression; null when it does not compile.
+Status CompileExpression(std::u16string_view expression, RegExpProgram** out) {
+  *out = nullptr;
   RegExpProgram* program = nullptr;
   int32_t compiled = -1;
   Status status = RecoveryFrame::Run([&] {
@@ -84,21 +83,47 @@ Status MatchWhole(std::u16string_view expression, std::u16string_view text, bool
     if (program != nullptr) program->Release();
     return status == STATUS_NO_MEMORY ? status : STATUS_OK;
   }
+  *out = program;
+  return STATUS_OK;
+}
+
+// The whole text matches, or the matcher gives up: what a page writes never
+// stops a form.
+Status MatchWholeWith(const RegExpProgram* program, std::u16string_view text, bool* matches) {
+  *matches = true;
   RegExpResumeState resume;
   std::vector<int32_t> pairs;
   int32_t count = 0;
-  status = RecoveryFrame::Run(
+  const Status status = RecoveryFrame::Run(
       [&] { count = program->Match(text, 0, &pairs, &resume, PATTERN_STEP_BUDGET, true); });
   resume.Clear();
-  program->Release();
   if (status == STATUS_NO_MEMORY) return status;
   if (status != STATUS_OK || count < 0) return STATUS_OK;
-  if (count == 0) {
-    *matches = false;
-    return STATUS_OK;
-  }
-  *matches = pairs[0] == 0 && static_cast<size_t>(pairs[1] + 1) == text.size();
+  *matches = count > 0 && pairs[0] == 0 && static_cast<size_t>(pairs[1] + 1) == text.size();
   return STATUS_OK;
+}
+
+// An expression that does not compile matches every text.
+Status MatchWhole(std::u16string_view expression, std::u16string_view text, bool* matches) {
+  *matches = true;
+  RegExpProgram* program = nullptr;
+  RETURN_IF_ERROR(CompileExpression(expression, &program));
+  if (program == nullptr) return STATUS_OK;
+  const Status status = MatchWholeWith(program, text, matches);
+  program->Release();
+  return status;
+}
+
+// The e-mail and url expressions compile once, for the life of the
+// program: a url check would otherwise spend nearly all its time compiling.
+RegExpProgram* g_email_program = nullptr;
+RegExpProgram* g_url_program = nullptr;
+
+Status MatchFixed(RegExpProgram** program, const uni_char* expression, std::u16string_view text, bool* matches) {
+  *matches = true;
+  if (*program == nullptr) RETURN_IF_ERROR(CompileExpression(expression, program));
+  if (*program == nullptr) return STATUS_OK;
+  return MatchWholeWith(*program, text, matches);
 }
 
 Status CheckFileList(const MarkupNode* control, std::u16string_view text, ValidityFlags* bits) {
@@ -331,7 +356,10 @@ bool MatchesWholePattern(std::u16string_view expression, std::u16string_view tex
   return MatchWhole(expression, text, &matches) != STATUS_OK || matches;
 }
 
-bool IsValidEmail(std::u16string_view text) { return MatchesWholePattern(EMAIL_EXPRESSION, text); }
+bool IsValidEmail(std::u16string_view text) {
+  bool matches = true;
+  return MatchFixed(&g_email_program, EMAIL_EXPRESSION, text, &matches) != STATUS_OK || matches;
+}
 
 bool IsInvalidEmail(ValidityFlags* bits, std::u16string_view text) {
   if (IsValidEmail(text)) return false;
@@ -339,7 +367,10 @@ bool IsInvalidEmail(ValidityFlags* bits, std::u16string_view text) {
   return true;
 }
 
-bool IsValidUrl(std::u16string_view text) { return MatchesWholePattern(URL_EXPRESSION, text); }
+bool IsValidUrl(std::u16string_view text) {
+  bool matches = true;
+  return MatchFixed(&g_url_program, URL_EXPRESSION, text, &matches) != STATUS_OK || matches;
+}
 
 bool IsInsideDatalist(const MarkupNode* element) {
   for (const MarkupNode* walk = element; walk != nullptr; walk = walk->ParentNode()) {
@@ -408,13 +439,13 @@ Status ValidateControl(MarkupNode* control, ValidityFlags* bits, bool use_propos
   if (type == FORM_INPUT_FILE) return CheckFileList(control, view, bits);
   if (type == FORM_INPUT_URL) {
     bool matches = true;
-    RETURN_IF_ERROR(MatchWhole(URL_EXPRESSION, view, &matches));
+    RETURN_IF_ERROR(MatchFixed(&g_url_program, URL_EXPRESSION, view, &matches));
     if (!matches) *bits |= VALIDITY_TYPE_MISMATCH;
     return STATUS_OK;
   }
   if (type == FORM_INPUT_EMAIL) {
     bool matches = true;
-    RETURN_IF_ERROR(MatchWhole(EMAIL_EXPRESSION, view, &matches));
+    RETURN_IF_ERROR(MatchFixed(&g_email_program, EMAIL_EXPRESSION, view, &matches));
     if (!matches) *bits |= VALIDITY_TYPE_MISMATCH;
     return STATUS_OK;
   }
