@@ -502,6 +502,7 @@ TEST_F(FormValidationTest, TheMessageNamesTheFirstProblem) {
       {"<input id=c type=email value=x>", u"Please enter an e-mail address."},
       {"<input id=c type=url value=x>", u"Please enter a web address."},
       {"<input id=c type=file min=2>", u"Please choose at least 2 files."},
+      {"<input id=c type=file>", u"A chosen file could not be read.", u"\\Docs\\none.txt"},
       {"<input id=c required>", u"Please fill in this field."},
       // Type mismatch wins over the length.
       {"<input id=c type=email maxlength=1 value=xy>", u"Please enter an e-mail address."},
