@@ -12,21 +12,9 @@
 
 namespace forms_test {
 
-class RepetitionDocumentDouble : public RepetitionDocument {
+class RepetitionDocumentDouble : public PageAssociation<RepetitionDocument> {
  public:
-  explicit RepetitionDocumentDouble(ParsedPage* page) : page_(page) {}
-
-  MarkupNode* GetRoot() override { return page_->document.GetRoot(); }
-  bool IsXmlDocument() override { return false; }
-  bool IsWmlDocument() override { return false; }
-  bool HasWmlContext() override { return false; }
-  bool IsScriptingAllowed() override { return true; }
-  MarkupNode* FindIndexedId(const uni_char* id, bool* has_index) override {
-    return page_->document.FindIndexedId(id, has_index);
-  }
-  bool ShowsObjectItself(MarkupNode*) override { return false; }
-  int32_t GetObjectFormValue(MarkupNode*, UniString*) override { return -1; }
-  FormPageDocument* GetPageDocument() override { return nullptr; }
+  explicit RepetitionDocumentDouble(ParsedPage* page) : PageAssociation(page) {}
 
   DocumentContext GetDocumentContext() override {
     DocumentContext context;
@@ -52,9 +40,6 @@ class RepetitionDocumentDouble : public RepetitionDocument {
   std::vector<std::string> events, dirty;
   std::vector<MarkupNode*> prepared;
   std::vector<std::pair<MarkupNode*, MarkupNode*>> deferred;
-
- private:
-  ParsedPage* page_;
 };
 
 }  // namespace forms_test

@@ -52,23 +52,9 @@ class MessageLog : public ControlMessageDisplay {
   bool recording = true;
 };
 
-class ValidationDocumentDouble : public virtual FormValidationDocument {
+class ValidationDocumentDouble : public PageAssociation<FormValidationDocument> {
  public:
-  explicit ValidationDocumentDouble(ParsedPage* page, FormPageDocument* interactive = nullptr)
-      : page_(page), interactive_(interactive) {}
-
-  // Association: the parsed page's answers.
-  MarkupNode* GetRoot() override { return page_->document.GetRoot(); }
-  bool IsXmlDocument() override { return false; }
-  bool IsWmlDocument() override { return false; }
-  bool HasWmlContext() override { return false; }
-  bool IsScriptingAllowed() override { return true; }
-  MarkupNode* FindIndexedId(const uni_char* id, bool* has_index) override {
-    return page_->document.FindIndexedId(id, has_index);
-  }
-  bool ShowsObjectItself(MarkupNode*) override { return false; }
-  int32_t GetObjectFormValue(MarkupNode*, UniString*) override { return -1; }
-  FormPageDocument* GetPageDocument() override { return interactive_; }
+  using PageAssociation::PageAssociation;
 
   // Validation.
   bool GetReportInvalid() override { return report_invalid; }
@@ -115,10 +101,6 @@ class ValidationDocumentDouble : public virtual FormValidationDocument {
   std::set<std::string> handlers;
   std::vector<std::string> highlighted, dom_events, events;
   ScriptTaskDouble task;
-
- protected:
-  ParsedPage* page_;
-  FormPageDocument* interactive_;
 };
 
 }  // namespace forms_test
