@@ -19,6 +19,7 @@
 #include "core/forms/field_value.h"
 #include "core/forms/form_input_type.h"
 #include "core/forms/list_field_value.h"
+#include "core/forms/submit/file_list.h"
 #include "core/forms/submit/form_submission_document.h"
 #include "core/net/post_part.h"
 #include "core/prefs/pref_group.h"
@@ -60,30 +61,6 @@ bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
 // The submitter's attribute when it has one, else the form's.
 const MarkupNode* AttributeOwner(const MarkupNode* submitter, const MarkupNode* form, int32_t code) {
   return HasHtml(submitter, code) ? submitter : form;
-}
-
-// Splits at white space and the extra separators; quotes around a token
-// are dropped.
-template <class Token>
-Status ForEachToken(std::u16string_view list, std::u16string_view separators, Token&& token) {
-  size_t at = 0;
-  auto separates = [&](uni_char c) { return UniIsWhiteSpace(c) || separators.find(c) != std::u16string_view::npos; };
-  while (at < list.size()) {
-    while (at < list.size() && separates(list[at])) ++at;
-    if (at >= list.size()) break;
-    size_t end = at;
-    if (list[at] == '"') {
-      end = list.find('"', at + 1);
-      if (end == std::u16string_view::npos) end = list.size();
-      RETURN_IF_ERROR(token(list.substr(at + 1, end - at - 1)));
-      at = end + 1;
-      continue;
-    }
-    while (end < list.size() && !separates(list[end])) ++end;
-    RETURN_IF_ERROR(token(list.substr(at, end - at)));
-    at = end;
-  }
-  return STATUS_OK;
 }
 
 // A name or file name inside a quoted part header: CR, LF and '"' would end
@@ -441,12 +418,12 @@ Status FormSubmission::AddControl(MarkupNode* control) {
 Status FormSubmission::AddFileControl(MarkupNode*, const ByteString& name, const UniString& value) {
   // The value is only ever what the user chose in the file widget.
   int32_t files = 0;
-  RETURN_IF_ERROR(ForEachToken(View(value.CStr()), u",;", [&](std::u16string_view) -> Status {
+  RETURN_IF_ERROR(ForEachFileListPath(View(value.CStr()), [&](std::u16string_view) -> Status {
     ++files;
     return STATUS_OK;
   }));
   if (files == 0) return AddFile(name.CStr(), nullptr, "", false);
-  Status status = ForEachToken(View(value.CStr()), u",;", [&](std::u16string_view path_text) -> Status {
+  Status status = ForEachFileListPath(View(value.CStr()), [&](std::u16string_view path_text) -> Status {
     UniString path;
     RETURN_IF_ERROR(path.Set(path_text.data(), static_cast<int>(path_text.size())));
     const size_t slash = path_text.rfind(u'\\');

@@ -12,21 +12,22 @@
 #include "core/base/strings/uni_char.h"
 #include "core/forms/association/form_association_document.h"
 
+class FormScriptTask;
 class MarkupDocState;
 class UrlHandle;
 
-class FormSubmissionDocument : public FormAssociationDocument {
+class FormSubmissionDocument : public virtual FormAssociationDocument {
  public:
   // Null while the document has no parse state.
   virtual const MarkupDocState* GetDocState() = 0;
   // The charset the user forced on the window, or null.
   virtual const char* GetForcedCharset() = 0;
-  // Opens the request in the named target; the submitting document comes
-  // along so that a javascript: action runs only in a same-origin target.
-  [[nodiscard]] virtual Status OpenUrlInTarget(const UrlHandle& url, const uni_char* target,
-                                               FormSubmissionDocument* submitter) = 0;
-  // The target of the document's base element, or null.
-  virtual const uni_char* FindBaseTarget() = 0;
+  // Opens the request in the named target (null: the document's own) with
+  // the load flags, tied to the script task when there is one; the
+  // submitting document comes along so that a javascript: action runs only
+  // in a same-origin target.
+  [[nodiscard]] virtual Status OpenUrlInTarget(const UrlHandle& url, const uni_char* target, int32_t load_flags,
+                                               FormScriptTask* task, FormSubmissionDocument* submitter) = 0;
   virtual void PostConsoleMessage(std::u16string_view text) = 0;
 };
 

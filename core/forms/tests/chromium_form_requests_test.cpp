@@ -80,8 +80,9 @@ class PageDocument : public FormSubmissionDocument {
   FormPageDocument* GetPageDocument() override { return nullptr; }
   const MarkupDocState* GetDocState() override { return &page_->State(); }
   const char* GetForcedCharset() override { return nullptr; }
-  Status OpenUrlInTarget(const UrlHandle&, const uni_char*, FormSubmissionDocument*) override { return STATUS_OK; }
-  const uni_char* FindBaseTarget() override { return nullptr; }
+  Status OpenUrlInTarget(const UrlHandle&, const uni_char*, int32_t, FormScriptTask*, FormSubmissionDocument*) override {
+    return STATUS_OK;
+  }
   void PostConsoleMessage(std::u16string_view) override {}
 
  private:

@@ -100,4 +100,28 @@ class ParsedPage {
   tree_builder_test::TreeFeeder feeder_;
 };
 
+// A richer document interface whose association answers are the parsed
+// page's (a plain HTML document, scripts allowed, no plug-ins).
+template <class Interface>
+class PageAssociation : public virtual Interface {
+ public:
+  explicit PageAssociation(ParsedPage* page, FormPageDocument* interactive = nullptr)
+      : page_(page), interactive_(interactive) {}
+  MarkupNode* GetRoot() override { return page_->document.GetRoot(); }
+  bool IsXmlDocument() override { return false; }
+  bool IsWmlDocument() override { return false; }
+  bool HasWmlContext() override { return false; }
+  bool IsScriptingAllowed() override { return true; }
+  MarkupNode* FindIndexedId(const uni_char* id, bool* has_index) override {
+    return page_->document.FindIndexedId(id, has_index);
+  }
+  bool ShowsObjectItself(MarkupNode*) override { return false; }
+  int32_t GetObjectFormValue(MarkupNode*, UniString*) override { return -1; }
+  FormPageDocument* GetPageDocument() override { return interactive_; }
+
+ protected:
+  ParsedPage* page_;
+  FormPageDocument* interactive_;
+};
+
 }  // namespace forms_test

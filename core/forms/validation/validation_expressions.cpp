@@ -1,0 +1,56 @@
+// The two expressions the e-mail and url inputs must match. Every \u escape
+// carries four hexadecimal digits, so any regular-expression engine reads
+// them as character codes. The port after the host begins with its colon:
+// without it no address with a port would pass.
+#include "core/forms/validation/validation_expressions.h"
+
+const uni_char* const EMAIL_EXPRESSION =
+    uR"re(^[a-zA-Z0-9_!#$'*+\-/=?\^`{|}]+(?:\.[a-zA-Z0-9_!#$'*+\-/=?\^`{|}]+)*\@[a-zA-Z0-9_!#$'*+\-/=?\^`{)re"
+    uR"re(|}]+(?:\.[a-zA-Z0-9_!#$'*+\-/=?\^`{|}]+)*\.?$)re";
+
+const uni_char* const URL_EXPRESSION =
+    uR"re(^(?:(?:[a-zA-Z](?:[a-zA-Z0-9+-.])*):(?:(?://(?:((?:(?:%[0-9A-Fa-f]{2})|[a-zA-Z0-9\-._~\u00a0-\ud)re"
+    uR"re(7ff\uf900-\ufdcf\ufdf0-\uffef]|[!$'()*+,;=]|:)*@)?(?:(?:\[(((([0-9A-Fa-f][0-9A-Fa-f][0-9A-Fa-f][)re"
+    uR"re(0-9A-Fa-f]):){6}((([0-9A-Fa-f][0-9A-Fa-f][0-9A-Fa-f][0-9A-Fa-f]):([0-9A-Fa-f][0-9A-Fa-f][0-9A-Fa)re"
+    uR"re(-f][0-9A-Fa-f]))|(?:(?:\d|([1-9]\d)|(1\d\d)|(2[0-4]\d)|(25[0-5]))\.(?:\d|([1-9]\d)|(1\d\d)|(2[0-)re"
+    uR"re(4]\d)|(25[0-5]))\.(?:\d|([1-9]\d)|(1\d\d)|(2[0-4]\d)|(25[0-5]))\.(?:\d|([1-9]\d)|(1\d\d)|(2[0-4])re"
+    uR"re(\d)|(25[0-5])))))|(::(([0-9A-Fa-f][0-9A-Fa-f][0-9A-Fa-f][0-9A-Fa-f]):){5}((([0-9A-Fa-f][0-9A-Fa-)re"
+    uR"re(f][0-9A-Fa-f][0-9A-Fa-f]):([0-9A-Fa-f][0-9A-Fa-f][0-9A-Fa-f][0-9A-Fa-f]))|(?:(?:\d|([1-9]\d)|(1\)re"
+    uR"re(d\d)|(2[0-4]\d)|(25[0-5]))\.(?:\d|([1-9]\d)|(1\d\d)|(2[0-4]\d)|(25[0-5]))\.(?:\d|([1-9]\d)|(1\d\)re"
+    uR"re(d)|(2[0-4]\d)|(25[0-5]))\.(?:\d|([1-9]\d)|(1\d\d)|(2[0-4]\d)|(25[0-5])))))|((([0-9A-Fa-f][0-9A-F)re"
+    uR"re(a-f][0-9A-Fa-f][0-9A-Fa-f]))?::(([0-9A-Fa-f][0-9A-Fa-f][0-9A-Fa-f][0-9A-Fa-f]):){4}((([0-9A-Fa-f)re"
+    uR"re(][0-9A-Fa-f][0-9A-Fa-f][0-9A-Fa-f]):([0-9A-Fa-f][0-9A-Fa-f][0-9A-Fa-f][0-9A-Fa-f]))|(?:(?:\d|([1)re"
+    uR"re(-9]\d)|(1\d\d)|(2[0-4]\d)|(25[0-5]))\.(?:\d|([1-9]\d)|(1\d\d)|(2[0-4]\d)|(25[0-5]))\.(?:\d|([1-9)re"
+    uR"re(]\d)|(1\d\d)|(2[0-4]\d)|(25[0-5]))\.(?:\d|([1-9]\d)|(1\d\d)|(2[0-4]\d)|(25[0-5])))))|((([0-9A-Fa)re"
+    uR"re(-f][0-9A-Fa-f][0-9A-Fa-f][0-9A-Fa-f]):([0-9A-Fa-f][0-9A-Fa-f][0-9A-Fa-f][0-9A-Fa-f]))?::(([0-9A-)re"
+    uR"re(Fa-f][0-9A-Fa-f][0-9A-Fa-f][0-9A-Fa-f]):){3}((([0-9A-Fa-f][0-9A-Fa-f][0-9A-Fa-f][0-9A-Fa-f]):([0)re"
+    uR"re(-9A-Fa-f][0-9A-Fa-f][0-9A-Fa-f][0-9A-Fa-f]))|(?:(?:\d|([1-9]\d)|(1\d\d)|(2[0-4]\d)|(25[0-5]))\.()re"
+    uR"re(?:\d|([1-9]\d)|(1\d\d)|(2[0-4]\d)|(25[0-5]))\.(?:\d|([1-9]\d)|(1\d\d)|(2[0-4]\d)|(25[0-5]))\.(?:)re"
+    uR"re(\d|([1-9]\d)|(1\d\d)|(2[0-4]\d)|(25[0-5])))))|(((([0-9A-Fa-f][0-9A-Fa-f][0-9A-Fa-f][0-9A-Fa-f]):)re"
+    uR"re(){2}([0-9A-Fa-f][0-9A-Fa-f][0-9A-Fa-f][0-9A-Fa-f]))?::(([0-9A-Fa-f][0-9A-Fa-f][0-9A-Fa-f][0-9A-F)re"
+    uR"re(a-f]):){2}((([0-9A-Fa-f][0-9A-Fa-f][0-9A-Fa-f][0-9A-Fa-f]):([0-9A-Fa-f][0-9A-Fa-f][0-9A-Fa-f][0-)re"
+    uR"re(9A-Fa-f]))|(?:(?:\d|([1-9]\d)|(1\d\d)|(2[0-4]\d)|(25[0-5]))\.(?:\d|([1-9]\d)|(1\d\d)|(2[0-4]\d)|)re"
+    uR"re((25[0-5]))\.(?:\d|([1-9]\d)|(1\d\d)|(2[0-4]\d)|(25[0-5]))\.(?:\d|([1-9]\d)|(1\d\d)|(2[0-4]\d)|(2)re"
+    uR"re(5[0-5])))))|(((([0-9A-Fa-f][0-9A-Fa-f][0-9A-Fa-f][0-9A-Fa-f]):){3}([0-9A-Fa-f][0-9A-Fa-f][0-9A-F)re"
+    uR"re(a-f][0-9A-Fa-f]))?::([0-9A-Fa-f][0-9A-Fa-f][0-9A-Fa-f][0-9A-Fa-f]):((([0-9A-Fa-f][0-9A-Fa-f][0-9)re"
+    uR"re(A-Fa-f][0-9A-Fa-f]):([0-9A-Fa-f][0-9A-Fa-f][0-9A-Fa-f][0-9A-Fa-f]))|(?:(?:\d|([1-9]\d)|(1\d\d)|()re"
+    uR"re(2[0-4]\d)|(25[0-5]))\.(?:\d|([1-9]\d)|(1\d\d)|(2[0-4]\d)|(25[0-5]))\.(?:\d|([1-9]\d)|(1\d\d)|(2[)re"
+    uR"re(0-4]\d)|(25[0-5]))\.(?:\d|([1-9]\d)|(1\d\d)|(2[0-4]\d)|(25[0-5])))))|(((([0-9A-Fa-f][0-9A-Fa-f][)re"
+    uR"re(0-9A-Fa-f][0-9A-Fa-f]):){4}([0-9A-Fa-f][0-9A-Fa-f][0-9A-Fa-f][0-9A-Fa-f]))?::((([0-9A-Fa-f][0-9A)re"
+    uR"re(-Fa-f][0-9A-Fa-f][0-9A-Fa-f]):([0-9A-Fa-f][0-9A-Fa-f][0-9A-Fa-f][0-9A-Fa-f]))|(?:(?:\d|([1-9]\d))re"
+    uR"re(|(1\d\d)|(2[0-4]\d)|(25[0-5]))\.(?:\d|([1-9]\d)|(1\d\d)|(2[0-4]\d)|(25[0-5]))\.(?:\d|([1-9]\d)|()re"
+    uR"re(1\d\d)|(2[0-4]\d)|(25[0-5]))\.(?:\d|([1-9]\d)|(1\d\d)|(2[0-4]\d)|(25[0-5])))))|(((([0-9A-Fa-f][0)re"
+    uR"re(-9A-Fa-f][0-9A-Fa-f][0-9A-Fa-f]):){5}([0-9A-Fa-f][0-9A-Fa-f][0-9A-Fa-f][0-9A-Fa-f]))?::([0-9A-Fa)re"
+    uR"re(-f][0-9A-Fa-f][0-9A-Fa-f][0-9A-Fa-f]))|(((([0-9A-Fa-f][0-9A-Fa-f][0-9A-Fa-f][0-9A-Fa-f]):){5}([0)re"
+    uR"re(-9A-Fa-f][0-9A-Fa-f][0-9A-Fa-f][0-9A-Fa-f]))?::))\])|(?:(?:\d|([1-9]\d)|(1\d\d)|(2[0-4]\d)|(25[0)re"
+    uR"re(-5]))\.(?:\d|([1-9]\d)|(1\d\d)|(2[0-4]\d)|(25[0-5]))\.(?:\d|([1-9]\d)|(1\d\d)|(2[0-4]\d)|(25[0-5)re"
+    uR"re(]))\.(?:\d|([1-9]\d)|(1\d\d)|(2[0-4]\d)|(25[0-5])))|(?:([a-zA-Z0-9\-._~\u00a0-\ud7ff\uf900-\ufdc)re"
+    uR"re(f\ufdf0-\uffef]|(?:%[0-9A-Fa-f]{2})|[!$'()*+,;=])*))(?::\d*)?)(?:(?:/(?:((?:[a-zA-Z0-9\-_.~:@&=+$)re"
+    uR"re(,\u00a0-\ud7ff\uf900-\ufdcf\ufdf0-\uffef]|(?:%[0-9A-Fa-f]{2})))*))*))|(?:/((?:((?:((?:[a-zA-Z0-9)re"
+    uR"re(\-_.~:@&=+$,\u00a0-\ud7ff\uf900-\ufdcf\ufdf0-\uffef]|(?:%[0-9A-Fa-f]{2})))+)(?:(?:/(?:((?:[a-zA-)re"
+    uR"re(Z0-9\-_.~:@&=+$,\u00a0-\ud7ff\uf900-\ufdcf\ufdf0-\uffef]|(?:%[0-9A-Fa-f]{2})))*))*))?))?)|(?:((?)re"
+    uR"re(:((?:[a-zA-Z0-9\-_.~:@&=+$,\u00a0-\ud7ff\uf900-\ufdcf\ufdf0-\uffef]|(?:%[0-9A-Fa-f]{2})))+)(?:(?)re"
+    uR"re(:/(?:((?:[a-zA-Z0-9\-_.~:@&=+$,\u00a0-\ud7ff\uf900-\ufdcf\ufdf0-\uffef]|(?:%[0-9A-Fa-f]{2})))*)))re"
+    uR"re(*))?)|(?:))(?:\?(?:((?:[a-zA-Z0-9\-_.~:@&=+$,\u00a0-\ud7ff\uf900-\ufdcf\ufdf0-\uffef]|(?:%[0-9A-)re"
+    uR"re(Fa-f]{2}))|[\ue000-\uf8ff/\?])*))?(?:#(?:((?:[a-zA-Z0-9\-_.~:@&=+$,\u00a0-\ud7ff\uf900-\ufdcf\uf)re"
+    uR"re(df0-\uffef]|(?:%[0-9A-Fa-f]{2}))|[/\?])*))?)$)re";
