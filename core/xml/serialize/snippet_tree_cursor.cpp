@@ -1,5 +1,6 @@
 #include "core/xml/serialize/snippet_tree_cursor.h"
 
+#include "core/base/strings/uni_cstring.h"
 #include "core/xml/xml_snippet.h"
 
 Status SnippetTreeCursor::Create(Own<SnippetTreeCursor>* result, XmlSnippet* snippet) noexcept {
@@ -30,16 +31,16 @@ bool SnippetTreeCursor::Move(int32_t direction, bool) {
       if (!parent || parent->kind != XmlSnippetNode::KIND_ELEMENT) return false;
       XmlSnippetNode* child = parent->children ? parent->children[0] : nullptr;
       if (!child) return false;
-      path_.PushOrRaise(0);
+      path_.PushOrRaise(Step{0, 0});
       Land(child);
       return true;
     }
     case MOVE_NEXT_SIBLING: {
       if (!node_) return false;
       // The arrays end with a null, so the slot after a child is there.
-      XmlSnippetNode* sibling = node_->parent->children[path_.Top() + 1];
+      XmlSnippetNode* sibling = node_->parent->children[path_.Top().index + 1];
       if (!sibling) return false;
-      ++path_.Top();
+      ++path_.Top().index;
       Land(sibling);
       return true;
     }
@@ -74,7 +75,16 @@ void SnippetTreeCursor::Land(XmlSnippetNode* node) noexcept {
   }
   kind = node->parent == root_ ? KIND_TOP_ELEMENT : KIND_ELEMENT;
   element_name.AssignShallow(node->name);
-  preserve_space = node->preserve_space ? 1 : 0;
+  // An xml:space of its own decides; else kept text or an element inside
+  // kept white space keeps it.
+  const int32_t level = path_.Size() - 1;
+  preserve_space = node->preserve_space || (level > 0 && path_[level - 1].preserve) ? 1 : 0;
+  for (int32_t i = 0; XmlSnippetAttribute* attribute = node->AttributeAt(i); ++i) {
+    const XmlPrefixedName& name = attribute->name;
+    if (name.IsXmlNamespace() && name.Local() && UniStrEquals(name.Local(), u"space"))
+      preserve_space = UniStrEquals(attribute->value.CStr(), u"preserve") ? 1 : 0;
+  }
+  path_[level].preserve = preserve_space;
   in_html_namespace = node->name.IsXhtmlNamespace();
 }
 

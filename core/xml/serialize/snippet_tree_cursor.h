@@ -30,7 +30,12 @@ class SnippetTreeCursor final : public XmlTreeCursor {
   XmlSnippetNode* root_ = nullptr;
   // Null at the document.
   XmlSnippetNode* node_ = nullptr;
-  // The index of each node on the path among its parent's children.
-  XmlWalkStack<int32_t> path_;
+  // Each node on the path: its index among its parent's children and, for
+  // an element, whether its white space is kept, set on it or inherited.
+  struct Step {
+    int32_t index;
+    int32_t preserve;
+  };
+  XmlWalkStack<Step> path_;
   int32_t attribute_ = 0;
 };
