@@ -260,6 +260,10 @@ void XmlTreeSerializer::WriteText(XmlTreeCursor* cursor) {
       escape = "&lt;";
     } else if (c == '>' && i >= 2 && text[i - 1] == ']' && text[i - 2] == ']') {
       escape = "&gt;";
+    } else if (c == '\r') {
+      // A reader turns a carriage return into a line feed: only a
+      // reference brings it back.
+      escape = "&#xd;";
     }
     if (!escape) continue;
     WriteCharacterData(text + start, i - start, false, false, false);
@@ -282,6 +286,8 @@ void XmlTreeSerializer::WriteCData(const uni_char* text, int32_t length) {
     start = i + 1;
   }
   WriteMarkup("", true, false);
+  // An empty section is still written, so that the node is not lost.
+  if (length == 0) WriteMarkup("<![CDATA[]]>", false, false);
   WriteCharacterData(text + start, length - start, true, false, false);
   WriteMarkup("", false, true);
 }
