@@ -415,4 +415,28 @@ TEST_F(MarkupTreeCursorTest, TheCorpusWrittenBackHasLxmlsCanonicalFormAndText) {
   }
 }
 
+// Element-only documents; mixed content, text-only elements and wrapped
+// attributes are where the two differ.
+TEST_F(MarkupTreeCursorTest, PrettyPrintingOfElementOnlyDocumentsMatchesXmllintFormat) {
+  const std::vector<std::u16string> documents = {
+      u"<r><a x='1' y='2'><b/><c k='v &amp; w'/></a><d><e><f/></e></d></r>",
+      u"<!--top--><r><!--in--><a/><?pi data?><b><c/><!--deep--></b></r><?after x?>",
+      u"<p:r xmlns:p='urn:p' xmlns='urn:d'><a/><p:b p:k='1'><c/></p:b></p:r>",
+  };
+  XmlDeclInfo info;
+  ASSERT_EQ(info.SetXmlDeclaration(XmlDeclInfo::VERSION_1_0, XmlDeclInfo::STANDALONE_NOT_GIVEN, nullptr), STATUS_OK);
+  XmlSerializerOptions options;
+  options.declaration = &info;
+  options.pretty_print = true;
+  options.line_width = 1000;
+  for (const std::u16string& document : documents) {
+    XmlPage page(document);
+    const std::string ours = Serialize(page.Document().Root(), options);
+    nimbo_testing::OneShotOracle oracle;
+    ASSERT_TRUE(oracle.Run({"xmllint", "--format", "{dir}/in.xml"}, {{"in.xml", Utf8(document.c_str(), document.size())}}))
+        << oracle.Error();
+    EXPECT_EQ(ours, oracle.Output());
+  }
+}
+
 }  // namespace
