@@ -101,6 +101,7 @@ Status XmlTreeSerializer::Run(XmlTreeCursor* cursor) noexcept {
   open_names_.Clear();
   preserve_ = false;
   extra_indent_ = 0;
+  brackets_end_ = -1;
   const int32_t depth = depth_;
   RETURN_IF_ERROR(RecoveryFrame::Run([&] { cursor->Move(XmlTreeCursor::MOVE_RESET, false); }));
   version_ = cursor->xml_version;
@@ -250,27 +251,39 @@ void XmlTreeSerializer::WriteText(XmlTreeCursor* cursor) {
     }
   }
   WriteMarkup("", break_before, false);
+  // A text just before may have ended in "]]".
+  int32_t brackets = output_->Length() == brackets_end_ ? brackets_ : 0;
   int32_t start = 0;
   for (int32_t i = 0; i < length; ++i) {
     const uni_char c = text[i];
     const char* escape = nullptr;
+    if (c == ']') {
+      ++brackets;
+      continue;
+    }
     if (c == '&') {
       escape = "&amp;";
     } else if (c == '<') {
       escape = "&lt;";
-    } else if (c == '>' && i >= 2 && text[i - 1] == ']' && text[i - 2] == ']') {
+    } else if (c == '>' && brackets >= 2) {
       escape = "&gt;";
-    } else if (c == '\r') {
-      // A reader turns a carriage return into a line feed: only a
-      // reference brings it back.
-      escape = "&#xd;";
+    } else if (c == '\r' || (version_ == XML_VERSION_11 && (c == 0x85 || c == 0x2028))) {
+      // A reader turns these line ends into a line feed: only a reference
+      // brings them back.
+      escape = nullptr;
+      WriteCharacterData(text + start, i - start, false, false, false);
+      WriteCharRef(c, false);
+      start = i + 1;
     }
+    brackets = 0;
     if (!escape) continue;
     WriteCharacterData(text + start, i - start, false, false, false);
     WriteMarkup(escape, false, false);
     start = i + 1;
   }
   WriteCharacterData(text + start, length - start, false, false, false);
+  brackets_ = brackets;
+  brackets_end_ = output_->Length();
   WriteMarkup("", false, break_after);
 }
 

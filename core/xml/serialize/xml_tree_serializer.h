@@ -119,6 +119,9 @@ class XmlTreeSerializer final : public XmlTreeProcessor {
   int32_t extra_indent_ = 0;
   int32_t column_ = 0;
   int32_t version_ = 0;
+  // The "]" that the last text ended with, and where the output stood then.
+  int32_t brackets_ = 0;
+  int32_t brackets_end_ = -1;
   Own<CharsetEncoder> encoder_;
   char* scratch_ = nullptr;
   int32_t error_code_ = ERROR_NONE;

@@ -132,11 +132,24 @@ TEST_F(XmlTreeSerializerTest, ReferencesTakeTheConfiguredFormButWhiteSpaceInValu
   options.decimal_character_references = true;
   EXPECT_EQ(Serialize(&document, options).text,
             "<r q=\"&quot;hi&quot; &amp; &lt;'>'\" w=\"a&#x9;b&#xa;c&#xd;d e&#233;\">&#233;</r>");
-  // XML 1.1 keeps its own line ends out of values too, and writes its
-  // restricted characters as references.
+  // XML 1.1 keeps its own line ends out of values and text too (a reader
+  // would make them line feeds), and writes its restricted characters as
+  // references.
   Node eleven;
   eleven.Element(u"r")->Attr(u"v", u"a\u0085b\u2028c")->Text(u"x\u0001\u0085y");
-  EXPECT_EQ(Serialize(&eleven, {}, 1).text, "<r v=\"a&#x85;b&#x2028;c\">x&#x1;\u0085y</r>");
+  EXPECT_EQ(Serialize(&eleven, {}, 1).text, "<r v=\"a&#x85;b&#x2028;c\">x&#x1;&#x85;y</r>");
+}
+
+// Texts next to each other are one text to a reader.
+TEST_F(XmlTreeSerializerTest, ACdataEndAcrossTwoTextsIsStillEscaped) {
+  Node document;
+  Node* r = document.Element(u"r");
+  r->Text(u"a]");
+  r->Text(u"]");
+  r->Text(u">b]]");
+  r->Element(u"e");
+  r->Text(u">");
+  EXPECT_EQ(Serialize(&document).text, "<r>a]]&gt;b]]<e/>></r>");
 }
 
 TEST_F(XmlTreeSerializerTest, CdataWithoutSplittingFailsOnWhatTheCharsetLacks) {
