@@ -115,6 +115,26 @@ struct XmlPage {
   KindPage kind;
 };
 
+// Each event as a word: "<name" with "*" for the top element, texts with
+// their kind, ">" for an element's end.
+struct EventLog : XmlContentSink {
+  EventLog() : XmlContentSink(nullptr) {}
+  Status StartEntity(const XmlUrl&, const XmlDeclInfo*, bool) override { return Log("doc"); }
+  Status StartElement(const XmlQName& name, bool top, bool*) override {
+    return Log("<" + Utf8(name.local, static_cast<size_t>(name.local_length)) + (top ? "*" : ""));
+  }
+  Status Characters(CharactersKind kind, const uni_char* text, int32_t length) override {
+    return Log((kind == CHARACTERS_CDATA ? "cdata:" : "") + Utf8(text, static_cast<size_t>(length)));
+  }
+  Status EndElement(bool*, bool*) override { return Log(">"); }
+  Status EndEntity() override { return Log("end"); }
+  Status Log(const std::string& line) {
+    events += line + " ";
+    return STATUS_OK;
+  }
+  std::string events;
+};
+
 TEST_F(MarkupTreeCursorTest, AnElementStandsUnderADocumentOfItsOwn) {
   {
     XmlPage page(u"<r xmlns:p='urn:p'><p:a k='1'>x &amp; y</p:a><!--c--><?t d?><b/></r>");
@@ -127,23 +147,7 @@ TEST_F(MarkupTreeCursorTest, AnElementStandsUnderADocumentOfItsOwn) {
     EXPECT_EQ(Serialize(a), "<p:a k=\"1\" xmlns:p=\"urn:p\">x &amp; y</p:a>");
 
     // Replayed, the element comes between a start and an end of document.
-    struct Sink : XmlContentSink {
-      Sink() : XmlContentSink(nullptr) {}
-      Status StartEntity(const XmlUrl&, const XmlDeclInfo*, bool) override { return Log("doc"); }
-      Status StartElement(const XmlQName& name, bool top, bool*) override {
-        return Log("<" + Utf8(name.local, static_cast<size_t>(name.local_length)) + (top ? "*" : ""));
-      }
-      Status Characters(CharactersKind, const uni_char* text, int32_t length) override {
-        return Log(Utf8(text, static_cast<size_t>(length)));
-      }
-      Status EndElement(bool*, bool*) override { return Log(">"); }
-      Status EndEntity() override { return Log("end"); }
-      Status Log(const std::string& line) {
-        events += line + " ";
-        return STATUS_OK;
-      }
-      std::string events;
-    } sink;
+    EventLog sink;
     Own<XmlTreeReplayer> replayer;
     ASSERT_EQ(XmlTreeReplayer::Create(&replayer, &sink), STATUS_OK);
     ASSERT_EQ(ReplayNode(replayer.get(), nullptr, nullptr, a, nullptr, nullptr), STATUS_OK);
@@ -177,6 +181,11 @@ TEST_F(MarkupTreeCursorTest, GeneratedNodesAreSeenThroughAndTextGroupsJoined) {
     c->TreeNode::AppendTo(generated);
     Text(u"a]]>b", true)->TreeNode::AppendTo(r);
     EXPECT_EQ(Serialize(r), "<r>one &lt;two><c/><![CDATA[a]]>]<![CDATA[]>b]]></r>");
+    EventLog sink;
+    Own<XmlTreeReplayer> replayer;
+    ASSERT_EQ(XmlTreeReplayer::Create(&replayer, &sink), STATUS_OK);
+    ASSERT_EQ(ReplayNode(replayer.get(), nullptr, nullptr, r, nullptr, nullptr), STATUS_OK);
+    EXPECT_EQ(sink.events, "doc <r* one <two> <c > cdata:a]]>b > end ");
   }
   ExpectAllReturned();
 }
