@@ -103,7 +103,9 @@ class MarkupTreeCursorTest : public doctree_test::DoctreeFixture {
 
 // An XML page: the reader's tokens made into the tree.
 struct XmlPage {
-  explicit XmlPage(const std::u16string& text) : kind(CONTENT_XML, &maker) { kind.Load(text, {}); }
+  explicit XmlPage(const std::u16string& text, std::vector<size_t> cuts = {}) : kind(CONTENT_XML, &maker) {
+    kind.Load(text, std::move(cuts));
+  }
   MarkupDocument& Document() { return kind.document; }
   MarkupNode* DocumentElement() {
     for (MarkupNode* child = Document().Root()->FirstChildNode(); child; child = child->NextSiblingNode())
@@ -396,10 +398,20 @@ TEST_F(MarkupTreeCursorTest, TheCorpusWrittenBackHasLxmlsCanonicalFormAndText) {
   };
   std::map<std::string, std::string> files;
   std::vector<std::string> used;
-  for (const std::string& name : names) {
+  std::vector<std::string> paths;
+  for (const std::string& name : names) paths.push_back(std::string(NIMBO_SOURCE_DIR) + "/core/xml/tests/data/xmllint/" + name);
+  // A large document Debian ships.
+  paths.push_back("/usr/share/mime/packages/freedesktop.org.xml");
+  for (const std::string& path : paths) {
+    const std::string name = path.substr(path.rfind('/') + 1);
     if (tree_rows.count(name)) continue;
-    const std::string source = ReadFile(std::string(NIMBO_SOURCE_DIR) + "/core/xml/tests/data/xmllint/" + name);
-    XmlPage page(FromUtf8(source));
+    const std::string source = ReadFile(path);
+    ASSERT_FALSE(source.empty()) << path;
+    // Fed in pieces, as a load brings it.
+    std::vector<size_t> cuts;
+    const std::u16string text = FromUtf8(source);
+    for (size_t cut = 8192; cut < text.size(); cut += 8192) cuts.push_back(cut);
+    XmlPage page(text, cuts);
     const std::string index = std::to_string(used.size());
     files["src" + index + ".xml"] = source;
     Status status = STATUS_OK;
@@ -419,7 +431,7 @@ TEST_F(MarkupTreeCursorTest, TheCorpusWrittenBackHasLxmlsCanonicalFormAndText) {
     }
     if (reader_rows.count(used[i])) continue;
     const std::string ours = files["ours" + std::to_string(i) + ".xml"];
-    EXPECT_EQ(verdict, "same") << used[i] << ": " << ours;
+    EXPECT_EQ(verdict, "same") << used[i] << ": " << ours.substr(0, 300);
     if (!text_rows.count(used[i])) EXPECT_EQ(Escaped(ours), text) << used[i];
   }
 }
