@@ -1,12 +1,15 @@
 // Byte-coded trees with hostile texts written as XML with and without a
 // charset, pretty printing, CDATA splitting and XML 1.1, then parsed again:
 // either a failure with one of the reasons 1 to 4, or text that parses to
-// as many elements and attributes as the tree has.
+// as many elements and attributes as the tree has and, unless pretty
+// printed, to the tree's character data exactly.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
 #include "core/xml/serialize/xml_tree_serializer.h"
+#include "core/xml/xml_content_sink.h"
+#include "core/xml/xml_reader.h"
 #include "core/xml/testing/xml_test_url.h"
 #include "core/xml/xml_snippet.h"
 #include "fuzz/fuzz_support.h"
@@ -41,6 +44,51 @@ void CountSnippet(const XmlSnippetNode* root, int64_t* elements, int64_t* attrib
       if (!attribute->name.IsXmlnsNamespace()) ++*attributes;
     for (int32_t i = 0; const XmlSnippetNode* child = at->Child(i); ++i) stack.push_back(child);
   }
+}
+
+// The tree's texts and CDATA sections end to end, in document order.
+std::u16string TreeText(const Node* node) {
+  std::u16string out;
+  std::vector<const Node*> stack = {node};
+  while (!stack.empty()) {
+    const Node* at = stack.back();
+    stack.pop_back();
+    if (at->kind == XmlTreeCursor::KIND_TEXT || at->kind == XmlTreeCursor::KIND_CDATA) out += at->text;
+    for (auto child = at->children.rbegin(); child != at->children.rend(); ++child) stack.push_back(child->get());
+  }
+  return out;
+}
+
+class TextSink : public XmlContentSink {
+ public:
+  TextSink() : XmlContentSink(nullptr) {}
+  Status Characters(CharactersKind, const uni_char* data, int32_t length) override {
+    text.append(data, static_cast<size_t>(length));
+    return STATUS_OK;
+  }
+  std::u16string text;
+};
+
+// The character data a reader finds in the text; false when it refuses it.
+bool ReadText(const TextBuffer& written, std::u16string* out) {
+  TextSink sink;
+  Own<XmlContentSinkAdapter> adapter;
+  fuzz::Check(XmlContentSinkAdapter::Make(&adapter, &sink, nullptr) == STATUS_OK);
+  Own<XmlReader> reader;
+  fuzz::Check(XmlReader::Make(&reader, nullptr, nullptr, adapter.get(), XmlUrl(), XmlReaderServices()) == STATUS_OK);
+  const uni_char* rest = written.CStr();
+  int32_t length = written.Length();
+  for (int rounds = 0; rounds < 100000; ++rounds) {
+    int32_t consumed = 0;
+    fuzz::Check(reader->Feed(rest, length, false, &consumed) == STATUS_OK);
+    if (consumed > 0 && consumed <= length) {
+      rest += consumed;
+      length -= consumed;
+    }
+    if (reader->IsFinished() || reader->IsFailed() || reader->IsOutOfMemory()) break;
+  }
+  *out = sink.text;
+  return reader->IsFinished() && !reader->IsFailed();
 }
 
 }  // namespace
@@ -87,6 +135,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::Check(read_elements == elements);
   // xml:space may be added where the tree's state asks for it.
   fuzz::Check(read_attributes >= attributes && read_attributes <= attributes + elements);
+  if (options.pretty_print) return 0;
+  std::u16string read;
+  fuzz::Check(ReadText(text, &read));
+  fuzz::Check(read == TreeText(&document));
   return 0;
 }
 

@@ -482,13 +482,17 @@ void XmlTreeSerializer::WriteCharacterData(const uni_char* text, int32_t length,
 
 int32_t XmlTreeSerializer::WriteValidRun(const char* prefix, const uni_char* text, int32_t count,
                                          const char* suffix) {
+  // A section cannot hold a reference, so a line end that a reader would
+  // make a line feed ends it.
+  const bool section = prefix != nullptr;
   int32_t valid = 0;
   while (valid < count) {
     const uni_char unit = text[valid];
-    if ((unit >= 0x20 && unit < 0x7F) || unit == '\t' || unit == '\n' || unit == '\r') {
+    if ((unit >= 0x20 && unit < 0x7F) || unit == '\t' || unit == '\n' || (unit == '\r' && !section)) {
       ++valid;
       continue;
     }
+    if (unit == '\r' || (section && version_ == XML_VERSION_11 && (unit == 0x85 || unit == 0x2028))) break;
     const uni_char* at = text + valid;
     int remaining = count - valid;
     const uint32_t c = XmlReadCodePoint(&at, &remaining);

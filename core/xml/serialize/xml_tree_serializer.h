@@ -91,7 +91,7 @@ class XmlTreeSerializer final : public XmlTreeProcessor {
   void TrackColumn(const uni_char* text, int32_t length) noexcept;
   // The longest prefix of the text that needs no reference (the tree's
   // Chars that the charset holds), written between prefix and suffix when
-  // not empty; answers its length.
+  // not empty; answers its length. A prefix opens a CDATA section.
   int32_t WriteValidRun(const char* prefix, const uni_char* text, int32_t count, const char* suffix);
   int32_t EncodableLength(const uni_char* text, int32_t count);
   void WriteCharacterData(const uni_char* text, int32_t length, bool cdata, bool comment, bool attribute);

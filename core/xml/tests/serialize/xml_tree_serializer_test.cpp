@@ -101,6 +101,8 @@ TEST_F(XmlTreeSerializerTest, EachContextEscapesWhatWouldEndItEarly) {
       {XmlTreeCursor::KIND_TEXT, std::u16string(u"a") + char16_t(0xD800) + u"b", nullptr, "<r>a", 2},
       {XmlTreeCursor::KIND_TEXT, u"\uFFFE", nullptr, "<r>", 2},
       {XmlTreeCursor::KIND_CDATA, u"", nullptr, "<r><![CDATA[]]></r>", 0},
+      // A carriage return in a section would be read as a line feed.
+      {XmlTreeCursor::KIND_CDATA, u"a\rb", nullptr, "<r><![CDATA[a]]>&#xd;<![CDATA[b]]></r>", 0},
       {XmlTreeCursor::KIND_CDATA, u"a]]>b", nullptr, "<r><![CDATA[a]]>]<![CDATA[]>b]]></r>", 0},
       {XmlTreeCursor::KIND_CDATA, u"x\u00e9y", "us-ascii", "<r><![CDATA[x]]>&#xe9;<![CDATA[y]]></r>", 0},
       {XmlTreeCursor::KIND_COMMENT, u"--", nullptr, "<r><!--- - --></r>", 0},
