@@ -392,11 +392,27 @@ TEST_F(XmlTreeSerializerTest, OutOfMemoryAnywhereLeavesAPrefixAndAUsableSerializ
     EXPECT_EQ(status, STATUS_NO_MEMORY);
     EXPECT_EQ(completion.last, XmlTreeCompletion::RESULT_NO_MEMORY);
     EXPECT_TRUE(expected.substr(0, text.size()) == text);
-    // The same serializer serializes again once memory is back: nothing of
-    // the failed run is left in its state.
-    if (serializer->GetErrorCode() != 0) ADD_FAILURE();
+    EXPECT_EQ(serializer->GetErrorCode(), 0);
   });
   EXPECT_GT(runs, 20u);
+
+  // A serializer whose run failed serializes whole again once memory is
+  // back: nothing of the failed run stays in its state.
+  for (uint64_t nth = 1; nth < runs; ++nth) {
+    TextBuffer buffer;
+    Own<XmlTreeSerializer> serializer;
+    ASSERT_EQ(XmlTreeSerializer::Create(&serializer, &buffer), STATUS_OK);
+    ASSERT_EQ(serializer->Configure(options), STATUS_OK);
+    Own<XmlTreeCursor> first = MakeOwn<Cursor>(&document);
+    Own<XmlTreeCursor> second = MakeOwn<Cursor>(&document);
+    CoreAllocator::FailNthAllocation(nth);
+    const Status failed = serializer->SerializeNode(nullptr, nullptr, std::move(first), nullptr);
+    CoreAllocator::FailNthAllocation(0);
+    if (failed == STATUS_OK) break;
+    buffer.Clear();
+    ASSERT_EQ(serializer->SerializeNode(nullptr, nullptr, std::move(second), nullptr), STATUS_OK) << nth;
+    EXPECT_TRUE(std::u16string_view(buffer.CStr(), static_cast<size_t>(buffer.Length())) == expected) << nth;
+  }
 }
 
 }  // namespace
