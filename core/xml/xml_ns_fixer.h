@@ -35,6 +35,9 @@ class XmlNsFixer {
   // else the caller's, which must last until the element is written.
   // Without fix it only follows the declarations the attributes carry.
   void Init(bool copy, bool fix) noexcept;
+  // Fixing for the elements from the next StartElement on; a writer turns
+  // it off for elements whose namespaces another writer settles.
+  void SetFix(bool fix) noexcept { fix_ = fix; }
   [[nodiscard]] Status StartElement(const XmlPrefixedName& name) noexcept;
   // STATUS_ERROR for an attribute already there when replace is clear
   // (nothing changes), STATUS_NO_MEMORY.

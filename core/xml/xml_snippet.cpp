@@ -14,6 +14,8 @@
 #include "core/xml/xml_char_classes.h"
 #include "core/xml/xml_content_sink.h"
 #include "core/xml/xml_ns_binding.h"
+#include "core/xml/serialize/xml_tree_replayer.h"
+#include "core/xml/serialize/xml_tree_serializer.h"
 #include "core/xml/xml_reader.h"
 
 namespace {
@@ -638,12 +640,98 @@ Status XmlSnippet::Parse(const uni_char* text, int32_t length) noexcept {
   if (reader->IsOutOfMemory()) return STATUS_NO_MEMORY;
   if (reader->IsFailed() || !reader->IsFinished()) return STATUS_ERROR;
   reader.reset();
-  RETURN_IF_ERROR(content->ReserveDepth(parser.Deepest()));
+  return Adopt(std::move(content), parser.Deepest());
+}
+
+Status XmlSnippet::Adopt(Own<XmlSnippetContent> content, int32_t deepest) noexcept {
+  RETURN_IF_ERROR(content->ReserveDepth(deepest));
   content->current = &content->root;
   content->top = 0;
   content->positions[0] = 0;
   content_ = std::move(content);
   return STATUS_OK;
+}
+
+Status XmlSnippet::ParseNode(Own<XmlTreeCursor> cursor) noexcept {
+  content_.reset();
+  if (!cursor) return STATUS_NO_MEMORY;
+  Own<XmlSnippetContent> content = MakeOwn<XmlSnippetContent>();
+  if (!content) return STATUS_NO_MEMORY;
+  XmlSnippetParser parser(content.get(), whitespace_mode_);
+  Own<XmlTreeReplayer> replayer;
+  RETURN_IF_ERROR(XmlTreeReplayer::Create(&replayer, &parser));
+  RETURN_IF_ERROR(replayer->ReplayNode(nullptr, nullptr, std::move(cursor), nullptr));
+  // The snippet's sink never pauses, so the replay has ended.
+  if (replayer->IsRunning()) return STATUS_ERROR;
+  return Adopt(std::move(content), parser.Deepest());
+}
+
+Status XmlSnippet::ToXmlText(TextBuffer* text, bool with_declaration, const char* encoding, bool pretty) noexcept {
+  XmlDeclInfo declaration;
+  XmlSerializerOptions options;
+  if (with_declaration) {
+    UniString name;
+    if (encoding) RETURN_IF_ERROR(name.SetFrom8(encoding));
+    const auto version = content_ && content_->xml_version == 1 ? XmlDeclInfo::VERSION_1_1 : XmlDeclInfo::VERSION_1_0;
+    RETURN_IF_ERROR(declaration.SetXmlDeclaration(version, XmlDeclInfo::STANDALONE_NOT_GIVEN,
+                                                  encoding ? name.CStr() : nullptr));
+    options.declaration = &declaration;
+  }
+  options.fix_namespaces = true;
+  options.write_xml_space = true;
+  options.pretty_print = pretty;
+  options.encoding_name = encoding;
+  Own<XmlTreeSerializer> serializer;
+  RETURN_IF_ERROR(XmlTreeSerializer::Create(&serializer, text));
+  RETURN_IF_ERROR(serializer->Configure(options));
+  return serializer->SerializeSnippet(nullptr, nullptr, this, nullptr);
+}
+
+Status XmlSnippet::ToEncodedBytes(ChunkedBuffer* bytes, bool with_declaration, const char* encoding,
+                                  bool pretty) noexcept {
+  if (!encoding) return STATUS_ERROR;
+  Own<CharsetEncoder> encoder;
+  const Status made = CharsetEncoder::Create(encoding, &encoder);
+  if (made == STATUS_NO_MEMORY) return made;
+  if (made != STATUS_OK || !encoder) return STATUS_ERROR;
+  TextBuffer text;
+  RETURN_IF_ERROR(ToXmlText(&text, with_declaration, encoding, pretty));
+  const size_t start = bytes->Length();
+  const auto* at = reinterpret_cast<const uint8_t*>(text.CStr());
+  int left = text.Length() * static_cast<int>(sizeof(uni_char));
+  Status status = STATUS_OK;
+  while (status == STATUS_OK && left > 0) {
+    uint8_t* space = nullptr;
+    size_t size = 0;
+    status = bytes->GetWriteSpace(&space, &size);
+    if (status != STATUS_OK) break;
+    int consumed = 0;
+    int written = encoder->Convert(at, left, space, static_cast<int>(size), &consumed);
+    if (written > 0 || consumed > 0) {
+      bytes->Commit(static_cast<size_t>(written > 0 ? written : 0));
+    } else if (written == 0) {
+      // A character that does not fit the chunk's end goes whole through
+      // the scratch area.
+      uint8_t scratch[64];
+      written = encoder->Convert(at, left, scratch, sizeof scratch, &consumed);
+      if (written == 0 && consumed == 0) status = STATUS_ERROR;
+      if (written > 0) status = bytes->Append(scratch, static_cast<size_t>(written));
+    }
+    if (written < 0) status = STATUS_NO_MEMORY;
+    at += consumed;
+    left -= consumed;
+  }
+  if (status == STATUS_OK) {
+    char tail[64];
+    const int needed = encoder->Finish(nullptr);
+    if (needed > 0 && needed <= static_cast<int>(sizeof tail)) {
+      const int written = encoder->Finish(tail);
+      status = bytes->Append(reinterpret_cast<const uint8_t*>(tail), static_cast<size_t>(written));
+    }
+  }
+  // Nothing half-written stays.
+  if (status != STATUS_OK) bytes->SetLength(start);
+  return status;
 }
 
 Status XmlSnippet::ParseUrl(const XmlUrl& url) noexcept {

@@ -17,6 +17,7 @@
 
 class ChunkedBuffer;
 class XmlNsBinding;
+class XmlTreeCursor;
 
 struct XmlSnippetAttribute {
   XmlPrefixedName name;
@@ -147,6 +148,21 @@ class XmlSnippet {
   // The URL's loaded data, already decoded; STATUS_ERROR too when there is
   // none to read.
   [[nodiscard]] Status ParseUrl(const XmlUrl& url) noexcept;
+  // The tree the cursor walks, replayed into the snippet as a parse of it
+  // would build it (the document tree's form: core/doctree/xml/
+  // markup_tree_cursor.h).
+  [[nodiscard]] Status ParseNode(Own<XmlTreeCursor> cursor) noexcept;
+
+  // The snippet as XML text appended to the buffer: with an XML declaration
+  // naming the encoding when asked, namespaces completed, xml:space written
+  // for kept white space, what the encoding (when named) cannot hold as
+  // references. The serializer's status.
+  [[nodiscard]] Status ToXmlText(TextBuffer* text, bool with_declaration, const char* encoding,
+                                 bool pretty) noexcept;
+  // The same text in the encoding's bytes, appended; STATUS_ERROR without a
+  // name or an encoder for it.
+  [[nodiscard]] Status ToEncodedBytes(ChunkedBuffer* bytes, bool with_declaration, const char* encoding,
+                                      bool pretty) noexcept;
 
   const XmlSnippetContent* Content() const noexcept { return content_.get(); }
   int32_t WhitespaceMode() const noexcept { return whitespace_mode_; }
@@ -155,6 +171,8 @@ class XmlSnippet {
   friend class XmlSnippetParser;
 
   [[nodiscard]] Status EnsureContent() noexcept;
+  // A parse's content made the snippet's, the cursor before its first node.
+  [[nodiscard]] Status Adopt(Own<XmlSnippetContent> content, int32_t deepest) noexcept;
   bool Enter(const XmlNsName* name) noexcept;
 
   Own<XmlSnippetContent> content_;

@@ -1,0 +1,589 @@
+#include "core/xml/serialize/xml_tree_serializer.h"
+
+#include <cstdio>
+
+#include "core/base/memory/core_alloc.h"
+#include "core/base/status/raise.h"
+#include "core/base/strings/uni_cstring.h"
+#include "core/xml/serialize/snippet_tree_cursor.h"
+#include "core/xml/xml_char_classes.h"
+#include "core/xml/xml_namespaces.h"
+#include "core/xml/xml_ns_binding.h"
+
+namespace {
+
+bool IsLineBreak(uni_char c) noexcept { return c == '\n' || c == '\r'; }
+
+bool IsSpace(uni_char c) noexcept { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+int32_t Length(const uni_char* text) noexcept { return text ? static_cast<int32_t>(UniStrLen(text)) : 0; }
+
+bool Holds(const uni_char* text, int32_t length, uni_char first, uni_char second) noexcept {
+  for (int32_t i = 0; i + 1 < length; ++i)
+    if (text[i] == first && text[i + 1] == second) return true;
+  return false;
+}
+
+bool SameText(const uni_char* a, const uni_char* b) noexcept { return a && b && UniStrEquals(a, b); }
+
+}  // namespace
+
+Status XmlTreeSerializer::Create(Own<XmlTreeSerializer>* result, TextBuffer* output) noexcept {
+  *result = MakeOwn<XmlTreeSerializer>(output);
+  return *result ? STATUS_OK : STATUS_NO_MEMORY;
+}
+
+XmlTreeSerializer::XmlTreeSerializer(TextBuffer* output) noexcept : output_(output) {
+  fixer_.Init(true, true);
+  (void)open_names_.SetCachedLength(true);
+}
+
+XmlTreeSerializer::~XmlTreeSerializer() { CoreFree(scratch_); }
+
+Status XmlTreeSerializer::Configure(const XmlSerializerOptions& options) {
+  declaration_.reset();
+  if (options.declaration) {
+    declaration_ = MakeOwn<XmlDeclInfo>();
+    if (!declaration_) return STATUS_NO_MEMORY;
+    RETURN_IF_ERROR(declaration_->Copy(*options.declaration));
+  }
+  split_cdata_sections_ = options.split_cdata_sections;
+  fix_namespaces_ = options.fix_namespaces;
+  discard_default_content_ = options.discard_default_content;
+  pretty_print_ = options.pretty_print;
+  line_width_ = options.line_width;
+  decimal_references_ = options.decimal_character_references;
+  write_xml_space_ = options.write_xml_space;
+  encoder_.reset();
+  CoreFree(scratch_);
+  scratch_ = nullptr;
+  if (!options.encoding_name) return STATUS_OK;
+  RETURN_IF_ERROR(CharsetEncoder::Create(options.encoding_name, &encoder_));
+  if (!encoder_) return STATUS_NO_MEMORY;
+  // The run ends before what the charset cannot hold; that becomes a
+  // reference of ours.
+  encoder_->SetStopAtUnconvertible(true);
+  scratch_ = static_cast<char*>(CoreAlloc(SCRATCH_BYTES));
+  return scratch_ ? STATUS_OK : STATUS_NO_MEMORY;
+}
+
+Status XmlTreeSerializer::SerializeNode(MessageRouter*, const XmlUrl*, Own<XmlTreeCursor> cursor,
+                                        XmlTreeCompletion* completion) noexcept {
+  Status status = STATUS_NO_MEMORY;
+  if (cursor) {
+    space_state_ = 0;
+    const bool doubling = output_->SetDoublingGrowth(true);
+    const bool cached = output_->SetCachedLength(true);
+    status = Run(cursor.get());
+    output_->SetDoublingGrowth(doubling);
+    output_->SetCachedLength(cached);
+  }
+  if (completion) completion->TreeProcessed(status == STATUS_NO_MEMORY ? XmlTreeCompletion::RESULT_NO_MEMORY
+                                                                         : XmlTreeCompletion::RESULT_DONE);
+  return status;
+}
+
+Status XmlTreeSerializer::SerializeSnippet(MessageRouter* router, const XmlUrl* url, XmlSnippet* snippet,
+                                           XmlTreeCompletion* completion) noexcept {
+  Own<SnippetTreeCursor> cursor;
+  const Status made = SnippetTreeCursor::Create(&cursor, snippet);
+  if (made != STATUS_OK) {
+    if (completion) completion->TreeProcessed(XmlTreeCompletion::RESULT_NO_MEMORY);
+    return made;
+  }
+  return SerializeNode(router, url, std::move(cursor), completion);
+}
+
+Status XmlTreeSerializer::Run(XmlTreeCursor* cursor) noexcept {
+  error_code_ = ERROR_NONE;
+  fixer_.Init(true, true);
+  open_.Clear();
+  open_names_.Clear();
+  preserve_ = false;
+  extra_indent_ = 0;
+  brackets_end_ = -1;
+  const int32_t depth = depth_;
+  RETURN_IF_ERROR(RecoveryFrame::Run([&] { cursor->Move(XmlTreeCursor::MOVE_RESET, false); }));
+  version_ = cursor->xml_version;
+  const Status status = RecoveryFrame::Run([&] { WriteTree(cursor); });
+  if (status != STATUS_OK) {
+    // What the failed walk left open is forgotten; the next call starts
+    // from a clean scope.
+    fixer_.Init(true, true);
+    open_.Clear();
+    open_names_.Clear();
+    depth_ = depth;
+    preserve_ = false;
+    extra_indent_ = 0;
+  }
+  return status;
+}
+
+// The walk follows the cursor's links; the open elements are kept in
+// open_, so no depth is recursed.
+void XmlTreeSerializer::WriteTree(XmlTreeCursor* cursor) {
+  bool open = WriteNodeStart(cursor);
+  int32_t level = 0;
+  for (;;) {
+    if (open && cursor->Move(XmlTreeCursor::MOVE_FIRST_CHILD, false)) {
+      if (level > 0) {
+        open_.Top().has_children = true;
+        ++depth_;
+        if (space_state_ == 1) preserve_ = true;
+        WriteMarkup(">", false, true);
+      }
+      ++level;
+      open = WriteNodeStart(cursor);
+      continue;
+    }
+    if (open && level > 0) WriteElementEnd(cursor);
+    for (;;) {
+      if (level == 0) return;
+      if (cursor->Move(XmlTreeCursor::MOVE_NEXT_SIBLING, false)) break;
+      cursor->Move(XmlTreeCursor::MOVE_PARENT, true);
+      if (--level > 0) WriteElementEnd(cursor);
+    }
+    open = WriteNodeStart(cursor);
+  }
+}
+
+bool XmlTreeSerializer::WriteNodeStart(XmlTreeCursor* cursor) {
+  switch (cursor->kind) {
+    case XmlTreeCursor::KIND_DOCUMENT:
+      WriteDocumentStart(cursor);
+      return true;
+    case XmlTreeCursor::KIND_ELEMENT:
+    case XmlTreeCursor::KIND_TOP_ELEMENT:
+      WriteElementStart(cursor);
+      return true;
+    case XmlTreeCursor::KIND_TEXT:
+      WriteText(cursor);
+      return false;
+    case XmlTreeCursor::KIND_CDATA:
+      WriteCData(cursor->text, cursor->text_length);
+      return false;
+    case XmlTreeCursor::KIND_COMMENT:
+      WriteComment(cursor->text, cursor->text_length);
+      return false;
+    case XmlTreeCursor::KIND_PROCESSING_INSTRUCTION:
+      WriteProcessingInstruction(cursor);
+      return false;
+    case XmlTreeCursor::KIND_DOCTYPE:
+      WriteDoctype();
+      return false;
+    default:
+      return false;
+  }
+}
+
+void XmlTreeSerializer::WriteDocumentStart(XmlTreeCursor* cursor) {
+  if (!declaration_) return;
+  if (declaration_->HasXmlDeclaration()) {
+    WriteMarkup(declaration_->GetVersion() == XmlDeclInfo::VERSION_1_1 ? "<?xml version=\"1.1\""
+                                                                        : "<?xml version=\"1.0\"",
+                false, false);
+    if (const uni_char* encoding = declaration_->Encoding()) {
+      WriteMarkup(" encoding=\"", false, false);
+      WriteUnits(encoding, Length(encoding));
+      WriteMarkup("\"", false, false);
+    }
+    const int32_t standalone = declaration_->GetStandalone();
+    if (standalone != XmlDeclInfo::STANDALONE_NOT_GIVEN)
+      WriteMarkup(standalone == XmlDeclInfo::STANDALONE_YES ? " standalone=\"yes\"" : " standalone=\"no\"", false,
+                  false);
+    WriteMarkup("?>", false, true);
+  }
+  if (!declaration_->HasDoctype()) return;
+  // A doctype node among the children writes it in its place.
+  bool found = false;
+  if (cursor->Move(XmlTreeCursor::MOVE_FIRST_CHILD, true)) {
+    do {
+      found = cursor->kind == XmlTreeCursor::KIND_DOCTYPE;
+    } while (!found && cursor->Move(XmlTreeCursor::MOVE_NEXT_SIBLING, true));
+    cursor->Move(XmlTreeCursor::MOVE_PARENT, true);
+  }
+  if (!found) WriteDoctype();
+}
+
+void XmlTreeSerializer::WriteDoctype() {
+  if (!declaration_ || !declaration_->HasDoctype()) return;
+  WriteMarkup("<!DOCTYPE ", true, false);
+  const uni_char* name = declaration_->Name();
+  WriteUnits(name ? name : u"", Length(name));
+  const uni_char* public_id = declaration_->PublicId();
+  if (public_id) {
+    WriteMarkup(" PUBLIC ", false, false);
+    WriteQuoted(public_id);
+  }
+  if (const uni_char* system_id = declaration_->SystemId()) {
+    WriteMarkup(public_id ? " " : " SYSTEM ", false, false);
+    WriteQuoted(system_id);
+  }
+  if (const uni_char* subset = declaration_->InternalSubset()) {
+    WriteMarkup(" [", false, false);
+    WriteUnits(subset, Length(subset));
+    WriteMarkup("]", false, false);
+  }
+  WriteMarkup(">", false, true);
+}
+
+void XmlTreeSerializer::WriteText(XmlTreeCursor* cursor) {
+  const uni_char* text = cursor->text;
+  int32_t length = cursor->text_length;
+  // Nothing to place on a line of its own.
+  if (length == 0) return;
+  int32_t lead = 0;
+  while (lead < length && IsSpace(text[lead])) ++lead;
+  bool break_before = true;
+  bool break_after = true;
+  for (int32_t i = 0; i < lead; ++i)
+    if (IsLineBreak(text[i])) break_before = false;
+  if (lead < length) {
+    int32_t trail = length;
+    while (trail > lead && IsSpace(text[trail - 1])) --trail;
+    for (int32_t i = trail; i < length; ++i) {
+      if (!IsLineBreak(text[i])) continue;
+      break_after = false;
+      // The trailing indentation of a line goes only where this writer
+      // indents; otherwise the text is written whole.
+      if (pretty_print_) length = i + (text[i] == '\r' && i + 1 < length && text[i + 1] == '\n' ? 2 : 1);
+      break;
+    }
+  }
+  WriteMarkup("", break_before, false);
+  // A text just before may have ended in "]]".
+  int32_t brackets = output_->Length() == brackets_end_ ? brackets_ : 0;
+  int32_t start = 0;
+  for (int32_t i = 0; i < length; ++i) {
+    const uni_char c = text[i];
+    const char* escape = nullptr;
+    if (c == ']') {
+      ++brackets;
+      continue;
+    }
+    if (c == '&') {
+      escape = "&amp;";
+    } else if (c == '<') {
+      escape = "&lt;";
+    } else if (c == '>' && brackets >= 2) {
+      escape = "&gt;";
+    } else if (c == '\r' || (version_ == XML_VERSION_11 && (c == 0x85 || c == 0x2028))) {
+      // A reader turns these line ends into a line feed: only a reference
+      // brings them back.
+      escape = nullptr;
+      WriteCharacterData(text + start, i - start, false, false, false);
+      WriteCharRef(c, false);
+      start = i + 1;
+    }
+    brackets = 0;
+    if (!escape) continue;
+    WriteCharacterData(text + start, i - start, false, false, false);
+    WriteMarkup(escape, false, false);
+    start = i + 1;
+  }
+  WriteCharacterData(text + start, length - start, false, false, false);
+  brackets_ = brackets;
+  brackets_end_ = output_->Length();
+  WriteMarkup("", false, break_after);
+}
+
+void XmlTreeSerializer::WriteCData(const uni_char* text, int32_t length) {
+  int32_t start = 0;
+  for (int32_t i = 0; i + 2 < length; ++i) {
+    if (text[i] != ']' || text[i + 1] != ']' || text[i + 2] != '>') continue;
+    // "]]>" cannot stand inside a section: its first "]" goes between two.
+    WriteMarkup("", true, false);
+    WriteCharacterData(text + start, i - start, true, false, false);
+    WriteMarkup("", false, true);
+    WriteMarkup("]", false, true);
+    start = i + 1;
+  }
+  WriteMarkup("", true, false);
+  // An empty section is still written, so that the node is not lost.
+  if (length == 0) WriteMarkup("<![CDATA[]]>", false, false);
+  WriteCharacterData(text + start, length - start, true, false, false);
+  WriteMarkup("", false, true);
+}
+
+void XmlTreeSerializer::WriteComment(const uni_char* text, int32_t length) {
+  WriteMarkup("<!--", true, false);
+  int32_t start = 0;
+  while (start < length) {
+    int32_t end = start;
+    while (end < length && !(end > start && text[end - 1] == '-' && text[end] == '-')) ++end;
+    WriteCharacterData(text + start, end - start, false, true, false);
+    // No "--" inside, and no "-" just before the closing "-->".
+    if (end < length || text[end - 1] == '-') WriteMarkup(" ", false, false);
+    start = end;
+  }
+  WriteMarkup("-->", false, true);
+}
+
+void XmlTreeSerializer::WriteProcessingInstruction(XmlTreeCursor* cursor) {
+  WriteMarkup("<?", true, false);
+  const uni_char* target = cursor->pi_target ? cursor->pi_target : u"";
+  if (!XmlIsValidNCName(version_, target, -1)) Fail(ERROR_PI_TARGET_NAME);
+  const int32_t target_length = Length(target);
+  if (WriteValidRun(nullptr, target, target_length, nullptr) != target_length) Fail(ERROR_PI_TARGET_CHARACTER);
+  WriteMarkup(" ", false, false);
+  const uni_char* data = cursor->text;
+  const int32_t length = cursor->text_length;
+  if (Holds(data, length, '?', '>')) Fail(ERROR_PI_DATA);
+  if (WriteValidRun(nullptr, data, length, nullptr) != length) Fail(ERROR_PI_DATA);
+  WriteMarkup("?>", false, true);
+}
+
+bool XmlTreeSerializer::ResplitName(const XmlPrefixedName& name, XmlPrefixedName* split) {
+  const uni_char* local = name.Local();
+  if (name.Uri() || name.Prefix() || !local) return false;
+  const uni_char* colon = UniStrChr(local, ':');
+  if (!colon || colon == local || !colon[1]) return false;
+  const auto prefix_length = static_cast<int32_t>(colon - local);
+  split_prefix_.SetOrRaise(local, prefix_length);
+  const uni_char* uri = SameText(split_prefix_.CStr(), u"xml")
+                            ? XML_XML_NAMESPACE
+                            : XmlNsBinding::FindUri(fixer_.Scope(), local, prefix_length);
+  if (!uri || !*uri) return false;
+  split->SetShallow(uri, split_prefix_.CStr(), colon + 1);
+  return true;
+}
+
+void XmlTreeSerializer::WriteElementStart(XmlTreeCursor* cursor) {
+  XmlPrefixedName name;
+  if (!ResplitName(cursor->element_name, &name)) name.AssignShallow(cursor->element_name);
+  fixer_.SetFix(fix_namespaces_ && !cursor->in_html_namespace);
+  RaiseIfError(fixer_.StartElement(name));
+  open_.PushOrRaise(OpenElement{open_names_.Length(), space_state_, preserve_, false});
+  XmlPrefixedName attribute;
+  const uni_char* value = nullptr;
+  bool specified = true;
+  bool id = false;
+  while (cursor->NextAttribute(&attribute, &value, &specified, &id)) {
+    if (discard_default_content_ && !specified) continue;
+    RaiseIfError(fixer_.AddAttribute(attribute, value, true));
+  }
+  RaiseIfError(fixer_.Complete());
+
+  const XmlPrefixedName& written = fixer_.ElementName();
+  WriteMarkup("<", true, false);
+  WriteQualifiedName(written);
+  if (const uni_char* prefix = written.Prefix(); prefix && *prefix) {
+    open_names_.AppendOrRaise(prefix);
+    open_names_.AppendCharOrRaise(':');
+  }
+  open_names_.AppendOrRaise(written.Local() ? written.Local() : u"");
+  // Wrapped attributes line up one column after the name.
+  extra_indent_ = column_ + 1 - 2 * depth_;
+  preserve_ = false;
+  bool space_written = false;
+  for (int32_t i = 0; i < fixer_.AttributeCount(); ++i) {
+    const XmlNsFixerAttribute& entry = fixer_.Attribute(i);
+    XmlPrefixedName split;
+    const XmlPrefixedName& plain = ResplitName(entry.name, &split) ? split : entry.name;
+    if (SameText(plain.Local(), u"space") && SameText(plain.Uri(), XML_XML_NAMESPACE)) {
+      space_state_ = SameText(entry.value, u"preserve") ? 1 : 0;
+      space_written = true;
+    }
+    WriteAttribute(entry.name, entry.value);
+  }
+  if (!space_written && write_xml_space_ && cursor->preserve_space != space_state_) {
+    space_state_ = cursor->preserve_space;
+    XmlPrefixedName space;
+    space.SetShallow(XML_XML_NAMESPACE, u"xml", u"space");
+    WriteAttribute(space, space_state_ == 1 ? u"preserve" : u"default");
+  }
+  extra_indent_ = 0;
+}
+
+void XmlTreeSerializer::WriteElementEnd(XmlTreeCursor*) {
+  const OpenElement element = open_.Pop();
+  if (element.has_children) {
+    --depth_;
+    WriteMarkup("</", true, false);
+    preserve_ = element.saved_preserve;
+    WriteUnits(open_names_.CStr() + element.name_start, open_names_.Length() - element.name_start);
+    WriteMarkup(">", false, true);
+  } else {
+    preserve_ = element.saved_preserve;
+    WriteMarkup("/>", false, true);
+  }
+  open_names_.SetLength(element.name_start);
+  fixer_.EndElement();
+  space_state_ = element.saved_space;
+}
+
+void XmlTreeSerializer::WriteAttribute(const XmlPrefixedName& name, const uni_char* value) {
+  const uni_char* prefix = name.Prefix() && *name.Prefix() ? name.Prefix() : nullptr;
+  const int32_t name_length = Length(name.Local()) + (prefix ? Length(prefix) + 1 : 0);
+  const int32_t value_length = Length(value);
+  const int32_t continuation = extra_indent_ + 2 * depth_;
+  if (pretty_print_ && column_ > continuation && column_ + 3 + name_length + value_length > line_width_) {
+    output_->AppendCharOrRaise('\n');
+    column_ = 0;
+    WriteIndent();
+  } else {
+    WriteMarkup(" ", false, false);
+  }
+  WriteQualifiedName(name);
+  WriteMarkup("=\"", false, false);
+  if (value) WriteAttributeValue(value, value_length);
+  WriteMarkup("\"", false, false);
+}
+
+void XmlTreeSerializer::WriteAttributeValue(const uni_char* value, int32_t length) {
+  int32_t start = 0;
+  for (int32_t i = 0; i < length; ++i) {
+    const uni_char c = value[i];
+    const char* escape = nullptr;
+    if (c == '"') {
+      escape = "&quot;";
+    } else if (c == '&') {
+      escape = "&amp;";
+    } else if (c == '<') {
+      escape = "&lt;";
+    } else if (!(c == '\t' || c == '\n' || c == '\r' || (version_ == XML_VERSION_11 && (c == 0x85 || c == 0x2028)))) {
+      continue;
+    }
+    WriteCharacterData(value + start, i - start, false, false, true);
+    // White space other than the space would be normalised away by a
+    // reader: it goes as a reference, hexadecimal whatever the setting.
+    if (escape) {
+      WriteMarkup(escape, false, false);
+    } else {
+      WriteCharRef(c, false);
+    }
+    start = i + 1;
+  }
+  WriteCharacterData(value + start, length - start, false, false, true);
+}
+
+void XmlTreeSerializer::WriteCharacterData(const uni_char* text, int32_t length, bool cdata, bool comment,
+                                           bool) {
+  while (length > 0) {
+    const int32_t run = cdata ? WriteValidRun("<![CDATA[", text, length, "]]>")
+                              : WriteValidRun(nullptr, text, length, nullptr);
+    text += run;
+    length -= run;
+    if (length == 0) return;
+    const uni_char* at = text;
+    int remaining = length;
+    const uint32_t c = XmlReadCodePoint(&at, &remaining);
+    if (comment) {
+      WriteMarkup("?", false, false);
+    } else if ((cdata && !split_cdata_sections_) || !XmlIsChar(version_, c)) {
+      Fail(ERROR_CHARACTER);
+    } else {
+      WriteCharRef(c, decimal_references_);
+    }
+    text = at;
+    length = remaining;
+  }
+}
+
+int32_t XmlTreeSerializer::WriteValidRun(const char* prefix, const uni_char* text, int32_t count,
+                                         const char* suffix) {
+  // A section cannot hold a reference, so a line end that a reader would
+  // make a line feed ends it.
+  const bool section = prefix != nullptr;
+  int32_t valid = 0;
+  while (valid < count) {
+    const uni_char unit = text[valid];
+    if ((unit >= 0x20 && unit < 0x7F) || unit == '\t' || unit == '\n' || (unit == '\r' && !section)) {
+      ++valid;
+      continue;
+    }
+    if (unit == '\r' || (section && version_ == XML_VERSION_11 && (unit == 0x85 || unit == 0x2028))) break;
+    const uni_char* at = text + valid;
+    int remaining = count - valid;
+    const uint32_t c = XmlReadCodePoint(&at, &remaining);
+    // In XML 1.1 the restricted characters stand only as references.
+    if (!XmlIsChar(version_, c) || (version_ == XML_VERSION_11 && XmlIsRestrictedChar(c))) break;
+    valid = count - remaining;
+  }
+  if (encoder_ && valid > 0) valid = EncodableLength(text, valid);
+  if (valid == 0) return 0;
+  if (prefix) WriteMarkup(prefix, false, false);
+  WriteUnits(text, valid);
+  if (suffix) WriteMarkup(suffix, false, false);
+  return valid;
+}
+
+int32_t XmlTreeSerializer::EncodableLength(const uni_char* text, int32_t count) {
+  encoder_->Reset();
+  int32_t done = 0;
+  while (done < count) {
+    int consumed = 0;
+    const int written = encoder_->Convert(text + done, (count - done) * static_cast<int>(sizeof(uni_char)),
+                                          scratch_, SCRATCH_BYTES, &consumed);
+    if (written < 0) RaiseNoMemory();
+    done += consumed / static_cast<int>(sizeof(uni_char));
+    if (encoder_->StoppedAtUnconvertible() || consumed == 0) break;
+  }
+  // A pair the charset lacks becomes one reference, so its high half may
+  // not end the run.
+  if (done > 0 && done < count && text[done - 1] >= 0xD800 && text[done - 1] < 0xDC00) --done;
+  return done;
+}
+
+void XmlTreeSerializer::Fail(int32_t reason) {
+  error_code_ = reason;
+  RaiseFailure(STATUS_ERROR);
+}
+
+void XmlTreeSerializer::WriteMarkup(const char* text, bool break_before, bool break_after) {
+  const bool breaks = pretty_print_ && !preserve_;
+  if (break_before && breaks) {
+    if (column_ != 0) {
+      output_->AppendCharOrRaise('\n');
+      column_ = 0;
+    }
+    WriteIndent();
+  }
+  if (*text) {
+    output_->AppendNarrowOrRaise(text);
+    if (pretty_print_) {
+      for (const char* c = text; *c; ++c) column_ = *c == '\n' || *c == '\r' ? 0 : column_ + 1;
+    }
+  }
+  if (break_after && breaks) {
+    output_->AppendCharOrRaise('\n');
+    column_ = 0;
+  }
+}
+
+void XmlTreeSerializer::WriteUnits(const uni_char* text, int32_t length) {
+  if (length <= 0) return;
+  output_->AppendOrRaise(text, length);
+  if (pretty_print_) TrackColumn(text, length);
+}
+
+void XmlTreeSerializer::TrackColumn(const uni_char* text, int32_t length) noexcept {
+  for (int32_t i = 0; i < length; ++i) column_ = IsLineBreak(text[i]) ? 0 : column_ + 1;
+}
+
+void XmlTreeSerializer::WriteIndent() {
+  const int32_t count = extra_indent_ + 2 * depth_;
+  for (int32_t i = 0; i < count; ++i) output_->AppendCharOrRaise(' ');
+  column_ += count > 0 ? count : 0;
+}
+
+void XmlTreeSerializer::WriteQuoted(const uni_char* text) {
+  const char* quote = UniStrChr(text, '"') ? "'" : "\"";
+  WriteMarkup(quote, false, false);
+  WriteUnits(text, Length(text));
+  WriteMarkup(quote, false, false);
+}
+
+void XmlTreeSerializer::WriteCharRef(uint32_t code_point, bool decimal) {
+  char reference[16];
+  std::snprintf(reference, sizeof reference, decimal ? "&#%u;" : "&#x%x;", code_point);
+  WriteMarkup(reference, false, false);
+}
+
+void XmlTreeSerializer::WriteQualifiedName(const XmlPrefixedName& name) {
+  if (const uni_char* prefix = name.Prefix(); prefix && *prefix) {
+    WriteUnits(prefix, Length(prefix));
+    WriteMarkup(":", false, false);
+  }
+  WriteUnits(name.Local() ? name.Local() : u"", Length(name.Local()));
+}

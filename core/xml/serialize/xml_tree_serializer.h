@@ -1,0 +1,132 @@
+// XmlTreeSerializer: writes a tree that a cursor walks (a document subtree, a
+// snippet) as XML text into a caller's TextBuffer: the declaration and
+// doctype it is given, character data escaped for its context, CDATA
+// sections and comments split where their content would end them, the
+// namespace declarations the fixer finds missing, character references for
+// what the tree's XML version or the configured charset cannot hold, and
+// optional pretty printing. Core thread only.
+#pragma once
+
+#include <cstdint>
+
+#include "core/base/memory/own.h"
+#include "core/base/status/status.h"
+#include "core/base/strings/text_buffer.h"
+#include "core/base/strings/text_converter.h"
+#include "core/base/strings/uni_string.h"
+#include "core/xml/serialize/xml_tree_processor.h"
+#include "core/xml/serialize/xml_walk_stack.h"
+#include "core/xml/xml_decl_info.h"
+#include "core/xml/xml_ns_fixer.h"
+
+class XmlTreeSerializer final : public XmlTreeProcessor {
+ public:
+  // GetErrorCode's reasons.
+  enum Error : int32_t {
+    ERROR_NONE = 0,
+    ERROR_PI_TARGET_NAME = 1,
+    ERROR_CHARACTER = 2,
+    ERROR_PI_TARGET_CHARACTER = 3,
+    ERROR_PI_DATA = 4,
+  };
+  static constexpr int32_t SCRATCH_BYTES = 1024;
+
+  // STATUS_OK or STATUS_NO_MEMORY.
+  [[nodiscard]] static Status Create(Own<XmlTreeSerializer>* result, TextBuffer* output) noexcept;
+
+  explicit XmlTreeSerializer(TextBuffer* output) noexcept;
+  ~XmlTreeSerializer() override;
+
+  // The encoder's failure status for a charset it refuses.
+  [[nodiscard]] Status Configure(const XmlSerializerOptions& options) override;
+  // STATUS_OK, STATUS_ERROR for a tree that cannot be written (the reason in
+  // GetErrorCode), STATUS_NO_MEMORY; text already appended stays. The
+  // completion, when given, is told 2 for out of memory, else 0.
+  [[nodiscard]] Status SerializeNode(MessageRouter* router, const XmlUrl* url, Own<XmlTreeCursor> cursor,
+                                     XmlTreeCompletion* completion) noexcept;
+  [[nodiscard]] Status SerializeSnippet(MessageRouter* router, const XmlUrl* url, XmlSnippet* snippet,
+                                        XmlTreeCompletion* completion) noexcept;
+  [[nodiscard]] Status ProcessSnippet(MessageRouter* router, const XmlUrl* url, XmlSnippet* snippet,
+                                      XmlTreeCompletion* completion) override {
+    return SerializeSnippet(router, url, snippet, completion);
+  }
+  [[nodiscard]] Status ProcessNode(MessageRouter* router, const XmlUrl* url, Own<XmlTreeCursor> cursor,
+                                   XmlTreeCompletion* completion) override {
+    return SerializeNode(router, url, std::move(cursor), completion);
+  }
+  int32_t GetErrorCode() const noexcept override { return error_code_; }
+
+ private:
+  // What an open element needs again at its end.
+  struct OpenElement {
+    int32_t name_start;
+    int32_t saved_space;
+    bool saved_preserve;
+    bool has_children;
+  };
+
+  Status Run(XmlTreeCursor* cursor) noexcept;
+  void WriteTree(XmlTreeCursor* cursor);
+  // Writes what comes before the node's children; true for an element or
+  // the document, whose children follow.
+  bool WriteNodeStart(XmlTreeCursor* cursor);
+  void WriteElementEnd(XmlTreeCursor* cursor);
+  void WriteDocumentStart(XmlTreeCursor* cursor);
+  void WriteDoctype();
+  void WriteText(XmlTreeCursor* cursor);
+  void WriteCData(const uni_char* text, int32_t length);
+  void WriteComment(const uni_char* text, int32_t length);
+  void WriteProcessingInstruction(XmlTreeCursor* cursor);
+  void WriteElementStart(XmlTreeCursor* cursor);
+  void WriteAttribute(const XmlPrefixedName& name, const uni_char* value);
+  void WriteAttributeValue(const uni_char* value, int32_t length);
+
+  // Output primitives; each raises on failure.
+  void WriteMarkup(const char* text, bool break_before, bool break_after);
+  void WriteUnits(const uni_char* text, int32_t length);
+  void WriteIndent();
+  void WriteQuoted(const uni_char* text);
+  void WriteCharRef(uint32_t code_point, bool decimal);
+  void WriteQualifiedName(const XmlPrefixedName& name);
+  void TrackColumn(const uni_char* text, int32_t length) noexcept;
+  // The longest prefix of the text that needs no reference (the tree's
+  // Chars that the charset holds), written between prefix and suffix when
+  // not empty; answers its length. A prefix opens a CDATA section.
+  int32_t WriteValidRun(const char* prefix, const uni_char* text, int32_t count, const char* suffix);
+  int32_t EncodableLength(const uni_char* text, int32_t count);
+  void WriteCharacterData(const uni_char* text, int32_t length, bool cdata, bool comment, bool attribute);
+  // The character data of a text between the markup that escapes it.
+  void WriteTextRun(const uni_char* text, int32_t length);
+  [[noreturn]] void Fail(int32_t reason);
+  // A colon in a name without URI or prefix, read as a prefix in scope.
+  bool ResplitName(const XmlPrefixedName& name, XmlPrefixedName* split);
+
+  TextBuffer* output_;
+  XmlNsFixer fixer_;
+  Own<XmlDeclInfo> declaration_;
+  bool split_cdata_sections_ = true;
+  bool fix_namespaces_ = true;
+  bool discard_default_content_ = true;
+  bool pretty_print_ = false;
+  int32_t line_width_ = 80;
+  bool decimal_references_ = false;
+  bool write_xml_space_ = false;
+  // 0 default, 1 preserve, as the output stands.
+  int32_t space_state_ = 0;
+  // Inside content whose white space is kept: no pretty-printing there.
+  bool preserve_ = false;
+  int32_t depth_ = 0;
+  int32_t extra_indent_ = 0;
+  int32_t column_ = 0;
+  int32_t version_ = 0;
+  // The "]" that the last text ended with, and where the output stood then.
+  int32_t brackets_ = 0;
+  int32_t brackets_end_ = -1;
+  Own<CharsetEncoder> encoder_;
+  char* scratch_ = nullptr;
+  int32_t error_code_ = ERROR_NONE;
+  XmlWalkStack<OpenElement> open_;
+  // The written names of the open elements, end to end.
+  TextBuffer open_names_;
+  UniString split_prefix_;
+};
