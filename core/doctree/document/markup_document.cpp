@@ -337,7 +337,7 @@ void MarkupDocument::ParseXmlText(const uni_char** position, const uni_char* end
     xml_stopped_ = true;
   else if (xml_->IsFinished())
     xml_done_ = true;
-  else if (consumed > 0 && page_)
+  else if ((consumed > 0 || xml_->NeedsContinue()) && page_)
     page_->PostDataArrived();
   *position += consumed;
   if (SetUpPresentation() == STATUS_NO_MEMORY) state_.SetOutOfMemory();

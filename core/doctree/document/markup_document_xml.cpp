@@ -1,5 +1,6 @@
 #include "core/doctree/document/markup_document_xml.h"
 
+#include "core/doctree/document/markup_document.h"
 #include "core/url/pages/generated_page.h"
 
 Status XmlReaderDocumentParser::Parse(const uni_char* text, int32_t length, bool more, int32_t* consumed) {
@@ -8,6 +9,8 @@ Status XmlReaderDocumentParser::Parse(const uni_char* text, int32_t length, bool
     *consumed = length;
     return STATUS_OK;
   }
+  // A script held the parse: it has run once the document feeds again.
+  if (builder_ && builder_->IsWaitingForResume()) builder_->ResumeReader();
   return reader_->Feed(text, length, more, consumed);
 }
 
@@ -24,9 +27,21 @@ Status XmlReaderDocumentParser::WriteErrorPage(GeneratedPage* page) {
   return page->WriteEnd();
 }
 
-Status XmlReaderParserMaker::Make(const UrlHandle& /*url*/, MarkupNode* /*root*/, Own<XmlDocumentParser>* out) {
+Status XmlReaderParserMaker::Make(const UrlHandle& /*url*/, MarkupNode* root, Own<XmlDocumentParser>* out) {
+  out->reset();
+  Own<XmlTreeBuilder> builder;
+  XmlTokenSink* handler = handler_;
+  if (!handler) {
+    MarkupDocument* document = MarkupDocument::OfRoot(root);
+    if (!document) return STATUS_ERROR;
+    RETURN_IF_ERROR(XmlTreeBuilder::Make(&builder, document, nullptr, nullptr));
+    handler = builder.get();
+  }
   Own<XmlReader> reader;
-  RETURN_IF_ERROR(XmlReader::Make(&reader, nullptr, nullptr, handler_, XmlUrl(), XmlReaderServices()));
-  *out = MakeOwn<XmlReaderDocumentParser>(std::move(reader));
+  RETURN_IF_ERROR(XmlReader::Make(&reader, nullptr, nullptr, handler, XmlUrl(), XmlReaderServices()));
+  XmlReaderOptions options;
+  options.build_error_excerpt = true;
+  reader->SetOptions(options);
+  *out = MakeOwn<XmlReaderDocumentParser>(std::move(reader), std::move(builder));
   return *out ? STATUS_OK : STATUS_NO_MEMORY;
 }
