@@ -1,6 +1,7 @@
 #include "core/doctree/document/markup_document_xml.h"
 
 #include "core/doctree/document/markup_document.h"
+#include "core/doctree/xml/xml_error_page.h"
 #include "core/url/pages/generated_page.h"
 
 Status XmlReaderDocumentParser::Parse(const uni_char* text, int32_t length, bool more, int32_t* consumed) {
@@ -14,18 +15,7 @@ Status XmlReaderDocumentParser::Parse(const uni_char* text, int32_t length, bool
   return reader_->Feed(text, length, more, consumed);
 }
 
-Status XmlReaderDocumentParser::WriteErrorPage(GeneratedPage* page) {
-  const uni_char* message = nullptr;
-  const uni_char* base = nullptr;
-  const uni_char* anchor = nullptr;
-  const int32_t length = reader_->GetErrorText(&message, &base, &anchor);
-  RETURN_IF_ERROR(page->WriteHead(u"XML parsing failed"));
-  RETURN_IF_ERROR(page->WriteBodyStart(u"XML parsing failed"));
-  RETURN_IF_ERROR(page->Append(u"<p>"));
-  RETURN_IF_ERROR(page->AppendText(std::u16string_view(message ? message : u"", message ? static_cast<size_t>(length) : 0)));
-  RETURN_IF_ERROR(page->Append(u"</p>"));
-  return page->WriteEnd();
-}
+Status XmlReaderDocumentParser::WriteErrorPage(GeneratedPage* page) { return XmlErrorPage::Write(page, *reader_); }
 
 Status XmlReaderParserMaker::Make(const UrlHandle& /*url*/, MarkupNode* root, Own<XmlDocumentParser>* out) {
   out->reset();

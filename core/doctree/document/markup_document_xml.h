@@ -18,7 +18,7 @@ class XmlReaderDocumentParser : public XmlDocumentParser {
   bool IsFailed() const override { return reader_->IsFailed(); }
   bool IsFinished() const override { return reader_->IsFinished(); }
   bool NeedsContinue() const override { return reader_->NeedsContinue(); }
-  // A heading and the reader's message, as text.
+  // XmlErrorPage's.
   Status WriteErrorPage(GeneratedPage* page) override;
 
  private:
