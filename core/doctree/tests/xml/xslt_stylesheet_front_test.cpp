@@ -11,6 +11,7 @@
 
 #include "core/base/console/console_module.h"
 #include "core/base/messages/message_queue.h"
+#include "core/base/testing/alloc_failure_sweep.h"
 #include "core/doctree/document/markup_document.h"
 #include "core/doctree/tests/doctree_fixture.h"
 #include "core/doctree/xml/xml_tree_builder.h"
@@ -418,6 +419,94 @@ TEST_F(XsltStylesheetFrontTest, ARefusingHostOrAFailingSheetNeverLeavesThePageWa
     no_builder.host.output_answer = -1;
     no_builder.Run(u"<r/>");
     EXPECT_TRUE(no_builder.reader->IsFailed());
+  }
+  ExpectAllReturned();
+}
+
+// A host whose sinks only count, so that nothing of the test allocates
+// inside a sweep.
+class CountingSink : public XmlTokenSink {
+ public:
+  Result HandleToken(XmlToken*) override {
+    ++tokens;
+    return RESULT_CONTINUE;
+  }
+  int32_t tokens = 0;
+};
+
+class CountingReceiver : public XmlTreeReceiver {
+ public:
+  explicit CountingReceiver(CountingSink* sink) : sink_(sink) {}
+  XmlTokenSink* TokenSink() override { return sink_; }
+  Status StripSpace(XsltTransformation*) override { return STATUS_OK; }
+
+ private:
+  CountingSink* sink_;
+};
+
+class SweepHost : public XmlDocumentHost {
+ public:
+  explicit SweepHost(const UrlHandle& base) : url_(base) {}
+  const UrlHandle& GetDocumentUrl() override { return url_; }
+  int32_t LoadExternal(int32_t, const UrlHandle&, XmlTokenSink* client) override {
+    sheet = client;
+    return 0;
+  }
+  void CancelExternal(XmlTokenSink*) override {}
+  int32_t CreateTreeReceiver(Own<XmlTreeReceiver>* out) override {
+    *out = MakeOwn<CountingReceiver>(&source);
+    return *out ? 0 : -2;
+  }
+  int32_t CreateTreeBuilder(XmlTokenSink** out, int32_t* owned) override {
+    *out = &page;
+    *owned = 0;
+    return 0;
+  }
+  int32_t CreateReplacementSink(XmlTextSink**, int32_t*) override { return -1; }
+  int32_t CreateTextViewSink(XmlTextSink**, int32_t*) override { return -1; }
+  void Stop() override {}
+  void StopAndTakeTree(Own<XmlTreeReceiver>) override {}
+
+  XmlTokenSink* sheet = nullptr;
+  CountingSink source;
+  CountingSink page;
+
+ private:
+  const UrlHandle& url_;
+};
+
+TEST_F(XsltStylesheetFrontTest, OutOfMemoryWhileKeepingOrReplayingTheProlog) {
+  static constexpr char16_t PASSING[] =
+      u"<!--a--><?p d?><?xml-stylesheet type='text/css' href='s.css' title='t'?><!--b--><r>x</r>";
+  static constexpr char16_t TRANSFORMING[] =
+      u"<!--a--><?p d?><?xml-stylesheet type='text/xsl' href='s.xsl'?><!--b--><r>x</r>";
+  UrlHandle base;
+  ASSERT_EQ(UrlModule::Current()->Facade()->GetUrl(&base, u"http://example.com/doc.xml"), STATUS_OK);
+  class SweepEngine : public XsltEngine {
+   public:
+    Status Make(Own<XsltTransformation>* out, XsltTransformationHost* host, const uni_char*) override {
+      *out = MakeOwn<ScriptedTransformation>(host, &script);
+      return *out ? STATUS_OK : STATUS_NO_MEMORY;
+    }
+    ScriptedTransformation::Script script;
+  } engine;
+  for (const char16_t* text : {PASSING, TRANSFORMING}) {
+    const auto length = static_cast<int32_t>(std::u16string_view(text).size());
+    const uint64_t runs = SweepAllocationFailures([&] {
+      SweepHost host(base);
+      Own<XsltStylesheetFront> front;
+      Own<XmlReader> reader;
+      if (XsltStylesheetFront::Make(&front, &host, &engine) != STATUS_OK) return;
+      if (XmlReader::Make(&reader, nullptr, nullptr, front.get(), XmlUrl(), XmlReaderServices()) != STATUS_OK)
+        return;
+      int32_t consumed = 0;
+      const Status fed = reader->Feed(text, length, false, &consumed);
+      if (fed != STATUS_OK || reader->IsFailed()) return;
+      // Whole: every token, the end too, reached the page or the source
+      // tree once.
+      EXPECT_EQ(host.page.tokens + host.source.tokens, 8);
+    });
+    EXPECT_GT(runs, 5u);
   }
   ExpectAllReturned();
 }
