@@ -23,6 +23,7 @@
 #include "core/doctree/tests/document_page_doubles.h"
 #include "core/doctree/xml/doc_tree_xml_view.h"
 #include "core/url/resource/content_codes.h"
+#include "core/xml/testing/xml_test_url.h"
 #include "core/xml/testing/xml_xmllint_support.h"
 #include "core/xml/xml_ns_registry.h"
 #include "core/xml/xml_reader.h"
@@ -486,6 +487,45 @@ TEST_F(XmlTreeBuilderTest, TargetModeBuildsTheElementWhoseIdTypedAttributeMatche
       // An extracted element stands alone; the whole document has a root.
       EXPECT_EQ(parse.target.tree->Type() == NODE_TYPE_ROOT, !row.id || !*row.id) << row.what;
       EXPECT_EQ(parse.Dump(owner.get()), row.dump) << row.what;
+    }
+    ExpectAllReturned();
+  }
+}
+
+TEST_F(XmlTreeBuilderTest, WithoutAnIdTheReadersUrlFragmentNamesTheElement) {
+  constexpr char16_t TEXT[] = u"<r><a xml:id='one'>1</a><b xml:id='two'>2</b></r>";
+  struct Row {
+    const char16_t* url;
+    const uni_char* id;
+    const char* dump;
+  };
+  const Row rows[] = {
+      {u"http://example.com/d.xml#two", nullptr, "E b @{http://www.w3.org/XML/1998/namespace}id=two\n T 2\n"},
+      // A given id, even empty, wins over the fragment.
+      {u"http://example.com/d.xml#two", u"one", "E a @{http://www.w3.org/XML/1998/namespace}id=one\n T 1\n"},
+      {u"http://example.com/d.xml#two", u"", "E r\n E a @{http://www.w3.org/XML/1998/namespace}id=one\n  T 1\n "
+                                             "E b @{http://www.w3.org/XML/1998/namespace}id=two\n  T 2\n"},
+      // An empty fragment builds it all.
+      {u"http://example.com/d.xml#", nullptr, "E r\n E a @{http://www.w3.org/XML/1998/namespace}id=one\n  T 1\n "
+                                              "E b @{http://www.w3.org/XML/1998/namespace}id=two\n  T 2\n"},
+  };
+  for (const Row& row : rows) {
+    {
+      XmlTestUrlService urls;
+      EmptyDocument owner;
+      KeptTarget target;
+      Own<XmlTreeBuilder> builder;
+      ASSERT_EQ(XmlTreeBuilder::Make(&builder, owner.get(), &target, row.id), STATUS_OK);
+      Own<XmlReader> reader;
+      ASSERT_EQ(XmlReader::Make(&reader, nullptr, nullptr, builder.get(), urls.Get(row.url), XmlReaderServices()),
+                STATUS_OK);
+      int32_t consumed = 0;
+      ASSERT_EQ(reader->Feed(TEXT, static_cast<int32_t>(std::size(TEXT) - 1), false, &consumed), STATUS_OK);
+      ASSERT_EQ(target.delivered, 1) << Utf8(row.url);
+      Own<XmlTreeView> view;
+      XmlTreeNode start = 0;
+      ASSERT_EQ(DocTreeXmlView::Create(owner.get(), &view, &start, target.tree, nullptr, nullptr), STATUS_OK);
+      EXPECT_EQ(TreeDump(view.get()).Run(view->GetRoot(0)), row.dump) << Utf8(row.url);
     }
     ExpectAllReturned();
   }
