@@ -20,11 +20,14 @@ Status XmlReaderDocumentParser::WriteErrorPage(GeneratedPage* page) { return Xml
 Status XmlReaderParserMaker::Make(const UrlHandle& /*url*/, MarkupNode* root, Own<XmlDocumentParser>* out) {
   out->reset();
   Own<XmlTreeBuilder> builder;
+  Own<MarkupDocDataSource> source;
   XmlTokenSink* handler = handler_;
   if (!handler) {
     MarkupDocument* document = MarkupDocument::OfRoot(root);
     if (!document) return STATUS_ERROR;
     RETURN_IF_ERROR(XmlTreeBuilder::Make(&builder, document, nullptr, nullptr));
+    source = MakeOwn<MarkupDocDataSource>(document);
+    if (!source) return STATUS_NO_MEMORY;
     handler = builder.get();
   }
   Own<XmlReader> reader;
@@ -32,6 +35,7 @@ Status XmlReaderParserMaker::Make(const UrlHandle& /*url*/, MarkupNode* root, Ow
   XmlReaderOptions options;
   options.build_error_excerpt = true;
   reader->SetOptions(options);
-  *out = MakeOwn<XmlReaderDocumentParser>(std::move(reader), std::move(builder));
+  if (source) reader->SetTextProvider(source.get());
+  *out = MakeOwn<XmlReaderDocumentParser>(std::move(reader), std::move(builder), std::move(source));
   return *out ? STATUS_OK : STATUS_NO_MEMORY;
 }

@@ -9,12 +9,18 @@
 #include <vector>
 
 #include "core/base/console/console_module.h"
+#include "core/encodings/charsets/charset_module.h"
+#include "core/encodings/mime/charset_data_decoder.h"
+#include "core/prefs/pref_module.h"
 #include "core/doctree/document/markup_document.h"
 #include "core/doctree/document/markup_document_xml.h"
 #include "core/doctree/tests/doctree_fixture.h"
 #include "core/doctree/tests/document_page_doubles.h"
 #include "core/doctree/tests/tree_builder_feeder.h"
+#include "core/doctree/xml/markup_doc_data_source.h"
+#include "core/url/pages/generated_text.h"
 #include "core/url/resource/content_codes.h"
+#include "core/url/resource/url_reader.h"
 #include "core/url/service/url_module.h"
 #include "core/xml/xml_reader.h"
 #include "core/xml/xml_scanner.h"
@@ -278,6 +284,81 @@ TEST_F(XmlErrorPageTest, BrokenDocumentsOfEachKindShowTheirPageParsedAsHtml) {
     }
     ExpectAllReturned();
   }
+}
+
+// The page's text read again through its URL, as the composition's
+// readers decode it.
+class CharsetStages final : public UrlReaderHook {
+ public:
+  Status MakeDecoder(DecoderKind, UrlReader* reader, Window*, Own<Data_Decoder>* out) override {
+    *out = MakeCharsetDataDecoder(reader, nullptr);
+    return *out ? STATUS_OK : STATUS_NO_MEMORY;
+  }
+  Status AddContentEncodingDecoders(UrlReader*, std::string_view) override { return STATUS_NOT_SUPPORTED; }
+};
+
+class XmlErrorPageFromUrlTest : public doctree_test::DoctreeFixture {
+ protected:
+  void SetUp() override {
+    CoreFixture::SetUp();
+    ASSERT_EQ(g_core.InstallModule(PrefModule::SLOT, &prefs_), STATUS_OK);
+    ASSERT_EQ(g_core.InstallModule(CharsetModule::SLOT, &charsets_), STATUS_OK);
+    ASSERT_EQ(g_core.InstallModule(ConsoleModule::SLOT, &console_), STATUS_OK);
+    ASSERT_EQ(g_core.InstallModule(UrlModule::SLOT, &urls_), STATUS_OK);
+    ASSERT_EQ(g_core.InstallModule(MarkupModule::SLOT, &module_), STATUS_OK);
+    ASSERT_EQ(InitCore(), STATUS_OK);
+    registry_ = XmlNsRegistry::Current();
+    used_before_ = DocMemoryBudget::Current()->Used();
+    counts_before_ = Counts();
+    SetUrlReaderHook(&stages_);
+  }
+  void TearDown() override {
+    SetUrlReaderHook(nullptr);
+    DoctreeFixture::TearDown();
+  }
+  PrefModule prefs_;
+  CharsetModule charsets_;
+  ConsoleModule console_;
+  UrlModule urls_;
+  CharsetStages stages_;
+};
+
+TEST_F(XmlErrorPageFromUrlTest, TheDocumentsOwnParserReadsThePageAgainForTheExcerpt) {
+  {
+    constexpr char16_t TEXT[] = u"<r>\n<a>\n</b></r>";
+    UrlHandle url;
+    ASSERT_EQ(UrlModule::Current()->Facade()->GetNewInternalUrl(&url), STATUS_OK);
+    ASSERT_EQ(AppendGeneratedText(url, GENERATED_RAW, TEXT), STATUS_OK);
+    ASSERT_EQ(FinishGeneratedData(url), STATUS_OK);
+    MarkupDocument document(nullptr, nullptr, nullptr, nullptr);
+    MarkupDocDataSource source(&document);
+    EXPECT_FALSE(source.CanRead());
+    XmlReaderParserMaker maker;
+    DocumentLoadInfo info;
+    info.content_kind = CONTENT_XML;
+    document.SetLoadInfo(info);
+    document.SetXmlParserMaker(&maker);
+    bool needs_more = false;
+    document.LoadData(url, TEXT, static_cast<int32_t>(std::size(TEXT) - 1), &needs_more, false, 0);
+    const MarkupNode* body = document.State()->BodyElement();
+    ASSERT_NE(body, nullptr);
+    const std::string shown = Markup(body);
+    EXPECT_NE(shown.find("<pre>  1: &lt;r&gt;\n  2: <em>&lt;a&gt;</em>\n  3: <em class=\"error\">&lt;/b&gt;</em>"),
+              std::string::npos)
+        << shown;
+    // Read again, chunk by chunk, up to its end and from its start.
+    EXPECT_TRUE(source.CanRead());
+    std::u16string again;
+    const uni_char* text = nullptr;
+    int32_t length = 0;
+    for (int32_t round = 0; round < 2; ++round) {
+      again.clear();
+      while (source.Read(&text, &length) == STATUS_OK && length > 0) again.append(text, static_cast<size_t>(length));
+      EXPECT_EQ(again, TEXT);
+    }
+    url.DropResource();
+  }
+  ExpectAllReturned();
 }
 
 }  // namespace
