@@ -96,6 +96,7 @@ class MarkupDocument : public AttrValueObject,
   // the state itself): the default's and then the window's script family,
   // and the reader's charset as the document's. STATUS_NO_MEMORY.
   Status CreateLayoutState() noexcept;
+  // Null: the document's own XML reader and tree builder.
   void SetXmlParserMaker(XmlDocumentParserMaker* maker) noexcept { xml_maker_ = maker; }
 
   // Parses a chunk: the number of characters at its end not consumed, which

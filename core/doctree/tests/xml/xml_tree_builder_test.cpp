@@ -387,6 +387,19 @@ MarkupNode* FindElement(MarkupNode* from, const char16_t* local) {
   return nullptr;
 }
 
+TEST_F(XmlTreeBuilderTest, ADocumentWithoutAParserMakerReadsXmlIntoItsOwnTree) {
+  {
+    KindPage page(CONTENT_XML);
+    page.Load(u"<r xmlns='urn:r'><a>t</a></r>", {2});
+    ASSERT_NE(page.document.Root(), nullptr);
+    MarkupNode* a = FindElement(page.document.Root(), u"a");
+    ASSERT_NE(a, nullptr);
+    EXPECT_NE(a->NamespaceIndex(), XML_NS_INDEX_NONE);
+    EXPECT_TRUE(page.document.IsComplete());
+  }
+  ExpectAllReturned();
+}
+
 TEST_F(XmlTreeBuilderTest, WmlAndSvgPagesWithoutNamespacesTakeTheirVocabulary) {
   {
     BuiltPage deck(u"<wml><card id='c'><b>x</b><p align='center'>y</p></card></wml>", CONTENT_WML);
