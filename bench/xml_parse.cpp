@@ -13,13 +13,18 @@
 // with one long value and a tag with many attributes, each in 1460-byte
 // pieces at 1, 4 and 16 MB: the time per byte should stay flat (16 MB
 // passes the length limit and ends with its error after reading the
-// limit).
+// limit). Last, tree building: the 50 MB document through the reader's
+// Feed (64 KB pieces) into the XML tree builder in target mode, the tree
+// then freed, against libxml2's xmlReadMemory and xmlFreeDoc on the same
+// bytes; each prints its bytes of memory per node.
 #include <benchmark/benchmark.h>
 #include <expat.h>
 #include <libxml/SAX2.h>
 #include <libxml/parser.h>
 #include <libxml/parserInternals.h>
+#include <libxml/tree.h>
 
+#include <malloc.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -33,10 +38,15 @@
 #include <random>
 #include <string>
 
+#include "bench/html_parse_core.h"
+#include "core/base/memory/doc_memory_budget.h"
 #include "core/base/messages/message_queue.h"
 #include "core/base/messages/message_router.h"
 #include "core/base/strings/utf_convert.h"
 #include "core/base/time/core_clock.h"
+#include "core/doctree/document/markup_document.h"
+#include "core/doctree/nodes/markup_node.h"
+#include "core/doctree/xml/xml_tree_builder.h"
 #include "core/xml/testing/xml_test_url.h"
 #include "core/xml/xml_reader.h"
 #include "core/xml/xml_reader_io.h"
@@ -450,6 +460,101 @@ void BM_WideTagInPieces(benchmark::State& state) {
   RunInNetworkPieces(state, WideTag(static_cast<size_t>(state.range(0)) << 20));
 }
 
+// Keeps the delivered tree for the caller to count and free.
+class KeptTree : public XmlBuildTarget {
+ public:
+  Status Deliver(MarkupNode* node) override {
+    tree = node;
+    return STATUS_OK;
+  }
+  Status NotFound() override { return STATUS_OK; }
+  MarkupNode* tree = nullptr;
+};
+
+size_t CountNodes(const TreeNode* top) {
+  size_t nodes = 0;
+  for (const TreeNode* walk = top; walk; walk = walk->Next()) ++nodes;
+  return nodes;
+}
+
+void BM_BuildTreeOurs(benchmark::State& state) {
+  bench_markup::EnsureCore();
+  const std::string& document = Document();
+  std::unique_ptr<uni_char[]> pending(new uni_char[(kPiece + 16) * 2]);
+  MarkupDocument owner(nullptr, nullptr, nullptr, nullptr);
+  size_t nodes = 0;
+  int64_t bytes = 0;
+  for (auto _ : state) {
+    KeptTree target;
+    Own<XmlTreeBuilder> builder;
+    Own<XmlReader> reader;
+    if (XmlTreeBuilder::Make(&builder, &owner, &target, nullptr) != STATUS_OK ||
+        XmlReader::Make(&reader, nullptr, nullptr, builder.get(), XmlUrl(), XmlReaderServices()) != STATUS_OK) {
+      state.SkipWithError("no builder");
+      break;
+    }
+    const auto before = static_cast<int64_t>(CoreAllocator::BytesInUse());
+    int32_t held = 0;
+    for (size_t at = 0; at < document.size() && !reader->IsFailed();) {
+      const size_t end = PieceEnd(document, at, kPiece);
+      held += DecodeUtf8(document.data() + at, static_cast<int>(end - at), pending.get() + held);
+      at = end;
+      int32_t consumed = 0;
+      do {
+        (void)reader->Feed(pending.get(), held, at < document.size(), &consumed);
+        std::memmove(pending.get(), pending.get() + consumed, static_cast<size_t>(held - consumed) * sizeof(uni_char));
+        held -= consumed;
+      } while (reader->NeedsContinue());
+    }
+    if (!reader->IsFinished() || reader->IsFailed() || !target.tree) {
+      state.SkipWithError("the document did not build");
+      break;
+    }
+    reader.reset();
+    builder.reset();
+    nodes = CountNodes(target.tree);
+    bytes = static_cast<int64_t>(CoreAllocator::BytesInUse()) - before;
+    MarkupNode::DeleteSubtree(target.tree);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * document.size()));
+  state.counters["nodes"] = static_cast<double>(nodes);
+  state.counters["bytes_per_node"] = nodes ? static_cast<double>(bytes) / static_cast<double>(nodes) : 0;
+}
+
+// libxml2 allocates through the C library: its heap in use, as the C
+// library counts it.
+int64_t HeapInUse() { return static_cast<int64_t>(mallinfo2().uordblks); }
+
+size_t CountLibxml2Nodes(xmlNodePtr node) {
+  size_t nodes = 0;
+  for (; node; node = node->next) {
+    ++nodes;
+    nodes += CountLibxml2Nodes(node->children);
+  }
+  return nodes;
+}
+
+void BM_BuildTreeLibxml2(benchmark::State& state) {
+  const std::string& document = Document();
+  size_t nodes = 0;
+  int64_t bytes = 0;
+  for (auto _ : state) {
+    const int64_t before = HeapInUse();
+    xmlDocPtr doc = xmlReadMemory(document.data(), static_cast<int>(document.size()), "bench.xml", nullptr,
+                                  XML_PARSE_NONET | XML_PARSE_HUGE);
+    if (!doc) {
+      state.SkipWithError("the document did not build");
+      break;
+    }
+    nodes = CountLibxml2Nodes(doc->children) + 1;
+    bytes = HeapInUse() - before;
+    xmlFreeDoc(doc);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * document.size()));
+  state.counters["nodes"] = static_cast<double>(nodes);
+  state.counters["bytes_per_node"] = nodes ? static_cast<double>(bytes) / static_cast<double>(nodes) : 0;
+}
+
 }  // namespace
 
 BENCHMARK(BM_ParseOurs)->Unit(benchmark::kMillisecond);
@@ -461,3 +566,5 @@ BENCHMARK(BM_DtdHeavyLibxml2Sax)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DtdHeavyExpat)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LongTagInPieces)->Arg(1)->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WideTagInPieces)->Arg(1)->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BuildTreeOurs)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BuildTreeLibxml2)->Unit(benchmark::kMillisecond);

@@ -39,3 +39,16 @@ inline constexpr int32_t STR_FORM_ADD_LABEL = 0x65673F2A;
 inline constexpr int32_t STR_FORM_REMOVE_LABEL = 0x572C64CF;
 inline constexpr int32_t STR_FORM_MOVE_UP_LABEL = 0x468CADFC;
 inline constexpr int32_t STR_FORM_MOVE_DOWN_LABEL = 0x79AA62AF;
+
+// The page a failed XML parse shows: its title, its heading (also the first
+// word of the position line), the position line's term, the words before
+// the line and column numbers, the link to the document read as HTML, and
+// the labels of the message and of the reference it cites.
+inline constexpr int32_t STR_XML_ERROR_TITLE = static_cast<int32_t>(0xBCEDC677u);
+inline constexpr int32_t STR_XML_ERROR_HEADING = static_cast<int32_t>(0x877B0E8Cu);
+inline constexpr int32_t STR_XML_ERROR_TERM = static_cast<int32_t>(0x8F271DE9u);
+inline constexpr int32_t STR_XML_ERROR_LINE = 0x3B675E77;
+inline constexpr int32_t STR_XML_ERROR_COLUMN = 0x040291FC;
+inline constexpr int32_t STR_XML_ERROR_SHOW_AS_HTML = static_cast<int32_t>(0x89643FD0u);
+inline constexpr int32_t STR_XML_ERROR_MESSAGE_LABEL = 0x7FEB5D71;
+inline constexpr int32_t STR_XML_ERROR_REFERENCE_LABEL = static_cast<int32_t>(0xF00AC228u);

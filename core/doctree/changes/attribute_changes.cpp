@@ -1,6 +1,8 @@
 // Attribute changes asked by scripts: each one asked of the script side,
 // read as a parsed value, compared with the old one, stored, and followed
 // by the element's reactions and the script side's notice.
+#include <algorithm>
+
 #include "core/base/format/uni_integer.h"
 #include "core/base/strings/text_buffer.h"
 #include "core/base/strings/uni_cstring.h"
@@ -8,6 +10,7 @@
 #include "core/doctree/attributes/token_attribute.h"
 #include "core/doctree/document/markup_module.h"
 #include "core/doctree/hooks/script_environment_view.h"
+#include "core/doctree/lookups/named_elements.h"
 #include "core/doctree/names/markup_codes.h"
 #include "core/doctree/names/markup_names.h"
 #include "core/doctree/nodes/markup_node.h"
@@ -72,6 +75,51 @@ bool SameText(const uni_char* old_text, const uni_char* text, int32_t length) no
          (length == 0 || UniStrNCompare(old_text, text, static_cast<size_t>(length)) == 0);
 }
 
+// An id or name change moves the element between the keys of the
+// document's index: the old texts are kept before the change.
+class NamedIndexUpdate {
+ public:
+  NamedIndexUpdate(const DocumentContext& context, MarkupNode* element, int32_t code) noexcept {
+    if (code != HTML_ATTRIBUTE_ID && code != HTML_ATTRIBUTE_NAME) return;
+    NamedElementIndex* index = context.state ? context.state->NamedElements() : nullptr;
+    if (!index || !index->Exists() || !element->IsInDocument()) return;
+    index_ = index;
+    element_ = element;
+    TextBuffer buffer;
+    ok_ = Keep(ElementId(element, &buffer), &old_id_);
+    buffer.Clear();
+    ok_ = Keep(ElementName(element, &buffer), &old_name_) && ok_;
+  }
+  NamedIndexUpdate(const NamedIndexUpdate&) = delete;
+  NamedIndexUpdate& operator=(const NamedIndexUpdate&) = delete;
+
+  // A failure drops the index, which the next query builds again.
+  void Finish() noexcept {
+    if (!index_) return;
+    if (!ok_) {
+      index_->Drop();
+      return;
+    }
+    index_->UpdateNamedElement(element_, old_id_.get(), old_name_.get()).Ignore();
+  }
+
+ private:
+  static bool Keep(const uni_char* text, Own<uni_char[]>* out) noexcept {
+    if (!text) return true;
+    const size_t length = UniStrLen(text);
+    *out = MakeOwnArray<uni_char>(length + 1);
+    if (!*out) return false;
+    std::copy(text, text + length + 1, out->get());
+    return true;
+  }
+
+  NamedElementIndex* index_ = nullptr;
+  MarkupNode* element_ = nullptr;
+  Own<uni_char[]> old_id_;
+  Own<uni_char[]> old_name_;
+  bool ok_ = true;
+};
+
 }  // namespace
 
 Status MarkupNode::SetAttributeText(const DocumentContext& context, int32_t code, const uni_char* name,
@@ -122,6 +170,7 @@ Status MarkupNode::SetAttributeText(const DocumentContext& context, int32_t code
     }
   }
 
+  NamedIndexUpdate names(context, this, code);
   if (kind == 0) {
     RemoveAttributeAt(index);
   } else if (index >= 0) {
@@ -131,6 +180,7 @@ Status MarkupNode::SetAttributeText(const DocumentContext& context, int32_t code
     FreeMadeValue(value, kind, owns);
     return STATUS_NO_MEMORY;
   }
+  names.Finish();
 
   if (update_params && IsPluginElement(this) && stored_name) {
     auto* list = reinterpret_cast<ParamList*>(GetAttribute(ATTR_PRIVATE_PARAMS, ATTR_PARAM_LIST, 0, ATTR_GROUP_MARKUP, true));
@@ -176,12 +226,14 @@ Status MarkupNode::SetAttributeFromScript(const DocumentContext& context, int32_
   bool refused = false;
   RETURN_IF_ERROR(Permission(this, context, code, namespace_index, &refused));
   if (refused) return STATUS_OK;
+  NamedIndexUpdate names(context, this, code);
   if (present) {
     if (SetAttribute(code, ATTR_BOOL, 1, false, namespace_index, false, false, false, true, false) < 0)
       return STATUS_NO_MEMORY;
   } else {
     RemoveAttributeAt(index);
   }
+  names.Finish();
   return Changed(this, context, code, namespace_index, !present);
 }
 
@@ -203,6 +255,8 @@ Status MarkupNode::RemoveAttributeFromScript(const DocumentContext& context, con
     RETURN_IF_ERROR(Permission(this, context, code, namespace_index, &refused));
     if (refused) return STATUS_OK;
   }
+  NamedIndexUpdate names(context, this, code);
   RemoveAttributeAt(index);
+  names.Finish();
   return by_name ? STATUS_OK : Changed(this, context, code, namespace_index, true);
 }

@@ -7,6 +7,7 @@
 #include "core/doctree/attributes/attribute_urls.h"
 #include "core/doctree/parse/markup_lexer.h"
 #include "core/doctree/parse/markup_lexer_comment.h"
+#include "core/doctree/document/markup_document_xml.h"
 #include "core/doctree/document/markup_module.h"
 #include "core/doctree/nodes/markup_node.h"
 #include "core/doctree/names/markup_codes.h"
@@ -157,7 +158,11 @@ int32_t MarkupDocument::MakeRoot(const UrlHandle& url) noexcept {
     }
   }
   if (!failed && is_xml_) {
-    failed = !xml_maker_ || xml_maker_->Make(url, root_, &xml_) != STATUS_OK || !xml_;
+    // Without a maker of its own the document reads XML into its own tree
+    // builder.
+    static XmlReaderParserMaker own_builder;
+    XmlDocumentParserMaker* maker = xml_maker_ ? xml_maker_ : &own_builder;
+    failed = maker->Make(url, root_, &xml_) != STATUS_OK || !xml_;
   }
   if (!failed) {
     state_.SetCurrentCascadeNode(node);
@@ -337,7 +342,7 @@ void MarkupDocument::ParseXmlText(const uni_char** position, const uni_char* end
     xml_stopped_ = true;
   else if (xml_->IsFinished())
     xml_done_ = true;
-  else if (consumed > 0 && page_)
+  else if ((consumed > 0 || xml_->NeedsContinue()) && page_)
     page_->PostDataArrived();
   *position += consumed;
   if (SetUpPresentation() == STATUS_NO_MEMORY) state_.SetOutOfMemory();

@@ -84,6 +84,11 @@ class MarkupDocument : public AttrValueObject,
   Status Copy(Own<AttrValueObject>* out) const noexcept override;
 
   void SetLoadInfo(const DocumentLoadInfo& info) noexcept { load_info_ = info; }
+  const DocumentLoadInfo& LoadInfo() const noexcept { return load_info_; }
+  // The XML tree builder's web-feed reading of the document: 0 unknown, 1
+  // an RSS or RDF document element, 2 a feed.
+  int32_t FeedState() const noexcept { return feed_state_; }
+  void SetFeedState(int32_t state) noexcept { feed_state_ = state; }
   // Null without layout; not owned.
   void SetLayoutState(PageLayoutState* layout_state) noexcept { layout_state_ = layout_state; }
   PageLayoutState* LayoutState() const noexcept { return layout_state_; }
@@ -91,6 +96,7 @@ class MarkupDocument : public AttrValueObject,
   // the state itself): the default's and then the window's script family,
   // and the reader's charset as the document's. STATUS_NO_MEMORY.
   Status CreateLayoutState() noexcept;
+  // Null: the document's own XML reader and tree builder.
   void SetXmlParserMaker(XmlDocumentParserMaker* maker) noexcept { xml_maker_ = maker; }
 
   // Parses a chunk: the number of characters at its end not consumed, which
@@ -403,6 +409,7 @@ class MarkupDocument : public AttrValueObject,
   ParseStop stop_ = ParseStop::NONE;
   int32_t load_error_ = 0;
   int32_t counts_[3] = {0, 0, 0};
+  int32_t feed_state_ = 0;
   int32_t memory_reports_ = 0;
   // Page-text characters consumed before the present LoadData call.
   int32_t page_offset_ = 0;

@@ -1,5 +1,7 @@
 #include "core/doctree/document/markup_document_xml.h"
 
+#include "core/doctree/document/markup_document.h"
+#include "core/doctree/xml/xml_error_page.h"
 #include "core/url/pages/generated_page.h"
 
 Status XmlReaderDocumentParser::Parse(const uni_char* text, int32_t length, bool more, int32_t* consumed) {
@@ -8,25 +10,32 @@ Status XmlReaderDocumentParser::Parse(const uni_char* text, int32_t length, bool
     *consumed = length;
     return STATUS_OK;
   }
+  // A script held the parse: it has run once the document feeds again.
+  if (builder_ && builder_->IsWaitingForResume()) builder_->ResumeReader();
   return reader_->Feed(text, length, more, consumed);
 }
 
-Status XmlReaderDocumentParser::WriteErrorPage(GeneratedPage* page) {
-  const uni_char* message = nullptr;
-  const uni_char* base = nullptr;
-  const uni_char* anchor = nullptr;
-  const int32_t length = reader_->GetErrorText(&message, &base, &anchor);
-  RETURN_IF_ERROR(page->WriteHead(u"XML parsing failed"));
-  RETURN_IF_ERROR(page->WriteBodyStart(u"XML parsing failed"));
-  RETURN_IF_ERROR(page->Append(u"<p>"));
-  RETURN_IF_ERROR(page->AppendText(std::u16string_view(message ? message : u"", message ? static_cast<size_t>(length) : 0)));
-  RETURN_IF_ERROR(page->Append(u"</p>"));
-  return page->WriteEnd();
-}
+Status XmlReaderDocumentParser::WriteErrorPage(GeneratedPage* page) { return XmlErrorPage::Write(page, *reader_); }
 
-Status XmlReaderParserMaker::Make(const UrlHandle& /*url*/, MarkupNode* /*root*/, Own<XmlDocumentParser>* out) {
+Status XmlReaderParserMaker::Make(const UrlHandle& /*url*/, MarkupNode* root, Own<XmlDocumentParser>* out) {
+  out->reset();
+  Own<XmlTreeBuilder> builder;
+  Own<MarkupDocDataSource> source;
+  XmlTokenSink* handler = handler_;
+  if (!handler) {
+    MarkupDocument* document = MarkupDocument::OfRoot(root);
+    if (!document) return STATUS_ERROR;
+    RETURN_IF_ERROR(XmlTreeBuilder::Make(&builder, document, nullptr, nullptr));
+    source = MakeOwn<MarkupDocDataSource>(document);
+    if (!source) return STATUS_NO_MEMORY;
+    handler = builder.get();
+  }
   Own<XmlReader> reader;
-  RETURN_IF_ERROR(XmlReader::Make(&reader, nullptr, nullptr, handler_, XmlUrl(), XmlReaderServices()));
-  *out = MakeOwn<XmlReaderDocumentParser>(std::move(reader));
+  RETURN_IF_ERROR(XmlReader::Make(&reader, nullptr, nullptr, handler, XmlUrl(), XmlReaderServices()));
+  XmlReaderOptions options;
+  options.build_error_excerpt = true;
+  reader->SetOptions(options);
+  if (source) reader->SetTextProvider(source.get());
+  *out = MakeOwn<XmlReaderDocumentParser>(std::move(reader), std::move(builder), std::move(source));
   return *out ? STATUS_OK : STATUS_NO_MEMORY;
 }

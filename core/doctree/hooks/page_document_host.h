@@ -125,6 +125,9 @@ class XmlDocumentParser {
   virtual bool IsFailed() const = 0;
   // Everything the parse can take has been taken.
   virtual bool IsFinished() const = 0;
+  // The parse stopped for a turn of the message loop and goes on when fed
+  // again, with or without new text.
+  virtual bool NeedsContinue() const { return false; }
   // The error page of a failed parse, written whole (to its end).
   virtual Status WriteErrorPage(GeneratedPage* page) = 0;
 };

@@ -76,6 +76,8 @@ class NamedElementIndex {
     table_.reset();
   }
   bool Exists() const noexcept { return table_ != nullptr; }
+  // Forgets every entry: the next query builds the index again.
+  void Drop() noexcept { table_.reset(); }
 
   // The node (or every non-generated node of its subtree) under its id and
   // name; without an index nothing unless create. STATUS_NO_MEMORY deletes

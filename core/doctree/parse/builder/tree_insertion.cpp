@@ -281,6 +281,9 @@ Status MarkupNode::InsertIntoDocument(const DocumentContext& context, bool relay
       MarkStructureDirty(context.page, 0);
   }
   if (context.page) context.page->NodeInserted(this);
+  // The index of ids and names learns the whole subtree; a failure drops
+  // the index, which the next query builds again.
+  if (NamedElementIndex* index = state ? state->NamedElements() : nullptr) index->AddNames(this, true, false).Ignore();
   return OnSubtreeInsertedOrRemoved(context, parent, this, true);
 }
 
@@ -330,6 +333,8 @@ bool MarkupNode::DetachFromParent(const DocumentContext& context, MarkupNode* st
     if (replacement) replacement->SetCarriesEndTag(true);
   }
   if (context.page && parent) context.page->NodeRemoved(this);
+  if (NamedElementIndex* index = context.state ? context.state->NamedElements() : nullptr; index && parent)
+    index->RemoveNames(this, true).Ignore();
   if (parent) Detach();
   return ReleaseReferences(context, false);
 }

@@ -500,7 +500,10 @@ TEST_F(MarkupDocumentUrlTest, TheXmlReaderParsesAnXmlDocumentAndItsErrorReplaces
     EXPECT_TRUE(xml.document.IsComplete());
     // The page generated for the error, with its head and title.
     const std::string body = Outline(xml.document.State()->BodyElement());
-    EXPECT_EQ(body, R"(\n<h1>XML parsing failed</h1>\n<p>mismatched end-tag</p>)");
+    EXPECT_EQ(body,
+              R"(\n<h1>Error</h1>\n<p>Error: <dfn>XML parsing error</dfn> (line 1, column 6)</p>\n\n)"
+              R"(<p><a>Show the document as HTML</a></p>\n<dl>\n <dt>Message:</dt><dd>mismatched end-tag</dd>\n)"
+              R"( <dt>Reference:</dt><dd><a>http://www.w3.org/TR/xml/</a></dd>\n</dl>\n)");
     TextBuffer buffer;
     const uni_char* title = nullptr;
     ASSERT_EQ(xml.document.GetTitle(&buffer, &title), STATUS_OK);

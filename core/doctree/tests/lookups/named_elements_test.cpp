@@ -134,6 +134,49 @@ TEST_F(NamedElementsTest, TheHooksKeepTheIndexAsThePageParses) {
   EXPECT_EQ(parse.Find(u"c"), "<b>2 ");
 }
 
+TEST_F(NamedElementsTest, ScriptInsertsRemovalsAndRenamesKeepTheIndexCurrent) {
+  IndexedParse parse;
+  parse.Feed("<div title=d><p id=a title=1></p></div><section title=s></section>", false);
+  EXPECT_EQ(parse.Find(u"a"), "<p>1 ");
+  MarkupDocState& state = parse.Feeder().State();
+  const DocumentContext context{nullptr, &state};
+  // A subtree made apart and inserted: every element in it is found.
+  MarkupNode* outer = nullptr;
+  MarkupNode* inner = nullptr;
+  ASSERT_EQ(MarkupNode::CreateElementForScript(&outer, context, u"span", XML_NS_INDEX_HTML), STATUS_OK);
+  ASSERT_EQ(MarkupNode::CreateElementForScript(&inner, context, u"b", XML_NS_INDEX_HTML), STATUS_OK);
+  ASSERT_EQ(outer->SetAttributeTextFromScript(context, HTML_ATTRIBUTE_ID, nullptr, 0, u"a"), STATUS_OK);
+  ASSERT_EQ(outer->SetAttributeTextFromScript(context, HTML_ATTRIBUTE_TITLE, nullptr, 0, u"2"), STATUS_OK);
+  ASSERT_EQ(inner->SetAttributeTextFromScript(context, HTML_ATTRIBUTE_NAME, nullptr, 0, u"n"), STATUS_OK);
+  ASSERT_EQ(inner->SetAttributeTextFromScript(context, HTML_ATTRIBUTE_TITLE, nullptr, 0, u"3"), STATUS_OK);
+  inner->TreeNode::AppendTo(outer);
+  ASSERT_EQ(MarkupNode::InsertScriptNode(parse.ByTitle("d"), context, outer, parse.ByTitle("1")), STATUS_OK);
+  // In document order, the new span before the p.
+  EXPECT_EQ(parse.Find(u"a"), "<span>2 <p>1 ");
+  EXPECT_EQ(parse.Find(u"n"), "<b>3 ");
+  // An id changed, set and removed by a script moves the element.
+  ASSERT_EQ(outer->SetAttributeTextFromScript(context, HTML_ATTRIBUTE_ID, nullptr, 0, u"c"), STATUS_OK);
+  EXPECT_EQ(parse.Find(u"a"), "<p>1 ");
+  EXPECT_EQ(parse.Find(u"c"), "<span>2 ");
+  MarkupNode* section = parse.ByTitle("s");
+  ASSERT_EQ(section->SetAttributeByNameFromScript(context, u"name", 0, u"c"), STATUS_OK);
+  EXPECT_EQ(parse.Find(u"c"), "<span>2 <section>s ");
+  ASSERT_EQ(section->RemoveAttributeFromScript(context, u"name", 0), STATUS_OK);
+  EXPECT_EQ(parse.Find(u"c"), "<span>2 ");
+  // A name changed on an element whose id stays: found by both, once.
+  ASSERT_EQ(inner->SetAttributeTextFromScript(context, HTML_ATTRIBUTE_ID, nullptr, 0, u"m"), STATUS_OK);
+  ASSERT_EQ(inner->SetAttributeTextFromScript(context, HTML_ATTRIBUTE_NAME, nullptr, 0, u"m"), STATUS_OK);
+  EXPECT_EQ(parse.Find(u"n"), "");
+  EXPECT_EQ(parse.Find(u"m"), "<b>3 ");
+  // Removed by a script, the subtree leaves every key.
+  bool may_delete = false;
+  ASSERT_EQ(outer->RemoveChildFromScript(context, &may_delete), STATUS_OK);
+  EXPECT_EQ(parse.Find(u"c"), "");
+  EXPECT_EQ(parse.Find(u"m"), "");
+  EXPECT_EQ(parse.Find(u"a"), "<p>1 ");
+  if (may_delete) MarkupNode::DeleteSubtree(outer);
+}
+
 TEST_F(NamedElementsTest, ProvisionalElementsAreIndexedOnlyOnceCommitted) {
   IndexedParse parse;
   parse.Feed("<p id=a title=1></p><p id=a title=2></p>", false);
