@@ -341,6 +341,7 @@ Status FormWidgetBinding::Paint(const ComputedStyle& style, WidgetView* view, in
   }
   widget_->SetStyledBorder(SetMarginsFromStyle(style));
   widget_->ApplyTextStyle(style);
+  PrepareToPaint();
   RETURN_IF_ERROR(ApplyAttributes(false));
   widget_->EndChanges();
   first_paint_ = false;

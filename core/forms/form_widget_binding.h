@@ -157,6 +157,8 @@ class FormWidgetBinding : public InputTarget, public WidgetBinding, public Field
   // The text as the widget's SetText wants it, ended by a 0.
   [[nodiscard]] Status SetWidgetText(std::u16string_view text);
   virtual bool IsTextArea() const { return false; }
+  // What the widget needs once it paints through a view.
+  virtual void PrepareToPaint() {}
   // The content size of step 3 of the preferred size.
   virtual void ComputeContentSize(const ComputedStyle& style, FormControlView* view, int32_t size, int32_t* width,
                                   int32_t* height);

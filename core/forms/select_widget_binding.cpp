@@ -254,6 +254,15 @@ void SelectWidgetBinding::RefreshSize() {
   }
 }
 
+void SelectWidgetBinding::PrepareToPaint() {
+  // Rows that came while the list had no view to measure with have no
+  // height: they are measured now, or they would never paint.
+  ListWidget* list = GetList();
+  if (list == nullptr || list->GetModel()->ItemCount() == 0 || list->GetModel()->GetItemHeight() > 0) return;
+  list->MeasureAll();
+  list->UpdateScrollbar();
+}
+
 void SelectWidgetBinding::UpdateItemWidths() {
   // A drop-down measures its items as they come and as it is attached.
   if (ListWidget* list = GetList()) list->MeasureAll();

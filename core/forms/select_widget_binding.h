@@ -97,6 +97,7 @@ class SelectWidgetBinding : public FormWidgetBinding, public SelectItemList, pub
  protected:
   void ComputeContentSize(const ComputedStyle& style, FormControlView* view, int32_t size, int32_t* width,
                           int32_t* height) override;
+  void PrepareToPaint() override;
 
  private:
   SelectWidgetBinding(MarkupNode* element, bool multiple, int32_t size, int32_t min_width, int32_t max_width);

@@ -18,6 +18,11 @@ FormWidgetBinding* PageFormControls::FindElementBinding(MarkupNode* element) noe
   return value != nullptr ? static_cast<FormWidgetBinding*>(value->GetParkedBinding()) : nullptr;
 }
 
+SelectLayoutContent* PageFormControls::FindSelectContent(MarkupNode* select) {
+  auto* box = select != nullptr ? dynamic_cast<LayoutBox*>(select->GetLayoutBox()) : nullptr;
+  return box != nullptr ? dynamic_cast<SelectContent*>(box->GetContent()) : nullptr;
+}
+
 const FontInfo* PageFormControls::GetFontInfo(int32_t font_number) noexcept {
   FontsModule* fonts = FontsModule::Active();
   const FontFaceRegistry* registry = fonts != nullptr ? fonts->Registry() : nullptr;
@@ -36,6 +41,7 @@ PageFormControls::PaintScope::PaintScope(PageFormControls* controls, DocumentVie
   FormControlHost::Install(controls_);
   TextViewSource::Install(controls_);
   FieldValueBindingLookup::Install(controls_);
+  SelectContentFinder::Install(controls_);
 }
 
 PageFormControls::PaintScope::~PaintScope() {

@@ -14,6 +14,7 @@
 #include <cstdint>
 
 #include "core/forms/field_value_binding.h"
+#include "core/forms/select_layout_content.h"
 #include "core/layout/replaced/form_control_content.h"
 #include "core/widgets/host/widget_view.h"
 #include "core/widgets/text/text_drawing_view.h"
@@ -24,7 +25,8 @@ class PageFormControls final : public FormControlHost,
                                public WidgetView,
                                public TextDrawingView,
                                public TextViewSource,
-                               public FieldValueBindingLookup {
+                               public FieldValueBindingLookup,
+                               public SelectContentFinder {
  public:
   PageFormControls() noexcept = default;
   PageFormControls(const PageFormControls&) = delete;
@@ -40,6 +42,9 @@ class PageFormControls final : public FormControlHost,
 
   // FieldValueBindingLookup.
   FieldValueBinding* FindBinding(MarkupNode* element) override { return FindElementBinding(element); }
+
+  // SelectContentFinder.
+  SelectLayoutContent* FindSelectContent(MarkupNode* select) override;
 
   // TextViewSource.
   TextDrawingView* GetTextView(WidgetView* view) override { return view == this && view_ ? this : nullptr; }

@@ -30,6 +30,7 @@
 #include "core/port/port_bitmap.h"
 #include "core/pages/layout/page_canvas_host.h"
 #include "core/pages/layout/page_image_content.h"
+#include "core/layout/boxes/light_nodes.h"
 #include "core/pages/layout/page_form_controls.h"
 #include "core/pages/layout/page_layout_hosts.h"
 #include "core/pages/testing/page_doubles.h"
@@ -780,5 +781,37 @@ TEST_F(PageLayoutTest, SelectsLayOutAsListBoxesAndDropdownsOfTheirOptions) {
   many->SelectOnly(4);
   ASSERT_GT(many->GetText(text, false), 0);
   EXPECT_EQ(std::u16string(text), u"4");
+  SelectBindingMaker::Install(nullptr);
+}
+
+// Options inside an optgroup are items of their select as much as its own
+// children are, in document order.
+TEST_F(PageLayoutTest, OptionsInsideGroupsBecomeItemsOfTheirSelect) {
+  SelectBindingMaker::Install(SelectWidgetBindingMaker::Shared());
+  LoadAndLayOut(
+      "<html><body><form><select id=drop><optgroup label=G><option>a1</option><option selected>a2</option>"
+      "</optgroup><option>b</option></select>"
+      " <select id=rows size=3><option>x</option><optgroup label=H><option>y</option></optgroup>"
+      "<optgroup label=Empty></optgroup><option selected>z</option></select></form></body></html>",
+      320);
+  auto* drop = dynamic_cast<SelectWidgetBinding*>(PageFormControls::FindElementBinding(ById("drop")));
+  auto* rows = dynamic_cast<SelectWidgetBinding*>(PageFormControls::FindElementBinding(ById("rows")));
+  ASSERT_TRUE(drop && rows);
+  EXPECT_EQ(drop->GetItemCount(), 3);
+  EXPECT_EQ(drop->GetSelectedIndex(), 1);
+  EXPECT_EQ(rows->GetItemCount(), 3);
+  EXPECT_EQ(rows->GetSelectedIndex(), 2);
+  // Each option's box keeps its place among the select's options.
+  const char* ids[] = {"drop", "rows"};
+  for (const char* id : ids) {
+    int32_t index = 0;
+    for (TreeNode* at = ById(id)->Next(); at != nullptr && at != ById(id)->NextAfterSubtree(); at = at->Next()) {
+      auto* node = static_cast<MarkupNode*>(at);
+      if (!node->IsElement() || node->Type() != HTML_ELEMENT_OPTION) continue;
+      auto* box = dynamic_cast<OptionBox*>(node->GetLayoutBox());
+      ASSERT_NE(box, nullptr) << id << " option " << index;
+      EXPECT_EQ(box->GetIndex(), index++) << id;
+    }
+  }
   SelectBindingMaker::Install(nullptr);
 }

@@ -188,7 +188,7 @@ TEST(RenderPaintTest, FormControlsPaintTheirTextMarksAndLabels) {
 
 // A drop-down as wide as its widest option shows its selected one. (The
 // list boxes beside it are laid out at four and two rows, which the page
-// layout tests hold; their rows do not paint yet.)
+// layout tests hold.)
 TEST(RenderPaintTest, ADropdownPaintsAsWideAsItsWidestOptionWithTheSelectedText) {
   const PaintedPage page("select_controls.html");
   ASSERT_TRUE(page.Painted()) << page.Errors();
@@ -214,6 +214,35 @@ TEST(RenderPaintTest, ADropdownPaintsAsWideAsItsWidestOptionWithTheSelectedText)
     for (int x = 50; x < 90 && !text; ++x) text = page.At(x, y) != page.At(x, drop_top + 2);
   }
   EXPECT_TRUE(text) << "the selected option's text inside the drop-down";
+}
+
+// A list box paints its rows: each item's text on its own row, the selected
+// option on the highlight, an optgroup's label with its options indented
+// below it, and nothing past the last item.
+TEST(RenderPaintTest, AListBoxPaintsItsRowsWithTheSelectedOneHighlighted) {
+  const PaintedPage page("list_rows.html");
+  ASSERT_TRUE(page.Painted()) << page.Errors();
+  // The highlight of "Beta", the second row, gives the row height.
+  constexpr int COLUMN = 60;
+  int top = 0;
+  while (top < 100 && page.At(COLUMN, top) == WHITE) ++top;
+  int bottom = top;
+  while (bottom < 100 && page.At(COLUMN, bottom) != WHITE) ++bottom;
+  const int row = bottom - top;
+  ASSERT_GT(row, 10);
+  EXPECT_EQ(top, row) << "the first row stands above the highlighted one";
+  auto first_ink = [&](int index, int* x) {
+    int y = 0;
+    return page.FirstInk(0, index * row + 2, 150, (index + 1) * row - 2, x, &y);
+  };
+  int alpha = 0, group = 0, gamma = 0, delta = 0, none = 0;
+  ASSERT_TRUE(first_ink(0, &alpha)) << "Alpha";
+  ASSERT_TRUE(first_ink(2, &group)) << "the group's label";
+  ASSERT_TRUE(first_ink(3, &gamma)) << "Gamma, inside the group";
+  ASSERT_TRUE(first_ink(4, &delta)) << "Delta, after the group";
+  EXPECT_GT(gamma, alpha + 4) << "an option in a group is indented";
+  EXPECT_LT(delta, gamma) << "the group ends before Delta";
+  EXPECT_FALSE(first_ink(5, &none) && none < 100) << "no row past the last item";
 }
 
 // A text area's widget moves the page's drawing only for its own calls:
