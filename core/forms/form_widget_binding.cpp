@@ -1,5 +1,6 @@
 #include "core/forms/form_widget_binding.h"
 
+#include <algorithm>
 #include <cmath>
 #include <new>
 
@@ -253,6 +254,10 @@ void FormWidgetBinding::ComputePreferredSize(int32_t* width, int32_t* height, in
   }
   *width = wanted_width != 0 ? wanted_width : fallback_width;
   *height = wanted_height != 0 ? wanted_height : fallback_height;
+  // Laid out before any paint, a date or time widget measures its text
+  // without a view, as nothing: it then answers only its button, and the
+  // text it shows later would not fit.
+  if (IsDateTimeType(GetInputType())) *width = std::max(*width, fallback_width);
 }
 
 Status FormWidgetBinding::ApplyAttributes(bool) {
@@ -341,6 +346,9 @@ Status FormWidgetBinding::Paint(const ComputedStyle& style, WidgetView* view, in
   }
   widget_->SetStyledBorder(SetMarginsFromStyle(style));
   widget_->ApplyTextStyle(style);
+  // Parts a widget placed before it could measure their labels are placed
+  // again now that it paints through a view.
+  if (first_paint_) widget_->OnResized(width_, height_);
   PrepareToPaint();
   RETURN_IF_ERROR(ApplyAttributes(false));
   widget_->EndChanges();

@@ -245,6 +245,38 @@ TEST(RenderPaintTest, AListBoxPaintsItsRowsWithTheSelectedOneHighlighted) {
   EXPECT_FALSE(first_ink(5, &none) && none < 100) << "no row past the last item";
 }
 
+// Number, date, time and month inputs show their values in their widgets;
+// a date without a value shows no text.
+TEST(RenderPaintTest, ValueFieldsShowTheirValues) {
+  const PaintedPage page("value_fields.html");
+  ASSERT_TRUE(page.Painted()) << page.Errors();
+  // Each field's rows, from its frame down the left edge.
+  std::vector<std::pair<int, int>> fields;
+  for (int y = 0; y < 200;) {
+    if (page.At(0, y) == WHITE) {
+      ++y;
+      continue;
+    }
+    const int top = y;
+    while (y < 200 && page.At(0, y) != WHITE) ++y;
+    fields.push_back({top, y});
+  }
+  ASSERT_EQ(fields.size(), 5u);
+  auto dark = [&](std::pair<int, int> field) {
+    int count = 0;
+    for (int y = field.first + 3; y < field.second - 3; ++y) {
+      for (int x = 3; x < 60; ++x) {
+        const uint32_t pixel = page.At(x, y);
+        if (((pixel >> 16) & 0xFF) < 0x80 && ((pixel >> 8) & 0xFF) < 0x80 && (pixel & 0xFF) < 0x80) ++count;
+      }
+    }
+    return count;
+  };
+  const char* names[] = {"number 42", "date 2024-02-29", "time 12:34", "month 2024-05"};
+  for (size_t i = 0; i < 4; ++i) EXPECT_GT(dark(fields[i]), 20) << names[i];
+  EXPECT_EQ(dark(fields[4]), 0) << "a date without a value";
+}
+
 // A text area's widget moves the page's drawing only for its own calls:
 // the text the page paints after it stays at its box.
 TEST(RenderPaintTest, WhatFollowsATextAreaPaintsAtItsBox) {
