@@ -36,6 +36,12 @@ class PageFormControls final : public FormControlHost,
   // parked on its value.
   static FormWidgetBinding* FindElementBinding(MarkupNode* element) noexcept;
 
+  // The binding of the shown form control under the document point among
+  // the root's descendants, or null.
+  static FormWidgetBinding* BindingAtPoint(MarkupNode* root, int32_t x, int32_t y) noexcept;
+  // The binding whose widget holds the pointer since a press, or null.
+  static FormWidgetBinding* PointerHolder() noexcept;
+
   // FormControlHost.
   const FontInfo* GetFontInfo(int32_t font_number) noexcept override;
   WidgetView* GetPaintingWidgetView() noexcept override { return view_ ? this : nullptr; }
