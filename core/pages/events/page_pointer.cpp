@@ -42,6 +42,7 @@ int32_t PageDocument::PointerMoved(int32_t event, int32_t x, int32_t y, int32_t 
 }
 
 void PageDocument::OnPointerDown(int32_t x, int32_t y, int32_t words) {
+  PageFormControls::NotePointer(x, y);
   // A press on a control's scrollbar is the control's alone.
   if (FormWidgetBinding* control = FormControlAt(x, y)) {
     if (!control->OnPointerDown(x, y, ButtonOf(words), ClicksOf(words))) return;
@@ -53,6 +54,7 @@ void PageDocument::OnPointerDown(int32_t x, int32_t y, int32_t words) {
 }
 
 Status PageDocument::OnPointerMove(int32_t x, int32_t y, int32_t words, bool button_down) {
+  PageFormControls::NotePointer(x, y);
   // The widget a press went to follows the pointer until the release.
   if (FormWidgetBinding* holder = PageFormControls::PointerHolder()) {
     holder->OnPointerMove(x, y);
@@ -77,6 +79,7 @@ Status PageDocument::OnPointerMove(int32_t x, int32_t y, int32_t words, bool but
 }
 
 Status PageDocument::OnPointerUp(int32_t x, int32_t y, int32_t words) {
+  PageFormControls::NotePointer(x, y);
   if (FormWidgetBinding* holder = PageFormControls::PointerHolder()) {
     holder->OnPointerUp(x, y, ButtonOf(words), ClicksOf(words));
   }

@@ -80,9 +80,16 @@ class PageFormControls final : public FormControlHost,
   WidgetViewNode* GetViewNode() override { return nullptr; }
   WidgetWindowSide* GetWindowSide() override { return nullptr; }
   void OnWidgetTookPointer(UiControl*) override {}
+  // The last page pointer point, in the coordinates widget rectangles
+  // are kept in.
   void GetPointerPosition(int32_t* x, int32_t* y) override {
-    *x = 0;
-    *y = 0;
+    *x = pointer_x_ - tx_;
+    *y = pointer_y_ - ty_;
+  }
+  // Where the page's pointer is, in document coordinates.
+  static void NotePointer(int32_t x, int32_t y) noexcept {
+    pointer_x_ = x;
+    pointer_y_ = y;
   }
   int32_t BeginPan(int32_t, int32_t, int32_t) override { return 0; }
   int32_t ContinuePan(int32_t, int32_t, InputTarget*) override { return 0; }
@@ -124,4 +131,6 @@ class PageFormControls final : public FormControlHost,
   uint32_t color_ = 0;
   int32_t saved_tx_ = 0;
   int32_t saved_ty_ = 0;
+  static inline int32_t pointer_x_ = 0;
+  static inline int32_t pointer_y_ = 0;
 };

@@ -829,6 +829,12 @@ TEST_F(PageControlPointerTest, PointerEventsOnAControlReachItsWidget) {
   constexpr int32_t ONE_CLICK = 1 << 16;
   page_->OnPointerDown(x, y, ONE_CLICK);
   EXPECT_EQ(PageFormControls::PointerHolder(), binding);
+  // The widget asks where the pointer is as its listener reports a row.
+  WidgetPoint pointer, place;
+  binding->GetWidget()->GetPointerPosition(&pointer);
+  binding->GetWidget()->GetDocumentPosition(&place);
+  EXPECT_EQ(pointer.x, x - place.x);
+  EXPECT_EQ(pointer.y, y - place.y);
   ASSERT_EQ(page_->OnPointerMove(x + 1, y, ONE_CLICK, true), STATUS_OK);
   ASSERT_EQ(page_->OnPointerUp(x + 1, y, ONE_CLICK), STATUS_OK);
   EXPECT_EQ(PageFormControls::PointerHolder(), nullptr);
