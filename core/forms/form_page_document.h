@@ -35,6 +35,8 @@ class FormPageDocument {
   // Counts the change events dispatched to controls; wraps at its width.
   virtual int32_t IncrementChangeCounter() = 0;
   virtual MarkupNode* GetFocusedControl() = 0;
+  // The control whose text selection the page's selection follows.
+  virtual void SetFocusedFormElement(MarkupNode* element) = 0;
   // The button marked default for the focused form, or null.
   virtual MarkupNode* GetDefaultButton() = 0;
   // The tree's answer for a control: its own disabled attribute or that of

@@ -1,5 +1,7 @@
 #include "core/forms/form_widget_binding.h"
 
+#include <algorithm>
+#include <cmath>
 #include <new>
 
 #include "core/base/memory/doc_memory_budget.h"
@@ -18,7 +20,14 @@
 #include "core/style/computed/css_keyword_values.h"
 #include "core/widgets/base/ui_control.h"
 #include "core/widgets/buttons/button_widget.h"
+#include "core/widgets/dates/date_field_widget.h"
+#include "core/widgets/dates/date_time_field_widget.h"
+#include "core/widgets/dates/time_field_widget.h"
 #include "core/widgets/edit/edit_widget.h"
+#include "core/widgets/fields/number_widget.h"
+#include "core/widgets/fields/slider_widget.h"
+#include "core/widgets/file/file_upload_widget.h"
+#include "core/widgets/values/form_number.h"
 #include "core/widgets/host/widget_view.h"
 #include "core/widgets/input/widget_input_target.h"
 #include "core/widgets/multiline/multiline_edit_widget.h"
@@ -38,7 +47,7 @@ constexpr int32_t FILE_BUTTON_GAP = 6;
 constexpr int32_t SCROLLBARS_HIDDEN = 2;
 constexpr int32_t SCROLLBARS_AUTO = 0;
 
-FileWidgetMaker* g_file_widget_maker = nullptr;
+FormFileSelection* g_file_selection = nullptr;
 
 bool HasHtmlAttribute(const MarkupNode* element, int32_t code) {
   return element != nullptr && element->HasAttribute(code, XML_NS_INDEX_HTML, false);
@@ -66,6 +75,27 @@ bool IsSizedTextType(int32_t type) {
 }
 
 bool IsCheckType(int32_t type) { return type == FORM_INPUT_CHECKBOX || type == FORM_INPUT_RADIO; }
+
+bool IsDateType(int32_t type) {
+  return type == FORM_INPUT_DATE || type == FORM_INPUT_WEEK || type == FORM_INPUT_MONTH;
+}
+
+// The types whose value is a date or a time, empty while none is set.
+bool IsDateTimeType(int32_t type) {
+  return IsDateType(type) || type == FORM_INPUT_TIME || type == FORM_INPUT_DATETIME ||
+         type == FORM_INPUT_DATETIME_LOCAL;
+}
+
+bool IsNumberType(int32_t type) { return type == FORM_INPUT_NUMBER || type == FORM_INPUT_RANGE; }
+
+template <class T>
+Status MakeWidget(Own<UiControl>* widget, int32_t* size) {
+  Own<T> made;
+  RETURN_IF_ERROR(T::Create(&made));
+  *widget = std::move(made);
+  *size = static_cast<int32_t>(sizeof(T));
+  return STATUS_OK;
+}
 
 int32_t AlignmentOf(const ComputedStyle& style) {
   if (style.textAlign == CSS_KW_RIGHT) return 2;
@@ -103,8 +133,8 @@ bool EqualsIgnoringCase(const uni_char* text, const char* ascii) {
 
 }  // namespace
 
-void FileWidgetMaker::Install(FileWidgetMaker* maker) { g_file_widget_maker = maker; }
-FileWidgetMaker* FileWidgetMaker::Current() { return g_file_widget_maker; }
+void FormFileSelection::Install(FormFileSelection* selection) { g_file_selection = selection; }
+FormFileSelection* FormFileSelection::Current() { return g_file_selection; }
 
 FormWidgetBinding::FormWidgetBinding(MarkupNode* element, int32_t own_size) : element_(element), own_size_(own_size) {
   DocMemoryBudget::IncreaseUsed(own_size_, false);
@@ -120,14 +150,21 @@ FormWidgetBinding::~FormWidgetBinding() {
   DocMemoryBudget::DecreaseUsed(accounted_bytes_ + own_size_);
 }
 
-void FormWidgetBinding::AdoptNewWidget(Own<UiControl> widget, int32_t widget_size, bool counted) {
+Status FormWidgetBinding::AdoptNewWidget(Own<UiControl> widget, int32_t widget_size, bool counted) {
+  listener_ = FormWidgetListener::Create(this, element_, ListenerVariant());
+  if (listener_ == nullptr) {
+    widget.release()->Delete();
+    return STATUS_NO_MEMORY;
+  }
   widget_ = widget.release();
+  widget_->SetListener(listener_.get(), true);
   widget_->SetFlag(UiControl::FLAG_FORM_CONTROL, true);
   widget_->SetBinding(this);
   if (counted) {
     accounted_bytes_ = widget_size;
     DocMemoryBudget::IncreaseUsed(widget_size, false);
   }
+  return STATUS_OK;
 }
 
 int32_t FormWidgetBinding::CopyOut(const UniString& text, uni_char* buffer) {
@@ -217,6 +254,10 @@ void FormWidgetBinding::ComputePreferredSize(int32_t* width, int32_t* height, in
   }
   *width = wanted_width != 0 ? wanted_width : fallback_width;
   *height = wanted_height != 0 ? wanted_height : fallback_height;
+  // Laid out before any paint, a date or time widget measures its text
+  // without a view, as nothing: it then answers only its button, and the
+  // text it shows later would not fit.
+  if (IsDateTimeType(GetInputType())) *width = std::max(*width, fallback_width);
 }
 
 Status FormWidgetBinding::ApplyAttributes(bool) {
@@ -236,6 +277,7 @@ void FormWidgetBinding::SetUpWidget(const ComputedStyle& style, FormControlView*
   if (widget_ == nullptr) return;
   ApplyFont(style, view);
   widget_->SetBinding(this);
+  widget_->SetListener(listener_.get(), true);
   widget_->SetStyledBorder(UsesPageBorder(style, GetInputType()));
   widget_->SetRightToLeft(style.direction == CSS_KW_RTL);
   if (const int32_t background = StyleColour(style.backgroundColor); background >= 0) {
@@ -304,6 +346,10 @@ Status FormWidgetBinding::Paint(const ComputedStyle& style, WidgetView* view, in
   }
   widget_->SetStyledBorder(SetMarginsFromStyle(style));
   widget_->ApplyTextStyle(style);
+  // Parts a widget placed before it could measure their labels are placed
+  // again now that it paints through a view.
+  if (first_paint_) widget_->OnResized(width_, height_);
+  PrepareToPaint();
   RETURN_IF_ERROR(ApplyAttributes(false));
   widget_->EndChanges();
   first_paint_ = false;
@@ -420,7 +466,8 @@ InputWidgetBinding::InputWidgetBinding(MarkupNode* element, int32_t input_type)
     : FormWidgetBinding(element, static_cast<int32_t>(sizeof(InputWidgetBinding))), input_type_(input_type) {}
 
 bool InputWidgetBinding::HasWidgetForType(int32_t input_type) {
-  return IsEditType(input_type) || IsCheckType(input_type) || IsButtonInputType(input_type);
+  return IsEditType(input_type) || IsCheckType(input_type) || IsButtonInputType(input_type) ||
+         IsDateTimeType(input_type) || IsNumberType(input_type);
 }
 
 Own<InputWidgetBinding> InputWidgetBinding::Make(const ComputedStyle& style, FormControlView* view,
@@ -431,30 +478,41 @@ Own<InputWidgetBinding> InputWidgetBinding::Make(const ComputedStyle& style, For
   int32_t widget_size = 0;
   Status status = STATUS_OK;
   if (input_type == FORM_INPUT_CHECKBOX) {
-    Own<CheckboxWidget> made;
-    status = CheckboxWidget::Create(&made);
-    widget = std::move(made);
-    widget_size = static_cast<int32_t>(sizeof(CheckboxWidget));
+    status = MakeWidget<CheckboxWidget>(&widget, &widget_size);
   } else if (input_type == FORM_INPUT_RADIO) {
-    Own<RadiobuttonWidget> made;
-    status = RadiobuttonWidget::Create(&made);
-    widget = std::move(made);
-    widget_size = static_cast<int32_t>(sizeof(RadiobuttonWidget));
+    status = MakeWidget<RadiobuttonWidget>(&widget, &widget_size);
   } else if (IsButtonInputType(input_type)) {
     Own<ButtonWidget> made;
     status = ButtonWidget::Create(&made, BUTTON_STYLE_PUSH, 3);
     widget = std::move(made);
     widget_size = static_cast<int32_t>(sizeof(ButtonWidget));
   } else if (IsEditType(input_type)) {
-    Own<EditWidget> made;
-    status = EditWidget::Create(&made);
-    widget = std::move(made);
-    widget_size = static_cast<int32_t>(sizeof(EditWidget));
+    status = MakeWidget<EditWidget>(&widget, &widget_size);
+  } else if (IsDateType(input_type)) {
+    status = MakeWidget<DateFieldWidget>(&widget, &widget_size);
+    if (status.IsOk()) {
+      static_cast<DateFieldWidget*>(widget.get())
+          ->SetKind(input_type == FORM_INPUT_WEEK    ? DateFieldWidget::KIND_WEEK
+                    : input_type == FORM_INPUT_MONTH ? DateFieldWidget::KIND_MONTH
+                                                     : DateFieldWidget::KIND_DATE);
+    }
+  } else if (input_type == FORM_INPUT_TIME) {
+    status = MakeWidget<TimeFieldWidget>(&widget, &widget_size);
+  } else if (input_type == FORM_INPUT_NUMBER) {
+    status = MakeWidget<NumberWidget>(&widget, &widget_size);
+  } else if (input_type == FORM_INPUT_RANGE) {
+    status = MakeWidget<SliderWidget>(&widget, &widget_size);
+  } else if (input_type == FORM_INPUT_DATETIME || input_type == FORM_INPUT_DATETIME_LOCAL) {
+    status = MakeWidget<DateTimeFieldWidget>(&widget, &widget_size);
+    // A datetime is written in UTC with its zone; a local one without.
+    if (status.IsOk()) {
+      status = static_cast<DateTimeFieldWidget*>(widget.get())->SetShowZone(input_type == FORM_INPUT_DATETIME);
+    }
   } else {
     return nullptr;
   }
   if (status.IsError() || widget == nullptr) return nullptr;
-  binding->AdoptNewWidget(std::move(widget), widget_size, true);
+  if (binding->AdoptNewWidget(std::move(widget), widget_size, true).IsError()) return nullptr;
   binding->SetUpWidget(style, view);
   // A button is measured by its label, before any value reaches it.
   if (IsButtonInputType(input_type)) {
@@ -477,8 +535,131 @@ Own<InputWidgetBinding> InputWidgetBinding::Create(const ComputedStyle& style, F
   return Make(style, view, input_type, element);
 }
 
+namespace {
+
+// An attribute's text as a view, or null when the element lacks it.
+const std::u16string_view* AttributeView(const MarkupNode* element, int32_t code, std::u16string_view* slot) {
+  const uni_char* text = HtmlStringAttribute(element, code);
+  if (text == nullptr) return nullptr;
+  *slot = std::u16string_view(text);
+  return slot;
+}
+
+// The step attribute as a positive form number, else 0.
+double PositiveStep(const MarkupNode* element) {
+  std::u16string_view slot;
+  const std::u16string_view* text = AttributeView(element, HTML_ATTRIBUTE_STEP, &slot);
+  double step = 0;
+  if (text == nullptr || !ParseFormNumber(*text, &step) || !(step > 0)) return 0;
+  return step;
+}
+
+template <class T>
+bool ParseAttribute(const MarkupNode* element, int32_t code, T* out) {
+  std::u16string_view slot;
+  const std::u16string_view* text = AttributeView(element, code, &slot);
+  return text != nullptr && T::Parse(*text, out);
+}
+
+// Limits and steps are kept in the calendar's units: days, weeks or months.
+void ApplyDateLimits(DateFieldWidget* field, int32_t type, const MarkupNode* element) {
+  double base = 0;
+  if (type == FORM_INPUT_WEEK) {
+    IsoWeek week;
+    if (ParseAttribute(element, HTML_ATTRIBUTE_MIN, &week)) {
+      (void)field->SetMinWeek(week);
+      base = week.ToNumber();
+    }
+    if (ParseAttribute(element, HTML_ATTRIBUTE_MAX, &week)) (void)field->SetMaxWeek(week);
+  } else if (type == FORM_INPUT_MONTH) {
+    MonthValue month;
+    if (ParseAttribute(element, HTML_ATTRIBUTE_MIN, &month)) {
+      (void)field->SetMinMonth(month);
+      base = month.ToNumber();
+    }
+    if (ParseAttribute(element, HTML_ATTRIBUTE_MAX, &month)) (void)field->SetMaxMonth(month);
+  } else {
+    DateValue date;
+    if (ParseAttribute(element, HTML_ATTRIBUTE_MIN, &date)) {
+      (void)field->SetMinDate(date);
+      base = date.DaysSinceEpoch();
+    }
+    if (ParseAttribute(element, HTML_ATTRIBUTE_MAX, &date)) (void)field->SetMaxDate(date);
+  }
+  const double step = PositiveStep(element);
+  field->SetStep(base, IsIntegralDouble(step) ? step : 0);
+}
+
+// Precision 2 shows milliseconds, 1 seconds, 0 neither.
+int32_t TimePrecisionForStep(double step) {
+  if (!(step > 0)) return 0;
+  if (step - std::floor(step) >= 0.001) return 2;
+  const double seconds = std::round(step);
+  return std::fmod(seconds, 60) == 0 ? 0 : 1;
+}
+
+Status ApplyTimeLimits(TimeFieldWidget* field, const MarkupNode* element) {
+  TimeValue minimum;
+  const bool has_minimum = ParseAttribute(element, HTML_ATTRIBUTE_MIN, &minimum);
+  field->SetMinimum(has_minimum, minimum);
+  TimeValue maximum;
+  const bool has_maximum = ParseAttribute(element, HTML_ATTRIBUTE_MAX, &maximum);
+  field->SetMaximum(has_maximum, maximum);
+  const double step = PositiveStep(element);
+  field->SetStep(step > 0, has_minimum ? minimum : TimeValue{}, step * 1000);
+  return field->SetPrecision(TimePrecisionForStep(step));
+}
+
+void ApplyDateTimeLimits(DateTimeFieldWidget* field, int32_t type, const MarkupNode* element) {
+  const bool zone = type == FORM_INPUT_DATETIME;
+  std::u16string_view slot;
+  DateTimeValue limit;
+  double base = 0;
+  if (const std::u16string_view* text = AttributeView(element, HTML_ATTRIBUTE_MIN, &slot);
+      text != nullptr && DateTimeValue::Parse(*text, zone, &limit)) {
+    field->SetMinimum(limit);
+    base = limit.ToMilliseconds();
+  }
+  if (const std::u16string_view* text = AttributeView(element, HTML_ATTRIBUTE_MAX, &slot);
+      text != nullptr && DateTimeValue::Parse(*text, zone, &limit)) {
+    field->SetMaximum(limit);
+  }
+  if (const double step = PositiveStep(element); step > 0) field->SetStep(base, step * 1000);
+}
+
+template <class T>
+void ApplyNumberLimits(T* field, bool is_range, const MarkupNode* element) {
+  std::u16string_view min_slot, max_slot, step_slot;
+  const NumberLimits limits = ReadNumberLimits(is_range, AttributeView(element, HTML_ATTRIBUTE_MIN, &min_slot),
+                                               AttributeView(element, HTML_ATTRIBUTE_MAX, &max_slot),
+                                               AttributeView(element, HTML_ATTRIBUTE_STEP, &step_slot));
+  field->SetMinimum(limits.minimum);
+  field->SetMaximum(limits.maximum);
+  field->SetStepBase(limits.base);
+  field->SetStep(limits.step);
+}
+
+}  // namespace
+
 Status InputWidgetBinding::ApplyAttributes(bool first_time) {
   RETURN_IF_ERROR(FormWidgetBinding::ApplyAttributes(first_time));
+  if (widget_ == nullptr) return STATUS_OK;
+  const bool read_only = HasHtmlAttribute(element_, HTML_ATTRIBUTE_READONLY);
+  if (IsDateType(input_type_)) {
+    ApplyDateLimits(static_cast<DateFieldWidget*>(widget_), input_type_, element_);
+  } else if (input_type_ == FORM_INPUT_TIME) {
+    RETURN_IF_ERROR(ApplyTimeLimits(static_cast<TimeFieldWidget*>(widget_), element_));
+  } else if (input_type_ == FORM_INPUT_DATETIME || input_type_ == FORM_INPUT_DATETIME_LOCAL) {
+    ApplyDateTimeLimits(static_cast<DateTimeFieldWidget*>(widget_), input_type_, element_);
+  } else if (input_type_ == FORM_INPUT_NUMBER) {
+    ApplyNumberLimits(static_cast<NumberWidget*>(widget_), false, element_);
+  } else if (input_type_ == FORM_INPUT_RANGE) {
+    ApplyNumberLimits(static_cast<SliderWidget*>(widget_), true, element_);
+  }
+  if (IsDateTimeType(input_type_) || IsNumberType(input_type_)) {
+    if (widget_->IsReadOnly() != read_only) widget_->SetReadOnly(read_only);
+    return STATUS_OK;
+  }
   auto* edit = dynamic_cast<EditWidget*>(widget_);
   if (edit == nullptr) return STATUS_OK;
   if (input_type_ == FORM_INPUT_PASSWORD) edit->SetPasswordMode(true);
@@ -528,9 +709,14 @@ int32_t InputWidgetBinding::GetText(uni_char* buffer, bool) {
     if (text.Set(value != nullptr ? value : u"on").IsError()) return 0;
     return CopyOut(text, buffer);
   }
-  if (!IsEditType(input_type_) && !IsButtonInputType(input_type_)) return 0;
+  if (!IsEditType(input_type_) && !IsButtonInputType(input_type_) && !IsDateTimeType(input_type_) &&
+      !IsNumberType(input_type_)) {
+    return 0;
+  }
   UniString text;
   if (widget_->GetText(&text).IsError()) return 0;
+  // A date or time field without a value has no text at all.
+  if (IsDateTimeType(input_type_) && text.Length() == 0) return 0;
   return CopyOut(text, buffer);
 }
 
@@ -542,7 +728,10 @@ Status InputWidgetBinding::SetText(std::u16string_view text) {
     widget_->InvalidateAll();
     return STATUS_OK;
   }
-  if (!IsEditType(input_type_) && !IsButtonInputType(input_type_)) return STATUS_OK;
+  if (!IsEditType(input_type_) && !IsButtonInputType(input_type_) && !IsDateTimeType(input_type_) &&
+      !IsNumberType(input_type_)) {
+    return STATUS_OK;
+  }
   return SetWidgetText(text);
 }
 
@@ -637,7 +826,7 @@ Status TextAreaWidgetBinding::Create(const ComputedStyle& style, FormControlView
   if (widget == nullptr || widget->GetConstructionStatus() == STATUS_NO_MEMORY) return STATUS_NO_MEMORY;
   binding->columns_ = columns;
   binding->rows_ = rows;
-  binding->AdoptNewWidget(std::move(widget), 0, false);
+  RETURN_IF_ERROR(binding->AdoptNewWidget(std::move(widget), 0, false));
   binding->widget_->SetReadOnly(HasHtmlAttribute(element, HTML_ATTRIBUTE_READONLY));
   binding->ApplyAreaStyle(style);
   binding->SetUpWidget(style, view);
@@ -682,14 +871,19 @@ FileWidgetBinding::FileWidgetBinding(MarkupNode* element)
 Status FileWidgetBinding::Create(const ComputedStyle& style, FormControlView* view, std::u16string_view initial_text,
                                  MarkupNode* element, Own<FileWidgetBinding>* out) {
   out->reset();
-  FileWidgetMaker* maker = FileWidgetMaker::Current();
-  if (maker == nullptr) return STATUS_NOT_SUPPORTED;
   Own<FileWidgetBinding> binding(new (std::nothrow) FileWidgetBinding(element));
   if (binding == nullptr) return STATUS_NO_MEMORY;
-  Own<UiControl> widget;
-  int32_t widget_size = 0;
-  RETURN_IF_ERROR(maker->Make(&widget, &widget_size));
-  binding->AdoptNewWidget(std::move(widget), widget_size, false);
+  Own<FileUploadWidget> widget;
+  RETURN_IF_ERROR(FileUploadWidget::Create(&widget));
+  FileUploadWidget* upload = widget.get();
+  upload->SetUploadHost(binding.get());
+  if (const uni_char* max = HtmlStringAttribute(element, HTML_ATTRIBUTE_MAX)) {
+    double count = 0;
+    if (ParseFormNumber(std::u16string_view(max), &count) && count >= 1) {
+      upload->SetMaxFiles(count >= 4294967295.0 ? 0xFFFFFFFFu : static_cast<uint32_t>(count));
+    }
+  }
+  RETURN_IF_ERROR(binding->AdoptNewWidget(std::move(widget), 0, false));
   binding->widget_->SetReadOnly(HasHtmlAttribute(element, HTML_ATTRIBUTE_READONLY));
   binding->SetUpWidget(style, view);
   RETURN_IF_ERROR(binding->SetWidgetText(u""));
@@ -702,21 +896,36 @@ Status FileWidgetBinding::Create(const ComputedStyle& style, FormControlView* vi
 void FileWidgetBinding::ComputeContentSize(const ComputedStyle& style, FormControlView*, int32_t size,
                                            int32_t* width, int32_t* height) {
   const int32_t characters = size > 0 ? size : FILE_DEFAULT_SIZE;
-  FileWidgetMaker* maker = FileWidgetMaker::Current();
-  const int32_t button = maker != nullptr ? maker->GetButtonWidth(widget_) : 0;
+  const int32_t button = static_cast<FileUploadWidget*>(widget_)->GetButtonWidth();
   *width = characters * style.fontAverageCharWidth + button + FILE_BUTTON_GAP;
   *height = style.fontAscent + style.fontDescent;
 }
 
 int32_t FileWidgetBinding::GetText(uni_char* buffer, bool) {
-  FileWidgetMaker* maker = FileWidgetMaker::Current();
-  if (widget_ == nullptr || maker == nullptr) return 0;
+  auto* upload = static_cast<FileUploadWidget*>(widget_);
+  // Only names the user chose or typed name files; page text names none.
+  if (upload == nullptr || !upload->HoldsUserChoice()) return CopyOut(UniString(), buffer);
   UniString text;
-  if (maker->GetFileListText(widget_, &text).IsError()) return 0;
+  if (upload->GetText(&text).IsError()) return 0;
   return CopyOut(text, buffer);
 }
 
 Status FileWidgetBinding::SetText(std::u16string_view text) { return SetWidgetText(text.data() ? text : u""); }
+
+FileSelectionListener* FileWidgetBinding::GetFileSelectionListener() {
+  FormFileSelection* selection = FormFileSelection::Current();
+  return selection != nullptr ? selection->GetFileSelectionListener() : nullptr;
+}
+
+MimeHandlerTable* FileWidgetBinding::GetMimeHandlers() {
+  FormFileSelection* selection = FormFileSelection::Current();
+  return selection != nullptr ? selection->GetMimeHandlers() : nullptr;
+}
+
+bool FileWidgetBinding::GetAcceptText(UniString* out) {
+  const uni_char* accept = element_ != nullptr ? HtmlStringAttribute(element_, HTML_ATTRIBUTE_ACCEPT) : nullptr;
+  return accept != nullptr && out->Set(accept).IsOk();
+}
 
 namespace {
 SelectBindingMaker* g_select_binding_maker = nullptr;

@@ -17,8 +17,10 @@
 #include "core/base/strings/uni_char.h"
 #include "core/base/strings/uni_string.h"
 #include "core/forms/field_value_binding.h"
+#include "core/forms/form_widget_listener.h"
 #include "core/port/pixel_rect.h"
 #include "core/prefs/input/input_target.h"
+#include "core/widgets/file/file_choose_request.h"
 #include "core/widgets/base/widget_binding.h"
 
 class ComputedStyle;
@@ -131,6 +133,7 @@ class FormWidgetBinding : public InputTarget, public WidgetBinding, public Field
   void ResizeToPreferredSize() override {}
 
   UiControl* GetWidget() const { return widget_; }
+  FormWidgetListener* GetListener() const { return listener_.get(); }
   void SetDocument(FormControlDocument* document) { document_ = document; }
   FormControlDocument* GetDocument() const { return document_; }
   bool IsDetached() const { return detached_; }
@@ -143,14 +146,19 @@ class FormWidgetBinding : public InputTarget, public WidgetBinding, public Field
 
  protected:
   FormWidgetBinding(MarkupNode* element, int32_t own_size);
-  // Takes the widget, counting its size when counted is set.
-  void AdoptNewWidget(Own<UiControl> widget, int32_t widget_size, bool counted);
+  // Takes the widget, counting its size when counted is set, and gives it
+  // its listener; without memory for that the widget goes again (-2).
+  [[nodiscard]] Status AdoptNewWidget(Own<UiControl> widget, int32_t widget_size, bool counted);
+  // Which listener the widget reports to.
+  virtual int32_t ListenerVariant() const { return FormWidgetListener::VARIANT_BASE; }
   // Characters plus one of a widget text; the text copied when buffer is
   // given.
   static int32_t CopyOut(const UniString& text, uni_char* buffer);
   // The text as the widget's SetText wants it, ended by a 0.
   [[nodiscard]] Status SetWidgetText(std::u16string_view text);
   virtual bool IsTextArea() const { return false; }
+  // What the widget needs once it paints through a view.
+  virtual void PrepareToPaint() {}
   // The content size of step 3 of the preferred size.
   virtual void ComputeContentSize(const ComputedStyle& style, FormControlView* view, int32_t size, int32_t* width,
                                   int32_t* height);
@@ -161,6 +169,7 @@ class FormWidgetBinding : public InputTarget, public WidgetBinding, public Field
  private:
   FormControlDocument* document_ = nullptr;
   WidgetView* view_ = nullptr;
+  Own<FormWidgetListener> listener_;
   int32_t width_ = 0;
   int32_t height_ = 0;
   bool placed_ = false;
@@ -193,6 +202,9 @@ class InputWidgetBinding : public FormWidgetBinding {
   void Activate() override;
   bool IsRadio() const override { return input_type_ == 3; }
   int32_t GetInputType() const override { return input_type_; }
+  int32_t ListenerVariant() const override {
+    return IsRadio() ? FormWidgetListener::VARIANT_RADIO : FormWidgetListener::VARIANT_BASE;
+  }
   Status ApplyAttributes(bool first_time) override;
   // "Focus next radio widget" (102) and "Focus previous radio widget"
   // (103).
@@ -246,24 +258,22 @@ class TextAreaWidgetBinding : public FormWidgetBinding {
   bool changed_ = false;
 };
 
-// The file chooser widget of a file input, made by its own area; until
-// one is installed a file input gets no widget.
-class FileWidgetMaker {
+// The embedding's file chooser and the documents' handler table that file
+// inputs ask; until one is installed their choose button asks nobody.
+class FormFileSelection {
  public:
-  virtual ~FileWidgetMaker() = default;
-  // The widget and the width of its button.
-  [[nodiscard]] virtual Status Make(Own<UiControl>* out, int32_t* widget_size) = 0;
-  virtual int32_t GetButtonWidth(UiControl* widget) = 0;
-  // The chosen files as the widget writes them.
-  [[nodiscard]] virtual Status GetFileListText(UiControl* widget, UniString* out) = 0;
+  virtual ~FormFileSelection() = default;
+  virtual FileSelectionListener* GetFileSelectionListener() = 0;
+  virtual MimeHandlerTable* GetMimeHandlers() = 0;
 
-  static void Install(FileWidgetMaker* maker);
-  static FileWidgetMaker* Current();
+  static void Install(FormFileSelection* selection);
+  static FormFileSelection* Current();
 };
 
-class FileWidgetBinding : public FormWidgetBinding {
+// A file input: a file upload widget, which asks this binding for the
+// chooser and the element's accept list.
+class FileWidgetBinding : public FormWidgetBinding, public FileUploadHost {
  public:
-  // STATUS_NOT_SUPPORTED while no file widget maker is installed.
   [[nodiscard]] static Status Create(const ComputedStyle& style, FormControlView* view,
                                      std::u16string_view initial_text, MarkupNode* element,
                                      Own<FileWidgetBinding>* out);
@@ -271,6 +281,11 @@ class FileWidgetBinding : public FormWidgetBinding {
   int32_t GetText(uni_char* buffer, bool for_submission) override;
   Status SetText(std::u16string_view text) override;
   int32_t GetInputType() const override { return 11; }
+
+  // FileUploadHost.
+  FileSelectionListener* GetFileSelectionListener() override;
+  bool GetAcceptText(UniString* out) override;
+  MimeHandlerTable* GetMimeHandlers() override;
 
  protected:
   void ComputeContentSize(const ComputedStyle& style, FormControlView* view, int32_t size, int32_t* width,

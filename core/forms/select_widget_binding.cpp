@@ -90,11 +90,11 @@ Status SelectWidgetBinding::Create(const ComputedStyle& style, FormControlView* 
   if (binding->IsList()) {
     Own<ListWidget> list;
     if (ListWidget::Create(&list, multiple).IsError() || list == nullptr) return STATUS_NO_MEMORY;
-    binding->AdoptNewWidget(std::move(list), 0, false);
+    RETURN_IF_ERROR(binding->AdoptNewWidget(std::move(list), 0, false));
   } else {
     Own<DropdownWidget> dropdown;
     if (DropdownWidget::Create(&dropdown).IsError() || dropdown == nullptr) return STATUS_NO_MEMORY;
-    binding->AdoptNewWidget(std::move(dropdown), 0, false);
+    RETURN_IF_ERROR(binding->AdoptNewWidget(std::move(dropdown), 0, false));
   }
   binding->SetUpWidget(style, view);
   // The pop-up list follows the drop-down as the document scrolls.
@@ -254,6 +254,15 @@ void SelectWidgetBinding::RefreshSize() {
   }
 }
 
+void SelectWidgetBinding::PrepareToPaint() {
+  // Rows that came while the list had no view to measure with have no
+  // height: they are measured now, or they would never paint.
+  ListWidget* list = GetList();
+  if (list == nullptr || list->GetModel()->ItemCount() == 0 || list->GetModel()->GetItemHeight() > 0) return;
+  list->MeasureAll();
+  list->UpdateScrollbar();
+}
+
 void SelectWidgetBinding::UpdateItemWidths() {
   // A drop-down measures its items as they come and as it is attached.
   if (ListWidget* list = GetList()) list->MeasureAll();
@@ -262,6 +271,22 @@ void SelectWidgetBinding::UpdateItemWidths() {
 int32_t SelectWidgetBinding::GetItemCount() {
   ListModel* model = Model();
   return model != nullptr ? model->OptionCount() : 0;
+}
+
+int32_t SelectWidgetBinding::GetTotalItemCount() {
+  ListModel* model = Model();
+  return model != nullptr ? model->ItemCount() : 0;
+}
+
+void SelectWidgetBinding::SelectItem(int32_t index) {
+  if (index >= 0) {
+    SelectOnly(index);
+    return;
+  }
+  const int32_t count = GetItemCount();
+  for (int32_t i = 0; i < count; ++i) {
+    if (IsItemSelected(i)) SetItemSelected(i, false);
+  }
 }
 
 Status SelectWidgetBinding::AddItem(std::u16string_view text, bool selected, bool disabled, int32_t index) {

@@ -15,12 +15,13 @@
 #include "core/base/status/status.h"
 #include "core/forms/form_widget_binding.h"
 #include "core/forms/select_binding_maker.h"
+#include "core/forms/select_layout_content.h"
 
 class DropdownWidget;
 class ListModel;
 class ListWidget;
 
-class SelectWidgetBinding : public FormWidgetBinding, public SelectItemList {
+class SelectWidgetBinding : public FormWidgetBinding, public SelectItemList, public SelectWidgetItems {
  public:
   // A multiple select without a size arrives with size 4. -2 when out of
   // memory; no binding is left then.
@@ -37,6 +38,7 @@ class SelectWidgetBinding : public FormWidgetBinding, public SelectItemList {
   int32_t GetText(uni_char* buffer, bool for_submission) override;
   Status SetText(std::u16string_view text) override;
   int32_t GetInputType() const override { return SELECT_TYPE; }
+  int32_t ListenerVariant() const override { return FormWidgetListener::VARIANT_SELECT; }
   Status ApplyAttributes(bool first_time) override;
 
   // Sizes; each answers the widget's preferred width.
@@ -50,21 +52,26 @@ class SelectWidgetBinding : public FormWidgetBinding, public SelectItemList {
   [[nodiscard]] Status SetOptionItem(std::u16string_view text, bool selected, bool disabled, int32_t index);
   [[nodiscard]] Status AddGroup(MarkupNode* optgroup);
   void RemoveGroup(int32_t n);
-  void DeleteAllItems();
-  bool IsItemSelected(int32_t index);
-  void SetItemSelected(int32_t index, bool selected);
+  void DeleteAllItems() override;
+  bool IsItemSelected(int32_t index) override;
+  void SetItemSelected(int32_t index, bool selected) override;
   // In a list box every other item is deselected (-1 deselects all).
   void SelectOnly(int32_t index);
   bool IsItemEnabled(int32_t index);
   // Item positions, counting the group markers.
-  bool IsGroupStart(int32_t position);
-  bool IsGroupEnd(int32_t position);
-  void EndItemChanges();
+  bool IsGroupStart(int32_t position) override;
+  bool IsGroupEnd(int32_t position) override;
+  void EndItemChanges() override;
   int32_t GetScrollPosition();
   void SetScrollPosition(int32_t value);
   // The option under a document point; the select for a drop-down or
   // where no option is.
   MarkupNode* GetOptionAt(int32_t x, int32_t y);
+
+  // The items as the select's value keeps them in step.
+  int32_t GetOptionItemCount() override { return GetItemCount(); }
+  int32_t GetTotalItemCount() override;
+  void SelectItem(int32_t index) override;
 
   // The item list the layout fills.
   int32_t GetItemCount() override;
@@ -90,6 +97,7 @@ class SelectWidgetBinding : public FormWidgetBinding, public SelectItemList {
  protected:
   void ComputeContentSize(const ComputedStyle& style, FormControlView* view, int32_t size, int32_t* width,
                           int32_t* height) override;
+  void PrepareToPaint() override;
 
  private:
   SelectWidgetBinding(MarkupNode* element, bool multiple, int32_t size, int32_t min_width, int32_t max_width);

@@ -18,7 +18,13 @@
 #include "core/style/computed/css_keyword_values.h"
 #include "core/widgets/base/ui_control.h"
 #include "core/widgets/buttons/button_widget.h"
+#include "core/widgets/dates/date_field_widget.h"
+#include "core/widgets/dates/date_time_field_widget.h"
+#include "core/widgets/dates/time_field_widget.h"
 #include "core/widgets/edit/edit_widget.h"
+#include "core/widgets/fields/number_widget.h"
+#include "core/widgets/fields/slider_widget.h"
+#include "core/widgets/file/file_upload_widget.h"
 #include "core/widgets/multiline/multiline_edit_widget.h"
 
 namespace forms_test {
@@ -126,10 +132,51 @@ TEST_F(FormWidgetBindingTest, EachInputTypeGetsItsWidget) {
     EXPECT_EQ(widget->GetBinding(), binding.get());
     EXPECT_TRUE(widget->IsFormWidget());
   }
-  // The types whose widgets are not built here get none; a check box is
-  // never made by the other creation function, nor the reverse.
-  for (int32_t type : {FORM_INPUT_NUMBER, FORM_INPUT_RANGE, FORM_INPUT_DATE, FORM_INPUT_TIME, FORM_INPUT_FILE,
-                       FORM_INPUT_HIDDEN, FORM_INPUT_IMAGE}) {
+  // The value fields get their own widgets.
+  struct FieldRow {
+    int32_t type;
+    bool (*is)(UiControl*);
+  };
+  const FieldRow fields[] = {
+      {FORM_INPUT_NUMBER, [](UiControl* w) { return dynamic_cast<NumberWidget*>(w) != nullptr; }},
+      {FORM_INPUT_RANGE, [](UiControl* w) { return dynamic_cast<SliderWidget*>(w) != nullptr; }},
+      {FORM_INPUT_DATE,
+       [](UiControl* w) {
+         auto* date = dynamic_cast<DateFieldWidget*>(w);
+         return date != nullptr && date->GetFieldKind() == DateFieldWidget::KIND_DATE;
+       }},
+      {FORM_INPUT_WEEK,
+       [](UiControl* w) {
+         auto* date = dynamic_cast<DateFieldWidget*>(w);
+         return date != nullptr && date->GetFieldKind() == DateFieldWidget::KIND_WEEK;
+       }},
+      {FORM_INPUT_MONTH,
+       [](UiControl* w) {
+         auto* date = dynamic_cast<DateFieldWidget*>(w);
+         return date != nullptr && date->GetFieldKind() == DateFieldWidget::KIND_MONTH;
+       }},
+      {FORM_INPUT_TIME, [](UiControl* w) { return dynamic_cast<TimeFieldWidget*>(w) != nullptr; }},
+      {FORM_INPUT_DATETIME,
+       [](UiControl* w) {
+         auto* both = dynamic_cast<DateTimeFieldWidget*>(w);
+         return both != nullptr && both->ShowsZone();
+       }},
+      {FORM_INPUT_DATETIME_LOCAL,
+       [](UiControl* w) {
+         auto* both = dynamic_cast<DateTimeFieldWidget*>(w);
+         return both != nullptr && !both->ShowsZone();
+       }},
+  };
+  for (const FieldRow& row : fields) {
+    Own<InputWidgetBinding> binding = MakeInput(row.type);
+    ASSERT_NE(binding, nullptr) << row.type;
+    EXPECT_TRUE(row.is(binding->GetWidget())) << row.type;
+    EXPECT_EQ(binding->GetWidget()->GetListener(), binding->GetListener()) << row.type;
+  }
+  // Hidden and image inputs get none, nor a file input from this
+  // function; a check box is never made by the other creation function,
+  // nor the reverse.
+  for (int32_t type : {FORM_INPUT_FILE, FORM_INPUT_HIDDEN, FORM_INPUT_IMAGE}) {
     EXPECT_EQ(MakeInput(type), nullptr) << type;
   }
   EXPECT_EQ(InputWidgetBinding::Create(style_, &view_, FORM_INPUT_CHECKBOX, Element(HTML_ELEMENT_INPUT, 2)), nullptr);
@@ -362,12 +409,16 @@ TEST_F(FormWidgetBindingTest, SizeAndFrameFollowTheLayout) {
 }
 
 TEST_F(FormWidgetBindingTest, CreationOutOfMemoryLeavesNothing) {
-  for (int32_t type : {FORM_INPUT_TEXT, FORM_INPUT_CHECKBOX, FORM_INPUT_SUBMIT}) {
-    MarkupNode* element = Element(HTML_ELEMENT_INPUT, type, {{HTML_ATTRIBUTE_VALUE, u"v"}});
+  for (int32_t type : {FORM_INPUT_TEXT, FORM_INPUT_CHECKBOX, FORM_INPUT_RADIO, FORM_INPUT_SUBMIT, FORM_INPUT_NUMBER,
+                       FORM_INPUT_RANGE, FORM_INPUT_DATE, FORM_INPUT_TIME, FORM_INPUT_DATETIME}) {
+    SCOPED_TRACE(type);
+    MarkupNode* element = Element(HTML_ELEMENT_INPUT, type, {{HTML_ATTRIBUTE_VALUE, u"v"}, {HTML_ATTRIBUTE_STEP, u"1"}});
+    // Made once first: what widgets set up on first use is no leak.
+    ASSERT_NE(MakeInput(type), nullptr);
     const uint64_t failures = SweepAllocationFailures([&] {
       const size_t before = CoreAllocator::BytesInUse();
       {
-        Own<InputWidgetBinding> binding = type == FORM_INPUT_CHECKBOX
+        Own<InputWidgetBinding> binding = type == FORM_INPUT_CHECKBOX || type == FORM_INPUT_RADIO
                                               ? InputWidgetBinding::CreateCheck(style_, &view_, type, element)
                                               : InputWidgetBinding::Create(style_, &view_, type, element);
         if (binding) {
@@ -378,6 +429,20 @@ TEST_F(FormWidgetBindingTest, CreationOutOfMemoryLeavesNothing) {
     });
     EXPECT_GT(failures, 0u) << type;
   }
+  MarkupNode* file_element = Element(HTML_ELEMENT_INPUT, FORM_INPUT_FILE);
+  EXPECT_GT(SweepAllocationFailures([&] {
+              const size_t before = CoreAllocator::BytesInUse();
+              {
+                Own<FileWidgetBinding> file;
+                const Status status = FileWidgetBinding::Create(style_, &view_, u"", file_element, &file);
+                EXPECT_EQ(status == STATUS_OK, file != nullptr);
+                if (status != STATUS_OK) {
+                  EXPECT_EQ(status, STATUS_NO_MEMORY);
+                }
+              }
+              EXPECT_EQ(CoreAllocator::BytesInUse(), before);
+            }),
+            0u);
   MarkupNode* area_element = Element(HTML_ELEMENT_TEXTAREA);
   SweepAllocationFailures([&] {
     const size_t before = CoreAllocator::BytesInUse();
@@ -393,11 +458,86 @@ TEST_F(FormWidgetBindingTest, CreationOutOfMemoryLeavesNothing) {
   });
 }
 
-TEST_F(FormWidgetBindingTest, FileInputsWaitForTheirWidget) {
+TEST_F(FormWidgetBindingTest, ValueFieldsTakeTheirLimitsAndTexts) {
+  auto text_of = [](FormWidgetBinding* binding) {
+    const int32_t measured = binding->GetText(nullptr, false);
+    if (measured == 0) return std::u16string(u"(none)");
+    std::u16string text(static_cast<size_t>(measured), u'\0');
+    binding->GetText(text.data(), false);
+    return std::u16string(text.c_str());
+  };
+  // Dates keep their limits as days and take only whole steps.
+  Own<InputWidgetBinding> date = MakeInput(
+      FORM_INPUT_DATE, {{HTML_ATTRIBUTE_MIN, u"2024-01-10"}, {HTML_ATTRIBUTE_MAX, u"2024-02-01"},
+                        {HTML_ATTRIBUTE_STEP, u"7"}, {HTML_ATTRIBUTE_READONLY, u""}});
+  auto* field = static_cast<DateFieldWidget*>(date->GetWidget());
+  DateValue limit;
+  ASSERT_TRUE(field->GetMinDate(&limit));
+  EXPECT_EQ(limit.day, 10);
+  ASSERT_TRUE(field->GetMaxDate(&limit));
+  EXPECT_EQ(limit.ToWord(), (DateValue{2024, 1, 1}.ToWord())) << "months count from 0";
+  EXPECT_TRUE(field->HasStep());
+  EXPECT_TRUE(field->IsReadOnly());
+  EXPECT_EQ(text_of(date.get()), u"(none)") << "no value, no text";
+  ASSERT_EQ(date->SetText(u"2024-02-29"), STATUS_OK);
+  EXPECT_EQ(text_of(date.get()), u"2024-02-29");
+  Own<InputWidgetBinding> half = MakeInput(FORM_INPUT_DATE, {{HTML_ATTRIBUTE_STEP, u"1.5"}});
+  EXPECT_FALSE(static_cast<DateFieldWidget*>(half->GetWidget())->HasStep());
+  // A time shows the parts its step reaches.
+  const struct {
+    const char16_t* step;
+    int32_t precision;
+  } times[] = {{nullptr, 0}, {u"0.5", 2}, {u"1", 1}, {u"30", 1}, {u"120", 0}, {u"-5", 0}};
+  for (const auto& row : times) {
+    SCOPED_TRACE(row.step != nullptr ? std::string(row.step, row.step + std::char_traits<char16_t>::length(row.step))
+                                     : std::string("none"));
+    std::map<int32_t, std::u16string> attributes;
+    if (row.step != nullptr) attributes[HTML_ATTRIBUTE_STEP] = row.step;
+    Own<InputWidgetBinding> time = MakeInput(FORM_INPUT_TIME, attributes);
+    ASSERT_NE(time, nullptr);
+    auto* widget = static_cast<TimeFieldWidget*>(time->GetWidget());
+    EXPECT_EQ(widget->GetPrecision(), row.precision);
+    EXPECT_EQ(widget->HasStep(), row.precision != 0 || (row.step != nullptr && row.step[0] != u'-'));
+  }
+  // Numbers: an empty field still answers an (empty) text.
+  Own<InputWidgetBinding> number =
+      MakeInput(FORM_INPUT_NUMBER, {{HTML_ATTRIBUTE_MIN, u"1"}, {HTML_ATTRIBUTE_MAX, u"9"}});
+  EXPECT_EQ(number->GetText(nullptr, false), 1);
+  ASSERT_EQ(number->SetText(u"5"), STATUS_OK);
+  EXPECT_EQ(text_of(number.get()), u"5");
+  Own<InputWidgetBinding> range = MakeInput(FORM_INPUT_RANGE);
+  ASSERT_EQ(range->SetText(u"40"), STATUS_OK);
+  EXPECT_EQ(text_of(range.get()), u"40");
+  Own<InputWidgetBinding> local = MakeInput(FORM_INPUT_DATETIME_LOCAL);
+  ASSERT_EQ(local->SetText(u"2009-06-15T13:45"), STATUS_OK);
+  EXPECT_EQ(text_of(local.get()), u"2009-06-15T13:45");
+}
+
+TEST_F(FormWidgetBindingTest, AFileInputHoldsOnlyWhatTheUserChose) {
+  MarkupNode* element =
+      Element(HTML_ELEMENT_INPUT, FORM_INPUT_FILE, {{HTML_ATTRIBUTE_ACCEPT, u"image/png"}, {HTML_ATTRIBUTE_MAX, u"3"}});
   Own<FileWidgetBinding> file;
-  EXPECT_EQ(FileWidgetBinding::Create(style_, &view_, u"", Element(HTML_ELEMENT_INPUT, FORM_INPUT_FILE), &file),
-            STATUS_NOT_SUPPORTED);
-  EXPECT_EQ(file, nullptr);
+  ASSERT_EQ(FileWidgetBinding::Create(style_, &view_, u"/etc/passwd", element, &file), STATUS_OK);
+  auto* upload = dynamic_cast<FileUploadWidget*>(file->GetWidget());
+  ASSERT_NE(upload, nullptr);
+  EXPECT_EQ(upload->GetMaxFiles(), 3u);
+  UniString accept;
+  ASSERT_TRUE(file->GetAcceptText(&accept));
+  EXPECT_EQ(std::u16string_view(accept.CStr()), u"image/png");
+  // Page text shows but names no file.
+  EXPECT_EQ(file->GetText(nullptr, true), 1);
+  ASSERT_EQ(file->SetText(u"C:\\secret.txt"), STATUS_OK);
+  EXPECT_EQ(file->GetText(nullptr, true), 1);
+  const uni_char* chosen[] = {u"\\My Documents\\a.png", u"b.png"};
+  upload->ApplyChosenFiles(chosen, 2);
+  std::u16string text(static_cast<size_t>(file->GetText(nullptr, true)), u'\0');
+  file->GetText(text.data(), true);
+  EXPECT_EQ(std::u16string(text.c_str()), u"\"\\My Documents\\a.png\";\"b.png\"")
+      << "the page's text is no part of the choice";
+  // Without a size: 20 average characters, the button and 6.
+  int32_t width = 0, height = 0;
+  file->ComputePreferredSize(&width, &height, 0, 0, 0, style_, &view_);
+  EXPECT_EQ(width, 20 * AVERAGE_WIDTH + upload->GetButtonWidth() + 6 + 4);
 }
 
 }  // namespace

@@ -103,6 +103,7 @@ class CountingDocument : public FormPageDocument {
   Status HandleKeyEvent(int32_t, MarkupNode*, int32_t, int32_t) override { return STATUS_OK; }
   int32_t IncrementChangeCounter() override { return ++counter; }
   MarkupNode* GetFocusedControl() override { return focused; }
+  void SetFocusedFormElement(MarkupNode* element) override { focused_form_element = element; }
   MarkupNode* GetDefaultButton() override { return default_button; }
   bool IsDisabled(MarkupNode* element) override {
     return element->HasAttribute(HTML_ATTRIBUTE_DISABLED, XML_NS_INDEX_HTML, false);
@@ -114,6 +115,7 @@ class CountingDocument : public FormPageDocument {
   int change_events = 0;
   RadioGroupRegistry* radio_groups = nullptr;
   MarkupNode* focused = nullptr;
+  MarkupNode* focused_form_element = nullptr;
   MarkupNode* default_button = nullptr;
 };
 

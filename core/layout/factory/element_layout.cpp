@@ -294,10 +294,11 @@ int32_t CheckContainingBox(CascadeNode* node, LayoutContext* context, MarkupNode
   }
   // A replaced or other box that lays out no children.
   *go_on = element->IsType(SVG_ELEMENT_FOREIGN_OBJECT, XML_NS_TYPE_SVG);
-  if (IsHtml(element, HTML_ELEMENT_OPTION) && IsHtml(containing, HTML_ELEMENT_SELECT) &&
-      !element->GetLayoutBox()) {
+  // An option inside an optgroup belongs to the optgroup's select.
+  MarkupNode* select = IsHtml(containing, HTML_ELEMENT_OPTGROUP) ? FindContainingBoxElement(containing) : containing;
+  if (IsHtml(element, HTML_ELEMENT_OPTION) && IsHtml(select, HTML_ELEMENT_SELECT) && !element->GetLayoutBox()) {
     auto* option = new (std::nothrow)
-        OptionBox(element, box->GetSelectContent(), context ? context->document : nullptr);
+        OptionBox(element, select->GetLayoutBox()->GetSelectContent(), context ? context->document : nullptr);
     if (!option) return FactoryFailed(context);
     StoreLayoutBox(element, option);
   } else if (IsHtml(element, HTML_ELEMENT_OPTGROUP) && IsHtml(containing, HTML_ELEMENT_SELECT)) {

@@ -454,9 +454,10 @@ int32_t SelectContent::IndexOf(const MarkupNode* option) const noexcept {
   return -1;
 }
 
-Status SelectContent::FillItem(int32_t index) noexcept {
+Status SelectContent::FillItem(int32_t index) noexcept { return FillItemFrom(GetOption(index), index); }
+
+Status SelectContent::FillItemFrom(MarkupNode* option, int32_t index) noexcept {
   SelectItemList* items = Items();
-  MarkupNode* option = GetOption(index);
   if (items == nullptr || option == nullptr) return STATUS_OK;
   TextBuffer text;
   if (const uni_char* label = HtmlString(option, HTML_ATTRIBUTE_LABEL)) {
@@ -537,4 +538,34 @@ int32_t SelectContent::UpdateOption(CascadeNode*, LayoutPageDocument*, int32_t i
   const Status status = FillItem(index);
   ReportContentSizing();
   return status == STATUS_NO_MEMORY ? -2 : 0;
+}
+
+SelectWidgetItems* SelectContent::GetWidgetItems() { return dynamic_cast<SelectWidgetItems*>(widget_.get()); }
+
+Status SelectContent::AddOptionItem(MarkupNode* option) {
+  SelectItemList* items = Items();
+  if (items == nullptr) return STATUS_ERROR;
+  if (IndexOf(option) < 0) return AddOption(option) < 0 ? STATUS_NO_MEMORY : STATUS_OK;
+  // Known here while the widget lost its items: a new one at the end.
+  const int32_t position = items->GetItemCount();
+  RETURN_IF_ERROR(items->InsertItem(position, false));
+  return FillItemFrom(option, position);
+}
+
+Status SelectContent::AddGroupStart(MarkupNode* group) {
+  SelectItemList* items = Items();
+  if (items == nullptr) return STATUS_ERROR;
+  const uni_char* label = group != nullptr ? HtmlString(group, HTML_ATTRIBUTE_LABEL) : nullptr;
+  return items->BeginGroup(label != nullptr ? std::u16string_view(label) : std::u16string_view());
+}
+
+Status SelectContent::AddGroupEnd(MarkupNode*) {
+  SelectItemList* items = Items();
+  if (items == nullptr) return STATUS_ERROR;
+  items->EndGroup();
+  return STATUS_OK;
+}
+
+void SelectContent::MarkLayoutDirty() {
+  if (ContentBoxSide* side = GetBoxSide()) side->MarkDirty();
 }

@@ -13,6 +13,7 @@
 #include "core/base/memory/own.h"
 #include "core/base/status/status.h"
 #include "core/forms/form_widget_binding.h"
+#include "core/forms/select_layout_content.h"
 #include "core/layout/replaced/replaced_content.h"
 
 class ComputedStyle;
@@ -114,7 +115,8 @@ class TextAreaContent : public FormControlContent {
 
 // A select or keygen control. It owns its option array, which grows by
 // ten slots and counts four bytes a slot in the document memory budget.
-class SelectContent : public FormControlContent {
+// The select's value keeps the widget's items in step through it.
+class SelectContent : public FormControlContent, public SelectLayoutContent {
  public:
   static constexpr int32_t OPTION_CHARGE = 4;
   static constexpr int32_t OPTION_GROWTH = 10;
@@ -140,6 +142,16 @@ class SelectContent : public FormControlContent {
   static bool IsMultiple(MarkupNode* select) noexcept;
   bool IsAdopted() const noexcept { return adopted_; }
 
+  // SelectLayoutContent.
+  SelectWidgetItems* GetWidgetItems() override;
+  Status AddOptionItem(MarkupNode* option) override;
+  Status AddGroupStart(MarkupNode* group) override;
+  Status AddGroupEnd(MarkupNode* group) override;
+  void ForgetItems() override { adopted_ = false; }
+  void MarkStructureDirty() override { MarkLayoutDirty(); }
+  void MarkLayoutDirty() override;
+  void DiscardLayout() override { MarkLayoutDirty(); }
+
  protected:
   Status MakeBinding(const ComputedStyle& style, FormControlView* view, int32_t width, int32_t height,
                      Own<FormWidgetBinding>* out) noexcept override;
@@ -150,6 +162,8 @@ class SelectContent : public FormControlContent {
   SelectItemList* Items() const noexcept;
   int32_t IndexOf(const MarkupNode* option) const noexcept;
   [[nodiscard]] Status FillItem(int32_t index) noexcept;
+  // Item position in the widget from the option's text and states.
+  [[nodiscard]] Status FillItemFrom(MarkupNode* option, int32_t position) noexcept;
   void ReportContentSizing() noexcept;
 
   MarkupNode** options_ = nullptr;

@@ -28,6 +28,7 @@ class LoadWaitTask;
 class OpenConfirmation;
 class PagePointerSide;
 class PageFrameTrees;
+class FormWidgetBinding;
 class PageLoadServices;
 class PageViewGeometry;
 class PageScripts;
@@ -402,6 +403,9 @@ class PageDocument : public BaseDocument, public ViewPageDocument {
   Status OnPointerMove(int32_t x, int32_t y, int32_t words, bool button_down);
   Status OnPointerUp(int32_t x, int32_t y, int32_t words);
   void OnPointerGesture(int32_t x, int32_t y, int32_t words, bool second_kind);
+  // The form control under the document point, which takes the page's
+  // pointer events there; null in a frameset.
+  FormWidgetBinding* FormControlAt(int32_t x, int32_t y);
   // The default action of a press on the element.
   Status BeginPointerSelection(int32_t x, int32_t y, MarkupNode* element);
   bool IsSelecting() const { return selecting_ != 0; }

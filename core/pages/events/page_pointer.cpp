@@ -1,6 +1,7 @@
 // The pointer on a page: presses that fall on frame borders, text
 // selection started, deferred and extended by dragging, border drags, and
 // the element state bits the cascade matches selectors with.
+#include <algorithm>
 #include <cstdint>
 
 #include "core/doctree/names/markup_codes.h"
@@ -8,6 +9,8 @@
 #include "core/pages/document/page_document.h"
 #include "core/pages/events/page_event_services.h"
 #include "core/pages/events/page_pointer_side.h"
+#include "core/forms/form_widget_binding.h"
+#include "core/pages/layout/page_form_controls.h"
 #include "core/prefs/pref_group.h"
 
 PagePointerSide::~PagePointerSide() = default;
@@ -15,7 +18,16 @@ PagePointerSide::~PagePointerSide() = default;
 namespace {
 constexpr int32_t UI_DISABLE_TEXT_SELECT = 5;
 constexpr int32_t POINTER_NOTHING_HERE = 1;
+
+// Pointer words: the button in the low 16 bits, the click count above.
+int32_t ButtonOf(int32_t words) { return words & 0xFFFF; }
+int32_t ClicksOf(int32_t words) { return std::max<int32_t>(1, (words >> 16) & 0xFFFF); }
 }  // namespace
+
+FormWidgetBinding* PageDocument::FormControlAt(int32_t x, int32_t y) {
+  if (frameset_root_) return nullptr;
+  return PageFormControls::BindingAtPoint(GetRootElement(), x, y);
+}
 
 int32_t PageDocument::PointerMoved(int32_t event, int32_t x, int32_t y, int32_t words) {
   if (!pointer_side_) return POINTER_NOTHING_HERE;
@@ -30,6 +42,11 @@ int32_t PageDocument::PointerMoved(int32_t event, int32_t x, int32_t y, int32_t 
 }
 
 void PageDocument::OnPointerDown(int32_t x, int32_t y, int32_t words) {
+  PageFormControls::NotePointer(x, y);
+  // A press on a control's scrollbar is the control's alone.
+  if (FormWidgetBinding* control = FormControlAt(x, y)) {
+    if (!control->OnPointerDown(x, y, ButtonOf(words), ClicksOf(words))) return;
+  }
   if (PointerMoved(PAGE_EVENT_MOUSEDOWN, x, y, words) == POINTER_ON_FRAME_BORDER) {
     pointer_side_->BeginFrameResize(x, y);
     frame_border_press_ = 1;
@@ -37,6 +54,13 @@ void PageDocument::OnPointerDown(int32_t x, int32_t y, int32_t words) {
 }
 
 Status PageDocument::OnPointerMove(int32_t x, int32_t y, int32_t words, bool button_down) {
+  PageFormControls::NotePointer(x, y);
+  // The widget a press went to follows the pointer until the release.
+  if (FormWidgetBinding* holder = PageFormControls::PointerHolder()) {
+    holder->OnPointerMove(x, y);
+  } else if (FormWidgetBinding* control = FormControlAt(x, y)) {
+    control->RefreshHover(x, y);
+  }
   (void)PointerMoved(PAGE_EVENT_MOUSEMOVE, x, y, words);
   pointer_moved_ = 1;
   if (!button_down || !pointer_side_) return STATUS_OK;
@@ -55,6 +79,10 @@ Status PageDocument::OnPointerMove(int32_t x, int32_t y, int32_t words, bool but
 }
 
 Status PageDocument::OnPointerUp(int32_t x, int32_t y, int32_t words) {
+  PageFormControls::NotePointer(x, y);
+  if (FormWidgetBinding* holder = PageFormControls::PointerHolder()) {
+    holder->OnPointerUp(x, y, ButtonOf(words), ClicksOf(words));
+  }
   drag_selection_ended_ = selecting_ && pointer_moved_ ? 1 : 0;
   selection_deferred_ = 0;
   if (selecting_) {

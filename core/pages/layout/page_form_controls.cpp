@@ -4,6 +4,8 @@
 #include "core/doctree/nodes/markup_node.h"
 #include "core/forms/field_value.h"
 #include "core/layout/boxes/layout_box.h"
+#include "core/widgets/base/ui_control.h"
+#include "core/widgets/base/widget_shared_state.h"
 #include "core/style/fonts/font_face_registry.h"
 #include "core/style/fonts/fonts_module.h"
 
@@ -16,6 +18,37 @@ FormWidgetBinding* PageFormControls::FindElementBinding(MarkupNode* element) noe
   }
   FieldValue* value = FieldValue::Of(element);
   return value != nullptr ? static_cast<FormWidgetBinding*>(value->GetParkedBinding()) : nullptr;
+}
+
+FormWidgetBinding* PageFormControls::BindingAtPoint(MarkupNode* root, int32_t x, int32_t y) noexcept {
+  FormWidgetBinding* found = nullptr;
+  // Controls are found where their widgets last painted: one not painted
+  // yet shows nowhere. The last in document order paints on top.
+  for (TreeNode* at = root; at != nullptr; at = at->Next()) {
+    auto* element = static_cast<MarkupNode*>(at);
+    if (!element->IsElement() || element->GetLayoutBox() == nullptr) continue;
+    FormWidgetBinding* binding = FindElementBinding(element);
+    if (binding == nullptr || !binding->IsPlaced() || binding->IsDetached()) continue;
+    PixelRect rect;
+    (void)binding->GetElementVisibleRect(&rect);
+    if (x >= rect.x && y >= rect.y && int64_t{x} < int64_t{rect.x} + rect.width &&
+        int64_t{y} < int64_t{rect.y} + rect.height) {
+      found = binding;
+    }
+  }
+  return found;
+}
+
+FormWidgetBinding* PageFormControls::PointerHolder() noexcept {
+  WidgetSharedState* state = GetWidgetSharedState();
+  UiControl* holder = state != nullptr ? state->captureWidget : nullptr;
+  // A part of a widget (an arrow, a scrollbar) answers for its widget's binding.
+  return holder != nullptr ? dynamic_cast<FormWidgetBinding*>(holder->GetBinding(true)) : nullptr;
+}
+
+SelectLayoutContent* PageFormControls::FindSelectContent(MarkupNode* select) {
+  auto* box = select != nullptr ? dynamic_cast<LayoutBox*>(select->GetLayoutBox()) : nullptr;
+  return box != nullptr ? dynamic_cast<SelectContent*>(box->GetContent()) : nullptr;
 }
 
 const FontInfo* PageFormControls::GetFontInfo(int32_t font_number) noexcept {
@@ -36,6 +69,7 @@ PageFormControls::PaintScope::PaintScope(PageFormControls* controls, DocumentVie
   FormControlHost::Install(controls_);
   TextViewSource::Install(controls_);
   FieldValueBindingLookup::Install(controls_);
+  SelectContentFinder::Install(controls_);
 }
 
 PageFormControls::PaintScope::~PaintScope() {

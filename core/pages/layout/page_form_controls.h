@@ -14,6 +14,7 @@
 #include <cstdint>
 
 #include "core/forms/field_value_binding.h"
+#include "core/forms/select_layout_content.h"
 #include "core/layout/replaced/form_control_content.h"
 #include "core/widgets/host/widget_view.h"
 #include "core/widgets/text/text_drawing_view.h"
@@ -24,7 +25,8 @@ class PageFormControls final : public FormControlHost,
                                public WidgetView,
                                public TextDrawingView,
                                public TextViewSource,
-                               public FieldValueBindingLookup {
+                               public FieldValueBindingLookup,
+                               public SelectContentFinder {
  public:
   PageFormControls() noexcept = default;
   PageFormControls(const PageFormControls&) = delete;
@@ -34,12 +36,21 @@ class PageFormControls final : public FormControlHost,
   // parked on its value.
   static FormWidgetBinding* FindElementBinding(MarkupNode* element) noexcept;
 
+  // The binding of the shown form control under the document point among
+  // the root's descendants, or null.
+  static FormWidgetBinding* BindingAtPoint(MarkupNode* root, int32_t x, int32_t y) noexcept;
+  // The binding whose widget holds the pointer since a press, or null.
+  static FormWidgetBinding* PointerHolder() noexcept;
+
   // FormControlHost.
   const FontInfo* GetFontInfo(int32_t font_number) noexcept override;
   WidgetView* GetPaintingWidgetView() noexcept override { return view_ ? this : nullptr; }
 
   // FieldValueBindingLookup.
   FieldValueBinding* FindBinding(MarkupNode* element) override { return FindElementBinding(element); }
+
+  // SelectContentFinder.
+  SelectLayoutContent* FindSelectContent(MarkupNode* select) override;
 
   // TextViewSource.
   TextDrawingView* GetTextView(WidgetView* view) override { return view == this && view_ ? this : nullptr; }
@@ -69,9 +80,16 @@ class PageFormControls final : public FormControlHost,
   WidgetViewNode* GetViewNode() override { return nullptr; }
   WidgetWindowSide* GetWindowSide() override { return nullptr; }
   void OnWidgetTookPointer(UiControl*) override {}
+  // The last page pointer point, in the coordinates widget rectangles
+  // are kept in.
   void GetPointerPosition(int32_t* x, int32_t* y) override {
-    *x = 0;
-    *y = 0;
+    *x = pointer_x_ - tx_;
+    *y = pointer_y_ - ty_;
+  }
+  // Where the page's pointer is, in document coordinates.
+  static void NotePointer(int32_t x, int32_t y) noexcept {
+    pointer_x_ = x;
+    pointer_y_ = y;
   }
   int32_t BeginPan(int32_t, int32_t, int32_t) override { return 0; }
   int32_t ContinuePan(int32_t, int32_t, InputTarget*) override { return 0; }
@@ -113,4 +131,6 @@ class PageFormControls final : public FormControlHost,
   uint32_t color_ = 0;
   int32_t saved_tx_ = 0;
   int32_t saved_ty_ = 0;
+  static inline int32_t pointer_x_ = 0;
+  static inline int32_t pointer_y_ = 0;
 };

@@ -30,6 +30,12 @@
 #include "core/port/port_bitmap.h"
 #include "core/pages/layout/page_canvas_host.h"
 #include "core/pages/layout/page_image_content.h"
+#include "core/forms/check_field_value.h"
+#include "core/modules/module_slots.h"
+#include "core/widgets/base/widgets_module.h"
+#include "core/graphics/raster/bitmap_painter.h"
+#include "core/graphics/testing/recording_font_engine.h"
+#include "core/layout/boxes/light_nodes.h"
 #include "core/pages/layout/page_form_controls.h"
 #include "core/pages/layout/page_layout_hosts.h"
 #include "core/pages/testing/page_doubles.h"
@@ -780,5 +786,95 @@ TEST_F(PageLayoutTest, SelectsLayOutAsListBoxesAndDropdownsOfTheirOptions) {
   many->SelectOnly(4);
   ASSERT_GT(many->GetText(text, false), 0);
   EXPECT_EQ(std::u16string(text), u"4");
+  SelectBindingMaker::Install(nullptr);
+}
+
+// The page's pointer reaches the control under it: a press and a release
+// on a check box go to its widget, which checks it; the move between them
+// follows the widget that took the press; beside the box no control hears.
+// With the widgets' shared state, which tells the widget that took a press.
+class PageControlPointerTest : public PageLayoutTest {
+ protected:
+  Status InstallMore() override {
+    RETURN_IF_ERROR(PageLayoutTest::InstallMore());
+    return g_core.InstallModule(MODULE_SLOT_WIDGETS, &widgets_);
+  }
+  WidgetsModule widgets_;
+};
+
+TEST_F(PageControlPointerTest, PointerEventsOnAControlReachItsWidget) {
+  LoadAndLayOut("<html><body style='margin:0'><input id=c type=checkbox><p>words</p></body></html>", 320);
+  // Painted once into a small bitmap, as a window would, so the control's
+  // widget holds its value and knows its place.
+  std::vector<uint32_t> pixels(320 * 320, 0);
+  PixelBuffer buffer;
+  PixelBuffer::Init(320, 320, 320 * 4, 0, reinterpret_cast<uint8_t*>(pixels.data()), nullptr, &buffer);
+  RecordingFontEngine fonts;
+  BitmapPainter painter(&fonts);
+  painter.Attach(&buffer);
+  setting_.view.SetPainter(&painter);
+  page_->SetInteractiveSide(hosts_->Painting());
+  ASSERT_EQ(page_->Display(PixelRect{0, 0, 320, 320}), 0);
+  setting_.view.SetPainter(nullptr);
+  painter.Detach();
+  MarkupNode* check = ById("c");
+  FormWidgetBinding* binding = PageFormControls::FindElementBinding(check);
+  ASSERT_NE(binding, nullptr);
+  EXPECT_TRUE(binding->IsPlaced());
+  const Rect box = Box("c");
+  const int32_t x = box.x + box.width / 2;
+  const int32_t y = box.y + box.height / 2;
+  EXPECT_EQ(page_->FormControlAt(x, y), binding);
+  EXPECT_EQ(page_->FormControlAt(x, box.y + box.height + 20), nullptr);
+  constexpr int32_t ONE_CLICK = 1 << 16;
+  page_->OnPointerDown(x, y, ONE_CLICK);
+  EXPECT_EQ(PageFormControls::PointerHolder(), binding);
+  // The widget asks where the pointer is as its listener reports a row.
+  WidgetPoint pointer, place;
+  binding->GetWidget()->GetPointerPosition(&pointer);
+  binding->GetWidget()->GetDocumentPosition(&place);
+  EXPECT_EQ(pointer.x, x - place.x);
+  EXPECT_EQ(pointer.y, y - place.y);
+  ASSERT_EQ(page_->OnPointerMove(x + 1, y, ONE_CLICK, true), STATUS_OK);
+  ASSERT_EQ(page_->OnPointerUp(x + 1, y, ONE_CLICK), STATUS_OK);
+  EXPECT_EQ(PageFormControls::PointerHolder(), nullptr);
+  CheckFieldValue* value = CheckFieldValue::Of(check);
+  ASSERT_NE(value, nullptr);
+  EXPECT_TRUE(value->IsChecked(check));
+  // A press beside it changes nothing.
+  page_->OnPointerDown(x, box.y + box.height + 20, ONE_CLICK);
+  ASSERT_EQ(page_->OnPointerUp(x, box.y + box.height + 20, ONE_CLICK), STATUS_OK);
+  EXPECT_TRUE(value->IsChecked(check));
+}
+
+// Options inside an optgroup are items of their select as much as its own
+// children are, in document order.
+TEST_F(PageLayoutTest, OptionsInsideGroupsBecomeItemsOfTheirSelect) {
+  SelectBindingMaker::Install(SelectWidgetBindingMaker::Shared());
+  LoadAndLayOut(
+      "<html><body><form><select id=drop><optgroup label=G><option>a1</option><option selected>a2</option>"
+      "</optgroup><option>b</option></select>"
+      " <select id=rows size=3><option>x</option><optgroup label=H><option>y</option></optgroup>"
+      "<optgroup label=Empty></optgroup><option selected>z</option></select></form></body></html>",
+      320);
+  auto* drop = dynamic_cast<SelectWidgetBinding*>(PageFormControls::FindElementBinding(ById("drop")));
+  auto* rows = dynamic_cast<SelectWidgetBinding*>(PageFormControls::FindElementBinding(ById("rows")));
+  ASSERT_TRUE(drop && rows);
+  EXPECT_EQ(drop->GetItemCount(), 3);
+  EXPECT_EQ(drop->GetSelectedIndex(), 1);
+  EXPECT_EQ(rows->GetItemCount(), 3);
+  EXPECT_EQ(rows->GetSelectedIndex(), 2);
+  // Each option's box keeps its place among the select's options.
+  const char* ids[] = {"drop", "rows"};
+  for (const char* id : ids) {
+    int32_t index = 0;
+    for (TreeNode* at = ById(id)->Next(); at != nullptr && at != ById(id)->NextAfterSubtree(); at = at->Next()) {
+      auto* node = static_cast<MarkupNode*>(at);
+      if (!node->IsElement() || node->Type() != HTML_ELEMENT_OPTION) continue;
+      auto* box = dynamic_cast<OptionBox*>(node->GetLayoutBox());
+      ASSERT_NE(box, nullptr) << id << " option " << index;
+      EXPECT_EQ(box->GetIndex(), index++) << id;
+    }
+  }
   SelectBindingMaker::Install(nullptr);
 }

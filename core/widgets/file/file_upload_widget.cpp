@@ -135,6 +135,9 @@ Status FileUploadWidget::AppendFileName(const uni_char* path) {
 
 void FileUploadWidget::ApplyChosenFiles(const uni_char* const* paths, int32_t count) {
   if (count <= 0 || paths == nullptr) return;
+  // Names are appended to the user's earlier choice only: page text would
+  // otherwise be submitted as a file the user chose.
+  if (!user_choice_ && edit_->ReplaceText(u"", true).IsError()) return;
   if (count >= 2) {
     for (int32_t i = 0; i < count; ++i) {
       if (paths[i] == nullptr || *paths[i] == 0) continue;

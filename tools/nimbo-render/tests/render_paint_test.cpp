@@ -188,7 +188,7 @@ TEST(RenderPaintTest, FormControlsPaintTheirTextMarksAndLabels) {
 
 // A drop-down as wide as its widest option shows its selected one. (The
 // list boxes beside it are laid out at four and two rows, which the page
-// layout tests hold; their rows do not paint yet.)
+// layout tests hold.)
 TEST(RenderPaintTest, ADropdownPaintsAsWideAsItsWidestOptionWithTheSelectedText) {
   const PaintedPage page("select_controls.html");
   ASSERT_TRUE(page.Painted()) << page.Errors();
@@ -214,6 +214,67 @@ TEST(RenderPaintTest, ADropdownPaintsAsWideAsItsWidestOptionWithTheSelectedText)
     for (int x = 50; x < 90 && !text; ++x) text = page.At(x, y) != page.At(x, drop_top + 2);
   }
   EXPECT_TRUE(text) << "the selected option's text inside the drop-down";
+}
+
+// A list box paints its rows: each item's text on its own row, the selected
+// option on the highlight, an optgroup's label with its options indented
+// below it, and nothing past the last item.
+TEST(RenderPaintTest, AListBoxPaintsItsRowsWithTheSelectedOneHighlighted) {
+  const PaintedPage page("list_rows.html");
+  ASSERT_TRUE(page.Painted()) << page.Errors();
+  // The highlight of "Beta", the second row, gives the row height.
+  constexpr int COLUMN = 60;
+  int top = 0;
+  while (top < 100 && page.At(COLUMN, top) == WHITE) ++top;
+  int bottom = top;
+  while (bottom < 100 && page.At(COLUMN, bottom) != WHITE) ++bottom;
+  const int row = bottom - top;
+  ASSERT_GT(row, 10);
+  EXPECT_EQ(top, row) << "the first row stands above the highlighted one";
+  auto first_ink = [&](int index, int* x) {
+    int y = 0;
+    return page.FirstInk(0, index * row + 2, 150, (index + 1) * row - 2, x, &y);
+  };
+  int alpha = 0, group = 0, gamma = 0, delta = 0, none = 0;
+  ASSERT_TRUE(first_ink(0, &alpha)) << "Alpha";
+  ASSERT_TRUE(first_ink(2, &group)) << "the group's label";
+  ASSERT_TRUE(first_ink(3, &gamma)) << "Gamma, inside the group";
+  ASSERT_TRUE(first_ink(4, &delta)) << "Delta, after the group";
+  EXPECT_GT(gamma, alpha + 4) << "an option in a group is indented";
+  EXPECT_LT(delta, gamma) << "the group ends before Delta";
+  EXPECT_FALSE(first_ink(5, &none) && none < 100) << "no row past the last item";
+}
+
+// Number, date, time and month inputs show their values in their widgets;
+// a date without a value shows no text.
+TEST(RenderPaintTest, ValueFieldsShowTheirValues) {
+  const PaintedPage page("value_fields.html");
+  ASSERT_TRUE(page.Painted()) << page.Errors();
+  // Each field's rows, from its frame down the left edge.
+  std::vector<std::pair<int, int>> fields;
+  for (int y = 0; y < 200;) {
+    if (page.At(0, y) == WHITE) {
+      ++y;
+      continue;
+    }
+    const int top = y;
+    while (y < 200 && page.At(0, y) != WHITE) ++y;
+    fields.push_back({top, y});
+  }
+  ASSERT_EQ(fields.size(), 5u);
+  auto dark = [&](std::pair<int, int> field) {
+    int count = 0;
+    for (int y = field.first + 3; y < field.second - 3; ++y) {
+      for (int x = 3; x < 60; ++x) {
+        const uint32_t pixel = page.At(x, y);
+        if (((pixel >> 16) & 0xFF) < 0x80 && ((pixel >> 8) & 0xFF) < 0x80 && (pixel & 0xFF) < 0x80) ++count;
+      }
+    }
+    return count;
+  };
+  const char* names[] = {"number 42", "date 2024-02-29", "time 12:34", "month 2024-05"};
+  for (size_t i = 0; i < 4; ++i) EXPECT_GT(dark(fields[i]), 20) << names[i];
+  EXPECT_EQ(dark(fields[4]), 0) << "a date without a value";
 }
 
 // A text area's widget moves the page's drawing only for its own calls:
