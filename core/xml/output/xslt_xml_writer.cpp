@@ -78,6 +78,12 @@ void XsltXmlWriter::WriteEscaped(const uni_char* text, bool attribute) {
       replacement = "&lt;";
     } else if (c == u'"' && attribute) {
       replacement = "&quot;";
+    } else if (c == u'\r') {
+      // Written as they are, these would read back as a line feed or a
+      // space.
+      replacement = "&#xD;";
+    } else if ((c == u'\t' || c == u'\n') && attribute) {
+      replacement = c == u'\t' ? "&#x9;" : "&#xA;";
     } else if (c == u'>' && !attribute && brackets >= 2) {
       replacement = "&gt;";
     } else if (!XmlIsChar10(c)) {

@@ -1,5 +1,7 @@
 // XsltXmlWriter: the xml output method. Result events become XML text in
-// an XsltOutputBuffer: markup characters escaped, text of cdata-section
+// an XsltOutputBuffer: markup characters escaped (and carriage returns,
+// and tabs and line feeds of attribute values, as references, so that the
+// text reads back as it was), text of cdata-section
 // elements in CDATA sections, characters XML cannot hold left out, and
 // comments and processing instructions kept from ending early. In
 // HTML-compatible mode (the html writer's delegate for namespaced

@@ -241,10 +241,14 @@ class XsltTestEventRecorder : public XmlTokenSink {
       const std::u16string prefix = Span(attribute->name.prefix, attribute->name.prefix_length);
       const std::u16string local = Span(attribute->name.local, attribute->name.local_length);
       const std::u16string value = Span(attribute->value, attribute->value_length);
-      if (prefix == u"xmlns") {
-        scope.bindings[local] = value;
-      } else if (prefix.empty() && local == u"xmlns") {
-        scope.bindings[u""] = value;
+      // A declaration the parent's scope already holds is no namespace
+      // node the copy adds.
+      const bool declaration = prefix == u"xmlns" || (prefix.empty() && local == u"xmlns");
+      const std::u16string bound = prefix == u"xmlns" ? local : std::u16string();
+      if (declaration) {
+        auto inherited = scope.bindings.find(bound);
+        if (inherited != scope.bindings.end() ? inherited->second == value : value.empty()) continue;
+        scope.bindings[bound] = value;
       }
       attributes.push_back(XsltAttr(QName(attribute->name), value));
       attributes.back().is_id = (attribute->flags & XmlTokenAttribute::FLAG_ID) != 0;
