@@ -17,6 +17,8 @@
 #include "core/xml/output/xslt_output_buffer.h"
 #include "core/xml/output/xslt_output_settings.h"
 #include "core/xml/output/xslt_output_sink.h"
+#include "core/xml/views/xml_tree_view.h"
+#include "core/base/strings/text_buffer.h"
 #include "core/xml/xml_namespaces.h"
 #include "core/xml/xml_names.h"
 #include "core/xml/xml_reader.h"
@@ -292,3 +294,46 @@ inline bool XsltTestEventsOf(const std::u16string& document, std::vector<XsltTes
   *events = std::move(recorder.events);
   return true;
 }
+
+inline std::u16string XsltTestNameOf(XmlTreeView* view, XmlTreeNode node) {
+  XmlPrefixedName name;
+  view->GetName(&name, node);
+  return name.Local() ? name.Local() : u"";
+}
+
+// The tree written back as text: elements with attributes, text, comments
+// and PIs, which shows its shape and its joins.
+// Namespace declarations are left out on request.
+inline std::u16string XsltTestDump(XmlTreeView* view, XmlTreeNode node, bool without_declarations = false) {
+  std::u16string out;
+  TextBuffer scratch;
+  const uni_char* text = nullptr;
+  switch (view->GetNodeType(node)) {
+    case XML_TREE_ELEMENT: {
+      out += u"<" + XsltTestNameOf(view, node);
+      XmlTreeAttributeList* list = view->GetAttributes(node, false, without_declarations);
+      for (int32_t i = 0; i < list->Count(); ++i) {
+        XmlPrefixedName name;
+        const uni_char* value = nullptr;
+        bool id = false, specified = false;
+        if (list->Get(i, &name, &value, &id, &specified, &scratch) != STATUS_OK) return u"!";
+        out += std::u16string(u" ") + name.Local() + u"=" + value;
+      }
+      out += u">";
+      for (XmlTreeNode child = view->GetFirstChild(node); child; child = view->GetNextSibling(child))
+        out += XsltTestDump(view, child, without_declarations);
+      return out + u"</>";
+    }
+    case XML_TREE_ROOT:
+      for (XmlTreeNode child = view->GetFirstChild(node); child; child = view->GetNextSibling(child))
+        out += XsltTestDump(view, child, without_declarations);
+      return out;
+    case XML_TREE_TEXT: (void)view->GetText(&text, node, &scratch); return u"[" + std::u16string(text) + u"]";
+    case XML_TREE_COMMENT: (void)view->GetText(&text, node, &scratch); return u"C:" + std::u16string(text);
+    case XML_TREE_PROCESSING_INSTRUCTION:
+      (void)view->GetText(&text, node, &scratch);
+      return u"?" + std::u16string(view->GetPiTarget(node)) + u" " + text;
+  }
+  return u"!";
+}
+

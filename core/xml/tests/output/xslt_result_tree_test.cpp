@@ -34,47 +34,6 @@ Own<XsltResultTree> Parse(const std::u16string& document) {
   return tree;
 }
 
-std::u16string NameOf(XmlTreeView* view, XmlTreeNode node) {
-  XmlPrefixedName name;
-  view->GetName(&name, node);
-  return name.Local() ? name.Local() : u"";
-}
-
-// The tree written back as text: elements with attributes, text, comments
-// and PIs, which shows its shape and its joins.
-std::u16string Dump(XmlTreeView* view, XmlTreeNode node) {
-  std::u16string out;
-  TextBuffer scratch;
-  const uni_char* text = nullptr;
-  switch (view->GetNodeType(node)) {
-    case XML_TREE_ELEMENT: {
-      out += u"<" + NameOf(view, node);
-      XmlTreeAttributeList* list = view->GetAttributes(node, false, false);
-      for (int32_t i = 0; i < list->Count(); ++i) {
-        XmlPrefixedName name;
-        const uni_char* value = nullptr;
-        bool id = false, specified = false;
-        EXPECT_EQ(list->Get(i, &name, &value, &id, &specified, &scratch), STATUS_OK);
-        out += std::u16string(u" ") + name.Local() + u"=" + value;
-      }
-      out += u">";
-      for (XmlTreeNode child = view->GetFirstChild(node); child; child = view->GetNextSibling(child))
-        out += Dump(view, child);
-      return out + u"</>";
-    }
-    case XML_TREE_ROOT:
-      for (XmlTreeNode child = view->GetFirstChild(node); child; child = view->GetNextSibling(child))
-        out += Dump(view, child);
-      return out;
-    case XML_TREE_TEXT: EXPECT_EQ(view->GetText(&text, node, &scratch), STATUS_OK); return u"[" + std::u16string(text) + u"]";
-    case XML_TREE_COMMENT: EXPECT_EQ(view->GetText(&text, node, &scratch), STATUS_OK); return u"C:" + std::u16string(text);
-    case XML_TREE_PROCESSING_INSTRUCTION:
-      EXPECT_EQ(view->GetText(&text, node, &scratch), STATUS_OK);
-      return u"?" + std::u16string(view->GetPiTarget(node)) + u" " + text;
-  }
-  return u"!";
-}
-
 TEST(XsltResultTreeTest, ResultEventsGrowTheTree) {
   std::vector<bool> accepted;
   Own<XsltResultTree> tree = XsltResultTree::Make();
@@ -85,13 +44,13 @@ TEST(XsltResultTreeTest, ResultEventsGrowTheTree) {
                       XsltEnd(u"unbalanced")},
                      true, &accepted),
             STATUS_OK);
-  EXPECT_EQ(Dump(tree.get(), tree->GetRoot(0)), u"<a x=1>[t1t2]<b></>[t3]C:c?p d</>");
+  EXPECT_EQ(XsltTestDump(tree.get(), tree->GetRoot(0)), u"<a x=1>[t1t2]<b></>[t3]C:c?p d</>");
   EXPECT_EQ(accepted, (std::vector<bool>{true, true, false, true}));
 }
 
 TEST(XsltResultTreeTest, TokensGrowTheSameTree) {
   Own<XsltResultTree> tree = Parse(u"<?xml version='1.0'?><!--c--><a x='1'>t<![CDATA[<u>]]><b/>v<?p d?></a>");
-  EXPECT_EQ(Dump(tree.get(), tree->GetRoot(0)), u"C:c<a x=1>[t<u>]<b></>[v]?p d</>");
+  EXPECT_EQ(XsltTestDump(tree.get(), tree->GetRoot(0)), u"C:c<a x=1>[t<u>]<b></>[v]?p d</>");
   ASSERT_NE(tree->GetDocumentInfo(), nullptr);
   EXPECT_TRUE(tree->GetDocumentInfo()->HasXmlDeclaration());
 }
@@ -111,7 +70,7 @@ TEST(XsltResultTreeTest, FilteredStepsOfTheViewAndTheNavigator) {
   // Every p in document order, whatever its namespace.
   int32_t count = 0;
   for (XmlTreeNode at = tree->GetNextInDocument(root); at; at = tree->GetNextInDocument(at)) {
-    EXPECT_EQ(NameOf(tree.get(), at), u"p");
+    EXPECT_EQ(XsltTestNameOf(tree.get(), at), u"p");
     ++count;
   }
   EXPECT_EQ(count, 3);
@@ -120,13 +79,13 @@ TEST(XsltResultTreeTest, FilteredStepsOfTheViewAndTheNavigator) {
   q.SetLocal(u"q");
   ASSERT_EQ(tree->SetNameFilter(q, true, nullptr, nullptr), STATUS_OK);
   const XmlTreeNode q_node = tree->GetFirstChild(r);
-  EXPECT_EQ(NameOf(tree.get(), q_node), u"q");
+  EXPECT_EQ(XsltTestNameOf(tree.get(), q_node), u"q");
   // A stop node bounds the walk and is never answered.
   tree->ClearFilters();
   tree->SetStopNode(q_node);
   std::vector<std::u16string> seen;
   for (XmlTreeNode at = tree->GetNextInDocument(r); at; at = tree->GetNextInDocument(at))
-    seen.push_back(NameOf(tree.get(), at));
+    seen.push_back(XsltTestNameOf(tree.get(), at));
   EXPECT_EQ(seen, (std::vector<std::u16string>{u"p"}));
   tree->ClearFilters();
   // A namespace test: the URI must match.
