@@ -2,7 +2,47 @@
 
 #include "core/base/status/raise.h"
 #include "core/base/strings/uni_cstring.h"
+#include "core/xml/output/xslt_xml_writer.h"
+#include "core/xml/xml_char_classes.h"
 #include "core/xml/xml_namespaces.h"
+
+namespace {
+
+// The writers' output form over a text buffer, with line ends read as a
+// parse reads them: no comment or instruction can hold a carriage return.
+struct TextOutput {
+  TextBuffer* text;
+  bool after_cr = false;
+  void AppendChar(uni_char c) {
+    const bool was_cr = after_cr;
+    after_cr = c == u'\r';
+    if (c == u'\n' && was_cr) return;
+    text->AppendCharOrRaise(c == u'\r' ? u'\n' : c);
+  }
+  void Append(const uni_char* part, int32_t count) {
+    for (int32_t i = 0; i < count; ++i) AppendChar(part[i]);
+  }
+  void AppendNarrowZ(const char* part) {
+    for (; *part; ++part) AppendChar(static_cast<unsigned char>(*part));
+  }
+};
+
+// What XML can hold of the text: others are left out, as the xml writer
+// leaves them out.
+// Answers how many units went in.
+int32_t AppendXmlChars(TextBuffer* out, const uni_char* text) {
+  const auto length = static_cast<int32_t>(UniStrLen(text));
+  int32_t kept = 0;
+  for (int32_t at = 0; at < length;) {
+    const int32_t start = at;
+    if (!XmlIsChar10(XsltNextCodePoint(text, length, &at))) continue;
+    out->AppendOrRaise(text + start, at - start);
+    kept += at - start;
+  }
+  return kept;
+}
+
+}  // namespace
 
 XsltDocumentRun::~XsltDocumentRun() = default;
 
@@ -55,7 +95,7 @@ bool XsltDocumentSink::Characters(const uni_char* text, bool disable_output_esca
   Flush(FLUSH_CONTENT);
   if (!text) return true;
   if (!disable_output_escaping) {
-    text_.AppendOrRaise(text);
+    (void)AppendXmlChars(&text_, text);
     return true;
   }
   FlushText();
@@ -71,7 +111,11 @@ bool XsltDocumentSink::Characters(const uni_char* text, bool disable_output_esca
 void XsltDocumentSink::Comment(const uni_char* text) {
   Flush(FLUSH_CONTENT);
   FlushText();
-  token_.SetData(text ? text : u"", text ? static_cast<int32_t>(UniStrLen(text)) : 0);
+  TextBuffer safe;
+  safe.AppendOrRaise(u"", 0);
+  TextOutput out{&safe, false};
+  XsltWriteCommentText(&out, text, IsVersion11());
+  token_.SetData(safe.CStr(), safe.Length());
   SendToken(XML_TOKEN_COMMENT);
 }
 
@@ -81,15 +125,17 @@ void XsltDocumentSink::ProcessingInstruction(const uni_char* target, const uni_c
   names_.Clear();
   names_.AppendOrRaise(target ? target : u"");
   token_.Name().SetFromQualifiedName(names_.CStr(), names_.Length());
-  // "?>" in the data would end the instruction early: "? >" as the
-  // other writers do.
+  // As the other writers do, so that the data cannot end it early.
   TextBuffer safe;
   safe.AppendOrRaise(u"", 0);
-  for (const uni_char* at = data ? data : u""; *at; ++at) {
-    safe.AppendCharOrRaise(*at);
-    if (*at == u'?' && at[1] == u'>') safe.AppendCharOrRaise(u' ');
-  }
-  token_.SetData(safe.CStr(), safe.Length());
+  TextOutput out{&safe, false};
+  XsltWritePiData(&out, data, false, IsVersion11());
+  // White space after the target separates it from the data, as a parse
+  // reads it.
+  int32_t first = 0;
+  const int version = IsVersion11() ? 1 : 0;
+  while (first < safe.Length() && XmlIsWhitespaceOrLineEnd(version, safe.CStr()[first])) ++first;
+  token_.SetData(safe.CStr() + first, safe.Length() - first);
   SendToken(XML_TOKEN_PI);
 }
 
@@ -139,6 +185,16 @@ void XsltDocumentSink::WriteTag(int32_t kind, const XmlPrefixedName& name) {
   names_.AppendOrRaise(u"", 0);
   AppendQualified(&names_, name);
   for (int32_t i = 0; i < count; ++i) AppendQualified(&names_, fixer.Attribute(i).name);
+  // The values one after another, likewise; the second pass measures
+  // them again.
+  values_.Clear();
+  values_.AppendOrRaise(u"", 0);
+  for (int32_t i = 0; i < count; ++i) {
+    const uni_char* value = fixer.Attribute(i).value;
+    (void)AppendXmlChars(&values_, value ? value : u"");
+  }
+  const uni_char* value_at = values_.CStr();
+  TextBuffer measure_only;
   const uni_char* at = names_.CStr();
   auto measure = [](const XmlPrefixedName& part) {
     const int32_t prefix = part.Prefix() && *part.Prefix() ? static_cast<int32_t>(UniStrLen(part.Prefix())) + 1 : 0;
@@ -153,8 +209,10 @@ void XsltDocumentSink::WriteTag(int32_t kind, const XmlPrefixedName& name) {
     length = measure(attribute.name);
     added->name.SetFromQualifiedName(at, length);
     at += length;
-    added->value = attribute.value ? attribute.value : u"";
-    added->value_length = static_cast<int32_t>(UniStrLen(added->value));
+    measure_only.Clear();
+    added->value = value_at;
+    added->value_length = AppendXmlChars(&measure_only, attribute.value ? attribute.value : u"");
+    value_at += added->value_length;
     added->flags = XmlTokenAttribute::FLAG_SPECIFIED;
   }
   SendToken(kind == TAG_START ? XML_TOKEN_START_TAG : kind == TAG_END ? XML_TOKEN_END_TAG : XML_TOKEN_EMPTY_TAG);

@@ -68,4 +68,5 @@ class XsltDocumentSink final : public XsltXmlSinkBase, private XmlReaderObserver
   TextBuffer text_;
   // The qualified names of the token being sent.
   TextBuffer names_;
+  TextBuffer values_;
 };

@@ -203,7 +203,7 @@ bool XsltHtmlWriter::Characters(const uni_char* text, bool disable_output_escapi
 void XsltHtmlWriter::Comment(const uni_char* text) {
   FlushStartTag(false);
   buffer_->AppendNarrowZ("<!--");
-  XsltWriteCommentText(buffer_, text);
+  XsltWriteCommentText(buffer_, text, false);
   buffer_->AppendNarrowZ("-->");
 }
 
@@ -213,7 +213,7 @@ void XsltHtmlWriter::ProcessingInstruction(const uni_char* target, const uni_cha
   buffer_->AppendZ(target);
   if (data && *data) {
     buffer_->AppendChar(u' ');
-    XsltWritePiData(buffer_, data, true);
+    XsltWritePiData(buffer_, data, true, false);
   }
   buffer_->AppendChar(u'>');
 }

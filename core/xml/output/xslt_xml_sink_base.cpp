@@ -25,6 +25,10 @@ void XsltXmlSinkBase::DropChain() noexcept {
   chain_depth_ = -1;
 }
 
+bool XsltXmlSinkBase::IsVersion11() const noexcept {
+  return settings_ && settings_->version && std::u16string_view(settings_->version) == u"1.1";
+}
+
 bool XsltXmlSinkBase::InCdataElement() const noexcept {
   const int32_t count = open_.GetCount();
   return count > 0 && open_.Get(count - 1)->cdata;
@@ -34,7 +38,7 @@ void XsltXmlSinkBase::Flush(FlushReason reason) {
   if (declaration_pending_) {
     declaration_pending_ = false;
     if (settings_ && !settings_->omit_xml_declaration) {
-      const bool v11 = settings_->version && std::u16string_view(settings_->version) == u"1.1";
+      const bool v11 = IsVersion11();
       const XmlDeclInfo::Standalone standalone =
           settings_->standalone == 0   ? XmlDeclInfo::STANDALONE_NOT_GIVEN
           : settings_->standalone == 1 ? XmlDeclInfo::STANDALONE_YES

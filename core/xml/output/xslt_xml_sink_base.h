@@ -54,6 +54,8 @@ class XsltXmlSinkBase : public XsltOutputSink {
   bool StartTagPending() const noexcept { return start_tag_pending_; }
   const XmlNsFixer& Fixer() const noexcept { return fixer_; }
   const XsltOutputSettings* Settings() const noexcept { return settings_; }
+  // Whether the settings ask for XML 1.1.
+  bool IsVersion11() const noexcept;
 
  private:
   // One per open element.

@@ -4,57 +4,28 @@
 #include "core/xml/output/xslt_output_buffer.h"
 #include "core/xml/xml_char_classes.h"
 
-namespace {
-
-// Reads the code point at *at; single units for lone surrogates.
-uint32_t NextCodePoint(const uni_char* text, int32_t length, int32_t* at) noexcept {
-  const uni_char* p = text + *at;
-  int remaining = length - *at;
-  const uint32_t c = XmlReadCodePoint(&p, &remaining);
-  *at = static_cast<int32_t>(p - text);
-  return c;
-}
-
-}  // namespace
-
-void XsltWriteCommentText(XsltOutputBuffer* buffer, const uni_char* text) {
-  if (!text) return;
-  const auto length = static_cast<int32_t>(UniStrLen(text));
-  bool last_dash = false;
-  for (int32_t at = 0; at < length;) {
-    const int32_t start = at;
-    const uint32_t c = NextCodePoint(text, length, &at);
-    if (!XmlIsChar10(c)) continue;
-    if (c == u'-' && last_dash) buffer->AppendChar(u' ');
-    buffer->Append(text + start, at - start);
-    last_dash = c == u'-';
-  }
-  if (last_dash) buffer->AppendChar(u' ');
-}
-
-void XsltWritePiData(XsltOutputBuffer* buffer, const uni_char* data, bool escape_gt) {
-  if (!data) return;
-  const auto length = static_cast<int32_t>(UniStrLen(data));
-  bool last_question = false;
-  for (int32_t at = 0; at < length;) {
-    const int32_t start = at;
-    const uint32_t c = NextCodePoint(data, length, &at);
-    if (!XmlIsChar10(c)) continue;
-    if (c == u'>' && escape_gt) {
-      buffer->AppendNarrowZ("&gt;");
-    } else {
-      if (c == u'>' && last_question) buffer->AppendChar(u' ');
-      buffer->Append(data + start, at - start);
-    }
-    last_question = c == u'?';
-  }
-}
-
 XsltXmlWriter::XsltXmlWriter(const XsltOutputStylesheet* sheet, XsltOutputBuffer* buffer,
                              bool html_compatible) noexcept
     : XsltXmlSinkBase(sheet), buffer_(buffer), html_compatible_(html_compatible) {}
 
 XsltXmlWriter::~XsltXmlWriter() = default;
+
+bool XsltXmlWriter::NeedsReference(uint32_t c) const noexcept {
+  return c == u'\r' || (IsVersion11() && (XmlIsRestrictedChar(c) || c == 0x85 || c == 0x2028));
+}
+
+void XsltXmlWriter::WriteReference(uint32_t c) {
+  static const char HEX[] = "0123456789ABCDEF";
+  char digits[8];
+  int count = 0;
+  do {
+    digits[count++] = HEX[c & 0xF];
+    c >>= 4;
+  } while (c);
+  buffer_->AppendNarrowZ("&#x");
+  while (count) buffer_->AppendChar(static_cast<uni_char>(digits[--count]));
+  buffer_->AppendChar(u';');
+}
 
 void XsltXmlWriter::CloseCdata() {
   brackets_ = 0;
@@ -69,7 +40,7 @@ void XsltXmlWriter::WriteEscaped(const uni_char* text, bool attribute) {
   int32_t brackets = attribute ? 0 : brackets_;
   for (int32_t at = 0; at < length;) {
     const int32_t start = at;
-    const uint32_t c = NextCodePoint(text, length, &at);
+    const uint32_t c = XsltNextCodePoint(text, length, &at);
     const char* replacement = nullptr;
     bool drop = false;
     if (c == u'&') {
@@ -89,9 +60,11 @@ void XsltXmlWriter::WriteEscaped(const uni_char* text, bool attribute) {
     } else if (!XmlIsChar10(c)) {
       drop = true;
     }
-    if (replacement || drop) {
+    const bool reference = !replacement && !drop && NeedsReference(c);
+    if (replacement || drop || reference) {
       buffer_->Append(text + run, start - run);
       if (replacement) buffer_->AppendNarrowZ(replacement);
+      if (reference) WriteReference(c);
       run = at;
     }
     // A character left out writes nothing, so it does not break a "]]".
@@ -105,8 +78,14 @@ void XsltXmlWriter::WriteCdata(const uni_char* text) {
   const auto length = static_cast<int32_t>(UniStrLen(text));
   for (int32_t at = 0; at < length;) {
     const int32_t start = at;
-    const uint32_t c = NextCodePoint(text, length, &at);
+    const uint32_t c = XsltNextCodePoint(text, length, &at);
     if (!XmlIsChar10(c)) continue;
+    if (NeedsReference(c)) {
+      // A reference cannot stand inside a section.
+      CloseCdata();
+      WriteReference(c);
+      continue;
+    }
     if (!cdata_open_) {
       // A section opened after text that ended in "]]" must not make "]]>".
       brackets_ = 0;
@@ -145,7 +124,7 @@ void XsltXmlWriter::Comment(const uni_char* text) {
   Flush(FLUSH_CONTENT);
   CloseCdata();
   buffer_->AppendNarrowZ("<!--");
-  XsltWriteCommentText(buffer_, text);
+  XsltWriteCommentText(buffer_, text, IsVersion11());
   buffer_->AppendNarrowZ("-->");
 }
 
@@ -156,7 +135,7 @@ void XsltXmlWriter::ProcessingInstruction(const uni_char* target, const uni_char
   buffer_->AppendZ(target);
   if (data && *data) {
     buffer_->AppendChar(u' ');
-    XsltWritePiData(buffer_, data, false);
+    XsltWritePiData(buffer_, data, false, IsVersion11());
   }
   buffer_->AppendNarrowZ("?>");
 }

@@ -11,7 +11,9 @@
 
 #include <cstdint>
 
+#include "core/base/strings/uni_cstring.h"
 #include "core/xml/output/xslt_xml_sink_base.h"
+#include "core/xml/xml_char_classes.h"
 
 class XsltOutputBuffer;
 
@@ -35,6 +37,10 @@ class XsltXmlWriter : public XsltXmlSinkBase {
   void CloseCdata();
   void WriteEscaped(const uni_char* text, bool attribute);
   void WriteCdata(const uni_char* text);
+  // Read back only from references: a carriage return, and in XML 1.1 the
+  // restricted characters and the line ends it would turn into line feeds.
+  bool NeedsReference(uint32_t c) const noexcept;
+  void WriteReference(uint32_t c);
 
   XsltOutputBuffer* buffer_;
   bool html_compatible_;
@@ -44,10 +50,58 @@ class XsltXmlWriter : public XsltXmlSinkBase {
   int32_t brackets_ = 0;
 };
 
+// The code point at *at, moving past it; single units for lone
+// surrogates.
+inline uint32_t XsltNextCodePoint(const uni_char* text, int32_t length, int32_t* at) noexcept {
+  const uni_char* p = text + *at;
+  int remaining = length - *at;
+  const uint32_t c = XmlReadCodePoint(&p, &remaining);
+  *at = static_cast<int32_t>(p - text);
+  return c;
+}
+
 // Comment text and processing-instruction data as markup can hold them:
 // characters XML cannot hold left out; in a comment "--" becomes "- -" and
 // a final "-" gets a space after it; in PI data "?>" becomes "? >", and
 // with escape_gt every ">" becomes "&gt;" (the html method's PIs end at
-// ">").
-void XsltWriteCommentText(XsltOutputBuffer* buffer, const uni_char* text);
-void XsltWritePiData(XsltOutputBuffer* buffer, const uni_char* data, bool escape_gt);
+// ">"). For XML 1.1 the characters it allows only as references are left
+// out too. The output has AppendChar, Append (text, count) and
+// AppendNarrowZ.
+inline bool XsltKeepsInMarkup(uint32_t c, bool v11) noexcept {
+  return XmlIsChar10(c) && !(v11 && XmlIsRestrictedChar(c));
+}
+
+template <class Output>
+void XsltWriteCommentText(Output* out, const uni_char* text, bool v11) {
+  if (!text) return;
+  const auto length = static_cast<int32_t>(UniStrLen(text));
+  bool last_dash = false;
+  for (int32_t at = 0; at < length;) {
+    const int32_t start = at;
+    const uint32_t c = XsltNextCodePoint(text, length, &at);
+    if (!XsltKeepsInMarkup(c, v11)) continue;
+    if (c == u'-' && last_dash) out->AppendChar(u' ');
+    out->Append(text + start, at - start);
+    last_dash = c == u'-';
+  }
+  if (last_dash) out->AppendChar(u' ');
+}
+
+template <class Output>
+void XsltWritePiData(Output* out, const uni_char* data, bool escape_gt, bool v11) {
+  if (!data) return;
+  const auto length = static_cast<int32_t>(UniStrLen(data));
+  bool last_question = false;
+  for (int32_t at = 0; at < length;) {
+    const int32_t start = at;
+    const uint32_t c = XsltNextCodePoint(data, length, &at);
+    if (!XsltKeepsInMarkup(c, v11)) continue;
+    if (c == u'>' && escape_gt) {
+      out->AppendNarrowZ("&gt;");
+    } else {
+      if (c == u'>' && last_question) out->AppendChar(u' ');
+      out->Append(data + start, at - start);
+    }
+    last_question = c == u'?';
+  }
+}

@@ -5,6 +5,7 @@
 // copying them would make.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <set>
 #include <string>
@@ -337,3 +338,70 @@ inline std::u16string XsltTestDump(XmlTreeView* view, XmlTreeNode node, bool wit
   return u"!";
 }
 
+
+// A random result inside one root element, read from bytes: each byte picks
+// an event, the next ones its name or text from pools of hostile texts
+// ("]]>", "--", "?>", controls, lone surrogates) or from the bytes
+// themselves. Ends close every open element. Unescaped text only when
+// asked.
+inline std::vector<XsltTestEvent> XsltTestEventsFromBytes(const uint8_t* data, size_t size, bool unescaped) {
+  static const char16_t* const TEXTS[] = {u"",    u"a",      u"]]>",   u"]]",   u"]",     u">",     u"--",
+                                          u"-",   u"?>",     u"?",     u"<&\"'", u"\u0001", u"\xD800", u"\xDC00x",
+                                          u"\r\n\t", u"\uFFFE", u"\U00010000", u"&amp;", u"<b>x</b>", u"\u00e4 b"};
+  struct Name {
+    const char16_t* qname;
+    const char16_t* uri;
+  };
+  static const Name ELEMENTS[] = {{u"e", u""},        {u"html", u""},   {u"script", u""}, {u"br", u""},
+                                  {u"input", u""},    {u"a", u""},      {u"c", u""},      {u"p:e", u"urn:p"},
+                                  {u"svg", u"http://www.w3.org/2000/svg"}, {u"e", u"urn:d"}, {u"q:f", u"urn:p"},
+                                  {u"HTML", u""}};
+  static const Name ATTRIBUTES[] = {{u"a", u""},         {u"href", u""},        {u"checked", u""},
+                                    {u"p:a", u"urn:p"},  {u"q:a", u"urn:q"},    {u"xmlns:p", XML_XMLNS_NAMESPACE},
+                                    {u"xmlns", XML_XMLNS_NAMESPACE}, {u"id", u""}, {u"xml:lang", XML_XML_NAMESPACE}};
+  std::vector<XsltTestEvent> events = {XsltStart(u"r")};
+  std::vector<XsltTestEvent> open;
+  size_t at = 0;
+  auto next = [&]() -> uint8_t { return at < size ? data[at++] : 0; };
+  auto text = [&]() -> std::u16string {
+    const uint8_t pick = next();
+    if (pick < 200) return TEXTS[pick % (sizeof TEXTS / sizeof *TEXTS)];
+    std::u16string bytes;
+    for (uint8_t length = pick % 8; length > 0 && at < size; --length) bytes += static_cast<char16_t>(next());
+    return bytes;
+  };
+  while (at < size && events.size() < 400) {
+    const uint8_t op = next();
+    switch (op % 8) {
+      case 0:
+      case 1: {
+        if (open.size() >= 40) break;
+        const Name& name = ELEMENTS[next() % (sizeof ELEMENTS / sizeof *ELEMENTS)];
+        events.push_back(XsltStart(name.qname, name.uri));
+        open.push_back(events.back());
+        break;
+      }
+      case 2: {
+        const Name& name = ATTRIBUTES[next() % (sizeof ATTRIBUTES / sizeof *ATTRIBUTES)];
+        std::u16string value = text();
+        // A declaration's URI may not be empty or reserved.
+        if (std::u16string_view(name.uri) == XML_XMLNS_NAMESPACE) value = op & 0x40 ? u"urn:n" : u"urn:p";
+        events.push_back(XsltAttr(name.qname, value, name.uri));
+        events.back().is_id = (op & 0x80) != 0;
+        break;
+      }
+      case 3:
+      case 4: events.push_back(XsltText(text(), unescaped && (op & 0x40) && (op & 0x80))); break;
+      case 5: events.push_back(XsltComment(text())); break;
+      case 6: events.push_back(XsltPi(op & 0x80 ? u"p" : u"x-y", text())); break;
+      case 7:
+        if (open.empty()) break;
+        events.push_back(XsltEnd(open.back().qname, open.back().uri));
+        open.pop_back();
+        break;
+    }
+  }
+  for (; !open.empty(); open.pop_back()) events.push_back(XsltEnd(open.back().qname, open.back().uri));
+  events.push_back(XsltEnd(u"r"));
+  return events;
+}
