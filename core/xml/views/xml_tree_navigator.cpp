@@ -316,9 +316,19 @@ bool XmlTreeNavigator::HasAttribute(XmlTreeNode element, const XmlNsName& name, 
 
 // Namespaces.
 
+namespace {
+
+// An undeclared default (xmlns="") is no namespace node.
+const uni_char* DeclaredDefault(const XmlNsBinding* chain) noexcept {
+  const uni_char* uri = XmlNsBinding::GetDefaultUri(chain);
+  return uri && *uri ? uri : nullptr;
+}
+
+}  // namespace
+
 int32_t XmlTreeNavigator::NamespaceList::Count() const noexcept {
   if (!chain) return 0;
-  return XmlNsBinding::CountPrefixed(chain) + (XmlNsBinding::GetDefaultUri(chain) ? 1 : 0);
+  return XmlNsBinding::CountPrefixed(chain) + (DeclaredDefault(chain) ? 1 : 0);
 }
 
 void XmlTreeNavigator::NamespaceList::Get(int32_t index, const uni_char** uri, const uni_char** prefix) const noexcept {
@@ -330,7 +340,7 @@ void XmlTreeNavigator::NamespaceList::Get(int32_t index, const uni_char** uri, c
     *uri = node->Uri();
     *prefix = node->Prefix();
   } else if (index == prefixed) {
-    *uri = XmlNsBinding::GetDefaultUri(chain);
+    *uri = DeclaredDefault(chain);
   }
 }
 
@@ -398,12 +408,14 @@ int32_t XmlTreeNavigator::IndexOfNamespace(XmlTreeNode element, const uni_char* 
 Status XmlTreeNavigator::GetStringValue(const uni_char** text, XmlTreeNode node, TextBuffer* scratch) noexcept {
   Walking walking(this);
   const int32_t type = view_->GetNodeType(node);
-  if (type != XML_TREE_ROOT && type != XML_TREE_ELEMENT) {
+  if (type == XML_TREE_TEXT || type == XML_TREE_CDATA) {
     const Status status = view_->GetText(text, node, scratch);
     if (!*text) *text = u"";
     return status == STATUS_NO_MEMORY ? status : STATUS_OK;
   }
   *text = u"";
+  // Comments and processing instructions hold no text nodes.
+  if (type != XML_TREE_ROOT && type != XML_TREE_ELEMENT) return STATUS_OK;
   const uni_char* single = nullptr;
   bool joined = false;
   TextBuffer piece;
