@@ -69,6 +69,27 @@ TEST(XsltDocumentSinkTest, SourceTheReaderRefusesRaisesAnError) {
   EXPECT_EQ(status, STATUS_ERROR);
 }
 
+// A handler that pauses: the run is told to stop, and to go on once the
+// handler resumes the reader.
+TEST(XsltDocumentSinkTest, AHandlerThatPausesSuspendsTheRunUntilItResumes) {
+  class PausingSink : public XmlRecordingSink {
+   public:
+    void Suspended(XmlReaderResume* given) override { resume = given; }
+    XmlReaderResume* resume = nullptr;
+  } handler;
+  handler.suspend_at = 2;
+  CountingRun run;
+  XsltDocumentSink sink(nullptr, nullptr, nullptr, &run);
+  ASSERT_EQ(sink.Start(XmlUrl(), &handler, XmlReaderServices()), STATUS_OK);
+  ASSERT_EQ(XsltPlay(&sink, {XsltStart(u"r"), XsltText(u"x"), XsltComment(u"c")}, false), STATUS_OK);
+  EXPECT_EQ(run.suspended, 1);
+  ASSERT_NE(handler.resume, nullptr);
+  handler.resume->Resume(XmlReaderResume::RESUME_CONTINUE);
+  EXPECT_EQ(run.continued, 1);
+  ASSERT_EQ(XsltPlay(&sink, {XsltEnd(u"r")}), STATUS_OK);
+  EXPECT_EQ(handler.tokens, (std::vector<std::u16string>{u"<r>", u"T:x", u"C:c", u"</r>", u"EOF"}));
+}
+
 std::string ReadFile(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   std::stringstream text;

@@ -301,6 +301,23 @@ TEST(XsltTextWriterTest, WritesTextOnlyAndUnchanged) {
   EXPECT_EQ(target.finished, 1);
 }
 
+TEST(XsltXmlWriterTest, AHundredThousandDeepResultIsWritten) {
+  constexpr int32_t DEPTH = 100000;
+  XsltStringTarget target;
+  XsltOutputBuffer buffer(&target);
+  XsltXmlWriter writer(nullptr, &buffer, false);
+  XmlPrefixedName name;
+  name.SetShallow(nullptr, nullptr, u"d");
+  ASSERT_EQ(RecoveryFrame::Run([&] {
+              for (int32_t i = 0; i < DEPTH; ++i) writer.StartElement(name);
+              (void)writer.Characters(u"x", false);
+              for (int32_t i = 0; i < DEPTH; ++i) writer.EndElement(name);
+              return writer.EndOfOutput();
+            }),
+            STATUS_OK);
+  EXPECT_EQ(target.Text().size(), static_cast<size_t>(DEPTH) * 7 + 1);
+}
+
 // Text larger than the buffer goes out in blocks and arrives whole; a
 // failing target raises its status and keeps what it took.
 TEST(XsltOutputBufferTest, LongTextArrivesWholeAndAFailingTargetRaises) {
