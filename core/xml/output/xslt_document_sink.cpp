@@ -5,6 +5,7 @@
 #include "core/xml/output/xslt_xml_writer.h"
 #include "core/xml/xml_char_classes.h"
 #include "core/xml/xml_namespaces.h"
+#include "core/xml/xml_token_writer.h"
 
 namespace {
 
@@ -61,7 +62,74 @@ Status XsltDocumentSink::Start(const XmlUrl& url, XmlTokenSink* handler, const X
 }
 
 void XsltDocumentSink::MoreTextWanted(XmlReader*, XmlInputSource*) {
-  if (run_) run_->ContinueOutput();
+  Drain();
+  if (run_ && queue_.GetCount() == 0) run_->ContinueOutput();
+}
+
+void XsltDocumentSink::Queue(XmlTokenKind kind, const uni_char* source, int32_t length) {
+  Own<QueuedToken> queued = MakeOwn<QueuedToken>();
+  if (!queued) RaiseNoMemory();
+  queued->kind = kind;
+  if (kind == XML_TOKEN_NONE) {
+    RaiseIfError(queued->data.Set(source, length));
+  } else {
+    TextBuffer name;
+    XmlTokenWriter::WriteName(&name, token_.Name());
+    RaiseIfError(queued->name.Set(name.CStr()));
+    const bool with_data =
+        kind == XML_TOKEN_TEXT || kind == XML_TOKEN_CDATA || kind == XML_TOKEN_COMMENT || kind == XML_TOKEN_PI;
+    if (with_data && token_.Data()) RaiseIfError(queued->data.Set(token_.Data(), token_.DataLength()));
+    for (int32_t i = 0; i < token_.AttributeCount(); ++i) {
+      const XmlTokenAttribute* attribute = token_.Attribute(i);
+      Own<QueuedToken::Attribute> kept = MakeOwn<QueuedToken::Attribute>();
+      if (!kept) RaiseNoMemory();
+      name.Clear();
+      XmlTokenWriter::WriteName(&name, attribute->name);
+      RaiseIfError(kept->name.Set(name.CStr()));
+      RaiseIfError(kept->value.Set(attribute->value ? attribute->value : u"", attribute->value_length));
+      RaiseIfError(queued->attributes.Add(std::move(kept)));
+    }
+  }
+  RaiseIfError(queue_.Add(std::move(queued)));
+}
+
+void XsltDocumentSink::FeedQueued(const QueuedToken& queued) {
+  if (queued.kind == XML_TOKEN_NONE) {
+    int32_t consumed = 0;
+    RaiseIfError(reader_->Feed(queued.data.CStr(), queued.data.Length(), true, &consumed));
+    if (consumed < queued.data.Length()) RaiseFailure(STATUS_ERROR);
+  } else {
+    names_.Clear();
+    names_.AppendOrRaise(u"", 0);
+    names_.AppendOrRaise(queued.name.CStr());
+    for (const QueuedToken::Attribute* attribute : queued.attributes) names_.AppendOrRaise(attribute->name.CStr());
+    const uni_char* at = names_.CStr();
+    token_.Name().SetFromQualifiedName(at, queued.name.Length());
+    at += queued.name.Length();
+    for (const QueuedToken::Attribute* attribute : queued.attributes) {
+      XmlTokenAttribute* added = token_.AddAttribute();
+      added->name.SetFromQualifiedName(at, attribute->name.Length());
+      at += attribute->name.Length();
+      added->value = attribute->value.CStr();
+      added->value_length = attribute->value.Length();
+      added->flags = XmlTokenAttribute::FLAG_SPECIFIED;
+    }
+    token_.SetData(queued.data.CStr(), queued.data.Length());
+    if (queued.kind == XML_TOKEN_XML_DECL || queued.kind == XML_TOKEN_DOCTYPE) token_.SetDeclInfo(&info_);
+    token_.SetKind(queued.kind);
+    const Status status = reader_->FeedToken(token_);
+    ClearToken();
+    RaiseIfError(status);
+  }
+  if (reader_->IsOutOfMemory()) RaiseNoMemory();
+  if (reader_->IsFailed()) RaiseFailure(STATUS_ERROR);
+}
+
+void XsltDocumentSink::Drain() noexcept {
+  while (failure_ == STATUS_OK && queue_.GetCount() > 0 && !reader_->IsSuspended()) {
+    Own<QueuedToken> next = queue_.Take(0);
+    failure_ = RecoveryFrame::Run([&] { FeedQueued(*next); });
+  }
 }
 
 void XsltDocumentSink::ParseFinished(XmlReader*) {}
@@ -69,15 +137,30 @@ void XsltDocumentSink::ParseFinished(XmlReader*) {}
 bool XsltDocumentSink::AllowRedirect(XmlReader*, MessageParam) { return false; }
 
 void XsltDocumentSink::CheckReader() {
+  RaiseIfError(failure_);
   if (reader_->IsOutOfMemory()) RaiseNoMemory();
   if (reader_->IsFailed()) RaiseFailure(STATUS_ERROR);
   if (reader_->IsSuspended() && run_) run_->SuspendOutput();
 }
 
+void XsltDocumentSink::ClearToken() noexcept {
+  token_.Reset();
+  // The data pointed into a buffer of the event just sent.
+  token_.SetData(nullptr, 0);
+  token_.SetDeclInfo(nullptr);
+}
+
 void XsltDocumentSink::SendToken(XmlTokenKind kind) {
+  RaiseIfError(failure_);
+  if (reader_->IsSuspended() || queue_.GetCount() > 0) {
+    auto reset = OnRaise([this] { ClearToken(); });
+    Queue(kind, nullptr, 0);
+    ClearToken();
+    return;
+  }
   token_.SetKind(kind);
   const Status status = reader_->FeedToken(token_);
-  token_.Reset();
+  ClearToken();
   RaiseIfError(status);
   CheckReader();
 }
@@ -100,6 +183,11 @@ bool XsltDocumentSink::Characters(const uni_char* text, bool disable_output_esca
   }
   FlushText();
   const auto length = static_cast<int32_t>(UniStrLen(text));
+  RaiseIfError(failure_);
+  if (reader_->IsSuspended() || queue_.GetCount() > 0) {
+    Queue(XML_TOKEN_NONE, text, length);
+    return true;
+  }
   int32_t consumed = 0;
   RaiseIfError(reader_->Feed(text, length, true, &consumed));
   CheckReader();

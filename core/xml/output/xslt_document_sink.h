@@ -7,7 +7,9 @@
 // that stops on an error raises STATUS_ERROR).
 #pragma once
 
+#include "core/base/containers/ptr_vector.h"
 #include "core/base/memory/own.h"
+#include "core/base/strings/uni_string.h"
 #include "core/base/strings/text_buffer.h"
 #include "core/xml/output/xslt_xml_sink_base.h"
 #include "core/xml/xml_decl_info.h"
@@ -55,7 +57,27 @@ class XsltDocumentSink final : public XsltXmlSinkBase, private XmlReaderObserver
   void ParseFinished(XmlReader* reader) override;
   bool AllowRedirect(XmlReader* reader, MessageParam new_url_id) override;
 
+  // A token made while the reader's handler has paused, kept in order
+  // until the reader resumes: the run stops only after its current
+  // instruction. NONE stands for text given as source.
+  struct QueuedToken {
+    struct Attribute {
+      UniString name;
+      UniString value;
+    };
+    XmlTokenKind kind = XML_TOKEN_NONE;
+    UniString name;
+    UniString data;
+    OwningPtrVector<Attribute> attributes;
+  };
+
   void SendToken(XmlTokenKind kind);
+  void ClearToken() noexcept;
+  void Queue(XmlTokenKind kind, const uni_char* source, int32_t length);
+  // Feeds what waits while the reader takes it; failures stay for the
+  // next event to raise.
+  void Drain() noexcept;
+  void FeedQueued(const QueuedToken& queued);
   void FlushText();
   void CheckReader();
 
@@ -69,4 +91,6 @@ class XsltDocumentSink final : public XsltXmlSinkBase, private XmlReaderObserver
   // The qualified names of the token being sent.
   TextBuffer names_;
   TextBuffer values_;
+  OwningPtrVector<QueuedToken> queue_;
+  Status failure_ = STATUS_OK;
 };

@@ -81,13 +81,21 @@ TEST(XsltDocumentSinkTest, AHandlerThatPausesSuspendsTheRunUntilItResumes) {
   CountingRun run;
   XsltDocumentSink sink(nullptr, nullptr, nullptr, &run);
   ASSERT_EQ(sink.Start(XmlUrl(), &handler, XmlReaderServices()), STATUS_OK);
-  ASSERT_EQ(XsltPlay(&sink, {XsltStart(u"r"), XsltText(u"x"), XsltComment(u"c")}, false), STATUS_OK);
+  // What the run's current instruction makes after the pause waits for
+  // the reader and comes in order.
+  ASSERT_EQ(XsltPlay(&sink,
+                     {XsltStart(u"r"), XsltText(u"x"), XsltComment(u"c"), XsltStart(u"p:e", u"urn:p"),
+                      XsltAttr(u"p:a", u"1", u"urn:p"), XsltText(u"<b/>", true), XsltPi(u"t", u"d"),
+                      XsltEnd(u"p:e", u"urn:p")},
+                     false),
+            STATUS_OK);
   EXPECT_EQ(run.suspended, 1);
   ASSERT_NE(handler.resume, nullptr);
   handler.resume->Resume(XmlReaderResume::RESUME_CONTINUE);
   EXPECT_EQ(run.continued, 1);
   ASSERT_EQ(XsltPlay(&sink, {XsltEnd(u"r")}), STATUS_OK);
-  EXPECT_EQ(handler.tokens, (std::vector<std::u16string>{u"<r>", u"T:x", u"C:c", u"</r>", u"EOF"}));
+  EXPECT_EQ(handler.tokens, (std::vector<std::u16string>{u"<r>", u"T:x", u"C:c", u"<p:e p:a=1 xmlns:p=urn:p>",
+                                                         u"<b/>", u"?t d", u"</p:e>", u"</r>", u"EOF"}));
 }
 
 std::string ReadFile(const std::filesystem::path& path) {
