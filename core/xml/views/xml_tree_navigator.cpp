@@ -418,15 +418,15 @@ Status XmlTreeNavigator::GetStringValue(const uni_char** text, XmlTreeNode node,
   if (type != XML_TREE_ROOT && type != XML_TREE_ELEMENT) return STATUS_OK;
   const uni_char* single = nullptr;
   bool joined = false;
-  TextBuffer piece;
+  TextBuffer held;
   for (XmlTreeNode walk = NextWithin(node, node); walk; walk = NextWithin(walk, node)) {
     const int32_t kind = view_->GetNodeType(walk);
     if (kind != XML_TREE_TEXT && kind != XML_TREE_CDATA) continue;
     const uni_char* data = nullptr;
-    piece.Clear();
-    RETURN_IF_ERROR(view_->GetText(&data, walk, &piece));
+    held.Clear();
+    RETURN_IF_ERROR(view_->GetText(&data, walk, &held));
     if (!data || !*data) continue;
-    if (!single && !joined && data != piece.CStr()) {
+    if (!single && !joined && data != held.CStr()) {
       single = data;
       continue;
     }
