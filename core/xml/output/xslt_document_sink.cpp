@@ -13,12 +13,24 @@ namespace {
 // parse reads them: no comment or instruction can hold a carriage return.
 struct TextOutput {
   TextBuffer* text;
+  // XML 1.1 also reads a carriage return and a next-line character as
+  // one line end.
+  bool v11 = false;
   bool after_cr = false;
   void AppendChar(uni_char c) {
     const bool was_cr = after_cr;
     after_cr = c == u'\r';
-    if (c == u'\n' && was_cr) return;
-    text->AppendCharOrRaise(c == u'\r' ? u'\n' : c);
+    if (was_cr && (c == u'\n' || (v11 && c == 0x85))) {
+      text->AppendCharOrRaise(u'\n');
+      return;
+    }
+    if (was_cr) text->AppendCharOrRaise(u'\n');
+    if (!after_cr) text->AppendCharOrRaise(c);
+  }
+  // A carriage return at the end.
+  void End() {
+    if (after_cr) text->AppendCharOrRaise(u'\n');
+    after_cr = false;
   }
   void Append(const uni_char* part, int32_t count) {
     for (int32_t i = 0; i < count; ++i) AppendChar(part[i]);
@@ -201,8 +213,9 @@ void XsltDocumentSink::Comment(const uni_char* text) {
   FlushText();
   TextBuffer safe;
   safe.AppendOrRaise(u"", 0);
-  TextOutput out{&safe, false};
+  TextOutput out{&safe, IsVersion11(), false};
   XsltWriteCommentText(&out, text, IsVersion11());
+  out.End();
   token_.SetData(safe.CStr(), safe.Length());
   SendToken(XML_TOKEN_COMMENT);
 }
@@ -216,8 +229,9 @@ void XsltDocumentSink::ProcessingInstruction(const uni_char* target, const uni_c
   // As the other writers do, so that the data cannot end it early.
   TextBuffer safe;
   safe.AppendOrRaise(u"", 0);
-  TextOutput out{&safe, false};
+  TextOutput out{&safe, IsVersion11(), false};
   XsltWritePiData(&out, data, false, IsVersion11());
+  out.End();
   // White space after the target separates it from the data, as a parse
   // reads it.
   int32_t first = 0;
