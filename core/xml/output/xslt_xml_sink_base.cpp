@@ -26,7 +26,9 @@ void XsltXmlSinkBase::DropChain() noexcept {
 }
 
 bool XsltXmlSinkBase::IsVersion11() const noexcept {
-  return settings_ && settings_->version && std::u16string_view(settings_->version) == u"1.1";
+  // Without its declaration the output reads as XML 1.0.
+  return settings_ && !settings_->omit_xml_declaration && settings_->version &&
+         std::u16string_view(settings_->version) == u"1.1";
 }
 
 bool XsltXmlSinkBase::InCdataElement() const noexcept {

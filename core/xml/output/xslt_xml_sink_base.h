@@ -54,7 +54,8 @@ class XsltXmlSinkBase : public XsltOutputSink {
   bool StartTagPending() const noexcept { return start_tag_pending_; }
   const XmlNsFixer& Fixer() const noexcept { return fixer_; }
   const XsltOutputSettings* Settings() const noexcept { return settings_; }
-  // Whether the settings ask for XML 1.1.
+  // Whether the output is XML 1.1: the settings ask for it and its
+  // declaration is written.
   bool IsVersion11() const noexcept;
 
  private:
