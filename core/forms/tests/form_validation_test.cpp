@@ -617,7 +617,9 @@ TEST_F(FormValidationTest, OutOfMemoryFailsWholeAndLeaksNothing) {
   EXPECT_GT(validations, 0u);
   const uint64_t resets = SweepAllocationFailures([&] {
     const Status status = ResetForm(&document, page.Id(u"f"));
-    if (status != STATUS_OK) EXPECT_EQ(status, STATUS_NO_MEMORY);
+    if (status != STATUS_OK) {
+      EXPECT_EQ(status, STATUS_NO_MEMORY);
+    }
   });
   EXPECT_GT(resets, 0u);
 }

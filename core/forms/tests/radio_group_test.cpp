@@ -205,7 +205,9 @@ TEST_F(RadioGroupTest, AddUnderAllocationFailures) {
       EXPECT_TRUE(status == STATUS_OK || status == STATUS_NO_MEMORY);
       RadioGroup* group = registry.FindGroupOf(&quiet, radio);
       // A radio that could not join is in no group.
-      if (status == STATUS_NO_MEMORY && group != nullptr) EXPECT_LT(group->Members().Find(radio), 0);
+      if (status == STATUS_NO_MEMORY && group != nullptr) {
+        EXPECT_LT(group->Members().Find(radio), 0);
+      }
     }
   });
   EXPECT_GT(runs, 2u);

@@ -107,7 +107,9 @@ TEST_F(SubmitRequestTest, ValidationDecidesWhetherAButtonSubmits) {
         << row.markup;
     EXPECT_EQ(document.submitted, row.opened ? 1 : 0) << row.markup;
     EXPECT_EQ(document.console.size(), row.maxlength_message ? 1u : 0u) << row.markup;
-    if (row.maxlength_message && !document.console.empty()) EXPECT_EQ(document.console[0], MAXLENGTH_ONLY_MESSAGE);
+    if (row.maxlength_message && !document.console.empty()) {
+      EXPECT_EQ(document.console[0], MAXLENGTH_ONLY_MESSAGE);
+    }
     // Each invalid form shows its one message, a too long text too.
     EXPECT_EQ(messages.shown.size(), row.opened && !row.maxlength_message ? 0u : 1u) << row.markup;
   }
@@ -273,7 +275,9 @@ TEST_F(SubmitRequestTest, OutOfMemoryFailsTheStartWhole) {
   const uint64_t runs = SweepAllocationFailures([&] {
     SubmitRequest request(&document, form, nullptr, -1, -1, nullptr, false, 0);
     const Status status = request.Start();
-    if (status != STATUS_OK) EXPECT_EQ(status, STATUS_NO_MEMORY);
+    if (status != STATUS_OK) {
+      EXPECT_EQ(status, STATUS_NO_MEMORY);
+    }
   });
   EXPECT_GT(runs, 0u);
 }

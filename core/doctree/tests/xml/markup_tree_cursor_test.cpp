@@ -432,7 +432,9 @@ TEST_F(MarkupTreeCursorTest, TheCorpusWrittenBackHasLxmlsCanonicalFormAndText) {
     if (reader_rows.count(used[i])) continue;
     const std::string ours = files["ours" + std::to_string(i) + ".xml"];
     EXPECT_EQ(verdict, "same") << used[i] << ": " << ours.substr(0, 300);
-    if (!text_rows.count(used[i])) EXPECT_EQ(Escaped(ours), text) << used[i];
+    if (!text_rows.count(used[i])) {
+      EXPECT_EQ(Escaped(ours), text) << used[i];
+    }
   }
 }
 
