@@ -310,6 +310,18 @@ TEST_F(NetLoadersCompositionTest, PureFtpdServesTheUserNamedInTheUrlWithItsPassw
   options.files["docs/file.bin"] = Pattern(70000);
   ASSERT_TRUE(pure.Start(options)) << pure.Error();
   const std::string base = "ftp://" + options.user + ":p%2541ss@127.0.0.1:" + std::to_string(pure.Port()) + "/";
+  // The first request of the login: its greeting has several lines, which
+  // stand above the folder's listing; the one-line replies after it do not
+  // wipe them.
+  const UrlHandle folder = Load(base + "docs/");
+  ASSERT_EQ(folder.GetIntAttribute(URL_INT_LOAD_STATE), URL_LOAD_STATE_LOADED) << ::testing::PrintToString(errors_.codes);
+  const std::string page = PageText(UrlData(folder));
+  const size_t greeting = page.find("<pre>");
+  ASSERT_NE(greeting, std::string::npos) << page;
+  EXPECT_NE(page.find("You are user number", greeting), std::string::npos) << page;
+  EXPECT_LT(greeting, page.find(">file.bin<")) << page;
+  EXPECT_EQ(page.find(options.password), std::string::npos) << page;
+
   const UrlHandle url = Load(base + "docs/file.bin");
   ASSERT_EQ(url.GetIntAttribute(URL_INT_LOAD_STATE), URL_LOAD_STATE_LOADED) << ::testing::PrintToString(errors_.codes);
   EXPECT_TRUE(UrlData(url) == options.files["docs/file.bin"]);
