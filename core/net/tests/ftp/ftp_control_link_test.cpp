@@ -357,53 +357,63 @@ TEST_F(FtpControlLinkTest, ScenariosGiveTheirCommandLogAndOutcomeInAnyPieces) {
 }
 
 TEST_F(FtpControlLinkTest, OutOfMemoryFailsTheRequestWithNoMemoryOrLeavesTheSessionWhole) {
-  const Scenario s{"", "a/f", "", "", 0, "220-Multi\r\n220 line.\r\n",
-                   With({{"SIZE a/f", "500 What?\r\n"}, {"CWD /", "250 ok\r\n"}, {"CWD a", "250 ok\r\n"},
-                         {"CWD f", "550 not a folder\r\n"}, {"MODE B", "200 ok\r\n"},
-                         {"EPSV", "229 (|||40030|)\r\n"}, {"RETR f", "150 ok\r\n226 Done.\r\n"}}),
-                   After({"SIZE a/f", "CWD /", "CWD a", "CWD f", "MODE B", "EPSV", "RETR f"}), 0, {}};
-  auto clear = [this] {
-    router_->UnsubscribeListener(&recorder_);
-    link_.reset();
-    request_.reset();
-    servers_.reset();
-    NetNode::ProcessDeferredNodes();
-  };
-  const uint64_t failures = SweepAllocationFailures([&] {
-    clear();
-    servers_ = MakeOwn<FtpServerEntryList>(router_);
-    if (!servers_) return;
-    recorder_.seen.clear();
-    request_ = MakeOwn<FtpRequestNode>(nullptr, router_, servers_.get());
-    if (!request_) return;
-    if (!request_->Setup(host_, 21, s.path, s.user, s.password, s.type).IsOk()) return;
-    for (MessageId id : {MSG_NODE_FAILED, MSG_NODE_FINISHED}) (void)router_->Subscribe(&recorder_, id, request_->Id());
-    ScriptedControl* control = nullptr;
-    try {
-      control = new ScriptedControl(&s.rules, 5);
-    } catch (const std::bad_alloc&) {
-      return;  // the double's own buffers
-    }
-    control->incoming = s.greeting;
-    if (FtpControlLink::Create(router_, control, &link_).IsOk()) {
-      link_->SetServerEntry(request_->Entry());
-      if (link_->AssignRequest(request_.get(), false) == 1) Drive(control);
-      const int error = RequestError();
-      if (error != 0) {
-        EXPECT_EQ(NETERR_NO_MEMORY, error);
-      } else if (!recorder_.seen.empty()) {
-        EXPECT_EQ(s.commands, control->log);
+  const Scenario walked{"walked", "a/f", "", "", 0, "220-Multi\r\n220 line.\r\n",
+                        With({{"SIZE a/f", "500 What?\r\n"}, {"CWD /", "250 ok\r\n"}, {"CWD a", "250 ok\r\n"},
+                              {"CWD f", "550 not a folder\r\n"}, {"MODE B", "200 ok\r\n"},
+                              {"EPSV", "229 (|||40030|)\r\n"}, {"RETR f", "150 ok\r\n226 Done.\r\n"}}),
+                        After({"SIZE a/f", "CWD /", "CWD a", "CWD f", "MODE B", "EPSV", "RETR f"}), 0, {}};
+  const Scenario resumed{"resumed", "f", "", "", 0, "220-Multi\r\n220 line.\r\n",
+                         With({{"SIZE f", "213 9\r\n"}, {"MDTM f", "213 20240101120000\r\n"},
+                               {"EPSV", "229 (|||40031|)\r\n"}, {"REST 4", "350 ok\r\n"},
+                               {"RETR f", "150 ok\r\n226 Done.\r\n"}}),
+                         After({"SIZE f", "MDTM f", "EPSV", "REST 4", "RETR f"}), 0, {}, 4, "20240101120000"};
+  for (const Scenario& s : {walked, resumed}) {
+    SCOPED_TRACE(s.name);
+    auto clear = [this] {
+      router_->UnsubscribeListener(&recorder_);
+      link_.reset();
+      request_.reset();
+      servers_.reset();
+      NetNode::ProcessDeferredNodes();
+    };
+    const uint64_t failures = SweepAllocationFailures([&] {
+      clear();
+      servers_ = MakeOwn<FtpServerEntryList>(router_);
+      if (!servers_) return;
+      recorder_.seen.clear();
+      request_ = MakeOwn<FtpRequestNode>(nullptr, router_, servers_.get());
+      if (!request_) return;
+      if (!request_->Setup(host_, 21, s.path, s.user, s.password, s.type).IsOk()) return;
+      request_->SetResume(s.resume);
+      if (!request_->ModificationTime().Set(s.stored_time).IsOk()) return;
+      for (MessageId id : {MSG_NODE_FAILED, MSG_NODE_FINISHED}) (void)router_->Subscribe(&recorder_, id, request_->Id());
+      ScriptedControl* control = nullptr;
+      try {
+        control = new ScriptedControl(&s.rules, 5);
+      } catch (const std::bad_alloc&) {
+        return;  // the double's own buffers
       }
-      // Whatever was sent is a prefix of the session, and a failed one
-      // may end with QUIT: nothing half-made goes out.
-      const std::vector<std::string>& log = control->log;
-      const size_t sent = log.size() - (error != 0 && !log.empty() && log.back() == "QUIT" ? 1 : 0);
-      EXPECT_LE(sent, s.commands.size());
-      EXPECT_TRUE(std::equal(log.begin(), log.begin() + static_cast<std::ptrdiff_t>(sent), s.commands.begin()));
-    }
-    clear();
-  });
-  EXPECT_GT(failures, 10u);
+      control->incoming = s.greeting;
+      if (FtpControlLink::Create(router_, control, &link_).IsOk()) {
+        link_->SetServerEntry(request_->Entry());
+        if (link_->AssignRequest(request_.get(), false) == 1) Drive(control);
+        const int error = RequestError();
+        if (error != 0) {
+          EXPECT_EQ(NETERR_NO_MEMORY, error);
+        } else if (!recorder_.seen.empty()) {
+          EXPECT_EQ(s.commands, control->log);
+        }
+        // Whatever was sent is a prefix of the session, and a failed one
+        // may end with QUIT: nothing half-made goes out.
+        const std::vector<std::string>& log = control->log;
+        const size_t sent = log.size() - (error != 0 && !log.empty() && log.back() == "QUIT" ? 1 : 0);
+        EXPECT_LE(sent, s.commands.size());
+        EXPECT_TRUE(std::equal(log.begin(), log.begin() + static_cast<std::ptrdiff_t>(sent), s.commands.begin()));
+      }
+      clear();
+    });
+    EXPECT_GT(failures, 10u);
+  }
 }
 
 TEST_F(FtpControlLinkTest, PasvToAnotherHostOrPortTwentyOneIsRefusedWithNoConnect) {
