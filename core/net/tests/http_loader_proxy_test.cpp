@@ -375,19 +375,28 @@ class HostExpansionProxyTest : public HttpLoaderProxyTest {
     const UrlHandle target = url.GetUrlAttribute(URL_URL_REDIRECT);
     return target.IsEmpty() ? "" : Text(target, URL_STR_NAME);
   }
+  // http://probe/page.html loading behind the proxy, whose first connection
+  // plays the script and whose second answers 200.
+  UrlHandle LoadBehind(const ServerScript& first) {
+    if (!proxy_.Start({first, ServerScript().ReadUntil("\r\n\r\n").Send(Response("200 OK", "", ""))})) {
+      ADD_FAILURE() << proxy_.Error();
+      return UrlHandle();
+    }
+    UseProxy(proxy_.Port());
+    UrlHandle url = Url("http://probe/page.html");
+    int started = 0;
+    EXPECT_EQ(url.StartLoad(&router_, UrlHandle(), &started), STATUS_OK);
+    return url;
+  }
+
+  ScriptedServer proxy_;
 };
 
 TEST_F(HostExpansionProxyTest, AProbeTheProxyChallengesWaitsForItsAnswerPastTheTimeOut) {
   const std::string refused =
       Response("407 Proxy Authentication Required", "Proxy-Authenticate: Basic realm=\"gate\"\r\n", "");
-  ScriptedServer proxy;
-  ASSERT_TRUE(proxy.Start({ServerScript().ReadUntil("\r\n\r\n").Send(refused),
-                           ServerScript().ReadUntil("\r\n\r\n").Send(Response("200 OK", "", ""))}))
-      << proxy.Error();
-  UseProxy(proxy.Port());
-  UrlHandle url = Url("http://probe/page.html");
-  int started = 0;
-  ASSERT_EQ(url.StartLoad(&router_, UrlHandle(), &started), STATUS_OK);
+  const UrlHandle url = LoadBehind(ServerScript().ReadUntil("\r\n\r\n").Send(refused));
+  ASSERT_FALSE(url.IsEmpty());
   ASSERT_TRUE(PumpUntil([&] { return !questions_.asked.empty() || Ended(url); }));
   ASSERT_EQ(questions_.asked.size(), 1u) << "the probe's 407 is no answer of the name";
   EXPECT_TRUE(questions_.asked[0]->IsProxy());
@@ -395,31 +404,25 @@ TEST_F(HostExpansionProxyTest, AProbeTheProxyChallengesWaitsForItsAnswerPastTheT
   // no other name was tried.
   PassSeconds(65);
   EXPECT_EQ(url.GetIntAttribute(URL_INT_LOAD_STATE), URL_LOAD_STATE_LOADING);
-  EXPECT_EQ(Probes(proxy), std::vector<std::string>{"HEAD http://www.probe/"});
+  EXPECT_EQ(Probes(proxy_), std::vector<std::string>{"HEAD http://www.probe/"});
 
   Answer("keeper", "k3y");
   ASSERT_TRUE(PumpUntil([&] { return !RedirectedTo(url).empty() || Ended(url); }));
   EXPECT_EQ(RedirectedTo(url), "http://www.probe/page.html");
-  EXPECT_EQ(Probes(proxy), (std::vector<std::string>{"HEAD http://www.probe/", "HEAD http://www.probe/"}));
-  EXPECT_EQ(HeaderOf(RequestsOf(proxy)[1], "Proxy-Authorization"), "Basic a2VlcGVyOmszeQ==");
+  EXPECT_EQ(Probes(proxy_), (std::vector<std::string>{"HEAD http://www.probe/", "HEAD http://www.probe/"}));
+  EXPECT_EQ(HeaderOf(RequestsOf(proxy_)[1], "Proxy-Authorization"), "Basic a2VlcGVyOmszeQ==");
 }
 
 TEST_F(HostExpansionProxyTest, ASilentProbeGivesWayToTheNextNameAfterTwentySeconds) {
-  ScriptedServer proxy;
-  ASSERT_TRUE(proxy.Start({ServerScript().ReadUntil("\r\n\r\n").Stall(),
-                           ServerScript().ReadUntil("\r\n\r\n").Send(Response("200 OK", "", ""))}))
-      << proxy.Error();
-  UseProxy(proxy.Port());
-  UrlHandle url = Url("http://probe/page.html");
-  int started = 0;
-  ASSERT_EQ(url.StartLoad(&router_, UrlHandle(), &started), STATUS_OK);
-  ASSERT_TRUE(PumpUntil([&] { return RequestsOf(proxy).size() == 1; }));
+  const UrlHandle url = LoadBehind(ServerScript().ReadUntil("\r\n\r\n").Stall());
+  ASSERT_FALSE(url.IsEmpty());
+  ASSERT_TRUE(PumpUntil([&] { return RequestsOf(proxy_).size() == 1; }));
   PassSeconds(15);
-  EXPECT_EQ(Probes(proxy).size(), 1u) << "the first probe still has its time";
+  EXPECT_EQ(Probes(proxy_).size(), 1u) << "the first probe still has its time";
   ASSERT_TRUE(PumpUntil([&] { return !RedirectedTo(url).empty() || Ended(url); }, 20000, 1000))
       << recorder_.LoadError();
   EXPECT_EQ(RedirectedTo(url), "http://web.probe/page.html");
-  EXPECT_EQ(Probes(proxy), (std::vector<std::string>{"HEAD http://www.probe/", "HEAD http://web.probe/"}));
+  EXPECT_EQ(Probes(proxy_), (std::vector<std::string>{"HEAD http://www.probe/", "HEAD http://web.probe/"}));
 }
 
 }  // namespace
