@@ -8,6 +8,7 @@
 #include <wince/window.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -290,6 +291,38 @@ TEST_F(NetLoadersCompositionTest, AFolderIsItsListingPageFoldersFirstWithNamesEs
     EXPECT_NE(page.find("%C3%A9t%C3%A9.txt"), std::string::npos) << page;
   }
   EXPECT_TRUE(errors_.codes.empty());
+}
+
+// A server whose names are in windows-1251 (not UTF-8): each link names
+// the server's own bytes, so following it fetches the file.
+TEST_F(NetLoadersCompositionTest, ListingLinksNameTheServersOwnBytes) {
+  nimbo_testing::VsftpdPeer vsftpd;
+  nimbo_testing::VsftpdPeer::Options options;
+  // Russian words in windows-1251: how they are shown is the charset
+  // guess's matter; where the links lead is not.
+  const std::vector<std::string> names = {
+      "\xcf\xf0\xe8\xe2\xe5\xf2", "\xec\xe8\xf0", "\xe4\xee\xec", "\xf1\xeb\xee\xe2\xee",
+      "\xea\xed\xe8\xe3\xe0", "\xf0\xe5\xea\xe0", "\xe3\xee\xf0\xee\xe4", "\xe2\xee\xe4\xe0",
+      "\xeb\xe5\xf1", "\xed\xee\xf7\xfc", "\xe4\xe5\xed\xfc", "\xf1\xee\xeb\xed\xf6\xe5"};
+  for (const std::string& name : names) options.files["ru/" + name + ".txt"] = "text of " + name;
+  ASSERT_TRUE(vsftpd.Start(options)) << vsftpd.Error();
+  const std::string base = "ftp://127.0.0.1:" + std::to_string(vsftpd.Port()) + "/ru/";
+  const UrlHandle folder = Load(base);
+  ASSERT_EQ(folder.GetIntAttribute(URL_INT_LOAD_STATE), URL_LOAD_STATE_LOADED) << ::testing::PrintToString(errors_.codes);
+  const std::string page = PageText(UrlData(folder));
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    std::string escaped;
+    for (const char c : name) {
+      char hex[4];
+      std::snprintf(hex, sizeof hex, "%%%02X", static_cast<unsigned>(static_cast<uint8_t>(c)));
+      escaped += hex;
+    }
+    ASSERT_NE(page.find("href=\"" + escaped + ".txt\""), std::string::npos) << page;
+    const UrlHandle file = Load(base + escaped + ".txt");
+    ASSERT_EQ(file.GetIntAttribute(URL_INT_LOAD_STATE), URL_LOAD_STATE_LOADED) << ::testing::PrintToString(errors_.codes);
+    EXPECT_EQ(UrlData(file), "text of " + name);
+  }
 }
 
 TEST_F(NetLoadersCompositionTest, AMissingFileFailsAsNotFound) {

@@ -398,6 +398,16 @@ Status UrlFtpLoader::ParseListingLine(std::string_view line, const FtpListingClo
   if (decoded.IsError()) RETURN_IF_ERROR(out->name.SetFrom8(name.data(), static_cast<int>(name.size())));
   out->name.Strip();
   if (out->name.Length() == 0) return STATUS_OK;
+  // A name in another charset than UTF-8 is linked by its own bytes (the
+  // spaces the shown name lost left off too).
+  std::string_view raw = name;
+  while (!raw.empty() && (raw.front() == ' ' || raw.front() == '\t')) raw.remove_prefix(1);
+  while (!raw.empty() && (raw.back() == ' ' || raw.back() == '\t')) raw.remove_suffix(1);
+  ByteString utf8;
+  RETURN_IF_ERROR(utf8.SetUtf8(out->name.CStr()));
+  if (std::string_view(utf8.CStr() ? utf8.CStr() : "", static_cast<size_t>(utf8.Length())) != raw) {
+    RETURN_IF_ERROR(out->name_bytes.Set(raw.data(), static_cast<int>(raw.size())));
+  }
   out->kind = parsed->IsFolder() ? FILE_LIST_FOLDER : 0;
   out->size = parsed->size;
   out->modified = parsed->has_time ? parsed->modified : 0;
