@@ -8,6 +8,8 @@
 #include <wince/window.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -186,6 +188,78 @@ TEST_F(NetLoadersCompositionTest, AnAbortedDownloadLeavesTheServerForTheNextUrl)
   EXPECT_EQ(UrlData(small), "after");
 }
 
+// A download stopped after 3 MB goes on from there with REST while the
+// file keeps its time; the data then is the file. Once the file's time
+// changed, what was held is dropped and the file comes from its start.
+TEST_F(NetLoadersCompositionTest, AStoppedDownloadResumesWithRestUnlessTheFileChanged) {
+  nimbo_testing::VsftpdPeer vsftpd;
+  nimbo_testing::VsftpdPeer::Options options;
+  const std::string file = Pattern(5 * 1024 * 1024);
+  options.files["kept.bin"] = file;
+  options.files["changed.bin"] = file;
+  // Slow enough that a stop lands inside the file.
+  options.directives = "anon_max_rate=4000000";
+  ASSERT_TRUE(vsftpd.Start(options)) << vsftpd.Error();
+  const std::string base = "ftp://127.0.0.1:" + std::to_string(vsftpd.Port()) + "/";
+  // Restarts asked for, as the protocol log has them (REST 0 is the probe).
+  const auto rests = [&] {
+    std::vector<std::string> out;
+    for (const std::string& line : vsftpd.ProtocolLog()) {
+      const size_t at = line.find("\"REST ");
+      if (at != std::string::npos && line.find("\"REST 0\"") == std::string::npos) {
+        out.push_back(line.substr(at + 1, line.find('"', at + 1) - at - 1));
+      }
+    }
+    return out;
+  };
+  // Starts the load and stops it once 3 MB are held; answers what is held.
+  const auto stopped = [&](const std::string& name, UrlHandle* url) -> uintptr_t {
+    EXPECT_EQ(UrlModule::Current()->Facade()->GetUrlNarrow(url, (base + name).c_str()), STATUS_OK);
+    int started = 0;
+    EXPECT_EQ(url->StartLoad(&router_, UrlHandle(), &started), STATUS_OK);
+    RunCoreUntil([&] {
+      return url->GetOtherAttribute(URL_PTR_LOADED_BYTES) >= 3u * 1024 * 1024 ||
+             url->GetIntAttribute(URL_INT_LOAD_STATE) != URL_LOAD_STATE_LOADING;
+    });
+    EXPECT_EQ(url->GetIntAttribute(URL_INT_LOAD_STATE), URL_LOAD_STATE_LOADING) << "the whole file came first";
+    url->AbortLoad(&router_);
+    RunCoreUntilIdle();
+    return url->GetOtherAttribute(URL_PTR_LOADED_BYTES);
+  };
+  const auto resume = [&](const UrlHandle& url) {
+    int started = 0;
+    EXPECT_EQ(url.ResumeLoad(&router_, UrlHandle(), &started), STATUS_OK);
+    RunCoreUntil([&] { return url.GetIntAttribute(URL_INT_LOAD_STATE) != URL_LOAD_STATE_LOADING; });
+  };
+
+  UrlHandle kept;
+  const uintptr_t held = stopped("kept.bin", &kept);
+  ASSERT_GE(held, 3u * 1024 * 1024);
+  ASSERT_LT(held, file.size());
+  resume(kept);
+  ASSERT_EQ(kept.GetIntAttribute(URL_INT_LOAD_STATE), URL_LOAD_STATE_LOADED) << ::testing::PrintToString(errors_.codes);
+  EXPECT_TRUE(UrlData(kept) == file) << UrlData(kept).size() << " bytes of " << file.size();
+  EXPECT_EQ(rests(), std::vector<std::string>{"REST " + std::to_string(held)});
+  EXPECT_EQ(kept.GetOtherAttribute(URL_PTR_CONTENT_SIZE), file.size());
+
+  UrlHandle changed_url;
+  ASSERT_GE(stopped("changed.bin", &changed_url), 3u * 1024 * 1024);
+  std::string changed = file;
+  changed[0] = static_cast<char>(~changed[0]);
+  {
+    std::ofstream out(vsftpd.Root() + "/changed.bin", std::ios::binary | std::ios::trunc);
+    out << changed;
+  }
+  // MDTM has whole seconds: the new time is a day later.
+  const std::string touch = "touch -d '+1 day' '" + vsftpd.Root() + "/changed.bin'";
+  ASSERT_EQ(std::system(touch.c_str()), 0);
+  resume(changed_url);
+  ASSERT_EQ(changed_url.GetIntAttribute(URL_INT_LOAD_STATE), URL_LOAD_STATE_LOADED)
+      << ::testing::PrintToString(errors_.codes);
+  EXPECT_TRUE(UrlData(changed_url) == changed) << UrlData(changed_url).size() << " bytes of " << changed.size();
+  EXPECT_EQ(rests().size(), 1u);
+}
+
 TEST_F(NetLoadersCompositionTest, AFolderIsItsListingPageFoldersFirstWithNamesEscaped) {
   nimbo_testing::VsftpdPeer vsftpd;
   nimbo_testing::VsftpdPeer::Options options;
@@ -219,6 +293,38 @@ TEST_F(NetLoadersCompositionTest, AFolderIsItsListingPageFoldersFirstWithNamesEs
   EXPECT_TRUE(errors_.codes.empty());
 }
 
+// A server whose names are in windows-1251 (not UTF-8): each link names
+// the server's own bytes, so following it fetches the file.
+TEST_F(NetLoadersCompositionTest, ListingLinksNameTheServersOwnBytes) {
+  nimbo_testing::VsftpdPeer vsftpd;
+  nimbo_testing::VsftpdPeer::Options options;
+  // Russian words in windows-1251: how they are shown is the charset
+  // guess's matter; where the links lead is not.
+  const std::vector<std::string> names = {
+      "\xcf\xf0\xe8\xe2\xe5\xf2", "\xec\xe8\xf0", "\xe4\xee\xec", "\xf1\xeb\xee\xe2\xee",
+      "\xea\xed\xe8\xe3\xe0", "\xf0\xe5\xea\xe0", "\xe3\xee\xf0\xee\xe4", "\xe2\xee\xe4\xe0",
+      "\xeb\xe5\xf1", "\xed\xee\xf7\xfc", "\xe4\xe5\xed\xfc", "\xf1\xee\xeb\xed\xf6\xe5"};
+  for (const std::string& name : names) options.files["ru/" + name + ".txt"] = "text of " + name;
+  ASSERT_TRUE(vsftpd.Start(options)) << vsftpd.Error();
+  const std::string base = "ftp://127.0.0.1:" + std::to_string(vsftpd.Port()) + "/ru/";
+  const UrlHandle folder = Load(base);
+  ASSERT_EQ(folder.GetIntAttribute(URL_INT_LOAD_STATE), URL_LOAD_STATE_LOADED) << ::testing::PrintToString(errors_.codes);
+  const std::string page = PageText(UrlData(folder));
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    std::string escaped;
+    for (const char c : name) {
+      char hex[4];
+      std::snprintf(hex, sizeof hex, "%%%02X", static_cast<unsigned>(static_cast<uint8_t>(c)));
+      escaped += hex;
+    }
+    ASSERT_NE(page.find("href=\"" + escaped + ".txt\""), std::string::npos) << page;
+    const UrlHandle file = Load(base + escaped + ".txt");
+    ASSERT_EQ(file.GetIntAttribute(URL_INT_LOAD_STATE), URL_LOAD_STATE_LOADED) << ::testing::PrintToString(errors_.codes);
+    EXPECT_EQ(UrlData(file), "text of " + name);
+  }
+}
+
 TEST_F(NetLoadersCompositionTest, AMissingFileFailsAsNotFound) {
   nimbo_testing::VsftpdPeer vsftpd;
   nimbo_testing::VsftpdPeer::Options options;
@@ -237,6 +343,18 @@ TEST_F(NetLoadersCompositionTest, PureFtpdServesTheUserNamedInTheUrlWithItsPassw
   options.files["docs/file.bin"] = Pattern(70000);
   ASSERT_TRUE(pure.Start(options)) << pure.Error();
   const std::string base = "ftp://" + options.user + ":p%2541ss@127.0.0.1:" + std::to_string(pure.Port()) + "/";
+  // The first request of the login: its greeting has several lines, which
+  // stand above the folder's listing; the one-line replies after it do not
+  // wipe them.
+  const UrlHandle folder = Load(base + "docs/");
+  ASSERT_EQ(folder.GetIntAttribute(URL_INT_LOAD_STATE), URL_LOAD_STATE_LOADED) << ::testing::PrintToString(errors_.codes);
+  const std::string page = PageText(UrlData(folder));
+  const size_t greeting = page.find("<pre>");
+  ASSERT_NE(greeting, std::string::npos) << page;
+  EXPECT_NE(page.find("You are user number", greeting), std::string::npos) << page;
+  EXPECT_LT(greeting, page.find(">file.bin<")) << page;
+  EXPECT_EQ(page.find(options.password), std::string::npos) << page;
+
   const UrlHandle url = Load(base + "docs/file.bin");
   ASSERT_EQ(url.GetIntAttribute(URL_INT_LOAD_STATE), URL_LOAD_STATE_LOADED) << ::testing::PrintToString(errors_.codes);
   EXPECT_TRUE(UrlData(url) == options.files["docs/file.bin"]);

@@ -396,12 +396,32 @@ Status UrlHttpInfo::SetBodyText(std::string_view text) noexcept {
   WipeText(&body_text_);
   body_text_ = std::move(next);
   body_element_.reset();
+  body_includes_headers_ = false;
   return STATUS_OK;
 }
 
 void UrlHttpInfo::SetBodyElement(Own<PostPartBase> element) noexcept {
   WipeText(&body_text_);
+  body_includes_headers_ = false;
   body_element_ = std::move(element);
+}
+
+// new_data only says the body differs from the one sent before: either way
+// the next request of this URL carries it.
+Status UrlHttpInfo::SetRequestBody(std::string_view body, bool /*new_data*/, bool includes_headers) {
+  RETURN_IF_ERROR(SetBodyText(body));
+  body_includes_headers_ = includes_headers;
+  resend_body_ = true;
+  return STATUS_OK;
+}
+
+Status UrlHttpInfo::SetRequestBodyElement(Own<UrlBodyElement> element, bool /*new_data*/) {
+  auto* part = dynamic_cast<PostPartBase*>(element.get());
+  if (!part) return STATUS_NOT_SUPPORTED;
+  element.release();
+  SetBodyElement(Own<PostPartBase>(part));
+  resend_body_ = true;
+  return STATUS_OK;
 }
 
 Status UrlHttpInfo::AddLink(std::string_view value) noexcept {

@@ -16,6 +16,7 @@
 #include "core/url/headers/name_value_list.h"
 #include "core/url/resource/url_attribute_record.h"
 #include "core/url/resource/url_handle.h"
+#include "core/url/resource/url_request_body.h"
 
 class MimeHeaderSet;
 class PostPartBase;
@@ -105,7 +106,7 @@ inline constexpr uint32_t HTTP_INFO_REDIRECT_SUPPRESSED = 1u << 18;
 // Bits 4, 5, 10 to 12 and 17 belong to the loader and the request.
 inline constexpr uint32_t HTTP_INFO_LOADER_BITS = (1u << 4) | (1u << 5) | (7u << 10) | (1u << 17);
 
-class UrlHttpInfo final : public UrlAttributeRecord {
+class UrlHttpInfo final : public UrlAttributeRecord, public UrlRequestBodyHolder {
  public:
   // The record is the URL's (not owned: it owns the resource that owns
   // this); names are resolved against it.
@@ -140,6 +141,16 @@ class UrlHttpInfo final : public UrlAttributeRecord {
   void SetBodyElement(Own<PostPartBase> element) noexcept;
   PostPartBase* BodyElement() const noexcept { return body_element_.get(); }
   Own<PostPartBase> TakeBodyElement() noexcept { return std::move(body_element_); }
+
+  // A body given through the URL is one to send with the next request; the
+  // loader clears the mark once the request carries it. An element that is
+  // no request body part of this layer is refused (and deleted).
+  Status SetRequestBody(std::string_view body, bool new_data, bool includes_headers) override;
+  Status SetRequestBodyElement(Own<UrlBodyElement> element, bool new_data) override;
+  bool ResendBody() const noexcept { return resend_body_; }
+  void ClearResendBody() noexcept { resend_body_ = false; }
+  // The body text starts with header lines of its own.
+  bool BodyIncludesHeaders() const noexcept { return body_includes_headers_; }
 
   // The response headers as received (parsed with the header-name table).
   void SetResponseHeaders(Own<NameValueList> headers) noexcept { response_headers_ = std::move(headers); }
@@ -180,6 +191,8 @@ class UrlHttpInfo final : public UrlAttributeRecord {
   ByteString body_type_;
   ByteString body_text_;  // may hold passwords: wiped before it goes
   Own<PostPartBase> body_element_;
+  bool resend_body_ = false;
+  bool body_includes_headers_ = false;
   uint32_t range_start_ = 0;
   UrlHandle referrer_;
   int16_t redirect_count_ = 0;

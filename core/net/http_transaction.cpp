@@ -7,7 +7,9 @@
 #include "core/base/status/raise.h"
 #include "core/base/strings/uni_string.h"
 #include "core/base/time/core_clock.h"
+#include "core/encodings/mime/deflate_decoder.h"
 #include "core/net/http_server_entry.h"
+#include "core/net/http_server_link.h"
 #include "core/prefs/host/host_pref_group.h"
 #include "core/prefs/ua/user_agent_builder.h"
 #include "core/url/model/url_host.h"
@@ -255,11 +257,12 @@ uint32_t HttpTransaction::ReadDecoded(uint8_t* buffer, uint32_t capacity) {
   if (stale_decoders_) return 0;
   if (Data_Decoder::ChainFailed(first)) {
     // Told once, and only while the end was not told; later reads find
-    // nothing.
+    // nothing. Coded data that stops before its own end is a body cut
+    // short, as a broken connection leaves it; anything else is damage.
     if (!end_told_) {
       end_told_ = true;
       OnDisconnected(0, 0);
-      Post(MSG_NODE_FAILED, HTTP_ERROR_UNDECODABLE);
+      Post(MSG_NODE_FAILED, ChainEndedShort(&transfer_decoders_) ? HTTP_ERROR_BROKEN : HTTP_ERROR_UNDECODABLE);
     }
     return 0;
   }

@@ -19,10 +19,11 @@
 #include "core/net/mime_header_set.h"
 #include "core/url/resource/url_handle.h"
 #include "core/url/resource/url_reader.h"
+#include "core/url/resource/url_request_body.h"
 
 // The header block and the element form of a part, with what it says of
-// the part's content.
-class PostPartBase : public ListItem {
+// the part's content. A URL takes one as its request body element.
+class PostPartBase : public ListItem, public UrlBodyElement {
  public:
   PostPartBase() noexcept = default;
   ~PostPartBase() override;

@@ -141,6 +141,7 @@ void FtpControlLink::Send(int state) {
     inputs.password = request_->Password().IsEmpty() ? nullptr : request_->Password().CStr();
     inputs.path = request_->Path().CStr();
     inputs.requested_type = request_->TransferType();
+    inputs.resume_offset = static_cast<int64_t>(request_->ResumeOffset());
   }
   inputs.segment = segment;
   inputs.walk_rest = walk_.Rest();
@@ -374,6 +375,11 @@ int FtpControlLink::DataStep() const noexcept { return Has(FTP_SERVER_EPSV_UNUSA
 int FtpControlLink::TransferCommand() const noexcept {
   if (retr_segment_goal_) return FTP_RETR_SEGMENT;
   if (DirectoryRequest() || walk_.Current() != FtpPathWalk::AT_LAST) return FTP_LIST;
+  if (request_ && request_->Resumes()) return FTP_REST;
+  return RetrCommand();
+}
+
+int FtpControlLink::RetrCommand() const noexcept {
   // A walked path is fetched from the folder the walk reached.
   return walked_ || Walking() ? FTP_RETR_SEGMENT : FTP_RETR_PATH;
 }
@@ -396,7 +402,14 @@ void FtpControlLink::Prepare(int goal) {
   const int requested = request_->TransferType() == 0 ? FTP_TRANSFER_IMAGE : request_->TransferType();
   if (transfer_type_ != requested && !DirectoryRequest()) {
     Send(FTP_TYPE);
-  } else if (Has(FTP_SERVER_NO_MODE_B) || data_link_ || block_mode_) {
+  } else if (Has(FTP_SERVER_NO_MODE_B)) {
+    SendData(goal);
+  } else if (request_->Resumes() && block_mode_) {
+    // A restart needs stream mode: its data comes over a new connection.
+    DropDataLink(DATA_CLOSED);
+    block_mode_ = false;
+    Send(FTP_MODE);
+  } else if (data_link_ || block_mode_ || request_->Resumes()) {
     SendData(goal);
   } else {
     block_mode_ = true;
@@ -586,8 +599,29 @@ void FtpControlLink::ReportText(std::string_view text) {
 
 void FtpControlLink::KeepText(const FtpReply& reply) {
   if (!request_) return;
+  // A reply of one line has no text to show: the greeting or banner kept
+  // before it stays above the listing.
+  const size_t first_end = reply.text.find('\n');
+  if (first_end == std::string_view::npos || first_end + 1 >= reply.text.size()) return;
   request_->Text().Clear();
   if (!AppendFtpReplyMessage(reply, &request_->Text()).IsOk()) {
+    (void)RecordErrorCondition(STATUS_NO_MEMORY);
+    pending_error_ = NETERR_NO_MEMORY;
+  }
+}
+
+// The held bytes of a resume are those of the file only while its time
+// stands; a time that cannot be read proves nothing either.
+void FtpControlLink::TakeModificationTime(const FtpReply& reply) {
+  if (!request_) return;
+  ByteString& stored = request_->ModificationTime();
+  char time[FTP_MDTM_TEXT_MAX + 1] = {};
+  if (!ParseFtpMdtmReply(reply.text, &time)) {
+    if (!stored.IsEmpty()) request_->CancelResume();
+    return;
+  }
+  if (request_->Resumes() && !stored.IsEmpty() && std::strcmp(stored.CStr(), time) != 0) request_->CancelResume();
+  if (!stored.Set(time).IsOk()) {
     (void)RecordErrorCondition(STATUS_NO_MEMORY);
     pending_error_ = NETERR_NO_MEMORY;
   }
@@ -689,6 +723,7 @@ void FtpControlLink::HandleReply(const FtpReply& reply) {
     case FTP_REST_PROBE:
       SetWords(FTP_SERVER_REST_PROBED, true);
       SetWords(FTP_SERVER_REST_SUPPORTED, OneOf(code, {200, 250, 350}));
+      if (!OneOf(code, {200, 250, 350}) && request_) request_->CancelResume();
       Send(FTP_TYPE_IMAGE);
       break;
     case FTP_CWD_HOME:
@@ -726,6 +761,7 @@ void FtpControlLink::HandleReply(const FtpReply& reply) {
     case FTP_SIZE_SEGMENT:
     case FTP_SIZE_FILE:
       if ((code == 213 || code == 250) && request_) {
+        request_->SetFileSize(static_cast<uint64_t>(ParseFtpSizeReply(reply.text)));
         if (state_ == FTP_SIZE_FILE || Has(FTP_SERVER_WARFTPD)) {
           Has(FTP_SERVER_NO_MDTM) ? SendData(DataStep()) : Send(FTP_MDTM_FILE);
         } else {
@@ -744,6 +780,7 @@ void FtpControlLink::HandleReply(const FtpReply& reply) {
       break;
     case FTP_SIZE_PATH:
       if (code == 213 || code == 250) {
+        if (request_) request_->SetFileSize(static_cast<uint64_t>(ParseFtpSizeReply(reply.text)));
         walk_.SetState(FtpPathWalk::AT_LAST);
         Has(FTP_SERVER_NO_MDTM) ? PrepareData() : Send(FTP_MDTM_PATH);
       } else if (OneOf(code, {500, 501, 502, 503, 504}) && request_) {
@@ -758,7 +795,10 @@ void FtpControlLink::HandleReply(const FtpReply& reply) {
       break;
     case FTP_MDTM_PATH:
     case FTP_MDTM_FILE:
-      if (OneOf(code, {213, 250, 550, 553})) {
+      if (OneOf(code, {213, 250})) {
+        TakeModificationTime(reply);
+        PrepareData();
+      } else if (OneOf(code, {550, 553})) {
         PrepareData();
       } else if (OneOf(code, {500, 501, 502, 503, 504})) {
         SetWords(FTP_SERVER_NO_MDTM, true);
@@ -854,6 +894,16 @@ void FtpControlLink::HandleReply(const FtpReply& reply) {
         }
       } else {
         SetWords(FTP_SERVER_EPSV_UNUSABLE | FTP_SERVER_EPSV_DECIDED, true);
+        fail();
+      }
+      break;
+    case FTP_REST:
+      if (OneOf(code, {200, 250, 350}) && request_) {
+        request_->SetRestAccepted(true);
+        Send(RetrCommand());
+      } else if (OneOf(code, {202, 502, 504})) {
+        Send(RetrCommand());
+      } else {
         fail();
       }
       break;

@@ -98,6 +98,7 @@ class FtpControlLink final : public NetLayer, public FtpEntryLink {
   void MapFailure(const FtpReply& reply, int* next);
   void ReportText(std::string_view text);
   void KeepText(const FtpReply& reply);
+  void TakeModificationTime(const FtpReply& reply);
   void ReportError(bool chosen, int next);
   void DetachRequest();
 
@@ -106,6 +107,7 @@ class FtpControlLink final : public NetLayer, public FtpEntryLink {
   void PrepareData() { Prepare(DataStep()); }
   void SendData(int goal);
   int TransferCommand() const noexcept;
+  int RetrCommand() const noexcept;
   void AfterLogin();
   void StepWalk();
   void StartFallback();

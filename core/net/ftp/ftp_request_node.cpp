@@ -55,6 +55,10 @@ void FtpRequestNode::Reset() noexcept {
   link_words_ = 0;
   transfer_words_ = 0;
   text_.Clear();
+  // What the loader asked (a resume from its time) stays; what a server
+  // answered goes.
+  rest_accepted_ = false;
+  file_size_ = 0;
 }
 
 void FtpRequestNode::ReleaseEntry() noexcept {

@@ -81,6 +81,24 @@ class FtpRequestNode final : public NetNode, public ServerWaitingRequest {
   uint32_t& LinkWords() noexcept { return link_words_; }
   uint32_t& TransferWords() noexcept { return transfer_words_; }
 
+  // A resume asks for the file from the offset on (0 asks for none), when
+  // the file still has the modification time the held bytes came with.
+  void SetResume(uint64_t offset) noexcept {
+    resume_offset_ = offset;
+    resumes_ = offset != 0;
+  }
+  bool Resumes() const noexcept { return resumes_; }
+  void CancelResume() noexcept { resumes_ = false; }
+  uint64_t ResumeOffset() const noexcept { return resume_offset_; }
+  // The server said it restarts at the offset.
+  bool RestAccepted() const noexcept { return rest_accepted_; }
+  void SetRestAccepted(bool accepted) noexcept { rest_accepted_ = accepted; }
+  // The MDTM text: the stored one before a resume, then the server's.
+  ByteString& ModificationTime() noexcept { return modification_time_; }
+  // From SIZE; 0 while unknown.
+  uint64_t FileSize() const noexcept { return file_size_; }
+  void SetFileSize(uint64_t size) noexcept { file_size_ = size; }
+
  private:
   void DetachFromEntry();
   void ReleaseEntry() noexcept;
@@ -98,4 +116,9 @@ class FtpRequestNode final : public NetNode, public ServerWaitingRequest {
   uint32_t address_kind_ = 0;
   uint32_t link_words_ = 0;
   uint32_t transfer_words_ = 0;
+  bool resumes_ = false;
+  bool rest_accepted_ = false;
+  uint64_t resume_offset_ = 0;
+  uint64_t file_size_ = 0;
+  ByteString modification_time_;
 };

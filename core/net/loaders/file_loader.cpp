@@ -337,10 +337,14 @@ Status UrlFileLoader::WriteRows(DirectoryListingPage* page, std::vector<FileList
     if (entry.written) continue;
     std::u16string_view source = View(entry.name);
     if (utf8_bytes) {
-      RETURN_IF_ERROR(utf8.SetUtf8(entry.name.CStr() ? entry.name.CStr() : u""));
+      const ByteString* bytes = &entry.name_bytes;
+      if (bytes->IsEmpty()) {
+        RETURN_IF_ERROR(utf8.SetUtf8(entry.name.CStr() ? entry.name.CStr() : u""));
+        bytes = &utf8;
+      }
       RETURN_IF_ERROR(bytes_as_chars.Set(u""));
-      for (int i = 0; i < utf8.Length(); ++i) {
-        RETURN_IF_ERROR(bytes_as_chars.AppendChar(static_cast<uni_char>(static_cast<uint8_t>(utf8.CStr()[i]))));
+      for (int i = 0; i < bytes->Length(); ++i) {
+        RETURN_IF_ERROR(bytes_as_chars.AppendChar(static_cast<uni_char>(static_cast<uint8_t>(bytes->CStr()[i]))));
       }
       source = View(bytes_as_chars);
     }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/base/memory/own.h"
+#include "core/base/strings/byte_string.h"
 #include "core/base/strings/uni_string.h"
 #include "core/url/pages/directory_listing_page.h"
 #include "core/url/resource/url_loader.h"
@@ -24,6 +25,9 @@ struct FileListEntry {
   int64_t modified = 0;  // seconds since 1970
   int64_t size = 0;
   UniString name;
+  // The name as the server sent it, when that is not its UTF-8: the link
+  // must name those bytes for the server to find the file.
+  ByteString name_bytes;
   uintptr_t spare = 0;
 };
 

@@ -17,6 +17,7 @@
 #include "core/url/model/url_host.h"
 #include "core/url/model/url_parts.h"
 #include "core/url/pages/directory_listing_page.h"
+#include "core/url/resource/cache_content.h"
 #include "core/url/resource/content_codes.h"
 #include "core/url/resource/url_attributes.h"
 #include "core/url/resource/url_record.h"
@@ -181,6 +182,11 @@ int UrlFtpLoader::Start() {
   if (set.IsError()) return 0;
 
   if (resource->GetIntAttribute(URL_INT_UNATTENDED) != 0) request_->SetUnattended(true);
+  if (resource->GetIntAttribute(URL_INT_RESUME) != 0) {
+    // The rest of what the cache holds, while the file keeps its time.
+    request_->SetResume(static_cast<uint64_t>(UrlHandle::OfRecord(record).GetOtherAttribute(URL_PTR_LOADED_BYTES)));
+    RaiseIfError(resource->CopyStringAttribute(URL_STR_STORED_TIME, &request_->ModificationTime()));
+  }
   const int required = resource->GetIntAttribute(URL_INT_ADDRESS_KIND);
   request_->SetAddressKind(static_cast<uint32_t>(required));
   if (user_named_) RaiseIfError(record->SetIntAttribute(URL_INT_SENT_CREDENTIALS, 1));
@@ -266,10 +272,27 @@ void UrlFtpLoader::DataBeginsOrRaise(bool listing) {
     FtpServerEntry* entry = request_ ? request_->Entry() : nullptr;
     const bool rest = entry && (entry->Words() & FTP_SERVER_REST_SUPPORTED) != 0;
     RaiseIfError(resource->SetIntAttribute(URL_INT_RANGES, rest ? 2 : 0));
+    if (request_) KeepTransferFacts(resource);
   }
   if (code != CONTENT_UNDETERMINED) {
     RaiseIfError(resource->SetIntAttribute(URL_INT_HEADERS_REPORTED, 1));
     resource->NotifyAll(MSG_URL_HEADERS_READY, 0);
+  }
+}
+
+void UrlFtpLoader::KeepTransferFacts(UrlResource* resource) {
+  RaiseIfError(resource->SetOtherAttribute(URL_PTR_CONTENT_SIZE, static_cast<uintptr_t>(request_->FileSize())));
+  const ByteString& time = request_->ModificationTime();
+  if (!time.IsEmpty()) {
+    ByteString stored;
+    RaiseIfError(resource->CopyStringAttribute(URL_STR_STORED_TIME, &stored));
+    if (std::strcmp(stored.CStr() ? stored.CStr() : "", time.CStr()) != 0) {
+      RaiseIfError(resource->SetStringAttribute(URL_STR_STORED_TIME, View(time)));
+    }
+  }
+  // The held bytes stay only where the server restarted after them.
+  if (resource->GetIntAttribute(URL_INT_RESUME) != 0 && !(request_->Resumes() && request_->RestAccepted())) {
+    if (CacheContent* content = resource->Content()) content->Empty();
   }
 }
 
@@ -375,6 +398,16 @@ Status UrlFtpLoader::ParseListingLine(std::string_view line, const FtpListingClo
   if (decoded.IsError()) RETURN_IF_ERROR(out->name.SetFrom8(name.data(), static_cast<int>(name.size())));
   out->name.Strip();
   if (out->name.Length() == 0) return STATUS_OK;
+  // A name in another charset than UTF-8 is linked by its own bytes (the
+  // spaces the shown name lost left off too).
+  std::string_view raw = name;
+  while (!raw.empty() && (raw.front() == ' ' || raw.front() == '\t')) raw.remove_prefix(1);
+  while (!raw.empty() && (raw.back() == ' ' || raw.back() == '\t')) raw.remove_suffix(1);
+  ByteString utf8;
+  RETURN_IF_ERROR(utf8.SetUtf8(out->name.CStr()));
+  if (std::string_view(utf8.CStr() ? utf8.CStr() : "", static_cast<size_t>(utf8.Length())) != raw) {
+    RETURN_IF_ERROR(out->name_bytes.Set(raw.data(), static_cast<int>(raw.size())));
+  }
   out->kind = parsed->IsFolder() ? FILE_LIST_FOLDER : 0;
   out->size = parsed->size;
   out->modified = parsed->has_time ? parsed->modified : 0;

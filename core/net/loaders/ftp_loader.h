@@ -85,6 +85,8 @@ class UrlFtpLoader final : public NetUrlLoader {
   bool TakeCredentials(UrlHost* host, uint16_t port, ByteString* user, ByteString* password);
   void DataBegins(bool listing);
   void DataBeginsOrRaise(bool listing);
+  // The size, time and restart a file's answer brought.
+  void KeepTransferFacts(UrlResource* resource);
   void FailStep(int error);
   void FinishStep();
   void ReportRequestStarts();

@@ -332,20 +332,27 @@ int UrlHttpLoader::Start(UrlAuthElement* credentials) {
 
     if (method == HTTP_METHOD_POST || method == HTTP_METHOD_PUT) {
       const ByteString& body = info->BodyText();
-      // A request answered with a challenge goes again with its body.
-      const bool resend = resource->GetIntAttribute(URL_INT_RESEND_BODY) != 0 || credentials;
+      // A request answered with a challenge goes again with its body. A body
+      // just given may be empty (a form without controls): it still goes,
+      // as "Content-Length: 0".
+      const bool given = info->ResendBody();
+      const bool resend = given || resource->GetIntAttribute(URL_INT_RESEND_BODY) != 0 || credentials;
       if (resend && dynamic_cast<PostPart*>(info->BodyElement())) {
         // The request borrows the URL's element until it goes.
         Own<PostPart> element(static_cast<PostPart*>(info->TakeBodyElement().release()));
         element->RewindRaw();
+        // Prepared afresh with boundaries of its own: a multipart has none
+        // to take from a caller's list here.
         size_t prepared = 0;
-        const Status ready = element->Prepare(nullptr, POST_MODE_HTTP, &prepared);
+        const Status ready = element->PrepareMessage(POST_MODE_HTTP, &prepared);
         transaction->SetBodyElement(std::move(element));
         body_lent_ = true;
         RaiseIfError(ready);
+        info->ClearResendBody();
         RaiseIfError(resource->SetIntAttribute(URL_INT_RESEND_BODY, 0));
-      } else if (resend && body.Length() > 0) {
-        RaiseIfError(transaction->SetBodyText(View(body), false));
+      } else if (resend && (body.Length() > 0 || given)) {
+        RaiseIfError(transaction->SetBodyText(View(body), info->BodyIncludesHeaders()));
+        info->ClearResendBody();
         ByteString body_type;
         RaiseIfError(resource->CopyStringAttribute(URL_STR_BODY_TYPE, &body_type));
         if (body_type.Length() > 0) RaiseIfError(transaction->SetContentType(View(body_type)));

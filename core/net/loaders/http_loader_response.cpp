@@ -598,7 +598,11 @@ void UrlHttpLoader::ReportHeadersIfDue(int status, const NameValueList& headers,
   UrlResource* resource = Resource();
   UrlHttpInfo* info = Info();
   const int method = Transaction() ? Transaction()->Method() : HTTP_METHOD_GET;
-  bool now = method == HTTP_METHOD_HEAD || (resource->GetIntAttribute(URL_INT_RESUME) != 0 && status < 300);
+  // A HEAD the proxy challenged waits for its credentials like any other
+  // request: its headers are not the answer (a host-name probe would take
+  // them for the name answering).
+  const bool head = method == HTTP_METHOD_HEAD && info->ProxyAuthState() == 0;
+  bool now = head || (resource->GetIntAttribute(URL_INT_RESUME) != 0 && status < 300);
   if (!now) {
     const int code = resource->GetIntAttribute(URL_INT_CONTENT_CODE);
     const bool plain = status == 200 || status == 300 || status == 301 || status == 302 || status == 307;

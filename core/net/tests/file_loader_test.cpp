@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "core/base/memory/core_alloc.h"
 #include "core/encodings/charsets/charset_module.h"
 #include "core/file/tests/device_folder_fixture.h"
 #include "core/modules/module_slots.h"
@@ -171,6 +173,59 @@ TEST_F(FileLoaderTest, ListingsAreWrittenAtMost161RowsAPull) {
     rows_before = rows;
   }
   EXPECT_EQ(slices, (std::vector<size_t>{161, 161, 78}));
+}
+
+// A listing page written while memory runs out ends in -2 at the failing
+// step, or it is the whole page: never a page with rows missing that says
+// nothing of it. Names with bytes of their own link by them.
+TEST_F(FileLoaderTest, AListingPageShortOfMemoryFailsOrIsWhole) {
+  std::vector<FileListEntry> entries(3);
+  ASSERT_EQ(entries[0].name.Set(u"zeta"), STATUS_OK);
+  entries[0].kind = FILE_LIST_FOLDER;
+  ASSERT_EQ(entries[1].name.Set(u"a<b & c.txt"), STATUS_OK);
+  entries[1].size = 1234;
+  ASSERT_EQ(entries[2].name.Set(u"caf\u00E9.txt"), STATUS_OK);
+  ASSERT_EQ(entries[2].name_bytes.Set("caf\xE9.txt"), STATUS_OK);
+  UrlFileLoader::SortFileListEntries(&entries);
+  int round = 0;
+  // The page into a new URL.
+  const auto write = [&](UrlHandle* url) -> Status {
+    char name[32];
+    std::snprintf(name, sizeof name, "file:///listing%d", round++);
+    RETURN_IF_ERROR(service_.MakeUrlNarrow(url, nullptr, name, false));
+    for (FileListEntry& entry : entries) entry.written = false;
+    DirectoryListingPage page(*url, PAGE_FORM_HTML);
+    RETURN_IF_ERROR(page.WriteStart(u"listing"));
+    RETURN_IF_ERROR(page.WriteMessage(u"Welcome.\r\n"));
+    size_t next = 0;
+    for (bool done = false; !done;) RETURN_IF_ERROR(UrlFileLoader::WriteRows(&page, &entries, &next, true, &done));
+    return page.Finish();
+  };
+  UrlHandle first;
+  ASSERT_EQ(write(&first), STATUS_OK);
+  const std::string whole = Narrow(Data(first));
+  EXPECT_NE(whole.find("href=\"caf%E9.txt\""), std::string::npos) << whole;
+  EXPECT_NE(whole.find("href=\"a%3Cb%20%26%20c.txt\""), std::string::npos) << whole;
+  EXPECT_LT(whole.find("Welcome."), whole.find("zeta/")) << whole;
+  // The URL's own name is not on the page: every page of the sweep is alike.
+  ASSERT_EQ(whole.find("listing0"), std::string::npos) << whole;
+  // The sweep by hand: what the test reads the page with is not swept.
+  uint64_t nth = 1;
+  for (;; ++nth) {
+    UrlHandle url;
+    CoreAllocator::FailNthAllocation(nth);
+    const Status status = write(&url);
+    const bool hit = CoreAllocator::InjectedFailureHit();
+    CoreAllocator::FailNthAllocation(0);
+    if (!hit) break;
+    if (status != STATUS_OK) {
+      EXPECT_EQ(status, STATUS_NO_MEMORY) << nth;
+      continue;
+    }
+    // A shortage it got over: the whole page.
+    EXPECT_EQ(Narrow(Data(url)), whole) << nth;
+  }
+  EXPECT_GT(nth, 10u);
 }
 
 TEST_F(FileLoaderTest, FilesWithoutAKnownTypeAreSniffed) {

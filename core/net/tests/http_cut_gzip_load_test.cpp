@@ -101,27 +101,35 @@ TEST_F(HttpCutGzipLoadTest, ATransferCodedBodyCutShortFails) {
   const std::string text = PageText();
   const std::string gzip = GzipText(text);
   const std::string zlib = GzipText(text, 15);
+  std::string bad_crc = gzip;
+  bad_crc[bad_crc.size() - 6] = static_cast<char>(bad_crc[bad_crc.size() - 6] ^ 0x40);
+  const int cut = HTTP_ERROR_BROKEN;
+  const int damaged = HTTP_ERROR_UNDECODABLE;
   const struct {
     const char* what;
     std::string answer;
-    bool whole;
+    int error;  // 0: the whole page loads
   } cases[] = {
-      {"gzip to the close, whole", kHead + "Transfer-Encoding: gzip\r\n\r\n" + gzip, true},
+      {"gzip to the close, whole", kHead + "Transfer-Encoding: gzip\r\n\r\n" + gzip, 0},
       {"gzip to the close, cut in the data", kHead + "Transfer-Encoding: gzip\r\n\r\n" + gzip.substr(0, gzip.size() / 2),
-       false},
+       cut},
       {"gzip to the close, cut in the trailer", kHead + "Transfer-Encoding: gzip\r\n\r\n" + gzip.substr(0, gzip.size() - 3),
-       false},
-      {"deflate to the close, cut", kHead + "Transfer-Encoding: deflate\r\n\r\n" + zlib.substr(0, zlib.size() - 2), false},
-      {"gzip in whole chunks, whole", kHead + "Transfer-Encoding: gzip, chunked\r\n\r\n" + ChunkedText(gzip, 4000), true},
+       cut},
+      {"deflate to the close, cut", kHead + "Transfer-Encoding: deflate\r\n\r\n" + zlib.substr(0, zlib.size() - 2), cut},
+      {"gzip in whole chunks, whole", kHead + "Transfer-Encoding: gzip, chunked\r\n\r\n" + ChunkedText(gzip, 4000), 0},
       {"gzip in whole chunks, cut", kHead + "Transfer-Encoding: gzip, chunked\r\n\r\n" +
-           ChunkedText(gzip.substr(0, gzip.size() - 8), 4000), false},
+           ChunkedText(gzip.substr(0, gzip.size() - 8), 4000), cut},
+      // Whole but wrong: damaged data, not a cut.
+      {"gzip to the close, a bad CRC", kHead + "Transfer-Encoding: gzip\r\n\r\n" + bad_crc, damaged},
+      {"gzip in whole chunks, a bad CRC", kHead + "Transfer-Encoding: gzip, chunked\r\n\r\n" + ChunkedText(bad_crc, 4000),
+       damaged},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     ASSERT_TRUE(ServeAlways(c.answer));
     recorder_.Clear();
     const UrlHandle url = Load(std::string("/te-") + std::to_string(&c - cases));
-    if (c.whole) {
+    if (c.error == 0) {
       EXPECT_EQ(url.GetIntAttribute(URL_INT_LOAD_STATE), URL_LOAD_STATE_LOADED);
       EXPECT_EQ(Errors(), 0);
       EXPECT_TRUE(UrlData(url) == text);
@@ -130,10 +138,7 @@ TEST_F(HttpCutGzipLoadTest, ATransferCodedBodyCutShortFails) {
     }
     EXPECT_EQ(url.GetIntAttribute(URL_INT_LOAD_STATE), URL_LOAD_STATE_FAILED);
     EXPECT_EQ(Errors(), 1);
-    // A broken connection where the transaction asks its decoders whether
-    // the stream ended short; undecodable data where it does not yet.
-    const int error = recorder_.LoadError();
-    EXPECT_TRUE(error == HTTP_ERROR_BROKEN || error == HTTP_ERROR_UNDECODABLE) << error;
+    EXPECT_EQ(recorder_.LoadError(), c.error);
     EXPECT_FALSE(Kept(url));
   }
 }
@@ -175,6 +180,9 @@ TEST_F(HttpCutGzipLoadTest, AContentCodedBodyCutShortFailsItsDecodingReader) {
     }
     EXPECT_TRUE(PumpUntil([&] { return recorder_.LoadError() != 0; }, 3000));
     EXPECT_EQ(recorder_.LoadError(), NETERR_UNDECODABLE);
+    // Its framing was whole, so the cache kept it; once it does not decode
+    // it is no copy to serve again.
+    EXPECT_FALSE(Kept(url));
   }
 }
 

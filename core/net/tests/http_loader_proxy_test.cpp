@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/net/http_server_entry.h"
+#include "core/net/loaders/host_expansion_loader.h"
 #include "core/net/tests/http_loader_fixture.h"
 #include "core/net/tests/proxy_tls_double.h"
 #include "core/url/auth/auth_element.h"
@@ -331,6 +332,97 @@ TEST_F(HttpLoaderProxyTest, AUseProxyAnswerNeverReachesItsProxy) {
   }
   EXPECT_EQ(RequestsOf(origin).size(), 2u);
   EXPECT_TRUE(named.Arrivals().empty());
+}
+
+}  // namespace
+
+namespace {
+
+// A bare host name behind a proxy is tried name by name with HEAD probes
+// that have 20 s of the core clock each; a proxy that asks for credentials
+// holds its probe open past that while the user is asked. The plain name
+// is tried last and never through the proxy (it is a local host).
+class HostExpansionProxyTest : public HttpLoaderProxyTest {
+ protected:
+  void SetUp() override {
+    HttpLoaderProxyTest::SetUp();
+    if (HasFatalFailure()) return;
+    SetUrlHostExpansionMaker(&UrlHostExpansionLoader::Make);
+    prefs_.SetString("Network", "HostName Expansion Prefix", u"www;web");
+    prefs_.SetString("Network", "HostName Expansion Postfix", u"");
+    prefs_.SetInt("Network", "Check Local HostName", 0);
+  }
+  void TearDown() override {
+    SetUrlHostExpansionMaker(nullptr);
+    HttpLoaderProxyTest::TearDown();
+  }
+  // Pumps with a second of the core clock a pass, for `seconds` passes.
+  void PassSeconds(int seconds) {
+    int passes = 0;
+    EXPECT_TRUE(PumpUntil([&] { return ++passes > seconds; }, 60000, 1000));
+  }
+  // Each request's method and target.
+  static std::vector<std::string> Probes(const ScriptedServer& proxy) {
+    std::vector<std::string> lines;
+    for (const std::string& request : RequestsOf(proxy)) {
+      const std::string line = request.substr(0, request.find("\r\n"));
+      lines.push_back(line.substr(0, line.rfind(' ')));
+    }
+    return lines;
+  }
+  // The name the URL was sent on to, once it was.
+  std::string RedirectedTo(const UrlHandle& url) {
+    const UrlHandle target = url.GetUrlAttribute(URL_URL_REDIRECT);
+    return target.IsEmpty() ? "" : Text(target, URL_STR_NAME);
+  }
+  // http://probe/page.html loading behind the proxy, whose first connection
+  // plays the script and whose second answers 200.
+  UrlHandle LoadBehind(const ServerScript& first) {
+    if (!proxy_.Start({first, ServerScript().ReadUntil("\r\n\r\n").Send(Response("200 OK", "", ""))})) {
+      ADD_FAILURE() << proxy_.Error();
+      return UrlHandle();
+    }
+    UseProxy(proxy_.Port());
+    UrlHandle url = Url("http://probe/page.html");
+    int started = 0;
+    EXPECT_EQ(url.StartLoad(&router_, UrlHandle(), &started), STATUS_OK);
+    return url;
+  }
+
+  ScriptedServer proxy_;
+};
+
+TEST_F(HostExpansionProxyTest, AProbeTheProxyChallengesWaitsForItsAnswerPastTheTimeOut) {
+  const std::string refused =
+      Response("407 Proxy Authentication Required", "Proxy-Authenticate: Basic realm=\"gate\"\r\n", "");
+  const UrlHandle url = LoadBehind(ServerScript().ReadUntil("\r\n\r\n").Send(refused));
+  ASSERT_FALSE(url.IsEmpty());
+  ASSERT_TRUE(PumpUntil([&] { return !questions_.asked.empty() || Ended(url); }));
+  ASSERT_EQ(questions_.asked.size(), 1u) << "the probe's 407 is no answer of the name";
+  EXPECT_TRUE(questions_.asked[0]->IsProxy());
+  // Three time-outs' worth of the clock: the question is still open, and
+  // no other name was tried.
+  PassSeconds(65);
+  EXPECT_EQ(url.GetIntAttribute(URL_INT_LOAD_STATE), URL_LOAD_STATE_LOADING);
+  EXPECT_EQ(Probes(proxy_), std::vector<std::string>{"HEAD http://www.probe/"});
+
+  Answer("keeper", "k3y");
+  ASSERT_TRUE(PumpUntil([&] { return !RedirectedTo(url).empty() || Ended(url); }));
+  EXPECT_EQ(RedirectedTo(url), "http://www.probe/page.html");
+  EXPECT_EQ(Probes(proxy_), (std::vector<std::string>{"HEAD http://www.probe/", "HEAD http://www.probe/"}));
+  EXPECT_EQ(HeaderOf(RequestsOf(proxy_)[1], "Proxy-Authorization"), "Basic a2VlcGVyOmszeQ==");
+}
+
+TEST_F(HostExpansionProxyTest, ASilentProbeGivesWayToTheNextNameAfterTwentySeconds) {
+  const UrlHandle url = LoadBehind(ServerScript().ReadUntil("\r\n\r\n").Stall());
+  ASSERT_FALSE(url.IsEmpty());
+  ASSERT_TRUE(PumpUntil([&] { return RequestsOf(proxy_).size() == 1; }));
+  PassSeconds(15);
+  EXPECT_EQ(Probes(proxy_).size(), 1u) << "the first probe still has its time";
+  ASSERT_TRUE(PumpUntil([&] { return !RedirectedTo(url).empty() || Ended(url); }, 20000, 1000))
+      << recorder_.LoadError();
+  EXPECT_EQ(RedirectedTo(url), "http://web.probe/page.html");
+  EXPECT_EQ(Probes(proxy_), (std::vector<std::string>{"HEAD http://www.probe/", "HEAD http://web.probe/"}));
 }
 
 }  // namespace

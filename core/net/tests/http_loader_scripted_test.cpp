@@ -317,6 +317,93 @@ TEST_F(HttpLoaderScriptedTest, GivingUpShowsTheFailurePageAndARefusalItsError) {
 
 namespace {
 
+// A body given through the URL's own calls, as a form submission gives it,
+// reaches the wire with the method, in either order of the two calls: text
+// (with its type, with its own header lines, or empty) and a multipart
+// element. Each URL is new, so no call finds a resource made beforehand.
+TEST_F(HttpLoaderScriptedTest, ABodyGivenThroughTheUrlGoesWithItsPost) {
+  const std::string page = Response("200 OK", "Content-Type: text/html\r\n", "sent");
+  ASSERT_TRUE(Serve(std::vector<ServerScript>(5, ServerScript().ReadRequest().Send(page)))) << server_.Error();
+  const auto multipart = [] {
+    Own<PostMultipart> form = MakeOwn<PostMultipart>();
+    EXPECT_EQ(form->SetMultipartType("multipart/form-data", nullptr), STATUS_OK);
+    for (const char* value : {"one", "tw\xc3\xb6"}) {
+      Own<PostStringPart> part = MakeOwn<PostStringPart>();
+      EXPECT_EQ(part->SetText(value, "", "", POST_ENCODING_NONE, nullptr), STATUS_OK);
+      EXPECT_EQ(part->SetContentDisposition("form-data"), STATUS_OK);
+      EXPECT_EQ(part->SetContentDispositionParameter("name", value[0] == 'o' ? "a" : "b", true), STATUS_OK);
+      EXPECT_EQ(form->AddPart(std::move(part)), STATUS_OK);
+    }
+    return form;
+  };
+  const struct {
+    const char* what;
+    const char* text;  // null: the multipart element
+    const char* type;
+    bool includes_headers;
+    bool method_first;
+    const char* header;  // a line the request must carry
+    const char* body;    // null: the multipart's parts are checked
+  } cases[] = {
+      {"urlencoded text", "a=1&b=%C3%B6", "application/x-www-form-urlencoded", false, false,
+       "Content-Type: application/x-www-form-urlencoded", "a=1&b=%C3%B6"},
+      {"the method before the body", "q=x", "text/plain", false, true, "Content-Type: text/plain", "q=x"},
+      {"text with its own header lines", "Content-Type: text/csv\r\n\r\n1,2", "", true, false, "Content-Type: text/csv",
+       "1,2"},
+      {"an empty form", "", "application/x-www-form-urlencoded", false, true, "Content-Length: 0", ""},
+      {"a multipart element", nullptr, "", false, true, "Content-Type: multipart/form-data; boundary=", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const size_t at = &c - cases;
+    UrlHandle url = Url("/post/" + std::to_string(at));
+    ASSERT_EQ(url.Record()->Resource(), nullptr);
+    if (c.method_first) {
+      ASSERT_EQ(url.SetIntAttribute(URL_INT_METHOD, HTTP_METHOD_POST), STATUS_OK);
+    }
+    if (c.text) {
+      ASSERT_EQ(url.SetRequestBody(c.text, true, c.includes_headers), STATUS_OK);
+    } else {
+      Own<PostMultipart> form = multipart();
+      size_t prepared = 0;
+      ASSERT_EQ(form->PrepareMessage(POST_MODE_HTTP, &prepared), STATUS_OK);
+      ASSERT_EQ(url.SetRequestBodyElement(std::move(form), true), STATUS_OK);
+    }
+    if (*c.type) {
+      ASSERT_EQ(url.SetStringAttribute(URL_STR_BODY_TYPE, c.type), STATUS_OK);
+    }
+    if (!c.method_first) {
+      ASSERT_EQ(url.SetIntAttribute(URL_INT_METHOD, HTTP_METHOD_POST), STATUS_OK);
+    }
+    int started = 0;
+    ASSERT_EQ(url.StartLoad(&router_, UrlHandle(), &started), STATUS_OK);
+    ASSERT_TRUE(PumpUntil([&] { return Ended(url); }));
+    EXPECT_EQ(UrlData(url), "sent");
+
+    const std::vector<std::string> requests = Requests();
+    ASSERT_EQ(requests.size(), at + 1);
+    const std::string& request = requests[at];
+    EXPECT_EQ(request.find("POST /post/" + std::to_string(at) + " HTTP/1.1\r\n"), 0u) << request;
+    EXPECT_NE(request.find(std::string("\r\n") + c.header), std::string::npos) << request;
+    const size_t head_end = request.find("\r\n\r\n");
+    ASSERT_NE(head_end, std::string::npos);
+    const std::string body = request.substr(head_end + 4);
+    EXPECT_NE(request.find("\r\nContent-Length: " + std::to_string(body.size()) + "\r\n"), std::string::npos)
+        << request;
+    if (c.body) {
+      EXPECT_EQ(body, c.body);
+    } else {
+      const size_t named = request.find("boundary=") + 9;
+      const std::string boundary = request.substr(named, request.find("\r\n", named) - named);
+      EXPECT_EQ(body, "--" + boundary + "\r\nContent-Disposition: form-data; name=\"a\"\r\n\r\none\r\n--" + boundary +
+                          "\r\nContent-Disposition: form-data; name=\"b\"\r\n\r\ntw\xc3\xb6\r\n--" + boundary + "--\r\n");
+    }
+  }
+  // Something that is no request body part of the network layer is refused.
+  class Foreign final : public UrlBodyElement {};
+  EXPECT_EQ(Url("/post/foreign").SetRequestBodyElement(MakeOwn<Foreign>(), true), STATUS_NOT_SUPPORTED);
+}
+
 TEST_F(HttpLoaderScriptedTest, APostAnsweredWithAChallengeGoesAgainWithItsBody) {
   const std::string challenge =
       Response("401 Unauthorized", "WWW-Authenticate: Basic realm=\"forms\"\r\nContent-Type: text/html\r\n", "who?");

@@ -5,6 +5,7 @@
 #include "core/base/time/current_time.h"
 #include "core/prefs/pref_group.h"
 #include "core/prefs/pref_module.h"
+#include "core/url/model/url_authority.h"
 #include "core/url/model/url_scheme_table.h"
 #include "core/url/resource/cache_content.h"
 #include "core/url/resource/url_attributes.h"
@@ -61,6 +62,16 @@ void StoreLoadInDiskCache(const UrlHandle& url) {
   // in memory; so does one whose body could not be written.
   const int stored = cache->Store(url, static_cast<int64_t>(GetCurrentTimeSeconds()));
   if (stored == CACHE_ERR_NO_MEMORY) RecordErrorCondition(STATUS_NO_MEMORY).Ignore();
+}
+
+void DropFromDiskCache(const UrlHandle& url) noexcept {
+  DiskCache* cache = CurrentDiskCache();
+  if (!cache || url.IsEmpty()) return;
+  ByteString name;
+  // Without memory for the name the entry stays; its body is whole as sent.
+  if (url.BuildName(URL_FORM_NO_CREDENTIALS, false, &name).IsOk()) {
+    cache->Remove(std::string_view(name.CStr(), static_cast<size_t>(name.Length())));
+  }
 }
 
 bool RestoreFromDiskCache(const UrlHandle& url) {

@@ -23,6 +23,9 @@ DiskCache* CurrentDiskCache() noexcept;
 // answered 200 and not marked "no-store", goes into the cache when its
 // settings keep such data.
 void StoreLoadInDiskCache(const UrlHandle& url);
+// Data found bad after its load finished (a coding that does not decode)
+// is no copy to serve again: the URL's entry and body go.
+void DropFromDiskCache(const UrlHandle& url) noexcept;
 // An unloaded URL without data is given what the cache holds for it (load
 // state 2). True when it was.
 bool RestoreFromDiskCache(const UrlHandle& url);

@@ -298,12 +298,7 @@ int LoadState(const UrlRecord* record) noexcept { return record->GetIntAttribute
 }  // namespace
 
 UrlResource* UrlHandle::EnsureResource() const {
-  if (!record_) return nullptr;
-  if (UrlAttributeRecord* held = record_->Resource()) return dynamic_cast<UrlResource*>(held);
-  Own<UrlResource> made = MakeOwn<UrlResource>(record_);
-  UrlResource* resource = made.get();
-  if (resource) record_->SetResource(std::move(made));
-  return resource;
+  return record_ ? dynamic_cast<UrlResource*>(record_->EnsureResource()) : nullptr;
 }
 
 Status UrlHandle::StartLoad(MessageRouter* router, const UrlHandle& referrer, int* started) const {

@@ -168,7 +168,12 @@ int32_t UrlRecord::GetIntAttribute(int id) const noexcept {
 }
 
 Status UrlRecord::SetIntAttribute(int id, int32_t value) {
-  if (id >= kFirstResourceInt) return resource_ ? resource_->SetIntAttribute(id, value) : STATUS_OK;
+  if (id >= kFirstResourceInt) {
+    // Not every value of the resource starts at 0: set before any load, it
+    // makes the resource that keeps it.
+    UrlAttributeRecord* resource = EnsureResource();
+    return resource ? resource->SetIntAttribute(id, value) : STATUS_NO_MEMORY;
+  }
   const auto put = [this](uint32_t mask, int shift, int32_t v) {
     flags_ = (flags_ & ~(mask << shift)) | ((static_cast<uint32_t>(v) & mask) << shift);
   };
@@ -218,16 +223,17 @@ Status UrlRecord::CopyStringAttribute(int id, ByteString* out) const {
   }
 }
 
+UrlAttributeRecord* UrlRecord::EnsureResource() noexcept {
+  if (!resource_) resource_ = MakeOwn<UrlResource>(this);
+  return resource_.get();
+}
+
 Status UrlRecord::SetStringAttribute(int id, std::string_view text) {
-  if (!resource_) {
-    // What a referring element names (the charset to load with) comes
-    // before any load: the resource that keeps it is made for it.
-    if (text.empty()) return STATUS_OK;
-    Own<UrlResource> made = MakeOwn<UrlResource>(this);
-    if (!made) return STATUS_NO_MEMORY;
-    resource_ = std::move(made);
-  }
-  return resource_->SetStringAttribute(id, text);
+  // What a referring element names (the charset to load with) comes before
+  // any load: the resource that keeps it is made for it.
+  if (!resource_ && text.empty()) return STATUS_OK;
+  UrlAttributeRecord* resource = EnsureResource();
+  return resource ? resource->SetStringAttribute(id, text) : STATUS_NO_MEMORY;
 }
 
 Status UrlRecord::CopyUniStringAttribute(int id, UniString* out) const {
@@ -264,13 +270,17 @@ Status UrlRecord::CopyUniStringAttribute(int id, UniString* out) const {
 }
 
 Status UrlRecord::SetUniStringAttribute(int id, std::u16string_view text) {
-  return resource_ ? resource_->SetUniStringAttribute(id, text) : STATUS_OK;
+  if (!resource_ && text.empty()) return STATUS_OK;
+  UrlAttributeRecord* resource = EnsureResource();
+  return resource ? resource->SetUniStringAttribute(id, text) : STATUS_NO_MEMORY;
 }
 
 UrlHandle UrlRecord::GetUrlAttribute(int id) const { return resource_ ? resource_->GetUrlAttribute(id) : UrlHandle(); }
 
 Status UrlRecord::SetUrlAttribute(int id, const UrlHandle& url) {
-  return resource_ ? resource_->SetUrlAttribute(id, url) : STATUS_OK;
+  if (!resource_ && url.IsEmpty()) return STATUS_OK;
+  UrlAttributeRecord* resource = EnsureResource();
+  return resource ? resource->SetUrlAttribute(id, url) : STATUS_NO_MEMORY;
 }
 
 uintptr_t UrlRecord::GetOtherAttribute(int id) const {
@@ -284,5 +294,7 @@ uintptr_t UrlRecord::GetOtherAttribute(int id) const {
 
 Status UrlRecord::SetOtherAttribute(int id, uintptr_t word) {
   if (id == URL_PTR_VISITED_TIME) { visited_time_ = static_cast<int64_t>(word); return STATUS_OK; }
-  return resource_ ? resource_->SetOtherAttribute(id, word) : STATUS_OK;
+  if (!resource_ && word == 0) return STATUS_OK;
+  UrlAttributeRecord* resource = EnsureResource();
+  return resource ? resource->SetOtherAttribute(id, word) : STATUS_NO_MEMORY;
 }

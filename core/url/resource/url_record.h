@@ -39,7 +39,8 @@ class UrlRecord : public NamedItem {
 
   // Integer attributes: the record's own flag word and the values of its
   // name; ids from 30 and the rest go to the resource, and a record without
-  // one answers 0 for them and drops what is set. The content code (4) is
+  // one answers 0 for them; setting one makes the resource (STATUS_NO_MEMORY
+  // when it cannot be made). The content code (4) is
   // the stored data's once determined, else the record's own (14); setting
   // it sets both. The id (3) is the low 32 bits of the record's address.
   int32_t GetIntAttribute(int id) const noexcept;
@@ -49,7 +50,9 @@ class UrlRecord : public NamedItem {
   // makes the resource that keeps it; an empty one on none changes nothing.
   Status CopyStringAttribute(int id, ByteString* out) const;
   Status SetStringAttribute(int id, std::string_view text);
-  // Wide texts 7, 25 and 26 are the name's own.
+  // Wide texts 7, 25 and 26 are the name's own. The other setters make the
+  // resource as texts do: an empty text, URL or a zero word on none changes
+  // nothing.
   Status CopyUniStringAttribute(int id, UniString* out) const;
   Status SetUniStringAttribute(int id, std::u16string_view text);
   UrlHandle GetUrlAttribute(int id) const;
@@ -64,6 +67,8 @@ class UrlRecord : public NamedItem {
 
   // The per-URL load and data state, owned; null until a load makes one.
   UrlAttributeRecord* Resource() const noexcept { return resource_.get(); }
+  // Null when memory runs out.
+  UrlAttributeRecord* EnsureResource() noexcept;
   void SetResource(Own<UrlAttributeRecord> resource) noexcept { resource_ = std::move(resource); }
 
   void AddRef() noexcept { ++references_; }

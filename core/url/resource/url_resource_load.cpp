@@ -114,6 +114,11 @@ void UrlResource::DropLoader(bool stop, bool abort) noexcept {
 }
 
 void UrlResource::FailLoad(int error) {
+  // A load that had finished fails only through its data (a reader that
+  // could not decode it): the copy the cache kept of it is as bad.
+  if (record_->GetIntAttribute(URL_INT_LOAD_STATE) == URL_LOAD_STATE_LOADED) {
+    DropFromDiskCache(UrlHandle::OfRecord(record_));
+  }
   StopListeningForAnswer(MSG_URL_USERNAME_ANSWER, &asking_user_name_);
   DropLoader(true, true);
   // A message cut short is shown as far as it came.

@@ -130,6 +130,13 @@ struct Scenario {
   std::vector<std::string> commands;
   int error;  // of the request's failure; 0: none
   std::vector<uint16_t> data_ports;
+  // A resume: the held bytes and the time they came with.
+  uint64_t resume = 0;
+  const char* stored_time = "";
+  // What the request holds in the end; null: not looked at.
+  const char* message = nullptr;
+  bool rest_accepted = false;
+  uint64_t file_size = 0;
 };
 
 const std::vector<Rule> LOGIN = {
@@ -183,6 +190,8 @@ class FtpControlLinkTest : public UrlModuleFixture {
     recorder_.seen.clear();
     request_ = MakeOwn<FtpRequestNode>(nullptr, router_, servers_.get());
     EXPECT_TRUE(request_->Setup(server_host_ ? server_host_ : host_, 21, s.path, s.user, s.password, s.type).IsOk());
+    request_->SetResume(s.resume);
+    EXPECT_TRUE(request_->ModificationTime().Set(s.stored_time).IsOk());
     for (MessageId id : {MSG_NODE_FAILED, MSG_NODE_FINISHED}) {
       EXPECT_TRUE(router_->Subscribe(&recorder_, id, request_->Id()).IsOk());
     }
@@ -284,6 +293,37 @@ std::vector<Scenario> Scenarios() {
        After({"SIZE a%0D%0ADELE b", "CWD a%0D%0ADELE b", "CWD /", "SIZE a%0D%0ADELE b", "CWD a%0D%0ADELE b",
               "MODE B", "SIZE a%0D%0ADELE b", "MDTM a%0D%0ADELE b", "EPSV", "RETR a%0D%0ADELE b"}),
        FTPERR_NOT_FOUND, {40011}},
+      {"a resume restarts after the held bytes in stream mode", "f", "", "", 0, "",
+       With({{"SIZE f", "213 7340032\r\n"}, {"MDTM f", "213 20240101120000\r\n"}, {"EPSV", "229 (|||40012|)\r\n"},
+             {"REST 3145728", "350 Restarting at 3145728.\r\n"}, {"RETR f", "150 ok\r\n"}}),
+       After({"SIZE f", "MDTM f", "EPSV", "REST 3145728", "RETR f"}), 0, {40012}, 3145728, "20240101120000", nullptr,
+       true, 7340032},
+      {"a file whose time changed is fetched from the start", "f", "", "", 0, "",
+       With({{"SIZE f", "213 9\r\n"}, {"MDTM f", "213 20250101120000\r\n"}, {"MODE B", "200 ok\r\n"},
+             {"EPSV", "229 (|||40013|)\r\n"}, {"RETR f", "150 ok\r\n"}}),
+       After({"SIZE f", "MDTM f", "MODE B", "EPSV", "RETR f"}), 0, {40013}, 3145728, "20240101120000", nullptr, false,
+       9},
+      {"a time that does not read proves nothing: no resume", "f", "", "", 0, "",
+       With({{"SIZE f", "213 9\r\n"}, {"MDTM f", "213 \r\n"}, {"MODE B", "200 ok\r\n"},
+             {"EPSV", "229 (|||40014|)\r\n"}, {"RETR f", "150 ok\r\n"}}),
+       After({"SIZE f", "MDTM f", "MODE B", "EPSV", "RETR f"}), 0, {40014}, 100, "20240101120000", nullptr, false, 9},
+      {"REST refused: RETR from the start", "f", "", "", 0, "",
+       With({{"SIZE f", "213 9\r\n"}, {"MDTM f", "500 no\r\n"}, {"EPSV", "229 (|||40015|)\r\n"},
+             {"REST 100", "502 No restarts.\r\n"}, {"RETR f", "150 ok\r\n"}}),
+       After({"SIZE f", "MDTM f", "EPSV", "REST 100", "RETR f"}), 0, {40015}, 100, "", nullptr, false, 9},
+      {"a server that refuses REST 0 is never asked to restart", "f", "", "", 0, "",
+       With({{"REST 0", "500 What?\r\n"}, {"SIZE f", "213 9\r\n"}, {"MDTM f", "213 20240101120000\r\n"},
+             {"MODE B", "200 ok\r\n"}, {"EPSV", "229 (|||40016|)\r\n"}, {"RETR f", "150 ok\r\n"}}),
+       After({"SIZE f", "MDTM f", "MODE B", "EPSV", "RETR f"}), 0, {40016}, 100, "20240101120000", nullptr, false, 9},
+      {"a multi-line greeting stays above a folder whose replies have one line", "d/", "", "", 0,
+       "220-Welcome to the folders.\r\n220-Be nice.\r\n220 Ready.\r\n",
+       With({{"CWD d/", "250 OK. Current directory is /d\r\n"}, {"MODE B", "200 ok\r\n"},
+             {"EPSV", "229 (|||40017|)\r\n"}, {"LIST", "150 ok\r\n"}}),
+       After({"CWD d/", "MODE B", "EPSV", "LIST"}), 0, {40017}, 0, "", "Welcome to the folders.\r\nBe nice.\r\n"},
+      {"a folder's own message replaces the greeting", "d/", "", "", 0, "220-Welcome.\r\n220 Ready.\r\n",
+       With({{"CWD d/", "250-Read me first.\r\n250 OK.\r\n"}, {"MODE B", "200 ok\r\n"},
+             {"EPSV", "229 (|||40018|)\r\n"}, {"LIST", "150 ok\r\n"}}),
+       After({"CWD d/", "MODE B", "EPSV", "LIST"}), 0, {40018}, 0, "", "Read me first.\r\n"},
   };
 }
 
@@ -299,6 +339,15 @@ TEST_F(FtpControlLinkTest, ScenariosGiveTheirCommandLogAndOutcomeInAnyPieces) {
       std::vector<uint16_t> ports;
       for (const DataAttempt& a : g_attempts) ports.push_back(a.port);
       EXPECT_EQ(s.data_ports, ports);
+      if (s.message) {
+        ByteString message;
+        ASSERT_TRUE(request_->CopyText(&message).IsOk());
+        EXPECT_STREQ(s.message, message.CStr() ? message.CStr() : "");
+      }
+      if (s.resume) {
+        EXPECT_EQ(s.rest_accepted, request_->RestAccepted());
+        EXPECT_EQ(s.file_size, request_->FileSize());
+      }
       router_->UnsubscribeListener(&recorder_);
       link_.reset();
       request_.reset();
@@ -308,53 +357,63 @@ TEST_F(FtpControlLinkTest, ScenariosGiveTheirCommandLogAndOutcomeInAnyPieces) {
 }
 
 TEST_F(FtpControlLinkTest, OutOfMemoryFailsTheRequestWithNoMemoryOrLeavesTheSessionWhole) {
-  const Scenario s{"", "a/f", "", "", 0, "220-Multi\r\n220 line.\r\n",
-                   With({{"SIZE a/f", "500 What?\r\n"}, {"CWD /", "250 ok\r\n"}, {"CWD a", "250 ok\r\n"},
-                         {"CWD f", "550 not a folder\r\n"}, {"MODE B", "200 ok\r\n"},
-                         {"EPSV", "229 (|||40030|)\r\n"}, {"RETR f", "150 ok\r\n226 Done.\r\n"}}),
-                   After({"SIZE a/f", "CWD /", "CWD a", "CWD f", "MODE B", "EPSV", "RETR f"}), 0, {}};
-  auto clear = [this] {
-    router_->UnsubscribeListener(&recorder_);
-    link_.reset();
-    request_.reset();
-    servers_.reset();
-    NetNode::ProcessDeferredNodes();
-  };
-  const uint64_t failures = SweepAllocationFailures([&] {
-    clear();
-    servers_ = MakeOwn<FtpServerEntryList>(router_);
-    if (!servers_) return;
-    recorder_.seen.clear();
-    request_ = MakeOwn<FtpRequestNode>(nullptr, router_, servers_.get());
-    if (!request_) return;
-    if (!request_->Setup(host_, 21, s.path, s.user, s.password, s.type).IsOk()) return;
-    for (MessageId id : {MSG_NODE_FAILED, MSG_NODE_FINISHED}) (void)router_->Subscribe(&recorder_, id, request_->Id());
-    ScriptedControl* control = nullptr;
-    try {
-      control = new ScriptedControl(&s.rules, 5);
-    } catch (const std::bad_alloc&) {
-      return;  // the double's own buffers
-    }
-    control->incoming = s.greeting;
-    if (FtpControlLink::Create(router_, control, &link_).IsOk()) {
-      link_->SetServerEntry(request_->Entry());
-      if (link_->AssignRequest(request_.get(), false) == 1) Drive(control);
-      const int error = RequestError();
-      if (error != 0) {
-        EXPECT_EQ(NETERR_NO_MEMORY, error);
-      } else if (!recorder_.seen.empty()) {
-        EXPECT_EQ(s.commands, control->log);
+  const Scenario walked{"walked", "a/f", "", "", 0, "220-Multi\r\n220 line.\r\n",
+                        With({{"SIZE a/f", "500 What?\r\n"}, {"CWD /", "250 ok\r\n"}, {"CWD a", "250 ok\r\n"},
+                              {"CWD f", "550 not a folder\r\n"}, {"MODE B", "200 ok\r\n"},
+                              {"EPSV", "229 (|||40030|)\r\n"}, {"RETR f", "150 ok\r\n226 Done.\r\n"}}),
+                        After({"SIZE a/f", "CWD /", "CWD a", "CWD f", "MODE B", "EPSV", "RETR f"}), 0, {}};
+  const Scenario resumed{"resumed", "f", "", "", 0, "220-Multi\r\n220 line.\r\n",
+                         With({{"SIZE f", "213 9\r\n"}, {"MDTM f", "213 20240101120000\r\n"},
+                               {"EPSV", "229 (|||40031|)\r\n"}, {"REST 4", "350 ok\r\n"},
+                               {"RETR f", "150 ok\r\n226 Done.\r\n"}}),
+                         After({"SIZE f", "MDTM f", "EPSV", "REST 4", "RETR f"}), 0, {}, 4, "20240101120000"};
+  for (const Scenario& s : {walked, resumed}) {
+    SCOPED_TRACE(s.name);
+    auto clear = [this] {
+      router_->UnsubscribeListener(&recorder_);
+      link_.reset();
+      request_.reset();
+      servers_.reset();
+      NetNode::ProcessDeferredNodes();
+    };
+    const uint64_t failures = SweepAllocationFailures([&] {
+      clear();
+      servers_ = MakeOwn<FtpServerEntryList>(router_);
+      if (!servers_) return;
+      recorder_.seen.clear();
+      request_ = MakeOwn<FtpRequestNode>(nullptr, router_, servers_.get());
+      if (!request_) return;
+      if (!request_->Setup(host_, 21, s.path, s.user, s.password, s.type).IsOk()) return;
+      request_->SetResume(s.resume);
+      if (!request_->ModificationTime().Set(s.stored_time).IsOk()) return;
+      for (MessageId id : {MSG_NODE_FAILED, MSG_NODE_FINISHED}) (void)router_->Subscribe(&recorder_, id, request_->Id());
+      ScriptedControl* control = nullptr;
+      try {
+        control = new ScriptedControl(&s.rules, 5);
+      } catch (const std::bad_alloc&) {
+        return;  // the double's own buffers
       }
-      // Whatever was sent is a prefix of the session, and a failed one
-      // may end with QUIT: nothing half-made goes out.
-      const std::vector<std::string>& log = control->log;
-      const size_t sent = log.size() - (error != 0 && !log.empty() && log.back() == "QUIT" ? 1 : 0);
-      EXPECT_LE(sent, s.commands.size());
-      EXPECT_TRUE(std::equal(log.begin(), log.begin() + static_cast<std::ptrdiff_t>(sent), s.commands.begin()));
-    }
-    clear();
-  });
-  EXPECT_GT(failures, 10u);
+      control->incoming = s.greeting;
+      if (FtpControlLink::Create(router_, control, &link_).IsOk()) {
+        link_->SetServerEntry(request_->Entry());
+        if (link_->AssignRequest(request_.get(), false) == 1) Drive(control);
+        const int error = RequestError();
+        if (error != 0) {
+          EXPECT_EQ(NETERR_NO_MEMORY, error);
+        } else if (!recorder_.seen.empty()) {
+          EXPECT_EQ(s.commands, control->log);
+        }
+        // Whatever was sent is a prefix of the session, and a failed one
+        // may end with QUIT: nothing half-made goes out.
+        const std::vector<std::string>& log = control->log;
+        const size_t sent = log.size() - (error != 0 && !log.empty() && log.back() == "QUIT" ? 1 : 0);
+        EXPECT_LE(sent, s.commands.size());
+        EXPECT_TRUE(std::equal(log.begin(), log.begin() + static_cast<std::ptrdiff_t>(sent), s.commands.begin()));
+      }
+      clear();
+    });
+    EXPECT_GT(failures, 10u);
+  }
 }
 
 TEST_F(FtpControlLinkTest, PasvToAnotherHostOrPortTwentyOneIsRefusedWithNoConnect) {

@@ -144,12 +144,13 @@ TEST_F(UrlAttributesTest, TheRecordsFlagsAndFieldsAreEachTheirOwn) {
   EXPECT_EQ(Url("HTTP://H:80/").GetIntAttribute(URL_INT_LOAD_STATE), 3);
 }
 
-TEST_F(UrlAttributesTest, TheResourceAnswersTheRestAndWithoutOneNothingIsKept) {
+TEST_F(UrlAttributesTest, TheResourceAnswersTheRestAndWithoutOneASetMakesIt) {
   UrlHandle url = Url("http://h/a");
   ASSERT_EQ(url.SetIntAttribute(URL_INT_NO_COOKIES, 1), STATUS_OK);
   ASSERT_EQ(url.SetUniStringAttribute(URL_USTR_PENDING_TEXT, u"x"), STATUS_OK);
-  EXPECT_EQ(url.GetIntAttribute(URL_INT_NO_COOKIES), 0);
-  EXPECT_EQ(Wide(url, URL_USTR_PENDING_TEXT), u"");
+  EXPECT_NE(url.Record()->Resource(), nullptr);
+  EXPECT_EQ(url.GetIntAttribute(URL_INT_NO_COOKIES), 1);
+  EXPECT_EQ(Wide(url, URL_USTR_PENDING_TEXT), u"x\r\n");
 
   Own<UrlResourceExtras> extras = MakeOwn<UrlResourceExtras>();
   ASSERT_NE(extras, nullptr);
@@ -207,6 +208,42 @@ TEST_F(UrlAttributesTest, ATextNamedBeforeAnyLoadIsKeptForIt) {
     fresh.Record()->SetResource(nullptr);
   });
   EXPECT_GT(runs, 1u);
+}
+
+// What a caller sets before any load (a form's method, a required address
+// kind, an expected length) is kept by the resource it makes; were it
+// dropped, the load that follows would go out as another request.
+TEST_F(UrlAttributesTest, ValuesOfTheResourceSetBeforeAnyLoadAreKept) {
+  const struct {
+    int id;
+    int32_t value;
+  } ints[] = {{URL_INT_RANGES, 2}, {URL_INT_ADDRESS_KIND, 1}, {URL_INT_SECURITY_LEVEL, 3}, {URL_INT_DRM_WAIT, 30}};
+  for (const auto& c : ints) {
+    SCOPED_TRACE(c.id);
+    UrlHandle url = Url("http://h/int" + std::to_string(c.id));
+    ASSERT_EQ(url.Record()->Resource(), nullptr);
+    ASSERT_EQ(url.SetIntAttribute(c.id, c.value), STATUS_OK);
+    EXPECT_EQ(url.GetIntAttribute(c.id), c.value);
+    EXPECT_EQ(Url("http://h/int" + std::to_string(c.id)).GetIntAttribute(c.id), c.value);
+  }
+  UrlHandle sized = Url("http://h/sized");
+  ASSERT_EQ(sized.SetOtherAttribute(URL_PTR_CONTENT_SIZE, 5000), STATUS_OK);
+  EXPECT_EQ(sized.GetOtherAttribute(URL_PTR_CONTENT_SIZE), 5000u);
+  // A zero word on none changes nothing.
+  UrlHandle zero = Url("http://h/zero");
+  ASSERT_EQ(zero.SetOtherAttribute(URL_PTR_CONTENT_SIZE, 0), STATUS_OK);
+  EXPECT_EQ(zero.Record()->Resource(), nullptr);
+
+  // Without memory for the resource the set fails; it never answers OK for
+  // a value it did not keep.
+  UrlHandle fresh = Url("http://h/fresh");
+  const uint64_t runs = SweepAllocationFailures([&fresh] {
+    const Status set = fresh.SetIntAttribute(URL_INT_ADDRESS_KIND, 1);
+    EXPECT_TRUE(set == STATUS_OK || set == STATUS_NO_MEMORY);
+    EXPECT_EQ(fresh.GetIntAttribute(URL_INT_ADDRESS_KIND), set == STATUS_OK ? 1 : 0);
+    fresh.Record()->SetResource(nullptr);
+  });
+  EXPECT_GE(runs, 1u);
 }
 
 TEST_F(UrlAttributesTest, FollowReadsTheEndOfTheRedirectChain) {
