@@ -42,15 +42,7 @@ void BlockContent::SetStoredWidth(int32_t width) noexcept {
   width_ = std::clamp<int32_t>(width, WIDTH_UNKNOWN, WIDTH_LIMIT);
 }
 
-int32_t BlockContent::ParentContentWidth() const noexcept {
-  ContentBoxSide* side = Side();
-  ContainerContent* parent = side ? side->GetParentContainer() : nullptr;
-  if (!parent) return -1;
-  if (const ContainerReflowState* state = parent->GetReflowState()) return state->content_width;
-  ContentBoxSide* parent_side = parent->GetBoxSide();
-  const ComputedStyle* parent_style = parent_side ? parent_side->GetStyle() : nullptr;
-  return std::max(0, parent->GetLineWidth(parent_style));
-}
+int32_t BlockContent::ParentContentWidth() const noexcept { return ::ParentContentWidth(Side()); }
 
 int32_t BlockContent::LimitWidth(const ComputedStyle* style, int32_t width) noexcept {
   if (style->HasMaxWidth() && style->maxWidth >= 0)
