@@ -256,10 +256,13 @@ void ShrinkToFitContent::AdjustAutoWidth(LayoutContext* /*context*/) noexcept {
   side->WidenBy(grown);
 }
 
+// Lines are measured against the whole available width; once measured the
+// content has its width, and its lines (a centred label among them) are
+// laid out across that.
 int32_t ShrinkToFitContent::GetLineWidth(const ComputedStyle* style) noexcept {
   if (!style) return 0;
-  const int64_t base =
-      (auto_word_ & AUTO_WIDTH) ? int64_t(auto_word_ & AVAILABLE_MASK) : int64_t(GetUsedWidth());
+  const bool measuring = (auto_word_ & AUTO_WIDTH) && !(auto_word_ & MEASURED);
+  const int64_t base = measuring ? int64_t(auto_word_ & AVAILABLE_MASK) : int64_t(GetUsedWidth());
   return static_cast<int32_t>(std::clamp<int64_t>(base - Horizontal(style), 0, WIDTH_LIMIT));
 }
 
