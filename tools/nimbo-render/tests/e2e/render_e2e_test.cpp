@@ -150,7 +150,8 @@ const char* const kGeometryPages[] = {
     // Percentage tables against their container's width, and cells that
     // hold blocks of fixed widths.
     "table_percent", "table_block_cells",
-    // Floats as wide as the blocks they hold.
+    // Floats, inline blocks and positioned boxes as wide as the blocks
+    // they hold.
     "floats_blocks",
 };
 const int32_t kWidths[] = {500, 750, 1000};
