@@ -13,6 +13,7 @@
 #include "core/layout/boxes/layout_cascade.h"
 #include "core/layout/boxes/line_element_walk.h"
 #include "core/layout/content/container_content.h"
+#include "core/layout/content/container_reflow_state.h"
 #include "core/layout/content/content_widgets.h"
 #include "core/layout/reflow/positioned_box.h"
 #include "core/layout/reflow/reflow_host.h"
@@ -196,10 +197,11 @@ void LayoutBoxSide::RecordOverflow(const TraversalRect& rect) noexcept {
   (void)box_->ExtendBounds(bounds, 0);
 }
 
-void LayoutBoxSide::ReceiveWidths(LayoutContext* context, int32_t /*flags*/,
+void LayoutBoxSide::ReceiveWidths(LayoutContext* context, int32_t flags,
                                   int32_t /*narrow_minimum*/, int32_t minimum, int32_t maximum,
-                                  int32_t /*width*/) noexcept {
+                                  int32_t width) noexcept {
   box_->ReportContentWidths(context, 1, minimum, maximum, 0, 0);
+  if (flags & WIDTH_REQUEST_SHRINK) box_->ReportMeasuredWidth(context, width);
 }
 
 void LayoutBoxSide::ReceivePendingMargin(int32_t positive, int32_t negative, int32_t kept,

@@ -212,6 +212,9 @@ class LayoutBox : public LayoutNode {
   // value) to the container that measures it.
   virtual void ReportContentWidths(LayoutContext* context, int32_t which, int32_t minimum,
                                    int32_t maximum, int32_t offset, int32_t extra) noexcept;
+  // The box's measured width, margins added, to the container that sizes
+  // itself to fit its widest child.
+  void ReportMeasuredWidth(LayoutContext* context, int32_t width) noexcept;
   virtual bool IsBlockFormattingBox() const noexcept { return true; }
   virtual int32_t ApplyContainerOffset(LayoutContext* /*context*/, int32_t /*a*/) noexcept {
     return 1;

@@ -224,3 +224,17 @@ void LayoutBox::ReportContentWidths(LayoutContext* context, int32_t which, int32
   }
   if (which & 2) container->AddExtraWidth(extra);
 }
+
+void LayoutBox::ReportMeasuredWidth(LayoutContext* context, int32_t width) noexcept {
+  const LayoutRecord* record = GetLayoutRecord();
+  LayoutCascade* cascade = LayoutCascade::Current();
+  const ComputedStyle* style = RecordStyle(record);
+  ContainerContent* container =
+      cascade && record ? cascade->GetContainer(record->GetCascadeNode()) : nullptr;
+  // A percentage of the width being found says nothing of it.
+  if (!style || !container || IsPercentageWidth(style->width)) return;
+  int32_t g = 0;
+  if (!(style->layoutFlags & DROP_MARGIN_LEFT)) g += style->marginLeft;
+  if (!(style->layoutFlags & DROP_MARGIN_RIGHT)) g += style->marginRight;
+  container->ApplyMeasuredWidth(context, width > -g ? width + g : 0);
+}

@@ -42,15 +42,7 @@ void BlockContent::SetStoredWidth(int32_t width) noexcept {
   width_ = std::clamp<int32_t>(width, WIDTH_UNKNOWN, WIDTH_LIMIT);
 }
 
-int32_t BlockContent::ParentContentWidth() const noexcept {
-  ContentBoxSide* side = Side();
-  ContainerContent* parent = side ? side->GetParentContainer() : nullptr;
-  if (!parent) return -1;
-  if (const ContainerReflowState* state = parent->GetReflowState()) return state->content_width;
-  ContentBoxSide* parent_side = parent->GetBoxSide();
-  const ComputedStyle* parent_style = parent_side ? parent_side->GetStyle() : nullptr;
-  return std::max(0, parent->GetLineWidth(parent_style));
-}
+int32_t BlockContent::ParentContentWidth() const noexcept { return ::ParentContentWidth(Side()); }
 
 int32_t BlockContent::LimitWidth(const ComputedStyle* style, int32_t width) noexcept {
   if (style->HasMaxWidth() && style->maxWidth >= 0)
@@ -264,10 +256,13 @@ void ShrinkToFitContent::AdjustAutoWidth(LayoutContext* /*context*/) noexcept {
   side->WidenBy(grown);
 }
 
+// Lines are measured against the whole available width; once measured the
+// content has its width, and its lines (a centred label among them) are
+// laid out across that.
 int32_t ShrinkToFitContent::GetLineWidth(const ComputedStyle* style) noexcept {
   if (!style) return 0;
-  const int64_t base =
-      (auto_word_ & AUTO_WIDTH) ? int64_t(auto_word_ & AVAILABLE_MASK) : int64_t(GetUsedWidth());
+  const bool measuring = (auto_word_ & AUTO_WIDTH) && !(auto_word_ & MEASURED);
+  const int64_t base = measuring ? int64_t(auto_word_ & AVAILABLE_MASK) : int64_t(GetUsedWidth());
   return static_cast<int32_t>(std::clamp<int64_t>(base - Horizontal(style), 0, WIDTH_LIMIT));
 }
 

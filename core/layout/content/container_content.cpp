@@ -123,6 +123,15 @@ void ContainerContent::ClearLayoutState() noexcept {
   reflow_state_ = nullptr;
 }
 
+int32_t ParentContentWidth(ContentBoxSide* side) noexcept {
+  ContainerContent* parent = side ? side->GetParentContainer() : nullptr;
+  if (!parent) return -1;
+  if (const ContainerReflowState* state = parent->GetReflowState()) return state->content_width;
+  ContentBoxSide* parent_side = parent->GetBoxSide();
+  const ComputedStyle* parent_style = parent_side ? parent_side->GetStyle() : nullptr;
+  return std::max(0, parent->GetLineWidth(parent_style));
+}
+
 int32_t ContainerContent::GetWidth() const noexcept {
   ContentBoxSide* side = Side();
   return side ? side->GetBoxWidth() : 0;
@@ -398,6 +407,7 @@ int32_t ContainerContent::LayoutChildren(CascadeNode* node, LayoutContext* conte
     width_b_ = style->pageBreakInside != CSS_KW_AVOID ? width_b_ | MAY_BREAK_INSIDE
                                                       : width_b_ & ~MAY_BREAK_INSIDE;
     if (state->width_flags) {
+      const int32_t asked = state->width_flags;
       if (style->width >= 0) {
         state->measuring = false;
         if (!SettlesAutoWidth()) ElementSetup(context, true);
@@ -407,8 +417,14 @@ int32_t ContainerContent::LayoutChildren(CascadeNode* node, LayoutContext* conte
       if (state->width_flags) {
         ApplyMeasuredWidth(context, 0);
       } else {
+        // A fixed width is what the element reports whatever it holds, and
+        // it reports it now: its children ask nothing of it.
+        state->width_flags = asked;
         ApplyMeasuredWidth(context, state->content_width);
-        RaiseWidths(state->content_width, state->content_width, state->content_width);
+        const int32_t width = state->content_width + LeftExtras(style) + RightExtras(style);
+        RaiseWidths(width, width, width);
+        PropagateWidths(context, asked);
+        state->width_flags = 0;
       }
     }
     RemoveItems(context);

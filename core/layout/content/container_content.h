@@ -28,6 +28,11 @@ inline constexpr int32_t CLOSE_NEW_LINE = 0;
 inline constexpr int32_t CLOSE_BEFORE_BLOCK = 1;
 inline constexpr int32_t CLOSE_END_OF_BLOCK = 2;
 
+// The width the parent container of a box's element lays it in: the
+// parent's content width while it is laid out, its line width outside a
+// pass; -1 without a parent.
+int32_t ParentContentWidth(ContentBoxSide* side) noexcept;
+
 class ContainerContent : public BoxContent {
  public:
   // Width word A.

@@ -877,12 +877,12 @@ void LineItem::VisitReplacedBoxes(BoxTraversal* traversal, CascadeNode* node,
     const int32_t start = atomic->GetLineStart();
     if (start < inline_position_) continue;
     if (FindLineAt(container, start) != this) break;
-    CascadeNode* child = node->PushChild(element);
-    if (!child) {
-      traversal->failed = 1;
-      return;
-    }
-    const ComputedStyle* style = cascade->GetStyle(child);
+    // A node pushed bare would answer the style of what stood there last,
+    // the container's for a box first on its line: its margins would place
+    // the box.
+    const ComputedStyle* style = nullptr;
+    CascadeNode* child = traversal->PushAtomicNode(node, atomic, &style);
+    if (!child) return;
     LayoutRect rect;
     if (!style || !PlaceAtomicBoxOnLine(this, element, style, &rect)) continue;
     ReplacedLinePlace place;

@@ -143,6 +143,8 @@ class TableContent : public BoxContent {
   int32_t ComputeWidths() noexcept;
   // True when the used width changed.
   bool ResolveWidth(const TableWidthReference& reference, int32_t preferred) noexcept;
+  static TableWidthReference WidthReferenceOf(ContentBoxSide* side,
+                                              const LayoutContext* context) noexcept;
   // CONTENT_UNCHANGED, or CONTENT_STOP when a column changed or the
   // columns were fitted into lines (the rows must be laid out again).
   int32_t FitColumns() noexcept;

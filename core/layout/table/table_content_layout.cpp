@@ -69,6 +69,27 @@ TableWidthSettings TableWidthSettingsOf(const LayoutContext* context,
   return out;
 }
 
+// What a percentage or auto width is taken of: the viewport at the root,
+// the containing block of a positioned table, else the room its parent
+// container lays it in (the table's own box width already holds its
+// percentage).
+TableWidthReference TableContent::WidthReferenceOf(ContentBoxSide* side,
+                                                   const LayoutContext* context) noexcept {
+  TableWidthReference reference;
+  if (!side) return reference;
+  ContainerContent* parent = side->GetParentContainer();
+  reference.measuring = (context && context->measuring != 0) || (parent && parent->IsMeasuring());
+  if (!parent) {
+    reference.viewport_fitting = true;
+    reference.available = side->GetViewportWidth();
+  } else if (side->IsAbsolutelyPositioned()) {
+    reference.available = side->GetContainingBlockWidth();
+  } else {
+    reference.available = std::max(0, ParentContentWidth(side));
+  }
+  return reference;
+}
+
 void TableContent::ApplyBorderAttribute() noexcept {
   ContentBoxSide* side = GetBoxSide();
   MarkupNode* element = side ? side->GetElement() : nullptr;
@@ -121,10 +142,7 @@ int32_t TableContent::Layout(CascadeNode* /*node*/, LayoutContext* context) noex
     }
   }
   const int32_t preferred = ComputeWidths();
-  TableWidthReference reference;
-  reference.available = side ? side->GetBoxWidth() : 0;
-  reference.measuring = context && context->measuring != 0;
-  const bool changed = ResolveWidth(reference, preferred);
+  const bool changed = ResolveWidth(WidthReferenceOf(side, context), preferred);
   int32_t answer = CONTENT_UNCHANGED;
   if (changed || (flags_ & FLAG_RELAYOUT)) answer = FitColumns();
 
@@ -245,7 +263,7 @@ int32_t TableContent::FinishLayout(LayoutContext* context) noexcept {
   }
   PlaceItems();
   if ((flags_ & FLAG_CELL_WAITS_FOR_HEIGHT) && !info_->last) flags_ |= FLAG_ROWS_BY_TABLE;
-  if (settings_.ttt == 1) DecideFitState(side ? side->GetBoxWidth() : 0);
+  if (settings_.ttt == 1) DecideFitState(info_->reference.available);
   ClearLayoutState();
   return CONTENT_DONE;
 }

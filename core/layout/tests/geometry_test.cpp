@@ -52,6 +52,7 @@ const GeometryCase kCases[] = {
     {"table_margins", 600},  {"table_collapse_wide", 600},
     {"table_groups", 600},
     {"inline_valign", 600},
+    {"table_percent", 750},  {"table_block_cells", 600},
 };
 
 // Text lines nearer their box's edge than this may break elsewhere when

@@ -1,6 +1,7 @@
 // Doubles for box tests: a page document that answers what it is set to
-// and records what it is told, a layout cascade over fixed styles, and a
-// content that counts what the box forwards to it.
+// and records what it is told, a layout cascade over fixed styles, a
+// content that counts what the box forwards to it, and a window of a set
+// size installed for as long as it lives.
 #pragma once
 
 #include <map>
@@ -13,6 +14,7 @@
 #include "core/layout/boxes/layout_cascade.h"
 #include "core/layout/content/box_content.h"
 #include "core/layout/content/container_content.h"
+#include "core/layout/reflow/positioned_box.h"
 
 namespace layout_test {
 
@@ -112,6 +114,22 @@ class ContentDouble : public BoxContent {
   int32_t updated_index = -100;
   int32_t update_answer = 0;
   int32_t add_answer = 0;
+};
+
+class InstalledViewport : public PositionedViewport {
+ public:
+  InstalledViewport(int32_t width, int32_t height) : width_(width), height_(height) {
+    PositionedViewport::Install(this);
+  }
+  ~InstalledViewport() override { PositionedViewport::Install(nullptr); }
+  int32_t GetViewportWidth() override { return width_; }
+  int32_t GetViewportHeight() override { return height_; }
+  bool FrameAsksNoHeight() override { return false; }
+  bool GetFrameRecord(uint32_t*, int32_t*, int32_t*) override { return false; }
+
+ private:
+  int32_t width_;
+  int32_t height_;
 };
 
 }  // namespace layout_test

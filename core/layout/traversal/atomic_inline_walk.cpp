@@ -22,6 +22,31 @@ bool IsLastOfParagraph(const LineItem* line) noexcept {
 
 }  // namespace
 
+// Its place in the line needs its margins, and what it shows its style: a
+// walk aimed at another element, or one that meets the box first on its
+// line, has not styled it on the way. The document styles it below its
+// ancestors inside the line, or without one its own chain does.
+CascadeNode* BoxTraversal::PushAtomicNode(CascadeNode* node, LayoutNode* atomic,
+                                          const ComputedStyle** style) noexcept {
+  *style = nullptr;
+  LayoutCascade* cascade = LayoutCascade::Current();
+  MarkupNode* element = atomic ? atomic->GetElement() : nullptr;
+  if (!cascade || !node || !element) return nullptr;
+  MarkupDocState* parse_state = document ? document->GetParseState() : nullptr;
+  CascadeNode* child =
+      parse_state ? node->PushElement(parse_state, element, nullptr) : PushBoxNode(node, atomic);
+  if (!child) {
+    failed = 1;
+    return nullptr;
+  }
+  *style = cascade->GetStyle(child);
+  BoxRectHost* rect_host = parse_state ? nullptr : BoxRectHost::Current();
+  if (const ComputedStyle* own = rect_host ? rect_host->GetElementStyle(element) : nullptr) {
+    *style = own;
+  }
+  return child;
+}
+
 void BoxTraversal::WalkInlineBlocks(CascadeNode* node, LineItem* line) noexcept {
   LayoutCascade* cascade = LayoutCascade::Current();
   MarkupNode* holder = node ? node->Element() : nullptr;
@@ -47,21 +72,9 @@ void BoxTraversal::WalkInlineBlocks(CascadeNode* node, LineItem* line) noexcept 
         !target->IsAncestorOf(element)) {
       continue;
     }
-    CascadeNode* child = PushBoxNode(node, atomic);
+    const ComputedStyle* style = nullptr;
+    CascadeNode* child = PushAtomicNode(node, atomic, &style);
     if (!child) return;
-    // Its place in the line needs its margins, and a walk aimed at another
-    // element has not styled it on the way: the document styles it, or
-    // without one its own chain does.
-    MarkupDocState* parse_state = document ? document->GetParseState() : nullptr;
-    if (parse_state && !child->ComputeNodeStyle(parse_state, node, false, false)) {
-      failed = 1;
-      return;
-    }
-    const ComputedStyle* style = cascade->GetStyle(child);
-    BoxRectHost* rect_host = parse_state ? nullptr : BoxRectHost::Current();
-    if (const ComputedStyle* own = rect_host ? rect_host->GetElementStyle(element) : nullptr) {
-      style = own;
-    }
     LayoutRect rect;
     if (!style || !PlaceAtomicBoxOnLine(line, element, style, &rect)) continue;
     const int32_t x = shift + rect.left;

@@ -113,6 +113,11 @@ class BoxTraversal {
   // made the way the walk makes its boxes' nodes: a walk that reads styles
   // computes it. Null (and the walk failed) when out of memory.
   virtual CascadeNode* PushBoxNode(CascadeNode* parent, LayoutNode* part) noexcept;
+  // An atomic box's node on a line, below the line's node and the box's
+  // ancestors inside the line, with its style (null without one); null
+  // (and the walk failed) when out of memory.
+  CascadeNode* PushAtomicNode(CascadeNode* node, LayoutNode* atomic,
+                              const ComputedStyle** style) noexcept;
   virtual bool EnterInlineBox(CascadeNode* /*node*/, LayoutBox* /*box*/,
                               const TraversalRect& /*fragment*/, const InlineFragment& /*data*/,
                               TraversalScratch* /*scratch*/) noexcept {

@@ -186,6 +186,36 @@ TEST(RenderPaintTest, FormControlsPaintTheirTextMarksAndLabels) {
   EXPECT_NE(page.At(10, 20), WHITE);
 }
 
+// A control that is the page's first content, or the only content of a
+// block with a left margin, paints at its own box: its place on the line
+// takes its own margins, not its container's.
+TEST(RenderPaintTest, ControlsFirstOnTheirLinesPaintAtTheirBoxes) {
+  const struct {
+    const char* page;
+    uint32_t colour;
+    int left;
+  } controls[] = {
+      {"controls_first.html", 0xFFFF00, 0},
+      {"controls_first.html", 0x00FFFF, 100},
+      {"controls_first.html", 0xFF00FF, 0},
+      {"control_in_margin.html", 0x00FFFF, 108},
+  };
+  for (const auto& control : controls) {
+    SCOPED_TRACE(control.page);
+    const PaintedPage page(control.page);
+    ASSERT_TRUE(page.Painted()) << page.Errors();
+    int leftmost = -1;
+    for (int y = 0; y < 200; ++y) {
+      for (int x = 0; x < 300; ++x) {
+        if (page.At(x, y) == control.colour && (leftmost < 0 || x < leftmost)) leftmost = x;
+      }
+    }
+    // The face starts inside the control's frame.
+    EXPECT_GE(leftmost, control.left) << std::hex << control.colour;
+    EXPECT_LE(leftmost, control.left + 4) << std::hex << control.colour;
+  }
+}
+
 // A drop-down as wide as its widest option shows its selected one. (The
 // list boxes beside it are laid out at four and two rows, which the page
 // layout tests hold.)
@@ -200,13 +230,14 @@ TEST(RenderPaintTest, ADropdownPaintsAsWideAsItsWidestOptionWithTheSelectedText)
     while (y < 200 && page.At(x, y) != WHITE) ++y;
     return y - *top;
   };
+  // The drop-down stands after its 10 px left margin.
   int drop_top = 0;
-  const int drop_height = run(5, 22, &drop_top);
+  const int drop_height = run(15, 22, &drop_top);
   ASSERT_GT(drop_height, 10);
   // The selected text reaches far past where the first option, "A",
   // would end, and shows in more than the face's colour.
   const int middle = drop_top + drop_height / 2;
-  int right = 0;
+  int right = 15;
   while (right < 299 && page.At(right + 1, middle) != WHITE) ++right;
   EXPECT_GT(right, 100) << "the drop-down is as wide as its widest option";
   bool text = false;

@@ -205,11 +205,13 @@ TEST_F(BlockContentTest, FloatWithOneLongWordIsTheWordsWidthAfterTheSecondPass) 
   EXPECT_EQ(side_->widened, 120);
   ASSERT_FALSE(DescribeItems(fit).empty());
   EXPECT_EQ(DescribeItems(fit)[0], "line 3,0 w=120/294 h=12 b=10");
-  // Second pass: measured at this width.
+  // Second pass: measured at this width, the line laid across it.
   context_.relayout_needed = false;
   EXPECT_EQ(Pass(), CONTENT_STOP);
   EXPECT_TRUE(fit->GetAutoWidthWord() & ShrinkToFitContent::MEASURED);
   EXPECT_EQ(fit->GetWidth(), 126);
+  ASSERT_FALSE(DescribeItems(fit).empty());
+  EXPECT_EQ(DescribeItems(fit)[0], "line 3,0 w=120/120 h=12 b=10");
   // Settled.
   EXPECT_EQ(Pass(), CONTENT_UNCHANGED);
   EXPECT_EQ(fit->GetWidth(), 126);
@@ -285,6 +287,22 @@ TEST_F(BlockContentTest, ButtonKeepsAFixedWidthAndShrinksWhenAuto) {
   parent_.reset();
   EXPECT_EQ(factory.deleted, 1);
   EXPECT_EQ(Used(), start);
+}
+
+// A button as wide as its label lays the label's line across its own
+// width, not the room it was measured in, so a centred label stands in
+// the middle of the face.
+TEST_F(BlockContentTest, AShrunkButtonLaysItsCentredLabelAcrossItsOwnWidth) {
+  ButtonContent* button = Make<ButtonContent>(300);
+  side_->style.textAlign = CSS_KW_CENTER;
+  side_->style.paddingLeft = side_->style.paddingRight = 6;
+  side_->script = {{Call::WORD, 60}};
+  EXPECT_EQ(Pass(), CONTENT_STOP);
+  EXPECT_EQ(Pass(), CONTENT_STOP);
+  EXPECT_EQ(button->GetWidth(), 72);
+  ASSERT_FALSE(DescribeItems(button).empty());
+  EXPECT_EQ(DescribeItems(button)[0], "line 6,0 w=60/60 h=12 b=10");
+  EXPECT_EQ(Pass(), CONTENT_UNCHANGED);
 }
 
 TEST_F(BlockContentTest, PressedButtonShiftsItsContentOnePixel) {

@@ -16,6 +16,7 @@
 #include "core/layout/reflow/positioned_box.h"
 #include "core/layout/tests/cascade_double.h"
 #include "core/layout/tests/content/container_script.h"
+#include "core/layout/tests/layout_doubles.h"
 #include "core/layout/tests/reflow/reflow_fixture.h"
 
 namespace layout_test {
@@ -453,16 +454,6 @@ TEST_F(FloatLayoutTest, RunningOutOfMemoryAnywhereAbortsThePassAndLeavesNoRecord
   EXPECT_EQ(Used(), used);
 }
 
-class ViewportDouble : public PositionedViewport {
- public:
-  ViewportDouble() { PositionedViewport::Install(this); }
-  ~ViewportDouble() override { PositionedViewport::Install(nullptr); }
-  int32_t GetViewportWidth() override { return 320; }
-  int32_t GetViewportHeight() override { return 480; }
-  bool FrameAsksNoHeight() override { return false; }
-  bool GetFrameRecord(uint32_t*, int32_t*, int32_t*) override { return false; }
-};
-
 class PositionedLayoutTest : public BlockLayoutTest {
  protected:
   // A root 200 wide holding a relatively positioned containing block with
@@ -491,7 +482,7 @@ class PositionedLayoutTest : public BlockLayoutTest {
     return part;
   }
 
-  ViewportDouble viewport_;
+  InstalledViewport viewport_{320, 480};
   Part* root_ = nullptr;
   Part* block_ = nullptr;
   Part* flow_ = nullptr;

@@ -36,13 +36,17 @@ class TableSideDouble : public ContentBoxSide {
     table->EndRow();
     return CONTENT_DONE;
   }
+  // No parent container: the window is what the table is laid in.
+  int32_t GetViewportWidth() noexcept override { return viewport_width; }
   int32_t GetBoxWidth() noexcept override { return box_width; }
 
   TableContent* table = nullptr;
   MarkupNode* element = nullptr;
   ComputedStyle style;
   std::vector<CellReport> cells;
-  int32_t box_width = 600;
+  int32_t viewport_width = 600;
+  // What the box made of the style's width, a percentage already taken.
+  int32_t box_width = 0;
   int walks = 0;
 };
 
@@ -108,6 +112,17 @@ TEST_F(TableContentLayoutTest, ThePassThatLearnsTheColumnsLaysTheRowsOutAgainAtO
   EXPECT_EQ(UsedWidths(table_.get()), (std::vector<int32_t>{80, 120}));
   table_.reset();
   EXPECT_LT(Used(), before);
+}
+
+// A percentage is of the room the table is laid in, once: the box's own
+// width has taken it already.
+TEST_F(TableContentLayoutTest, APercentageWidthIsTakenOnceOfTheRoomTheTableIsLaidIn) {
+  side_.style.width = -50;
+  side_.box_width = 300;
+  side_.cells = {{0, 1, 0, 20, 40}};
+  Pass(table_.get());
+  EXPECT_EQ(table_->GetUsedWidth(), 300);
+  EXPECT_EQ(UsedWidths(table_.get()), (std::vector<int32_t>{300}));
 }
 
 // A relayout the pass cannot settle itself registers the table's element

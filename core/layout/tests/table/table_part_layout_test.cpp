@@ -20,6 +20,7 @@
 #include "core/layout/table/table_part_offset.h"
 #include "core/layout/tests/cascade_double.h"
 #include "core/layout/tests/content/container_script.h"
+#include "core/layout/tests/layout_doubles.h"
 #include "core/layout/tests/paint/paint_doubles.h"
 #include "core/layout/tests/reflow/reflow_fixture.h"
 #include "core/style/computed/css_keyword_values.h"
@@ -673,7 +674,8 @@ TEST_F(TablePartLayoutTest, ATablePassLaysOutItsCaptionGroupsRowsAndCells) {
   TableCellBox* c = Cell(second, 12, 10);
   Style(table_element_);
   CascadeNode* table_node = chain_.nodes[table_element_];
-  table_box_->GetBoxSide()->SetBoxWidth(300);
+  // The table stands at the root: the window is what it is laid in.
+  InstalledViewport viewport(300, 400);
 
   for (int pass = 0; pass < 2; ++pass) {
     SCOPED_TRACE(pass);
@@ -733,7 +735,8 @@ TEST_F(CollapsedPartLayoutTest, RunningOutOfMemoryInATablePassAbortsItAndLeavesN
   Cell<CollapsingTableCellBox>(second, 12, 10);
   Style(table_element_);
   CascadeNode* table_node = chain_.nodes[table_element_];
-  table_box_->GetBoxSide()->SetBoxWidth(300);
+  // The table stands at the root: the window is what it is laid in.
+  InstalledViewport viewport(300, 400);
   auto pass = [&]() {
     for (TableCellBox* cell : cells_)
       cell->GetElement()->SetState(MarkupNode::STATE_BOX_DIRTY, true);

@@ -147,6 +147,12 @@ const char* const kGeometryPages[] = {
     "floats_shrink",
     // Breaks at spaces between words that do not wrap themselves.
     "nowrap_words",
+    // Percentage tables against their container's width, and cells that
+    // hold blocks of fixed widths.
+    "table_percent", "table_block_cells",
+    // Floats, inline blocks and positioned boxes as wide as the blocks
+    // they hold.
+    "floats_blocks",
 };
 const int32_t kWidths[] = {500, 750, 1000};
 constexpr int32_t kViewHeight = 600;
