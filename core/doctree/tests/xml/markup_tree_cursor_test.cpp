@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "core/base/strings/utf_convert.h"
 #include "core/base/testing/alloc_failure_sweep.h"
 #include "core/doctree/document/markup_document_xml.h"
 #include "core/doctree/tests/doctree_fixture.h"
@@ -34,27 +35,8 @@ using document_test::KindPage;
 using doctree_xml_test::XmlTreeSink;
 
 std::string Utf8(const uni_char* text, size_t length) {
-  std::string out;
-  for (size_t i = 0; i < length; ++i) {
-    uint32_t c = text[i];
-    if (c >= 0xD800 && c < 0xDC00 && i + 1 < length && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000)
-      c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
-    if (c < 0x80) {
-      out.push_back(static_cast<char>(c));
-    } else if (c < 0x800) {
-      out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else if (c < 0x10000) {
-      out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-      out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else {
-      out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-      out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    }
-  }
+  std::string out(static_cast<size_t>(Utf8LengthOfUtf16(text, static_cast<int>(length))), 0);
+  EncodeUtf8(text, static_cast<int>(length), out.data());
   return out;
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "core/base/memory/core_alloc.h"
+#include "core/base/strings/utf_convert.h"
 #include "core/base/testing/alloc_failure_sweep.h"
 #include "core/xml/testing/xml_test_url.h"
 #include "core/xml/testing/xml_tree_double.h"
@@ -20,27 +21,8 @@ using xml_tree_double::Cursor;
 using xml_tree_double::Node;
 
 std::string Utf8(const std::u16string& text) {
-  std::string out;
-  for (size_t i = 0; i < text.size(); ++i) {
-    uint32_t c = text[i];
-    if (c >= 0xD800 && c < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000)
-      c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
-    if (c < 0x80) {
-      out.push_back(static_cast<char>(c));
-    } else if (c < 0x800) {
-      out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else if (c < 0x10000) {
-      out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-      out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else {
-      out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-      out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    }
-  }
+  std::string out(static_cast<size_t>(Utf8LengthOfUtf16(text.data(), static_cast<int>(text.size()))), 0);
+  EncodeUtf8(text.data(), static_cast<int>(text.size()), out.data());
   return out;
 }
 
