@@ -261,10 +261,13 @@ TEST(RenderPaintTest, AListBoxPaintsItsRowsWithTheSelectedOneHighlighted) {
   while (bottom < 100 && page.At(COLUMN, bottom) != WHITE) ++bottom;
   const int row = bottom - top;
   ASSERT_GT(row, 10);
-  EXPECT_EQ(top, row) << "the first row stands above the highlighted one";
+  // The rows start inside the list's frame, the first right above the highlight.
+  const int origin = top - row;
+  EXPECT_GE(origin, 0) << "the first row stands above the highlighted one";
+  EXPECT_LE(origin, 4) << "the first row stands above the highlighted one";
   auto first_ink = [&](int index, int* x) {
     int y = 0;
-    return page.FirstInk(0, index * row + 2, 150, (index + 1) * row - 2, x, &y);
+    return page.FirstInk(0, origin + index * row + 2, 150, origin + (index + 1) * row - 2, x, &y);
   };
   int alpha = 0, group = 0, gamma = 0, delta = 0, none = 0;
   ASSERT_TRUE(first_ink(0, &alpha)) << "Alpha";
