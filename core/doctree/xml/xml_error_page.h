@@ -24,7 +24,7 @@ class XmlErrorPage {
     // Lines and columns from 0; a line of -1 is unknown.
     XmlRange range;
     std::u16string_view message;
-    // The specification the message cites, and the anchor within it.
+    // The XML recommendation the message cites, and the anchor within it.
     std::u16string_view reference;
     std::u16string_view anchor;
     // Null without one.
