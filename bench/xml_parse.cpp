@@ -39,6 +39,7 @@
 #include <string>
 
 #include "bench/html_parse_core.h"
+#include "bench/xml_bench_document.h"
 #include "core/base/memory/doc_memory_budget.h"
 #include "core/base/messages/message_queue.h"
 #include "core/base/messages/message_router.h"
@@ -55,71 +56,7 @@
 
 namespace {
 
-constexpr size_t kDocumentBytes = 50u << 20;
-constexpr size_t kPiece = 64u << 10;
-constexpr size_t kNetworkPiece = 1460;
-
-void AppendName(std::mt19937& random, std::string* out) {
-  static const char* const kNames[] = {"item", "title", "p", "section", "a", "span", "entry", "data", "x", "link"};
-  *out += kNames[random() % 10];
-}
-
-std::string Generate(size_t bytes, uint32_t seed) {
-  std::mt19937 random(seed);
-  std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<root xmlns:q=\"urn:q\">\n";
-  std::vector<std::string> open;
-  while (out.size() < bytes) {
-    uint32_t pick = random() % 100;
-    if (pick < 30 && open.size() < 40) {
-      std::string name;
-      AppendName(random, &name);
-      out += "<" + name;
-      int attributes = static_cast<int>(random() % 7);
-      for (int i = 0; i < attributes; ++i) {
-        out += i == 3 ? " q:k" : " k";
-        out += static_cast<char>('0' + i);
-        out += "=\"value ";
-        out += std::to_string(random() % 100000);
-        if (random() % 4 == 0) out += " &amp; more";
-        out += "\"";
-      }
-      if (random() % 5 == 0) {
-        out += "/>";
-      } else {
-        out += ">";
-        open.push_back(name);
-      }
-    } else if (pick < 55 && !open.empty()) {
-      out += "</" + open.back() + ">\n";
-      open.pop_back();
-    } else if (pick < 85) {
-      out += "Some text of a page, with words \xC3\xA9t\xC3\xA9 and \xE4\xB8\xAD\xE6\x96\x87 ";
-      if (random() % 3 == 0) out += "&lt;tag&gt; &#x41;&#66; ";
-    } else if (pick < 92) {
-      out += "<!-- a comment -->";
-    } else {
-      out += "<![CDATA[raw <text> & more]]>";
-    }
-  }
-  while (!open.empty()) {
-    out += "</" + open.back() + ">";
-    open.pop_back();
-  }
-  out += "</root>\n";
-  return out;
-}
-
-const std::string& Document() {
-  static const std::string document = Generate(kDocumentBytes, 20);
-  return document;
-}
-
-// Where a piece of UTF-8 may end: before a lead byte, never inside one.
-size_t PieceEnd(const std::string& bytes, size_t at, size_t piece) {
-  size_t end = std::min(bytes.size(), at + piece);
-  while (end < bytes.size() && (static_cast<unsigned char>(bytes[end]) & 0xC0) == 0x80) --end;
-  return end;
-}
+using namespace xml_bench;
 
 // UTF-8 bytes decoded a block at a time as the scanner asks for more text,
 // into one buffer that grows only when a construct is longer than it.
@@ -271,19 +208,7 @@ void BM_FeedOursInNetworkPieces(benchmark::State& state) {
       state.SkipWithError("no reader");
       break;
     }
-    int32_t held = 0;
-    for (size_t at = 0; at < document.size() && !reader->IsFailed();) {
-      size_t end = PieceEnd(document, at, kNetworkPiece);
-      held += DecodeUtf8(document.data() + at, static_cast<int>(end - at), pending.get() + held);
-      at = end;
-      int32_t consumed = 0;
-      // What the reader did not take is offered again, in front of the next piece.
-      do {
-        (void)reader->Feed(pending.get(), held, at < document.size(), &consumed);
-        std::memmove(pending.get(), pending.get() + consumed, static_cast<size_t>(held - consumed) * sizeof(uni_char));
-        held -= consumed;
-      } while (reader->NeedsContinue());
-    }
+    FeedInPieces(reader.get(), document, kNetworkPiece, pending.get());
     if (!reader->IsFinished() || reader->IsFailed()) state.SkipWithError("the document did not parse");
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * document.size()));
@@ -460,17 +385,6 @@ void BM_WideTagInPieces(benchmark::State& state) {
   RunInNetworkPieces(state, WideTag(static_cast<size_t>(state.range(0)) << 20));
 }
 
-// Keeps the delivered tree for the caller to count and free.
-class KeptTree : public XmlBuildTarget {
- public:
-  Status Deliver(MarkupNode* node) override {
-    tree = node;
-    return STATUS_OK;
-  }
-  Status NotFound() override { return STATUS_OK; }
-  MarkupNode* tree = nullptr;
-};
-
 size_t CountNodes(const TreeNode* top) {
   size_t nodes = 0;
   for (const TreeNode* walk = top; walk; walk = walk->Next()) ++nodes;
@@ -494,18 +408,7 @@ void BM_BuildTreeOurs(benchmark::State& state) {
       break;
     }
     const auto before = static_cast<int64_t>(CoreAllocator::BytesInUse());
-    int32_t held = 0;
-    for (size_t at = 0; at < document.size() && !reader->IsFailed();) {
-      const size_t end = PieceEnd(document, at, kPiece);
-      held += DecodeUtf8(document.data() + at, static_cast<int>(end - at), pending.get() + held);
-      at = end;
-      int32_t consumed = 0;
-      do {
-        (void)reader->Feed(pending.get(), held, at < document.size(), &consumed);
-        std::memmove(pending.get(), pending.get() + consumed, static_cast<size_t>(held - consumed) * sizeof(uni_char));
-        held -= consumed;
-      } while (reader->NeedsContinue());
-    }
+    FeedInPieces(reader.get(), document, kPiece, pending.get());
     if (!reader->IsFinished() || reader->IsFailed() || !target.tree) {
       state.SkipWithError("the document did not build");
       break;

@@ -44,13 +44,32 @@ uni_char* Copy(const uni_char* text, int32_t length) {
   return static_cast<uni_char*>(block);
 }
 
-// The qualified name as one run of text: the prefix, the colon and the
-// local part stand together in the text the name was split from.
+// The qualified name's length. Prefix and local part need not stand
+// together: a producer's token gives them as texts of their own.
 int32_t QualifiedLength(const XmlQName& name) {
-  return name.prefix ? static_cast<int32_t>(name.local + name.local_length - name.prefix) : name.local_length;
+  return name.prefix ? name.prefix_length + 1 + name.local_length : name.local_length;
 }
 
-const uni_char* QualifiedText(const XmlQName& name) { return name.prefix ? name.prefix : name.local; }
+void CopyQualified(const XmlQName& name, uni_char* out) {
+  if (name.prefix) {
+    std::memcpy(out, name.prefix, static_cast<size_t>(name.prefix_length) * sizeof(uni_char));
+    out += name.prefix_length;
+    *out++ = u':';
+  }
+  if (name.local_length > 0) std::memcpy(out, name.local, static_cast<size_t>(name.local_length) * sizeof(uni_char));
+}
+
+// Whether the text is the name written as prefix:local.
+bool SameQualified(const uni_char* text, int32_t length, const XmlQName& name) {
+  if (length != QualifiedLength(name)) return false;
+  if (name.prefix) {
+    if (!SameUnits(text, name.prefix_length, name.prefix, name.prefix_length) || text[name.prefix_length] != u':') {
+      return false;
+    }
+    text += name.prefix_length + 1;
+  }
+  return SameUnits(text, name.local_length, name.local, name.local_length);
+}
 
 // FNV-1a over the units. The names' own hash gives names that differ only
 // in a few digits ("a0" to "a99999") a few thousand values among them, and
@@ -263,9 +282,10 @@ void XmlNsFilter::AddDefault(XmlToken* token, Frame* frame, const uni_char* name
 
 void XmlNsFilter::AddDefaults(XmlToken* token, Frame* frame) {
   XmlDtd* dtd = scanner_->GetDtd();
-  const XmlQName& name = token->Name();
   if (!dtd) return;
-  if (XmlElementDecl* element = dtd->FindElementDecl(QualifiedText(name), QualifiedLength(name))) {
+  // Declarations name elements by their qualified names, as the frame holds it.
+  const uni_char* name = FrameName(frame);
+  if (XmlElementDecl* element = dtd->FindElementDecl(name, frame->name_length)) {
     for (int32_t i = 0; i < element->AttributeCount(); ++i) {
       XmlAttributeDecl* decl = element->Attribute(i);
       XmlAttributeDecl::DefaultKind kind = decl->GetDefaultKind();
@@ -275,7 +295,7 @@ void XmlNsFilter::AddDefaults(XmlToken* token, Frame* frame) {
     }
   }
   if (!dtd->PublicId() && !dtd->SystemId()) return;
-  int32_t implied = XmlDoctypeRootKind(dtd->PublicId(), dtd->SystemId(), QualifiedText(name), QualifiedLength(name));
+  int32_t implied = XmlDoctypeRootKind(dtd->PublicId(), dtd->SystemId(), name, frame->name_length);
   for (int32_t i = 0; i < implied; ++i) {
     const uni_char* attribute = nullptr;
     const uni_char* value = nullptr;
@@ -331,7 +351,7 @@ XmlTokenSink::Result XmlNsFilter::StartTag(XmlToken* token) {
   }
   *frame = Frame{innermost_, nullptr, scanner_->CurrentEntity(), names_length_, name_length, nullptr, 0, XmlRange(),
                  nullptr};
-  std::memcpy(names_ + names_length_, QualifiedText(name), static_cast<size_t>(name_length) * sizeof(uni_char));
+  CopyQualified(name, names_ + names_length_);
   names_length_ += name_length;
   token->GetRange(&frame->range);
   innermost_ = frame;
@@ -432,7 +452,7 @@ XmlTokenSink::Result XmlNsFilter::EndTag(XmlToken* token, bool empty) {
   if (!frame) return Error(42, token);
   if (!empty) {
     const XmlQName& name = token->Name();
-    if (!SameUnits(FrameName(frame), frame->name_length, QualifiedText(name), QualifiedLength(name))) {
+    if (!SameQualified(FrameName(frame), frame->name_length, name)) {
       XmlRange range;
       bool known = token->GetRange(&range);
       scanner_->SetErrorRange(47, known ? &range : nullptr, &frame->range);

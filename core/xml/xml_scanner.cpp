@@ -59,6 +59,7 @@ XmlScanner::~XmlScanner() {
   CoreFree(attlist_element_);
   CoreFree(pending_);
   CoreFree(tag_values_);
+  CoreFree(pi_data_);
   CoreFree(group_separators_);
   ClearExternalId();
   token_.Reset();

@@ -296,6 +296,9 @@ class XmlScanner {
   void ReadStartTag();
   void ReadEndTag();
   void ReadProcessingInstruction();
+  // The PI data at start with its line ends normalised as character data's
+  // are: the scan buffer itself when nothing changes, else a copy.
+  const uni_char* PiData(int32_t start, int32_t* length);
   int32_t ReadXmlDeclaration(bool is_xml_declaration);
   // After a pseudo-attribute's name: "=" and a quoted value (its offset).
   int32_t ReadDeclarationValue(int32_t code, int32_t* length);
@@ -404,6 +407,9 @@ class XmlScanner {
   int32_t pending_capacity_ = 0;
   // Where a cut processing instruction's search for its end stopped.
   int32_t pi_resume_ = 0;
+  // The last PI's data when normalising its line ends changed it.
+  uni_char* pi_data_ = nullptr;
+  int32_t pi_data_capacity_ = 0;
 
   // The declaration parser's temporaries.
   uni_char* public_id_ = nullptr;

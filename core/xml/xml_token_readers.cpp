@@ -32,6 +32,13 @@ bool SameAsciiIgnoringCase(const uni_char* text, int32_t length, const char* asc
 
 bool IsAsciiLetter(uni_char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
+constexpr uni_char kCr = 0x0D;
+constexpr uni_char kLf = 0x0A;
+constexpr uni_char kNel = 0x85;
+constexpr uni_char kLineSeparator = 0x2028;
+
+bool ChangesAsLineEnd(uni_char c, bool xml11) { return c == kCr || (xml11 && (c == kNel || c == kLineSeparator)); }
+
 }  // namespace
 
 bool XmlScanner::ReadContent() {
@@ -458,8 +465,42 @@ void XmlScanner::ReadProcessingInstruction() {
     pos_ = i + 2;
   }
   token_.Name().SetFromQualifiedName(text_ + name_at, name_length);
-  token_.SetData(text_ + data_at, data_end - data_at);
+  int32_t data_length = data_end - data_at;
+  const uni_char* data = PiData(data_at, &data_length);
+  token_.SetData(data, data_length);
   FinishConstruct();
+}
+
+const uni_char* XmlScanner::PiData(int32_t start, int32_t* length) {
+  const uni_char* data = text_ + start;
+  const int32_t count = *length;
+  // Replacement text had its line ends normalised when it was read.
+  if (InEntity()) return data;
+  const bool xml11 = version_ == XML_VERSION_11;
+  int32_t first = 0;
+  while (first < count && !ChangesAsLineEnd(data[first], xml11)) ++first;
+  if (first == count) return data;
+  if (count + 1 > pi_data_capacity_) {
+    void* grown = CoreRealloc(pi_data_, static_cast<size_t>(count + 1) * sizeof(uni_char));
+    if (!grown) RaiseNoMemory();
+    pi_data_ = static_cast<uni_char*>(grown);
+    pi_data_capacity_ = count + 1;
+  }
+  std::memcpy(pi_data_, data, static_cast<size_t>(first) * sizeof(uni_char));
+  int32_t out = first;
+  for (int32_t i = first; i < count; ++i) {
+    const uni_char c = data[i];
+    if (!ChangesAsLineEnd(c, xml11)) {
+      pi_data_[out++] = c;
+      continue;
+    }
+    // CR LF, and under 1.1 CR NEL, are one line end.
+    if (c == kCr && i + 1 < count && (data[i + 1] == kLf || (xml11 && data[i + 1] == kNel))) ++i;
+    pi_data_[out++] = kLf;
+  }
+  pi_data_[out] = 0;
+  *length = out;
+  return pi_data_;
 }
 
 int32_t XmlScanner::ReadDeclarationValue(int32_t code, int32_t* length) {

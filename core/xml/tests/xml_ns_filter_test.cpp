@@ -7,6 +7,7 @@
 
 #include "core/base/testing/alloc_failure_sweep.h"
 #include "core/xml/testing/xml_scan_recorder.h"
+#include "core/xml/xml_reader.h"
 #include "core/xml/xml_scanner.h"
 
 namespace {
@@ -251,6 +252,62 @@ TEST(XmlNsFilterTest, KnownDoctypesImplyTheirNamespacesOnTheirRootOnly) {
     EXPECT_EQ(run.status, Status(XmlScanner::RUN_ENDED));
     EXPECT_EQ(run.names, c.names);
     EXPECT_EQ(run.console.texts.size(), c.warnings);
+  }
+}
+
+// A producer's token gives the prefix and the local part as texts of their
+// own, not cut from one qualified name.
+void MakeSplitTag(XmlToken* token, XmlTokenKind kind, const std::u16string& prefix, const std::u16string& local,
+                  const std::u16string* declared) {
+  token->Reset();
+  token->SetDeclInfo(nullptr);
+  token->SetKind(kind);
+  token->Name().Set(nullptr, 0, prefix.data(), static_cast<int32_t>(prefix.size()), local.data(),
+                    static_cast<int32_t>(local.size()));
+  if (!declared) return;
+  static const std::u16string xmlns = u"xmlns";
+  ASSERT_EQ(RecoveryFrame::Run([&] {
+              XmlTokenAttribute* attribute = token->AddAttribute();
+              attribute->name.Set(nullptr, 0, xmlns.data(), 5, prefix.data(), static_cast<int32_t>(prefix.size()));
+              attribute->value = declared->data();
+              attribute->value_length = static_cast<int32_t>(declared->size());
+            }),
+            STATUS_OK);
+}
+
+TEST(XmlNsFilterTest, APrefixAndLocalPartGivenApartNameOneElement) {
+  struct Case {
+    std::u16string end_prefix;
+    std::u16string end_local;
+    bool failed;
+  };
+  const Case cases[] = {{u"p", u"b", false}, {u"p", u"c", true}, {u"q", u"b", true}, {u"", u"p:b", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(XmlTestNarrow(c.end_prefix + u"|" + c.end_local));
+    XmlRecordingSink sink;
+    Own<XmlReader> reader;
+    ASSERT_EQ(XmlReader::Make(&reader, nullptr, nullptr, &sink, XmlUrl(), XmlReaderServices()), STATUS_OK);
+    // Each part lives in a text of its own, far from the other.
+    const std::u16string prefix = u"p", local = u"b", uri = u"urn:p";
+    XmlToken token;
+    MakeSplitTag(&token, XML_TOKEN_START_TAG, prefix, local, &uri);
+    ASSERT_EQ(reader->FeedToken(token), STATUS_OK);
+    const std::u16string end_prefix = c.end_prefix, end_local = c.end_local;
+    if (end_prefix.empty()) {
+      token.Reset();
+      token.SetKind(XML_TOKEN_END_TAG);
+      token.Name().SetFromQualifiedName(end_local.data(), static_cast<int32_t>(end_local.size()));
+    } else {
+      MakeSplitTag(&token, XML_TOKEN_END_TAG, end_prefix, end_local, nullptr);
+    }
+    ASSERT_EQ(reader->FeedToken(token), STATUS_OK);
+    token.Reset();
+    token.SetKind(XML_TOKEN_END);
+    ASSERT_EQ(reader->FeedToken(token), STATUS_OK);
+    EXPECT_EQ(reader->IsFailed(), c.failed);
+    if (!c.failed) {
+      EXPECT_EQ(sink.tokens, (Tokens{u"<p:b xmlns:p=urn:p>", u"</p:b>", u"EOF"}));
+    }
   }
 }
 

@@ -47,6 +47,10 @@ const TokenCase kTokenCases[] = {
     {u"<r>a\r\nb\rc</r>", {u"<r>", u"T:a\nb\nc", u"</r>", u"EOF"}},
     {u"<r>\U0001F600\u00e9\t</r>", {u"<r>", u"T:\U0001F600\u00e9\t", u"</r>", u"EOF"}},
     {u"<r><?pi some data ?><?empty?><!----></r>", {u"<r>", u"?pi some data ", u"?empty ", u"C:", u"</r>", u"EOF"}},
+    // PI data has its line ends normalised as text has; a CR that a
+    // reference put into replacement text stays.
+    {u"<r><?p a\r\nb\rc\r?>\r<?xml-stylesheet href='a'\r\n?>&cr;</r>",
+     {u"<r>", u"?p a\nb\nc\n", u"T:\n", u"?xml-stylesheet href='a'\n [href=a]", u"?p a\rb", u"</r>", u"EOF"}},
     {u"<?xml-stylesheet href='a.xsl' type='text/xsl'?><r/>",
      {u"?xml-stylesheet href='a.xsl' type='text/xsl' [href=a.xsl] [type=text/xsl]", u"<r/>", u"EOF"}},
     {u"<r>1&e;2&empty;3</r>", {u"<r>", u"T:1in ", u"<b>", u"T:e", u"</b>", u"T: F!23", u"</r>", u"EOF"}},
@@ -61,7 +65,7 @@ const TokenCase kTokenCases[] = {
 TEST(XmlScannerTest, SameTokensWholeAndAtEverySplit) {
   auto setup = [](XmlScanner& scanner) {
     WithEntities(scanner);
-    DeclareEntities(scanner, {{u"e2", u"&lt;&#62;"}, {u"rb", u"x]"}});
+    DeclareEntities(scanner, {{u"e2", u"&lt;&#62;"}, {u"rb", u"x]"}, {u"cr", u"<?p a\rb?>"}});
   };
   for (const TokenCase& c : kTokenCases) {
     SCOPED_TRACE(XmlTestNarrow(c.document));
@@ -361,6 +365,10 @@ TEST(XmlScannerTest, VersionDecidesCharactersAndLineEnds) {
        {u"X:version='1.1'", u"<r>", u"T:a\nb\nc\n", u"</r>", u"EOF"},
        0},
       {u"<r>a\u0085b\u2028</r>", {u"<r>", u"T:a\u0085b\u2028", u"</r>", u"EOF"}, 0},
+      {u"<?xml version='1.1'?><r><?p a\u0085b\r\u0085c\u2028?></r>",
+       {u"X:version='1.1'", u"<r>", u"?p a\nb\nc\n", u"</r>", u"EOF"},
+       0},
+      {u"<r><?p a\u0085b\u2028?></r>", {u"<r>", u"?p a\u0085b\u2028", u"</r>", u"EOF"}, 0},
       {u"<?xml version='1.1'?><r a='x\u0085y'/>", {u"X:version='1.1'", u"<r a=x y/>", u"EOF"}, 0},
   };
   for (const Case& c : cases) {
