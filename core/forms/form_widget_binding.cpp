@@ -5,6 +5,7 @@
 #include <new>
 
 #include "core/base/memory/doc_memory_budget.h"
+#include "core/base/strings/uni_cstring.h"
 #include "core/doctree/attributes/attr_entry.h"
 #include "core/doctree/names/colors.h"
 #include "core/doctree/names/markup_codes.h"
@@ -252,12 +253,23 @@ void FormWidgetBinding::ComputePreferredSize(int32_t* width, int32_t* height, in
   } else {
     widget_->GetPreferredSize(&wanted_width, &wanted_height, size, rows);
   }
+  // A page's button measures its label here: the widget can measure only
+  // once it has painted, and its size would change with the next layout.
+  if (IsButtonInputType(GetInputType())) wanted_width = wanted_height = 0;
   *width = wanted_width != 0 ? wanted_width : fallback_width;
   *height = wanted_height != 0 ? wanted_height : fallback_height;
   // Laid out before any paint, a date or time widget measures its text
   // without a view, as nothing: it then answers only its button, and the
-  // text it shows later would not fit.
-  if (IsDateTimeType(GetInputType())) *width = std::max(*width, fallback_width);
+  // text it shows later would not fit. A date field is as wide as its
+  // widest text needs.
+  if (IsDateType(GetInputType())) {
+    const uni_char* sample = DateFieldWidget::SampleText(static_cast<DateFieldWidget*>(widget_)->GetFieldKind());
+    const int32_t text_width = view != nullptr ? view->GetStringWidth(style, sample, UniStrLen(sample))
+                                               : UniStrLen(sample) * style.fontAverageCharWidth;
+    *width = std::max(wanted_width, text_width + DateFieldWidget::EXTRA_WIDTH + left + right);
+  } else if (IsDateTimeType(GetInputType())) {
+    *width = std::max(*width, fallback_width);
+  }
 }
 
 Status FormWidgetBinding::ApplyAttributes(bool) {

@@ -340,6 +340,44 @@ TEST(RenderPaintTest, SpinnerArrowsAndTheFileButtonShow) {
   EXPECT_GT(dark(50, fields[2].first, 175, fields[2].second), 20) << "file button label";
 }
 
+// A date field is as wide as its text needs: the date inside it paints as
+// wide as the same text in a text field, none of it cut by the button.
+TEST(RenderPaintTest, ADateFieldShowsItsWholeText) {
+  const PaintedPage page("date_width.html");
+  ASSERT_TRUE(page.Painted()) << page.Errors();
+  std::vector<std::pair<int, int>> fields;
+  for (int y = 0; y < 200;) {
+    if (page.At(0, y) == WHITE) {
+      ++y;
+      continue;
+    }
+    const int top = y;
+    while (y < 200 && page.At(0, y) != WHITE) ++y;
+    fields.push_back({top, y});
+  }
+  ASSERT_EQ(fields.size(), 4u);
+  // The dark columns of a field's white face (a button's face is grey).
+  auto ink_width = [&](std::pair<int, int> field) {
+    int first = -1, last = -1;
+    for (int x = 0; x < 300; ++x) {
+      if (page.At(x, field.first + 3) != WHITE) continue;
+      for (int y = field.first + 3; y < field.second - 3; ++y) {
+        const uint32_t pixel = page.At(x, y);
+        if (((pixel >> 16) & 0xFF) < 0x80 && ((pixel >> 8) & 0xFF) < 0x80 && (pixel & 0xFF) < 0x80) {
+          if (first < 0) first = x;
+          last = x;
+          break;
+        }
+      }
+    }
+    return first < 0 ? 0 : last - first + 1;
+  };
+  const int text = ink_width(fields[0]);
+  ASSERT_GT(text, 40);
+  EXPECT_NEAR(ink_width(fields[1]), text, 1) << "date";
+  EXPECT_NEAR(ink_width(fields[2]), ink_width(fields[3]), 1) << "week";
+}
+
 // A text area's widget moves the page's drawing only for its own calls:
 // the text the page paints after it stays at its box.
 TEST(RenderPaintTest, WhatFollowsATextAreaPaintsAtItsBox) {
