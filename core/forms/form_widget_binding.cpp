@@ -5,6 +5,7 @@
 #include <new>
 
 #include "core/base/memory/doc_memory_budget.h"
+#include "core/base/strings/uni_cstring.h"
 #include "core/doctree/attributes/attr_entry.h"
 #include "core/doctree/names/colors.h"
 #include "core/doctree/names/markup_codes.h"
@@ -252,12 +253,23 @@ void FormWidgetBinding::ComputePreferredSize(int32_t* width, int32_t* height, in
   } else {
     widget_->GetPreferredSize(&wanted_width, &wanted_height, size, rows);
   }
+  // A page's button measures its label here: the widget can measure only
+  // once it has painted, and its size would change with the next layout.
+  if (IsButtonInputType(GetInputType())) wanted_width = wanted_height = 0;
   *width = wanted_width != 0 ? wanted_width : fallback_width;
   *height = wanted_height != 0 ? wanted_height : fallback_height;
   // Laid out before any paint, a date or time widget measures its text
   // without a view, as nothing: it then answers only its button, and the
-  // text it shows later would not fit.
-  if (IsDateTimeType(GetInputType())) *width = std::max(*width, fallback_width);
+  // text it shows later would not fit. A date field is as wide as its
+  // widest text needs.
+  if (IsDateType(GetInputType())) {
+    const uni_char* sample = DateFieldWidget::SampleText(static_cast<DateFieldWidget*>(widget_)->GetFieldKind());
+    const int32_t text_width = view != nullptr ? view->GetStringWidth(style, sample, UniStrLen(sample))
+                                               : UniStrLen(sample) * style.fontAverageCharWidth;
+    *width = std::max(wanted_width, text_width + DateFieldWidget::EXTRA_WIDTH + left + right);
+  } else if (IsDateTimeType(GetInputType())) {
+    *width = std::max(*width, fallback_width);
+  }
 }
 
 Status FormWidgetBinding::ApplyAttributes(bool) {
@@ -562,30 +574,35 @@ bool ParseAttribute(const MarkupNode* element, int32_t code, T* out) {
 }
 
 // Limits and steps are kept in the calendar's units: days, weeks or months.
+// A limit the element no longer gives (or gives in another form) goes.
 void ApplyDateLimits(DateFieldWidget* field, int32_t type, const MarkupNode* element) {
   double base = 0;
+  bool has_minimum = false;
+  bool has_maximum = false;
   if (type == FORM_INPUT_WEEK) {
     IsoWeek week;
-    if (ParseAttribute(element, HTML_ATTRIBUTE_MIN, &week)) {
+    if ((has_minimum = ParseAttribute(element, HTML_ATTRIBUTE_MIN, &week))) {
       (void)field->SetMinWeek(week);
       base = week.ToNumber();
     }
-    if (ParseAttribute(element, HTML_ATTRIBUTE_MAX, &week)) (void)field->SetMaxWeek(week);
+    if ((has_maximum = ParseAttribute(element, HTML_ATTRIBUTE_MAX, &week))) (void)field->SetMaxWeek(week);
   } else if (type == FORM_INPUT_MONTH) {
     MonthValue month;
-    if (ParseAttribute(element, HTML_ATTRIBUTE_MIN, &month)) {
+    if ((has_minimum = ParseAttribute(element, HTML_ATTRIBUTE_MIN, &month))) {
       (void)field->SetMinMonth(month);
       base = month.ToNumber();
     }
-    if (ParseAttribute(element, HTML_ATTRIBUTE_MAX, &month)) (void)field->SetMaxMonth(month);
+    if ((has_maximum = ParseAttribute(element, HTML_ATTRIBUTE_MAX, &month))) (void)field->SetMaxMonth(month);
   } else {
     DateValue date;
-    if (ParseAttribute(element, HTML_ATTRIBUTE_MIN, &date)) {
+    if ((has_minimum = ParseAttribute(element, HTML_ATTRIBUTE_MIN, &date))) {
       (void)field->SetMinDate(date);
       base = date.DaysSinceEpoch();
     }
-    if (ParseAttribute(element, HTML_ATTRIBUTE_MAX, &date)) (void)field->SetMaxDate(date);
+    if ((has_maximum = ParseAttribute(element, HTML_ATTRIBUTE_MAX, &date))) (void)field->SetMaxDate(date);
   }
+  if (!has_minimum) field->ClearMinDate();
+  if (!has_maximum) field->ClearMaxDate();
   const double step = PositiveStep(element);
   field->SetStep(base, IsIntegralDouble(step) ? step : 0);
 }
@@ -619,12 +636,18 @@ void ApplyDateTimeLimits(DateTimeFieldWidget* field, int32_t type, const MarkupN
       text != nullptr && DateTimeValue::Parse(*text, zone, &limit)) {
     field->SetMinimum(limit);
     base = limit.ToMilliseconds();
+  } else {
+    field->ClearMinimum();
   }
   if (const std::u16string_view* text = AttributeView(element, HTML_ATTRIBUTE_MAX, &slot);
       text != nullptr && DateTimeValue::Parse(*text, zone, &limit)) {
     field->SetMaximum(limit);
+  } else {
+    field->ClearMaximum();
   }
-  if (const double step = PositiveStep(element); step > 0) field->SetStep(base, step * 1000);
+  // Step 0 leaves the time part without a grid.
+  const double step = PositiveStep(element);
+  field->SetStep(base, step > 0 ? step * 1000 : 0);
 }
 
 template <class T>

@@ -513,6 +513,47 @@ TEST_F(FormWidgetBindingTest, ValueFieldsTakeTheirLimitsAndTexts) {
   EXPECT_EQ(text_of(local.get()), u"2009-06-15T13:45");
 }
 
+// A limit the element drops, or gives in a form the field cannot read, no
+// longer bounds the field once the attributes are applied again.
+TEST_F(FormWidgetBindingTest, DateLimitsGoWithTheirAttributes) {
+  for (int32_t type : {FORM_INPUT_DATE, FORM_INPUT_MONTH, FORM_INPUT_WEEK}) {
+    SCOPED_TRACE(type);
+    const bool month = type == FORM_INPUT_MONTH;
+    const bool week = type == FORM_INPUT_WEEK;
+    Own<InputWidgetBinding> date =
+        MakeInput(type, {{HTML_ATTRIBUTE_MIN, month ? u"2024-01" : week ? u"2024-W02" : u"2024-01-10"},
+                         {HTML_ATTRIBUTE_MAX, month ? u"2024-03" : week ? u"2024-W09" : u"2024-02-01"},
+                         {HTML_ATTRIBUTE_STEP, u"2"}});
+    ASSERT_NE(date, nullptr);
+    auto* field = static_cast<DateFieldWidget*>(date->GetWidget());
+    DateValue limit;
+    ASSERT_TRUE(field->GetMinDate(&limit));
+    ASSERT_TRUE(field->GetMaxDate(&limit));
+    ASSERT_TRUE(field->HasStep());
+    MarkupNode* element = date->GetElement();
+    EXPECT_GE(element->RemoveAttribute(HTML_ATTRIBUTE_MIN, XML_NS_INDEX_HTML, false), 0);
+    SetText(element, HTML_ATTRIBUTE_MAX, u"soon");
+    EXPECT_GE(element->RemoveAttribute(HTML_ATTRIBUTE_STEP, XML_NS_INDEX_HTML, false), 0);
+    ASSERT_EQ(date->ApplyAttributes(false), STATUS_OK);
+    EXPECT_FALSE(field->GetMinDate(&limit));
+    EXPECT_FALSE(field->GetMaxDate(&limit));
+    EXPECT_FALSE(field->HasStep());
+  }
+  // A date and time field's date part loses them too.
+  Own<InputWidgetBinding> local = MakeInput(
+      FORM_INPUT_DATETIME_LOCAL, {{HTML_ATTRIBUTE_MIN, u"2024-01-10T08:00"}, {HTML_ATTRIBUTE_MAX, u"2024-01-20T18:00"}});
+  ASSERT_NE(local, nullptr);
+  DateFieldWidget* part = static_cast<DateTimeFieldWidget*>(local->GetWidget())->GetDatePart();
+  DateValue limit;
+  ASSERT_TRUE(part->GetMinDate(&limit));
+  ASSERT_TRUE(part->GetMaxDate(&limit));
+  EXPECT_GE(local->GetElement()->RemoveAttribute(HTML_ATTRIBUTE_MIN, XML_NS_INDEX_HTML, false), 0);
+  EXPECT_GE(local->GetElement()->RemoveAttribute(HTML_ATTRIBUTE_MAX, XML_NS_INDEX_HTML, false), 0);
+  ASSERT_EQ(local->ApplyAttributes(false), STATUS_OK);
+  EXPECT_FALSE(part->GetMinDate(&limit));
+  EXPECT_FALSE(part->GetMaxDate(&limit));
+}
+
 TEST_F(FormWidgetBindingTest, AFileInputHoldsOnlyWhatTheUserChose) {
   MarkupNode* element =
       Element(HTML_ELEMENT_INPUT, FORM_INPUT_FILE, {{HTML_ATTRIBUTE_ACCEPT, u"image/png"}, {HTML_ATTRIBUTE_MAX, u"3"}});

@@ -104,7 +104,8 @@ class ButtonWidget : public UiControl, public PushButtonLook, public ButtonPaint
   bool ShowsPressed() const;
   // Draws the label inside the content box the painter computed.
   void PaintLabel(int32_t x, int32_t y, int32_t width, int32_t height) override;
-  int32_t GetDisplayMode() override { return appearance_; }
+  int32_t GetDisplayMode() override { return indicator_.HasContent() ? appearance_ : 1; }
+  WidgetImage* GetForegroundImage() override { return indicator_.HasContent() ? &indicator_ : nullptr; }
   bool HasLabelText() override { return label_.Length() > 0; }
   int32_t GetLabelHeight() override { return label_.GetLineHeight(); }
   void GetSkinState(uint32_t* state, int32_t* amount) override {

@@ -373,10 +373,13 @@ void DateFieldWidget::OnFocusChanged(bool gained, int32_t /*reason*/) {
 
 // ---- text, size and paint ----
 
+const uni_char* DateFieldWidget::SampleText(int32_t kind) {
+  return kind == KIND_DATE ? u"1944-06-06" : kind == KIND_WEEK ? u"1942-W12" : u"2004-52";
+}
+
 void DateFieldWidget::GetPreferredSize(int32_t* width, int32_t* /*height*/, int32_t /*columns*/, int32_t /*rows*/) {
-  const uni_char* sample = kind_ == KIND_DATE ? u"1944-06-06" : kind_ == KIND_WEEK ? u"1942-W12" : u"2004-52";
-  const int32_t text_width = text_.SetText(sample, &text_owner_).IsOk() ? text_.GetWidth() : 0;
-  *width = text_width + 28;
+  const int32_t text_width = text_.SetText(SampleText(kind_), &text_owner_).IsOk() ? text_.GetWidth() : 0;
+  *width = text_width + EXTRA_WIDTH;
 }
 
 Status DateFieldWidget::SetText(const uni_char* text) {

@@ -34,6 +34,10 @@ class DateFieldWidget : public UiControl {
   [[nodiscard]] static Status Create(Own<DateFieldWidget>* out);
 
   void SetKind(int32_t kind) { kind_ = kind; }
+  // The widest text the kind shows, which the field's width is measured by,
+  // and the room the field takes beside it.
+  static const uni_char* SampleText(int32_t kind);
+  static constexpr int32_t EXTRA_WIDTH = 28;
   int32_t GetKind() const override { return WIDGET_KIND_GENERIC; }
   int32_t GetFieldKind() const { return kind_; }
   // The value by kind; a month keeps day 0.
@@ -52,6 +56,8 @@ class DateFieldWidget : public UiControl {
   bool SetMaxWeek(const IsoWeek& week) { return SetMaxDate(week.LastDay()); }
   bool SetMinMonth(const MonthValue& month) { return SetMinDate(month.FirstDay()); }
   bool SetMaxMonth(const MonthValue& month) { return SetMaxDate(month.LastDay()); }
+  void ClearMinDate() { has_minimum_ = false; }
+  void ClearMaxDate() { has_maximum_ = false; }
   bool GetMinDate(DateValue* out) const;
   bool GetMaxDate(DateValue* out) const;
   // Step 0 removes a step; in days, weeks or months by kind.

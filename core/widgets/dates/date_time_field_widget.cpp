@@ -119,6 +119,20 @@ void DateTimeFieldWidget::SetMaximum(const DateTimeValue& limit) {
   UpdateTimeLimits();
 }
 
+void DateTimeFieldWidget::ClearMinimum() {
+  if (!has_minimum_) return;
+  has_minimum_ = false;
+  date_->ClearMinDate();
+  UpdateTimeLimits();
+}
+
+void DateTimeFieldWidget::ClearMaximum() {
+  if (!has_maximum_) return;
+  has_maximum_ = false;
+  date_->ClearMaxDate();
+  UpdateTimeLimits();
+}
+
 void DateTimeFieldWidget::SetStep(double base, double step) {
   if (has_step_ && base == step_base_ && step == step_) return;
   step_base_ = base;

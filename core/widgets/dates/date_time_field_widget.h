@@ -35,6 +35,8 @@ class DateTimeFieldWidget : public UiControl {
   bool HasValue() const;
   void SetMinimum(const DateTimeValue& limit);
   void SetMaximum(const DateTimeValue& limit);
+  void ClearMinimum();
+  void ClearMaximum();
   // Milliseconds since the epoch and milliseconds.
   void SetStep(double base, double step);
   // Set for datetime inputs (the zone is written and needed), clear for

@@ -4,11 +4,16 @@
 
 #include <cstdint>
 
+class WidgetImage;
+
 class ButtonPaintSource {
  public:
   virtual ~ButtonPaintSource() = default;
-  // 0 image only, 1 text only, 2 image above, 3 image left, 4 image right.
+  // 0 image only, 1 text only, 2 image above, 3 image left, 4 image right;
+  // 1 for a button without a foreground image.
   virtual int32_t GetDisplayMode() = 0;
+  // The image the display mode places; null when the button has none.
+  virtual WidgetImage* GetForegroundImage() = 0;
   // Draws the label inside the given text area.
   virtual void PaintLabel(int32_t x, int32_t y, int32_t width, int32_t height) = 0;
   // A check box or radio button with text beside its mark.

@@ -4,6 +4,7 @@
 #include "core/widgets/host/widget_view.h"
 #include "core/widgets/input/widget_input_target.h"
 #include "core/widgets/paint/button_paint_source.h"
+#include "core/widgets/paint/widget_image.h"
 #include "core/widgets/paint/widget_view_skin_canvas.h"
 #include "core/widgets/scrollbar/scrollbar_widget.h"
 #include "core/widgets/skin/skin_color.h"
@@ -114,8 +115,19 @@ int32_t SkinWidgetPainter::DrawButton(const PixelRect& rect, bool /*pressed*/, b
   int32_t left = 0, top = 0, right = 0, bottom = 0;
   widget_->GetInsets(&left, &top, &right, &bottom);
   const int32_t padding = skin_ != nullptr ? skin_->GetOptionInt("Button Text Padding", 2) : 2;
-  // Without a foreground image every mode but 0 draws text only.
-  if (button->GetDisplayMode() == 0) return 1;
+  if (button->GetDisplayMode() == 0) {
+    // The image alone, centred inside the content less its own paddings.
+    WidgetImage* image = button->GetForegroundImage();
+    if (image == nullptr) return 1;
+    PixelRect box{rect.x + left, rect.y + top, rect.width - left - right, rect.height - top - bottom};
+    image->ApplyPadding(&box);
+    if (box.width <= 0 || box.height <= 0) return 1;
+    WidgetViewSkinCanvas canvas(view_);
+    view_->BeginClipping(rect);
+    image->Paint(&canvas, image->FitRect(box, true, true), nullptr);
+    view_->EndClipping();
+    return 1;
+  }
   const int32_t width = rect.width - left - right - 2 * padding;
   const int32_t height = rect.height - top - bottom - 2 * padding;
   if (width <= 0 || height <= 0) return 1;

@@ -2,20 +2,44 @@
 
 #include "core/port/port_ui_defaults.h"
 #include "core/widgets/base/ui_control.h"
+#include "core/widgets/buttons/button_widget.h"
 #include "core/widgets/input/widget_input_target.h"
 #include "core/widgets/scrollbar/scrollbar_widget.h"
 #include "core/widgets/skin/skin_registry.h"
+#include "core/widgets/text/text_drawing_view.h"
 
 namespace {
 
 constexpr int32_t FALLBACK_SCROLLBAR_SIZE = 16;
 constexpr int32_t CLASSIC_FRAME_INSET = 2;
 
+// A push button is its label with room around it: three average characters
+// across, a third of a line down. Without a view to measure in it is 0 x 0.
+void GetPushButtonSize(UiControl* widget, int32_t* width, int32_t* height) {
+  auto* button = dynamic_cast<ButtonWidget*>(widget);
+  if (button == nullptr) return;
+  WidgetText* label = button->GetLabel();
+  const int32_t label_width = label->GetWidth();
+  const int32_t label_height = label->GetLineHeight();
+  int32_t average = 0;
+  if (TextDrawingView* view = TextViewSource::For(widget->GetView()); view != nullptr) {
+    view->SetFont(widget->GetFontNumber(), widget->GetFontSize(), widget->GetFontWeight(), widget->IsItalic() ? 2 : 1);
+    average = view->GetFontMetrics().average_width;
+  }
+  *width = label_width + 3 * average;
+  *height = label_height + label_height / 3;
+}
+
 }  // namespace
 
 void WidgetMetrics::GetPreferredSize(UiControl* widget, int32_t* width, int32_t* height, int32_t /*columns*/,
                                      int32_t /*rows*/) {
-  if (widget == nullptr || widget->GetKind() != WIDGET_KIND_SCROLLBAR) return;
+  if (widget == nullptr) return;
+  if (widget->GetKind() == WIDGET_KIND_PUSH_BUTTON) {
+    GetPushButtonSize(widget, width, height);
+    return;
+  }
+  if (widget->GetKind() != WIDGET_KIND_SCROLLBAR) return;
   // A scrollbar is as thick as the skin or platform says; its length is the caller's.
   if (!static_cast<ScrollbarWidget*>(widget)->IsHorizontal()) {
     *width = GetScrollbarWidth();

@@ -585,6 +585,7 @@ TEST_F(ButtonWidgetTest, EachStyleAsksThePainterForItsPart) {
 class ContentDouble : public UiControl, public ButtonPaintSource {
  public:
   int32_t GetDisplayMode() override { return mode; }
+  WidgetImage* GetForegroundImage() override { return nullptr; }
   void PaintLabel(int32_t x, int32_t y, int32_t width, int32_t height) override {
     labels.push_back(PixelRect{x, y, width, height});
   }

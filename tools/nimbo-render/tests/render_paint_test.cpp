@@ -311,6 +311,76 @@ TEST(RenderPaintTest, ValueFieldsShowTheirValues) {
   EXPECT_EQ(dark(fields[4]), 0) << "a date without a value";
 }
 
+// The parts a compound field places beside its text show: the arrows of a
+// number and a time field at its right end and the file input's button.
+// Each 160 wide: the text part's frame ends before x 150.
+TEST(RenderPaintTest, SpinnerArrowsAndTheFileButtonShow) {
+  const PaintedPage page("compound_fields.html");
+  ASSERT_TRUE(page.Painted()) << page.Errors();
+  auto dark = [&](int left, int top, int right, int bottom) {
+    int count = 0;
+    for (int y = top; y < bottom; ++y) {
+      for (int x = left; x < right; ++x) {
+        const uint32_t pixel = page.At(x, y);
+        if (((pixel >> 16) & 0xFF) < 0x80 && ((pixel >> 8) & 0xFF) < 0x80 && (pixel & 0xFF) < 0x80) ++count;
+      }
+    }
+    return count;
+  };
+  std::vector<std::pair<int, int>> fields;
+  for (int y = 0; y < 200;) {
+    if (page.At(0, y) == WHITE) {
+      ++y;
+      continue;
+    }
+    const int top = y;
+    while (y < 200 && page.At(0, y) != WHITE) ++y;
+    fields.push_back({top, y});
+  }
+  ASSERT_EQ(fields.size(), 3u);
+  EXPECT_GT(dark(146, fields[0].first, 175, fields[0].second), 3) << "number arrows";
+  EXPECT_GT(dark(146, fields[1].first, 175, fields[1].second), 3) << "time arrows";
+  EXPECT_GT(dark(50, fields[2].first, 175, fields[2].second), 20) << "file button label";
+}
+
+// A date field is as wide as its text needs: the date inside it paints as
+// wide as the same text in a text field, none of it cut by the button.
+TEST(RenderPaintTest, ADateFieldShowsItsWholeText) {
+  const PaintedPage page("date_width.html");
+  ASSERT_TRUE(page.Painted()) << page.Errors();
+  std::vector<std::pair<int, int>> fields;
+  for (int y = 0; y < 200;) {
+    if (page.At(0, y) == WHITE) {
+      ++y;
+      continue;
+    }
+    const int top = y;
+    while (y < 200 && page.At(0, y) != WHITE) ++y;
+    fields.push_back({top, y});
+  }
+  ASSERT_EQ(fields.size(), 4u);
+  // The dark columns of a field's white face (a button's face is grey).
+  auto ink_width = [&](std::pair<int, int> field) {
+    int first = -1, last = -1;
+    for (int x = 0; x < 300; ++x) {
+      if (page.At(x, field.first + 3) != WHITE) continue;
+      for (int y = field.first + 3; y < field.second - 3; ++y) {
+        const uint32_t pixel = page.At(x, y);
+        if (((pixel >> 16) & 0xFF) < 0x80 && ((pixel >> 8) & 0xFF) < 0x80 && (pixel & 0xFF) < 0x80) {
+          if (first < 0) first = x;
+          last = x;
+          break;
+        }
+      }
+    }
+    return first < 0 ? 0 : last - first + 1;
+  };
+  const int text = ink_width(fields[0]);
+  ASSERT_GT(text, 40);
+  EXPECT_NEAR(ink_width(fields[1]), text, 1) << "date";
+  EXPECT_NEAR(ink_width(fields[2]), ink_width(fields[3]), 1) << "week";
+}
+
 // A text area's widget moves the page's drawing only for its own calls:
 // the text the page paints after it stays at its box.
 TEST(RenderPaintTest, WhatFollowsATextAreaPaintsAtItsBox) {
