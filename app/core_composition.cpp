@@ -9,6 +9,7 @@
 #include "app/built_skin_source.h"
 #include "app/device_pref_module.h"
 #include "app/druv_system_screen.h"
+#include "app/saved_page_markup_walk.h"
 #include "app/saved_page_style_walk.h"
 #include "app/simple_origin_pattern.h"
 #include "core/base/language/language_module.h"
@@ -527,8 +528,10 @@ Status InstallCoreModules() {
   SetUrlLoaderMaker(URL_TYPE_FTP, &UrlFtpLoader::Make);
   // Bare host names are tried with the expansion prefixes and suffixes.
   SetUrlHostExpansionMaker(&UrlHostExpansionLoader::Make);
-  // Saved pages find their style sheets' resources by the CSS tokenizer.
+  // Saved pages find their style sheets' resources by the CSS tokenizer,
+  // and their pages' resources by the markup lexer.
   SetStyleTokenWalkMaker(&MakeCssStyleTokenWalk);
+  SetPageMarkupWalkMaker(&MakeMarkupLexerPageWalk);
   SetUrlContentSniffer(&modules.sniffer);
   // Sniffing knows a tag by the markup layer's element table.
   SetHtmlTagCodeLookup([](std::string_view name) -> int {

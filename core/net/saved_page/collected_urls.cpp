@@ -8,11 +8,14 @@
 #include "core/url/resource/content_codes.h"
 #include "core/url/resource/url_attributes.h"
 #include "core/url/resource/url_reader.h"
+#include "core/url/resource/url_resource.h"
 #include "core/url/service/url_service.h"
 
-Status ReadStyleSheetText(const UrlHandle& sheet, UniString* out) {
+Status ReadStyleSheetText(const UrlHandle& sheet, UniString* out) { return ReadLoadedText(sheet, CONTENT_CSS, out); }
+
+Status ReadLoadedText(const UrlHandle& url, int content_code, UniString* out) {
   Own<UrlReader> reader;
-  RETURN_IF_ERROR(sheet.GetReader(nullptr, false, false, true, nullptr, CONTENT_CSS, 0, &reader));
+  RETURN_IF_ERROR(url.GetReader(nullptr, false, false, true, nullptr, content_code, 0, &reader));
   if (!reader) return STATUS_ERROR;
   RETURN_IF_ERROR(out->Set(u""));
   uint8_t odd = 0;
@@ -31,13 +34,16 @@ Status ReadStyleSheetText(const UrlHandle& sheet, UniString* out) {
       const uint8_t pair[2] = {odd, bytes[i]};
       std::memcpy(&unit, pair, 2);
       has_odd = false;
-      // As the style sheet reads it: a NUL is a replacement character, so
-      // no text after it is lost.
+      // As the style sheet and the page read it: a NUL is a replacement
+      // character, so no text after it is lost.
       RETURN_IF_ERROR(out->AppendChar(unit == 0 ? u'\uFFFD' : unit));
     }
     reader->Discard(n);
     if (n == 0) break;
   }
+  // A decoding stage that failed (memory ran short) fails the load: the
+  // text read is not all of it.
+  if (url.GetIntAttribute(URL_INT_LOAD_STATE) == URL_LOAD_STATE_FAILED) return STATUS_ERROR;
   return STATUS_OK;
 }
 

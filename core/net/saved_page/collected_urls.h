@@ -16,6 +16,8 @@ class UrlService;
 // The sheet's loaded text, decoded as a style sheet is; STATUS_ERROR when
 // no reader can be made.
 Status ReadStyleSheetText(const UrlHandle& sheet, UniString* out);
+// The same for any loaded text, decoded as the content code reads it.
+Status ReadLoadedText(const UrlHandle& url, int content_code, UniString* out);
 
 class CollectedUrlList {
  public:
