@@ -153,6 +153,9 @@ const char* const kGeometryPages[] = {
     // Floats, inline blocks and positioned boxes as wide as the blocks
     // they hold.
     "floats_blocks",
+    // Cells and floats measured by inline blocks and images set apart by
+    // spaces, which a line may break at.
+    "min_width_pieces",
 };
 const int32_t kWidths[] = {500, 750, 1000};
 constexpr int32_t kViewHeight = 600;
