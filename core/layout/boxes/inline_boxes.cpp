@@ -411,6 +411,10 @@ int32_t InlineBox::FinishLayout(LayoutContext* context, int32_t /*limit*/) noexc
       placement.line_edge =
           style->verticalAlign == CSS_KW_TOP ? INLINE_BOX_AT_TOP : INLINE_BOX_AT_BOTTOM;
     }
+    if (const ComputedStyle* parent = StyleAt(node->Previous())) {
+      placement.break_at_space =
+          parent->whiteSpace != CSS_KW_NOWRAP && parent->whiteSpace != CSS_KW_PRE;
+    }
     baseline_top_ = static_cast<int16_t>(
         std::clamp<int64_t>(int64_t(style->marginTop) - record->ascent, INT16_MIN, INT16_MAX));
     line_edge_ = placement.line_edge;
@@ -418,6 +422,7 @@ int32_t InlineBox::FinishLayout(LayoutContext* context, int32_t /*limit*/) noexc
     if (placed == INLINE_BOX_LINE_FULL) {
       return line->BreakLine(context, element) ? LAYOUT_RESTART : LAYOUT_ABORT;
     }
+    if (placed == INLINE_BOX_RESTART) return LAYOUT_RESTART;
     if (placed != INLINE_BOX_PLACED) return LAYOUT_ABORT;
     record->position += placement.width;
   }

@@ -35,6 +35,8 @@ struct InlineBoxPlacement {
   uint16_t overflow_bottom = 0;
   // Aligned with the line's top or bottom edge instead of its baseline.
   int8_t line_edge = INLINE_BOX_ON_BASELINE;
+  // The space before the box, if any, is a place the line may break.
+  bool break_at_space = false;
 
   bool operator==(const InlineBoxPlacement&) const noexcept = default;
 };
@@ -42,6 +44,8 @@ struct InlineBoxPlacement {
 // Answers of AddInlineBox.
 inline constexpr int32_t INLINE_BOX_PLACED = 1;
 inline constexpr int32_t INLINE_BOX_LINE_FULL = 2;
+// Ending the piece before the box began the line again in another style.
+inline constexpr int32_t INLINE_BOX_RESTART = 3;
 
 class InlineLineContainer {
  public:

@@ -31,6 +31,14 @@ int32_t ContainerLineAdapter::AddInlineBox(MarkupNode* element,
   const int32_t width = static_cast<int32_t>(std::clamp<int64_t>(outer, -0x7FFF, 0x7FFF));
   const ContainerReflowState* open = container_->GetReflowState();
   if (!open) return -1;
+  // What stands before a space ends there: the box starts a piece of its
+  // own, so the widths a table cell or float is measured by do not join it
+  // to its neighbours.
+  if (placement.break_at_space && open->whitespace_pending) {
+    const int32_t flushed = container_->FlushLine(context_, false, false);
+    if (flushed == LAYOUT_RESTART) return INLINE_BOX_RESTART;
+    if (flushed != CONTENT_DONE) return -1;
+  }
   // The space before the box stays on the line when the box does.
   const int64_t room = int64_t(container_->GetAvailableWidth(false)) - open->pending_whitespace;
   if (width > room && !container_->IsLineNearlyEmpty()) return INLINE_BOX_LINE_FULL;

@@ -889,6 +889,7 @@ void LineItem::VisitReplacedBoxes(BoxTraversal* traversal, CascadeNode* node,
     place.offset = rect.left;
     place.line_width = GetWidth();
     place.margin_bottom = style->marginBottom;
+    place.style = style;
     place.baseline =
         rect.top + content->GetBaseline() + (content->HasEditableText() ? 0 : style->marginBottom);
     static_cast<ReplacedContent*>(content)->TraverseOnLine(traversal, child, this, place);

@@ -77,6 +77,18 @@ LineItem* FindLineAt(ContainerContent* container, int32_t position) noexcept {
   return found;
 }
 
+bool LineHoldsStart(const LineItem* line, int64_t position) noexcept {
+  const int64_t start = line->GetInlinePosition();
+  if (position < start) return false;
+  if (position < start + line->GetUsedWidth()) return true;
+  if (position > start) return false;
+  for (const LayoutItem* item = line->NextItem(); item; item = item->NextItem()) {
+    if (!item->IsLine() || !item->HasContent(false)) continue;
+    return static_cast<const LineItem*>(item)->GetInlinePosition() > position;
+  }
+  return true;
+}
+
 bool PlaceAtomicBoxOnLine(const LineItem* line, MarkupNode* element, const ComputedStyle* style,
                           LayoutRect* out) noexcept {
   InlineBox* box = AtomicBoxOf(element);

@@ -49,6 +49,11 @@ int32_t LineAlignShift(const LineItem* line, const ComputedStyle* container_styl
 // inline position; null when none does.
 LineItem* FindLineAt(ContainerContent* container, int32_t position) noexcept;
 
+// Whether an atomic box beginning at the inline position stands on the
+// line, as FindLineAt would answer: a line as wide as nothing (a break's)
+// leaves what begins at its place to a later line that begins there.
+bool LineHoldsStart(const LineItem* line, int64_t position) noexcept;
+
 // The border box of the element's atomic inline box, relative to the line's
 // top left once the line is shifted for its alignment; false when the
 // element has no atomic inline box.

@@ -382,6 +382,7 @@ void ReplacedContent::TraverseOnLine(BoxTraversal* traversal, CascadeNode* node,
   if (place.stopped) return;
   ContentBoxSide* side = GetBoxSide();
   const ComputedStyle* style = side ? side->GetStyle() : nullptr;
+  if (!style) style = place.style;
   // Outside a pass the box keeps no record: the walk's node has the style.
   if (!style) {
     LayoutCascade* cascade = LayoutCascade::Current();

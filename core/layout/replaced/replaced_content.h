@@ -35,6 +35,9 @@ struct ReplacedLinePlace {
   // The walk has ended; the walk wants elements that are not visible.
   bool stopped = false;
   bool wants_invisible = false;
+  // The style the walk computed for the element, when the box keeps none:
+  // a node pushed bare answers what stood there last.
+  const ComputedStyle* style = nullptr;
 };
 
 class ReplacedContent : public BoxContent {

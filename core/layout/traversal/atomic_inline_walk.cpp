@@ -58,7 +58,6 @@ void BoxTraversal::WalkInlineBlocks(CascadeNode* node, LineItem* line) noexcept 
   const ComputedStyle* holder_style = cascade->GetStyle(node);
   if (!holder_style) return;
   const int64_t start = line->GetInlinePosition();
-  const int64_t end = start + line->GetUsedWidth();
   const int32_t shift = LineAlignShift(line, holder_style, IsLastOfParagraph(line));
   LineAtomicWalk walk(line->GetFirstElement(), holder, nullptr);
   InlineBox* atomic = nullptr;
@@ -67,7 +66,7 @@ void BoxTraversal::WalkInlineBlocks(CascadeNode* node, LineItem* line) noexcept 
     if (!content || content->IsReplaced()) continue;
     const int64_t position = atomic->GetLineStart();
     if (position < start) continue;
-    if (position >= end && position > start) break;
+    if (!LineHoldsStart(line, position)) break;
     if (target && element != target && !element->IsAncestorOf(target) &&
         !target->IsAncestorOf(element)) {
       continue;

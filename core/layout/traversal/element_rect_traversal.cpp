@@ -12,6 +12,7 @@
 #include "core/layout/boxes/layout_cascade.h"
 #include "core/layout/lines/line_item.h"
 #include "core/layout/paint/box_paint_view.h"
+#include "core/layout/replaced/replaced_content.h"
 #include "core/layout/text/text_word.h"
 #include "core/style/computed/computed_style.h"
 #include "core/style/computed/css_keyword_values.h"
@@ -195,6 +196,25 @@ void ElementRectTraversal::VisitWord(const TraversalWordVisit& word) noexcept {
   const int32_t advance = word.width + word.space_width + word.justification;
   Add(word.x, int64_t{word.baseline} - view->GetFontAscent(), int64_t{word.x} + advance,
       int64_t{word.baseline} + view->GetFontDescent());
+}
+
+void ElementRectTraversal::VisitReplacedContent(CascadeNode* node, ReplacedContent* content,
+                                                LineItem* line) noexcept {
+  // Off a line the box was entered whole already.
+  if (done || started || !line || !content || !node || node->Element() != element) return;
+  started = 1;
+  const int64_t width = content->GetWidth();
+  const int64_t height = content->GetHeight();
+  const ComputedStyle* style = StyleAt(node);
+  if (mode == ELEMENT_RECT_CONTENT && style) {
+    SetBox(NonNegative(style->borderLeftWidth) + NonNegative(style->paddingLeft),
+           NonNegative(style->borderTopWidth) + NonNegative(style->paddingTop),
+           width - NonNegative(style->borderRightWidth) - NonNegative(style->paddingRight),
+           height - NonNegative(style->borderBottomWidth) - NonNegative(style->paddingBottom));
+  } else {
+    SetBox(0, 0, width, height);
+  }
+  Finish();
 }
 
 bool ElementRectTraversal::EnterTablePart(LayoutNode* part, int32_t a, int32_t b) noexcept {

@@ -33,6 +33,9 @@ class ElementRectTraversal : public ViewRectTraversal {
   void LeaveLine(CascadeNode* node, LineItem* line, MarkupNode* element,
                  TraversalScratch* scratch) noexcept override;
   void VisitWord(const TraversalWordVisit& word) noexcept override;
+  // An image or form control on a line: the walk stands at its border box.
+  void VisitReplacedContent(CascadeNode* node, ReplacedContent* content,
+                            LineItem* line) noexcept override;
   bool EnterRowGroup(LayoutNode* group, int32_t a, int32_t b) noexcept override;
   void LeaveRowGroup(LayoutNode* group) noexcept override;
   bool EnterTableRow(LayoutNode* row, int32_t a, int32_t b) noexcept override;

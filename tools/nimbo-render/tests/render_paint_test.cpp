@@ -7,6 +7,8 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -20,16 +22,26 @@ constexpr uint32_t WHITE = 0xFFFFFF;
 // One fixture page painted at 300 × 200.
 class PaintedPage {
  public:
-  explicit PaintedPage(const std::string& page) {
+  // With rects, each id's border box is read from the tool's rectangles.
+  explicit PaintedPage(const std::string& page, bool rects = false) {
     char folder[] = "/tmp/nimbo-paint-test-XXXXXX";
     if (!mkdtemp(folder)) return;
     folder_ = folder;
     const std::string out = folder_ + "/page.png";
-    status_ = RunCommand(std::string(NIMBO_RENDER) + " --width 300 --height 200 file://" +
+    const std::string boxes = folder_ + "/rects.txt";
+    status_ = RunCommand(std::string(NIMBO_RENDER) + " --width 300 --height 200 " +
+                             (rects ? "--rects " + boxes + " " : std::string()) + "file://" +
                              NIMBO_SOURCE_DIR "/tools/nimbo-render/tests/paint/" + page + " " + out,
                          &errors_);
     pixels_ = DecodePng(out, &width_, &height_);
     std::remove(out.c_str());
+    if (rects) {
+      std::ifstream lines(boxes);
+      std::string id;
+      Box box;
+      while (lines >> id >> box.x >> box.y >> box.width >> box.height) boxes_[id] = box;
+      std::remove(boxes.c_str());
+    }
   }
   ~PaintedPage() {
     if (!folder_.empty()) rmdir(folder_.c_str());
@@ -37,6 +49,10 @@ class PaintedPage {
   bool Painted() const { return status_ == 0 && width_ == 300 && height_ == 200; }
   const std::string& Errors() const { return errors_; }
   uint32_t At(int x, int y) const { return pixels_[static_cast<size_t>(y) * width_ + x]; }
+  struct Box {
+    int x = 0, y = 0, width = 0, height = 0;
+  };
+  const std::map<std::string, Box>& Boxes() const { return boxes_; }
   // Anything but white in the rectangle [left, right) × [top, bottom).
   bool Inked(int left, int top, int right, int bottom) const {
     for (int y = top; y < bottom; ++y) {
@@ -66,6 +82,7 @@ class PaintedPage {
   int width_ = 0;
   int height_ = 0;
   std::vector<uint32_t> pixels_;
+  std::map<std::string, Box> boxes_;
 };
 
 struct Probe {
@@ -214,6 +231,46 @@ TEST(RenderPaintTest, ControlsFirstOnTheirLinesPaintAtTheirBoxes) {
     EXPECT_GE(leftmost, control.left) << std::hex << control.colour;
     EXPECT_LE(leftmost, control.left + 4) << std::hex << control.colour;
   }
+}
+
+// Every form control has its border box among the rectangles, and a face
+// in its background colour paints inside that box and nowhere else (a
+// drop-down paints its own face): the button after a float and a clearing
+// break stands below the float, once.
+TEST(RenderPaintTest, ControlRectanglesHoldAllTheirFacesPaint) {
+  const struct {
+    const char* id;
+    uint32_t colour;
+  } controls[] = {
+      {"t", 0xFFFF00}, {"b", 0x00FFFF}, {"s", 0}, {"a", 0x00FF00}, {"b2", 0xFF8000},
+  };
+  const PaintedPage page("control_rects.html", true);
+  ASSERT_TRUE(page.Painted()) << page.Errors();
+  for (const auto& control : controls) {
+    SCOPED_TRACE(control.id);
+    const auto found = page.Boxes().find(control.id);
+    ASSERT_NE(found, page.Boxes().end()) << "no box";
+    const PaintedPage::Box& box = found->second;
+    EXPECT_GT(box.width, 0);
+    EXPECT_GT(box.height, 0);
+    if (control.colour == 0) continue;
+    int faces = 0;
+    for (int y = 0; y < 200; ++y) {
+      for (int x = 0; x < 300; ++x) {
+        if (page.At(x, y) != control.colour) continue;
+        ++faces;
+        EXPECT_TRUE(x >= box.x && x < box.x + box.width && y >= box.y && y < box.y + box.height)
+            << x << "," << y << " outside " << box.x << "," << box.y << " " << box.width << "x"
+            << box.height;
+        if (HasFailure()) return;
+      }
+    }
+    EXPECT_GT(faces, 0);
+  }
+  const auto clearing = page.Boxes().find("b2");
+  ASSERT_NE(clearing, page.Boxes().end());
+  EXPECT_EQ(clearing->second.x, 0);
+  EXPECT_GE(clearing->second.y, page.Boxes().at("a").y + page.Boxes().at("a").height + 30);
 }
 
 // A drop-down as wide as its widest option shows its selected one. (The

@@ -153,6 +153,11 @@ const char* const kGeometryPages[] = {
     // Floats, inline blocks and positioned boxes as wide as the blocks
     // they hold.
     "floats_blocks",
+    // Cells and floats measured by inline blocks and images set apart by
+    // spaces, which a line may break at.
+    "min_width_pieces",
+    // Inline blocks first on the line after a break.
+    "break_then_atomic",
 };
 const int32_t kWidths[] = {500, 750, 1000};
 constexpr int32_t kViewHeight = 600;
