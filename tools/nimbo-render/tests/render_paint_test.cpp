@@ -85,6 +85,22 @@ class PaintedPage {
   std::map<std::string, Box> boxes_;
 };
 
+// The runs of inked rows down a column of the top 200 rows, as (first, end):
+// the fields stacked at the page's left edge.
+std::vector<std::pair<int, int>> InkedRuns(const PaintedPage& page, int x) {
+  std::vector<std::pair<int, int>> runs;
+  for (int y = 0; y < 200;) {
+    if (page.At(x, y) == WHITE) {
+      ++y;
+      continue;
+    }
+    const int top = y;
+    while (y < 200 && page.At(x, y) != WHITE) ++y;
+    runs.push_back({top, y});
+  }
+  return runs;
+}
+
 struct Probe {
   const char* what;
   int x, y;
@@ -342,16 +358,7 @@ TEST(RenderPaintTest, ValueFieldsShowTheirValues) {
   const PaintedPage page("value_fields.html");
   ASSERT_TRUE(page.Painted()) << page.Errors();
   // Each field's rows, from its frame down the left edge.
-  std::vector<std::pair<int, int>> fields;
-  for (int y = 0; y < 200;) {
-    if (page.At(0, y) == WHITE) {
-      ++y;
-      continue;
-    }
-    const int top = y;
-    while (y < 200 && page.At(0, y) != WHITE) ++y;
-    fields.push_back({top, y});
-  }
+  const std::vector<std::pair<int, int>> fields = InkedRuns(page, 0);
   ASSERT_EQ(fields.size(), 5u);
   auto dark = [&](std::pair<int, int> field) {
     int count = 0;
@@ -384,16 +391,7 @@ TEST(RenderPaintTest, SpinnerArrowsAndTheFileButtonShow) {
     }
     return count;
   };
-  std::vector<std::pair<int, int>> fields;
-  for (int y = 0; y < 200;) {
-    if (page.At(0, y) == WHITE) {
-      ++y;
-      continue;
-    }
-    const int top = y;
-    while (y < 200 && page.At(0, y) != WHITE) ++y;
-    fields.push_back({top, y});
-  }
+  const std::vector<std::pair<int, int>> fields = InkedRuns(page, 0);
   ASSERT_EQ(fields.size(), 3u);
   EXPECT_GT(dark(146, fields[0].first, 175, fields[0].second), 3) << "number arrows";
   EXPECT_GT(dark(146, fields[1].first, 175, fields[1].second), 3) << "time arrows";
@@ -405,16 +403,7 @@ TEST(RenderPaintTest, SpinnerArrowsAndTheFileButtonShow) {
 TEST(RenderPaintTest, ADateFieldShowsItsWholeText) {
   const PaintedPage page("date_width.html");
   ASSERT_TRUE(page.Painted()) << page.Errors();
-  std::vector<std::pair<int, int>> fields;
-  for (int y = 0; y < 200;) {
-    if (page.At(0, y) == WHITE) {
-      ++y;
-      continue;
-    }
-    const int top = y;
-    while (y < 200 && page.At(0, y) != WHITE) ++y;
-    fields.push_back({top, y});
-  }
+  const std::vector<std::pair<int, int>> fields = InkedRuns(page, 0);
   ASSERT_EQ(fields.size(), 4u);
   // The dark columns of a field's white face (a button's face is grey).
   auto ink_width = [&](std::pair<int, int> field) {
