@@ -1,5 +1,6 @@
-// A core with the markup module, and the namespace
-// counts and budget as they were before the test.
+// A core with the markup module (and, in DoctreeUrlFixture, the console and
+// URL modules the pages a document generates need), and the namespace counts
+// and budget as they were before the test.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/base/console/console_module.h"
 #include "core/base/memory/core_alloc.h"
 #include "core/base/memory/doc_memory_budget.h"
 #include "core/base/strings/uni_cstring.h"
@@ -15,6 +17,7 @@
 #include "core/doctree/document/markup_module.h"
 #include "core/doctree/names/markup_codes.h"
 #include "core/doctree/nodes/markup_node.h"
+#include "core/url/service/url_module.h"
 
 namespace doctree_test {
 
@@ -35,6 +38,8 @@ class DoctreeFixture : public CoreFixture {
  protected:
   void SetUp() override {
     CoreFixture::SetUp();
+    InstallModulesBelow();
+    ASSERT_FALSE(HasFatalFailure());
     ASSERT_EQ(g_core.InstallModule(MarkupModule::SLOT, &module_), STATUS_OK);
     ASSERT_EQ(InitCore(), STATUS_OK);
     registry_ = XmlNsRegistry::Current();
@@ -43,6 +48,9 @@ class DoctreeFixture : public CoreFixture {
     used_before_ = DocMemoryBudget::Current()->Used();
     counts_before_ = Counts();
   }
+
+  // Modules a test needs beside the markup module, installed before it.
+  virtual void InstallModulesBelow() {}
 
   std::vector<int32_t> Counts() const {
     std::vector<int32_t> counts;
@@ -74,6 +82,17 @@ class DoctreeFixture : public CoreFixture {
   XmlNsRegistry* registry_ = nullptr;
   int32_t used_before_ = 0;
   std::vector<int32_t> counts_before_;
+};
+
+// With the console and URL modules, for the pages a document generates.
+class DoctreeUrlFixture : public DoctreeFixture {
+ protected:
+  void InstallModulesBelow() override {
+    ASSERT_EQ(g_core.InstallModule(ConsoleModule::SLOT, &console_), STATUS_OK);
+    ASSERT_EQ(g_core.InstallModule(UrlModule::SLOT, &urls_), STATUS_OK);
+  }
+  ConsoleModule console_;
+  UrlModule urls_;
 };
 
 }  // namespace doctree_test

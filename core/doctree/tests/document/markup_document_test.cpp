@@ -31,22 +31,7 @@ using tree_builder_test::Wide;
 class MarkupDocumentTest : public doctree_test::DoctreeFixture {};
 
 // With the URL module too, for the pages the document generates.
-class MarkupDocumentUrlTest : public doctree_test::DoctreeFixture {
- protected:
-  void SetUp() override {
-    CoreFixture::SetUp();
-    ASSERT_EQ(g_core.InstallModule(ConsoleModule::SLOT, &console_), STATUS_OK);
-    ASSERT_EQ(g_core.InstallModule(UrlModule::SLOT, &urls_), STATUS_OK);
-    ASSERT_EQ(g_core.InstallModule(MarkupModule::SLOT, &module_), STATUS_OK);
-    ASSERT_EQ(InitCore(), STATUS_OK);
-    registry_ = XmlNsRegistry::Current();
-    ASSERT_NE(registry_, nullptr);
-    used_before_ = DocMemoryBudget::Current()->Used();
-    counts_before_ = Counts();
-  }
-  ConsoleModule console_;
-  UrlModule urls_;
-};
+class MarkupDocumentUrlTest : public doctree_test::DoctreeUrlFixture {};
 
 // The dump of the markup loaded in chunks ending at the cuts.
 std::string LoadedDump(const TagSoupRow& row, const std::vector<size_t>& cuts) {

@@ -30,22 +30,7 @@ namespace {
 using document_test::KindPage;
 
 // With the URL module, for the page the document generates.
-class XmlErrorPageTest : public doctree_test::DoctreeFixture {
- protected:
-  void SetUp() override {
-    CoreFixture::SetUp();
-    ASSERT_EQ(g_core.InstallModule(ConsoleModule::SLOT, &console_), STATUS_OK);
-    ASSERT_EQ(g_core.InstallModule(UrlModule::SLOT, &urls_), STATUS_OK);
-    ASSERT_EQ(g_core.InstallModule(MarkupModule::SLOT, &module_), STATUS_OK);
-    ASSERT_EQ(InitCore(), STATUS_OK);
-    registry_ = XmlNsRegistry::Current();
-    ASSERT_NE(registry_, nullptr);
-    used_before_ = DocMemoryBudget::Current()->Used();
-    counts_before_ = Counts();
-  }
-  ConsoleModule console_;
-  UrlModule urls_;
-};
+class XmlErrorPageTest : public doctree_test::DoctreeUrlFixture {};
 
 // The body as markup: elements with their attributes, text as it stands.
 std::string Markup(const MarkupNode* node) {
@@ -297,19 +282,15 @@ class CharsetStages final : public UrlReaderHook {
   Status AddContentEncodingDecoders(UrlReader*, std::string_view) override { return STATUS_NOT_SUPPORTED; }
 };
 
-class XmlErrorPageFromUrlTest : public doctree_test::DoctreeFixture {
+class XmlErrorPageFromUrlTest : public doctree_test::DoctreeUrlFixture {
  protected:
-  void SetUp() override {
-    CoreFixture::SetUp();
+  void InstallModulesBelow() override {
     ASSERT_EQ(g_core.InstallModule(PrefModule::SLOT, &prefs_), STATUS_OK);
     ASSERT_EQ(g_core.InstallModule(CharsetModule::SLOT, &charsets_), STATUS_OK);
-    ASSERT_EQ(g_core.InstallModule(ConsoleModule::SLOT, &console_), STATUS_OK);
-    ASSERT_EQ(g_core.InstallModule(UrlModule::SLOT, &urls_), STATUS_OK);
-    ASSERT_EQ(g_core.InstallModule(MarkupModule::SLOT, &module_), STATUS_OK);
-    ASSERT_EQ(InitCore(), STATUS_OK);
-    registry_ = XmlNsRegistry::Current();
-    used_before_ = DocMemoryBudget::Current()->Used();
-    counts_before_ = Counts();
+    DoctreeUrlFixture::InstallModulesBelow();
+  }
+  void SetUp() override {
+    DoctreeUrlFixture::SetUp();
     SetUrlReaderHook(&stages_);
   }
   void TearDown() override {
@@ -318,8 +299,6 @@ class XmlErrorPageFromUrlTest : public doctree_test::DoctreeFixture {
   }
   PrefModule prefs_;
   CharsetModule charsets_;
-  ConsoleModule console_;
-  UrlModule urls_;
   CharsetStages stages_;
 };
 

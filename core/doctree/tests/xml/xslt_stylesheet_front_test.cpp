@@ -23,21 +23,7 @@
 
 namespace {
 
-class XsltStylesheetFrontTest : public doctree_test::DoctreeFixture {
- protected:
-  void SetUp() override {
-    CoreFixture::SetUp();
-    ASSERT_EQ(g_core.InstallModule(ConsoleModule::SLOT, &console_), STATUS_OK);
-    ASSERT_EQ(g_core.InstallModule(UrlModule::SLOT, &urls_), STATUS_OK);
-    ASSERT_EQ(g_core.InstallModule(MarkupModule::SLOT, &module_), STATUS_OK);
-    ASSERT_EQ(InitCore(), STATUS_OK);
-    registry_ = XmlNsRegistry::Current();
-    used_before_ = DocMemoryBudget::Current()->Used();
-    counts_before_ = Counts();
-  }
-  ConsoleModule console_;
-  UrlModule urls_;
-};
+class XsltStylesheetFrontTest : public doctree_test::DoctreeUrlFixture {};
 
 std::string Name(const XmlToken& token) {
   const XmlQName& name = token.Name();
