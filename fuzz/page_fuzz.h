@@ -10,7 +10,7 @@
 #include "core/base/status/raise.h"
 #include "core/doctree/document/markup_module.h"
 #include "core/encodings/charsets/charset_module.h"
-#include "core/pages/testing/reader_charsets.h"
+#include "core/url/testing/reader_charsets.h"
 #include "core/url/resource/url_reader.h"
 #include "core/url/service/url_module.h"
 #include "fuzz/fuzz_support.h"

@@ -21,6 +21,7 @@
 #include "core/url/resource/content_codes.h"
 #include "core/url/resource/url_attributes.h"
 #include "core/url/testing/url_loader_double.h"
+#include "core/url/testing/reader_charsets.h"
 #include "core/url/testing/url_prefs_running.h"
 #include "testing/one_shot_oracle.h"
 
@@ -258,20 +259,6 @@ class Recorder final : public PageResourceCollector {
   }
 };
 
-// Loaded text is read through the charset decoder, as the composition's
-// reader stages do.
-class CharsetStages final : public UrlReaderHook {
- public:
-  Status MakeDecoder(DecoderKind kind, UrlReader* reader, Window*,
-                     Own<Data_Decoder>* out) override {
-    if (kind != DecoderKind::CHARSET) return STATUS_NOT_SUPPORTED;
-    *out = MakeCharsetDataDecoder(reader, nullptr);
-    return *out ? STATUS_OK : STATUS_NO_MEMORY;
-  }
-  Status AddContentEncodingDecoders(UrlReader*, std::string_view) override {
-    return STATUS_NOT_SUPPORTED;
-  }
-};
 
 class SavedPageResourcesTest : public UrlLoadFixture {
  protected:
@@ -323,7 +310,7 @@ class SavedPageResourcesTest : public UrlLoadFixture {
 
   CharsetModule charsets_;
   UrlPrefsRunning prefs_;
-  CharsetStages stages_;
+  ReaderCharsets stages_;
   std::vector<UrlHandle> sheets_;
 };
 

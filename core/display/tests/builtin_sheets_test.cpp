@@ -28,24 +28,11 @@
 #include "core/style/values/css_value_tables.h"
 #include "core/url/resource/url_reader.h"
 #include "core/url/service/url_module.h"
+#include "core/url/testing/reader_charsets.h"
 #include "core/url/testing/url_prefs_running.h"
 
 namespace {
 
-// Readers decode text through the charset stage, as the program's
-// composition sets them up.
-class CharsetStages final : public UrlReaderHook {
- public:
-  Status MakeDecoder(DecoderKind kind, UrlReader* reader, Window*,
-                     Own<Data_Decoder>* out) override {
-    if (kind != DecoderKind::CHARSET) return STATUS_NOT_SUPPORTED;
-    *out = MakeCharsetDataDecoder(reader, nullptr);
-    return *out ? STATUS_OK : STATUS_NO_MEMORY;
-  }
-  Status AddContentEncodingDecoders(UrlReader*, std::string_view) override {
-    return STATUS_NOT_SUPPORTED;
-  }
-};
 
 class CountingWindows : public StyleSheetWindows {
  public:
@@ -89,7 +76,7 @@ class BuiltinSheetsTest : public CoreFixture {
   UrlPrefsRunning prefs_;
   FolderPrefGroup* folders_ = nullptr;
   CountingWindows windows_;
-  CharsetStages stages_;
+  ReaderCharsets stages_;
 };
 
 TEST_F(BuiltinSheetsTest, EachFixedSheetLoadsFromItsFileAndAMissingOneLeavesItsSlotEmpty) {

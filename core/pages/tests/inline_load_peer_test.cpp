@@ -16,7 +16,7 @@
 #include "core/pages/document/page_document.h"
 #include "core/pages/testing/counting_inline_listener.h"
 #include "core/pages/testing/page_doubles.h"
-#include "core/pages/testing/reader_charsets.h"
+#include "core/url/testing/reader_charsets.h"
 #include "core/url/resource/url_reader.h"
 #include "core/url/resource/url_resource.h"
 #include "core/url/testing/url_prefs_running.h"

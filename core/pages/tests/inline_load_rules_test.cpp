@@ -18,7 +18,7 @@
 #include "core/pages/testing/counting_inline_listener.h"
 #include "core/pages/testing/page_doubles.h"
 #include "core/pages/testing/pages_fixture.h"
-#include "core/pages/testing/reader_charsets.h"
+#include "core/url/testing/reader_charsets.h"
 #include "core/prefs/pref_groups.h"
 #include "core/url/pages/generated_text.h"
 #include "core/url/resource/url_attributes.h"

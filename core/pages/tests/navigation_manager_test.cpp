@@ -25,7 +25,7 @@
 #include "core/pages/layout/page_layout_hosts.h"
 #include "core/pages/navigation/history_entry.h"
 #include "core/pages/navigation/navigation_manager.h"
-#include "core/pages/testing/reader_charsets.h"
+#include "core/url/testing/reader_charsets.h"
 #include "core/pages/testing/recorded_window.h"
 #include "core/pages/windows/browser_window.h"
 #include "core/pages/windows/browser_window_list.h"

@@ -21,7 +21,7 @@
 #include "core/pages/layout/page_restyle.h"
 #include "core/pages/loading/url_image_feeder.h"
 #include "core/pages/testing/page_doubles.h"
-#include "core/pages/testing/reader_charsets.h"
+#include "core/url/testing/reader_charsets.h"
 #include "core/style/computed/cascade_pools_module.h"
 #include "core/style/computed/style_item_pool_module.h"
 #include "core/style/module/style_module.h"

@@ -22,6 +22,7 @@
 #include "core/url/resource/content_codes.h"
 #include "core/url/resource/url_reader.h"
 #include "core/url/service/url_module.h"
+#include "core/url/testing/reader_charsets.h"
 #include "core/xml/xml_reader.h"
 #include "core/xml/xml_scanner.h"
 
@@ -271,16 +272,6 @@ TEST_F(XmlErrorPageTest, BrokenDocumentsOfEachKindShowTheirPageParsedAsHtml) {
   }
 }
 
-// The page's text read again through its URL, as the composition's
-// readers decode it.
-class CharsetStages final : public UrlReaderHook {
- public:
-  Status MakeDecoder(DecoderKind, UrlReader* reader, Window*, Own<Data_Decoder>* out) override {
-    *out = MakeCharsetDataDecoder(reader, nullptr);
-    return *out ? STATUS_OK : STATUS_NO_MEMORY;
-  }
-  Status AddContentEncodingDecoders(UrlReader*, std::string_view) override { return STATUS_NOT_SUPPORTED; }
-};
 
 class XmlErrorPageFromUrlTest : public doctree_test::DoctreeUrlFixture {
  protected:
@@ -299,7 +290,7 @@ class XmlErrorPageFromUrlTest : public doctree_test::DoctreeUrlFixture {
   }
   PrefModule prefs_;
   CharsetModule charsets_;
-  CharsetStages stages_;
+  ReaderCharsets stages_;
 };
 
 TEST_F(XmlErrorPageFromUrlTest, TheDocumentsOwnParserReadsThePageAgainForTheExcerpt) {
