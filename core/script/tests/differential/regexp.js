@@ -53,3 +53,4 @@ line("absent arguments", function () { return tried(function () { return RegExp(
 line("called regexp", function () { return tried(function () { return (/b/)("abc"); }); });
 line("prototype class", function () { return Object.prototype.toString.call(RegExp.prototype); });
 line("nul in a literal", function () { return eval("/a\u0000b/").source.length + " " + new RegExp("a\u0000b").source.length; });
+line("flags as text", function () { var calls = 0; var flags = { toString: function () { calls++; return "gi"; } }; var r = new RegExp("a", flags); return r.global + " " + r.ignoreCase + " " + r.multiline + " " + calls + " " + tried(function () { return new RegExp("a", { toString: function () { return "z"; } }); }); });
