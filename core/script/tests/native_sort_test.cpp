@@ -94,6 +94,23 @@ TEST(NativeSortTest, SortsGiveWhatNodeGives) {
   });
 }
 
+// The partition's order of comparisons is fixed: every key equal to the
+// pivot goes to the left part, so n equal keys take (n - 1) + (n - 2) + ...
+// calls down to the insertion sort's 6 for the last 7.
+TEST(NativeSortTest, EqualKeysAllGoToOneSide) {
+  library_testing::LibraryShell shell;
+  ASSERT_TRUE(shell.ready);
+  EXPECT_EQ(shell.Evaluate("var n = 0, a = []; for (var i = 0; i < 1000; i++) a.push('x');"
+                           " a.sort(function () { n++; return 0; }); n",
+                           1000000, false),
+            "499485");
+  // A comparator answering NaN puts every key on the other side: as many calls.
+  EXPECT_EQ(shell.Evaluate("var n = 0, a = []; for (var i = 0; i < 100; i++) a.push(100 - i);"
+                           " a.sort(function () { n++; return NaN; }); n",
+                           1000000, false),
+            "4935");
+}
+
 // Without a compare function each comparison takes one unit; with one,
 // each call takes its unit as a call.
 TEST(NativeSortTest, EachComparisonTakesAUnit) {
