@@ -248,6 +248,7 @@ struct PeerDifference {
 
 const PeerDifference kPeerDifferences[] = {
     {"syntax.js", "mujs", "spaces after words", "mujs takes only some Unicode spaces for white space"},
+    {"errors.js", "duk", "function text", "duk writes the name and parameters around a placeholder body"},
 };
 
 bool PeerDiffers(const std::string& script, const std::string& peer, const std::string& label) {
@@ -279,6 +280,28 @@ TEST(DifferentialTableTest, DukAndMujsPrintEveryLineOfTheThirdEditionScripts) {
       }
     }
   }
+}
+
+// Where a row holds the library's own rule, duk prints node's line too:
+// the difference is the library's, not a later edition's.
+TEST(DifferentialTableTest, DukPrintsNodesLineWhereTheLibrarysOwnRuleDiffers) {
+  int compared = 0;
+  for (const char* script : {"string.js", "array.js", "number.js", "regexp.js", "errors.js"}) {
+    const std::string text = ReadScript(script);
+    const std::vector<std::string> node = NodeLines(kUtc, text);
+    PeerRun duk = RunPeer("TZ=UTC duk", text, {});
+    ASSERT_TRUE(duk.ok) << "duk failed on " << script;
+    ASSERT_EQ(duk.lines.size(), node.size()) << "duk on " << script;
+    for (size_t i = 0; i < node.size(); ++i) {
+      const std::string label = Label(node[i]);
+      const KnownDifference* known = FindKnown(script, kUtc, label);
+      if (known == nullptr || known->settled_by != nullptr || PeerDiffers(script, "duk", label))
+        continue;
+      ++compared;
+      EXPECT_EQ(duk.lines[i], node[i]) << "duk on " << script << ": " << known->reason;
+    }
+  }
+  EXPECT_GT(compared, 0);
 }
 
 }  // namespace
