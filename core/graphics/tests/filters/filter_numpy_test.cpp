@@ -1,9 +1,10 @@
-// The colour, convolution, morphology and displacement filters against numpy
+// The colour, convolution, morphology, displacement and lighting filters against numpy
 // references written from the SVG 1.1 filter definitions (morphology with the
 // window i - r .. i + r - 1 this rasterizer uses), run by Debian's python3
 // over the same pixels.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -15,6 +16,7 @@
 #include "core/graphics/raster/filters/color_filter.h"
 #include "core/graphics/raster/filters/convolve_filter.h"
 #include "core/graphics/raster/filters/displacement_filter.h"
+#include "core/graphics/raster/filters/lighting_filter.h"
 #include "core/graphics/raster/filters/morphology_filter.h"
 #include "core/graphics/raster/vector_rasterizer.h"
 #include "core/graphics/tests/filters/filter_test_image.h"
@@ -146,6 +148,77 @@ def displacement(img, c):
                 out[y, x] = img[sy, sx]
     return out, False
 
+def normals(alpha, scale):
+    # SVG 1.1's Sobel kernels with its edge forms, on alpha 0..1
+    A = alpha / 255.0
+    nx = np.zeros((H, W)); ny = np.zeros((H, W))
+    for y in range(H):
+        for x in range(W):
+            def a(dx, dy):
+                return A[min(max(y + dy, 0), H - 1), min(max(x + dx, 0), W - 1)]
+            l, r = x > 0, x < W - 1
+            t, b = y > 0, y < H - 1
+            rows = [d for d, ok in ((-1, t), (0, True), (1, b)) if ok]
+            cols = [d for d, ok in ((-1, l), (0, True), (1, r)) if ok]
+            def axis(lo_ok, hi_ok, across, pick, n_across):
+                if not (lo_ok or hi_ok) or n_across == 1 and False:
+                    return 0.0
+                lo, hi = (-1 if lo_ok else 0), (1 if hi_ok else 0)
+                if hi == lo:
+                    return 0.0
+                total = wsum = 0.0
+                for d in across:
+                    w = 2.0 if d == 0 else 1.0
+                    total += w * (pick(hi, d) - pick(lo, d))
+                    wsum += w
+                # 1/4 inside, 1/3 and 1/2 at edges, 2/3 at corners
+                return total * 2.0 / ((hi - lo) * wsum)
+            nx[y, x] = axis(l, r, rows, lambda k, d: a(k, d), len(rows))
+            ny[y, x] = axis(t, b, cols, lambda k, d: a(d, k), len(cols))
+    n = np.stack([-scale * nx, -scale * ny, np.ones((H, W))], axis=-1)
+    return n / np.linalg.norm(n, axis=-1, keepdims=True)
+
+def lighting(img, c):
+    scale = c['surfaceScale']
+    N = normals(img[..., 0], scale)
+    out = np.zeros(img.shape)
+    colour = np.array(c['colour'], dtype=np.float64)
+    for y in range(H):
+        for x in range(W):
+            if c['light'] == 'distant':
+                L = np.array(c['position'], dtype=np.float64)
+            else:
+                px, py, pz = c['position']
+                L = np.array([px - x, py - y, pz - scale * img[y, x, 0] / 255.0])
+                L = L / np.linalg.norm(L)
+            lit = colour.copy()
+            if c['light'] == 'spot':
+                S = np.array(c['pointsAt']) - np.array(c['position'], dtype=np.float64)
+                S = S / np.linalg.norm(S)
+                minus = -L.dot(S)
+                f = 0.0
+                if minus > 0:
+                    f = minus ** c['spotExponent']
+                    cone = c['cone']
+                    if cone < 360:
+                        inner, outer = np.cos(np.radians(cone)), np.cos(np.radians(cone + 1))
+                        # the edge fades over one more degree
+                        if minus <= outer: f = 0.0
+                        elif minus < inner: f *= (minus - outer) / (inner - outer)
+                lit = lit * f
+            if c['type'] == 'diffuse':
+                d = max(N[y, x].dot(L), 0.0)
+                rgb = np.clip(c['constant'] * d * lit, 0, 255)
+                out[y, x] = [255, rgb[0], rgb[1], rgb[2]]
+            else:
+                Hv = L + np.array([0, 0, 1.0])
+                Hv = Hv / np.linalg.norm(Hv)
+                d = max(N[y, x].dot(Hv), 0.0)
+                rgb = np.clip(c['constant'] * d ** c['specularExponent'] * lit, 0, 255)
+                out[y, x] = [rgb.max(), rgb[0], rgb[1], rgb[2]]
+    # specular results are premultiplied already; diffuse ones are opaque
+    return out, True
+
 for c in cases:
     kind = c['kind']
     if kind == 'matrix': res, pm = matrix(src, c['matrix'])
@@ -153,6 +226,7 @@ for c in cases:
     elif kind == 'transfer': res, pm = transfer(src, c['functions'])
     elif kind == 'convolve': res, pm = convolve(src, c)
     elif kind == 'morphology': res, pm = morphology(src, c)
+    elif kind == 'lighting': res, pm = lighting(src, c)
     else: res, pm = displacement(src, c)
     # premultiplied answers in doubles, one line per case
     if not pm: res = premul(res)
@@ -163,7 +237,8 @@ struct Case {
   std::string name;
   std::string json;  // the case as the oracle reads it
   std::function<Status(Own<RasterFilter>*, TestImage* map)> make;
-  int slack = 0;  // beyond 1 on opaque and 2 on partly transparent results
+  int slack = 0;      // beyond 1 on opaque and 2 on partly transparent results
+  int tolerance = 0;  // when above 0, for every result
 };
 
 std::string Floats(const std::vector<float>& v) {
@@ -320,6 +395,57 @@ std::vector<Case> Cases() {
                      },
                      1});
   }
+  struct Light {
+    int32_t kind, type;
+    float constant, exponent, scale;
+    uint32_t colour;
+    float x, y, z, at_x, at_y, at_z, spot_exponent, cone;
+  };
+  // A distant light's vector is given normalised, as the factory takes it.
+  const float el = 0.6f, az = 0.8f;
+  const Light lights[] = {
+      {LIGHTING_DIFFUSE, LIGHT_DISTANT, 1, 1, 2, 0xFFFFFFFF, std::cos(az) * std::cos(el),
+       std::sin(az) * std::cos(el), std::sin(el), 0, 0, 0, 0, 0},
+      {LIGHTING_DIFFUSE, LIGHT_POINT, 0.8f, 1, 3, 0xFFFFC080, 4, 3, 6, 0, 0, 0, 0, 0},
+      {LIGHTING_SPECULAR, LIGHT_POINT, 1.2f, 8, 1.5f, 0xFF80FFFF, 7, 2, 5, 0, 0, 0, 0, 0},
+      {LIGHTING_SPECULAR, LIGHT_DISTANT, 1, 20, 4, 0xFFFFFFFF, 0, 0, 1, 0, 0, 0, 0, 0},
+      {LIGHTING_DIFFUSE, LIGHT_SPOT, 1, 1, 1, 0xFFFFFFFF, 5, 4, 8, 6, 5, 0, 2, 20},
+      {LIGHTING_SPECULAR, LIGHT_SPOT, 1, 4, 2, 0xFFFFFFFF, -2, -2, 6, 5, 4, 0, 1, 360},
+  };
+  n = 0;
+  for (const Light& l : lights) {
+    std::ostringstream json;
+    const char* types[] = {"distant", "point", "spot"};
+    json << "{\"kind\": \"lighting\", \"type\": \""
+         << (l.kind == LIGHTING_SPECULAR ? "specular" : "diffuse") << "\", \"light\": \""
+         << types[l.type] << "\", \"constant\": " << l.constant
+         << ", \"specularExponent\": " << l.exponent << ", \"surfaceScale\": " << l.scale
+         << ", \"colour\": [" << ((l.colour >> 16) & 255) << ", " << ((l.colour >> 8) & 255) << ", "
+         << (l.colour & 255) << "], \"position\": [" << l.x << ", " << l.y << ", " << l.z
+         << "], \"pointsAt\": [" << l.at_x << ", " << l.at_y << ", " << l.at_z
+         << "], \"spotExponent\": " << l.spot_exponent << ", \"cone\": " << l.cone << "}";
+    cases.push_back({"lighting" + std::to_string(n++), json.str(),
+                     [l, &factory](Own<RasterFilter>* out, TestImage*) {
+                       LightingRecord record;
+                       record.kind = l.kind;
+                       record.constant = l.constant;
+                       record.specularExponent = l.exponent;
+                       record.surfaceScale = l.scale;
+                       record.lightColor = l.colour;
+                       Own<LightingFilter> f;
+                       Status s = STATUS_OK;
+                       if (l.type == LIGHT_DISTANT)
+                         s = factory.CreateDistantLightFilter(&f, record, l.x, l.y, l.z);
+                       if (l.type == LIGHT_POINT)
+                         s = factory.CreatePointLightFilter(&f, record, l.x, l.y, l.z);
+                       if (l.type == LIGHT_SPOT) {
+                         s = factory.CreateSpotLightFilter(&f, record, l.x, l.y, l.z, l.at_x,
+                                                           l.at_y, l.at_z, l.spot_exponent, l.cone);
+                       }
+                       return Into(out, s, std::move(f));
+                     },
+                     0, 3});
+  }
   return cases;
 }
 
@@ -389,7 +515,9 @@ TEST(FilterNumpyTest, FiltersMatchTheDefinitions) {
       }
       const double* ref = &theirs[c.name][size_t(i) * 4];
       const bool opaque = ref[0] >= 254.5;
-      const double tolerance = c.slack < 0 ? 0.5 : (opaque ? 1 : 2) + c.slack;
+      const double tolerance = c.tolerance > 0 ? c.tolerance
+                               : c.slack < 0   ? 0.5
+                                               : (opaque ? 1 : 2) + c.slack;
       for (int k = 0; k < 4; ++k) {
         const double diff = std::abs(ours[k] - ref[k]);
         worst = std::max(worst, int(diff + 0.5));
