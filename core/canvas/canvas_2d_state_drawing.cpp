@@ -431,17 +431,20 @@ Status Canvas2DState::CompositeFill(VectorPath* shape) {
   // Where the shape leaves the canvas alone outside itself, the layer is only
   // worked within the shape's pixels: on a large canvas the whole layer would
   // cost each small drawing its full size.
-  int32_t x0 = 0, y0 = 0, x1 = w, y1 = h;
   // A layer put back through a clip is read whole, so it is made whole.
+  int32_t x0 = 0, y0 = 0, x1 = w, y1 = h;
   if (KeepsOutside(m) && !(ReadsCanvas(m) && current.clipMask)) {
     float bx, by, bw, bh;
     shape->GetBounds(&bx, &by, &bw, &bh);
     if (!(bw >= 0) || !(bh >= 0)) return STATUS_OK;
-    x0 = int32_t(std::clamp(std::floor(bx) - 1, 0.0f, float(w)));
-    y0 = int32_t(std::clamp(std::floor(by) - 1, 0.0f, float(h)));
-    x1 = int32_t(std::clamp(std::ceil(bx + bw) + 1, 0.0f, float(w)));
-    y1 = int32_t(std::clamp(std::ceil(by + bh) + 1, 0.0f, float(h)));
-    if (x0 >= x1 || y0 >= y1) return STATUS_OK;
+    // Bounds past the floats (points at infinity) keep the whole layer.
+    if (std::isfinite(bx) && std::isfinite(by) && std::isfinite(bw) && std::isfinite(bh)) {
+      x0 = int32_t(std::clamp(std::floor(bx) - 1, 0.0f, float(w)));
+      y0 = int32_t(std::clamp(std::floor(by) - 1, 0.0f, float(h)));
+      x1 = int32_t(std::clamp(std::ceil(bx + bw) + 1, 0.0f, float(w)));
+      y1 = int32_t(std::clamp(std::ceil(by + bh) + 1, 0.0f, float(h)));
+      if (x0 >= x1 || y0 >= y1) return STATUS_OK;
+    }
   }
   RasterSurface* fill_target = targetSurface;
   if (kind >= 0) {
