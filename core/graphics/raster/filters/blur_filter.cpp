@@ -92,7 +92,9 @@ struct Divider {
   uint64_t inverse;
   bool exact;
   explicit Divider(int64_t n)
-      : size(n), inverse((uint64_t{1} << 32) / uint64_t(n) + 1), exact(n <= 4096) {}
+      : size(n),
+        inverse((uint64_t{1} << 32) / uint64_t(n) + 1),
+        exact(n <= 4096 && (uint64_t{1} << 32) / uint64_t(n) + 1 <= UINT32_MAX) {}
   int32_t operator()(int64_t sum) const {
     const uint64_t v = uint64_t(sum + size / 2);
     if (exact) [[likely]]
@@ -117,18 +119,20 @@ void BoxPass(const Premul* in, Premul* out, int32_t n, int32_t left, int32_t rig
     if (at >= 0) add(at, 1);
   }
 #if defined(__SSE2__)
-  // Four channels at once while the sums fit 32 bits and a float holds them
-  // exactly (below 2^24): the quotient is the float product by the
-  // reciprocal, nudged by less than 1 / size so that a whole quotient never
-  // falls short by the product's rounding.
+  // Four channels at once with the same 32.32 reciprocal as the divider,
+  // whose products need 64 bits: lanes 0 and 2, then 1 and 3. Integers
+  // only, as everywhere in the box passes.
   const int64_t size = int64_t{left} + right + 1;
-  if (!wrap && size <= 4096) {
+  if (!wrap && divide.exact) {
     __m128i sums = _mm_set_epi32(int32_t(sb), int32_t(sg), int32_t(sr), int32_t(sa));
-    const __m128 inverse = _mm_set1_ps(1.0f / float(size));
-    const __m128 half = _mm_set1_ps(float(size / 2) + 1e-4f * float(size));
+    const __m128i inverse = _mm_set1_epi32(int32_t(uint32_t(divide.inverse)));
+    const __m128i half = _mm_set1_epi32(int32_t(size / 2));
     for (int32_t i = 0; i < n; ++i) {
-      const __m128 q = _mm_mul_ps(_mm_add_ps(_mm_cvtepi32_ps(sums), half), inverse);
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_cvttps_epi32(q));
+      const __m128i v = _mm_add_epi32(sums, half);
+      const __m128i even = _mm_srli_epi64(_mm_mul_epu32(v, inverse), 32);
+      const __m128i odd = _mm_srli_epi64(_mm_mul_epu32(_mm_srli_epi64(v, 32), inverse), 32);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i),
+                       _mm_or_si128(even, _mm_slli_epi64(odd, 32)));
       if (i >= left)
         sums =
             _mm_sub_epi32(sums, _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + (i - left))));
