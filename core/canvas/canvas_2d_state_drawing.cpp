@@ -34,12 +34,23 @@ double Bounded(double v) { return std::clamp(v, -COORDINATE_LIMIT, COORDINATE_LI
 
 // The blend filter kind of each composite id; -1 drawn directly.
 int32_t BlendKindOf(int32_t id) {
-  static const int32_t kinds[] = {BLEND_ATOP, BLEND_IN, BLEND_OUT, -1, BLEND_ATOP, BLEND_IN,
-                                  BLEND_OUT,  BLEND_NORMAL, BLEND_DARKEN, BLEND_PLUS, -1, BLEND_XOR};
+  static const int32_t kinds[] = {BLEND_ATOP,   BLEND_IN,   BLEND_OUT, -1,
+                                  BLEND_ATOP,   BLEND_IN,   BLEND_OUT, BLEND_NORMAL,
+                                  BLEND_DARKEN, BLEND_PLUS, -1,        BLEND_XOR};
   return id >= 0 && id <= 11 ? kinds[id] : -1;
 }
 
-bool ReadsCanvas(int32_t id) { return id >= CANVAS_DESTINATION_ATOP && id <= CANVAS_DESTINATION_OVER; }
+bool ReadsCanvas(int32_t id) {
+  return id >= CANVAS_DESTINATION_ATOP && id <= CANVAS_DESTINATION_OVER;
+}
+
+// Modes under which a transparent source leaves the canvas as it was, so
+// nothing outside the shape changes.
+bool KeepsOutside(int32_t id) {
+  return id == CANVAS_SOURCE_ATOP || id == CANVAS_DESTINATION_OUT ||
+         id == CANVAS_DESTINATION_OVER || id == CANVAS_DARKER || id == CANVAS_LIGHTER ||
+         id == CANVAS_XOR;
+}
 
 Status RectanglePath(VectorPath* p, double x, double y, double w, double h) {
   RETURN_IF_ERROR(p->Reset(8));
@@ -67,7 +78,8 @@ uint32_t Mix(uint32_t outside, uint32_t inside, uint32_t w) {
   add(inside, w / 255.0);
   if (acc[0] <= 0) return 0;
   uint32_t out = uint32_t(std::lround(std::min(acc[0], 255.0))) << 24;
-  for (int i = 0; i < 3; ++i) out |= uint32_t(std::lround(std::min(acc[i + 1] / acc[0], 255.0))) << (16 - 8 * i);
+  for (int i = 0; i < 3; ++i)
+    out |= uint32_t(std::lround(std::min(acc[i + 1] / acc[0], 255.0))) << (16 - 8 * i);
   return out;
 }
 
@@ -98,9 +110,11 @@ Status Canvas2DState::QuadraticCurveTo(double cpx, double cpy, double x, double 
   return path.QuadTo(float(x), float(y), float(cpx), float(cpy), TOLERANCE);
 }
 
-Status Canvas2DState::BezierCurveTo(double cp1x, double cp1y, double cp2x, double cp2y, double x, double y) {
+Status Canvas2DState::BezierCurveTo(double cp1x, double cp1y, double cp2x, double cp2y, double x,
+                                    double y) {
   if (!hasSubpath || !Finite({cp1x, cp1y, cp2x, cp2y, x, y})) return STATUS_OK;
-  return path.CubicTo(float(x), float(y), float(cp1x), float(cp1y), float(cp2x), float(cp2y), TOLERANCE);
+  return path.CubicTo(float(x), float(y), float(cp1x), float(cp1y), float(cp2x), float(cp2y),
+                      TOLERANCE);
 }
 
 Status Canvas2DState::ArcTo(double x1, double y1, double x2, double y2, double radius) {
@@ -120,7 +134,8 @@ Status Canvas2DState::Rect(double x, double y, double w, double h) {
   return STATUS_OK;
 }
 
-Status Canvas2DState::Arc(double x, double y, double radius, double start, double end, bool anticlockwise) {
+Status Canvas2DState::Arc(double x, double y, double radius, double start, double end,
+                          bool anticlockwise) {
   if (!Finite({x, y, radius, start, end})) return STATUS_OK;
   float s = float(start * 57.29747), e = float(end * 57.29747);
   // Whole turns are taken off at once: angles of any size cost the same.
@@ -149,15 +164,16 @@ Status Canvas2DState::Arc(double x, double y, double radius, double start, doubl
     float m = std::fmod(s + d, 360.0f);
     if (m < 0) m += 360;
     at(m, &px, &py);
-    RETURN_IF_ERROR(path.ArcTo(px, py, r, r, 0, d > 180 || d < -180, d > 0, TOLERANCE));
+    RETURN_IF_ERROR(path.ArcTo(px, py, r, r, 0, d > 180 || d<-180, d> 0, TOLERANCE));
   }
   at(e, &px, &py);
-  return path.ArcTo(px, py, r, r, 0, d > 180 || d < -180, d > 0, TOLERANCE);
+  return path.ArcTo(px, py, r, r, 0, d > 180 || d<-180, d> 0, TOLERANCE);
 }
 
 // ---- Styles ----
 
-void Canvas2DState::ApplyStyle(CanvasGradientData* gradient, CanvasPatternData* pattern, uint32_t colour) {
+void Canvas2DState::ApplyStyle(CanvasGradientData* gradient, CanvasPatternData* pattern,
+                               uint32_t colour) {
   if (!canvas) return;
   PaintServer* paint = nullptr;
   if (gradient) {
@@ -166,7 +182,8 @@ void Canvas2DState::ApplyStyle(CanvasGradientData* gradient, CanvasPatternData* 
     paint = pattern->GetPaint(*rasterizer, current.transform);
   } else {
     if (current.globalAlpha != 255) {
-      colour = (colour & 0x00FFFFFFu) | ((((colour >> 24) * uint32_t(current.globalAlpha)) >> 8) << 24);
+      colour =
+          (colour & 0x00FFFFFFu) | ((((colour >> 24) * uint32_t(current.globalAlpha)) >> 8) << 24);
     }
     rasterizer->SetColor(colour);
     return;
@@ -179,7 +196,9 @@ void Canvas2DState::ApplyStyle(CanvasGradientData* gradient, CanvasPatternData* 
   rasterizer->SetPaint(paint);
 }
 
-void Canvas2DState::ApplyFillStyle() { ApplyStyle(current.fillGradient, current.fillPattern, current.fillColor); }
+void Canvas2DState::ApplyFillStyle() {
+  ApplyStyle(current.fillGradient, current.fillPattern, current.fillColor);
+}
 
 void Canvas2DState::ApplyStrokeStyle() {
   ApplyStyle(current.strokeGradient, current.strokePattern, current.strokeColor);
@@ -258,16 +277,20 @@ Status Canvas2DState::StrokeRect(double x, double y, double w, double h) {
   return status;
 }
 
-Status Canvas2DState::ClearDeviceRect(double x0, double y0, double x1, double y1, const AffineTransform* transform) {
+Status Canvas2DState::ClearDeviceRect(double x0, double y0, double x1, double y1,
+                                      const AffineTransform* transform) {
   // A transform that overflows makes corners of no number: nothing to clear.
   if (!Finite({x0, y0, x1, y1})) return STATUS_OK;
   // Flipping transforms swap the corners.
   if (x1 < x0) std::swap(x0, x1);
   if (y1 < y0) std::swap(y0, y1);
-  const int32_t left = int32_t(std::floor(Bounded(x0)) + 0.5), top = int32_t(std::floor(Bounded(y0)) + 0.5);
-  const int32_t right = int32_t(std::ceil(Bounded(x1)) + 0.5), bottom = int32_t(std::ceil(Bounded(y1)) + 0.5);
+  const int32_t left = int32_t(std::floor(Bounded(x0)) + 0.5),
+                top = int32_t(std::floor(Bounded(y0)) + 0.5);
+  const int32_t right = int32_t(std::ceil(Bounded(x1)) + 0.5),
+                bottom = int32_t(std::ceil(Bounded(y1)) + 0.5);
   rasterizer->SetTarget(targetSurface);
-  return rasterizer->ClearRect(float(left), float(top), float(right - left), float(bottom - top), 0, transform);
+  return rasterizer->ClearRect(float(left), float(top), float(right - left), float(bottom - top), 0,
+                               transform);
 }
 
 Status Canvas2DState::ReplaceInsideClip(const uint32_t* layer, int32_t layer_line) {
@@ -290,7 +313,8 @@ Status Canvas2DState::ClearRect(double x, double y, double w, double h) {
   double x0 = x, y0 = y, x1 = x + w, y1 = y + h;
   const AffineTransform* transform = &current.transform;
   if (current.transform.IsAxisAligned()) {
-    float fx0 = float(Bounded(x0)), fy0 = float(Bounded(y0)), fx1 = float(Bounded(x1)), fy1 = float(Bounded(y1));
+    float fx0 = float(Bounded(x0)), fy0 = float(Bounded(y0)), fx1 = float(Bounded(x1)),
+          fy1 = float(Bounded(y1));
     current.transform.TransformPoint(&fx0, &fy0);
     current.transform.TransformPoint(&fx1, &fy1);
     x0 = fx0, y0 = fy0, x1 = fx1, y1 = fy1;
@@ -305,19 +329,23 @@ Status Canvas2DState::ClearRect(double x, double y, double w, double h) {
   if (!before) return STATUS_NO_MEMORY;
   const int32_t line = targetSurface->GetBytesPerLine() / 4;
   for (int32_t row = 0; row < ch; ++row) {
-    std::memcpy(&before[size_t(row) * cw], Pixels32(targetSurface) + int64_t{row} * line, size_t(cw) * 4);
+    std::memcpy(&before[size_t(row) * cw], Pixels32(targetSurface) + int64_t{row} * line,
+                size_t(cw) * 4);
   }
   RETURN_IF_ERROR(ClearDeviceRect(x0, y0, x1, y1, transform));
   Own<uint32_t[]> cleared = MakeOwnArray<uint32_t>(size_t(cw) * size_t(ch));
   if (!cleared) {
     for (int32_t row = 0; row < ch; ++row) {
-      std::memcpy(Pixels32(targetSurface) + int64_t{row} * line, &before[size_t(row) * cw], size_t(cw) * 4);
+      std::memcpy(Pixels32(targetSurface) + int64_t{row} * line, &before[size_t(row) * cw],
+                  size_t(cw) * 4);
     }
     return STATUS_NO_MEMORY;
   }
   for (int32_t row = 0; row < ch; ++row) {
-    std::memcpy(&cleared[size_t(row) * cw], Pixels32(targetSurface) + int64_t{row} * line, size_t(cw) * 4);
-    std::memcpy(Pixels32(targetSurface) + int64_t{row} * line, &before[size_t(row) * cw], size_t(cw) * 4);
+    std::memcpy(&cleared[size_t(row) * cw], Pixels32(targetSurface) + int64_t{row} * line,
+                size_t(cw) * 4);
+    std::memcpy(Pixels32(targetSurface) + int64_t{row} * line, &before[size_t(row) * cw],
+                size_t(cw) * 4);
   }
   return ReplaceInsideClip(cleared.get(), cw);
 }
@@ -325,8 +353,8 @@ Status Canvas2DState::ClearRect(double x, double y, double w, double h) {
 Status Canvas2DState::Clip() {
   if (!canvas || !targetSurface) return STATUS_OK;
   Own<MemorySurface> mask;
-  RETURN_IF_ERROR(
-      rasterizer->CreateClearedSurface(&mask, false, targetSurface->GetWidth(), targetSurface->GetHeight()));
+  RETURN_IF_ERROR(rasterizer->CreateClearedSurface(&mask, false, targetSurface->GetWidth(),
+                                                   targetSurface->GetHeight()));
   VectorPath copy;
   Status status = copy.CopyFrom(path);
   if (status.IsOk()) status = copy.Transform(current.transform);
@@ -355,9 +383,10 @@ bool Canvas2DState::IsPointInPath(double x, double y) {
   return inside;
 }
 
-Status Canvas2DState::DrawImage(PortBitmap* image, bool other_origin, double sx, double sy, double sw, double sh,
-                                double dx, double dy, double dw, double dh) {
-  if (!canvas || !targetSurface || !image || !Finite({sx, sy, sw, sh, dx, dy, dw, dh, dx + dw, dy + dh})) {
+Status Canvas2DState::DrawImage(PortBitmap* image, bool other_origin, double sx, double sy,
+                                double sw, double sh, double dx, double dy, double dw, double dh) {
+  if (!canvas || !targetSurface || !image ||
+      !Finite({sx, sy, sw, sh, dx, dy, dw, dh, dx + dw, dy + dh})) {
     return STATUS_OK;
   }
   if (other_origin) canvas->ClearOriginClean();
@@ -399,6 +428,24 @@ Status Canvas2DState::CompositeFill(VectorPath* shape) {
   const int32_t m = current.compositeMode;
   const int32_t kind = BlendKindOf(m);
   const int32_t w = targetSurface->GetWidth(), h = targetSurface->GetHeight();
+  // Where the shape leaves the canvas alone outside itself, the layer is only
+  // worked within the shape's pixels: on a large canvas the whole layer would
+  // cost each small drawing its full size.
+  // A layer put back through a clip is read whole, so it is made whole.
+  int32_t x0 = 0, y0 = 0, x1 = w, y1 = h;
+  if (KeepsOutside(m) && !(ReadsCanvas(m) && current.clipMask)) {
+    float bx, by, bw, bh;
+    shape->GetBounds(&bx, &by, &bw, &bh);
+    if (!(bw >= 0) || !(bh >= 0)) return STATUS_OK;
+    // Bounds past the floats (points at infinity) keep the whole layer.
+    if (std::isfinite(bx) && std::isfinite(by) && std::isfinite(bw) && std::isfinite(bh)) {
+      x0 = int32_t(std::clamp(std::floor(bx) - 1, 0.0f, float(w)));
+      y0 = int32_t(std::clamp(std::floor(by) - 1, 0.0f, float(h)));
+      x1 = int32_t(std::clamp(std::ceil(bx + bw) + 1, 0.0f, float(w)));
+      y1 = int32_t(std::clamp(std::ceil(by + bh) + 1, 0.0f, float(h)));
+      if (x0 >= x1 || y0 >= y1) return STATUS_OK;
+    }
+  }
   RasterSurface* fill_target = targetSurface;
   if (kind >= 0) {
     if (!scratchSurface) RETURN_IF_ERROR(rasterizer->CreateMemorySurface(&scratchSurface, w, h));
@@ -409,19 +456,22 @@ Status Canvas2DState::CompositeFill(VectorPath* shape) {
   if (m != CANVAS_SOURCE_OVER) {
     rasterizer->SetTarget(fill_target);
     // A copy empties the whole canvas, inside the clip or not.
-    RETURN_IF_ERROR(rasterizer->ClearRect(0, 0, float(w), float(h), 0, nullptr));
+    RETURN_IF_ERROR(
+        rasterizer->ClearRect(float(x0), float(y0), float(x1 - x0), float(y1 - y0), 0, nullptr));
   }
   rasterizer->SetTarget(fill_target);
   RETURN_IF_ERROR(rasterizer->FillPath(shape, current.clipMask));
   rasterizer->SetTarget(ReadsCanvas(m) ? scratchSurface.get() : targetSurface);
-  if (kind >= 0) RETURN_IF_ERROR(rasterizer->ApplyFilter(blendFilter.get(), 0, 0, w, h));
+  if (kind >= 0)
+    RETURN_IF_ERROR(rasterizer->ApplyFilter(blendFilter.get(), x0, y0, x1 - x0, y1 - y0));
   rasterizer->SetTarget(targetSurface);
   if (!ReadsCanvas(m)) return STATUS_OK;
   // The result is in the layer: back onto the canvas, inside the clip only.
   if (!current.clipMask) {
     BlendFilter copy(BLEND_COPY);
     copy.SetInput(scratchSurface.get(), false);
-    return rasterizer->ApplyFilter(&copy, 0, 0, w, h);
+    copy.SetInputOffset(0, 0);
+    return rasterizer->ApplyFilter(&copy, x0, y0, x1 - x0, y1 - y0);
   }
   return ReplaceInsideClip(Pixels32(scratchSurface.get()), scratchSurface->GetBytesPerLine() / 4);
 }
@@ -432,16 +482,22 @@ void Canvas2DState::SetPixel(int32_t x, int32_t y, uint32_t colour) {
   if (!canvas || !targetSurface || !targetSurface->GetPixels()) return;
   if (x < 0 || y < 0 || x >= targetSurface->GetWidth() || y >= targetSurface->GetHeight()) return;
   const uint32_t v = SwapRedBlue(colour);
-  std::memcpy(targetSurface->GetPixels() + int64_t{y} * targetSurface->GetBytesPerLine() + 4 * int64_t{x}, &v, 4);
+  std::memcpy(
+      targetSurface->GetPixels() + int64_t{y} * targetSurface->GetBytesPerLine() + 4 * int64_t{x},
+      &v, 4);
 }
 
 Status Canvas2DState::GetPixel(int32_t x, int32_t y, uint32_t* colour) {
   *colour = 0;
   if (!canvas || !targetSurface || !targetSurface->GetPixels()) return STATUS_OK;
   if (!canvas->IsOriginClean()) return STATUS_NOT_ALLOWED;
-  if (x < 0 || y < 0 || x >= targetSurface->GetWidth() || y >= targetSurface->GetHeight()) return STATUS_OK;
+  if (x < 0 || y < 0 || x >= targetSurface->GetWidth() || y >= targetSurface->GetHeight())
+    return STATUS_OK;
   uint32_t v;
-  std::memcpy(&v, targetSurface->GetPixels() + int64_t{y} * targetSurface->GetBytesPerLine() + 4 * int64_t{x}, 4);
+  std::memcpy(
+      &v,
+      targetSurface->GetPixels() + int64_t{y} * targetSurface->GetBytesPerLine() + 4 * int64_t{x},
+      4);
   *colour = SwapRedBlue(v);
   return STATUS_OK;
 }

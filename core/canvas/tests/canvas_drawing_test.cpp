@@ -33,8 +33,8 @@ struct Program {
 
 std::vector<uint32_t> RunCairo(const Program& p) {
   std::vector<uint32_t> pixels(size_t(W * H), 0);
-  cairo_surface_t* surface = cairo_image_surface_create_for_data(reinterpret_cast<uint8_t*>(pixels.data()),
-                                                                 CAIRO_FORMAT_ARGB32, W, H, W * 4);
+  cairo_surface_t* surface = cairo_image_surface_create_for_data(
+      reinterpret_cast<uint8_t*>(pixels.data()), CAIRO_FORMAT_ARGB32, W, H, W * 4);
   cairo_t* cr = cairo_create(surface);
   cairo_set_tolerance(cr, 0.05);
   p.theirs(cr);
@@ -59,8 +59,8 @@ void ExpectLikeCairo(const Program& p, int edge_tolerance, double mean_tolerance
         const int diff = std::abs(Ch(a, shift) - Ch(b, shift));
         worst = std::max(worst, diff);
         total += diff;
-        EXPECT_LE(diff, edge_tolerance) << p.name << " at " << x << "," << y << std::hex << " ours " << a
-                                        << " cairo " << b;
+        EXPECT_LE(diff, edge_tolerance)
+            << p.name << " at " << x << "," << y << std::hex << " ours " << a << " cairo " << b;
       }
     }
   }
@@ -68,22 +68,35 @@ void ExpectLikeCairo(const Program& p, int edge_tolerance, double mean_tolerance
 }
 
 void Rgba(cairo_t* cr, uint32_t abgr) {
-  cairo_set_source_rgba(cr, Ch(abgr, 0) / 255.0, Ch(abgr, 8) / 255.0, Ch(abgr, 16) / 255.0, Ch(abgr, 24) / 255.0);
+  cairo_set_source_rgba(cr, Ch(abgr, 0) / 255.0, Ch(abgr, 8) / 255.0, Ch(abgr, 16) / 255.0,
+                        Ch(abgr, 24) / 255.0);
 }
 
 void Expect(Status s) { EXPECT_EQ(s, STATUS_OK); }
 
 TEST(CanvasDrawingTest, FillsAndStrokesMatchCairo) {
   const Program programs[] = {
-      {"rectangle", [](Canvas2DState* c) { c->SetFillColor(0xFF2040E0); Expect(c->FillRect(1.5, 2.25, 20, 17.5)); },
-       [](cairo_t* cr) { Rgba(cr, 0xFF2040E0); cairo_rectangle(cr, 1.5, 2.25, 20, 17.5); cairo_fill(cr); }},
+      {"rectangle",
+       [](Canvas2DState* c) {
+         c->SetFillColor(0xFF2040E0);
+         Expect(c->FillRect(1.5, 2.25, 20, 17.5));
+       },
+       [](cairo_t* cr) {
+         Rgba(cr, 0xFF2040E0);
+         cairo_rectangle(cr, 1.5, 2.25, 20, 17.5);
+         cairo_fill(cr);
+       }},
       {"circle",
        [](Canvas2DState* c) {
          c->SetFillColor(0xC0FF8000);
          Expect(c->Arc(20, 16, 11, 0, 2 * M_PI, false));
          Expect(c->Fill());
        },
-       [](cairo_t* cr) { Rgba(cr, 0xC0FF8000); cairo_arc(cr, 20, 16, 11, 0, 2 * M_PI); cairo_fill(cr); }},
+       [](cairo_t* cr) {
+         Rgba(cr, 0xC0FF8000);
+         cairo_arc(cr, 20, 16, 11, 0, 2 * M_PI);
+         cairo_fill(cr);
+       }},
       {"curves",
        [](Canvas2DState* c) {
          c->SetFillColor(0xFF00A000);
@@ -97,8 +110,8 @@ TEST(CanvasDrawingTest, FillsAndStrokesMatchCairo) {
          cairo_move_to(cr, 2, 30);
          cairo_curve_to(cr, 10, -10, 30, 40, 38, 4);
          // The quadratic as its cubic.
-         cairo_curve_to(cr, 38 + 2.0 / 3 * (20 - 38), 4 + 2.0 / 3 * (20 - 4), 2 + 2.0 / 3 * (20 - 2),
-                        30 + 2.0 / 3 * (20 - 30), 2, 30);
+         cairo_curve_to(cr, 38 + 2.0 / 3 * (20 - 38), 4 + 2.0 / 3 * (20 - 4),
+                        2 + 2.0 / 3 * (20 - 2), 30 + 2.0 / 3 * (20 - 30), 2, 30);
          cairo_fill(cr);
        }},
       {"transformed rectangle",
@@ -117,8 +130,18 @@ TEST(CanvasDrawingTest, FillsAndStrokesMatchCairo) {
          cairo_rectangle(cr, 0, 0, 12, 20);
          cairo_fill(cr);
        }},
-      {"alpha", [](Canvas2DState* c) { c->SetGlobalAlpha(0.5); c->SetFillColor(0xFF0000FF); Expect(c->FillRect(4, 4, 20, 20)); },
-       [](cairo_t* cr) { Rgba(cr, 0xFF0000FF); cairo_rectangle(cr, 4, 4, 20, 20); cairo_clip(cr); cairo_paint_with_alpha(cr, 126 / 255.0); }},
+      {"alpha",
+       [](Canvas2DState* c) {
+         c->SetGlobalAlpha(0.5);
+         c->SetFillColor(0xFF0000FF);
+         Expect(c->FillRect(4, 4, 20, 20));
+       },
+       [](cairo_t* cr) {
+         Rgba(cr, 0xFF0000FF);
+         cairo_rectangle(cr, 4, 4, 20, 20);
+         cairo_clip(cr);
+         cairo_paint_with_alpha(cr, 126 / 255.0);
+       }},
   };
   for (const Program& p : programs) ExpectLikeCairo(p, 64, 1.0);
 
@@ -130,28 +153,27 @@ TEST(CanvasDrawingTest, FillsAndStrokesMatchCairo) {
                      {0, 0, CAIRO_LINE_CAP_ROUND, CAIRO_LINE_JOIN_ROUND},
                      {1, 1, CAIRO_LINE_CAP_SQUARE, CAIRO_LINE_JOIN_BEVEL}};
   for (const Line& l : lines) {
-    const Program stroke{
-        "stroke",
-        [&](Canvas2DState* c) {
-          c->SetStrokeColor(0xFF802010);
-          c->SetLineWidth(5);
-          c->SetLineCap(l.cap);
-          c->SetLineJoin(l.join);
-          Expect(c->MoveTo(6, 26));
-          Expect(c->LineTo(18, 6));
-          Expect(c->LineTo(34, 24));
-          Expect(c->Stroke());
-        },
-        [&](cairo_t* cr) {
-          Rgba(cr, 0xFF802010);
-          cairo_set_line_width(cr, 5);
-          cairo_set_line_cap(cr, l.cairo_cap);
-          cairo_set_line_join(cr, l.cairo_join);
-          cairo_move_to(cr, 6, 26);
-          cairo_line_to(cr, 18, 6);
-          cairo_line_to(cr, 34, 24);
-          cairo_stroke(cr);
-        }};
+    const Program stroke{"stroke",
+                         [&](Canvas2DState* c) {
+                           c->SetStrokeColor(0xFF802010);
+                           c->SetLineWidth(5);
+                           c->SetLineCap(l.cap);
+                           c->SetLineJoin(l.join);
+                           Expect(c->MoveTo(6, 26));
+                           Expect(c->LineTo(18, 6));
+                           Expect(c->LineTo(34, 24));
+                           Expect(c->Stroke());
+                         },
+                         [&](cairo_t* cr) {
+                           Rgba(cr, 0xFF802010);
+                           cairo_set_line_width(cr, 5);
+                           cairo_set_line_cap(cr, l.cairo_cap);
+                           cairo_set_line_join(cr, l.cairo_join);
+                           cairo_move_to(cr, 6, 26);
+                           cairo_line_to(cr, 18, 6);
+                           cairo_line_to(cr, 34, 24);
+                           cairo_stroke(cr);
+                         }};
     ExpectLikeCairo(stroke, 96, 1.5);
   }
 }
@@ -161,78 +183,80 @@ TEST(CanvasDrawingTest, CompositeModesMatchCairoOperators) {
     int32_t id;
     cairo_operator_t op;
   } const modes[] = {
-      {CANVAS_SOURCE_ATOP, CAIRO_OPERATOR_ATOP},          {CANVAS_SOURCE_IN, CAIRO_OPERATOR_IN},
-      {CANVAS_SOURCE_OUT, CAIRO_OPERATOR_OUT},            {CANVAS_SOURCE_OVER, CAIRO_OPERATOR_OVER},
-      {CANVAS_DESTINATION_ATOP, CAIRO_OPERATOR_DEST_ATOP}, {CANVAS_DESTINATION_IN, CAIRO_OPERATOR_DEST_IN},
-      {CANVAS_DESTINATION_OUT, CAIRO_OPERATOR_DEST_OUT},  {CANVAS_DESTINATION_OVER, CAIRO_OPERATOR_DEST_OVER},
-      {CANVAS_LIGHTER, CAIRO_OPERATOR_ADD},               {CANVAS_COPY, CAIRO_OPERATOR_SOURCE},
+      {CANVAS_SOURCE_ATOP, CAIRO_OPERATOR_ATOP},
+      {CANVAS_SOURCE_IN, CAIRO_OPERATOR_IN},
+      {CANVAS_SOURCE_OUT, CAIRO_OPERATOR_OUT},
+      {CANVAS_SOURCE_OVER, CAIRO_OPERATOR_OVER},
+      {CANVAS_DESTINATION_ATOP, CAIRO_OPERATOR_DEST_ATOP},
+      {CANVAS_DESTINATION_IN, CAIRO_OPERATOR_DEST_IN},
+      {CANVAS_DESTINATION_OUT, CAIRO_OPERATOR_DEST_OUT},
+      {CANVAS_DESTINATION_OVER, CAIRO_OPERATOR_DEST_OVER},
+      {CANVAS_LIGHTER, CAIRO_OPERATOR_ADD},
+      {CANVAS_COPY, CAIRO_OPERATOR_SOURCE},
       {CANVAS_XOR, CAIRO_OPERATOR_XOR},
   };
   for (const Mode& m : modes) {
-    const Program p{
-        "composite",
-        [&](Canvas2DState* c) {
-          c->SetFillColor(0xC00000FF);
-          Expect(c->FillRect(4, 4, 20, 16));
-          c->SetCompositeMode(m.id);
-          c->SetFillColor(0x80FF0000);
-          Expect(c->FillRect(12, 10, 24, 18));
-        },
-        [&](cairo_t* cr) {
-          Rgba(cr, 0xC00000FF);
-          cairo_rectangle(cr, 4, 4, 20, 16);
-          cairo_fill(cr);
-          // Copy empties the whole canvas first, as the web's canvas does;
-          // cairo's source operator keeps what lies outside the shape.
-          if (m.id == CANVAS_COPY) {
-            cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
-            cairo_paint(cr);
-          }
-          cairo_set_operator(cr, m.op);
-          Rgba(cr, 0x80FF0000);
-          cairo_rectangle(cr, 12, 10, 24, 18);
-          cairo_fill(cr);
-        }};
+    const Program p{"composite",
+                    [&](Canvas2DState* c) {
+                      c->SetFillColor(0xC00000FF);
+                      Expect(c->FillRect(4, 4, 20, 16));
+                      c->SetCompositeMode(m.id);
+                      c->SetFillColor(0x80FF0000);
+                      Expect(c->FillRect(12, 10, 24, 18));
+                    },
+                    [&](cairo_t* cr) {
+                      Rgba(cr, 0xC00000FF);
+                      cairo_rectangle(cr, 4, 4, 20, 16);
+                      cairo_fill(cr);
+                      // Copy empties the whole canvas first, as the web's canvas does;
+                      // cairo's source operator keeps what lies outside the shape.
+                      if (m.id == CANVAS_COPY) {
+                        cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
+                        cairo_paint(cr);
+                      }
+                      cairo_set_operator(cr, m.op);
+                      Rgba(cr, 0x80FF0000);
+                      cairo_rectangle(cr, 12, 10, 24, 18);
+                      cairo_fill(cr);
+                    }};
     SCOPED_TRACE(m.id);
     ExpectLikeCairo(p, 3, 0.5);
   }
 }
 
 TEST(CanvasDrawingTest, ClipsAndGradientsMatchCairo) {
-  const Program clipped{
-      "clip",
-      [](Canvas2DState* c) {
-        Expect(c->Arc(20, 16, 12, 0, 2 * M_PI, false));
-        Expect(c->Clip());
-        c->SetFillColor(0xFF00FF00);
-        Expect(c->FillRect(0, 0, 40, 20));
-      },
-      [](cairo_t* cr) {
-        cairo_arc(cr, 20, 16, 12, 0, 2 * M_PI);
-        cairo_clip(cr);
-        Rgba(cr, 0xFF00FF00);
-        cairo_rectangle(cr, 0, 0, 40, 20);
-        cairo_fill(cr);
-      }};
+  const Program clipped{"clip",
+                        [](Canvas2DState* c) {
+                          Expect(c->Arc(20, 16, 12, 0, 2 * M_PI, false));
+                          Expect(c->Clip());
+                          c->SetFillColor(0xFF00FF00);
+                          Expect(c->FillRect(0, 0, 40, 20));
+                        },
+                        [](cairo_t* cr) {
+                          cairo_arc(cr, 20, 16, 12, 0, 2 * M_PI);
+                          cairo_clip(cr);
+                          Rgba(cr, 0xFF00FF00);
+                          cairo_rectangle(cr, 0, 0, 40, 20);
+                          cairo_fill(cr);
+                        }};
   ExpectLikeCairo(clipped, 64, 1.0);
   CanvasGradientData gradient;
   gradient.SetLinear(4, 0, 36, 0);
   ASSERT_EQ(gradient.AddColorStop(0, 0xFF0000FF), STATUS_OK);
   ASSERT_EQ(gradient.AddColorStop(1, 0xFFFF8000), STATUS_OK);
-  const Program linear{
-      "linear gradient",
-      [&](Canvas2DState* c) {
-        c->SetFillGradient(&gradient);
-        Expect(c->FillRect(0, 0, 40, 32));
-      },
-      [](cairo_t* cr) {
-        cairo_pattern_t* g = cairo_pattern_create_linear(4, 0, 36, 0);
-        cairo_pattern_add_color_stop_rgba(g, 0, 1, 0, 0, 1);
-        cairo_pattern_add_color_stop_rgba(g, 1, 0, 0.5, 1, 1);
-        cairo_set_source(cr, g);
-        cairo_paint(cr);
-        cairo_pattern_destroy(g);
-      }};
+  const Program linear{"linear gradient",
+                       [&](Canvas2DState* c) {
+                         c->SetFillGradient(&gradient);
+                         Expect(c->FillRect(0, 0, 40, 32));
+                       },
+                       [](cairo_t* cr) {
+                         cairo_pattern_t* g = cairo_pattern_create_linear(4, 0, 36, 0);
+                         cairo_pattern_add_color_stop_rgba(g, 0, 1, 0, 0, 1);
+                         cairo_pattern_add_color_stop_rgba(g, 1, 0, 0.5, 1, 1);
+                         cairo_set_source(cr, g);
+                         cairo_paint(cr);
+                         cairo_pattern_destroy(g);
+                       }};
   ExpectLikeCairo(linear, 3, 1.0);
 }
 
@@ -253,8 +277,8 @@ struct Quarters {
     }
   }
   cairo_pattern_t* Pattern(cairo_extend_t extend, cairo_filter_t filter) {
-    cairo_surface_t* image = cairo_image_surface_create_for_data(reinterpret_cast<uint8_t*>(cairo_words.data()),
-                                                                 CAIRO_FORMAT_ARGB32, 4, 4, 16);
+    cairo_surface_t* image = cairo_image_surface_create_for_data(
+        reinterpret_cast<uint8_t*>(cairo_words.data()), CAIRO_FORMAT_ARGB32, 4, 4, 16);
     cairo_pattern_t* pattern = cairo_pattern_create_for_surface(image);
     cairo_surface_destroy(image);
     cairo_pattern_set_extend(pattern, extend);
@@ -268,20 +292,19 @@ TEST(CanvasDrawingTest, RadialGradientsPatternsAndImagesMatchCairo) {
   radial.SetRadial(20, 16, 4, 20, 16, 14);
   ASSERT_EQ(radial.AddColorStop(0, 0xFF00FFFF), STATUS_OK);
   ASSERT_EQ(radial.AddColorStop(1, 0x80FF0000), STATUS_OK);
-  const Program gradient{
-      "radial gradient",
-      [&](Canvas2DState* c) {
-        c->SetFillGradient(&radial);
-        Expect(c->FillRect(0, 0, W, H));
-      },
-      [](cairo_t* cr) {
-        cairo_pattern_t* g = cairo_pattern_create_radial(20, 16, 4, 20, 16, 14);
-        cairo_pattern_add_color_stop_rgba(g, 0, 1, 1, 0, 1);
-        cairo_pattern_add_color_stop_rgba(g, 1, 0, 0, 1, 128 / 255.0);
-        cairo_set_source(cr, g);
-        cairo_paint(cr);
-        cairo_pattern_destroy(g);
-      }};
+  const Program gradient{"radial gradient",
+                         [&](Canvas2DState* c) {
+                           c->SetFillGradient(&radial);
+                           Expect(c->FillRect(0, 0, W, H));
+                         },
+                         [](cairo_t* cr) {
+                           cairo_pattern_t* g = cairo_pattern_create_radial(20, 16, 4, 20, 16, 14);
+                           cairo_pattern_add_color_stop_rgba(g, 0, 1, 1, 0, 1);
+                           cairo_pattern_add_color_stop_rgba(g, 1, 0, 0, 1, 128 / 255.0);
+                           cairo_set_source(cr, g);
+                           cairo_paint(cr);
+                           cairo_pattern_destroy(g);
+                         }};
   // A few pixels of the ramp sit 4 levels from cairo's; none more.
   ExpectLikeCairo(gradient, 4, 1.0);
 
@@ -289,40 +312,43 @@ TEST(CanvasDrawingTest, RadialGradientsPatternsAndImagesMatchCairo) {
   for (const bool repeat : {true, false}) {
     CanvasPatternData pattern;
     ASSERT_EQ(pattern.SetImage(image.bitmap.get(), repeat ? 2 : 1, repeat ? 2 : 1), STATUS_OK);
-    const Program tiles{
-        repeat ? "repeating pattern" : "single pattern",
-        [&](Canvas2DState* c) {
-          c->Translate(3, 5);
-          c->SetFillPattern(&pattern);
-          Expect(c->FillRect(0, 0, 30, 20));
-        },
-        [&](cairo_t* cr) {
-          cairo_translate(cr, 3, 5);
-          cairo_pattern_t* p = image.Pattern(repeat ? CAIRO_EXTEND_REPEAT : CAIRO_EXTEND_NONE, CAIRO_FILTER_NEAREST);
-          cairo_set_source(cr, p);
-          cairo_rectangle(cr, 0, 0, 30, 20);
-          cairo_fill(cr);
-          cairo_pattern_destroy(p);
-        }};
+    const Program tiles{repeat ? "repeating pattern" : "single pattern",
+                        [&](Canvas2DState* c) {
+                          c->Translate(3, 5);
+                          c->SetFillPattern(&pattern);
+                          Expect(c->FillRect(0, 0, 30, 20));
+                        },
+                        [&](cairo_t* cr) {
+                          cairo_translate(cr, 3, 5);
+                          cairo_pattern_t* p =
+                              image.Pattern(repeat ? CAIRO_EXTEND_REPEAT : CAIRO_EXTEND_NONE,
+                                            CAIRO_FILTER_NEAREST);
+                          cairo_set_source(cr, p);
+                          cairo_rectangle(cr, 0, 0, 30, 20);
+                          cairo_fill(cr);
+                          cairo_pattern_destroy(p);
+                        }};
     ExpectLikeCairo(tiles, 2, 0.5);
   }
 
   // Scaled three times from the image's lower right part; bilinear inside,
   // so only the blend between quarters may differ.
-  const Program scaled{
-      "scaled image",
-      [&](Canvas2DState* c) { Expect(c->DrawImage(image.bitmap.get(), false, 1, 1, 3, 3, 4, 2, 9, 9)); },
-      [&](cairo_t* cr) {
-        cairo_rectangle(cr, 4, 2, 9, 9);
-        cairo_clip(cr);
-        cairo_translate(cr, 4, 2);
-        cairo_scale(cr, 3, 3);
-        cairo_translate(cr, -1, -1);
-        cairo_pattern_t* p = image.Pattern(CAIRO_EXTEND_PAD, CAIRO_FILTER_BILINEAR);
-        cairo_set_source(cr, p);
-        cairo_paint(cr);
-        cairo_pattern_destroy(p);
-      }};
+  const Program scaled{"scaled image",
+                       [&](Canvas2DState* c) {
+                         Expect(c->DrawImage(image.bitmap.get(), false, 1, 1, 3, 3, 4, 2, 9, 9));
+                       },
+                       [&](cairo_t* cr) {
+                         cairo_rectangle(cr, 4, 2, 9, 9);
+                         cairo_clip(cr);
+                         cairo_translate(cr, 4, 2);
+                         cairo_scale(cr, 3, 3);
+                         cairo_translate(cr, -1, -1);
+                         cairo_pattern_t* p =
+                             image.Pattern(CAIRO_EXTEND_PAD, CAIRO_FILTER_BILINEAR);
+                         cairo_set_source(cr, p);
+                         cairo_paint(cr);
+                         cairo_pattern_destroy(p);
+                       }};
   ExpectLikeCairo(scaled, 64, 2.0);
 }
 
@@ -333,7 +359,8 @@ TEST(CanvasDrawingTest, PatternsRepeatOnTheirOwnAxes) {
   struct Case {
     int32_t repeat_x, repeat_y;
     bool right, below;
-  } const cases[] = {{2, 1, true, false}, {1, 2, false, true}, {2, 2, true, true}, {1, 1, false, false}};
+  } const cases[] = {
+      {2, 1, true, false}, {1, 2, false, true}, {2, 2, true, true}, {1, 1, false, false}};
   for (const Case& k : cases) {
     Sized s(W, H);
     CanvasPatternData pattern;
@@ -520,6 +547,47 @@ TEST(CanvasDrawingTest, OutOfMemoryInDrawingLeavesPixelsAndStateAlone) {
       EXPECT_EQ(c->GetStateDepth(), 1);
       EXPECT_EQ(c->GetClipMask(), nullptr);
     });
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Modes that leave the canvas alone outside the shape touch no pixel there,
+// partly transparent ones included (a round trip through premultiplied
+// bytes would move them), with and without a clip; a second shape drawn
+// later finds the layer clean around it.
+TEST(CanvasDrawingTest, ModesThatKeepTheOutsideLeaveItExactly) {
+  const int32_t modes[] = {CANVAS_SOURCE_ATOP, CANVAS_DESTINATION_OUT, CANVAS_DESTINATION_OVER,
+                           CANVAS_DARKER,      CANVAS_LIGHTER,         CANVAS_XOR};
+  for (const int32_t mode : modes) {
+    for (const bool clipped : {false, true}) {
+      Sized s(W, H);
+      for (int32_t i = 0; i < W * H; ++i)
+        s.ctx->SetPixel(i % W, i / W, 0x01000000u * uint32_t(i % 200 + 20) + 0x3070A0u);
+      std::vector<uint32_t> before;
+      for (int32_t i = 0; i < W * H; ++i) before.push_back(s.At(i % W, i / W));
+      if (clipped) {
+        Expect(s.ctx->Rect(0, 0, 30, H));
+        Expect(s.ctx->Clip());
+      }
+      s.ctx->SetCompositeMode(mode);
+      s.ctx->SetFillColor(0xC04080FF);
+      Expect(s.ctx->FillRect(24, 2, 10, 8));
+      Expect(s.ctx->FillRect(4, 20, 8, 8));
+      for (int32_t y = 0; y < H; ++y) {
+        for (int32_t x = 0; x < W; ++x) {
+          const bool near_first = x >= 23 && x <= 34 && y >= 1 && y <= 10;
+          const bool near_second = x >= 3 && x <= 12 && y >= 19 && y <= 28;
+          if (near_first || near_second) continue;
+          ASSERT_EQ(s.At(x, y), before[size_t(y * W + x)])
+              << "mode " << mode << " clipped " << clipped << " at " << x << "," << y;
+        }
+      }
+      // Inside the shapes the mode did change something.
+      EXPECT_NE(s.At(6, 22), before[size_t(22 * W + 6)]) << "mode " << mode;
+    }
   }
 }
 

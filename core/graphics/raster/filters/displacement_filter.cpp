@@ -14,16 +14,21 @@ constexpr float MAX_SCALE = 1.0e6f;
 
 }  // namespace
 
-Status DisplacementFilter::Apply(uint8_t* pixels, int32_t width, int32_t height, int32_t bytes_per_line, int32_t x,
-                                 int32_t y, int32_t w, int32_t h) {
-  if (!mapPixels || mapWidth <= 0 || mapHeight <= 0 || mapBytesPerLine < mapWidth) return STATUS_ERROR;
+Status DisplacementFilter::Apply(uint8_t* pixels, int32_t width, int32_t height,
+                                 int32_t bytes_per_line, int32_t x, int32_t y, int32_t w,
+                                 int32_t h) {
+  if (!mapPixels || mapWidth <= 0 || mapHeight <= 0 || mapBytesPerLine < mapWidth)
+    return STATUS_ERROR;
   FilterArea area;
-  RETURN_IF_ERROR(PrepareFilterArea(*this, pixels, width, height, bytes_per_line, x, y, w, h, false, &area));
+  RETURN_IF_ERROR(
+      PrepareFilterArea(*this, pixels, width, height, bytes_per_line, x, y, w, h, false, &area));
   const bool map_is_alpha = int64_t{mapBytesPerLine} < int64_t{mapWidth} * 4;
   const int32_t map_line = map_is_alpha ? mapBytesPerLine : mapBytesPerLine & ~3;
   const float s = std::isnan(scale) ? 0.0f : std::clamp(scale, -MAX_SCALE, MAX_SCALE);
-  const int32_t f = int32_t(s * (1.0f / 255) * 256 + 0.5f);
-  const int32_t g = int32_t(s * 127.5f * (1.0f / 255) * 256 + 0.5f);
+  // Rounded down from a half, not towards 0: a negative scale would
+  // otherwise lose a level and shift pixels by one.
+  const int32_t f = int32_t(std::floor(s * (1.0f / 255) * 256 + 0.5f));
+  const int32_t g = int32_t(std::floor(s * 127.5f * (1.0f / 255) * 256 + 0.5f));
   const int xs = std::clamp(xChannelShift, 0, 24), ys = std::clamp(yChannelShift, 0, 24);
   for (int32_t oy = 0; oy < area.height; ++oy) {
     for (int32_t ox = 0; ox < area.width; ++ox) {

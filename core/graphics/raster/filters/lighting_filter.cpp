@@ -54,8 +54,8 @@ void LightingFilter::SetRecord(const LightingRecord& record) {
   lightColor = record.lightColor;
 }
 
-void LightingFilter::SetSpotLight(float x, float y, float z, float at_x, float at_y, float at_z, float exponent,
-                                  float cone) {
+void LightingFilter::SetSpotLight(float x, float y, float z, float at_x, float at_y, float at_z,
+                                  float exponent, float cone) {
   lightType = LIGHT_SPOT;
   lightX = x;
   lightY = y;
@@ -69,25 +69,30 @@ void LightingFilter::SetSpotLight(float x, float y, float z, float at_x, float a
   cosConeOuter = std::cos((cone + 1) * DEGREES);
 }
 
-Status LightingFilter::Apply(uint8_t* pixels, int32_t width, int32_t height, int32_t bytes_per_line, int32_t x,
-                             int32_t y, int32_t w, int32_t h) {
+Status LightingFilter::Apply(uint8_t* pixels, int32_t width, int32_t height, int32_t bytes_per_line,
+                             int32_t x, int32_t y, int32_t w, int32_t h) {
   FilterArea area;
-  RETURN_IF_ERROR(PrepareFilterArea(*this, pixels, width, height, bytes_per_line, x, y, w, h, false, &area));
+  RETURN_IF_ERROR(
+      PrepareFilterArea(*this, pixels, width, height, bytes_per_line, x, y, w, h, false, &area));
   const int32_t n = area.width, m = area.height;
   auto alpha = [&](int32_t col, int32_t row) { return int32_t(area.Src(col, row) >> 24); };
-  const Vector spot = Vector{pointsAtX - lightX, pointsAtY - lightY, pointsAtZ - lightZ}.Normalised();
+  const Vector spot =
+      Vector{pointsAtX - lightX, pointsAtY - lightY, pointsAtZ - lightZ}.Normalised();
   const float colour[3] = {float(Channel(lightColor, 16)), float(Channel(lightColor, 8)),
                            float(Channel(lightColor, 0))};
   const bool specular = lightingKind == LIGHTING_SPECULAR;
   const uint32_t dark = specular ? 0u : 0xFF000000u;
   for (int32_t row = 0; row < m; ++row) {
     for (int32_t col = 0; col < n; ++col) {
-      const float nx = -surfaceScale * Slope([&](int32_t a, int32_t b) { return alpha(a, b); }, col, row, n, m);
-      const float ny = -surfaceScale * Slope([&](int32_t a, int32_t b) { return alpha(b, a); }, row, col, m, n);
+      const float nx =
+          -surfaceScale * Slope([&](int32_t a, int32_t b) { return alpha(a, b); }, col, row, n, m);
+      const float ny =
+          -surfaceScale * Slope([&](int32_t a, int32_t b) { return alpha(b, a); }, row, col, m, n);
       const Vector normal = Vector{nx, ny, 1}.Normalised();
       Vector light{lightX, lightY, lightZ};
       if (lightType != LIGHT_DISTANT) {
-        light = Vector{lightX - float(col), lightY - float(row), lightZ - surfaceScale * float(alpha(col, row)) / 255}
+        light = Vector{lightX - float(col), lightY - float(row),
+                       lightZ - surfaceScale * float(alpha(col, row)) / 255}
                     .Normalised();
       }
       float lit[3] = {colour[0], colour[1], colour[2]};
@@ -112,7 +117,8 @@ Status LightingFilter::Apply(uint8_t* pixels, int32_t width, int32_t height, int
           out = dark;
         } else {
           const float k = diffuseConstant * d;
-          out = PackPixel(255, RoundToByte(lit[0] * k), RoundToByte(lit[1] * k), RoundToByte(lit[2] * k));
+          out = PackPixel(255, RoundToByte(lit[0] * k), RoundToByte(lit[1] * k),
+                          RoundToByte(lit[2] * k));
         }
       } else {
         const Vector half = Vector{light.x, light.y, light.z + 1}.Normalised();
@@ -120,9 +126,19 @@ Status LightingFilter::Apply(uint8_t* pixels, int32_t width, int32_t height, int
         if (!(d > 0)) {
           out = dark;
         } else {
+          // The lit colour is premultiplied by its largest channel as the
+          // alpha; the surface holds straight colours, so it is divided out.
           const float s = specularConstant * std::pow(d, specularExponent);
-          const uint32_t r = RoundToByte(lit[0] * s), g = RoundToByte(lit[1] * s), b = RoundToByte(lit[2] * s);
-          out = PackPixel(std::max({r, g, b}), r, g, b);
+          float c[3];
+          for (int i = 0; i < 3; ++i) c[i] = std::min(lit[i] * s, 255.0f);
+          const float largest = std::max({c[0], c[1], c[2]});
+          const uint32_t a = RoundToByte(largest);
+          if (a == 0) {
+            out = 0;
+          } else {
+            const float k = 255 / largest;
+            out = PackPixel(a, RoundToByte(c[0] * k), RoundToByte(c[1] * k), RoundToByte(c[2] * k));
+          }
         }
       }
       area.SetDst(col, row, out);

@@ -216,7 +216,7 @@ TEST(BlurFilterTest, OutOfMemoryWritesNothing) {
       for (uint32_t p : target.Pixels()) EXPECT_EQ(p, 0xFFABCDEFu);
     }
   });
-  EXPECT_EQ(applied, 2u);
+  EXPECT_EQ(applied, 4u);
 }
 
 }  // namespace

@@ -1,10 +1,11 @@
+#include "core/graphics/raster/filters/convolve_filter.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 
 #include "core/base/testing/alloc_failure_sweep.h"
-#include "core/graphics/raster/filters/convolve_filter.h"
 #include "core/graphics/raster/vector_rasterizer.h"
 #include "core/graphics/tests/filters/filter_test_image.h"
 
@@ -24,14 +25,14 @@ struct Kernel {
 Own<ConvolveFilter> Make(const Kernel& k, int32_t edge_mode, int32_t preserve_alpha) {
   VectorRasterizer factory;
   Own<ConvolveFilter> filter;
-  EXPECT_EQ(factory.CreateConvolveFilter(&filter, k.values.data(), k.orderX, k.orderY, k.targetX, k.targetY,
-                                         k.divisor, k.bias, edge_mode, preserve_alpha),
+  EXPECT_EQ(factory.CreateConvolveFilter(&filter, k.values.data(), k.orderX, k.orderY, k.targetX,
+                                         k.targetY, k.divisor, k.bias, edge_mode, preserve_alpha),
             STATUS_OK);
   return filter;
 }
 
-std::vector<uint32_t> Convolve(const Kernel& k, int32_t edge_mode, int32_t preserve_alpha, int32_t w, int32_t h,
-                               const std::vector<uint32_t>& pixels) {
+std::vector<uint32_t> Convolve(const Kernel& k, int32_t edge_mode, int32_t preserve_alpha,
+                               int32_t w, int32_t h, const std::vector<uint32_t>& pixels) {
   Own<ConvolveFilter> filter = Make(k, edge_mode, preserve_alpha);
   TestImage input(w, h, pixels), target(w, h, 0xDEADBEEF);
   filter->SetInput(&input.surface, false);
@@ -41,7 +42,8 @@ std::vector<uint32_t> Convolve(const Kernel& k, int32_t edge_mode, int32_t prese
 
 // feConvolveMatrix as SVG 1.1 defines it, in doubles: premultiplied unless
 // alpha is preserved, the kernel turned by 180 degrees. Answers premultiplied.
-std::vector<std::array<double, 4>> Reference(const Kernel& k, int32_t edge_mode, bool preserve_alpha, int w, int h,
+std::vector<std::array<double, 4>> Reference(const Kernel& k, int32_t edge_mode,
+                                             bool preserve_alpha, int w, int h,
                                              const std::vector<uint32_t>& pixels) {
   std::vector<std::array<double, 4>> out;
   for (int y = 0; y < h; ++y) {
@@ -71,7 +73,8 @@ std::vector<std::array<double, 4>> Reference(const Kernel& k, int32_t edge_mode,
         }
       }
       std::array<double, 4> r;
-      for (int c = 0; c < 4; ++c) r[size_t(c)] = std::clamp(sum[c] / k.divisor + k.bias * 255, 0.0, 255.0);
+      for (int c = 0; c < 4; ++c)
+        r[size_t(c)] = std::clamp(sum[c] / k.divisor + k.bias * 255, 0.0, 255.0);
       if (preserve_alpha) {
         // Straight colours under the pixel's own alpha.
         r[0] = Ch(pixels[size_t(y * w + x)], 24);
@@ -103,8 +106,8 @@ TEST(ConvolveFilterTest, MatchesTheDefinitionOnEveryEdgeMode) {
           Premultiplied(ours[i], got);
           for (int c = 0; c < 4; ++c) {
             EXPECT_NEAR(got[c], expected[i][size_t(c)], 1.0)
-                << "kernel " << k.orderX << "x" << k.orderY << " edge " << edge_mode << " preserve " << preserve
-                << " pixel " << i << " channel " << c;
+                << "kernel " << k.orderX << "x" << k.orderY << " edge " << edge_mode << " preserve "
+                << preserve << " pixel " << i << " channel " << c;
           }
         }
       }
@@ -128,14 +131,16 @@ TEST(ConvolveFilterTest, IdentityKernelReproducesTheInput) {
 TEST(ConvolveFilterTest, EdgeModeNoneDarkensTheBorderAndDuplicateDoesNot) {
   const std::vector<uint32_t> flat(25, 0xFF808080);
   const Kernel box{std::vector<float>(9, 1.0f), 3, 3, 1, 1, 9, 0};
-  for (uint32_t p : Convolve(box, CONVOLVE_EDGE_DUPLICATE, 0, 5, 5, flat)) EXPECT_EQ(p, 0xFF808080u);
+  for (uint32_t p : Convolve(box, CONVOLVE_EDGE_DUPLICATE, 0, 5, 5, flat))
+    EXPECT_EQ(p, 0xFF808080u);
   const std::vector<uint32_t> none = Convolve(box, CONVOLVE_EDGE_NONE, 0, 5, 5, flat);
   EXPECT_EQ(none[12], 0xFF808080u);
   EXPECT_EQ(none[0] >> 24, 113u);  // 4 of 9 taps
   EXPECT_EQ(none[2] >> 24, 170u);  // 6 of 9
   // A kernel wider than the rectangle wraps more than once.
   const Kernel wide{std::vector<float>(49, 1.0f), 7, 7, 3, 3, 49, 0};
-  for (uint32_t p : Convolve(wide, CONVOLVE_EDGE_WRAP, 0, 2, 3, std::vector<uint32_t>(6, 0xFF808080))) {
+  for (uint32_t p :
+       Convolve(wide, CONVOLVE_EDGE_WRAP, 0, 2, 3, std::vector<uint32_t>(6, 0xFF808080))) {
     EXPECT_EQ(p, 0xFF808080u);
   }
 }
@@ -144,11 +149,13 @@ TEST(ConvolveFilterTest, DivisorZeroTakesTheKernelSum) {
   const std::vector<uint32_t> flat(16, 0xFF406080);
   for (float divisor : {0.0f, NAN, INFINITY}) {
     const Kernel box{std::vector<float>(9, 2.0f), 3, 3, 1, 1, divisor, 0};
-    for (uint32_t p : Convolve(box, CONVOLVE_EDGE_DUPLICATE, 0, 4, 4, flat)) EXPECT_EQ(p, 0xFF406080u) << divisor;
+    for (uint32_t p : Convolve(box, CONVOLVE_EDGE_DUPLICATE, 0, 4, 4, flat))
+      EXPECT_EQ(p, 0xFF406080u) << divisor;
   }
   // A kernel summing to 0 divides by 1.
   const Kernel edge{{0, 0, 0, -1, 1, 0, 0, 0, 0}, 3, 3, 1, 1, 0, 0};
-  for (uint32_t p : Convolve(edge, CONVOLVE_EDGE_DUPLICATE, 1, 4, 4, flat)) EXPECT_EQ(p, 0xFF000000u);
+  for (uint32_t p : Convolve(edge, CONVOLVE_EDGE_DUPLICATE, 1, 4, 4, flat))
+    EXPECT_EQ(p, 0xFF000000u);
 }
 
 TEST(ConvolveFilterTest, RefusesKernelsDocumentsCannotMean) {
@@ -159,13 +166,17 @@ TEST(ConvolveFilterTest, RefusesKernelsDocumentsCannotMean) {
     const float* values;
     int32_t ox, oy, tx, ty;
   } const cases[] = {
-      {"no values", nullptr, 3, 3, 1, 1},       {"order 0", many.data(), 0, 3, 0, 1},
-      {"negative order", many.data(), 3, -2, 1, 0}, {"too many taps", many.data(), 65, 65, 1, 1},
-      {"target right of the kernel", many.data(), 3, 3, 3, 1}, {"target above the kernel", many.data(), 3, 3, 1, -1},
+      {"no values", nullptr, 3, 3, 1, 1},
+      {"order 0", many.data(), 0, 3, 0, 1},
+      {"negative order", many.data(), 3, -2, 1, 0},
+      {"too many taps", many.data(), 65, 65, 1, 1},
+      {"target right of the kernel", many.data(), 3, 3, 3, 1},
+      {"target above the kernel", many.data(), 3, 3, 1, -1},
   };
   for (const Case& c : cases) {
     Own<ConvolveFilter> filter;
-    EXPECT_EQ(factory.CreateConvolveFilter(&filter, c.values, c.ox, c.oy, c.tx, c.ty, 1, 0, 2, 1), STATUS_ERROR)
+    EXPECT_EQ(factory.CreateConvolveFilter(&filter, c.values, c.ox, c.oy, c.tx, c.ty, 1, 0, 2, 1),
+              STATUS_ERROR)
         << c.what;
     EXPECT_EQ(filter, nullptr);
   }
@@ -193,6 +204,27 @@ TEST(ConvolveFilterTest, OutOfMemoryLeavesNoFilterAndKeepsTheOldKernel) {
   CoreAllocator::FailNthAllocation(0);
   EXPECT_EQ(filter.orderX, 2);
   EXPECT_EQ(filter.kernel[3], 4.0f);
+}
+
+}  // namespace
+
+namespace {
+
+// Apply takes a copy of the rectangle's weighed pixels; without room for it
+// the destination is left as it was.
+TEST(ConvolveFilterTest, OutOfMemoryInApplyWritesNothing) {
+  const Kernel k{{1, 2, 1, 2, 4, 2, 1, 2, 1}, 3, 3, 1, 1, 0, 0};
+  Own<ConvolveFilter> filter = Make(k, CONVOLVE_EDGE_DUPLICATE, 0);
+  TestImage input(6, 5, SamplePixels(30, 9)), target(6, 5, 0xFFABCDEF);
+  filter->SetInput(&input.surface, false);
+  const uint64_t made = SweepAllocationFailures([&] {
+    const Status status = filter->Apply(target.Bytes(), 6, 5, target.Line(), 0, 0, 6, 5);
+    if (status != STATUS_OK) {
+      EXPECT_EQ(status, STATUS_NO_MEMORY);
+      for (uint32_t p : target.Pixels()) EXPECT_EQ(p, 0xFFABCDEFu);
+    }
+  });
+  EXPECT_EQ(made, 1u);
 }
 
 }  // namespace
