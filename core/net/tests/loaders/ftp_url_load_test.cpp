@@ -160,6 +160,22 @@ TEST_F(FtpListingPageTest, TheRowsAreTheFoldersEntriesWithTheirSizesAndTimes) {
   EXPECT_EQ(RowsOf(PageText(UrlData(url))), expected);
 }
 
+class FtpUrlCredentialsTest : public FtpUrlLoadFixture {};
+
+TEST_F(FtpUrlCredentialsTest, AUrlsPasswordIsDecodedOnceBeforeItIsSent) {
+  nimbo_testing::PureFtpdPeer pure;
+  nimbo_testing::PureFtpdPeer::Options options;
+  options.password = "pAss";
+  options.files["f.txt"] = "decoded";
+  ASSERT_TRUE(pure.Start(options)) << pure.Error();
+  const UrlHandle url =
+      Load("ftp://" + options.user + ":p%41ss@127.0.0.1:" + std::to_string(pure.Port()) + "/f.txt");
+  ASSERT_EQ(url.GetIntAttribute(URL_INT_LOAD_STATE), URL_LOAD_STATE_LOADED)
+      << recorder_.LoadError();
+  EXPECT_EQ(UrlData(url), "decoded");
+  EXPECT_TRUE(questions_.asked.empty());
+}
+
 class FtpStoredCredentialsTest : public FtpUrlLoadFixture {
  protected:
   void SetUp() override {
