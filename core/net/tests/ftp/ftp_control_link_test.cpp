@@ -616,6 +616,28 @@ TEST_F(FtpControlLinkEntryTest, AnEpsvDataConnectionThatNeverConnectsIsRetriedWi
   EXPECT_EQ(0, Count(MSG_NODE_FAILED));
 }
 
+TEST_F(FtpControlLinkEntryTest, ASizeRefusedOnceMakesLaterRequestsWalkTheirFolders) {
+  g_rules = With({{"SIZE *", "500 What?\r\n"},
+                  {"CWD f", "550 Not a folder.\r\n"},
+                  {"CWD g", "550 Not a folder.\r\n"},
+                  {"CWD *", "250 ok\r\n"},
+                  {"MODE B", "200 ok\r\n"},
+                  {"EPSV", "229 (|||40024|)\r\n"},
+                  {"RETR *", "150 ok\r\n226 Done.\r\n"}});
+  EXPECT_EQ(1, Queue("a/f")->Load());
+  Settle();
+  ASSERT_EQ(1u, g_controls.size());
+  const size_t first = g_controls[0]->log.size();
+  EXPECT_EQ(1, Queue("b/g")->Load());
+  Settle();
+  ASSERT_EQ(1u, g_controls.size());
+  const std::vector<std::string> later(
+      g_controls[0]->log.begin() + static_cast<std::ptrdiff_t>(first), g_controls[0]->log.end());
+  EXPECT_EQ(0, std::count(later.begin(), later.end(), "SIZE b/g"));
+  EXPECT_EQ(1, std::count(later.begin(), later.end(), "CWD b"));
+  EXPECT_EQ(1, std::count(later.begin(), later.end(), "RETR g"));
+}
+
 TEST_F(FtpControlLinkEntryTest, AnEpsvPortThatRefusesIsRetriedWithPasvAndLaterLoginsUsePasv) {
   g_data_connects = true;
   g_refused_port = 40023;
