@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <utime.h>
 
+#include <algorithm>
 #include <cstring>
 #include <ctime>
 #include <string>
@@ -20,6 +21,7 @@
 #include "core/url/service/net_errors.h"
 #include "core/url/service/url_module.h"
 #include "core/url/testing/url_data.h"
+#include "core/url/testing/url_prefs_running.h"
 #include "testing/ftp_peers.h"
 
 namespace {
@@ -158,6 +160,43 @@ TEST_F(FtpListingPageTest, TheRowsAreTheFoldersEntriesWithTheirSizesAndTimes) {
       {"\xC3\xA9t\xC3\xA9.txt", "2", Shown(recent)},
   };
   EXPECT_EQ(RowsOf(PageText(UrlData(url))), expected);
+}
+
+// With "No Connection Keepalive" a login ends with its request: the next
+// URL logs in again.
+class FtpNoKeepaliveTest : public FtpUrlLoadFixture {
+ protected:
+  Status StartModules() override {
+    const CoreStartupInfo info = prefs_.Install();
+    return RecoveryFrame::Run([&] { g_core.InitModules(info); });
+  }
+  void TearDown() override {
+    FtpUrlLoadFixture::TearDown();
+    prefs_.RemoveFolder();
+  }
+  UrlPrefsRunning prefs_;
+};
+
+TEST_F(FtpNoKeepaliveTest, EachUrlHasALoginOfItsOwn) {
+  prefs_.SetInt("Performance", "No Connection Keepalive", 1);
+  nimbo_testing::VsftpdPeer vsftpd;
+  nimbo_testing::VsftpdPeer::Options options;
+  options.files["a.txt"] = "first";
+  options.files["b.txt"] = "second";
+  ASSERT_TRUE(vsftpd.Start(options)) << vsftpd.Error();
+  const std::string base = "ftp://127.0.0.1:" + std::to_string(vsftpd.Port()) + "/";
+  for (const auto& [name, content] : options.files) {
+    const UrlHandle url = Load(base + name);
+    ASSERT_EQ(url.GetIntAttribute(URL_INT_LOAD_STATE), URL_LOAD_STATE_LOADED)
+        << recorder_.LoadError();
+    EXPECT_EQ(UrlData(url), content);
+  }
+  EXPECT_EQ(vsftpd.Logins(2), 2u);
+  const std::vector<std::string> log = vsftpd.ProtocolLog();
+  EXPECT_GE(std::count_if(
+                log.begin(), log.end(),
+                [](const std::string& line) { return line.find("\"QUIT\"") != std::string::npos; }),
+            1);
 }
 
 class FtpUrlCredentialsTest : public FtpUrlLoadFixture {};
