@@ -34,6 +34,16 @@ void HttpLoaderModule::Destroy() {
   ftp_servers_.reset();
 }
 
+void HttpLoaderModule::GoOffline() {
+  ServerEntryList* lists[] = {servers_.get(), ftp_servers_.get()};
+  for (ServerEntryList* list : lists) {
+    if (!list) continue;
+    while (list->CloseOneIdleConnection(true, nullptr)) {
+    }
+    list->Purge();
+  }
+}
+
 void HttpLoaderModule::RunHousekeeping(bool /*aggressive*/) {
   ServerEntryList* lists[] = {servers_.get(), ftp_servers_.get()};
   for (ServerEntryList* list : lists) {

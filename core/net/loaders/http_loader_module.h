@@ -30,6 +30,8 @@ class HttpLoaderModule final : public CoreModule, private UrlHousekeeping {
  private:
   // Idle connections and empty entries of both lists go.
   void RunHousekeeping(bool aggressive) override;
+  // Every connection either list can let go of closes.
+  void GoOffline() override;
 
   const UserAgentBuilder* user_agent_;
   Own<HttpServerEntryList> servers_;

@@ -56,4 +56,23 @@ TEST_F(ServerHousekeepingTest, IdleConnectionsCloseAndEntriesOfUnresolvedHostsGo
   UrlModule::Current()->Service()->PeriodicCleanup(true);
 }
 
+TEST_F(ServerHousekeepingTest, GoingOfflineClosesWhatWasKeptForLaterUrls) {
+  ScriptedServer server;
+  ASSERT_TRUE(server.Start({ServerScript()
+                                .ReadRequest()
+                                .Send("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok")
+                                .Stall()}))
+      << server.Error();
+  port_ = server.Port();
+  const UrlHandle url = Load("/page");
+  ASSERT_EQ(url.GetIntAttribute(URL_INT_LOAD_STATE), URL_LOAD_STATE_LOADED);
+  ServerEntry* http = loaders_.Servers()->First();
+  ASSERT_NE(http, nullptr);
+  ASSERT_TRUE(
+      PumpUntil([&] { return http->FirstConnection() && http->FirstConnection()->IsIdle(); }));
+  ASSERT_EQ(UrlModule::Current()->Facade()->GoOffline(), STATUS_OK);
+  ASSERT_EQ(loaders_.Servers()->First(), http);
+  EXPECT_EQ(http->FirstConnection(), nullptr);
+}
+
 }  // namespace
