@@ -15,6 +15,8 @@
 #include "core/net/ftp/ftp_request_node.h"
 #include "core/net/net_connection.h"
 #include "core/port/port_socket_address.h"
+#include "core/prefs/pref_group.h"
+#include "core/prefs/pref_module.h"
 #include "core/url/model/url_host.h"
 #include "core/url/resource/content_codes.h"
 #include "core/url/service/net_errors.h"
@@ -54,6 +56,13 @@ bool IsTransferFailure(int code) noexcept { return OneOf(code, {421, 425, 426, 4
 std::string_view WithoutSlash(std::string_view segment) noexcept {
   if (!segment.empty() && segment.back() == '/') segment.remove_suffix(1);
   return segment;
+}
+
+bool NetworkPrefOn(const char* section, const char* key) noexcept {
+  const PrefGroup* network = CurrentPrefGroup(PREF_GROUP_NETWORK);
+  if (!network) return false;
+  const int32_t index = network->FindInt(section, key);
+  return index >= 0 && network->GetInt(index) != 0;
 }
 
 }  // namespace
@@ -313,9 +322,12 @@ void FtpControlLink::NextRequest() {
   state_ = FTP_IDLE;
   const UrlModule* module = UrlModule::Current();
   const UrlService* service = module ? module->Service() : nullptr;
-  if (service && service->ConnectionsOverLimit(server_ ? server_->Host() : nullptr,
+  const bool over_limit =
+      service && service->ConnectionsOverLimit(server_ ? server_->Host() : nullptr,
                                                UrlModuleState::MaxConnectionsServer(),
-                                               UrlModuleState::MaxConnectionsTotal())) {
+                                               UrlModuleState::MaxConnectionsTotal());
+  if (over_limit || NetworkPrefOn("Performance", "No Connection Keepalive") ||
+      NetworkPrefOn("User Prefs", "Offline Mode")) {
     Send(FTP_QUIT);
   }
 }

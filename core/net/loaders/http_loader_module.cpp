@@ -5,6 +5,7 @@
 #include "core/net/loaders/http_loader.h"
 #include "core/prefs/host/host_pref_group.h"
 #include "core/prefs/pref_module.h"
+#include "core/url/service/url_module.h"
 
 HttpLoaderModule::~HttpLoaderModule() { Destroy(); }
 
@@ -18,12 +19,36 @@ void HttpLoaderModule::Init(const CoreStartupInfo& /*info*/) {
   context_.user_agent = user_agent_;
   context_.router = g_core.MainRouter();
   SetHttpLoaderContext(&context_);
+  if (UrlModule* urls = UrlModule::Current(); urls && urls->Service()) {
+    RaiseIfError(urls->Service()->AddHousekeeping(this));
+  }
 }
 
 void HttpLoaderModule::Destroy() {
+  if (UrlModule* urls = UrlModule::Current(); urls && urls->Service())
+    urls->Service()->RemoveHousekeeping(this);
   if (GetHttpLoaderContext() == &context_) SetHttpLoaderContext(nullptr);
   if (servers_) DropEveryHttpLoaderRequest();
   context_ = HttpComposeContext();
   servers_.reset();
   ftp_servers_.reset();
+}
+
+void HttpLoaderModule::GoOffline() {
+  ServerEntryList* lists[] = {servers_.get(), ftp_servers_.get()};
+  for (ServerEntryList* list : lists) {
+    if (!list) continue;
+    while (list->CloseOneIdleConnection(true, nullptr)) {
+    }
+    list->Purge();
+  }
+}
+
+void HttpLoaderModule::RunHousekeeping(bool /*aggressive*/) {
+  ServerEntryList* lists[] = {servers_.get(), ftp_servers_.get()};
+  for (ServerEntryList* list : lists) {
+    if (!list) continue;
+    list->DropFinishedConnections();
+    list->Purge();
+  }
 }

@@ -8,15 +8,17 @@
 #include "core/net/ftp/ftp_server_entry.h"
 #include "core/net/http_server_entry.h"
 #include "core/net/http_transaction.h"
+#include "core/url/service/url_service.h"
 
-class HttpLoaderModule final : public CoreModule {
+class HttpLoaderModule final : public CoreModule, private UrlHousekeeping {
  public:
   // The user-agent builder is not owned (null: the fallback text).
   explicit HttpLoaderModule(const UserAgentBuilder* user_agent = nullptr) noexcept : user_agent_(user_agent) {}
   ~HttpLoaderModule() override;
 
-  // Makes the server entry list over the main router and the network
-  // preferences, and becomes the loaders' context. Raises -2.
+  // Makes the server entry lists over the main router and the network
+  // preferences, and becomes the loaders' context; the URL service's
+  // housekeeping trims both lists from then on. Raises -2.
   void Init(const CoreStartupInfo& info) override;
   // Ends every HTTP connection; no loader can be made afterwards.
   void Destroy() override;
@@ -26,6 +28,11 @@ class HttpLoaderModule final : public CoreModule {
   FtpServerEntryList* FtpServers() const noexcept { return ftp_servers_.get(); }
 
  private:
+  // Idle connections and empty entries of both lists go.
+  void RunHousekeeping(bool aggressive) override;
+  // Every connection either list can let go of closes.
+  void GoOffline() override;
+
   const UserAgentBuilder* user_agent_;
   Own<HttpServerEntryList> servers_;
   Own<FtpServerEntryList> ftp_servers_;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/base/module/core.h"
 #include "core/net/http_server_entry.h"
 #include "core/net/loaders/host_expansion_loader.h"
 #include "core/net/tests/http_loader_fixture.h"
@@ -423,6 +424,29 @@ TEST_F(HostExpansionProxyTest, ASilentProbeGivesWayToTheNextNameAfterTwentySecon
       << recorder_.LoadError();
   EXPECT_EQ(RedirectedTo(url), "http://web.probe/page.html");
   EXPECT_EQ(Probes(proxy_), (std::vector<std::string>{"HEAD http://www.probe/", "HEAD http://web.probe/"}));
+}
+
+TEST_F(HostExpansionProxyTest, AProxyThatCannotBeUsedSendsTheSameNameToALookUp) {
+  // Only the hosts table knows the name: a look-up finds it, the proxy never does.
+  wince::StandIn::SetHostAddresses("www.probe", {"127.0.0.1"});
+  const UrlHandle url = LoadBehind(ServerScript().ReadUntil("\r\n\r\n").Stall());
+  ASSERT_FALSE(url.IsEmpty());
+  ASSERT_TRUE(PumpUntil([&] { return RequestsOf(proxy_).size() == 1; }));
+  UrlHandle probe;
+  ASSERT_EQ(
+      UrlModule::Current()->Service()->MakeUrlNarrow(&probe, nullptr, "http://www.probe/", false),
+      STATUS_OK);
+  // The probe's loader hears it on the main router.
+  ASSERT_EQ(
+      g_core.MainRouter()->Post(MSG_URL_LOAD_ERROR, reinterpret_cast<MessageParam>(probe.Record()),
+                                UrlHostExpansionLoader::PROXY_UNUSABLE),
+      1);
+  ASSERT_TRUE(PumpUntil([&] { return !RedirectedTo(url).empty() || Ended(url); }, 5000))
+      << recorder_.LoadError();
+  wince::StandIn::SetHostAddresses("www.probe", {});
+  EXPECT_EQ(RedirectedTo(url), "http://www.probe/page.html");
+  EXPECT_EQ(Probes(proxy_), std::vector<std::string>{"HEAD http://www.probe/"})
+      << "no second probe of any name";
 }
 
 }  // namespace

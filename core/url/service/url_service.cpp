@@ -308,6 +308,7 @@ Status UrlService::GoOffline() {
     list->CloseIdleConnections();
     list->Purge();
   }
+  for (UrlHousekeeping* part : housekeeping_) part->GoOffline();
   return STATUS_OK;
 }
 

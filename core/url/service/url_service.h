@@ -38,6 +38,8 @@ class UrlHousekeeping {
  public:
   virtual ~UrlHousekeeping() = default;
   virtual void RunHousekeeping(bool aggressive) = 0;
+  // The program went offline: what the part keeps open for later goes.
+  virtual void GoOffline() {}
 };
 
 class UrlService {
@@ -105,7 +107,7 @@ class UrlService {
   UrlServerEntryList& HttpServers() noexcept { return http_servers_; }
   UrlServerEntryList& FtpServers() noexcept { return ftp_servers_; }
   // The program went offline: every connection the entries can let go of
-  // is closed and the empty entries go.
+  // is closed and the empty entries go; then every registered part is told.
   Status GoOffline();
   // A stop runs (true) or is over (false); the loaders ask IsStopping.
   void NotifyStop(bool stopping) noexcept { stopping_ = stopping; }

@@ -88,14 +88,20 @@ struct DataAttempt {
 };
 std::vector<DataAttempt> g_attempts;
 bool g_data_connects = false;
+uint16_t g_refused_port = 0;  // its connect is refused at once
 
 class DataWire final : public NetNode {
  public:
-  DataWire(MessageRouter* target) noexcept : NetNode(nullptr, target) {}
+  DataWire(MessageRouter* target, bool refused) noexcept
+      : NetNode(nullptr, target), refused_(refused) {}
   void HandleMessage(MessageId, MessageParam, MessageParam) override {}
   Status AttachListener(MessageListener*, NetNode*) override { return STATUS_OK; }
   int Load() override {
-    if (g_data_connects) Post(MSG_NODE_CONNECTED, 0);
+    if (refused_) {
+      Post(MSG_NODE_FAILED, NETERR_REFUSED);
+    } else if (g_data_connects) {
+      Post(MSG_NODE_CONNECTED, 0);
+    }
     return 1;
   }
   void SendBytes(Own<uint8_t[]>, uint32_t) override {}
@@ -105,11 +111,14 @@ class DataWire final : public NetNode {
   int AtEnd() override { return 0; }
   void SetNoRetry(int, int) override {}
   int IsClosed() override { return 0; }
+
+ private:
+  bool refused_;
 };
 
 Own<NetNode> RecordDataAttempt(MessageRouter* target, UrlHost*, uint16_t port) {
   g_attempts.push_back({port});
-  return MakeOwn<DataWire>(target);
+  return MakeOwn<DataWire>(target, port == g_refused_port);
 }
 
 class Recorder final : public MessageListener {
@@ -167,6 +176,7 @@ class FtpControlLinkTest : public UrlModuleFixture {
     g_attempts.clear();
     g_attempts.reserve(64);
     g_data_connects = false;
+    g_refused_port = 0;
     SetFtpDataConnectionMaker(RecordDataAttempt);
     SetUrlSocketAddressFactory(&PortSocketAddress::Create);
     servers_ = MakeOwn<FtpServerEntryList>(router_);
@@ -604,6 +614,52 @@ TEST_F(FtpControlLinkEntryTest, AnEpsvDataConnectionThatNeverConnectsIsRetriedWi
   for (const DataAttempt& a : g_attempts) ports.push_back(a.port);
   EXPECT_EQ((std::vector<uint16_t>{40021, 156 * 256 + 86}), ports);
   EXPECT_EQ(0, Count(MSG_NODE_FAILED));
+}
+
+TEST_F(FtpControlLinkEntryTest, ASizeRefusedOnceMakesLaterRequestsWalkTheirFolders) {
+  g_rules = With({{"SIZE *", "500 What?\r\n"},
+                  {"CWD f", "550 Not a folder.\r\n"},
+                  {"CWD g", "550 Not a folder.\r\n"},
+                  {"CWD *", "250 ok\r\n"},
+                  {"MODE B", "200 ok\r\n"},
+                  {"EPSV", "229 (|||40024|)\r\n"},
+                  {"RETR *", "150 ok\r\n226 Done.\r\n"}});
+  EXPECT_EQ(1, Queue("a/f")->Load());
+  Settle();
+  ASSERT_EQ(1u, g_controls.size());
+  const size_t first = g_controls[0]->log.size();
+  EXPECT_EQ(1, Queue("b/g")->Load());
+  Settle();
+  ASSERT_EQ(1u, g_controls.size());
+  const std::vector<std::string> later(
+      g_controls[0]->log.begin() + static_cast<std::ptrdiff_t>(first), g_controls[0]->log.end());
+  EXPECT_EQ(0, std::count(later.begin(), later.end(), "SIZE b/g"));
+  EXPECT_EQ(1, std::count(later.begin(), later.end(), "CWD b"));
+  EXPECT_EQ(1, std::count(later.begin(), later.end(), "RETR g"));
+}
+
+TEST_F(FtpControlLinkEntryTest, AnEpsvPortThatRefusesIsRetriedWithPasvAndLaterLoginsUsePasv) {
+  g_data_connects = true;
+  g_refused_port = 40023;
+  g_rules = With({{"SIZE *", "213 3\r\n"},
+                  {"MDTM *", "213 1\r\n"},
+                  {"MODE B", "200 ok\r\n"},
+                  {"EPSV", "229 (|||40023|)\r\n"},
+                  {"PASV", "227 Entering (127,0,0,1,156,87)\r\n"},
+                  {"RETR *", "150 ok\r\n"}});
+  EXPECT_EQ(1, Queue("f")->Load());
+  Settle();
+  // The refusal comes before any clock passes: no time-out is waited for.
+  ASSERT_EQ(2u, g_controls.size());
+  EXPECT_EQ(After({"SIZE f", "MDTM f", "MODE B", "EPSV", "RETR f", "QUIT"}), g_controls[0]->log);
+  const std::vector<std::string> again = {"USER anonymous", "PASS guest@", "PWD",
+                                          "TYPE I",         "SIZE f",      "MDTM f",
+                                          "MODE B",         "PASV",        "RETR f"};
+  EXPECT_EQ(again, g_controls[1]->log);
+  EXPECT_EQ(0, Count(MSG_NODE_FAILED));
+  std::vector<uint16_t> ports;
+  for (const DataAttempt& a : g_attempts) ports.push_back(a.port);
+  EXPECT_EQ((std::vector<uint16_t>{40023, 156 * 256 + 87}), ports);
 }
 
 }  // namespace
