@@ -48,19 +48,26 @@ void TableContent::ApplyFixedWidth(int32_t first, int32_t count, int32_t css_wid
 
   if (css_width < 0) {
     if (!from_column && columns_[first].HasPercent()) return;
-    // A col element shares 100 with the col elements before it only: what
-    // cells of an earlier pass left in the columns must not change it.
+    // In auto layout a col element shares 100 with the col elements before
+    // it only, since cells there never cut col percentages: what cells of
+    // an earlier pass left in the columns must not change it. In fixed
+    // layout the cells before it cut it in the first pass, and count again.
     int32_t before = 0;
     for (int32_t i = 0; i < first; ++i) {
-      if (from_column) {
+      if (from_column && mode == TableLayoutInfo::MODE_AUTO) {
         if (columns_[i].element_width < 0) before += -columns_[i].element_width;
       } else if (columns_[i].HasPercent()) {
         before += columns_[i].Percent();
       }
     }
     const int32_t percent = std::min(-css_width, std::max(0, 100 - before));
+    int32_t parts = 0;
+    for (int32_t i = first; i < end; ++i) parts += takes_part(columns_[i]) ? 1 : 0;
+    const int32_t share = parts > 0 ? percent / parts : 0;
     if (!from_column) {
-      int32_t left = std::max(0, 100 - before - percent);
+      // The later col percentages are cut by what the range really took,
+      // so that the next pass, counting it before them, cuts them the same.
+      int32_t left = std::max(0, 100 - before - share * parts);
       for (int32_t i = end; i < column_count_; ++i) {
         if (columns_[i].element_width >= 0) continue;
         const int32_t taken = std::min(-int32_t{columns_[i].element_width}, left);
@@ -68,10 +75,7 @@ void TableContent::ApplyFixedWidth(int32_t first, int32_t count, int32_t css_wid
         left -= taken;
       }
     }
-    int32_t parts = 0;
-    for (int32_t i = first; i < end; ++i) parts += takes_part(columns_[i]) ? 1 : 0;
     if (parts == 0) return;
-    const int32_t share = percent / parts;
     for (int32_t i = first; i < end; ++i) {
       TableColumn& column = columns_[i];
       if (!takes_part(column)) continue;
