@@ -1,9 +1,9 @@
 // A plain driver for the fuzz targets where libFuzzer is not available (GCC):
-// runs the target over every file below the folders or files given, then
-// over a fixed number of pseudo-random inputs from a fixed seed, so a run is
-// repeatable and bounded by count, not by time.
+// runs the named target over every file below the folders or files given,
+// then over a fixed number of pseudo-random inputs from a fixed seed, so a
+// run is repeatable and bounded by count, not by time.
 //
-//   nimbo_fuzz_<name> [--random=N] [--seed=S] [--max-length=L] PATH...
+//   nimbo_fuzz_targets NAME [--random=N] [--seed=S] [--max-length=L] PATH...
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -14,9 +14,22 @@
 #include <string>
 #include <vector>
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
+#include "fuzz/fuzz_targets.h"
 
 namespace {
+
+int (*g_target)(const uint8_t* data, size_t size) = nullptr;
+
+bool SelectTarget(const char* name) {
+  for (size_t i = 0; i < kFuzzTargetCount; ++i) {
+    if (std::strcmp(kFuzzTargets[i].name, name) == 0) {
+      g_target = kFuzzTargets[i].run;
+      return true;
+    }
+  }
+  std::fprintf(stderr, "no fuzz target %s\n", name);
+  return false;
+}
 
 struct Options {
   uint64_t random_count = 1000;
@@ -60,7 +73,7 @@ bool RunFile(const std::filesystem::path& path) {
     return false;
   }
   std::vector<uint8_t> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  LLVMFuzzerTestOneInput(data.data(), data.size());
+  g_target(data.data(), data.size());
   return true;
 }
 
@@ -99,15 +112,21 @@ void RunRandom(const Options& options) {
     size_t length = options.max_length ? NextRandom(&state) % (options.max_length + 1) : 0;
     data.resize(length);
     for (uint8_t& byte : data) byte = static_cast<uint8_t>(NextRandom(&state) >> 56);
-    LLVMFuzzerTestOneInput(data.data(), data.size());
+    g_target(data.data(), data.size());
   }
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc < 2 || std::strncmp(argv[1], "--", 2) == 0) {
+    std::fprintf(stderr, "usage: %s NAME [--random=N] [--seed=S] [--max-length=L] PATH...\n",
+                 argv[0]);
+    return 2;
+  }
+  if (!SelectTarget(argv[1])) return 2;
   Options options;
-  if (!ParseOptions(argc, argv, &options)) return 2;
+  if (!ParseOptions(argc - 1, argv + 1, &options)) return 2;
   long files = 0;
   for (const std::string& path : options.paths) {
     long count = RunPath(path);

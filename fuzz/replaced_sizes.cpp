@@ -71,8 +71,6 @@ struct Reader {
   }
 };
 
-}  // namespace
-
 // One page harness for the process: the core and its modules stay.
 struct LinePages {
   LinePages() {
@@ -152,6 +150,8 @@ void CheckLineOfImages(Reader* in) {
   fuzz::Check(DocMemoryBudget::Current()->Used() == loaded);
   harness->Unload();
 }
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 8) return 0;

@@ -65,8 +65,6 @@ bool ReadAndWrite(int kind, const uint8_t* data, size_t size, MemoryRecordFileIo
   return true;
 }
 
-}  // namespace
-
 // Server memory read from a file holds its host; each run starts without.
 struct ForgetServers {
   ~ForgetServers() {
@@ -74,6 +72,8 @@ struct ForgetServers {
     for (UrlHost* host = urls->FirstHost(); host; host = urls->NextHost(host)) TlsDeleteHostServerInfo(host);
   }
 };
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static bool ready = SetUpCore();
