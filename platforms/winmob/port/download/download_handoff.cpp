@@ -7,6 +7,7 @@
 #include <wince/shell.h>
 #include <wince/window.h>
 
+#include <new>
 #include <string>
 
 #include "core/base/language/language_module.h"
@@ -169,8 +170,13 @@ bool AskUserToOpen(std::u16string_view file, std::u16string_view host) {
 
 DownloadHandoff::DownloadHandoff(const UrlHandle& url) : url_(url) {}
 
-DownloadHandoff::~DownloadHandoff() {
-  if (router_) router_->Unsubscribe(this, MSG_URL_DATA_ARRIVED, url_id_);
+DownloadHandoff::~DownloadHandoff() { StopListening(); }
+
+void DownloadHandoff::StopListening() {
+  if (!router_) return;
+  router_->Unsubscribe(this, MSG_URL_DATA_ARRIVED, url_id_);
+  router_->Unsubscribe(this, MSG_URL_LOAD_ERROR, url_id_);
+  router_ = nullptr;
 }
 
 Status DownloadHandoff::Init() {
@@ -180,6 +186,15 @@ Status DownloadHandoff::Init() {
 }
 
 int32_t DownloadHandoff::HandOff() {
+  // The port's own lists and names are standard containers.
+  try {
+    return HandOffByType();
+  } catch (const std::bad_alloc&) {
+    return -2;
+  }
+}
+
+int32_t DownloadHandoff::HandOffByType() {
   switch (content_type_) {
     case CONTENT_JAD:
       return SaveDescriptor();
@@ -358,6 +373,15 @@ int32_t DownloadHandoff::OpenWithMimeHandler() {
 
 int32_t DownloadHandoff::HandleDrmContent(DownloadHandoffWindow* window) {
   window_ = window;
+  try {
+    return HandleDrmContentNow();
+  } catch (const std::bad_alloc&) {
+    StopWindow();
+    return 0;
+  }
+}
+
+int32_t DownloadHandoff::HandleDrmContentNow() {
   ByteString mime;
   if (Status status = url_.CopyStringAttribute(URL_STR_MIME_TYPE, &mime); status.IsError()) {
     StopWindow();
@@ -371,12 +395,19 @@ int32_t DownloadHandoff::HandleDrmContent(DownloadHandoffWindow* window) {
   if (url_.GetContentLoaded() == 0) {
     MessageRouter* router = url_.FirstListener();
     const MessageParam id = static_cast<MessageParam>(url_.GetOtherAttribute(URL_PTR_ID));
-    if (!router || router->Subscribe(this, MSG_URL_DATA_ARRIVED, id).IsError()) {
+    if (!router) {
       StopWindow();
       return 0;
     }
     router_ = router;
     url_id_ = id;
+    // A load that fails brings no data: the hand-off goes then too.
+    if (router->Subscribe(this, MSG_URL_DATA_ARRIVED, id).IsError() ||
+        router->Subscribe(this, MSG_URL_LOAD_ERROR, id).IsError()) {
+      StopListening();
+      StopWindow();
+      return 0;
+    }
     return 1;
   }
   DrmContentInfo info;
@@ -390,7 +421,15 @@ int32_t DownloadHandoff::HandleDrmContent(DownloadHandoffWindow* window) {
 }
 
 void DownloadHandoff::HandleMessage(MessageId id, MessageParam first, MessageParam) {
-  if (id == MSG_URL_DATA_ARRIVED && first == url_id_) OnDataArrived();
+  if (first != url_id_) return;
+  if (id == MSG_URL_DATA_ARRIVED) {
+    OnDataArrived();
+  } else if (id == MSG_URL_LOAD_ERROR && router_) {
+    StopListening();
+    StopWindow();
+    // The hand-off owned itself while it waited for the data.
+    delete this;
+  }
 }
 
 void DownloadHandoff::OnDataArrived() {
@@ -398,12 +437,15 @@ void DownloadHandoff::OnDataArrived() {
   DrmContentInfo info;
   ByteString block;
   const Status parsed = ParseDrm(&info, &block);
-  router_->Unsubscribe(this, MSG_URL_DATA_ARRIVED, url_id_);
-  router_ = nullptr;
-  if (parsed.IsError())
+  StopListening();
+  try {
+    if (parsed.IsError())
+      StopWindow();
+    else
+      static_cast<void>(StoreDrmContent(info));
+  } catch (const std::bad_alloc&) {
     StopWindow();
-  else
-    static_cast<void>(StoreDrmContent(info));
+  }
   // The hand-off owned itself while it waited for the data.
   delete this;
 }

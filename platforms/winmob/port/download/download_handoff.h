@@ -68,24 +68,26 @@ class DownloadHandoff final : public MessageListener {
   // By content type: 0, -1 on a failure or refusal, -2 out of memory.
   int32_t HandOff();
   // 1 when the content is DRM content handled now or when its data comes
-  // (the hand-off then owns itself and goes once it is done), 0 when the
-  // MIME handler took it.
+  // (the hand-off then owns itself and goes once it is done or the load
+  // fails), 0 when the MIME handler took it.
   int32_t HandleDrmContent(DownloadHandoffWindow* window);
   void HandleMessage(MessageId id, MessageParam first, MessageParam second) override;
   void OnDataArrived();
   // Registered for the data, owning itself until it comes.
   bool IsWaitingForData() const { return router_ != nullptr; }
 
+ private:
+  int32_t HandOffByType();
+  int32_t HandleDrmContentNow();
   // Only for content types 42 and 43 (else 0).
   int32_t LaunchDownloadAgent();
   int32_t OpenWithMimeHandler();
   // 1 when stored and a handler exists for what was stored, else 0.
   int32_t StoreDrmContent(const DrmContentInfo& info);
-
- private:
   int32_t SaveDescriptor();
   Status ParseDrm(DrmContentInfo* info, ByteString* first_block);
   void StopWindow();
+  void StopListening();
   void ShowInformation(int32_t string_id);
 
   UrlHandle url_;

@@ -99,13 +99,22 @@ class HandlerObject final : public wince::IPersistMoniker, public wince::IHandle
                       wince::DWORD) override {
     if (!moniker || !context) return wince::E_INVALIDARG;
     char16_t* name = nullptr;
-    moniker->GetDisplayName(context, nullptr, &name);
-    loaded = name;
+    if (moniker->GetDisplayName(context, nullptr, &name) < 0) return wince::E_OUTOFMEMORY;
+    try {
+      loaded = name;
+    } catch (const std::bad_alloc&) {
+      wince::CoTaskMemFree(name);
+      return wince::E_OUTOFMEMORY;
+    }
     wince::CoTaskMemFree(name);
     return wince::S_OK;
   }
   wince::HRESULT SetMimeType(wince::DWORD, const char16_t* type) override {
-    mime = type;
+    try {
+      mime = type;
+    } catch (const std::bad_alloc&) {
+      return wince::E_OUTOFMEMORY;
+    }
     return wince::S_OK;
   }
   wince::ULONG references = 1;
@@ -447,6 +456,18 @@ TEST_F(DownloadHandoffTest, DrmContentStillToComeIsStoredOnceItsFirstDataArrives
   EXPECT_NE(DrmStoreList::Get()->FindByStoredPath(u"\\DRM Store\\photo.dm"), nullptr);
   EXPECT_EQ(window_.stops, 0);
   EXPECT_TRUE(StandIn::MessageBoxLog().empty());
+
+  // A load that fails before its data leaves nothing waiting.
+  UrlHandle failing =
+      Started("http://a.test/p/lost.dm", "application/vnd.oma.drm.message", CONTENT_DRM);
+  auto lost = MakeOwn<DownloadHandoff>(failing);
+  ASSERT_EQ(lost->Init(), STATUS_OK);
+  ASSERT_EQ(lost->HandleDrmContent(&window_), 1);
+  lost.release();
+  LoaderDouble::made.back()->Post(MSG_NODE_FAILED);
+  RunDue();
+  EXPECT_EQ(window_.stops, 1);
+  EXPECT_EQ(ClientCalls(), 1);
 }
 
 TEST_F(DownloadHandoffTest, DrmContentThatCannotBeStoredOrOpenedStopsTheLoadAndSaysWhy) {
@@ -499,6 +520,57 @@ TEST_F(DownloadHandoffTest, WithoutTheDrmClientOrForOtherTypesTheLoadStops) {
   EXPECT_EQ(other.HandleDrmContent(&window_), 0);
   EXPECT_EQ(window_.stops, 2);
   EXPECT_TRUE(host_.questions.empty());
+}
+
+TEST_F(DownloadHandoffTest,
+       OutOfMemoryOnEveryHandOffPathAnswersMinusTwoOrOpensNothingAndLeaksNothing) {
+  InstallDrmClient();
+  StandIn::RegisterComClass(kHandlerClass, &MakeHandler);
+  RegisterHandler("audio/x-test");
+  RegisterHandler("image/jpeg");
+  UrlHandle urls[] = {
+      Loaded("http://a.test/apps/game", "text/vnd.sun.j2me.app-descriptor", CONTENT_JAD, "jad"),
+      Loaded("http://a.test/r/rights.drc", "application/vnd.oma.drm.rights+wbxml", CONTENT_DRM,
+             "r"),
+      Loaded("http://a.test/d/tune.dd", "application/vnd.oma.dd+xml", CONTENT_DOWNLOAD_DESCRIPTOR,
+             "dd"),
+      Loaded("http://a.test/m/song.tst", "audio/x-test", CONTENT_UNKNOWN, "song"),
+  };
+  // Checked without allocating: a failure must hit the hand-off, not the
+  // check. The stand-in's records grow with every run, so leaks are left to
+  // the leak checker.
+  for (const UrlHandle& url : urls) {
+    const uint64_t runs = SweepAllocationFailures([&] {
+      DownloadHandoff handoff(url);
+      if (handoff.Init().IsError()) return;
+      handoff.SetWindow(&window_);
+      const int32_t answer = handoff.HandOff();
+      EXPECT_TRUE(answer == 0 || answer == -1 || answer == -2) << answer;
+      EXPECT_EQ(StandIn::LiveComObjects(), 0);
+      EXPECT_EQ(HandlerObject::live, 0);
+    });
+    EXPECT_GT(runs, 2u);
+  }
+  EXPECT_FALSE(StandIn::ShellLog().empty());
+
+  // DRM content whose data is still to come.
+  LoaderDouble::made.reserve(LoaderDouble::made.size() + 10000);
+  LoaderDouble::idle.reserve(LoaderDouble::idle.size() + 10000);
+  SweepAllocationFailures([&] {
+    UrlHandle url;
+    if (service_.MakeUrlNarrow(&url, nullptr, "http://a.test/p/photo.dm", false).IsError()) return;
+    int started = 0;
+    if (url.StartLoad(&router_, UrlHandle(), &started).IsError() ||
+        url.SetStringAttribute(URL_STR_MIME_TYPE, "application/vnd.oma.drm.message").IsError()) {
+      url.AbortLoad(&router_);
+      return;
+    }
+    // Kept here: going, it stops waiting.
+    Own<DownloadHandoff> handoff = MakeOwn<DownloadHandoff>(url);
+    if (handoff && handoff->Init().IsOk()) static_cast<void>(handoff->HandleDrmContent(&window_));
+    url.AbortLoad(&router_);
+  });
+  RunDue();
 }
 
 }  // namespace
