@@ -20,6 +20,7 @@
 #include "core/url/resource/url_reader.h"
 #include "platforms/winmob/port/download/download_name.h"
 #include "platforms/winmob/port/download/drm_store.h"
+#include "platforms/winmob/port/download/open_question.h"
 #include "platforms/winmob/port/port_environment.h"
 #include "platforms/winmob/port/win_connection_manager.h"
 #include "platforms/winmob/port/win_system_info.h"
@@ -33,7 +34,6 @@ constexpr char16_t kMainWindowClass[] = u"Nimbo_MainWndClass";
 constexpr char16_t kDownloadUrlKey[] = u"Software\\Nimbo\\Downloads\\URL";
 constexpr char16_t kMimeDatabaseKey[] = u"MIME\\Database\\Content Type\\";
 constexpr DWORD kClassIdBytes = 260;
-constexpr int32_t kQuestionKind = 4;
 
 std::u16string_view View(const UniString& text) {
   return std::u16string_view(text.CStr(), static_cast<size_t>(text.Length()));
@@ -144,28 +144,6 @@ void UnloadDrmClient() {
   if (g_drm_client.client) FreeLibrary(g_drm_client.client);
   if (g_drm_client.ui) FreeLibrary(g_drm_client.ui);
   g_drm_client = DrmClient{};
-}
-
-bool AskUserToOpen(std::u16string_view file, std::u16string_view host) {
-  UniString question;
-  UniString name;
-  UniString from;
-  if (name.Set(file.data(), static_cast<int>(file.size())).IsError() ||
-      from.Set(host.data(), static_cast<int>(host.size())).IsError())
-    return false;
-  const Status made =
-      host.empty() ? question.AppendFormat(u"Open \"%s\"?", name.CStr())
-                   : question.AppendFormat(u"Open \"%s\" from %s?", name.CStr(), from.CStr());
-  ByteString text;
-  if (made.IsError() || text.SetUtf8(question.CStr()).IsError()) return false;
-  intptr_t words[HOST_MESSAGE_BOX_WORDS] = {};
-  words[1] = kQuestionKind;
-  words[2] = reinterpret_cast<intptr_t>("Nimbo");
-  words[3] = reinterpret_cast<intptr_t>(text.CStr());
-  words[5] = reinterpret_cast<intptr_t>("");
-  words[7] = static_cast<intptr_t>(MB_YESNO | MB_ICONQUESTION);
-  GetPortEnvironment()->SendHostMessage(HOST_MESSAGE_MESSAGE_BOX, words, HOST_MESSAGE_BOX_WORDS);
-  return words[11] == 1;
 }
 
 DownloadHandoff::DownloadHandoff(const UrlHandle& url) : url_(url) {}

@@ -101,6 +101,3 @@ class DownloadHandoff final : public MessageListener {
 
 // Frees the DRM client's libraries; the next store loads them again.
 void UnloadDrmClient();
-
-// The host's yes-or-no box (message 35): true only when the user agreed.
-bool AskUserToOpen(std::u16string_view file, std::u16string_view host);
