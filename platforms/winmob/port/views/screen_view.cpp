@@ -1,6 +1,7 @@
 #include "platforms/winmob/port/views/screen_view.h"
 
 #include "platforms/winmob/port/port_environment.h"
+#include "platforms/winmob/port/views/screen_overlay.h"
 
 ScreenView::ScreenView(int32_t width, int32_t height, int32_t stride, uint32_t format,
                        uint8_t* pixels)
@@ -12,6 +13,7 @@ ScreenView::ScreenView(int32_t width, int32_t height, int32_t stride, uint32_t f
 
 ScreenView::~ScreenView() {
   destroying_ = true;
+  while (overlays) ScreenOverlay::Remove(this, overlays);
   // The desktop is a member, not an owned child; its own destructor deletes
   // what is still placed in it.
   CompositorView::RemoveChild(this, &desktop_, false);
@@ -48,10 +50,38 @@ PixelBuffer* ScreenView::BeginPaint() {
   return &back_;
 }
 
+void ScreenView::TakeDownOverlaysOver(const PixelRect& rect) {
+  if (painting_ && !ScreenOverlay::TakeDownOver(this, &back_, &overlay_updates_, rect))
+    RequestFullRepaint();
+}
+
+void ScreenView::RepaintOverlays() {
+  if (painting_ && !ScreenOverlay::RepaintAll(this, &back_, &overlay_updates_))
+    RequestFullRepaint();
+}
+
 void ScreenView::EndPaint(const RectList* updates) {
   painting_ = false;
-  if (callback_ != nullptr && updates != nullptr && updates->Count() > 0)
-    callback_(updates->Items(), updates->Count(), this);
+  const RectList* reported = updates;
+  RectList joined;
+  if (overlay_updates_.Count() > 0) {
+    bool joined_all = true;
+    for (int32_t i = 0; updates && i < updates->Count() && joined_all; ++i) {
+      const PixelRect& r = (*updates)[i];
+      joined_all = joined.AddWithoutOverlap(r.x, r.y, r.width, r.height) != 0;
+    }
+    for (int32_t i = 0; i < overlay_updates_.Count() && joined_all; ++i) {
+      const PixelRect& r = overlay_updates_[i];
+      joined_all = joined.AddWithoutOverlap(r.x, r.y, r.width, r.height) != 0;
+    }
+    overlay_updates_.Clear(false);
+    if (joined_all)
+      reported = &joined;
+    else
+      full_repaint_ = true;
+  }
+  if (callback_ != nullptr && reported != nullptr && reported->Count() > 0)
+    callback_(reported->Items(), reported->Count(), this);
   if (full_repaint_) InvalidateAll();
 }
 

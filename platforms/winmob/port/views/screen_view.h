@@ -15,6 +15,9 @@
 #include "core/base/containers/list_item.h"
 #include "core/graphics/raster/pixel_buffer.h"
 #include "core/port/compositor_root.h"
+#include "core/port/rect_list.h"
+
+class ScreenOverlay;
 
 // White with alpha 0 where no window covers the screen.
 class DesktopView : public CompositorView {
@@ -49,6 +52,10 @@ class ScreenView : public CompositorRoot, public ListItem {
   PixelBuffer* BeginPaint() override;
   void EndPaint(const RectList* updates) override;
   CompositorView* GetDesktopView() override { return &desktop_; }
+  // The overlays are taken down and drawn again around the tree's work;
+  // what they change is reported with the tree's own updates.
+  void TakeDownOverlaysOver(const PixelRect& rect) override;
+  void RepaintOverlays() override;
 
   // 1 while a paint runs (the host may not replace the buffer then), else 0.
   int32_t Resize(int32_t width, int32_t height, int32_t stride, uint8_t* pixels);
@@ -62,6 +69,9 @@ class ScreenView : public CompositorRoot, public ListItem {
   bool IsPainting() const { return painting_; }
   bool IsFullRepaintRequested() const { return full_repaint_; }
 
+  // The overlays, newest first (ScreenOverlay keeps the list).
+  ScreenOverlay* overlays = nullptr;
+
  private:
   void InvalidateAll();
 
@@ -71,6 +81,7 @@ class ScreenView : public CompositorRoot, public ListItem {
   uint32_t format_;
   uint8_t* pixels_;
   PixelBuffer back_;
+  RectList overlay_updates_;
   DesktopView desktop_;
   ScreenPaintCallback callback_ = nullptr;
   void* paint_data_ = nullptr;
