@@ -9,6 +9,7 @@
 
 #include "gtest/gtest.h"
 #include "platforms/winmob/port/tests/compositor_test_tree.h"
+#include "platforms/winmob/port/views/pointer_sprite.h"
 #include "platforms/winmob/port/views/screen_view.h"
 
 namespace {
@@ -186,6 +187,64 @@ TEST_F(ScreenOverlayTest, OutOfMemoryForTheSaveBufferKeepsTheOldOne) {
         << sized.Value();
   });
   EXPECT_EQ(sprite.Width(), 8);
+}
+
+}  // namespace
+
+namespace {
+
+class PointerSpriteTest : public ScreenOverlayTest {};
+
+TEST_F(PointerSpriteTest, TheDefaultSpriteIsARedEllipseCentredOnThePointer) {
+  ASSERT_EQ(screen_->ShowPointer(1), 0);
+  ASSERT_EQ(screen_->ShowPointer(1), 0);  // added once
+  PointerSprite* sprite = screen_->GetPointerSprite();
+  ASSERT_NE(sprite, nullptr);
+  EXPECT_EQ(sprite->Next(), nullptr);
+  ScreenOverlay::MoveTo(sprite, 20, 10);
+  CompositorView::PaintNow(screen_.get(), true);
+  EXPECT_EQ(sprite->ShownRect().x, 18);
+  EXPECT_EQ(sprite->ShownRect().y, 8);
+  EXPECT_EQ(At(20, 10), 0xC800) << "the fill, 0xCD0000 in RGB565";
+  EXPECT_EQ(At(18, 10), 0x8000) << "the outline";
+  EXPECT_EQ(At(17, 10), uint16_t((10 * W + 17) * 37));
+
+  // A different size keeps the default sprite.
+  std::vector<uint32_t> image(16 * 16, 0xFF00FF00);
+  EXPECT_EQ(screen_->SetPointerImage(1, 1, 16, 16, 64, 0, reinterpret_cast<uint8_t*>(image.data()),
+                                     nullptr, 1),
+            -1);
+  EXPECT_EQ(sprite->Width(), 5);
+  ASSERT_EQ(screen_->ShowPointer(0), 0);
+  EXPECT_EQ(screen_->overlays, nullptr);
+}
+
+TEST_F(PointerSpriteTest, TheHostsImageIsDrawnWithItsHotSpotAndItsRowsChecked) {
+  std::vector<uint32_t> image(4 * 3, 0xFF0000FF);
+  uint8_t* pixels = reinterpret_cast<uint8_t*>(image.data());
+  // A stride too short for a row, or rows past what memory can hold.
+  EXPECT_EQ(screen_->SetPointerImage(0, 0, 4, 3, 15, 0, pixels, nullptr, 1), -1);
+  EXPECT_EQ(screen_->SetPointerImage(0, 0, 4, 3, INT32_MAX, 0, pixels, nullptr, 1), -1);
+  ASSERT_EQ(screen_->SetPointerImage(1, 2, 4, 3, 16, 0, pixels, nullptr, 1), 0);
+  ASSERT_EQ(screen_->ShowPointer(1), 0);
+  ScreenOverlay::MoveTo(screen_->GetPointerSprite(), 30, 30);
+  CompositorView::PaintNow(screen_.get(), true);
+  EXPECT_EQ(At(29, 28), 0x001F);
+  EXPECT_EQ(At(32, 30), 0x001F);
+  EXPECT_EQ(At(33, 30), uint16_t((30 * W + 33) * 37));
+  EXPECT_EQ(At(29, 31), uint16_t((31 * W + 29) * 37));
+}
+
+TEST_F(PointerSpriteTest, OutOfMemoryMakingTheSpriteAnswersMinusTwoAndLeavesNone) {
+  SweepAllocationFailures([&] {
+    screen_.reset();
+    screen_ = std::make_unique<ScreenView>(W, H, W * 2, RGB565,
+                                           reinterpret_cast<uint8_t*>(pixels_.data()));
+    const int32_t shown = screen_->ShowPointer(1);
+    EXPECT_TRUE(shown == 0 ||
+                (shown == -2 && screen_->GetPointerSprite() == nullptr && !screen_->overlays))
+        << shown;
+  });
 }
 
 }  // namespace

@@ -13,10 +13,12 @@
 #include <cstdint>
 
 #include "core/base/containers/list_item.h"
+#include "core/base/memory/own.h"
 #include "core/graphics/raster/pixel_buffer.h"
 #include "core/port/compositor_root.h"
 #include "core/port/rect_list.h"
 
+class PointerSprite;
 class ScreenOverlay;
 
 // White with alpha 0 where no window covers the screen.
@@ -69,6 +71,18 @@ class ScreenView : public CompositorRoot, public ListItem {
   bool IsPainting() const { return painting_; }
   bool IsFullRepaintRequested() const { return full_repaint_; }
 
+  // The host's pointer image (not copied): 0; -1 when the size differs from
+  // the sprite's or the image's rows do not fit its stride; -2 when the
+  // sprite cannot be made. blend_mode 2: the image carries alpha.
+  int32_t SetPointerImage(int32_t hot_x, int32_t hot_y, int32_t width, int32_t height,
+                          int32_t stride, uint32_t format, uint8_t* pixels, uint8_t* palette,
+                          int32_t blend_mode);
+  // 1 shows the sprite (the default one when none was set), 0 hides it: 0,
+  // or -2 when the default sprite cannot be made.
+  int32_t ShowPointer(int32_t flag);
+  // Null until an image was set or the pointer shown.
+  PointerSprite* GetPointerSprite() { return sprite_.get(); }
+
   // The overlays, newest first (ScreenOverlay keeps the list).
   ScreenOverlay* overlays = nullptr;
 
@@ -80,7 +94,11 @@ class ScreenView : public CompositorRoot, public ListItem {
   int32_t stride_;
   uint32_t format_;
   uint8_t* pixels_;
+  // Made and sized, or null when memory ran out.
+  Own<PointerSprite> MakeSprite(int32_t width, int32_t height);
+
   PixelBuffer back_;
+  Own<PointerSprite> sprite_;
   RectList overlay_updates_;
   DesktopView desktop_;
   ScreenPaintCallback callback_ = nullptr;
