@@ -1,8 +1,10 @@
 #include "platforms/winmob/port/views/screen_view.h"
 
+#include "core/port/pixel_format.h"
 #include "platforms/winmob/port/port_environment.h"
 #include "platforms/winmob/port/views/pointer_sprite.h"
 #include "platforms/winmob/port/views/screen_overlay.h"
+#include "platforms/winmob/port/views/screen_thumbnail.h"
 
 ScreenView::ScreenView(int32_t width, int32_t height, int32_t stride, uint32_t format,
                        uint8_t* pixels)
@@ -81,6 +83,11 @@ void ScreenView::EndPaint(const RectList* updates) {
       reported = &joined;
     else
       full_repaint_ = true;
+  }
+  // The thumbnail reads 16-bit pixels only.
+  if (thumbnail_ && reported && PixelFormat::BytesPerPixel(format_) == 2) {
+    for (int32_t i = 0; i < reported->Count(); ++i)
+      thumbnail_->Update(pixels_, width_, height_, stride_, (*reported)[i]);
   }
   if (callback_ != nullptr && reported != nullptr && reported->Count() > 0)
     callback_(reported->Items(), reported->Count(), this);

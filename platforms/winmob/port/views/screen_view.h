@@ -20,6 +20,7 @@
 
 class PointerSprite;
 class ScreenOverlay;
+class ScreenThumbnail;
 
 // White with alpha 0 where no window covers the screen.
 class DesktopView : public CompositorView {
@@ -80,6 +81,9 @@ class ScreenView : public CompositorRoot, public ListItem {
   // 1 shows the sprite (the default one when none was set), 0 hides it: 0,
   // or -2 when the default sprite cannot be made.
   int32_t ShowPointer(int32_t flag);
+  // Not owned; null for none. Brought up to date after every paint.
+  void SetThumbnail(ScreenThumbnail* thumbnail) { thumbnail_ = thumbnail; }
+  ScreenThumbnail* GetThumbnail() const { return thumbnail_; }
   // Null until an image was set or the pointer shown.
   PointerSprite* GetPointerSprite() { return sprite_.get(); }
 
@@ -99,6 +103,7 @@ class ScreenView : public CompositorRoot, public ListItem {
 
   PixelBuffer back_;
   Own<PointerSprite> sprite_;
+  ScreenThumbnail* thumbnail_ = nullptr;
   RectList overlay_updates_;
   DesktopView desktop_;
   ScreenPaintCallback callback_ = nullptr;
