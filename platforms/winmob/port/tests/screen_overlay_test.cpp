@@ -112,6 +112,24 @@ TEST_F(ScreenOverlayTest, OverlappingOverlaysTakenDownGiveBackThePixelsTheyCover
   EXPECT_FALSE(blue.IsShown());
 }
 
+TEST_F(ScreenOverlayTest, AnOverlayOverOneTakenDownComesDownWithItAndStaysOnTop) {
+  SolidOverlay upper(0xFFFF0000);
+  SolidOverlay lower(0xFF0000FF);
+  ASSERT_EQ(upper.SetSize(7, 7, RGB565), STATUS_OK);
+  ASSERT_EQ(lower.SetSize(11, 9, RGB565), STATUS_OK);
+  // Drawn first to last: the newest, lower, goes under.
+  ScreenOverlay::Add(screen_.get(), &upper);
+  ScreenOverlay::Add(screen_.get(), &lower);
+  CompositorView::PaintNow(screen_.get(), true);
+  ASSERT_EQ(At(3, 3), 0xF800);
+  // Repainted beneath the lower one only, away from the upper one.
+  CompositorView::Invalidate(screen_->GetDesktopView(), PixelRect{9, 7, 2, 2}, false);
+  CompositorView::PaintNow(screen_.get(), true);
+  EXPECT_EQ(At(3, 3), 0xF800);
+  EXPECT_EQ(At(9, 3), 0x001F);
+  EXPECT_EQ(At(10, 8), 0x001F);
+}
+
 TEST_F(ScreenOverlayTest, AMoveToWhereItIsAsksForNothingAndTheHotSpotKeepsThePointerPosition) {
   SolidOverlay sprite(0xFF00FF00);
   ASSERT_EQ(sprite.SetSize(4, 4, RGB565), STATUS_OK);

@@ -126,8 +126,21 @@ bool ScreenOverlay::Draw(const PixelBuffer& back, RectList* updates) {
 bool ScreenOverlay::TakeDownOver(ScreenView* root, PixelBuffer* back, RectList* updates,
                                  const PixelRect& rect) {
   if (!root->overlays || !back) return true;
+  // An overlay drawn later over one that comes down saved that one's pixels:
+  // it comes down too, first, or the lower one's restore would wipe it out
+  // and it would be drawn again beneath.
+  for (ScreenOverlay* overlay = root->overlays; overlay; overlay = overlay->next_) {
+    overlay->coming_down_ = false;
+    if (!overlay->shown_) continue;
+    overlay->coming_down_ = PixelRect::OverlapsNonEmpty(overlay->shown_rect_, rect);
+    for (ScreenOverlay* lower = root->overlays; lower != overlay && !overlay->coming_down_;
+         lower = lower->next_)
+      overlay->coming_down_ = lower->coming_down_ &&
+                              PixelRect::OverlapsNonEmpty(overlay->shown_rect_, lower->shown_rect_);
+  }
   return BackToFront(root->overlays, [&](ScreenOverlay* overlay) {
-    if (!overlay->shown_ || !PixelRect::OverlapsNonEmpty(overlay->shown_rect_, rect)) return true;
+    if (!overlay->coming_down_) return true;
+    overlay->coming_down_ = false;
     return overlay->save_ ? overlay->TakeDown(*back, updates) : (overlay->shown_ = false, true);
   });
 }

@@ -69,6 +69,7 @@ class ScreenOverlay {
   PixelRect shown_rect_;
   bool shown_ = false;
   bool dirty_ = false;
+  bool coming_down_ = false;  // during TakeDownOver
   ScreenOverlay* next_ = nullptr;
   int32_t hot_x_ = 0;
   int32_t hot_y_ = 0;
