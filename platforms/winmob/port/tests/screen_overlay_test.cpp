@@ -193,6 +193,33 @@ TEST_F(ScreenOverlayTest, AnOverlayLeavingOrOutlivingItsScreenIsForgotten) {
   EXPECT_EQ(other.Next(), nullptr);
 }
 
+TEST_F(ScreenOverlayTest, OutOfMemoryWhileOverlaysAreDrawnEndsInAFullRepaint) {
+  SolidOverlay red(0xFFFF0000);
+  SolidOverlay blue(0xFF0000FF);
+  ASSERT_EQ(red.SetSize(9, 9, RGB565), STATUS_OK);
+  ASSERT_EQ(blue.SetSize(6, 12, RGB565), STATUS_OK);
+  ScreenOverlay::Add(screen_.get(), &red);
+  ScreenOverlay::Add(screen_.get(), &blue);
+  CompositorView::PaintNow(screen_.get(), true);
+  int32_t step = 0;
+  const uint64_t runs = SweepAllocationFailures([&] {
+    ++step;
+    ScreenOverlay::MoveTo(&red, step % 50, step % 37);
+    ScreenOverlay::MoveTo(&blue, 40 - step % 30, step % 29);
+    CompositorView::Invalidate(screen_->GetDesktopView(), PixelRect{step % 40, 10, 12, 12}, false);
+    CompositorView::PaintNow(screen_.get(), true);
+  });
+  EXPECT_GT(runs, 0u);
+  // Whatever was dropped is painted again; then the screen is what a full
+  // repaint gives.
+  CompositorView::PaintNow(screen_.get(), true);
+  const std::vector<uint16_t> healed = pixels_;
+  screen_->RequestFullRepaint();
+  CompositorView::PaintNow(screen_.get(), true);
+  EXPECT_EQ(pixels_, healed);
+  EXPECT_EQ(At(red.X() + 1, red.Y() + 1), 0xF800);
+}
+
 TEST_F(ScreenOverlayTest, OutOfMemoryForTheSaveBufferKeepsTheOldOne) {
   SolidOverlay sprite(0xFF00FF00);
   ASSERT_EQ(sprite.SetSize(4, 4, RGB565), STATUS_OK);
