@@ -91,6 +91,21 @@ class CompositorView {
   // Adds the view's root offset; answers the topmost ancestor.
   static CompositorView* LocalToRoot(const CompositorView* view, int32_t* x, int32_t* y);
   static void RootToLocal(const CompositorView* view, int32_t* x, int32_t* y);
+  // Input routing: positions in the view's (the root's) coordinates. The
+  // topmost visible child containing the point, with deep its deepest hit
+  // inside; null when none.
+  static CompositorView* HitTest(CompositorView* view, int32_t x, int32_t y, bool deep);
+  // A press captures the pointer for the view under it until the release of
+  // the same button.
+  static void DispatchPointerDown(CompositorRoot* root, int32_t x, int32_t y, int32_t button,
+                                  int32_t clicks);
+  static void DispatchPointerUp(CompositorRoot* root, int32_t x, int32_t y, int32_t button);
+  // The view the pointer left is told so before the move is delivered.
+  static void DispatchPointerMove(CompositorRoot* root, int32_t x, int32_t y);
+  // Offered to the view under the pointer, then to its parents: the view
+  // that took it, or null.
+  static CompositorView* DispatchWheel(CompositorRoot* root, int32_t x, int32_t y, int32_t amount,
+                                       bool direction);
   static void OffsetChildren(CompositorView* view, int32_t dx, int32_t dy);
   static void MarkRegionDirty(CompositorView* view, bool with_descendants);
   static void LockUpdates(CompositorView* view, bool lock);

@@ -104,6 +104,7 @@ void CancelDelayedPosts(uintptr_t tag);
 namespace wince::internal {
 void ResetShell();
 void ResetPower();
+void ResetCom();
 void ResetConnectionPlanner();
 void ResetTimeZone();
 void ResetWinsock();

@@ -137,6 +137,7 @@ void StandIn::Reset() {
   ClearFaults();
   ResetShell();
   ResetPower();
+  ResetCom();
   ResetWinsock();
   ResetConnectionPlanner();
   ResetGdi();

@@ -73,6 +73,7 @@ struct WindowState {
   uintptr_t next_window = 0x10000;
   uintptr_t next_timer = 1;
   uint64_t next_delayed = 0;
+  HWND foreground = nullptr;
 };
 
 WindowState& State() {
@@ -131,7 +132,8 @@ void AnswerSent(std::unique_lock<std::mutex>& lock, Queue& queue) {
     WindowRecord* record = FindWindow(sent->window);
     WNDPROC procedure = record ? record->procedure : nullptr;
     lock.unlock();
-    LRESULT result = procedure ? procedure(sent->window, sent->message, sent->wparam, sent->lparam) : 0;
+    LRESULT result =
+        procedure ? procedure(sent->window, sent->message, sent->wparam, sent->lparam) : 0;
     lock.lock();
     sent->result = result;
     sent->done = true;
@@ -149,9 +151,10 @@ bool Matches(const MSG& message, HWND window, UINT first, UINT last) {
 void ReleaseDuePosts(Queue& queue) {
   if (queue.delayed.empty()) return;
   uint64_t now = NowTick();
-  std::sort(queue.delayed.begin(), queue.delayed.end(), [](const DelayedPost& a, const DelayedPost& b) {
-    return a.due != b.due ? a.due < b.due : a.order < b.order;
-  });
+  std::sort(queue.delayed.begin(), queue.delayed.end(),
+            [](const DelayedPost& a, const DelayedPost& b) {
+              return a.due != b.due ? a.due < b.due : a.order < b.order;
+            });
   size_t due = 0;
   while (due < queue.delayed.size() && queue.delayed[due].due <= now) {
     MSG message = queue.delayed[due].message;
@@ -159,7 +162,8 @@ void ReleaseDuePosts(Queue& queue) {
     queue.posted.push_back(message);
     ++due;
   }
-  queue.delayed.erase(queue.delayed.begin(), queue.delayed.begin() + static_cast<std::ptrdiff_t>(due));
+  queue.delayed.erase(queue.delayed.begin(),
+                      queue.delayed.begin() + static_cast<std::ptrdiff_t>(due));
 }
 
 // Under the lock: takes (or, without remove, copies) the next message.
@@ -174,15 +178,20 @@ bool TakeMessage(Queue& queue, MSG* out, HWND window, UINT first, UINT last, boo
   uint64_t now = NowTick();
   for (Timer& timer : queue.timers) {
     if (timer.due > now || (window && timer.window != window)) continue;
-    MSG message{timer.window, WM_TIMER, timer.id, reinterpret_cast<LPARAM>(timer.procedure),
-                static_cast<DWORD>(now), {0, 0}};
+    MSG message{timer.window,
+                WM_TIMER,
+                timer.id,
+                reinterpret_cast<LPARAM>(timer.procedure),
+                static_cast<DWORD>(now),
+                {0, 0}};
     if (!Matches(message, window, first, last)) continue;
     *out = message;
     if (remove) timer.due = now + timer.period;
     return true;
   }
   if (queue.quit) {
-    *out = MSG{nullptr, WM_QUIT, static_cast<WPARAM>(queue.quit_code), 0, static_cast<DWORD>(now), {0, 0}};
+    *out = MSG{nullptr, WM_QUIT, static_cast<WPARAM>(queue.quit_code), 0, static_cast<DWORD>(now),
+               {0, 0}};
     if (remove) queue.quit = false;
     return true;
   }
@@ -191,7 +200,8 @@ bool TakeMessage(Queue& queue, MSG* out, HWND window, UINT first, UINT last, boo
 
 bool PostTo(DWORD thread, HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   Queue& queue = QueueOf(thread);
-  queue.posted.push_back(MSG{window, message, wparam, lparam, static_cast<DWORD>(NowTick()), {0, 0}});
+  queue.posted.push_back(
+      MSG{window, message, wparam, lparam, static_cast<DWORD>(NowTick()), {0, 0}});
   WakeThread(thread);
   return true;
 }
@@ -199,7 +209,8 @@ bool PostTo(DWORD thread, HWND window, UINT message, WPARAM wparam, LPARAM lpara
 }  // namespace
 
 namespace internal {
-bool PostMessageAfter(HWND window, UINT message, WPARAM wparam, LPARAM lparam, DWORD delay_ms, uintptr_t tag) {
+bool PostMessageAfter(HWND window, UINT message, WPARAM wparam, LPARAM lparam, DWORD delay_ms,
+                      uintptr_t tag) {
   return Guarded<bool>(false, [&]() -> bool {
     std::lock_guard<std::mutex> guard(KernelLock());
     DWORD thread;
@@ -216,7 +227,8 @@ void CancelDelayedPosts(uintptr_t tag) {
   std::lock_guard<std::mutex> guard(KernelLock());
   for (auto& [thread, queue] : State().queues) {
     auto& delayed = queue->delayed;
-    delayed.erase(std::remove_if(delayed.begin(), delayed.end(), [&](const DelayedPost& d) { return d.tag == tag; }),
+    delayed.erase(std::remove_if(delayed.begin(), delayed.end(),
+                                 [&](const DelayedPost& d) { return d.tag == tag; }),
                   delayed.end());
   }
 }
@@ -262,8 +274,8 @@ BOOL UnregisterClassW(LPCWSTR class_name, HINSTANCE) noexcept {
   });
 }
 
-HWND CreateWindowExW(DWORD, LPCWSTR class_name, LPCWSTR title, DWORD, int x, int y, int width, int height, HWND,
-                     void*, HINSTANCE, void*) noexcept {
+HWND CreateWindowExW(DWORD, LPCWSTR class_name, LPCWSTR title, DWORD, int x, int y, int width,
+                     int height, HWND, void*, HINSTANCE, void*) noexcept {
   if (FaultFires(Fault::WINDOW_CREATE)) return nullptr;
   HWND window = Guarded<HWND>(nullptr, [&]() -> HWND {
     std::lock_guard<std::mutex> guard(KernelLock());
@@ -274,8 +286,8 @@ HWND CreateWindowExW(DWORD, LPCWSTR class_name, LPCWSTR title, DWORD, int x, int
     }
     uintptr_t value = State().next_window;
     State().next_window += 2;
-    State().windows[value] =
-        WindowRecord{found->second.name, title ? title : u"", found->second.procedure, CurrentThreadId(), {}};
+    State().windows[value] = WindowRecord{
+        found->second.name, title ? title : u"", found->second.procedure, CurrentThreadId(), {}};
     QueueOf(CurrentThreadId());
     return reinterpret_cast<HWND>(value);
   });
@@ -306,10 +318,12 @@ BOOL DestroyWindow(HWND window) noexcept {
   auto queue = State().queues.find(record->thread);
   if (queue != State().queues.end()) {
     auto& posted = queue->second->posted;
-    posted.erase(std::remove_if(posted.begin(), posted.end(), [&](const MSG& m) { return m.hwnd == window; }),
+    posted.erase(std::remove_if(posted.begin(), posted.end(),
+                                [&](const MSG& m) { return m.hwnd == window; }),
                  posted.end());
     auto& timers = queue->second->timers;
-    timers.erase(std::remove_if(timers.begin(), timers.end(), [&](const Timer& t) { return t.window == window; }),
+    timers.erase(std::remove_if(timers.begin(), timers.end(),
+                                [&](const Timer& t) { return t.window == window; }),
                  timers.end());
     auto& delayed = queue->second->delayed;
     delayed.erase(std::remove_if(delayed.begin(), delayed.end(),
@@ -317,6 +331,7 @@ BOOL DestroyWindow(HWND window) noexcept {
                   delayed.end());
   }
   State().windows.erase(reinterpret_cast<uintptr_t>(window));
+  if (State().foreground == window) State().foreground = nullptr;
   WakeAll();
   return TRUE;
 }
@@ -336,6 +351,21 @@ HWND FindWindowW(LPCWSTR class_name, LPCWSTR title) noexcept {
     }
     return nullptr;
   });
+}
+
+HWND GetForegroundWindow() noexcept {
+  std::lock_guard<std::mutex> guard(KernelLock());
+  return State().foreground;
+}
+
+BOOL SetForegroundWindow(HWND window) noexcept {
+  std::lock_guard<std::mutex> guard(KernelLock());
+  if (!FindWindow(window)) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return FALSE;
+  }
+  State().foreground = window;
+  return TRUE;
 }
 
 LRESULT DefWindowProcW(HWND window, UINT message, WPARAM, LPARAM) noexcept {
@@ -420,7 +450,8 @@ BOOL PeekMessageW(MSG* message, HWND window, UINT first, UINT last, UINT remove)
     std::unique_lock<std::mutex> lock(KernelLock());
     std::shared_ptr<Queue> keep = QueueFor(CurrentThreadId());
     AnswerSent(lock, *keep);
-    return TakeMessage(*keep, message, window, first, last, (remove & PM_REMOVE) != 0) ? TRUE : FALSE;
+    return TakeMessage(*keep, message, window, first, last, (remove & PM_REMOVE) != 0) ? TRUE
+                                                                                       : FALSE;
   });
 }
 
@@ -434,7 +465,8 @@ BOOL GetMessageW(MSG* message, HWND window, UINT first, UINT last) noexcept {
     std::shared_ptr<Queue> keep = QueueFor(CurrentThreadId());
     for (;;) {
       AnswerSent(lock, *keep);
-      if (TakeMessage(*keep, message, window, first, last, true)) return message->message == WM_QUIT ? 0 : 1;
+      if (TakeMessage(*keep, message, window, first, last, true))
+        return message->message == WM_QUIT ? 0 : 1;
       WaitForChangeOf(lock, NextDue(*keep), nullptr, 0, true);
     }
   });
@@ -452,7 +484,8 @@ LRESULT DispatchMessageW(const MSG* message) noexcept {
     std::lock_guard<std::mutex> guard(KernelLock());
     if (WindowRecord* record = FindWindow(message->hwnd)) procedure = record->procedure;
   }
-  return procedure ? procedure(message->hwnd, message->message, message->wParam, message->lParam) : 0;
+  return procedure ? procedure(message->hwnd, message->message, message->wParam, message->lParam)
+                   : 0;
 }
 
 BOOL TranslateMessage(const MSG*) noexcept { return FALSE; }
@@ -493,15 +526,16 @@ BOOL KillTimer(HWND window, uintptr_t id) noexcept {
   return FALSE;
 }
 
-DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE* objects, BOOL wait_all, DWORD milliseconds,
-                                DWORD) noexcept {
+DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE* objects, BOOL wait_all,
+                                DWORD milliseconds, DWORD) noexcept {
   std::shared_ptr<Queue> queue = Guarded<std::shared_ptr<Queue>>(nullptr, [&] {
     std::lock_guard<std::mutex> guard(KernelLock());
     return QueueFor(CurrentThreadId());
   });
   if (!queue) return WAIT_FAILED;
   InputWatch watch{[](void* context) { return HasInput(*static_cast<Queue*>(context)); },
-                   [](void* context) { return NextDue(*static_cast<Queue*>(context)); }, queue.get()};
+                   [](void* context) { return NextDue(*static_cast<Queue*>(context)); },
+                   queue.get()};
   return WaitForObjects(count, objects, wait_all != FALSE, milliseconds, &watch);
 }
 
@@ -569,7 +603,8 @@ intptr_t GetWindowLongPtrW(HWND window, int index) noexcept {
   return reinterpret_cast<intptr_t>(record->procedure);
 }
 
-LRESULT CallWindowProcW(WNDPROC procedure, HWND window, UINT message, WPARAM wparam, LPARAM lparam) noexcept {
+LRESULT CallWindowProcW(WNDPROC procedure, HWND window, UINT message, WPARAM wparam,
+                        LPARAM lparam) noexcept {
   return procedure ? procedure(window, message, wparam, lparam) : 0;
 }
 

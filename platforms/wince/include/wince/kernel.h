@@ -61,7 +61,8 @@ HANDLE CreateMutexW(void* security, BOOL initial_owner, LPCWSTR name) noexcept;
 BOOL ReleaseMutex(HANDLE mutex) noexcept;
 
 DWORD WaitForSingleObject(HANDLE object, DWORD milliseconds) noexcept;
-DWORD WaitForMultipleObjects(DWORD count, const HANDLE* objects, BOOL wait_all, DWORD milliseconds) noexcept;
+DWORD WaitForMultipleObjects(DWORD count, const HANDLE* objects, BOOL wait_all,
+                             DWORD milliseconds) noexcept;
 
 // Recursive, with try-enter. The lock is built inside the record, so a
 // section needs no memory and must not move once initialised.
@@ -88,5 +89,16 @@ LONG InterlockedExchangeAdd(LONG volatile* target, LONG value) noexcept;
 void Sleep(DWORD milliseconds) noexcept;
 // Milliseconds since start; wraps after 49.7 days.
 DWORD GetTickCount() noexcept;
+
+inline constexpr DWORD FORMAT_MESSAGE_IGNORE_INSERTS = 0x200;
+inline constexpr DWORD FORMAT_MESSAGE_FROM_SYSTEM = 0x1000;
+inline constexpr DWORD ERROR_MR_MID_NOT_FOUND = 317;
+// Only the system's texts of the last-error values, each ending in CR LF,
+// into the caller's buffer: the characters written without the terminator;
+// 0 with ERROR_INSUFFICIENT_BUFFER when it does not fit, with
+// ERROR_MR_MID_NOT_FOUND for an id without a text, and with
+// ERROR_INVALID_PARAMETER for any other source.
+DWORD FormatMessageW(DWORD flags, const void* source, DWORD message_id, DWORD language,
+                     LPWSTR buffer, DWORD size, void* arguments) noexcept;
 
 }  // namespace wince

@@ -69,6 +69,9 @@ struct ShellRecord {
   int show;
 };
 
+// Makes an object of a class the test registered, answering iid.
+using ComClassMaker = HRESULT (*)(const GUID& iid, void** object);
+
 class StandIn {
  public:
   // The folder that holds the device's file system (UTF-8 host path). The
@@ -125,6 +128,11 @@ class StandIn {
   static std::vector<PowerRequirement> PowerRequirements();
   static int IdleTimerResets();
 
+  // COM: a class made without the registry (null takes it away), and the
+  // monikers and bind contexts alive.
+  static void RegisterComClass(const GUID& clsid, ComClassMaker maker);
+  static int LiveComObjects();
+
   // The stack reservation asked for the thread, and the priority last set.
   static DWORD ThreadStackRequest(HANDLE thread);
   // Host threads parked after their device thread ended, each waiting to
@@ -164,7 +172,7 @@ class StandIn {
   // Back to defaults between tests: real clock, host time zone, default
   // locale, no faults, empty shell record, empty hosts table, no send cap,
   // look-ups not held, the connection planner at its defaults, the
-  // default screen, no power requirements.
+  // default screen, no power requirements, no registered COM classes.
   static void Reset();
 };
 

@@ -71,6 +71,10 @@ HWND CreateWindowExW(DWORD ex_style, LPCWSTR class_name, LPCWSTR title, DWORD st
 BOOL DestroyWindow(HWND window) noexcept;
 BOOL IsWindow(HWND window) noexcept;
 HWND FindWindowW(LPCWSTR class_name, LPCWSTR title) noexcept;
+// The window the user works in: the one last brought forward while it
+// lives, else null.
+HWND GetForegroundWindow() noexcept;
+BOOL SetForegroundWindow(HWND window) noexcept;
 LRESULT DefWindowProcW(HWND window, UINT message, WPARAM wparam, LPARAM lparam) noexcept;
 
 // Named data on a window, dropped with the window. SetPropW answers FALSE
@@ -84,7 +88,8 @@ HANDLE RemovePropW(HWND window, LPCWSTR name) noexcept;
 inline constexpr int GWL_WNDPROC = -4;
 intptr_t SetWindowLongPtrW(HWND window, int index, intptr_t value) noexcept;
 intptr_t GetWindowLongPtrW(HWND window, int index) noexcept;
-LRESULT CallWindowProcW(WNDPROC procedure, HWND window, UINT message, WPARAM wparam, LPARAM lparam) noexcept;
+LRESULT CallWindowProcW(WNDPROC procedure, HWND window, UINT message, WPARAM wparam,
+                        LPARAM lparam) noexcept;
 
 // Queues the message for the window's thread (the calling thread's queue for
 // a null window).

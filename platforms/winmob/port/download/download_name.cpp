@@ -5,7 +5,8 @@ namespace {
 bool IsSeparator(char16_t c) { return c == u'\\' || c == u'/' || c == u':'; }
 
 bool IsRefused(char16_t c) {
-  return c < 0x20 || c == 0x7F || c == u'*' || c == u'?' || c == u'"' || c == u'<' || c == u'>' || c == u'|';
+  return c < 0x20 || c == 0x7F || c == u'*' || c == u'?' || c == u'"' || c == u'<' || c == u'>' ||
+         c == u'|';
 }
 
 }  // namespace

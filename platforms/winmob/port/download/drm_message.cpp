@@ -70,7 +70,8 @@ void ParseMessage(std::string_view data, DrmContentInfo* info) noexcept {
       info->content_type = dcf_type;
       info->part_count = 2;
     }
-  } else if (!EqualsNoCase(type, DRM_RIGHTS_XML_TYPE) && !EqualsNoCase(type, DRM_RIGHTS_WBXML_TYPE)) {
+  } else if (!EqualsNoCase(type, DRM_RIGHTS_XML_TYPE) &&
+             !EqualsNoCase(type, DRM_RIGHTS_WBXML_TYPE)) {
     info->part_count = 2;
     return;
   }

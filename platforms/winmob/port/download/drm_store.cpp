@@ -4,6 +4,7 @@
 #include <wince/kernel.h>
 #include <wince/shell.h>
 
+#include "platforms/winmob/port/download/open_question.h"
 #include "platforms/winmob/port/power/power_manager.h"
 
 namespace {
@@ -34,8 +35,10 @@ bool WriteAll(HANDLE file, const void* data, DWORD size) {
 }
 
 // The header and then the file, in pieces, into target.
-bool WriteHeaderedCopy(const std::u16string& source, const std::u16string& target, std::string_view mime) {
-  FileHandle in(CreateFileW(source.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+bool WriteHeaderedCopy(const std::u16string& source, const std::u16string& target,
+                       std::string_view mime) {
+  FileHandle in(CreateFileW(source.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                            0, nullptr));
   if (!in.IsOpen()) return false;
   FileHandle out(CreateFileW(target.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
   if (!out.IsOpen()) return false;
@@ -71,12 +74,6 @@ bool MakeScratchFolder(std::u16string* folder) {
   return true;
 }
 
-// Nothing stored is opened before the user says so.
-bool UserAgreesToOpen(const std::u16string& stored_path) {
-  std::u16string question = u"Open " + stored_path + u"?";
-  return MessageBoxW(nullptr, question.c_str(), u"Nimbo", MB_YESNO | MB_ICONQUESTION) == IDYES;
-}
-
 }  // namespace
 
 DrmStoreList* DrmStoreList::Get() {
@@ -98,7 +95,8 @@ const DrmStoreEntry* DrmStoreList::FindByStoredPath(std::u16string_view stored_p
   return nullptr;
 }
 
-int StoreLocalDrmFile(std::u16string_view path, std::u16string* stored_path, std::string_view mime, bool force) {
+int StoreLocalDrmFile(std::u16string_view path, std::u16string* stored_path, std::string_view mime,
+                      bool force) {
   DrmStoreList* list = DrmStoreList::Get();
   std::u16string source(path);
   std::u16string folder;
@@ -117,7 +115,7 @@ int StoreLocalDrmFile(std::u16string_view path, std::u16string* stored_path, std
   }
   if (stored) {
     const DrmStoreEntry* entry = list->FindByStoredPath(*stored_path);
-    if ((force || (entry && entry->client_flag == 0)) && UserAgreesToOpen(*stored_path)) {
+    if ((force || (entry && entry->client_flag == 0)) && AskUserToOpen(*stored_path, u"")) {
       SHELLEXECUTEINFOW info{};
       info.cbSize = sizeof info;
       info.lpFile = stored_path->c_str();

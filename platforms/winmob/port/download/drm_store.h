@@ -37,4 +37,5 @@ class DrmStoreList {
 // header goes on a copy, so the user's file stays as it was whatever happens.
 // The stored file is opened when force is set, or when the list holds it with
 // a client flag of 0, and then only once the user agrees.
-int StoreLocalDrmFile(std::u16string_view path, std::u16string* stored_path, std::string_view mime, bool force);
+int StoreLocalDrmFile(std::u16string_view path, std::u16string* stored_path, std::string_view mime,
+                      bool force);

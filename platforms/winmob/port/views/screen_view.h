@@ -13,8 +13,14 @@
 #include <cstdint>
 
 #include "core/base/containers/list_item.h"
+#include "core/base/memory/own.h"
 #include "core/graphics/raster/pixel_buffer.h"
 #include "core/port/compositor_root.h"
+#include "core/port/rect_list.h"
+
+class PointerSprite;
+class ScreenOverlay;
+class ScreenThumbnail;
 
 // White with alpha 0 where no window covers the screen.
 class DesktopView : public CompositorView {
@@ -49,6 +55,10 @@ class ScreenView : public CompositorRoot, public ListItem {
   PixelBuffer* BeginPaint() override;
   void EndPaint(const RectList* updates) override;
   CompositorView* GetDesktopView() override { return &desktop_; }
+  // The overlays are taken down and drawn again around the tree's work;
+  // what they change is reported with the tree's own updates.
+  void TakeDownOverlaysOver(const PixelRect& rect) override;
+  void RepaintOverlays() override;
 
   // 1 while a paint runs (the host may not replace the buffer then), else 0.
   int32_t Resize(int32_t width, int32_t height, int32_t stride, uint8_t* pixels);
@@ -62,6 +72,24 @@ class ScreenView : public CompositorRoot, public ListItem {
   bool IsPainting() const { return painting_; }
   bool IsFullRepaintRequested() const { return full_repaint_; }
 
+  // The host's pointer image (not copied): 0; -1 when the size differs from
+  // the sprite's or the image's rows do not fit its stride; -2 when the
+  // sprite cannot be made. blend_mode 2: the image carries alpha.
+  int32_t SetPointerImage(int32_t hot_x, int32_t hot_y, int32_t width, int32_t height,
+                          int32_t stride, uint32_t format, uint8_t* pixels, uint8_t* palette,
+                          int32_t blend_mode);
+  // 1 shows the sprite (the default one when none was set), 0 hides it: 0,
+  // or -2 when the default sprite cannot be made.
+  int32_t ShowPointer(int32_t flag);
+  // Not owned; null for none. Brought up to date after every paint.
+  void SetThumbnail(ScreenThumbnail* thumbnail) { thumbnail_ = thumbnail; }
+  ScreenThumbnail* GetThumbnail() const { return thumbnail_; }
+  // Null until an image was set or the pointer shown.
+  PointerSprite* GetPointerSprite() { return sprite_.get(); }
+
+  // The overlays, newest first (ScreenOverlay keeps the list).
+  ScreenOverlay* overlays = nullptr;
+
  private:
   void InvalidateAll();
 
@@ -70,7 +98,13 @@ class ScreenView : public CompositorRoot, public ListItem {
   int32_t stride_;
   uint32_t format_;
   uint8_t* pixels_;
+  // Made and sized, or null when memory ran out.
+  Own<PointerSprite> MakeSprite(int32_t width, int32_t height);
+
   PixelBuffer back_;
+  Own<PointerSprite> sprite_;
+  ScreenThumbnail* thumbnail_ = nullptr;
+  RectList overlay_updates_;
   DesktopView desktop_;
   ScreenPaintCallback callback_ = nullptr;
   void* paint_data_ = nullptr;
