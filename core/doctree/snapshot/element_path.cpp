@@ -65,7 +65,8 @@ bool ElementPathStep::MatchesAt(const MarkupNode* node) const noexcept {
   int32_t preceding = 0;
   for (const MarkupNode* sibling = node->PrevSiblingNonGenerated(); sibling;
        sibling = sibling->PrevSiblingNonGenerated()) {
-    if (type == PATH_STEP_TEXT ? StartsRun(sibling) && sibling != node : Matches(sibling))
+    // Counted as the index was: script-made siblings do not move a path.
+    if (type == PATH_STEP_TEXT ? StartsRun(sibling) : CountsForIndex(sibling) && Matches(sibling))
       ++preceding;
   }
   // A text node inside a run stands for the run.

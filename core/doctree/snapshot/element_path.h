@@ -32,7 +32,7 @@ struct ElementPathStep {
   Status Init(const MarkupNode* node, int32_t offset) noexcept;
   bool Matches(const MarkupNode* node) const noexcept;
   // The node matches and exactly index matching nodes precede it among its
-  // non-generated siblings.
+  // non-generated siblings, counted as Init counts them.
   bool MatchesAt(const MarkupNode* node) const noexcept;
   // The child of the parent the step names, or null; for a text step with
   // an offset, the node the offset falls in and the offset within it.

@@ -51,6 +51,11 @@ TEST_F(ElementPathTest, AParagraphIsFoundAgainThroughALayoutWrapper) {
     wrapper->TreeNode::InsertBefore(again);
     again->Detach();
     again->TreeNode::AppendTo(wrapper);
+    // So does a paragraph a script put before it.
+    MarkupNode* scripted = Element(HTML_ELEMENT_P, XML_NS_INDEX_HTML);
+    ASSERT_NE(scripted, nullptr);
+    scripted->SetOrigin(NODE_ORIGIN_SCRIPT);
+    scripted->TreeNode::InsertBefore(wrapper);
     EXPECT_EQ(path->Find(after.document.Root(), nullptr), again);
     EXPECT_TRUE(path->Matches(again));
     EXPECT_FALSE(path->Matches(NthOfType(after.document.Root(), HTML_ELEMENT_P, 2)));
