@@ -1,10 +1,10 @@
 // WML variable substitution: each input byte picks a piece of text (dollar
 // signs, the reference forms with each conversion, names, parentheses,
-// colons, percent signs, letters), the first byte where the text is cut in
-// two chunks after a lone dollar sign, and the second the caller's default.
-// The context's output equals a reference substitution written here from
-// the rules, the cut text gives what the whole text gives, and the output
-// stays in its buffer.
+// colons, percent signs, letters), the first byte the piece where the text
+// is cut in two chunks, and the second the caller's default. The context's
+// output equals a reference substitution written here from the rules; when
+// the first chunk ends in a dollar sign that starts a reference, the two
+// chunks give what the whole text gives; the output stays in its buffer.
 #include <cctype>
 #include <cstdint>
 #include <string>
