@@ -176,9 +176,12 @@ Status DocumentTreeReceiver::GetTreeView(XmlTreeView** view) {
 
 namespace {
 
+// Over the name's length: a leading part of the keyword matches too, as
+// the feed reading of pages has always had it.
 bool IsWordNoCase(const uni_char* name, const char* upper) noexcept {
-  const size_t length = std::strlen(upper);
-  return name && UniStrLen(name) == length && UniStrNCompareNoCase8(name, upper, length) == 0;
+  const size_t length = name ? UniStrLen(name) : 0;
+  return length > 0 && length <= std::strlen(upper) &&
+         UniStrNCompareNoCase8(name, upper, length) == 0;
 }
 
 }  // namespace

@@ -142,7 +142,8 @@ class DocumentTreeReceiver : public XmlTreeReceiver, public XmlTokenSink, privat
 
 // The feed state a received tree gives: 1 for an RSS or RDF document
 // element without a channel element after it, 2 with one or for an Atom
-// feed element, else 0.
+// feed element, else 0. Names match without regard to case over their own
+// length, so "rs" reads as RSS.
 int32_t SniffFeedState(const MarkupNode* root) noexcept;
 
 class DocumentXmlHost : public XmlDocumentHost {

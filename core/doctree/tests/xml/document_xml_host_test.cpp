@@ -313,7 +313,12 @@ TEST_F(DocumentXmlHostTest, AReceivedTreeIsSniffedAsAFeed) {
       {u"<feed xmlns='http://purl.org/atom/ns#' version='0.3'/>", 2},
       {u"<feed><entry/></feed>", 0},
       {u"<!--x--><RSS><CHANNEL/></RSS>", 2},
-      {u"<r/>", 0},
+      {u"<doc/>", 0},
+      // A leading part of a keyword is taken for it.
+      {u"<r/>", 1},
+      {u"<rs><chan/></rs>", 2},
+      {u"<fee xmlns='http://www.w3.org/2005/Atom'/>", 2},
+      {u"<rssx><channel/></rssx>", 0},
   };
   for (const Row& row : rows) {
     {
