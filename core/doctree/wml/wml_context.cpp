@@ -7,6 +7,7 @@
 #include "core/base/unicode/uni_char_class.h"
 
 WmlCharsetEncoder::~WmlCharsetEncoder() = default;
+WmlOwner::~WmlOwner() = default;
 
 namespace {
 
@@ -110,8 +111,130 @@ WmlVariable* WmlState::Find(ListHead* list, std::u16string_view name) noexcept {
   return nullptr;
 }
 
+Status WmlState::Set(ListHead* list, std::u16string_view name, std::u16string_view value) noexcept {
+  if (WmlVariable* variable = Find(list, name)) return variable->SetValue(value);
+  Own<WmlVariable> made;
+  RETURN_IF_ERROR(WmlVariable::Make(&made, name, value));
+  made.release()->AppendTo(list);
+  return STATUS_OK;
+}
+
+namespace {
+
+Status CopyList(ListHead* from, ListHead* to) noexcept {
+  for (ListItem* item = from->First(); item; item = item->Next()) {
+    auto* variable = static_cast<WmlVariable*>(item);
+    Own<WmlVariable> copy;
+    RETURN_IF_ERROR(WmlVariable::Make(
+        &copy, std::u16string_view(variable->Name(), static_cast<size_t>(variable->NameLength())),
+        variable->Value()));
+    copy.release()->AppendTo(to);
+  }
+  return STATUS_OK;
+}
+
+}  // namespace
+
+Status WmlState::CopyInto(WmlState* to) const noexcept {
+  to->flags_ = flags_;
+  to->variables_changed_ = variables_changed_;
+  to->value_ = value_;
+  RETURN_IF_ERROR(CopyList(const_cast<ListHead*>(&variables_), &to->variables_));
+  return CopyList(const_cast<ListHead*>(&pending_), &to->pending_);
+}
+
 // ---------------------------------------------------------------------------
 // Context
+
+Status WmlContext::BeginCard(bool crosses_origin) noexcept {
+  if (card_begun_) return STATUS_OK;
+  Own<WmlState> next(new (std::nothrow) WmlState);
+  if (!next) return STATUS_NO_MEMORY;
+  if (WmlState* last = current_.get(); last && !crosses_origin) {
+    RETURN_IF_ERROR(CopyList(last->Variables(), next->Variables()));
+    for (ListItem* item = last->PendingVariables()->First(); item; item = item->Next()) {
+      auto* pending = static_cast<WmlVariable*>(item);
+      RETURN_IF_ERROR(WmlState::Set(
+          next->Variables(),
+          std::u16string_view(pending->Name(), static_cast<size_t>(pending->NameLength())),
+          pending->Value()));
+    }
+  }
+  const uint32_t kept = current_ ? current_->Flags() & WML_STATE_KEPT_BY_NEW_CARD : 0;
+  next->SetFlags(kept | WML_STATE_CARD_BEGUN, true);
+  previous_ = std::move(current_);
+  current_ = std::move(next);
+  card_begun_ = true;
+  card_entered_ = false;
+  return STATUS_OK;
+}
+
+void WmlContext::EnterCard() noexcept {
+  if (card_entered_) return;
+  card_entered_ = true;
+  card_begun_ = false;
+  delete[] buffer_;
+  buffer_ = nullptr;
+  capacity_ = 0;
+  length_ = 0;
+  WmlState* state = CurrentState();
+  if (!state) return;
+  if (state->Flags() & WML_STATE_ACCESS_REFUSED) {
+    if (owner_) owner_->AccessRefused();
+    // The card is not shown: the one before it is current again.
+    current_ = previous_ ? std::move(previous_) : Own<WmlState>(new (std::nothrow) WmlState);
+    return;
+  }
+  if ((state->Flags() & WML_STATE_NEW_CONTEXT) && owner_) owner_->BeginNewContext();
+  previous_.reset();
+  saved_.reset();
+  state->PendingVariables()->DeleteAll();
+  state->SetFlags(WML_STATE_CLEARED_BY_ENTRY, false);
+}
+
+Status WmlContext::SaveSnapshot() noexcept {
+  saved_.reset();
+  WmlState* state = CurrentState();
+  if (!state) return STATUS_NO_MEMORY;
+  Own<WmlState> copy(new (std::nothrow) WmlState);
+  if (!copy) return STATUS_NO_MEMORY;
+  RETURN_IF_ERROR(state->CopyInto(copy.get()));
+  saved_ = std::move(copy);
+  return STATUS_OK;
+}
+
+void WmlContext::AbandonCard() noexcept {
+  if (current_) current_->SetFlags(WML_STATE_NEW_CONTEXT, false);
+  if (saved_) current_ = std::move(saved_);
+}
+
+Status WmlContext::RestartCard(bool crosses_origin) noexcept {
+  if (previous_) current_ = std::move(previous_);
+  card_begun_ = false;
+  return BeginCard(crosses_origin);
+}
+
+Status WmlContext::ResetState(int32_t value) noexcept {
+  WmlState* state = CurrentState();
+  if (!state) return STATUS_NO_MEMORY;
+  if (state->Flags() & (WML_STATE_BY_PREV | WML_STATE_BY_REFRESH)) return STATUS_OK;
+  Own<WmlState> fresh(new (std::nothrow) WmlState(value));
+  if (!fresh) return STATUS_NO_MEMORY;
+  fresh->SetFlags(state->Flags() | WML_STATE_NEW_CONTEXT, true);
+  current_ = std::move(fresh);
+  return STATUS_OK;
+}
+
+Status WmlContext::CopyFrom(WmlContext* other) noexcept {
+  WmlState* from = other ? other->current_.get() : nullptr;
+  if (!from) return STATUS_OK;
+  Own<WmlState> copy(new (std::nothrow) WmlState);
+  if (!copy) return STATUS_NO_MEMORY;
+  const Status copied = from->CopyInto(copy.get());
+  current_ = std::move(copy);
+  if (!owner_) owner_ = other->owner_;
+  return copied;
+}
 
 WmlContext::~WmlContext() { delete[] buffer_; }
 

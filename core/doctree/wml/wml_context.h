@@ -43,7 +43,28 @@ class WmlVariable : public ListItem {
 };
 
 // State bits of a card.
+inline constexpr uint32_t WML_STATE_ACCESS_REFUSED = 0x2;
+inline constexpr uint32_t WML_STATE_BY_GO = 0x4;
+inline constexpr uint32_t WML_STATE_BY_PREV = 0x8;
+inline constexpr uint32_t WML_STATE_BY_REFRESH = 0x10;
+inline constexpr uint32_t WML_STATE_CARRIED = 0x100;
+inline constexpr uint32_t WML_STATE_CARD_BEGUN = 0x200;
 inline constexpr uint32_t WML_STATE_DOLLAR_PENDING = 0x400;
+inline constexpr uint32_t WML_STATE_NEW_CONTEXT = 0x800;
+// What a new card keeps of the last one's bits.
+inline constexpr uint32_t WML_STATE_KEPT_BY_NEW_CARD = 0x11C;
+// What entering a card clears.
+inline constexpr uint32_t WML_STATE_CLEARED_BY_ENTRY = 0x91C;
+
+// What the context tells the window it belongs to.
+class WmlOwner {
+ public:
+  virtual ~WmlOwner();
+  // Access to the card was refused: the window says so.
+  virtual void AccessRefused() = 0;
+  // The card asks for a new context (newcontext).
+  virtual void BeginNewContext() = 0;
+};
 
 // The state of one card.
 class WmlState {
@@ -63,6 +84,11 @@ class WmlState {
 
   // The variable of the name in the list, or null.
   static WmlVariable* Find(ListHead* list, std::u16string_view name) noexcept;
+  // Set or made in the list; STATUS_NO_MEMORY.
+  static Status Set(ListHead* list, std::u16string_view name, std::u16string_view value) noexcept;
+  // The flags, value and both lists into an empty state; STATUS_NO_MEMORY
+  // leaves it partly filled.
+  Status CopyInto(WmlState* to) const noexcept;
 
  private:
   uint32_t flags_ = 0;
@@ -78,13 +104,40 @@ class WmlContext {
   // its variables is kept within bounds.
   static constexpr int32_t MAX_OUTPUT = 1000000;
 
-  WmlContext() noexcept = default;
+  explicit WmlContext(WmlOwner* owner = nullptr) noexcept : owner_(owner) {}
   ~WmlContext();
   WmlContext(const WmlContext&) = delete;
   WmlContext& operator=(const WmlContext&) = delete;
 
   // The current card's state, made when missing; null when out of memory.
   WmlState* CurrentState() noexcept;
+  WmlState* PreviousState() const noexcept { return previous_.get(); }
+
+  // A new card starts loading (once until it is entered): the current
+  // state becomes the previous one, and the new one keeps its variables
+  // with the pending ones applied and bits 0x11c, adding 0x200. A load
+  // from another origin keeps no variables: a deck never reads what
+  // another site's deck stored. STATUS_NO_MEMORY.
+  Status BeginCard(bool crosses_origin) noexcept;
+  // The card's document has loaded, once per card: a refused card is told
+  // to the owner, a newcontext card asks for a new context; the previous
+  // and saved states and the pending variables go, and the entry bits
+  // 0x91c are cleared.
+  void EnterCard() noexcept;
+  bool IsCardBegun() const noexcept { return card_begun_; }
+  bool IsCardEntered() const noexcept { return card_entered_; }
+  // The current state kept before a task runs from the card.
+  Status SaveSnapshot() noexcept;
+  // A cancelled load: the saved state, when there is one, is current again.
+  void AbandonCard() noexcept;
+  // A failed load: the previous state is current again and the card
+  // begins anew.
+  Status RestartCard(bool crosses_origin) noexcept;
+  // A fresh state with the value that keeps the flags and asks for a new
+  // context, unless the card came by prev or refresh. STATUS_NO_MEMORY.
+  Status ResetState(int32_t value) noexcept;
+  // A new window's context takes a copy of the other's current state.
+  Status CopyFrom(WmlContext* other) noexcept;
 
   // The variable set or made in the current state (variables marked
   // changed); null when out of memory or without a name.
@@ -108,7 +161,12 @@ class WmlContext {
   void Put(uni_char c) noexcept;
   void PutValue(const uni_char* value, Conversion conversion, WmlCharsetEncoder* encoder) noexcept;
 
+  WmlOwner* owner_;
+  Own<WmlState> previous_;
+  Own<WmlState> saved_;
   Own<WmlState> current_;
+  bool card_begun_ = false;
+  bool card_entered_ = false;
   uni_char* buffer_ = nullptr;
   int32_t capacity_ = 0;
   int32_t length_ = 0;

@@ -142,4 +142,121 @@ TEST_F(WmlContextTest, OutOfMemoryKeepsWhatWasWritten) {
   });
 }
 
+class OwnerDouble : public WmlOwner {
+ public:
+  void AccessRefused() override { ++refused; }
+  void BeginNewContext() override { ++new_contexts; }
+  int refused = 0;
+  int new_contexts = 0;
+};
+
+std::u16string Value(WmlContext* context, const char16_t* name) {
+  const uni_char* value = context->GetVariable(name);
+  return value ? value : u"(none)";
+}
+
+TEST_F(WmlContextTest, ANewCardKeepsTheVariablesWithTheTasksSetvarsApplied) {
+  OwnerDouble owner;
+  WmlContext deck(&owner);
+  ASSERT_NE(deck.SetVariable(u"kept", u"1"), nullptr);
+  ASSERT_NE(deck.SetVariable(u"changed", u"old"), nullptr);
+  ASSERT_EQ(WmlState::Set(deck.CurrentState()->PendingVariables(), u"changed", u"new"), STATUS_OK);
+  ASSERT_EQ(WmlState::Set(deck.CurrentState()->PendingVariables(), u"added", u"2"), STATUS_OK);
+  deck.CurrentState()->SetFlags(
+      WML_STATE_BY_GO | 0x40 | WML_STATE_CARRIED | WML_STATE_DOLLAR_PENDING, true);
+  ASSERT_EQ(deck.BeginCard(false), STATUS_OK);
+  EXPECT_TRUE(deck.IsCardBegun());
+  EXPECT_EQ(deck.CurrentState()->Flags(),
+            WML_STATE_BY_GO | WML_STATE_CARRIED | WML_STATE_CARD_BEGUN);
+  EXPECT_EQ(Value(&deck, u"kept"), u"1");
+  EXPECT_EQ(Value(&deck, u"changed"), u"new");
+  EXPECT_EQ(Value(&deck, u"added"), u"2");
+  EXPECT_EQ(deck.PreviousState()->Variables()->Count(), 2);
+  // Until the card is entered another begin changes nothing.
+  WmlState* begun = deck.CurrentState();
+  ASSERT_EQ(deck.BeginCard(false), STATUS_OK);
+  EXPECT_EQ(deck.CurrentState(), begun);
+  deck.EnterCard();
+  EXPECT_FALSE(deck.IsCardBegun());
+  EXPECT_EQ(deck.PreviousState(), nullptr);
+  EXPECT_EQ(deck.CurrentState()->Flags() & WML_STATE_CLEARED_BY_ENTRY, 0u);
+  EXPECT_EQ(owner.refused + owner.new_contexts, 0);
+  // Another site's deck starts with nothing.
+  ASSERT_EQ(WmlState::Set(deck.CurrentState()->PendingVariables(), u"sent", u"secret"), STATUS_OK);
+  ASSERT_EQ(deck.BeginCard(true), STATUS_OK);
+  EXPECT_EQ(Value(&deck, u"kept"), u"(none)");
+  EXPECT_EQ(Value(&deck, u"sent"), u"(none)");
+  EXPECT_EQ(deck.CurrentState()->Variables()->Count(), 0);
+}
+
+TEST_F(WmlContextTest, ARefusedCardFallsBackAndANewContextIsAskedFor) {
+  OwnerDouble owner;
+  WmlContext deck(&owner);
+  ASSERT_NE(deck.SetVariable(u"v", u"before"), nullptr);
+  ASSERT_EQ(deck.BeginCard(false), STATUS_OK);
+  WmlState* before = deck.PreviousState();
+  ASSERT_NE(deck.SetVariable(u"v", u"refused card"), nullptr);
+  deck.CurrentState()->SetFlags(WML_STATE_ACCESS_REFUSED, true);
+  deck.EnterCard();
+  EXPECT_EQ(owner.refused, 1);
+  EXPECT_EQ(deck.CurrentState(), before);
+  EXPECT_EQ(Value(&deck, u"v"), u"before");
+  ASSERT_EQ(deck.BeginCard(false), STATUS_OK);
+  deck.CurrentState()->SetFlags(WML_STATE_NEW_CONTEXT, true);
+  deck.EnterCard();
+  EXPECT_EQ(owner.new_contexts, 1);
+}
+
+TEST_F(WmlContextTest, SnapshotsRestartsResetsAndCopiesOfTheState) {
+  WmlContext deck;
+  ASSERT_NE(deck.SetVariable(u"v", u"card"), nullptr);
+  ASSERT_EQ(deck.SaveSnapshot(), STATUS_OK);
+  ASSERT_NE(deck.SetVariable(u"v", u"task"), nullptr);
+  deck.CurrentState()->SetFlags(WML_STATE_NEW_CONTEXT, true);
+  deck.AbandonCard();
+  EXPECT_EQ(Value(&deck, u"v"), u"card");
+  EXPECT_EQ(deck.CurrentState()->Flags() & WML_STATE_NEW_CONTEXT, 0u);
+  // A failed load begins the card again from the state before it.
+  ASSERT_EQ(deck.BeginCard(false), STATUS_OK);
+  ASSERT_NE(deck.SetVariable(u"v", u"failed"), nullptr);
+  ASSERT_EQ(deck.RestartCard(false), STATUS_OK);
+  EXPECT_EQ(Value(&deck, u"v"), u"card");
+  EXPECT_TRUE(deck.IsCardBegun());
+  // A reset keeps the flags and asks for a new context, but not for a card
+  // that came by prev.
+  deck.CurrentState()->SetFlags(WML_STATE_CARRIED, true);
+  ASSERT_EQ(deck.ResetState(7), STATUS_OK);
+  EXPECT_EQ(Value(&deck, u"v"), u"(none)");
+  EXPECT_EQ(deck.CurrentState()->Value(), 7);
+  EXPECT_NE(deck.CurrentState()->Flags() & WML_STATE_NEW_CONTEXT, 0u);
+  EXPECT_NE(deck.CurrentState()->Flags() & WML_STATE_CARRIED, 0u);
+  ASSERT_NE(deck.SetVariable(u"v", u"after reset"), nullptr);
+  deck.CurrentState()->SetFlags(WML_STATE_BY_PREV, true);
+  ASSERT_EQ(deck.ResetState(8), STATUS_OK);
+  EXPECT_EQ(Value(&deck, u"v"), u"after reset");
+  // A new window's context starts from a copy.
+  OwnerDouble owner;
+  WmlContext other(&owner);
+  ASSERT_EQ(other.CopyFrom(&deck), STATUS_OK);
+  EXPECT_EQ(Value(&other, u"v"), u"after reset");
+  ASSERT_NE(deck.SetVariable(u"v", u"changed later"), nullptr);
+  EXPECT_EQ(Value(&other, u"v"), u"after reset");
+}
+
+TEST_F(WmlContextTest, CopiesUnderAllocationFailuresAnswerOutOfMemory) {
+  WmlContext deck;
+  for (const char16_t* name : {u"a", u"b", u"c"})
+    ASSERT_NE(deck.SetVariable(name, u"value"), nullptr);
+  ASSERT_EQ(WmlState::Set(deck.CurrentState()->PendingVariables(), u"p", u"q"), STATUS_OK);
+  const uint64_t failures = SweepAllocationFailures([&] {
+    WmlContext copy;
+    const Status copied = copy.CopyFrom(&deck);
+    EXPECT_TRUE(copied == STATUS_OK || copied == STATUS_NO_MEMORY);
+    if (copied == STATUS_OK) EXPECT_EQ(copy.CurrentState()->Variables()->Count(), 3);
+    const Status begun = copy.BeginCard(false);
+    EXPECT_TRUE(begun == STATUS_OK || begun == STATUS_NO_MEMORY);
+  });
+  EXPECT_GT(failures, 0u);
+}
+
 }  // namespace
