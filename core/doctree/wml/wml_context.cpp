@@ -3,8 +3,13 @@
 #include <new>
 
 #include "core/base/module/core.h"
+#include "core/base/strings/uni_string.h"
 #include "core/base/strings/utf_convert.h"
 #include "core/base/unicode/uni_char_class.h"
+#include "core/doctree/attributes/form_value.h"
+#include "core/doctree/names/markup_codes.h"
+#include "core/doctree/nodes/markup_node.h"
+#include "core/xml/xml_ns_registry.h"
 
 WmlCharsetEncoder::~WmlCharsetEncoder() = default;
 WmlOwner::~WmlOwner() = default;
@@ -266,6 +271,39 @@ const uni_char* WmlContext::GetVariable(std::u16string_view name) noexcept {
     return pending->Value();
   WmlVariable* variable = WmlState::Find(current_->Variables(), name);
   return variable ? variable->Value() : nullptr;
+}
+
+namespace {
+
+constexpr int32_t INPUT_TYPE_PASSWORD = 8;
+
+// Text, password and the typed text kinds.
+bool IsTextLikeInput(int32_t type) noexcept {
+  return type == 1 || type == INPUT_TYPE_PASSWORD || (type >= 12 && type <= 21) || type == 26;
+}
+
+}  // namespace
+
+Status WmlContext::StoreInputValue(MarkupNode* input) noexcept {
+  if (!input || !input->IsType(HTML_ELEMENT_INPUT, XML_NS_TYPE_HTML)) return STATUS_OK;
+  const int32_t type = input->GetInputType();
+  if (!IsTextLikeInput(type) || type == INPUT_TYPE_PASSWORD) return STATUS_OK;
+  const uni_char* name = input->GetNameText();
+  FieldValueAccess* value = input->GetFieldValue();
+  if (!name || !*name || !value || value->HoldsOnOffState()) return STATUS_OK;
+  UniString text;
+  RETURN_IF_ERROR(value->GetCurrentText(&text));
+  if (!text.CStr() || !*text.CStr()) return STATUS_OK;
+  std::u16string_view stored(text.CStr());
+  if (stored.find(u'$') != std::u16string_view::npos) {
+    const uni_char* out = nullptr;
+    const int32_t length = SubstituteVariables(stored.data(), static_cast<int32_t>(stored.size()),
+                                               false, nullptr, &out);
+    stored = std::u16string_view(out, static_cast<size_t>(length));
+    RETURN_IF_ERROR(value->SetCurrentText(stored));
+  }
+  if (stored.empty()) return STATUS_OK;
+  return SetVariable(name, stored) ? STATUS_OK : STATUS_NO_MEMORY;
 }
 
 bool WmlContext::Reserve(int32_t count) noexcept {

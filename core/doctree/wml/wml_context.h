@@ -17,6 +17,8 @@
 #include "core/base/strings/uni_char.h"
 
 // Turns a value into the bytes of the document's charset for escaping.
+class MarkupNode;
+
 class WmlCharsetEncoder {
  public:
   virtual ~WmlCharsetEncoder();
@@ -145,6 +147,12 @@ class WmlContext {
   // The pending variable of the name, else the current state's; null for
   // none.
   const uni_char* GetVariable(std::u16string_view name) noexcept;
+
+  // A named text-like input's current text becomes the variable of its
+  // name, its references substituted first (and written back into the
+  // field). A password input is never stored: the context outlives the
+  // deck. An empty text sets nothing. STATUS_NO_MEMORY.
+  Status StoreInputValue(MarkupNode* input) noexcept;
 
   // The text with its references replaced, valid until the next call; the
   // answer is its length. escape_default: a reference without a conversion

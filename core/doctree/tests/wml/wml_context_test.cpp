@@ -10,6 +10,10 @@
 
 #include "core/base/testing/alloc_failure_sweep.h"
 #include "core/base/testing/core_fixture.h"
+#include "core/doctree/testing/doc_state_host_double.h"
+#include "core/doctree/tests/doctree_fixture.h"
+#include "core/doctree/tests/document_page_doubles.h"
+#include "core/url/resource/content_codes.h"
 
 namespace {
 
@@ -257,6 +261,43 @@ TEST_F(WmlContextTest, CopiesUnderAllocationFailuresAnswerOutOfMemory) {
     EXPECT_TRUE(begun == STATUS_OK || begun == STATUS_NO_MEMORY);
   });
   EXPECT_GT(failures, 0u);
+}
+
+class WmlInputTest : public doctree_test::DoctreeUrlFixture {};
+
+TEST_F(WmlInputTest, TypedTextBecomesItsVariableButAPasswordNever) {
+  {
+    document_test::KindPage page(CONTENT_HTML);
+    page.Load(
+        u"<input id=user name=user><input id=pin type=password name=pin><input id=ref name=ref>"
+        u"<input id=empty name=empty><input id=nameless><input id=box type=checkbox name=box>",
+        {});
+    auto give = [&](const char16_t* id, const char16_t* text) {
+      doctree_test::GiveFieldValue(page.document.FindById(id),
+                                   MakeOwn<doctree_test::FieldValueText>(false, text, false));
+    };
+    give(u"user", u"ann");
+    give(u"pin", u"1234");
+    give(u"ref", u"by $user!");
+    give(u"empty", u"");
+    give(u"nameless", u"x");
+    doctree_test::GiveFieldValue(page.document.FindById(u"box"),
+                                 MakeOwn<doctree_test::FieldValueText>(true, u"", true));
+    WmlContext deck;
+    for (const char16_t* id : {u"user", u"pin", u"ref", u"empty", u"nameless", u"box"})
+      ASSERT_EQ(deck.StoreInputValue(page.document.FindById(id)), STATUS_OK);
+    EXPECT_EQ(Value(&deck, u"user"), u"ann");
+    EXPECT_EQ(Value(&deck, u"pin"), u"(none)");
+    EXPECT_EQ(Value(&deck, u"ref"), u"by ann!");
+    EXPECT_EQ(Value(&deck, u"empty"), u"(none)");
+    EXPECT_EQ(Value(&deck, u"box"), u"(none)");
+    EXPECT_EQ(deck.CurrentState()->Variables()->Count(), 2);
+    // The field shows the substituted text.
+    UniString shown;
+    ASSERT_EQ(page.document.FindById(u"ref")->GetFieldValue()->GetCurrentText(&shown), STATUS_OK);
+    EXPECT_EQ(std::u16string(shown.CStr()), u"by ann!");
+  }
+  ExpectAllReturned();
 }
 
 }  // namespace
