@@ -2,6 +2,8 @@
 
 #include <new>
 
+#include "core/base/messages/message_ids.h"
+#include "core/base/messages/message_router.h"
 #include "core/base/module/core.h"
 #include "core/base/strings/uni_string.h"
 #include "core/base/strings/utf_convert.h"
@@ -241,7 +243,96 @@ Status WmlContext::CopyFrom(WmlContext* other) noexcept {
   return copied;
 }
 
-WmlContext::~WmlContext() { delete[] buffer_; }
+WmlContext::~WmlContext() {
+  if (subscribed_) {
+    subscribed_->CancelPending(MSG_WML_TIMER, reinterpret_cast<MessageParam>(this), 0);
+    subscribed_->UnsubscribeListener(this);
+  }
+  delete[] buffer_;
+}
+
+int32_t WmlContext::SetTimer(const uni_char* name, const uni_char* value) noexcept {
+  if (!value) return -1;
+  const bool named = name && *name;
+  const uni_char* kept = named ? GetVariable(name) : nullptr;
+  const uni_char* timer = kept ? kept : value;
+  if (!(timer[0] >= u'0' && timer[0] <= u'9')) return -1;
+  WmlState* state = CurrentState();
+  if (!state) return STATUS_NO_MEMORY.Value();
+  WmlVariable* old = state->TimerVariable();
+  WmlVariable* variable = nullptr;
+  if (named) {
+    const std::u16string_view copy(timer);
+    // The value may live in the variable it is written to.
+    if (kept) {
+      variable = WmlState::Find(state->Variables(), name);
+      if (!variable) variable = SetVariable(name, copy);
+    } else {
+      variable = SetVariable(name, copy);
+    }
+  } else {
+    Own<WmlVariable> made;
+    if (WmlVariable::Make(&made, u"", value) == STATUS_OK) {
+      variable = made.release();
+      variable->AppendTo(state->Variables());
+    }
+  }
+  if (!variable) {
+    RecordErrorCondition(STATUS_NO_MEMORY).Ignore();
+    return STATUS_NO_MEMORY.Value();
+  }
+  // A timer variable of another name leaves the state.
+  if (old && old != variable) delete old;
+  state->SetTimerVariable(variable);
+  state->SetVariablesChanged(true);
+  if (value[0] == u'0' && value[1] == 0) StopTimer();
+  return 0;
+}
+
+Status WmlContext::StartTimer() noexcept {
+  WmlState* state = CurrentState();
+  WmlVariable* timer = state ? state->TimerVariable() : nullptr;
+  MessageRouter* router = owner_ ? owner_->Router() : nullptr;
+  if (!timer || !router) return STATUS_ERROR;
+  int64_t tenths = 0;
+  for (const uni_char* digit = timer->Value(); *digit >= u'0' && *digit <= u'9'; ++digit) {
+    tenths = tenths * 10 + (*digit - u'0');
+    if (tenths * 100 > MAX_TIMER_MS) break;
+  }
+  const int64_t delay = tenths * 100 > MAX_TIMER_MS ? MAX_TIMER_MS : tenths * 100;
+  const auto self = reinterpret_cast<MessageParam>(this);
+  if (subscribed_ != router) {
+    if (router->Subscribe(this, MSG_WML_TIMER, self) != STATUS_OK) {
+      RecordErrorCondition(STATUS_NO_MEMORY).Ignore();
+      return STATUS_NO_MEMORY;
+    }
+    if (subscribed_) subscribed_->UnsubscribeListener(this);
+    subscribed_ = router;
+  }
+  router->CancelPending(MSG_WML_TIMER, self, 0);
+  if (router->Post(MSG_WML_TIMER, self, 0, static_cast<uint32_t>(delay)) != 1)
+    return STATUS_NO_MEMORY;
+  state->SetFlags(WML_STATE_TIMER_RUNS, true);
+  return STATUS_OK;
+}
+
+void WmlContext::StopTimer() noexcept {
+  if (current_) current_->SetFlags(WML_STATE_TIMER_RUNS, false);
+  if (subscribed_)
+    subscribed_->CancelPending(MSG_WML_TIMER, reinterpret_cast<MessageParam>(this), 0);
+}
+
+void WmlContext::HandleMessage(MessageId id, MessageParam first, MessageParam) {
+  if (id != MSG_WML_TIMER || first != reinterpret_cast<MessageParam>(this)) return;
+  if (!current_ || !(current_->Flags() & WML_STATE_TIMER_RUNS)) return;
+  current_->SetFlags(WML_STATE_TIMER_RUNS, false);
+  if (owner_ && owner_->RunTimerTask(this)) return;
+  // Without a task the timer just reads as run out.
+  if (WmlVariable* timer = current_->TimerVariable()) {
+    if (timer->SetValue(u"0") != STATUS_OK) RecordErrorCondition(STATUS_NO_MEMORY).Ignore();
+    current_->SetVariablesChanged(true);
+  }
+}
 
 WmlState* WmlContext::CurrentState() noexcept {
   if (!current_) current_.reset(new (std::nothrow) WmlState);

@@ -12,12 +12,15 @@
 
 #include "core/base/containers/list_item.h"
 #include "core/base/memory/own.h"
+#include "core/base/messages/message_listener.h"
 #include "core/base/status/status.h"
 #include "core/base/strings/byte_string.h"
 #include "core/base/strings/uni_char.h"
 
 // Turns a value into the bytes of the document's charset for escaping.
 class MarkupNode;
+class MessageRouter;
+class WmlContext;
 
 class WmlCharsetEncoder {
  public:
@@ -49,6 +52,7 @@ inline constexpr uint32_t WML_STATE_ACCESS_REFUSED = 0x2;
 inline constexpr uint32_t WML_STATE_BY_GO = 0x4;
 inline constexpr uint32_t WML_STATE_BY_PREV = 0x8;
 inline constexpr uint32_t WML_STATE_BY_REFRESH = 0x10;
+inline constexpr uint32_t WML_STATE_TIMER_RUNS = 0x40;
 inline constexpr uint32_t WML_STATE_CARRIED = 0x100;
 inline constexpr uint32_t WML_STATE_CARD_BEGUN = 0x200;
 inline constexpr uint32_t WML_STATE_DOLLAR_PENDING = 0x400;
@@ -66,6 +70,11 @@ class WmlOwner {
   virtual void AccessRefused() = 0;
   // The card asks for a new context (newcontext).
   virtual void BeginNewContext() = 0;
+  // Where the card timer's message goes; null for none.
+  virtual MessageRouter* Router() = 0;
+  // The timer ran out: the card's ONTIMER task runs. False when the card
+  // has none (or the context is not the window's current one).
+  virtual bool RunTimerTask(WmlContext* context) = 0;
 };
 
 // The state of one card.
@@ -82,6 +91,9 @@ class WmlState {
   void SetVariablesChanged(bool changed) noexcept { variables_changed_ = changed; }
   int32_t Value() const noexcept { return value_; }
   ListHead* Variables() noexcept { return &variables_; }
+  // The variable holding the card timer's value, or null.
+  WmlVariable* TimerVariable() const noexcept { return timer_; }
+  void SetTimerVariable(WmlVariable* variable) noexcept { timer_ = variable; }
   ListHead* PendingVariables() noexcept { return &pending_; }
 
   // The variable of the name in the list, or null.
@@ -98,16 +110,20 @@ class WmlState {
   int32_t value_;
   ListHead variables_;
   ListHead pending_;
+  WmlVariable* timer_ = nullptr;
 };
 
-class WmlContext {
+class WmlContext : private MessageListener {
  public:
+  // A timer never waits longer than a day, whatever the deck says.
+  static constexpr int64_t MAX_TIMER_MS = 24 * 60 * 60 * 1000;
+
   // Substitution output stops growing here: what a page's text makes of
   // its variables is kept within bounds.
   static constexpr int32_t MAX_OUTPUT = 1000000;
 
   explicit WmlContext(WmlOwner* owner = nullptr) noexcept : owner_(owner) {}
-  ~WmlContext();
+  ~WmlContext() override;
   WmlContext(const WmlContext&) = delete;
   WmlContext& operator=(const WmlContext&) = delete;
 
@@ -141,6 +157,17 @@ class WmlContext {
   // A new window's context takes a copy of the other's current state.
   Status CopyFrom(WmlContext* other) noexcept;
 
+  // The card timer: its value from the variable of its name when that is
+  // set, else the value attribute, in tenths of a second. -1 when there is
+  // no value or it does not begin with a digit; a value attribute of "0"
+  // stops it.
+  int32_t SetTimer(const uni_char* name, const uni_char* value) noexcept;
+  // The timer message after the value times 100 ms (at most a day);
+  // STATUS_NO_MEMORY when it cannot be posted, STATUS_ERROR without a
+  // timer or a router.
+  Status StartTimer() noexcept;
+  void StopTimer() noexcept;
+
   // The variable set or made in the current state (variables marked
   // changed); null when out of memory or without a name.
   WmlVariable* SetVariable(const uni_char* name, std::u16string_view value) noexcept;
@@ -168,7 +195,10 @@ class WmlContext {
   bool Reserve(int32_t count) noexcept;
   void Put(uni_char c) noexcept;
   void PutValue(const uni_char* value, Conversion conversion, WmlCharsetEncoder* encoder) noexcept;
+  // MessageListener: the card timer ran out.
+  void HandleMessage(MessageId id, MessageParam first, MessageParam second) override;
 
+  MessageRouter* subscribed_ = nullptr;
   WmlOwner* owner_;
   Own<WmlState> previous_;
   Own<WmlState> saved_;

@@ -8,6 +8,8 @@
 
 #include <string>
 
+#include "core/base/messages/message_queue.h"
+#include "core/base/messages/message_router.h"
 #include "core/base/testing/alloc_failure_sweep.h"
 #include "core/base/testing/core_fixture.h"
 #include "core/doctree/testing/doc_state_host_double.h"
@@ -150,8 +152,17 @@ class OwnerDouble : public WmlOwner {
  public:
   void AccessRefused() override { ++refused; }
   void BeginNewContext() override { ++new_contexts; }
+  MessageRouter* Router() override { return &router; }
+  bool RunTimerTask(WmlContext*) override {
+    ++timer_tasks;
+    return has_timer_task;
+  }
   int refused = 0;
   int new_contexts = 0;
+  int timer_tasks = 0;
+  bool has_timer_task = false;
+  MessageQueue queue;
+  MessageRouter router{&queue};
 };
 
 std::u16string Value(WmlContext* context, const char16_t* name) {
@@ -261,6 +272,50 @@ TEST_F(WmlContextTest, CopiesUnderAllocationFailuresAnswerOutOfMemory) {
     EXPECT_TRUE(begun == STATUS_OK || begun == STATUS_NO_MEMORY);
   });
   EXPECT_GT(failures, 0u);
+}
+
+TEST_F(WmlContextTest, TheCardTimerRunsOutAfterItsTenthsOfASecondAtMostADay) {
+  OwnerDouble owner;
+  WmlContext deck(&owner);
+  EXPECT_EQ(deck.SetTimer(nullptr, nullptr), -1);
+  EXPECT_EQ(deck.SetTimer(nullptr, u"x5"), -1);
+  EXPECT_EQ(deck.StartTimer(), STATUS_ERROR);
+  ASSERT_EQ(deck.SetTimer(nullptr, u"25"), 0);
+  ASSERT_EQ(deck.StartTimer(), STATUS_OK);
+  EXPECT_NE(deck.CurrentState()->Flags() & WML_STATE_TIMER_RUNS, 0u);
+  const double now = owner.queue.NowMs();
+  EXPECT_EQ(owner.queue.MillisecondsUntilNext(now), 2500);
+  // No ONTIMER task: the timer reads as run out.
+  ASSERT_TRUE(owner.queue.DispatchNext(now + 2500));
+  EXPECT_EQ(owner.timer_tasks, 1);
+  EXPECT_EQ(std::u16string(deck.CurrentState()->TimerVariable()->Value()), u"0");
+  EXPECT_EQ(deck.CurrentState()->Flags() & WML_STATE_TIMER_RUNS, 0u);
+
+  // A named timer takes the variable's value when it is set.
+  ASSERT_NE(deck.SetVariable(u"t", u"7"), nullptr);
+  ASSERT_EQ(deck.SetTimer(u"t", u"100"), 0);
+  EXPECT_EQ(std::u16string(deck.CurrentState()->TimerVariable()->Value()), u"7");
+  EXPECT_EQ(deck.CurrentState()->Variables()->Count(), 1);
+  ASSERT_EQ(deck.SetTimer(u"fresh", u"100"), 0);
+  EXPECT_EQ(Value(&deck, u"fresh"), u"100");
+  // A day is the longest wait.
+  ASSERT_NE(deck.SetVariable(u"fresh", u"99999999999999999999"), nullptr);
+  ASSERT_EQ(deck.StartTimer(), STATUS_OK);
+  EXPECT_EQ(owner.queue.MillisecondsUntilNext(owner.queue.NowMs()), WmlContext::MAX_TIMER_MS);
+  // Stopped, nothing arrives; "0" stops it as it is set.
+  deck.StopTimer();
+  EXPECT_TRUE(owner.queue.IsEmpty());
+  ASSERT_EQ(deck.StartTimer(), STATUS_OK);
+  ASSERT_EQ(deck.SetTimer(u"fresh", u"0"), 0);
+  EXPECT_TRUE(owner.queue.IsEmpty());
+  EXPECT_EQ(deck.CurrentState()->Flags() & WML_STATE_TIMER_RUNS, 0u);
+  // With a task the task runs and the value stays.
+  owner.has_timer_task = true;
+  ASSERT_EQ(deck.SetTimer(nullptr, u"1"), 0);
+  ASSERT_EQ(deck.StartTimer(), STATUS_OK);
+  ASSERT_TRUE(owner.queue.DispatchNext(owner.queue.NowMs() + 100));
+  EXPECT_EQ(owner.timer_tasks, 2);
+  EXPECT_EQ(std::u16string(deck.CurrentState()->TimerVariable()->Value()), u"1");
 }
 
 class WmlInputTest : public doctree_test::DoctreeUrlFixture {};
