@@ -5,20 +5,20 @@
 #include "core/base/strings/byte_string.h"
 #include "core/base/strings/text_buffer.h"
 #include "core/doctree/attributes/attribute_urls.h"
-#include "core/doctree/parse/markup_lexer.h"
-#include "core/doctree/parse/markup_lexer_comment.h"
+#include "core/doctree/attributes/token_attribute.h"
 #include "core/doctree/document/markup_document_xml.h"
 #include "core/doctree/document/markup_module.h"
-#include "core/doctree/nodes/markup_node.h"
 #include "core/doctree/names/markup_codes.h"
+#include "core/doctree/nodes/markup_node.h"
+#include "core/doctree/parse/markup_lexer.h"
+#include "core/doctree/parse/markup_lexer_comment.h"
 #include "core/doctree/scripts/script_elements.h"
-#include "core/doctree/attributes/token_attribute.h"
+#include "core/url/pages/generated_page.h"
 #include "core/url/resource/content_codes.h"
 #include "core/url/resource/url_attributes.h"
-#include "core/url/pages/generated_page.h"
-#include "core/url/service/url_module.h"
 #include "core/url/resource/url_reader.h"
 #include "core/url/resource/url_resource.h"
+#include "core/url/service/url_module.h"
 #include "core/xml/xml_ns_registry.h"
 
 PageDocumentHost::~PageDocumentHost() = default;
@@ -49,8 +49,8 @@ int32_t CountSlot(int32_t kind) { return kind >= 10 && kind <= 12 ? kind - 10 : 
 
 }  // namespace
 
-MarkupDocument::MarkupDocument(PageDocumentHost* page, ElementHooksHost* window, PageDocumentView* view,
-                               CascadeLayoutHost* layout) noexcept
+MarkupDocument::MarkupDocument(PageDocumentHost* page, ElementHooksHost* window,
+                               PageDocumentView* view, CascadeLayoutHost* layout) noexcept
     : page_(page), window_(window), view_(view), layout_(layout) {
   state_.SetOwner(this);
   state_.SetBuilderHost(this);
@@ -74,6 +74,7 @@ MarkupDocument::~MarkupDocument() {
   state_.GetScriptLoadQueue()->SetHost(nullptr);
   state_.DropQueue();
   xml_.reset();
+  retired_xml_.reset();
   if (retired_) DeleteRetired();
   DeleteRoot();
   state_.SetNamedElements(nullptr);
@@ -84,7 +85,8 @@ MarkupDocument* MarkupDocument::OfRoot(const MarkupNode* root) noexcept {
   if (!root || root->Type() != NODE_TYPE_ROOT) return nullptr;
   auto* value = reinterpret_cast<AttrValueObject*>(
       root->GetAttribute(ATTR_PRIVATE_DOCUMENT, ATTR_VALUE_OBJECT, 0, ATTR_GROUP_MARKUP, true));
-  return value && value->IsType(ATTR_VALUE_TYPE_DOCUMENT) ? static_cast<MarkupDocument*>(value) : nullptr;
+  return value && value->IsType(ATTR_VALUE_TYPE_DOCUMENT) ? static_cast<MarkupDocument*>(value)
+                                                          : nullptr;
 }
 
 Status MarkupDocument::Copy(Own<AttrValueObject>* out) const noexcept {
@@ -142,7 +144,8 @@ int32_t MarkupDocument::MakeRoot(const UrlHandle& url) noexcept {
   TakeUrlRefresh(url);
   MarkupNode* root = MarkupNode::Create();
   if (!root) return 1;
-  if (root->Construct(&state_, 0, NODE_TYPE_ROOT, nullptr, NODE_ORIGIN_IMPLIED, false) != STATUS_OK) {
+  if (root->Construct(&state_, 0, NODE_TYPE_ROOT, nullptr, NODE_ORIGIN_IMPLIED, false) !=
+      STATUS_OK) {
     MarkupNode::DeleteSubtree(root);
     return 1;
   }
@@ -189,8 +192,9 @@ void MarkupDocument::TakeUrlRefresh(const UrlHandle& url) noexcept {
   UrlHandle target = url;
   UrlModule* urls = UrlModule::Current();
   if (!target_name.IsEmpty() && urls) {
-    const Status made = RecoveryFrame::Run(
-        [&] { return urls->Facade()->GetUrlRelativeNarrow(&target, url, target_name.CStr(), false); });
+    const Status made = RecoveryFrame::Run([&] {
+      return urls->Facade()->GetUrlRelativeNarrow(&target, url, target_name.CStr(), false);
+    });
     if (made != STATUS_OK) {
       if (made == STATUS_NO_MEMORY) state_.SetOutOfMemory();
       return;
@@ -205,9 +209,9 @@ Status MarkupDocument::AddLinkHeaders(const LinkHeaderValue* values, int32_t cou
     const struct {
       int32_t code;
       std::u16string_view text;
-    } parts[] = {{HTML_ATTRIBUTE_HREF, value.url},    {HTML_ATTRIBUTE_REL, value.rel},
-                 {HTML_ATTRIBUTE_REV, value.rev},     {HTML_ATTRIBUTE_CHARSET, value.charset},
-                 {HTML_ATTRIBUTE_TYPE, value.type},   {HTML_ATTRIBUTE_MEDIA, value.media},
+    } parts[] = {{HTML_ATTRIBUTE_HREF, value.url},   {HTML_ATTRIBUTE_REL, value.rel},
+                 {HTML_ATTRIBUTE_REV, value.rev},    {HTML_ATTRIBUTE_CHARSET, value.charset},
+                 {HTML_ATTRIBUTE_TYPE, value.type},  {HTML_ATTRIBUTE_MEDIA, value.media},
                  {HTML_ATTRIBUTE_TITLE, value.title}};
     TokenAttribute tokens[8];
     int32_t n = 0;
@@ -277,7 +281,8 @@ Status MarkupDocument::BuildTextView() noexcept {
   return STATUS_OK;
 }
 
-int32_t MarkupDocument::ParseText(const uni_char** position, const uni_char* end, bool more) noexcept {
+int32_t MarkupDocument::ParseText(const uni_char** position, const uni_char* end,
+                                  bool more) noexcept {
   if (layout_state_) {
     const Status ended = layout_state_->EndIncrementalStep();
     if (ended.IsError()) return ended.Value();
@@ -314,16 +319,20 @@ void MarkupDocument::LoadTextDocument(const uni_char* text, int32_t length) noex
     MarkupNode* node = MarkupNode::CreateTextNode(&state_, text, length, false, false, false);
     if (!node) {
       state_.SetOutOfMemory();
-    } else if (node->AppendTo(Context(), pre, true) != STATUS_OK || SetUpPresentation() == STATUS_NO_MEMORY) {
+    } else if (node->AppendTo(Context(), pre, true) != STATUS_OK ||
+               SetUpPresentation() == STATUS_NO_MEMORY) {
       RepairAfterRemoval(node, true, true);
-      if (node->ParentNode() && node->DetachFromParent(Context(), nullptr)) MarkupNode::DeleteSubtree(node);
+      if (node->ParentNode() && node->DetachFromParent(Context(), nullptr))
+        MarkupNode::DeleteSubtree(node);
       state_.SetOutOfMemory();
     }
   }
-  if (written && queue->ConsumeWrittenText(length, nullptr) == STATUS_NO_MEMORY) state_.SetOutOfMemory();
+  if (written && queue->ConsumeWrittenText(length, nullptr) == STATUS_NO_MEMORY)
+    state_.SetOutOfMemory();
 }
 
-void MarkupDocument::ParseXmlText(const uni_char** position, const uni_char* end, bool more) noexcept {
+void MarkupDocument::ParseXmlText(const uni_char** position, const uni_char* end,
+                                  bool more) noexcept {
   if (load_error_) xml_done_ = true;
   if (xml_stopped_ || !xml_ || xml_->IsFailed() || xml_done_) {
     *position = end;
@@ -336,7 +345,8 @@ void MarkupDocument::ParseXmlText(const uni_char** position, const uni_char* end
     content_seen_ = true;
   }
   int32_t consumed = 0;
-  const Status parsed = xml_->Parse(*position, static_cast<int32_t>(end - *position), more, &consumed);
+  const Status parsed =
+      xml_->Parse(*position, static_cast<int32_t>(end - *position), more, &consumed);
   if (parsed == STATUS_NO_MEMORY || xml_->IsOutOfMemory()) state_.SetOutOfMemory();
   if (xml_->IsFailed())
     xml_stopped_ = true;
@@ -348,7 +358,8 @@ void MarkupDocument::ParseXmlText(const uni_char** position, const uni_char* end
   if (SetUpPresentation() == STATUS_NO_MEMORY) state_.SetOutOfMemory();
 }
 
-int32_t MarkupDocument::ParseMarkup(const uni_char* text, int32_t length, bool more, bool* needs_more) noexcept {
+int32_t MarkupDocument::ParseMarkup(const uni_char* text, int32_t length, bool more,
+                                    bool* needs_more) noexcept {
   ScriptLoadQueue* queue = state_.GetScriptLoadQueue();
   const uni_char* page = text;
   const uni_char* const page_end = text + length;
@@ -371,7 +382,8 @@ int32_t MarkupDocument::ParseMarkup(const uni_char* text, int32_t length, bool m
       const uni_char* written = queue->GetWrittenText(&written_length, &follows);
       // After a stop nothing of the page follows what was written.
       const bool stopping = queue->IsStopPending();
-      const bool written_more = follows || (!stopping && (more || page < page_end || queue->IsBusy()));
+      const bool written_more =
+          follows || (!stopping && (more || page < page_end || queue->IsBusy()));
       queue->SetSourceKind(ScriptLoadQueue::SOURCE_INLINE);
       const uni_char* position = written;
       ++parsing_written_;
@@ -416,8 +428,8 @@ int32_t MarkupDocument::ParseMarkup(const uni_char* text, int32_t length, bool m
         if (restarts_ != restarts) break;
         if (result == LOAD_NEED_DATA) *needs_more = true;
         if (result == STATUS_NO_MEMORY.Value()) state_.SetOutOfMemory();
-        if (result != LOAD_SUSPENDED || page == before || page >= page_end || queue->IsHeadWaiting() ||
-            state_.OutOfMemory() || IsStopped())
+        if (result != LOAD_SUSPENDED || page == before || page >= page_end ||
+            queue->IsHeadWaiting() || state_.OutOfMemory() || IsStopped())
           break;
       }
     }
@@ -446,9 +458,11 @@ bool MarkupDocument::StopIfAsked() noexcept {
   return IsStopped();
 }
 
-int32_t MarkupDocument::LoadData(const UrlHandle& url, const uni_char* text, int32_t length, bool* needs_more,
-                                 bool more, int32_t load_error) noexcept {
+int32_t MarkupDocument::LoadData(const UrlHandle& url, const uni_char* text, int32_t length,
+                                 bool* needs_more, bool more, int32_t load_error) noexcept {
   if (needs_more) *needs_more = false;
+  // Text a sink writes may arrive from inside the stopped parser's work.
+  if (retired_xml_ && !(replacement_ && replacement_->IsInWrite())) retired_xml_.reset();
   if (RunReplacementHandler()) return 0;
   bool ignored_needs_more = false;
   if (!needs_more) needs_more = &ignored_needs_more;
@@ -464,12 +478,13 @@ int32_t MarkupDocument::LoadData(const UrlHandle& url, const uni_char* text, int
   if (root_ && !text_document_) StopIfAsked();
   if (xml_stopped_ || IsStopped() || !text) length = 0;
   ScriptLoadQueue* queue = state_.GetScriptLoadQueue();
-  const bool nothing = length == 0 && !queue->HasWrittenText() && queue->IsIdle() && !state_.HasPendingScripts() &&
-                       xml_done_;
+  const bool nothing = length == 0 && !queue->HasWrittenText() && queue->IsIdle() &&
+                       !state_.HasPendingScripts() && xml_done_;
   const int32_t width = page_ ? page_->GetWidth() : 0;
   const int32_t height = page_ ? page_->GetHeight() : 0;
   int32_t consumed = 0;
-  const bool parses = root_ && !((nothing || state_.OutOfMemory()) && !(is_xml_ && !more) && !error_given);
+  const bool parses =
+      root_ && !((nothing || state_.OutOfMemory()) && !(is_xml_ && !more) && !error_given);
   if (parses) {
     CheckIncrementalContent();
     call_text_ = text;
@@ -505,8 +520,9 @@ void MarkupDocument::CheckFrameLayout(int32_t width, int32_t height) noexcept {
 void MarkupDocument::Complete(bool more, bool all_consumed, bool error_given) noexcept {
   const bool out_of_memory = state_.OutOfMemory();
   ScriptLoadQueue* queue = state_.GetScriptLoadQueue();
-  bool complete = stop_ == ParseStop::WINDOW_STOP || (xml_done_ && !state_.HasPendingScripts() && queue->IsIdle() &&
-                               !queue->HasWrittenText() && !more && all_consumed);
+  bool complete = stop_ == ParseStop::WINDOW_STOP ||
+                  (xml_done_ && !state_.HasPendingScripts() && queue->IsIdle() &&
+                   !queue->HasWrittenText() && !more && all_consumed);
   if (out_of_memory || error_given || complete) state_.SetCurrentCascadeNode(nullptr);
   if (!out_of_memory && load_error_ && !error_shown_ && root_ && (complete || error_given)) {
     error_shown_ = true;
@@ -527,7 +543,8 @@ void MarkupDocument::Complete(bool more, bool all_consumed, bool error_given) no
     if ((queue->IsOpenedByScript() && !queue->IsHeadBlocking()) ||
         (state_.HasPendingScripts() && !more && all_consumed)) {
       if (SetUpPresentation() == STATUS_NO_MEMORY) state_.SetOutOfMemory();
-      if (layout_state_ && layout_state_->IncrementalStep(layout_) == STATUS_NO_MEMORY) state_.SetOutOfMemory();
+      if (layout_state_ && layout_state_->IncrementalStep(layout_) == STATUS_NO_MEMORY)
+        state_.SetOutOfMemory();
     }
     if (layout_state_) layout_state_->FinishCascadeAfterPass(layout_);
   }
@@ -595,7 +612,8 @@ int32_t MarkupDocument::ContinueWrittenText() noexcept {
   // entry belongs after the writer.
   const ScriptLoadEntry* writer = queue->CurrentEntry();
   for (int32_t round = 0;
-       (writer ? queue->HasWrittenTextThrough(writer) : queue->HasWrittenText()) && !parse_position_ && round < 1000;
+       (writer ? queue->HasWrittenTextThrough(writer) : queue->HasWrittenText()) &&
+       !parse_position_ && round < 1000;
        ++round) {
     int32_t length = 0;
     bool follows = false;
@@ -631,20 +649,25 @@ CascadeNode* MarkupDocument::FindCascadeNode(const MarkupNode* element) const no
 }
 
 Status MarkupDocument::ShowLoadError() noexcept {
-  MarkupNode* target = state_.IsBuildingReplacement() ? state_.ReplacementBody() : state_.BodyElement();
+  MarkupNode* target =
+      state_.IsBuildingReplacement() ? state_.ReplacementBody() : state_.BodyElement();
   if (!target && is_xml_) target = root_;
-  if (!target && root_ && IsHtmlElement(root_->LastChildNode(), HTML_ELEMENT_BODY)) target = root_->LastChildNode();
+  if (!target && root_ && IsHtmlElement(root_->LastChildNode(), HTML_ELEMENT_BODY))
+    target = root_->LastChildNode();
   if (!target) return STATUS_OK;
   CascadeNode* node = FindCascadeNode(target);
   if (!node) return STATUS_OK;
-  std::u16string_view message = page_ ? page_->LanguageString(STRING_LOAD_ERROR) : std::u16string_view();
+  std::u16string_view message =
+      page_ ? page_->LanguageString(STRING_LOAD_ERROR) : std::u16string_view();
   if (message.empty()) message = u"The page could not be loaded.";
   TextBuffer markup;
   Status status = markup.Append(u"<hr/><h2>");
   // The message is text, whatever it holds.
   for (size_t i = 0; i < message.size() && status == STATUS_OK; ++i) {
     const uni_char c = message[i];
-    status = c == '<' ? markup.Append(u"&lt;") : c == '&' ? markup.Append(u"&amp;") : markup.AppendChar(c);
+    status = c == '<'   ? markup.Append(u"&lt;")
+             : c == '&' ? markup.Append(u"&amp;")
+                        : markup.AppendChar(c);
   }
   if (status == STATUS_OK) status = markup.Append(u"</h2>");
   if (status != STATUS_OK) {
@@ -668,7 +691,8 @@ namespace {
 // The generated page's data as UTF-16, after its byte order mark; raises.
 Status ReadGeneratedPage(const UrlHandle& url, TextBuffer* out) {
   Own<UrlReader> reader;
-  RETURN_IF_ERROR(url.GetReader(nullptr, false, true, false, nullptr, CONTENT_UNDETERMINED, 0, &reader));
+  RETURN_IF_ERROR(
+      url.GetReader(nullptr, false, true, false, nullptr, CONTENT_UNDETERMINED, 0, &reader));
   // The page was just written: without a reader memory ran out.
   if (!reader) return STATUS_NO_MEMORY;
   bool odd = false;
@@ -711,7 +735,8 @@ Status MarkupDocument::ShowXmlError() noexcept {
     GeneratedPage writer(url, PAGE_FORM_HTML);
     status = xml_->WriteErrorPage(&writer);
   }
-  if (status == STATUS_OK) status = RecoveryFrame::Run([&] { return ReadGeneratedPage(url, &page); });
+  if (status == STATUS_OK)
+    status = RecoveryFrame::Run([&] { return ReadGeneratedPage(url, &page); });
   if (!url.IsEmpty()) url.DropResource();
   if (status != STATUS_OK) {
     if (status == STATUS_NO_MEMORY) state_.SetOutOfMemory();
@@ -732,7 +757,8 @@ bool MarkupDocument::RemoveRootChildren() noexcept {
   // still stands in the old tree: it goes when the builder returns.
   if (builder_runs_ > 0 && !retired_) {
     retired_ = MarkupNode::Create();
-    if (!retired_ || retired_->Construct(&state_, 0, NODE_TYPE_ROOT, nullptr, NODE_ORIGIN_SOURCE, false) != STATUS_OK) {
+    if (!retired_ || retired_->Construct(&state_, 0, NODE_TYPE_ROOT, nullptr, NODE_ORIGIN_SOURCE,
+                                         false) != STATUS_OK) {
       if (retired_) MarkupNode::DeleteSubtree(retired_);
       retired_ = nullptr;
       state_.SetOutOfMemory();
@@ -775,7 +801,9 @@ void MarkupDocument::DeleteRetired() noexcept {
   DropQueues();
   // Nor may the chain or the resume point keep one of its elements, nor
   // of those a script kept.
-  auto outside = [this](const MarkupNode* element) { return element && !(root_ && root_->IsAncestorOf(element)); };
+  auto outside = [this](const MarkupNode* element) {
+    return element && !(root_ && root_->IsAncestorOf(element));
+  };
   CascadeNode* current = state_.CurrentCascadeNode();
   if (current && outside(current->Element())) state_.SetCurrentCascadeNode(nullptr);
   for (CascadeNode* node = chain_.Next(); node; node = node->Next()) {
@@ -805,7 +833,8 @@ Status MarkupDocument::ReplaceContent(const uni_char* text, int32_t length) noex
     if (!RemoveRootChildren()) return STATUS_NO_MEMORY;
   } else {
     root_ = MarkupNode::Create();
-    if (!root_ || root_->Construct(&state_, 0, NODE_TYPE_ROOT, nullptr, NODE_ORIGIN_SOURCE, false) != STATUS_OK) {
+    if (!root_ || root_->Construct(&state_, 0, NODE_TYPE_ROOT, nullptr, NODE_ORIGIN_SOURCE,
+                                   false) != STATUS_OK) {
       if (root_) MarkupNode::DeleteSubtree(root_);
       root_ = nullptr;
       state_.SetOutOfMemory();
@@ -844,10 +873,12 @@ void MarkupDocument::Finish() noexcept {
   }
   if (root_) {
     // Open elements end, innermost first.
-    for (MarkupNode* node = root_->LastDescendantNode(); node && node != root_; node = node->ParentNode()) {
+    for (MarkupNode* node = root_->LastDescendantNode(); node && node != root_;
+         node = node->ParentNode()) {
       if (!node->IsElement() || node->IsEmptyElement(&state_)) continue;
-      const bool implied_top = node->Origin() == NODE_ORIGIN_IMPLIED &&
-                               (IsHtmlElement(node, HTML_ELEMENT_BODY) || IsHtmlElement(node, HTML_ELEMENT_HTML));
+      const bool implied_top =
+          node->Origin() == NODE_ORIGIN_IMPLIED &&
+          (IsHtmlElement(node, HTML_ELEMENT_BODY) || IsHtmlElement(node, HTML_ELEMENT_HTML));
       if (!node->IsClosed() || implied_top) state_.DocumentHooks().EndElement(node, nullptr);
     }
   }
@@ -879,16 +910,19 @@ Status MarkupDocument::MakeHtmlHeadBody() noexcept {
   MarkupNode* head = nullptr;
   MarkupNode* body = nullptr;
   for (MarkupNode* child = html->FirstChildNode(); child; child = child->NextSiblingNode()) {
-    if (child->Origin() >= NODE_ORIGIN_DEFERRED_EVENTS && child->Origin() != NODE_ORIGIN_SYSTEM_LINK) continue;
+    if (child->Origin() >= NODE_ORIGIN_DEFERRED_EVENTS &&
+        child->Origin() != NODE_ORIGIN_SYSTEM_LINK)
+      continue;
     if (!head && IsHtmlElement(child, HTML_ELEMENT_HEAD)) head = child;
-    if (!body && (IsHtmlElement(child, HTML_ELEMENT_BODY) || IsHtmlElement(child, HTML_ELEMENT_FRAMESET)))
+    if (!body &&
+        (IsHtmlElement(child, HTML_ELEMENT_BODY) || IsHtmlElement(child, HTML_ELEMENT_FRAMESET)))
       body = child;
   }
   if (!head) {
     head = MarkupNode::Create();
     if (!head) return STATUS_NO_MEMORY;
-    if (head->Construct(&state_, XML_NS_INDEX_HTML, HTML_ELEMENT_HEAD, nullptr, NODE_ORIGIN_IMPLIED, false) !=
-        STATUS_OK) {
+    if (head->Construct(&state_, XML_NS_INDEX_HTML, HTML_ELEMENT_HEAD, nullptr, NODE_ORIGIN_IMPLIED,
+                        false) != STATUS_OK) {
       MarkupNode::DeleteSubtree(head);
       return STATUS_NO_MEMORY;
     }
@@ -916,7 +950,7 @@ void MarkupDocument::StopXml(bool taking_over, MarkupNode* other_root) noexcept 
     xml_->Parse(u"", 0, false, &consumed).Ignore();
   }
   xml_done_ = true;
-  xml_.reset();
+  if (xml_) retired_xml_ = std::move(xml_);
   ReleaseReplacementHandler(taking_over);
   if (!other_root || !root_) return;
   RemoveRootChildren();
@@ -987,7 +1021,8 @@ int32_t MarkupDocument::GetRootWidthHint() noexcept {
   return layout_state_->GetPositionedWidthHint(box, &initial);
 }
 
-void MarkupDocument::RepairAfterRemoval(MarkupNode* element, bool delete_node, bool keep_following) noexcept {
+void MarkupDocument::RepairAfterRemoval(MarkupNode* element, bool delete_node,
+                                        bool keep_following) noexcept {
   if (state_.RestartIfAffected(element) == STATUS_NO_MEMORY) state_.SetOutOfMemory();
   CascadeNode* current = state_.CurrentCascadeNode();
   if (!current || !element) return;
@@ -1003,7 +1038,8 @@ void MarkupDocument::RepairAfterRemoval(MarkupNode* element, bool delete_node, b
   if (!delete_node) {
     if (inside && current->Element()) state_.SetCurrentCascadeNode(node);
   } else {
-    if (node == current || (keep_following && inside)) state_.SetCurrentCascadeNode(node->Previous());
+    if (node == current || (keep_following && inside))
+      state_.SetCurrentCascadeNode(node->Previous());
     // Taking the node out of the chain and resetting it leave the same
     // chain: its nodes are reused, and all after the one before are reset.
     reset_after = node->Previous();

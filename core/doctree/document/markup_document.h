@@ -18,7 +18,6 @@
 #include "core/doctree/attributes/attr_value_object.h"
 #include "core/doctree/document/element_hooks.h"
 #include "core/doctree/document/meta_elements.h"
-#include "core/xml/views/xml_tree_view.h"
 #include "core/doctree/hooks/page_document_host.h"
 #include "core/doctree/hooks/replacement_handler.h"
 #include "core/doctree/hooks/script_load_queue_host.h"
@@ -30,11 +29,14 @@
 #include "core/doctree/parse/markup_doc_state.h"
 #include "core/doctree/scripts/script_queue.h"
 #include "core/url/resource/url_handle.h"
+#include "core/xml/views/xml_tree_view.h"
 
 class MarkupNode;
 class SvgManager;
 class TextBuffer;
 class WmlWindow;
+class XmlLoadStarter;
+class XsltEngine;
 struct TokenAttribute;
 
 // The language file's "the page could not be loaded" text.
@@ -98,13 +100,22 @@ class MarkupDocument : public AttrValueObject,
   Status CreateLayoutState() noexcept;
   // Null: the document's own XML reader and tree builder.
   void SetXmlParserMaker(XmlDocumentParserMaker* maker) noexcept { xml_maker_ = maker; }
+  // What the document's own XML parser gives its style-sheet front: the
+  // transformation engine and the starter of its loads; each may be null
+  // (no transformation, no load). Not owned.
+  void SetXmlServices(XsltEngine* engine, XmlLoadStarter* loads) noexcept {
+    xslt_engine_ = engine;
+    xml_loads_ = loads;
+  }
+  XsltEngine* XsltEngineOf() const noexcept { return xslt_engine_; }
+  XmlLoadStarter* XmlLoads() const noexcept { return xml_loads_; }
 
   // Parses a chunk: the number of characters at its end not consumed, which
   // the caller offers again in front of the next chunk. needs_more is set
   // when the tree builder stopped in a construct cut at the end; more clear
   // marks the last chunk; a load error given with it is shown in the page.
-  int32_t LoadData(const UrlHandle& url, const uni_char* text, int32_t length, bool* needs_more, bool more,
-                   int32_t load_error) noexcept;
+  int32_t LoadData(const UrlHandle& url, const uni_char* text, int32_t length, bool* needs_more,
+                   bool more, int32_t load_error) noexcept;
   // Feeds the document from a source in rounds of at most 16383
   // characters; STATUS_NO_MEMORY when out of memory was recorded.
   Status LoadFromReader(Utf16Source* source, int32_t content_kind) noexcept;
@@ -206,8 +217,8 @@ class MarkupDocument : public AttrValueObject,
   Status RemoveNames(MarkupNode* node, bool whole_subtree) noexcept {
     return named_elements_.RemoveNames(node, whole_subtree);
   }
-  int32_t FindNamedElements(NamedElementIterator* out, const MarkupNode* ancestor, const uni_char* text,
-                            bool match_id, bool match_name) noexcept {
+  int32_t FindNamedElements(NamedElementIterator* out, const MarkupNode* ancestor,
+                            const uni_char* text, bool match_id, bool match_name) noexcept {
     return named_elements_.FindNamedElements(out, ancestor, text, match_id, match_name);
   }
 
@@ -313,8 +324,8 @@ class MarkupDocument : public AttrValueObject,
   Status AddToNamedIndex(MarkupNode* node) override;
   Status ReopenAt(int32_t source_offset) override;
   Status RebuildCascadeChain(MarkupNode* element) override;
-  Status ParseWrittenText(MarkupNode* parent, const uni_char* text, int32_t length, bool more, int32_t* consumed,
-                          MarkupNode** stands_in) override;
+  Status ParseWrittenText(MarkupNode* parent, const uni_char* text, int32_t length, bool more,
+                          int32_t* consumed, MarkupNode** stands_in) override;
   void DiscardInteractiveDocument() override {}
   void RemoveSubtree(MarkupNode* node) override;
 
@@ -333,7 +344,9 @@ class MarkupDocument : public AttrValueObject,
   MarkupNode* FindFirstNamed(const uni_char* text, bool fragment) noexcept;
   // The refresh an HTTP response gave the URL, unless one is held.
   void TakeUrlRefresh(const UrlHandle& url) noexcept;
-  ScriptElementCounts* ScriptCounts() const noexcept { return page_ ? page_->ScriptCounts() : nullptr; }
+  ScriptElementCounts* ScriptCounts() const noexcept {
+    return page_ ? page_->ScriptCounts() : nullptr;
+  }
   // The tree builder once over the text under the root, resuming where the
   // parse stands; its status.
   int32_t ParseText(const uni_char** position, const uni_char* end, bool more) noexcept;
@@ -355,7 +368,8 @@ class MarkupDocument : public AttrValueObject,
   DocumentContext Context() noexcept { return DocumentContext{this, &state_}; }
   // A new element of the type in the HTML namespace appended under the
   // parent; null when out of memory.
-  MarkupNode* AppendElement(MarkupNode* parent, int32_t type, int32_t origin, TokenAttribute* tokens) noexcept;
+  MarkupNode* AppendElement(MarkupNode* parent, int32_t type, int32_t origin,
+                            TokenAttribute* tokens) noexcept;
   // The cascade node holding the element, or null.
   CascadeNode* FindCascadeNode(const MarkupNode* element) const noexcept;
   // Every child of the root leaves the tree; false (out of memory, nothing
@@ -388,6 +402,8 @@ class MarkupDocument : public AttrValueObject,
   PageDocumentView* view_;
   CascadeLayoutHost* layout_;
   XmlDocumentParserMaker* xml_maker_ = nullptr;
+  XsltEngine* xslt_engine_ = nullptr;
+  XmlLoadStarter* xml_loads_ = nullptr;
   DocumentLoadInfo load_info_;
   PageLayoutState* layout_state_ = nullptr;
   // The first node holds the initial style; the root's follows it.
@@ -397,6 +413,9 @@ class MarkupDocument : public AttrValueObject,
   MarkupDocState state_;
   NamedElementIndex named_elements_;
   Own<XmlDocumentParser> xml_;
+  // A parser stopped from inside its own work (its front's message, its
+  // host's call) goes at the next safe point.
+  Own<XmlDocumentParser> retired_xml_;
   bool is_xml_ = false;
   bool xml_done_ = true;
   bool xml_stopped_ = false;
@@ -447,8 +466,8 @@ class MarkupDocument : public AttrValueObject,
   // document at the top of its own tree; *node is the element's (or the
   // root's). The URL defaults to the document's, the declaration to the
   // doctype's. STATUS_NO_MEMORY; STATUS_MISSING with nothing to root it at.
-  Status CreateTreeView(Own<XmlTreeView>* view, XmlTreeNode* node, MarkupNode* element, const UrlHandle* url,
-                        const XmlDeclInfo* info) noexcept;
+  Status CreateTreeView(Own<XmlTreeView>* view, XmlTreeNode* node, MarkupNode* element,
+                        const UrlHandle* url, const XmlDeclInfo* info) noexcept;
 
  private:
   // The page's layout state and page document reflow; out of memory is

@@ -4,38 +4,48 @@
 #include "core/doctree/xml/xml_error_page.h"
 #include "core/url/pages/generated_page.h"
 
-Status XmlReaderDocumentParser::Parse(const uni_char* text, int32_t length, bool more, int32_t* consumed) {
+Status XmlReaderDocumentParser::Parse(const uni_char* text, int32_t length, bool more,
+                                      int32_t* consumed) {
   *consumed = 0;
   if (reader_->IsFinished()) {
     *consumed = length;
     return STATUS_OK;
   }
   // A script held the parse: it has run once the document feeds again.
-  if (builder_ && builder_->IsWaitingForResume()) builder_->ResumeReader();
+  XmlTreeBuilder* builder = host_ ? host_->PageBuilder() : nullptr;
+  if (builder && builder->IsWaitingForResume()) builder->ResumeReader();
   return reader_->Feed(text, length, more, consumed);
 }
 
-Status XmlReaderDocumentParser::WriteErrorPage(GeneratedPage* page) { return XmlErrorPage::Write(page, *reader_); }
+Status XmlReaderDocumentParser::WriteErrorPage(GeneratedPage* page) {
+  return XmlErrorPage::Write(page, *reader_);
+}
 
-Status XmlReaderParserMaker::Make(const UrlHandle& /*url*/, MarkupNode* root, Own<XmlDocumentParser>* out) {
+Status XmlReaderParserMaker::Make(const UrlHandle& /*url*/, MarkupNode* root,
+                                  Own<XmlDocumentParser>* out) {
   out->reset();
-  Own<XmlTreeBuilder> builder;
+  Own<DocumentXmlHost> host;
+  Own<XsltStylesheetFront> front;
   Own<MarkupDocDataSource> source;
   XmlTokenSink* handler = handler_;
   if (!handler) {
     MarkupDocument* document = MarkupDocument::OfRoot(root);
     if (!document) return STATUS_ERROR;
-    RETURN_IF_ERROR(XmlTreeBuilder::Make(&builder, document, nullptr, nullptr));
+    host = MakeOwn<DocumentXmlHost>(document, document->XmlLoads());
+    if (!host) return STATUS_NO_MEMORY;
+    RETURN_IF_ERROR(XsltStylesheetFront::Make(&front, host.get(), document->XsltEngineOf()));
     source = MakeOwn<MarkupDocDataSource>(document);
     if (!source) return STATUS_NO_MEMORY;
-    handler = builder.get();
+    handler = front.get();
   }
   Own<XmlReader> reader;
-  RETURN_IF_ERROR(XmlReader::Make(&reader, nullptr, nullptr, handler, XmlUrl(), XmlReaderServices()));
+  RETURN_IF_ERROR(
+      XmlReader::Make(&reader, nullptr, nullptr, handler, XmlUrl(), XmlReaderServices()));
   XmlReaderOptions options;
   options.build_error_excerpt = true;
   reader->SetOptions(options);
   if (source) reader->SetTextProvider(source.get());
-  *out = MakeOwn<XmlReaderDocumentParser>(std::move(reader), std::move(builder), std::move(source));
+  *out = MakeOwn<XmlReaderDocumentParser>(std::move(reader), std::move(host), std::move(front),
+                                          std::move(source));
   return *out ? STATUS_OK : STATUS_NO_MEMORY;
 }

@@ -2,14 +2,15 @@
 
 #include <cstring>
 
-#include "core/doctree/parse/builder/tree_builder.h"
-#include "core/doctree/hooks/markup_environment.h"
-#include "core/doctree/parse/markup_lexer_comment.h"
-#include "core/doctree/nodes/markup_node.h"
-#include "core/doctree/names/markup_codes.h"
-#include "core/doctree/text/attribute_url.h"
 #include "core/base/encoding/url_unescape.h"
 #include "core/base/strings/uni_string.h"
+#include "core/doctree/hooks/markup_environment.h"
+#include "core/doctree/names/markup_codes.h"
+#include "core/doctree/nodes/markup_node.h"
+#include "core/doctree/parse/builder/cascade_node.h"
+#include "core/doctree/parse/builder/tree_builder.h"
+#include "core/doctree/parse/markup_lexer_comment.h"
+#include "core/doctree/text/attribute_url.h"
 #include "core/prefs/pref_group.h"
 #include "core/prefs/pref_module.h"
 #include "core/prefs/pref_store.h"
@@ -20,7 +21,8 @@
 MarkupDocStateOwner::~MarkupDocStateOwner() = default;
 MarkupNode* MarkupDocStateOwner::GetRoot() const { return nullptr; }
 AttrValueObject* MarkupDocStateOwner::RootValue() const { return nullptr; }
-const uni_char* MarkupDocStateOwner::GetDtdAttributeDefault(const uni_char*, const uni_char*) const {
+const uni_char* MarkupDocStateOwner::GetDtdAttributeDefault(const uni_char*,
+                                                            const uni_char*) const {
   return nullptr;
 }
 bool MarkupDocStateOwner::GetDtdAttributeDefaultAt(const uni_char*, int32_t, const uni_char**,
@@ -36,12 +38,71 @@ MarkupDocState::~MarkupDocState() {
   script_load_queue_.DeleteAll();
   pending_scripts_.DeleteAll();
   link_records_.DeleteAll();
+  url_holders_.DeleteAll();
+}
+
+bool MarkupDocState::IsUrlVisited(const UrlHandle& url) noexcept {
+  return !url.IsEmpty() && url.GetIntAttribute(URL_INT_VISITED) != 0;
+}
+
+bool MarkupDocState::IsOutsideParse(const MarkupNode* element) const noexcept {
+  const MarkupNode* current = cascade_node_ ? cascade_node_->Element() : nullptr;
+  return !(element && current && element->IsAncestorOf(current));
+}
+
+bool MarkupDocState::HasScriptUrl(const UrlHandle& url) const noexcept {
+  for (int32_t i = 0; i < script_urls_.GetCount(); ++i) {
+    if (script_urls_.Get(i)->Record() == url.Record()) return true;
+  }
+  return false;
+}
+
+Status MarkupDocState::AddScriptUrl(const MarkupNode* element) noexcept {
+  const UrlHandle* src =
+      element ? element->GetResolvedUrlAttribute(HTML_ATTRIBUTE_SRC, XML_NS_INDEX_HTML, false, this)
+              : nullptr;
+  if (!src || src->IsEmpty() || HasScriptUrl(*src)) return STATUS_OK;
+  Own<UrlHandle> kept = MakeOwn<UrlHandle>(*src);
+  if (!kept) return STATUS_NO_MEMORY;
+  return script_urls_.Add(std::move(kept));
+}
+
+MarkupDocState::UrlHolder* MarkupDocState::NextUrlHolder() noexcept {
+  if (next_url_holder_) return next_url_holder_;
+  Own<UrlHolder> holder = MakeOwn<UrlHolder>();
+  if (!holder) {
+    out_of_memory_ = true;
+    return nullptr;
+  }
+  next_url_holder_ = holder.release();
+  next_url_holder_->AppendTo(&url_holders_);
+  return next_url_holder_;
+}
+
+UrlHandle* MarkupDocState::GetUrlHolder() noexcept {
+  UrlHolder* holder = NextUrlHolder();
+  return holder ? &holder->url : nullptr;
+}
+
+Status MarkupDocState::AdvanceUrlHolder(const UrlHandle& url) noexcept {
+  UrlHolder* holder = NextUrlHolder();
+  if (!holder) return STATUS_NO_MEMORY;
+  holder->url = url;
+  current_url_holder_ = holder;
+  next_url_holder_ = static_cast<UrlHolder*>(holder->Next());
+  return STATUS_OK;
+}
+
+UrlHandle* MarkupDocState::CurrentUrlHolder() const noexcept {
+  return current_url_holder_ ? &current_url_holder_->url : nullptr;
 }
 
 MarkupComment* MarkupDocState::StartComment() noexcept {
   comment_ = MakeOwn<MarkupComment>();
-  if (!comment_) out_of_memory_ = true;
-  else comment_->written = builder_host_ && builder_host_->IsParsingScriptOutput();
+  if (!comment_)
+    out_of_memory_ = true;
+  else
+    comment_->written = builder_host_ && builder_host_->IsParsingScriptOutput();
   return comment_.get();
 }
 
@@ -52,7 +113,9 @@ void MarkupDocState::FreePageComment() noexcept {
 }
 
 Status MarkupDocState::SetDescription(std::u16string_view text) noexcept {
-  return StoreText(&description_, text.data(), static_cast<int32_t>(text.size())) ? STATUS_OK : STATUS_NO_MEMORY;
+  return StoreText(&description_, text.data(), static_cast<int32_t>(text.size()))
+             ? STATUS_OK
+             : STATUS_NO_MEMORY;
 }
 
 void MarkupDocState::AddModeFlags(int32_t bits) noexcept {
@@ -88,12 +151,14 @@ constexpr int32_t NETWORK_UTF8_ESCAPE_URLS = 38;
 
 }  // namespace
 
-int32_t ReadHostPrefInt(int32_t group, int32_t index, const UrlHandle* url, int32_t fallback) noexcept {
+int32_t ReadHostPrefInt(int32_t group, int32_t index, const UrlHandle* url,
+                        int32_t fallback) noexcept {
   PrefModule* prefs = PrefModule::Current();
   PrefGroup* values = prefs && prefs->Store() ? prefs->Store()->Group(group) : nullptr;
   if (!values) return fallback;
   UniString host;
-  if (url && !url->IsEmpty() && url->CopyUniStringAttribute(URL_USTR_HOST, &host) != STATUS_OK) return fallback;
+  if (url && !url->IsEmpty() && url->CopyUniStringAttribute(URL_USTR_HOST, &host) != STATUS_OK)
+    return fallback;
   return values->GetInt(index, host.Length() ? host.CStr() : nullptr);
 }
 
@@ -102,7 +167,8 @@ void MarkupDocState::FillAttributeUrlDocument(AttributeUrlDocument* document) co
   document->charset = charset_ ? charset_.get() : "UTF-8";
   document->url_is_file = url.Type() == URL_TYPE_FILE;
   // The core-wide flag stands in without a preference store.
-  document->utf8_escape_urls = ReadHostPrefInt(PREF_GROUP_NETWORK, NETWORK_UTF8_ESCAPE_URLS, &url, Utf8EscapeUrls()) != 0;
+  document->utf8_escape_urls =
+      ReadHostPrefInt(PREF_GROUP_NETWORK, NETWORK_UTF8_ESCAPE_URLS, &url, Utf8EscapeUrls()) != 0;
 }
 
 namespace {
@@ -113,8 +179,8 @@ bool IsHtmlOfType(const MarkupNode* node, int32_t type) noexcept {
 
 }  // namespace
 
-void MarkupDocState::SetReplacementTree(MarkupNode* root, MarkupNode* html, MarkupNode* head, MarkupNode* body,
-                                        MarkupNode* first) noexcept {
+void MarkupDocState::SetReplacementTree(MarkupNode* root, MarkupNode* html, MarkupNode* head,
+                                        MarkupNode* body, MarkupNode* first) noexcept {
   replacement_ = root ? ReplacementTree{true, root, html, head, body, first} : ReplacementTree{};
 }
 
@@ -128,7 +194,9 @@ bool MarkupDocState::NeedsReplacementHeadOrBody() const noexcept {
 }
 
 void MarkupDocState::NoteReplacementElement(MarkupNode* element) noexcept {
-  if (!replacement_.building || !replacement_.root || !element || !replacement_.root->IsAncestorOf(element)) return;
+  if (!replacement_.building || !replacement_.root || !element ||
+      !replacement_.root->IsAncestorOf(element))
+    return;
   if (!replacement_.html && IsHtmlOfType(element, HTML_ELEMENT_HTML)) {
     replacement_.html = element;
   } else if (replacement_.html && element->ParentNode() == replacement_.html) {
@@ -141,10 +209,12 @@ void MarkupDocState::NoteReplacementElement(MarkupNode* element) noexcept {
 
 void MarkupDocState::ForgetReplacementElementsIn(const MarkupNode* subtree) noexcept {
   if (!replacement_.building || !subtree) return;
-  for (MarkupNode** slot : {&replacement_.html, &replacement_.head, &replacement_.body, &replacement_.first}) {
+  for (MarkupNode** slot :
+       {&replacement_.html, &replacement_.head, &replacement_.body, &replacement_.first}) {
     if (subtree->IsAncestorOf(*slot)) *slot = nullptr;
   }
-  if (subtree->IsAncestorOf(replacement_.root)) SetReplacementTree(nullptr, nullptr, nullptr, nullptr, nullptr);
+  if (subtree->IsAncestorOf(replacement_.root))
+    SetReplacementTree(nullptr, nullptr, nullptr, nullptr, nullptr);
 }
 
 MarkupNode* MarkupDocState::GetRootElement() const noexcept {
@@ -155,7 +225,8 @@ MarkupNode* MarkupDocState::GetRootElement() const noexcept {
 MarkupNode* MarkupDocState::GetHeadElement() const noexcept {
   if (replacement_.building) return replacement_.head;
   if (!IsHtmlOfType(document_element_, HTML_ELEMENT_HTML)) return nullptr;
-  for (MarkupNode* child = document_element_->FirstChildNode(); child; child = child->NextSiblingNode()) {
+  for (MarkupNode* child = document_element_->FirstChildNode(); child;
+       child = child->NextSiblingNode()) {
     if (IsHtmlOfType(child, HTML_ELEMENT_HEAD)) return child;
   }
   return nullptr;

@@ -7,15 +7,16 @@
 #include <string_view>
 
 #include "core/base/containers/list_item.h"
+#include "core/base/containers/ptr_vector.h"
 #include "core/base/memory/own.h"
 #include "core/base/status/status.h"
-#include "core/doctree/lookups/access_keys.h"
+#include "core/base/strings/uni_char.h"
 #include "core/doctree/document/element_hooks.h"
+#include "core/doctree/lookups/access_keys.h"
 #include "core/doctree/lookups/named_elements.h"
 #include "core/doctree/scripts/script_load_queue.h"
 #include "core/doctree/scripts/script_queue.h"
 #include "core/encodings/charsets/script_families.h"
-#include "core/base/strings/uni_char.h"
 #include "core/url/resource/url_handle.h"
 #include "core/xml/xml_decl_info.h"
 
@@ -36,7 +37,8 @@ inline constexpr int32_t UI_COMPAT_MODE_OVERRIDE = 27;
 
 // An integer preference for the URL's host, or its global value without a
 // URL; fallback without a preference store.
-int32_t ReadHostPrefInt(int32_t group, int32_t index, const UrlHandle* url, int32_t fallback) noexcept;
+int32_t ReadHostPrefInt(int32_t group, int32_t index, const UrlHandle* url,
+                        int32_t fallback) noexcept;
 
 class MarkupDocStateOwner {
  public:
@@ -55,7 +57,8 @@ class MarkupDocStateOwner {
                                                  const uni_char* attribute_name) const;
   // The DTD's nth attribute with a default for elements of that name;
   // false past the last.
-  virtual bool GetDtdAttributeDefaultAt(const uni_char* element_name, int32_t n, const uni_char** attribute_name,
+  virtual bool GetDtdAttributeDefaultAt(const uni_char* element_name, int32_t n,
+                                        const uni_char** attribute_name,
                                         const uni_char** value) const;
 };
 
@@ -98,6 +101,21 @@ class MarkupDocState {
   MarkupDocState& operator=(const MarkupDocState&) = delete;
 
   bool OutOfMemory() const noexcept { return out_of_memory_; }
+
+  // The URL's visited mark, as :visited reads it.
+  static bool IsUrlVisited(const UrlHandle& url) noexcept;
+  // False while the element holds the parse's current element.
+  bool IsOutsideParse(const MarkupNode* element) const noexcept;
+  // The element's resolved src joins the external scripts the document
+  // requested, once per URL record; STATUS_NO_MEMORY.
+  Status AddScriptUrl(const MarkupNode* element) noexcept;
+  bool HasScriptUrl(const UrlHandle& url) const noexcept;
+  // The style code's URL holders: the next one, made when missing (null,
+  // and out of memory set, when it cannot be), and the next one becoming
+  // the current one with the URL (STATUS_NO_MEMORY, out of memory set).
+  UrlHandle* GetUrlHolder() noexcept;
+  Status AdvanceUrlHolder(const UrlHandle& url) noexcept;
+  UrlHandle* CurrentUrlHolder() const noexcept;
   void SetOutOfMemory() noexcept { out_of_memory_ = true; }
   // The document reported it.
   void ClearOutOfMemory() noexcept { out_of_memory_ = false; }
@@ -276,11 +294,21 @@ class MarkupDocState {
   ReplacementTree GetReplacementTree() const noexcept { return replacement_; }
   void RestoreReplacementTree(const ReplacementTree& tree) noexcept { replacement_ = tree; }
   bool IsBuildingReplacement() const noexcept { return replacement_.building; }
-  MarkupNode* ReplacementRoot() const noexcept { return replacement_.building ? replacement_.root : nullptr; }
-  MarkupNode* ReplacementHtml() const noexcept { return replacement_.building ? replacement_.html : nullptr; }
-  MarkupNode* ReplacementHead() const noexcept { return replacement_.building ? replacement_.head : nullptr; }
-  MarkupNode* ReplacementBody() const noexcept { return replacement_.building ? replacement_.body : nullptr; }
-  MarkupNode* ReplacementFirst() const noexcept { return replacement_.building ? replacement_.first : nullptr; }
+  MarkupNode* ReplacementRoot() const noexcept {
+    return replacement_.building ? replacement_.root : nullptr;
+  }
+  MarkupNode* ReplacementHtml() const noexcept {
+    return replacement_.building ? replacement_.html : nullptr;
+  }
+  MarkupNode* ReplacementHead() const noexcept {
+    return replacement_.building ? replacement_.head : nullptr;
+  }
+  MarkupNode* ReplacementBody() const noexcept {
+    return replacement_.building ? replacement_.body : nullptr;
+  }
+  MarkupNode* ReplacementFirst() const noexcept {
+    return replacement_.building ? replacement_.first : nullptr;
+  }
   // A root without html, its first element (if any) a root.
   bool NeedsReplacementHtml() const noexcept;
   // An html without head and body.
@@ -375,7 +403,8 @@ class MarkupDocState {
   // case. STATUS_NO_MEMORY.
   Status RegisterAccessKey(std::u16string_view text, MarkupNode* element) noexcept;
   // Only a key other than 0 and not yet registered; refused otherwise.
-  Status RegisterAccessKeyChecked(std::u16string_view text, MarkupNode* element, bool* refused) noexcept;
+  Status RegisterAccessKeyChecked(std::u16string_view text, MarkupNode* element,
+                                  bool* refused) noexcept;
   void UnregisterAccessKey(std::u16string_view text) noexcept;
   // The element's records (with only_flagged those the checked form made)
   // go, the listener told of each.
@@ -388,8 +417,12 @@ class MarkupDocState {
   Status AdoptAccessKeys(AccessKeyList* records, MarkupNode* element) noexcept;
   const AccessKeyList& AccessKeys() const noexcept { return access_keys_; }
   // Not owned; null detaches.
-  void SetAccessKeyListener(AccessKeyListener* listener) noexcept { access_key_listener_ = listener; }
-  void SetAccessKeyFieldValues(AccessKeyFieldValues* values) noexcept { access_key_values_ = values; }
+  void SetAccessKeyListener(AccessKeyListener* listener) noexcept {
+    access_key_listener_ = listener;
+  }
+  void SetAccessKeyFieldValues(AccessKeyFieldValues* values) noexcept {
+    access_key_values_ = values;
+  }
 
   // The order of the document's scripts and the text they write.
   ScriptLoadQueue* GetScriptLoadQueue() noexcept { return &script_load_queue_; }
@@ -491,6 +524,12 @@ class MarkupDocState {
   // Holds a copy of the text, null for an empty one; false when it could
   // not be made (which marks the state out of memory).
   bool StoreText(Own<uni_char[]>* slot, const uni_char* text, int32_t length) noexcept;
+
+  struct UrlHolder : ListItem {
+    UrlHandle url;
+  };
+  // The next holder, made and linked when missing; null when out of memory.
+  UrlHolder* NextUrlHolder() noexcept;
 
   bool out_of_memory_ = false;
   UrlHandle base_url_;
@@ -596,4 +635,8 @@ class MarkupDocState {
   int64_t tree_steps_ = 0;
   int64_t tree_tokens_ = 0;
   MarkupNode* p_conversion_ = nullptr;
+  ListHead url_holders_;
+  UrlHolder* current_url_holder_ = nullptr;
+  UrlHolder* next_url_holder_ = nullptr;
+  OwningPtrVector<UrlHandle> script_urls_{10};
 };

@@ -328,16 +328,19 @@ MarkupNode* MarkupNode::FindNextAnchorOrArea(bool forward, const MarkupNode* roo
 }
 
 MarkupNode* MarkupNode::PrevSiblingNonGenerated() const noexcept {
-  const MarkupNode* owner = ParentNonGenerated();
   const TreeNode* from = this;
   for (;;) {
-    const TreeNode* previous = from->PrevOfSelfOrAncestor();
-    if (!previous) return nullptr;
-    // Climbing to the owner's own siblings: the node was its first child.
-    if (owner && !owner->IsAncestorOf(previous)) return nullptr;
-    if (!IsGenerated(previous)) return AsNode(previous);
-    if (MarkupNode* inside = AsNode(previous)->LastChildNonGenerated()) return inside;
-    from = previous;
+    if (const TreeNode* previous = from->PrevSibling()) {
+      if (!IsGenerated(previous)) return AsNode(previous);
+      if (MarkupNode* inside = AsNode(previous)->LastChildNonGenerated()) return inside;
+      from = previous;
+      continue;
+    }
+    // Only a generated parent is climbed: past a real one the node was its
+    // first child. Each step is local, so a deep chain costs nothing more.
+    const TreeNode* parent = from->Parent();
+    if (!parent || !IsGenerated(parent)) return nullptr;
+    from = parent;
   }
 }
 

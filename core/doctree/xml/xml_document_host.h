@@ -2,8 +2,8 @@
 // markup document that shows the page: its URL, loads of the style sheet
 // and of what the transformation reads (each under the host's origin check:
 // the front loads nothing by itself), the detached source tree, and the
-// sinks the transformation's output goes to. The document tree issue of the
-// XML document host implements it; tests use a double.
+// sinks the transformation's output goes to. DocumentXmlHost implements it
+// over the markup document.
 //
 // Core thread only.
 #pragma once
@@ -16,6 +16,7 @@
 #include "core/xml/xml_reader_io.h"
 
 class UrlHandle;
+class XmlTreeView;
 class XsltTransformation;
 
 // Text output of a transformation: markup for the HTML parser, or text
@@ -36,6 +37,9 @@ class XmlTreeReceiver {
   virtual XmlTokenSink* TokenSink() = 0;
   // The sheet's space-stripping rules applied to the built tree.
   virtual Status StripSpace(XsltTransformation* transformation) = 0;
+  // The built tree through a view the receiver keeps; STATUS_NO_MEMORY
+  // also before the tree is complete.
+  virtual Status GetTreeView(XmlTreeView** view) = 0;
 };
 
 // The kinds of load the front asks for.

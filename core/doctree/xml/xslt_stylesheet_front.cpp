@@ -25,7 +25,6 @@ std::u16string_view View(const uni_char* text, int32_t length) noexcept {
   return text ? std::u16string_view(text, static_cast<size_t>(length)) : std::u16string_view();
 }
 
-
 Status Copy(UniString* out, std::u16string_view text) noexcept {
   return text.empty() ? STATUS_OK : out->Set(text.data(), static_cast<int>(text.size()));
 }
@@ -37,15 +36,17 @@ bool IsXslType(std::u16string_view type) noexcept {
 
 }  // namespace
 
-Status XsltStylesheetFront::Make(Own<XsltStylesheetFront>* out, XmlDocumentHost* host, XsltEngine* engine,
-                                 MessageQueue* queue) noexcept {
+Status XsltStylesheetFront::Make(Own<XsltStylesheetFront>* out, XmlDocumentHost* host,
+                                 XsltEngine* engine, MessageQueue* queue) noexcept {
   out->reset(new (std::nothrow) XsltStylesheetFront(host, engine, queue));
   return *out ? STATUS_OK : STATUS_NO_MEMORY;
 }
 
 XsltStylesheetFront::~XsltStylesheetFront() {
   if (subscribed_) router_.UnsubscribeListener(this);
-  if (sheet_loading_ && transformation_ && host_) host_->CancelExternal(transformation_->SheetSink());
+  // The sheet's load goes with its sink, loaded or not: its reader would
+  // tell the sink of its end.
+  if (transformation_ && host_) host_->CancelExternal(transformation_->SheetSink());
   DropOutputs();
 }
 
@@ -79,7 +80,8 @@ XmlTokenSink::Result XsltStylesheetFront::HandleToken(XmlToken* token) {
 XmlTokenSink::Result XsltStylesheetFront::Look(XmlToken* token) {
   const XmlTokenKind kind = token->Kind();
   if (kind == XML_TOKEN_START_TAG || kind == XML_TOKEN_EMPTY_TAG) return PassThrough(token);
-  if (kind == XML_TOKEN_PI && View(token->Name().local, token->Name().local_length) == u"xml-stylesheet") {
+  if (kind == XML_TOKEN_PI &&
+      View(token->Name().local, token->Name().local_length) == u"xml-stylesheet") {
     bool xsl = false;
     std::u16string_view href;
     for (int32_t i = 0; i < token->AttributeCount(); ++i) {
@@ -121,10 +123,12 @@ XmlTokenSink::Result XsltStylesheetFront::KeepToken(XmlToken* token) {
         if (status != STATUS_OK) break;
       }
     }
-  } else if (status == STATUS_OK && (kept->kind == XML_TOKEN_COMMENT || kept->kind == XML_TOKEN_TEXT ||
-                                     kept->kind == XML_TOKEN_CDATA)) {
+  } else if (status == STATUS_OK &&
+             (kept->kind == XML_TOKEN_COMMENT || kept->kind == XML_TOKEN_TEXT ||
+              kept->kind == XML_TOKEN_CDATA)) {
     status = RecoveryFrame::Run([&] {
-      XmlUseTokenText(*token, [&](std::u16string_view text) { RaiseIfError(Copy(&kept->text, text)); });
+      XmlUseTokenText(*token,
+                      [&](std::u16string_view text) { RaiseIfError(Copy(&kept->text, text)); });
     });
   }
   if (status == STATUS_OK) status = kept_.Add(std::move(kept));
@@ -139,13 +143,17 @@ XmlTokenSink::Result XsltStylesheetFront::StartSheet(XmlToken* token, std::u16st
     return RESULT_NO_MEMORY;
   UrlModule* urls = UrlModule::Current();
   UrlHandle url;
-  const Status resolved = urls && urls->Facade() ? urls->Facade()->GetUrlRelative(&url, host_->GetDocumentUrl(), address, false)
-                                                 : STATUS_ERROR;
+  const Status resolved =
+      urls && urls->Facade()
+          ? urls->Facade()->GetUrlRelative(&url, host_->GetDocumentUrl(), address, false)
+          : STATUS_ERROR;
   if (resolved == STATUS_NO_MEMORY) return RESULT_NO_MEMORY;
   if (resolved != STATUS_OK || url.IsEmpty() || !engine_) return PassThrough(token);
-  const Status made = engine_->Make(&transformation_, this, fragment.Length() > 0 ? fragment.CStr() : nullptr);
+  const Status made =
+      engine_->Make(&transformation_, this, fragment.Length() > 0 ? fragment.CStr() : nullptr);
   if (made != STATUS_OK) return made == STATUS_NO_MEMORY ? RESULT_NO_MEMORY : PassThrough(token);
-  const int32_t loading = host_->LoadExternal(XML_LOAD_STYLE_SHEET, url, transformation_->SheetSink());
+  const int32_t loading =
+      host_->LoadExternal(XML_LOAD_STYLE_SHEET, url, transformation_->SheetSink());
   if (loading == -2) {
     transformation_.reset();
     return RESULT_NO_MEMORY;
@@ -186,15 +194,16 @@ XmlTokenSink::Result XsltStylesheetFront::ReplayTokens() {
     XmlToken token;
     token.SetKind(static_cast<XmlTokenKind>(kept->kind));
     token.SetReader(reader_);
-    token.Name().Set(kept->uri.CStr(), kept->uri.Length(), kept->prefix.CStr(), kept->prefix.Length(),
-                     kept->local.CStr(), kept->local.Length());
+    token.Name().Set(kept->uri.CStr(), kept->uri.Length(), kept->prefix.CStr(),
+                     kept->prefix.Length(), kept->local.CStr(), kept->local.Length());
     token.SetData(kept->text.CStr() ? kept->text.CStr() : u"", kept->text.Length());
     const Status built = RecoveryFrame::Run([&] {
       for (int32_t i = 0; i + 1 < kept->attributes.GetCount(); i += 2) {
         XmlTokenAttribute* attribute = token.AddAttribute();
         const UniString* name = kept->attributes.Get(i);
         const UniString* value = kept->attributes.Get(i + 1);
-        attribute->name.Set(nullptr, 0, nullptr, 0, name->CStr() ? name->CStr() : u"", name->Length());
+        attribute->name.Set(nullptr, 0, nullptr, 0, name->CStr() ? name->CStr() : u"",
+                            name->Length());
         attribute->value = value->CStr() ? value->CStr() : u"";
         attribute->value_length = value->Length();
         attribute->flags = XmlTokenAttribute::FLAG_SPECIFIED;
@@ -273,9 +282,10 @@ void XsltStylesheetFront::StartTransformation() noexcept {
   XsltOutputSpec::Method method = spec.method;
   if (spec.media_type == u"text/plain") method = XsltOutputSpec::METHOD_TEXT;
   if (spec.media_type == u"text/html") method = XsltOutputSpec::METHOD_HTML;
-  const XsltTransformation::RunKind kind = method == XsltOutputSpec::METHOD_XML    ? XsltTransformation::RUN_TOKENS
-                                           : method == XsltOutputSpec::METHOD_NONE ? XsltTransformation::RUN_UNDECIDED
-                                                                                   : XsltTransformation::RUN_TEXT;
+  const XsltTransformation::RunKind kind =
+      method == XsltOutputSpec::METHOD_XML    ? XsltTransformation::RUN_TOKENS
+      : method == XsltOutputSpec::METHOD_NONE ? XsltTransformation::RUN_UNDECIDED
+                                              : XsltTransformation::RUN_TEXT;
   const Status run = transformation_->StartRun(source_tree_.get(), kind);
   if (run != STATUS_OK) return Abort(run == STATUS_NO_MEMORY);
   // Tokens now go to the page, not the source tree.
@@ -290,7 +300,8 @@ void XsltStylesheetFront::StartTransformation() noexcept {
     }
   } else if (method == XsltOutputSpec::METHOD_HTML || method == XsltOutputSpec::METHOD_TEXT) {
     const bool html = method == XsltOutputSpec::METHOD_HTML;
-    made = html ? host_->CreateReplacementSink(&text_output_, &owned) : host_->CreateTextViewSink(&text_output_, &owned);
+    made = html ? host_->CreateReplacementSink(&text_output_, &owned)
+                : host_->CreateTextViewSink(&text_output_, &owned);
     if (made == 0) {
       if (owned) owned_text_output_.reset(text_output_);
       transformation_->SetTextOutput(text_output_, html);
@@ -348,6 +359,7 @@ void XsltStylesheetFront::ResumeReader(int32_t code) noexcept {
 }
 
 void XsltStylesheetFront::Finish() noexcept {
+  host_->CancelExternal(transformation_->SheetSink());
   transformation_->EndRun();
   transformation_.reset();
   ResumeReader(XmlReaderResume::RESUME_CONTINUE);
@@ -359,7 +371,7 @@ void XsltStylesheetFront::Finish() noexcept {
 
 void XsltStylesheetFront::Abort(bool out_of_memory) noexcept {
   if (transformation_) {
-    if (sheet_loading_) host_->CancelExternal(transformation_->SheetSink());
+    host_->CancelExternal(transformation_->SheetSink());
     sheet_loading_ = false;
     transformation_->EndRun();
   }
@@ -373,7 +385,8 @@ void XsltStylesheetFront::Abort(bool out_of_memory) noexcept {
   host_->StopAndTakeTree(std::move(source_tree_));
 }
 
-int32_t XsltStylesheetFront::LoadResource(int32_t kind, const UrlHandle& url, XmlTokenSink* client) {
+int32_t XsltStylesheetFront::LoadResource(int32_t kind, const UrlHandle& url,
+                                          XmlTokenSink* client) {
   return host_->LoadExternal(kind, url, client);
 }
 

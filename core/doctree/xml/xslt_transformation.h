@@ -12,6 +12,7 @@
 #include "core/base/memory/own.h"
 #include "core/base/status/status.h"
 #include "core/base/strings/uni_char.h"
+#include "core/doctree/xml/whitespace_strip.h"
 #include "core/xml/xml_reader_io.h"
 
 class UrlHandle;
@@ -40,7 +41,8 @@ struct XsltOutputSpec {
   bool strips_space = false;
 };
 
-class XsltTransformation {
+// As a strip filter it answers the sheet's space-stripping rules.
+class XsltTransformation : public WhitespaceStripFilter {
  public:
   // What the run makes.
   enum RunKind : int32_t { RUN_TOKENS = 0, RUN_TEXT = 1, RUN_UNDECIDED = 2 };
@@ -75,5 +77,6 @@ class XsltEngine {
   virtual ~XsltEngine();
   // id: the element of the sheet's document holding the sheet (null: the
   // whole document). STATUS_NO_MEMORY.
-  virtual Status Make(Own<XsltTransformation>* out, XsltTransformationHost* host, const uni_char* id) = 0;
+  virtual Status Make(Own<XsltTransformation>* out, XsltTransformationHost* host,
+                      const uni_char* id) = 0;
 };

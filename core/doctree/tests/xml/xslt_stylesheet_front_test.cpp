@@ -48,7 +48,8 @@ class RecordingSink : public XmlTokenSink {
         break;
       case XML_TOKEN_PI:
         log_->push_back("?" + Name(*token) + " " +
-                        Utf8(std::u16string(token->Data() ? token->Data() : u"", static_cast<size_t>(token->DataLength()))));
+                        Utf8(std::u16string(token->Data() ? token->Data() : u"",
+                                            static_cast<size_t>(token->DataLength()))));
         break;
       case XML_TOKEN_COMMENT:
         log_->push_back("!" + text);
@@ -93,6 +94,11 @@ class Receiver : public XmlTreeReceiver {
     ++strips;
     return STATUS_OK;
   }
+  // The front never reads the tree: the run does.
+  Status GetTreeView(XmlTreeView** view) override {
+    *view = nullptr;
+    return STATUS_NO_MEMORY;
+  }
   int32_t strips = 0;
 
  private:
@@ -102,13 +108,15 @@ class Receiver : public XmlTreeReceiver {
 class HostDouble : public XmlDocumentHost {
  public:
   HostDouble() {
-    EXPECT_EQ(UrlModule::Current()->Facade()->GetUrl(&url, u"http://example.com/dir/doc.xml"), STATUS_OK);
+    EXPECT_EQ(UrlModule::Current()->Facade()->GetUrl(&url, u"http://example.com/dir/doc.xml"),
+              STATUS_OK);
   }
   const UrlHandle& GetDocumentUrl() override { return url; }
   int32_t LoadExternal(int32_t kind, const UrlHandle& target, XmlTokenSink* client) override {
     UniString name;
     EXPECT_EQ(target.CopyUniStringAttribute(URL_USTR_NAME_NO_FRAGMENT, &name), STATUS_OK);
-    loads.push_back(std::to_string(kind) + " " + Utf8(std::u16string(name.CStr() ? name.CStr() : u"")));
+    loads.push_back(std::to_string(kind) + " " +
+                    Utf8(std::u16string(name.CStr() ? name.CStr() : u"")));
     sheet_client = client;
     return load_answer;
   }
@@ -171,13 +179,15 @@ class ScriptedTransformation : public XsltTransformation, public XmlTokenSink {
     int32_t compiled = 0;
     std::string run_kind;
   };
-  ScriptedTransformation(XsltTransformationHost* host, Script* script) : host_(host), script_(script) {}
+  ScriptedTransformation(XsltTransformationHost* host, Script* script)
+      : host_(host), script_(script) {}
 
   Result HandleToken(XmlToken* token) override {
     if (token->Kind() == XML_TOKEN_END) host_->OnSheetLoaded();
     return RESULT_CONTINUE;
   }
   XmlTokenSink* SheetSink() override { return this; }
+  bool ShouldStrip(const XmlNsName&) override { return false; }
   Status Compile(XsltOutputSpec* spec) override {
     ++script_->compiled;
     *spec = script_->spec;
@@ -219,7 +229,8 @@ class ScriptedTransformation : public XsltTransformation, public XmlTokenSink {
 
 class EngineDouble : public XsltEngine {
  public:
-  Status Make(Own<XsltTransformation>* out, XsltTransformationHost* host, const uni_char* id) override {
+  Status Make(Own<XsltTransformation>* out, XsltTransformationHost* host,
+              const uni_char* id) override {
     script.made_with_id = id ? Utf8(std::u16string(id)) : "(none)";
     *out = MakeOwn<ScriptedTransformation>(host, &script);
     return *out ? STATUS_OK : STATUS_NO_MEMORY;
@@ -233,14 +244,17 @@ struct FrontPage {
   enum Sheet { SHEET_FIRST, SHEET_LAST, SHEET_NEVER };
   void Run(const std::u16string& text, Sheet sheet = SHEET_LAST) {
     ASSERT_EQ(XsltStylesheetFront::Make(&front, &host, &engine, &queue), STATUS_OK);
-    ASSERT_EQ(XmlReader::Make(&reader, nullptr, nullptr, front.get(), XmlUrl(), XmlReaderServices()), STATUS_OK);
+    ASSERT_EQ(
+        XmlReader::Make(&reader, nullptr, nullptr, front.get(), XmlUrl(), XmlReaderServices()),
+        STATUS_OK);
     // The prolog first, so that the sheet can come before the rest.
     const size_t split = text.find(u"<r");
     int32_t consumed = 0;
     ASSERT_EQ(reader->Feed(text.data(), static_cast<int32_t>(split), true, &consumed), STATUS_OK);
     if (sheet == SHEET_FIRST) DeliverSheet();
     const std::u16string rest = text.substr(static_cast<size_t>(consumed));
-    ASSERT_EQ(reader->Feed(rest.data(), static_cast<int32_t>(rest.size()), false, &consumed), STATUS_OK);
+    ASSERT_EQ(reader->Feed(rest.data(), static_cast<int32_t>(rest.size()), false, &consumed),
+              STATUS_OK);
     if (sheet == SHEET_LAST) DeliverSheet();
     Pump();
     // A reader resumed after the run goes on when its owner feeds it.
@@ -280,7 +294,8 @@ TEST_F(XsltStylesheetFrontTest, OnlyAnXslInstructionBeforeTheDocumentElementStar
       {"text/css", u"<?xml-stylesheet type='text/css' href='s.css'?><r/>", false},
       {"capitals", u"<?xml-stylesheet type='TEXT/XSL' href='s.xsl'?><r/>", false},
       {"the start of a type", u"<?xml-stylesheet type='text/xs' href='s.xsl'?><r/>", false},
-      {"after the document element", u"<r><?xml-stylesheet type='text/xsl' href='s.xsl'?></r>", false},
+      {"after the document element", u"<r><?xml-stylesheet type='text/xsl' href='s.xsl'?></r>",
+       false},
   };
   for (const Row& row : rows) {
     {
@@ -289,12 +304,15 @@ TEST_F(XsltStylesheetFrontTest, OnlyAnXslInstructionBeforeTheDocumentElementStar
       EXPECT_EQ(page.front->GetState(), row.transforms ? XsltStylesheetFront::STATE_TRANSFORMING
                                                        : XsltStylesheetFront::STATE_PASSING)
           << row.what;
-      EXPECT_EQ(page.host.loads, row.transforms ? Lines{"0 http://example.com/dir/s.xsl"} : Lines{}) << row.what;
+      EXPECT_EQ(page.host.loads, row.transforms ? Lines{"0 http://example.com/dir/s.xsl"} : Lines{})
+          << row.what;
       EXPECT_EQ(page.host.ended, row.transforms ? Lines{"stop"} : Lines{}) << row.what;
       EXPECT_TRUE(page.reader->IsFinished()) << row.what;
       if (!row.transforms) {
         // The page's builder gets it all, the instruction as a PI.
-        EXPECT_EQ(page.host.page.front().substr(0, 16), row.text[2] == u'x' ? "?xml-stylesheet " : "<r") << row.what;
+        EXPECT_EQ(page.host.page.front().substr(0, 16),
+                  row.text[2] == u'x' ? "?xml-stylesheet " : "<r")
+            << row.what;
         EXPECT_EQ(page.host.page.back(), "end") << row.what;
       }
     }
@@ -312,9 +330,10 @@ TEST_F(XsltStylesheetFrontTest, PrologTokensKeepTheirOrderInTheSourceTreeOrOnThe
     // the sheet's element.
     EXPECT_EQ(transforming.host.loads, Lines{"0 http://example.com/dir/s.xsl"});
     EXPECT_EQ(transforming.engine.script.made_with_id, "sheet");
-    EXPECT_EQ(transforming.host.source,
-              (Lines{"!one", "?p a", "?xml-stylesheet type='text/xsl' href='s.xsl#sheet'",
-                     "?xml-stylesheet type='text/xsl' href='t.xsl'", "!two", "<r", "#x", "/r", "end"}));
+    EXPECT_EQ(
+        transforming.host.source,
+        (Lines{"!one", "?p a", "?xml-stylesheet type='text/xsl' href='s.xsl#sheet'",
+               "?xml-stylesheet type='text/xsl' href='t.xsl'", "!two", "<r", "#x", "/r", "end"}));
     EXPECT_TRUE(transforming.host.page.empty());
     FrontPage passing;
     passing.Run(u"<!--one--><?p a?><?xml-stylesheet type='text/css' href='s.css'?><r/>");
@@ -324,7 +343,8 @@ TEST_F(XsltStylesheetFrontTest, PrologTokensKeepTheirOrderInTheSourceTreeOrOnThe
   ExpectAllReturned();
 }
 
-TEST_F(XsltStylesheetFrontTest, TheSheetBeforeOrAfterTheDocumentStartsTheRunOnceAndTheMethodPicksTheOutput) {
+TEST_F(XsltStylesheetFrontTest,
+       TheSheetBeforeOrAfterTheDocumentStartsTheRunOnceAndTheMethodPicksTheOutput) {
   struct Row {
     const char* what;
     XsltOutputSpec::Method method;
@@ -350,7 +370,8 @@ TEST_F(XsltStylesheetFrontTest, TheSheetBeforeOrAfterTheDocumentStartsTheRunOnce
         page.engine.script.spec.media_type = row.media_type;
         page.engine.script.html_result = row.html_result;
         if (row.method == XsltOutputSpec::METHOD_NONE)
-          page.engine.script.steps = {XsltTransformation::STEP_CHOOSE_OUTPUT, XsltTransformation::STEP_FINISHED};
+          page.engine.script.steps = {XsltTransformation::STEP_CHOOSE_OUTPUT,
+                                      XsltTransformation::STEP_FINISHED};
         page.Run(u"<?xml-stylesheet type='text/xsl' href='s.xsl'?><r/>", sheet);
         EXPECT_EQ(page.engine.script.compiled, 1) << row.what;
         EXPECT_EQ(page.engine.script.run_kind, row.run_kind) << row.what;
@@ -425,6 +446,10 @@ class CountingReceiver : public XmlTreeReceiver {
   explicit CountingReceiver(CountingSink* sink) : sink_(sink) {}
   XmlTokenSink* TokenSink() override { return sink_; }
   Status StripSpace(XsltTransformation*) override { return STATUS_OK; }
+  Status GetTreeView(XmlTreeView** view) override {
+    *view = nullptr;
+    return STATUS_NO_MEMORY;
+  }
 
  private:
   CountingSink* sink_;
@@ -467,10 +492,12 @@ TEST_F(XsltStylesheetFrontTest, OutOfMemoryWhileKeepingOrReplayingTheProlog) {
   static constexpr char16_t TRANSFORMING[] =
       u"<!--a--><?p d?><?xml-stylesheet type='text/xsl' href='s.xsl'?><!--b--><r>x</r>";
   UrlHandle base;
-  ASSERT_EQ(UrlModule::Current()->Facade()->GetUrl(&base, u"http://example.com/doc.xml"), STATUS_OK);
+  ASSERT_EQ(UrlModule::Current()->Facade()->GetUrl(&base, u"http://example.com/doc.xml"),
+            STATUS_OK);
   class SweepEngine : public XsltEngine {
    public:
-    Status Make(Own<XsltTransformation>* out, XsltTransformationHost* host, const uni_char*) override {
+    Status Make(Own<XsltTransformation>* out, XsltTransformationHost* host,
+                const uni_char*) override {
       *out = MakeOwn<ScriptedTransformation>(host, &script);
       return *out ? STATUS_OK : STATUS_NO_MEMORY;
     }
@@ -483,7 +510,8 @@ TEST_F(XsltStylesheetFrontTest, OutOfMemoryWhileKeepingOrReplayingTheProlog) {
       Own<XsltStylesheetFront> front;
       Own<XmlReader> reader;
       if (XsltStylesheetFront::Make(&front, &host, &engine) != STATUS_OK) return;
-      if (XmlReader::Make(&reader, nullptr, nullptr, front.get(), XmlUrl(), XmlReaderServices()) != STATUS_OK)
+      if (XmlReader::Make(&reader, nullptr, nullptr, front.get(), XmlUrl(), XmlReaderServices()) !=
+          STATUS_OK)
         return;
       int32_t consumed = 0;
       const Status fed = reader->Feed(text, length, false, &consumed);
