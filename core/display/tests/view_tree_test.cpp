@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/base/testing/alloc_failure_sweep.h"
-#include "core/display/tests/memory_child_view.h"
+#include "core/display/testing/memory_child_view.h"
 #include "core/display/tree/container_view_node.h"
 #include "core/display/tree/plugin_view_node.h"
 #include "core/display/tree/view_node.h"
@@ -170,6 +170,12 @@ TEST_F(ViewTreeTest, InvalidationIsOffsetAndClippedOnItsWayToTheContainer) {
       EXPECT_TRUE(Same(view_->invalidations[0], c.seen)) << FillHook::Text(view_->invalidations[0]);
     }
   }
+  // The container's platform view hears only of its own pixels.
+  ViewNode* edge = Child(root_.get(), 50, -5, 30, 30);
+  view_->invalidations.clear();
+  edge->Invalidate(PixelRect{0, 0, 30, 30});
+  ASSERT_EQ(view_->invalidations.size(), 1u);
+  EXPECT_TRUE(Same(view_->invalidations[0], PixelRect{50, 0, 14, 25}));
   // Hidden nodes invalidate like visible ones.
   view_->invalidations.clear();
   inner->SetFlag(VIEW_VISIBLE, false);

@@ -64,7 +64,13 @@ Status ContainerViewNode::Construct(PortWindow* window, PortChildView* platform_
 }
 
 void ContainerViewNode::Invalidate(const PixelRect& rect) {
-  if (platformView_ != nullptr) platformView_->InvalidateRect(rect);
+  // The platform view hears only of its own pixels.
+  if (platformView_ == nullptr) return;
+  int32_t width = 0, height = 0;
+  platformView_->GetSize(&width, &height);
+  PixelRect inside;
+  PixelRect::Intersection(&inside, rect, PixelRect{0, 0, width, height});
+  if (!inside.IsEmpty()) platformView_->InvalidateRect(inside);
 }
 
 PortPainter* ContainerViewNode::BeginPaint(const PixelRect& /*rect*/, int32_t /*flag*/) {

@@ -4,6 +4,7 @@
 // invalid through its paint listener. A factory makes them for containers.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -18,12 +19,16 @@ class MemoryChildView : public PortChildView {
  public:
   static constexpr int32_t BUFFER_SIZE = 64;
 
-  explicit MemoryChildView(PortChildView* parent) : parent_(parent) {
+  MemoryChildView(PortChildView* parent, std::vector<MemoryChildView*>* registry)
+      : parent_(parent), registry_(registry) {
     PixelBuffer::Init(BUFFER_SIZE, BUFFER_SIZE, BUFFER_SIZE * 4, 0,
                       reinterpret_cast<uint8_t*>(pixels), nullptr, &buffer_);
     painter_.Attach(&buffer_);
   }
-  ~MemoryChildView() override { painter_.Detach(); }
+  ~MemoryChildView() override {
+    painter_.Detach();
+    if (registry_ != nullptr) std::erase(*registry_, this);
+  }
 
   InputTarget* GetInputTarget() override { return nullptr; }
   void ScrollRect(const PixelRect& rect, int32_t dx, int32_t dy) override {
@@ -43,7 +48,7 @@ class MemoryChildView : public PortChildView {
   int32_t ScrollContent(int32_t dx, int32_t dy, bool move_children_only) override {
     if (move_children_only) {
       scrolls.push_back({PixelRect{0, 0, width, height}, dx, dy, true});
-      InvalidateRect(PixelRect{0, 0, width, height});
+      AddDirty(PixelRect{0, 0, width, height});
     } else {
       ScrollRect(PixelRect{0, 0, width, height}, dx, dy);
     }
@@ -105,6 +110,7 @@ class MemoryChildView : public PortChildView {
   }
   void ReleasePainter() override { acquired = false; }
   void InvalidateRect(const PixelRect& rect) override {
+    if (!PixelRect{0, 0, width, height}.ContainsRect(rect)) ++outside_invalidations;
     invalidations.push_back(rect);
     AddDirty(rect);
   }
@@ -129,6 +135,8 @@ class MemoryChildView : public PortChildView {
   bool refuse_painter = false;
   int32_t locks = 0;
   int32_t skipped_paints = 0;
+  // Invalidations reaching past the view's size when they came.
+  int32_t outside_invalidations = 0;
   uint8_t key_mode = 0;
   bool buttons[3] = {};
   PainterPoint pointer;
@@ -144,12 +152,14 @@ class MemoryChildView : public PortChildView {
   void AddDirty(const PixelRect& rect) { dirty.UnionWith(rect); }
 
   PortChildView* parent_;
+  std::vector<MemoryChildView*>* registry_;
   RecordingFontEngine fonts_;
   PixelBuffer buffer_;
   BitmapPainter painter_{&fonts_};
 };
 
-// Makes memory views; fail_next answers the next request with a failure.
+// Makes memory views and lists those alive in made; fail_next answers the
+// next request with a failure.
 class MemoryViewFactory : public ViewPlatformFactory {
  public:
   MemoryViewFactory() : previous_(ContainerViewNode::GetPlatformFactory()) {
@@ -175,7 +185,7 @@ class MemoryViewFactory : public ViewPlatformFactory {
       fail_next = STATUS_OK;
       return status;
     }
-    Own<MemoryChildView> view = MakeOwn<MemoryChildView>(parent);
+    Own<MemoryChildView> view = MakeOwn<MemoryChildView>(parent, &made);
     if (view == nullptr || made.size() == made.capacity()) return STATUS_NO_MEMORY;
     made.push_back(view.get());
     *out = std::move(view);
