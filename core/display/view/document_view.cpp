@@ -34,6 +34,12 @@ DocumentView::~DocumentView() {
   verticalBar.reset();
   horizontalBar.reset();
   ReleaseCurrentFont();
+  // A paint that never closed its layers leaves their bitmaps to free.
+  while (LayerRecord* record = GetNewestLayer()) {
+    if (record->bitmap != nullptr && record->previousPainter != nullptr)
+      record->bitmap->ReleasePainter();
+    delete record;
+  }
 }
 
 namespace {

@@ -17,6 +17,7 @@
 #include "core/display/deferred/background_piece_painter.h"
 #include "core/display/deferred/deferred_paint_state.h"
 #include "core/display/outlines/outline_list.h"
+#include "core/display/view/layer_record.h"
 #include "core/display/view/rect_accumulator.h"
 #include "core/layout/paint/box_paint_view.h"
 #include "core/port/font_request.h"
@@ -415,6 +416,15 @@ class DocumentView : public MessageListener, public BoxPaintView, public Backgro
   void EndLayer() override;
   int32_t BeginBlurLayer(const PixelRect& rect, int32_t radius) override;
   void EndBlurLayer() override;
+  // Offscreen layers (document_view_layers.cpp). 0 when painting now goes
+  // to the layer, -1 when nothing is to be painted in one (no painter, an
+  // empty area, no bitmap), -2 when memory runs out; out (when given) is
+  // the new record.
+  int32_t BeginLayer(const PixelRect& rect, int32_t opacity, bool clip_to_painter,
+                     bool copy_background, LayerRecord** out);
+  // Closes the newest layer; without draw its bitmap is left undrawn.
+  void CloseLayer(bool draw);
+  LayerRecord* GetNewestLayer() const;
   // The element's painting ended (document_view_images.cpp).
   void FlushElementBackgrounds(MarkupNode* element) override;
   void RegisterFixedArea(const PixelRect& rect) override;
@@ -654,7 +664,6 @@ class DocumentView : public MessageListener, public BoxPaintView, public Backgro
   // embedding installs it.
   static void SetGlobalActionHook(ViewActionHook* hook);
 
-
  private:
   // A rectangle whose translation is already added, mapped onto the
   // painter; 64-bit inputs so that x + width never wraps.
@@ -750,6 +759,11 @@ class DocumentView : public MessageListener, public BoxPaintView, public Backgro
   // Backgrounds wait only while a paint runs: nothing else flushes them.
   int32_t deferring = 0;
   OutlineList outlines;
+  // The open layers, oldest first.
+  ListHead layers;
+  // How far past the painter's clip the layer being opened may reach: the
+  // blur radius in painter pixels while a blur layer opens.
+  int32_t layerBlurReach = 0;
   ViewTextDrawing* textDrawing = nullptr;
   FontCache* fontCache = nullptr;
   FontFaceRegistry* faceRegistry = nullptr;
@@ -785,9 +799,7 @@ class DocumentView : public MessageListener, public BoxPaintView, public Backgro
     void OnFocusGained(InputTarget* new_target, InputTarget* old_target, int reason) override;
     void OnFocusLost(InputTarget* new_target, InputTarget* old_target, int reason) override;
     bool AcceptsFocus(int reason) override { return owner_->CanTakeFocus(reason); }
-    const char* GetShortcutSectionName() const override {
-      return owner_->GetShortcutSectionName();
-    }
+    const char* GetShortcutSectionName() const override { return owner_->GetShortcutSectionName(); }
 
    private:
     DocumentView* owner_;
