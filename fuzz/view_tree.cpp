@@ -131,6 +131,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (node == nullptr || tree.At(free_slot) != nullptr) break;
         if (PluginViewNode::Create(&tree.plugins[free_slot], rect, node).IsOk()) {
           tree.plugins[free_slot]->GetNode()->SetPluginRect(rect);
+          tree.plugins[free_slot]->GetNode()->UpdatePlacement();
         }
         break;
       }

@@ -433,6 +433,7 @@ TEST_F(ViewTreeTest, APlugInHalfOutsideItsAncestorShowsOnlyTheVisibleHalf) {
   MemoryChildView* plug_view = factory_.made.back();
   node->SetPluginWindow(&window);
   node->SetPluginRect(PixelRect{20, 5, 40, 20});
+  node->UpdatePlacement();
   EXPECT_TRUE(Same(node->GetRect(), PixelRect{20, 5, 20, 20})) << FillHook::Text(node->GetRect());
   EXPECT_EQ(plug_view->width, 20);
   EXPECT_EQ(plug_view->x, 30);
@@ -458,6 +459,7 @@ TEST_F(ViewTreeTest, APlugInDirectlyInAContainerTakesItsWholeRectangle) {
   MemoryChildView* plug_view = factory_.made.back();
   entry->GetNode()->SetPluginWindow(&window);
   entry->GetNode()->SetPluginRect(PixelRect{-5, 8, 100, -3});
+  entry->GetNode()->UpdatePlacement();
   EXPECT_EQ(plug_view->x, -5);
   EXPECT_EQ(plug_view->width, 100);
   EXPECT_EQ(plug_view->height, 0);  // negative sizes reach the platform as 0

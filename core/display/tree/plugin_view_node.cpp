@@ -20,11 +20,6 @@ Status PluginViewNode::Create(Own<PluginViewEntry>* out, const PixelRect& plugin
 
 PluginViewNode::~PluginViewNode() = default;
 
-void PluginViewNode::SetPluginRect(const PixelRect& rect) {
-  pluginRect_ = rect;
-  UpdatePlacement();
-}
-
 void PluginViewNode::UpdatePlacement() {
   if (placing_) return;
   placing_ = true;

@@ -28,7 +28,8 @@ class PluginViewNode : public ContainerViewNode {
 
   void SetPluginWindow(NativeChildWindow* window) { pluginWindow_ = window; }
   NativeChildWindow* GetPluginWindow() const { return pluginWindow_; }
-  void SetPluginRect(const PixelRect& rect);
+  // In the parent's coordinates; the next placement uses it.
+  void SetPluginRect(const PixelRect& rect) { pluginRect_ = rect; }
   const PixelRect& GetPluginRect() const { return pluginRect_; }
   void UpdatePlacement();
 

@@ -17,6 +17,7 @@ ViewWindow::~ViewWindow() = default;
 ViewNavigationManager::~ViewNavigationManager() = default;
 DocumentViewNode::~DocumentViewNode() = default;
 ViewSettings::~ViewSettings() = default;
+ViewPluginWindowMaker::~ViewPluginWindowMaker() = default;
 ViewColorFill::~ViewColorFill() = default;
 BackgroundDeferral::~BackgroundDeferral() = default;
 ViewTextDrawing::~ViewTextDrawing() = default;

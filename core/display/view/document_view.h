@@ -45,6 +45,8 @@ class ImageListener;
 class PortBitmap;
 class FontFaceRegistry;
 class ViewPageDocument;
+class NativeChildWindow;
+class ViewPluginWindowMaker;
 class DocumentViewNode;
 class MessageRouter;
 class ViewSettings;
@@ -425,6 +427,23 @@ class DocumentView : public MessageListener, public BoxPaintView, public Backgro
   // Closes the newest layer; without draw its bitmap is left undrawn.
   void CloseLayer(bool draw);
   LayerRecord* GetNewestLayer() const;
+
+  // Plug-in windows (document_view_plugins.cpp), in screen pixels relative
+  // to the view. A windowed window gets a node of the view tree that keeps
+  // it placed and clipped; a windowless one lives in the view node's
+  // platform view. Create answers 0, -1 without a view node, or -2 with
+  // everything it made deleted again and out unchanged.
+  static void SetPluginWindowMaker(ViewPluginWindowMaker* maker);
+  int32_t CreatePluginWindow(NativeChildWindow** out, int32_t x, int32_t y, int32_t width,
+                             int32_t height, int32_t reserved, bool windowless);
+  int32_t ShowPluginWindow(NativeChildWindow* window, bool show);
+  void SetPluginWindowDetached(NativeChildWindow* window, int32_t detached);
+  void DestroyPluginWindow(NativeChildWindow* window);
+  void MovePluginWindow(NativeChildWindow* window, int32_t x, int32_t y, int32_t width,
+                        int32_t height, bool set_position, bool place);
+  // Keeps the control host's node out of its parent's child moves.
+  void SetHostViewDetached(int32_t detached);
+  ListHead* GetPluginWindows() { return &pluginWindows; }
   // The element's painting ended (document_view_images.cpp).
   void FlushElementBackgrounds(MarkupNode* element) override;
   void RegisterFixedArea(const PixelRect& rect) override;
@@ -761,6 +780,8 @@ class DocumentView : public MessageListener, public BoxPaintView, public Backgro
   OutlineList outlines;
   // The open layers, oldest first.
   ListHead layers;
+  // PluginViewEntry items in creation order; their content destroys them.
+  ListHead pluginWindows;
   // How far past the painter's clip the layer being opened may reach: the
   // blur radius in painter pixels while a blur layer opens.
   int32_t layerBlurReach = 0;

@@ -7,6 +7,7 @@
 
 #include "core/base/messages/message_ids.h"
 #include "core/base/messages/message_router.h"
+#include "core/display/tree/plugin_view_node.h"
 #include "core/display/view/document_view.h"
 #include "core/display/view/view_clamp.h"
 #include "core/display/view/view_hosts.h"
@@ -432,6 +433,8 @@ void DocumentView::ScrollToNow(int32_t x, int32_t y, bool a, bool) {
 }
 
 void DocumentView::ScrollPixels(int32_t dx, int32_t dy) {
+  // The plug-in nodes are placed again as the view node moves its children.
+  ShiftPluginRects(&pluginWindows, dx, dy);
   ViewPageDocument* document = navigationManager ? navigationManager->GetCurrentDocument() : nullptr;
   if ((document && document->HasFixedPositionContent()) || partialBlit) {
     // Fixed boxes stay where they are: the whole view paints again.
@@ -544,6 +547,10 @@ void DocumentView::SetScale(int32_t percent, bool relayout) {
   pageRestoreOffset = 1;
   (void)SetScalePercent(percent);
   fontSpec.changed = 1;
+  // Plug-in windows stay hidden until their content places them again.
+  for (ListItem* item = pluginWindows.First(); item != nullptr; item = item->Next()) {
+    static_cast<PluginViewEntry*>(item)->GetNode()->SetVisible(false);
+  }
   (void)RememberPagePosition();
   verticalKept = horizontalKept = 0;
   if (relayout && navigationManager) {
