@@ -13,6 +13,7 @@
 #include "core/display/tree/container_view_node.h"
 #include "core/display/tree/plugin_view_node.h"
 #include "core/display/tree/view_node.h"
+#include "core/display/tree/widget_tree_node.h"
 #include "core/graphics/testing/test_pixel_routines.h"
 #include "core/port/native_child_window.h"
 
@@ -569,6 +570,83 @@ TEST(ViewTreeMemoryTest, APlatformViewFailureIsAnsweredAndTheContainerGone) {
   Own<ContainerViewNode> node;
   EXPECT_EQ(ContainerViewNode::Create(&node, nullptr, nullptr, nullptr), Status(-7));
   EXPECT_EQ(node, nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+class HostPaint : public WidgetViewNodePaintListener {
+ public:
+  bool Prepare() override {
+    ++prepares;
+    return true;
+  }
+  void Paint(const PixelRect& rect, PortPainter* painter, int32_t, int32_t) override {
+    rects.push_back(rect);
+    painters.push_back(painter);
+  }
+  int prepares = 0;
+  std::vector<PixelRect> rects;
+  std::vector<PortPainter*> painters;
+};
+
+class HostInput : public WidgetViewNodeInputListener {
+ public:
+  bool OnPointerMove(int32_t x, int32_t y) override {
+    moves.push_back({x, y});
+    return true;
+  }
+  bool OnPointerDown(int32_t x, int32_t y, int32_t, int32_t) override {
+    downs.push_back({x, y});
+    return true;
+  }
+  bool OnPointerUp(int32_t, int32_t, int32_t) override { return true; }
+  bool OnWheel(int32_t, int32_t) override { return true; }
+  std::vector<std::pair<int32_t, int32_t>> moves, downs;
+};
+
+TEST(WidgetTreeNodeTest, AWidgetHostsNodeIsAContainerThatPaintsAndTakesInputThroughItsListeners) {
+  TestPixelRoutines routines;
+  MemoryViewFactory factory;
+  Own<WidgetViewNode> outer, inner;
+  ASSERT_EQ(WidgetTreeNode::Create(&outer, nullptr, nullptr), STATUS_OK);
+  ASSERT_EQ(WidgetTreeNode::Create(&inner, outer.get(), nullptr), STATUS_OK);
+  MemoryChildView* outer_view = factory.made[0];
+  MemoryChildView* inner_view = factory.made[1];
+  EXPECT_EQ(inner_view->GetParent(), outer_view);
+  EXPECT_EQ(inner->GetChildView(), inner_view);
+  outer->SetSize(40, 40);
+  outer->Show(true);
+  inner->SetSize(10, 10);
+  inner->SetPosition(5, 6);
+  inner->Show(true);
+  EXPECT_EQ(inner_view->x, 5);
+  EXPECT_TRUE(inner_view->visible);
+  int32_t x = -1, y = -1;
+  inner->GetOrigin(&x, &y);
+  EXPECT_EQ(x + y, 0);  // a container is its own painter's origin
+
+  HostPaint paint;
+  inner->SetPaintListener(&paint);
+  inner_view->InvalidateRect(PixelRect{0, 0, 10, 10});
+  inner->UpdateScreenNow();
+  EXPECT_EQ(paint.prepares, 1);
+  ASSERT_EQ(paint.rects.size(), 1u);
+  EXPECT_NE(paint.painters[0], nullptr);
+
+  HostInput input;
+  inner->SetInputListener(&input);
+  inner_view->input_listener->PointerMoved(PainterPoint{3, 4}, inner_view);
+  inner_view->input_listener->ButtonPressed(0, 1, inner_view);
+  inner_view->buttons[0] = true;
+  EXPECT_TRUE(inner->IsPointerButtonDown(0));
+  EXPECT_EQ(input.moves, (std::vector<std::pair<int32_t, int32_t>>{{3, 4}}));
+  EXPECT_EQ(input.downs, (std::vector<std::pair<int32_t, int32_t>>{{3, 4}}));
+  EXPECT_TRUE(inner_view->input_listener->WheelTurned(1, 0));
+  inner.reset();
+  outer.reset();
+  EXPECT_TRUE(factory.made.empty());
 }
 
 }  // namespace
