@@ -9,6 +9,10 @@
 #include <vector>
 
 #include "core/display/layers/layer_transform.h"
+#include "core/graphics/images/image_decode_scheduler.h"
+#include "core/graphics/images/image_handle.h"
+#include "core/graphics/images/image_manager.h"
+#include "core/graphics/testing/memory_bitmap.h"
 
 namespace {
 
@@ -203,6 +207,29 @@ TEST_F(BitmapLayerTest, NothingIsDrawnWithoutASourceOrItsPixels) {
   layer_.SetSourceRect(PixelRect{2, 1, 4, 3});
   layer_.Render(Data(), *transform_, 255, 0);
   EXPECT_TRUE((PixelRect{0, 0, 2, 2}.ContainsRect(Written())));
+}
+
+TEST_F(BitmapLayerTest, AnImageSourceDrawsItsBitmapsPixelStore) {
+  Own<ImageDecodeScheduler> none;
+  Own<ImageManagerImpl> manager(ImageManagerImpl::Create(none));
+  ASSERT_NE(manager, nullptr);
+  Own<PortBitmap> bitmap(MemoryBitmap::Make(5, 2, false, false, 0, false).release());
+  const uint32_t red[5] = {0xFFF80000u, 0xFFF80000u, 0xFFF80000u, 0xFFF80000u, 0xFFF80000u};
+  for (int32_t y = 0; y < 2; ++y) ASSERT_EQ(bitmap->SetLine(red, y), 0);
+  {
+    ImageHandle image = manager->CreateImageFromBitmap(bitmap);
+    ImageLayerSource source(&image, manager->NullListener());
+    layer_.SetSource(&source);
+    EXPECT_EQ(layer_.GetSourceRect().width, 5);
+    layer_.SetDestSize(5, 2);
+    layer_.Render(Data(), *transform_, 255, 0);
+    ASSERT_EQ(g_rows.size(), 2u);
+    EXPECT_EQ(g_rows[0].mode, BLIT_COPY);  // an RGB565 store copies
+    EXPECT_EQ(g_rows[0].format, 3u);
+    EXPECT_EQ(g_rows[0].first_source_word & 0xFFFF, 0xF800u);
+    EXPECT_EQ(Written().width, 5);
+  }
+  manager.reset();
 }
 
 TEST(LayerTransformTest, ComposingAddsAndMultipliesButTheSceneComposesNothing) {
