@@ -28,6 +28,7 @@
 
 class BackgroundDeferral;
 class InputCommand;
+class ScrollbarCorner;
 class ScrollbarWidget;
 class SkinPart;
 class SkinRegistry;
@@ -563,6 +564,7 @@ class DocumentView : public MessageListener, public BoxPaintView, public Backgro
   void RemoveScrollListener(ViewScrollListener* listener);
   // The scroll bars; null until Init made them.
   ScrollbarWidget* GetVerticalScrollbar() const { return verticalBar.get(); }
+  ScrollbarCorner* GetScrollbarCorner() const { return scrollbarCorner.get(); }
   ScrollbarWidget* GetHorizontalScrollbar() const { return horizontalBar.get(); }
   bool IsVerticalScrollbarVisible() const { return verticalVisible != 0; }
   bool IsHorizontalScrollbarVisible() const { return horizontalVisible != 0; }
@@ -859,6 +861,7 @@ class DocumentView : public MessageListener, public BoxPaintView, public Backgro
   PtrVector<ViewScrollListener> scrollListeners;
   Own<ScrollbarWidget> verticalBar;
   Own<ScrollbarWidget> horizontalBar;
+  Own<ScrollbarCorner> scrollbarCorner;
   Own<ViewScrollbarPainting> scrollbarPainting;
   ScrollbarPart scrollbarPart{this};
   ViewSkin* skin = nullptr;
