@@ -316,13 +316,16 @@ void ViewNode::PaintTree(ViewNode* root, const PixelRect& rect, PortPainter* pai
         if (node->paintHook_ != nullptr) {
           const uint32_t color = painter->GetColor();
           const PainterPoint at = node->ToContainerPoint(PainterPoint{0, 0});
-          const bool clipped = painter
-                                   ->PushClip(PixelRect{at.x + offset_x, at.y + offset_y,
-                                                        node->width_, node->height_})
-                                   .IsOk();
-          node->paintHook_->Paint(r, painter, node, offset_x, offset_y);
-          painter->SetColor(color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF, 0xFF);
-          if (clipped) painter->PopClip();
+          // A hook that cannot be clipped to its node is not let paint
+          // past it.
+          if (painter
+                  ->PushClip(
+                      PixelRect{at.x + offset_x, at.y + offset_y, node->width_, node->height_})
+                  .IsOk()) {
+            node->paintHook_->Paint(r, painter, node, offset_x, offset_y);
+            painter->SetColor(color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF, 0xFF);
+            painter->PopClip();
+          }
         }
         descend = true;
       }
