@@ -5,6 +5,7 @@
 #include "core/base/memory/own.h"
 #include "core/display/view/document_view.h"
 #include "core/display/view/view_clamp.h"
+#include "core/display/view/view_hosts.h"
 
 namespace {
 
@@ -131,11 +132,13 @@ Status PaintEdges(DocumentView* view, const OutlineRecord& record, const Outline
       }
       if (segment.tags & OUTLINE_INNER_END) length += a;
       if (horizontal) {
-        view->DrawBorderEdge(ClampToInt32(from), ClampToInt32(leading ? line : line - 1), ClampToInt32(length), a,
-                             record.style, record.color, true, leading, start_mitre, end_mitre);
+        view->DrawBorderEdge(ClampToInt32(from), ClampToInt32(leading ? line : line - 1),
+                             ClampToInt32(length), a, record.style, record.color, true, leading,
+                             start_mitre, end_mitre);
       } else {
-        view->DrawBorderEdge(ClampToInt32(leading ? line : line - 1), ClampToInt32(from + 1), ClampToInt32(length - 2),
-                             a, record.style, record.color, false, leading, start_mitre, end_mitre);
+        view->DrawBorderEdge(ClampToInt32(leading ? line : line - 1), ClampToInt32(from + 1),
+                             ClampToInt32(length - 2), a, record.style, record.color, false,
+                             leading, start_mitre, end_mitre);
       }
     }
   }
@@ -268,6 +271,24 @@ void OutlineList::RemoveByRect(const PixelRect& rect, bool meeting) {
       delete record;
     }
     item = next;
+  }
+}
+
+void OutlineList::InvalidateAfterScroll(DocumentView* view, const PixelRect& kept) const {
+  DocumentViewNode* node = view->GetViewNode();
+  if (node == nullptr) return;
+  for (ListItem* item = records.First(); item; item = item->Next()) {
+    const auto* record = static_cast<const OutlineRecord*>(item);
+    const PixelRect& bounds = record->rectangles.Bounds();
+    const PixelRect inside = Shrunk(bounds, record->width);
+    const bool overlaps = inside.y < kept.Bottom() && inside.x < kept.Right() &&
+                          inside.Bottom() > kept.y && inside.Right() > kept.x;
+    if (overlaps) continue;
+    PixelRect screen;
+    view->ScaleRectToScreen(&screen, bounds.x, bounds.y, bounds.width, bounds.height);
+    screen.x = ClampToInt32(int64_t{screen.x} - view->GetScaledViewX());
+    screen.y = ClampToInt32(int64_t{screen.y} - view->GetScaledViewY());
+    node->Invalidate(screen);
   }
 }
 

@@ -98,6 +98,10 @@ class OutlineList {
   void RemoveByRect(const PixelRect& rect, bool meeting);
   // Paints every record meeting the rectangle; the first failure ends it.
   [[nodiscard]] Status PaintAll(DocumentView* view, const PixelRect& rect);
+  // After scrolls that kept the rectangle (document units) on the screen:
+  // every outline whose inside lies wholly off it was moved in pieces, so
+  // its whole bounds repaint on the view's node.
+  void InvalidateAfterScroll(DocumentView* view, const PixelRect& kept) const;
   void Clear();
 
   int32_t Count() const { return records.Count(); }

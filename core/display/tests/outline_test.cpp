@@ -185,3 +185,32 @@ TEST_F(OutlineTest, APaintDrawsOutlinesOverThePageAndKeepsThemForTheNext) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(OutlineTest, OutlinesWhoseInsideLeftTheKeptAreaRepaintWholeAfterAScroll) {
+  RecordingViewNode node;
+  view_.SetViewNode(&node);
+  OutlineList outlines;
+  // Bounds (8, 8, 24, 24) around the box, and (38, 38, 14, 14).
+  ASSERT_EQ(outlines.Begin(2, BLUE, CSS_KW_SOLID, nullptr), STATUS_OK);
+  ASSERT_EQ(outlines.AddRect(PixelRect{10, 10, 20, 20}, nullptr), STATUS_OK);
+  outlines.End();
+  ASSERT_EQ(outlines.Begin(2, BLUE, CSS_KW_SOLID, nullptr), STATUS_OK);
+  ASSERT_EQ(outlines.AddRect(PixelRect{40, 40, 10, 10}, nullptr), STATUS_OK);
+  outlines.End();
+  // The first one's inside meets the kept area: it moved with its pixels.
+  outlines.InvalidateAfterScroll(&view_, PixelRect{0, 0, 20, 20});
+  ASSERT_EQ(node.invalidated.size(), 1u);
+  EXPECT_TRUE(Same(node.invalidated[0], PixelRect{38, 38, 14, 14})) << Text(node.invalidated[0]);
+  // Only the line in the kept area is not enough.
+  node.invalidated.clear();
+  outlines.InvalidateAfterScroll(&view_, PixelRect{0, 0, 10, 10});
+  EXPECT_EQ(node.invalidated.size(), 2u);
+  view_.SetViewNode(nullptr);
+  node.invalidated.clear();
+  outlines.InvalidateAfterScroll(&view_, PixelRect{100, 100, 1, 1});
+  EXPECT_TRUE(node.invalidated.empty());
+}
+
+}  // namespace

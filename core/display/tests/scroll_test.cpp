@@ -11,6 +11,7 @@
 #include "core/base/testing/alloc_failure_sweep.h"
 #include "core/base/time/core_clock.h"
 #include "core/display/tests/view_paint_fixture.h"
+#include "core/display/view/scrollbar_corner.h"
 #include "core/widgets/scrollbar/scrollbar_widget.h"
 
 namespace {
@@ -120,6 +121,19 @@ TEST_F(ScrollTest, AWidePageBesideTheVerticalBarGetsAHorizontalBar) {
   EXPECT_TRUE(view_.IsHorizontalScrollbarVisible());
   EXPECT_TRUE(view_.IsCornerVisible());
   EXPECT_EQ(view_.GetVisibleScreenHeight(), 32);
+}
+
+TEST_F(ScrollTest, TheCornerWidgetStandsBetweenBothBarsOnlyWhenBothShow) {
+  ScrollbarCorner* corner = view_.GetScrollbarCorner();
+  ASSERT_NE(corner, nullptr);
+  Content(10, 100);  // one bar: no corner
+  EXPECT_FALSE(corner->IsVisible());
+  Content(60, 100);
+  EXPECT_TRUE(corner->IsVisible());
+  PixelRect place;
+  corner->GetRect(&place);
+  EXPECT_TRUE(Same(place, view_.GetCornerRect())) << Text(place);
+  EXPECT_EQ(corner->IsGrip(), view_.IsCornerThePlatformCorner());
 }
 
 TEST_F(ScrollTest, AWidePageWhoseRootIsTallerThanTheViewGetsBothBars) {

@@ -4,6 +4,7 @@
 #include "core/base/messages/message_router.h"
 #include "core/base/module/core.h"
 #include "core/display/view/background_deferral.h"
+#include "core/display/view/scrollbar_corner.h"
 #include "core/display/view/view_hosts.h"
 #include "core/display/view/view_scrollbar_painting.h"
 #include "core/display/view/view_text_drawing.h"
@@ -17,6 +18,7 @@ ViewWindow::~ViewWindow() = default;
 ViewNavigationManager::~ViewNavigationManager() = default;
 DocumentViewNode::~DocumentViewNode() = default;
 ViewSettings::~ViewSettings() = default;
+ViewPluginWindowMaker::~ViewPluginWindowMaker() = default;
 ViewColorFill::~ViewColorFill() = default;
 BackgroundDeferral::~BackgroundDeferral() = default;
 ViewTextDrawing::~ViewTextDrawing() = default;
@@ -33,7 +35,14 @@ DocumentView::~DocumentView() {
   // The bars first: they paint and invalidate through the painting view.
   verticalBar.reset();
   horizontalBar.reset();
+  scrollbarCorner.reset();
   ReleaseCurrentFont();
+  // A paint that never closed its layers leaves their bitmaps to free.
+  while (LayerRecord* record = GetNewestLayer()) {
+    if (record->bitmap != nullptr && record->previousPainter != nullptr)
+      record->bitmap->ReleasePainter();
+    delete record;
+  }
 }
 
 namespace {

@@ -17,6 +17,7 @@
 #include "core/display/deferred/background_piece_painter.h"
 #include "core/display/deferred/deferred_paint_state.h"
 #include "core/display/outlines/outline_list.h"
+#include "core/display/view/layer_record.h"
 #include "core/display/view/rect_accumulator.h"
 #include "core/layout/paint/box_paint_view.h"
 #include "core/port/font_request.h"
@@ -27,6 +28,7 @@
 
 class BackgroundDeferral;
 class InputCommand;
+class ScrollbarCorner;
 class ScrollbarWidget;
 class SkinPart;
 class SkinRegistry;
@@ -44,6 +46,8 @@ class ImageListener;
 class PortBitmap;
 class FontFaceRegistry;
 class ViewPageDocument;
+class NativeChildWindow;
+class ViewPluginWindowMaker;
 class DocumentViewNode;
 class MessageRouter;
 class ViewSettings;
@@ -415,6 +419,32 @@ class DocumentView : public MessageListener, public BoxPaintView, public Backgro
   void EndLayer() override;
   int32_t BeginBlurLayer(const PixelRect& rect, int32_t radius) override;
   void EndBlurLayer() override;
+  // Offscreen layers (document_view_layers.cpp). 0 when painting now goes
+  // to the layer, -1 when nothing is to be painted in one (no painter, an
+  // empty area, no bitmap), -2 when memory runs out; out (when given) is
+  // the new record.
+  int32_t BeginLayer(const PixelRect& rect, int32_t opacity, bool clip_to_painter,
+                     bool copy_background, LayerRecord** out);
+  // Closes the newest layer; without draw its bitmap is left undrawn.
+  void CloseLayer(bool draw);
+  LayerRecord* GetNewestLayer() const;
+
+  // Plug-in windows (document_view_plugins.cpp), in screen pixels relative
+  // to the view. A windowed window gets a node of the view tree that keeps
+  // it placed and clipped; a windowless one lives in the view node's
+  // platform view. Create answers 0, -1 without a view node, or -2 with
+  // everything it made deleted again and out unchanged.
+  static void SetPluginWindowMaker(ViewPluginWindowMaker* maker);
+  int32_t CreatePluginWindow(NativeChildWindow** out, int32_t x, int32_t y, int32_t width,
+                             int32_t height, int32_t reserved, bool windowless);
+  int32_t ShowPluginWindow(NativeChildWindow* window, bool show);
+  void SetPluginWindowDetached(NativeChildWindow* window, int32_t detached);
+  void DestroyPluginWindow(NativeChildWindow* window);
+  void MovePluginWindow(NativeChildWindow* window, int32_t x, int32_t y, int32_t width,
+                        int32_t height, bool set_position, bool place);
+  // Keeps the control host's node out of its parent's child moves.
+  void SetHostViewDetached(int32_t detached);
+  ListHead* GetPluginWindows() { return &pluginWindows; }
   // The element's painting ended (document_view_images.cpp).
   void FlushElementBackgrounds(MarkupNode* element) override;
   void RegisterFixedArea(const PixelRect& rect) override;
@@ -534,6 +564,7 @@ class DocumentView : public MessageListener, public BoxPaintView, public Backgro
   void RemoveScrollListener(ViewScrollListener* listener);
   // The scroll bars; null until Init made them.
   ScrollbarWidget* GetVerticalScrollbar() const { return verticalBar.get(); }
+  ScrollbarCorner* GetScrollbarCorner() const { return scrollbarCorner.get(); }
   ScrollbarWidget* GetHorizontalScrollbar() const { return horizontalBar.get(); }
   bool IsVerticalScrollbarVisible() const { return verticalVisible != 0; }
   bool IsHorizontalScrollbarVisible() const { return horizontalVisible != 0; }
@@ -654,7 +685,6 @@ class DocumentView : public MessageListener, public BoxPaintView, public Backgro
   // embedding installs it.
   static void SetGlobalActionHook(ViewActionHook* hook);
 
-
  private:
   // A rectangle whose translation is already added, mapped onto the
   // painter; 64-bit inputs so that x + width never wraps.
@@ -750,6 +780,13 @@ class DocumentView : public MessageListener, public BoxPaintView, public Backgro
   // Backgrounds wait only while a paint runs: nothing else flushes them.
   int32_t deferring = 0;
   OutlineList outlines;
+  // The open layers, oldest first.
+  ListHead layers;
+  // PluginViewEntry items in creation order; their content destroys them.
+  ListHead pluginWindows;
+  // How far past the painter's clip the layer being opened may reach: the
+  // blur radius in painter pixels while a blur layer opens.
+  int32_t layerBlurReach = 0;
   ViewTextDrawing* textDrawing = nullptr;
   FontCache* fontCache = nullptr;
   FontFaceRegistry* faceRegistry = nullptr;
@@ -785,9 +822,7 @@ class DocumentView : public MessageListener, public BoxPaintView, public Backgro
     void OnFocusGained(InputTarget* new_target, InputTarget* old_target, int reason) override;
     void OnFocusLost(InputTarget* new_target, InputTarget* old_target, int reason) override;
     bool AcceptsFocus(int reason) override { return owner_->CanTakeFocus(reason); }
-    const char* GetShortcutSectionName() const override {
-      return owner_->GetShortcutSectionName();
-    }
+    const char* GetShortcutSectionName() const override { return owner_->GetShortcutSectionName(); }
 
    private:
     DocumentView* owner_;
@@ -826,6 +861,7 @@ class DocumentView : public MessageListener, public BoxPaintView, public Backgro
   PtrVector<ViewScrollListener> scrollListeners;
   Own<ScrollbarWidget> verticalBar;
   Own<ScrollbarWidget> horizontalBar;
+  Own<ScrollbarCorner> scrollbarCorner;
   Own<ViewScrollbarPainting> scrollbarPainting;
   ScrollbarPart scrollbarPart{this};
   ViewSkin* skin = nullptr;

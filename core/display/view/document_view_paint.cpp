@@ -109,6 +109,8 @@ Status DocumentView::Paint(const PixelRect& rect, PortPainter* paint_painter) {
     fill_background();
     RecordOutOfMemory();
   }
+  // Outlines that scrolled on in pieces are drawn whole by the next paint.
+  if (keptScrollAreaSet) outlines.InvalidateAfterScroll(this, keptScrollArea);
   // The next scroll keeps what this paint showed.
   keptScrollAreaSet = 0;
   painter = nullptr;

@@ -7,7 +7,9 @@
 
 #include "core/base/messages/message_ids.h"
 #include "core/base/messages/message_router.h"
+#include "core/display/tree/plugin_view_node.h"
 #include "core/display/view/document_view.h"
+#include "core/display/view/scrollbar_corner.h"
 #include "core/display/view/view_clamp.h"
 #include "core/display/view/view_hosts.h"
 #include "core/display/view/view_scrollbar_painting.h"
@@ -63,16 +65,21 @@ Status DocumentView::CreateScrollbars() {
   Own<ViewScrollbarPainting> painting = MakeOwn<ViewScrollbarPainting>(this);
   if (!painting) return STATUS_NO_MEMORY;
   Own<ScrollbarWidget> vertical, horizontal;
+  Own<ScrollbarCorner> corner;
   RETURN_IF_ERROR(ScrollbarWidget::Create(&vertical, false));
   RETURN_IF_ERROR(ScrollbarWidget::Create(&horizontal, true));
+  RETURN_IF_ERROR(ScrollbarCorner::Create(&corner));
   for (ScrollbarWidget* bar : {vertical.get(), horizontal.get()}) {
     bar->SetDocumentView(painting.get());
     bar->SetListener(&scrollbarPart);
     bar->SetVisible(false);
   }
+  corner->SetDocumentView(painting.get());
+  corner->SetVisible(false);
   scrollbarPainting = std::move(painting);
   verticalBar = std::move(vertical);
   horizontalBar = std::move(horizontal);
+  scrollbarCorner = std::move(corner);
   return STATUS_OK;
 }
 
@@ -212,6 +219,7 @@ void DocumentView::LayoutScrollbars() {
     if (enabled && document->GetScrollbarColors(&colors)) {
       verticalBar->SetColors(colors);
       horizontalBar->SetColors(colors);
+      scrollbarCorner->SetColors(colors);
     }
   }
   const int32_t t = GetScrollbarThickness(), th = GetHorizontalScrollbarThickness();
@@ -233,6 +241,9 @@ void DocumentView::LayoutScrollbars() {
   verticalBar->SetDocumentPosition(vertical.x, vertical.y);
   horizontalBar->SetRect(horizontal, true);
   horizontalBar->SetDocumentPosition(horizontal.x, horizontal.y);
+  // The corner resizes the window only where it is the window's own corner.
+  scrollbarCorner->SetRect(cornerRect, true);
+  scrollbarCorner->SetGrip(cornerIsPlatformCorner != 0);
 }
 
 int32_t DocumentView::EffectiveScrollingMode() {
@@ -274,6 +285,7 @@ void DocumentView::UpdateScrollbars(bool force) {
   cornerVisible = verticalVisible && horizontalVisible;
   verticalBar->SetVisible(verticalVisible != 0);
   horizontalBar->SetVisible(horizontalVisible != 0);
+  scrollbarCorner->SetVisible(cornerVisible != 0);
 
   const int32_t f = ScaleToDoc(GetVisibleScreenWidth()), g = ScaleToDoc(GetVisibleScreenHeight());
   verticalBar->SetRange(0, ClampToInt32(int64_t{contentHeight} - g), g);
@@ -316,7 +328,8 @@ void DocumentView::InvalidateScrollbars() {
 
 void DocumentView::PaintScrollbars(PortPainter* target, const PixelRect& rect) {
   if (!verticalBar || !target) return;
-  for (ScrollbarWidget* bar : {verticalBar.get(), horizontalBar.get()}) {
+  for (UiControl* bar : {static_cast<UiControl*>(verticalBar.get()), static_cast<UiControl*>(horizontalBar.get()),
+                         static_cast<UiControl*>(scrollbarCorner.get())}) {
     if (!bar->IsVisible()) continue;
     PixelRect place, part;
     bar->GetRect(&place);
@@ -432,6 +445,8 @@ void DocumentView::ScrollToNow(int32_t x, int32_t y, bool a, bool) {
 }
 
 void DocumentView::ScrollPixels(int32_t dx, int32_t dy) {
+  // The plug-in nodes are placed again as the view node moves its children.
+  ShiftPluginRects(&pluginWindows, dx, dy);
   ViewPageDocument* document = navigationManager ? navigationManager->GetCurrentDocument() : nullptr;
   if ((document && document->HasFixedPositionContent()) || partialBlit) {
     // Fixed boxes stay where they are: the whole view paints again.
@@ -544,6 +559,10 @@ void DocumentView::SetScale(int32_t percent, bool relayout) {
   pageRestoreOffset = 1;
   (void)SetScalePercent(percent);
   fontSpec.changed = 1;
+  // Plug-in windows stay hidden until their content places them again.
+  for (ListItem* item = pluginWindows.First(); item != nullptr; item = item->Next()) {
+    static_cast<PluginViewEntry*>(item)->GetNode()->SetVisible(false);
+  }
   (void)RememberPagePosition();
   verticalKept = horizontalKept = 0;
   if (relayout && navigationManager) {

@@ -21,6 +21,9 @@ inline constexpr int32_t VIEW_WINDOW_TYPE_SPECIAL = 10;
 inline constexpr int32_t VIEW_LOAD_STATE_SHOWN = 6;
 
 class DocumentView;
+class NativeChildWindow;
+class PortChildView;
+class ViewNode;
 class InputCommand;
 class PortPainter;
 struct WidgetColors;
@@ -273,6 +276,25 @@ class DocumentViewNode {
   // Paints the view tree under the frame's host node with a painter whose
   // origin is (x, y).
   virtual void PaintTree(PortPainter* /*painter*/, int32_t /*x*/, int32_t /*y*/) {}
+  // The tree node plug-in nodes hang under, and the control host's node;
+  // null where the frame has none.
+  virtual ViewNode* GetTreeNode() { return nullptr; }
+  virtual ViewNode* GetHostTreeNode() { return nullptr; }
+  // The platform view a windowless plug-in's window lives in.
+  virtual PortChildView* GetPlatformView() { return nullptr; }
+};
+
+// Makes and attaches the native windows of plug-ins for a view; the
+// plug-in area installs it.
+class ViewPluginWindowMaker {
+ public:
+  virtual ~ViewPluginWindowMaker();
+  // For the document (null without one); STATUS_NO_MEMORY when it cannot.
+  [[nodiscard]] virtual Status Create(Own<NativeChildWindow>* out, ViewPageDocument* document) = 0;
+  // Places the window at rect inside holder, scaled by zoom_percent.
+  [[nodiscard]] virtual Status Attach(NativeChildWindow* window, const PixelRect& rect,
+                                      int32_t zoom_percent, PortChildView* holder,
+                                      bool windowless) = 0;
 };
 
 // The display preferences the view reads, in milliseconds.

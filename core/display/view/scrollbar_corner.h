@@ -1,0 +1,62 @@
+// ScrollbarCorner: the square where a view's two scroll bars meet. It
+// paints in the scroll-bar colours and, when the view makes it a grip,
+// dragging it asks the window to grow or shrink so that the corner follows
+// the pointer.
+//
+// Core thread only.
+#pragma once
+
+#include <cstdint>
+
+#include "core/base/memory/own.h"
+#include "core/base/status/status.h"
+#include "core/widgets/base/ui_control.h"
+#include "core/widgets/scrollbar/scrollbar_widget.h"
+
+class ViewNode;
+
+// The browser window of the view, as the corner needs it; the window code
+// fills it.
+class CornerWindow {
+ public:
+  virtual ~CornerWindow();
+  // Asks the window's host for this size.
+  virtual void RequestWindowSize(int32_t width, int32_t height) = 0;
+  // The window's node, painted at once after a request.
+  virtual ViewNode* GetWindowViewNode() = 0;
+};
+
+class ScrollbarCorner : public UiControl {
+ public:
+  static constexpr int32_t GRIP_CURSOR = 7;
+
+  // STATUS_NO_MEMORY when the widget cannot be made.
+  [[nodiscard]] static Status Create(Own<ScrollbarCorner>* out);
+
+  void SetColors(const WidgetColors& colors) { colors_ = colors; }
+  const WidgetColors& GetColors() const { return colors_; }
+  void SetWindow(CornerWindow* window) { window_ = window; }
+  // The view's node, whose place counts in the wanted window size.
+  void SetViewNode(ViewNode* node) { viewNode_ = node; }
+  void SetGrip(bool grip) { grip_ = grip; }
+  bool IsGrip() const { return grip_; }
+  bool IsDragging() const { return dragging_; }
+  int32_t GetColorPreference() const { return colorPreference_; }
+
+  void OnPointerMove(WidgetPoint point) override;
+  void OnPointerDown(WidgetPoint point, int32_t button, int32_t click_count) override;
+  void OnPointerUp(WidgetPoint point, int32_t button, int32_t click_count) override;
+  // Reads "Enable Scrollbar Colors" for the host of the window's document.
+  void OnUpdate(int32_t a, uint32_t flags) override;
+  void PaintContent(ControlPainterSet* painters, const PixelRect& rect) override;
+  void OnPointerEnter(WidgetPoint point) override;
+
+ private:
+  WidgetColors colors_;
+  int32_t colorPreference_ = 0;
+  CornerWindow* window_ = nullptr;
+  ViewNode* viewNode_ = nullptr;
+  WidgetPoint press_;
+  bool dragging_ = false;
+  bool grip_ = false;
+};
