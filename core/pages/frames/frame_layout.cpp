@@ -75,7 +75,7 @@ Status FrameNode::LayoutFrameset(bool rows, bool cols, bool load, bool keep_geom
 void FrameNode::DistributeAlongAxis(bool along) {
   const bool vertical = IsRows();
   const bool fitted = FrameMode() == FRAME_MODE_FITTED;
-  const int32_t gap = fitted ? 0 : border_width_;
+  const int32_t gap = GapWidth();
   // Sizes of a rendering mode are written for a desktop screen.
   const bool desktop = fitted && GetLayoutMode() != 0 && owner_;
   const int64_t desktop_length =
@@ -105,7 +105,7 @@ void FrameNode::DistributeAlongAxis(bool along) {
       } else {
         ++relative_count;
       }
-      if (!fitted && count > 0) {
+      if (count > 0) {
         length -= gap;
         units -= ToDoc(gap);
       }
@@ -199,9 +199,19 @@ void FrameNode::DistributeAlongAxis(bool along) {
   PlaceAlongAxis();
 }
 
+int32_t FrameNode::GapWidth() const noexcept {
+  if (FrameMode() == FRAME_MODE_FITTED) return 0;
+  // Gaps that do not fit are narrowed, so no frame lies outside its
+  // frameset.
+  const int64_t gaps = int64_t{Count()} - 1;
+  const int64_t length = LengthAlong(IsRows());
+  if (gaps <= 0 || gaps * border_width_ <= length) return border_width_;
+  return static_cast<int32_t>(length / gaps);
+}
+
 void FrameNode::PlaceAlongAxis() noexcept {
   const bool vertical = IsRows();
-  const int64_t gap = FrameMode() == FRAME_MODE_FITTED ? 0 : border_width_;
+  const int64_t gap = GapWidth();
   const FrameNode* previous = nullptr;
   for (FrameNode* child = FirstChildFrame(); child; child = child->NextFrame()) {
     if (previous) {

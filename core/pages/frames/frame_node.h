@@ -206,6 +206,7 @@ class FrameNode : public ListItem, public ListHead {
   Status LayoutFrameset(bool rows, bool cols, bool load, bool keep_geometry, FrameNode* old);
   void DistributeAlongAxis(bool along);
   void PlaceAlongAxis() noexcept;
+  int32_t GapWidth() const noexcept;
   Status LayoutLeaf(bool load, FrameNode* old);
   void FindBorderSides() noexcept;
   Status LoadUrl();

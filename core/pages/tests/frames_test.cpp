@@ -233,6 +233,11 @@ TEST_F(FramesTest, FramesetLayoutEdgeCases) {
        204,
        10,
        {{0, 0, 50, 10}, {52, 0, 40, 10}, {94, 0, 110, 10}}},
+      // Gaps wider than the frameset are narrowed so that no frame lies outside it.
+      {"<frameset cols='*,*,*' border=9><frame><frame><frame></frameset>",
+       10,
+       5,
+       {{0, 0, 0, 5}, {5, 0, 0, 5}, {10, 0, 0, 5}}},
       // An absolute list larger than the frameset shrinks to it.
       {"<frameset rows='300,300' border=0><frame><frame></frameset>",
        10,
