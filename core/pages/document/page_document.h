@@ -267,6 +267,14 @@ class PageDocument : public BaseDocument, public ViewPageDocument {
   PageFrameTrees* GetFrameTrees() const { return frame_trees_; }
   // The frames code builds the frameset and picks the active frame.
   void SetFramesetRoot(FrameNode* root) { frameset_root_ = root; }
+  // Once the markup is known to be a frameset, the frames code builds the
+  // root from its outermost frameset (taking back old frames of the same
+  // elements), lays it out at the view's size and loads the frames; a page
+  // with a root or an interactive document, or with "Frames" off, keeps
+  // what it has. STATUS_NO_MEMORY leaves no root.
+  Status BuildFrameset(ListHead* old_frames);
+  // A display preference as the page's host has it.
+  int32_t ReadDisplayPref(int32_t index) const;
   FrameNode* GetFramesetRoot() const { return frameset_root_; }
   FrameNode* GetInlineFrameRoot() const { return inline_frame_root_; }
   void SetActiveFrameNode(FrameNode* frame) { active_frame_ = frame; }

@@ -132,6 +132,10 @@ class FrameNode : public ListItem, public ListHead {
     y_ = y;
   }
   void SetGeometry(int32_t x, int32_t y, int32_t width, int32_t height) noexcept;
+  void SetLayoutSize(int32_t width, int32_t height) noexcept {
+    layout_width_ = width;
+    layout_height_ = height;
+  }
   // Both units at once; the document units through the owner's scale.
   void SetSize(int32_t width, int32_t height) noexcept;
   int32_t GetBorderWidth() const { return border_width_; }
@@ -169,6 +173,7 @@ class FrameNode : public ListItem, public ListHead {
   const UniString& GetIdText() const { return id_text_; }
   NavigationManager* GetNavigationManager() const { return navigation_manager_.get(); }
   FrameOwner* GetOwner() const { return owner_; }
+  void SetOwner(FrameOwner* owner) { owner_ = owner; }
   // The document the frame shows now.
   BaseDocument* GetCurrentDocument() const { return current_document_; }
   void SetCurrentDocument(BaseDocument* document) { current_document_ = document; }
