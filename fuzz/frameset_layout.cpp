@@ -54,6 +54,7 @@ class Owner : public FrameOwner {
   BrowserWindow* GetWindow() override { return nullptr; }
   BaseDocument* GetDocument() override { return nullptr; }
   Status OpenFrameUrl(FrameNode*, const uni_char*) override { return STATUS_OK; }
+  void ForgetFrame(FrameNode*) override {}
   void FramesLoaded(FrameNode*) override {}
 
   int32_t mode = 0;

@@ -90,6 +90,7 @@ FrameNode::FrameNode(int32_t frame_id, int32_t x, int32_t y, int32_t width, int3
 
 FrameNode::~FrameNode() {
   flags_ |= FLAG_DELETING;
+  if (owner_) owner_->ForgetFrame(this);
   DeleteAll();
 }
 

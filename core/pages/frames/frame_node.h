@@ -181,6 +181,9 @@ class FrameNode : public ListItem, public ListHead {
   PageDocument* GetPageDocument() const noexcept;
 
   // Look-ups and walks.
+  // The parent, or at a tree root the frame that shows the owner's page;
+  // null at the top.
+  FrameNode* GetFocusParent() const noexcept;
   int32_t FindFrameIdByName(const uni_char* name) noexcept;
   FrameNode* FindById(int32_t frame_id) noexcept;
   // Frames that can hold focus: a frame's document counts its own frames

@@ -42,6 +42,8 @@ class FrameOwner {
   // resolves it and starts the frame's navigation manager.
   // STATUS_NO_MEMORY.
   virtual Status OpenFrameUrl(FrameNode* frame, const uni_char* url) = 0;
+  // The frame is being deleted; no page may keep it.
+  virtual void ForgetFrame(FrameNode* frame) = 0;
   // Every frame of the root's tree has finished loading.
   virtual void FramesLoaded(FrameNode* root) = 0;
 

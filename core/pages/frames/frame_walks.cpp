@@ -3,6 +3,8 @@
 #include "core/base/strings/uni_cstring.h"
 #include "core/pages/document/page_document.h"
 #include "core/pages/frames/frame_node.h"
+#include "core/pages/frames/frame_owner.h"
+#include "core/pages/navigation/navigation_manager.h"
 
 namespace {
 
@@ -15,6 +17,13 @@ bool ForEachDocumentRoot(PageDocument* page, Visit visit) {
 }
 
 }  // namespace
+
+FrameNode* FrameNode::GetFocusParent() const noexcept {
+  if (FrameNode* parent = GetParentFrame()) return parent;
+  BaseDocument* page = owner_ ? owner_->GetDocument() : nullptr;
+  NavigationManager* manager = page ? page->GetNavigationManager() : nullptr;
+  return manager ? manager->GetFrame() : nullptr;
+}
 
 int32_t FrameNode::FindFrameIdByName(const uni_char* name) noexcept {
   if (!name || !*name) return -1;

@@ -59,6 +59,12 @@ Status PageFrameOwner::OpenFrameUrl(FrameNode* frame, const uni_char* text) {
   return manager->OpenUrl(url, page_->GetUrl());
 }
 
+void PageFrameOwner::ForgetFrame(FrameNode* frame) {
+  page_->ForgetFrame(frame);
+  PageDocument* top = PageDocument::FromDocument(page_->GetTopDocument());
+  if (top && top != page_) top->ForgetFrame(frame);
+}
+
 void PageFrameOwner::FramesLoaded(FrameNode*) { (void)page_->SendLoadEventWhenComplete(); }
 
 PageFrameRoot::PageFrameRoot(PageDocument* page, MarkupNode* frameset, int32_t frame_id,
@@ -68,4 +74,10 @@ PageFrameRoot::PageFrameRoot(PageDocument* page, MarkupNode* frameset, int32_t f
       owner_(page) {
   SetOwner(&owner_);
   SetRoot(true);
+}
+
+PageFrameRoot::~PageFrameRoot() {
+  DeleteAll();
+  owner_.ForgetFrame(this);
+  SetOwner(nullptr);
 }

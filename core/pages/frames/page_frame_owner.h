@@ -27,6 +27,7 @@ class PageFrameOwner final : public FrameOwner {
   BrowserWindow* GetWindow() override;
   BaseDocument* GetDocument() override;
   Status OpenFrameUrl(FrameNode* frame, const uni_char* url) override;
+  void ForgetFrame(FrameNode* frame) override;
   void FramesLoaded(FrameNode* root) override;
 
  private:
@@ -39,6 +40,8 @@ class PageFrameRoot final : public FrameNode {
   // The root of the page's frameset (element given) or of its inline
   // frames (none).
   PageFrameRoot(PageDocument* page, MarkupNode* frameset, int32_t frame_id, int32_t width);
+  // The frames go while the owner they answer to is still there.
+  ~PageFrameRoot() override;
 
  private:
   PageFrameOwner owner_;

@@ -42,6 +42,9 @@ class OwnerDouble : public FrameOwner {
     opened.push_back({frame, url ? std::u16string(url) : u"(own)"});
     return open_status;
   }
+  void ForgetFrame(FrameNode* frame) override {
+    if (frame == kept) kept = nullptr;
+  }
   void FramesLoaded(FrameNode* root) override { loaded.push_back(root); }
 
   struct Opened {
@@ -56,6 +59,8 @@ class OwnerDouble : public FrameOwner {
   Status open_status = STATUS_OK;
   std::vector<Opened> opened;
   std::vector<FrameNode*> loaded;
+  // A frame the owner holds on to until it is told the frame goes.
+  FrameNode* kept = nullptr;
 };
 
 // A frame's document of a given content size (not a page, so its own
@@ -557,6 +562,21 @@ TEST_F(FramesTest, BuildsUnderAllocationFailure) {
     root_.reset();
   });
   EXPECT_GT(runs, 0u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(FramesTest, ADeletedFrameIsForgottenByItsOwner) {
+  ASSERT_EQ(
+      Build(
+          "<frameset rows='*,*'><frame><frameset cols='*,*'><frame><frame></frameset></frameset>"),
+      FrameNode::RESULT_LEAF);
+  owner_.kept = Leaves(root_.get())[2];
+  delete root_->LastChildFrame();
+  EXPECT_EQ(owner_.kept, nullptr);
+  EXPECT_EQ(Leaves(root_.get()).size(), 1u);
 }
 
 }  // namespace

@@ -112,6 +112,70 @@ TEST_F(PageFramesetTest, AllLoadedOnlyOnceEveryFrameIsAndEachFramesLoadComesFirs
   right_frame->SetCurrentDocument(nullptr);
 }
 
+TEST_F(PageFramesetTest, LookUpsAndFocusAcrossNestedFramesetsAndFrameDocuments) {
+  ShownPage top("top", &log_);
+  ShownPage inner("inner", &log_);
+  LoadWithFrames(
+      &top, "http://pages.test/frames/outer.html",
+      u"<frameset rows='*,*,*'><frameset cols='*,*'><frame name=a><frame name=b></frameset>"
+      u"<frame name=c><frame name=d></frameset>");
+  FrameNode* root = top.page->GetFramesetRoot();
+  ASSERT_NE(root, nullptr);
+  std::vector<FrameNode*> leaves;
+  for (FrameNode* leaf = root->FirstLeaf(); leaf; leaf = leaf->NextLeaf()) leaves.push_back(leaf);
+  ASSERT_EQ(leaves.size(), 4u);
+  EXPECT_EQ(top.page->CountFrames(), 4);
+  EXPECT_EQ(top.page->FindFrameByName(u"c"), leaves[2]->GetId());
+  EXPECT_EQ(top.page->FindFrameByName(u"z"), -1);
+  EXPECT_EQ(top.page->FindFrameById(leaves[1]->GetId()), leaves[1]);
+  EXPECT_EQ(top.page->FindDocumentByFrameId(TOP_FRAME_ID), top.page.get());
+  EXPECT_EQ(top.page->FindNavigationManagerByFrameId(leaves[3]->GetId()),
+            leaves[3]->GetNavigationManager());
+
+  // Frame d shows a page that is a frameset of its own.
+  LoadWithFrames(&inner, "http://pages.test/frames/inner.html",
+                 u"<frameset cols='*,*'><frame name=e><frame name=f></frameset>");
+  FrameNode* inner_root = inner.page->GetFramesetRoot();
+  ASSERT_NE(inner_root, nullptr);
+  inner.manager.SetFrame(leaves[3]);
+  inner.manager.SetParentDocument(top.page.get());
+  leaves[3]->SetCurrentDocument(inner.page.get());
+  FrameNode* e = inner_root->FirstChildFrame();
+  FrameNode* f = e->NextFrame();
+  EXPECT_EQ(top.page->FindFrameByName(u"f"), f->GetId());
+  EXPECT_TRUE(top.page->ContainsDocument(inner.page.get()));
+
+  // Forward from b, the last frame of the nested frameset, to c; d stands
+  // for its page's frames.
+  top.page->SetActiveFrameNode(leaves[1]);
+  ASSERT_TRUE(top.page->FocusNextFrame(false));
+  EXPECT_EQ(top.page->GetActiveFrameNode(), leaves[2]);
+  ASSERT_TRUE(top.page->FocusNextFrame(false));
+  EXPECT_EQ(top.page->GetActiveFrameNode(), e);
+  ASSERT_TRUE(top.page->FocusNextFrame(false));
+  EXPECT_EQ(top.page->GetActiveFrameNode(), f);
+  EXPECT_FALSE(top.page->FocusNextFrame(false));
+  ASSERT_TRUE(top.page->FocusNextFrame(true));
+  EXPECT_EQ(top.page->GetActiveFrameNode(), e);
+  ASSERT_TRUE(top.page->FocusNextFrame(true));
+  EXPECT_EQ(top.page->GetActiveFrameNode(), leaves[2]);
+  // Without an active frame, the first (or last) frame.
+  top.page->SetActiveFrameNode(nullptr);
+  ASSERT_TRUE(top.page->FocusNextFrame(true));
+  EXPECT_EQ(top.page->GetActiveFrameNode(), f);
+
+  // The inner page's frames go; the top page no longer holds one of them.
+  leaves[3]->SetCurrentDocument(nullptr);
+  inner.page.reset();
+  inner.manager.SetFrame(nullptr);
+  EXPECT_EQ(top.page->GetActiveFrameNode(), nullptr);
+  top.page->SetActiveFrameNode(leaves[0]);
+  ASSERT_EQ(top.page->DeleteFrames(false), STATUS_OK);
+  EXPECT_EQ(top.page->GetFramesetRoot(), nullptr);
+  EXPECT_EQ(top.page->GetActiveFrameNode(), nullptr);
+  EXPECT_EQ(top.page->CountFrames(), 0);
+}
+
 TEST_F(PageFramesetTest, WithFramesOffThePageGetsNoFrameset) {
   SetPref(PREF_GROUP_DISPLAY, "Extensions", "Frames", 0);
   ShownPage top("top", &log_);
