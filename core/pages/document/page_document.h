@@ -341,6 +341,20 @@ class PageDocument : public BaseDocument, public ViewPageDocument {
   int32_t GetCurrentPageTop();
   // Counting from 1; null past the end.
   PageRecord* GetPageByNumber(int32_t number);
+  // A page after the given one (first without one), as tall as the view's
+  // layout and open. Null when memory runs out, when the list holds
+  // PAGE_LIST_CAP pages or when the page would start no further down than
+  // the one before it.
+  PageRecord* AppendPage(PageRecord* after);
+  // Back to the first page alone, open again; a list without pages gets
+  // its first. False when no first page could be made.
+  bool ResetPages();
+  // The first page that reaches below y; with create, pages are added
+  // until one does (a y above a new page's top answers the page before).
+  PageRecord* PageAt(int32_t y, bool create);
+  // The page records of a page with its own content; a frameset has none.
+  int32_t GetPageCount();
+  int32_t GetPageNumber(const PageRecord* page);
   int32_t GetCurrentPageOffset();
   // INT32_MAX without a current page.
   int32_t GetCurrentPageBottom();
