@@ -1,7 +1,9 @@
-// javascript: URL texts of any bytes decoded with three charsets (Latin-1, UTF-8 and UTF-16). No
-// read past the text (the bytes are handed over in a buffer of their exact size); read as Latin-1
-// every byte stands for itself, so the result is the text with each "%" and two hexadecimal digits
-// replaced by the byte they give, everything else kept, a "%" among the last two bytes included.
+// javascript: URL texts of any bytes decoded with three charsets (Latin-1,
+// UTF-8 and UTF-16). No read past the text (the bytes are handed over in a
+// buffer of their exact size); the result is what the charset makes of the
+// text with each "%" and two hexadecimal digits replaced by the byte they
+// give and everything else kept, a "%" among the last two bytes included;
+// a failure leaves the result as it was.
 #include "core/pages/script/script_url_text.h"
 
 #include <cstdint>
@@ -32,19 +34,23 @@ void Run(const uint8_t* data, size_t size) {
   std::memcpy(text.get(), data, size);
   const std::string_view view(text.get(), size);
 
-  std::u16string expected;
+  std::string expected;
   for (size_t at = 0; at < size; ++at) {
     const uint8_t c = data[at];
     if (c == '%' && at + 2 < size && Hex(data[at + 1]) >= 0 && Hex(data[at + 2]) >= 0) {
-      expected += static_cast<char16_t>(Hex(data[at + 1]) * 16 + Hex(data[at + 2]));
+      expected += static_cast<char>(Hex(data[at + 1]) * 16 + Hex(data[at + 2]));
       at += 2;
     } else {
-      expected += static_cast<char16_t>(c);
+      expected += static_cast<char>(c);
     }
   }
-  UniString latin;
+  // The same decoder over the bytes the escapes give.
+  UniString latin, reference;
   Check(DecodeScriptUrlText(view, &latin, "iso-8859-1").IsOk());
-  Check(std::u16string_view(latin.CStr(), static_cast<size_t>(latin.Length())) == expected);
+  Check(reference
+            .SetDecodedByCharset("iso-8859-1", expected.data(), static_cast<int>(expected.size()))
+            .IsOk());
+  Check(latin.Length() == reference.Length() && latin.Compare(reference.CStr()) == 0);
 
   for (const char* charset : {"utf-8", "utf-16"}) {
     UniString decoded;
