@@ -47,7 +47,8 @@ bool FrameTrees::ForEachFrame(FrameNode* root, FrameVisitor* visitor) {
 
 bool FrameTrees::HasFinishedLoading(FrameNode* frame) {
   NavigationManager* manager = frame->GetNavigationManager();
-  if (manager && manager->GetLoadPhase() != LOAD_PHASE_IDLE) return false;
+  const int32_t phase = manager ? manager->GetLoadPhase() : LOAD_PHASE_IDLE;
+  if (phase != LOAD_PHASE_IDLE && phase != LOAD_PHASE_SHOWN) return false;
   PageDocument* page = frame->GetPageDocument();
   return !page || page->IsLoadComplete();
 }
