@@ -10,6 +10,7 @@
 #include "core/pages/frames/frame_node.h"
 #include "core/pages/frames/frame_owner.h"
 #include "core/pages/frames/frameset_size_list.h"
+#include "core/pages/navigation/navigation_manager.h"
 #include "core/xml/xml_ns_registry.h"
 
 namespace {
@@ -269,6 +270,25 @@ Status FrameNode::LoadUrl() {
   if (element && (!url || !*url)) url = u"about:blank";
   const Status status = owner_ ? owner_->OpenFrameUrl(this, url) : STATUS_OK;
   return status == STATUS_NO_MEMORY ? RESULT_URL_NO_MEMORY : RESULT_LEAF;
+}
+
+Status FrameNode::Reload() {
+  if (IsFrameset() || !IsEmpty()) {
+    if (IsEmpty()) return Status(CheckLoaded() ? 1 : 0);
+    Status answer = STATUS_OK;
+    for (FrameNode* child = FirstChildFrame(); child; child = child->NextFrame()) {
+      answer = child->Reload();
+      if (answer == STATUS_NO_MEMORY) return answer;
+    }
+    return answer;
+  }
+  if (!current_document_) return Layout(true, true, true, false, nullptr);
+  if (!navigation_manager_) return STATUS_OK;
+  OpenUrlOptions options;
+  options.reload = true;
+  const UrlHandle url = current_document_->GetUrl();
+  BaseDocument* parent = owner_ ? owner_->GetDocument() : nullptr;
+  return navigation_manager_->OpenUrl(url, parent ? parent->GetUrl() : UrlHandle(), options);
 }
 
 // The modes that lay frames out inside their page.

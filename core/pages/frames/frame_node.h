@@ -108,6 +108,11 @@ class FrameNode : public ListItem, public ListHead {
   void ResetLayout(bool stacked) noexcept;
   void SetFittedMode(bool fitted) noexcept;
 
+  // A frameset reloads its frames (one without frames takes stock of its
+  // loads); a frame without document loads its URL; one with a document
+  // opens that document's URL again as a reload.
+  Status Reload();
+
   // Border drags, in the node's coordinates: the frame after the border
   // under the point, or null.
   FrameNode* FindResizeBorderAt(int32_t x, int32_t y) noexcept;

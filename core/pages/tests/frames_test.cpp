@@ -580,3 +580,20 @@ TEST_F(FramesTest, ADeletedFrameIsForgottenByItsOwner) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(FramesTest, ReloadLoadsFramesWithoutDocumentsAgain) {
+  ASSERT_EQ(Build("<frameset rows='*,*'><frame src='a.html'><frameset cols='*'><frame "
+                  "src='b.html'></frameset>"
+                  "</frameset>"),
+            FrameNode::RESULT_LEAF);
+  ASSERT_EQ(LayOut(100, 100), FrameNode::RESULT_LEAF);
+  EXPECT_TRUE(owner_.opened.empty());
+  EXPECT_EQ(root_->Reload(), FrameNode::RESULT_LEAF);
+  ASSERT_EQ(owner_.opened.size(), 2u);
+  EXPECT_EQ(owner_.opened[0].url, u"a.html");
+  EXPECT_EQ(owner_.opened[1].url, u"b.html");
+}
+
+}  // namespace
