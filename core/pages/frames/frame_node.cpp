@@ -313,6 +313,26 @@ bool FrameNode::CheckLoaded() {
   return true;
 }
 
+bool FrameNode::IsLoadComplete() noexcept {
+  // Pre-order over the tree below, without recursion.
+  for (FrameNode* node = this; node;) {
+    const int32_t phase =
+        node->navigation_manager_ ? node->navigation_manager_->GetLoadPhase() : LOAD_PHASE_IDLE;
+    if (phase != LOAD_PHASE_IDLE && phase != LOAD_PHASE_SHOWN) return false;
+    PageDocument* page = node->GetPageDocument();
+    if (page && !page->IsLoadComplete()) return false;
+    if (FrameNode* child = node->FirstChildFrame()) {
+      node = child;
+      continue;
+    }
+    FrameNode* next = nullptr;
+    for (FrameNode* up = node; up && up != this && !next; up = up->GetParentFrame())
+      next = up->NextFrame();
+    node = next;
+  }
+  return true;
+}
+
 // Geometry.
 
 int32_t FrameNode::FrameMode() const noexcept {

@@ -83,6 +83,10 @@ class FrameNode : public ListItem, public ListHead {
   // owner hears that its frames are complete. False while something loads.
   virtual bool CheckLoaded();
 
+  // The frame's loader is idle or has shown its document, the document
+  // (when a page) has finished, and so has every frame below.
+  bool IsLoadComplete() noexcept;
+
   // Set-up.
   void ReadElementSettings(int32_t size_type, int32_t size_value, FrameNode* settings_parent,
                            MarkupNode* element) noexcept;

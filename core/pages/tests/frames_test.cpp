@@ -17,6 +17,7 @@
 #include "core/pages/frames/frame_node.h"
 #include "core/pages/frames/frame_owner.h"
 #include "core/pages/frames/frameset_size_list.h"
+#include "core/pages/navigation/navigation_manager.h"
 #include "core/pages/testing/document_doubles.h"
 #include "core/pages/testing/pages_fixture.h"
 #include "core/xml/xml_ns_registry.h"
@@ -594,6 +595,24 @@ TEST_F(FramesTest, ReloadLoadsFramesWithoutDocumentsAgain) {
   ASSERT_EQ(owner_.opened.size(), 2u);
   EXPECT_EQ(owner_.opened[0].url, u"a.html");
   EXPECT_EQ(owner_.opened[1].url, u"b.html");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(FramesTest, LoadIsCompleteOnlyWhenEveryLoaderIsIdle) {
+  ASSERT_EQ(
+      Build(
+          "<frameset rows='*,*'><frame><frameset cols='*,*'><frame><frame></frameset></frameset>"),
+      FrameNode::RESULT_LEAF);
+  EXPECT_TRUE(root_->IsLoadComplete());
+  FrameNode* last = root_->LastDescendant();
+  last->GetNavigationManager()->SetLoadPhase(LOAD_PHASE_STARTED);
+  EXPECT_FALSE(root_->IsLoadComplete());
+  EXPECT_TRUE(root_->FirstChildFrame()->IsLoadComplete());
+  last->GetNavigationManager()->SetLoadPhase(LOAD_PHASE_SHOWN);
+  EXPECT_TRUE(root_->IsLoadComplete());
 }
 
 }  // namespace
