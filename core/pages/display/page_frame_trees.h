@@ -74,6 +74,14 @@ class PageFrameTrees {
   virtual void Detach(FrameNode* frame) = 0;
   virtual void Delete(FrameNode* frame) = 0;
 
+  // The page's frameset root for its outermost frameset element, built
+  // (taking back old frames of the same elements), laid out at the size
+  // and, with load, loading its frames; null root when the frames code
+  // makes none. STATUS_NO_MEMORY leaves no root.
+  virtual Status BuildFramesetRoot(PageDocument* page, MarkupNode* frameset, int32_t width,
+                                   int32_t height, bool load, ListHead* old_frames,
+                                   FrameNode** root) = 0;
+
   // Inline frames: the root made for the page's view, a frame made for an
   // element (placed off screen until laid out) and the load of its URL
   // (empty: none) started with the load word, the child that shows an element, and a reused frame

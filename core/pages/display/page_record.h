@@ -9,6 +9,8 @@
 #include "core/base/containers/list_item.h"
 
 inline constexpr int32_t PAGE_OPEN = 0x3FFFFFFF;
+// A document is cut into no more pages than this.
+inline constexpr int32_t PAGE_LIST_CAP = 10000;
 
 class PageRecord : public ListItem {
  public:

@@ -16,8 +16,8 @@
 #include "core/pages/loading/inline_load_table.h"
 #include "core/pages/loading/page_element_hooks.h"
 #include "core/pages/loading/page_inline_loads.h"
-#include "core/pages/loading/page_markup_host.h"
 #include "core/pages/loading/page_markup_environment.h"
+#include "core/pages/loading/page_markup_host.h"
 #include "core/pages/reflow/page_tree_layout.h"
 #include "core/url/resource/url_reader.h"
 
@@ -267,6 +267,39 @@ class PageDocument : public BaseDocument, public ViewPageDocument {
   PageFrameTrees* GetFrameTrees() const { return frame_trees_; }
   // The frames code builds the frameset and picks the active frame.
   void SetFramesetRoot(FrameNode* root) { frameset_root_ = root; }
+  // Once the markup is known to be a frameset, the frames code builds the
+  // root from its outermost frameset (taking back old frames of the same
+  // elements), lays it out at the view's size and loads the frames; a page
+  // with a root or an interactive document, or with "Frames" off, keeps
+  // what it has. STATUS_NO_MEMORY leaves no root.
+  Status BuildFrameset(ListHead* old_frames);
+  // Frames of the page's frameset (else of its inline frames), through
+  // the frames' own documents. -1 and null when nothing matches.
+  FrameNode* FindFrameById(int32_t id);
+  int32_t FindFrameByName(const uni_char* name);
+  // This page for its own frame id.
+  BaseDocument* FindDocumentByFrameId(int32_t id);
+  NavigationManager* FindNavigationManagerByFrameId(int32_t id);
+  bool ContainsDocument(const BaseDocument* document);
+  // The frames the page's markup made (not scripts), frameset first.
+  int32_t CountFrames();
+  // Every frame that shows a document goes to the window's history
+  // position; one without passes it to its frames.
+  void GoToHistoryPosition(int32_t position);
+  // Keyboard focus to the next (or previous) frame in frame order across
+  // nested framesets and frame documents, run on the top page; false when
+  // there is none.
+  bool FocusNextFrame(bool backwards);
+  // The page's frame trees go, unless the page is still shown; with
+  // unsubscribe the page first leaves its router.
+  Status DeleteFrames(bool unsubscribe);
+
+  // The frame goes: the page keeps it no longer as its active, resized or
+  // scrolled-to frame.
+  void ForgetFrame(const FrameNode* frame);
+
+  // A display preference as the page's host has it.
+  int32_t ReadDisplayPref(int32_t index) const;
   FrameNode* GetFramesetRoot() const { return frameset_root_; }
   FrameNode* GetInlineFrameRoot() const { return inline_frame_root_; }
   void SetActiveFrameNode(FrameNode* frame) { active_frame_ = frame; }
@@ -308,6 +341,20 @@ class PageDocument : public BaseDocument, public ViewPageDocument {
   int32_t GetCurrentPageTop();
   // Counting from 1; null past the end.
   PageRecord* GetPageByNumber(int32_t number);
+  // A page after the given one (first without one), as tall as the view's
+  // layout and open. Null when memory runs out, when the list holds
+  // PAGE_LIST_CAP pages or when the page would start no further down than
+  // the one before it.
+  PageRecord* AppendPage(PageRecord* after);
+  // Back to the first page alone, open again; a list without pages gets
+  // its first. False when no first page could be made.
+  bool ResetPages();
+  // The first page that reaches below y; with create, pages are added
+  // until one does (a y above a new page's top answers the page before).
+  PageRecord* PageAt(int32_t y, bool create);
+  // The page records of a page with its own content; a frameset has none.
+  int32_t GetPageCount();
+  int32_t GetPageNumber(const PageRecord* page);
   int32_t GetCurrentPageOffset();
   // INT32_MAX without a current page.
   int32_t GetCurrentPageBottom();
@@ -376,8 +423,8 @@ class PageDocument : public BaseDocument, public ViewPageDocument {
   // The scroll that brings the element's rectangle into the view; false
   // when nothing moves.
   static bool ComputeScrollIntoView(const PixelRect& element, const PixelRect& view,
-                                    int32_t document_width, int32_t document_height,
-                                    int32_t* out_x, int32_t* out_y, int32_t alignment);
+                                    int32_t document_width, int32_t document_height, int32_t* out_x,
+                                    int32_t* out_y, int32_t alignment);
   // The link page shown for a URL another application handles; *url then
   // names the new page.
   static Status MakeContentLinkPage(UrlHandle* url);
@@ -386,8 +433,7 @@ class PageDocument : public BaseDocument, public ViewPageDocument {
   int32_t SendKeyToDocument(int32_t key_code, uint32_t modifiers, int32_t event);
   // The default action of links and form elements.
   Status FollowLink(const UrlHandle& url, std::u16string_view target, int32_t event,
-                    int32_t first_word, int32_t second_word, ScriptTask* task,
-                    MarkupNode* element);
+                    int32_t first_word, int32_t second_word, ScriptTask* task, MarkupNode* element);
   void ScrollToPoint(int32_t x, int32_t y);
   // A script's document.write and close: the text goes to the document
   // this page replaces, else to the page. 3 written, 2 not, -2.
@@ -413,8 +459,7 @@ class PageDocument : public BaseDocument, public ViewPageDocument {
   bool IsFrameBorderPressed() const { return frame_border_press_ != 0; }
   bool DragSelectionEnded() const { return drag_selection_ended_ != 0; }
   // The link under the view point; an empty URL when there is none.
-  Status GetLinkAtPoint(int32_t x, int32_t y, UrlHandle* url, UniString* target,
-                        int32_t* frame_id);
+  Status GetLinkAtPoint(int32_t x, int32_t y, UrlHandle* url, UniString* target, int32_t* frame_id);
   // Before a jump inside the page: every embedded object in document order.
   Status NotifyEmbeddedObjectsOfJump();
   Status SetReplaces(PageDocument* document);

@@ -225,6 +225,7 @@ Status PageDocument::FeedData(bool flush) {
       fetched_after_end = true;
     }
   }
+  if (BuildFrameset(nullptr) == STATUS_NO_MEMORY) return STATUS_NO_MEMORY;
   if (more_data) return STATUS_OK;
 
   if (IsRootReady() && !parse_end_done_) {

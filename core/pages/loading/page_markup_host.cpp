@@ -1,5 +1,6 @@
 #include "core/pages/loading/page_markup_host.h"
 
+#include "core/doctree/parse/builder/tree_builder.h"
 #include "core/pages/document/document_owners.h"
 #include "core/pages/document/page_document.h"
 #include "core/url/resource/content_codes.h"
@@ -28,6 +29,13 @@ Status PageMarkupHost::ReopenAt(int32_t source_offset) { return page_->SkipText(
 int32_t PageMarkupHost::GetWidth() { return page_->GetViewWidth(); }
 
 int32_t PageMarkupHost::GetHeight() { return page_->GetViewHeight(); }
+
+bool PageMarkupHost::DisplayPreference(int32_t which) {
+  // The display settings "Frames" and "IFrames".
+  if (which == DISPLAY_FRAMES) return page_->ReadDisplayPref(12) != 0;
+  if (which == DISPLAY_IFRAMES) return page_->ReadDisplayPref(14) != 0;
+  return false;
+}
 
 int32_t PageMarkupHost::FramesMode() { return page_->GetFrameMode(); }
 

@@ -21,7 +21,9 @@ class PageMarkupHost : public PageDocumentHost {
   Status ReopenAt(int32_t source_offset) override;
   DomEnv* ScriptEnvironment() override { return nullptr; }
   ScriptElementCounts* ScriptCounts() override { return nullptr; }
-  bool DisplayPreference(int32_t) override { return false; }
+  // Frames and inline frames follow the host's display settings; the
+  // other content modes stay off here.
+  bool DisplayPreference(int32_t which) override;
   bool IsSourceAllowed(std::u16string_view) override { return true; }
   bool IsStopRequested() override { return false; }
   void StopLoading() override {}

@@ -77,8 +77,9 @@ TEST_F(BaseDocumentTest, HighlightRepaintsTheWholeViewOnlyWhenAsked) {
 TEST_F(BaseDocumentTest, TopDocumentOfAnInteractiveDocumentInAFrameIsTheTopPage) {
   NavigationManager top_manager;
   DocumentDouble top(&top_manager, url_);
-  NavigationManager frame_manager;
+  // The frame outlives the manager that loads into it.
   FrameNode frame;
+  NavigationManager frame_manager;
   frame_manager.SetFrame(&frame);
   frame_manager.SetParentDocument(&top);
   DocumentDouble framed_page(&frame_manager, url_);

@@ -90,9 +90,7 @@ class FrameTreesDouble : public PageFrameTrees {
   void SetLayoutSize(FrameNode*, int32_t width, int32_t height) override {
     layout_size = {width, height};
   }
-  void Layout(FrameNode*, int32_t width, int32_t height) override {
-    laid_out_at = {width, height};
-  }
+  void Layout(FrameNode*, int32_t width, int32_t height) override { laid_out_at = {width, height}; }
   FrameNode* FindFrameById(PageDocument*, int32_t id) override {
     for (auto& [frame, data] : frames)
       if (frame->GetId() == id && data.parent) return frame;
@@ -122,6 +120,11 @@ class FrameTreesDouble : public PageFrameTrees {
   }
   void Delete(FrameNode* frame) override { deleted.push_back(frame); }
 
+  Status BuildFramesetRoot(PageDocument*, MarkupNode*, int32_t, int32_t, bool, ListHead*,
+                           FrameNode** root) override {
+    *root = nullptr;
+    return STATUS_OK;
+  }
   FrameNode* CreateInlineRoot(PageDocument*, DocumentView*) override {
     ++roots_made;
     return Add(nullptr);
@@ -219,9 +222,9 @@ class ViewGeometryDouble : public PageViewGeometry {
   }
   void SetContentSizeAndScroll(int32_t width, int32_t height, int32_t, int32_t to_x, int32_t to_y,
                                bool scroll) override {
-    log.push_back("content " + std::to_string(width) + "x" + std::to_string(height) +
-                  (scroll ? " scroll to " + std::to_string(to_x) + "," + std::to_string(to_y)
-                          : ""));
+    log.push_back(
+        "content " + std::to_string(width) + "x" + std::to_string(height) +
+        (scroll ? " scroll to " + std::to_string(to_x) + "," + std::to_string(to_y) : ""));
   }
   void SetContentSize(int32_t width, int32_t height, int32_t) override {
     log.push_back("content " + std::to_string(width) + "x" + std::to_string(height));
@@ -244,7 +247,8 @@ class ViewGeometryDouble : public PageViewGeometry {
 // One log for every page's environment, so the order across pages shows.
 class ScriptsDouble : public PageScripts {
  public:
-  ScriptsDouble(std::string name, std::vector<std::string>* log) : name_(std::move(name)), log_(log) {}
+  ScriptsDouble(std::string name, std::vector<std::string>* log)
+      : name_(std::move(name)), log_(log) {}
   Status Construct() override {
     ++constructs;
     return construct_answer;
@@ -295,7 +299,9 @@ class SvgDouble : public PageSvgService {
     log_->push_back("svg load");
     return STATUS_OK;
   }
-  void ShownStateChanged(bool shown) override { log_->push_back(shown ? "svg shown" : "svg hidden"); }
+  void ShownStateChanged(bool shown) override {
+    log_->push_back(shown ? "svg shown" : "svg hidden");
+  }
 
   MarkupNode* claimed = nullptr;
   UrlHandle claimed_url;

@@ -67,8 +67,9 @@ TEST_F(PageDocumentTest, AFrameTakesItsParentsModeUnlessItCarriesItsOwn) {
   Own<PageDocument> top = MakePage(&top_setting);
   ASSERT_EQ(top->GetLayoutMode(), 2);
 
-  PageSetting frame_setting;
+  // The frame outlives the manager that loads into it.
   FrameNode frame;
+  PageSetting frame_setting;
   frame_setting.manager.SetFrame(&frame);
   frame_setting.manager.SetParentDocument(top.get());
   frame_setting.view.SetViewSize(100, 100);

@@ -1,0 +1,142 @@
+// The page's look-ups and walks over its frame trees, focus between
+// frames, and the end of its frames.
+#include "core/doctree/nodes/markup_node.h"
+#include "core/pages/display/page_frame_trees.h"
+#include "core/pages/document/page_document.h"
+#include "core/pages/frames/frame_node.h"
+#include "core/pages/navigation/navigation_manager.h"
+
+namespace {
+
+// Frames made by layout or by scripts have an origin of 3 and up.
+constexpr int32_t ORIGIN_GENERATED = 3;
+
+FrameNode* RootOf(FrameNode* node) {
+  while (FrameNode* parent = node->GetParentFrame()) node = parent;
+  return node;
+}
+
+// A frame whose page is a frameset stands for that frameset's first (or
+// last) frame.
+FrameNode* Enter(FrameNode* frame, bool backwards) {
+  for (int guard = 0; frame && guard < 64; ++guard) {
+    PageDocument* page = frame->GetPageDocument();
+    FrameNode* frames = page ? page->GetFramesetRoot() : nullptr;
+    if (!frames || frames->IsEmpty()) return frame;
+    frame = backwards ? frames->LastDescendant() : frames->FirstLeaf();
+  }
+  return frame;
+}
+
+}  // namespace
+
+FrameNode* PageDocument::FindFrameById(int32_t id) {
+  FrameNode* root = frameset_root_ ? frameset_root_ : inline_frame_root_;
+  if (!root) return nullptr;
+  for (FrameNode* child = root->FirstChildFrame(); child; child = child->NextFrame())
+    if (FrameNode* found = child->FindById(id)) return found;
+  return nullptr;
+}
+
+int32_t PageDocument::FindFrameByName(const uni_char* name) {
+  FrameNode* root = frameset_root_ ? frameset_root_ : inline_frame_root_;
+  return root ? root->FindFrameIdByName(name) : -1;
+}
+
+BaseDocument* PageDocument::FindDocumentByFrameId(int32_t id) {
+  if (id == frame_id_) return this;
+  FrameNode* frame = FindFrameById(id);
+  return frame ? frame->GetCurrentDocument() : nullptr;
+}
+
+NavigationManager* PageDocument::FindNavigationManagerByFrameId(int32_t id) {
+  if (id == frame_id_) return GetNavigationManager();
+  FrameNode* frame = FindFrameById(id);
+  return frame ? frame->GetNavigationManager() : nullptr;
+}
+
+bool PageDocument::ContainsDocument(const BaseDocument* document) {
+  if (document == this) return true;
+  for (FrameNode* root : {frameset_root_, inline_frame_root_}) {
+    if (!root) continue;
+    for (FrameNode* leaf = root->FirstLeaf(); leaf; leaf = leaf->NextLeaf()) {
+      if (leaf == root) break;
+      PageDocument* page = leaf->GetPageDocument();
+      if (leaf->GetCurrentDocument() == document || (page && page->ContainsDocument(document)))
+        return true;
+    }
+  }
+  return false;
+}
+
+int32_t PageDocument::CountFrames() {
+  FrameNode* root = frameset_root_ ? frameset_root_ : inline_frame_root_;
+  if (!root || root->IsEmpty()) return 0;
+  int32_t count = 0;
+  for (FrameNode* leaf = root->FirstLeaf(); leaf; leaf = leaf->NextLeaf()) {
+    const MarkupNode* element = leaf->GetOwnElement();
+    if (!element || element->Origin() < ORIGIN_GENERATED) ++count;
+  }
+  return count;
+}
+
+void PageDocument::GoToHistoryPosition(int32_t position) {
+  FrameNode* root = inline_frame_root_ ? inline_frame_root_ : frameset_root_;
+  if (!root) return;
+  for (FrameNode* node = root->FirstChildFrame(); node;) {
+    NavigationManager* manager = node->GetNavigationManager();
+    if (node->GetCurrentDocument() || node->IsEmpty()) {
+      if (manager && node->GetCurrentDocument()) (void)manager->GoToPosition(position);
+      FrameNode* next = nullptr;
+      for (FrameNode* up = node; up && up != root && !next; up = up->GetParentFrame())
+        next = up->NextFrame();
+      node = next;
+    } else {
+      node = node->FirstChildFrame();
+    }
+  }
+}
+
+bool PageDocument::FocusNextFrame(bool backwards) {
+  FrameNode* found = nullptr;
+  if (FrameNode* from = active_frame_) {
+    // Past the end of a frame document's frames, on after the frame that
+    // shows it.
+    for (int guard = 0; from && !found && guard < 64; ++guard) {
+      FrameNode* step = backwards ? from->PreviousLeaf() : from->NextLeaf();
+      if (step)
+        found = Enter(step, backwards);
+      else
+        from = RootOf(from)->GetFocusParent();
+    }
+  } else {
+    FrameNode* root =
+        inline_frame_root_ && !inline_frame_root_->IsEmpty() ? inline_frame_root_ : frameset_root_;
+    if (root && !root->IsEmpty())
+      found = Enter(backwards ? root->LastDescendant() : root->FirstLeaf(), backwards);
+  }
+  if (!found) return false;
+  active_frame_ = found;
+  return true;
+}
+
+Status PageDocument::DeleteFrames(bool unsubscribe) {
+  if (show_count_ > 0) return STATUS_OK;
+  if (unsubscribe) RETURN_IF_ERROR(UnsubscribeAll(false));
+  FrameNode* frameset = frameset_root_;
+  FrameNode* inline_frames = inline_frame_root_;
+  frameset_root_ = active_frame_ = inline_frame_root_ = nullptr;
+  if (frame_trees_) {
+    if (frameset) frame_trees_->Delete(frameset);
+    if (inline_frames) frame_trees_->Delete(inline_frames);
+  }
+  reader_.reset();
+  icon_url_ = UrlHandle();
+  return STATUS_OK;
+}
+
+void PageDocument::ForgetFrame(const FrameNode* frame) {
+  if (active_frame_ == frame) active_frame_ = nullptr;
+  if (resized_frame_ == frame) resized_frame_ = nullptr;
+  if (scroll_to_frame_ == frame) scroll_to_frame_ = nullptr;
+}
