@@ -54,6 +54,7 @@ DruvInstance::~DruvInstance() {
   // Teardown has run; the lists are empty unless it was never asked to.
   windows_.DeleteAll();
   second_list_.DeleteAll();
+  CoreFree(result_string_);
 }
 
 DruvInstance* DruvInstance::Get() { return DruvEmbeddingModule::Get().instance; }
@@ -113,8 +114,7 @@ Status DruvInstance::BuildProfileFolders(const uni_char* root, FolderTable* fold
 Status DruvInstance::InitCore(const DruvStartupInfo* startup_info) {
   if (!startup_info) return Status(-3);
   if (startup_strings_) return Status(-1);
-  startup_strings_ =
-      static_cast<char**>(CoreAlloc(sizeof(char*) * DruvStartupInfo::STRING_COUNT));
+  startup_strings_ = static_cast<char**>(CoreAlloc(sizeof(char*) * DruvStartupInfo::STRING_COUNT));
   if (!startup_strings_) return STATUS_NO_MEMORY;
   for (int i = 0; i < DruvStartupInfo::STRING_COUNT; ++i) startup_strings_[i] = nullptr;
   for (int i = 0; i < DruvStartupInfo::STRING_COUNT; ++i) {
@@ -124,7 +124,8 @@ Status DruvInstance::InitCore(const DruvStartupInfo* startup_info) {
   }
   CoreStartupInfo info;
   RETURN_IF_ERROR(BuildProfileFolders(FolderTable::PROFILE_ROOT, &folders_));
-  for (int32_t id = 0; id < CoreStartupInfo::FOLDER_COUNT; ++id) info.folders[id] = folders_.GetPath(id);
+  for (int32_t id = 0; id < CoreStartupInfo::FOLDER_COUNT; ++id)
+    info.folders[id] = folders_.GetPath(id);
   RETURN_IF_ERROR(setup_->PrepareFolders(folders_));
   RETURN_IF_ERROR(ChooseLanguage(&info));
   RETURN_IF_ERROR(OpenPreferencesAndInitModules(&info));
@@ -194,7 +195,8 @@ void DruvInstance::CreateListeners() {
   // their slots as they are built; the update checker of the site patches
   // is the core's own.
   Own<DruvWindowListListener> window_list = MakeOrRaise<DruvWindowListListener>(this);
-  if (WindowControlManager* manager = ManagerOf(setup_)) manager->SetWindowListEvents(window_list.get());
+  if (WindowControlManager* manager = ManagerOf(setup_))
+    manager->SetWindowListEvents(window_list.get());
   listeners_[WINDOW_LIST] = std::move(window_list);
   url_questions_ = MakeOrRaise<DruvUrlQuestions>(this);
   url_questions_->Install();
@@ -242,7 +244,8 @@ void DruvInstance::Teardown() {
   pending_requests_.CancelAll();
   if (WindowControlManager* manager = ManagerOf(setup_)) manager->SetWindowListEvents(nullptr);
   // The queue goes with the modules.
-  if (auto* authentication = dynamic_cast<DruvAuthenticationListener*>(listeners_[AUTHENTICATION].get())) {
+  if (auto* authentication =
+          dynamic_cast<DruvAuthenticationListener*>(listeners_[AUTHENTICATION].get())) {
     authentication->Uninstall();
   }
   url_questions_.reset();
@@ -305,7 +308,8 @@ Status DruvInstance::AttachWindow(DruvWindow* window, DruvWindowControl* control
   }
   control->SetPortWindow(window->port_window_);
   // A control of ours tells whether its browser window could be made.
-  if (auto* embedded = dynamic_cast<EmbeddedWindowControl*>(control); embedded && !embedded->GetWindow()) {
+  if (auto* embedded = dynamic_cast<EmbeddedWindowControl*>(control);
+      embedded && !embedded->GetWindow()) {
     return Status(-1);
   }
   control->FocusDocumentView();
@@ -405,7 +409,8 @@ bool DruvInstance::CloseWindowLater(const DruvWindowControl* control) {
   }
   if (closing_count_ == closing_capacity_) {
     const int32_t capacity = closing_capacity_ ? closing_capacity_ * 2 : 4;
-    Own<const DruvWindowControl*[]> grown = MakeOwnArray<const DruvWindowControl*>(static_cast<size_t>(capacity));
+    Own<const DruvWindowControl*[]> grown =
+        MakeOwnArray<const DruvWindowControl*>(static_cast<size_t>(capacity));
     if (!grown) return false;
     for (int32_t i = 0; i < closing_count_; ++i) grown[i] = closing_[i];
     closing_ = std::move(grown);

@@ -114,6 +114,26 @@ class DruvInstance {
   Status SetUpdateCheck(bool check);
   Status CheckForUpdate();
   ListHead* Windows() { return &windows_; }
+
+  // Numbered settings (druv_instance_settings.cpp). Reads answer 0 with the
+  // value, 1 for an unknown id (out untouched). The raw writes answer 1
+  // when written, 0 when refused or unknown, and may raise; the guarded
+  // ones answer 0 written, 1 otherwise. A text read is the instance's
+  // result string (null for an empty one), valid until the next text read.
+  int32_t GetIntSetting(uint32_t id, int32_t* out);
+  int32_t SetIntSetting(uint32_t id, int32_t value);
+  int32_t SetIntSettingGuarded(uint32_t id, int32_t value);
+  int32_t GetStringSetting(uint32_t id, const char** out);
+  int32_t SetStringSetting(uint32_t id, const char* text);
+  int32_t SetStringSettingGuarded(uint32_t id, const char* text);
+  // Any group's preference by section and key: 0 found or written, 1
+  // otherwise.
+  int32_t GetPreference(const char* section, const char* key, const char** out);
+  int32_t SetPreference(const char* section, const char* key, const char* value);
+  // 0; 1 when writing a preference file failed.
+  int32_t CommitPreferences();
+  // Every window's page is laid out again.
+  void ReformatAllWindows();
   void SetListener(ListenerSlot slot, Own<DruvListener> listener);
 
   DruvInstance(DruvHostCallback callback, DruvInstanceSetup* setup) noexcept;
@@ -129,6 +149,9 @@ class DruvInstance {
   Status ChooseLanguage(CoreStartupInfo* info);
   Status OpenPreferencesAndInitModules(CoreStartupInfo* info);
   Status AttachWindow(DruvWindow* window, DruvWindowControl* control, void* view);
+  // The text in UTF-8 becomes the result string; the previous one goes
+  // first. -2 leaves no result string.
+  Status SetResultString(const UniString& text);
 
   DruvInstanceSetup* setup_;
   // Members in the record's order.
