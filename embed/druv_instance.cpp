@@ -16,6 +16,7 @@
 #include "embed/druv_embedding_module.h"
 #include "embed/druv_globals.h"
 #include "embed/druv_instance_setup.h"
+#include "embed/druv_message_boxes.h"
 #include "embed/druv_message_loop_hook.h"
 #include "embed/druv_window.h"
 #include "embed/druv_window_control.h"
@@ -202,6 +203,8 @@ void DruvInstance::CreateListeners() {
   url_questions_->Install();
   tls_questions_ = MakeOrRaise<DruvTlsQuestions>(this);
   tls_questions_->Install();
+  message_boxes_ = MakeOrRaise<DruvMessageBoxes>(this);
+  message_boxes_->Install();
   Own<DruvAuthenticationListener> authentication = MakeOrRaise<DruvAuthenticationListener>(this);
   if (UrlModule* urls = UrlModule::Current()) authentication->Install(urls->AuthQueue());
   listeners_[AUTHENTICATION] = std::move(authentication);
@@ -250,6 +253,7 @@ void DruvInstance::Teardown() {
   }
   url_questions_.reset();
   tls_questions_.reset();
+  message_boxes_.reset();
   if (DruvGlobalHistorySource* history = DruvGlobalHistory()) history->Save(false);
   if (PrefModule* preferences = PrefModule::Current(); preferences && preferences->Store()) {
     // The last commit; its failure does not stop the teardown.

@@ -7,6 +7,7 @@
 // Threads: the thread that runs implementations; no lock.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "core/base/containers/list_item.h"
@@ -19,7 +20,9 @@
 #include "embed/druv_startup_info.h"
 #include "embed/listeners/druv_pending_requests.h"
 
+class BrowserWindow;
 class DruvInstanceSetup;
+class DruvMessageBoxes;
 class DruvWindow;
 class DruvUrlQuestions;
 class DruvTlsQuestions;
@@ -134,6 +137,12 @@ class DruvInstance {
   int32_t CommitPreferences();
   // Every window's page is laid out again.
   void ReformatAllWindows();
+  // Host message 35 (druv_message_boxes.cpp): the answer code of the kind
+  // word's low four bits, 2 when a text cannot be built (nothing is sent
+  // then). The extra texts follow the message's after a blank line each.
+  int32_t ShowMessageBox(BrowserWindow* window, int32_t message_id, int32_t title_id,
+                         int32_t kind_word, const uni_char* title, const uni_char* message,
+                         const uni_char* const* extras = nullptr, size_t extra_count = 0);
   void SetListener(ListenerSlot slot, Own<DruvListener> listener);
 
   DruvInstance(DruvHostCallback callback, DruvInstanceSetup* setup) noexcept;
@@ -176,5 +185,6 @@ class DruvInstance {
   int32_t closing_capacity_ = 0;
   Own<DruvUrlQuestions> url_questions_;
   Own<DruvTlsQuestions> tls_questions_;
+  Own<DruvMessageBoxes> message_boxes_;
   bool modules_built_ = false;
 };
