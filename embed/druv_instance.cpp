@@ -28,6 +28,7 @@
 #include "embed/listeners/druv_ui_listener.h"
 #include "embed/listeners/druv_window_dialogs.h"
 #include "embed/listeners/druv_window_list_listener.h"
+#include "embed/save/save_job.h"
 #include "embed/window_control/embedded_window_control.h"
 #include "embed/window_control/window_control_manager.h"
 
@@ -205,6 +206,7 @@ void DruvInstance::CreateListeners() {
   tls_questions_->Install();
   message_boxes_ = MakeOrRaise<DruvMessageBoxes>(this);
   message_boxes_->Install();
+  save_jobs_ = MakeOrRaise<SaveJobListener>();
   Own<DruvAuthenticationListener> authentication = MakeOrRaise<DruvAuthenticationListener>(this);
   if (UrlModule* urls = UrlModule::Current()) authentication->Install(urls->AuthQueue());
   listeners_[AUTHENTICATION] = std::move(authentication);
@@ -254,6 +256,7 @@ void DruvInstance::Teardown() {
   url_questions_.reset();
   tls_questions_.reset();
   message_boxes_.reset();
+  save_jobs_.reset();
   if (DruvGlobalHistorySource* history = DruvGlobalHistory()) history->Save(false);
   if (PrefModule* preferences = PrefModule::Current(); preferences && preferences->Store()) {
     // The last commit; its failure does not stop the teardown.

@@ -23,6 +23,7 @@
 class BrowserWindow;
 class DruvInstanceSetup;
 class DruvMessageBoxes;
+class SaveJobListener;
 class DruvWindow;
 class DruvUrlQuestions;
 class DruvTlsQuestions;
@@ -186,5 +187,6 @@ class DruvInstance {
   Own<DruvUrlQuestions> url_questions_;
   Own<DruvTlsQuestions> tls_questions_;
   Own<DruvMessageBoxes> message_boxes_;
+  Own<SaveJobListener> save_jobs_;
   bool modules_built_ = false;
 };

@@ -12,9 +12,16 @@
 #include "embed/calls/druv_call_services.h"
 #include "embed/druv_instance.h"
 #include "embed/listeners/druv_pending_requests.h"
+#include "embed/save/save_job.h"
 
 namespace {
 
+constexpr uint32_t SAVE_URL_TO_FILE = 124;
+constexpr uint32_t FIND_SAVE_JOB = 125;
+constexpr uint32_t STOP_SAVE_JOB = 192;
+constexpr uint32_t PAUSE_SAVE_JOB = 193;
+constexpr uint32_t RESUME_SAVE_JOB = 194;
+constexpr uint32_t REMOVE_SAVE_JOB = 196;
 constexpr uint32_t HAND_OFF_CONTENT = 126;
 constexpr uint32_t REPORT_LOW_MEMORY = 138;
 constexpr uint32_t PURGE_URL_CACHE = 176;
@@ -42,9 +49,11 @@ int32_t HandOffContent(DruvCall& call) {
   if (!g_drm_store) return DRUV_NOT_AVAILABLE;
   UniString path;
   UniString address;
-  if (!file || path.SetFromUtf8(file).IsError() || address.SetFromUtf8(url ? url : "").IsError()) return 1;
-  static_cast<void>(g_drm_store->Store(std::u16string_view(path.CStr(), static_cast<size_t>(path.Length())),
-                                       type ? type : "", call.Int(3) != 0));
+  if (!file || path.SetFromUtf8(file).IsError() || address.SetFromUtf8(url ? url : "").IsError())
+    return 1;
+  static_cast<void>(
+      g_drm_store->Store(std::u16string_view(path.CStr(), static_cast<size_t>(path.Length())),
+                         type ? type : "", call.Int(3) != 0));
   return 0;
 }
 
@@ -73,7 +82,8 @@ int32_t GetUrlAttribute(DruvCall& call) {
   });
   if (status.IsError()) return -1;
   if (text.Length() == 0) return 1;
-  const size_t copied = std::min<size_t>(static_cast<size_t>(text.Length()), static_cast<size_t>(size) - 1);
+  const size_t copied =
+      std::min<size_t>(static_cast<size_t>(text.Length()), static_cast<size_t>(size) - 1);
   std::memcpy(buffer, text.CStr(), copied * sizeof(uni_char));
   buffer[copied] = 0;
   return 0;
@@ -87,6 +97,36 @@ int32_t ReportLowMemory(DruvCall& call) {
   return 0;
 }
 
+// (URL, file name, out job key, report flag): 0 set up or refused by the
+// transfer manager, 1 otherwise; the key is 0 unless a job was made.
+int32_t SaveUrlToFile(DruvCall& call) {
+  void* item = nullptr;
+  const int32_t answer = SaveJob::Start(DruvInstance::Get(), call.Pointer<const char>(0),
+                                        call.Pointer<const char>(1), call.Int(3) == 1, &item);
+  if (auto* out = call.Pointer<void*>(2)) *out = item;
+  return answer == 0 ? 0 : 1;
+}
+
+// (job key): nothing to answer.
+int32_t ControlSaveJob(DruvCall& call) {
+  const void* item = call.Pointer<void>(0);
+  switch (call.row->type) {
+    case STOP_SAVE_JOB:
+    case PAUSE_SAVE_JOB:
+      SaveJob::StopTransfer(item);
+      break;
+    case RESUME_SAVE_JOB:
+      SaveJob::RestartTransfer(item);
+      break;
+    case REMOVE_SAVE_JOB:
+      static_cast<void>(SaveJob::Forget(item));
+      break;
+    default:
+      break;
+  }
+  return 0;
+}
+
 }  // namespace
 
 void DruvSetLocalDrmStore(DruvLocalDrmStore* store) { g_drm_store = store; }
@@ -94,6 +134,14 @@ DruvLocalDrmStore* DruvLocalDrmStoreService() { return g_drm_store; }
 
 int32_t DruvRunServicesCall(DruvCall& call) {
   switch (call.row->type) {
+    case SAVE_URL_TO_FILE:
+      return SaveUrlToFile(call);
+    case FIND_SAVE_JOB:
+    case STOP_SAVE_JOB:
+    case PAUSE_SAVE_JOB:
+    case RESUME_SAVE_JOB:
+    case REMOVE_SAVE_JOB:
+      return ControlSaveJob(call);
     case HAND_OFF_CONTENT:
       return HandOffContent(call);
     case REPORT_LOW_MEMORY:
