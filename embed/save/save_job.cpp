@@ -9,6 +9,7 @@
 #include "core/prefs/pref_module.h"
 #include "core/url/resource/content_codes.h"
 #include "core/url/resource/url_attributes.h"
+#include "core/url/resource/url_resource.h"
 #include "core/url/service/url_module.h"
 #include "embed/calls/druv_call_services.h"
 #include "embed/druv_instance.h"
@@ -19,8 +20,8 @@ namespace {
 constexpr int32_t HOST_TRANSFER_STATE = 24;
 constexpr int32_t HOST_TRANSFER_PROGRESS = 23;
 constexpr int32_t SAVING_POWER_STATE = 1;
-// URL load state: nothing loaded yet.
-constexpr int32_t URL_UNLOADED = 1;
+// The server takes byte ranges ("bytes"); a URL starts at 1, not known.
+constexpr int32_t URL_RANGES_BYTES = 2;
 
 DruvTransfers* g_transfers = nullptr;
 // Jobs by transfer item; the table owns them.
@@ -184,7 +185,7 @@ void SaveJob::OnEvent(int32_t type) {
     case DruvTransferEvents::FAILED_RESUMABLE: {
       const UrlHandle url = g_transfers ? g_transfers->ItemUrl(item_) : UrlHandle();
       ReleaseBacklight();
-      const bool resumable = url.GetIntAttribute(URL_INT_RANGES) != 0;
+      const bool resumable = url.GetIntAttribute(URL_INT_RANGES) == URL_RANGES_BYTES;
       Send(HOST_TRANSFER_STATE, bytes_, resumable ? STATE_FAILED_RESUMABLE : STATE_FAILED);
       return;
     }
@@ -203,7 +204,9 @@ void SaveJob::CopyLoadedData() {
   const UrlHandle url = g_transfers->ItemUrl(item_);
   MessageRouter* main = Core::Exists() ? g_core.MainRouter() : nullptr;
   if (!main || url.FirstListener() == main) return;
-  if (url.GetIntAttribute(URL_INT_LOAD_STATE) == URL_UNLOADED) {
+  // A URL never loaded has nothing to hand on either: it is loaded too.
+  const int32_t state = url.GetIntAttribute(URL_INT_LOAD_STATE);
+  if (state == URL_LOAD_STATE_NEVER || state == URL_LOAD_STATE_UNLOADED) {
     int started = 0;
     if (url.StartLoad(main, UrlHandle(), &started).IsError()) return;
   } else {

@@ -4,13 +4,20 @@
 #include "embed/save/save_job.h"
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
+#include <wince/stand_in.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "core/base/memory/core_alloc.h"
 #include "core/base/testing/alloc_failure_sweep.h"
+#include "core/prefs/folder_table.h"
+#include "core/prefs/pref_module.h"
 #include "core/url/resource/url_attributes.h"
 #include "embed/calls/druv_call_services.h"
 #include "embed/druv_calls_api.h"
@@ -271,6 +278,65 @@ TEST_F(SaveJobTest, RunningOutOfMemoryMakesNoJobAndLeaksNothing) {
     transfers_.items.clear();
   });
   EXPECT_EQ(CoreAllocator::BytesInUse(), before);
+}
+
+// The same over a fresh device root, for the data a URL loaded before
+// its job was made.
+class SaveJobFilesTest : public SaveJobTest {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/nimbo-save-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    root_ = pattern;
+    SaveJobTest::SetUp();
+    if (HasFatalFailure()) return;
+    wince::StandIn::SetDeviceRoot(root_);
+    ASSERT_EQ(CurrentFolderTable()->SetPath(FOLDER_DOWNLOAD, u"\\Downloads"), STATUS_OK);
+    ASSERT_EQ(CurrentFolderTable()->SetPath(FOLDER_CACHE, u"\\Cache"), STATUS_OK);
+    std::filesystem::create_directories(Host(u"\\Downloads"));
+  }
+  void TearDown() override {
+    SaveJobTest::TearDown();
+    wince::StandIn::SetDeviceRoot("");
+    std::filesystem::remove_all(root_);
+  }
+  std::filesystem::path Host(const std::u16string& path) { return wince::StandIn::HostPath(path); }
+  void Put(const std::u16string& path, const std::string& bytes) {
+    std::filesystem::create_directories(Host(path).parent_path());
+    std::ofstream(Host(path), std::ios::binary) << bytes;
+  }
+  std::string Contents(const std::u16string& path) {
+    std::ifstream in(Host(path), std::ios::binary);
+    if (!in) return "<missing>";
+    std::stringstream buffer;
+    buffer << in.rdbuf();
+    return buffer.str();
+  }
+  std::string root_;
+};
+
+TEST_F(SaveJobFilesTest, DataAlreadyLoadedIsCopiedAndOnlyACacheFileGoes) {
+  const struct {
+    const char* url;
+    const char16_t* cache_file;
+    bool deleted;
+  } cases[] = {
+      {"data:text/plain,first", u"\\Cache\\opr001.tmp", true},
+      {"data:text/plain,second", u"\\Documents\\mine.txt", false},
+      {"data:text/plain,third", u"\\Cache\\..\\Documents\\mine.txt", false},
+  };
+  int serial = 0;
+  for (const auto& c : cases) {
+    const std::string name = "saved" + std::to_string(++serial) + ".txt";
+    UrlHandle url = Url(c.url);
+    ASSERT_EQ(url.SetUniStringAttribute(URL_USTR_CACHE_FILE, c.cache_file), STATUS_OK);
+    Put(c.cache_file, "cached");
+    void* key = Save(c.url, name.c_str(), 0);
+    ASSERT_NE(key, nullptr);
+    const std::u16string saved = u"\\Downloads\\" + std::u16string(name.begin(), name.end());
+    EXPECT_EQ(Contents(saved), std::string(c.url).substr(16)) << c.url;
+    EXPECT_EQ(Contents(c.cache_file), c.deleted ? "<missing>" : "cached") << c.url;
+  }
 }
 
 }  // namespace
