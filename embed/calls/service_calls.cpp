@@ -12,6 +12,7 @@
 #include "embed/calls/druv_call_services.h"
 #include "embed/druv_instance.h"
 #include "embed/listeners/druv_pending_requests.h"
+#include "embed/protocols/host_protocol_loader.h"
 #include "embed/save/save_job.h"
 
 namespace {
@@ -23,6 +24,11 @@ constexpr uint32_t PAUSE_SAVE_JOB = 193;
 constexpr uint32_t RESUME_SAVE_JOB = 194;
 constexpr uint32_t REMOVE_SAVE_JOB = 196;
 constexpr uint32_t HAND_OFF_CONTENT = 126;
+constexpr uint32_t APPEND_PROTOCOL_DATA = 155;
+constexpr uint32_t SET_PROTOCOL_CONTENT_TYPE = 156;
+constexpr uint32_t FINISH_PROTOCOL_DATA = 157;
+constexpr uint32_t ABORT_PROTOCOL_DATA = 158;
+constexpr uint32_t REGISTER_PROTOCOL = 159;
 constexpr uint32_t REPORT_LOW_MEMORY = 138;
 constexpr uint32_t PURGE_URL_CACHE = 176;
 constexpr uint32_t GET_URL_ATTRIBUTE = 206;
@@ -127,6 +133,28 @@ int32_t ControlSaveJob(DruvCall& call) {
   return 0;
 }
 
+// (request, ...): a key that names no live request answers 1.
+int32_t HostProtocolCall(DruvCall& call) {
+  HostRequest* request = HostRequest::Find(call.Pointer<void>(0));
+  if (!request) return 1;
+  switch (call.row->type) {
+    case APPEND_PROTOCOL_DATA:
+      return request->AppendData(call.Pointer<const char>(1), static_cast<size_t>(call.args[2]));
+    case SET_PROTOCOL_CONTENT_TYPE:
+      return request->SetContentType(call.Pointer<const char>(1));
+    case FINISH_PROTOCOL_DATA:
+      return request->Finish();
+    default:
+      return request->Abort();
+  }
+}
+
+// (instance, scheme)
+int32_t RegisterProtocol(DruvCall& call) {
+  if (!DruvInstance::Get() || DruvInstance::Get() != call.Pointer<void>(0)) return -2;
+  return HostProtocols::Register(call.Pointer<const char>(1));
+}
+
 }  // namespace
 
 void DruvSetLocalDrmStore(DruvLocalDrmStore* store) { g_drm_store = store; }
@@ -144,6 +172,13 @@ int32_t DruvRunServicesCall(DruvCall& call) {
       return ControlSaveJob(call);
     case HAND_OFF_CONTENT:
       return HandOffContent(call);
+    case APPEND_PROTOCOL_DATA:
+    case SET_PROTOCOL_CONTENT_TYPE:
+    case FINISH_PROTOCOL_DATA:
+    case ABORT_PROTOCOL_DATA:
+      return HostProtocolCall(call);
+    case REGISTER_PROTOCOL:
+      return RegisterProtocol(call);
     case REPORT_LOW_MEMORY:
       return ReportLowMemory(call);
     case PURGE_URL_CACHE:
