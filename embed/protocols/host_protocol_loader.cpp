@@ -60,15 +60,19 @@ int32_t HostProtocols::Register(const char* scheme) {
   if (type == NO_SCHEME_TYPE) return -1;
   // http, every built-in scheme and every scheme the core has a loader of
   // its own for stay the core's.
+  // A type without a maker of its own answers the makers' common one.
   const UrlLoaderMaker maker = GetUrlLoaderMaker(type);
+  const bool own_maker = maker && maker != GetUrlLoaderMaker(URL_LOADER_OTHER_TYPES);
   if (type == URL_TYPE_HTTP || SchemeFlags(urls->Service(), type) != HOST_SCHEME_FLAG ||
-      (maker && maker != &HostProtocolLoader::Make)) {
+      (own_maker && maker != &HostProtocolLoader::Make)) {
     return 1;
   }
   Own<HostProtocol> protocol = MakeOwn<HostProtocol>(type);
   if (!protocol || protocol->Scheme().Set(scheme).IsError()) return -1;
-  protocol.release()->AppendTo(globals->HostProtocols());
   SetUrlLoaderMaker(type, &HostProtocolLoader::Make);
+  // A type past the makers' table cannot be served.
+  if (GetUrlLoaderMaker(type) != &HostProtocolLoader::Make) return 1;
+  protocol.release()->AppendTo(globals->HostProtocols());
   return 0;
 }
 

@@ -111,6 +111,13 @@ TEST_F(HostProtocolTest, TheCoresOwnSchemesAndForgedKeysAreRefused) {
   EXPECT_EQ(DRUV_AppendProtocolData(&stranger, "x", 1), 1);
   EXPECT_EQ(DRUV_FinishProtocolData(&stranger), 1);
   EXPECT_EQ(DRUV_SetProtocolContentType(&stranger, "text/html"), 1);
+  // The common maker of the external handlers does not keep a new scheme
+  // from the host.
+  SetUrlLoaderMaker(
+      URL_LOADER_OTHER_TYPES,
+      [](UrlResource*, MessageRouter*, const UrlHandle&) -> Own<UrlLoader> { return nullptr; });
+  EXPECT_EQ(DRUV_RegisterProtocol(instance_.get(), "appmore"), 0);
+  SetUrlLoaderMaker(URL_LOADER_OTHER_TYPES, nullptr);
   // A second registration of a scheme is answered as the first.
   EXPECT_EQ(DRUV_RegisterProtocol(instance_.get(), "appdata"), 0);
   EXPECT_STREQ(HostProtocols::SchemeOfType(Url("appdata:x").Type()), "appdata");
