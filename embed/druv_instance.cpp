@@ -28,6 +28,7 @@
 #include "embed/listeners/druv_ui_listener.h"
 #include "embed/listeners/druv_window_dialogs.h"
 #include "embed/listeners/druv_window_list_listener.h"
+#include "embed/lists/cookie_listing.h"
 #include "embed/save/save_job.h"
 #include "embed/window_control/embedded_window_control.h"
 #include "embed/window_control/window_control_manager.h"
@@ -237,6 +238,11 @@ Status DruvInstance::SetUpdateCheck(bool check) {
 Status DruvInstance::CheckForUpdate() {
   if (!site_patch_updater_) return Status(-1);
   return site_patch_updater_->CheckNow();
+}
+
+CookieListing* DruvInstance::GetCookieListing() {
+  if (!listeners_[COOKIE_LISTING]) listeners_[COOKIE_LISTING] = MakeOwn<CookieListing>();
+  return static_cast<CookieListing*>(listeners_[COOKIE_LISTING].get());
 }
 
 void DruvInstance::SetListener(ListenerSlot slot, Own<DruvListener> listener) {

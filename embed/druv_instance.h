@@ -23,6 +23,7 @@
 class BrowserWindow;
 class DruvInstanceSetup;
 class DruvMessageBoxes;
+class CookieListing;
 class SaveJobListener;
 class DruvWindow;
 class DruvUrlQuestions;
@@ -138,6 +139,9 @@ class DruvInstance {
   int32_t CommitPreferences();
   // Every window's page is laid out again.
   void ReformatAllWindows();
+  // The cookie list of the host, made on first use; null when memory ran
+  // out.
+  CookieListing* GetCookieListing();
   // Host message 35 (druv_message_boxes.cpp): the answer code of the kind
   // word's low four bits, 2 when a text cannot be built (nothing is sent
   // then). The extra texts follow the message's after a blank line each.

@@ -12,6 +12,7 @@
 #include "embed/calls/druv_call_services.h"
 #include "embed/druv_instance.h"
 #include "embed/listeners/druv_pending_requests.h"
+#include "embed/lists/cookie_listing.h"
 #include "embed/protocols/host_protocol_loader.h"
 #include "embed/save/save_job.h"
 
@@ -24,6 +25,10 @@ constexpr uint32_t PAUSE_SAVE_JOB = 193;
 constexpr uint32_t RESUME_SAVE_JOB = 194;
 constexpr uint32_t REMOVE_SAVE_JOB = 196;
 constexpr uint32_t HAND_OFF_CONTENT = 126;
+constexpr uint32_t GET_COOKIE_LIST = 134;
+constexpr uint32_t FREE_COOKIE_LIST = 135;
+constexpr uint32_t DELETE_SOME_COOKIES = 136;
+constexpr uint32_t DELETE_ALL_COOKIES = 137;
 constexpr uint32_t APPEND_PROTOCOL_DATA = 155;
 constexpr uint32_t SET_PROTOCOL_CONTENT_TYPE = 156;
 constexpr uint32_t FINISH_PROTOCOL_DATA = 157;
@@ -149,6 +154,25 @@ int32_t HostProtocolCall(DruvCall& call) {
   }
 }
 
+// (instance, ...): the instance's cookie list.
+int32_t CookieCall(DruvCall& call) {
+  DruvInstance* instance = DruvInstance::Get();
+  if (!instance || instance != call.Pointer<void>(0)) return -2;
+  CookieListing* listing = instance->GetCookieListing();
+  if (!listing) return -2;
+  switch (call.row->type) {
+    case GET_COOKIE_LIST:
+      return listing->Get(call.Pointer<const DruvCookieRecord*>(1), call.Pointer<int32_t>(2));
+    case FREE_COOKIE_LIST:
+      listing->Free();
+      return 0;
+    case DELETE_SOME_COOKIES:
+      return listing->DeleteCookies(call.Pointer<const DruvCookieTexts>(1));
+    default:
+      return listing->DeleteAll();
+  }
+}
+
 // (instance, scheme)
 int32_t RegisterProtocol(DruvCall& call) {
   if (!DruvInstance::Get() || DruvInstance::Get() != call.Pointer<void>(0)) return -2;
@@ -179,6 +203,11 @@ int32_t DruvRunServicesCall(DruvCall& call) {
       return HostProtocolCall(call);
     case REGISTER_PROTOCOL:
       return RegisterProtocol(call);
+    case GET_COOKIE_LIST:
+    case FREE_COOKIE_LIST:
+    case DELETE_SOME_COOKIES:
+    case DELETE_ALL_COOKIES:
+      return CookieCall(call);
     case REPORT_LOW_MEMORY:
       return ReportLowMemory(call);
     case PURGE_URL_CACHE:
