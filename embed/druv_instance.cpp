@@ -28,6 +28,7 @@
 #include "embed/listeners/druv_ui_listener.h"
 #include "embed/listeners/druv_window_dialogs.h"
 #include "embed/listeners/druv_window_list_listener.h"
+#include "embed/lists/certificate_listing.h"
 #include "embed/lists/cookie_listing.h"
 #include "embed/save/save_job.h"
 #include "embed/window_control/embedded_window_control.h"
@@ -243,6 +244,29 @@ Status DruvInstance::CheckForUpdate() {
 CookieListing* DruvInstance::GetCookieListing() {
   if (!listeners_[COOKIE_LISTING]) listeners_[COOKIE_LISTING] = MakeOwn<CookieListing>();
   return static_cast<CookieListing*>(listeners_[COOKIE_LISTING].get());
+}
+
+CertificateListing* DruvInstance::GetCertificateListing(int32_t kind) {
+  if (kind != 0 && kind != 1) return nullptr;
+  if (!certificate_listings_[kind]) certificate_listings_[kind] = CertificateListing::Open(kind);
+  return static_cast<CertificateListing*>(certificate_listings_[kind].get());
+}
+
+CertificateListing* DruvInstance::FindCertificateListing(const void* listing) const {
+  for (const Own<DruvListener>& held : certificate_listings_) {
+    if (listing && held.get() == listing) return static_cast<CertificateListing*>(held.get());
+  }
+  return nullptr;
+}
+
+bool DruvInstance::ReleaseCertificateListing(const void* listing, bool keep) {
+  for (Own<DruvListener>& held : certificate_listings_) {
+    if (!listing || held.get() != listing) continue;
+    static_cast<CertificateListing*>(held.get())->Close(keep);
+    held.reset();
+    return true;
+  }
+  return false;
 }
 
 void DruvInstance::SetListener(ListenerSlot slot, Own<DruvListener> listener) {

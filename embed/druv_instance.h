@@ -24,6 +24,7 @@ class BrowserWindow;
 class DruvInstanceSetup;
 class DruvMessageBoxes;
 class CookieListing;
+class CertificateListing;
 class SaveJobListener;
 class DruvWindow;
 class DruvUrlQuestions;
@@ -142,6 +143,14 @@ class DruvInstance {
   // The cookie list of the host, made on first use; null when memory ran
   // out.
   CookieListing* GetCookieListing();
+  // The certificate list of kind 0 or 1, opened on first request and kept;
+  // null for another kind or when it cannot be opened (the next request
+  // tries again).
+  CertificateListing* GetCertificateListing(int32_t kind);
+  // Whether the word is one of the instance's open certificate lists.
+  CertificateListing* FindCertificateListing(const void* listing) const;
+  // Closes the list (keep: its edits go to the store) and forgets it.
+  bool ReleaseCertificateListing(const void* listing, bool keep);
   // Host message 35 (druv_message_boxes.cpp): the answer code of the kind
   // word's low four bits, 2 when a text cannot be built (nothing is sent
   // then). The extra texts follow the message's after a blank line each.

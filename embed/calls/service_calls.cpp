@@ -5,13 +5,16 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/base/memory/core_alloc.h"
 #include "core/base/status/raise.h"
+#include "core/base/strings/utf_convert.h"
 #include "core/url/resource/url_attributes.h"
 #include "core/url/service/url_module.h"
 #include "embed/calls/druv_call_router.h"
 #include "embed/calls/druv_call_services.h"
 #include "embed/druv_instance.h"
 #include "embed/listeners/druv_pending_requests.h"
+#include "embed/lists/certificate_listing.h"
 #include "embed/lists/cookie_listing.h"
 #include "embed/protocols/host_protocol_loader.h"
 #include "embed/save/save_job.h"
@@ -25,6 +28,13 @@ constexpr uint32_t PAUSE_SAVE_JOB = 193;
 constexpr uint32_t RESUME_SAVE_JOB = 194;
 constexpr uint32_t REMOVE_SAVE_JOB = 196;
 constexpr uint32_t HAND_OFF_CONTENT = 126;
+constexpr uint32_t GET_CERTIFICATE_LIST = 127;
+constexpr uint32_t RELEASE_CERTIFICATE_LIST = 128;
+constexpr uint32_t GET_CERTIFICATE_COUNT = 129;
+constexpr uint32_t GET_CERTIFICATE_INFO = 130;
+constexpr uint32_t SET_CERTIFICATE_FLAGS = 131;
+constexpr uint32_t DELETE_CERTIFICATE = 132;
+constexpr uint32_t IMPORT_CERTIFICATE = 133;
 constexpr uint32_t GET_COOKIE_LIST = 134;
 constexpr uint32_t FREE_COOKIE_LIST = 135;
 constexpr uint32_t DELETE_SOME_COOKIES = 136;
@@ -154,6 +164,54 @@ int32_t HostProtocolCall(DruvCall& call) {
   }
 }
 
+// (instance, out listing, kind)
+int32_t GetCertificateList(DruvCall& call) {
+  DruvInstance* instance = DruvInstance::Get();
+  if (!instance || instance != call.Pointer<void>(0)) return -2;
+  CertificateListing* listing = instance->GetCertificateListing(static_cast<int32_t>(call.Int(2)));
+  if (auto* out = call.Pointer<void*>(1)) *out = listing;
+  return listing ? 0 : 1;
+}
+
+// (instance, listing, keep flag): 1 keeps the edits.
+int32_t ReleaseCertificateList(DruvCall& call) {
+  DruvInstance* instance = DruvInstance::Get();
+  if (!instance || instance != call.Pointer<void>(0)) return -2;
+  return instance->ReleaseCertificateListing(call.Pointer<void>(1), call.Int(2) == 1) ? 0 : -2;
+}
+
+// (listing, ...): a word that names no open list is no listing.
+int32_t CertificateCall(DruvCall& call) {
+  DruvInstance* instance = DruvInstance::Get();
+  CertificateListing* listing =
+      instance ? instance->FindCertificateListing(call.Pointer<void>(0)) : nullptr;
+  if (!listing) return call.row->type == GET_CERTIFICATE_COUNT ? 0 : -2;
+  const auto id = static_cast<int32_t>(call.Int(1));
+  switch (call.row->type) {
+    case GET_CERTIFICATE_COUNT:
+      return listing->GetCount();
+    case GET_CERTIFICATE_INFO: {
+      const DruvCertificateInfo* info = listing->GetEntry(id);
+      if (auto* out = call.Pointer<const DruvCertificateInfo*>(2)) *out = info;
+      return info ? 0 : 1;
+    }
+    case SET_CERTIFICATE_FLAGS:
+      return listing->SetEntryFlags(id, call.Int(2) == 1, call.Int(3) == 1);
+    case DELETE_CERTIFICATE:
+      static_cast<void>(listing->DeleteEntry(id));
+      return 0;
+    default: {
+      const char* text = call.Pointer<const char>(1);
+      if (!text || !*text) return 1;
+      uni_char* path = Utf8ToUtf16Dup(text);
+      if (!path) return -1;
+      const int32_t answer = listing->Import(path);
+      CoreFree(path);
+      return answer;
+    }
+  }
+}
+
 // (instance, ...): the instance's cookie list.
 int32_t CookieCall(DruvCall& call) {
   DruvInstance* instance = DruvInstance::Get();
@@ -203,6 +261,16 @@ int32_t DruvRunServicesCall(DruvCall& call) {
       return HostProtocolCall(call);
     case REGISTER_PROTOCOL:
       return RegisterProtocol(call);
+    case GET_CERTIFICATE_LIST:
+      return GetCertificateList(call);
+    case RELEASE_CERTIFICATE_LIST:
+      return ReleaseCertificateList(call);
+    case GET_CERTIFICATE_COUNT:
+    case GET_CERTIFICATE_INFO:
+    case SET_CERTIFICATE_FLAGS:
+    case DELETE_CERTIFICATE:
+    case IMPORT_CERTIFICATE:
+      return CertificateCall(call);
     case GET_COOKIE_LIST:
     case FREE_COOKIE_LIST:
     case DELETE_SOME_COOKIES:
