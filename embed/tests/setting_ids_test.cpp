@@ -8,6 +8,8 @@
 
 #include "core/base/memory/core_alloc.h"
 #include "core/base/testing/alloc_failure_sweep.h"
+#include "core/pages/document/page_document.h"
+#include "core/pages/navigation/navigation_manager.h"
 #include "core/prefs/folder_pref_group.h"
 #include "core/prefs/pref_groups.h"
 #include "core/prefs/pref_module.h"
@@ -105,6 +107,25 @@ TEST_F(SettingIdsTest, WritesStoreTheirConvertedValuesAndReadBack) {
     EXPECT_EQ(Stored(c.group, c.section, c.key), c.stored) << c.id << " " << c.written;
     EXPECT_EQ(Read(c.id), c.read) << c.id << " " << c.written;
   }
+}
+
+TEST_F(SettingIdsTest, TheMinimumFontSizeLaysTheWindowsPagesOutAgainUnlessAskedNot) {
+  NavigationManager* navigation = Browser(window_)->GetNavigationManager();
+  OpenUrlOptions options;
+  options.user_requested = true;
+  ASSERT_EQ(navigation->OpenUrl(Url("data:text/html,<p>text</p>"), UrlHandle(), options),
+            STATUS_OK);
+  for (int i = 0; i < 50 && !navigation->CurrentPage(); ++i) RunDue();
+  PageDocument* page = navigation->CurrentPage();
+  ASSERT_NE(page, nullptr);
+  for (int i = 0; i < 50 && (page->IsReflowPosted() || page->IsImmediateReflowPosted()); ++i)
+    RunDue();
+  ASSERT_FALSE(page->IsReflowPosted() || page->IsImmediateReflowPosted());
+  EXPECT_EQ(DRUV_SetIntSetting(instance_.get(), 16, 0x4000000C), 0);
+  EXPECT_FALSE(page->IsReflowPosted() || page->IsImmediateReflowPosted());
+  EXPECT_EQ(DRUV_SetIntSetting(instance_.get(), 16, 11), 0);
+  EXPECT_TRUE(page->IsReflowPosted() || page->IsImmediateReflowPosted());
+  EXPECT_EQ(Read(16), 11);
 }
 
 TEST_F(SettingIdsTest, ColoursGoToTheHostAsRedGreenBlue) {
