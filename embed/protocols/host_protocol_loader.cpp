@@ -9,14 +9,18 @@
 #include "core/base/status/raise.h"
 #include "core/base/strings/uni_string.h"
 #include "core/net/loaders/file_loader.h"
+#include "core/pages/navigation/navigation_manager.h"
+#include "core/pages/windows/browser_window.h"
 #include "core/url/model/url_scheme_table.h"
 #include "core/url/resource/content_codes.h"
 #include "core/url/resource/url_attributes.h"
 #include "core/url/resource/url_record.h"
 #include "core/url/resource/url_resource.h"
 #include "core/url/service/url_module.h"
+#include "embed/calls/druv_call_router.h"
 #include "embed/druv_globals.h"
 #include "embed/druv_instance.h"
+#include "embed/druv_window.h"
 #include "embed/listeners/druv_host_sender.h"
 
 namespace {
@@ -142,10 +146,12 @@ HostProtocolLoader::~HostProtocolLoader() {
   if (request_) request_->SetLoader(nullptr);
 }
 
-Own<UrlLoader> HostProtocolLoader::Make(UrlResource* resource, MessageRouter*, const UrlHandle&) {
+Own<UrlLoader> HostProtocolLoader::Make(UrlResource* resource, MessageRouter* router,
+                                        const UrlHandle&) {
   const int32_t type = resource->Record()->Type();
   Own<HostProtocolLoader> loader = MakeOwn<HostProtocolLoader>(resource->Record());
   if (!loader) return nullptr;
+  loader->listener_ = router ? router : resource->FirstListener();
   loader->request_ = MakeOwn<HostRequest>(type, HostProtocols::SchemeOfType(type));
   if (!loader->request_) return nullptr;
   loader->request_->AppendTo(&LiveRequests());
@@ -154,6 +160,21 @@ Own<UrlLoader> HostProtocolLoader::Make(UrlResource* resource, MessageRouter*, c
 
 void HostProtocolLoader::Post(MessageId id, MessageParam second) {
   if (Core::Exists() && g_core.MainRouter()) g_core.MainRouter()->Post(id, id_, second);
+}
+
+void* HostProtocolLoader::TargetWindow() const {
+  DruvInstance* instance = DruvInstance::Get();
+  if (!instance || !listener_) return nullptr;
+  for (ListItem* item = instance->Windows()->First(); item; item = item->Next()) {
+    auto* window = static_cast<DruvWindow*>(item);
+    BrowserWindow* browser = DruvBrowserWindowOf(window);
+    NavigationManager* navigation = browser ? browser->GetNavigationManager() : nullptr;
+    if (browser && (browser->GetMessageRouter() == listener_ ||
+                    (navigation && navigation->GetMessageRouter() == listener_))) {
+      return window;
+    }
+  }
+  return nullptr;
 }
 
 int HostProtocolLoader::Load() {
@@ -168,7 +189,7 @@ int HostProtocolLoader::Load() {
   message.words[1] = reinterpret_cast<intptr_t>(request_->Scheme());
   message.words[2] = reinterpret_cast<intptr_t>(request_.get());
   // The host takes the load by answering 0, inside its callback.
-  if (DruvHostSender(instance).Send(nullptr, HOST_PROTOCOL_REQUEST, &message) != 0) {
+  if (DruvHostSender(instance).Send(TargetWindow(), HOST_PROTOCOL_REQUEST, &message) != 0) {
     request_->SetLoader(nullptr);
     Post(MSG_NODE_FAILED);
   }

@@ -97,7 +97,12 @@ class HostProtocolLoader final : public UrlLoader {
   HostRequest* Request() { return request_.get(); }
 
  private:
+  // The embedded window whose page or navigation listens to the load, or
+  // null.
+  void* TargetWindow() const;
+
   MessageParam id_;
+  MessageRouter* listener_ = nullptr;
   uint32_t load_flags_ = LOAD_FLAGS;
   ByteString data_;
   size_t read_ = 0;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/base/messages/message_router.h"
+#include "core/pages/navigation/navigation_manager.h"
 #include "core/url/resource/url_attributes.h"
 #include "core/url/resource/url_resource.h"
 #include "core/url/testing/url_data.h"
@@ -19,6 +20,7 @@ using namespace druv_test;
 
 struct Asked {
   int count = 0;
+  void* window = nullptr;
   std::string url;
   std::string scheme;
   void* request = nullptr;
@@ -26,9 +28,10 @@ struct Asked {
 Asked* g_asked = nullptr;
 int32_t g_take = 0;
 
-int32_t AnswerRequest(void*, void*, int32_t code, DruvHostMessage* message) {
+int32_t AnswerRequest(void*, void* window, int32_t code, DruvHostMessage* message) {
   if (code != 44 || !message) return 0;
   ++g_asked->count;
+  g_asked->window = window;
   g_asked->url = reinterpret_cast<const char*>(message->words[0]);
   g_asked->scheme = reinterpret_cast<const char*>(message->words[1]);
   g_asked->request = reinterpret_cast<void*>(message->words[2]);
@@ -64,6 +67,7 @@ class HostProtocolTest : public CoreWindowFixture {
 TEST_F(HostProtocolTest, TheHostServesARegisteredSchemesData) {
   const UrlHandle url = Load("appdata:page/one");
   ASSERT_EQ(asked_.count, 1);
+  EXPECT_EQ(asked_.window, nullptr);  // no window listens
   EXPECT_EQ(asked_.url, "appdata:page/one");
   EXPECT_EQ(asked_.scheme, "appdata");
   void* request = asked_.request;
@@ -80,6 +84,19 @@ TEST_F(HostProtocolTest, TheHostServesARegisteredSchemesData) {
   EXPECT_EQ(DRUV_FinishProtocolData(request), 1);
   RunDue();
   EXPECT_EQ(UrlData(url), "hello world");
+}
+
+TEST_F(HostProtocolTest, AWindowsLoadIsAskedForThatWindow) {
+  NavigationManager* navigation = Browser(window_)->GetNavigationManager();
+  OpenUrlOptions options;
+  options.user_requested = true;
+  ASSERT_EQ(navigation->OpenUrl(Url("appdata:start"), UrlHandle(), options), STATUS_OK);
+  for (int i = 0; i < 20 && asked_.count == 0; ++i) RunDue();
+  ASSERT_EQ(asked_.count, 1);
+  EXPECT_EQ(asked_.window, window_);
+  EXPECT_EQ(asked_.url, "appdata:start");
+  EXPECT_EQ(DRUV_AbortProtocolData(asked_.request), 0);
+  RunDue();
 }
 
 TEST_F(HostProtocolTest, OnlyTextContentIsMarkedAsTheHostsText) {
