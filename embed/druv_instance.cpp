@@ -16,6 +16,7 @@
 #include "embed/druv_embedding_module.h"
 #include "embed/druv_globals.h"
 #include "embed/druv_instance_setup.h"
+#include "embed/druv_message_boxes.h"
 #include "embed/druv_message_loop_hook.h"
 #include "embed/druv_window.h"
 #include "embed/druv_window_control.h"
@@ -27,6 +28,9 @@
 #include "embed/listeners/druv_ui_listener.h"
 #include "embed/listeners/druv_window_dialogs.h"
 #include "embed/listeners/druv_window_list_listener.h"
+#include "embed/lists/certificate_listing.h"
+#include "embed/lists/cookie_listing.h"
+#include "embed/save/save_job.h"
 #include "embed/window_control/embedded_window_control.h"
 #include "embed/window_control/window_control_manager.h"
 
@@ -54,6 +58,7 @@ DruvInstance::~DruvInstance() {
   // Teardown has run; the lists are empty unless it was never asked to.
   windows_.DeleteAll();
   second_list_.DeleteAll();
+  CoreFree(result_string_);
 }
 
 DruvInstance* DruvInstance::Get() { return DruvEmbeddingModule::Get().instance; }
@@ -113,8 +118,7 @@ Status DruvInstance::BuildProfileFolders(const uni_char* root, FolderTable* fold
 Status DruvInstance::InitCore(const DruvStartupInfo* startup_info) {
   if (!startup_info) return Status(-3);
   if (startup_strings_) return Status(-1);
-  startup_strings_ =
-      static_cast<char**>(CoreAlloc(sizeof(char*) * DruvStartupInfo::STRING_COUNT));
+  startup_strings_ = static_cast<char**>(CoreAlloc(sizeof(char*) * DruvStartupInfo::STRING_COUNT));
   if (!startup_strings_) return STATUS_NO_MEMORY;
   for (int i = 0; i < DruvStartupInfo::STRING_COUNT; ++i) startup_strings_[i] = nullptr;
   for (int i = 0; i < DruvStartupInfo::STRING_COUNT; ++i) {
@@ -124,7 +128,8 @@ Status DruvInstance::InitCore(const DruvStartupInfo* startup_info) {
   }
   CoreStartupInfo info;
   RETURN_IF_ERROR(BuildProfileFolders(FolderTable::PROFILE_ROOT, &folders_));
-  for (int32_t id = 0; id < CoreStartupInfo::FOLDER_COUNT; ++id) info.folders[id] = folders_.GetPath(id);
+  for (int32_t id = 0; id < CoreStartupInfo::FOLDER_COUNT; ++id)
+    info.folders[id] = folders_.GetPath(id);
   RETURN_IF_ERROR(setup_->PrepareFolders(folders_));
   RETURN_IF_ERROR(ChooseLanguage(&info));
   RETURN_IF_ERROR(OpenPreferencesAndInitModules(&info));
@@ -194,12 +199,16 @@ void DruvInstance::CreateListeners() {
   // their slots as they are built; the update checker of the site patches
   // is the core's own.
   Own<DruvWindowListListener> window_list = MakeOrRaise<DruvWindowListListener>(this);
-  if (WindowControlManager* manager = ManagerOf(setup_)) manager->SetWindowListEvents(window_list.get());
+  if (WindowControlManager* manager = ManagerOf(setup_))
+    manager->SetWindowListEvents(window_list.get());
   listeners_[WINDOW_LIST] = std::move(window_list);
   url_questions_ = MakeOrRaise<DruvUrlQuestions>(this);
   url_questions_->Install();
   tls_questions_ = MakeOrRaise<DruvTlsQuestions>(this);
   tls_questions_->Install();
+  message_boxes_ = MakeOrRaise<DruvMessageBoxes>(this);
+  message_boxes_->Install();
+  save_jobs_ = MakeOrRaise<SaveJobListener>();
   Own<DruvAuthenticationListener> authentication = MakeOrRaise<DruvAuthenticationListener>(this);
   if (UrlModule* urls = UrlModule::Current()) authentication->Install(urls->AuthQueue());
   listeners_[AUTHENTICATION] = std::move(authentication);
@@ -232,6 +241,34 @@ Status DruvInstance::CheckForUpdate() {
   return site_patch_updater_->CheckNow();
 }
 
+CookieListing* DruvInstance::GetCookieListing() {
+  if (!listeners_[COOKIE_LISTING]) listeners_[COOKIE_LISTING] = MakeOwn<CookieListing>();
+  return static_cast<CookieListing*>(listeners_[COOKIE_LISTING].get());
+}
+
+CertificateListing* DruvInstance::GetCertificateListing(int32_t kind) {
+  if (kind != 0 && kind != 1) return nullptr;
+  if (!certificate_listings_[kind]) certificate_listings_[kind] = CertificateListing::Open(kind);
+  return static_cast<CertificateListing*>(certificate_listings_[kind].get());
+}
+
+CertificateListing* DruvInstance::FindCertificateListing(const void* listing) const {
+  for (const Own<DruvListener>& held : certificate_listings_) {
+    if (listing && held.get() == listing) return static_cast<CertificateListing*>(held.get());
+  }
+  return nullptr;
+}
+
+bool DruvInstance::ReleaseCertificateListing(const void* listing, bool keep) {
+  for (Own<DruvListener>& held : certificate_listings_) {
+    if (!listing || held.get() != listing) continue;
+    static_cast<CertificateListing*>(held.get())->Close(keep);
+    held.reset();
+    return true;
+  }
+  return false;
+}
+
 void DruvInstance::SetListener(ListenerSlot slot, Own<DruvListener> listener) {
   listeners_[slot] = std::move(listener);
 }
@@ -242,11 +279,14 @@ void DruvInstance::Teardown() {
   pending_requests_.CancelAll();
   if (WindowControlManager* manager = ManagerOf(setup_)) manager->SetWindowListEvents(nullptr);
   // The queue goes with the modules.
-  if (auto* authentication = dynamic_cast<DruvAuthenticationListener*>(listeners_[AUTHENTICATION].get())) {
+  if (auto* authentication =
+          dynamic_cast<DruvAuthenticationListener*>(listeners_[AUTHENTICATION].get())) {
     authentication->Uninstall();
   }
   url_questions_.reset();
   tls_questions_.reset();
+  message_boxes_.reset();
+  save_jobs_.reset();
   if (DruvGlobalHistorySource* history = DruvGlobalHistory()) history->Save(false);
   if (PrefModule* preferences = PrefModule::Current(); preferences && preferences->Store()) {
     // The last commit; its failure does not stop the teardown.
@@ -305,7 +345,8 @@ Status DruvInstance::AttachWindow(DruvWindow* window, DruvWindowControl* control
   }
   control->SetPortWindow(window->port_window_);
   // A control of ours tells whether its browser window could be made.
-  if (auto* embedded = dynamic_cast<EmbeddedWindowControl*>(control); embedded && !embedded->GetWindow()) {
+  if (auto* embedded = dynamic_cast<EmbeddedWindowControl*>(control);
+      embedded && !embedded->GetWindow()) {
     return Status(-1);
   }
   control->FocusDocumentView();
@@ -405,7 +446,8 @@ bool DruvInstance::CloseWindowLater(const DruvWindowControl* control) {
   }
   if (closing_count_ == closing_capacity_) {
     const int32_t capacity = closing_capacity_ ? closing_capacity_ * 2 : 4;
-    Own<const DruvWindowControl*[]> grown = MakeOwnArray<const DruvWindowControl*>(static_cast<size_t>(capacity));
+    Own<const DruvWindowControl*[]> grown =
+        MakeOwnArray<const DruvWindowControl*>(static_cast<size_t>(capacity));
     if (!grown) return false;
     for (int32_t i = 0; i < closing_count_; ++i) grown[i] = closing_[i];
     closing_ = std::move(grown);

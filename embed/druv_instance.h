@@ -7,6 +7,7 @@
 // Threads: the thread that runs implementations; no lock.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "core/base/containers/list_item.h"
@@ -19,7 +20,12 @@
 #include "embed/druv_startup_info.h"
 #include "embed/listeners/druv_pending_requests.h"
 
+class BrowserWindow;
 class DruvInstanceSetup;
+class DruvMessageBoxes;
+class CookieListing;
+class CertificateListing;
+class SaveJobListener;
 class DruvWindow;
 class DruvUrlQuestions;
 class DruvTlsQuestions;
@@ -114,6 +120,43 @@ class DruvInstance {
   Status SetUpdateCheck(bool check);
   Status CheckForUpdate();
   ListHead* Windows() { return &windows_; }
+
+  // Numbered settings (druv_instance_settings.cpp). Reads answer 0 with the
+  // value, 1 for an unknown id (out untouched). The raw writes answer 1
+  // when written, 0 when refused or unknown, and may raise; the guarded
+  // ones answer 0 written, 1 otherwise. A text read is the instance's
+  // result string (null for an empty one), valid until the next text read.
+  int32_t GetIntSetting(uint32_t id, int32_t* out);
+  int32_t SetIntSetting(uint32_t id, int32_t value);
+  int32_t SetIntSettingGuarded(uint32_t id, int32_t value);
+  int32_t GetStringSetting(uint32_t id, const char** out);
+  int32_t SetStringSetting(uint32_t id, const char* text);
+  int32_t SetStringSettingGuarded(uint32_t id, const char* text);
+  // Any group's preference by section and key: 0 found or written, 1
+  // otherwise.
+  int32_t GetPreference(const char* section, const char* key, const char** out);
+  int32_t SetPreference(const char* section, const char* key, const char* value);
+  // 0; 1 when writing a preference file failed.
+  int32_t CommitPreferences();
+  // Every window's page is laid out again.
+  void ReformatAllWindows();
+  // The cookie list of the host, made on first use; null when memory ran
+  // out.
+  CookieListing* GetCookieListing();
+  // The certificate list of kind 0 or 1, opened on first request and kept;
+  // null for another kind or when it cannot be opened (the next request
+  // tries again).
+  CertificateListing* GetCertificateListing(int32_t kind);
+  // Whether the word is one of the instance's open certificate lists.
+  CertificateListing* FindCertificateListing(const void* listing) const;
+  // Closes the list (keep: its edits go to the store) and forgets it.
+  bool ReleaseCertificateListing(const void* listing, bool keep);
+  // Host message 35 (druv_message_boxes.cpp): the answer code of the kind
+  // word's low four bits, 2 when a text cannot be built (nothing is sent
+  // then). The extra texts follow the message's after a blank line each.
+  int32_t ShowMessageBox(BrowserWindow* window, int32_t message_id, int32_t title_id,
+                         int32_t kind_word, const uni_char* title, const uni_char* message,
+                         const uni_char* const* extras = nullptr, size_t extra_count = 0);
   void SetListener(ListenerSlot slot, Own<DruvListener> listener);
 
   DruvInstance(DruvHostCallback callback, DruvInstanceSetup* setup) noexcept;
@@ -129,6 +172,9 @@ class DruvInstance {
   Status ChooseLanguage(CoreStartupInfo* info);
   Status OpenPreferencesAndInitModules(CoreStartupInfo* info);
   Status AttachWindow(DruvWindow* window, DruvWindowControl* control, void* view);
+  // The text in UTF-8 becomes the result string; the previous one goes
+  // first. -2 leaves no result string.
+  Status SetResultString(const UniString& text);
 
   DruvInstanceSetup* setup_;
   // Members in the record's order.
@@ -153,5 +199,7 @@ class DruvInstance {
   int32_t closing_capacity_ = 0;
   Own<DruvUrlQuestions> url_questions_;
   Own<DruvTlsQuestions> tls_questions_;
+  Own<DruvMessageBoxes> message_boxes_;
+  Own<SaveJobListener> save_jobs_;
   bool modules_built_ = false;
 };

@@ -47,3 +47,7 @@ inline constexpr int32_t DRUV_HOST_VIEW_PAINTED = 64;
 inline constexpr int DRUV_PRIORITY_UI = 2;
 inline constexpr int DRUV_PRIORITY_CORE = 3;
 inline constexpr int DRUV_PRIORITY_CORE_LOWERED = 4;
+
+// Set in the value of integer setting 16 (the minimum font size), the
+// windows are not laid out again.
+inline constexpr uint32_t SETTING_NO_REFORMAT = 0x40000000;

@@ -5,17 +5,45 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/base/memory/core_alloc.h"
 #include "core/base/status/raise.h"
+#include "core/base/strings/utf_convert.h"
 #include "core/url/resource/url_attributes.h"
 #include "core/url/service/url_module.h"
 #include "embed/calls/druv_call_router.h"
 #include "embed/calls/druv_call_services.h"
 #include "embed/druv_instance.h"
 #include "embed/listeners/druv_pending_requests.h"
+#include "embed/lists/certificate_listing.h"
+#include "embed/lists/cookie_listing.h"
+#include "embed/protocols/host_protocol_loader.h"
+#include "embed/save/save_job.h"
 
 namespace {
 
+constexpr uint32_t SAVE_URL_TO_FILE = 124;
+constexpr uint32_t FIND_SAVE_JOB = 125;
+constexpr uint32_t STOP_SAVE_JOB = 192;
+constexpr uint32_t PAUSE_SAVE_JOB = 193;
+constexpr uint32_t RESUME_SAVE_JOB = 194;
+constexpr uint32_t REMOVE_SAVE_JOB = 196;
 constexpr uint32_t HAND_OFF_CONTENT = 126;
+constexpr uint32_t GET_CERTIFICATE_LIST = 127;
+constexpr uint32_t RELEASE_CERTIFICATE_LIST = 128;
+constexpr uint32_t GET_CERTIFICATE_COUNT = 129;
+constexpr uint32_t GET_CERTIFICATE_INFO = 130;
+constexpr uint32_t SET_CERTIFICATE_FLAGS = 131;
+constexpr uint32_t DELETE_CERTIFICATE = 132;
+constexpr uint32_t IMPORT_CERTIFICATE = 133;
+constexpr uint32_t GET_COOKIE_LIST = 134;
+constexpr uint32_t FREE_COOKIE_LIST = 135;
+constexpr uint32_t DELETE_SOME_COOKIES = 136;
+constexpr uint32_t DELETE_ALL_COOKIES = 137;
+constexpr uint32_t APPEND_PROTOCOL_DATA = 155;
+constexpr uint32_t SET_PROTOCOL_CONTENT_TYPE = 156;
+constexpr uint32_t FINISH_PROTOCOL_DATA = 157;
+constexpr uint32_t ABORT_PROTOCOL_DATA = 158;
+constexpr uint32_t REGISTER_PROTOCOL = 159;
 constexpr uint32_t REPORT_LOW_MEMORY = 138;
 constexpr uint32_t PURGE_URL_CACHE = 176;
 constexpr uint32_t GET_URL_ATTRIBUTE = 206;
@@ -42,9 +70,11 @@ int32_t HandOffContent(DruvCall& call) {
   if (!g_drm_store) return DRUV_NOT_AVAILABLE;
   UniString path;
   UniString address;
-  if (!file || path.SetFromUtf8(file).IsError() || address.SetFromUtf8(url ? url : "").IsError()) return 1;
-  static_cast<void>(g_drm_store->Store(std::u16string_view(path.CStr(), static_cast<size_t>(path.Length())),
-                                       type ? type : "", call.Int(3) != 0));
+  if (!file || path.SetFromUtf8(file).IsError() || address.SetFromUtf8(url ? url : "").IsError())
+    return 1;
+  static_cast<void>(
+      g_drm_store->Store(std::u16string_view(path.CStr(), static_cast<size_t>(path.Length())),
+                         type ? type : "", call.Int(3) != 0));
   return 0;
 }
 
@@ -73,7 +103,8 @@ int32_t GetUrlAttribute(DruvCall& call) {
   });
   if (status.IsError()) return -1;
   if (text.Length() == 0) return 1;
-  const size_t copied = std::min<size_t>(static_cast<size_t>(text.Length()), static_cast<size_t>(size) - 1);
+  const size_t copied =
+      std::min<size_t>(static_cast<size_t>(text.Length()), static_cast<size_t>(size) - 1);
   std::memcpy(buffer, text.CStr(), copied * sizeof(uni_char));
   buffer[copied] = 0;
   return 0;
@@ -87,6 +118,125 @@ int32_t ReportLowMemory(DruvCall& call) {
   return 0;
 }
 
+// (URL, file name, out job key, report flag): 0 set up or refused by the
+// transfer manager, 1 otherwise; the key is 0 unless a job was made.
+int32_t SaveUrlToFile(DruvCall& call) {
+  void* item = nullptr;
+  const int32_t answer = SaveJob::Start(DruvInstance::Get(), call.Pointer<const char>(0),
+                                        call.Pointer<const char>(1), call.Int(3) == 1, &item);
+  if (auto* out = call.Pointer<void*>(2)) *out = item;
+  return answer == 0 ? 0 : 1;
+}
+
+// (job key): nothing to answer.
+int32_t ControlSaveJob(DruvCall& call) {
+  const void* item = call.Pointer<void>(0);
+  switch (call.row->type) {
+    case STOP_SAVE_JOB:
+    case PAUSE_SAVE_JOB:
+      SaveJob::StopTransfer(item);
+      break;
+    case RESUME_SAVE_JOB:
+      SaveJob::RestartTransfer(item);
+      break;
+    case REMOVE_SAVE_JOB:
+      static_cast<void>(SaveJob::Forget(item));
+      break;
+    default:
+      break;
+  }
+  return 0;
+}
+
+// (request, ...): a key that names no live request answers 1.
+int32_t HostProtocolCall(DruvCall& call) {
+  HostRequest* request = HostRequest::Find(call.Pointer<void>(0));
+  if (!request) return 1;
+  switch (call.row->type) {
+    case APPEND_PROTOCOL_DATA:
+      return request->AppendData(call.Pointer<const char>(1), static_cast<size_t>(call.args[2]));
+    case SET_PROTOCOL_CONTENT_TYPE:
+      return request->SetContentType(call.Pointer<const char>(1));
+    case FINISH_PROTOCOL_DATA:
+      return request->Finish();
+    default:
+      return request->Abort();
+  }
+}
+
+// (instance, out listing, kind)
+int32_t GetCertificateList(DruvCall& call) {
+  DruvInstance* instance = DruvInstance::Get();
+  if (!instance || instance != call.Pointer<void>(0)) return -2;
+  CertificateListing* listing = instance->GetCertificateListing(static_cast<int32_t>(call.Int(2)));
+  if (auto* out = call.Pointer<void*>(1)) *out = listing;
+  return listing ? 0 : 1;
+}
+
+// (instance, listing, keep flag): 1 keeps the edits.
+int32_t ReleaseCertificateList(DruvCall& call) {
+  DruvInstance* instance = DruvInstance::Get();
+  if (!instance || instance != call.Pointer<void>(0)) return -2;
+  return instance->ReleaseCertificateListing(call.Pointer<void>(1), call.Int(2) == 1) ? 0 : -2;
+}
+
+// (listing, ...): a word that names no open list is no listing.
+int32_t CertificateCall(DruvCall& call) {
+  DruvInstance* instance = DruvInstance::Get();
+  CertificateListing* listing =
+      instance ? instance->FindCertificateListing(call.Pointer<void>(0)) : nullptr;
+  if (!listing) return call.row->type == GET_CERTIFICATE_COUNT ? 0 : -2;
+  const auto id = static_cast<int32_t>(call.Int(1));
+  switch (call.row->type) {
+    case GET_CERTIFICATE_COUNT:
+      return listing->GetCount();
+    case GET_CERTIFICATE_INFO: {
+      const DruvCertificateInfo* info = listing->GetEntry(id);
+      if (auto* out = call.Pointer<const DruvCertificateInfo*>(2)) *out = info;
+      return info ? 0 : 1;
+    }
+    case SET_CERTIFICATE_FLAGS:
+      return listing->SetEntryFlags(id, call.Int(2) == 1, call.Int(3) == 1);
+    case DELETE_CERTIFICATE:
+      static_cast<void>(listing->DeleteEntry(id));
+      return 0;
+    default: {
+      const char* text = call.Pointer<const char>(1);
+      if (!text || !*text) return 1;
+      uni_char* path = Utf8ToUtf16Dup(text);
+      if (!path) return -1;
+      const int32_t answer = listing->Import(path);
+      CoreFree(path);
+      return answer;
+    }
+  }
+}
+
+// (instance, ...): the instance's cookie list.
+int32_t CookieCall(DruvCall& call) {
+  DruvInstance* instance = DruvInstance::Get();
+  if (!instance || instance != call.Pointer<void>(0)) return -2;
+  CookieListing* listing = instance->GetCookieListing();
+  if (!listing) return -2;
+  switch (call.row->type) {
+    case GET_COOKIE_LIST:
+      return listing->Get(call.Pointer<const DruvCookieRecord*>(1), call.Pointer<int32_t>(2));
+    case FREE_COOKIE_LIST:
+      listing->Free();
+      return 0;
+    case DELETE_SOME_COOKIES:
+      return listing->DeleteCookies(call.Pointer<const DruvCookieTexts>(1));
+    default:
+      return listing->DeleteAll();
+  }
+}
+
+// (instance, scheme)
+int32_t RegisterProtocol(DruvCall& call) {
+  if (!DruvInstance::Get() || DruvInstance::Get() != call.Pointer<void>(0)) return -2;
+  return HostProtocols::Register(call.Pointer<const char>(1));
+}
+
 }  // namespace
 
 void DruvSetLocalDrmStore(DruvLocalDrmStore* store) { g_drm_store = store; }
@@ -94,8 +244,38 @@ DruvLocalDrmStore* DruvLocalDrmStoreService() { return g_drm_store; }
 
 int32_t DruvRunServicesCall(DruvCall& call) {
   switch (call.row->type) {
+    case SAVE_URL_TO_FILE:
+      return SaveUrlToFile(call);
+    case FIND_SAVE_JOB:
+    case STOP_SAVE_JOB:
+    case PAUSE_SAVE_JOB:
+    case RESUME_SAVE_JOB:
+    case REMOVE_SAVE_JOB:
+      return ControlSaveJob(call);
     case HAND_OFF_CONTENT:
       return HandOffContent(call);
+    case APPEND_PROTOCOL_DATA:
+    case SET_PROTOCOL_CONTENT_TYPE:
+    case FINISH_PROTOCOL_DATA:
+    case ABORT_PROTOCOL_DATA:
+      return HostProtocolCall(call);
+    case REGISTER_PROTOCOL:
+      return RegisterProtocol(call);
+    case GET_CERTIFICATE_LIST:
+      return GetCertificateList(call);
+    case RELEASE_CERTIFICATE_LIST:
+      return ReleaseCertificateList(call);
+    case GET_CERTIFICATE_COUNT:
+    case GET_CERTIFICATE_INFO:
+    case SET_CERTIFICATE_FLAGS:
+    case DELETE_CERTIFICATE:
+    case IMPORT_CERTIFICATE:
+      return CertificateCall(call);
+    case GET_COOKIE_LIST:
+    case FREE_COOKIE_LIST:
+    case DELETE_SOME_COOKIES:
+    case DELETE_ALL_COOKIES:
+      return CookieCall(call);
     case REPORT_LOW_MEMORY:
       return ReportLowMemory(call);
     case PURGE_URL_CACHE:

@@ -21,8 +21,13 @@ namespace {
 constexpr uint32_t SET_UPDATE_CHECK = 175;
 constexpr uint32_t CALL_ON_CORE_THREAD_SYNC = 277;
 constexpr uint32_t CHECK_FOR_UPDATE = 291;
+constexpr uint32_t SET_INT_SETTING = 141;
+constexpr uint32_t GET_INT_SETTING = 142;
+constexpr uint32_t SET_STRING_SETTING = 143;
+constexpr uint32_t GET_STRING_SETTING = 144;
 constexpr uint32_t COMMIT_PREFERENCES = 145;
 constexpr uint32_t SET_PREFERENCE = 146;
+constexpr uint32_t GET_PREFERENCE = 147;
 constexpr uint32_t SET_PROFILE_FOLDERS = 179;
 constexpr uint32_t RESERVED_198 = 198;
 constexpr uint32_t GET_SKIN_COLOR = 215;
@@ -82,28 +87,57 @@ int32_t CallOnCoreThreadSync(DruvCall& call) {
   return 0;
 }
 
+// (instance, id, value): 0 written, 1 otherwise.
+int32_t SetIntSetting(DruvCall& call) {
+  DruvInstance* instance = LiveInstance(call.Pointer<void>(0));
+  if (!instance) return -2;
+  return instance->SetIntSettingGuarded(static_cast<uint32_t>(call.args[1]),
+                                        static_cast<int32_t>(call.Int(2)));
+}
+
+// (instance, id, out value): 0 with the value; 1 for an unknown id.
+int32_t GetIntSetting(DruvCall& call) {
+  DruvInstance* instance = LiveInstance(call.Pointer<void>(0));
+  if (!instance) return -2;
+  return instance->GetIntSetting(static_cast<uint32_t>(call.args[1]), call.Pointer<int32_t>(2));
+}
+
+// (instance, id, UTF-8 text)
+int32_t SetStringSetting(DruvCall& call) {
+  DruvInstance* instance = LiveInstance(call.Pointer<void>(0));
+  if (!instance) return -2;
+  return instance->SetStringSettingGuarded(static_cast<uint32_t>(call.args[1]),
+                                           call.Pointer<const char>(2));
+}
+
+// (instance, id, out text): the text stays the instance's.
+int32_t GetStringSetting(DruvCall& call) {
+  DruvInstance* instance = LiveInstance(call.Pointer<void>(0));
+  if (!instance) return -2;
+  return instance->GetStringSetting(static_cast<uint32_t>(call.args[1]),
+                                    call.Pointer<const char*>(2));
+}
+
 // (instance): the changed sections of both preference files are written.
 int32_t CommitPreferences(DruvCall& call) {
-  if (!LiveInstance(call.Pointer<void>(0))) return -2;
-  PrefStore* store = CurrentPrefStore();
-  if (!store) return 1;
-  return RecoveryFrame::Run([store] { store->CommitFiles(); }).IsError() ? 1 : 0;
+  DruvInstance* instance = LiveInstance(call.Pointer<void>(0));
+  return instance ? instance->CommitPreferences() : -2;
 }
 
 // (instance, section, key, value): any group that knows the key.
 int32_t SetPreference(DruvCall& call) {
-  if (!LiveInstance(call.Pointer<void>(0))) return -2;
-  const char* section = call.Pointer<const char>(1);
-  const char* key = call.Pointer<const char>(2);
-  const char* value = call.Pointer<const char>(3);
-  PrefStore* store = CurrentPrefStore();
-  if (!store || !section || !key || !value) return 1;
-  uni_char* wide = Utf8ToUtf16Dup(value);
-  if (!wide) return 1;
-  bool written = false;
-  const Status status = RecoveryFrame::Run([&] { written = store->WritePrefByKey(section, key, wide); });
-  CoreFree(wide);
-  return status.IsOk() && written ? 0 : 1;
+  DruvInstance* instance = LiveInstance(call.Pointer<void>(0));
+  if (!instance) return -2;
+  return instance->SetPreference(call.Pointer<const char>(1), call.Pointer<const char>(2),
+                                 call.Pointer<const char>(3));
+}
+
+// (instance, section, key, out text): the text stays the instance's.
+int32_t GetPreference(DruvCall& call) {
+  DruvInstance* instance = LiveInstance(call.Pointer<void>(0));
+  if (!instance) return -2;
+  return instance->GetPreference(call.Pointer<const char>(1), call.Pointer<const char>(2),
+                                 call.Pointer<const char*>(3));
 }
 
 // (first path, second path): only before the globals exist; a path longer
@@ -140,8 +174,10 @@ int32_t GetUiString(DruvCall& call) {
   buffer[0] = 0;
   if (!CoreLanguageManager()) return 1;
   UniString text;
-  if (GetLanguageString(static_cast<int32_t>(call.Int(0)), &text).IsError() || !text.CStr()) return 1;
-  const size_t copied = std::min<size_t>(static_cast<size_t>(text.Length()), static_cast<size_t>(size) - 1);
+  if (GetLanguageString(static_cast<int32_t>(call.Int(0)), &text).IsError() || !text.CStr())
+    return 1;
+  const size_t copied =
+      std::min<size_t>(static_cast<size_t>(text.Length()), static_cast<size_t>(size) - 1);
   std::memcpy(buffer, text.CStr(), copied * sizeof(uni_char));
   buffer[copied] = 0;
   return 0;
@@ -199,10 +235,20 @@ int32_t DruvRunSettingsCall(DruvCall& call) {
       return CallOnCoreThreadSync(call);
     case CHECK_FOR_UPDATE:
       return CheckForUpdate(call);
+    case SET_INT_SETTING:
+      return SetIntSetting(call);
+    case GET_INT_SETTING:
+      return GetIntSetting(call);
+    case SET_STRING_SETTING:
+      return SetStringSetting(call);
+    case GET_STRING_SETTING:
+      return GetStringSetting(call);
     case COMMIT_PREFERENCES:
       return CommitPreferences(call);
     case SET_PREFERENCE:
       return SetPreference(call);
+    case GET_PREFERENCE:
+      return GetPreference(call);
     case SET_PROFILE_FOLDERS:
       return SetProfileFolders(call);
     case GET_UI_STRING:
@@ -216,7 +262,8 @@ int32_t DruvRunSettingsCall(DruvCall& call) {
     case RESERVED_198:
       return -1;
     default:
-      if (call.row->type >= SET_UA_POST_PLATFORM && call.row->type <= SET_UA_MIDP_PROFILE) return SetUaToken(call);
+      if (call.row->type >= SET_UA_POST_PLATFORM && call.row->type <= SET_UA_MIDP_PROFILE)
+        return SetUaToken(call);
       // 154, 183 to 188 and 195 are reserved: nothing is behind them.
       return DRUV_NOT_AVAILABLE;
   }

@@ -6,9 +6,6 @@
 #include "embed/calls/druv_call_router.h"
 #include "embed/druv_bitmap_view.h"
 #include "embed/druv_call_types.h"
-#include "core/pages/document/page_document.h"
-#include "core/pages/navigation/navigation_manager.h"
-#include "core/pages/windows/browser_window.h"
 #include "embed/druv_globals.h"
 #include "embed/druv_instance.h"
 #include "embed/druv_system_colour_hook.h"
@@ -126,8 +123,8 @@ int32_t CreateChildView(DruvCall& call) {
   DruvHostView* parent = DruvGlobals::FindHostView(call.Pointer<void>(3));
   const auto* rect = call.Pointer<const DruvRect>(0);
   if (!parent || !rect) return 0;
-  DruvChildView* child = parent->AddChildView(PixelRect{rect->x, rect->y, rect->width, rect->height},
-                                              call.Int(1), call.Int(2));
+  DruvChildView* child = parent->AddChildView(
+      PixelRect{rect->x, rect->y, rect->width, rect->height}, call.Int(1), call.Int(2));
   return child ? child->Id() : 0;
 }
 
@@ -197,11 +194,7 @@ int32_t SetDefaultFont(DruvCall& call) {
   const auto value = static_cast<uint32_t>(call.args[1]);
   if (value == words[6]) return 0;
   words[6] = value;
-  for (ListItem* item = instance->Windows()->First(); item; item = item->Next()) {
-    BrowserWindow* browser = DruvBrowserWindowOf(static_cast<DruvWindow*>(item));
-    NavigationManager* manager = browser ? browser->GetNavigationManager() : nullptr;
-    if (PageDocument* page = manager ? manager->CurrentPage() : nullptr) page->PostReflowMessage(true, false);
-  }
+  instance->ReformatAllWindows();
   InvalidateAllViews();
   return 0;
 }

@@ -73,6 +73,9 @@ struct HostCall {
 };
 
 inline std::vector<HostCall>* g_host_calls = nullptr;
+// A test's own host, called after the record is made; its answer is the
+// host's.
+inline DruvHostCallback g_host_answer = nullptr;
 
 inline int32_t RecordHost(void*, void* window, int32_t code, DruvHostMessage* message) {
   HostCall call{window, code, {-1, -1}};
@@ -81,12 +84,14 @@ inline int32_t RecordHost(void*, void* window, int32_t code, DruvHostMessage* me
     call.first_words[1] = message->words[1];
   }
   if (g_host_calls) g_host_calls->push_back(call);
-  return 0;
+  return g_host_answer ? g_host_answer(nullptr, window, code, message) : 0;
 }
 
 class CoreWindowFixture : public PagesFixture {
  protected:
-  Status InstallMore() override { return g_core.InstallModule(BrowserWindowListModule::SLOT, &list_module_); }
+  Status InstallMore() override {
+    return g_core.InstallModule(BrowserWindowListModule::SLOT, &list_module_);
+  }
 
   void SetUp() override {
     // A suite before this one in the same program may leave its core.
@@ -120,6 +125,7 @@ class CoreWindowFixture : public PagesFixture {
     DruvInstall(nullptr, nullptr);
     platform_.reset();
     g_host_calls = nullptr;
+    g_host_answer = nullptr;
     WindowViewTree::Install(nullptr);
     PagesFixture::TearDown();
   }
@@ -134,7 +140,9 @@ class CoreWindowFixture : public PagesFixture {
     EXPECT_EQ(DRUV_SetWindowRect(window, &rect), 0);
     return window;
   }
-  BrowserWindow* Browser(void* window) { return DruvBrowserWindowOf(static_cast<DruvWindow*>(window)); }
+  BrowserWindow* Browser(void* window) {
+    return DruvBrowserWindowOf(static_cast<DruvWindow*>(window));
+  }
   EmbeddedWindowControl* Control(void* window) {
     return DruvEmbeddedControlOf(static_cast<DruvWindow*>(window));
   }
