@@ -17,25 +17,14 @@
 #include <cstring>
 #include <vector>
 
+#include "bench/image_bench_core.h"
 #include "core/graphics/decoders/gif_decoder.h"
 #include "core/graphics/decoders/jpeg_decoder.h"
-#include "core/graphics/decoders/png_decoder.h"
-#include "core/graphics/decoders/png_encoder.h"
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
-
-class NullListener final : public ImageDecoderListener {
- public:
-  void OnLineReady(const void* pixels, int32_t, int32_t) override {
-    benchmark::DoNotOptimize(pixels);
-  }
-  int32_t OnSize(int32_t, int32_t) override { return 1; }
-  Status OnFrameStart(const ImageFrameInfo*) override { return STATUS_OK; }
-  void SetLoopCount(int32_t) override {}
-  void OnImageDone() override {}
-};
+using image_bench::Bytes;
+using image_bench::NullListener;
 
 std::vector<uint32_t> Picture(int w, int h) {
   std::vector<uint32_t> p(size_t(w) * size_t(h));
@@ -81,23 +70,7 @@ const Bytes& PngFile() {
   static Bytes file = [] {
     const int w = 1600, h = 1250;
     const std::vector<uint32_t> pixels = Picture(w, h);
-    PngEncodeJob job;
-    job.width = w;
-    job.height = h;
-    job.hasAlpha = 1;
-    job.compressionLevel = 6;
-    job.row = pixels.data();
-    Bytes out;
-    int32_t status;
-    do {
-      PngOutputPiece piece;
-      status = PngEncodeStep(&job, &piece);
-      out.insert(out.end(), piece.bytes, piece.bytes + piece.length);
-      if (status == PNG_ENCODE_NEXT_ROW)
-        job.row = pixels.data() + size_t(++job.rowIndex) * size_t(w);
-    } while (status == PNG_ENCODE_AGAIN || status == PNG_ENCODE_NEXT_ROW);
-    PngEncoderState::Free(&job.encoder);
-    return out;
+    return image_bench::EncodePng(pixels, w, h, true);
   }();
   return file;
 }

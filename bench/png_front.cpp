@@ -10,27 +10,15 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/graphics/decoders/png_decoder.h"
-#include "core/graphics/decoders/png_encoder.h"
+#include "bench/image_bench_core.h"
 #include "core/graphics/decoders/png_image_decoder.h"
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+using image_bench::Bytes;
+using image_bench::NullListener;
 
 constexpr size_t kPiece = 4096;
-
-class NullListener final : public ImageDecoderListener {
- public:
-  void OnLineReady(const void* pixels, int32_t, int32_t) override {
-    benchmark::DoNotOptimize(pixels);
-  }
-  int32_t OnSize(int32_t, int32_t) override { return 1; }
-  Status OnFrameStart(const ImageFrameInfo*) override { return STATUS_OK; }
-  void SetLoopCount(int32_t) override {}
-  void OnImageDone() override { ++done; }
-  int done = 0;
-};
 
 // A picture that compresses about as well as a photograph: gradients under
 // a little noise, so the file is close to its raw size.
@@ -53,23 +41,7 @@ std::vector<uint32_t> Picture(int w, int h) {
 Bytes MakeFile(int megabytes) {
   const int side = megabytes == 1 ? 640 : megabytes == 2 ? 900 : 1200;
   const std::vector<uint32_t> pixels = Picture(side, side);
-  PngEncodeJob job;
-  job.width = side;
-  job.height = side;
-  job.hasAlpha = 0;
-  job.compressionLevel = 6;
-  job.row = pixels.data();
-  Bytes out;
-  int32_t status;
-  do {
-    PngOutputPiece piece;
-    status = PngEncodeStep(&job, &piece);
-    out.insert(out.end(), piece.bytes, piece.bytes + piece.length);
-    if (status == PNG_ENCODE_NEXT_ROW)
-      job.row = pixels.data() + size_t(++job.rowIndex) * size_t(side);
-  } while (status == PNG_ENCODE_AGAIN || status == PNG_ENCODE_NEXT_ROW);
-  PngEncoderState::Free(&job.encoder);
-  return out;
+  return image_bench::EncodePng(pixels, side, side, false);
 }
 
 const Bytes& File(int megabytes) {

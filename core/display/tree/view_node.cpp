@@ -110,46 +110,43 @@ void ViewNode::GetPointerPosition(int32_t* x, int32_t* y) {
   *y = point.y;
 }
 
-void ViewNode::OnMoved() {
-  // Post-order steps run as the walk leaves a node: after its last child.
-  ViewNode* node = this;
+namespace {
+
+// Walks a node's subtree without recursion: entering(node) as the walk
+// reaches a node, leaving(node) as it leaves it, after its last child.
+template <typename Entering, typename Leaving>
+void WalkSubtree(ViewNode* root, Entering entering, Leaving leaving) {
+  ViewNode* node = root;
   while (node != nullptr) {
-    node->MovedSelf();
+    entering(node);
     if (node->FirstChild() != nullptr) {
       node = node->FirstChild();
       continue;
     }
     for (;;) {
-      node->MovedAfterChildren();
-      if (node == this) return;
+      leaving(node);
+      if (node == root) return;
       if (ViewNode* next = node->NextSibling()) {
         node = next;
         break;
       }
-      node = node->parent_;
+      node = node->GetParent();
       if (node == nullptr) return;
     }
   }
 }
 
+}  // namespace
+
+void ViewNode::OnMoved() {
+  WalkSubtree(
+      this, [](ViewNode* node) { node->MovedSelf(); },
+      [](ViewNode* node) { node->MovedAfterChildren(); });
+}
+
 void ViewNode::OnResized() {
-  ViewNode* node = this;
-  while (node != nullptr) {
-    if (node->FirstChild() != nullptr) {
-      node = node->FirstChild();
-      continue;
-    }
-    for (;;) {
-      node->ResizedAfterChildren();
-      if (node == this) return;
-      if (ViewNode* next = node->NextSibling()) {
-        node = next;
-        break;
-      }
-      node = node->parent_;
-      if (node == nullptr) return;
-    }
-  }
+  WalkSubtree(
+      this, [](ViewNode*) {}, [](ViewNode* node) { node->ResizedAfterChildren(); });
 }
 
 void ViewNode::OnVisibilityChanged(bool visible) {
