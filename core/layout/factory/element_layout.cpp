@@ -18,6 +18,7 @@
 #include "core/layout/factory/box_factory.h"
 #include "core/layout/factory/factory_internal.h"
 #include "core/layout/factory/factory_services.h"
+#include "core/layout/factory/generated_content.h"
 #include "core/layout/text/layout_view.h"
 #include "core/style/computed/computed_style.h"
 #include "core/style/computed/css_keyword_values.h"
@@ -295,10 +296,12 @@ int32_t CheckContainingBox(CascadeNode* node, LayoutContext* context, MarkupNode
   // A replaced or other box that lays out no children.
   *go_on = element->IsType(SVG_ELEMENT_FOREIGN_OBJECT, XML_NS_TYPE_SVG);
   // An option inside an optgroup belongs to the optgroup's select.
-  MarkupNode* select = IsHtml(containing, HTML_ELEMENT_OPTGROUP) ? FindContainingBoxElement(containing) : containing;
-  if (IsHtml(element, HTML_ELEMENT_OPTION) && IsHtml(select, HTML_ELEMENT_SELECT) && !element->GetLayoutBox()) {
-    auto* option = new (std::nothrow)
-        OptionBox(element, select->GetLayoutBox()->GetSelectContent(), context ? context->document : nullptr);
+  MarkupNode* select =
+      IsHtml(containing, HTML_ELEMENT_OPTGROUP) ? FindContainingBoxElement(containing) : containing;
+  if (IsHtml(element, HTML_ELEMENT_OPTION) && IsHtml(select, HTML_ELEMENT_SELECT) &&
+      !element->GetLayoutBox()) {
+    auto* option = new (std::nothrow) OptionBox(element, select->GetLayoutBox()->GetSelectContent(),
+                                                context ? context->document : nullptr);
     if (!option) return FactoryFailed(context);
     StoreLayoutBox(element, option);
   } else if (IsHtml(element, HTML_ELEMENT_OPTGROUP) && IsHtml(containing, HTML_ELEMENT_SELECT)) {
@@ -485,6 +488,11 @@ int32_t LayOutElement(CascadeNode* node, LayoutContext* context, int32_t mode) n
   if (IsTooDeep(element)) return ELEMENT_LAYOUT_DONE;
   BoxFactoryHost* host = BoxFactoryHost::Current();
   if (element->GetLayoutBox()) host->ReleaseLayoutBoxes(element);
+  // Quotes nest from the document element's start in every new box tree.
+  if (MarkupDocState* state = context ? context->parse_state : nullptr;
+      state && element->ParentNode() && !element->ParentNode()->ParentNode()) {
+    state->SetQuoteDepth(0);
+  }
   const ComputedStyle* style = chain->GetStyle(node);
   if (!style) return ELEMENT_LAYOUT_DONE;
 
@@ -544,6 +552,7 @@ int32_t LayOutElement(CascadeNode* node, LayoutContext* context, int32_t mode) n
                                : CreateLayoutBox(node, context, resolved, style->display,
                                                  &replaced_as_container, &load_started);
   if (made != ELEMENT_LAYOUT_DONE || !element->GetLayoutBox()) return made;
+  if (!FillGeneratedNode(node, context)) return FactoryFailed(context);
 
   if (!as_text) {
     const int32_t loaded = LoadBoxImages(context, element, style);
@@ -611,7 +620,9 @@ int32_t LayOutBox(CascadeNode* node, LayoutContext* context, int32_t mode,
   }
   restore();
   const ComputedStyle* style = chain->GetStyle(node);
-  if (mode == ELEMENT_LAYOUT_WITH_CHILDREN && element->FirstChild() && style && !style->content) {
+  // A generated node's children are the text of its content.
+  if (mode == ELEMENT_LAYOUT_WITH_CHILDREN && element->FirstChild() && style &&
+      (!style->content || IsGenerated(element))) {
     const int32_t children = LayOutChildren(node, context, ELEMENT_LAYOUT_WITH_CHILDREN, false);
     if (children != ELEMENT_LAYOUT_DONE) return children;
   }
@@ -626,6 +637,13 @@ bool CreateBeforeContent(CascadeNode* node, LayoutContext* context, bool replace
   BoxFactoryHost* host = BoxFactoryHost::Current();
   if ((style->pseudoFlags & ComputedStyle::PSEUDO_BEFORE) &&
       !host->BuildGeneratedContent(node, context, MarkupNode::GENERATED_BEFORE)) {
+    return false;
+  }
+  // The children are in the tree when the box is made, so the ::after node
+  // goes after them now and is laid out after them; a close of the element
+  // finds it there and makes no other.
+  if ((style->pseudoFlags & ComputedStyle::PSEUDO_AFTER) &&
+      !host->BuildGeneratedContent(node, context, MarkupNode::GENERATED_AFTER)) {
     return false;
   }
   if (style->content) return host->BuildGeneratedContent(node, context, MarkupNode::GENERATED_NONE);

@@ -2,6 +2,7 @@
 
 #include "core/doctree/hooks/layout_node.h"
 #include "core/doctree/nodes/markup_node.h"
+#include "core/layout/factory/generated_content.h"
 #include "core/prefs/pref_group.h"
 #include "core/prefs/pref_groups.h"
 #include "core/prefs/pref_module.h"
@@ -73,4 +74,9 @@ MarkupNode* BoxFactoryHost::FindElementById(MarkupNode* in_tree, std::u16string_
     if (value && id == std::u16string_view(value)) return node;
   }
   return nullptr;
+}
+
+bool BoxFactoryHost::BuildGeneratedContent(CascadeNode* node, LayoutContext* context,
+                                           int32_t position) {
+  return BuildGeneratedNode(node, context, position);
 }

@@ -25,6 +25,7 @@ class MarkupNode;
 class SelectionRange;
 class StyleDecl;
 class TableContent;
+class TextBuffer;
 class UiPrefGroup;
 class UrlHandle;
 struct LayoutContext;
@@ -180,10 +181,15 @@ class BoxFactoryHost {
   // subtree go.
   virtual void ReleaseLayoutBoxes(MarkupNode* element);
   // MarkupNode::BuildGeneratedContent at the position (1 before, 2 after,
-  // 0 the element's own content value); false when out of memory.
-  virtual bool BuildGeneratedContent(CascadeNode* /*node*/, LayoutContext* /*context*/,
-                                     int32_t /*position*/) {
-    return true;
+  // 0 the element's own content value); false when out of memory. The
+  // generated nodes are the layout's own (generated_content.h).
+  virtual bool BuildGeneratedContent(CascadeNode* node, LayoutContext* context, int32_t position);
+  // The text of a counter() or counters() item of generated content at the
+  // element (CounterSet::AppendCounterText over the page's counters);
+  // without counters nothing is appended.
+  virtual Status AppendCounterText(MarkupNode* /*element*/, int32_t /*function_type*/,
+                                   std::u16string_view /*argument*/, TextBuffer* /*out*/) {
+    return STATUS_OK;
   }
   // CounterSet::ApplyDeclaration of the page's counters; false when out of
   // memory.

@@ -10,6 +10,7 @@
 #include "core/layout/lines/line_item.h"
 #include "core/layout/paint/box_paint_view.h"
 #include "core/layout/paint/paint_traversal.h"
+#include "core/layout/text/text_word.h"
 #include "core/style/computed/computed_style.h"
 #include "core/style/computed/css_keyword_values.h"
 
@@ -103,7 +104,12 @@ void PaintTraversal::VisitWord(const TraversalWordVisit& word) noexcept {
   const bool meets = view_start <= right && view_start + advance > left;
   if (!meets && style->GetTextShadowCount() == 0) return;
 
-  const int32_t flags = TransformFlags(style) | (rtl ? TEXT_MEASURE_RIGHT_TO_LEFT : 0);
+  int32_t flags = TransformFlags(style) | (rtl ? TEXT_MEASURE_RIGHT_TO_LEFT : 0);
+  // Each word is drawn alone, so the view learns from the word whether it
+  // opens one.
+  if ((flags & TEXT_MEASURE_CAPITALIZE) && word.word &&
+      word.word->Has(TextWord::FOLLOWS_WHITE_SPACE))
+    flags |= TEXT_MEASURE_ALTERNATE;
   if (style->visibility == CSS_KW_VISIBLE) {
     paintedText = 1;
     runBaseline = word.baseline;

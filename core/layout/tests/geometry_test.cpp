@@ -53,6 +53,7 @@ const GeometryCase kCases[] = {
     {"table_groups", 600},
     {"inline_valign", 600},
     {"table_percent", 750},  {"table_block_cells", 600},
+    {"text_nbsp", 600},
 };
 
 // Text lines nearer their box's edge than this may break elsewhere when

@@ -16,6 +16,8 @@ inline constexpr int32_t TEXT_MEASURE_CAPITALIZE = 1;
 inline constexpr int32_t TEXT_MEASURE_UPPERCASE = 2;
 inline constexpr int32_t TEXT_MEASURE_LOWERCASE = 4;
 inline constexpr int32_t TEXT_MEASURE_SMALL_CAPS = 32;
+// The run starts a word: under capitalisation its first letter is raised
+// too, since words are measured and drawn one at a time.
 inline constexpr int32_t TEXT_MEASURE_ALTERNATE = 64;
 inline constexpr int32_t TEXT_MEASURE_RIGHT_TO_LEFT = 128;
 

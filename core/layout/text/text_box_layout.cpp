@@ -31,6 +31,11 @@ bool IsWhiteSpaceChar(uni_char c) noexcept {
   return cls >= UNI_CLASS_ZL && cls <= UNI_CLASS_ZS;
 }
 
+// White space that collapses away: the no-break space is a space
+// character too, but the words keep it as a letter, and text of it keeps
+// its line as any other text does.
+bool IsCollapsibleWhiteSpace(uni_char c) noexcept { return c != 0x00A0 && IsWhiteSpaceChar(c); }
+
 bool StartsRightToLeft(uni_char c) noexcept {
   const int cls = GetBidiClass(c);
   return cls == BIDI_R || cls == BIDI_AL;
@@ -141,10 +146,13 @@ int32_t TextBox::CutWords(const TextBoxRun& run, bool line_open) noexcept {
       }
     } else if (run.after_generated) {
       int32_t lead = 0;
-      while (lead < word.length && IsWhiteSpaceChar(run.text[word.start + lead])) ++lead;
+      while (lead < word.length && IsCollapsibleWhiteSpace(run.text[word.start + lead])) ++lead;
       word.start = static_cast<uint16_t>(word.start + lead);
       word.length = static_cast<uint16_t>(word.length - lead);
-      word.bits &= ~(TextWord::LINE_BREAK_AFTER | TextWord::WHITE_SPACE_AFTER);
+      // Only white space leading the text goes; a first word keeps the
+      // space that follows it.
+      if (word.length == 0)
+        word.bits &= ~(TextWord::LINE_BREAK_AFTER | TextWord::WHITE_SPACE_AFTER);
     } else if (line_open) {
       word.bits |= TextWord::FOLLOWS_WHITE_SPACE;
     }
@@ -206,7 +214,7 @@ int32_t TextBox::LayoutRun(const TextBoxRun& run, int32_t resume_value) noexcept
 
     bool only_white = true;
     for (int32_t i = 0; i < run.length && only_white; ++i) {
-      only_white = IsWhiteSpaceChar(run.text[i]);
+      only_white = IsCollapsibleWhiteSpace(run.text[i]);
     }
     if (!(only_white && line_open && !keeps_spaces)) {
       if (GetWordCount() == 0 || (GetTextFlags() & TEXT_WORDS_TEMPORARY)) {

@@ -52,6 +52,8 @@ int32_t TextBoxWords::GetWordMeasureFlags(const ComputedStyle* style,
     if (style->fontVariant == FONT_VARIANT_SMALL_CAPS) flags |= TEXT_MEASURE_SMALL_CAPS;
   }
   if (word.Has(TextWord::ALTERNATE_MODE)) flags |= TEXT_MEASURE_ALTERNATE;
+  if ((flags & TEXT_MEASURE_CAPITALIZE) && word.Has(TextWord::FOLLOWS_WHITE_SPACE))
+    flags |= TEXT_MEASURE_ALTERNATE;
   return flags;
 }
 

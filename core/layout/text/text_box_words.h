@@ -38,7 +38,8 @@ class TextBoxWords {
   // The bytes an array of count words takes with its parity bits.
   static int32_t WordBytes(int32_t count) noexcept;
   // Measurement flags of the word in the style: the text transform, small
-  // capitals and the alternate mode the word was measured in.
+  // capitals, the alternate mode the word was measured in, and under
+  // capitalisation whether the word starts after white space.
   static int32_t GetWordMeasureFlags(const ComputedStyle* style, const TextWord& word) noexcept;
 
   // Copies count words in place of the present ones (the parity of each

@@ -4,6 +4,7 @@
 // container that places everything and records nothing.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <new>
 #include <string>
@@ -16,9 +17,9 @@
 #include "core/doctree/nodes/markup_node.h"
 #include "core/doctree/parse/builder/cascade_node.h"
 #include "core/layout/boxes/layout_cascade.h"
-#include "core/layout/table/table_content.h"
 #include "core/layout/factory/factory_services.h"
 #include "core/layout/inline/inline_line_container.h"
+#include "core/layout/table/table_content.h"
 #include "core/style/computed/computed_style.h"
 #include "core/style/computed/css_keyword_values.h"
 #include "core/style/testing/fixed_style_document_view.h"
@@ -84,11 +85,15 @@ class ChainDouble : public FactoryChain, public LayoutCascade {
       style = std::make_unique<ComputedStyle>();
       style->Reset(nullptr, nullptr, false);
       style->display = DefaultDisplay(element);
+      if (on_new_style) on_new_style(element, *style);
     }
     last_element_ = element;
     last_style_ = style.get();
     return *style;
   }
+
+  // Styles the test gives elements the code under test makes.
+  std::function<void(MarkupNode*, ComputedStyle&)> on_new_style;
 
   void ForgetStyles() {
     styles_.clear();

@@ -408,6 +408,27 @@ TEST_F(TextBoxLayoutTest, TheLeadingSpaceAfterAGeneratedNodeIsDropped) {
   EXPECT_EQ(LineWidths(), std::vector<int32_t>{24});
 }
 
+// Only the white space leading the text goes: the first word keeps its
+// space, and text of no-break spaces is laid out even on an open line.
+TEST_F(TextBoxLayoutTest, AfterAGeneratedNodeTheFirstWordKeepsItsSpace) {
+  Build(200, {u"x", u"ab cd"}, WHITE_SPACE_NORMAL);
+  side_->runs[1].after_generated = true;
+  ASSERT_EQ(Run(), CONTENT_DONE);
+  EXPECT_EQ(LineWidths(), std::vector<int32_t>{36});
+  ASSERT_GE(boxes_[1]->GetWordCount(), 1);
+  EXPECT_TRUE(boxes_[1]->GetWords()[0].Has(TextWord::WHITE_SPACE_AFTER));
+}
+
+TEST_F(TextBoxLayoutTest, TextOfNoBreakSpacesOnlyMakesALine) {
+  Build(200, {u"\u00A0"}, WHITE_SPACE_NORMAL);
+  ASSERT_EQ(Run(), CONTENT_DONE);
+  EXPECT_EQ(LineWidths().size(), 1u);
+  EXPECT_EQ(boxes_[0]->GetWordCount(), 1);
+  Build(200, {u"  "}, WHITE_SPACE_NORMAL);
+  ASSERT_EQ(Run(), CONTENT_DONE);
+  EXPECT_EQ(boxes_[0]->GetWordCount(), 0);
+}
+
 TEST_F(TextBoxLayoutTest, OutOfMemoryFailsTheLayoutAndGivesTheBudgetBack) {
   const int32_t start = Used();
   Build(40, {u"ab cd ef", u"gh"}, WHITE_SPACE_NORMAL);

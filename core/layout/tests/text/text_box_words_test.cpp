@@ -289,6 +289,10 @@ TEST_F(TextBoxWordsTest, MeasureFlagsFollowTransformVariantAndMode) {
       {2, 27, TextWord::ALTERNATE_MODE,
        TEXT_MEASURE_UPPERCASE | TEXT_MEASURE_SMALL_CAPS | TEXT_MEASURE_ALTERNATE},
       {0, 14, TextWord::FOLLOWS_WHITE_SPACE, 0},
+      // Words are drawn one by one: a capitalised word opening after white
+      // space tells the view to raise its first letter.
+      {1, 14, TextWord::FOLLOWS_WHITE_SPACE, TEXT_MEASURE_CAPITALIZE | TEXT_MEASURE_ALTERNATE},
+      {2, 14, TextWord::FOLLOWS_WHITE_SPACE, TEXT_MEASURE_UPPERCASE},
   };
   for (const Case& c : cases) {
     style_.textTransform = c.transform;

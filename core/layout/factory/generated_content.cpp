@@ -1,0 +1,189 @@
+#include "core/layout/factory/generated_content.h"
+
+#include "core/base/strings/text_buffer.h"
+#include "core/doctree/hooks/layout_context.h"
+#include "core/doctree/hooks/layout_node.h"
+#include "core/doctree/names/markup_codes.h"
+#include "core/doctree/nodes/markup_node.h"
+#include "core/doctree/parse/builder/cascade_node.h"
+#include "core/doctree/parse/markup_doc_state.h"
+#include "core/layout/factory/factory_internal.h"
+#include "core/layout/factory/factory_services.h"
+#include "core/layout/reflow/reflow_host.h"
+#include "core/style/computed/computed_style.h"
+#include "core/style/computed/css_keyword_values.h"
+#include "core/style/declarations/style_decl.h"
+#include "core/style/parser/css_value_term.h"
+#include "core/style/values/css_value_tables.h"
+
+namespace {
+
+// The quote of the generated node's chain; without one the default.
+std::u16string_view QuoteAt(const CascadeNode* node, int32_t depth, bool open) noexcept {
+  if (!node) return u"\"";
+  int32_t length = 0;
+  const char16_t* text = node->GetQuote(depth, open, &length);
+  return {text, static_cast<size_t>(length)};
+}
+
+MarkupNode* OldGeneratedNode(MarkupNode* host, int32_t kind) noexcept {
+  MarkupNode* at =
+      kind == MarkupNode::GENERATED_BEFORE
+          ? host->FirstChildNode()
+          : (host->LastChild() ? static_cast<MarkupNode*>(host->LastChild()) : nullptr);
+  return at && at->GeneratedKind() == kind ? at : nullptr;
+}
+
+void RemoveNode(MarkupNode* generated) noexcept {
+  BoxFactoryHost::Current()->ReleaseLayoutBoxes(generated);
+  generated->Detach();
+  MarkupNode::DeleteSubtree(generated);
+}
+
+bool ShowsContent(const ComputedStyle* style) noexcept {
+  return style && style->content && style->content->GetItems() && style->display != CSS_KW_NONE;
+}
+
+bool Failed(LayoutContext* context) noexcept {
+  FactoryFailed(context);
+  return false;
+}
+
+// The text becomes one text node of the generated node.
+bool AppendTextNode(MarkupNode* generated, const TextBuffer& text) noexcept {
+  if (text.Length() == 0) return true;
+  MarkupNode* node = MarkupNode::Create();
+  if (!node) return false;
+  node->InitDocumentNode();
+  if (node->InitText(text.CStr(), text.Length(), false, false) != STATUS_OK) {
+    MarkupNode::DeleteSubtree(node);
+    return false;
+  }
+  node->SetOrigin(NODE_ORIGIN_LAYOUT);
+  node->SetState(MarkupNode::STATE_GENERATED_TEXT, true);
+  node->AppendTo(generated);
+  return true;
+}
+
+}  // namespace
+
+Status AppendGeneratedText(const ComputedStyle* style, const CascadeNode* node, MarkupNode* host,
+                           MarkupDocState* state, TextBuffer* out) noexcept {
+  const StyleDecl* content = style ? style->content : nullptr;
+  const StyleArrayItem* items = content ? content->GetItems() : nullptr;
+  if (!items) return STATUS_OK;
+  int32_t local_depth = 0;
+  auto depth = [&]() { return state ? state->QuoteDepth() : local_depth; };
+  auto set_depth = [&](int32_t d) {
+    if (state)
+      state->SetQuoteDepth(d);
+    else
+      local_depth = d < 0 ? 0 : d;
+  };
+  const int32_t count = content->GetCount();
+  for (int32_t i = 0; i < count; ++i) {
+    const StyleArrayItem& item = items[i];
+    switch (item.type) {
+      case CSS_VALUE_IDENT:
+        switch (static_cast<int32_t>(item.bits)) {
+          case CSS_KEYWORD_OPEN_QUOTE: {
+            const std::u16string_view quote = QuoteAt(node, depth(), true);
+            RETURN_IF_ERROR(out->Append(quote.data(), static_cast<int>(quote.size())));
+            set_depth(depth() + 1);
+            break;
+          }
+          case CSS_KEYWORD_CLOSE_QUOTE: {
+            // A close quote with none open shows nothing.
+            if (depth() == 0) break;
+            set_depth(depth() - 1);
+            const std::u16string_view quote = QuoteAt(node, depth(), false);
+            RETURN_IF_ERROR(out->Append(quote.data(), static_cast<int>(quote.size())));
+            break;
+          }
+          case CSS_KEYWORD_NO_OPEN_QUOTE:
+            set_depth(depth() + 1);
+            break;
+          case CSS_KEYWORD_NO_CLOSE_QUOTE:
+            set_depth(depth() - 1);
+            break;
+          default:
+            break;
+        }
+        break;
+      case CSS_VALUE_STRING:
+        if (item.text) RETURN_IF_ERROR(out->Append(item.text));
+        break;
+      case CSS_VALUE_ATTR:
+        if (item.text && host) {
+          if (const uni_char* value =
+                  host->GetAttributeByName(item.text, NAMESPACE_ANY, false, nullptr)) {
+            RETURN_IF_ERROR(out->Append(value));
+          }
+        }
+        break;
+      case CSS_VALUE_COUNTER:
+      case CSS_VALUE_COUNTERS:
+        if (item.text) {
+          RETURN_IF_ERROR(
+              BoxFactoryHost::Current()->AppendCounterText(host, item.type, item.text, out));
+        }
+        break;
+      default:
+        // Images, skin parts and language strings show no text.
+        break;
+    }
+  }
+  return STATUS_OK;
+}
+
+bool BuildGeneratedNode(CascadeNode* node, LayoutContext* context, int32_t kind) noexcept {
+  if (kind != MarkupNode::GENERATED_BEFORE && kind != MarkupNode::GENERATED_AFTER) return true;
+  FactoryChain* chain = FactoryChain::Current();
+  MarkupNode* host = node ? node->Element() : nullptr;
+  if (!chain || !host) return true;
+  MarkupDocState* state = context ? context->parse_state : nullptr;
+
+  if (MarkupNode* old = OldGeneratedNode(host, kind)) RemoveNode(old);
+  MarkupNode* generated = MarkupNode::Create();
+  if (!generated) return Failed(context);
+  if (generated->Construct(state, host->NamespaceIndex(), host->Type(), nullptr, NODE_ORIGIN_LAYOUT,
+                           false) != STATUS_OK) {
+    MarkupNode::DeleteSubtree(generated);
+    return Failed(context);
+  }
+  generated->SetGeneratedKind(kind);
+  if (kind == MarkupNode::GENERATED_BEFORE && host->FirstChildNode())
+    generated->InsertBefore(host->FirstChildNode());
+  else
+    generated->AppendTo(host);
+
+  // The node's own style says whether it has content; the chain below the
+  // host is left as it was, so the walk over the children styles it again.
+  // Its text comes when the walk reaches it, so that quotes nest in
+  // document order.
+  if (!ReflowHost::Current()->ApplyElementStyle(context, generated)) return Failed(context);
+  CascadeNode* generated_node = chain->PushChild(node, context, generated);
+  if (!generated_node) return Failed(context);
+  const bool shown = ShowsContent(chain->GetStyle(generated_node));
+  chain->ClearAfter(node);
+  if (!shown) RemoveNode(generated);
+  return true;
+}
+
+bool FillGeneratedNode(CascadeNode* node, LayoutContext* context) noexcept {
+  FactoryChain* chain = FactoryChain::Current();
+  MarkupNode* generated = node ? node->Element() : nullptr;
+  if (!chain || !generated) return true;
+  const int32_t kind = generated->GeneratedKind();
+  if (kind != MarkupNode::GENERATED_BEFORE && kind != MarkupNode::GENERATED_AFTER) return true;
+  while (MarkupNode* old = generated->FirstChildNode()) RemoveNode(old);
+  const ComputedStyle* style = chain->GetStyle(node);
+  if (!ShowsContent(style)) return true;
+  TextBuffer text;
+  if (AppendGeneratedText(style, node, generated->ParentNode(),
+                          context ? context->parse_state : nullptr, &text) != STATUS_OK ||
+      !AppendTextNode(generated, text)) {
+    return Failed(context);
+  }
+  return true;
+}
