@@ -359,6 +359,8 @@ TEST_F(TableWidthsTest, ASecondPassOverTheSameCellsGivesTheSameWidths) {
     std::vector<int32_t> col_widths;
     std::vector<Cell> cells;
     TableWidthStyle style = {};
+    // Columns each col element makes; 1 when not given.
+    std::vector<int32_t> col_spans = {};
   };
   TableWidthStyle fixed_percent;
   fixed_percent.fixed_layout = true;
@@ -378,6 +380,13 @@ TEST_F(TableWidthsTest, ASecondPassOverTheSameCellsGivesTheSameWidths) {
        {0, -115},
        {{1, 2, 603, 0, 0}, {0, 3, -111, 0, 0}},
        fixed_percent},
+      // A col element's percentage over two columns is cut as one and
+      // shared, as the col element shares it.
+      {"fixed cell percent before a spanning col percent",
+       {0, -80},
+       {{0, 1, -50, 0, 0}},
+       fixed_percent,
+       {1, 2}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -386,7 +395,10 @@ TEST_F(TableWidthsTest, ASecondPassOverTheSameCellsGivesTheSameWidths) {
     int32_t maxima[2];
     for (int pass = 0; pass < 2; ++pass) {
       Begin(c.style);
-      for (int32_t width : c.col_widths) ASSERT_TRUE(table_->AddColumnElements(nullptr, 1, width));
+      for (size_t i = 0; i < c.col_widths.size(); ++i) {
+        const int32_t span = i < c.col_spans.size() ? c.col_spans[i] : 1;
+        ASSERT_TRUE(table_->AddColumnElements(nullptr, span, c.col_widths[i]));
+      }
       AddCells(c.cells);
       Lay(600);
       widths[pass] = UsedWidths();
