@@ -45,6 +45,9 @@ struct TableColumn {
   // The CSS width of the col element that made the column (0 none,
   // negative a percentage).
   int16_t element_width = 0;
+  // On the first column of a col element, how many columns it made; 0 on
+  // the others, so that its percentage can be cut again as one.
+  int16_t element_span = 0;
 
   int32_t FixedWidth() const noexcept {
     return static_cast<int32_t>(width_word & FIXED_WIDTH_MASK);

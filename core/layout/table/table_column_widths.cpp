@@ -64,19 +64,7 @@ void TableContent::ApplyFixedWidth(int32_t first, int32_t count, int32_t css_wid
     int32_t parts = 0;
     for (int32_t i = first; i < end; ++i) parts += takes_part(columns_[i]) ? 1 : 0;
     const int32_t share = parts > 0 ? percent / parts : 0;
-    if (!from_column) {
-      // The later col percentages are cut by what the range really took,
-      // so that the next pass, counting it before them, cuts them the same.
-      int32_t left = std::max(0, 100 - before - share * parts);
-      for (int32_t i = end; i < column_count_; ++i) {
-        if (columns_[i].element_width >= 0) continue;
-        const int32_t taken = std::min(-int32_t{columns_[i].element_width}, left);
-        columns_[i].SetPercent(taken);
-        left -= taken;
-      }
-    }
-    if (parts == 0) return;
-    for (int32_t i = first; i < end; ++i) {
+    for (int32_t i = first; i < end && parts > 0; ++i) {
       TableColumn& column = columns_[i];
       if (!takes_part(column)) continue;
       column.SetPercent(share);
@@ -86,6 +74,11 @@ void TableContent::ApplyFixedWidth(int32_t first, int32_t count, int32_t css_wid
         column.maximum_width = 0;
       }
     }
+    // The col percentages after the cell's first column, in its range or
+    // past it, are cut by what the columns before them now hold, so that
+    // the next pass's col elements, counting those columns, cut them the
+    // same.
+    if (!from_column) CutElementPercents(first + 1);
     return;
   }
 
@@ -121,6 +114,33 @@ void TableContent::ApplyFixedWidth(int32_t first, int32_t count, int32_t css_wid
     column.narrow_minimum_width = column.minimum_width = static_cast<int16_t>(width);
     column.maximum_width = width;
     if (settled) column.ClearPercent();
+  }
+}
+
+void TableContent::CutElementPercents(int32_t from) noexcept {
+  const int32_t elements = std::min(info_ ? info_->element_columns : 0, column_count_);
+  from = std::max(from, 0);
+  int32_t before = 0;
+  for (int32_t i = 0; i < from && i < column_count_; ++i) {
+    if (columns_[i].HasPercent()) before += columns_[i].Percent();
+  }
+  int32_t i = from;
+  while (i < elements) {
+    const TableColumn& column = columns_[i];
+    if (column.element_span <= 0 || column.element_width >= 0) {
+      if (column.HasPercent()) before += column.Percent();
+      ++i;
+      continue;
+    }
+    // The same share as the col element gave its columns.
+    const int32_t span = column.element_span;
+    const int32_t percent = std::min(-int32_t{column.element_width}, std::max(0, 100 - before));
+    const int32_t share = percent / span;
+    const int32_t end = std::min(elements, i + span);
+    for (; i < end; ++i) {
+      columns_[i].SetPercent(share);
+      before += share;
+    }
   }
 }
 

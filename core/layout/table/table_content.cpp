@@ -201,6 +201,7 @@ bool TableContent::AddColumnElements(LayoutNode* element, int32_t span,
     columns_[i].element_box = element;
     columns_[i].element_width =
         static_cast<int16_t>(std::clamp(css_width, -TableColumn::MAX_PERCENT, 0x7FFF));
+    columns_[i].element_span = static_cast<int16_t>(i == first ? count : 0);
   }
   ApplyFixedWidth(first, count, css_width, true);
   return true;

@@ -129,6 +129,9 @@ class TableContent : public BoxContent {
                      int32_t minimum, int32_t maximum) noexcept;
   // A width from a col element or a cell in fixed layout.
   void ApplyFixedWidth(int32_t first, int32_t count, int32_t css_width, bool from_column) noexcept;
+  // Cuts the percentages of the col elements from column from on to what
+  // the columns before each leave of 100, as a col element is cut.
+  void CutElementPercents(int32_t from) noexcept;
   // Applies a cell to its columns; true when a column changed.
   bool ApplyCellWidths(int32_t first, int32_t span, int32_t css_width, int32_t narrow_minimum,
                        int32_t minimum, int32_t maximum) noexcept;

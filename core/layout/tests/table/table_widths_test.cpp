@@ -358,7 +358,13 @@ TEST_F(TableWidthsTest, ASecondPassOverTheSameCellsGivesTheSameWidths) {
     const char* name;
     std::vector<int32_t> col_widths;
     std::vector<Cell> cells;
+    TableWidthStyle style = {};
+    // Columns each col element makes; 1 when not given.
+    std::vector<int32_t> col_spans = {};
   };
+  TableWidthStyle fixed_percent;
+  fixed_percent.fixed_layout = true;
+  fixed_percent.css_width = -69;
   const Case cases[] = {
       // An auto col element must not wipe what a spanning cell asked.
       {"auto col", {0}, {{0, 2, 0, 200, 200}}},
@@ -368,6 +374,19 @@ TEST_F(TableWidthsTest, ASecondPassOverTheSameCellsGivesTheSameWidths) {
       // A col percentage is cut against the col elements before it, not
       // against what cells left in the columns.
       {"col percent after cell percents", {0, -74}, {{0, 1, -60, 10, 10}, {1, 1, 0, 10, 10}}},
+      // A fixed-layout cell's percentage before a col percentage in its
+      // range cuts that col percentage, as the next pass's col element does.
+      {"fixed cell percent before a col percent in its range",
+       {0, -115},
+       {{1, 2, 603, 0, 0}, {0, 3, -111, 0, 0}},
+       fixed_percent},
+      // A col element's percentage over two columns is cut as one and
+      // shared, as the col element shares it.
+      {"fixed cell percent before a spanning col percent",
+       {0, -80},
+       {{0, 1, -50, 0, 0}},
+       fixed_percent,
+       {1, 2}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -375,8 +394,11 @@ TEST_F(TableWidthsTest, ASecondPassOverTheSameCellsGivesTheSameWidths) {
     std::vector<int32_t> widths[2];
     int32_t maxima[2];
     for (int pass = 0; pass < 2; ++pass) {
-      Begin();
-      for (int32_t width : c.col_widths) ASSERT_TRUE(table_->AddColumnElements(nullptr, 1, width));
+      Begin(c.style);
+      for (size_t i = 0; i < c.col_widths.size(); ++i) {
+        const int32_t span = i < c.col_spans.size() ? c.col_spans[i] : 1;
+        ASSERT_TRUE(table_->AddColumnElements(nullptr, span, c.col_widths[i]));
+      }
       AddCells(c.cells);
       Lay(600);
       widths[pass] = UsedWidths();
