@@ -418,6 +418,7 @@ void DruvInstance::InstallWindowListeners(DruvWindow* window) {
   auto state = MakeOrRaise<DruvStateListener>(this, window);
   auto security_dialog = MakeOrRaise<DruvSecurityDialogListener>(this, window, control);
   auto file_chooser = MakeOrRaise<DruvFileChooserListener>(this, window, control);
+  auto link_elements = MakeOrRaise<DruvLinkElementListener>(window);
   auto host_text = MakeOrRaise<DruvHostTextListener>(this, window);
   auto edge_points = MakeOrRaise<DruvEdgePointHelper>(this, window, window->port_window_);
   if (control) {
@@ -436,6 +437,7 @@ void DruvInstance::InstallWindowListeners(DruvWindow* window) {
   window->listeners_[DruvWindow::SECURITY_DIALOG] = std::move(security_dialog);
   window->listeners_[DruvWindow::FILE_CHOOSER] = std::move(file_chooser);
   window->listeners_[DruvWindow::HOST_TEXT] = std::move(host_text);
+  window->link_element_listener_ = std::move(link_elements);
   window->edge_point_helper_ = std::move(edge_points);
   window->control_->FocusDocumentView();
 }

@@ -1,8 +1,6 @@
 // The program started as a host starts it: the embedding layer over the
 // device's setup, the real modules, a window opening a page.
 #include <gtest/gtest.h>
-
-#include <thread>
 #include <wince/stand_in.h>
 #include <wince/testing/device_fixture.h>
 
@@ -13,6 +11,7 @@
 #include <map>
 #include <mutex>
 #include <sstream>
+#include <thread>
 #include <vector>
 
 #include "app/druv_device_core_setup.h"
@@ -21,25 +20,26 @@
 #include "core/base/memory/core_alloc.h"
 #include "core/base/module/core.h"
 #include "core/base/testing/alloc_failure_sweep.h"
+#include "core/pages/windows/browser_window.h"
+#include "core/pages/windows/browser_window_list.h"
 #include "core/port/port_ui_defaults.h"
+#include "core/prefs/input/input_router.h"
+#include "core/prefs/pref_group.h"
+#include "core/prefs/pref_module.h"
+#include "core/url/auth/auth_element.h"
+#include "core/url/auth/url_auth_queue.h"
+#include "core/url/service/url_module.h"
 #include "embed/druv_async_queue.h"
 #include "embed/druv_bitmap_surface.h"
 #include "embed/druv_calls_api.h"
 #include "embed/druv_embedding.h"
-#include "embed/druv_interface.h"
-#include "platforms/winmob/port/port_environment.h"
-#include "core/url/auth/auth_element.h"
-#include "core/url/auth/url_auth_queue.h"
-#include "core/url/service/url_module.h"
-#include "embed/listeners/druv_instance_listeners.h"
 #include "embed/druv_instance.h"
+#include "embed/druv_interface.h"
 #include "embed/druv_window.h"
-#include "core/pages/windows/browser_window.h"
-#include "core/pages/windows/browser_window_list.h"
-#include "core/prefs/pref_group.h"
-#include "core/prefs/pref_module.h"
+#include "embed/listeners/druv_instance_listeners.h"
 #include "embed/window_control/embedded_window_control.h"
 #include "embed/window_control/window_control_manager.h"
+#include "platforms/winmob/port/port_environment.h"
 
 namespace {
 
@@ -177,6 +177,51 @@ TEST_F(DruvEmbeddingStartTest, AWindowOpeningAFilePageTellsTheHostItStartedAndFi
   EXPECT_EQ(DRUV_DestroyWindow(instance_, window_), 0);
   DRUV_Shutdown();
   EXPECT_TRUE(wince::StandIn::PowerRequirements().empty());
+}
+
+TEST_F(DruvEmbeddingStartTest, FeedAndWidgetLinksOfTheShownPageAreFoundByTheirType) {
+  // Made before the core thread starts and gone after the window, which
+  // forgets its link-element context in it.
+  InputRouter router;
+  ASSERT_EQ(InputRouter::Current(), &router);
+  const struct {
+    const char* head;
+    intptr_t feeds;
+    intptr_t widgets;
+  } cases[] = {
+      {"<link rel=alternate type=\"application/atom+xml\" href=a.xml>", 1, 0},
+      {"<link rel=alternate type=\"Application/RSS+XML\" href=r.xml>", 1, 0},
+      {"<link rel=alternate type=\"application/x-nimbo-widgets\" href=w.xml>", 0, 1},
+      {"<link rel=stylesheet type=\"text/css\" href=s.css><link rel=alternate href=a.xml>", 0, 0},
+      {"<meta name=x content=\"application/rss+xml\">", 0, 0},
+  };
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const std::string name = "links" + std::to_string(i) + ".html";
+    WriteHostFile(name, std::string("<html><head>") + cases[i].head +
+                            "</head><body><p>text</p></body></html>");
+  }
+  StartWindow();
+  static_cast<void>(DRUV_Wake(instance_));
+  ASSERT_EQ(DRUV_DestroyWindow(instance_, window_), 0);
+  // A window a page each: the layout of a page navigated away from is not
+  // what this checks.
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].head);
+    {
+      std::lock_guard<std::mutex> hold(host_.lock);
+      host_.finished_phases.clear();
+    }
+    ASSERT_EQ(DRUV_CreateWindow(instance_, &window_, view_), 0);
+    ASSERT_EQ(DRUV_OpenUrl(window_, ("file:///links" + std::to_string(i) + ".html").c_str()), 0);
+    ASSERT_TRUE(host_.WaitForFinish(std::chrono::seconds(60)));
+    intptr_t feeds = -1;
+    intptr_t widgets = -1;
+    EXPECT_EQ(DRUV_HasFeedLinks(window_, &feeds), 0);
+    EXPECT_EQ(DRUV_HasWidgetLinks(window_, &widgets), 0);
+    EXPECT_EQ(feeds, cases[i].feeds);
+    EXPECT_EQ(widgets, cases[i].widgets);
+    ASSERT_EQ(DRUV_DestroyWindow(instance_, window_), 0);
+  }
 }
 
 TEST_F(DruvEmbeddingStartTest, AHandedOffFileReachesTheDevicesDrmStoreWithItsHeader) {
