@@ -30,6 +30,7 @@
 #include "embed/listeners/druv_window_list_listener.h"
 #include "embed/lists/certificate_listing.h"
 #include "embed/lists/cookie_listing.h"
+#include "embed/lists/druv_kiva_listener.h"
 #include "embed/save/save_job.h"
 #include "embed/window_control/embedded_window_control.h"
 #include "embed/window_control/window_control_manager.h"
@@ -217,6 +218,7 @@ void DruvInstance::CreateListeners() {
   listeners_[NOTICE] = std::move(notices);
   listeners_[HOST_FORWARDER] = MakeOrRaise<DruvHostForwarder>(this);
   listeners_[NATIVE_EDIT_BRIDGE] = MakeOrRaise<NativeEditBridge>(this);
+  listeners_[KIVA] = MakeOrRaise<DruvKivaListener>(this);
   site_patch_updater_ = MakeOwn<SitePatchUpdater>(SITE_PATCH_FIRST_VALUE, SITE_PATCH_SECOND_VALUE);
   if (!site_patch_updater_) RaiseFailure(STATUS_NO_MEMORY);
 }
@@ -239,6 +241,10 @@ Status DruvInstance::SetUpdateCheck(bool check) {
 Status DruvInstance::CheckForUpdate() {
   if (!site_patch_updater_) return Status(-1);
   return site_patch_updater_->CheckNow();
+}
+
+DruvKivaListener* DruvInstance::GetKivaListener() {
+  return static_cast<DruvKivaListener*>(listeners_[KIVA].get());
 }
 
 CookieListing* DruvInstance::GetCookieListing() {

@@ -24,6 +24,7 @@ class BrowserWindow;
 class DruvInstanceSetup;
 class DruvMessageBoxes;
 class CookieListing;
+class DruvKivaListener;
 class CertificateListing;
 class SaveJobListener;
 class DruvWindow;
@@ -140,6 +141,8 @@ class DruvInstance {
   int32_t CommitPreferences();
   // Every window's page is laid out again.
   void ReformatAllWindows();
+  // The password store's listener; null before the listeners are made.
+  DruvKivaListener* GetKivaListener();
   // The cookie list of the host, made on first use; null when memory ran
   // out.
   CookieListing* GetCookieListing();
