@@ -30,6 +30,7 @@
 #include "embed/listeners/druv_window_list_listener.h"
 #include "embed/lists/certificate_listing.h"
 #include "embed/lists/cookie_listing.h"
+#include "embed/lists/druv_feed_listener.h"
 #include "embed/lists/druv_kiva_listener.h"
 #include "embed/save/save_job.h"
 #include "embed/window_control/embedded_window_control.h"
@@ -219,6 +220,7 @@ void DruvInstance::CreateListeners() {
   listeners_[HOST_FORWARDER] = MakeOrRaise<DruvHostForwarder>(this);
   listeners_[NATIVE_EDIT_BRIDGE] = MakeOrRaise<NativeEditBridge>(this);
   listeners_[KIVA] = MakeOrRaise<DruvKivaListener>(this);
+  listeners_[FEED] = MakeOrRaise<DruvFeedListener>(this);
   site_patch_updater_ = MakeOwn<SitePatchUpdater>(SITE_PATCH_FIRST_VALUE, SITE_PATCH_SECOND_VALUE);
   if (!site_patch_updater_) RaiseFailure(STATUS_NO_MEMORY);
 }
@@ -245,6 +247,10 @@ Status DruvInstance::CheckForUpdate() {
 
 DruvKivaListener* DruvInstance::GetKivaListener() {
   return static_cast<DruvKivaListener*>(listeners_[KIVA].get());
+}
+
+DruvFeedListener* DruvInstance::GetFeedListener() {
+  return static_cast<DruvFeedListener*>(listeners_[FEED].get());
 }
 
 CookieListing* DruvInstance::GetCookieListing() {

@@ -25,6 +25,7 @@ class DruvInstanceSetup;
 class DruvMessageBoxes;
 class CookieListing;
 class DruvKivaListener;
+class DruvFeedListener;
 class CertificateListing;
 class SaveJobListener;
 class DruvWindow;
@@ -143,6 +144,8 @@ class DruvInstance {
   void ReformatAllWindows();
   // The password store's listener; null before the listeners are made.
   DruvKivaListener* GetKivaListener();
+  // The feed manager's listener; null before the listeners are made.
+  DruvFeedListener* GetFeedListener();
   // The cookie list of the host, made on first use; null when memory ran
   // out.
   CookieListing* GetCookieListing();

@@ -16,6 +16,7 @@
 #include "embed/listeners/druv_pending_requests.h"
 #include "embed/lists/certificate_listing.h"
 #include "embed/lists/cookie_listing.h"
+#include "embed/lists/druv_feed_listener.h"
 #include "embed/lists/druv_kiva_listener.h"
 #include "embed/protocols/host_protocol_loader.h"
 #include "embed/save/save_job.h"
@@ -55,6 +56,9 @@ constexpr uint32_t GET_LOGIN_COUNT = 165;
 constexpr uint32_t GET_LOGIN_HOST = 166;
 constexpr uint32_t GET_LOGIN_USER = 167;
 constexpr uint32_t DELETE_LOGIN = 168;
+constexpr uint32_t SUBSCRIBE_FEED = 169;
+constexpr uint32_t UNSUBSCRIBE_FEED = 170;
+constexpr uint32_t DECLINE_FEED = 171;
 constexpr uint32_t PURGE_URL_CACHE = 176;
 constexpr uint32_t GET_URL_ATTRIBUTE = 206;
 constexpr uint32_t ANSWER_MESSAGE_BOX = 286;
@@ -168,6 +172,19 @@ int32_t RunKivaCall(DruvCall& call) {
     default:
       return DRUV_NOT_AVAILABLE;
   }
+}
+
+// (address) or (): 0 done, 1 otherwise.
+int32_t RunFeedCall(DruvCall& call) {
+  DruvInstance* instance = DruvInstance::Get();
+  DruvFeedListener* feeds = instance ? instance->GetFeedListener() : nullptr;
+  if (!feeds) return 1;
+  const char* address = call.Pointer<const char>(0);
+  int32_t answer = -1;
+  if (call.row->type == SUBSCRIBE_FEED) answer = feeds->Subscribe(address);
+  if (call.row->type == UNSUBSCRIBE_FEED) answer = feeds->Unsubscribe(address);
+  if (call.row->type == DECLINE_FEED) answer = feeds->Decline();
+  return answer == 0 ? 0 : 1;
 }
 
 // (instance): 1 without the live instance.
@@ -348,6 +365,10 @@ int32_t DruvRunServicesCall(DruvCall& call) {
     case GET_LOGIN_USER:
     case DELETE_LOGIN:
       return RunKivaCall(call);
+    case SUBSCRIBE_FEED:
+    case UNSUBSCRIBE_FEED:
+    case DECLINE_FEED:
+      return RunFeedCall(call);
     case PURGE_URL_CACHE:
       return PurgeUrlCache(call);
     case GET_URL_ATTRIBUTE:
