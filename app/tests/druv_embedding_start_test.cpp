@@ -4,9 +4,12 @@
 #include <wince/stand_in.h>
 #include <wince/testing/device_fixture.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <mutex>
@@ -40,6 +43,7 @@
 #include "embed/window_control/embedded_window_control.h"
 #include "embed/window_control/window_control_manager.h"
 #include "platforms/winmob/port/port_environment.h"
+#include "testing/test_peer.h"
 
 namespace {
 
@@ -222,6 +226,105 @@ TEST_F(DruvEmbeddingStartTest, FeedAndWidgetLinksOfTheShownPageAreFoundByTheirTy
     EXPECT_EQ(widgets, cases[i].widgets);
     ASSERT_EQ(DRUV_DestroyWindow(instance_, window_), 0);
   }
+}
+
+// A self-signed certificate for localhost, made by the crypto library's
+// own tool: cert.pem and key.pem.
+std::map<std::string, std::string> SelfSignedFiles() {
+  char folder[] = "/tmp/nimbo-self-XXXXXX";
+  if (!mkdtemp(folder)) return {};
+  const std::string dir = folder;
+  const std::string command =
+      "cd " + dir +
+      " && openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=localhost"
+      " -addext subjectAltName=DNS:localhost -keyout key.pem -out cert.pem"
+      " >/dev/null 2>&1";
+  std::map<std::string, std::string> files;
+  if (std::system(command.c_str()) == 0) {
+    files["cert.pem"] = SourceFile(dir + "/cert.pem");
+    files["key.pem"] = SourceFile(dir + "/key.pem");
+  }
+  std::filesystem::remove_all(dir);
+  return files;
+}
+
+// The host of the certificate test: it answers the certificate question
+// inside its callback, on the core thread, as the request's answer
+// function asks.
+struct CertificateHost {
+  static int32_t Callback(void* data, void* window, int32_t code, DruvHostMessage* message) {
+    // Kind 7 in word 1, its certificates in words 12 and 13, the request id
+    // in word 8 and its answer function in word 9.
+    if (code == 31 && message && message->words[1] == 7) {
+      ++current->questions;
+      current->certificates = message->words[12];
+      auto answer = reinterpret_cast<int32_t (*)(void*, int32_t, const char*)>(message->words[9]);
+      current->answered =
+          answer(reinterpret_cast<void*>(message->words[8]), current->button, nullptr);
+    }
+    return RecordingHost::Callback(data, window, code, message);
+  }
+  static CertificateHost* current;
+  int32_t button = 1;
+  std::atomic<int> questions{0};
+  intptr_t certificates = -1;
+  int32_t answered = -9;
+};
+CertificateHost* CertificateHost::current = nullptr;
+
+TEST_F(DruvEmbeddingStartTest, ASelfSignedServersPageLoadsOnlyWhenTheHostAcceptsItsCertificate) {
+  std::map<std::string, std::string> files = SelfSignedFiles();
+  ASSERT_EQ(files.size(), 2u);
+  const std::string page = "<html><body><p>secure</p></body></html>";
+  files["page.html"] = page;
+  CertificateHost host;
+  CertificateHost::current = &host;
+  ASSERT_EQ(DRUV_Start(), 0);
+  ASSERT_EQ(DRUV_CreateInstance(&instance_, &CertificateHost::Callback, nullptr), 0);
+  void* context = nullptr;
+  void* pixels = nullptr;
+  ASSERT_EQ(DRUV_CreateBitmapView(240, 320, 0, nullptr, &context, &pixels, &view_), 0);
+  static_cast<void>(DRUV_Wake(instance_));
+  const struct {
+    const char* name;
+    int32_t button;
+    bool loads;
+  } cases[] = {{"accepted", 1, true}, {"refused", 2, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    // A server of its own each time, so nothing the first answer left for
+    // its host and port decides the second.
+    nimbo_testing::TestPeer server;
+    ASSERT_TRUE(server.Start(
+        {"openssl", "s_server", "-tls1", "-cipher", "AES128-SHA:@SECLEVEL=0", "-no_ticket", "-WWW",
+         "-accept", "127.0.0.1:{port}", "-cert", "cert.pem", "-key", "key.pem"},
+        files))
+        << server.Error();
+    host.button = c.button;
+    host.questions = 0;
+    {
+      std::lock_guard<std::mutex> hold(host_.lock);
+      host_.finished_phases.clear();
+      host_.finished_bytes = 0;
+    }
+    ASSERT_EQ(DRUV_CreateWindow(instance_, &window_, view_), 0);
+    const std::string url = "https://localhost:" + std::to_string(server.Port()) + "/page.html";
+    ASSERT_EQ(DRUV_OpenUrl(window_, url.c_str()), 0);
+    ASSERT_TRUE(host_.WaitForFinish(std::chrono::seconds(60)));
+    EXPECT_EQ(host.questions.load(), 1);
+    EXPECT_EQ(host.certificates, 1);
+    EXPECT_EQ(host.answered, 0);
+    if (c.loads) {
+      EXPECT_EQ(host_.finished_phases.front(), 0);
+      EXPECT_EQ(host_.finished_bytes, static_cast<intptr_t>(page.size()));
+    } else {
+      EXPECT_EQ(host_.finished_phases.front(), 4);  // the load failed
+      EXPECT_EQ(host_.finished_bytes, 0);
+    }
+    EXPECT_EQ(DRUV_DestroyWindow(instance_, window_), 0);
+  }
+  DRUV_Shutdown();
+  CertificateHost::current = nullptr;
 }
 
 TEST_F(DruvEmbeddingStartTest, AHandedOffFileReachesTheDevicesDrmStoreWithItsHeader) {
