@@ -30,6 +30,8 @@
 #include "embed/listeners/druv_window_list_listener.h"
 #include "embed/lists/certificate_listing.h"
 #include "embed/lists/cookie_listing.h"
+#include "embed/lists/druv_feed_listener.h"
+#include "embed/lists/druv_kiva_listener.h"
 #include "embed/save/save_job.h"
 #include "embed/window_control/embedded_window_control.h"
 #include "embed/window_control/window_control_manager.h"
@@ -217,6 +219,8 @@ void DruvInstance::CreateListeners() {
   listeners_[NOTICE] = std::move(notices);
   listeners_[HOST_FORWARDER] = MakeOrRaise<DruvHostForwarder>(this);
   listeners_[NATIVE_EDIT_BRIDGE] = MakeOrRaise<NativeEditBridge>(this);
+  listeners_[KIVA] = MakeOrRaise<DruvKivaListener>(this);
+  listeners_[FEED] = MakeOrRaise<DruvFeedListener>(this);
   site_patch_updater_ = MakeOwn<SitePatchUpdater>(SITE_PATCH_FIRST_VALUE, SITE_PATCH_SECOND_VALUE);
   if (!site_patch_updater_) RaiseFailure(STATUS_NO_MEMORY);
 }
@@ -239,6 +243,14 @@ Status DruvInstance::SetUpdateCheck(bool check) {
 Status DruvInstance::CheckForUpdate() {
   if (!site_patch_updater_) return Status(-1);
   return site_patch_updater_->CheckNow();
+}
+
+DruvKivaListener* DruvInstance::GetKivaListener() {
+  return static_cast<DruvKivaListener*>(listeners_[KIVA].get());
+}
+
+DruvFeedListener* DruvInstance::GetFeedListener() {
+  return static_cast<DruvFeedListener*>(listeners_[FEED].get());
 }
 
 CookieListing* DruvInstance::GetCookieListing() {
@@ -418,6 +430,7 @@ void DruvInstance::InstallWindowListeners(DruvWindow* window) {
   auto state = MakeOrRaise<DruvStateListener>(this, window);
   auto security_dialog = MakeOrRaise<DruvSecurityDialogListener>(this, window, control);
   auto file_chooser = MakeOrRaise<DruvFileChooserListener>(this, window, control);
+  auto link_elements = MakeOrRaise<DruvLinkElementListener>(window);
   auto host_text = MakeOrRaise<DruvHostTextListener>(this, window);
   auto edge_points = MakeOrRaise<DruvEdgePointHelper>(this, window, window->port_window_);
   if (control) {
@@ -436,6 +449,7 @@ void DruvInstance::InstallWindowListeners(DruvWindow* window) {
   window->listeners_[DruvWindow::SECURITY_DIALOG] = std::move(security_dialog);
   window->listeners_[DruvWindow::FILE_CHOOSER] = std::move(file_chooser);
   window->listeners_[DruvWindow::HOST_TEXT] = std::move(host_text);
+  window->link_element_listener_ = std::move(link_elements);
   window->edge_point_helper_ = std::move(edge_points);
   window->control_->FocusDocumentView();
 }

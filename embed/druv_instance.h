@@ -24,6 +24,8 @@ class BrowserWindow;
 class DruvInstanceSetup;
 class DruvMessageBoxes;
 class CookieListing;
+class DruvKivaListener;
+class DruvFeedListener;
 class CertificateListing;
 class SaveJobListener;
 class DruvWindow;
@@ -140,6 +142,10 @@ class DruvInstance {
   int32_t CommitPreferences();
   // Every window's page is laid out again.
   void ReformatAllWindows();
+  // The password store's listener; null before the listeners are made.
+  DruvKivaListener* GetKivaListener();
+  // The feed manager's listener; null before the listeners are made.
+  DruvFeedListener* GetFeedListener();
   // The cookie list of the host, made on first use; null when memory ran
   // out.
   CookieListing* GetCookieListing();

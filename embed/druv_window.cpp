@@ -3,6 +3,8 @@
 #include "core/base/memory/core_alloc.h"
 #include "core/base/strings/utf_convert.h"
 #include "core/port/port_window.h"
+#include "core/prefs/input/input_command.h"
+#include "core/prefs/input/input_router.h"
 #include "embed/druv_instance.h"
 #include "embed/druv_window_control.h"
 
@@ -83,3 +85,27 @@ void DruvWindow::Show() {
 }
 
 int32_t DruvWindow::IsLoading() { return control_ && control_->IsLoading() ? 1 : 0; }
+
+int32_t DruvWindow::AnyActionCanRun(const uni_char* actions) {
+  InputRouter* router = InputRouter::Current();
+  if (!router || !link_element_listener_) return 0;
+  InputCommand* chain = nullptr;
+  if (InputCommand::Parse(actions, &chain).IsError() || !chain) return 0;
+  int32_t found = 0;
+  for (const InputCommand* action = chain; action && !found; action = action->Next()) {
+    if (router->GetActionState(action, link_element_listener_.get()) & INPUT_STATE_ENABLED)
+      found = 1;
+  }
+  DeleteInputAction(chain);
+  return found;
+}
+
+int32_t DruvWindow::HasFeedLinks() {
+  return AnyActionCanRun(
+      u"Go to link element, \"application/rss+xml\",,,\"RSS\" | "
+      u"Go to link element, \"application/atom+xml\",,,\"RSS\"");
+}
+
+int32_t DruvWindow::HasWidgetLinks() {
+  return AnyActionCanRun(u"Go to link element, \"application/x-nimbo-widgets\",,,\"Widget\"");
+}

@@ -8,8 +8,10 @@
 
 #include "core/base/containers/list_item.h"
 #include "core/base/memory/own.h"
+#include "core/base/strings/uni_char.h"
 #include "core/port/pixel_rect.h"
 #include "embed/druv_listener.h"
+#include "embed/listeners/druv_link_element_listener.h"
 
 class DruvInstance;
 class DruvWindowControl;
@@ -57,6 +59,11 @@ class DruvWindow : public ListItem {
   void Show();
   // Non-zero while the window loads; 0 without a window control.
   int32_t IsLoading();
+  // 1 when the current page links an RSS or Atom feed (a widget list), as
+  // the input router finds the "Go to link element" actions able to run in
+  // the window's link-element context; else 0, also without a router.
+  int32_t HasFeedLinks();
+  int32_t HasWidgetLinks();
 
   void* HostViewport() const { return host_viewport_; }
   PortWindow* GetPortWindow() const { return port_window_; }
@@ -75,6 +82,7 @@ class DruvWindow : public ListItem {
   friend class DruvInstance;
 
   int32_t Open(const char* url, int32_t second);
+  int32_t AnyActionCanRun(const uni_char* actions);
 
   DruvWindowControlManager* manager_;
   // Members in the record's order (the list link is the base).
@@ -87,7 +95,7 @@ class DruvWindow : public ListItem {
   char* history_title_ = nullptr;
   Own<DruvListener> listeners_[LISTENER_COUNT];
   Own<DruvListener> edge_point_helper_;
-  Own<DruvListener> link_element_listener_;
+  Own<DruvLinkElementListener> link_element_listener_;
   char* suggested_file_name_ = nullptr;
   bool registered_ = false;
   void* overlay_ = nullptr;

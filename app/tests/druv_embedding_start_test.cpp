@@ -1,18 +1,20 @@
 // The program started as a host starts it: the embedding layer over the
 // device's setup, the real modules, a window opening a page.
 #include <gtest/gtest.h>
-
-#include <thread>
 #include <wince/stand_in.h>
 #include <wince/testing/device_fixture.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <mutex>
 #include <sstream>
+#include <thread>
 #include <vector>
 
 #include "app/druv_device_core_setup.h"
@@ -21,25 +23,27 @@
 #include "core/base/memory/core_alloc.h"
 #include "core/base/module/core.h"
 #include "core/base/testing/alloc_failure_sweep.h"
+#include "core/pages/windows/browser_window.h"
+#include "core/pages/windows/browser_window_list.h"
 #include "core/port/port_ui_defaults.h"
+#include "core/prefs/input/input_router.h"
+#include "core/prefs/pref_group.h"
+#include "core/prefs/pref_module.h"
+#include "core/url/auth/auth_element.h"
+#include "core/url/auth/url_auth_queue.h"
+#include "core/url/service/url_module.h"
 #include "embed/druv_async_queue.h"
 #include "embed/druv_bitmap_surface.h"
 #include "embed/druv_calls_api.h"
 #include "embed/druv_embedding.h"
-#include "embed/druv_interface.h"
-#include "platforms/winmob/port/port_environment.h"
-#include "core/url/auth/auth_element.h"
-#include "core/url/auth/url_auth_queue.h"
-#include "core/url/service/url_module.h"
-#include "embed/listeners/druv_instance_listeners.h"
 #include "embed/druv_instance.h"
+#include "embed/druv_interface.h"
 #include "embed/druv_window.h"
-#include "core/pages/windows/browser_window.h"
-#include "core/pages/windows/browser_window_list.h"
-#include "core/prefs/pref_group.h"
-#include "core/prefs/pref_module.h"
+#include "embed/listeners/druv_instance_listeners.h"
 #include "embed/window_control/embedded_window_control.h"
 #include "embed/window_control/window_control_manager.h"
+#include "platforms/winmob/port/port_environment.h"
+#include "testing/test_peer.h"
 
 namespace {
 
@@ -177,6 +181,150 @@ TEST_F(DruvEmbeddingStartTest, AWindowOpeningAFilePageTellsTheHostItStartedAndFi
   EXPECT_EQ(DRUV_DestroyWindow(instance_, window_), 0);
   DRUV_Shutdown();
   EXPECT_TRUE(wince::StandIn::PowerRequirements().empty());
+}
+
+TEST_F(DruvEmbeddingStartTest, FeedAndWidgetLinksOfTheShownPageAreFoundByTheirType) {
+  // Made before the core thread starts and gone after the window, which
+  // forgets its link-element context in it.
+  InputRouter router;
+  ASSERT_EQ(InputRouter::Current(), &router);
+  const struct {
+    const char* head;
+    intptr_t feeds;
+    intptr_t widgets;
+  } cases[] = {
+      {"<link rel=alternate type=\"application/atom+xml\" href=a.xml>", 1, 0},
+      {"<link rel=alternate type=\"Application/RSS+XML\" href=r.xml>", 1, 0},
+      {"<link rel=alternate type=\"application/x-nimbo-widgets\" href=w.xml>", 0, 1},
+      {"<link rel=stylesheet type=\"text/css\" href=s.css><link rel=alternate href=a.xml>", 0, 0},
+      {"<meta name=x content=\"application/rss+xml\">", 0, 0},
+  };
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const std::string name = "links" + std::to_string(i) + ".html";
+    WriteHostFile(name, std::string("<html><head>") + cases[i].head +
+                            "</head><body><p>text</p></body></html>");
+  }
+  StartWindow();
+  static_cast<void>(DRUV_Wake(instance_));
+  ASSERT_EQ(DRUV_DestroyWindow(instance_, window_), 0);
+  // A window a page each: the layout of a page navigated away from is not
+  // what this checks.
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].head);
+    {
+      std::lock_guard<std::mutex> hold(host_.lock);
+      host_.finished_phases.clear();
+    }
+    ASSERT_EQ(DRUV_CreateWindow(instance_, &window_, view_), 0);
+    ASSERT_EQ(DRUV_OpenUrl(window_, ("file:///links" + std::to_string(i) + ".html").c_str()), 0);
+    ASSERT_TRUE(host_.WaitForFinish(std::chrono::seconds(60)));
+    intptr_t feeds = -1;
+    intptr_t widgets = -1;
+    EXPECT_EQ(DRUV_HasFeedLinks(window_, &feeds), 0);
+    EXPECT_EQ(DRUV_HasWidgetLinks(window_, &widgets), 0);
+    EXPECT_EQ(feeds, cases[i].feeds);
+    EXPECT_EQ(widgets, cases[i].widgets);
+    ASSERT_EQ(DRUV_DestroyWindow(instance_, window_), 0);
+  }
+}
+
+// A self-signed certificate for localhost, made by the crypto library's
+// own tool: cert.pem and key.pem.
+std::map<std::string, std::string> SelfSignedFiles() {
+  char folder[] = "/tmp/nimbo-self-XXXXXX";
+  if (!mkdtemp(folder)) return {};
+  const std::string dir = folder;
+  const std::string command =
+      "cd " + dir +
+      " && openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=localhost"
+      " -addext subjectAltName=DNS:localhost -keyout key.pem -out cert.pem"
+      " >/dev/null 2>&1";
+  std::map<std::string, std::string> files;
+  if (std::system(command.c_str()) == 0) {
+    files["cert.pem"] = SourceFile(dir + "/cert.pem");
+    files["key.pem"] = SourceFile(dir + "/key.pem");
+  }
+  std::filesystem::remove_all(dir);
+  return files;
+}
+
+// The host of the certificate test: it answers the certificate question
+// inside its callback, on the core thread, as the request's answer
+// function asks.
+struct CertificateHost {
+  static int32_t Callback(void* data, void* window, int32_t code, DruvHostMessage* message) {
+    // Kind 7 in word 1, its certificates in words 12 and 13, the request id
+    // in word 8 and its answer function in word 9.
+    if (code == 31 && message && message->words[1] == 7) {
+      ++current->questions;
+      current->certificates = message->words[12];
+      auto answer = reinterpret_cast<int32_t (*)(void*, int32_t, const char*)>(message->words[9]);
+      current->answered =
+          answer(reinterpret_cast<void*>(message->words[8]), current->button, nullptr);
+    }
+    return RecordingHost::Callback(data, window, code, message);
+  }
+  static CertificateHost* current;
+  int32_t button = 1;
+  std::atomic<int> questions{0};
+  intptr_t certificates = -1;
+  int32_t answered = -9;
+};
+CertificateHost* CertificateHost::current = nullptr;
+
+TEST_F(DruvEmbeddingStartTest, ASelfSignedServersPageLoadsOnlyWhenTheHostAcceptsItsCertificate) {
+  std::map<std::string, std::string> files = SelfSignedFiles();
+  ASSERT_EQ(files.size(), 2u);
+  const std::string page = "<html><body><p>secure</p></body></html>";
+  files["page.html"] = page;
+  CertificateHost host;
+  CertificateHost::current = &host;
+  ASSERT_EQ(DRUV_Start(), 0);
+  ASSERT_EQ(DRUV_CreateInstance(&instance_, &CertificateHost::Callback, nullptr), 0);
+  void* context = nullptr;
+  void* pixels = nullptr;
+  ASSERT_EQ(DRUV_CreateBitmapView(240, 320, 0, nullptr, &context, &pixels, &view_), 0);
+  static_cast<void>(DRUV_Wake(instance_));
+  const struct {
+    const char* name;
+    int32_t button;
+    bool loads;
+  } cases[] = {{"accepted", 1, true}, {"refused", 2, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    // A server of its own each time, so nothing the first answer left for
+    // its host and port decides the second.
+    nimbo_testing::TestPeer server;
+    ASSERT_TRUE(server.Start(
+        {"openssl", "s_server", "-tls1", "-cipher", "AES128-SHA:@SECLEVEL=0", "-no_ticket", "-WWW",
+         "-accept", "127.0.0.1:{port}", "-cert", "cert.pem", "-key", "key.pem"},
+        files))
+        << server.Error();
+    host.button = c.button;
+    host.questions = 0;
+    {
+      std::lock_guard<std::mutex> hold(host_.lock);
+      host_.finished_phases.clear();
+      host_.finished_bytes = 0;
+    }
+    ASSERT_EQ(DRUV_CreateWindow(instance_, &window_, view_), 0);
+    const std::string url = "https://localhost:" + std::to_string(server.Port()) + "/page.html";
+    ASSERT_EQ(DRUV_OpenUrl(window_, url.c_str()), 0);
+    ASSERT_TRUE(host_.WaitForFinish(std::chrono::seconds(60)));
+    EXPECT_EQ(host.questions.load(), 1);
+    EXPECT_EQ(host.certificates, 1);
+    EXPECT_EQ(host.answered, 0);
+    if (c.loads) {
+      EXPECT_EQ(host_.finished_phases.front(), 0);
+      EXPECT_EQ(host_.finished_bytes, static_cast<intptr_t>(page.size()));
+    } else {
+      EXPECT_EQ(host_.finished_phases.front(), 4);  // the load failed
+      EXPECT_EQ(host_.finished_bytes, 0);
+    }
+    EXPECT_EQ(DRUV_DestroyWindow(instance_, window_), 0);
+  }
+  DRUV_Shutdown();
+  CertificateHost::current = nullptr;
 }
 
 TEST_F(DruvEmbeddingStartTest, AHandedOffFileReachesTheDevicesDrmStoreWithItsHeader) {

@@ -53,6 +53,8 @@ constexpr uint32_t SELECT_ALL = 211;
 constexpr uint32_t GET_SELECTION_TEXT = 212;
 constexpr uint32_t IS_LOADING = 213;
 constexpr uint32_t SEND_SCRIPT_EVENT = 272;
+constexpr uint32_t HAS_FEED_LINKS = 173;
+constexpr uint32_t HAS_WIDGET_LINKS = 174;
 constexpr uint32_t SEARCH_PAGE = 284;
 constexpr uint32_t LEAVE_INPUT_FIELD = 292;
 constexpr uint32_t GET_EDIT_SELECTION = 295;
@@ -164,6 +166,16 @@ int32_t SearchPage(DruvCall& call) {
   if (auto completion = reinterpret_cast<void (*)(DruvSearchRequest*, void*)>(request->completion)) {
     completion(request, request->user_data);
   }
+  return 0;
+}
+
+// (window, out flag)
+int32_t HasLinks(DruvCall& call, bool feeds) {
+  DruvWindow* window = LiveWindow(call);
+  if (!window) return -2;
+  auto* out = call.Pointer<intptr_t>(1);
+  if (!out) return 1;
+  *out = feeds ? window->HasFeedLinks() : window->HasWidgetLinks();
   return 0;
 }
 
@@ -505,6 +517,10 @@ int32_t DruvRunDocumentCall(DruvCall& call) {
     }
     case FIND_TEXT:
       return FindText(call);
+    case HAS_FEED_LINKS:
+      return HasLinks(call, true);
+    case HAS_WIDGET_LINKS:
+      return HasLinks(call, false);
     case RESET_FIND:
       return ResetFind(call);
     case FOCUS_DOCUMENT_VIEW:

@@ -16,6 +16,8 @@
 #include "embed/listeners/druv_pending_requests.h"
 #include "embed/lists/certificate_listing.h"
 #include "embed/lists/cookie_listing.h"
+#include "embed/lists/druv_feed_listener.h"
+#include "embed/lists/druv_kiva_listener.h"
 #include "embed/protocols/host_protocol_loader.h"
 #include "embed/save/save_job.h"
 
@@ -45,6 +47,18 @@ constexpr uint32_t FINISH_PROTOCOL_DATA = 157;
 constexpr uint32_t ABORT_PROTOCOL_DATA = 158;
 constexpr uint32_t REGISTER_PROTOCOL = 159;
 constexpr uint32_t REPORT_LOW_MEMORY = 138;
+constexpr uint32_t ANSWER_SAVE_PASSWORD = 160;
+constexpr uint32_t CHOOSE_LOGIN = 161;
+constexpr uint32_t CANCEL_LOGIN_CHOICE = 162;
+constexpr uint32_t DELETE_CHOSEN_LOGIN = 163;
+constexpr uint32_t FILL_FORM = 164;
+constexpr uint32_t GET_LOGIN_COUNT = 165;
+constexpr uint32_t GET_LOGIN_HOST = 166;
+constexpr uint32_t GET_LOGIN_USER = 167;
+constexpr uint32_t DELETE_LOGIN = 168;
+constexpr uint32_t SUBSCRIBE_FEED = 169;
+constexpr uint32_t UNSUBSCRIBE_FEED = 170;
+constexpr uint32_t DECLINE_FEED = 171;
 constexpr uint32_t PURGE_URL_CACHE = 176;
 constexpr uint32_t GET_URL_ATTRIBUTE = 206;
 constexpr uint32_t ANSWER_MESSAGE_BOX = 286;
@@ -108,6 +122,69 @@ int32_t GetUrlAttribute(DruvCall& call) {
   std::memcpy(buffer, text.CStr(), copied * sizeof(uni_char));
   buffer[copied] = 0;
   return 0;
+}
+
+// The password store's listener of the live instance the handle names.
+DruvKivaListener* KivaOf(const DruvCall& call) {
+  DruvInstance* instance = DruvInstance::Get();
+  if (!instance || instance != call.Pointer<void>(0)) return nullptr;
+  return instance->GetKivaListener();
+}
+
+int32_t Index(const DruvCall& call) {
+  return static_cast<int32_t>(std::clamp<intptr_t>(call.Int(1), INT32_MIN, INT32_MAX));
+}
+
+int32_t RunKivaCall(DruvCall& call) {
+  if (call.row->type == FILL_FORM) {
+    DruvInstance* instance = DruvInstance::Get();
+    DruvKivaListener* kiva = instance ? instance->GetKivaListener() : nullptr;
+    DruvWindow* window = DruvLiveWindow(call.Pointer<void>(0));
+    return kiva && window && kiva->FillForm(window) == 0 ? 0 : 1;
+  }
+  DruvKivaListener* kiva = KivaOf(call);
+  switch (call.row->type) {
+    case ANSWER_SAVE_PASSWORD:
+      if (kiva) kiva->AnswerSave(static_cast<int32_t>(call.Int(1)));
+      return 0;
+    case CHOOSE_LOGIN:
+      return kiva && kiva->ChooseLogin(Index(call)) == 0 ? 0 : 1;
+    case CANCEL_LOGIN_CHOICE:
+      return kiva && kiva->CancelChoice() == 0 ? 0 : 1;
+    case DELETE_CHOSEN_LOGIN:
+      return kiva && kiva->DeleteChoiceLogin(Index(call)) == 0 ? 0 : 1;
+    case GET_LOGIN_COUNT:
+      if (auto* out = call.Pointer<intptr_t>(1)) *out = kiva ? kiva->GetCount() : 0;
+      return 0;
+    case GET_LOGIN_HOST:
+    case GET_LOGIN_USER: {
+      auto* out = call.Pointer<char*>(2);
+      if (out) *out = nullptr;
+      if (!kiva || !out) return 1;
+      const int32_t answer = call.row->type == GET_LOGIN_HOST ? kiva->GetItemSite(Index(call), out)
+                                                              : kiva->GetItemUser(Index(call), out);
+      return answer == 0 ? 0 : answer == -2 ? -1 : 1;
+    }
+    case DELETE_LOGIN: {
+      const int32_t answer = kiva ? kiva->DeleteItem(Index(call)) : -1;
+      return answer == 0 ? 0 : answer == -2 ? -1 : 1;
+    }
+    default:
+      return DRUV_NOT_AVAILABLE;
+  }
+}
+
+// (address) or (): 0 done, 1 otherwise.
+int32_t RunFeedCall(DruvCall& call) {
+  DruvInstance* instance = DruvInstance::Get();
+  DruvFeedListener* feeds = instance ? instance->GetFeedListener() : nullptr;
+  if (!feeds) return 1;
+  const char* address = call.Pointer<const char>(0);
+  int32_t answer = -1;
+  if (call.row->type == SUBSCRIBE_FEED) answer = feeds->Subscribe(address);
+  if (call.row->type == UNSUBSCRIBE_FEED) answer = feeds->Unsubscribe(address);
+  if (call.row->type == DECLINE_FEED) answer = feeds->Decline();
+  return answer == 0 ? 0 : 1;
 }
 
 // (instance): 1 without the live instance.
@@ -278,6 +355,20 @@ int32_t DruvRunServicesCall(DruvCall& call) {
       return CookieCall(call);
     case REPORT_LOW_MEMORY:
       return ReportLowMemory(call);
+    case ANSWER_SAVE_PASSWORD:
+    case CHOOSE_LOGIN:
+    case CANCEL_LOGIN_CHOICE:
+    case DELETE_CHOSEN_LOGIN:
+    case FILL_FORM:
+    case GET_LOGIN_COUNT:
+    case GET_LOGIN_HOST:
+    case GET_LOGIN_USER:
+    case DELETE_LOGIN:
+      return RunKivaCall(call);
+    case SUBSCRIBE_FEED:
+    case UNSUBSCRIBE_FEED:
+    case DECLINE_FEED:
+      return RunFeedCall(call);
     case PURGE_URL_CACHE:
       return PurgeUrlCache(call);
     case GET_URL_ATTRIBUTE:

@@ -1,0 +1,313 @@
+// The password store's questions and lists through their DRUV_ calls over a
+// real core (core_window_fixture.h) with a store double: pages first, then
+// site logins, and every pending request answered exactly once.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/base/memory/core_alloc.h"
+#include "core/base/testing/alloc_failure_sweep.h"
+#include "core/pages/navigation/navigation_manager.h"
+#include "embed/druv_calls_api.h"
+#include "embed/lists/druv_kiva_listener.h"
+#include "embed/tests/core_window_fixture.h"
+
+struct DruvKivaSaveRequest {
+  std::u16string site;
+  std::vector<int32_t> answers;
+};
+
+struct DruvKivaChoice {
+  std::vector<std::u16string> users;
+  std::vector<std::string> ends;  // "use N", "cancel"
+  std::vector<int32_t> deleted;
+};
+
+namespace {
+
+using namespace druv_test;
+
+struct Entry {
+  std::u16string url;
+  std::u16string user;
+};
+
+class FakeKivaStore : public DruvKivaStore {
+ public:
+  const uni_char* PageUrl(int32_t i) override { return At(pages, i, &Entry::url); }
+  const uni_char* PageFirstValue(int32_t i) override { return At(pages, i, &Entry::user); }
+  const uni_char* LoginUrl(int32_t i) override { return At(logins, i, &Entry::url); }
+  const uni_char* LoginUser(int32_t i) override { return At(logins, i, &Entry::user); }
+  Status DeletePage(int32_t i) override {
+    pages.erase(pages.begin() + i);
+    if (events) events->PageRemoved();
+    return STATUS_OK;
+  }
+  Status DeleteLogin(const uni_char* url, const uni_char* user) override {
+    for (size_t i = 0; i < logins.size(); ++i) {
+      if (logins[i].url == url && logins[i].user == user) {
+        logins.erase(logins.begin() + static_cast<ptrdiff_t>(i));
+        if (events) events->LoginRemoved();
+        return STATUS_OK;
+      }
+    }
+    return STATUS_ERROR;
+  }
+  Status FillForms(BaseDocument* document) override {
+    filled.push_back(document);
+    return fill_status;
+  }
+  const uni_char* SaveRequestSite(DruvKivaSaveRequest* r) override { return r->site.c_str(); }
+  void AnswerSave(DruvKivaSaveRequest* r, int32_t answer) override { r->answers.push_back(answer); }
+  int32_t ChoiceCount(DruvKivaChoice* c) override { return static_cast<int32_t>(c->users.size()); }
+  const uni_char* ChoiceUser(DruvKivaChoice* c, int32_t i) override { return c->users[i].c_str(); }
+  void UseChoiceLogin(DruvKivaChoice* c, int32_t i) override {
+    c->ends.push_back("use " + std::to_string(i));
+  }
+  void CancelChoice(DruvKivaChoice* c) override { c->ends.push_back("cancel"); }
+  void DeleteChoiceLogin(DruvKivaChoice* c, int32_t i) override { c->deleted.push_back(i); }
+  void SetEvents(DruvKivaEvents* e) override { events = e; }
+
+  std::vector<Entry> pages;
+  std::vector<Entry> logins;
+  std::vector<BaseDocument*> filled;
+  Status fill_status = STATUS_OK;
+  DruvKivaEvents* events = nullptr;
+
+ private:
+  static const uni_char* At(const std::vector<Entry>& list, int32_t i,
+                            std::u16string Entry::*field) {
+    return i >= 0 && static_cast<size_t>(i) < list.size() ? (list[i].*field).c_str() : nullptr;
+  }
+};
+
+// What messages 49 and 50 carried while the host had them.
+struct Heard {
+  // Off while allocations fail: the texts are then only counted.
+  bool keep_texts = true;
+  int32_t asked = 0;
+  int32_t choices_shown = 0;
+  std::vector<std::string> sites;
+  std::vector<std::vector<std::string>> choices;
+  int32_t answer = 0;
+};
+Heard* g_heard = nullptr;
+
+int32_t HearKiva(void*, void*, int32_t code, DruvHostMessage* message) {
+  if (code == DruvKivaListener::CODE_ASK_SAVE) ++g_heard->asked;
+  if (code == DruvKivaListener::CODE_CHOOSE_LOGIN) ++g_heard->choices_shown;
+  if (!g_heard->keep_texts) return g_heard->answer;
+  if (code == DruvKivaListener::CODE_ASK_SAVE) {
+    g_heard->sites.emplace_back(reinterpret_cast<const char*>(message->words[0]));
+  } else if (code == DruvKivaListener::CODE_CHOOSE_LOGIN) {
+    const auto* names = reinterpret_cast<const char* const*>(message->words[1]);
+    g_heard->choices.emplace_back(names, names + message->words[0]);
+  }
+  return g_heard->answer;
+}
+
+class KivaListenerTest : public CoreWindowFixture {
+ protected:
+  void SetUp() override {
+    CoreWindowFixture::SetUp();
+    store_.pages = {{u"http://pages.test/login", u"ann"},
+                    {u"https://\u00e9t\u00e9.test:8080/a/b", u"bo"}};
+    store_.logins = {{u"ftp://files.test/", u"cy"}, {u"plain.test/path", u"dee"}, {u"", u""}};
+    DruvSetKivaStore(&store_);
+    MakeListener();
+    g_heard = &heard_;
+    g_host_answer = &HearKiva;
+  }
+  void TearDown() override {
+    instance_->SetListener(DruvInstance::KIVA, nullptr);
+    DruvSetKivaStore(nullptr);
+    g_heard = nullptr;
+    CoreWindowFixture::TearDown();
+  }
+  void MakeListener() {
+    instance_->SetListener(DruvInstance::KIVA, MakeOwn<DruvKivaListener>(instance_.get()));
+  }
+  DruvKivaListener* Kiva() { return instance_->GetKivaListener(); }
+  std::string Text(int32_t code, intptr_t index, int32_t* answer) {
+    char* text = nullptr;
+    *answer = code == 166 ? DRUV_GetLoginHost(instance_.get(), index, &text)
+                          : DRUV_GetLoginUser(instance_.get(), index, &text);
+    std::string copy = text ? text : "<none>";
+    CoreFree(text);
+    return copy;
+  }
+  intptr_t Count() {
+    intptr_t count = -1;
+    EXPECT_EQ(DRUV_GetLoginCount(instance_.get(), &count), 0);
+    return count;
+  }
+
+  FakeKivaStore store_;
+  Heard heard_;
+};
+
+TEST_F(KivaListenerTest, PagesComeBeforeSiteLoginsWithTheirSitesAndUsers) {
+  EXPECT_EQ(Count(), 5);
+  const struct {
+    intptr_t index;
+    int32_t host_answer;
+    const char* host;
+    int32_t user_answer;
+    const char* user;
+  } cases[] = {
+      {0, 0, "pages.test", 0, "ann"}, {1, 0, "\xc3\xa9t\xc3\xa9.test:8080", 0, "bo"},
+      {2, 0, "files.test", 0, "cy"},  {3, 0, "plain.test", 0, "dee"},
+      {4, 1, "<none>", 1, "<none>"},  // an empty entry
+      {5, 1, "<none>", 1, "<none>"},  {-1, 1, "<none>", 1, "<none>"},
+  };
+  for (const auto& c : cases) {
+    int32_t answer = 7;
+    EXPECT_EQ(Text(166, c.index, &answer), c.host) << c.index;
+    EXPECT_EQ(answer, c.host_answer) << c.index;
+    EXPECT_EQ(Text(167, c.index, &answer), c.user) << c.index;
+    EXPECT_EQ(answer, c.user_answer) << c.index;
+  }
+  EXPECT_EQ(DRUV_GetLoginHost(window_, 0, nullptr), 1);
+}
+
+TEST_F(KivaListenerTest, DeletingByIndexReachesThePageOrTheSiteLoginAndTheCountFollows) {
+  EXPECT_EQ(DRUV_DeleteLogin(instance_.get(), 5), 1);
+  EXPECT_EQ(DRUV_DeleteLogin(instance_.get(), 3), 0);  // the second site login
+  ASSERT_EQ(store_.logins.size(), 2u);
+  EXPECT_EQ(store_.logins[1].user, u"");
+  EXPECT_EQ(DRUV_DeleteLogin(instance_.get(), 0), 0);  // the first page
+  ASSERT_EQ(store_.pages.size(), 1u);
+  EXPECT_EQ(Count(), 3);
+  int32_t answer = 0;
+  EXPECT_EQ(Text(166, 1, &answer), "files.test");
+  // A login the store adds is counted from its notice.
+  store_.logins.push_back({u"http://new.test/", u"eve"});
+  store_.events->LoginAdded();
+  EXPECT_EQ(Text(167, 3, &answer), "eve");
+}
+
+TEST_F(KivaListenerTest, ASaveRequestIsAnsweredOnceByTheHostOrANewerRequestOrTheListenersEnd) {
+  DruvKivaSaveRequest first{u"first.test", {}};
+  DruvKivaSaveRequest second{u"second.test", {}};
+  DruvKivaSaveRequest declined{u"declined.test", {}};
+  DruvKivaSaveRequest last{u"last.test", {}};
+  ASSERT_EQ(store_.events->AskSave(&first), 0);
+  ASSERT_EQ(store_.events->AskSave(&second), 0);
+  EXPECT_EQ(first.answers, std::vector<int32_t>{2});
+  EXPECT_EQ(DRUV_AnswerSavePassword(instance_.get(), 3), 0);
+  EXPECT_EQ(DRUV_AnswerSavePassword(instance_.get(), 1), 0);  // nothing pending
+  EXPECT_EQ(second.answers, std::vector<int32_t>{3});
+  heard_.answer = DruvKivaListener::HOST_DECLINED;
+  ASSERT_EQ(store_.events->AskSave(&declined), 0);
+  EXPECT_EQ(declined.answers, std::vector<int32_t>{2});
+  heard_.answer = 0;
+  EXPECT_EQ(DRUV_AnswerSavePassword(instance_.get(), 3), 0);
+  EXPECT_EQ(declined.answers, std::vector<int32_t>{2});
+  ASSERT_EQ(store_.events->AskSave(&last), 0);
+  instance_->SetListener(DruvInstance::KIVA, nullptr);
+  EXPECT_EQ(last.answers, std::vector<int32_t>{2});
+  EXPECT_EQ(store_.events, nullptr);
+  EXPECT_EQ(heard_.sites,
+            (std::vector<std::string>{"first.test", "second.test", "declined.test", "last.test"}));
+}
+
+TEST_F(KivaListenerTest, ALoginChoiceShowsItsUsersAndEndsByUseCancelOrANewerChoice) {
+  DruvKivaChoice first{{u"ann", u"b\u00f6b"}, {}, {}};
+  DruvKivaChoice second{{u"cy"}, {}, {}};
+  EXPECT_EQ(DRUV_ChooseLogin(instance_.get(), 0), 1);
+  EXPECT_EQ(DRUV_CancelLoginChoice(instance_.get()), 1);
+  ASSERT_EQ(store_.events->ChooseLogin(&first), 0);
+  ASSERT_EQ(heard_.choices.size(), 1u);
+  EXPECT_EQ(heard_.choices[0], (std::vector<std::string>{"ann",
+                                                         "b\xc3\xb6"
+                                                         "b"}));
+  EXPECT_EQ(DRUV_ChooseLogin(instance_.get(), 2), 1);
+  EXPECT_EQ(DRUV_DeleteChosenLogin(instance_.get(), -1), 1);
+  EXPECT_EQ(DRUV_DeleteChosenLogin(instance_.get(), 1), 0);
+  EXPECT_EQ(first.deleted, std::vector<int32_t>{1});
+  EXPECT_TRUE(first.ends.empty());  // deleting a login keeps the choice
+  ASSERT_EQ(store_.events->ChooseLogin(&second), 0);
+  EXPECT_EQ(first.ends, std::vector<std::string>{"cancel"});
+  EXPECT_EQ(DRUV_ChooseLogin(instance_.get(), 0), 0);
+  EXPECT_EQ(second.ends, std::vector<std::string>{"use 0"});
+  EXPECT_EQ(DRUV_CancelLoginChoice(instance_.get()), 1);
+  EXPECT_EQ(second.ends, std::vector<std::string>{"use 0"});
+}
+
+TEST_F(KivaListenerTest, FillingAFormNeedsAWindowWithADocumentAndTheStoresSuccess) {
+  EXPECT_EQ(DRUV_FillForm(instance_.get()), 1);
+  NavigationManager* navigation = Browser(window_)->GetNavigationManager();
+  OpenUrlOptions options;
+  options.user_requested = true;
+  ASSERT_EQ(navigation->OpenUrl(Url("data:text/html,<form></form>"), UrlHandle(), options),
+            STATUS_OK);
+  for (int i = 0; i < 50 && !Browser(window_)->GetCurrentDocument(); ++i) RunDue();
+  BaseDocument* document = Browser(window_)->GetCurrentDocument();
+  ASSERT_NE(document, nullptr);
+  EXPECT_EQ(DRUV_FillForm(window_), 0);
+  store_.fill_status = STATUS_NO_MEMORY;
+  EXPECT_EQ(DRUV_FillForm(window_), 1);
+  EXPECT_EQ(store_.filled, (std::vector<BaseDocument*>{document, document}));
+}
+
+TEST_F(KivaListenerTest, WithoutAStoreTheListIsEmptyAndNothingIsPending) {
+  instance_->SetListener(DruvInstance::KIVA, nullptr);
+  DruvSetKivaStore(nullptr);
+  MakeListener();
+  EXPECT_EQ(Count(), 0);
+  int32_t answer = 0;
+  EXPECT_EQ(Text(166, 0, &answer), "<none>");
+  EXPECT_EQ(answer, 1);
+  EXPECT_EQ(DRUV_DeleteLogin(instance_.get(), 0), 1);
+  EXPECT_EQ(DRUV_ChooseLogin(instance_.get(), 0), 1);
+  EXPECT_EQ(DRUV_AnswerSavePassword(instance_.get(), 1), 0);
+  EXPECT_EQ(DRUV_FillForm(window_), 1);
+}
+
+TEST_F(KivaListenerTest, AQuestionWhoseTextsCannotBeCopiedIsNotAskedAndLeavesNothingPending) {
+  // Everything the test keeps is made before allocations fail.
+  DruvKivaSaveRequest save{u"s\u00e9ve.test", {}};
+  DruvKivaChoice choice{{u"ann", u"b\u00f6b", u"cy"}, {}, {}};
+  save.answers.reserve(8);
+  choice.ends.reserve(8);
+  host_calls_.reserve(64);
+  heard_.keep_texts = false;
+  const uint64_t before = CoreAllocator::BytesInUse();
+  const uint64_t failures = SweepAllocationFailures([&] {
+    save.answers.clear();
+    choice.ends.clear();
+    host_calls_.clear();
+    heard_.asked = heard_.choices_shown = 0;
+    const int32_t asked = store_.events->AskSave(&save);
+    const int32_t chosen = store_.events->ChooseLogin(&choice);
+    EXPECT_EQ(heard_.asked, asked == 0 ? 1 : 0);
+    EXPECT_EQ(heard_.choices_shown, chosen == 0 ? 1 : 0);
+    if (asked != 0) EXPECT_EQ(asked, -2);
+    if (chosen != 0) EXPECT_EQ(chosen, -2);
+    // Only a request that was asked is pending, and is answered once.
+    EXPECT_EQ(DRUV_AnswerSavePassword(instance_.get(), 3), 0);
+    EXPECT_EQ(save.answers.size(), asked == 0 ? 1u : 0u);
+    EXPECT_EQ(DRUV_CancelLoginChoice(instance_.get()), chosen == 0 ? 0 : 1);
+    EXPECT_EQ(choice.ends.size(), chosen == 0 ? 1u : 0u);
+  });
+  EXPECT_GT(failures, 0u);
+  EXPECT_EQ(CoreAllocator::BytesInUse(), before);
+}
+
+TEST(KivaSiteTest, TheSiteIsTheHostPartOfTheUrlText) {
+  const struct {
+    std::u16string_view url;
+    std::u16string_view site;
+  } cases[] = {
+      {u"http://host.test/path/x", u"host.test"},
+      {u"https://host.test", u"host.test"},
+      {u"host.test/path", u"host.test"},
+      {u"mailto:someone", u"mailto:someone"},
+      {u"a://b://c/d", u"b:"},
+      {u"", u""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(DruvKivaListener::SiteOf(c.url), c.site);
+}
+
+}  // namespace
