@@ -285,7 +285,9 @@ void XmlNsFilter::AddDefaults(XmlToken* token, Frame* frame) {
   if (!dtd) return;
   // Declarations name elements by their qualified names, as the frame holds it.
   const uni_char* name = FrameName(frame);
-  if (XmlElementDecl* element = dtd->FindElementDecl(name, frame->name_length)) {
+  XmlElementDecl* element = nullptr;
+  if (!token->GetElementDecl(dtd, &element)) element = dtd->FindElementDecl(name, frame->name_length);
+  if (element) {
     for (int32_t i = 0; i < element->AttributeCount(); ++i) {
       XmlAttributeDecl* decl = element->Attribute(i);
       XmlAttributeDecl::DefaultKind kind = decl->GetDefaultKind();

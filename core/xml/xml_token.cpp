@@ -77,6 +77,8 @@ void XmlToken::Reset() noexcept {
     }
   }
   attribute_count_ = 0;
+  element_dtd_ = nullptr;
+  element_decl_ = nullptr;
 }
 
 bool XmlToken::IsWhitespace() const noexcept { return scanner_ && scanner_->IsWhitespaceText(); }

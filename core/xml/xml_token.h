@@ -14,6 +14,8 @@
 #include "core/xml/xml_names.h"
 
 class XmlDeclInfo;
+class XmlDtd;
+class XmlElementDecl;
 class XmlReader;
 class XmlScanner;
 
@@ -125,6 +127,18 @@ class XmlToken {
   void SetReader(XmlReader* reader) noexcept { reader_ = reader; }
   XmlDeclInfo* DeclInfo() const noexcept { return decl_info_; }
   void SetDeclInfo(XmlDeclInfo* info) noexcept { decl_info_ = info; }
+  // A start tag's element declaration as its scanner found it in dtd (null:
+  // not declared), so a filter need not look it up again. Reset forgets it.
+  void SetElementDecl(const XmlDtd* dtd, XmlElementDecl* decl) noexcept {
+    element_dtd_ = dtd;
+    element_decl_ = decl;
+  }
+  // True, with the declaration, when it was looked up in dtd.
+  bool GetElementDecl(const XmlDtd* dtd, XmlElementDecl** decl) const noexcept {
+    if (!dtd || element_dtd_ != dtd) return false;
+    *decl = element_decl_;
+    return true;
+  }
 
  private:
   XmlTokenKind kind_ = XML_TOKEN_NONE;
@@ -137,6 +151,8 @@ class XmlToken {
   XmlReader* reader_ = nullptr;
   XmlScanner* scanner_ = nullptr;
   XmlDeclInfo* decl_info_ = nullptr;
+  const XmlDtd* element_dtd_ = nullptr;
+  XmlElementDecl* element_decl_ = nullptr;
 };
 
 // Calls use with the whole text of a comment, CDATA or text token: read
