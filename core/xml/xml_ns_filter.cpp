@@ -259,11 +259,11 @@ XmlNsFilter::NamespaceNode* XmlNsFilter::FindNode(const uni_char* prefix, int32_
   return nullptr;
 }
 
-void XmlNsFilter::AddDefault(XmlToken* token, Frame* frame, const uni_char* name, int32_t name_length,
-                             const uni_char* value, int32_t value_length, bool namespace_candidate) {
-  if (token->FindAttribute(name, name_length)) return;
+void XmlNsFilter::AddDefault(XmlToken* token, Frame* frame, const XmlQName& name, const uni_char* value,
+                             int32_t value_length, bool namespace_candidate) {
+  if (token->FindAttribute(name)) return;
   XmlTokenAttribute* entry = token->AddAttribute();
-  entry->name.SetFromQualifiedName(name, name_length);
+  entry->name = name;
   entry->value = value ? value : u"";
   entry->value_length = value ? value_length : 0;
   if (!namespace_candidate) return;
@@ -288,12 +288,9 @@ void XmlNsFilter::AddDefaults(XmlToken* token, Frame* frame) {
   XmlElementDecl* element = nullptr;
   if (!token->GetElementDecl(dtd, &element)) element = dtd->FindElementDecl(name, frame->name_length);
   if (element) {
-    for (int32_t i = 0; i < element->AttributeCount(); ++i) {
-      XmlAttributeDecl* decl = element->Attribute(i);
-      XmlAttributeDecl::DefaultKind kind = decl->GetDefaultKind();
-      if (kind != XmlAttributeDecl::DEFAULT_VALUE && kind != XmlAttributeDecl::DEFAULT_FIXED) continue;
-      AddDefault(token, frame, decl->Name(), decl->NameLength(), decl->DefaultValue(), decl->DefaultValueLength(),
-                 decl->external);
+    for (int32_t i = 0; i < element->DefaultCount(); ++i) {
+      const XmlAttributeDefault& declared = element->Default(i);
+      AddDefault(token, frame, declared.name, declared.value, declared.value_length, declared.external);
     }
   }
   if (!dtd->PublicId() && !dtd->SystemId()) return;
@@ -303,7 +300,9 @@ void XmlNsFilter::AddDefaults(XmlToken* token, Frame* frame) {
     const uni_char* value = nullptr;
     int32_t fixed = 0;
     if (!XmlDoctypeImpliedNamespace(dtd->PublicId(), dtd->SystemId(), i, &attribute, &value, &fixed)) break;
-    AddDefault(token, frame, attribute, Measure(attribute), value, Measure(value), true);
+    XmlQName implied_name;
+    implied_name.SetFromQualifiedName(attribute, Measure(attribute));
+    AddDefault(token, frame, implied_name, value, Measure(value), true);
   }
 }
 

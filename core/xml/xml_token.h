@@ -102,6 +102,7 @@ class XmlToken {
   }
   // The first attribute with this qualified name (length -1 measures it).
   XmlTokenAttribute* FindAttribute(const uni_char* qualified_name, int32_t length) const noexcept;
+  XmlTokenAttribute* FindAttribute(const XmlQName& name) const noexcept;
   // A cleared entry at the end; raises STATUS_NO_MEMORY.
   XmlTokenAttribute* AddAttribute();
   void RemoveAttribute(int32_t index) noexcept;
