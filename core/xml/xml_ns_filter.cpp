@@ -21,7 +21,12 @@ bool SameUnits(const uni_char* a, int32_t a_length, const uni_char* b, int32_t b
   if (a_length != b_length) return false;
   if (a_length == 0 || a == b) return true;
   // Names that differ mostly differ at their last unit (a0, a1, ...).
-  return a[a_length - 1] == b[a_length - 1] && std::memcmp(a, b, static_cast<size_t>(a_length) * 2) == 0;
+  if (a[a_length - 1] != b[a_length - 1]) return false;
+  if (a_length > 16) return std::memcmp(a, b, static_cast<size_t>(a_length) * 2) == 0;
+  for (int32_t i = 0; i < a_length - 1; ++i) {
+    if (a[i] != b[i]) return false;
+  }
+  return true;
 }
 
 // Whether the name is "xmlns" (most names are told apart by their length).
