@@ -37,6 +37,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <system_error>
 
 #include "bench/html_parse_core.h"
 #include "bench/xml_bench_document.h"
@@ -220,11 +221,26 @@ struct DtdHeavyFiles {
   size_t bytes = 0;
 };
 
+// The folder made for the run, removed as the program ends.
+std::string& MadeFolder() {
+  static std::string folder;
+  return folder;
+}
+
+void RemoveMadeFolder() {
+  std::error_code error;
+  std::filesystem::remove_all(MadeFolder(), error);
+}
+
 const DtdHeavyFiles& DtdHeavy() {
   static const DtdHeavyFiles files = [] {
     DtdHeavyFiles made;
     char pattern[] = "/tmp/nimbo-xml-bench-XXXXXX";
     made.folder = mkdtemp(pattern) ? pattern : "/tmp";
+    if (made.folder != "/tmp") {
+      MadeFolder() = made.folder;
+      std::atexit(RemoveMadeFolder);
+    }
     std::string subset = "<?xml version='1.0' encoding='UTF-8'?>\n<!ENTITY % text 'CDATA'>\n"
                          "<!ENTITY % on 'INCLUDE'>\n<!ENTITY % off 'IGNORE'>\n"
                          "<!ENTITY % common 'id ID #IMPLIED kind (x|y|z) \"x\"'>\n";

@@ -12,6 +12,13 @@ int32_t Measured(const uni_char* text, int32_t length) {
   return text ? static_cast<int32_t>(UniStrLen(text)) : 0;
 }
 
+// The length with the first three units: equal for equal names.
+uint64_t NameKey(const XmlDtdName& name) {
+  uint64_t key = static_cast<uint16_t>(name.length);
+  for (int32_t i = 0; i < 3 && i < name.length; ++i) key |= static_cast<uint64_t>(name.text[i]) << (16 * (i + 1));
+  return key;
+}
+
 bool SameName(const XmlDtdName& a, const XmlDtdName& b) {
   if (a.length != b.length) return false;
   // Declared names are short: comparing in place beats calling out.
@@ -171,13 +178,49 @@ const uni_char* XmlAttributeDecl::Value(int32_t index) const noexcept {
   return index >= 0 && index < value_count_ ? values_[index] : nullptr;
 }
 
-XmlElementDecl::~XmlElementDecl() { FreeName(&name_); }
+XmlElementDecl::~XmlElementDecl() {
+  FreeName(&name_);
+  CoreFree(defaults_);
+}
+
+void XmlElementDecl::ReserveAttribute() {
+  attributes_.Reserve(1);
+  if (default_count_ < default_capacity_) return;
+  const int32_t capacity = default_capacity_ ? 2 * default_capacity_ : 4;
+  void* grown = CoreRealloc(defaults_, static_cast<size_t>(capacity) * sizeof(XmlAttributeDefault));
+  if (!grown) RaiseNoMemory();
+  defaults_ = static_cast<XmlAttributeDefault*>(grown);
+  default_capacity_ = capacity;
+}
+
+void XmlElementDecl::AppendAttribute(Own<XmlAttributeDecl> attribute) noexcept {
+  const XmlAttributeDecl::DefaultKind kind = attribute->GetDefaultKind();
+  if (kind == XmlAttributeDecl::DEFAULT_VALUE || kind == XmlAttributeDecl::DEFAULT_FIXED) {
+    XmlAttributeDefault& entry = defaults_[default_count_++];
+    entry = XmlAttributeDefault();
+    entry.name.SetFromQualifiedName(attribute->Name(), attribute->NameLength());
+    entry.value = attribute->DefaultValue() ? attribute->DefaultValue() : u"";
+    entry.value_length = attribute->DefaultValue() ? attribute->DefaultValueLength() : 0;
+    entry.external = attribute->external;
+  }
+  const int32_t index = attributes_.Count();
+  if (index < KEYED) keys_[index] = NameKey(attribute->Key().attribute);
+  attributes_.Append(std::move(attribute));
+}
 
 void XmlElementDecl::SetName(const uni_char* text, int32_t length) { SetCountedName(&name_, text, length); }
 
 XmlAttributeDecl* XmlElementDecl::FindAttribute(const uni_char* name, int32_t length) const noexcept {
   XmlDtdName key{name, Measured(name, length)};
-  for (int32_t i = 0; i < attributes_.Count(); ++i) {
+  const int32_t count = attributes_.Count();
+  const int32_t keyed = count < KEYED ? count : KEYED;
+  const uint64_t wanted = NameKey(key);
+  for (int32_t i = 0; i < keyed; ++i) {
+    if (keys_[i] != wanted) continue;
+    XmlAttributeDecl* attribute = attributes_.Get(i);
+    if (SameName(attribute->Key().attribute, key)) return attribute;
+  }
+  for (int32_t i = keyed; i < count; ++i) {
     XmlAttributeDecl* attribute = attributes_.Get(i);
     if (SameName(attribute->Key().attribute, key)) return attribute;
   }
@@ -254,8 +297,8 @@ void XmlDtd::AddElementDecl(Own<XmlElementDecl> decl) {
   for (int32_t i = 0; i < pending_attributes_.Count();) {
     const XmlAttributeDecl* pending = pending_attributes_.Get(i);
     if (pending->ElementHash() == hash && SameName(pending->Key().element, element->Key())) {
-      element->attributes_.Reserve(1);
-      element->attributes_.Append(pending_attributes_.TakeSwappingLast(i));
+      element->ReserveAttribute();
+      element->AppendAttribute(pending_attributes_.TakeSwappingLast(i));
     } else {
       ++i;
     }
@@ -266,12 +309,19 @@ void XmlDtd::AddAttributeDecl(Own<XmlAttributeDecl> decl) {
   if (LookupPair(attribute_table_, decl->Key())) return;
   const XmlDtdName& element_name = decl->Key().element;
   XmlElementDecl* element = FindElementDecl(element_name.text, element_name.length);
-  XmlDtdList<XmlAttributeDecl>* list = element ? &element->attributes_ : &pending_attributes_;
-  list->Reserve(1);
+  if (element) {
+    element->ReserveAttribute();
+  } else {
+    pending_attributes_.Reserve(1);
+  }
   XmlAttributeDecl* held = decl.get();
   RaiseIfError(attribute_table_.Add(HashDtdPair(held->Key()), held->Key().attribute.text, held->Key().attribute.length,
                                     held));
-  list->Append(std::move(decl));
+  if (element) {
+    element->AppendAttribute(std::move(decl));
+  } else {
+    pending_attributes_.Append(std::move(decl));
+  }
 }
 
 void XmlDtd::AddEntityDecl(Own<XmlEntityDecl> decl) {

@@ -18,6 +18,7 @@
 #include "core/base/strings/text_buffer.h"
 #include "core/base/strings/uni_char.h"
 #include "core/xml/xml_dtd_name_index.h"
+#include "core/xml/xml_names.h"
 
 // A counted name, the key of the DTD's tables.
 struct XmlDtdName {
@@ -156,6 +157,15 @@ class XmlAttributeDecl {
   int32_t value_capacity_ = 0;
 };
 
+// An attribute with a default or fixed value, its name split once, as a
+// start tag without it gets it.
+struct XmlAttributeDefault {
+  XmlQName name;
+  const uni_char* value = nullptr;
+  int32_t value_length = 0;
+  bool external = false;
+};
+
 class XmlElementDecl {
  public:
   XmlElementDecl() noexcept = default;
@@ -173,14 +183,31 @@ class XmlElementDecl {
   XmlAttributeDecl* FindAttribute(const uni_char* name, int32_t length) const noexcept;
   int32_t AttributeCount() const noexcept { return attributes_.Count(); }
   XmlAttributeDecl* Attribute(int32_t index) const noexcept { return attributes_.Get(index); }
+  // The attributes with a value to default to, in declaration order: read
+  // for every start tag without touching the declarations.
+  int32_t DefaultCount() const noexcept { return default_count_; }
+  const XmlAttributeDefault& Default(int32_t index) const noexcept { return defaults_[index]; }
 
   bool external = false;
 
  private:
   friend class XmlDtd;
 
+  // Room for one more attribute; raises STATUS_NO_MEMORY.
+  void ReserveAttribute();
+  // After ReserveAttribute.
+  void AppendAttribute(Own<XmlAttributeDecl> attribute) noexcept;
+
+  // The length and first units of the first attributes' names, so a search
+  // reads no declaration that cannot match.
+  static constexpr int32_t KEYED = 8;
+
   XmlDtdName name_;
   XmlDtdList<XmlAttributeDecl> attributes_;
+  uint64_t keys_[KEYED] = {};
+  XmlAttributeDefault* defaults_ = nullptr;
+  int32_t default_count_ = 0;
+  int32_t default_capacity_ = 0;
 };
 
 class XmlEntityDecl {

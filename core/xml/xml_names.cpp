@@ -13,7 +13,14 @@ namespace {
 int32_t Measure(const uni_char* text) { return text ? static_cast<int32_t>(UniStrLen(text)) : 0; }
 
 bool SameUnits(const uni_char* a, const uni_char* b, int32_t n) {
-  return n == 0 || memcmp(a, b, static_cast<size_t>(n) * sizeof(uni_char)) == 0;
+  // Most names are short: comparing in place beats calling out.
+  if (n <= 16) {
+    for (int32_t i = 0; i < n; ++i) {
+      if (a[i] != b[i]) return false;
+    }
+    return true;
+  }
+  return a == b || memcmp(a, b, static_cast<size_t>(n) * sizeof(uni_char)) == 0;
 }
 
 // Null or equal pointers, or both present with equal text.

@@ -21,7 +21,12 @@ bool SameUnits(const uni_char* a, int32_t a_length, const uni_char* b, int32_t b
   if (a_length != b_length) return false;
   if (a_length == 0 || a == b) return true;
   // Names that differ mostly differ at their last unit (a0, a1, ...).
-  return a[a_length - 1] == b[a_length - 1] && std::memcmp(a, b, static_cast<size_t>(a_length) * 2) == 0;
+  if (a[a_length - 1] != b[a_length - 1]) return false;
+  if (a_length > 16) return std::memcmp(a, b, static_cast<size_t>(a_length) * 2) == 0;
+  for (int32_t i = 0; i < a_length - 1; ++i) {
+    if (a[i] != b[i]) return false;
+  }
+  return true;
 }
 
 // Whether the name is "xmlns" (most names are told apart by their length).
@@ -259,11 +264,11 @@ XmlNsFilter::NamespaceNode* XmlNsFilter::FindNode(const uni_char* prefix, int32_
   return nullptr;
 }
 
-void XmlNsFilter::AddDefault(XmlToken* token, Frame* frame, const uni_char* name, int32_t name_length,
-                             const uni_char* value, int32_t value_length, bool namespace_candidate) {
-  if (token->FindAttribute(name, name_length)) return;
+void XmlNsFilter::AddDefault(XmlToken* token, Frame* frame, const XmlQName& name, const uni_char* value,
+                             int32_t value_length, bool namespace_candidate) {
+  if (token->FindAttribute(name)) return;
   XmlTokenAttribute* entry = token->AddAttribute();
-  entry->name.SetFromQualifiedName(name, name_length);
+  entry->name = name;
   entry->value = value ? value : u"";
   entry->value_length = value ? value_length : 0;
   if (!namespace_candidate) return;
@@ -285,13 +290,12 @@ void XmlNsFilter::AddDefaults(XmlToken* token, Frame* frame) {
   if (!dtd) return;
   // Declarations name elements by their qualified names, as the frame holds it.
   const uni_char* name = FrameName(frame);
-  if (XmlElementDecl* element = dtd->FindElementDecl(name, frame->name_length)) {
-    for (int32_t i = 0; i < element->AttributeCount(); ++i) {
-      XmlAttributeDecl* decl = element->Attribute(i);
-      XmlAttributeDecl::DefaultKind kind = decl->GetDefaultKind();
-      if (kind != XmlAttributeDecl::DEFAULT_VALUE && kind != XmlAttributeDecl::DEFAULT_FIXED) continue;
-      AddDefault(token, frame, decl->Name(), decl->NameLength(), decl->DefaultValue(), decl->DefaultValueLength(),
-                 decl->external);
+  XmlElementDecl* element = nullptr;
+  if (!token->GetElementDecl(dtd, &element)) element = dtd->FindElementDecl(name, frame->name_length);
+  if (element) {
+    for (int32_t i = 0; i < element->DefaultCount(); ++i) {
+      const XmlAttributeDefault& declared = element->Default(i);
+      AddDefault(token, frame, declared.name, declared.value, declared.value_length, declared.external);
     }
   }
   if (!dtd->PublicId() && !dtd->SystemId()) return;
@@ -301,7 +305,9 @@ void XmlNsFilter::AddDefaults(XmlToken* token, Frame* frame) {
     const uni_char* value = nullptr;
     int32_t fixed = 0;
     if (!XmlDoctypeImpliedNamespace(dtd->PublicId(), dtd->SystemId(), i, &attribute, &value, &fixed)) break;
-    AddDefault(token, frame, attribute, Measure(attribute), value, Measure(value), true);
+    XmlQName implied_name;
+    implied_name.SetFromQualifiedName(attribute, Measure(attribute));
+    AddDefault(token, frame, implied_name, value, Measure(value), true);
   }
 }
 

@@ -72,8 +72,8 @@ class XmlNsFilter {
   XmlTokenSink::Result EndTag(XmlToken* token, bool empty);
   XmlTokenSink::Result CheckDuplicates(XmlToken* token);
   void AddDefaults(XmlToken* token, Frame* frame);
-  void AddDefault(XmlToken* token, Frame* frame, const uni_char* name, int32_t name_length, const uni_char* value,
-                  int32_t value_length, bool namespace_candidate);
+  void AddDefault(XmlToken* token, Frame* frame, const XmlQName& name, const uni_char* value, int32_t value_length,
+                  bool namespace_candidate);
   void AddNode(Frame* frame, int32_t origin, const uni_char* prefix, int32_t prefix_length, const uni_char* uri);
   // The innermost node for the prefix and the frame that holds it.
   NamespaceNode* FindNode(const uni_char* prefix, int32_t prefix_length, Frame** holder) const noexcept;

@@ -41,8 +41,12 @@ XmlTokenAttribute* XmlToken::FindAttribute(const uni_char* qualified_name, int32
   }
   XmlQName wanted;
   wanted.SetFromQualifiedName(qualified_name, length);
+  return FindAttribute(wanted);
+}
+
+XmlTokenAttribute* XmlToken::FindAttribute(const XmlQName& name) const noexcept {
   for (int32_t i = 0; i < attribute_count_; ++i) {
-    if (attributes_[i].name.EqualsLocalAndPrefix(wanted)) return &attributes_[i];
+    if (attributes_[i].name.EqualsLocalAndPrefix(name)) return &attributes_[i];
   }
   return nullptr;
 }
@@ -77,6 +81,8 @@ void XmlToken::Reset() noexcept {
     }
   }
   attribute_count_ = 0;
+  element_dtd_ = nullptr;
+  element_decl_ = nullptr;
 }
 
 bool XmlToken::IsWhitespace() const noexcept { return scanner_ && scanner_->IsWhitespaceText(); }

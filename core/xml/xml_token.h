@@ -14,6 +14,8 @@
 #include "core/xml/xml_names.h"
 
 class XmlDeclInfo;
+class XmlDtd;
+class XmlElementDecl;
 class XmlReader;
 class XmlScanner;
 
@@ -100,6 +102,7 @@ class XmlToken {
   }
   // The first attribute with this qualified name (length -1 measures it).
   XmlTokenAttribute* FindAttribute(const uni_char* qualified_name, int32_t length) const noexcept;
+  XmlTokenAttribute* FindAttribute(const XmlQName& name) const noexcept;
   // A cleared entry at the end; raises STATUS_NO_MEMORY.
   XmlTokenAttribute* AddAttribute();
   void RemoveAttribute(int32_t index) noexcept;
@@ -125,6 +128,18 @@ class XmlToken {
   void SetReader(XmlReader* reader) noexcept { reader_ = reader; }
   XmlDeclInfo* DeclInfo() const noexcept { return decl_info_; }
   void SetDeclInfo(XmlDeclInfo* info) noexcept { decl_info_ = info; }
+  // A start tag's element declaration as its scanner found it in dtd (null:
+  // not declared), so a filter need not look it up again. Reset forgets it.
+  void SetElementDecl(const XmlDtd* dtd, XmlElementDecl* decl) noexcept {
+    element_dtd_ = dtd;
+    element_decl_ = decl;
+  }
+  // True, with the declaration, when it was looked up in dtd.
+  bool GetElementDecl(const XmlDtd* dtd, XmlElementDecl** decl) const noexcept {
+    if (!dtd || element_dtd_ != dtd) return false;
+    *decl = element_decl_;
+    return true;
+  }
 
  private:
   XmlTokenKind kind_ = XML_TOKEN_NONE;
@@ -137,6 +152,8 @@ class XmlToken {
   XmlReader* reader_ = nullptr;
   XmlScanner* scanner_ = nullptr;
   XmlDeclInfo* decl_info_ = nullptr;
+  const XmlDtd* element_dtd_ = nullptr;
+  XmlElementDecl* element_decl_ = nullptr;
 };
 
 // Calls use with the whole text of a comment, CDATA or text token: read

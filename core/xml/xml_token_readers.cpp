@@ -377,8 +377,11 @@ void XmlScanner::ResolveAttributes(int32_t element_at, int32_t element_length, b
   // terminated; their pointers are set once none can move.
   int32_t values_used = 0;
   const int32_t first_entry = token_.AttributeCount();
-  const XmlElementDecl* element =
-      use_dtd && pending_count_ > 0 ? dtd_->FindElementDecl(text_ + element_at, element_length) : nullptr;
+  XmlElementDecl* element = nullptr;
+  if (use_dtd && dtd_.Get()) {
+    element = dtd_->FindElementDecl(text_ + element_at, element_length);
+    token_.SetElementDecl(dtd_.Get(), element);
+  }
   for (int32_t i = 0; i < pending_count_; ++i) {
     const PendingAttribute& pending = pending_[i];
     const uni_char* name = text_ + pending.name_start;

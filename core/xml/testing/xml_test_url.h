@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <new>
@@ -232,6 +233,8 @@ class XmlTestUrlReader : public XmlUrlReader {
         if (CharsetDecoder::CreateFromName("utf-8", &decoder_) != STATUS_OK) RaiseNoMemory();
       }
     }
+    // Room for the units of 8-bit and UTF-8 text at once, not by doubling.
+    if (decoded_ < source.delivered_) waiting_.reserve(waiting_.size() + (source.delivered_ - decoded_));
     while (decoded_ < source.delivered_) {
       char16_t units[1024];
       int consumed = 0;
@@ -264,8 +267,14 @@ class XmlTestUrlReader : public XmlUrlReader {
     }
     size_t take = waiting_.size();
     if (fetch_limit_ > 0) take = std::min(take, static_cast<size_t>(fetch_limit_));
-    held_.append(waiting_, 0, take);
-    waiting_.erase(0, take);
+    if (held_.empty() && take == waiting_.size()) {
+      // All of it, with nothing held: handed over, not copied.
+      held_.swap(waiting_);
+      waiting_.clear();
+    } else {
+      held_.append(waiting_, 0, take);
+      waiting_.erase(0, take);
+    }
     *more = !waiting_.empty();
     return static_cast<int32_t>(held_.size());
   }
@@ -440,6 +449,19 @@ class XmlTestUrlService : public XmlUrlService {
       if (text.substr(0, prefix.size()) != prefix) continue;
       std::string path = folder;
       for (char16_t unit : text.substr(prefix.size())) path.push_back(static_cast<char>(unit));
+      std::error_code error;
+      if (std::filesystem::is_regular_file(path, error)) {
+        // Read straight into the body: a large file is copied once.
+        std::ifstream in(path, std::ios::binary | std::ios::ate);
+        if (!in) return false;
+        const std::streamoff size = in.tellg();
+        if (size < 0) return false;
+        body->resize(static_cast<size_t>(size));
+        in.seekg(0);
+        in.read(body->data(), size);
+        body->resize(static_cast<size_t>(in.gcount()));
+        return true;
+      }
       std::ifstream in(path, std::ios::binary);
       if (!in) return false;
       std::stringstream bytes;

@@ -177,6 +177,64 @@ TEST_F(XmlDtdTest, ManyDeclarationsGrowTheirLists) {
   }
 }
 
+// An element's search and defaults, past the first attributes and with
+// names that share their length and first units; half of the lists wait
+// for the element.
+TEST_F(XmlDtdTest, AnElementFindsEachAttributeAndListsItsDefaultsInOrder) {
+  const struct {
+    const uni_char* name;
+    const uni_char* default_value;  // null: implied
+    bool fixed;
+  } declared[] = {
+      {u"attr01", u"v1", false}, {u"attr02", nullptr, false}, {u"attr03", u"", true}, {u"a", u"short", false},
+      {u"ab", nullptr, false},   {u"x:y", u"split", false},   {u"attr07", nullptr, false},
+      {u"attr08", u"v8", false}, {u"attr09", u"v9", true},    {u"attr10", nullptr, false},
+      {u"attr11", u"v11", false},
+  };
+  int number = 0;
+  for (const auto& d : declared) {
+    Own<XmlAttributeDecl> decl = Attribute(u"e", d.name, XmlAttributeDecl::TYPE_CDATA, d.default_value);
+    if (d.fixed) decl->SetDefaultKind(XmlAttributeDecl::DEFAULT_FIXED);
+    dtd_.AddAttributeDecl(std::move(decl));
+    if (++number == 5) dtd_.AddElementDecl(Element(u"e"));
+  }
+  const XmlElementDecl* e = dtd_.FindElementDecl(u"e");
+  ASSERT_NE(e, nullptr);
+  ASSERT_EQ(e->AttributeCount(), 11);
+  for (const auto& d : declared) {
+    const XmlAttributeDecl* found = e->FindAttribute(d.name, -1);
+    ASSERT_NE(found, nullptr) << (&d - declared);
+    EXPECT_EQ(Text(found->Name()), Text(d.name));
+  }
+  const uni_char* absent[] = {u"attr12", u"attr0", u"attr011", u"b", u"x", u"y", u"ac", u""};
+  for (const uni_char* const& name : absent) EXPECT_EQ(e->FindAttribute(name, -1), nullptr) << (&name - absent);
+
+  // The defaults come in the order of the element's list, whichever way
+  // each declaration reached it.
+  std::vector<std::u16string> expected;
+  for (int32_t i = 0; i < e->AttributeCount(); ++i) {
+    const XmlAttributeDecl* decl = e->Attribute(i);
+    if (decl->GetDefaultKind() == XmlAttributeDecl::DEFAULT_IMPLIED) continue;
+    expected.push_back(Text(decl->Name()) + u"=" + Text(decl->DefaultValue()));
+  }
+  std::vector<std::u16string> defaults;
+  for (int32_t i = 0; i < e->DefaultCount(); ++i) {
+    const XmlAttributeDefault& d = e->Default(i);
+    std::u16string name(d.name.local, static_cast<size_t>(d.name.local_length));
+    if (d.name.prefix) name = std::u16string(d.name.prefix, static_cast<size_t>(d.name.prefix_length)) + u":" + name;
+    defaults.push_back(name + u"=" + std::u16string(d.value, static_cast<size_t>(d.value_length)));
+  }
+  EXPECT_EQ(defaults.size(), 7u);
+  EXPECT_EQ(defaults, expected);
+  const XmlAttributeDefault* split = nullptr;
+  for (int32_t i = 0; i < e->DefaultCount(); ++i) {
+    if (e->Default(i).name.prefix) split = &e->Default(i);
+  }
+  ASSERT_NE(split, nullptr);
+  EXPECT_EQ(std::u16string(split->name.prefix, static_cast<size_t>(split->name.prefix_length)), u"x");
+  EXPECT_EQ(std::u16string(split->name.local, static_cast<size_t>(split->name.local_length)), u"y");
+}
+
 TEST(XmlDtdReferenceTest, CountedReferences) {
   XmlDtd::Release(nullptr);
   EXPECT_EQ(XmlDtd::Retain(nullptr), nullptr);
@@ -201,6 +259,7 @@ TEST(XmlDtdAllocationTest, FailuresRaiseAndLeakNothing) {
       dtd->SetName(u"doc");
       dtd->AddAttributeDecl(Attribute(u"e", u"a", XmlAttributeDecl::TYPE_ENUMERATION, u"one"));
       dtd->AddElementDecl(Element(u"e"));
+      dtd->AddAttributeDecl(Attribute(u"e", u"c", XmlAttributeDecl::TYPE_CDATA, u"two"));
       dtd->AddAttributeDecl(Attribute(u"f", u"b", XmlAttributeDecl::TYPE_CDATA));
       dtd->building_entity = Entity(true, u"p", u"%q;");
       dtd->building_entity->SetSystemId(u"p.ent");
@@ -209,6 +268,7 @@ TEST(XmlDtdAllocationTest, FailuresRaiseAndLeakNothing) {
     });
     if (status.IsOk()) {
       EXPECT_NE(dtd->FindElementDecl(u"f"), nullptr);
+      EXPECT_EQ(dtd->FindElementDecl(u"e")->DefaultCount(), 2);
       EXPECT_NE(dtd->FindEntityDecl(true, u"p"), nullptr);
     } else {
       EXPECT_EQ(status, STATUS_NO_MEMORY);
