@@ -253,6 +253,8 @@ Status PageDocument::HandleUrlMessage(MessageId id, const UrlRecord* record, Mes
       return page->FeedData(false);
     case MSG_URL_DATA_ARRIVED:
       return page->FeedData(false);
+    case MSG_URL_NOT_MODIFIED:
+      return page->ScheduleClientRefresh();
     default:
       return STATUS_OK;
   }

@@ -97,6 +97,23 @@ TEST_F(PageCompletionTest, ClientRefreshFollowsThePreferenceForItselfAndWaitsOnL
   }
 }
 
+// The server confirming the page's stored copy schedules its refresh; the
+// same notice about another URL does not.
+TEST_F(PageCompletionTest, TheStoredCopyConfirmedSchedulesTheRefresh) {
+  ShownPage shown("page", &log_);
+  Load(&shown, "http://pages.test/confirmed.html", u"<p>kept");
+  shown.page->GetMarkupDocument()->State()->SetRefresh(Url("http://pages.test/next.html"), 4);
+  ASSERT_EQ(shown.page->HandleUrlMessage(MSG_URL_NOT_MODIFIED,
+                                         Url("http://pages.test/other.html").Record(), 0),
+            STATUS_OK);
+  EXPECT_TRUE(shown.services.refreshes.empty());
+  ASSERT_EQ(shown.page->HandleUrlMessage(MSG_URL_NOT_MODIFIED, shown.page->GetUrl().Record(), 0),
+            STATUS_OK);
+  ASSERT_EQ(shown.services.refreshes.size(), 1u);
+  EXPECT_EQ(shown.services.refreshes[0].record, shown.page->GetUrl().Record());
+  EXPECT_EQ(shown.services.refreshes[0].delay_ms, 4000u);
+}
+
 TEST_F(PageCompletionTest, TheRefreshUrlIsThePagesOwnOrTheOneItNames) {
   ShownPage shown("page", &log_);
   Load(&shown, "http://pages.test/refresh-url.html", u"<p>x");
