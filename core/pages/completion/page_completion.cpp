@@ -103,7 +103,8 @@ Status PageDocument::FinishLoading() {
       (url.Type() == URL_TYPE_HTTP || url.Type() == URL_TYPE_HTTPS) && load_services_) {
     UrlModule* urls = UrlModule::Current();
     UrlHandle icon;
-    if (urls) RETURN_IF_ERROR(urls->Facade()->GetUrlRelativeNarrow(&icon, url, "/favicon.ico", false));
+    if (urls)
+      RETURN_IF_ERROR(urls->Facade()->GetUrlRelativeNarrow(&icon, url, "/favicon.ico", false));
     if (!icon.IsEmpty()) {
       Status started = load_services_->StartIconLoad(icon);
       if (started == STATUS_NO_MEMORY) return started;
@@ -140,6 +141,13 @@ Status PageDocument::FinishLoading() {
   if (MessageRouter* router = GetMessageRouter())
     router->Unsubscribe(this, MSG_SCRIPT_URL_DONE, reinterpret_cast<MessageParam>(this));
   return SendLoadEventWhenComplete();
+}
+
+Status PageDocument::FinishLoadingWhenDone() {
+  if (load_finished_ || !markup_document_ || !markup_document_->IsComplete() ||
+      !inline_work_.AreInlineLoadsDone())
+    return STATUS_OK;
+  return FinishLoading();
 }
 
 Status PageDocument::SendLoadEventWhenComplete() {
@@ -261,8 +269,10 @@ Status PageDocument::StopLoading(bool finish, int32_t stopped) {
   }
   if (frame_trees_) {
     Status frames = STATUS_OK;
-    if (frameset_root_) frames = frame_trees_->Stop(frameset_root_);
-    else if (inline_frame_root_) frames = frame_trees_->Stop(inline_frame_root_);
+    if (frameset_root_)
+      frames = frame_trees_->Stop(frameset_root_);
+    else if (inline_frame_root_)
+      frames = frame_trees_->Stop(inline_frame_root_);
     if (frames.IsError() && answer.IsOk()) answer = frames;
   }
   Status left = UnsubscribeAll(false);

@@ -251,6 +251,8 @@ void PageDocument::UpdateLayoutMode(bool force) {
   }
   frames_inside_parent_ = frame_mode_ == 1 ? 1 : 0;
   frames_without_scrolling_ = frame_mode_ == 2 ? 1 : 0;
+  // The tree's presentational attributes and sheets follow the page's mode.
+  if (markup_document_) markup_document_->State()->SetLayoutMode(layout_mode_);
 
   if (frameset_root_) return;
   int32_t fxf = 0;

@@ -360,6 +360,10 @@ class PageDocument : public BaseDocument, public ViewPageDocument {
   int32_t GetCurrentPageBottom();
 
   Status FinishLoading();
+  // The end-of-load work once the tree is finished and no inline load is
+  // outstanding.
+  Status FinishLoadingWhenDone();
+  bool HasInteractiveDocument() const { return interactive_document_ || interactive_side_; }
   Status SendLoadEventWhenComplete();
   Status SendLoadEvents(bool frames_only);
   bool IsAllLoaded();

@@ -66,8 +66,6 @@ class PageInlineHost {
   virtual void ImageChanged(MarkupNode*, bool) {}
   // A javascript: URL runs in the page: STATUS_OK or its failure.
   virtual Status RunScriptUrl(const UrlHandle&) { return STATUS_ERROR; }
-  // Everything the interactive document waited for arrived.
-  virtual void EndOfLoad() {}
 };
 
 // The host used when none is set.

@@ -781,8 +781,9 @@ void PageInlineLoads::AfterUrlSettled() {
     PageDocument* owner = page.GetViewOwnerDocument();
     if (owner && owner != page_) (void)owner->Reflow(true, false, false);
   }
-  if (outstanding <= 0 && markup && markup->IsComplete() && page.interactive_document_)
-    host_->EndOfLoad();
+  if (outstanding <= 0 && markup && markup->IsComplete() && page.HasInteractiveDocument() &&
+      page.FinishLoading() == STATUS_NO_MEMORY)
+    RecordErrorCondition(STATUS_NO_MEMORY).Ignore();
 }
 
 bool PageInlineLoads::HandleMessage(MessageId id, MessageParam first, MessageParam) {
@@ -958,8 +959,9 @@ void PageInlineLoads::ResumeOfflineInlineLoads() {
       }
     }
   }
-  if (page.interactive_document_ && !page.load_finished_ && AreInlineLoadsDone())
-    host_->EndOfLoad();
+  if (page.HasInteractiveDocument() && !page.load_finished_ && AreInlineLoadsDone() &&
+      page.FinishLoading() == STATUS_NO_MEMORY)
+    RecordErrorCondition(STATUS_NO_MEMORY).Ignore();
   (void)page.SendDocumentEvent(host_->IsOffline() ? EVENT_OFFLINE : EVENT_ONLINE, 0);
 }
 

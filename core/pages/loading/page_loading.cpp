@@ -55,7 +55,8 @@ Status PageDocument::StartLoading() {
   wrapper_document_ = 0;
   state_flags_ &= ~(PAGE_STATE_LOAD_SENT | PAGE_STATE_LOADING_FINISHED | PAGE_STATE_LOAD_WAITS);
   PageDocumentView* tree_view = layout_host_ ? layout_host_->TreeView() : nullptr;
-  Own<MarkupDocument> document = MakeOwn<MarkupDocument>(&markup_host_, &element_work_, tree_view, nullptr);
+  Own<MarkupDocument> document =
+      MakeOwn<MarkupDocument>(&markup_host_, &element_work_, tree_view, nullptr);
   if (!document) return STATUS_NO_MEMORY;
   // The boxes of the tree this one replaces go before it does.
   if (layout_host_ && markup_document_) layout_host_->ReleaseTree();
@@ -154,7 +155,7 @@ Status PageDocument::FeedData(bool flush) {
         parse_end_done_ = 1;
         FinishParsingWork();
       }
-      return STATUS_OK;
+      return IsRootReady() ? FinishLoadingWhenDone() : STATUS_OK;
     }
     RETURN_IF_ERROR(CreateReader());
     if (!reader_) return STATUS_OK;
@@ -236,7 +237,7 @@ Status PageDocument::FeedData(bool flush) {
     reader_.reset();
     view_flags_ |= PAGE_VIEW_READER_RELEASED;
   }
-  return STATUS_OK;
+  return FinishLoadingWhenDone();
 }
 
 Status PageDocument::HandleUrlMessage(MessageId id, const UrlRecord* record, MessageParam) {
@@ -252,6 +253,8 @@ Status PageDocument::HandleUrlMessage(MessageId id, const UrlRecord* record, Mes
       return page->FeedData(false);
     case MSG_URL_DATA_ARRIVED:
       return page->FeedData(false);
+    case MSG_URL_NOT_MODIFIED:
+      return page->ScheduleClientRefresh();
     default:
       return STATUS_OK;
   }

@@ -16,9 +16,9 @@
 #include "core/pages/document/page_document.h"
 #include "core/pages/testing/counting_inline_listener.h"
 #include "core/pages/testing/page_doubles.h"
-#include "core/url/testing/reader_charsets.h"
 #include "core/url/resource/url_reader.h"
 #include "core/url/resource/url_resource.h"
+#include "core/url/testing/reader_charsets.h"
 #include "core/url/testing/url_prefs_running.h"
 #include "testing/nginx_peer.h"
 #include "testing/scripted_server.h"
@@ -58,14 +58,12 @@ class InlineHostDouble : public PageInlineHost {
   void UpdateIcon(const UrlHandle& url) override { icons.push_back(Narrow(url)); }
   void UpdateProgress(const InlineProgressTotals& totals) override { progress.push_back(totals); }
   void SetLoadingRuns() override { ++loading_runs; }
-  void EndOfLoad() override { ++ends; }
 
   MessageRouter* router = nullptr;
   std::vector<std::string> sheets;
   std::vector<std::string> icons;
   std::vector<InlineProgressTotals> progress;
   int loading_runs = 0;
-  int ends = 0;
 };
 
 using Listener = CountingInlineListener;
@@ -262,7 +260,6 @@ TEST_F(InlineLoadPeerTest, TheSameFilesAsFileUrlsGiveTheSameTreeAndLoads) {
     LoadImages(base);
     EXPECT_TRUE(PumpUntil([&] { return page_->InlineWork().AreInlineLoadsDone(); }));
     Seen seen{Tree(), host_.sheets, Records(base + "one.gif"), Records(base + "two.gif")};
-    EXPECT_EQ(host_.ends, 0);
     ClosePage();
     return seen;
   };

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "core/doctree/nodes/markup_node.h"
-#include "core/net/http_info.h"
 #include "core/doctree/parse/markup_doc_state.h"
+#include "core/net/http_info.h"
 #include "core/pages/completion/load_wait_task.h"
 #include "core/pages/document/page_document.h"
 #include "core/pages/tests/page_display_doubles.h"
@@ -59,18 +59,18 @@ TEST_F(PageCompletionTest, ClientRefreshFollowsThePreferenceForItselfAndWaitsOnL
   const Case cases[] = {
       {"itself, preference off", "http://pages.test/r1.html", nullptr, 5, 0, false, -1},
       {"itself, preference on", "http://pages.test/r2.html", nullptr, 5, 1, false, 5000},
-      {"itself named, preference off", "http://pages.test/r3.html", "http://pages.test/r3.html",
-       5, 0, false, -1},
+      {"itself named, preference off", "http://pages.test/r3.html", "http://pages.test/r3.html", 5,
+       0, false, -1},
       {"elsewhere, preference off", "http://pages.test/r4.html", "http://pages.test/to.html", 3, 0,
        false, 3000},
       {"elsewhere, hidden", "http://pages.test/r5.html", "http://pages.test/to.html", 3, 1, true,
        -1},
-      {"a local page after 1 s waits 2 s", "http://pages.test/r6.html", "file:///tmp/local.html",
-       1, 0, false, 2000},
-      {"a local page after 0 s waits 2 s", "http://pages.test/r7.html", "file:///tmp/local.html",
-       0, 0, false, 2000},
-      {"a local page after 3 s waits 3 s", "http://pages.test/r8.html", "file:///tmp/local.html",
-       3, 0, false, 3000},
+      {"a local page after 1 s waits 2 s", "http://pages.test/r6.html", "file:///tmp/local.html", 1,
+       0, false, 2000},
+      {"a local page after 0 s waits 2 s", "http://pages.test/r7.html", "file:///tmp/local.html", 0,
+       0, false, 2000},
+      {"a local page after 3 s waits 3 s", "http://pages.test/r8.html", "file:///tmp/local.html", 3,
+       0, false, 3000},
       {"the longest delay", "http://pages.test/r9.html", "http://pages.test/to.html", 32767, 0,
        false, 32767000},
       {"no refresh declared", "http://pages.test/r10.html", "http://pages.test/to.html", -1, 1,
@@ -93,9 +93,25 @@ TEST_F(PageCompletionTest, ClientRefreshFollowsThePreferenceForItselfAndWaitsOnL
     }
     ASSERT_EQ(shown.services.refreshes.size(), 1u) << c.name;
     EXPECT_EQ(shown.services.refreshes[0].record, shown.page->GetUrl().Record()) << c.name;
-    EXPECT_EQ(shown.services.refreshes[0].delay_ms, static_cast<uint32_t>(c.expected_ms))
-        << c.name;
+    EXPECT_EQ(shown.services.refreshes[0].delay_ms, static_cast<uint32_t>(c.expected_ms)) << c.name;
   }
+}
+
+// The server confirming the page's stored copy schedules its refresh; the
+// same notice about another URL does not.
+TEST_F(PageCompletionTest, TheStoredCopyConfirmedSchedulesTheRefresh) {
+  ShownPage shown("page", &log_);
+  Load(&shown, "http://pages.test/confirmed.html", u"<p>kept");
+  shown.page->GetMarkupDocument()->State()->SetRefresh(Url("http://pages.test/next.html"), 4);
+  ASSERT_EQ(shown.page->HandleUrlMessage(MSG_URL_NOT_MODIFIED,
+                                         Url("http://pages.test/other.html").Record(), 0),
+            STATUS_OK);
+  EXPECT_TRUE(shown.services.refreshes.empty());
+  ASSERT_EQ(shown.page->HandleUrlMessage(MSG_URL_NOT_MODIFIED, shown.page->GetUrl().Record(), 0),
+            STATUS_OK);
+  ASSERT_EQ(shown.services.refreshes.size(), 1u);
+  EXPECT_EQ(shown.services.refreshes[0].record, shown.page->GetUrl().Record());
+  EXPECT_EQ(shown.services.refreshes[0].delay_ms, 4000u);
 }
 
 TEST_F(PageCompletionTest, TheRefreshUrlIsThePagesOwnOrTheOneItNames) {
@@ -116,9 +132,10 @@ TEST_F(PageCompletionTest, AFramesetSendsItsLoadOnlyAfterEveryFrameAndEachFrameF
   ShownPage top("top", &log_);
   ShownPage left("left", &log_);
   ShownPage right("right", &log_);
-  Load(&top, "http://pages.test/frameset.html", u"<frameset cols='50%,50%'><frame><frame>");
-  Load(&left, "http://pages.test/left.html", u"<p>left", 1);
-  Load(&right, "http://pages.test/right.html", u"<p>right", 2);
+  Load(&top, "http://pages.test/frameset.html", u"<frameset cols='50%,50%'><frame><frame>",
+       TOP_FRAME_ID, true);
+  Load(&left, "http://pages.test/left.html", u"<p>left", 1, true);
+  Load(&right, "http://pages.test/right.html", u"<p>right", 2, true);
   MarkupNode* element = top.page->GetRootElement();
   FrameNode* root = top.frames.Add(nullptr);
   FrameNode* left_frame = top.frames.Add(root, left.page.get(), 1);
@@ -141,15 +158,17 @@ TEST_F(PageCompletionTest, AFramesetSendsItsLoadOnlyAfterEveryFrameAndEachFrameF
   left.manager.SetFrame(left_frame);
   right.manager.SetFrame(right_frame);
 
+  // The frames' last data end their loads.
   ASSERT_EQ(top.page->FinishLoading(), STATUS_OK);
-  ASSERT_EQ(left.page->FinishLoading(), STATUS_OK);
+  ASSERT_EQ(left.page->FeedData(false), STATUS_OK);
+  EXPECT_TRUE(left.page->IsLoadFinished());
   EXPECT_TRUE(log_.empty()) << log_.front();
   EXPECT_FALSE(top.page->IsAllLoaded());
-  ASSERT_EQ(right.page->FinishLoading(), STATUS_OK);
+  ASSERT_EQ(right.page->FeedData(false), STATUS_OK);
   EXPECT_TRUE(top.page->IsAllLoaded());
   const std::vector<std::string> expected = {
-      "left document 19", "top element 19", "right document 19", "top element 19",
-      "top document 19", "top element 19",
+      "left document 19", "top element 19",  "right document 19",
+      "top element 19",   "top document 19", "top element 19",
   };
   EXPECT_EQ(log_, expected);
   EXPECT_EQ(top.frames.completed, (std::vector<FrameNode*>{left_frame, right_frame}));
@@ -161,13 +180,36 @@ TEST_F(PageCompletionTest, AFramesetSendsItsLoadOnlyAfterEveryFrameAndEachFrameF
   top.page->SetFramesetRoot(nullptr);
 }
 
+// The end-of-load work runs by itself once the last data are fed and no
+// inline load is outstanding: the interactive side hears it and "load"
+// goes out once; a page whose URL still loads waits.
+TEST_F(PageCompletionTest, APageFinishesItsLoadAsItsLastDataAreFed) {
+  ShownPage whole("whole", &log_);
+  Load(&whole, "http://pages.test/whole.html", u"<p>all here");
+  EXPECT_TRUE(whole.page->IsLoadFinished());
+  EXPECT_EQ(log_, (std::vector<std::string>{"whole document 19"}));
+  EXPECT_EQ(whole.side.log, (std::vector<std::string>{"loaded"}));
+  ASSERT_EQ(whole.page->FeedData(false), STATUS_OK);
+  EXPECT_EQ(log_.size(), 1u) << "once";
+
+  log_.clear();
+  ShownPage held("held", &log_);
+  Load(&held, "http://pages.test/held.html", u"<p>more to come", TOP_FRAME_ID, true);
+  EXPECT_FALSE(held.page->IsLoadFinished());
+  EXPECT_TRUE(log_.empty());
+  EXPECT_TRUE(held.side.log.empty());
+  ASSERT_EQ(held.page->FeedData(false), STATUS_OK);
+  EXPECT_TRUE(held.page->IsLoadFinished());
+  EXPECT_EQ(log_, (std::vector<std::string>{"held document 19"}));
+}
+
 TEST_F(PageCompletionTest, AStartedIconLoadDefersTheEndOfLoadWork) {
   for (int32_t pref : {1, 0}) {
     SetPref(PREF_GROUP_UI, "Images", "Always load favicon", pref);
     ShownPage shown("page", &log_);
-    Load(&shown, "http://pages.test/dir/iconic.html", u"<title>t</title><p>x");
+    // The end-of-load work runs as the whole page is fed.
     shown.services.icon_answer = Status(3);
-    ASSERT_EQ(shown.page->FinishLoading(), STATUS_OK);
+    Load(&shown, "http://pages.test/dir/iconic.html", u"<title>t</title><p>x");
     if (pref == 0) {
       EXPECT_TRUE(shown.services.icons.empty());
       EXPECT_TRUE(shown.page->IsLoadFinished());
@@ -342,8 +384,7 @@ TEST_F(PageCompletionTest, TheSavedStateIsRestoredInsideTheLoadWaitThread) {
   record->on_step = [&] {
     shown.scripts.has_change_handler = true;
     shown.scripts.handler_runs = true;
-    EXPECT_EQ(shown.page->RestoreFormControl(shown.page->GetRootElement()),
-              STATE_RESTORE_YIELDS);
+    EXPECT_EQ(shown.page->RestoreFormControl(shown.page->GetRootElement()), STATE_RESTORE_YIELDS);
     record->on_step = nullptr;
   };
   ASSERT_EQ(task->Evaluate(), STATUS_OK);

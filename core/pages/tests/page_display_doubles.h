@@ -27,7 +27,9 @@
 #include "core/pages/testing/pages_fixture.h"
 #include "core/port/pixel_rect.h"
 #include "core/url/pages/generated_text.h"
+#include "core/url/resource/url_attributes.h"
 #include "core/url/resource/url_reader.h"
+#include "core/url/resource/url_resource.h"
 
 // A view that has somewhere to paint and remembers what it cleared.
 class ClearingView : public DocumentView {
@@ -472,17 +474,21 @@ class PageServicesFixture : public PagesFixture {
     PagesFixture::TearDown();
   }
   // The page of a URL whose whole text is there, parsed to its end.
+  // A held page's URL still counts as loading, so its load ends only when
+  // the test finishes it.
   void Load(ShownPage* shown, const char* name, const std::u16string& text,
-            int32_t frame_id = TOP_FRAME_ID) {
+            int32_t frame_id = TOP_FRAME_ID, bool held = false) {
     UrlHandle url = Url(name);
     ASSERT_EQ(AppendGeneratedText(url, GENERATED_RAW, text), STATUS_OK);
     ASSERT_EQ(FinishGeneratedData(url), STATUS_OK);
+    if (held) ASSERT_EQ(url.SetIntAttribute(URL_INT_LOAD_STATE, URL_LOAD_STATE_LOADING), STATUS_OK);
     shown->page = MakeOwn<PageDocument>(&shown->manager, url, 240, 320, frame_id, false);
     ASSERT_TRUE(shown->page);
     shown->Attach();
     shown->services.loading = url;
     ASSERT_EQ(shown->page->StartLoading(), Status(3));
     ASSERT_NE(shown->page->GetMarkupDocument(), nullptr);
+    if (held) ASSERT_EQ(url.SetIntAttribute(URL_INT_LOAD_STATE, URL_LOAD_STATE_LOADED), STATUS_OK);
   }
   // A page that has no data yet.
   void Make(ShownPage* shown, const char* name, int32_t frame_id = TOP_FRAME_ID) {

@@ -146,8 +146,7 @@ TEST_F(PageDisplayTest, TheViewTakesTheContentSizeAndScrollsOnlyWhenItIsElsewher
   const Case cases[] = {
       {1, false, 0, {"content 240x900", "restore"}, "resize 240x320 relayout"},
       {1, false, 40, {"content 240x900 scroll to 0,0", "restore"}, "resize 240x320"},
-      {0, true, 40, {"content 240x900", "scrollbars", "layout size", "restore"},
-       "resize 240x320"},
+      {0, true, 40, {"content 240x900", "scrollbars", "layout size", "restore"}, "resize 240x320"},
       {0, false, 40, {}, "resize 240x320"},
   };
   for (const Case& c : cases) {
@@ -343,7 +342,8 @@ TEST_F(PageDisplayTest, AReloadSavesTheStateBeforeTheTreeGoesAndStartsAfresh) {
   EXPECT_EQ(shown.services.entry.Record(), next.Record());
   EXPECT_EQ(shown.page->ScrollY(), 0);
   EXPECT_EQ(log_, (std::vector<std::string>{"top restarts", "top destroyed"}));
-  EXPECT_EQ(shown.side.log, (std::vector<std::string>{"scroll 80", "save", "drop"}));
+  // The whole page was in, so it had told its interactive side it loaded.
+  EXPECT_EQ(shown.side.log, (std::vector<std::string>{"loaded", "scroll 80", "save", "drop"}));
 
   // The new data: the record is prepared for the new tree and restored.
   ASSERT_EQ(AppendGeneratedText(next, GENERATED_RAW, u"<form><input></form>"), STATUS_OK);
@@ -393,9 +393,9 @@ TEST_F(PageDisplayTest, AnInlineFrameLoadsItsElementsSourceOrData) {
   shown.svg.claimed_url = Url("http://pages.test/claimed.svg");
   for (MarkupNode* element : {iframe, object, embed, bare})
     ASSERT_NE(shown.page->AddInlineFrame(10, 10, element, 0, 0, 0), nullptr);
-  const std::vector<UrlRecord*> expected = {
-      Url("http://pages.test/dir/inner.html").Record(), Url("http://pages.test/obj.html").Record(),
-      shown.svg.claimed_url.Record(), nullptr};
+  const std::vector<UrlRecord*> expected = {Url("http://pages.test/dir/inner.html").Record(),
+                                            Url("http://pages.test/obj.html").Record(),
+                                            shown.svg.claimed_url.Record(), nullptr};
   EXPECT_EQ(shown.frames.frame_urls, expected);
   shown.page.reset();
 }
@@ -456,7 +456,7 @@ TEST_F(PageDisplayTest, PagedMediaShowTheLastPageWholeAndCountPagesFromOne) {
 
 TEST_F(PageDisplayTest, WhileASheetHoldsLayoutBackTheRootPaintsWithATemporaryStyleFirst) {
   ShownPage shown("top", &log_);
-  Load(&shown, "http://pages.test/blocked.html", u"<p>waiting for a sheet");
+  Load(&shown, "http://pages.test/blocked.html", u"<p>waiting for a sheet", TOP_FRAME_ID, true);
   MarkupNode* root = shown.page->GetRootElement();
   LayoutNodeDouble box(root);
   root->SetLayoutBox(&box);
@@ -488,7 +488,8 @@ TEST_F(PageDisplayTest, OnlyLaidOutLinksToTheVisitedUrlAreStyledAgain) {
   ASSERT_EQ(seen.CopyWithAnchor(Url("http://pages.test/seen.html"), "top"), STATUS_OK);
   shown.page->RestyleLinksTo(seen);
   std::vector<bool> restyled;
-  for (MarkupNode* link : links) restyled.push_back(!link->HasState(MarkupNode::STATE_STYLE_COMPUTED));
+  for (MarkupNode* link : links)
+    restyled.push_back(!link->HasState(MarkupNode::STATE_STYLE_COMPUTED));
   // The same fragment only, and never an element without a box.
   EXPECT_EQ(restyled, (std::vector<bool>{true, false, false, false}));
 

@@ -78,8 +78,8 @@ TEST_F(PageFramesetTest, AllLoadedOnlyOnceEveryFrameIsAndEachFramesLoadComesFirs
   ASSERT_NE(root, nullptr);
   FrameNode* left_frame = root->FirstChildFrame();
   FrameNode* right_frame = left_frame->NextFrame();
-  Load(&left, "http://pages.test/frames/left.html", u"<p>left", left_frame->GetId());
-  Load(&right, "http://pages.test/frames/right.html", u"<p>right", right_frame->GetId());
+  Load(&left, "http://pages.test/frames/left.html", u"<p>left", left_frame->GetId(), true);
+  Load(&right, "http://pages.test/frames/right.html", u"<p>right", right_frame->GetId(), true);
   // The test gives the frames their documents; their loaders are idle.
   for (auto [frame, shown] : {std::pair{left_frame, &left}, std::pair{right_frame, &right}}) {
     frame->GetNavigationManager()->StopLoading(false, true, 0);
@@ -89,11 +89,12 @@ TEST_F(PageFramesetTest, AllLoadedOnlyOnceEveryFrameIsAndEachFramesLoadComesFirs
     shown->page->SetFrameTrees(nullptr);
   }
 
+  // The frames' last data end their loads.
   ASSERT_EQ(top.page->FinishLoading(), STATUS_OK);
-  ASSERT_EQ(left.page->FinishLoading(), STATUS_OK);
+  ASSERT_EQ(left.page->FeedData(false), STATUS_OK);
   EXPECT_FALSE(top.page->IsAllLoaded());
   EXPECT_TRUE(std::find(log_.begin(), log_.end(), "top document 19") == log_.end());
-  ASSERT_EQ(right.page->FinishLoading(), STATUS_OK);
+  ASSERT_EQ(right.page->FeedData(false), STATUS_OK);
   EXPECT_TRUE(top.page->IsAllLoaded());
   auto at = [&](const std::string& entry) {
     return std::find(log_.begin(), log_.end(), entry) - log_.begin();

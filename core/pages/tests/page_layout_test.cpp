@@ -12,34 +12,33 @@
 #include <string>
 
 #include "core/base/testing/alloc_failure_sweep.h"
+#include "core/canvas/canvas.h"
 #include "core/doctree/layout/restyle.h"
 #include "core/doctree/loads/inline_load_record.h"
 #include "core/doctree/names/markup_codes.h"
 #include "core/doctree/nodes/markup_node.h"
 #include "core/encodings/charsets/charset_module.h"
 #include "core/encodings/mime/charset_data_decoder.h"
-#include "core/layout/boxes/layout_box.h"
-#include "core/layout/cascade/cascade_document.h"
-#include "core/layout/text/testing/fixed_advance_view.h"
-#include "core/pages/document/page_document.h"
-#include "core/canvas/canvas.h"
+#include "core/forms/check_field_value.h"
 #include "core/forms/field_value.h"
 #include "core/forms/select_widget_binding.h"
-#include "core/widgets/dropdown/dropdown_widget.h"
-#include "core/graphics/testing/memory_bitmap.h"
-#include "core/port/port_bitmap.h"
-#include "core/pages/layout/page_canvas_host.h"
-#include "core/pages/layout/page_image_content.h"
-#include "core/forms/check_field_value.h"
-#include "core/modules/module_slots.h"
-#include "core/widgets/base/widgets_module.h"
 #include "core/graphics/raster/bitmap_painter.h"
+#include "core/graphics/testing/memory_bitmap.h"
 #include "core/graphics/testing/recording_font_engine.h"
+#include "core/layout/boxes/layout_box.h"
 #include "core/layout/boxes/light_nodes.h"
+#include "core/layout/cascade/cascade_document.h"
+#include "core/layout/cascade/cascade_node.h"
+#include "core/layout/text/testing/fixed_advance_view.h"
+#include "core/modules/module_slots.h"
+#include "core/pages/document/page_document.h"
+#include "core/pages/layout/page_canvas_host.h"
 #include "core/pages/layout/page_form_controls.h"
+#include "core/pages/layout/page_image_content.h"
 #include "core/pages/layout/page_layout_hosts.h"
 #include "core/pages/testing/page_doubles.h"
 #include "core/pages/testing/pages_fixture.h"
+#include "core/port/port_bitmap.h"
 #include "core/prefs/pref_group.h"
 #include "core/style/computed/cascade_pools_module.h"
 #include "core/style/computed/computed_style.h"
@@ -51,6 +50,8 @@
 #include "core/url/resource/url_attributes.h"
 #include "core/url/resource/url_reader.h"
 #include "core/url/resource/url_resource.h"
+#include "core/widgets/base/widgets_module.h"
+#include "core/widgets/dropdown/dropdown_widget.h"
 #include "core/xml/xml_ns_registry.h"
 
 namespace {
@@ -579,6 +580,53 @@ TEST_F(PageLayoutTest, BodyColourAttributesAreThePagesColours) {
   EXPECT_EQ(hosts_->CascadeDocumentOf()->GetDocumentColor(DocumentColor::LINK), -1);
 }
 
+// The tree takes the page's layout mode: in the normal mode a cell's
+// bgcolor and the body's text colour are the page's, also once a page
+// in the narrow mode 1, where neither applies, widens into the normal mode.
+TEST_F(PageLayoutTest, CellAndBodyColourAttributesFollowThePagesLayoutMode) {
+  const std::string markup =
+      "<html><body text=#00ff00><table><tr><td id=c bgcolor=#0000ff>x</td></tr></table>"
+      "</body></html>";
+  struct Colours {
+    int32_t background = 0;
+    uint32_t text = 0;
+  };
+  auto colours_of = [this](const char* id) {
+    ListHead chain;
+    CascadeNode* node =
+        GetCascadeForElement(ById(id), nullptr, &chain, page_->GetMarkupDocument()->State(), false);
+    EXPECT_NE(node, nullptr) << id;
+    Colours colours;
+    if (node) colours = {node->Style()->backgroundColor, node->Style()->color};
+    chain.DeleteAll();
+    return colours;
+  };
+  LoadAndLayOut(markup, 240);
+  ASSERT_EQ(page_->GetLayoutMode(), 0);
+  EXPECT_EQ(page_->GetMarkupDocument()->State()->LayoutMode(), 0);
+  // Colours are 0x00BBGGRR.
+  Colours cell = colours_of("c");
+  EXPECT_EQ(cell.background, 0xFF0000);
+  EXPECT_EQ(cell.text, 0x00FF00u) << "the body's text colour, inherited";
+
+  // Chosen by the width: narrow at 199 px, normal once the view widens.
+  setting_.window.SetAutomaticModes(true);
+  LoadAndLayOut(markup, 199);
+  ASSERT_EQ(page_->GetLayoutMode(), 1);
+  EXPECT_EQ(page_->GetMarkupDocument()->State()->LayoutMode(), 1);
+  cell = colours_of("c");
+  EXPECT_NE(cell.background, 0xFF0000);
+  EXPECT_NE(cell.text, 0x00FF00u);
+  setting_.view.SetViewSize(900, 320);
+  page_->SetViewSize(900, 320, false);
+  ASSERT_EQ(page_->Reflow(true, false, false), 0);
+  ASSERT_EQ(page_->GetLayoutMode(), 0);
+  EXPECT_EQ(page_->GetMarkupDocument()->State()->LayoutMode(), 0);
+  cell = colours_of("c");
+  EXPECT_EQ(cell.background, 0xFF0000);
+  EXPECT_EQ(cell.text, 0x00FF00u);
+}
+
 // Only a link with a target is styled as one.
 TEST_F(PageLayoutTest, OnlyALinkWithATargetCountsAsOne) {
   Load(
@@ -680,8 +728,10 @@ namespace {
 // A page's canvas elements keep their drawing surface, sized by their
 // attributes until first drawn; with "Enable Canvas" off they keep none.
 TEST_F(PageLayoutTest, CanvasElementsGetTheirSurfaceSizedByTheirAttributes) {
-  LoadAndLayOut("<body><canvas id=a width=20 height=10></canvas><canvas id=b></canvas>"
-                "<canvas id=c width=0 height=-4></canvas><div id=d></div></body>", 240);
+  LoadAndLayOut(
+      "<body><canvas id=a width=20 height=10></canvas><canvas id=b></canvas>"
+      "<canvas id=c width=0 height=-4></canvas><div id=d></div></body>",
+      240);
   struct Case {
     const char* id;
     int32_t width, height;
@@ -724,9 +774,9 @@ TEST_F(PageLayoutTest, FormControlsCarryTheirValuesAndLayOutWithTheirWidgets) {
     int32_t kind;
     bool shown;
   } controls[] = {
-      {"text", FieldValue::KIND_TEXT, true},        {"check", FieldValue::KIND_CHECK, true},
-      {"go", FieldValue::KIND_BUTTON, true},        {"secret", FieldValue::KIND_BUTTON, false},
-      {"area", FieldValue::KIND_TEXT_AREA, true},   {"pick", FieldValue::KIND_LIST, false},
+      {"text", FieldValue::KIND_TEXT, true},      {"check", FieldValue::KIND_CHECK, true},
+      {"go", FieldValue::KIND_BUTTON, true},      {"secret", FieldValue::KIND_BUTTON, false},
+      {"area", FieldValue::KIND_TEXT_AREA, true}, {"pick", FieldValue::KIND_LIST, false},
       {"press", FieldValue::KIND_BUTTON, false},
   };
   for (const auto& control : controls) {
@@ -760,10 +810,12 @@ TEST_F(PageLayoutTest, SelectsLayOutAsListBoxesAndDropdownsOfTheirOptions) {
       "<html><body><form><select id=many multiple><option>a</option><option selected>b</option>"
       "<option>c</option><option selected>d</option><option>e</option></select>"
       " <select id=two size=2><option>a</option><option>b</option><option>c</option></select>"
-      " <select id=one><option>x</option><option selected>longest text</option><option>z</option></select>"
+      " <select id=one><option>x</option><option selected>longest "
+      "text</option><option>z</option></select>"
       "</form></body></html>",
       320);
-  auto* many = dynamic_cast<SelectWidgetBinding*>(PageFormControls::FindElementBinding(ById("many")));
+  auto* many =
+      dynamic_cast<SelectWidgetBinding*>(PageFormControls::FindElementBinding(ById("many")));
   auto* two = dynamic_cast<SelectWidgetBinding*>(PageFormControls::FindElementBinding(ById("two")));
   auto* one = dynamic_cast<SelectWidgetBinding*>(PageFormControls::FindElementBinding(ById("one")));
   ASSERT_TRUE(many && two && one);
@@ -803,12 +855,14 @@ class PageControlPointerTest : public PageLayoutTest {
 };
 
 TEST_F(PageControlPointerTest, PointerEventsOnAControlReachItsWidget) {
-  LoadAndLayOut("<html><body style='margin:0'><input id=c type=checkbox><p>words</p></body></html>", 320);
+  LoadAndLayOut("<html><body style='margin:0'><input id=c type=checkbox><p>words</p></body></html>",
+                320);
   // Painted once into a small bitmap, as a window would, so the control's
   // widget holds its value and knows its place.
   std::vector<uint32_t> pixels(320 * 320, 0);
   PixelBuffer buffer;
-  PixelBuffer::Init(320, 320, 320 * 4, 0, reinterpret_cast<uint8_t*>(pixels.data()), nullptr, &buffer);
+  PixelBuffer::Init(320, 320, 320 * 4, 0, reinterpret_cast<uint8_t*>(pixels.data()), nullptr,
+                    &buffer);
   RecordingFontEngine fonts;
   BitmapPainter painter(&fonts);
   painter.Attach(&buffer);
@@ -852,13 +906,16 @@ TEST_F(PageControlPointerTest, PointerEventsOnAControlReachItsWidget) {
 TEST_F(PageLayoutTest, OptionsInsideGroupsBecomeItemsOfTheirSelect) {
   SelectBindingMaker::Install(SelectWidgetBindingMaker::Shared());
   LoadAndLayOut(
-      "<html><body><form><select id=drop><optgroup label=G><option>a1</option><option selected>a2</option>"
+      "<html><body><form><select id=drop><optgroup label=G><option>a1</option><option "
+      "selected>a2</option>"
       "</optgroup><option>b</option></select>"
       " <select id=rows size=3><option>x</option><optgroup label=H><option>y</option></optgroup>"
       "<optgroup label=Empty></optgroup><option selected>z</option></select></form></body></html>",
       320);
-  auto* drop = dynamic_cast<SelectWidgetBinding*>(PageFormControls::FindElementBinding(ById("drop")));
-  auto* rows = dynamic_cast<SelectWidgetBinding*>(PageFormControls::FindElementBinding(ById("rows")));
+  auto* drop =
+      dynamic_cast<SelectWidgetBinding*>(PageFormControls::FindElementBinding(ById("drop")));
+  auto* rows =
+      dynamic_cast<SelectWidgetBinding*>(PageFormControls::FindElementBinding(ById("rows")));
   ASSERT_TRUE(drop && rows);
   EXPECT_EQ(drop->GetItemCount(), 3);
   EXPECT_EQ(drop->GetSelectedIndex(), 1);
@@ -868,7 +925,8 @@ TEST_F(PageLayoutTest, OptionsInsideGroupsBecomeItemsOfTheirSelect) {
   const char* ids[] = {"drop", "rows"};
   for (const char* id : ids) {
     int32_t index = 0;
-    for (TreeNode* at = ById(id)->Next(); at != nullptr && at != ById(id)->NextAfterSubtree(); at = at->Next()) {
+    for (TreeNode* at = ById(id)->Next(); at != nullptr && at != ById(id)->NextAfterSubtree();
+         at = at->Next()) {
       auto* node = static_cast<MarkupNode*>(at);
       if (!node->IsElement() || node->Type() != HTML_ELEMENT_OPTION) continue;
       auto* box = dynamic_cast<OptionBox*>(node->GetLayoutBox());
