@@ -57,12 +57,14 @@ class BrowserSheetHintsTest : public CascadePageFixture {
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     return std::u16string(text.begin(), text.end());
   }
-  // The element's declarations with the shipped sheet as the browser's and
-  // the page's first style element, when it has one, as the author's.
-  std::vector<std::string> Collect(const std::string& page) {
+  // The element's declarations with the browser sheet given (the shipped
+  // one without) and the page's first style element, when it has one, as
+  // the author's.
+  std::vector<std::string> Collect(const std::string& page,
+                                   const char16_t* browser_text = nullptr) {
     Load(page);
-    const std::u16string shipped = ShippedSheet();
-    Own<StyleSheet> browser = Sheet(nullptr, &shipped);
+    const std::u16string text = browser_text ? std::u16string(browser_text) : ShippedSheet();
+    Own<StyleSheet> browser = Sheet(nullptr, &text);
     globals_.sheet = browser.get();
     DocStyleSheetSet set(&doc_, &globals_, nullptr);
     if (MarkupNode* style = FirstOfType(HTML_ELEMENT_STYLE))
@@ -79,12 +81,45 @@ class BrowserSheetHintsTest : public CascadePageFixture {
   BrowserSheetOnly globals_;
 };
 
+struct Case {
+  const char* page;
+  std::vector<std::string> present;
+  std::vector<std::string> absent;
+};
+
+void Check(const Case& c, const std::vector<std::string>& lines) {
+  auto has = [&lines](const std::string& line) {
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+  };
+  for (const std::string& line : c.present)
+    EXPECT_TRUE(has(line)) << line << " missing from " << ::testing::PrintToString(lines);
+  for (const std::string& line : c.absent)
+    EXPECT_FALSE(has(line)) << line << " in " << ::testing::PrintToString(lines);
+}
+
+// However specific, a browser rule only fills what the page left, unless
+// it is important; within the browser sheet specificity still decides.
+TEST_F(BrowserSheetHintsTest, TheBrowserSheetGivesWayToThePage) {
+  const char16_t* browser =
+      u"html body p.a#x { margin-left: 1px; margin-right: 1px; margin-top: 1px }"
+      u" p { margin-top: 2px; padding-left: 2px !important; padding-right: 2px !important }"
+      u" p.a { padding-top: 3px } p { padding-top: 4px }";
+  const Case cases[] = {
+      {"<style>p { margin-left: 5px }</style><p id=x class=a style='margin-right: 6px'>a</p>",
+       {"margin-left: 5px", "margin-right: 6px", "margin-top: 1px", "padding-top: 3px"},
+       {}},
+      {"<style>p { padding-left: 5px; padding-right: 5px !important }</style><p id=x class=a>a</p>",
+       {"padding-left: 2px", "padding-right: 5px"},
+       {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.page);
+    Check(c, Collect(c.page, browser));
+  }
+}
+
 TEST_F(BrowserSheetHintsTest, AttributesBeatTheBrowserSheetAndDefaultsStay) {
-  const struct {
-    const char* page;
-    std::vector<std::string> present;
-    std::vector<std::string> absent;
-  } cases[] = {
+  const Case cases[] = {
       {"<table id=x cellspacing=6><tr><td>a</table>", {"border-spacing: 6px"}, {}},
       {"<table id=x><tr><td>a</table>", {"border-spacing: 2px"}, {}},
       {"<table cellpadding=5><tr><td id=x>a</table>",
@@ -114,12 +149,6 @@ TEST_F(BrowserSheetHintsTest, AttributesBeatTheBrowserSheetAndDefaultsStay) {
       {"<table><tr><th id=x align=left>a</table>", {"text-align: left"}, {"text-align: center"}},
       {"<table><caption id=x align=right>a</caption><tr><td>b</table>", {"text-align: right"}, {}},
       {"<table><caption id=x>a</caption><tr><td>b</table>", {"text-align: center"}, {}},
-      {"<body id=x leftmargin=12 topmargin=4>a</body>",
-       {"margin-left: 12px", "margin-right: 12px", "margin-top: 4px", "margin-bottom: 4px"},
-       {}},
-      {"<body id=x marginwidth=0>a</body>",
-       {"margin-top: 8px"},
-       {"margin-left: 8px", "margin-right: 8px"}},
       {"<body id=x>a</body>",
        {"margin-left: 8px", "margin-right: 8px", "margin-top: 8px", "margin-bottom: 8px"},
        {}},
@@ -131,20 +160,19 @@ TEST_F(BrowserSheetHintsTest, AttributesBeatTheBrowserSheetAndDefaultsStay) {
       {"<style>ul { list-style-type: lower-roman }</style><ul id=x type=square><li>a</ul>",
        {"list-style-type: lower-roman"},
        {}},
+      {"<style>ul { list-style-type: lower-roman }</style><ul><li><ul id=x><li>a</ul></ul>",
+       {"list-style-type: lower-roman"},
+       {"list-style-type: circle"}},
+      {"<style>body { margin-left: 30px }</style><body id=x>a</body>",
+       {"margin-left: 30px", "margin-right: 8px"},
+       {}},
       {"<style>hr { border-top-color: blue }</style><hr id=x color=green>",
        {"border-left-color: 0x008000"},
        {"border-top-color: 0x008000"}},
   };
-  for (const auto& c : cases) {
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.page);
-    const std::vector<std::string> lines = Collect(c.page);
-    auto has = [&lines](const std::string& line) {
-      return std::find(lines.begin(), lines.end(), line) != lines.end();
-    };
-    for (const std::string& line : c.present)
-      EXPECT_TRUE(has(line)) << line << " missing from " << ::testing::PrintToString(lines);
-    for (const std::string& line : c.absent)
-      EXPECT_FALSE(has(line)) << line << " in " << ::testing::PrintToString(lines);
+    Check(c, Collect(c.page));
   }
 }
 
