@@ -311,12 +311,20 @@ void CollectMatchedDeclarations(DocStyleSheetSet* set, MarkupDocState* doc_state
       m.MatchWithImports(local);
     }
   }
-  // 7. The WML default sheet.
+  // 7 and 8. The WML default sheet, then the browser sheet. They share the
+  // author's origin bit, so offered straight into the record a more
+  // specific rule of theirs would beat the page's own: they decide among
+  // themselves in a record of their own, which then fills only what the
+  // page's and the user's sheets left, unless it is important against a
+  // declaration that is not.
+  StyleWinnerRecord browser;
+  if (record) m.record = &browser;
   if (element->GetNamespaceType() == XML_NS_TYPE_WML || (doc_state && doc_state->IsWmlDocument()))
     m.Match(set->PairSheet(DocStyleSheetSet::PAIR_WML), false);
-  // 8. The browser sheet.
   m.MatchWithImports(set->PairSheet(DocStyleSheetSet::PAIR_BROWSER));
   if (!record) return;
+  for (int32_t slot = 0; slot < StyleWinnerRecord::SLOTS; ++slot)
+    if (const StyleDecl* decl = browser.Declaration(slot)) record->OfferInto(slot, decl, 0);
   // 9. Render modes may show what sheets hid.
   if (restricted) {
     const int32_t mvd = document->RenderModeSetting("mvd");

@@ -28,10 +28,11 @@ class StyleWinnerRecord {
   void Offer(const StyleDecl* decl, uint16_t specificity, bool restricted) noexcept;
   // The same into the selection slots.
   void OfferSelection(const StyleDecl* decl, uint16_t specificity) noexcept;
-
- private:
+  // The same into a slot of the caller's choosing: the built-in look gives
+  // one colour declaration to the four border colours.
   void OfferInto(int32_t slot, const StyleDecl* decl, uint16_t specificity) noexcept;
 
+ private:
   struct Slot {
     const StyleDecl* decl = nullptr;
     uint16_t weight = 0;
