@@ -481,14 +481,18 @@ class PageServicesFixture : public PagesFixture {
     UrlHandle url = Url(name);
     ASSERT_EQ(AppendGeneratedText(url, GENERATED_RAW, text), STATUS_OK);
     ASSERT_EQ(FinishGeneratedData(url), STATUS_OK);
-    if (held) ASSERT_EQ(url.SetIntAttribute(URL_INT_LOAD_STATE, URL_LOAD_STATE_LOADING), STATUS_OK);
+    if (held) {
+      ASSERT_EQ(url.SetIntAttribute(URL_INT_LOAD_STATE, URL_LOAD_STATE_LOADING), STATUS_OK);
+    }
     shown->page = MakeOwn<PageDocument>(&shown->manager, url, 240, 320, frame_id, false);
     ASSERT_TRUE(shown->page);
     shown->Attach();
     shown->services.loading = url;
     ASSERT_EQ(shown->page->StartLoading(), Status(3));
     ASSERT_NE(shown->page->GetMarkupDocument(), nullptr);
-    if (held) ASSERT_EQ(url.SetIntAttribute(URL_INT_LOAD_STATE, URL_LOAD_STATE_LOADED), STATUS_OK);
+    if (held) {
+      ASSERT_EQ(url.SetIntAttribute(URL_INT_LOAD_STATE, URL_LOAD_STATE_LOADED), STATUS_OK);
+    }
   }
   // A page that has no data yet.
   void Make(ShownPage* shown, const char* name, int32_t frame_id = TOP_FRAME_ID) {

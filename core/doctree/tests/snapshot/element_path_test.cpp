@@ -155,7 +155,9 @@ TEST_F(ElementPathTest, AnElementOfUnknownNameIsFoundOnlyByItsName) {
       after.Load(row.text, {});
       MarkupNode* found = path->Find(after.document.Root(), nullptr);
       EXPECT_EQ(found != nullptr, row.found) << Utf8(row.text);
-      if (found) EXPECT_EQ(UniStrCompare8(found->GetTagName(), "foo"), 0);
+      if (found) {
+        EXPECT_EQ(UniStrCompare8(found->GetTagName(), "foo"), 0);
+      }
     }
   }
   ExpectAllReturned();

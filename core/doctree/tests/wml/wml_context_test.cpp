@@ -267,7 +267,9 @@ TEST_F(WmlContextTest, CopiesUnderAllocationFailuresAnswerOutOfMemory) {
     WmlContext copy;
     const Status copied = copy.CopyFrom(&deck);
     EXPECT_TRUE(copied == STATUS_OK || copied == STATUS_NO_MEMORY);
-    if (copied == STATUS_OK) EXPECT_EQ(copy.CurrentState()->Variables()->Count(), 3);
+    if (copied == STATUS_OK) {
+      EXPECT_EQ(copy.CurrentState()->Variables()->Count(), 3);
+    }
     const Status begun = copy.BeginCard(false);
     EXPECT_TRUE(begun == STATUS_OK || begun == STATUS_NO_MEMORY);
   });

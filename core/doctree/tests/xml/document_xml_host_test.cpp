@@ -112,7 +112,9 @@ class ParsedTree {
                      reader_->Feed(text.data(), static_cast<int32_t>(text.size()), false,
                                    &consumed) == STATUS_OK &&
                      !reader_->IsFailed();
-    if (checked) EXPECT_TRUE(fed) << Utf8(text);
+    if (checked) {
+      EXPECT_TRUE(fed) << Utf8(text);
+    }
   }
   ~ParsedTree() {
     if (target_.root) MarkupNode::DeleteSubtree(target_.root);
@@ -284,7 +286,7 @@ TEST_F(DocumentXmlHostTest, StrippingUnderAllocationFailuresLeavesAConsistentTre
 
 // A received tree through the host's receiver, read from the text.
 struct Received {
-  Received(MarkupDocument* document, DocumentXmlHost* host, const std::u16string& text) {
+  Received(MarkupDocument* /*document*/, DocumentXmlHost* host, const std::u16string& text) {
     EXPECT_EQ(host->CreateTreeReceiver(&receiver), 0);
     EXPECT_EQ(XmlReader::Make(&reader, nullptr, nullptr, receiver->TokenSink(), XmlUrl(),
                               XmlReaderServices()),
