@@ -116,6 +116,11 @@ PresentationalDeclPool::PresentationalDeclPool() noexcept
     : background_image_(CssLookupPropertyName(u"background-image"), STYLE_STRING_URL, false, true),
       font_family_(CssLookupPropertyName(u"font-family")) {
   background_image_.AddFlags(STYLE_DECL_BUILT_IN);
+  const char16_t* const sides[4] = {u"border-left-color", u"border-right-color",
+                                    u"border-top-color", u"border-bottom-color"};
+  for (int32_t side = 0; side < 4; ++side) {
+    side_colors_[side].emplace(CssLookupPropertyName(sides[side]), 0);
+  }
   int32_t keywords = 0, longs = 0, numbers = 0;
   for (int32_t slot = 0; slot < SLOTS; ++slot) {
     const SlotSpec& spec = kSlots[slot];

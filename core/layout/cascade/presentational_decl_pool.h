@@ -151,6 +151,10 @@ class PresentationalDeclPool {
     return static_cast<PoolNumberDecl*>(decls_[slot]);
   }
   StyleStringDecl* BackgroundImage() noexcept { return &background_image_; }
+  // The colour of one border side (left, right, top, bottom): the built-in
+  // look's border colour reaches each side's own property, which the sheets
+  // and the item compiler read.
+  PoolLongDecl* SideColor(int32_t side) noexcept { return &*side_colors_[side]; }
   PoolFontFamilyDecl* FontFamily() noexcept { return &font_family_; }
 
  private:
@@ -158,6 +162,7 @@ class PresentationalDeclPool {
   std::optional<PoolKeywordDecl> keywords_[32];
   std::optional<PoolLongDecl> longs_[5];
   std::optional<PoolNumberDecl> numbers_[18];
+  std::optional<PoolLongDecl> side_colors_[4];
   StyleStringDecl background_image_;
   PoolFontFamilyDecl font_family_;
   StyleDecl* decls_[SLOTS] = {};

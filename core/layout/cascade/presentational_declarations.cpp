@@ -976,16 +976,19 @@ void Collector::Spacing() {
 }
 
 void Collector::Borders() {
-  // The sheets and the item compiler know the colour of each side only, so
-  // the one declaration goes to each side's slot that is still empty.
-  if (p_.border_color != -1) {
+  if (p_.border_color != -1 && Empty(Pool::BORDER_COLOR)) {
     pool_->Long(Pool::BORDER_COLOR)->SetValue(p_.border_color);
-    static const int32_t sides[4] = {
-        CssLookupPropertyName(u"border-left-color"), CssLookupPropertyName(u"border-right-color"),
-        CssLookupPropertyName(u"border-top-color"), CssLookupPropertyName(u"border-bottom-color")};
-    for (int32_t property : sides)
-      if (!record_->Declaration(property))
-        record_->OfferInto(property, pool_->At(Pool::BORDER_COLOR), 0);
+    Put(Pool::BORDER_COLOR);
+  }
+  // The sheets and the item compiler read each side's colour only: the one
+  // colour also goes to each side a sheet left empty.
+  if (p_.border_color != -1) {
+    for (int32_t side = 0; side < 4; ++side) {
+      PoolLongDecl* color = pool_->SideColor(side);
+      if (record_->Declaration(color->PropertyId())) continue;
+      color->SetValue(p_.border_color);
+      record_->Offer(color, 0, false);
+    }
   }
   for (int32_t side = 0; side < 4; ++side) {
     const int32_t style = p_.per_side_styles ? p_.side_style[side] : p_.border_style;

@@ -28,8 +28,8 @@ class StyleWinnerRecord {
   void Offer(const StyleDecl* decl, uint16_t specificity, bool restricted) noexcept;
   // The same into the selection slots.
   void OfferSelection(const StyleDecl* decl, uint16_t specificity) noexcept;
-  // The same into a slot of the caller's choosing: the built-in look gives
-  // one colour declaration to the four border colours.
+  // The same into the given slot (the declaration's own when merging
+  // another record's winners).
   void OfferInto(int32_t slot, const StyleDecl* decl, uint16_t specificity) noexcept;
 
  private:
