@@ -8,16 +8,27 @@
 
 namespace {
 
-// The text children in document order, one piece each.
+Status AddTextPiece(const MarkupNode* node, PtrVector<CssTextPiece>* pieces) {
+  const TextNodeText* text = node->GetTextRecord();
+  if (!text || !text->text || text->Length() == 0) return STATUS_OK;
+  Own<CssTextPiece> piece = MakeOwn<CssTextPiece>(CssTextPiece{text->text, text->Length()});
+  if (!piece) return STATUS_NO_MEMORY;
+  RETURN_IF_ERROR(pieces->Add(piece.get()));
+  piece.release();
+  return STATUS_OK;
+}
+
+// The text children in document order, one piece each. Text that arrived in
+// several chunks sits in a text group, whose records are its own children.
 Status CollectTextPieces(const MarkupNode* element, PtrVector<CssTextPiece>* pieces) {
   for (const MarkupNode* child = element->FirstChildNode(); child;
        child = child->NextSiblingNode()) {
-    const TextNodeText* text = child->GetTextRecord();
-    if (!text || !text->text || text->Length() == 0) continue;
-    Own<CssTextPiece> piece = MakeOwn<CssTextPiece>(CssTextPiece{text->text, text->Length()});
-    if (!piece) return STATUS_NO_MEMORY;
-    RETURN_IF_ERROR(pieces->Add(piece.get()));
-    piece.release();
+    if (child->Type() != NODE_TYPE_TEXT_GROUP) {
+      RETURN_IF_ERROR(AddTextPiece(child, pieces));
+      continue;
+    }
+    for (const MarkupNode* part = child->FirstChildNode(); part; part = part->NextSiblingNode())
+      RETURN_IF_ERROR(AddTextPiece(part, pieces));
   }
   return STATUS_OK;
 }

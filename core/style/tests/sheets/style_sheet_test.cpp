@@ -284,7 +284,8 @@ TEST_F(StyleSheetTest, NamespaceRulesKeepTheirText) {
 // still in any namespace: it is written unprefixed and reads back the same.
 TEST_F(StyleSheetTest, PlainNamesAfterAPrefixKeepAnyNamespace) {
   StyleSheet sheet(nullptr, false);
-  ASSERT_EQ(Parse(&sheet, "@namespace s url(x); s|b { } [s|title] { } *|s > i { } |u { }"), STATUS_OK);
+  ASSERT_EQ(Parse(&sheet, "@namespace s url(x); s|b { } [s|title] { } *|s > i { } |u { }"),
+            STATUS_OK);
   ASSERT_EQ(sheet.RuleCount(), 5);
   EXPECT_EQ(Text(sheet, sheet.RuleAt(2)), "[s|title] {  }");
   EXPECT_EQ(Text(sheet, sheet.RuleAt(3)), "s > i {  }");
@@ -835,6 +836,35 @@ TEST_F(CollectTest, StyleElementsBuildTheirSheets) {
   }
   EXPECT_EQ(dump, std::to_string(HTML_ELEMENT_P) + ": DISPLAY@1\n" +
                       std::to_string(HTML_ELEMENT_EM) + ": WIDTH@625 MARGIN-LEFT@26\n");
+}
+
+// Style text longer than a load chunk arrives in pieces and is kept as a
+// text group; every piece, the last rule's included, makes the sheet.
+TEST_F(CollectTest, StyleTextInSeveralChunksBuildsEveryRule) {
+  std::string rules;
+  for (int i = 0; i < 400; ++i) rules += ".c" + std::to_string(i) + "{color:#123456}\n";
+  Load("<!DOCTYPE html><html><head><style>" + rules +
+           "div{height:100px}</style></head><body><div id=d class=c0></div></body></html>",
+       "");
+  MarkupNode* style = nullptr;
+  for (TreeNode* walk = document_.Root(); walk && !style; walk = walk->Next())
+    if (static_cast<MarkupNode*>(walk)->Type() == HTML_ELEMENT_STYLE)
+      style = static_cast<MarkupNode*>(walk);
+  ASSERT_NE(style, nullptr);
+  // The load must have cut the text, else this shows nothing.
+  ASSERT_NE(style->FirstChildNode(), nullptr);
+  ASSERT_EQ(style->FirstChildNode()->Type(), NODE_TYPE_TEXT_GROUP);
+  StyleSheetBuildRequest request;
+  request.element = style;
+  request.doc_state = document_.State();
+  Own<StyleSheet> sheet;
+  ASSERT_EQ(CssBuildStyleSheet(request, &sheet), STATUS_OK);
+  ASSERT_TRUE(sheet);
+  StyleWinnerRecord record;
+  sheet->CollectMatches(document_.State(), Find(u"d"), &context_, &record, CSS_MEDIA_SCREEN, false,
+                        0, nullptr, false, nullptr);
+  EXPECT_NE(record.Declaration(CssLookupPropertyName(u"color")), nullptr);
+  EXPECT_NE(record.Declaration(CssLookupPropertyName(u"height")), nullptr);
 }
 
 }  // namespace
