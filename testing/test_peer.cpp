@@ -1,6 +1,7 @@
 #include "testing/test_peer.h"
 
 #include <arpa/inet.h>
+#include <dirent.h>
 #include <fcntl.h>
 #include <ftw.h>
 #include <netinet/in.h>
@@ -16,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 extern char** environ;
@@ -95,6 +97,79 @@ std::string Replace(std::string text, const std::string& from, const std::string
     text.replace(at, from.size(), to);
   }
   return text;
+}
+
+// The inodes of the sockets listening on the loopback port, from the
+// kernel's tables.
+std::set<std::string> ListeningInodes(int port) {
+  std::set<std::string> inodes;
+  char wanted[8];
+  snprintf(wanted, sizeof(wanted), ":%04X", port);
+  for (const char* table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
+    std::ifstream in(table);
+    std::string line;
+    std::getline(in, line);
+    while (std::getline(in, line)) {
+      std::istringstream fields(line);
+      std::string slot, local, remote, state, queues, timer, retransmits, uid, timeout, inode;
+      fields >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid >>
+          timeout >> inode;
+      if (state == "0A" && local.size() > 5 && local.compare(local.size() - 5, 5, wanted) == 0)
+        inodes.insert(inode);
+    }
+  }
+  return inodes;
+}
+
+int ParentOf(int pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // The name in parentheses may hold spaces: the fields follow its last ')'.
+  const size_t close = text.rfind(')');
+  if (close == std::string::npos) return 0;
+  std::istringstream fields(text.substr(close + 1));
+  std::string state;
+  int parent = 0;
+  fields >> state >> parent;
+  return parent;
+}
+
+// Whether a socket listening on the port is held by the peer or one of its
+// children: another process may have taken the port the peer was given, and
+// a test would then talk to that process. When no holder can be read the
+// peer is taken to hold it.
+bool PeerHoldsPort(int peer, int port) {
+  const std::set<std::string> inodes = ListeningInodes(port);
+  if (inodes.empty()) return true;
+  bool found_holder = false;
+  DIR* processes = opendir("/proc");
+  if (!processes) return true;
+  bool ours = false;
+  while (dirent* entry = readdir(processes)) {
+    const int pid = atoi(entry->d_name);
+    if (pid <= 0) continue;
+    const std::string fds = std::string("/proc/") + entry->d_name + "/fd";
+    DIR* dir = opendir(fds.c_str());
+    if (!dir) continue;
+    bool holds = false;
+    while (dirent* fd = readdir(dir)) {
+      char target[64];
+      const ssize_t n = readlink((fds + "/" + fd->d_name).c_str(), target, sizeof(target) - 1);
+      if (n <= 8) continue;
+      target[n] = '\0';
+      if (std::strncmp(target, "socket:[", 8) != 0) continue;
+      std::string inode(target + 8, static_cast<size_t>(n) - 9);
+      if (inodes.count(inode)) holds = true;
+    }
+    closedir(dir);
+    if (!holds) continue;
+    found_holder = true;
+    for (int at = pid, steps = 0; at > 1 && steps < 64; at = ParentOf(at), ++steps) {
+      if (at == peer) ours = true;
+    }
+  }
+  closedir(processes);
+  return ours || !found_holder;
 }
 
 // A listener on a port the system picks, not inherited by the peer.
@@ -240,6 +315,11 @@ bool TestPeer::WaitReady(Ready ready, int timeout_ms) {
     bool is_ready = false;
     if (ready == Ready::TCP_LISTEN) {
       is_ready = Accepts(port_);
+      if (is_ready && !PeerHoldsPort(pid_, port_)) {
+        // Start tries another port on this text.
+        return Fail("port " + std::to_string(port_) +
+                    " was taken by another process: Address already in use");
+      }
     } else if (ready == Ready::PEER_CONNECTS) {
       connection_ = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
       is_ready = connection_ >= 0;

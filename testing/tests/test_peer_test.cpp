@@ -206,6 +206,52 @@ server.accept()
   rmdir(marker_dir);
 }
 
+TEST(TestPeerTest, APortAnotherProcessListensOnIsNotTakenForThePeers) {
+  char marker_dir[] = "/tmp/nimbo-peer-foreign-XXXXXX";
+  ASSERT_NE(mkdtemp(marker_dir), nullptr);
+  const std::string tries = std::string(marker_dir) + "/tries";
+  // The first try leaves its port to a process outside the peer's own, as a
+  // test running beside it could take it, and never listens itself.
+  const std::string script = R"(
+import os, socket, sys, time
+tries = sys.argv[2]
+count = int(open(tries).read()) if os.path.exists(tries) else 0
+open(tries, "w").write(str(count + 1))
+if count == 0:
+    if os.fork() == 0:
+        os.setsid()
+        if os.fork() == 0:
+            other = socket.socket()
+            other.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+            other.bind(("127.0.0.1", int(sys.argv[1])))
+            other.listen(1)
+            time.sleep(5)
+            os._exit(0)
+        os._exit(0)
+    time.sleep(30)
+    sys.exit(0)
+server = socket.socket()
+server.bind(("127.0.0.1", int(sys.argv[1])))
+server.listen(4)
+while True:
+    conn, _ = server.accept()
+    conn.sendall(b"ours")
+    conn.close()
+)";
+  TestPeer peer;
+  ASSERT_TRUE(peer.Start({"python3", "peer.py", "{port}", tries}, {{"peer.py", script}},
+                         TestPeer::Ready::TCP_LISTEN))
+      << peer.Error();
+  EXPECT_EQ(ReadAllFrom(peer.Port()), "ours");
+  peer.Stop();
+  std::ifstream counted(tries);
+  std::string count;
+  counted >> count;
+  EXPECT_EQ(count, "2");
+  remove(tries.c_str());
+  rmdir(marker_dir);
+}
+
 TEST(TestPeerTest, AClientIsReadyWhenItsOwnConnectionArrives) {
   TestPeer peer;
   ASSERT_TRUE(peer.Start({"python3", "peer.py", "{port}"},
