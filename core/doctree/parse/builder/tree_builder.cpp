@@ -1021,7 +1021,13 @@ int32_t HandleEndTag(Run& run, Level& level, bool* ended) noexcept;
 // A token layout refuses under the root, the document element or the body
 // is dropped: closing them would leave the rest of the page nowhere to go.
 bool KeepsRefusedContent(const Run& run, const MarkupNode* element) noexcept {
-  return element == run.root || element == run.state->DocumentElement() || element == run.state->BodyElement();
+  if (element == run.root || element == run.state->DocumentElement() || element == run.state->BodyElement())
+    return true;
+  // So is one refused in an element still empty that the builder implied:
+  // closed, its parent would imply it again for the same token, over and
+  // over.
+  const int32_t origin = element->Origin();
+  return (origin == NODE_ORIGIN_IMPLIED || origin == NODE_ORIGIN_IMPLIED_CAPTION) && !element->FirstChild();
 }
 
 // An element built from the token (or implied), inserted and descended into.
