@@ -4,6 +4,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -26,6 +27,27 @@ class NullListener final : public ImageDecoderListener {
   void OnImageDone() override { ++done; }
   int done = 0;
 };
+
+// One pass of the PNG engine over the file fed in pieces of the given size.
+inline void DecodePngInPieces(const Bytes& file, size_t piece) {
+  PngInput input;
+  size_t at = 0;
+  int32_t status = PNG_NEED_DATA;
+  while (status == PNG_NEED_DATA || status == PNG_CALL_AGAIN) {
+    if (status == PNG_NEED_DATA) {
+      if (at >= file.size()) break;
+      const size_t n = std::min(piece, file.size() - at);
+      input.data = file.data() + at;
+      input.length = int32_t(n);
+      at += n;
+    }
+    PngRowBatch batch;
+    status = PngDecodeStep(&input, &batch);
+    benchmark::DoNotOptimize(batch.rows);
+    batch.Release();
+  }
+  PngDecoderState::Free(input.state);
+}
 
 // The picture's rows (w x h, 0xAARRGGBB) as a PNG file.
 inline Bytes EncodePng(const std::vector<uint32_t>& pixels, int w, int h, bool alpha) {

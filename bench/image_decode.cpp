@@ -123,25 +123,7 @@ BENCHMARK(BM_GifGiflib)->Unit(benchmark::kMillisecond);
 void BM_PngOurs(benchmark::State& state) {
   const Bytes& file = PngFile();
   const size_t piece = size_t(state.range(0));
-  for (auto _ : state) {
-    PngInput input;
-    size_t at = 0;
-    int32_t status = PNG_NEED_DATA;
-    while (status == PNG_NEED_DATA || status == PNG_CALL_AGAIN) {
-      if (status == PNG_NEED_DATA) {
-        if (at >= file.size()) break;
-        const size_t n = std::min(piece, file.size() - at);
-        input.data = file.data() + at;
-        input.length = int32_t(n);
-        at += n;
-      }
-      PngRowBatch batch;
-      status = PngDecodeStep(&input, &batch);
-      benchmark::DoNotOptimize(batch.rows);
-      batch.Release();
-    }
-    PngDecoderState::Free(input.state);
-  }
+  for (auto _ : state) image_bench::DecodePngInPieces(file, piece);
 }
 BENCHMARK(BM_PngOurs)->Arg(1 << 30)->Arg(6144)->Unit(benchmark::kMillisecond);
 

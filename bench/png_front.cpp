@@ -72,25 +72,7 @@ BENCHMARK(BM_PngFront)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond);
 
 void BM_PngEngine(benchmark::State& state) {
   const Bytes& file = File(int(state.range(0)));
-  for (auto _ : state) {
-    PngInput input;
-    size_t at = 0;
-    int32_t status = PNG_NEED_DATA;
-    while (status == PNG_NEED_DATA || status == PNG_CALL_AGAIN) {
-      if (status == PNG_NEED_DATA) {
-        if (at >= file.size()) break;
-        const size_t n = std::min(kPiece, file.size() - at);
-        input.data = file.data() + at;
-        input.length = int32_t(n);
-        at += n;
-      }
-      PngRowBatch batch;
-      status = PngDecodeStep(&input, &batch);
-      benchmark::DoNotOptimize(batch.rows);
-      batch.Release();
-    }
-    PngDecoderState::Free(input.state);
-  }
+  for (auto _ : state) image_bench::DecodePngInPieces(file, kPiece);
   SetBytes(state, file);
 }
 BENCHMARK(BM_PngEngine)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond);

@@ -17,23 +17,31 @@ using namespace http_loader_testing;
 using nimbo_testing::ScriptedServer;
 using nimbo_testing::ServerScript;
 
-class ServerHousekeepingTest : public HttpLoaderFixture {};
+class ServerHousekeepingTest : public HttpLoaderFixture {
+ protected:
+  // A page loaded from a server whose answer keeps its connection open, and
+  // the server's entry once that connection is idle.
+  void LoadOnKeptConnection(ScriptedServer* server, ServerEntry** http) {
+    ASSERT_TRUE(server->Start({ServerScript()
+                                   .ReadRequest()
+                                   .Send("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok")
+                                   .Stall()}))
+        << server->Error();
+    port_ = server->Port();
+    const UrlHandle url = Load("/page");
+    ASSERT_EQ(url.GetIntAttribute(URL_INT_LOAD_STATE), URL_LOAD_STATE_LOADED);
+    ServerEntry* entry = loaders_.Servers()->First();
+    ASSERT_NE(entry, nullptr);
+    ASSERT_TRUE(
+        PumpUntil([&] { return entry->FirstConnection() && entry->FirstConnection()->IsIdle(); }));
+    *http = entry;
+  }
+};
 
 TEST_F(ServerHousekeepingTest, IdleConnectionsCloseAndEntriesOfUnresolvedHostsGo) {
   ScriptedServer server;
-  // The answer keeps its connection open.
-  ASSERT_TRUE(server.Start({ServerScript()
-                                .ReadRequest()
-                                .Send("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok")
-                                .Stall()}))
-      << server.Error();
-  port_ = server.Port();
-  const UrlHandle url = Load("/page");
-  ASSERT_EQ(url.GetIntAttribute(URL_INT_LOAD_STATE), URL_LOAD_STATE_LOADED);
-  ServerEntry* http = loaders_.Servers()->First();
-  ASSERT_NE(http, nullptr);
-  ASSERT_TRUE(
-      PumpUntil([&] { return http->FirstConnection() && http->FirstConnection()->IsIdle(); }));
+  ServerEntry* http = nullptr;
+  ASSERT_NO_FATAL_FAILURE(LoadOnKeptConnection(&server, &http));
 
   UrlHost* resolved = http->Host();
   ASSERT_TRUE(resolved->HasValidAddress());
@@ -58,18 +66,8 @@ TEST_F(ServerHousekeepingTest, IdleConnectionsCloseAndEntriesOfUnresolvedHostsGo
 
 TEST_F(ServerHousekeepingTest, GoingOfflineClosesWhatWasKeptForLaterUrls) {
   ScriptedServer server;
-  ASSERT_TRUE(server.Start({ServerScript()
-                                .ReadRequest()
-                                .Send("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok")
-                                .Stall()}))
-      << server.Error();
-  port_ = server.Port();
-  const UrlHandle url = Load("/page");
-  ASSERT_EQ(url.GetIntAttribute(URL_INT_LOAD_STATE), URL_LOAD_STATE_LOADED);
-  ServerEntry* http = loaders_.Servers()->First();
-  ASSERT_NE(http, nullptr);
-  ASSERT_TRUE(
-      PumpUntil([&] { return http->FirstConnection() && http->FirstConnection()->IsIdle(); }));
+  ServerEntry* http = nullptr;
+  ASSERT_NO_FATAL_FAILURE(LoadOnKeptConnection(&server, &http));
   ASSERT_EQ(UrlModule::Current()->Facade()->GoOffline(), STATUS_OK);
   ASSERT_EQ(loaders_.Servers()->First(), http);
   EXPECT_EQ(http->FirstConnection(), nullptr);
