@@ -771,7 +771,8 @@ void ContainerContent::PlaceChild(LayoutContext* /*context*/, int32_t positive, 
     state->pending_negative = Clamp16(negative);
     state->pending_quirk = Clamp16(quirk);
     state->clearance_margin = Clamp16(clearance);
-    state->quirk_start = IsQuirkContainer();
+    // Content stands before what follows: the start has passed.
+    state->quirk_start = false;
   }
   const ComputedStyle* style = Style();
   if (overflow && style && style->overflowX == CSS_KW_VISIBLE) Side()->RecordOverflow(*overflow);
