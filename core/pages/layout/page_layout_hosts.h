@@ -222,6 +222,7 @@ class PageLayoutHosts final : public PageTreeLayout,
   bool IsImageAvailable(MarkupNode* element) override;
   bool IsReflowing() override { return reflowing_; }
   RootCanvasRecord* GetRootCanvas(MarkupDocState*) override { return &canvas_; }
+  const RootCanvasRecord& RootCanvas() const noexcept { return canvas_; }
 
   // ReflowHost.
   bool ApplyElementStyle(LayoutContext* context, MarkupNode* element) override;

@@ -13,13 +13,15 @@
 
 #include "core/layout/paint/box_paint_document.h"
 #include "core/pages/display/interactive_side.h"
+#include "core/style/computed/computed_style.h"
 
 class PageDocument;
 class PageLayoutHosts;
 
 class PageLayoutPaint final : public InteractiveSide, public BoxPaintDocument {
  public:
-  PageLayoutPaint(PageDocument* page, PageLayoutHosts* hosts) noexcept : page_(page), hosts_(hosts) {}
+  PageLayoutPaint(PageDocument* page, PageLayoutHosts* hosts) noexcept
+      : page_(page), hosts_(hosts) {}
 
   // InteractiveSide. The rectangle is in document units.
   int32_t Display(const PixelRect& rect, DocumentView* view) override;
@@ -40,8 +42,8 @@ class PageLayoutPaint final : public InteractiveSide, public BoxPaintDocument {
   bool BackgroundsFollowBoxZoom() override { return false; }
   MarkupDocState* GetParseState() override;
   bool RootIsHtmlOrXml() override { return true; }
-  bool GetCanvasBackground(CanvasBackground*) override { return false; }
-  bool BodyBackgroundOnCanvas() override { return false; }
+  bool GetCanvasBackground(CanvasBackground* out) override;
+  bool BodyBackgroundOnCanvas() override;
   bool ShowsThrough() override { return false; }
   void SetTransparent() override {}
   int32_t GetDefaultBackgroundColor() override { return 0xFFFFFF; }
@@ -66,4 +68,7 @@ class PageLayoutPaint final : public InteractiveSide, public BoxPaintDocument {
  private:
   PageDocument* page_;
   PageLayoutHosts* hosts_;
+  // The canvas background's values as a style, for the painter to
+  // position its image by.
+  ComputedStyle canvas_style_;
 };
