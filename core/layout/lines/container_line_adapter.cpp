@@ -17,7 +17,9 @@ bool ContainerLineAdapter::GetLinePosition(CascadeNode* node, LayoutContext* con
 bool ContainerLineAdapter::AddUnbreakableWidth(MarkupNode* element, int32_t width,
                                                int32_t /*top_extra*/, int32_t /*bottom_extra*/,
                                                int32_t negative_margin) {
-  if (!container_->GetReflowState()) return false;
+  // An element that closes after its container finished its lines has no
+  // open line left to take its edge.
+  if (!container_->GetReflowState()) return true;
   // The part of a negative margin the edge takes back is no width that
   // cannot wrap.
   container_->AddUnbreakableWidth(element, width + negative_margin, false);

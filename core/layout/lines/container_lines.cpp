@@ -285,6 +285,8 @@ void ContainerContent::AddUnbreakableWidth(MarkupNode* /*element*/, int32_t widt
   state->line_has_content = true;
   if (width == 0) return;
   if (!flag) state->unbreakable = SumWidth(state->unbreakable, width);
+  // The edge takes room on the line: what follows starts after it.
+  state->pending_width = SumWidth(state->pending_width, width);
   state->line_width = static_cast<int32_t>(
       std::clamp<int64_t>(int64_t(state->line_width) + width, INT32_MIN / 2, INT32_MAX / 2));
 }

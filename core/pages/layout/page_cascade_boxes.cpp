@@ -2,6 +2,7 @@
 
 #include "core/doctree/hooks/layout_node.h"
 #include "core/layout/boxes/block_boxes.h"
+#include "core/layout/boxes/inline_boxes.h"
 #include "core/layout/content/container_content.h"
 #include "core/layout/table/table_content.h"
 
@@ -72,9 +73,22 @@ int32_t PageCascadeBoxes::GetColumnX(TableContent* table, int32_t column, int32_
   return table->GetColumnX(column) + spacing;
 }
 
-// A reflow pass finishes each box itself once its children are laid out;
-// closing the chain behind it has nothing left to do for the box.
-int32_t PageCascadeBoxes::EndElement(LayoutNode*, LayoutContext*) { return END_ELEMENT_DONE; }
+// Blocks and atomic inline boxes finish at the end of their own layout;
+// a plain inline box adds its end edge when its element closes, after its
+// children stand on the line. A box already finished has no record left
+// and answers done.
+int32_t PageCascadeBoxes::EndElement(LayoutNode* box, LayoutContext* context) {
+  auto* inline_box = dynamic_cast<InlineBox*>(box);
+  if (!inline_box || !inline_box->GetInlineRecord()) return END_ELEMENT_DONE;
+  switch (inline_box->FinishLayout(context, 0)) {
+    case LAYOUT_CONTINUE:
+      return END_ELEMENT_DONE;
+    case LAYOUT_RESTART:
+      return END_ELEMENT_AGAIN;
+    default:
+      return END_ELEMENT_FAILED;
+  }
+}
 
 void PageCascadeBoxes::DropReflowState(LayoutNode* box) {
   if (box) box->DropLayoutRecords();

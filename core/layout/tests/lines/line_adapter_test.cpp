@@ -96,6 +96,9 @@ TEST_F(LineAdapterTest, EdgesCountAsWidthThatCannotWrap) {
             CONTENT_DONE);
   ContainerLineAdapter line(content_.get(), &context_, nullptr);
   ASSERT_TRUE(line.AddUnbreakableWidth(nullptr, 12, 0, 0, 0));
+  int32_t position = 0;
+  ASSERT_TRUE(line.GetLinePosition(nullptr, &context_, &position));
+  EXPECT_EQ(position, 12) << "what follows an edge starts after it";
   ASSERT_EQ(
       content_->AddWord(nullptr, &context_, 30, 30, 10, 2, 0, 0, 0, 0, 0, nullptr, false, false),
       CONTENT_DONE);
@@ -118,7 +121,9 @@ TEST_F(LineAdapterTest, WithoutALayoutNothingIsPlaced) {
   EXPECT_EQ(content_->PrepareRelativeChild(&context_), CONTENT_STOP);
   ContainerLineAdapter line(content_.get(), &context_, nullptr);
   EXPECT_EQ(line.AddInlineBox(nullptr, Box(10, 0)), -1);
-  EXPECT_FALSE(line.AddUnbreakableWidth(nullptr, 10, 0, 0, 0));
+  // An edge whose element closes after its lines ended has nowhere to go
+  // and is no failure.
+  EXPECT_TRUE(line.AddUnbreakableWidth(nullptr, 10, 0, 0, 0));
   EXPECT_FALSE(line.BreakLine(&context_, nullptr));
   EXPECT_EQ(line.LayOutChildren(nullptr, &context_, nullptr, 0), LAYOUT_ABORT);
 }
