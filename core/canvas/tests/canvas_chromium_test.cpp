@@ -106,7 +106,7 @@ std::vector<Program> Programs() {
                      // Round caps: chromium covers rim pixels past their
                      // area (170 of 255 where the exact share is 110, ours
                      // 111), 59 levels apart at most.
-                     script, cap == 0 ? 60 : 64, 2.0});
+                     script, cap == 0 ? 60 : 64, cap == 0 ? 0.5 : 2.0});
     }
   }
   for (const double limit : {1.5, 10.0}) {
@@ -169,7 +169,7 @@ std::vector<Program> Programs() {
        "c.fillRect(0,0,30,20);",
        // A corner pixel of the circle's rim holds an eighth of it: ours keeps
        // that (31 of 255, the exact share 32), chromium's clip 66.
-       36, 2.0});
+       36, 0.25});
   out.push_back({"clear inside a clip",
                  [](Canvas2DState* c, MemoryBitmap*) {
                    c->SetFillColor(0xFF00C000);
