@@ -17,7 +17,10 @@
 
 namespace {
 
-constexpr float TOLERANCE = 0.25f;
+// Flattened arcs lie inside their circles: at a quarter pixel a 2.5-pixel
+// round cap falls short by 0.19 pixels, a fifth of a rim pixel lost; a
+// tenth keeps every rim within the sampling grid's own error.
+constexpr float TOLERANCE = 0.1f;
 // Coordinates beyond this cover every canvas a device can hold; clamping
 // keeps conversions to integers defined.
 constexpr double COORDINATE_LIMIT = 1.0e7;

@@ -103,10 +103,10 @@ std::vector<Program> Programs() {
                        Expect(c->LineTo(34, 10));
                        Expect(c->Stroke());
                      },
-                     // Round caps: a pixel on the cap's rim holds about half
-                     // its area; chromium gives it more and ours less, 75
-                     // levels apart at most.
-                     script, cap == 0 ? 80 : 64, 2.0});
+                     // Round caps: chromium covers rim pixels past their
+                     // area (170 of 255 where the exact share is 110, ours
+                     // 111), 59 levels apart at most.
+                     script, cap == 0 ? 60 : 64, cap == 0 ? 0.5 : 2.0});
     }
   }
   for (const double limit : {1.5, 10.0}) {
@@ -167,9 +167,9 @@ std::vector<Program> Programs() {
        },
        "c.beginPath();c.arc(20,16,12,0,2*Math.PI,false);c.clip();c.fillStyle='rgb(255,0,0)';"
        "c.fillRect(0,0,30,20);",
-       // A corner pixel of the circle's rim has a sliver inside it: chromium's
-       // clip keeps a quarter of it, ours none.
-       72, 2.0});
+       // A corner pixel of the circle's rim holds an eighth of it: ours keeps
+       // that (31 of 255, the exact share 32), chromium's clip 66.
+       36, 0.25});
   out.push_back({"clear inside a clip",
                  [](Canvas2DState* c, MemoryBitmap*) {
                    c->SetFillColor(0xFF00C000);
@@ -218,8 +218,7 @@ std::vector<Program> Programs() {
        },
        "var g=c.createRadialGradient(20,16,4,20,16,14);g.addColorStop(0,'rgb(255,255,0)');"
        "g.addColorStop(1,'rgba(0,0,255,0.501961)');c.fillStyle=g;c.fillRect(0,0,40,32);",
-       // The inner ramp sits 4 levels from chromium's, as from cairo's.
-       4, 1.0});
+       2, 0.25});
   const struct {
     const char* repeat;
     int32_t x, y;

@@ -143,7 +143,7 @@ TEST(CanvasDrawingTest, FillsAndStrokesMatchCairo) {
          cairo_paint_with_alpha(cr, 126 / 255.0);
        }},
   };
-  for (const Program& p : programs) ExpectLikeCairo(p, 64, 1.0);
+  for (const Program& p : programs) ExpectLikeCairo(p, 32, 0.5);
 
   struct Line {
     int32_t cap, join;
@@ -174,7 +174,7 @@ TEST(CanvasDrawingTest, FillsAndStrokesMatchCairo) {
                            cairo_line_to(cr, 34, 24);
                            cairo_stroke(cr);
                          }};
-    ExpectLikeCairo(stroke, 96, 1.5);
+    ExpectLikeCairo(stroke, 24, 0.5);
   }
 }
 
@@ -239,7 +239,7 @@ TEST(CanvasDrawingTest, ClipsAndGradientsMatchCairo) {
                           cairo_rectangle(cr, 0, 0, 40, 20);
                           cairo_fill(cr);
                         }};
-  ExpectLikeCairo(clipped, 64, 1.0);
+  ExpectLikeCairo(clipped, 24, 0.5);
   CanvasGradientData gradient;
   gradient.SetLinear(4, 0, 36, 0);
   ASSERT_EQ(gradient.AddColorStop(0, 0xFF0000FF), STATUS_OK);
@@ -305,8 +305,7 @@ TEST(CanvasDrawingTest, RadialGradientsPatternsAndImagesMatchCairo) {
                            cairo_paint(cr);
                            cairo_pattern_destroy(g);
                          }};
-  // A few pixels of the ramp sit 4 levels from cairo's; none more.
-  ExpectLikeCairo(gradient, 4, 1.0);
+  ExpectLikeCairo(gradient, 2, 0.25);
 
   Quarters image;
   for (const bool repeat : {true, false}) {

@@ -163,6 +163,73 @@ TEST_F(LayerTest, WithoutAPainterOrABitmapThereIsNoLayer) {
   EXPECT_EQ(view_.GetPainter(), &software_);
 }
 
+// A painter with opacity layers of its own: it records what it was asked
+// and paints straight on, as such a painter would until it blends.
+class HoldingPainter : public BitmapPainter {
+ public:
+  using BitmapPainter::BitmapPainter;
+  int32_t BeginOpacityLayer(const PixelRect& area, int32_t opacity) override {
+    ++begun;
+    last_area = area;
+    last_opacity = opacity;
+    return 0;
+  }
+  int32_t EndOpacityLayer() override {
+    ++ended;
+    return 0;
+  }
+  int begun = 0, ended = 0;
+  PixelRect last_area;
+  int32_t last_opacity = -1;
+};
+
+TEST_F(LayerTest, APainterWithLayersOfItsOwnHoldsOpacityLayersWithoutABitmap) {
+  HoldingPainter holder{&fonts_};
+  holder.Attach(&buffer_);
+  view_.SetPainter(&holder);
+  ASSERT_EQ(holder.PushClip(PixelRect{0, 0, 40, 30}), STATUS_OK);
+
+  LayerRecord* record = nullptr;
+  ASSERT_EQ(view_.BeginLayer(PixelRect{20, 20, 40, 40}, 128, true, true, &record), 0);
+  ASSERT_NE(record, nullptr);
+  EXPECT_EQ(record->bitmap, nullptr);
+  EXPECT_EQ(holder.begun, 1);
+  EXPECT_TRUE(Same(holder.last_area, PixelRect{20, 20, 20, 10})) << Text(holder.last_area);
+  EXPECT_EQ(holder.last_opacity, 128);
+  EXPECT_EQ(view_.GetPainter(), &holder);
+  EXPECT_EQ(deferral_.depth, 1);
+  EXPECT_EQ(MemoryBitmap::Live(), 0);
+  FillBlack(PixelRect{22, 22, 2, 2});
+  EXPECT_EQ(At(22, 22), BLACK);  // painted through, at the view's own origin
+
+  // A layer opened inside goes to a bitmap of its own and closes back to
+  // the holding painter, which keeps its layer open.
+  ASSERT_EQ(view_.BeginLayer(PixelRect{24, 24, 4, 4}, 255, true, false, nullptr), 0);
+  EXPECT_NE(view_.GetPainter(), &holder);
+  EXPECT_EQ(holder.begun, 1);
+  FillBlack(PixelRect{24, 24, 2, 2});
+  view_.CloseLayer(true);
+  EXPECT_EQ(view_.GetPainter(), &holder);
+  EXPECT_EQ(At(24, 24), BLACK);
+  EXPECT_EQ(holder.ended, 0);
+
+  view_.EndLayer();
+  EXPECT_EQ(holder.ended, 1);
+  EXPECT_EQ(view_.GetNewestLayer(), nullptr);
+  EXPECT_EQ(deferral_.depth, 0);
+  EXPECT_EQ(MemoryBitmap::Live(), 0);
+
+  // Opaque layers are never the painter's.
+  ASSERT_EQ(view_.BeginOpacityLayer(PixelRect{0, 0, 8, 8}, 255), 0);
+  EXPECT_EQ(holder.begun, 1);
+  EXPECT_NE(view_.GetNewestLayer()->bitmap, nullptr);
+  view_.EndLayer();
+  EXPECT_EQ(holder.ended, 1);
+  holder.PopClip();
+  view_.SetPainter(&software_);
+  holder.Detach();
+}
+
 TEST_F(LayerTest, OutOfMemoryLeavesNoLayerClipOrBitmapBehind) {
   const uint64_t failures = SweepAllocationFailures([&] {
     const int32_t answer = view_.BeginOpacityLayer(PixelRect{0, 0, 16, 16}, 100);

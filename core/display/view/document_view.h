@@ -422,7 +422,7 @@ class DocumentView : public MessageListener, public BoxPaintView, public Backgro
   // Offscreen layers (document_view_layers.cpp). 0 when painting now goes
   // to the layer, -1 when nothing is to be painted in one (no painter, an
   // empty area, no bitmap), -2 when memory runs out; out (when given) is
-  // the new record.
+  // the new record, without a bitmap when the painter holds the layer.
   int32_t BeginLayer(const PixelRect& rect, int32_t opacity, bool clip_to_painter,
                      bool copy_background, LayerRecord** out);
   // Closes the newest layer; without draw its bitmap is left undrawn.

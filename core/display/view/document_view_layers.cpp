@@ -53,6 +53,18 @@ int32_t DocumentView::BeginLayer(const PixelRect& rect, int32_t opacity, bool cl
     backgroundDeferral->PopClip();
     return -1;
   }
+  record->opacity = opacity;
+  // A painter with layers of its own needs no bitmap: painting goes on
+  // through it, and it blends the layer itself when the layer ends.
+  if (opacity != 255 && painter->BeginOpacityLayer(area, opacity) == 0) {
+    record->layerRect =
+        PixelRect{ClampToInt32(int64_t{area.x} - viewOriginX),
+                  ClampToInt32(int64_t{area.y} - viewOriginY), area.width, area.height};
+    record->previousPainter = painter;
+    if (out != nullptr) *out = record.get();
+    record.release()->AppendTo(&layers);  // the list owns it until CloseLayer
+    return 0;
+  }
   const Status made = record->CreateBitmap(area, painter, opacity, copy_background);
   if (made.IsError()) {
     backgroundDeferral->PopClip();
@@ -89,6 +101,11 @@ void DocumentView::CloseLayer(bool draw) {
   Own<LayerRecord> record(newest);
   // Still into the layer: its painter is current.
   FlushTranslatedUnder(record->documentRect);
+  if (record->bitmap == nullptr) {
+    static_cast<void>(record->previousPainter->EndOpacityLayer());
+    backgroundDeferral->PopClip();
+    return;
+  }
   CopyColor(record->previousPainter, painter);
   record->bitmap->ReleasePainter();
   viewOriginX = ClampToInt32(int64_t{viewOriginX} - record->originShiftX);

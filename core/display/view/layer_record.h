@@ -1,6 +1,7 @@
 // LayerRecord: one open offscreen layer of a document view: the painter
-// pixels it covers, the bitmap painting goes to while it is open, and what
-// closing it restores and composes. Layers nest; the view closes the newest.
+// pixels it covers, the bitmap painting goes to while it is open (none when
+// the painter holds the layer itself), and what closing it restores and
+// composes. Layers nest; the view closes the newest.
 //
 // Core thread only.
 #pragma once

@@ -10,6 +10,9 @@
 namespace {
 
 constexpr float ONE_OVER_255 = 0.003921569f;  // 0x3B808081
+// A Newton step is kept while its square lies within this fraction of the
+// radicand: the root is then off by under 1/512, below one colour level.
+constexpr float NEWTON_SLACK = 1.0f / 256;
 
 uint32_t Coverage(const uint16_t* coverage, int32_t x, int32_t shift) {
   return shift >= 32 ? 0 : uint32_t(coverage[x]) >> shift;
@@ -66,8 +69,8 @@ Status GradientPaint::SetLinear(uint32_t count, float x1, float y1, float x2, fl
   return STATUS_OK;
 }
 
-Status GradientPaint::SetRadial(uint32_t count, float center_x, float center_y, float r, float focus_x,
-                                float focus_y) {
+Status GradientPaint::SetRadial(uint32_t count, float center_x, float center_y, float r,
+                                float focus_x, float focus_y) {
   RETURN_IF_ERROR(AllocateStops(count));
   isLinear = false;
   centerX = center_x;
@@ -87,8 +90,8 @@ void GradientPaint::FindInterval(float t, uint32_t* cursor, float* prev, float* 
   *next = i == stopCount ? 1 : stopOffsets[i];
 }
 
-void GradientPaint::FillSpan(uint32_t* row, int32_t y, int32_t x0, int32_t x1, const uint16_t* coverage,
-                             int32_t shift) {
+void GradientPaint::FillSpan(uint32_t* row, int32_t y, int32_t x0, int32_t x1,
+                             const uint16_t* coverage, int32_t shift) {
   if (x1 < x0 || stopCount == 0) return;
   if (isLinear) {
     FillLinear(row, y, x0, x1, coverage, shift);
@@ -97,10 +100,11 @@ void GradientPaint::FillSpan(uint32_t* row, int32_t y, int32_t x0, int32_t x1, c
   }
 }
 
-void GradientPaint::FillLinear(uint32_t* row, int32_t y, int32_t x0, int32_t x1, const uint16_t* coverage,
-                               int32_t shift) {
+void GradientPaint::FillLinear(uint32_t* row, int32_t y, int32_t x0, int32_t x1,
+                               const uint16_t* coverage, int32_t shift) {
   auto parameter = [&](int32_t x) {
-    return dirX * (static_cast<float>(x) + 0.5f) + dirY * (static_cast<float>(y) + 0.5f) + dirOffset;
+    return dirX * (static_cast<float>(x) + 0.5f) + dirY * (static_cast<float>(y) + 0.5f) +
+           dirOffset;
   };
   float t = parameter(x0);
   float dt = x1 > x0 ? (parameter(x1) - t) / static_cast<float>(x1 - x0) : 0;
@@ -123,7 +127,8 @@ void GradientPaint::FillLinear(uint32_t* row, int32_t y, int32_t x0, int32_t x1,
         index = last_index;
       }
       if (t <= 0 && dt > 0) n = TruncToInt(std::min(std::floor(-t / dt), static_cast<float>(left)));
-      if (t >= 1 && dt < 0) n = TruncToInt(std::min(std::floor((1 - t) / dt), static_cast<float>(left)));
+      if (t >= 1 && dt < 0)
+        n = TruncToInt(std::min(std::floor((1 - t) / dt), static_cast<float>(left)));
       n = std::clamp(n, 1, left);
     } else {
       int32_t k = 0;
@@ -173,12 +178,14 @@ void GradientPaint::FillLinear(uint32_t* row, int32_t y, int32_t x0, int32_t x1,
   }
 }
 
-void GradientPaint::FillRadial(uint32_t* row, int32_t y, int32_t x0, int32_t x1, const uint16_t* coverage,
-                               int32_t shift) {
+void GradientPaint::FillRadial(uint32_t* row, int32_t y, int32_t x0, int32_t x1,
+                               const uint16_t* coverage, int32_t shift) {
   const uint32_t last = stopColors[stopCount - 1];
   if (radius < GEOMETRY_EPSILON) {
     for (int32_t x = x0; x <= x1; ++x) {
-      row[x] = (last >> 24) == 255 ? last : BlendArgb((last >> 16) & 0xFF, (last >> 8) & 0xFF, last & 0xFF, last >> 24, row[x]);
+      row[x] = (last >> 24) == 255 ? last
+                                   : BlendArgb((last >> 16) & 0xFF, (last >> 8) & 0xFF, last & 0xFF,
+                                               last >> 24, row[x]);
     }
     return;
   }
@@ -193,7 +200,8 @@ void GradientPaint::FillRadial(uint32_t* row, int32_t y, int32_t x0, int32_t x1,
     ddy = ((ey - focusY) / radius - dy) / static_cast<float>(x1 - x0);
   }
   const float cx = (centerX - focusX) / radius, cy = (centerY - focusY) / radius;
-  const bool coincident = std::fabs(focusX - centerX) < GEOMETRY_EPSILON && std::fabs(focusY - centerY) < GEOMETRY_EPSILON;
+  const bool coincident = std::fabs(focusX - centerX) < GEOMETRY_EPSILON &&
+                          std::fabs(focusY - centerY) < GEOMETRY_EPSILON;
   const bool far_focus = cx * cx + cy * cy > 0.81f;
   float q = RasterSqrt(dx * dx + dy * dy);
   uint32_t cursor = 0;
@@ -207,6 +215,9 @@ void GradientPaint::FillRadial(uint32_t* row, int32_t y, int32_t x0, int32_t x1,
       q = RasterSqrt(radicand);
     } else {
       q = radicand / (2 * q) + q / 2;
+      // Near the focus the root moves fast from pixel to pixel and one step
+      // from the last pixel's root lands too far out: a visible ring.
+      if (q * q - radicand > radicand * NEWTON_SLACK) q = RasterSqrt(radicand);
     }
     float t;
     if (coincident) {
@@ -243,7 +254,8 @@ void GradientPaint::FillRadial(uint32_t* row, int32_t y, int32_t x0, int32_t x1,
         } else if (f >= 1) {
           c = stopColors[cursor];
         } else {
-          c = InterpolateColor(stopColors[cursor - 1], stopColors[cursor], uint32_t(TruncToInt(std::floor(256 * f) + 0.5f)));
+          c = InterpolateColor(stopColors[cursor - 1], stopColors[cursor],
+                               uint32_t(TruncToInt(std::floor(256 * f) + 0.5f)));
         }
       }
     }

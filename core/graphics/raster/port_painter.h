@@ -46,12 +46,17 @@ class PortPainter {
   virtual void DrawBitmapTransparent(PortBitmap*, const PixelRect&, int32_t, int32_t) {}
   virtual void DrawBitmapAlpha(PortBitmap*, const PixelRect&, int32_t, int32_t) {}
   // 1 when drawn, 0 when the formats cannot do it.
-  virtual int32_t DrawBitmapWithOpacity(PortBitmap*, const PixelRect&, int32_t, int32_t, uint8_t) { return 0; }
+  virtual int32_t DrawBitmapWithOpacity(PortBitmap*, const PixelRect&, int32_t, int32_t, uint8_t) {
+    return 0;
+  }
   virtual void StretchBitmap(PortBitmap*, const PixelRect&, const PixelRect&) {}
   virtual void StretchBitmapTransparent(PortBitmap*, const PixelRect&, const PixelRect&) {}
   virtual void StretchBitmapAlpha(PortBitmap*, const PixelRect&, const PixelRect&) {}
-  virtual int32_t Unsupported26() { return -1; }
-  virtual int32_t Unsupported27() { return -1; }
+  // A layer of the painter's own over area: what is painted until
+  // EndOpacityLayer is blended once with opacity (0 to 255). 0 when it
+  // opens one, -1 when the painter has none (the software painter).
+  virtual int32_t BeginOpacityLayer(const PixelRect&, int32_t) { return -1; }
+  virtual int32_t EndOpacityLayer() { return -1; }
   // A new bitmap holding a copy of rect of the target; null on failure.
   virtual PortBitmap* CopyToBitmap(const PixelRect& rect) = 0;
   virtual int32_t Unsupported29() { return 0; }

@@ -16,13 +16,17 @@ class BlurFilter : public RasterFilter {
   // -2 when a kernel cannot be allocated (the y axis is then not set).
   [[nodiscard]] Status SetStdDeviation(float sx, float sy);
   // Pixels outside the rectangle are transparent (edge mode 0) or wrap
-  // around within it; -2 when the working lines cannot be allocated.
-  Status Apply(uint8_t* pixels, int32_t width, int32_t height, int32_t bytes_per_line, int32_t x, int32_t y,
-               int32_t w, int32_t h) override;
+  // around within it; -2 when the ring cannot be allocated (nothing is
+  // written then).
+  Status Apply(uint8_t* pixels, int32_t width, int32_t height, int32_t bytes_per_line, int32_t x,
+               int32_t y, int32_t w, int32_t h) override;
 
   int32_t edgeMode = 0;
   int32_t boxSizeX = 0;
   int32_t boxSizeY = 0;
   Own<float[]> kernelX;
   Own<float[]> kernelY;
+  // The working ring of one Apply, freed before it returns.
+  Own<uint8_t[]> ring;
+  uint32_t ringMask = 0;
 };

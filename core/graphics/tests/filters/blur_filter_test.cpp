@@ -1,10 +1,11 @@
+#include "core/graphics/raster/filters/blur_filter.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cmath>
 
 #include "core/base/testing/alloc_failure_sweep.h"
-#include "core/graphics/raster/filters/blur_filter.h"
 #include "core/graphics/raster/vector_rasterizer.h"
 #include "core/graphics/tests/filters/filter_test_image.h"
 
@@ -40,8 +41,10 @@ Line AxisReference(Line line, double s, bool wrap) {
   if (s >= 2) {
     const int d = int(std::floor(s * 3 * std::sqrt(2 * M_PI) / 4 + 0.5));
     const int e = d / 2;
-    if (d % 2) return BoxReference(BoxReference(BoxReference(line, e, e, wrap), e, e, wrap), e, e, wrap);
-    return BoxReference(BoxReference(BoxReference(line, e, e - 1, wrap), e - 1, e, wrap), e, e, wrap);
+    if (d % 2)
+      return BoxReference(BoxReference(BoxReference(line, e, e, wrap), e, e, wrap), e, e, wrap);
+    return BoxReference(BoxReference(BoxReference(line, e, e - 1, wrap), e - 1, e, wrap), e, e,
+                        wrap);
   }
   const int r = int(std::ceil(3 * s));
   std::vector<double> w;
@@ -62,7 +65,8 @@ Line AxisReference(Line line, double s, bool wrap) {
   return out;
 }
 
-std::vector<Value> BlurReference(const std::vector<uint32_t>& pixels, int w, int h, double sx, double sy, bool wrap) {
+std::vector<Value> BlurReference(const std::vector<uint32_t>& pixels, int w, int h, double sx,
+                                 double sy, bool wrap) {
   std::vector<Value> image(pixels.size());
   for (size_t i = 0; i < pixels.size(); ++i) {
     double p[4];
@@ -83,14 +87,15 @@ std::vector<Value> BlurReference(const std::vector<uint32_t>& pixels, int w, int
   return image;
 }
 
-Status Blur(TestImage* input, TestImage* target, float sx, float sy, int32_t edge_mode, bool alpha_only = false) {
+Status Blur(TestImage* input, TestImage* target, float sx, float sy, int32_t edge_mode,
+            bool alpha_only = false) {
   VectorRasterizer factory;
   Own<BlurFilter> filter;
   EXPECT_EQ(factory.CreateBlurFilter(&filter, sx, sy, edge_mode), STATUS_OK);
   if (!filter) return STATUS_NO_MEMORY;
   filter->SetInput(&input->surface, alpha_only);
-  return filter->Apply(target->Bytes(), target->Width(), target->Height(), target->Line(), 0, 0, target->Width(),
-                       target->Height());
+  return filter->Apply(target->Bytes(), target->Width(), target->Height(), target->Line(), 0, 0,
+                       target->Width(), target->Height());
 }
 
 TEST(BlurFilterTest, DeviationsGiveBoxSizesOrKernels) {
@@ -99,8 +104,8 @@ TEST(BlurFilterTest, DeviationsGiveBoxSizesOrKernels) {
     int32_t size;
     bool kernel;
   } const cases[] = {
-      {2, 4, false},    {1, 7, true},      {0.5f, 5, true},     {3, 6, false},        {2.5f, 5, false},
-      {0, 0, false},    {-1, 0, false},    {NAN, 0, false},     {1.0e-9f, 3, true},
+      {2, 4, false}, {1, 7, true},   {0.5f, 5, true}, {3, 6, false},      {2.5f, 5, false},
+      {0, 0, false}, {-1, 0, false}, {NAN, 0, false}, {1.0e-9f, 3, true},
   };
   for (const Case& c : cases) {
     BlurFilter filter;
@@ -123,23 +128,37 @@ TEST(BlurFilterTest, DeviationsGiveBoxSizesOrKernels) {
 }
 
 // Within 2 of the three-box definition, premultiplied; each of our box
-// passes rounds where the definition does not.
+// passes rounds where the definition does not. Small images take windows
+// that reach past the whole line, and kernels wider than it.
 TEST(BlurFilterTest, MatchesTheDefinitionOnBothEdgeModes) {
-  const int w = 13, h = 9;
-  const std::vector<uint32_t> pixels = SamplePixels(w * h, 7);
-  const float deviations[][2] = {{0.6f, 1}, {1.5f, 0}, {2, 2}, {2.5f, 3.7f}, {5, 0.3f}, {0, 2.5f}};
+  struct Case {
+    int w, h;
+    float sx, sy;
+    bool alpha_only;
+  } const cases[] = {
+      {13, 9, 0.6f, 1, false},    {13, 9, 1.5f, 0, false},   {13, 9, 2, 2, false},
+      {13, 9, 2.5f, 3.7f, false}, {13, 9, 5, 0.3f, false},   {13, 9, 0, 2.5f, false},
+      {4, 3, 3, 2.5f, false},     {2, 5, 1.5f, 1.9f, false}, {13, 9, 2.5f, 3.7f, true},
+      {4, 3, 3, 1.2f, true},
+  };
   for (int32_t edge_mode : {0, 1}) {
-    for (const auto& s : deviations) {
-      TestImage input(w, h, pixels), target(w, h);
-      ASSERT_EQ(Blur(&input, &target, s[0], s[1], edge_mode), STATUS_OK);
-      const std::vector<Value> expected = BlurReference(pixels, w, h, s[0], s[1], edge_mode != 0);
+    for (const Case& k : cases) {
+      std::vector<uint32_t> pixels = SamplePixels(k.w * k.h, 7);
+      TestImage input(k.w, k.h, pixels), target(k.w, k.h);
+      ASSERT_EQ(Blur(&input, &target, k.sx, k.sy, edge_mode, k.alpha_only), STATUS_OK);
+      if (k.alpha_only) {
+        for (uint32_t& p : pixels) p &= 0xFF000000u;
+      }
+      const std::vector<Value> expected =
+          BlurReference(pixels, k.w, k.h, k.sx, k.sy, edge_mode != 0);
       const std::vector<uint32_t> ours = target.Pixels();
       for (size_t i = 0; i < ours.size(); ++i) {
         double got[4];
         Premultiplied(ours[i], got);
         for (int c = 0; c < 4; ++c) {
           EXPECT_NEAR(got[c], expected[i][c], 2.0)
-              << "deviation " << s[0] << "," << s[1] << " edge " << edge_mode << " pixel " << i << " channel " << c;
+              << k.w << "x" << k.h << " deviation " << k.sx << "," << k.sy << " alpha only "
+              << k.alpha_only << " edge " << edge_mode << " pixel " << i << " channel " << c;
         }
       }
     }
@@ -216,7 +235,7 @@ TEST(BlurFilterTest, OutOfMemoryWritesNothing) {
       for (uint32_t p : target.Pixels()) EXPECT_EQ(p, 0xFFABCDEFu);
     }
   });
-  EXPECT_EQ(applied, 4u);
+  EXPECT_EQ(applied, 1u);  // the ring, before anything is written
 }
 
 }  // namespace

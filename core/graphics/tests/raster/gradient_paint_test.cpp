@@ -1,3 +1,5 @@
+#include "core/graphics/raster/gradient_paint.h"
+
 #include <cairo.h>
 #include <gtest/gtest.h>
 
@@ -6,7 +8,6 @@
 #include <vector>
 
 #include "core/base/testing/alloc_failure_sweep.h"
-#include "core/graphics/raster/gradient_paint.h"
 #include "core/graphics/raster/vector_rasterizer.h"
 
 namespace {
@@ -48,7 +49,9 @@ std::vector<uint32_t> Theirs(cairo_pattern_t* pattern) {
   cairo_surface_flush(surface);
   std::vector<uint32_t> out(W * H);
   for (int y = 0; y < H; ++y)
-    std::memcpy(&out[y * W], cairo_image_surface_get_data(surface) + y * cairo_image_surface_get_stride(surface), W * 4);
+    std::memcpy(&out[y * W],
+                cairo_image_surface_get_data(surface) + y * cairo_image_surface_get_stride(surface),
+                W * 4);
   cairo_destroy(cr);
   cairo_surface_destroy(surface);
   cairo_pattern_destroy(pattern);
@@ -57,15 +60,19 @@ std::vector<uint32_t> Theirs(cairo_pattern_t* pattern) {
 
 int ChannelDifference(uint32_t a, uint32_t b) {
   int most = 0;
-  for (int shift = 0; shift < 32; shift += 8) most = std::max(most, std::abs(int((a >> shift) & 255) - int((b >> shift) & 255)));
+  for (int shift = 0; shift < 32; shift += 8)
+    most = std::max(most, std::abs(int((a >> shift) & 255) - int((b >> shift) & 255)));
   return most;
 }
 
 cairo_extend_t Extend(int32_t spread) {
   switch (spread) {
-    case SPREAD_REPEAT: return CAIRO_EXTEND_REPEAT;
-    case SPREAD_REFLECT: return CAIRO_EXTEND_REFLECT;
-    default: return CAIRO_EXTEND_PAD;
+    case SPREAD_REPEAT:
+      return CAIRO_EXTEND_REPEAT;
+    case SPREAD_REFLECT:
+      return CAIRO_EXTEND_REFLECT;
+    default:
+      return CAIRO_EXTEND_PAD;
   }
 }
 
@@ -94,8 +101,8 @@ TEST(GradientPaintTest, LinearAgreesWithCairo) {
         if (NearWrap(t, spread)) continue;
         ++checked;
         ASSERT_LE(ChannelDifference(ours[y * W + x], theirs[y * W + x]), 3)
-            << "spread " << spread << " at " << x << "," << y << std::hex << " ours " << ours[y * W + x]
-            << " theirs " << theirs[y * W + x];
+            << "spread " << spread << " at " << x << "," << y << std::hex << " ours "
+            << ours[y * W + x] << " theirs " << theirs[y * W + x];
       }
     EXPECT_GT(checked, W * H / 2);
   }
@@ -116,14 +123,12 @@ TEST(GradientPaintTest, RadialWithFocusInsideAgreesWithCairo) {
         const double dx = (x + 0.5 - fx) / radius, dy = (y + 0.5 - fy) / radius;
         const double ccx = (cx - fx) / radius, ccy = (cy - fy) / radius;
         const double cross = ccx * dy - ccy * dx;
-        const double t = (dx * dx + dy * dy) / (ccx * dx + ccy * dy + std::sqrt(dx * dx + dy * dy - cross * cross));
+        const double t = (dx * dx + dy * dy) /
+                         (ccx * dx + ccy * dy + std::sqrt(dx * dx + dy * dy - cross * cross));
         if (NearWrap(t, spread)) continue;
-        // Next to the focus the root carried by one Newton step a pixel lags
-        // the exact one by up to 5 per channel.
-        if (std::hypot(x + 0.5 - fx, y + 0.5 - fy) < 2.5) continue;
         ASSERT_LE(ChannelDifference(ours[y * W + x], theirs[y * W + x]), 3)
-            << "spread " << spread << " at " << x << "," << y << std::hex << " ours " << ours[y * W + x]
-            << " theirs " << theirs[y * W + x];
+            << "spread " << spread << " at " << x << "," << y << std::hex << " ours "
+            << ours[y * W + x] << " theirs " << theirs[y * W + x];
       }
   }
 }
