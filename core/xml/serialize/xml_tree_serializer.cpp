@@ -32,6 +32,24 @@ bool SameText(const uni_char* a, const uni_char* b) noexcept {
   return a && b && UniStrEquals(a, b);
 }
 
+// ASCII units that text and attribute values take as they are.
+enum : uint8_t { UNIT_PLAIN_TEXT = 1, UNIT_PLAIN_VALUE = 2 };
+
+struct UnitClasses {
+  uint8_t bits[128];
+
+  constexpr UnitClasses() : bits() {
+    for (int c = 0x20; c < 0x7F; ++c) {
+      if (c != '&' && c != '<' && c != '>' && c != ']') bits[c] |= UNIT_PLAIN_TEXT;
+      if (c != '&' && c != '<' && c != '"') bits[c] |= UNIT_PLAIN_VALUE;
+    }
+    bits['\t'] |= UNIT_PLAIN_TEXT;
+    bits['\n'] |= UNIT_PLAIN_TEXT;
+  }
+};
+
+constexpr UnitClasses kUnitClasses;
+
 }  // namespace
 
 Status XmlTreeSerializer::Create(Own<XmlTreeSerializer>* result, TextBuffer* output) noexcept {
@@ -82,6 +100,8 @@ Status XmlTreeSerializer::Configure(const XmlSerializerOptions& options) {
     held_[unit] = unit != 0 && written >= 0 && consumed == static_cast<int>(sizeof c) &&
                   !encoder_->StoppedAtUnconvertible();
   }
+  ascii_held_ = held_['\t'] && held_['\n'];
+  for (int32_t unit = 0x20; unit < 0x7F; ++unit) ascii_held_ = ascii_held_ && held_[unit];
   return STATUS_OK;
 }
 
@@ -282,8 +302,14 @@ void XmlTreeSerializer::WriteText(XmlTreeCursor* cursor) {
   // A text just before may have ended in "]]".
   int32_t brackets = out_length_ == brackets_end_ ? brackets_ : 0;
   int32_t start = 0;
+  // Whether the run since start holds a unit that needs the full check.
+  bool checked = false;
   for (int32_t i = 0; i < length; ++i) {
     const uni_char c = text[i];
+    if (c < 0x80 && (kUnitClasses.bits[c] & UNIT_PLAIN_TEXT)) {
+      brackets = 0;
+      continue;
+    }
     const char* escape = nullptr;
     if (c == ']') {
       ++brackets;
@@ -293,23 +319,26 @@ void XmlTreeSerializer::WriteText(XmlTreeCursor* cursor) {
       escape = "&amp;";
     } else if (c == '<') {
       escape = "&lt;";
-    } else if (c == '>' && brackets >= 2) {
-      escape = "&gt;";
+    } else if (c == '>') {
+      if (brackets >= 2) escape = "&gt;";
     } else if (c == '\r' || (version_ == XML_VERSION_11 && (c == 0x85 || c == 0x2028))) {
       // A reader turns these line ends into a line feed: only a reference
       // brings them back.
-      escape = nullptr;
-      WriteCharacterData(text + start, i - start, false, false, false);
+      WriteRun(text + start, i - start, checked);
       WriteCharRef(c, false);
       start = i + 1;
+      checked = false;
+    } else {
+      checked = true;
     }
     brackets = 0;
     if (!escape) continue;
-    WriteCharacterData(text + start, i - start, false, false, false);
+    WriteRun(text + start, i - start, checked);
     WriteMarkup(escape, false, false);
     start = i + 1;
+    checked = false;
   }
-  WriteCharacterData(text + start, length - start, false, false, false);
+  WriteRun(text + start, length - start, checked);
   brackets_ = brackets;
   brackets_end_ = out_length_;
   WriteMarkup("", false, break_after);
@@ -442,12 +471,14 @@ void XmlTreeSerializer::WriteElementEnd(XmlTreeCursor*) {
 }
 
 void XmlTreeSerializer::WriteAttribute(const XmlPrefixedName& name, const uni_char* value) {
-  const uni_char* prefix = name.Prefix() && *name.Prefix() ? name.Prefix() : nullptr;
-  const int32_t name_length = Length(name.Local()) + (prefix ? Length(prefix) + 1 : 0);
-  const int32_t value_length = Length(value);
   const int32_t continuation = extra_indent_ + 2 * depth_;
-  if (pretty_print_ && column_ > continuation &&
-      column_ + 3 + name_length + value_length > line_width_) {
+  bool wrap = false;
+  if (pretty_print_ && column_ > continuation) {
+    const uni_char* prefix = name.Prefix() && *name.Prefix() ? name.Prefix() : nullptr;
+    const int32_t name_length = Length(name.Local()) + (prefix ? Length(prefix) + 1 : 0);
+    wrap = column_ + 3 + name_length + Length(value) > line_width_;
+  }
+  if (wrap) {
     PutChar('\n');
     column_ = 0;
     WriteIndent();
@@ -456,14 +487,19 @@ void XmlTreeSerializer::WriteAttribute(const XmlPrefixedName& name, const uni_ch
   }
   WriteQualifiedName(name);
   WriteMarkup("=\"", false, false);
-  if (value) WriteAttributeValue(value, value_length);
+  if (value) WriteAttributeValue(value);
   WriteMarkup("\"", false, false);
 }
 
-void XmlTreeSerializer::WriteAttributeValue(const uni_char* value, int32_t length) {
+// The value runs to its terminator, which ends the scan.
+void XmlTreeSerializer::WriteAttributeValue(const uni_char* value) {
   int32_t start = 0;
-  for (int32_t i = 0; i < length; ++i) {
+  bool checked = false;
+  int32_t i = 0;
+  for (;; ++i) {
     const uni_char c = value[i];
+    if (c < 0x80 && (kUnitClasses.bits[c] & UNIT_PLAIN_VALUE)) continue;
+    if (c == 0) break;
     const char* escape = nullptr;
     if (c == '"') {
       escape = "&quot;";
@@ -473,9 +509,10 @@ void XmlTreeSerializer::WriteAttributeValue(const uni_char* value, int32_t lengt
       escape = "&lt;";
     } else if (!(c == '\t' || c == '\n' || c == '\r' ||
                  (version_ == XML_VERSION_11 && (c == 0x85 || c == 0x2028)))) {
+      checked = true;
       continue;
     }
-    WriteCharacterData(value + start, i - start, false, false, true);
+    WriteRun(value + start, i - start, checked);
     // White space other than the space would be normalised away by a
     // reader: it goes as a reference, hexadecimal whatever the setting.
     if (escape) {
@@ -484,8 +521,19 @@ void XmlTreeSerializer::WriteAttributeValue(const uni_char* value, int32_t lengt
       WriteCharRef(c, false);
     }
     start = i + 1;
+    checked = false;
   }
-  WriteCharacterData(value + start, length - start, false, false, true);
+  WriteRun(value + start, i - start, checked);
+}
+
+void XmlTreeSerializer::WriteRun(const uni_char* text, int32_t length, bool check) {
+  // Printable ASCII, tab and line feed are Chars of both versions, and the
+  // charset holds them when it holds all of them.
+  if (check || (encoder_ && !ascii_held_)) {
+    WriteCharacterData(text, length, false, false, false);
+  } else {
+    WriteUnits(text, length);
+  }
 }
 
 void XmlTreeSerializer::WriteCharacterData(const uni_char* text, int32_t length, bool cdata,

@@ -83,7 +83,7 @@ class XmlTreeSerializer final : public XmlTreeProcessor {
   void WriteProcessingInstruction(XmlTreeCursor* cursor);
   void WriteElementStart(XmlTreeCursor* cursor);
   void WriteAttribute(const XmlPrefixedName& name, const uni_char* value);
-  void WriteAttributeValue(const uni_char* value, int32_t length);
+  void WriteAttributeValue(const uni_char* value);
 
   // Output primitives; each raises on failure.
   void WriteMarkup(std::string_view text, bool break_before, bool break_after);
@@ -108,6 +108,9 @@ class XmlTreeSerializer final : public XmlTreeProcessor {
   int32_t EncodableLength(const uni_char* text, int32_t count);
   void WriteCharacterData(const uni_char* text, int32_t length, bool cdata, bool comment,
                           bool attribute);
+  // Text or value characters without markup; unless check, only printable
+  // ASCII, tab and line feed.
+  void WriteRun(const uni_char* text, int32_t length, bool check);
   // The character data of a text between the markup that escapes it.
   void WriteTextRun(const uni_char* text, int32_t length);
   [[noreturn]] void Fail(int32_t reason);
@@ -139,6 +142,8 @@ class XmlTreeSerializer final : public XmlTreeProcessor {
   char* scratch_ = nullptr;
   // Which of the first 256 characters the charset holds.
   bool held_[256] = {};
+  // Whether it holds printable ASCII, tab and line feed.
+  bool ascii_held_ = false;
   // A walk writes straight into the output's storage and tells the buffer
   // its length when it ends or must grow it.
   uni_char* out_ = nullptr;
