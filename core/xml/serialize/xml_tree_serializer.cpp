@@ -1,7 +1,6 @@
 #include "core/xml/serialize/xml_tree_serializer.h"
 
 #include <climits>
-#include <cstdio>
 #include <cstring>
 
 #include "core/base/memory/core_alloc.h"
@@ -567,8 +566,11 @@ int32_t XmlTreeSerializer::WriteValidRun(const char* prefix, const uni_char* tex
   int32_t valid = 0;
   while (valid < count) {
     const uni_char unit = text[valid];
-    if ((unit >= 0x20 && unit < 0x7F) || unit == '\t' || unit == '\n' ||
-        (unit == '\r' && !section)) {
+    // Below the surrogates every unit from U+0020 is a Char; XML 1.1 keeps
+    // U+007F to U+009F for references.
+    if ((unit >= 0x20 && unit < 0xD800 &&
+         (unit < 0x7F || unit >= 0xA0 || version_ != XML_VERSION_11)) ||
+        unit == '\t' || unit == '\n' || (unit == '\r' && !section)) {
       ++valid;
       continue;
     }
@@ -681,9 +683,19 @@ void XmlTreeSerializer::WriteQuoted(const uni_char* text) {
 }
 
 void XmlTreeSerializer::WriteCharRef(uint32_t code_point, bool decimal) {
-  char reference[16];
-  std::snprintf(reference, sizeof reference, decimal ? "&#%u;" : "&#x%x;", code_point);
-  WriteMarkup(reference, false, false);
+  char digits[12];
+  int32_t count = 0;
+  const uint32_t base = decimal ? 10 : 16;
+  do {
+    digits[count++] = "0123456789abcdef"[code_point % base];
+    code_point /= base;
+  } while (code_point);
+  char reference[16] = {'&', '#'};
+  int32_t length = 2;
+  if (!decimal) reference[length++] = 'x';
+  while (count) reference[length++] = digits[--count];
+  reference[length++] = ';';
+  WriteMarkup(std::string_view(reference, static_cast<size_t>(length)), false, false);
 }
 
 void XmlTreeSerializer::WriteQualifiedName(const XmlPrefixedName& name) {

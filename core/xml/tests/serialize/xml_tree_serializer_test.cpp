@@ -128,8 +128,12 @@ TEST_F(XmlTreeSerializerTest, ReferencesTakeTheConfiguredFormButWhiteSpaceInValu
   // would make them line feeds), and writes its restricted characters as
   // references.
   Node eleven;
-  eleven.Element(u"r")->Attr(u"v", u"a\u0085b\u2028c")->Text(u"x\u0001\u0085y");
-  EXPECT_EQ(Serialize(&eleven, {}, 1).text, "<r v=\"a&#x85;b&#x2028;c\">x&#x1;&#x85;y</r>");
+  eleven.Element(u"r")->Attr(u"v", u"a\u0085b\u2028c")->Text(u"x\u0001\u0085y\u007f\u00a0\u0090");
+  EXPECT_EQ(Serialize(&eleven, {}, 1).text,
+            "<r v=\"a&#x85;b&#x2028;c\">x&#x1;&#x85;y&#x7f;\u00a0&#x90;</r>");
+  Node ten;
+  ten.Element(u"r")->Text(u"\u007f\u0090\u00a0\ud7ff");
+  EXPECT_EQ(Serialize(&ten, {}).text, "<r>\u007f\u0090\u00a0\ud7ff</r>");
 }
 
 // Texts next to each other are one text to a reader.
