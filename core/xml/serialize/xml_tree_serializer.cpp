@@ -567,9 +567,11 @@ int32_t XmlTreeSerializer::WriteValidRun(const char* prefix, const uni_char* tex
   while (valid < count) {
     const uni_char unit = text[valid];
     // Below the surrogates every unit from U+0020 is a Char; XML 1.1 keeps
-    // U+007F to U+009F for references.
+    // U+007F to U+009F for references, and its line end U+2028 ends a
+    // section.
     if ((unit >= 0x20 && unit < 0xD800 &&
-         (unit < 0x7F || unit >= 0xA0 || version_ != XML_VERSION_11)) ||
+         (unit < 0x7F || version_ != XML_VERSION_11 ||
+          (unit >= 0xA0 && !(section && unit == 0x2028)))) ||
         unit == '\t' || unit == '\n' || (unit == '\r' && !section)) {
       ++valid;
       continue;

@@ -134,6 +134,12 @@ TEST_F(XmlTreeSerializerTest, ReferencesTakeTheConfiguredFormButWhiteSpaceInValu
   Node ten;
   ten.Element(u"r")->Text(u"\u007f\u0090\u00a0\ud7ff");
   EXPECT_EQ(Serialize(&ten, {}).text, "<r>\u007f\u0090\u00a0\ud7ff</r>");
+  // A section cannot hold a reference: 1.1's line ends leave it for one.
+  Node section;
+  section.Element(u"r")->Text(u"a\u2028b\u0085c", XmlTreeCursor::KIND_CDATA);
+  EXPECT_EQ(Serialize(&section, {}, 1).text,
+            "<r><![CDATA[a]]>&#x2028;<![CDATA[b]]>&#x85;<![CDATA[c]]></r>");
+  EXPECT_EQ(Serialize(&section, {}).text, "<r><![CDATA[a\u2028b\u0085c]]></r>");
 }
 
 // Texts next to each other are one text to a reader.
