@@ -111,8 +111,6 @@ class XmlTreeSerializer final : public XmlTreeProcessor {
   // Text or value characters without markup; unless check, only printable
   // ASCII, tab and line feed.
   void WriteRun(const uni_char* text, int32_t length, bool check);
-  // The character data of a text between the markup that escapes it.
-  void WriteTextRun(const uni_char* text, int32_t length);
   [[noreturn]] void Fail(int32_t reason);
   // A colon in a name without URI or prefix, read as a prefix in scope.
   bool ResplitName(const XmlPrefixedName& name, XmlPrefixedName* split);
