@@ -72,6 +72,8 @@ void SerializeOurs(benchmark::State& state, const char* encoding) {
   int64_t written = 0;
   for (auto _ : state) {
     TextBuffer buffer;
+    // Its length is then kept, not measured again, as libxml2's is.
+    (void)buffer.SetCachedLength(true);
     Own<XmlTreeSerializer> serializer;
     XmlSerializerOptions options;
     options.encoding_name = encoding;

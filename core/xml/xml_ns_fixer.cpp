@@ -1,5 +1,7 @@
 #include "core/xml/xml_ns_fixer.h"
 
+#include <cstdint>
+#include <cstring>
 #include <new>
 #include <string_view>
 
@@ -16,7 +18,9 @@ bool Same(const uni_char* a, const uni_char* b) noexcept {
   return a == b || (a && b && std::u16string_view(a) == std::u16string_view(b));
 }
 
-bool IsReservedPrefix(const uni_char* prefix) noexcept { return Same(prefix, u"xml") || Same(prefix, u"xmlns"); }
+bool IsReservedPrefix(const uni_char* prefix) noexcept {
+  return Same(prefix, u"xml") || Same(prefix, u"xmlns");
+}
 
 }  // namespace
 
@@ -28,28 +32,81 @@ void XmlNsFixer::Init(bool copy, bool fix) noexcept {
 
 void XmlNsFixer::Empty(XmlNsFixerAttribute* record) noexcept {
   record->name.Free();
-  if (record->owns_value) CoreFree(const_cast<uni_char*>(record->value));
   record->value = nullptr;
-  record->owns_value = false;
 }
 
 void XmlNsFixer::ClearAttributes() noexcept {
   for (int32_t i = 0; i < count_; ++i) Empty(records_[i]);
   count_ = 0;
   element_.Free();
+  ReuseTextBlocks();
+}
+
+const uni_char* XmlNsFixer::CopyText(const uni_char* text) noexcept {
+  if (!text) return nullptr;
+  const size_t length = UniStrLen(text);
+  if (length >= static_cast<size_t>(INT32_MAX)) return nullptr;
+  const auto needed = static_cast<int32_t>(length) + 1;
+  TextBlock* block = current_block_;
+  while (block && block->capacity - block->used < needed) block = block->next;
+  if (!block) {
+    const int32_t capacity = needed > TEXT_BLOCK_UNITS ? needed : TEXT_BLOCK_UNITS;
+    block = static_cast<TextBlock*>(
+        CoreAlloc(sizeof(TextBlock) + sizeof(uni_char) * static_cast<size_t>(capacity)));
+    if (!block) return nullptr;
+    block->next = nullptr;
+    block->capacity = capacity;
+    block->used = 0;
+    TextBlock** end = &blocks_;
+    while (*end) end = &(*end)->next;
+    *end = block;
+  }
+  // Blocks skipped here are left part full until the next element.
+  current_block_ = block;
+  uni_char* copy = reinterpret_cast<uni_char*>(block + 1) + block->used;
+  std::memcpy(copy, text, sizeof(uni_char) * static_cast<size_t>(needed));
+  block->used += needed;
+  return copy;
+}
+
+Status XmlNsFixer::CopyName(const XmlPrefixedName& from, XmlPrefixedName* to) noexcept {
+  const uni_char* uri = CopyText(from.Uri());
+  const uni_char* prefix = CopyText(from.Prefix());
+  const uni_char* local = CopyText(from.Local());
+  if ((from.Uri() && !uri) || (from.Prefix() && !prefix) || (from.Local() && !local)) {
+    to->SetShallow(nullptr, nullptr, nullptr);
+    return STATUS_NO_MEMORY;
+  }
+  to->SetShallow(uri, prefix, local);
+  return STATUS_OK;
+}
+
+void XmlNsFixer::ReuseTextBlocks() noexcept {
+  for (TextBlock* block = blocks_; block; block = block->next) block->used = 0;
+  current_block_ = blocks_;
+}
+
+void XmlNsFixer::FreeTextBlocks() noexcept {
+  while (blocks_) {
+    TextBlock* next = blocks_->next;
+    CoreFree(blocks_);
+    blocks_ = next;
+  }
+  current_block_ = nullptr;
 }
 
 Status XmlNsFixer::StartElement(const XmlPrefixedName& name) noexcept {
   ClearAttributes();
   ++depth_;
-  if (copy_) return element_.Set(name);
+  if (copy_) return CopyName(name, &element_);
   element_.AssignShallow(name);
   return STATUS_OK;
 }
 
 Status XmlNsFixer::GrowRecords() noexcept {
   const int32_t capacity = capacity_ ? capacity_ * 2 : FIRST_CAPACITY;
-  auto* grown = static_cast<XmlNsFixerAttribute**>(CoreAlloc(sizeof(XmlNsFixerAttribute*) * capacity));
+  auto* grown =
+      static_cast<XmlNsFixerAttribute**>(CoreAlloc(sizeof(XmlNsFixerAttribute*) * capacity));
   if (!grown) return STATUS_NO_MEMORY;
   for (int32_t i = 0; i < made_; ++i) grown[i] = records_[i];
   CoreFree(records_);
@@ -58,10 +115,12 @@ Status XmlNsFixer::GrowRecords() noexcept {
   return STATUS_OK;
 }
 
-Status XmlNsFixer::Add(const XmlPrefixedName& given, const uni_char* value, bool replace, bool copy) noexcept {
+Status XmlNsFixer::Add(const XmlPrefixedName& given, const uni_char* value, bool replace,
+                       bool copy) noexcept {
   // Declarations are kept in the xmlns namespace whatever URI they came with.
   XmlPrefixedName name;
-  const bool declaration = Same(given.Prefix(), u"xmlns") || (!given.Prefix() && Same(given.Local(), u"xmlns"));
+  const bool declaration =
+      Same(given.Prefix(), u"xmlns") || (!given.Prefix() && Same(given.Local(), u"xmlns"));
   name.SetShallow(declaration ? XML_XMLNS_NAMESPACE : given.Uri(), given.Prefix(), given.Local());
   XmlNsFixerAttribute* record = nullptr;
   for (int32_t i = 0; i < count_ && !record; ++i)
@@ -82,16 +141,13 @@ Status XmlNsFixer::Add(const XmlPrefixedName& given, const uni_char* value, bool
     record->value = value;
     return STATUS_OK;
   }
-  Status status = record->name.Set(name);
-  if (status == STATUS_OK && value) {
-    record->value = UniStrDup(value);
-    record->owns_value = record->value != nullptr;
-    if (!record->value) status = STATUS_NO_MEMORY;
-  }
-  return status;
+  RETURN_IF_ERROR(CopyName(name, &record->name));
+  record->value = CopyText(value);
+  return value && !record->value ? STATUS_NO_MEMORY : STATUS_OK;
 }
 
-Status XmlNsFixer::AddAttribute(const XmlPrefixedName& name, const uni_char* value, bool replace) noexcept {
+Status XmlNsFixer::AddAttribute(const XmlPrefixedName& name, const uni_char* value,
+                                bool replace) noexcept {
   return Add(name, value, replace, copy_);
 }
 
@@ -187,7 +243,8 @@ Status XmlNsFixer::SettleAttributes(int32_t* scan, bool* changed) noexcept {
         int32_t at = 2;
         uni_char digits[12];
         int32_t count = 0;
-        for (uint32_t rest = n; rest || count == 0; rest /= 10) digits[count++] = static_cast<uni_char>(u'0' + rest % 10);
+        for (uint32_t rest = n; rest || count == 0; rest /= 10)
+          digits[count++] = static_cast<uni_char>(u'0' + rest % 10);
         while (count) generated[at++] = digits[--count];
         generated[at] = 0;
         if (!XmlNsBinding::FindPrefix(scope_, generated, -1)) break;
@@ -229,4 +286,5 @@ void XmlNsFixer::Free() noexcept {
   made_ = capacity_ = 0;
   XmlNsBinding::Assign(&scope_, nullptr);
   depth_ = 0;
+  FreeTextBlocks();
 }

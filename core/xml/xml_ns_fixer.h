@@ -19,9 +19,8 @@ class XmlNsBinding;
 
 struct XmlNsFixerAttribute {
   XmlPrefixedName name;
+  // The caller's, or a copy of the fixer's.
   const uni_char* value = nullptr;
-  // Whether the value is the fixer's to free.
-  bool owns_value = false;
 };
 
 class XmlNsFixer {
@@ -41,7 +40,8 @@ class XmlNsFixer {
   [[nodiscard]] Status StartElement(const XmlPrefixedName& name) noexcept;
   // STATUS_ERROR for an attribute already there when replace is clear
   // (nothing changes), STATUS_NO_MEMORY.
-  [[nodiscard]] Status AddAttribute(const XmlPrefixedName& name, const uni_char* value, bool replace) noexcept;
+  [[nodiscard]] Status AddAttribute(const XmlPrefixedName& name, const uni_char* value,
+                                    bool replace) noexcept;
   // Whether an attribute of the URI and local part went; the others keep
   // their order.
   bool RemoveAttribute(const XmlNsName& name) noexcept;
@@ -62,6 +62,22 @@ class XmlNsFixer {
 
  private:
   static constexpr int32_t FIRST_CAPACITY = 8;
+  static constexpr int32_t TEXT_BLOCK_UNITS = 1024;
+
+  // Copies of the current element's texts live in blocks that the next
+  // element reuses, which spares an allocation and a free per text.
+  struct TextBlock {
+    TextBlock* next;
+    int32_t capacity;
+    int32_t used;
+  };
+
+  // Null when out of memory; a null text stays null.
+  const uni_char* CopyText(const uni_char* text) noexcept;
+  // Into a name that borrows the copies; STATUS_NO_MEMORY leaves it empty.
+  Status CopyName(const XmlPrefixedName& from, XmlPrefixedName* to) noexcept;
+  void ReuseTextBlocks() noexcept;
+  void FreeTextBlocks() noexcept;
 
   Status Add(const XmlPrefixedName& name, const uni_char* value, bool replace, bool copy) noexcept;
   // Adds xmlns:prefix (or xmlns for null) with the URI, replacing.
@@ -85,4 +101,7 @@ class XmlNsFixer {
   // Records made, in use or kept for reuse.
   int32_t made_ = 0;
   int32_t capacity_ = 0;
+  TextBlock* blocks_ = nullptr;
+  // The block copies go to first; the ones after it are empty.
+  TextBlock* current_block_ = nullptr;
 };

@@ -1,6 +1,7 @@
 #include "core/xml/serialize/xml_tree_serializer.h"
 
-#include <cstdio>
+#include <climits>
+#include <cstring>
 
 #include "core/base/memory/core_alloc.h"
 #include "core/base/status/raise.h"
@@ -16,7 +17,9 @@ bool IsLineBreak(uni_char c) noexcept { return c == '\n' || c == '\r'; }
 
 bool IsSpace(uni_char c) noexcept { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
-int32_t Length(const uni_char* text) noexcept { return text ? static_cast<int32_t>(UniStrLen(text)) : 0; }
+int32_t Length(const uni_char* text) noexcept {
+  return text ? static_cast<int32_t>(UniStrLen(text)) : 0;
+}
 
 bool Holds(const uni_char* text, int32_t length, uni_char first, uni_char second) noexcept {
   for (int32_t i = 0; i + 1 < length; ++i)
@@ -24,7 +27,27 @@ bool Holds(const uni_char* text, int32_t length, uni_char first, uni_char second
   return false;
 }
 
-bool SameText(const uni_char* a, const uni_char* b) noexcept { return a && b && UniStrEquals(a, b); }
+bool SameText(const uni_char* a, const uni_char* b) noexcept {
+  return a && b && UniStrEquals(a, b);
+}
+
+// ASCII units that text and attribute values take as they are.
+enum : uint8_t { UNIT_PLAIN_TEXT = 1, UNIT_PLAIN_VALUE = 2 };
+
+struct UnitClasses {
+  uint8_t bits[128];
+
+  constexpr UnitClasses() : bits() {
+    for (int c = 0x20; c < 0x7F; ++c) {
+      if (c != '&' && c != '<' && c != '>' && c != ']') bits[c] |= UNIT_PLAIN_TEXT;
+      if (c != '&' && c != '<' && c != '"') bits[c] |= UNIT_PLAIN_VALUE;
+    }
+    bits['\t'] |= UNIT_PLAIN_TEXT;
+    bits['\n'] |= UNIT_PLAIN_TEXT;
+  }
+};
+
+constexpr UnitClasses kUnitClasses;
 
 }  // namespace
 
@@ -64,7 +87,21 @@ Status XmlTreeSerializer::Configure(const XmlSerializerOptions& options) {
   // reference of ours.
   encoder_->SetStopAtUnconvertible(true);
   scratch_ = static_cast<char*>(CoreAlloc(SCRATCH_BYTES));
-  return scratch_ ? STATUS_OK : STATUS_NO_MEMORY;
+  if (!scratch_) return STATUS_NO_MEMORY;
+  // Most text is made of the first 256 characters: which of them the charset
+  // holds is asked once, not for every run.
+  for (int32_t unit = 0; unit < 256; ++unit) {
+    const auto c = static_cast<uni_char>(unit);
+    int consumed = 0;
+    encoder_->Reset();
+    const int written =
+        encoder_->Convert(&c, static_cast<int>(sizeof c), scratch_, SCRATCH_BYTES, &consumed);
+    held_[unit] = unit != 0 && written >= 0 && consumed == static_cast<int>(sizeof c) &&
+                  !encoder_->StoppedAtUnconvertible();
+  }
+  ascii_held_ = held_['\t'] && held_['\n'];
+  for (int32_t unit = 0x20; unit < 0x7F; ++unit) ascii_held_ = ascii_held_ && held_[unit];
+  return STATUS_OK;
 }
 
 Status XmlTreeSerializer::SerializeNode(MessageRouter*, const XmlUrl*, Own<XmlTreeCursor> cursor,
@@ -78,12 +115,14 @@ Status XmlTreeSerializer::SerializeNode(MessageRouter*, const XmlUrl*, Own<XmlTr
     output_->SetDoublingGrowth(doubling);
     output_->SetCachedLength(cached);
   }
-  if (completion) completion->TreeProcessed(status == STATUS_NO_MEMORY ? XmlTreeCompletion::RESULT_NO_MEMORY
-                                                                         : XmlTreeCompletion::RESULT_DONE);
+  if (completion)
+    completion->TreeProcessed(status == STATUS_NO_MEMORY ? XmlTreeCompletion::RESULT_NO_MEMORY
+                                                         : XmlTreeCompletion::RESULT_DONE);
   return status;
 }
 
-Status XmlTreeSerializer::SerializeSnippet(MessageRouter* router, const XmlUrl* url, XmlSnippet* snippet,
+Status XmlTreeSerializer::SerializeSnippet(MessageRouter* router, const XmlUrl* url,
+                                           XmlSnippet* snippet,
                                            XmlTreeCompletion* completion) noexcept {
   Own<SnippetTreeCursor> cursor;
   const Status made = SnippetTreeCursor::Create(&cursor, snippet);
@@ -105,7 +144,13 @@ Status XmlTreeSerializer::Run(XmlTreeCursor* cursor) noexcept {
   const int32_t depth = depth_;
   RETURN_IF_ERROR(RecoveryFrame::Run([&] { cursor->Move(XmlTreeCursor::MOVE_RESET, false); }));
   version_ = cursor->xml_version;
+  out_ = nullptr;
+  out_length_ = output_->Length();
+  out_capacity_ = 0;
   const Status status = RecoveryFrame::Run([&] { WriteTree(cursor); });
+  // What was written stays, a failed walk's too.
+  if (out_) output_->SetLength(out_length_);
+  out_ = nullptr;
   if (status != STATUS_OK) {
     // What the failed walk left open is forgotten; the next call starts
     // from a clean scope.
@@ -180,7 +225,7 @@ void XmlTreeSerializer::WriteDocumentStart(XmlTreeCursor* cursor) {
   if (!declaration_) return;
   if (declaration_->HasXmlDeclaration()) {
     WriteMarkup(declaration_->GetVersion() == XmlDeclInfo::VERSION_1_1 ? "<?xml version=\"1.1\""
-                                                                        : "<?xml version=\"1.0\"",
+                                                                       : "<?xml version=\"1.0\"",
                 false, false);
     if (const uni_char* encoding = declaration_->Encoding()) {
       WriteMarkup(" encoding=\"", false, false);
@@ -189,8 +234,9 @@ void XmlTreeSerializer::WriteDocumentStart(XmlTreeCursor* cursor) {
     }
     const int32_t standalone = declaration_->GetStandalone();
     if (standalone != XmlDeclInfo::STANDALONE_NOT_GIVEN)
-      WriteMarkup(standalone == XmlDeclInfo::STANDALONE_YES ? " standalone=\"yes\"" : " standalone=\"no\"", false,
-                  false);
+      WriteMarkup(
+          standalone == XmlDeclInfo::STANDALONE_YES ? " standalone=\"yes\"" : " standalone=\"no\"",
+          false, false);
     WriteMarkup("?>", false, true);
   }
   if (!declaration_->HasDoctype()) return;
@@ -246,16 +292,23 @@ void XmlTreeSerializer::WriteText(XmlTreeCursor* cursor) {
       break_after = false;
       // The trailing indentation of a line goes only where this writer
       // indents; otherwise the text is written whole.
-      if (pretty_print_) length = i + (text[i] == '\r' && i + 1 < length && text[i + 1] == '\n' ? 2 : 1);
+      if (pretty_print_)
+        length = i + (text[i] == '\r' && i + 1 < length && text[i + 1] == '\n' ? 2 : 1);
       break;
     }
   }
   WriteMarkup("", break_before, false);
   // A text just before may have ended in "]]".
-  int32_t brackets = output_->Length() == brackets_end_ ? brackets_ : 0;
+  int32_t brackets = out_length_ == brackets_end_ ? brackets_ : 0;
   int32_t start = 0;
+  // Whether the run since start holds a unit that needs the full check.
+  bool checked = false;
   for (int32_t i = 0; i < length; ++i) {
     const uni_char c = text[i];
+    if (c < 0x80 && (kUnitClasses.bits[c] & UNIT_PLAIN_TEXT)) {
+      brackets = 0;
+      continue;
+    }
     const char* escape = nullptr;
     if (c == ']') {
       ++brackets;
@@ -265,25 +318,28 @@ void XmlTreeSerializer::WriteText(XmlTreeCursor* cursor) {
       escape = "&amp;";
     } else if (c == '<') {
       escape = "&lt;";
-    } else if (c == '>' && brackets >= 2) {
-      escape = "&gt;";
+    } else if (c == '>') {
+      if (brackets >= 2) escape = "&gt;";
     } else if (c == '\r' || (version_ == XML_VERSION_11 && (c == 0x85 || c == 0x2028))) {
       // A reader turns these line ends into a line feed: only a reference
       // brings them back.
-      escape = nullptr;
-      WriteCharacterData(text + start, i - start, false, false, false);
+      WriteRun(text + start, i - start, checked);
       WriteCharRef(c, false);
       start = i + 1;
+      checked = false;
+    } else {
+      checked = true;
     }
     brackets = 0;
     if (!escape) continue;
-    WriteCharacterData(text + start, i - start, false, false, false);
+    WriteRun(text + start, i - start, checked);
     WriteMarkup(escape, false, false);
     start = i + 1;
+    checked = false;
   }
-  WriteCharacterData(text + start, length - start, false, false, false);
+  WriteRun(text + start, length - start, checked);
   brackets_ = brackets;
-  brackets_end_ = output_->Length();
+  brackets_end_ = out_length_;
   WriteMarkup("", false, break_after);
 }
 
@@ -324,7 +380,8 @@ void XmlTreeSerializer::WriteProcessingInstruction(XmlTreeCursor* cursor) {
   const uni_char* target = cursor->pi_target ? cursor->pi_target : u"";
   if (!XmlIsValidNCName(version_, target, -1)) Fail(ERROR_PI_TARGET_NAME);
   const int32_t target_length = Length(target);
-  if (WriteValidRun(nullptr, target, target_length, nullptr) != target_length) Fail(ERROR_PI_TARGET_CHARACTER);
+  if (WriteValidRun(nullptr, target, target_length, nullptr) != target_length)
+    Fail(ERROR_PI_TARGET_CHARACTER);
   WriteMarkup(" ", false, false);
   const uni_char* data = cursor->text;
   const int32_t length = cursor->text_length;
@@ -413,12 +470,15 @@ void XmlTreeSerializer::WriteElementEnd(XmlTreeCursor*) {
 }
 
 void XmlTreeSerializer::WriteAttribute(const XmlPrefixedName& name, const uni_char* value) {
-  const uni_char* prefix = name.Prefix() && *name.Prefix() ? name.Prefix() : nullptr;
-  const int32_t name_length = Length(name.Local()) + (prefix ? Length(prefix) + 1 : 0);
-  const int32_t value_length = Length(value);
   const int32_t continuation = extra_indent_ + 2 * depth_;
-  if (pretty_print_ && column_ > continuation && column_ + 3 + name_length + value_length > line_width_) {
-    output_->AppendCharOrRaise('\n');
+  bool wrap = false;
+  if (pretty_print_ && column_ > continuation) {
+    const uni_char* prefix = name.Prefix() && *name.Prefix() ? name.Prefix() : nullptr;
+    const int32_t name_length = Length(name.Local()) + (prefix ? Length(prefix) + 1 : 0);
+    wrap = column_ + 3 + name_length + Length(value) > line_width_;
+  }
+  if (wrap) {
+    PutChar('\n');
     column_ = 0;
     WriteIndent();
   } else {
@@ -426,14 +486,19 @@ void XmlTreeSerializer::WriteAttribute(const XmlPrefixedName& name, const uni_ch
   }
   WriteQualifiedName(name);
   WriteMarkup("=\"", false, false);
-  if (value) WriteAttributeValue(value, value_length);
+  if (value) WriteAttributeValue(value);
   WriteMarkup("\"", false, false);
 }
 
-void XmlTreeSerializer::WriteAttributeValue(const uni_char* value, int32_t length) {
+// The value runs to its terminator, which ends the scan.
+void XmlTreeSerializer::WriteAttributeValue(const uni_char* value) {
   int32_t start = 0;
-  for (int32_t i = 0; i < length; ++i) {
+  bool checked = false;
+  int32_t i = 0;
+  for (;; ++i) {
     const uni_char c = value[i];
+    if (c < 0x80 && (kUnitClasses.bits[c] & UNIT_PLAIN_VALUE)) continue;
+    if (c == 0) break;
     const char* escape = nullptr;
     if (c == '"') {
       escape = "&quot;";
@@ -441,10 +506,12 @@ void XmlTreeSerializer::WriteAttributeValue(const uni_char* value, int32_t lengt
       escape = "&amp;";
     } else if (c == '<') {
       escape = "&lt;";
-    } else if (!(c == '\t' || c == '\n' || c == '\r' || (version_ == XML_VERSION_11 && (c == 0x85 || c == 0x2028)))) {
+    } else if (!(c == '\t' || c == '\n' || c == '\r' ||
+                 (version_ == XML_VERSION_11 && (c == 0x85 || c == 0x2028)))) {
+      checked = true;
       continue;
     }
-    WriteCharacterData(value + start, i - start, false, false, true);
+    WriteRun(value + start, i - start, checked);
     // White space other than the space would be normalised away by a
     // reader: it goes as a reference, hexadecimal whatever the setting.
     if (escape) {
@@ -453,12 +520,23 @@ void XmlTreeSerializer::WriteAttributeValue(const uni_char* value, int32_t lengt
       WriteCharRef(c, false);
     }
     start = i + 1;
+    checked = false;
   }
-  WriteCharacterData(value + start, length - start, false, false, true);
+  WriteRun(value + start, i - start, checked);
 }
 
-void XmlTreeSerializer::WriteCharacterData(const uni_char* text, int32_t length, bool cdata, bool comment,
-                                           bool) {
+void XmlTreeSerializer::WriteRun(const uni_char* text, int32_t length, bool check) {
+  // Printable ASCII, tab and line feed are Chars of both versions, and the
+  // charset holds them when it holds all of them.
+  if (check || (encoder_ && !ascii_held_)) {
+    WriteCharacterData(text, length, false, false, false);
+  } else {
+    WriteUnits(text, length);
+  }
+}
+
+void XmlTreeSerializer::WriteCharacterData(const uni_char* text, int32_t length, bool cdata,
+                                           bool comment, bool) {
   while (length > 0) {
     const int32_t run = cdata ? WriteValidRun("<![CDATA[", text, length, "]]>")
                               : WriteValidRun(nullptr, text, length, nullptr);
@@ -488,11 +566,18 @@ int32_t XmlTreeSerializer::WriteValidRun(const char* prefix, const uni_char* tex
   int32_t valid = 0;
   while (valid < count) {
     const uni_char unit = text[valid];
-    if ((unit >= 0x20 && unit < 0x7F) || unit == '\t' || unit == '\n' || (unit == '\r' && !section)) {
+    // Below the surrogates every unit from U+0020 is a Char; XML 1.1 keeps
+    // U+007F to U+009F for references, and its line end U+2028 ends a
+    // section.
+    if ((unit >= 0x20 && unit < 0xD800 &&
+         (unit < 0x7F || version_ != XML_VERSION_11 ||
+          (unit >= 0xA0 && !(section && unit == 0x2028)))) ||
+        unit == '\t' || unit == '\n' || (unit == '\r' && !section)) {
       ++valid;
       continue;
     }
-    if (unit == '\r' || (section && version_ == XML_VERSION_11 && (unit == 0x85 || unit == 0x2028))) break;
+    if (unit == '\r' || (section && version_ == XML_VERSION_11 && (unit == 0x85 || unit == 0x2028)))
+      break;
     const uni_char* at = text + valid;
     int remaining = count - valid;
     const uint32_t c = XmlReadCodePoint(&at, &remaining);
@@ -509,12 +594,15 @@ int32_t XmlTreeSerializer::WriteValidRun(const char* prefix, const uni_char* tex
 }
 
 int32_t XmlTreeSerializer::EncodableLength(const uni_char* text, int32_t count) {
-  encoder_->Reset();
   int32_t done = 0;
+  while (done < count && text[done] < 256 && held_[text[done]]) ++done;
+  if (done == count) return count;
+  encoder_->Reset();
   while (done < count) {
     int consumed = 0;
-    const int written = encoder_->Convert(text + done, (count - done) * static_cast<int>(sizeof(uni_char)),
-                                          scratch_, SCRATCH_BYTES, &consumed);
+    const int written =
+        encoder_->Convert(text + done, (count - done) * static_cast<int>(sizeof(uni_char)),
+                          scratch_, SCRATCH_BYTES, &consumed);
     if (written < 0) RaiseNoMemory();
     done += consumed / static_cast<int>(sizeof(uni_char));
     if (encoder_->StoppedAtUnconvertible() || consumed == 0) break;
@@ -530,30 +618,52 @@ void XmlTreeSerializer::Fail(int32_t reason) {
   RaiseFailure(STATUS_ERROR);
 }
 
-void XmlTreeSerializer::WriteMarkup(const char* text, bool break_before, bool break_after) {
+void XmlTreeSerializer::Grow(int32_t count) {
+  if (count > INT_MAX - 1 - out_length_) RaiseNoMemory();
+  const int32_t needed = out_length_ + count;
+  int32_t capacity = out_capacity_ > (INT_MAX - 1) / 2 ? INT_MAX - 1 : out_capacity_ * 2;
+  if (capacity < needed) capacity = needed;
+  // The buffer copies only the text it knows of.
+  if (out_) output_->SetLength(out_length_);
+  output_->ReserveOrRaise(capacity);
+  out_ = output_->Storage();
+  out_capacity_ = output_->Capacity() - 1;
+}
+
+void XmlTreeSerializer::PutAscii(std::string_view text) {
+  const auto length = static_cast<int32_t>(text.size());
+  if (length > out_capacity_ - out_length_) Grow(length);
+  uni_char* at = out_ + out_length_;
+  for (const char c : text) *at++ = static_cast<unsigned char>(c);
+  out_length_ += length;
+}
+
+void XmlTreeSerializer::WriteMarkup(std::string_view text, bool break_before, bool break_after) {
   const bool breaks = pretty_print_ && !preserve_;
   if (break_before && breaks) {
     if (column_ != 0) {
-      output_->AppendCharOrRaise('\n');
+      PutChar('\n');
       column_ = 0;
     }
     WriteIndent();
   }
-  if (*text) {
-    output_->AppendNarrowOrRaise(text);
+  if (!text.empty()) {
+    PutAscii(text);
     if (pretty_print_) {
-      for (const char* c = text; *c; ++c) column_ = *c == '\n' || *c == '\r' ? 0 : column_ + 1;
+      for (const char c : text) column_ = c == '\n' || c == '\r' ? 0 : column_ + 1;
     }
   }
   if (break_after && breaks) {
-    output_->AppendCharOrRaise('\n');
+    PutChar('\n');
     column_ = 0;
   }
 }
 
 void XmlTreeSerializer::WriteUnits(const uni_char* text, int32_t length) {
   if (length <= 0) return;
-  output_->AppendOrRaise(text, length);
+  if (length > out_capacity_ - out_length_) Grow(length);
+  std::memcpy(out_ + out_length_, text, sizeof(uni_char) * static_cast<size_t>(length));
+  out_length_ += length;
   if (pretty_print_) TrackColumn(text, length);
 }
 
@@ -563,7 +673,7 @@ void XmlTreeSerializer::TrackColumn(const uni_char* text, int32_t length) noexce
 
 void XmlTreeSerializer::WriteIndent() {
   const int32_t count = extra_indent_ + 2 * depth_;
-  for (int32_t i = 0; i < count; ++i) output_->AppendCharOrRaise(' ');
+  for (int32_t i = 0; i < count; ++i) PutChar(' ');
   column_ += count > 0 ? count : 0;
 }
 
@@ -575,9 +685,19 @@ void XmlTreeSerializer::WriteQuoted(const uni_char* text) {
 }
 
 void XmlTreeSerializer::WriteCharRef(uint32_t code_point, bool decimal) {
-  char reference[16];
-  std::snprintf(reference, sizeof reference, decimal ? "&#%u;" : "&#x%x;", code_point);
-  WriteMarkup(reference, false, false);
+  char digits[12];
+  int32_t count = 0;
+  const uint32_t base = decimal ? 10 : 16;
+  do {
+    digits[count++] = "0123456789abcdef"[code_point % base];
+    code_point /= base;
+  } while (code_point);
+  char reference[16] = {'&', '#'};
+  int32_t length = 2;
+  if (!decimal) reference[length++] = 'x';
+  while (count) reference[length++] = digits[--count];
+  reference[length++] = ';';
+  WriteMarkup(std::string_view(reference, static_cast<size_t>(length)), false, false);
 }
 
 void XmlTreeSerializer::WriteQualifiedName(const XmlPrefixedName& name) {

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "core/base/memory/own.h"
 #include "core/base/status/status.h"
@@ -42,15 +43,18 @@ class XmlTreeSerializer final : public XmlTreeProcessor {
   // STATUS_OK, STATUS_ERROR for a tree that cannot be written (the reason in
   // GetErrorCode), STATUS_NO_MEMORY; text already appended stays. The
   // completion, when given, is told 2 for out of memory, else 0.
-  [[nodiscard]] Status SerializeNode(MessageRouter* router, const XmlUrl* url, Own<XmlTreeCursor> cursor,
+  [[nodiscard]] Status SerializeNode(MessageRouter* router, const XmlUrl* url,
+                                     Own<XmlTreeCursor> cursor,
                                      XmlTreeCompletion* completion) noexcept;
-  [[nodiscard]] Status SerializeSnippet(MessageRouter* router, const XmlUrl* url, XmlSnippet* snippet,
+  [[nodiscard]] Status SerializeSnippet(MessageRouter* router, const XmlUrl* url,
+                                        XmlSnippet* snippet,
                                         XmlTreeCompletion* completion) noexcept;
   [[nodiscard]] Status ProcessSnippet(MessageRouter* router, const XmlUrl* url, XmlSnippet* snippet,
                                       XmlTreeCompletion* completion) override {
     return SerializeSnippet(router, url, snippet, completion);
   }
-  [[nodiscard]] Status ProcessNode(MessageRouter* router, const XmlUrl* url, Own<XmlTreeCursor> cursor,
+  [[nodiscard]] Status ProcessNode(MessageRouter* router, const XmlUrl* url,
+                                   Own<XmlTreeCursor> cursor,
                                    XmlTreeCompletion* completion) override {
     return SerializeNode(router, url, std::move(cursor), completion);
   }
@@ -79,24 +83,34 @@ class XmlTreeSerializer final : public XmlTreeProcessor {
   void WriteProcessingInstruction(XmlTreeCursor* cursor);
   void WriteElementStart(XmlTreeCursor* cursor);
   void WriteAttribute(const XmlPrefixedName& name, const uni_char* value);
-  void WriteAttributeValue(const uni_char* value, int32_t length);
+  void WriteAttributeValue(const uni_char* value);
 
   // Output primitives; each raises on failure.
-  void WriteMarkup(const char* text, bool break_before, bool break_after);
+  void WriteMarkup(std::string_view text, bool break_before, bool break_after);
   void WriteUnits(const uni_char* text, int32_t length);
   void WriteIndent();
   void WriteQuoted(const uni_char* text);
   void WriteCharRef(uint32_t code_point, bool decimal);
   void WriteQualifiedName(const XmlPrefixedName& name);
   void TrackColumn(const uni_char* text, int32_t length) noexcept;
+  // Room for count more characters after the text written so far.
+  void Grow(int32_t count);
+  void PutAscii(std::string_view text);
+  void PutChar(uni_char c) {
+    if (out_length_ == out_capacity_) Grow(1);
+    out_[out_length_++] = c;
+  }
   // The longest prefix of the text that needs no reference (the tree's
   // Chars that the charset holds), written between prefix and suffix when
   // not empty; answers its length. A prefix opens a CDATA section.
-  int32_t WriteValidRun(const char* prefix, const uni_char* text, int32_t count, const char* suffix);
+  int32_t WriteValidRun(const char* prefix, const uni_char* text, int32_t count,
+                        const char* suffix);
   int32_t EncodableLength(const uni_char* text, int32_t count);
-  void WriteCharacterData(const uni_char* text, int32_t length, bool cdata, bool comment, bool attribute);
-  // The character data of a text between the markup that escapes it.
-  void WriteTextRun(const uni_char* text, int32_t length);
+  void WriteCharacterData(const uni_char* text, int32_t length, bool cdata, bool comment,
+                          bool attribute);
+  // Text or value characters without markup; unless check, only printable
+  // ASCII, tab and line feed.
+  void WriteRun(const uni_char* text, int32_t length, bool check);
   [[noreturn]] void Fail(int32_t reason);
   // A colon in a name without URI or prefix, read as a prefix in scope.
   bool ResplitName(const XmlPrefixedName& name, XmlPrefixedName* split);
@@ -124,6 +138,15 @@ class XmlTreeSerializer final : public XmlTreeProcessor {
   int32_t brackets_end_ = -1;
   Own<CharsetEncoder> encoder_;
   char* scratch_ = nullptr;
+  // Which of the first 256 characters the charset holds.
+  bool held_[256] = {};
+  // Whether it holds printable ASCII, tab and line feed.
+  bool ascii_held_ = false;
+  // A walk writes straight into the output's storage and tells the buffer
+  // its length when it ends or must grow it.
+  uni_char* out_ = nullptr;
+  int32_t out_length_ = 0;
+  int32_t out_capacity_ = 0;
   int32_t error_code_ = ERROR_NONE;
   XmlWalkStack<OpenElement> open_;
   // The written names of the open elements, end to end.

@@ -32,7 +32,8 @@ struct Step {
 Step Start(const uni_char* uri, const uni_char* prefix, const uni_char* local) {
   return {Step::START, uri, prefix, local};
 }
-Step Attribute(const uni_char* uri, const uni_char* prefix, const uni_char* local, const uni_char* value) {
+Step Attribute(const uni_char* uri, const uni_char* prefix, const uni_char* local,
+               const uni_char* value) {
   return {Step::ATTRIBUTE, uri, prefix, local, value};
 }
 Step End() { return {Step::END}; }
@@ -114,18 +115,21 @@ TEST(XmlNsFixerTest, ElementsAndAttributesGetTheDeclarationsTheyNeed) {
        {Start(u"U", nullptr, u"e"), Attribute(nullptr, nullptr, u"xmlns", u"V"), End()},
        "<e xmlns='U'></>"},
       {"an inherited default is undeclared for an element without namespace",
-       {Start(u"U", nullptr, u"e"), Start(nullptr, nullptr, u"c"), Start(nullptr, nullptr, u"d"), End(), End(),
-        End()},
+       {Start(u"U", nullptr, u"e"), Start(nullptr, nullptr, u"c"), Start(nullptr, nullptr, u"d"),
+        End(), End(), End()},
        "<e xmlns='U'><c xmlns=''><d></></></>"},
       {"a prefix on an element without namespace would bind it, so it goes",
-       {Start(u"U", u"p", u"e"), Start(nullptr, u"p", u"c"), End(), End()}, "<p:e xmlns:p='U'><c></></>"},
-      {"at top level an element without namespace gets nothing", {Start(nullptr, nullptr, u"e"), End()},
+       {Start(u"U", u"p", u"e"), Start(nullptr, u"p", u"c"), End(), End()},
+       "<p:e xmlns:p='U'><c></></>"},
+      {"at top level an element without namespace gets nothing",
+       {Start(nullptr, nullptr, u"e"), End()},
        "<e></>"},
       {"an own default over no namespace goes",
-       {Start(nullptr, nullptr, u"e"), Attribute(nullptr, nullptr, u"xmlns", u"U"), End()}, "<e></>"},
+       {Start(nullptr, nullptr, u"e"), Attribute(nullptr, nullptr, u"xmlns", u"U"), End()},
+       "<e></>"},
       {"unprefixed namespaced attributes share one generated prefix",
-       {Start(nullptr, nullptr, u"e"), Attribute(u"W", nullptr, u"a", u"1"), Attribute(u"W", nullptr, u"b", u"2"),
-        End()},
+       {Start(nullptr, nullptr, u"e"), Attribute(u"W", nullptr, u"a", u"1"),
+        Attribute(u"W", nullptr, u"b", u"2"), End()},
        "<e NS1:a='1' NS1:b='2' xmlns:NS1='W'></>"},
       {"a prefix bound elsewhere takes a new one",
        {Start(u"V", u"a", u"e"), Attribute(u"W", u"a", u"x", u"1"), End()},
@@ -134,8 +138,8 @@ TEST(XmlNsFixerTest, ElementsAndAttributesGetTheDeclarationsTheyNeed) {
        {Start(nullptr, nullptr, u"e"), Attribute(u"W", u"a", u"x", u"1"), End()},
        "<e a:x='1' xmlns:a='W'></>"},
       {"a prefix in scope is reused",
-       {Start(u"W", u"q", u"e"), Start(nullptr, nullptr, u"c"), Attribute(u"W", nullptr, u"x", u"1"), End(),
-        End()},
+       {Start(u"W", u"q", u"e"), Start(nullptr, nullptr, u"c"),
+        Attribute(u"W", nullptr, u"x", u"1"), End(), End()},
        "<q:e xmlns:q='W'><c q:x='1'></></>"},
       {"generated prefixes skip the ones in scope",
        {Start(u"V", u"NS1", u"e"), Attribute(u"W", nullptr, u"x", u"1"), End()},
@@ -145,11 +149,12 @@ TEST(XmlNsFixerTest, ElementsAndAttributesGetTheDeclarationsTheyNeed) {
         Attribute(nullptr, u"xmlns", u"q", u"Q"), End()},
        "<e xml:lang='en' xmlns:q='Q'></>"},
       {"declarations enter the scope of the children",
-       {Start(nullptr, nullptr, u"e"), Attribute(nullptr, u"xmlns", u"q", u"Q"), Start(u"Q", u"q", u"c"), End(),
-        End()},
+       {Start(nullptr, nullptr, u"e"), Attribute(nullptr, u"xmlns", u"q", u"Q"),
+        Start(u"Q", u"q", u"c"), End(), End()},
        "<e xmlns:q='Q'><q:c></></>"},
       {"after an element ends its declarations are gone",
-       {Start(nullptr, nullptr, u"r"), Start(u"U", u"p", u"e"), End(), Start(u"U", u"p", u"f"), End(), End()},
+       {Start(nullptr, nullptr, u"r"), Start(u"U", u"p", u"e"), End(), Start(u"U", u"p", u"f"),
+        End(), End()},
        "<r><p:e xmlns:p='U'></><p:f xmlns:p='U'></></>"},
   };
   for (const Row& row : rows) {
@@ -213,7 +218,8 @@ TEST(XmlNsFixerTest, DuplicatesRemovalAndReservedPrefixes) {
   // Many attributes grow the records past their first eight.
   ASSERT_EQ(fixer.StartElement(name), STATUS_OK);
   std::vector<std::u16string> locals;
-  for (int i = 0; i < 40; ++i) locals.push_back(u"a" + std::u16string(1, static_cast<char16_t>(u'A' + i)));
+  for (int i = 0; i < 40; ++i)
+    locals.push_back(u"a" + std::u16string(1, static_cast<char16_t>(u'A' + i)));
   for (const std::u16string& local : locals) {
     XmlPrefixedName attribute;
     attribute.SetShallow(u"W", nullptr, local.c_str());
@@ -225,10 +231,47 @@ TEST(XmlNsFixerTest, DuplicatesRemovalAndReservedPrefixes) {
   fixer.Free();
 }
 
+// Copies are kept in shared blocks: long and many texts, two elements in
+// turn, and the caller's texts changed as soon as they are handed over.
+TEST(XmlNsFixerTest, CopiesOutliveTheCallersTexts) {
+  XmlNsFixer fixer;
+  fixer.Init(true, false);
+  for (const size_t longest : {size_t{3000}, size_t{40}}) {
+    std::vector<std::u16string> values;
+    for (size_t length : {size_t{1}, size_t{0}, longest, size_t{700}, size_t{900}, size_t{2}})
+      values.emplace_back(length, static_cast<uni_char>(u'a' + values.size()));
+    std::u16string element_name = u"e";
+    XmlPrefixedName name;
+    name.SetShallow(nullptr, nullptr, element_name.c_str());
+    ASSERT_EQ(fixer.StartElement(name), STATUS_OK);
+    element_name[0] = u'X';
+    for (size_t i = 0; i < values.size(); ++i) {
+      std::u16string local = u"n" + std::u16string(1, static_cast<uni_char>(u'0' + i));
+      std::u16string value = values[i];
+      name.SetShallow(nullptr, nullptr, local.c_str());
+      ASSERT_EQ(fixer.AddAttribute(name, value.c_str(), false), STATUS_OK);
+      local.assign(local.size(), u'X');
+      value.assign(value.size(), u'X');
+    }
+    ASSERT_EQ(fixer.Complete(), STATUS_OK);
+    EXPECT_EQ(QName(fixer.ElementName()), "e");
+    ASSERT_EQ(fixer.AttributeCount(), static_cast<int32_t>(values.size()));
+    for (int32_t i = 0; i < fixer.AttributeCount(); ++i) {
+      EXPECT_EQ(QName(fixer.Attribute(i).name), "n" + std::to_string(i));
+      EXPECT_EQ(std::u16string(fixer.Attribute(i).value), values[static_cast<size_t>(i)]) << i;
+    }
+    fixer.EndElement();
+  }
+}
+
 TEST(XmlNsFixerTest, OutOfMemoryInCompleteIsReportedAndCleanedUp) {
-  const std::vector<Step> steps = {Start(u"U", u"p", u"e"), Attribute(u"W", nullptr, u"a", u"1"),
-                                   Attribute(u"V", u"p", u"b", u"2"), Start(nullptr, nullptr, u"c"),
-                                   Attribute(u"W", nullptr, u"x", u"3"), End(), End()};
+  const std::vector<Step> steps = {Start(u"U", u"p", u"e"),
+                                   Attribute(u"W", nullptr, u"a", u"1"),
+                                   Attribute(u"V", u"p", u"b", u"2"),
+                                   Start(nullptr, nullptr, u"c"),
+                                   Attribute(u"W", nullptr, u"x", u"3"),
+                                   End(),
+                                   End()};
   for (bool copy : {false, true}) {
     const uint64_t runs = SweepAllocationFailures([&] {
       XmlNsFixer fixer;

@@ -21,7 +21,8 @@ using xml_tree_double::Cursor;
 using xml_tree_double::Node;
 
 std::string Utf8(const std::u16string& text) {
-  std::string out(static_cast<size_t>(Utf8LengthOfUtf16(text.data(), static_cast<int>(text.size()))), 0);
+  std::string out(
+      static_cast<size_t>(Utf8LengthOfUtf16(text.data(), static_cast<int>(text.size()))), 0);
   EncodeUtf8(text.data(), static_cast<int>(text.size()), out.data());
   return out;
 }
@@ -76,22 +77,29 @@ TEST_F(XmlTreeSerializerTest, EachContextEscapesWhatWouldEndItEarly) {
       {XmlTreeCursor::KIND_TEXT, u"\u00e9t\u00e9", "us-ascii", "<r>&#xe9;t&#xe9;</r>", 0},
       {XmlTreeCursor::KIND_TEXT, u"\U0001F600!", "us-ascii", "<r>&#x1f600;!</r>", 0},
       {XmlTreeCursor::KIND_TEXT, u"\u00e9", "iso-8859-1", "<r>\u00e9</r>", 0},
+      {XmlTreeCursor::KIND_TEXT, u"a\u00ff\u0152\u00e9]]>", "iso-8859-1",
+       "<r>a\u00ff&#x152;\u00e9]]&gt;</r>", 0},
       // Not a character of XML 1.0: no reference can stand for it either,
       // with or without a charset.
       {XmlTreeCursor::KIND_TEXT, u"a\u0001b", nullptr, "<r>a", 2},
       {XmlTreeCursor::KIND_TEXT, u"a\u0001b", "us-ascii", "<r>a", 2},
-      {XmlTreeCursor::KIND_TEXT, std::u16string(u"a") + char16_t(0xD800) + u"b", nullptr, "<r>a", 2},
+      {XmlTreeCursor::KIND_TEXT, std::u16string(u"a") + char16_t(0xD800) + u"b", nullptr, "<r>a",
+       2},
       {XmlTreeCursor::KIND_TEXT, u"\uFFFE", nullptr, "<r>", 2},
       {XmlTreeCursor::KIND_CDATA, u"", nullptr, "<r><![CDATA[]]></r>", 0},
       // A carriage return in a section would be read as a line feed.
       {XmlTreeCursor::KIND_CDATA, u"a\rb", nullptr, "<r><![CDATA[a]]>&#xd;<![CDATA[b]]></r>", 0},
       {XmlTreeCursor::KIND_CDATA, u"a]]>b", nullptr, "<r><![CDATA[a]]>]<![CDATA[]>b]]></r>", 0},
-      {XmlTreeCursor::KIND_CDATA, u"x\u00e9y", "us-ascii", "<r><![CDATA[x]]>&#xe9;<![CDATA[y]]></r>", 0},
+      {XmlTreeCursor::KIND_CDATA, u"x\u00e9y", "us-ascii",
+       "<r><![CDATA[x]]>&#xe9;<![CDATA[y]]></r>", 0},
       {XmlTreeCursor::KIND_COMMENT, u"--", nullptr, "<r><!--- - --></r>", 0},
       {XmlTreeCursor::KIND_COMMENT, u"-", nullptr, "<r><!--- --></r>", 0},
       {XmlTreeCursor::KIND_COMMENT, u"a--b", nullptr, "<r><!--a- -b--></r>", 0},
       {XmlTreeCursor::KIND_COMMENT, u"a---b", nullptr, "<r><!--a- - -b--></r>", 0},
-      {XmlTreeCursor::KIND_COMMENT, u"\u00e9\u0001", "us-ascii", "<r><!--?" "?--></r>", 0},
+      {XmlTreeCursor::KIND_COMMENT, u"\u00e9\u0001", "us-ascii",
+       "<r><!--?"
+       "?--></r>",
+       0},
   };
   for (const Row& row : rows) {
     Node document;
@@ -120,8 +128,18 @@ TEST_F(XmlTreeSerializerTest, ReferencesTakeTheConfiguredFormButWhiteSpaceInValu
   // would make them line feeds), and writes its restricted characters as
   // references.
   Node eleven;
-  eleven.Element(u"r")->Attr(u"v", u"a\u0085b\u2028c")->Text(u"x\u0001\u0085y");
-  EXPECT_EQ(Serialize(&eleven, {}, 1).text, "<r v=\"a&#x85;b&#x2028;c\">x&#x1;&#x85;y</r>");
+  eleven.Element(u"r")->Attr(u"v", u"a\u0085b\u2028c")->Text(u"x\u0001\u0085y\u007f\u00a0\u0090");
+  EXPECT_EQ(Serialize(&eleven, {}, 1).text,
+            "<r v=\"a&#x85;b&#x2028;c\">x&#x1;&#x85;y&#x7f;\u00a0&#x90;</r>");
+  Node ten;
+  ten.Element(u"r")->Text(u"\u007f\u0090\u00a0\ud7ff");
+  EXPECT_EQ(Serialize(&ten, {}).text, "<r>\u007f\u0090\u00a0\ud7ff</r>");
+  // A section cannot hold a reference: 1.1's line ends leave it for one.
+  Node section;
+  section.Element(u"r")->Text(u"a\u2028b\u0085c", XmlTreeCursor::KIND_CDATA);
+  EXPECT_EQ(Serialize(&section, {}, 1).text,
+            "<r><![CDATA[a]]>&#x2028;<![CDATA[b]]>&#x85;<![CDATA[c]]></r>");
+  EXPECT_EQ(Serialize(&section, {}).text, "<r><![CDATA[a\u2028b\u0085c]]></r>");
 }
 
 // Texts next to each other are one text to a reader.
@@ -156,12 +174,9 @@ TEST_F(XmlTreeSerializerTest, ProcessingInstructionsNeedANameAndDataThatCannotEn
     int32_t error;
   };
   const Row rows[] = {
-      {u"t", u"", nullptr, "<?t ?>", 0},
-      {u"t", u"a b", nullptr, "<?t a b?>", 0},
-      {u"t", u"a?>b", nullptr, "<?t ", 4},
-      {u"t", u"\u00e9", "us-ascii", "<?t ", 4},
-      {u"a:b", u"x", nullptr, "<?", 1},
-      {u"1a", u"x", nullptr, "<?", 1},
+      {u"t", u"", nullptr, "<?t ?>", 0},      {u"t", u"a b", nullptr, "<?t a b?>", 0},
+      {u"t", u"a?>b", nullptr, "<?t ", 4},    {u"t", u"\u00e9", "us-ascii", "<?t ", 4},
+      {u"a:b", u"x", nullptr, "<?", 1},       {u"1a", u"x", nullptr, "<?", 1},
       {u"\u00e9", u"x", "us-ascii", "<?", 3},
   };
   for (const Row& row : rows) {
@@ -177,7 +192,8 @@ TEST_F(XmlTreeSerializerTest, ProcessingInstructionsNeedANameAndDataThatCannotEn
 
 TEST_F(XmlTreeSerializerTest, TheDeclarationAndDoctypeComeFromTheOptionsNeverFromTheTree) {
   XmlDeclInfo info;
-  ASSERT_EQ(info.SetXmlDeclaration(XmlDeclInfo::VERSION_1_0, XmlDeclInfo::STANDALONE_NO, u"UTF-8"), STATUS_OK);
+  ASSERT_EQ(info.SetXmlDeclaration(XmlDeclInfo::VERSION_1_0, XmlDeclInfo::STANDALONE_NO, u"UTF-8"),
+            STATUS_OK);
   ASSERT_EQ(info.SetDoctype(u"r", u"-//P//\"q\"", u"r.dtd", u"<!ENTITY e 'x'>"), STATUS_OK);
   XmlSerializerOptions options;
   options.declaration = &info;
@@ -185,7 +201,8 @@ TEST_F(XmlTreeSerializerTest, TheDeclarationAndDoctypeComeFromTheOptionsNeverFro
   Node document;
   document.Element(u"r");
   EXPECT_EQ(Serialize(&document, options).text,
-            "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\"?><!DOCTYPE r PUBLIC '-//P//\"q\"' "
+            "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\"?><!DOCTYPE r PUBLIC "
+            "'-//P//\"q\"' "
             "\"r.dtd\" [<!ENTITY e 'x'>]><r/>");
   // A doctype node writes it in its place.
   Node placed;
@@ -194,12 +211,15 @@ TEST_F(XmlTreeSerializerTest, TheDeclarationAndDoctypeComeFromTheOptionsNeverFro
   placed.Element(u"r");
   ASSERT_EQ(info.SetDoctype(u"r", nullptr, u"r.dtd", nullptr), STATUS_OK);
   EXPECT_EQ(Serialize(&placed, options).text,
-            "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\"?><!--c--><!DOCTYPE r SYSTEM \"r.dtd\"><r/>");
+            "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\"?><!--c--><!DOCTYPE r "
+            "SYSTEM \"r.dtd\"><r/>");
   // Without one in the options a doctype node writes nothing.
   XmlDeclInfo bare;
-  ASSERT_EQ(bare.SetXmlDeclaration(XmlDeclInfo::VERSION_1_1, XmlDeclInfo::STANDALONE_YES, nullptr), STATUS_OK);
+  ASSERT_EQ(bare.SetXmlDeclaration(XmlDeclInfo::VERSION_1_1, XmlDeclInfo::STANDALONE_YES, nullptr),
+            STATUS_OK);
   options.declaration = &bare;
-  EXPECT_EQ(Serialize(&placed, options).text, "<?xml version=\"1.1\" standalone=\"yes\"?><!--c--><r/>");
+  EXPECT_EQ(Serialize(&placed, options).text,
+            "<?xml version=\"1.1\" standalone=\"yes\"?><!--c--><r/>");
 }
 
 TEST_F(XmlTreeSerializerTest, NamespacesAreDeclaredWhereTheTreeLacksThem) {
@@ -241,7 +261,8 @@ TEST_F(XmlTreeSerializerTest, PrettyPrintingIndentsElementsAndKeepsPreservedCont
   Node* root = document.Element(u"root");
   root->Element(u"a")->Text(u"text");
   root->Element(u"b")->Text(u"");
-  EXPECT_EQ(Serialize(&document, options).text, "<root>\n  <a>\n    text\n  </a>\n  <b>\n  </b>\n</root>\n");
+  EXPECT_EQ(Serialize(&document, options).text,
+            "<root>\n  <a>\n    text\n  </a>\n  <b>\n  </b>\n</root>\n");
 
   // The trailing indentation of a text goes where the writer indents.
   Node cut;
@@ -265,11 +286,16 @@ TEST_F(XmlTreeSerializerTest, LongStartTagsWrapTheirAttributesUnderTheFirst) {
   options.pretty_print = true;
   options.line_width = 20;
   Node document;
-  document.Element(u"r")->Element(u"elem")->Attr(u"a", u"12345")->Attr(u"b", u"12345")->Attr(u"c", u"1");
+  document.Element(u"r")
+      ->Element(u"elem")
+      ->Attr(u"a", u"12345")
+      ->Attr(u"b", u"12345")
+      ->Attr(u"c", u"1");
   EXPECT_EQ(Serialize(&document, options).text,
             "<r>\n  <elem a=\"12345\"\n        b=\"12345\"\n        c=\"1\"/>\n</r>\n");
   options.line_width = 80;
-  EXPECT_EQ(Serialize(&document, options).text, "<r>\n  <elem a=\"12345\" b=\"12345\" c=\"1\"/>\n</r>\n");
+  EXPECT_EQ(Serialize(&document, options).text,
+            "<r>\n  <elem a=\"12345\" b=\"12345\" c=\"1\"/>\n</r>\n");
 }
 
 TEST_F(XmlTreeSerializerTest, XmlSpaceIsWrittenWhereTheTreeAndTheOutputDiffer) {
@@ -326,12 +352,14 @@ TEST_F(XmlTreeSerializerTest, OutOfMemoryAnywhereLeavesAPrefixAndAUsableSerializ
   Node document;
   Node* r = document.Element(u"p:r", &a);
   r->Attr(u"k", u"v \u00e9\t", &a);
-  for (int i = 0; i < 20; ++i) r->Element(u"c")->Attr(u"n", u"x")->Text(u"t\u00e9xt & more ]]> here");
+  for (int i = 0; i < 20; ++i)
+    r->Element(u"c")->Attr(u"n", u"x")->Text(u"t\u00e9xt & more ]]> here");
   r->Text(u"c\u00e9d]]>ata", XmlTreeCursor::KIND_CDATA);
   r->Add(XmlTreeCursor::KIND_COMMENT)->text = u"a--b";
   r->Pi(u"pi", u"data");
   XmlDeclInfo info;
-  ASSERT_EQ(info.SetXmlDeclaration(XmlDeclInfo::VERSION_1_0, XmlDeclInfo::STANDALONE_NOT_GIVEN, u"us-ascii"),
+  ASSERT_EQ(info.SetXmlDeclaration(XmlDeclInfo::VERSION_1_0, XmlDeclInfo::STANDALONE_NOT_GIVEN,
+                                   u"us-ascii"),
             STATUS_OK);
   XmlSerializerOptions options;
   options.declaration = &info;
@@ -344,7 +372,8 @@ TEST_F(XmlTreeSerializerTest, OutOfMemoryAnywhereLeavesAPrefixAndAUsableSerializ
     Own<XmlTreeSerializer> serializer;
     ASSERT_EQ(XmlTreeSerializer::Create(&serializer, &reference), STATUS_OK);
     ASSERT_EQ(serializer->Configure(options), STATUS_OK);
-    ASSERT_EQ(serializer->SerializeNode(nullptr, nullptr, MakeOwn<Cursor>(&document), nullptr), STATUS_OK);
+    ASSERT_EQ(serializer->SerializeNode(nullptr, nullptr, MakeOwn<Cursor>(&document), nullptr),
+              STATUS_OK);
   }
   const std::u16string_view expected(reference.CStr(), static_cast<size_t>(reference.Length()));
   // Nothing here allocates but the run, so every failure is the run's.
@@ -364,7 +393,8 @@ TEST_F(XmlTreeSerializerTest, OutOfMemoryAnywhereLeavesAPrefixAndAUsableSerializ
     if (serializer->Configure(options) != STATUS_OK) return;
     Own<XmlTreeCursor> cursor = MakeOwn<Cursor>(&document);
     if (!cursor) return;
-    const Status status = serializer->SerializeNode(nullptr, nullptr, std::move(cursor), &completion);
+    const Status status =
+        serializer->SerializeNode(nullptr, nullptr, std::move(cursor), &completion);
     EXPECT_EQ(completion.count, 1);
     const std::u16string_view text(buffer.CStr(), static_cast<size_t>(buffer.Length()));
     if (status == STATUS_OK) {
@@ -392,8 +422,11 @@ TEST_F(XmlTreeSerializerTest, OutOfMemoryAnywhereLeavesAPrefixAndAUsableSerializ
     CoreAllocator::FailNthAllocation(0);
     if (failed == STATUS_OK) break;
     buffer.Clear();
-    ASSERT_EQ(serializer->SerializeNode(nullptr, nullptr, std::move(second), nullptr), STATUS_OK) << nth;
-    EXPECT_TRUE(std::u16string_view(buffer.CStr(), static_cast<size_t>(buffer.Length())) == expected) << nth;
+    ASSERT_EQ(serializer->SerializeNode(nullptr, nullptr, std::move(second), nullptr), STATUS_OK)
+        << nth;
+    EXPECT_TRUE(std::u16string_view(buffer.CStr(), static_cast<size_t>(buffer.Length())) ==
+                expected)
+        << nth;
   }
 }
 
