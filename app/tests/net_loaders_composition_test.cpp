@@ -378,7 +378,9 @@ TEST_F(NetLoadersCompositionTest, AWrongPasswordAsksAndTheSameRequestRestartsWit
   ASSERT_EQ(UrlModule::Current()->Facade()->GetUrlNarrow(&url, address.c_str()), STATUS_OK);
   int started = 0;
   ASSERT_EQ(url.StartLoad(&router_, UrlHandle(), &started), STATUS_OK);
-  RunCoreUntil([&] { return !answerer.asked.empty() || url.GetIntAttribute(URL_INT_LOAD_STATE) != URL_LOAD_STATE_LOADING; });
+  // The server holds a failed login back a while, longer on a busy machine.
+  RunCoreUntil([&] { return !answerer.asked.empty() || url.GetIntAttribute(URL_INT_LOAD_STATE) != URL_LOAD_STATE_LOADING; },
+               std::chrono::seconds(60));
   ASSERT_EQ(answerer.asked.size(), 1u) << ::testing::PrintToString(errors_.codes);
   EXPECT_EQ(url.GetIntAttribute(URL_INT_LOAD_STATE), URL_LOAD_STATE_LOADING);
   AuthenticationRequest* request = answerer.asked[0];
