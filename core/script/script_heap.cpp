@@ -428,8 +428,9 @@ __attribute__((always_inline)) inline void ScriptHeap::Push(ScriptCell* cell) no
 
 __attribute__((always_inline)) inline void ScriptHeap::PushSoon(ScriptCell* cell) noexcept {
   if (!cell) return;
-  // With nothing else to scan there is nothing to overlap the wait with.
-  if (!soon_count_ && segment_->top == &segment_->slots[0] && !segment_->previous) {
+  // A heap the caches hold has no wait to overlap, nor has a scan with
+  // nothing else to do.
+  if (!fetch_ahead_ || (!soon_count_ && segment_->top == &segment_->slots[0] && !segment_->previous)) {
     Push(cell);
     return;
   }
@@ -743,6 +744,7 @@ void ScriptHeap::Collect(bool release_spares) {
   stats_.total_allocated += stats_.allocated_bytes - stats_.live_bytes;
   overflow_ = false;
   double start = NowMs();
+  fetch_ahead_ = stats_.chunk_bytes >= FETCH_AHEAD_HEAP;
   marking_ = true;
   MarkRoots();
   RescanWhileOverflow();

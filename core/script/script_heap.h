@@ -290,6 +290,8 @@ class ScriptHeap {
   // or the stack runs dry, so the misses of several cells overlap instead
   // of following one another.
   static constexpr unsigned SOON_SLOTS = 16;
+  static constexpr size_t FETCH_AHEAD_HEAP = size_t{16} << 20;
+  bool fetch_ahead_ = false;
   ScriptCell* soon_[SOON_SLOTS] = {};
   unsigned soon_first_ = 0;
   unsigned soon_count_ = 0;
