@@ -2124,9 +2124,23 @@ int Runner::Run() {
         *sp = *own;
         NEXT_PAST_CONVERSION()
       }
-      // The rest of the chain is the model's.
-      object = object->prototype;
-      if (object == nullptr) goto slow;
+      // The rest of the chain as the model walks it: a host object, or a
+      // function first met, takes the full way.
+      for (ScriptObjectCell* at = object->prototype; at != nullptr; at = at->prototype) {
+        if (ScriptObject::HostOf(at) != nullptr ||
+            (at == object->prototype && at->ObjectClass() == OBJECT_CLASS_FUNCTION)) {
+          goto slow;
+        }
+        PropertyEntry entry;
+        if (PropertyTable::IsIndexed(at->properties)
+                ? FindIndexedNameKept(at, static_cast<ScriptIdentifier*>(constant), &entry)
+                : PropertyTable::FindName(at->properties, static_cast<ScriptIdentifier*>(constant), &entry)) {
+          if (IsAccessor(entry.Value())) goto slow;
+          *sp = entry.Value();
+          NEXT_PAST_CONVERSION()
+        }
+      }
+      goto slow;
     }
     at_ = pc;
     c.pc = pc + 1;
