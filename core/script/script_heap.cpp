@@ -676,6 +676,10 @@ void ScriptHeap::Finalise(ScriptCell* cell) noexcept {
   }
 }
 
+namespace {
+constexpr ptrdiff_t SWEEP_AHEAD_BYTES = 4096;
+}  // namespace
+
 void ScriptHeap::Sweep() {
   std::fill_n(lists_, LIST_COUNT, nullptr);
   large_ = nullptr;
@@ -683,6 +687,13 @@ void ScriptHeap::Sweep() {
   stats_.freed_bytes = 0;
   for (Chunk** link = &chunks_; *link;) {
     Chunk* chunk = *link;
+    // Chunks lie in no address order, so the next one is asked for while
+    // this one is walked: each would otherwise start with a wait on memory.
+    // The first lines are enough: the walk's own pace carries it on.
+    if (const Chunk* next = chunk->next) {
+      const char* end = next->begin + std::min<ptrdiff_t>(next->end - next->begin, SWEEP_AHEAD_BYTES);
+      for (const char* line = next->begin; line < end; line += 64) __builtin_prefetch(line, 1);
+    }
     char* run = nullptr;
     size_t run_size = 0;
     size_t live = 0;
