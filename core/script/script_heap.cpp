@@ -426,6 +426,35 @@ __attribute__((always_inline)) inline void ScriptHeap::Push(ScriptCell* cell) no
   QueueInNewSegment(cell);
 }
 
+__attribute__((always_inline)) inline void ScriptHeap::PushSoon(ScriptCell* cell) noexcept {
+  if (!cell) return;
+  // A heap the caches hold has no wait to overlap, nor has a scan with
+  // nothing else to do.
+  if (!fetch_ahead_ || (!soon_count_ && segment_->top == &segment_->slots[0] && !segment_->previous)) {
+    Push(cell);
+    return;
+  }
+  __builtin_prefetch(cell, 1);
+  __builtin_prefetch(reinterpret_cast<char*>(cell) + 64);
+  __builtin_prefetch(reinterpret_cast<char*>(cell) + 128);
+  if (soon_count_ == SOON_SLOTS) {
+    Push(soon_[soon_first_]);
+    soon_[soon_first_] = cell;
+    soon_first_ = (soon_first_ + 1) % SOON_SLOTS;
+    return;
+  }
+  soon_[(soon_first_ + soon_count_++) % SOON_SLOTS] = cell;
+}
+
+// Answers false when nothing was waiting.
+bool ScriptHeap::PushOldestSoon() noexcept {
+  if (!soon_count_) return false;
+  --soon_count_;
+  Push(soon_[soon_first_]);
+  soon_first_ = (soon_first_ + 1) % SOON_SLOTS;
+  return true;
+}
+
 void ScriptHeap::QueueInNewSegment(ScriptCell* cell) noexcept {
   if (MarkSegment* fresh = NewSegment()) {
     fresh->previous = segment_;
@@ -457,7 +486,7 @@ void ScriptHeap::ScanObject(ScriptObjectCell* object) {
     for (int pair = 0; pair < 4; pair += 2) {
       if (!own.values[pair].CarriesReference()) continue;
       MarkOnly(own.values[pair].AsCell());
-      Push(own.values[pair + 1].AsCell());
+      PushSoon(own.values[pair + 1].AsCell());
     }
   } else {
     WalkProperties(own);
@@ -471,22 +500,22 @@ void ScriptHeap::ScanObject(ScriptObjectCell* object) {
     if (host->host && !(host->header & CELL_NO_HOST_MARK)) host->host->MarkReferences(*this);
     if (host->Kind() == OBJECT_FLAGS_GLOBAL) {
       GlobalObjectCell* global = static_cast<GlobalObjectCell*>(host);
-      for (ScriptCell* prototype : global->prototypes) Push(prototype);
-      for (ScriptCell* constructor : global->constructors) Push(constructor);
+      for (ScriptCell* prototype : global->prototypes) PushSoon(prototype);
+      for (ScriptCell* constructor : global->constructors) PushSoon(constructor);
       for (CachedPairNode* node = global->cached_pairs; node; node = node->next) {
-        Push(node->first);
-        Push(node->second);
+        PushSoon(node->first);
+        PushSoon(node->second);
       }
     }
   } else if (object->ObjectClass() == OBJECT_CLASS_FUNCTION) {
     FunctionObjectCell* function = static_cast<FunctionObjectCell*>(object);
-    Push(function->code);
-    Push(function->construct_code);
-    Push(function->scope);
+    PushSoon(function->code);
+    PushSoon(function->construct_code);
+    PushSoon(function->scope);
     if (no_context_suspended_) {
       function->activation = nullptr;
     } else {
-      Push(function->activation);
+      PushSoon(function->activation);
     }
   }
 }
@@ -499,26 +528,26 @@ __attribute__((always_inline)) inline void ScriptHeap::Scan(ScriptCell* cell) {
   }
   switch (cell->Kind()) {
     case CELL_KIND_STRING:
-      Push(static_cast<StringCell*>(cell)->buffer);
+      PushSoon(static_cast<StringCell*>(cell)->buffer);
       break;
     case CELL_KIND_PROGRAM: {
       CompiledFunctionCell* program = static_cast<CompiledFunctionCell*>(cell);
       MarkOnly(program->name);
-      if (!(program->flags & COMPILED_SLOT_MODE)) Push(program->parameter_names);
-      Push(program->constants);
-      Push(program->source_info);
-      Push(program->native_script);
+      if (!(program->flags & COMPILED_SLOT_MODE)) PushSoon(program->parameter_names);
+      PushSoon(program->constants);
+      PushSoon(program->source_info);
+      PushSoon(program->native_script);
       break;
     }
     case CELL_KIND_CELL_ARRAY: {
       CellArrayCell* array = static_cast<CellArrayCell*>(cell);
       ScriptCell** cells = array->Cells();
-      for (uint32_t i = 0; i < array->count; ++i) Push(cells[i]);
+      for (uint32_t i = 0; i < array->count; ++i) PushSoon(cells[i]);
       break;
     }
     case CELL_KIND_VALUE_VECTOR: {
       ValueVectorCell* vector = static_cast<ValueVectorCell*>(cell);
-      Push(vector->link);
+      PushSoon(vector->link);
       if (vector->values == vector->InlineValues()) {
         for (uint32_t i = 0; i < vector->count; ++i) PushValue(vector->values[i]);
       }
@@ -526,15 +555,15 @@ __attribute__((always_inline)) inline void ScriptHeap::Scan(ScriptCell* cell) {
     }
     case CELL_KIND_SCOPE_NODE: {
       ScopeNodeCell* node = static_cast<ScopeNodeCell*>(cell);
-      Push(node->next);
-      Push(node->object);
+      PushSoon(node->next);
+      PushSoon(node->object);
       break;
     }
     case CELL_KIND_CHAINED_RECORD: {
       ChainedRecordCell* record = static_cast<ChainedRecordCell*>(cell);
-      Push(record->words[2]);
-      Push(record->words[1]);
-      Push(record->words[0]);
+      PushSoon(record->words[2]);
+      PushSoon(record->words[1]);
+      PushSoon(record->words[0]);
       break;
     }
     case CELL_KIND_PROPERTY_BLOCK: {
@@ -545,7 +574,7 @@ __attribute__((always_inline)) inline void ScriptHeap::Scan(ScriptCell* cell) {
         block = block->block.next;
         if (!block || block->IsMarked()) break;
         if (walked == 10) {
-          Push(block);
+          PushSoon(block);
           break;
         }
         MarkOnly(block);
@@ -561,7 +590,10 @@ void ScriptHeap::Drain() {
   for (;;) {
     ScriptCell* cell = *segment_->top;
     if (!cell) {
-      if (!segment_->previous) return;
+      if (!segment_->previous) {
+        if (PushOldestSoon()) continue;
+        return;
+      }
       MarkSegment* emptied = segment_;
       segment_ = emptied->previous;
       emptied->previous = spares_;
@@ -644,6 +676,10 @@ void ScriptHeap::Finalise(ScriptCell* cell) noexcept {
   }
 }
 
+namespace {
+constexpr ptrdiff_t SWEEP_AHEAD_BYTES = 4096;
+}  // namespace
+
 void ScriptHeap::Sweep() {
   std::fill_n(lists_, LIST_COUNT, nullptr);
   large_ = nullptr;
@@ -651,6 +687,13 @@ void ScriptHeap::Sweep() {
   stats_.freed_bytes = 0;
   for (Chunk** link = &chunks_; *link;) {
     Chunk* chunk = *link;
+    // Chunks lie in no address order, so the next one is asked for while
+    // this one is walked: each would otherwise start with a wait on memory.
+    // The first lines are enough: the walk's own pace carries it on.
+    if (const Chunk* next = chunk->next) {
+      const char* end = next->begin + std::min<ptrdiff_t>(next->end - next->begin, SWEEP_AHEAD_BYTES);
+      for (const char* line = next->begin; line < end; line += 64) __builtin_prefetch(line, 1);
+    }
     char* run = nullptr;
     size_t run_size = 0;
     size_t live = 0;
@@ -712,6 +755,7 @@ void ScriptHeap::Collect(bool release_spares) {
   stats_.total_allocated += stats_.allocated_bytes - stats_.live_bytes;
   overflow_ = false;
   double start = NowMs();
+  fetch_ahead_ = stats_.chunk_bytes >= FETCH_AHEAD_HEAP;
   marking_ = true;
   MarkRoots();
   RescanWhileOverflow();

@@ -253,8 +253,10 @@ class ScriptHeap {
   void Scan(ScriptCell* cell);
   void ScanObject(ScriptObjectCell* object);
   void WalkProperties(PropertyBlock& block) noexcept;
+  void PushSoon(ScriptCell* cell) noexcept;
+  bool PushOldestSoon() noexcept;
   void PushValue(const EngineValue& value) noexcept {
-    if (value.CarriesReference()) Push(value.AsCell());
+    if (value.CarriesReference()) PushSoon(value.AsCell());
   }
   void MarkRoots();
   void RescanWhileOverflow();
@@ -283,6 +285,16 @@ class ScriptHeap {
 
   MarkSegment* segment_ = nullptr;
   MarkSegment* spares_ = nullptr;
+  // References the scan found, first in first out, waiting on their
+  // headers' memory: a cell is marked and queued only when the line is full
+  // or the stack runs dry, so the misses of several cells overlap instead
+  // of following one another.
+  static constexpr unsigned SOON_SLOTS = 16;
+  static constexpr size_t FETCH_AHEAD_HEAP = size_t{16} << 20;
+  bool fetch_ahead_ = false;
+  ScriptCell* soon_[SOON_SLOTS] = {};
+  unsigned soon_first_ = 0;
+  unsigned soon_count_ = 0;
 
   ScriptCell*** root_slots_ = nullptr;
   size_t root_count_ = 0;

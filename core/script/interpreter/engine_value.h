@@ -82,7 +82,10 @@ class EngineValue {
   ScriptCell* AsCell() const noexcept { return reinterpret_cast<ScriptCell*>(payload_); }
 
   // The conversions of the value rules (interpreter/script_values.cpp).
-  bool ToBoolean() const noexcept;
+  // Booleans and int32s, which most conditions test, answer in line.
+  bool ToBoolean() const noexcept {
+    return tag_ == TAG_BOOLEAN || tag_ == TAG_INT32 ? PayloadWord() != 0 : OtherToBoolean();
+  }
   // A number for any primitive; an object gives NaN.
   double ToNumber() const noexcept;
   // The string of a primitive; raises when the heap is exhausted.
@@ -154,6 +157,7 @@ class EngineValue {
   // word also in the tag), so reading one is a single load.
   static constexpr bool WIDE_PAYLOAD = sizeof(uintptr_t) >= sizeof(uint64_t);
   EngineValue(int32_t tag, uint32_t word) noexcept : payload_(word), tag_(tag) {}
+  bool OtherToBoolean() const noexcept;
   void Set(int32_t tag, uint32_t word) noexcept {
     tag_ = tag;
     payload_ = word;

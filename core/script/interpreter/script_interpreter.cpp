@@ -511,7 +511,8 @@ class Runner {
   [[gnu::always_inline]] int FindOnChain(ScriptObjectCell* object, ScriptIdentifier* name, EngineValue* value) {
     if (plain_tables_) {
       PropertyEntry entry;
-      if (PropertyTable::FindName(object->properties, name, &entry)) {
+      if (PropertyTable::IsIndexed(object->properties) ? FindIndexedNameKept(object, name, &entry)
+                                                      : PropertyTable::FindName(object->properties, name, &entry)) {
         *value = entry.Value();
         return 2;
       }
@@ -519,6 +520,23 @@ class Runner {
       if (object == nullptr) return 0;
     }
     return model.HasNamedWithValue(c, object, name, value);
+  }
+  // A name's entry in an indexed table, as the table would find it. The
+  // entries found last are kept by name, mostly a global object's
+  // variables read in a loop, and trusted on the same terms as the text
+  // key's entry below: no collection since, and the entry still holds the
+  // name, which every move or removal of it would change.
+  bool FindIndexedNameKept(ScriptObjectCell* object, ScriptIdentifier* name, PropertyEntry* entry) noexcept {
+    const uint64_t collections = g.heap.Stats().collections;
+    KeyEntry& kept = kept_names_[(reinterpret_cast<uintptr_t>(name) >> 4) % KEPT_NAMES];
+    if (kept.object == object && kept.name == name && kept.collections == collections &&
+        kept.entry.Key() == reinterpret_cast<uintptr_t>(name) && !(kept.entry.Flags() & PROPERTY_INDEX_KEY)) {
+      *entry = kept.entry;
+      return true;
+    }
+    if (!PropertyTable::FindName(object->properties, name, entry)) return false;
+    kept = {object, name, *entry, collections};
+    return true;
   }
   // The identifier of a text key that is no index text, when one exists:
   // no object holds a name never interned. Never allocates.
@@ -646,6 +664,8 @@ class Runner {
     uint64_t collections = 0;
   };
   KeyEntry last_key_;
+  static constexpr size_t KEPT_NAMES = 32;
+  KeyEntry kept_names_[KEPT_NAMES];
 };
 
 // The name instructions; a dynamic form has its name index and skip count
@@ -2104,9 +2124,23 @@ int Runner::Run() {
         *sp = *own;
         NEXT_PAST_CONVERSION()
       }
-      // The rest of the chain is the model's.
-      object = object->prototype;
-      if (object == nullptr) goto slow;
+      // The rest of the chain as the model walks it: a host object, or a
+      // function first met, takes the full way.
+      for (ScriptObjectCell* at = object->prototype; at != nullptr; at = at->prototype) {
+        if (ScriptObject::HostOf(at) != nullptr ||
+            (at == object->prototype && at->ObjectClass() == OBJECT_CLASS_FUNCTION)) {
+          goto slow;
+        }
+        PropertyEntry entry;
+        if (PropertyTable::IsIndexed(at->properties)
+                ? FindIndexedNameKept(at, static_cast<ScriptIdentifier*>(constant), &entry)
+                : PropertyTable::FindName(at->properties, static_cast<ScriptIdentifier*>(constant), &entry)) {
+          if (IsAccessor(entry.Value())) goto slow;
+          *sp = entry.Value();
+          NEXT_PAST_CONVERSION()
+        }
+      }
+      goto slow;
     }
     at_ = pc;
     c.pc = pc + 1;

@@ -58,7 +58,7 @@ ScriptObjectCell* AsObject(const EngineValue& value) noexcept {
 
 // ---- Conversions ----
 
-bool EngineValue::ToBoolean() const noexcept {
+bool EngineValue::OtherToBoolean() const noexcept {
   switch (Tag()) {
     case TAG_INT32:
     case TAG_BOOLEAN:

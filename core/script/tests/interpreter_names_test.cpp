@@ -148,6 +148,21 @@ TEST(InterpreterNamesTest, NamesReadPastSkippedScopes) {
   });
 }
 
+// A global read again and again stays its own entry while the global
+// object's table shifts under it, and a removed name is gone at once.
+TEST(InterpreterNamesTest, GlobalsReadInALoopFollowTheirEntries) {
+  library_testing::RunRows({
+      {"a = 1; b = 2; c = 3; var s = ''; for (var i = 0; i < 3; i++) { s += c; delete a; delete b; } s", "333"},
+      {"q = 5; function r() { return typeof q; } var s = r() + r(); delete q; s += r(); q = 6; s + r() + q",
+       "numbernumberundefinednumber6"},
+      {"for (var i = 0; i < 40; i++) this['g' + i] = i; var s = 0; "
+       "function f() { return g39; } for (var i = 0; i < 39; i++) { s += f(); delete this['g' + i]; } "
+       "s + ',' + typeof g0 + ',' + typeof g38",
+       "1521,undefined,undefined"},
+      {"t = 1; function f() { return t; } var s = f(); delete t; this.t = 2; s + f()", "3"},
+  });
+}
+
 }  // namespace
 
 namespace {

@@ -37,6 +37,12 @@ TEST(InterpreterPropertiesTest, NamedReadsGiveNodesValues) {
        "big.p0, big.p13, big.p19, big.far, big.zz, arr.length, arr.extra, own.k, own.n, p.q, p.r, p.s, sh.s, "
        "sh.r); return out.join(','); } f()",
        "1,5,6,,0,13,19,far,,3,x,12,2,1,pr,s,own,pr,1,5,6,,0,13,19,far,,3,x,12,2,1,pr,s,own,pr"},
+      // A method of a prototype in the indexed layout read while the
+      // entries before it are removed.
+      {"function f() { function B() {} for (var i = 0; i < 40; i++) B.prototype['m' + i] = i; var b = new B(); "
+       "var s = 0; for (var i = 0; i < 39; i++) { s += b.m39; delete B.prototype['m' + i]; } "
+       "return s + ',' + b.m0 + ',' + b.m38; } f()",
+       "1521,undefined,undefined"},
       // No object to read from (the test shell reports the error as raised).
       {"function f() { var o = null; return o.x; } f()",
        "error 5 52"},

@@ -557,6 +557,42 @@ TEST_F(ScriptHeapTest, DeepStructuresNeedNoNativeRecursion) {
   EXPECT_EQ(heap_.Stats().live_bytes, 0u);
 }
 
+TEST_F(ScriptHeapTest, AHeapLargerThanTheCachesMarksAllItReaches) {
+  // A tree of objects whose two used entries hold its halves, host objects
+  // at its leaves: larger than a heap the marking reads straight on.
+  int destroyed = 0;
+  heap_.AddRootSlot(&root_);
+  std::vector<ScriptCell*> level;
+  for (int i = 0; i < 65536; ++i) level.push_back(MakeHost(&destroyed));
+  while (level.size() > 1) {
+    std::vector<ScriptCell*> up;
+    for (size_t i = 0; i < level.size(); i += 2) {
+      ScriptObjectCell* parent = MakeObject();
+      for (int side = 0; side < 2; ++side) {
+        parent->properties.flags[side] = PROPERTY_INDEX_KEY;
+        parent->properties.keys[side] = static_cast<uintptr_t>(side);
+        parent->properties.values[side] = EngineValue::Reference(TAG_OBJECT, level[i + side]);
+      }
+      up.push_back(parent);
+    }
+    level = std::move(up);
+  }
+  root_ = level[0];
+  ASSERT_GT(heap_.Stats().chunk_bytes, size_t{16} << 20);
+  const size_t allocated = heap_.Stats().allocated_bytes;
+  heap_.Collect(false);
+  EXPECT_EQ(destroyed, 0);
+  EXPECT_EQ(heap_.Stats().live_bytes, allocated);
+  // Cutting one half frees exactly its leaves.
+  static_cast<ScriptObjectCell*>(root_)->properties.values[0] = EngineValue();
+  heap_.Collect(false);
+  EXPECT_EQ(destroyed, 32768);
+  root_ = nullptr;
+  heap_.Collect(false);
+  EXPECT_EQ(destroyed, 65536);
+  EXPECT_EQ(heap_.Stats().live_bytes, 0u);
+}
+
 TEST_F(ScriptHeapTest, AnExhaustedMarkStackStillMarksEverything) {
   int destroyed = 0;
   heap_.AddRootSlot(&root_);
