@@ -11,6 +11,7 @@
 #include "core/base/strings/uni_char.h"
 #include "core/port/pixel_rect.h"
 #include "embed/druv_listener.h"
+#include "embed/listeners/druv_edge_point_helper.h"
 #include "embed/listeners/druv_link_element_listener.h"
 
 class DruvInstance;
@@ -65,6 +66,23 @@ class DruvWindow : public ListItem {
   int32_t HasFeedLinks();
   int32_t HasWidgetLinks();
 
+  // The window's icon as 32-bit pixels, rows top to bottom without gaps,
+  // in a buffer the window keeps until the next call: 0, or -1 without an
+  // icon, for a size past the limit or when memory runs out (nothing kept
+  // then).
+  int32_t GetWindowIcon(void** pixels, intptr_t* width, intptr_t* height);
+  // The icon image's URL as UTF-8 the window keeps: 0, -1 when the copy
+  // fails, or the window control's negative answer.
+  int32_t GetWindowIconUrl(const char** url);
+  // 1 with the name suggested for the current page, kept by the window;
+  // else 0.
+  int32_t GetSuggestedFileName(const char** name);
+  // The window's edge-point helper hears where the focus leaves the page.
+  void AttachOwnerListener();
+  void DetachOwnerListener();
+  // The most pixels an icon may have: larger pictures are no icons.
+  static constexpr int64_t MAX_ICON_PIXELS = int64_t{2048} * 2048;
+
   void* HostViewport() const { return host_viewport_; }
   PortWindow* GetPortWindow() const { return port_window_; }
   DruvWindowControl* Control() const { return control_; }
@@ -94,7 +112,7 @@ class DruvWindow : public ListItem {
   char* history_url_ = nullptr;
   char* history_title_ = nullptr;
   Own<DruvListener> listeners_[LISTENER_COUNT];
-  Own<DruvListener> edge_point_helper_;
+  Own<DruvEdgePointHelper> edge_point_helper_;
   Own<DruvLinkElementListener> link_element_listener_;
   char* suggested_file_name_ = nullptr;
   bool registered_ = false;

@@ -20,7 +20,9 @@ class BrowserWindow;
 class DruvPendingRequests;
 class UrlHandle;
 
-class EmbeddedWindowControl final : public WindowControl, public DruvWindowControl, public PortWindowListener {
+class EmbeddedWindowControl final : public WindowControl,
+                                    public DruvWindowControl,
+                                    public PortWindowListener {
  public:
   static constexpr int32_t LISTENER_POSITIONS = 10;
   static constexpr int32_t MIN_SCALE = 20;
@@ -125,6 +127,17 @@ class EmbeddedWindowControl final : public WindowControl, public DruvWindowContr
   bool GetSettingValue() override { return setting_value_; }
   void DropListenersAndClose() override { Detach(); }
   int32_t FocusRequests() const { return focus_requests_; }
+  int32_t GetWindowIcon(Own<PortBitmap>* out) override;
+  int32_t GetWindowIconUrl(UniString* out) override;
+  bool SuggestFileName(UniString* out) override;
+  void SetEventListener(DruvEdgePointHelper* listener) override { event_listener_ = listener; }
+  DruvEdgePointHelper* EventListener() const { return event_listener_; }
+
+  // The focus leaves the page at an angle (0, 90, 180 or 270): from the
+  // middle of the window's edge, or with a focused element from the middle
+  // of that element's edge (window coordinates) moved onto the window's.
+  // Nothing without an event listener.
+  void PassFocusOut(int32_t angle, const PixelRect* focused);
 
   // WindowControl.
   void OnLoadingStarted() override { loading_->OnLoadingStarted(); }
@@ -185,4 +198,5 @@ class EmbeddedWindowControl final : public WindowControl, public DruvWindowContr
   int32_t focus_requests_ = 0;
   DestroyHook destroy_hook_ = nullptr;
   void* destroy_data_ = nullptr;
+  DruvEdgePointHelper* event_listener_ = nullptr;
 };
