@@ -155,19 +155,12 @@ int32_t SearchPage(DruvCall& call) {
   const auto* text = call.Pointer<const uni_char>(1);
   auto* request = call.Pointer<DruvSearchRequest>(2);
   if (!window || !text || !request) return 0;
-  BrowserWindow* browser = DruvBrowserWindowOf(window);
+  EmbeddedWindowControl* control = DruvEmbeddedControlOf(window);
+  BrowserWindow* browser = control ? control->GetWindow() : nullptr;
   if (!browser || !browser->GetCurrentDocument()) return 0;
-  if (g_search) {
-    bool first = false;
-    const std::u16string_view wanted(text);
-    const int32_t found =
-        g_search->SearchOnce(browser, wanted, request->option_a, request->option_b,
-                             request->option_c, request->wrap != 0, false, &first);
-    if (request->wrap != 0 && found != DruvPageSearch::FOUND && !first) {
-      static_cast<void>(g_search->SearchOnce(browser, wanted, request->option_a, request->option_b,
-                                             request->option_c, true, true, &first));
-    }
-  }
+  const intptr_t values[] = {request->option_a, request->option_b, 0};
+  const intptr_t further[] = {request->option_c, request->wrap};
+  static_cast<void>(control->SearchWithState(std::u16string_view(text), values, further));
   if (auto completion =
           reinterpret_cast<void (*)(DruvSearchRequest*, void*)>(request->completion)) {
     completion(request, request->user_data);
@@ -535,6 +528,7 @@ int32_t SetEditSelection(DruvCall& call) {
 }  // namespace
 
 void DruvSetPageSearch(DruvPageSearch* search) { g_search = search; }
+DruvPageSearch* DruvCurrentPageSearch() { return g_search; }
 void DruvSetPageSelection(DruvPageSelection* selection) { g_selection = selection; }
 void DruvSetSpatialNavigation(DruvSpatialNavigation* navigation) { g_navigation = navigation; }
 void DruvSetFocusedEdit(DruvFocusedEdit* edit) { g_edit = edit; }

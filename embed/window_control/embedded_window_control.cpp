@@ -16,6 +16,7 @@
 #include "core/url/resource/url_attributes.h"
 #include "core/url/resource/url_handle.h"
 #include "core/url/service/url_module.h"
+#include "embed/calls/druv_document_services.h"
 #include "embed/druv_instance.h"
 #include "embed/listeners/druv_edge_point_helper.h"
 #include "embed/listeners/druv_pending_requests.h"
@@ -162,6 +163,7 @@ void EmbeddedWindowControl::Detach() {
   if (DruvInstance* instance = DruvInstance::Get()) instance->PendingRequests().CancelOwner(this);
   ResetListeners();
   event_listener_ = nullptr;
+  find_state_.reset();
   if (!window_) return;
   BrowserWindow* window = window_;
   window_ = nullptr;
@@ -309,6 +311,13 @@ bool EmbeddedWindowControl::SuggestFileName(UniString* out) {
   const Status status = PlainFileName(wide, out);
   CoreFree(wide);
   return status.IsOk() && out->Length() > 0;
+}
+
+int32_t EmbeddedWindowControl::SearchWithState(
+    std::u16string_view text, const intptr_t (&values)[FindState::VALUE_COUNT],
+    const intptr_t (&further)[FindState::FURTHER_COUNT]) {
+  if (!window_) return 0;
+  return ::SearchWithState(&find_state_, DruvCurrentPageSearch(), window_, text, values, further);
 }
 
 void EmbeddedWindowControl::PassFocusOut(int32_t angle, const PixelRect* focused) {

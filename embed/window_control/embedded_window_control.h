@@ -14,6 +14,7 @@
 #include "core/pages/windows/window_control.h"
 #include "core/port/port_window.h"
 #include "embed/druv_window_control.h"
+#include "embed/window_control/find_state.h"
 #include "embed/window_control/window_listeners.h"
 
 class BrowserWindow;
@@ -133,6 +134,13 @@ class EmbeddedWindowControl final : public WindowControl,
   void SetEventListener(DruvEdgePointHelper* listener) override { event_listener_ = listener; }
   DruvEdgePointHelper* EventListener() const { return event_listener_; }
 
+  // The window's search with its state (find_state.h): 1 found, 0 not,
+  // STATUS_NO_MEMORY's value; 0 without a browser window.
+  int32_t SearchWithState(std::u16string_view text,
+                          const intptr_t (&values)[FindState::VALUE_COUNT],
+                          const intptr_t (&further)[FindState::FURTHER_COUNT]);
+  const FindState* GetFindState() const { return find_state_.get(); }
+
   // The focus leaves the page at an angle (0, 90, 180 or 270): from the
   // middle of the window's edge, or with a focused element from the middle
   // of that element's edge (window coordinates) moved onto the window's.
@@ -199,4 +207,5 @@ class EmbeddedWindowControl final : public WindowControl,
   DestroyHook destroy_hook_ = nullptr;
   void* destroy_data_ = nullptr;
   DruvEdgePointHelper* event_listener_ = nullptr;
+  Own<FindState> find_state_;
 };
