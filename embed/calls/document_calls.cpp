@@ -9,6 +9,7 @@
 #include "core/base/strings/utf_convert.h"
 #include "core/display/view/document_view.h"
 #include "core/pages/document/base_document.h"
+#include "core/pages/navigation/navigation_manager.h"
 #include "core/pages/windows/browser_window.h"
 #include "core/port/port_window.h"
 #include "embed/calls/druv_call_router.h"
@@ -76,6 +77,7 @@ DruvPageSelection* g_selection = nullptr;
 DruvSpatialNavigation* g_navigation = nullptr;
 DruvFocusedEdit* g_edit = nullptr;
 DruvPageScripts* g_scripts = nullptr;
+DruvPendingForms* g_pending_forms = nullptr;
 
 DruvWindow* LiveWindow(const DruvCall& call) { return DruvLiveWindow(call.Pointer<void>(0)); }
 
@@ -529,6 +531,13 @@ int32_t SetEditSelection(DruvCall& call) {
 
 void DruvSetPageSearch(DruvPageSearch* search) { g_search = search; }
 DruvPageSearch* DruvCurrentPageSearch() { return g_search; }
+void DruvSetPendingForms(DruvPendingForms* forms) { g_pending_forms = forms; }
+
+bool DruvHasPendingForm(BrowserWindow* window) {
+  NavigationManager* manager = window ? window->GetNavigationManager() : nullptr;
+  BaseDocument* document = manager ? manager->GetCurrentDocument() : nullptr;
+  return document && g_pending_forms && g_pending_forms->HasPendingForm(document);
+}
 void DruvSetPageSelection(DruvPageSelection* selection) { g_selection = selection; }
 void DruvSetSpatialNavigation(DruvSpatialNavigation* navigation) { g_navigation = navigation; }
 void DruvSetFocusedEdit(DruvFocusedEdit* edit) { g_edit = edit; }

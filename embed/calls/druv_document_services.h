@@ -15,6 +15,7 @@
 #include "core/base/strings/uni_string.h"
 #include "core/port/pixel_rect.h"
 
+class BaseDocument;
 class BrowserWindow;
 class DruvWindowControl;
 class FindState;
@@ -109,6 +110,14 @@ class DruvPageScripts {
                                     std::u16string_view data) = 0;
 };
 
+// The pending-form mark of a document: set while it holds a form whose
+// data was not sent.
+class DruvPendingForms {
+ public:
+  virtual ~DruvPendingForms() = default;
+  virtual bool HasPendingForm(BaseDocument* document) = 0;
+};
+
 // Not owned; null removes.
 void DruvSetPageSearch(DruvPageSearch* search);
 DruvPageSearch* DruvCurrentPageSearch();
@@ -116,3 +125,7 @@ void DruvSetPageSelection(DruvPageSelection* selection);
 void DruvSetSpatialNavigation(DruvSpatialNavigation* navigation);
 void DruvSetFocusedEdit(DruvFocusedEdit* edit);
 void DruvSetPageScripts(DruvPageScripts* scripts);
+void DruvSetPendingForms(DruvPendingForms* forms);
+// Whether the current document of the window's top navigation manager
+// carries the mark; false without a document or without the forms' side.
+bool DruvHasPendingForm(BrowserWindow* window);

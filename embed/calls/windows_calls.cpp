@@ -14,6 +14,7 @@
 #include "core/url/resource/url_attributes.h"
 #include "core/url/service/url_module.h"
 #include "embed/calls/druv_call_router.h"
+#include "embed/calls/druv_document_services.h"
 #include "embed/druv_call_types.h"
 #include "embed/druv_globals.h"
 #include "embed/druv_host_message.h"
@@ -65,6 +66,7 @@ constexpr uint32_t SET_PRIMARY_WINDOW = 262;
 constexpr uint32_t SET_WINDOW_STATE = 265;
 constexpr uint32_t GET_WINDOW_STATE = 266;
 constexpr uint32_t GET_WINDOW_TYPE = 271;
+constexpr uint32_t HAS_PENDING_FORM = 278;
 constexpr uint32_t TOGGLE_WINDOW_SETTING = 298;
 constexpr uint32_t GET_CHILD_VIEW_COUNT = 299;
 constexpr uint32_t NOTIFY_VIEWS = 300;
@@ -364,6 +366,11 @@ int32_t SetWindowOwner(DruvCall& call, bool attach) {
   return 0;
 }
 
+int32_t HasPendingForm(DruvCall& call) {
+  DruvWindow* window = LiveWindow(call.Pointer<void>(0));
+  return window && DruvHasPendingForm(DruvBrowserWindowOf(window)) ? 1 : 0;
+}
+
 // Keeps only the current entry, then tells the host.
 int32_t ClearHistory(DruvCall& call) {
   DruvWindow* window = LiveWindow(call.Pointer<void>(0));
@@ -588,6 +595,8 @@ int32_t DruvRunWindowsCall(DruvCall& call) {
       return SetWindowValue(call);
     case GET_WINDOW_VALUE:
       return GetWindowValue(call);
+    case HAS_PENDING_FORM:
+      return HasPendingForm(call);
     case GET_SUGGESTED_FILE_NAME:
       return GetSuggestedFileName(call);
     case ATTACH_WINDOW_OWNER:

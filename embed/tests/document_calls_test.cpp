@@ -13,6 +13,7 @@
 #include "core/base/testing/alloc_failure_sweep.h"
 #include "core/display/view/document_view.h"
 #include "core/graphics/raster/painter_view.h"
+#include "core/pages/navigation/navigation_manager.h"
 #include "core/pages/windows/browser_window.h"
 #include "core/port/compositor_view.h"
 #include "core/port/port_window.h"
@@ -287,6 +288,38 @@ TEST_F(DocumentCallsTest, ASearchRequestWithoutAPageSearchesNothingAndCallsNoCom
   EXPECT_EQ(DRUV_SearchPage(nullptr, u"text", &request), 0);
   EXPECT_EQ(search.searches, 0);
   EXPECT_EQ(completions, 0);
+}
+
+TEST_F(DocumentCallsTest, SearchRequestsOnAPageShareTheWindowsStateAndWrapOnceItIsKnown) {
+  RecordingSearch search;
+  search.texts.clear();
+  DruvSetPageSearch(&search);
+  NavigationManager* navigation = Browser(window_)->GetNavigationManager();
+  OpenUrlOptions options;
+  options.user_requested = true;
+  ASSERT_EQ(navigation->OpenUrl(Url("data:text/html,<p>some text</p>"), UrlHandle(), options),
+            STATUS_OK);
+  for (int i = 0; i < 50 && !Browser(window_)->GetCurrentDocument(); ++i) RunDue();
+  ASSERT_NE(Browser(window_)->GetCurrentDocument(), nullptr);
+  static int completions = 0;
+  completions = 0;
+  DruvSearchRequest request;
+  request.option_a = 1;
+  request.option_c = 4;
+  request.wrap = 1;
+  request.completion = reinterpret_cast<void*>(+[](DruvSearchRequest*, void*) { ++completions; });
+  EXPECT_EQ(DRUV_SearchPage(window_, u"text", &request), 0);
+  EXPECT_EQ(search.searches, 1);
+  EXPECT_EQ(DRUV_SearchPage(window_, u"text", &request), 0);
+  EXPECT_EQ(search.searches, 3);
+  EXPECT_EQ(completions, 2);
+  const FindState* state = Control(window_)->GetFindState();
+  ASSERT_NE(state, nullptr);
+  EXPECT_EQ(state->Text(), u"text");
+  EXPECT_EQ(state->Value(0), 1);
+  EXPECT_EQ(state->Value(2), 0);
+  EXPECT_EQ(state->Further(0), 4);
+  DruvSetPageSearch(nullptr);
 }
 
 TEST_F(DocumentCallsTest, ZoomIsClampedAndItsOptionKept) {
