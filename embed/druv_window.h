@@ -112,6 +112,8 @@ class DruvWindow : public ListItem {
   static void ViewportResetHostFlag(const PortWindow* window);
 
   void* HostViewport() const { return host_viewport_; }
+  // The host's view the window was made in.
+  void* HostView() const { return view_; }
   PortWindow* GetPortWindow() const { return port_window_; }
   DruvWindowControl* Control() const { return control_; }
   bool Registered() const { return registered_; }
@@ -146,4 +148,5 @@ class DruvWindow : public ListItem {
   bool registered_ = false;
   void* overlay_ = nullptr;
   bool find_started_ = false;
+  void* view_ = nullptr;
 };
