@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/base/memory/core_alloc.h"
+#include "core/base/testing/alloc_failure_sweep.h"
 #include "core/pages/windows/browser_window.h"
 #include "embed/dialogs/dialog_page_manager.h"
 #include "embed/druv_calls_api.h"
@@ -333,6 +334,33 @@ TEST_F(DialogPageTest, ACertificatePageIsFilledWithItsRemarksThenEachCertificate
   ASSERT_NE(huge, nullptr);
   EXPECT_EQ(huge->CopyFrom(words), STATUS_ERROR);
   page.Closed();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DialogPageTest, APageThatCannotBeMadeLeavesNoWindowNoPageAndNoAnswer) {
+  const int32_t windows = instance_->Windows()->Count();
+  // The recorders make no allocation while the sweep runs.
+  host_calls_.reserve(100000);
+  answers_.reserve(10000);
+  const uint64_t runs = SweepAllocationFailures([&] {
+    const int32_t opened =
+        Pages()->OpenDialog(instance_.get(), Owner(), Request(DIALOG_CONFIRM, "Sure?", 9));
+    if (opened == 0) {
+      Pages()->CloseAll(Owner());
+      return;
+    }
+    EXPECT_TRUE(CoreAllocator::InjectedFailureHit());
+    EXPECT_TRUE(opened == -1 || opened == -2) << opened;
+    EXPECT_EQ(Pages()->Count(), 0);
+    EXPECT_EQ(instance_->Windows()->Count(), windows);
+  });
+  EXPECT_GT(runs, 5u);
+  // Only the pages that opened were refused, each once.
+  for (const Answer& answer : answers_) EXPECT_EQ(answer.button, HOST_BUTTON_CANCEL);
+  EXPECT_EQ(instance_->Windows()->Count(), windows);
 }
 
 }  // namespace
