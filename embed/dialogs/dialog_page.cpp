@@ -19,6 +19,7 @@
 #include "embed/druv_instance.h"
 #include "embed/druv_window.h"
 #include "embed/listeners/druv_dialog_kinds.h"
+#include "embed/listeners/druv_instance_listeners.h"
 
 namespace {
 
@@ -111,6 +112,7 @@ DialogPage::~DialogPage() {
 }
 
 const char* DialogPage::PageFileFor(const DialogRequest& request) {
+  if (request.code == CODE_AUTHENTICATION) return "authdialog.html";
   if (request.code == CODE_CUSTOM) {
     return IsPlainName(request.page_name.CStr()) ? request.page_name.CStr() : nullptr;
   }
@@ -279,3 +281,77 @@ void DialogPage::Result(const DialogValue* arguments, int32_t count) {
 }
 
 void DialogPage::Closed() { Answer(HOST_BUTTON_CANCEL, nullptr); }
+
+namespace {
+
+// A text of the question; an absent one reads "NULL string".
+Status CopyOrNull(ByteString* to, intptr_t word) {
+  return to->Set(word ? TextOf(word) : "NULL string");
+}
+
+// A credential leaves no copy behind.
+void Wipe(ByteString* text) {
+  if (text->Length() > 0) std::memset(const_cast<char*>(text->CStr()), 0, text->Length());
+}
+
+}  // namespace
+
+AuthDialogPage::AuthDialogPage(DruvInstance* instance) noexcept
+    : DialogPage(instance, MakeOwn<DialogRequest>()) {}
+
+AuthDialogPage::~AuthDialogPage() = default;
+
+Status AuthDialogPage::CopyFrom(const DruvHostMessage& message) {
+  const intptr_t* w = message.words;
+  if (!HasRequest()) return STATUS_NO_MEMORY;
+  MutableRequest().code = CODE_AUTHENTICATION;
+  id_ = static_cast<uintptr_t>(w[0]);
+  port_ = w[4];
+  message_id_ = w[9];
+  RETURN_IF_ERROR(CopyOrNull(&server_, w[3]));
+  RETURN_IF_ERROR(CopyOrNull(&server_text_, w[5]));
+  RETURN_IF_ERROR(CopyOrNull(&realm_, w[6]));
+  return CopyOrNull(&message_, w[8]);
+}
+
+int32_t AuthDialogPage::Fill(void* environment, void* function) {
+  DialogPageScripts* scripts = DruvDialogPageScripts();
+  if (!scripts) return -1;
+  const DialogValue values[] = {DialogValue::Text(server_.CStr()),
+                                DialogValue::Number(static_cast<double>(port_)),
+                                DialogValue::Text(server_text_.CStr()),
+                                DialogValue::Text(realm_.CStr()),
+                                DialogValue::Text(message_.CStr()),
+                                DialogValue::Number(static_cast<double>(message_id_))};
+  return scripts->CallFunction(environment, function, values, 6).Value();
+}
+
+void AuthDialogPage::Result(const DialogValue* arguments, int32_t count) {
+  if (count < 1 || Answered()) return;
+  if (Is(arguments[0], "cancel")) {
+    Closed();
+    return;
+  }
+  if (!Is(arguments[0], "ok")) return;
+  ByteString user;
+  ByteString password;
+  const bool texts = count >= 3 && arguments[1].kind == DialogValue::TEXT &&
+                     arguments[2].kind == DialogValue::TEXT;
+  if (!texts ||
+      user.Set(arguments[1].text.data(), static_cast<int>(arguments[1].text.size())).IsError() ||
+      password.Set(arguments[2].text.data(), static_cast<int>(arguments[2].text.size()))
+          .IsError()) {
+    Wipe(&password);
+    return;
+  }
+  MarkAnswered();
+  static_cast<void>(
+      DruvAuthenticationListener::Supply(Instance(), id_, user.CStr(), password.CStr()));
+  Wipe(&password);
+}
+
+void AuthDialogPage::Closed() {
+  if (Answered()) return;
+  MarkAnswered();
+  static_cast<void>(DruvAuthenticationListener::Cancel(Instance(), id_));
+}

@@ -56,6 +56,7 @@ class DialogPage : public ListItem {
   static constexpr int32_t CUSTOM_KIND = 13;
   static constexpr int32_t CODE_CUSTOM = 32;
   static constexpr int32_t CODE_CONTEXT_MENU = 25;
+  static constexpr int32_t CODE_AUTHENTICATION = 5;
   // Random bytes of a page's token.
   static constexpr int TOKEN_BYTES = 16;
 
@@ -105,6 +106,10 @@ class DialogPage : public ListItem {
  protected:
   // The request's answer, told once.
   void Answer(int32_t button, const char* text);
+  DialogRequest& MutableRequest() { return *request_; }
+  bool HasRequest() const { return request_ != nullptr; }
+  DruvInstance* Instance() const { return instance_; }
+  void MarkAnswered() { answered_ = true; }
 
  private:
   DruvInstance* instance_;
@@ -114,4 +119,29 @@ class DialogPage : public ListItem {
   UniString url_;
   char token_[TOKEN_BYTES * 2 + 1] = {};
   bool answered_ = false;
+};
+
+// A credential question (host message 5) on "authdialog.html": the
+// server's name and port, its text, the realm, the message and the
+// message id go to the page; "ok" gives the user name and password.
+class AuthDialogPage final : public DialogPage {
+ public:
+  explicit AuthDialogPage(DruvInstance* instance) noexcept;
+  ~AuthDialogPage() override;
+
+  // The words of message 5; STATUS_NO_MEMORY.
+  [[nodiscard]] Status CopyFrom(const DruvHostMessage& message);
+
+  int32_t Fill(void* environment, void* function) override;
+  void Result(const DialogValue* arguments, int32_t count) override;
+  void Closed() override;
+
+ private:
+  uintptr_t id_ = 0;
+  intptr_t port_ = 0;
+  intptr_t message_id_ = 0;
+  ByteString server_;
+  ByteString server_text_;
+  ByteString realm_;
+  ByteString message_;
 };

@@ -62,11 +62,10 @@ Status DialogPageManager::Init() {
   return STATUS_OK;
 }
 
-int32_t DialogPageManager::Open(DruvInstance* instance, DruvWindow* owner,
-                                Own<DialogRequest> request, bool fill_owner) {
+int32_t DialogPageManager::Open(DruvInstance* instance, DruvWindow* owner, Own<DialogPage> page,
+                                bool fill_owner, bool announce) {
   // Without the script side no page could ever answer.
   if (!g_scripts || !registered_ || !instance || !owner || FindByOwner(owner)) return -1;
-  Own<DialogPage> page = MakeOwn<DialogPage>(instance, std::move(request));
   if (!page) return -2;
   const int32_t opened = page->Open(owner, 0, 0);
   if (opened != 0) return opened;
@@ -77,8 +76,10 @@ int32_t DialogPageManager::Open(DruvInstance* instance, DruvWindow* owner,
   }
   DialogPage* raw = page.release();
   raw->AppendTo(&pages_);
-  DruvHostMessage message;
-  static_cast<void>(DruvHostSender(instance).Send(raw->PageWindow(), CODE_PAGE_OPENED, &message));
+  if (announce) {
+    DruvHostMessage message;
+    static_cast<void>(DruvHostSender(instance).Send(raw->PageWindow(), CODE_PAGE_OPENED, &message));
+  }
   return 0;
 }
 
@@ -88,7 +89,7 @@ int32_t DialogPageManager::OpenDialog(DruvInstance* instance, DruvWindow* owner,
   if (!copy) return -2;
   const Status copied = copy->CopyFrom(request);
   if (copied.IsError()) return copied == STATUS_NO_MEMORY ? -2 : -1;
-  return Open(instance, owner, std::move(copy), false);
+  return Open(instance, owner, MakeOwn<DialogPage>(instance, std::move(copy)), false, true);
 }
 
 int32_t DialogPageManager::OpenCustomDialog(DruvInstance* instance, DruvWindow* owner,
@@ -106,7 +107,16 @@ int32_t DialogPageManager::OpenCustomDialog(DruvInstance* instance, DruvWindow* 
       copy->message.Set(request.message ? request.message : "").IsError()) {
     return -2;
   }
-  return Open(instance, owner, std::move(copy), true);
+  return Open(instance, owner, MakeOwn<DialogPage>(instance, std::move(copy)), true, true);
+}
+
+int32_t DialogPageManager::OpenAuthDialog(DruvInstance* instance, DruvWindow* owner,
+                                          const DruvHostMessage& request) {
+  Own<AuthDialogPage> page = MakeOwn<AuthDialogPage>(instance);
+  if (!page) return -2;
+  const Status copied = page->CopyFrom(request);
+  if (copied.IsError()) return copied == STATUS_NO_MEMORY ? -2 : -1;
+  return Open(instance, owner, std::move(page), false, false);
 }
 
 int32_t DialogPageManager::HandleScriptCall(const DialogScriptCall& call) {

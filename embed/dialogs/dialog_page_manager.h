@@ -54,6 +54,10 @@ class DialogPageManager {
   int32_t OpenCustomDialog(DruvInstance* instance, DruvWindow* owner,
                            const DruvCustomDialog& request);
 
+  // A credential question (host message 5) as a page; the host is not
+  // told of its window.
+  int32_t OpenAuthDialog(DruvInstance* instance, DruvWindow* owner, const DruvHostMessage& request);
+
   // A page's call: 0, or BAD_THIS when the first argument is no window
   // object; calls that name no open page of the calling window do nothing.
   int32_t HandleScriptCall(const DialogScriptCall& call);
@@ -72,8 +76,8 @@ class DialogPageManager {
   int32_t Count() const { return pages_.Count(); }
 
  private:
-  int32_t Open(DruvInstance* instance, DruvWindow* owner, Own<DialogRequest> request,
-               bool fill_owner);
+  int32_t Open(DruvInstance* instance, DruvWindow* owner, Own<DialogPage> page, bool fill_owner,
+               bool announce);
   // Unlinks and deletes the page; its window goes later when it is the one
   // whose script runs now.
   void Remove(DialogPage* page, bool window_runs);

@@ -364,3 +364,37 @@ TEST_F(DialogPageTest, APageThatCannotBeMadeLeavesNoWindowNoPageAndNoAnswer) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DialogPageTest, ACredentialQuestionOpensItsOwnPageUnannouncedAndFillsItsSixValues) {
+  DruvHostMessage words;
+  words.words[0] = 4242;  // no question of that id is pending
+  words.words[3] = reinterpret_cast<intptr_t>("proxy.test");
+  words.words[4] = 8080;
+  words.words[5] = reinterpret_cast<intptr_t>("");
+  words.words[6] = reinterpret_cast<intptr_t>("Realm");
+  words.words[9] = 77;
+  host_calls_.clear();
+  ASSERT_EQ(Pages()->OpenAuthDialog(instance_.get(), Owner(), words), 0);
+  for (const HostCall& call : host_calls_)
+    EXPECT_NE(call.code, DialogPageManager::CODE_PAGE_OPENED);
+  DialogPage* page = Pages()->FindByOwner(Owner());
+  ASSERT_NE(page, nullptr);
+  const std::u16string url(page->PageUrl().CStr());
+  EXPECT_NE(url.find(u"/authdialog.html#"), std::u16string::npos);
+  EXPECT_EQ(page->Fill(nullptr, &function_tag_), 0);
+  EXPECT_EQ(scripts_.calls, (std::vector<std::vector<std::string>>{
+                                {"proxy.test", "#8080", "", "Realm", "NULL string", "#77"}}));
+  // A result for a question that is no longer pending changes nothing
+  // and answers nothing else.
+  const std::string token(page->Token());
+  EXPECT_EQ(Call(Browser(page->PageWindow()), url,
+                 {Object(), DialogValue::Text(token), DialogValue::Text("ok"),
+                  DialogValue::Text("user"), DialogValue::Text("secret")}),
+            0);
+  EXPECT_EQ(Pages()->Count(), 0);
+  EXPECT_TRUE(answers_.empty());
+}
+
+}  // namespace
