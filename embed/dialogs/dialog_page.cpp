@@ -355,3 +355,24 @@ void AuthDialogPage::Closed() {
   MarkAnswered();
   static_cast<void>(DruvAuthenticationListener::Cancel(Instance(), id_));
 }
+
+Status InsecureFormPage::CopyRequest(const DruvHostMessage& message, DialogRequest* request) {
+  request->code = CODE_INSECURE_FORM;
+  request->kind = INSECURE_FORM_KIND;
+  request->buttons = BUTTONS_OK_CANCEL;
+  request->context = reinterpret_cast<void*>(message.words[0]);
+  request->answer = &DruvAnswerRequest;
+  return Copy(&request->message, message.words[1]);
+}
+
+int32_t InsecureFormPage::Fill(void* environment, void* function) {
+  DialogPageScripts* scripts = DruvDialogPageScripts();
+  if (!scripts) return -1;
+  const DialogValue text = DialogValue::Text(Request().message.CStr());
+  return scripts->CallFunction(environment, function, &text, 1).Value();
+}
+
+void InsecureFormPage::Result(const DialogValue* arguments, int32_t count) {
+  if (count < 1) return;
+  Answer(Is(arguments[0], "ok") ? HOST_BUTTON_OK : HOST_BUTTON_CANCEL, nullptr);
+}

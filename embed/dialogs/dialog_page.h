@@ -57,6 +57,8 @@ class DialogPage : public ListItem {
   static constexpr int32_t CODE_CUSTOM = 32;
   static constexpr int32_t CODE_CONTEXT_MENU = 25;
   static constexpr int32_t CODE_AUTHENTICATION = 5;
+  static constexpr int32_t CODE_INSECURE_FORM = 26;
+  static constexpr int32_t INSECURE_FORM_KIND = 258;
   // Random bytes of a page's token.
   static constexpr int TOKEN_BYTES = 16;
 
@@ -119,6 +121,19 @@ class DialogPage : public ListItem {
   UniString url_;
   char token_[TOKEN_BYTES * 2 + 1] = {};
   bool answered_ = false;
+};
+
+// The question whether a form goes out insecurely (host message 26): the
+// page shows its text, and only "ok" sends the form.
+class InsecureFormPage final : public DialogPage {
+ public:
+  InsecureFormPage(DruvInstance* instance, Own<DialogRequest> request) noexcept
+      : DialogPage(instance, std::move(request)) {}
+  // The words of message 26: the question's id and its text.
+  [[nodiscard]] static Status CopyRequest(const DruvHostMessage& message, DialogRequest* request);
+
+  int32_t Fill(void* environment, void* function) override;
+  void Result(const DialogValue* arguments, int32_t count) override;
 };
 
 // A credential question (host message 5) on "authdialog.html": the

@@ -12,6 +12,7 @@
 #include "embed/druv_instance.h"
 #include "embed/druv_window.h"
 #include "embed/druv_window_control.h"
+#include "embed/listeners/druv_dialog_kinds.h"
 #include "embed/listeners/druv_host_sender.h"
 
 namespace {
@@ -83,13 +84,22 @@ int32_t DialogPageManager::Open(DruvInstance* instance, DruvWindow* owner, Own<D
   return 0;
 }
 
-int32_t DialogPageManager::OpenDialog(DruvInstance* instance, DruvWindow* owner,
+int32_t DialogPageManager::OpenDialog(DruvInstance* instance, DruvWindow* owner, int32_t code,
                                       const DruvHostMessage& request) {
+  if (code != HOST_CODE_DIALOG && code != DialogPage::CODE_INSECURE_FORM) return -1;
   Own<DialogRequest> copy = MakeOwn<DialogRequest>();
   if (!copy) return -2;
-  const Status copied = copy->CopyFrom(request);
+  const Status copied = code == HOST_CODE_DIALOG
+                            ? copy->CopyFrom(request)
+                            : InsecureFormPage::CopyRequest(request, copy.get());
   if (copied.IsError()) return copied == STATUS_NO_MEMORY ? -2 : -1;
-  return Open(instance, owner, MakeOwn<DialogPage>(instance, std::move(copy)), false, true);
+  Own<DialogPage> page;
+  if (code == HOST_CODE_DIALOG) {
+    page = MakeOwn<DialogPage>(instance, std::move(copy));
+  } else {
+    page = MakeOwn<InsecureFormPage>(instance, std::move(copy));
+  }
+  return Open(instance, owner, std::move(page), false, true);
 }
 
 int32_t DialogPageManager::OpenCustomDialog(DruvInstance* instance, DruvWindow* owner,

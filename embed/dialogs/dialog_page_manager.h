@@ -46,10 +46,12 @@ class DialogPageManager {
   // The embedding module's manager; null outside its life.
   static DialogPageManager* Current();
 
-  // A dialog request (host message 31) shown as a page over the owner: 0,
-  // -2 when memory runs out, -1 otherwise (also while the owner has a page
-  // or without the script side); the request is then not answered here.
-  int32_t OpenDialog(DruvInstance* instance, DruvWindow* owner, const DruvHostMessage& request);
+  // A dialog request (host message 31, or 26 for an insecure form) shown
+  // as a page over the owner: 0, -2 when memory runs out, -1 otherwise
+  // (also while the owner has a page or without the script side); the
+  // request is then not answered here.
+  int32_t OpenDialog(DruvInstance* instance, DruvWindow* owner, int32_t code,
+                     const DruvHostMessage& request);
   // The same for a page's own request, which fills its owner window.
   int32_t OpenCustomDialog(DruvInstance* instance, DruvWindow* owner,
                            const DruvCustomDialog& request);

@@ -163,7 +163,9 @@ TEST(DialogPageFileTest, EachKindHasItsPageAndACustomPageStaysAPlainNameOfThePro
 
 TEST_F(DialogPageTest, AConfirmShownAsAPageIsAnsweredOnceFromItsOwnWindowWithItsToken) {
   EXPECT_EQ(scripts_.registered, "htmldialog --");
-  ASSERT_EQ(Pages()->OpenDialog(instance_.get(), Owner(), Request(DIALOG_CONFIRM, "Sure?", 77)), 0);
+  ASSERT_EQ(Pages()->OpenDialog(instance_.get(), Owner(), HOST_CODE_DIALOG,
+                                Request(DIALOG_CONFIRM, "Sure?", 77)),
+            0);
   DialogPage* page = Pages()->FindByOwner(Owner());
   ASSERT_NE(page, nullptr);
   DruvWindow* page_window = page->PageWindow();
@@ -184,7 +186,9 @@ TEST_F(DialogPageTest, AConfirmShownAsAPageIsAnsweredOnceFromItsOwnWindowWithIts
   EXPECT_NE(url.find(u"/dialog.html#"), std::u16string::npos);
 
   // A second page for the same window waits for the first.
-  EXPECT_EQ(Pages()->OpenDialog(instance_.get(), Owner(), Request(DIALOG_ALERT, "x", 78)), -1);
+  EXPECT_EQ(Pages()->OpenDialog(instance_.get(), Owner(), HOST_CODE_DIALOG,
+                                Request(DIALOG_ALERT, "x", 78)),
+            -1);
 
   const DialogValue right = DialogValue::Text(token);
   const std::string other_token(32, 'a');
@@ -221,8 +225,10 @@ TEST_F(DialogPageTest, AConfirmShownAsAPageIsAnsweredOnceFromItsOwnWindowWithIts
 
 TEST_F(DialogPageTest, APageGoingWithItsOwnerOrItsWindowAnswersAtMostOnce) {
   void* second = OpenWindow();
-  ASSERT_EQ(Pages()->OpenDialog(instance_.get(), Owner(), Request(DIALOG_CONFIRM, "a", 1)), 0);
-  ASSERT_EQ(Pages()->OpenDialog(instance_.get(), static_cast<DruvWindow*>(second),
+  ASSERT_EQ(Pages()->OpenDialog(instance_.get(), Owner(), HOST_CODE_DIALOG,
+                                Request(DIALOG_CONFIRM, "a", 1)),
+            0);
+  ASSERT_EQ(Pages()->OpenDialog(instance_.get(), static_cast<DruvWindow*>(second), HOST_CODE_DIALOG,
                                 Request(DIALOG_PROMPT, "b", 2)),
             0);
   DruvWindow* first_page = Pages()->FindByOwner(Owner())->PageWindow();
@@ -243,7 +249,7 @@ TEST_F(DialogPageTest, APageGoingWithItsOwnerOrItsWindowAnswersAtMostOnce) {
   DialogPageManager unregistered;
   ASSERT_EQ(unregistered.Init(), STATUS_OK);
   EXPECT_EQ(unregistered.OpenDialog(instance_.get(), static_cast<DruvWindow*>(second),
-                                    Request(DIALOG_ALERT, "c", 3)),
+                                    HOST_CODE_DIALOG, Request(DIALOG_ALERT, "c", 3)),
             -1);
   DruvSetDialogPageScripts(&scripts_);
 }
@@ -346,8 +352,8 @@ TEST_F(DialogPageTest, APageThatCannotBeMadeLeavesNoWindowNoPageAndNoAnswer) {
   host_calls_.reserve(100000);
   answers_.reserve(10000);
   const uint64_t runs = SweepAllocationFailures([&] {
-    const int32_t opened =
-        Pages()->OpenDialog(instance_.get(), Owner(), Request(DIALOG_CONFIRM, "Sure?", 9));
+    const int32_t opened = Pages()->OpenDialog(instance_.get(), Owner(), HOST_CODE_DIALOG,
+                                               Request(DIALOG_CONFIRM, "Sure?", 9));
     if (opened == 0) {
       Pages()->CloseAll(Owner());
       return;
@@ -395,6 +401,65 @@ TEST_F(DialogPageTest, ACredentialQuestionOpensItsOwnPageUnannouncedAndFillsItsS
             0);
   EXPECT_EQ(Pages()->Count(), 0);
   EXPECT_TRUE(answers_.empty());
+}
+
+}  // namespace
+
+namespace {
+
+// A pending question of the instance's table: the buttons it was told.
+class ToldButtons final : public DruvPendingAnswer {
+ public:
+  explicit ToldButtons(std::vector<int32_t>* told) : told_(told) {}
+  void Answer(int32_t button, const char*) override { told_->push_back(button); }
+
+ private:
+  std::vector<int32_t>* told_;
+};
+
+TEST_F(DialogPageTest, AnInsecureFormGoesOutOnlyWhenItsPageSaysOkAndOtherwiseStays) {
+  const struct {
+    const char* result;
+    bool close_owner;
+    int32_t told;
+  } cases[] = {{"OK", false, HOST_BUTTON_OK},
+               {"send", false, HOST_BUTTON_CANCEL},
+               {nullptr, true, HOST_BUTTON_CANCEL}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.result ? c.result : "owner closed");
+    void* owner = OpenWindow();
+    std::vector<int32_t> told;
+    const uintptr_t id = instance_->PendingRequests().Add(owner, MakeOwn<ToldButtons>(&told));
+    ASSERT_NE(id, 0u);
+    DruvHostMessage words;
+    words.words[0] = static_cast<intptr_t>(id);
+    words.words[1] = reinterpret_cast<intptr_t>("Send it plainly?");
+    auto* owner_window = static_cast<DruvWindow*>(owner);
+    ASSERT_EQ(
+        Pages()->OpenDialog(instance_.get(), owner_window, DialogPage::CODE_INSECURE_FORM, words),
+        0);
+    DialogPage* page = Pages()->FindByOwner(owner_window);
+    ASSERT_NE(page, nullptr);
+    scripts_.calls.clear();
+    EXPECT_EQ(page->Fill(nullptr, &function_tag_), 0);
+    EXPECT_EQ(scripts_.calls, (std::vector<std::vector<std::string>>{{"Send it plainly?"}}));
+    if (c.close_owner) {
+      ASSERT_EQ(DRUV_DestroyWindow(instance_.get(), owner), 0);
+      windows_.pop_back();
+    } else {
+      const std::u16string url(page->PageUrl().CStr());
+      const std::string token(page->Token());
+      EXPECT_EQ(Call(Browser(page->PageWindow()), url,
+                     {Object(), DialogValue::Text(token), DialogValue::Text(c.result)}),
+                0);
+      instance_->CloseRequestedWindows();
+    }
+    EXPECT_EQ(told, (std::vector<int32_t>{c.told}));
+    EXPECT_EQ(Pages()->Count(), 0);
+    EXPECT_EQ(instance_->PendingRequests().Find(id), nullptr);
+  }
+  // Only dialog and insecure-form requests become such pages.
+  EXPECT_EQ(Pages()->OpenDialog(instance_.get(), Owner(), 25, DruvHostMessage()), -1);
 }
 
 }  // namespace
