@@ -251,6 +251,10 @@ DruvKivaListener* DruvInstance::GetKivaListener() {
   return static_cast<DruvKivaListener*>(listeners_[KIVA].get());
 }
 
+NativeEditBridge* DruvInstance::GetNativeEditBridge() {
+  return static_cast<NativeEditBridge*>(listeners_[NATIVE_EDIT_BRIDGE].get());
+}
+
 DruvFeedListener* DruvInstance::GetFeedListener() {
   return static_cast<DruvFeedListener*>(listeners_[FEED].get());
 }

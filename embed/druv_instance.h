@@ -25,6 +25,7 @@ class DruvInstanceSetup;
 class DruvMessageBoxes;
 class CookieListing;
 class DruvKivaListener;
+class NativeEditBridge;
 class DruvFeedListener;
 class CertificateListing;
 class SaveJobListener;
@@ -149,6 +150,7 @@ class DruvInstance {
   void ReformatAllWindows();
   // The password store's listener; null before the listeners are made.
   DruvKivaListener* GetKivaListener();
+  NativeEditBridge* GetNativeEditBridge();
   // The feed manager's listener; null before the listeners are made.
   DruvFeedListener* GetFeedListener();
   // The cookie list of the host, made on first use; null when memory ran

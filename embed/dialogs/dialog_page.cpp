@@ -113,6 +113,7 @@ DialogPage::~DialogPage() {
 
 const char* DialogPage::PageFileFor(const DialogRequest& request) {
   if (request.code == CODE_AUTHENTICATION) return "authdialog.html";
+  if (request.code == KeyboardPage::CODE_NATIVE_EDIT) return "keyboard.html";
   if (request.code == CODE_CUSTOM) {
     return IsPlainName(request.page_name.CStr()) ? request.page_name.CStr() : nullptr;
   }
@@ -376,3 +377,33 @@ void InsecureFormPage::Result(const DialogValue* arguments, int32_t count) {
   if (count < 1) return;
   Answer(Is(arguments[0], "ok") ? HOST_BUTTON_OK : HOST_BUTTON_CANCEL, nullptr);
 }
+
+void KeyboardPage::EndEdit(const char* text) {
+  if (Answered()) return;
+  MarkAnswered();
+  NativeEditBridge* bridge = Instance() ? Instance()->GetNativeEditBridge() : nullptr;
+  // Only the owner's own edit: another window's stays open.
+  if (!bridge || !Owner() || bridge->Window() != Owner()) return;
+  if (text) {
+    uni_char* wide = Utf8ToUtf16Dup(text);
+    if (wide) static_cast<void>(bridge->AnswerText(Owner(), wide));
+    CoreFree(wide);
+  }
+  bridge->End(text != nullptr);
+}
+
+void KeyboardPage::Result(const DialogValue* arguments, int32_t count) {
+  if (count < 1) return;
+  if (!Is(arguments[0], "ok") || count < 2 || arguments[1].kind != DialogValue::TEXT) {
+    EndEdit(nullptr);
+    return;
+  }
+  ByteString text;
+  if (text.Set(arguments[1].text.data(), static_cast<int>(arguments[1].text.size())).IsError()) {
+    EndEdit(nullptr);
+    return;
+  }
+  EndEdit(text.CStr());
+}
+
+void KeyboardPage::Closed() { EndEdit(nullptr); }

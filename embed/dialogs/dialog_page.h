@@ -136,6 +136,26 @@ class InsecureFormPage final : public DialogPage {
   void Result(const DialogValue* arguments, int32_t count) override;
 };
 
+// The native text editing of a field (host message 28) on
+// "keyboard.html": "ok" gives the page's text to the owner's open edit,
+// which then closes; anything else closes it without text.
+class KeyboardPage final : public DialogPage {
+ public:
+  static constexpr int32_t CODE_NATIVE_EDIT = 28;
+
+  KeyboardPage(DruvInstance* instance, Own<DialogRequest> request) noexcept
+      : DialogPage(instance, std::move(request)) {}
+
+  // The page asks for nothing.
+  int32_t Fill(void*, void*) override { return -1; }
+  void Result(const DialogValue* arguments, int32_t count) override;
+  void Closed() override;
+
+ private:
+  // The owner's open edit gets the text (none for null) and closes.
+  void EndEdit(const char* text);
+};
+
 // A credential question (host message 5) on "authdialog.html": the
 // server's name and port, its text, the realm, the message and the
 // message id go to the page; "ok" gives the user name and password.

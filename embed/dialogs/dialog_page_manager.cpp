@@ -129,6 +129,13 @@ int32_t DialogPageManager::OpenAuthDialog(DruvInstance* instance, DruvWindow* ow
   return Open(instance, owner, std::move(page), false, false);
 }
 
+int32_t DialogPageManager::OpenKeyboard(DruvInstance* instance, DruvWindow* owner) {
+  Own<DialogRequest> request = MakeOwn<DialogRequest>();
+  if (!request) return -2;
+  request->code = KeyboardPage::CODE_NATIVE_EDIT;
+  return Open(instance, owner, MakeOwn<KeyboardPage>(instance, std::move(request)), false, false);
+}
+
 int32_t DialogPageManager::HandleScriptCall(const DialogScriptCall& call) {
   if (call.count < 3 || !call.arguments) return 0;
   const DialogValue* arguments = call.arguments;

@@ -60,6 +60,9 @@ class DialogPageManager {
   // told of its window.
   int32_t OpenAuthDialog(DruvInstance* instance, DruvWindow* owner, const DruvHostMessage& request);
 
+  // The owner's open native edit (host message 28) as a keyboard page.
+  int32_t OpenKeyboard(DruvInstance* instance, DruvWindow* owner);
+
   // A page's call: 0, or BAD_THIS when the first argument is no window
   // object; calls that name no open page of the calling window do nothing.
   int32_t HandleScriptCall(const DialogScriptCall& call);

@@ -18,6 +18,7 @@
 #include "embed/druv_host_message.h"
 #include "embed/druv_window.h"
 #include "embed/listeners/druv_dialog_kinds.h"
+#include "embed/listeners/druv_instance_listeners.h"
 #include "embed/tests/core_window_fixture.h"
 
 namespace {
@@ -460,6 +461,70 @@ TEST_F(DialogPageTest, AnInsecureFormGoesOutOnlyWhenItsPageSaysOkAndOtherwiseSta
   }
   // Only dialog and insecure-form requests become such pages.
   EXPECT_EQ(Pages()->OpenDialog(instance_.get(), Owner(), 25, DruvHostMessage()), -1);
+}
+
+}  // namespace
+
+namespace {
+
+class TextRequester final : public NativeEditRequester {
+ public:
+  void OnEditText(const uni_char* text) override { texts.emplace_back(text ? text : u"<null>"); }
+  void OnEditComposition(const uni_char*, int32_t, int32_t) override {}
+  std::vector<std::u16string> texts;
+};
+
+TEST_F(DialogPageTest, AKeyboardPageGivesItsTextOnlyToTheOwnersOpenEditAndClosesIt) {
+  instance_->SetListener(DruvInstance::NATIVE_EDIT_BRIDGE,
+                         MakeOwn<NativeEditBridge>(instance_.get()));
+  NativeEditBridge* bridge = instance_->GetNativeEditBridge();
+  ASSERT_NE(bridge, nullptr);
+  void* other = OpenWindow();
+  const struct {
+    const char* result;
+    const char* text;
+    bool owners_edit;
+    std::vector<std::u16string> given;
+    bool still_open;
+  } cases[] = {
+      {"OK", "typed \xC3\xA9", true, {u"typed \u00e9"}, false},
+      {"cancel", "ignored", true, {}, false},
+      {"ok", nullptr, true, {}, false},
+      {"ok", "not yours", false, {}, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.result);
+    TextRequester requester;
+    DruvNativeEditRequest request;
+    request.requester = &requester;
+    request.text = u"old";
+    ASSERT_TRUE(bridge->Begin(c.owners_edit ? window_ : other, request));
+    ASSERT_EQ(Pages()->OpenKeyboard(instance_.get(), Owner()), 0);
+    DialogPage* page = Pages()->FindByOwner(Owner());
+    ASSERT_NE(page, nullptr);
+    EXPECT_NE(std::u16string(page->PageUrl().CStr()).find(u"/keyboard.html#"),
+              std::u16string::npos);
+    EXPECT_EQ(page->Fill(nullptr, &function_tag_), -1);
+    const std::string token(page->Token());
+    std::vector<DialogValue> arguments{Object(), DialogValue::Text(token),
+                                       DialogValue::Text(c.result)};
+    if (c.text) arguments.push_back(DialogValue::Text(c.text));
+    EXPECT_EQ(Call(Browser(page->PageWindow()), page->PageUrl().CStr(), arguments), 0);
+    EXPECT_EQ(Pages()->Count(), 0);
+    EXPECT_EQ(requester.texts, c.given);
+    EXPECT_EQ(bridge->IsOpen(), c.still_open);
+    bridge->End(false);
+    instance_->CloseRequestedWindows();
+  }
+  // A page that goes with its owner closes the owner's edit without text.
+  TextRequester requester;
+  DruvNativeEditRequest request;
+  request.requester = &requester;
+  ASSERT_TRUE(bridge->Begin(window_, request));
+  ASSERT_EQ(Pages()->OpenKeyboard(instance_.get(), Owner()), 0);
+  Pages()->CloseAll(Owner());
+  EXPECT_FALSE(bridge->IsOpen());
+  EXPECT_TRUE(requester.texts.empty());
 }
 
 }  // namespace
