@@ -113,6 +113,7 @@ DialogPage::~DialogPage() {
 
 const char* DialogPage::PageFileFor(const DialogRequest& request) {
   if (request.code == CODE_AUTHENTICATION) return "authdialog.html";
+  if (request.code == CODE_CONTEXT_MENU) return "popupmenu.xhtml";
   if (request.code == KeyboardPage::CODE_NATIVE_EDIT) return "keyboard.html";
   if (request.code == CODE_CUSTOM) {
     return IsPlainName(request.page_name.CStr()) ? request.page_name.CStr() : nullptr;
@@ -407,3 +408,42 @@ void KeyboardPage::Result(const DialogValue* arguments, int32_t count) {
 }
 
 void KeyboardPage::Closed() { EndEdit(nullptr); }
+
+int32_t PopupMenuPage::Fill(void* environment, void* function) {
+  DialogPageScripts* scripts = DruvDialogPageScripts();
+  if (!scripts) return -1;
+  const struct {
+    uint32_t flag;
+    int32_t items[5];
+    int count;
+  } groups[] = {
+      {1, {2010, 2020, 2021, 2030, 2031}, 5},
+      {2, {2001}, 1},
+      {8, {3001}, 1},
+      {0x20, {1001, 1002, 1003, 1004, 1005}, 5},
+  };
+  DialogValue values[12];
+  int32_t count = 0;
+  for (const auto& group : groups) {
+    if (!(menu_.flags & group.flag)) continue;
+    for (int i = 0; i < group.count; ++i) values[count++] = DialogValue::Number(group.items[i]);
+  }
+  if (count == 0) return 0;
+  return scripts->CallFunction(environment, function, values, count).Value();
+}
+
+void PopupMenuPage::Choose(int32_t item) {
+  if (Answered()) return;
+  MarkAnswered();
+  if (menu_.answer) menu_.answer(menu_.context, PageWindow(), item);
+}
+
+void PopupMenuPage::Result(const DialogValue* arguments, int32_t count) {
+  if (count < 1 || arguments[0].kind != DialogValue::NUMBER) return;
+  const double item = arguments[0].number;
+  // Only the ids a menu can hold.
+  if (!(item >= 0 && item < NO_ITEM)) return;
+  Choose(static_cast<int32_t>(item));
+}
+
+void PopupMenuPage::Closed() { Choose(NO_ITEM); }

@@ -136,6 +136,37 @@ class InsecureFormPage final : public DialogPage {
   void Result(const DialogValue* arguments, int32_t count) override;
 };
 
+// A menu's request: where it opens, which item groups it offers, and whom
+// to tell the chosen item (with the page window).
+struct DruvMenuRequest {
+  int32_t x = 0;
+  int32_t y = 0;
+  uint32_t flags = 0;
+  void (*answer)(void* context, void* page_window, int32_t item) = nullptr;
+  void* context = nullptr;
+};
+
+// A menu on "popupmenu.xhtml" at the request's point: the page gets the ids
+// of the items the request's flags offer and gives back the chosen one.
+class PopupMenuPage final : public DialogPage {
+ public:
+  static constexpr int32_t NO_ITEM = 0x7FFF;
+
+  PopupMenuPage(DruvInstance* instance, Own<DialogRequest> request,
+                const DruvMenuRequest& menu) noexcept
+      : DialogPage(instance, std::move(request)), menu_(menu) {}
+
+  int32_t Fill(void* environment, void* function) override;
+  void Result(const DialogValue* arguments, int32_t count) override;
+  void Closed() override;
+  const DruvMenuRequest& Menu() const { return menu_; }
+
+ private:
+  void Choose(int32_t item);
+
+  DruvMenuRequest menu_;
+};
+
 // The native text editing of a field (host message 28) on
 // "keyboard.html": "ok" gives the page's text to the owner's open edit,
 // which then closes; anything else closes it without text.

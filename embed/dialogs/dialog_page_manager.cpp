@@ -64,11 +64,11 @@ Status DialogPageManager::Init() {
 }
 
 int32_t DialogPageManager::Open(DruvInstance* instance, DruvWindow* owner, Own<DialogPage> page,
-                                bool fill_owner, bool announce) {
+                                bool fill_owner, bool announce, int32_t x, int32_t y) {
   // Without the script side no page could ever answer.
   if (!g_scripts || !registered_ || !instance || !owner || FindByOwner(owner)) return -1;
   if (!page) return -2;
-  const int32_t opened = page->Open(owner, 0, 0);
+  const int32_t opened = page->Open(owner, x, y);
   if (opened != 0) return opened;
   if (fill_owner) {
     PixelRect rect{};
@@ -127,6 +127,15 @@ int32_t DialogPageManager::OpenAuthDialog(DruvInstance* instance, DruvWindow* ow
   const Status copied = page->CopyFrom(request);
   if (copied.IsError()) return copied == STATUS_NO_MEMORY ? -2 : -1;
   return Open(instance, owner, std::move(page), false, false);
+}
+
+int32_t DialogPageManager::OpenPopupMenu(DruvInstance* instance, DruvWindow* owner,
+                                         const DruvMenuRequest& request) {
+  Own<DialogRequest> copy = MakeOwn<DialogRequest>();
+  if (!copy) return -2;
+  copy->code = DialogPage::CODE_CONTEXT_MENU;
+  return Open(instance, owner, MakeOwn<PopupMenuPage>(instance, std::move(copy), request), false,
+              false, request.x, request.y);
 }
 
 int32_t DialogPageManager::OpenKeyboard(DruvInstance* instance, DruvWindow* owner) {

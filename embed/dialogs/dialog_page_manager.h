@@ -60,6 +60,8 @@ class DialogPageManager {
   // told of its window.
   int32_t OpenAuthDialog(DruvInstance* instance, DruvWindow* owner, const DruvHostMessage& request);
 
+  // A menu over the owner at the request's point.
+  int32_t OpenPopupMenu(DruvInstance* instance, DruvWindow* owner, const DruvMenuRequest& request);
   // The owner's open native edit (host message 28) as a keyboard page.
   int32_t OpenKeyboard(DruvInstance* instance, DruvWindow* owner);
 
@@ -82,7 +84,7 @@ class DialogPageManager {
 
  private:
   int32_t Open(DruvInstance* instance, DruvWindow* owner, Own<DialogPage> page, bool fill_owner,
-               bool announce);
+               bool announce, int32_t x = 0, int32_t y = 0);
   // Unlinks and deletes the page; its window goes later when it is the one
   // whose script runs now.
   void Remove(DialogPage* page, bool window_runs);

@@ -528,3 +528,85 @@ TEST_F(DialogPageTest, AKeyboardPageGivesItsTextOnlyToTheOwnersOpenEditAndCloses
 }
 
 }  // namespace
+
+namespace {
+
+struct Chosen {
+  void* context;
+  void* page_window;
+  int32_t item;
+};
+std::vector<Chosen>* g_chosen = nullptr;
+void RecordChoice(void* context, void* page_window, int32_t item) {
+  if (g_chosen) g_chosen->push_back({context, page_window, item});
+}
+
+TEST_F(DialogPageTest, AMenuPageOffersItsFlagsItemsAtItsPointAndTellsTheChosenItemOnce) {
+  const struct {
+    uint32_t flags;
+    std::vector<std::string> items;
+  } offers[] = {
+      {0, {}},
+      {1, {"#2010", "#2020", "#2021", "#2030", "#2031"}},
+      {2 | 8, {"#2001", "#3001"}},
+      {0x20 | 4, {"#1001", "#1002", "#1003", "#1004", "#1005"}},
+  };
+  for (const auto& offer : offers) {
+    scripts_.calls.clear();
+    DruvMenuRequest menu;
+    menu.flags = offer.flags;
+    PopupMenuPage page(nullptr, MakeOwn<DialogRequest>(), menu);
+    EXPECT_EQ(page.Fill(nullptr, &function_tag_), 0);
+    if (offer.items.empty()) {
+      EXPECT_TRUE(scripts_.calls.empty());
+    } else {
+      EXPECT_EQ(scripts_.calls, (std::vector<std::vector<std::string>>{offer.items}))
+          << offer.flags;
+    }
+  }
+
+  std::vector<Chosen> chosen;
+  g_chosen = &chosen;
+  int context = 0;
+  DruvMenuRequest menu;
+  menu.x = 33;
+  menu.y = 44;
+  menu.flags = 2;
+  menu.answer = &RecordChoice;
+  menu.context = &context;
+  ASSERT_EQ(Pages()->OpenPopupMenu(instance_.get(), Owner(), menu), 0);
+  EXPECT_EQ(Pages()->OpenPopupMenu(instance_.get(), Owner(), menu), -1);
+  DialogPage* page = Pages()->FindByOwner(Owner());
+  ASSERT_NE(page, nullptr);
+  DruvWindow* page_window = page->PageWindow();
+  PixelRect rect{};
+  page_window->GetRect(&rect);
+  EXPECT_EQ(rect.x, 33);
+  EXPECT_EQ(rect.y, 44);
+  EXPECT_NE(std::u16string(page->PageUrl().CStr()).find(u"/popupmenu.xhtml#"),
+            std::u16string::npos);
+  const std::string token(page->Token());
+  const std::u16string url(page->PageUrl().CStr());
+  // A word is no item; a number is.
+  EXPECT_EQ(Call(Browser(page_window), url,
+                 {Object(), DialogValue::Text(token), DialogValue::Text("2001")}),
+            0);
+  EXPECT_TRUE(chosen.empty());
+  EXPECT_EQ(Call(Browser(page_window), url,
+                 {Object(), DialogValue::Text(token), DialogValue::Number(2001)}),
+            0);
+  ASSERT_EQ(chosen.size(), 1u);
+  EXPECT_EQ(chosen[0].context, &context);
+  EXPECT_EQ(chosen[0].page_window, page_window);
+  EXPECT_EQ(chosen[0].item, 2001);
+  EXPECT_EQ(Pages()->Count(), 0);
+  instance_->CloseRequestedWindows();
+  // A menu that goes unchosen tells the item of no item.
+  ASSERT_EQ(Pages()->OpenPopupMenu(instance_.get(), Owner(), menu), 0);
+  Pages()->CloseAll(nullptr);
+  ASSERT_EQ(chosen.size(), 2u);
+  EXPECT_EQ(chosen[1].item, PopupMenuPage::NO_ITEM);
+  g_chosen = nullptr;
+}
+
+}  // namespace
