@@ -10,6 +10,7 @@
 #include "core/modules/module_slots.h"
 
 class CoreFile;
+class DialogPageManager;
 class DruvGlobals;
 class DruvInstance;
 class DruvMessageLoopHook;
@@ -25,11 +26,18 @@ class DruvEmbeddingModule : public CoreModule {
 
   DruvGlobals* globals = nullptr;
   DruvInstance* instance = nullptr;
-  // The internal dialog pages' manager comes with them; none until then.
-  void* dialog_page_manager = nullptr;
+  // The internal dialog pages, from Init to Destroy.
+  Own<DialogPageManager> dialog_page_manager;
   Own<CoreFile> input_file;
   Own<IniFile> input_ini;
   DruvMessageLoopHook* message_loop_hook = nullptr;
+
+  ~DruvEmbeddingModule() override;
+  // Makes the dialog pages' manager, which registers their script
+  // function; a failure raises.
+  void Init(const CoreStartupInfo& info) override;
+  // Every dialog page closes.
+  void Destroy() override;
 
   // The "input.ini" objects go with the instance.
   void DeleteInputFiles();

@@ -13,6 +13,7 @@
 #include "core/prefs/pref_module.h"
 #include "core/url/service/url_module.h"
 #include "embed/calls/druv_call_services.h"
+#include "embed/dialogs/dialog_page_manager.h"
 #include "embed/druv_embedding_module.h"
 #include "embed/druv_globals.h"
 #include "embed/druv_instance_setup.h"
@@ -58,6 +59,7 @@ DruvInstance::DruvInstance(DruvHostCallback callback, DruvInstanceSetup* setup) 
 
 DruvInstance::~DruvInstance() {
   // Teardown has run; the lists are empty unless it was never asked to.
+  if (DialogPageManager* pages = DialogPageManager::Current()) pages->CloseAll(nullptr);
   windows_.DeleteAll();
   second_list_.DeleteAll();
   CoreFree(result_string_);
@@ -249,6 +251,10 @@ DruvKivaListener* DruvInstance::GetKivaListener() {
   return static_cast<DruvKivaListener*>(listeners_[KIVA].get());
 }
 
+NativeEditBridge* DruvInstance::GetNativeEditBridge() {
+  return static_cast<NativeEditBridge*>(listeners_[NATIVE_EDIT_BRIDGE].get());
+}
+
 DruvFeedListener* DruvInstance::GetFeedListener() {
   return static_cast<DruvFeedListener*>(listeners_[FEED].get());
 }
@@ -286,6 +292,7 @@ void DruvInstance::SetListener(ListenerSlot slot, Own<DruvListener> listener) {
 }
 
 void DruvInstance::Teardown() {
+  if (DialogPageManager* pages = DialogPageManager::Current()) pages->CloseAll(nullptr);
   windows_.DeleteAll();
   closing_count_ = 0;
   pending_requests_.CancelAll();
@@ -351,6 +358,7 @@ Status DruvInstance::AttachWindow(DruvWindow* window, DruvWindowControl* control
   if (!control) RETURN_IF_ERROR(manager->NewWindowControl(view, 1, &control));
   window->control_ = control;
   window->registered_ = true;
+  window->view_ = view;
   RETURN_IF_ERROR(manager->CreatePortWindow(view, &window->port_window_));
   if (manager->IsScreenView(view)) {
     RETURN_IF_ERROR(manager->CreateHostViewport(window->port_window_, &window->host_viewport_));
@@ -392,6 +400,12 @@ DruvWindow* DruvInstance::CreateWindow(DruvWindowControl* control, void* view, i
 bool DruvInstance::DestroyWindow(const void* handle) {
   if (!HasWindow(handle)) return false;
   auto* window = static_cast<DruvWindow*>(const_cast<void*>(handle));
+  // Its pages refuse their requests; a page shown in it goes unanswered
+  // here, as the window does.
+  if (DialogPageManager* pages = DialogPageManager::Current()) {
+    pages->CloseAll(window);
+    pages->CloseForWindow(window);
+  }
   DruvGlobals* globals = DruvGlobals::Get();
   if (globals && globals->PrimaryWindow() == window) globals->SetPrimaryWindow(nullptr);
   window->Unlink();

@@ -25,6 +25,7 @@ class DruvInstanceSetup;
 class DruvMessageBoxes;
 class CookieListing;
 class DruvKivaListener;
+class NativeEditBridge;
 class DruvFeedListener;
 class CertificateListing;
 class SaveJobListener;
@@ -81,6 +82,11 @@ class DruvInstance {
 
   DruvHostCallback GetHostCallback() const { return host_callback_; }
   DruvWindow* FindWindow(const PortWindow* window) const;
+  // For core code that meets a platform window: the live instance's
+  // window shown in it, and whether that window has a host viewport. Null
+  // and false without an instance or window.
+  static DruvWindow* FindWindowFor(const PortWindow* window);
+  static bool HasHostViewport(const PortWindow* window);
   // Whether a host's window handle is one of this instance's windows.
   bool HasWindow(const void* window) const;
   // Null for a null view, a set flag, or any failure (nothing left built).
@@ -144,6 +150,7 @@ class DruvInstance {
   void ReformatAllWindows();
   // The password store's listener; null before the listeners are made.
   DruvKivaListener* GetKivaListener();
+  NativeEditBridge* GetNativeEditBridge();
   // The feed manager's listener; null before the listeners are made.
   DruvFeedListener* GetFeedListener();
   // The cookie list of the host, made on first use; null when memory ran

@@ -1,7 +1,11 @@
 #include "embed/druv_window.h"
 
+#include <cstring>
+
 #include "core/base/memory/core_alloc.h"
+#include "core/base/strings/uni_string.h"
 #include "core/base/strings/utf_convert.h"
+#include "core/port/port_bitmap.h"
 #include "core/port/port_window.h"
 #include "core/prefs/input/input_command.h"
 #include "core/prefs/input/input_router.h"
@@ -108,4 +112,65 @@ int32_t DruvWindow::HasFeedLinks() {
 
 int32_t DruvWindow::HasWidgetLinks() {
   return AnyActionCanRun(u"Go to link element, \"application/x-nimbo-widgets\",,,\"Widget\"");
+}
+
+int32_t DruvWindow::GetWindowIcon(void** pixels, intptr_t* width, intptr_t* height) {
+  CoreFree(icon_pixels_);
+  icon_pixels_ = nullptr;
+  Own<PortBitmap> bitmap;
+  if (!control_ || control_->GetWindowIcon(&bitmap) < 0 || !bitmap) return -1;
+  const int32_t w = bitmap->GetWidth();
+  const int32_t h = bitmap->GetHeight();
+  // The size comes from a page's picture.
+  if (w <= 0 || h <= 0 || int64_t{w} * h > MAX_ICON_PIXELS) return -1;
+  auto* image = static_cast<uint32_t*>(CoreAlloc(static_cast<size_t>(int64_t{w} * h * 4)));
+  auto* row = static_cast<uint32_t*>(CoreAlloc(static_cast<size_t>(w) * 4));
+  bool copied = image && row;
+  for (int32_t y = 0; copied && y < h; ++y) {
+    copied = bitmap->GetLine(row, y) == 1;
+    if (copied)
+      std::memcpy(image + static_cast<size_t>(y) * static_cast<size_t>(w), row,
+                  static_cast<size_t>(w) * 4);
+  }
+  CoreFree(row);
+  if (!copied) {
+    CoreFree(image);
+    return -1;
+  }
+  icon_pixels_ = image;
+  if (pixels) *pixels = icon_pixels_;
+  if (width) *width = w;
+  if (height) *height = h;
+  return 0;
+}
+
+int32_t DruvWindow::GetWindowIconUrl(const char** url) {
+  CoreFree(icon_url_);
+  icon_url_ = nullptr;
+  UniString name;
+  const int32_t answer = control_ ? control_->GetWindowIconUrl(&name) : -1;
+  if (answer < 0) return answer;
+  icon_url_ = Utf16ToUtf8Dup(name.CStr() ? name.CStr() : u"");
+  if (!icon_url_) return -1;
+  if (url) *url = icon_url_;
+  return 0;
+}
+
+int32_t DruvWindow::GetSuggestedFileName(const char** name) {
+  CoreFree(suggested_file_name_);
+  suggested_file_name_ = nullptr;
+  UniString suggested;
+  if (!control_ || !control_->SuggestFileName(&suggested)) return 0;
+  suggested_file_name_ = Utf16ToUtf8Dup(suggested.CStr());
+  if (!suggested_file_name_) return 0;
+  if (name) *name = suggested_file_name_;
+  return 1;
+}
+
+void DruvWindow::AttachOwnerListener() {
+  if (control_) control_->SetEventListener(edge_point_helper_.get());
+}
+
+void DruvWindow::DetachOwnerListener() {
+  if (control_) control_->SetEventListener(nullptr);
 }

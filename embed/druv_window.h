@@ -11,6 +11,7 @@
 #include "core/base/strings/uni_char.h"
 #include "core/port/pixel_rect.h"
 #include "embed/druv_listener.h"
+#include "embed/listeners/druv_edge_point_helper.h"
 #include "embed/listeners/druv_link_element_listener.h"
 
 class DruvInstance;
@@ -65,7 +66,54 @@ class DruvWindow : public ListItem {
   int32_t HasFeedLinks();
   int32_t HasWidgetLinks();
 
+  // The window's icon as 32-bit pixels, rows top to bottom without gaps,
+  // in a buffer the window keeps until the next call: 0, or -1 without an
+  // icon, for a size past the limit or when memory runs out (nothing kept
+  // then).
+  int32_t GetWindowIcon(void** pixels, intptr_t* width, intptr_t* height);
+  // The icon image's URL as UTF-8 the window keeps: 0, -1 when the copy
+  // fails, or the window control's negative answer.
+  int32_t GetWindowIconUrl(const char** url);
+  // 1 with the name suggested for the current page, kept by the window;
+  // else 0.
+  int32_t GetSuggestedFileName(const char** name);
+  // The window's edge-point helper hears where the focus leaves the page.
+  void AttachOwnerListener();
+  void DetachOwnerListener();
+  // The most pixels an icon may have: larger pictures are no icons.
+  static constexpr int64_t MAX_ICON_PIXELS = int64_t{2048} * 2048;
+
+  // Core-side look-ups of the host viewport (a PortView, as the window
+  // control manager makes them) of the window shown in a platform window.
+  // Each answers its none value (-1 unless said) when there is no such
+  // window or viewport; rectangles are left as they were then.
+  // 0 when the viewport took the zoom (animated with animate).
+  static int32_t ViewportZoomTo(const PortWindow* window, int32_t percent, bool animate);
+  // The page's zoom limits: minimum percent, maximum-zoom option and
+  // whether the user may zoom, as the host's values with from_host; with
+  // it the viewport then goes to the zoom. 0.
+  static int32_t ViewportSetAll(const PortWindow* window, int32_t zoom, int32_t min_zoom,
+                                int32_t max_zoom, int32_t zoomable, bool from_host);
+  // 1 with the visible rectangle's origin; 0 without a viewport.
+  static int32_t ViewportGetPosition(const PortWindow* window, int32_t* x, int32_t* y);
+  // The visible rectangle in document coordinates; 0.
+  static int32_t ViewportGetVisibleRect(const PortWindow* window, PixelRect* out);
+  // What of the document the display shows, in the core's zoomed pixels; 0.
+  static int32_t ViewportGetContentRect(const PortWindow* window, PixelRect* out);
+  // The screen's size at the viewport's zoom, at the core's scroll
+  // position; 0.
+  static int32_t ViewportGetScreenRect(const PortWindow* window, PixelRect* out);
+  // The width pages are laid out at to read at the largest zoom; 0.
+  static int32_t ViewportGetLayoutWidth(const PortWindow* window, int32_t* width);
+  // The screen's width in document units at a zoom, in 16 bits; 0, -1
+  // also for a zoom of 0 or below.
+  static int32_t ViewportGetWidthAtZoom(const PortWindow* window, int16_t* width, int32_t percent);
+  // The viewport forgets that the user moved it.
+  static void ViewportResetHostFlag(const PortWindow* window);
+
   void* HostViewport() const { return host_viewport_; }
+  // The host's view the window was made in.
+  void* HostView() const { return view_; }
   PortWindow* GetPortWindow() const { return port_window_; }
   DruvWindowControl* Control() const { return control_; }
   bool Registered() const { return registered_; }
@@ -94,10 +142,11 @@ class DruvWindow : public ListItem {
   char* history_url_ = nullptr;
   char* history_title_ = nullptr;
   Own<DruvListener> listeners_[LISTENER_COUNT];
-  Own<DruvListener> edge_point_helper_;
+  Own<DruvEdgePointHelper> edge_point_helper_;
   Own<DruvLinkElementListener> link_element_listener_;
   char* suggested_file_name_ = nullptr;
   bool registered_ = false;
   void* overlay_ = nullptr;
   bool find_started_ = false;
+  void* view_ = nullptr;
 };

@@ -10,9 +10,14 @@
 
 #include <cstdint>
 
+#include "core/base/memory/own.h"
 #include "core/base/status/status.h"
 #include "core/base/strings/uni_char.h"
+#include "core/base/strings/uni_string.h"
+#include "core/port/pixel_rect.h"
 
+class DruvEdgePointHelper;
+class PortBitmap;
 class PortWindow;
 
 class DruvWindowControl {
@@ -45,6 +50,18 @@ class DruvWindowControl {
   virtual int32_t GetRenderingMode() const { return -1; }
   // True while the window loads.
   virtual bool IsLoading() const { return false; }
+
+  // The window's icon image as a new bitmap of its size; -1 while the
+  // window has none, -2 when memory runs out.
+  virtual int32_t GetWindowIcon(Own<PortBitmap>* /*out*/) { return -1; }
+  // The name of the icon image's URL; -1 while the window has no icon, -2
+  // when memory runs out.
+  virtual int32_t GetWindowIconUrl(UniString* /*out*/) { return -1; }
+  // The file name suggested for the current page's URL, without folders;
+  // false when there is none.
+  virtual bool SuggestFileName(UniString* /*out*/) { return false; }
+  // Told where the focus leaves the page; null stops telling. Not owned.
+  virtual void SetEventListener(DruvEdgePointHelper* /*listener*/) {}
 };
 
 class DruvWindowControlManager {

@@ -9,6 +9,7 @@
 #include "core/base/strings/utf_convert.h"
 #include "core/display/view/document_view.h"
 #include "core/pages/document/base_document.h"
+#include "core/pages/navigation/navigation_manager.h"
 #include "core/pages/windows/browser_window.h"
 #include "core/port/port_window.h"
 #include "embed/calls/druv_call_router.h"
@@ -34,6 +35,8 @@ constexpr uint32_t GET_SCROLL_POSITION = 68;
 constexpr uint32_t SCROLL_TO = 69;
 constexpr uint32_t SET_ENCODING = 76;
 constexpr uint32_t GET_ENCODING = 77;
+constexpr uint32_t GET_WINDOW_ICON = 78;
+constexpr uint32_t GET_WINDOW_ICON_URL = 79;
 constexpr uint32_t RUN_SCRIPT = 80;
 constexpr uint32_t GET_DOCUMENT_SIZE = 83;
 constexpr uint32_t GET_WINDOW_TITLE = 90;
@@ -74,6 +77,7 @@ DruvPageSelection* g_selection = nullptr;
 DruvSpatialNavigation* g_navigation = nullptr;
 DruvFocusedEdit* g_edit = nullptr;
 DruvPageScripts* g_scripts = nullptr;
+DruvPendingForms* g_pending_forms = nullptr;
 
 DruvWindow* LiveWindow(const DruvCall& call) { return DruvLiveWindow(call.Pointer<void>(0)); }
 
@@ -89,7 +93,9 @@ class WideCopy {
   WideCopy(const WideCopy&) = delete;
   WideCopy& operator=(const WideCopy&) = delete;
   const uni_char* Get() const { return text_; }
-  std::u16string_view View() const { return text_ ? std::u16string_view(text_) : std::u16string_view(); }
+  std::u16string_view View() const {
+    return text_ ? std::u16string_view(text_) : std::u16string_view();
+  }
 
  private:
   uni_char* text_;
@@ -151,19 +157,14 @@ int32_t SearchPage(DruvCall& call) {
   const auto* text = call.Pointer<const uni_char>(1);
   auto* request = call.Pointer<DruvSearchRequest>(2);
   if (!window || !text || !request) return 0;
-  BrowserWindow* browser = DruvBrowserWindowOf(window);
+  EmbeddedWindowControl* control = DruvEmbeddedControlOf(window);
+  BrowserWindow* browser = control ? control->GetWindow() : nullptr;
   if (!browser || !browser->GetCurrentDocument()) return 0;
-  if (g_search) {
-    bool first = false;
-    const std::u16string_view wanted(text);
-    const int32_t found = g_search->SearchOnce(browser, wanted, request->option_a, request->option_b,
-                                               request->option_c, request->wrap != 0, false, &first);
-    if (request->wrap != 0 && found != DruvPageSearch::FOUND && !first) {
-      static_cast<void>(g_search->SearchOnce(browser, wanted, request->option_a, request->option_b,
-                                             request->option_c, true, true, &first));
-    }
-  }
-  if (auto completion = reinterpret_cast<void (*)(DruvSearchRequest*, void*)>(request->completion)) {
+  const intptr_t values[] = {request->option_a, request->option_b, 0};
+  const intptr_t further[] = {request->option_c, request->wrap};
+  static_cast<void>(control->SearchWithState(std::u16string_view(text), values, further));
+  if (auto completion =
+          reinterpret_cast<void (*)(DruvSearchRequest*, void*)>(request->completion)) {
     completion(request, request->user_data);
   }
   return 0;
@@ -177,6 +178,23 @@ int32_t HasLinks(DruvCall& call, bool feeds) {
   if (!out) return 1;
   *out = feeds ? window->HasFeedLinks() : window->HasWidgetLinks();
   return 0;
+}
+
+// (window, out pixels, out width, out height)
+int32_t GetWindowIcon(DruvCall& call) {
+  DruvWindow* window = LiveWindow(call);
+  if (!window) return -2;
+  return window->GetWindowIcon(call.Pointer<void*>(1), call.Pointer<intptr_t>(2),
+                               call.Pointer<intptr_t>(3)) == 0
+             ? 0
+             : 1;
+}
+
+// (window, out URL)
+int32_t GetWindowIconUrl(DruvCall& call) {
+  DruvWindow* window = LiveWindow(call);
+  if (!window) return -2;
+  return window->GetWindowIconUrl(call.Pointer<const char*>(1)) == 0 ? 0 : 1;
 }
 
 int32_t ResetFind(DruvCall& call) {
@@ -213,7 +231,8 @@ int32_t GetZoomOption(DruvCall& call) {
 int32_t SetZoomOption(DruvCall& call) {
   DruvWindow* window = LiveWindow(call);
   if (!window) return -2;
-  if (DruvWindowControl* control = window->Control()) control->SetScaleOption(static_cast<int32_t>(call.Int(1)));
+  if (DruvWindowControl* control = window->Control())
+    control->SetScaleOption(static_cast<int32_t>(call.Int(1)));
   return 0;
 }
 
@@ -230,7 +249,8 @@ int32_t SetZoom(DruvCall& call) {
   DruvWindow* window = LiveWindow(call);
   if (!window) return -2;
   const intptr_t percent = std::clamp<intptr_t>(call.Int(1), INT32_MIN, INT32_MAX);
-  if (DruvWindowControl* control = window->Control()) control->SetScale(static_cast<int32_t>(percent));
+  if (DruvWindowControl* control = window->Control())
+    control->SetScale(static_cast<int32_t>(percent));
   return 0;
 }
 
@@ -361,10 +381,14 @@ int32_t NavigateDirection(DruvCall& call) {
   const intptr_t mode = call.Int(4);
   if (mode == 1) g_navigation->FocusCurrent(browser);
   const bool from_point = mode == 1;
-  const int32_t x = from_point ? static_cast<int32_t>(std::clamp<intptr_t>(call.Int(2), INT32_MIN, INT32_MAX)) : 0;
-  const int32_t y = from_point ? static_cast<int32_t>(std::clamp<intptr_t>(call.Int(3), INT32_MIN, INT32_MAX)) : 0;
-  const bool moved = g_navigation->Navigate(browser, static_cast<int32_t>(direction) * 90, mode != 0, x, y,
-                                            static_cast<int32_t>(call.Int(5)));
+  const int32_t x =
+      from_point ? static_cast<int32_t>(std::clamp<intptr_t>(call.Int(2), INT32_MIN, INT32_MAX))
+                 : 0;
+  const int32_t y =
+      from_point ? static_cast<int32_t>(std::clamp<intptr_t>(call.Int(3), INT32_MIN, INT32_MAX))
+                 : 0;
+  const bool moved = g_navigation->Navigate(browser, static_cast<int32_t>(direction) * 90,
+                                            mode != 0, x, y, static_cast<int32_t>(call.Int(5)));
   return moved ? 0 : 1;
 }
 
@@ -440,7 +464,8 @@ int32_t GetFocusedInputKind(DruvCall& call) {
   const int32_t type = g_edit ? g_edit->FocusedWidgetType() : 0;
   if (type == 0) return 1;
   intptr_t kind = 0;
-  if (type == DruvFocusedEdit::SINGLE_LINE || type == DruvFocusedEdit::MULTI_LINE) kind = EDIT_FIELD_KIND;
+  if (type == DruvFocusedEdit::SINGLE_LINE || type == DruvFocusedEdit::MULTI_LINE)
+    kind = EDIT_FIELD_KIND;
   if (type == DruvFocusedEdit::IMAGE_BUTTON) kind = IMAGE_BUTTON_KIND;
   SetOut(call, 1, kind);
   return 0;
@@ -475,7 +500,8 @@ int32_t GetEditSelection(DruvCall& call) {
 int32_t SetEditText(DruvCall& call) {
   if (!g_edit || !IsEditField(g_edit->FocusedWidgetType())) return 0;
   const auto* text = call.Pointer<const uni_char>(1);
-  static_cast<void>(g_edit->SetText(text ? std::u16string_view(text) : std::u16string_view(), call.Int(0) == 1));
+  static_cast<void>(
+      g_edit->SetText(text ? std::u16string_view(text) : std::u16string_view(), call.Int(0) == 1));
   return 0;
 }
 
@@ -504,6 +530,14 @@ int32_t SetEditSelection(DruvCall& call) {
 }  // namespace
 
 void DruvSetPageSearch(DruvPageSearch* search) { g_search = search; }
+DruvPageSearch* DruvCurrentPageSearch() { return g_search; }
+void DruvSetPendingForms(DruvPendingForms* forms) { g_pending_forms = forms; }
+
+bool DruvHasPendingForm(BrowserWindow* window) {
+  NavigationManager* manager = window ? window->GetNavigationManager() : nullptr;
+  BaseDocument* document = manager ? manager->GetCurrentDocument() : nullptr;
+  return document && g_pending_forms && g_pending_forms->HasPendingForm(document);
+}
 void DruvSetPageSelection(DruvPageSelection* selection) { g_selection = selection; }
 void DruvSetSpatialNavigation(DruvSpatialNavigation* navigation) { g_navigation = navigation; }
 void DruvSetFocusedEdit(DruvFocusedEdit* edit) { g_edit = edit; }
@@ -517,6 +551,10 @@ int32_t DruvRunDocumentCall(DruvCall& call) {
     }
     case FIND_TEXT:
       return FindText(call);
+    case GET_WINDOW_ICON:
+      return GetWindowIcon(call);
+    case GET_WINDOW_ICON_URL:
+      return GetWindowIconUrl(call);
     case HAS_FEED_LINKS:
       return HasLinks(call, true);
     case HAS_WIDGET_LINKS:

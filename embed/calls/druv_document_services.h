@@ -15,8 +15,10 @@
 #include "core/base/strings/uni_string.h"
 #include "core/port/pixel_rect.h"
 
+class BaseDocument;
 class BrowserWindow;
 class DruvWindowControl;
+class FindState;
 
 // The search in a window's current document (the active frame's when it has
 // frames).
@@ -38,11 +40,11 @@ class DruvPageSearch {
   // STATUS_NO_MEMORY's value.
   virtual int32_t Find(BrowserWindow* window, std::u16string_view text, const Options& options,
                        PixelRect* match) = 0;
-  // The request's search state, made on first use: its options and text
-  // are set, the document searched once; FOUND or NOT_FOUND. first says
-  // whether this was the state's first search.
-  virtual int32_t SearchOnce(BrowserWindow* window, std::u16string_view text, intptr_t option_a,
-                             intptr_t option_b, intptr_t option_c, bool wrap, bool from_start, bool* first) = 0;
+  // The document searched once for the state's text with its values,
+  // going on after its last match (from the start without one); the new
+  // match is stored in the state, or its last match cleared. FOUND,
+  // NOT_FOUND, or STATUS_NO_MEMORY's value.
+  virtual int32_t SearchFrom(BrowserWindow* window, FindState* state) = 0;
 };
 
 // The selection of the innermost active frame document.
@@ -108,9 +110,22 @@ class DruvPageScripts {
                                     std::u16string_view data) = 0;
 };
 
+// The pending-form mark of a document: set while it holds a form whose
+// data was not sent.
+class DruvPendingForms {
+ public:
+  virtual ~DruvPendingForms() = default;
+  virtual bool HasPendingForm(BaseDocument* document) = 0;
+};
+
 // Not owned; null removes.
 void DruvSetPageSearch(DruvPageSearch* search);
+DruvPageSearch* DruvCurrentPageSearch();
 void DruvSetPageSelection(DruvPageSelection* selection);
 void DruvSetSpatialNavigation(DruvSpatialNavigation* navigation);
 void DruvSetFocusedEdit(DruvFocusedEdit* edit);
 void DruvSetPageScripts(DruvPageScripts* scripts);
+void DruvSetPendingForms(DruvPendingForms* forms);
+// Whether the current document of the window's top navigation manager
+// carries the mark; false without a document or without the forms' side.
+bool DruvHasPendingForm(BrowserWindow* window);

@@ -14,6 +14,7 @@
 #include "core/url/resource/url_attributes.h"
 #include "core/url/service/url_module.h"
 #include "embed/calls/druv_call_router.h"
+#include "embed/calls/druv_document_services.h"
 #include "embed/druv_call_types.h"
 #include "embed/druv_globals.h"
 #include "embed/druv_host_message.h"
@@ -55,6 +56,9 @@ constexpr uint32_t SET_IMAGE_MODE = 72;
 constexpr uint32_t GET_IMAGE_MODE = 73;
 constexpr uint32_t SET_WINDOW_VALUE = 74;
 constexpr uint32_t GET_WINDOW_VALUE = 75;
+constexpr uint32_t GET_SUGGESTED_FILE_NAME = 84;
+constexpr uint32_t ATTACH_WINDOW_OWNER = 86;
+constexpr uint32_t DETACH_WINDOW_OWNER = 87;
 constexpr uint32_t CLEAR_WINDOW_FLAG = 97;
 constexpr uint32_t SET_WINDOW_FLAG = 98;
 constexpr uint32_t STOP_WINDOW_LOADING = 197;
@@ -62,6 +66,7 @@ constexpr uint32_t SET_PRIMARY_WINDOW = 262;
 constexpr uint32_t SET_WINDOW_STATE = 265;
 constexpr uint32_t GET_WINDOW_STATE = 266;
 constexpr uint32_t GET_WINDOW_TYPE = 271;
+constexpr uint32_t HAS_PENDING_FORM = 278;
 constexpr uint32_t TOGGLE_WINDOW_SETTING = 298;
 constexpr uint32_t GET_CHILD_VIEW_COUNT = 299;
 constexpr uint32_t NOTIFY_VIEWS = 300;
@@ -147,7 +152,8 @@ int32_t GetLayoutMode(DruvCall& call) {
 int32_t SetWindowHostView(DruvCall& call) {
   DruvWindow* window = LiveWindow(call.Pointer<void>(0));
   if (!window) return -2;
-  if (PortWindow* port_window = window->GetPortWindow()) port_window->SetHasHostView(call.args[1] != 0);
+  if (PortWindow* port_window = window->GetPortWindow())
+    port_window->SetHasHostView(call.args[1] != 0);
   return 0;
 }
 
@@ -194,7 +200,8 @@ int32_t ReparentWindowView(DruvCall& call) {
   if (!window || !parent) return -3;
   PortWindow* parent_window = parent->GetPortWindow();
   if (!parent_window || !parent_window->GetView() || parent == window) return 1;
-  if (PortWindow* port_window = window->GetPortWindow()) port_window->SetParent(parent_window, nullptr);
+  if (PortWindow* port_window = window->GetPortWindow())
+    port_window->SetParent(parent_window, nullptr);
   return 0;
 }
 
@@ -259,7 +266,8 @@ int32_t GoHistory(DruvCall& call) {
   const int64_t lowest = browser->GetLowestHistoryPosition();
   const int64_t highest = std::max<int64_t>(lowest, browser->GetHighestHistoryPosition());
   const int64_t target = std::clamp<int64_t>(
-      static_cast<int64_t>(browser->GetCurrentHistoryPosition()) + ClampedOffset(call.Int(1)), lowest, highest);
+      static_cast<int64_t>(browser->GetCurrentHistoryPosition()) + ClampedOffset(call.Int(1)),
+      lowest, highest);
   browser->SetHistoryPosition(static_cast<int32_t>(target), true);
   return 0;
 }
@@ -267,7 +275,8 @@ int32_t GoHistory(DruvCall& call) {
 int32_t StopLoading(DruvCall& call) {
   DruvWindow* window = LiveWindow(call.Pointer<void>(0));
   if (!window) return -2;
-  if (EmbeddedWindowControl* control = DruvEmbeddedControlOf(window)) static_cast<void>(control->Stop());
+  if (EmbeddedWindowControl* control = DruvEmbeddedControlOf(window))
+    static_cast<void>(control->Stop());
   return 0;
 }
 
@@ -289,12 +298,14 @@ int32_t Relayout(DruvCall& call) {
   // offers one, zero changes nothing here.
   if (call.Int(1) == 0) return 0;
   NavigationManager* manager = browser->GetNavigationManager();
-  if (PageDocument* page = manager ? manager->CurrentPage() : nullptr) page->PostReflowMessage(true, false);
+  if (PageDocument* page = manager ? manager->CurrentPage() : nullptr)
+    page->PostReflowMessage(true, false);
   return 0;
 }
 
 HistoryEntry* FindHistoryEntry(NavigationManager* manager, int32_t id) {
-  for (HistoryEntry* entry = manager ? manager->FirstEntry() : nullptr; entry; entry = entry->NextEntry()) {
+  for (HistoryEntry* entry = manager ? manager->FirstEntry() : nullptr; entry;
+       entry = entry->NextEntry()) {
     if (entry->GetPosition() == id) return entry;
   }
   return nullptr;
@@ -317,7 +328,8 @@ int32_t GetHistoryEntry(DruvCall& call) {
 
   BrowserWindow* browser = DruvBrowserWindowOf(window);
   if (!browser) return -1;
-  const int64_t id = static_cast<int64_t>(browser->GetCurrentHistoryPosition()) + ClampedOffset(call.Int(1));
+  const int64_t id =
+      static_cast<int64_t>(browser->GetCurrentHistoryPosition()) + ClampedOffset(call.Int(1));
   if (id <= 0 || id > INT32_MAX) return -1;
   HistoryEntry* entry = FindHistoryEntry(browser->GetNavigationManager(), static_cast<int32_t>(id));
   if (!entry) return -1;
@@ -332,6 +344,31 @@ int32_t GetHistoryEntry(DruvCall& call) {
   if (out_url) *out_url = *url_buffer;
   if (out_title) *out_title = *title_buffer;
   return 0;
+}
+
+// (window, out name): 0 with a name, else 1.
+int32_t GetSuggestedFileName(DruvCall& call) {
+  DruvWindow* window = LiveWindow(call.Pointer<void>(0));
+  if (!window) return -2;
+  auto* out = call.Pointer<const char*>(1);
+  if (out) *out = nullptr;
+  return window->GetSuggestedFileName(out) == 1 ? 0 : 1;
+}
+
+int32_t SetWindowOwner(DruvCall& call, bool attach) {
+  DruvWindow* window = LiveWindow(call.Pointer<void>(0));
+  if (!window) return -2;
+  if (attach) {
+    window->AttachOwnerListener();
+  } else {
+    window->DetachOwnerListener();
+  }
+  return 0;
+}
+
+int32_t HasPendingForm(DruvCall& call) {
+  DruvWindow* window = LiveWindow(call.Pointer<void>(0));
+  return window && DruvHasPendingForm(DruvBrowserWindowOf(window)) ? 1 : 0;
 }
 
 // Keeps only the current entry, then tells the host.
@@ -362,7 +399,8 @@ int32_t SetImageMode(DruvCall& call) {
   if (!window) return -2;
   const intptr_t bits = call.Int(1) & 3;
   const int32_t core_mode = bits == 1 ? 0 : bits == 2 ? 1 : 2;
-  if (EmbeddedWindowControl* control = DruvEmbeddedControlOf(window)) control->SetImageMode(core_mode);
+  if (EmbeddedWindowControl* control = DruvEmbeddedControlOf(window))
+    control->SetImageMode(core_mode);
   return 0;
 }
 
@@ -557,6 +595,14 @@ int32_t DruvRunWindowsCall(DruvCall& call) {
       return SetWindowValue(call);
     case GET_WINDOW_VALUE:
       return GetWindowValue(call);
+    case HAS_PENDING_FORM:
+      return HasPendingForm(call);
+    case GET_SUGGESTED_FILE_NAME:
+      return GetSuggestedFileName(call);
+    case ATTACH_WINDOW_OWNER:
+      return SetWindowOwner(call, true);
+    case DETACH_WINDOW_OWNER:
+      return SetWindowOwner(call, false);
     case CLEAR_WINDOW_FLAG:
       return SetWindowFlag(call, 0);
     case SET_WINDOW_FLAG:
@@ -578,7 +624,8 @@ int32_t DruvRunWindowsCall(DruvCall& call) {
     case NOTIFY_VIEWS:
       return NotifyViews(call);
     default:
-      if (call.row->type >= RESERVED_FIRST && call.row->type <= RESERVED_LAST) return Reserved(call);
+      if (call.row->type >= RESERVED_FIRST && call.row->type <= RESERVED_LAST)
+        return Reserved(call);
       return DRUV_NOT_AVAILABLE;
   }
 }

@@ -121,6 +121,8 @@ class NativeEditBridge final : public DruvListener {
   void Move(int32_t x, int32_t y, int32_t width, int32_t height);
   void End(bool kept);
   bool IsOpen() const { return requester_ != nullptr; }
+  // The window of the open edit; null when none is open.
+  const void* Window() const { return requester_ ? window_ : nullptr; }
   // The host's calls 36 and 37: only for the open edit's window.
   bool AnswerText(const void* window, const uni_char* text);
   bool AnswerComposition(const void* window, const uni_char* text, int32_t first, int32_t second);

@@ -6,6 +6,9 @@
 #include "core/url/resource/url_attributes.h"
 #include "core/url/resource/url_handle.h"
 #include "embed/calls/druv_call_services.h"
+#include "embed/druv_instance.h"
+#include "embed/druv_window.h"
+#include "embed/lists/druv_kiva_listener.h"
 #include "embed/window_control/embedded_window_control.h"
 
 namespace {
@@ -20,7 +23,8 @@ bool DruvProgressEstimate::Report(int32_t* percent) {
   if (++counter_ <= 9) return false;
   counter_ = 0;
   estimate_ *= 0.98f;
-  *percent = estimate_ != 0.0f ? static_cast<int32_t>(((1.0f - estimate_) * 0.8f + 0.1f) * 100.0f) : 0;
+  *percent =
+      estimate_ != 0.0f ? static_cast<int32_t>(((1.0f - estimate_) * 0.8f + 0.1f) * 100.0f) : 0;
   return true;
 }
 
@@ -45,7 +49,8 @@ void DruvLoadingListener::FillRecord(DruvHostMessage* message) const {
   const UrlHandle url = window->GetCurrentUrl();
   const uint64_t loaded = url.GetContentLoaded();
   const uint64_t declared = url.GetOtherAttribute(URL_PTR_CONTENT_SIZE);
-  message->words[2] = static_cast<intptr_t>(std::min<uint64_t>(std::max(loaded, declared), INT32_MAX));
+  message->words[2] =
+      static_cast<intptr_t>(std::min<uint64_t>(std::max(loaded, declared), INT32_MAX));
   message->words[3] = static_cast<intptr_t>(std::min<uint64_t>(loaded, INT32_MAX));
   message->words[8] = url.GetIntAttribute(URL_INT_HTTP_STATUS) & 0xFFFF;
 }
@@ -58,7 +63,8 @@ void DruvLoadingListener::OnUrlChanged(std::u16string_view name, bool) {
 }
 
 DruvLoadingListener::~DruvLoadingListener() {
-  if (DruvBacklight* backlight = DruvBacklightService(); backlight && keeps_backlight_) backlight->Release(false);
+  if (DruvBacklight* backlight = DruvBacklightService(); backlight && keeps_backlight_)
+    backlight->Release(false);
 }
 
 void DruvLoadingListener::OnLoadingStarted() {
@@ -71,7 +77,8 @@ void DruvLoadingListener::OnLoadingStarted() {
 }
 
 void DruvLoadingListener::OnProgress() {
-  if (DruvBacklight* backlight = DruvBacklightService(); backlight && keeps_backlight_) backlight->ResetIdleTimer();
+  if (DruvBacklight* backlight = DruvBacklightService(); backlight && keeps_backlight_)
+    backlight->ResetIdleTimer();
   int32_t percent = 0;
   if (!progress_.Report(&percent)) return;
   DruvHostMessage message;
@@ -91,6 +98,10 @@ void DruvLoadingListener::OnLoadingEnded(int32_t kind) {
   FillRecord(&message);
   message.words[7] = PhaseOfKind(kind);
   sender_.Send(window_, CODE_FINISHED, &message);
+  DruvInstance* instance = sender_.Instance();
+  if (DruvKivaListener* kiva = instance ? instance->GetKivaListener() : nullptr) {
+    static_cast<void>(kiva->AnnounceForm(static_cast<DruvWindow*>(window_)));
+  }
   BrowserWindow* window = control_ ? control_->GetWindow() : nullptr;
   if (!window) return;
   DruvHostMessage counts;
@@ -107,7 +118,8 @@ bool DruvLoadingListener::OnUrlHandedOut(int32_t message_id, std::u16string_view
   message.words[7] = HANDED_OUT;
   if (url.substr(0, RTSP_PREFIX.size()) == RTSP_PREFIX && control_) {
     UniString copy;
-    if (copy.Set(url.data(), static_cast<int>(url.size())).IsOk() && control_->OpenUrl(copy.CStr(), 0, 1) != 0) {
+    if (copy.Set(url.data(), static_cast<int>(url.size())).IsOk() &&
+        control_->OpenUrl(copy.CStr(), 0, 1) != 0) {
       message.words[7] = HANDED_OUT_OPENED;
     }
   }

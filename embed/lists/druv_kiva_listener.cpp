@@ -5,6 +5,7 @@
 #include "core/base/strings/utf_convert.h"
 #include "core/pages/windows/browser_window.h"
 #include "embed/calls/druv_call_router.h"
+#include "embed/calls/druv_document_services.h"
 #include "embed/druv_host_message.h"
 
 namespace {
@@ -137,6 +138,15 @@ int32_t DruvKivaListener::FillForm(DruvWindow* window) {
   if (!document || !store_) return -1;
   const Status status = store_->FillForms(document);
   return status.IsError() ? status.Value() : 0;
+}
+
+int32_t DruvKivaListener::AnnounceForm(DruvWindow* window) {
+  BrowserWindow* browser = DruvBrowserWindowOf(window);
+  if (!browser || !browser->GetNavigationManager()) return -1;
+  if (!DruvHasPendingForm(browser)) return 0;
+  DruvHostMessage message;
+  static_cast<void>(sender_.Send(window, CODE_FORM_STORED, &message));
+  return 1;
 }
 
 std::u16string_view DruvKivaListener::SiteOf(std::u16string_view url) {

@@ -53,6 +53,10 @@ class DruvKivaListener final : public DruvListener, public DruvKivaEvents {
   int32_t GetItemUser(int32_t index, char** out);
   // 0, or -1 for an index out of range.
   int32_t DeleteItem(int32_t index);
+  // Once the window's load finished: message 51 for the window when its
+  // current document carries the pending-form mark, answering 1; else 0;
+  // -1 without a navigation manager.
+  int32_t AnnounceForm(DruvWindow* window);
 
   // The host part of a URL text: after the first "://" up to the next "/";
   // without "://" the text up to its first "/".

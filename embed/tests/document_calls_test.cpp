@@ -13,13 +13,14 @@
 #include "core/base/testing/alloc_failure_sweep.h"
 #include "core/display/view/document_view.h"
 #include "core/graphics/raster/painter_view.h"
+#include "core/pages/navigation/navigation_manager.h"
+#include "core/pages/windows/browser_window.h"
 #include "core/port/compositor_view.h"
 #include "core/port/port_window.h"
-#include "core/pages/windows/browser_window.h"
 #include "embed/calls/druv_call_router.h"
 #include "embed/calls/druv_document_services.h"
-#include "embed/druv_calls.h"
 #include "embed/druv_call_types.h"
+#include "embed/druv_calls.h"
 #include "embed/druv_calls_api.h"
 #include "embed/druv_globals.h"
 #include "embed/druv_window.h"
@@ -37,14 +38,14 @@ class RecordingSearch : public DruvPageSearch {
     texts.reserve(64);
     asked.reserve(64);
   }
-  int32_t Find(BrowserWindow*, std::u16string_view text, const Options& options, PixelRect* match) override {
+  int32_t Find(BrowserWindow*, std::u16string_view text, const Options& options,
+               PixelRect* match) override {
     texts.emplace_back(text);
     asked.push_back(options);
     *match = next_match;
     return answer;
   }
-  int32_t SearchOnce(BrowserWindow*, std::u16string_view, intptr_t, intptr_t, intptr_t, bool, bool,
-                     bool*) override {
+  int32_t SearchFrom(BrowserWindow*, FindState*) override {
     ++searches;
     return NOT_FOUND;
   }
@@ -57,9 +58,10 @@ class RecordingSearch : public DruvPageSearch {
 
 class RecordingNavigation : public DruvSpatialNavigation {
  public:
-  bool Navigate(BrowserWindow*, int32_t angle, bool has_start, int32_t x, int32_t y, int32_t flags) override {
-    log.push_back("navigate " + std::to_string(angle) + (has_start ? " from " : " none ") + std::to_string(x) +
-                  "," + std::to_string(y) + " flags " + std::to_string(flags));
+  bool Navigate(BrowserWindow*, int32_t angle, bool has_start, int32_t x, int32_t y,
+                int32_t flags) override {
+    log.push_back("navigate " + std::to_string(angle) + (has_start ? " from " : " none ") +
+                  std::to_string(x) + "," + std::to_string(y) + " flags " + std::to_string(flags));
     return moves;
   }
   void FocusCurrent(BrowserWindow*) override { log.push_back("focus"); }
@@ -80,12 +82,15 @@ class RecordingEdit : public DruvFocusedEdit {
     *end = to;
     *caret_out = caret;
   }
-  void SetSelection(int32_t start, int32_t end) override { log.push_back("select " + std::to_string(start) + "-" + std::to_string(end)); }
+  void SetSelection(int32_t start, int32_t end) override {
+    log.push_back("select " + std::to_string(start) + "-" + std::to_string(end));
+  }
   void SelectNothing() override { log.push_back("select nothing"); }
   void SelectAll() override { log.push_back("select all"); }
   void SetCaret(int32_t position) override { log.push_back("caret " + std::to_string(position)); }
   Status SetText(std::u16string_view text, bool replace_selection) override {
-    log.push_back(std::string(replace_selection ? "replace " : "set ") + std::to_string(text.size()));
+    log.push_back(std::string(replace_selection ? "replace " : "set ") +
+                  std::to_string(text.size()));
     return STATUS_OK;
   }
   void Leave() override { log.push_back("leave"); }
@@ -103,7 +108,8 @@ class RecordingScripts : public DruvPageScripts {
     datas.reserve(64);
   }
   int32_t RunScript(BrowserWindow*, std::u16string_view) override { return 0; }
-  int32_t DispatchHostEvent(DruvWindowControl* to, std::u16string_view name, std::u16string_view data) override {
+  int32_t DispatchHostEvent(DruvWindowControl* to, std::u16string_view name,
+                            std::u16string_view data) override {
     control = to;
     names.emplace_back(name);
     datas.emplace_back(data);
@@ -284,11 +290,44 @@ TEST_F(DocumentCallsTest, ASearchRequestWithoutAPageSearchesNothingAndCallsNoCom
   EXPECT_EQ(completions, 0);
 }
 
+TEST_F(DocumentCallsTest, SearchRequestsOnAPageShareTheWindowsStateAndWrapOnceItIsKnown) {
+  RecordingSearch search;
+  search.texts.clear();
+  DruvSetPageSearch(&search);
+  NavigationManager* navigation = Browser(window_)->GetNavigationManager();
+  OpenUrlOptions options;
+  options.user_requested = true;
+  ASSERT_EQ(navigation->OpenUrl(Url("data:text/html,<p>some text</p>"), UrlHandle(), options),
+            STATUS_OK);
+  for (int i = 0; i < 50 && !Browser(window_)->GetCurrentDocument(); ++i) RunDue();
+  ASSERT_NE(Browser(window_)->GetCurrentDocument(), nullptr);
+  static int completions = 0;
+  completions = 0;
+  DruvSearchRequest request;
+  request.option_a = 1;
+  request.option_c = 4;
+  request.wrap = 1;
+  request.completion = reinterpret_cast<void*>(+[](DruvSearchRequest*, void*) { ++completions; });
+  EXPECT_EQ(DRUV_SearchPage(window_, u"text", &request), 0);
+  EXPECT_EQ(search.searches, 1);
+  EXPECT_EQ(DRUV_SearchPage(window_, u"text", &request), 0);
+  EXPECT_EQ(search.searches, 3);
+  EXPECT_EQ(completions, 2);
+  const FindState* state = Control(window_)->GetFindState();
+  ASSERT_NE(state, nullptr);
+  EXPECT_EQ(state->Text(), u"text");
+  EXPECT_EQ(state->Value(0), 1);
+  EXPECT_EQ(state->Value(2), 0);
+  EXPECT_EQ(state->Further(0), 4);
+  DruvSetPageSearch(nullptr);
+}
+
 TEST_F(DocumentCallsTest, ZoomIsClampedAndItsOptionKept) {
   const struct {
     intptr_t set;
     intptr_t read;
-  } rows[] = {{150, 150}, {5, 20}, {20, 20}, {1000, 1000}, {5000, 1000}, {INTPTR_MIN, 20}, {INTPTR_MAX, 1000}};
+  } rows[] = {{150, 150},   {5, 20},          {20, 20},          {1000, 1000},
+              {5000, 1000}, {INTPTR_MIN, 20}, {INTPTR_MAX, 1000}};
   for (const auto& row : rows) {
     intptr_t percent = 0;
     EXPECT_EQ(DRUV_SetZoom(window_, row.set), 0) << row.set;
@@ -306,7 +345,8 @@ TEST_F(DocumentCallsTest, EncodingsPastTheTableDecodeAutomatically) {
     intptr_t set;
     int32_t answer;
     intptr_t read;
-  } rows[] = {{4, 0, 4}, {44, 0, 44}, {45, 1, 0}, {1, 0, 1}, {-1, 1, 0}, {0, 0, 0}, {INTPTR_MAX, 1, 0}};
+  } rows[] = {{4, 0, 4},  {44, 0, 44}, {45, 1, 0},        {1, 0, 1},
+              {-1, 1, 0}, {0, 0, 0},   {INTPTR_MAX, 1, 0}};
   for (const auto& row : rows) {
     intptr_t index = -1;
     EXPECT_EQ(DRUV_SetEncoding(window_, row.set), row.answer) << row.set;
@@ -372,10 +412,10 @@ TEST_F(DocumentCallsTest, KeypadNavigationTurnsDirectionsIntoAnglesAndItsModesIn
   EXPECT_EQ(DRUV_NavigateDirection(window_, 3, 11, 12, 0, 0), 0);
   navigation.moves = false;
   EXPECT_EQ(DRUV_NavigateDirection(window_, 0, 0, 0, 0, 0), 1);
-  EXPECT_EQ(navigation.log, (std::vector<std::string>{"focus", "navigate 180 from 11,12 flags 5",
-                                                      "navigate 90 from 0,0 flags 0",
-                                                      "navigate 270 none 0,0 flags 0",
-                                                      "navigate 0 none 0,0 flags 0"}));
+  EXPECT_EQ(navigation.log,
+            (std::vector<std::string>{
+                "focus", "navigate 180 from 11,12 flags 5", "navigate 90 from 0,0 flags 0",
+                "navigate 270 none 0,0 flags 0", "navigate 0 none 0,0 flags 0"}));
   navigation.log.clear();
   EXPECT_EQ(DRUV_ActivateHighlight(window_), 0);
   EXPECT_EQ(DRUV_ActivateFocused(window_), 0);

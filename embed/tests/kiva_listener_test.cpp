@@ -3,13 +3,16 @@
 // site logins, and every pending request answered exactly once.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "core/base/memory/core_alloc.h"
 #include "core/base/testing/alloc_failure_sweep.h"
 #include "core/pages/navigation/navigation_manager.h"
+#include "embed/calls/druv_document_services.h"
 #include "embed/druv_calls_api.h"
+#include "embed/druv_window.h"
 #include "embed/lists/druv_kiva_listener.h"
 #include "embed/tests/core_window_fixture.h"
 
@@ -249,6 +252,62 @@ TEST_F(KivaListenerTest, FillingAFormNeedsAWindowWithADocumentAndTheStoresSucces
   store_.fill_status = STATUS_NO_MEMORY;
   EXPECT_EQ(DRUV_FillForm(window_), 1);
   EXPECT_EQ(store_.filled, (std::vector<BaseDocument*>{document, document}));
+}
+
+// Marks the documents a test names.
+class MarkedForms final : public DruvPendingForms {
+ public:
+  bool HasPendingForm(BaseDocument* document) override {
+    return all || std::find(marked.begin(), marked.end(), document) != marked.end();
+  }
+  std::vector<BaseDocument*> marked;
+  bool all = false;
+};
+
+TEST_F(KivaListenerTest, AFinishedLoadAnnouncesAPendingFormToTheHostBeforeTheHistoryCounts) {
+  MarkedForms forms;
+  forms.all = true;
+  DruvSetPendingForms(&forms);
+  EXPECT_EQ(DRUV_HasPendingForm(window_), 0);
+  EXPECT_EQ(Kiva()->AnnounceForm(static_cast<DruvWindow*>(window_)), 0);
+  EXPECT_EQ(Kiva()->AnnounceForm(nullptr), -1);
+  NavigationManager* navigation = Browser(window_)->GetNavigationManager();
+  OpenUrlOptions options;
+  options.user_requested = true;
+  ASSERT_EQ(
+      navigation->OpenUrl(Url("data:text/html,<form><input name=a></form>"), UrlHandle(), options),
+      STATUS_OK);
+  auto codes = [&] {
+    std::vector<int32_t> seen;
+    for (const HostCall& call : host_calls_) {
+      if (call.window == window_) seen.push_back(call.code);
+    }
+    return seen;
+  };
+  for (int i = 0; i < 50 && !Browser(window_)->GetCurrentDocument(); ++i) RunDue();
+  ASSERT_NE(Browser(window_)->GetCurrentDocument(), nullptr);
+  host_calls_.clear();
+  // The core tells the window control its load finished.
+  Control(window_)->OnLoadingEnded(0);
+  const std::vector<int32_t> seen = codes();
+  EXPECT_EQ(seen, (std::vector<int32_t>{8, DruvKivaListener::CODE_FORM_STORED, 45}));
+  EXPECT_EQ(DRUV_HasPendingForm(window_), 1);
+
+  // The mark is the document's: without it, or without the forms' side,
+  // nothing is announced.
+  host_calls_.clear();
+  forms.all = false;
+  EXPECT_EQ(Kiva()->AnnounceForm(static_cast<DruvWindow*>(window_)), 0);
+  EXPECT_EQ(DRUV_HasPendingForm(window_), 0);
+  forms.marked = {Browser(window_)->GetCurrentDocument()};
+  EXPECT_EQ(Kiva()->AnnounceForm(static_cast<DruvWindow*>(window_)), 1);
+  EXPECT_EQ(DRUV_HasPendingForm(window_), 1);
+  DruvSetPendingForms(nullptr);
+  EXPECT_EQ(Kiva()->AnnounceForm(static_cast<DruvWindow*>(window_)), 0);
+  EXPECT_EQ(DRUV_HasPendingForm(window_), 0);
+  int stranger = 0;
+  EXPECT_EQ(DRUV_HasPendingForm(&stranger), 0);
+  EXPECT_EQ(codes(), (std::vector<int32_t>{DruvKivaListener::CODE_FORM_STORED}));
 }
 
 TEST_F(KivaListenerTest, WithoutAStoreTheListIsEmptyAndNothingIsPending) {

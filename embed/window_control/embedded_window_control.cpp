@@ -3,18 +3,25 @@
 #include <algorithm>
 #include <string_view>
 
+#include "core/base/memory/core_alloc.h"
 #include "core/base/memory/doc_memory_budget.h"
 #include "core/base/module/core.h"
+#include "core/base/strings/byte_string.h"
+#include "core/base/strings/utf_convert.h"
 #include "core/pages/navigation/navigation_manager.h"
 #include "core/pages/windows/browser_window.h"
 #include "core/pages/windows/browser_window_list.h"
+#include "core/port/port_bitmap.h"
 #include "core/port/port_window.h"
 #include "core/url/resource/url_attributes.h"
 #include "core/url/resource/url_handle.h"
 #include "core/url/service/url_module.h"
+#include "embed/calls/druv_document_services.h"
 #include "embed/druv_instance.h"
+#include "embed/listeners/druv_edge_point_helper.h"
 #include "embed/listeners/druv_pending_requests.h"
 #include "embed/window_control/browser_window_seam.h"
+#include "embed/window_control/druv_window_icons.h"
 
 namespace {
 
@@ -24,14 +31,51 @@ constexpr int32_t USER_DOCUMENT_MODE = 0;
 constexpr int32_t PAGE_DOCUMENT_MODE = 1;
 
 constexpr const char* ENCODINGS[EmbeddedWindowControl::ENCODING_COUNT] = {
-    "",            "utf-8",        "utf-16",       "us-ascii",     "iso-8859-1",   "iso-8859-2",
-    "iso-8859-3",  "iso-8859-4",   "iso-8859-5",   "iso-8859-6",   "iso-8859-7",   "iso-8859-8",
-    "iso-8859-9",  "iso-8859-10",  "iso-8859-11",  "iso-8859-13",  "iso-8859-14",  "iso-8859-15",
-    "koi8-r",      "koi8-u",       "windows-1250", "windows-1251", "windows-1252", "windows-1253",
-    "windows-1254", "windows-1255", "windows-1256", "windows-1257", "windows-1258", "shift_jis",
-    "iso-2022-jp", "big5",         "euc-jp",       "gb2312",       "viscii",       "euc-kr",
-    "hz-gb-2312",  "x-gbk",        "euc-tw",       "ws2",          "ibm866",       "tcvn",
-    "x-vps",       "autodetect-jp", "autodetect-zh",
+    "",
+    "utf-8",
+    "utf-16",
+    "us-ascii",
+    "iso-8859-1",
+    "iso-8859-2",
+    "iso-8859-3",
+    "iso-8859-4",
+    "iso-8859-5",
+    "iso-8859-6",
+    "iso-8859-7",
+    "iso-8859-8",
+    "iso-8859-9",
+    "iso-8859-10",
+    "iso-8859-11",
+    "iso-8859-13",
+    "iso-8859-14",
+    "iso-8859-15",
+    "koi8-r",
+    "koi8-u",
+    "windows-1250",
+    "windows-1251",
+    "windows-1252",
+    "windows-1253",
+    "windows-1254",
+    "windows-1255",
+    "windows-1256",
+    "windows-1257",
+    "windows-1258",
+    "shift_jis",
+    "iso-2022-jp",
+    "big5",
+    "euc-jp",
+    "gb2312",
+    "viscii",
+    "euc-kr",
+    "hz-gb-2312",
+    "x-gbk",
+    "euc-tw",
+    "ws2",
+    "ibm866",
+    "tcvn",
+    "x-vps",
+    "autodetect-jp",
+    "autodetect-zh",
 };
 
 }  // namespace
@@ -67,7 +111,9 @@ void EmbeddedWindowControl::ResetListeners() {
   SetListener9(nullptr);
 }
 
-void EmbeddedWindowControl::SetListener1(WindowLoadingListener* l) { loading_ = l ? l : &default_loading_; }
+void EmbeddedWindowControl::SetListener1(WindowLoadingListener* l) {
+  loading_ = l ? l : &default_loading_;
+}
 void EmbeddedWindowControl::SetListener2(WindowUiListener* l) { ui_ = l ? l : &default_ui_; }
 void EmbeddedWindowControl::SetListener3(DruvListener* l) { third_ = l ? l : &default_third_; }
 void EmbeddedWindowControl::SetListener4(WindowContextMenuListener* l) {
@@ -75,7 +121,9 @@ void EmbeddedWindowControl::SetListener4(WindowContextMenuListener* l) {
 }
 void EmbeddedWindowControl::SetListener5(DruvListener* l) { fifth_ = l ? l : &default_fifth_; }
 void EmbeddedWindowControl::SetListener6(DruvListener* l) { sixth_ = l ? l : &default_sixth_; }
-void EmbeddedWindowControl::SetListener7(WindowStateListener* l) { state_ = l ? l : &default_state_; }
+void EmbeddedWindowControl::SetListener7(WindowStateListener* l) {
+  state_ = l ? l : &default_state_;
+}
 void EmbeddedWindowControl::SetListener8(WindowSecurityDialogListener* l) {
   security_dialog_ = l ? l : &default_security_dialog_;
 }
@@ -114,6 +162,8 @@ void EmbeddedWindowControl::Detach() {
   // while the window that asked it still exists.
   if (DruvInstance* instance = DruvInstance::Get()) instance->PendingRequests().CancelOwner(this);
   ResetListeners();
+  event_listener_ = nullptr;
+  find_state_.reset();
   if (!window_) return;
   BrowserWindow* window = window_;
   window_ = nullptr;
@@ -155,7 +205,9 @@ int32_t EmbeddedWindowControl::Stop() {
 
 bool EmbeddedWindowControl::IsLoading() const { return window_ && window_->IsLoading(); }
 
-const uni_char* EmbeddedWindowControl::GetTitle() const { return window_ ? window_->GetTitle().CStr() : u""; }
+const uni_char* EmbeddedWindowControl::GetTitle() const {
+  return window_ ? window_->GetTitle().CStr() : u"";
+}
 
 void EmbeddedWindowControl::SetImageMode(int32_t mode) {
   // The window's own levels: 1 not shown, 2 shown, 3 loaded too.
@@ -171,7 +223,9 @@ void EmbeddedWindowControl::SetUserMode(bool user) {
   if (window_) window_->SetDocumentMode(user ? USER_DOCUMENT_MODE : PAGE_DOCUMENT_MODE);
 }
 
-bool EmbeddedWindowControl::IsUserMode() const { return window_ && window_->GetDocumentMode() == USER_DOCUMENT_MODE; }
+bool EmbeddedWindowControl::IsUserMode() const {
+  return window_ && window_->GetDocumentMode() == USER_DOCUMENT_MODE;
+}
 
 const char* EmbeddedWindowControl::EncodingName(int32_t index) {
   return index >= 0 && index < ENCODING_COUNT ? ENCODINGS[index] : nullptr;
@@ -196,6 +250,85 @@ int32_t EmbeddedWindowControl::GetEncodingIndex() const {
 Status EmbeddedWindowControl::GetUrlName(UniString* name) const {
   if (!window_) return name->Set(u"");
   return window_->GetCurrentUrl().CopyUniStringAttribute(URL_USTR_NAME, name);
+}
+
+namespace {
+
+DruvWindowIcons* g_icons = nullptr;
+
+// The longest suggested name, in UTF-16 units, as the host's buffer takes
+// it with its end.
+constexpr int SUGGESTED_NAME_UNITS = 511;
+
+// A name a host may store as it is: folder separators, drive colons and
+// runs of dots that could climb out of a folder are dropped.
+Status PlainFileName(std::u16string_view name, UniString* out) {
+  RETURN_IF_ERROR(out->Set(u""));
+  for (size_t i = 0; i < name.size() && out->Length() < SUGGESTED_NAME_UNITS; ++i) {
+    const uni_char c = name[i];
+    if (c == u'/' || c == u'\\' || c == u':' || c < 0x20) continue;
+    if (c == u'.' && i + 1 < name.size() && name[i + 1] == u'.') {
+      while (i + 1 < name.size() && name[i + 1] == u'.') ++i;
+      continue;
+    }
+    RETURN_IF_ERROR(out->AppendChar(c));
+  }
+  return STATUS_OK;
+}
+
+}  // namespace
+
+void DruvSetWindowIcons(DruvWindowIcons* icons) { g_icons = icons; }
+DruvWindowIcons* DruvCurrentWindowIcons() { return g_icons; }
+
+int32_t EmbeddedWindowControl::GetWindowIcon(Own<PortBitmap>* out) {
+  out->reset();
+  if (!window_ || !g_icons) return -1;
+  const Status status = g_icons->CopyIcon(window_, out);
+  if (status.IsOk() && *out) return 0;
+  out->reset();
+  return status == STATUS_NO_MEMORY ? -2 : -1;
+}
+
+int32_t EmbeddedWindowControl::GetWindowIconUrl(UniString* out) {
+  if (!window_ || !g_icons) return -1;
+  const UrlHandle icon = g_icons->IconUrl(window_);
+  if (icon.IsEmpty()) return -1;
+  const Status status = icon.CopyUniStringAttribute(URL_USTR_NAME, out);
+  if (status == STATUS_NO_MEMORY) return -2;
+  return status.IsError() ? -1 : 0;
+}
+
+bool EmbeddedWindowControl::SuggestFileName(UniString* out) {
+  if (!window_ || !window_->GetNavigationManager()) return false;
+  const UrlHandle url = window_->GetCurrentUrl();
+  if (url.IsEmpty()) return false;
+  ByteString name;
+  if (url.CopyStringAttribute(URL_STR_FILE_NAME, &name).IsError() || name.Length() == 0)
+    return false;
+  uni_char* wide = Utf8ToUtf16Dup(name.CStr());
+  if (!wide) return false;
+  const Status status = PlainFileName(wide, out);
+  CoreFree(wide);
+  return status.IsOk() && out->Length() > 0;
+}
+
+int32_t EmbeddedWindowControl::SearchWithState(
+    std::u16string_view text, const intptr_t (&values)[FindState::VALUE_COUNT],
+    const intptr_t (&further)[FindState::FURTHER_COUNT]) {
+  if (!window_) return 0;
+  return ::SearchWithState(&find_state_, DruvCurrentPageSearch(), window_, text, values, further);
+}
+
+void EmbeddedWindowControl::PassFocusOut(int32_t angle, const PixelRect* focused) {
+  if (!event_listener_) return;
+  if (!focused) {
+    event_listener_->SendEdgePoint(angle);
+    return;
+  }
+  const DruvEdgePoint edge = DruvEdgePointHelper::EdgeMiddle(angle, focused->x, focused->y,
+                                                             focused->width, focused->height);
+  event_listener_->SendClampedPoint(angle, edge.x, edge.y);
 }
 
 int32_t EmbeddedWindowControl::GetSecurityLevel() const {
@@ -273,7 +406,8 @@ void EmbeddedWindowControl::PrepareTypedOpen() {
 bool EmbeddedWindowControl::ShowLoadError(int32_t message_id, const UrlHandle& target) {
   UniString name;
   if (target.CopyUniStringAttribute(URL_USTR_NAME, &name).IsError()) return false;
-  return loading_->OnUrlHandedOut(message_id, std::u16string_view(name.CStr(), static_cast<size_t>(name.Length())));
+  return loading_->OnUrlHandedOut(
+      message_id, std::u16string_view(name.CStr(), static_cast<size_t>(name.Length())));
 }
 
 void EmbeddedWindowControl::DestroyEmbeddedWindow() {

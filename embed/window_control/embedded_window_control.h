@@ -14,13 +14,16 @@
 #include "core/pages/windows/window_control.h"
 #include "core/port/port_window.h"
 #include "embed/druv_window_control.h"
+#include "embed/window_control/find_state.h"
 #include "embed/window_control/window_listeners.h"
 
 class BrowserWindow;
 class DruvPendingRequests;
 class UrlHandle;
 
-class EmbeddedWindowControl final : public WindowControl, public DruvWindowControl, public PortWindowListener {
+class EmbeddedWindowControl final : public WindowControl,
+                                    public DruvWindowControl,
+                                    public PortWindowListener {
  public:
   static constexpr int32_t LISTENER_POSITIONS = 10;
   static constexpr int32_t MIN_SCALE = 20;
@@ -125,6 +128,24 @@ class EmbeddedWindowControl final : public WindowControl, public DruvWindowContr
   bool GetSettingValue() override { return setting_value_; }
   void DropListenersAndClose() override { Detach(); }
   int32_t FocusRequests() const { return focus_requests_; }
+  int32_t GetWindowIcon(Own<PortBitmap>* out) override;
+  int32_t GetWindowIconUrl(UniString* out) override;
+  bool SuggestFileName(UniString* out) override;
+  void SetEventListener(DruvEdgePointHelper* listener) override { event_listener_ = listener; }
+  DruvEdgePointHelper* EventListener() const { return event_listener_; }
+
+  // The window's search with its state (find_state.h): 1 found, 0 not,
+  // STATUS_NO_MEMORY's value; 0 without a browser window.
+  int32_t SearchWithState(std::u16string_view text,
+                          const intptr_t (&values)[FindState::VALUE_COUNT],
+                          const intptr_t (&further)[FindState::FURTHER_COUNT]);
+  const FindState* GetFindState() const { return find_state_.get(); }
+
+  // The focus leaves the page at an angle (0, 90, 180 or 270): from the
+  // middle of the window's edge, or with a focused element from the middle
+  // of that element's edge (window coordinates) moved onto the window's.
+  // Nothing without an event listener.
+  void PassFocusOut(int32_t angle, const PixelRect* focused);
 
   // WindowControl.
   void OnLoadingStarted() override { loading_->OnLoadingStarted(); }
@@ -185,4 +206,6 @@ class EmbeddedWindowControl final : public WindowControl, public DruvWindowContr
   int32_t focus_requests_ = 0;
   DestroyHook destroy_hook_ = nullptr;
   void* destroy_data_ = nullptr;
+  DruvEdgePointHelper* event_listener_ = nullptr;
+  Own<FindState> find_state_;
 };
