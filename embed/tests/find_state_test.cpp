@@ -147,7 +147,9 @@ TEST_F(FindStateTest, AStateThatCannotBeMadeOrChangedAnswersNoMemoryAndLeaksNoth
       return;
     }
     EXPECT_TRUE(made == STATUS_NO_MEMORY.Value() || changed == STATUS_NO_MEMORY.Value());
-    if (changed == STATUS_NO_MEMORY.Value()) EXPECT_EQ(state->Text(), u"first");
+    if (changed == STATUS_NO_MEMORY.Value()) {
+      EXPECT_EQ(state->Text(), u"first");
+    }
   });
   EXPECT_GE(runs, 2u);
 }

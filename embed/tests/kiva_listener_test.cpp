@@ -342,8 +342,12 @@ TEST_F(KivaListenerTest, AQuestionWhoseTextsCannotBeCopiedIsNotAskedAndLeavesNot
     const int32_t chosen = store_.events->ChooseLogin(&choice);
     EXPECT_EQ(heard_.asked, asked == 0 ? 1 : 0);
     EXPECT_EQ(heard_.choices_shown, chosen == 0 ? 1 : 0);
-    if (asked != 0) EXPECT_EQ(asked, -2);
-    if (chosen != 0) EXPECT_EQ(chosen, -2);
+    if (asked != 0) {
+      EXPECT_EQ(asked, -2);
+    }
+    if (chosen != 0) {
+      EXPECT_EQ(chosen, -2);
+    }
     // Only a request that was asked is pending, and is answered once.
     EXPECT_EQ(DRUV_AnswerSavePassword(instance_.get(), 3), 0);
     EXPECT_EQ(save.answers.size(), asked == 0 ? 1u : 0u);
