@@ -580,6 +580,32 @@ TEST_F(PageLayoutTest, BodyColourAttributesAreThePagesColours) {
   EXPECT_EQ(hosts_->CascadeDocumentOf()->GetDocumentColor(DocumentColor::LINK), -1);
 }
 
+// The body's margin attributes set its margins, the left one also the
+// right and the top one the bottom; a side neither gives keeps 8 px, and a
+// page's own rule wins over them.
+TEST_F(PageLayoutTest, BodyMarginAttributesPlaceTheBodysContent) {
+  struct Case {
+    const char* body;
+    Rect box;
+  };
+  const Case cases[] = {
+      {"<body>", {8, 8, 224, 10}},
+      {"<body leftmargin=0 topmargin=0>", {0, 0, 240, 10}},
+      {"<body marginwidth=20 marginheight=3>", {20, 3, 200, 10}},
+      {"<body leftmargin=4 marginwidth=30>", {4, 8, 232, 10}},
+      {"<body topmargin=15 marginheight=2>", {8, 15, 224, 10}},
+      {"<body leftmargin=0>", {0, 8, 240, 10}},
+      {"<body style='margin: 2px' leftmargin=30 topmargin=30>", {2, 2, 236, 10}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.body);
+    LoadAndLayOut(std::string("<html><head><style>div { height: 10px }</style></head>") + c.body +
+                      "<div id=a></div></body></html>",
+                  240);
+    EXPECT_EQ(Box("a"), c.box);
+  }
+}
+
 // The tree takes the page's layout mode: in the normal mode a cell's
 // bgcolor and the body's text colour are the page's, also once a page
 // in the narrow mode 1, where neither applies, widens into the normal mode.
