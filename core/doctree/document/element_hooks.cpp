@@ -640,9 +640,21 @@ void ElementHooks::EndElement(MarkupNode* element, CascadeNode* cascade) {
       if (TreeBuilderHost* builder = state_->BuilderHost()) builder->InitTextareaValue(element);
       UpdateFollowingPseudoClasses(element);
       break;
+    case HTML_ELEMENT_BODY:
+      if (element == state_->BodyElement() || element == state_->ReplacementBody())
+        TakeBodyDefaults(element);
+      break;
+    case HTML_ELEMENT_HTML:
+      if (element == state_->GetDocumentElement()) TakeBodyDefaults(element);
+      break;
     default:
       break;
   }
+}
+
+void ElementHooks::TakeBodyDefaults(MarkupNode* element) noexcept {
+  if (!state_->HasStyleSource()) return;
+  if (state_->ComputeBodyDefaults(element) == STATUS_NO_MEMORY.Value()) state_->SetOutOfMemory();
 }
 
 int32_t ElementHooks::ExpandIsindex(MarkupNode* isindex) noexcept {

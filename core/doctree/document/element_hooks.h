@@ -201,6 +201,8 @@ class ElementHooks : public ElementInsertionHooks {
   // The node's style into the cascade chain (with the ancestors below the
   // parent when it went deeper): as InsertNode.
   int32_t StyleInserted(MarkupNode* parent, MarkupNode* node, CascadeNode* parent_cascade) noexcept;
+  // The document keeps what it needs of the complete body's style.
+  void TakeBodyDefaults(MarkupNode* element) noexcept;
   int32_t ExpandIsindex(MarkupNode* isindex) noexcept;
   // The elements after a finished textarea update their pseudo-classes.
   void UpdateFollowingPseudoClasses(MarkupNode* textarea) noexcept;

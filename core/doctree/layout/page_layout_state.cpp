@@ -7,6 +7,7 @@
 #include "core/doctree/hooks/layout_context.h"
 #include "core/doctree/names/markup_codes.h"
 #include "core/doctree/nodes/markup_node.h"
+#include "core/doctree/parse/markup_doc_state.h"
 #include "core/xml/xml_ns_registry.h"
 
 namespace {
@@ -136,6 +137,12 @@ int32_t PageLayoutState::LayoutPass(LayoutContext* context) noexcept {
       node->SetState(MarkupNode::STATE_CHANGE_ORIGIN, false);
       node->SetState(MarkupNode::STATE_BOX_DIRTY | MarkupNode::STATE_STRUCTURE_DIRTY, true);
     }
+  }
+  // Styles computed afresh follow the window's layout mode of now.
+  if (!root->HasState(MarkupNode::STATE_STYLE_COMPUTED)) {
+    LayoutPageDocument* document = host_->LayoutDocument();
+    if (MarkupDocState* state = document ? document->GetParseState() : nullptr)
+      state->SetLayoutMode(document->GetWindowLayoutMode());
   }
   if (RecomputeStyles(true).IsError()) return STATUS_NO_MEMORY.Value();
   if (!host_->RootNeedsLayout() && !resuming) return LAYOUT_PASS_NOTHING;

@@ -12,6 +12,7 @@
 #include "core/base/status/status.h"
 #include "core/base/strings/uni_char.h"
 #include "core/doctree/document/element_hooks.h"
+#include "core/doctree/layout/document_style_defaults.h"
 #include "core/doctree/lookups/access_keys.h"
 #include "core/doctree/lookups/named_elements.h"
 #include "core/doctree/scripts/script_load_queue.h"
@@ -384,6 +385,18 @@ class MarkupDocState {
   void SetQuoteDepth(int32_t depth) noexcept { quote_depth_ = depth < 0 ? 0 : depth; }
   bool StyleDeferral() const noexcept { return style_deferral_; }
   void SetStyleDeferral(bool deferral) noexcept { style_deferral_ = deferral; }
+  // What the document keeps of its body's style (document_style_defaults.cpp),
+  // and a record of the same kind kept for the layout.
+  const DocumentStyleDefaults& StyleDefaults() const noexcept { return style_defaults_; }
+  DocumentStyleDefaults* LayoutStyleDefaults() noexcept { return &layout_style_defaults_; }
+  // Not owned; null detaches.
+  void SetStyleSource(DocumentStyleSource* source) noexcept { style_source_ = source; }
+  bool HasStyleSource() const noexcept { return style_source_ != nullptr; }
+  // A body or the html element is complete: the body's font size and
+  // colour; for html also the body's text look and the html element's own
+  // background; for the first body the body's background. BODY_DEFAULTS_*,
+  // or the negative status of applying the element's style.
+  int32_t ComputeBodyDefaults(MarkupNode* element) noexcept;
   // The overflow the root and the body hand the viewport.
   int32_t RootViewportOverflow() const noexcept { return root_viewport_overflow_; }
   int32_t BodyViewportOverflow() const noexcept { return body_viewport_overflow_; }
@@ -558,6 +571,9 @@ class MarkupDocState {
   bool run_scripts_ = true;
   bool last_token_text_ = false;
   Own<char[]> charset_;
+  DocumentStyleDefaults style_defaults_;
+  DocumentStyleDefaults layout_style_defaults_;
+  DocumentStyleSource* style_source_ = nullptr;
   int32_t root_viewport_overflow_ = 0;
   int32_t body_viewport_overflow_ = 12;
   bool xhtml_ = false;

@@ -11,13 +11,37 @@
 
 namespace doctree_test {
 
+// A layout document with a parse state and a window layout mode.
+class LayoutPageDocumentDouble final : public LayoutPageDocument {
+ public:
+  int32_t GetLayoutMode() override { return window_mode; }
+  LayoutView* GetDocumentView() override { return nullptr; }
+  MarkupDocState* GetParseState() override { return parse_state; }
+  SelectionRange* GetSelection() override { return nullptr; }
+  bool IsSelectionEmpty(const SelectionRange*) override { return true; }
+  uint32_t GetFlags() override { return 0; }
+  int32_t GetMediaType() override { return MEDIUM_SCREEN; }
+  bool WindowAsksNarrowing() override { return false; }
+  int32_t GetWindowLayoutMode() override { return window_mode; }
+  bool TopDeclinesNarrowing() override { return false; }
+  int32_t GetPlatformNarrowWidth() override { return -1; }
+  int32_t GetTopViewWidth() override { return 0; }
+  void SetBlinking() override {}
+  LayoutPageDocument* GetParentDocument() override { return nullptr; }
+  bool IsCollectingPlugins() override { return false; }
+  bool KeepPluginContent(BoxContent*) override { return false; }
+
+  MarkupDocState* parse_state = nullptr;
+  int32_t window_mode = 0;
+};
+
 class PageLayoutHostDouble final : public PageLayoutHost {
  public:
   struct Rect {
     int32_t left, top, right, bottom, x;
   };
 
-  LayoutPageDocument* LayoutDocument() override { return nullptr; }
+  LayoutPageDocument* LayoutDocument() override { return layout_document; }
   PageDocumentView* View() override { return view; }
   MarkupNode* Root() override { return root; }
   bool IsRootReady() override { return root_ready; }
@@ -110,6 +134,7 @@ class PageLayoutHostDouble final : public PageLayoutHost {
 
   PageDocumentView* view = nullptr;
   MarkupNode* root = nullptr;
+  LayoutPageDocument* layout_document = nullptr;
   MarkupNode* stop_at = nullptr;
   bool root_ready = false, root_has_box = true, root_needs_layout = true, clears_layout = true;
   bool incremental_started = false, top = true, has_view = true;

@@ -114,6 +114,8 @@ PageDocument::~PageDocument() {
     auxiliary_object_.reset();
     markup_document_.reset();
   }
+  // A tree the page does not own outlives its layout.
+  if (markup_document_) markup_document_->State()->SetStyleSource(nullptr);
   owned_layout_.reset();
   if (show_count_ <= 0) {
     reader_.reset();
@@ -183,6 +185,13 @@ int32_t PageDocument::ReadHostPref(int32_t group_id, int32_t index) const {
   if (!group) return 0;
   UrlHostSource host(GetUrl());
   return ReadHostIntegerPref(group, index, &host);
+}
+
+void PageDocument::AdoptLayout(Own<PageTreeLayout> layout) {
+  owned_layout_ = std::move(layout);
+  layout_host_ = owned_layout_.get();
+  if (markup_document_ && layout_host_)
+    markup_document_->State()->SetStyleSource(layout_host_->StyleSource());
 }
 
 int32_t PageDocument::GetRfuSetting() const {

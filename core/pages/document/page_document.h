@@ -209,10 +209,7 @@ class PageDocument : public BaseDocument, public ViewPageDocument {
   PageTreeLayout* GetLayoutHost() const { return layout_host_; }
   InteractiveSide* GetInteractiveSide() const { return interactive_side_; }
   // The page's own layout becomes its layout host; it goes before the tree.
-  void AdoptLayout(Own<PageTreeLayout> layout) {
-    owned_layout_ = std::move(layout);
-    layout_host_ = owned_layout_.get();
-  }
+  void AdoptLayout(Own<PageTreeLayout> layout);
 
   // Layout is held back while style sheets that block it load.
   bool IsLayoutSuspended() const { return layout_suspension_count_ > 0; }

@@ -38,6 +38,7 @@
 #include "core/pages/layout/page_image_content.h"
 #include "core/pages/layout/page_layout_paint.h"
 #include "core/pages/layout/page_restyle.h"
+#include "core/pages/layout/page_style_defaults.h"
 #include "core/pages/layout/page_style_steps.h"
 #include "core/pages/layout/page_tree_view.h"
 #include "core/pages/reflow/page_tree_layout.h"
@@ -108,6 +109,7 @@ class PageLayoutHosts final : public PageTreeLayout,
   void ReleaseTree() noexcept override;
   void StyleSheetsChanged() noexcept override;
   void ImageLoaded(MarkupNode* element) noexcept override;
+  DocumentStyleSource* StyleSource() noexcept override { return &style_defaults_; }
 
   // PageTreeLayout.
   Status ReflowTree(MarkupNode* root, bool reason, bool layout) override;
@@ -287,6 +289,7 @@ class PageLayoutHosts final : public PageTreeLayout,
   PageImageContent image_content_{page_};
   PageBoxRects rects_{page_, this};
   PageRestyle restyle_{page_, this};
+  PageStyleDefaults style_defaults_{this};
   PageTreeView tree_view_{page_, this};
   PageLayoutPaint paint_{page_, this};
   ChainLayoutCascade layout_cascade_;

@@ -63,6 +63,7 @@ Status PageDocument::StartLoading() {
   document->State()->SetRunScripts(false);
   // Style and media attributes are parsed as the elements are made.
   document->State()->SetEnvironment(&markup_environment_);
+  if (layout_host_) document->State()->SetStyleSource(layout_host_->StyleSource());
   markup_document_ = std::move(document);
   if (BrowserWindow* window = GetWindow()) {
     layout_mode_ = window->GetLayoutMode();

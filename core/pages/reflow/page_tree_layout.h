@@ -8,6 +8,7 @@
 
 #include "core/base/status/status.h"
 
+class DocumentStyleSource;
 class MarkupNode;
 class PageDocumentView;
 
@@ -37,4 +38,7 @@ class PageTreeLayout {
   // The element's image arrived after its box was made: a box that had no
   // size for it is laid out again at the next pass.
   virtual void ImageLoaded(MarkupNode*) noexcept {}
+  // What the page's document reads of its body's computed style; null:
+  // it keeps none.
+  virtual DocumentStyleSource* StyleSource() noexcept { return nullptr; }
 };

@@ -580,6 +580,64 @@ TEST_F(PageLayoutTest, BodyColourAttributesAreThePagesColours) {
   EXPECT_EQ(hosts_->CascadeDocumentOf()->GetDocumentColor(DocumentColor::LINK), -1);
 }
 
+// The body's margin attributes set its margins, the left one also the
+// right and the top one the bottom; a side neither gives keeps 8 px, and a
+// page's own rule wins over them.
+TEST_F(PageLayoutTest, BodyMarginAttributesPlaceTheBodysContent) {
+  struct Case {
+    const char* body;
+    Rect box;
+  };
+  const Case cases[] = {
+      {"<body>", {8, 8, 224, 10}},
+      {"<body leftmargin=0 topmargin=0>", {0, 0, 240, 10}},
+      {"<body marginwidth=20 marginheight=3>", {20, 3, 200, 10}},
+      {"<body leftmargin=4 marginwidth=30>", {4, 8, 232, 10}},
+      {"<body topmargin=15 marginheight=2>", {8, 15, 224, 10}},
+      {"<body leftmargin=0>", {0, 8, 240, 10}},
+      {"<body style='margin: 2px' leftmargin=30 topmargin=30>", {2, 2, 236, 10}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.body);
+    LoadAndLayOut(std::string("<html><head><style>div { height: 10px }</style></head>") + c.body +
+                      "<div id=a></div></body></html>",
+                  240);
+    EXPECT_EQ(Box("a"), c.box);
+  }
+}
+
+// A page laid out from the start keeps what its complete body's style
+// gives: the body's font size, colour and weight, and the html element's
+// background; a page whose layout came after its parse keeps nothing.
+TEST_F(PageLayoutTest, APagesDocumentKeepsItsBodysStyleOnceTheBodyIsComplete) {
+  UrlHandle url = Url("http://pages.test/body-defaults.html");
+  ASSERT_EQ(url.SetIntAttribute(URL_INT_LOAD_STATE, URL_LOAD_STATE_LOADING), STATUS_OK);
+  const std::u16string text =
+      u"<html style='background: #ff0000'><body style='font-size: 20px; color: #00ff00; "
+      u"font-weight: bold; background: #0000ff'>x</body></html>";
+  ASSERT_EQ(AppendGeneratedText(url, GENERATED_RAW, text), STATUS_OK);
+  ASSERT_EQ(FinishGeneratedData(url), STATUS_OK);
+  setting_.view.SetViewSize(240, 320);
+  page_ = MakeOwn<PageDocument>(&setting_.manager, url, 240, 320, TOP_FRAME_ID, false);
+  Own<PageLayoutHosts> hosts = MakeOwn<PageLayoutHosts>(page_.get());
+  ASSERT_NE(hosts, nullptr);
+  hosts_ = hosts.get();
+  hosts_->SetView(&view_);
+  page_->AdoptLayout(std::move(hosts));
+  ASSERT_EQ(page_->StartLoading(), Status(3));
+  ASSERT_EQ(page_->FeedData(false), STATUS_OK);
+  const DocumentStyleDefaults& kept = page_->GetMarkupDocument()->State()->StyleDefaults();
+  EXPECT_EQ(kept.font_size, 20);
+  // Colours are 0x00BBGGRR.
+  EXPECT_EQ(kept.color, 0x00FF00);
+  EXPECT_EQ(kept.text.font_weight, 7);
+  EXPECT_EQ(kept.background.color, 0x0000FF);
+  ASSERT_EQ(page_->Reflow(true, false, false), 0);
+
+  Load(std::string(text.begin(), text.end()));
+  EXPECT_EQ(page_->GetMarkupDocument()->State()->StyleDefaults().font_size, 0);
+}
+
 // The tree takes the page's layout mode: in the normal mode a cell's
 // bgcolor and the body's text colour are the page's, also once a page
 // in the narrow mode 1, where neither applies, widens into the normal mode.

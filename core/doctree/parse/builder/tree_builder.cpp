@@ -282,6 +282,11 @@ void Complete(Run& run, MarkupNode* element) noexcept {
   element->SetClosed(true);
   if (element->HasState(MarkupNode::STATE_PSEUDO_CHANGES_PENDING) && run.layout)
     run.layout->ApplyPseudoClassState(element);
+  // The document keeps what it needs of a complete body's style.
+  MarkupDocState* state = run.state;
+  if (!state->HasStyleSource()) return;
+  if (!IsHtml(element, HTML_ELEMENT_BODY) && !IsHtml(element, HTML_ELEMENT_HTML)) return;
+  if (state->ComputeBodyDefaults(element) == STATUS_NO_MEMORY.Value()) state->SetOutOfMemory();
 }
 
 // The builder's own document-side insertion when no hooks are installed.

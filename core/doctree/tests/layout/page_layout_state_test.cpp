@@ -8,6 +8,7 @@
 
 #include "core/doctree/hooks/layout_context.h"
 #include "core/doctree/names/markup_codes.h"
+#include "core/doctree/parse/markup_doc_state.h"
 #include "core/doctree/testing/page_layout_host_double.h"
 #include "core/doctree/testing/restyle_host_double.h"
 #include "core/doctree/tests/doctree_fixture.h"
@@ -98,6 +99,30 @@ TEST_F(PageLayoutStateTest,
   host_.log.clear();
   ASSERT_EQ(state_->ReflowDocument(&reflowed, false, true), 0);
   EXPECT_EQ(host_.log.size(), 64u * 2);
+}
+
+// A pass over a root whose style is not computed gives the parse state the
+// window's layout mode; once the root's style stands, a change of the
+// window's mode waits for the root to be styled again.
+TEST_F(PageLayoutStateTest, APassOverAnUnstyledRootTakesTheWindowsLayoutMode) {
+  MarkupDocState parse_state;
+  doctree_test::LayoutPageDocumentDouble document;
+  document.parse_state = &parse_state;
+  host_.layout_document = &document;
+  host_.answers = {LAYOUT_PASS_DONE};
+  ASSERT_EQ(parse_state.LayoutMode(), 1);
+  bool reflowed = false;
+  ASSERT_EQ(state_->ReflowDocument(&reflowed, false, false), 0);
+  EXPECT_EQ(parse_state.LayoutMode(), 0);
+
+  root_->SetState(MarkupNode::STATE_STYLE_COMPUTED, true);
+  document.window_mode = 2;
+  ASSERT_EQ(state_->ReflowDocument(&reflowed, false, false), 0);
+  EXPECT_EQ(parse_state.LayoutMode(), 0);
+  root_->SetState(MarkupNode::STATE_STYLE_COMPUTED, false);
+  ASSERT_EQ(state_->ReflowDocument(&reflowed, false, false), 0);
+  EXPECT_EQ(parse_state.LayoutMode(), 2);
+  host_.layout_document = nullptr;
 }
 
 TEST_F(PageLayoutStateTest, OutOfMemoryInAPassClearsEveryDirtyMarkSoTheNextReflowStartsClean) {
