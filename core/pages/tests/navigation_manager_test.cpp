@@ -5,7 +5,9 @@
 // server as the reload kind says. The manager hands its pages their URL
 // messages and their reflow and suspension messages itself.
 #include <gtest/gtest.h>
+#include <wince/stand_in.h>
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -38,6 +40,9 @@
 #include "core/style/testing/fixed_font_manager.h"
 #include "core/url/testing/url_prefs_running.h"
 #include "core/url/resource/url_reader.h"
+#include "platforms/winmob/port/download/download_handoff.h"
+#include "platforms/winmob/port/port_environment.h"
+#include "platforms/winmob/port/win_connection_manager.h"
 #include "testing/nginx_peer.h"
 #include "testing/scripted_server.h"
 
@@ -195,6 +200,89 @@ TEST_F(NavigationTest, APageWhoseDataEndsBeforeItsInlineLoadsEndsItsLoadWithTheL
   EXPECT_EQ(control_->LoadEvents(), (std::vector<std::string>{"started", "ended 0"}));
   nginx_.Stop();
   late.Stop();
+}
+
+// The device's side of a hand-off: the host answers its yes-or-no boxes,
+// and downloads go to its folder.
+class HandoffHost final : public PortEnvironment {
+ public:
+  static constexpr char16_t DOWNLOADS[] = u"\\My Documents\\Downloads\\";
+  int32_t SendHostMessage(int32_t code, intptr_t* words, int count) override {
+    if (code == HOST_MESSAGE_MESSAGE_BOX && count == HOST_MESSAGE_BOX_WORDS && words[1] == 4) {
+      questions.push_back(reinterpret_cast<const char*>(words[3]));
+      words[11] = agree ? 1 : 0;
+    }
+    return 0;
+  }
+  const uni_char* FolderPath(int32_t folder_id) override {
+    return folder_id == DOWNLOAD_FOLDER_ID ? DOWNLOADS : nullptr;
+  }
+  bool agree = true;
+  std::vector<std::string> questions;
+};
+
+TEST_F(NavigationTest, DrmRightsFromALinkGoToTheDeviceWholeAndOnlyWhenTheUserAgrees) {
+  ASSERT_TRUE(Serve({{"page.html", Page("Shown", "<p>text</p>")}})) << nginx_.Error();
+  PortEnvironment* previous = GetPortEnvironment();
+  HandoffHost host;
+  SetPortEnvironment(&host);
+  PortDownloadHandoff::SetMaker(&DownloadHandoff::Make);
+  std::filesystem::create_directories(wince::StandIn::HostPath(HandoffHost::DOWNLOADS));
+  const std::string rights(4000, 'r');
+  const struct {
+    const char* name;
+    bool agree;
+    // The body's second half comes this much later.
+    int pause_ms;
+  } cases[] = {
+      {"refused", false, 0},
+      {"agreed", true, 0},
+      {"agreed, data still coming on the headers", true, 400},
+  };
+  Open("/page.html");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::u16string saved = std::u16string(HandoffHost::DOWNLOADS) + u"rights.drc";
+    std::filesystem::remove(wince::StandIn::HostPath(saved));
+    const size_t shell_before = wince::StandIn::ShellLog().size();
+    host.agree = c.agree;
+    host.questions.clear();
+    ScriptedServer server;
+    ASSERT_TRUE(server.Start(
+        {ServerScript()
+             .ReadRequest()
+             .Send("HTTP/1.1 200 OK\r\nContent-Type: application/vnd.oma.drm.rights+wbxml\r\n"
+                   "Content-Length: " +
+                   std::to_string(rights.size()) + "\r\n\r\n" + rights.substr(0, 1000))
+             .Sleep(c.pause_ms)
+             .Send(rights.substr(1000))}))
+        << server.Error();
+    Follow("http://127.0.0.1:" + std::to_string(server.Port()) + "/r/rights.drc");
+    // The shown page stays, and the load has ended.
+    EXPECT_EQ(ShownPath(), "/page.html");
+    EXPECT_EQ(manager_->GetEntryCount(), 1);
+    ASSERT_EQ(host.questions.size(), 1u);
+    EXPECT_NE(host.questions[0].find("rights.drc"), std::string::npos) << host.questions[0];
+    EXPECT_NE(host.questions[0].find("127.0.0.1"), std::string::npos) << host.questions[0];
+    std::ifstream file(wince::StandIn::HostPath(saved), std::ios::binary);
+    const std::string stored((std::istreambuf_iterator<char>(file)),
+                             std::istreambuf_iterator<char>());
+    std::vector<wince::ShellRecord> shell = wince::StandIn::ShellLog();
+    shell.erase(shell.begin(), shell.begin() + static_cast<std::ptrdiff_t>(shell_before));
+    if (!c.agree) {
+      EXPECT_TRUE(shell.empty());
+      EXPECT_TRUE(stored.empty());
+      continue;
+    }
+    ASSERT_EQ(shell.size(), 1u);
+    EXPECT_EQ(shell[0].file, DOWNLOAD_AGENT_PATH);
+    EXPECT_EQ(shell[0].parameters, u"br \"" + saved + u"\"");
+    EXPECT_EQ(stored, rights);
+    server.Stop();
+  }
+  PortDownloadHandoff::SetMaker(nullptr);
+  SetPortEnvironment(previous);
+  nginx_.Stop();
 }
 
 TEST_F(NavigationTest, ARedirectShowsItsTargetUnderOneEntry) {

@@ -17,6 +17,7 @@
 #include "core/pages/navigation/history_entry.h"
 #include "core/pages/navigation/navigation_manager.h"
 #include "core/pages/windows/browser_window_list.h"
+#include "core/port/port_download_handoff.h"
 #include "core/prefs/pref_group.h"
 #include "core/prefs/pref_module.h"
 #include "core/style/fonts/fonts_module.h"
@@ -533,6 +534,23 @@ void BrowserWindow::ComputeAutoScrollMargin(int32_t dpi, bool known) {
   }
   int32_t margin = AutoScrollMarginForDpi(dpi);
   if (margin >= 0) auto_scroll_margin_ = margin;
+}
+
+void BrowserWindow::HandToDownloadAgent(const UrlHandle& url) {
+  Own<PortDownloadHandoff> handoff;
+  const Status made = PortDownloadHandoff::Create(url, nullptr, &handoff);
+  if (made.IsError()) {
+    // Without a hand-off the content goes nowhere; only a lack of memory is
+    // worth the cleanup.
+    RaiseErrorStatus(made == STATUS_NOT_SUPPORTED ? STATUS_OK : STATUS_NO_MEMORY);
+    return;
+  }
+  const Status prepared = handoff->Prepare();
+  if (prepared.IsError()) {
+    RaiseErrorStatus(prepared);
+    return;
+  }
+  RaiseErrorStatus(Status(handoff->Run()));
 }
 
 void BrowserWindow::RaiseErrorStatus(Status status) {

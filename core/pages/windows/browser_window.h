@@ -150,6 +150,10 @@ class BrowserWindow : public ListItem,
   NavigationManager* GetFrameNavigationManager(int32_t frame_id) const;
 
   // Failures met inside the window: memory ones ask for cleanups.
+  // Gives the URL's content to the device (the platform's hand-off, made,
+  // prepared, run and deleted here); what fails is raised as the window's
+  // error status.
+  void HandToDownloadAgent(const UrlHandle& url);
   void RaiseErrorStatus(Status status) override;
 
   // What the document view asks of its window.
