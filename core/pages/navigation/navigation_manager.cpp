@@ -110,8 +110,9 @@ int32_t DefaultViewerAction(const UrlHandle& url) {
   const int code = url.GetIntAttribute(URL_INT_CONTENT_CODE);
   if (code == CONTENT_UNDETERMINED) return VIEWER_TYPE_UNKNOWN;
   if (IsShownContentCode(code) || url.GetIntAttribute(URL_INT_IS_IMAGE) != 0) return VIEWER_SHOW;
-  // DRM content is handed to the device as the content is shown.
-  if (code == CONTENT_DRM) return VIEWER_SHOW;
+  // Download descriptors and DRM content go to the device the way shown
+  // content goes to a document.
+  if (code == CONTENT_DOWNLOAD_DESCRIPTOR || code == CONTENT_DRM) return VIEWER_SHOW;
   return VIEWER_ASK;
 }
 
@@ -1247,6 +1248,11 @@ Status NavigationManager::OnLoadFinished(MessageParam url_id, bool keep_window_l
   if (!keep_window_loading) EndLoadingIfDone(false);
   Status status = STATUS_OK;
   if (viewer_action_ == VIEWER_SHOW) {
+    const int code = loading_url_.GetIntAttribute(URL_INT_CONTENT_CODE);
+    if (code == CONTENT_JAD || code == CONTENT_DOWNLOAD_DESCRIPTOR || code == CONTENT_DRM) {
+      HandOffLoadingUrl();
+      return STATUS_OK;
+    }
     status = UpdateTitle();
     if (window_) window_->SetCursorLoadState(2);
   } else if (viewer_action_ == VIEWER_NOT_CHOSEN && !keep_window_loading) {

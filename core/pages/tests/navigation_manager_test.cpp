@@ -221,54 +221,63 @@ class HandoffHost final : public PortEnvironment {
   std::vector<std::string> questions;
 };
 
-TEST_F(NavigationTest, DrmRightsFromALinkGoToTheDeviceWholeAndOnlyWhenTheUserAgrees) {
+TEST_F(NavigationTest, DeviceContentFromALinkGoesToTheAgentWholeAndOnlyWhenTheUserAgrees) {
   ASSERT_TRUE(Serve({{"page.html", Page("Shown", "<p>text</p>")}})) << nginx_.Error();
   PortEnvironment* previous = GetPortEnvironment();
   HandoffHost host;
   SetPortEnvironment(&host);
   PortDownloadHandoff::SetMaker(&DownloadHandoff::Make);
   std::filesystem::create_directories(wince::StandIn::HostPath(HandoffHost::DOWNLOADS));
-  const std::string rights(4000, 'r');
+  const std::string content(4000, 'r');
   const struct {
     const char* name;
+    const char* path;
+    const char* mime;
+    // The agent's form of the saved file.
+    const char16_t* form;
     bool agree;
     // The body's second half comes this much later.
     int pause_ms;
   } cases[] = {
-      {"refused", false, 0},
-      {"agreed", true, 0},
-      {"agreed, data still coming on the headers", true, 400},
+      {"rights refused", "/r/rights.drc", "application/vnd.oma.drm.rights+wbxml", u"br", false, 0},
+      {"rights", "/r/rights.drc", "application/vnd.oma.drm.rights+wbxml", u"br", true, 0},
+      {"rights still coming on the headers", "/r/rights.drc",
+       "application/vnd.oma.drm.rights+wbxml", u"br", true, 400},
+      {"descriptor", "/d/tune.dd", "application/vnd.oma.dd+xml", u"dl", true, 0},
+      {"descriptor refused", "/d/tune.dd", "application/vnd.oma.dd+xml", u"dl", false, 200},
   };
   Open("/page.html");
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::u16string saved = std::u16string(HandoffHost::DOWNLOADS) + u"rights.drc";
+    const std::string file_name = std::string(c.path).substr(3);
+    const std::u16string saved =
+        std::u16string(HandoffHost::DOWNLOADS) + std::u16string(file_name.begin(), file_name.end());
     std::filesystem::remove(wince::StandIn::HostPath(saved));
     const size_t shell_before = wince::StandIn::ShellLog().size();
     host.agree = c.agree;
     host.questions.clear();
     ScriptedServer server;
-    ASSERT_TRUE(server.Start(
-        {ServerScript()
-             .ReadRequest()
-             .Send("HTTP/1.1 200 OK\r\nContent-Type: application/vnd.oma.drm.rights+wbxml\r\n"
-                   "Content-Length: " +
-                   std::to_string(rights.size()) + "\r\n\r\n" + rights.substr(0, 1000))
-             .Sleep(c.pause_ms)
-             .Send(rights.substr(1000))}))
+    ASSERT_TRUE(server.Start({ServerScript()
+                                  .ReadRequest()
+                                  .Send(std::string("HTTP/1.1 200 OK\r\nContent-Type: ") + c.mime +
+                                        "\r\nContent-Length: " + std::to_string(content.size()) +
+                                        "\r\n\r\n" + content.substr(0, 1000))
+                                  .Sleep(c.pause_ms)
+                                  .Send(content.substr(1000))}))
         << server.Error();
-    Follow("http://127.0.0.1:" + std::to_string(server.Port()) + "/r/rights.drc");
+    Follow("http://127.0.0.1:" + std::to_string(server.Port()) + c.path);
     // The shown page stays, and the load has ended.
     EXPECT_EQ(ShownPath(), "/page.html");
     EXPECT_EQ(manager_->GetEntryCount(), 1);
     ASSERT_EQ(host.questions.size(), 1u);
-    EXPECT_NE(host.questions[0].find("rights.drc"), std::string::npos) << host.questions[0];
+    EXPECT_NE(host.questions[0].find(file_name), std::string::npos) << host.questions[0];
     EXPECT_NE(host.questions[0].find("127.0.0.1"), std::string::npos) << host.questions[0];
     std::ifstream file(wince::StandIn::HostPath(saved), std::ios::binary);
     const std::string stored((std::istreambuf_iterator<char>(file)),
                              std::istreambuf_iterator<char>());
     std::vector<wince::ShellRecord> shell = wince::StandIn::ShellLog();
     shell.erase(shell.begin(), shell.begin() + static_cast<std::ptrdiff_t>(shell_before));
+    server.Stop();
     if (!c.agree) {
       EXPECT_TRUE(shell.empty());
       EXPECT_TRUE(stored.empty());
@@ -276,9 +285,8 @@ TEST_F(NavigationTest, DrmRightsFromALinkGoToTheDeviceWholeAndOnlyWhenTheUserAgr
     }
     ASSERT_EQ(shell.size(), 1u);
     EXPECT_EQ(shell[0].file, DOWNLOAD_AGENT_PATH);
-    EXPECT_EQ(shell[0].parameters, u"br \"" + saved + u"\"");
-    EXPECT_EQ(stored, rights);
-    server.Stop();
+    EXPECT_EQ(shell[0].parameters, std::u16string(c.form) + u" \"" + saved + u"\"");
+    EXPECT_EQ(stored, content);
   }
   PortDownloadHandoff::SetMaker(nullptr);
   SetPortEnvironment(previous);
