@@ -154,6 +154,12 @@ class BrowserWindow : public ListItem,
   // prepared, run and deleted here); what fails is raised as the window's
   // error status.
   void HandToDownloadAgent(const UrlHandle& url);
+  // A local name for saving the URL's content into out (size characters,
+  // terminator included): its server's or its path's name, or the host past
+  // its first label, without \ / : * ? " < > | or control characters, never
+  // "." or "..", with ".html" or ".wml" for pages that lack it. Empty when
+  // nothing fits.
+  void SuggestFileName(const UrlHandle& url, uni_char* out, int32_t size) const;
   void RaiseErrorStatus(Status status) override;
 
   // What the document view asks of its window.
