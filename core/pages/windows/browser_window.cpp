@@ -578,20 +578,16 @@ void AppendBounded(uni_char* out, int32_t size, std::u16string_view tail) {
 
 }  // namespace
 
-void BrowserWindow::SuggestFileName(const UrlHandle& url, uni_char* out, int32_t size) const {
+void SuggestFileNameFrom(const uni_char* source, const uni_char* full, int content_code,
+                         uni_char* out, int32_t size) {
   if (!out || size <= 0) return;
   out[0] = 0;
-  if (url.IsEmpty() || !manager_) return;
-  UniString source;
-  if (url.CopyUniStringAttribute(URL_USTR_FILE_NAME, &source).IsError()) return;
-  UniString full;
-  if (url.CopyUniStringAttribute(URL_USTR_NAME_NO_FRAGMENT, &full).IsError()) return;
-  const uni_char* from = source.IsEmpty() ? full.CStr() : source.CStr();
+  const uni_char* from = source && *source ? source : full;
   uni_char name[SUGGESTED_NAME_MAX] = {};
   if (from) SplitUrlFileName(from, name, SUGGESTED_NAME_MAX, nullptr, 0);
   std::u16string_view chosen(name);
-  if (chosen.empty() && full.CStr()) {
-    chosen = std::u16string_view(full.CStr());
+  if (chosen.empty() && full) {
+    chosen = std::u16string_view(full);
     const size_t dot = chosen.find(u'.');
     if (dot != std::u16string_view::npos) chosen.remove_prefix(dot + 1);
   }
@@ -609,14 +605,25 @@ void BrowserWindow::SuggestFileName(const UrlHandle& url, uni_char* out, int32_t
   }
   if (length == 0) return;
   const std::u16string_view extension = FileExtension(kept);
-  const int code = url.GetIntAttribute(URL_INT_CONTENT_CODE);
-  if (code == CONTENT_HTML && !EqualsNoCase(extension, u"htm") &&
+  if (content_code == CONTENT_HTML && !EqualsNoCase(extension, u"htm") &&
       !EqualsNoCase(extension, u"html")) {
     AppendBounded(out, size, u".html");
-  } else if (code == CONTENT_WML &&
+  } else if (content_code == CONTENT_WML &&
              (extension.size() < 3 || !EqualsNoCase(extension.substr(0, 3), u"wml"))) {
     AppendBounded(out, size, u".wml");
   }
+}
+
+void BrowserWindow::SuggestFileName(const UrlHandle& url, uni_char* out, int32_t size) const {
+  if (!out || size <= 0) return;
+  out[0] = 0;
+  if (url.IsEmpty() || !manager_) return;
+  UniString source;
+  if (url.CopyUniStringAttribute(URL_USTR_FILE_NAME, &source).IsError()) return;
+  UniString full;
+  if (url.CopyUniStringAttribute(URL_USTR_NAME_NO_FRAGMENT, &full).IsError()) return;
+  SuggestFileNameFrom(source.CStr(), full.CStr(), url.GetIntAttribute(URL_INT_CONTENT_CODE), out,
+                      size);
 }
 
 void BrowserWindow::HandToDownloadAgent(const UrlHandle& url) {

@@ -46,6 +46,12 @@ bool IsMenuWindowType(int32_t type);
 // The auto-scroll edge margin for a screen density; -1 keeps the margin.
 int32_t AutoScrollMarginForDpi(int32_t dpi);
 
+// BrowserWindow::SuggestFileName's name from the server's name (source,
+// may be empty) and the URL's name without fragment (full), both terminated
+// or null, for content of the code.
+void SuggestFileNameFrom(const uni_char* source, const uni_char* full, int content_code, uni_char* out,
+                         int32_t size);
+
 class BrowserWindow : public ListItem,
                       public MessageListener,
                       public WindowQuestionReply,
