@@ -63,8 +63,11 @@ Status DruvHostInput::LoadShortcuts(const FolderTable& folders) {
     ini->SetFile(*user);
     ini->SetGlobalFile(global);
   }));
-  RETURN_IF_ERROR(ini->Load());
-  RETURN_IF_ERROR(router_->LoadShortcuts(*ini));
+  // A file that cannot be read leaves the program without shortcuts, not
+  // without a start.
+  const Status loaded = ini->Load();
+  if (loaded == STATUS_NO_MEMORY) return loaded;
+  if (loaded.IsOk()) RETURN_IF_ERROR(router_->LoadShortcuts(*ini));
   // The embedding module keeps them until the instance's teardown.
   module.input_file = std::move(user);
   module.input_ini = std::move(ini);
