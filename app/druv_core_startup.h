@@ -31,7 +31,12 @@ class DruvCoreStartup : public DruvImplementation {
   int32_t RunCoreSlice(void* instance, bool* handled) override {
     return embedding_.RunCoreSlice(instance, handled);
   }
-  void Run(DruvCallRecord* record) override { embedding_.Run(record); }
+  // Key events go to the input manager; pointer events go to the views and
+  // then to the manager's gesture tracking.
+  void Run(DruvCallRecord* record) override;
+
+  // The program's input manager while an instance lives; null otherwise.
+  InputRouter* Router() const noexcept { return instance_setup_.Router(); }
 
   // The status of the last instance's preference commit.
   Status CommitStatus() const { return commit_status_; }

@@ -1,13 +1,14 @@
 // DruvDeviceInstanceSetup: the device's part in the embedding instance: the
 // port learns the profile folders (and the device installs its shipped
-// files there) and reaches the host through the instance, the language of the system's user interface, the real
-// modules with the host interface module in slot 20, and the window
-// controls of its manager.
+// files there) and reaches the host through the instance, the language of the system's user
+// interface, the real modules with the host interface module in slot 20, and the window controls of
+// its manager, and the input manager that lives beside them.
 //
 // Threads: the thread that runs implementations.
 #pragma once
 
 #include "app/druv_device_port_environment.h"
+#include "app/druv_host_input.h"
 #include "core/base/memory/own.h"
 #include "embed/druv_instance_setup.h"
 #include "embed/window_control/window_control_manager.h"
@@ -29,9 +30,13 @@ class DruvDeviceInstanceSetup final : public DruvInstanceSetup {
   [[nodiscard]] Status ModulesReady() override;
   void FoldersGone() override;
   DruvWindowControlManager* WindowControls() override { return host_interface_.Manager(); }
+  // The program's input manager; null while another router is current.
+  InputRouter* Router() const noexcept { return input_.Router(); }
 
  private:
   PrepareDevice prepare_;
   Own<DruvDevicePortEnvironment> environment_;
   HostInterfaceModule host_interface_;
+  const FolderTable* folders_ = nullptr;
+  DruvHostInput input_;
 };

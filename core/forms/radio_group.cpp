@@ -113,7 +113,8 @@ RadioGroupTable* RadioGroupRegistry::FindOrAddTable(MarkupNode* form, bool creat
   return made.release();
 }
 
-RadioGroupTable* RadioGroupRegistry::FindTableFor(FormPageDocument* document, MarkupNode* radio, bool create) {
+RadioGroupTable* RadioGroupRegistry::FindTableFor(FormPageDocument* document, MarkupNode* radio,
+                                                  bool create) {
   MarkupNode* form = document != nullptr ? document->FindOwnerForm(radio) : nullptr;
   if (form != nullptr) return FindOrAddTable(form, create);
   if (!IsInDocumentTree(radio)) return nullptr;
@@ -132,8 +133,10 @@ Status RadioGroupRegistry::Add(FormPageDocument* document, MarkupNode* form, Mar
   if (radio->HasAttribute(HTML_ATTRIBUTE_FORM, XML_NS_INDEX_HTML, false) && document != nullptr) {
     form = document->FindOwnerForm(radio);
   }
-  RadioGroupTable* table = form != nullptr ? FindOrAddTable(form, true) : FindTableFor(document, radio, true);
-  if (table == nullptr) return form != nullptr || IsInDocumentTree(radio) ? STATUS_NO_MEMORY : STATUS_OK;
+  RadioGroupTable* table =
+      form != nullptr ? FindOrAddTable(form, true) : FindTableFor(document, radio, true);
+  if (table == nullptr)
+    return form != nullptr || IsInDocumentTree(radio) ? STATUS_NO_MEMORY : STATUS_OK;
   RadioGroup* group = table->FindOrAddGroup(NameOf(radio), true);
   if (group == nullptr) return STATUS_NO_MEMORY;
   RETURN_IF_ERROR(group->AddMember(radio));
@@ -191,7 +194,8 @@ Status RadioGroupRegistry::AddFormAttributeRadios(FormPageDocument* document, Ma
   while (root->Parent() != nullptr) root = root->Parent();
   for (TreeNode* walk = const_cast<TreeNode*>(root); walk != nullptr; walk = walk->Next()) {
     auto* radio = static_cast<MarkupNode*>(walk);
-    if (!CheckFieldValue::IsRadio(radio) || !HasFormAttribute(radio) || CheckFieldValue::Of(radio) == nullptr) {
+    if (!CheckFieldValue::IsRadio(radio) || !HasFormAttribute(radio) ||
+        CheckFieldValue::Of(radio) == nullptr) {
       continue;
     }
     MarkupNode* owner = document->FindOwnerForm(radio);
@@ -241,7 +245,11 @@ Status RefreshRadioGroupFlagsOfForm(FormPageDocument* document, MarkupNode* form
   if (document == nullptr || form == nullptr) return STATUS_OK;
   const TreeNode* root = form;
   while (root->Parent() != nullptr) root = root->Parent();
-  StringKeyTable checked_names(true, nullptr);
+  // On the heap: on the stack the compiler cannot see that the table only
+  // keeps the address of its hash functions while constructing.
+  Own<StringKeyTable> checked = MakeOwn<StringKeyTable>(true, nullptr);
+  if (!checked) return STATUS_NO_MEMORY;
+  StringKeyTable& checked_names = *checked;
   auto radios_of_form = [&](auto&& visit) -> Status {
     for (TreeNode* walk = const_cast<TreeNode*>(root); walk != nullptr; walk = walk->Next()) {
       auto* node = static_cast<MarkupNode*>(walk);
@@ -253,7 +261,8 @@ Status RefreshRadioGroupFlagsOfForm(FormPageDocument* document, MarkupNode* form
   };
   RETURN_IF_ERROR(radios_of_form([&](MarkupNode* radio) -> Status {
     CheckFieldValue* value = CheckFieldValue::Of(radio);
-    if (value == nullptr || !value->IsChecked(radio) || checked_names.Contains(radio->GetNameText())) {
+    if (value == nullptr || !value->IsChecked(radio) ||
+        checked_names.Contains(radio->GetNameText())) {
       return STATUS_OK;
     }
     return checked_names.Add(radio->GetNameText(), radio);

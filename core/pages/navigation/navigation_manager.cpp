@@ -110,6 +110,9 @@ int32_t DefaultViewerAction(const UrlHandle& url) {
   const int code = url.GetIntAttribute(URL_INT_CONTENT_CODE);
   if (code == CONTENT_UNDETERMINED) return VIEWER_TYPE_UNKNOWN;
   if (IsShownContentCode(code) || url.GetIntAttribute(URL_INT_IS_IMAGE) != 0) return VIEWER_SHOW;
+  // Download descriptors and DRM content go to the device the way shown
+  // content goes to a document.
+  if (code == CONTENT_DOWNLOAD_DESCRIPTOR || code == CONTENT_DRM) return VIEWER_SHOW;
   return VIEWER_ASK;
 }
 
@@ -198,7 +201,30 @@ Status NavigationManager::Subscribe(bool on) {
 
 int32_t NavigationManager::GetFrameId() const { return frame_ ? frame_->GetId() : -1; }
 
+void NavigationManager::HandOffLoadingUrl() {
+  handoff_pending_ = false;
+  const UrlHandle url = loading_url_;
+  if (window_) {
+    window_->HandToDownloadAgent(url);
+    window_->SetCursorLoadState(2);
+  }
+  // The shown page stays; the content is the device's now.
+  StopLoading(true, false, 0);
+}
+
+void NavigationManager::OnPendingHandOff(MessageId id) {
+  in_message_ = true;
+  // A load that fails hands nothing over: the device would get a part.
+  if (id == MSG_URL_LOAD_ERROR)
+    StopLoading(true, false, 0);
+  else if (loading_url_.GetIntAttribute(URL_INT_LOAD_STATE) != URL_LOAD_STATE_LOADING)
+    HandOffLoadingUrl();
+  in_message_ = false;
+}
+
 void NavigationManager::SetLoadPhase(int32_t phase) {
+  // Only the hand-off itself sets its phase: any other move forgets it.
+  handoff_pending_ = false;
   if (load_phase_ != LOAD_PHASE_IDLE && phase == LOAD_PHASE_IDLE) {
     loading_pin_.UnsetUrl();
     data_pin_.UnsetUrl();
@@ -758,7 +784,11 @@ Status NavigationManager::HandleUrlMessage(MessageId id, MessageParam url_id, Me
     record.release()->AppendTo(&queued_messages_);
     return STATUS_OK;
   }
-  if (in_message_ || clearing_ || load_phase_ == LOAD_PHASE_HANDED_OFF) return STATUS_OK;
+  if (in_message_ || clearing_) return STATUS_OK;
+  if (load_phase_ == LOAD_PHASE_HANDED_OFF) {
+    if (handoff_pending_ && IsLoadingId(url_id)) OnPendingHandOff(id);
+    return STATUS_OK;
+  }
   in_message_ = true;
   if (IsLoadingId(url_id) && load_phase_ == LOAD_PHASE_RESTARTED) {
     if (id == MSG_URL_DATA_ARRIVED) {
@@ -883,8 +913,14 @@ int32_t NavigationManager::ShowContent(bool reload, bool plugin, bool* failed) {
       return 0;
     case CONTENT_USER_CERT: case CONTENT_CA_CERT: case CONTENT_PEM: case CONTENT_PKCS12:
     case CONTENT_SHORTCUT: case CONTENT_DRM:
-      // The download agent takes these; until it does they go nowhere.
-      SetLoadPhase(LOAD_PHASE_HANDED_OFF);
+      // The device takes these; it reads the whole content, so a load still
+      // under way is handed off once it has finished.
+      load_phase_ = LOAD_PHASE_HANDED_OFF;
+      if (loading_url_.GetIntAttribute(URL_INT_LOAD_STATE) == URL_LOAD_STATE_LOADING) {
+        handoff_pending_ = true;
+        return 0;
+      }
+      HandOffLoadingUrl();
       return 0;
     case CONTENT_MIME_ARCHIVE:
       return 0;
@@ -1202,13 +1238,21 @@ Status NavigationManager::OnLoadError(MessageParam url_id, int32_t error) {
 
 Status NavigationManager::OnLoadFinished(MessageParam url_id, bool keep_window_loading) {
   if (!IsLoadingId(url_id)) return ForwardToDocument(MSG_URL_LOADED, url_id, 0);
-  if (load_phase_ == LOAD_PHASE_HANDED_OFF) return STATUS_OK;
+  if (load_phase_ == LOAD_PHASE_HANDED_OFF) {
+    if (handoff_pending_) HandOffLoadingUrl();
+    return STATUS_OK;
+  }
   SetLoadPhase(LOAD_PHASE_IDLE);
   history_direction_ = 0;
   empty_document_ = false;
   if (!keep_window_loading) EndLoadingIfDone(false);
   Status status = STATUS_OK;
   if (viewer_action_ == VIEWER_SHOW) {
+    const int code = loading_url_.GetIntAttribute(URL_INT_CONTENT_CODE);
+    if (code == CONTENT_JAD || code == CONTENT_DOWNLOAD_DESCRIPTOR || code == CONTENT_DRM) {
+      HandOffLoadingUrl();
+      return STATUS_OK;
+    }
     status = UpdateTitle();
     if (window_) window_->SetCursorLoadState(2);
   } else if (viewer_action_ == VIEWER_NOT_CHOSEN && !keep_window_loading) {

@@ -144,6 +144,10 @@ class NavigationManager : public MessageListener {
   // Load phases; SetLoadPhase pins the loading URL while a load runs.
   int32_t GetLoadPhase() const { return load_phase_; }
   void SetLoadPhase(int32_t phase);
+  // Gives the loading URL to the device and ends the load.
+  void HandOffLoadingUrl();
+  // A message about handed off content whose data was still coming.
+  void OnPendingHandOff(MessageId id);
   static constexpr int32_t LOAD_PHASE_LOADING = LOAD_PHASE_SHOWN;
   int32_t GetViewerAction() const { return viewer_action_; }
   const UrlHandle& GetLoadingUrl() const { return loading_url_; }
@@ -265,6 +269,8 @@ class NavigationManager : public MessageListener {
   ListHead queued_messages_;
   bool queue_flag_ = false;
   int32_t load_phase_ = LOAD_PHASE_IDLE;
+  // Handed off content whose data is still coming.
+  bool handoff_pending_ = false;
   UrlHandle loading_url_;
   UrlHandle requested_url_;
   UrlPin loading_pin_;

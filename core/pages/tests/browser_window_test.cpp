@@ -3,6 +3,8 @@
 // end, the offline question, the zoom steps and the auto-scroll margin.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <string>
 
 #include "core/base/messages/message_ids.h"
@@ -12,6 +14,10 @@
 #include "core/pages/windows/browser_window.h"
 #include "core/pages/windows/browser_window_list.h"
 #include "core/pages/windows/recording_window_control.h"
+#include "core/url/resource/content_codes.h"
+#include "core/url/resource/url_resource.h"
+#include "core/url/testing/http_info_double.h"
+#include "core/url/resource/url_attributes.h"
 
 namespace {
 
@@ -41,6 +47,53 @@ class BrowserWindowTest : public PagesFixture {
   RecordingWindowControl* control_ = nullptr;
   BrowserWindow* window_ = nullptr;
 };
+
+TEST_F(BrowserWindowTest, SuggestedFileNamesStayPlainNamesWithTheirPagesExtension) {
+  const struct {
+    const char* url;
+    const char16_t* server_name;
+    int code;
+    int32_t size;
+    std::u16string name;
+  } cases[] = {
+      // Without a path: the host past its first label.
+      {"http://www.example.com/", nullptr, CONTENT_HTML, 260, u"example.com.html"},
+      {"http://a.test/dir/PAGE.HTM", nullptr, CONTENT_HTML, 260, u"PAGE.HTM"},
+      {"http://a.test/x/index.php?q=1", nullptr, CONTENT_HTML, 260, u"index.php.html"},
+      {"http://a.test/x/pic.jpeg", nullptr, CONTENT_JPEG, 260, u"pic.jpg"},
+      {"http://a.test/deck", nullptr, CONTENT_WML, 260, u"deck.wml"},
+      {"http://a.test/d.wmlc", nullptr, CONTENT_WML, 260, u"d.wmlc"},
+      // The server's name comes first, cleaned of what a path or the shell
+      // would read.
+      {"http://a.test/x/y.bin", u"re\"port<1>|*.zip", CONTENT_UNKNOWN, 260, u"report1.zip"},
+      {"http://a.test/x/y.bin", u"bell\x07tab\t.txt", CONTENT_UNKNOWN, 260, u"belltab.txt"},
+      {"http://a.test/x/y.bin", u"..", CONTENT_UNKNOWN, 260, u""},
+      {"http://a.test/x/y.bin", u".", CONTENT_HTML, 260, u""},
+      // The buffer bounds the name and the added extension.
+      {"http://a.test/abcdef", nullptr, CONTENT_UNKNOWN, 4, u"abc"},
+      {"http://a.test/abc", nullptr, CONTENT_HTML, 7, u"abc.ht"},
+      {"http://a.test/abc", nullptr, CONTENT_HTML, 1, u""},
+  };
+  // Server names live in the HTTP part of a URL.
+  SetUrlHttpInfoFactory(&HttpInfoDouble::Make);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.url);
+    UrlHandle url = Url(c.url);
+    if (c.server_name) {
+      ASSERT_NE(url.EnsureResource(), nullptr);
+      ASSERT_EQ(url.SetUniStringAttribute(URL_USTR_FILE_NAME, c.server_name), STATUS_OK);
+    }
+    ASSERT_EQ(url.SetIntAttribute(URL_INT_SET_CONTENT_CODE, c.code), STATUS_OK);
+    uni_char out[260];
+    std::fill(std::begin(out), std::end(out), u'#');
+    window_->SuggestFileName(url, out, c.size);
+    EXPECT_EQ(std::u16string(out), c.name);
+  }
+  SetUrlHttpInfoFactory(nullptr);
+  uni_char out[8] = u"stale";
+  window_->SuggestFileName(UrlHandle(), out, 8);
+  EXPECT_EQ(out[0], 0);
+}
 
 TEST_F(BrowserWindowTest, TrimmingKeepsTheCurrentPositionInsideTheLimit) {
   const struct {

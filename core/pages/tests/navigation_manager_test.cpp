@@ -5,7 +5,9 @@
 // server as the reload kind says. The manager hands its pages their URL
 // messages and their reflow and suspension messages itself.
 #include <gtest/gtest.h>
+#include <wince/stand_in.h>
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -38,6 +40,9 @@
 #include "core/style/testing/fixed_font_manager.h"
 #include "core/url/testing/url_prefs_running.h"
 #include "core/url/resource/url_reader.h"
+#include "platforms/winmob/port/download/download_handoff.h"
+#include "platforms/winmob/port/port_environment.h"
+#include "platforms/winmob/port/win_connection_manager.h"
 #include "testing/nginx_peer.h"
 #include "testing/scripted_server.h"
 
@@ -195,6 +200,97 @@ TEST_F(NavigationTest, APageWhoseDataEndsBeforeItsInlineLoadsEndsItsLoadWithTheL
   EXPECT_EQ(control_->LoadEvents(), (std::vector<std::string>{"started", "ended 0"}));
   nginx_.Stop();
   late.Stop();
+}
+
+// The device's side of a hand-off: the host answers its yes-or-no boxes,
+// and downloads go to its folder.
+class HandoffHost final : public PortEnvironment {
+ public:
+  static constexpr char16_t DOWNLOADS[] = u"\\My Documents\\Downloads\\";
+  int32_t SendHostMessage(int32_t code, intptr_t* words, int count) override {
+    if (code == HOST_MESSAGE_MESSAGE_BOX && count == HOST_MESSAGE_BOX_WORDS && words[1] == 4) {
+      questions.push_back(reinterpret_cast<const char*>(words[3]));
+      words[11] = agree ? 1 : 0;
+    }
+    return 0;
+  }
+  const uni_char* FolderPath(int32_t folder_id) override {
+    return folder_id == DOWNLOAD_FOLDER_ID ? DOWNLOADS : nullptr;
+  }
+  bool agree = true;
+  std::vector<std::string> questions;
+};
+
+TEST_F(NavigationTest, DeviceContentFromALinkGoesToTheAgentWholeAndOnlyWhenTheUserAgrees) {
+  ASSERT_TRUE(Serve({{"page.html", Page("Shown", "<p>text</p>")}})) << nginx_.Error();
+  PortEnvironment* previous = GetPortEnvironment();
+  HandoffHost host;
+  SetPortEnvironment(&host);
+  PortDownloadHandoff::SetMaker(&DownloadHandoff::Make);
+  std::filesystem::create_directories(wince::StandIn::HostPath(HandoffHost::DOWNLOADS));
+  const std::string content(4000, 'r');
+  const struct {
+    const char* name;
+    const char* path;
+    const char* mime;
+    // The agent's form of the saved file.
+    const char16_t* form;
+    bool agree;
+    // The body's second half comes this much later.
+    int pause_ms;
+  } cases[] = {
+      {"rights refused", "/r/rights.drc", "application/vnd.oma.drm.rights+wbxml", u"br", false, 0},
+      {"rights", "/r/rights.drc", "application/vnd.oma.drm.rights+wbxml", u"br", true, 0},
+      {"rights still coming on the headers", "/r/rights.drc",
+       "application/vnd.oma.drm.rights+wbxml", u"br", true, 400},
+      {"descriptor", "/d/tune.dd", "application/vnd.oma.dd+xml", u"dl", true, 0},
+      {"descriptor refused", "/d/tune.dd", "application/vnd.oma.dd+xml", u"dl", false, 200},
+  };
+  Open("/page.html");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string file_name = std::string(c.path).substr(3);
+    const std::u16string saved =
+        std::u16string(HandoffHost::DOWNLOADS) + std::u16string(file_name.begin(), file_name.end());
+    std::filesystem::remove(wince::StandIn::HostPath(saved));
+    const size_t shell_before = wince::StandIn::ShellLog().size();
+    host.agree = c.agree;
+    host.questions.clear();
+    ScriptedServer server;
+    ASSERT_TRUE(server.Start({ServerScript()
+                                  .ReadRequest()
+                                  .Send(std::string("HTTP/1.1 200 OK\r\nContent-Type: ") + c.mime +
+                                        "\r\nContent-Length: " + std::to_string(content.size()) +
+                                        "\r\n\r\n" + content.substr(0, 1000))
+                                  .Sleep(c.pause_ms)
+                                  .Send(content.substr(1000))}))
+        << server.Error();
+    Follow("http://127.0.0.1:" + std::to_string(server.Port()) + c.path);
+    // The shown page stays, and the load has ended.
+    EXPECT_EQ(ShownPath(), "/page.html");
+    EXPECT_EQ(manager_->GetEntryCount(), 1);
+    ASSERT_EQ(host.questions.size(), 1u);
+    EXPECT_NE(host.questions[0].find(file_name), std::string::npos) << host.questions[0];
+    EXPECT_NE(host.questions[0].find("127.0.0.1"), std::string::npos) << host.questions[0];
+    std::ifstream file(wince::StandIn::HostPath(saved), std::ios::binary);
+    const std::string stored((std::istreambuf_iterator<char>(file)),
+                             std::istreambuf_iterator<char>());
+    std::vector<wince::ShellRecord> shell = wince::StandIn::ShellLog();
+    shell.erase(shell.begin(), shell.begin() + static_cast<std::ptrdiff_t>(shell_before));
+    server.Stop();
+    if (!c.agree) {
+      EXPECT_TRUE(shell.empty());
+      EXPECT_TRUE(stored.empty());
+      continue;
+    }
+    ASSERT_EQ(shell.size(), 1u);
+    EXPECT_EQ(shell[0].file, DOWNLOAD_AGENT_PATH);
+    EXPECT_EQ(shell[0].parameters, std::u16string(c.form) + u" \"" + saved + u"\"");
+    EXPECT_EQ(stored, content);
+  }
+  PortDownloadHandoff::SetMaker(nullptr);
+  SetPortEnvironment(previous);
+  nginx_.Stop();
 }
 
 TEST_F(NavigationTest, ARedirectShowsItsTargetUnderOneEntry) {

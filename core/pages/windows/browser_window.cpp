@@ -7,6 +7,7 @@
 #include "core/base/memory/low_memory_manager.h"
 #include "core/base/messages/message_ids.h"
 #include "core/base/messages/message_router.h"
+#include "core/base/encoding/url_file_name.h"
 #include "core/base/module/core.h"
 #include "core/base/status/raise.h"
 #include "core/base/time/current_time.h"
@@ -17,9 +18,11 @@
 #include "core/pages/navigation/history_entry.h"
 #include "core/pages/navigation/navigation_manager.h"
 #include "core/pages/windows/browser_window_list.h"
+#include "core/port/port_download_handoff.h"
 #include "core/prefs/pref_group.h"
 #include "core/prefs/pref_module.h"
 #include "core/style/fonts/fonts_module.h"
+#include "core/url/resource/content_codes.h"
 #include "core/url/resource/url_attributes.h"
 #include "core/url/resource/url_resource.h"
 
@@ -533,6 +536,111 @@ void BrowserWindow::ComputeAutoScrollMargin(int32_t dpi, bool known) {
   }
   int32_t margin = AutoScrollMarginForDpi(dpi);
   if (margin >= 0) auto_scroll_margin_ = margin;
+}
+
+namespace {
+
+constexpr size_t SUGGESTED_NAME_MAX = 512;
+
+bool IsRemovedFromFileName(uni_char c) {
+  return c < 0x20 || c == 0x7F || c == u'\\' || c == u'/' || c == u':' || c == u'*' || c == u'?' ||
+         c == u'"' || c == u'<' || c == u'>' || c == u'|';
+}
+
+bool EqualsNoCase(std::u16string_view text, std::u16string_view lower) {
+  if (text.size() != lower.size()) return false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    uni_char c = text[i];
+    if (c >= u'A' && c <= u'Z') c = uni_char(c - u'A' + u'a');
+    if (c != lower[i]) return false;
+  }
+  return true;
+}
+
+// The text after the last ".", when that dot is neither first, nor after
+// another dot, nor last.
+std::u16string_view FileExtension(std::u16string_view name) {
+  const size_t dot = name.rfind(u'.');
+  if (dot == std::u16string_view::npos || dot == 0 || dot + 1 == name.size() ||
+      name[dot - 1] == u'.')
+    return {};
+  return name.substr(dot + 1);
+}
+
+void AppendBounded(uni_char* out, int32_t size, std::u16string_view tail) {
+  size_t length = std::char_traits<uni_char>::length(out);
+  for (uni_char c : tail) {
+    if (length + 1 >= size_t(size)) break;
+    out[length++] = c;
+  }
+  out[length] = 0;
+}
+
+}  // namespace
+
+void SuggestFileNameFrom(const uni_char* source, const uni_char* full, int content_code,
+                         uni_char* out, int32_t size) {
+  if (!out || size <= 0) return;
+  out[0] = 0;
+  const uni_char* from = source && *source ? source : full;
+  uni_char name[SUGGESTED_NAME_MAX] = {};
+  if (from) SplitUrlFileName(from, name, SUGGESTED_NAME_MAX, nullptr, 0);
+  std::u16string_view chosen(name);
+  if (chosen.empty() && full) {
+    chosen = std::u16string_view(full);
+    const size_t dot = chosen.find(u'.');
+    if (dot != std::u16string_view::npos) chosen.remove_prefix(dot + 1);
+  }
+  size_t length = 0;
+  for (uni_char c : chosen) {
+    if (length + 1 >= size_t(size)) break;
+    if (!IsRemovedFromFileName(c)) out[length++] = c;
+  }
+  out[length] = 0;
+  // Names that stand for a folder are no file.
+  const std::u16string_view kept(out, length);
+  if (kept == u"." || kept == u"..") {
+    out[0] = 0;
+    return;
+  }
+  if (length == 0) return;
+  const std::u16string_view extension = FileExtension(kept);
+  if (content_code == CONTENT_HTML && !EqualsNoCase(extension, u"htm") &&
+      !EqualsNoCase(extension, u"html")) {
+    AppendBounded(out, size, u".html");
+  } else if (content_code == CONTENT_WML &&
+             (extension.size() < 3 || !EqualsNoCase(extension.substr(0, 3), u"wml"))) {
+    AppendBounded(out, size, u".wml");
+  }
+}
+
+void BrowserWindow::SuggestFileName(const UrlHandle& url, uni_char* out, int32_t size) const {
+  if (!out || size <= 0) return;
+  out[0] = 0;
+  if (url.IsEmpty() || !manager_) return;
+  UniString source;
+  if (url.CopyUniStringAttribute(URL_USTR_FILE_NAME, &source).IsError()) return;
+  UniString full;
+  if (url.CopyUniStringAttribute(URL_USTR_NAME_NO_FRAGMENT, &full).IsError()) return;
+  SuggestFileNameFrom(source.CStr(), full.CStr(), url.GetIntAttribute(URL_INT_CONTENT_CODE), out,
+                      size);
+}
+
+void BrowserWindow::HandToDownloadAgent(const UrlHandle& url) {
+  Own<PortDownloadHandoff> handoff;
+  const Status made = PortDownloadHandoff::Create(url, nullptr, &handoff);
+  if (made.IsError()) {
+    // Without a hand-off the content goes nowhere; only a lack of memory is
+    // worth the cleanup.
+    RaiseErrorStatus(made == STATUS_NOT_SUPPORTED ? STATUS_OK : STATUS_NO_MEMORY);
+    return;
+  }
+  const Status prepared = handoff->Prepare();
+  if (prepared.IsError()) {
+    RaiseErrorStatus(prepared);
+    return;
+  }
+  RaiseErrorStatus(Status(handoff->Run()));
 }
 
 void BrowserWindow::RaiseErrorStatus(Status status) {

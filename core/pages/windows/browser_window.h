@@ -46,6 +46,12 @@ bool IsMenuWindowType(int32_t type);
 // The auto-scroll edge margin for a screen density; -1 keeps the margin.
 int32_t AutoScrollMarginForDpi(int32_t dpi);
 
+// BrowserWindow::SuggestFileName's name from the server's name (source,
+// may be empty) and the URL's name without fragment (full), both terminated
+// or null, for content of the code.
+void SuggestFileNameFrom(const uni_char* source, const uni_char* full, int content_code, uni_char* out,
+                         int32_t size);
+
 class BrowserWindow : public ListItem,
                       public MessageListener,
                       public WindowQuestionReply,
@@ -150,6 +156,16 @@ class BrowserWindow : public ListItem,
   NavigationManager* GetFrameNavigationManager(int32_t frame_id) const;
 
   // Failures met inside the window: memory ones ask for cleanups.
+  // Gives the URL's content to the device (the platform's hand-off, made,
+  // prepared, run and deleted here); what fails is raised as the window's
+  // error status.
+  void HandToDownloadAgent(const UrlHandle& url);
+  // A local name for saving the URL's content into out (size characters,
+  // terminator included): its server's or its path's name, or the host past
+  // its first label, without \ / : * ? " < > | or control characters, never
+  // "." or "..", with ".html" or ".wml" for pages that lack it. Empty when
+  // nothing fits.
+  void SuggestFileName(const UrlHandle& url, uni_char* out, int32_t size) const;
   void RaiseErrorStatus(Status status) override;
 
   // What the document view asks of its window.

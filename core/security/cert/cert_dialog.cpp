@@ -28,7 +28,8 @@ struct KindRow {
 };
 
 constexpr KindRow KINDS[] = {
-    {CertDialog::KIND_CLIENT_CERTIFICATE, 0x9A534637, 0x11F859D7, CertDialog::MODE_CANDIDATES, false},
+    {CertDialog::KIND_CLIENT_CERTIFICATE, 0x9A534637, 0x11F859D7, CertDialog::MODE_CANDIDATES,
+     false},
     {CertDialog::KIND_CONFIGURED_WARNING, 0x489E8171, 0x89147BB4, CertDialog::MODE_CHAIN, true},
     {CertDialog::KIND_NAME_MISMATCH, 0xCB5271A6, 0x0506D1F7, CertDialog::MODE_CHAIN, true},
     {CertDialog::KIND_UNKNOWN_ISSUER, 0x4BCC0784, 0x3C1718F5, CertDialog::MODE_CHAIN, true},
@@ -55,7 +56,8 @@ Status AppendAscii(UniString& out, const char* text) { return out.Append8(text);
 Status ReadPageText(const UrlHandle& page, UniString& out) {
   RETURN_IF_ERROR(out.Set(u""));
   Own<UrlReader> reader;
-  RETURN_IF_ERROR(page.GetReader(nullptr, false, true, false, nullptr, CONTENT_UNDETERMINED, 0, &reader));
+  RETURN_IF_ERROR(
+      page.GetReader(nullptr, false, true, false, nullptr, CONTENT_UNDETERMINED, 0, &reader));
   if (!reader) return STATUS_OK;
   uint8_t pending = 0;
   bool odd = false;
@@ -86,7 +88,8 @@ Status ReadPageText(const UrlHandle& page, UniString& out) {
 }
 
 bool SameBytes(const ByteArray& a, const ByteArray& b) {
-  return a.Length() == b.Length() && (a.Length() == 0 || std::memcmp(a.Data(), b.Data(), a.Length()) == 0);
+  return a.Length() == b.Length() &&
+         (a.Length() == 0 || std::memcmp(a.Data(), b.Data(), a.Length()) == 0);
 }
 
 }  // namespace
@@ -131,7 +134,8 @@ void CertDialogItem::Fill() {
   if (filled_) return;
   // Texts that cannot be made stay empty; the next use tries again.
   if (!dialog_.ItemName(index_, name_)) return;
-  if (dialog_.ItemTexts(index_, subject_, issuer_, information_, &allowed_, &warn_).IsError()) return;
+  if (dialog_.ItemTexts(index_, subject_, issuer_, information_, &allowed_, &warn_).IsError())
+    return;
   if (dialog_.ItemText(index_, CERT_PAGE_VALID_FROM, valid_from_).IsError()) return;
   if (dialog_.ItemText(index_, CERT_PAGE_VALID_TO, valid_to_).IsError()) return;
   filled_ = true;
@@ -173,7 +177,9 @@ bool CertDialog::EnsureSettings() {
   return settings_ != nullptr;
 }
 
-int CertDialog::StoreNumber() const { return store_type_ == 1 ? CERT_STORE_PERSONAL : CERT_STORE_AUTHORITIES; }
+int CertDialog::StoreNumber() const {
+  return store_type_ == 1 ? CERT_STORE_PERSONAL : CERT_STORE_AUTHORITIES;
+}
 
 Status CertDialog::SetCertificates(const CertificateList& list) {
   Own<CertificateList> copy = MakeOwn<CertificateList>();
@@ -187,13 +193,16 @@ void CertDialog::SetChain(Own<TlsCertChain> chain, bool offer_install) {
   chain_ = std::move(chain);
   // A root a server sent would become an authority for every site.
   if (!offer_install || from_connection || !chain_ || chain_->Count() == 0) return;
-  if (!chain_->IsSelfIssued(chain_->Count() - 1) || !certificates_ || certificates_->Vector().Count() == 0) return;
+  if (!chain_->IsSelfIssued(chain_->Count() - 1) || !certificates_ ||
+      certificates_->Vector().Count() == 0)
+    return;
   const ByteArrayRecord& last = *certificates_->Vector().At(certificates_->Vector().Count() - 1);
   if (EnsureSettings() && settings_->EnsureStoreLoaded(CERT_STORE_AUTHORITIES).IsOk()) {
     ByteArrayRecord name;
     if (chain_->IssuerName(chain_->Count() - 1, name).IsOk()) {
-      for (const CertStoreEntry* entry = settings_->FindBySubject(CERT_STORE_AUTHORITIES, name, nullptr); entry;
-           entry = settings_->FindBySubject(CERT_STORE_AUTHORITIES, name, entry)) {
+      for (const CertStoreEntry* entry =
+               settings_->FindBySubject(CERT_STORE_AUTHORITIES, name, nullptr);
+           entry; entry = settings_->FindBySubject(CERT_STORE_AUTHORITIES, name, entry)) {
         if (SameBytes(entry->Certificate(), last)) return;
       }
     }
@@ -206,7 +215,8 @@ void CertDialog::SetChain(Own<TlsCertChain> chain, bool offer_install) {
   if (message_id_ == 0x3C1718F5) message_id_ = 0x84185323;
 }
 
-void CertDialog::AddWarningLine(uint32_t string_id, std::u16string_view first, std::u16string_view second) {
+void CertDialog::AddWarningLine(uint32_t string_id, std::u16string_view first,
+                                std::u16string_view second) {
   UniString format;
   if (GetUiString(int32_t(string_id), &format).IsError() || format.Length() == 0) return;
   Own<CertWarningLine> line = MakeOwn<CertWarningLine>();
@@ -253,7 +263,8 @@ bool CertDialog::ItemName(int index, UniString& text) {
   bool found = false;
   switch (mode_) {
     case MODE_CHAIN:
-      found = chain_ && uint32_t(index) < chain_->Count() && CertSubjectDisplayName(*chain_, uint32_t(index), text).IsOk();
+      found = chain_ && uint32_t(index) < chain_->Count() &&
+              CertSubjectDisplayName(*chain_, uint32_t(index), text).IsOk();
       break;
     case MODE_CANDIDATES:
       if (client_candidates && index < client_candidates->GetCount()) {
@@ -305,7 +316,8 @@ Status CertDialog::ItemPage(int index, int kind, UrlHandle& out, int* warn, int*
       if (!chain_) return STATUS_MISSING;
       return chain_->WriteCertificatePage(uint32_t(index), out, 0, kind);
     case MODE_CANDIDATES: {
-      if (!client_candidates || index < 0 || index >= client_candidates->GetCount()) return STATUS_MISSING;
+      if (!client_candidates || index < 0 || index >= client_candidates->GetCount())
+        return STATUS_MISSING;
       TlsCertChain chain;
       if (!chain.LoadCertificate(client_candidates->Get(index)->certificate)) return STATUS_ERROR;
       return chain.WriteCertificatePage(0, out, 0, kind);
@@ -316,7 +328,8 @@ Status CertDialog::ItemPage(int index, int kind, UrlHandle& out, int* warn, int*
       UrlModule* module = UrlModule::Current();
       if (!module || !module->Facade()) return STATUS_MISSING;
       RETURN_IF_ERROR(module->Facade()->GetNewInternalUrl(&out));
-      if (settings_->GetEntryDetails(StoreNumber(), entry, out, warn, deny, 0, kind) != 1) return STATUS_ERROR;
+      if (settings_->GetEntryDetails(StoreNumber(), entry, out, warn, deny, 0, kind) != 1)
+        return STATUS_ERROR;
       if (states_ && entry < state_count_) {
         CertItemState& state = states_[entry];
         if (state.changed) {
@@ -341,8 +354,8 @@ Status CertDialog::ItemText(int index, int kind, UniString& text) {
   return read;
 }
 
-Status CertDialog::ItemTexts(int index, UniString& subject, UniString& issuer, UniString& information, bool* allowed,
-                             bool* warn) {
+Status CertDialog::ItemTexts(int index, UniString& subject, UniString& issuer,
+                             UniString& information, bool* allowed, bool* warn) {
   RETURN_IF_ERROR(ItemText(index, CERT_PAGE_SUBJECT, subject));
   RETURN_IF_ERROR(ItemText(index, CERT_PAGE_ISSUER, issuer));
   UrlHandle page;
@@ -364,7 +377,9 @@ Status CertDialog::ItemTexts(int index, UniString& subject, UniString& issuer, U
     (void)GetUiString(int32_t(STRING_PROTOCOL), &label);
     const bool ssl = version.Major() < 3 || (version.Major() == 3 && version.Minor() == 0);
     const int major = ssl ? version.Major() : version.Major() - 2;
-    const int minor = ssl ? version.Minor() : version.Major() == 3 ? version.Minor() - 1 : version.Minor();
+    const int minor = ssl                    ? version.Minor()
+                      : version.Major() == 3 ? version.Minor() - 1
+                                             : version.Minor();
     char line[64];
     std::snprintf(line, sizeof line, " : %s v%d.%d   ", ssl ? "SSL" : "TLS", major, minor);
     RETURN_IF_ERROR(AppendView(information, View(label)));
@@ -392,6 +407,39 @@ void CertDialog::EnsureStates() {
   UniString name;
   for (int index = 0; ItemName(index, name); ++index) {
   }
+}
+
+bool CertDialog::ItemFlags(int index, bool* allowed, bool* warn) {
+  if (!item_flags_shown_) return false;
+  int page_warn = warn_value_, page_deny = deny_value_;
+  if (mode_ == MODE_STORE) {
+    const int entry = EnsureSettings() ? EntryIndex(index) : -1;
+    const CertStoreEntry* stored =
+        entry >= 0 ? settings_->GetStoreEntry(StoreNumber(), entry) : nullptr;
+    if (!stored) return false;
+    page_warn = stored->warn;
+    page_deny = stored->deny;
+    if (states_ && entry < state_count_ && states_[entry].changed) {
+      page_warn = states_[entry].warn;
+      page_deny = states_[entry].deny;
+    }
+  }
+  *allowed = page_deny == 0;
+  *warn = page_warn != 0;
+  return true;
+}
+
+bool CertDialog::HasPendingChanges() const {
+  for (int i = 0; states_ && i < state_count_; ++i) {
+    if (states_[i].changed) return true;
+  }
+  return false;
+}
+
+void CertDialog::DiscardPendingChanges() {
+  states_.reset();
+  state_count_ = 0;
+  items_.Destroy();
 }
 
 void CertDialog::SetItemFlags(bool warn, bool allowed) {
@@ -426,13 +474,18 @@ void CertDialog::ApplyStates() {
 }
 
 void CertDialog::Remember(bool trusted) {
-  if (!from_connection || !certificates_ || certificates_->Vector().Count() == 0 || !EnsureSettings()) return;
+  if (!from_connection || !certificates_ || certificates_->Vector().Count() == 0 ||
+      !EnsureSettings())
+    return;
   // Added to a store not yet read, the entry would replace what its file
   // holds when saved.
-  if (settings_->EnsureStoreLoaded(trusted ? CERT_STORE_TRUSTED_SITES : CERT_STORE_UNTRUSTED).IsError()) return;
+  if (settings_->EnsureStoreLoaded(trusted ? CERT_STORE_TRUSTED_SITES : CERT_STORE_UNTRUSTED)
+          .IsError())
+    return;
   const ByteArrayRecord& first = *certificates_->Vector().At(0);
-  const CertStoreEntry* stored = trusted ? settings_->AddTrustedSite(first, host, port, expiry_problem)
-                                         : settings_->AddUntrusted(first);
+  const CertStoreEntry* stored = trusted
+                                     ? settings_->AddTrustedSite(first, host, port, expiry_problem)
+                                     : settings_->AddUntrusted(first);
   if (stored) settings_->SaveTrapped();
 }
 
@@ -446,7 +499,9 @@ void CertDialog::Act(int action) {
         ++current_;
       }
       break;
-    case ACT_DECLINE: answer_ = 0; break;
+    case ACT_DECLINE:
+      answer_ = 0;
+      break;
     case ACT_ITEM: {
       if (action_is_install_) {
         answer_ = deny_value_ == 0 && EnsureSettings() ? 1 : 0;
@@ -471,7 +526,8 @@ void CertDialog::Act(int action) {
       answer_ = 0;
       Remember(false);
       break;
-    default: break;
+    default:
+      break;
   }
 }
 
@@ -492,7 +548,9 @@ void CertDialog::Answer(bool flag, uint32_t choice) {
     error_.Set(ALERT_LEVEL_UNSPECIFIED, ALERT_INTERNAL_ERROR);
     answer_ = 0;
   }
-  if (answer_message && Core::Exists()) g_core.MainRouter()->Post(static_cast<::MessageId>(answer_message), MessageParam(answer_target), 1);
+  if (answer_message && Core::Exists())
+    g_core.MainRouter()->Post(static_cast<::MessageId>(answer_message), MessageParam(answer_target),
+                              1);
 }
 
 uint32_t CertDialog::Choices() const {
@@ -501,7 +559,8 @@ uint32_t CertDialog::Choices() const {
   if (mode_ == MODE_STORE) choices |= CHOICE_OK;
   if (may_accept_) choices |= CHOICE_ACCEPT;
   // A connection's answer may be kept for its site.
-  if (from_connection && certificates_ && certificates_->Vector().Count() > 0) choices |= CHOICE_REMEMBER;
+  if (from_connection && certificates_ && certificates_->Vector().Count() > 0)
+    choices |= CHOICE_REMEMBER;
   if (has_item_action_) choices |= CHOICE_ITEM_ACTION;
   if (manager_flag_b_) choices |= CHOICE_MANAGER_B;
   if (manager_flag_c_) choices |= CHOICE_MANAGER_C;
@@ -517,13 +576,15 @@ bool CertDialog::ImportFile(std::u16string_view file_name) {
   UniString typed;
   UrlHandle file;
   if (module->Service()->NormalizeTypedAddress(file_name, 0, &typed).IsError() ||
-      module->Facade()->GetUrl(&file, View(typed)).IsError() || file.IsEmpty() || file.Type() != URL_TYPE_FILE ||
-      !file.LoadLocalNow()) {
+      module->Facade()->GetUrl(&file, View(typed)).IsError() || file.IsEmpty() ||
+      file.Type() != URL_TYPE_FILE || !file.LoadLocalNow()) {
     return false;
   }
   ByteArrayRecord body(4, 65535);
   Own<UrlReader> reader;
-  bool read = file.GetReader(nullptr, false, true, false, nullptr, CONTENT_UNDETERMINED, 0, &reader).IsOk() && reader;
+  bool read = file.GetReader(nullptr, false, true, false, nullptr, CONTENT_UNDETERMINED, 0, &reader)
+                  .IsOk() &&
+              reader;
   while (read) {
     bool more = false;
     const size_t n = reader->FetchMore(&more);
@@ -536,8 +597,8 @@ bool CertDialog::ImportFile(std::u16string_view file_name) {
   if (!read || body.Length() == 0) return false;
   ByteArrayRecord der(3);
   size_t skip = 0;
-  while (skip < body.Length() && (body.Data()[skip] == ' ' || body.Data()[skip] == '\r' || body.Data()[skip] == '\n' ||
-                                  body.Data()[skip] == '\t')) {
+  while (skip < body.Length() && (body.Data()[skip] == ' ' || body.Data()[skip] == '\r' ||
+                                  body.Data()[skip] == '\n' || body.Data()[skip] == '\t')) {
     ++skip;
   }
   if (skip < body.Length() && body.Data()[skip] == '-') {
@@ -548,7 +609,8 @@ bool CertDialog::ImportFile(std::u16string_view file_name) {
   }
   TlsCertChain chain;
   ByteArrayRecord subject;
-  if (!chain.LoadCertificate(der) || chain.Count() != 1 || chain.SubjectName(0, subject).IsError()) return false;
+  if (!chain.LoadCertificate(der) || chain.Count() != 1 || chain.SubjectName(0, subject).IsError())
+    return false;
   const int store = chain.IsSelfIssued(0) ? CERT_STORE_AUTHORITIES : CERT_STORE_INTERMEDIATE;
   if (settings_->EnsureStoreLoaded(store).IsError()) return false;
   Own<CertStoreEntry> entry = MakeOwn<CertStoreEntry>();
@@ -591,23 +653,28 @@ bool CertManagerItem::Warn() {
   return warn_;
 }
 
+// The other flag is read afresh, so an edit never carries a stale one back.
 void CertManagerItem::SetAllowed(bool allowed) {
-  Fill();
+  (void)dialog_.ItemFlags(id_, &allowed_, &warn_);
+  allowed_ = allowed;
   dialog_.SetCurrent(id_);
-  dialog_.SetItemFlags(warn_, allowed);
+  dialog_.SetItemFlags(warn_, allowed_);
   filled_ = false;
 }
 
 void CertManagerItem::SetWarn(bool warn) {
-  Fill();
+  (void)dialog_.ItemFlags(id_, &allowed_, &warn_);
+  warn_ = warn;
   dialog_.SetCurrent(id_);
-  dialog_.SetItemFlags(warn, allowed_);
+  dialog_.SetItemFlags(warn_, allowed_);
   filled_ = false;
 }
 
 void CertManagerItem::Fill() {
   if (filled_) return;
   filled_ = dialog_.ItemTexts(id_, subject_, issuer_, information_, &allowed_, &warn_).IsOk();
+  // The flags do not depend on the texts being made.
+  if (!filled_) (void)dialog_.ItemFlags(id_, &allowed_, &warn_);
 }
 
 CertManager::~CertManager() {
@@ -671,11 +738,16 @@ bool CertManager::Import(std::u16string_view file_name) {
 
 void CertManager::Cancel() {
   changed_ = false;
-  if (dialog_) dialog_->Act(CertDialog::ACT_DECLINE);
+  if (!dialog_) return;
+  dialog_->Act(CertDialog::ACT_DECLINE);
+  // A cancelled edit must not reach the store at a later close.
+  dialog_->DiscardPendingChanges();
+  items_.Destroy();
 }
 
 void CertManager::Close() {
-  if (dialog_ && changed_ && dialog_->Settings()) {
+  // A flag set on an item is a change as much as a deletion.
+  if (dialog_ && (changed_ || dialog_->HasPendingChanges()) && dialog_->Settings()) {
     dialog_->Act(CertDialog::ACT_ACCEPT);
     TlsSettings::CommitToGlobal(dialog_->Settings());
     dialog_->Settings()->SetEditMode(1);

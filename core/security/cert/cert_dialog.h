@@ -133,11 +133,19 @@ class CertDialog {
 
   bool ItemName(int index, UniString& text);
   // The subject, issuer and information texts and the flags of an item.
-  Status ItemTexts(int index, UniString& subject, UniString& issuer, UniString& information, bool* allowed,
-                   bool* warn);
+  Status ItemTexts(int index, UniString& subject, UniString& issuer, UniString& information,
+                   bool* allowed, bool* warn);
   // The plain text of the item's page of the kind (CERT_PAGE_*).
   Status ItemText(int index, int kind, UniString& text);
+  // The item's flags as ItemTexts reports them, without making its pages;
+  // false (nothing changed) when the dialog's items carry no flags or the
+  // item is missing.
+  bool ItemFlags(int index, bool* allowed, bool* warn);
   void SetItemFlags(bool warn, bool allowed);
+  // A flag or deletion waits to be applied.
+  bool HasPendingChanges() const;
+  // Every flag and deletion not yet applied is forgotten.
+  void DiscardPendingChanges();
   void Act(int action);
   // A DER or PEM certificate file into the authorities manager's store.
   bool ImportFile(std::u16string_view file_name);
@@ -237,7 +245,8 @@ class CertManagerItem {
 class CertManager {
  public:
   // The dialog is the manager's to delete when it owns it.
-  CertManager(CertDialog* dialog, bool owns_dialog) noexcept : dialog_(dialog), owns_dialog_(owns_dialog) {}
+  CertManager(CertDialog* dialog, bool owns_dialog) noexcept
+      : dialog_(dialog), owns_dialog_(owns_dialog) {}
   ~CertManager();
 
   // The dialog works on an edit copy of the settings.

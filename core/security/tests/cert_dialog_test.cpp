@@ -2,6 +2,8 @@
 // a connection question and what they store, the install action that a
 // connection question never offers, the texts read back from certificate
 // pages, and the authorities manager over the profile's store files.
+#include "core/security/cert/cert_dialog.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -10,11 +12,10 @@
 #include "core/base/language/language_module.h"
 #include "core/base/memory/core_alloc.h"
 #include "core/base/messages/message_ids.h"
-#include "core/security/cert/cert_dialog.h"
 #include "core/security/settings/cert_store_entry.h"
+#include "core/security/testing/tls_https_setup.h"
 #include "core/security/tests/settings_fixture.h"
 #include "core/security/tests/tls_https_fixture.h"
-#include "core/security/testing/tls_https_setup.h"
 #include "core/url/service/url_module.h"
 
 namespace {
@@ -180,7 +181,8 @@ TEST_F(CertDialogTest, AConnectionQuestionNeverOffersToInstallTheRoot) {
 
 TEST_F(CertDialogTest, TextsComeFromTheCertificatePages) {
   Own<CertDialog> dialog = Question(CertDialog::KIND_UNKNOWN_ISSUER, {"rsa", "ca"});
-  ASSERT_EQ(UrlModule::Current()->Facade()->GetUrlNarrow(&dialog->url, "https://localhost/"), STATUS_OK);
+  ASSERT_EQ(UrlModule::Current()->Facade()->GetUrlNarrow(&dialog->url, "https://localhost/"),
+            STATUS_OK);
   ASSERT_EQ(dialog->suite_description.Set(u"128 bit AES"), STATUS_OK);
   dialog->show_warnings = true;
   // A format of the language file with its two places, and a first text
@@ -201,7 +203,8 @@ TEST_F(CertDialogTest, TextsComeFromTheCertificatePages) {
   EXPECT_NE(Narrow(leaf->Issuer()).find("Https Authority"), std::string::npos);
   const std::string information = Narrow(leaf->Information());
   EXPECT_EQ(information.rfind("https://localhost/\r\n", 0), 0u) << information;
-  EXPECT_NE(information.find(" : TLS v1.0   128 bit AES\r\n\r\n"), std::string::npos) << information;
+  EXPECT_NE(information.find(" : TLS v1.0   128 bit AES\r\n\r\n"), std::string::npos)
+      << information;
   EXPECT_NE(information.find("xxxx"), std::string::npos);
   EXPECT_FALSE(leaf->ValidFrom().IsEmpty());
   EXPECT_FALSE(leaf->ValidTo().IsEmpty());
@@ -265,7 +268,8 @@ TEST_F(CertManagerTest, TheAuthoritiesManagerChangesTheStoreOnlyWhenClosed) {
     ASSERT_TRUE(chain.LoadCertificate(certificate));
     ASSERT_EQ(chain.SubjectName(0, subject), STATUS_OK);
     lines += "0 2 nest\n1 33 text Authority" + std::to_string(i) + "\n1 32 int 1\n1 34 hex " +
-             settings_testing::Hex(subject) + "\n1 35 hex " + settings_testing::Hex(certificate) + "\n";
+             settings_testing::Hex(subject) + "\n1 35 hex " + settings_testing::Hex(certificate) +
+             "\n";
   }
   Write(u"nbcacrt6.dat", 0x5050031, lines);
   Write(u"nbicacrt6.dat", 0x5050031, "");
@@ -279,7 +283,8 @@ TEST_F(CertManagerTest, TheAuthoritiesManagerChangesTheStoreOnlyWhenClosed) {
 
   // Deleting item 2 shows the former item 3 there; cancelling keeps all.
   {
-    CertManager manager(new CertDialog(CertDialog::KIND_AUTHORITIES_MANAGER), true);  // the manager deletes it
+    CertManager manager(new CertDialog(CertDialog::KIND_AUTHORITIES_MANAGER),
+                        true);  // the manager deletes it
     ASSERT_EQ(manager.Open(), STATUS_OK);
     ASSERT_EQ(manager.Count(), 5);
     ASSERT_TRUE(manager.Delete(manager.Item(2)));
@@ -339,6 +344,66 @@ TEST_F(CertManagerTest, TheAuthoritiesManagerChangesTheStoreOnlyWhenClosed) {
   // The personal store takes no import here.
   CertDialog personal(CertDialog::KIND_PERSONAL_MANAGER);
   EXPECT_FALSE(personal.ImportFile(u"\\Profile\\root.cer"));
+}
+
+TEST_F(CertManagerTest, SettingOneFlagOfAnAuthorityKeepsTheOtherAndIsStoredOnClose) {
+  std::string lines;
+  for (int i = 0; i < 2; ++i) {
+    const Bytes der = Der("auth" + std::to_string(i));
+    ByteArrayRecord certificate, subject;
+    ASSERT_EQ(certificate.Set(der.data(), der.size()), STATUS_OK);
+    TlsCertChain chain;
+    ASSERT_TRUE(chain.LoadCertificate(certificate));
+    ASSERT_EQ(chain.SubjectName(0, subject), STATUS_OK);
+    lines += "0 2 nest\n1 33 text Authority" + std::to_string(i) + "\n1 32 int 1\n1 34 hex " +
+             settings_testing::Hex(subject) + "\n1 35 hex " + settings_testing::Hex(certificate) +
+             "\n";
+  }
+  // Each step sets one flag of item 0; both flags are read back after it.
+  const struct {
+    bool set_warn;
+    bool value;
+    bool warn;
+    bool allowed;
+  } steps[] = {
+      {true, true, true, true},   {false, false, true, false}, {true, false, false, false},
+      {false, true, false, true}, {true, true, true, true},    {false, false, true, false},
+  };
+  for (size_t last = 0; last < std::size(steps); ++last) {
+    SCOPED_TRACE(last);
+    Write(u"nbcacrt6.dat", 0x5050031, lines);
+    Write(u"nbicacrt6.dat", 0x5050031, "");
+    TlsSettings::ReleaseGlobal();
+    ASSERT_TRUE(TlsSettings::InitGlobal());
+    {
+      CertManager manager(new CertDialog(CertDialog::KIND_AUTHORITIES_MANAGER),
+                          true);  // the manager deletes it
+      ASSERT_EQ(manager.Open(), STATUS_OK);
+      CertManagerItem* item = manager.Item(0);
+      ASSERT_NE(item, nullptr);
+      EXPECT_FALSE(item->Warn());
+      EXPECT_TRUE(item->Allowed());
+      for (size_t i = 0; i <= last; ++i) {
+        if (steps[i].set_warn) {
+          item->SetWarn(steps[i].value);
+        } else {
+          item->SetAllowed(steps[i].value);
+        }
+        EXPECT_EQ(item->Warn(), steps[i].warn) << i;
+        EXPECT_EQ(item->Allowed(), steps[i].allowed) << i;
+      }
+      // A flag-only edit is a change the close keeps.
+      manager.Close();
+    }
+    TlsSettings& after = *TlsSettings::Global();
+    ASSERT_EQ(Entries(after, CERT_STORE_AUTHORITIES), 2);
+    for (int i = 0; i < 2; ++i) {
+      const CertStoreEntry* entry = after.GetStoreEntry(CERT_STORE_AUTHORITIES, i);
+      const bool changed = Title(after, i) == "Authority0";
+      EXPECT_EQ(entry->warn, changed && steps[last].warn) << i;
+      EXPECT_EQ(entry->deny, changed && !steps[last].allowed) << i;
+    }
+  }
 }
 
 }  // namespace

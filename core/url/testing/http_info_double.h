@@ -56,6 +56,10 @@ class HttpInfoDouble final : public UrlAttributeRecord {
     auto it = texts.find(id);
     return it == texts.end() ? nullptr : &it->second;
   }
+  Status CopyUniStringAttribute(int id, UniString* out) const override {
+    auto it = texts.find(id);
+    return it == texts.end() ? out->Set(nullptr) : out->Set(it->second.CStr(), it->second.Length());
+  }
   Status SetUniStringAttribute(int id, std::u16string_view text) override {
     return texts[id].Set(text.data(), static_cast<int>(text.size()));
   }

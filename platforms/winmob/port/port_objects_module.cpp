@@ -1,6 +1,7 @@
 #include "platforms/winmob/port/port_objects_module.h"
 
 #include "core/base/status/raise.h"
+#include "platforms/winmob/port/download/download_handoff.h"
 #include "platforms/winmob/port/fonts/gdi_font_manager.h"
 #include "platforms/winmob/port/graphics/port_pixel_routines.h"
 #include "platforms/winmob/port/graphics/win_port_bitmap.h"
@@ -16,6 +17,7 @@ void PortObjectsModule::Init(const CoreStartupInfo&) {
     owns_font_maker_ = true;
   }
   WinPortBitmap::Install();
+  PortDownloadHandoff::SetMaker(&DownloadHandoff::Make);
   // A tree installed before start-up (a test's recording tree) is kept.
   if (WindowViewTree::Installed() == nullptr) WindowViewTree::Install(CompositorWindowTree::Get());
   RaiseIfError(PortUiDefaults::Create(&ui_defaults_));
@@ -42,5 +44,6 @@ void PortObjectsModule::Destroy() {
   if (owns_font_maker_) FontManager::SetMaker(nullptr);
   owns_font_maker_ = false;
   PortBitmap::SetMaker(nullptr);
+  PortDownloadHandoff::SetMaker(nullptr);
   if (WindowViewTree::Installed() == CompositorWindowTree::Get()) WindowViewTree::Install(nullptr);
 }

@@ -1,20 +1,22 @@
 #include "platforms/winmob/tavik/shipped_files.h"
 
-#include <cstdio>
-
 #include <wince/file.h>
 
+#include <cstdio>
+
 #include "core/base/memory/core_alloc.h"
-#include "core/file/core_file.h"
 #include "core/base/strings/uni_string.h"
 #include "core/encodings/charsets/charset_table_store.h"
+#include "core/file/core_file.h"
+#include "core/prefs/input/input_router.h"
 #include "core/xml/xml_entity_map.h"
 
 namespace {
 
 bool IsFolder(const uni_char* path) {
   wince::DWORD attributes = wince::GetFileAttributesW(path);
-  return attributes != wince::INVALID_FILE_ATTRIBUTES && (attributes & wince::FILE_ATTRIBUTE_DIRECTORY);
+  return attributes != wince::INVALID_FILE_ATTRIBUTES &&
+         (attributes & wince::FILE_ATTRIBUTE_DIRECTORY);
 }
 
 // Makes the folder and every one above it.
@@ -27,7 +29,8 @@ Status CreateFolderPath(const uni_char* path) {
     int length = separator ? i : i + 1;
     if (length == 0) continue;
     if (prefix.Set(path, length).IsError()) return STATUS_NO_MEMORY;
-    if (!IsFolder(prefix.CStr()) && !wince::CreateDirectoryW(prefix.CStr(), nullptr) && !IsFolder(prefix.CStr())) {
+    if (!IsFolder(prefix.CStr()) && !wince::CreateDirectoryW(prefix.CStr(), nullptr) &&
+        !IsFolder(prefix.CStr())) {
       return STATUS_ERROR;
     }
   }
@@ -41,7 +44,8 @@ bool ReadHostFile(const char* path, uint8_t** bytes, long* length) {
   bool read = std::fseek(file, 0, SEEK_END) == 0 && (*length = std::ftell(file)) >= 0 &&
               std::fseek(file, 0, SEEK_SET) == 0;
   *bytes = read ? static_cast<uint8_t*>(CoreAlloc(static_cast<size_t>(*length) + 1)) : nullptr;
-  read = *bytes && std::fread(*bytes, 1, static_cast<size_t>(*length), file) == static_cast<size_t>(*length);
+  read = *bytes &&
+         std::fread(*bytes, 1, static_cast<size_t>(*length), file) == static_cast<size_t>(*length);
   std::fclose(file);
   if (!read) {
     CoreFree(*bytes);
@@ -52,7 +56,8 @@ bool ReadHostFile(const char* path, uint8_t** bytes, long* length) {
 
 // Copies one file of the data folder into a device folder unless the device
 // has one already; a data folder without it is no failure.
-Status InstallFile(const FolderTable& folders, int32_t folder_id, const char* file_name, const char* data_folder) {
+Status InstallFile(const FolderTable& folders, int32_t folder_id, const char* file_name,
+                   const char* data_folder) {
   UniString name;
   UniString target;
   RETURN_IF_ERROR(name.SetFrom8(file_name));
@@ -60,7 +65,8 @@ Status InstallFile(const FolderTable& folders, int32_t folder_id, const char* fi
   if (wince::GetFileAttributesW(target.CStr()) != wince::INVALID_FILE_ATTRIBUTES) return STATUS_OK;
 
   char source[1024];
-  if (std::snprintf(source, sizeof source, "%s/%s", data_folder, file_name) >= static_cast<int>(sizeof source)) {
+  if (std::snprintf(source, sizeof source, "%s/%s", data_folder, file_name) >=
+      static_cast<int>(sizeof source)) {
     return STATUS_OK;
   }
   uint8_t* bytes = nullptr;
@@ -97,8 +103,11 @@ Status InstallShippedFiles(const FolderTable& folders, const char* data_folder) 
   RETURN_IF_ERROR(InstallFile(folders, FOLDER_STYLES, "browser.css", data_folder));
   RETURN_IF_ERROR(InstallFile(folders, FOLDER_STYLES, "wml.css", data_folder));
   RETURN_IF_ERROR(InstallFile(folders, FOLDER_IMAGES, "file.gif", data_folder));
+  // The shortcuts the user's own "input.ini" lies over.
+  RETURN_IF_ERROR(InstallFile(folders, FOLDER_GLOBAL_PREFS, INPUT_INI_FILE_NAME, data_folder));
   // The XML entity map in the program's folder, and the files it names.
-  RETURN_IF_ERROR(InstallFile(folders, XmlEntityMap::FOLDER_PROGRAM, XmlEntityMap::FILE_NAME_ASCII, data_folder));
+  RETURN_IF_ERROR(InstallFile(folders, XmlEntityMap::FOLDER_PROGRAM, XmlEntityMap::FILE_NAME_ASCII,
+                              data_folder));
   for (const char* name : SHIPPED_XML_ENTITY_FILES) {
     RETURN_IF_ERROR(InstallFile(folders, XmlEntityMap::FOLDER_FILES, name, data_folder));
   }

@@ -146,6 +146,14 @@ void UnloadDrmClient() {
   g_drm_client = DrmClient{};
 }
 
+Status DownloadHandoff::Make(const UrlHandle& url, DownloadHandoffWindow* window, Own<PortDownloadHandoff>* out) {
+  Own<DownloadHandoff> made = MakeOwn<DownloadHandoff>(url);
+  if (!made) return STATUS_NO_MEMORY;
+  made->SetWindow(window);
+  *out = std::move(made);
+  return STATUS_OK;
+}
+
 DownloadHandoff::DownloadHandoff(const UrlHandle& url) : url_(url) {}
 
 DownloadHandoff::~DownloadHandoff() { StopListening(); }

@@ -14,22 +14,9 @@
 
 #include "core/base/messages/message_listener.h"
 #include "core/base/strings/uni_string.h"
+#include "core/port/port_download_handoff.h"
 #include "core/url/resource/url_handle.h"
 #include "platforms/winmob/port/download/drm_message.h"
-
-// What a hand-off needs of the browser window it belongs to.
-class DownloadHandoffWindow {
- public:
-  virtual ~DownloadHandoffWindow() = default;
-  // Stops the window's load and resets its progress.
-  virtual void StopLoading() = 0;
-  // The document listener: the URL's data was stored as DRM content.
-  virtual void OnUrlStored(std::u16string_view url, std::u16string_view stored_path,
-                           std::string_view mime_type, uint64_t content_size, int32_t flag,
-                           std::u16string_view file_name) = 0;
-  // The keyboard focus goes back to the window's input context.
-  virtual void RestoreInputFocus() = 0;
-};
 
 inline constexpr int32_t HOST_MESSAGE_DOWNLOAD_AGENT = 72;
 inline constexpr char16_t DOWNLOAD_AGENT_PATH[] = u"\\Windows\\DownloadAgent.exe";
@@ -54,8 +41,12 @@ using DrmClientStoreProc = int32_t (*)(void* owner, const char16_t* file_name,
                                        uint64_t content_size, int32_t reserved1, int32_t reserved2,
                                        char16_t* stored_path, uint32_t* flag);
 
-class DownloadHandoff final : public MessageListener {
+class DownloadHandoff final : public MessageListener, public PortDownloadHandoff {
  public:
+  // The port's maker of hand-offs.
+  static Status Make(const UrlHandle& url, DownloadHandoffWindow* window,
+                     Own<PortDownloadHandoff>* out);
+
   explicit DownloadHandoff(const UrlHandle& url);
   ~DownloadHandoff() override;
   DownloadHandoff(const DownloadHandoff&) = delete;
@@ -63,6 +54,8 @@ class DownloadHandoff final : public MessageListener {
 
   // Reads the URL text, content type and cache file name.
   Status Init();
+  Status Prepare() override { return Init(); }
+  int32_t Run() override { return HandOff(); }
   void SetWindow(DownloadHandoffWindow* window) { window_ = window; }
 
   // By content type: 0, -1 on a failure or refusal, -2 out of memory.

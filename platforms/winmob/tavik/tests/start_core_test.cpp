@@ -66,6 +66,7 @@ TEST_F(StartCoreTest, AFreshDeviceGetsTheCharsetTablesAndATableCharsetConverts) 
   ExpectSameFile(ReadHostFile(std::string(PROFILE) + "locale/english.lng"), DataFile("english.lng"));
   ExpectSameFile(ReadHostFile(std::string(PROFILE) + "styles/mime.css"), DataFile("mime.css"));
   ExpectSameFile(ReadHostFile(std::string(PROFILE) + "images/file.gif"), DataFile("file.gif"));
+  ExpectSameFile(ReadHostFile(std::string(PROFILE) + "input.ini"), DataFile("input.ini"));
 
   Own<CharsetDecoder> decoder;
   ASSERT_EQ(CharsetDecoder::CreateFromName("windows-1251", &decoder), STATUS_OK);
