@@ -712,11 +712,10 @@ TEST_F(PageLayoutTest, APageLeavingTheScreenFreesItsBoxes) {
   const std::string markup =
       "<html><body><div id=a>aaaa <b>bbbb</b><br>cccc</div><p id=p>dddd eeee</p></body></html>";
   // What a laid-out page leaves behind once undisplayed and gone.
-  auto residue = [&](bool release_by_hand) {
+  auto residue = [&]() {
     const int64_t before = static_cast<int64_t>(CoreAllocator::BytesInUse());
     LoadAndLayOut(markup, 240);
     EXPECT_NE(page_->GetRootElement()->GetLayoutBox(), nullptr);
-    if (release_by_hand) hosts_->ReleaseBoxes();
     EXPECT_EQ(page_->Undisplay(false), 1);
     EXPECT_EQ(page_->GetMarkupDocument(), nullptr);
     hosts_ = nullptr;
@@ -724,9 +723,10 @@ TEST_F(PageLayoutTest, APageLeavingTheScreenFreesItsBoxes) {
     RunDue();
     return static_cast<int64_t>(CoreAllocator::BytesInUse()) - before;
   };
-  (void)residue(true);  // the pools and caches a first page fills
-  const int64_t without_boxes = residue(true);
-  EXPECT_EQ(residue(false), without_boxes);
+  // The pools and caches the first pages fill stay.
+  (void)residue();
+  (void)residue();
+  EXPECT_EQ(residue(), 0);
 
   LoadAndLayOut(markup, 240);
   const Rect a = Box("a"), p = Box("p");
