@@ -39,6 +39,7 @@ class OwnerDouble : public FrameOwner {
   const uni_char* GetRenderingModeUri() override { return RENDER_MODE_URI; }
   BrowserWindow* GetWindow() override { return nullptr; }
   BaseDocument* GetDocument() override { return nullptr; }
+  DocumentView* GetView() override { return nullptr; }
   Status OpenFrameUrl(FrameNode* frame, const uni_char* url) override {
     opened.push_back({frame, url ? std::u16string(url) : u"(own)"});
     return open_status;
