@@ -336,6 +336,18 @@ void PageDocument::ClearInlineLoads() {
   inline_loads_started_ = bytes_expected_ = inline_loads_done_ = bytes_loaded_ = 0;
 }
 
+int32_t PageDocument::StopInlineLoads() {
+  if (GetUrl().GetIntAttribute(URL_INT_IS_IMAGE) != 0) return 2;
+  inline_work_.StopInlineLoads();
+  if (frame_trees_) {
+    if (frameset_root_)
+      (void)frame_trees_->Stop(frameset_root_);
+    else if (inline_frame_root_)
+      (void)frame_trees_->Stop(inline_frame_root_);
+  }
+  return 2;
+}
+
 void PageDocument::RestyleLinksTo(const UrlHandle& url) {
   if (frame_trees_) {
     if (frameset_root_) frame_trees_->RestyleLinksTo(frameset_root_, url.Record());

@@ -333,6 +333,10 @@ class PageDocument : public BaseDocument, public ViewPageDocument {
   // Inline loads begun and done, as the page counts them.
   void CountInlineLoad(bool done);
   void ClearInlineLoads();
+  // The loads still arriving stop and are no longer counted, and so do
+  // the frames' (a page showing an image on its own keeps its load).
+  // Answers 2.
+  int32_t StopInlineLoads();
 
   // Paged media: positions are those of the document that owns the view.
   ListHead* GetPageList() { return &GetViewOwnerDocument()->page_list_; }
