@@ -116,6 +116,10 @@ class FrameNode : public ListItem, public ListHead {
   void ResetLayout(bool stacked) noexcept;
   void SetFittedMode(bool fitted) noexcept;
 
+  // The gaps between frames and the lines around them, in screen pixels
+  // of the view, for this node and every node below it in its tree.
+  void PaintBorders(DocumentView* view) noexcept;
+
   // A frameset reloads its frames (one without frames takes stock of its
   // loads); a frame without document loads its URL; one with a document
   // opens that document's URL again as a reload.
@@ -221,6 +225,7 @@ class FrameNode : public ListItem, public ListHead {
 
  private:
   void SetFlag(uint32_t bit, bool on) { flags_ = on ? flags_ | bit : flags_ & ~bit; }
+  void PaintOwnBorders(DocumentView* view) noexcept;
   int32_t FrameMode() const noexcept;
   int32_t ToScreen(int32_t value) const noexcept;
   int32_t ToDoc(int32_t value) const noexcept;

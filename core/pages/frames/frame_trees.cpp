@@ -71,7 +71,10 @@ Status FrameTrees::PaintFrames(FrameNode* root, const PixelRect& rect) {
   DocumentView* parent = owner ? owner->GetView() : nullptr;
   PortPainter* painter = parent && parent->HasPainter() ? parent->GetPainter() : nullptr;
   // The gaps between the frames show the frameset's background.
-  if (painter && !rect.IsEmpty()) parent->ClearRect(rect);
+  if (painter && !rect.IsEmpty()) {
+    parent->ClearRect(rect);
+    if (!IsLaidOutInside(root)) root->PaintBorders(parent);
+  }
   Status answer = STATUS_OK;
   ForEachFramePage(root, [&](FrameNode* frame, PageDocument* page) {
     const PixelRect area{frame->GetAbsoluteX(), frame->GetAbsoluteY(), frame->GetWidth(),
