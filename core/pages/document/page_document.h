@@ -273,6 +273,11 @@ class PageDocument : public BaseDocument, public ViewPageDocument {
   // with a root or an interactive document, or with "Frames" off, keeps
   // what it has. STATUS_NO_MEMORY leaves no root.
   Status BuildFrameset(ListHead* old_frames);
+  // The frameset built again from the markup, taking back the frames of
+  // elements still there; the others go. STATUS_NO_MEMORY.
+  Status RebuildFrameset();
+  // The frames laid out again for the view's size.
+  void ReformatFrames();
   // Frames of the page's frameset (else of its inline frames), through
   // the frames' own documents. -1 and null when nothing matches.
   FrameNode* FindFrameById(int32_t id);

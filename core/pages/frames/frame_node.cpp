@@ -196,14 +196,15 @@ void FrameNode::PlaceView() noexcept {
   if (!view_) return;
   view_->SetViewSize(width_, height_);
   view_->SetLayoutSize(doc_width_, doc_height_);
-  PageDocument* page = GetPageDocument();
-  if (page && !page->GetFramesetRoot()) page->SetViewSize(width_, height_, true);
+  if (PageDocument* page = GetPageDocument()) page->SetViewSize(width_, height_, true);
 }
 
 Status FrameNode::AddChildFor(MarkupNode* element, int32_t size_type, int32_t size_value,
                               FrameNode* settings_parent, ListHead* old_nodes, FrameNode** child) {
   FrameNode* node = old_nodes ? FindAndUnlinkFrameByElement(old_nodes, element) : nullptr;
   if (node) {
+    // A node taken back from an old tree answers to this one's owner.
+    node->owner_ = owner_;
     node->ReadElementSettings(size_type, size_value, settings_parent, element);
   } else {
     Own<FrameNode> made =

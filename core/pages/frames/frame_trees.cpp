@@ -186,6 +186,8 @@ void FrameTrees::RestyleLinksTo(FrameNode* root, const void* url_record) {
 
 void FrameTrees::Detach(FrameNode* frame) { frame->Unlink(); }
 
+void FrameTrees::CollectFrames(FrameNode* root, ListHead* list) { root->CollectFrames(list); }
+
 // The page keeps its roots by plain pointer; they are deleted here only.
 void FrameTrees::Delete(FrameNode* frame) { delete frame; }
 

@@ -119,7 +119,13 @@ int32_t PageDocument::Reflow(bool layout, bool structure_changed, bool parents_f
       mode_media_active_ = active;
     }
     MarkupNode* root = GetRootElement();
-    if (!frameset_root_ && root) {
+    if (frameset_root_) {
+      if (structure_changed) {
+        if (RebuildFrameset() == STATUS_NO_MEMORY) answer = STATUS_NO_MEMORY.Value();
+      } else if (reason) {
+        ReformatFrames();
+      }
+    } else if (root) {
       if (reason) {
         if (BrowserWindow* window = GetWindow()) {
           layout_mode_ = window->GetLayoutMode();

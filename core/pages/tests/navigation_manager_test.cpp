@@ -735,17 +735,20 @@ TEST_F(NavigationTest, AFramesetPagePaintsEachFramesPageInItsRectangle) {
   EXPECT_EQ(right->GetX(), 120);
   EXPECT_EQ(right->GetWidth(), 80);
 
-  std::vector<uint32_t> pixels(200 * 100, 0);
+  std::vector<uint32_t> pixels(300 * 100, 0);
   PixelBuffer buffer;
-  PixelBuffer::Init(200, 100, 200 * 4, 0, reinterpret_cast<uint8_t*>(pixels.data()), nullptr, &buffer);
+  PixelBuffer::Init(300, 100, 300 * 4, 0, reinterpret_cast<uint8_t*>(pixels.data()), nullptr, &buffer);
   TestPixelRoutines routines;
   BitmapPainter painter(nullptr);
-  painter.Attach(&buffer);
-  ASSERT_EQ(painter.PushClip(PixelRect{0, 0, 200, 100}), STATUS_OK);
-  ASSERT_EQ(window_->PaintPage(PixelRect{0, 0, 200, 100}, &painter), STATUS_OK);
-  painter.PopClip();
-  painter.Detach();
-  auto at = [&](int x, int y) { return pixels[size_t(y) * 200 + size_t(x)] & 0xFFFFFFu; };
+  auto paint = [&](int32_t width) {
+    painter.Attach(&buffer);
+    EXPECT_EQ(painter.PushClip(PixelRect{0, 0, width, 100}), STATUS_OK);
+    EXPECT_EQ(window_->PaintPage(PixelRect{0, 0, width, 100}, &painter), STATUS_OK);
+    painter.PopClip();
+    painter.Detach();
+  };
+  auto at = [&](int x, int y) { return pixels[size_t(y) * 300 + size_t(x)] & 0xFFFFFFu; };
+  paint(200);
   EXPECT_EQ(at(0, 0), 0xFF0000u);
   EXPECT_EQ(at(119, 39), 0xFF0000u);
   EXPECT_EQ(at(120, 0), 0x0000FFu);
@@ -753,6 +756,15 @@ TEST_F(NavigationTest, AFramesetPagePaintsEachFramesPageInItsRectangle) {
   // Below each frame's block, its page's own background.
   EXPECT_EQ(at(60, 60), 0xFFFFFFu);
   EXPECT_EQ(at(160, 60), 0xFFFFFFu);
+
+  // A wider window lays the frames out again and the frames' pages follow.
+  window_->SetViewSize(300, 100);
+  EXPECT_EQ(right->GetWidth(), 180);
+  EXPECT_EQ(right->GetPageDocument()->GetViewWidth(), 180);
+  RunDue();
+  paint(300);
+  EXPECT_EQ(at(119, 0), 0xFF0000u);
+  EXPECT_EQ(at(299, 39), 0x0000FFu);
 }
 
 }  // namespace

@@ -121,6 +121,7 @@ class FrameTreesDouble : public PageFrameTrees {
     data.parent = nullptr;
   }
   void Delete(FrameNode* frame) override { deleted.push_back(frame); }
+  void CollectFrames(FrameNode*, ListHead*) override {}
 
   Status BuildFramesetRoot(PageDocument*, MarkupNode*, int32_t, int32_t, bool, ListHead*,
                            FrameNode** root) override {
