@@ -44,7 +44,7 @@ class OwnerDouble : public FrameOwner {
   const uni_char* GetRenderingModeUri() override { return RENDER_MODE_URI; }
   BrowserWindow* GetWindow() override { return nullptr; }
   BaseDocument* GetDocument() override { return nullptr; }
-  DocumentView* GetView() override { return nullptr; }
+  DocumentView* GetView() override { return view; }
   Status OpenFrameUrl(FrameNode* frame, const uni_char* url) override {
     opened.push_back({frame, url ? std::u16string(url) : u"(own)"});
     return open_status;
@@ -63,6 +63,8 @@ class OwnerDouble : public FrameOwner {
   int32_t next_id = 1;
   int32_t view_width = 240;
   int32_t view_height = 320;
+  // The frames' views are children of it; null: frames get none.
+  DocumentView* view = nullptr;
   Status open_status = STATUS_OK;
   std::vector<Opened> opened;
   std::vector<FrameNode*> loaded;
@@ -630,18 +632,27 @@ TEST_F(FramesTest, BuildsUnderAllocationFailure) {
                           "<frameset rows='*,*' cols='*,*'><frame name=a><frame name=b>"
                           "<frameset cols='*,*'><frame><frame></frameset><frame></frameset>"));
   MarkupNode* frameset = FirstOfType(HTML_ELEMENT_FRAMESET);
-  const uint64_t runs = SweepAllocationFailures([&] {
-    const Status status = BuildRoot(frameset, nullptr);
-    EXPECT_TRUE(status == STATUS_NO_MEMORY || status == FrameNode::RESULT_LEAF) << status.Value();
-    if (status != STATUS_NO_MEMORY) {
-      int leaves = 0;
-      for (FrameNode* leaf = root_->FirstLeaf(); leaf; leaf = leaf->NextLeaf()) ++leaves;
-      EXPECT_EQ(leaves, 5);
-      EXPECT_EQ(root_->Layout(true, true, false, false, nullptr), FrameNode::RESULT_LEAF);
-    }
-    root_.reset();
-  });
-  EXPECT_GT(runs, 0u);
+  // With a window view every leaf gets a view of its own too.
+  DocumentView window_view;
+  for (DocumentView* view : {static_cast<DocumentView*>(nullptr), &window_view}) {
+    owner_.view = view;
+    const uint64_t runs = SweepAllocationFailures([&] {
+      const Status status = BuildRoot(frameset, nullptr);
+      EXPECT_TRUE(status == STATUS_NO_MEMORY || status == FrameNode::RESULT_LEAF) << status.Value();
+      if (status != STATUS_NO_MEMORY) {
+        int leaves = 0;
+        for (FrameNode* leaf = root_->FirstLeaf(); leaf; leaf = leaf->NextLeaf()) {
+          ++leaves;
+          EXPECT_EQ(leaf->GetView() != nullptr, view != nullptr);
+        }
+        EXPECT_EQ(leaves, 5);
+        EXPECT_EQ(root_->Layout(true, true, false, false, nullptr), FrameNode::RESULT_LEAF);
+      }
+      root_.reset();
+    });
+    EXPECT_GT(runs, 0u);
+  }
+  owner_.view = nullptr;
 }
 
 }  // namespace
