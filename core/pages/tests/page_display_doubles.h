@@ -466,10 +466,11 @@ class PageServicesFixture : public PagesFixture {
   void SetUp() override {
     PagesFixture::SetUp();
     SetUrlReaderHook(&hook_);
+    previous_maker_ = GetDocumentStateMaker();
     SetDocumentStateMaker(&MakeStateRecordDouble);
   }
   void TearDown() override {
-    SetDocumentStateMaker(nullptr);
+    SetDocumentStateMaker(previous_maker_);
     SetUrlReaderHook(nullptr);
     RunDue();
     PagesFixture::TearDown();
@@ -503,6 +504,7 @@ class PageServicesFixture : public PagesFixture {
   }
 
   CharsetModule charsets_;
+  DocumentStateMaker previous_maker_ = nullptr;
   PageReaderCharsets hook_;
   std::vector<std::string> log_;
 };
