@@ -767,4 +767,26 @@ TEST_F(NavigationTest, AFramesetPagePaintsEachFramesPageInItsRectangle) {
   EXPECT_EQ(at(299, 39), 0x0000FFu);
 }
 
+// An iframe the parser meets gets a frame whose own loader loads its
+// source, and the page is complete only once that page is.
+TEST_F(NavigationTest, AnIframeLoadsItsSourceInAFrameOfItsOwn) {
+  ASSERT_TRUE(Serve({{"outer.html", Page("Outer", "<p>outer</p><iframe src='inner.html'></iframe>")},
+                     {"inner.html", Page("Inner", "<p>inner</p>")}}))
+      << nginx_.Error();
+  Open("/outer.html");
+  PageDocument* page = manager_->CurrentPage();
+  ASSERT_NE(page, nullptr);
+  FrameNode* root = page->GetInlineFrameRoot();
+  ASSERT_NE(root, nullptr);
+  FrameNode* frame = root->FirstChildFrame();
+  ASSERT_NE(frame, nullptr);
+  EXPECT_EQ(frame->NextFrame(), nullptr);
+  ASSERT_TRUE(PumpUntil([&] { return page->IsLoadComplete(); }));
+  PageDocument* inner = frame->GetPageDocument();
+  ASSERT_NE(inner, nullptr);
+  EXPECT_EQ(inner->GetUrl().Record(), Url("/inner.html").Record());
+  EXPECT_EQ(frame->GetNavigationManager()->GetParentDocument(), page);
+  EXPECT_TRUE(inner->IsLoadComplete());
+}
+
 }  // namespace
