@@ -185,6 +185,8 @@ Status FrameNode::Init(DocumentView* parent_view) {
   const bool inside =
       (flags_ & FLAG_INLINE) ? FrameMode() == FRAME_MODE_STACKED : FrameMode() != FRAME_MODE_NORMAL;
   view->SetScrollingMode(inside ? 0 : scrolling_);
+  // An iframe shows only once the page's layout places it.
+  if (IsHtml(element_, HTML_ELEMENT_IFRAME)) view->SetShown(false);
   view_node_ = std::move(node);
   view_ = std::move(view);
   navigation_manager_->SetDocumentView(view_.get());

@@ -225,7 +225,7 @@ FrameNode* FrameTrees::CreateInlineFrame(FrameNode* root, MarkupNode* element, c
   Own<FrameNode> made =
       MakeOwn<FrameNode>(owner ? owner->TakeFrameId() : 0, -width, -height, width, height, owner,
                          element, FRAMESET_SIZE_ABSOLUTE, 0, true, nullptr, false);
-  if (!made || made->Init().IsError()) return nullptr;
+  if (!made || made->Init(owner ? owner->GetView() : nullptr).IsError()) return nullptr;
   FrameNode* frame = made.release();
   frame->AppendTo(root);
   NavigationManager* manager = frame->GetNavigationManager();

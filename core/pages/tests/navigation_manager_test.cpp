@@ -787,6 +787,10 @@ TEST_F(NavigationTest, AnIframeLoadsItsSourceInAFrameOfItsOwn) {
   EXPECT_EQ(inner->GetUrl().Record(), Url("/inner.html").Record());
   EXPECT_EQ(frame->GetNavigationManager()->GetParentDocument(), page);
   EXPECT_TRUE(inner->IsLoadComplete());
+  // Its view, hidden until placed, has the element's default size.
+  ASSERT_NE(frame->GetView(), nullptr);
+  EXPECT_EQ(inner->GetViewWidth(), 300);
+  EXPECT_EQ(inner->GetViewHeight(), 150);
 }
 
 }  // namespace
