@@ -706,12 +706,14 @@ TEST_F(NavigationTest, AShownPageLaysOutWithTheBrowsersSheetAndPaintsAtTheViewsS
 // frame's own loader into the frame's own view, and painting the window
 // paints each frame's page inside its rectangle.
 TEST_F(NavigationTest, AFramesetPagePaintsEachFramesPageInItsRectangle) {
-  const std::string frame_page = "<style>body { margin: 0 } div { height: 40px }</style><div></div>";
-  ASSERT_TRUE(Serve({{"pair.html",
-                      "<!DOCTYPE html><html><head><title>Pair</title></head><frameset cols='120,*' "
-                      "border=0><frame src='left.html'><frame src='right.html'></frameset></html>"},
-                     {"left.html", Page("Left", "<style>div { background: #f00 }</style>" + frame_page)},
-                     {"right.html", Page("Right", "<style>div { background: #00f }</style>" + frame_page)}}))
+  const std::string frame_page =
+      "<style>body { margin: 0 } div { height: 40px }</style><div></div>";
+  ASSERT_TRUE(Serve(
+      {{"pair.html",
+        "<!DOCTYPE html><html><head><title>Pair</title></head><frameset cols='120,*' "
+        "border=0><frame src='left.html'><frame src='right.html'></frameset></html>"},
+       {"left.html", Page("Left", "<style>div { background: #f00 }</style>" + frame_page)},
+       {"right.html", Page("Right", "<style>div { background: #00f }</style>" + frame_page)}}))
       << nginx_.Error();
   window_->SetViewSize(200, 100);
   Open("/pair.html");
@@ -737,7 +739,8 @@ TEST_F(NavigationTest, AFramesetPagePaintsEachFramesPageInItsRectangle) {
 
   std::vector<uint32_t> pixels(300 * 100, 0);
   PixelBuffer buffer;
-  PixelBuffer::Init(300, 100, 300 * 4, 0, reinterpret_cast<uint8_t*>(pixels.data()), nullptr, &buffer);
+  PixelBuffer::Init(300, 100, 300 * 4, 0, reinterpret_cast<uint8_t*>(pixels.data()), nullptr,
+                    &buffer);
   TestPixelRoutines routines;
   BitmapPainter painter(nullptr);
   auto paint = [&](int32_t width) {
@@ -770,8 +773,9 @@ TEST_F(NavigationTest, AFramesetPagePaintsEachFramesPageInItsRectangle) {
 // An iframe the parser meets gets a frame whose own loader loads its
 // source, and the page is complete only once that page is.
 TEST_F(NavigationTest, AnIframeLoadsItsSourceInAFrameOfItsOwn) {
-  ASSERT_TRUE(Serve({{"outer.html", Page("Outer", "<p>outer</p><iframe src='inner.html'></iframe>")},
-                     {"inner.html", Page("Inner", "<p>inner</p>")}}))
+  ASSERT_TRUE(
+      Serve({{"outer.html", Page("Outer", "<p>outer</p><iframe src='inner.html'></iframe>")},
+             {"inner.html", Page("Inner", "<p>inner</p>")}}))
       << nginx_.Error();
   Open("/outer.html");
   PageDocument* page = manager_->CurrentPage();
