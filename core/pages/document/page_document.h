@@ -233,7 +233,9 @@ class PageDocument : public BaseDocument, public ViewPageDocument {
   // pending undisplay.
   Status PostDeferredWork();
   void RequestUndisplay();
-  void AddDeferredCallback(DeferredElementCallback* callback);
+  // The callback runs with the deferred work, posted by the first one
+  // waiting. STATUS_NO_MEMORY leaves it out.
+  Status AddDeferredElementCallback(DeferredElementCallback* callback);
   void AddDoomedFrame(ListItem* frame) { frame->AppendTo(&doomed_frames_); }
   bool IsDeferredWorkPosted() const { return deferred_work_posted_ != 0; }
   // Leaves every subscription; without drop_deferred a posted deferred work

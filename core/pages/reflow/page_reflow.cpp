@@ -197,8 +197,11 @@ void PageDocument::RequestUndisplay() {
   (void)PostDeferredWork();
 }
 
-void PageDocument::AddDeferredCallback(DeferredElementCallback* callback) {
+Status PageDocument::AddDeferredElementCallback(DeferredElementCallback* callback) {
+  // The first callback posts the work that runs them all.
+  if (deferred_element_callbacks_.IsEmpty()) RETURN_IF_ERROR(PostDeferredWork());
   callback->AppendTo(&deferred_element_callbacks_);
+  return STATUS_OK;
 }
 
 Status PageDocument::UnsubscribeAll(bool drop_deferred) {
