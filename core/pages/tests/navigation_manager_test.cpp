@@ -728,6 +728,10 @@ TEST_F(NavigationTest, AFramesetPagePaintsEachFramesPageInItsRectangle) {
   ASSERT_TRUE(PumpUntil([&] {
     return page->IsLoadComplete() && left->GetPageDocument() && right->GetPageDocument();
   }));
+  // The frameset's load is sent once its frames' pages finished theirs.
+  ASSERT_TRUE(PumpUntil([&] { return page->IsAllLoaded(); }));
+  EXPECT_TRUE(left->GetPageDocument()->IsAllLoaded());
+  EXPECT_TRUE(right->GetPageDocument()->IsAllLoaded());
   for (FrameNode* frame : {left, right}) {
     ASSERT_NE(frame->GetView(), nullptr);
     EXPECT_EQ(frame->GetNavigationManager()->GetDocumentView(), frame->GetView());
