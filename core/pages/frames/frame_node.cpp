@@ -95,7 +95,9 @@ FrameNode::~FrameNode() {
   flags_ |= FLAG_DELETING;
   if (owner_) owner_->ForgetFrame(this);
   DeleteAll();
-  // The manager's documents paint in the view; they go first.
+  // The manager's documents paint in the view; they go first, and the
+  // view keeps no pointer to the manager meanwhile.
+  if (view_) view_->SetNavigationManager(nullptr);
   navigation_manager_.reset();
   view_.reset();
 }
