@@ -39,6 +39,7 @@ class Owner : public FrameOwner {
   const uni_char* GetRenderingModeUri() override { return nullptr; }
   BrowserWindow* GetWindow() override { return nullptr; }
   BaseDocument* GetDocument() override { return nullptr; }
+  DocumentView* GetView() override { return nullptr; }
   Status OpenFrameUrl(FrameNode*, const uni_char*) override { return STATUS_OK; }
   void ForgetFrame(FrameNode*) override {}
   void FramesLoaded(FrameNode*) override {}

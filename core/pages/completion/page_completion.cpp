@@ -255,6 +255,7 @@ UrlHandle PageDocument::GetRefreshUrl(const UrlRecord* record) const {
 Status PageDocument::StopLoading(bool finish, int32_t stopped) {
   loading_stopped_ = stopped;
   Status answer = STATUS_OK;
+  inline_work_.StopInlineLoads();
   if (reader_) {
     if (finish) {
       Status fed = FeedData(true);

@@ -7,6 +7,7 @@
 #include "core/pages/completion/load_wait_task.h"
 #include "core/pages/completion/page_load_services.h"
 #include "core/pages/completion/page_scripts.h"
+#include "core/pages/completion/snapshot_state_record.h"
 #include "core/pages/display/interactive_side.h"
 #include "core/pages/display/page_frame_trees.h"
 #include "core/pages/display/page_svg_service.h"
@@ -18,7 +19,9 @@
 
 namespace {
 
-DocumentStateMaker g_state_maker = nullptr;
+// Pages keep their controls' state through the tree's snapshot unless
+// the composition or a test installs another maker.
+DocumentStateMaker g_state_maker = &SnapshotStateRecord::Make;
 
 // Finds a task inside the load-wait task of any frame document.
 class LoadWaitSearch : public FrameVisitor {

@@ -122,8 +122,9 @@ int32_t PageDocument::Display(const PixelRect& rect) {
 Status PageDocument::Display(int32_t left, int32_t top, int32_t right, int32_t bottom,
                              DocumentView*) {
   if (right < left || bottom < top) return STATUS_OK;
-  const PixelRect rect{left, top, static_cast<int32_t>(std::min<int64_t>(int64_t{right} - left + 1, INT32_MAX)),
-                       static_cast<int32_t>(std::min<int64_t>(int64_t{bottom} - top + 1, INT32_MAX))};
+  const PixelRect rect{
+      left, top, static_cast<int32_t>(std::min<int64_t>(int64_t{right} - left + 1, INT32_MAX)),
+      static_cast<int32_t>(std::min<int64_t>(int64_t{bottom} - top + 1, INT32_MAX))};
   return Display(rect) == STATUS_NO_MEMORY.Value() ? STATUS_NO_MEMORY : STATUS_OK;
 }
 
@@ -152,7 +153,9 @@ PageRecord* PageDocument::GetCurrentPage() {
   return static_cast<PageRecord*>(GetViewOwnerDocument()->current_page_);
 }
 
-void PageDocument::SetCurrentPage(PageRecord* page) { GetViewOwnerDocument()->current_page_ = page; }
+void PageDocument::SetCurrentPage(PageRecord* page) {
+  GetViewOwnerDocument()->current_page_ = page;
+}
 
 int32_t PageDocument::GetCurrentPageTop() {
   PageRecord* page = GetCurrentPage();
@@ -169,9 +172,8 @@ PageRecord* PageDocument::GetPageByNumber(int32_t number) {
 int32_t PageDocument::GetCurrentPageOffset() {
   if (IsLaidOutInParent())
     if (PageDocument* parent = ParentPage())
-      return static_cast<int32_t>(
-          std::clamp<int64_t>(int64_t{parent->GetCurrentPageOffset()} - offset_in_parent_,
-                              INT32_MIN, INT32_MAX));
+      return static_cast<int32_t>(std::clamp<int64_t>(
+          int64_t{parent->GetCurrentPageOffset()} - offset_in_parent_, INT32_MIN, INT32_MAX));
   PageRecord* page = GetCurrentPage();
   DocumentView* view = GetDocumentView();
   int64_t offset = int64_t{page ? page->Top() : 0} - (view ? view->GetTranslationY() : 0);
@@ -189,8 +191,7 @@ int32_t PageDocument::GetCurrentPageBottom() {
   PageRecord* page = GetCurrentPage();
   if (!page) return INT32_MAX;
   DocumentView* view = GetDocumentView();
-  int64_t bottom =
-      int64_t{page->Top()} + page->Height() - (view ? view->GetTranslationY() : 0);
+  int64_t bottom = int64_t{page->Top()} + page->Height() - (view ? view->GetTranslationY() : 0);
   return static_cast<int32_t>(std::clamp<int64_t>(bottom, INT32_MIN, INT32_MAX));
 }
 
@@ -217,9 +218,13 @@ int PageDocument::Undisplay(bool keep_data) {
     interactive_side_->DropState();
   }
   int answer = 1;
+  // The boxes hang off the tree's nodes, which never free them: they go
+  // while the tree is still there, kept or not.
+  if (owns_markup_ && layout_host_ && markup_document_) layout_host_->ReleaseTree();
   if (keep) {
     // The tree stays; it is laid out afresh once the page shows again.
-    if (owns_markup_ && layout_host_ && GetRootElement()) layout_host_->MarkRootForReflow(GetRootElement());
+    if (owns_markup_ && layout_host_ && GetRootElement())
+      layout_host_->MarkRootForReflow(GetRootElement());
   } else {
     if (page_scripts_) page_scripts_->PageRestarts();
     if (owns_markup_) {
@@ -331,6 +336,18 @@ void PageDocument::ClearInlineLoads() {
   inline_loads_started_ = bytes_expected_ = inline_loads_done_ = bytes_loaded_ = 0;
 }
 
+int32_t PageDocument::StopInlineLoads() {
+  if (GetUrl().GetIntAttribute(URL_INT_IS_IMAGE) != 0) return 2;
+  inline_work_.StopInlineLoads();
+  if (frame_trees_) {
+    if (frameset_root_)
+      (void)frame_trees_->Stop(frameset_root_);
+    else if (inline_frame_root_)
+      (void)frame_trees_->Stop(inline_frame_root_);
+  }
+  return 2;
+}
+
 void PageDocument::RestyleLinksTo(const UrlHandle& url) {
   if (frame_trees_) {
     if (frameset_root_) frame_trees_->RestyleLinksTo(frameset_root_, url.Record());
@@ -364,6 +381,7 @@ Status PageDocument::ResetForReload(const UrlHandle& url, bool keep, bool drop_s
 
   if (saved_state_) saved_state_->ForgetElements();
   if (owns_markup_) {
+    if (layout_host_ && markup_document_) layout_host_->ReleaseTree();
     saving_ = 1;
     auxiliary_object_.reset();
     markup_document_.reset();
@@ -410,7 +428,8 @@ UrlHandle PageDocument::InlineFrameUrl(MarkupNode* element) const {
   if (svg_service_ && svg_service_->ClaimsElement(element, &url)) return url;
   if (element->GetNamespaceType() != XML_NS_TYPE_HTML || !markup_document_) return UrlHandle();
   int32_t type = element->Type();
-  bool by_src = type == HTML_ELEMENT_IFRAME || type == HTML_ELEMENT_IMG || type == HTML_ELEMENT_EMBED;
+  bool by_src =
+      type == HTML_ELEMENT_IFRAME || type == HTML_ELEMENT_IMG || type == HTML_ELEMENT_EMBED;
   const UrlHandle* resolved = element->GetResolvedUrlAttribute(
       by_src ? HTML_ATTRIBUTE_SRC : HTML_ATTRIBUTE_DATA, 0, false, markup_document_->State());
   return resolved ? *resolved : UrlHandle();
@@ -430,8 +449,8 @@ Status PageDocument::DoomFrame(FrameNode* frame) {
   return PostDeferredWork();
 }
 
-FrameNode* PageDocument::AddInlineFrame(int32_t width, int32_t height, MarkupNode* element,
-                                        int32_t, int32_t load_word, int32_t show_word) {
+FrameNode* PageDocument::AddInlineFrame(int32_t width, int32_t height, MarkupNode* element, int32_t,
+                                        int32_t load_word, int32_t show_word) {
   if (!frame_trees_ || !element) return nullptr;
   if (!inline_frame_root_) {
     inline_frame_root_ = frame_trees_->CreateInlineRoot(this, GetDocumentView());

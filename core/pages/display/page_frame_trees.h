@@ -73,6 +73,9 @@ class PageFrameTrees {
   // The frame leaves its element and its tree; the caller then owns it.
   virtual void Detach(FrameNode* frame) = 0;
   virtual void Delete(FrameNode* frame) = 0;
+  // Empties the tree below the root into the list: frames of elements go
+  // there to be taken back by a rebuild, the others are deleted.
+  virtual void CollectFrames(FrameNode* root, ListHead* list) = 0;
 
   // The page's frameset root for its outermost frameset element, built
   // (taking back old frames of the same elements), laid out at the size

@@ -316,7 +316,7 @@ int32_t PageDocument::GetMediaType() const {
 
 int32_t PageDocument::GetModeMediaType() const { return MediaBitOf(media_render_mode_); }
 
-void PageDocument::SetViewSize(int32_t width, int32_t height, bool) {
+void PageDocument::SetViewSize(int32_t width, int32_t height, bool reformat) {
   int32_t old_width = GetViewWidth();
   int32_t old_height = GetViewHeight();
   SetViewArea(width, height);
@@ -331,6 +331,10 @@ void PageDocument::SetViewSize(int32_t width, int32_t height, bool) {
     if (automatic_modes_ || layout_mode_ != 0) UpdateLayoutMode(false);
   }
   if (width == old_width && height == old_height) return;
+  if (frameset_root_) {
+    if (reformat) ReformatFrames();
+    return;
+  }
   // Lines and percentages follow the new size at the next reflow.
   if (MarkupNode* root = GetRootElement(); root && layout_host_) {
     layout_host_->MarkRootForReflow(root);

@@ -230,7 +230,9 @@ class PageDocument : public BaseDocument, public ViewPageDocument {
   // pending undisplay.
   Status PostDeferredWork();
   void RequestUndisplay();
-  void AddDeferredCallback(DeferredElementCallback* callback);
+  // The callback runs with the deferred work, posted by the first one
+  // waiting. STATUS_NO_MEMORY leaves it out.
+  Status AddDeferredElementCallback(DeferredElementCallback* callback);
   void AddDoomedFrame(ListItem* frame) { frame->AppendTo(&doomed_frames_); }
   bool IsDeferredWorkPosted() const { return deferred_work_posted_ != 0; }
   // Leaves every subscription; without drop_deferred a posted deferred work
@@ -270,6 +272,11 @@ class PageDocument : public BaseDocument, public ViewPageDocument {
   // with a root or an interactive document, or with "Frames" off, keeps
   // what it has. STATUS_NO_MEMORY leaves no root.
   Status BuildFrameset(ListHead* old_frames);
+  // The frameset built again from the markup, taking back the frames of
+  // elements still there; the others go. STATUS_NO_MEMORY.
+  Status RebuildFrameset();
+  // The frames laid out again for the view's size.
+  void ReformatFrames();
   // Frames of the page's frameset (else of its inline frames), through
   // the frames' own documents. -1 and null when nothing matches.
   FrameNode* FindFrameById(int32_t id);
@@ -330,6 +337,10 @@ class PageDocument : public BaseDocument, public ViewPageDocument {
   // Inline loads begun and done, as the page counts them.
   void CountInlineLoad(bool done);
   void ClearInlineLoads();
+  // The loads still arriving stop and are no longer counted, and so do
+  // the frames' (a page showing an image on its own keeps its load).
+  // Answers 2.
+  int32_t StopInlineLoads();
 
   // Paged media: positions are those of the document that owns the view.
   ListHead* GetPageList() { return &GetViewOwnerDocument()->page_list_; }

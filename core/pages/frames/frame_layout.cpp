@@ -226,6 +226,7 @@ void FrameNode::PlaceAlongAxis() noexcept {
 
 Status FrameNode::LayoutLeaf(bool load, FrameNode* old) {
   if (flags_ & FLAG_BORDER) FindBorderSides();
+  PlaceView();
   if (old) return RESULT_LEAF;
   if (load) return LoadUrl();
   if (FrameMode() == FRAME_MODE_STACKED && current_document_) {

@@ -4,13 +4,16 @@
 #include <limits>
 
 #include "core/base/strings/uni_cstring.h"
+#include "core/display/view/document_view.h"
 #include "core/doctree/attributes/attr_entry.h"
 #include "core/doctree/names/markup_codes.h"
 #include "core/doctree/nodes/markup_node.h"
 #include "core/pages/document/page_document.h"
 #include "core/pages/frames/frame_owner.h"
+#include "core/pages/frames/frame_view_node.h"
 #include "core/pages/frames/frameset_size_list.h"
 #include "core/pages/navigation/navigation_manager.h"
+#include "core/style/fonts/fonts_module.h"
 #include "core/xml/xml_ns_registry.h"
 
 // The rows and cols lists of one frameset, read once for the whole build.
@@ -92,6 +95,11 @@ FrameNode::~FrameNode() {
   flags_ |= FLAG_DELETING;
   if (owner_) owner_->ForgetFrame(this);
   DeleteAll();
+  // The manager's documents paint in the view; they go first, and the
+  // view keeps no pointer to the manager meanwhile.
+  if (view_) view_->SetNavigationManager(nullptr);
+  navigation_manager_.reset();
+  view_.reset();
 }
 
 void FrameNode::ReadElementSettings(int32_t size_type, int32_t size_value,
@@ -158,27 +166,56 @@ void FrameNode::CheckRenderingMode(MarkupNode* element) noexcept {
   }
 }
 
-Status FrameNode::Init() {
+Status FrameNode::Init(DocumentView* parent_view) {
   if (element_) {
     RETURN_IF_ERROR(name_.Set(HtmlText(element_, HTML_ATTRIBUTE_NAME)));
     RETURN_IF_ERROR(id_text_.Set(element_->GetIdValue()));
   }
   navigation_manager_ = MakeOwn<NavigationManager>(owner_ ? owner_->GetWindow() : nullptr, this,
                                                    owner_ ? owner_->GetDocument() : nullptr);
-  return navigation_manager_ ? STATUS_OK : STATUS_NO_MEMORY;
+  if (!navigation_manager_) return STATUS_NO_MEMORY;
+  // The frame's loads report to its own loader alone.
+  RETURN_IF_ERROR(navigation_manager_->CreateMessageRouter());
+  if (!parent_view || !element_ || IsHtml(element_, HTML_ELEMENT_FRAMESET)) return STATUS_OK;
+  Own<DocumentView> view = MakeOwn<DocumentView>();
+  Own<FrameViewNode> node = MakeOwn<FrameViewNode>(this, parent_view);
+  if (!view || !node) return STATUS_NO_MEMORY;
+  view->SetNavigationManager(navigation_manager_->ForView());
+  if (FontsModule* fonts = FontsModule::Active()) view->SetFontCache(fonts->Cache());
+  view->SetViewNode(node.get());
+  // Frames laid out inside their parent scroll with it.
+  const bool inside =
+      (flags_ & FLAG_INLINE) ? FrameMode() == FRAME_MODE_STACKED : FrameMode() != FRAME_MODE_NORMAL;
+  view->SetScrollingMode(inside ? 0 : scrolling_);
+  // An iframe shows only once the page's layout places it.
+  if (IsHtml(element_, HTML_ELEMENT_IFRAME)) view->SetShown(false);
+  view_node_ = std::move(node);
+  view_ = std::move(view);
+  navigation_manager_->SetDocumentView(view_.get());
+  PlaceView();
+  return STATUS_OK;
+}
+
+void FrameNode::PlaceView() noexcept {
+  if (!view_) return;
+  view_->SetViewSize(width_, height_);
+  view_->SetLayoutSize(doc_width_, doc_height_);
+  if (PageDocument* page = GetPageDocument()) page->SetViewSize(width_, height_, true);
 }
 
 Status FrameNode::AddChildFor(MarkupNode* element, int32_t size_type, int32_t size_value,
                               FrameNode* settings_parent, ListHead* old_nodes, FrameNode** child) {
   FrameNode* node = old_nodes ? FindAndUnlinkFrameByElement(old_nodes, element) : nullptr;
   if (node) {
+    // A node taken back from an old tree answers to this one's owner.
+    node->owner_ = owner_;
     node->ReadElementSettings(size_type, size_value, settings_parent, element);
   } else {
     Own<FrameNode> made =
         MakeOwn<FrameNode>(owner_ ? owner_->TakeFrameId() : 0, 0, 0, 0, 0, owner_, element,
                            size_type, size_value, false, settings_parent, false);
     if (!made) return STATUS_NO_MEMORY;
-    RETURN_IF_ERROR(made->Init());
+    RETURN_IF_ERROR(made->Init(owner_ ? owner_->GetView() : nullptr));
     node = made.release();
   }
   node->AppendTo(this);

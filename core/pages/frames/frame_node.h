@@ -14,6 +14,8 @@
 #include "core/base/memory/own.h"
 #include "core/base/status/status.h"
 #include "core/base/strings/uni_string.h"
+#include "core/display/view/document_view.h"
+#include "core/pages/frames/frame_view_node.h"
 
 class BaseDocument;
 class FrameOwner;
@@ -91,8 +93,10 @@ class FrameNode : public ListItem, public ListHead {
   void ReadElementSettings(int32_t size_type, int32_t size_value, FrameNode* settings_parent,
                            MarkupNode* element) noexcept;
   void CheckRenderingMode(MarkupNode* element) noexcept;
-  // Name, id and the frame's navigation manager. STATUS_NO_MEMORY.
-  Status Init();
+  // Name, id and the frame's navigation manager; with a parent view, a
+  // frame that shows a document of its own gets its view in the parent's
+  // view tree, which its navigation manager paints in. STATUS_NO_MEMORY.
+  Status Init(DocumentView* parent_view = nullptr);
   // The children from the frameset element; nodes of old_nodes whose
   // element is still there are taken back. RESULT_LEAF for a frame,
   // RESULT_NOT_FRAMESET without a frameset, STATUS_NO_MEMORY.
@@ -111,6 +115,10 @@ class FrameNode : public ListItem, public ListHead {
   void DistributeExtra(int32_t extra_width, int32_t extra_height) noexcept;
   void ResetLayout(bool stacked) noexcept;
   void SetFittedMode(bool fitted) noexcept;
+
+  // The gaps between frames and the lines around them, in screen pixels
+  // of the view, for this node and every node below it in its tree.
+  void PaintBorders(DocumentView* view) noexcept;
 
   // A frameset reloads its frames (one without frames takes stock of its
   // loads); a frame without document loads its URL; one with a document
@@ -181,6 +189,12 @@ class FrameNode : public ListItem, public ListHead {
   Status SetName(const uni_char* name) { return name_.Set(name); }
   const UniString& GetIdText() const { return id_text_; }
   NavigationManager* GetNavigationManager() const { return navigation_manager_.get(); }
+  // Null for a frameset, a frame without element or one made without a
+  // parent view.
+  DocumentView* GetView() const { return view_.get(); }
+  // The view takes the frame's place and size, and the frame's page the
+  // view's size.
+  void PlaceView() noexcept;
   FrameOwner* GetOwner() const { return owner_; }
   void SetOwner(FrameOwner* owner) { owner_ = owner; }
   // The document the frame shows now.
@@ -211,6 +225,7 @@ class FrameNode : public ListItem, public ListHead {
 
  private:
   void SetFlag(uint32_t bit, bool on) { flags_ = on ? flags_ | bit : flags_ & ~bit; }
+  void PaintOwnBorders(DocumentView* view) noexcept;
   int32_t FrameMode() const noexcept;
   int32_t ToScreen(int32_t value) const noexcept;
   int32_t ToDoc(int32_t value) const noexcept;
@@ -239,6 +254,9 @@ class FrameNode : public ListItem, public ListHead {
   int32_t margin_height_ = DEFAULT_MARGIN;
   int32_t border_width_ = DEFAULT_BORDER_WIDTH;
   Own<NavigationManager> navigation_manager_;
+  // The node goes after the view that holds on to it.
+  Own<FrameViewNode> view_node_;
+  Own<DocumentView> view_;
   FrameOwner* owner_ = nullptr;
   MarkupNode* element_ = nullptr;
   int32_t offset_x_ = 0;

@@ -11,6 +11,7 @@
 
 class BaseDocument;
 class BrowserWindow;
+class DocumentView;
 class FrameNode;
 
 // The frame modes: side by side as the frameset says, stacked one below
@@ -36,6 +37,8 @@ class FrameOwner {
   // What the frame's navigation manager works for.
   virtual BrowserWindow* GetWindow() = 0;
   virtual BaseDocument* GetDocument() = 0;
+  // The view the frames' views are children of; null: frames get none.
+  virtual DocumentView* GetView() = 0;
   // The frame opens the URL text its element gives, relative to the
   // owner's URL ("about:blank" for none; null for a frame without element,
   // which opens its current document's URL again); the owner checks and

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "core/display/view/document_view.h"
+#include "core/graphics/raster/port_painter.h"
 #include "core/pages/document/page_document.h"
 #include "core/pages/frames/frame_node.h"
 #include "core/pages/frames/frame_owner.h"
@@ -65,6 +67,14 @@ MarkupNode* FrameTrees::GetElement(FrameNode* frame) { return frame->GetFrameEle
 void FrameTrees::DocumentCompleted(FrameNode* frame) { (void)frame->CheckLoaded(); }
 
 Status FrameTrees::PaintFrames(FrameNode* root, const PixelRect& rect) {
+  FrameOwner* owner = root->GetOwner();
+  DocumentView* parent = owner ? owner->GetView() : nullptr;
+  PortPainter* painter = parent && parent->HasPainter() ? parent->GetPainter() : nullptr;
+  // The gaps between the frames show the frameset's background.
+  if (painter && !rect.IsEmpty()) {
+    parent->ClearRect(rect);
+    if (!IsLaidOutInside(root)) root->PaintBorders(parent);
+  }
   Status answer = STATUS_OK;
   ForEachFramePage(root, [&](FrameNode* frame, PageDocument* page) {
     const PixelRect area{frame->GetAbsoluteX(), frame->GetAbsoluteY(), frame->GetWidth(),
@@ -74,7 +84,21 @@ Status FrameTrees::PaintFrames(FrameNode* root, const PixelRect& rect) {
     if (part.IsEmpty()) return true;
     part.x -= area.x;
     part.y -= area.y;
-    if (page->Display(part) == STATUS_NO_MEMORY.Value()) answer = STATUS_NO_MEMORY;
+    DocumentView* view = frame->GetView();
+    if (!view || !painter) {
+      if (page->Display(part) == STATUS_NO_MEMORY.Value()) answer = STATUS_NO_MEMORY;
+      return true;
+    }
+    // The frame's view paints with its parent's painter, held to the
+    // frame's rectangle.
+    int32_t x = 0, y = 0;
+    view->GetViewNode()->GetContainerPosition(&x, &y);
+    if (painter->PushClip(PixelRect{x, y, area.width, area.height}) == STATUS_NO_MEMORY) {
+      answer = STATUS_NO_MEMORY;
+      return true;
+    }
+    if (view->Paint(part, painter) == STATUS_NO_MEMORY) answer = STATUS_NO_MEMORY;
+    painter->PopClip();
     return true;
   });
   return answer;
@@ -162,6 +186,8 @@ void FrameTrees::RestyleLinksTo(FrameNode* root, const void* url_record) {
 
 void FrameTrees::Detach(FrameNode* frame) { frame->Unlink(); }
 
+void FrameTrees::CollectFrames(FrameNode* root, ListHead* list) { root->CollectFrames(list); }
+
 // The page keeps its roots by plain pointer; they are deleted here only.
 void FrameTrees::Delete(FrameNode* frame) { delete frame; }
 
@@ -199,7 +225,7 @@ FrameNode* FrameTrees::CreateInlineFrame(FrameNode* root, MarkupNode* element, c
   Own<FrameNode> made =
       MakeOwn<FrameNode>(owner ? owner->TakeFrameId() : 0, -width, -height, width, height, owner,
                          element, FRAMESET_SIZE_ABSOLUTE, 0, true, nullptr, false);
-  if (!made || made->Init().IsError()) return nullptr;
+  if (!made || made->Init(owner ? owner->GetView() : nullptr).IsError()) return nullptr;
   FrameNode* frame = made.release();
   frame->AppendTo(root);
   NavigationManager* manager = frame->GetNavigationManager();

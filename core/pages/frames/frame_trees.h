@@ -30,6 +30,7 @@ class FrameTrees final : public PageFrameTrees {
   void RestyleLinksTo(FrameNode* root, const void* url_record) override;
   void Detach(FrameNode* frame) override;
   void Delete(FrameNode* frame) override;
+  void CollectFrames(FrameNode* root, ListHead* list) override;
   Status BuildFramesetRoot(PageDocument* page, MarkupNode* frameset, int32_t width, int32_t height,
                            bool load, ListHead* old_frames, FrameNode** root) override;
   FrameNode* CreateInlineRoot(PageDocument* page, DocumentView* view) override;

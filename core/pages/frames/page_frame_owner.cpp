@@ -42,6 +42,8 @@ BrowserWindow* PageFrameOwner::GetWindow() { return page_->GetWindow(); }
 
 BaseDocument* PageFrameOwner::GetDocument() { return page_; }
 
+DocumentView* PageFrameOwner::GetView() { return page_->GetDocumentView(); }
+
 Status PageFrameOwner::OpenFrameUrl(FrameNode* frame, const uni_char* text) {
   NavigationManager* manager = frame->GetNavigationManager();
   if (!manager) return STATUS_OK;

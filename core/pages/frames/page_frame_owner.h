@@ -26,6 +26,7 @@ class PageFrameOwner final : public FrameOwner {
   const uni_char* GetRenderingModeUri() override { return RENDERING_MODE_CLASS_URI; }
   BrowserWindow* GetWindow() override;
   BaseDocument* GetDocument() override;
+  DocumentView* GetView() override;
   Status OpenFrameUrl(FrameNode* frame, const uni_char* url) override;
   void ForgetFrame(FrameNode* frame) override;
   void FramesLoaded(FrameNode* root) override;

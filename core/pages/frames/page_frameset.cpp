@@ -5,6 +5,7 @@
 #include "core/doctree/nodes/markup_node.h"
 #include "core/pages/display/page_frame_trees.h"
 #include "core/pages/document/page_document.h"
+#include "core/pages/frames/frame_node.h"
 #include "core/prefs/pref_groups.h"
 #include "core/xml/xml_ns_registry.h"
 
@@ -50,4 +51,26 @@ Status PageDocument::BuildFrameset(ListHead* old_frames) {
                                                   old_frames, &root));
   frameset_root_ = root;
   return STATUS_OK;
+}
+
+Status PageDocument::RebuildFrameset() {
+  if (!frameset_root_ || !frame_trees_ || !markup_document_) return STATUS_OK;
+  FrameNode* old_root = frameset_root_;
+  ListHead old_frames;
+  frame_trees_->CollectFrames(old_root, &old_frames);
+  frameset_root_ = active_frame_ = nullptr;
+  const Status built = BuildFrameset(&old_frames);
+  // The frames not taken back still answer to the old root: they go first.
+  while (ListItem* item = old_frames.First()) {
+    item->Unlink();
+    frame_trees_->Delete(static_cast<FrameNode*>(item));
+  }
+  frame_trees_->Delete(old_root);
+  return built;
+}
+
+void PageDocument::ReformatFrames() {
+  if (!frameset_root_) return;
+  LayoutFrameset();
+  if (DocumentView* view = GetDocumentView()) view->InvalidateAll();
 }

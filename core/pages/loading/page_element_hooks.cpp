@@ -84,6 +84,19 @@ bool PageElementHooks::ApplyLoadedSheet(MarkupNode* element) {
   return short_before || !state->OutOfMemory();
 }
 
+namespace {
+constexpr int32_t DISPLAY_IFRAMES_ON = 14;
+}  // namespace
+
+bool PageElementHooks::CanShowFrames() {
+  return page_->GetFrameTrees() && page_->ReadDisplayPref(DISPLAY_IFRAMES_ON) != 0;
+}
+
+int32_t PageElementHooks::AddInlineFrame(MarkupNode* iframe, int32_t width, int32_t height) {
+  // The frames code is there (CanShowFrames), so no frame means no memory.
+  return page_->AddInlineFrame(width, height, iframe, 0, 0, 0) ? 0 : STATUS_NO_MEMORY.Value();
+}
+
 bool PageElementHooks::LoadsImages() {
   return (page_->GetViewFlags() & PAGE_VIEW_LOADS_IMAGES) != 0;
 }

@@ -2,8 +2,9 @@
 // window as elements arrive: linked style sheets read from their inline
 // loads and given to the page's layout, the sheets an @import brings
 // loaded through import links under the importing sheet's element, images
-// loaded as inline loads and the page's icon started. Frames, forms,
-// sounds and titles keep the answers of a window without them. Owned by
+// loaded as inline loads, inline frames made and loaded and the page's icon
+// started. Forms, sounds and titles keep the answers of a window without
+// them. Owned by
 // its page; core thread only.
 #pragma once
 
@@ -26,9 +27,11 @@ class PageElementHooks final : public ElementHooksHost, public StyleImportHost {
   bool LoadsImages() override;
   int32_t LoadInlineImage(MarkupNode* img, const UrlHandle& src) override;
   int32_t SendEvent(MarkupNode*, int32_t) override { return 0; }
-  bool CanShowFrames() override { return false; }
-  bool AcceptsFrameSource(MarkupNode*, const UrlHandle&) override { return false; }
-  int32_t AddInlineFrame(MarkupNode*, int32_t, int32_t) override { return 0; }
+  // With the frames code and "IFrames" on for the page's host.
+  bool CanShowFrames() override;
+  // Any source: the frame's loader refuses what it must.
+  bool AcceptsFrameSource(MarkupNode*, const UrlHandle&) override { return true; }
+  int32_t AddInlineFrame(MarkupNode* iframe, int32_t width, int32_t height) override;
   void SetBaseFromElement(MarkupNode*) override {}
   void TitleChanged() override {}
   void FormDataInserted(MarkupNode*) override {}

@@ -65,6 +65,9 @@ int32_t ReadHostPref(int32_t group_id, int32_t index, const UrlHandle& url, int3
 
 int32_t StateOf(const UrlHandle& url) { return url.GetIntAttribute(URL_INT_LOAD_STATE); }
 
+// Redirect chains are followed this far, so a loop of redirects ends.
+constexpr int32_t MAX_REDIRECT_STEPS = 16;
+
 bool IsImageKind(int32_t kind) {
   return kind == INLINE_KIND_IMAGE || kind == INLINE_KIND_BACKGROUND;
 }
@@ -322,6 +325,27 @@ void PageInlineLoads::RemoveInlineUrl(InlineUrlRecord* url_record) {
   const UrlRecord* url = url_record->Url().Record();
   DeleteInlineUrl(url_record);
   if (!FindInlineUrlRecord(url, true)) UnsubscribeUrlMessages(url);
+}
+
+void PageInlineLoads::StopInlineLoads() {
+  if (page_->GetUrl().GetIntAttribute(URL_INT_IS_IMAGE) != 0) return;
+  MessageRouter* router = page_->GetMessageRouter();
+  InlineLoadIterator walk;
+  walk.Init(&page_->inline_loads_);
+  for (ListItem* item = walk.First(); item; item = walk.Next()) {
+    auto* record = static_cast<InlineUrlRecord*>(item);
+    if (!record->HasFlag(InlineUrlRecord::FLAG_LOADING)) continue;
+    UncountInlineUrl(record);
+    // The URL itself, or the first step of its redirects that still loads.
+    UrlHandle step = record->Url();
+    for (int32_t steps = 0; !step.IsEmpty() && steps <= MAX_REDIRECT_STEPS; ++steps) {
+      if (StateOf(step) == URL_LOAD_STATE_LOADING) {
+        step.AbortLoad(router);
+        break;
+      }
+      step = step.GetUrlAttribute(URL_URL_REDIRECT);
+    }
+  }
 }
 
 void PageInlineLoads::ClearInlineLoads() {

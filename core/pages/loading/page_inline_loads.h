@@ -86,6 +86,9 @@ class PageInlineLoads : public InlineLoadDocument {
   InlineUrlRecord* FindInlineUrlRecord(const UrlRecord* url, bool by_record);
   void TrimUnusedInlineUrls();
   void ClearInlineLoads();
+  // Every counted load still arriving stops and is no longer counted; a
+  // page that shows an image on its own keeps its load.
+  void StopInlineLoads();
   void UncountInlineUrl(InlineUrlRecord* url_record);
   void CountInlineUrl(InlineUrlRecord* url_record);
   void RecountInlineBytes(InlineUrlRecord* url_record);

@@ -17,6 +17,7 @@
 #include "core/pages/document/base_document.h"
 #include "core/pages/document/document_owners.h"
 #include "core/pages/document/page_document.h"
+#include "core/pages/frames/frame_trees.h"
 #include "core/pages/layout/page_layout_hosts.h"
 #include "core/pages/navigation/history_entry.h"
 #include "core/pages/windows/browser_window.h"
@@ -269,6 +270,9 @@ Status NavigationManager::GiveLayout(PageDocument* page) {
   if (BuiltinSheetsModule* sheets = BuiltinSheetsModule::Current()) hosts->SetGlobalSheets(sheets->Sheets());
   page->SetInteractiveSide(hosts->Painting());
   page->AdoptLayout(std::move(hosts));
+  // A frameset or inline frames are built through the one frames code.
+  static FrameTrees frames;
+  page->SetFrameTrees(&frames);
   return STATUS_OK;
 }
 

@@ -192,7 +192,7 @@ class NavigationManager : public MessageListener {
   Status CreateDocument(bool plugin, bool without_checks);
   Status ReuseDocument(bool plugin, bool keep);
   // The page takes its layout hosts, with the browser's sheets when the
-  // core has them. STATUS_NO_MEMORY.
+  // core has them, and the frames code. STATUS_NO_MEMORY.
   static Status GiveLayout(PageDocument* page);
   Status FinishWithoutLoad();
   void AbandonLoad();

@@ -119,7 +119,13 @@ int32_t PageDocument::Reflow(bool layout, bool structure_changed, bool parents_f
       mode_media_active_ = active;
     }
     MarkupNode* root = GetRootElement();
-    if (!frameset_root_ && root) {
+    if (frameset_root_) {
+      if (structure_changed) {
+        if (RebuildFrameset() == STATUS_NO_MEMORY) answer = STATUS_NO_MEMORY.Value();
+      } else if (reason) {
+        ReformatFrames();
+      }
+    } else if (root) {
       if (reason) {
         if (BrowserWindow* window = GetWindow()) {
           layout_mode_ = window->GetLayoutMode();
@@ -191,8 +197,11 @@ void PageDocument::RequestUndisplay() {
   (void)PostDeferredWork();
 }
 
-void PageDocument::AddDeferredCallback(DeferredElementCallback* callback) {
+Status PageDocument::AddDeferredElementCallback(DeferredElementCallback* callback) {
+  // The first callback posts the work that runs them all.
+  if (deferred_element_callbacks_.IsEmpty()) RETURN_IF_ERROR(PostDeferredWork());
   callback->AppendTo(&deferred_element_callbacks_);
+  return STATUS_OK;
 }
 
 Status PageDocument::UnsubscribeAll(bool drop_deferred) {

@@ -10,16 +10,21 @@
 
 #include "core/base/strings/uni_cstring.h"
 #include "core/base/testing/alloc_failure_sweep.h"
+#include "core/display/view/document_view.h"
 #include "core/doctree/document/markup_document.h"
+#include "core/doctree/names/colors.h"
 #include "core/doctree/names/markup_codes.h"
 #include "core/doctree/nodes/markup_node.h"
 #include "core/doctree/testing/utf8_page_load.h"
+#include "core/graphics/raster/bitmap_painter.h"
+#include "core/graphics/testing/test_pixel_routines.h"
 #include "core/pages/frames/frame_node.h"
 #include "core/pages/frames/frame_owner.h"
 #include "core/pages/frames/frameset_size_list.h"
 #include "core/pages/navigation/navigation_manager.h"
 #include "core/pages/testing/document_doubles.h"
 #include "core/pages/testing/pages_fixture.h"
+#include "core/port/port_ui_defaults.h"
 #include "core/xml/xml_ns_registry.h"
 
 namespace {
@@ -39,6 +44,7 @@ class OwnerDouble : public FrameOwner {
   const uni_char* GetRenderingModeUri() override { return RENDER_MODE_URI; }
   BrowserWindow* GetWindow() override { return nullptr; }
   BaseDocument* GetDocument() override { return nullptr; }
+  DocumentView* GetView() override { return view; }
   Status OpenFrameUrl(FrameNode* frame, const uni_char* url) override {
     opened.push_back({frame, url ? std::u16string(url) : u"(own)"});
     return open_status;
@@ -57,6 +63,8 @@ class OwnerDouble : public FrameOwner {
   int32_t next_id = 1;
   int32_t view_width = 240;
   int32_t view_height = 320;
+  // The frames' views are children of it; null: frames get none.
+  DocumentView* view = nullptr;
   Status open_status = STATUS_OK;
   std::vector<Opened> opened;
   std::vector<FrameNode*> loaded;
@@ -458,6 +466,79 @@ TEST_F(FramesTest, BorderDragsStopAtNoResizeAndAtTheFrames) {
   EXPECT_EQ(Children(root_.get())[0], (Rect{0, 0, 0, 50}));
 }
 
+// The system's face, shadow and light colours, apart so each line shows
+// whose it is.
+class BorderColors : public PortUiDefaults {
+ public:
+  int32_t GetScrollbarHeight() override { return 16; }
+  int32_t GetScrollbarWidth() override { return 16; }
+  uint32_t GetUiColor(int32_t index) override {
+    return index == 0 ? 0x0000FFu : index == 1 ? 0x00FF00u : index == 2 ? 0xFF0000u : 0x808080u;
+  }
+  void GetSystemFont(int32_t, PortFontDescription*) override {}
+  uint32_t GetCssSystemColor(int32_t) override { return 0; }
+  int32_t GetDefaultFont(PortFontDescription*) override { return 1; }
+  int32_t ButtonsTakeFocus() override { return 1; }
+};
+
+// Gaps take the face colour, a leaf is filled with it under its page, and
+// each frame is lined on the sides it shares, one screen pixel per line
+// whatever the view's scale.
+TEST_F(FramesTest, BordersFillTheGapsAndLineTheSharedSides) {
+  // Pixel words as the painter writes them.
+  constexpr uint32_t FACE = 0xFF0000, LIGHT = 0x0000FF, BLACK = 0, WHITE = 0xFFFFFF;
+  struct Point {
+    int x, y;
+    uint32_t color;
+  };
+  struct Case {
+    const char* markup;
+    std::vector<Point> points;
+  };
+  const Case cases[] = {
+      // Columns 50 and 50 beside a gap at 50 and 51: the second frame's
+      // left lines come last.
+      {"<frameset cols='50,*' border=2><frame><frame></frameset>",
+       {{25, 20, FACE}, {50, 20, LIGHT}, {51, 20, BLACK}, {76, 20, FACE}}},
+      // Rows 10 and 28: the first frame's bottom lines, then the second's top.
+      {"<frameset rows='10,*' border=2><frame><frame></frameset>",
+       {{5, 5, FACE}, {60, 10, LIGHT}, {60, 11, BLACK}, {60, 30, FACE}, {1, 10, LIGHT}}},
+      {"<frameset cols='50,*' border=2 frameborder=0><frame><frame></frameset>",
+       {{25, 20, FACE}, {50, 20, FACE}, {51, 20, FACE}}},
+      {"<frameset cols='50,*' border=0><frame><frame></frameset>",
+       {{25, 20, WHITE}, {50, 20, WHITE}}},
+      // Frames of a nested frameset are lined on the sides they share, in
+      // the outer frameset and in their own.
+      {"<frameset cols='50,*' border=2><frame><frameset rows='*,*'><frame><frame></frameset>"
+       "</frameset>",
+       {{51, 20, BLACK}, {76, 19, LIGHT}, {76, 20, BLACK}, {76, 21, FACE}}},
+  };
+  BorderColors colors;
+  SetSystemColorSource(&colors);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.markup);
+    ASSERT_NE(Build(c.markup), STATUS_NO_MEMORY);
+    ASSERT_NE(LayOut(102, 40), STATUS_NO_MEMORY);
+    std::vector<uint32_t> pixels(102 * 40, WHITE);
+    PixelBuffer buffer;
+    PixelBuffer::Init(102, 40, 102 * 4, 0, reinterpret_cast<uint8_t*>(pixels.data()), nullptr,
+                      &buffer);
+    TestPixelRoutines routines;
+    BitmapPainter painter(nullptr);
+    painter.Attach(&buffer);
+    DocumentView view;
+    view.SetPainter(&painter);
+    (void)view.SetScalePercent(200);
+    root_->PaintBorders(&view);
+    EXPECT_EQ(view.GetScalePercent(), 200);
+    view.ClearPainter();
+    painter.Detach();
+    for (const Point& p : c.points)
+      EXPECT_EQ(pixels[size_t(p.y) * 102 + size_t(p.x)] & 0xFFFFFFu, p.color) << p.x << "," << p.y;
+  }
+  SetSystemColorSource(nullptr);
+}
+
 TEST_F(FramesTest, LookUpsByNameIdAndCount) {
   ASSERT_EQ(
       Build(
@@ -551,18 +632,27 @@ TEST_F(FramesTest, BuildsUnderAllocationFailure) {
                           "<frameset rows='*,*' cols='*,*'><frame name=a><frame name=b>"
                           "<frameset cols='*,*'><frame><frame></frameset><frame></frameset>"));
   MarkupNode* frameset = FirstOfType(HTML_ELEMENT_FRAMESET);
-  const uint64_t runs = SweepAllocationFailures([&] {
-    const Status status = BuildRoot(frameset, nullptr);
-    EXPECT_TRUE(status == STATUS_NO_MEMORY || status == FrameNode::RESULT_LEAF) << status.Value();
-    if (status != STATUS_NO_MEMORY) {
-      int leaves = 0;
-      for (FrameNode* leaf = root_->FirstLeaf(); leaf; leaf = leaf->NextLeaf()) ++leaves;
-      EXPECT_EQ(leaves, 5);
-      EXPECT_EQ(root_->Layout(true, true, false, false, nullptr), FrameNode::RESULT_LEAF);
-    }
-    root_.reset();
-  });
-  EXPECT_GT(runs, 0u);
+  // With a window view every leaf gets a view of its own too.
+  DocumentView window_view;
+  for (DocumentView* view : {static_cast<DocumentView*>(nullptr), &window_view}) {
+    owner_.view = view;
+    const uint64_t runs = SweepAllocationFailures([&] {
+      const Status status = BuildRoot(frameset, nullptr);
+      EXPECT_TRUE(status == STATUS_NO_MEMORY || status == FrameNode::RESULT_LEAF) << status.Value();
+      if (status != STATUS_NO_MEMORY) {
+        int leaves = 0;
+        for (FrameNode* leaf = root_->FirstLeaf(); leaf; leaf = leaf->NextLeaf()) {
+          ++leaves;
+          EXPECT_EQ(leaf->GetView() != nullptr, view != nullptr);
+        }
+        EXPECT_EQ(leaves, 5);
+        EXPECT_EQ(root_->Layout(true, true, false, false, nullptr), FrameNode::RESULT_LEAF);
+      }
+      root_.reset();
+    });
+    EXPECT_GT(runs, 0u);
+  }
+  owner_.view = nullptr;
 }
 
 }  // namespace

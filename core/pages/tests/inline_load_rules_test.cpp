@@ -451,6 +451,36 @@ TEST_F(InlineLoadRulesTest, OfflineLoadsWaitDetachedUntilTheWindowIsOnline) {
   }
 }
 
+// Stopping a page ends its loads still arriving and stops counting them;
+// what arrived stays counted, and a page showing an image keeps it all.
+TEST_F(InlineLoadRulesTest, StoppingEndsTheLoadsStillArriving) {
+  for (bool image_page : {false, true}) {
+    SCOPED_TRACE(image_page);
+    UrlHandle document = Url(image_page ? "http://pages.test/i.gif" : "http://pages.test/p.html");
+    ASSERT_EQ(document.SetIntAttribute(URL_INT_IS_IMAGE, image_page ? 1 : 0), STATUS_OK);
+    Open(document);
+    UrlHandle arriving = Url(image_page ? "ftp://pages.test/b.css" : "ftp://pages.test/a.css");
+    ASSERT_EQ(arriving.SetIntAttribute(URL_INT_LOAD_STATE, URL_LOAD_STATE_LOADING), STATUS_OK);
+    ASSERT_EQ(AppendGeneratedTextNarrow(arriving, GENERATED_RAW, "p {"), STATUS_OK);
+    PageMessageForwarder forwarder(&setting_.router, TOP_FRAME_ID);
+    EXPECT_EQ(Load(Made("http://pages.test/i.png"), INLINE_KIND_IMAGE), INLINE_LOAD_PRESENT);
+    EXPECT_EQ(Load(arriving, INLINE_KIND_SHEET), INLINE_LOAD_STARTED);
+    EXPECT_FALSE(page_->InlineWork().AreInlineLoadsDone());
+
+    EXPECT_EQ(page_->StopInlineLoads(), 2);
+    InlineProgressTotals totals = page_->InlineWork().SumInlineProgress();
+    EXPECT_EQ(totals.loads_started, image_page ? 2 : 1);
+    EXPECT_EQ(totals.loads_done, 1);
+    EXPECT_EQ(page_->InlineWork().AreInlineLoadsDone(), !image_page);
+    InlineUrlRecord* record = page_->InlineWork().FindInlineUrlRecord(arriving.Record(), true);
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->HasFlag(InlineUrlRecord::FLAG_LOADING), image_page);
+    EXPECT_EQ(arriving.GetIntAttribute(URL_INT_LOAD_STATE) == URL_LOAD_STATE_LOADING, image_page);
+    page_.reset();
+    RunDue();
+  }
+}
+
 TEST_F(InlineLoadRulesTest, LoadsUnderAllocationFailuresAnswerNoMemoryAndLeakNothing) {
   UrlHandle image = Made("http://pages.test/i.png");
   UrlHandle sheet = Made("http://pages.test/s.css", "p { color: red }");

@@ -24,6 +24,7 @@
 #include "core/encodings/mime/charset_data_decoder.h"
 #include "core/net/tests/http_loader_fixture.h"
 #include "core/pages/document/page_document.h"
+#include "core/pages/frames/frame_node.h"
 #include "core/pages/layout/page_layout_hosts.h"
 #include "core/pages/navigation/history_entry.h"
 #include "core/pages/navigation/navigation_manager.h"
@@ -795,6 +796,105 @@ TEST_F(NavigationTest, AShownPageLaysOutWithTheBrowsersSheetAndPaintsAtTheViewsS
   RunDue();
   EXPECT_EQ(page->GetLayoutMode(), 2);
   SetUrlLoaderMaker(URL_TYPE_FILE, nullptr);
+}
+
+// A frameset page from the server loads each frame's page through the
+// frame's own loader into the frame's own view, and painting the window
+// paints each frame's page inside its rectangle.
+TEST_F(NavigationTest, AFramesetPagePaintsEachFramesPageInItsRectangle) {
+  const std::string frame_page =
+      "<style>body { margin: 0 } div { height: 40px }</style><div></div>";
+  ASSERT_TRUE(Serve(
+      {{"pair.html",
+        "<!DOCTYPE html><html><head><title>Pair</title></head><frameset cols='120,*' "
+        "border=0><frame src='left.html'><frame src='right.html'></frameset></html>"},
+       {"left.html", Page("Left", "<style>div { background: #f00 }</style>" + frame_page)},
+       {"right.html", Page("Right", "<style>div { background: #00f }</style>" + frame_page)}}))
+      << nginx_.Error();
+  window_->SetViewSize(200, 100);
+  Open("/pair.html");
+  PageDocument* page = manager_->CurrentPage();
+  ASSERT_NE(page, nullptr);
+  FrameNode* root = page->GetFramesetRoot();
+  ASSERT_NE(root, nullptr);
+  FrameNode* left = root->FirstChildFrame();
+  ASSERT_NE(left, nullptr);
+  FrameNode* right = left->NextFrame();
+  ASSERT_NE(right, nullptr);
+  ASSERT_TRUE(PumpUntil([&] {
+    return page->IsLoadComplete() && left->GetPageDocument() && right->GetPageDocument();
+  }));
+  // The frameset's load is sent once its frames' pages finished theirs.
+  ASSERT_TRUE(PumpUntil([&] { return page->IsAllLoaded(); }));
+  EXPECT_TRUE(left->GetPageDocument()->IsAllLoaded());
+  EXPECT_TRUE(right->GetPageDocument()->IsAllLoaded());
+  for (FrameNode* frame : {left, right}) {
+    ASSERT_NE(frame->GetView(), nullptr);
+    EXPECT_EQ(frame->GetNavigationManager()->GetDocumentView(), frame->GetView());
+    EXPECT_EQ(frame->GetPageDocument()->GetViewWidth(), frame->GetWidth());
+  }
+  EXPECT_EQ(left->GetWidth(), 120);
+  EXPECT_EQ(right->GetX(), 120);
+  EXPECT_EQ(right->GetWidth(), 80);
+
+  std::vector<uint32_t> pixels(300 * 100, 0);
+  PixelBuffer buffer;
+  PixelBuffer::Init(300, 100, 300 * 4, 0, reinterpret_cast<uint8_t*>(pixels.data()), nullptr,
+                    &buffer);
+  TestPixelRoutines routines;
+  BitmapPainter painter(nullptr);
+  auto paint = [&](int32_t width) {
+    painter.Attach(&buffer);
+    EXPECT_EQ(painter.PushClip(PixelRect{0, 0, width, 100}), STATUS_OK);
+    EXPECT_EQ(window_->PaintPage(PixelRect{0, 0, width, 100}, &painter), STATUS_OK);
+    painter.PopClip();
+    painter.Detach();
+  };
+  auto at = [&](int x, int y) { return pixels[size_t(y) * 300 + size_t(x)] & 0xFFFFFFu; };
+  paint(200);
+  EXPECT_EQ(at(0, 0), 0xFF0000u);
+  EXPECT_EQ(at(119, 39), 0xFF0000u);
+  EXPECT_EQ(at(120, 0), 0x0000FFu);
+  EXPECT_EQ(at(199, 39), 0x0000FFu);
+  // Below each frame's block, its page's own background.
+  EXPECT_EQ(at(60, 60), 0xFFFFFFu);
+  EXPECT_EQ(at(160, 60), 0xFFFFFFu);
+
+  // A wider window lays the frames out again and the frames' pages follow.
+  window_->SetViewSize(300, 100);
+  EXPECT_EQ(right->GetWidth(), 180);
+  EXPECT_EQ(right->GetPageDocument()->GetViewWidth(), 180);
+  RunDue();
+  paint(300);
+  EXPECT_EQ(at(119, 0), 0xFF0000u);
+  EXPECT_EQ(at(299, 39), 0x0000FFu);
+}
+
+// An iframe the parser meets gets a frame whose own loader loads its
+// source, and the page is complete only once that page is.
+TEST_F(NavigationTest, AnIframeLoadsItsSourceInAFrameOfItsOwn) {
+  ASSERT_TRUE(
+      Serve({{"outer.html", Page("Outer", "<p>outer</p><iframe src='inner.html'></iframe>")},
+             {"inner.html", Page("Inner", "<p>inner</p>")}}))
+      << nginx_.Error();
+  Open("/outer.html");
+  PageDocument* page = manager_->CurrentPage();
+  ASSERT_NE(page, nullptr);
+  FrameNode* root = page->GetInlineFrameRoot();
+  ASSERT_NE(root, nullptr);
+  FrameNode* frame = root->FirstChildFrame();
+  ASSERT_NE(frame, nullptr);
+  EXPECT_EQ(frame->NextFrame(), nullptr);
+  ASSERT_TRUE(PumpUntil([&] { return page->IsLoadComplete(); }));
+  PageDocument* inner = frame->GetPageDocument();
+  ASSERT_NE(inner, nullptr);
+  EXPECT_EQ(inner->GetUrl().Record(), Url("/inner.html").Record());
+  EXPECT_EQ(frame->GetNavigationManager()->GetParentDocument(), page);
+  EXPECT_TRUE(inner->IsLoadComplete());
+  // Its view, hidden until placed, has the element's default size.
+  ASSERT_NE(frame->GetView(), nullptr);
+  EXPECT_EQ(inner->GetViewWidth(), 300);
+  EXPECT_EQ(inner->GetViewHeight(), 150);
 }
 
 }  // namespace

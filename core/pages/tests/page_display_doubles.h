@@ -121,6 +121,7 @@ class FrameTreesDouble : public PageFrameTrees {
     data.parent = nullptr;
   }
   void Delete(FrameNode* frame) override { deleted.push_back(frame); }
+  void CollectFrames(FrameNode*, ListHead*) override {}
 
   Status BuildFramesetRoot(PageDocument*, MarkupNode*, int32_t, int32_t, bool, ListHead*,
                            FrameNode** root) override {
@@ -465,10 +466,11 @@ class PageServicesFixture : public PagesFixture {
   void SetUp() override {
     PagesFixture::SetUp();
     SetUrlReaderHook(&hook_);
+    previous_maker_ = GetDocumentStateMaker();
     SetDocumentStateMaker(&MakeStateRecordDouble);
   }
   void TearDown() override {
-    SetDocumentStateMaker(nullptr);
+    SetDocumentStateMaker(previous_maker_);
     SetUrlReaderHook(nullptr);
     RunDue();
     PagesFixture::TearDown();
@@ -502,6 +504,7 @@ class PageServicesFixture : public PagesFixture {
   }
 
   CharsetModule charsets_;
+  DocumentStateMaker previous_maker_ = nullptr;
   PageReaderCharsets hook_;
   std::vector<std::string> log_;
 };

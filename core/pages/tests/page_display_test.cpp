@@ -393,9 +393,11 @@ TEST_F(PageDisplayTest, AnInlineFrameLoadsItsElementsSourceOrData) {
   shown.svg.claimed_url = Url("http://pages.test/claimed.svg");
   for (MarkupNode* element : {iframe, object, embed, bare})
     ASSERT_NE(shown.page->AddInlineFrame(10, 10, element, 0, 0, 0), nullptr);
+  // The iframes got their frames as the parser made them; asked again they
+  // keep them.
   const std::vector<UrlRecord*> expected = {Url("http://pages.test/dir/inner.html").Record(),
-                                            Url("http://pages.test/obj.html").Record(),
-                                            shown.svg.claimed_url.Record(), nullptr};
+                                            nullptr, Url("http://pages.test/obj.html").Record(),
+                                            shown.svg.claimed_url.Record()};
   EXPECT_EQ(shown.frames.frame_urls, expected);
   shown.page.reset();
 }

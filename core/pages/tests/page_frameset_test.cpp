@@ -62,9 +62,19 @@ TEST_F(PageFramesetTest, AFramesetPageBuildsItsTreeAtTheViewWidthAndItsFramesOpe
 
   // At 800 pixels the same tree is laid out again.
   top.view.SetViewSize(800, 600);
-  top.page->LayoutFrameset();
+  top.page->SetViewSize(800, 600, true);
   EXPECT_EQ(Widths(root), (std::vector<int32_t>{199, 599}));
   EXPECT_EQ(root->FindFrameIdByName(u"menu"), menu->GetId());
+
+  // A rebuild from the markup takes the frames back, documents and all.
+  ASSERT_EQ(top.page->Reflow(true, true, false), 0);
+  FrameNode* rebuilt = top.page->GetFramesetRoot();
+  ASSERT_NE(rebuilt, nullptr);
+  EXPECT_EQ(rebuilt->FirstChildFrame(), menu);
+  EXPECT_EQ(menu->NextFrame(), main);
+  EXPECT_EQ(main->GetOwner(), rebuilt->GetOwner());
+  EXPECT_EQ(Widths(rebuilt), (std::vector<int32_t>{199, 599}));
+  EXPECT_EQ(trees_.FindFrameById(top.page.get(), main->GetId()), main);
 }
 
 TEST_F(PageFramesetTest, AllLoadedOnlyOnceEveryFrameIsAndEachFramesLoadComesFirst) {

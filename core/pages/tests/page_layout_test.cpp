@@ -11,6 +11,7 @@
 #include <ostream>
 #include <string>
 
+#include "core/base/memory/core_alloc.h"
 #include "core/base/testing/alloc_failure_sweep.h"
 #include "core/canvas/canvas.h"
 #include "core/doctree/layout/restyle.h"
@@ -757,6 +758,41 @@ TEST_F(PageLayoutTest, OutOfMemoryInAPassLeavesNoBoxAndTheNextPassRecovers) {
   });
   EXPECT_GT(runs, 0u);
   hosts_->ReleaseBoxes();
+  ASSERT_EQ(page_->Reflow(true, false, false), 0);
+  EXPECT_EQ(Box("a"), a);
+  EXPECT_EQ(Box("p"), p);
+}
+
+// Boxes hang off the tree's nodes, which never free them: a page leaving
+// the screen lets them go with its tree, or on their own when it keeps
+// the tree to lay it out again when it shows.
+TEST_F(PageLayoutTest, APageLeavingTheScreenFreesItsBoxes) {
+  const std::string markup =
+      "<html><body><div id=a>aaaa <b>bbbb</b><br>cccc</div><p id=p>dddd eeee</p></body></html>";
+  // What a laid-out page leaves behind once undisplayed and gone.
+  auto residue = [&]() {
+    const int64_t before = static_cast<int64_t>(CoreAllocator::BytesInUse());
+    LoadAndLayOut(markup, 240);
+    EXPECT_NE(page_->GetRootElement()->GetLayoutBox(), nullptr);
+    EXPECT_EQ(page_->Undisplay(false), 1);
+    EXPECT_EQ(page_->GetMarkupDocument(), nullptr);
+    hosts_ = nullptr;
+    page_.reset();
+    RunDue();
+    return static_cast<int64_t>(CoreAllocator::BytesInUse()) - before;
+  };
+  // The pools and caches the first pages fill stay.
+  (void)residue();
+  (void)residue();
+  EXPECT_EQ(residue(), 0);
+
+  LoadAndLayOut(markup, 240);
+  const Rect a = Box("a"), p = Box("p");
+  const size_t laid_out = CoreAllocator::BytesInUse();
+  EXPECT_EQ(page_->Undisplay(true), 1);
+  ASSERT_NE(page_->GetMarkupDocument(), nullptr);
+  EXPECT_EQ(page_->GetRootElement()->GetLayoutBox(), nullptr);
+  EXPECT_LT(CoreAllocator::BytesInUse(), laid_out);
   ASSERT_EQ(page_->Reflow(true, false, false), 0);
   EXPECT_EQ(Box("a"), a);
   EXPECT_EQ(Box("p"), p);

@@ -138,22 +138,21 @@ TEST_F(PageReflowTest, TheLastSheetResumesTheWaiters) {
 
 TEST_F(PageReflowTest, DeferredWorkRunsOnceAndWaitsForScriptsToUndisplay) {
   CountingCallback callback;
-  page_->AddDeferredCallback(&callback);
-  ASSERT_EQ(page_->PostDeferredWork(), STATUS_OK);
+  // A callback alone posts the work that runs it.
+  ASSERT_EQ(page_->AddDeferredElementCallback(&callback), STATUS_OK);
+  EXPECT_TRUE(page_->IsDeferredWorkPosted());
   ASSERT_EQ(page_->PostDeferredWork(), STATUS_OK);
   RunDue();
   EXPECT_EQ(callback.runs, 1);
   EXPECT_FALSE(page_->IsDeferredWorkPosted());
 
   // Leaving every subscription keeps a posted deferred work unless dropped.
-  ASSERT_EQ(page_->PostDeferredWork(), STATUS_OK);
+  ASSERT_EQ(page_->AddDeferredElementCallback(&callback), STATUS_OK);
   ASSERT_EQ(page_->UnsubscribeAll(false), STATUS_OK);
-  page_->AddDeferredCallback(&callback);
   RunDue();
   EXPECT_EQ(callback.runs, 2);
-  ASSERT_EQ(page_->PostDeferredWork(), STATUS_OK);
+  ASSERT_EQ(page_->AddDeferredElementCallback(&callback), STATUS_OK);
   ASSERT_EQ(page_->UnsubscribeAll(true), STATUS_OK);
-  page_->AddDeferredCallback(&callback);
   RunDue();
   EXPECT_EQ(callback.runs, 2);
   callback.Unlink();
