@@ -18,5 +18,6 @@ inline constexpr uint32_t IMAGE_REFERENCE_FROM_STYLE_SHEET = 0x1;
 // The word of the text; 0 for an empty or null text, or when memory ran out
 // (the style then shows no image).
 uint32_t ImageReferenceWord(const uni_char* text, bool from_style_sheet) noexcept;
-// The text of a word; empty for 0, 1 or a word no text was given.
+// The text of a word, terminated; empty for 0, 1 or a word no text was
+// given.
 std::u16string_view ImageReferenceText(uint32_t word) noexcept;
