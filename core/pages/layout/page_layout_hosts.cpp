@@ -21,6 +21,7 @@
 #include "core/pages/document/page_document.h"
 #include "core/style/computed/computed_style.h"
 #include "core/style/computed/css_keyword_values.h"
+#include "core/style/computed/image_references.h"
 #include "core/style/computed/style_root_defaults.h"
 #include "core/style/fonts/fonts_module.h"
 #include "core/style/names/css_names.h"
@@ -492,6 +493,13 @@ Status PageLayoutHosts::ResolveUrl(MarkupNode* element, int32_t attribute, UrlHa
               : nullptr;
   if (!text) return STATUS_OK;
   return element->ResolveUrl(out, text, GetParseState(), attribute);
+}
+
+Status PageLayoutHosts::ResolveImageWord(MarkupNode* element, uint32_t word, UrlHandle* out) {
+  *out = UrlHandle();
+  const std::u16string_view text = ImageReferenceText(word);
+  if (!element || text.empty() || text.starts_with(u"s:")) return STATUS_OK;
+  return element->ResolveUrl(out, text.data(), GetParseState(), HTML_ATTRIBUTE_BACKGROUND);
 }
 
 bool PageLayoutHosts::IsImageAvailable(MarkupNode* element) {

@@ -220,6 +220,8 @@ class PageLayoutHosts final : public PageTreeLayout,
   // loads; frames, plug-ins and controls keep their safe answers.
   int32_t LoadInline(MarkupNode* element, const UrlHandle& url, int32_t kind, bool flag) override;
   Status ResolveUrl(MarkupNode* element, int32_t attribute, UrlHandle* out) override;
+  // A URL against the element's base; a skin part's name is none.
+  Status ResolveImageWord(MarkupNode* element, uint32_t word, UrlHandle* out) override;
   bool ShowsImages() override { return image_content_.ShowsImages(); }
   bool IsImageAvailable(MarkupNode* element) override;
   bool IsReflowing() override { return reflowing_; }

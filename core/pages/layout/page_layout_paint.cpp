@@ -1,6 +1,9 @@
 #include "core/pages/layout/page_layout_paint.h"
 
+#include "core/base/strings/uni_string.h"
 #include "core/display/view/document_view.h"
+#include "core/doctree/loads/inline_load_record.h"
+#include "core/doctree/names/markup_codes.h"
 #include "core/doctree/nodes/markup_node.h"
 #include "core/layout/boxes/block_boxes.h"
 #include "core/layout/boxes/layout_box.h"
@@ -11,6 +14,10 @@
 #include "core/pages/layout/page_form_controls.h"
 #include "core/pages/layout/page_layout_hosts.h"
 #include "core/port/pixel_rect.h"
+#include "core/style/computed/image_references.h"
+#include "core/url/resource/content_codes.h"
+#include "core/url/resource/url_attributes.h"
+#include "core/url/resource/url_resource.h"
 
 namespace {
 
@@ -79,6 +86,13 @@ class PagePaintWalk final : public PaintTraversal {
   LayoutContext context_;
 };
 
+InlineLoadRecord* BackgroundRecordOf(const MarkupNode* element) {
+  if (!element) return nullptr;
+  const int32_t code = InlineLoadAttributeCode(INLINE_KIND_BACKGROUND);
+  return reinterpret_cast<InlineLoadRecord*>(
+      element->GetAttribute(code, ATTR_INLINE_LOAD, 0, ATTR_GROUP_MARKUP, true));
+}
+
 }  // namespace
 
 int32_t PageLayoutPaint::Display(const PixelRect& rect, DocumentView* view) {
@@ -145,3 +159,54 @@ bool PageLayoutPaint::GetCanvasBackground(CanvasBackground* out) {
 }
 
 bool PageLayoutPaint::BodyBackgroundOnCanvas() { return hosts_->RootCanvas().from_body; }
+
+std::u16string_view PageLayoutPaint::GetReferenceText(uint32_t reference) {
+  return ImageReferenceText(reference);
+}
+
+bool PageLayoutPaint::GetBackgroundImage(MarkupNode* element, std::u16string_view text,
+                                         BackgroundImageLoad* out) {
+  background_url_ = UrlHandle();
+  if (!element || text.empty()) return false;
+  UniString terminated;
+  if (terminated.Set(text.data(), static_cast<int>(text.size())) != STATUS_OK) return false;
+  UrlHandle url;
+  if (element->ResolveUrl(&url, terminated.CStr(), GetParseState(), HTML_ATTRIBUTE_BACKGROUND) !=
+          STATUS_OK ||
+      url.IsEmpty()) {
+    return false;
+  }
+  InlineLoadRecord* record = BackgroundRecordOf(element);
+  if (!record || record->Url().Record() != url.Record()) {
+    // A refused or failed load leaves the element without the image; a
+    // record for another URL stays until this one arrives.
+    (void)page_->InlineWork().LoadInline(url, INLINE_KIND_BACKGROUND, nullptr, element, false,
+                                         false, false, false);
+    record = BackgroundRecordOf(element);
+  }
+  background_url_ = url;
+  out->image = record ? record->GetImage() : ImageHandle();
+  out->loaded = url.GetIntAttribute(URL_INT_LOAD_STATE) == URL_LOAD_STATE_LOADED;
+  out->is_svg = out->loaded && url.GetIntAttribute(URL_INT_CONTENT_CODE) == CONTENT_SVG;
+  out->record_has_url = record && record->Url().Record() == url.Record();
+  out->image_state = 0;
+  return true;
+}
+
+bool PageLayoutPaint::SwitchBackgroundRecord(MarkupNode* element) {
+  InlineLoadRecord* record = BackgroundRecordOf(element);
+  const UrlHandle url = background_url_;
+  background_url_ = UrlHandle();
+  if (!record || url.IsEmpty() || record->Url().Record() == url.Record()) return false;
+  (void)record->ChangeUrl(url);
+  return record->Url().Record() == url.Record();
+}
+
+void PageLayoutPaint::NoteInlineImageArea(MarkupNode* element, const PixelRect& area, uint32_t) {
+  page_->InlineWork().SetInlineLoadPosition(
+      element, InlinePaintRect{area.x, area.y, area.width, area.height}, true, nullptr);
+}
+
+void PageLayoutPaint::DecodeNow(MarkupNode* element) {
+  if (InlineLoadRecord* record = BackgroundRecordOf(element)) record->DecodeNow(false);
+}

@@ -14,6 +14,7 @@
 #include "core/layout/paint/box_paint_document.h"
 #include "core/pages/display/interactive_side.h"
 #include "core/style/computed/computed_style.h"
+#include "core/url/resource/url_handle.h"
 
 class PageDocument;
 class PageLayoutHosts;
@@ -35,7 +36,8 @@ class PageLayoutPaint final : public InteractiveSide, public BoxPaintDocument {
   Status Show(bool) override { return STATUS_OK; }
   Status SaveState() override { return STATUS_OK; }
 
-  // BoxPaintDocument: no skin, SVG or background images yet.
+  // BoxPaintDocument: background images load as the page's inline loads;
+  // no skin parts or SVG backgrounds yet.
   uint32_t GetFlags() override;
   void SetFixedBackground() override {}
   int32_t GetLayoutMode() override;
@@ -50,17 +52,17 @@ class PageLayoutPaint final : public InteractiveSide, public BoxPaintDocument {
   int32_t GetDocumentWidth() override { return GetWidth(); }
   int32_t GetDocumentHeight(int32_t) override { return GetHeight(); }
   int32_t GetScrollOriginX() override { return 0; }
-  std::u16string_view GetReferenceText(uint32_t) override { return {}; }
-  bool GetBackgroundImage(MarkupNode*, std::u16string_view, BackgroundImageLoad*) override {
-    return false;
-  }
+  std::u16string_view GetReferenceText(uint32_t reference) override;
+  bool GetBackgroundImage(MarkupNode* element, std::u16string_view text,
+                          BackgroundImageLoad* out) override;
   bool RenderSvgBackground(MarkupNode*, int32_t, int32_t, int32_t*, int32_t*,
                            ImageHandle*) override {
     return false;
   }
-  bool SwitchBackgroundRecord(MarkupNode*) override { return false; }
-  void NoteInlineImageArea(MarkupNode*, const PixelRect&, uint32_t) override {}
-  void DecodeNow(MarkupNode*) override {}
+  bool SwitchBackgroundRecord(MarkupNode* element) override;
+  void NoteInlineImageArea(MarkupNode* element, const PixelRect& area,
+                           uint32_t paint_flags) override;
+  void DecodeNow(MarkupNode* element) override;
   bool PaintSkinPart(BoxPaintView*, std::u16string_view, const PixelRect&) override {
     return false;
   }
@@ -71,4 +73,6 @@ class PageLayoutPaint final : public InteractiveSide, public BoxPaintDocument {
   // The canvas background's values as a style, for the painter to
   // position its image by.
   ComputedStyle canvas_style_;
+  // The URL GetBackgroundImage found last, for the record to switch to.
+  UrlHandle background_url_;
 };

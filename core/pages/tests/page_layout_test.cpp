@@ -43,6 +43,7 @@
 #include "core/prefs/pref_group.h"
 #include "core/style/computed/cascade_pools_module.h"
 #include "core/style/computed/computed_style.h"
+#include "core/style/computed/image_references.h"
 #include "core/style/computed/style_item_pool_module.h"
 #include "core/style/module/style_module.h"
 #include "core/style/sheets/style_sheet.h"
@@ -1030,3 +1031,68 @@ TEST_F(PageLayoutTest, OptionsInsideGroupsBecomeItemsOfTheirSelect) {
   }
   SelectBindingMaker::Install(nullptr);
 }
+
+namespace {
+
+InlineLoadRecord* BackgroundRecord(const MarkupNode* element) {
+  return reinterpret_cast<InlineLoadRecord*>(
+      element->GetAttribute(InlineLoadAttributeCode(INLINE_KIND_BACKGROUND), ATTR_INLINE_LOAD, 0,
+                            ATTR_GROUP_MARKUP, true));
+}
+
+// A box whose style names a background image starts the element's
+// background load as it is made; painting finds the record by the image's
+// text, resolved against the page, and a text for another URL moves the
+// element's record to it. No text and skin parts load nothing.
+TEST_F(PageLayoutTest, BackgroundImagesLoadAsTheElementsBackgroundLoads) {
+  LoadAndLayOut(
+      "<div id=d style='background-image:url(tile.png)'>x</div>"
+      "<div id=s style='background-image:-o-skin(\"Box\")'>y</div><div id=n>z</div>",
+      240);
+  // Generated pages count as stored parts, which load nothing from the
+  // net: this one is a plain page, its boxes made again.
+  ASSERT_EQ(const_cast<UrlHandle&>(page_->GetUrl()).SetIntAttribute(URL_INT_STORAGE_KIND, 0),
+            STATUS_OK);
+  hosts_->ReleaseBoxes();
+  ASSERT_EQ(page_->Reflow(true, false, false), 0);
+  MarkupNode* tiled = ById("d");
+  ASSERT_NE(tiled, nullptr);
+  InlineLoadRecord* record = BackgroundRecord(tiled);
+  ASSERT_NE(record, nullptr);
+  const UrlHandle tile = Url("http://pages.test/tile.png");
+  EXPECT_EQ(record->Url().Record(), tile.Record());
+  EXPECT_EQ(BackgroundRecord(ById("s")), nullptr);
+  EXPECT_EQ(BackgroundRecord(ById("n")), nullptr);
+
+  PageLayoutPaint* paint = hosts_->Painting();
+  const uint32_t word = ImageReferenceWord(u"http://pages.test/tile.png", true);
+  EXPECT_EQ(paint->GetReferenceText(word), u"http://pages.test/tile.png");
+  UrlHandle resolved;
+  ASSERT_EQ(hosts_->ResolveImageWord(tiled, ImageReferenceWord(u"s:Box", true), &resolved),
+            STATUS_OK);
+  EXPECT_TRUE(resolved.IsEmpty());
+
+  BackgroundImageLoad load;
+  ASSERT_TRUE(paint->GetBackgroundImage(tiled, u"tile.png", &load));
+  EXPECT_TRUE(load.record_has_url);
+  EXPECT_FALSE(load.is_svg);
+  EXPECT_EQ(BackgroundRecord(tiled), record) << "the same URL keeps the record";
+  EXPECT_FALSE(paint->SwitchBackgroundRecord(tiled));
+  EXPECT_FALSE(paint->GetBackgroundImage(tiled, u"", &load));
+
+  const char16_t* other =
+      u"data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAQAAAAECAIAAAAmkwkpAAAAGElEQVR4nGP4z8AARG"
+      u"DiPwMKB0LBhJA4AJ6jD/HJJiyMAAAAAElFTkSuQmCC";
+  ASSERT_TRUE(paint->GetBackgroundImage(tiled, other, &load));
+  RunDue();
+  record = BackgroundRecord(tiled);
+  ASSERT_NE(record, nullptr);
+  ASSERT_TRUE(paint->GetBackgroundImage(tiled, other, &load));
+  EXPECT_TRUE(load.loaded);
+  EXPECT_TRUE(load.record_has_url);
+  paint->NoteInlineImageArea(tiled, PixelRect{3, 5, 7, 9}, 0);
+  EXPECT_EQ(record->Y(), 5);
+  EXPECT_EQ(record->Height(), 9);
+}
+
+}  // namespace

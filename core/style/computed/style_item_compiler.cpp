@@ -10,6 +10,7 @@
 #include "core/doctree/nodes/markup_node.h"
 #include "core/doctree/parse/markup_doc_state.h"
 #include "core/style/computed/cascade_pools_module.h"
+#include "core/style/computed/image_references.h"
 #include "core/style/computed/style_item_codes.h"
 #include "core/style/computed/style_item_pool.h"
 #include "core/style/computed/style_item_values.h"
@@ -1185,8 +1186,7 @@ struct Compiler {
   }
 
   static uintptr_t ImageWord(const StyleDecl* decl) noexcept {
-    const uintptr_t text = reinterpret_cast<uintptr_t>(decl->GetString());
-    return text | ((decl->Flags() & STYLE_DECL_ORIGIN) ? IMAGE_WORD_FROM_STYLE_SHEET : 0);
+    return ImageReferenceWord(decl->GetString(), (decl->Flags() & STYLE_DECL_ORIGIN) != 0);
   }
 
   void BackgroundImage() noexcept {

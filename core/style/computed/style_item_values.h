@@ -256,7 +256,5 @@ inline constexpr uint16_t DECL_ITEM_FLAG_INHERIT = 0x1;
 inline constexpr uint16_t NAV_FLAG_OTHER_KEYWORD = 0x2;
 // Type 52: inherit.
 inline constexpr uint16_t BACKGROUND_IMAGE_FLAG_INHERIT = 0x1;
-// Types 49 and 52: the string's bit 0 marks a style sheet declaration.
-inline constexpr uintptr_t IMAGE_WORD_FROM_STYLE_SHEET = 0x1;
 // Type 76: the keyword code of the table frame and rules attribute.
 inline constexpr StyleBitField TABLE_BASELINE_FLAG_RULES{1, 8};

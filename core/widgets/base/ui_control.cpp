@@ -18,6 +18,9 @@
 #include "core/widgets/base/widgets_module.h"
 #include "core/widgets/host/control_host.h"
 #include "core/widgets/host/widget_view.h"
+#include "core/widgets/paint/widget_image.h"
+#include "core/widgets/paint/widget_view_skin_canvas.h"
+#include "core/widgets/skin/skins_module.h"
 
 namespace {
 const uni_char* HostNameOf(WidgetView* view) {
@@ -29,6 +32,8 @@ const uni_char* HostNameOf(WidgetView* view) {
 UiControl::UiControl() {
   WidgetsModule* module = WidgetsModule::Current();
   if (module != nullptr) painter_set_ = module->GetPainterSet();
+  // Widgets draw with the skin the browser loaded.
+  if (SkinsModule* skins = SkinsModule::Current()) skin_registry_ = skins->GetRegistry();
   ApplySystemFont(true);
 }
 
@@ -249,6 +254,14 @@ void UiControl::Paint(const PixelRect& rect, int32_t /*extra*/) {
   }
   const bool clips = width_ != 0 && height_ != 0;
   if (clips) BeginClipping(PixelRect{0, 0, width_, height_});
+  // A classic look draws the face itself; otherwise the skin element is the
+  // face the content goes on.
+  WidgetImage* skin = GetSkinImage();
+  if (skin != nullptr && skin->HasContent() && painter_set_ != nullptr &&
+      !painter_set_->PrefersClassic(this)) {
+    WidgetViewSkinCanvas canvas(view_);
+    skin->Paint(&canvas, PixelRect{0, 0, width_, height_}, nullptr);
+  }
   PaintContent(painter_set_, rect);
   for (UiControl* child = LastChild(); child != nullptr; child = child->PreviousSibling()) {
     PixelRect child_rect{child->x_, child->y_, child->width_, child->height_};

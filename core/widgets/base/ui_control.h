@@ -32,6 +32,7 @@ class InputCommand;
 class PortWindow;
 class SkinRegistry;
 class WidgetBinding;
+class WidgetImage;
 class WidgetView;
 
 class UiControl : public ListItem {
@@ -71,6 +72,7 @@ class UiControl : public ListItem {
   // Slots in their order.
   ~UiControl() override;
   virtual void SetSkinRegistry(SkinRegistry* registry);
+  SkinRegistry* GetSkinRegistry() const noexcept { return skin_registry_; }
   virtual void SetMini(bool on);
   virtual void AddChild(UiControl* child, bool internal = false, bool at_start = false);
   virtual void GetInsets(int32_t* left, int32_t* top, int32_t* right, int32_t* bottom);
@@ -111,6 +113,10 @@ class UiControl : public ListItem {
   virtual void OnUpdate(int32_t /*a*/, uint32_t /*flags*/) {}
   virtual void PaintContent(ControlPainterSet* /*painters*/, const PixelRect& /*rect*/) {}
   virtual void PaintOverlay(ControlPainterSet* /*painters*/, const PixelRect& /*rect*/) {}
+  // The image of the widget's own skin element, painted over the whole
+  // widget before its content unless the widget paints classically; null
+  // for a widget without one.
+  virtual WidgetImage* GetSkinImage() { return nullptr; }
   virtual void OnTimer() {}
   virtual void OnAttached() {}
   virtual void OnDetaching() {}

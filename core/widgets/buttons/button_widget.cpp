@@ -98,6 +98,8 @@ void FitButtonLabelInsets(int32_t label_width, int32_t line_height, int32_t widt
 
 ButtonWidget::ButtonWidget(int32_t style, int32_t appearance) : appearance_(appearance) {
   label_.SetOwner(&label_owner_);
+  skin_image_.SetRegistry(GetSkinRegistry());
+  indicator_.SetRegistry(GetSkinRegistry());
   (void)SetStyle(style, appearance, false);
 }
 

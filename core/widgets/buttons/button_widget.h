@@ -97,7 +97,7 @@ class ButtonWidget : public UiControl, public PushButtonLook, public ButtonPaint
   void Click(bool alternate);
   uint32_t GetButtonFlags() const { return button_flags_; }
   int32_t GetHoverLevel() const { return hover_level_; }
-  WidgetImage* GetSkinImage() { return &skin_image_; }
+  WidgetImage* GetSkinImage() override { return &skin_image_; }
   WidgetImage* GetIndicatorImage() { return &indicator_; }
   WidgetText* GetLabel() { return &label_; }
   // The pressed look the painters are asked for.

@@ -52,6 +52,13 @@ void WidgetImage::Resolve() {
   }
 }
 
+void WidgetImage::SetRegistry(SkinRegistry* registry) noexcept {
+  if (registry == registry_) return;
+  registry_ = registry;
+  if (kind_ == KIND_IMAGE || kind_ == KIND_EFFECT_IMAGE) return;
+  Resolve();
+}
+
 Status WidgetImage::SetSkin(const char* name, int32_t position, int32_t size, const char* fallback_name) {
   if (SameText(name_, name) && SameText(fallback_name_, fallback_name) && position == position_ && size == size_) {
     return STATUS_OK;

@@ -34,7 +34,8 @@ class WidgetImage {
 
   void Reset(SkinRegistry* registry) noexcept;
   void SetListener(WidgetImageListener* listener) noexcept { listener_ = listener; }
-  void SetRegistry(SkinRegistry* registry) noexcept { registry_ = registry; }
+  // A new registry looks the element up again.
+  void SetRegistry(SkinRegistry* registry) noexcept;
   // Same arguments again change nothing and tell no one.
   [[nodiscard]] Status SetSkin(const char* name, int32_t position, int32_t size, const char* fallback_name);
   // The image is the caller's and must outlive its use here; an empty one

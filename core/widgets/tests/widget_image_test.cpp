@@ -54,6 +54,21 @@ TEST_F(WidgetImageTest, SkinImagesFollowTheirElementByName) {
   EXPECT_EQ(image.GetKind(), WidgetImage::KIND_SKIN);
 }
 
+// A widget names its element before it has a registry (its constructor
+// sets its style); the registry given later finds the element, and taking
+// the registry away leaves no element.
+TEST_F(WidgetImageTest, ARegistryGivenAfterTheNameFindsTheElement) {
+  SkinRegistry registry(&decoder, &ui);
+  ASSERT_TRUE(registry.Load(SkinPreferences(), PlainStorage(ImageSkin()), nullptr).IsOk());
+  WidgetImage image(false, nullptr);
+  ASSERT_TRUE(image.SetSkin("Edit Skin", 0, 0, nullptr).IsOk());
+  EXPECT_FALSE(image.HasContent());
+  image.SetRegistry(&registry);
+  EXPECT_EQ(image.GetKind(), WidgetImage::KIND_SKIN);
+  image.SetRegistry(nullptr);
+  EXPECT_FALSE(image.HasContent());
+}
+
 TEST_F(WidgetImageTest, PicturesFitTheirBoxAndDocumentIconsTheirLimits) {
   SkinRegistry registry(&decoder, &ui);
   ASSERT_TRUE(registry.Load(SkinPreferences(), PlainStorage(ImageSkin()), nullptr).IsOk());

@@ -460,3 +460,33 @@ TEST(RenderPaintTest, UnstyledControlsPaintInTheDevicesColours) {
 }
 
 }  // namespace
+
+namespace {
+
+// Push buttons paint a face inside a frame, not just their label: the
+// skin's face for an unstyled button, the page's border and background
+// colour for a styled one. Probes sit left of the centred labels.
+TEST(RenderPaintTest, PushButtonsPaintTheirFaceAndFrame) {
+  const PaintedPage page("buttons.html", true);
+  ASSERT_TRUE(page.Painted()) << page.Errors();
+  for (const char* id : {"submit", "plain", "reset"}) {
+    SCOPED_TRACE(id);
+    ASSERT_EQ(page.Boxes().count(id), 1u);
+    const PaintedPage::Box box = page.Boxes().at(id);
+    const int middle = box.y + box.height / 2;
+    const uint32_t frame = page.At(box.x, middle);
+    const uint32_t face = page.At(box.x + 4, middle);
+    EXPECT_EQ(page.At(box.x - 1, middle), WHITE) << "outside";
+    EXPECT_NE(frame, WHITE) << "left frame";
+    EXPECT_EQ(page.At(box.x + box.width - 1, middle), frame) << "right frame";
+    EXPECT_EQ(page.At(box.x + 4, box.y + box.height - 1), frame) << "bottom frame";
+    EXPECT_NE(face, WHITE) << "face";
+    EXPECT_NE(face, frame) << "face";
+  }
+  const PaintedPage::Box styled = page.Boxes().at("styled");
+  const int middle = styled.y + styled.height / 2;
+  EXPECT_EQ(page.At(styled.x, middle), 0x0000FFu) << "the page's border";
+  EXPECT_EQ(page.At(styled.x + 4, middle), 0xFFFF00u) << "the page's background";
+}
+
+}  // namespace

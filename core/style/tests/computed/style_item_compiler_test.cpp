@@ -10,6 +10,7 @@
 #include "core/base/testing/alloc_failure_sweep.h"
 #include "core/doctree/names/markup_codes.h"
 #include "core/doctree/nodes/markup_node.h"
+#include "core/style/computed/image_references.h"
 #include "core/style/computed/style_item_values.h"
 #include "core/style/fonts/fonts_module.h"
 #include "core/style/testing/fixed_font_manager.h"
@@ -333,7 +334,12 @@ TEST_F(StyleItemCompilerTest, DeclarationSetsGiveTheirItems) {
       if (want.decl_of >= 0) {
         const StyleDecl* decl = LastOf(list, want.decl_of);
         ASSERT_NE(decl, nullptr);
-        if (want.string) {
+        if (want.string &&
+            (want.type == STYLE_ITEM_BACKGROUND_IMAGE || want.type == STYLE_ITEM_LIST_IMAGE)) {
+          EXPECT_EQ(ImageReferenceText(static_cast<uint32_t>(items[i].value) & ~1u),
+                    std::u16string_view(decl->GetString()))
+              << i;
+        } else if (want.string) {
           EXPECT_EQ(items[i].value, reinterpret_cast<uintptr_t>(decl->GetString())) << i;
         } else {
           EXPECT_EQ(items[i].Pointer(), decl) << i;
