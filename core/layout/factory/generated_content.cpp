@@ -7,6 +7,7 @@
 #include "core/doctree/nodes/markup_node.h"
 #include "core/doctree/parse/builder/cascade_node.h"
 #include "core/doctree/parse/markup_doc_state.h"
+#include "core/layout/factory/box_factory.h"
 #include "core/layout/factory/factory_internal.h"
 #include "core/layout/factory/factory_services.h"
 #include "core/layout/reflow/reflow_host.h"
@@ -35,7 +36,12 @@ MarkupNode* OldGeneratedNode(MarkupNode* host, int32_t kind) noexcept {
 }
 
 void RemoveNode(MarkupNode* generated) noexcept {
-  BoxFactoryHost::Current()->ReleaseLayoutBoxes(generated);
+  BoxFactoryHost* host = BoxFactoryHost::Current();
+  host->ReleaseLayoutBoxes(generated);
+  // Counters keep no entry of a node that goes.
+  const TreeNode* stop = generated->NextAfterSubtree();
+  for (TreeNode* at = generated; at && at != stop; at = at->Next())
+    host->RemoveCounters(static_cast<MarkupNode*>(at));
   generated->Detach();
   MarkupNode::DeleteSubtree(generated);
 }
@@ -123,9 +129,11 @@ Status AppendGeneratedText(const ComputedStyle* style, const CascadeNode* node, 
         break;
       case CSS_VALUE_COUNTER:
       case CSS_VALUE_COUNTERS:
+        // The generated node itself shows the counter, so its own
+        // increment and the host's come before it.
         if (item.text) {
-          RETURN_IF_ERROR(
-              BoxFactoryHost::Current()->AppendCounterText(host, item.type, item.text, out));
+          RETURN_IF_ERROR(BoxFactoryHost::Current()->AppendCounterText(
+              node && node->Element() ? node->Element() : host, item.type, item.text, out));
         }
         break;
       default:
@@ -168,6 +176,20 @@ bool BuildGeneratedNode(CascadeNode* node, LayoutContext* context, int32_t kind)
   chain->ClearAfter(node);
   if (!shown) RemoveNode(generated);
   return true;
+}
+
+bool BuildClosingAfterNode(CascadeNode* node, LayoutContext* context) noexcept {
+  FactoryChain* chain = FactoryChain::Current();
+  MarkupNode* host = node ? node->Element() : nullptr;
+  if (!chain || !host) return true;
+  if (!BuildGeneratedNode(node, context, MarkupNode::GENERATED_AFTER)) return false;
+  MarkupNode* generated = OldGeneratedNode(host, MarkupNode::GENERATED_AFTER);
+  if (!generated) return true;
+  // The walk over the host's children is over: the node is laid out here.
+  CascadeNode* generated_node = chain->PushChild(node, context, generated);
+  if (!generated_node) return Failed(context);
+  return LayOutElement(generated_node, context, ELEMENT_LAYOUT_WITH_CHILDREN) !=
+         ELEMENT_LAYOUT_FAILED;
 }
 
 bool FillGeneratedNode(CascadeNode* node, LayoutContext* context) noexcept {
