@@ -138,6 +138,33 @@ TEST_F(GeneratedContentTest, ContentNoneRemovesTheNodeAndAnOldOne) {
   EXPECT_EQ(host->FirstChildNode()->GeneratedKind(), MarkupNode::GENERATED_NONE);
 }
 
+// A url() item is an image of its own between the texts around it.
+TEST_F(GeneratedContentTest, UrlItemsBecomeImagesBetweenTheTexts) {
+  MarkupNode* host = Element(HTML_ELEMENT_SPAN, Element(HTML_ELEMENT_DIV, Root()));
+  GiveContent(Decl(CSS_PROPERTY_CONTENT,
+                   {Item(CSS_VALUE_STRING, u"a"), Item(CSS_VALUE_URI, u"http://h/i.png"),
+                    Item(CSS_VALUE_URI, u"http://h/j.png"), Item(CSS_VALUE_STRING, u"b")}),
+              nullptr);
+  CascadeNode* node = NodeFor(host);
+  ASSERT_TRUE(BuildGeneratedNode(node, &context_, MarkupNode::GENERATED_BEFORE));
+  MarkupNode* before = host->FirstChildNode();
+  ASSERT_TRUE(FillGeneratedNode(NodeFor(before), &context_));
+  std::vector<std::u16string> parts;
+  for (MarkupNode* child = before->FirstChildNode(); child; child = child->NextSiblingNode()) {
+    EXPECT_EQ(child->Origin(), NODE_ORIGIN_LAYOUT);
+    if (child->IsType(HTML_ELEMENT_IMG, XML_NS_TYPE_HTML)) {
+      parts.push_back(u"img " +
+                      std::u16string(child->GetAttributeAsString(
+                          HTML_ATTRIBUTE_SRC, child->NamespaceIndex(), false, false, nullptr)));
+    } else {
+      parts.emplace_back(child->GetTextData(), static_cast<size_t>(child->GetOwnTextLength()));
+    }
+  }
+  const std::vector<std::u16string> expected = {u"a", u"img http://h/i.png", u"img http://h/j.png",
+                                                u"b"};
+  EXPECT_EQ(parts, expected);
+}
+
 // As the host's element ends after its children were laid out, its
 // ::after node is made, laid out with its text and left on the chain for
 // the close that goes on.
