@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "core/base/memory/core_alloc.h"
 #include "core/base/strings/text_buffer.h"
+#include "core/base/testing/alloc_failure_sweep.h"
 #include "core/doctree/layout/css_counters.h"
 #include "core/layout/tests/factory/factory_fixture.h"
 #include "core/style/declarations/style_decl.h"
@@ -316,6 +318,60 @@ TEST_F(GeneratedCountersTest, LayingOutAgainCountsEachElementOnce) {
   CssCounter* item = counters_.Find(u"item");
   ASSERT_NE(item, nullptr);
   EXPECT_EQ(item->Entries().Count(), 5);
+}
+
+// Out of memory anywhere while counting: the layout fails or gives the
+// right texts, and once the generated nodes and counters go nothing of
+// the run is left.
+TEST_F(GeneratedCountersTest, OutOfMemoryWhileCountingLeavesNothingBehind) {
+  MarkupNode* list = List({1, 2}, Decl(CSS_PROPERTY_CONTENT, {Item(CSS_VALUE_STRING, u"n"),
+                                                              Item(CSS_VALUE_COUNTER, u"item")}));
+  MarkupNode* root = list->ParentNode()->ParentNode();
+  CascadeNode* top = NodeFor(root);
+  auto clean_up = [&] {
+    host_.ReleaseLayoutBoxes(root);
+    for (MarkupNode* item = list->FirstChildNode(); item; item = item->NextSiblingNode()) {
+      MarkupNode* first = item->FirstChildNode();
+      if (first && first->GeneratedKind() == MarkupNode::GENERATED_BEFORE) {
+        first->Detach();
+        MarkupNode::DeleteSubtree(first);
+      }
+    }
+    counters_.DeleteAll();
+    top->ClearFollowing();
+    chain_.ForgetStyles();
+  };
+  // Read without allocating: the sweep fails allocations of the test too.
+  auto shows = [&](std::u16string_view first, std::u16string_view second) {
+    MarkupNode* a = list->FirstChildNode()->FirstChildNode();
+    MarkupNode* b = list->FirstChildNode()->NextSiblingNode()->FirstChildNode();
+    auto text = [](MarkupNode* generated) {
+      MarkupNode* node = generated ? generated->FirstChildNode() : nullptr;
+      return node ? std::u16string_view(node->GetTextData(),
+                                        static_cast<size_t>(node->GetOwnTextLength()))
+                  : std::u16string_view();
+    };
+    return text(a) == first && text(b) == second;
+  };
+  // One run first, so the pools the layout keeps are made.
+  ASSERT_EQ(LayOutElement(top, &context_, ELEMENT_LAYOUT_WITH_CHILDREN), ELEMENT_LAYOUT_DONE);
+  EXPECT_TRUE(shows(u"n1", u"n3"));
+  clean_up();
+  // The doubles' own records come from the same heap: kept out of the
+  // count by room made beforehand and styles forgotten after each run.
+  host_.generated.reserve(1 << 16);
+  const size_t used = CoreAllocator::BytesInUse();
+  bool shown = false;
+  const uint64_t failures = SweepAllocationFailures([&] {
+    state_.ClearOutOfMemory();
+    const int32_t result = LayOutElement(top, &context_, ELEMENT_LAYOUT_WITH_CHILDREN);
+    shown = result == ELEMENT_LAYOUT_DONE && shows(u"n1", u"n3");
+    clean_up();
+    EXPECT_EQ(CoreAllocator::BytesInUse(), used);
+  });
+  EXPECT_GT(failures, 0u);
+  // The run that met no failure counted right.
+  EXPECT_TRUE(shown);
 }
 
 }  // namespace
