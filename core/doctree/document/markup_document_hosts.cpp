@@ -343,6 +343,8 @@ void MarkupDocument::NodeRemoved(MarkupNode* node) {
   for (TreeNode* walk = node; walk && walk != stop; walk = walk->Next()) {
     MarkupNode* element = static_cast<MarkupNode*>(walk);
     if (element->IsElement()) state_.DocumentHooks().RemoveElement(element);
+    if (layout_state_ && element->HasDocumentReferences())
+      layout_state_->Counters()->RemoveElement(element);
     if (element == state_.DocumentElement()) state_.SetDocumentElement(nullptr);
   }
   state_.ForgetReplacementElementsIn(node);

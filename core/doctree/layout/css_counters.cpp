@@ -65,6 +65,11 @@ class ScopeStack {
   size_t capacity_ = 16;
 };
 
+// Counter values wrap as 32-bit words do; the sum is never undefined.
+int32_t AddValues(int32_t a, int32_t b) noexcept {
+  return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
+}
+
 bool Contains(const MarkupNode* outer, const MarkupNode* inner) noexcept {
   return outer && outer->IsAncestorOf(inner);
 }
@@ -105,7 +110,22 @@ Status AppendNumber(int32_t value, int32_t style, CounterStyleHost* host,
 
 CounterStyleHost::~CounterStyleHost() = default;
 
-CssCounter::~CssCounter() { entries_.DeleteAll(); }
+struct CssCounter::TailWalk {
+  ScopeStack scopes;
+  ScopeStack::Scope current{nullptr, 0};
+  // The last entry the walk took in.
+  CounterEntry* last = nullptr;
+};
+
+CssCounter::~CssCounter() {
+  ForgetWalk();
+  entries_.DeleteAll();
+}
+
+void CssCounter::ForgetWalk() noexcept {
+  delete walk_;
+  walk_ = nullptr;
+}
 
 CounterEntry* CssCounter::AddEntry(MarkupNode* element, int32_t kind, int32_t value,
                                    bool in_order) noexcept {
@@ -119,6 +139,8 @@ CounterEntry* CssCounter::AddEntry(MarkupNode* element, int32_t kind, int32_t va
   CounterEntry* before = static_cast<CounterEntry*>(entries_.Last());
   while (before && before->element != element && !before->element->Precedes(element))
     before = before->PreviousEntry();
+  // Only entries added after the last keep the walk going on.
+  if (before != entries_.Last()) ForgetWalk();
   if (before) {
     entry->InsertAfter(before);
   } else {
@@ -147,7 +169,7 @@ CounterEntry* CssCounter::Recompute(CounterEntry* first, PageDocumentView* docum
     CounterEntry* next = entry->NextEntry();
     if (!next) return nullptr;
     if (entry->kind == CounterEntry::KIND_INCREMENT) {
-      current.value += entry->value;
+      current.value = AddValues(current.value, entry->value);
     } else if (entry->kind == CounterEntry::KIND_RESET) {
       // Without memory for the scope the walk stops; the values stay as
       // they were until the next recompute.
@@ -175,8 +197,41 @@ bool CssCounter::RemoveEntriesOf(const MarkupNode* element) noexcept {
     removed = true;
     entry = next;
   }
-  if (removed) dirty_ = true;
+  if (removed) {
+    dirty_ = true;
+    ForgetWalk();
+  }
   return removed;
+}
+
+bool CssCounter::ContinueWalkTo(CounterEntry* use) noexcept {
+  if (!use || use->NextEntry()) return false;
+  if (!walk_) walk_ = new (std::nothrow) TailWalk();
+  if (!walk_) return false;
+  // The steps of Recompute, resumed where the last walk stopped.
+  CounterEntry* entry = walk_->last ? walk_->last->NextEntry() : FirstEntry();
+  while (entry) {
+    MarkupNode* parent = walk_->current.element ? walk_->current.element->ParentNode() : nullptr;
+    if (parent && !Contains(parent, entry->element)) {
+      walk_->current = walk_->scopes.Pop();
+      continue;
+    }
+    if (entry->kind == CounterEntry::KIND_USE) {
+      entry->value = walk_->current.value;
+    } else if (entry->kind == CounterEntry::KIND_INCREMENT) {
+      walk_->current.value = AddValues(walk_->current.value, entry->value);
+    } else if (!walk_->scopes.Push(walk_->current)) {
+      ForgetWalk();
+      return false;
+    } else {
+      walk_->current = ScopeStack::Scope{ScopeElement(entry->element), entry->value};
+    }
+    walk_->last = entry;
+    if (entry == use) return true;
+    entry = entry->NextEntry();
+  }
+  ForgetWalk();
+  return false;
 }
 
 CounterEntry* CssCounter::FindUseEntry(const MarkupNode* element, bool in_order) const noexcept {
@@ -185,12 +240,15 @@ CounterEntry* CssCounter::FindUseEntry(const MarkupNode* element, bool in_order)
     return last && last->element == element && last->kind == CounterEntry::KIND_USE ? last
                                                                                     : nullptr;
   }
+  // An element's entries stand together at its place in document order:
+  // from the last entry back to them, and no further.
   bool met = false;
-  for (CounterEntry* entry = FirstEntry(); entry; entry = entry->NextEntry()) {
+  for (auto* entry = static_cast<CounterEntry*>(entries_.Last()); entry;
+       entry = entry->PreviousEntry()) {
     if (entry->element == element) {
       met = true;
       if (entry->kind == CounterEntry::KIND_USE) return entry;
-    } else if (met) {
+    } else if (met || entry->element->Precedes(element)) {
       return nullptr;
     }
   }
@@ -203,7 +261,9 @@ Status CssCounter::AppendText(MarkupNode* element, std::u16string_view* separato
   if (!use) {
     use = AddEntry(element, CounterEntry::KIND_USE, 0, in_order);
     if (!use) return STATUS_NO_MEMORY;
-    (void)Recompute(FirstEntry(), nullptr, nullptr, 0);
+    // A use appended in document order is valued from where the last one
+    // was, so a long list is not walked again for each item.
+    if (!ContinueWalkTo(use)) (void)Recompute(FirstEntry(), nullptr, nullptr, 0);
   }
   if (separator) {
     // The element's ancestors, so each containment test is one look-up
@@ -233,7 +293,7 @@ Status CssCounter::AppendText(MarkupNode* element, std::u16string_view* separato
         scope = ScopeElement(entry->element);
         count = entry->value;
       } else if (entry->kind == CounterEntry::KIND_INCREMENT) {
-        count += entry->value;
+        count = AddValues(count, entry->value);
       } else {
         count = entry->value;
       }

@@ -85,6 +85,11 @@ class CssCounter : public ListItem {
                                   int32_t style, bool in_order, CounterStyleHost* host,
                                   TextBuffer* out) noexcept;
 
+  // The value at the use entry just appended as the last, carried on from
+  // the walk that reached the entry before it; false when no walk can be
+  // carried on (the caller recomputes the whole counter).
+  bool ContinueWalkTo(CounterEntry* use) noexcept;
+
   const UniString& Name() const noexcept { return name_; }
   const ListHead& Entries() const noexcept { return entries_; }
   CounterEntry* FirstEntry() const noexcept { return static_cast<CounterEntry*>(entries_.First()); }
@@ -94,12 +99,17 @@ class CssCounter : public ListItem {
 
  private:
   friend class CounterSet;
+  struct TailWalk;
   CssCounter() noexcept = default;
   CounterEntry* FindUseEntry(const MarkupNode* element, bool in_order) const noexcept;
+  void ForgetWalk() noexcept;
 
   UniString name_;
   ListHead entries_;
   bool dirty_ = false;
+  // Where the last walk over the entries stopped, so that entries appended
+  // in document order are valued one by one; null when none can go on.
+  TailWalk* walk_ = nullptr;
 };
 
 class CounterSet {

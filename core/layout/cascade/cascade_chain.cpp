@@ -8,6 +8,7 @@
 #include "core/doctree/nodes/markup_node.h"
 #include "core/doctree/parse/markup_doc_state.h"
 #include "core/layout/cascade/cascade_node.h"
+#include "core/layout/factory/generated_content.h"
 #include "core/layout/text/layout_view.h"
 #include "core/style/computed/style_item_compiler.h"
 #include "core/style/computed/svg_presentation.h"
@@ -82,6 +83,10 @@ CascadeChainHost::~CascadeChainHost() {
 }
 
 CascadeChainHost* CascadeChainHost::Current() noexcept { return g_host; }
+
+bool CascadeChainHost::CreateAfterContent(MarkupNode*, CascadeNode* node, LayoutContext* context) {
+  return BuildClosingAfterNode(node, context);
+}
 
 void CascadeChainHost::Install(CascadeChainHost* host) noexcept { g_host = host; }
 

@@ -251,9 +251,9 @@ class CascadeChainHost {
   // The element and its box-less ancestors get placeholder boxes; false
   // when out of memory.
   virtual bool EnsurePlaceholderBoxes(MarkupNode* element, LayoutContext* context) = 0;
-  // The element's ::after content is generated; false when out of memory.
-  virtual bool CreateAfterContent(MarkupNode* element, CascadeNode* node,
-                                  LayoutContext* context) = 0;
+  // The element's ::after content is generated as the element ends (the
+  // box factory's BuildClosingAfterNode); false when out of memory.
+  virtual bool CreateAfterContent(MarkupNode* element, CascadeNode* node, LayoutContext* context);
   // The element the context stands at; the old one is answered.
   virtual MarkupNode* SetCurrentElement(LayoutContext* context, MarkupNode* element) = 0;
 

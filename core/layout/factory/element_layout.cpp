@@ -552,17 +552,21 @@ int32_t LayOutElement(CascadeNode* node, LayoutContext* context, int32_t mode) n
                                : CreateLayoutBox(node, context, resolved, style->display,
                                                  &replaced_as_container, &load_started);
   if (made != ELEMENT_LAYOUT_DONE || !element->GetLayoutBox()) return made;
-  if (!FillGeneratedNode(node, context)) return FactoryFailed(context);
 
   if (!as_text) {
     const int32_t loaded = LoadBoxImages(context, element, style);
     if (loaded != ELEMENT_LAYOUT_DONE) return loaded;
+    // A box made again counts once: the entries of the old one go first.
+    host->RemoveCounters(element);
     if ((style->counterReset && !host->ApplyCounters(element, style->counterReset, true)) ||
         (style->counterIncrement &&
          !host->ApplyCounters(element, style->counterIncrement, false))) {
       return FactoryFailed(context);
     }
   }
+  // After the counters, so that a generated node's own increment counts in
+  // its text.
+  if (!FillGeneratedNode(node, context)) return FactoryFailed(context);
   if (mode == ELEMENT_LAYOUT_MAKE_BOX) {
     if (!as_text && !IsGenerated(element) &&
         !CreateBeforeContent(node, context, replaced_as_container, mode)) {

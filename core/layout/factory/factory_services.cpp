@@ -1,11 +1,21 @@
 #include "core/layout/factory/factory_services.h"
 
+#include <string_view>
+
+#include "core/base/strings/text_buffer.h"
+#include "core/doctree/document/markup_document.h"
 #include "core/doctree/hooks/layout_node.h"
+#include "core/doctree/layout/css_counters.h"
+#include "core/doctree/layout/page_layout_state.h"
 #include "core/doctree/nodes/markup_node.h"
 #include "core/layout/factory/generated_content.h"
 #include "core/prefs/pref_group.h"
 #include "core/prefs/pref_groups.h"
 #include "core/prefs/pref_module.h"
+#include "core/style/computed/list_marker.h"
+#include "core/style/declarations/style_decl.h"
+#include "core/style/names/css_names.h"
+#include "core/style/parser/css_value_term.h"
 
 namespace {
 
@@ -14,6 +24,17 @@ BoxFactoryHost* g_factory_host = nullptr;
 
 // Answers the safe defaults when no page installed a host of its own.
 BoxFactoryHost g_default_host;
+
+// Counter texts in the list styles of the style code.
+class ListStyleCounters final : public CounterStyleHost {
+ public:
+  int32_t LookupKeyword(std::u16string_view name) override { return CssLookupKeyword(name); }
+  int32_t FormatMarker(int32_t number, int32_t style, uni_char* out, int32_t capacity) override {
+    return FormatListMarker(number, style, u"", out, capacity, false);
+  }
+};
+
+constexpr int32_t COUNTER_ITEMS_AT_ONCE = 32;
 
 }  // namespace
 
@@ -74,6 +95,58 @@ MarkupNode* BoxFactoryHost::FindElementById(MarkupNode* in_tree, std::u16string_
     if (value && id == std::u16string_view(value)) return node;
   }
   return nullptr;
+}
+
+CounterSet* BoxFactoryHost::GetCounters(const MarkupNode* element) {
+  MarkupDocument* document = element ? element->GetMarkupDocument() : nullptr;
+  PageLayoutState* state = document ? document->LayoutState() : nullptr;
+  return state ? state->Counters() : nullptr;
+}
+
+Status BoxFactoryHost::AppendCounterText(MarkupNode* element, int32_t function_type,
+                                         std::u16string_view argument, TextBuffer* out) {
+  CounterSet* counters = GetCounters(element);
+  if (!counters) return STATUS_OK;
+  const int32_t function = function_type == static_cast<int32_t>(CSS_VALUE_COUNTERS)
+                               ? COUNTER_FUNCTION_COUNTERS
+                               : COUNTER_FUNCTION_COUNTER;
+  ListStyleCounters styles;
+  return counters->AppendCounterText(element, function, argument, &styles, out);
+}
+
+bool BoxFactoryHost::ApplyCounters(MarkupNode* element, const StyleDecl* declaration, bool reset) {
+  CounterSet* counters = GetCounters(element);
+  // Only a list of names says anything; "none" and "inherit" count nothing.
+  if (!counters || !declaration || declaration->GetKind() != STYLE_DECL_ARRAY) return true;
+  const StyleArrayItem* items = declaration->GetItems();
+  const int32_t count = items ? declaration->GetCount() : 0;
+  // Handed over in pieces that never part a name from its number.
+  CounterDeclItem given[COUNTER_ITEMS_AT_ONCE];
+  int32_t held = 0;
+  for (int32_t i = 0; i < count; ++i) {
+    CounterDeclItem& item = given[held++];
+    item = CounterDeclItem{};
+    item.type = items[i].type;
+    if (items[i].type == CSS_VALUE_STRING && items[i].text)
+      item.text = items[i].text;
+    else if (items[i].type == CSS_VALUE_INTEGER)
+      item.number = items[i].integer;
+    const bool pair_open = i + 1 < count && items[i + 1].type == CSS_VALUE_INTEGER;
+    if (i + 1 == count || held == COUNTER_ITEMS_AT_ONCE ||
+        (held >= COUNTER_ITEMS_AT_ONCE - 1 && !pair_open)) {
+      if (counters->ApplyDeclaration(element, COUNTER_DECL_ARRAY, given, held, reset) ==
+          STATUS_NO_MEMORY)
+        return false;
+      held = 0;
+    }
+  }
+  return true;
+}
+
+void BoxFactoryHost::RemoveCounters(MarkupNode* element) {
+  if (CounterSet* counters =
+          element && element->HasDocumentReferences() ? GetCounters(element) : nullptr)
+    counters->RemoveElement(element);
 }
 
 bool BoxFactoryHost::BuildGeneratedContent(CascadeNode* node, LayoutContext* context,

@@ -17,6 +17,7 @@
 #include "core/layout/content/box_content.h"
 
 class CascadeNode;
+class CounterSet;
 class ComputedStyle;
 class ContainerContent;
 class LayoutNode;
@@ -184,19 +185,19 @@ class BoxFactoryHost {
   // 0 the element's own content value); false when out of memory. The
   // generated nodes are the layout's own (generated_content.h).
   virtual bool BuildGeneratedContent(CascadeNode* node, LayoutContext* context, int32_t position);
+  // The counters of the element's page (its layout state's); null when the
+  // element is in no laid-out document.
+  virtual CounterSet* GetCounters(const MarkupNode* element);
   // The text of a counter() or counters() item of generated content at the
-  // element (CounterSet::AppendCounterText over the page's counters);
-  // without counters nothing is appended.
-  virtual Status AppendCounterText(MarkupNode* /*element*/, int32_t /*function_type*/,
-                                   std::u16string_view /*argument*/, TextBuffer* /*out*/) {
-    return STATUS_OK;
-  }
-  // CounterSet::ApplyDeclaration of the page's counters; false when out of
+  // element (CounterSet::AppendCounterText over GetCounters); without
+  // counters nothing is appended.
+  virtual Status AppendCounterText(MarkupNode* element, int32_t function_type,
+                                   std::u16string_view argument, TextBuffer* out);
+  // CounterSet::ApplyDeclaration over GetCounters; false when out of
   // memory.
-  virtual bool ApplyCounters(MarkupNode* /*element*/, const StyleDecl* /*declaration*/,
-                             bool /*reset*/) {
-    return true;
-  }
+  virtual bool ApplyCounters(MarkupNode* element, const StyleDecl* declaration, bool reset);
+  // CounterSet::RemoveElement of the page's counters for the element.
+  virtual void RemoveCounters(MarkupNode* element);
   // MarkupNode::LayOutInsertedNode for a child under the parent's node:
   // 0 done, 2 the children's layout was suspended, -13 stop, or
   // STATUS_NO_MEMORY's value.

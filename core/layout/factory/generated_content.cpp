@@ -7,6 +7,7 @@
 #include "core/doctree/nodes/markup_node.h"
 #include "core/doctree/parse/builder/cascade_node.h"
 #include "core/doctree/parse/markup_doc_state.h"
+#include "core/layout/factory/box_factory.h"
 #include "core/layout/factory/factory_internal.h"
 #include "core/layout/factory/factory_services.h"
 #include "core/layout/reflow/reflow_host.h"
@@ -35,7 +36,12 @@ MarkupNode* OldGeneratedNode(MarkupNode* host, int32_t kind) noexcept {
 }
 
 void RemoveNode(MarkupNode* generated) noexcept {
-  BoxFactoryHost::Current()->ReleaseLayoutBoxes(generated);
+  BoxFactoryHost* host = BoxFactoryHost::Current();
+  host->ReleaseLayoutBoxes(generated);
+  // Counters keep no entry of a node that goes.
+  const TreeNode* stop = generated->NextAfterSubtree();
+  for (TreeNode* at = generated; at && at != stop; at = at->Next())
+    host->RemoveCounters(static_cast<MarkupNode*>(at));
   generated->Detach();
   MarkupNode::DeleteSubtree(generated);
 }
@@ -65,23 +71,19 @@ bool AppendTextNode(MarkupNode* generated, const TextBuffer& text) noexcept {
   return true;
 }
 
-}  // namespace
-
-Status AppendGeneratedText(const ComputedStyle* style, const CascadeNode* node, MarkupNode* host,
-                           MarkupDocState* state, TextBuffer* out) noexcept {
-  const StyleDecl* content = style ? style->content : nullptr;
-  const StyleArrayItem* items = content ? content->GetItems() : nullptr;
-  if (!items) return STATUS_OK;
-  int32_t local_depth = 0;
-  auto depth = [&]() { return state ? state->QuoteDepth() : local_depth; };
+// The text of the items from..to of a content value; without a state the
+// quote depth is the caller's local one.
+Status AppendItemText(const StyleArrayItem* items, int32_t from, int32_t to,
+                      const CascadeNode* node, MarkupNode* host, MarkupDocState* state,
+                      int32_t* local_depth, TextBuffer* out) noexcept {
+  auto depth = [&]() { return state ? state->QuoteDepth() : *local_depth; };
   auto set_depth = [&](int32_t d) {
     if (state)
       state->SetQuoteDepth(d);
     else
-      local_depth = d < 0 ? 0 : d;
+      *local_depth = d < 0 ? 0 : d;
   };
-  const int32_t count = content->GetCount();
-  for (int32_t i = 0; i < count; ++i) {
+  for (int32_t i = from; i < to; ++i) {
     const StyleArrayItem& item = items[i];
     switch (item.type) {
       case CSS_VALUE_IDENT:
@@ -123,9 +125,11 @@ Status AppendGeneratedText(const ComputedStyle* style, const CascadeNode* node, 
         break;
       case CSS_VALUE_COUNTER:
       case CSS_VALUE_COUNTERS:
+        // The generated node itself shows the counter, so its own
+        // increment and the host's come before it.
         if (item.text) {
-          RETURN_IF_ERROR(
-              BoxFactoryHost::Current()->AppendCounterText(host, item.type, item.text, out));
+          RETURN_IF_ERROR(BoxFactoryHost::Current()->AppendCounterText(
+              node && node->Element() ? node->Element() : host, item.type, item.text, out));
         }
         break;
       default:
@@ -134,6 +138,28 @@ Status AppendGeneratedText(const ComputedStyle* style, const CascadeNode* node, 
     }
   }
   return STATUS_OK;
+}
+
+// A url() item shows as an image of its own: an anonymous img under the
+// generated node, loaded as the page loads any image.
+bool AppendImageNode(MarkupNode* generated, MarkupDocState* state, const uni_char* url) noexcept {
+  if (!url || !*url) return true;
+  MarkupNode* image = AppendAnonymous(state, generated, HTML_ELEMENT_IMG);
+  // An empty alternative: an image that cannot be shown leaves no
+  // placeholder text in the content.
+  return image && SetTextAttribute(image, HTML_ATTRIBUTE_SRC, url) == STATUS_OK &&
+         SetTextAttribute(image, HTML_ATTRIBUTE_ALT, u"") == STATUS_OK;
+}
+
+}  // namespace
+
+Status AppendGeneratedText(const ComputedStyle* style, const CascadeNode* node, MarkupNode* host,
+                           MarkupDocState* state, TextBuffer* out) noexcept {
+  const StyleDecl* content = style ? style->content : nullptr;
+  const StyleArrayItem* items = content ? content->GetItems() : nullptr;
+  if (!items) return STATUS_OK;
+  int32_t local_depth = 0;
+  return AppendItemText(items, 0, content->GetCount(), node, host, state, &local_depth, out);
 }
 
 bool BuildGeneratedNode(CascadeNode* node, LayoutContext* context, int32_t kind) noexcept {
@@ -170,6 +196,20 @@ bool BuildGeneratedNode(CascadeNode* node, LayoutContext* context, int32_t kind)
   return true;
 }
 
+bool BuildClosingAfterNode(CascadeNode* node, LayoutContext* context) noexcept {
+  FactoryChain* chain = FactoryChain::Current();
+  MarkupNode* host = node ? node->Element() : nullptr;
+  if (!chain || !host) return true;
+  if (!BuildGeneratedNode(node, context, MarkupNode::GENERATED_AFTER)) return false;
+  MarkupNode* generated = OldGeneratedNode(host, MarkupNode::GENERATED_AFTER);
+  if (!generated) return true;
+  // The walk over the host's children is over: the node is laid out here.
+  CascadeNode* generated_node = chain->PushChild(node, context, generated);
+  if (!generated_node) return Failed(context);
+  return LayOutElement(generated_node, context, ELEMENT_LAYOUT_WITH_CHILDREN) !=
+         ELEMENT_LAYOUT_FAILED;
+}
+
 bool FillGeneratedNode(CascadeNode* node, LayoutContext* context) noexcept {
   FactoryChain* chain = FactoryChain::Current();
   MarkupNode* generated = node ? node->Element() : nullptr;
@@ -179,11 +219,22 @@ bool FillGeneratedNode(CascadeNode* node, LayoutContext* context) noexcept {
   while (MarkupNode* old = generated->FirstChildNode()) RemoveNode(old);
   const ComputedStyle* style = chain->GetStyle(node);
   if (!ShowsContent(style)) return true;
-  TextBuffer text;
-  if (AppendGeneratedText(style, node, generated->ParentNode(),
-                          context ? context->parse_state : nullptr, &text) != STATUS_OK ||
-      !AppendTextNode(generated, text)) {
-    return Failed(context);
+  MarkupDocState* state = context ? context->parse_state : nullptr;
+  const StyleArrayItem* items = style->content->GetItems();
+  const int32_t count = style->content->GetCount();
+  int32_t local_depth = 0;
+  // Text up to each url() item, then its image.
+  for (int32_t from = 0; from < count;) {
+    int32_t to = from;
+    while (to < count && items[to].type != CSS_VALUE_URI) ++to;
+    TextBuffer text;
+    if (AppendItemText(items, from, to, node, generated->ParentNode(), state, &local_depth,
+                       &text) != STATUS_OK ||
+        !AppendTextNode(generated, text)) {
+      return Failed(context);
+    }
+    if (to < count && !AppendImageNode(generated, state, items[to].text)) return Failed(context);
+    from = to + 1;
   }
   return true;
 }

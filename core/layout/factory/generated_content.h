@@ -27,6 +27,13 @@ struct LayoutContext;
 // is told); what was made stays and is replaced by the next build.
 bool BuildGeneratedNode(CascadeNode* node, LayoutContext* context, int32_t kind) noexcept;
 
+// The host's ::after node made as the host's element ends, its children
+// laid out already: built as BuildGeneratedNode does, then pushed after the
+// host's node and laid out with its text, so that the close going on ends
+// it too. Nothing is made when the style gives no content. False when out
+// of memory (the state is told).
+bool BuildClosingAfterNode(CascadeNode* node, LayoutContext* context) noexcept;
+
 // The text of a generated node's content (its style's) made anew as its
 // child; the node is the generated node's own, below its host's. Any other
 // node has nothing to fill. False when out of memory.

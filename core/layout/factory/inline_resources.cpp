@@ -32,20 +32,6 @@ std::u16string_view AttributeText(const MarkupNode* element, int32_t code) noexc
   return text ? std::u16string_view(text) : std::u16string_view();
 }
 
-// A new node of origin 4 appended under the parent; null when out of
-// memory.
-MarkupNode* AppendAnonymous(MarkupDocState* state, MarkupNode* parent, int32_t type) noexcept {
-  MarkupNode* node = MarkupNode::Create();
-  if (!node) return nullptr;
-  if (node->Construct(state, XML_NS_INDEX_HTML, type, nullptr, NODE_ORIGIN_LAYOUT, false) !=
-      STATUS_OK) {
-    MarkupNode::DeleteSubtree(node);
-    return nullptr;
-  }
-  node->AppendTo(parent);
-  return node;
-}
-
 MarkupNode* AppendAnonymousText(MarkupNode* parent, std::u16string_view text) noexcept {
   MarkupNode* node = MarkupNode::Create();
   if (!node) return nullptr;
@@ -55,6 +41,20 @@ MarkupNode* AppendAnonymousText(MarkupNode* parent, std::u16string_view text) no
     return nullptr;
   }
   node->SetOrigin(NODE_ORIGIN_LAYOUT);
+  node->AppendTo(parent);
+  return node;
+}
+
+}  // namespace
+
+MarkupNode* AppendAnonymous(MarkupDocState* state, MarkupNode* parent, int32_t type) noexcept {
+  MarkupNode* node = MarkupNode::Create();
+  if (!node) return nullptr;
+  if (node->Construct(state, XML_NS_INDEX_HTML, type, nullptr, NODE_ORIGIN_LAYOUT, false) !=
+      STATUS_OK) {
+    MarkupNode::DeleteSubtree(node);
+    return nullptr;
+  }
   node->AppendTo(parent);
   return node;
 }
@@ -71,8 +71,6 @@ Status SetTextAttribute(MarkupNode* element, int32_t code, std::u16string_view t
   }
   return STATUS_OK;
 }
-
-}  // namespace
 
 int32_t LoadInlineResource(CascadeNode* node, LayoutContext* context, const UrlHandle& url,
                            int32_t kind, bool flag, bool* started) noexcept {

@@ -208,7 +208,6 @@ class PageLayoutHosts final : public PageTreeLayout,
   // The box factory's one-argument hook stays as that host answers it.
   using BoxFactoryHost::EnsurePlaceholderBoxes;
   bool EnsurePlaceholderBoxes(MarkupNode*, LayoutContext*) override { return true; }
-  bool CreateAfterContent(MarkupNode*, CascadeNode*, LayoutContext*) override { return true; }
   MarkupNode* SetCurrentElement(LayoutContext*, MarkupNode* element) override;
 
   // StyleCompilerHost.

@@ -719,7 +719,11 @@ Status StyleSheet::AddSelectorToRule(StyleHandle rule, StyleHandle selector) noe
     DeleteSelector(selector);
     return STATUS_ERROR;
   }
-  static_cast<CssStyleRule*>(target)->AddSelector(Selector(selector));
+  // Matching asks the flags which pseudo-element a selector ends in, so
+  // they are known before the rule is matched.
+  auto* style_rule = static_cast<CssStyleRule*>(target);
+  Selector(selector)->NotePseudoElements(style_rule->DeclaresContent());
+  style_rule->AddSelector(Selector(selector));
   return STATUS_OK;
 }
 

@@ -11,6 +11,7 @@
 #include "core/base/console/console_module.h"
 #include "core/base/testing/alloc_failure_sweep.h"
 #include "core/doctree/attributes/attr_entry.h"
+#include "core/doctree/layout/css_counters.h"
 #include "core/doctree/tests/document_page_doubles.h"
 #include "core/doctree/tests/doctree_fixture.h"
 #include "core/doctree/tests/tag_soup_rows.h"
@@ -966,6 +967,39 @@ TEST_F(MarkupDocumentTest, AnElementLeavingTheTreeLeavesTheCascadeChain) {
     document.LoadData(UrlHandle(), text.data(), static_cast<int32_t>(text.size()), nullptr, false, 0);
     document.RepairAfterRemoval(document.State()->BodyElement(), true, false);
     EXPECT_EQ(document.State()->CurrentCascadeNode(), nullptr);
+  }
+  ExpectAllReturned();
+}
+
+// A removed subtree takes its counter entries along, so no counter keeps
+// a freed element.
+TEST_F(MarkupDocumentTest, ARemovedSubtreeLeavesNoCounterEntries) {
+  {
+    LayoutStateDouble layout;
+    MarkupDocument document(nullptr, nullptr, nullptr, nullptr);
+    const std::u16string text = u"<div><p>a</p><p>b</p></div><p>c</p>";
+    document.LoadData(UrlHandle(), text.data(), static_cast<int32_t>(text.size()), nullptr, false,
+                      0);
+    document.SetLayoutState(&layout);
+    MarkupNode* div = document.FindHtmlElement(HTML_ELEMENT_DIV);
+    ASSERT_TRUE(div);
+    CounterSet* counters = layout.Counters();
+    const CounterDeclItem name[] = {{COUNTER_ITEM_STRING, u"c", 0}};
+    ASSERT_EQ(counters->ApplyDeclaration(div, COUNTER_DECL_ARRAY, name, 1, true), STATUS_OK);
+    for (MarkupNode* p = div->FirstChildNode(); p; p = p->NextSiblingNode())
+      ASSERT_EQ(counters->ApplyDeclaration(p, COUNTER_DECL_ARRAY, name, 1, false), STATUS_OK);
+    MarkupNode* after = div->NextSiblingNode();
+    ASSERT_EQ(counters->ApplyDeclaration(after, COUNTER_DECL_ARRAY, name, 1, false), STATUS_OK);
+    counters->RecomputeAll(nullptr);
+
+    ASSERT_TRUE(div->DetachFromParent(DocumentContext{&document, document.State()}, nullptr));
+    MarkupNode::DeleteSubtree(div);
+    CssCounter* counter = counters->Find(u"c");
+    ASSERT_TRUE(counter);
+    ASSERT_EQ(counter->Entries().Count(), 1);
+    EXPECT_EQ(counter->FirstEntry()->element, after);
+    EXPECT_TRUE(counters->IsDirty());
+    counters->DeleteAll();
   }
   ExpectAllReturned();
 }

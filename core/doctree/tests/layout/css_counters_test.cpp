@@ -122,8 +122,7 @@ TEST_F(CssCountersTest, NestedListsNumberByScopeWithCounterAndCounters) {
   for (size_t i = 0; i < rows.size(); ++i) {
     if (!rows[i].function) continue;
     SCOPED_TRACE(i);
-    EXPECT_EQ(Text(nodes[i], rows[i].function, rows[i].argument),
-              std::u16string(rows[i].expected));
+    EXPECT_EQ(Text(nodes[i], rows[i].function, rows[i].argument), std::u16string(rows[i].expected));
   }
 }
 
@@ -215,6 +214,44 @@ TEST_F(CssCountersTest, RemovingAResetMarksTheCounterDirtyAndTheRecomputeRenumbe
   EXPECT_EQ(Text(nodes[2], ONE, u"n"), u"2");
   EXPECT_TRUE(nodes[2]->HasState(MarkupNode::STATE_STRUCTURE_DIRTY));  // its text changed
   EXPECT_FALSE(nodes[0]->HasState(MarkupNode::STATE_STRUCTURE_DIRTY));
+}
+
+// Uses added in document order are valued from where the one before was;
+// the values are those a walk over the whole counter gives.
+TEST_F(CssCountersTest, UsesAddedInDocumentOrderAgreeWithAWholeRecompute) {
+  root_ = Element(HTML_ELEMENT_DIV, XML_NS_INDEX_HTML);
+  MarkupNode* list = root_;
+  for (int i = 0; i < 3000; ++i) {
+    // A new list every 7 items, nested in the last or back at the top.
+    if (i % 7 == 0) {
+      MarkupNode* inner = Element(HTML_ELEMENT_OL, XML_NS_INDEX_HTML);
+      inner->AppendTo(i % 21 == 0 ? root_ : list);
+      Declare(inner, u"item", true);
+      list = inner;
+    }
+    MarkupNode* item = Element(HTML_ELEMENT_LI, XML_NS_INDEX_HTML);
+    item->AppendTo(list);
+    Declare(item, u"item", false);
+    Text(item, ONE, u"item");
+  }
+  CssCounter* counter = counters_->Find(u"item");
+  ASSERT_NE(counter, nullptr);
+  auto values = [&] {
+    std::vector<int32_t> found;
+    for (const CounterEntry* entry = counter->FirstEntry(); entry; entry = entry->NextEntry())
+      if (entry->kind == CounterEntry::KIND_USE) found.push_back(entry->value);
+    return found;
+  };
+  const std::vector<int32_t> walked = values();
+  ASSERT_EQ(walked.size(), 3000u);
+  EXPECT_EQ(walked[6], 7);
+  EXPECT_EQ(walked[7], 1);
+  for (CounterEntry* entry = counter->FirstEntry(); entry; entry = entry->NextEntry())
+    if (entry->kind == CounterEntry::KIND_USE) entry->value = -1;
+  counter->SetDirty(true);
+  counters_->SetDirty(true);
+  counters_->RecomputeAll(nullptr);
+  EXPECT_EQ(values(), walked);
 }
 
 TEST_F(CssCountersTest, AHundredThousandNestedScopesCountWithoutRecursion) {

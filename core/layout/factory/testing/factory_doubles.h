@@ -197,10 +197,12 @@ class HostDouble : public BoxFactoryHost {
     return object_answer;
   }
   RootCanvasRecord* GetRootCanvas(MarkupDocState*) override { return &canvas_record; }
-  bool BuildGeneratedContent(CascadeNode*, LayoutContext*, int32_t position) override {
+  bool BuildGeneratedContent(CascadeNode* node, LayoutContext* context, int32_t position) override {
     generated.push_back(position);
+    if (build_generated) return BoxFactoryHost::BuildGeneratedContent(node, context, position);
     return generate;
   }
+  CounterSet* GetCounters(const MarkupNode*) override { return counters; }
   void CanvasBackgroundChanged() override { ++canvas_changes; }
   bool HasReflowState(ContainerContent*) override { return has_reflow_state; }
   bool IsLineAtStart(ContainerContent*) override { return line_at_start; }
@@ -245,6 +247,10 @@ class HostDouble : public BoxFactoryHost {
   RootCanvasRecord canvas_record;
   std::vector<int32_t> generated;
   bool generate = true;
+  // The real ::before and ::after nodes are made instead of recorded.
+  bool build_generated = false;
+  // The page's counters; null: none.
+  CounterSet* counters = nullptr;
   int canvas_changes = 0;
   bool has_reflow_state = true;
   bool line_at_start = true;
