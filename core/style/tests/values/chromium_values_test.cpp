@@ -1,4 +1,4 @@
-// The CSS 2.1 properties set through a style attribute in headless chromium
+// The CSS 2.1 properties set with style.setProperty in headless chromium
 // and in this parser, in a standards-mode and a quirks-mode page: both keep
 // or refuse each declaration alike, set the same longhands, and give them
 // the same values once lengths are in px and colours are RGB; but for the
@@ -263,7 +263,7 @@ std::string Page(const std::vector<Row>& rows, bool standards) {
   page +=
       "];\nvar d = document.getElementById('d'); var out = [];\n"
       "rows.forEach(function (r, i) {\n"
-      "  d.setAttribute('style', r[0] + ': ' + r[1]); var s = [];\n"
+      "  d.removeAttribute('style'); d.style.setProperty(r[0], r[1]); var s = [];\n"
       "  names.forEach(function (n) { var v = d.style.getPropertyValue(n); if (v !== '') s.push(n "
       "+ '=' + v); });\n"
       "  out.push(i + '|' + s.join(';'));\n"
