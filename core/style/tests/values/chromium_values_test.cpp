@@ -1,4 +1,4 @@
-// The CSS 2.1 properties set through a style attribute in headless chromium
+// The CSS 2.1 properties set with style.setProperty in headless chromium
 // and in this parser, in a standards-mode and a quirks-mode page: both keep
 // or refuse each declaration alike, set the same longhands, and give them
 // the same values once lengths are in px and colours are RGB; but for the
@@ -39,9 +39,14 @@ constexpr const char* kProperties[] = {"background-attachment",
                                        "border-style",
                                        "border-top",
                                        "border-left",
+                                       "border-right",
+                                       "border-bottom",
                                        "border-top-color",
+                                       "border-bottom-color",
                                        "border-left-style",
+                                       "border-top-style",
                                        "border-bottom-width",
+                                       "border-right-width",
                                        "border-width",
                                        "border",
                                        "bottom",
@@ -58,6 +63,8 @@ constexpr const char* kProperties[] = {"background-attachment",
                                        "empty-cells",
                                        "float",
                                        "font-size",
+                                       "font-family",
+                                       "font",
                                        "font-style",
                                        "font-variant",
                                        "font-weight",
@@ -70,6 +77,7 @@ constexpr const char* kProperties[] = {"background-attachment",
                                        "list-style-type",
                                        "list-style",
                                        "margin-top",
+                                       "margin-bottom",
                                        "margin",
                                        "max-height",
                                        "max-width",
@@ -82,8 +90,10 @@ constexpr const char* kProperties[] = {"background-attachment",
                                        "outline",
                                        "overflow",
                                        "padding-left",
+                                       "padding-top",
                                        "padding",
                                        "page-break-after",
+                                       "page-break-before",
                                        "page-break-inside",
                                        "position",
                                        "quotes",
@@ -132,6 +142,7 @@ constexpr const char* kValues[] = {"10px",
                                    "normal",
                                    "2s",
                                    "thin solid blue",
+                                   "italic bold 12px/1.5 serif",
                                    "rgba(1, 2, 3, 0.5)",
                                    "hsla(0, 100%, 50%, 0.5)",
                                    "invert",
@@ -263,7 +274,7 @@ std::string Page(const std::vector<Row>& rows, bool standards) {
   page +=
       "];\nvar d = document.getElementById('d'); var out = [];\n"
       "rows.forEach(function (r, i) {\n"
-      "  d.setAttribute('style', r[0] + ': ' + r[1]); var s = [];\n"
+      "  d.removeAttribute('style'); d.style.setProperty(r[0], r[1]); var s = [];\n"
       "  names.forEach(function (n) { var v = d.style.getPropertyValue(n); if (v !== '') s.push(n "
       "+ '=' + v); });\n"
       "  out.push(i + '|' + s.join(';'));\n"
@@ -397,6 +408,8 @@ TEST_F(ChromiumValuesTest, StyleAttributesAgreeWithChromium) {
       for (const auto& [name, value] : chromium[i]) {
         const int32_t id = CssLookupPropertyName(Wide(name));
         if (id < 0) continue;
+        // Chromium's font shorthand resets the CSS 3 font-size-adjust too.
+        if (id == CSS_PROPERTY_FONT_SIZE_ADJUST && row.property == "font") continue;
         std::string normal = NormalizeText(value);
         if (id == CSS_PROPERTY_FONT_WEIGHT && (normal == "normal" || normal == "bold")) {
           normal = Number(normal == "bold" ? 700 : 400);

@@ -196,6 +196,68 @@ std::u16string ValueText(const StyleDecl* decl) {
 
 std::string Narrow(const std::u16string& text) { return std::string(text.begin(), text.end()); }
 
+std::u16string Repeat(const std::u16string& part, int32_t times, const std::u16string& between) {
+  std::u16string out;
+  for (int32_t i = 0; i < times; ++i) out += (i ? between : u"") + part;
+  return out;
+}
+
+// Long lists keep what their bounds allow and no more: the value parser sees
+// the first 64 terms, family, item and text lists stop at 30 (29 cursor
+// addresses and the keyword), and the texts copied for the items are freed
+// whether the declaration is made or memory runs out.
+TEST_F(CssValueParserTest, LongListsStopAtTheirBounds) {
+  struct Row {
+    const char* property;
+    std::u16string value;
+    int32_t count;  // entries or items kept
+  } rows[] = {
+      // 40 names and 39 commas: 64 terms hold 32 names, of which 30 stay.
+      {"font-family", Repeat(u"face", 40, u", "), 30},
+      {"font-family", Repeat(u"serif", 29, u", ") + u", 'x'", -1},
+      {"content", Repeat(u"'text'", 40, u" "), 30},
+      {"content", Repeat(u"attr(title)", 31, u" "), 30},
+      {"quotes", Repeat(u"'a' 'b'", 20, u" "), 30},
+      {"counter-reset", Repeat(u"name 2", 20, u" "), 30},
+      {"counter-increment", Repeat(u"name", 64, u" ") + u" 1", 30},
+      {"text-shadow", Repeat(u"1px 1px red", 10, u", "), 30},
+      // A keyword past the 64th term is not seen, so the last term is no keyword.
+      {"cursor", Repeat(u"url(a.cur)", 70, u" ") + u" pointer", -1},
+      {"cursor", Repeat(u"url(a.cur)", 35, u" ") + u" pointer", 30},
+      {"-wap-accesskey", Repeat(u"#", 40, u" "), 30},
+      {"stroke-dasharray", Repeat(u"1", 80, u" "), 64},
+  };
+  MarkupDocState state;
+  state.SetStandardsMode(true);
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(row.property) + ": " + Narrow(row.value));
+    const int32_t property = CssLookupPropertyName(StyleTextFromUtf8(row.property));
+    ASSERT_GT(property, 0);
+    const std::u16string attribute = StyleTextFromUtf8(row.property) + u": " + row.value;
+    const int32_t start = g_core.MemoryBudget()->Used();
+    Status status = STATUS_OK;
+    StyleDeclList* list = CssParseStyleAttributeList(attribute, base_, &state, &status);
+    EXPECT_EQ(status, STATUS_OK);
+    const StyleDecl* decl = list ? list->FirstDecl() : nullptr;
+    if (row.count < 0) {
+      EXPECT_EQ(decl, nullptr) << DumpStyleDecls(list);
+    } else {
+      ASSERT_NE(decl, nullptr);
+      EXPECT_EQ(decl->PropertyId(), property);
+      EXPECT_EQ(decl->GetCount(), row.count) << DumpStyleDecl(decl);
+      EXPECT_EQ(decl->NextDecl(), nullptr);
+    }
+    if (list) list->Release();
+    EXPECT_EQ(g_core.MemoryBudget()->Used(), start);
+    SweepAllocationFailures([&] {
+      Status failed = STATUS_OK;
+      StyleDeclList* again = CssParseStyleAttributeList(attribute, base_, &state, &failed);
+      if (again) again->Release();
+      EXPECT_EQ(g_core.MemoryBudget()->Used(), start);
+    });
+  }
+}
+
 // The declaration blocks of the real sheets the style tests read, as style
 // attributes: each declaration writes back as text that parses under its
 // property to an equal declaration, or, where a kind is never equal (lists
