@@ -120,9 +120,12 @@ void PixelBuffer::Blit(const PixelBuffer& source, const BlendInfo* source_info, 
   if (w <= 0 || h <= 0) return;
 
   LineCopyFn copy = PixelFormat::GetCopyFn(this, source.format);
-  for (int64_t row = 0; row < h; ++row) {
-    uint8_t* to = data + (y + row) * stride + x * bytesPerPixel;
-    const uint8_t* from = source.data + (src_y + row) * source_stride + src_x * source.bytesPerPixel;
+  // Row addresses step by the strides, held apart from the records the row
+  // routine is given.
+  uint8_t* to = data + y * stride + x * bytesPerPixel;
+  const uint8_t* from = source.data + src_y * source_stride + src_x * source.bytesPerPixel;
+  const int64_t to_step = stride, from_step = source_stride;
+  for (int64_t row = 0; row < h; ++row, to += to_step, from += from_step) {
     copy(to, from, static_cast<int32_t>(w), source_info, this);
   }
 }
