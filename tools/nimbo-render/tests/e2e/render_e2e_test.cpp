@@ -158,6 +158,12 @@ const char* const kGeometryPages[] = {
     "min_width_pieces",
     // Inline blocks first on the line after a break.
     "break_then_atomic",
+    // Empty lines of preformatted text and of breaks one after another.
+    "pre_br",
+    // Pages as they are often built: link bars, headings after blocks in
+    // quirks documents, tables sized by attributes, nested lists, mixed
+    // line heights and font sizes.
+    "nav_links", "quirks_page", "table_attrs", "lists_nested", "fonts_mix", "font_size",
 };
 const int32_t kWidths[] = {500, 750, 1000};
 constexpr int32_t kViewHeight = 600;
