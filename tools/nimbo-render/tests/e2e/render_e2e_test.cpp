@@ -164,6 +164,9 @@ const char* const kGeometryPages[] = {
     // quirks documents, tables sized by attributes, nested lists, mixed
     // line heights and font sizes.
     "nav_links", "quirks_page", "table_attrs", "lists_nested", "fonts_mix", "font_size",
+    // Text in blocks whose margins put them beside or past a float outside
+    // them.
+    "float_outside", "centered_page",
 };
 const int32_t kWidths[] = {500, 750, 1000};
 constexpr int32_t kViewHeight = 600;
