@@ -204,15 +204,21 @@ LayoutItem* ContainerContent::LastItemWithContent() const noexcept {
 int32_t ContainerContent::GetTopBaseline(CascadeNode* /*node*/, bool /*flag*/) noexcept {
   ContentBoxSide* side = Side();
   const ComputedStyle* style = Style();
-  if (!side || !style || !side->SitsOnLine() || style->overflowX != CSS_KW_VISIBLE) {
-    return GetBaseline();
-  }
+  if (!side || !style || !side->SitsOnLine()) return GetBaseline();
+  // A box that clips its content sits on its bottom margin edge.
+  const int32_t last = style->overflowX == CSS_KW_VISIBLE ? GetLastLineBaseline() : -1;
+  return last >= 0 ? last : GetHeight() + style->marginBottom;
+}
+
+int32_t ContainerContent::GetLastLineBaseline() noexcept {
   for (LayoutItem* item = static_cast<LayoutItem*>(items_.Last()); item;
        item = item->PreviousItem()) {
     if (!item->HasContent(false)) continue;
     if (item->IsLine()) return item->GetY() + item->GetBaselineOffset();
+    const int32_t inner = item->GetLastLineBaseline();
+    if (inner >= 0) return inner;
   }
-  return GetHeight() + style->marginBottom;
+  return -1;
 }
 
 int32_t ContainerContent::GetBaseline() noexcept {

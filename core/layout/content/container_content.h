@@ -64,6 +64,9 @@ class ContainerContent : public BoxContent {
   ContainerContent* GetContainerContent() noexcept override { return this; }
   int32_t GetTopBaseline(CascadeNode* node, bool flag) noexcept override;
   int32_t GetBaseline() noexcept override;
+  // The baseline of the last line with content, looking into block
+  // children; -1 without one.
+  int32_t GetLastLineBaseline() noexcept;
   bool IsRunInPending() const noexcept override;
   int32_t CollapseBottomMargin(CascadeNode* node, LayoutContext* context,
                                MarginAccumulators* margins, bool include_own) noexcept override;

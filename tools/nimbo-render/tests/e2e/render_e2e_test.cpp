@@ -167,6 +167,8 @@ const char* const kGeometryPages[] = {
     // Text in blocks whose margins put them beside or past a float outside
     // them.
     "float_outside", "centered_page",
+    // Inline blocks of text standing on their last line's baseline.
+    "inline_block_text", "menu_inline_block",
 };
 const int32_t kWidths[] = {500, 750, 1000};
 constexpr int32_t kViewHeight = 600;
