@@ -169,6 +169,8 @@ const char* const kGeometryPages[] = {
     "float_outside", "centered_page",
     // Inline blocks of text standing on their last line's baseline.
     "inline_block_text", "menu_inline_block",
+    // Positioned boxes as wide as their offsets leave, or as their text.
+    "abs_boxes", "absolute_shrink",
 };
 const int32_t kWidths[] = {500, 750, 1000};
 constexpr int32_t kViewHeight = 600;
