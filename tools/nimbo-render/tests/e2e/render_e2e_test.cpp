@@ -171,6 +171,8 @@ const char* const kGeometryPages[] = {
     "inline_block_text", "menu_inline_block",
     // Positioned boxes as wide as their offsets leave, or as their text.
     "abs_boxes", "absolute_shrink",
+    // Aligned lines, elements not displayed, floats cleared by a break.
+    "text_align", "display_none", "floats_clear2",
 };
 const int32_t kWidths[] = {500, 750, 1000};
 constexpr int32_t kViewHeight = 600;
