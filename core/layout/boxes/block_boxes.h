@@ -134,6 +134,7 @@ class BlockBox : public BlockLevelBox, public BlockItem {
   bool IsContainerItem() noexcept override { return GetContainerContent() != nullptr; }
   bool IsFloatRootItem() noexcept override { return GetBoxSide()->IsFloatRoot(); }
   int32_t GetItemWidth() noexcept override { return GetWidth(); }
+  int32_t GetLastLineBaseline() noexcept override;
   int32_t CollapseTopMargin(CascadeNode* node, LayoutContext* context, MarginAccumulators* margins,
                             bool include_own) noexcept override;
   int32_t CollapseBottomMargin(CascadeNode* node, LayoutContext* context,
@@ -517,8 +518,8 @@ class TableCellBox : public BlockLevelBox, public ListItem {
   int32_t GetCellHeight() const noexcept;
   int32_t GetHeight() const noexcept override { return GetCellHeight(); }
   // The content's widths go to the cell's columns.
-  void ReportContentWidths(LayoutContext* context, int32_t which, int32_t minimum,
-                           int32_t maximum, int32_t offset, int32_t extra) noexcept override;
+  void ReportContentWidths(LayoutContext* context, int32_t which, int32_t minimum, int32_t maximum,
+                           int32_t offset, int32_t extra) noexcept override;
   // Walked at its place in its row, its content moved down by its
   // alignment; 1, or -2 when memory ran out.
   int32_t Traverse(BoxTraversal* traversal, CascadeNode* node, int32_t flags) noexcept override;

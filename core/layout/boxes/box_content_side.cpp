@@ -197,9 +197,8 @@ void LayoutBoxSide::RecordOverflow(const TraversalRect& rect) noexcept {
   (void)box_->ExtendBounds(bounds, 0);
 }
 
-void LayoutBoxSide::ReceiveWidths(LayoutContext* context, int32_t flags,
-                                  int32_t /*narrow_minimum*/, int32_t minimum, int32_t maximum,
-                                  int32_t width) noexcept {
+void LayoutBoxSide::ReceiveWidths(LayoutContext* context, int32_t flags, int32_t /*narrow_minimum*/,
+                                  int32_t minimum, int32_t maximum, int32_t width) noexcept {
   box_->ReportContentWidths(context, 1, minimum, maximum, 0, 0);
   if (flags & WIDTH_REQUEST_SHRINK) box_->ReportMeasuredWidth(context, width);
 }
@@ -265,6 +264,15 @@ bool BlockBox::HasContent(bool /*count_empty_lines*/) const noexcept {
   if (GetHeight() > 0) return true;
   ContainerContent* container = content->GetContainerContent();
   return !container || !container->IsEmpty();
+}
+
+// Floats and positioned boxes stand outside the lines of their container.
+int32_t BlockBox::GetLastLineBaseline() noexcept {
+  BoxContent* content = GetContent();
+  ContainerContent* container = content ? content->GetContainerContent() : nullptr;
+  if (!container || GetBoxSide()->IsFloat() || GetBoxSide()->IsAbsolutelyPositioned()) return -1;
+  const int32_t inner = container->GetLastLineBaseline();
+  return inner < 0 ? -1 : y_ + inner;
 }
 
 int32_t BlockBox::CollapseTopMargin(CascadeNode* node, LayoutContext* context,

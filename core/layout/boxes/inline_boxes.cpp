@@ -393,7 +393,13 @@ int32_t InlineBox::FinishLayout(LayoutContext* context, int32_t /*limit*/) noexc
     line->SetElementPosition(element, record->position);
     record->position += MarginRight(style) + MarginLeft(style);
   } else {
-    ComputeVerticalMetrics(record, style, line->GetView(), -1);
+    // An inline block stands on the baseline of its last line; replaced
+    // content keeps sitting on its bottom.
+    BoxContent* content = GetContent();
+    const int32_t baseline = content && IsInlineBlock() && !content->IsReplaced()
+                                 ? content->GetTopBaseline(node, false)
+                                 : -1;
+    ComputeVerticalMetrics(record, style, line->GetView(), baseline);
     InlineBoxPlacement placement;
     placement.width = GetContent() ? GetContent()->GetWidth() : 0;
     placement.margin_left = MarginLeft(style);

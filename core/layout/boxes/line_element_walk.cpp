@@ -248,7 +248,8 @@ bool LineElementWalk::WalkInlineBox(CascadeNode* node, InlineBox* box, MarkupNod
     left -= Border(style->borderLeftWidth, style->borderLeftStyle) + Padding(style->paddingLeft);
   }
   if (data.last) {
-    right += Border(style->borderRightWidth, style->borderRightStyle) + Padding(style->paddingRight);
+    right +=
+        Border(style->borderRightWidth, style->borderRightStyle) + Padding(style->paddingRight);
   }
   TraversalRect fragment;
   fragment.left = Clamp32(left);
@@ -324,7 +325,9 @@ bool LineElementWalk::WalkWords(TextBox* box, int32_t white_space, LineJustifica
     const TextWord& word = words[index];
     const PlacedWord placed = PlaceWord(box, word, text, white_space);
     if (placed.width > 0 || placed.shown) {
-      if (position >= end_ && position > start_) {
+      // An empty line, as a blank row of preformatted text, holds none of
+      // the words that start where it stands.
+      if (position >= end_ && (position > start_ || end_ == start_)) {
         if (visit && index <= INT16_MAX) {
           traversal_->textElement = element;
           traversal_->resumeWord = static_cast<int16_t>(index);
@@ -345,9 +348,9 @@ bool LineElementWalk::WalkWords(TextBox* box, int32_t white_space, LineJustifica
       const int64_t x = position - start_ + offset;
       int32_t extra = 0;
       if (justify->active && placed.after > 0) {
-        extra = JustificationOffset(justify->free_space, justify->next_index,
-                                    justify->opportunities) -
-                offset;
+        extra =
+            JustificationOffset(justify->free_space, justify->next_index, justify->opportunities) -
+            offset;
       }
       extent->left = extent->found ? std::min(extent->left, x) : x;
       extent->right = std::max(extent->found ? extent->right : x, x + placed.width);

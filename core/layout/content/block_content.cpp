@@ -89,14 +89,16 @@ int32_t BlockContent::Layout(CascadeNode* /*node*/, LayoutContext* context) noex
     } else if (style->width != ComputedStyle::AUTO_16 && parent && parent->IsMeasuring()) {
       w = 0;
     } else if (parent && side->IsAbsolutelyPositioned()) {
-      w = containing;
+      // The positioned box solved its width against its containing block
+      // and offsets; without that, the containing width whole.
+      const int32_t solved = side->GetBoxWidth();
+      w = solved > 0 ? (border_box ? solved : std::max(0, solved - extras)) : containing;
     } else {
       ContentBoxSide* parent_side = parent ? parent->GetBoxSide() : nullptr;
       FloatBands* floats = parent_side ? parent_side->GetFloatBands() : nullptr;
       const ContainerReflowState* parent_state = parent ? parent->GetReflowState() : nullptr;
       if (floats && parent_state && side->AdmitsFloats() && side->IsFloatRoot()) {
-        const int32_t top =
-            parent_state->y + parent_state->PendingMargin();
+        const int32_t top = parent_state->y + parent_state->PendingMargin();
         containing = floats->GetBand(top, 0, static_cast<int32_t>(containing), 0, 1).width;
       }
       w = containing - style->marginLeft - style->marginRight;
@@ -301,8 +303,7 @@ void RootContent::SetContentHeight(LayoutContext* /*context*/, const ComputedSty
   ContentBoxSide* side = Side();
   if (!state || !side || !style) return;
   const int64_t vertical = content_extras::Top(style) + content_extras::Bottom(style);
-  int64_t h =
-      int64_t(content_height) + vertical + state->PendingMargin();
+  int64_t h = int64_t(content_height) + vertical + state->PendingMargin();
   if (state->specified_height != HEIGHT_AUTO) {
     h = std::max<int64_t>(h, int64_t(state->specified_height) + vertical);
   }

@@ -82,12 +82,38 @@ int16_t Clamp16(int32_t value) noexcept {
 }
 
 void FoldTop(const ComputedStyle* style, MarginAccumulators* margins) noexcept {
-  margins->Fold(style->marginTop, (style->styleFlags & ComputedStyle::STYLE_FLAG_MARGIN_TOP_QUIRK) != 0);
+  margins->Fold(style->marginTop,
+                (style->styleFlags & ComputedStyle::STYLE_FLAG_MARGIN_TOP_QUIRK) != 0);
 }
 
 void FoldBottom(const ComputedStyle* style, MarginAccumulators* margins) noexcept {
   margins->Fold(style->marginBottom,
                 (style->styleFlags & ComputedStyle::STYLE_FLAG_MARGIN_BOTTOM_QUIRK) != 0);
+}
+
+// Where a block child's left border edge stands in a band: after its
+// margin, or moved by auto margins into the room it leaves.
+int32_t BlockChildX(const ComputedStyle* style, const ComputedStyle* child_style, int32_t band_x,
+                    int32_t band_width, int32_t child_width) noexcept {
+  const int32_t margin_left = child_style->marginLeft;
+  const int32_t margin_right = child_style->marginRight;
+  const bool auto_left = child_style->layoutFlags & ComputedStyle::LAYOUT_MARGIN_LEFT_AUTO;
+  const bool auto_right = child_style->layoutFlags & ComputedStyle::LAYOUT_MARGIN_RIGHT_AUTO;
+  const int32_t free = band_width - margin_left - margin_right - child_width;
+  const bool rtl = style->direction == CSS_KW_RTL;
+  int32_t offset = 0;
+  if (free >= 1) {
+    const bool moving_side = rtl ? auto_right : auto_left;
+    const bool other_side = rtl ? auto_left : auto_right;
+    if (moving_side && other_side) {
+      offset = free / 2;
+    } else if (moving_side) {
+      offset = free;
+    }
+    if (rtl) offset = -offset;
+  }
+  if (rtl) return band_x + band_width - child_width - margin_right + offset;
+  return band_x + margin_left + offset;
 }
 
 bool IsRootElement(MarkupNode* element) noexcept {
@@ -178,15 +204,21 @@ LayoutItem* ContainerContent::LastItemWithContent() const noexcept {
 int32_t ContainerContent::GetTopBaseline(CascadeNode* /*node*/, bool /*flag*/) noexcept {
   ContentBoxSide* side = Side();
   const ComputedStyle* style = Style();
-  if (!side || !style || !side->SitsOnLine() || style->overflowX != CSS_KW_VISIBLE) {
-    return GetBaseline();
-  }
+  if (!side || !style || !side->SitsOnLine()) return GetBaseline();
+  // A box that clips its content sits on its bottom margin edge.
+  const int32_t last = style->overflowX == CSS_KW_VISIBLE ? GetLastLineBaseline() : -1;
+  return last >= 0 ? last : GetHeight() + style->marginBottom;
+}
+
+int32_t ContainerContent::GetLastLineBaseline() noexcept {
   for (LayoutItem* item = static_cast<LayoutItem*>(items_.Last()); item;
        item = item->PreviousItem()) {
     if (!item->HasContent(false)) continue;
     if (item->IsLine()) return item->GetY() + item->GetBaselineOffset();
+    const int32_t inner = item->GetLastLineBaseline();
+    if (inner >= 0) return inner;
   }
-  return GetHeight() + style->marginBottom;
+  return -1;
 }
 
 int32_t ContainerContent::GetBaseline() noexcept {
@@ -888,31 +920,19 @@ int32_t ContainerContent::PlaceBlockHorizontally(LayoutContext* /*context*/,
       if (width_a_ & EMPTY_SO_FAR) width_a_ = (width_a_ & ~EMPTY_SO_FAR) | TOP_SEPARATED;
     }
   }
-  const int32_t margin_left = child_style->marginLeft;
-  const int32_t margin_right = child_style->marginRight;
-  const bool auto_left = child_style->layoutFlags & ComputedStyle::LAYOUT_MARGIN_LEFT_AUTO;
-  const bool auto_right = child_style->layoutFlags & ComputedStyle::LAYOUT_MARGIN_RIGHT_AUTO;
-  const int32_t free = band_width - margin_left - margin_right - child_width;
-  int32_t offset = 0;
-  if (free >= 1) {
-    const bool rtl = style->direction == CSS_KW_RTL;
-    const bool moving_side = rtl ? auto_right : auto_left;
-    const bool other_side = rtl ? auto_left : auto_right;
-    if (moving_side && other_side) {
-      offset = free / 2;
-    } else if (moving_side) {
-      offset = free;
-    }
-    if (rtl) offset = -offset;
-  }
-  int32_t x;
-  if (style->direction == CSS_KW_RTL) {
-    x = band_x + band_width - child_width - margin_right + offset;
-  } else {
-    x = band_x + margin_left + offset;
-  }
+  const int32_t x = BlockChildX(style, child_style, band_x, band_width, child_width);
   child->SetPosition(x, y);
   return CONTENT_DONE;
+}
+
+void ContainerContent::PlaceBlockProvisionally(BlockItem* child, int32_t width) noexcept {
+  ContainerReflowState* state = reflow_state_;
+  ContentBoxSide* side = Side();
+  if (!state || !side || !child) return;
+  const ComputedStyle* style = side->GetStyle();
+  child->SetPosition(
+      BlockChildX(style, child->GetItemStyle(), LeftExtras(style), state->content_width, width),
+      child->GetY());
 }
 
 void ContainerContent::MergeChildTopMargin(LayoutContext* /*context*/, int32_t positive,

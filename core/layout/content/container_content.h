@@ -64,6 +64,9 @@ class ContainerContent : public BoxContent {
   ContainerContent* GetContainerContent() noexcept override { return this; }
   int32_t GetTopBaseline(CascadeNode* node, bool flag) noexcept override;
   int32_t GetBaseline() noexcept override;
+  // The baseline of the last line with content, looking into block
+  // children; -1 without one.
+  int32_t GetLastLineBaseline() noexcept;
   bool IsRunInPending() const noexcept override;
   int32_t CollapseBottomMargin(CascadeNode* node, LayoutContext* context,
                                MarginAccumulators* margins, bool include_own) noexcept override;
@@ -85,8 +88,7 @@ class ContainerContent : public BoxContent {
                                 int32_t content_height) noexcept;
   virtual void PropagateWidths(LayoutContext* context, int32_t flags) noexcept;
   virtual void PlaceChild(LayoutContext* context, int32_t positive, int32_t negative,
-                          int32_t clearance, int32_t quirk,
-                          const TraversalRect* overflow) noexcept;
+                          int32_t clearance, int32_t quirk, const TraversalRect* overflow) noexcept;
   // True when the container took the child's bottom; false leaves it to
   // the box.
   virtual bool AddChildBottom(CascadeNode* child, int32_t bottom, const TraversalRect* overflow,
@@ -116,6 +118,9 @@ class ContainerContent : public BoxContent {
                           BlockItem* child) noexcept;
   int32_t PlaceBlockHorizontally(LayoutContext* context, CascadeNode* child_node,
                                  BlockItem* child) noexcept;
+  // Before its content is laid out a child stands where its margins put it
+  // beside no float, so floats outside it are measured from its own edge.
+  void PlaceBlockProvisionally(BlockItem* child, int32_t width) noexcept;
   void MergeChildTopMargin(LayoutContext* context, int32_t positive, int32_t negative, int32_t kept,
                            int32_t quirk, bool no_move) noexcept;
   int32_t RestartAtLineStart(LayoutContext* context, CascadeNode* node) noexcept;

@@ -30,6 +30,9 @@ class LayoutItem : public ListItem {
   virtual bool HasContent(bool count_empty_lines) const noexcept = 0;
   virtual int32_t GetHeight() const noexcept = 0;
   virtual int32_t GetBaselineOffset() const noexcept { return 0; }
+  // The baseline of the last line with content inside the item, from the
+  // container's top; -1 without one.
+  virtual int32_t GetLastLineBaseline() noexcept { return -1; }
   virtual int32_t GetY() const noexcept = 0;
   virtual int32_t CollapseBottomMargin(CascadeNode* /*node*/, LayoutContext* /*context*/,
                                        MarginAccumulators* /*margins*/,

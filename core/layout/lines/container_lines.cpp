@@ -405,8 +405,12 @@ int32_t ContainerContent::FlushLine(LayoutContext* context, bool end_line,
     const bool no_room =
         line && line->GetUsedWidth() > 0 && line->GetWidth() - line->GetUsedWidth() < length;
     if (!line || no_room || state->band_height < metric_height) {
+      // Closing the line before clears the mark the waiting content set,
+      // which an empty line ended by a break needs to keep its height.
+      const bool had_content = state->line_has_content;
       const int32_t status = NewLine(context, state->line_first_element, length);
       if (status != CONTENT_DONE) return status;
+      state->line_has_content = had_content;
       line = state->line;
     }
     const int32_t ascent = state->line_ascent == LINE_METRIC_NONE ? 0 : state->line_ascent;

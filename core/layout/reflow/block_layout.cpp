@@ -237,6 +237,7 @@ int32_t BlockBox::LayOutBlock(CascadeNode* node, LayoutContext* context, MarkupN
     status = AsLayoutStatus(container->BeginBlockChild(context, node, this));
     if (status != LAYOUT_CONTINUE) return status;
     GetBoxSide()->SetBoxWidth(BlockChildWidth(container->GetBox(), *style));
+    container->PlaceBlockProvisionally(this, GetBoxSide()->GetBoxWidth());
   }
   if (InvalidationTarget* target = InvalidationTarget::Current()) {
     record->translated_x = GetHorizontalPosition();
@@ -262,8 +263,7 @@ int32_t BlockBox::LayOutBlock(CascadeNode* node, LayoutContext* context, MarkupN
     MarginAccumulators top;
     if (CollapseTopMargin(node, context, &top, true) == CONTENT_NO_MEMORY) return LAYOUT_ABORT;
     FoldReceived(GetBoxSide()->GetTopMargin(), &top);
-    container->MergeChildTopMargin(context, top.positive, top.negative, top.kept, top.quirk,
-                                  false);
+    container->MergeChildTopMargin(context, top.positive, top.negative, top.kept, top.quirk, false);
     status = AsLayoutStatus(container->PlaceBlockHorizontally(context, node, this));
     if (status != LAYOUT_CONTINUE) return status;
     if (GetHorizontalPosition() == record->saved_x && y_ == record->saved_y) {
@@ -297,8 +297,7 @@ int32_t BlockBox::PlaceInContainer(CascadeNode* node, LayoutContext* context) no
   MarginAccumulators top;
   if (CollapseTopMargin(node, context, &top, true) == CONTENT_NO_MEMORY) return LAYOUT_ABORT;
   FoldReceived(GetBoxSide()->GetTopMargin(), &top);
-  container->MergeChildTopMargin(context, top.positive, top.negative, top.kept, top.quirk,
-                                  false);
+  container->MergeChildTopMargin(context, top.positive, top.negative, top.kept, top.quirk, false);
   const int32_t status = AsLayoutStatus(container->PlaceBlockHorizontally(context, node, this));
   if (status != LAYOUT_CONTINUE) return status;
   MarginAccumulators bottom;

@@ -154,9 +154,9 @@ void AbsoluteBlockBox::LayoutOutOfFlow(CascadeNode* node, int32_t* width,
   PositionedBox::SolveHorizontal(containing, edges, &solved_right, solved_left, box_width, &ml,
                                  &mr);
   if (box_width == AUTO_16) {
-    const int32_t used_side = solved_left != AUTO_16    ? solved_left
-                              : solved_right != AUTO_16 ? solved_right
-                                                        : 0;
+    // Both offsets given leave the width between them.
+    const int64_t used_side =
+        (solved_left != AUTO_16 ? solved_left : 0) + (solved_right != AUTO_16 ? solved_right : 0);
     box_width = std::max<int64_t>(0, int64_t{containing} - ml - mr - edges - used_side);
   }
   int32_t clamped = box_width;

@@ -153,8 +153,13 @@ TEST_F(BlockContentTest, RootsPositionedBoxesAndNarrowModesFindTheirWidths) {
   side_->absolute = true;
   side_->containing_width = 500;
   side_->style.paddingLeft = 10;
+  side_->box_width = 0;
   EXPECT_EQ(content_->Layout(nullptr, &context_), CONTENT_STOP);
   EXPECT_EQ(content_->GetWidth(), 510) << "the containing width whole";
+  // The width the box solved between its offsets wins.
+  side_->box_width = 230;
+  EXPECT_EQ(content_->Layout(nullptr, &context_), CONTENT_STOP);
+  EXPECT_EQ(content_->GetWidth(), 230);
 
   // Mode 3: a parent laid out at half its specified width halves fixed
   // widths; a parent cell does not.

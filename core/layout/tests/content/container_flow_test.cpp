@@ -429,6 +429,8 @@ TEST_F(ContainerFlowTest, BaselinesComeFromTheFirstOrLastLine) {
     int32_t top_baseline;
     int16_t origin_x;
     int32_t origin_y;
+    int32_t inner_baseline = -1;
+    int16_t overflow = CSS_KW_VISIBLE;
   };
   side_->box_width = 50;
   const Row rows[] = {
@@ -454,6 +456,32 @@ TEST_F(ContainerFlowTest, BaselinesComeFromTheFirstOrLastLine) {
        10,
        0,
        12},
+      // On a line the last line counts, also inside a block child; a block
+      // without lines is passed over; a clipping box sits on its bottom.
+      {"a line then a block, on a line",
+       {{Call::WORD, 40}, {Call::FLUSH}, {Call::BLOCK, 0}},
+       true,
+       10,
+       10,
+       0,
+       12},
+      {"a line then a block with lines, on a line",
+       {{Call::WORD, 40}, {Call::FLUSH}, {Call::BLOCK, 0}},
+       true,
+       10,
+       12 + 25,
+       0,
+       12,
+       25},
+      {"two lines on a line, clipping",
+       {{Call::WORD, 40}, {Call::FLUSH}, {Call::WORD, 40}, {Call::FLUSH}},
+       true,
+       10,
+       24 + 6,
+       0,
+       0,
+       -1,
+       CSS_KW_HIDDEN},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -462,7 +490,8 @@ TEST_F(ContainerFlowTest, BaselinesComeFromTheFirstOrLastLine) {
     side_->quirks = true;
     side_->sits_on_line = row.on_line;
     side_->style.marginBottom = 6;
-    Block(30, 0, 0);
+    side_->style.overflowX = row.overflow;
+    Block(30, 0, 0)->inner_baseline = row.inner_baseline;
     side_->script = row.calls;
     ASSERT_EQ(Run(), CONTENT_DONE);
     EXPECT_EQ(content_->GetBaseline(), row.baseline);

@@ -81,6 +81,9 @@ class BlockItemDouble : public BlockItem {
     y = new_y;
   }
   int32_t GetItemWidth() noexcept override { return width; }
+  int32_t GetLastLineBaseline() noexcept override {
+    return inner_baseline < 0 ? -1 : y + inner_baseline;
+  }
   void MarkMovedByClearance() noexcept override { cleared = true; }
   void SetStaticX(int32_t x_value) noexcept override { static_x = x_value; }
   MarkupNode* GetItemElement() noexcept override { return element; }
@@ -108,6 +111,8 @@ class BlockItemDouble : public BlockItem {
   int32_t x = 0;
   int32_t y = 0;
   int32_t width = 0;
+  // The baseline of its own last line, from its top; -1 without lines.
+  int32_t inner_baseline = -1;
   int32_t height = 0;
   bool has_content = false;
   bool cleared = false;

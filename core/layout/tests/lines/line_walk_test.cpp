@@ -17,8 +17,8 @@
 #include "core/layout/testing/geometry_harness.h"
 #include "core/layout/tests/harness_fixture.h"
 #include "core/layout/tests/layout_doubles.h"
-#include "core/layout/traversal/box_traversal.h"
 #include "core/layout/tests/traversal/lending_hit.h"
+#include "core/layout/traversal/box_traversal.h"
 #include "core/layout/traversal/point_hit_traversal.h"
 
 namespace {
@@ -178,7 +178,6 @@ class HarnessLines : public InlineLineResolver, public LineAdapterHost {
   std::vector<std::pair<ContainerContent*, std::unique_ptr<ContainerLineAdapter>>> adapters_;
 };
 
-
 class LineWalkTest : public layout_test::HarnessFixture {
  protected:
   void SetUp() override {
@@ -235,14 +234,40 @@ TEST_F(LineWalkTest, WordsComeInOrderWhereTheLinesPlacedThem) {
   EXPECT_GE(lines, 2);
 }
 
+// Each word shows once, on its own row; an empty row between shows none.
+TEST_F(LineWalkTest, EmptyRowsShowNoWordsOfTheRowAfter) {
+  struct Row {
+    const char* name;
+    const char* body;
+    std::vector<std::pair<std::string, int32_t>> words;  // text, line y
+  };
+  const Row rows[] = {
+      {"a blank row of preformatted text",
+       "<pre style='margin:0;font-family:\"DejaVu Sans Mono\"'>one\n\nthree four</pre>",
+       {{"one", 0}, {"three", 40}, {"four", 40}}},
+      {"two breaks", "<div>one<br><br>three four</div>", {{"one", 0}, {"three", 40}, {"four", 40}}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    LineLog log(&document_);
+    Walk(row.body, &log);
+    std::vector<std::pair<std::string, int32_t>> words;
+    for (const Word& w : log.words) {
+      if (w.text.find_first_not_of(" \n") != std::string::npos) words.push_back({w.text, w.line_y});
+    }
+    EXPECT_EQ(words, row.words);
+  }
+}
+
 TEST_F(LineWalkTest, InlineElementsAreEnteredAroundTheirWordsWithTheirFragmentOfTheLine) {
   LineLog log(&document_);
-  Walk("<div style='width:400px;padding-left:10px'>one <b id=b>two</b><span id=s> three "
-       "<i id=i>four</i></span> five</div>",
-       &log);
-  const std::vector<std::string> order = {"one",   "enter b", "two",  "leave b", "enter s",
-                                          "three", "enter i", "four", "leave i", "leave s",
-                                          "five"};
+  Walk(
+      "<div style='width:400px;padding-left:10px'>one <b id=b>two</b><span id=s> three "
+      "<i id=i>four</i></span> five</div>",
+      &log);
+  const std::vector<std::string> order = {"one",     "enter b", "two",     "leave b",
+                                          "enter s", "three",   "enter i", "four",
+                                          "leave i", "leave s", "five"};
   ASSERT_EQ(log.log.size(), order.size());
   for (size_t i = 0; i < order.size(); ++i) {
     EXPECT_EQ(log.log[i].substr(0, order[i].size()), order[i]) << log.log[i];
@@ -346,8 +371,8 @@ TEST_F(LineWalkTest, AJustifiedLineIsStretchedOverItsGapsAndItsLastLineIsNot) {
     // The gaps take the extra space between them: each word starts where
     // the one before, its space and its share ended.
     for (size_t i = 1; i < line.size(); ++i) {
-      EXPECT_EQ(line[i].x, line[i - 1].x + line[i - 1].width + line[i - 1].space +
-                               line[i - 1].justification)
+      EXPECT_EQ(line[i].x,
+                line[i - 1].x + line[i - 1].width + line[i - 1].space + line[i - 1].justification)
           << line[i].text;
     }
   }

@@ -120,6 +120,44 @@ TEST_F(LinesTest, StrictModeStrutRaisesEveryLine) {
   EXPECT_EQ(content_->GetBaseline(), 13);
 }
 
+// Breaks one after another leave empty lines as high as the strut; a
+// break first in the container makes one too.
+TEST_F(LinesTest, EmptyLinesBetweenBreaksKeepTheStrut) {
+  struct Row {
+    const char* name;
+    std::vector<Call> calls;
+    std::vector<int32_t> tops;
+  };
+  const Row rows[] = {
+      {"two breaks",
+       {{Call::WORD, 10}, {Call::BREAK}, {Call::BREAK}, {Call::WORD, 10}},
+       {0, 20, 40}},
+      {"three breaks",
+       {{Call::WORD, 10}, {Call::BREAK}, {Call::BREAK}, {Call::BREAK}, {Call::WORD, 10}},
+       {0, 20, 40, 60}},
+      {"a break first", {{Call::BREAK}, {Call::WORD, 10}}, {0, 20}},
+      {"a break last", {{Call::WORD, 10}, {Call::BREAK}}, {0}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Reset();
+    side_->quirks = false;
+    side_->strut_height = 20;
+    side_->strut_ascent = 9;
+    side_->strut_descent = 3;
+    side_->script = row.calls;
+    ASSERT_EQ(Run(), CONTENT_DONE);
+    std::vector<int32_t> tops;
+    for (ListItem* i = content_->Items().First(); i; i = i->Next()) {
+      LineItem* line = static_cast<LineItem*>(i);
+      if (line->HasContent(false)) tops.push_back(line->GetY());
+    }
+    EXPECT_EQ(tops, row.tops);
+    EXPECT_EQ(content_->GetHeight(), 20 * static_cast<int32_t>(row.tops.size()));
+  }
+  Reset();
+}
+
 TEST_F(LinesTest, TabStopsAdvanceToTheNextMultipleOfEightSpaces) {
   side_->space_width = 8;
   struct Row {

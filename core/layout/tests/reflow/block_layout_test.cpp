@@ -508,6 +508,34 @@ TEST_F(PositionedLayoutTest, BothSidesAutoStandAtTheStaticPlaceAndShrinkToWhatIs
   EXPECT_EQ(block_->box->GetHeight(), 110);
 }
 
+TEST_F(PositionedLayoutTest, AnAutoWidthLeavesRoomForTheOffsetsGiven) {
+  struct Row {
+    const char* name;
+    int16_t left, right;
+    int32_t box_width;
+  } rows[] = {
+      {"left only", 10, ComputedStyle::AUTO_16, 200 - 10 - 3},
+      {"right only", ComputedStyle::AUTO_16, 20, 200 - 20 - 3},
+      {"both", 10, 20, 200 - 30 - 3},
+      {"both zero", 0, 0, 200 - 3},
+  };
+  Part& part = Positioned();
+  part.style->top = 0;
+  part.style->height = 20;
+  part.style->paddingLeft = 3;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    part.style->left = row.left;
+    part.style->right = row.right;
+    Dirty(part);
+    ASSERT_EQ(Run(*root_), CONTENT_DONE);
+    // The padding comes back in the border-box width.
+    EXPECT_EQ(Box(part)->GetBoxSide()->GetBoxWidth(), row.box_width + 3);
+  }
+  // Between two offsets the box is as wide as they leave, not as the view.
+  EXPECT_EQ(Box(part)->GetWidth(), 200);
+}
+
 TEST_F(PositionedLayoutTest, WidthsAreClampedWhereAMaximumIsSet) {
   struct Row {
     const char* name;

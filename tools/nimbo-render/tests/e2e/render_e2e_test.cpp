@@ -158,6 +158,21 @@ const char* const kGeometryPages[] = {
     "min_width_pieces",
     // Inline blocks first on the line after a break.
     "break_then_atomic",
+    // Empty lines of preformatted text and of breaks one after another.
+    "pre_br",
+    // Pages as they are often built: link bars, headings after blocks in
+    // quirks documents, tables sized by attributes, nested lists, mixed
+    // line heights and font sizes.
+    "nav_links", "quirks_page", "table_attrs", "lists_nested", "fonts_mix", "font_size",
+    // Text in blocks whose margins put them beside or past a float outside
+    // them.
+    "float_outside", "centered_page",
+    // Inline blocks of text standing on their last line's baseline.
+    "inline_block_text", "menu_inline_block",
+    // Positioned boxes as wide as their offsets leave, or as their text.
+    "abs_boxes", "absolute_shrink",
+    // Aligned lines, elements not displayed, floats cleared by a break.
+    "text_align", "display_none", "floats_clear2",
 };
 const int32_t kWidths[] = {500, 750, 1000};
 constexpr int32_t kViewHeight = 600;
