@@ -1,8 +1,9 @@
-// Files of every format, as Pillow and netpbm write them, cut short at each
-// sixteenth of their length and with bytes flipped: no decoder reads or
-// writes out of bounds (the sanitizers watch), rows stay inside the frame,
-// the end is reported at most once, and a cut file shows only rows the
-// whole file shows, with the same pixels, unless it is shown coarse first.
+// Files of every format, as the peers write them: fed a byte at a time they
+// show what they show whole; cut short at each sixteenth of their length and
+// with bytes flipped, no decoder reads or writes out of bounds (the
+// sanitizers watch), rows stay inside the frame, the end is reported at most
+// once, and a cut file shows only rows the whole file shows, with the same
+// pixels, unless it is shown coarse first.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -77,7 +78,7 @@ int32_t DecodeOnce(ImageDecoderFactory* factory, const Bytes& bytes, RowsListene
   return decoder->Decode(bytes.data(), int32_t(bytes.size()), 0);
 }
 
-class DamagedFilesTest : public ::testing::Test {
+class DecoderFeedingTest : public ::testing::Test {
  protected:
   void SetUp() override { PngDecoderFactory::SetDecoderMaker(&PngImageDecoder::Make); }
   void TearDown() override { PngDecoderFactory::SetDecoderMaker(nullptr); }
@@ -111,7 +112,7 @@ bool IconHoldsPng(const std::string& name, const Bytes& file) {
   return offset + 4 <= file.size() && file[offset] == 0x89 && file[offset + 1] == 'P';
 }
 
-TEST_F(DamagedFilesTest, CutAndFlippedFilesStayInBoundsAndShowOnlyTheirRows) {
+TEST_F(DecoderFeedingTest, CutAndFlippedFilesStayInBoundsAndShowOnlyTheirRows) {
   std::map<std::string, int> formats;
   for (const auto& [name, file] : PeerFiles()) {
     SCOPED_TRACE(name);
@@ -155,6 +156,39 @@ TEST_F(DamagedFilesTest, CutAndFlippedFilesStayInBoundsAndShowOnlyTheirRows) {
       EXPECT_LE(damaged.done, 1) << "flipped at " << at;
       EXPECT_EQ(damaged.stray_rows, 0) << "flipped at " << at;
     }
+  }
+  EXPECT_EQ(formats.size(), 6u);
+}
+
+// A byte at a time, what a decoder leaves unconsumed presented again in
+// front of the next byte: the same rows, frames and end as in one call.
+TEST_F(DecoderFeedingTest, ByteByByteShowsWhatTheWholeFileShows) {
+  std::map<std::string, int> formats;
+  for (const auto& [name, file] : PeerFiles()) {
+    SCOPED_TRACE(name);
+    if (IconHoldsPng(name, file)) continue;
+    ImageDecoderFactory* factory = FactoryFor(name);
+    ASSERT_NE(factory, nullptr);
+    RowsListener whole;
+    ASSERT_EQ(DecodeOnce(factory, file, &whole), 0);
+    RowsListener bytes;
+    Own<ImageDecoder> decoder(factory->CreateDecoder(&bytes));
+    ASSERT_NE(decoder, nullptr);
+    Bytes pending;
+    int32_t answer = 0;
+    for (size_t at = 0; at < file.size(); ++at) {
+      pending.push_back(file[at]);
+      answer = decoder->Decode(pending.data(), int32_t(pending.size()), at + 1 < file.size());
+      ASSERT_GE(answer, 0) << "at byte " << at;
+      ASSERT_LE(size_t(answer), pending.size());
+      pending.erase(pending.begin(), pending.end() - answer);
+    }
+    EXPECT_EQ(answer, 0);
+    EXPECT_EQ(bytes.done, 1);
+    EXPECT_EQ(bytes.frames, whole.frames);
+    EXPECT_EQ(bytes.stray_rows, 0);
+    EXPECT_TRUE(bytes.rows == whole.rows);
+    ++formats[name.substr(name.find('.') + 1)];
   }
   EXPECT_EQ(formats.size(), 6u);
 }
