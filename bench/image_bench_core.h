@@ -28,8 +28,10 @@ class NullListener final : public ImageDecoderListener {
   int done = 0;
 };
 
-// One pass of the PNG engine over the file fed in pieces of the given size.
-inline void DecodePngInPieces(const Bytes& file, size_t piece) {
+// One pass of the PNG engine over the file fed in pieces of the given size;
+// answers the rows it delivered, so a run that failed early shows.
+inline int64_t DecodePngInPieces(const Bytes& file, size_t piece) {
+  int64_t rows = 0;
   PngInput input;
   size_t at = 0;
   int32_t status = PNG_NEED_DATA;
@@ -44,9 +46,11 @@ inline void DecodePngInPieces(const Bytes& file, size_t piece) {
     PngRowBatch batch;
     status = PngDecodeStep(&input, &batch);
     benchmark::DoNotOptimize(batch.rows);
+    if (batch.valid) rows += batch.rowCount;
     batch.Release();
   }
   PngDecoderState::Free(input.state);
+  return rows;
 }
 
 // The picture's rows (w x h, 0xAARRGGBB) as a PNG file.

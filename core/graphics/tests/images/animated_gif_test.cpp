@@ -1,6 +1,7 @@
 // An animated GIF written with every disposal and transparent frames,
 // decoded through the image manager and played frame by frame: each
-// composed picture equals the one Pillow composes from the same file.
+// composed picture equals the one Pillow composes from the same file, and
+// the peers' own animations equal ImageMagick's coalesced frames.
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -107,6 +108,62 @@ TEST_F(AnimatedGifTest, ComposedFramesEqualPillows) {
     }
   }
   image.DecVisible(&listener);
+}
+
+// Animations as the peers write them compose, frame by frame, to
+// ImageMagick's -coalesce pictures.
+TEST_F(AnimatedGifTest, PeersAnimationsComposeToCoalescedFrames) {
+  nimbo_testing::OneShotOracle peers;
+  ASSERT_TRUE(peers.RunPython(ReadFile(std::string(NIMBO_TEST_DATA) + "/gif_coalesce.py"), {}))
+      << peers.Error();
+  std::istringstream lines(peers.Output());
+  std::string hex;
+  int32_t width = 0, height = 0, count = 0, files = 0;
+  while (lines >> hex >> width >> height >> count) {
+    SCOPED_TRACE(files);
+    ++files;
+    const std::vector<uint8_t> file = FromHex(hex);
+    std::vector<std::vector<uint8_t>> expected(static_cast<size_t>(count));
+    for (auto& frame : expected) {
+      ASSERT_TRUE(lines >> hex);
+      frame = FromHex(hex);
+    }
+    TestImageProvider provider;
+    provider.content_type = GifDecoderFactory::CONTENT_TYPE;
+    ASSERT_LE(file.size(), size_t(TestImageProvider::CAPACITY));
+    provider.Arrive(file.data(), int32_t(file.size()));
+    provider.SetLoaded();
+    QuietListener listener;
+    ImageHandle image = manager_->GetImageForProvider(&provider);
+    ASSERT_EQ(image.IncVisible(&listener), STATUS_OK);
+    (void)image.OnLoadAll(&provider);
+    RunDue();
+    ASSERT_TRUE(image.IsFullyDecoded());
+    ASSERT_TRUE(image.IsAnimated());
+    ASSERT_EQ(image.Width(), width);
+    ASSERT_EQ(image.Height(), height);
+    std::vector<uint32_t> row(static_cast<size_t>(width));
+    for (size_t frame = 0; frame < expected.size(); ++frame) {
+      PortBitmap* picture = image.GetBitmap(&listener);
+      ASSERT_NE(picture, nullptr) << frame;
+      for (int32_t y = 0; y < height; ++y) {
+        ASSERT_EQ(picture->GetLine(row.data(), y), 1);
+        for (int32_t x = 0; x < width; ++x) {
+          const uint8_t* want = &expected[frame][size_t(4 * (width * y + x))];
+          // Transparent pixels have no colour to compare.
+          const uint32_t got = row[size_t(x)] >> 24 == 0 ? 0 : row[size_t(x)];
+          const uint32_t wanted = want[3] == 0 ? 0
+                                               : uint32_t(want[3]) << 24 | uint32_t(want[0]) << 16 |
+                                                     uint32_t(want[1]) << 8 | want[2];
+          EXPECT_EQ(got, wanted) << "frame " << frame << " at " << x << "," << y;
+        }
+      }
+      image.ReleaseBitmap();
+      (void)image.AdvanceAnimation(&listener);
+    }
+    image.DecVisible(&listener);
+  }
+  EXPECT_EQ(files, 2);
 }
 
 }  // namespace
