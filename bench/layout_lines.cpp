@@ -2,7 +2,7 @@
 // has at 12 px (measured once with FreeType) fed through AddWord, AddSpace
 // and FlushLine into containers 240 and 800 wide, with a float beside five
 // lines out of every 50. The target is at most 40 ns a word, and no
-// allocation beyond the line items.
+// allocation beyond the line items (extra_allocations_per_word near 0).
 #include <benchmark/benchmark.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "core/base/memory/core_alloc.h"
 #include "core/base/memory/own.h"
 #include "core/doctree/hooks/layout_context.h"
 #include "core/doctree/hooks/layout_node.h"
@@ -128,7 +129,10 @@ void BM_FeedWords(benchmark::State& state) {
   ContainerReflowPool pool;
   pool.Init();
   int64_t lines = 0;
+  // Allocations of the layouts beyond one per line item.
+  int64_t extra_allocations = 0;
   for (auto _ : state) {
+    const uint64_t allocations_before = CoreAllocator::AllocationCount();
     Feeder feeder(width);
     Own<ContainerContent> content = MakeOwn<ContainerContent>();
     content->SetBoxSide(&feeder);
@@ -141,11 +145,15 @@ void BM_FeedWords(benchmark::State& state) {
     }
     state.PauseTiming();
     lines = content->Items().Count();
+    extra_allocations +=
+        static_cast<int64_t>(CoreAllocator::AllocationCount() - allocations_before) - lines;
     content.reset();
     state.ResumeTiming();
   }
   state.SetItemsProcessed(state.iterations() * WORDS);
   state.counters["lines"] = static_cast<double>(lines);
+  state.counters["extra_allocations_per_word"] =
+      static_cast<double>(extra_allocations) / static_cast<double>(state.iterations() * WORDS);
   state.counters["time_per_word"] =
       benchmark::Counter(static_cast<double>(state.iterations() * WORDS),
                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);

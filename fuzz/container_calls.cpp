@@ -3,12 +3,16 @@
 // children with margins and clearance beside a table of float bands, and
 // bidi embeddings, with widths up to +-40000. After the element's end: no
 // line wider than its field, lines of one run in ascending y, no negative
-// height, and the reflow state back in its pool.
+// height, the reflow state back in its pool and the document budget back
+// once the content is gone.
 #include <cstdint>
 #include <memory>
 #include <vector>
 
+#include "core/base/memory/doc_memory_budget.h"
 #include "core/base/memory/own.h"
+#include "core/base/module/core.h"
+#include "core/base/status/raise.h"
 #include "core/doctree/hooks/layout_context.h"
 #include "core/doctree/hooks/layout_node.h"
 #include "core/layout/content/container_content.h"
@@ -238,16 +242,14 @@ class Walk : public BoxTraversal {
   int32_t x = 0, y = 0;
 };
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size < 4) return 0;
+void Run(const uint8_t* data, size_t size) {
   static ContainerReflowPool* pool = [] {
     ContainerReflowPool* made = new ContainerReflowPool();
     made->Init();
     return made;
   }();
   const uint32_t held_before = pool->Pool().Count();
+  const int32_t used_before = DocMemoryBudget::Current()->Used();
 
   auto side = std::make_unique<Side>();
   side->width = (data[0] * 37) % 1200 - 100;
@@ -265,7 +267,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   side->count = size - 4;
 
   Own<ContainerContent> content = MakeOwn<ContainerContent>();
-  if (!content) return 0;
+  if (!content) return;
   content->SetBoxSide(side.get());
   side->container = content.get();
   LayoutContext context(nullptr);
@@ -305,5 +307,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   content->Traverse(&walk, nullptr);
   fuzz::Check(walk.x == 0 && walk.y == 0);
   content.reset();
+  side.reset();
+  fuzz::Check(DocMemoryBudget::Current()->Used() == used_before);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < 4) return 0;
+  fuzz::Check(Core::Create().IsOk());
+  fuzz::Check(RecoveryFrame::Run([] { g_core.InitModules(CoreStartupInfo()); }).IsOk());
+  Run(data, size);
+  g_core.DestroyModules();
+  Core::Delete();
   return 0;
 }

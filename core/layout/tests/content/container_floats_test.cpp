@@ -364,6 +364,42 @@ TEST_F(ContainerFloatsTest, ClearanceDownAHugeFloatInPagesEndsAtThePageCap) {
   content_->ClearLayoutState();
 }
 
+TEST_F(ContainerFloatsTest, BreaksFailWhenTheNextPageDoesNotMoveDown) {
+  // Pages 0 high: each page the document makes starts where the last one
+  // did, so the loops must end on the first page that does not advance.
+  struct Row {
+    const char* name;
+    bool clearance;
+    int16_t keyword;
+  };
+  const Row rows[] = {
+      {"clearance down a huge float", true, CSS_KW_NONE},
+      {"a left break", false, CSS_KW_LEFT},
+      {"a right break", false, CSS_KW_RIGHT},
+      {"an always break", false, CSS_KW_ALWAYS},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Reset();
+    PageListDouble pages;
+    pages.height = 0;
+    pages.fixed = true;
+    side_->pages = &pages;
+    context_.paged_medium = PAGED_PAGINATE;
+    if (row.clearance) {
+      const int32_t f = Block(50, 100000000, CSS_KW_LEFT);
+      side_->script = {{Call::FLOAT, f}, {Call::WORD, 30}, {Call::CLEAR, CSS_KW_LEFT, 0}};
+    } else {
+      side_->script = {{Call::WORD, 30}, {Call::PAGE_BREAK, row.keyword}, {Call::WORD, 30}};
+    }
+    EXPECT_EQ(Run(), LAYOUT_ABORT);
+    EXPECT_EQ(pages.closed, 1);
+    content_->ClearLayoutState();
+    EXPECT_EQ(content_->GetReflowState(), nullptr);
+    side_->pages = nullptr;
+  }
+}
+
 TEST_F(ContainerFloatsTest, RepaginationKeepsTheBreaksThatStillMatch) {
   PageListDouble pages;
   side_->pages = &pages;

@@ -4,7 +4,6 @@
 // its characters backwards.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -12,6 +11,7 @@
 #include "core/layout/lines/line_segments.h"
 #include "core/layout/tests/content/container_script.h"
 #include "core/layout/tests/layout_fixture.h"
+#include "testing/one_shot_oracle.h"
 
 namespace layout_test {
 namespace {
@@ -34,27 +34,17 @@ std::string ToUtf8(const std::u16string& text) {
 }
 
 // fribidi's visual-to-logical map of the text in a paragraph of the
-// direction, as the character indexes in visual order.
-std::string Fribidi(const std::u16string& text, bool rtl) {
-  char path[] = "/tmp/nimbo_fribidi_XXXXXX";
-  const int fd = mkstemp(path);
-  if (fd < 0) return {};
-  const std::string utf8 = ToUtf8(text) + "\n";
-  const bool written = write(fd, utf8.data(), utf8.size()) == static_cast<ssize_t>(utf8.size());
-  close(fd);
-  std::string out;
-  if (written) {
-    const std::string command =
-        std::string("/usr/bin/fribidi --nopad --nobreak --novisual --vtol ") +
-        (rtl ? "--rtl " : "--ltr ") + path;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-      char buffer[512];
-      size_t n;
-      while ((n = fread(buffer, 1, sizeof(buffer), pipe)) > 0) out.append(buffer, n);
-      if (pclose(pipe) != 0) out.clear();
-    }
+// direction, as the character indexes in visual order; empty with the
+// launcher's reason in *error when fribidi could not answer.
+std::string Fribidi(const std::u16string& text, bool rtl, std::string* error) {
+  nimbo_testing::OneShotOracle oracle;
+  if (!oracle.Run({"/usr/bin/fribidi", "--nopad", "--nobreak", "--novisual", "--vtol",
+                   rtl ? "--rtl" : "--ltr", "{dir}/line.txt"},
+                  {{"line.txt", ToUtf8(text) + "\n"}})) {
+    *error = oracle.Error();
+    return {};
   }
-  unlink(path);
+  std::string out = oracle.Output();
   while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) out.pop_back();
   return out;
 }
@@ -135,8 +125,9 @@ TEST_F(BidiFribidiTest, VisualOrderAgreesWithFribidi) {
       {u"\u0627\u0644\u0633\u0644\u0627\u0645 abc \u0639\u0644\u064A\u0643\u0645", false},
   };
   for (const Row& row : rows) {
-    const std::string expected = Fribidi(row.text, row.rtl);
-    ASSERT_FALSE(expected.empty()) << "fribidi did not answer";
+    std::string error;
+    const std::string expected = Fribidi(row.text, row.rtl, &error);
+    ASSERT_FALSE(expected.empty()) << "fribidi did not answer: " << error;
     EXPECT_EQ(OurVisualLine(row.text, row.rtl), expected) << ToUtf8(row.text);
   }
 }
