@@ -54,6 +54,13 @@ size_t FindHttpLineEnd(const char* input, size_t length, size_t start, bool at_e
   return length;
 }
 
+size_t HttpChunkDecoder::ResumeAt(size_t in, size_t length) const noexcept {
+  // The pending unit comes back from its start: what an earlier call saw
+  // of it holds no end, so a line trickled in byte by byte is not searched
+  // again from its start at every read.
+  return unit_scanned_ <= length - in ? in + unit_scanned_ : in;
+}
+
 HttpChunkDecoder::Result HttpChunkDecoder::Decode(const char* input, size_t length, bool at_end, char* out,
                                                   size_t capacity, size_t* consumed, size_t* delivered) noexcept {
   size_t in = 0;
@@ -67,13 +74,16 @@ HttpChunkDecoder::Result HttpChunkDecoder::Decode(const char* input, size_t leng
         return Result::kEnded;
       case State::kSizeLine: {
         size_t end_length = 0;
-        const size_t end = FindHttpLineEnd(input, length, in, at_end, &end_length);
+        const size_t end = FindHttpLineEnd(input, length, ResumeAt(in, length), at_end, &end_length);
         if (end_length == 0) {
           // A CR at the very end may yet be the line's end, not its text.
           *consumed = in;
           *delivered = written;
-          return length - in > UNIT_LIMIT + 1 ? Result::kTooLong : Result::kMore;
+          if (length - in > UNIT_LIMIT + 1) return Result::kTooLong;
+          unit_scanned_ = length - in > 0 ? length - in - 1 : 0;
+          return Result::kMore;
         }
+        unit_scanned_ = 0;
         // Checked here too: a whole line can arrive in one read.
         if (end - in > UNIT_LIMIT) return Stop(Result::kTooLong, in, written, consumed, delivered);
         size_t i = in;
@@ -138,12 +148,16 @@ HttpChunkDecoder::Result HttpChunkDecoder::Decode(const char* input, size_t leng
           *delivered = written;
           return Result::kMore;
         }
-        const size_t end = FindHttpBlockEnd(input, length, in);
+        const size_t end = FindHttpBlockEnd(input, length, ResumeAt(in, length));
         if (end == 0) {
           *consumed = in;
           *delivered = written;
-          return length - in > UNIT_LIMIT ? Result::kTooLong : Result::kMore;
+          if (length - in > UNIT_LIMIT) return Result::kTooLong;
+          // The last two bytes may yet start the block's end.
+          unit_scanned_ = length - in > 2 ? length - in - 2 : 0;
+          return Result::kMore;
         }
+        unit_scanned_ = 0;
         if (end - in > UNIT_LIMIT) return Stop(Result::kTooLong, in, written, consumed, delivered);
         const size_t start = in;
         in = end;

@@ -35,9 +35,14 @@ class HttpChunkDecoder {
  private:
   enum class State { kSizeLine, kData, kDataEnd, kTrailer, kEnded };
 
+  size_t ResumeAt(size_t in, size_t length) const noexcept;
+
   State state_ = State::kSizeLine;
   uint64_t chunk_size_ = 0;
   uint64_t chunk_done_ = 0;
+  // How much of the pending size line or trailer an earlier call searched
+  // without finding its end.
+  size_t unit_scanned_ = 0;
   std::string_view trailer_;
 };
 

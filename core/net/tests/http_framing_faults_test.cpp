@@ -293,3 +293,69 @@ TEST(HttpChunkLimits, AnOverlongSizeLineIsRefusedEvenWhenItsEndIsThere) {
 }
 
 }  // namespace
+
+namespace {
+
+// Bytes offered a few more at a time, the consumed ones dropped, as the
+// server link does with its pending bytes: the decoder's result and data.
+struct Trickled {
+  HttpChunkDecoder::Result result = HttpChunkDecoder::Result::kMore;
+  std::string data;
+};
+Trickled DecodeTrickled(const std::string& bytes, size_t step) {
+  HttpChunkDecoder decoder;
+  Trickled out;
+  std::string pending;
+  char buffer[64];
+  for (size_t fed = 0; fed < bytes.size();) {
+    const size_t take = std::min(step, bytes.size() - fed);
+    pending.append(bytes, fed, take);
+    fed += take;
+    for (;;) {
+      size_t consumed = 0, delivered = 0;
+      out.result = decoder.Decode(pending.data(), pending.size(), fed == bytes.size(), buffer, sizeof buffer,
+                                  &consumed, &delivered);
+      out.data.append(buffer, delivered);
+      pending.erase(0, consumed);
+      if (out.result != HttpChunkDecoder::Result::kMore || (consumed == 0 && delivered == 0)) break;
+    }
+    if (out.result != HttpChunkDecoder::Result::kMore) break;
+  }
+  return out;
+}
+
+// Size lines and trailers that arrive a byte or a few at a time read as
+// they do whole: an end split over reads is found where it is, and one
+// over the limit is refused.
+TEST(HttpChunkLimits, UnitsTrickledInReadAsTheyDoWhole) {
+  const std::string long_line = std::string(HttpChunkDecoder::UNIT_LIMIT - 1, '0') + "5";
+  const struct {
+    const char* what;
+    std::string bytes;
+    HttpChunkDecoder::Result result;
+  } cases[] = {
+      {"a size line at the limit", long_line + "\r\nhello\r\n0\r\n\r\n", HttpChunkDecoder::Result::kEnded},
+      {"a size line over the limit", "0" + long_line + "\r\nhello\r\n0\r\n\r\n", HttpChunkDecoder::Result::kTooLong},
+      {"a long trailer", "5\r\nhello\r\n0\r\nX-A: " + std::string(30000, 'a') + "\r\nX-B: b\r\n\r\n",
+       HttpChunkDecoder::Result::kEnded},
+      {"a trailer over the limit",
+       "5\r\nhello\r\n0\r\nX-A: " + std::string(HttpChunkDecoder::UNIT_LIMIT, 'a') + "\r\n\r\n",
+       HttpChunkDecoder::Result::kTooLong},
+      {"bare line feeds and a trailer", "5;x\nhello\n2\n, \n0\nX: 1\n\n", HttpChunkDecoder::Result::kEnded},
+      {"ends of CR LF split as they come", "5\r\nhello\r\n1\r\n!\r\n0\r\nA: 1\r\nB: 2\r\n\r\n",
+       HttpChunkDecoder::Result::kEnded},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Trickled whole = DecodeTrickled(c.bytes, c.bytes.size());
+    EXPECT_EQ(whole.result, c.result);
+    for (size_t step : {1, 2, 3, 7}) {
+      SCOPED_TRACE(step);
+      const Trickled trickled = DecodeTrickled(c.bytes, step);
+      EXPECT_EQ(trickled.result, whole.result);
+      EXPECT_EQ(trickled.data, whole.data);
+    }
+  }
+}
+
+}  // namespace

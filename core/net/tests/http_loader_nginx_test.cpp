@@ -214,25 +214,30 @@ TEST_F(HttpLoaderNginxTest, AValidatingReloadKeepsTheCopyUntilTheFileChanges) {
 
 // A body larger than the heap may hold goes to a file of the cache folder
 // as it arrives: the load ends whole under a heap limit it would pass
-// many times over.
+// many times over, also when the server forbids keeping it.
 TEST_F(HttpLoaderNginxTest, ALargeBodyLoadsWithoutBeingHeldInMemory) {
   std::string body(24 * 1024 * 1024, '\0');
   for (size_t i = 0; i < body.size(); ++i) body[i] = static_cast<char>("0123456789abcdef"[(i * 31 + i / 65536) & 15]);
   NginxPeer::Options options;
   options.files["big.txt"] = body;
+  options.files["unkept.txt"] = body;
+  options.server_directives = "location = /unkept.txt { add_header Cache-Control no-store; }\n";
   ASSERT_TRUE(StartNginx(options)) << nginx_.Error();
   DiskCache* cache = KeptDiskCache();
   ASSERT_NE(cache, nullptr);
-  const size_t old_heap = CoreAllocator::HeapLimit(), old_block = CoreAllocator::AllocationLimit();
-  CoreAllocator::SetLimits(CoreAllocator::HeapBytes() + 4 * 1024 * 1024, old_block);
-  const UrlHandle url = Load("/big.txt");
-  CoreAllocator::SetLimits(old_heap, old_block);
-  EXPECT_EQ(url.GetIntAttribute(URL_INT_LOAD_STATE), URL_LOAD_STATE_LOADED);
-  const auto* resource = static_cast<const UrlResource*>(url.Record()->Resource());
-  ASSERT_NE(resource, nullptr);
-  ASSERT_NE(resource->Content(), nullptr);
-  EXPECT_LT(resource->Content()->MemoryHeld(), 64u * 1024);
-  EXPECT_TRUE(UrlData(url) == body);
+  for (const char* path : {"/big.txt", "/unkept.txt"}) {
+    SCOPED_TRACE(path);
+    const size_t old_heap = CoreAllocator::HeapLimit(), old_block = CoreAllocator::AllocationLimit();
+    CoreAllocator::SetLimits(CoreAllocator::HeapBytes() + 4 * 1024 * 1024, old_block);
+    const UrlHandle url = Load(path);
+    CoreAllocator::SetLimits(old_heap, old_block);
+    EXPECT_EQ(url.GetIntAttribute(URL_INT_LOAD_STATE), URL_LOAD_STATE_LOADED);
+    const auto* resource = static_cast<const UrlResource*>(url.Record()->Resource());
+    ASSERT_NE(resource, nullptr);
+    ASSERT_NE(resource->Content(), nullptr);
+    EXPECT_LT(resource->Content()->MemoryHeld(), 64u * 1024);
+    EXPECT_TRUE(UrlData(url) == body);
+  }
 }
 
 TEST_F(HttpLoaderNginxTest, NoContentAndResetEndAsLoadedWithTheirText) {

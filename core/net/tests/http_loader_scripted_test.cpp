@@ -614,8 +614,8 @@ namespace {
 // A server that takes the request and then sends nothing, or trickles its
 // answer a byte a second, is given up once two loading-delayed periods
 // ("HTTP Loading Delayed Timeout", 30 s) in a row brought almost nothing;
-// the first brings the loading-delayed notice. A slow but steady answer
-// still loads.
+// the first brings the loading-delayed notice. What a given-up answer
+// brought is not kept. A slow but steady answer still loads.
 TEST_F(HttpLoaderScriptedTest, SilentAndTricklingServersTimeOut) {
   const std::string head = "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 100000\r\n\r\n";
   const struct {
@@ -629,6 +629,8 @@ TEST_F(HttpLoaderScriptedTest, SilentAndTricklingServersTimeOut) {
        HTTP_ERROR_TIMEOUT},
       {"slow and steady", ServerScript().ReadRequest().Send(head + std::string(100000, 'x'), {5000}, 10), 0},
   };
+  DiskCache* cache = KeptWholeAnswer();
+  ASSERT_NE(cache, nullptr);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     ScriptedServer server;
@@ -645,10 +647,12 @@ TEST_F(HttpLoaderScriptedTest, SilentAndTricklingServersTimeOut) {
     if (c.error == 0) {
       EXPECT_EQ(url.GetIntAttribute(URL_INT_LOAD_STATE), URL_LOAD_STATE_LOADED);
       EXPECT_EQ(UrlData(url).size(), 100000u);
+      EXPECT_NE(cache->Find(Text(url, URL_STR_NAME)), nullptr);
       continue;
     }
     EXPECT_EQ(url.GetIntAttribute(URL_INT_LOAD_STATE), URL_LOAD_STATE_FAILED);
     EXPECT_TRUE(url.EnsureResource()->NeedsRefetch(false, 0));
+    ExpectNotKept(cache, url);
     // A GET that timed out is not repeated.
     EXPECT_EQ(RequestsOf(server).size(), 1u);
   }

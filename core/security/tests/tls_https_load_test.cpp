@@ -17,6 +17,7 @@
 #include "core/base/tests/records_test_support.h"
 #include "core/security/tests/tls_https_fixture.h"
 #include "core/security/tls/tls_outcome.h"
+#include "core/url/cache/disk_cache.h"
 #include "core/security/tests/dialog_user.h"
 #include "core/url/service/url_module.h"
 #include "core/url/service/url_service.h"
@@ -177,10 +178,16 @@ using nimbo_testing::ScriptedServer;
 using nimbo_testing::ServerScript;
 
 // A connection cut without close_notify while the length or the chunks say
-// more is due is a broken load; a whole answer ended so still loads.
+// more is due is a broken load and is not kept, though the settings let the
+// disk keep secure pages; a whole answer ended so still loads and is kept.
 TEST_F(TlsHttpsLoadTest, ABodyCutWithoutCloseNotifyFailsAndAWholeOneLoads) {
   const ServerRow row{"rsa", "AES128-SHA", 0x002F, "-tls1", 1};
   Enable(row);
+  DiskCache* cache = KeptDiskCache();
+  ASSERT_NE(cache, nullptr);
+  DiskCache::Settings settings = cache->GetSettings();
+  settings.https = true;
+  cache->SetSettings(settings);
   const std::string head = "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\n";
   const struct {
     const char* what;
@@ -199,15 +206,18 @@ TEST_F(TlsHttpsLoadTest, ABodyCutWithoutCloseNotifyFailsAndAWholeOneLoads) {
         << server.Error();
     recorder_.Clear();
     const UrlHandle url = LoadHttps(server.Port(), "/cut");
+    const bool kept = cache->Find(Text(url, URL_STR_NAME)) != nullptr;
     if (c.loads) {
       EXPECT_EQ(url.GetIntAttribute(URL_INT_LOAD_STATE), URL_LOAD_STATE_LOADED);
       EXPECT_EQ(UrlData(url), "whole");
       EXPECT_FALSE(recorder_.Has(MSG_URL_LOAD_ERROR));
+      EXPECT_TRUE(kept);
       continue;
     }
     EXPECT_EQ(url.GetIntAttribute(URL_INT_LOAD_STATE), URL_LOAD_STATE_FAILED);
     EXPECT_EQ(recorder_.LoadError(), HTTP_ERROR_BROKEN);
     EXPECT_TRUE(url.EnsureResource()->NeedsRefetch(false, 0));
+    EXPECT_FALSE(kept);
   }
 }
 
