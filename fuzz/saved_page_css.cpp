@@ -1,6 +1,6 @@
-// A style sheet rewritten over token streams the input picks (until the
-// style tokenizer stands below it, any stream a tokenizer could give and
-// worse: overlapping, out of order, past the end). With a saver that names
+// A style sheet rewritten over token streams the input picks (any stream a
+// tokenizer could give and worse: overlapping, out of order, past the end;
+// saved_page_sheet runs the CSS tokenizer's own). With a saver that names
 // every resource "" the output is the input without exactly the spans the
 // saver was asked about, which are in order and apart; with a saver that
 // names none, the output is the input.
