@@ -3,6 +3,10 @@
 #include <cstring>
 #include <initializer_list>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 // Inlined into each pair's routine, where the formats are constants and the
@@ -232,7 +236,26 @@ int32_t CopyRow(uint8_t* destination, const uint8_t* source, int32_t count, cons
     // The screen's hot pairs, word by word.
     auto* out = reinterpret_cast<uint16_t*>(destination);
     if (info->blitMode == BLIT_COPY) {
-      for (int32_t i = 0; i < count; ++i) {
+      int32_t i = 0;
+#if defined(__SSE2__)
+      // Eight at a time; each 16-bit result is sign-extended first so that
+      // the signed pack keeps its bits.
+      const __m128i red = _mm_set1_epi32(0xF800), green = _mm_set1_epi32(0x07E0),
+                    blue = _mm_set1_epi32(0x1F);
+      auto narrow = [&](__m128i v) {
+        __m128i p = _mm_or_si128(_mm_and_si128(_mm_srli_epi32(v, 8), red),
+                                 _mm_or_si128(_mm_and_si128(_mm_srli_epi32(v, 5), green),
+                                              _mm_and_si128(_mm_srli_epi32(v, 3), blue)));
+        return _mm_srai_epi32(_mm_slli_epi32(p, 16), 16);
+      };
+      for (; i + 8 <= count; i += 8) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + 4 * i));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + 4 * i + 16));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(destination + 2 * i),
+                         _mm_packs_epi32(narrow(a), narrow(b)));
+      }
+#endif
+      for (; i < count; ++i) {
         uint32_t v;
         std::memcpy(&v, source + 4 * i, 4);
         uint16_t pixel = static_cast<uint16_t>(((v >> 8) & 0xF800) | ((v >> 5) & 0x07E0) | ((v >> 3) & 0x001F));
@@ -241,18 +264,19 @@ int32_t CopyRow(uint8_t* destination, const uint8_t* source, int32_t count, cons
       return 1;
     }
     if (info->blitMode == BLIT_ALPHA) {
+      // Without branches, so the loop runs on vectors: alpha 0 mixes nothing
+      // in and re-encodes the same pixel, and alpha 255 takes the source.
       for (int32_t i = 0; i < count; ++i) {
-        const uint8_t* p = source + 4 * i;
-        int a = p[3];
-        if (a == 0) continue;
+        uint32_t v;
+        std::memcpy(&v, source + 4 * i, 4);
+        const int a = int(v >> 24);
+        const int sr = int((v >> 16) & 255), sg = int((v >> 8) & 255), sb = int(v & 255);
         uint16_t old;
         std::memcpy(&old, out + i, 2);
         int r = (old >> 11) << 3, g = ((old >> 5) & 63) << 2, b = (old & 31) << 3;
-        if (a == 255) {
-          r = p[2], g = p[1], b = p[0];
-        } else {
-          r = Mix(r, p[2], a), g = Mix(g, p[1], a), b = Mix(b, p[0], a);
-        }
+        r = a == 255 ? sr : Mix(r, sr, a);
+        g = a == 255 ? sg : Mix(g, sg, a);
+        b = a == 255 ? sb : Mix(b, sb, a);
         uint16_t pixel = static_cast<uint16_t>((r >> 3) << 11 | (g >> 2) << 5 | (b >> 3));
         std::memcpy(out + i, &pixel, 2);
       }

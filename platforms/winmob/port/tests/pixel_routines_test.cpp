@@ -32,7 +32,7 @@ TEST_F(PixelRoutinesTest, ConversionsEqualPixmanWhereTheLayoutsMeet) {
                         {0, 0, PIXMAN_a8r8g8b8, PIXMAN_a8r8g8b8}};
   for (const Pair& p : pairs) {
     SCOPED_TRACE(std::to_string(p.to) + " from " + std::to_string(p.from));
-    constexpr int N = 64;
+    constexpr int N = 61;  // not a whole number of vectors
     alignas(4) uint8_t source[N * 4 + 4];
     for (int i = 0; i < N * 4 + 4; ++i) source[i] = static_cast<uint8_t>(i * 97 + 13);
     alignas(4) uint8_t ours[N * 4 + 4] = {};
@@ -189,7 +189,7 @@ namespace {
 // the two pairs into RGB565 must agree pixel for pixel in every mode.
 TEST(PixelRoutinesPairsTest, Rgb565FromEitherByteOrderAgrees) {
   PortPixelRoutines::Install();
-  constexpr int N = 256;
+  constexpr int N = 259;  // every alpha, and rows that do not end on a whole vector
   std::vector<uint8_t> bgra(N * 4), rgba(N * 4);
   for (int i = 0; i < N; ++i) {
     uint8_t b = uint8_t(i * 7), g = uint8_t(i * 13 + 5), r = uint8_t(i * 29 + 1), a = uint8_t(i);
