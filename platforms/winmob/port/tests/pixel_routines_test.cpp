@@ -2,6 +2,8 @@
 // meet, the blend formulas' rounding, colour keys, fills and inversion.
 #include <pixman.h>
 
+#include <algorithm>
+
 #include "gtest/gtest.h"
 #include "platforms/winmob/port/graphics/port_pixel_routines.h"
 
@@ -169,16 +171,29 @@ TEST_F(PixelRoutinesTest, InversionKeepsAlphaWhereTheFormatHasIt) {
 }
 
 TEST_F(PixelRoutinesTest, ScaledRowsStepIn16Dot16) {
-  const uint8_t source[4 * 4] = {1, 0, 0, 255, 2, 0, 0, 255, 3, 0, 0, 255, 4, 0, 0, 255};
-  uint8_t out[4 * 6] = {};
-  BlendInfo info;
-  info.format = 0;
-  BlendInfo destination;
-  destination.format = 0;
-  PixelFormat::GetScaleFn(&destination, 0)(out, source, 6, 0x8000, 0xAAAA, &info, &destination);
-  std::vector<int> blues;
-  for (int i = 0; i < 6; ++i) blues.push_back(out[4 * i]);
-  EXPECT_EQ(blues, (std::vector<int>{1, 2, 2, 3, 4, 4}));  // columns 0, 1, 1, 2, 3, 3
+  // Four- and two-byte layouts, rows not a whole number of unrolled turns.
+  for (uint32_t format : {0u, 3u}) {
+    SCOPED_TRACE(format);
+    const int bytes = PixelFormat::BytesPerPixel(format);
+    uint8_t source[4 * 4] = {};
+    for (int k = 0; k < 4; ++k) source[k * bytes] = uint8_t(k + 1);
+    uint8_t out[4 * 7] = {};
+    BlendInfo info;
+    info.format = format;
+    BlendInfo destination;
+    destination.format = format;
+    LineScaleFn scale = PixelFormat::GetScaleFn(&destination, format);
+    scale(out, source, 7, 0x8000, 0x8000, &info, &destination);
+    std::vector<int> firsts;
+    for (int i = 0; i < 7; ++i) firsts.push_back(out[bytes * i]);
+    EXPECT_EQ(firsts, (std::vector<int>{1, 2, 2, 3, 3, 4, 4}));  // half steps from column 0.5
+    std::fill(std::begin(out), std::end(out), 0);
+    scale(out, source, 6, 0x8000, 0xAAAA, &info, &destination);
+    firsts.clear();
+    for (int i = 0; i < 6; ++i) firsts.push_back(out[bytes * i]);
+    EXPECT_EQ(firsts, (std::vector<int>{1, 2, 2, 3, 4, 4}));  // columns 0, 1, 1, 2, 3, 3
+    EXPECT_EQ(out[6 * bytes], 0) << "nothing past the row";
+  }
 }
 
 }  // namespace
