@@ -232,6 +232,23 @@ int32_t CopyRow(uint8_t* destination, const uint8_t* source, int32_t count, cons
     std::memcpy(destination, source, static_cast<size_t>(count) * to_bytes);
     return 1;
   }
+  if constexpr (D == 3 && S == 9) {
+    if (info->blitMode == BLIT_TINT) {
+      // Text: one colour over the screen, weighed by each coverage byte.
+      const Rgba colour = ColourOf(info->fillColor);
+      for (int32_t i = 0; i < count; ++i) {
+        const int a = source[i];
+        uint16_t old;
+        std::memcpy(&old, destination + 2 * i, 2);
+        const int r = Mix((old >> 11) << 3, colour.r, a),
+                  g = Mix(((old >> 5) & 63) << 2, colour.g, a),
+                  b = Mix((old & 31) << 3, colour.b, a);
+        const uint16_t pixel = static_cast<uint16_t>((r >> 3) << 11 | (g >> 2) << 5 | (b >> 3));
+        std::memcpy(destination + 2 * i, &pixel, 2);
+      }
+      return 1;
+    }
+  }
   if constexpr (D == 3 && S == 0) {
     // The screen's hot pairs, word by word.
     auto* out = reinterpret_cast<uint16_t*>(destination);

@@ -230,4 +230,38 @@ TEST(PixelRoutinesPairsTest, Rgb565FromEitherByteOrderAgrees) {
   PixelFormat::Install(nullptr);
 }
 
+// Text tints the screen's 16-bit rows by coverage; the same tint of the
+// widened colours in a 24-bit row, narrowed by top bits, must agree.
+TEST(PixelRoutinesPairsTest, Rgb565TintAgreesWithTheWidenedTintNarrowed) {
+  PortPixelRoutines::Install();
+  constexpr int N = 259;
+  std::vector<uint8_t> coverage(N), wide(N * 3);
+  std::vector<uint16_t> narrow(N);
+  for (int i = 0; i < N; ++i) {
+    coverage[i] = uint8_t(i);
+    narrow[i] = uint16_t(i * 0x9E37);
+    wide[3 * i] = uint8_t((narrow[i] & 31) << 3);
+    wide[3 * i + 1] = uint8_t(((narrow[i] >> 5) & 63) << 2);
+    wide[3 * i + 2] = uint8_t((narrow[i] >> 11) << 3);
+  }
+  BlendInfo source;
+  source.format = 9;
+  source.blitMode = BLIT_TINT;
+  source.fillColor = 0xFF9A3C71u;
+  BlendInfo destination;
+  destination.format = 3;
+  ASSERT_EQ(PixelFormat::GetCopyFn(&destination, 9)(reinterpret_cast<uint8_t*>(narrow.data()),
+                                                    coverage.data(), N, &source, &destination),
+            1);
+  destination.format = 1;
+  ASSERT_EQ(PixelFormat::GetCopyFn(&destination, 9)(wide.data(), coverage.data(), N, &source,
+                                                    &destination),
+            1);
+  for (int i = 0; i < N; ++i) {
+    const int b = wide[3 * i], g = wide[3 * i + 1], r = wide[3 * i + 2];
+    EXPECT_EQ(narrow[i], uint16_t((r >> 3) << 11 | (g >> 2) << 5 | (b >> 3))) << "coverage " << i;
+  }
+  PixelFormat::Install(nullptr);
+}
+
 }  // namespace
