@@ -255,21 +255,27 @@ int32_t CopyRow(uint8_t* destination, const uint8_t* source, int32_t count, cons
     if (info->blitMode == BLIT_COPY) {
       int32_t i = 0;
 #if defined(__SSE2__)
-      // Eight at a time; each 16-bit result is sign-extended first so that
-      // the signed pack keeps its bits.
-      const __m128i red = _mm_set1_epi32(0xF800), green = _mm_set1_epi32(0x07E0),
-                    blue = _mm_set1_epi32(0x1F);
+      // Eight at a time, the channels put straight into the high halves so
+      // that the arithmetic shift down lets the signed pack keep their bits.
+      const __m128i red = _mm_set1_epi32(int32_t(0xF8000000u)), green = _mm_set1_epi32(0x07E00000),
+                    blue = _mm_set1_epi32(0x001F0000);
       auto narrow = [&](__m128i v) {
-        __m128i p = _mm_or_si128(_mm_and_si128(_mm_srli_epi32(v, 8), red),
-                                 _mm_or_si128(_mm_and_si128(_mm_srli_epi32(v, 5), green),
-                                              _mm_and_si128(_mm_srli_epi32(v, 3), blue)));
-        return _mm_srai_epi32(_mm_slli_epi32(p, 16), 16);
+        __m128i p = _mm_or_si128(_mm_and_si128(_mm_slli_epi32(v, 8), red),
+                                 _mm_or_si128(_mm_and_si128(_mm_slli_epi32(v, 11), green),
+                                              _mm_and_si128(_mm_slli_epi32(v, 13), blue)));
+        return _mm_srai_epi32(p, 16);
       };
-      for (; i + 8 <= count; i += 8) {
-        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + 4 * i));
-        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + 4 * i + 16));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(destination + 2 * i),
+      auto eight = [&](int32_t at) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + 4 * at));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + 4 * at + 16));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(destination + 2 * at),
                          _mm_packs_epi32(narrow(a), narrow(b)));
+      };
+      for (; i + 8 <= count; i += 8) eight(i);
+      // The rest as the last eight again: the rows are of different buffers.
+      if (i < count && count >= 8) {
+        eight(count - 8);
+        i = count;
       }
 #endif
       for (; i < count; ++i) {
