@@ -3,6 +3,10 @@
 #include <cstring>
 #include <initializer_list>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 // Inlined into each pair's routine, where the formats are constants and the
@@ -228,11 +232,53 @@ int32_t CopyRow(uint8_t* destination, const uint8_t* source, int32_t count, cons
     std::memcpy(destination, source, static_cast<size_t>(count) * to_bytes);
     return 1;
   }
+  if constexpr (D == 3 && S == 9) {
+    if (info->blitMode == BLIT_TINT) {
+      // Text: one colour over the screen, weighed by each coverage byte.
+      const Rgba colour = ColourOf(info->fillColor);
+      for (int32_t i = 0; i < count; ++i) {
+        const int a = source[i];
+        uint16_t old;
+        std::memcpy(&old, destination + 2 * i, 2);
+        const int r = Mix((old >> 11) << 3, colour.r, a),
+                  g = Mix(((old >> 5) & 63) << 2, colour.g, a),
+                  b = Mix((old & 31) << 3, colour.b, a);
+        const uint16_t pixel = static_cast<uint16_t>((r >> 3) << 11 | (g >> 2) << 5 | (b >> 3));
+        std::memcpy(destination + 2 * i, &pixel, 2);
+      }
+      return 1;
+    }
+  }
   if constexpr (D == 3 && S == 0) {
     // The screen's hot pairs, word by word.
     auto* out = reinterpret_cast<uint16_t*>(destination);
     if (info->blitMode == BLIT_COPY) {
-      for (int32_t i = 0; i < count; ++i) {
+      int32_t i = 0;
+#if defined(__SSE2__)
+      // Eight at a time, the channels put straight into the high halves so
+      // that the arithmetic shift down lets the signed pack keep their bits.
+      const __m128i red = _mm_set1_epi32(int32_t(0xF8000000u)), green = _mm_set1_epi32(0x07E00000),
+                    blue = _mm_set1_epi32(0x001F0000);
+      auto narrow = [&](__m128i v) {
+        __m128i p = _mm_or_si128(_mm_and_si128(_mm_slli_epi32(v, 8), red),
+                                 _mm_or_si128(_mm_and_si128(_mm_slli_epi32(v, 11), green),
+                                              _mm_and_si128(_mm_slli_epi32(v, 13), blue)));
+        return _mm_srai_epi32(p, 16);
+      };
+      auto eight = [&](int32_t at) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + 4 * at));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + 4 * at + 16));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(destination + 2 * at),
+                         _mm_packs_epi32(narrow(a), narrow(b)));
+      };
+      for (; i + 8 <= count; i += 8) eight(i);
+      // The rest as the last eight again: the rows are of different buffers.
+      if (i < count && count >= 8) {
+        eight(count - 8);
+        i = count;
+      }
+#endif
+      for (; i < count; ++i) {
         uint32_t v;
         std::memcpy(&v, source + 4 * i, 4);
         uint16_t pixel = static_cast<uint16_t>(((v >> 8) & 0xF800) | ((v >> 5) & 0x07E0) | ((v >> 3) & 0x001F));
@@ -241,18 +287,53 @@ int32_t CopyRow(uint8_t* destination, const uint8_t* source, int32_t count, cons
       return 1;
     }
     if (info->blitMode == BLIT_ALPHA) {
-      for (int32_t i = 0; i < count; ++i) {
-        const uint8_t* p = source + 4 * i;
-        int a = p[3];
-        if (a == 0) continue;
+      int32_t i = 0;
+#if defined(__SSE2__)
+      // Eight at a time in 16-bit lanes: d + ((s - d) * a >> 8) is
+      // (d * (256 - a) + s * a) >> 8, whose sum never passes 255 * 256.
+      const __m128i byte = _mm_set1_epi32(255), full = _mm_set1_epi16(255);
+      const __m128i six = _mm_set1_epi16(63), five = _mm_set1_epi16(31),
+                    whole = _mm_set1_epi16(256);
+      auto channel = [&](__m128i lo, __m128i hi, int shift) {
+        return _mm_packs_epi32(_mm_and_si128(_mm_srli_epi32(lo, shift), byte),
+                               _mm_and_si128(_mm_srli_epi32(hi, shift), byte));
+      };
+      auto mix = [&](__m128i d, __m128i s, __m128i a, __m128i rest, __m128i opaque) {
+        __m128i m =
+            _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(d, rest), _mm_mullo_epi16(s, a)), 8);
+        return _mm_or_si128(_mm_and_si128(opaque, s), _mm_andnot_si128(opaque, m));
+      };
+      for (; i + 8 <= count; i += 8) {
+        const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + 4 * i));
+        const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + 4 * i + 16));
+        const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(destination + 2 * i));
+        const __m128i a = channel(lo, hi, 24), opaque = _mm_cmpeq_epi16(a, full);
+        const __m128i rest = _mm_sub_epi16(whole, a);
+        const __m128i r =
+            mix(_mm_slli_epi16(_mm_srli_epi16(old, 11), 3), channel(lo, hi, 16), a, rest, opaque);
+        const __m128i g = mix(_mm_slli_epi16(_mm_and_si128(_mm_srli_epi16(old, 5), six), 2),
+                              channel(lo, hi, 8), a, rest, opaque);
+        const __m128i b =
+            mix(_mm_slli_epi16(_mm_and_si128(old, five), 3), channel(lo, hi, 0), a, rest, opaque);
+        const __m128i pixel = _mm_or_si128(
+            _mm_slli_epi16(_mm_srli_epi16(r, 3), 11),
+            _mm_or_si128(_mm_slli_epi16(_mm_srli_epi16(g, 2), 5), _mm_srli_epi16(b, 3)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(destination + 2 * i), pixel);
+      }
+#endif
+      // Without branches, so the rest runs on vectors too: alpha 0 mixes
+      // nothing in and re-encodes the same pixel, and alpha 255 takes the source.
+      for (; i < count; ++i) {
+        uint32_t v;
+        std::memcpy(&v, source + 4 * i, 4);
+        const int a = int(v >> 24);
+        const int sr = int((v >> 16) & 255), sg = int((v >> 8) & 255), sb = int(v & 255);
         uint16_t old;
         std::memcpy(&old, out + i, 2);
         int r = (old >> 11) << 3, g = ((old >> 5) & 63) << 2, b = (old & 31) << 3;
-        if (a == 255) {
-          r = p[2], g = p[1], b = p[0];
-        } else {
-          r = Mix(r, p[2], a), g = Mix(g, p[1], a), b = Mix(b, p[0], a);
-        }
+        r = a == 255 ? sr : Mix(r, sr, a);
+        g = a == 255 ? sg : Mix(g, sg, a);
+        b = a == 255 ? sb : Mix(b, sb, a);
         uint16_t pixel = static_cast<uint16_t>((r >> 3) << 11 | (g >> 2) << 5 | (b >> 3));
         std::memcpy(out + i, &pixel, 2);
       }
@@ -300,6 +381,19 @@ void ScaleRow(uint8_t* destination, const uint8_t* source, int32_t count, int64_
   constexpr int to_bytes = PixelFormat::BytesPerPixel(D);
   constexpr int from_bytes = PixelFormat::BytesPerPixel(S);
   if (D == S && (action == ScaleAction::CONVERT || info->blitMode == BLIT_COPY)) {
+    if constexpr (to_bytes == 2) {
+      // The screen's own layout: whole 16-bit pixels, four per turn.
+      int64_t at = position;
+      int32_t i = 0;
+      uint16_t p[4];
+      for (; i + 4 <= count; i += 4, at += 4 * step) {
+        for (int k = 0; k < 4; ++k) std::memcpy(&p[k], source + ((at + k * step) >> 16) * 2, 2);
+        std::memcpy(destination + i * 2, p, 8);
+      }
+      for (; i < count; ++i, at += step)
+        std::memcpy(destination + i * 2, source + (at >> 16) * 2, 2);
+      return;
+    }
     for (int32_t i = 0; i < count; ++i) {
       std::memcpy(destination + i * to_bytes, source + ((position + i * step) >> 16) * from_bytes, to_bytes);
     }

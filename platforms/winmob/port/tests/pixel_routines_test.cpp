@@ -2,6 +2,8 @@
 // meet, the blend formulas' rounding, colour keys, fills and inversion.
 #include <pixman.h>
 
+#include <algorithm>
+
 #include "gtest/gtest.h"
 #include "platforms/winmob/port/graphics/port_pixel_routines.h"
 
@@ -32,7 +34,7 @@ TEST_F(PixelRoutinesTest, ConversionsEqualPixmanWhereTheLayoutsMeet) {
                         {0, 0, PIXMAN_a8r8g8b8, PIXMAN_a8r8g8b8}};
   for (const Pair& p : pairs) {
     SCOPED_TRACE(std::to_string(p.to) + " from " + std::to_string(p.from));
-    constexpr int N = 64;
+    constexpr int N = 61;  // not a whole number of vectors
     alignas(4) uint8_t source[N * 4 + 4];
     for (int i = 0; i < N * 4 + 4; ++i) source[i] = static_cast<uint8_t>(i * 97 + 13);
     alignas(4) uint8_t ours[N * 4 + 4] = {};
@@ -169,16 +171,29 @@ TEST_F(PixelRoutinesTest, InversionKeepsAlphaWhereTheFormatHasIt) {
 }
 
 TEST_F(PixelRoutinesTest, ScaledRowsStepIn16Dot16) {
-  const uint8_t source[4 * 4] = {1, 0, 0, 255, 2, 0, 0, 255, 3, 0, 0, 255, 4, 0, 0, 255};
-  uint8_t out[4 * 6] = {};
-  BlendInfo info;
-  info.format = 0;
-  BlendInfo destination;
-  destination.format = 0;
-  PixelFormat::GetScaleFn(&destination, 0)(out, source, 6, 0x8000, 0xAAAA, &info, &destination);
-  std::vector<int> blues;
-  for (int i = 0; i < 6; ++i) blues.push_back(out[4 * i]);
-  EXPECT_EQ(blues, (std::vector<int>{1, 2, 2, 3, 4, 4}));  // columns 0, 1, 1, 2, 3, 3
+  // Four- and two-byte layouts, rows not a whole number of unrolled turns.
+  for (uint32_t format : {0u, 3u}) {
+    SCOPED_TRACE(format);
+    const int bytes = PixelFormat::BytesPerPixel(format);
+    uint8_t source[4 * 4] = {};
+    for (int k = 0; k < 4; ++k) source[k * bytes] = uint8_t(k + 1);
+    uint8_t out[4 * 7] = {};
+    BlendInfo info;
+    info.format = format;
+    BlendInfo destination;
+    destination.format = format;
+    LineScaleFn scale = PixelFormat::GetScaleFn(&destination, format);
+    scale(out, source, 7, 0x8000, 0x8000, &info, &destination);
+    std::vector<int> firsts;
+    for (int i = 0; i < 7; ++i) firsts.push_back(out[bytes * i]);
+    EXPECT_EQ(firsts, (std::vector<int>{1, 2, 2, 3, 3, 4, 4}));  // half steps from column 0.5
+    std::fill(std::begin(out), std::end(out), 0);
+    scale(out, source, 6, 0x8000, 0xAAAA, &info, &destination);
+    firsts.clear();
+    for (int i = 0; i < 6; ++i) firsts.push_back(out[bytes * i]);
+    EXPECT_EQ(firsts, (std::vector<int>{1, 2, 2, 3, 4, 4}));  // columns 0, 1, 1, 2, 3, 3
+    EXPECT_EQ(out[6 * bytes], 0) << "nothing past the row";
+  }
 }
 
 }  // namespace
@@ -189,7 +204,7 @@ namespace {
 // the two pairs into RGB565 must agree pixel for pixel in every mode.
 TEST(PixelRoutinesPairsTest, Rgb565FromEitherByteOrderAgrees) {
   PortPixelRoutines::Install();
-  constexpr int N = 256;
+  constexpr int N = 259;  // every alpha, and rows that do not end on a whole vector
   std::vector<uint8_t> bgra(N * 4), rgba(N * 4);
   for (int i = 0; i < N; ++i) {
     uint8_t b = uint8_t(i * 7), g = uint8_t(i * 13 + 5), r = uint8_t(i * 29 + 1), a = uint8_t(i);
@@ -211,6 +226,40 @@ TEST(PixelRoutinesPairsTest, Rgb565FromEitherByteOrderAgrees) {
     ASSERT_EQ(PixelFormat::GetCopyFn(&destination, 8)(reinterpret_cast<uint8_t*>(second.data()), rgba.data(), N,
                                                       &source, &destination), 1);
     EXPECT_EQ(first, second) << "mode " << mode;
+  }
+  PixelFormat::Install(nullptr);
+}
+
+// Text tints the screen's 16-bit rows by coverage; the same tint of the
+// widened colours in a 24-bit row, narrowed by top bits, must agree.
+TEST(PixelRoutinesPairsTest, Rgb565TintAgreesWithTheWidenedTintNarrowed) {
+  PortPixelRoutines::Install();
+  constexpr int N = 259;
+  std::vector<uint8_t> coverage(N), wide(N * 3);
+  std::vector<uint16_t> narrow(N);
+  for (int i = 0; i < N; ++i) {
+    coverage[i] = uint8_t(i);
+    narrow[i] = uint16_t(i * 0x9E37);
+    wide[3 * i] = uint8_t((narrow[i] & 31) << 3);
+    wide[3 * i + 1] = uint8_t(((narrow[i] >> 5) & 63) << 2);
+    wide[3 * i + 2] = uint8_t((narrow[i] >> 11) << 3);
+  }
+  BlendInfo source;
+  source.format = 9;
+  source.blitMode = BLIT_TINT;
+  source.fillColor = 0xFF9A3C71u;
+  BlendInfo destination;
+  destination.format = 3;
+  ASSERT_EQ(PixelFormat::GetCopyFn(&destination, 9)(reinterpret_cast<uint8_t*>(narrow.data()),
+                                                    coverage.data(), N, &source, &destination),
+            1);
+  destination.format = 1;
+  ASSERT_EQ(PixelFormat::GetCopyFn(&destination, 9)(wide.data(), coverage.data(), N, &source,
+                                                    &destination),
+            1);
+  for (int i = 0; i < N; ++i) {
+    const int b = wide[3 * i], g = wide[3 * i + 1], r = wide[3 * i + 2];
+    EXPECT_EQ(narrow[i], uint16_t((r >> 3) << 11 | (g >> 2) << 5 | (b >> 3))) << "coverage " << i;
   }
   PixelFormat::Install(nullptr);
 }
