@@ -516,9 +516,9 @@ void UrlResource::PullData() {
   // An archive's bytes go to its decoding, even after its process failed.
   CacheContent* content = pending_ ? pending_.get() : mime_ ? mime_->Raw() : nullptr;
   if (!buffer || (!content && EnsureContent(&content) != STATUS_OK)) {
+    // Data left unread is lost: the load fails, never finishes short.
     RecordErrorCondition(STATUS_NO_MEMORY).Ignore();
-    DropLoader(true, true);
-    if (content_) content_->Finish();
+    FailLoad(NETERR_NO_MEMORY);
     return;
   }
   // The stored body keeps the coding it was sent with; a decoding reader

@@ -130,8 +130,9 @@ TEST_F(FtpListingMemoryTest, APageIsWholeOrTheLoadFailsForWantOfMemory) {
       in_core = false;
       if (url.GetIntAttribute(URL_INT_LOAD_STATE) == URL_LOAD_STATE_FAILED) {
         for (size_t i = errors_before; i < recorder_.ids.size(); ++i) {
-          if (recorder_.ids[i] == MSG_URL_LOAD_ERROR)
+          if (recorder_.ids[i] == MSG_URL_LOAD_ERROR) {
             EXPECT_EQ(recorder_.seconds[i], MessageParam{NETERR_NO_MEMORY});
+          }
         }
         return;
       }

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "core/base/memory/core_alloc.h"
 #include "core/url/service/net_errors.h"
 #include "core/url/testing/http_info_double.h"
 #include "core/url/testing/url_question_double.h"
@@ -214,6 +215,27 @@ TEST_F(UrlLoadProgressTest, LoadErrorsEndTheLoadByTheirCode) {
     url_.AbortLoad(nullptr);
     SetUrlQuestionListener(&questions_);
   }
+}
+
+// Data the load cannot take in for want of memory is lost: the load fails
+// and never finishes short.
+TEST_F(UrlLoadProgressTest, AReadBufferThatCannotBeHadFailsTheLoad) {
+  LoaderDouble* loader = StartWithTwo("http://h/no-buffer");
+  UrlResource* resource = url_.EnsureResource();
+  loader->bytes = "abc";
+  resource->SetIntAttribute(URL_INT_CONTENT_CODE, CONTENT_TEXT).Ignore();
+  other_recorder_.ids.clear();
+  other_recorder_.seconds.clear();
+  CoreAllocator::FailNthAllocation(1);
+  resource->PullData();
+  const bool hit = CoreAllocator::InjectedFailureHit();
+  CoreAllocator::FailNthAllocation(0);
+  ASSERT_TRUE(hit);
+  RunDue();
+  EXPECT_EQ(State(url_), URL_LOAD_STATE_FAILED);
+  EXPECT_EQ(other_recorder_.ids, std::vector<MessageId>{MSG_URL_LOAD_ERROR});
+  EXPECT_EQ(other_recorder_.seconds, std::vector<MessageParam>{static_cast<MessageParam>(NETERR_NO_MEMORY)});
+  url_.AbortLoad(nullptr);
 }
 
 TEST_F(UrlLoadProgressTest, SniffedContentSettlesTheCodeAndReportsTheHeaders) {
