@@ -11,6 +11,21 @@
 
 class MarkupNode;
 
+// A style's background values as a document keeps them apart from the
+// style (initial: no image, colour -1, positions 0, sizes auto, repeat,
+// scroll, no flags).
+struct BackgroundValues {
+  uint32_t image = 0;
+  int32_t color = -1;
+  int32_t position_y = 0;
+  int32_t size_y = INT32_MIN;
+  int16_t position_x = 0;
+  int16_t size_x = INT16_MIN;
+  int16_t repeat = 140;
+  int16_t attachment = 2;
+  uint32_t flags = 0;
+};
+
 struct DocumentStyleDefaults {
   // The body's font size in px (0 unknown) and text colour (-1 none).
   int32_t font_size = 0;
@@ -23,17 +38,8 @@ struct DocumentStyleDefaults {
     int32_t line_height = INT32_MAX;
   } text;
   // The page background: the html element's, else the first body's.
-  struct Background {
-    uint32_t image = 0;
-    int32_t color = -1;
-    int32_t position_y = 0;
-    int32_t size_y = INT32_MIN;
-    int16_t position_x = 0;
-    int16_t size_x = INT16_MIN;
-    int16_t repeat = 140;
-    int16_t attachment = 2;
-    uint32_t flags = 0;
-  } background;
+  using Background = BackgroundValues;
+  Background background;
   // The background came from a body.
   bool background_from_body = false;
 

@@ -39,15 +39,7 @@ constexpr int32_t COUNTER_ITEMS_AT_ONCE = 32;
 }  // namespace
 
 void RootCanvasRecord::ResetBackground() noexcept {
-  image = 0;
-  color = -1;
-  position_y = 0;
-  size_y = INT32_MIN;
-  position_x = 0;
-  size_x = INT16_MIN;
-  repeat = 140;
-  attachment = 2;
-  flags = 0;
+  static_cast<BackgroundValues&>(*this) = BackgroundValues();
   from_body = false;
 }
 

@@ -14,6 +14,7 @@
 #include "core/base/memory/own.h"
 #include "core/base/status/status.h"
 #include "core/doctree/hooks/page_document_host.h"
+#include "core/doctree/layout/document_style_defaults.h"
 #include "core/layout/content/box_content.h"
 
 class CascadeNode;
@@ -55,18 +56,8 @@ inline constexpr int32_t ACTIVEX_MODE_TYPE = 2;
 inline constexpr int32_t ACTIVEX_MODE_CLASS = 4;
 
 // The canvas's background and borders, taken from the root or the body;
-// the document state keeps one (initial: no image, colour -1, positions 0,
-// sizes auto, repeat, scroll, no flags, not from the body).
-struct RootCanvasRecord {
-  uint32_t image = 0;
-  int32_t color = -1;
-  int32_t position_y = 0;
-  int32_t size_y = INT32_MIN;
-  int16_t position_x = 0;
-  int16_t size_x = INT16_MIN;
-  int16_t repeat = 140;
-  int16_t attachment = 2;
-  uint32_t flags = 0;
+// the document state keeps one (initially not from the body).
+struct RootCanvasRecord : BackgroundValues {
   bool from_body = false;
   struct Side {
     int16_t width = 0;
