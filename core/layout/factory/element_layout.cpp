@@ -706,15 +706,7 @@ void PropagateRootBackground(CascadeNode* node, MarkupDocState* state, int32_t t
     canvas->right = {style->borderRightWidth, style->borderRightStyle, style->borderRightColor};
     canvas->bottom = {style->borderBottomWidth, style->borderBottomStyle, style->borderBottomColor};
   }
-  canvas->image = style->backgroundImage;
-  canvas->color = style->backgroundColor;
-  canvas->position_y = style->backgroundPositionY;
-  canvas->size_y = style->backgroundSizeY;
-  canvas->position_x = style->backgroundPositionX;
-  canvas->size_x = style->backgroundSizeX;
-  canvas->repeat = style->backgroundRepeat;
-  canvas->attachment = style->backgroundAttachment;
-  canvas->flags = style->backgroundFlags;
+  static_cast<BackgroundValues&>(*canvas) = BackgroundValuesOf(*style);
   canvas->from_body = type == HTML_ELEMENT_BODY;
   if (canvas->image || canvas->color != -1) BoxFactoryHost::Current()->CanvasBackgroundChanged();
 }

@@ -12,6 +12,7 @@
 #include "core/prefs/pref_group.h"
 #include "core/prefs/pref_groups.h"
 #include "core/prefs/pref_module.h"
+#include "core/style/computed/computed_style.h"
 #include "core/style/computed/list_marker.h"
 #include "core/style/declarations/style_decl.h"
 #include "core/style/names/css_names.h"
@@ -41,6 +42,32 @@ constexpr int32_t COUNTER_ITEMS_AT_ONCE = 32;
 void RootCanvasRecord::ResetBackground() noexcept {
   static_cast<BackgroundValues&>(*this) = BackgroundValues();
   from_body = false;
+}
+
+BackgroundValues BackgroundValuesOf(const ComputedStyle& style) noexcept {
+  BackgroundValues values;
+  values.image = style.backgroundImage;
+  values.color = style.backgroundColor;
+  values.position_y = style.backgroundPositionY;
+  values.size_y = style.backgroundSizeY;
+  values.position_x = style.backgroundPositionX;
+  values.size_x = style.backgroundSizeX;
+  values.repeat = style.backgroundRepeat;
+  values.attachment = style.backgroundAttachment;
+  values.flags = style.backgroundFlags;
+  return values;
+}
+
+void ApplyBackgroundValues(const BackgroundValues& values, ComputedStyle* style) noexcept {
+  style->backgroundImage = values.image;
+  style->backgroundColor = values.color;
+  style->backgroundPositionY = values.position_y;
+  style->backgroundSizeY = values.size_y;
+  style->backgroundPositionX = values.position_x;
+  style->backgroundSizeX = values.size_x;
+  style->backgroundRepeat = values.repeat;
+  style->backgroundAttachment = values.attachment;
+  style->backgroundFlags = values.flags;
 }
 
 FactoryChain::~FactoryChain() = default;

@@ -69,6 +69,10 @@ struct RootCanvasRecord : BackgroundValues {
   void ResetBackground() noexcept;
 };
 
+// A style's background values, and a style given them back.
+BackgroundValues BackgroundValuesOf(const ComputedStyle& style) noexcept;
+void ApplyBackgroundValues(const BackgroundValues& values, ComputedStyle* style) noexcept;
+
 // The cascade chain as the factory walks it. The chain computes styles;
 // the factory only reads them and pushes.
 class FactoryChain {

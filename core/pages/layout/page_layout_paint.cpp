@@ -142,15 +142,7 @@ bool PageLayoutPaint::GetCanvasBackground(CanvasBackground* out) {
   const RootCanvasRecord& canvas = hosts_->RootCanvas();
   MarkupDocState* state = GetParseState();
   if (canvas.IsUnset() || !state) return false;
-  canvas_style_.backgroundColor = canvas.color;
-  canvas_style_.backgroundImage = canvas.image;
-  canvas_style_.backgroundPositionX = canvas.position_x;
-  canvas_style_.backgroundPositionY = canvas.position_y;
-  canvas_style_.backgroundSizeX = canvas.size_x;
-  canvas_style_.backgroundSizeY = canvas.size_y;
-  canvas_style_.backgroundRepeat = canvas.repeat;
-  canvas_style_.backgroundAttachment = canvas.attachment;
-  canvas_style_.backgroundFlags = canvas.flags;
+  ApplyBackgroundValues(canvas, &canvas_style_);
   out->color = canvas.color;
   out->image = canvas.image;
   out->style = &canvas_style_;

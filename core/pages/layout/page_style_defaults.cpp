@@ -25,16 +25,7 @@ bool PageStyleDefaults::ReadStyleDefaults(MarkupNode* element, DocumentStyleDefa
     values->text.font_weight = style->fontWeight;
     values->text.font_style = style->fontStyle;
     values->text.line_height = style->lineHeight;
-    DocumentStyleDefaults::Background& background = values->background;
-    background.image = style->backgroundImage;
-    background.color = style->backgroundColor;
-    background.position_y = style->backgroundPositionY;
-    background.size_y = style->backgroundSizeY;
-    background.position_x = style->backgroundPositionX;
-    background.size_x = style->backgroundSizeX;
-    background.repeat = style->backgroundRepeat;
-    background.attachment = style->backgroundAttachment;
-    background.flags = style->backgroundFlags;
+    values->background = BackgroundValuesOf(*style);
   }
   chain.DeleteAll();
   return style != nullptr;
