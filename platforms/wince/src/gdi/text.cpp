@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -348,43 +349,95 @@ struct OverBlack {
   bool known[256] = {};
 };
 
-void Blend(gdi::Bitmap& target, const std::vector<RECT>& area, const Glyph& coverage, int64_t left, int64_t top,
-           uint32_t rgb, OverBlack& over_black) {
-  int bytes = target.layout.bits / 8;
+// The target's channel places, found once a string rather than once a
+// pixel; the conversions give what gdi::RawToRgb and gdi::RgbToRaw give.
+struct Channels {
+  explicit Channels(const gdi::Layout& layout) {
+    for (int c = 0; c < 3; ++c) {
+      mask[c] = layout.mask[c];
+      if (mask[c] == 0) continue;
+      shift[c] = std::countr_zero(mask[c]);
+      width[c] = std::countr_one(mask[c] >> shift[c]);
+    }
+  }
+  uint32_t ToRgb(uint32_t raw) const {
+    uint32_t rgb = 0;
+    for (int c = 0; c < 3; ++c) {
+      if (mask[c] == 0) continue;
+      uint32_t wide = ((raw & mask[c]) >> shift[c]) << (8 - width[c]);
+      for (int step = width[c]; step < 8; step *= 2) wide |= wide >> step;
+      rgb |= (wide & 0xFFu) << (16 - 8 * c);
+    }
+    return rgb;
+  }
+  uint32_t ToRaw(uint32_t rgb) const {
+    uint32_t raw = 0;
+    for (int c = 0; c < 3; ++c) {
+      if (mask[c] == 0) continue;
+      const uint32_t channel = (rgb >> (16 - 8 * c)) & 0xFFu;
+      raw |= ((channel >> (8 - width[c])) << shift[c]) & mask[c];
+    }
+    return raw;
+  }
+  uint32_t mask[3] = {};
+  int shift[3] = {};
+  int width[3] = {};
+};
+
+template <int BYTES>
+void BlendRows(gdi::Bitmap& target, const RECT& part, const Glyph& coverage, int64_t left,
+               int64_t top, uint32_t rgb, const Channels& channels, OverBlack& over_black) {
+  auto mix = [&](uint32_t old, uint32_t a) {
+    uint32_t mixed_rgb = 0;
+    for (int shift = 0; shift <= 16; shift += 8) {
+      int d = static_cast<int>((old >> shift) & 0xFFu);
+      int s = static_cast<int>((rgb >> shift) & 0xFFu);
+      int mixed = d + ((s - d) * static_cast<int>(a) + 127) / 255;
+      mixed_rgb |= static_cast<uint32_t>(mixed) << shift;
+    }
+    return channels.ToRaw(mixed_rgb);
+  };
+  for (LONG y = part.top; y < part.bottom; ++y) {
+    const uint8_t* row = coverage.coverage.data() + static_cast<int64_t>(y - top) * coverage.width;
+    uint8_t* line = target.Row(y);
+    for (LONG x = part.left; x < part.right; ++x) {
+      const uint32_t a = row[x - left];
+      if (a == 0) continue;
+      uint8_t* pixel = line + static_cast<size_t>(x) * BYTES;
+      uint32_t raw = 0;
+      std::memcpy(&raw, pixel, BYTES);
+      uint32_t out;
+      if (raw != 0 && a != 255) {
+        out = mix(channels.ToRgb(raw), a);
+      } else {
+        // Full coverage, or black below: the same value for every pixel.
+        if (!over_black.known[a]) over_black.raw[a] = mix(0, a), over_black.known[a] = true;
+        out = over_black.raw[a];
+      }
+      std::memcpy(pixel, &out, BYTES);
+    }
+  }
+}
+
+void Blend(gdi::Bitmap& target, const std::vector<RECT>& area, const Glyph& coverage, int64_t left,
+           int64_t top, uint32_t rgb, const Channels& channels, OverBlack& over_black) {
   RECT glyph{static_cast<LONG>(std::clamp<int64_t>(left, INT32_MIN, INT32_MAX)),
              static_cast<LONG>(std::clamp<int64_t>(top, INT32_MIN, INT32_MAX)),
              static_cast<LONG>(std::clamp<int64_t>(left + coverage.width, INT32_MIN, INT32_MAX)),
              static_cast<LONG>(std::clamp<int64_t>(top + coverage.rows, INT32_MIN, INT32_MAX))};
   for (RECT part : area) {
     if (!Intersect(part, glyph)) continue;
-    for (LONG y = part.top; y < part.bottom; ++y) {
-      const uint8_t* row = coverage.coverage.data() + static_cast<int64_t>(y - top) * coverage.width;
-      uint8_t* line = target.Row(y);
-      for (LONG x = part.left; x < part.right; ++x) {
-        uint32_t a = row[x - left];
-        if (a == 0) continue;
-        uint8_t* pixel = line + static_cast<size_t>(x) * static_cast<size_t>(bytes);
-        const uint32_t raw = gdi::ReadRaw(pixel, target.layout.bits);
-        auto mix = [&](uint32_t old) {
-          uint32_t mixed_rgb = 0;
-          for (int shift = 0; shift <= 16; shift += 8) {
-            int d = static_cast<int>((old >> shift) & 0xFFu);
-            int s = static_cast<int>((rgb >> shift) & 0xFFu);
-            int mixed = d + ((s - d) * static_cast<int>(a) + 127) / 255;
-            mixed_rgb |= static_cast<uint32_t>(mixed) << shift;
-          }
-          return gdi::RgbToRaw(mixed_rgb, target.layout);
-        };
-        uint32_t out;
-        if (raw != 0 && a != 255) {
-          out = mix(gdi::RawToRgb(raw, target.layout));
-        } else {
-          // Full coverage, or black below: the same value for every pixel.
-          if (!over_black.known[a]) over_black.raw[a] = mix(0), over_black.known[a] = true;
-          out = over_black.raw[a];
-        }
-        gdi::WriteRaw(pixel, target.layout.bits, out);
-      }
+    // The depth is one of the three a bitmap can have.
+    switch (target.layout.bits) {
+      case 16:
+        BlendRows<2>(target, part, coverage, left, top, rgb, channels, over_black);
+        break;
+      case 24:
+        BlendRows<3>(target, part, coverage, left, top, rgb, channels, over_black);
+        break;
+      default:
+        BlendRows<4>(target, part, coverage, left, top, rgb, channels, over_black);
+        break;
     }
   }
 }
@@ -637,11 +690,13 @@ BOOL ExtTextOutW(HDC dc, int x, int y, UINT options, const RECT* rect, LPCWSTR t
     uint32_t rgb = RgbOf(context->text_colour);
     Glyph scratch;
     OverBlack over_black;
+    const Channels channels(target.layout);
     for (UINT i = 0; i < count; ++i) {
       if (text[i] >= 0xDC00 && text[i] <= 0xDFFF) continue;
       const Glyph* glyph = Render(*font, FT_Get_Char_Index(font->face, CodeAt(text, count, i)), &scratch);
       if (glyph == nullptr) continue;
-      Blend(target, area, *glyph, pens[i] + glyph->left, baseline - glyph->top, rgb, over_black);
+      Blend(target, area, *glyph, pens[i] + glyph->left, baseline - glyph->top, rgb, channels,
+            over_black);
     }
     gdi::AfterDraw(*context, gdi::Bounds(area));
     return TRUE;

@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "core/base/strings/uni_cstring.h"
 #include "core/base/strings/uni_string.h"
 #include "core/graphics/raster/pixel_buffer.h"
@@ -356,6 +360,26 @@ int32_t GdiFontEngine::DrawOnOwnSurface(PortEngineFont* font, const uni_char* te
   return drawn != 0 ? 0 : -1;
 }
 
+namespace {
+
+// The coverage byte of each of the row's pixels, one byte apart.
+void GatherCoverage(const uint8_t* from, int32_t count, uint8_t* out) {
+  int32_t i = 0;
+#if defined(__SSE2__)
+  static_assert(COVERAGE_BYTE == 3, "the top byte of each pixel");
+  for (; i + 16 <= count; i += 16) {
+    const auto* at = reinterpret_cast<const __m128i*>(from - COVERAGE_BYTE + 4 * i);
+    auto top = [&](int k) { return _mm_srli_epi32(_mm_loadu_si128(at + k), 24); };
+    const __m128i low = _mm_packs_epi32(top(0), top(1));
+    const __m128i high = _mm_packs_epi32(top(2), top(3));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(low, high));
+  }
+#endif
+  for (; i < count; ++i) out[i] = from[4 * i];
+}
+
+}  // namespace
+
 int32_t GdiFontEngine::BlendCoverage(const PixelRect& box, PixelBuffer* target) {
   if (box.width > mask_capacity_) {
     mask_row_ = MakeOwnArray<uint8_t>(static_cast<size_t>(box.width));
@@ -369,11 +393,26 @@ int32_t GdiFontEngine::BlendCoverage(const PixelRect& box, PixelBuffer* target) 
   const LineCopyFn copy = PixelFormat::GetCopyFn(target, 9);
   const uint8_t* pixels = surface_->Pixels();
   uint8_t* row_mask = mask_row_.get();
+  const bool whole_rows = target->format == 3;
   for (int32_t row = box.y; row < box.y + box.height; ++row) {
     const uint8_t* from =
         pixels + int64_t{row} * surface_stride_ + int64_t{box.x} * 4 + COVERAGE_BYTE;
     uint8_t* to =
         target->data + int64_t{row} * target->stride + int64_t{box.x} * target->bytesPerPixel;
+    if (whole_rows) {
+      // The screen's format: a pixel without ink is left as it is by the
+      // tint, so a row goes in one call from its first ink to its last.
+      GatherCoverage(from, box.width, row_mask);
+      int32_t first = 0;
+      int32_t last = box.width - 1;
+      while (first < box.width && row_mask[first] == 0) ++first;
+      while (last > first && row_mask[last] == 0) --last;
+      if (first < box.width && copy(to + int64_t{first} * target->bytesPerPixel, row_mask + first,
+                                    last - first + 1, &mask, target) == 0) {
+        return -1;
+      }
+      continue;
+    }
     // Only the runs that have ink: most of a text box is empty.
     for (int32_t start = 0; start < box.width;) {
       while (start < box.width && from[4 * start] == 0) ++start;

@@ -236,7 +236,30 @@ int32_t CopyRow(uint8_t* destination, const uint8_t* source, int32_t count, cons
     if (info->blitMode == BLIT_TINT) {
       // Text: one colour over the screen, weighed by each coverage byte.
       const Rgba colour = ColourOf(info->fillColor);
-      for (int32_t i = 0; i < count; ++i) {
+      int32_t i = 0;
+#if defined(__SSE2__)
+      // Eight at a time in 16-bit lanes: d + ((s - d) * a >> 8) is
+      // (d * (256 - a) + s * a) >> 8, whose sum never passes 255 * 256.
+      const __m128i zero = _mm_setzero_si128(), whole = _mm_set1_epi16(256);
+      const __m128i six = _mm_set1_epi16(63), five = _mm_set1_epi16(31);
+      const __m128i red = _mm_set1_epi16(int16_t(colour.r)), green = _mm_set1_epi16(int16_t(colour.g)),
+                    blue = _mm_set1_epi16(int16_t(colour.b));
+      for (; i + 8 <= count; i += 8) {
+        const __m128i a = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(source + i)), zero);
+        const __m128i keep = _mm_sub_epi16(whole, a);
+        const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(destination + 2 * i));
+        auto mix = [&](__m128i d, __m128i s) {
+          return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(d, keep), _mm_mullo_epi16(s, a)), 8);
+        };
+        const __m128i r = mix(_mm_slli_epi16(_mm_srli_epi16(old, 11), 3), red);
+        const __m128i g = mix(_mm_slli_epi16(_mm_and_si128(_mm_srli_epi16(old, 5), six), 2), green);
+        const __m128i b = mix(_mm_slli_epi16(_mm_and_si128(old, five), 3), blue);
+        const __m128i pixel = _mm_or_si128(_mm_slli_epi16(_mm_srli_epi16(r, 3), 11),
+                                           _mm_or_si128(_mm_slli_epi16(_mm_srli_epi16(g, 2), 5), _mm_srli_epi16(b, 3)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(destination + 2 * i), pixel);
+      }
+#endif
+      for (; i < count; ++i) {
         const int a = source[i];
         uint16_t old;
         std::memcpy(&old, destination + 2 * i, 2);

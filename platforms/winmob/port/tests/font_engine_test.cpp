@@ -295,7 +295,8 @@ TEST_F(FontEngineTest, DrawnTextIsTheSystemsCoverageInTheBufferColourInsideTheCl
   const Case cases[] = {{1, {0, 0, 90, 30}, 3, 4, 0},
                         {1, {10, 6, 40, 12}, 3, 4, 1},
                         {0, {0, 0, 90, 30}, -5, -3, 0},
-                        {3, {0, 0, 90, 30}, 60, 10, 2}};
+                        {3, {0, 0, 90, 30}, 60, 10, 2},
+                        {3, {10, 6, 40, 12}, 3, 4, 1}};
   for (const Case& c : cases) {
     OwnedBuffer target(90, 30, c.format, 0);
     target.buffer.SetClip(c.clip);
