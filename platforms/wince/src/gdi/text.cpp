@@ -344,9 +344,20 @@ uint32_t RgbOf(COLORREF colour) {
 // colour, inside the area.
 // Over black each coverage level of one colour gives one pixel value, made
 // once a level for a whole string.
+// Kept from string to string under the GDI lock while the colour and the
+// target's layout stay the same.
 struct OverBlack {
   uint32_t raw[256];
   bool known[256] = {};
+  uint32_t rgb = 0;
+  gdi::Layout layout;
+
+  void Use(uint32_t colour, const gdi::Layout& target) {
+    if (colour == rgb && target == layout) return;
+    rgb = colour;
+    layout = target;
+    std::fill(std::begin(known), std::end(known), false);
+  }
 };
 
 // The target's channel places, found once a string rather than once a
@@ -402,19 +413,18 @@ void BlendRows(gdi::Bitmap& target, const RECT& part, const Glyph& coverage, int
     uint8_t* line = target.Row(y);
     for (LONG x = part.left; x < part.right; ++x) {
       const uint32_t a = row[x - left];
-      if (a == 0) continue;
       uint8_t* pixel = line + static_cast<size_t>(x) * BYTES;
       uint32_t raw = 0;
       std::memcpy(&raw, pixel, BYTES);
-      uint32_t out;
-      if (raw != 0 && a != 255) {
-        out = mix(channels.ToRgb(raw), a);
-      } else {
-        // Full coverage, or black below: the same value for every pixel.
+      // Black below, the common case, or full coverage: the same value for
+      // every pixel of that level (level 0 over black is black).
+      if (raw == 0 || a == 255) {
         if (!over_black.known[a]) over_black.raw[a] = mix(0, a), over_black.known[a] = true;
-        out = over_black.raw[a];
+        raw = over_black.raw[a];
+      } else if (a != 0) {
+        raw = mix(channels.ToRgb(raw), a);
       }
-      std::memcpy(pixel, &out, BYTES);
+      std::memcpy(pixel, &raw, BYTES);
     }
   }
 }
@@ -689,7 +699,8 @@ BOOL ExtTextOutW(HDC dc, int x, int y, UINT options, const RECT* rect, LPCWSTR t
     int64_t baseline = int64_t{y} + font->metrics.tmAscent;
     uint32_t rgb = RgbOf(context->text_colour);
     Glyph scratch;
-    OverBlack over_black;
+    static OverBlack over_black;
+    over_black.Use(rgb, target.layout);
     const Channels channels(target.layout);
     for (UINT i = 0; i < count; ++i) {
       if (text[i] >= 0xDC00 && text[i] <= 0xDFFF) continue;
