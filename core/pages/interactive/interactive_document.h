@@ -1,0 +1,162 @@
+// InteractiveDocument: the interactive side of one shown page: the elements
+// the user deals with (under the pointer and its hover root, pressed,
+// focused, highlighted, the keyboard's form control), their hover, active
+// and focus restyling, and pointer actions turned into DOM mouse events
+// through a queue that keeps their order while scripts still handle
+// earlier ones. The page's tree, hit test, dispatch and restyling answer
+// through InteractivePageHost; selection, activation and spatial navigation
+// are told when an element leaves the tree.
+//
+// Core thread only. Handlers of dispatched events may finish later; the
+// page reports each one through OnPointerEventDone.
+#pragma once
+
+#include <cstdint>
+
+#include "core/base/containers/list_item.h"
+#include "core/base/status/status.h"
+#include "core/pages/events/page_event_services.h"
+
+class ElementActivation;
+class MarkupNode;
+class PageSelection;
+class SpatialNavigator;
+
+// Pointer action codes beyond the page's mouse events.
+inline constexpr int32_t POINTER_ACTION_HANDLED = 1;
+inline constexpr int32_t POINTER_ACTION_CLICKED = 2;
+
+// Pending pointer actions while events are in flight: presses and releases
+// are always kept up to this many; moves coalesce into the last one.
+inline constexpr int32_t POINTER_QUEUE_CAP = 64;
+
+// Restyle masks: hover, active and focus together; active alone; focus.
+inline constexpr uint32_t POINTER_RESTYLE_DYNAMIC = 0x10C;
+inline constexpr uint32_t POINTER_RESTYLE_ACTIVE = 0x4;
+inline constexpr uint32_t POINTER_RESTYLE_FOCUS = 0x100;
+
+// What a hit test at a document point found: the element (null for none)
+// and the point inside its box.
+struct PointerHit {
+  MarkupNode* element = nullptr;
+  int32_t x = 0;
+  int32_t y = 0;
+};
+
+class InteractivePageHost {
+ public:
+  virtual ~InteractivePageHost();
+  virtual MarkupNode* GetRootElement() = 0;
+  // STATUS_NO_MEMORY when the walk ran out of memory.
+  virtual Status HitTest(int32_t x, int32_t y, PointerHit* hit) = 0;
+  // The image-map area under the document point over the image, or null.
+  virtual MarkupNode* AreaAt(MarkupNode* image, int32_t x, int32_t y) = 0;
+  // The body the markup recorded (the pending one while a tree is rebuilt).
+  virtual MarkupNode* GetBodyElement() = 0;
+  // The page's handlers and default actions for one pointer event.
+  virtual Status HandleMouseEvent(const PointerEventInput& input) = 0;
+  virtual Status Restyle(MarkupNode* element, uint32_t mask) = 0;
+  virtual void ClearLinkStatus() = 0;
+  virtual void ClearStatusText() = 0;
+  // With the window, else globally.
+  virtual void RecordError(Status status) = 0;
+  virtual bool IsBeingTornDown() = 0;
+};
+
+struct QueuedPointerAction : public ListItem {
+  int32_t code = 0;
+  int32_t x = 0;
+  int32_t y = 0;
+  uint32_t buttonWord = 0;
+  uint32_t modifiers = 0;
+  bool outsideView = false;
+};
+
+class InteractiveDocument {
+ public:
+  explicit InteractiveDocument(InteractivePageHost* host) noexcept : host_(host) {}
+  ~InteractiveDocument();
+  InteractiveDocument(const InteractiveDocument&) = delete;
+  InteractiveDocument& operator=(const InteractiveDocument&) = delete;
+
+  // Parts told when an element leaves the tree; not owned, may be null.
+  void SetSelection(PageSelection* selection) noexcept { selection_ = selection; }
+  void SetActivation(ElementActivation* activation) noexcept { activation_ = activation; }
+  void SetNavigator(SpatialNavigator* navigator) noexcept { navigator_ = navigator; }
+
+  // 1, or 2 after a click or a wheel event. modifiers holds bits 0 to 2.
+  int32_t PointerAction(int32_t code, int32_t x, int32_t y, uint32_t button_word,
+                        uint32_t modifiers, bool outside_view) noexcept;
+  // One dispatched pointer event has finished; the queue replays when
+  // none is left in flight.
+  void OnPointerEventDone() noexcept;
+  // The pointer position of the view, in document coordinates, is
+  // compared with the last one; a move follows when it differs.
+  void RefreshHover(int32_t x, int32_t y, bool outside_view) noexcept;
+
+  void SetPointerElement(MarkupNode* element, bool restyle) noexcept;
+  // An element holding the pointer element leaves the tree: its parent
+  // takes over without restyling.
+  void MovePointerElementUp(MarkupNode* element) noexcept;
+  void SetActiveElement(MarkupNode* element) noexcept;
+  void SetFocusedElement(MarkupNode* element) noexcept;
+  // Forgets the navigation element without events.
+  void ClearNavigationElement() noexcept { navigationElement = nullptr; }
+  void SetFocusedFormElement(MarkupNode* element) noexcept { keyboardFormElement = element; }
+  void SetCapturedFormElement(MarkupNode* element) noexcept { capturedFormElement = element; }
+  MarkupNode* GetKeyboardTarget() const noexcept {
+    return keyboardFormElement ? keyboardFormElement : navigationElement;
+  }
+
+  // The element under the document point, the document element where the
+  // box hit has none; null without a tree or on lack of memory.
+  MarkupNode* ElementAtPoint(int32_t x, int32_t y) noexcept;
+
+  // Every member, queued action and part that holds the element forgets
+  // it; called before the element leaves the tree.
+  void ForgetElement(MarkupNode* element) noexcept;
+
+  // The nearest select or datalist around an option.
+  static MarkupNode* FindSelectOwner(MarkupNode* option) noexcept;
+
+  int32_t GetEventsInFlight() const noexcept { return eventsInFlight; }
+  int32_t GetQueueLength() const noexcept { return pointerQueue.Count(); }
+  bool IsDraining() const noexcept { return drainingQueue; }
+  // The next hit test replays queued actions without waiting.
+  void ForceDrain() noexcept { forceDrain = true; }
+
+  MarkupNode* pointerElement = nullptr;
+  MarkupNode* hoverRoot = nullptr;
+  MarkupNode* pointerArea = nullptr;
+  MarkupNode* pressedElement = nullptr;
+  MarkupNode* pressedRoot = nullptr;
+  MarkupNode* navigationElement = nullptr;
+  MarkupNode* focusedElement = nullptr;
+  MarkupNode* keyboardFormElement = nullptr;
+  MarkupNode* capturedFormElement = nullptr;
+  int32_t lastPointerX = 0;
+  int32_t lastPointerY = 0;
+
+ private:
+  Status Queue(int32_t code, int32_t x, int32_t y, uint32_t button_word, uint32_t modifiers,
+               bool outside_view) noexcept;
+  int32_t Dispatch(int32_t code, int32_t x, int32_t y, uint32_t button_word, uint32_t modifiers,
+                   bool outside_view) noexcept;
+  int32_t DispatchMove(const PointerHit& hit, bool moved, int32_t x, int32_t y,
+                       uint32_t button_word, uint32_t modifiers) noexcept;
+  // False when the dispatch ran out of memory (recorded).
+  bool Send(int32_t code, MarkupNode* target, MarkupNode* related, MarkupNode* area,
+            const PointerHit& hit, int32_t x, int32_t y, uint32_t button_word,
+            uint32_t modifiers) noexcept;
+  void Restyle(MarkupNode* element, uint32_t mask) noexcept;
+  void Mark(MarkupNode* element) noexcept;
+
+  InteractivePageHost* host_;
+  PageSelection* selection_ = nullptr;
+  ElementActivation* activation_ = nullptr;
+  SpatialNavigator* navigator_ = nullptr;
+  int32_t eventsInFlight = 0;
+  bool drainingQueue = false;
+  ListHead pointerQueue;
+  bool forceDrain = false;
+};

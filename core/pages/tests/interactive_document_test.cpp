@@ -1,0 +1,288 @@
+// The interactive document over a laid-out page: pointer actions become
+// mouse events in order while earlier ones are still in flight, hover and
+// press restyle only the changed part of the element chains, and removed
+// elements are forgotten.
+#include "core/pages/interactive/interactive_document.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/base/testing/alloc_failure_sweep.h"
+#include "core/doctree/nodes/markup_node.h"
+#include "core/pages/interactive/page_hit_test.h"
+#include "core/pages/testing/laid_out_page_fixture.h"
+
+namespace {
+
+const char* EventName(int32_t code) {
+  switch (code) {
+    case PAGE_EVENT_CLICK:
+      return "click";
+    case PAGE_EVENT_MOUSEDOWN:
+      return "down";
+    case PAGE_EVENT_MOUSEUP:
+      return "up";
+    case PAGE_EVENT_MOUSEOVER:
+      return "over";
+    case PAGE_EVENT_MOUSEMOVE:
+      return "move";
+    case PAGE_EVENT_MOUSEOUT:
+      return "out";
+    default:
+      return "other";
+  }
+}
+
+class InteractiveDocumentTest : public LaidOutPageFixture, public InteractivePageHost {
+ protected:
+  void SetUp() override {
+    LaidOutPageFixture::SetUp();
+    if (HasFatalFailure()) return;
+    LoadBody(
+        "<div id=a style=\"height:40px\">A <b id=as>bold</b></div>"
+        "<div id=b style=\"height:40px\">B</div>"
+        "<select id=s><option id=o1>x</option></select>"
+        "<datalist id=d><option id=o2>y</option></datalist>");
+    for (const char* id : {"a", "as", "b", "s", "o1", "d", "o2"}) Element(id);
+    body_ = Element("a")->ParentNode();
+  }
+
+  // The id of the node or of its nearest ancestor with one.
+  std::string Name(MarkupNode* node) {
+    for (; node; node = node->ParentNode()) {
+      for (const char* id : {"a", "as", "b"}) {
+        if (harness_->ElementById(id) == node) return id;
+      }
+      if (node == body_) return "body";
+    }
+    return "-";
+  }
+
+  MarkupNode* GetRootElement() override { return Root(); }
+  Status HitTest(int32_t x, int32_t y, PointerHit* hit) override {
+    return HitTestPage(Root(), x, y, harness_->Page(), hit);
+  }
+  MarkupNode* AreaAt(MarkupNode*, int32_t, int32_t) override { return nullptr; }
+  MarkupNode* GetBodyElement() override { return body_; }
+  Status HandleMouseEvent(const PointerEventInput& input) override {
+    std::string entry = std::string(EventName(input.type)) + " " + Name(input.target);
+    if (input.related) entry += "<" + Name(input.related);
+    events_.push_back(entry);
+    return STATUS_OK;
+  }
+  Status Restyle(MarkupNode* element, uint32_t mask) override {
+    restyled_.push_back(Name(element) + (mask == POINTER_RESTYLE_ACTIVE ? ":active" : ""));
+    return STATUS_OK;
+  }
+  void ClearLinkStatus() override {}
+  void ClearStatusText() override {}
+  void RecordError(Status status) override { errors_.push_back(status); }
+  bool IsBeingTornDown() override { return false; }
+
+  // Every event in flight finishes, the queue with it.
+  void FinishAll(InteractiveDocument* document) {
+    for (int32_t guard = 0; guard < 10000 && document->GetEventsInFlight() > 0; ++guard)
+      document->OnPointerEventDone();
+    ASSERT_EQ(document->GetEventsInFlight(), 0);
+    ASSERT_EQ(document->GetQueueLength(), 0);
+  }
+
+  int32_t Move(InteractiveDocument* document, int32_t x, int32_t y) {
+    return document->PointerAction(PAGE_EVENT_MOUSEMOVE, x, y, 0, 0, false);
+  }
+
+  MarkupNode* body_ = nullptr;
+  std::vector<std::string> events_;
+  std::vector<std::string> restyled_;
+  std::vector<Status> errors_;
+};
+
+TEST_F(InteractiveDocumentTest, ActionsWhileEventsAreInFlightAreReplayedInOrder) {
+  InteractiveDocument document(this);
+  EXPECT_EQ(Move(&document, 5, 50), POINTER_ACTION_HANDLED);
+  EXPECT_EQ(events_, (std::vector<std::string>{"move b", "over b"}));
+  // The handlers still run: a press and release on a elsewhere wait.
+  EXPECT_EQ(document.PointerAction(PAGE_EVENT_MOUSEDOWN, 5, 10, 1, 0, false), 1);
+  EXPECT_EQ(document.PointerAction(PAGE_EVENT_MOUSEUP, 5, 10, 1, 0, false), 1);
+  EXPECT_EQ(document.GetQueueLength(), 2);
+  EXPECT_EQ(events_.size(), 2u);
+
+  document.OnPointerEventDone();
+  EXPECT_EQ(events_.size(), 2u) << "one event is still in flight";
+  FinishAll(&document);
+  // The press at a new place first moves the pointer there; the old
+  // element hears mouseout before the new one hears mouseover.
+  EXPECT_EQ(events_, (std::vector<std::string>{"move b", "over b", "move a", "out b<a", "over a<b",
+                                               "down a", "up a"}));
+}
+
+TEST_F(InteractiveDocumentTest, EventsByMoveAndByCode) {
+  struct Case {
+    const char* name;
+    int32_t code;
+    int32_t x, y;
+    int32_t answer;
+    std::vector<std::string> events;
+  } cases[] = {
+      // Within one element only the move is told.
+      {"same element", PAGE_EVENT_MOUSEMOVE, 300, 10, 1, {"move a"}},
+      {"same place", PAGE_EVENT_MOUSEMOVE, 5, 10, 1, {}},
+      {"another element", PAGE_EVENT_MOUSEMOVE, 5, 50, 1, {"move b", "out a<b", "over b<a"}},
+      // A click is not counted in flight and answers 2.
+      {"click here", PAGE_EVENT_CLICK, 5, 10, 2, {"click a"}},
+      {"wheel", PAGE_EVENT_POINTER_SECOND, 5, 10, 2, {"other a"}},
+      {"double click", PAGE_EVENT_DBLCLICK, 5, 10, 1, {}},
+      {"release elsewhere",
+       PAGE_EVENT_MOUSEUP,
+       5,
+       50,
+       1,
+       {"move b", "out a<b", "over b<a", "up b"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    InteractiveDocument document(this);
+    Move(&document, 5, 10);
+    FinishAll(&document);
+    events_.clear();
+    EXPECT_EQ(document.PointerAction(c.code, c.x, c.y, 1, 0, false), c.answer);
+    EXPECT_EQ(events_, c.events);
+    FinishAll(&document);
+  }
+}
+
+TEST_F(InteractiveDocumentTest, APointerOutsideTheViewLeavesForTheBody) {
+  InteractiveDocument document(this);
+  Move(&document, 5, 10);
+  FinishAll(&document);
+  events_.clear();
+  document.PointerAction(PAGE_EVENT_MOUSEMOVE, 5, 11, 0, 0, true);
+  EXPECT_EQ(events_, (std::vector<std::string>{"move body", "out a<body", "over body<a"}));
+  FinishAll(&document);
+}
+
+TEST_F(InteractiveDocumentTest, TheQueueStaysBoundedAndKeepsPressesAndReleases) {
+  InteractiveDocument document(this);
+  Move(&document, 5, 10);
+  std::vector<std::string> expected;
+  for (int32_t i = 0; i < 30; ++i) {
+    document.PointerAction(PAGE_EVENT_MOUSEDOWN, 5, 10, 1, 0, false);
+    for (int32_t m = 0; m < 5; ++m) Move(&document, 5 + m, 50);
+    document.PointerAction(PAGE_EVENT_MOUSEUP, 5, 10, 1, 0, false);
+    for (int32_t m = 0; m < 5; ++m) Move(&document, 6 + m, 12);
+    ASSERT_LE(document.GetQueueLength(), POINTER_QUEUE_CAP);
+    expected.push_back("down");
+    expected.push_back("up");
+  }
+  FinishAll(&document);
+  std::vector<std::string> buttons;
+  for (const std::string& event : events_) {
+    if (event.rfind("down", 0) == 0 || event.rfind("up", 0) == 0)
+      buttons.push_back(event.substr(0, event.find(' ')));
+  }
+  EXPECT_EQ(buttons, expected);
+}
+
+TEST_F(InteractiveDocumentTest, HoverRestylesOnlyBelowTheSharedContainer) {
+  for (MarkupNode* node : {body_, Element("a"), Element("as"), Element("b")})
+    node->SetState(MarkupNode::STATE_DYNAMIC_PSEUDO_DEPENDENT, true);
+  MarkupNode* a_text = Element("a")->FirstChildNode();
+  ASSERT_TRUE(a_text && a_text->IsText());
+  struct Case {
+    const char* name;
+    MarkupNode* from;
+    MarkupNode* to;
+    std::vector<std::string> restyled;
+    std::string hover_root;
+  } cases[] = {
+      {"into the page", nullptr, Element("as"), {"body"}, "as"},
+      {"out to the parent's text", Element("as"), a_text, {"as"}, "a"},
+      {"across to a sibling", Element("as"), Element("b"), {"a", "b"}, "b"},
+      {"out of the page", Element("b"), nullptr, {"body"}, "-"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    InteractiveDocument document(this);
+    document.SetPointerElement(c.from, true);
+    restyled_.clear();
+    document.SetPointerElement(c.to, true);
+    EXPECT_EQ(restyled_, c.restyled);
+    EXPECT_EQ(Name(document.hoverRoot), c.hover_root);
+  }
+}
+
+TEST_F(InteractiveDocumentTest, PressAndFocusRestyleTheOldAndTheNewElement) {
+  Element("a")->SetState(MarkupNode::STATE_DYNAMIC_PSEUDO_DEPENDENT, true);
+  Element("b")->SetState(MarkupNode::STATE_DYNAMIC_PSEUDO_DEPENDENT, true);
+  InteractiveDocument document(this);
+  document.SetActiveElement(Element("as"));
+  document.SetActiveElement(Element("as"));
+  document.SetActiveElement(Element("b"));
+  EXPECT_EQ(restyled_, (std::vector<std::string>{"a:active", "a:active", "b:active"}));
+  EXPECT_EQ(document.pressedRoot, Element("b"));
+  restyled_.clear();
+  document.SetFocusedElement(Element("a"));
+  document.SetFocusedElement(Element("b"));
+  EXPECT_EQ(restyled_, (std::vector<std::string>{"a", "a", "b"}));
+}
+
+TEST_F(InteractiveDocumentTest, ARemovedElementIsForgottenEverywhere) {
+  InteractiveDocument document(this);
+  MarkupNode* as = Element("as");
+  Move(&document, 5, 10);
+  FinishAll(&document);
+  document.SetPointerElement(as, true);
+  document.SetActiveElement(as);
+  document.SetFocusedElement(as);
+  document.SetFocusedFormElement(as);
+  document.SetCapturedFormElement(as);
+  document.navigationElement = as;
+  EXPECT_TRUE(as->HasDocumentReferences());
+  document.ForgetElement(as);
+  for (MarkupNode* member :
+       {document.pointerElement, document.pressedElement, document.focusedElement,
+        document.navigationElement, document.keyboardFormElement, document.capturedFormElement}) {
+    EXPECT_EQ(member, nullptr);
+  }
+  // The parent takes over the pointer as the element leaves.
+  document.SetPointerElement(as, true);
+  document.MovePointerElementUp(Element("a"));
+  EXPECT_EQ(document.pointerElement, Element("a"));
+}
+
+TEST_F(InteractiveDocumentTest, TheElementAtAPointFallsBackToTheDocumentElement) {
+  InteractiveDocument document(this);
+  EXPECT_EQ(Name(document.ElementAtPoint(5, 50)), "b");
+  MarkupNode* html = body_->ParentNode();
+  EXPECT_EQ(document.ElementAtPoint(5, 5000), html);
+}
+
+TEST_F(InteractiveDocumentTest, AnOptionsOwnerIsItsSelectOrDatalist) {
+  EXPECT_EQ(InteractiveDocument::FindSelectOwner(Element("o1")), Element("s"));
+  EXPECT_EQ(InteractiveDocument::FindSelectOwner(Element("o2")), Element("d"));
+  EXPECT_EQ(InteractiveDocument::FindSelectOwner(Element("a")), nullptr);
+}
+
+TEST_F(InteractiveDocumentTest, ActionsShortOfMemoryAreDroppedAndTheQueueStillDrains) {
+  // The records of the page double must not allocate inside the sweep.
+  events_.reserve(64);
+  errors_.reserve(64);
+  const uint64_t failed = SweepAllocationFailures([&] {
+    errors_.clear();
+    InteractiveDocument document(this);
+    events_.clear();
+    Move(&document, 5, 10);
+    document.PointerAction(PAGE_EVENT_MOUSEDOWN, 5, 50, 1, 0, false);
+    EXPECT_LE(document.GetQueueLength(), 1);
+    for (int32_t guard = 0; guard < 100 && document.GetEventsInFlight() > 0; ++guard)
+      document.OnPointerEventDone();
+    EXPECT_EQ(document.GetQueueLength(), 0);
+    for (Status error : errors_) EXPECT_EQ(error, STATUS_NO_MEMORY);
+  });
+  EXPECT_GT(failed, 0u);
+  EXPECT_EQ(events_.back(), "down b");
+}
+
+}  // namespace
