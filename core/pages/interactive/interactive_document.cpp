@@ -1,5 +1,7 @@
 #include "core/pages/interactive/interactive_document.h"
 
+#include <algorithm>
+
 #include "core/base/memory/own.h"
 #include "core/doctree/names/markup_codes.h"
 #include "core/doctree/nodes/markup_node.h"
@@ -299,6 +301,36 @@ void InteractiveDocument::ForgetElement(MarkupNode* element) noexcept {
   if (selection_) selection_->ForgetElement(element);
   if (activation_) activation_->ForgetElement(element);
   if (navigator_) navigator_->ForgetElement(element);
+}
+
+Status InteractiveDocument::OnFieldValueChanged(MarkupNode* element, bool notify_change,
+                                                bool user_change, int32_t source) noexcept {
+  if (!element) return STATUS_OK;
+  host_->MarkFieldChanged(element, user_change);
+  if (element->IsInDocument()) Restyle(element, FORM_STATE_RESTYLE);
+  if (user_change) RETURN_IF_ERROR(host_->DispatchEvent(FIELD_EVENT_INPUT, element, source));
+  MarkupNode* changed = element;
+  if (IsHtml(element, HTML_ELEMENT_OPTION)) {
+    changed = FindSelectOwner(element);
+    if (IsHtml(changed, HTML_ELEMENT_DATALIST)) changed = nullptr;
+  }
+  if (changed)
+    RETURN_IF_ERROR(host_->DispatchEvent(FIELD_EVENT_CONTROL_VALUE_CHANGED, changed, source));
+  if (notify_change) RETURN_IF_ERROR(host_->DispatchEvent(FIELD_EVENT_CHANGE, element, source));
+  return STATUS_OK;
+}
+
+void InteractiveDocument::SetVisibleSize(int32_t width, int32_t height, bool relayout) noexcept {
+  const bool wider = width > visibleWidth;
+  visibleWidth = width;
+  visibleHeight = height;
+  if (wider) {
+    const int32_t document_width = host_->GetDocumentWidth();
+    // 64-bit: a scroll near the limit plus a width must not wrap.
+    if (static_cast<int64_t>(scrollX) + width > document_width)
+      scrollX = std::max(0, document_width - width);
+  }
+  if (relayout) host_->MarkRootForLayout();
 }
 
 MarkupNode* InteractiveDocument::FindSelectOwner(MarkupNode* option) noexcept {

@@ -34,6 +34,12 @@ inline constexpr int32_t POINTER_QUEUE_CAP = 64;
 inline constexpr uint32_t POINTER_RESTYLE_DYNAMIC = 0x10C;
 inline constexpr uint32_t POINTER_RESTYLE_ACTIVE = 0x4;
 inline constexpr uint32_t POINTER_RESTYLE_FOCUS = 0x100;
+inline constexpr uint32_t FORM_STATE_RESTYLE = 0xFFF000;
+
+// The events of a changed form control.
+inline constexpr int32_t FIELD_EVENT_CHANGE = 24;
+inline constexpr int32_t FIELD_EVENT_INPUT = 31;
+inline constexpr int32_t FIELD_EVENT_CONTROL_VALUE_CHANGED = 52;
 
 // What a hit test at a document point found: the element (null for none)
 // and the point inside its box.
@@ -56,6 +62,14 @@ class InteractivePageHost {
   // The page's handlers and default actions for one pointer event.
   virtual Status HandleMouseEvent(const PointerEventInput& input) = 0;
   virtual Status Restyle(MarkupNode* element, uint32_t mask) = 0;
+  // A plain DOM event (input, DOMControlValueChanged, change) from the
+  // source with the view's modifier state.
+  virtual Status DispatchEvent(int32_t code, MarkupNode* target, int32_t source) = 0;
+  // The control's form value records a change, by the user or not.
+  virtual void MarkFieldChanged(MarkupNode* element, bool by_user) = 0;
+  // The width of the laid-out document.
+  virtual int32_t GetDocumentWidth() = 0;
+  virtual void MarkRootForLayout() = 0;
   virtual void ClearLinkStatus() = 0;
   virtual void ClearStatusText() = 0;
   // With the window, else globally.
@@ -116,6 +130,20 @@ class InteractiveDocument {
   // it; called before the element leaves the tree.
   void ForgetElement(MarkupNode* element) noexcept;
 
+  // A form control's value changed: its form states are restyled, then
+  // "input" (a user change), "DOMControlValueChanged" (to an option's
+  // select; none for a datalist's option) and "change" (when asked) go to
+  // the page; the first failed dispatch ends it and is answered.
+  Status OnFieldValueChanged(MarkupNode* element, bool notify_change, bool user_change,
+                             int32_t source) noexcept;
+
+  // A wider view scrolled to the far right keeps its right edge at the
+  // document's.
+  void SetVisibleSize(int32_t width, int32_t height, bool relayout) noexcept;
+  int32_t GetVisibleWidth() const noexcept { return visibleWidth; }
+  int32_t GetVisibleHeight() const noexcept { return visibleHeight; }
+  int32_t scrollX = 0;
+
   // The nearest select or datalist around an option.
   static MarkupNode* FindSelectOwner(MarkupNode* option) noexcept;
 
@@ -159,4 +187,6 @@ class InteractiveDocument {
   bool drainingQueue = false;
   ListHead pointerQueue;
   bool forceDrain = false;
+  int32_t visibleWidth = 0;
+  int32_t visibleHeight = 0;
 };

@@ -52,7 +52,7 @@ class InteractiveDocumentTest : public LaidOutPageFixture, public InteractivePag
   // The id of the node or of its nearest ancestor with one.
   std::string Name(MarkupNode* node) {
     for (; node; node = node->ParentNode()) {
-      for (const char* id : {"a", "as", "b"}) {
+      for (const char* id : {"a", "as", "b", "s", "o1", "d", "o2"}) {
         if (harness_->ElementById(id) == node) return id;
       }
       if (node == body_) return "body";
@@ -76,6 +76,18 @@ class InteractiveDocumentTest : public LaidOutPageFixture, public InteractivePag
     restyled_.push_back(Name(element) + (mask == POINTER_RESTYLE_ACTIVE ? ":active" : ""));
     return STATUS_OK;
   }
+  Status DispatchEvent(int32_t code, MarkupNode* target, int32_t) override {
+    const char* name = code == FIELD_EVENT_INPUT    ? "input"
+                       : code == FIELD_EVENT_CHANGE ? "change"
+                                                    : "valuechanged";
+    events_.push_back(std::string(name) + " " + Name(target));
+    return failing_event_ == code ? STATUS_NO_MEMORY : STATUS_OK;
+  }
+  void MarkFieldChanged(MarkupNode* element, bool by_user) override {
+    events_.push_back(std::string(by_user ? "user" : "changed") + " " + Name(element));
+  }
+  int32_t GetDocumentWidth() override { return 1000; }
+  void MarkRootForLayout() override { ++relayouts_; }
   void ClearLinkStatus() override {}
   void ClearStatusText() override {}
   void RecordError(Status status) override { errors_.push_back(status); }
@@ -94,6 +106,8 @@ class InteractiveDocumentTest : public LaidOutPageFixture, public InteractivePag
   }
 
   MarkupNode* body_ = nullptr;
+  int32_t failing_event_ = 0;
+  int32_t relayouts_ = 0;
   std::vector<std::string> events_;
   std::vector<std::string> restyled_;
   std::vector<Status> errors_;
@@ -263,6 +277,73 @@ TEST_F(InteractiveDocumentTest, AnOptionsOwnerIsItsSelectOrDatalist) {
   EXPECT_EQ(InteractiveDocument::FindSelectOwner(Element("o1")), Element("s"));
   EXPECT_EQ(InteractiveDocument::FindSelectOwner(Element("o2")), Element("d"));
   EXPECT_EQ(InteractiveDocument::FindSelectOwner(Element("a")), nullptr);
+}
+
+TEST_F(InteractiveDocumentTest, AChangedValueReportsItsEventsInOrder) {
+  struct Case {
+    const char* name;
+    const char* element;
+    bool notify, user;
+    int32_t failing;
+    std::vector<std::string> events;
+    Status answer;
+  } cases[] = {
+      {"an option of a select",
+       "o1",
+       false,
+       true,
+       0,
+       {"user o1", "input o1", "valuechanged s"},
+       STATUS_OK},
+      {"an option of a datalist", "o2", false, true, 0, {"user o2", "input o2"}, STATUS_OK},
+      {"a script's change",
+       "s",
+       true,
+       false,
+       0,
+       {"changed s", "valuechanged s", "change s"},
+       STATUS_OK},
+      {"a failed dispatch ends it",
+       "s",
+       true,
+       true,
+       FIELD_EVENT_INPUT,
+       {"user s", "input s"},
+       STATUS_NO_MEMORY},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    InteractiveDocument document(this);
+    events_.clear();
+    restyled_.clear();
+    failing_event_ = c.failing;
+    EXPECT_EQ(document.OnFieldValueChanged(Element(c.element), c.notify, c.user, 0), c.answer);
+    EXPECT_EQ(events_, c.events);
+    EXPECT_EQ(restyled_, std::vector<std::string>{Name(Element(c.element))});
+  }
+}
+
+TEST_F(InteractiveDocumentTest, AWiderViewAtTheRightEdgeScrollsBack) {
+  struct Case {
+    int32_t old_width, scroll, new_width, expected_scroll;
+  } cases[] = {
+      {300, 700, 400, 600},  // 700 + 400 passes 1000
+      {300, 100, 400, 100},  // still inside the document
+      {400, 600, 300, 600},  // narrower: nothing moves
+      {300, 700, 1200, 0},   // wider than the document
+      {300, 700, 300, 700},  // the same width
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.new_width);
+    InteractiveDocument document(this);
+    document.SetVisibleSize(c.old_width, 200, false);
+    document.scrollX = c.scroll;
+    document.SetVisibleSize(c.new_width, 200, false);
+    EXPECT_EQ(document.scrollX, c.expected_scroll);
+  }
+  InteractiveDocument document(this);
+  document.SetVisibleSize(300, 200, true);
+  EXPECT_EQ(relayouts_, 1);
 }
 
 TEST_F(InteractiveDocumentTest, ActionsShortOfMemoryAreDroppedAndTheQueueStillDrains) {
