@@ -210,10 +210,11 @@ bool InteractiveDocument::Send(int32_t code, MarkupNode* target, MarkupNode* rel
 }
 
 void InteractiveDocument::OnPointerEventDone() noexcept {
-  if (!forceDrain) {
-    if (eventsInFlight > 0) --eventsInFlight;
-    if (eventsInFlight > 0) return;
-  }
+  // A forced drain skips the wait but still counts the event as done:
+  // otherwise, with nothing queued to hit-test and clear the force, the
+  // count would never come down and every later action would wait.
+  if (eventsInFlight > 0) --eventsInFlight;
+  if (eventsInFlight > 0 && !forceDrain) return;
   if (drainingQueue) return;
   drainingQueue = true;
   while (ListItem* item = pointerQueue.First()) {
@@ -224,6 +225,7 @@ void InteractiveDocument::OnPointerEventDone() noexcept {
                    action->outsideView);
   }
   drainingQueue = false;
+  if (pointerQueue.IsEmpty()) forceDrain = false;
 }
 
 void InteractiveDocument::RefreshHover(int32_t x, int32_t y, bool outside_view) noexcept {

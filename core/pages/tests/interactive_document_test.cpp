@@ -132,6 +132,29 @@ TEST_F(InteractiveDocumentTest, ActionsWhileEventsAreInFlightAreReplayedInOrder)
                                                "down a", "up a"}));
 }
 
+TEST_F(InteractiveDocumentTest, AForcedDrainReplaysAtOnceAndStillCountsTheEventDone) {
+  InteractiveDocument document(this);
+  Move(&document, 5, 10);
+  document.PointerAction(PAGE_EVENT_MOUSEDOWN, 5, 50, 1, 0, false);
+  document.ForceDrain();
+  document.OnPointerEventDone();
+  EXPECT_EQ(events_.back(), "down b");
+  FinishAll(&document);
+
+  // Forced with nothing queued: the events still come down to none, and
+  // the next move goes straight to the page.
+  Move(&document, 5, 10);
+  document.ForceDrain();
+  document.OnPointerEventDone();
+  document.OnPointerEventDone();
+  document.OnPointerEventDone();
+  EXPECT_EQ(document.GetEventsInFlight(), 0);
+  events_.clear();
+  Move(&document, 5, 50);
+  EXPECT_EQ(events_.front(), "move b");
+  FinishAll(&document);
+}
+
 TEST_F(InteractiveDocumentTest, EventsByMoveAndByCode) {
   struct Case {
     const char* name;
