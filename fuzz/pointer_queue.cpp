@@ -50,6 +50,9 @@ class QueueHost : public InteractivePageHost {
   }
   Status DispatchEvent(int32_t, MarkupNode*, int32_t) override { return STATUS_OK; }
   void MarkFieldChanged(MarkupNode*, bool) override {}
+  bool HasFocusedObject(MarkupNode*) override { return false; }
+  void ReleaseObjectFocus(MarkupNode*, int32_t) override {}
+  void SetHighlightedMark(MarkupNode*, bool) override {}
   int32_t GetDocumentWidth() override { return 0; }
   void MarkRootForLayout() override {}
   void ClearLinkStatus() override {}

@@ -5,6 +5,7 @@
 #include "core/base/memory/own.h"
 #include "core/doctree/names/markup_codes.h"
 #include "core/doctree/nodes/markup_node.h"
+#include "core/forms/form_input_type.h"
 #include "core/pages/interactive/element_activation.h"
 #include "core/pages/interactive/page_selection.h"
 #include "core/pages/spatial/spatial_navigator.h"
@@ -57,6 +58,17 @@ MarkupNode* DocumentElementOf(MarkupNode* root) {
 bool IsHtml(const MarkupNode* node, int32_t type) {
   return node && node->IsElement() && node->GetNamespaceType() == XML_NS_TYPE_HTML &&
          node->Type() == type;
+}
+
+bool IsFormControl(const MarkupNode* node) {
+  return IsHtml(node, HTML_ELEMENT_INPUT) || IsHtml(node, HTML_ELEMENT_SELECT) ||
+         IsHtml(node, HTML_ELEMENT_KEYGEN) || IsHtml(node, HTML_ELEMENT_TEXTAREA);
+}
+
+bool IsButtonInput(const MarkupNode* node) {
+  if (!IsHtml(node, HTML_ELEMENT_INPUT)) return false;
+  const int32_t type = node->GetInputType();
+  return type == FORM_INPUT_SUBMIT || type == FORM_INPUT_RESET || type == FORM_INPUT_PUSHBUTTON;
 }
 
 }  // namespace
@@ -281,6 +293,47 @@ void InteractiveDocument::SetFocusedElement(MarkupNode* element) noexcept {
   if (element) Restyle(element, POINTER_RESTYLE_FOCUS);
 }
 
+void InteractiveDocument::ClearHighlight(bool send_blur, bool clear_selection,
+                                         bool forget_focus) noexcept {
+  MarkupNode* former = navigationElement;
+  bool quiet = false;
+  if (former && host_->HasFocusedObject(former)) {
+    host_->ReleaseObjectFocus(former, send_blur ? FOCUS_RELEASE_BLUR : FOCUS_RELEASE_QUIET);
+    quiet = true;
+  } else if (!former && focusedElement &&
+             (IsFormControl(focusedElement) ||
+              focusedElement->GetNamespaceType() == XML_NS_TYPE_SVG)) {
+    quiet = true;
+  }
+  MarkupNode* blurred = former ? former : forget_focus ? focusedElement : nullptr;
+  if (send_blur && !quiet && blurred) {
+    Status status = host_->DispatchEvent(FOCUS_EVENT_BLUR, blurred, 0);
+    if (status != STATUS_OK) host_->RecordError(status);
+  }
+  highlightElement = nullptr;
+  highlightSet = false;
+  if (forget_focus) SetFocusedElement(nullptr);
+  navigationElement = nullptr;
+  highlightArea = nullptr;
+  highlightIsArea = false;
+  if (clear_selection && selection_) (void)selection_->ClearSelection(true, false);
+  if (former && !former->IsText() && !host_->IsBeingTornDown()) {
+    host_->SetHighlightedMark(former, false);
+    Restyle(former, POINTER_RESTYLE_DYNAMIC);
+  }
+  host_->ClearStatusText();
+}
+
+void InteractiveDocument::SetNavigationElement(MarkupNode* element, bool clear_selection) noexcept {
+  if (IsHtml(element, HTML_ELEMENT_BUTTON) || IsButtonInput(element)) clear_selection = false;
+  ClearHighlight(true, clear_selection, false);
+  if (element) host_->SetHighlightedMark(element, true);
+  navigationElement = element;
+  Mark(element);
+  if (element) Restyle(element, POINTER_RESTYLE_DYNAMIC);
+  SetFocusedElement(element);
+}
+
 MarkupNode* InteractiveDocument::ElementAtPoint(int32_t x, int32_t y) noexcept {
   MarkupNode* root = host_->GetRootElement();
   if (!root) return nullptr;
@@ -298,6 +351,11 @@ void InteractiveDocument::ForgetElement(MarkupNode* element) noexcept {
   if (pressedRoot == element) pressedRoot = nullptr;
   if (focusedElement == element) SetFocusedElement(nullptr);
   if (navigationElement == element) navigationElement = nullptr;
+  if (highlightArea == element) highlightArea = nullptr;
+  if (highlightElement == element) {
+    highlightElement = nullptr;
+    highlightSet = false;
+  }
   if (keyboardFormElement == element) keyboardFormElement = nullptr;
   if (capturedFormElement == element) capturedFormElement = nullptr;
   if (selection_) selection_->ForgetElement(element);

@@ -40,6 +40,11 @@ inline constexpr uint32_t FORM_STATE_RESTYLE = 0xFFF000;
 inline constexpr int32_t FIELD_EVENT_CHANGE = 24;
 inline constexpr int32_t FIELD_EVENT_INPUT = 31;
 inline constexpr int32_t FIELD_EVENT_CONTROL_VALUE_CHANGED = 52;
+inline constexpr int32_t FOCUS_EVENT_BLUR = 28;
+
+// Why a focus object gives up the focus: a blur was asked, or not.
+inline constexpr int32_t FOCUS_RELEASE_BLUR = 2;
+inline constexpr int32_t FOCUS_RELEASE_QUIET = 4;
 
 // What a hit test at a document point found: the element (null for none)
 // and the point inside its box.
@@ -70,6 +75,13 @@ class InteractivePageHost {
   // The width of the laid-out document.
   virtual int32_t GetDocumentWidth() = 0;
   virtual void MarkRootForLayout() = 0;
+  // The element's layout or plug-in object (a form control's or an
+  // embedded object's) holds the input focus.
+  virtual bool HasFocusedObject(MarkupNode* element) = 0;
+  // That object gives up the focus for the reason (2 or 4).
+  virtual void ReleaseObjectFocus(MarkupNode* element, int32_t reason) = 0;
+  // The highlighted-element mark that :focus matches on.
+  virtual void SetHighlightedMark(MarkupNode* element, bool on) = 0;
   virtual void ClearLinkStatus() = 0;
   virtual void ClearStatusText() = 0;
   // With the window, else globally.
@@ -114,6 +126,15 @@ class InteractiveDocument {
   void MovePointerElementUp(MarkupNode* element) noexcept;
   void SetActiveElement(MarkupNode* element) noexcept;
   void SetFocusedElement(MarkupNode* element) noexcept;
+  // The navigation highlight moves to the element: the old one is blurred
+  // and loses its mark, the new one gets it and the focus. A button never
+  // clears the selection.
+  void SetNavigationElement(MarkupNode* element, bool clear_selection) noexcept;
+  // The focus object of the navigation element gives up the focus, else
+  // "blur" goes to it (or, forgetting focus, to the focused element); a
+  // focused form control or SVG element without a navigation element is
+  // not blurred.
+  void ClearHighlight(bool send_blur, bool clear_selection, bool forget_focus) noexcept;
   // Forgets the navigation element without events.
   void ClearNavigationElement() noexcept { navigationElement = nullptr; }
   void SetFocusedFormElement(MarkupNode* element) noexcept { keyboardFormElement = element; }
@@ -162,6 +183,10 @@ class InteractiveDocument {
   MarkupNode* focusedElement = nullptr;
   MarkupNode* keyboardFormElement = nullptr;
   MarkupNode* capturedFormElement = nullptr;
+  MarkupNode* highlightArea = nullptr;
+  MarkupNode* highlightElement = nullptr;
+  bool highlightSet = false;
+  bool highlightIsArea = false;
   int32_t lastPointerX = 0;
   int32_t lastPointerY = 0;
 

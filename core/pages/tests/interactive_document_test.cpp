@@ -79,12 +79,20 @@ class InteractiveDocumentTest : public LaidOutPageFixture, public InteractivePag
   Status DispatchEvent(int32_t code, MarkupNode* target, int32_t) override {
     const char* name = code == FIELD_EVENT_INPUT    ? "input"
                        : code == FIELD_EVENT_CHANGE ? "change"
+                       : code == FOCUS_EVENT_BLUR   ? "blur"
                                                     : "valuechanged";
     events_.push_back(std::string(name) + " " + Name(target));
     return failing_event_ == code ? STATUS_NO_MEMORY : STATUS_OK;
   }
   void MarkFieldChanged(MarkupNode* element, bool by_user) override {
     events_.push_back(std::string(by_user ? "user" : "changed") + " " + Name(element));
+  }
+  bool HasFocusedObject(MarkupNode* element) override { return element == focus_object_; }
+  void ReleaseObjectFocus(MarkupNode* element, int32_t reason) override {
+    events_.push_back("release " + Name(element) + " " + std::to_string(reason));
+  }
+  void SetHighlightedMark(MarkupNode* element, bool on) override {
+    events_.push_back(std::string(on ? "mark+ " : "mark- ") + Name(element));
   }
   int32_t GetDocumentWidth() override { return 1000; }
   void MarkRootForLayout() override { ++relayouts_; }
@@ -107,6 +115,7 @@ class InteractiveDocumentTest : public LaidOutPageFixture, public InteractivePag
 
   MarkupNode* body_ = nullptr;
   int32_t failing_event_ = 0;
+  MarkupNode* focus_object_ = nullptr;
   int32_t relayouts_ = 0;
   std::vector<std::string> events_;
   std::vector<std::string> restyled_;
@@ -344,6 +353,66 @@ TEST_F(InteractiveDocumentTest, AChangedValueReportsItsEventsInOrder) {
     EXPECT_EQ(events_, c.events);
     EXPECT_EQ(restyled_, std::vector<std::string>{Name(Element(c.element))});
   }
+}
+
+TEST_F(InteractiveDocumentTest, TheNavigationHighlightBlursOrReleasesTheOldElement) {
+  struct Case {
+    const char* name;
+    const char* navigation;
+    const char* focused;
+    bool focus_object;
+    // Moves the highlight here, else clears it with these flags.
+    const char* to;
+    bool send_blur, forget_focus;
+    std::vector<std::string> events;
+  } cases[] = {
+      {"to another element",
+       "a",
+       nullptr,
+       false,
+       "b",
+       false,
+       false,
+       {"blur a", "mark- a", "mark+ b"}},
+      {"from a focused object",
+       "a",
+       nullptr,
+       true,
+       "b",
+       false,
+       false,
+       {"release a 2", "mark- a", "mark+ b"}},
+      {"a quiet clear of an object",
+       "a",
+       nullptr,
+       true,
+       nullptr,
+       false,
+       false,
+       {"release a 4", "mark- a"}},
+      {"a focused control is not blurred", nullptr, "s", false, nullptr, true, true, {}},
+      {"a focused element forgotten", nullptr, "a", false, nullptr, true, true, {"blur a"}},
+      {"a focused element kept", nullptr, "a", false, nullptr, true, false, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    InteractiveDocument document(this);
+    if (c.navigation) document.SetNavigationElement(Element(c.navigation), false);
+    if (c.focused) document.SetFocusedElement(Element(c.focused));
+    focus_object_ = c.focus_object ? Element(c.navigation) : nullptr;
+    events_.clear();
+    if (c.to) {
+      document.SetNavigationElement(Element(c.to), true);
+      EXPECT_EQ(document.navigationElement, Element(c.to));
+      EXPECT_EQ(document.focusedElement, Element(c.to));
+    } else {
+      document.ClearHighlight(c.send_blur, true, c.forget_focus);
+      EXPECT_EQ(document.navigationElement, nullptr);
+      EXPECT_EQ(document.focusedElement == nullptr, c.forget_focus);
+    }
+    EXPECT_EQ(events_, c.events);
+  }
+  focus_object_ = nullptr;
 }
 
 TEST_F(InteractiveDocumentTest, AWiderViewAtTheRightEdgeScrollsBack) {
