@@ -298,6 +298,43 @@ TEST_F(InteractiveDocumentTest, ARemovedElementIsForgottenEverywhere) {
   EXPECT_EQ(document.pointerElement, Element("a"));
 }
 
+TEST_F(InteractiveDocumentTest, AnElementDeletedAfterItIsForgottenIsNeverTouched) {
+  InteractiveDocument document(this);
+  MarkupNode* a = Element("a");
+  MarkupNode* as = Element("as");
+  a->SetState(MarkupNode::STATE_DYNAMIC_PSEUDO_DEPENDENT, true);
+  as->SetState(MarkupNode::STATE_DYNAMIC_PSEUDO_DEPENDENT, true);
+  // Under a drag: pressed, hovered, focused and captured, with a press
+  // still queued behind the events in flight.
+  Move(&document, 5, 10);
+  document.SetPointerElement(as, true);
+  document.SetActiveElement(as);
+  document.SetNavigationElement(as, false);
+  document.SetCapturedFormElement(as);
+  document.PointerAction(PAGE_EVENT_MOUSEUP, 5, 50, 1, 0, false);
+  ASSERT_EQ(document.GetQueueLength(), 1);
+
+  // The page forgets each element of the subtree as it leaves, then frees it.
+  harness_->ReleaseBoxes();
+  for (TreeNode* walk = a; walk && a->IsAncestorOf(walk); walk = walk->Next())
+    document.ForgetElement(static_cast<MarkupNode*>(walk));
+  a->Detach();
+  MarkupNode::DeleteSubtree(a);
+
+  for (MarkupNode* member :
+       {document.pointerElement, document.hoverRoot, document.pressedElement, document.pressedRoot,
+        document.focusedElement, document.navigationElement, document.capturedFormElement}) {
+    EXPECT_TRUE(member != a && member != as);
+  }
+  restyled_.clear();
+  document.SetActiveElement(Element("b"));
+  document.SetFocusedElement(Element("b"));
+  FinishAll(&document);
+  for (const std::string& name : restyled_) EXPECT_NE(name, "a");
+  EXPECT_EQ(document.hoverRoot, nullptr);
+  EXPECT_EQ(document.pressedRoot, nullptr);
+}
+
 TEST_F(InteractiveDocumentTest, TheElementAtAPointFallsBackToTheDocumentElement) {
   InteractiveDocument document(this);
   EXPECT_EQ(Name(document.ElementAtPoint(5, 50)), "b");
