@@ -259,6 +259,28 @@ TEST_F(InteractiveDocumentTest, HoverRestylesOnlyBelowTheSharedContainer) {
   }
 }
 
+TEST_F(InteractiveDocumentTest, AGeneratedNodeStandsForItsParentUnderThePointer) {
+  MarkupNode* as = Element("as");
+  as->SetGeneratedKind(MarkupNode::GENERATED_BEFORE);
+  InteractiveDocument document(this);
+  document.SetPointerElement(as, true);
+  EXPECT_EQ(document.pointerElement, Element("a"));
+  as->SetGeneratedKind(MarkupNode::GENERATED_NONE);
+}
+
+TEST_F(InteractiveDocumentTest, RefreshingTheHoverMovesOnlyWhenThePointerMoved) {
+  InteractiveDocument document(this);
+  Move(&document, 5, 10);
+  FinishAll(&document);
+  events_.clear();
+  document.RefreshHover(5, 10, false);
+  EXPECT_TRUE(events_.empty());
+  // The page moved under a still pointer: its view point is a new place.
+  document.RefreshHover(5, 50, false);
+  EXPECT_EQ(events_, (std::vector<std::string>{"move b", "out a<b", "over b<a"}));
+  FinishAll(&document);
+}
+
 TEST_F(InteractiveDocumentTest, PressAndFocusRestyleTheOldAndTheNewElement) {
   Element("a")->SetState(MarkupNode::STATE_DYNAMIC_PSEUDO_DEPENDENT, true);
   Element("b")->SetState(MarkupNode::STATE_DYNAMIC_PSEUDO_DEPENDENT, true);
