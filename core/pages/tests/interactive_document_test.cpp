@@ -11,6 +11,8 @@
 
 #include "core/base/testing/alloc_failure_sweep.h"
 #include "core/doctree/nodes/markup_node.h"
+#include "core/layout/testing/bmp_file.h"
+#include "core/pages/interactive/link_at_point.h"
 #include "core/pages/interactive/page_hit_test.h"
 #include "core/pages/testing/laid_out_page_fixture.h"
 
@@ -40,19 +42,26 @@ class InteractiveDocumentTest : public LaidOutPageFixture, public InteractivePag
   void SetUp() override {
     LaidOutPageFixture::SetUp();
     if (HasFatalFailure()) return;
+    harness_->SetImages({{"p.bmp", geometry_testing::GreyBmpFile(100, 50)}});
     LoadBody(
         "<div id=a style=\"height:40px\">A <b id=as>bold</b></div>"
         "<div id=b style=\"height:40px\">B</div>"
         "<select id=s><option id=o1>x</option></select>"
-        "<datalist id=d><option id=o2>y</option></datalist>");
-    for (const char* id : {"a", "as", "b", "s", "o1", "d", "o2"}) Element(id);
+        "<datalist id=d><option id=o2>y</option></datalist>"
+        "<div><img id=pic src=p.bmp usemap=#m style=\"display:block\"></div>"
+        "<map name=m><area id=a1 shape=rect coords=0,0,50,50 href=left.html></map>");
+    for (const char* id : {"a", "as", "b", "s", "o1", "d", "o2", "pic", "a1"}) Element(id);
     body_ = Element("a")->ParentNode();
+    for (const geometry_testing::ElementBox& box : harness_->Boxes()) {
+      if (box.id == "pic") picture_ = NavRect{box.x, box.y, box.x + box.width, box.y + box.height};
+    }
+    ASSERT_GT(picture_.right - picture_.left, 0);
   }
 
   // The id of the node or of its nearest ancestor with one.
   std::string Name(MarkupNode* node) {
     for (; node; node = node->ParentNode()) {
-      for (const char* id : {"a", "as", "b", "s", "o1", "d", "o2"}) {
+      for (const char* id : {"a", "as", "b", "s", "o1", "d", "o2", "pic", "a1"}) {
         if (harness_->ElementById(id) == node) return id;
       }
       if (node == body_) return "body";
@@ -64,7 +73,10 @@ class InteractiveDocumentTest : public LaidOutPageFixture, public InteractivePag
   Status HitTest(int32_t x, int32_t y, PointerHit* hit) override {
     return HitTestPage(Root(), x, y, harness_->Page(), hit);
   }
-  MarkupNode* AreaAt(MarkupNode*, int32_t, int32_t) override { return nullptr; }
+  MarkupNode* AreaAt(MarkupNode* image, int32_t x, int32_t y) override {
+    return image == Element("pic") ? LinkAtPoint::MapAreaAt(Root(), image, picture_, x, y)
+                                   : nullptr;
+  }
   MarkupNode* GetBodyElement() override { return body_; }
   Status HandleMouseEvent(const PointerEventInput& input) override {
     std::string entry = std::string(EventName(input.type)) + " " + Name(input.target);
@@ -114,6 +126,7 @@ class InteractiveDocumentTest : public LaidOutPageFixture, public InteractivePag
   }
 
   MarkupNode* body_ = nullptr;
+  NavRect picture_;
   int32_t failing_event_ = 0;
   MarkupNode* focus_object_ = nullptr;
   int32_t relayouts_ = 0;
@@ -197,6 +210,24 @@ TEST_F(InteractiveDocumentTest, EventsByMoveAndByCode) {
     EXPECT_EQ(events_, c.events);
     FinishAll(&document);
   }
+}
+
+TEST_F(InteractiveDocumentTest, OverAnImageMapTheAreaIsTheTargetAndTheImageGoesAlong) {
+  InteractiveDocument document(this);
+  Move(&document, 5, 10);
+  FinishAll(&document);
+  events_.clear();
+  Move(&document, picture_.left + 10, picture_.top + 10);
+  EXPECT_EQ(events_, (std::vector<std::string>{"move a1", "out a<a1", "over a1<a"}));
+  EXPECT_EQ(document.pointerElement, Element("a1"));
+  EXPECT_EQ(document.pointerArea, Element("pic"));
+  FinishAll(&document);
+  // Off the map's areas the image itself is under the pointer.
+  events_.clear();
+  Move(&document, picture_.left + 80, picture_.top + 10);
+  EXPECT_EQ(events_, (std::vector<std::string>{"move pic", "out a1<pic", "over pic<a1"}));
+  EXPECT_EQ(document.pointerArea, nullptr);
+  FinishAll(&document);
 }
 
 TEST_F(InteractiveDocumentTest, APointerOutsideTheViewLeavesForTheBody) {
