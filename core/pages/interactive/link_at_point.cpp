@@ -46,24 +46,17 @@ bool LinkAtPoint::Find(LinkPointHost* host, MarkupNode* root, int32_t x, int32_t
   *out = LinkTarget{};
   for (MarkupNode* element = host->ElementAtPoint(x, y); element; element = element->ParentNode()) {
     if (!element->IsElement() || element->GetNamespaceType() != XML_NS_TYPE_HTML) continue;
-    const uni_char* usemap = IsHtml(element, HTML_ELEMENT_IMG) ? Attribute(element, u"usemap") : nullptr;
+    const uni_char* usemap =
+        IsHtml(element, HTML_ELEMENT_IMG) ? Attribute(element, u"usemap") : nullptr;
     if (usemap) {
       NavRect image;
-      MarkupNode* map = FindMap(root, usemap);
-      if (!map || !host->GetElementRect(element, &image)) continue;
-      const TreeNode* stop = map->NextAfterSubtree();
-      for (TreeNode* walk = map->FirstChild(); walk && walk != stop; walk = walk->Next()) {
-        auto* area = static_cast<MarkupNode*>(walk);
-        NavRect rect;
-        if (!IsHtml(area, HTML_ELEMENT_AREA) || !GetMapAreaRect(area, element, image, &rect)) continue;
-        if (x < rect.left || x >= rect.right || y < rect.top || y >= rect.bottom) continue;
-        if (Attribute(area, u"nohref")) return false;
-        const uni_char* href = Attribute(area, u"href");
-        if (!href) return false;
-        *out = LinkTarget{area, href, TargetOf(host, area), -1};
-        return true;
-      }
-      continue;
+      if (!host->GetElementRect(element, &image)) continue;
+      MarkupNode* area = LinkAtPoint::MapAreaAt(root, element, image, x, y);
+      if (!area) continue;
+      const uni_char* href = Attribute(area, u"nohref") ? nullptr : Attribute(area, u"href");
+      if (!href) return false;
+      *out = LinkTarget{area, href, TargetOf(host, area), -1};
+      return true;
     }
     const bool link = IsHtml(element, HTML_ELEMENT_A) || IsHtml(element, HTML_ELEMENT_AREA) ||
                       IsHtml(element, HTML_ELEMENT_LINK);
@@ -73,6 +66,22 @@ bool LinkAtPoint::Find(LinkPointHost* host, MarkupNode* root, int32_t x, int32_t
     return true;
   }
   return false;
+}
+
+MarkupNode* LinkAtPoint::MapAreaAt(MarkupNode* root, MarkupNode* image, const NavRect& image_rect,
+                                   int32_t x, int32_t y) noexcept {
+  const uni_char* usemap = IsHtml(image, HTML_ELEMENT_IMG) ? Attribute(image, u"usemap") : nullptr;
+  MarkupNode* map = usemap ? FindMap(root, usemap) : nullptr;
+  if (!map) return nullptr;
+  const TreeNode* stop = map->NextAfterSubtree();
+  for (TreeNode* walk = map->FirstChild(); walk && walk != stop; walk = walk->Next()) {
+    auto* area = static_cast<MarkupNode*>(walk);
+    NavRect rect;
+    if (!IsHtml(area, HTML_ELEMENT_AREA) || !GetMapAreaRect(area, image, image_rect, &rect))
+      continue;
+    if (x >= rect.left && x < rect.right && y >= rect.top && y < rect.bottom) return area;
+  }
+  return nullptr;
 }
 
 bool LinkAtPoint::Highlighted(LinkPointHost* host, MarkupNode* area, MarkupNode* focused,

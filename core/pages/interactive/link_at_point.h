@@ -35,6 +35,10 @@ class LinkAtPoint {
   // False when no link lies under the point.
   static bool Find(LinkPointHost* host, MarkupNode* root, int32_t x, int32_t y,
                    LinkTarget* out) noexcept;
+  // The area of the image's map under the document point, links or not;
+  // null off the map or for an image without one.
+  static MarkupNode* MapAreaAt(MarkupNode* root, MarkupNode* image, const NavRect& image_rect,
+                               int32_t x, int32_t y) noexcept;
   // The link behind the highlight: the activated area's, else the focused
   // element's; false without either.
   static bool Highlighted(LinkPointHost* host, MarkupNode* area, MarkupNode* focused,

@@ -44,11 +44,20 @@ Status SpatialNavigator::Init() noexcept {
 int32_t SpatialNavigator::HandleKey(int32_t key) noexcept {
   int32_t direction = 0;
   switch (key) {
-    case SPATIAL_KEY_RIGHT: direction = NAV_DIRECTION_RIGHT; break;
-    case SPATIAL_KEY_LEFT: direction = NAV_DIRECTION_LEFT; break;
-    case SPATIAL_KEY_UP: direction = NAV_DIRECTION_UP; break;
-    case SPATIAL_KEY_DOWN: direction = NAV_DIRECTION_DOWN; break;
-    default: return 0;
+    case SPATIAL_KEY_RIGHT:
+      direction = NAV_DIRECTION_RIGHT;
+      break;
+    case SPATIAL_KEY_LEFT:
+      direction = NAV_DIRECTION_LEFT;
+      break;
+    case SPATIAL_KEY_UP:
+      direction = NAV_DIRECTION_UP;
+      break;
+    case SPATIAL_KEY_DOWN:
+      direction = NAV_DIRECTION_DOWN;
+      break;
+    default:
+      return 0;
   }
   const int32_t moved = Navigate(direction, nullptr, true, 0);
   if (!moved) window->PassFocusOut(direction);
@@ -232,8 +241,8 @@ SpatialFrame* SpatialNavigator::FindNextFrame(int32_t direction, SpatialDocument
            from.top - view.top;
   }
   const bool growing = direction == NAV_DIRECTION_RIGHT || direction == NAV_DIRECTION_DOWN;
-  int64_t best_edge = growing ? std::numeric_limits<int64_t>::max()
-                              : std::numeric_limits<int64_t>::min();
+  int64_t best_edge =
+      growing ? std::numeric_limits<int64_t>::max() : std::numeric_limits<int64_t>::min();
   SpatialFrame* best = nullptr;
   auto edge_of = [vertical](const NavRect& r) -> int64_t { return vertical ? r.top : r.left; };
   auto spans = [vertical, line](const NavRect& r) {
@@ -278,13 +287,13 @@ int32_t SpatialNavigator::MoveInDirection(int32_t direction, const SpatialPoint*
     if (!entry) return 0;
     if (!entry->document->IsFrameset()) {
       const int32_t found = FindInDocument(direction, start, allow_scrolling, 0);
-      if (found == FIND_FOUND || found == FIND_SCROLLED_CONTAINER || entered) {
+      if (found == SPATIAL_FIND_FOUND || found == SPATIAL_FIND_SCROLLED_CONTAINER || entered) {
         frameStack.Commit();
         return 1;
       }
-      if (found != FIND_NOT_SHOWN && allow_scrolling) {
-        FrameStackEntry* scroll = found == FIND_CUT_OFF ? frameStack.First()->NextEntry()
-                                                        : frameStack.First();
+      if (found != SPATIAL_FIND_NOT_SHOWN && allow_scrolling) {
+        FrameStackEntry* scroll =
+            found == SPATIAL_FIND_CUT_OFF ? frameStack.First()->NextEntry() : frameStack.First();
         if (scroll && ScrollForMove(direction, scroll)) {
           RestoreStart();
           return 1;
@@ -376,10 +385,10 @@ int32_t SpatialNavigator::FindInDocument(int32_t direction, const SpatialPoint* 
   SpatialDocument* document = entry->document;
   currentDocument = document;
   MarkupNode* root = document->GetRoot();
-  if (!root) return FIND_NOT_SHOWN;
+  if (!root) return SPATIAL_FIND_NOT_SHOWN;
   const NavRect view = document->GetVisibleArea();
   NavRect visible = view;
-  int32_t provisional = FIND_NOTHING;
+  int32_t provisional = SPATIAL_FIND_NOTHING;
   const bool in_remembered = rememberedElement && Overlaps(rememberedRect, view);
   if (in_remembered) {
     visible = rememberedRect;
@@ -390,7 +399,7 @@ int32_t SpatialNavigator::FindInDocument(int32_t direction, const SpatialPoint* 
       // The part of the inline frame its parent shows.
       const NavRect outer = parent->document->GetVisibleArea();
       const NavRect& frame = entry->rect;
-      if (frame.bottom < outer.top || frame.right < outer.left) return FIND_NOT_SHOWN;
+      if (frame.bottom < outer.top || frame.right < outer.left) return SPATIAL_FIND_NOT_SHOWN;
       visible.left = view.left + std::max(0, outer.left - frame.left);
       visible.top = view.top + std::max(0, outer.top - frame.top);
       visible.right = std::min(view.right, view.left + (outer.right - frame.left));
@@ -399,7 +408,7 @@ int32_t SpatialNavigator::FindInDocument(int32_t direction, const SpatialPoint* 
                        : direction == NAV_DIRECTION_UP    ? frame.top < outer.top
                        : direction == NAV_DIRECTION_RIGHT ? frame.right > outer.right
                                                           : frame.bottom > outer.bottom;
-      if (cut) provisional = FIND_CUT_OFF;
+      if (cut) provisional = SPATIAL_FIND_CUT_OFF;
     }
   }
 
@@ -413,10 +422,18 @@ int32_t SpatialNavigator::FindInDocument(int32_t direction, const SpatialPoint* 
   if (start) {
     setup.startArea = NavRect{start->x, start->y, start->x + 1, start->y + 1};
     switch (direction) {
-      case NAV_DIRECTION_UP: area.bottom = start->y; break;
-      case NAV_DIRECTION_LEFT: area.right = start->x; break;
-      case NAV_DIRECTION_DOWN: area.top = start->y; break;
-      default: area.left = start->x; break;
+      case NAV_DIRECTION_UP:
+        area.bottom = start->y;
+        break;
+      case NAV_DIRECTION_LEFT:
+        area.right = start->x;
+        break;
+      case NAV_DIRECTION_DOWN:
+        area.top = start->y;
+        break;
+      default:
+        area.left = start->x;
+        break;
     }
   } else if (from) {
     NavRect rect;
@@ -427,10 +444,18 @@ int32_t SpatialNavigator::FindInDocument(int32_t direction, const SpatialPoint* 
       setup.startIsUnion = joined;
       currentRect = rect;
       switch (direction) {
-        case NAV_DIRECTION_UP: area.bottom = std::clamp(rect.bottom, area.top, area.bottom); break;
-        case NAV_DIRECTION_LEFT: area.right = std::clamp(rect.right, area.left, area.right); break;
-        case NAV_DIRECTION_DOWN: area.top = std::clamp(rect.top, area.top, area.bottom); break;
-        default: area.left = std::clamp(rect.left, area.left, area.right); break;
+        case NAV_DIRECTION_UP:
+          area.bottom = std::clamp(rect.bottom, area.top, area.bottom);
+          break;
+        case NAV_DIRECTION_LEFT:
+          area.right = std::clamp(rect.right, area.left, area.right);
+          break;
+        case NAV_DIRECTION_DOWN:
+          area.top = std::clamp(rect.top, area.top, area.bottom);
+          break;
+        default:
+          area.left = std::clamp(rect.left, area.left, area.right);
+          break;
       }
     } else {
       document->ClearHighlight();
@@ -448,13 +473,13 @@ int32_t SpatialNavigator::FindInDocument(int32_t direction, const SpatialPoint* 
     foundElement = result.namedTarget;
     foundDocument = result.namedDocument ? result.namedDocument : document;
     rememberedElement = nullptr;
-    return FIND_FOUND;
+    return SPATIAL_FIND_FOUND;
   }
   if (result.best && document->GetInlineFrame(result.best)) {
     if (depth >= MAX_SEARCH_DEPTH) return provisional;
-    if (!PushInlineFrame(result.best, document, result.bestRect)) return FIND_ENTER_FAILED;
+    if (!PushInlineFrame(result.best, document, result.bestRect)) return SPATIAL_FIND_ENTER_FAILED;
     const int32_t inner = SearchInFrame(direction, allow_scrolling, depth + 1);
-    if (inner != FIND_NOTHING) return inner;
+    if (inner != SPATIAL_FIND_NOTHING) return inner;
     MarkupNode* frame_element = result.best;
     PopToParent(false);
     startOverride = frame_element;
@@ -470,7 +495,7 @@ int32_t SpatialNavigator::FindInDocument(int32_t direction, const SpatialPoint* 
     foundElement = result.best;
     currentRect = result.bestRect;
     foundDocument = document;
-    return FIND_FOUND;
+    return SPATIAL_FIND_FOUND;
   }
   if (rememberedElement && !scrolled) {
     int32_t dx = 0, dy = 0;
@@ -488,7 +513,7 @@ int32_t SpatialNavigator::FindInDocument(int32_t direction, const SpatialPoint* 
         document->ClearSelection();
       }
       scrolled = true;
-      return FIND_SCROLLED_CONTAINER;
+      return SPATIAL_FIND_SCROLLED_CONTAINER;
     }
   }
   if (rememberedElement && depth < MAX_SEARCH_DEPTH) {
@@ -496,7 +521,7 @@ int32_t SpatialNavigator::FindInDocument(int32_t direction, const SpatialPoint* 
     startOverride = container;
     rememberedElement = nullptr;
     const int32_t again = FindInDocument(direction, nullptr, allow_scrolling, depth + 1);
-    if (again == FIND_NOTHING) {
+    if (again == SPATIAL_FIND_NOTHING) {
       foundElement = nullptr;
       rememberedElement = container;
     }
@@ -511,37 +536,43 @@ int32_t SpatialNavigator::SearchInFrame(int32_t direction, bool allow_scrolling,
   FrameStackEntry* entry = frameStack.First();
   if (!entry->document->IsFrameset()) {
     const int32_t found = FindInDocument(direction, nullptr, allow_scrolling, depth);
-    if (found == FIND_NOTHING && allow_scrolling) {
-      return ScrollForMove(direction, frameStack.First()) ? FIND_SCROLLED_CONTAINER : FIND_NOTHING;
+    if (found == SPATIAL_FIND_NOTHING && allow_scrolling) {
+      return ScrollForMove(direction, frameStack.First()) ? SPATIAL_FIND_SCROLLED_CONTAINER
+                                                          : SPATIAL_FIND_NOTHING;
     }
-    if (found == FIND_CUT_OFF) {
+    if (found == SPATIAL_FIND_CUT_OFF) {
       FrameStackEntry* parent = frameStack.First()->NextEntry();
-      return parent && ScrollForMove(direction, parent) ? FIND_SCROLLED_CONTAINER : FIND_NOTHING;
+      return parent && ScrollForMove(direction, parent) ? SPATIAL_FIND_SCROLLED_CONTAINER
+                                                        : SPATIAL_FIND_NOTHING;
     }
     return found;
   }
-  if (!DescendIntoFrames(entry->document)) return FIND_ENTER_FAILED;
+  if (!DescendIntoFrames(entry->document)) return SPATIAL_FIND_ENTER_FAILED;
   for (;;) {
     const int32_t found = FindInDocument(direction, nullptr, allow_scrolling, depth);
-    if (found != FIND_NOTHING) return found;
+    if (found != SPATIAL_FIND_NOTHING) return found;
     FrameStackEntry* inner = frameStack.First();
     FrameStackEntry* frameset = inner->NextEntry();
-    if (!frameset) return FIND_NOTHING;
+    if (!frameset) return SPATIAL_FIND_NOTHING;
     SpatialFrame* from = inner->frame;
     frameStack.Pop();
     SpatialFrame* next = FindNextFrame(direction, frameset->document, from);
-    if (!next) return FIND_NOTHING;
-    if (!PushFrame(next)) return FIND_ENTER_FAILED;
+    if (!next) return SPATIAL_FIND_NOTHING;
+    if (!PushFrame(next)) return SPATIAL_FIND_ENTER_FAILED;
   }
 }
 
 bool SpatialNavigator::ScrollDocument(int32_t direction, SpatialDocument* document,
                                       int32_t amount) noexcept {
   switch (direction) {
-    case NAV_DIRECTION_RIGHT: return document->ScrollBy(amount, 0);
-    case NAV_DIRECTION_UP: return document->ScrollBy(0, -amount);
-    case NAV_DIRECTION_LEFT: return document->ScrollBy(-amount, 0);
-    default: return document->ScrollBy(0, amount);
+    case NAV_DIRECTION_RIGHT:
+      return document->ScrollBy(amount, 0);
+    case NAV_DIRECTION_UP:
+      return document->ScrollBy(0, -amount);
+    case NAV_DIRECTION_LEFT:
+      return document->ScrollBy(-amount, 0);
+    default:
+      return document->ScrollBy(0, amount);
   }
 }
 
@@ -549,9 +580,9 @@ bool SpatialNavigator::ScrollByStep(int32_t direction, SpatialDocument* document
   const NavRect view = document->GetVisibleArea();
   const int64_t width = int64_t{view.right} - view.left + 1;
   const int64_t height = int64_t{view.bottom} - view.top + 1;
-  const auto amount = static_cast<int32_t>(IsVertical(direction)
-                                               ? height * verticalStepPercent / 100
-                                               : width * horizontalStepPercent / 100);
+  const auto amount =
+      static_cast<int32_t>(IsVertical(direction) ? height * verticalStepPercent / 100
+                                                 : width * horizontalStepPercent / 100);
   return ScrollDocument(direction, document, amount);
 }
 

@@ -23,12 +23,12 @@ inline constexpr int32_t SPATIAL_KEY_UP = 125;
 inline constexpr int32_t SPATIAL_KEY_DOWN = 126;
 
 // The answers of one document's search.
-inline constexpr int32_t FIND_NOTHING = 0;
-inline constexpr int32_t FIND_FOUND = 1;
-inline constexpr int32_t FIND_SCROLLED_CONTAINER = 2;
-inline constexpr int32_t FIND_CUT_OFF = 3;
-inline constexpr int32_t FIND_NOT_SHOWN = 4;
-inline constexpr int32_t FIND_ENTER_FAILED = 5;
+inline constexpr int32_t SPATIAL_FIND_NOTHING = 0;
+inline constexpr int32_t SPATIAL_FIND_FOUND = 1;
+inline constexpr int32_t SPATIAL_FIND_SCROLLED_CONTAINER = 2;
+inline constexpr int32_t SPATIAL_FIND_CUT_OFF = 3;
+inline constexpr int32_t SPATIAL_FIND_NOT_SHOWN = 4;
+inline constexpr int32_t SPATIAL_FIND_ENTER_FAILED = 5;
 
 struct SpatialPoint {
   int32_t x = 0;
@@ -47,9 +47,12 @@ class SpatialNavigator {
   int32_t HandleKey(int32_t key) noexcept;
   // 1 when the highlight moved or a document scrolled, else 0.
   int32_t Move(int32_t direction, const SpatialPoint* start, bool allow_scrolling) noexcept;
-  int32_t MoveToHeading(int32_t direction, const SpatialPoint* start, bool allow_scrolling) noexcept;
-  int32_t MoveToParagraph(int32_t direction, const SpatialPoint* start, bool allow_scrolling) noexcept;
-  int32_t MoveToNonLink(int32_t direction, const SpatialPoint* start, bool allow_scrolling) noexcept;
+  int32_t MoveToHeading(int32_t direction, const SpatialPoint* start,
+                        bool allow_scrolling) noexcept;
+  int32_t MoveToParagraph(int32_t direction, const SpatialPoint* start,
+                          bool allow_scrolling) noexcept;
+  int32_t MoveToNonLink(int32_t direction, const SpatialPoint* start,
+                        bool allow_scrolling) noexcept;
   int32_t MoveToFormControl(int32_t direction, const SpatialPoint* start,
                             bool allow_scrolling) noexcept;
   int32_t MoveToLink(int32_t direction, const SpatialPoint* start, bool allow_scrolling) noexcept;
@@ -110,7 +113,8 @@ class SpatialNavigator {
                    bool allow_scrolling) noexcept;
   int32_t RunMove(int32_t direction, const SpatialPoint* start, bool allow_scrolling,
                   int32_t step_percent) noexcept;
-  int32_t MoveInDirection(int32_t direction, const SpatialPoint* start, bool allow_scrolling) noexcept;
+  int32_t MoveInDirection(int32_t direction, const SpatialPoint* start,
+                          bool allow_scrolling) noexcept;
   bool BuildStack() noexcept;
   bool DescendIntoFrames(SpatialDocument* document) noexcept;
   SpatialFrame* FindNextFrame(int32_t direction, SpatialDocument* frameset,

@@ -1,12 +1,13 @@
 // The link under a point of a laid-out page: an element inside a link, an
 // image map's areas by where the point falls on the image, and targets.
+#include "core/pages/interactive/link_at_point.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
 
 #include "core/layout/testing/bmp_file.h"
-#include "core/pages/interactive/link_at_point.h"
 #include "core/pages/testing/laid_out_page_fixture.h"
 
 namespace {
@@ -51,7 +52,8 @@ class LinkAtPointTest : public LaidOutPageFixture, public LinkPointHost {
   std::string LinkOver(const std::string& id, int32_t x = 0, int32_t y = 0) {
     hit_ = harness_->ElementById(id);
     LinkTarget link;
-    if (!LinkAtPoint::Find(this, static_cast<MarkupNode*>(harness_->Document()->Root()), x, y, &link)) {
+    if (!LinkAtPoint::Find(this, static_cast<MarkupNode*>(harness_->Document()->Root()), x, y,
+                           &link)) {
       return "none";
     }
     EXPECT_EQ(link.flag, -1);
@@ -75,10 +77,31 @@ TEST_F(LinkAtPointTest, AnImageMapAnswersTheAreaUnderThePoint) {
   EXPECT_EQ(LinkOver("pic", picture_.left + 10, picture_.bottom + 5), "none");
 }
 
+TEST_F(LinkAtPointTest, TheAreaUnderAPointIsFoundWithOrWithoutALink) {
+  MarkupNode* root = static_cast<MarkupNode*>(harness_->Document()->Root());
+  MarkupNode* pic = harness_->ElementById("pic");
+  const int32_t y = picture_.top + 10;
+  struct Case {
+    int32_t x, y;
+    const char* area;
+  } cases[] = {
+      {picture_.left + 10, y, "a1"},
+      {picture_.left + 60, y, "a2"},  // nohref: still the area under the pointer
+      {picture_.left + 10, picture_.bottom + 5, nullptr},
+  };
+  for (const Case& c : cases) {
+    MarkupNode* expected = c.area ? harness_->ElementById(c.area) : nullptr;
+    EXPECT_EQ(LinkAtPoint::MapAreaAt(root, pic, picture_, c.x, c.y), expected) << c.x << "," << c.y;
+  }
+  EXPECT_EQ(
+      LinkAtPoint::MapAreaAt(root, harness_->ElementById("s"), picture_, picture_.left + 10, y),
+      nullptr);
+}
+
 TEST_F(LinkAtPointTest, TheHighlightedLinkIsTheAreasOrTheFocusedElements) {
   LinkTarget link;
-  ASSERT_TRUE(LinkAtPoint::Highlighted(this, harness_->ElementById("a1"), harness_->ElementById("pic"),
-                                       &link));
+  ASSERT_TRUE(LinkAtPoint::Highlighted(this, harness_->ElementById("a1"),
+                                       harness_->ElementById("pic"), &link));
   EXPECT_EQ(Narrow(link.href), "left.html");
   EXPECT_EQ(Narrow(link.target), "base");
   ASSERT_TRUE(LinkAtPoint::Highlighted(this, nullptr, harness_->ElementById("l"), &link));
