@@ -111,7 +111,8 @@ TEST_F(TlsQuestionTest, TheRestOfTheFlightWaitsForTheAnswer) {
     EXPECT_EQ(link->CertificateAccepted(), accepted);
     ByteArrayRecord der;
     ASSERT_EQ(der.Set(leaf.data(), leaf.size()), STATUS_OK);
-    EXPECT_EQ(TlsServerInfo::FindOrCreate(host_, 443)->FindAcceptedCertificate(der) != nullptr, accepted);
+    EXPECT_EQ(TlsServerInfo::FindOrCreate(host_, 443)->FindAcceptedCertificate(der) != nullptr,
+              accepted);
     if (accepted) {
       EXPECT_EQ(link->State(), TlsClientLink::STATE_READING_SERVER);
     } else {
@@ -143,59 +144,67 @@ TEST_F(TlsQuestionTest, StoppingTheLinkDropsItsQuestion) {
 
 // Out of memory at each allocation in turn while the flight is read: the
 // question is asked whole (its certificates, chain and answer target; a
-// line may be missing) and its refusal ends the link, or the link fails at
-// once; nothing is left behind either way.
+// line may be missing) and its refusal, or the link stopped while it is
+// open, ends the link, or the link fails at once; nothing is left behind
+// either way.
 TEST_F(TlsQuestionTest, AShortageWhileTheQuestionIsMadeAsksItWholeOrFails) {
   const Bytes flight = ServerFlight(Der("leaf"));
   // The remembered answers are read before: the sweep is the connection's.
   ASSERT_EQ(TlsSettings::Global()->EnsureStoreLoaded(CERT_STORE_TRUSTED_SITES), STATUS_OK);
   ASSERT_EQ(TlsSettings::Global()->EnsureStoreLoaded(CERT_STORE_UNTRUSTED), STATUS_OK);
-  for (uint64_t nth = 1;; ++nth) {
-    SCOPED_TRACE(nth);
-    TlsDeleteHostServerInfo(host_);
-    TlsServerInfo::FindOrCreate(host_, 443)->protocol_state = 9;
-    // The user notes nothing: the test's own allocations stay out of it.
-    user_.record = false;
-    user_.open.reserve(1);
-    ReadingLayer* top = nullptr;
-    TlsClientLink* link = Stack(MakeOwn<TlsClientLink>(router_, host_, 443, TlsMakeHolderMessages()), &top);
-    ASSERT_EQ(static_cast<NetNode*>(sink_)->OnConnected(), 1);
-    // The connection's own buffers are made first: the shortage is the link's.
-    sink_->incoming.reserve(sink_->incoming.size() + flight.size());
-    sink_->sent.reserve(sink_->sent.size() + 65536);
-    CoreAllocator::FailNthAllocation(nth);
-    sink_->Arrive(flight);
-    const bool hit = CoreAllocator::InjectedFailureHit();
-    CoreAllocator::FailNthAllocation(0);
-    const CertDialog* question = link->Question();
-    if (question) {
-      EXPECT_EQ(link->State(), TlsClientLink::STATE_ASKED_CERTIFICATE);
-      ASSERT_EQ(user_.open.size(), 1u);
-      EXPECT_EQ(user_.open[0], question);
-      EXPECT_EQ(question->Kind(), 7);
-      ASSERT_NE(question->Certificates(), nullptr);
-      EXPECT_EQ(question->Certificates()->Vector().Count(), 1u);
-      ASSERT_NE(question->Chain(), nullptr);
-      EXPECT_EQ(question->Chain()->Count(), 1u);
-      EXPECT_EQ(question->answer_target, uintptr_t(link->Id()));
-      // Refused, the link ends and lets its question go.
-      user_.answer = 0;
-      user_.AnswerOpen(0);
-      RunDue();
-      EXPECT_EQ(link->Question(), nullptr);
-      EXPECT_EQ(link->UserWaitCount(), 0);
-    } else {
-      EXPECT_TRUE(hit);
+  for (const bool stop : {false, true}) {
+    for (uint64_t nth = 1;; ++nth) {
+      SCOPED_TRACE(testing::Message() << (stop ? "stopped " : "refused ") << nth);
+      TlsDeleteHostServerInfo(host_);
+      TlsServerInfo::FindOrCreate(host_, 443)->protocol_state = 9;
+      // The user notes nothing: the test's own allocations stay out of it.
+      user_.record = false;
+      user_.open.reserve(1);
+      ReadingLayer* top = nullptr;
+      TlsClientLink* link =
+          Stack(MakeOwn<TlsClientLink>(router_, host_, 443, TlsMakeHolderMessages()), &top);
+      ASSERT_EQ(static_cast<NetNode*>(sink_)->OnConnected(), 1);
+      // The connection's own buffers are made first: the shortage is the link's.
+      sink_->incoming.reserve(sink_->incoming.size() + flight.size());
+      sink_->sent.reserve(sink_->sent.size() + 65536);
+      CoreAllocator::FailNthAllocation(nth);
+      sink_->Arrive(flight);
+      const bool hit = CoreAllocator::InjectedFailureHit();
+      CoreAllocator::FailNthAllocation(0);
+      const CertDialog* question = link->Question();
+      if (question) {
+        EXPECT_EQ(link->State(), TlsClientLink::STATE_ASKED_CERTIFICATE);
+        ASSERT_EQ(user_.open.size(), 1u);
+        EXPECT_EQ(user_.open[0], question);
+        EXPECT_EQ(question->Kind(), 7);
+        ASSERT_NE(question->Certificates(), nullptr);
+        EXPECT_EQ(question->Certificates()->Vector().Count(), 1u);
+        ASSERT_NE(question->Chain(), nullptr);
+        EXPECT_EQ(question->Chain()->Count(), 1u);
+        EXPECT_EQ(question->answer_target, uintptr_t(link->Id()));
+        if (stop) {
+          link->Stop();
+        } else {
+          // Refused, the link ends and lets its question go.
+          user_.answer = 0;
+          user_.AnswerOpen(0);
+        }
+        RunDue();
+        EXPECT_EQ(link->Question(), nullptr);
+        EXPECT_EQ(link->UserWaitCount(), 0);
+      } else {
+        EXPECT_TRUE(hit);
+        EXPECT_TRUE(user_.open.empty());
+        RunDue();
+        EXPECT_NE(link->State(), TlsClientLink::STATE_ASKED_CERTIFICATE);
+        EXPECT_EQ(link->UserWaitCount(), 0);
+      }
+      chain_.reset();
       EXPECT_TRUE(user_.open.empty());
-      RunDue();
-      EXPECT_NE(link->State(), TlsClientLink::STATE_ASKED_CERTIFICATE);
-      EXPECT_EQ(link->UserWaitCount(), 0);
-    }
-    chain_.reset();
-    EXPECT_TRUE(user_.open.empty());
-    if (!hit) {
-      EXPECT_NE(question, nullptr);
-      break;
+      if (!hit) {
+        EXPECT_NE(question, nullptr);
+        break;
+      }
     }
   }
 }
