@@ -1,0 +1,138 @@
+#include "core/layout/traversal/selection_range.h"
+
+#include "core/doctree/hooks/layout_node.h"
+#include "core/doctree/nodes/markup_node.h"
+#include "core/layout/boxes/light_nodes.h"
+#include "core/layout/traversal/text_collector.h"
+
+namespace {
+
+bool InSubtree(const MarkupNode* root, const MarkupNode* node) noexcept {
+  return node && (node == root || root->IsAncestorOf(node));
+}
+
+bool HasText(const MarkupNode* node) noexcept {
+  return node->IsText() && node->GetOwnTextLength() > 0;
+}
+
+const TextBox* TextBoxOf(const MarkupNode* node) noexcept {
+  LayoutNode* box = node->GetLayoutBox();
+  if (!box || !box->IsText()) return nullptr;
+  const TextBox* text = static_cast<const TextBox*>(box);
+  return text->GetWordCount() > 0 ? text : nullptr;
+}
+
+void SetMark(MarkupNode* element, bool on) noexcept {
+  LayoutNode* box = element ? element->GetLayoutBox() : nullptr;
+  if (box) (void)box->SetElementMark(on);
+}
+
+void MovePoint(SelectionPoint* point, MarkupNode* element, int32_t offset, bool at_element) {
+  point->element = element;
+  point->wordStart = nullptr;
+  point->atElement = at_element ? 1 : 0;
+  (void)point->SetOffset(offset);
+  (void)point->Resolve();
+}
+
+}  // namespace
+
+bool SelectionRange::IsEmpty() const noexcept {
+  if (!start.element) return true;
+  SelectionPoint placed = start;
+  if (start.element->IsText() && !placed.Resolve()) return true;
+  return SelectionPoint::Equals(start, end);
+}
+
+bool SelectionRange::IsEndpointElement(const MarkupNode* element) const noexcept {
+  return element && (element == start.element || element == end.element);
+}
+
+void SelectionRange::InvalidatePositions(const MarkupNode* element) noexcept {
+  if (start.element) dirty = 1;
+  for (SelectionPoint* point : {&start, &end}) {
+    if (!element || point->element == element) point->position = SELECTION_POSITION_UNKNOWN;
+  }
+}
+
+void SelectionRange::ForgetLayout(const MarkupNode* element) noexcept {
+  for (SelectionPoint* point : {&start, &end}) {
+    if (point->element != element) continue;
+    point->resolved = 0;
+    point->position = SELECTION_POSITION_UNKNOWN;
+  }
+}
+
+void SelectionRange::ResetPoints() noexcept {
+  start.Reset();
+  end.Reset();
+  dirty = 0;
+}
+
+void SelectionRange::OnElementRemoved(MarkupNode* element) noexcept {
+  if (!element) return;
+  const bool holds_start = InSubtree(element, start.element);
+  const bool holds_end = InSubtree(element, end.element);
+  if (holds_start && holds_end) {
+    SetMark(element, false);
+    ResetPoints();
+    return;
+  }
+  if (!holds_start && !holds_end) return;
+  MarkupNode* found = nullptr;
+  if (holds_start) {
+    for (TreeNode* at = element->Next(); at; at = at->Next()) {
+      auto* node = static_cast<MarkupNode*>(at);
+      if (InSubtree(element, node)) continue;
+      if (node == end.element || HasText(node)) {
+        found = node;
+        break;
+      }
+    }
+  } else {
+    for (TreeNode* at = element->Prev(); at; at = at->Prev()) {
+      auto* node = static_cast<MarkupNode*>(at);
+      if (node == start.element || HasText(node)) {
+        found = node;
+        break;
+      }
+    }
+  }
+  if (!found) {
+    ResetPoints();
+    return;
+  }
+  const TextBox* box = TextBoxOf(found);
+  if (holds_start) {
+    MovePoint(&start, found, box ? box->GetWords()[0].start : 0, false);
+    return;
+  }
+  if (box) {
+    const TextWord& last = box->GetWords()[box->GetWordCount() - 1];
+    MovePoint(&end, found, last.start + last.length, false);
+  } else if (HasText(found)) {
+    MovePoint(&end, found, found->GetOwnTextLength(), false);
+  } else {
+    MovePoint(&end, found, 0, true);
+  }
+}
+
+int32_t SelectionRange::GetText(LayoutPageDocument* document, MarkupNode* root, bool plain_text,
+                                uni_char* buffer, int32_t size) const noexcept {
+  // No room even for the terminator: nothing is written.
+  if (buffer && size <= 0) return 0;
+  if (buffer) buffer[0] = 0;
+  if (!root || !root->GetLayoutBox()) return 0;
+  TextCollector collector(document, start, end, plain_text, buffer, size);
+  if (collector.TraverseDocument(root, nullptr, false) == -2) {
+    if (buffer) buffer[0] = 0;
+    return -2;
+  }
+  if (!buffer) return collector.length;
+  const int32_t length = collector.length < size - 1 ? collector.length : size - 1;
+  buffer[length] = 0;
+  for (int32_t i = 0; i < length; ++i) {
+    if (buffer[i] == 0xA0) buffer[i] = u' ';
+  }
+  return length;
+}

@@ -1,0 +1,59 @@
+// SelectionRange: a text selection or find match between two points of the
+// element tree, start before end in document order. The interactive
+// document owns it; the layout context carries it while text is laid out
+// again. Which elements hold selected text is also kept on the elements
+// (the holds-selection flag, their box's element mark), which painting
+// reads.
+//
+// Core thread only.
+#pragma once
+
+#include <cstdint>
+
+#include "core/base/strings/uni_char.h"
+#include "core/layout/traversal/box_traversal.h"
+#include "core/layout/traversal/selection_point.h"
+
+// What a range shows, for the colours painting picks.
+inline constexpr int32_t SELECTION_KIND_TEXT = 0;
+inline constexpr int32_t SELECTION_KIND_CURRENT_MATCH = 1;
+inline constexpr int32_t SELECTION_KIND_OTHER_MATCH = 2;
+
+class SelectionRange {
+ public:
+  // Nothing is selected when start has no element, when a text start
+  // cannot be placed in its text box, or when both ends are one place.
+  bool IsEmpty() const noexcept;
+  bool IsEndpointElement(const MarkupNode* element) const noexcept;
+  void SetBounds(const TraversalRect& rect) noexcept { bounds = rect; }
+  // The cached positions of the points on the element (of both when null)
+  // must be found again.
+  void InvalidatePositions(const MarkupNode* element) noexcept;
+  // The element's text was laid out again: its points look up their words
+  // again.
+  void ForgetLayout(const MarkupNode* element) noexcept;
+  // The element and its subtree leave the tree: no point stays in them. A
+  // range with one end inside moves that end to the nearest text outside.
+  void OnElementRemoved(MarkupNode* element) noexcept;
+  // The text from start to end walked from the root: without a buffer its
+  // length; with one at most size - 1 characters, a terminating 0, and
+  // no-break spaces as spaces, answering what was written. A size of 0
+  // writes nothing. -2 when memory ran out (an empty text written).
+  int32_t GetText(LayoutPageDocument* document, MarkupNode* root, bool plain_text, uni_char* buffer,
+                  int32_t size) const noexcept;
+
+  SelectionPoint start;
+  SelectionPoint end;
+  // The drag's anchor is end.
+  int32_t reversed = 0;
+  int32_t unit = 0;
+  TraversalRect bounds;
+  void* formControl = nullptr;
+  int32_t kind = SELECTION_KIND_TEXT;
+  int32_t dirty = 0;
+  int32_t anchorX = INT32_MIN;
+  int32_t anchorY = INT32_MIN;
+
+ private:
+  void ResetPoints() noexcept;
+};
