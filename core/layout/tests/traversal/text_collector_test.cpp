@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/base/testing/alloc_failure_sweep.h"
 #include "core/layout/tests/traversal/text_page_fixture.h"
 #include "core/layout/traversal/selection_range.h"
 
@@ -84,6 +85,23 @@ TEST_F(TextCollectorTest, ABufferGetsWhatFitsAndItsTerminatorAndNoMore) {
   uni_char untouched = u'#';
   EXPECT_EQ(range.GetText(&document_, Root(), false, &untouched, 0), 0);
   EXPECT_EQ(untouched, u'#');
+}
+
+TEST_F(TextCollectorTest, OutOfMemoryAnswersMinusTwoWithAnEmptyText) {
+  LayOut(TextPage("", "<p id=a>one two</p><p id=b>three</p>"));
+  SelectionRange range;
+  range.start = At("a", 0);
+  range.end = At("b", 5);
+  const uint64_t failures = SweepAllocationFailures([&] {
+    uni_char buffer[64] = {u'#'};
+    const int32_t answer = range.GetText(&document_, Root(), false, buffer, 64);
+    if (answer == -2) {
+      EXPECT_EQ(buffer[0], 0);
+    } else {
+      EXPECT_TRUE(std::u16string_view(buffer, answer) == u"one two\r\n\r\nthree");
+    }
+  });
+  EXPECT_GT(failures, 0u);
 }
 
 }  // namespace
