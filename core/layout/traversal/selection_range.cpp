@@ -3,6 +3,7 @@
 #include "core/doctree/hooks/layout_node.h"
 #include "core/doctree/nodes/markup_node.h"
 #include "core/layout/boxes/light_nodes.h"
+#include "core/layout/traversal/selection_flag_traversal.h"
 #include "core/layout/traversal/text_collector.h"
 
 namespace {
@@ -35,7 +36,24 @@ void MovePoint(SelectionPoint* point, MarkupNode* element, int32_t offset, bool 
   (void)point->Resolve();
 }
 
+// The first (or last) text inside the element, itself included, whose box
+// has words.
+MarkupNode* TextInside(MarkupNode* element, bool first) noexcept {
+  if (element->IsText()) return TextBoxOf(element) ? element : nullptr;
+  TreeNode* last = element;
+  while (last->LastChild()) last = last->LastChild();
+  for (TreeNode* at = first ? element->Next() : last; at && at != element;
+       at = first ? at->Next() : at->Prev()) {
+    auto* node = static_cast<MarkupNode*>(at);
+    if (!element->IsAncestorOf(node)) break;
+    if (node->IsText() && TextBoxOf(node)) return node;
+  }
+  return nullptr;
+}
+
 }  // namespace
+
+SelectionHoverHost::~SelectionHoverHost() = default;
 
 bool SelectionRange::IsEmpty() const noexcept {
   if (!start.element) return true;
@@ -135,4 +153,78 @@ int32_t SelectionRange::GetText(LayoutPageDocument* document, MarkupNode* root, 
     if (buffer[i] == 0xA0) buffer[i] = u' ';
   }
   return length;
+}
+
+int32_t SelectionRange::Clear(LayoutPageDocument* document, MarkupNode* root,
+                              BoxPaintView* view) noexcept {
+  int32_t answer = 0;
+  if (root && root->GetLayoutBox() && view && !IsEmpty()) {
+    SelectionFlagTraversal walk(document, view, start, end, false, false);
+    answer = walk.TraverseDocument(root, nullptr, false);
+  }
+  // The walk spares the end's element while it holds the end: both ends
+  // lose their flag here.
+  SetMark(start.element, false);
+  SetMark(end.element, false);
+  return answer;
+}
+
+int32_t SelectionRange::SetPoints(LayoutPageDocument* document, MarkupNode* root,
+                                  BoxPaintView* view, const SelectionPoint& from,
+                                  const SelectionPoint& to, bool flag_text,
+                                  SelectionHoverHost* hover) noexcept {
+  start = from;
+  end = to;
+  SetMark(start.element, true);
+  SetMark(end.element, true);
+  int32_t answer = 0;
+  if (flag_text && root && root->GetLayoutBox() && view) {
+    SelectionFlagTraversal walk(document, view, start, end, true, true);
+    answer = walk.TraverseDocument(root, nullptr, false);
+    if (walk.HasBounds()) bounds = TraversalRect{walk.minX, walk.minY, walk.maxX, walk.maxY};
+    start = walk.from;
+    end = walk.to;
+  }
+  end.pending = 0;
+  UpdateHoverElement(hover, start.element);
+  return answer;
+}
+
+int32_t SelectionRange::SelectElementContents(LayoutPageDocument* document, MarkupNode* root,
+                                              BoxPaintView* view, MarkupNode* element) noexcept {
+  MarkupNode* first = element ? TextInside(element, true) : nullptr;
+  MarkupNode* last = element ? TextInside(element, false) : nullptr;
+  if (!first || !last) return 0;
+  const TextBox* first_box = TextBoxOf(first);
+  const TextBox* last_box = TextBoxOf(last);
+  SelectionPoint from;
+  MovePoint(&from, first, first_box->GetWords()[0].start, false);
+  const TextWord& tail = last_box->GetWords()[last_box->GetWordCount() - 1];
+  SelectionPoint to;
+  MovePoint(&to, last, tail.start + tail.length, false);
+  start = from;
+  end = to;
+  int32_t answer = 0;
+  if (root && root->GetLayoutBox() && view) {
+    SelectionFlagTraversal walk(document, view, start, end, true, false);
+    answer = walk.TraverseDocument(root, nullptr, false);
+    start = walk.from;
+    end = walk.to;
+  }
+  SetMark(start.element, true);
+  SetMark(end.element, true);
+  start.pending = 0;
+  end.pending = 0;
+  return answer;
+}
+
+void SelectionRange::UpdateHoverElement(SelectionHoverHost* hover, MarkupNode* element) noexcept {
+  if (!hover) return;
+  if (IsEmpty()) {
+    hover->SetHoverElement(nullptr);
+    return;
+  }
+  if (!element || hover->GetHoverElement() == element) return;
+  MarkupNode* link = element->FindAnchorAncestor();
+  hover->SetHoverElement(link ? link : element);
 }

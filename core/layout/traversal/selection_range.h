@@ -19,6 +19,16 @@ inline constexpr int32_t SELECTION_KIND_TEXT = 0;
 inline constexpr int32_t SELECTION_KIND_CURRENT_MATCH = 1;
 inline constexpr int32_t SELECTION_KIND_OTHER_MATCH = 2;
 
+class BoxPaintView;
+
+// The interactive document's hover element, which a selection moves.
+class SelectionHoverHost {
+ public:
+  virtual ~SelectionHoverHost();
+  virtual MarkupNode* GetHoverElement() = 0;
+  virtual void SetHoverElement(MarkupNode* element) = 0;
+};
+
 class SelectionRange {
  public:
   // Nothing is selected when start has no element, when a text start
@@ -41,6 +51,27 @@ class SelectionRange {
   // writes nothing. -2 when memory ran out (an empty text written).
   int32_t GetText(LayoutPageDocument* document, MarkupNode* root, bool plain_text, uni_char* buffer,
                   int32_t size) const noexcept;
+  // The walks below go from the root and invalidate what they change on
+  // the view; each answers 0 or -2 when memory ran out.
+  //
+  // No element keeps the holds-selection flag of this range; the points
+  // stay.
+  [[nodiscard]] int32_t Clear(LayoutPageDocument* document, MarkupNode* root,
+                              BoxPaintView* view) noexcept;
+  // Both points taken; their elements flagged, and with flag_text every
+  // element between them, the words' bounds collected into bounds. The end
+  // is committed and the hover follows the start.
+  [[nodiscard]] int32_t SetPoints(LayoutPageDocument* document, MarkupNode* root,
+                                  BoxPaintView* view, const SelectionPoint& from,
+                                  const SelectionPoint& to, bool flag_text,
+                                  SelectionHoverHost* hover) noexcept;
+  // From the beginning of the element's first laid-out text to the end of
+  // its last; nothing changes when it holds none.
+  [[nodiscard]] int32_t SelectElementContents(LayoutPageDocument* document, MarkupNode* root,
+                                              BoxPaintView* view, MarkupNode* element) noexcept;
+  // A range that is not empty makes the element (or its link) the hover
+  // element; an empty one clears it.
+  void UpdateHoverElement(SelectionHoverHost* hover, MarkupNode* element) noexcept;
 
   SelectionPoint start;
   SelectionPoint end;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "core/layout/tests/traversal/text_page_fixture.h"
+#include "core/layout/traversal/selection_flag_traversal.h"
 
 namespace layout_test {
 namespace {
@@ -101,6 +102,84 @@ TEST_F(SelectionRangeTest, ARemovedElementKeepsNoPointOfTheRange) {
   EXPECT_EQ(range.end.element, TextOf("b"));
   EXPECT_EQ(range.end.offset, 3);
   EXPECT_EQ(range.start.element, TextOf("a"));
+}
+
+}  // namespace
+}  // namespace layout_test
+
+namespace layout_test {
+namespace {
+
+class HoverDouble : public SelectionHoverHost {
+ public:
+  MarkupNode* GetHoverElement() override { return hover; }
+  void SetHoverElement(MarkupNode* element) override { hover = element; }
+  MarkupNode* hover = nullptr;
+};
+
+class SelectionFlagTest : public TextPageFixture {
+ protected:
+  void SetUp() override {
+    TextPageFixture::SetUp();
+    LayOut(TextPage("",
+                    "<div id=x><p id=a>one two</p><p id=b>three</p></div><p id=c>four "
+                    "<a id=link href=u>five</a></p><p id=d>six</p>"));
+  }
+  // The texts that hold the flag, by their element's id.
+  std::string Flagged() {
+    std::string out;
+    for (const char* id : {"a", "b", "c", "link", "d"}) {
+      if (TextOf(id)->GetLayoutBox()->GetElementMark())
+        out += std::string(out.empty() ? "" : " ") + id;
+    }
+    return out;
+  }
+
+  HoverDouble hover;
+};
+
+TEST_F(SelectionFlagTest, SettingPointsFlagsTheTextBetweenAndClearingUnflagsAll) {
+  SelectionRange range;
+  ASSERT_EQ(range.SetPoints(&document_, Root(), &view_, At("a", 4), At("c", 2), true, &hover), 0);
+  EXPECT_EQ(Flagged(), "a b c");
+  EXPECT_EQ(range.end.pending, 0);
+  EXPECT_EQ(hover.hover, TextOf("a"));
+  // The words from "two" to "four" were invalidated and bound.
+  EXPECT_EQ(view_.Only("invalidate").size(), 3u);
+  EXPECT_LT(range.bounds.top, range.bounds.bottom - 40);
+  ASSERT_EQ(range.Clear(&document_, Root(), &view_), 0);
+  EXPECT_EQ(Flagged(), "");
+  range.end = range.start;
+  range.UpdateHoverElement(&hover, TextOf("b"));
+  EXPECT_EQ(hover.hover, nullptr);
+}
+
+TEST_F(SelectionFlagTest, AnElementsContentsRunFromItsFirstTextToItsLast) {
+  SelectionRange range;
+  ASSERT_EQ(range.SelectElementContents(&document_, Root(), &view_, ById("x")), 0);
+  EXPECT_EQ(range.start.element, TextOf("a"));
+  EXPECT_EQ(range.start.offset, 0);
+  EXPECT_EQ(range.end.element, TextOf("b"));
+  EXPECT_EQ(range.end.offset, 5);
+  EXPECT_EQ(Flagged(), "a b");
+  EXPECT_EQ(Text(range.start, range.end), "one two\r\n\r\nthree");
+  // The hover goes to the link around the text.
+  range.UpdateHoverElement(&hover, TextOf("link"));
+  EXPECT_EQ(hover.hover, ById("link"));
+  SelectionRange none;
+  ASSERT_EQ(none.SelectElementContents(&document_, Root(), &view_, nullptr), 0);
+  EXPECT_TRUE(none.IsEmpty());
+}
+
+TEST_F(SelectionFlagTest, PassingThePivotTurnsSelectingIntoClearing) {
+  SelectionRange range;
+  ASSERT_EQ(range.SetPoints(&document_, Root(), &view_, At("a", 0), At("d", 3), true, &hover), 0);
+  EXPECT_EQ(Flagged(), "a b c link d");
+  SelectionFlagTraversal walk(&document_, &view_, At("a", 0), At("d", 3), true, false);
+  walk.pivot = At("b", 0);
+  (void)walk.pivot.Resolve();
+  ASSERT_EQ(walk.TraverseDocument(Root(), nullptr, false), 0);
+  EXPECT_EQ(Flagged(), "a b d");
 }
 
 }  // namespace
