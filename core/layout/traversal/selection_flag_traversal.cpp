@@ -48,7 +48,7 @@ bool SelectionFlagTraversal::LeadsToStart(const MarkupNode* element) const noexc
 
 void SelectionFlagTraversal::Flag(MarkupNode* element, bool on) noexcept {
   if (!element) return;
-  if (!on && (element == pivot.element || element == to.element)) return;
+  if (!on && element == pivot.element) return;
   LayoutNode* box = element->GetLayoutBox();
   if (box) (void)box->SetElementMark(on);
 }
@@ -123,9 +123,7 @@ void SelectionFlagTraversal::VisitWord(const TraversalWordVisit& word) noexcept 
     done = 1;
   } else if (Holds(to, element, word)) {
     Place(&to, word);
-    // The end's own element keeps its flag while it holds the end.
-    LayoutNode* box = element->GetLayoutBox();
-    if (box && select) (void)box->SetElementMark(true);
+    Flag(element, select);
     done = 1;
   } else {
     Flag(element, select);

@@ -49,8 +49,9 @@ class SelectionFlagTraversal : public ViewRectTraversal {
 
  private:
   bool LeadsToStart(const MarkupNode* element) const noexcept;
-  // Sets or clears the element's flag; a clear spares the elements that
-  // still hold the pivot or the end.
+  // Sets or clears the element's flag; a clear spares the element of the
+  // pivot, whose other side stays selected. The callers flag the elements
+  // of the ends they keep.
   void Flag(MarkupNode* element, bool on) noexcept;
   // The point's cached position from the word that holds it.
   void Place(SelectionPoint* point, const TraversalWordVisit& word) noexcept;

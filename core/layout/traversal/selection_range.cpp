@@ -3,6 +3,7 @@
 #include "core/doctree/hooks/layout_node.h"
 #include "core/doctree/nodes/markup_node.h"
 #include "core/layout/boxes/light_nodes.h"
+#include "core/layout/traversal/select_points_traversal.h"
 #include "core/layout/traversal/selection_flag_traversal.h"
 #include "core/layout/traversal/text_collector.h"
 
@@ -162,8 +163,7 @@ int32_t SelectionRange::Clear(LayoutPageDocument* document, MarkupNode* root,
     SelectionFlagTraversal walk(document, view, start, end, false, false);
     answer = walk.TraverseDocument(root, nullptr, false);
   }
-  // The walk spares the end's element while it holds the end: both ends
-  // lose their flag here.
+  // Even a range the walk cannot place leaves no flag on its ends.
   SetMark(start.element, false);
   SetMark(end.element, false);
   return answer;
@@ -227,4 +227,73 @@ void SelectionRange::UpdateHoverElement(SelectionHoverHost* hover, MarkupNode* e
   if (!element || hover->GetHoverElement() == element) return;
   MarkupNode* link = element->FindAnchorAncestor();
   hover->SetHoverElement(link ? link : element);
+}
+
+int32_t SelectionRange::SelectBetweenPoints(LayoutPageDocument* document, MarkupNode* root,
+                                            BoxPaintView* view, int32_t x, int32_t y,
+                                            SelectionHoverHost* hover) noexcept {
+  if (!root || !root->GetLayoutBox() || !view) return 0;
+  const bool anchored = anchorX != INT32_MIN;
+  SelectPointsTraversal search(document, x, y, anchored ? anchorX : x, anchored ? anchorY : y);
+  if (search.TraverseDocument(root, nullptr, false) == -2) return -2;
+  if (!search.foundElement) {
+    if (!end.element && !anchored) {
+      anchorX = x;
+      anchorY = y;
+    }
+    return 0;
+  }
+  anchorX = anchorY = INT32_MIN;
+  SelectionPoint point;
+  point.element = search.foundElement;
+  point.wordStart = search.foundChars;
+  point.wordOffset = search.foundIndex;
+  point.position = search.foundPosition;
+  point.resolved = 1;
+  (void)point.Normalize();
+  int32_t answer = 0;
+  if (!start.element) {
+    SelectionFlagTraversal mark(document, view, point, point, true, false);
+    answer = mark.TraverseDocument(root, nullptr, false);
+    point.pending = 0;
+    start = end = point;
+    reversed = 0;
+  } else {
+    SelectionPoint& moving = reversed ? start : end;
+    const SelectionPoint fixed = reversed ? end : start;
+    if (SelectionPoint::Equals(point, moving)) return 0;
+    const bool forward = SelectionPoint::IsBefore(moving, point);
+    const SelectionPoint& a = forward ? moving : point;
+    const SelectionPoint& b = forward ? point : moving;
+    // Text on the new end's side of the fixed end is selected, text on the
+    // other side cleared; the walk turns where it passes the fixed end.
+    bool select;
+    SelectionPoint pivot;
+    if (!SelectionPoint::IsBefore(a, fixed)) {
+      select = forward;
+    } else if (!SelectionPoint::IsBefore(fixed, b)) {
+      select = !forward;
+    } else {
+      select = !forward;
+      pivot = fixed;
+    }
+    SelectionFlagTraversal mark(document, view, a, b, select, false);
+    mark.pivot = pivot;
+    (void)mark.pivot.Resolve();
+    answer = mark.TraverseDocument(root, nullptr, false);
+    point.pending = 0;
+    moving = point;
+    if (SelectionPoint::IsBefore(end, start)) {
+      const SelectionPoint swap = start;
+      start = end;
+      end = swap;
+      reversed = !reversed;
+    }
+  }
+  // The elements of both ends hold selected text whatever the walk
+  // cleared around them.
+  SetMark(start.element, true);
+  SetMark(end.element, true);
+  UpdateHoverElement(hover, point.element);
+  return answer;
 }

@@ -69,6 +69,14 @@ class SelectionRange {
   // its last; nothing changes when it holds none.
   [[nodiscard]] int32_t SelectElementContents(LayoutPageDocument* document, MarkupNode* root,
                                               BoxPaintView* view, MarkupNode* element) noexcept;
+  // A stylus drag to (x, y), in document coordinates: the boundary nearest
+  // to it becomes the moving end (start when reversed, else end), the text
+  // between the old and the new end selected or cleared as the end moves
+  // away from the fixed one or back past it. A first point over no text
+  // waits as the anchor.
+  [[nodiscard]] int32_t SelectBetweenPoints(LayoutPageDocument* document, MarkupNode* root,
+                                            BoxPaintView* view, int32_t x, int32_t y,
+                                            SelectionHoverHost* hover) noexcept;
   // A range that is not empty makes the element (or its link) the hover
   // element; an empty one clears it.
   void UpdateHoverElement(SelectionHoverHost* hover, MarkupNode* element) noexcept;

@@ -179,7 +179,8 @@ TEST_F(SelectionFlagTest, PassingThePivotTurnsSelectingIntoClearing) {
   walk.pivot = At("b", 0);
   (void)walk.pivot.Resolve();
   ASSERT_EQ(walk.TraverseDocument(Root(), nullptr, false), 0);
-  EXPECT_EQ(Flagged(), "a b d");
+  // Everything after the pivot's element is cleared, the end's too.
+  EXPECT_EQ(Flagged(), "a b");
 }
 
 }  // namespace
