@@ -15,6 +15,7 @@
 #include "core/layout/boxes/layout_cascade.h"
 #include "core/layout/lines/line_item.h"
 #include "core/layout/text/text_word.h"
+#include "core/layout/traversal/traversal_words.h"
 #include "core/style/computed/computed_style.h"
 #include "core/style/computed/css_keyword_values.h"
 
@@ -215,8 +216,9 @@ void FindTraversal::VisitWord(const TraversalWordVisit& word) noexcept {
   LayoutCascade* cascade = LayoutCascade::Current();
   const ComputedStyle* style = cascade ? cascade->GetStyle(word.node) : nullptr;
   const bool pre_wrap = style && style->whiteSpace == CSS_KW_PRE_WRAP;
-  const bool gap_after = (word.word->Has(TextWord::WHITE_SPACE_AFTER) && !pre_wrap) ||
-                         word.word->Has(TextWord::LINE_BREAK_AFTER);
+  const bool gap_after =
+      (IsFollowedBySpace(word) && !pre_wrap) || word.word->Has(TextWord::LINE_BREAK_AFTER);
+  if (begin == 0 && IsPrecededBySpace(word)) TakeSpace(PointIn(element, word, 0));
   for (int32_t i = begin; i < count && !found; ++i) {
     const uni_char c = word.text[i];
     const bool boundary_before =

@@ -6,6 +6,7 @@
 #include "core/layout/traversal/select_points_traversal.h"
 #include "core/layout/traversal/selection_flag_traversal.h"
 #include "core/layout/traversal/text_collector.h"
+#include "core/layout/traversal/unit_traversal.h"
 
 namespace {
 
@@ -296,4 +297,18 @@ int32_t SelectionRange::SelectBetweenPoints(LayoutPageDocument* document, Markup
   SetMark(end.element, true);
   UpdateHoverElement(hover, point.element);
   return answer;
+}
+
+int32_t SelectionRange::ExpandToUnit(LayoutPageDocument* document, MarkupNode* root,
+                                     BoxPaintView* view, int32_t to_unit,
+                                     SelectionHoverHost* hover) noexcept {
+  if (to_unit != unit + 1 || to_unit > SELECTION_UNIT_PARAGRAPH || !start.element || !root ||
+      !root->GetLayoutBox() || !view) {
+    return 0;
+  }
+  UnitTraversal walk(document, view, start, to_unit);
+  if (walk.TraverseDocument(root, nullptr, false) == -2) return -2;
+  if (!walk.Found()) return 0;
+  unit = to_unit;
+  return SetPoints(document, root, view, walk.unitStart, walk.unitEnd, true, hover);
 }

@@ -77,6 +77,12 @@ class SelectionRange {
   [[nodiscard]] int32_t SelectBetweenPoints(LayoutPageDocument* document, MarkupNode* root,
                                             BoxPaintView* view, int32_t x, int32_t y,
                                             SelectionHoverHost* hover) noexcept;
+  // Grows the selection to the word (1), sentence (2) or paragraph (3)
+  // around its start, one step at a time: only the unit after the present
+  // one is taken.
+  [[nodiscard]] int32_t ExpandToUnit(LayoutPageDocument* document, MarkupNode* root,
+                                     BoxPaintView* view, int32_t to_unit,
+                                     SelectionHoverHost* hover) noexcept;
   // A range that is not empty makes the element (or its link) the hover
   // element; an empty one clears it.
   void UpdateHoverElement(SelectionHoverHost* hover, MarkupNode* element) noexcept;

@@ -9,6 +9,7 @@
 #include "core/layout/boxes/layout_cascade.h"
 #include "core/layout/lines/line_item.h"
 #include "core/layout/text/text_word.h"
+#include "core/layout/traversal/traversal_words.h"
 #include "core/style/computed/computed_style.h"
 #include "core/style/computed/css_keyword_values.h"
 
@@ -38,6 +39,7 @@ TextCollector::TextCollector(LayoutPageDocument* document, const SelectionPoint&
 
 void TextCollector::Add(const uni_char* text, int32_t count) noexcept {
   if (count <= 0) return;
+  lastChar_ = text[count - 1];
   // What fits before the terminator's place is written, so a cut text is
   // the text's own beginning with no hole where a piece did not fit.
   for (int32_t i = 0; buffer && i < count && int64_t{length} + i < int64_t{size} - 1; ++i) {
@@ -160,8 +162,14 @@ void TextCollector::VisitWord(const TraversalWordVisit& word) noexcept {
   MarkupNode* element = word.node->Element();
   const bool holds_from = element == from.element && word.text == from.wordStart;
   if (!started && !holds_from) return;
-  started = 1;
   const bool holds_to = element == to.element && word.text == to.wordStart;
+  // A text that begins with its space after an element that ended without
+  // one.
+  if (started && !holds_from && lastChar_ != u' ' && !(holds_to && to.wordOffset <= 0) &&
+      IsPrecededBySpace(word)) {
+    Add(&SPACE, 1);
+  }
+  started = 1;
   const int32_t count = word.count;
   int32_t begin = holds_from ? from.wordOffset : 0;
   int32_t end = holds_to ? to.wordOffset : count;
@@ -170,8 +178,8 @@ void TextCollector::VisitWord(const TraversalWordVisit& word) noexcept {
   Add(word.text + begin, end - begin);
   LayoutCascade* cascade = LayoutCascade::Current();
   const ComputedStyle* style = cascade ? cascade->GetStyle(word.node) : nullptr;
-  const bool space_after = word.word && word.word->Has(TextWord::WHITE_SPACE_AFTER) &&
-                           !(style && style->whiteSpace == CSS_KW_PRE_WRAP);
+  const bool space_after =
+      IsFollowedBySpace(word) && !(style && style->whiteSpace == CSS_KW_PRE_WRAP);
   // The space belongs to the word before it: only a start before the
   // word's end and an end past it take it in.
   if (space_after && (!holds_from || from.wordOffset < count) &&

@@ -62,4 +62,5 @@ class TextCollector : public BoxTraversal {
   void AddNewline() noexcept;
 
   bool plainText_;
+  uni_char lastChar_ = 0;
 };

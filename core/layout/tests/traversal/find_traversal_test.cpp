@@ -38,8 +38,9 @@ class FindTraversalTest : public TextPageFixture {
                     "<div id=c>one<br>two</div>"
                     "<p id=d>cat concatenate cat, cat&nbsp;x</p>"
                     "<p id=h style='visibility:hidden'>hidden fox</p>"
-                    "<p id=l>see <a id=link href=x>link fox</a> fox</p>"));
-    ids_ = {"a", "b", "w", "c", "d", "h", "l", "link"};
+                    "<p id=l>see <a id=link href=x>link fox</a> fox</p>"
+                    "<p id=e>halt. Run <b id=g>ahead</b> here</p>"));
+    ids_ = {"a", "b", "w", "c", "d", "h", "l", "link", "e", "g"};
   }
 
   // The match as its text and where it begins ("text@id:offset"), or "none".
@@ -108,6 +109,9 @@ TEST_F(FindTraversalTest, APatternMatchesWithinOneBlockOnly) {
       {"hidden", {}, "none"},
       {"link fox", Options(true, false, false, true), "link fox@link:0"},
       {"see", Options(true, false, false, true), "none"},
+      // The space after punctuation, and the one a text begins with.
+      {"halt. run ahead here", {}, "halt. Run ahead here@e:0"},
+      {"ahead here", {}, "ahead here@g:0"},
       {"", {}, "none"},
   };
   for (const Case& c : cases) EXPECT_EQ(Find(c.pattern, c.options), c.found) << c.pattern;

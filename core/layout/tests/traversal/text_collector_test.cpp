@@ -20,7 +20,8 @@ TEST_F(TextCollectorTest, TheTextBetweenTwoPointsHasItsSeparators) {
                   "<div id=c>one<br>two</div><div id=d>three</div>"
                   "<table><tr><td id=t1>a1</td><td id=t2>b1</td></tr>"
                   "<tr><td id=t3>a2</td><td id=t4>b2</td></tr></table>"
-                  "<div id=w style='width:60px'>wrap these words</div>"));
+                  "<div id=w style='width:60px'>wrap these words</div>"
+                  "<p id=e>halt. Run <b id=g>ahead</b> here</p>"));
   struct Case {
     SelectionPoint from, to;
     const char* text;
@@ -40,6 +41,8 @@ TEST_F(TextCollectorTest, TheTextBetweenTwoPointsHasItsSeparators) {
       // Lines of one paragraph join with the space the wrap took.
       {At("w", 0), At("w", 16), "wrap these words"},
       {At("a", 3), At("a", 3), ""},
+      // Punctuation leaves its space to the text after it.
+      {At("e", 0), At("e", 5, 1), "halt. Run ahead here"},
   };
   for (const Case& c : cases) EXPECT_EQ(Text(c.from, c.to), c.text) << c.text;
 }
