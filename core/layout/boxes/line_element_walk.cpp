@@ -224,6 +224,20 @@ void LineElementWalk::Measure(MarkupNode* first, int32_t white_space, LineJustif
   }
 }
 
+void LineElementWalk::MeasureFrom(MarkupNode* first, MarkupNode* start, int32_t white_space,
+                                  LineJustification* justify, Extent* extent,
+                                  int32_t depth) noexcept {
+  LayoutNode* box = first->GetLayoutBox();
+  MarkupNode* inner = first != start ? ChildHolding(first, start) : nullptr;
+  if (!inner || !box || !(box->IsPassThrough() || IsPlainInline(box)) ||
+      depth >= TRAVERSAL_DEPTH_LIMIT) {
+    Measure(first, white_space, justify, extent, depth);
+    return;
+  }
+  MeasureFrom(inner, start, white_space, justify, extent, depth + 1);
+  if (!extent->continues) Measure(first->NextSiblingNode(), white_space, justify, extent, depth);
+}
+
 bool LineElementWalk::WalkInlineBox(CascadeNode* node, InlineBox* box, MarkupNode* start,
                                     int32_t depth) noexcept {
   MarkupNode* element = box->GetElement();
@@ -234,7 +248,11 @@ bool LineElementWalk::WalkInlineBox(CascadeNode* node, InlineBox* box, MarkupNod
   if (!style) return true;
   LineJustification ahead = *justification_;
   Extent extent;
-  Measure(first, style->whiteSpace, &ahead, &extent, depth + 1);
+  if (start) {
+    MeasureFrom(first, start, style->whiteSpace, &ahead, &extent, depth + 1);
+  } else {
+    Measure(first, style->whiteSpace, &ahead, &extent, depth + 1);
+  }
   // Nothing of it on this line: no fragment to enter.
   if (!extent.found) return !extent.continues;
   const int32_t saved_baseline = baseline_;

@@ -57,14 +57,18 @@ class LineElementWalk {
   bool WalkInside(CascadeNode* node, MarkupNode* outer, MarkupNode* start, int32_t depth) noexcept;
   // Enters the inline box with its fragment, walks its children from
   // first, and leaves it.
-  bool WalkInlineBox(CascadeNode* node, InlineBox* box, MarkupNode* first,
-                     int32_t depth) noexcept;
+  bool WalkInlineBox(CascadeNode* node, InlineBox* box, MarkupNode* first, int32_t depth) noexcept;
   bool VisitText(CascadeNode* node, TextBox* box) noexcept;
 
   // The part of the element's subtree from first on that lies on the
   // line, with the justification it would take.
-  void Measure(MarkupNode* first, int32_t white_space, LineJustification* justify,
-               Extent* extent, int32_t depth) noexcept;
+  void Measure(MarkupNode* first, int32_t white_space, LineJustification* justify, Extent* extent,
+               int32_t depth) noexcept;
+  // The same from start on, where start lies inside first: what comes
+  // before it in first (a break that ended an earlier line) is not this
+  // line's.
+  void MeasureFrom(MarkupNode* first, MarkupNode* start, int32_t white_space,
+                   LineJustification* justify, Extent* extent, int32_t depth) noexcept;
   // The words of the text on the line; false past the line's end. With a
   // visit the traversal is told each word.
   bool WalkWords(TextBox* box, int32_t white_space, LineJustification* justify, Extent* extent,

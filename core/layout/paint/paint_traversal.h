@@ -68,7 +68,8 @@ class PaintTraversal : public ViewRectTraversal {
   void LeaveScrollArea(TraversalScratch* scratch) noexcept override;
   void VisitWord(const TraversalWordVisit& word) noexcept override;
   // Replaced content on a line in the second pass, visible only.
-  void VisitReplacedContent(CascadeNode* node, ReplacedContent* content, LineItem* line) noexcept override;
+  void VisitReplacedContent(CascadeNode* node, ReplacedContent* content,
+                            LineItem* line) noexcept override;
   // A table's background and borders in the first pass (the collapsed
   // model's outer borders come with its cells'); the collapsed borders of
   // each row's cells once the row's backgrounds are painted.
@@ -86,6 +87,17 @@ class PaintTraversal : public ViewRectTraversal {
   // shadows first.
   void DrawWord(const ComputedStyle* style, const uni_char* text, int32_t count, int32_t x,
                 int32_t baseline, int32_t flags) noexcept;
+  // A word of a line whose block cuts its text with an ellipsis: a word
+  // that runs into the room the ellipsis needs at the line's right edge
+  // loses characters from its end (all of them when not one fits), and
+  // "..." follows what was drawn, once per line, in the block's font,
+  // colour and shadows. previous_spacing is the spacing after the word
+  // before, -1 after an inline box.
+  void DrawWordWithEllipsis(CascadeNode* container, const ComputedStyle* style,
+                            const uni_char* text, int32_t count, int32_t x, int32_t baseline,
+                            int32_t flags, LineItem* line, int32_t previous_spacing) noexcept;
+  // The block of the node's line, when it cuts its text with an ellipsis.
+  static CascadeNode* EllipsisContainer(CascadeNode* node) noexcept;
   // Each shadow of the style, in list order, before the text at (x, y).
   void DrawTextShadows(const ComputedStyle* style, int32_t x, int32_t y, const uni_char* text,
                        int32_t count, int32_t flags) noexcept;

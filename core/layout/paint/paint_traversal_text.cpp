@@ -4,7 +4,9 @@
 #include <algorithm>
 
 #include "core/doctree/hooks/layout_context.h"
+#include "core/doctree/hooks/layout_node.h"
 #include "core/doctree/names/colors.h"
+#include "core/doctree/nodes/markup_node.h"
 #include "core/doctree/parse/builder/cascade_node.h"
 #include "core/layout/boxes/layout_cascade.h"
 #include "core/layout/lines/line_item.h"
@@ -94,6 +96,7 @@ void PaintTraversal::VisitWord(const TraversalWordVisit& word) noexcept {
   const bool rtl = IsRightToLeft(style);
   const int32_t spacing = word.space_width + word.justification;
   const int32_t advance = word.width + spacing;
+  const int32_t previous_spacing = lastSpacing;
   lastSpacing = spacing;
   // In a right-to-left line the space and justification lie before the
   // word.
@@ -124,7 +127,12 @@ void PaintTraversal::VisitWord(const TraversalWordVisit& word) noexcept {
     if (Blinks(style) && document) document->SetBlinking();
     // Blinking text in its off phase leaves only its background.
     if (word.count > 0 && word.text && (!Blinks(style) || IsBlinkPhaseOn())) {
-      DrawWord(style, word.text, word.count, word.x, word.baseline, flags);
+      if (CascadeNode* container = word.line ? EllipsisContainer(word.node) : nullptr) {
+        DrawWordWithEllipsis(container, style, word.text, word.count, word.x, word.baseline, flags,
+                             word.line, previous_spacing);
+      } else {
+        DrawWord(style, word.text, word.count, word.x, word.baseline, flags);
+      }
     }
   }
   runStartX = std::min(runStartX, box_start);
@@ -138,6 +146,62 @@ void PaintTraversal::DrawWord(const ComputedStyle* style, const uni_char* text, 
   DrawTextShadows(style, x, top, text, count, flags);
   view->SetColor(text_color);
   view->DrawTextRun(x, top, text, count, flags);
+}
+
+CascadeNode* PaintTraversal::EllipsisContainer(CascadeNode* node) noexcept {
+  for (CascadeNode* at = node ? node->GetParentElementNode() : nullptr; at;
+       at = at->GetParentElementNode()) {
+    MarkupNode* element = at->Element();
+    LayoutNode* box = element ? element->GetLayoutBox() : nullptr;
+    if (!box || !box->GetContainerContent() || box->IsInline()) continue;
+    const ComputedStyle* style = StyleAt(at);
+    if (!style) return nullptr;
+    return style->textOverflow == CSS_KW_ELLIPSIS && style->overflowX != CSS_KW_VISIBLE ? at
+                                                                                        : nullptr;
+  }
+  return nullptr;
+}
+
+void PaintTraversal::DrawWordWithEllipsis(CascadeNode* container, const ComputedStyle* style,
+                                          const uni_char* text, int32_t count, int32_t x,
+                                          int32_t baseline, int32_t flags, LineItem* line,
+                                          int32_t previous_spacing) noexcept {
+  static constexpr uni_char ELLIPSIS[] = u"...";
+  const ComputedStyle* block = StyleAt(container);
+  if (!block) {
+    DrawWord(style, text, count, x, baseline, flags);
+    return;
+  }
+  const int32_t width = view->GetTextRunWidth(text, count, flags);
+  // The line's own width is the room its block gives text beside floats.
+  const int32_t edge = line->GetWidth();
+  block->ApplyFontToView(view);
+  const int32_t ellipsis_width = view->GetTextRunWidth(ELLIPSIS, 3, 0);
+  style->ApplyFontToView(view);
+  if (int64_t{x} + width <= int64_t{edge} - ellipsis_width || line->GetUsedWidth() <= edge) {
+    DrawWord(style, text, count, x, baseline, flags);
+    return;
+  }
+  const int32_t room = edge - ellipsis_width - x;
+  int32_t ellipsis_x = 0;
+  if (room <= 0) {
+    ellipsis_x = previous_spacing == -1 ? x : x + room - previous_spacing;
+    ellipsis_x = std::min(ellipsis_x, x);
+  } else {
+    int32_t kept = count;
+    int32_t kept_width = width;
+    while (kept > 0 && kept_width > room) kept_width = view->GetTextRunWidth(text, --kept, flags);
+    if (kept > 0) DrawWord(style, text, kept, x, baseline, flags);
+    ellipsis_x = x + (kept > 0 ? kept_width : 0);
+  }
+  if (ellipsisDone) return;
+  ellipsisDone = 1;
+  const uint32_t text_color = view->GetColor();
+  block->ApplyFontToView(view);
+  SetViewColor(TextColorOf(block));
+  DrawWord(block, ELLIPSIS, 3, ellipsis_x, baseline, 0);
+  style->ApplyFontToView(view);
+  view->SetColor(text_color);
 }
 
 void PaintTraversal::DrawTextShadows(const ComputedStyle* style, int32_t x, int32_t y,

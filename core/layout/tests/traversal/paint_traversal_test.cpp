@@ -408,3 +408,79 @@ TEST_F(WordPaintTest, ABackgroundPaintedPerLineCoversTheTextOfTheLine) {
 
 }  // namespace
 }  // namespace layout_test
+
+namespace layout_test {
+namespace {
+
+// A block 20 wide that cuts its text with an ellipsis; the view measures
+// one unit a character.
+class EllipsisPaintTest : public PaintTraversalTest {
+ protected:
+  void SetUp() override {
+    PaintTraversalTest::SetUp();
+    block = Child<BlockBox>(nullptr, "block", 0, 0, 20, 20);
+    StyleOf(block).textOverflow = CSS_KW_ELLIPSIS;
+    StyleOf(block).overflowX = CSS_KW_HIDDEN;
+    StyleOf(block).color = 0x00FF00;
+    span = Element(HTML_ELEMENT_SPAN, block->GetElement());
+    ComputedStyle& own = styles_.emplace_back();
+    own.Reset(nullptr, nullptr, false);
+    own.backgroundColor = ComputedStyle::NO_COLOR;
+    own.color = 0x000080;
+    cascade.styles[span] = &own;
+    node = Node(span, Node(block->GetElement()));
+    view_.fixed.ascent = 9;
+    view_.fixed.descent = 3;
+    line.Place(0, 20, 0);
+  }
+  // Paints the words (text, x) of a line whose content is used wide.
+  std::string PaintLine(std::vector<std::pair<std::u16string, int32_t>> words, int32_t used) {
+    line.AddContent(used - line.GetUsedWidth(), 0, 0, 9, 3);
+    PaintTraversal paint(nullptr, &view_, &document_, TraversalRect{0, 0, 99, 99}, nullptr, 0,
+                         0xFFFFFF, 0);
+    paint.BeginTextBox(node, nullptr, nullptr);
+    for (auto& [text, x] : words) {
+      TraversalWordVisit word;
+      word.node = node;
+      word.text = text.data();
+      word.count = static_cast<int32_t>(text.size());
+      word.width = word.count;
+      word.space_width = 5;
+      word.x = x;
+      word.baseline = 20;
+      word.line = &line;
+      paint.VisitWord(word);
+    }
+    std::string out = Join(view_.calls);
+    view_.calls.clear();
+    return out;
+  }
+
+  LayoutBox* block = nullptr;
+  MarkupNode* span = nullptr;
+  CascadeNode* node = nullptr;
+  LineItem line;
+};
+
+TEST_F(EllipsisPaintTest, AWordRunningIntoTheEllipsisLosesItsEnd) {
+  EXPECT_EQ(PaintLine({{u"abcd", 0}, {u"abcdefgh", 10}, {u"xy", 19}}, 30),
+            "text 0,11 \"abcd\" #000080 flags 0\n"
+            "text 10,11 \"abcdefg\" #000080 flags 0\n"
+            "text 17,11 \"...\" #00ff00 flags 0\n");
+}
+
+TEST_F(EllipsisPaintTest, WhenNotOneCharacterFitsOnlyTheEllipsisIsDrawn) {
+  // Pulled back over the spacing of the word before.
+  EXPECT_EQ(PaintLine({{u"abcd", 0}, {u"abc", 17}}, 30),
+            "text 0,11 \"abcd\" #000080 flags 0\n"
+            "text 12,11 \"...\" #00ff00 flags 0\n");
+}
+
+TEST_F(EllipsisPaintTest, ALineThatFitsOrAVisibleOverflowKeepsItsWords) {
+  EXPECT_EQ(PaintLine({{u"abcdefgh", 10}}, 18), "text 10,11 \"abcdefgh\" #000080 flags 0\n");
+  StyleOf(block).overflowX = CSS_KW_VISIBLE;
+  EXPECT_EQ(PaintLine({{u"abcdefgh", 10}}, 30), "text 10,11 \"abcdefgh\" #000080 flags 0\n");
+}
+
+}  // namespace
+}  // namespace layout_test
