@@ -14,6 +14,7 @@
 #include "core/prefs/pref_store.h"
 #include "core/url/headers/name_value_list.h"
 #include "core/url/resource/url_attributes.h"
+#include "core/url/resource/url_resource.h"
 #include "core/url/service/mime_builtin_table.h"
 
 MimePluginEntry::~MimePluginEntry() = default;
@@ -23,7 +24,6 @@ MimeHandlerHost::~MimeHandlerHost() = default;
 namespace {
 
 constexpr int32_t PREF_NETWORK_TRUST_SERVER_TYPES = 73;
-constexpr int32_t URL_LOAD_STATE_LOADING = 3;
 // The longest "top/xml" type formed for a "+xml" subtype.
 constexpr size_t MAX_XML_FALLBACK = 8192;
 constexpr const char* DEFAULT_ROW_TYPE = "...";

@@ -13,11 +13,13 @@
 
 #include "core/base/status/raise.h"
 #include "core/base/testing/alloc_failure_sweep.h"
+#include "core/pages/mime/mime_handler_module.h"
 #include "core/pages/testing/pages_fixture.h"
 #include "core/prefs/file_types_store.h"
 #include "core/prefs/ini_file.h"
 #include "core/prefs/pref_groups.h"
 #include "core/url/resource/url_attributes.h"
+#include "core/url/resource/url_resource.h"
 #include "core/url/service/mime_builtin_table.h"
 
 namespace {
@@ -250,6 +252,86 @@ TEST_F(MimeHandlerListTest, ExtensionTypesAgreeWithTheSystemList) {
     }
   }
   EXPECT_GT(compared, 100);
+}
+
+TEST_F(MimeHandlerListTest, AServersPlainTypeIsUpgradedByExtensionOnlyToPassiveContent) {
+  struct Case {
+    const char* url;
+    const char* type;
+    bool by_type;
+    bool trust;
+    int32_t action;
+    const char* type_after;
+  } cases[] = {
+      {"http://h.test/a.jpeg", "text/plain", false, false, 2, "image/jpeg"},
+      {"http://h.test/a.jpeg", "text/plain", false, true, 2, "text/plain"},
+      {"http://h.test/a.jpeg", "TEXT/PLAIN", true, false, 2, "TEXT/PLAIN"},
+      {"http://h.test/a.mp3", "application/octet-stream", false, false, 0, "audio/mpeg"},
+      // Never a page or a script from a server that said plain text.
+      {"http://h.test/a.htm", "text/plain", false, false, 2, "text/plain"},
+      {"http://h.test/a.js", "application/octet-stream", false, false, 0,
+       "application/octet-stream"},
+      {"http://h.test/a.gif", "image/png", false, false, 2, "image/png"},
+      {"http://h.test/a.gif", "x-unknown/thing", false, false, 2, "image/gif"},
+      {"http://h.test/a.html", "", false, false, 2, "text/html"},
+      {"http://h.test/a", "", false, false, 99, ""},
+  };
+  for (const Case& c : cases) {
+    SetPref(PREF_GROUP_NETWORK, "User Prefs", "Trust Server Types", c.trust);
+    ByteString type;
+    ASSERT_EQ(type.Set(c.type), STATUS_OK);
+    UniString application;
+    int32_t action = -1;
+    ASSERT_EQ(list_.DetermineAction(Url(c.url), &application, &type, false, &action, c.by_type),
+              STATUS_OK);
+    EXPECT_EQ(action, c.action) << c.url << " " << c.type;
+    EXPECT_STREQ(type.CStr(), c.type_after) << c.url << " " << c.type;
+  }
+}
+
+TEST_F(MimeHandlerListTest, LoadedUrlsAreDecidedByTypeExtensionOrTheDefaultRow) {
+  const int32_t player = Add("audio/x-played", 6);
+  ASSERT_EQ(list_.SetHandlerApp(player, u"\\p\\play.dll", u"Player", u"Sound"), STATUS_OK);
+  ASSERT_EQ(list_.SetApplication(list_.FindExact(std::string_view("application/zip"))->index,
+                                 u"unzip.exe"),
+            STATUS_OK);
+  struct Case {
+    const char* url;
+    const char* type;
+    bool loading;
+    int32_t action;
+    const char* application;
+  } cases[] = {
+      {"http://h.test/page", "text/html", true, 2, ""},
+      {"http://h.test/a.zip", "application/zip", false, 0, "unzip.exe"},
+      {"http://h.test/s", "audio/x-played", true, 6, "\\p\\play.dll"},
+      {"http://h.test/x", "application/x-unknown", false, 0, ""},
+      {"http://h.test/x", "application/x-unknown", true, 98, ""},
+      {"http://h.test/wait", "", true, 98, ""},
+      {"http://h.test/done", "", false, 0, ""},
+      {"http://h.test/a.png", "", true, 2, ""},
+  };
+  for (const Case& c : cases) {
+    UrlHandle url = Url(c.url);
+    if (*c.type) {
+      ASSERT_EQ(url.SetStringAttribute(URL_STR_MIME_TYPE, c.type), STATUS_OK);
+    }
+    ASSERT_EQ(url.SetIntAttribute(URL_INT_LOAD_STATE,
+                                  c.loading ? URL_LOAD_STATE_LOADING : URL_LOAD_STATE_LOADED),
+              STATUS_OK);
+    UniString application;
+    int32_t action = -1;
+    ASSERT_EQ(list_.DetermineActionForUrl(url, &action, &application), STATUS_OK);
+    EXPECT_EQ(action, c.action) << c.url << " " << c.type;
+    EXPECT_EQ(Narrow(application), c.application) << c.url;
+    if (std::string_view(c.url).ends_with(".png")) {
+      // An extension that decided names the type on the URL.
+      ByteString content_type;
+      url.GetStringAttribute(URL_STR_CONTENT_TYPE, &content_type);
+      EXPECT_STREQ(content_type.CStr(), "image/png") << c.url;
+    }
+    ASSERT_EQ(url.SetIntAttribute(URL_INT_LOAD_STATE, URL_LOAD_STATE_UNLOADED), STATUS_OK);
+  }
 }
 
 TEST_F(MimeHandlerListTest, AddingKeepsTypesUniqueAndGivesContentCodes) {
@@ -496,6 +578,34 @@ TEST_F(MimeHandlerListTest, OutOfMemoryLeavesTheListAsItWas) {
         EXPECT_EQ(copy.GetPluginCount(), 0);
       },
       2000);
+}
+
+}  // namespace
+
+namespace {
+
+class MimeHandlerModuleTest : public PagesFixture {
+ protected:
+  Status InstallMore() override { return g_core.InstallModule(MimeHandlerModule::SLOT, &module_); }
+  MimeHandlerModule module_;
+};
+
+// The module's list decides for the navigation code while it runs.
+TEST_F(MimeHandlerModuleTest, TheCoresListChoosesViewerActions) {
+  MimeHandlerList* list = MimeHandlerModule::Current();
+  ASSERT_NE(list, nullptr);
+  EXPECT_NE(list->FindExact(std::string_view("...")), nullptr);
+  UrlHandle url = Url("http://h.test/wait");
+  ASSERT_EQ(url.SetIntAttribute(URL_INT_LOAD_STATE, URL_LOAD_STATE_LOADING), STATUS_OK);
+  NavigationManager manager;
+  manager.SetLoadingUrl(url);
+  UniString application;
+  ASSERT_EQ(manager.ChooseViewerAction(&application), STATUS_OK);
+  EXPECT_EQ(manager.GetViewerAction(), MIME_ACTION_WAIT_FOR_DATA);
+  ASSERT_EQ(url.SetIntAttribute(URL_INT_LOAD_STATE, URL_LOAD_STATE_UNLOADED), STATUS_OK);
+  module_.Destroy();
+  EXPECT_EQ(MimeHandlerModule::Current(), nullptr);
+  EXPECT_EQ(module_.ChooseActionForUrl(url, &application), DefaultViewerAction(url));
 }
 
 }  // namespace
