@@ -441,6 +441,9 @@ Status MimeHandlerList::AddHandler(int32_t action, std::u16string_view type,
                                    const uni_char* extension_section_text, uint16_t flags,
                                    int32_t* index) {
   *index = static_cast<int32_t>(STATUS_MISSING.Value());
+  // The type is kept as text, which ends at a NUL; no handler is without one.
+  type = type.substr(0, type.find(u'\0'));
+  if (type.empty()) return STATUS_MISSING;
   if (FindExact(type)) return STATUS_OK;
   if (handlers_.GetCount() >= INT16_MAX) return STATUS_OUT_OF_RANGE;
   Own<MimeHandler> handler = MakeOwn<MimeHandler>();

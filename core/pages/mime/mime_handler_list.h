@@ -156,7 +156,8 @@ class MimeHandlerList {
 
   // Adds a handler unless its type has one (then index is -3 and the
   // answer STATUS_OK). A handler file the install preferences ignore is
-  // left empty. STATUS_NO_MEMORY leaves the list as it was.
+  // left empty. STATUS_MISSING for an empty type; STATUS_NO_MEMORY leaves
+  // the list as it was.
   Status AddHandler(int32_t action, std::u16string_view type, const uni_char* application,
                     const uni_char* extensions, const uni_char* handler_file,
                     const uni_char* handler_name, const uni_char* handler_description,

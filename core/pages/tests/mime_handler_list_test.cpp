@@ -341,6 +341,12 @@ TEST_F(MimeHandlerListTest, AddingKeepsTypesUniqueAndGivesContentCodes) {
                              0, &index),
             STATUS_OK);
   EXPECT_EQ(index, STATUS_MISSING.Value());
+  for (std::u16string_view empty :
+       {std::u16string_view(u""), std::u16string_view(u"\0text/x", 7)}) {
+    EXPECT_EQ(
+        list_.AddHandler(2, empty, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, &index),
+        STATUS_MISSING);
+  }
   EXPECT_EQ(list_.GetCount(), before);
 
   struct Case {
