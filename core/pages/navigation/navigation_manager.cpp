@@ -23,6 +23,7 @@
 #include "core/pages/windows/browser_window.h"
 #include "core/pages/windows/window_control.h"
 #include "core/prefs/pref_group.h"
+#include "core/prefs/pref_groups.h"
 #include "core/prefs/pref_module.h"
 #include "core/url/cache/cache_errors.h"
 #include "core/url/model/url_authority.h"
@@ -304,25 +305,95 @@ Status NavigationManager::TellUrlChanged(const UrlHandle& url) {
   return STATUS_OK;
 }
 
-void NavigationManager::ConsoleRefusal(const UrlHandle& url, int32_t string_id) {
+Status NavigationManager::AddConsoleEntry(const UrlHandle& url, int32_t string_id,
+                                          const char* fallback) {
   MessageConsole* console = GetCoreConsole();
-  if (!console) return;
-  Status status = RecoveryFrame::Run([&] {
+  if (!console) return STATUS_OK;
+  return RecoveryFrame::Run([&] {
     ConsoleEntry entry;
     entry.source = CONSOLE_SOURCE_NETWORK;
     entry.severity = CONSOLE_SEVERITY_ERROR;
     entry.window_id = window_ ? window_->GetId() : 0;
     RaiseIfError(url.BuildUniName(URL_FORM_NO_CREDENTIALS, true, &entry.url));
     UniString text;
-    if (GetLanguageString(string_id, &text) == STATUS_OK && !text.IsEmpty()) {
+    if (string_id != 0 && GetLanguageString(string_id, &text) == STATUS_OK && !text.IsEmpty()) {
       RaiseIfError(entry.message.Set(text.CStr()));
     } else {
-      // Without a language file the message still says what was refused.
-      RaiseIfError(entry.message.SetFrom8("Refused to open"));
+      // Without a language file the message still says what happened.
+      RaiseIfError(entry.message.SetFrom8(fallback));
     }
     console->AddMessage(entry);
   });
-  ReportError(status);
+}
+
+void NavigationManager::ConsoleRefusal(const UrlHandle& url, int32_t string_id) {
+  ReportError(AddConsoleEntry(url, string_id, "Refused to open"));
+}
+
+void NavigationManager::ConsoleLoadError(const UrlHandle& url, int32_t error) {
+  ReportError(AddConsoleEntry(url, CacheErrorText(error), "Loading failed"));
+}
+
+Status NavigationManager::ConsoleMessage(const UrlHandle& url, int32_t string_id) {
+  const Status status = AddConsoleEntry(url, string_id, "");
+  return status.IsError() ? STATUS_NO_MEMORY : status;
+}
+
+// --- Downloads and hand-offs ------------------------------------------------
+
+bool NavigationManager::IsExternalScheme(const UrlHandle& url) {
+  const int type = url.Type();
+  if (type == URL_TYPE_MAILTO || type == URL_TYPE_34) return true;
+  if (type == URL_TYPE_JAVASCRIPT) return false;
+  UrlModule* urls = UrlModule::Current();
+  UrlFacade* facade = urls ? urls->Facade() : nullptr;
+  return !facade || !facade->IsSupportedScheme(url);
+}
+
+int32_t NavigationManager::HandOffTrustedProtocol(const UrlHandle& url) {
+  constexpr int32_t STAYS = 2;
+  constexpr int32_t HANDED_OFF = 3;
+  if (url.IsEmpty()) return STATUS_MISSING.Value();
+  auto* ui = static_cast<UiPrefGroup*>(CurrentPrefGroup(PREF_GROUP_UI));
+  if (!ui) return STAYS;
+  int32_t kind = 0;
+  UniString application;
+  const Status found = RecoveryFrame::Run([&]() -> Status {
+    ByteString scheme8;
+    url.GetStringAttribute(URL_STR_SCHEME, &scheme8);
+    UniString scheme;
+    RETURN_IF_ERROR(scheme.SetFrom8(scheme8.CStr()));
+    const int32_t index = ui->FindTrustedProtocol(scheme.CStr());
+    if (index < 0) return STATUS_ERROR;
+    return ui->GetTrustedProtocol(index, &kind, &application);
+  });
+  if (!found.IsOk()) return STAYS;
+  if (kind != TRUSTED_PROTOCOL_SYSTEM && kind != TRUSTED_PROTOCOL_APPLICATION) return STAYS;
+  if (url.Type() == URL_TYPE_MAILTO) return STAYS;
+  if (kind == TRUSTED_PROTOCOL_SYSTEM) application.Delete(0);
+  // The program sees the address without credentials.
+  UniString name;
+  if (url.BuildUniName(URL_FORM_NO_CREDENTIALS, true, &name) == STATUS_NO_MEMORY)
+    return STATUS_NO_MEMORY.Value();
+  if (!window_ || name.IsEmpty()) return STAYS;
+  const Status ran = application.IsEmpty() ? window_->RunProgram(name.CStr(), nullptr)
+                                           : window_->RunProgram(application.CStr(), name.CStr());
+  if (ran == STATUS_NO_MEMORY) return STATUS_NO_MEMORY.Value();
+  // A program that did not run leaves the URL here.
+  return ran.IsOk() ? HANDED_OFF : STAYS;
+}
+
+void NavigationManager::SetApplicationPath(const uni_char* text) {
+  constexpr int MAX_UNITS = 255;
+  if (!text || !*text) {
+    application_path_.Delete(0);
+    return;
+  }
+  int length = 0;
+  while (length < MAX_UNITS && text[length]) ++length;
+  // Kept as it was when the copy cannot be made.
+  UniString copy;
+  if (copy.Set(text, length).IsOk()) application_path_ = std::move(copy);
 }
 
 // --- Opening ---------------------------------------------------------------

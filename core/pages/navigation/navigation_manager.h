@@ -201,6 +201,22 @@ class NavigationManager : public MessageListener {
   void SetQueueing(bool on) { queue_flag_ = on; }
   int32_t QueuedMessageCount() const;
 
+  // Downloads and hand-offs.
+  // mailto: and the external URL type are external, javascript: never;
+  // otherwise a scheme the URL layer does not load.
+  static bool IsExternalScheme(const UrlHandle& url);
+  // 3 when the URL went to the program its scheme's trusted-protocol entry
+  // names (mailto: URLs stay here), 2 when it stays; STATUS_MISSING for no
+  // URL, STATUS_NO_MEMORY.
+  int32_t HandOffTrustedProtocol(const UrlHandle& url);
+  // The application the saved content opens with: at most 255 units; null
+  // or empty clears it.
+  void SetApplicationPath(const uni_char* text);
+  const uni_char* GetApplicationPath() const { return application_path_.CStr(); }
+  // A load error, or a language text, on the message console with the URL.
+  void ConsoleLoadError(const UrlHandle& url, int32_t error);
+  Status ConsoleMessage(const UrlHandle& url, int32_t string_id);
+
   // The history list.
   HistoryEntry* FirstEntry() const;
   HistoryEntry* GetCurrentEntry() const { return current_entry_; }
@@ -238,6 +254,7 @@ class NavigationManager : public MessageListener {
   void DeleteEntry(HistoryEntry* entry);
   bool InFrame() const { return frame_ != nullptr || parent_document_ != nullptr; }
   void ConsoleRefusal(const UrlHandle& url, int32_t string_id);
+  Status AddConsoleEntry(const UrlHandle& url, int32_t string_id, const char* fallback);
   // The window's host is told the address it shows, without credentials.
   Status TellUrlChanged(const UrlHandle& url);
 
@@ -304,4 +321,5 @@ class NavigationManager : public MessageListener {
   int32_t origin_kind_ = 1;
   Own<UrlHandle> deferred_url_;
   int last_cache_mode_ = -1;
+  UniString application_path_;
 };
