@@ -32,6 +32,8 @@ inline constexpr int32_t MIME_ACTION_APPLICATION = 6;
 inline constexpr int32_t MIME_ACTION_WAIT_FOR_DATA = 98;
 inline constexpr int32_t MIME_ACTION_NO_HANDLER = 99;
 
+// The application text names a folder the content is saved into.
+inline constexpr uint16_t MIME_FLAG_SAVE_INTO_FOLDER = 0x02;
 // The action was set on purpose; a plug-in never takes its place.
 inline constexpr uint16_t MIME_FLAG_ACTION_SET = 0x80;
 

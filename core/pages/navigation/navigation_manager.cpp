@@ -12,16 +12,21 @@
 #include "core/base/module/core.h"
 #include "core/base/status/raise.h"
 #include "core/base/strings/text_buffer.h"
+#include "core/base/strings/uni_cstring.h"
 #include "core/display/sheets/builtin_sheets_module.h"
 #include "core/display/view/document_view.h"
+#include "core/file/core_file.h"
 #include "core/pages/document/base_document.h"
 #include "core/pages/document/document_owners.h"
 #include "core/pages/document/page_document.h"
 #include "core/pages/frames/frame_trees.h"
 #include "core/pages/layout/page_layout_hosts.h"
+#include "core/pages/mime/mime_handler_list.h"
+#include "core/pages/mime/mime_handler_module.h"
 #include "core/pages/navigation/history_entry.h"
 #include "core/pages/windows/browser_window.h"
 #include "core/pages/windows/window_control.h"
+#include "core/prefs/folder_table.h"
 #include "core/prefs/pref_group.h"
 #include "core/prefs/pref_groups.h"
 #include "core/prefs/pref_module.h"
@@ -945,18 +950,112 @@ Status NavigationManager::OnHeaders(MessageParam url_id, bool from_headers) {
     (void)ShowContent(from_headers, viewer_action_ == VIEWER_PLUGIN, &failed);
     if (failed) return STATUS_NO_MEMORY;
   } else {
-    // Content no document here shows: the hand-offs take it; until one
-    // does, the load ends and the shown page stays.
-    const UrlHandle url = loading_url_;
-    StopLoading(true, true, 0);
-    WindowControl* control = window_ ? window_->GetWindowControl() : nullptr;
-    if (control) {
-      UniString name;
-      RETURN_IF_ERROR(url.CopyUniStringAttribute(URL_USTR_NAME, &name));
-      (void)control->OfferUrl(std::u16string_view(name.CStr() ? name.CStr() : u""));
-    }
+    RETURN_IF_ERROR(RunViewerAction(application));
   }
   empty_document_ = false;
+  return STATUS_OK;
+}
+
+Status NavigationManager::RunViewerAction(const UniString& application) {
+  const UrlHandle url = loading_url_;
+  handler_folder_.Delete(0);
+  switch (viewer_action_) {
+    case VIEWER_HOST_DOWNLOAD: {
+      ByteString type;
+      RETURN_IF_ERROR(url.CopyStringAttribute(URL_STR_MIME_TYPE, &type));
+      MimeHandlerList* handlers = MimeHandlerModule::Current();
+      MimeHandler* handler = nullptr;
+      if (handlers) RETURN_IF_ERROR(handlers->FindByMimeType(type.CStr(), &handler));
+      const bool into_folder = handler && (handler->flags & MIME_FLAG_SAVE_INTO_FOLDER) &&
+                               !handler->application.IsEmpty();
+      if (into_folder) {
+        // Saved once all of it is in.
+        RETURN_IF_ERROR(handler_folder_.Set(handler->application.CStr()));
+        SetLoadPhase(LOAD_PHASE_TO_FILE);
+        return STATUS_OK;
+      }
+      StopLoading(true, true, 0);
+      return window_ ? window_->AskDownload(url, handler ? 2 : 0) : STATUS_OK;
+    }
+    case VIEWER_OPEN_WITH_APPLICATION:
+      if (application.IsEmpty()) break;
+      SetApplicationPath(application.CStr());
+      SetLoadPhase(LOAD_PHASE_TO_FILE);
+      return STATUS_OK;
+    case VIEWER_SAVE_AND_OPEN:
+    case VIEWER_SAVE_AND_RUN:
+      SetLoadPhase(LOAD_PHASE_TO_FILE);
+      return STATUS_OK;
+    case VIEWER_GIVE_URL_TO_APPLICATION: {
+      Status ran = STATUS_OK;
+      if (!application.IsEmpty() && window_) {
+        url.AbortLoad(router_);
+        UniString name;
+        RETURN_IF_ERROR(url.BuildUniName(URL_FORM_NO_CREDENTIALS, true, &name));
+        ran = window_->RunProgram(application.CStr(), name.CStr());
+      }
+      StopLoading(false, false, 0);
+      if (window_) window_->SetCursorLoadState(2);
+      return ran == STATUS_NO_MEMORY ? ran : STATUS_OK;
+    }
+    case VIEWER_IGNORE:
+      StopLoading(false, true, 0);
+      if (window_) window_->SetCursorLoadState(2);
+      return STATUS_OK;
+    default:
+      break;
+  }
+  // Ask: the load ends, the shown page stays and the host decides.
+  StopLoading(true, true, 0);
+  return window_ ? window_->AskDownload(url) : STATUS_OK;
+}
+
+Status NavigationManager::SaveToDownloadFolder(const UrlHandle& url, UniString* path) {
+  FolderTable* folders = CurrentFolderTable();
+  return SaveIntoFolder(url, folders ? folders->GetPath(FOLDER_TEMP_DOWNLOAD) : nullptr, path);
+}
+
+Status NavigationManager::SaveIntoFolder(const UrlHandle& url, const uni_char* folder,
+                                         UniString* path) {
+  if (!folder || !*folder) return STATUS_MISSING;
+  // The server's name is cleaned of separators, reserved characters and
+  // "." or "..", so the file stays inside the folder.
+  UniString source;
+  RETURN_IF_ERROR(url.CopyUniStringAttribute(URL_USTR_FILE_NAME, &source));
+  UniString full;
+  RETURN_IF_ERROR(url.CopyUniStringAttribute(URL_USTR_NAME_NO_FRAGMENT, &full));
+  uni_char name[256];
+  SuggestFileNameFrom(source.CStr(), full.CStr(), url.GetIntAttribute(URL_INT_CONTENT_CODE), name,
+                      256);
+  if (!name[0]) return STATUS_NOT_ALLOWED;
+  const size_t length = UniStrLen(folder);
+  RETURN_IF_ERROR(path->SetConcat(folder, folder[length - 1] == u'\\' ? u"" : u"\\", name));
+  RETURN_IF_ERROR(MakeUniqueFileName(path));
+  return url.CopyDataToFile(path->CStr());
+}
+
+Status NavigationManager::FinishSavedContent() {
+  const UrlHandle url = loading_url_;
+  UniString path;
+  Status saved = STATUS_OK;
+  if (viewer_action_ == VIEWER_HOST_DOWNLOAD) {
+    saved = SaveIntoFolder(url, handler_folder_.CStr(), &path);
+    handler_folder_.Delete(0);
+  } else {
+    saved = SaveToDownloadFolder(url, &path);
+  }
+  if (window_) window_->SetCursorLoadState(2);
+  if (saved == STATUS_NO_MEMORY) return saved;
+  if (!saved.IsOk()) {
+    ConsoleLoadError(url, 0);
+    return STATUS_OK;
+  }
+  // Opening a saved file with its program waits for the user's say; only
+  // the application the user named for the type runs, given the file.
+  if (viewer_action_ == VIEWER_OPEN_WITH_APPLICATION && window_ && *GetApplicationPath()) {
+    const Status ran = window_->RunProgram(GetApplicationPath(), path.CStr());
+    if (ran == STATUS_NO_MEMORY) return ran;
+  }
   return STATUS_OK;
 }
 
@@ -1317,12 +1416,15 @@ Status NavigationManager::OnLoadFinished(MessageParam url_id, bool keep_window_l
     if (handoff_pending_) HandOffLoadingUrl();
     return STATUS_OK;
   }
+  const bool saving = load_phase_ == LOAD_PHASE_TO_FILE && viewer_action_ != VIEWER_SHOW;
   SetLoadPhase(LOAD_PHASE_IDLE);
   history_direction_ = 0;
   empty_document_ = false;
   if (!keep_window_loading) EndLoadingIfDone(false);
   Status status = STATUS_OK;
-  if (viewer_action_ == VIEWER_SHOW) {
+  if (saving) {
+    status = FinishSavedContent();
+  } else if (viewer_action_ == VIEWER_SHOW) {
     const int code = loading_url_.GetIntAttribute(URL_INT_CONTENT_CODE);
     if (code == CONTENT_JAD || code == CONTENT_DOWNLOAD_DESCRIPTOR || code == CONTENT_DRM) {
       HandOffLoadingUrl();

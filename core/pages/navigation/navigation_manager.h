@@ -40,7 +40,13 @@ inline constexpr int32_t LOAD_PHASE_RESTARTED = 7;
 // Viewer actions.
 inline constexpr int32_t VIEWER_ASK = 0;
 inline constexpr int32_t VIEWER_SHOW = 2;
+inline constexpr int32_t VIEWER_HOST_DOWNLOAD = 1;
+inline constexpr int32_t VIEWER_OPEN_WITH_APPLICATION = 3;
+inline constexpr int32_t VIEWER_SAVE_AND_OPEN = 4;
+inline constexpr int32_t VIEWER_SAVE_AND_RUN = 5;
 inline constexpr int32_t VIEWER_PLUGIN = 6;
+inline constexpr int32_t VIEWER_GIVE_URL_TO_APPLICATION = 7;
+inline constexpr int32_t VIEWER_IGNORE = 8;
 inline constexpr int32_t VIEWER_TYPE_UNKNOWN = 98;
 inline constexpr int32_t VIEWER_NOT_CHOSEN = 99;
 
@@ -213,6 +219,11 @@ class NavigationManager : public MessageListener {
   // or empty clears it.
   void SetApplicationPath(const uni_char* text);
   const uni_char* GetApplicationPath() const { return application_path_.CStr(); }
+  // Saves the URL's data into the folder ("Temporary Download Directory"
+  // for the first) under its cleaned suggested name, made unique; path gets
+  // the file's path. STATUS_NOT_ALLOWED when no name fits.
+  Status SaveToDownloadFolder(const UrlHandle& url, UniString* path);
+  Status SaveIntoFolder(const UrlHandle& url, const uni_char* folder, UniString* path);
   // A load error, or a language text, on the message console with the URL.
   void ConsoleLoadError(const UrlHandle& url, int32_t error);
   Status ConsoleMessage(const UrlHandle& url, int32_t string_id);
@@ -253,6 +264,10 @@ class NavigationManager : public MessageListener {
   // Unlinks and deletes the entry; a document it shares passes on first.
   void DeleteEntry(HistoryEntry* entry);
   bool InFrame() const { return frame_ != nullptr || parent_document_ != nullptr; }
+  // What is done with content no document here shows, by viewer action.
+  Status RunViewerAction(const UniString& application);
+  // The saved content's end, by viewer action, once its data is in.
+  Status FinishSavedContent();
   void ConsoleRefusal(const UrlHandle& url, int32_t string_id);
   Status AddConsoleEntry(const UrlHandle& url, int32_t string_id, const char* fallback);
   // The window's host is told the address it shows, without credentials.
@@ -322,4 +337,6 @@ class NavigationManager : public MessageListener {
   Own<UrlHandle> deferred_url_;
   int last_cache_mode_ = -1;
   UniString application_path_;
+  // The folder the handler of the loading content saves into, when it has one.
+  UniString handler_folder_;
 };

@@ -4,9 +4,12 @@
 // page; links add entries that back and forward walk; reloads ask the
 // server as the reload kind says. The manager hands its pages their URL
 // messages and their reflow and suspension messages itself.
+#include "core/pages/navigation/navigation_manager.h"
+
 #include <gtest/gtest.h>
 #include <wince/stand_in.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -17,30 +20,31 @@
 #include "core/base/messages/message_router.h"
 #include "core/display/sheets/builtin_sheets_module.h"
 #include "core/doctree/document/markup_module.h"
+#include "core/doctree/tests/tree_builder_feeder.h"
+#include "core/encodings/mime/charset_data_decoder.h"
 #include "core/graphics/raster/bitmap_painter.h"
 #include "core/graphics/testing/test_pixel_routines.h"
 #include "core/net/loaders/file_loader.h"
-#include "core/doctree/tests/tree_builder_feeder.h"
-#include "core/encodings/mime/charset_data_decoder.h"
 #include "core/net/tests/http_loader_fixture.h"
 #include "core/pages/document/page_document.h"
 #include "core/pages/frames/frame_node.h"
 #include "core/pages/layout/page_layout_hosts.h"
+#include "core/pages/mime/mime_handler_module.h"
 #include "core/pages/navigation/history_entry.h"
-#include "core/pages/navigation/navigation_manager.h"
-#include "core/url/testing/reader_charsets.h"
 #include "core/pages/testing/recorded_window.h"
 #include "core/pages/windows/browser_window.h"
 #include "core/pages/windows/browser_window_list.h"
 #include "core/pages/windows/recording_window_control.h"
+#include "core/prefs/folder_table.h"
 #include "core/prefs/pref_module.h"
 #include "core/style/computed/cascade_pools_module.h"
 #include "core/style/computed/style_item_pool_module.h"
 #include "core/style/fonts/fonts_module.h"
 #include "core/style/module/style_module.h"
 #include "core/style/testing/fixed_font_manager.h"
-#include "core/url/testing/url_prefs_running.h"
 #include "core/url/resource/url_reader.h"
+#include "core/url/testing/reader_charsets.h"
+#include "core/url/testing/url_prefs_running.h"
 #include "platforms/winmob/port/download/download_handoff.h"
 #include "platforms/winmob/port/port_environment.h"
 #include "platforms/winmob/port/win_connection_manager.h"
@@ -100,6 +104,13 @@ class NavigationTest : public http_loader_testing::HttpLoaderFixture {
   bool Serve(std::map<std::string, std::string> files) {
     NginxPeer::Options options;
     options.files = std::move(files);
+    return StartNginx(options);
+  }
+  // As Serve, with .zip files sent as application/zip.
+  bool ServeZip(std::map<std::string, std::string> files) {
+    NginxPeer::Options options;
+    options.files = std::move(files);
+    options.server_directives = "location ~ \\.zip$ { types { } default_type application/zip; }";
     return StartNginx(options);
   }
   bool Settled() {
@@ -461,7 +472,7 @@ TEST_F(NavigationTest, ThePageGetsItsReflowAndSuspensionMessagesFromItsManager) 
 }
 
 TEST_F(NavigationTest, ContentNoPageShowsLeavesTheShownPageAndGoesToTheHost) {
-  ASSERT_TRUE(Serve({
+  ASSERT_TRUE(ServeZip({
       {"a.html", Page("A", "<p>a</p>")},
       {"pack.zip", std::string("PK\x03\x04", 4) + "zipdata"},
   })) << nginx_.Error();
@@ -469,8 +480,44 @@ TEST_F(NavigationTest, ContentNoPageShowsLeavesTheShownPageAndGoesToTheHost) {
   Follow("/pack.zip");
   EXPECT_EQ(ShownPath(), "/a.html");
   EXPECT_EQ(manager_->GetEntryCount(), 1);
-  ASSERT_FALSE(control_->offers.empty());
-  EXPECT_NE(Narrow(control_->offers.back()).find("/pack.zip"), std::string::npos);
+  // Without a handler the host is asked, with the type, size and a name.
+  EXPECT_EQ(control_->downloads, std::vector<std::string>{"application/zip 11 0"});
+  ASSERT_EQ(control_->download_names.size(), 1u);
+  EXPECT_EQ(Narrow(control_->download_names[0]), "pack.zip");
+  nginx_.Stop();
+}
+
+// A type whose row saves and opens its content: the file lands in the
+// temporary download folder under the server's name, made unique, and
+// nothing is run.
+TEST_F(NavigationTest, ContentOfASavingRowGoesIntoTheDownloadFolderUnderAUniqueName) {
+  const std::string zip = std::string("PK\x03\x04", 4) + "zipdata";
+  ASSERT_TRUE(ServeZip({{"a.html", Page("A", "<p>a</p>")}, {"pack.zip", zip}})) << nginx_.Error();
+  MimeHandlerModule handlers;
+  ASSERT_EQ(RecoveryFrame::Run([&] { handlers.Init(CoreStartupInfo()); }), STATUS_OK);
+  MimeHandler* row = handlers.List()->FindExact(std::string_view("application/zip"));
+  ASSERT_NE(row, nullptr);
+  handlers.List()->SetAction(row->index, VIEWER_SAVE_AND_OPEN, true);
+  const uni_char* folder = CurrentFolderTable()->GetPath(FOLDER_TEMP_DOWNLOAD);
+  ASSERT_NE(folder, nullptr);
+  const std::filesystem::path host = prefs_.Folder().Host(folder);
+  std::filesystem::create_directories(host);
+
+  Open("/a.html");
+  Follow("/pack.zip");
+  ASSERT_TRUE(PumpUntil([&] { return manager_->GetLoadPhase() == LOAD_PHASE_IDLE; }));
+  Follow("/pack.zip");
+  ASSERT_TRUE(PumpUntil([&] { return manager_->GetLoadPhase() == LOAD_PHASE_IDLE; }));
+  EXPECT_EQ(ShownPath(), "/a.html");
+  EXPECT_TRUE(control_->downloads.empty());
+  std::vector<std::string> names;
+  for (const auto& file : std::filesystem::directory_iterator(host))
+    names.push_back(file.path().filename());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"pack (1).zip", "pack.zip"}));
+  std::ifstream saved(host / "pack.zip", std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(saved), {}), zip);
+  handlers.Destroy();
   nginx_.Stop();
 }
 

@@ -23,6 +23,7 @@
 #include "core/prefs/pref_group.h"
 #include "core/prefs/pref_module.h"
 #include "core/style/fonts/fonts_module.h"
+#include "core/url/model/url_authority.h"
 #include "core/url/resource/content_codes.h"
 #include "core/url/resource/url_attributes.h"
 #include "core/url/resource/url_resource.h"
@@ -667,6 +668,26 @@ void BrowserWindow::UpdateTitle() {
 }
 
 void BrowserWindow::SetFavicon(const UrlHandle*) {}
+
+Status BrowserWindow::AskDownload(const UrlHandle& url, int32_t kind, const uni_char* folder) {
+  if (!control_ || url.IsEmpty()) return STATUS_OK;
+  UniString name;
+  RETURN_IF_ERROR(url.BuildUniName(URL_FORM_NO_CREDENTIALS, true, &name));
+  uni_char file_name[256];
+  SuggestFileName(url, file_name, 256);
+  ByteString mime_type;
+  RETURN_IF_ERROR(url.CopyStringAttribute(URL_STR_MIME_TYPE, &mime_type));
+  const auto length = static_cast<int64_t>(url.GetOtherAttribute(URL_PTR_CONTENT_SIZE));
+  DownloadQuestion question;
+  question.name = std::u16string_view(name.CStr());
+  question.file_name = std::u16string_view(file_name);
+  question.mime_type = std::string_view(mime_type.CStr());
+  question.size = length < INT32_MAX ? static_cast<int32_t>(length) : INT32_MAX;
+  question.kind = kind;
+  question.folder = folder ? std::u16string_view(folder) : std::u16string_view();
+  control_->AskDownload(question);
+  return STATUS_OK;
+}
 
 bool BrowserWindow::AskExternalHandling(int32_t message_id, const UrlHandle& target) {
   return control_ && control_->ShowLoadError(message_id, target);

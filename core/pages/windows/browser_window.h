@@ -201,6 +201,9 @@ class BrowserWindow : public ListItem,
   void UpdateTitle();
   Status AddToGlobalHistory(const UrlHandle&, std::u16string_view) { return STATUS_OK; }
   void SetFavicon(const UrlHandle* url);
+  // Asks the host what to do with the URL's content (kind as the download
+  // question's; folder may be null). STATUS_NO_MEMORY.
+  Status AskDownload(const UrlHandle& url, int32_t kind = 0, const uni_char* folder = nullptr);
   // The host shows the error itself; true when it did.
   bool AskExternalHandling(int32_t message_id, const UrlHandle& target);
 
