@@ -19,6 +19,7 @@
 #include "core/pages/document/base_document.h"
 #include "core/pages/document/document_owners.h"
 #include "core/pages/document/page_document.h"
+#include "core/pages/frames/frame_node.h"
 #include "core/pages/frames/frame_trees.h"
 #include "core/pages/layout/page_layout_hosts.h"
 #include "core/pages/mime/mime_handler_list.h"
@@ -58,6 +59,7 @@ constexpr int32_t ERROR_OFFLINE = 32871;
 constexpr int32_t ERROR_SCHEME_UNSUPPORTED = 20003;
 
 constexpr int32_t PREF_DISPLAY_FRAMES = 12;
+constexpr int32_t PREF_NETWORK_CACHE_HTTPS_AFTER_SESSIONS = 4;
 constexpr int32_t PREF_NETWORK_EXPIRY_HISTORY = 5;
 constexpr int32_t PREF_NETWORK_EXPIRY_LOAD = 6;
 
@@ -1561,6 +1563,9 @@ Status NavigationManager::GoToPosition(int32_t position) {
   for (HistoryEntry* e = FirstEntry(); e; e = e->NextEntry())
     if (e->GetPosition() <= position) found = e;
   if (!found || found == current_entry_) return STATUS_OK;
+  HistoryEntry* previous = current_entry_;
+  // The shown entry is kept while it stays shown.
+  PurgeHttpsEntries(&previous, found);
   BaseDocument* document = found->GetDocument();
   if (!document) {
     // The page went (the budget dropped it, or the entry was copied): it
@@ -1581,9 +1586,67 @@ Status NavigationManager::GoToPosition(int32_t position) {
   current_entry_ = found;
   if (document->GetType() == DOCUMENT_TYPE_PAGE) static_cast<PageDocument*>(document)->SetShown(true);
   if (frame_) frame_->SetCurrentDocument(document);
+  // Hidden now, the entry left may go too.
+  PurgeHttpsEntries(&previous, found);
   loading_url_ = found->GetUrl();
   RETURN_IF_ERROR(TellUrlChanged(found->GetUrl()));
   return UpdateTitle();
+}
+
+namespace {
+
+// The managers of a document's own frames, framesets and inline frames;
+// each carries on into its own document's frames.
+template <class Visit>
+void ForEachFrameManager(BaseDocument* document, Visit&& visit) {
+  if (!document || document->GetType() != DOCUMENT_TYPE_PAGE) return;
+  auto* page = static_cast<PageDocument*>(document);
+  auto walk = [&](auto& self, FrameNode* node) -> void {
+    for (FrameNode* child = node ? node->FirstChildFrame() : nullptr; child;
+         child = static_cast<FrameNode*>(child->Next())) {
+      if (NavigationManager* manager = child->GetNavigationManager())
+        visit(manager);
+      else
+        self(self, child);
+    }
+  };
+  walk(walk, page->GetFramesetRoot());
+  walk(walk, page->GetInlineFrameRoot());
+}
+
+}  // namespace
+
+void NavigationManager::RenumberEntries(int32_t shift, int32_t* lowest, int32_t* highest) {
+  for (HistoryEntry* e = FirstEntry(); e; e = e->NextEntry()) {
+    const int32_t position = e->GetPosition();
+    const int32_t down =
+        *highest < INT32_MAX && *highest + 1 < position ? shift + position - *highest - 1 : shift;
+    if (down != 0) e->SetPosition(position - down);
+    *lowest = std::min(*lowest, e->GetPosition());
+    *highest = std::max(*highest, e->GetPosition());
+    ForEachFrameManager(e->GetDocument(), [&](NavigationManager* frame) {
+      frame->RenumberEntries(down, lowest, highest);
+    });
+  }
+}
+
+void NavigationManager::PurgeHttpsEntries(HistoryEntry** previous, HistoryEntry* next) {
+  HistoryEntry* left = previous ? *previous : nullptr;
+  if (!left || !next || left == next) return;
+  if (ReadIntPref(PREF_GROUP_NETWORK, PREF_NETWORK_CACHE_HTTPS_AFTER_SESSIONS, 1) != 0) return;
+  const UrlHandle& to = next->GetUrl();
+  const bool from_https = left->GetUrl().Type() == URL_TYPE_HTTPS;
+  const bool to_https = to.Type() == URL_TYPE_HTTPS;
+  if (!from_https || (to_https && left->GetUrl().SameServer(to, 0))) return;
+  for (auto* e = static_cast<HistoryEntry*>(history_.Last()); e;) {
+    HistoryEntry* older = e->PreviousEntry();
+    if (e != next && e != current_entry_ && e->GetUrl().Type() == URL_TYPE_HTTPS &&
+        !e->GetUrl().SameServer(to, 0)) {
+      if (e == left) *previous = nullptr;
+      DeleteEntry(e);
+    }
+    e = older;
+  }
 }
 
 Status NavigationManager::AddEntryForUrl(const UrlHandle& url, bool plugin, int32_t position,

@@ -237,6 +237,14 @@ class NavigationManager : public MessageListener {
   void RemoveEntries(int32_t from, int32_t to);
   void ClearHistory();
   Status GoToPosition(int32_t position);
+  // Closes the gaps above the highest position: each entry moves down by
+  // the shift, and further when it stands past highest + 1; lowest and
+  // highest widen to the positions in use. The frames shown do the same.
+  void RenumberEntries(int32_t shift, int32_t* lowest, int32_t* highest);
+  // With "Cache HTTPS After Sessions" off, leaving an https server for
+  // another server drops every https entry of a server other than next's
+  // (never next nor the shown entry); previous is cleared when it goes.
+  void PurgeHttpsEntries(HistoryEntry** previous, HistoryEntry* next);
   Status AddEntryForUrl(const UrlHandle& url, bool plugin, int32_t position, std::u16string_view title);
   bool IsClearing() const { return clearing_; }
 

@@ -363,11 +363,7 @@ Status BrowserWindow::EnforceHistoryLimit() {
 
 void BrowserWindow::RenumberHistory() {
   renumber_ = false;
-  if (!manager_) return;
-  for (HistoryEntry* entry = manager_->FirstEntry(); entry; entry = entry->NextEntry()) {
-    lowest_position_ = std::min(lowest_position_, entry->GetPosition());
-    highest_position_ = std::max(highest_position_, entry->GetPosition());
-  }
+  if (manager_) manager_->RenumberEntries(0, &lowest_position_, &highest_position_);
 }
 
 void BrowserWindow::SetHighestHistoryPosition(int32_t position) {
