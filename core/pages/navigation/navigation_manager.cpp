@@ -1151,19 +1151,15 @@ Status NavigationManager::CreateDocument(bool plugin, bool without_checks) {
   // so a failure leaves the history as it was.
   HistoryEntry* old_entry = current_entry_;
   HistoryEntry* reused = nullptr;
-  int32_t position;
   bool replaces = false;
+  bool replaceable = false;
+  bool new_position = false;
+  const int32_t position =
+      ChooseEntryPosition(replace_entry_, &replaces, &replaceable, &new_position);
   if (requested_position_ >= 0) {
-    position = requested_position_;
+    replaces = false;
     for (HistoryEntry* e = FirstEntry(); e; e = e->NextEntry())
       if (e->GetPosition() == position && !e->GetDocument()) reused = e;
-  } else if (replace_entry_ && current_entry_) {
-    position = current_entry_->GetPosition();
-    replaces = true;
-  } else if (window_) {
-    position = window_->GetCurrentHistoryPosition() + 1;
-  } else {
-    position = current_entry_ ? current_entry_->GetPosition() + 1 : 1;
   }
 
   Own<PageDocument> made = MakeOwn<PageDocument>(this, loading_url_, width, height,
@@ -1184,6 +1180,7 @@ Status NavigationManager::CreateDocument(bool plugin, bool without_checks) {
     }
     entry->SetReferrer(referrer_);
     entry->SetKindWord(send_referrer_);
+    entry->SetReplaceable(replaceable);
   }
 
   // The page starts reading before it joins the history, so running out
@@ -1219,7 +1216,7 @@ Status NavigationManager::CreateDocument(bool plugin, bool without_checks) {
   } else {
     entry->ReplaceDocument(std::move(made));
     target = entry.release();
-    if (window_ && !replaces && !no_history) target->SetPosition(window_->NewHistoryPosition());
+    if (window_ && new_position && !no_history) target->SetPosition(window_->NewHistoryPosition());
     InsertEntry(target);
     ++entry_count_;
     if (replaces && old_entry && old_entry != target) {
@@ -1615,6 +1612,40 @@ void ForEachFrameManager(BaseDocument* document, Visit&& visit) {
 }
 
 }  // namespace
+
+int32_t NavigationManager::ChooseEntryPosition(bool replace, bool* replaces, bool* replaceable,
+                                               bool* new_position) const {
+  *replaceable = false;
+  *new_position = false;
+  if (!replace && current_entry_) {
+    bool earlier = false;
+    for (HistoryEntry* e = current_entry_->PreviousEntry(); e && !earlier; e = e->PreviousEntry())
+      earlier = e->GetPosition() != current_entry_->GetPosition();
+    const UrlHandle& shown = current_entry_->GetUrl();
+    bool blank =
+        shown.IsEmpty() || shown.Type() == URL_TYPE_NONE || shown.Type() == URL_TYPE_JAVASCRIPT;
+    if (!blank) {
+      // A name that cannot be read is not taken for a blank page.
+      ByteString name;
+      blank = shown.CopyStringAttribute(URL_STR_NAME, &name).IsOk() &&
+              std::string_view(name.CStr()) == "about:blank";
+    }
+    if (!earlier && !current_entry_->IsScriptWritten() && blank) {
+      replace = true;
+      *replaceable = true;
+    } else {
+      // A page replaced while it loads gives way the same way to the next.
+      replace = current_entry_->IsReplaceable() && origin_kind_ == 5;
+      *replaceable = replace;
+    }
+  }
+  *replaces = replace && current_entry_;
+  if (requested_position_ >= 0) return requested_position_;
+  if (*replaces) return current_entry_->GetPosition();
+  *new_position = true;
+  if (window_) return window_->GetCurrentHistoryPosition() + 1;
+  return current_entry_ ? current_entry_->GetPosition() + 1 : 1;
+}
 
 void NavigationManager::RenumberEntries(int32_t shift, int32_t* lowest, int32_t* highest) {
   for (HistoryEntry* e = FirstEntry(); e; e = e->NextEntry()) {

@@ -233,6 +233,13 @@ class NavigationManager : public MessageListener {
   HistoryEntry* GetCurrentEntry() const { return current_entry_; }
   int32_t GetEntryCount() const { return entry_count_; }
   void InsertEntry(HistoryEntry* entry);
+  // The position of the entry a new document gets: the requested one, the
+  // shown entry's when it is replaced, else a new one (new_position; the
+  // window makes it once the entry exists). An empty, javascript: or
+  // about:blank first entry is replaced, and the new entry is replaceable
+  // then. No state changes.
+  int32_t ChooseEntryPosition(bool replace, bool* replaces, bool* replaceable,
+                              bool* new_position) const;
   // Deletes the entries numbered from..to (inclusive), never the current one.
   void RemoveEntries(int32_t from, int32_t to);
   void ClearHistory();

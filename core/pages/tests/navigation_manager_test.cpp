@@ -487,6 +487,30 @@ TEST_F(NavigationTest, ContentNoPageShowsLeavesTheShownPageAndGoesToTheHost) {
   nginx_.Stop();
 }
 
+// A blank first page is no step back: the first real page takes its place.
+TEST_F(NavigationTest, ABlankFirstPageIsReplacedByTheNextPage) {
+  ASSERT_TRUE(Serve({{"a.html", Page("A", "<p>a</p>")}, {"b.html", Page("B", "<p>b</p>")}}))
+      << nginx_.Error();
+  OpenUrlOptions blank;
+  blank.open_blank_if_empty = true;
+  ASSERT_EQ(manager_->OpenUrl(UrlHandle(), UrlHandle(), blank), STATUS_OK);
+  ASSERT_NE(manager_->GetCurrentEntry(), nullptr);
+  const int32_t position = manager_->GetCurrentEntry()->GetPosition();
+  Open("/a.html");
+  EXPECT_EQ(manager_->GetEntryCount(), 1);
+  EXPECT_EQ(manager_->GetCurrentEntry()->GetPosition(), position);
+  EXPECT_TRUE(manager_->GetCurrentEntry()->IsReplaceable());
+  Follow("/b.html");
+  EXPECT_EQ(manager_->GetEntryCount(), 2);
+  window_->HistoryBack();
+  ASSERT_TRUE(PumpUntil([&] { return Settled(); }));
+  EXPECT_EQ(ShownPath(), "/a.html");
+  window_->HistoryBack();
+  ASSERT_TRUE(PumpUntil([&] { return Settled(); }));
+  EXPECT_EQ(ShownPath(), "/a.html");
+  nginx_.Stop();
+}
+
 // A type whose row saves and opens its content: the file lands in the
 // temporary download folder under the server's name, made unique, and
 // nothing is run.

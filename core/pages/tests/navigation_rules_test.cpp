@@ -163,10 +163,11 @@ TEST_F(NavigationRulesTest, AnEmptyAddressFinishesTheShownPageInsteadOfLoading) 
   EXPECT_EQ(manager_->CurrentPage(), blank);
   EXPECT_EQ(manager_->GetEntryCount(), 1);
   EXPECT_EQ(manager_->GetLoadPhase(), LOAD_PHASE_IDLE);
-  // With a blank page asked for, a new one takes a new entry.
+  // With a blank page asked for, a new one takes the blank one's place:
+  // an empty first page is no step back.
   ShowBlank();
   EXPECT_NE(manager_->CurrentPage(), blank);
-  EXPECT_EQ(manager_->GetEntryCount(), 2);
+  EXPECT_EQ(manager_->GetEntryCount(), 1);
 }
 
 TEST_F(NavigationRulesTest, HeldBackUrlMessagesAreKeptOnceEach) {
