@@ -1007,8 +1007,19 @@ Status NavigationManager::RunViewerAction(const UniString& application) {
     default:
       break;
   }
-  // Ask: the load ends, the shown page stays and the host decides.
   StopLoading(true, true, 0);
+  if (InFrame() && parent_document_ && !user_requested_copy_) {
+    // A frame shows a page that links to what it cannot show.
+    UrlHandle page = url;
+    RETURN_IF_ERROR(PageDocument::MakeContentLinkPage(&page));
+    OpenUrlOptions options;
+    // The page's data is all there is: it is used as it is.
+    options.expiry_rules = false;
+    options.open_blank_if_empty = true;
+    options.trusted = true;
+    return OpenUrl(page, parent_document_->GetUrl(), options);
+  }
+  // Ask: the load ends, the shown page stays and the host decides.
   return window_ ? window_->AskDownload(url) : STATUS_OK;
 }
 

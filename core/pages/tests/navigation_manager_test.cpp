@@ -487,6 +487,35 @@ TEST_F(NavigationTest, ContentNoPageShowsLeavesTheShownPageAndGoesToTheHost) {
   nginx_.Stop();
 }
 
+// Content a frame cannot show becomes a page in the frame that links to
+// it; the host is not asked.
+TEST_F(NavigationTest, AFrameShowsALinkPageForContentItCannotShow) {
+  NginxPeer::Options options;
+  options.files = {{"outer.html", Page("Outer", "<p>outer</p><iframe src='song.mp3'></iframe>")},
+                   {"song.mp3", std::string("ID3\x03", 4) + "sound"}};
+  options.server_directives = "location ~ \\.mp3$ { types { } default_type audio/mpeg; }";
+  ASSERT_TRUE(StartNginx(options)) << nginx_.Error();
+  Open("/outer.html");
+  PageDocument* page = manager_->CurrentPage();
+  ASSERT_NE(page, nullptr);
+  FrameNode* root = page->GetInlineFrameRoot();
+  ASSERT_NE(root, nullptr);
+  FrameNode* frame = root->FirstChildFrame();
+  ASSERT_NE(frame, nullptr);
+  NavigationManager* inner = frame->GetNavigationManager();
+  ASSERT_TRUE(PumpUntil([&] {
+    PageDocument* shown = frame->GetPageDocument();
+    return shown && shown->GetUrl().Record() != Url("/song.mp3").Record() &&
+           shown->IsLoadComplete() && inner->GetLoadPhase() == LOAD_PHASE_IDLE;
+  }));
+  PageDocument* link_page = frame->GetPageDocument();
+  ASSERT_NE(link_page->GetRootElement(), nullptr);
+  const std::string tree = tree_builder_test::Dump(link_page->GetRootElement());
+  EXPECT_NE(tree.find("/song.mp3"), std::string::npos) << tree;
+  EXPECT_TRUE(control_->downloads.empty());
+  nginx_.Stop();
+}
+
 // A blank first page is no step back: the first real page takes its place.
 TEST_F(NavigationTest, ABlankFirstPageIsReplacedByTheNextPage) {
   ASSERT_TRUE(Serve({{"a.html", Page("A", "<p>a</p>")}, {"b.html", Page("B", "<p>b</p>")}}))
