@@ -31,6 +31,7 @@
 #include "core/pages/layout/page_layout_hosts.h"
 #include "core/pages/mime/mime_handler_module.h"
 #include "core/pages/navigation/history_entry.h"
+#include "core/pages/navigation/loader_iterator.h"
 #include "core/pages/testing/recorded_window.h"
 #include "core/pages/windows/browser_window.h"
 #include "core/pages/windows/browser_window_list.h"
@@ -968,6 +969,51 @@ TEST_F(NavigationTest, AFramesetPagePaintsEachFramesPageInItsRectangle) {
   paint(300);
   EXPECT_EQ(at(119, 0), 0xFF0000u);
   EXPECT_EQ(at(299, 39), 0x0000FFu);
+}
+
+// The loaders of a window, frameset frames and the inline frames of their
+// pages, in frame-tree order.
+TEST_F(NavigationTest, TheLoaderIteratorWalksEveryManagerInFrameTreeOrder) {
+  ASSERT_TRUE(Serve({{"pair.html",
+                      "<!DOCTYPE html><html><head><title>Pair</title></head><frameset cols='120,*'>"
+                      "<frame src='left.html'><frame src='right.html'></frameset></html>"},
+                     {"left.html", Page("Left", "<p>left</p><iframe src='inner.html'></iframe>")},
+                     {"inner.html", Page("Inner", "<p>inner</p>")},
+                     {"right.html", Page("Right", "<p>right</p>")}}))
+      << nginx_.Error();
+  Open("/pair.html");
+  PageDocument* page = manager_->CurrentPage();
+  ASSERT_NE(page, nullptr);
+  ASSERT_TRUE(PumpUntil([&] { return page->IsAllLoaded(); }));
+  auto path_of = [](NavigationManager* manager) {
+    ByteString path;
+    manager->GetCurrentUrl().GetStringAttribute(URL_STR_PATH_QUERY, &path);
+    return std::string(path.CStr());
+  };
+  auto walk = [&](LoaderIterator it, const char* skip_at) {
+    std::vector<std::string> seen;
+    bool skip = false;
+    while (it.Next(skip)) {
+      seen.push_back(path_of(it.GetManager()));
+      skip = seen.back() == skip_at;
+    }
+    return seen;
+  };
+  LoaderIterator all;
+  all.StartAtWindow(window_);
+  all.IncludeStart();
+  EXPECT_EQ(walk(all, ""),
+            (std::vector<std::string>{"/pair.html", "/left.html", "/inner.html", "/right.html"}));
+  EXPECT_EQ(walk(all, "/left.html"),
+            (std::vector<std::string>{"/pair.html", "/left.html", "/right.html"}));
+  LoaderIterator framesets_only = all;
+  framesets_only.SetIncludeInlineFrames(false);
+  EXPECT_EQ(walk(framesets_only, ""),
+            (std::vector<std::string>{"/pair.html", "/left.html", "/right.html"}));
+  FrameNode* left = page->GetFramesetRoot()->FirstChildFrame();
+  LoaderIterator from_left;
+  from_left.StartAtDocument(left->GetPageDocument());
+  EXPECT_EQ(walk(from_left, ""), (std::vector<std::string>{"/inner.html", "/right.html"}));
 }
 
 // An iframe the parser meets gets a frame whose own loader loads its
