@@ -12,17 +12,24 @@
 #include "core/base/module/core.h"
 #include "core/base/status/raise.h"
 #include "core/base/strings/text_buffer.h"
+#include "core/base/strings/uni_cstring.h"
 #include "core/display/sheets/builtin_sheets_module.h"
 #include "core/display/view/document_view.h"
+#include "core/file/core_file.h"
 #include "core/pages/document/base_document.h"
 #include "core/pages/document/document_owners.h"
 #include "core/pages/document/page_document.h"
+#include "core/pages/frames/frame_node.h"
 #include "core/pages/frames/frame_trees.h"
 #include "core/pages/layout/page_layout_hosts.h"
+#include "core/pages/mime/mime_handler_list.h"
+#include "core/pages/mime/mime_handler_module.h"
 #include "core/pages/navigation/history_entry.h"
 #include "core/pages/windows/browser_window.h"
 #include "core/pages/windows/window_control.h"
+#include "core/prefs/folder_table.h"
 #include "core/prefs/pref_group.h"
+#include "core/prefs/pref_groups.h"
 #include "core/prefs/pref_module.h"
 #include "core/url/cache/cache_errors.h"
 #include "core/url/model/url_authority.h"
@@ -52,6 +59,7 @@ constexpr int32_t ERROR_OFFLINE = 32871;
 constexpr int32_t ERROR_SCHEME_UNSUPPORTED = 20003;
 
 constexpr int32_t PREF_DISPLAY_FRAMES = 12;
+constexpr int32_t PREF_NETWORK_CACHE_HTTPS_AFTER_SESSIONS = 4;
 constexpr int32_t PREF_NETWORK_EXPIRY_HISTORY = 5;
 constexpr int32_t PREF_NETWORK_EXPIRY_LOAD = 6;
 
@@ -304,25 +312,95 @@ Status NavigationManager::TellUrlChanged(const UrlHandle& url) {
   return STATUS_OK;
 }
 
-void NavigationManager::ConsoleRefusal(const UrlHandle& url, int32_t string_id) {
+Status NavigationManager::AddConsoleEntry(const UrlHandle& url, int32_t string_id,
+                                          const char* fallback) {
   MessageConsole* console = GetCoreConsole();
-  if (!console) return;
-  Status status = RecoveryFrame::Run([&] {
+  if (!console) return STATUS_OK;
+  return RecoveryFrame::Run([&] {
     ConsoleEntry entry;
     entry.source = CONSOLE_SOURCE_NETWORK;
     entry.severity = CONSOLE_SEVERITY_ERROR;
     entry.window_id = window_ ? window_->GetId() : 0;
     RaiseIfError(url.BuildUniName(URL_FORM_NO_CREDENTIALS, true, &entry.url));
     UniString text;
-    if (GetLanguageString(string_id, &text) == STATUS_OK && !text.IsEmpty()) {
+    if (string_id != 0 && GetLanguageString(string_id, &text) == STATUS_OK && !text.IsEmpty()) {
       RaiseIfError(entry.message.Set(text.CStr()));
     } else {
-      // Without a language file the message still says what was refused.
-      RaiseIfError(entry.message.SetFrom8("Refused to open"));
+      // Without a language file the message still says what happened.
+      RaiseIfError(entry.message.SetFrom8(fallback));
     }
     console->AddMessage(entry);
   });
-  ReportError(status);
+}
+
+void NavigationManager::ConsoleRefusal(const UrlHandle& url, int32_t string_id) {
+  ReportError(AddConsoleEntry(url, string_id, "Refused to open"));
+}
+
+void NavigationManager::ConsoleLoadError(const UrlHandle& url, int32_t error) {
+  ReportError(AddConsoleEntry(url, CacheErrorText(error), "Loading failed"));
+}
+
+Status NavigationManager::ConsoleMessage(const UrlHandle& url, int32_t string_id) {
+  const Status status = AddConsoleEntry(url, string_id, "");
+  return status.IsError() ? STATUS_NO_MEMORY : status;
+}
+
+// --- Downloads and hand-offs ------------------------------------------------
+
+bool NavigationManager::IsExternalScheme(const UrlHandle& url) {
+  const int type = url.Type();
+  if (type == URL_TYPE_MAILTO || type == URL_TYPE_34) return true;
+  if (type == URL_TYPE_JAVASCRIPT) return false;
+  UrlModule* urls = UrlModule::Current();
+  UrlFacade* facade = urls ? urls->Facade() : nullptr;
+  return !facade || !facade->IsSupportedScheme(url);
+}
+
+int32_t NavigationManager::HandOffTrustedProtocol(const UrlHandle& url) {
+  constexpr int32_t STAYS = 2;
+  constexpr int32_t HANDED_OFF = 3;
+  if (url.IsEmpty()) return STATUS_MISSING.Value();
+  auto* ui = static_cast<UiPrefGroup*>(CurrentPrefGroup(PREF_GROUP_UI));
+  if (!ui) return STAYS;
+  int32_t kind = 0;
+  UniString application;
+  const Status found = RecoveryFrame::Run([&]() -> Status {
+    ByteString scheme8;
+    url.GetStringAttribute(URL_STR_SCHEME, &scheme8);
+    UniString scheme;
+    RETURN_IF_ERROR(scheme.SetFrom8(scheme8.CStr()));
+    const int32_t index = ui->FindTrustedProtocol(scheme.CStr());
+    if (index < 0) return STATUS_ERROR;
+    return ui->GetTrustedProtocol(index, &kind, &application);
+  });
+  if (!found.IsOk()) return STAYS;
+  if (kind != TRUSTED_PROTOCOL_SYSTEM && kind != TRUSTED_PROTOCOL_APPLICATION) return STAYS;
+  if (url.Type() == URL_TYPE_MAILTO) return STAYS;
+  if (kind == TRUSTED_PROTOCOL_SYSTEM) application.Delete(0);
+  // The program sees the address without credentials.
+  UniString name;
+  if (url.BuildUniName(URL_FORM_NO_CREDENTIALS, true, &name) == STATUS_NO_MEMORY)
+    return STATUS_NO_MEMORY.Value();
+  if (!window_ || name.IsEmpty()) return STAYS;
+  const Status ran = application.IsEmpty() ? window_->RunProgram(name.CStr(), nullptr)
+                                           : window_->RunProgram(application.CStr(), name.CStr());
+  if (ran == STATUS_NO_MEMORY) return STATUS_NO_MEMORY.Value();
+  // A program that did not run leaves the URL here.
+  return ran.IsOk() ? HANDED_OFF : STAYS;
+}
+
+void NavigationManager::SetApplicationPath(const uni_char* text) {
+  constexpr int MAX_UNITS = 255;
+  if (!text || !*text) {
+    application_path_.Delete(0);
+    return;
+  }
+  int length = 0;
+  while (length < MAX_UNITS && text[length]) ++length;
+  // Kept as it was when the copy cannot be made.
+  UniString copy;
+  if (copy.Set(text, length).IsOk()) application_path_ = std::move(copy);
 }
 
 // --- Opening ---------------------------------------------------------------
@@ -874,18 +952,123 @@ Status NavigationManager::OnHeaders(MessageParam url_id, bool from_headers) {
     (void)ShowContent(from_headers, viewer_action_ == VIEWER_PLUGIN, &failed);
     if (failed) return STATUS_NO_MEMORY;
   } else {
-    // Content no document here shows: the hand-offs take it; until one
-    // does, the load ends and the shown page stays.
-    const UrlHandle url = loading_url_;
-    StopLoading(true, true, 0);
-    WindowControl* control = window_ ? window_->GetWindowControl() : nullptr;
-    if (control) {
-      UniString name;
-      RETURN_IF_ERROR(url.CopyUniStringAttribute(URL_USTR_NAME, &name));
-      (void)control->OfferUrl(std::u16string_view(name.CStr() ? name.CStr() : u""));
-    }
+    RETURN_IF_ERROR(RunViewerAction(application));
   }
   empty_document_ = false;
+  return STATUS_OK;
+}
+
+Status NavigationManager::RunViewerAction(const UniString& application) {
+  const UrlHandle url = loading_url_;
+  handler_folder_.Delete(0);
+  switch (viewer_action_) {
+    case VIEWER_HOST_DOWNLOAD: {
+      ByteString type;
+      RETURN_IF_ERROR(url.CopyStringAttribute(URL_STR_MIME_TYPE, &type));
+      MimeHandlerList* handlers = MimeHandlerModule::Current();
+      MimeHandler* handler = nullptr;
+      if (handlers) RETURN_IF_ERROR(handlers->FindByMimeType(type.CStr(), &handler));
+      const bool into_folder = handler && (handler->flags & MIME_FLAG_SAVE_INTO_FOLDER) &&
+                               !handler->application.IsEmpty();
+      if (into_folder) {
+        // Saved once all of it is in.
+        RETURN_IF_ERROR(handler_folder_.Set(handler->application.CStr()));
+        SetLoadPhase(LOAD_PHASE_TO_FILE);
+        return STATUS_OK;
+      }
+      StopLoading(true, true, 0);
+      return window_ ? window_->AskDownload(url, handler ? 2 : 0) : STATUS_OK;
+    }
+    case VIEWER_OPEN_WITH_APPLICATION:
+      if (application.IsEmpty()) break;
+      SetApplicationPath(application.CStr());
+      SetLoadPhase(LOAD_PHASE_TO_FILE);
+      return STATUS_OK;
+    case VIEWER_SAVE_AND_OPEN:
+    case VIEWER_SAVE_AND_RUN:
+      SetLoadPhase(LOAD_PHASE_TO_FILE);
+      return STATUS_OK;
+    case VIEWER_GIVE_URL_TO_APPLICATION: {
+      Status ran = STATUS_OK;
+      if (!application.IsEmpty() && window_) {
+        url.AbortLoad(router_);
+        UniString name;
+        RETURN_IF_ERROR(url.BuildUniName(URL_FORM_NO_CREDENTIALS, true, &name));
+        ran = window_->RunProgram(application.CStr(), name.CStr());
+      }
+      StopLoading(false, false, 0);
+      if (window_) window_->SetCursorLoadState(2);
+      return ran == STATUS_NO_MEMORY ? ran : STATUS_OK;
+    }
+    case VIEWER_IGNORE:
+      StopLoading(false, true, 0);
+      if (window_) window_->SetCursorLoadState(2);
+      return STATUS_OK;
+    default:
+      break;
+  }
+  StopLoading(true, true, 0);
+  if (InFrame() && parent_document_ && !user_requested_copy_) {
+    // A frame shows a page that links to what it cannot show.
+    UrlHandle page = url;
+    RETURN_IF_ERROR(PageDocument::MakeContentLinkPage(&page));
+    OpenUrlOptions options;
+    // The page's data is all there is: it is used as it is.
+    options.expiry_rules = false;
+    options.open_blank_if_empty = true;
+    options.trusted = true;
+    return OpenUrl(page, parent_document_->GetUrl(), options);
+  }
+  // Ask: the load ends, the shown page stays and the host decides.
+  return window_ ? window_->AskDownload(url) : STATUS_OK;
+}
+
+Status NavigationManager::SaveToDownloadFolder(const UrlHandle& url, UniString* path) {
+  FolderTable* folders = CurrentFolderTable();
+  return SaveIntoFolder(url, folders ? folders->GetPath(FOLDER_TEMP_DOWNLOAD) : nullptr, path);
+}
+
+Status NavigationManager::SaveIntoFolder(const UrlHandle& url, const uni_char* folder,
+                                         UniString* path) {
+  if (!folder || !*folder) return STATUS_MISSING;
+  // The server's name is cleaned of separators, reserved characters and
+  // "." or "..", so the file stays inside the folder.
+  UniString source;
+  RETURN_IF_ERROR(url.CopyUniStringAttribute(URL_USTR_FILE_NAME, &source));
+  UniString full;
+  RETURN_IF_ERROR(url.CopyUniStringAttribute(URL_USTR_NAME_NO_FRAGMENT, &full));
+  uni_char name[256];
+  SuggestFileNameFrom(source.CStr(), full.CStr(), url.GetIntAttribute(URL_INT_CONTENT_CODE), name,
+                      256);
+  if (!name[0]) return STATUS_NOT_ALLOWED;
+  const size_t length = UniStrLen(folder);
+  RETURN_IF_ERROR(path->SetConcat(folder, folder[length - 1] == u'\\' ? u"" : u"\\", name));
+  RETURN_IF_ERROR(MakeUniqueFileName(path));
+  return url.CopyDataToFile(path->CStr());
+}
+
+Status NavigationManager::FinishSavedContent() {
+  const UrlHandle url = loading_url_;
+  UniString path;
+  Status saved = STATUS_OK;
+  if (viewer_action_ == VIEWER_HOST_DOWNLOAD) {
+    saved = SaveIntoFolder(url, handler_folder_.CStr(), &path);
+    handler_folder_.Delete(0);
+  } else {
+    saved = SaveToDownloadFolder(url, &path);
+  }
+  if (window_) window_->SetCursorLoadState(2);
+  if (saved == STATUS_NO_MEMORY) return saved;
+  if (!saved.IsOk()) {
+    ConsoleLoadError(url, 0);
+    return STATUS_OK;
+  }
+  // Opening a saved file with its program waits for the user's say; only
+  // the application the user named for the type runs, given the file.
+  if (viewer_action_ == VIEWER_OPEN_WITH_APPLICATION && window_ && *GetApplicationPath()) {
+    const Status ran = window_->RunProgram(GetApplicationPath(), path.CStr());
+    if (ran == STATUS_NO_MEMORY) return ran;
+  }
   return STATUS_OK;
 }
 
@@ -979,19 +1162,15 @@ Status NavigationManager::CreateDocument(bool plugin, bool without_checks) {
   // so a failure leaves the history as it was.
   HistoryEntry* old_entry = current_entry_;
   HistoryEntry* reused = nullptr;
-  int32_t position;
   bool replaces = false;
+  bool replaceable = false;
+  bool new_position = false;
+  const int32_t position =
+      ChooseEntryPosition(replace_entry_, &replaces, &replaceable, &new_position);
   if (requested_position_ >= 0) {
-    position = requested_position_;
+    replaces = false;
     for (HistoryEntry* e = FirstEntry(); e; e = e->NextEntry())
       if (e->GetPosition() == position && !e->GetDocument()) reused = e;
-  } else if (replace_entry_ && current_entry_) {
-    position = current_entry_->GetPosition();
-    replaces = true;
-  } else if (window_) {
-    position = window_->GetCurrentHistoryPosition() + 1;
-  } else {
-    position = current_entry_ ? current_entry_->GetPosition() + 1 : 1;
   }
 
   Own<PageDocument> made = MakeOwn<PageDocument>(this, loading_url_, width, height,
@@ -1012,6 +1191,7 @@ Status NavigationManager::CreateDocument(bool plugin, bool without_checks) {
     }
     entry->SetReferrer(referrer_);
     entry->SetKindWord(send_referrer_);
+    entry->SetReplaceable(replaceable);
   }
 
   // The page starts reading before it joins the history, so running out
@@ -1047,7 +1227,7 @@ Status NavigationManager::CreateDocument(bool plugin, bool without_checks) {
   } else {
     entry->ReplaceDocument(std::move(made));
     target = entry.release();
-    if (window_ && !replaces && !no_history) target->SetPosition(window_->NewHistoryPosition());
+    if (window_ && new_position && !no_history) target->SetPosition(window_->NewHistoryPosition());
     InsertEntry(target);
     ++entry_count_;
     if (replaces && old_entry && old_entry != target) {
@@ -1246,12 +1426,15 @@ Status NavigationManager::OnLoadFinished(MessageParam url_id, bool keep_window_l
     if (handoff_pending_) HandOffLoadingUrl();
     return STATUS_OK;
   }
+  const bool saving = load_phase_ == LOAD_PHASE_TO_FILE && viewer_action_ != VIEWER_SHOW;
   SetLoadPhase(LOAD_PHASE_IDLE);
   history_direction_ = 0;
   empty_document_ = false;
   if (!keep_window_loading) EndLoadingIfDone(false);
   Status status = STATUS_OK;
-  if (viewer_action_ == VIEWER_SHOW) {
+  if (saving) {
+    status = FinishSavedContent();
+  } else if (viewer_action_ == VIEWER_SHOW) {
     const int code = loading_url_.GetIntAttribute(URL_INT_CONTENT_CODE);
     if (code == CONTENT_JAD || code == CONTENT_DOWNLOAD_DESCRIPTOR || code == CONTENT_DRM) {
       HandOffLoadingUrl();
@@ -1388,6 +1571,9 @@ Status NavigationManager::GoToPosition(int32_t position) {
   for (HistoryEntry* e = FirstEntry(); e; e = e->NextEntry())
     if (e->GetPosition() <= position) found = e;
   if (!found || found == current_entry_) return STATUS_OK;
+  HistoryEntry* previous = current_entry_;
+  // The shown entry is kept while it stays shown.
+  PurgeHttpsEntries(&previous, found);
   BaseDocument* document = found->GetDocument();
   if (!document) {
     // The page went (the budget dropped it, or the entry was copied): it
@@ -1408,9 +1594,101 @@ Status NavigationManager::GoToPosition(int32_t position) {
   current_entry_ = found;
   if (document->GetType() == DOCUMENT_TYPE_PAGE) static_cast<PageDocument*>(document)->SetShown(true);
   if (frame_) frame_->SetCurrentDocument(document);
+  // Hidden now, the entry left may go too.
+  PurgeHttpsEntries(&previous, found);
   loading_url_ = found->GetUrl();
   RETURN_IF_ERROR(TellUrlChanged(found->GetUrl()));
   return UpdateTitle();
+}
+
+namespace {
+
+// The managers of a document's own frames, framesets and inline frames;
+// each carries on into its own document's frames.
+template <class Visit>
+void ForEachFrameManager(BaseDocument* document, Visit&& visit) {
+  if (!document || document->GetType() != DOCUMENT_TYPE_PAGE) return;
+  auto* page = static_cast<PageDocument*>(document);
+  auto walk = [&](auto& self, FrameNode* node) -> void {
+    for (FrameNode* child = node ? node->FirstChildFrame() : nullptr; child;
+         child = static_cast<FrameNode*>(child->Next())) {
+      if (NavigationManager* manager = child->GetNavigationManager())
+        visit(manager);
+      else
+        self(self, child);
+    }
+  };
+  walk(walk, page->GetFramesetRoot());
+  walk(walk, page->GetInlineFrameRoot());
+}
+
+}  // namespace
+
+int32_t NavigationManager::ChooseEntryPosition(bool replace, bool* replaces, bool* replaceable,
+                                               bool* new_position) const {
+  *replaceable = false;
+  *new_position = false;
+  if (!replace && current_entry_) {
+    bool earlier = false;
+    for (HistoryEntry* e = current_entry_->PreviousEntry(); e && !earlier; e = e->PreviousEntry())
+      earlier = e->GetPosition() != current_entry_->GetPosition();
+    const UrlHandle& shown = current_entry_->GetUrl();
+    bool blank =
+        shown.IsEmpty() || shown.Type() == URL_TYPE_NONE || shown.Type() == URL_TYPE_JAVASCRIPT;
+    if (!blank) {
+      // A name that cannot be read is not taken for a blank page.
+      ByteString name;
+      blank = shown.CopyStringAttribute(URL_STR_NAME, &name).IsOk() &&
+              std::string_view(name.CStr()) == "about:blank";
+    }
+    if (!earlier && !current_entry_->IsScriptWritten() && blank) {
+      replace = true;
+      *replaceable = true;
+    } else {
+      // A page replaced while it loads gives way the same way to the next.
+      replace = current_entry_->IsReplaceable() && origin_kind_ == 5;
+      *replaceable = replace;
+    }
+  }
+  *replaces = replace && current_entry_;
+  if (requested_position_ >= 0) return requested_position_;
+  if (*replaces) return current_entry_->GetPosition();
+  *new_position = true;
+  if (window_) return window_->GetCurrentHistoryPosition() + 1;
+  return current_entry_ ? current_entry_->GetPosition() + 1 : 1;
+}
+
+void NavigationManager::RenumberEntries(int32_t shift, int32_t* lowest, int32_t* highest) {
+  for (HistoryEntry* e = FirstEntry(); e; e = e->NextEntry()) {
+    const int32_t position = e->GetPosition();
+    const int32_t down =
+        *highest < INT32_MAX && *highest + 1 < position ? shift + position - *highest - 1 : shift;
+    if (down != 0) e->SetPosition(position - down);
+    *lowest = std::min(*lowest, e->GetPosition());
+    *highest = std::max(*highest, e->GetPosition());
+    ForEachFrameManager(e->GetDocument(), [&](NavigationManager* frame) {
+      frame->RenumberEntries(down, lowest, highest);
+    });
+  }
+}
+
+void NavigationManager::PurgeHttpsEntries(HistoryEntry** previous, HistoryEntry* next) {
+  HistoryEntry* left = previous ? *previous : nullptr;
+  if (!left || !next || left == next) return;
+  if (ReadIntPref(PREF_GROUP_NETWORK, PREF_NETWORK_CACHE_HTTPS_AFTER_SESSIONS, 1) != 0) return;
+  const UrlHandle& to = next->GetUrl();
+  const bool from_https = left->GetUrl().Type() == URL_TYPE_HTTPS;
+  const bool to_https = to.Type() == URL_TYPE_HTTPS;
+  if (!from_https || (to_https && left->GetUrl().SameServer(to, 0))) return;
+  for (auto* e = static_cast<HistoryEntry*>(history_.Last()); e;) {
+    HistoryEntry* older = e->PreviousEntry();
+    if (e != next && e != current_entry_ && e->GetUrl().Type() == URL_TYPE_HTTPS &&
+        !e->GetUrl().SameServer(to, 0)) {
+      if (e == left) *previous = nullptr;
+      DeleteEntry(e);
+    }
+    e = older;
+  }
 }
 
 Status NavigationManager::AddEntryForUrl(const UrlHandle& url, bool plugin, int32_t position,

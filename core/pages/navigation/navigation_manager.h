@@ -40,7 +40,13 @@ inline constexpr int32_t LOAD_PHASE_RESTARTED = 7;
 // Viewer actions.
 inline constexpr int32_t VIEWER_ASK = 0;
 inline constexpr int32_t VIEWER_SHOW = 2;
+inline constexpr int32_t VIEWER_HOST_DOWNLOAD = 1;
+inline constexpr int32_t VIEWER_OPEN_WITH_APPLICATION = 3;
+inline constexpr int32_t VIEWER_SAVE_AND_OPEN = 4;
+inline constexpr int32_t VIEWER_SAVE_AND_RUN = 5;
 inline constexpr int32_t VIEWER_PLUGIN = 6;
+inline constexpr int32_t VIEWER_GIVE_URL_TO_APPLICATION = 7;
+inline constexpr int32_t VIEWER_IGNORE = 8;
 inline constexpr int32_t VIEWER_TYPE_UNKNOWN = 98;
 inline constexpr int32_t VIEWER_NOT_CHOSEN = 99;
 
@@ -201,15 +207,51 @@ class NavigationManager : public MessageListener {
   void SetQueueing(bool on) { queue_flag_ = on; }
   int32_t QueuedMessageCount() const;
 
+  // Downloads and hand-offs.
+  // mailto: and the external URL type are external, javascript: never;
+  // otherwise a scheme the URL layer does not load.
+  static bool IsExternalScheme(const UrlHandle& url);
+  // 3 when the URL went to the program its scheme's trusted-protocol entry
+  // names (mailto: URLs stay here), 2 when it stays; STATUS_MISSING for no
+  // URL, STATUS_NO_MEMORY.
+  int32_t HandOffTrustedProtocol(const UrlHandle& url);
+  // The application the saved content opens with: at most 255 units; null
+  // or empty clears it.
+  void SetApplicationPath(const uni_char* text);
+  const uni_char* GetApplicationPath() const { return application_path_.CStr(); }
+  // Saves the URL's data into the folder ("Temporary Download Directory"
+  // for the first) under its cleaned suggested name, made unique; path gets
+  // the file's path. STATUS_NOT_ALLOWED when no name fits.
+  Status SaveToDownloadFolder(const UrlHandle& url, UniString* path);
+  Status SaveIntoFolder(const UrlHandle& url, const uni_char* folder, UniString* path);
+  // A load error, or a language text, on the message console with the URL.
+  void ConsoleLoadError(const UrlHandle& url, int32_t error);
+  Status ConsoleMessage(const UrlHandle& url, int32_t string_id);
+
   // The history list.
   HistoryEntry* FirstEntry() const;
   HistoryEntry* GetCurrentEntry() const { return current_entry_; }
   int32_t GetEntryCount() const { return entry_count_; }
   void InsertEntry(HistoryEntry* entry);
+  // The position of the entry a new document gets: the requested one, the
+  // shown entry's when it is replaced, else a new one (new_position; the
+  // window makes it once the entry exists). An empty, javascript: or
+  // about:blank first entry is replaced, and the new entry is replaceable
+  // then. No state changes.
+  int32_t ChooseEntryPosition(bool replace, bool* replaces, bool* replaceable,
+                              bool* new_position) const;
   // Deletes the entries numbered from..to (inclusive), never the current one.
   void RemoveEntries(int32_t from, int32_t to);
   void ClearHistory();
   Status GoToPosition(int32_t position);
+  // Closes the gaps above the highest position: each entry moves down by
+  // the shift, and further when it stands past highest + 1; lowest and
+  // highest widen to the positions in use. The frames shown do the same.
+  void RenumberEntries(int32_t shift, int32_t* lowest, int32_t* highest);
+  // With "Cache HTTPS After Sessions" off, leaving an https server for
+  // another server drops every https entry of a server other than next's
+  // (never next nor the shown entry); previous is cleared when it goes.
+  void PurgeHttpsEntries(HistoryEntry** previous, HistoryEntry* next);
   Status AddEntryForUrl(const UrlHandle& url, bool plugin, int32_t position, std::u16string_view title);
   bool IsClearing() const { return clearing_; }
 
@@ -237,7 +279,12 @@ class NavigationManager : public MessageListener {
   // Unlinks and deletes the entry; a document it shares passes on first.
   void DeleteEntry(HistoryEntry* entry);
   bool InFrame() const { return frame_ != nullptr || parent_document_ != nullptr; }
+  // What is done with content no document here shows, by viewer action.
+  Status RunViewerAction(const UniString& application);
+  // The saved content's end, by viewer action, once its data is in.
+  Status FinishSavedContent();
   void ConsoleRefusal(const UrlHandle& url, int32_t string_id);
+  Status AddConsoleEntry(const UrlHandle& url, int32_t string_id, const char* fallback);
   // The window's host is told the address it shows, without credentials.
   Status TellUrlChanged(const UrlHandle& url);
 
@@ -304,4 +351,7 @@ class NavigationManager : public MessageListener {
   int32_t origin_kind_ = 1;
   Own<UrlHandle> deferred_url_;
   int last_cache_mode_ = -1;
+  UniString application_path_;
+  // The folder the handler of the loading content saves into, when it has one.
+  UniString handler_folder_;
 };

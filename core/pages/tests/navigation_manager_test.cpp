@@ -4,9 +4,12 @@
 // page; links add entries that back and forward walk; reloads ask the
 // server as the reload kind says. The manager hands its pages their URL
 // messages and their reflow and suspension messages itself.
+#include "core/pages/navigation/navigation_manager.h"
+
 #include <gtest/gtest.h>
 #include <wince/stand_in.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -17,30 +20,32 @@
 #include "core/base/messages/message_router.h"
 #include "core/display/sheets/builtin_sheets_module.h"
 #include "core/doctree/document/markup_module.h"
+#include "core/doctree/tests/tree_builder_feeder.h"
+#include "core/encodings/mime/charset_data_decoder.h"
 #include "core/graphics/raster/bitmap_painter.h"
 #include "core/graphics/testing/test_pixel_routines.h"
 #include "core/net/loaders/file_loader.h"
-#include "core/doctree/tests/tree_builder_feeder.h"
-#include "core/encodings/mime/charset_data_decoder.h"
 #include "core/net/tests/http_loader_fixture.h"
 #include "core/pages/document/page_document.h"
 #include "core/pages/frames/frame_node.h"
 #include "core/pages/layout/page_layout_hosts.h"
+#include "core/pages/mime/mime_handler_module.h"
 #include "core/pages/navigation/history_entry.h"
-#include "core/pages/navigation/navigation_manager.h"
-#include "core/url/testing/reader_charsets.h"
+#include "core/pages/navigation/loader_iterator.h"
 #include "core/pages/testing/recorded_window.h"
 #include "core/pages/windows/browser_window.h"
 #include "core/pages/windows/browser_window_list.h"
 #include "core/pages/windows/recording_window_control.h"
+#include "core/prefs/folder_table.h"
 #include "core/prefs/pref_module.h"
 #include "core/style/computed/cascade_pools_module.h"
 #include "core/style/computed/style_item_pool_module.h"
 #include "core/style/fonts/fonts_module.h"
 #include "core/style/module/style_module.h"
 #include "core/style/testing/fixed_font_manager.h"
-#include "core/url/testing/url_prefs_running.h"
 #include "core/url/resource/url_reader.h"
+#include "core/url/testing/reader_charsets.h"
+#include "core/url/testing/url_prefs_running.h"
 #include "platforms/winmob/port/download/download_handoff.h"
 #include "platforms/winmob/port/port_environment.h"
 #include "platforms/winmob/port/win_connection_manager.h"
@@ -100,6 +105,13 @@ class NavigationTest : public http_loader_testing::HttpLoaderFixture {
   bool Serve(std::map<std::string, std::string> files) {
     NginxPeer::Options options;
     options.files = std::move(files);
+    return StartNginx(options);
+  }
+  // As Serve, with .zip files sent as application/zip.
+  bool ServeZip(std::map<std::string, std::string> files) {
+    NginxPeer::Options options;
+    options.files = std::move(files);
+    options.server_directives = "location ~ \\.zip$ { types { } default_type application/zip; }";
     return StartNginx(options);
   }
   bool Settled() {
@@ -461,7 +473,7 @@ TEST_F(NavigationTest, ThePageGetsItsReflowAndSuspensionMessagesFromItsManager) 
 }
 
 TEST_F(NavigationTest, ContentNoPageShowsLeavesTheShownPageAndGoesToTheHost) {
-  ASSERT_TRUE(Serve({
+  ASSERT_TRUE(ServeZip({
       {"a.html", Page("A", "<p>a</p>")},
       {"pack.zip", std::string("PK\x03\x04", 4) + "zipdata"},
   })) << nginx_.Error();
@@ -469,8 +481,97 @@ TEST_F(NavigationTest, ContentNoPageShowsLeavesTheShownPageAndGoesToTheHost) {
   Follow("/pack.zip");
   EXPECT_EQ(ShownPath(), "/a.html");
   EXPECT_EQ(manager_->GetEntryCount(), 1);
-  ASSERT_FALSE(control_->offers.empty());
-  EXPECT_NE(Narrow(control_->offers.back()).find("/pack.zip"), std::string::npos);
+  // Without a handler the host is asked, with the type, size and a name.
+  EXPECT_EQ(control_->downloads, std::vector<std::string>{"application/zip 11 0"});
+  ASSERT_EQ(control_->download_names.size(), 1u);
+  EXPECT_EQ(Narrow(control_->download_names[0]), "pack.zip");
+  nginx_.Stop();
+}
+
+// Content a frame cannot show becomes a page in the frame that links to
+// it; the host is not asked.
+TEST_F(NavigationTest, AFrameShowsALinkPageForContentItCannotShow) {
+  NginxPeer::Options options;
+  options.files = {{"outer.html", Page("Outer", "<p>outer</p><iframe src='song.mp3'></iframe>")},
+                   {"song.mp3", std::string("ID3\x03", 4) + "sound"}};
+  options.server_directives = "location ~ \\.mp3$ { types { } default_type audio/mpeg; }";
+  ASSERT_TRUE(StartNginx(options)) << nginx_.Error();
+  Open("/outer.html");
+  PageDocument* page = manager_->CurrentPage();
+  ASSERT_NE(page, nullptr);
+  FrameNode* root = page->GetInlineFrameRoot();
+  ASSERT_NE(root, nullptr);
+  FrameNode* frame = root->FirstChildFrame();
+  ASSERT_NE(frame, nullptr);
+  NavigationManager* inner = frame->GetNavigationManager();
+  ASSERT_TRUE(PumpUntil([&] {
+    PageDocument* shown = frame->GetPageDocument();
+    return shown && shown->GetUrl().Record() != Url("/song.mp3").Record() &&
+           shown->IsLoadComplete() && inner->GetLoadPhase() == LOAD_PHASE_IDLE;
+  }));
+  PageDocument* link_page = frame->GetPageDocument();
+  ASSERT_NE(link_page->GetRootElement(), nullptr);
+  const std::string tree = tree_builder_test::Dump(link_page->GetRootElement());
+  EXPECT_NE(tree.find("/song.mp3"), std::string::npos) << tree;
+  EXPECT_TRUE(control_->downloads.empty());
+  nginx_.Stop();
+}
+
+// A blank first page is no step back: the first real page takes its place.
+TEST_F(NavigationTest, ABlankFirstPageIsReplacedByTheNextPage) {
+  ASSERT_TRUE(Serve({{"a.html", Page("A", "<p>a</p>")}, {"b.html", Page("B", "<p>b</p>")}}))
+      << nginx_.Error();
+  OpenUrlOptions blank;
+  blank.open_blank_if_empty = true;
+  ASSERT_EQ(manager_->OpenUrl(UrlHandle(), UrlHandle(), blank), STATUS_OK);
+  ASSERT_NE(manager_->GetCurrentEntry(), nullptr);
+  const int32_t position = manager_->GetCurrentEntry()->GetPosition();
+  Open("/a.html");
+  EXPECT_EQ(manager_->GetEntryCount(), 1);
+  EXPECT_EQ(manager_->GetCurrentEntry()->GetPosition(), position);
+  EXPECT_TRUE(manager_->GetCurrentEntry()->IsReplaceable());
+  Follow("/b.html");
+  EXPECT_EQ(manager_->GetEntryCount(), 2);
+  window_->HistoryBack();
+  ASSERT_TRUE(PumpUntil([&] { return Settled(); }));
+  EXPECT_EQ(ShownPath(), "/a.html");
+  window_->HistoryBack();
+  ASSERT_TRUE(PumpUntil([&] { return Settled(); }));
+  EXPECT_EQ(ShownPath(), "/a.html");
+  nginx_.Stop();
+}
+
+// A type whose row saves and opens its content: the file lands in the
+// temporary download folder under the server's name, made unique, and
+// nothing is run.
+TEST_F(NavigationTest, ContentOfASavingRowGoesIntoTheDownloadFolderUnderAUniqueName) {
+  const std::string zip = std::string("PK\x03\x04", 4) + "zipdata";
+  ASSERT_TRUE(ServeZip({{"a.html", Page("A", "<p>a</p>")}, {"pack.zip", zip}})) << nginx_.Error();
+  MimeHandlerModule handlers;
+  ASSERT_EQ(RecoveryFrame::Run([&] { handlers.Init(CoreStartupInfo()); }), STATUS_OK);
+  MimeHandler* row = handlers.List()->FindExact(std::string_view("application/zip"));
+  ASSERT_NE(row, nullptr);
+  handlers.List()->SetAction(row->index, VIEWER_SAVE_AND_OPEN, true);
+  const uni_char* folder = CurrentFolderTable()->GetPath(FOLDER_TEMP_DOWNLOAD);
+  ASSERT_NE(folder, nullptr);
+  const std::filesystem::path host = prefs_.Folder().Host(folder);
+  std::filesystem::create_directories(host);
+
+  Open("/a.html");
+  Follow("/pack.zip");
+  ASSERT_TRUE(PumpUntil([&] { return manager_->GetLoadPhase() == LOAD_PHASE_IDLE; }));
+  Follow("/pack.zip");
+  ASSERT_TRUE(PumpUntil([&] { return manager_->GetLoadPhase() == LOAD_PHASE_IDLE; }));
+  EXPECT_EQ(ShownPath(), "/a.html");
+  EXPECT_TRUE(control_->downloads.empty());
+  std::vector<std::string> names;
+  for (const auto& file : std::filesystem::directory_iterator(host))
+    names.push_back(file.path().filename());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"pack (1).zip", "pack.zip"}));
+  std::ifstream saved(host / "pack.zip", std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(saved), {}), zip);
+  handlers.Destroy();
   nginx_.Stop();
 }
 
@@ -868,6 +969,51 @@ TEST_F(NavigationTest, AFramesetPagePaintsEachFramesPageInItsRectangle) {
   paint(300);
   EXPECT_EQ(at(119, 0), 0xFF0000u);
   EXPECT_EQ(at(299, 39), 0x0000FFu);
+}
+
+// The loaders of a window, frameset frames and the inline frames of their
+// pages, in frame-tree order.
+TEST_F(NavigationTest, TheLoaderIteratorWalksEveryManagerInFrameTreeOrder) {
+  ASSERT_TRUE(Serve({{"pair.html",
+                      "<!DOCTYPE html><html><head><title>Pair</title></head><frameset cols='120,*'>"
+                      "<frame src='left.html'><frame src='right.html'></frameset></html>"},
+                     {"left.html", Page("Left", "<p>left</p><iframe src='inner.html'></iframe>")},
+                     {"inner.html", Page("Inner", "<p>inner</p>")},
+                     {"right.html", Page("Right", "<p>right</p>")}}))
+      << nginx_.Error();
+  Open("/pair.html");
+  PageDocument* page = manager_->CurrentPage();
+  ASSERT_NE(page, nullptr);
+  ASSERT_TRUE(PumpUntil([&] { return page->IsAllLoaded(); }));
+  auto path_of = [](NavigationManager* manager) {
+    ByteString path;
+    manager->GetCurrentUrl().GetStringAttribute(URL_STR_PATH_QUERY, &path);
+    return std::string(path.CStr());
+  };
+  auto walk = [&](LoaderIterator it, const char* skip_at) {
+    std::vector<std::string> seen;
+    bool skip = false;
+    while (it.Next(skip)) {
+      seen.push_back(path_of(it.GetManager()));
+      skip = seen.back() == skip_at;
+    }
+    return seen;
+  };
+  LoaderIterator all;
+  all.StartAtWindow(window_);
+  all.IncludeStart();
+  EXPECT_EQ(walk(all, ""),
+            (std::vector<std::string>{"/pair.html", "/left.html", "/inner.html", "/right.html"}));
+  EXPECT_EQ(walk(all, "/left.html"),
+            (std::vector<std::string>{"/pair.html", "/left.html", "/right.html"}));
+  LoaderIterator framesets_only = all;
+  framesets_only.SetIncludeInlineFrames(false);
+  EXPECT_EQ(walk(framesets_only, ""),
+            (std::vector<std::string>{"/pair.html", "/left.html", "/right.html"}));
+  FrameNode* left = page->GetFramesetRoot()->FirstChildFrame();
+  LoaderIterator from_left;
+  from_left.StartAtDocument(left->GetPageDocument());
+  EXPECT_EQ(walk(from_left, ""), (std::vector<std::string>{"/inner.html", "/right.html"}));
 }
 
 // An iframe the parser meets gets a frame whose own loader loads its

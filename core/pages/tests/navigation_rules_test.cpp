@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core/base/console/message_console.h"
 #include "core/base/messages/message_ids.h"
@@ -161,10 +163,11 @@ TEST_F(NavigationRulesTest, AnEmptyAddressFinishesTheShownPageInsteadOfLoading) 
   EXPECT_EQ(manager_->CurrentPage(), blank);
   EXPECT_EQ(manager_->GetEntryCount(), 1);
   EXPECT_EQ(manager_->GetLoadPhase(), LOAD_PHASE_IDLE);
-  // With a blank page asked for, a new one takes a new entry.
+  // With a blank page asked for, a new one takes the blank one's place:
+  // an empty first page is no step back.
   ShowBlank();
   EXPECT_NE(manager_->CurrentPage(), blank);
-  EXPECT_EQ(manager_->GetEntryCount(), 2);
+  EXPECT_EQ(manager_->GetEntryCount(), 1);
 }
 
 TEST_F(NavigationRulesTest, HeldBackUrlMessagesAreKeptOnceEach) {
@@ -213,6 +216,77 @@ TEST_F(NavigationRulesTest, ABlankPageAndItsEntryAreMadeWholeOrNotAtAll) {
     list_->DeleteWindow(window);
   });
   EXPECT_GT(runs, 0u);
+}
+
+}  // namespace
+
+namespace {
+
+class HistoryNumberingTest : public NavigationRulesTest {
+ protected:
+  void AddEntries(const std::vector<std::pair<const char*, int32_t>>& entries) {
+    for (const auto& [url, position] : entries)
+      ASSERT_EQ(manager_->AddEntryForUrl(Url(url), false, position, u""), STATUS_OK);
+  }
+  HistoryEntry* At(int32_t position) {
+    for (HistoryEntry* e = manager_->FirstEntry(); e; e = e->NextEntry())
+      if (e->GetPosition() == position) return e;
+    return nullptr;
+  }
+  std::vector<int32_t> Positions() {
+    std::vector<int32_t> out;
+    for (HistoryEntry* e = manager_->FirstEntry(); e; e = e->NextEntry())
+      out.push_back(e->GetPosition());
+    return out;
+  }
+};
+
+TEST_F(HistoryNumberingTest, LeavingAnHttpsServerDropsItsEntriesWhenSessionsAreNotCached) {
+  struct Case {
+    int32_t from;
+    int32_t to;
+    bool cache_https;
+    std::vector<int32_t> kept;
+    bool previous_kept;
+  } cases[] = {
+      {2, 4, false, {4}, false},             // https to http: every https entry goes
+      {1, 3, false, {3, 4}, false},          // to another https server: all but its own
+      {1, 2, false, {1, 2, 3, 4, 5}, true},  // the same server
+      {4, 1, false, {1, 2, 3, 4, 5}, true},  // from http
+      {2, 4, true, {1, 2, 3, 4, 5}, true},   // sessions cached
+  };
+  for (const Case& c : cases) {
+    manager_->ClearHistory();
+    AddEntries({{"https://a.test/1", 1},
+                {"https://a.test/2", 2},
+                {"https://b.test/1", 3},
+                {"http://c.test/", 4},
+                {"https://a.test/3", 5}});
+    SetPref(PREF_GROUP_NETWORK, "Cache", "Cache HTTPS After Sessions", c.cache_https);
+    HistoryEntry* previous = At(c.from);
+    manager_->PurgeHttpsEntries(&previous, At(c.to));
+    EXPECT_EQ(Positions(), c.kept) << c.from << " to " << c.to;
+    EXPECT_EQ(previous != nullptr, c.previous_kept) << c.from << " to " << c.to;
+    EXPECT_EQ(manager_->GetEntryCount(), static_cast<int32_t>(c.kept.size()));
+  }
+}
+
+TEST_F(HistoryNumberingTest, RenumberingClosesGapsAboveTheHighestPosition) {
+  AddEntries({{"http://a.test/1", 1},
+              {"http://a.test/2", 2},
+              {"http://a.test/5", 5},
+              {"http://a.test/9", 9}});
+  int32_t lowest = 1;
+  int32_t highest = 2;
+  manager_->RenumberEntries(0, &lowest, &highest);
+  EXPECT_EQ(Positions(), (std::vector<int32_t>{1, 2, 3, 4}));
+  EXPECT_EQ(lowest, 1);
+  EXPECT_EQ(highest, 4);
+  // Within the bounds a shift moves every entry down by it.
+  highest = 10;
+  manager_->RenumberEntries(1, &lowest, &highest);
+  EXPECT_EQ(Positions(), (std::vector<int32_t>{0, 1, 2, 3}));
+  EXPECT_EQ(lowest, 0);
 }
 
 }  // namespace

@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
+#include "core/base/encoding/url_file_name.h"
 #include "core/base/format/substitute_args.h"
 #include "core/base/language/language_module.h"
 #include "core/base/memory/low_memory_manager.h"
 #include "core/base/messages/message_ids.h"
 #include "core/base/messages/message_router.h"
-#include "core/base/encoding/url_file_name.h"
 #include "core/base/module/core.h"
 #include "core/base/status/raise.h"
 #include "core/base/time/current_time.h"
@@ -19,9 +19,11 @@
 #include "core/pages/navigation/navigation_manager.h"
 #include "core/pages/windows/browser_window_list.h"
 #include "core/port/port_download_handoff.h"
+#include "core/port/port_system_info.h"
 #include "core/prefs/pref_group.h"
 #include "core/prefs/pref_module.h"
 #include "core/style/fonts/fonts_module.h"
+#include "core/url/model/url_authority.h"
 #include "core/url/resource/content_codes.h"
 #include "core/url/resource/url_attributes.h"
 #include "core/url/resource/url_resource.h"
@@ -361,11 +363,7 @@ Status BrowserWindow::EnforceHistoryLimit() {
 
 void BrowserWindow::RenumberHistory() {
   renumber_ = false;
-  if (!manager_) return;
-  for (HistoryEntry* entry = manager_->FirstEntry(); entry; entry = entry->NextEntry()) {
-    lowest_position_ = std::min(lowest_position_, entry->GetPosition());
-    highest_position_ = std::max(highest_position_, entry->GetPosition());
-  }
+  if (manager_) manager_->RenumberEntries(0, &lowest_position_, &highest_position_);
 }
 
 void BrowserWindow::SetHighestHistoryPosition(int32_t position) {
@@ -667,6 +665,85 @@ void BrowserWindow::UpdateTitle() {
 
 void BrowserWindow::SetFavicon(const UrlHandle*) {}
 
+Status BrowserWindow::AskDownload(const UrlHandle& url, int32_t kind, const uni_char* folder) {
+  if (!control_ || url.IsEmpty()) return STATUS_OK;
+  UniString name;
+  RETURN_IF_ERROR(url.BuildUniName(URL_FORM_NO_CREDENTIALS, true, &name));
+  uni_char file_name[256];
+  SuggestFileName(url, file_name, 256);
+  ByteString mime_type;
+  RETURN_IF_ERROR(url.CopyStringAttribute(URL_STR_MIME_TYPE, &mime_type));
+  const auto length = static_cast<int64_t>(url.GetOtherAttribute(URL_PTR_CONTENT_SIZE));
+  DownloadQuestion question;
+  question.name = std::u16string_view(name.CStr());
+  question.file_name = std::u16string_view(file_name);
+  question.mime_type = std::string_view(mime_type.CStr());
+  question.size = length < INT32_MAX ? static_cast<int32_t>(length) : INT32_MAX;
+  question.kind = kind;
+  question.folder = folder ? std::u16string_view(folder) : std::u16string_view();
+  control_->AskDownload(question);
+  return STATUS_OK;
+}
+
 bool BrowserWindow::AskExternalHandling(int32_t message_id, const UrlHandle& target) {
   return control_ && control_->ShowLoadError(message_id, target);
+}
+
+namespace {
+
+// The argument goes to the program as one quoted word: a quote or a
+// control character could end it and add words of its own.
+bool IsQuotable(const uni_char* text) {
+  for (; text && *text; ++text)
+    if (*text == u'"' || *text < 0x20 || *text == 0x7F) return false;
+  return true;
+}
+
+// Files the shell would run as programs or installers rather than open.
+bool RunsAsProgram(std::u16string_view path) {
+  // The device's file system drops trailing dots and spaces.
+  while (!path.empty() && (path.back() == u'.' || path.back() == u' ')) path.remove_suffix(1);
+  const size_t dot = path.find_last_of(u'.');
+  const size_t separator = path.find_last_of(u"\\/");
+  if (dot == path.npos || (separator != path.npos && dot < separator)) return false;
+  const std::u16string_view extension = path.substr(dot + 1);
+  static constexpr std::string_view kPrograms[] = {
+      "exe", "com", "bat", "cmd", "pif", "scr", "msi", "dll", "cpl", "lnk", "url",
+      "vbs", "vbe", "js",  "jse", "wsf", "wsh", "hta", "reg", "inf", "cab", "jar"};
+  for (std::string_view program : kPrograms) {
+    if (program.size() != extension.size()) continue;
+    bool same = true;
+    for (size_t i = 0; i < program.size() && same; ++i) {
+      uni_char c = extension[i];
+      if (c >= u'A' && c <= u'Z') c = static_cast<uni_char>(c + 32);
+      same = c == static_cast<uni_char>(program[i]);
+    }
+    if (same) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+PortSystemInfo* BrowserWindow::SystemInfo() const {
+  if (system_) return system_;
+  BrowserWindowList* list = BrowserWindowList::Current();
+  return list ? list->GetSystemInfo() : nullptr;
+}
+
+Status BrowserWindow::RunProgram(const uni_char* program, const uni_char* argument) {
+  if (!program || !*program || !IsQuotable(program) || !IsQuotable(argument))
+    return STATUS_NOT_ALLOWED;
+  PortSystemInfo* system = SystemInfo();
+  if (!system) return STATUS_NOT_SUPPORTED;
+  if (!argument) return system->ShellExecute(program, nullptr);
+  UniString quoted;
+  RETURN_IF_ERROR(quoted.SetConcat(u"\"", argument, u"\""));
+  return system->ShellExecute(program, quoted.CStr());
+}
+
+int32_t BrowserWindow::OpenFile(const uni_char* path) {
+  if (!path || !*path || RunsAsProgram(path) || !IsQuotable(path)) return 0;
+  PortSystemInfo* system = SystemInfo();
+  return system && system->ShellExecute(path, nullptr).IsOk() ? 1 : 0;
 }

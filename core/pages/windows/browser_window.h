@@ -26,6 +26,7 @@ class DocumentView;
 class MessageRouter;
 class NavigationManager;
 class PortPainter;
+class PortSystemInfo;
 class PortWindow;
 class SpatialNavigator;
 
@@ -200,8 +201,22 @@ class BrowserWindow : public ListItem,
   void UpdateTitle();
   Status AddToGlobalHistory(const UrlHandle&, std::u16string_view) { return STATUS_OK; }
   void SetFavicon(const UrlHandle* url);
+  // Asks the host what to do with the URL's content (kind as the download
+  // question's; folder may be null). STATUS_NO_MEMORY.
+  Status AskDownload(const UrlHandle& url, int32_t kind = 0, const uni_char* folder = nullptr);
   // The host shows the error itself; true when it did.
   bool AskExternalHandling(int32_t message_id, const UrlHandle& target);
+
+  // The device's shell for programs; not owned. Null: the window list's.
+  void SetSystemInfo(PortSystemInfo* system) { system_ = system; }
+  // Runs the program with one argument (may be null), handed over in
+  // quotes. STATUS_NOT_ALLOWED for an argument or program that could leave
+  // its quotes or holds control characters, STATUS_NOT_SUPPORTED without
+  // a shell, else the shell's answer.
+  Status RunProgram(const uni_char* program, const uni_char* argument);
+  // Opens the file with its associated program: 1 when it ran. A file that
+  // would run as a program itself is never opened.
+  int32_t OpenFile(const uni_char* path);
   // The redirect targets met during the current load.
   int32_t GetRedirectCount() const { return redirect_count_; }
   void ClearRedirects() { redirect_count_ = 0; }
@@ -250,6 +265,8 @@ class BrowserWindow : public ListItem,
   void SetSpatialNavigator(SpatialNavigator* navigator) { spatial_navigator_ = navigator; }
 
  private:
+  PortSystemInfo* SystemInfo() const;
+
   void Reformat() {}
 
   int32_t id_;
@@ -268,6 +285,7 @@ class BrowserWindow : public ListItem,
   UniString title_;
   UniString name_;
   int32_t cursor_load_state_ = 2;
+  PortSystemInfo* system_ = nullptr;
   bool restricted_ = false;
   SpatialNavigator* spatial_navigator_ = nullptr;
   int32_t layout_mode_ = 0;

@@ -23,6 +23,7 @@
 class BaseDocument;
 class BrowserWindow;
 class BuiltinSheetsModule;
+class PortSystemInfo;
 class CachedDocumentList;
 class ScriptEngineService;
 class WindowControl;
@@ -69,6 +70,9 @@ class BrowserWindowList : public PrefListener, public MessageListener, public St
   void SetHost(WindowHost* host) { host_ = host; }
   WindowHost* GetHost() const { return host_; }
   void SetOpenPermission(WindowOpenPermission* permission) { permission_ = permission; }
+  // The device's shell the windows run programs through; not owned.
+  void SetSystemInfo(PortSystemInfo* system) { system_ = system; }
+  PortSystemInfo* GetSystemInfo() const { return system_; }
 
   void HandleMessage(MessageId id, MessageParam first, MessageParam second) override;
   void PrefIntChanged(int32_t group_id, int32_t index, int32_t value) override;
@@ -143,6 +147,7 @@ class BrowserWindowList : public PrefListener, public MessageListener, public St
   bool registered_ = false;
   WindowHost* host_ = nullptr;
   WindowOpenPermission* permission_ = nullptr;
+  PortSystemInfo* system_ = nullptr;
 };
 
 // The window list module: destroyed before the embedding layer below it,

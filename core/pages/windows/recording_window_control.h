@@ -31,6 +31,12 @@ class RecordingWindowControl : public WindowControl {
     Keep(&offers, name);
     return takes_offers;
   }
+  void AskDownload(const DownloadQuestion& question) override {
+    std::string line = std::string(question.mime_type) + " " + std::to_string(question.size) + " " +
+                       std::to_string(question.kind);
+    Keep(&downloads, line);
+    Keep(&download_names, question.file_name);
+  }
   bool ShowLoadError(int32_t message_id, const UrlHandle&) override {
     Keep(&errors, message_id);
     return shows_errors;
@@ -50,6 +56,9 @@ class RecordingWindowControl : public WindowControl {
   std::vector<std::u16string> questions;
   std::vector<std::u16string> refreshes;
   std::vector<std::u16string> offers;
+  // "type size kind" of each download question, and its file name.
+  std::vector<std::string> downloads;
+  std::vector<std::u16string> download_names;
   std::vector<int32_t> errors;
   WindowQuestionReply* asked = nullptr;
   int32_t refresh_answer = 1;

@@ -16,6 +16,16 @@ inline constexpr int32_t LOAD_END_LOADED = 0;
 inline constexpr int32_t LOAD_END_FAILED = 2;
 inline constexpr int32_t LOAD_END_OTHER = 3;
 
+// What the host is asked about content the browser does not show.
+struct DownloadQuestion {
+  std::u16string_view name;       // the address, without credentials
+  std::u16string_view file_name;  // a cleaned local name
+  std::string_view mime_type;
+  int32_t size = -1;  // 2147483647 when larger; negative when unknown
+  int32_t kind = 0;   // 0 no handler, 1 saved into the handler's folder, 2 a handler without one
+  std::u16string_view folder;
+};
+
 // The answer to a question the window put to the user.
 class WindowQuestionReply {
  public:
@@ -41,6 +51,9 @@ class WindowControl {
   virtual int32_t OnRefresh(std::u16string_view target) = 0;
   // A URL of a scheme the core does not load; true when the host took it.
   virtual bool OfferUrl(std::u16string_view name) = 0;
+  // Content to download; a host without a download question is offered
+  // the address as URLs of other schemes are.
+  virtual void AskDownload(const DownloadQuestion& question) { (void)OfferUrl(question.name); }
   // A failed load the host may show in its own way; true when it did.
   virtual bool ShowLoadError(int32_t message_id, const UrlHandle& target) = 0;
 
