@@ -19,6 +19,8 @@ class CascadeNode;
 class EventHandlerHost;
 struct ElementEvent;
 class LayoutNode;
+class LayoutPageDocument;
+class FrameChangeListener;
 class CascadeLayoutHost;
 class ListHead;
 class PageDocumentView;
@@ -773,6 +775,20 @@ class MarkupNode : public TreeNode {
   // ::after, 0x80 ::before, 0x30F and 0x1FFF000 dynamic pseudo-classes.
   void NoteSelectorDependencies(uint32_t flags) noexcept;
   void ClearSelectorDependencies(uint32_t flags) noexcept;
+  // The boxes of the element and of its subtree, depth first, take their
+  // elements' changed styles; the first STATUS_NO_MEMORY ends the walk.
+  Status NotifyBoxesOfStyleChange(LayoutPageDocument* document) noexcept;
+  // Box marking of each element of the subtree whose box shows an SVG image.
+  void MarkSvgImagesDirty(PageDocumentView* page) noexcept;
+
+  // After a script changed an attribute: the collections that depend on it
+  // (the script environment's bits), and the element's own reaction
+  // (images, frames, canvas, names and forms). Namespace index 0 is the
+  // element's.
+  void NotifyCollectionsOfAttributeChange(const DocumentContext& context, int32_t code,
+                                          int32_t namespace_index) noexcept;
+  Status ApplyAttributeChange(const DocumentContext& context, FrameChangeListener* listener, int32_t slot_index,
+                              int32_t code, int32_t namespace_index) noexcept;
 
   // Tree insertion and removal. A node is in the document when a root
   // (type 0) holds it.

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+class ElementChangeHost;
 class MarkupDocState;
 class MarkupNode;
 class ScriptEnvironmentView;
@@ -47,4 +48,7 @@ struct DocumentContext {
   MarkupDocState* state = nullptr;
   ScriptEnvironmentView* script = nullptr;
   SubtreeReactions* reactions = nullptr;
+  // The page document's side of attribute changes; null changes the tree
+  // only.
+  ElementChangeHost* changes = nullptr;
 };
