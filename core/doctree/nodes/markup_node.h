@@ -20,6 +20,10 @@ class EventHandlerHost;
 struct ElementEvent;
 class LayoutNode;
 class LayoutPageDocument;
+struct LayoutRect;
+class PageDocumentHost;
+template <class T>
+class OwningPtrVector;
 class FrameChangeListener;
 class CascadeLayoutHost;
 class ListHead;
@@ -778,6 +782,16 @@ class MarkupNode : public TreeNode {
   // The boxes of the element and of its subtree, depth first, take their
   // elements' changed styles; the first STATUS_NO_MEMORY ends the walk.
   Status NotifyBoxesOfStyleChange(LayoutPageDocument* document) noexcept;
+  // Geometry for scripts. Each answers STATUS_OK with an empty output
+  // without a page document, its layout, the element in its tree or the
+  // element's box; a failed reflow's status is passed on.
+  // The box's rectangle of a kind (BOX_RECT_...); zero without a box.
+  Status GetBoxRect(PageDocumentHost* page, int32_t kind, LayoutRect* out) const noexcept;
+  // One rectangle a box fragment, for the metric kind (4 client
+  // rectangles, 3 and 4 relative to the view's scroll position).
+  Status GetClientRects(MarkupDocument* document, int32_t metric_kind,
+                        OwningPtrVector<LayoutRect>* out) noexcept;
+  Status GetOffsetParent(MarkupDocument* document, MarkupNode** out) noexcept;
   // Box marking of each element of the subtree whose box shows an SVG image.
   void MarkSvgImagesDirty(PageDocumentView* page) noexcept;
 
