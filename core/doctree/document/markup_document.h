@@ -462,6 +462,9 @@ class MarkupDocument : public AttrValueObject,
   bool GetElementVisibleRect(MarkupNode* element, LayoutRect* out) noexcept;
   // The element has a box and it is painted.
   bool IsElementShown(MarkupNode* element) noexcept;
+  // What the document, its layout state and its page keep of the element
+  // goes (document_bookkeeping.cpp).
+  void ForgetElementReferences(MarkupNode* element) noexcept;
   // Scripts' element geometry asks these (element_geometry.cpp): null
   // without a page document or its layout.
   PageDocumentHost* PageHost() const noexcept { return page_; }

@@ -782,6 +782,15 @@ class MarkupNode : public TreeNode {
   // The boxes of the element and of its subtree, depth first, take their
   // elements' changed styles; the first STATUS_NO_MEMORY ends the walk.
   Status NotifyBoxesOfStyleChange(LayoutPageDocument* document) noexcept;
+  // Before the element is freed while the document keeps references to it
+  // (type-word bit 29): the document, its layout state and its page drop
+  // them; the bit is cleared, with or without a document.
+  void RemoveDocumentReferences(MarkupDocument* document) noexcept;
+  // A script's import into another document: XML Events listeners move to
+  // its list, inline loads are dropped (they start again there), value
+  // objects are adopted or dropped. STATUS_NO_MEMORY when a listener could
+  // not join.
+  Status MoveToDocument(MarkupDocument* old_document, MarkupDocument* new_document) noexcept;
   // Geometry for scripts. Each answers STATUS_OK with an empty output
   // without a page document, its layout, the element in its tree or the
   // element's box; a failed reflow's status is passed on.
