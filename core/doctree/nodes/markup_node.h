@@ -20,6 +20,7 @@ class EventHandlerHost;
 struct ElementEvent;
 class LayoutNode;
 class LayoutPageDocument;
+class PluginParameters;
 struct LayoutRect;
 class PageDocumentHost;
 template <class T>
@@ -791,6 +792,14 @@ class MarkupNode : public TreeNode {
   // objects are adopted or dropped. STATUS_NO_MEMORY when a listener could
   // not join.
   Status MoveToDocument(MarkupDocument* old_document, MarkupDocument* new_document) noexcept;
+  // The resolved src of an embed, also asked through its first-line
+  // wrappers; null for any other element.
+  const UrlHandle* GetEmbedSrc(const MarkupDocState* state) const noexcept;
+  // The parameters of an embed, object or applet: its parameter list and,
+  // for object and applet, its named param children and a last
+  // "pluginspace" with the given value (the plug-in help page setting).
+  // STATUS_NO_MEMORY leaves *out empty.
+  Status GetPluginParameters(const uni_char* plugin_space, PluginParameters* out) const noexcept;
   // Geometry for scripts. Each answers STATUS_OK with an empty output
   // without a page document, its layout, the element in its tree or the
   // element's box; a failed reflow's status is passed on.
