@@ -738,6 +738,10 @@ class MarkupNode : public TreeNode {
   // Raises.
   void SerializeMarkup(TextBuffer* buffer, bool raw, bool include_self, const MarkupNode* stop,
                        bool xml) const;
+  // The same inside a recovery frame: STATUS_OK, or the raised status with
+  // the buffer as it was before.
+  Status SerializeMarkupSafe(TextBuffer* buffer, bool raw, bool include_self, const MarkupNode* stop,
+                             bool xml) const noexcept;
   // The text of every text node of the subtree in order; CDATA text, and
   // any text when raw, as it is, other text escaped. Raises.
   static void WriteTextContent(TextBuffer* buffer, const MarkupNode* node, bool xml, bool raw);
