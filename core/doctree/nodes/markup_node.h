@@ -796,6 +796,11 @@ class MarkupNode : public TreeNode {
   // objects are adopted or dropped. STATUS_NO_MEMORY when a listener could
   // not join.
   Status MoveToDocument(MarkupDocument* old_document, MarkupDocument* new_document) noexcept;
+  // A load (19) or error (22) event: the element is marked as having had
+  // one, and one inserted while its events are held keeps it for later;
+  // any event else goes to the page document now. STATUS_NO_MEMORY when a
+  // mark cannot be stored.
+  Status FireLoadEvent(int32_t type, PageDocumentHost* page) noexcept;
   // The resolved src of an embed, also asked through its first-line
   // wrappers; null for any other element.
   const UrlHandle* GetEmbedSrc(const MarkupDocState* state) const noexcept;
