@@ -23,3 +23,10 @@ struct TokenAttribute {
   const uni_char* name = nullptr;
   int32_t name_length = 0;
 };
+
+// The value text of a token's attribute for a caller that keeps it: with
+// take, the token's own buffer (a buffer its maker handed over), which the
+// token forgets; else a terminated copy of the value's length. The default
+// text itself when the value is empty; null when the copy cannot be made.
+const uni_char* TakeTokenAttributeValue(TokenAttribute* token, bool take,
+                                        const uni_char* default_text) noexcept;

@@ -28,17 +28,21 @@ void FreeMadeValue(uintptr_t value, uint32_t kind, bool owns) noexcept {
   made.FreeValue();
 }
 
-bool CaseMatters(const MarkupNode* element) noexcept { return element->NamespaceIndex() != XML_NS_INDEX_HTML; }
+bool CaseMatters(const MarkupNode* element) noexcept {
+  return element->NamespaceIndex() != XML_NS_INDEX_HTML;
+}
 
 int32_t FindForScript(const MarkupNode* element, int32_t code, const uni_char* name,
                       int32_t namespace_index) noexcept {
   if (code == MARKUP_UNKNOWN_ATTRIBUTE)
-    return element->FindAttributeIndex(code, name, namespace_index, CaseMatters(element), false, false);
+    return element->FindAttributeIndex(code, name, namespace_index, CaseMatters(element), false,
+                                       false);
   return element->FindAttributeIndex(code, nullptr, namespace_index, false, false, false);
 }
 
 // The code of a name in the table of the namespace, or 1 to keep the name.
-int32_t CodeOfName(const MarkupNode* element, const uni_char* name, int32_t namespace_index) noexcept {
+int32_t CodeOfName(const MarkupNode* element, const uni_char* name,
+                   int32_t namespace_index) noexcept {
   XmlNsRegistry* registry = MarkupModule::ActiveRegistry();
   const int32_t index = namespace_index > 0 ? namespace_index : element->NamespaceIndex();
   const uint32_t type = registry ? registry->GetType(index) : 0;
@@ -48,8 +52,8 @@ int32_t CodeOfName(const MarkupNode* element, const uni_char* name, int32_t name
 
 // The script side's leave: STATUS_OK, STATUS_NO_MEMORY, or a refusal
 // (*refused set).
-Status Permission(MarkupNode* element, const DocumentContext& context, int32_t code, int32_t namespace_index,
-                  bool* refused) noexcept {
+Status Permission(MarkupNode* element, const DocumentContext& context, int32_t code,
+                  int32_t namespace_index, bool* refused) noexcept {
   *refused = false;
   if (!context.script) return STATUS_OK;
   const Status allowed = context.script->AllowAttributeChange(element, code, namespace_index);
@@ -58,15 +62,21 @@ Status Permission(MarkupNode* element, const DocumentContext& context, int32_t c
   return STATUS_OK;
 }
 
-Status Changed(MarkupNode* element, const DocumentContext& context, int32_t code, int32_t namespace_index,
-               bool removed) noexcept {
+// slot_index is where the value now lies, -1 when it was removed.
+Status Changed(MarkupNode* element, const DocumentContext& context, int32_t slot_index,
+               int32_t code, int32_t namespace_index, bool removed) noexcept {
   RETURN_IF_ERROR(element->OnAttributeChanged(context, code, namespace_index, removed));
-  if (context.script) RETURN_IF_ERROR(context.script->AttributeChanged(element, code, namespace_index));
+  element->NotifyCollectionsOfAttributeChange(context, code, namespace_index);
+  RETURN_IF_ERROR(
+      element->ApplyAttributeChange(context, nullptr, slot_index, code, namespace_index));
+  if (context.script)
+    RETURN_IF_ERROR(context.script->AttributeChanged(element, code, namespace_index));
   return STATUS_OK;
 }
 
 bool IsPluginElement(const MarkupNode* element) noexcept {
-  return element->IsType(HTML_ELEMENT_EMBED, XML_NS_TYPE_HTML) || element->IsType(HTML_ELEMENT_OBJECT, XML_NS_TYPE_HTML) ||
+  return element->IsType(HTML_ELEMENT_EMBED, XML_NS_TYPE_HTML) ||
+         element->IsType(HTML_ELEMENT_OBJECT, XML_NS_TYPE_HTML) ||
          element->IsType(HTML_ELEMENT_APPLET, XML_NS_TYPE_HTML);
 }
 
@@ -122,9 +132,10 @@ class NamedIndexUpdate {
 
 }  // namespace
 
-Status MarkupNode::SetAttributeText(const DocumentContext& context, int32_t code, const uni_char* name,
-                                    int32_t namespace_index, const uni_char* text, int32_t length,
-                                    bool decode_params, bool update_params) noexcept {
+Status MarkupNode::SetAttributeText(const DocumentContext& context, int32_t code,
+                                    const uni_char* name, int32_t namespace_index,
+                                    const uni_char* text, int32_t length, bool decode_params,
+                                    bool update_params) noexcept {
   if (!IsElement()) return STATUS_OK;
   if (!text) text = MARKUP_EMPTY_TEXT;
   if (length < 0) length = static_cast<int32_t>(UniStrLen(text));
@@ -144,7 +155,9 @@ Status MarkupNode::SetAttributeText(const DocumentContext& context, int32_t code
   token.namespace_index = namespace_index;
   token.value = text;
   token.value_length = length;
-  const uni_char* stored_name = code == MARKUP_UNKNOWN_ATTRIBUTE ? name : GetAttributeNameInNamespace(code, GetNamespaceType());
+  const uni_char* stored_name = code == MARKUP_UNKNOWN_ATTRIBUTE
+                                    ? name
+                                    : GetAttributeNameInNamespace(code, GetNamespaceType());
   if (code == MARKUP_UNKNOWN_ATTRIBUTE && index >= 0) stored_name = GetAttributeName(index);
   token.name = stored_name;
   token.name_length = stored_name ? static_cast<int32_t>(UniStrLen(stored_name)) : 0;
@@ -152,7 +165,8 @@ Status MarkupNode::SetAttributeText(const DocumentContext& context, int32_t code
   uint32_t kind = 0;
   bool owns = false;
   bool handler = false;
-  RETURN_IF_ERROR(ParseAttributeValue(context.state, &token, false, &value, &kind, &owns, &handler, nullptr, nullptr));
+  RETURN_IF_ERROR(ParseAttributeValue(context.state, &token, false, &value, &kind, &owns, &handler,
+                                      nullptr, nullptr));
   if (kind == 0 && index < 0) return STATUS_OK;
 
   if (kind != 0 && index >= 0) {
@@ -173,36 +187,46 @@ Status MarkupNode::SetAttributeText(const DocumentContext& context, int32_t code
   NamedIndexUpdate names(context, this, code);
   if (kind == 0) {
     RemoveAttributeAt(index);
+    index = -1;
   } else if (index >= 0) {
     const AttrEntry old = Slots()[index];
-    SetAttributeAt(index, code, kind, value, namespace_index, owns, false, old.IsId(), true, handler);
-  } else if (SetAttribute(code, kind, value, owns, namespace_index, false, false, false, true, handler) < 0) {
-    FreeMadeValue(value, kind, owns);
-    return STATUS_NO_MEMORY;
+    SetAttributeAt(index, code, kind, value, namespace_index, owns, false, old.IsId(), true,
+                   handler);
+  } else {
+    index =
+        SetAttribute(code, kind, value, owns, namespace_index, false, false, false, true, handler);
+    if (index < 0) {
+      FreeMadeValue(value, kind, owns);
+      return STATUS_NO_MEMORY;
+    }
   }
   names.Finish();
 
   if (update_params && IsPluginElement(this) && stored_name) {
-    auto* list = reinterpret_cast<ParamList*>(GetAttribute(ATTR_PRIVATE_PARAMS, ATTR_PARAM_LIST, 0, ATTR_GROUP_MARKUP, true));
+    auto* list = reinterpret_cast<ParamList*>(
+        GetAttribute(ATTR_PRIVATE_PARAMS, ATTR_PARAM_LIST, 0, ATTR_GROUP_MARKUP, true));
     if (list) RETURN_IF_ERROR(list->SetOrAppend(!decode_params, Type(), token));
   }
-  return Changed(this, context, code, namespace_index, kind == 0);
+  return Changed(this, context, index, code, namespace_index, kind == 0);
 }
 
-Status MarkupNode::SetAttributeTextFromScript(const DocumentContext& context, int32_t code, const uni_char* name,
-                                              int32_t namespace_index, const uni_char* text) noexcept {
+Status MarkupNode::SetAttributeTextFromScript(const DocumentContext& context, int32_t code,
+                                              const uni_char* name, int32_t namespace_index,
+                                              const uni_char* text) noexcept {
   return SetAttributeText(context, code, name, namespace_index, text, -1, false, true);
 }
 
-Status MarkupNode::SetAttributeNumberFromScript(const DocumentContext& context, int32_t code, const uni_char* name,
-                                                int32_t namespace_index, int32_t number) noexcept {
+Status MarkupNode::SetAttributeNumberFromScript(const DocumentContext& context, int32_t code,
+                                                const uni_char* name, int32_t namespace_index,
+                                                int32_t number) noexcept {
   uni_char digits[UNI_INTEGER_TEXT_SIZE];
   UniFormatIntBounded(number, digits, 10, UNI_INTEGER_TEXT_SIZE);
   return SetAttributeTextFromScript(context, code, name, namespace_index, digits);
 }
 
-Status MarkupNode::SetAttributeByNameFromScript(const DocumentContext& context, const uni_char* name,
-                                                int32_t namespace_index, const uni_char* text) noexcept {
+Status MarkupNode::SetAttributeByNameFromScript(const DocumentContext& context,
+                                                const uni_char* name, int32_t namespace_index,
+                                                const uni_char* text) noexcept {
   return SetAttributeTextFromScript(context, MARKUP_UNKNOWN_ATTRIBUTE, name, namespace_index, text);
 }
 
@@ -211,8 +235,9 @@ Status MarkupNode::SetAttributeByCodeFromScript(const DocumentContext& context, 
   return SetAttributeTextFromScript(context, code, nullptr, 0, text);
 }
 
-Status MarkupNode::SetAttributeFromScript(const DocumentContext& context, int32_t code, const uni_char* name,
-                                          int32_t namespace_index, bool present) noexcept {
+Status MarkupNode::SetAttributeFromScript(const DocumentContext& context, int32_t code,
+                                          const uni_char* name, int32_t namespace_index,
+                                          bool present) noexcept {
   if (!IsElement()) return STATUS_OK;
   const int32_t index = FindForScript(this, code, name, namespace_index);
   if ((index >= 0) == present) return STATUS_OK;
@@ -227,14 +252,16 @@ Status MarkupNode::SetAttributeFromScript(const DocumentContext& context, int32_
   RETURN_IF_ERROR(Permission(this, context, code, namespace_index, &refused));
   if (refused) return STATUS_OK;
   NamedIndexUpdate names(context, this, code);
+  int32_t slot = -1;
   if (present) {
-    if (SetAttribute(code, ATTR_BOOL, 1, false, namespace_index, false, false, false, true, false) < 0)
-      return STATUS_NO_MEMORY;
+    slot =
+        SetAttribute(code, ATTR_BOOL, 1, false, namespace_index, false, false, false, true, false);
+    if (slot < 0) return STATUS_NO_MEMORY;
   } else {
     RemoveAttributeAt(index);
   }
   names.Finish();
-  return Changed(this, context, code, namespace_index, !present);
+  return Changed(this, context, slot, code, namespace_index, !present);
 }
 
 Status MarkupNode::RemoveAttributeFromScript(const DocumentContext& context, const uni_char* name,
@@ -247,7 +274,8 @@ Status MarkupNode::RemoveAttributeFromScript(const DocumentContext& context, con
   MarkupDocStateOwner* owner = context.state ? context.state->Owner() : nullptr;
   if (owner && owner->IsXmlDocument()) {
     const uni_char* fallback = owner->GetDtdAttributeDefault(GetTagName(), GetAttributeName(index));
-    if (fallback) return SetAttributeText(context, code, name, namespace_index, fallback, -1, false, true);
+    if (fallback)
+      return SetAttributeText(context, code, name, namespace_index, fallback, -1, false, true);
   }
   const bool by_name = code == MARKUP_UNKNOWN_ATTRIBUTE;
   if (!by_name) {
@@ -258,5 +286,5 @@ Status MarkupNode::RemoveAttributeFromScript(const DocumentContext& context, con
   NamedIndexUpdate names(context, this, code);
   RemoveAttributeAt(index);
   names.Finish();
-  return by_name ? STATUS_OK : Changed(this, context, code, namespace_index, true);
+  return by_name ? STATUS_OK : Changed(this, context, -1, code, namespace_index, true);
 }

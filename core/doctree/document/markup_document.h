@@ -462,6 +462,16 @@ class MarkupDocument : public AttrValueObject,
   bool GetElementVisibleRect(MarkupNode* element, LayoutRect* out) noexcept;
   // The element has a box and it is painted.
   bool IsElementShown(MarkupNode* element) noexcept;
+  // What the document, its layout state and its page keep of the element
+  // goes (document_bookkeeping.cpp).
+  void ForgetElementReferences(MarkupNode* element) noexcept;
+  // Scripts' element geometry asks these (element_geometry.cpp): null
+  // without a page document or its layout.
+  PageDocumentHost* PageHost() const noexcept { return page_; }
+  ElementLayoutHost* ElementLayout() const noexcept { return element_layout_; }
+  // The page's layout state and page document reflow; out of memory is
+  // told to the window.
+  Status UpdateLayout() noexcept;
   // A DocTreeXmlView rooted at the root, or for an element outside the
   // document at the top of its own tree; *node is the element's (or the
   // root's). The URL defaults to the document's, the declaration to the
@@ -470,10 +480,6 @@ class MarkupDocument : public AttrValueObject,
                         const UrlHandle* url, const XmlDeclInfo* info) noexcept;
 
  private:
-  // The page's layout state and page document reflow; out of memory is
-  // told to the window.
-  Status UpdateLayout() noexcept;
-
   ElementLayoutHost* element_layout_ = nullptr;
 
   // WML decks, SVG, content handed over and incremental layout

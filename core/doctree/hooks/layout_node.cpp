@@ -20,6 +20,15 @@ void LayoutNode::operator delete(void* block, const std::nothrow_t&) noexcept { 
 
 LayoutNode::~LayoutNode() = default;
 
+LayoutRectSink::~LayoutRectSink() = default;
+
+bool LayoutNode::ListRects(PageDocumentHost* document, int32_t kind, LayoutRectSink* sink) noexcept {
+  LayoutRect rect;
+  if (!GetRect(document, kind, &rect, 0, -1)) return false;
+  sink->Add(rect);
+  return true;
+}
+
 void LayoutNode::GetInlineExtents(int16_t* ascent, int16_t* descent, int16_t* height,
                                   int16_t* top_extra, int16_t* bottom_extra, int16_t* shift,
                                   int32_t* line_aligned) noexcept {

@@ -56,6 +56,13 @@ struct LayoutRect {
   bool operator==(const LayoutRect&) const noexcept = default;
 };
 
+// Takes the rectangles a box lists; false stops the listing.
+class LayoutRectSink {
+ public:
+  virtual ~LayoutRectSink();
+  virtual bool Add(const LayoutRect& rect) noexcept = 0;
+};
+
 // Kinds of LayoutNode::GetRect.
 inline constexpr int32_t BOX_RECT_BOUNDING = 0;
 inline constexpr int32_t BOX_RECT_CLIENT = 2;
@@ -257,6 +264,14 @@ class LayoutNode {
     return false;
   }
 
+  // The element's rectangles of a kind, one a fragment, in order; false
+  // when they are not known. A box in one piece lists its one rectangle.
+  virtual bool ListRects(PageDocumentHost* document, int32_t kind, LayoutRectSink* sink) noexcept;
+  // The element's computed style changed: the box takes what it keeps of
+  // it again. STATUS_NO_MEMORY's value, or 0.
+  virtual int32_t OnStyleChanged(LayoutPageDocument* /*document*/) noexcept { return 0; }
+  // The box's content is an SVG image.
+  virtual bool IsSvgImageContent() const noexcept { return false; }
   // The element's has-box mark (its state bit 20), kept through the box.
   bool GetElementMark() const noexcept;
   // Sets or clears it; answers the element.

@@ -90,6 +90,10 @@ class MarkupEnvironment {
   // A listener whose event, target, handler or observer changed binds
   // again in the document.
   virtual Status RebindXmlEventsListener(MarkupNode* element, XmlEventsListener* listener) = 0;
+  // A listener moving to another document leaves this one's list and lets
+  // its handler object go; an environment that keeps no list has nothing
+  // to drop.
+  virtual void ForgetXmlEventsListener(MarkupNode* /*element*/, XmlEventsListener* /*listener*/) {}
 
   // A form control names its form by id.
   virtual Status AssociateFormControl(MarkupNode* element, std::u16string_view form_id) = 0;

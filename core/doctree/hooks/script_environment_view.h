@@ -36,4 +36,10 @@ class ScriptEnvironmentView {
   // inserted, 3 replaced count characters at the offset; other kinds the
   // whole text).
   virtual void CharacterDataChanged(MarkupNode* node, int32_t kind, int32_t offset, int32_t count) = 0;
+  // Collections that select by an attribute see it changed: 1024 class, 256
+  // link rel, 512 label for, 32 link href, 2 input type and control form,
+  // 24 object data.
+  virtual void CollectionsChanged(MarkupNode* element, int32_t bits) = 0;
+  // The element's id or name changed: the named-element lookups forget it.
+  virtual void NamesChanged(MarkupNode* element) = 0;
 };

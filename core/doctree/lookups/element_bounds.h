@@ -43,7 +43,14 @@ class ElementLayoutHost {
   // STATUS_OK, STATUS_NO_MEMORY, or STATUS_INTERRUPTED when layout cannot
   // be walked now.
   virtual Status TraverseBoxes(ElementBoxWalk* traversal, MarkupNode* root) = 0;
+  // The element's computed "position" (a POSITION_KEYWORD_), its cascade
+  // chain built as needed; STATUS_NO_MEMORY when it cannot be.
+  virtual Status GetComputedPosition(MarkupNode* element, int32_t* keyword) = 0;
 };
+
+// The CSS keywords of "position" that offset parents tell apart.
+inline constexpr int32_t POSITION_KEYWORD_FIXED = 3;
+inline constexpr int32_t POSITION_KEYWORD_STATIC = 31;
 
 class ElementBoxWalk {
  public:

@@ -19,6 +19,13 @@ class CascadeNode;
 class EventHandlerHost;
 struct ElementEvent;
 class LayoutNode;
+class LayoutPageDocument;
+class PluginParameters;
+struct LayoutRect;
+class PageDocumentHost;
+template <class T>
+class OwningPtrVector;
+class FrameChangeListener;
 class CascadeLayoutHost;
 class ListHead;
 class PageDocumentView;
@@ -731,6 +738,10 @@ class MarkupNode : public TreeNode {
   // Raises.
   void SerializeMarkup(TextBuffer* buffer, bool raw, bool include_self, const MarkupNode* stop,
                        bool xml) const;
+  // The same inside a recovery frame: STATUS_OK, or the raised status with
+  // the buffer as it was before.
+  Status SerializeMarkupSafe(TextBuffer* buffer, bool raw, bool include_self, const MarkupNode* stop,
+                             bool xml) const noexcept;
   // The text of every text node of the subtree in order; CDATA text, and
   // any text when raw, as it is, other text escaped. Raises.
   static void WriteTextContent(TextBuffer* buffer, const MarkupNode* node, bool xml, bool raw);
@@ -773,6 +784,52 @@ class MarkupNode : public TreeNode {
   // ::after, 0x80 ::before, 0x30F and 0x1FFF000 dynamic pseudo-classes.
   void NoteSelectorDependencies(uint32_t flags) noexcept;
   void ClearSelectorDependencies(uint32_t flags) noexcept;
+  // The boxes of the element and of its subtree, depth first, take their
+  // elements' changed styles; the first STATUS_NO_MEMORY ends the walk.
+  Status NotifyBoxesOfStyleChange(LayoutPageDocument* document) noexcept;
+  // Before the element is freed while the document keeps references to it
+  // (type-word bit 29): the document, its layout state and its page drop
+  // them; the bit is cleared, with or without a document.
+  void RemoveDocumentReferences(MarkupDocument* document) noexcept;
+  // A script's import into another document: XML Events listeners move to
+  // its list, inline loads are dropped (they start again there), value
+  // objects are adopted or dropped. STATUS_NO_MEMORY when a listener could
+  // not join.
+  Status MoveToDocument(MarkupDocument* old_document, MarkupDocument* new_document) noexcept;
+  // A load (19) or error (22) event: the element is marked as having had
+  // one, and one inserted while its events are held keeps it for later;
+  // any event else goes to the page document now. STATUS_NO_MEMORY when a
+  // mark cannot be stored.
+  Status FireLoadEvent(int32_t type, PageDocumentHost* page) noexcept;
+  // The resolved src of an embed, also asked through its first-line
+  // wrappers; null for any other element.
+  const UrlHandle* GetEmbedSrc(const MarkupDocState* state) const noexcept;
+  // The parameters of an embed, object or applet: its parameter list and,
+  // for object and applet, its named param children and a last
+  // "pluginspace" with the given value (the plug-in help page setting).
+  // STATUS_NO_MEMORY leaves *out empty.
+  Status GetPluginParameters(const uni_char* plugin_space, PluginParameters* out) const noexcept;
+  // Geometry for scripts. Each answers STATUS_OK with an empty output
+  // without a page document, its layout, the element in its tree or the
+  // element's box; a failed reflow's status is passed on.
+  // The box's rectangle of a kind (BOX_RECT_...); zero without a box.
+  Status GetBoxRect(PageDocumentHost* page, int32_t kind, LayoutRect* out) const noexcept;
+  // One rectangle a box fragment, for the metric kind (4 client
+  // rectangles, 3 and 4 relative to the view's scroll position).
+  Status GetClientRects(MarkupDocument* document, int32_t metric_kind,
+                        OwningPtrVector<LayoutRect>* out) noexcept;
+  Status GetOffsetParent(MarkupDocument* document, MarkupNode** out) noexcept;
+  // Box marking of each element of the subtree whose box shows an SVG image.
+  void MarkSvgImagesDirty(PageDocumentView* page) noexcept;
+
+  // After a script changed an attribute: the collections that depend on it
+  // (the script environment's bits), and the element's own reaction
+  // (images, frames, canvas, names and forms). Namespace index 0 is the
+  // element's.
+  void NotifyCollectionsOfAttributeChange(const DocumentContext& context, int32_t code,
+                                          int32_t namespace_index) noexcept;
+  Status ApplyAttributeChange(const DocumentContext& context, FrameChangeListener* listener, int32_t slot_index,
+                              int32_t code, int32_t namespace_index) noexcept;
 
   // Tree insertion and removal. A node is in the document when a root
   // (type 0) holds it.

@@ -1,5 +1,6 @@
 // Writing a subtree back as markup, as the source had it. The walk follows
 // the TreeNode links in a loop, so any depth is safe.
+#include "core/base/status/raise.h"
 #include "core/base/strings/text_buffer.h"
 #include "core/base/strings/uni_cstring.h"
 #include "core/doctree/names/markup_codes.h"
@@ -81,13 +82,16 @@ class MarkupWriter {
     const bool upper = !xml_ && node->GetNamespaceType() == XML_NS_TYPE_HTML &&
                        node->Type() != NODE_TYPE_UNKNOWN_ELEMENT;
     for (const uni_char* c = name; *c; ++c)
-      buffer_->AppendCharOrRaise(upper && *c >= u'a' && *c <= u'z' ? static_cast<uni_char>(*c - 32) : *c);
+      buffer_->AppendCharOrRaise(upper && *c >= u'a' && *c <= u'z' ? static_cast<uni_char>(*c - 32)
+                                                                   : *c);
   }
 
   void WritePrefix(int32_t namespace_index) {
     const uni_char* uri = nullptr;
     const uni_char* prefix = nullptr;
-    if (!MarkupNode::GetNamespaceUriAndPrefix(namespace_index, &uri, &prefix) || !prefix || !*prefix) return;
+    if (!MarkupNode::GetNamespaceUriAndPrefix(namespace_index, &uri, &prefix) || !prefix ||
+        !*prefix)
+      return;
     buffer_->AppendOrRaise(prefix);
     buffer_->AppendCharOrRaise(u':');
   }
@@ -150,8 +154,8 @@ class MarkupWriter {
 
 }  // namespace
 
-void MarkupNode::SerializeMarkup(TextBuffer* buffer, bool raw, bool include_self, const MarkupNode* stop,
-                                 bool xml) const {
+void MarkupNode::SerializeMarkup(TextBuffer* buffer, bool raw, bool include_self,
+                                 const MarkupNode* stop, bool xml) const {
   if (!stop) stop = include_self ? ParentNode() : this;
   MarkupWriter writer(buffer, raw, stop, xml);
   const MarkupNode* node = include_self ? this : FirstChildNode();
@@ -179,4 +183,14 @@ void MarkupNode::SerializeMarkup(TextBuffer* buffer, bool raw, bool include_self
       writer.Leave(node);
     }
   }
+}
+
+Status MarkupNode::SerializeMarkupSafe(TextBuffer* buffer, bool raw, bool include_self,
+                                       const MarkupNode* stop, bool xml) const noexcept {
+  const int length = buffer->Length();
+  const Status status =
+      RecoveryFrame::Run([&] { SerializeMarkup(buffer, raw, include_self, stop, xml); });
+  // A caller that goes on after the failure finds what it had written.
+  if (status != STATUS_OK && buffer->Length() > length) buffer->SetLength(length);
+  return status;
 }

@@ -31,6 +31,10 @@ class ScriptEnvironmentDouble : public ScriptEnvironmentView {
   void CharacterDataChanged(MarkupNode* node, int32_t kind, int32_t offset, int32_t count) override {
     data_changes.push_back({node, kind, offset, count});
   }
+  void CollectionsChanged(MarkupNode* element, int32_t bits) override { collections.emplace_back(element, bits); }
+  void NamesChanged(MarkupNode* element) override { renamed.push_back(element); }
+  std::vector<std::pair<MarkupNode*, int32_t>> collections;
+  std::vector<MarkupNode*> renamed;
   struct DataChange {
     MarkupNode* node;
     int32_t kind;

@@ -248,6 +248,8 @@ class LayoutBox : public LayoutNode {
   // At least one rectangle joins the list when the rectangle is known; the
   // caller owns the items.
   bool GetRects(int32_t kind, ListHead* list) noexcept;
+  bool ListRects(PageDocumentHost* document, int32_t kind, LayoutRectSink* sink) noexcept override;
+  bool IsSvgImageContent() const noexcept override { return GetSvgContent() != nullptr; }
   // Adds to x and y the box's offset from the ancestor element (null: the
   // root); answers OFFSET_PASSED_ bits.
   int32_t GetOffsetFromAncestor(int32_t* x, int32_t* y, const MarkupNode* ancestor,

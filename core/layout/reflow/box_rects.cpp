@@ -367,6 +367,16 @@ bool LayoutBox::GetRect(PageDocumentHost* /*document*/, int32_t kind, LayoutRect
   return ComputeRect(kind, out, nullptr, first, second);
 }
 
+bool LayoutBox::ListRects(PageDocumentHost* /*document*/, int32_t kind, LayoutRectSink* sink) noexcept {
+  ListHead list;
+  const bool known = GetRects(kind, &list);
+  for (ListItem* item = list.First(); item; item = item->Next()) {
+    if (!sink->Add(static_cast<BoxRectItem*>(item)->rect)) break;
+  }
+  list.DeleteAll();
+  return known;
+}
+
 bool LayoutBox::GetRects(int32_t kind, ListHead* list) noexcept {
   LayoutRect rect;
   if (!ComputeRect(kind, &rect, list, 0, -1)) return false;

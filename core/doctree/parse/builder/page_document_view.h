@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+class ElementChangeHost;
 class MarkupDocState;
 class MarkupNode;
 class ScriptEnvironmentView;
@@ -36,6 +37,10 @@ class PageDocumentView {
   virtual void ReleaseNode(MarkupNode* node) = 0;
   // A script object still refers to the node.
   virtual bool HasScriptWrapper(MarkupNode* node) = 0;
+  // The element goes: the page's pending focus and selection element and
+  // the interactive document's element slots drop it. A page without them
+  // holds nothing to drop.
+  virtual void ForgetElement(MarkupNode* /*element*/) {}
   // The page's text selection; null when it has none.
   virtual TextSelectionView* TextSelection() { return nullptr; }
 };
@@ -47,4 +52,7 @@ struct DocumentContext {
   MarkupDocState* state = nullptr;
   ScriptEnvironmentView* script = nullptr;
   SubtreeReactions* reactions = nullptr;
+  // The page document's side of attribute changes; null changes the tree
+  // only.
+  ElementChangeHost* changes = nullptr;
 };

@@ -4,13 +4,13 @@
 // the tree view's rooting and defaults.
 #include "core/doctree/lookups/element_bounds.h"
 
-#include "core/base/testing/alloc_failure_sweep.h"
-
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
+#include "core/base/testing/alloc_failure_sweep.h"
 #include "core/doctree/testing/layout_node_double.h"
 #include "core/doctree/tests/doctree_fixture.h"
 #include "core/doctree/tests/document_page_doubles.h"
@@ -41,6 +41,15 @@ class RectBox : public LayoutNodeDouble {
     return true;
   }
 
+  // Each piece is a fragment of its own.
+  bool ListRects(PageDocumentHost*, int32_t kind, LayoutRectSink* sink) noexcept override {
+    listed_kinds.push_back(kind);
+    for (const LayoutRect& piece : pieces_) {
+      if (!sink->Add(piece)) break;
+    }
+    return true;
+  }
+
   const std::vector<LayoutRect>& Pieces() const { return pieces_; }
   bool Shown() const { return shown_; }
   int32_t ScrollY() const { return scroll_y_; }
@@ -48,6 +57,7 @@ class RectBox : public LayoutNodeDouble {
     int32_t kind, first, second;
   };
   std::vector<Asked> asked;
+  std::vector<int32_t> listed_kinds;
 
  private:
   std::vector<LayoutRect> pieces_;
@@ -69,6 +79,16 @@ class LayoutDouble : public ElementLayoutHost {
     WalkChildren(traversal, root);
     return STATUS_OK;
   }
+  // Static unless told otherwise.
+  Status GetComputedPosition(MarkupNode* element, int32_t* keyword) override {
+    if (element == failing_position) return STATUS_NO_MEMORY;
+    auto found = positions.find(element);
+    *keyword = found == positions.end() ? POSITION_KEYWORD_STATIC : found->second;
+    return STATUS_OK;
+  }
+
+  std::map<const MarkupNode*, int32_t> positions;
+  const MarkupNode* failing_position = nullptr;
 
   int32_t reflows = 0;
   int32_t memory_reports = 0;
@@ -106,8 +126,8 @@ const char PAGE[] =
     "<div id=hidden></div><div id=scroller><p id=scrolled>b</p></div></div>";
 
 struct LaidOutPage {
-  LaidOutPage() {
-    load.Run(Wide(PAGE), {});
+  explicit LaidOutPage(const char* markup = PAGE) {
+    load.Run(Wide(markup), {});
     document.SetElementLayoutHost(&layout);
     document.SetLayoutState(&layout_state);
     Place(u"outer", &outer);
@@ -122,6 +142,7 @@ struct LaidOutPage {
   }
   void Place(const char16_t* id, RectBox* box) {
     MarkupNode* element = document.FindById(id);
+    if (!element) return;
     element->SetLayoutBox(box);
     placed.push_back(element);
   }
@@ -361,6 +382,124 @@ TEST_F(ElementBoundsTest, TreeViewsAreRootedAtTheTreeTheElementIsIn) {
   std::erase(page.placed, taken);
   std::erase(page.placed, inside);
   MarkupNode::DeleteSubtree(taken);
+}
+
+TEST_F(ElementBoundsTest,
+       ClientRectanglesAreOneAFragmentFromTheScrollPositionForKindsThreeAndFour) {
+  struct Row {
+    int32_t metric;
+    int32_t box_kind;
+    int32_t dx, dy;
+  };
+  const Row rows[] = {
+      {0, BOX_RECT_OFFSET, 0, 0},   {1, BOX_RECT_CLIENT, 0, 0},  {2, BOX_RECT_SCROLL, 0, 0},
+      {3, BOX_RECT_CONTENT, 7, 30}, {4, BOX_RECT_BORDER, 7, 30}, {9, BOX_RECT_SCROLL, 0, 0},
+  };
+  LaidOutPage page;
+  page.layout.visible = LayoutRect{7, 30, 247, 230};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.metric);
+    page.deep.listed_kinds.clear();
+    OwningPtrVector<LayoutRect> rects;
+    ASSERT_EQ(page.Element("deep")->GetClientRects(&page.document, row.metric, &rects), STATUS_OK);
+    EXPECT_EQ(page.deep.listed_kinds, std::vector<int32_t>{row.box_kind});
+    ASSERT_EQ(rects.GetCount(), 2);
+    EXPECT_EQ(*rects.Get(0), (LayoutRect{2 - row.dx, 3 - row.dy, 42 - row.dx, 13 - row.dy}));
+    EXPECT_EQ(*rects.Get(1), (LayoutRect{0 - row.dx, 60 - row.dy, 400 - row.dx, 70 - row.dy}));
+  }
+  EXPECT_EQ(page.layout.reflows, 6);
+
+  // No box, no layout: an empty list; a failed reflow is passed on.
+  OwningPtrVector<LayoutRect> rects;
+  EXPECT_EQ(page.Element("none")->GetClientRects(&page.document, 4, &rects), STATUS_OK);
+  EXPECT_EQ(page.Element("deep")->GetClientRects(nullptr, 4, &rects), STATUS_OK);
+  EXPECT_EQ(rects.GetCount(), 0);
+  page.layout.reflow_answer = STATUS_ERROR;
+  EXPECT_EQ(page.Element("deep")->GetClientRects(&page.document, 4, &rects), STATUS_ERROR);
+  EXPECT_EQ(rects.GetCount(), 0);
+}
+
+TEST_F(ElementBoundsTest, ClientRectanglesOutOfMemoryKeepWhatWasMadeAndFail) {
+  LaidOutPage page;
+  MarkupNode* deep = page.Element("deep");
+  // The double's own record must not take the failing allocation.
+  page.deep.listed_kinds.reserve(4);
+  const uint64_t failures = SweepAllocationFailures([&] {
+    page.deep.listed_kinds.clear();
+    OwningPtrVector<LayoutRect> rects;
+    const Status status = deep->GetClientRects(&page.document, 4, &rects);
+    if (CoreAllocator::InjectedFailureHit()) {
+      EXPECT_EQ(status, STATUS_NO_MEMORY);
+      EXPECT_LT(rects.GetCount(), 2);
+      return;
+    }
+    EXPECT_EQ(status, STATUS_OK);
+    EXPECT_EQ(rects.GetCount(), 2);
+  });
+  EXPECT_GT(failures, 0u);
+}
+
+TEST_F(ElementBoundsTest, BoxRectanglesForScriptsAreZeroWithoutABox) {
+  LaidOutPage page;
+  LayoutRect rect{1, 1, 1, 1};
+  EXPECT_EQ(page.Element("inner")->GetBoxRect(&page.page, BOX_RECT_CONTENT, &rect), STATUS_OK);
+  EXPECT_EQ(rect, (LayoutRect{5, 5, 105, 55}));
+  EXPECT_EQ(page.inner.asked.back().kind, BOX_RECT_CONTENT);
+  EXPECT_EQ(page.Element("none")->GetBoxRect(&page.page, BOX_RECT_CONTENT, &rect), STATUS_OK);
+  EXPECT_EQ(rect, LayoutRect{});
+}
+
+constexpr int32_t POSITION_RELATIVE = 29;
+constexpr int32_t POSITION_ABSOLUTE = 1;
+
+TEST_F(ElementBoundsTest, OffsetParentsArePositionedAncestorsTheBodyOrForStaticElementsTheirCell) {
+  LaidOutPage page(
+      "<body id=body><div id=pos><table id=table><tr><td id=cell><span id=static></span>"
+      "<span id=rel></span><span id=fixed></span></td></tr></table><i id=plain></i></div>"
+      "<p id=loose><b id=deep></b></p></body>");
+  MarkupNode* html = page.document.Root()->FindFirstOfType(HTML_ELEMENT_HTML, XML_NS_TYPE_HTML);
+  page.layout.positions[page.Element("pos")] = POSITION_ABSOLUTE;
+  page.layout.positions[page.Element("rel")] = POSITION_RELATIVE;
+  page.layout.positions[page.Element("fixed")] = POSITION_KEYWORD_FIXED;
+  struct Row {
+    const char* id;
+    const char* parent;
+  };
+  const Row rows[] = {
+      {"static", "cell"}, {"rel", "pos"},   {"fixed", nullptr}, {"plain", "pos"},
+      {"cell", "table"},  {"table", "pos"}, {"deep", "body"},   {"body", nullptr},
+  };
+  for (const Row& row : rows) {
+    MarkupNode* parent = reinterpret_cast<MarkupNode*>(1);
+    ASSERT_EQ(page.Element(row.id)->GetOffsetParent(&page.document, &parent), STATUS_OK) << row.id;
+    EXPECT_EQ(parent, row.parent ? page.Element(row.parent) : nullptr) << row.id;
+  }
+  MarkupNode* parent = reinterpret_cast<MarkupNode*>(1);
+  ASSERT_EQ(html->GetOffsetParent(&page.document, &parent), STATUS_OK);
+  EXPECT_EQ(parent, nullptr);
+
+  // A cell that layout made stands for no cell of the page.
+  page.Element("cell")->SetOrigin(NODE_ORIGIN_LAYOUT);
+  ASSERT_EQ(page.Element("static")->GetOffsetParent(&page.document, &parent), STATUS_OK);
+  EXPECT_EQ(parent, page.Element("table"));
+  page.Element("cell")->SetOrigin(0);
+
+  // Out of the document, or without layout: none; failures are passed on.
+  MarkupNode* outside = MarkupNode::Create();
+  ASSERT_NE(outside, nullptr);
+  outside->SetType(HTML_ELEMENT_SPAN);
+  outside->SetNamespaceIndex(XML_NS_INDEX_HTML);
+  EXPECT_EQ(outside->GetOffsetParent(&page.document, &parent), STATUS_OK);
+  EXPECT_EQ(parent, nullptr);
+  MarkupNode::DeleteSubtree(outside);
+  page.layout.failing_position = page.Element("cell");
+  EXPECT_EQ(page.Element("static")->GetOffsetParent(&page.document, &parent), STATUS_NO_MEMORY);
+  EXPECT_EQ(parent, nullptr);
+  page.layout.reflow_answer = STATUS_ERROR;
+  EXPECT_EQ(page.Element("static")->GetOffsetParent(&page.document, &parent), STATUS_ERROR);
+  page.document.SetElementLayoutHost(nullptr);
+  EXPECT_EQ(page.Element("static")->GetOffsetParent(&page.document, &parent), STATUS_OK);
+  EXPECT_EQ(parent, nullptr);
 }
 
 }  // namespace

@@ -47,7 +47,7 @@ TEST_F(MarkupSerializationTest, HtmlIsWrittenAsTheSourceHadIt) {
     bool raw = false;
   } rows[] = {
       {"<div>a</div>", "<DIV>a</DIV>"},
-      {"<p>x<p>y", "<P>x<P>y"},  // implied ends stay implied
+      {"<p>x<p>y", "<P>x<P>y"},                  // implied ends stay implied
       {"<b><i>c</b>d</i>", "<B><I>c</B>d</I>"},  // an end tag carried by the node it came after
       {"<div>a&lt;b&amp;c&gt;</div>", "<DIV>a&lt;b&amp;c&gt;</DIV>"},
       {"<div><script>a<b&c</script></div>", "<DIV><SCRIPT>a<b&c</SCRIPT></DIV>"},
@@ -68,11 +68,35 @@ TEST_F(MarkupSerializationTest, HtmlIsWrittenAsTheSourceHadIt) {
   }
 }
 
+TEST_F(MarkupSerializationTest, TheSafeFormAnswersAShortageAndLeavesTheBufferAsItWas) {
+  TreeFeeder feeder;
+  feeder.Feed(u"<div title=t><p>some text &amp; more</p><!--c--><br></div>", false);
+  MarkupNode* body = Body(feeder);
+  ASSERT_NE(body, nullptr);
+  const std::string whole = Serialized(body, false, false, false);
+  TextBuffer buffer;
+  const uint64_t failures = SweepAllocationFailures([&] {
+    buffer.Free();
+    if (buffer.AppendNarrow("kept:") != STATUS_OK) return;
+    const Status status = body->SerializeMarkupSafe(&buffer, false, false, nullptr, false);
+    if (CoreAllocator::InjectedFailureHit()) {
+      EXPECT_EQ(status, STATUS_NO_MEMORY);
+      EXPECT_EQ(buffer.Length(), 5);
+      return;
+    }
+    EXPECT_EQ(status, STATUS_OK);
+  });
+  EXPECT_GT(failures, 1u);
+  EXPECT_EQ(Narrow(buffer.CStr(), buffer.Length()), "kept:" + whole);
+}
+
 TEST_F(MarkupSerializationTest, ProcessingInstructionsCdataAndXmlMode) {
   TreeFeeder feeder;
   MarkupNode* root = feeder.Root();
   MarkupNode* pi = nullptr;
-  ASSERT_EQ(MarkupNode::CreateProcessingInstruction(&pi, &feeder.State(), u"xml-stylesheet", u"href=a"), STATUS_OK);
+  ASSERT_EQ(
+      MarkupNode::CreateProcessingInstruction(&pi, &feeder.State(), u"xml-stylesheet", u"href=a"),
+      STATUS_OK);
   pi->TreeNode::AppendTo(root);
   MarkupNode* svg = Element(SVG_ELEMENT_SVG, XML_NS_INDEX_SVG);
   svg->TreeNode::AppendTo(root);
@@ -87,15 +111,18 @@ TEST_F(MarkupSerializationTest, ProcessingInstructionsCdataAndXmlMode) {
   text->TreeNode::AppendTo(style);
   MarkupNode* cdata = MarkupNode::CreateTextNode(&feeder.State(), u"x]<", 3, false, true, false);
   cdata->TreeNode::AppendTo(svg);
-  MarkupNode* plain = MarkupNode::CreateTextNode(&feeder.State(), u"1<2&\"", 5, false, false, false);
+  MarkupNode* plain =
+      MarkupNode::CreateTextNode(&feeder.State(), u"1<2&\"", 5, false, false, false);
   plain->TreeNode::AppendTo(svg);
 
   EXPECT_TRUE(cdata->IsCDataSection());
   EXPECT_FALSE(plain->IsCDataSection());
   EXPECT_EQ(Serialized(root, false, false, true),
-            "<?xml-stylesheet href=a?><svg><title/><style>a<b</style><![CDATA[x]<]]>1&lt;2&amp;&quot;</svg>");
+            "<?xml-stylesheet "
+            "href=a?><svg><title/><style>a<b</style><![CDATA[x]<]]>1&lt;2&amp;&quot;</svg>");
   // A prefixed namespace is written before the name.
-  const int32_t prefixed = registry_->Add(XML_NS_TYPE_SVG, u"http://www.w3.org/2000/svg", 26, u"s", 1);
+  const int32_t prefixed =
+      registry_->Add(XML_NS_TYPE_SVG, u"http://www.w3.org/2000/svg", 26, u"s", 1);
   ASSERT_GT(prefixed, 0);
   title->SetNamespaceIndex(prefixed);
   EXPECT_EQ(Serialized(title, false, true, true), "<s:title/>");
@@ -153,9 +180,10 @@ TEST_F(MarkupSerializationTest, TagNamesForScriptsAreUpperCaseForKnownHtmlOnly) 
 
 TEST_F(MarkupSerializationTest, SearchesByIdAndNameGoInDocumentOrder) {
   TreeFeeder feeder;
-  feeder.Feed(u"<div id=top><p><a name=x id=first></a></p><span id=x></span><map name=M id=m1></map>"
-              u"<map id=Other></map></div><i id=after></i>",
-              false);
+  feeder.Feed(
+      u"<div id=top><p><a name=x id=first></a></p><span id=x></span><map name=M id=m1></map>"
+      u"<map id=Other></map></div><i id=after></i>",
+      false);
   MarkupNode* root = feeder.Root();
   MarkupNode* top = root->FindById(u"top");
   ASSERT_NE(top, nullptr);

@@ -1,0 +1,229 @@
+// What follows a script's attribute change beyond the tree itself: the
+// script side's collections and named elements, the element's own reaction
+// on the page (a new image, a frame's new document, a canvas's size, the
+// forms' registry), and the walks that tell boxes of changed styles.
+#include "core/base/format/uni_integer.h"
+#include "core/base/strings/text_buffer.h"
+#include "core/doctree/document/element_hooks.h"
+#include "core/doctree/document/markup_module.h"
+#include "core/doctree/hooks/element_change_host.h"
+#include "core/doctree/hooks/layout_node.h"
+#include "core/doctree/hooks/script_environment_view.h"
+#include "core/doctree/loads/inline_load_record.h"
+#include "core/doctree/names/markup_codes.h"
+#include "core/doctree/nodes/markup_node.h"
+#include "core/doctree/parse/builder/page_document_view.h"
+#include "core/doctree/scripts/script_queue.h"
+#include "core/url/resource/url_handle.h"
+#include "core/xml/xml_ns_registry.h"
+
+FrameChangeListener::~FrameChangeListener() = default;
+ElementChangeHost::~ElementChangeHost() = default;
+
+namespace {
+
+constexpr int32_t INPUT_TYPE_IMAGE = 7;
+// LoadInline's answers that the Part names.
+constexpr int32_t LOAD_STARTED = 1;
+constexpr int32_t LOAD_REFUSED = -4095;
+constexpr int32_t CANVAS_DEFAULT_WIDTH = 300;
+constexpr int32_t CANVAS_DEFAULT_HEIGHT = 150;
+
+// Collection bits of the script environment.
+constexpr int32_t COLLECTION_FORM_CONTROLS = 2;
+constexpr int32_t COLLECTION_OBJECT_DATA = 24;
+constexpr int32_t COLLECTION_LINKS = 32;
+constexpr int32_t COLLECTION_LINK_REL = 256;
+constexpr int32_t COLLECTION_LABELS = 512;
+constexpr int32_t COLLECTION_CLASS = 1024;
+
+bool IsHtml(const MarkupNode* element, int32_t type) noexcept {
+  return element->IsType(type, XML_NS_TYPE_HTML);
+}
+
+bool IsFormControl(const MarkupNode* element) noexcept {
+  if (element->GetNamespaceType() != XML_NS_TYPE_HTML) return false;
+  switch (element->Type()) {
+    case HTML_ELEMENT_INPUT:
+    case HTML_ELEMENT_SELECT:
+    case HTML_ELEMENT_TEXTAREA:
+    case HTML_ELEMENT_BUTTON:
+    case HTML_ELEMENT_FIELDSET:
+    case HTML_ELEMENT_KEYGEN:
+    case HTML_ELEMENT_OUTPUT:
+    case HTML_ELEMENT_LABEL:
+    case HTML_ELEMENT_OBJECT:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The attribute lies in the HTML namespace (index 0: the element's).
+bool IsHtmlAttribute(const MarkupNode* element, int32_t namespace_index) noexcept {
+  const int32_t index = namespace_index ? namespace_index : element->NamespaceIndex();
+  XmlNsRegistry* registry = MarkupModule::ActiveRegistry();
+  return registry && registry->GetType(index) == XML_NS_TYPE_HTML;
+}
+
+int32_t CollectionBits(const MarkupNode* element, int32_t code) noexcept {
+  switch (code) {
+    case HTML_ATTRIBUTE_CLASS:
+      return COLLECTION_CLASS;
+    case HTML_ATTRIBUTE_REL:
+      return IsHtml(element, HTML_ELEMENT_LINK) ? COLLECTION_LINK_REL : 0;
+    case HTML_ATTRIBUTE_FOR:
+      return IsHtml(element, HTML_ELEMENT_LABEL) ? COLLECTION_LABELS : 0;
+    case HTML_ATTRIBUTE_HREF:
+      return IsHtml(element, HTML_ELEMENT_A) || IsHtml(element, HTML_ELEMENT_AREA)
+                 ? COLLECTION_LINKS
+                 : 0;
+    case HTML_ATTRIBUTE_TYPE:
+      return IsHtml(element, HTML_ELEMENT_INPUT) ? COLLECTION_FORM_CONTROLS : 0;
+    case HTML_ATTRIBUTE_FORM:
+      return IsFormControl(element) ? COLLECTION_FORM_CONTROLS : 0;
+    case HTML_ATTRIBUTE_DATA:
+      return IsHtml(element, HTML_ELEMENT_OBJECT) ? COLLECTION_OBJECT_DATA : 0;
+    default:
+      return 0;
+  }
+}
+
+InlineLoadRecord* ImageRecord(const MarkupNode* element) noexcept {
+  return reinterpret_cast<InlineLoadRecord*>(element->GetAttribute(
+      InlineLoadAttributeCode(INLINE_KIND_IMAGE), ATTR_INLINE_LOAD, 0, ATTR_GROUP_MARKUP, true));
+}
+
+// A new image source: its load starts again, and when nothing is left
+// loading (a cached image, images off) the load event goes at once.
+Status ReloadImage(MarkupNode* element, const DocumentContext& context) noexcept {
+  ElementChangeHost* host = context.changes;
+  if (InlineLoadRecord* record = ImageRecord(element))
+    record->SetFlag(InlineLoadRecord::FLAG_EVENT_SENT, false);
+  element->RemoveAttribute(ATTR_PRIVATE_EVENT_RAISED, ATTR_GROUP_MARKUP, true);
+  int32_t result = LOAD_REFUSED;
+  if (host->ShowsImages()) {
+    const UrlHandle* url =
+        element->GetResolvedUrlAttribute(HTML_ATTRIBUTE_SRC, 0, false, context.state);
+    if (!url && element->HasAttribute(HTML_ATTRIBUTE_SRC, 0, false)) return STATUS_NO_MEMORY;
+    if (url) result = host->LoadInline(element, *url, INLINE_KIND_IMAGE);
+  }
+  if (result == STATUS_NO_MEMORY.Value()) return STATUS_NO_MEMORY;
+  if (result == LOAD_STARTED) return STATUS_OK;
+  const InlineLoadRecord* record = ImageRecord(element);
+  if (record && record->HasFlag(InlineLoadRecord::FLAG_EVENT_SENT)) return STATUS_OK;
+  return host->SendEvent(element, EVENT_TYPE_LOAD);
+}
+
+Status OpenInFrame(MarkupNode* element, const DocumentContext& context,
+                   FrameChangeListener* listener, int32_t code) noexcept {
+  const UrlHandle* url = element->GetResolvedUrlAttribute(code, 0, false, context.state);
+  if (!url) return element->HasAttribute(code, 0, false) ? STATUS_NO_MEMORY : STATUS_OK;
+  bool opened = false;
+  RETURN_IF_ERROR(context.changes->OpenInElementFrame(element, *url, &opened));
+  if (opened && listener) listener->Notify(element);
+  return STATUS_OK;
+}
+
+// A canvas side below 1 (or gone) takes its default, which the attribute
+// then holds as a number.
+Status ResizeCanvas(MarkupNode* canvas, const DocumentContext& context, int32_t slot_index,
+                    int32_t code) noexcept {
+  if (!canvas->GetAttribute(ATTR_PRIVATE_OBJECT, ATTR_VALUE_OBJECT, 0, ATTR_GROUP_MARKUP, true))
+    return STATUS_OK;
+  const bool vertical = code == HTML_ATTRIBUTE_HEIGHT;
+  const int32_t fallback = vertical ? CANVAS_DEFAULT_HEIGHT : CANVAS_DEFAULT_WIDTH;
+  int32_t size = fallback;
+  if (slot_index >= 0 && slot_index < canvas->SlotCount()) {
+    const AttrEntry slot = canvas->Slots()[slot_index];
+    if (slot.Code() == code) {
+      // A side below 1 is kept as the text the script gave.
+      if (slot.Kind() == ATTR_NUMBER) {
+        size = static_cast<int32_t>(static_cast<intptr_t>(slot.value));
+      } else {
+        TextBuffer buffer;
+        const uni_char* text = canvas->GetAttributeAsStringAt(slot_index, code, false, &buffer);
+        size = text ? UniAtoi(text) : 0;
+      }
+      if (size < 1) {
+        size = fallback;
+        canvas->SetAttributeAt(slot_index, code, ATTR_NUMBER, static_cast<uintptr_t>(size),
+                               slot.Namespace(), false, slot.IsSpecial(), slot.IsId(),
+                               slot.IsSpecified(), false);
+      }
+    }
+  }
+  return context.changes->ResizeCanvas(canvas, size, vertical);
+}
+
+Status ReactOnPage(MarkupNode* element, const DocumentContext& context,
+                   FrameChangeListener* listener, int32_t slot_index, int32_t code) noexcept {
+  const int32_t type = element->Type();
+  if (code == HTML_ATTRIBUTE_SRC &&
+      (type == HTML_ELEMENT_IMG ||
+       (type == HTML_ELEMENT_INPUT && element->GetInputType() == INPUT_TYPE_IMAGE)))
+    return ReloadImage(element, context);
+  if (context.changes->IsShown() &&
+      ((code == HTML_ATTRIBUTE_SRC &&
+        (type == HTML_ELEMENT_FRAME || type == HTML_ELEMENT_IFRAME)) ||
+       (code == HTML_ATTRIBUTE_DATA && type == HTML_ELEMENT_OBJECT)))
+    return OpenInFrame(element, context, listener, code);
+  if (type == HTML_ELEMENT_CANVAS &&
+      (code == HTML_ATTRIBUTE_WIDTH || code == HTML_ATTRIBUTE_HEIGHT))
+    return ResizeCanvas(element, context, slot_index, code);
+  return STATUS_OK;
+}
+
+}  // namespace
+
+void MarkupNode::NotifyCollectionsOfAttributeChange(const DocumentContext& context, int32_t code,
+                                                    int32_t namespace_index) noexcept {
+  if (!context.script || !IsElement() || GetNamespaceType() != XML_NS_TYPE_HTML) return;
+  if (!IsHtmlAttribute(this, namespace_index)) return;
+  const int32_t bits = CollectionBits(this, code);
+  if (bits) context.script->CollectionsChanged(this, bits);
+}
+
+Status MarkupNode::ApplyAttributeChange(const DocumentContext& context,
+                                        FrameChangeListener* listener, int32_t slot_index,
+                                        int32_t code, int32_t namespace_index) noexcept {
+  if (!IsElement()) return STATUS_OK;
+  const bool html =
+      GetNamespaceType() == XML_NS_TYPE_HTML && IsHtmlAttribute(this, namespace_index);
+  if (html && context.changes && context.state)
+    RETURN_IF_ERROR(ReactOnPage(this, context, listener, slot_index, code));
+
+  const bool id_slot = slot_index >= 0 && slot_index < SlotCount() && Slots()[slot_index].IsId();
+  if ((html && (code == HTML_ATTRIBUTE_ID || code == HTML_ATTRIBUTE_NAME)) || id_slot) {
+    if (context.script) context.script->NamesChanged(this);
+    if (!IsInDocument()) return STATUS_OK;
+    // The attribute setters moved the element in the document's name index
+    // while they still had its old texts.
+    if (id_slot && context.changes) RETURN_IF_ERROR(context.changes->RebindXmlEventsListeners());
+  }
+  if (!html || !context.changes || !IsInDocument()) return STATUS_OK;
+  if (code == HTML_ATTRIBUTE_ID && Type() == HTML_ELEMENT_FORM)
+    return context.changes->RenameForm(this);
+  if ((code == HTML_ATTRIBUTE_NAME || code == HTML_ATTRIBUTE_TYPE || code == HTML_ATTRIBUTE_FORM) &&
+      Type() == HTML_ELEMENT_INPUT && GetInputType() == INPUT_TYPE_RADIO_BUTTON)
+    return context.changes->RegroupRadio(this);
+  return STATUS_OK;
+}
+
+Status MarkupNode::NotifyBoxesOfStyleChange(LayoutPageDocument* document) noexcept {
+  const TreeNode* end = NextAfterSubtree();
+  for (TreeNode* walk = this; walk && walk != end; walk = walk->Next()) {
+    LayoutNode* box = static_cast<MarkupNode*>(walk)->GetLayoutBox();
+    if (box && box->OnStyleChanged(document) == STATUS_NO_MEMORY.Value()) return STATUS_NO_MEMORY;
+  }
+  return STATUS_OK;
+}
+
+void MarkupNode::MarkSvgImagesDirty(PageDocumentView* page) noexcept {
+  const TreeNode* end = NextAfterSubtree();
+  for (TreeNode* walk = this; walk && walk != end; walk = walk->Next()) {
+    auto* node = static_cast<MarkupNode*>(walk);
+    const LayoutNode* box = node->GetLayoutBox();
+    if (box && box->IsSvgImageContent()) node->MarkBoxDirty(page, true, false);
+  }
+}

@@ -1,0 +1,300 @@
+// What a script's attribute change sets off beyond the tree: the script
+// side's collections and names, a new image source and its load event, a
+// frame's new document, a canvas's size, the forms' registry; and the box
+// walks for changed styles and SVG images.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/doctree/hooks/layout_node.h"
+#include "core/doctree/loads/inline_load_record.h"
+#include "core/doctree/scripts/script_queue.h"
+#include "core/doctree/testing/element_change_host_double.h"
+#include "core/doctree/testing/layout_node_double.h"
+#include "core/doctree/tests/doctree_fixture.h"
+#include "core/doctree/tests/script_attr_double.h"
+#include "core/doctree/tests/tree_builder_doubles.h"
+#include "core/doctree/tests/tree_builder_feeder.h"
+#include "core/url/service/url_module.h"
+
+namespace {
+
+using doctree_test::ScriptEnvironmentDouble;
+using doctree_testing::CallLog;
+using doctree_testing::ElementChangeHostDouble;
+using tree_builder_test::TreeFeeder;
+using tree_builder_test::Wide;
+
+class AttributeReactionsTest : public doctree_test::DoctreeUrlFixture {
+ protected:
+  void Load(const char* markup) {
+    feeder_ = std::make_unique<TreeFeeder>();
+    UrlHandle base;
+    ASSERT_EQ(urls_.Facade()->GetUrl(&base, u"http://example.com/dir/page.html"), STATUS_OK);
+    feeder_->State().SetBaseUrl(base);
+    feeder_->Feed(Wide(markup), false);
+    context_.state = &feeder_->State();
+    context_.script = &script_;
+    context_.changes = &host_;
+  }
+  void TearDown() override {
+    feeder_.reset();
+    ExpectAllReturned();
+    DoctreeUrlFixture::TearDown();
+  }
+  MarkupNode* ById(const char* id) {
+    const std::u16string wanted = Wide(id);
+    for (TreeNode* walk = feeder_->Root(); walk; walk = walk->Next()) {
+      auto* node = static_cast<MarkupNode*>(walk);
+      const uni_char* value = node->IsElement() ? node->GetIdValue() : nullptr;
+      if (value && wanted == value) return node;
+    }
+    return nullptr;
+  }
+  Status Set(MarkupNode* element, int32_t code, const char* text) {
+    return element->SetAttributeTextFromScript(context_, code, nullptr, 0, Wide(text).c_str());
+  }
+
+  std::unique_ptr<TreeFeeder> feeder_;
+  ScriptEnvironmentDouble script_;
+  CallLog log_;
+  ElementChangeHostDouble host_{&log_};
+  DocumentContext context_;
+};
+
+TEST_F(AttributeReactionsTest, CollectionsHearOfTheAttributesTheySelectBy) {
+  Load(
+      "<div id=div></div><link id=link><a id=a></a><map><area id=area></map><label "
+      "id=label></label>"
+      "<input id=input><select id=select></select><object id=object></object><p id=p></p>");
+  struct Row {
+    const char* id;
+    int32_t code;
+    int32_t bits;
+  } rows[] = {
+      {"div", HTML_ATTRIBUTE_CLASS, 1024}, {"link", HTML_ATTRIBUTE_REL, 256},
+      {"a", HTML_ATTRIBUTE_REL, 0},        {"label", HTML_ATTRIBUTE_FOR, 512},
+      {"a", HTML_ATTRIBUTE_HREF, 32},      {"area", HTML_ATTRIBUTE_HREF, 32},
+      {"link", HTML_ATTRIBUTE_HREF, 0},    {"input", HTML_ATTRIBUTE_TYPE, 2},
+      {"select", HTML_ATTRIBUTE_FORM, 2},  {"p", HTML_ATTRIBUTE_FORM, 0},
+      {"object", HTML_ATTRIBUTE_DATA, 24}, {"p", HTML_ATTRIBUTE_TITLE, 0},
+  };
+  for (const Row& row : rows) {
+    script_.collections.clear();
+    MarkupNode* element = ById(row.id);
+    ASSERT_NE(element, nullptr) << row.id;
+    ASSERT_EQ(Set(element, row.code, "x"), STATUS_OK) << row.id;
+    if (row.bits == 0) {
+      EXPECT_TRUE(script_.collections.empty()) << row.id << " " << row.code;
+      continue;
+    }
+    ASSERT_EQ(script_.collections.size(), 1u) << row.id << " " << row.code;
+    EXPECT_EQ(script_.collections[0].first, element);
+    EXPECT_EQ(script_.collections[0].second, row.bits) << row.id << " " << row.code;
+  }
+  // An attribute of another namespace on an HTML element is no collection's.
+  MarkupNode* div = ById("div");
+  script_.collections.clear();
+  div->NotifyCollectionsOfAttributeChange(context_, HTML_ATTRIBUTE_CLASS, XML_NS_INDEX_XML);
+  EXPECT_TRUE(script_.collections.empty());
+}
+
+TEST_F(AttributeReactionsTest, ANewImageSourceLoadsAndTellsItsLoadWhenNothingIsLeftLoading) {
+  enum Images { ON, OFF };
+  struct Row {
+    const char* name;
+    Images images;
+    int32_t answer;
+    bool record_sends;
+    const char* log;
+    Status status;
+  } rows[] = {
+      {"load started", ON, 1, false, "load:http://example.com/dir/a.png|1:<img>", STATUS_OK},
+      {"in the cache", ON, 2, false, "load:http://example.com/dir/a.png|1:<img> event:19:<img>",
+       STATUS_OK},
+      {"refused", ON, -4095, false, "load:http://example.com/dir/a.png|1:<img> event:19:<img>",
+       STATUS_OK},
+      {"told within the load", ON, 2, true, "load:http://example.com/dir/a.png|1:<img>", STATUS_OK},
+      {"images off", OFF, 1, false, "event:19:<img>", STATUS_OK},
+      {"out of memory", ON, STATUS_NO_MEMORY.Value(), false,
+       "load:http://example.com/dir/a.png|1:<img>", STATUS_NO_MEMORY},
+  };
+  for (const Row& row : rows) {
+    Load("<img id=img src=old.png><input id=button type=image>");
+    MarkupNode* img = ById("img");
+    // The old source was loaded and told.
+    InlineLoadRecord* record = InlineLoadRecord::Create(img, INLINE_KIND_IMAGE, nullptr);
+    ASSERT_NE(record, nullptr);
+    record->SetFlag(InlineLoadRecord::FLAG_EVENT_SENT, true);
+    ASSERT_GE(img->SetAttribute(ATTR_PRIVATE_EVENT_RAISED, ATTR_NUMBER, 1, false, ATTR_GROUP_MARKUP,
+                                true, false, false, false, false),
+              0);
+    log_.text.clear();
+    host_.images = row.images == ON;
+    host_.load_answer = row.answer;
+    host_.record_sends_event = row.record_sends;
+    host_.record = record;
+    EXPECT_EQ(Set(img, HTML_ATTRIBUTE_SRC, "a.png"), row.status) << row.name;
+    EXPECT_EQ(log_.text, row.log) << row.name;
+    EXPECT_FALSE(img->HasAttribute(ATTR_PRIVATE_EVENT_RAISED, ATTR_GROUP_MARKUP, true)) << row.name;
+    // A record in no URL's list is its owner's to free.
+    delete record;
+  }
+  // An input of type image reloads the same way; other inputs do not.
+  Load("<input id=button type=image><input id=text>");
+  host_.load_answer = 2;
+  log_.text.clear();
+  ASSERT_EQ(Set(ById("button"), HTML_ATTRIBUTE_SRC, "b.png"), STATUS_OK);
+  ASSERT_EQ(Set(ById("text"), HTML_ATTRIBUTE_SRC, "b.png"), STATUS_OK);
+  EXPECT_EQ(log_.text, "load:http://example.com/dir/b.png|1:<input> event:19:<input>");
+}
+
+TEST_F(AttributeReactionsTest, FramesOpenTheirNewSourceOnlyOnAShownPage) {
+  Load("<iframe id=iframe></iframe><object id=object></object><div id=div></div>");
+  struct FrameListener : FrameChangeListener {
+    void Notify(MarkupNode* element) override { told.push_back(element); }
+    std::vector<MarkupNode*> told;
+  } listener;
+  MarkupNode* iframe = ById("iframe");
+  ASSERT_EQ(Set(iframe, HTML_ATTRIBUTE_SRC, "f.html"), STATUS_OK);
+  ASSERT_EQ(Set(ById("object"), HTML_ATTRIBUTE_DATA, "o.html"), STATUS_OK);
+  ASSERT_EQ(Set(ById("div"), HTML_ATTRIBUTE_SRC, "d.html"), STATUS_OK);
+  EXPECT_EQ(
+      log_.text,
+      "open:http://example.com/dir/f.html:<iframe> open:http://example.com/dir/o.html:<object>");
+
+  // The listener hears of an opened frame, not of a missing one.
+  const int32_t slot =
+      iframe->FindAttributeIndex(HTML_ATTRIBUTE_SRC, nullptr, 0, false, false, false);
+  ASSERT_EQ(iframe->ApplyAttributeChange(context_, &listener, slot, HTML_ATTRIBUTE_SRC, 0),
+            STATUS_OK);
+  host_.has_frame = false;
+  ASSERT_EQ(iframe->ApplyAttributeChange(context_, &listener, slot, HTML_ATTRIBUTE_SRC, 0),
+            STATUS_OK);
+  EXPECT_EQ(listener.told, std::vector<MarkupNode*>{iframe});
+
+  log_.text.clear();
+  host_.shown = false;
+  ASSERT_EQ(Set(iframe, HTML_ATTRIBUTE_SRC, "g.html"), STATUS_OK);
+  EXPECT_EQ(log_.text, "");
+}
+
+TEST_F(AttributeReactionsTest, ACanvasSideBelowOneTakesItsDefault) {
+  Load("<canvas id=canvas></canvas><canvas id=bare></canvas>");
+  MarkupNode* canvas = ById("canvas");
+  Own<AttrValueObject> object = MakeOwn<AttrValueObject>();
+  ASSERT_GE(canvas->SetAttribute(ATTR_PRIVATE_OBJECT, ATTR_VALUE_OBJECT,
+                                 reinterpret_cast<uintptr_t>(object.get()), true, ATTR_GROUP_MARKUP,
+                                 true, false, false, false, false),
+            0);
+  object.release();
+  struct Row {
+    int32_t code;
+    const char* text;
+    const char* log;
+    int32_t stored;
+  } rows[] = {
+      {HTML_ATTRIBUTE_WIDTH, "0", "canvas:300|width:<canvas>", 300},
+      {HTML_ATTRIBUTE_WIDTH, "120", "canvas:120|width:<canvas>", 120},
+      {HTML_ATTRIBUTE_HEIGHT, "-5", "canvas:150|height:<canvas>", 150},
+      {HTML_ATTRIBUTE_HEIGHT, "1", "canvas:1|height:<canvas>", 1},
+  };
+  for (const Row& row : rows) {
+    log_.text.clear();
+    ASSERT_EQ(Set(canvas, row.code, row.text), STATUS_OK) << row.text;
+    EXPECT_EQ(log_.text, row.log) << row.text;
+    EXPECT_EQ(static_cast<int32_t>(canvas->GetAttribute(row.code, ATTR_NUMBER, 0, 0, false)),
+              row.stored)
+        << row.text;
+  }
+  // A canvas without its object (scripting off) has nothing to resize.
+  log_.text.clear();
+  ASSERT_EQ(Set(ById("bare"), HTML_ATTRIBUTE_WIDTH, "0"), STATUS_OK);
+  EXPECT_EQ(log_.text, "");
+}
+
+TEST_F(AttributeReactionsTest, NamesAndFormsFollowTheElementInTheDocument) {
+  Load("<form id=form><input id=radio type=radio name=r><input id=text name=t></form>");
+  MarkupNode* form = ById("form");
+  MarkupNode* radio = ById("radio");
+  ASSERT_EQ(Set(form, HTML_ATTRIBUTE_ID, "form2"), STATUS_OK);
+  ASSERT_EQ(Set(radio, HTML_ATTRIBUTE_NAME, "s"), STATUS_OK);
+  ASSERT_EQ(Set(radio, HTML_ATTRIBUTE_FORM, "form2"), STATUS_OK);
+  ASSERT_EQ(Set(ById("text"), HTML_ATTRIBUTE_NAME, "u"), STATUS_OK);
+  // The id slot is an ID: the page's XML Events listeners bind again.
+  EXPECT_EQ(log_.text, "rebind rename-form:<form> regroup:<input> regroup:<input>");
+  EXPECT_EQ(script_.renamed.size(), 3u);
+
+  // Out of the document only the script side hears of the new names.
+  MarkupNode* loose = Element(HTML_ELEMENT_FORM, XML_NS_INDEX_HTML);
+  ASSERT_NE(loose, nullptr);
+  log_.text.clear();
+  script_.renamed.clear();
+  ASSERT_EQ(Set(loose, HTML_ATTRIBUTE_ID, "f"), STATUS_OK);
+  EXPECT_EQ(log_.text, "");
+  EXPECT_EQ(script_.renamed, std::vector<MarkupNode*>{loose});
+  MarkupNode::DeleteSubtree(loose);
+
+  // A slot declared as an ID rebinds the page's XML Events listeners.
+  MarkupNode* text = ById("text");
+  const int32_t slot =
+      text->FindAttributeIndex(HTML_ATTRIBUTE_NAME, nullptr, 0, false, false, false);
+  ASSERT_GE(slot, 0);
+  const AttrEntry entry = text->Slots()[slot];
+  text->SetAttributeAtNoCopy(slot, entry.Code(), entry.Kind(), entry.value, entry.Namespace(),
+                             entry.OwnsValue(), entry.IsSpecial(), true, entry.IsSpecified(),
+                             false);
+  log_.text.clear();
+  ASSERT_EQ(text->ApplyAttributeChange(context_, nullptr, slot, 77, XML_NS_INDEX_XML), STATUS_OK);
+  EXPECT_EQ(log_.text, "rebind");
+}
+
+class StyleBox : public LayoutNodeDouble {
+ public:
+  StyleBox(MarkupNode* element, std::vector<MarkupNode*>* told, bool fails = false,
+           bool svg = false)
+      : LayoutNodeDouble(element), told_(told), fails_(fails), svg_(svg) {}
+  int32_t OnStyleChanged(LayoutPageDocument*) noexcept override {
+    told_->push_back(GetElement());
+    return fails_ ? STATUS_NO_MEMORY.Value() : 0;
+  }
+  bool IsSvgImageContent() const noexcept override { return svg_; }
+
+ private:
+  std::vector<MarkupNode*>* told_;
+  bool fails_;
+  bool svg_;
+};
+
+TEST_F(AttributeReactionsTest, BoxesOfTheSubtreeHearOfTheStyleChangeDepthFirst) {
+  Load("<div id=top><p id=a><b id=b></b></p><i id=c></i></div><span id=after></span>");
+  std::vector<MarkupNode*> told;
+  StyleBox top(ById("top"), &told), b(ById("b"), &told), c(ById("c"), &told, true),
+      after(ById("after"), &told);
+  for (StyleBox* box : {&top, &b, &c, &after}) box->GetElement()->SetLayoutBox(box);
+  // p has no box and is passed; c fails and ends the walk.
+  EXPECT_EQ(ById("top")->NotifyBoxesOfStyleChange(nullptr), STATUS_NO_MEMORY);
+  EXPECT_EQ(told, (std::vector<MarkupNode*>{ById("top"), ById("b"), ById("c")}));
+  told.clear();
+  EXPECT_EQ(ById("a")->NotifyBoxesOfStyleChange(nullptr), STATUS_OK);
+  EXPECT_EQ(told, std::vector<MarkupNode*>{ById("b")});
+  for (StyleBox* box : {&top, &b, &c, &after}) box->GetElement()->SetLayoutBox(nullptr);
+}
+
+TEST_F(AttributeReactionsTest, OnlyBoxesShowingAnSvgImageAreMarked) {
+  Load("<div id=top><img id=svg><img id=png></div>");
+  std::vector<MarkupNode*> told;
+  StyleBox svg(ById("svg"), &told, false, true), png(ById("png"), &told);
+  ById("svg")->SetLayoutBox(&svg);
+  ById("png")->SetLayoutBox(&png);
+  tree_builder_test::PageDouble page;
+  ById("top")->MarkSvgImagesDirty(&page);
+  EXPECT_TRUE(ById("svg")->HasState(MarkupNode::STATE_BOX_DIRTY));
+  EXPECT_FALSE(ById("png")->HasState(MarkupNode::STATE_BOX_DIRTY));
+  EXPECT_EQ(page.boxes_told, 1);
+  ById("svg")->SetLayoutBox(nullptr);
+  ById("png")->SetLayoutBox(nullptr);
+}
+
+}  // namespace
