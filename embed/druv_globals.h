@@ -55,6 +55,13 @@ class DruvGlobals {
   uint8_t KeyModifiers() const { return key_modifiers_; }
   void SetKeyModifiers(uint8_t flags) { key_modifiers_ = flags; }
   ByteString* WindowTitle() { return &window_title_; }
+  // The plug-in host's object list is loaded once in the globals' life:
+  // true the first time only.
+  bool TakeObjectListLoad() {
+    const bool first = !object_list_loaded_;
+    object_list_loaded_ = true;
+    return first;
+  }
 
   explicit DruvGlobals(uint32_t window_text_colour) noexcept;
   ~DruvGlobals();
@@ -74,4 +81,5 @@ class DruvGlobals {
   uint8_t key_modifiers_ = 0;
   DruvWindow* primary_window_ = nullptr;
   ByteString window_title_;
+  bool object_list_loaded_ = false;
 };
