@@ -34,6 +34,12 @@ class DruvGlobals {
   // for any other word.
   static DruvHostView* FindHostView(const void* handle);
 
+  // One pointer, wheel or key event of the host into the random pool's
+  // input entropy, timed against the one before; nothing without globals
+  // or while the pool collects no events. On the thread that runs
+  // implementations.
+  static void AddInputEntropy(uint32_t kind, uint32_t first, uint32_t second, uint32_t third);
+
   // The core key value of a host key; 0 for a key outside the table.
   uint16_t MapHostKey(uint32_t host_key) const;
 
@@ -82,4 +88,5 @@ class DruvGlobals {
   DruvWindow* primary_window_ = nullptr;
   ByteString window_title_;
   bool object_list_loaded_ = false;
+  double last_input_ms_ = 0;
 };
