@@ -9,6 +9,7 @@
 #include "app/built_skin_source.h"
 #include "app/device_pref_module.h"
 #include "app/druv_system_screen.h"
+#include "app/druv_view_clip_records.h"
 #include "app/saved_page_markup_walk.h"
 #include "app/saved_page_style_walk.h"
 #include "app/simple_origin_pattern.h"
@@ -379,6 +380,7 @@ struct RealModules {
   StoredContentSniffer sniffer;
   ImageStyleSheetSource image_style_sheet;
   DruvSystemScreen system_screen;
+  DruvViewClipRecords view_clip_records;
   DruvScreenModule screen;
   UiLinkedWidgetsModule widgets;
   UrlImageFeederTable image_feeds;
@@ -479,6 +481,8 @@ Status InstallCoreModules() {
   modules.window_list.KeepCachedDocuments(&modules.script_engine.service);
   // The shared screen locks through the system; the core asks it about the device screen.
   DruvScreenDevice::Install(&modules.system_screen);
+  // The host's view records clip the native children of its windows.
+  DruvViewRecords::Install(&modules.view_clip_records);
   modules.port_objects.SetScreenInfoFactory(&DruvScreenInfo::Create);
   // Media queries ask the port's screen about the device.
   SetMediaScreenSource(

@@ -3,11 +3,13 @@
 #include "app/core_composition.h"
 #include "app/druv_host_input.h"
 #include "core/base/module/core.h"
+#include "embed/druv_globals.h"
 #include "embed/druv_instance.h"
 #include "embed/druv_numbers.h"
 
 namespace {
 
+constexpr uint32_t SEND_WHEEL_EVENT = 15;
 constexpr uint32_t SEND_KEY_EVENT = 16;
 // The views' answer for a call without its view, and the view's word.
 constexpr int32_t NO_VIEW = -2;
@@ -19,6 +21,17 @@ void DruvCoreStartup::Run(DruvCallRecord* record) {
   intptr_t words[3];
   for (int i = 0; i < 3; ++i) words[i] = static_cast<intptr_t>(record->arguments[i]);
   const auto button = static_cast<intptr_t>(record->arguments[3]);
+  // Every input event's values and timing feed the random pool: a key as
+  // its direction and host key, a pointer or wheel event as its kind, point
+  // and button or amount.
+  if (record->call_type == SEND_KEY_EVENT) {
+    DruvGlobals::AddInputEntropy(static_cast<uint32_t>(words[0]), 0, 0,
+                                 static_cast<uint32_t>(words[1]));
+  } else if (record->call_type == DRUV_CALL_SEND_POINTER_EVENT ||
+             record->call_type == SEND_WHEEL_EVENT) {
+    DruvGlobals::AddInputEntropy(static_cast<uint32_t>(words[0]), static_cast<uint32_t>(words[1]),
+                                 static_cast<uint32_t>(words[2]), static_cast<uint32_t>(button));
+  }
   if (record->call_type == SEND_KEY_EVENT) {
     record->result = DruvHostInput::KeyEvent(words[0], words[1], words[2]);
     return;

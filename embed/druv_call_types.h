@@ -34,3 +34,10 @@ struct DruvStoredFunction {
   void (*function)(void* data, void* argument) = nullptr;
   void* data = nullptr;
 };
+
+// A size or a point as the host passes it for layers and bitmaps: two
+// signed 32-bit values; "none" is (-1, -1).
+struct DruvPair {
+  int32_t first = -1;
+  int32_t second = -1;
+};

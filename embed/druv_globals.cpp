@@ -1,11 +1,14 @@
 #include "embed/druv_globals.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "core/base/memory/core_alloc.h"
 #include "core/base/memory/own.h"
+#include "core/base/time/current_time.h"
 #include "core/prefs/pref_group.h"
 #include "core/prefs/pref_module.h"
+#include "core/security/crypto/random_pool.h"
 #include "embed/druv_core_setup.h"
 #include "embed/druv_embedding_module.h"
 #include "embed/druv_host_view.h"
@@ -32,24 +35,10 @@ constexpr KeyRange KEY_RANGES[] = {{1, 12, 0xE00B}, {37, 59, 0xE017}, {85, 94, 0
 }  // namespace
 
 DruvGlobals::DruvGlobals(uint32_t window_text_colour) noexcept
-    : colours_{0xFF6464u,
-               0xFFFFFFu,
-               0xFFFFFFu,
-               0xFFC0C0C0u,
-               0,
-               0,
-               13,
+    : colours_{0xFF6464u, 0xFFFFFFu, 0xFFFFFFu, 0xFFC0C0C0u, 0, 0, 13,
                // Bytes 0, 208, 205, 200 in address order.
-               0xC8CDD000u,
-               0,
-               0xFFFFFFu,
-               0x3366FFu,
-               window_text_colour,
-               0xFFFF66u,
-               0xC0C0C0u,
-               0x808080u,
-               0x808080u,
-               0} {}
+               0xC8CDD000u, 0, 0xFFFFFFu, 0x3366FFu, window_text_colour, 0xFFFF66u, 0xC0C0C0u,
+               0x808080u, 0x808080u, 0} {}
 
 DruvGlobals::~DruvGlobals() {
   host_views_.DeleteAll();
@@ -106,6 +95,18 @@ uint32_t DruvGlobals::ShadedBackground(int step) const {
 uint16_t DruvGlobals::MapHostKey(uint32_t host_key) const {
   if (host_key < HOST_KEY_BASE || host_key - HOST_KEY_BASE >= KEY_CODE_COUNT) return 0;
   return key_codes_[host_key - HOST_KEY_BASE];
+}
+
+void DruvGlobals::AddInputEntropy(uint32_t, uint32_t first, uint32_t second, uint32_t third) {
+  DruvGlobals* globals = Get();
+  RandomPool* pool = RandomPool::Current();
+  if (!globals || !pool) return;
+  const double now = GetCurrentTimeMs();
+  if (!std::isfinite(now)) return;
+  // The gap wraps at 32 bits: what counts is its low bits.
+  const auto elapsed = static_cast<uint32_t>(static_cast<int64_t>(now - globals->last_input_ms_));
+  globals->last_input_ms_ = now;
+  pool->AddInputEvent(elapsed, first, second, third);
 }
 
 int32_t DruvGlobals::Init(DruvCoreSetup* setup) {

@@ -34,6 +34,12 @@ class DruvGlobals {
   // for any other word.
   static DruvHostView* FindHostView(const void* handle);
 
+  // One pointer, wheel or key event of the host into the random pool's
+  // input entropy, timed against the one before; nothing without globals
+  // or while the pool collects no events. On the thread that runs
+  // implementations.
+  static void AddInputEntropy(uint32_t kind, uint32_t first, uint32_t second, uint32_t third);
+
   // The core key value of a host key; 0 for a key outside the table.
   uint16_t MapHostKey(uint32_t host_key) const;
 
@@ -55,6 +61,13 @@ class DruvGlobals {
   uint8_t KeyModifiers() const { return key_modifiers_; }
   void SetKeyModifiers(uint8_t flags) { key_modifiers_ = flags; }
   ByteString* WindowTitle() { return &window_title_; }
+  // The plug-in host's object list is loaded once in the globals' life:
+  // true the first time only.
+  bool TakeObjectListLoad() {
+    const bool first = !object_list_loaded_;
+    object_list_loaded_ = true;
+    return first;
+  }
 
   explicit DruvGlobals(uint32_t window_text_colour) noexcept;
   ~DruvGlobals();
@@ -74,4 +87,6 @@ class DruvGlobals {
   uint8_t key_modifiers_ = 0;
   DruvWindow* primary_window_ = nullptr;
   ByteString window_title_;
+  bool object_list_loaded_ = false;
+  double last_input_ms_ = 0;
 };

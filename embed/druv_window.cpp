@@ -40,6 +40,12 @@ int32_t DruvWindow::Open(const char* url, int32_t second) {
   return answer;
 }
 
+Status DruvWindow::EnsureHostViewport() {
+  if (host_viewport_) return STATUS_OK;
+  if (!port_window_) return STATUS_ERROR;
+  return manager_->CreateHostViewport(port_window_, &host_viewport_);
+}
+
 int32_t DruvWindow::LoadUrl(const char* url) { return Open(url, 0); }
 
 int32_t DruvWindow::LoadUrlDirect(const char* url) { return Open(url, 1); }

@@ -8,6 +8,7 @@
 
 #include "core/base/containers/list_item.h"
 #include "core/base/memory/own.h"
+#include "core/base/status/status.h"
 #include "core/base/strings/uni_char.h"
 #include "core/port/pixel_rect.h"
 #include "embed/druv_listener.h"
@@ -110,6 +111,11 @@ class DruvWindow : public ListItem {
   static int32_t ViewportGetWidthAtZoom(const PortWindow* window, int16_t* width, int32_t percent);
   // The viewport forgets that the user moved it.
   static void ViewportResetHostFlag(const PortWindow* window);
+
+  // Makes the window's viewport when it has none and the window lies in a
+  // platform window: 0, or the failure (nothing kept then). On the core
+  // thread: the viewport sizes the window's view.
+  [[nodiscard]] Status EnsureHostViewport();
 
   void* HostViewport() const { return host_viewport_; }
   // The host's view the window was made in.

@@ -29,6 +29,9 @@ class HandlerTickListener {
  public:
   virtual ~HandlerTickListener() = default;
   virtual void FillTransform(NodeTransform* transform, uint32_t time_value) = 0;
+  // Run around an image node's painting with the tick count; 0 ends the
+  // painting there.
+  virtual int32_t RunForPaint(uint32_t) { return 1; }
 };
 
 class MessageHandlerNode {
@@ -117,6 +120,8 @@ class MessageHandlerNode {
   static void SetDebugOutput(DebugOutput output);
 
  protected:
+  HandlerTickListener* DisplayListener() const { return display_listener_.get(); }
+  HandlerTickListener* WorkListener() const { return work_listener_.get(); }
   // The node's own test of a position for input; the base node takes none.
   virtual bool AcceptsPosition(int32_t, int32_t) const { return false; }
   // Run by the first work tick.

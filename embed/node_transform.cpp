@@ -1,6 +1,7 @@
 #include "embed/node_transform.h"
 
 #include <atomic>
+#include <climits>
 
 namespace {
 std::atomic<NodeTransformMaker> g_maker{nullptr};
@@ -25,6 +26,19 @@ void PlainNodeTransform::Take(const NodeTransform* source, int32_t value) {
     scale_y = plain->scale_y;
   }
   value_ = value;
+}
+
+namespace {
+int32_t ToPixel(double v) {
+  if (!(v > INT32_MIN)) return INT32_MIN;  // and not a number
+  if (v >= INT32_MAX) return INT32_MAX;
+  return static_cast<int32_t>(v);
+}
+}  // namespace
+
+void PlainNodeTransform::GetPoint(int32_t* px, int32_t* py) const {
+  *px = ToPixel(x);
+  *py = ToPixel(y);
 }
 
 void SetNodeTransformMaker(NodeTransformMaker maker) { g_maker.store(maker); }

@@ -17,6 +17,10 @@ class NodeTransform {
   virtual void Take(const NodeTransform* source, int32_t value) = 0;
   virtual void SetValue(int32_t value) = 0;
   virtual void SetUpFor(uint32_t time_value) = 0;
+  // The translation's x and y in whole pixels (toward zero), and set.
+  virtual void GetPoint(int32_t* x, int32_t* y) const = 0;
+  virtual void SetPoint(int32_t x, int32_t y) = 0;
+  virtual void GetScale(double* scale_x, double* scale_y) const = 0;
 };
 
 // Translation and scale, composed by adding and multiplying.
@@ -26,6 +30,15 @@ class PlainNodeTransform : public NodeTransform {
   void Take(const NodeTransform* source, int32_t value) override;
   void SetValue(int32_t value) override { value_ = value; }
   void SetUpFor(uint32_t) override {}
+  void GetPoint(int32_t* px, int32_t* py) const override;
+  void SetPoint(int32_t px, int32_t py) override {
+    x = px;
+    y = py;
+  }
+  void GetScale(double* sx, double* sy) const override {
+    *sx = scale_x;
+    *sy = scale_y;
+  }
 
   double x = 0, y = 0, z = 0;
   double scale_x = 1, scale_y = 1;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <wince/testing/device_fixture.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "core/prefs/input/input_key_names.h"
 #include "core/prefs/input/input_router.h"
 #include "core/prefs/input/input_target.h"
+#include "core/security/crypto/random_pool.h"
 #include "embed/druv_async_queue.h"
 #include "embed/druv_bitmap_surface.h"
 #include "embed/druv_calls_api.h"
@@ -250,6 +252,39 @@ TEST_F(DruvHostInputTest, APointerStrokeBecomesAGestureKeyAndItsShortcut) {
   EXPECT_EQ(DRUV_SendPointerEvent(INPUT_POINTER_PRESS, 10, 10, 1, 0, nullptr, nullptr), -2);
   EXPECT_EQ(DRUV_SendPointerEvent(INPUT_POINTER_RELEASE, 110, 10, 1, 0, nullptr, nullptr), -2);
   EXPECT_TRUE(target_.seen.empty());
+}
+
+}  // namespace
+
+namespace {
+
+// Each event adds its gap since the one before, and the exclusive or of its
+// three values when that is not 0.
+TEST_F(DruvHostInputTest, EveryKeyPointerAndWheelEventFeedsTheRandomPool) {
+  RandomPool* pool = RandomPool::Current();
+  ASSERT_NE(pool, nullptr);
+  ASSERT_TRUE(pool->LoadSeed().IsOk());
+  ASSERT_GT(pool->EventCapacity(), 0u);
+  struct Case {
+    const char* event;
+    std::function<int32_t()> send;
+    uint32_t words;
+  };
+  const Case cases[] = {
+      {"key press", [] { return DRUV_SendKeyEvent(PRESS, HOST_F1, 0); }, 2},
+      {"key release", [] { return DRUV_SendKeyEvent(RELEASE, HOST_F1, 0); }, 2},
+      {"move at the origin", [this] { return Pointer(0, 0, 0, 0); }, 1},
+      {"press with equal values", [this] { return Pointer(1, 6, 6, 0); }, 1},
+      {"press", [this] { return Pointer(1, 3, 5, 1); }, 2},
+      {"refused release", [this] { return Pointer(2, 3, 5, 4); }, 2},
+      {"wheel", [this] { return DRUV_SendWheelEvent(3, 10, 20, 120, view_); }, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.event);
+    const uint32_t before = pool->EventCount();
+    static_cast<void>(c.send());
+    EXPECT_EQ(pool->EventCount(), before + c.words);
+  }
 }
 
 }  // namespace

@@ -14,6 +14,8 @@
 #include "core/pages/windows/browser_window.h"
 #include "core/port/compositor_view.h"
 #include "core/port/port_window.h"
+#include "core/prefs/pref_group.h"
+#include "core/prefs/pref_module.h"
 #include "embed/calls/druv_call_router.h"
 #include "embed/druv_call_types.h"
 #include "embed/druv_calls_api.h"
@@ -250,6 +252,31 @@ TEST_F(WindowCallsTest, TheScrollPanSettingEndsAsTheValueTheHostWants) {
   EXPECT_EQ(control->GetSettingValue(), !start);
   EXPECT_EQ(DRUV_ToggleWindowSetting(window_, start ? 1 : 0), 0);
   EXPECT_EQ(control->GetSettingValue(), !start);
+}
+
+// Display preference 209 "Scroll Is Pan" until a window toggles its own.
+TEST_F(WindowCallsTest, TheScrollPanSettingIsThePreferenceUntilTheWindowTogglesIt) {
+  PrefGroup* display = CurrentPrefGroup(PREF_GROUP_DISPLAY);
+  ASSERT_NE(display, nullptr);
+  ASSERT_TRUE(display->WriteInt(209, 1).IsOk());
+  void* second = OpenWindow();
+  ASSERT_NE(second, nullptr);
+  EXPECT_TRUE(Browser(second)->IsScrollPan());
+  // The host wants it off: it passes the current value, 1.
+  EXPECT_EQ(DRUV_ToggleWindowSetting(second, 1), 0);
+  EXPECT_FALSE(Browser(second)->IsScrollPan());
+  EXPECT_FALSE(static_cast<DruvWindow*>(second)->Control()->GetSettingValue());
+  // The window keeps its own value; others still read the preference.
+  ASSERT_TRUE(display->WriteInt(209, 0).IsOk());
+  EXPECT_FALSE(Browser(second)->IsScrollPan());
+  ASSERT_TRUE(display->WriteInt(209, 1).IsOk());
+  EXPECT_FALSE(Browser(second)->IsScrollPan());
+  void* third = OpenWindow();
+  ASSERT_NE(third, nullptr);
+  EXPECT_TRUE(Browser(third)->IsScrollPan());
+  EXPECT_EQ(DRUV_ToggleWindowSetting(second, 0), 0);
+  EXPECT_TRUE(Browser(second)->IsScrollPan());
+  ASSERT_TRUE(display->WriteInt(209, 0).IsOk());
 }
 
 TEST_F(WindowCallsTest, PlatformWindowRowsMoveHideFocusAndNestTheWindow) {

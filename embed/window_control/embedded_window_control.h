@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "core/base/memory/own.h"
+#include "core/pages/windows/browser_window.h"
 #include "core/pages/windows/window_control.h"
 #include "core/port/port_window.h"
 #include "embed/druv_window_control.h"
@@ -124,8 +125,11 @@ class EmbeddedWindowControl final : public WindowControl,
   void SetShowScrollbars(bool show) override { show_scrollbars_ = show; }
   void SetScaleOption(int32_t option) override;
   void SetScale(int32_t percent) override;
-  void ToggleSetting() override { setting_value_ = !GetSettingValue(); }
-  bool GetSettingValue() override { return setting_value_; }
+  // The window's "Scroll Is Pan"; nothing without a browser window.
+  void ToggleSetting() override {
+    if (window_) window_->ToggleScrollPan();
+  }
+  bool GetSettingValue() override { return window_ && window_->IsScrollPan(); }
   void DropListenersAndClose() override { Detach(); }
   int32_t FocusRequests() const { return focus_requests_; }
   int32_t GetWindowIcon(Own<PortBitmap>* out) override;
@@ -202,7 +206,6 @@ class EmbeddedWindowControl final : public WindowControl,
   int32_t window_value_ = 0;
   bool small_screen_ = false;
   bool show_scrollbars_ = true;
-  bool setting_value_ = false;
   int32_t focus_requests_ = 0;
   DestroyHook destroy_hook_ = nullptr;
   void* destroy_data_ = nullptr;

@@ -56,6 +56,7 @@ constexpr int32_t PREF_DISPLAY_DOCUMENT_MODE = 193;
 constexpr int32_t PREF_DISPLAY_FLEX_ROOT_WIDTH = 197;
 constexpr int32_t PREF_DISPLAY_LIMIT_PARAGRAPH = 201;
 constexpr int32_t PREF_UI_RENDERING_MODE = 14;
+constexpr int32_t PREF_DISPLAY_SCROLL_IS_PAN = 209;
 constexpr int32_t PREF_UI_SHOW_IMAGES = 19;
 constexpr int32_t PREF_UI_SHOW_SCROLLBARS = 20;
 constexpr int32_t PREF_CORE_MAX_HISTORY = 13;
@@ -116,6 +117,11 @@ BrowserWindow::~BrowserWindow() {
   view_.reset();
   if (router_) router_->UnsubscribeListener(this);
   router_.reset();
+}
+
+bool BrowserWindow::IsScrollPan() const {
+  if (scroll_pan_override_ >= 0) return scroll_pan_override_ != 0;
+  return ReadIntPref(PREF_GROUP_DISPLAY, PREF_DISPLAY_SCROLL_IS_PAN, 0) != 0;
 }
 
 void BrowserWindow::Construct() {

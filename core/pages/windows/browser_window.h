@@ -261,6 +261,13 @@ class BrowserWindow : public ListItem,
   // not known.
   void ComputeAutoScrollMargin(int32_t dpi, bool known);
 
+  // Whether dragging pans the page: the window's own value once toggled,
+  // else the display preference "Scroll Is Pan".
+  bool IsScrollPan() const;
+  // The first toggle inverts the preference's value; each stores the
+  // negation of the current one.
+  void ToggleScrollPan() { scroll_pan_override_ = IsScrollPan() ? 0 : 1; }
+
   SpatialNavigator* GetSpatialNavigator() const { return spatial_navigator_; }
   void SetSpatialNavigator(SpatialNavigator* navigator) { spatial_navigator_ = navigator; }
 
@@ -275,6 +282,7 @@ class BrowserWindow : public ListItem,
   uint32_t capabilities_ = 0;
   int32_t offline_state_ = OFFLINE_NOT_READ;
   int32_t frame_layout_override_ = -1;
+  int32_t scroll_pan_override_ = -1;  // none
   Own<DocumentView> view_;
   Own<NavigationManager> manager_;
   PortWindow* port_window_ = nullptr;

@@ -215,6 +215,8 @@ Status RandomPool::SaveSeed() {
 Status RandomPool::Shutdown() {
   Status status = SaveSeed();
   FreeEvents();
+  // A module started again loads the saved seed and collects once more.
+  initialised_ = false;
   return status;
 }
 

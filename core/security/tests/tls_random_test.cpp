@@ -77,6 +77,13 @@ TEST_F(RandomPoolTest, LoadingStartsTheEventBufferAndSavingWritesAWholeSeed) {
   EXPECT_EQ(first.size(), RandomPool::SEED_FILE_SIZE);
   EXPECT_EQ(pool.EventCapacity(), 0u);
   EXPECT_EQ(Listing(u"\\Profile"), "nbrand.dat");
+  // Started again, the same pool reads the seed it saved and collects.
+  before = g_blocks.size();
+  ASSERT_EQ(pool.LoadSeed(), STATUS_OK);
+  EXPECT_GT(g_blocks.size(), before);
+  EXPECT_EQ(pool.EventCapacity(), RandomPool::EVENT_WORDS);
+  ASSERT_EQ(pool.Shutdown(), STATUS_OK);
+  first = Contents(u"\\Profile\\nbrand.dat");
 
   RandomPool next;
   ASSERT_EQ(next.LoadSeed(), STATUS_OK);
