@@ -200,6 +200,7 @@ class DocumentView : public MessageListener, public BoxPaintView, public Backgro
   // backgrounds in its own deferred paint state unless given another.
   void SetNavigationManager(ViewNavigationManager* manager) { navigationManager = manager; }
   void SetBackgroundDeferral(BackgroundDeferral* deferral) { backgroundDeferral = deferral; }
+  BackgroundDeferral* GetBackgroundDeferral() const { return backgroundDeferral; }
   void SetTextDrawing(ViewTextDrawing* drawing) { textDrawing = drawing; }
   void SetUiDefaults(PortUiDefaults* defaults) { uiDefaults = defaults; }
   void SetViewNode(DocumentViewNode* node) { viewNode = node; }

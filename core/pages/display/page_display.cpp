@@ -106,7 +106,10 @@ int32_t PageDocument::Display(const PixelRect& rect) {
   } else if (IsLayoutSuspended() && root && root->GetLayoutBox()) {
     interactive_side_->PaintRootWithTemporaryStyle(rect, view);
   }
+  inline_frame_work_.BeginPaint();
   int32_t answer = interactive_side_->Display(rect, view);
+  if (answer >= 0 && inline_frame_work_.PaintPlaced(rect) == STATUS_NO_MEMORY)
+    answer = STATUS_NO_MEMORY.Value();
 
   if (InFrame() && view_geometry_) {
     PageDocument* top = PageDocument::FromDocument(GetTopDocument());

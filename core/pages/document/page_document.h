@@ -13,6 +13,7 @@
 #include "core/doctree/document/markup_document.h"
 #include "core/pages/document/base_document.h"
 #include "core/pages/events/page_event_services.h"
+#include "core/pages/frames/page_inline_frames.h"
 #include "core/pages/loading/inline_load_table.h"
 #include "core/pages/loading/page_element_hooks.h"
 #include "core/pages/loading/page_inline_loads.h"
@@ -306,6 +307,8 @@ class PageDocument : public BaseDocument, public ViewPageDocument {
   int32_t ReadDisplayPref(int32_t index) const;
   FrameNode* GetFramesetRoot() const { return frameset_root_; }
   FrameNode* GetInlineFrameRoot() const { return inline_frame_root_; }
+  // What the page's iframes ask as it is laid out and painted.
+  PageInlineFrames* GetInlineFrames() { return &inline_frame_work_; }
   void SetActiveFrameNode(FrameNode* frame) { active_frame_ = frame; }
   FrameNode* GetActiveFrameNode() const { return active_frame_; }
   void SetRedisplayRequested(bool requested) { redisplay_requested_ = requested ? 1 : 0; }
@@ -620,6 +623,7 @@ class PageDocument : public BaseDocument, public ViewPageDocument {
   PageMarkupEnvironment markup_environment_{this};
   PageInlineLoads inline_work_{this};
   PageElementHooks element_work_{this};
+  PageInlineFrames inline_frame_work_{this};
 };
 
 // Work an element leaves for the next deferred-work message.

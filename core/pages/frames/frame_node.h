@@ -16,6 +16,7 @@
 #include "core/base/strings/uni_string.h"
 #include "core/display/view/document_view.h"
 #include "core/pages/frames/frame_view_node.h"
+#include "core/port/pixel_rect.h"
 
 class BaseDocument;
 class FrameOwner;
@@ -195,6 +196,17 @@ class FrameNode : public ListItem, public ListHead {
   // The view takes the frame's place and size, and the frame's page the
   // view's size.
   void PlaceView() noexcept;
+  // Where the page's paint in progress placed an inline frame: its content
+  // box in the page's document coordinates, and whether it shows.
+  void MarkPlaced(const PixelRect& box, bool shown) noexcept {
+    placed_box_ = box;
+    placed_ = true;
+    placed_shown_ = shown;
+  }
+  void ClearPlaced() noexcept { placed_ = false; }
+  bool IsPlaced() const { return placed_; }
+  bool IsPlacedShown() const { return placed_shown_; }
+  const PixelRect& GetPlacedBox() const { return placed_box_; }
   FrameOwner* GetOwner() const { return owner_; }
   void SetOwner(FrameOwner* owner) { owner_ = owner; }
   // The document the frame shows now.
@@ -276,4 +288,7 @@ class FrameNode : public ListItem, public ListHead {
   UniString name_;
   UniString id_text_;
   BaseDocument* current_document_ = nullptr;
+  PixelRect placed_box_;
+  bool placed_ = false;
+  bool placed_shown_ = false;
 };
