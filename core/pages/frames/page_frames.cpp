@@ -135,6 +135,20 @@ Status PageDocument::DeleteFrames(bool unsubscribe) {
   return STATUS_OK;
 }
 
+void PageDocument::ForEachFrameManagerOf(void (*call)(NavigationManager*, void*), void* data) {
+  FrameNode* root = frameset_root_ ? frameset_root_ : inline_frame_root_;
+  if (!root) return;
+  // Pre-order below the root without recursion: a frameset's depth is
+  // capped when it is built, but the walk need not rely on that.
+  for (FrameNode* node = root->FirstChildFrame(); node;) {
+    if (NavigationManager* manager = node->GetNavigationManager()) call(manager, data);
+    FrameNode* next = node->FirstChildFrame();
+    for (FrameNode* up = node; !next && up && up != root; up = up->GetParentFrame())
+      next = up->NextFrame();
+    node = next;
+  }
+}
+
 void PageDocument::ForgetFrame(const FrameNode* frame) {
   if (active_frame_ == frame) active_frame_ = nullptr;
   if (resized_frame_ == frame) resized_frame_ = nullptr;

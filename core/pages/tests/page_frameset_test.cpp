@@ -195,4 +195,36 @@ TEST_F(PageFramesetTest, WithFramesOffThePageGetsNoFrameset) {
   EXPECT_EQ(top.page->GetFramesetRoot(), nullptr);
 }
 
+// Every frame's navigation manager hears the call once, a frameset's
+// before its frames, across nested framesets.
+TEST_F(PageFramesetTest, EveryFrameManagerOfNestedFramesetsIsCalledInOrder) {
+  ShownPage top("top", &log_);
+  LoadWithFrames(&top, "http://pages.test/frames/nested.html",
+                 u"<frameset cols='*,*,*'><frame src='a.html'><frameset rows='*,*'>"
+                 u"<frame src='b.html'><frame src='c.html'></frameset><frame src='d.html'>"
+                 u"</frameset>");
+  FrameNode* root = top.page->GetFramesetRoot();
+  ASSERT_NE(root, nullptr);
+  std::vector<NavigationManager*> expected;
+  for (FrameNode* node = root->FirstChildFrame(); node; node = node->NextInOrder()) {
+    if (node == root) break;
+    expected.push_back(node->GetNavigationManager());
+  }
+  ASSERT_EQ(expected.size(), 5u);
+  std::vector<NavigationManager*> called;
+  top.page->ForEachFrameManager([&](NavigationManager* manager) { called.push_back(manager); });
+  EXPECT_EQ(called, expected);
+  FrameNode* inner = root->FirstChildFrame()->NextFrame();
+  ASSERT_TRUE(inner->IsFrameset());
+  EXPECT_EQ(called[1], inner->GetNavigationManager());
+  EXPECT_EQ(called[2], inner->FirstChildFrame()->GetNavigationManager());
+
+  // A page without frames calls nothing.
+  ShownPage plain("plain", &log_);
+  Load(&plain, "http://pages.test/plain.html", u"<p>no frames");
+  int calls = 0;
+  plain.page->ForEachFrameManager([&](NavigationManager*) { ++calls; });
+  EXPECT_EQ(calls, 0);
+}
+
 }  // namespace
