@@ -302,6 +302,15 @@ class PageDocument : public BaseDocument, public ViewPageDocument {
   // The frame goes: the page keeps it no longer as its active, resized or
   // scrolled-to frame.
   void ForgetFrame(const FrameNode* frame);
+  // The call for the navigation manager of every frame of the frameset,
+  // else of the inline frames, parents before their children.
+  template <class Call>
+  void ForEachFrameManager(Call call) {
+    ForEachFrameManagerOf(
+        [](NavigationManager* manager, void* data) { (*static_cast<Call*>(data))(manager); },
+        &call);
+  }
+  void ForEachFrameManagerOf(void (*call)(NavigationManager*, void*), void* data);
 
   // A display preference as the page's host has it.
   int32_t ReadDisplayPref(int32_t index) const;
@@ -454,9 +463,16 @@ class PageDocument : public BaseDocument, public ViewPageDocument {
   // this page replaces, else to the page. 3 written, 2 not, -2.
   int32_t WriteText(ScriptTask* caller, std::u16string_view text);
   Status CloseWriting(ScriptTask* caller);
-  // With debugger_wants, the remote debugger asks for environments in
-  // every page.
+  // With debugger_wants, or while the remote debugger is attached, every
+  // page gets its environment.
   Status EnsureEnvironmentForUserScripts(bool clear_state, bool force, bool debugger_wants);
+  // The remote debugger's process-wide word: set while it debugs.
+  static void SetDebuggerAttached(bool attached) noexcept;
+  static bool IsDebuggerAttached() noexcept;
+  // An open of the URL leaves the page (and must pass its scripts first):
+  // not for an empty or mailto: URL, nor for a fragment of the page's own
+  // URL unless forced.
+  bool OpenLeavesDocument(const UrlHandle& url, bool force) const;
   // Pointer input; coordinates are the document's.
   void SetPointerSide(PagePointerSide* side) { pointer_side_ = side; }
   int32_t PointerMoved(int32_t event, int32_t x, int32_t y, int32_t words);
