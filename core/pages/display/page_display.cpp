@@ -244,11 +244,7 @@ int PageDocument::Undisplay(bool keep_data) {
     if (replaced_by_) {
       answer = 0;
     } else if (page_scripts_) {
-      page_scripts_->ShutDown(true);
-      script_environment_ = nullptr;
-      script_runtime_ = nullptr;
-      script_window_object_ = nullptr;
-      async_port_ = nullptr;
+      ShutDownScriptEnvironment(true);
     }
   }
   undisplaying_ = 0;
@@ -409,7 +405,7 @@ Status PageDocument::ResetForReload(const UrlHandle& url, bool keep, bool drop_s
   minimum_width_ = 0;
   BaseDocument::SetScrollY(0, false, 0);
   BaseDocument::SetScrollX(0, false, 0);
-  if (page_scripts_) page_scripts_->ShutDown(drop_scripts);
+  ShutDownScriptEnvironment(drop_scripts);
   return STATUS_OK;
 }
 

@@ -466,6 +466,13 @@ class PageDocument : public BaseDocument, public ViewPageDocument {
   // With debugger_wants, or while the remote debugger is attached, every
   // page gets its environment.
   Status EnsureEnvironmentForUserScripts(bool clear_state, bool force, bool debugger_wants);
+  // With destroy the environment ends and the page forgets its runtime,
+  // window object, scheduler and async port; without, only its scheduler
+  // stops.
+  void ShutDownScriptEnvironment(bool destroy);
+  // Stops painting the page until it is shown again (with request), and
+  // has its whole view painted afresh.
+  void RequestRedisplay(bool request);
   // The remote debugger's process-wide word: set while it debugs.
   static void SetDebuggerAttached(bool attached) noexcept;
   static bool IsDebuggerAttached() noexcept;

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "core/pages/completion/page_scripts.h"
 #include "core/pages/document/page_document.h"
 #include "core/pages/windows/browser_window.h"
 #include "core/url/resource/content_codes.h"
@@ -41,4 +42,15 @@ bool PageDocument::OpenLeavesDocument(const UrlHandle& url, bool force) const {
   if (url.IsEmpty() || url.Type() == URL_TYPE_MAILTO) return false;
   // A jump to a fragment of the page's own URL stays in the page.
   return force || url.Record() != GetUrl().Record() || url.GetAnchor() == nullptr;
+}
+
+void PageDocument::ShutDownScriptEnvironment(bool destroy) {
+  if (page_scripts_) page_scripts_->ShutDown(destroy);
+  if (!destroy) return;
+  // The references live exactly as long as the environment.
+  script_environment_ = nullptr;
+  script_runtime_ = nullptr;
+  script_window_object_ = nullptr;
+  script_scheduler_ = nullptr;
+  async_port_ = nullptr;
 }
