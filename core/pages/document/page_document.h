@@ -302,6 +302,12 @@ class PageDocument : public BaseDocument, public ViewPageDocument {
   // The frame goes: the page keeps it no longer as its active, resized or
   // scrolled-to frame.
   void ForgetFrame(const FrameNode* frame);
+  // The frameset laid out for frame mode 1 (stacked in one column, each
+  // frame its document's height) or 2 (each frame at least its document's
+  // size); at the top level the frames' views take the sizes, a stack
+  // shorter than the view grows its first shown frame to fill it, and the
+  // view scrolls to the frame it waits for or up to the stack's end.
+  void ApplyFrameMode();
   // The call for the navigation manager of every frame of the frameset,
   // else of the inline frames, parents before their children.
   template <class Call>

@@ -207,6 +207,14 @@ class FrameNode : public ListItem, public ListHead {
   bool IsPlaced() const { return placed_; }
   bool IsPlacedShown() const { return placed_shown_; }
   const PixelRect& GetPlacedBox() const { return placed_box_; }
+  // The size before a refit, and whether the refit changed it.
+  void RememberSize() noexcept {
+    remembered_width_ = width_;
+    remembered_height_ = height_;
+  }
+  bool SizeChangedSinceRemembered() const noexcept {
+    return width_ != remembered_width_ || height_ != remembered_height_;
+  }
   FrameOwner* GetOwner() const { return owner_; }
   void SetOwner(FrameOwner* owner) { owner_ = owner; }
   // The document the frame shows now.
@@ -291,4 +299,6 @@ class FrameNode : public ListItem, public ListHead {
   PixelRect placed_box_;
   bool placed_ = false;
   bool placed_shown_ = false;
+  int32_t remembered_width_ = 0;
+  int32_t remembered_height_ = 0;
 };
