@@ -594,6 +594,7 @@ class DocumentView : public MessageListener, public BoxPaintView, public Backgro
     partialBlitRect = rect;
   }
   void SetShown(bool shown) { shownFlag = shown ? 1 : 0; }
+  bool IsShown() const { return shownFlag != 0; }
   // Whether a scroll may copy this view's pixels, checked again after a
   // reflow marked it.
   void UpdateScrollCopyFlag();

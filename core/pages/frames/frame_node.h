@@ -126,6 +126,14 @@ class FrameNode : public ListItem, public ListHead {
   // opens that document's URL again as a reload.
   Status Reload();
 
+  // The frame and everything below it entered (active) or left through
+  // history: a frame left, or whose document never started, is no longer
+  // loaded; the loaders hear their messages or stop hearing them; the
+  // leaves' views show or hide (an inline frame shown again waits off
+  // screen for the page's layout to place it); the frames' pages are shown
+  // or hidden. The worst status of them all.
+  Status SetActive(bool active);
+
   // Border drags, in the node's coordinates: the frame after the border
   // under the point, or null.
   FrameNode* FindResizeBorderAt(int32_t x, int32_t y) noexcept;
