@@ -352,6 +352,21 @@ class PageDocument : public BaseDocument, public ViewPageDocument {
   // with the deferred work while the frame's scripts run. The element's
   // inline-load records go with the inline-load code.
   Status ForgetElementLoads(MarkupNode* element);
+  // The element's load of exactly that kind goes; a URL nothing loads or
+  // listens to any more leaves the page and its load stops.
+  void RemoveInlineLoad(const UrlHandle& url, MarkupNode* element, int32_t kind);
+  // The URL of the page's inline URL record for the URL record; empty when
+  // the page has none.
+  UrlHandle GetInlineUrlById(const UrlRecord* id);
+  // The URL joins the list of URLs the element refers to, which the element
+  // owns. STATUS_NO_MEMORY leaves the list as it was.
+  Status AddElementUrlRecord(MarkupNode* element, const UrlHandle& url);
+  // The element the remote debugger inspects (a text stands for its
+  // element; null none); the old one and the new one are laid out again.
+  void SetInspectedElement(MarkupNode* element);
+  MarkupNode* GetInspectedElement() const { return inspected_element_; }
+  // A subtree left the tree: what the page held of it goes.
+  void ForgetRemovedNodes(const MarkupNode* subtree);
   // Inline loads begun and done, as the page counts them.
   void CountInlineLoad(bool done);
   void ClearInlineLoads();
