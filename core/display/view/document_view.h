@@ -200,6 +200,7 @@ class DocumentView : public MessageListener, public BoxPaintView, public Backgro
   // backgrounds in its own deferred paint state unless given another.
   void SetNavigationManager(ViewNavigationManager* manager) { navigationManager = manager; }
   void SetBackgroundDeferral(BackgroundDeferral* deferral) { backgroundDeferral = deferral; }
+  BackgroundDeferral* GetBackgroundDeferral() const { return backgroundDeferral; }
   void SetTextDrawing(ViewTextDrawing* drawing) { textDrawing = drawing; }
   void SetUiDefaults(PortUiDefaults* defaults) { uiDefaults = defaults; }
   void SetViewNode(DocumentViewNode* node) { viewNode = node; }
@@ -593,6 +594,7 @@ class DocumentView : public MessageListener, public BoxPaintView, public Backgro
     partialBlitRect = rect;
   }
   void SetShown(bool shown) { shownFlag = shown ? 1 : 0; }
+  bool IsShown() const { return shownFlag != 0; }
   // Whether a scroll may copy this view's pixels, checked again after a
   // reflow marked it.
   void UpdateScrollCopyFlag();

@@ -210,6 +210,13 @@ class FrameContent : public ReplacedContent {
  public:
   bool IsInlineFrame() const noexcept override { return true; }
   bool AllowsZeroSize() const noexcept override { return true; }
+  // 300 x 150; the frame takes the content box through FrameContentHost.
+  [[nodiscard]] Status GetIntrinsicSize(CascadeNode* node, LayoutContext* context, int16_t* width,
+                                        int32_t* height, int32_t* ratio) noexcept override;
+  int32_t SetBorderBoxSize(CascadeNode* node, LayoutContext* context, int32_t width,
+                           int32_t height) noexcept override;
+  int32_t Paint(BoxTraversal* traversal, CascadeNode* node) noexcept override;
+  void Deactivate(LayoutPageDocument* document) noexcept override;
 };
 
 // The form-control members of the family live in a file of their own.

@@ -106,7 +106,10 @@ int32_t PageDocument::Display(const PixelRect& rect) {
   } else if (IsLayoutSuspended() && root && root->GetLayoutBox()) {
     interactive_side_->PaintRootWithTemporaryStyle(rect, view);
   }
+  inline_frame_work_.BeginPaint();
   int32_t answer = interactive_side_->Display(rect, view);
+  if (answer >= 0 && inline_frame_work_.PaintPlaced(rect) == STATUS_NO_MEMORY)
+    answer = STATUS_NO_MEMORY.Value();
 
   if (InFrame() && view_geometry_) {
     PageDocument* top = PageDocument::FromDocument(GetTopDocument());
@@ -241,11 +244,7 @@ int PageDocument::Undisplay(bool keep_data) {
     if (replaced_by_) {
       answer = 0;
     } else if (page_scripts_) {
-      page_scripts_->ShutDown(true);
-      script_environment_ = nullptr;
-      script_runtime_ = nullptr;
-      script_window_object_ = nullptr;
-      async_port_ = nullptr;
+      ShutDownScriptEnvironment(true);
     }
   }
   undisplaying_ = 0;
@@ -406,7 +405,7 @@ Status PageDocument::ResetForReload(const UrlHandle& url, bool keep, bool drop_s
   minimum_width_ = 0;
   BaseDocument::SetScrollY(0, false, 0);
   BaseDocument::SetScrollX(0, false, 0);
-  if (page_scripts_) page_scripts_->ShutDown(drop_scripts);
+  ShutDownScriptEnvironment(drop_scripts);
   return STATUS_OK;
 }
 

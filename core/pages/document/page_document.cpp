@@ -408,3 +408,12 @@ void PageDocument::SetTicking(bool ticking) {
     ticking_ = 0;
   }
 }
+
+void PageDocument::RequestRedisplay(bool request) {
+  if (request) redisplay_requested_ = 1;
+  DocumentView* view = GetDocumentView();
+  if (!view) return;
+  // Its next paint sets the page's background again.
+  view->ResetBackgroundColor();
+  view->InvalidateAll();
+}

@@ -13,6 +13,7 @@
 #include "core/doctree/document/markup_document.h"
 #include "core/pages/document/base_document.h"
 #include "core/pages/events/page_event_services.h"
+#include "core/pages/frames/page_inline_frames.h"
 #include "core/pages/loading/inline_load_table.h"
 #include "core/pages/loading/page_element_hooks.h"
 #include "core/pages/loading/page_inline_loads.h"
@@ -301,11 +302,28 @@ class PageDocument : public BaseDocument, public ViewPageDocument {
   // The frame goes: the page keeps it no longer as its active, resized or
   // scrolled-to frame.
   void ForgetFrame(const FrameNode* frame);
+  // The frameset laid out for frame mode 1 (stacked in one column, each
+  // frame its document's height) or 2 (each frame at least its document's
+  // size); at the top level the frames' views take the sizes, a stack
+  // shorter than the view grows its first shown frame to fill it, and the
+  // view scrolls to the frame it waits for or up to the stack's end.
+  void ApplyFrameMode();
+  // The call for the navigation manager of every frame of the frameset,
+  // else of the inline frames, parents before their children.
+  template <class Call>
+  void ForEachFrameManager(Call call) {
+    ForEachFrameManagerOf(
+        [](NavigationManager* manager, void* data) { (*static_cast<Call*>(data))(manager); },
+        &call);
+  }
+  void ForEachFrameManagerOf(void (*call)(NavigationManager*, void*), void* data);
 
   // A display preference as the page's host has it.
   int32_t ReadDisplayPref(int32_t index) const;
   FrameNode* GetFramesetRoot() const { return frameset_root_; }
   FrameNode* GetInlineFrameRoot() const { return inline_frame_root_; }
+  // What the page's iframes ask as it is laid out and painted.
+  PageInlineFrames* GetInlineFrames() { return &inline_frame_work_; }
   void SetActiveFrameNode(FrameNode* frame) { active_frame_ = frame; }
   FrameNode* GetActiveFrameNode() const { return active_frame_; }
   void SetRedisplayRequested(bool requested) { redisplay_requested_ = requested ? 1 : 0; }
@@ -334,6 +352,21 @@ class PageDocument : public BaseDocument, public ViewPageDocument {
   // with the deferred work while the frame's scripts run. The element's
   // inline-load records go with the inline-load code.
   Status ForgetElementLoads(MarkupNode* element);
+  // The element's load of exactly that kind goes; a URL nothing loads or
+  // listens to any more leaves the page and its load stops.
+  void RemoveInlineLoad(const UrlHandle& url, MarkupNode* element, int32_t kind);
+  // The URL of the page's inline URL record for the URL record; empty when
+  // the page has none.
+  UrlHandle GetInlineUrlById(const UrlRecord* id);
+  // The URL joins the list of URLs the element refers to, which the element
+  // owns. STATUS_NO_MEMORY leaves the list as it was.
+  Status AddElementUrlRecord(MarkupNode* element, const UrlHandle& url);
+  // The element the remote debugger inspects (a text stands for its
+  // element; null none); the old one and the new one are laid out again.
+  void SetInspectedElement(MarkupNode* element);
+  MarkupNode* GetInspectedElement() const { return inspected_element_; }
+  // A subtree left the tree: what the page held of it goes.
+  void ForgetRemovedNodes(const MarkupNode* subtree);
   // Inline loads begun and done, as the page counts them.
   void CountInlineLoad(bool done);
   void ClearInlineLoads();
@@ -451,9 +484,23 @@ class PageDocument : public BaseDocument, public ViewPageDocument {
   // this page replaces, else to the page. 3 written, 2 not, -2.
   int32_t WriteText(ScriptTask* caller, std::u16string_view text);
   Status CloseWriting(ScriptTask* caller);
-  // With debugger_wants, the remote debugger asks for environments in
-  // every page.
+  // With debugger_wants, or while the remote debugger is attached, every
+  // page gets its environment.
   Status EnsureEnvironmentForUserScripts(bool clear_state, bool force, bool debugger_wants);
+  // With destroy the environment ends and the page forgets its runtime,
+  // window object, scheduler and async port; without, only its scheduler
+  // stops.
+  void ShutDownScriptEnvironment(bool destroy);
+  // Stops painting the page until it is shown again (with request), and
+  // has its whole view painted afresh.
+  void RequestRedisplay(bool request);
+  // The remote debugger's process-wide word: set while it debugs.
+  static void SetDebuggerAttached(bool attached) noexcept;
+  static bool IsDebuggerAttached() noexcept;
+  // An open of the URL leaves the page (and must pass its scripts first):
+  // not for an empty or mailto: URL, nor for a fragment of the page's own
+  // URL unless forced.
+  bool OpenLeavesDocument(const UrlHandle& url, bool force) const;
   // Pointer input; coordinates are the document's.
   void SetPointerSide(PagePointerSide* side) { pointer_side_ = side; }
   int32_t PointerMoved(int32_t event, int32_t x, int32_t y, int32_t words);
@@ -620,6 +667,7 @@ class PageDocument : public BaseDocument, public ViewPageDocument {
   PageMarkupEnvironment markup_environment_{this};
   PageInlineLoads inline_work_{this};
   PageElementHooks element_work_{this};
+  PageInlineFrames inline_frame_work_{this};
 };
 
 // Work an element leaves for the next deferred-work message.

@@ -360,7 +360,7 @@ Status PageDocument::EnsureEnvironmentForUserScripts(bool clear_state, bool forc
   script_window_object_ = nullptr;
   script_scheduler_ = nullptr;
   async_port_ = nullptr;
-  if (!debugger_wants && (ReadHostPref(PREF_GROUP_SCRIPT, SCRIPT_USER_JAVASCRIPT) == 0 ||
+  if (!debugger_wants && !IsDebuggerAttached() && (ReadHostPref(PREF_GROUP_SCRIPT, SCRIPT_USER_JAVASCRIPT) == 0 ||
                           ReadHostPref(PREF_GROUP_SCRIPT, SCRIPT_ALWAYS_LOAD_USER_JAVASCRIPT) == 0))
     return STATUS_OK;
   if (!force && !GetRootElement()) return STATUS_OK;

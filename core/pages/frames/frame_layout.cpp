@@ -273,6 +273,31 @@ Status FrameNode::LoadUrl() {
   return status == STATUS_NO_MEMORY ? RESULT_URL_NO_MEMORY : RESULT_LEAF;
 }
 
+Status FrameNode::SetActive(bool active) {
+  Status worst = STATUS_OK;
+  auto note = [&worst](Status status) {
+    if (status.Value() < worst.Value()) worst = status;
+  };
+  // Pre-order over this node and the nodes below it, without recursion.
+  for (FrameNode* node = this; node;) {
+    if (!active || !node->current_document_) node->flags_ &= ~FLAG_LOADED;
+    if (node->navigation_manager_) note(node->navigation_manager_->Subscribe(active));
+    if (node->view_ && node->IsEmpty()) {
+      if (active && (node->flags_ & FLAG_INLINE)) {
+        node->SetGeometry(-node->width_, -node->height_, node->width_, node->height_);
+        node->PlaceView();
+      }
+      node->view_->SetShown(active);
+    }
+    if (PageDocument* page = node->GetPageDocument()) note(page->SetShown(active, false));
+    FrameNode* next = node->FirstChildFrame();
+    for (FrameNode* up = node; !next && up && up != this; up = up->GetParentFrame())
+      next = up->NextFrame();
+    node = next;
+  }
+  return worst;
+}
+
 Status FrameNode::Reload() {
   if (IsFrameset() || !IsEmpty()) {
     if (IsEmpty()) return Status(CheckLoaded() ? 1 : 0);

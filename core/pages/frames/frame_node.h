@@ -16,6 +16,7 @@
 #include "core/base/strings/uni_string.h"
 #include "core/display/view/document_view.h"
 #include "core/pages/frames/frame_view_node.h"
+#include "core/port/pixel_rect.h"
 
 class BaseDocument;
 class FrameOwner;
@@ -125,6 +126,14 @@ class FrameNode : public ListItem, public ListHead {
   // opens that document's URL again as a reload.
   Status Reload();
 
+  // The frame and everything below it entered (active) or left through
+  // history: a frame left, or whose document never started, is no longer
+  // loaded; the loaders hear their messages or stop hearing them; the
+  // leaves' views show or hide (an inline frame shown again waits off
+  // screen for the page's layout to place it); the frames' pages are shown
+  // or hidden. The worst status of them all.
+  Status SetActive(bool active);
+
   // Border drags, in the node's coordinates: the frame after the border
   // under the point, or null.
   FrameNode* FindResizeBorderAt(int32_t x, int32_t y) noexcept;
@@ -195,6 +204,25 @@ class FrameNode : public ListItem, public ListHead {
   // The view takes the frame's place and size, and the frame's page the
   // view's size.
   void PlaceView() noexcept;
+  // Where the page's paint in progress placed an inline frame: its content
+  // box in the page's document coordinates, and whether it shows.
+  void MarkPlaced(const PixelRect& box, bool shown) noexcept {
+    placed_box_ = box;
+    placed_ = true;
+    placed_shown_ = shown;
+  }
+  void ClearPlaced() noexcept { placed_ = false; }
+  bool IsPlaced() const { return placed_; }
+  bool IsPlacedShown() const { return placed_shown_; }
+  const PixelRect& GetPlacedBox() const { return placed_box_; }
+  // The size before a refit, and whether the refit changed it.
+  void RememberSize() noexcept {
+    remembered_width_ = width_;
+    remembered_height_ = height_;
+  }
+  bool SizeChangedSinceRemembered() const noexcept {
+    return width_ != remembered_width_ || height_ != remembered_height_;
+  }
   FrameOwner* GetOwner() const { return owner_; }
   void SetOwner(FrameOwner* owner) { owner_ = owner; }
   // The document the frame shows now.
@@ -276,4 +304,9 @@ class FrameNode : public ListItem, public ListHead {
   UniString name_;
   UniString id_text_;
   BaseDocument* current_document_ = nullptr;
+  PixelRect placed_box_;
+  bool placed_ = false;
+  bool placed_shown_ = false;
+  int32_t remembered_width_ = 0;
+  int32_t remembered_height_ = 0;
 };

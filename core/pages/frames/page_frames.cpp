@@ -1,9 +1,13 @@
 // The page's look-ups and walks over its frame trees, focus between
 // frames, and the end of its frames.
+#include <algorithm>
+
+#include "core/display/view/document_view.h"
 #include "core/doctree/nodes/markup_node.h"
 #include "core/pages/display/page_frame_trees.h"
 #include "core/pages/document/page_document.h"
 #include "core/pages/frames/frame_node.h"
+#include "core/pages/frames/frame_owner.h"
 #include "core/pages/navigation/navigation_manager.h"
 
 namespace {
@@ -28,7 +32,74 @@ FrameNode* Enter(FrameNode* frame, bool backwards) {
   return frame;
 }
 
+// The node after this one in a pre-order walk below the root.
+FrameNode* NextBelow(FrameNode* node, const FrameNode* root) {
+  if (FrameNode* child = node->FirstChildFrame()) return child;
+  for (; node && node != root; node = node->GetParentFrame())
+    if (FrameNode* next = node->NextFrame()) return next;
+  return nullptr;
+}
+
+// A stack shorter than the view: its first leaf with a view and a height
+// takes the rest, the frames below it move down, and every frameset
+// around it grows with it.
+void FillStack(FrameNode* root, int32_t visible_height) {
+  const int64_t missing = int64_t{visible_height} - root->GetHeight();
+  if (missing <= 0) return;
+  FrameNode* leaf = root->FirstLeaf();
+  while (leaf && leaf != root && !(leaf->GetView() && leaf->GetHeight() > 0))
+    leaf = leaf->NextLeaf();
+  if (!leaf || leaf == root) return;
+  const int32_t extra = static_cast<int32_t>(missing);
+  for (FrameNode* node = leaf; node; node = node->GetParentFrame()) {
+    node->SetSize(node->GetWidth(), node->GetHeight() + extra);
+    if (node == root) break;
+    for (FrameNode* below = node->NextFrame(); below; below = below->NextFrame())
+      below->SetPosition(below->GetX(), below->GetY() + extra);
+  }
+}
+
 }  // namespace
+
+void PageDocument::ApplyFrameMode() {
+  const int32_t mode = frame_mode_;
+  FrameNode* root = frameset_root_;
+  if (!root || (mode != FRAME_MODE_STACKED && mode != FRAME_MODE_FITTED)) return;
+  for (FrameNode* node = root; node; node = NextBelow(node, root)) node->RememberSize();
+  root->FitToContent(mode);
+  DocumentView* view = GetDocumentView();
+  if (!InFrame()) {
+    if (mode == FRAME_MODE_STACKED && view) FillStack(root, view->GetVisibleScreenHeight());
+    bool changed = false;
+    for (FrameNode* node = root; node; node = NextBelow(node, root)) {
+      changed = changed || node->SizeChangedSinceRemembered();
+      node->PlaceView();
+    }
+    if (mode == FRAME_MODE_FITTED && !changed) frames_resized_ = 0;
+  }
+  if (mode != FRAME_MODE_STACKED || !view) return;
+  // Frame places are screen pixels; the view scrolls in document units.
+  int32_t view_x = 0, view_y = 0;
+  view->GetViewPosition(&view_x, &view_y);
+  const int64_t top = view->ScaleToScreen(view_y);
+  const int64_t bottom = top + view->GetVisibleScreenHeight();
+  if (FrameNode* frame = scroll_to_frame_) {
+    const int64_t frame_bottom = int64_t{frame->GetAbsoluteY()} + frame->GetHeight();
+    const bool finished =
+        frame_trees_ ? frame_trees_->HasFinishedLoading(frame) : frame->IsLoaded();
+    if (finished || frame_bottom > bottom) {
+      scroll_to_frame_ = nullptr;
+      view->ScrollY(view->ScaleToDoc(frame->GetAbsoluteY()));
+      return;
+    }
+  }
+  const int64_t stack_bottom = int64_t{root->GetAbsoluteY()} + root->GetHeight();
+  if (stack_bottom < bottom) {
+    const int64_t y = std::max<int64_t>(stack_bottom - view->GetVisibleScreenHeight(), 0);
+    const int32_t to = view->ScaleToDoc(static_cast<int32_t>(y));
+    if (to != view_y) view->ScrollY(to);
+  }
+}
 
 FrameNode* PageDocument::FindFrameById(int32_t id) {
   FrameNode* root = frameset_root_ ? frameset_root_ : inline_frame_root_;
@@ -133,6 +204,13 @@ Status PageDocument::DeleteFrames(bool unsubscribe) {
   reader_.reset();
   icon_url_ = UrlHandle();
   return STATUS_OK;
+}
+
+void PageDocument::ForEachFrameManagerOf(void (*call)(NavigationManager*, void*), void* data) {
+  FrameNode* root = frameset_root_ ? frameset_root_ : inline_frame_root_;
+  if (!root) return;
+  for (FrameNode* node = root->FirstChildFrame(); node; node = NextBelow(node, root))
+    if (NavigationManager* manager = node->GetNavigationManager()) call(manager, data);
 }
 
 void PageDocument::ForgetFrame(const FrameNode* frame) {

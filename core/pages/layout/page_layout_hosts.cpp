@@ -16,6 +16,7 @@
 #include "core/layout/content/box_content.h"
 #include "core/layout/content/container_content.h"
 #include "core/layout/factory/box_factory.h"
+#include "core/layout/replaced/frame_content_host.h"
 #include "core/layout/replaced/replaced_content.h"
 #include "core/layout/text/layout_view.h"
 #include "core/pages/document/page_document.h"
@@ -108,6 +109,7 @@ void PageLayoutHosts::Install() noexcept {
   SetStyleCompilerHost(this);
   SetStyleStepHostResolver(&ResolveStyleSteps);
   SetImageContentHost(&image_content_);
+  SetFrameContentHost(page_->GetInlineFrames());
   BoxRectHost::Install(&rects_);
   PositionedViewport::Install(this);
   SetStyleRootDefaultsReader(&ReadPageRootDefaults);
@@ -133,6 +135,7 @@ void PageLayoutHosts::Uninstall() noexcept {
   SetStyleCompilerHost(nullptr);
   SetStyleStepHostResolver(nullptr);
   SetImageContentHost(nullptr);
+  SetFrameContentHost(nullptr);
   BoxRectHost::Install(nullptr);
 }
 
@@ -483,6 +486,11 @@ void PageLayoutHosts::CollectMatchedDeclarations(MarkupDocState* state, MarkupNo
 int32_t PageLayoutHosts::LoadInline(MarkupNode* element, const UrlHandle& url, int32_t kind,
                                     bool) {
   return page_->InlineWork().LoadInline(url, kind, nullptr, element, false, false, false, false);
+}
+
+bool PageLayoutHosts::DisplayPreference(int32_t index) {
+  return index == FACTORY_PREF_IFRAMES && page_->GetFrameTrees() &&
+         page_->ReadDisplayPref(index) != 0;
 }
 
 Status PageLayoutHosts::ResolveUrl(MarkupNode* element, int32_t attribute, UrlHandle* out) {

@@ -219,6 +219,11 @@ class PageLayoutHosts final : public PageTreeLayout,
   // loads; frames, plug-ins and controls keep their safe answers.
   int32_t LoadInline(MarkupNode* element, const UrlHandle& url, int32_t kind, bool flag) override;
   Status ResolveUrl(MarkupNode* element, int32_t attribute, UrlHandle* out) override;
+  // Frames are the exception: an iframe shows its frame where the page has
+  // the frames code and the host's "IFrames" setting is on, for every
+  // source the page's parser takes.
+  bool DisplayPreference(int32_t index) override;
+  bool IsFrameUrlAllowed(const UrlHandle&) override { return true; }
   // A URL against the element's base; a skin part's name is none.
   Status ResolveImageWord(MarkupNode* element, uint32_t word, UrlHandle* out) override;
   bool ShowsImages() override { return image_content_.ShowsImages(); }

@@ -12,6 +12,7 @@ void PageTreeView::NodeRemoved(MarkupNode* node) {
   PageLayoutState* state = hosts_->LayoutState();
   state->ForgetResumeElement(node);
   state->RemoveElementReference(node);
+  page_->ForgetRemovedNodes(node);
 }
 
 void PageTreeView::ReleaseNode(MarkupNode* node) { hosts_->ReleaseNodeBoxes(node); }

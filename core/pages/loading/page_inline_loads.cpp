@@ -914,6 +914,18 @@ void PageInlineLoads::RemoveInlineLoadListener(const UrlHandle& url, InlineDataL
   }
 }
 
+void PageInlineLoads::RemoveInlineLoad(const UrlHandle& url, MarkupNode* element, int32_t kind) {
+  InlineUrlRecord* url_record = FindInlineUrlRecord(url.Record(), true);
+  if (!url_record) return;
+  (void)url_record->RemoveLoad(element, kind);
+  if (!url_record->HasNoLoads() || url_record->HasListeners() ||
+      url_record->HasFlag(InlineUrlRecord::FLAG_BEING_PROCESSED))
+    return;
+  UrlHandle kept = url_record->Url();
+  RemoveInlineUrl(url_record);
+  kept.AbortLoad(page_->GetMessageRouter());
+}
+
 int32_t PageInlineLoads::ReloadImages(bool first_only) {
   InlineLoadIterator walk;
   walk.Init(&page_->inline_loads_);

@@ -81,6 +81,9 @@ class PageInlineLoads : public InlineLoadDocument {
   bool HandleMessage(MessageId id, MessageParam first, MessageParam second);
   int32_t LoadInlineWithListener(const UrlHandle& url, InlineDataListener* listener);
   void RemoveInlineLoadListener(const UrlHandle& url, InlineDataListener* listener);
+  // The element's load of exactly that kind goes; a URL nothing loads or
+  // listens to any more leaves the page and its load stops.
+  void RemoveInlineLoad(const UrlHandle& url, MarkupNode* element, int32_t kind);
   // With by_record the URL record is the table's key; else the URL or,
   // for one counted loading, its redirect target matches.
   InlineUrlRecord* FindInlineUrlRecord(const UrlRecord* url, bool by_record);

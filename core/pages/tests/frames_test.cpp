@@ -371,6 +371,57 @@ TEST_F(FramesTest, AnIframeWithoutSourceLoadsBlank) {
   EXPECT_EQ(inline_root.FindFrameIdByName(u"inner"), 1);
 }
 
+// Leaving a page through history quiets its frames and hides their views;
+// entering it again brings them back, an inline frame off screen until the
+// page places it, and only frames whose documents started stay loaded.
+TEST_F(FramesTest, FramesLeftAndEnteredThroughHistory) {
+  DocumentView window_view;
+  owner_.view = &window_view;
+  ASSERT_EQ(Build("<frameset cols='*,*'><frame><frameset rows='*,*'><frame><frame></frameset>"
+                  "</frameset><iframe></iframe>"),
+            FrameNode::RESULT_LEAF);
+  ASSERT_EQ(LayOut(240, 320), FrameNode::RESULT_LEAF);
+  const std::vector<FrameNode*> leaves = Leaves(root_.get());
+  ASSERT_EQ(leaves.size(), 3u);
+  ContentDouble started(240, 100);
+  leaves[0]->SetCurrentDocument(&started);
+  FrameNode inline_root(0, 0, 0, 240, 320, &owner_, nullptr, FRAMESET_SIZE_ABSOLUTE, 0, false,
+                        nullptr, true);
+  inline_root.SetRoot(true);
+  auto* inline_frame =
+      new FrameNode(owner_.TakeFrameId(), 10, 20, 30, 40, &owner_, FirstOfType(HTML_ELEMENT_IFRAME),
+                    FRAMESET_SIZE_ABSOLUTE, 0, true, nullptr, false);
+  inline_frame->AppendTo(&inline_root);
+  ASSERT_EQ(inline_frame->Init(&window_view), STATUS_OK);
+  inline_frame->SetGeometry(10, 20, 30, 40);
+
+  auto nodes = [&] {
+    std::vector<FrameNode*> all{root_.get()};
+    for (FrameNode* node = root_->FirstChildFrame(); node; node = node->NextInOrder())
+      all.push_back(node);
+    all.push_back(inline_frame);
+    return all;
+  };
+  for (bool active : {false, true}) {
+    for (FrameNode* node : nodes()) node->SetFlags(node->GetFlags() | FrameNode::FLAG_LOADED);
+    ASSERT_EQ(root_->SetActive(active), STATUS_OK);
+    ASSERT_EQ(inline_root.SetActive(active), STATUS_OK);
+    for (FrameNode* node : nodes()) {
+      EXPECT_EQ(node->GetNavigationManager()->IsSubscribed(), active);
+      if (node->GetView()) {
+        EXPECT_EQ(node->GetView()->IsShown(), active);
+      }
+      EXPECT_EQ(node->IsLoaded(), active && node == leaves[0]) << active;
+    }
+  }
+  EXPECT_EQ(Rect({inline_frame->GetX(), inline_frame->GetY(), inline_frame->GetWidth(),
+                  inline_frame->GetHeight()}),
+            Rect({-30, -40, 30, 40}));
+  leaves[0]->SetCurrentDocument(nullptr);
+  root_.reset();
+  owner_.view = nullptr;
+}
+
 TEST_F(FramesTest, NotAFramesetAndAFrameAnswerApart) {
   document_ = std::make_unique<MarkupDocument>(&page_, nullptr, nullptr, nullptr);
   doctree_testing::Utf8PageLoader loader(4096);

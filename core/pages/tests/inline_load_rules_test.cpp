@@ -18,13 +18,13 @@
 #include "core/pages/testing/counting_inline_listener.h"
 #include "core/pages/testing/page_doubles.h"
 #include "core/pages/testing/pages_fixture.h"
-#include "core/url/testing/reader_charsets.h"
 #include "core/prefs/pref_groups.h"
 #include "core/url/pages/generated_text.h"
 #include "core/url/resource/url_attributes.h"
 #include "core/url/resource/url_reader.h"
 #include "core/url/resource/url_record.h"
 #include "core/url/resource/url_resource.h"
+#include "core/url/testing/reader_charsets.h"
 
 namespace {
 
@@ -277,6 +277,40 @@ TEST_F(InlineLoadRulesTest, ElementRecordsDeletedWhileTheirUrlIsDeliveredAreSkip
   EXPECT_LT(page_->GetLayoutSuspensionCount(), 0);
   host_.on_sheet = nullptr;
   forwarder.page = nullptr;
+  page_.reset();
+  for (MarkupNode* link : links) MarkupNode::DeleteSubtree(link);
+}
+
+// An element gives up its load of one kind: the URL stays while another
+// load holds it, and leaves the page, its load stopped, with the last one.
+TEST_F(InlineLoadRulesTest, AnElementGivesUpItsLoadAndTheLastOneTakesTheUrlAway) {
+  Open("http://pages.test/p.html");
+  UrlHandle sheet = Url("ftp://pages.test/shared.css");
+  ASSERT_EQ(sheet.SetIntAttribute(URL_INT_LOAD_STATE, URL_LOAD_STATE_LOADING), STATUS_OK);
+  MarkupNode* links[2] = {};
+  for (MarkupNode*& link : links) {
+    link = MarkupNode::Create();
+    ASSERT_TRUE(link);
+    link->SetType(HTML_ELEMENT_LINK);
+    ASSERT_EQ(page_->InlineWork().LoadInline(sheet, INLINE_KIND_SHEET, nullptr, link, false, false,
+                                             false, false),
+              INLINE_LOAD_STARTED);
+  }
+  EXPECT_EQ(page_->GetInlineUrlById(sheet.Record()).Record(), sheet.Record());
+  // Another kind, or an element that loads nothing, takes nothing away.
+  page_->RemoveInlineLoad(sheet, links[0], INLINE_KIND_SOUND);
+  page_->RemoveInlineLoad(sheet, nullptr, INLINE_KIND_SHEET);
+  InlineUrlRecord* shared = page_->InlineWork().FindInlineUrlRecord(sheet.Record(), true);
+  ASSERT_TRUE(shared);
+  EXPECT_EQ(shared->Loads().Count(), 2);
+  page_->RemoveInlineLoad(sheet, links[0], INLINE_KIND_SHEET);
+  ASSERT_EQ(page_->InlineWork().FindInlineUrlRecord(sheet.Record(), true), shared);
+  EXPECT_EQ(shared->Loads().Count(), 1);
+  page_->RemoveInlineLoad(sheet, links[1], INLINE_KIND_SHEET);
+  EXPECT_EQ(page_->InlineWork().FindInlineUrlRecord(sheet.Record(), true), nullptr);
+  EXPECT_TRUE(page_->GetInlineUrlById(sheet.Record()).IsEmpty());
+  EXPECT_NE(sheet.GetIntAttribute(URL_INT_LOAD_STATE), URL_LOAD_STATE_LOADING);
+  EXPECT_TRUE(page_->GetInlineUrlById(nullptr).IsEmpty());
   page_.reset();
   for (MarkupNode* link : links) MarkupNode::DeleteSubtree(link);
 }

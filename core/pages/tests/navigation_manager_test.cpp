@@ -1043,4 +1043,58 @@ TEST_F(NavigationTest, AnIframeLoadsItsSourceInAFrameOfItsOwn) {
   EXPECT_EQ(inner->GetViewHeight(), 150);
 }
 
+// Painting a page paints each iframe's page at the iframe's content box,
+// held to that box; a hidden iframe's page is not painted.
+TEST_F(NavigationTest, AnIframesPageIsPaintedInsideItsBoxOnly) {
+  ASSERT_TRUE(Serve(
+      {{"outer.html",
+        Page("Outer",
+             "<style>body { margin: 0 } #top { height: 10px; background: #00f }"
+             "iframe { display: block; margin-left: 20px; width: 50px; height: 30px; border: 0 }"
+             "</style><div id=top></div><iframe src='inner.html' scrolling=no></iframe>"
+             "<iframe src='inner.html' style='visibility: hidden'></iframe>")},
+       {"inner.html",
+        Page("Inner",
+             "<style>body { margin: 0; background: #f00 }"
+             "div { width: 200px; height: 20px; background: #0f0 }</style><div></div>")}}))
+      << nginx_.Error();
+  window_->SetViewSize(200, 100);
+  Open("/outer.html");
+  PageDocument* page = manager_->CurrentPage();
+  ASSERT_NE(page, nullptr);
+  ASSERT_TRUE(PumpUntil([&] { return page->IsLoadComplete(); }));
+  RunDue();
+
+  std::vector<uint32_t> pixels(200 * 100, 0);
+  PixelBuffer buffer;
+  PixelBuffer::Init(200, 100, 200 * 4, 0, reinterpret_cast<uint8_t*>(pixels.data()), nullptr,
+                    &buffer);
+  TestPixelRoutines routines;
+  BitmapPainter painter(nullptr);
+  painter.Attach(&buffer);
+  ASSERT_EQ(painter.PushClip(PixelRect{0, 0, 200, 100}), STATUS_OK);
+  ASSERT_EQ(window_->PaintPage(PixelRect{0, 0, 200, 100}, &painter), STATUS_OK);
+  painter.PopClip();
+  painter.Detach();
+
+  FrameNode* shown = page->GetInlineFrameRoot()->FirstChildFrame();
+  ASSERT_NE(shown, nullptr);
+  EXPECT_EQ(
+      (std::vector<int32_t>{shown->GetX(), shown->GetY(), shown->GetWidth(), shown->GetHeight()}),
+      (std::vector<int32_t>{20, 10, 50, 30}));
+  EXPECT_EQ(shown->GetPageDocument()->GetViewWidth(), 50);
+  const struct {
+    int x, y;
+    uint32_t color;
+  } pixels_at[] = {
+      {20, 10, 0x00FF00u}, {69, 39, 0xFF0000u},  // the framed page's corners
+      {70, 15, 0xFFFFFFu},                       // its wider block stops at the box
+      {19, 15, 0xFFFFFFu}, {30, 9, 0x0000FFu},   // the page around the box
+      {30, 45, 0xFFFFFFu}, {60, 69, 0xFFFFFFu},  // the hidden iframe's box
+  };
+  for (const auto& p : pixels_at)
+    EXPECT_EQ(pixels[size_t(p.y) * 200 + size_t(p.x)] & 0xFFFFFFu, p.color) << p.x << "," << p.y;
+}
+
+
 }  // namespace

@@ -88,6 +88,22 @@ TEST_F(PageDisplayTest, AClearedRectangleAtTheEdgeOfTheRangeStaysInside) {
   EXPECT_TRUE(top.view.cleared.empty());
 }
 
+// A page that asks for a redisplay paints nothing of itself until it is
+// shown again; either way its whole view is to be painted afresh.
+TEST_F(PageDisplayTest, ARequestedRedisplayHoldsThePaintUntilThePageIsShownAgain) {
+  ShownPage top("top", &log_);
+  Load(&top, "http://pages.test/redisplay.html", u"<p>text");
+  top.page->RequestRedisplay(false);
+  EXPECT_EQ(top.view.invalidated_all, 1);
+  EXPECT_NE(top.page->Display(PixelRect{0, 0, 240, 320}), -4096);
+  top.page->RequestRedisplay(true);
+  EXPECT_EQ(top.view.invalidated_all, 2);
+  EXPECT_EQ(top.page->Display(PixelRect{0, 0, 240, 320}), -4096);
+  ASSERT_EQ(top.page->SetShown(true, false), STATUS_OK);
+  EXPECT_NE(top.page->Display(PixelRect{0, 0, 240, 320}), -4096);
+  ASSERT_EQ(top.page->SetShown(false, false), STATUS_OK);
+}
+
 TEST_F(PageDisplayTest, TheActiveFrameIsMarkedOnlyWhenThePreferenceAsksForIt) {
   for (int32_t pref : {0, 1}) {
     for (bool active : {false, true}) {

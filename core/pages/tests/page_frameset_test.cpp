@@ -4,12 +4,15 @@
 // document is, each frame's "load" before the frameset's.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "core/pages/frames/frame_node.h"
+#include "core/pages/frames/frame_owner.h"
 #include "core/pages/frames/frame_trees.h"
 #include "core/pages/navigation/navigation_manager.h"
+#include "core/pages/testing/document_doubles.h"
 #include "core/pages/tests/page_display_doubles.h"
 
 namespace {
@@ -193,6 +196,99 @@ TEST_F(PageFramesetTest, WithFramesOffThePageGetsNoFrameset) {
   LoadWithFrames(&top, "http://pages.test/frames/off.html",
                  u"<frameset cols='*,*'><frame src='a.html'><frame src='b.html'></frameset>");
   EXPECT_EQ(top.page->GetFramesetRoot(), nullptr);
+}
+
+// Every frame's navigation manager hears the call once, a frameset's
+// before its frames, across nested framesets.
+TEST_F(PageFramesetTest, EveryFrameManagerOfNestedFramesetsIsCalledInOrder) {
+  ShownPage top("top", &log_);
+  LoadWithFrames(&top, "http://pages.test/frames/nested.html",
+                 u"<frameset cols='*,*,*'><frame src='a.html'><frameset rows='*,*'>"
+                 u"<frame src='b.html'><frame src='c.html'></frameset><frame src='d.html'>"
+                 u"</frameset>");
+  FrameNode* root = top.page->GetFramesetRoot();
+  ASSERT_NE(root, nullptr);
+  std::vector<NavigationManager*> expected;
+  for (FrameNode* node = root->FirstChildFrame(); node; node = node->NextInOrder()) {
+    if (node == root) break;
+    expected.push_back(node->GetNavigationManager());
+  }
+  ASSERT_EQ(expected.size(), 5u);
+  std::vector<NavigationManager*> called;
+  top.page->ForEachFrameManager([&](NavigationManager* manager) { called.push_back(manager); });
+  EXPECT_EQ(called, expected);
+  FrameNode* inner = root->FirstChildFrame()->NextFrame();
+  ASSERT_TRUE(inner->IsFrameset());
+  EXPECT_EQ(called[1], inner->GetNavigationManager());
+  EXPECT_EQ(called[2], inner->FirstChildFrame()->GetNavigationManager());
+
+  // A page without frames calls nothing.
+  ShownPage plain("plain", &log_);
+  Load(&plain, "http://pages.test/plain.html", u"<p>no frames");
+  int calls = 0;
+  plain.page->ForEachFrameManager([&](NavigationManager*) { ++calls; });
+  EXPECT_EQ(calls, 0);
+}
+
+// A frame document of a given height.
+class TallDocument : public DocumentDouble {
+ public:
+  explicit TallDocument(int32_t height)
+      : DocumentDouble(nullptr, UrlHandle(), DOCUMENT_TYPE_INTERACTIVE), height_(height) {}
+  int32_t GetDocumentHeight() override { return height_; }
+
+ private:
+  int32_t height_;
+};
+
+// Mode 1 stacks the frames in one column at their documents' heights; a
+// stack shorter than the view grows its first frame to fill the view.
+TEST_F(PageFramesetTest, StackedFramesTakeTheirDocumentsHeightsAndFillTheView) {
+  struct Case {
+    int32_t heights[3];
+    std::vector<int32_t> tops, lengths;
+    int32_t total;
+  };
+  const Case cases[] = {
+      {{300, 500, 100}, {0, 300, 800}, {300, 500, 100}, 900},
+      {{50, 60, 70}, {0, 190, 250}, {190, 60, 70}, 320},
+      // A collapsed first frame stays collapsed; the next one fills.
+      {{0, 60, 70}, {0, 0, 250}, {0, 250, 70}, 320},
+  };
+  for (const Case& c : cases) {
+    ShownPage top("top", &log_);
+    top.window.SetForcedFrameMode(FRAME_MODE_STACKED);
+    LoadWithFrames(&top, "http://pages.test/frames/stack.html",
+                   u"<frameset cols='*,*,*'><frame src='a.html'><frame src='b.html'>"
+                   u"<frame src='c.html'></frameset>");
+    FrameNode* root = top.page->GetFramesetRoot();
+    ASSERT_NE(root, nullptr);
+    ASSERT_EQ(top.page->GetFrameMode(), FRAME_MODE_STACKED);
+    ASSERT_EQ(top.view.GetVisibleScreenHeight(), 320);
+    std::vector<std::unique_ptr<TallDocument>> documents;
+    FrameNode* frame = root->FirstChildFrame();
+    for (int32_t height : c.heights) {
+      ASSERT_NE(frame, nullptr);
+      documents.push_back(std::make_unique<TallDocument>(height));
+      frame->GetNavigationManager()->StopLoading(false, true, 0);
+      frame->SetCurrentDocument(documents.back().get());
+      frame = frame->NextFrame();
+    }
+    top.page->ApplyFrameMode();
+    std::vector<int32_t> tops, lengths;
+    for (FrameNode* child = root->FirstChildFrame(); child; child = child->NextFrame()) {
+      tops.push_back(child->GetY());
+      lengths.push_back(child->GetHeight());
+      EXPECT_EQ(child->GetWidth(), root->GetWidth());
+      ASSERT_NE(child->GetView(), nullptr);
+      EXPECT_EQ(child->GetView()->GetViewHeight(), child->GetHeight());
+    }
+    EXPECT_EQ(tops, c.tops) << c.heights[0];
+    EXPECT_EQ(lengths, c.lengths) << c.heights[0];
+    EXPECT_EQ(root->GetHeight(), c.total) << c.heights[0];
+    for (FrameNode* child = root->FirstChildFrame(); child; child = child->NextFrame())
+      child->SetCurrentDocument(nullptr);
+  }
 }
 
 }  // namespace

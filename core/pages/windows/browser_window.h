@@ -83,6 +83,9 @@ class BrowserWindow : public ListItem,
   // Window type and capabilities.
   int32_t GetType() const { return type_; }
   void SetType(int32_t type) { type_ = type; }
+  // Whether the window's pages may have a script environment.
+  bool GetScriptSwitch() const { return script_switch_; }
+  void SetScriptSwitch(bool on) { script_switch_ = on; }
   void ApplyWindowType(int32_t type) { capabilities_ = WindowTypeCapabilities(type); }
   // Types 2, 3 and 4 become ordinary windows.
   void ResetWindowType();
