@@ -109,6 +109,9 @@ Status SeedFieldValue(FormAssociationDocument* document, MarkupNode* form, const
   return STATUS_OK;
 }
 
+SeedDataParser::SeedDataParser(SeedDocument* document, MarkupNode* target) noexcept
+    : document_(document), target_(target) {}
+
 SeedDataParser::~SeedDataParser() {
   // The reader holds the builder as its token sink: it goes first.
   reader_.reset();

@@ -59,8 +59,7 @@ class SeedDataParser : private XmlBuildTarget {
   // Feed's answer once the text is read, applied or not.
   static constexpr int32_t FEED_FINISHED = -1;
 
-  SeedDataParser(SeedDocument* document, MarkupNode* target) noexcept
-      : document_(document), target_(target) {}
+  SeedDataParser(SeedDocument* document, MarkupNode* target) noexcept;
   ~SeedDataParser() override;
   SeedDataParser(const SeedDataParser&) = delete;
   SeedDataParser& operator=(const SeedDataParser&) = delete;
