@@ -65,8 +65,8 @@ Status AppendDecimal(UniString* text, int32_t value) {
 int32_t NumberAt(std::u16string_view text, size_t* at) {
   int32_t value = 0;
   while (*at < text.size() && text[*at] >= u'0' && text[*at] <= u'9') {
-    value = value * 10 + (text[*at] - u'0');
-    if (value > 1000000000) value = 1000000000;
+    // Held at 10^9 before it can overflow: past every item there is.
+    value = value >= 100000000 ? 1000000000 : value * 10 + (text[*at] - u'0');
     ++*at;
   }
   return value;

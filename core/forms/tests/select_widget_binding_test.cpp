@@ -131,6 +131,8 @@ TEST_F(SelectWidgetBindingTest, DropdownTextIsItsSelectedIndexMeasuredAsTen) {
   EXPECT_EQ(binding->GetText(nullptr, false), 10);
   ASSERT_EQ(binding->SetText(u"7"), STATUS_OK);
   EXPECT_EQ(binding->GetSelectedIndex(), 2) << "an index past the items selects nothing";
+  ASSERT_EQ(binding->SetText(u"33333333333333333333"), STATUS_OK);
+  EXPECT_EQ(binding->GetSelectedIndex(), 2) << "nor does one past any int";
   binding->SelectOnly(0);
   EXPECT_EQ(binding->GetSelectedIndex(), 0);
   // A drop-down has no rows to hit: the select answers.
