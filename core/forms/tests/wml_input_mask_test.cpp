@@ -133,6 +133,16 @@ TEST_F(WmlInputTest, EmptyOkDecidesOnlyAnEmptyValue) {
   EXPECT_FALSE(CheckWmlFormat(refused, u""));
   EXPECT_TRUE(CheckWmlFormat(refused, u"7"));
 
+  // The typed value is the one checked, in the widget or not.
+  MarkupNode* typed = Input(u"n", u"NN");
+  AttachValue(typed);
+  ASSERT_EQ(FieldValue::Of(typed)->SetText(typed, u"4x"), STATUS_OK);
+  EXPECT_FALSE(WmlInputMaskCheck(typed));
+  RecordingBinding* widget = Bind(typed);
+  EXPECT_TRUE(FieldValue::Of(typed)->PushToWidget(widget));
+  widget->text = u"42";
+  EXPECT_TRUE(WmlInputMaskCheck(typed));
+
   // Outside WML the mask is an attribute named format.
   ParsedPage page("<input id=i format='NN'>");
   EXPECT_TRUE(CheckWmlFormat(page.Id(u"i"), u"42"));

@@ -144,6 +144,13 @@ bool CheckWmlFormat(const MarkupNode* element, std::u16string_view value) {
   return WmlMaskAccepts(View(MaskOf(element)), value);
 }
 
+bool WmlInputMaskCheck(MarkupNode* input) {
+  FieldValue* value = FieldValue::Of(input);
+  UniString text;
+  if (value == nullptr || value->GetText(input, &text).IsError()) return true;
+  return CheckWmlFormat(input, View(text.CStr()));
+}
+
 Status CommitWmlInput(WmlFormDocument* document, MarkupNode* input, bool* committed) {
   *committed = true;
   if (!document->IsWmlDocument() && !HasWmlAttribute(input, WML_ATTRIBUTE_FORMAT) &&

@@ -25,6 +25,9 @@ bool WmlMaskAccepts(std::u16string_view mask, std::u16string_view value);
 // The element's emptyok decides an empty value when present; otherwise its
 // format mask (the WML format attribute, else one named FORMAT) does.
 bool CheckWmlFormat(const MarkupNode* element, std::u16string_view value);
+// The control's current value, as the user typed it, against its mask;
+// true when it has no text to check or memory runs out reading it.
+bool WmlInputMaskCheck(MarkupNode* input);
 
 // Nothing is checked (*committed true) outside a WML document for an input
 // without a WML format or emptyok. The input's widget text, empty without
