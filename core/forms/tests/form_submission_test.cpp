@@ -469,25 +469,43 @@ TEST_F(FormSubmissionTest, AFileInputWithoutAFileSendsAnEmptyPart) {
 }
 
 TEST_F(FormSubmissionTest, IsindexJoinsItsWordsWithPlus) {
-  ParsedPage page("<body><isindex></body>");
-  const UrlHandle base = Url(u"http://example.com/search");
-  page.State().SetBaseUrl(base);
-  MarkupNode* isindex = page.Root()->FindFirstOfType(HTML_ELEMENT_ISINDEX, XML_NS_TYPE_HTML);
-  ASSERT_NE(isindex, nullptr);
-  MarkupNode* input = isindex->FirstChildNode();
-  while (input != nullptr && input->Type() != HTML_ELEMENT_INPUT) input = input->NextSiblingNode();
-  ASSERT_NE(input, nullptr);
-  ASSERT_EQ(FieldValue::Of(input)->SetText(input, u"   two    words  "), STATUS_OK);
-  SubmissionDocumentDouble document(&page);
-  FormSubmission submission(base, isindex, nullptr, -1, -1);
-  UrlHandle url;
-  Status status;
-  submission.GetRequestUrl(&url, &document, &status);
-  ASSERT_EQ(status, STATUS_OK);
-  UniString full;
-  ASSERT_EQ(url.CopyUniStringAttribute(URL_USTR_FULL, &full), STATUS_OK);
-  EXPECT_EQ(Narrow(full.CStr()), "http://example.com/search?two+words");
-  EXPECT_EQ(url.GetIntAttribute(URL_INT_NEVER_SHARE), 1);
+  const struct {
+    const char* charset;
+    const char16_t* text;
+    const char* url;
+  } rows[] = {
+      {"utf-8", u"   two    words  ", "http://example.com/search?two+words"},
+      {"utf-8", u"", "http://example.com/search?"},
+      // Escaped as pairs are, in the document's charset: nothing of the
+      // text changes the URL, and no character loses bits.
+      {"utf-8", u" a&b #c%d+e \u0416 ", "http://example.com/search?a%26b+%23c%25d%2Be+%D0%96"},
+      {"windows-1251", u"\u0416", "http://example.com/search?%C6"},
+      {"iso-8859-1", u"\u0416\u00e9", "http://example.com/search?%26%231046%3B%E9"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.url);
+    ParsedPage page("<body><isindex></body>");
+    const UrlHandle base = Url(u"http://example.com/search");
+    page.State().SetBaseUrl(base);
+    ASSERT_EQ(page.State().SetCharacterSet(row.charset), STATUS_OK);
+    MarkupNode* isindex = page.Root()->FindFirstOfType(HTML_ELEMENT_ISINDEX, XML_NS_TYPE_HTML);
+    ASSERT_NE(isindex, nullptr);
+    MarkupNode* input = isindex->FirstChildNode();
+    while (input != nullptr && input->Type() != HTML_ELEMENT_INPUT)
+      input = input->NextSiblingNode();
+    ASSERT_NE(input, nullptr);
+    ASSERT_EQ(FieldValue::Of(input)->SetText(input, row.text), STATUS_OK);
+    SubmissionDocumentDouble document(&page);
+    FormSubmission submission(base, isindex, nullptr, -1, -1);
+    UrlHandle url;
+    Status status;
+    submission.GetRequestUrl(&url, &document, &status);
+    ASSERT_EQ(status, STATUS_OK);
+    UniString full;
+    ASSERT_EQ(url.CopyUniStringAttribute(URL_USTR_FULL, &full), STATUS_OK);
+    EXPECT_EQ(Narrow(full.CStr()), row.url);
+    EXPECT_EQ(url.GetIntAttribute(URL_INT_NEVER_SHARE), 1);
+  }
 }
 
 TEST_F(FormSubmissionTest, ReplaceValuesAndTheActionUrl) {
