@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/base/containers/ptr_vector.h"
+#include "core/base/containers/string_key_table.h"
 #include "core/base/memory/own.h"
 #include "core/base/records/byte_array.h"
 #include "core/base/status/raise.h"
@@ -23,6 +24,7 @@
 #include "core/forms/submit/form_submission_document.h"
 #include "core/net/post_part.h"
 #include "core/prefs/pref_group.h"
+#include "core/url/pages/text_to_html.h"
 #include "core/url/resource/url_attributes.h"
 #include "core/url/service/url_module.h"
 #include "core/xml/xml_ns_registry.h"
@@ -34,6 +36,7 @@ constexpr int32_t UI_ENTITIES_IN_FORMS = 8;
 // An image button's name with ".x" and its zero must stay below this.
 constexpr size_t kLongestImageName = 8192;
 constexpr char kMailSubject[] = "Form posted from Nimbo";
+constexpr char kSubmissionNamespace[] = "uuid:d10e4fd6-2c01-49e8-8f9d-0ab964387e32";
 
 bool IsHtml(const MarkupNode* element, int32_t type) {
   return element != nullptr && element->Type() == type &&
@@ -158,6 +161,7 @@ void FormSubmission::GetRequestUrl(UrlHandle* out, FormSubmissionDocument* docum
   if (*status != STATUS_OK) {
     data_.Free();
     multipart_.reset();
+    xml_root_.reset();
     file_group_ = nullptr;
     *out = UrlHandle();
     return;
@@ -168,6 +172,17 @@ void FormSubmission::GetRequestUrl(UrlHandle* out, FormSubmissionDocument* docum
 Status FormSubmission::Encode(const uni_char* text, ByteString* out) {
   if (text == nullptr || *text == 0) return out->Set("");
   return out->SetEncoded(encoder_.get(), text);
+}
+
+Status FormSubmission::EncodeForMode(const uni_char* text, ByteString* out) {
+  if (mode_ != SUBMIT_XML || text == nullptr || *text == 0) return Encode(text, out);
+  // Markup's own characters would end the element the text goes in.
+  uni_char* escaped =
+      TextToHtmlNamespaced(text, static_cast<int32_t>(UniStrLen(text)), true, false);
+  if (escaped == nullptr) return STATUS_NO_MEMORY;
+  const Status status = Encode(escaped, out);
+  CoreFree(escaped);
+  return status;
 }
 
 Status FormSubmission::ComposeRequestUrl(UrlHandle* out) {
@@ -191,6 +206,9 @@ Status FormSubmission::ComposeRequestUrl(UrlHandle* out) {
   const std::string_view type(enctype.CStr());
   if (type == "application/x-www-form+xml") {
     mode_ = SUBMIT_XML;
+    // The body says UTF-8, so its text is written in UTF-8, whatever the
+    // form's charset would have been.
+    RETURN_IF_ERROR(CharsetEncoder::Create("utf-8", &encoder_));
     RETURN_IF_ERROR(charset_.Set("UTF-8"));
   } else if (method_ == 1 && type == "multipart/form-data") {
     mode_ = SUBMIT_MULTIPART;
@@ -203,8 +221,6 @@ Status FormSubmission::ComposeRequestUrl(UrlHandle* out) {
   if (method_ == 0 && (action_class == ACTION_HTTP || action_class == ACTION_EXTRA))
     mode_ = SUBMIT_URLENCODED;
   if (method_ == 0 && action_class == ACTION_FTP) mode_ = SUBMIT_NO_DATA;
-  // The XML tree is not written here yet: such a form sends no pairs.
-  if (mode_ == SUBMIT_XML) mode_ = SUBMIT_NO_DATA;
   const bool entities = ReadHostPrefInt(PREF_GROUP_UI, UI_ENTITIES_IN_FORMS, nullptr, 1) != 0;
   encoder_->SetEntityFallback(mode_ != SUBMIT_TEXT_PLAIN && entities);
   RETURN_IF_ERROR(StartMultipart(enctype));
@@ -389,7 +405,7 @@ Status FormSubmission::AddControl(MarkupNode* control) {
   ByteString name;
   const uni_char* name_text = HtmlText(control, HTML_ATTRIBUTE_NAME);
   const bool named = !View(name_text).empty();
-  RETURN_IF_ERROR(Encode(name_text, &name));
+  RETURN_IF_ERROR(EncodeForMode(name_text, &name));
   const int32_t input_type = IsHtml(control, HTML_ELEMENT_INPUT) ? control->GetInputType() : 0;
 
   if (input_type == FORM_INPUT_IMAGE) {
@@ -410,7 +426,7 @@ Status FormSubmission::AddControl(MarkupNode* control) {
     UniString text;
     if (document_->GetObjectFormValue(control, &text) != 0) return STATUS_OK;
     ByteString value;
-    RETURN_IF_ERROR(Encode(text.CStr(), &value));
+    RETURN_IF_ERROR(EncodeForMode(text.CStr(), &value));
     return AddPair(control, name.CStr(), std::string_view(value.CStr(), value.Length()));
   }
   FieldValue* field = FieldValue::Of(control);
@@ -421,7 +437,7 @@ Status FormSubmission::AddControl(MarkupNode* control) {
         static_cast<ListFieldValue*>(field)->CollectSubmitValues(control, &values, false));
     for (int32_t i = 0; i < values.GetCount(); ++i) {
       ByteString value;
-      RETURN_IF_ERROR(Encode(values.Get(i)->CStr(), &value));
+      RETURN_IF_ERROR(EncodeForMode(values.Get(i)->CStr(), &value));
       RETURN_IF_ERROR(
           AddPair(control, name.CStr(), std::string_view(value.CStr(), value.Length())));
     }
@@ -431,7 +447,7 @@ Status FormSubmission::AddControl(MarkupNode* control) {
   RETURN_IF_ERROR(field->GetText(control, &text));
   if (input_type == FORM_INPUT_FILE) return AddFileControl(control, name, text);
   ByteString value;
-  RETURN_IF_ERROR(Encode(text.CStr(), &value));
+  RETURN_IF_ERROR(EncodeForMode(text.CStr(), &value));
   return AddPair(control, name.CStr(), std::string_view(value.CStr(), value.Length()));
 }
 
@@ -442,7 +458,9 @@ Status FormSubmission::AddFileControl(MarkupNode*, const ByteString& name, const
     ++files;
     return STATUS_OK;
   }));
-  if (files == 0) return AddFile(name.CStr(), nullptr, "", false);
+  if (files == 0) return mode_ == SUBMIT_XML ? STATUS_OK : AddFile(name.CStr(), nullptr, "", false);
+  int32_t index = 0;
+  if (mode_ == SUBMIT_XML) RETURN_IF_ERROR(NextNameIndex(name.CStr(), &index));
   Status status =
       ForEachFileListPath(View(value.CStr()), [&](std::u16string_view path_text) -> Status {
         UniString path;
@@ -453,7 +471,9 @@ Status FormSubmission::AddFileControl(MarkupNode*, const ByteString& name, const
         UniString wide_file_name;
         RETURN_IF_ERROR(wide_file_name.Set(file_name.data(), static_cast<int>(file_name.size())));
         ByteString encoded_file_name;
-        RETURN_IF_ERROR(Encode(wide_file_name.CStr(), &encoded_file_name));
+        RETURN_IF_ERROR(EncodeForMode(wide_file_name.CStr(), &encoded_file_name));
+        if (mode_ == SUBMIT_XML)
+          return AddXmlFile(name.CStr(), path, encoded_file_name.CStr(), index);
         return AddFile(name.CStr(), &path, encoded_file_name.CStr(), files > 1);
       });
   file_group_ = nullptr;
@@ -510,7 +530,124 @@ Status FormSubmission::AddPair(MarkupNode* control, std::string_view name, std::
     value = std::string_view(charset_value.CStr(), charset_value.Length());
   }
   if (mode_ == SUBMIT_TEXT_PLAIN) return AddTextPlainLine(name, value);
+  if (mode_ == SUBMIT_XML) {
+    int32_t index = 0;
+    RETURN_IF_ERROR(NextNameIndex(name, &index));
+    return AddXmlField(name, index, value);
+  }
   return AddUrlencodedPair(name, value);
+}
+
+namespace {
+
+// The next running index of one name; the key is the record's own copy.
+struct NameIndex {
+  UniString name;
+  int32_t next = 0;
+};
+
+Status DecimalText(int32_t value, ByteString* out) {
+  char digits[16];
+  std::snprintf(digits, sizeof digits, "%d", static_cast<int>(value));
+  return out->Set(digits);
+}
+
+}  // namespace
+
+Status FormSubmission::NextNameIndex(std::string_view name, int32_t* index) {
+  if (name_indexes_ == nullptr) {
+    name_indexes_ = MakeOwn<StringKeyTable>(true, DeleteHashData<NameIndex>);
+    if (name_indexes_ == nullptr) return STATUS_NO_MEMORY;
+  }
+  UniString key;
+  RETURN_IF_ERROR(key.SetFrom8(name.data(), static_cast<int>(name.size())));
+  NameIndex* found = nullptr;
+  if (name_indexes_->GetData(key.CStr(), &found).IsError()) {
+    Own<NameIndex> made = MakeOwn<NameIndex>();
+    if (made == nullptr) return STATUS_NO_MEMORY;
+    RETURN_IF_ERROR(made->name.Set(key.CStr()));
+    RETURN_IF_ERROR(name_indexes_->Add(made->name.CStr(), made.get()));
+    found = made.release();
+  }
+  *index = found->next++;
+  return STATUS_OK;
+}
+
+Status FormSubmission::GetXmlRoot(PostMultipart** out) {
+  if (xml_root_ == nullptr) {
+    Own<PostMultipart> root = MakeOwn<PostMultipart>();
+    if (root == nullptr) return STATUS_NO_MEMORY;
+    root->SetXml(true);
+    RETURN_IF_ERROR(root->Element().SetName("submission"));
+    RETURN_IF_ERROR(root->Element().AddParameter("xmlns", kSubmissionNamespace, true));
+    xml_root_ = std::move(root);
+  }
+  *out = xml_root_.get();
+  return STATUS_OK;
+}
+
+Status FormSubmission::AddXmlField(std::string_view name, int32_t index, std::string_view value) {
+  PostMultipart* root = nullptr;
+  RETURN_IF_ERROR(GetXmlRoot(&root));
+  ByteString number;
+  RETURN_IF_ERROR(DecimalText(index, &number));
+  Own<PostStringPart> field = MakeOwn<PostStringPart>();
+  if (field == nullptr) return STATUS_NO_MEMORY;
+  RETURN_IF_ERROR(field->SetText(value, {}, {}, POST_ENCODING_NONE, nullptr));
+  field->SetXml(true);
+  RETURN_IF_ERROR(field->Element().SetName("field"));
+  RETURN_IF_ERROR(field->Element().AddParameter("name", name, true));
+  RETURN_IF_ERROR(field->Element().AddParameter("index", number.CStr(), true));
+  return root->AddPart(std::move(field));
+}
+
+Status FormSubmission::AddXmlFile(std::string_view name, const UniString& path,
+                                  std::string_view file_name, int32_t index) {
+  if (path.Length() == 0) return STATUS_OK;
+  PostMultipart* root = nullptr;
+  RETURN_IF_ERROR(GetXmlRoot(&root));
+  ByteString number;
+  RETURN_IF_ERROR(DecimalText(index, &number));
+  UniString display;
+  RETURN_IF_ERROR(display.SetFrom8(file_name.data(), static_cast<int>(file_name.size())));
+  // Read by its path, so that "#" and "%" in a file name stay part of it.
+  Own<PostUrlPart> file = MakeOwn<PostUrlPart>();
+  if (file == nullptr) return STATUS_NO_MEMORY;
+  RETURN_IF_ERROR(file->InitFromTypedName(View(path.CStr()), View(display.CStr()), "", "", "utf-8",
+                                          POST_ENCODING_BASE64, nullptr));
+  file->SetXml(true);
+  file->SetElementLine(true);
+  RETURN_IF_ERROR(file->Element().SetName("file"));
+  RETURN_IF_ERROR(file->Element().AddParameter("name", name, true));
+  RETURN_IF_ERROR(file->Element().AddParameter("index", number.CStr(), true));
+  RETURN_IF_ERROR(file->Element().AddParameter("filename", file_name, true));
+  return root->AddPart(std::move(file));
+}
+
+Status FormSubmission::SetXmlRequestBody(UrlHandle* out) {
+  PostMultipart* root = nullptr;
+  // A form without a successful control still sends its empty submission.
+  RETURN_IF_ERROR(GetXmlRoot(&root));
+  size_t header_result = 0;
+  RETURN_IF_ERROR(root->PrepareMessage(POST_MODE_HTTP, &header_result));
+  const uint64_t total = root->GetTotalLength();
+  if (total > static_cast<uint64_t>(INT32_MAX) - 1) return STATUS_NO_MEMORY;
+  Own<char[]> bytes = MakeOwnArray<char>(static_cast<size_t>(total) + 1);
+  if (bytes == nullptr) return STATUS_NO_MEMORY;
+  size_t room = static_cast<size_t>(total) + 1;
+  bool done = false;
+  char* end = root->Read(bytes.get(), &room, &done);
+  Status status = done ? STATUS_OK : STATUS_ERROR;
+  if (status == STATUS_OK) {
+    status =
+        out->SetStringAttribute(URL_STR_BODY_TYPE, "application/x-www-form+xml; charset=utf-8");
+  }
+  if (status == STATUS_OK) {
+    status = out->SetRequestBody(
+        std::string_view(bytes.get(), static_cast<size_t>(end - bytes.get())), true, false);
+  }
+  WipeBytes(bytes.get(), static_cast<size_t>(total) + 1);
+  return status;
 }
 
 Status FormSubmission::AddUrlencodedPair(std::string_view name, std::string_view value) {
@@ -618,6 +755,7 @@ Status FormSubmission::SetRequestBody(UrlHandle* out) {
     WipeBytes(bytes.get(), static_cast<size_t>(total) + 1);
     return status;
   }
+  if (mode_ == SUBMIT_XML) return SetXmlRequestBody(out);
   RETURN_IF_ERROR(out->SetRequestBody(data_.View(), true, false));
   if (mode_ == SUBMIT_TEXT_PLAIN) return out->SetStringAttribute(URL_STR_BODY_TYPE, "text/plain");
   if (!explicit_charset_)

@@ -420,6 +420,26 @@ TEST_F(FormSubmissionTest, AForcedCharsetTakesThePagesPlace) {
       "utf-8");
 }
 
+TEST_F(FormSubmissionTest, TheXmlSubmissionIsOneElementPerField) {
+  const Sent sent = Submit(
+      "<form method=post enctype=application/x-www-form+xml action=/x>"
+      "<input name=a value=1><input name=a value=2><input name='b\"' value='&lt;&amp;\"&gt; "
+      "&#1046;'>"
+      "<input type=file name=f></form>",
+      "windows-1251");
+  ASSERT_EQ(sent.status, STATUS_OK);
+  EXPECT_EQ(sent.method, 1);
+  EXPECT_EQ(sent.content_type, "application/x-www-form+xml; charset=utf-8");
+  // Markup characters escaped, the Cyrillic in UTF-8 however the page is
+  // encoded, and a file input without a file adds nothing.
+  EXPECT_EQ(sent.body,
+            "<submission xmlns=\"uuid:d10e4fd6-2c01-49e8-8f9d-0ab964387e32\">\r\n"
+            "<field name=\"a\" index=\"0\">1</field>\r\n"
+            "<field name=\"a\" index=\"1\">2</field>\r\n"
+            "<field name=\"b&quot;\" index=\"0\">&lt;&amp;&quot;&gt; \xD0\x96</field>\r\n"
+            "</submission>\r\n");
+}
+
 TEST_F(FormSubmissionTest, MultipartBodiesPartByPart) {
   SeedMimeBoundaryRandom(3);
   const Sent sent = Submit(
@@ -531,7 +551,8 @@ TEST_F(FormSubmissionTest, ReplaceValuesAndTheActionUrl) {
 TEST_F(FormSubmissionTest, OutOfMemoryFailsTheWholeSubmission) {
   for (const char* attributes :
        {"method=post", "method=get", "method=post enctype=text/plain",
-        "method=post enctype=multipart/form-data accept-charset='us-ascii koi8-r'"}) {
+        "method=post enctype=multipart/form-data accept-charset='us-ascii koi8-r'",
+        "method=post enctype=application/x-www-form+xml"}) {
     const std::string form =
         std::string("<form action=/p ") + attributes +
         "><input name=a value=1><select name=s multiple><option selected>x<option "
@@ -606,7 +627,10 @@ TEST_F(FormSubmissionTest, PythonsDecodersReadOurBodies) {
   const struct {
     const char* kind;
     const char* enctype;
-  } kinds[] = {{"urlencoded", ""}, {"multipart", "multipart/form-data"}, {"plain", "text/plain"}};
+  } kinds[] = {{"urlencoded", ""},
+               {"multipart", "multipart/form-data"},
+               {"plain", "text/plain"},
+               {"xml", "application/x-www-form+xml"}};
   std::string cases = "[";
   for (const auto& kind : kinds) {
     for (const char* charset : charsets) {
@@ -618,7 +642,7 @@ TEST_F(FormSubmissionTest, PythonsDecodersReadOurBodies) {
                       ? "<textarea id=" + id + " name='" + Markup(pairs[i].name) + "'></textarea>"
                       : "<input id=" + id + " name='" + Markup(pairs[i].name) + "'>";
       }
-      const bool files = std::string(kind.kind) == "multipart";
+      const bool files = std::string(kind.kind) == "multipart" || std::string(kind.kind) == "xml";
       if (files) markup += "<input type=file name=upload>";
       ParsedPage page(markup + "</form>");
       const UrlHandle base = Url(u"http://example.com/");
@@ -659,7 +683,7 @@ TEST_F(FormSubmissionTest, PythonsDecodersReadOurBodies) {
   text << script.rdbuf();
   nimbo_testing::OneShotOracle python;
   ASSERT_TRUE(python.RunPython(text.str(), {{"cases.json", cases}})) << python.Error();
-  EXPECT_EQ(python.Output(), "checked 24\n");
+  EXPECT_EQ(python.Output(), "checked 32\n");
 }
 
 }  // namespace

@@ -6,13 +6,16 @@
 # UTF-8 is found in the part's raw header, which email cannot decode);
 # text/plain bodies line by line, where a character the charset lacks is
 # "?" and a value's line break starts a new line. Prints one line per
-# disagreement, then "checked N".
+# disagreement, then "checked N". XML submissions are read with
+# ElementTree: one field element per pair, numbered per name, in UTF-8.
 import re
+import base64
 import email.parser
 import email.policy
 import json
 import sys
 import urllib.parse
+import xml.etree.ElementTree as ElementTree
 
 folder = sys.argv[1]
 with open(folder + '/cases.json', encoding='utf-8') as f:
@@ -71,6 +74,23 @@ for case in cases:
                     note(case, 'empty file part %r %r' % (part.get_filename(), data))
             elif data.decode(charset) != referenced(value, charset):
                 note(case, 'part %r value %r, wanted %r' % (name, data, value))
+    elif case['kind'] == 'xml':
+        root = ElementTree.fromstring(body)
+        space = '{uuid:d10e4fd6-2c01-49e8-8f9d-0ab964387e32}'
+        if root.tag != space + 'submission':
+            note(case, 'root %r' % root.tag)
+        counts = {}
+        wanted = []
+        for name, value in pairs:
+            if name in case.get('files', []):
+                continue
+            wanted.append((name, str(counts.get(name, 0)), value.replace('\r\n', '\n')))
+            counts[name] = counts.get(name, 0) + 1
+        got = [(f.get('name'), f.get('index'), f.text or '') for f in root.findall(space + 'field')]
+        if got != wanted:
+            note(case, 'fields %r, wanted %r' % (got, wanted))
+        for f in root.findall(space + 'file'):
+            base64.b64decode(''.join((f.text or '').split()), validate=True)
     elif case['kind'] == 'plain':
         lines = body.decode(charset).split('\r\n')
         if lines[-1] != '':
