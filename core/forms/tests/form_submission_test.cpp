@@ -20,6 +20,7 @@
 #include "core/forms/submit/form_data_buffer.h"
 #include "core/forms/submit/form_submission_document.h"
 #include "core/forms/tests/form_test_page.h"
+#include "core/forms/tests/forms_fixture.h"
 #include "core/forms/tests/shipped_charsets.h"
 #include "core/net/mime_boundary.h"
 #include "core/url/resource/url_attribute_record.h"
@@ -437,6 +438,39 @@ TEST_F(FormSubmissionTest, TheXmlSubmissionIsOneElementPerField) {
             "<field name=\"a\" index=\"0\">1</field>\r\n"
             "<field name=\"a\" index=\"1\">2</field>\r\n"
             "<field name=\"b&quot;\" index=\"0\">&lt;&amp;&quot;&gt; \xD0\x96</field>\r\n"
+            "</submission>\r\n");
+}
+
+TEST_F(FormSubmissionTest, AnXmlSubmissionsFileIsAnElementNamingIt) {
+  ParsedPage page(
+      "<form method=post enctype=application/x-www-form+xml action=/x><input type=file id=f "
+      "name=f></form>");
+  const UrlHandle base = Url(u"http://example.com/");
+  page.State().SetBaseUrl(base);
+  ASSERT_EQ(page.State().SetCharacterSet("utf-8"), STATUS_OK);
+  // The path the user chose in the file widget; the file is not there, so
+  // its element is empty. "#" and "%" stay part of the name.
+  BindingTable widgets;
+  FieldValueBindingLookup::Install(&widgets);
+  RecordingBinding widget;
+  MarkupNode* input = page.Id(u"f");
+  widget.element = input;
+  widgets.bindings[input] = &widget;
+  ASSERT_TRUE(FieldValue::Of(input)->PushToWidget(&widget));
+  widget.text = u"\\Docs\\a#b%c.txt";
+  SubmissionDocumentDouble document(&page);
+  RequestInfoDouble::last = nullptr;
+  FormSubmission submission(base, page.Root()->FindFirstOfType(HTML_ELEMENT_FORM, XML_NS_TYPE_HTML),
+                            nullptr, -1, -1);
+  UrlHandle url;
+  Status status;
+  submission.GetRequestUrl(&url, &document, &status);
+  FieldValueBindingLookup::Install(nullptr);
+  ASSERT_EQ(status, STATUS_OK);
+  ASSERT_NE(RequestInfoDouble::last, nullptr);
+  EXPECT_EQ(RequestInfoDouble::last->body,
+            "<submission xmlns=\"uuid:d10e4fd6-2c01-49e8-8f9d-0ab964387e32\">\r\n"
+            "<file name=\"f\" index=\"0\" filename=\"a#b%c.txt\"/>\r\n"
             "</submission>\r\n");
 }
 
