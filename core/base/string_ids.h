@@ -40,6 +40,9 @@ inline constexpr int32_t STR_FORM_REMOVE_LABEL = 0x572C64CF;
 inline constexpr int32_t STR_FORM_MOVE_UP_LABEL = 0x468CADFC;
 inline constexpr int32_t STR_FORM_MOVE_DOWN_LABEL = 0x79AA62AF;
 
+// The error box of a WML card whose input fails its format mask.
+inline constexpr int32_t STR_WML_INPUT_FORMAT_ERROR = 44999632;
+
 // The page a failed XML parse shows: its title, its heading (also the first
 // word of the position line), the position line's term, the words before
 // the line and column numbers, the link to the document read as HTML, and

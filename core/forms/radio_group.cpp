@@ -154,14 +154,43 @@ Status RadioGroupRegistry::Add(FormPageDocument* document, MarkupNode* form, Mar
   return STATUS_OK;
 }
 
+void RadioGroupRegistry::Leave(FormPageDocument* document, RadioGroup* group, MarkupNode* radio) {
+  CheckFieldValue* value = CheckFieldValue::Of(radio);
+  // A radio whose type changed has no check value left to ask.
+  const bool was_checked = value == nullptr || value->IsChecked(radio);
+  group->RemoveMember(radio);
+  if ((was_checked || group->IsChecked()) && !group->HasOtherChecked(radio))
+    group->SetCheckedFlag(document, false);
+}
+
 void RadioGroupRegistry::Remove(FormPageDocument* document, MarkupNode* radio) {
   RadioGroup* group = FindGroupOf(document, radio);
   if (group == nullptr || group->Members().Find(radio) < 0) return;
-  group->RemoveMember(radio);
-  CheckFieldValue* value = CheckFieldValue::Of(radio);
-  if (value != nullptr && value->IsChecked(radio) && !group->HasOtherChecked(radio)) {
-    group->SetCheckedFlag(document, false);
-  }
+  Leave(document, group, radio);
+}
+
+RadioGroup* RadioGroupRegistry::FindGroupHolding(MarkupNode* radio) {
+  RadioGroup* holding = nullptr;
+  auto search = [&](RadioGroupTable* table) {
+    table->ForEachGroup([&](RadioGroup* group) {
+      if (holding == nullptr && group->Members().Find(radio) >= 0) holding = group;
+    });
+  };
+  if (formless_ != nullptr) search(formless_.get());
+  tables_.ForEach([&](void* data) {
+    if (holding == nullptr) search(static_cast<RadioGroupTable*>(data));
+  });
+  return holding;
+}
+
+Status RadioGroupRegistry::Regroup(FormPageDocument* document, MarkupNode* radio) {
+  const bool stays_radio = CheckFieldValue::IsRadio(radio) && CheckFieldValue::Of(radio) != nullptr;
+  // Most changes leave the radio where it was: no search of every group.
+  RadioGroup* due = stays_radio ? FindGroupOf(document, radio) : nullptr;
+  if (due != nullptr && due->Members().Find(radio) >= 0) return STATUS_OK;
+  if (RadioGroup* held = FindGroupHolding(radio)) Leave(document, held, radio);
+  if (!stays_radio) return STATUS_OK;
+  return Add(document, document != nullptr ? document->FindOwnerForm(radio) : nullptr, radio);
 }
 
 Status RadioGroupRegistry::AddToForm(MarkupNode* form, MarkupNode* radio) {

@@ -89,8 +89,18 @@ class RadioGroupRegistry {
   void Remove(FormPageDocument* document, MarkupNode* radio);
   // Remove for every radio button of a subtree leaving the document.
   void RemoveSubtree(FormPageDocument* document, MarkupNode* node);
+  // The group that holds the radio, whatever its name and form say now.
+  RadioGroup* FindGroupHolding(MarkupNode* radio);
+  // After the radio's name, type, form or its form's id changed: it leaves
+  // the group that held it and, while still a radio, joins the one its
+  // name and owner form give it now, as an inserted one joins.
+  [[nodiscard]] Status Regroup(FormPageDocument* document, MarkupNode* radio);
 
  private:
+  // The radio leaves the group; the last checked one leaving clears the
+  // group's flag.
+  static void Leave(FormPageDocument* document, RadioGroup* group, MarkupNode* radio);
+
   PtrHashTable tables_;
   Own<RadioGroupTable> formless_;
 };

@@ -38,11 +38,13 @@ int32_t HtmlNumberAttribute(const MarkupNode* element, int32_t code, int32_t fal
 }
 
 const uni_char* HtmlStringAttribute(const MarkupNode* element, int32_t code) {
-  return reinterpret_cast<const uni_char*>(element->GetAttribute(code, ATTR_STRING, 0, XML_NS_INDEX_HTML, false));
+  return reinterpret_cast<const uni_char*>(
+      element->GetAttribute(code, ATTR_STRING, 0, XML_NS_INDEX_HTML, false));
 }
 
 bool IsHtmlElement(const MarkupNode* node, int32_t type) {
-  return node != nullptr && node->IsElement() && node->Type() == type && node->NamespaceIndex() == XML_NS_INDEX_HTML;
+  return node != nullptr && node->IsElement() && node->Type() == type &&
+         node->NamespaceIndex() == XML_NS_INDEX_HTML;
 }
 
 // The rows a select shows: its size, 4 for a multiple one without.
@@ -63,8 +65,8 @@ Status AppendDecimal(UniString* text, int32_t value) {
 int32_t NumberAt(std::u16string_view text, size_t* at) {
   int32_t value = 0;
   while (*at < text.size() && text[*at] >= u'0' && text[*at] <= u'9') {
-    value = value * 10 + (text[*at] - u'0');
-    if (value > 1000000000) value = 1000000000;
+    // Held at 10^9 before it can overflow: past every item there is.
+    value = value >= 100000000 ? 1000000000 : value * 10 + (text[*at] - u'0');
     ++*at;
   }
   return value;
@@ -72,20 +74,20 @@ int32_t NumberAt(std::u16string_view text, size_t* at) {
 
 }  // namespace
 
-SelectWidgetBinding::SelectWidgetBinding(MarkupNode* element, bool multiple, int32_t size, int32_t min_width,
-                                         int32_t max_width)
+SelectWidgetBinding::SelectWidgetBinding(MarkupNode* element, bool multiple, int32_t size,
+                                         int32_t min_width, int32_t max_width)
     : FormWidgetBinding(element, static_cast<int32_t>(sizeof(SelectWidgetBinding))),
       size_(size),
       multiple_(multiple),
       min_width_(min_width),
       max_width_(max_width) {}
 
-Status SelectWidgetBinding::Create(const ComputedStyle& style, FormControlView* view, bool multiple, int32_t size,
-                                   int32_t min_width, int32_t max_width, MarkupNode* element,
-                                   Own<SelectWidgetBinding>* out) {
+Status SelectWidgetBinding::Create(const ComputedStyle& style, FormControlView* view, bool multiple,
+                                   int32_t size, int32_t min_width, int32_t max_width,
+                                   MarkupNode* element, Own<SelectWidgetBinding>* out) {
   out->reset();
-  Own<SelectWidgetBinding> binding(new (std::nothrow)
-                                       SelectWidgetBinding(element, multiple, size, min_width, max_width));
+  Own<SelectWidgetBinding> binding(
+      new (std::nothrow) SelectWidgetBinding(element, multiple, size, min_width, max_width));
   if (binding == nullptr) return STATUS_NO_MEMORY;
   if (binding->IsList()) {
     Own<ListWidget> list;
@@ -103,7 +105,6 @@ Status SelectWidgetBinding::Create(const ComputedStyle& style, FormControlView* 
   *out = std::move(binding);
   return STATUS_OK;
 }
-
 
 ListWidget* SelectWidgetBinding::GetList() const {
   return ShowsList() ? static_cast<ListWidget*>(widget_) : nullptr;
@@ -127,7 +128,8 @@ void SelectWidgetBinding::ShowItemChange() {
 
 Status SelectWidgetBinding::ApplyAttributes(bool first_time) {
   if (first_time) {
-    if (ListWidget* list = GetList()) list->SetMultiple(HasHtmlAttribute(element_, HTML_ATTRIBUTE_MULTIPLE));
+    if (ListWidget* list = GetList())
+      list->SetMultiple(HasHtmlAttribute(element_, HTML_ATTRIBUTE_MULTIPLE));
   }
   return FormWidgetBinding::ApplyAttributes(first_time);
 }
@@ -135,26 +137,23 @@ Status SelectWidgetBinding::ApplyAttributes(bool first_time) {
 int32_t SelectWidgetBinding::GetText(uni_char* buffer, bool) {
   ListModel* model = Model();
   if (model == nullptr) return 0;
+  UniString text;
   if (GetList() == nullptr) {
-    if (buffer != nullptr) {
-      UniString text;
-      if (AppendDecimal(&text, model->GetSelectedIndex()).IsError()) return 0;
-      (void)CopyOut(text, buffer);
-    }
-    return 10;
+    if (AppendDecimal(&text, model->GetSelectedIndex()).IsError()) return 0;
+    // Ten always holds an index an int can give; never less than it needs.
+    if (buffer != nullptr) (void)CopyOut(text, buffer);
+    return text.Length() + 1 > 10 ? text.Length() + 1 : 10;
   }
+  // Measured exactly: a count x 5 + 1 estimate falls short once indexes
+  // have five digits, and the text would run past the caller's buffer.
   const int32_t count = model->OptionCount();
-  if (buffer != nullptr) {
-    UniString text;
-    for (int32_t i = 0; i < count; ++i) {
-      ListWidgetItem* item = model->GetOption(i);
-      if (item == nullptr || !item->IsSelected()) continue;
-      if (text.Length() > 0 && text.AppendChar(u',').IsError()) return 0;
-      if (AppendDecimal(&text, i).IsError()) return 0;
-    }
-    (void)CopyOut(text, buffer);
+  for (int32_t i = 0; i < count; ++i) {
+    ListWidgetItem* item = model->GetOption(i);
+    if (item == nullptr || !item->IsSelected()) continue;
+    if (text.Length() > 0 && text.AppendChar(u',').IsError()) return 0;
+    if (AppendDecimal(&text, i).IsError()) return 0;
   }
-  return count * 5 + 1;
+  return CopyOut(text, buffer);
 }
 
 Status SelectWidgetBinding::SetText(std::u16string_view text) {
@@ -181,15 +180,16 @@ Status SelectWidgetBinding::SetText(std::u16string_view text) {
     } else if (!text.empty() && n < model->OptionCount()) {
       list->Select(n, true);
     }
-  } else if (DropdownWidget* dropdown = GetDropdown(); dropdown != nullptr && n < dropdown->GetModel()->OptionCount()) {
+  } else if (DropdownWidget* dropdown = GetDropdown();
+             dropdown != nullptr && n < dropdown->GetModel()->OptionCount()) {
     dropdown->SetSelection(n, true);
   }
   widget_->InvalidateAll();
   return STATUS_OK;
 }
 
-void SelectWidgetBinding::ComputeContentSize(const ComputedStyle& style, FormControlView* view, int32_t size,
-                                             int32_t* width, int32_t* height) {
+void SelectWidgetBinding::ComputeContentSize(const ComputedStyle& style, FormControlView* view,
+                                             int32_t size, int32_t* width, int32_t* height) {
   UpdateItemWidths();
   // Widgets that cannot measure themselves are as wide as the widest
   // option beside the drop-down's button or the list's scrollbar, so the
@@ -205,14 +205,16 @@ void SelectWidgetBinding::ComputeContentSize(const ComputedStyle& style, FormCon
     } else if (option->GetNormalizedText(&text).IsError()) {
       break;
     }
-    if (text.Length() > 0) widest = std::max(widest, view->GetStringWidth(style, text.CStr(), text.Length()));
+    if (text.Length() > 0)
+      widest = std::max(widest, view->GetStringWidth(style, text.CStr(), text.Length()));
   }
   *width = std::max(SELECT_CONTENT_WIDTH, widest + SideWidth());
   *height = (style.fontAscent + style.fontDescent) * std::max(size, 1);
 }
 
 int32_t SelectWidgetBinding::SideWidth() const {
-  auto* painters = widget_ != nullptr ? dynamic_cast<WidgetPainterSet*>(widget_->GetPainterSet()) : nullptr;
+  auto* painters =
+      widget_ != nullptr ? dynamic_cast<WidgetPainterSet*>(widget_->GetPainterSet()) : nullptr;
   WidgetMetrics* metrics = painters != nullptr ? painters->GetMetrics(widget_) : nullptr;
   if (metrics == nullptr) return FALLBACK_SIDE_WIDTH;
   return ShowsList() ? metrics->GetScrollbarWidth() : metrics->GetDropdownButtonWidth();
@@ -258,7 +260,9 @@ void SelectWidgetBinding::PrepareToPaint() {
   // Rows that came while the list had no view to measure with have no
   // height: they are measured now, or they would never paint.
   ListWidget* list = GetList();
-  if (list == nullptr || list->GetModel()->ItemCount() == 0 || list->GetModel()->GetItemHeight() > 0) return;
+  if (list == nullptr || list->GetModel()->ItemCount() == 0 ||
+      list->GetModel()->GetItemHeight() > 0)
+    return;
   list->MeasureAll();
   list->UpdateScrollbar();
 }
@@ -289,10 +293,12 @@ void SelectWidgetBinding::SelectItem(int32_t index) {
   }
 }
 
-Status SelectWidgetBinding::AddItem(std::u16string_view text, bool selected, bool disabled, int32_t index) {
+Status SelectWidgetBinding::AddItem(std::u16string_view text, bool selected, bool disabled,
+                                    int32_t index) {
   if (widget_ == nullptr) return STATUS_OK;
   UniString copy;
-  RETURN_IF_ERROR(copy.Set(text.data() != nullptr ? text.data() : u"", static_cast<int32_t>(text.size())));
+  RETURN_IF_ERROR(
+      copy.Set(text.data() != nullptr ? text.data() : u"", static_cast<int32_t>(text.size())));
   int32_t at = -1;
   if (ListWidget* list = GetList()) {
     RETURN_IF_ERROR(list->AddItem(copy.CStr(), index, &at));
@@ -307,10 +313,12 @@ Status SelectWidgetBinding::AddItem(std::u16string_view text, bool selected, boo
   return STATUS_OK;
 }
 
-Status SelectWidgetBinding::SetOptionItem(std::u16string_view text, bool selected, bool disabled, int32_t index) {
+Status SelectWidgetBinding::SetOptionItem(std::u16string_view text, bool selected, bool disabled,
+                                          int32_t index) {
   if (index < 0 || index >= GetItemCount()) return AddItem(text, selected, disabled, -1);
   UniString copy;
-  RETURN_IF_ERROR(copy.Set(text.data() != nullptr ? text.data() : u"", static_cast<int32_t>(text.size())));
+  RETURN_IF_ERROR(
+      copy.Set(text.data() != nullptr ? text.data() : u"", static_cast<int32_t>(text.size())));
   if (ListWidget* list = GetList()) {
     RETURN_IF_ERROR(list->SetItemText(copy.CStr(), index));
     if (selected) list->Select(index, true);
@@ -325,13 +333,15 @@ Status SelectWidgetBinding::SetOptionItem(std::u16string_view text, bool selecte
 }
 
 Status SelectWidgetBinding::AddGroup(MarkupNode* optgroup) {
-  const uni_char* label = optgroup != nullptr ? HtmlStringAttribute(optgroup, HTML_ATTRIBUTE_LABEL) : nullptr;
+  const uni_char* label =
+      optgroup != nullptr ? HtmlStringAttribute(optgroup, HTML_ATTRIBUTE_LABEL) : nullptr;
   return BeginGroup(label != nullptr ? std::u16string_view(label) : std::u16string_view());
 }
 
 Status SelectWidgetBinding::BeginGroup(std::u16string_view label) {
   UniString copy;
-  RETURN_IF_ERROR(copy.Set(label.data() != nullptr ? label.data() : u"", static_cast<int32_t>(label.size())));
+  RETURN_IF_ERROR(
+      copy.Set(label.data() != nullptr ? label.data() : u"", static_cast<int32_t>(label.size())));
   if (ListWidget* list = GetList()) return list->BeginGroup(copy.CStr());
   if (DropdownWidget* dropdown = GetDropdown()) return dropdown->BeginGroup(copy.CStr());
   return STATUS_OK;
@@ -364,12 +374,14 @@ Status SelectWidgetBinding::InsertItem(int32_t index, bool selected) {
   return AddItem(std::u16string_view(), selected, false, index >= GetItemCount() ? -1 : index);
 }
 
-Status SelectWidgetBinding::SetItem(int32_t index, std::u16string_view text, bool selected, bool pass_selected,
-                                    bool disabled) {
+Status SelectWidgetBinding::SetItem(int32_t index, std::u16string_view text, bool selected,
+                                    bool pass_selected, bool disabled) {
   return SetOptionItem(text, pass_selected && selected, disabled, index);
 }
 
-void SelectWidgetBinding::SetContentSized(bool width, bool height) { (void)SetAutoSize(width, height); }
+void SelectWidgetBinding::SetContentSized(bool width, bool height) {
+  (void)SetAutoSize(width, height);
+}
 
 bool SelectWidgetBinding::IsItemSelected(int32_t index) {
   ListModel* model = Model();
@@ -389,7 +401,8 @@ void SelectWidgetBinding::SelectOnly(int32_t index) {
   if (ListWidget* list = GetList()) {
     const int32_t count = GetItemCount();
     for (int32_t i = 0; i < count; ++i) list->Select(i, i == index);
-  } else if (DropdownWidget* dropdown = GetDropdown(); dropdown != nullptr && index < GetItemCount()) {
+  } else if (DropdownWidget* dropdown = GetDropdown();
+             dropdown != nullptr && index < GetItemCount()) {
     dropdown->SetSelection(index, true);
   }
   widget_->InvalidateAll();
@@ -412,15 +425,17 @@ bool SelectWidgetBinding::IsItemEnabled(int32_t index) {
 
 bool SelectWidgetBinding::IsGroupStart(int32_t position) {
   ListModel* model = Model();
-  ListWidgetItem* item = model != nullptr && position >= 0 && position < model->ItemCount() ? model->GetItem(position)
-                                                                                            : nullptr;
+  ListWidgetItem* item = model != nullptr && position >= 0 && position < model->ItemCount()
+                             ? model->GetItem(position)
+                             : nullptr;
   return item != nullptr && item->IsGroupHeader();
 }
 
 bool SelectWidgetBinding::IsGroupEnd(int32_t position) {
   ListModel* model = Model();
-  ListWidgetItem* item = model != nullptr && position >= 0 && position < model->ItemCount() ? model->GetItem(position)
-                                                                                            : nullptr;
+  ListWidgetItem* item = model != nullptr && position >= 0 && position < model->ItemCount()
+                             ? model->GetItem(position)
+                             : nullptr;
   return item != nullptr && item->IsGroupEnd();
 }
 
@@ -456,7 +471,8 @@ MarkupNode* SelectWidgetBinding::GetOptionAt(int32_t, int32_t y) {
   const int32_t row_y = y - top - content.y + list->GetScrollValue();
   if (row_y < 0) return element_;
   const int32_t option = list->GetModel()->OptionAt(row_y);
-  if (option < 0 || option >= GetItemCount() || row_y >= list->GetModel()->TotalHeight()) return element_;
+  if (option < 0 || option >= GetItemCount() || row_y >= list->GetModel()->TotalHeight())
+    return element_;
   MarkupNode* found = FindOptionByIndex(element_, option);
   return found != nullptr ? found : element_;
 }
@@ -487,13 +503,15 @@ MarkupNode* SelectWidgetBinding::FindOptionByIndex(MarkupNode* select, int32_t n
 
 // The maker.
 
-Status SelectWidgetBindingMaker::Make(const Request& request, Own<FormWidgetBinding>* out, SelectItemList** items) {
+Status SelectWidgetBindingMaker::Make(const Request& request, Own<FormWidgetBinding>* out,
+                                      SelectItemList** items) {
   *items = nullptr;
   out->reset();
   if (request.style == nullptr || request.element == nullptr) return STATUS_OK;
   Own<SelectWidgetBinding> binding;
-  RETURN_IF_ERROR(SelectWidgetBinding::Create(*request.style, request.view, request.multiple, request.rows,
-                                              request.min_width, request.max_width, request.element, &binding));
+  RETURN_IF_ERROR(SelectWidgetBinding::Create(*request.style, request.view, request.multiple,
+                                              request.rows, request.min_width, request.max_width,
+                                              request.element, &binding));
   *items = binding.get();
   *out = std::move(binding);
   return STATUS_OK;

@@ -21,20 +21,23 @@ class DropdownWidget;
 class ListModel;
 class ListWidget;
 
-class SelectWidgetBinding : public FormWidgetBinding, public SelectItemList, public SelectWidgetItems {
+class SelectWidgetBinding : public FormWidgetBinding,
+                            public SelectItemList,
+                            public SelectWidgetItems {
  public:
   // A multiple select without a size arrives with size 4. -2 when out of
   // memory; no binding is left then.
-  [[nodiscard]] static Status Create(const ComputedStyle& style, FormControlView* view, bool multiple,
-                                     int32_t size, int32_t min_width, int32_t max_width, MarkupNode* element,
+  [[nodiscard]] static Status Create(const ComputedStyle& style, FormControlView* view,
+                                     bool multiple, int32_t size, int32_t min_width,
+                                     int32_t max_width, MarkupNode* element,
                                      Own<SelectWidgetBinding>* out);
 
   // The n-th option among the select's children, looking into optgroups;
   // null for a negative n or past the last.
   static MarkupNode* FindOptionByIndex(MarkupNode* select, int32_t n);
 
-  // List box: the selected indexes joined by ","; drop-down: the selected
-  // index. Measured as count x 5 + 1 and 10.
+  // List box: the selected indexes joined by ",", measured exactly;
+  // drop-down: the selected index, measured as 10. 0 when memory runs out.
   int32_t GetText(uni_char* buffer, bool for_submission) override;
   Status SetText(std::u16string_view text) override;
   int32_t GetInputType() const override { return SELECT_TYPE; }
@@ -48,8 +51,10 @@ class SelectWidgetBinding : public FormWidgetBinding, public SelectItemList, pub
   void UpdateItemWidths();
 
   // Items, in option indexes.
-  [[nodiscard]] Status AddItem(std::u16string_view text, bool selected, bool disabled, int32_t index);
-  [[nodiscard]] Status SetOptionItem(std::u16string_view text, bool selected, bool disabled, int32_t index);
+  [[nodiscard]] Status AddItem(std::u16string_view text, bool selected, bool disabled,
+                               int32_t index);
+  [[nodiscard]] Status SetOptionItem(std::u16string_view text, bool selected, bool disabled,
+                                     int32_t index);
   [[nodiscard]] Status AddGroup(MarkupNode* optgroup);
   void RemoveGroup(int32_t n);
   void DeleteAllItems() override;
@@ -95,12 +100,13 @@ class SelectWidgetBinding : public FormWidgetBinding, public SelectItemList, pub
   DropdownWidget* GetDropdown() const;
 
  protected:
-  void ComputeContentSize(const ComputedStyle& style, FormControlView* view, int32_t size, int32_t* width,
-                          int32_t* height) override;
+  void ComputeContentSize(const ComputedStyle& style, FormControlView* view, int32_t size,
+                          int32_t* width, int32_t* height) override;
   void PrepareToPaint() override;
 
  private:
-  SelectWidgetBinding(MarkupNode* element, bool multiple, int32_t size, int32_t min_width, int32_t max_width);
+  SelectWidgetBinding(MarkupNode* element, bool multiple, int32_t size, int32_t min_width,
+                      int32_t max_width);
   bool ShowsList() const { return size_ > 1 || multiple_; }
   ListModel* Model() const;
   int32_t SideWidth() const;

@@ -57,6 +57,8 @@ inline constexpr uint32_t WML_STATE_CARRIED = 0x100;
 inline constexpr uint32_t WML_STATE_CARD_BEGUN = 0x200;
 inline constexpr uint32_t WML_STATE_DOLLAR_PENDING = 0x400;
 inline constexpr uint32_t WML_STATE_NEW_CONTEXT = 0x800;
+// A card's input failed its format mask; its error box clears it.
+inline constexpr uint32_t WML_STATE_INPUT_FAILED = 0x10000;
 // What a new card keeps of the last one's bits.
 inline constexpr uint32_t WML_STATE_KEPT_BY_NEW_CARD = 0x11C;
 // What entering a card clears.

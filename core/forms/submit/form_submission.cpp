@@ -1,10 +1,11 @@
 #include "core/forms/submit/form_submission.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <cstdint>
 
 #include "core/base/containers/ptr_vector.h"
+#include "core/base/containers/string_key_table.h"
 #include "core/base/memory/own.h"
 #include "core/base/records/byte_array.h"
 #include "core/base/status/raise.h"
@@ -23,6 +24,7 @@
 #include "core/forms/submit/form_submission_document.h"
 #include "core/net/post_part.h"
 #include "core/prefs/pref_group.h"
+#include "core/url/pages/text_to_html.h"
 #include "core/url/resource/url_attributes.h"
 #include "core/url/service/url_module.h"
 #include "core/xml/xml_ns_registry.h"
@@ -34,20 +36,25 @@ constexpr int32_t UI_ENTITIES_IN_FORMS = 8;
 // An image button's name with ".x" and its zero must stay below this.
 constexpr size_t kLongestImageName = 8192;
 constexpr char kMailSubject[] = "Form posted from Nimbo";
+constexpr char kSubmissionNamespace[] = "uuid:d10e4fd6-2c01-49e8-8f9d-0ab964387e32";
 
 bool IsHtml(const MarkupNode* element, int32_t type) {
-  return element != nullptr && element->Type() == type && element->NamespaceIndex() == XML_NS_INDEX_HTML;
+  return element != nullptr && element->Type() == type &&
+         element->NamespaceIndex() == XML_NS_INDEX_HTML;
 }
 
 const uni_char* HtmlText(const MarkupNode* element, int32_t code) {
-  return reinterpret_cast<const uni_char*>(element->GetAttribute(code, ATTR_STRING, 0, XML_NS_INDEX_HTML, false));
+  return reinterpret_cast<const uni_char*>(
+      element->GetAttribute(code, ATTR_STRING, 0, XML_NS_INDEX_HTML, false));
 }
 
 bool HasHtml(const MarkupNode* element, int32_t code) {
   return element != nullptr && element->HasAttribute(code, XML_NS_INDEX_HTML, false);
 }
 
-std::u16string_view View(const uni_char* text) { return text ? std::u16string_view(text) : std::u16string_view(); }
+std::u16string_view View(const uni_char* text) {
+  return text ? std::u16string_view(text) : std::u16string_view();
+}
 
 bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -59,7 +66,8 @@ bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
 }
 
 // The submitter's attribute when it has one, else the form's.
-const MarkupNode* AttributeOwner(const MarkupNode* submitter, const MarkupNode* form, int32_t code) {
+const MarkupNode* AttributeOwner(const MarkupNode* submitter, const MarkupNode* form,
+                                 int32_t code) {
   return HasHtml(submitter, code) ? submitter : form;
 }
 
@@ -73,7 +81,8 @@ Status EscapeHeaderParameter(std::string_view text, ByteString* out) {
   for (char c : text) {
     const auto unit = static_cast<unsigned char>(c);
     const bool escape = unit < 0x20 || unit == 0x7F || c == '"';
-    const char piece[4] = {escape ? '%' : c, escape ? HEX[unit >> 4] : '\0', escape ? HEX[unit & 15] : '\0', '\0'};
+    const char piece[4] = {escape ? '%' : c, escape ? HEX[unit >> 4] : '\0',
+                           escape ? HEX[unit & 15] : '\0', '\0'};
     RETURN_IF_ERROR(escaped.SetConcat(escaped.CStr(), piece));
   }
   return out->Set(escaped);
@@ -88,9 +97,11 @@ Status ControlText(FormAssociationDocument* document, MarkupNode* control, UniSt
   if (value == nullptr || value->GetKind() == FieldValue::KIND_KEYGEN) return out->Set(u"");
   if (value->GetKind() != FieldValue::KIND_LIST) return value->GetText(control, out);
   OwningPtrVector<UniString> options;
-  RETURN_IF_ERROR(static_cast<ListFieldValue*>(value)->CollectSubmitValues(control, &options, true));
+  RETURN_IF_ERROR(
+      static_cast<ListFieldValue*>(value)->CollectSubmitValues(control, &options, true));
   RETURN_IF_ERROR(out->Set(u""));
-  for (int32_t i = 0; i < options.GetCount(); ++i) RETURN_IF_ERROR(out->Append(options.Get(i)->CStr()));
+  for (int32_t i = 0; i < options.GetCount(); ++i)
+    RETURN_IF_ERROR(out->Append(options.Get(i)->CStr()));
   return STATUS_OK;
 }
 
@@ -136,19 +147,21 @@ int32_t CountUnencodable(CharsetEncoder* encoder, std::u16string_view text) {
   return count;
 }
 
-FormSubmission::FormSubmission(const UrlHandle& base_url, MarkupNode* form, MarkupNode* submitter, int32_t x,
-                               int32_t y)
+FormSubmission::FormSubmission(const UrlHandle& base_url, MarkupNode* form, MarkupNode* submitter,
+                               int32_t x, int32_t y)
     : base_url_(base_url), submitter_(submitter), form_(form), image_x_(x), image_y_(y) {}
 
 FormSubmission::~FormSubmission() = default;
 
-void FormSubmission::GetRequestUrl(UrlHandle* out, FormSubmissionDocument* document, Status* status) {
+void FormSubmission::GetRequestUrl(UrlHandle* out, FormSubmissionDocument* document,
+                                   Status* status) {
   document_ = document;
   UrlHandle url;
   *status = RecoveryFrame::Run([&] { return ComposeRequestUrl(&url); });
   if (*status != STATUS_OK) {
     data_.Free();
     multipart_.reset();
+    xml_root_.reset();
     file_group_ = nullptr;
     *out = UrlHandle();
     return;
@@ -159,6 +172,17 @@ void FormSubmission::GetRequestUrl(UrlHandle* out, FormSubmissionDocument* docum
 Status FormSubmission::Encode(const uni_char* text, ByteString* out) {
   if (text == nullptr || *text == 0) return out->Set("");
   return out->SetEncoded(encoder_.get(), text);
+}
+
+Status FormSubmission::EncodeForMode(const uni_char* text, ByteString* out) {
+  if (mode_ != SUBMIT_XML || text == nullptr || *text == 0) return Encode(text, out);
+  // Markup's own characters would end the element the text goes in.
+  uni_char* escaped =
+      TextToHtmlNamespaced(text, static_cast<int32_t>(UniStrLen(text)), true, false);
+  if (escaped == nullptr) return STATUS_NO_MEMORY;
+  const Status status = Encode(escaped, out);
+  CoreFree(escaped);
+  return status;
 }
 
 Status FormSubmission::ComposeRequestUrl(UrlHandle* out) {
@@ -182,6 +206,9 @@ Status FormSubmission::ComposeRequestUrl(UrlHandle* out) {
   const std::string_view type(enctype.CStr());
   if (type == "application/x-www-form+xml") {
     mode_ = SUBMIT_XML;
+    // The body says UTF-8, so its text is written in UTF-8, whatever the
+    // form's charset would have been.
+    RETURN_IF_ERROR(CharsetEncoder::Create("utf-8", &encoder_));
     RETURN_IF_ERROR(charset_.Set("UTF-8"));
   } else if (method_ == 1 && type == "multipart/form-data") {
     mode_ = SUBMIT_MULTIPART;
@@ -191,10 +218,9 @@ Status FormSubmission::ComposeRequestUrl(UrlHandle* out) {
     mode_ = SUBMIT_URLENCODED;
     RETURN_IF_ERROR(enctype.Set(""));
   }
-  if (method_ == 0 && (action_class == ACTION_HTTP || action_class == ACTION_EXTRA)) mode_ = SUBMIT_URLENCODED;
+  if (method_ == 0 && (action_class == ACTION_HTTP || action_class == ACTION_EXTRA))
+    mode_ = SUBMIT_URLENCODED;
   if (method_ == 0 && action_class == ACTION_FTP) mode_ = SUBMIT_NO_DATA;
-  // The XML tree is not written here yet: such a form sends no pairs.
-  if (mode_ == SUBMIT_XML) mode_ = SUBMIT_NO_DATA;
   const bool entities = ReadHostPrefInt(PREF_GROUP_UI, UI_ENTITIES_IN_FORMS, nullptr, 1) != 0;
   encoder_->SetEntityFallback(mode_ != SUBMIT_TEXT_PLAIN && entities);
   RETURN_IF_ERROR(StartMultipart(enctype));
@@ -245,7 +271,8 @@ Status FormSubmission::ChooseCharset() {
       for (int32_t i = 0; i < names.GetCount(); ++i) {
         counts[i] = 0;
         Own<CharsetEncoder> encoder;
-        const Status made = CharsetEncoder::CreateFromWideName(View(names.Get(i)->CStr()), &encoder);
+        const Status made =
+            CharsetEncoder::CreateFromWideName(View(names.Get(i)->CStr()), &encoder);
         if (made == STATUS_NO_MEMORY) return made;
         // An unknown name keeps its place without an encoder.
         RETURN_IF_ERROR(encoders.Add(std::move(encoder)));
@@ -274,23 +301,28 @@ Status FormSubmission::ChooseCharset() {
   const MarkupDocState* state = document_->GetDocState();
   ByteString fallback;
   const char* forced = document_->GetForcedCharset();
-  const bool forcing = forced != nullptr && *forced != 0 && !EqualsIgnoringCase(std::string_view(forced).substr(0, 10), "autodetect");
+  const bool forcing = forced != nullptr && *forced != 0 &&
+                       !EqualsIgnoringCase(std::string_view(forced).substr(0, 10), "autodetect");
   if (forcing) {
     RETURN_IF_ERROR(fallback.Set(forced));
   } else if (state != nullptr && state->CharacterSet() != nullptr) {
     RETURN_IF_ERROR(fallback.Set(state->CharacterSet()));
   }
-  if (!forcing && state != nullptr && (std::string_view(fallback.CStr()) == "windows-1252" ||
-                                        std::string_view(fallback.CStr()) == "iso-8859-1")) {
+  if (!forcing && state != nullptr &&
+      (std::string_view(fallback.CStr()) == "windows-1252" ||
+       std::string_view(fallback.CStr()) == "iso-8859-1")) {
     ByteString recorded;
     state->GetDocumentUrl().GetStringAttribute(URL_STR_CHARSET, &recorded);
-    const char* canonical = recorded.IsEmpty() ? nullptr : CharsetRegistry::CanonicalNameOf(recorded.CStr());
+    const char* canonical =
+        recorded.IsEmpty() ? nullptr : CharsetRegistry::CanonicalNameOf(recorded.CStr());
     if (canonical != nullptr) RETURN_IF_ERROR(fallback.Set(canonical));
   }
   if (fallback.IsEmpty()) RETURN_IF_ERROR(fallback.Set("iso-8859-1"));
 
-  const char* canonical = chosen.IsEmpty() ? nullptr : CharsetRegistry::CanonicalNameOf(chosen.CStr());
-  Status made = canonical != nullptr ? CharsetEncoder::Create(canonical, &encoder_) : STATUS_OUT_OF_RANGE;
+  const char* canonical =
+      chosen.IsEmpty() ? nullptr : CharsetRegistry::CanonicalNameOf(chosen.CStr());
+  Status made =
+      canonical != nullptr ? CharsetEncoder::Create(canonical, &encoder_) : STATUS_OUT_OF_RANGE;
   if (made != STATUS_OK && made != STATUS_NO_MEMORY && made != STATUS_NOT_SUPPORTED) {
     made = CharsetEncoder::Create(fallback.CStr(), &encoder_);
   }
@@ -313,7 +345,8 @@ Status FormSubmission::ResolveAction(UniString* action, ActionClass* action_clas
   const MarkupNode* owner = AttributeOwner(submitter_, form_, HTML_ATTRIBUTE_ACTION);
   if (!HasHtml(owner, HTML_ATTRIBUTE_ACTION)) return STATUS_OK;
   const MarkupDocState* state = document_ != nullptr ? document_->GetDocState() : nullptr;
-  const UrlHandle* url = owner->GetResolvedUrlAttribute(HTML_ATTRIBUTE_ACTION, XML_NS_INDEX_HTML, false, state);
+  const UrlHandle* url =
+      owner->GetResolvedUrlAttribute(HTML_ATTRIBUTE_ACTION, XML_NS_INDEX_HTML, false, state);
   if (url == nullptr) return STATUS_NO_MEMORY;
   if (url->IsEmpty()) return STATUS_OK;
   RETURN_IF_ERROR(url->CopyUniStringAttribute(URL_USTR_FULL, action));
@@ -334,7 +367,8 @@ Status FormSubmission::GetActionUrl(UrlHandle* out, FormSubmissionDocument* docu
 }
 
 bool FormSubmission::ReplacesValues() const {
-  for (const MarkupNode* element : {static_cast<const MarkupNode*>(submitter_), static_cast<const MarkupNode*>(form_)}) {
+  for (const MarkupNode* element :
+       {static_cast<const MarkupNode*>(submitter_), static_cast<const MarkupNode*>(form_)}) {
     if (element == nullptr) continue;
     const std::u16string_view replace = View(HtmlText(element, HTML_ATTRIBUTE_REPLACE));
     if (replace == u"document") return false;
@@ -371,7 +405,7 @@ Status FormSubmission::AddControl(MarkupNode* control) {
   ByteString name;
   const uni_char* name_text = HtmlText(control, HTML_ATTRIBUTE_NAME);
   const bool named = !View(name_text).empty();
-  RETURN_IF_ERROR(Encode(name_text, &name));
+  RETURN_IF_ERROR(EncodeForMode(name_text, &name));
   const int32_t input_type = IsHtml(control, HTML_ELEMENT_INPUT) ? control->GetInputType() : 0;
 
   if (input_type == FORM_INPUT_IMAGE) {
@@ -392,18 +426,20 @@ Status FormSubmission::AddControl(MarkupNode* control) {
     UniString text;
     if (document_->GetObjectFormValue(control, &text) != 0) return STATUS_OK;
     ByteString value;
-    RETURN_IF_ERROR(Encode(text.CStr(), &value));
+    RETURN_IF_ERROR(EncodeForMode(text.CStr(), &value));
     return AddPair(control, name.CStr(), std::string_view(value.CStr(), value.Length()));
   }
   FieldValue* field = FieldValue::Of(control);
   if (field == nullptr || field->GetKind() == FieldValue::KIND_KEYGEN) return STATUS_OK;
   if (field->GetKind() == FieldValue::KIND_LIST) {
     OwningPtrVector<UniString> values;
-    RETURN_IF_ERROR(static_cast<ListFieldValue*>(field)->CollectSubmitValues(control, &values, false));
+    RETURN_IF_ERROR(
+        static_cast<ListFieldValue*>(field)->CollectSubmitValues(control, &values, false));
     for (int32_t i = 0; i < values.GetCount(); ++i) {
       ByteString value;
-      RETURN_IF_ERROR(Encode(values.Get(i)->CStr(), &value));
-      RETURN_IF_ERROR(AddPair(control, name.CStr(), std::string_view(value.CStr(), value.Length())));
+      RETURN_IF_ERROR(EncodeForMode(values.Get(i)->CStr(), &value));
+      RETURN_IF_ERROR(
+          AddPair(control, name.CStr(), std::string_view(value.CStr(), value.Length())));
     }
     return STATUS_OK;
   }
@@ -411,7 +447,7 @@ Status FormSubmission::AddControl(MarkupNode* control) {
   RETURN_IF_ERROR(field->GetText(control, &text));
   if (input_type == FORM_INPUT_FILE) return AddFileControl(control, name, text);
   ByteString value;
-  RETURN_IF_ERROR(Encode(text.CStr(), &value));
+  RETURN_IF_ERROR(EncodeForMode(text.CStr(), &value));
   return AddPair(control, name.CStr(), std::string_view(value.CStr(), value.Length()));
 }
 
@@ -422,25 +458,32 @@ Status FormSubmission::AddFileControl(MarkupNode*, const ByteString& name, const
     ++files;
     return STATUS_OK;
   }));
-  if (files == 0) return AddFile(name.CStr(), nullptr, "", false);
-  Status status = ForEachFileListPath(View(value.CStr()), [&](std::u16string_view path_text) -> Status {
-    UniString path;
-    RETURN_IF_ERROR(path.Set(path_text.data(), static_cast<int>(path_text.size())));
-    const size_t slash = path_text.rfind(u'\\');
-    const std::u16string_view file_name = slash == std::u16string_view::npos ? path_text : path_text.substr(slash + 1);
-    UniString wide_file_name;
-    RETURN_IF_ERROR(wide_file_name.Set(file_name.data(), static_cast<int>(file_name.size())));
-    ByteString encoded_file_name;
-    RETURN_IF_ERROR(Encode(wide_file_name.CStr(), &encoded_file_name));
-    return AddFile(name.CStr(), &path, encoded_file_name.CStr(), files > 1);
-  });
+  if (files == 0) return mode_ == SUBMIT_XML ? STATUS_OK : AddFile(name.CStr(), nullptr, "", false);
+  int32_t index = 0;
+  if (mode_ == SUBMIT_XML) RETURN_IF_ERROR(NextNameIndex(name.CStr(), &index));
+  Status status =
+      ForEachFileListPath(View(value.CStr()), [&](std::u16string_view path_text) -> Status {
+        UniString path;
+        RETURN_IF_ERROR(path.Set(path_text.data(), static_cast<int>(path_text.size())));
+        const size_t slash = path_text.rfind(u'\\');
+        const std::u16string_view file_name =
+            slash == std::u16string_view::npos ? path_text : path_text.substr(slash + 1);
+        UniString wide_file_name;
+        RETURN_IF_ERROR(wide_file_name.Set(file_name.data(), static_cast<int>(file_name.size())));
+        ByteString encoded_file_name;
+        RETURN_IF_ERROR(EncodeForMode(wide_file_name.CStr(), &encoded_file_name));
+        if (mode_ == SUBMIT_XML)
+          return AddXmlFile(name.CStr(), path, encoded_file_name.CStr(), index);
+        return AddFile(name.CStr(), &path, encoded_file_name.CStr(), files > 1);
+      });
   file_group_ = nullptr;
   return status;
 }
 
-Status FormSubmission::AddFile(std::string_view name, const UniString* path, std::string_view file_name,
-                               bool several) {
-  if (multipart_ == nullptr) return AddPair(nullptr, name, path != nullptr ? file_name : std::string_view());
+Status FormSubmission::AddFile(std::string_view name, const UniString* path,
+                               std::string_view file_name, bool several) {
+  if (multipart_ == nullptr)
+    return AddPair(nullptr, name, path != nullptr ? file_name : std::string_view());
   ByteString safe_name;
   RETURN_IF_ERROR(EscapeHeaderParameter(name, &safe_name));
   PostMultipart* parent = multipart_.get();
@@ -473,20 +516,138 @@ Status FormSubmission::AddFile(std::string_view name, const UniString* path, std
   RETURN_IF_ERROR(display.SetFrom8(safe_file_name.CStr()));
   Own<PostUrlPart> file = MakeOwn<PostUrlPart>();
   if (file == nullptr) return STATUS_NO_MEMORY;
-  RETURN_IF_ERROR(file->InitFromTypedName(View(path->CStr()), View(display.CStr()), "form-data", safe_name.CStr(),
-                                          charset_.CStr(), POST_ENCODING_NONE, nullptr));
+  RETURN_IF_ERROR(file->InitFromTypedName(View(path->CStr()), View(display.CStr()), "form-data",
+                                          safe_name.CStr(), charset_.CStr(), POST_ENCODING_NONE,
+                                          nullptr));
   return parent->AddPart(std::move(file));
 }
 
 Status FormSubmission::AddPair(MarkupNode* control, std::string_view name, std::string_view value) {
   ByteString charset_value;
-  if (control != nullptr && IsHtml(control, HTML_ELEMENT_INPUT) && control->GetInputType() == FORM_INPUT_HIDDEN &&
-      name == "_charset_") {
+  if (control != nullptr && IsHtml(control, HTML_ELEMENT_INPUT) &&
+      control->GetInputType() == FORM_INPUT_HIDDEN && name == "_charset_") {
     RETURN_IF_ERROR(charset_value.Set(charset_.CStr()));
     value = std::string_view(charset_value.CStr(), charset_value.Length());
   }
   if (mode_ == SUBMIT_TEXT_PLAIN) return AddTextPlainLine(name, value);
+  if (mode_ == SUBMIT_XML) {
+    int32_t index = 0;
+    RETURN_IF_ERROR(NextNameIndex(name, &index));
+    return AddXmlField(name, index, value);
+  }
   return AddUrlencodedPair(name, value);
+}
+
+namespace {
+
+// The next running index of one name; the key is the record's own copy.
+struct NameIndex {
+  UniString name;
+  int32_t next = 0;
+};
+
+Status DecimalText(int32_t value, ByteString* out) {
+  char digits[16];
+  std::snprintf(digits, sizeof digits, "%d", static_cast<int>(value));
+  return out->Set(digits);
+}
+
+}  // namespace
+
+Status FormSubmission::NextNameIndex(std::string_view name, int32_t* index) {
+  if (name_indexes_ == nullptr) {
+    name_indexes_ = MakeOwn<StringKeyTable>(true, DeleteHashData<NameIndex>);
+    if (name_indexes_ == nullptr) return STATUS_NO_MEMORY;
+  }
+  UniString key;
+  RETURN_IF_ERROR(key.SetFrom8(name.data(), static_cast<int>(name.size())));
+  NameIndex* found = nullptr;
+  if (name_indexes_->GetData(key.CStr(), &found).IsError()) {
+    Own<NameIndex> made = MakeOwn<NameIndex>();
+    if (made == nullptr) return STATUS_NO_MEMORY;
+    RETURN_IF_ERROR(made->name.Set(key.CStr()));
+    RETURN_IF_ERROR(name_indexes_->Add(made->name.CStr(), made.get()));
+    found = made.release();
+  }
+  *index = found->next++;
+  return STATUS_OK;
+}
+
+Status FormSubmission::GetXmlRoot(PostMultipart** out) {
+  if (xml_root_ == nullptr) {
+    Own<PostMultipart> root = MakeOwn<PostMultipart>();
+    if (root == nullptr) return STATUS_NO_MEMORY;
+    root->SetXml(true);
+    RETURN_IF_ERROR(root->Element().SetName("submission"));
+    RETURN_IF_ERROR(root->Element().AddParameter("xmlns", kSubmissionNamespace, true));
+    xml_root_ = std::move(root);
+  }
+  *out = xml_root_.get();
+  return STATUS_OK;
+}
+
+Status FormSubmission::AddXmlField(std::string_view name, int32_t index, std::string_view value) {
+  PostMultipart* root = nullptr;
+  RETURN_IF_ERROR(GetXmlRoot(&root));
+  ByteString number;
+  RETURN_IF_ERROR(DecimalText(index, &number));
+  Own<PostStringPart> field = MakeOwn<PostStringPart>();
+  if (field == nullptr) return STATUS_NO_MEMORY;
+  RETURN_IF_ERROR(field->SetText(value, {}, {}, POST_ENCODING_NONE, nullptr));
+  field->SetXml(true);
+  RETURN_IF_ERROR(field->Element().SetName("field"));
+  RETURN_IF_ERROR(field->Element().AddParameter("name", name, true));
+  RETURN_IF_ERROR(field->Element().AddParameter("index", number.CStr(), true));
+  return root->AddPart(std::move(field));
+}
+
+Status FormSubmission::AddXmlFile(std::string_view name, const UniString& path,
+                                  std::string_view file_name, int32_t index) {
+  if (path.Length() == 0) return STATUS_OK;
+  PostMultipart* root = nullptr;
+  RETURN_IF_ERROR(GetXmlRoot(&root));
+  ByteString number;
+  RETURN_IF_ERROR(DecimalText(index, &number));
+  UniString display;
+  RETURN_IF_ERROR(display.SetFrom8(file_name.data(), static_cast<int>(file_name.size())));
+  // Read by its path, so that "#" and "%" in a file name stay part of it.
+  Own<PostUrlPart> file = MakeOwn<PostUrlPart>();
+  if (file == nullptr) return STATUS_NO_MEMORY;
+  RETURN_IF_ERROR(file->InitFromTypedName(View(path.CStr()), View(display.CStr()), "", "", "utf-8",
+                                          POST_ENCODING_BASE64, nullptr));
+  file->SetXml(true);
+  file->SetElementLine(true);
+  RETURN_IF_ERROR(file->Element().SetName("file"));
+  RETURN_IF_ERROR(file->Element().AddParameter("name", name, true));
+  RETURN_IF_ERROR(file->Element().AddParameter("index", number.CStr(), true));
+  RETURN_IF_ERROR(file->Element().AddParameter("filename", file_name, true));
+  return root->AddPart(std::move(file));
+}
+
+Status FormSubmission::SetXmlRequestBody(UrlHandle* out) {
+  PostMultipart* root = nullptr;
+  // A form without a successful control still sends its empty submission.
+  RETURN_IF_ERROR(GetXmlRoot(&root));
+  size_t header_result = 0;
+  RETURN_IF_ERROR(root->PrepareMessage(POST_MODE_HTTP, &header_result));
+  const uint64_t total = root->GetTotalLength();
+  if (total > static_cast<uint64_t>(INT32_MAX) - 1) return STATUS_NO_MEMORY;
+  Own<char[]> bytes = MakeOwnArray<char>(static_cast<size_t>(total) + 1);
+  if (bytes == nullptr) return STATUS_NO_MEMORY;
+  size_t room = static_cast<size_t>(total) + 1;
+  bool done = false;
+  char* end = root->Read(bytes.get(), &room, &done);
+  Status status = done ? STATUS_OK : STATUS_ERROR;
+  if (status == STATUS_OK) {
+    status =
+        out->SetStringAttribute(URL_STR_BODY_TYPE, "application/x-www-form+xml; charset=utf-8");
+  }
+  if (status == STATUS_OK) {
+    status = out->SetRequestBody(
+        std::string_view(bytes.get(), static_cast<size_t>(end - bytes.get())), true, false);
+  }
+  WipeBytes(bytes.get(), static_cast<size_t>(total) + 1);
+  return status;
 }
 
 Status FormSubmission::AddUrlencodedPair(std::string_view name, std::string_view value) {
@@ -515,8 +676,8 @@ Status FormSubmission::AddMultipartField(std::string_view name, std::string_view
   return multipart_->AddPart(std::move(field));
 }
 
-Status FormSubmission::BuildRequestUrl(UrlHandle* out, const UniString& action, ActionClass action_class,
-                                       const ByteString& enctype) {
+Status FormSubmission::BuildRequestUrl(UrlHandle* out, const UniString& action,
+                                       ActionClass action_class, const ByteString& enctype) {
   UrlFacade* facade = UrlModule::Current()->Facade();
   UrlHandle target;
   ByteString fragment;
@@ -524,7 +685,8 @@ Status FormSubmission::BuildRequestUrl(UrlHandle* out, const UniString& action, 
   if (!action_text.empty()) {
     RETURN_IF_ERROR(facade->GetUrlRelative(&target, base_url_, action_text, false));
     const size_t hash = action_text.find(u'#');
-    if (hash != std::u16string_view::npos) RETURN_IF_ERROR(fragment.SetUtf8(action.CStr() + hash + 1));
+    if (hash != std::u16string_view::npos)
+      RETURN_IF_ERROR(fragment.SetUtf8(action.CStr() + hash + 1));
   }
   if (target.IsEmpty()) target = base_url_;
 
@@ -534,8 +696,8 @@ Status FormSubmission::BuildRequestUrl(UrlHandle* out, const UniString& action, 
     RETURN_IF_ERROR(query.SetConcat("?", data_.View().empty() ? "" : data_.View().data()));
   }
   if (!query.IsEmpty() || !fragment.IsEmpty()) {
-    RETURN_IF_ERROR(facade->GetUrlRelativeWithAnchorNarrow(out, target, query.CStr(),
-                                                           fragment.IsEmpty() ? nullptr : fragment.CStr(), post));
+    RETURN_IF_ERROR(facade->GetUrlRelativeWithAnchorNarrow(
+        out, target, query.CStr(), fragment.IsEmpty() ? nullptr : fragment.CStr(), post));
   } else if (post) {
     RETURN_IF_ERROR(facade->GetUrlRelative(out, target, u"", true));
   } else {
@@ -556,8 +718,9 @@ Status FormSubmission::BuildRequestUrl(UrlHandle* out, const UniString& action, 
   if (action_class == ACTION_MAILTO) {
     RETURN_IF_ERROR(out->SetIntAttribute(URL_INT_NEVER_SHARE, 1));
     RETURN_IF_ERROR(out->SetStringAttribute(URL_STR_MAIL_SUBJECT, kMailSubject));
-    RETURN_IF_ERROR(out->SetStringAttribute(URL_STR_BODY_TYPE,
-                                            enctype.IsEmpty() ? "application/x-www-form-urlencoded" : enctype.CStr()));
+    RETURN_IF_ERROR(out->SetStringAttribute(
+        URL_STR_BODY_TYPE,
+        enctype.IsEmpty() ? "application/x-www-form-urlencoded" : enctype.CStr()));
     return out->SetStringAttribute(URL_STR_MAIL_BODY, data_.View());
   }
   return STATUS_OK;
@@ -579,20 +742,24 @@ Status FormSubmission::SetRequestBody(UrlHandle* out) {
     char* end = multipart_->Read(bytes.get(), &room, &done);
     const std::string_view whole(bytes.get(), static_cast<size_t>(end - bytes.get()));
     constexpr std::string_view kTypeHeader = "Content-Type: ";
-    if (!done || whole.size() < header_length || whole.substr(0, kTypeHeader.size()) != kTypeHeader) {
+    if (!done || whole.size() < header_length ||
+        whole.substr(0, kTypeHeader.size()) != kTypeHeader) {
       WipeBytes(bytes.get(), static_cast<size_t>(total) + 1);
       return STATUS_ERROR;
     }
-    const std::string_view header = whole.substr(kTypeHeader.size(), header_length - kTypeHeader.size());
+    const std::string_view header =
+        whole.substr(kTypeHeader.size(), header_length - kTypeHeader.size());
     const std::string_view content_type = header.substr(0, header.find("\r\n"));
     Status status = out->SetStringAttribute(URL_STR_BODY_TYPE, content_type);
     if (status == STATUS_OK) status = out->SetRequestBody(whole.substr(header_length), true, false);
     WipeBytes(bytes.get(), static_cast<size_t>(total) + 1);
     return status;
   }
+  if (mode_ == SUBMIT_XML) return SetXmlRequestBody(out);
   RETURN_IF_ERROR(out->SetRequestBody(data_.View(), true, false));
   if (mode_ == SUBMIT_TEXT_PLAIN) return out->SetStringAttribute(URL_STR_BODY_TYPE, "text/plain");
-  if (!explicit_charset_) return out->SetStringAttribute(URL_STR_BODY_TYPE, "application/x-www-form-urlencoded");
+  if (!explicit_charset_)
+    return out->SetStringAttribute(URL_STR_BODY_TYPE, "application/x-www-form-urlencoded");
   ByteString type;
   RETURN_IF_ERROR(type.SetConcat("application/x-www-form-urlencoded; charset=", charset_.CStr()));
   return out->SetStringAttribute(URL_STR_BODY_TYPE, type.CStr());
@@ -604,20 +771,31 @@ Status FormSubmission::ComposeIsindexUrl(UrlHandle* out) {
   UniString text;
   FieldValue* value = input != nullptr ? FieldValue::Of(input) : nullptr;
   if (value != nullptr) RETURN_IF_ERROR(value->GetText(input, &text));
-  // White-space runs become one "+", and the ends lose theirs.
-  ByteString query;
-  RETURN_IF_ERROR(query.Set("?"));
-  const std::u16string_view words = View(text.CStr());
+  // White-space runs become one space, and the ends lose theirs.
+  UniString words;
   bool pending_space = false;
-  for (uni_char c : words) {
+  for (uni_char c : View(text.CStr())) {
     if (UniIsWhiteSpace(c)) {
-      pending_space = query.Length() > 1;
+      pending_space = words.Length() > 0;
       continue;
     }
-    const char one[2] = {static_cast<char>(c & 0xFF), '\0'};
-    RETURN_IF_ERROR(query.SetConcat(query.CStr(), pending_space ? "+" : "", one));
+    if (pending_space) RETURN_IF_ERROR(words.AppendChar(u' '));
+    RETURN_IF_ERROR(words.AppendChar(c));
     pending_space = false;
   }
+  // In the document's charset and escaped as pairs are, so that "#", "&",
+  // "%" and "+" of the text cannot change the URL and no character loses
+  // bits; the spaces between the words become "+".
+  RETURN_IF_ERROR(ChooseCharset());
+  encoder_->SetEntityFallback(ReadHostPrefInt(PREF_GROUP_UI, UI_ENTITIES_IN_FORMS, nullptr, 1) !=
+                              0);
+  ByteString encoded;
+  RETURN_IF_ERROR(Encode(words.CStr(), &encoded));
+  RETURN_IF_ERROR(data_.Append("?"));
+  RETURN_IF_ERROR(
+      data_.AppendEscaped(std::string_view(encoded.CStr(), static_cast<size_t>(encoded.Length()))));
+  ByteString query;
+  RETURN_IF_ERROR(query.Set(data_.View().data(), static_cast<int>(data_.View().size())));
   UrlModule* urls = UrlModule::Current();
   if (urls == nullptr || urls->Facade() == nullptr) return STATUS_ERROR;
   RETURN_IF_ERROR(urls->Facade()->GetUrlRelativeNarrow(out, base_url_, query.CStr(), false));

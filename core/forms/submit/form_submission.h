@@ -21,6 +21,7 @@ class CharsetEncoder;
 class FormSubmissionDocument;
 class MarkupNode;
 class PostMultipart;
+class StringKeyTable;
 
 enum FormSubmissionMode : int32_t {
   SUBMIT_URLENCODED = 0,
@@ -51,7 +52,8 @@ int32_t CountUnencodable(CharsetEncoder* encoder, std::u16string_view text);
 
 class FormSubmission {
  public:
-  FormSubmission(const UrlHandle& base_url, MarkupNode* form, MarkupNode* submitter, int32_t x, int32_t y);
+  FormSubmission(const UrlHandle& base_url, MarkupNode* form, MarkupNode* submitter, int32_t x,
+                 int32_t y);
   ~FormSubmission();
   FormSubmission(const FormSubmission&) = delete;
   FormSubmission& operator=(const FormSubmission&) = delete;
@@ -75,17 +77,29 @@ class FormSubmission {
   [[nodiscard]] Status GetEnctype(ByteString* out) const;
   [[nodiscard]] Status StartMultipart(const ByteString& enctype);
   [[nodiscard]] Status AddControl(MarkupNode* control);
-  [[nodiscard]] Status AddFileControl(MarkupNode* control, const ByteString& name, const UniString& value);
+  [[nodiscard]] Status AddFileControl(MarkupNode* control, const ByteString& name,
+                                      const UniString& value);
   [[nodiscard]] Status AddPair(MarkupNode* control, std::string_view name, std::string_view value);
   [[nodiscard]] Status AddUrlencodedPair(std::string_view name, std::string_view value);
   [[nodiscard]] Status AddTextPlainLine(std::string_view name, std::string_view value);
   [[nodiscard]] Status AddMultipartField(std::string_view name, std::string_view value);
-  [[nodiscard]] Status AddFile(std::string_view name, const UniString* path, std::string_view file_name,
-                               bool several);
+  [[nodiscard]] Status AddFile(std::string_view name, const UniString* path,
+                               std::string_view file_name, bool several);
   [[nodiscard]] Status Encode(const uni_char* text, ByteString* out);
+  // Encode, the text first escaped as markup when it goes into the XML
+  // submission.
+  [[nodiscard]] Status EncodeForMode(const uni_char* text, ByteString* out);
+  // The XML submission: its root made on first use, a field, a file, and
+  // the running index of a name (from 0).
+  [[nodiscard]] Status GetXmlRoot(PostMultipart** out);
+  [[nodiscard]] Status AddXmlField(std::string_view name, int32_t index, std::string_view value);
+  [[nodiscard]] Status AddXmlFile(std::string_view name, const UniString& path,
+                                  std::string_view file_name, int32_t index);
+  [[nodiscard]] Status NextNameIndex(std::string_view name, int32_t* index);
   [[nodiscard]] Status SetRequestBody(UrlHandle* out);
-  [[nodiscard]] Status BuildRequestUrl(UrlHandle* out, const UniString& action, ActionClass action_class,
-                                       const ByteString& enctype);
+  [[nodiscard]] Status SetXmlRequestBody(UrlHandle* out);
+  [[nodiscard]] Status BuildRequestUrl(UrlHandle* out, const UniString& action,
+                                       ActionClass action_class, const ByteString& enctype);
 
   UrlHandle base_url_;
   MarkupNode* submitter_;
@@ -98,6 +112,8 @@ class FormSubmission {
   FormDataBuffer data_;
   Own<PostMultipart> multipart_;
   PostMultipart* file_group_ = nullptr;
+  Own<PostMultipart> xml_root_;
+  Own<StringKeyTable> name_indexes_;
   FormSubmissionMode mode_ = SUBMIT_URLENCODED;
   int32_t method_ = 0;
   bool explicit_charset_ = false;

@@ -3,16 +3,16 @@
 // form value; and the document association asks, answering from flags.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstring>
 #include <string>
-
-#include <gtest/gtest.h>
 #include <string_view>
 
 #include "core/base/memory/core_alloc.h"
 #include "core/base/strings/text_buffer.h"
-#include "core/doctree/attributes/attr_entry.h"
 #include "core/base/strings/uni_string.h"
+#include "core/doctree/attributes/attr_entry.h"
 #include "core/doctree/names/markup_codes.h"
 #include "core/doctree/nodes/markup_node.h"
 #include "core/doctree/tests/markup_environment_double.h"
@@ -57,9 +57,11 @@ inline void SetHtmlText(MarkupNode* node, int32_t code, std::u16string_view text
   ASSERT_NE(block, nullptr);
   std::memcpy(block, text.data(), text.size() * sizeof(uni_char));
   block[text.size()] = 0;
-  ASSERT_GE(node->SetAttribute(code, ATTR_STRING, reinterpret_cast<uintptr_t>(block), true, XML_NS_INDEX_HTML, false,
-                               false, false, true, false),
-            0);
+  // An id keeps its slot's id mark, so the tree still finds the element by it.
+  ASSERT_GE(
+      node->SetAttribute(code, ATTR_STRING, reinterpret_cast<uintptr_t>(block), true,
+                         XML_NS_INDEX_HTML, false, false, code == HTML_ATTRIBUTE_ID, true, false),
+      0);
 }
 
 class ParsedPage {
@@ -81,7 +83,8 @@ class ParsedPage {
   static std::string Label(const MarkupNode* node) {
     if (node == nullptr) return "null";
     TextBuffer buffer;
-    const uni_char* id = node->GetAttributeAsString(HTML_ATTRIBUTE_ID, XML_NS_INDEX_HTML, false, false, &buffer);
+    const uni_char* id =
+        node->GetAttributeAsString(HTML_ATTRIBUTE_ID, XML_NS_INDEX_HTML, false, false, &buffer);
     const uni_char* text = id != nullptr ? id : node->GetTagName();
     std::string out;
     for (; text != nullptr && *text; ++text) out += static_cast<char>(*text);

@@ -1,6 +1,8 @@
 // The binding of a select to its list box or drop-down: which widget it
 // gets, the text form of its selection both ways, its width limits, its
 // items and groups, the option under a point, and out-of-memory paths.
+#include "core/forms/select_widget_binding.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -9,7 +11,6 @@
 #include "core/base/memory/core_alloc.h"
 #include "core/base/testing/alloc_failure_sweep.h"
 #include "core/doctree/names/markup_codes.h"
-#include "core/forms/select_widget_binding.h"
 #include "core/forms/tests/forms_fixture.h"
 #include "core/style/computed/computed_style.h"
 #include "core/widgets/dropdown/dropdown_widget.h"
@@ -21,7 +22,9 @@ namespace {
 
 class PlainView : public FormControlView {
  public:
-  int32_t GetStringWidth(const ComputedStyle&, const uni_char*, int32_t length) override { return 7 * length; }
+  int32_t GetStringWidth(const ComputedStyle&, const uni_char*, int32_t length) override {
+    return 7 * length;
+  }
   const FontInfo* GetFontInfo(int32_t) override { return nullptr; }
 };
 
@@ -35,12 +38,13 @@ class SelectWidgetBindingTest : public FormsFixture {
     style_.fontDescent = 4;
     style_.fontAverageCharWidth = 7;
   }
-  Own<SelectWidgetBinding> Make(bool multiple, int32_t size, int32_t items = 0, int32_t min_width = 0,
-                                int32_t max_width = -1) {
+  Own<SelectWidgetBinding> Make(bool multiple, int32_t size, int32_t items = 0,
+                                int32_t min_width = 0, int32_t max_width = -1) {
     MarkupNode* select = Element(HTML_ELEMENT_SELECT);
     if (multiple) SetText(select, HTML_ATTRIBUTE_MULTIPLE, u"");
     Own<SelectWidgetBinding> binding;
-    EXPECT_EQ(SelectWidgetBinding::Create(style_, &view_, multiple, size, min_width, max_width, select, &binding),
+    EXPECT_EQ(SelectWidgetBinding::Create(style_, &view_, multiple, size, min_width, max_width,
+                                          select, &binding),
               STATUS_OK);
     for (int32_t i = 0; binding && i < items; ++i) {
       const std::u16string text = u"item " + std::u16string(1, static_cast<char16_t>(u'0' + i));
@@ -64,7 +68,8 @@ TEST_F(SelectWidgetBindingTest, RowsAndMultipleChooseListBoxOrDropdown) {
     bool multiple;
     int32_t size;
     bool list;
-  } cases[] = {{false, 2, true}, {false, 1, false}, {true, 4, true}, {true, 1, true}, {false, 0, false}};
+  } cases[] = {
+      {false, 2, true}, {false, 1, false}, {true, 4, true}, {true, 1, true}, {false, 0, false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.multiple << " " << c.size);
     Own<SelectWidgetBinding> binding = Make(c.multiple, c.size);
@@ -86,8 +91,8 @@ TEST_F(SelectWidgetBindingTest, MultipleListTextNamesExactlyTheSelectedItems) {
   ASSERT_EQ(binding->SetText(u"1,3"), STATUS_OK);
   for (int32_t i = 0; i < 5; ++i) EXPECT_EQ(binding->IsItemSelected(i), i == 1 || i == 3) << i;
   EXPECT_EQ(Text(binding.get()), u"1,3");
-  // Measured as the item count x 5 + 1, whatever is selected.
-  EXPECT_EQ(binding->GetText(nullptr, false), 26);
+  // Measured exactly, terminator included.
+  EXPECT_EQ(binding->GetText(nullptr, false), 4);
   ASSERT_EQ(binding->SetText(u"0,2"), STATUS_OK);
   EXPECT_EQ(Text(binding.get()), u"0,2");
   // An index beyond the items selects nothing, and the rest stays right.
@@ -100,6 +105,23 @@ TEST_F(SelectWidgetBindingTest, MultipleListTextNamesExactlyTheSelectedItems) {
   EXPECT_EQ(binding->GetSelectedIndex(), -1);
 }
 
+TEST_F(SelectWidgetBindingTest, ATextOfManySelectedItemsFitsItsMeasure) {
+  // 20,000 indexes need about 109,000 characters, more than 20,000 x 5 + 1.
+  Own<SelectWidgetBinding> binding = Make(true, 4);
+  ASSERT_NE(binding, nullptr);
+  for (int32_t i = 0; i < 20000; ++i) {
+    ASSERT_EQ(binding->AddItem(u"x", true, false, -1), STATUS_OK);
+  }
+  const int32_t measured = binding->GetText(nullptr, false);
+  // Exactly the measure, on the heap, so a longer write is caught.
+  std::vector<uni_char> buffer(static_cast<size_t>(measured));
+  EXPECT_EQ(binding->GetText(buffer.data(), false), measured);
+  const std::u16string text(buffer.data());
+  EXPECT_EQ(static_cast<int32_t>(text.size()) + 1, measured);
+  EXPECT_EQ(text.substr(0, 6), u"0,1,2,");
+  EXPECT_EQ(text.substr(text.size() - 11), u"19998,19999");
+}
+
 TEST_F(SelectWidgetBindingTest, DropdownTextIsItsSelectedIndexMeasuredAsTen) {
   Own<SelectWidgetBinding> binding = Make(false, 1, 3);
   ASSERT_NE(binding, nullptr);
@@ -109,6 +131,8 @@ TEST_F(SelectWidgetBindingTest, DropdownTextIsItsSelectedIndexMeasuredAsTen) {
   EXPECT_EQ(binding->GetText(nullptr, false), 10);
   ASSERT_EQ(binding->SetText(u"7"), STATUS_OK);
   EXPECT_EQ(binding->GetSelectedIndex(), 2) << "an index past the items selects nothing";
+  ASSERT_EQ(binding->SetText(u"33333333333333333333"), STATUS_OK);
+  EXPECT_EQ(binding->GetSelectedIndex(), 2) << "nor does one past any int";
   binding->SelectOnly(0);
   EXPECT_EQ(binding->GetSelectedIndex(), 0);
   // A drop-down has no rows to hit: the select answers.
@@ -174,7 +198,8 @@ TEST_F(SelectWidgetBindingTest, OptionByIndexLooksIntoGroupsInDocumentOrder) {
   stray->AppendTo(select);
   last->AppendTo(select);
   const MarkupNode* expected[] = {first, second, third, last};
-  for (int32_t n = 0; n < 4; ++n) EXPECT_EQ(SelectWidgetBinding::FindOptionByIndex(select, n), expected[n]) << n;
+  for (int32_t n = 0; n < 4; ++n)
+    EXPECT_EQ(SelectWidgetBinding::FindOptionByIndex(select, n), expected[n]) << n;
   EXPECT_EQ(SelectWidgetBinding::FindOptionByIndex(select, 4), nullptr);
   EXPECT_EQ(SelectWidgetBinding::FindOptionByIndex(select, -1), nullptr);
   EXPECT_EQ(SelectWidgetBinding::FindOptionByIndex(Element(HTML_ELEMENT_SELECT), 0), nullptr);
@@ -187,14 +212,17 @@ TEST_F(SelectWidgetBindingTest, OutOfMemoryLeavesNoBindingAndNoLeak) {
     // is not counted as a leak.
     {
       Own<SelectWidgetBinding> warm;
-      ASSERT_EQ(SelectWidgetBinding::Create(style_, &view_, list, list ? 4 : 1, 0, -1, select, &warm), STATUS_OK);
+      ASSERT_EQ(
+          SelectWidgetBinding::Create(style_, &view_, list, list ? 4 : 1, 0, -1, select, &warm),
+          STATUS_OK);
       ASSERT_EQ(warm->AddItem(u"one", true, false, -1), STATUS_OK);
     }
     const uint64_t failures = SweepAllocationFailures([&] {
       const size_t before = CoreAllocator::BytesInUse();
       {
         Own<SelectWidgetBinding> binding;
-        const Status status = SelectWidgetBinding::Create(style_, &view_, list, list ? 4 : 1, 0, -1, select, &binding);
+        const Status status = SelectWidgetBinding::Create(style_, &view_, list, list ? 4 : 1, 0, -1,
+                                                          select, &binding);
         EXPECT_EQ(status == STATUS_OK, binding != nullptr);
         if (status.IsOk()) {
           const Status added = binding->AddItem(u"one", true, false, -1);
