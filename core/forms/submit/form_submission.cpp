@@ -591,12 +591,16 @@ Status FormSubmission::AddXmlField(std::string_view name, int32_t index, std::st
   RETURN_IF_ERROR(GetXmlRoot(&root));
   ByteString number;
   RETURN_IF_ERROR(DecimalText(index, &number));
+  // Attributes are written as header parameters are, which take no
+  // control character: those are escaped as a multipart name's are.
+  ByteString safe_name;
+  RETURN_IF_ERROR(EscapeHeaderParameter(name, &safe_name));
   Own<PostStringPart> field = MakeOwn<PostStringPart>();
   if (field == nullptr) return STATUS_NO_MEMORY;
   RETURN_IF_ERROR(field->SetText(value, {}, {}, POST_ENCODING_NONE, nullptr));
   field->SetXml(true);
   RETURN_IF_ERROR(field->Element().SetName("field"));
-  RETURN_IF_ERROR(field->Element().AddParameter("name", name, true));
+  RETURN_IF_ERROR(field->Element().AddParameter("name", safe_name.CStr(), true));
   RETURN_IF_ERROR(field->Element().AddParameter("index", number.CStr(), true));
   return root->AddPart(std::move(field));
 }
@@ -618,9 +622,12 @@ Status FormSubmission::AddXmlFile(std::string_view name, const UniString& path,
   file->SetXml(true);
   file->SetElementLine(true);
   RETURN_IF_ERROR(file->Element().SetName("file"));
-  RETURN_IF_ERROR(file->Element().AddParameter("name", name, true));
+  ByteString safe_name, safe_file_name;
+  RETURN_IF_ERROR(EscapeHeaderParameter(name, &safe_name));
+  RETURN_IF_ERROR(EscapeHeaderParameter(file_name, &safe_file_name));
+  RETURN_IF_ERROR(file->Element().AddParameter("name", safe_name.CStr(), true));
   RETURN_IF_ERROR(file->Element().AddParameter("index", number.CStr(), true));
-  RETURN_IF_ERROR(file->Element().AddParameter("filename", file_name, true));
+  RETURN_IF_ERROR(file->Element().AddParameter("filename", safe_file_name.CStr(), true));
   return root->AddPart(std::move(file));
 }
 

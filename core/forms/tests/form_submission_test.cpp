@@ -426,18 +426,20 @@ TEST_F(FormSubmissionTest, TheXmlSubmissionIsOneElementPerField) {
       "<form method=post enctype=application/x-www-form+xml action=/x>"
       "<input name=a value=1><input name=a value=2><input name='b\"' value='&lt;&amp;\"&gt; "
       "&#1046;'>"
-      "<input type=file name=f></form>",
+      "<input type=file name=f><input name='c&#13;&#8;d' value=e></form>",
       "windows-1251");
   ASSERT_EQ(sent.status, STATUS_OK);
   EXPECT_EQ(sent.method, 1);
   EXPECT_EQ(sent.content_type, "application/x-www-form+xml; charset=utf-8");
   // Markup characters escaped, the Cyrillic in UTF-8 however the page is
-  // encoded, and a file input without a file adds nothing.
+  // encoded, a file input without a file adds nothing, and control
+  // characters of a name are escaped, which the quoted attribute cannot hold.
   EXPECT_EQ(sent.body,
             "<submission xmlns=\"uuid:d10e4fd6-2c01-49e8-8f9d-0ab964387e32\">\r\n"
             "<field name=\"a\" index=\"0\">1</field>\r\n"
             "<field name=\"a\" index=\"1\">2</field>\r\n"
             "<field name=\"b&quot;\" index=\"0\">&lt;&amp;&quot;&gt; \xD0\x96</field>\r\n"
+            "<field name=\"c%0D\\\\08d\" index=\"0\">e</field>\r\n"
             "</submission>\r\n");
 }
 
