@@ -173,6 +173,9 @@ const char* const kGeometryPages[] = {
     "abs_boxes", "absolute_shrink",
     // Aligned lines, elements not displayed, floats cleared by a break.
     "text_align", "display_none", "floats_clear2",
+    // Inline blocks on aligned lines, and blocks of fixed widths in center
+    // elements and in blocks aligned by their attribute.
+    "aligned_atomic",
 };
 const int32_t kWidths[] = {500, 750, 1000};
 constexpr int32_t kViewHeight = 600;
