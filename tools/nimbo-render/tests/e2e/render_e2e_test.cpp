@@ -176,6 +176,9 @@ const char* const kGeometryPages[] = {
     // Inline blocks on aligned lines, and blocks of fixed widths in center
     // elements and in blocks aligned by their attribute.
     "aligned_atomic",
+    // Images sized by attributes or style without a URL, or with one that
+    // fails, holding their places.
+    "img_no_source",
 };
 const int32_t kWidths[] = {500, 750, 1000};
 constexpr int32_t kViewHeight = 600;
