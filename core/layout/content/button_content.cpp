@@ -1,5 +1,7 @@
 #include "core/base/memory/doc_memory_budget.h"
 #include "core/doctree/hooks/layout_node.h"
+#include "core/doctree/names/markup_codes.h"
+#include "core/doctree/nodes/markup_node.h"
 #include "core/layout/content/container_content.h"
 #include "core/layout/content/container_reflow_state.h"
 #include "core/layout/content/content_box_side.h"
@@ -8,6 +10,7 @@
 #include "core/layout/traversal/box_traversal.h"
 #include "core/style/computed/computed_style.h"
 #include "core/style/computed/css_keyword_values.h"
+#include "core/xml/xml_ns_registry.h"
 
 ContentButtonFace::~ContentButtonFace() = default;
 ContentScrollbar::~ContentScrollbar() = default;
@@ -78,11 +81,15 @@ void ButtonContent::Traverse(BoxTraversal* traversal, CascadeNode* node) noexcep
   if (pressed) traversal->Translate(-1, -1);
 }
 
-void ButtonContent::PaintFace() noexcept {
+void ButtonContent::PaintFace(const ComputedStyle* walk_style) noexcept {
   ContentBoxSide* side = Side();
-  const ComputedStyle* style = Style();
+  const ComputedStyle* style = Style() ? Style() : walk_style;
   if (!widget_ || !side || !style) return;
   ButtonFaceLook look;
+  look.background = style->backgroundColor;
+  MarkupNode* element = side->GetElement();
+  look.enabled =
+      !element || !element->HasAttribute(HTML_ATTRIBUTE_DISABLED, XML_NS_INDEX_HTML, false);
   side->GetViewPosition(&look.x, &look.y);
   document_x_ = look.x;
   document_y_ = look.y;
@@ -92,8 +99,12 @@ void ButtonContent::PaintFace() noexcept {
   const int32_t top = content_extras::Border(style->borderTopWidth, style->borderTopStyle);
   const int32_t right = content_extras::Border(style->borderRightWidth, style->borderRightStyle);
   const int32_t bottom = content_extras::Border(style->borderBottomWidth, style->borderBottomStyle);
-  // The element's own border stands in for the widget's.
-  if (left + top + right + bottom > 0) {
+  // The element's own border stands in for the widget's; the control's
+  // automatic border is the widget's to draw.
+  look.page_border =
+      style->borderLeftStyle != CSS_KW_AUTO || style->borderTopStyle != CSS_KW_AUTO ||
+      style->borderRightStyle != CSS_KW_AUTO || style->borderBottomStyle != CSS_KW_AUTO;
+  if (look.page_border && left + top + right + bottom > 0) {
     look.x += left;
     look.y += top;
     look.width -= left + right;

@@ -365,9 +365,9 @@ class ButtonContent : public ShrinkToFitContent {
   int32_t LayoutChildren(CascadeNode* node, LayoutContext* context, MarkupNode* start,
                          int32_t position) noexcept override;
   void Traverse(BoxTraversal* traversal, CascadeNode* node) noexcept override;
-  // The paint traversal draws the face; hit tests reach it in the face's
-  // own coordinates.
-  void PaintFace() noexcept;
+  // The paint traversal draws the face, with the walk's style when the box
+  // keeps no record; hit tests reach it in the face's own coordinates.
+  void PaintFace(const ComputedStyle* walk_style) noexcept;
   bool HandleFacePointer(int32_t event, int32_t x, int32_t y) noexcept;
   void SetDocumentPosition(int32_t x, int32_t y) noexcept {
     document_x_ = x;

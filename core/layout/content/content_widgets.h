@@ -30,6 +30,8 @@ struct ButtonFaceLook {
   bool enabled = true;
   bool focused = false;
   bool hovered = false;
+  // The element's own border frames the face: the widget draws none.
+  bool page_border = false;
 };
 
 class ContentButtonFace {

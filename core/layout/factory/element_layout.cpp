@@ -163,6 +163,16 @@ std::u16string_view AttributeText(const MarkupNode* element, int32_t code) noexc
 
 constexpr int32_t TYPE_NO_BOX = -1;
 
+// An img with no URL keeps the place its size or its alternative text
+// asks for, shown as a failed image is, so the page does not move up
+// into it; one with neither shows nothing and gets no box.
+bool ShowsWithoutImage(const MarkupNode* element, const ComputedStyle* style) noexcept {
+  if (style->width != ComputedStyle::AUTO_16 || style->height != ComputedStyle::AUTO_32) {
+    return true;
+  }
+  return !AttributeText(element, HTML_ATTRIBUTE_ALT).empty();
+}
+
 // What an object, img or embed is laid out as: the type, TYPE_NO_BOX, or
 // STATUS_NO_MEMORY's value.
 int32_t ResolveElementType(CascadeNode* node, LayoutContext* context, MarkupNode* element,
@@ -207,7 +217,7 @@ int32_t ResolveElementType(CascadeNode* node, LayoutContext* context, MarkupNode
   if (type == HTML_ELEMENT_IMG) {
     UrlHandle src;
     if (host->ResolveUrl(element, HTML_ATTRIBUTE_SRC, &src) == STATUS_NO_MEMORY) return no_memory;
-    if (src.IsEmpty()) return TYPE_NO_BOX;
+    if (src.IsEmpty()) return ShowsWithoutImage(element, style) ? type : TYPE_NO_BOX;
     bool started = false;
     const bool from_content = element->Origin() == NODE_ORIGIN_LAYOUT;
     if (LoadInlineResource(node, context, src, INLINE_LOAD_IMAGE, from_content, &started) ==

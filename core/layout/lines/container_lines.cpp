@@ -923,10 +923,7 @@ void LineItem::Traverse(BoxTraversal* traversal, CascadeNode* node, ContainerCon
 
   // Outside a pass the box keeps no record: the walk's node has the style.
   const ComputedStyle* style = side->GetStyle();
-  if (!style) {
-    LayoutCascade* cascade = LayoutCascade::Current();
-    style = cascade && node ? cascade->GetStyle(node) : nullptr;
-  }
+  if (!style) style = WalkedStyle(traversal, node);
   if (!style) {
     traversal->LeaveLine(node, this, first_element_, &scratch);
     traversal->Translate(-GetX(), -GetY());

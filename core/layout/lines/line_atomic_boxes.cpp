@@ -2,11 +2,16 @@
 
 #include <algorithm>
 
+#include "core/doctree/hooks/layout_context.h"
 #include "core/doctree/nodes/markup_node.h"
+#include "core/doctree/parse/builder/cascade_node.h"
 #include "core/layout/boxes/inline_boxes.h"
+#include "core/layout/boxes/layout_cascade.h"
 #include "core/layout/content/container_content.h"
 #include "core/layout/inline/inline_line_container.h"
 #include "core/layout/lines/line_item.h"
+#include "core/layout/reflow/box_rect_host.h"
+#include "core/layout/traversal/box_traversal.h"
 #include "core/style/computed/computed_style.h"
 #include "core/style/computed/css_keyword_values.h"
 
@@ -63,6 +68,17 @@ int32_t LineAlignShift(const LineItem* line, const ComputedStyle* style, bool la
   }
   if (rtl && style->textAlign != CSS_KW_LEFT) return free;
   return 0;
+}
+
+const ComputedStyle* WalkedStyle(BoxTraversal* traversal, CascadeNode* node) noexcept {
+  if (!node) return nullptr;
+  const bool bare = !traversal->document || !traversal->document->GetParseState();
+  BoxRectHost* rect_host = bare ? BoxRectHost::Current() : nullptr;
+  if (MarkupNode* element = rect_host ? node->Element() : nullptr) {
+    if (const ComputedStyle* own = rect_host->GetElementStyle(element)) return own;
+  }
+  LayoutCascade* cascade = LayoutCascade::Current();
+  return cascade ? cascade->GetStyle(node) : nullptr;
 }
 
 LineItem* FindLineAt(ContainerContent* container, int32_t position) noexcept {

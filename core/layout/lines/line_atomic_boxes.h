@@ -11,6 +11,8 @@
 
 #include "core/doctree/hooks/layout_node.h"
 
+class BoxTraversal;
+class CascadeNode;
 class ComputedStyle;
 class ContainerContent;
 class LineItem;
@@ -44,6 +46,11 @@ class LineAtomicWalk {
 // last line of a paragraph is not justified.
 int32_t LineAlignShift(const LineItem* line, const ComputedStyle* container_style,
                        bool last_line) noexcept;
+
+// The style of the walked node's element. A walk outside a pass pushes its
+// nodes bare, so they answer the style of what stood there last; the
+// element's own chain gives its style then.
+const ComputedStyle* WalkedStyle(BoxTraversal* traversal, CascadeNode* node) noexcept;
 
 // The line of the container that holds an atomic box beginning at the
 // inline position; null when none does.

@@ -12,14 +12,31 @@
 #include "core/layout/boxes/box_records.h"
 #include "core/layout/boxes/inline_boxes.h"
 #include "core/layout/boxes/layout_cascade.h"
+#include "core/layout/content/container_content.h"
 #include "core/layout/lines/line_item.h"
 #include "core/layout/paint/box_paint_view.h"
 #include "core/layout/paint/box_painter.h"
+#include "core/layout/replaced/form_control_content.h"
 #include "core/layout/replaced/replaced_content.h"
 #include "core/style/computed/computed_style.h"
 #include "core/style/computed/css_keyword_values.h"
+#include "core/widgets/host/widget_view.h"
 
 namespace {
+
+// A box's widgets (a button's face, scroll bars) paint through the
+// form-control view of the paint, moved to where the walk stands.
+template <class Paint>
+void PaintBoxWidgets(BoxTraversal* walk, Paint paint) noexcept {
+  FormControlHost* host = FormControlHost::Current();
+  WidgetView* view = host ? host->GetPaintingWidgetView() : nullptr;
+  if (!view) return;
+  const int32_t x = walk->GetTranslationX();
+  const int32_t y = walk->GetTranslationY();
+  view->Translate(x, y);
+  paint(view);
+  view->Translate(-x, -y);
+}
 
 int32_t Luminance(uint32_t color) noexcept {
   const int32_t red = static_cast<int32_t>(color & 0xFF);
@@ -182,6 +199,9 @@ bool PaintTraversal::EnterBox(CascadeNode* parent, CascadeNode** child, LayoutBo
       const PixelRect whole{0, 0, box->GetWidth(), box->GetHeight()};
       (void)static_cast<InlineBox*>(box)->PaintFragmentBackground(paint_document_, *child, view,
                                                                   whole, 0, true, true, 0);
+    }
+    if (ButtonContent* button = box->GetButtonContent()) {
+      PaintBoxWidgets(this, [button, style](WidgetView*) { button->PaintFace(style); });
     }
   }
   if (!table && ClipsOverflow(style)) {
@@ -346,12 +366,15 @@ void PaintTraversal::LeaveLine(CascadeNode* node, LineItem* line, MarkupNode* el
   ellipsisDone = 0;
 }
 
-bool PaintTraversal::EnterScrollArea(const ComputedStyle* style, ScrollableContent* /*content*/,
+bool PaintTraversal::EnterScrollArea(const ComputedStyle* style, ScrollableContent* content,
                                      int32_t visible_width, int32_t visible_height,
                                      TraversalScratch* scratch) noexcept {
   if (!style) return true;
   const int32_t left = std::max<int16_t>(style->borderLeftWidth, 0);
   const int32_t top = std::max<int16_t>(style->borderTopWidth, 0);
+  if (content && !target && state == TRAVERSAL_FIRST_PASS && IsVisible(style)) {
+    PaintBoxWidgets(this, [content](WidgetView* widgets) { content->PaintScrollbars(widgets); });
+  }
   BeginClip(PixelRect{left, top, visible_width, visible_height}, scratch);
   return true;
 }

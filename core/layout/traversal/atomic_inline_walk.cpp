@@ -55,7 +55,7 @@ void BoxTraversal::WalkInlineBlocks(CascadeNode* node, LineItem* line) noexcept 
   // second pass.
   const bool plain = state == TRAVERSAL_PLAIN;
   if (!plain && state != TRAVERSAL_SECOND_PASS) return;
-  const ComputedStyle* holder_style = cascade->GetStyle(node);
+  const ComputedStyle* holder_style = WalkedStyle(this, node);
   if (!holder_style) return;
   const int64_t start = line->GetInlinePosition();
   const int32_t shift = LineAlignShift(line, holder_style, IsLastOfParagraph(line));

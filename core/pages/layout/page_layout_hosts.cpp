@@ -20,6 +20,7 @@
 #include "core/layout/replaced/replaced_content.h"
 #include "core/layout/text/layout_view.h"
 #include "core/pages/document/page_document.h"
+#include "core/pages/layout/page_content_widgets.h"
 #include "core/style/computed/computed_style.h"
 #include "core/style/computed/css_keyword_values.h"
 #include "core/style/computed/image_references.h"
@@ -34,6 +35,9 @@ namespace {
 
 // The page whose hosts are in place.
 PageLayoutHosts* g_installed = nullptr;
+
+// The widgets of every page's boxes: it keeps no state of its own.
+PageContentWidgets g_content_widgets;
 
 constexpr uint32_t LAYOUT_MARKS = MarkupNode::STATE_BOX_DIRTY | MarkupNode::STATE_STRUCTURE_DIRTY;
 
@@ -112,6 +116,7 @@ void PageLayoutHosts::Install() noexcept {
   SetFrameContentHost(page_->GetInlineFrames());
   BoxRectHost::Install(&rects_);
   PositionedViewport::Install(this);
+  ContentWidgetFactory::Install(&g_content_widgets);
   SetStyleRootDefaultsReader(&ReadPageRootDefaults);
   ShareView();
   g_installed = this;
@@ -137,6 +142,7 @@ void PageLayoutHosts::Uninstall() noexcept {
   SetImageContentHost(nullptr);
   SetFrameContentHost(nullptr);
   BoxRectHost::Install(nullptr);
+  ContentWidgetFactory::Install(nullptr);
 }
 
 bool PageLayoutHosts::IsInstalled() const noexcept { return installed_ && g_installed == this; }

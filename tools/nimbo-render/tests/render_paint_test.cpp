@@ -465,11 +465,12 @@ namespace {
 
 // Push buttons paint a face inside a frame, not just their label: the
 // skin's face for an unstyled button, the page's border and background
-// colour for a styled one. Probes sit left of the centred labels.
+// colour for a styled one. Probes sit left of the centred labels. A button
+// element's face is the same push button's, under its own content.
 TEST(RenderPaintTest, PushButtonsPaintTheirFaceAndFrame) {
   const PaintedPage page("buttons.html", true);
   ASSERT_TRUE(page.Painted()) << page.Errors();
-  for (const char* id : {"submit", "plain", "reset"}) {
+  for (const char* id : {"submit", "plain", "reset", "element"}) {
     SCOPED_TRACE(id);
     ASSERT_EQ(page.Boxes().count(id), 1u);
     const PaintedPage::Box box = page.Boxes().at(id);
@@ -483,10 +484,47 @@ TEST(RenderPaintTest, PushButtonsPaintTheirFaceAndFrame) {
     EXPECT_NE(face, WHITE) << "face";
     EXPECT_NE(face, frame) << "face";
   }
-  const PaintedPage::Box styled = page.Boxes().at("styled");
-  const int middle = styled.y + styled.height / 2;
-  EXPECT_EQ(page.At(styled.x, middle), 0x0000FFu) << "the page's border";
-  EXPECT_EQ(page.At(styled.x + 4, middle), 0xFFFF00u) << "the page's background";
+  const auto face = [&page](const char* id) {
+    const PaintedPage::Box box = page.Boxes().at(id);
+    return page.At(box.x + 4, box.y + box.height / 2);
+  };
+  EXPECT_EQ(face("element"), face("submit"));
+  for (const char* id : {"styled", "element_styled"}) {
+    SCOPED_TRACE(id);
+    ASSERT_EQ(page.Boxes().count(id), 1u);
+    const PaintedPage::Box styled = page.Boxes().at(id);
+    const int middle = styled.y + styled.height / 2;
+    EXPECT_EQ(page.At(styled.x, middle), 0x0000FFu) << "the page's border";
+    EXPECT_EQ(page.At(styled.x + 4, middle), 0xFFFF00u) << "the page's background";
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A box whose overflow scrolls paints its bars inside its border, and its
+// content is laid out beside the vertical one; a box that only clips has
+// neither.
+TEST(RenderPaintTest, ScrollingBoxesPaintTheirBarsBesideTheirContent) {
+  const PaintedPage page("scroll_bars.html", true);
+  ASSERT_TRUE(page.Painted()) << page.Errors();
+  for (const char* id : {"scroll", "scrolled", "plain", "unscrolled"}) {
+    ASSERT_EQ(page.Boxes().count(id), 1u) << id;
+  }
+  const PaintedPage::Box scroll = page.Boxes().at("scroll");
+  const int bar = scroll.width - page.Boxes().at("scrolled").width;
+  EXPECT_GE(bar, 8) << "the vertical bar's room";
+  EXPECT_LT(bar, scroll.width / 2);
+  const int right = scroll.x + scroll.width;
+  const int bottom = scroll.y + scroll.height;
+  EXPECT_TRUE(page.Inked(right - bar, scroll.y, right, bottom - bar)) << "vertical bar";
+  EXPECT_TRUE(page.Inked(scroll.x, bottom - bar, right - bar, bottom)) << "horizontal bar";
+  EXPECT_FALSE(page.Inked(scroll.x, scroll.y, right - bar, bottom - bar)) << "the content";
+
+  const PaintedPage::Box plain = page.Boxes().at("plain");
+  EXPECT_EQ(page.Boxes().at("unscrolled").width, plain.width);
+  EXPECT_FALSE(page.Inked(plain.x, plain.y, plain.x + plain.width, plain.y + plain.height));
 }
 
 }  // namespace

@@ -282,7 +282,7 @@ TEST_F(BlockContentTest, ButtonKeepsAFixedWidthAndShrinksWhenAuto) {
   // own coordinates.
   side_->view_x = 30;
   side_->view_y = 40;
-  button->PaintFace();
+  button->PaintFace(nullptr);
   EXPECT_EQ(factory.last_button->paints, 1);
   EXPECT_EQ(factory.last_button->place[0], 30);
   EXPECT_TRUE(button->HandleFacePointer(WIDGET_POINTER_PRESS, 35, 47));
@@ -343,7 +343,7 @@ TEST_F(BlockContentTest, ButtonWithoutMemoryForItsFaceStopsAndWithoutFactoryGoes
   side_->script = {{Call::WORD, 60}};
   EXPECT_EQ(Pass(), CONTENT_STOP);
   EXPECT_EQ(bare->GetWidget(), nullptr);
-  bare->PaintFace();
+  bare->PaintFace(nullptr);
   EXPECT_FALSE(bare->HandleFacePointer(WIDGET_POINTER_PRESS, 1, 1));
 }
 

@@ -543,5 +543,38 @@ TEST_F(TypeResolutionTest, AnSvgImageIsAnInlineFrameAndAnImageWithoutSourceHasNo
   EXPECT_EQ(bare->GetLayoutBox(), nullptr);
 }
 
+// Without a URL an img holds the place its size or its alternative text
+// asks for, shown as a failed image; with neither it has no box.
+TEST_F(TypeResolutionTest, AnImageWithoutSourceHasABoxWhenSizedOrGivenText) {
+  struct Case {
+    const char* name;
+    int16_t width;
+    int32_t height;
+    const char16_t* alt;
+    bool box;
+  } cases[] = {
+      {"width", 80, ComputedStyle::AUTO_32, nullptr, true},
+      {"height", ComputedStyle::AUTO_16, 40, nullptr, true},
+      {"percentage width", -50, ComputedStyle::AUTO_32, nullptr, true},
+      {"alt text", ComputedStyle::AUTO_16, ComputedStyle::AUTO_32, u"Hello", true},
+      {"empty alt", ComputedStyle::AUTO_16, ComputedStyle::AUTO_32, u"", false},
+      {"nothing", ComputedStyle::AUTO_16, ComputedStyle::AUTO_32, nullptr, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MarkupNode* image = Element(HTML_ELEMENT_IMG, Body());
+    if (c.alt) SetText(image, HTML_ATTRIBUTE_ALT, c.alt);
+    Style(image).width = c.width;
+    Style(image).height = c.height;
+    host_.loads.clear();
+    ASSERT_EQ(MakeBox(image), ELEMENT_LAYOUT_DONE);
+    LayoutNode* box = image->GetLayoutBox();
+    ASSERT_EQ(box != nullptr, c.box);
+    if (box) {
+      EXPECT_EQ(typeid(*box->GetContent()), typeid(ImageContent));
+    }
+  }
+}
+
 }  // namespace
 }  // namespace layout_test

@@ -173,6 +173,12 @@ const char* const kGeometryPages[] = {
     "abs_boxes", "absolute_shrink",
     // Aligned lines, elements not displayed, floats cleared by a break.
     "text_align", "display_none", "floats_clear2",
+    // Inline blocks on aligned lines, and blocks of fixed widths in center
+    // elements and in blocks aligned by their attribute.
+    "aligned_atomic",
+    // Images sized by attributes or style without a URL, or with one that
+    // fails, holding their places.
+    "img_no_source",
 };
 const int32_t kWidths[] = {500, 750, 1000};
 constexpr int32_t kViewHeight = 600;
@@ -189,6 +195,10 @@ struct Box {
 
 // Writes each id's client rectangle and the least room its text lines
 // leave into attributes, and the view's height onto the root.
+// The scroll bars of the shipped skin are this wide; the oracle's are
+// made as wide, so boxes beside them compare.
+constexpr int32_t kSkinScrollbarWidth = 13;
+
 const char kRectScript[] =
     "<script>document.documentElement.setAttribute('data-view',innerHeight);"
     "for(const e of document.querySelectorAll('[id]')){const r=e.getBoundingClientRect();"
@@ -212,8 +222,11 @@ std::map<std::string, Box> ChromiumRects(const std::string& page, int32_t width,
                                          std::string* error) {
   std::string scripted = page;
   const size_t body_end = scripted.rfind("</body>");
-  scripted.insert(body_end == std::string::npos ? scripted.size() : body_end, kRectScript);
-  std::vector<std::string> argv = {"/usr/bin/chromium", "--headless", "--hide-scrollbars"};
+  const std::string bars = "<style>::-webkit-scrollbar{width:" +
+                           std::to_string(kSkinScrollbarWidth) +
+                           "px;height:" + std::to_string(kSkinScrollbarWidth) + "px}</style>";
+  scripted.insert(body_end == std::string::npos ? scripted.size() : body_end, bars + kRectScript);
+  std::vector<std::string> argv = {"/usr/bin/chromium", "--headless"};
   if (geteuid() == 0) argv.push_back("--no-sandbox");
   argv.insert(argv.end(), {"--disable-gpu", "--no-first-run", "--disable-background-networking",
                            "--disable-component-update", "--disable-sync",
