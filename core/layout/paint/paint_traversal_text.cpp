@@ -26,6 +26,13 @@ namespace {
 // Colour ids of the user's selection colours.
 constexpr int32_t SELECTED_BACKGROUND_COLOR = 6;
 constexpr int32_t SELECTED_TEXT_COLOR = 13;
+constexpr int32_t HIGHLIGHTED_BACKGROUND_COLOR = 8;
+constexpr int32_t HIGHLIGHTED_TEXT_COLOR = 15;
+constexpr int32_t UNFOCUSED_BACKGROUND_COLOR = 9;
+constexpr int32_t UNFOCUSED_TEXT_COLOR = 16;
+// How far an other match's text must stand from its highlight to keep its
+// own colour.
+constexpr int32_t MATCH_MIN_CONTRAST = 70;
 // A colour that draws nothing.
 constexpr int32_t PAINT_NO_DRAW = 0x6000000;
 
@@ -213,7 +220,18 @@ bool PaintTraversal::DrawSelectedWord(const TraversalWordVisit& word, const Comp
   const int32_t element_color = static_cast<int32_t>(text_color);
   int32_t background = style->selectionBackgroundColor;
   int32_t foreground = style->selectionColor;
-  if (background == -1 && foreground == -1) {
+  if (selection->kind == SELECTION_KIND_CURRENT_MATCH) {
+    background = GetHostColor(HIGHLIGHTED_BACKGROUND_COLOR, nullptr);
+    foreground = GetHostColor(HIGHLIGHTED_TEXT_COLOR, nullptr);
+  } else if (selection->kind == SELECTION_KIND_OTHER_MATCH) {
+    background = GetHostColor(UNFOCUSED_BACKGROUND_COLOR, nullptr);
+    foreground = element_color;
+    // The text keeps its colour while it stays readable on the highlight.
+    if (background != PAINT_NO_DRAW &&
+        ContrastColor(element_color, background, MATCH_MIN_CONTRAST) != element_color) {
+      foreground = GetHostColor(UNFOCUSED_TEXT_COLOR, nullptr);
+    }
+  } else if (background == -1 && foreground == -1) {
     background = GetHostColor(SELECTED_BACKGROUND_COLOR, nullptr);
     foreground = GetHostColor(SELECTED_TEXT_COLOR, nullptr);
   } else if (foreground == -1) {
