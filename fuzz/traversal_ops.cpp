@@ -1,36 +1,45 @@
-// Pages of paragraphs, inline elements, links, breaks, table cells and a
-// password field built from the input and laid out, then walked: the text
-// of a range is the text of its two halves joined, a range set and
-// cleared leaves no element flagged, every find-all match reads as its
-// pattern and gets its rectangle, and the password's text is never found.
+// Box trees coded in the input's bytes (blocks, positioned boxes with and
+// without layers of their own at z levels -2 to 2, sizes, negative
+// positions, backgrounds, overflow clips, opacity), walked by the visitors:
+// a plain walk enters every box exactly once other than on its way to a
+// layer; the box a point hits contains the point; every box's border box is
+// where its offsets put it; a paint of any rectangle, with layers granted or
+// refused, leaves the translation where it was and ends every clip and
+// layer it began, and never more.
 #include <cstdint>
-#include <memory>
-#include <string>
+#include <map>
+#include <new>
 #include <vector>
 
 #include "core/base/module/core.h"
 #include "core/base/status/raise.h"
-#include "core/base/time/core_clock.h"
-#include "core/base/unicode/uni_case.h"
-#include "core/doctree/hooks/layout_node.h"
+#include "core/doctree/document/markup_module.h"
+#include "core/doctree/names/markup_codes.h"
 #include "core/doctree/nodes/markup_node.h"
-#include "core/layout/boxes/light_nodes.h"
+#include "core/doctree/parse/builder/cascade_node.h"
+#include "core/layout/boxes/block_boxes.h"
+#include "core/layout/boxes/layout_cascade.h"
+#include "core/layout/content/container_content.h"
+#include "core/layout/paint/paint_traversal.h"
 #include "core/layout/paint/testing/counting_paint_view.h"
-#include "core/layout/testing/geometry_harness.h"
-#include "core/layout/traversal/find_traversal.h"
-#include "core/layout/traversal/search_hit_registrar.h"
-#include "core/layout/traversal/selection_range.h"
+#include "core/layout/paint/testing/null_paint_document.h"
+#include "core/layout/traversal/element_rect_traversal.h"
+#include "core/layout/traversal/point_hit_traversal.h"
+#include "core/style/computed/computed_style.h"
+#include "core/style/computed/css_keyword_values.h"
+#include "core/xml/xml_ns_registry.h"
 #include "fuzz/fuzz_support.h"
 
 namespace {
 
-using fuzz::Check;
+constexpr int kMaxBoxes = 48;
 
 class Bytes {
  public:
   Bytes(const uint8_t* data, size_t size) : data_(data), size_(size) {}
-  bool Empty() const { return at_ >= size_; }
-  uint8_t Byte() { return at_ < size_ ? data_[at_++] : 0; }
+  int Pick(int n) { return at_ < size_ ? data_[at_++] % n : 0; }
+  int Signed(int range) { return Pick(2 * range + 1) - range; }
+  bool Done() const { return at_ >= size_; }
 
  private:
   const uint8_t* data_;
@@ -38,206 +47,230 @@ class Bytes {
   size_t at_ = 0;
 };
 
-const char* const kWords[] = {"ab", "Cd", "ef.", "gh,", "ij", "kl'm", "no", "pq&nbsp;r", "st"};
-
-std::string Words(Bytes& in) {
-  std::string html;
-  const int32_t count = 1 + in.Byte() % 6;
-  for (int32_t i = 0; i < count; ++i) {
-    const uint8_t pick = in.Byte();
-    html += kWords[pick % 9];
-    html += (pick & 0x80) ? "" : " ";
-  }
-  return html;
-}
-
-std::string Inline(Bytes& in, int32_t depth) {
-  std::string html;
-  const int32_t pieces = 1 + in.Byte() % 4;
-  for (int32_t i = 0; i < pieces; ++i) {
-    switch (in.Byte() % 6) {
-      case 0:
-        if (depth < 3) html += "<span>" + Inline(in, depth + 1) + "</span>";
-        break;
-      case 1:
-        if (depth < 3) html += "<a href=\"http://example.com/\">" + Inline(in, depth + 1) + "</a>";
-        break;
-      case 2:
-        html += "<br>";
-        break;
-      default:
-        html += Words(in);
-    }
-  }
-  return html;
-}
-
-std::string Page(Bytes& in) {
-  std::string body;
-  const int32_t blocks = 1 + in.Byte() % 6;
-  for (int32_t i = 0; i < blocks && !in.Empty(); ++i) {
-    switch (in.Byte() % 5) {
-      case 0:
-        body += "<table><tr><td>" + Inline(in, 1) + "</td><td>" + Inline(in, 1) +
-                "</td></tr><tr><td>" + Inline(in, 1) + "</td></tr></table>";
-        break;
-      case 1:
-        body += "<div style=\"width:" + std::to_string(20 + in.Byte() % 100) + "px\">" +
-                Inline(in, 0) + "</div>";
-        break;
-      case 2:
-        body += "<p><input type=password value=\"secret\">" + Inline(in, 0) + "</p>";
-        break;
-      default:
-        body += "<p>" + Inline(in, 0) + "</p>";
-    }
-  }
-  return "<!DOCTYPE html><html><head><style>"
-         "html,body,div,p{display:block;margin:0;padding:0;border:0}"
-         "body{font-family:\"DejaVu Sans\";font-size:16px;line-height:20px}"
-         "span,a{display:inline}table{display:table}tr{display:table-row}"
-         "td{display:table-cell}</style></head><body>" +
-         body + "</body></html>";
-}
-
-// The texts with laid-out words, in document order.
-std::vector<MarkupNode*> Texts(MarkupNode* root) {
-  std::vector<MarkupNode*> out;
-  for (TreeNode* at = root; at; at = at->Next()) {
-    auto* node = static_cast<MarkupNode*>(at);
-    LayoutNode* box = node->GetLayoutBox();
-    if (node->IsText() && box && box->IsText() && static_cast<TextBox*>(box)->GetWordCount() > 0) {
-      out.push_back(node);
-    }
-  }
-  return out;
-}
-
-SelectionPoint PointAt(const std::vector<MarkupNode*>& texts, Bytes& in) {
-  SelectionPoint point;
-  point.element = texts[in.Byte() % texts.size()];
-  point.offset = in.Byte() % (point.element->GetOwnTextLength() + 1);
-  return point;
-}
-
-std::u16string TextOf(const SelectionRange& range, MarkupNode* root) {
-  uni_char buffer[4096];
-  const int32_t length = range.GetText(nullptr, root, false, buffer, 4096);
-  Check(length >= 0);
-  Check(range.GetText(nullptr, root, false, nullptr, 0) == length || length == 4095);
-  return std::u16string(buffer, length);
-}
-
-class HitList : public SearchHitList {
+class SizedContent : public BlockContent {
  public:
-  bool AddSearchHit(const SelectionPoint& start, const SelectionPoint& end, bool) override {
-    SearchHit hit;
-    hit.start = start;
-    hit.end = end;
-    hits.push_back(hit);
-    return true;
+  SizedContent(int32_t width, int32_t height) {
+    width_ = width;
+    height_ = height;
   }
-  std::vector<SearchHit> hits;
 };
 
-std::u16string Lower(std::u16string text) {
-  for (char16_t& c : text) c = c == 0xA0 ? u' ' : UniToLower(c);
-  return text;
+class Styles : public LayoutCascade {
+ public:
+  Styles() { LayoutCascade::Install(this); }
+  ~Styles() override { LayoutCascade::Install(nullptr); }
+  ComputedStyle* GetStyle(CascadeNode* node) override {
+    auto found = styles.find(node ? node->Element() : nullptr);
+    return found == styles.end() ? &plain : found->second;
+  }
+  ComputedStyle* EnsureOwnStyle(CascadeNode* node) override { return GetStyle(node); }
+  bool DependsOnMeasuringContainer(CascadeNode*) override { return false; }
+  ContainerContent* GetContainer(CascadeNode*) override { return nullptr; }
+  std::map<MarkupNode*, ComputedStyle*> styles;
+  ComputedStyle plain;
+};
+
+// Counts the boxes a walk enters.
+class CountingWalk : public BoxTraversal {
+ public:
+  CountingWalk() : BoxTraversal(nullptr) { state = TRAVERSAL_PLAIN; }
+  int32_t GetTranslationX() noexcept override { return x; }
+  int32_t GetTranslationY() noexcept override { return y; }
+  void Translate(int32_t dx, int32_t dy) noexcept override {
+    x += dx;
+    y += dy;
+  }
+  bool EnterBox(CascadeNode* parent, CascadeNode** child, LayoutBox* box,
+                TraversalScratch* scratch) noexcept override {
+    // Boxes on the way to a target are entered again; on its own a box is
+    // entered once.
+    if (!target) ++entered[box];
+    return BoxTraversal::EnterBox(parent, child, box, scratch);
+  }
+  int32_t x = 0;
+  int32_t y = 0;
+  std::map<const LayoutBox*, int> entered;
+};
+
+struct Tree {
+  std::vector<MarkupNode*> elements;
+  std::vector<LayoutBox*> boxes;
+  std::vector<int> parents;
+  std::vector<ComputedStyle*> styles;
+
+  ~Tree() {
+    for (size_t i = boxes.size(); i-- > 0;) delete boxes[i];
+    if (!elements.empty()) MarkupNode::DeleteSubtree(elements[0]);
+    for (ComputedStyle* style : styles) delete style;
+  }
+};
+
+template <class Box>
+LayoutBox* NewBox(MarkupNode* element, int32_t width, int32_t height) {
+  Own<BoxContent> content(new (std::nothrow) SizedContent(width, height));
+  if (!content) return nullptr;
+  return new (std::nothrow) Box(element, std::move(content));
 }
 
-void Walk(MarkupNode* root, Bytes& in) {
-  const std::vector<MarkupNode*> texts = Texts(root);
-  if (texts.empty()) return;
-  CountingPaintView view;
-  for (int32_t round = 0; round < 4 && !in.Empty(); ++round) {
-    SelectionPoint a = PointAt(texts, in);
-    SelectionPoint b = PointAt(texts, in);
-    if (SelectionPoint::IsBefore(b, a)) std::swap(a, b);
-    // A middle point inside a word between them splits the text in two.
-    SelectionPoint m = PointAt(texts, in);
-    SelectionPoint placed = m;
-    if (placed.Resolve() && placed.wordStart) {
-      auto* box = static_cast<TextBox*>(m.element->GetLayoutBox());
-      const TextWord* words = box->GetWords();
-      const uni_char* text = m.element->GetTextOrNewline();
-      for (int32_t i = 0; i < box->GetWordCount(); ++i) {
-        if (text + words[i].start != placed.wordStart) continue;
-        const bool inside =
-            m.offset > words[i].start && m.offset < words[i].start + words[i].length;
-        if (inside && SelectionPoint::IsBefore(a, m) && SelectionPoint::IsBefore(m, b)) {
-          SelectionRange whole, first, second;
-          whole.start = a;
-          whole.end = b;
-          first.start = a;
-          first.end = m;
-          second.start = m;
-          second.end = b;
-          Check(TextOf(whole, root) == TextOf(first, root) + TextOf(second, root));
-        }
-      }
+// The box's position in the document: its own and its ancestors' offsets.
+// An absolutely positioned box's set side counts from its containing
+// block (the nearest positioned ancestor, else the document), a side at
+// its static place from its parent.
+void DocumentOrigin(const Tree& tree, int index, int32_t* x, int32_t* y) {
+  *x = 0;
+  *y = 0;
+  if (index < 0) return;
+  auto* block = static_cast<BlockBox*>(tree.boxes[index]);
+  int32_t parent_x = 0, parent_y = 0;
+  DocumentOrigin(tree, tree.parents[index], &parent_x, &parent_y);
+  *x = parent_x + block->GetX();
+  *y = parent_y + block->GetY();
+  if (!block->IsAbsolutelyPositioned()) return;
+  const auto* absolute = static_cast<AbsoluteBlockBox*>(block);
+  int containing = tree.parents[index];
+  while (containing >= 0 && !tree.boxes[containing]->IsPositioned()) containing = tree.parents[containing];
+  int32_t block_x = 0, block_y = 0;
+  DocumentOrigin(tree, containing, &block_x, &block_y);
+  if (absolute->GetHorizontalOffset() != AbsoluteBlockBox::STATIC_LEFT) *x = block_x + block->GetX();
+  if (absolute->GetVerticalOffset() != AbsoluteBlockBox::STATIC_TOP) *y = block_y + block->GetY();
+}
+
+void Build(Bytes* in, Tree* tree, Styles* styles) {
+  const int count = 1 + in->Pick(kMaxBoxes);
+  for (int i = 0; i < count; ++i) {
+    const int parent = i == 0 ? -1 : in->Pick(i);
+    MarkupNode* element = MarkupNode::Create();
+    fuzz::Check(element != nullptr);
+    element->SetType(HTML_ELEMENT_DIV);
+    element->SetNamespaceIndex(XML_NS_INDEX_HTML);
+    if (parent >= 0) element->AppendTo(tree->elements[parent]);
+    const int kind = i == 0 ? 2 : in->Pick(5);
+    const int32_t width = in->Pick(160);
+    const int32_t height = in->Pick(160);
+    LayoutBox* box = nullptr;
+    switch (kind) {
+      case 0:
+      case 1:
+        box = NewBox<BlockBox>(element, width, height);
+        break;
+      case 2:
+        box = NewBox<RelativeStackingBlockBox>(element, width, height);
+        break;
+      case 3:
+        box = NewBox<RelativeBlockBox>(element, width, height);
+        break;
+      default:
+        box = NewBox<AbsoluteStackingBlockBox>(element, width, height);
+        break;
     }
-    SelectionRange range;
-    Check(range.SetPoints(nullptr, root, &view, a, b, true, nullptr) == 0);
-    Check(range.Clear(nullptr, root, &view) == 0);
-    for (MarkupNode* text : texts) Check(!text->GetLayoutBox()->GetElementMark());
+    fuzz::Check(box != nullptr);
+    element->SetLayoutBox(box);
+    auto* block = static_cast<BlockBox*>(box);
+    block->SetHorizontalPosition(static_cast<int16_t>(in->Signed(40) * 4));
+    block->SetVerticalPosition(in->Signed(40) * 4);
+    auto* style = new ComputedStyle;
+    style->Reset(nullptr, nullptr, false);
+    style->backgroundColor = in->Pick(2) ? 0x102030 : ComputedStyle::NO_COLOR;
+    style->backgroundImage = 0;
+    for (int16_t* side : {&style->borderTopWidth, &style->borderLeftWidth, &style->borderRightWidth,
+                          &style->borderBottomWidth}) {
+      *side = static_cast<int16_t>(in->Pick(3));
+    }
+    if (in->Pick(4) == 0) style->overflowX = style->overflowY = CSS_KW_HIDDEN;
+    if (in->Pick(4) == 0) style->opacity = 100;
+    if (box->IsPositioned()) style->position = kind == 4 ? CSS_KW_ABSOLUTE : CSS_KW_RELATIVE;
+    styles->styles[element] = style;
+    tree->styles.push_back(style);
+    tree->elements.push_back(element);
+    tree->boxes.push_back(box);
+    tree->parents.push_back(parent);
+    if (parent >= 0) {
+      static_cast<BlockItem*>(block)->AppendTo(
+          &static_cast<ContainerContent*>(tree->boxes[parent]->GetContent())->Items());
+    }
+    if (i > 0 && box->GetStackingContext()) {
+      // Into the list of the nearest box above that heads one.
+      int head = parent;
+      while (!tree->boxes[head]->GetStackingContext()) head = tree->parents[head];
+      box->GetListEntry()->SetZ(in->Signed(2));
+      tree->boxes[head]->GetStackingContext()->Insert(box->GetListEntry());
+    }
   }
-  // A pattern from the page's own words, and the password's text.
-  SelectionPoint from = PointAt(texts, in);
-  const uni_char* chars = from.element->GetTextOrNewline();
-  const int32_t length = from.element->GetOwnTextLength();
-  const int32_t first = from.offset < length ? from.offset : 0;
-  const int32_t count = 1 + in.Byte() % 4;
-  std::u16string pattern(chars + first, chars + std::min(length, first + count));
-  for (const std::u16string& wanted : {pattern, std::u16string(u"secret")}) {
-    HitList list;
-    FindOptions options;
-    options.wholeWords = in.Byte() & 1;
-    FindAllTraversal all(nullptr, wanted.c_str(), options, &list);
-    Check(all.Init());
-    Check(all.TraverseDocument(root, nullptr, false) == 0);
-    if (wanted == u"secret") Check(list.hits.empty());
-    for (const SearchHit& hit : list.hits) {
-      Check(SelectionPoint::IsBefore(hit.start, hit.end));
-      SelectionRange range;
-      range.start = hit.start;
-      range.end = hit.end;
-      const std::u16string found = TextOf(range, root);
-      if (wanted.find_first_of(u" \u00A0") == std::u16string::npos) {
-        Check(Lower(found) == Lower(wanted));
-      }
+}
+
+void Run(const uint8_t* data, size_t size) {
+  Bytes in(data, size);
+  Styles styles;
+  Tree tree;
+  Build(&in, &tree, &styles);
+  MarkupNode* root = tree.elements[0];
+
+  CountingWalk walk;
+  fuzz::Check(walk.TraverseDocument(root, nullptr, false) == 0);
+  fuzz::Check(walk.x == 0 && walk.y == 0);
+  for (const LayoutBox* box : tree.boxes) fuzz::Check(walk.entered[box] == 1);
+
+  for (int i = 0; i < 6 && !in.Done(); ++i) {
+    const int32_t x = in.Signed(200);
+    const int32_t y = in.Signed(200);
+    LayoutNode* found = HitTestAtPoint(root, x, y, nullptr);
+    if (!found) continue;
+    int index = -1;
+    for (size_t b = 0; b < tree.boxes.size(); ++b) {
+      if (tree.boxes[b] == found) index = static_cast<int>(b);
     }
-    SearchHitRegistrar registrar(nullptr, &view, list.hits.data(),
-                                 static_cast<int32_t>(list.hits.size()), true, nullptr);
-    Check(registrar.TraverseDocument(root, nullptr, false) == 0);
-    Check(registrar.current == static_cast<int32_t>(list.hits.size()));
-    SearchHitRegistrar clearing(nullptr, &view, list.hits.data(),
-                                static_cast<int32_t>(list.hits.size()), false, nullptr);
-    Check(clearing.TraverseDocument(root, nullptr, false) == 0);
+    fuzz::Check(index >= 0);
+    int32_t left = 0, top = 0;
+    DocumentOrigin(tree, index, &left, &top);
+    fuzz::Check(x >= left && x < left + found->GetWidth());
+    fuzz::Check(y >= top && y < top + found->GetHeight());
+  }
+
+  // The border box of every box, wherever the walk reaches it from.
+  for (size_t b = 0; b < tree.boxes.size(); ++b) {
+    CountingPaintView view;
+    ElementRectTraversal rect_walk(nullptr, &view, tree.elements[b], ELEMENT_RECT_BORDER);
+    fuzz::Check(rect_walk.TraverseDocument(root, nullptr, false) == 0);
+    fuzz::Check(view.translation_x == 0 && view.translation_y == 0);
+    TraversalRect found;
+    const bool has_area = tree.boxes[b]->GetWidth() > 0 && tree.boxes[b]->GetHeight() > 0;
+    // An empty block keeps its place as a rectangle too.
+    const bool got = rect_walk.GetResult(&found);
+    if (has_area) fuzz::Check(got);
+    if (!got) continue;
+    int32_t left = 0, top = 0;
+    DocumentOrigin(tree, static_cast<int>(b), &left, &top);
+    fuzz::Check(found.left == left && found.top == top);
+    if (!has_area) continue;
+    fuzz::Check(found.right == left + tree.boxes[b]->GetWidth() - 1);
+    fuzz::Check(found.bottom == top + tree.boxes[b]->GetHeight() - 1);
+  }
+
+  NullPaintDocument document;
+  for (int i = 0; i < 3; ++i) {
+    CountingPaintView view;
+    view.refuse_layers = in.Pick(2) != 0;
+    const int32_t left = in.Signed(200);
+    const int32_t top = in.Signed(200);
+    const TraversalRect rect{left, top, left + in.Pick(300), top + in.Pick(300)};
+    PaintTraversal paint(nullptr, &view, &document, rect, nullptr, in.Pick(2) * 70, 0xFFFFFF, 0);
+    fuzz::Check(paint.TraverseDocument(root, nullptr, false) == 0);
+    fuzz::Check(view.translation_x == 0 && view.translation_y == 0);
+    fuzz::Check(view.IsBalanced());
   }
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static ManualClock clock(0, 1.6e12);
-  SetCoreClock(&clock);
-  Check(Core::Create().IsOk());
+  fuzz::Check(Core::Create().IsOk());
   {
-    geometry_testing::GeometryModules modules;
-    Check(modules.Install().IsOk());
-    Check(RecoveryFrame::Run([] { g_core.InitModules(CoreStartupInfo()); }).IsOk());
-    auto harness = std::make_unique<geometry_testing::GeometryHarness>();
-    Bytes in(data, size);
-    const std::string page = Page(in);
-    if (harness->IsUsable() && harness->Load(page, 240 + in.Byte())) {
-      Check(harness->LayOut());
-      Walk(harness->Document()->Root(), in);
-      harness->Unload();
-    }
-    harness.reset();
+    MarkupModule markup;
+    fuzz::Check(g_core.InstallModule(MarkupModule::SLOT, &markup).IsOk());
+    fuzz::Check(RecoveryFrame::Run([] { g_core.InitModules(CoreStartupInfo()); }).IsOk());
+    Run(data, size);
     g_core.DestroyModules();
   }
   Core::Delete();
-  SetCoreClock(nullptr);
   return 0;
 }

@@ -96,6 +96,14 @@ class PaintTraversal : public ViewRectTraversal {
   void DrawWordWithEllipsis(CascadeNode* container, const ComputedStyle* style,
                             const uni_char* text, int32_t count, int32_t x, int32_t baseline,
                             int32_t flags, LineItem* line, int32_t previous_spacing) noexcept;
+  // The user's colour of the id for the page ("Selected Background" 6,
+  // "Selected Text" 13, "Highlighted Background" 8, "Highlighted Text" 15,
+  // their unfocused forms 9 and 16); without preferences none is drawn.
+  static int32_t GetHostColor(int32_t id, const uni_char* host) noexcept;
+  // Draws a word of an element that holds selected text with the part the
+  // selection covers highlighted; false when none of it is covered.
+  bool DrawSelectedWord(const TraversalWordVisit& word, const ComputedStyle* style,
+                        int32_t flags) noexcept;
   // The block of the node's line, when it cuts its text with an ellipsis.
   static CascadeNode* EllipsisContainer(CascadeNode* node) noexcept;
   // Each shadow of the style, in list order, before the text at (x, y).

@@ -9,14 +9,32 @@
 #include "core/doctree/nodes/markup_node.h"
 #include "core/doctree/parse/builder/cascade_node.h"
 #include "core/layout/boxes/layout_cascade.h"
+#include "core/layout/boxes/light_nodes.h"
 #include "core/layout/lines/line_item.h"
 #include "core/layout/paint/box_paint_view.h"
 #include "core/layout/paint/paint_traversal.h"
 #include "core/layout/text/text_word.h"
+#include "core/layout/traversal/selection_range.h"
+#include "core/layout/traversal/traversal_words.h"
+#include "core/prefs/pref_groups.h"
+#include "core/prefs/pref_module.h"
 #include "core/style/computed/computed_style.h"
 #include "core/style/computed/css_keyword_values.h"
 
 namespace {
+
+// Colour ids of the user's selection colours.
+constexpr int32_t SELECTED_BACKGROUND_COLOR = 6;
+constexpr int32_t SELECTED_TEXT_COLOR = 13;
+constexpr int32_t HIGHLIGHTED_BACKGROUND_COLOR = 8;
+constexpr int32_t HIGHLIGHTED_TEXT_COLOR = 15;
+constexpr int32_t UNFOCUSED_BACKGROUND_COLOR = 9;
+constexpr int32_t UNFOCUSED_TEXT_COLOR = 16;
+// How far an other match's text must stand from its highlight to keep its
+// own colour.
+constexpr int32_t MATCH_MIN_CONTRAST = 70;
+// A colour that draws nothing.
+constexpr int32_t PAINT_NO_DRAW = 0x6000000;
 
 constexpr int32_t BLUR_RADIUS_MIN = 1;
 constexpr int32_t BLUR_RADIUS_MAX = 100;
@@ -127,7 +145,9 @@ void PaintTraversal::VisitWord(const TraversalWordVisit& word) noexcept {
     if (Blinks(style) && document) document->SetBlinking();
     // Blinking text in its off phase leaves only its background.
     if (word.count > 0 && word.text && (!Blinks(style) || IsBlinkPhaseOn())) {
-      if (CascadeNode* container = word.line ? EllipsisContainer(word.node) : nullptr) {
+      if (DrawSelectedWord(word, style, flags)) {
+        // Drawn with its highlight.
+      } else if (CascadeNode* container = word.line ? EllipsisContainer(word.node) : nullptr) {
         DrawWordWithEllipsis(container, style, word.text, word.count, word.x, word.baseline, flags,
                              word.line, previous_spacing);
       } else {
@@ -146,6 +166,102 @@ void PaintTraversal::DrawWord(const ComputedStyle* style, const uni_char* text, 
   DrawTextShadows(style, x, top, text, count, flags);
   view->SetColor(text_color);
   view->DrawTextRun(x, top, text, count, flags);
+}
+
+int32_t PaintTraversal::GetHostColor(int32_t id, const uni_char* host) noexcept {
+  auto* colors = static_cast<FontColorPrefGroup*>(CurrentPrefGroup(PREF_GROUP_FONT_COLOR));
+  return colors ? colors->GetColor(id, host) : PAINT_NO_DRAW;
+}
+
+bool PaintTraversal::DrawSelectedWord(const TraversalWordVisit& word, const ComputedStyle* style,
+                                      int32_t flags) noexcept {
+  if (!selection || !word.box || !word.word || !word.box->GetElementMark()) return false;
+  MarkupNode* element = word.node->Element();
+  SelectionPoint start = selection->start;
+  SelectionPoint end = selection->end;
+  if (!start.element || !end.element || !start.Resolve() || !end.Resolve()) return false;
+  const int32_t count = word.count;
+  const int32_t advance = word.width + word.space_width + word.justification;
+  auto width_before = [&](int32_t n) {
+    n = std::clamp(n, 0, count);
+    return n == count ? word.width : view->GetTextRunWidth(word.text, n, flags);
+  };
+  SelectionPoint first;
+  first.element = element;
+  first.offset = word.word->start;
+  SelectionPoint after = first;
+  after.offset = word.word->start + count;
+  int32_t from = 0;
+  if (start.element == element && start.wordStart == word.text) {
+    if (start.wordOffset >= count) {
+      // Only the space after the word is selected, when it has one.
+      if (!IsFollowedBySpace(word) || style->whiteSpace == CSS_KW_PRE_WRAP) return false;
+      from = word.width;
+    } else {
+      from = width_before(start.wordOffset);
+    }
+  } else if (!SelectionPoint::IsBefore(start, first)) {
+    return false;
+  }
+  int32_t to = 0;
+  if (end.element == element && end.wordStart == word.text) {
+    to = end.wordOffset > count ? advance : width_before(end.wordOffset);
+  } else if (SelectionPoint::IsBefore(after, end)) {
+    to = advance;
+  } else {
+    return false;
+  }
+  if (to <= from) return false;
+
+  const int32_t ascent = view->GetFontAscent();
+  const int32_t height = ascent + view->GetFontDescent();
+  const int32_t top = word.baseline - ascent;
+  const uint32_t text_color = view->GetColor();
+  const int32_t element_color = static_cast<int32_t>(text_color);
+  int32_t background = style->selectionBackgroundColor;
+  int32_t foreground = style->selectionColor;
+  if (selection->kind == SELECTION_KIND_CURRENT_MATCH) {
+    background = GetHostColor(HIGHLIGHTED_BACKGROUND_COLOR, nullptr);
+    foreground = GetHostColor(HIGHLIGHTED_TEXT_COLOR, nullptr);
+  } else if (selection->kind == SELECTION_KIND_OTHER_MATCH) {
+    background = GetHostColor(UNFOCUSED_BACKGROUND_COLOR, nullptr);
+    foreground = element_color;
+    // The text keeps its colour while it stays readable on the highlight.
+    if (background != PAINT_NO_DRAW &&
+        ContrastColor(element_color, background, MATCH_MIN_CONTRAST) != element_color) {
+      foreground = GetHostColor(UNFOCUSED_TEXT_COLOR, nullptr);
+    }
+  } else if (background == -1 && foreground == -1) {
+    background = GetHostColor(SELECTED_BACKGROUND_COLOR, nullptr);
+    foreground = GetHostColor(SELECTED_TEXT_COLOR, nullptr);
+  } else if (foreground == -1) {
+    foreground = element_color;
+  } else if (background == -1) {
+    background = style->backgroundColor == ComputedStyle::NO_COLOR
+                     ? PAINT_NO_DRAW
+                     : static_cast<int32_t>(style->backgroundColor);
+  }
+  if (foreground == PAINT_NO_DRAW) foreground = element_color;
+  const int32_t saved_ellipsis = ellipsisDone;
+  auto draw_clipped = [&](int32_t left, int32_t right) {
+    if (right <= left) return;
+    (void)view->BeginClipping(PixelRect{word.x + left, top, right - left, height});
+    DrawWord(style, word.text, count, word.x, word.baseline, flags);
+    view->EndClipping(0);
+  };
+  draw_clipped(0, from);
+  if (background != PAINT_NO_DRAW) {
+    SetViewColor(background);
+    view->FillRect(PixelRect{word.x + from, top, to - from, height});
+  }
+  SetViewColor(foreground);
+  (void)view->BeginClipping(PixelRect{word.x + from, top, to - from, height});
+  view->DrawTextRun(word.x, top, word.text, count, flags);
+  view->EndClipping(0);
+  view->SetColor(text_color);
+  ellipsisDone = saved_ellipsis;
+  draw_clipped(to, std::max(to, word.width));
+  return true;
 }
 
 CascadeNode* PaintTraversal::EllipsisContainer(CascadeNode* node) noexcept {

@@ -312,6 +312,9 @@ FindAllTraversal::FindAllTraversal(LayoutPageDocument* document, const uni_char*
 bool FindAllTraversal::Accept(const SelectionPoint& start, const SelectionPoint& end) noexcept {
   matchStart = start;
   matchEnd = end;
+  // Matches do not overlap: each is marked and placed in one pass over
+  // the page, one after the other.
+  DropAll();
   if (hits_ && !hits_->AddSearchHit(start, end, false)) {
     failed = 1;
     found = 1;

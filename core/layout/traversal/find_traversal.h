@@ -4,7 +4,7 @@
 // the words and the wraps of one block but never across blocks; a space
 // of the pattern matches the gap between words, a no-break space and the
 // end of a paragraph's line. FindAllTraversal hands every match of the
-// page to a list instead.
+// page to a list instead, the matches apart from one another.
 //
 // Core thread only.
 #pragma once
@@ -87,6 +87,7 @@ class FindTraversal : public BoxTraversal {
   // A match from the candidate's start to the end point: true when the
   // search goes on.
   virtual bool Accept(const SelectionPoint& start, const SelectionPoint& end) noexcept;
+  void DropAll() noexcept { count_ = 0; }
 
  private:
   bool CharMatches(uni_char text, uni_char wanted) const noexcept;
@@ -100,7 +101,6 @@ class FindTraversal : public BoxTraversal {
   // A pending whole-word match is confirmed by a boundary.
   void ConfirmPending() noexcept;
   void Drop(int32_t index) noexcept;
-  void DropAll() noexcept { count_ = 0; }
   void AfterAccept() noexcept;
   bool OutsideLinks(const MarkupNode* element) const noexcept;
 

@@ -34,8 +34,11 @@ bool SelectionPoint::Resolve() noexcept {
     const TextWord& word = words[index];
     const int32_t end = word.start + word.length;
     const bool past = offset > end || (offset == end && !word.Has(TextWord::WHITE_SPACE_AFTER));
-    if (!past && !word.Has(TextWord::IGNORED)) break;
+    // An empty word only carries the space after punctuation: no walk
+    // reports it, so no point may rest in it.
+    if (!past && !word.Has(TextWord::IGNORED) && word.length > 0) break;
   }
+  while (index > 0 && words[index].length == 0) --index;
   wordStart = text + words[index].start;
   // An offset in collapsed white space before the word is its start.
   wordOffset = offset < words[index].start ? 0 : offset - words[index].start;

@@ -13,7 +13,8 @@ class MarkupNode;
 
 inline constexpr int32_t SELECTION_POSITION_UNKNOWN = INT32_MIN;
 
-struct SelectionPoint {
+class SelectionPoint {
+ public:
   int32_t GetOffset() const noexcept { return offset; }
   // False for a negative offset; the word and position are then to be
   // found again.

@@ -3,6 +3,7 @@
 #include "core/doctree/hooks/layout_node.h"
 #include "core/doctree/nodes/markup_node.h"
 #include "core/layout/boxes/light_nodes.h"
+#include "core/layout/content/container_content.h"
 #include "core/layout/traversal/select_points_traversal.h"
 #include "core/layout/traversal/selection_flag_traversal.h"
 #include "core/layout/traversal/text_collector.h"
@@ -56,6 +57,17 @@ MarkupNode* TextInside(MarkupNode* element, bool first) noexcept {
 }  // namespace
 
 SelectionHoverHost::~SelectionHoverHost() = default;
+
+MarkupNode* FindScrollContainer(MarkupNode* element) noexcept {
+  for (MarkupNode* at = element ? element->ParentNode() : nullptr; at; at = at->ParentNode()) {
+    LayoutNode* box = at->GetLayoutBox();
+    ScrollableContent* content = box ? box->GetScrollableContent() : nullptr;
+    if (content && (content->HasVerticalScrollbar() || content->HasHorizontalScrollbar())) {
+      return at;
+    }
+  }
+  return nullptr;
+}
 
 bool SelectionRange::IsEmpty() const noexcept {
   if (!start.element) return true;
@@ -236,6 +248,8 @@ int32_t SelectionRange::SelectBetweenPoints(LayoutPageDocument* document, Markup
   if (!root || !root->GetLayoutBox() || !view) return 0;
   const bool anchored = anchorX != INT32_MIN;
   SelectPointsTraversal search(document, x, y, anchored ? anchorX : x, anchored ? anchorY : y);
+  // A drag begun in a scrolled box stays in it.
+  if (start.element) search.scope = FindScrollContainer(reversed ? end.element : start.element);
   if (search.TraverseDocument(root, nullptr, false) == -2) return -2;
   if (!search.foundElement) {
     if (!end.element && !anchored) {

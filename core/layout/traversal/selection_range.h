@@ -29,6 +29,10 @@ class SelectionHoverHost {
   virtual void SetHoverElement(MarkupNode* element) = 0;
 };
 
+// The nearest ancestor of the element that scrolls with a scroll bar
+// shown, which keeps a drag begun inside it; null when none does.
+MarkupNode* FindScrollContainer(MarkupNode* element) noexcept;
+
 class SelectionRange {
  public:
   // Nothing is selected when start has no element, when a text start

@@ -179,7 +179,12 @@ TEST_F(BoxTraversalTest, AnElementWithoutABoxIsNotWalked) {
 }  // namespace layout_test
 
 #include "core/layout/paint/paint_traversal.h"
+#include "core/layout/traversal/find_traversal.h"
+#include "core/layout/traversal/link_collector.h"
 #include "core/layout/traversal/point_hit_traversal.h"
+#include "core/layout/traversal/select_points_traversal.h"
+#include "core/layout/traversal/selection_flag_traversal.h"
+#include "core/layout/traversal/text_collector.h"
 
 namespace layout_test {
 namespace {
@@ -212,6 +217,21 @@ TEST_F(BoxTraversalTest, AChainFarDeeperThanAnyTreeIsWalkedWithoutExhaustingTheS
   EXPECT_EQ(view_.tx, 0);
   EXPECT_EQ(view_.ty, 0);
   EXPECT_NE(HitTestAtPoint(top->GetElement(), 50, 50, nullptr), nullptr);
+  // The selection, find and link visitors go no deeper.
+  MarkupNode* root = top->GetElement();
+  TextCollector text(nullptr, SelectionPoint{}, SelectionPoint{}, false, nullptr, 0);
+  EXPECT_EQ(text.TraverseDocument(root, nullptr, false), 0);
+  FindAllTraversal find(nullptr, u"x", FindOptions{}, nullptr);
+  ASSERT_TRUE(find.Init());
+  EXPECT_EQ(find.TraverseDocument(root, nullptr, false), 0);
+  SelectionFlagTraversal flags(nullptr, &view_, SelectionPoint{}, SelectionPoint{}, true, true);
+  EXPECT_EQ(flags.TraverseDocument(root, nullptr, false), 0);
+  SelectPointsTraversal points(nullptr, 50, 50, 50, 50);
+  EXPECT_EQ(points.TraverseDocument(root, nullptr, false), 0);
+  LinkCollector links(nullptr, nullptr);
+  EXPECT_EQ(links.TraverseDocument(root, nullptr, false), 0);
+  EXPECT_EQ(view_.tx, 0);
+  EXPECT_EQ(view_.ty, 0);
 }
 
 }  // namespace

@@ -39,8 +39,8 @@ class FindTraversalTest : public TextPageFixture {
                     "<p id=d>cat concatenate cat, cat&nbsp;x</p>"
                     "<p id=h style='visibility:hidden'>hidden fox</p>"
                     "<p id=l>see <a id=link href=x>link fox</a> fox</p>"
-                    "<p id=e>halt. Run <b id=g>ahead</b> here</p>"));
-    ids_ = {"a", "b", "w", "c", "d", "h", "l", "link", "e", "g"};
+                    "<p id=e>halt. Run <b id=g>ahead</b> here</p><p id=o>na na na</p>"));
+    ids_ = {"a", "b", "w", "c", "d", "h", "l", "link", "e", "g", "o"};
   }
 
   // The match as its text and where it begins ("text@id:offset"), or "none".
@@ -159,6 +159,8 @@ TEST_F(FindTraversalTest, FindAllHandsEveryMatchToTheList) {
   } cases[] = {
       {"fox", {"fox@a:16", "fox@link:5", "fox@l:1"}},
       {"cat", {"cat@d:0", "cat@d:7", "cat@d:16", "cat@d:21"}},
+      // Apart from one another: no match begins inside the one before.
+      {"na na", {"na na@o:0"}},
       {"o",
        {"o@a:12", "o@a:17", "o@b:6", "o@b:21", "o@c:0", "o@c:2", "o@d:5", "o@link:6", "o@l:2"}},
   };

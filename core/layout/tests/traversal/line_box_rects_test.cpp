@@ -23,6 +23,7 @@ class LineBoxRectsTest : public layout_test::RectsWalkFixture {
     ASSERT_TRUE(harness_->LayOut()) << harness_->Error();
   }
 
+
   // Every id's walked border box is its own rectangle query's.
   void ExpectWalkMatchesQueries() {
     ASSERT_FALSE(harness_->Boxes().empty());
@@ -32,6 +33,7 @@ class LineBoxRectsTest : public layout_test::RectsWalkFixture {
       EXPECT_EQ(walked, (Rect{box.x, box.y, box.width, box.height})) << box.id;
     }
   }
+
 };
 
 std::string Page(const std::string& style, const std::string& body) {

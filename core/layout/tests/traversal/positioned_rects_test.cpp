@@ -15,11 +15,11 @@
 
 #include "core/layout/boxes/block_boxes.h"
 #include "core/layout/paint/paint_traversal.h"
-#include "core/layout/tests/harness_fixture.h"
 #include "core/layout/tests/paint/laid_out_page_fixture.h"
-#include "core/layout/tests/traversal/lending_hit.h"
+#include "core/layout/tests/harness_fixture.h"
 #include "core/layout/tests/traversal/rects_walk_fixture.h"
 #include "core/layout/traversal/element_rect_traversal.h"
+#include "core/layout/tests/traversal/lending_hit.h"
 #include "core/layout/traversal/point_hit_traversal.h"
 
 namespace {
@@ -54,9 +54,8 @@ class PositionedRectsTest : public layout_test::RectsWalkFixture {
   }
 
   // The border box the walk finds for the element; false for none.
-  bool Walked(const std::string& id, Rect* out) {
-    return RectsWalkFixture::Walked(id, ELEMENT_RECT_BORDER, out);
-  }
+  bool Walked(const std::string& id, Rect* out) { return RectsWalkFixture::Walked(id, ELEMENT_RECT_BORDER, out); }
+
 };
 
 const char kStyle[] =

@@ -100,5 +100,20 @@ TEST_F(SelectPointsTest, AFirstPointOverNoTextWaitsAsTheAnchor) {
   EXPECT_EQ(range.start.element, nullptr);
 }
 
+TEST_F(SelectPointsTest, ADragBegunInAScrolledBoxStaysInIt) {
+  LayOut(TextPage("#s{overflow:scroll;width:200px;height:60px}",
+                  "<div id=s><p id=in>inside words</p></div><p id=out>outside words</p>"));
+  EXPECT_EQ(FindScrollContainer(TextOf("in")), ById("s"));
+  EXPECT_EQ(FindScrollContainer(TextOf("out")), nullptr);
+  const TraversalRect inside = WordsOf("in", 0, 6);
+  const TraversalRect outside = WordsOf("out", 8, 13);
+  Drag(inside.left, MidY(inside));
+  Drag(590, MidY(inside));
+  EXPECT_EQ(Selected(), "inside words");
+  // Over text outside the box: nothing there to move to.
+  Drag(outside.left, MidY(outside));
+  EXPECT_EQ(Selected(), "inside words");
+}
+
 }  // namespace
 }  // namespace layout_test

@@ -39,7 +39,15 @@ TEST_F(SelectionRangeTest, APointResolvesIntoTheWordThatHoldsIt) {
     point.Normalize();
     EXPECT_EQ(point.offset, c.word_start + c.word_offset) << c.offset;
   }
-  SelectionPoint point = At("a", 4);
+  // Punctuation leaves its space to an empty word, which holds no point.
+  LayOut(TextPage("", "<p id=p>ab, cd,</p>"));
+  const uni_char* punctuated = TextOf("p")->GetTextOrNewline();
+  for (auto [offset, word_start] : {std::pair{3, 4}, std::pair{2, 2}, std::pair{7, 6}}) {
+    SelectionPoint point = At("p", offset);
+    ASSERT_TRUE(point.Resolve()) << offset;
+    EXPECT_EQ(point.wordStart - punctuated, word_start) << offset;
+  }
+  SelectionPoint point = At("p", 4);
   ASSERT_TRUE(point.Resolve());
   EXPECT_FALSE(point.SetOffset(-1));
   EXPECT_EQ(point.resolved, 1);

@@ -21,6 +21,8 @@ class TableRectsTest : public layout_test::RectsWalkFixture {
     ASSERT_TRUE(harness_->Load(page, width)) << harness_->Error();
     ASSERT_TRUE(harness_->LayOut()) << harness_->Error();
   }
+
+
 };
 
 std::string ReadPage(const std::string& name) {
@@ -53,11 +55,9 @@ const char kPage[] =
     "border:3px solid #000;padding:5px;margin:0}tbody{display:table-row-group}"
     "tr{display:table-row}td{display:table-cell;padding:0;border:0;vertical-align:top}"
     "</style></head><body><div id=top style='height:10px'></div>"
-    "<div style='width:600px'><table id=t><tbody id=g><tr id=r1><td id=a style='width:50px'><div "
-    "style='width:50px;height:30px'></div></td>"
+    "<div style='width:600px'><table id=t><tbody id=g><tr id=r1><td id=a style='width:50px'><div style='width:50px;height:30px'></div></td>"
     "<td id=b style='width:20px'><div style='width:20px;height:10px'></div></td></tr><tr id=e></tr>"
-    "<tr id=r2><td id=c style='width:40px'><div id=wide "
-    "style='width:40px;height:12px;margin-left:-30px'></div>"
+    "<tr id=r2><td id=c style='width:40px'><div id=wide style='width:40px;height:12px;margin-left:-30px'></div>"
     "</td></tr></tbody></table></div></body></html>";
 
 TEST_F(TableRectsTest, RowsAndGroupsStandInsideTheTableSpacing) {
