@@ -5,7 +5,9 @@
 // free after every call.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <climits>
+#include <thread>
 #include <vector>
 
 #include "core/port/port_view.h"
@@ -312,6 +314,31 @@ TEST_F(ViewportCallsTest, TheHostsZoomLimitsBindTheViewport) {
   ASSERT_EQ(DRUV_SetViewportHostReady(window_), 0);
   ASSERT_EQ(DRUV_TakeViewportChanged(window_, 0, &changed), 0);
   EXPECT_EQ(Zoom(), 150);
+  EXPECT_EQ(lock_.depth, 0);
+}
+
+// The core's look-ups of the viewport wait while the host holds the
+// screen's lock, as the host's own calls do.
+TEST_F(ViewportCallsTest, TheCoresViewportLookUpsWaitForTheHostsLock) {
+  MakeViewport();
+  ZoomOntoField();
+  const DruvRect shown = DocumentRect();
+  ASSERT_EQ(DRUV_LockScreen(), 0);
+  const int entries = lock_.OtherEntries();
+  std::atomic<bool> read{false};
+  PixelRect seen{};
+  PortWindow* placed = static_cast<DruvWindow*>(window_)->GetPortWindow();
+  std::thread core([&] {
+    EXPECT_EQ(DruvWindow::ViewportGetVisibleRect(placed, &seen), 0);
+    read = true;
+  });
+  ASSERT_TRUE(lock_.WaitForOtherEntries(entries + 1));
+  EXPECT_FALSE(read.load());
+  ASSERT_EQ(DRUV_UnlockScreen(), 0);
+  core.join();
+  EXPECT_TRUE(read.load());
+  EXPECT_EQ(seen.x, shown.x);
+  EXPECT_EQ(seen.width, shown.width);
   EXPECT_EQ(lock_.depth, 0);
 }
 
