@@ -5,7 +5,9 @@
 // free after every call.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <climits>
+#include <thread>
 #include <vector>
 
 #include "core/port/port_view.h"
@@ -313,6 +315,108 @@ TEST_F(ViewportCallsTest, TheHostsZoomLimitsBindTheViewport) {
   ASSERT_EQ(DRUV_TakeViewportChanged(window_, 0, &changed), 0);
   EXPECT_EQ(Zoom(), 150);
   EXPECT_EQ(lock_.depth, 0);
+}
+
+// The core's look-ups of the viewport wait while the host holds the
+// screen's lock, as the host's own calls do.
+TEST_F(ViewportCallsTest, TheCoresViewportLookUpsWaitForTheHostsLock) {
+  MakeViewport();
+  ZoomOntoField();
+  const DruvRect shown = DocumentRect();
+  ASSERT_EQ(DRUV_LockScreen(), 0);
+  const int entries = lock_.OtherEntries();
+  std::atomic<bool> read{false};
+  PixelRect seen{};
+  PortWindow* placed = static_cast<DruvWindow*>(window_)->GetPortWindow();
+  std::thread core([&] {
+    EXPECT_EQ(DruvWindow::ViewportGetVisibleRect(placed, &seen), 0);
+    read = true;
+  });
+  ASSERT_TRUE(lock_.WaitForOtherEntries(entries + 1));
+  EXPECT_FALSE(read.load());
+  ASSERT_EQ(DRUV_UnlockScreen(), 0);
+  core.join();
+  EXPECT_TRUE(read.load());
+  EXPECT_EQ(seen.x, shown.x);
+  EXPECT_EQ(seen.width, shown.width);
+  EXPECT_EQ(lock_.depth, 0);
+}
+
+// Pans, moves, zooms, points and rectangles of extreme words, in a fixed
+// mixed order: no overflow, the zoom inside its limits, the shown part at
+// rest inside the document, and the lock free after every call. As a host
+// does, it steps in only while the viewport can zoom in; a step may pass
+// the largest zoom once, by its factor.
+TEST_F(ViewportCallsTest, ExtremeWordsKeepTheViewportInsideItsLimits) {
+  MakeViewport();
+  ZoomOntoField();
+  const intptr_t words[] = {0,       1,         -1,        7,          0x7FFF,
+                            -0x8000, INT32_MAX, INT32_MIN, INTPTR_MAX, INTPTR_MIN};
+  constexpr size_t COUNT = sizeof(words) / sizeof(words[0]);
+  intptr_t changed = 0;
+  for (size_t step = 0; step < 600; ++step) {
+    const intptr_t a = words[step % COUNT];
+    const intptr_t b = words[(step * 7 + 3) % COUNT];
+    intptr_t x = a;
+    intptr_t y = b;
+    const DruvRect rect{static_cast<int32_t>(a), static_cast<int32_t>(b), static_cast<int32_t>(b),
+                        static_cast<int32_t>(a)};
+    switch (step % 9) {
+      case 0:
+        EXPECT_EQ(DRUV_PanViewport(window_, a, b, &changed), 0);
+        break;
+      case 1:
+        EXPECT_EQ(DRUV_EndPan(window_), 0);
+        break;
+      case 2:
+        EXPECT_EQ(DRUV_MoveViewport(window_, a, b), 0);
+        break;
+      case 3: {
+        const intptr_t kind = static_cast<intptr_t>(step / 9 % 6);
+        intptr_t zoom_in = 0;
+        intptr_t zoom_out = 0;
+        ASSERT_EQ(DRUV_CanZoom(window_, &zoom_in, &zoom_out), 0);
+        if (kind != 3 || zoom_in) static_cast<void>(DRUV_ZoomViewport(window_, kind, a, b, 0));
+        break;
+      }
+      case 4:
+        EXPECT_EQ(DRUV_ScreenToDoc(window_, &x, &y), 0);
+        EXPECT_EQ(DRUV_ScreenToDocScaled(window_, &x, &y), 0);
+        break;
+      case 5:
+        EXPECT_EQ(DRUV_SetViewportRects(window_, &rect, &rect), 0);
+        break;
+      case 6:
+        EXPECT_EQ(DRUV_ZoomToRect(window_, step % 2 ? &rect : nullptr), 0);
+        break;
+      case 7: {
+        DruvRect buffer{};
+        DruvRect inside{};
+        EXPECT_EQ(DRUV_GetVisibleRect(window_, &buffer, &inside), 0);
+        EXPECT_GE(inside.width, 0);
+        EXPECT_GE(inside.height, 0);
+        break;
+      }
+      default:
+        EXPECT_EQ(DRUV_TakeViewportChanged(window_, 0, &changed), 0);
+        break;
+    }
+    ASSERT_EQ(lock_.depth, 0) << step;
+    const intptr_t zoom = Zoom();
+    EXPECT_GE(zoom, 50) << step;
+    EXPECT_LE(zoom, 220) << step;
+    // While a zoom waits for its next take the shown part moves freely.
+    if (State() >= 3) continue;
+    const DruvRect shown = DocumentRect();
+    EXPECT_GE(shown.x, 0) << step;
+    EXPECT_GE(shown.y, 0) << step;
+    if (shown.width <= 1000) {
+      EXPECT_LE(int64_t{shown.x} + shown.width, 1000) << step;
+    }
+    if (shown.height <= 2000) {
+      EXPECT_LE(int64_t{shown.y} + shown.height, 2000) << step;
+    }
+  }
 }
 
 }  // namespace
