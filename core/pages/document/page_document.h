@@ -365,6 +365,10 @@ class PageDocument : public BaseDocument, public ViewPageDocument {
   // element; null none); the old one and the new one are laid out again.
   void SetInspectedElement(MarkupNode* element);
   MarkupNode* GetInspectedElement() const { return inspected_element_; }
+  // The page's information page (title, address, type, encoding and a
+  // link opening in a new window for every URL its elements load) written
+  // into the URL: 3, or 2 when it could not be written.
+  int32_t WriteInfoPage(const UrlHandle& url);
   // A subtree left the tree: what the page held of it goes.
   void ForgetRemovedNodes(const MarkupNode* subtree);
   // Inline loads begun and done, as the page counts them.

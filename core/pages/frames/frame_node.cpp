@@ -223,6 +223,38 @@ Status FrameNode::AddChildFor(MarkupNode* element, int32_t size_type, int32_t si
   return STATUS_OK;
 }
 
+Status FrameNode::CopyStructure(FrameNode* target) const {
+  auto copy_rows = [](const FrameNode* from, FrameNode* to) {
+    to->flags_ = (to->flags_ & ~FLAG_ROWS) | (from->flags_ & FLAG_ROWS);
+  };
+  copy_rows(this, target);
+  // A pre-order walk of this tree; `parent` is the copy of the source
+  // node's parent.
+  FrameNode* parent = target;
+  for (const FrameNode* source = FirstChildFrame(); source;) {
+    Own<FrameNode> made = MakeOwn<FrameNode>(
+        source->id_, 0, 0, 0, 0, target->owner_, source->element_, source->GetSizeType(),
+        source->size_value_, (source->flags_ & FLAG_INLINE) != 0, nullptr,
+        (source->flags_ & FLAG_NO_ELEMENT) != 0);
+    if (!made) return STATUS_NO_MEMORY;
+    RETURN_IF_ERROR(made->Init());
+    copy_rows(source, made.get());
+    FrameNode* copy = made.release();
+    copy->AppendTo(parent);
+    if (FrameNode* child = source->FirstChildFrame()) {
+      parent = copy;
+      source = child;
+      continue;
+    }
+    while (source != this && !source->NextFrame()) {
+      source = source->GetParentFrame();
+      parent = parent->GetParentFrame();
+    }
+    source = source == this ? nullptr : source->NextFrame();
+  }
+  return STATUS_OK;
+}
+
 Status FrameNode::BuildFromFrameset(ListHead* old_nodes) {
   MarkupNode* element = GetFrameElement();
   if (IsHtml(element, HTML_ELEMENT_FRAME)) return RESULT_LEAF;

@@ -102,6 +102,11 @@ class FrameNode : public ListItem, public ListHead {
   // element is still there are taken back. RESULT_LEAF for a frame,
   // RESULT_NOT_FRAMESET without a frameset, STATUS_NO_MEMORY.
   Status BuildFromFrameset(ListHead* old_nodes);
+  // The target takes this node's rows flag and a copy of every node below
+  // (frame id, element, size type and value, inline flag; no view), each
+  // initialised. STATUS_NO_MEMORY leaves the copies made so far in place
+  // for the target's owner to delete.
+  Status CopyStructure(FrameNode* target) const;
   // Empties the tree below: nodes without element of their own are
   // deleted, the others appended to the list.
   void CollectFrames(ListHead* list) noexcept;

@@ -422,6 +422,65 @@ TEST_F(FramesTest, FramesLeftAndEnteredThroughHistory) {
   owner_.view = nullptr;
 }
 
+// A copy of a tree has the same nodes in the same places, without views;
+// running out of memory part way answers no memory and leaks nothing.
+TEST_F(FramesTest, ACopiedStructureMatchesNodeForNodeWithoutViews) {
+  DocumentView window_view;
+  owner_.view = &window_view;
+  ASSERT_EQ(Build("<frameset rows='40,*' cols='50%,*'><frame name=a><frame>"
+                  "<frameset cols='20,*'><frame><frame></frameset><frame></frameset>"),
+            FrameNode::RESULT_LEAF);
+  struct Node {
+    int32_t id;
+    const MarkupNode* element;
+    int32_t size_type, size_value;
+    uint32_t flags;
+    bool operator==(const Node&) const = default;
+  };
+  constexpr uint32_t kept = FrameNode::FLAG_ROWS | FrameNode::FLAG_INLINE;
+  auto dump = [&](FrameNode* root, bool views) {
+    std::vector<Node> nodes;
+    for (FrameNode* node = root; node; node = node->NextInOrder()) {
+      nodes.push_back({node->GetId(), node->GetOwnElement(), node->GetSizeType(),
+                       node->GetSizeValue(), node->GetFlags() & kept});
+      if (!views) {
+        EXPECT_EQ(node->GetView(), nullptr);
+      }
+    }
+    return nodes;
+  };
+  const std::vector<Node> original = dump(root_.get(), true);
+  ASSERT_GT(original.size(), 6u);
+  owner_.view = nullptr;
+  const uint64_t runs = SweepAllocationFailures([&] {
+    FrameNode copy(root_->GetId(), 0, 0, 0, 0, &owner_, root_->GetOwnElement(),
+                   FRAMESET_SIZE_ABSOLUTE, 0, false, nullptr, false);
+    copy.SetFlags(copy.GetFlags() & ~FrameNode::FLAG_ROWS);
+    const Status status = root_->CopyStructure(&copy);
+    ASSERT_TRUE(status == STATUS_OK || status == STATUS_NO_MEMORY);
+    // Counted without allocating, for the sweep.
+    size_t count = 0;
+    for (FrameNode* node = &copy; node; node = node->NextInOrder()) ++count;
+    if (status == STATUS_OK) {
+      EXPECT_EQ(count, original.size());
+    }
+  });
+  EXPECT_GT(runs, 0u);
+  FrameNode copy(root_->GetId(), 0, 0, 0, 0, &owner_, root_->GetOwnElement(),
+                 FRAMESET_SIZE_ABSOLUTE, 0, false, nullptr, false);
+  copy.SetFlags(copy.GetFlags() & ~FrameNode::FLAG_ROWS);
+  ASSERT_EQ(root_->CopyStructure(&copy), STATUS_OK);
+  const std::vector<Node> copied = dump(&copy, false);
+  ASSERT_EQ(copied.size(), original.size());
+  for (size_t i = 0; i < copied.size(); ++i) {
+    EXPECT_EQ(copied[i].id, original[i].id) << i;
+    EXPECT_EQ(copied[i].element, original[i].element) << i;
+    EXPECT_EQ(copied[i].size_type, original[i].size_type) << i;
+    EXPECT_EQ(copied[i].size_value, original[i].size_value) << i;
+    EXPECT_EQ(copied[i].flags, original[i].flags) << i;
+  }
+}
+
 TEST_F(FramesTest, NotAFramesetAndAFrameAnswerApart) {
   document_ = std::make_unique<MarkupDocument>(&page_, nullptr, nullptr, nullptr);
   doctree_testing::Utf8PageLoader loader(4096);

@@ -1,15 +1,20 @@
-// What a page keeps for single elements: the URLs an element refers to and
-// the element the remote debugger inspects.
+// What a page keeps for single elements (the URLs an element refers to and
+// the element the remote debugger inspects) and the page it writes about itself.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
+#include "core/base/strings/uni_string.h"
 #include "core/base/testing/alloc_failure_sweep.h"
 #include "core/doctree/attributes/attr_entry.h"
 #include "core/doctree/names/markup_codes.h"
 #include "core/doctree/nodes/markup_node.h"
 #include "core/pages/events/element_url_item.h"
+#include "core/pages/loading/page_inline_loads.h"
 #include "core/pages/tests/page_display_doubles.h"
+#include "core/url/service/url_module.h"
+#include "core/url/service/url_service.h"
 
 namespace {
 
@@ -84,6 +89,29 @@ TEST_F(PageElementRecordsTest, TheInspectedElementIsAnElementAndIsForgottenWithI
   shown.page->SetInspectedElement(div);
   shown.page->SetInspectedElement(nullptr);
   EXPECT_EQ(shown.page->GetInspectedElement(), nullptr);
+}
+
+// The information page escapes what the page gives it, shows addresses
+// without their credentials and opens every link in a new window.
+TEST_F(PageElementRecordsTest, TheInfoPageEscapesItsTextsAndHidesCredentials) {
+  ShownPage shown("page", &log_);
+  Load(&shown, "http://user:secret@pages.test/info.html",
+       u"<title>&lt;script&gt;x() &amp; y</title><p>info");
+  UrlHandle info;
+  ASSERT_EQ(UrlModule::Current()->Service()->GetNewInternalUrl(&info), STATUS_OK);
+  ASSERT_EQ(shown.page->WriteInfoPage(info), 3);
+  UniString text;
+  ASSERT_EQ(PageInlineLoads::ReadUrlText(info, &shown.router, &text), STATUS_OK);
+  const std::u16string page(text.CStr(), text.Length());
+  EXPECT_NE(page.find(u"&lt;script&gt;x() &amp;"), std::u16string::npos)
+      << std::string(page.begin(), page.end());
+  EXPECT_EQ(page.find(u"<script"), std::u16string::npos);
+  EXPECT_EQ(page.find(u"secret"), std::u16string::npos);
+  EXPECT_EQ(page.find(u"user:"), std::u16string::npos);
+  EXPECT_NE(page.find(u"href=\"http://pages.test/info.html\" target=\"_blank\""),
+            std::u16string::npos)
+      << std::string(page.begin(), page.end());
+  EXPECT_EQ(shown.page->WriteInfoPage(UrlHandle()), 2);
 }
 
 }  // namespace
