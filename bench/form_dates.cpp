@@ -2,8 +2,8 @@
 // its weekday, ISO week and days from 1970, beside a python3 script doing
 // the same with datetime (fromisoformat, isoformat, weekday, isocalendar,
 // toordinal), both timed as whole runs in this one program. The target is
-// at least ten times python's time; the python row is its whole command,
-// start-up included.
+// at least ten times python's time (release build, median of three runs);
+// the python row is its whole command, start-up included.
 #include <benchmark/benchmark.h>
 
 #include <chrono>

@@ -1,7 +1,8 @@
 // ParseFormNumber and FormatFormNumber over 1,000,000 generated form
 // numbers (integers, fractions, exponents, negatives), beside
 // double-conversion's StringToDouble and ToShortest over the same texts and
-// values in the same run. The target is at most twice their time.
+// values in the same run. The target is at most twice their time
+// (release build, median of three runs).
 #include <benchmark/benchmark.h>
 #include <double-conversion/double-conversion.h>
 

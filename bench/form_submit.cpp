@@ -3,8 +3,9 @@
 // as multipart/form-data, beside python3 doing the same with
 // urllib.parse.urlencode (quote_plus, that encoding, xmlcharrefreplace) and
 // email's MIMEMultipart of form-data parts (as_bytes), timed in the same
-// run. The target is at least python's speed. And the accept-charset
-// choice of three entries over 2,000 controls, which walks them once.
+// run. The target is at least python's speed (release build, median of
+// three runs). And the accept-charset choice of three entries over 2,000
+// controls, which walks them once.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
