@@ -502,9 +502,10 @@ BaseDocument* BrowserWindow::GetCurrentDocument() const {
 UrlHandle BrowserWindow::GetCurrentUrl() const { return manager_ ? manager_->GetCurrentUrl() : UrlHandle(); }
 
 NavigationManager* BrowserWindow::GetFrameNavigationManager(int32_t frame_id) const {
-  // Frames find their managers through their pages; only the top one is
-  // the window's own.
-  return frame_id < 0 ? manager_.get() : nullptr;
+  if (frame_id < 0 || !manager_) return manager_.get();
+  // A frame's manager is found through the page that holds its frame.
+  PageDocument* page = manager_->CurrentPage();
+  return page ? page->FindNavigationManagerByFrameId(frame_id) : nullptr;
 }
 
 void BrowserWindow::ResetWindowType() {
