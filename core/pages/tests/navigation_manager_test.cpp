@@ -1049,6 +1049,21 @@ TEST_F(NavigationTest, ALinkAimedAtANamedFrameLoadsThere) {
   EXPECT_EQ(manager_->CurrentPage(), page);
   EXPECT_EQ(left->GetPageDocument()->GetUrl().Record(), Url("/left.html").Record());
   EXPECT_EQ(host_->requests.size(), 0u);
+
+  // The window opens in the frame its selector names, or at the top with
+  // bit 15 whatever the low bits say.
+  ASSERT_EQ(window_->OpenUrlInFrame(next, UrlHandle(), true, false, left->GetId(), true, false),
+            STATUS_OK);
+  ASSERT_TRUE(PumpUntil([&] {
+    PageDocument* shown = left->GetPageDocument();
+    return shown && shown->GetUrl().Record() == next.Record() && shown->IsLoadComplete();
+  }));
+  EXPECT_EQ(manager_->CurrentPage(), page);
+  ASSERT_EQ(
+      window_->OpenUrlInFrame(next, UrlHandle(), true, false, 0x8000 | left->GetId(), true, false),
+      STATUS_OK);
+  ASSERT_TRUE(PumpUntil([&] { return Settled() && manager_->CurrentPage() != page; }));
+  EXPECT_EQ(ShownPath(), "/next.html");
 }
 
 // An iframe the parser meets gets a frame whose own loader loads its

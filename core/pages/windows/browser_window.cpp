@@ -508,6 +508,23 @@ NavigationManager* BrowserWindow::GetFrameNavigationManager(int32_t frame_id) co
   return page ? page->FindNavigationManagerByFrameId(frame_id) : nullptr;
 }
 
+Status BrowserWindow::OpenUrlInFrame(const UrlHandle& url, const UrlHandle& referrer,
+                                     bool expiry_rules, bool reload, int32_t frame_selector,
+                                     bool user_requested, bool from_user_action) {
+  constexpr int32_t TOP_FRAME_BIT = 0x8000;
+  const int32_t frame_id =
+      (frame_selector & TOP_FRAME_BIT) ? -1 : static_cast<int16_t>(frame_selector & 0xFFFF);
+  NavigationManager* manager = GetFrameNavigationManager(frame_id);
+  if (!manager) return STATUS_OK;
+  manager->MarkWindowOrigin();
+  OpenUrlOptions options;
+  options.expiry_rules = expiry_rules;
+  options.reload = reload;
+  options.user_requested = user_requested;
+  options.from_user_action = from_user_action;
+  return manager->OpenUrl(url, referrer, options);
+}
+
 void BrowserWindow::ResetWindowType() {
   if (type_ == 2 || type_ == 3 || type_ == 4) {
     type_ = 0;

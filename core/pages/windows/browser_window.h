@@ -155,6 +155,12 @@ class BrowserWindow : public ListItem,
   BaseDocument* GetCurrentDocument() const;
   UrlHandle GetCurrentUrl() const;
   NavigationManager* GetFrameNavigationManager(int32_t frame_id) const;
+  // Opens the URL with the loader the selector picks: with bit 15 the top
+  // one, else the frame whose id its low 16 bits give (negative: the top).
+  // No loader found opens nothing. Answers the open's failure, else 0.
+  Status OpenUrlInFrame(const UrlHandle& url, const UrlHandle& referrer, bool expiry_rules,
+                        bool reload, int32_t frame_selector, bool user_requested,
+                        bool from_user_action);
 
   // Failures met inside the window: memory ones ask for cleanups.
   // Gives the URL's content to the device (the platform's hand-off, made,
