@@ -53,6 +53,14 @@ int32_t AutoScrollMarginForDpi(int32_t dpi);
 void SuggestFileNameFrom(const uni_char* source, const uni_char* full, int content_code, uni_char* out,
                          int32_t size);
 
+// The network layer's count of connections waiting for a free slot, for
+// the status line of a load that waits.
+class DeferredConnectionCounter {
+ public:
+  virtual ~DeferredConnectionCounter();
+  virtual int32_t CountDeferred() = 0;
+};
+
 class BrowserWindow : public ListItem,
                       public MessageListener,
                       public WindowQuestionReply,
@@ -201,6 +209,13 @@ class BrowserWindow : public ListItem,
   int32_t GetCursorLoadState() const { return cursor_load_state_; }
   void ResetLoadProgress() { bytes_loaded_ = 0; }
   void UpdateProgress() {}
+  // A loader's progress of the kind, its text (may be null) filled into the
+  // kind's language text: the status line changes only when its text does.
+  // Kind 14 keeps its text apart; kinds 11 and 12 start and end a transfer.
+  void SetProgressStatus(int32_t kind, const uni_char* text);
+  const UniString& GetProgressStatus() const { return status_text_; }
+  // Not owned; null: the waiting count is left out.
+  void SetConnectionCounter(DeferredConnectionCounter* counter) { connections_ = counter; }
   Status SetTitle(std::u16string_view title) { return title_.Set(title.data(), static_cast<int>(title.size())); }
   const UniString& GetTitle() const { return title_; }
   void PostUpdateTitle();
@@ -339,4 +354,9 @@ class BrowserWindow : public ListItem,
   bool seen_in_load_on_ = true;
   int32_t redirect_count_ = 0;
   bool status_posted_ = false;
+  int32_t last_status_kind_ = 0;
+  UniString status_text_;
+  UniString status14_text_;
+  bool transfer_shown_ = false;
+  DeferredConnectionCounter* connections_ = nullptr;
 };
