@@ -54,6 +54,7 @@
 #include "core/net/loaders/sniff_content.h"
 #include "core/net/loaders/tv_loader.h"
 #include "core/pages/loading/url_image_feeder.h"
+#include "core/pages/mime/mime_handler_module.h"
 #include "core/pages/windows/browser_window_list.h"
 #include "core/pages/windows/window_paint_surface.h"
 #include "core/port/font_engine.h"
@@ -370,6 +371,7 @@ struct RealModules {
   HttpLoaderModule http_loaders;
   ScriptEngineModule script_engine;
   ImageModule images;
+  MimeHandlerModule mime_handlers;
   BrowserWindowListModule window_list;
   BuiltinSheetsModule builtin_sheets;
   DisplayBitmaps display_bitmaps;
@@ -458,6 +460,7 @@ Status InstallCoreModules() {
       {MODULE_SLOT_HTTP_LOADERS, &modules.http_loaders},
       {MODULE_SLOT_SCRIPT_ENGINE, &modules.script_engine},
       {MODULE_SLOT_IMAGES, &modules.images},
+      {MODULE_SLOT_MIME_HANDLERS, &modules.mime_handlers},
       {MODULE_SLOT_WINDOW_LIST, &modules.window_list},
       {MODULE_SLOT_EMBEDDING, &DruvEmbeddingModule::Get()},
       {MODULE_SLOT_SCREEN, &modules.screen},

@@ -483,6 +483,16 @@ Status NavigationManager::OpenUrl(const UrlHandle& url_in, const UrlHandle& refe
     replace_entry_ = replace;
   }
 
+  // Only an open the user asked for may start a program: a page's own
+  // loads never do.
+  const bool asked_by_user = options.from_user_action || options.user_requested || options.trusted;
+  const bool external = options.from_user_action && IsExternalScheme(u);
+  if (asked_by_user && !external) {
+    const int32_t handed = HandOffTrustedProtocol(u);
+    if (handed == STATUS_NO_MEMORY.Value()) return STATUS_NO_MEMORY;
+    if (handed == 3) return STATUS_OK;
+  }
+
   UrlModule* urls = UrlModule::Current();
   UrlFacade* facade = urls ? urls->Facade() : nullptr;
   if (facade && facade->IsSupportedScheme(u) && u.Type() != URL_TYPE_JAVASCRIPT)

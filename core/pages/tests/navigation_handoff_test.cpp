@@ -144,6 +144,21 @@ TEST_F(NavigationHandOffTest, TrustedProtocolsGoToTheirProgramWithoutCredentials
   EXPECT_EQ(manager_->HandOffTrustedProtocol(Url("news:comp.lang.c")), 2);
 }
 
+// An address the user typed goes to its trusted program; the same URL a
+// page loads by itself starts nothing.
+TEST_F(NavigationHandOffTest, OnlyOpensTheUserAskedForReachTrustedPrograms) {
+  TrustProtocol("irc", "2,\\Programs\\irc.exe");
+  OpenUrlOptions typed;
+  typed.trusted = true;
+  typed.user_requested = true;
+  ASSERT_EQ(manager_->OpenUrl(Url("irc://example.test/chan"), UrlHandle(), typed), STATUS_OK);
+  ASSERT_EQ(shell_.runs.size(), 1u);
+  EXPECT_EQ(shell_.runs[0].parameters, "\"irc://example.test/chan\"");
+  ASSERT_EQ(manager_->OpenUrl(Url("irc://example.test/other"), Url("http://example.test/page")),
+            STATUS_OK);
+  EXPECT_EQ(shell_.runs.size(), 1u);
+}
+
 TEST_F(NavigationHandOffTest, ProgramsGetOneQuotedArgumentAndFilesNeverRunAsPrograms) {
   struct RunCase {
     const uni_char* program;

@@ -1016,6 +1016,56 @@ TEST_F(NavigationTest, TheLoaderIteratorWalksEveryManagerInFrameTreeOrder) {
   EXPECT_EQ(walk(from_left, ""), (std::vector<std::string>{"/inner.html", "/right.html"}));
 }
 
+// A link aimed at a sibling frame by name loads in that frame; the page
+// with the frameset and the other frame stay.
+TEST_F(NavigationTest, ALinkAimedAtANamedFrameLoadsThere) {
+  ASSERT_TRUE(Serve({{"pair.html",
+                      "<!DOCTYPE html><html><head><title>Pair</title></head><frameset cols='120,*'>"
+                      "<frame name='menu' src='left.html'><frame name='main' "
+                      "src='right.html'></frameset></html>"},
+                     {"left.html", Page("Left", "<p>left</p>")},
+                     {"right.html", Page("Right", "<p>right</p>")},
+                     {"next.html", Page("Next", "<p>next</p>")}}))
+      << nginx_.Error();
+  Open("/pair.html");
+  PageDocument* page = manager_->CurrentPage();
+  ASSERT_NE(page, nullptr);
+  ASSERT_TRUE(PumpUntil([&] { return page->IsAllLoaded(); }));
+  FrameNode* left = page->GetFramesetRoot()->FirstChildFrame();
+  ASSERT_NE(left, nullptr);
+  FrameNode* right = left->NextFrame();
+  ASSERT_NE(right, nullptr);
+  OpenRequest request;
+  request.target = u"main";
+  request.user_action = true;
+  ASSERT_EQ(
+      list_->OpenUrlFromDocument(Url("/next.html"), window_, left->GetPageDocument(), request),
+      STATUS_OK);
+  const UrlHandle next = Url("/next.html");
+  ASSERT_TRUE(PumpUntil([&] {
+    PageDocument* shown = right->GetPageDocument();
+    return shown && shown->GetUrl().Record() == next.Record() && shown->IsLoadComplete();
+  }));
+  EXPECT_EQ(manager_->CurrentPage(), page);
+  EXPECT_EQ(left->GetPageDocument()->GetUrl().Record(), Url("/left.html").Record());
+  EXPECT_EQ(host_->requests.size(), 0u);
+
+  // The window opens in the frame its selector names, or at the top with
+  // bit 15 whatever the low bits say.
+  ASSERT_EQ(window_->OpenUrlInFrame(next, UrlHandle(), true, false, left->GetId(), true, false),
+            STATUS_OK);
+  ASSERT_TRUE(PumpUntil([&] {
+    PageDocument* shown = left->GetPageDocument();
+    return shown && shown->GetUrl().Record() == next.Record() && shown->IsLoadComplete();
+  }));
+  EXPECT_EQ(manager_->CurrentPage(), page);
+  ASSERT_EQ(
+      window_->OpenUrlInFrame(next, UrlHandle(), true, false, 0x8000 | left->GetId(), true, false),
+      STATUS_OK);
+  ASSERT_TRUE(PumpUntil([&] { return Settled() && manager_->CurrentPage() != page; }));
+  EXPECT_EQ(ShownPath(), "/next.html");
+}
+
 // An iframe the parser meets gets a frame whose own loader loads its
 // source, and the page is complete only once that page is.
 TEST_F(NavigationTest, AnIframeLoadsItsSourceInAFrameOfItsOwn) {

@@ -10,6 +10,7 @@
 #include "core/base/messages/message_router.h"
 #include "core/base/module/core.h"
 #include "core/base/status/raise.h"
+#include "core/base/strings/uni_cstring.h"
 #include "core/base/time/current_time.h"
 #include "core/display/view/document_view.h"
 #include "core/pages/document/base_document.h"
@@ -508,9 +509,27 @@ BaseDocument* BrowserWindow::GetCurrentDocument() const {
 UrlHandle BrowserWindow::GetCurrentUrl() const { return manager_ ? manager_->GetCurrentUrl() : UrlHandle(); }
 
 NavigationManager* BrowserWindow::GetFrameNavigationManager(int32_t frame_id) const {
-  // Frames find their managers through their pages; only the top one is
-  // the window's own.
-  return frame_id < 0 ? manager_.get() : nullptr;
+  if (frame_id < 0 || !manager_) return manager_.get();
+  // A frame's manager is found through the page that holds its frame.
+  PageDocument* page = manager_->CurrentPage();
+  return page ? page->FindNavigationManagerByFrameId(frame_id) : nullptr;
+}
+
+Status BrowserWindow::OpenUrlInFrame(const UrlHandle& url, const UrlHandle& referrer,
+                                     bool expiry_rules, bool reload, int32_t frame_selector,
+                                     bool user_requested, bool from_user_action) {
+  constexpr int32_t TOP_FRAME_BIT = 0x8000;
+  const int32_t frame_id =
+      (frame_selector & TOP_FRAME_BIT) ? -1 : static_cast<int16_t>(frame_selector & 0xFFFF);
+  NavigationManager* manager = GetFrameNavigationManager(frame_id);
+  if (!manager) return STATUS_OK;
+  manager->MarkWindowOrigin();
+  OpenUrlOptions options;
+  options.expiry_rules = expiry_rules;
+  options.reload = reload;
+  options.user_requested = user_requested;
+  options.from_user_action = from_user_action;
+  return manager->OpenUrl(url, referrer, options);
 }
 
 void BrowserWindow::ResetWindowType() {
@@ -670,6 +689,110 @@ void BrowserWindow::UpdateTitle() {
 }
 
 void BrowserWindow::SetFavicon(const UrlHandle*) {}
+
+DeferredConnectionCounter::~DeferredConnectionCounter() = default;
+
+namespace {
+
+constexpr int32_t PROGRESS_WAITING = 4;
+constexpr int32_t PROGRESS_TRANSFER_START = 11;
+constexpr int32_t PROGRESS_TRANSFER_END = 12;
+constexpr int32_t PROGRESS_APART = 14;
+constexpr int STATUS_CAPACITY = 200;
+
+int32_t ProgressStringId(int32_t kind) {
+  switch (kind) {
+    case 1:
+      return 0x03F035DE;
+    case 3:
+      return static_cast<int32_t>(0xED5A6B5Eu);
+    case 4:
+      return 0x05A4A93F;
+    case 5:
+      return 0x0E73961A;
+    case 6:
+      return static_cast<int32_t>(0xEEC2F58Fu);
+    case 7:
+      return static_cast<int32_t>(0x8A7C23CEu);
+    case 8:
+      return 0x69B3422D;
+    case 9:
+      return static_cast<int32_t>(0xE379B69Du);
+    case 10:
+      return static_cast<int32_t>(0xF8A62213u);
+    case 11:
+      return static_cast<int32_t>(0xFB1B85ABu);
+    case 13:
+      return 0x3CE65F1C;
+    case 14:
+      return static_cast<int32_t>(0xF85A7B49u);
+    case 15:
+      return static_cast<int32_t>(0xE42A370Cu);
+    case 16:
+      return 0x7CF90DC6;
+    case 17:
+      return 0x4AEBC46A;
+    case 26:
+      return 0x31E61D88;
+    default:
+      return 0;
+  }
+}
+
+}  // namespace
+
+void BrowserWindow::SetProgressStatus(int32_t kind, const uni_char* text) {
+  if (kind == PROGRESS_APART) {
+    if (!status_posted_ && router_) {
+      status_posted_ = true;
+      (void)router_->Post(MSG_WINDOW_STATUS_POSTED, 0, 0);
+      (void)router_->Post(MSG_URL_REPEAT_PROGRESS, 0, 0);
+    }
+    if (!status14_text_.IsEmpty()) return;
+    status_text_.Delete(0);
+  }
+  if (kind == last_status_kind_ && !text) return;
+  last_status_kind_ = kind;
+  const int32_t id = ProgressStringId(kind);
+  bool starts = false;
+  bool ends = kind == PROGRESS_TRANSFER_END;
+  if (kind != 0 && id != 0) {
+    UniString format;
+    const Status found = GetLanguageString(id, &format);
+    if (found == STATUS_NO_MEMORY) return RaiseErrorStatus(found);
+    uni_char line[STATUS_CAPACITY + 1];
+    line[0] = 0;
+    if (!format.IsEmpty()) {
+      uni_char count[12] = {};
+      if (kind == PROGRESS_WAITING && connections_) {
+        UniString digits;
+        if (digits.AppendFormat(u"%d", connections_->CountDeferred()).IsOk())
+          UniStrNCopy(count, digits.CStr(), 11);
+      }
+      // The translation is text with placeholders, never a format.
+      (void)SubstitutePercentArgs(line, STATUS_CAPACITY + 1, format.CStr(), text ? text : u"",
+                                  kind == PROGRESS_WAITING ? count : nullptr, nullptr);
+    }
+    UniString* into = kind == PROGRESS_APART ? &status14_text_ : &status_text_;
+    if (into->Compare(line) == 0) return;
+    if (Status copied = into->Set(line); copied.IsError()) return RaiseErrorStatus(copied);
+    starts = kind == PROGRESS_TRANSFER_START;
+  } else {
+    status_text_.Delete(0);
+    status14_text_.Delete(0);
+    if (control_) control_->OnLinkTextCleared();
+  }
+  if (!control_) return;
+  if (starts && !transfer_shown_) {
+    transfer_shown_ = true;
+    control_->OnTransferStarted();
+  }
+  control_->OnProgressStatus(std::u16string_view(status_text_.CStr()));
+  if (ends && transfer_shown_) {
+    transfer_shown_ = false;
+    control_->OnTransferEnded();
+  }
+}
 
 Status BrowserWindow::AskDownload(const UrlHandle& url, int32_t kind, const uni_char* folder) {
   if (!control_ || url.IsEmpty()) return STATUS_OK;

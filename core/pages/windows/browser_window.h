@@ -53,6 +53,14 @@ int32_t AutoScrollMarginForDpi(int32_t dpi);
 void SuggestFileNameFrom(const uni_char* source, const uni_char* full, int content_code, uni_char* out,
                          int32_t size);
 
+// The network layer's count of connections waiting for a free slot, for
+// the status line of a load that waits.
+class DeferredConnectionCounter {
+ public:
+  virtual ~DeferredConnectionCounter();
+  virtual int32_t CountDeferred() = 0;
+};
+
 class BrowserWindow : public ListItem,
                       public MessageListener,
                       public WindowQuestionReply,
@@ -158,6 +166,12 @@ class BrowserWindow : public ListItem,
   BaseDocument* GetCurrentDocument() const;
   UrlHandle GetCurrentUrl() const;
   NavigationManager* GetFrameNavigationManager(int32_t frame_id) const;
+  // Opens the URL with the loader the selector picks: with bit 15 the top
+  // one, else the frame whose id its low 16 bits give (negative: the top).
+  // No loader found opens nothing. Answers the open's failure, else 0.
+  Status OpenUrlInFrame(const UrlHandle& url, const UrlHandle& referrer, bool expiry_rules,
+                        bool reload, int32_t frame_selector, bool user_requested,
+                        bool from_user_action);
 
   // Failures met inside the window: memory ones ask for cleanups.
   // Gives the URL's content to the device (the platform's hand-off, made,
@@ -198,6 +212,13 @@ class BrowserWindow : public ListItem,
   int32_t GetCursorLoadState() const { return cursor_load_state_; }
   void ResetLoadProgress() { bytes_loaded_ = 0; }
   void UpdateProgress() {}
+  // A loader's progress of the kind, its text (may be null) filled into the
+  // kind's language text: the status line changes only when its text does.
+  // Kind 14 keeps its text apart; kinds 11 and 12 start and end a transfer.
+  void SetProgressStatus(int32_t kind, const uni_char* text);
+  const UniString& GetProgressStatus() const { return status_text_; }
+  // Not owned; null: the waiting count is left out.
+  void SetConnectionCounter(DeferredConnectionCounter* counter) { connections_ = counter; }
   Status SetTitle(std::u16string_view title) { return title_.Set(title.data(), static_cast<int>(title.size())); }
   const UniString& GetTitle() const { return title_; }
   void PostUpdateTitle();
@@ -344,4 +365,9 @@ class BrowserWindow : public ListItem,
   bool seen_in_load_on_ = true;
   int32_t redirect_count_ = 0;
   bool status_posted_ = false;
+  int32_t last_status_kind_ = 0;
+  UniString status_text_;
+  UniString status14_text_;
+  bool transfer_shown_ = false;
+  DeferredConnectionCounter* connections_ = nullptr;
 };

@@ -288,7 +288,20 @@ Status BrowserWindowList::OpenUrlFromDocument(const UrlHandle& url, BrowserWindo
         frame_id = -1;
       }
     } else {
-      target = FindOrCreateWindowByName(source, name, &frame_id, false);
+      // A frame of the source window's page by that name comes first.
+      PageDocument* top = source && source->GetNavigationManager()
+                              ? source->GetNavigationManager()->CurrentPage()
+                              : nullptr;
+      if (top) {
+        UniString frame_name;
+        RETURN_IF_ERROR(frame_name.Set(name.data(), static_cast<int>(name.size())));
+        const int32_t id = top->FindFrameByName(frame_name.CStr());
+        if (id >= 0) {
+          target = source;
+          frame_id = id;
+        }
+      }
+      if (!target) target = FindOrCreateWindowByName(source, name, &frame_id, false);
       if (!target && !request.deferred) {
         if (source && source->GetType() == 0) {
           int32_t answer = CheckPopup(url, referrer, name, document, request.popup);

@@ -18,6 +18,10 @@ class RecordingWindowControl : public WindowControl {
   void OnLoadingEnded(int32_t kind) override { Keep(&events, "ended " + std::to_string(kind)); }
   void OnUrlChanged(std::u16string_view name) override { Keep(&urls, name); }
   void OnClose() override { Keep(&events, "close"); }
+  void OnProgressStatus(std::u16string_view status) override { Keep(&statuses, status); }
+  void OnTransferStarted() override { Keep(&events, "transfer started"); }
+  void OnTransferEnded() override { Keep(&events, "transfer ended"); }
+  void OnLinkTextCleared() override { Keep(&events, "link text cleared"); }
   Status AskQuestion(std::u16string_view text, WindowQuestionReply* reply) override {
     Keep(&questions, text);
     asked = reply;
@@ -56,6 +60,7 @@ class RecordingWindowControl : public WindowControl {
   std::vector<std::u16string> questions;
   std::vector<std::u16string> refreshes;
   std::vector<std::u16string> offers;
+  std::vector<std::u16string> statuses;
   // "type size kind" of each download question, and its file name.
   std::vector<std::string> downloads;
   std::vector<std::u16string> download_names;

@@ -43,8 +43,16 @@ class WindowControl {
   // The address the window shows, with its fragment.
   virtual void OnUrlChanged(std::u16string_view name) = 0;
 
+  // The load's status line, and transfers starting and ending; the
+  // defaults ignore them.
+  virtual void OnProgressStatus(std::u16string_view) {}
+  virtual void OnTransferStarted() {}
+  virtual void OnTransferEnded() {}
+
   // User-interface listener.
   virtual void OnClose() = 0;
+  // The link text shown goes; the default ignores it.
+  virtual void OnLinkTextCleared() {}
   // The reply is told the answer later (1: yes); STATUS_NO_MEMORY.
   virtual Status AskQuestion(std::u16string_view text, WindowQuestionReply* reply) = 0;
   // A page asks to be refreshed to the target; non-zero lets it.
