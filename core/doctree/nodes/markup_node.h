@@ -797,6 +797,9 @@ class MarkupNode : public TreeNode {
   // objects are adopted or dropped. STATUS_NO_MEMORY when a listener could
   // not join.
   Status MoveToDocument(MarkupDocument* old_document, MarkupDocument* new_document) noexcept;
+  // The element's plug-in instance exists: the page's script environment
+  // is made when missing (its failure answered) and told.
+  Status NotifyPluginCreated(MarkupDocState* state) noexcept;
   // The pre-focus mark the navigation highlight keeps on a text-like input,
   // textarea or select (private 44): 1 or 0, or -1 for an element that
   // carries none.
