@@ -797,6 +797,9 @@ class MarkupNode : public TreeNode {
   // objects are adopted or dropped. STATUS_NO_MEMORY when a listener could
   // not join.
   Status MoveToDocument(MarkupDocument* old_document, MarkupDocument* new_document) noexcept;
+  // A listener of the script's "BeforeScript" event prevented it: the
+  // script queue withdraws the element's entry and goes on with the next.
+  Status CancelScript(MarkupDocState* state) noexcept;
   // The element's plug-in instance exists: the page's script environment
   // is made when missing (its failure answered) and told.
   Status NotifyPluginCreated(MarkupDocState* state) noexcept;
