@@ -20,6 +20,9 @@ class EventHandlerHost;
 struct ElementEvent;
 class LayoutNode;
 class LayoutPageDocument;
+class DomEnv;
+class ElementFrame;
+class ElementFrameHost;
 class PluginParameters;
 struct LayoutRect;
 class PageDocumentHost;
@@ -797,6 +800,12 @@ class MarkupNode : public TreeNode {
   // objects are adopted or dropped. STATUS_NO_MEMORY when a listener could
   // not join.
   Status MoveToDocument(MarkupDocument* old_document, MarkupDocument* new_document) noexcept;
+  // The frame a frame or iframe element shows its document in; null for
+  // other elements and without a page.
+  ElementFrame* GetFrameNode(ElementFrameHost* page) noexcept;
+  // The script environment of that document, made when missing; *out null
+  // without one. Only STATUS_NO_MEMORY fails.
+  Status GetContentEnvironment(ElementFrameHost* page, DomEnv** out) noexcept;
   // A listener of the script's "BeforeScript" event prevented it: the
   // script queue withdraws the element's entry and goes on with the next.
   Status CancelScript(MarkupDocState* state) noexcept;
