@@ -36,6 +36,7 @@ void MarkupModule::Destroy() {
   entity_map_.reset();
   if (lexer_) lexer_->Destroy();
   lexer_.reset();
+  counter_texts_.Free();
 }
 
 MarkupModule* MarkupModule::Current() noexcept {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "core/base/module/core_module.h"
+#include "core/base/strings/text_buffer.h"
 #include "core/doctree/hooks/markup_services.h"
 #include "core/doctree/hooks/svg_element_services.h"
 #include "core/doctree/parse/markup_lexer.h"
@@ -57,6 +58,12 @@ class MarkupModule : public CoreModule, public XmlNsRegistrySource, public XmlEn
   static SvgElementServices* ActiveSvgServices() noexcept {
     return active_ ? active_->svg_services_ : nullptr;
   }
+  // The one list of text pieces into which the counter formatting of
+  // generated content writes counter values and their separators; null
+  // while no module is active.
+  static TextBuffer* ActiveCounterTexts() noexcept {
+    return active_ ? &active_->counter_texts_ : nullptr;
+  }
 
  private:
   static MarkupModule* active_;
@@ -68,4 +75,7 @@ class MarkupModule : public CoreModule, public XmlNsRegistrySource, public XmlEn
   ElementReleaseHooks* release_hooks_ = nullptr;
   PresentationArrayPool* presentation_pool_ = nullptr;
   SvgElementServices* svg_services_ = nullptr;
+  TextBuffer counter_texts_;
 };
+
+inline TextBuffer* GetCounterTextList() noexcept { return MarkupModule::ActiveCounterTexts(); }

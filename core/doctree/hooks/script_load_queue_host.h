@@ -107,6 +107,8 @@ class DomEnv {
   // The user-script hook "AfterScript"; SCRIPT_NOTHING_RUNS when no user
   // scripts are active.
   virtual Status AfterScript(MarkupNode* element, ScriptTask* task) = 0;
+  // The element's plug-in instance now exists: its script object reaches it.
+  virtual Status OnPluginCreated(MarkupNode* element) = 0;
 };
 
 // The page and markup documents, as the script-load queue calls them.

@@ -20,6 +20,9 @@ class EventHandlerHost;
 struct ElementEvent;
 class LayoutNode;
 class LayoutPageDocument;
+class DomEnv;
+class ElementFrame;
+class ElementFrameHost;
 class PluginParameters;
 struct LayoutRect;
 class PageDocumentHost;
@@ -91,6 +94,7 @@ inline constexpr int32_t ATTR_PRIVATE_CDATA_GROUP = 39;
 inline constexpr int32_t ATTR_PRIVATE_DOCUMENT = 40;
 inline constexpr int32_t ATTR_PRIVATE_TEXT_AS_WRITTEN = 47;
 inline constexpr int32_t ATTR_PRIVATE_DOCTYPE_INFO = 48;
+inline constexpr int32_t ATTR_PRIVATE_EDITED = 44;
 
 // Any namespace, for searches.
 inline constexpr int32_t NAMESPACE_ANY = -2;
@@ -796,6 +800,22 @@ class MarkupNode : public TreeNode {
   // objects are adopted or dropped. STATUS_NO_MEMORY when a listener could
   // not join.
   Status MoveToDocument(MarkupDocument* old_document, MarkupDocument* new_document) noexcept;
+  // The frame a frame or iframe element shows its document in; null for
+  // other elements and without a page.
+  ElementFrame* GetFrameNode(ElementFrameHost* page) noexcept;
+  // The script environment of that document, made when missing; *out null
+  // without one. Only STATUS_NO_MEMORY fails.
+  Status GetContentEnvironment(ElementFrameHost* page, DomEnv** out) noexcept;
+  // A listener of the script's "BeforeScript" event prevented it: the
+  // script queue withdraws the element's entry and goes on with the next.
+  Status CancelScript(MarkupDocState* state) noexcept;
+  // The element's plug-in instance exists: the page's script environment
+  // is made when missing (its failure answered) and told.
+  Status NotifyPluginCreated(MarkupDocState* state) noexcept;
+  // The pre-focus mark the navigation highlight keeps on a text-like input,
+  // textarea or select (private 44): 1 or 0, or -1 for an element that
+  // carries none.
+  int32_t GetEditedFlag() const noexcept;
   // A load (19) or error (22) event: the element is marked as having had
   // one, and one inserted while its events are held keeps it for later;
   // any event else goes to the page document now. STATUS_NO_MEMORY when a

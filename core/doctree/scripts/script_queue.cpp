@@ -66,6 +66,13 @@ bool DeferProvisionalEvent(MarkupNode* element, int32_t event_type) noexcept {
   return SetPrivateFlag(element, event_type == EVENT_TYPE_LOAD ? ATTR_PRIVATE_OWES_LOAD : ATTR_PRIVATE_OWES_ERROR);
 }
 
+Status MarkupNode::CancelScript(MarkupDocState* state) noexcept {
+  if (!state) return STATUS_OK;
+  for (const PendingScript* pending = state->FirstPendingScript(); pending; pending = pending->NextScript())
+    if (pending->element == this) return state->ScriptCancelled(this);
+  return state->GetScriptLoadQueue()->ScriptElementDone(this);
+}
+
 PendingScript* MarkupDocState::FindPendingScript(const MarkupNode* element) const noexcept {
   for (PendingScript* r = FirstPendingScript(); r; r = r->NextScript())
     if (r->element == element) return r;

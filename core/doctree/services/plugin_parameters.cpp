@@ -1,12 +1,17 @@
-// An embed's source and the parameters a plug-in is started with.
+// An embed's source, the parameters a plug-in is started with, and the
+// notice to scripts that its instance exists.
 #include "core/doctree/services/plugin_parameters.h"
 
 #include "core/base/memory/core_alloc.h"
 #include "core/base/strings/text_buffer.h"
 #include "core/base/strings/uni_cstring.h"
 #include "core/doctree/attributes/attr_values.h"
+#include "core/doctree/hooks/markup_environment.h"
+#include "core/doctree/hooks/script_load_queue_host.h"
 #include "core/doctree/names/markup_codes.h"
 #include "core/doctree/nodes/markup_node.h"
+#include "core/doctree/parse/markup_doc_state.h"
+#include "core/doctree/scripts/script_load_queue.h"
 #include "core/xml/xml_ns_registry.h"
 
 namespace {
@@ -102,4 +107,13 @@ Status MarkupNode::GetPluginParameters(const uni_char* plugin_space,
   // Nothing half-made: the plug-in starts with every parameter or none.
   if (status != STATUS_OK) out->Clear();
   return status;
+}
+
+Status MarkupNode::NotifyPluginCreated(MarkupDocState* state) noexcept {
+  MarkupEnvironment* environment = state ? state->Environment() : nullptr;
+  if (!environment) return STATUS_OK;
+  RETURN_IF_ERROR(environment->ConstructScriptEnvironment());
+  ScriptLoadHost* host = state->GetScriptLoadQueue()->Host();
+  DomEnv* scripts = host ? host->ScriptEnvironment() : nullptr;
+  return scripts ? scripts->OnPluginCreated(this) : STATUS_OK;
 }

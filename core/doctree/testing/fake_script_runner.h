@@ -145,6 +145,11 @@ class FakeDomEnv : public DomEnv {
   Status CreateTask(Own<ScriptProgram> program, Own<ScriptTask>* task) override;
   ScriptTaskQueue* Scheduler() noexcept override { return &scheduler_; }
   Status AfterScript(MarkupNode* element, ScriptTask* task) override;
+  Status OnPluginCreated(MarkupNode* element) override {
+    plugins_created_.push_back(element);
+    return STATUS_OK;
+  }
+  const std::vector<MarkupNode*>& PluginsCreated() const { return plugins_created_; }
 
   FakeTaskQueue* Tasks() { return &scheduler_; }
   int32_t CompileErrors() const { return compile_errors_; }
@@ -162,6 +167,7 @@ class FakeDomEnv : public DomEnv {
   int32_t protected_ = 0;
   std::vector<std::string> kinds_;
   std::vector<MarkupNode*> finished_;
+  std::vector<MarkupNode*> plugins_created_;
 };
 
 // A document whose page text is given whole; the fake markup above.

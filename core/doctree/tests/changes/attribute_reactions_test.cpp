@@ -297,4 +297,28 @@ TEST_F(AttributeReactionsTest, OnlyBoxesShowingAnSvgImageAreMarked) {
   ById("png")->SetLayoutBox(nullptr);
 }
 
+TEST_F(AttributeReactionsTest, AVeryDeepChainIsWalkedWithoutRecursion) {
+  constexpr int32_t DEPTH = 100000;
+  MarkupNode* root = MarkupNode::Create();
+  ASSERT_NE(root, nullptr);
+  MarkupNode* parent = root;
+  for (int32_t i = 0; i < DEPTH; ++i) {
+    MarkupNode* span = Element(HTML_ELEMENT_SPAN, XML_NS_INDEX_HTML);
+    ASSERT_NE(span, nullptr);
+    span->TreeNode::AppendTo(parent);
+    parent = span;
+  }
+  std::vector<MarkupNode*> told;
+  StyleBox deepest(parent, &told, false, true);
+  parent->SetLayoutBox(&deepest);
+  EXPECT_EQ(root->NotifyBoxesOfStyleChange(nullptr), STATUS_OK);
+  EXPECT_EQ(told, std::vector<MarkupNode*>{parent});
+  tree_builder_test::PageDouble page;
+  root->MarkSvgImagesDirty(&page);
+  EXPECT_TRUE(parent->HasState(MarkupNode::STATE_BOX_DIRTY));
+  EXPECT_TRUE(root->HasState(MarkupNode::STATE_BOX_DIRTY));
+  parent->SetLayoutBox(nullptr);
+  MarkupNode::DeleteSubtree(root);
+}
+
 }  // namespace

@@ -25,4 +25,19 @@ TEST_F(MarkupModuleTest, RegistryLivesFromInitToDestroy) {
   EXPECT_EQ(MarkupModule::ActiveRegistry(), nullptr);
 }
 
+TEST_F(MarkupModuleTest, CounterTextsLiveWithTheActiveModule) {
+  EXPECT_EQ(GetCounterTextList(), nullptr);
+  ASSERT_EQ(g_core.InstallModule(MarkupModule::SLOT, &module_), STATUS_OK);
+  ASSERT_EQ(InitCore(), STATUS_OK);
+  TextBuffer* texts = GetCounterTextList();
+  ASSERT_NE(texts, nullptr);
+  ASSERT_EQ(texts->AppendNarrow("1.2"), STATUS_OK);
+  EXPECT_EQ(GetCounterTextList(), texts);
+  EXPECT_EQ(GetCounterTextList()->Length(), 3);
+  // Its storage goes with the module: nothing is left to leak.
+  g_core.DestroyModules();
+  EXPECT_EQ(GetCounterTextList(), nullptr);
+  EXPECT_EQ(texts->Length(), 0);
+}
+
 }  // namespace

@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <string>
 
-#include "core/doctree/testing/fake_script_runner.h"
 #include "core/base/testing/alloc_failure_sweep.h"
+#include "core/doctree/testing/fake_script_runner.h"
 #include "core/doctree/tests/doctree_fixture.h"
 
 namespace doctree_test {
@@ -22,7 +22,8 @@ std::string Text(const ScriptWriteBuffer& buffer) {
   std::string out;
   for (const ListItem* item = buffer.FirstChunk(); item; item = item->Next()) {
     const TextChunk* chunk = static_cast<const TextChunk*>(item);
-    for (int32_t i = 0; i < chunk->Length(); ++i) out.push_back(static_cast<char>(chunk->Text()[i]));
+    for (int32_t i = 0; i < chunk->Length(); ++i)
+      out.push_back(static_cast<char>(chunk->Text()[i]));
   }
   return out;
 }
@@ -35,7 +36,8 @@ TEST_F(ScriptLoadQueueTest, WrittenTextIsChunkedConsumedAndCoalescedWithoutLoss)
     std::u16string text;
     for (int32_t i = 0; i < 2 * 32766 + 8; ++i) text.push_back(static_cast<char16_t>('a' + i % 26));
     ASSERT_EQ(buffer->Append(text.data(), 40000), STATUS_OK);
-    ASSERT_EQ(buffer->Append(text.data() + 40000, static_cast<int32_t>(text.size()) - 40000), STATUS_OK);
+    ASSERT_EQ(buffer->Append(text.data() + 40000, static_cast<int32_t>(text.size()) - 40000),
+              STATUS_OK);
     EXPECT_EQ(buffer->ChunkCount(), 3);
     EXPECT_EQ(buffer->FirstChunk()->Length(), TextChunk::APPEND_CAPACITY - 1);
     std::string expected(text.begin(), text.end());
@@ -109,6 +111,24 @@ TEST_F(ScriptLoadQueueTest, ACompileErrorRunsNothingAndThePageGoesOn) {
   EXPECT_EQ(document.Env()->Kinds(), (std::vector<std::string>{"inline", "inline"}));
 }
 
+// A script its "BeforeScript" listener prevented runs nothing, and what
+// waited behind it goes on.
+TEST_F(ScriptLoadQueueTest, APreventedScriptLeavesTheQueueAndThePageGoesOn) {
+  FakeScriptDocument document;
+  document.HoldSources(true);
+  document.Load(u"a<s>x(w(Y))</s>b");
+  const ScriptLoadEntry* entry = document.Queue()->FirstEntry();
+  ASSERT_NE(entry, nullptr);
+  ASSERT_EQ(entry->Element()->CancelScript(document.State()), STATUS_OK);
+  document.LoadSources();
+  document.Pump();
+  EXPECT_EQ(document.Dump(), "a[s]b");
+  EXPECT_EQ(document.Queue()->FirstEntry(), nullptr);
+  EXPECT_EQ(document.LoadEvents(), 0);
+  // Without a document there is no queue to leave.
+  EXPECT_EQ(document.Root()->CancelScript(nullptr), STATUS_OK);
+}
+
 // A loaded precompiled program runs in its element's place; data that does
 // not verify runs nothing and the page goes on.
 TEST_F(ScriptLoadQueueTest, AProgramRunsWhereItsElementStandsAndDataThatDoesNotVerifyRunsNothing) {
@@ -144,7 +164,8 @@ TEST_F(ScriptLoadQueueTest, AProgramRunsWhereItsElementStandsAndDataThatDoesNotV
 // Deeper than the nesting limit the written text waits in the queue and is
 // parsed once the level above has returned, in the same order.
 TEST_F(ScriptLoadQueueTest, WritesNestedPastTheLimitWaitAndKeepTheirOrder) {
-  for (int32_t depth : {ScriptLoadQueue::MAX_WRITE_NESTING - 1, ScriptLoadQueue::MAX_WRITE_NESTING + 5, 60}) {
+  for (int32_t depth :
+       {ScriptLoadQueue::MAX_WRITE_NESTING - 1, ScriptLoadQueue::MAX_WRITE_NESTING + 5, 60}) {
     SCOPED_TRACE(depth);
     // Level k writes a script for level k + 1, then its own number.
     std::string script = "w(end)";
@@ -208,7 +229,8 @@ TEST_F(ScriptLoadQueueTest, ForeignWritersComeAfterTheDocumentsOwnEntriesInOrder
   doctree_testing::FakeDomEnv other_env(nullptr);
   ScriptTask* writers[2];
   for (ScriptTask*& writer : writers) {
-    Own<ScriptTask> task = MakeOwn<doctree_testing::FakeTask>(MakeOwn<doctree_testing::FakeProgram>());
+    Own<ScriptTask> task =
+        MakeOwn<doctree_testing::FakeTask>(MakeOwn<doctree_testing::FakeProgram>());
     writer = task.get();
     ASSERT_EQ(other_env.Scheduler()->AddTask(&task, nullptr), SCRIPT_QUEUED);
   }
@@ -240,7 +262,8 @@ TEST_F(ScriptLoadQueueTest, ForeignWritersComeAfterTheDocumentsOwnEntriesInOrder
 std::vector<ScriptTask*> AddWriters(doctree_testing::FakeDomEnv* env, int count) {
   std::vector<ScriptTask*> writers;
   for (int i = 0; i < count; ++i) {
-    Own<ScriptTask> task = MakeOwn<doctree_testing::FakeTask>(MakeOwn<doctree_testing::FakeProgram>());
+    Own<ScriptTask> task =
+        MakeOwn<doctree_testing::FakeTask>(MakeOwn<doctree_testing::FakeProgram>());
     writers.push_back(task.get());
     EXPECT_EQ(env->Scheduler()->AddTask(&task, nullptr), SCRIPT_QUEUED);
   }

@@ -10,7 +10,9 @@
 
 #include "core/base/strings/uni_string.h"
 #include "core/base/testing/alloc_failure_sweep.h"
+#include "core/doctree/testing/fake_script_runner.h"
 #include "core/doctree/tests/doctree_fixture.h"
+#include "core/doctree/tests/markup_environment_double.h"
 #include "core/doctree/tests/tree_builder_feeder.h"
 #include "core/url/resource/url_attributes.h"
 #include "core/url/resource/url_handle.h"
@@ -113,6 +115,26 @@ TEST_F(PluginParametersTest, AnEmbedsSourceIsAskedAlsoThroughItsFirstLineWrapper
   wrapper->TreeNode::AppendTo(embed);
   EXPECT_EQ(Full(wrapper->GetEmbedSrc(&feeder_->State())), "http://example.com/dir/movie.swf");
   EXPECT_EQ(First(HTML_ELEMENT_IMG)->GetEmbedSrc(&feeder_->State()), nullptr);
+}
+
+TEST_F(PluginParametersTest, ScriptsHearOfANewInstanceOnceTheirEnvironmentExists) {
+  doctree_testing::FakeScriptDocument document;
+  doctree_test::RecordingEnvironment environment;
+  MarkupNode* embed = doctree_test::DoctreeFixture::Element(HTML_ELEMENT_EMBED, XML_NS_INDEX_HTML);
+  ASSERT_NE(embed, nullptr);
+  // No page, or a page without its environment: nothing to tell.
+  EXPECT_EQ(embed->NotifyPluginCreated(nullptr), STATUS_OK);
+  EXPECT_EQ(embed->NotifyPluginCreated(document.State()), STATUS_OK);
+  document.State()->SetEnvironment(&environment);
+  // Scripting off: the environment's refusal is the answer.
+  environment.scripting = false;
+  EXPECT_TRUE(embed->NotifyPluginCreated(document.State()).IsError());
+  EXPECT_TRUE(document.Env()->PluginsCreated().empty());
+  environment.scripting = true;
+  EXPECT_EQ(embed->NotifyPluginCreated(document.State()), STATUS_OK);
+  EXPECT_EQ(document.Env()->PluginsCreated(), std::vector<MarkupNode*>{embed});
+  document.State()->SetEnvironment(nullptr);
+  MarkupNode::DeleteSubtree(embed);
 }
 
 }  // namespace

@@ -1,0 +1,46 @@
+// The marks other subsystems keep on form controls.
+#include "core/doctree/names/markup_codes.h"
+#include "core/doctree/nodes/markup_node.h"
+#include "core/xml/xml_ns_registry.h"
+
+namespace {
+
+constexpr int32_t INPUT_TYPE_CHECKBOX = 2;
+constexpr int32_t INPUT_TYPE_RADIO = 3;
+constexpr int32_t INPUT_TYPE_SUBMIT = 4;
+constexpr int32_t INPUT_TYPE_RESET = 5;
+constexpr int32_t INPUT_TYPE_BUTTON = 9;
+// The input type of a "button" input.
+constexpr int32_t INPUT_TYPE_PUSHBUTTON = 10;
+
+bool CarriesEditedFlag(const MarkupNode* element) noexcept {
+  if (element->GetNamespaceType() != XML_NS_TYPE_HTML) return false;
+  switch (element->Type()) {
+    case HTML_ELEMENT_TEXTAREA:
+    case HTML_ELEMENT_SELECT:
+      return true;
+    case HTML_ELEMENT_INPUT:
+      switch (element->GetInputType()) {
+        case INPUT_TYPE_CHECKBOX:
+        case INPUT_TYPE_RADIO:
+        case INPUT_TYPE_SUBMIT:
+        case INPUT_TYPE_RESET:
+        case INPUT_TYPE_BUTTON:
+        case INPUT_TYPE_PUSHBUTTON:
+          return false;
+        default:
+          return true;
+      }
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+int32_t MarkupNode::GetEditedFlag() const noexcept {
+  if (!CarriesEditedFlag(this)) return -1;
+  const int32_t index =
+      FindAttributeIndex(ATTR_PRIVATE_EDITED, nullptr, ATTR_GROUP_MARKUP, false, true, false);
+  return index >= 0 && Slots()[index].value != 0 ? 1 : 0;
+}

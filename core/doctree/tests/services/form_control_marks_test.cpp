@@ -1,0 +1,54 @@
+// The pre-focus mark form controls carry: which controls have one, and
+// what it reads when set.
+#include <gtest/gtest.h>
+
+#include "core/doctree/tests/doctree_fixture.h"
+#include "core/doctree/tests/tree_builder_feeder.h"
+
+namespace {
+
+using tree_builder_test::TreeFeeder;
+using tree_builder_test::Wide;
+
+class FormControlMarksTest : public doctree_test::DoctreeFixture {
+ protected:
+  void TearDown() override {
+    ExpectAllReturned();
+    DoctreeFixture::TearDown();
+  }
+};
+
+TEST_F(FormControlMarksTest, TextLikeInputsTextareasAndSelectsCarryTheEditedFlag) {
+  struct Row {
+    const char* markup;
+    int32_t type;
+    bool carries;
+  } rows[] = {
+      {"<input>", HTML_ELEMENT_INPUT, true},
+      {"<input type=password>", HTML_ELEMENT_INPUT, true},
+      {"<input type=file>", HTML_ELEMENT_INPUT, true},
+      {"<input type=hidden>", HTML_ELEMENT_INPUT, true},
+      {"<input type=checkbox>", HTML_ELEMENT_INPUT, false},
+      {"<input type=radio>", HTML_ELEMENT_INPUT, false},
+      {"<input type=submit>", HTML_ELEMENT_INPUT, false},
+      {"<input type=reset>", HTML_ELEMENT_INPUT, false},
+      {"<input type=button>", HTML_ELEMENT_INPUT, false},
+      {"<textarea></textarea>", HTML_ELEMENT_TEXTAREA, true},
+      {"<select></select>", HTML_ELEMENT_SELECT, true},
+      {"<button></button>", HTML_ELEMENT_BUTTON, false},
+      {"<div></div>", HTML_ELEMENT_DIV, false},
+  };
+  for (const Row& row : rows) {
+    TreeFeeder feeder;
+    feeder.Feed(Wide(row.markup), false);
+    MarkupNode* element = feeder.Root()->FindFirstOfType(row.type, XML_NS_TYPE_HTML);
+    ASSERT_NE(element, nullptr) << row.markup;
+    EXPECT_EQ(element->GetEditedFlag(), row.carries ? 0 : -1) << row.markup;
+    ASSERT_GE(element->SetAttribute(ATTR_PRIVATE_EDITED, ATTR_BOOL, 1, false, ATTR_GROUP_MARKUP,
+                                    true, false, false, false, false),
+              0);
+    EXPECT_EQ(element->GetEditedFlag(), row.carries ? 1 : -1) << row.markup;
+  }
+}
+
+}  // namespace
