@@ -173,6 +173,10 @@ const char* const kGeometryPages[] = {
     "abs_boxes", "absolute_shrink",
     // Aligned lines, elements not displayed, floats cleared by a break.
     "text_align", "display_none", "floats_clear2",
+    // Tables with spanning cells, fixed and percentage columns; relative
+    // offsets and positioned boxes stacked by z-index.
+    "table_spans", "table_fixed_cols", "table_percent_cols", "relative_offsets",
+    "zindex_stacking",
 };
 const int32_t kWidths[] = {500, 750, 1000};
 constexpr int32_t kViewHeight = 600;
