@@ -154,6 +154,8 @@ class LayoutBox : public LayoutNode {
   BoxContent* GetContent() const noexcept override { return content_; }
   LayoutBoxSide* GetBoxSide() noexcept { return &side_; }
   TableContent* GetTableContent() const noexcept override;
+  // The flag word of the box's table content; 0 without one.
+  int32_t GetTableContentFlags() const noexcept override;
   SelectContent* GetSelectContent() const noexcept override;
   ScrollableContent* GetScrollableContent() const noexcept override;
   ButtonContent* GetButtonContent() const noexcept override;
