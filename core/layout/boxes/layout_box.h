@@ -104,6 +104,8 @@ class LayoutBoxSide final : public ContentBoxSide {
                         int32_t quirk) noexcept override;
   // The window's width as the page being laid out gives it; 0 without one.
   int32_t GetViewportWidth() noexcept override;
+  // Absolutely positioned boxes take it from their positioned ancestor.
+  int32_t GetContainingBlockWidth() noexcept override;
   void MarkDirty() noexcept override;
   void RecordForReflow() noexcept override;
   // The widget layer's factory, for scroll bars and button faces.
