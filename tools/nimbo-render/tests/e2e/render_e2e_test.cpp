@@ -177,6 +177,9 @@ const char* const kGeometryPages[] = {
     // offsets and positioned boxes stacked by z-index.
     "table_spans", "table_fixed_cols", "table_percent_cols", "relative_offsets",
     "zindex_stacking",
+    // Relative floats, tables and right-to-left blocks; percentage sizes of
+    // boxes positioned in positioned boxes; collapsed spanning cells.
+    "relative_boxes", "zindex_nested", "table_spans_collapse",
 };
 const int32_t kWidths[] = {500, 750, 1000};
 constexpr int32_t kViewHeight = 600;
