@@ -56,6 +56,7 @@ const GeometryCase kCases[] = {
     {"text_nbsp", 600},
     {"table_spans", 600},    {"table_fixed_cols", 600},
     {"table_percent_cols", 600}, {"zindex_stacking", 600},
+    {"table_spans_collapse", 600}, {"table_mixed", 600},
 };
 
 // Text lines nearer their box's edge than this may break elsewhere when

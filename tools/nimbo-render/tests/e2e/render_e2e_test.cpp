@@ -180,6 +180,10 @@ const char* const kGeometryPages[] = {
     // Relative floats, tables and right-to-left blocks; percentage sizes of
     // boxes positioned in positioned boxes; collapsed spanning cells.
     "relative_boxes", "zindex_nested", "table_spans_collapse",
+    // Padded cells, fixed layout with a percentage, table heights shared by
+    // rows, a floated table, aligned cells beside a row span, header and
+    // footer groups out of source order.
+    "table_mixed",
 };
 const int32_t kWidths[] = {500, 750, 1000};
 constexpr int32_t kViewHeight = 600;
