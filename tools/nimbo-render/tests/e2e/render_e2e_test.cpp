@@ -184,6 +184,9 @@ const char* const kGeometryPages[] = {
     // rows, a floated table, aligned cells beside a row span, header and
     // footer groups out of source order.
     "table_mixed",
+    // Percentage sizes, offsets and margins of boxes positioned in a padded
+    // box, with min and max widths; negative offsets.
+    "positioned_percent",
 };
 const int32_t kWidths[] = {500, 750, 1000};
 constexpr int32_t kViewHeight = 600;
