@@ -224,6 +224,11 @@ int32_t LayoutBoxSide::GetViewportWidth() noexcept {
   return viewport ? std::max(0, viewport->GetViewportWidth()) : 0;
 }
 
+int32_t LayoutBoxSide::GetContainingBlockWidth() noexcept {
+  return box_->IsAbsolutelyPositioned() ? PositionedBox::GetContainingWidth(box_)
+                                        : GetViewportWidth();
+}
+
 void LayoutBoxSide::MarkDirty() noexcept {
   if (MarkupNode* element = box_->GetElement()) ReflowHost::Current()->MarkDirty(element, nullptr);
 }

@@ -81,6 +81,11 @@ TableContent* LayoutBox::GetTableContent() const noexcept {
   return content_ ? content_->GetTableContent() : nullptr;
 }
 
+int32_t LayoutBox::GetTableContentFlags() const noexcept {
+  const TableContent* table = GetTableContent();
+  return table ? static_cast<int32_t>(table->GetFlags()) : 0;
+}
+
 SelectContent* LayoutBox::GetSelectContent() const noexcept {
   return content_ ? content_->GetSelectContent() : nullptr;
 }

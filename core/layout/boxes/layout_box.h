@@ -104,6 +104,8 @@ class LayoutBoxSide final : public ContentBoxSide {
                         int32_t quirk) noexcept override;
   // The window's width as the page being laid out gives it; 0 without one.
   int32_t GetViewportWidth() noexcept override;
+  // Absolutely positioned boxes take it from their positioned ancestor.
+  int32_t GetContainingBlockWidth() noexcept override;
   void MarkDirty() noexcept override;
   void RecordForReflow() noexcept override;
   // The widget layer's factory, for scroll bars and button faces.
@@ -154,6 +156,8 @@ class LayoutBox : public LayoutNode {
   BoxContent* GetContent() const noexcept override { return content_; }
   LayoutBoxSide* GetBoxSide() noexcept { return &side_; }
   TableContent* GetTableContent() const noexcept override;
+  // The flag word of the box's table content; 0 without one.
+  int32_t GetTableContentFlags() const noexcept override;
   SelectContent* GetSelectContent() const noexcept override;
   ScrollableContent* GetScrollableContent() const noexcept override;
   ButtonContent* GetButtonContent() const noexcept override;

@@ -76,7 +76,8 @@ void PositionedBox::SolveHorizontal(int32_t containing_width, int32_t edges, int
 void PositionedBox::SolveVertical(int32_t containing_height, int32_t edges, int32_t* top,
                                   int32_t* bottom, int32_t* height, int32_t* margin_top,
                                   int32_t* margin_bottom) noexcept {
-  if (*top != AUTO_32 && *top < 0) *top = Percent(containing_height, *top);
+  // The cascade has already made a percentage top a length; a negative top
+  // is an offset upwards, not a percentage.
   if (*height != AUTO_32 && *height < 0) *height = Percent(containing_height, *height);
   Solve(containing_height, edges, bottom, *top, *height, AUTO_32, margin_top, margin_bottom,
         [](int64_t value) { return Clamp32(value); });

@@ -57,10 +57,15 @@ class PositionedBox {
   // containing width with e of borders and paddings.
   static void SolveHorizontal(int32_t containing_width, int32_t edges, int32_t* right, int32_t left,
                               int32_t width, int32_t* margin_left, int32_t* margin_right) noexcept;
-  // The same vertically; a negative top or height other than auto is a
-  // percentage of the containing height and is resolved first.
+  // The same vertically; a negative height other than auto is a
+  // percentage of the containing height and is resolved first. The top is
+  // a length (it may be negative).
   static void SolveVertical(int32_t containing_height, int32_t edges, int32_t* top, int32_t* bottom,
                             int32_t* height, int32_t* margin_top, int32_t* margin_bottom) noexcept;
+  // The width an absolutely positioned or fixed box's percentages and
+  // offsets are taken of: its positioned ancestor's width inside the
+  // borders, the view's width for fixed boxes and those without one.
+  static int32_t GetContainingWidth(const LayoutNode* box) noexcept;
   // The containing height of a box without a positioned ancestor.
   static int32_t GetAvailableHeight(PositionedViewport* viewport, LayoutContext* context,
                                     const MarkupNode* element) noexcept;

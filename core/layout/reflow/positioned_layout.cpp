@@ -99,6 +99,18 @@ void SetWordA(AbsolutePositionRecord* record, uint32_t word) noexcept {
 
 }  // namespace
 
+int32_t PositionedBox::GetContainingWidth(const LayoutNode* box) noexcept {
+  LayoutNode* ancestor =
+      box && !box->IsFixedPositioned() ? PositionedAncestor(box->GetElement()) : nullptr;
+  if (!ancestor) {
+    PositionedViewport* viewport = PositionedViewport::Current();
+    return viewport ? std::max(0, viewport->GetViewportWidth()) : 0;
+  }
+  int32_t left = 0, right = 0, top = 0, bottom = 0;
+  BordersOf(ancestor, &left, &right, &top, &bottom);
+  return std::max(0, ancestor->GetWidth16() - left - right);
+}
+
 void AbsoluteBlockBox::LayoutOutOfFlow(CascadeNode* node, int32_t* width,
                                        LayoutContext* /*context*/) noexcept {
   const ComputedStyle* style = StyleOf(node);
@@ -118,13 +130,11 @@ void AbsoluteBlockBox::LayoutOutOfFlow(CascadeNode* node, int32_t* width,
   int32_t containing = *width;
   int32_t border_left = 0, border_right = 0, border_top = 0, border_bottom = 0;
   uint32_t word_b = static_cast<uint32_t>(absolute_.second) & ~IN_INLINE_ANCESTOR;
-  if (IsFixedPositioned()) {
-    PositionedViewport* viewport = PositionedViewport::Current();
-    containing = viewport ? viewport->GetViewportWidth() : 0;
-  } else if (LayoutNode* ancestor = PositionedAncestor(GetElement())) {
+  LayoutNode* ancestor = IsFixedPositioned() ? nullptr : PositionedAncestor(GetElement());
+  if (IsFixedPositioned() || ancestor) containing = PositionedBox::GetContainingWidth(this);
+  if (ancestor) {
     if (ancestor->IsInline() && !ancestor->IsInlineBlock()) word_b |= IN_INLINE_ANCESTOR;
     BordersOf(ancestor, &border_left, &border_right, &border_top, &border_bottom);
-    containing = std::max(0, ancestor->GetWidth16() - border_left - border_right);
   }
   absolute_.second = static_cast<int32_t>(word_b);
 

@@ -186,6 +186,11 @@ class TableContent : public BoxContent {
   int32_t GetHorizontalSpacing() const noexcept { return HorizontalSpacing(); }
   // A cell of the row finished with a content class (ttt 1 only counts).
   void CountColumnCell(int32_t column, int32_t content_class) noexcept;
+  // A single-column cell that finished tells its column what its content
+  // is: the content's class is counted for the column (ttt 1 only).
+  void SetColumnContentWidth(int32_t column, const BoxContent& content) noexcept {
+    CountColumnCell(column, content.GetContentClass());
+  }
   // Shares the table's height among its rows.
   void DistributeRowHeights(TableRowHeight* rows, int32_t count, int32_t first_item_rows,
                             int32_t table_height) const noexcept;

@@ -392,10 +392,10 @@ int32_t TableRowGroupBox::Layout(CascadeNode* node, LayoutContext* context, Mark
   LayoutCascade* cascade = LayoutCascade::Current();
   const ComputedStyle* style = cascade ? cascade->GetStyle(node) : nullptr;
   const int32_t display = style ? style->display : 0;
-  table->BeginRowGroup(this, display == CSS_KW_TABLE_HEADER_GROUP ? TableContent::RowGroupKind::HEADER
-                             : display == CSS_KW_TABLE_FOOTER_GROUP
-                                 ? TableContent::RowGroupKind::FOOTER
-                                 : TableContent::RowGroupKind::BODY);
+  table->BeginRowGroup(this,
+                       display == CSS_KW_TABLE_HEADER_GROUP   ? TableContent::RowGroupKind::HEADER
+                       : display == CSS_KW_TABLE_FOOTER_GROUP ? TableContent::RowGroupKind::FOOTER
+                                                              : TableContent::RowGroupKind::BODY);
   rows_.UnlinkAll();
   const int32_t status = LayoutBox::ReflowChildren(this, node, context, nullptr, 0);
   if (status != LAYOUT_CONTINUE) {
@@ -652,6 +652,9 @@ int32_t TableCellBox::FinishLayout(LayoutContext* context, int32_t /*value*/) no
   if (status == CONTENT_NO_MEMORY) return LAYOUT_ABORT;
   if (status != CONTENT_DONE && status != CONTENT_UNCHANGED) return status;
   TableContent* table = TableBeingLaidOut(GetElement());
+  if (table && context && context->table_setting_ttt == 1 && GetColspan() == 1) {
+    table->SetColumnContentWidth(GetFirstColumn(), *content);
+  }
   if (TableRowBox* row = RowAbove(GetElement())) {
     TableRowGroupBox* group = GroupAbove(row->GetElement());
     const int32_t span = GetRowspan();

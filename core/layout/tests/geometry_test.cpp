@@ -54,6 +54,9 @@ const GeometryCase kCases[] = {
     {"inline_valign", 600},
     {"table_percent", 750},  {"table_block_cells", 600},
     {"text_nbsp", 600},
+    {"table_spans", 600},    {"table_fixed_cols", 600},
+    {"table_percent_cols", 600}, {"zindex_stacking", 600},
+    {"table_spans_collapse", 600}, {"table_mixed", 600},
 };
 
 // Text lines nearer their box's edge than this may break elsewhere when

@@ -57,7 +57,8 @@ struct VerticalCase {
 };
 
 const VerticalCase VERTICAL[] = {
-    {"a percentage top", 300, 0, -50, kAuto32, 100, 0, 0, 150, 50, 100, 0, 0},
+    // top: -5px lifts the box; it is not 5 %.
+    {"a negative top is a length", 300, 0, -50, kAuto32, 100, 0, 0, -50, 250, 100, 0, 0},
     {"a percentage height", 300, 0, 0, kAuto32, -10, 0, 0, 0, 270, 30, 0, 0},
     // g = 300 - 100 - 20 - 10 - 10 = 160.
     {"both margins auto", 300, 10, 10, 20, 100, kAuto16, kAuto16, 10, 20, 100, 80, 80},
@@ -65,8 +66,8 @@ const VerticalCase VERTICAL[] = {
     {"an auto bottom is solved", 300, 10, 10, kAuto32, 100, 5, 6, 10, 169, 100, 5, 6},
     {"an auto top leaves the bottom", 300, 10, kAuto32, 20, 100, kAuto16, kAuto16, kAuto32, 20, 100,
      0, 0},
-    {"a percentage top in a huge height stays in range", 0x7FFFFFFF, 0, -100, kAuto32, kAuto32, 0,
-     0, 0x7FFFFFFF, kAuto32, kAuto32, 0, 0},
+    {"a negative top in a huge height stays in range", 0x7FFFFFFF, 0, -100, kAuto32, 100, 0, 0,
+     -100, 0x7FFFFFFF, 100, 0, 0},
 };
 
 TEST(PositionedSolveTest, Vertical) {

@@ -34,6 +34,7 @@ class CellContent : public BoxContent {
  public:
   int32_t GetHeight() const noexcept override { return height; }
   int32_t GetBaseline() noexcept override { return baseline; }
+  int32_t GetContentClass() const noexcept override { return content_class; }
   int32_t LayoutChildren(CascadeNode*, LayoutContext*, MarkupNode*, int32_t) noexcept override {
     ++layouts;
     return CONTENT_DONE;
@@ -41,6 +42,7 @@ class CellContent : public BoxContent {
 
   int32_t height = 0;
   int32_t baseline = 0;
+  int32_t content_class = 2;
   int layouts = 0;
 };
 
@@ -770,6 +772,71 @@ TEST_F(CollapsedPartLayoutTest, RunningOutOfMemoryInATablePassAbortsItAndLeavesN
   EXPECT_EQ(second->GetTop(), 14);
   EXPECT_EQ(second->GetHeight(), 12);
   column_element->SetLayoutBox(nullptr);
+}
+
+}  // namespace
+}  // namespace layout_test
+
+namespace layout_test {
+namespace {
+
+// In table setting "ttt" 1 every single-column cell tells its column what
+// its content is, and the end of the pass decides the table's fit from
+// those counts; spanning cells and other settings count nothing.
+TEST_F(TablePartLayoutTest, CellsTellTheirColumnsTheirContentClassForTheFit) {
+  struct Case {
+    const char* name;
+    int32_t ttt;
+    std::vector<int32_t> row_classes;
+    int32_t colspan;
+    int passes;
+    int32_t fit_state;
+  } cases[] = {
+      {"class 1 cells decide by classes", 1, {1}, 1, 1, TableContent::FIT_BY_CLASSES},
+      {"class 2 cells leave the width to decide", 1, {2}, 1, 1, TableContent::FIT_FITS},
+      {"a class 3 cell sets the marker", 1, {3, 1}, 1, 1, TableContent::FIT_FITS},
+      {"spanning cells do not report", 1, {1}, 2, 1, TableContent::FIT_FITS},
+      {"other settings keep no fit", 2, {1}, 1, 1, TableContent::FIT_UNKNOWN},
+      {"a table laid out again keeps its decision", 1, {1}, 1, 3, TableContent::FIT_BY_CLASSES},
+  };
+  Style(table_element_);
+  CascadeNode* table_node = chain_.nodes[table_element_];
+  InstalledViewport viewport(600, 400);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<TableRowBox*> rows;
+    for (int32_t content_class : c.row_classes) {
+      rows.push_back(Row());
+      for (int i = 0; i < 2; ++i) {
+        TableCellBox* cell = Cell(rows.back(), 10, 8);
+        ContentOf(cell)->content_class = content_class;
+        StyleOf(cell->GetElement())->width = 40;
+        if (c.colspan == 1) continue;
+        ASSERT_GE(cell->GetElement()->SetAttribute(
+                      HTML_ATTRIBUTE_COLSPAN, ATTR_NUMBER, static_cast<uintptr_t>(c.colspan), false,
+                      XML_NS_INDEX_HTML, false, false, false, true, false),
+                  0);
+      }
+    }
+    context_.table_setting_ttt = c.ttt;
+    for (int pass = 0; pass < c.passes; ++pass) {
+      for (TableCellBox* cell : cells_) {
+        cell->GetElement()->SetState(MarkupNode::STATE_BOX_DIRTY, true);
+      }
+      (void)table_->Layout(table_node, &context_);
+      ASSERT_EQ(table_->LayoutChildren(table_node, &context_, nullptr, CONTENT_FROM_START),
+                CONTENT_DONE);
+      table_->AfterChildrenLayout(&context_, table_element_);
+      ASSERT_EQ(table_->FinishLayout(&context_), CONTENT_DONE);
+    }
+    EXPECT_EQ(table_->GetFitState(), c.fit_state);
+    // The next case starts from rows of its own and an undecided fit.
+    table_->SetFitState(TableContent::FIT_UNKNOWN);
+    for (TableRowBox* row : rows) {
+      row->GetElement()->Detach();
+      roots_.push_back(row->GetElement());
+    }
+  }
 }
 
 }  // namespace

@@ -179,6 +179,20 @@ const char* const kGeometryPages[] = {
     // Images sized by attributes or style without a URL, or with one that
     // fails, holding their places.
     "img_no_source",
+    // Tables with spanning cells, fixed and percentage columns; relative
+    // offsets and positioned boxes stacked by z-index.
+    "table_spans", "table_fixed_cols", "table_percent_cols", "relative_offsets",
+    "zindex_stacking",
+    // Relative floats, tables and right-to-left blocks; percentage sizes of
+    // boxes positioned in positioned boxes; collapsed spanning cells.
+    "relative_boxes", "zindex_nested", "table_spans_collapse",
+    // Padded cells, fixed layout with a percentage, table heights shared by
+    // rows, a floated table, aligned cells beside a row span, header and
+    // footer groups out of source order.
+    "table_mixed",
+    // Percentage sizes, offsets and margins of boxes positioned in a padded
+    // box, with min and max widths; negative offsets.
+    "positioned_percent",
 };
 const int32_t kWidths[] = {500, 750, 1000};
 constexpr int32_t kViewHeight = 600;
