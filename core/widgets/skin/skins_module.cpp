@@ -27,10 +27,11 @@ void SkinsModule::Init(const CoreStartupInfo& /*info*/) {
   Own<SkinWidgetPainter> skin = MakeOwn<SkinWidgetPainter>(registry_.get(), ui_, classic_metrics);
   if (skin == nullptr) RaiseNoMemory();
   painters_->SetPrimaryPainter(std::move(skin));
+  painters_->SetSkin(registry_.get());
   has_standard_skin_ = false;
   if (provider_ != nullptr) {
-    const Status loaded =
-        registry_->Load(provider_->GetPreferences(), provider_->OpenStandardSkin(), provider_->OpenSelectedSkin());
+    const Status loaded = registry_->Load(
+        provider_->GetPreferences(), provider_->OpenStandardSkin(), provider_->OpenSelectedSkin());
     if (loaded == STATUS_NO_MEMORY) RaiseNoMemory();
     has_standard_skin_ = loaded.IsOk();
   }
