@@ -111,8 +111,9 @@ Status EditWidget::TakeHostText(CompositionText* text) {
   }
   caret_ = std::clamp(text->caret, 0, text_.Length());
   const int32_t start = std::clamp(text->selectionStart, 0, text_.Length());
-  const int32_t end = text->selectionLength < 0 ? text_.Length()
-                                                 : std::clamp(start + text->selectionLength, start, text_.Length());
+  const int32_t end = text->selectionLength < 0
+                          ? text_.Length()
+                          : std::clamp(start + text->selectionLength, start, text_.Length());
   selection_start_ = start;
   selection_end_ = end;
   InvalidateAll();
@@ -179,7 +180,9 @@ void EditWidget::SetSelection(int32_t start, int32_t end) {
   }
 }
 
-void EditWidget::SetCaretPosition(int32_t position) { caret_ = std::clamp(position, 0, GetTextLength()); }
+void EditWidget::SetCaretPosition(int32_t position) {
+  caret_ = std::clamp(position, 0, GetTextLength());
+}
 
 // ---- changing the text ----
 
@@ -236,8 +239,9 @@ Status EditWidget::InsertText(const uni_char* text, bool no_merge) {
   while (text[count] != 0 && text[count] != u'\r' && text[count] != u'\n') ++count;
   if (allowed_.Length() > 0) {
     int32_t kept = 0;
-    while (kept < count && text[kept] < 0x80 && std::char_traits<uni_char>::find(allowed_.CStr(), allowed_.Length(),
-                                                                                  text[kept]) != nullptr) {
+    while (kept < count && text[kept] < 0x80 &&
+           std::char_traits<uni_char>::find(allowed_.CStr(), allowed_.Length(), text[kept]) !=
+               nullptr) {
       ++kept;
     }
     count = kept;
@@ -295,7 +299,8 @@ Status EditWidget::ReplaceText(const uni_char* text, bool quiet) {
   if (text_.Compare(text) == 0) return STATUS_OK;
   if (HasMask()) {
     // A masked field keeps its template: same length, fixed characters kept.
-    if (std::char_traits<uni_char>::length(text) != static_cast<size_t>(mask_.Length())) return STATUS_ERROR;
+    if (std::char_traits<uni_char>::length(text) != static_cast<size_t>(mask_.Length()))
+      return STATUS_ERROR;
     const uni_char* mask = mask_.CStr();
     for (int32_t i = 0; i < mask_.Length(); ++i) {
       if (mask[i] != u' ' && text[i] != mask[i]) return STATUS_ERROR;
@@ -379,7 +384,8 @@ Status EditWidget::Undo(bool quiet) {
   UniString work;
   if (record->IsInsertion()) {
     RETURN_IF_ERROR(work.Set(text_.CStr(), record->position));
-    RETURN_IF_ERROR(work.Append(text_.CStr() + std::min(text_.Length(), record->position + record->text.Length())));
+    RETURN_IF_ERROR(work.Append(
+        text_.CStr() + std::min(text_.Length(), record->position + record->text.Length())));
   } else {
     const int32_t at = std::min(record->start, record->end);
     RETURN_IF_ERROR(work.Set(text_.CStr()));
@@ -503,15 +509,16 @@ Status EditWidget::ConvertHexBeforeCaret() {
   return status;
 }
 
-bool EditWidget::FindText(const uni_char* pattern, int32_t length, bool forward, bool match_case, bool whole_word,
-                          int32_t origin, bool select) {
+bool EditWidget::FindText(const uni_char* pattern, int32_t length, bool forward, bool match_case,
+                          bool whole_word, int32_t origin, bool select) {
   const int32_t text_length = GetTextLength();
   int32_t start = origin == 1 ? 0 : origin == 2 ? text_length : caret_;
-  int32_t found = FindInText(text_.CStr(), text_length, pattern, length, start, forward, match_case, whole_word);
+  int32_t found = FindInText(text_.CStr(), text_length, pattern, length, start, forward, match_case,
+                             whole_word);
   // Backwards, the match found last time ends at the start: look before it.
   if (!forward && found >= 0 && found + length == start && HasSelection()) {
-    found = found > 0 ? FindInText(text_.CStr(), text_length, pattern, length, found - 1, false, match_case,
-                                   whole_word)
+    found = found > 0 ? FindInText(text_.CStr(), text_length, pattern, length, found - 1, false,
+                                   match_case, whole_word)
                       : -1;
   }
   if (found < 0) return false;
@@ -567,11 +574,13 @@ void EditWidget::OnFocusChanged(bool gained, int32_t reason) {
 }
 
 int32_t EditWidget::OnContextMenu(WidgetPoint point) {
-  if (GetListener() != nullptr && GetListener()->OnContextMenu(this, -1, point.x, point.y)) return 1;
+  if (GetListener() != nullptr && GetListener()->OnContextMenu(this, -1, point.x, point.y))
+    return 1;
   WidgetHostCallback* host = EditMenuHost();
   if (host == nullptr) return 1;
   g_menu_target = this;
-  CallEditMenu(host, this, point, MENU_FLAGS | (password_ ? MENU_PASSWORD : 0) | (HasSelection() ? MENU_SELECTION : 0),
+  CallEditMenu(host, this, point,
+               MENU_FLAGS | (password_ ? MENU_PASSWORD : 0) | (HasSelection() ? MENU_SELECTION : 0),
                GetTextLength() > 0, &EditMenuCommand);
   return 1;
 }
@@ -596,7 +605,6 @@ void EditMenuCommand(int32_t command) {
 
 // ---- input actions ----
 
-
 bool EditWidget::AnswerStateQuery(InputCommand* queried) {
   const bool read_only = IsReadOnly();
   const bool text = GetTextLength() > 0;
@@ -605,8 +613,8 @@ bool EditWidget::AnswerStateQuery(InputCommand* queried) {
     case ACTION_UNDO:
     case ACTION_REDO:
       if (HasMask()) return false;
-      queried->SetEnabled(!read_only &&
-                          (queried->ActionId() == ACTION_UNDO ? history_.CanUndo() : history_.CanRedo()));
+      queried->SetEnabled(!read_only && (queried->ActionId() == ACTION_UNDO ? history_.CanUndo()
+                                                                            : history_.CanRedo()));
       return true;
     case ACTION_SELECT_ALL:
       queried->SetEnabled(text);
@@ -719,7 +727,9 @@ bool EditWidget::HandleInputAction(InputCommand* action) {
     const int32_t old_caret = caret_;
     HandleEditAction(id, 0);
     // Line ends that move nothing leave the key to the page.
-    if ((id == ACTION_LINE_START || id == ACTION_LINE_END) && !IsFormWidget() && caret_ == old_caret) return false;
+    if ((id == ACTION_LINE_START || id == ACTION_LINE_END) && !IsFormWidget() &&
+        caret_ == old_caret)
+      return false;
     return true;
   }
   return false;
@@ -733,9 +743,9 @@ bool EditWidget::RunAction() {
   }
   InputRouter* router = InputRouter::Current();
   if (router == nullptr) return true;
-  InputCommand* copy =
-      InputCommand::Create(own->ActionId(), own->Data(), own->ActionId() == ACTION_SEARCH ? own->Text() : text_.CStr(),
-                           own->SecondText(), own->Label(), own->LabelId(), own->FourthText());
+  InputCommand* copy = InputCommand::Create(
+      own->ActionId(), own->Data(), own->ActionId() == ACTION_SEARCH ? own->Text() : text_.CStr(),
+      own->SecondText(), own->Label(), own->LabelId(), own->FourthText());
   if (copy == nullptr) {
     ReportNoMemory();
     return true;
@@ -828,7 +838,8 @@ bool EditWidget::HandleEditAction(int32_t id, uni_char typed) {
       (void)DeleteCharacters(1, 1);
       break;
     case ACTION_DELETE_WORD:
-      (void)DeleteCharacters(1, GetWordDelta(text_.CStr(), length, caret_, 1, password_, WORD_LIMIT));
+      (void)DeleteCharacters(1,
+                             GetWordDelta(text_.CStr(), length, caret_, 1, password_, WORD_LIMIT));
       break;
     case ACTION_DELETE_TO_END:
       (void)DeleteCharacters(1, length - caret_);
@@ -837,13 +848,15 @@ bool EditWidget::HandleEditAction(int32_t id, uni_char typed) {
       (void)DeleteCharacters(-1, 1);
       break;
     case ACTION_BACKSPACE_WORD:
-      (void)DeleteCharacters(-1, -GetWordDelta(text_.CStr(), length, caret_, -1, password_, WORD_LIMIT));
+      (void)DeleteCharacters(
+          -1, -GetWordDelta(text_.CStr(), length, caret_, -1, password_, WORD_LIMIT));
       break;
     default:
       if (MoveCaretFor(id, &caret)) {
         if (IsRangeAction(id)) {
           // The end that sat at the old caret follows it.
-          const int32_t anchor = !HasSelection() ? old_caret : (old_start == old_caret ? old_end : old_start);
+          const int32_t anchor =
+              !HasSelection() ? old_caret : (old_start == old_caret ? old_end : old_start);
           selection_start_ = std::min(anchor, caret);
           selection_end_ = std::max(anchor, caret);
         } else {
@@ -865,7 +878,8 @@ bool EditWidget::HandleEditAction(int32_t id, uni_char typed) {
   }
   int32_t new_start = 0, new_end = 0;
   GetSelection(&new_start, &new_end);
-  if ((new_start != old_start || new_end != old_end) && new_start != new_end && GetListener() != nullptr) {
+  if ((new_start != old_start || new_end != old_end) && new_start != new_end &&
+      GetListener() != nullptr) {
     GetListener()->OnSelectionChanged(this);
   }
   return changed;
@@ -947,26 +961,33 @@ void EditWidget::OnPointerMove(WidgetPoint point) {
     selection_start_ = std::min(press_index_, hit);
     selection_end_ = std::max(press_index_, hit);
   } else {
-    // Whole words from the pressed one towards the pointer.
-    const int32_t word_start = press_index_ + GetWordStartDelta(text_.CStr(), length, press_index_);
-    const int32_t word_end = press_index_ + GetWordEndDelta(text_.CStr(), length, press_index_, 1000000);
-    if (hit >= press_index_) {
-      selection_start_ = word_start;
-      selection_end_ = std::max(word_end, hit + GetWordEndDelta(text_.CStr(), length, hit, 1000000));
-      caret_ = selection_end_;
-    } else {
-      selection_start_ = hit + GetWordStartDelta(text_.CStr(), length, hit);
-      selection_end_ = word_end;
-      caret_ = selection_start_;
+    // The pressed word stays selected; the moving end steps word by word
+    // from the press until it reaches or passes the pointer. A pointer still
+    // on the pressed character leaves the press's selection alone.
+    if (hit == press_index_) return;
+    const bool forward = hit >= press_index_;
+    const int32_t anchor =
+        forward ? press_index_ + GetWordStartDelta(text_.CStr(), length, press_index_)
+                : press_index_ + GetWordEndDelta(text_.CStr(), length, press_index_, 1000000);
+    int32_t end = press_index_;
+    while (forward ? end < hit : end > hit) {
+      const int32_t step = GetWordDeltaPlain(text_.CStr(), length, end, forward ? 1 : -1, 1000000);
+      if (step == 0) break;
+      end += step;
     }
+    selection_start_ = std::min(anchor, end);
+    selection_end_ = std::max(anchor, end);
+    caret_ = end;
   }
   InvalidateAll();
 }
 
 void EditWidget::OnPointerUp(WidgetPoint point, int32_t button, int32_t click_count) {
-  if (GetListener() != nullptr) GetListener()->OnMouse(this, -1, point.x, point.y, button, 0, click_count);
+  if (GetListener() != nullptr)
+    GetListener()->OnMouse(this, -1, point.x, point.y, button, 0, click_count);
   if (button == 0) {
-    if (pointer_mode_ != 0 && HasSelection() && GetListener() != nullptr) GetListener()->OnSelectionChanged(this);
+    if (pointer_mode_ != 0 && HasSelection() && GetListener() != nullptr)
+      GetListener()->OnSelectionChanged(this);
     PortChildView* child = NativeInput();
     const bool shift = child != nullptr && (child->IsKeyInputMode() & 2) != 0;
     if (pointer_mode_ == 0 && HasSelection() && !shift && focused_before_press_) {

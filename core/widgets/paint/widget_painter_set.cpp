@@ -4,6 +4,7 @@
 #include "core/widgets/input/widget_input_target.h"
 #include "core/widgets/paint/widget_metrics.h"
 #include "core/widgets/scrollbar/scrollbar_widget.h"
+#include "core/widgets/skin/skin_registry.h"
 
 WidgetPainterSet::WidgetPainterSet(Own<WidgetPainter> secondary) noexcept
     : primary_(secondary.get()), secondary_(secondary.release()) {
@@ -26,7 +27,8 @@ void WidgetPainterSet::SetPrimaryPainter(Own<WidgetPainter> painter) noexcept {
 bool WidgetPainterSet::PrefersClassic(UiControl* widget) {
   if (force_classic_) return true;
   if (widget == nullptr) return false;
-  if (widget->GetFlags() & (UiControl::FLAG_STYLED_BORDER | UiControl::FLAG_STYLED_BACKGROUND)) return true;
+  if (widget->GetFlags() & (UiControl::FLAG_STYLED_BORDER | UiControl::FLAG_STYLED_BACKGROUND))
+    return true;
   if (widget->HasOwnBackground()) return true;
   if (widget->GetKind() == WIDGET_KIND_SCROLLBAR) {
     const WidgetColors& colors = static_cast<ScrollbarWidget*>(widget)->GetColors();
@@ -67,15 +69,26 @@ int32_t WidgetPainterSet::GetScrollbarHeight(UiControl* widget) {
   return metrics ? metrics->GetScrollbarHeight() : 0;
 }
 
-void WidgetPainterSet::DrawScrollbarArrow(UiControl* /*widget*/, const PixelRect& rect, int32_t direction,
-                                          bool pressed, bool hot) {
-  (void)Draw([&](WidgetPainter* p) { return p->DrawScrollbarArrow(rect, direction, pressed, hot); });
+int32_t WidgetPainterSet::GetScrollbarKnobMinSize(UiControl* /*widget*/, bool horizontal) {
+  if (skin_ == nullptr) return 0;
+  SkinPart* part = skin_->FindElement(horizontal ? "Scrollbar Horizontal Knob Skin"
+                                                 : "Scrollbar Vertical Knob Skin");
+  int32_t width = 0, height = 0;
+  if (part == nullptr || part->GetMinSize(&width, &height, 0) != 0) return 0;
+  return horizontal ? width : height;
+}
+
+void WidgetPainterSet::DrawScrollbarArrow(UiControl* /*widget*/, const PixelRect& rect,
+                                          int32_t direction, bool pressed, bool hot) {
+  (void)Draw(
+      [&](WidgetPainter* p) { return p->DrawScrollbarArrow(rect, direction, pressed, hot); });
 }
 
 void WidgetPainterSet::DrawScrollbarTrack(UiControl* /*widget*/, const PixelRect& rect) {
   (void)Draw([&](WidgetPainter* p) { return p->DrawScrollbarTrack(rect); });
 }
 
-void WidgetPainterSet::DrawScrollbarKnob(UiControl* /*widget*/, const PixelRect& rect, bool pressed, bool hot) {
+void WidgetPainterSet::DrawScrollbarKnob(UiControl* /*widget*/, const PixelRect& rect, bool pressed,
+                                         bool hot) {
   (void)Draw([&](WidgetPainter* p) { return p->DrawScrollbarKnob(rect, pressed, hot); });
 }

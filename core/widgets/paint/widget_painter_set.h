@@ -4,7 +4,8 @@
 // border or background, its own background colour, a scrollbar with page
 // colours, or everything when classic is forced), and the other painter
 // when the first declines a part. The secondary is the classic painter the
-// set owns.
+// set owns. The knob's minimum length comes from the skin whichever
+// painter draws the bar.
 //
 // Core thread only.
 #pragma once
@@ -14,6 +15,8 @@
 #include "core/base/memory/own.h"
 #include "core/widgets/base/control_painter_set.h"
 #include "core/widgets/paint/widget_painter.h"
+
+class SkinRegistry;
 
 class WidgetPainterSet : public ControlPainterSet {
  public:
@@ -26,14 +29,19 @@ class WidgetPainterSet : public ControlPainterSet {
   // Null makes the secondary the primary too.
   void SetPrimaryPainter(Own<WidgetPainter> painter) noexcept;
   void SetForceClassic(bool value) noexcept { force_classic_ = value; }
+  // Not owned; null when there is no skin.
+  void SetSkin(SkinRegistry* skin) noexcept { skin_ = skin; }
   WidgetPainter* GetPrimaryPainter() const noexcept { return primary_; }
   WidgetPainter* GetSecondaryPainter() const noexcept { return secondary_; }
 
   bool PrefersClassic(UiControl* widget) override;
-  void BeginPaint(WidgetView* view, UiControl* widget) override { (void)OrderPainters(view, widget); }
+  void BeginPaint(WidgetView* view, UiControl* widget) override {
+    (void)OrderPainters(view, widget);
+  }
   int32_t QueryHook(UiControl* /*widget*/) override { return first_ ? first_->QueryHook(0, 0) : 0; }
   int32_t GetScrollbarWidth(UiControl* widget) override;
   int32_t GetScrollbarHeight(UiControl* widget) override;
+  int32_t GetScrollbarKnobMinSize(UiControl* widget, bool horizontal) override;
   void DrawScrollbarArrow(UiControl* widget, const PixelRect& rect, int32_t direction, bool pressed,
                           bool hot) override;
   void DrawScrollbarTrack(UiControl* widget, const PixelRect& rect) override;
@@ -56,6 +64,7 @@ class WidgetPainterSet : public ControlPainterSet {
   }
 
  private:
+  SkinRegistry* skin_ = nullptr;
   WidgetPainter* primary_ = nullptr;
   WidgetPainter* secondary_ = nullptr;
   WidgetPainter* first_ = nullptr;

@@ -17,7 +17,13 @@ SkinsModule* SkinsModule::Current() noexcept {
 void SkinsModule::Init(const CoreStartupInfo& /*info*/) {
   WidgetsModule* widgets = WidgetsModule::Current();
   if (ui_ == nullptr && widgets != nullptr) ui_ = widgets->GetUiDefaults();
-  registry_ = MakeOwn<SkinRegistry>(&decoder_, ui_);
+  SkinImageDecoder* decoder = &decoder_;
+  if (images_ != nullptr) {
+    image_decoder_ = MakeOwn<ImageManagerSkinDecoder>(images_);
+    if (image_decoder_ == nullptr) RaiseNoMemory();
+    decoder = image_decoder_.get();
+  }
+  registry_ = MakeOwn<SkinRegistry>(decoder, ui_);
   if (registry_ == nullptr) RaiseNoMemory();
   Own<ClassicWidgetPainter> classic = MakeOwn<ClassicWidgetPainter>(registry_.get(), ui_);
   if (classic == nullptr) RaiseNoMemory();
@@ -27,10 +33,11 @@ void SkinsModule::Init(const CoreStartupInfo& /*info*/) {
   Own<SkinWidgetPainter> skin = MakeOwn<SkinWidgetPainter>(registry_.get(), ui_, classic_metrics);
   if (skin == nullptr) RaiseNoMemory();
   painters_->SetPrimaryPainter(std::move(skin));
+  painters_->SetSkin(registry_.get());
   has_standard_skin_ = false;
   if (provider_ != nullptr) {
-    const Status loaded =
-        registry_->Load(provider_->GetPreferences(), provider_->OpenStandardSkin(), provider_->OpenSelectedSkin());
+    const Status loaded = registry_->Load(
+        provider_->GetPreferences(), provider_->OpenStandardSkin(), provider_->OpenSelectedSkin());
     if (loaded == STATUS_NO_MEMORY) RaiseNoMemory();
     has_standard_skin_ = loaded.IsOk();
   }
@@ -46,6 +53,7 @@ void SkinsModule::Destroy() {
   }
   painters_.reset();
   registry_.reset();
+  image_decoder_.reset();
   has_standard_skin_ = false;
 }
 

@@ -6,7 +6,8 @@
 //
 // Which files hold the standard and the selected skin is the
 // composition's to say (folder 18, the "Button Set" preference, archives):
-// it gives the module a SkinSourceProvider before the core starts.
+// it gives the module a SkinSourceProvider before the core starts, and the
+// image manager when skin images are to decode through its factories.
 //
 // Core thread only.
 #pragma once
@@ -16,8 +17,10 @@
 #include "core/base/memory/own.h"
 #include "core/base/module/core_module.h"
 #include "core/widgets/skin/skin_image_decoder.h"
+#include "core/widgets/skin/skin_image_source.h"
 #include "core/widgets/skin/skin_registry.h"
 
+class ImageManager;
 class PortUiDefaults;
 class WidgetPainterSet;
 
@@ -39,6 +42,8 @@ class SkinsModule : public CoreModule {
   // Before Init; neither is owned.
   void SetSourceProvider(SkinSourceProvider* provider) noexcept { provider_ = provider; }
   void SetUiDefaults(PortUiDefaults* ui) noexcept { ui_ = ui; }
+  // Without one, skin images decode with the module's own PNG decoder.
+  void SetImageManager(ImageManager* images) noexcept { images_ = images; }
 
   void Init(const CoreStartupInfo& info) override;
   void Destroy() override;
@@ -52,7 +57,9 @@ class SkinsModule : public CoreModule {
  private:
   SkinSourceProvider* provider_ = nullptr;
   PortUiDefaults* ui_ = nullptr;
+  ImageManager* images_ = nullptr;
   PngSkinImageDecoder decoder_;
+  Own<ImageManagerSkinDecoder> image_decoder_;
   Own<SkinRegistry> registry_;
   Own<WidgetPainterSet> painters_;
   bool has_standard_skin_ = false;

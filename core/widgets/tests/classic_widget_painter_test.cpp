@@ -1,6 +1,8 @@
 // The classic painter's pieces: arrow triangles, disabled arrows, default
 // button outlines, radio buttons with and without shading, knobs of bars
-// that cannot scroll, and the slider's tick steps.
+// that cannot scroll, the size grip, and the slider's tick steps.
+#include "core/widgets/paint/classic_widget_painter.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -10,7 +12,6 @@
 #include "core/graphics/raster/bitmap_painter.h"
 #include "core/graphics/testing/recording_font_engine.h"
 #include "core/graphics/testing/test_pixel_routines.h"
-#include "core/widgets/paint/classic_widget_painter.h"
 #include "core/widgets/tests/skin_fixture.h"
 #include "core/widgets/tests/widget_fixture.h"
 
@@ -20,7 +21,9 @@ namespace {
 // Every UI colour different: type t is (t + 1) x 0x0A0B0C.
 class DistinctUi : public skin_test::FixedUiDefaults {
  public:
-  uint32_t GetUiColor(int32_t index) override { return static_cast<uint32_t>(index + 1) * 0x0A0B0Cu; }
+  uint32_t GetUiColor(int32_t index) override {
+    return static_cast<uint32_t>(index + 1) * 0x0A0B0Cu;
+  }
 };
 
 int32_t Ui(int32_t type) { return (type + 1) * 0x0A0B0C; }
@@ -88,8 +91,10 @@ TEST_F(ClassicPainterTest, DisabledArrowShowsAHighlightUnderTheShadow) {
   std::vector<std::vector<int32_t>> highlight, shadow;
   for (const auto& fill : Fills()) {
     if (fill[3] != 1 && fill[4] != 1) continue;
-    if (fill[4] == 1 && fill[3] <= 5 && fill[0] == Ui(1)) highlight.push_back({fill[1], fill[2], fill[3]});
-    if (fill[4] == 1 && fill[3] <= 5 && fill[0] == Ui(2)) shadow.push_back({fill[1], fill[2], fill[3]});
+    if (fill[4] == 1 && fill[3] <= 5 && fill[0] == Ui(1))
+      highlight.push_back({fill[1], fill[2], fill[3]});
+    if (fill[4] == 1 && fill[3] <= 5 && fill[0] == Ui(2))
+      shadow.push_back({fill[1], fill[2], fill[3]});
   }
   ASSERT_EQ(highlight.size(), 3u);
   ASSERT_EQ(shadow.size(), 3u);
@@ -123,7 +128,9 @@ TEST_F(ClassicPainterTest, SmallRadioButtonsAreTwoPlainEllipses) {
     return n;
   };
   // Pixels hold red in the third byte, colour values in the first.
-  auto pixel_of = [](int32_t c) { return uint32_t((c & 0xFF) << 16 | (c & 0xFF00) | ((c >> 16) & 0xFF)); };
+  auto pixel_of = [](int32_t c) {
+    return uint32_t((c & 0xFF) << 16 | (c & 0xFF00) | ((c >> 16) & 0xFF));
+  };
   const uint32_t light = pixel_of(Ui(1));
   const uint32_t shadow = pixel_of(Ui(2));
   // Shaded: shadow at the top left, light at the bottom right.
@@ -154,6 +161,47 @@ TEST_F(ClassicPainterTest, KnobOfABarThatCannotScrollIsTrack) {
   EXPECT_EQ(Fills()[0][0], 0x123456);
 }
 
+TEST_F(ClassicPainterTest, SizeGripFillsWithTheFaceAndDrawsLinesTowardsTheBottomRight) {
+  auto pixel_of = [](int32_t c) {
+    return uint32_t((c & 0xFF) << 16 | (c & 0xFF00) | ((c >> 16) & 0xFF));
+  };
+  const uint32_t light = pixel_of(Ui(1)), shadow = pixel_of(Ui(2));
+  struct Case {
+    bool lines;
+    int32_t page_face;  // -1: none
+    int32_t fill;
+  } cases[] = {{false, -1, Ui(0)}, {true, -1, Ui(0)}, {true, 0x204060, 0x204060}};
+  // The corner takes the colours of the bars beside it.
+  Own<ScrollbarWidget> bar;
+  ASSERT_EQ(ScrollbarWidget::Create(&bar, false), STATUS_OK);
+  for (const Case& c : cases) {
+    WidgetColors colors;
+    if (c.page_face >= 0) {
+      colors.colors[0] = c.page_face;
+      colors.any_set = true;
+    }
+    bar->SetColors(colors);
+    std::fill(pixels.begin(), pixels.end(), 0u);
+    ASSERT_EQ(painter.BeginPaint(&view_, bar.get()), 0);
+    view_.log.Clear();
+    ASSERT_EQ(painter.DrawSizeGrip(PixelRect{4, 4, 16, 16}, c.lines), 1);
+    EXPECT_EQ(Fills(), (std::vector<std::vector<int32_t>>{{c.fill, 4, 4, 16, 16}})) << c.lines;
+    int lit = 0, shaded = 0, above_diagonal = 0;
+    for (int y = 0; y < H; ++y) {
+      for (int x = 0; x < W; ++x) {
+        if (At(x, y) == 0) continue;
+        lit += At(x, y) == light;
+        shaded += At(x, y) == shadow;
+        // The grip's lines all lie in the rectangle's bottom-right half.
+        above_diagonal += (x - 4) + (y - 4) < 15;
+      }
+    }
+    EXPECT_EQ(lit > 0, c.lines);
+    EXPECT_EQ(shaded > 0, c.lines);
+    EXPECT_EQ(above_diagonal, 0);
+  }
+}
+
 TEST(SliderTicksTest, StepsDoubleUntilTicksAreFewAndApart) {
   struct Case {
     double minimum, maximum, step, base;
@@ -164,14 +212,9 @@ TEST(SliderTicksTest, StepsDoubleUntilTicksAreFewAndApart) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const double inf = std::numeric_limits<double>::infinity();
   const Case cases[] = {
-      {0, 100, 0, 0, 200, 0, 10, 11},
-      {0, 100, 1, 0, 200, 0, 8, 13},
-      {3, 100, 5, 1, 400, 11, 10, 9},
-      {5, 5, 0, 0, 200, 0, 0, 0},
-      {10, 0, 1, 0, 200, 0, 0, 0},
-      {0, 100, -1, 0, 200, 0, 0, 0},
-      {0, 100, nan, 0, 200, 0, 0, 0},
-      {0, inf, 1, 0, 200, 0, 0, 0},
+      {0, 100, 0, 0, 200, 0, 10, 11}, {0, 100, 1, 0, 200, 0, 8, 13}, {3, 100, 5, 1, 400, 11, 10, 9},
+      {5, 5, 0, 0, 200, 0, 0, 0},     {10, 0, 1, 0, 200, 0, 0, 0},   {0, 100, -1, 0, 200, 0, 0, 0},
+      {0, 100, nan, 0, 200, 0, 0, 0}, {0, inf, 1, 0, 200, 0, 0, 0},
   };
   for (const Case& c : cases) {
     const SliderTicks ticks = ComputeSliderTicks(c.minimum, c.maximum, c.step, c.base, c.track);

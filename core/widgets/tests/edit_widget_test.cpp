@@ -63,14 +63,10 @@ TEST_F(EditWidgetTest, InsertionTakesTheFirstLineWithinTheMaximumAndTheAllowedSe
     const char16_t* inserted;
     const char16_t* after;
   } cases[] = {
-      {u"", 65530, "", u"abc", u"abc"},
-      {u"ab", 65530, "", u"one\r\ntwo", u"abone"},
-      {u"ab", 65530, "", u"\nnothing", u"ab"},
-      {u"abcd", 5, "", u"xyz", u"abcdx"},
-      {u"abcde", 5, "", u"x", u"abcde"},
-      {u"1", 65530, "0123456789", u"23a4", u"123"},
-      {u"1", 65530, "0123456789", u"a1", u"1"},
-      {u"", 65530, "abc", u"a\u00e9", u"a"},
+      {u"", 65530, "", u"abc", u"abc"},         {u"ab", 65530, "", u"one\r\ntwo", u"abone"},
+      {u"ab", 65530, "", u"\nnothing", u"ab"},  {u"abcd", 5, "", u"xyz", u"abcdx"},
+      {u"abcde", 5, "", u"x", u"abcde"},        {u"1", 65530, "0123456789", u"23a4", u"123"},
+      {u"1", 65530, "0123456789", u"a1", u"1"}, {u"", 65530, "abc", u"a\u00e9", u"a"},
   };
   for (const Case& c : cases) {
     ASSERT_EQ(edit_->ReplaceText(c.before, true), STATUS_OK);
@@ -164,7 +160,10 @@ TEST_F(EditWidgetTest, HexBeforeTheCaretBecomesItsCharacter) {
     const char16_t* before;
     const char16_t* after;
   } cases[] = {
-      {u"x1F600", u"x\U0001F600"}, {u"41", u"A"}, {u"zz", u"zz"}, {u"200000", u"200000"},
+      {u"x1F600", u"x\U0001F600"},
+      {u"41", u"A"},
+      {u"zz", u"zz"},
+      {u"200000", u"200000"},
   };
   for (const Case& c : cases) {
     ASSERT_EQ(edit_->ReplaceText(c.before, true), STATUS_OK);
@@ -249,14 +248,17 @@ TEST_F(EditWidgetTest, EveryEditOutOfMemoryLeavesTheFieldAsItWas) {
     Status (*run)(EditWidget*, MemoryClipboard*);
   } operations[] = {
       {"type", [](EditWidget* e, MemoryClipboard*) { return e->InsertText(u"x", false); }},
-      {"replace selection", [](EditWidget* e, MemoryClipboard*) {
+      {"replace selection",
+       [](EditWidget* e, MemoryClipboard*) {
          e->SetSelection(1, 11);  // the caret stays at the end
          return e->InsertText(u"long insertion", false);
        }},
-      {"set text", [](EditWidget* e, MemoryClipboard*) { return e->ReplaceText(u"something else", false); }},
+      {"set text",
+       [](EditWidget* e, MemoryClipboard*) { return e->ReplaceText(u"something else", false); }},
       {"backspace", [](EditWidget* e, MemoryClipboard*) { return e->DeleteCharacters(-1, 1); }},
       {"undo", [](EditWidget* e, MemoryClipboard*) { return e->Undo(false); }},
-      {"redo", [](EditWidget* e, MemoryClipboard*) {
+      {"redo",
+       [](EditWidget* e, MemoryClipboard*) {
          RETURN_IF_ERROR(e->Undo(false));
          return e->Redo();
        }},
@@ -302,7 +304,8 @@ namespace {
 
 class ClickLog : public UiControlListener {
  public:
-  void OnMouse(UiControl*, int32_t, int32_t, int32_t, int32_t, int32_t pressed, int32_t kind) override {
+  void OnMouse(UiControl*, int32_t, int32_t, int32_t, int32_t, int32_t pressed,
+               int32_t kind) override {
     last_kind = kind;
     last_pressed = pressed;
   }
@@ -352,8 +355,8 @@ TEST_F(EditPointerTest, ClicksCycleThroughCaretWordAndEverything) {
     bool two_step;
     int32_t kind, start, end;
   } cases[] = {
-      {1, false, 1, 0, 0}, {2, false, 2, 4, 7}, {3, false, 3, 0, 13}, {4, false, 1, 0, 0},
-      {2, true, 2, 0, 13}, {3, true, 1, 0, 0},
+      {1, false, 1, 0, 0}, {2, false, 2, 4, 7}, {3, false, 3, 0, 13},
+      {4, false, 1, 0, 0}, {2, true, 2, 0, 13}, {3, true, 1, 0, 0},
   };
   for (const Case& c : cases) {
     edit_->ClearSelection();
@@ -393,6 +396,34 @@ TEST_F(EditPointerTest, ADragSelectsCharactersOrWholeWordsAndActionsWaitForIt) {
   EXPECT_EQ(start, 0);
   EXPECT_EQ(end, 7);
   edit_->DispatchPointerUp(WidgetPoint{XOf(1), 5}, 0, 2);
+}
+
+TEST_F(EditPointerTest, AWordDragMovesItsEndByWholeWordSteps) {
+  // "one two three": the moving end lands on word starts going forward
+  // (taking the space after a word) and going back.
+  struct Case {
+    int32_t press, to;
+    int32_t start, end, caret;
+  } cases[] = {
+      {1, 5, 0, 8, 8},      // into "two": up to the start of "three"
+      {1, 3, 0, 4, 4},      // onto the space
+      {9, 7, 4, 13, 4},     // back onto the space: all of "two"
+      {9, 5, 4, 13, 4},     // back into "two"
+      {5, 5, 4, 7, 7},      // no move off the press: the pressed word
+      {12, 13, 8, 13, 13},  // forward at the text end
+  };
+  for (const Case& c : cases) {
+    edit_->DispatchPointerDown(WidgetPoint{XOf(c.press), 5}, 0, 1);
+    edit_->DispatchPointerUp(WidgetPoint{XOf(c.press), 5}, 0, 1);
+    edit_->DispatchPointerDown(WidgetPoint{XOf(c.press), 5}, 0, 2);
+    edit_->DispatchPointerMove(WidgetPoint{XOf(c.to), 5});
+    int32_t start = 0, end = 0;
+    edit_->GetSelection(&start, &end);
+    EXPECT_EQ(start, c.start) << c.press << " to " << c.to;
+    EXPECT_EQ(end, c.end) << c.press << " to " << c.to;
+    EXPECT_EQ(edit_->GetCaretPosition(), c.caret) << c.press << " to " << c.to;
+    edit_->DispatchPointerUp(WidgetPoint{XOf(c.to), 5}, 0, 2);
+  }
 }
 
 }  // namespace

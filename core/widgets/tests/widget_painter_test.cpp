@@ -32,7 +32,9 @@ class PainterDouble : public WidgetPainter {
   int32_t BeginPaint(WidgetView*, UiControl*) override { return Note("begin"); }
   int32_t IsClassic() override { return classic_; }
   WidgetMetrics* GetMetrics() override { return &metrics_; }
-  int32_t DrawScrollbarArrow(const PixelRect&, int32_t, bool, bool) override { return Note("arrow"); }
+  int32_t DrawScrollbarArrow(const PixelRect&, int32_t, bool, bool) override {
+    return Note("arrow");
+  }
   int32_t DrawScrollbarTrack(const PixelRect&) override { return Note("track"); }
   int32_t DrawScrollbarKnob(const PixelRect&, bool, bool) override { return Note("knob"); }
   int32_t QueryHook(intptr_t, intptr_t) override { return classic_ ? 5 : 7; }
@@ -44,10 +46,13 @@ class PainterDouble : public WidgetPainter {
   int32_t DrawTextArea(const PixelRect&) override { return Note("text area"); }
   int32_t DrawRadioButton(const PixelRect&, bool) override { return Note("radio"); }
   int32_t DrawCheckBox(const PixelRect&, bool) override { return Note("check"); }
-  int32_t DrawListItem(const PixelRect&, ListWidgetItem*, int32_t, bool, int32_t) override { return Note("item"); }
+  int32_t DrawListItem(const PixelRect&, ListWidgetItem*, int32_t, bool, int32_t) override {
+    return Note("item");
+  }
   int32_t DrawSizeGrip(const PixelRect&, bool) override { return Note("grip"); }
   int32_t DrawSelectField(const PixelRect&) override { return Note("select"); }
-  int32_t DrawRangeSlider(const PixelRect&, bool, double, double, double, bool, bool, RangeSliderParts*) override {
+  int32_t DrawRangeSlider(const PixelRect&, bool, double, double, double, bool, bool,
+                          RangeSliderParts*) override {
     return Note("slider");
   }
   bool declines = false;
@@ -185,6 +190,10 @@ Height = 13
 Tile Center = mark.png
 [Dropdown Button Skin]
 Width = 9
+[Scrollbar Vertical Knob Skin]
+MinHeight = 20
+[Scrollbar Horizontal Knob Skin]
+MinHeight = 30
 [Listitem Skin]
 Margin Left = 4
 Margin Top = 3
@@ -239,8 +248,12 @@ TEST_F(SkinWidgetPainterTest, ArrowAtTheScrollbarsEndIsDisabled) {
   bar->SetValue(0, false, false, false);
   ASSERT_EQ(skin_painter.BeginPaint(&view_, bar.get()), 0);
   view_.log.Clear();
-  EXPECT_EQ(skin_painter.DrawScrollbarArrow(PixelRect{0, 0, 11, 11}, WidgetPainter::ARROW_UP, false, false), 1);
-  EXPECT_EQ(skin_painter.DrawScrollbarArrow(PixelRect{0, 89, 11, 11}, WidgetPainter::ARROW_DOWN, false, false), 1);
+  EXPECT_EQ(skin_painter.DrawScrollbarArrow(PixelRect{0, 0, 11, 11}, WidgetPainter::ARROW_UP, false,
+                                            false),
+            1);
+  EXPECT_EQ(skin_painter.DrawScrollbarArrow(PixelRect{0, 89, 11, 11}, WidgetPainter::ARROW_DOWN,
+                                            false, false),
+            1);
   std::vector<int32_t> colors;
   for (int i = 0; i < view_.log.Count(); ++i) {
     if (view_.log.At(i).Is("SetColor")) colors.push_back(view_.log.At(i).a);
@@ -248,6 +261,32 @@ TEST_F(SkinWidgetPainterTest, ArrowAtTheScrollbarsEndIsDisabled) {
   EXPECT_EQ(colors, (std::vector<int32_t>{0xFF0000, 0x00FF00}));
   EXPECT_EQ(view_.log.CountOf("BeginClipping"), 2);
   EXPECT_EQ(view_.log.CountOf("EndClipping"), 2);
+}
+
+TEST_F(SkinWidgetPainterTest, KnobMinimumIsTheKnobSkinsLengthAlongTheAxis) {
+  std::vector<std::string> log;
+  WidgetPainterSet set(MakeOwn<PainterDouble>("classic", 1, &log));
+  widgets_.SetPainterSet(&set);
+  struct Case {
+    bool horizontal;
+    bool skinned;
+    int32_t knob_length;
+  } cases[] = {
+      {false, true, 20},  // the vertical knob's minimum height
+      {true, true, 8},    // the horizontal knob has a height but no minimum width
+      {false, false, 8},  // no skin at all
+  };
+  for (const Case& c : cases) {
+    set.SetSkin(c.skinned ? &registry : nullptr);
+    Own<ScrollbarWidget> bar;
+    ASSERT_EQ(ScrollbarWidget::Create(&bar, c.horizontal), STATUS_OK);
+    bar->SetRect(c.horizontal ? PixelRect{0, 0, 100, 16} : PixelRect{0, 0, 16, 100}, false);
+    bar->SetRange(0, 100, 0);
+    ScrollbarGeometry g;
+    bar->ComputeGeometry(&g);
+    EXPECT_EQ(g.knob_length, c.knob_length) << c.horizontal << c.skinned;
+  }
+  widgets_.SetPainterSet(nullptr);
 }
 
 TEST_F(SkinWidgetPainterTest, CheckBoxIsCentredAndDeclinedWhenTooSmall) {
