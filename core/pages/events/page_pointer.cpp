@@ -6,10 +6,11 @@
 
 #include "core/doctree/names/markup_codes.h"
 #include "core/doctree/nodes/markup_node.h"
+#include "core/forms/form_widget_binding.h"
 #include "core/pages/document/page_document.h"
 #include "core/pages/events/page_event_services.h"
 #include "core/pages/events/page_pointer_side.h"
-#include "core/forms/form_widget_binding.h"
+#include "core/pages/interactive/interactive_document.h"
 #include "core/pages/layout/page_form_controls.h"
 #include "core/prefs/pref_group.h"
 
@@ -30,14 +31,19 @@ FormWidgetBinding* PageDocument::FormControlAt(int32_t x, int32_t y) {
 }
 
 int32_t PageDocument::PointerMoved(int32_t event, int32_t x, int32_t y, int32_t words) {
-  if (!pointer_side_) return POINTER_NOTHING_HERE;
   if (frameset_root_) {
+    if (!pointer_side_) return POINTER_NOTHING_HERE;
     int32_t border = pointer_side_->FrameBorderAt(x, y);
     if (border == FRAME_BORDER_NONE) return POINTER_NOTHING_HERE;
     pointer_side_->SetCursor(border == FRAME_BORDER_DRAGGABLE ? CURSOR_DRAGGABLE_BORDER
                                                               : CURSOR_FIXED_BORDER);
     return POINTER_ON_FRAME_BORDER;
   }
+  // The page's own interactive document turns the action into its DOM
+  // events, in order behind those still being handled.
+  if (interactive_)
+    return interactive_->PointerAction(event, x, y, static_cast<uint32_t>(words), 0, false);
+  if (!pointer_side_) return POINTER_NOTHING_HERE;
   return pointer_side_->PointerEvent(event, x, y, words);
 }
 

@@ -33,12 +33,14 @@
 #include "core/layout/text/testing/fixed_advance_view.h"
 #include "core/modules/module_slots.h"
 #include "core/pages/document/page_document.h"
+#include "core/pages/interactive/interactive_document.h"
 #include "core/pages/layout/page_canvas_host.h"
 #include "core/pages/layout/page_form_controls.h"
 #include "core/pages/layout/page_image_content.h"
 #include "core/pages/layout/page_layout_hosts.h"
 #include "core/pages/testing/page_doubles.h"
 #include "core/pages/testing/pages_fixture.h"
+#include "core/pages/tests/page_events_doubles.h"
 #include "core/port/port_bitmap.h"
 #include "core/prefs/pref_group.h"
 #include "core/style/computed/cascade_pools_module.h"
@@ -1093,6 +1095,93 @@ TEST_F(PageLayoutTest, BackgroundImagesLoadAsTheElementsBackgroundLoads) {
   paint->NoteInlineImageArea(tiled, PixelRect{3, 5, 7, 9}, 0);
   EXPECT_EQ(record->Y(), 5);
   EXPECT_EQ(record->Height(), 9);
+}
+
+// Pointer input on a laid-out page goes through the page's interactive
+// document to the page's event handling, each event finished by the
+// page's message before the next action is dispatched.
+class PageInteractionTest : public PageLayoutTest {
+ protected:
+  void LoadLinks() {
+    LoadAndLayOut(
+        "<html><head><style>a{display:block;height:20px}a:hover{color:#ff0000}</style></head><body>"
+        "<div id=d><a id=l href=x.html>link</a></div><p id=p>plain</p></body></html>",
+        240);
+    page_->SetEventServices(&services_);
+  }
+  // The events that reached the page, as "type id".
+  std::vector<std::string> Dispatched() {
+    std::vector<std::string> out;
+    for (const std::string& line : log_)
+      if (line.rfind("default ", 0) == 0) out.push_back(line.substr(8));
+    return out;
+  }
+  static std::string Code(int32_t type) { return std::to_string(type); }
+  std::pair<int32_t, int32_t> Inside(const char* id) {
+    Rect box = Box(id);
+    return {box.x + 2, box.y + 2};
+  }
+  uint32_t ColourOf(const char* id) {
+    ListHead chain;
+    CascadeNode* node =
+        GetCascadeForElement(ById(id), nullptr, &chain, page_->GetMarkupDocument()->State(), false);
+    uint32_t colour = node ? node->Style()->color : 0xFFFFFFFFu;
+    chain.DeleteAll();
+    return colour;
+  }
+  InteractiveDocument* Interactive() { return hosts_->Interaction()->Document(); }
+
+  std::vector<std::string> log_;
+  EventServicesDouble services_{&log_};
+};
+
+TEST_F(PageInteractionTest, APressAndReleaseOnALinkReachItInOrder) {
+  LoadLinks();
+  ASSERT_EQ(page_->GetInteractive(), Interactive());
+  auto [x, y] = Inside("l");
+  page_->OnPointerDown(x, y, 1 | (1 << 16));
+  ASSERT_NE(Interactive()->pointerElement, nullptr);
+  EXPECT_EQ(Interactive()->pointerElement->ParentNode(), ById("l")) << "the link's text";
+  EXPECT_GT(Interactive()->GetEventsInFlight(), 0);
+  // The release waits for the events in flight.
+  ASSERT_EQ(page_->OnPointerUp(x, y, 1 | (1 << 16)), STATUS_OK);
+  EXPECT_EQ(Interactive()->GetQueueLength(), 1);
+  RunDue();
+  EXPECT_EQ(Interactive()->GetEventsInFlight(), 0);
+  EXPECT_EQ(Interactive()->GetQueueLength(), 0);
+  const std::vector<std::string> expected = {Code(PAGE_EVENT_MOUSEMOVE), Code(PAGE_EVENT_MOUSEOVER),
+                                             Code(PAGE_EVENT_MOUSEDOWN), Code(PAGE_EVENT_MOUSEUP)};
+  std::vector<std::string> got = Dispatched();
+  EXPECT_EQ(got, expected);
+}
+
+TEST_F(PageInteractionTest, ARemovedSubtreeUnderThePointerIsForgotten) {
+  LoadLinks();
+  auto [x, y] = Inside("l");
+  ASSERT_EQ(page_->OnPointerMove(x, y, 0, false), STATUS_OK);
+  ASSERT_NE(Interactive()->pointerElement, nullptr);
+  ASSERT_EQ(Interactive()->pointerElement->ParentNode(), ById("l"));
+  ASSERT_EQ(Interactive()->hoverRoot, ById("l"));
+  // The link's container leaves: nothing may still point into it.
+  hosts_->TreeView()->NodeRemoved(ById("d"));
+  EXPECT_EQ(Interactive()->pointerElement, nullptr);
+  EXPECT_EQ(Interactive()->hoverRoot, nullptr);
+  RunDue();
+}
+
+TEST_F(PageInteractionTest, AHoverRuleRestylesThePageAfterAMove) {
+  LoadLinks();
+  const uint32_t before = ColourOf("l");
+  auto [x, y] = Inside("l");
+  ASSERT_EQ(page_->OnPointerMove(x, y, 0, false), STATUS_OK);
+  RunDue();
+  // Colours are 0x00BBGGRR.
+  EXPECT_EQ(ColourOf("l"), 0x0000FFu);
+  EXPECT_NE(before, 0x0000FFu);
+  auto [px, py] = Inside("p");
+  ASSERT_EQ(page_->OnPointerMove(px, py, 0, false), STATUS_OK);
+  RunDue();
+  EXPECT_EQ(ColourOf("l"), before);
 }
 
 }  // namespace
