@@ -28,7 +28,7 @@ class InteractiveSide;
 class LoadWaitTask;
 class OpenConfirmation;
 class PagePointerSide;
-class InteractiveDocument;
+class PageInteractiveHost;
 class PageFrameTrees;
 class FormWidgetBinding;
 class PageLoadServices;
@@ -504,9 +504,9 @@ class PageDocument : public BaseDocument, public ViewPageDocument {
   bool OpenLeavesDocument(const UrlHandle& url, bool force) const;
   // Pointer input; coordinates are the document's.
   void SetPointerSide(PagePointerSide* side) { pointer_side_ = side; }
-  // The interactive document pointer actions go to; not owned.
-  void SetInteractive(InteractiveDocument* document) { interactive_ = document; }
-  InteractiveDocument* GetInteractive() const { return interactive_; }
+  // The interactive side pointer actions go to; not owned.
+  void SetInteractive(PageInteractiveHost* host) { interactive_ = host; }
+  PageInteractiveHost* GetInteractive() const { return interactive_; }
   int32_t PointerMoved(int32_t event, int32_t x, int32_t y, int32_t words);
   void OnPointerDown(int32_t x, int32_t y, int32_t words);
   Status OnPointerMove(int32_t x, int32_t y, int32_t words, bool button_down);
@@ -535,7 +535,7 @@ class PageDocument : public BaseDocument, public ViewPageDocument {
   PageEventServices* event_services_ = nullptr;
   OpenConfirmation* pending_confirmation_ = nullptr;
   PagePointerSide* pointer_side_ = nullptr;
-  InteractiveDocument* interactive_ = nullptr;
+  PageInteractiveHost* interactive_ = nullptr;
 
  public:
   // ---- end of events ----

@@ -7,6 +7,9 @@
 #include "core/doctree/nodes/markup_node.h"
 #include "core/layout/boxes/block_boxes.h"
 #include "core/layout/boxes/layout_box.h"
+#include "core/layout/cascade/cascade_node.h"
+#include "core/layout/content/container_content.h"
+#include "core/layout/content/content_widgets.h"
 #include "core/layout/traversal/point_hit_traversal.h"
 #include "core/pages/document/page_document.h"
 #include "core/pages/interactive/link_at_point.h"
@@ -86,8 +89,64 @@ void PageInteractiveHost::ForgetSubtree(MarkupNode* node) noexcept {
     // Only what the document marked can be held by it.
     if (!element->HasDocumentReferences()) continue;
     if (element == highlighted_) highlighted_ = nullptr;
+    if (element == widget_holder_) widget_holder_ = nullptr;
     document_.ForgetElement(element);
   }
+}
+
+namespace {
+
+// 1 when the element's scroll bar took the event, 2 its button face, 0
+// neither.
+int32_t DeliverToBoxWidget(MarkupDocState* state, MarkupNode* element, int32_t event, int32_t x,
+                           int32_t y) noexcept {
+  LayoutNode* box = element ? element->GetLayoutBox() : nullptr;
+  if (!box) return 0;
+  if (ScrollableContent* scrolled = box->GetScrollableContent()) {
+    // The bars are placed from the box's style, which its record holds
+    // only through a walk: one is lent for the event.
+    auto* block = dynamic_cast<BlockBox*>(static_cast<LayoutBox*>(box));
+    ListHead chain;
+    bool lent = false;
+    if (block && !block->GetBlockRecord()) {
+      CascadeNode* node = GetCascadeForElement(element, nullptr, &chain, state, false);
+      lent = node && block->GetLayoutRecord(node);
+    }
+    const bool taken = scrolled->HandleScrollbarPointer(event, x, y);
+    if (lent) block->ReleaseLayoutRecord();
+    chain.DeleteAll();
+    if (taken) return 1;
+  }
+  if (ButtonContent* button = box->GetButtonContent()) {
+    if (button->HandleFacePointer(event, x, y)) return 2;
+  }
+  return 0;
+}
+
+}  // namespace
+
+MarkupDocState* PageInteractiveHost::ParseState() noexcept { return hosts_->GetParseState(); }
+
+bool PageInteractiveHost::BoxWidgetPointer(int32_t event, int32_t x, int32_t y) noexcept {
+  if (widget_holder_) {
+    const bool scrollbar = holder_is_scrollbar_;
+    (void)DeliverToBoxWidget(ParseState(), widget_holder_, event, x, y);
+    if (event == WIDGET_POINTER_RELEASE) widget_holder_ = nullptr;
+    return scrollbar;
+  }
+  if (event != WIDGET_POINTER_PRESS) return false;
+  PointerHit hit;
+  if (HitTest(x, y, &hit) != STATUS_OK) return false;
+  for (MarkupNode* node = hit.element; node; node = node->ParentNode()) {
+    const int32_t taken = DeliverToBoxWidget(ParseState(), node, event, x, y);
+    if (!taken) continue;
+    widget_holder_ = node;
+    // Removal then reaches ForgetSubtree for it.
+    node->SetHasDocumentReferences(true);
+    holder_is_scrollbar_ = taken == 1;
+    return holder_is_scrollbar_;
+  }
+  return false;
 }
 
 MarkupNode* PageInteractiveHost::GetRootElement() { return page_->GetRootElement(); }

@@ -11,6 +11,7 @@
 
 #include "core/pages/interactive/interactive_document.h"
 
+class MarkupDocState;
 class MarkupNode;
 class PageDocument;
 class PageLayoutHosts;
@@ -28,6 +29,11 @@ class PageInteractiveHost final : public InteractivePageHost {
   void ForgetSubtree(MarkupNode* node) noexcept;
   // The element :focus matches through the highlight mark.
   MarkupNode* HighlightedElement() const noexcept { return highlighted_; }
+  // A press, move or release at a document point on a box's button face
+  // or scroll bar: the face or bar under a press follows the pointer until
+  // the release. True when a scroll bar took it (the page's own events do
+  // not see it); a button face shows its press and the page's events go on.
+  bool BoxWidgetPointer(int32_t event, int32_t x, int32_t y) noexcept;
   // No restyling or events from here on.
   void TearDown() noexcept { torn_down_ = true; }
 
@@ -52,9 +58,14 @@ class PageInteractiveHost final : public InteractivePageHost {
   bool IsBeingTornDown() override { return torn_down_; }
 
  private:
+  MarkupDocState* ParseState() noexcept;
+
   PageDocument* page_;
   PageLayoutHosts* hosts_;
   MarkupNode* highlighted_ = nullptr;
+  // The element whose face or bar took the last press, until its release.
+  MarkupNode* widget_holder_ = nullptr;
+  bool holder_is_scrollbar_ = false;
   bool torn_down_ = false;
   InteractiveDocument document_{this};
 };

@@ -46,12 +46,12 @@ constexpr uint32_t LAYOUT_MARKS = MarkupNode::STATE_BOX_DIRTY | MarkupNode::STAT
 PageLayoutHosts::PageLayoutHosts(PageDocument* page) noexcept
     : page_(page), state_(this), sheets_(&document_, &document_, nullptr) {
   state_.SetRestyleHost(&restyle_);
-  page_->SetInteractive(interaction_.Document());
+  page_->SetInteractive(&interaction_);
 }
 
 PageLayoutHosts::~PageLayoutHosts() {
   interaction_.TearDown();
-  if (page_->GetInteractive() == interaction_.Document()) page_->SetInteractive(nullptr);
+  if (page_->GetInteractive() == &interaction_) page_->SetInteractive(nullptr);
   ReleaseBoxes();
   if (MarkupDocument* document = page_->GetMarkupDocument()) {
     document->SetLayoutState(nullptr);

@@ -6,6 +6,7 @@
 // and box rectangles.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <ostream>
@@ -30,6 +31,8 @@
 #include "core/layout/boxes/light_nodes.h"
 #include "core/layout/cascade/cascade_document.h"
 #include "core/layout/cascade/cascade_node.h"
+#include "core/layout/content/container_content.h"
+#include "core/layout/content/content_widgets.h"
 #include "core/layout/text/testing/fixed_advance_view.h"
 #include "core/modules/module_slots.h"
 #include "core/pages/document/page_document.h"
@@ -1137,7 +1140,7 @@ class PageInteractionTest : public PageLayoutTest {
 
 TEST_F(PageInteractionTest, APressAndReleaseOnALinkReachItInOrder) {
   LoadLinks();
-  ASSERT_EQ(page_->GetInteractive(), Interactive());
+  ASSERT_EQ(page_->GetInteractive(), hosts_->Interaction());
   auto [x, y] = Inside("l");
   page_->OnPointerDown(x, y, 1 | (1 << 16));
   ASSERT_NE(Interactive()->pointerElement, nullptr);
@@ -1184,4 +1187,72 @@ TEST_F(PageInteractionTest, AHoverRuleRestylesThePageAfterAMove) {
   EXPECT_EQ(ColourOf("l"), before);
 }
 
+// Presses on a box's own widgets: a scroll bar dragged scrolls its box and
+// keeps the press from the page's events; a button's face shows the press
+// while the page's events go on.
+TEST_F(PageControlPointerTest, ScrollBarDragsScrollTheBoxAndButtonFacesTakePresses) {
+  LoadAndLayOut(
+      "<html><body style='margin:0'><div id=s style='overflow:scroll;width:200px;height:100px'>"
+      "<div style='height:600px'>tall</div></div><button id=b "
+      "style='display:block'>press</button></body></html>",
+      320);
+  std::vector<std::string> log;
+  EventServicesDouble services(&log);
+  page_->SetEventServices(&services);
+  std::vector<uint32_t> pixels(320 * 320, 0);
+  PixelBuffer buffer;
+  PixelBuffer::Init(320, 320, 320 * 4, 0, reinterpret_cast<uint8_t*>(pixels.data()), nullptr,
+                    &buffer);
+  RecordingFontEngine fonts;
+  BitmapPainter painter(&fonts);
+  painter.Attach(&buffer);
+  setting_.view.SetPainter(&painter);
+  page_->SetInteractiveSide(hosts_->Painting());
+  ASSERT_EQ(page_->Display(PixelRect{0, 0, 320, 320}), 0);
+  setting_.view.SetPainter(nullptr);
+  painter.Detach();
+
+  LayoutNode* box = ById("s")->GetLayoutBox();
+  ScrollableContent* scrolled = box ? box->GetScrollableContent() : nullptr;
+  ASSERT_NE(scrolled, nullptr);
+  ContentScrollbar* bar = scrolled->GetVerticalBar();
+  ASSERT_NE(bar, nullptr);
+  ASSERT_EQ(bar->GetValue(), 0);
+  const Rect outer = Box("s");
+  // The vertical bar stands at the box's right edge; its thumb at the top.
+  const int32_t x = outer.x + outer.width - bar->GetThickness() / 2 - 1;
+  const int32_t y = outer.y + bar->GetThickness() + 4;
+  constexpr int32_t ONE_CLICK = 1 << 16;
+  page_->OnPointerDown(x, y, ONE_CLICK | 1);
+  ASSERT_EQ(page_->OnPointerMove(x, y + 30, ONE_CLICK | 1, true), STATUS_OK);
+  EXPECT_GT(bar->GetValue(), 0) << "the drag scrolls the box";
+  // Followed off the bar until the release.
+  ASSERT_EQ(page_->OnPointerMove(x - 100, y + 50, ONE_CLICK | 1, true), STATUS_OK);
+  const int32_t dragged = bar->GetValue();
+  EXPECT_GT(dragged, 0);
+  ASSERT_EQ(page_->OnPointerUp(x - 100, y + 50, ONE_CLICK | 1), STATUS_OK);
+  RunDue();
+  for (const std::string& line : log)
+    EXPECT_NE(line, "default " + std::to_string(PAGE_EVENT_MOUSEDOWN)) << "the bar's press";
+  // After the release a move over the box no longer drags.
+  ASSERT_EQ(page_->OnPointerMove(x, y + 80, 0, false), STATUS_OK);
+  EXPECT_EQ(bar->GetValue(), dragged);
+
+  LayoutNode* button_box = ById("b")->GetLayoutBox();
+  ButtonContent* button = button_box ? button_box->GetButtonContent() : nullptr;
+  ASSERT_NE(button, nullptr);
+  ASSERT_NE(button->GetWidget(), nullptr);
+  const Rect face = Box("b");
+  const int32_t bx = face.x + face.width / 2, by = face.y + face.height / 2;
+  log.clear();
+  page_->OnPointerDown(bx, by, ONE_CLICK | 1);
+  EXPECT_TRUE(button->GetWidget()->IsPressed());
+  RunDue();
+  ASSERT_EQ(page_->OnPointerUp(bx, by, ONE_CLICK | 1), STATUS_OK);
+  RunDue();
+  EXPECT_FALSE(button->GetWidget()->IsPressed());
+  EXPECT_NE(std::find(log.begin(), log.end(), "default " + std::to_string(PAGE_EVENT_MOUSEDOWN)),
+            log.end())
+      << "the page still hears the press";
+}
 }  // namespace
