@@ -8,6 +8,7 @@
 #include "core/pages/completion/load_wait_task.h"
 #include "core/pages/display/page_frame_trees.h"
 #include "core/pages/document/document_owners.h"
+#include "core/pages/layout/page_interactive_host.h"
 #include "core/pages/reflow/blink_tick.h"
 #include "core/pages/reflow/layout_waiter.h"
 #include "core/pages/reflow/page_tree_layout.h"
@@ -132,6 +133,10 @@ PageDocument::~PageDocument() {
 
 void PageDocument::HandleMessage(MessageId id, MessageParam first, MessageParam second) {
   if (inline_work_.HandleMessage(id, first, second)) return;
+  if (id == MSG_DOC_POINTER_DONE) {
+    if (interactive_) interactive_->Document()->OnPointerEventDone();
+    return;
+  }
   if (id == MSG_DOC_LATE_LAYOUT) {
     if (!late_layout_posted_) return;
     late_layout_posted_ = 0;

@@ -28,6 +28,7 @@ class InteractiveSide;
 class LoadWaitTask;
 class OpenConfirmation;
 class PagePointerSide;
+class PageInteractiveHost;
 class PageFrameTrees;
 class FormWidgetBinding;
 class PageLoadServices;
@@ -507,6 +508,9 @@ class PageDocument : public BaseDocument, public ViewPageDocument {
   bool OpenLeavesDocument(const UrlHandle& url, bool force) const;
   // Pointer input; coordinates are the document's.
   void SetPointerSide(PagePointerSide* side) { pointer_side_ = side; }
+  // The interactive side pointer actions go to; not owned.
+  void SetInteractive(PageInteractiveHost* host) { interactive_ = host; }
+  PageInteractiveHost* GetInteractive() const { return interactive_; }
   int32_t PointerMoved(int32_t event, int32_t x, int32_t y, int32_t words);
   void OnPointerDown(int32_t x, int32_t y, int32_t words);
   Status OnPointerMove(int32_t x, int32_t y, int32_t words, bool button_down);
@@ -535,6 +539,7 @@ class PageDocument : public BaseDocument, public ViewPageDocument {
   PageEventServices* event_services_ = nullptr;
   OpenConfirmation* pending_confirmation_ = nullptr;
   PagePointerSide* pointer_side_ = nullptr;
+  PageInteractiveHost* interactive_ = nullptr;
 
  public:
   // ---- end of events ----

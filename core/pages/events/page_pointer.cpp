@@ -6,11 +6,13 @@
 
 #include "core/doctree/names/markup_codes.h"
 #include "core/doctree/nodes/markup_node.h"
+#include "core/forms/form_widget_binding.h"
+#include "core/layout/content/content_widgets.h"
 #include "core/pages/document/page_document.h"
 #include "core/pages/events/page_event_services.h"
 #include "core/pages/events/page_pointer_side.h"
-#include "core/forms/form_widget_binding.h"
 #include "core/pages/layout/page_form_controls.h"
+#include "core/pages/layout/page_interactive_host.h"
 #include "core/prefs/pref_group.h"
 
 PagePointerSide::~PagePointerSide() = default;
@@ -30,19 +32,27 @@ FormWidgetBinding* PageDocument::FormControlAt(int32_t x, int32_t y) {
 }
 
 int32_t PageDocument::PointerMoved(int32_t event, int32_t x, int32_t y, int32_t words) {
-  if (!pointer_side_) return POINTER_NOTHING_HERE;
   if (frameset_root_) {
+    if (!pointer_side_) return POINTER_NOTHING_HERE;
     int32_t border = pointer_side_->FrameBorderAt(x, y);
     if (border == FRAME_BORDER_NONE) return POINTER_NOTHING_HERE;
     pointer_side_->SetCursor(border == FRAME_BORDER_DRAGGABLE ? CURSOR_DRAGGABLE_BORDER
                                                               : CURSOR_FIXED_BORDER);
     return POINTER_ON_FRAME_BORDER;
   }
+  // The page's own interactive document turns the action into its DOM
+  // events, in order behind those still being handled.
+  if (interactive_)
+    return interactive_->Document()->PointerAction(event, x, y, static_cast<uint32_t>(words), 0,
+                                                   false);
+  if (!pointer_side_) return POINTER_NOTHING_HERE;
   return pointer_side_->PointerEvent(event, x, y, words);
 }
 
 void PageDocument::OnPointerDown(int32_t x, int32_t y, int32_t words) {
   PageFormControls::NotePointer(x, y);
+  // A press on a box's scroll bar is the bar's alone.
+  if (interactive_ && interactive_->BoxWidgetPointer(WIDGET_POINTER_PRESS, x, y)) return;
   // A press on a control's scrollbar is the control's alone.
   if (FormWidgetBinding* control = FormControlAt(x, y)) {
     if (!control->OnPointerDown(x, y, ButtonOf(words), ClicksOf(words))) return;
@@ -55,6 +65,8 @@ void PageDocument::OnPointerDown(int32_t x, int32_t y, int32_t words) {
 
 Status PageDocument::OnPointerMove(int32_t x, int32_t y, int32_t words, bool button_down) {
   PageFormControls::NotePointer(x, y);
+  // A scroll bar being dragged follows the pointer until the release.
+  if (interactive_ && interactive_->BoxWidgetPointer(WIDGET_POINTER_MOVE, x, y)) return STATUS_OK;
   // The widget a press went to follows the pointer until the release.
   if (FormWidgetBinding* holder = PageFormControls::PointerHolder()) {
     holder->OnPointerMove(x, y);
@@ -80,6 +92,8 @@ Status PageDocument::OnPointerMove(int32_t x, int32_t y, int32_t words, bool but
 
 Status PageDocument::OnPointerUp(int32_t x, int32_t y, int32_t words) {
   PageFormControls::NotePointer(x, y);
+  if (interactive_ && interactive_->BoxWidgetPointer(WIDGET_POINTER_RELEASE, x, y))
+    return STATUS_OK;
   if (FormWidgetBinding* holder = PageFormControls::PointerHolder()) {
     holder->OnPointerUp(x, y, ButtonOf(words), ClicksOf(words));
   }

@@ -46,9 +46,12 @@ constexpr uint32_t LAYOUT_MARKS = MarkupNode::STATE_BOX_DIRTY | MarkupNode::STAT
 PageLayoutHosts::PageLayoutHosts(PageDocument* page) noexcept
     : page_(page), state_(this), sheets_(&document_, &document_, nullptr) {
   state_.SetRestyleHost(&restyle_);
+  page_->SetInteractive(&interaction_);
 }
 
 PageLayoutHosts::~PageLayoutHosts() {
+  interaction_.TearDown();
+  if (page_->GetInteractive() == &interaction_) page_->SetInteractive(nullptr);
   ReleaseBoxes();
   if (MarkupDocument* document = page_->GetMarkupDocument()) {
     document->SetLayoutState(nullptr);
@@ -194,8 +197,7 @@ namespace {
 // it loaded.
 bool HoldsLoadedSheet(const MarkupNode* element) {
   if (!element->IsStyleSheetLink()) return false;
-  for (const MarkupNode* child = element->FirstChildNode(); child;
-       child = child->NextSiblingNode())
+  for (const MarkupNode* child = element->FirstChildNode(); child; child = child->NextSiblingNode())
     if (child->IsStyleSheetText()) return true;
   return false;
 }
@@ -489,8 +491,7 @@ void PageLayoutHosts::CollectMatchedDeclarations(MarkupDocState* state, MarkupNo
                                nullptr);
 }
 
-int32_t PageLayoutHosts::LoadInline(MarkupNode* element, const UrlHandle& url, int32_t kind,
-                                    bool) {
+int32_t PageLayoutHosts::LoadInline(MarkupNode* element, const UrlHandle& url, int32_t kind, bool) {
   return page_->InlineWork().LoadInline(url, kind, nullptr, element, false, false, false, false);
 }
 

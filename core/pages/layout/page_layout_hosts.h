@@ -36,6 +36,7 @@
 #include "core/pages/layout/page_cascade_boxes.h"
 #include "core/pages/layout/page_cascade_document.h"
 #include "core/pages/layout/page_image_content.h"
+#include "core/pages/layout/page_interactive_host.h"
 #include "core/pages/layout/page_layout_paint.h"
 #include "core/pages/layout/page_restyle.h"
 #include "core/pages/layout/page_style_defaults.h"
@@ -89,6 +90,8 @@ class PageLayoutHosts final : public PageTreeLayout,
   // What restyling asks of the page.
   PageRestyle* RestyleOf() noexcept { return &restyle_; }
   PageBoxRects* BoxRects() noexcept { return &rects_; }
+  // The page's interactive side: pointer, hover, press and focus.
+  PageInteractiveHost* Interaction() noexcept { return &interaction_; }
   // What paints the page and answers its size; the page takes it as its
   // interactive side.
   PageLayoutPaint* Painting() noexcept { return &paint_; }
@@ -295,6 +298,7 @@ class PageLayoutHosts final : public PageTreeLayout,
   PageImageContent image_content_{page_};
   PageBoxRects rects_{page_, this};
   PageRestyle restyle_{page_, this};
+  PageInteractiveHost interaction_{page_, this};
   PageStyleDefaults style_defaults_{this};
   PageTreeView tree_view_{page_, this};
   PageLayoutPaint paint_{page_, this};

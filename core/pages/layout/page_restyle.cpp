@@ -52,6 +52,19 @@ BoxDisplay DisplayOf(int32_t keyword) noexcept {
 
 }  // namespace
 
+MarkupNode* PageRestyle::HoveredElement() {
+  return hosts_->Interaction()->Document()->pointerElement;
+}
+MarkupNode* PageRestyle::PressedElement() {
+  return hosts_->Interaction()->Document()->pressedElement;
+}
+MarkupNode* PageRestyle::FocusedElement() {
+  return hosts_->Interaction()->Document()->focusedElement;
+}
+MarkupNode* PageRestyle::HighlightedElement() {
+  return hosts_->Interaction()->HighlightedElement();
+}
+
 int32_t PageRestyle::MaxDynamicReach() {
   return DocStyleSheetSet::MaxDynamicReach(hosts_->Sheets()->AuthorSheets());
 }

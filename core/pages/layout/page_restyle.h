@@ -1,5 +1,5 @@
 // PageRestyle: what restyling after state and attribute changes asks of a
-// page: the elements in a dynamic state (none are tracked here), the reach
+// page: the elements in a dynamic state (the interactive document's), the reach
 // of the page's sheets, an element's style applied again, which attributes
 // its type maps to style, and its box's rectangle and kind.
 //
@@ -18,10 +18,10 @@ class PageRestyle final : public RestyleHost {
   PageRestyle(PageDocument* page, PageLayoutHosts* hosts) noexcept : page_(page), hosts_(hosts) {}
 
   // RestyleHost.
-  MarkupNode* HoveredElement() override { return nullptr; }
-  MarkupNode* PressedElement() override { return nullptr; }
-  MarkupNode* FocusedElement() override { return nullptr; }
-  MarkupNode* HighlightedElement() override { return nullptr; }
+  MarkupNode* HoveredElement() override;
+  MarkupNode* PressedElement() override;
+  MarkupNode* FocusedElement() override;
+  MarkupNode* HighlightedElement() override;
   bool HasPrefocusMark(MarkupNode*) override { return false; }
   int32_t MaxDynamicReach() override;
   bool ComputeFormStates(MarkupNode*, uint32_t*) override { return false; }

@@ -13,6 +13,7 @@ void PageTreeView::NodeRemoved(MarkupNode* node) {
   state->ForgetResumeElement(node);
   state->RemoveElementReference(node);
   page_->ForgetRemovedNodes(node);
+  hosts_->Interaction()->ForgetSubtree(node);
 }
 
 void PageTreeView::ReleaseNode(MarkupNode* node) { hosts_->ReleaseNodeBoxes(node); }

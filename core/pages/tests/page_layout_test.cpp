@@ -6,6 +6,7 @@
 // and box rectangles.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <ostream>
@@ -30,15 +31,19 @@
 #include "core/layout/boxes/light_nodes.h"
 #include "core/layout/cascade/cascade_document.h"
 #include "core/layout/cascade/cascade_node.h"
+#include "core/layout/content/container_content.h"
+#include "core/layout/content/content_widgets.h"
 #include "core/layout/text/testing/fixed_advance_view.h"
 #include "core/modules/module_slots.h"
 #include "core/pages/document/page_document.h"
+#include "core/pages/interactive/interactive_document.h"
 #include "core/pages/layout/page_canvas_host.h"
 #include "core/pages/layout/page_form_controls.h"
 #include "core/pages/layout/page_image_content.h"
 #include "core/pages/layout/page_layout_hosts.h"
 #include "core/pages/testing/page_doubles.h"
 #include "core/pages/testing/pages_fixture.h"
+#include "core/pages/tests/page_events_doubles.h"
 #include "core/port/port_bitmap.h"
 #include "core/prefs/pref_group.h"
 #include "core/style/computed/cascade_pools_module.h"
@@ -1095,4 +1100,159 @@ TEST_F(PageLayoutTest, BackgroundImagesLoadAsTheElementsBackgroundLoads) {
   EXPECT_EQ(record->Height(), 9);
 }
 
+// Pointer input on a laid-out page goes through the page's interactive
+// document to the page's event handling, each event finished by the
+// page's message before the next action is dispatched.
+class PageInteractionTest : public PageLayoutTest {
+ protected:
+  void LoadLinks() {
+    LoadAndLayOut(
+        "<html><head><style>a{display:block;height:20px}a:hover{color:#ff0000}</style></head><body>"
+        "<div id=d><a id=l href=x.html>link</a></div><p id=p>plain</p></body></html>",
+        240);
+    page_->SetEventServices(&services_);
+  }
+  // The events that reached the page, as "type id".
+  std::vector<std::string> Dispatched() {
+    std::vector<std::string> out;
+    for (const std::string& line : log_)
+      if (line.rfind("default ", 0) == 0) out.push_back(line.substr(8));
+    return out;
+  }
+  static std::string Code(int32_t type) { return std::to_string(type); }
+  std::pair<int32_t, int32_t> Inside(const char* id) {
+    Rect box = Box(id);
+    return {box.x + 2, box.y + 2};
+  }
+  uint32_t ColourOf(const char* id) {
+    ListHead chain;
+    CascadeNode* node =
+        GetCascadeForElement(ById(id), nullptr, &chain, page_->GetMarkupDocument()->State(), false);
+    uint32_t colour = node ? node->Style()->color : 0xFFFFFFFFu;
+    chain.DeleteAll();
+    return colour;
+  }
+  InteractiveDocument* Interactive() { return hosts_->Interaction()->Document(); }
+
+  std::vector<std::string> log_;
+  EventServicesDouble services_{&log_};
+};
+
+TEST_F(PageInteractionTest, APressAndReleaseOnALinkReachItInOrder) {
+  LoadLinks();
+  ASSERT_EQ(page_->GetInteractive(), hosts_->Interaction());
+  auto [x, y] = Inside("l");
+  page_->OnPointerDown(x, y, 1 | (1 << 16));
+  ASSERT_NE(Interactive()->pointerElement, nullptr);
+  EXPECT_EQ(Interactive()->pointerElement->ParentNode(), ById("l")) << "the link's text";
+  EXPECT_GT(Interactive()->GetEventsInFlight(), 0);
+  // The release waits for the events in flight.
+  ASSERT_EQ(page_->OnPointerUp(x, y, 1 | (1 << 16)), STATUS_OK);
+  EXPECT_EQ(Interactive()->GetQueueLength(), 1);
+  RunDue();
+  EXPECT_EQ(Interactive()->GetEventsInFlight(), 0);
+  EXPECT_EQ(Interactive()->GetQueueLength(), 0);
+  const std::vector<std::string> expected = {Code(PAGE_EVENT_MOUSEMOVE), Code(PAGE_EVENT_MOUSEOVER),
+                                             Code(PAGE_EVENT_MOUSEDOWN), Code(PAGE_EVENT_MOUSEUP)};
+  std::vector<std::string> got = Dispatched();
+  EXPECT_EQ(got, expected);
+}
+
+TEST_F(PageInteractionTest, ARemovedSubtreeUnderThePointerIsForgotten) {
+  LoadLinks();
+  auto [x, y] = Inside("l");
+  ASSERT_EQ(page_->OnPointerMove(x, y, 0, false), STATUS_OK);
+  ASSERT_NE(Interactive()->pointerElement, nullptr);
+  ASSERT_EQ(Interactive()->pointerElement->ParentNode(), ById("l"));
+  ASSERT_EQ(Interactive()->hoverRoot, ById("l"));
+  // The link's container leaves: nothing may still point into it.
+  hosts_->TreeView()->NodeRemoved(ById("d"));
+  EXPECT_EQ(Interactive()->pointerElement, nullptr);
+  EXPECT_EQ(Interactive()->hoverRoot, nullptr);
+  RunDue();
+}
+
+TEST_F(PageInteractionTest, AHoverRuleRestylesThePageAfterAMove) {
+  LoadLinks();
+  const uint32_t before = ColourOf("l");
+  auto [x, y] = Inside("l");
+  ASSERT_EQ(page_->OnPointerMove(x, y, 0, false), STATUS_OK);
+  RunDue();
+  // Colours are 0x00BBGGRR.
+  EXPECT_EQ(ColourOf("l"), 0x0000FFu);
+  EXPECT_NE(before, 0x0000FFu);
+  auto [px, py] = Inside("p");
+  ASSERT_EQ(page_->OnPointerMove(px, py, 0, false), STATUS_OK);
+  RunDue();
+  EXPECT_EQ(ColourOf("l"), before);
+}
+
+// Presses on a box's own widgets: a scroll bar dragged scrolls its box and
+// keeps the press from the page's events; a button's face shows the press
+// while the page's events go on.
+TEST_F(PageControlPointerTest, ScrollBarDragsScrollTheBoxAndButtonFacesTakePresses) {
+  LoadAndLayOut(
+      "<html><body style='margin:0'><div id=s style='overflow:scroll;width:200px;height:100px'>"
+      "<div style='height:600px'>tall</div></div><button id=b "
+      "style='display:block'>press</button></body></html>",
+      320);
+  std::vector<std::string> log;
+  EventServicesDouble services(&log);
+  page_->SetEventServices(&services);
+  std::vector<uint32_t> pixels(320 * 320, 0);
+  PixelBuffer buffer;
+  PixelBuffer::Init(320, 320, 320 * 4, 0, reinterpret_cast<uint8_t*>(pixels.data()), nullptr,
+                    &buffer);
+  RecordingFontEngine fonts;
+  BitmapPainter painter(&fonts);
+  painter.Attach(&buffer);
+  setting_.view.SetPainter(&painter);
+  page_->SetInteractiveSide(hosts_->Painting());
+  ASSERT_EQ(page_->Display(PixelRect{0, 0, 320, 320}), 0);
+  setting_.view.SetPainter(nullptr);
+  painter.Detach();
+
+  LayoutNode* box = ById("s")->GetLayoutBox();
+  ScrollableContent* scrolled = box ? box->GetScrollableContent() : nullptr;
+  ASSERT_NE(scrolled, nullptr);
+  ContentScrollbar* bar = scrolled->GetVerticalBar();
+  ASSERT_NE(bar, nullptr);
+  ASSERT_EQ(bar->GetValue(), 0);
+  const Rect outer = Box("s");
+  // The vertical bar stands at the box's right edge; its thumb at the top.
+  const int32_t x = outer.x + outer.width - bar->GetThickness() / 2 - 1;
+  const int32_t y = outer.y + bar->GetThickness() + 4;
+  constexpr int32_t ONE_CLICK = 1 << 16;
+  page_->OnPointerDown(x, y, ONE_CLICK | 1);
+  ASSERT_EQ(page_->OnPointerMove(x, y + 30, ONE_CLICK | 1, true), STATUS_OK);
+  EXPECT_GT(bar->GetValue(), 0) << "the drag scrolls the box";
+  // Followed off the bar until the release.
+  ASSERT_EQ(page_->OnPointerMove(x - 100, y + 50, ONE_CLICK | 1, true), STATUS_OK);
+  const int32_t dragged = bar->GetValue();
+  EXPECT_GT(dragged, 0);
+  ASSERT_EQ(page_->OnPointerUp(x - 100, y + 50, ONE_CLICK | 1), STATUS_OK);
+  RunDue();
+  for (const std::string& line : log)
+    EXPECT_NE(line, "default " + std::to_string(PAGE_EVENT_MOUSEDOWN)) << "the bar's press";
+  // After the release a move over the box no longer drags.
+  ASSERT_EQ(page_->OnPointerMove(x, y + 80, 0, false), STATUS_OK);
+  EXPECT_EQ(bar->GetValue(), dragged);
+
+  LayoutNode* button_box = ById("b")->GetLayoutBox();
+  ButtonContent* button = button_box ? button_box->GetButtonContent() : nullptr;
+  ASSERT_NE(button, nullptr);
+  ASSERT_NE(button->GetWidget(), nullptr);
+  const Rect face = Box("b");
+  const int32_t bx = face.x + face.width / 2, by = face.y + face.height / 2;
+  log.clear();
+  page_->OnPointerDown(bx, by, ONE_CLICK | 1);
+  EXPECT_TRUE(button->GetWidget()->IsPressed());
+  RunDue();
+  ASSERT_EQ(page_->OnPointerUp(bx, by, ONE_CLICK | 1), STATUS_OK);
+  RunDue();
+  EXPECT_FALSE(button->GetWidget()->IsPressed());
+  EXPECT_NE(std::find(log.begin(), log.end(), "default " + std::to_string(PAGE_EVENT_MOUSEDOWN)),
+            log.end())
+      << "the page still hears the press";
+}
 }  // namespace

@@ -1,0 +1,234 @@
+#include "core/pages/layout/page_interactive_host.h"
+
+#include "core/base/messages/message_ids.h"
+#include "core/base/messages/message_router.h"
+#include "core/base/module/core.h"
+#include "core/doctree/layout/restyle.h"
+#include "core/doctree/nodes/markup_node.h"
+#include "core/layout/boxes/block_boxes.h"
+#include "core/layout/boxes/layout_box.h"
+#include "core/layout/cascade/cascade_node.h"
+#include "core/layout/content/container_content.h"
+#include "core/layout/content/content_widgets.h"
+#include "core/layout/traversal/point_hit_traversal.h"
+#include "core/pages/document/page_document.h"
+#include "core/pages/interactive/link_at_point.h"
+#include "core/pages/layout/page_layout_hosts.h"
+
+namespace {
+
+// The page's hit walk: each box's node gets the element's style as it is
+// entered, as the page's paint walk does, so boxes are hit where they were
+// painted.
+class PageHitWalk final : public PointHitTraversal {
+ public:
+  PageHitWalk(PageLayoutHosts* hosts, int32_t x, int32_t y) noexcept
+      : PointHitTraversal(hosts, x, y, true), context_(hosts->LayoutState()) {
+    context_.document = hosts;
+    context_.view = hosts->MeasuringView();
+    context_.parse_state = hosts->GetParseState();
+  }
+
+  bool EnterBox(CascadeNode* parent, CascadeNode** child, LayoutBox* box,
+                TraversalScratch* scratch) noexcept override {
+    MarkupNode* element = box->GetElement();
+    if (!*child && parent && element) {
+      CascadeNode* pushed = parent->PushChild(&context_, element, false);
+      if (!pushed) {
+        failed = 1;
+        return false;
+      }
+      *child = pushed;
+    }
+    if (!PointHitTraversal::EnterBox(parent, child, box, scratch)) return false;
+    // Lines read their block's style through a record that lives only
+    // through a layout pass: the walk lends one.
+    auto* block = dynamic_cast<BlockBox*>(box);
+    if (block && !block->GetBlockRecord() && !(scratch->words[2] & LENT_RECORD)) {
+      if (!block->GetLayoutRecord(*child)) {
+        failed = 1;
+        return false;
+      }
+      scratch->words[2] |= LENT_RECORD;
+    }
+    return true;
+  }
+
+  CascadeNode* PushBoxNode(CascadeNode* parent, LayoutNode* part) noexcept override {
+    MarkupNode* element = part->GetElement();
+    CascadeNode* pushed = parent && element ? parent->PushChild(&context_, element, false)
+                                            : PointHitTraversal::PushBoxNode(parent, part);
+    if (!pushed) failed = 1;
+    return pushed;
+  }
+
+  void LeaveBox(CascadeNode* child, LayoutBox* box, TraversalScratch* scratch) noexcept override {
+    PointHitTraversal::LeaveBox(child, box, scratch);
+    if (!(scratch->words[2] & LENT_RECORD)) return;
+    box->ReleaseLayoutRecord();
+    scratch->words[2] &= ~LENT_RECORD;
+  }
+
+ private:
+  static constexpr int32_t LENT_RECORD = 1;
+  LayoutContext context_;
+};
+
+}  // namespace
+
+PageInteractiveHost::PageInteractiveHost(PageDocument* page, PageLayoutHosts* hosts) noexcept
+    : page_(page), hosts_(hosts) {}
+
+PageInteractiveHost::~PageInteractiveHost() { torn_down_ = true; }
+
+void PageInteractiveHost::ForgetSubtree(MarkupNode* node) noexcept {
+  if (!node) return;
+  TreeNode* stop = node->NextAfterSubtree();
+  for (TreeNode* at = node; at && at != stop; at = at->Next()) {
+    auto* element = static_cast<MarkupNode*>(at);
+    // Only what the document marked can be held by it.
+    if (!element->HasDocumentReferences()) continue;
+    if (element == highlighted_) highlighted_ = nullptr;
+    if (element == widget_holder_) widget_holder_ = nullptr;
+    document_.ForgetElement(element);
+  }
+}
+
+namespace {
+
+// 1 when the element's scroll bar took the event, 2 its button face, 0
+// neither.
+int32_t DeliverToBoxWidget(MarkupDocState* state, MarkupNode* element, int32_t event, int32_t x,
+                           int32_t y) noexcept {
+  LayoutNode* box = element ? element->GetLayoutBox() : nullptr;
+  if (!box) return 0;
+  if (ScrollableContent* scrolled = box->GetScrollableContent()) {
+    // The bars are placed from the box's style, which its record holds
+    // only through a walk: one is lent for the event.
+    auto* block = dynamic_cast<BlockBox*>(static_cast<LayoutBox*>(box));
+    ListHead chain;
+    bool lent = false;
+    if (block && !block->GetBlockRecord()) {
+      CascadeNode* node = GetCascadeForElement(element, nullptr, &chain, state, false);
+      lent = node && block->GetLayoutRecord(node);
+    }
+    const bool taken = scrolled->HandleScrollbarPointer(event, x, y);
+    if (lent) block->ReleaseLayoutRecord();
+    chain.DeleteAll();
+    if (taken) return 1;
+  }
+  if (ButtonContent* button = box->GetButtonContent()) {
+    if (button->HandleFacePointer(event, x, y)) return 2;
+  }
+  return 0;
+}
+
+}  // namespace
+
+MarkupDocState* PageInteractiveHost::ParseState() noexcept { return hosts_->GetParseState(); }
+
+bool PageInteractiveHost::BoxWidgetPointer(int32_t event, int32_t x, int32_t y) noexcept {
+  if (widget_holder_) {
+    const bool scrollbar = holder_is_scrollbar_;
+    (void)DeliverToBoxWidget(ParseState(), widget_holder_, event, x, y);
+    if (event == WIDGET_POINTER_RELEASE) widget_holder_ = nullptr;
+    return scrollbar;
+  }
+  if (event != WIDGET_POINTER_PRESS) return false;
+  PointerHit hit;
+  if (HitTest(x, y, &hit) != STATUS_OK) return false;
+  for (MarkupNode* node = hit.element; node; node = node->ParentNode()) {
+    const int32_t taken = DeliverToBoxWidget(ParseState(), node, event, x, y);
+    if (!taken) continue;
+    widget_holder_ = node;
+    // Removal then reaches ForgetSubtree for it.
+    node->SetHasDocumentReferences(true);
+    holder_is_scrollbar_ = taken == 1;
+    return holder_is_scrollbar_;
+  }
+  return false;
+}
+
+MarkupNode* PageInteractiveHost::GetRootElement() { return page_->GetRootElement(); }
+
+Status PageInteractiveHost::HitTest(int32_t x, int32_t y, PointerHit* hit) {
+  *hit = PointerHit();
+  MarkupNode* root = page_->GetRootElement();
+  if (!root || !root->GetLayoutBox()) return STATUS_OK;
+  hosts_->Install();
+  PageHitWalk walk(hosts_, x, y);
+  const int32_t answer = walk.TraverseDocument(root, nullptr, true);
+  if (answer == -2) return STATUS_NO_MEMORY;
+  LayoutNode* box = answer == 0 ? walk.GetFoundBox() : nullptr;
+  if (!box) return STATUS_OK;
+  MarkupNode* element = box->GetElement();
+  // A hit on the root is the document element's.
+  if (element == root) {
+    for (element = root->FirstChildNode(); element && !element->IsElement();
+         element = element->NextSiblingNode()) {
+    }
+  }
+  hit->element = element;
+  hit->x = walk.GetFoundX();
+  hit->y = walk.GetFoundY();
+  return STATUS_OK;
+}
+
+MarkupNode* PageInteractiveHost::AreaAt(MarkupNode* image, int32_t x, int32_t y) {
+  int32_t left = 0, top = 0, right = -1, bottom = -1;
+  if (!image || !hosts_->RestyleOf()->GetBorderRect(image, &left, &top, &right, &bottom))
+    return nullptr;
+  // The border rectangle's right and bottom are its last pixels.
+  const NavRect rect{left, top, right + 1, bottom + 1};
+  return LinkAtPoint::MapAreaAt(page_->GetRootElement(), image, rect, x, y);
+}
+
+MarkupNode* PageInteractiveHost::GetBodyElement() { return hosts_->RestyleOf()->BodyElement(); }
+
+Status PageInteractiveHost::HandleMouseEvent(const PointerEventInput& input) {
+  const Status status = page_->HandleMouseEvent(input);
+  if (input.type == PAGE_EVENT_CLICK) return status;
+  // The page's handlers have run; the document hears of it through the
+  // page's message so that queued actions replay outside this dispatch.
+  MessageRouter* router = page_->GetMessageRouter();
+  const MessageParam self = reinterpret_cast<MessageParam>(page_);
+  bool posted = false;
+  if (router && (router->IsSubscribed(page_, MSG_DOC_POINTER_DONE, self) ||
+                 router->Subscribe(page_, MSG_DOC_POINTER_DONE, self).IsOk())) {
+    posted = router->Post(MSG_DOC_POINTER_DONE, self, 0) == 1;
+  }
+  // Without the message the event would stay in flight for good and every
+  // later action would wait behind it.
+  if (!posted) document_.OnPointerEventDone();
+  return status;
+}
+
+Status PageInteractiveHost::Restyle(MarkupNode* element, uint32_t mask) {
+  if (!element || !element->IsInDocument()) return STATUS_OK;
+  return ApplyPseudoClassChanges(hosts_->LayoutState(), element, mask, true, 0, 0, false);
+}
+
+Status PageInteractiveHost::DispatchEvent(int32_t code, MarkupNode* target, int32_t source) {
+  bool acted = false;
+  return page_->HandleEvent(code, target, target, static_cast<uint32_t>(source), nullptr, &acted);
+}
+
+int32_t PageInteractiveHost::GetDocumentWidth() { return page_->GetDocumentWidth(); }
+
+void PageInteractiveHost::MarkRootForLayout() {
+  if (MarkupNode* root = page_->GetRootElement()) hosts_->MarkRootForReflow(root);
+}
+
+bool PageInteractiveHost::HasFocusedObject(MarkupNode*) { return false; }
+
+void PageInteractiveHost::ReleaseObjectFocus(MarkupNode*, int32_t) {}
+
+void PageInteractiveHost::SetHighlightedMark(MarkupNode* element, bool on) {
+  if (on) {
+    highlighted_ = element;
+  } else if (highlighted_ == element) {
+    highlighted_ = nullptr;
+  }
+}
+
+void PageInteractiveHost::RecordError(Status status) { (void)RecordErrorCondition(status); }

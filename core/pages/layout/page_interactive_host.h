@@ -1,0 +1,71 @@
+// PageInteractiveHost: the page's side of its interactive document: hit
+// tests, image-map areas and restyling over the page's layout, pointer
+// events through the page's handlers, each one reported finished by the
+// page's own message once its handlers have run. The page's layout hosts
+// own it; the page reaches the interactive document through it.
+//
+// Core thread only.
+#pragma once
+
+#include <cstdint>
+
+#include "core/pages/interactive/interactive_document.h"
+
+class MarkupDocState;
+class MarkupNode;
+class PageDocument;
+class PageLayoutHosts;
+
+class PageInteractiveHost final : public InteractivePageHost {
+ public:
+  PageInteractiveHost(PageDocument* page, PageLayoutHosts* hosts) noexcept;
+  ~PageInteractiveHost() override;
+  PageInteractiveHost(const PageInteractiveHost&) = delete;
+  PageInteractiveHost& operator=(const PageInteractiveHost&) = delete;
+
+  InteractiveDocument* Document() noexcept { return &document_; }
+  // Every element of the subtree the document holds is forgotten; called
+  // before the subtree leaves the tree.
+  void ForgetSubtree(MarkupNode* node) noexcept;
+  // The element :focus matches through the highlight mark.
+  MarkupNode* HighlightedElement() const noexcept { return highlighted_; }
+  // A press, move or release at a document point on a box's button face
+  // or scroll bar: the face or bar under a press follows the pointer until
+  // the release. True when a scroll bar took it (the page's own events do
+  // not see it); a button face shows its press and the page's events go on.
+  bool BoxWidgetPointer(int32_t event, int32_t x, int32_t y) noexcept;
+  // No restyling or events from here on.
+  void TearDown() noexcept { torn_down_ = true; }
+
+  // InteractivePageHost.
+  MarkupNode* GetRootElement() override;
+  Status HitTest(int32_t x, int32_t y, PointerHit* hit) override;
+  MarkupNode* AreaAt(MarkupNode* image, int32_t x, int32_t y) override;
+  MarkupNode* GetBodyElement() override;
+  Status HandleMouseEvent(const PointerEventInput& input) override;
+  Status Restyle(MarkupNode* element, uint32_t mask) override;
+  Status DispatchEvent(int32_t code, MarkupNode* target, int32_t source) override;
+  // The forms layer keeps no change record of its own yet.
+  void MarkFieldChanged(MarkupNode*, bool) override {}
+  int32_t GetDocumentWidth() override;
+  void MarkRootForLayout() override;
+  bool HasFocusedObject(MarkupNode* element) override;
+  void ReleaseObjectFocus(MarkupNode* element, int32_t reason) override;
+  void SetHighlightedMark(MarkupNode* element, bool on) override;
+  void ClearLinkStatus() override {}
+  void ClearStatusText() override {}
+  void RecordError(Status status) override;
+  bool IsBeingTornDown() override { return torn_down_; }
+
+ private:
+  MarkupDocState* ParseState() noexcept;
+
+  PageDocument* page_;
+  PageLayoutHosts* hosts_;
+  MarkupNode* highlighted_ = nullptr;
+  // The element whose face or bar took the last press, until its release.
+  MarkupNode* widget_holder_ = nullptr;
+  bool holder_is_scrollbar_ = false;
+  bool torn_down_ = false;
+  InteractiveDocument document_{this};
+};
