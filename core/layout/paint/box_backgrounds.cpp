@@ -202,7 +202,9 @@ int32_t TableCellBox::PaintBackground(CascadeNode* node, BoxPaintDocument* docum
   CellTableGeometry table;
   const bool known = host && host->GetCellGeometry(this, node, &table);
   if (known && table.empty && style->emptyCells != EMPTY_CELLS_SHOW) return 0;
-  if (style->styleFlags & ComputedStyle::STYLE_FLAG_QUIRKS_EMPTY_CELLS) borders = nullptr;
+  // An empty cell of a quirks document draws its background alone.
+  if (known && table.empty && (style->styleFlags & ComputedStyle::STYLE_FLAG_QUIRKS_EMPTY_CELLS))
+    borders = nullptr;
 
   BackgroundPaintRequest request = RequestFor(style, GetWidth(), GetHeight(), paint_flags);
   request.borders = borders;

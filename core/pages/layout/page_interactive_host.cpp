@@ -14,65 +14,11 @@
 #include "core/pages/document/page_document.h"
 #include "core/pages/interactive/link_at_point.h"
 #include "core/pages/layout/page_layout_hosts.h"
+#include "core/pages/layout/page_styled_walk.h"
 
 namespace {
 
-// The page's hit walk: each box's node gets the element's style as it is
-// entered, as the page's paint walk does, so boxes are hit where they were
-// painted.
-class PageHitWalk final : public PointHitTraversal {
- public:
-  PageHitWalk(PageLayoutHosts* hosts, int32_t x, int32_t y) noexcept
-      : PointHitTraversal(hosts, x, y, true), context_(hosts->LayoutState()) {
-    context_.document = hosts;
-    context_.view = hosts->MeasuringView();
-    context_.parse_state = hosts->GetParseState();
-  }
-
-  bool EnterBox(CascadeNode* parent, CascadeNode** child, LayoutBox* box,
-                TraversalScratch* scratch) noexcept override {
-    MarkupNode* element = box->GetElement();
-    if (!*child && parent && element) {
-      CascadeNode* pushed = parent->PushChild(&context_, element, false);
-      if (!pushed) {
-        failed = 1;
-        return false;
-      }
-      *child = pushed;
-    }
-    if (!PointHitTraversal::EnterBox(parent, child, box, scratch)) return false;
-    // Lines read their block's style through a record that lives only
-    // through a layout pass: the walk lends one.
-    auto* block = dynamic_cast<BlockBox*>(box);
-    if (block && !block->GetBlockRecord() && !(scratch->words[2] & LENT_RECORD)) {
-      if (!block->GetLayoutRecord(*child)) {
-        failed = 1;
-        return false;
-      }
-      scratch->words[2] |= LENT_RECORD;
-    }
-    return true;
-  }
-
-  CascadeNode* PushBoxNode(CascadeNode* parent, LayoutNode* part) noexcept override {
-    MarkupNode* element = part->GetElement();
-    CascadeNode* pushed = parent && element ? parent->PushChild(&context_, element, false)
-                                            : PointHitTraversal::PushBoxNode(parent, part);
-    if (!pushed) failed = 1;
-    return pushed;
-  }
-
-  void LeaveBox(CascadeNode* child, LayoutBox* box, TraversalScratch* scratch) noexcept override {
-    PointHitTraversal::LeaveBox(child, box, scratch);
-    if (!(scratch->words[2] & LENT_RECORD)) return;
-    box->ReleaseLayoutRecord();
-    scratch->words[2] &= ~LENT_RECORD;
-  }
-
- private:
-  static constexpr int32_t LENT_RECORD = 1;
-  LayoutContext context_;
-};
+using PageHitWalk = PageStyledWalk<PointHitTraversal>;
 
 }  // namespace
 
@@ -156,7 +102,7 @@ Status PageInteractiveHost::HitTest(int32_t x, int32_t y, PointerHit* hit) {
   MarkupNode* root = page_->GetRootElement();
   if (!root || !root->GetLayoutBox()) return STATUS_OK;
   hosts_->Install();
-  PageHitWalk walk(hosts_, x, y);
+  PageHitWalk walk(hosts_, x, y, true);
   const int32_t answer = walk.TraverseDocument(root, nullptr, true);
   if (answer == -2) return STATUS_NO_MEMORY;
   LayoutNode* box = answer == 0 ? walk.GetFoundBox() : nullptr;

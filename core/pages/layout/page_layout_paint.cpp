@@ -13,6 +13,7 @@
 #include "core/pages/document/page_document.h"
 #include "core/pages/layout/page_form_controls.h"
 #include "core/pages/layout/page_layout_hosts.h"
+#include "core/pages/layout/page_styled_walk.h"
 #include "core/port/pixel_rect.h"
 #include "core/style/computed/image_references.h"
 #include "core/url/resource/content_codes.h"
@@ -24,67 +25,7 @@ namespace {
 // One for every page: it holds only the view of the paint in progress.
 PageFormControls g_form_controls;
 
-// The walk of a page's paint: each box's node gets the element's style as
-// it is entered, the way a layout pass computes it, so backgrounds, borders
-// and text paint with the element's own values.
-class PagePaintWalk final : public PaintTraversal {
- public:
-  PagePaintWalk(PageLayoutHosts* hosts, DocumentView* view, BoxPaintDocument* paint_document,
-                const TraversalRect& rect) noexcept
-      : PaintTraversal(hosts, view, paint_document, rect, nullptr, PAINT_CONTRAST_OFF,
-                       PAINT_LIGHT_DEFAULT, PAINT_DARK_DEFAULT),
-        context_(hosts->LayoutState()) {
-    context_.document = hosts;
-    context_.view = hosts->MeasuringView();
-    context_.parse_state = hosts->GetParseState();
-  }
-
-  bool EnterBox(CascadeNode* parent, CascadeNode** child, LayoutBox* box,
-                TraversalScratch* scratch) noexcept override {
-    MarkupNode* element = box->GetElement();
-    if (!*child && parent && element) {
-      CascadeNode* pushed = parent->PushChild(&context_, element, false);
-      if (!pushed) {
-        failed = 1;
-        return false;
-      }
-      *child = pushed;
-    }
-    if (!PaintTraversal::EnterBox(parent, child, box, scratch)) return false;
-    // Lines read their block's style through the block's record, which
-    // lives only through a layout pass: the walk lends it one.
-    auto* block = dynamic_cast<BlockBox*>(box);
-    if (block && !block->GetBlockRecord() && !(scratch->words[2] & LENT_RECORD)) {
-      if (!block->GetLayoutRecord(*child)) {
-        failed = 1;
-        return false;
-      }
-      scratch->words[2] |= LENT_RECORD;
-    }
-    return true;
-  }
-
-  // Rows and groups carry styles their cells inherit.
-  CascadeNode* PushBoxNode(CascadeNode* parent, LayoutNode* part) noexcept override {
-    MarkupNode* element = part->GetElement();
-    CascadeNode* pushed = parent && element ? parent->PushChild(&context_, element, false)
-                                            : PaintTraversal::PushBoxNode(parent, part);
-    if (!pushed) failed = 1;
-    return pushed;
-  }
-
-  void LeaveBox(CascadeNode* child, LayoutBox* box, TraversalScratch* scratch) noexcept override {
-    PaintTraversal::LeaveBox(child, box, scratch);
-    if (!(scratch->words[2] & LENT_RECORD)) return;
-    box->ReleaseLayoutRecord();
-    scratch->words[2] &= ~LENT_RECORD;
-  }
-
- private:
-  static constexpr int32_t LENT_RECORD = 1;
-
-  LayoutContext context_;
-};
+using PagePaintWalk = PageStyledWalk<PaintTraversal>;
 
 InlineLoadRecord* BackgroundRecordOf(const MarkupNode* element) {
   if (!element) return nullptr;
@@ -106,7 +47,8 @@ int32_t PageLayoutPaint::Display(const PixelRect& rect, DocumentView* view) {
   TableCellGeometryHost cells;
   ScopedTableCellPaintHost installed(&cells);
   PageFormControls::PaintScope controls(&g_form_controls, view);
-  PagePaintWalk paint(hosts_, view, this, area);
+  PagePaintWalk paint(hosts_, view, this, area, nullptr, PAINT_CONTRAST_OFF, PAINT_LIGHT_DEFAULT,
+                      PAINT_DARK_DEFAULT);
   // A page waiting for its reflow is laid out before it is painted.
   return paint.TraverseDocument(root, nullptr, true);
 }

@@ -294,11 +294,15 @@ TEST_F(CellBackgroundsTest, EmptyCellsPaintOnlyWhenShown) {
   PaintPlain();
   EXPECT_EQ(view_.calls.size(), 2u);
 
-  // The quirks flag drops the borders.
+  // The quirks flag drops the borders of an empty cell only.
   view_.calls.clear();
   style.styleFlags |= ComputedStyle::STYLE_FLAG_QUIRKS_EMPTY_CELLS;
   PaintPlain();
   EXPECT_EQ(view_.calls, (Calls{"fill 0,0 60x40 #000055"}));
+  view_.calls.clear();
+  host_.geometry.empty = false;
+  PaintPlain();
+  EXPECT_EQ(view_.calls.size(), 2u);
 }
 
 TEST_F(CellBackgroundsTest, SeparatedRulesReachAcrossTheSpacingWhereNeighboursHaveNone) {
