@@ -395,9 +395,22 @@ void PaintTraversal::EndWalk() noexcept {
   view->InvalidateDuringPaint(both);
 }
 
-void PaintTraversal::VisitReplacedContent(CascadeNode* node, ReplacedContent* content, LineItem* /*line*/) noexcept {
+void PaintTraversal::VisitReplacedContent(CascadeNode* node, ReplacedContent* content,
+                                          LineItem* line) noexcept {
   if (state != TRAVERSAL_SECOND_PASS || !content) return;
   const ComputedStyle* style = StyleAt(node);
   if (style && style->visibility != CSS_KW_VISIBLE) return;
+  // Lines are walked in this pass only, and a box on a line is never
+  // entered as a box: its background and borders go under its content here,
+  // in the border box the walk stands at. Form controls draw their own.
+  auto* box =
+      line && !content->IsFormControl() ? dynamic_cast<InlineBox*>(content->GetBox()) : nullptr;
+  if (box && style && !target && !(node && node->IsNoPaint())) {
+    const PixelRect whole{0, 0, box->GetWidth(), box->GetHeight()};
+    if (box->PaintFragmentBackground(paint_document_, node, view, whole, 0, true, true, 0) ==
+        STATUS_NO_MEMORY.Value()) {
+      failed = 1;
+    }
+  }
   if (content->Paint(this, node) == STATUS_NO_MEMORY.Value()) failed = 1;
 }
