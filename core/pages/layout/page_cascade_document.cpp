@@ -6,6 +6,7 @@
 #include "core/doctree/attributes/attr_entry.h"
 #include "core/doctree/names/markup_codes.h"
 #include "core/doctree/nodes/markup_node.h"
+#include "core/layout/factory/factory_services.h"
 #include "core/pages/document/page_document.h"
 #include "core/pages/layout/page_layout_hosts.h"
 #include "core/prefs/pref_group.h"
@@ -57,8 +58,11 @@ bool PageCascadeDocument::Preference(CascadePref pref) {
       return DisplayPref(PREF_ROW_VISITED_STRIKE_THROUGH, 0) != 0;
     case CascadePref::VISITED_LINK_UNDERLINE:
       return DisplayPref(PREF_ROW_VISITED_UNDERLINE, 1) != 0;
+    case CascadePref::IFRAMES:
+      // As the box factory decides, so an iframe shown is styled as one.
+      return hosts_ && hosts_->DisplayPreference(FACTORY_PREF_IFRAMES);
     default:
-      // Frames, inline frames, plug-ins and scripts are not shown here.
+      // Frames, plug-ins and scripts are not shown here.
       return false;
   }
 }
