@@ -12,9 +12,15 @@
 
 class LayoutPageDocument;
 class MarkupNode;
+class PointHitTraversal;
 
 // A hit on the root answers the document element; no box at the point,
 // or no laid-out root, leaves no element. STATUS_NO_MEMORY when the walk
 // ran out of memory.
 [[nodiscard]] Status HitTestPage(MarkupNode* root, int32_t x, int32_t y,
                                  LayoutPageDocument* document, PointerHit* hit) noexcept;
+
+// The same through a walk the caller made at the point, for walks that
+// style the boxes they enter.
+[[nodiscard]] Status HitTestPageWith(PointHitTraversal* walk, MarkupNode* root,
+                                     PointerHit* hit) noexcept;

@@ -13,6 +13,7 @@
 #include "core/layout/traversal/point_hit_traversal.h"
 #include "core/pages/document/page_document.h"
 #include "core/pages/interactive/link_at_point.h"
+#include "core/pages/interactive/page_hit_test.h"
 #include "core/pages/layout/page_layout_hosts.h"
 #include "core/pages/layout/page_styled_walk.h"
 
@@ -103,21 +104,7 @@ Status PageInteractiveHost::HitTest(int32_t x, int32_t y, PointerHit* hit) {
   if (!root || !root->GetLayoutBox()) return STATUS_OK;
   hosts_->Install();
   PageHitWalk walk(hosts_, x, y, true);
-  const int32_t answer = walk.TraverseDocument(root, nullptr, true);
-  if (answer == -2) return STATUS_NO_MEMORY;
-  LayoutNode* box = answer == 0 ? walk.GetFoundBox() : nullptr;
-  if (!box) return STATUS_OK;
-  MarkupNode* element = box->GetElement();
-  // A hit on the root is the document element's.
-  if (element == root) {
-    for (element = root->FirstChildNode(); element && !element->IsElement();
-         element = element->NextSiblingNode()) {
-    }
-  }
-  hit->element = element;
-  hit->x = walk.GetFoundX();
-  hit->y = walk.GetFoundY();
-  return STATUS_OK;
+  return HitTestPageWith(&walk, root, hit);
 }
 
 MarkupNode* PageInteractiveHost::AreaAt(MarkupNode* image, int32_t x, int32_t y) {
