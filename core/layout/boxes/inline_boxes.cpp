@@ -393,12 +393,15 @@ int32_t InlineBox::FinishLayout(LayoutContext* context, int32_t /*limit*/) noexc
     line->SetElementPosition(element, record->position);
     record->position += MarginRight(style) + MarginLeft(style);
   } else {
-    // An inline block stands on the baseline of its last line; replaced
-    // content keeps sitting on its bottom.
+    // An inline block stands on the baseline of its last line and a form
+    // control on its text's; other replaced content sits on its bottom.
     BoxContent* content = GetContent();
-    const int32_t baseline = content && IsInlineBlock() && !content->IsReplaced()
-                                 ? content->GetTopBaseline(node, false)
-                                 : -1;
+    int32_t baseline = -1;
+    if (content && content->HasFormWidget()) {
+      baseline = content->GetBaseline();
+    } else if (content && IsInlineBlock() && !content->IsReplaced()) {
+      baseline = content->GetTopBaseline(node, false);
+    }
     ComputeVerticalMetrics(record, style, line->GetView(), baseline);
     InlineBoxPlacement placement;
     placement.width = GetContent() ? GetContent()->GetWidth() : 0;

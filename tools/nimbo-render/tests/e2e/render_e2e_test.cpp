@@ -193,6 +193,9 @@ const char* const kGeometryPages[] = {
     // Percentage sizes, offsets and margins of boxes positioned in a padded
     // box, with min and max widths; negative offsets.
     "positioned_percent",
+    // Text fields, push buttons, button elements, drop-downs and inline
+    // blocks standing on the baseline of the text beside them.
+    "form_baselines",
 };
 const int32_t kWidths[] = {500, 750, 1000};
 constexpr int32_t kViewHeight = 600;
