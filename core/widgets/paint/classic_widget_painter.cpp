@@ -353,12 +353,14 @@ int32_t ClassicWidgetPainter::DrawListItem(const PixelRect& rect, ListWidgetItem
   const bool widget_enabled = widget_ == nullptr || widget_->IsEnabled();
   const bool item_enabled = item == nullptr || item->IsEnabled() || item->IsGroupHeader();
   if (!widget_enabled || !item_enabled) text = metrics_.GetUiColour(UI_COLOR_DISABLED_TEXT);
-  if (list_mode != 0 || own_background || selected || !FillsBackground()) {
+  // A closed drop-down's chosen item is selected too, but shows it only
+  // while the field has focus.
+  if (list_mode != 0 || own_background || selection_colours || !FillsBackground()) {
     const PixelRect area{rect.x - left_extension, rect.y, rect.width + left_extension, rect.height};
     // Rows in the interface's own colours take the skin's row where it has one.
     bool skinned = false;
     if ((default_colours || selection_colours) && metrics_.GetSkin() != nullptr && view_ != nullptr) {
-      uint8_t state = selected ? (widget_enabled && item_enabled ? 32 : 33) : (item_enabled ? 0 : 1);
+      uint8_t state = selection_colours ? (widget_enabled && item_enabled ? 32 : 33) : (item_enabled ? 0 : 1);
       if (item_focused) state |= 8;
       WidgetViewSkinCanvas canvas(view_);
       skinned = metrics_.GetSkin()->DrawElement(&canvas, "Listitem Skin", area, state, 0, nullptr, 0, 0, true) >= 0;

@@ -38,6 +38,13 @@ class ViewCallLog {
     }
     return nullptr;
   }
+  // Whether a call of that name had a as its first number.
+  bool Has(const char* name, int32_t a) const {
+    for (int i = 0; i < count_; ++i) {
+      if (calls_[i].Is(name) && calls_[i].a == a) return true;
+    }
+    return false;
+  }
   const ViewCall& At(int i) const { return calls_[i]; }
   void Clear() { count_ = 0; }
 

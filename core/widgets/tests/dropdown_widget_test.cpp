@@ -10,6 +10,8 @@
 #include "core/base/memory/core_alloc.h"
 #include "core/base/testing/alloc_failure_sweep.h"
 #include "core/port/port_screen_info.h"
+#include "core/widgets/skin/skin_registry.h"
+#include "core/widgets/tests/skin_fixture.h"
 #include "core/prefs/input/input_command.h"
 #include "core/widgets/dropdown/dropdown_edit_widget.h"
 #include "core/widgets/dropdown/dropdown_popup.h"
@@ -352,6 +354,34 @@ TEST_F(DropdownTest, TheFieldShowsTheSelectedItemAndTheArrow) {
   ASSERT_NE(drawn, nullptr);
   EXPECT_EQ(drawn->e, u'B');
   EXPECT_EQ(text.log.CountOf("DrawString"), 1);
+}
+
+// The shown choice is a selected item, but a closed field paints it in
+// the selection's skin row only while it has focus.
+TEST_F(DropdownTest, TheChoiceTakesTheSelectedRowOnlyWhileTheFieldHasFocus) {
+  MemoryBitmap::Install();
+  skin_test::FixedUiDefaults ui;
+  PngSkinImageDecoder decoder;
+  SkinRegistry registry(&decoder, &ui);
+  ASSERT_TRUE(registry
+                  .Load(SkinPreferences(),
+                        skin_test::PlainStorage({{"skin.ini", "[Listitem Skin]\nColor = #00ff00\n"
+                                                              "[Listitem Skin.selected]\nColor = #ff00ff\n"}}),
+                        nullptr)
+                  .IsOk());
+  WidgetPainterSet painters(MakeOwn<ClassicWidgetPainter>(&registry, &ui));
+  widgets_.SetPainterSet(&painters);
+  for (const bool focused : {false, true}) {
+    Make({u"apple", u"Banana"});
+    dropdown_->SelectItem(1, true);
+    if (focused) dropdown_->GetInputTarget()->TakeFocus(0);
+    view_.log.Clear();
+    dropdown_->Paint(PixelRect{0, 0, 100, 20}, 0);
+    EXPECT_EQ(view_.log.Has("SetColor", 0xFF00FF), focused);
+    dropdown_.reset();
+  }
+  widgets_.SetPainterSet(painters_.get());
+  PortBitmap::SetMaker(nullptr);
 }
 
 TEST_F(DropdownTest, AnEditableDropdownOpensOnlyFromItsButton) {

@@ -403,12 +403,7 @@ class DistinctUi : public skin_test::FixedUiDefaults {
 };
 int32_t Ui(int32_t type) { return (type + 1) * 0x0A0B0C; }
 
-bool Logged(const ViewCallLog& log, const char* name, int32_t value) {
-  for (int i = 0; i < log.Count(); ++i) {
-    if (log.At(i).Is(name) && log.At(i).a == value) return true;
-  }
-  return false;
-}
+bool Logged(const ViewCallLog& log, const char* name, int32_t value) { return log.Has(name, value); }
 
 TEST_F(ListWidgetTest, RowsTakeSelectionDisabledAndTheirOwnColours) {
   DistinctUi ui;

@@ -293,29 +293,22 @@ TEST(RenderPaintTest, ControlRectanglesHoldAllTheirFacesPaint) {
 // list boxes beside it are laid out at four and two rows, which the page
 // layout tests hold.)
 TEST(RenderPaintTest, ADropdownPaintsAsWideAsItsWidestOptionWithTheSelectedText) {
-  const PaintedPage page("select_controls.html");
+  const PaintedPage page("select_controls.html", true);
   ASSERT_TRUE(page.Painted()) << page.Errors();
-  // The inked rows of a column from top: the first run's start and length.
-  auto run = [&](int x, int from, int* top) {
-    int y = from;
-    while (y < 200 && page.At(x, y) == WHITE) ++y;
-    *top = y;
-    while (y < 200 && page.At(x, y) != WHITE) ++y;
-    return y - *top;
-  };
-  // The drop-down stands after its 10 px left margin.
-  int drop_top = 0;
-  const int drop_height = run(15, 22, &drop_top);
-  ASSERT_GT(drop_height, 10);
-  // The selected text reaches far past where the first option, "A",
-  // would end, and shows in more than the face's colour.
-  const int middle = drop_top + drop_height / 2;
-  int right = 15;
-  while (right < 299 && page.At(right + 1, middle) != WHITE) ++right;
-  EXPECT_GT(right, 100) << "the drop-down is as wide as its widest option";
+  const auto found = page.Boxes().find("drop");
+  ASSERT_NE(found, page.Boxes().end());
+  const auto& drop = found->second;
+  // The drop-down stands after its 10 px left margin, far wider than the
+  // first option, "A", would make it.
+  EXPECT_EQ(drop.x, 10);
+  EXPECT_GT(drop.width, 100) << "the drop-down is as wide as its widest option";
+  ASSERT_GT(drop.height, 10);
+  // Its frame is painted round it, and inside it the selected option's
+  // text, in more than the field's colour.
+  EXPECT_NE(page.At(drop.x, drop.y + drop.height / 2), WHITE);
   bool text = false;
-  for (int y = drop_top + 2; y < drop_top + drop_height - 2 && !text; ++y) {
-    for (int x = 50; x < 90 && !text; ++x) text = page.At(x, y) != page.At(x, drop_top + 2);
+  for (int y = drop.y + 3; y < drop.y + drop.height - 3 && !text; ++y) {
+    for (int x = 50; x < 90 && !text; ++x) text = page.At(x, y) != page.At(x, drop.y + 3);
   }
   EXPECT_TRUE(text) << "the selected option's text inside the drop-down";
 }
