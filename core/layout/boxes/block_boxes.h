@@ -473,7 +473,8 @@ class TableCellBox : public BlockLevelBox, public ListItem {
   bool IsBlockFormattingBox() const noexcept override { return false; }
   // The cell's own width, not its content's.
   int32_t GetWidth() const noexcept override { return width_; }
-  FormattingContextLists* GetFloatOwnerList() noexcept { return &float_owner_; }
+  // A cell's floats stay in the cell.
+  FormattingContextLists* GetFormattingContext() noexcept override { return &float_owner_; }
 
   // The colspan attribute, 1 when absent or 0; the rowspan attribute, 1
   // when absent and 0 for the rest of the group.
@@ -668,6 +669,7 @@ class TableCaptionBox : public BlockLevelBox, public ListItem {
   bool IsTableOrPart() const noexcept override { return true; }
   bool IsTableCaption() const noexcept override { return true; }
   bool IsBlockFormattingBox() const noexcept override { return false; }
+  FormattingContextLists* GetFormattingContext() noexcept override { return &float_owner_; }
   static constexpr uint32_t CAPTION_TOP = 1u << 31;
   static constexpr int MARGIN_SHIFT = 16;
   static constexpr uint32_t MARGIN_MASK = 0x7FFFu << MARGIN_SHIFT;

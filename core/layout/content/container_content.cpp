@@ -448,6 +448,15 @@ int32_t ContainerContent::LayoutChildren(CascadeNode* node, LayoutContext* conte
       ContainerContent::ResetMinMaxWidths();
       if (state->width_flags) {
         ApplyMeasuredWidth(context, 0);
+        // A fixed width counts even when no child reports: an empty float
+        // of a given width takes that room in a shrinking cell or block.
+        if (style->width >= 0) {
+          AddChildWidths(0, 0, 0);
+          if (asked & WIDTH_REQUEST_SHRINK) {
+            const int32_t width = state->content_width + LeftExtras(style) + RightExtras(style);
+            side->ReceiveWidths(context, WIDTH_REQUEST_SHRINK, width, width, width, width);
+          }
+        }
       } else {
         // A fixed width is what the element reports whatever it holds, and
         // it reports it now: its children ask nothing of it.
@@ -815,6 +824,13 @@ bool ContainerContent::AddChildBottom(CascadeNode* /*child*/, int32_t bottom,
   ContentBoxSide* side = Side();
   const ComputedStyle* style = Style();
   if (!side || !style || !reflow_state_) return false;
+  if (is_float && side->IsFloatRoot()) {
+    // A formatting context's own floats stay inside it: its height reaches
+    // their bottom margin edges.
+    const int32_t reach = bottom - TopExtras(style);
+    int32_t& minimum = reflow_state_->minimum_height;
+    if (minimum == HEIGHT_AUTO || reach > minimum) minimum = reach;
+  }
   const bool takes = (IsAutoHeight(style->height) && style->overflowX != CSS_KW_VISIBLE) ||
                      (style->width >= 0 && !side->Stretches() && side->IsQuirksMode()) ||
                      (side->IsFloatRoot() && (!is_float || side->AdmitsFloats()));

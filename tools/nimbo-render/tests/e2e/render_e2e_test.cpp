@@ -196,6 +196,11 @@ const char* const kGeometryPages[] = {
     // Text fields, push buttons, button elements, drop-downs and inline
     // blocks standing on the baseline of the text beside them.
     "form_baselines",
+    // Floats kept inside the boxes that start formatting contexts (hidden
+    // overflow, inline blocks, tables and cells, floats, positioned boxes),
+    // which grow round them; fixed-width floats measured by shrinking
+    // boxes.
+    "floats_in_contexts",
 };
 const int32_t kWidths[] = {500, 750, 1000};
 constexpr int32_t kViewHeight = 600;
