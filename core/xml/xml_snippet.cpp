@@ -754,6 +754,24 @@ Status XmlSnippet::ParseUrl(const XmlUrl& url) noexcept {
   return Parse(text.CStr(), text.Length());
 }
 
+XmlByteSource::~XmlByteSource() = default;
+
+Status XmlSnippet::ParseStream(XmlByteSource* source, const char* charset) noexcept {
+  content_.reset();
+  if (!source) return STATUS_ERROR;
+  ChunkedBuffer bytes;
+  uint8_t block[STREAM_BLOCK];
+  for (;;) {
+    const int32_t got = source->Read(block, STREAM_BLOCK);
+    if (got == 0) break;
+    if (got < 0) return Status(got) == STATUS_NO_MEMORY ? STATUS_NO_MEMORY : STATUS_ERROR;
+    // A source that claims more than it was given room for is not trusted.
+    if (got > STREAM_BLOCK) return STATUS_ERROR;
+    RETURN_IF_ERROR(bytes.Append(block, static_cast<size_t>(got)));
+  }
+  return ParseBytes(bytes, charset);
+}
+
 Status XmlSnippet::ParseBytes(const ChunkedBuffer& bytes, const char* charset) noexcept {
   content_.reset();
   const size_t count = bytes.Length();

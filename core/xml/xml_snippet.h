@@ -19,6 +19,15 @@ class ChunkedBuffer;
 class XmlNsBinding;
 class XmlTreeCursor;
 
+// Bytes read in order from their start, as a file or a transport gives them.
+class XmlByteSource {
+ public:
+  virtual ~XmlByteSource();
+  // Up to room bytes into the block: the count read, 0 at the end, or a
+  // failure's status value (STATUS_NO_MEMORY's among them).
+  virtual int32_t Read(uint8_t* block, int32_t room) noexcept = 0;
+};
+
 struct XmlSnippetAttribute {
   XmlPrefixedName name;
   UniString value;
@@ -145,6 +154,11 @@ class XmlSnippet {
   // mark or of an XML declaration naming neither UTF-16 nor UTF-32, else
   // UTF-8. STATUS_ERROR too for a charset without a decoder.
   [[nodiscard]] Status ParseBytes(const ChunkedBuffer& bytes, const char* charset) noexcept;
+  // The source's bytes to their end, read in blocks of up to
+  // STREAM_BLOCK, then as ParseBytes; a failed read is STATUS_ERROR, or
+  // STATUS_NO_MEMORY when that was its cause.
+  static constexpr int32_t STREAM_BLOCK = 4096;
+  [[nodiscard]] Status ParseStream(XmlByteSource* source, const char* charset) noexcept;
   // The URL's loaded data, already decoded; STATUS_ERROR too when there is
   // none to read.
   [[nodiscard]] Status ParseUrl(const XmlUrl& url) noexcept;

@@ -2,7 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core/base/memory/core_alloc.h"
 #include "core/base/records/chunked_buffer.h"
@@ -303,6 +312,75 @@ visit(doc)
 sys.stdout.write(''.join(out))
 )PY";
 
+// Hands out its bytes a few at a time, then fails or ends as told.
+class TrickleBytes : public XmlByteSource {
+ public:
+  TrickleBytes(std::string bytes, int32_t step, int32_t end)
+      : bytes_(std::move(bytes)), step_(step), end_(end) {}
+  int32_t Read(uint8_t* block, int32_t room) noexcept override {
+    largest_room = std::max(largest_room, room);
+    if (at_ == bytes_.size()) return end_;
+    const size_t n =
+        std::min({static_cast<size_t>(step_), static_cast<size_t>(room), bytes_.size() - at_});
+    std::memcpy(block, bytes_.data() + at_, n);
+    at_ += n;
+    return claim_over_room ? room + 1 : static_cast<int32_t>(n);
+  }
+  int32_t largest_room = 0;
+  bool claim_over_room = false;
+
+ private:
+  std::string bytes_;
+  size_t at_ = 0;
+  int32_t step_;
+  int32_t end_;
+};
+
+TEST(XmlSnippetTest, StreamsAreReadInBlocksToTheirEnd) {
+  XmlTestCharsets charsets;
+  std::string long_text = "<m>";
+  for (int i = 0; i < 2000; ++i) long_text += "<i>" + std::to_string(i % 10) + "</i>";
+  long_text += "</m>";
+  std::string expected_long = "<m>";
+  for (int i = 0; i < 2000; ++i) expected_long += "<i>'" + std::to_string(i % 10) + "'</>";
+  expected_long += "</>";
+  struct Row {
+    const char* what;
+    std::string bytes;
+    int32_t step;
+    int32_t end;
+    Status status;
+    std::string read;
+  };
+  const Row rows[] = {
+      {"a byte-order mark split over reads", std::string("\xFF\xFE<\0m\0>\0x\0<\0/\0m\0>\0", 18), 1,
+       0, STATUS_OK, "<m>'x'</>"},
+      {"a declaration's charset", "<?xml version='1.0' encoding='iso-8859-1'?><m>caf\xE9</m>", 7, 0,
+       STATUS_OK, "<m>'caf\xE9'</>"},
+      {"more than a block", long_text, 100000, 0, STATUS_OK, expected_long},
+      {"a read that fails", "<m>a</m>", 3, STATUS_ERROR.Value(), STATUS_ERROR, ""},
+      {"a read out of memory", "<m>a</m>", 3, STATUS_NO_MEMORY.Value(), STATUS_NO_MEMORY, ""},
+      {"cut short", "<m><i>", 4, 0, STATUS_ERROR, ""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    XmlSnippet snippet;
+    ASSERT_EQ(snippet.Parse(u"<old/>", -1), STATUS_OK);
+    TrickleBytes source(row.bytes, row.step, row.end);
+    ASSERT_EQ(snippet.ParseStream(&source, nullptr), row.status);
+    EXPECT_LE(source.largest_room, XmlSnippet::STREAM_BLOCK);
+    if (row.status == STATUS_OK) {
+      EXPECT_EQ(ReadAll(&snippet), row.read);
+    } else {
+      EXPECT_EQ(snippet.Content(), nullptr);
+    }
+  }
+  XmlSnippet snippet;
+  TrickleBytes boasting("<m/>", 4, 0);
+  boasting.claim_over_room = true;
+  EXPECT_EQ(snippet.ParseStream(&boasting, nullptr), STATUS_ERROR);
+}
+
 TEST(XmlSnippetTest, TheCursorReadsWhatMinidomReads) {
   const std::u16string text = uR"(<?xml version="1.0"?>
 <reply xmlns="urn:debugger" xmlns:x="urn:x" id="7">
@@ -318,6 +396,194 @@ TEST(XmlSnippetTest, TheCursorReadsWhatMinidomReads) {
   std::string bytes(text.begin(), text.end());
   ASSERT_TRUE(oracle.RunPython(MINIDOM_READ, {{"page.xml", bytes}})) << oracle.Error();
   EXPECT_EQ(ReadAll(&snippet), oracle.Output());
+}
+
+// lxml's elements and texts of each file, as the cursor reads a snippet:
+// namespace declarations are no attributes, attributes sorted, each text
+// collapsed (or kept under xml:space="preserve") and dropped when empty.
+constexpr const char* LXML_SNIPPET_READ = R"PY(
+import os, re, sys
+from lxml import etree
+SPACE = '{http://www.w3.org/XML/1998/namespace}space'
+def text(out, value, keep):
+    if not value: return
+    words = [w for w in re.split('[ \t\r\n]+', value) if w]
+    if keep: out.append("'" + value + "'")
+    elif words: out.append("'" + ' '.join(words) + "'")
+def visit(e, keep, out):
+    q = etree.QName(e)
+    out.append('<' + ('{%s}' % q.namespace if q.namespace else '') + q.localname)
+    out.extend(sorted(' ' + k + '=' + v for k, v in e.attrib.items()))
+    out.append('>')
+    if e.get(SPACE) in ('preserve', 'default'): keep = e.get(SPACE) == 'preserve'
+    text(out, e.text, keep)
+    for c in e:
+        if isinstance(c.tag, str): visit(c, keep, out)
+        text(out, c.tail, keep)
+    out.append('</>')
+parser = etree.XMLParser(resolve_entities=True, attribute_defaults=True, load_dtd=False, no_network=True,
+                         remove_comments=True, remove_pis=True)
+folder = sys.argv[1]
+for name in sorted(os.listdir(folder)):
+    if name == 'oracle.py': continue
+    print('== ' + name)
+    try:
+        out = []
+        visit(etree.parse(os.path.join(folder, name), parser).getroot(), False, out)
+        print(''.join(out).replace('\\', '\\\\').replace('\n', '\\n'))
+    except etree.XMLSyntaxError:
+        print('REFUSED')
+)PY";
+
+// The snippet as LXML_SNIPPET_READ prints lxml's tree, in UTF-8.
+std::string ReadSorted(XmlSnippet* snippet) {
+  auto utf8 = [](const uni_char* text) {
+    std::string out;
+    for (; text && *text; ++text) {
+      uint32_t c = *text;
+      if (c >= 0xD800 && c < 0xDC00 && text[1] >= 0xDC00 && text[1] < 0xE000)
+        c = 0x10000 + ((c - 0xD800) << 10) + (*++text - 0xDC00);
+      if (c < 0x80) {
+        out += static_cast<char>(c);
+      } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+      } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+      } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+      }
+    }
+    return out;
+  };
+  std::string out;
+  int depth = 0;
+  for (;;) {
+    const std::string text = utf8(snippet->GetText());
+    if (!text.empty()) out += "'" + text + "'";
+    if (snippet->EnterNextElement()) {
+      ++depth;
+      const XmlPrefixedName& name = snippet->Content()->current->name;
+      out += "<" + (name.Uri() && *name.Uri() ? "{" + utf8(name.Uri()) + "}" : std::string()) +
+             utf8(name.Local());
+      std::vector<std::string> attributes;
+      const XmlPrefixedName* attribute = nullptr;
+      const uni_char* value = nullptr;
+      while (snippet->NextAttribute(&attribute, &value)) {
+        const std::string uri = utf8(attribute->Uri());
+        const std::string prefix = utf8(attribute->Prefix());
+        if (uri == "http://www.w3.org/2000/xmlns/" || prefix == "xmlns" ||
+            (prefix.empty() && utf8(attribute->Local()) == "xmlns"))
+          continue;
+        attributes.push_back(" " + (uri.empty() ? std::string() : "{" + uri + "}") +
+                             utf8(attribute->Local()) + "=" + utf8(value));
+      }
+      std::sort(attributes.begin(), attributes.end());
+      for (const std::string& each : attributes) out += each;
+      out += ">";
+      continue;
+    }
+    if (depth == 0) break;
+    snippet->LeaveElement();
+    --depth;
+    out += "</>";
+  }
+  std::string escaped;
+  for (char c : out) {
+    if (c == '\\')
+      escaped += "\\\\";
+    else if (c == '\n')
+      escaped += "\\n";
+    else
+      escaped += c;
+  }
+  return escaped;
+}
+
+std::string FileBytes(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Where lxml reads a document otherwise than the reader does, and the
+// reader is right.
+struct Difference {
+  const char* file;
+  const char* lxml;
+  const char* ours;
+};
+constexpr Difference DIFFERENCES[] = {
+    // A character reference inside an entity's text is kept in an attribute
+    // value; lxml makes it a space.
+    {"dtd-entity-tab-in-attribute.xml", "b=a b c", "b=a b\tc"},
+    // XML 1.1 ends lines at U+0085 too; lxml reads XML 1.1 as 1.0.
+    {"xml11-nel-line-end.xml", "'x\xC2\x85y \xC2\x85z'", "'x y z'"},
+};
+
+// Every document of the XML corpus the tree builder is compared over.
+TEST(XmlSnippetTest, SnippetsOfTheCorpusReadAsLxmlsElementsAndTexts) {
+  XmlTestCharsets charsets;
+  std::map<std::string, std::string> files;
+  const std::filesystem::path source(NIMBO_SOURCE_DIR);
+  for (const auto& entry :
+       std::filesystem::directory_iterator(source / "core/xml/tests/data/xmllint")) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind("bad-", 0) == 0 || entry.path().extension() != ".xml") continue;
+    files[name] = FileBytes(entry.path());
+  }
+  for (const auto& entry :
+       std::filesystem::directory_iterator(source / "core/doctree/tests/data/xml_corpus"))
+    files[entry.path().filename().string()] = FileBytes(entry.path());
+  files["freedesktop.org.xml"] = FileBytes("/usr/share/mime/packages/freedesktop.org.xml");
+
+  nimbo_testing::OneShotOracle oracle;
+  ASSERT_TRUE(oracle.RunPython(LXML_SNIPPET_READ, files, {}, 120000)) << oracle.Error();
+  std::map<std::string, std::string> theirs;
+  std::istringstream lines(oracle.Output());
+  std::string line;
+  std::string* current = nullptr;
+  while (std::getline(lines, line)) {
+    if (line.rfind("== ", 0) == 0) {
+      current = &theirs[line.substr(3)];
+    } else if (current) {
+      *current += line;
+    }
+  }
+  int32_t compared = 0;
+  for (const auto& [name, bytes] : files) {
+    SCOPED_TRACE(name);
+    ChunkedBuffer buffer;
+    ASSERT_EQ(buffer.Append(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()),
+              STATUS_OK);
+    XmlSnippet snippet;
+    const Status status = snippet.ParseBytes(buffer, nullptr);
+    // lxml refuses what libxml2 does not read (XML 1.1, its own depth
+    // limit, a UTF-16 label on bytes of another form); the reader's
+    // tests cover those.
+    if (theirs[name] == "REFUSED") continue;
+    ASSERT_EQ(status, STATUS_OK);
+    std::string expected = theirs[name];
+    for (const Difference& row : DIFFERENCES) {
+      if (name != row.file) continue;
+      const size_t at = expected.find(row.lxml);
+      EXPECT_NE(at, std::string::npos) << "lxml now reads it as we do";
+      if (at != std::string::npos) expected.replace(at, std::strlen(row.lxml), row.ours);
+    }
+    // Only the surroundings of the first difference: whole files would
+    // bury it.
+    const std::string ours = ReadSorted(&snippet);
+    size_t at = 0;
+    while (at < ours.size() && at < expected.size() && ours[at] == expected[at]) ++at;
+    const size_t from = at > 200 ? at - 200 : 0;
+    EXPECT_EQ(ours.substr(from, 400), expected.substr(from, 400));
+    ++compared;
+  }
+  EXPECT_GE(compared, 70);
 }
 
 TEST(XmlSnippetTest, OutOfMemoryInParseLeavesNothing) {

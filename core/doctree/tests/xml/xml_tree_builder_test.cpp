@@ -25,6 +25,7 @@
 #include "core/url/resource/content_codes.h"
 #include "core/xml/testing/xml_test_url.h"
 #include "core/xml/testing/xml_xmllint_support.h"
+#include "core/xml/xml_error_messages.h"
 #include "core/xml/xml_ns_registry.h"
 #include "core/xml/xml_reader.h"
 #include "testing/one_shot_oracle.h"
@@ -558,6 +559,14 @@ TEST_F(XmlTreeBuilderTest, AttributeCountsUpToTheSlotLimitBuildAndMoreFailTheTag
         EXPECT_TRUE(parse.reader->IsFailed()) << count;
         EXPECT_EQ(parse.reader->GetErrorRange().start_line, 0) << count;
         EXPECT_EQ(parse.target.delivered, 0) << count;
+        // An invalid start-tag, not a shortage of memory.
+        const uni_char* message = nullptr;
+        const uni_char* base = nullptr;
+        const uni_char* anchor = nullptr;
+        EXPECT_GT(parse.reader->GetErrorText(&message, &base, &anchor), 0) << count;
+        EXPECT_EQ(std::u16string(message ? message : u""), std::u16string(XmlErrorMessage(32)))
+            << count;
+        EXPECT_FALSE(parse.reader->IsOutOfMemory()) << count;
         continue;
       }
       EXPECT_FALSE(parse.reader->IsFailed()) << count;
@@ -589,6 +598,8 @@ TEST_F(XmlTreeBuilderTest, AFullNamespaceTableFailsTheParseRatherThanDropANamesp
     const uni_char* base = nullptr;
     const uni_char* anchor = nullptr;
     EXPECT_GT(parse.reader->GetErrorText(&message, &base, &anchor), 0);
+    EXPECT_EQ(std::u16string(message ? message : u""), std::u16string(XmlErrorMessage(70)));
+    EXPECT_FALSE(parse.reader->IsOutOfMemory());
   }
 }
 

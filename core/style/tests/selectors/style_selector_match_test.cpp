@@ -81,6 +81,14 @@ TEST_F(SelectorMatchTest, AttributeOperators) {
       {"p[id][title=english]", "english"},
   };
   for (const auto& row : rows) EXPECT_EQ(Matched(row.selector), row.expected) << row.selector;
+
+  // "~=" looks at the first 4095 units only: a word that ends there is
+  // found, one cut by the bound or past it is not.
+  Load("<p id=near title='" + std::string(4090, 'a') + " word'></p><p id=cut title='" +
+       std::string(4092, 'a') + " word'></p><p id=far title='" + std::string(4095, 'a') +
+       " word'></p>");
+  EXPECT_EQ(Matched("[title~=word]"), "near");
+  EXPECT_EQ(Matched("[title$=word]"), "near cut far");
 }
 
 TEST_F(SelectorMatchTest, ClassListsAndTheirCache) {
