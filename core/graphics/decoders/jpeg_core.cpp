@@ -1,6 +1,7 @@
 #include "core/graphics/decoders/jpeg_core.h"
 
 #include <array>
+#include <bit>
 #include <cstring>
 
 #include "core/graphics/decoders/jpeg_inverse_dct.h"
@@ -25,6 +26,19 @@ constexpr ColourTables MakeColourTables() {
 constexpr ColourTables kColour = MakeColourTables();
 
 inline uint8_t Clamp(int32_t v) { return kColour.clamp[384 + v]; }
+
+// B, G, R at out. On a little-endian machine one word store writes them and
+// the byte after, which the next pixel or the row's spare byte takes.
+inline void StorePixel(uint8_t* out, uint32_t blue, uint32_t green, uint32_t red) {
+  if constexpr (std::endian::native == std::endian::little) {
+    const uint32_t word = blue | green << 8 | red << 16;
+    std::memcpy(out, &word, 4);
+  } else {
+    out[0] = uint8_t(blue);
+    out[1] = uint8_t(green);
+    out[2] = uint8_t(red);
+  }
+}
 
 int32_t Big16(const uint8_t* p) { return p[0] << 8 | p[1]; }
 
@@ -249,7 +263,7 @@ int32_t JpegCore::ParseFrameComponents(JpegCursor* cursor) {
   }
   if (component_count_ > 1) {
     const size_t w = size_t(width_);
-    out_row_ = MakeOwnArray<uint8_t>(3 * w);
+    out_row_ = MakeOwnArray<uint8_t>(3 * w + 1);
     planes_ = MakeOwnArray<uint8_t>(4 * w);
     saved_chroma_ = MakeOwnArray<uint8_t>(2 * ((w + 1) / 2));
     held_luma_ = MakeOwnArray<uint8_t>(w);
@@ -401,6 +415,7 @@ int32_t JpegCore::DecodeScan(JpegCursor* cursor) {
     if (direct) {
       int16_t block[64] = {};
       entropy_.SetBand(0, -1);
+      entropy_.SetNaturalOrder(1);
       const int32_t answer = entropy_.DecodeBlock(cursor, component_in_scan_, 64, block);
       if (answer != 0) return answer;
       // Blocks that pad the last MCU are decoded but not kept.
@@ -408,13 +423,15 @@ int32_t JpegCore::DecodeScan(JpegCursor* cursor) {
         uint8_t* out = c.samples.get() +
                        size_t((block_row - mcu_row_ * c.v) * 8) * size_t(c.stride) +
                        size_t(block_column) * 8;
-        JpegInverseDct(quant_.ForComponent(scan_index_[component_in_scan_]), c.stride, block, out);
+        JpegInverseDctNatural(quant_.ForComponent(scan_index_[component_in_scan_]), c.stride, block,
+                              out);
       }
     } else {
       int16_t* band = c.coefficients.get() +
                       (size_t(block_row) * size_t(c.blocks_per_row) + size_t(block_column)) * 64 +
                       size_t(ss_);
       entropy_.SetBand(ss_ != 0, ah_ ? al_ : -1);
+      entropy_.SetNaturalOrder(0);
       if (ah_) {
         int16_t saved[64];
         std::memcpy(saved, band, size_t(band_) * 2);
@@ -665,14 +682,17 @@ void JpegCore::ConvertAndDeliver(int32_t row, const uint8_t* const* planes) {
   const uint8_t* c = planes[2];
   const uint8_t* k = planes[3];
   switch (colour_transform_) {
-    case TRANSFORM_YCBCR:
-      for (int32_t x = 0; x < width_; ++x) {
+    case TRANSFORM_YCBCR: {
+      // The stores are bytes, which may alias the width: read it once.
+      const int32_t width = width_;
+      for (int32_t x = 0; x < width; ++x) {
         const int32_t y = a[x], cb = b[x], cr = c[x];
-        out[3 * x] = Clamp(y + kColour.cb_blue[cb]);
-        out[3 * x + 1] = Clamp(y - ((1463 * cr + 705 * cb - 276480) >> 11));
-        out[3 * x + 2] = Clamp(y + kColour.cr_red[cr]);
+        StorePixel(out + 3 * x, Clamp(y + kColour.cb_blue[cb]),
+                   Clamp(y - ((1463 * cr + 705 * cb - 276480) >> 11)),
+                   Clamp(y + kColour.cr_red[cr]));
       }
       break;
+    }
     case TRANSFORM_YCCK:
       for (int32_t x = 0; x < width_; ++x) {
         const int32_t y = a[x], cb = b[x], cr = c[x], key = k[x];

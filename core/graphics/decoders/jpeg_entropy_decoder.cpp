@@ -48,6 +48,12 @@ bool BuildTable(const uint8_t* counts, const uint8_t* symbols, int32_t n, JpegHu
 
 }  // namespace
 
+const uint8_t JpegEntropyDecoder::kIdentityOrder[64] = {
+    0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21,
+    22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36, 37, 38, 39, 40, 41, 42, 43,
+    44, 45, 46, 47, 48, 49, 50, 51, 52, 53, 54, 55, 56, 57, 58, 59, 60, 61, 62, 63,
+};
+
 int32_t JpegEntropyDecoder::ParseHuffmanSegment(JpegCursor* cursor) {
   if (cursor->left < 4) return 1;
   const uint8_t* p = cursor->data;
@@ -250,7 +256,7 @@ int32_t JpegEntropyDecoder::DecodeBlockBits(JpegCursor* cursor, int32_t scan_com
       } else {
         k += run;
         if (k >= band_length) k = band_length - 1;
-        if (size > 0) coefficients[k] = int16_t(value);
+        if (size > 0) coefficients[order_[k]] = int16_t(value);
         ++k;
       }
     }

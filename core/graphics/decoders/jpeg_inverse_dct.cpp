@@ -1,6 +1,7 @@
 #include "core/graphics/decoders/jpeg_inverse_dct.h"
 
 #include <array>
+#include <cstring>
 
 #include "core/graphics/decoders/jpeg_quant_tables.h"
 
@@ -54,34 +55,50 @@ inline uint8_t Limit(Word x) { return kRangeLimit[(Shift(x + 1024, 11) + 128) & 
 
 }  // namespace
 
-void JpegInverseDct(const uint32_t* quant, int32_t stride, const int16_t* coefficients,
-                    uint8_t* output) {
-  Word in[64];
-  for (int32_t i = 0; i < 64; ++i) {
-    const int32_t n = kJpegZigzagToNatural[i];
-    in[n] = Word(int32_t(coefficients[i])) * quant[n];
+void JpegInverseDctNatural(const uint32_t* quant, int32_t stride, const int16_t* coefficients,
+                           uint8_t* output) {
+  // Most blocks of a photograph carry their DC coefficient alone: every
+  // pass over them gives that one value back.
+  int32_t ac = 0;
+  for (int32_t i = 1; i < 64; ++i) ac |= coefficients[i];
+  if (ac == 0) {
+    const uint8_t v = Limit(Word(int32_t(coefficients[0])) * quant[0]);
+    for (int32_t row = 0; row < 8; ++row) std::memset(output + row * stride, v, 8);
+    return;
   }
   Word work[64];
   for (int32_t column = 0; column < 8; ++column) {
-    const Word* s = in + column;
-    if ((s[8] | s[16] | s[24] | s[32] | s[40] | s[48] | s[56]) == 0) {
-      for (int32_t r = 0; r < 8; ++r) work[r * 8 + column] = s[0];
+    const int16_t* c = coefficients + column;
+    const uint32_t* q = quant + column;
+    // A column of zeros below its top dequantises to zeros, so its pass
+    // gives the top value to every row.
+    if ((c[8] | c[16] | c[24] | c[32] | c[40] | c[48] | c[56]) == 0) {
+      const Word top = Word(int32_t(c[0])) * q[0];
+      for (int32_t r = 0; r < 8; ++r) work[r * 8 + column] = top;
       continue;
     }
+    Word in[8];
+    for (int32_t r = 0; r < 8; ++r) in[r] = Word(int32_t(c[r * 8])) * q[r * 8];
     Word out[8];
-    Pass(s, 8, out);
+    Pass(in, 1, out);
     for (int32_t r = 0; r < 8; ++r) work[r * 8 + column] = out[r];
   }
   for (int32_t row = 0; row < 8; ++row) {
     const Word* s = work + row * 8;
     uint8_t* o = output + row * stride;
     if ((s[1] | s[2] | s[3] | s[4] | s[5] | s[6] | s[7]) == 0) {
-      const uint8_t v = Limit(s[0]);
-      for (int32_t x = 0; x < 8; ++x) o[x] = v;
+      std::memset(o, Limit(s[0]), 8);
       continue;
     }
     Word out[8];
     Pass(s, 1, out);
     for (int32_t x = 0; x < 8; ++x) o[x] = Limit(out[x]);
   }
+}
+
+void JpegInverseDct(const uint32_t* quant, int32_t stride, const int16_t* coefficients,
+                    uint8_t* output) {
+  int16_t natural[64];
+  for (int32_t i = 0; i < 64; ++i) natural[kJpegZigzagToNatural[i]] = coefficients[i];
+  JpegInverseDctNatural(quant, stride, natural, output);
 }
