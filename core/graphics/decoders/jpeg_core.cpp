@@ -50,32 +50,30 @@ void Advance(JpegCursor* cursor, int32_t n) {
 // Triangle filter over one chroma row pair (near, far), far == near for
 // horizontal interpolation only.
 void Upsample420(const uint8_t* near, const uint8_t* far, int32_t width, uint8_t* out) {
-  // Column sums 3 near + far, weighted 3 : 1 between neighbours.
-  int32_t here = 3 * near[0] + far[0];
-  out[0] = uint8_t((here + 2) >> 2);
+  // Column sums 3 near + far, weighted 3 : 1 between neighbours; each pair
+  // of outputs depends on two sums alone, so the loop runs as wide as the
+  // machine can.
+  out[0] = uint8_t((3 * near[0] + far[0] + 2) >> 2);
   const int32_t pairs = (width - 1) / 2;
   for (int32_t k = 0; k < pairs; ++k) {
+    const int32_t here = 3 * near[k] + far[k];
     const int32_t next = 3 * near[k + 1] + far[k + 1];
     out[2 * k + 1] = uint8_t((3 * here + next + 8) >> 4);
     out[2 * k + 2] = uint8_t((here + 3 * next + 8) >> 4);
-    here = next;
   }
   // An even width ends on the last column's own value.
-  if (width % 2 == 0) out[width - 1] = uint8_t((here + 2) >> 2);
+  if (width % 2 == 0) out[width - 1] = uint8_t((3 * near[pairs] + far[pairs] + 2) >> 2);
 }
 
 void Upsample422(const uint8_t* in, int32_t width, uint8_t* out) {
   out[0] = in[0];
-  for (int32_t k = 0; 2 * k + 1 < width; ++k) {
-    const int32_t a = in[k];
-    if (2 * k + 2 == width) {
-      out[2 * k + 1] = uint8_t(a);
-      break;
-    }
-    const int32_t b = in[k + 1];
+  const int32_t pairs = (width - 1) / 2;
+  for (int32_t k = 0; k < pairs; ++k) {
+    const int32_t a = in[k], b = in[k + 1];
     out[2 * k + 1] = uint8_t(((3 * a + 2) >> 2) + ((b + 2) >> 2));
     out[2 * k + 2] = uint8_t(((a + 2) >> 2) + ((3 * b + 2) >> 2));
   }
+  if (width % 2 == 0) out[width - 1] = in[pairs];
 }
 
 }  // namespace

@@ -53,19 +53,23 @@ inline void Pass(const Word* s, int32_t step, Word* out) {
 
 inline uint8_t Limit(Word x) { return kRangeLimit[(Shift(x + 1024, 11) + 128) & 1023]; }
 
+// Most blocks of a photograph carry their DC coefficient alone, in either
+// order: every pass over them gives that one value back.
+bool FillIfDcOnly(const uint32_t* quant, int32_t stride, const int16_t* coefficients,
+                  uint8_t* output) {
+  int32_t ac = 0;
+  for (int32_t i = 1; i < 64; ++i) ac |= coefficients[i];
+  if (ac != 0) return false;
+  const uint8_t v = Limit(Word(int32_t(coefficients[0])) * quant[0]);
+  for (int32_t row = 0; row < 8; ++row) std::memset(output + row * stride, v, 8);
+  return true;
+}
+
 }  // namespace
 
 void JpegInverseDctNatural(const uint32_t* quant, int32_t stride, const int16_t* coefficients,
                            uint8_t* output) {
-  // Most blocks of a photograph carry their DC coefficient alone: every
-  // pass over them gives that one value back.
-  int32_t ac = 0;
-  for (int32_t i = 1; i < 64; ++i) ac |= coefficients[i];
-  if (ac == 0) {
-    const uint8_t v = Limit(Word(int32_t(coefficients[0])) * quant[0]);
-    for (int32_t row = 0; row < 8; ++row) std::memset(output + row * stride, v, 8);
-    return;
-  }
+  if (FillIfDcOnly(quant, stride, coefficients, output)) return;
   Word work[64];
   for (int32_t column = 0; column < 8; ++column) {
     const int16_t* c = coefficients + column;
@@ -98,6 +102,7 @@ void JpegInverseDctNatural(const uint32_t* quant, int32_t stride, const int16_t*
 
 void JpegInverseDct(const uint32_t* quant, int32_t stride, const int16_t* coefficients,
                     uint8_t* output) {
+  if (FillIfDcOnly(quant, stride, coefficients, output)) return;
   int16_t natural[64];
   for (int32_t i = 0; i < 64; ++i) natural[kJpegZigzagToNatural[i]] = coefficients[i];
   JpegInverseDctNatural(quant, stride, natural, output);
