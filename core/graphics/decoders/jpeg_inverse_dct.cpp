@@ -70,34 +70,23 @@ bool FillIfDcOnly(const uint32_t* quant, int32_t stride, const int16_t* coeffici
 void JpegInverseDctNatural(const uint32_t* quant, int32_t stride, const int16_t* coefficients,
                            uint8_t* output) {
   if (FillIfDcOnly(quant, stride, coefficients, output)) return;
+  // Every column and then every row takes the same steps, so each pass runs
+  // over eight at once as wide as the machine can; a column or row that is
+  // zero after its first value needs no shortcut, as the pass gives that
+  // value back.
+  Word in[64];
+  for (int32_t i = 0; i < 64; ++i) in[i] = Word(int32_t(coefficients[i])) * quant[i];
   Word work[64];
   for (int32_t column = 0; column < 8; ++column) {
-    const int16_t* c = coefficients + column;
-    const uint32_t* q = quant + column;
-    // A column of zeros below its top dequantises to zeros, so its pass
-    // gives the top value to every row.
-    if ((c[8] | c[16] | c[24] | c[32] | c[40] | c[48] | c[56]) == 0) {
-      const Word top = Word(int32_t(c[0])) * q[0];
-      for (int32_t r = 0; r < 8; ++r) work[r * 8 + column] = top;
-      continue;
-    }
-    Word in[8];
-    for (int32_t r = 0; r < 8; ++r) in[r] = Word(int32_t(c[r * 8])) * q[r * 8];
-    Word out[8];
-    Pass(in, 1, out);
+    Word s[8], out[8];
+    for (int32_t r = 0; r < 8; ++r) s[r] = in[r * 8 + column];
+    Pass(s, 1, out);
     for (int32_t r = 0; r < 8; ++r) work[r * 8 + column] = out[r];
   }
-  for (int32_t row = 0; row < 8; ++row) {
-    const Word* s = work + row * 8;
-    uint8_t* o = output + row * stride;
-    if ((s[1] | s[2] | s[3] | s[4] | s[5] | s[6] | s[7]) == 0) {
-      std::memset(o, Limit(s[0]), 8);
-      continue;
-    }
-    Word out[8];
-    Pass(s, 1, out);
-    for (int32_t x = 0; x < 8; ++x) o[x] = Limit(out[x]);
-  }
+  Word result[64];
+  for (int32_t row = 0; row < 8; ++row) Pass(work + row * 8, 1, result + row * 8);
+  for (int32_t row = 0; row < 8; ++row)
+    for (int32_t x = 0; x < 8; ++x) output[row * stride + x] = Limit(result[row * 8 + x]);
 }
 
 void JpegInverseDct(const uint32_t* quant, int32_t stride, const int16_t* coefficients,
