@@ -11,6 +11,10 @@ namespace {
 struct ColourTables {
   int16_t cb_blue[256];
   int16_t cr_red[256];
+  // Green's two terms, the offset in Cb's: their sum shifted is the green
+  // difference.
+  int32_t cb_green[256];
+  int32_t cr_green[256];
   uint8_t clamp[1024];  // clamp[384 + v] is v limited to 0..255
 };
 
@@ -19,6 +23,8 @@ constexpr ColourTables MakeColourTables() {
   for (int32_t i = 0; i < 256; ++i) {
     t.cb_blue[i] = int16_t((i - 128) * 3629 / 2048);
     t.cr_red[i] = int16_t((i - 128) * 2872 / 2048);
+    t.cb_green[i] = 705 * i - 276480;
+    t.cr_green[i] = 1463 * i;
   }
   for (int32_t i = 0; i < 1024; ++i) t.clamp[i] = uint8_t(i < 384 ? 0 : i > 639 ? 255 : i - 384);
   return t;
@@ -686,7 +692,7 @@ void JpegCore::ConvertAndDeliver(int32_t row, const uint8_t* const* planes) {
       for (int32_t x = 0; x < width; ++x) {
         const int32_t y = a[x], cb = b[x], cr = c[x];
         StorePixel(out + 3 * x, Clamp(y + kColour.cb_blue[cb]),
-                   Clamp(y - ((1463 * cr + 705 * cb - 276480) >> 11)),
+                   Clamp(y - ((kColour.cr_green[cr] + kColour.cb_green[cb]) >> 11)),
                    Clamp(y + kColour.cr_red[cr]));
       }
       break;
@@ -695,8 +701,8 @@ void JpegCore::ConvertAndDeliver(int32_t row, const uint8_t* const* planes) {
       for (int32_t x = 0; x < width_; ++x) {
         const int32_t y = a[x], cb = b[x], cr = c[x], key = k[x];
         out[3 * x] = uint8_t(((255 - Clamp(y + kColour.cb_blue[cb])) * key) >> 8);
-        out[3 * x + 1] =
-            uint8_t(((255 - Clamp(y - ((1463 * cr + 705 * cb - 276480) >> 11))) * key) >> 8);
+        out[3 * x + 1] = uint8_t(
+            ((255 - Clamp(y - ((kColour.cr_green[cr] + kColour.cb_green[cb]) >> 11))) * key) >> 8);
         out[3 * x + 2] = uint8_t(((255 - Clamp(y + kColour.cr_red[cr])) * key) >> 8);
       }
       break;

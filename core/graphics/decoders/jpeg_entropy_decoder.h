@@ -72,7 +72,8 @@ class JpegEntropyDecoder {
   int32_t Refine(JpegCursor* cursor, int16_t* coefficient);
   int32_t RefineRest(JpegCursor* cursor, int16_t* coefficients, int32_t from, int32_t to);
 
-  uint32_t bits_ = 0;
+  // Bits from the top; up to 64 held, so most symbols find theirs there.
+  uint64_t bits_ = 0;
   int32_t bit_count_ = 0;
   Own<JpegHuffmanTable> tables_[SLOT_COUNT];
   int32_t dc_slot_[4] = {};

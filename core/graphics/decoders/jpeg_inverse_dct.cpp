@@ -57,8 +57,9 @@ inline uint8_t Limit(Word x) { return kRangeLimit[(Shift(x + 1024, 11) + 128) & 
 // order: every pass over them gives that one value back.
 bool FillIfDcOnly(const uint32_t* quant, int32_t stride, const int16_t* coefficients,
                   uint8_t* output) {
-  int32_t ac = 0;
-  for (int32_t i = 1; i < 64; ++i) ac |= coefficients[i];
+  // 16 bits wide, so the loop needs no widening.
+  uint16_t ac = 0;
+  for (int32_t i = 1; i < 64; ++i) ac = uint16_t(ac | uint16_t(coefficients[i]));
   if (ac != 0) return false;
   const uint8_t v = Limit(Word(int32_t(coefficients[0])) * quant[0]);
   for (int32_t row = 0; row < 8; ++row) std::memset(output + row * stride, v, 8);
