@@ -15,6 +15,7 @@
 #include <jpeglib.h>
 // clang-format on
 
+#include <malloc.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -438,6 +439,11 @@ long ChildPeakKilobytes(int decoder) {
   if (pipe(pipe_ends) != 0) return -1;
   const pid_t child = fork();
   if (child == 0) {
+    // Blocks freed by the runs before stay resident in the heap, and the
+    // decode would reuse them without raising the mark: large blocks come
+    // from fresh pages instead.
+    mallopt(M_MMAP_THRESHOLD, 64 * 1024);
+    malloc_trim(0);
     FILE* reset = std::fopen("/proc/self/clear_refs", "w");
     if (reset) {
       std::fputs("5", reset);

@@ -107,7 +107,8 @@ uint8_t GifLzwDecoder::Output(int32_t code) {
   while (top > 0) {
     stack_[--top] = table_[code].suffix;
     const int16_t prefix = table_[code].prefix;
-    if (prefix == ROOT || prefix < 0 || prefix >= TABLE_SIZE) break;
+    // Roots and the marks lie past the table, as negative values do unsigned.
+    if (uint16_t(prefix) >= TABLE_SIZE) break;
     code = prefix;
   }
   const uint8_t first = stack_[top];
@@ -400,7 +401,13 @@ void GifDecoder::OnPixels(const uint8_t* bytes, int32_t count) {
   if (!row_buffer_) return;
   while (count > 0 && row_ < frame_.height) {
     const int32_t take = count < frame_.width - column_ ? count : frame_.width - column_;
-    std::memcpy(row_buffer_.get() + column_, bytes, size_t(take));
+    uint8_t* to = row_buffer_.get() + column_;
+    // Most strings are a few bytes: a call to copy them costs more than they do.
+    if (take <= 16) {
+      for (int32_t i = 0; i < take; ++i) to[i] = bytes[i];
+    } else {
+      std::memcpy(to, bytes, size_t(take));
+    }
     column_ += take;
     bytes += take;
     count -= take;

@@ -1,6 +1,7 @@
 #include "core/graphics/decoders/jpeg_core.h"
 
 #include <array>
+#include <bit>
 #include <cstring>
 
 #include "core/graphics/decoders/jpeg_inverse_dct.h"
@@ -10,6 +11,10 @@ namespace {
 struct ColourTables {
   int16_t cb_blue[256];
   int16_t cr_red[256];
+  // Green's two terms, the offset in Cb's: their sum shifted is the green
+  // difference.
+  int32_t cb_green[256];
+  int32_t cr_green[256];
   uint8_t clamp[1024];  // clamp[384 + v] is v limited to 0..255
 };
 
@@ -18,6 +23,8 @@ constexpr ColourTables MakeColourTables() {
   for (int32_t i = 0; i < 256; ++i) {
     t.cb_blue[i] = int16_t((i - 128) * 3629 / 2048);
     t.cr_red[i] = int16_t((i - 128) * 2872 / 2048);
+    t.cb_green[i] = 705 * i - 276480;
+    t.cr_green[i] = 1463 * i;
   }
   for (int32_t i = 0; i < 1024; ++i) t.clamp[i] = uint8_t(i < 384 ? 0 : i > 639 ? 255 : i - 384);
   return t;
@@ -25,6 +32,19 @@ constexpr ColourTables MakeColourTables() {
 constexpr ColourTables kColour = MakeColourTables();
 
 inline uint8_t Clamp(int32_t v) { return kColour.clamp[384 + v]; }
+
+// B, G, R at out. On a little-endian machine one word store writes them and
+// the byte after, which the next pixel or the row's spare byte takes.
+inline void StorePixel(uint8_t* out, uint32_t blue, uint32_t green, uint32_t red) {
+  if constexpr (std::endian::native == std::endian::little) {
+    const uint32_t word = blue | green << 8 | red << 16;
+    std::memcpy(out, &word, 4);
+  } else {
+    out[0] = uint8_t(blue);
+    out[1] = uint8_t(green);
+    out[2] = uint8_t(red);
+  }
+}
 
 int32_t Big16(const uint8_t* p) { return p[0] << 8 | p[1]; }
 
@@ -36,32 +56,30 @@ void Advance(JpegCursor* cursor, int32_t n) {
 // Triangle filter over one chroma row pair (near, far), far == near for
 // horizontal interpolation only.
 void Upsample420(const uint8_t* near, const uint8_t* far, int32_t width, uint8_t* out) {
-  // Column sums 3 near + far, weighted 3 : 1 between neighbours.
-  int32_t here = 3 * near[0] + far[0];
-  out[0] = uint8_t((here + 2) >> 2);
+  // Column sums 3 near + far, weighted 3 : 1 between neighbours; each pair
+  // of outputs depends on two sums alone, so the loop runs as wide as the
+  // machine can.
+  out[0] = uint8_t((3 * near[0] + far[0] + 2) >> 2);
   const int32_t pairs = (width - 1) / 2;
   for (int32_t k = 0; k < pairs; ++k) {
+    const int32_t here = 3 * near[k] + far[k];
     const int32_t next = 3 * near[k + 1] + far[k + 1];
     out[2 * k + 1] = uint8_t((3 * here + next + 8) >> 4);
     out[2 * k + 2] = uint8_t((here + 3 * next + 8) >> 4);
-    here = next;
   }
   // An even width ends on the last column's own value.
-  if (width % 2 == 0) out[width - 1] = uint8_t((here + 2) >> 2);
+  if (width % 2 == 0) out[width - 1] = uint8_t((3 * near[pairs] + far[pairs] + 2) >> 2);
 }
 
 void Upsample422(const uint8_t* in, int32_t width, uint8_t* out) {
   out[0] = in[0];
-  for (int32_t k = 0; 2 * k + 1 < width; ++k) {
-    const int32_t a = in[k];
-    if (2 * k + 2 == width) {
-      out[2 * k + 1] = uint8_t(a);
-      break;
-    }
-    const int32_t b = in[k + 1];
+  const int32_t pairs = (width - 1) / 2;
+  for (int32_t k = 0; k < pairs; ++k) {
+    const int32_t a = in[k], b = in[k + 1];
     out[2 * k + 1] = uint8_t(((3 * a + 2) >> 2) + ((b + 2) >> 2));
     out[2 * k + 2] = uint8_t(((a + 2) >> 2) + ((3 * b + 2) >> 2));
   }
+  if (width % 2 == 0) out[width - 1] = in[pairs];
 }
 
 }  // namespace
@@ -249,7 +267,7 @@ int32_t JpegCore::ParseFrameComponents(JpegCursor* cursor) {
   }
   if (component_count_ > 1) {
     const size_t w = size_t(width_);
-    out_row_ = MakeOwnArray<uint8_t>(3 * w);
+    out_row_ = MakeOwnArray<uint8_t>(3 * w + 1);
     planes_ = MakeOwnArray<uint8_t>(4 * w);
     saved_chroma_ = MakeOwnArray<uint8_t>(2 * ((w + 1) / 2));
     held_luma_ = MakeOwnArray<uint8_t>(w);
@@ -401,6 +419,7 @@ int32_t JpegCore::DecodeScan(JpegCursor* cursor) {
     if (direct) {
       int16_t block[64] = {};
       entropy_.SetBand(0, -1);
+      entropy_.SetNaturalOrder(1);
       const int32_t answer = entropy_.DecodeBlock(cursor, component_in_scan_, 64, block);
       if (answer != 0) return answer;
       // Blocks that pad the last MCU are decoded but not kept.
@@ -408,13 +427,15 @@ int32_t JpegCore::DecodeScan(JpegCursor* cursor) {
         uint8_t* out = c.samples.get() +
                        size_t((block_row - mcu_row_ * c.v) * 8) * size_t(c.stride) +
                        size_t(block_column) * 8;
-        JpegInverseDct(quant_.ForComponent(scan_index_[component_in_scan_]), c.stride, block, out);
+        JpegInverseDctNatural(quant_.ForComponent(scan_index_[component_in_scan_]), c.stride, block,
+                              out);
       }
     } else {
       int16_t* band = c.coefficients.get() +
                       (size_t(block_row) * size_t(c.blocks_per_row) + size_t(block_column)) * 64 +
                       size_t(ss_);
       entropy_.SetBand(ss_ != 0, ah_ ? al_ : -1);
+      entropy_.SetNaturalOrder(0);
       if (ah_) {
         int16_t saved[64];
         std::memcpy(saved, band, size_t(band_) * 2);
@@ -665,20 +686,23 @@ void JpegCore::ConvertAndDeliver(int32_t row, const uint8_t* const* planes) {
   const uint8_t* c = planes[2];
   const uint8_t* k = planes[3];
   switch (colour_transform_) {
-    case TRANSFORM_YCBCR:
-      for (int32_t x = 0; x < width_; ++x) {
+    case TRANSFORM_YCBCR: {
+      // The stores are bytes, which may alias the width: read it once.
+      const int32_t width = width_;
+      for (int32_t x = 0; x < width; ++x) {
         const int32_t y = a[x], cb = b[x], cr = c[x];
-        out[3 * x] = Clamp(y + kColour.cb_blue[cb]);
-        out[3 * x + 1] = Clamp(y - ((1463 * cr + 705 * cb - 276480) >> 11));
-        out[3 * x + 2] = Clamp(y + kColour.cr_red[cr]);
+        StorePixel(out + 3 * x, Clamp(y + kColour.cb_blue[cb]),
+                   Clamp(y - ((kColour.cr_green[cr] + kColour.cb_green[cb]) >> 11)),
+                   Clamp(y + kColour.cr_red[cr]));
       }
       break;
+    }
     case TRANSFORM_YCCK:
       for (int32_t x = 0; x < width_; ++x) {
         const int32_t y = a[x], cb = b[x], cr = c[x], key = k[x];
         out[3 * x] = uint8_t(((255 - Clamp(y + kColour.cb_blue[cb])) * key) >> 8);
-        out[3 * x + 1] =
-            uint8_t(((255 - Clamp(y - ((1463 * cr + 705 * cb - 276480) >> 11))) * key) >> 8);
+        out[3 * x + 1] = uint8_t(
+            ((255 - Clamp(y - ((kColour.cr_green[cr] + kColour.cb_green[cb]) >> 11))) * key) >> 8);
         out[3 * x + 2] = uint8_t(((255 - Clamp(y + kColour.cr_red[cr])) * key) >> 8);
       }
       break;

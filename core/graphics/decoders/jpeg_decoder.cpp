@@ -1,5 +1,8 @@
 #include "core/graphics/decoders/jpeg_decoder.h"
 
+#include <bit>
+#include <cstring>
+
 #include "core/graphics/images/image_frame_builder.h"
 
 namespace {
@@ -74,10 +77,22 @@ void JpegDecoder::Row(int32_t row, const uint8_t* samples) {
     }
   }
   uint32_t* pixels = pixels_.get();
+  // The pixel stores could alias the width: read it once.
+  const int32_t width = width_;
   if (components_ == 1) {
-    for (int32_t x = 0; x < width_; ++x) pixels[x] = 0xFF000000u | uint32_t(samples[x]) * 0x010101u;
+    for (int32_t x = 0; x < width; ++x) pixels[x] = 0xFF000000u | uint32_t(samples[x]) * 0x010101u;
   } else {
-    for (int32_t x = 0; x < width_; ++x) {
+    int32_t x = 0;
+    // On a little-endian machine the word at a pixel's B holds 0x??RRGGBB;
+    // the last pixel has no fourth byte to read.
+    if constexpr (std::endian::native == std::endian::little) {
+      for (; x + 1 < width; ++x) {
+        uint32_t word;
+        std::memcpy(&word, samples + 3 * x, 4);
+        pixels[x] = 0xFF000000u | (word & 0xFFFFFFu);
+      }
+    }
+    for (; x < width; ++x) {
       const uint8_t* s = samples + 3 * x;
       pixels[x] = 0xFF000000u | uint32_t(s[2]) << 16 | uint32_t(s[1]) << 8 | s[0];
     }

@@ -48,6 +48,12 @@ bool BuildTable(const uint8_t* counts, const uint8_t* symbols, int32_t n, JpegHu
 
 }  // namespace
 
+const uint8_t JpegEntropyDecoder::kIdentityOrder[64] = {
+    0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21,
+    22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36, 37, 38, 39, 40, 41, 42, 43,
+    44, 45, 46, 47, 48, 49, 50, 51, 52, 53, 54, 55, 56, 57, 58, 59, 60, 61, 62, 63,
+};
+
 int32_t JpegEntropyDecoder::ParseHuffmanSegment(JpegCursor* cursor) {
   if (cursor->left < 4) return 1;
   const uint8_t* p = cursor->data;
@@ -85,7 +91,7 @@ void JpegEntropyDecoder::Reset() {
 }
 
 void JpegEntropyDecoder::Fill(JpegCursor* cursor) {
-  while (bit_count_ < 25 && cursor->left > 0) {
+  while (bit_count_ <= 56 && cursor->left > 0) {
     const uint8_t byte = cursor->data[0];
     if (byte == 0xFF) {
       // A marker, or not yet known: left for the parser.
@@ -96,7 +102,7 @@ void JpegEntropyDecoder::Fill(JpegCursor* cursor) {
       ++cursor->data;
       --cursor->left;
     }
-    bits_ |= uint32_t(byte) << (24 - bit_count_);
+    bits_ |= uint64_t(byte) << (56 - bit_count_);
     bit_count_ += 8;
   }
 }
@@ -108,7 +114,7 @@ bool JpegEntropyDecoder::ReadBits(JpegCursor* cursor, int32_t n, uint32_t* value
   }
   if (bit_count_ < n) Fill(cursor);
   if (bit_count_ < n) return false;
-  *value = bits_ >> (32 - n);
+  *value = uint32_t(bits_ >> (64 - n));
   bits_ <<= n;
   bit_count_ -= n;
   return true;
@@ -118,7 +124,7 @@ int32_t JpegEntropyDecoder::DecodeSymbol(JpegCursor* cursor, const JpegHuffmanTa
   if (bit_count_ < 16) Fill(cursor);
   int32_t length = 1;
   if (bit_count_ >= 8) {
-    const uint32_t look = bits_ >> 24;
+    const uint32_t look = uint32_t(bits_ >> 56);
     const int32_t l = table->lookahead_length[look];
     if (l <= 8) {
       bits_ <<= l;
@@ -128,14 +134,14 @@ int32_t JpegEntropyDecoder::DecodeSymbol(JpegCursor* cursor, const JpegHuffmanTa
     length = 9;
   }
   if (bit_count_ < length) return OUT_OF_DATA;
-  int32_t code = int32_t(bits_ >> (32 - length));
+  int32_t code = int32_t(bits_ >> (64 - length));
   for (;;) {
     const int32_t entry = table->first_and_largest[length - 1];
     if (entry != -4096 && code <= entry >> 12) break;
     if (length == 16) return -1;
     ++length;
     if (bit_count_ < length) return OUT_OF_DATA;
-    code = int32_t(bits_ >> (32 - length));
+    code = int32_t(bits_ >> (64 - length));
   }
   bits_ <<= length;
   bit_count_ -= length;
@@ -166,7 +172,7 @@ int32_t JpegEntropyDecoder::RefineRest(JpegCursor* cursor, int16_t* coefficients
 int32_t JpegEntropyDecoder::DecodeBlock(JpegCursor* cursor, int32_t scan_component,
                                         int32_t band_length, int16_t* coefficients) {
   const JpegCursor saved_cursor = *cursor;
-  const uint32_t saved_bits = bits_;
+  const uint64_t saved_bits = bits_;
   const int32_t saved_count = bit_count_;
   const int32_t saved_run = eob_run_;
   const int32_t answer = DecodeBlockBits(cursor, scan_component, band_length, coefficients);
@@ -250,7 +256,7 @@ int32_t JpegEntropyDecoder::DecodeBlockBits(JpegCursor* cursor, int32_t scan_com
       } else {
         k += run;
         if (k >= band_length) k = band_length - 1;
-        if (size > 0) coefficients[k] = int16_t(value);
+        if (size > 0) coefficients[order_[k]] = int16_t(value);
         ++k;
       }
     }

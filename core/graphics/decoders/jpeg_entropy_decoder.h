@@ -49,6 +49,11 @@ class JpegEntropyDecoder {
     ac_only_ = ac_only;
     approx_low_ = approx_low;
   }
+  // Whole blocks of a sequential scan may be written in natural order, for
+  // an inverse DCT that reads them so; bands stay in zigzag order.
+  void SetNaturalOrder(int32_t natural) {
+    order_ = natural ? kJpegZigzagToNatural : kIdentityOrder;
+  }
 
   // The band's coefficients start at coefficients[0]. 0 done, 1 the data ran
   // out (cursor and bits back at the block start), -1 malformed.
@@ -67,7 +72,8 @@ class JpegEntropyDecoder {
   int32_t Refine(JpegCursor* cursor, int16_t* coefficient);
   int32_t RefineRest(JpegCursor* cursor, int16_t* coefficients, int32_t from, int32_t to);
 
-  uint32_t bits_ = 0;
+  // Bits from the top; up to 64 held, so most symbols find theirs there.
+  uint64_t bits_ = 0;
   int32_t bit_count_ = 0;
   Own<JpegHuffmanTable> tables_[SLOT_COUNT];
   int32_t dc_slot_[4] = {};
@@ -76,4 +82,6 @@ class JpegEntropyDecoder {
   int32_t eob_run_ = -1;
   int32_t ac_only_ = 0;
   int32_t approx_low_ = -1;
+  static const uint8_t kIdentityOrder[64];
+  const uint8_t* order_ = kIdentityOrder;
 };

@@ -1,6 +1,7 @@
 #include "core/graphics/decoders/jpeg_inverse_dct.h"
 
 #include <array>
+#include <cstring>
 
 #include "core/graphics/decoders/jpeg_quant_tables.h"
 
@@ -52,36 +53,47 @@ inline void Pass(const Word* s, int32_t step, Word* out) {
 
 inline uint8_t Limit(Word x) { return kRangeLimit[(Shift(x + 1024, 11) + 128) & 1023]; }
 
+// Most blocks of a photograph carry their DC coefficient alone, in either
+// order: every pass over them gives that one value back.
+bool FillIfDcOnly(const uint32_t* quant, int32_t stride, const int16_t* coefficients,
+                  uint8_t* output) {
+  // 16 bits wide, so the loop needs no widening.
+  uint16_t ac = 0;
+  for (int32_t i = 1; i < 64; ++i) ac = uint16_t(ac | uint16_t(coefficients[i]));
+  if (ac != 0) return false;
+  const uint8_t v = Limit(Word(int32_t(coefficients[0])) * quant[0]);
+  for (int32_t row = 0; row < 8; ++row) std::memset(output + row * stride, v, 8);
+  return true;
+}
+
 }  // namespace
+
+void JpegInverseDctNatural(const uint32_t* quant, int32_t stride, const int16_t* coefficients,
+                           uint8_t* output) {
+  if (FillIfDcOnly(quant, stride, coefficients, output)) return;
+  // Every column and then every row takes the same steps, so each pass runs
+  // over eight at once as wide as the machine can; a column or row that is
+  // zero after its first value needs no shortcut, as the pass gives that
+  // value back.
+  Word in[64];
+  for (int32_t i = 0; i < 64; ++i) in[i] = Word(int32_t(coefficients[i])) * quant[i];
+  Word work[64];
+  for (int32_t column = 0; column < 8; ++column) {
+    Word s[8], out[8];
+    for (int32_t r = 0; r < 8; ++r) s[r] = in[r * 8 + column];
+    Pass(s, 1, out);
+    for (int32_t r = 0; r < 8; ++r) work[r * 8 + column] = out[r];
+  }
+  Word result[64];
+  for (int32_t row = 0; row < 8; ++row) Pass(work + row * 8, 1, result + row * 8);
+  for (int32_t row = 0; row < 8; ++row)
+    for (int32_t x = 0; x < 8; ++x) output[row * stride + x] = Limit(result[row * 8 + x]);
+}
 
 void JpegInverseDct(const uint32_t* quant, int32_t stride, const int16_t* coefficients,
                     uint8_t* output) {
-  Word in[64];
-  for (int32_t i = 0; i < 64; ++i) {
-    const int32_t n = kJpegZigzagToNatural[i];
-    in[n] = Word(int32_t(coefficients[i])) * quant[n];
-  }
-  Word work[64];
-  for (int32_t column = 0; column < 8; ++column) {
-    const Word* s = in + column;
-    if ((s[8] | s[16] | s[24] | s[32] | s[40] | s[48] | s[56]) == 0) {
-      for (int32_t r = 0; r < 8; ++r) work[r * 8 + column] = s[0];
-      continue;
-    }
-    Word out[8];
-    Pass(s, 8, out);
-    for (int32_t r = 0; r < 8; ++r) work[r * 8 + column] = out[r];
-  }
-  for (int32_t row = 0; row < 8; ++row) {
-    const Word* s = work + row * 8;
-    uint8_t* o = output + row * stride;
-    if ((s[1] | s[2] | s[3] | s[4] | s[5] | s[6] | s[7]) == 0) {
-      const uint8_t v = Limit(s[0]);
-      for (int32_t x = 0; x < 8; ++x) o[x] = v;
-      continue;
-    }
-    Word out[8];
-    Pass(s, 1, out);
-    for (int32_t x = 0; x < 8; ++x) o[x] = Limit(out[x]);
-  }
+  if (FillIfDcOnly(quant, stride, coefficients, output)) return;
+  int16_t natural[64];
+  for (int32_t i = 0; i < 64; ++i) natural[kJpegZigzagToNatural[i]] = coefficients[i];
+  JpegInverseDctNatural(quant, stride, natural, output);
 }

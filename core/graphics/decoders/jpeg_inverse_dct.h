@@ -11,3 +11,6 @@
 // order; writes 8 rows of 8 samples, stride bytes apart.
 void JpegInverseDct(const uint32_t* quant, int32_t stride, const int16_t* coefficients,
                     uint8_t* output);
+// The same over coefficients already in natural order.
+void JpegInverseDctNatural(const uint32_t* quant, int32_t stride, const int16_t* coefficients,
+                           uint8_t* output);

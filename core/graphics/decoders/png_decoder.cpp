@@ -384,6 +384,24 @@ uint64_t RowBytes(const PngDecoderState& s, uint32_t columns) {
   return (bits + 7) / 8 + 1;
 }
 
+// The few bytes of one block's row; the sizes whole blocks have compile to
+// plain moves.
+inline void CopyBlock(uint8_t* to, const uint8_t* from, uint64_t bytes) {
+  switch (bytes) {
+    case 4:
+      std::memcpy(to, from, 4);
+      return;
+    case 8:
+      std::memcpy(to, from, 8);
+      return;
+    case 16:
+      std::memcpy(to, from, 16);
+      return;
+    default:
+      std::memcpy(to, from, bytes);
+  }
+}
+
 // Spreads one converted pass row over its blocks in the image.
 void SpreadRow(PngDecoderState* s, const uint8_t* line, uint32_t columns, uint32_t pass_row) {
   const Adam7Pass& p = kPasses[s->pass];
@@ -395,16 +413,27 @@ void SpreadRow(PngDecoderState* s, const uint8_t* line, uint32_t columns, uint32
   for (uint32_t c = 0; c < columns; ++c) {
     const uint32_t x0 = p.firstColumn + c * p.columnStep;
     const uint32_t x1 = x0 + p.blockWidth < s->width ? x0 + p.blockWidth : s->width;
+    if (pixel == 1) {
+      std::memset(first + x0, line[c], x1 - x0);
+      continue;
+    }
     for (uint32_t x = x0; x < x1; ++x)
-      std::memcpy(first + uint64_t(x) * pixel, line + uint64_t(c) * pixel, pixel);
+      std::memcpy(first + uint64_t(x) * 4, line + uint64_t(c) * 4, 4);
   }
+  // Passes whose blocks touch each other from the first column fill the
+  // whole row: the rows below take it in one copy.
+  const bool whole_rows = p.firstColumn == 0 && p.blockWidth == p.columnStep;
   for (uint32_t y = y0 + 1; y < y1; ++y) {
     uint8_t* row = s->imageBuffer + uint64_t(y) * stride;
+    if (whole_rows) {
+      std::memcpy(row, first, stride);
+      continue;
+    }
     for (uint32_t c = 0; c < columns; ++c) {
       const uint32_t x0 = p.firstColumn + c * p.columnStep;
       const uint32_t x1 = x0 + p.blockWidth < s->width ? x0 + p.blockWidth : s->width;
-      std::memcpy(row + uint64_t(x0) * pixel, first + uint64_t(x0) * pixel,
-                  uint64_t(x1 - x0) * pixel);
+      CopyBlock(row + uint64_t(x0) * pixel, first + uint64_t(x0) * pixel,
+                uint64_t(x1 - x0) * pixel);
     }
   }
 }

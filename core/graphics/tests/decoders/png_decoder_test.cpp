@@ -450,3 +450,50 @@ TEST_F(PngPeerTest, TwoByTwoInterlacedFillsByBlocks) {
 }
 
 }  // namespace
+
+// Once a pass is done the picture shows on that pass's grid: each pixel
+// takes the final pixel at the top left of its cell, the cells 8 x 8 after
+// the first pass and halved across, then down, by each pass after it.
+TEST_F(PngPeerTest, EachFinishedPassShowsThePictureOnItsGrid) {
+  const int32_t cells[7][2] = {{8, 8}, {4, 8}, {4, 4}, {2, 4}, {2, 2}, {1, 2}, {1, 1}};
+  for (const char* name : {"c6_d8_i1_71x40", "c3_d4_i1_71x40", "c2_d16_i1_13x11"}) {
+    SCOPED_TRACE(name);
+    const Bytes bytes = ReadFile(*dir_ + "/" + name + ".png");
+    const Decoded final_picture = Decode(bytes, bytes.size());
+    ASSERT_EQ(final_picture.status, PNG_COMPLETE);
+    const int32_t w = final_picture.width;
+    Decoded shown;
+    PngInput input;
+    int32_t status = PNG_NEED_DATA;
+    int32_t checked = 0, last_checked = 0;
+    for (size_t at = 0; status == PNG_NEED_DATA || status == PNG_CALL_AGAIN;) {
+      if (status == PNG_NEED_DATA) {
+        ASSERT_LT(at, bytes.size());
+        input.data = bytes.data() + at++;
+        input.length = 1;
+      }
+      PngRowBatch batch;
+      status = PngDecodeStep(&input, &batch);
+      if (status <= PNG_NEED_DATA) Absorb(batch, &shown);
+      batch.Release();
+      const PngDecoderState* s = input.state;
+      if (!s || s->pass < 1 || s->pass > 6 || s->rowsDone != 0 || int32_t(s->pass) == last_checked)
+        continue;
+      last_checked = int32_t(s->pass);
+      ++checked;
+      const int32_t cw = cells[s->pass - 1][0], ch = cells[s->pass - 1][1];
+      for (int32_t y = 0; y < final_picture.height; ++y)
+        for (int32_t x = 0; x < w; ++x)
+          ASSERT_EQ(
+              std::memcmp(
+                  &shown.rgba[(size_t(y) * size_t(w) + size_t(x)) * 4],
+                  &final_picture.rgba[(size_t(y / ch * ch) * size_t(w) + size_t(x / cw * cw)) * 4],
+                  4),
+              0)
+              << "pass " << int(s->pass) << " at " << x << "," << y;
+    }
+    EXPECT_EQ(status, PNG_COMPLETE);
+    EXPECT_EQ(checked, 6);
+    PngDecoderState::Free(input.state);
+  }
+}
