@@ -16,6 +16,7 @@
 #include "core/widgets/paint/widget_metrics.h"
 #include "core/widgets/paint/widget_painter.h"
 #include "core/widgets/paint/widget_painter_set.h"
+#include "core/widgets/skin/skin_color.h"
 #include "core/widgets/text/text_drawing_view.h"
 #include "core/widgets/text/widget_text.h"
 #include "core/widgets/text/widget_text_owner_adapter.h"
@@ -1013,11 +1014,17 @@ void EditWidget::PaintContent(ControlPainterSet* painters, const PixelRect& /*re
   auto* set = dynamic_cast<WidgetPainterSet*>(painters);
   if (set != nullptr) (void)set->Draw([&](WidgetPainter* p) { return p->DrawEditField(bounds); });
   PixelRect area = bounds;
+  uint32_t colour = GetTextColour(DEFAULT_TEXT_COLOUR, 0);
   if (WidgetMetrics* metrics = set != nullptr ? set->GetMetrics(this) : nullptr) {
     metrics->InsetContent(this, WIDGET_KIND_EDIT, &area);
+    // The platform's control text unless the page coloured it; a disabled
+    // field is greyed either way.
+    const auto ui = [metrics](int32_t type) {
+      return static_cast<uint32_t>(metrics->GetUiColour(type));
+    };
+    colour = IsEnabled() ? GetTextColour(ui(UI_COLOR_CONTROL_TEXT), 0) : ui(UI_COLOR_DISABLED_TEXT);
   }
-  PaintText(area.x, area.y, area.width, area.height,
-            GetTextColour(DEFAULT_TEXT_COLOUR, 0) & 0x00FFFFFF);
+  PaintText(area.x, area.y, area.width, area.height, colour & 0x00FFFFFF);
 }
 
 void EditWidget::PaintText(int32_t x, int32_t y, int32_t width, int32_t height, uint32_t colour) {
