@@ -843,12 +843,19 @@ void MultilineTextModel::Paint(uint32_t text_colour, uint32_t selection_text_col
   }
   bool in_selection = show_selection && first != FirstBlock() &&
                       ToTextOffset(from) < block_offset && ToTextOffset(to) >= block_offset;
+  bool hinted = false;
   for (TextBlock* block = first; block != nullptr && block->top < clip.Bottom();
        block_offset += block->Length() + 2, block = block->NextBlock()) {
     if (show_selection && block == from.block) in_selection = true;
     const bool selected = in_selection;
     if (show_selection && block == to.block) in_selection = false;
     if (block->Bottom() <= clip.y) continue;
+    // The next paint of this screenful, or of one below it, starts here.
+    if (!hinted) {
+      known_block_ = block;
+      known_start_ = block_offset;
+      hinted = true;
+    }
     BlockPaintVisitor visitor;
     visitor.view = view;
     visitor.layout = &layout;
