@@ -214,7 +214,8 @@ int32_t MultilineTextModel::ExtraHeight(const BlockLayout&) const {
 
 int32_t MultilineTextModel::ToTextOffset(const TextPosition& position) const {
   if (position.block != nullptr && position.block == known_block_) return known_start_ + position.offset;
-  // A few blocks on from the last one looked up, before walking from the start.
+  // A few blocks either side of the last one looked up, before walking
+  // from the start: the two ends of a selection lie close together.
   if (known_block_ != nullptr && position.block != nullptr) {
     int32_t start = known_start_;
     TextBlock* block = known_block_;
@@ -225,6 +226,16 @@ int32_t MultilineTextModel::ToTextOffset(const TextPosition& position) const {
         return start + position.offset;
       }
       start += block->Length() + 2;
+    }
+    start = known_start_;
+    block = known_block_->PreviousBlock();
+    for (int steps = 0; steps < 64 && block != nullptr; ++steps, block = block->PreviousBlock()) {
+      start -= block->Length() + 2;
+      if (block == position.block) {
+        known_block_ = block;
+        known_start_ = start;
+        return start + position.offset;
+      }
     }
   }
   int32_t offset = 0;

@@ -361,6 +361,11 @@ TEST_F(MultilineTextModelTest, RepaintingAScreenfulInsideASelectionDrawsTheSame)
   // Offsets still read right from the block painting left behind.
   EXPECT_EQ(model_.ToTextOffset(model_.FromTextOffset(21 * 6 + 2)), 21 * 6 + 2);
   EXPECT_EQ(model_.ToTextOffset(model_.FromTextOffset(3)), 3);
+  // A position a few blocks before the last one looked up.
+  const TextPosition earlier = model_.FromTextOffset(18 * 6 + 1);
+  (void)model_.FromTextOffset(20 * 6);
+  EXPECT_EQ(model_.ToTextOffset(earlier), 18 * 6 + 1);
+  EXPECT_EQ(model_.ToTextOffset(model_.FromTextOffset(20 * 6)), 20 * 6);
 }
 
 TEST_F(MultilineTextModelTest, OutOfMemoryLeavesTextCaretSelectionAndHistory) {
