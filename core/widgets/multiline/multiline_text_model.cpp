@@ -255,6 +255,14 @@ TextPosition MultilineTextModel::FromTextOffset(int32_t offset) const {
   if (known_block_ != nullptr && offset >= known_start_) {
     block = known_block_;
     start = known_start_;
+  } else if (known_block_ != nullptr && known_start_ - offset < offset) {
+    // Nearer the last block looked up than the start: walk back from it.
+    block = known_block_;
+    start = known_start_;
+    while (start > offset && block->PreviousBlock() != nullptr) {
+      block = block->PreviousBlock();
+      start -= block->Length() + 2;
+    }
   }
   for (; block != nullptr; block = block->NextBlock()) {
     const int32_t length = block->Length();

@@ -366,6 +366,13 @@ TEST_F(MultilineTextModelTest, RepaintingAScreenfulInsideASelectionDrawsTheSame)
   (void)model_.FromTextOffset(20 * 6);
   EXPECT_EQ(model_.ToTextOffset(earlier), 18 * 6 + 1);
   EXPECT_EQ(model_.ToTextOffset(model_.FromTextOffset(20 * 6)), 20 * 6);
+  // Offsets just before it are found walking back; one between CR and LF
+  // stands for the end of its line.
+  EXPECT_EQ(model_.ToTextOffset(model_.FromTextOffset(19 * 6 + 2)), 19 * 6 + 2);
+  (void)model_.FromTextOffset(20 * 6);
+  EXPECT_EQ(model_.ToTextOffset(model_.FromTextOffset(18 * 6 + 5)), 18 * 6 + 4);
+  (void)model_.FromTextOffset(20 * 6);
+  EXPECT_EQ(model_.ToTextOffset(model_.FromTextOffset(19 * 6)), 19 * 6);
 }
 
 TEST_F(MultilineTextModelTest, OutOfMemoryLeavesTextCaretSelectionAndHistory) {
