@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "core/base/memory/core_alloc.h"
+#include "core/base/messages/core_timer.h"
+#include "core/base/module/core.h"
 #include "core/base/testing/alloc_failure_sweep.h"
 #include "embed/druv_call_record.h"
 #include "embed/druv_calls.h"
@@ -487,6 +489,37 @@ TEST_F(DruvQueueTest, AnyThreadMayCallAndACallOnTheCoreThreadRunsAtOnce) {
   });
   EXPECT_EQ(Call(62, 10), 22);
 
+  // A core with a running timer beside the flood: its slices and timer
+  // records belong to the core thread alone.
+  struct Ticker : CoreTimerListener {
+    void OnTimeout(CoreTimer* timer) override {
+      ++fired;
+      timer->Start(2);
+    }
+    std::atomic<int> fired{0};
+  } ticker;
+  CoreTimer timer(&ticker);
+  implementation_->On(43, [&](DruvCallRecord& r) {
+    r.result = Core::Create().IsOk() ? 0 : -2;
+    if (r.result == 0) timer.Start(2);
+  });
+  implementation_->On(44, [&](DruvCallRecord& r) {
+    timer.Stop();
+    Core::Delete();
+    r.result = 0;
+  });
+  {
+    std::lock_guard<std::mutex> guard(implementation_->lock_);
+    implementation_->slice_ = [](bool* handled) {
+      if (!Core::Exists()) {
+        *handled = false;
+        return -1;
+      }
+      return g_core.RunSlice(handled);
+    };
+  }
+  ASSERT_EQ(Call(43, 0), 0);
+
   constexpr int THREADS = 4;
   constexpr int CALLS = 20000;
   std::atomic<int> wrong{0};
@@ -512,6 +545,8 @@ TEST_F(DruvQueueTest, AnyThreadMayCallAndACallOnTheCoreThreadRunsAtOnce) {
   }
   for (std::thread& thread : threads) thread.join();
   EXPECT_EQ(wrong.load(), 0);
+  EXPECT_EQ(Call(44, 0), 0);
+  EXPECT_GT(ticker.fired.load(), 0);
   ExpectNothingLeft();
 }
 

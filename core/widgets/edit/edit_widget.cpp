@@ -16,7 +16,10 @@
 #include "core/widgets/paint/widget_metrics.h"
 #include "core/widgets/paint/widget_painter.h"
 #include "core/widgets/paint/widget_painter_set.h"
+#include "core/widgets/skin/skin_color.h"
 #include "core/widgets/text/text_drawing_view.h"
+#include "core/widgets/text/widget_text.h"
+#include "core/widgets/text/widget_text_owner_adapter.h"
 
 using namespace edit_action;
 
@@ -1010,29 +1013,43 @@ void EditWidget::PaintContent(ControlPainterSet* painters, const PixelRect& /*re
   GetBounds(&bounds);
   auto* set = dynamic_cast<WidgetPainterSet*>(painters);
   if (set != nullptr) (void)set->Draw([&](WidgetPainter* p) { return p->DrawEditField(bounds); });
-  TextDrawingView* view = TextViewSource::For(GetView());
-  const int32_t length = text_.Length();
-  if (view == nullptr || length == 0) return;
   PixelRect area = bounds;
+  uint32_t colour = GetTextColour(DEFAULT_TEXT_COLOUR, 0);
   if (WidgetMetrics* metrics = set != nullptr ? set->GetMetrics(this) : nullptr) {
     metrics->InsetContent(this, WIDGET_KIND_EDIT, &area);
+    // The platform's control text unless the page coloured it; a disabled
+    // field is greyed either way.
+    const auto ui = [metrics](int32_t type) {
+      return static_cast<uint32_t>(metrics->GetUiColour(type));
+    };
+    colour = IsEnabled() ? GetTextColour(ui(UI_COLOR_CONTROL_TEXT), 0) : ui(UI_COLOR_DISABLED_TEXT);
   }
+  PaintText(area.x, area.y, area.width, area.height, colour & 0x00FFFFFF);
+}
+
+void EditWidget::PaintText(int32_t x, int32_t y, int32_t width, int32_t height, uint32_t colour) {
+  TextDrawingView* view = TextViewSource::For(GetView());
+  PixelRect area{x, y, width, height};
   ShrinkByInsets(&area);
-  if (area.IsEmpty()) return;
-  view->SetFont(GetFontNumber(), GetFontSize(), GetFontWeight(), IsItalic() ? 2 : 1);
-  const TextFontMetrics font = view->GetFontMetrics();
-  UniString masked;
-  const uni_char* shown = text_.CStr();
+  if (view == nullptr || area.IsEmpty()) return;
+  // No caret in the blink's off phase, nor while the field cannot be edited.
+  const bool caret_shown = !caret_hidden_ && GetInputTarget()->IsFocused() && !IsReadOnly();
+  if (text_.Length() == 0 && !caret_shown) return;
+  WidgetTextOwnerAdapter owner(this);
+  WidgetText shown;
+  // Painting has no one to report to: a text that cannot be copied is not drawn.
+  if (shown.SetText(text_.CStr(), &owner).IsError()) return;
   if (password_) {
-    for (int32_t i = 0; i < length; ++i) {
-      const uni_char c = i == revealed_ ? shown[i] : u'*';
-      if (masked.AppendChar(c).IsError()) return;
-    }
-    shown = masked.CStr();
+    shown.SetMasked(true);
+    if (revealed_ >= 0) shown.RevealChar(revealed_ + 1);
   }
-  view->SetColor(GetTextColour(DEFAULT_TEXT_COLOUR, 0) & 0x00FFFFFF);
+  if (HasSelection()) {
+    int32_t start = 0, end = 0;
+    GetSelection(&start, &end);
+    shown.SetSelection(start, end);
+  }
   view->BeginClipping(area);
-  view->DrawString(area.x - scroll_, area.y + (area.height - font.height) / 2, shown, length, 0);
+  shown.Paint(area, view, colour, caret_shown ? caret_ : -1, false, false, scroll_, false);
   view->EndClipping();
 }
 

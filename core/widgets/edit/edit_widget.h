@@ -64,6 +64,9 @@ class EditWidget : public UiControl {
   // The field's frame from the painters, then its text (masked in
   // password mode) scrolled sideways and centred in the height.
   void PaintContent(ControlPainterSet* painters, const PixelRect& rect) override;
+  // The text in the content rectangle (widget coordinates) with the
+  // selection and, while focused and editable in its blink phase, the caret.
+  void PaintText(int32_t x, int32_t y, int32_t width, int32_t height, uint32_t colour);
   int32_t GetHorizontalScroll() const { return scroll_; }
   Status SetText(const uni_char* text) override { return ReplaceText(text, false); }
   Status GetText(UniString* text) override { return text->Set(text_.CStr()); }

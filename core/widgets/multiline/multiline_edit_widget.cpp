@@ -13,8 +13,10 @@
 #include "core/widgets/edit/edit_text_rules.h"
 #include "core/widgets/host/widget_host_callback.h"
 #include "core/widgets/host/widget_view.h"
+#include "core/widgets/paint/widget_metrics.h"
 #include "core/widgets/paint/widget_painter.h"
 #include "core/widgets/paint/widget_painter_set.h"
+#include "core/widgets/skin/skin_color.h"
 #include "core/widgets/text/ime_composition.h"
 #include "core/widgets/text/text_drawing_view.h"
 
@@ -473,13 +475,22 @@ int32_t MultilineEditWidget::OnWheel(int32_t lines, int32_t extra) {
 // ---- painting ----
 
 void MultilineEditWidget::PaintContent(ControlPainterSet* painters, const PixelRect&) {
+  uint32_t colour = GetTextColour(DEFAULT_TEXT_COLOUR, 0);
   // The frame first: the painters draw the area's face under the text.
   if (auto* set = dynamic_cast<WidgetPainterSet*>(painters)) {
     PixelRect bounds;
     GetBounds(&bounds);
     (void)set->Draw([&](WidgetPainter* p) { return p->DrawTextArea(bounds); });
+    // As a single-line field: the platform's control text unless the page
+    // coloured it, greyed when disabled.
+    if (WidgetMetrics* metrics = set->GetMetrics(this)) {
+      const auto ui = [metrics](int32_t type) {
+        return static_cast<uint32_t>(metrics->GetUiColour(type));
+      };
+      colour = IsEnabled() ? GetTextColour(ui(UI_COLOR_CONTROL_TEXT), 0) : ui(UI_COLOR_DISABLED_TEXT);
+    }
   }
-  PaintText(GetTextColour(DEFAULT_TEXT_COLOUR, 0) & 0x00FFFFFF);
+  PaintText(colour & 0x00FFFFFF);
 }
 
 void MultilineEditWidget::PaintText(uint32_t text_colour) {

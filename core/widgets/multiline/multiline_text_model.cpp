@@ -214,7 +214,8 @@ int32_t MultilineTextModel::ExtraHeight(const BlockLayout&) const {
 
 int32_t MultilineTextModel::ToTextOffset(const TextPosition& position) const {
   if (position.block != nullptr && position.block == known_block_) return known_start_ + position.offset;
-  // A few blocks on from the last one looked up, before walking from the start.
+  // A few blocks either side of the last one looked up, before walking
+  // from the start: the two ends of a selection lie close together.
   if (known_block_ != nullptr && position.block != nullptr) {
     int32_t start = known_start_;
     TextBlock* block = known_block_;
@@ -225,6 +226,16 @@ int32_t MultilineTextModel::ToTextOffset(const TextPosition& position) const {
         return start + position.offset;
       }
       start += block->Length() + 2;
+    }
+    start = known_start_;
+    block = known_block_->PreviousBlock();
+    for (int steps = 0; steps < 64 && block != nullptr; ++steps, block = block->PreviousBlock()) {
+      start -= block->Length() + 2;
+      if (block == position.block) {
+        known_block_ = block;
+        known_start_ = start;
+        return start + position.offset;
+      }
     }
   }
   int32_t offset = 0;
@@ -244,6 +255,14 @@ TextPosition MultilineTextModel::FromTextOffset(int32_t offset) const {
   if (known_block_ != nullptr && offset >= known_start_) {
     block = known_block_;
     start = known_start_;
+  } else if (known_block_ != nullptr && known_start_ - offset < offset) {
+    // Nearer the last block looked up than the start: walk back from it.
+    block = known_block_;
+    start = known_start_;
+    while (start > offset && block->PreviousBlock() != nullptr) {
+      block = block->PreviousBlock();
+      start -= block->Length() + 2;
+    }
   }
   for (; block != nullptr; block = block->NextBlock()) {
     const int32_t length = block->Length();
@@ -843,12 +862,19 @@ void MultilineTextModel::Paint(uint32_t text_colour, uint32_t selection_text_col
   }
   bool in_selection = show_selection && first != FirstBlock() &&
                       ToTextOffset(from) < block_offset && ToTextOffset(to) >= block_offset;
+  bool hinted = false;
   for (TextBlock* block = first; block != nullptr && block->top < clip.Bottom();
        block_offset += block->Length() + 2, block = block->NextBlock()) {
     if (show_selection && block == from.block) in_selection = true;
     const bool selected = in_selection;
     if (show_selection && block == to.block) in_selection = false;
     if (block->Bottom() <= clip.y) continue;
+    // The next paint of this screenful, or of one below it, starts here.
+    if (!hinted) {
+      known_block_ = block;
+      known_start_ = block_offset;
+      hinted = true;
+    }
     BlockPaintVisitor visitor;
     visitor.view = view;
     visitor.layout = &layout;

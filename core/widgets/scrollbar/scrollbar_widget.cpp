@@ -108,7 +108,7 @@ int32_t ScrollbarWidget::ArrowBreadth() {
   return 0;
 }
 
-int32_t ScrollbarWidget::KnobMinLength() {
+int32_t ScrollbarWidget::ScrollbarKnobMinLength() {
   const int32_t skin = GetPainterSet() != nullptr ? GetPainterSet()->GetScrollbarKnobMinSize(this, horizontal_) : 0;
   return skin > 0 ? skin : DEFAULT_KNOB_MIN_LENGTH;
 }
@@ -122,7 +122,7 @@ void ScrollbarWidget::ComputeGeometry(ScrollbarGeometry* g) {
   const double range = static_cast<double>(maximum_) - minimum_;
   const double total = static_cast<double>(visible_amount_) + range;
   double knob = total <= 0 ? track_plus_one : visible_amount_ / total * track_plus_one;
-  knob = std::max<double>(knob, KnobMinLength());
+  knob = std::max<double>(knob, ScrollbarKnobMinLength());
   double offset = 0;
   if (range <= 0) {
     knob = track_plus_one - 1;

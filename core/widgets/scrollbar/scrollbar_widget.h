@@ -89,7 +89,7 @@ class ScrollbarWidget : public UiControl {
 
   void ComputeGeometry(ScrollbarGeometry* geometry);
   int32_t HitTest(WidgetPoint point);
-  int32_t KnobMinLength();
+  int32_t ScrollbarKnobMinLength();
   ScrollTarget* GetScrollTarget() { return &scroll_part_; }
 
  private:

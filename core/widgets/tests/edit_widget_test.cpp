@@ -9,6 +9,7 @@
 #include <string>
 
 #include "core/base/memory/core_alloc.h"
+#include "core/widgets/testing/recording_text_view.h"
 #include "core/widgets/testing/widget_text_doubles.h"
 #include "core/widgets/tests/widget_fixture.h"
 
@@ -424,6 +425,106 @@ TEST_F(EditPointerTest, AWordDragMovesItsEndByWholeWordSteps) {
     EXPECT_EQ(edit_->GetCaretPosition(), c.caret) << c.press << " to " << c.to;
     edit_->DispatchPointerUp(WidgetPoint{XOf(c.to), 5}, 0, 2);
   }
+}
+
+}  // namespace
+}  // namespace widgets_test
+
+namespace widgets_test {
+namespace {
+
+class OneTextView : public TextViewSource {
+ public:
+  TextDrawingView* GetTextView(WidgetView*) override { return &view; }
+  RecordingTextView view;
+};
+
+// The field's text through the widget text, on the fixed-advance view: the
+// content starts after the 1-pixel inset.
+class EditPaintTest : public EditPointerTest {
+ protected:
+  void SetUp() override {
+    EditPointerTest::SetUp();
+    TextViewSource::Install(&text_view_);
+    edit_->SetFont(nullptr, 12, false, 4, 0, 0);
+  }
+  void TearDown() override {
+    TextViewSource::Install(nullptr);
+    EditPointerTest::TearDown();
+  }
+  ViewCallLog& Paint() {
+    text_view_.view.log.Clear();
+    edit_->PaintText(0, 0, 100, 20, 0x112233);
+    return text_view_.view.log;
+  }
+  // Fills of the caret's 1-pixel column.
+  static int CaretFills(ViewCallLog& log, int32_t x) {
+    int fills = 0;
+    for (int i = 0; i < log.Count(); ++i) {
+      if (log.At(i).Is("FillRect") && log.At(i).a == x && log.At(i).c == 1) ++fills;
+    }
+    return fills;
+  }
+  OneTextView text_view_;
+};
+
+TEST_F(EditPaintTest, TheCaretShowsOnlyInItsBlinkPhaseWhileFocusedAndEditable) {
+  edit_->SetCaretPosition(3);
+  const int32_t caret_x = 1 + 3 * RecordingTextView::ADVANCE;
+  ViewCallLog& log = Paint();
+  int32_t first_x = -1, drawn = 0;
+  for (int i = 0; i < log.Count(); ++i) {
+    if (!log.At(i).Is("DrawString")) continue;
+    if (first_x < 0) first_x = log.At(i).a;
+    drawn += log.At(i).c;
+  }
+  EXPECT_EQ(first_x, 1);
+  EXPECT_EQ(drawn, 13);
+  EXPECT_EQ(CaretFills(log, caret_x), 1);
+
+  clock_.Advance(500);
+  RunDue();
+  ASSERT_TRUE(edit_->IsCaretHidden());
+  EXPECT_EQ(CaretFills(Paint(), caret_x), 0);
+  clock_.Advance(500);
+  RunDue();
+  EXPECT_EQ(CaretFills(Paint(), caret_x), 1);
+
+  edit_->SetReadOnly(true);
+  EXPECT_EQ(CaretFills(Paint(), caret_x), 0);
+  edit_->SetReadOnly(false);
+  edit_->GetInputTarget()->ReleaseFocus(INPUT_FOCUS_REASON_NAVIGATION);
+  EXPECT_EQ(CaretFills(Paint(), caret_x), 0);
+}
+
+TEST_F(EditPaintTest, ASelectionFillsItsCharactersAndHidesTheCaret) {
+  edit_->SetSelection(4, 7);
+  ViewCallLog& log = Paint();
+  bool filled = false;
+  for (int i = 0; i < log.Count(); ++i) {
+    const ViewCall& call = log.At(i);
+    if (call.Is("FillRect") && call.a == 1 + 4 * RecordingTextView::ADVANCE &&
+        call.c == 3 * RecordingTextView::ADVANCE) {
+      filled = true;
+    }
+  }
+  EXPECT_TRUE(filled);
+  EXPECT_EQ(CaretFills(log, 1 + 7 * RecordingTextView::ADVANCE), 0);
+}
+
+TEST_F(EditPaintTest, APasswordShowsMasksButTheCharacterJustTyped) {
+  edit_->SetPasswordMode(true);
+  ASSERT_EQ(edit_->ReplaceText(u"", true), STATUS_OK);
+  Type(u"ab");
+  ViewCallLog& log = Paint();
+  std::u16string drawn;
+  for (int i = 0; i < log.Count(); ++i) {
+    if (log.At(i).Is("DrawString")) drawn += static_cast<char16_t>(log.At(i).e);
+  }
+  // Runs start with their first character: the mask, then the revealed one.
+  ASSERT_FALSE(drawn.empty());
+  EXPECT_EQ(drawn.front(), u'*');
+  EXPECT_EQ(drawn.find(u'a'), std::u16string::npos);
 }
 
 }  // namespace

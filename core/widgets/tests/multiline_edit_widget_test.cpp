@@ -11,9 +11,12 @@
 #include "core/base/testing/alloc_failure_sweep.h"
 #include "core/prefs/input/input_command.h"
 #include "core/prefs/input/input_key_names.h"
+#include "core/widgets/paint/classic_widget_painter.h"
+#include "core/widgets/paint/widget_painter_set.h"
 #include "core/widgets/testing/recording_child_view.h"
 #include "core/widgets/testing/recording_text_view.h"
 #include "core/widgets/testing/widget_text_doubles.h"
+#include "core/widgets/tests/skin_fixture.h"
 #include "core/widgets/tests/widget_fixture.h"
 #include "core/widgets/text/ime_composition.h"
 
@@ -184,8 +187,9 @@ TEST_F(MultilineEditWidgetTest, VerticalMovesKeepTheRememberedX) {
   struct Row {
     int32_t action;
     bool vertical;
-  } rows[] = {{59, true}, {60, true}, {63, false}, {65, true}, {66, true}, {71, false}, {75, true},
-              {78, true}, {80, false}, {81, true}, {82, true}, {88, false}, {91, true}, {92, true}};
+  } rows[] = {{59, true},  {60, true},  {63, false}, {65, true},  {66, true},
+              {71, false}, {75, true},  {78, true},  {80, false}, {81, true},
+              {82, true},  {88, false}, {91, true},  {92, true}};
   for (const Row& r : rows) EXPECT_EQ(IsVerticalMoveAction(r.action), r.vertical) << r.action;
 }
 
@@ -499,10 +503,50 @@ TEST_F(MultilineEditWidgetTest, CreationFailsWholeWhenMemoryRunsOut) {
   const uint64_t failures = SweepAllocationFailures([] {
     Own<MultilineEditWidget> made;
     const Status status = MultilineEditWidget::Create(&made);
-    EXPECT_TRUE(status.IsOk() ? made != nullptr && made->Model() != nullptr && made->VerticalScrollbar() != nullptr
+    EXPECT_TRUE(status.IsOk() ? made != nullptr && made->Model() != nullptr &&
+                                    made->VerticalScrollbar() != nullptr
                               : status == STATUS_NO_MEMORY && made == nullptr);
   });
   EXPECT_GT(failures, 2u);
+}
+
+}  // namespace
+}  // namespace widgets_test
+
+namespace widgets_test {
+namespace {
+
+// Under the classic painter the text and the caret take the platform's
+// control text colour (UI colour 11), and a disabled area's the grey one (17).
+TEST_F(MultilineEditWidgetTest, TheCaretTakesThePlatformsControlTextColour) {
+  skin_test::FixedUiDefaults ui;
+  WidgetPainterSet set(MakeOwn<ClassicWidgetPainter>(nullptr, &ui));
+  widgets_.SetPainterSet(&set);
+  // Widgets take the module's painters when they are made.
+  field_.reset();
+  ASSERT_EQ(MultilineEditWidget::Create(&field_), STATUS_OK);
+  field_->SetDocumentView(&view_);
+  field_->SetFont(nullptr, 12, false, 4, 0, 0);
+  field_->SetRect(PixelRect{0, 0, 120, 60}, false);
+  field_->OnResized(120, 60);
+  ASSERT_EQ(field_->SetText(u"ab"), STATUS_OK);
+  field_->GetInputTarget()->TakeFocus(INPUT_FOCUS_REASON_WINDOW);
+  ASSERT_TRUE(field_->GetInputTarget()->IsFocused());
+  RecordingTextView& view = text_view_.view;
+  const auto caret_colour = [&]() -> int32_t {
+    view.log.Clear();
+    field_->Paint(PixelRect{0, 0, 120, 60}, 0);
+    int32_t colour = -1, caret = -1;
+    for (int i = 0; i < view.log.Count(); ++i) {
+      const ViewCall& call = view.log.At(i);
+      if (call.Is("SetColor")) colour = call.a;
+      if (call.Is("FillRect") && call.c == 1) caret = colour;
+    }
+    return caret;
+  };
+  EXPECT_EQ(caret_colour(), 0x0B0B0B);
+  field_.reset();
+  widgets_.SetPainterSet(nullptr);
 }
 
 }  // namespace

@@ -334,6 +334,47 @@ TEST_F(MultilineTextModelTest, PaintingFillsTheSelectionAndItsLineBreak) {
   EXPECT_EQ(view_.log.CountOf("DrawString"), 1);
 }
 
+// A second paint of a screenful starts at the block the first one found;
+// a selection that began above it is painted as before.
+TEST_F(MultilineTextModelTest, RepaintingAScreenfulInsideASelectionDrawsTheSame) {
+  std::u16string text;
+  for (int line = 0; line < 40; ++line) text += u"line\n";
+  SetText(text);
+  model_.SetSelection(2 * 6, 30 * 6, true);
+  const PixelRect clip{0, 20 * 14, 200, 5 * 14};
+  view_.log.Clear();
+  model_.Paint(0x1, 0x2, 0x3, clip);
+  const auto calls = [this] {
+    std::vector<std::string> out;
+    for (int i = 0; i < view_.log.Count(); ++i) {
+      const ViewCall& c = view_.log.At(i);
+      out.push_back(std::string(c.name) + " " + std::to_string(c.a) + " " + std::to_string(c.b) + " " +
+                    std::to_string(c.c) + " " + std::to_string(c.d) + " " + std::to_string(c.e));
+    }
+    return out;
+  };
+  const std::vector<std::string> first = calls();
+  view_.log.Clear();
+  model_.Paint(0x1, 0x2, 0x3, clip);
+  EXPECT_EQ(calls(), first);
+  EXPECT_GE(view_.log.CountOf("FillRect"), 5);
+  // Offsets still read right from the block painting left behind.
+  EXPECT_EQ(model_.ToTextOffset(model_.FromTextOffset(21 * 6 + 2)), 21 * 6 + 2);
+  EXPECT_EQ(model_.ToTextOffset(model_.FromTextOffset(3)), 3);
+  // A position a few blocks before the last one looked up.
+  const TextPosition earlier = model_.FromTextOffset(18 * 6 + 1);
+  (void)model_.FromTextOffset(20 * 6);
+  EXPECT_EQ(model_.ToTextOffset(earlier), 18 * 6 + 1);
+  EXPECT_EQ(model_.ToTextOffset(model_.FromTextOffset(20 * 6)), 20 * 6);
+  // Offsets just before it are found walking back; one between CR and LF
+  // stands for the end of its line.
+  EXPECT_EQ(model_.ToTextOffset(model_.FromTextOffset(19 * 6 + 2)), 19 * 6 + 2);
+  (void)model_.FromTextOffset(20 * 6);
+  EXPECT_EQ(model_.ToTextOffset(model_.FromTextOffset(18 * 6 + 5)), 18 * 6 + 4);
+  (void)model_.FromTextOffset(20 * 6);
+  EXPECT_EQ(model_.ToTextOffset(model_.FromTextOffset(19 * 6)), 19 * 6);
+}
+
 TEST_F(MultilineTextModelTest, OutOfMemoryLeavesTextCaretSelectionAndHistory) {
   // Snapshots go into fixed buffers: the sweep fails every allocation.
   auto check = [&](auto&& change) {

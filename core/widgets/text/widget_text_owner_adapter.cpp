@@ -1,6 +1,8 @@
 #include "core/widgets/text/widget_text_owner_adapter.h"
 
 #include "core/widgets/base/ui_control.h"
+#include "core/widgets/paint/widget_metrics.h"
+#include "core/widgets/paint/widget_painter_set.h"
 #include "core/widgets/text/text_drawing_view.h"
 
 namespace {
@@ -12,7 +14,9 @@ constexpr uint32_t SELECTED_TEXT_FOCUSED = 0x00FFFFFF;
 constexpr uint32_t SELECTED_TEXT_UNFOCUSED = 0x00000000;
 }  // namespace
 
-TextDrawingView* WidgetTextOwnerAdapter::GetTextView() { return TextViewSource::For(widget_->GetView()); }
+TextDrawingView* WidgetTextOwnerAdapter::GetTextView() {
+  return TextViewSource::For(widget_->GetView());
+}
 
 bool WidgetTextOwnerAdapter::GetTextFont(WidgetTextFont* font) {
   font->font_number = widget_->GetFontNumber();
@@ -30,6 +34,10 @@ int32_t WidgetTextOwnerAdapter::GetTextIndent() { return widget_->GetTextIndent(
 bool WidgetTextOwnerAdapter::HasTextFocus() { return widget_->GetInputTarget()->IsFocused(); }
 
 uint32_t WidgetTextOwnerAdapter::GetUiColour(int32_t index) {
+  auto* set = dynamic_cast<WidgetPainterSet*>(widget_->GetPainterSet());
+  if (WidgetMetrics* metrics = set != nullptr ? set->GetMetrics(widget_) : nullptr) {
+    return static_cast<uint32_t>(metrics->GetUiColour(index)) & 0x00FFFFFF;
+  }
   switch (index) {
     case 13:
       return SELECTION_FOCUSED;

@@ -1,0 +1,255 @@
+// Classic-look fields and scroll bars painted through the software painter
+// into a 240 x 320 buffer, against reference pictures that
+// tools/widget_refs.py draws with Pillow from the widgets' geometry alone:
+// sunken frames, the caret, a selection, arrows, tracks and knobs. Text
+// is not drawn either way. Every pixel must agree.
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <cstdint>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/graphics/raster/bitmap_painter.h"
+#include "core/graphics/testing/recording_font_engine.h"
+#include "core/graphics/testing/test_pixel_routines.h"
+#include "core/widgets/edit/edit_widget.h"
+#include "core/widgets/paint/classic_widget_painter.h"
+#include "core/widgets/paint/widget_painter_set.h"
+#include "core/widgets/scrollbar/scrollbar_widget.h"
+#include "core/widgets/testing/recording_text_view.h"
+#include "core/widgets/testing/widget_text_doubles.h"
+#include "core/widgets/tests/skin_fixture.h"
+#include "core/widgets/tests/widget_fixture.h"
+#include "testing/one_shot_oracle.h"
+
+namespace widgets_test {
+namespace {
+
+constexpr int W = 240, H = 320;
+
+// Every UI colour different: type t is (t + 1) x 0x0A0B0C.
+class DistinctUi : public skin_test::FixedUiDefaults {
+ public:
+  uint32_t GetUiColor(int32_t index) override {
+    return static_cast<uint32_t>(index + 1) * 0x0A0B0Cu;
+  }
+};
+
+void SetPainterColour(PortPainter* painter, uint32_t c) {
+  painter->SetColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF, 255);
+}
+
+// The widget view, drawing its fills through the software painter.
+class PixelWidgetView : public RecordingWidgetView {
+ public:
+  void SetColor(uint32_t c) override { SetPainterColour(target, c); }
+  void FillRect(const PixelRect& r) override {
+    target->FillRect(PixelRect{r.x + translation_x, r.y + translation_y, r.width, r.height});
+  }
+  void BeginClipping(const PixelRect& r) override {
+    (void)target->PushClip(PixelRect{r.x + translation_x, r.y + translation_y, r.width, r.height});
+  }
+  void EndClipping() override { target->PopClip(); }
+  PortPainter* target = nullptr;
+};
+
+// The text side of the same view: its fills land where the widget view's
+// translation puts them; text itself is left out.
+class PixelTextView : public RecordingTextView, public TextViewSource {
+ public:
+  TextDrawingView* GetTextView(WidgetView*) override { return this; }
+  void SetColor(uint32_t c) override {
+    color = c;
+    SetPainterColour(widget_view->target, c);
+  }
+  void FillRect(const PixelRect& r) override { widget_view->target->FillRect(Moved(r)); }
+  void BeginClipping(const PixelRect& r) override { (void)widget_view->target->PushClip(Moved(r)); }
+  void EndClipping() override { widget_view->target->PopClip(); }
+  PixelWidgetView* widget_view = nullptr;
+
+ private:
+  PixelRect Moved(const PixelRect& r) const {
+    return PixelRect{r.x + dx + widget_view->translation_x, r.y + dy + widget_view->translation_y,
+                     r.width, r.height};
+  }
+};
+
+// The picture's pixels as 0x00RRGGBB; empty when the file cannot be read.
+std::vector<uint32_t> ReadPng(const std::string& bytes, int* width, int* height) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size())) return {};
+  image.format = PNG_FORMAT_BGRA;
+  std::vector<uint32_t> pixels(size_t(image.width) * image.height);
+  if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) return {};
+  *width = int(image.width);
+  *height = int(image.height);
+  for (uint32_t& p : pixels) p &= 0xFFFFFF;
+  return pixels;
+}
+
+class WidgetRefsTest : public WidgetFixture {
+ protected:
+  void SetUp() override {
+    WidgetFixture::SetUp();
+    PixelBuffer::Init(W, H, W * 4, 0, reinterpret_cast<uint8_t*>(pixels_.data()), nullptr,
+                      &buffer_);
+    painter_.Attach(&buffer_);
+    pixel_view_.node = view_.node;
+    pixel_view_.window_side = view_.window_side;
+    pixel_view_.target = &painter_;
+    text_view_.widget_view = &pixel_view_;
+    TextViewSource::Install(&text_view_);
+    widgets_.SetUiDefaults(&ui_);
+    widgets_.SetTextMeasure(&measure_);
+    set_ = MakeOwn<WidgetPainterSet>(MakeOwn<ClassicWidgetPainter>(nullptr, &ui_));
+    ASSERT_NE(set_, nullptr);
+    widgets_.SetPainterSet(set_.get());
+  }
+  void TearDown() override {
+    edits_.clear();
+    bars_.clear();
+    widgets_.SetPainterSet(nullptr);
+    set_.reset();
+    TextViewSource::Install(nullptr);
+    painter_.Detach();
+    WidgetFixture::TearDown();
+  }
+
+  EditWidget* AddEdit(const PixelRect& rect, const char16_t* text) {
+    Own<EditWidget> edit;
+    EXPECT_EQ(EditWidget::Create(&edit), STATUS_OK);
+    edit->SetDocumentView(&pixel_view_);
+    edit->SetDocumentPosition(rect.x, rect.y);
+    edit->SetRect(PixelRect{0, 0, rect.width, rect.height}, false);
+    edit->SetFont(nullptr, 12, false, 4, 0, 0);
+    edit->SetInsets(1, 1, 1, 1);
+    EXPECT_EQ(edit->ReplaceText(text, true), STATUS_OK);
+    edits_.push_back(std::move(edit));
+    return edits_.back().get();
+  }
+  ScrollbarWidget* AddScrollbar(const PixelRect& rect, bool horizontal, int32_t maximum,
+                                int32_t visible, int32_t value) {
+    Own<ScrollbarWidget> bar;
+    EXPECT_EQ(ScrollbarWidget::Create(&bar, horizontal), STATUS_OK);
+    bar->SetDocumentView(&pixel_view_);
+    bar->SetDocumentPosition(rect.x, rect.y);
+    bar->SetRect(PixelRect{0, 0, rect.width, rect.height}, false);
+    bar->SetRange(0, maximum, visible);
+    bar->SetIntValue(value);
+    bars_.push_back(std::move(bar));
+    return bars_.back().get();
+  }
+  // Each widget at its place, as its host paints it.
+  void PaintAll() {
+    auto paint = [this](UiControl* widget) {
+      WidgetPoint at;
+      widget->GetDocumentPosition(&at);
+      pixel_view_.SetTranslation(at.x, at.y);
+      widget->Paint(PixelRect{0, 0, widget->GetWidth(), widget->GetHeight()}, 0);
+      pixel_view_.SetTranslation(0, 0);
+    };
+    for (auto& edit : edits_) paint(edit.get());
+    for (auto& bar : bars_) paint(bar.get());
+  }
+  // Draws the scene with the reference script; the picture's pixels.
+  std::vector<uint32_t> Reference(const std::string& scene) {
+    // The script runs from the source tree and its picture comes back as hex.
+    const std::string wrapper =
+        "import runpy, sys\n"
+        "folder = sys.argv[1]\n"
+        "sys.argv = ['widget_refs.py', folder + '/scene.json', folder + '/refs.png']\n"
+        "runpy.run_path('" NIMBO_SOURCE_DIR
+        "/tools/widget_refs.py', run_name='__main__')\n"
+        "print(open(folder + '/refs.png', 'rb').read().hex())\n";
+    nimbo_testing::OneShotOracle pillow;
+    if (!pillow.RunPython(wrapper, {{"scene.json", scene}})) {
+      ADD_FAILURE() << "the reference script: " << pillow.Error();
+      return {};
+    }
+    std::string bytes;
+    const std::string& hex = pillow.Output();
+    for (size_t i = 0; i + 1 < hex.size() && hex[i] != '\n'; i += 2) {
+      bytes.push_back(static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+    }
+    int width = 0, height = 0;
+    std::vector<uint32_t> pixels = ReadPng(bytes, &width, &height);
+    EXPECT_EQ(width, W);
+    EXPECT_EQ(height, H);
+    return pixels;
+  }
+  // Every pixel that differs, at most a few, as "x,y ours theirs".
+  std::string Differences(const std::vector<uint32_t>& reference) {
+    std::ostringstream out;
+    int count = 0;
+    for (int y = 0; y < H; ++y) {
+      for (int x = 0; x < W; ++x) {
+        const uint32_t ours = pixels_[size_t(y) * W + x] & 0xFFFFFF;
+        const uint32_t theirs = reference[size_t(y) * W + x];
+        if (ours == theirs) continue;
+        if (++count <= 12)
+          out << x << "," << y << " " << std::hex << ours << " " << theirs << std::dec << "; ";
+      }
+    }
+    if (count > 0) out << count << " pixels differ";
+    return out.str();
+  }
+  std::string UiJson() {
+    std::string json = "{";
+    for (int i = 0; i <= 20; ++i) {
+      json += (i ? ", \"" : "\"") + std::to_string(i) + "\": " + std::to_string(ui_.GetUiColor(i));
+    }
+    return json + "}";
+  }
+
+  DistinctUi ui_;
+  FixedAdvanceMeasure measure_;
+  TestPixelRoutines routines_;
+  RecordingFontEngine fonts_;
+  std::vector<uint32_t> pixels_ = std::vector<uint32_t>(W * H, 0u);
+  PixelBuffer buffer_;
+  BitmapPainter painter_{&fonts_};
+  PixelWidgetView pixel_view_;
+  PixelTextView text_view_;
+  Own<WidgetPainterSet> set_;
+  std::vector<Own<EditWidget>> edits_;
+  std::vector<Own<ScrollbarWidget>> bars_;
+};
+
+TEST_F(WidgetRefsTest, FieldsCaretSelectionAndScrollbarsMatchTheirReferences) {
+  EditWidget* caret = AddEdit(PixelRect{8, 8, 120, 24}, u"abcdef");
+  caret->GetInputTarget()->TakeFocus(INPUT_FOCUS_REASON_WINDOW);
+  ASSERT_TRUE(caret->GetInputTarget()->IsFocused());
+  caret->ClearSelection();
+  caret->SetCaretPosition(3);
+  EditWidget* selected = AddEdit(PixelRect{8, 44, 120, 24}, u"abcdef");
+  selected->SetSelection(1, 4);
+  AddScrollbar(PixelRect{200, 8, 15, 150}, false, 100, 50, 25);
+  AddScrollbar(PixelRect{8, 200, 150, 13}, true, 300, 100, 300);
+  AddScrollbar(PixelRect{8, 240, 20, 13}, true, 100, 10, 0);
+  PaintAll();
+
+  const std::string edit_json = "\"insets\": [1, 1, 1, 1]";
+  const std::string scene =
+      "{\"width\": 240, \"height\": 320, \"background\": 0, \"ui\": " + UiJson() +
+      ", \"text\": {\"advance\": 7, \"line_height\": 13}, \"edits\": ["
+      "{\"rect\": [8, 8, 120, 24], " +
+      edit_json +
+      ", \"focused\": true, \"caret\": 3, \"text_colour\": " + std::to_string(ui_.GetUiColor(11)) +
+      "}, {\"rect\": [8, 44, 120, 24], " + edit_json +
+      ", \"focused\": false, \"selection\": [1, 4]}], \"scrollbars\": ["
+      "{\"rect\": [200, 8, 15, 150], \"horizontal\": false, \"arrow\": 15, \"minimum\": 0, "
+      "\"maximum\": 100, \"visible\": 50, \"value\": 25}, "
+      "{\"rect\": [8, 200, 150, 13], \"horizontal\": true, \"arrow\": 15, \"minimum\": 0, "
+      "\"maximum\": 300, \"visible\": 100, \"value\": 300}, "
+      "{\"rect\": [8, 240, 20, 13], \"horizontal\": true, \"arrow\": 15, \"minimum\": 0, "
+      "\"maximum\": 100, \"visible\": 10, \"value\": 0}]}";
+  const std::vector<uint32_t> reference = Reference(scene);
+  ASSERT_EQ(reference.size(), pixels_.size());
+  EXPECT_EQ(Differences(reference), "");
+}
+
+}  // namespace
+}  // namespace widgets_test
