@@ -213,10 +213,14 @@ void LayoutBoxSide::ReceivePendingMargin(int32_t positive, int32_t negative, int
 
 void LayoutBoxSide::ReceiveTopMargin(int32_t positive, int32_t negative, int32_t kept,
                                      int32_t quirk) noexcept {
-  top_.positive = static_cast<int16_t>(positive);
-  top_.negative = static_cast<int16_t>(negative);
-  top_.kept = static_cast<int16_t>(kept);
-  top_.quirk = static_cast<int16_t>(quirk);
+  // Margins that reach the box one after another collapse together.
+  auto fold = [](int16_t* slot, int32_t value) {
+    *slot = static_cast<int16_t>(std::clamp<int32_t>(std::max<int32_t>(*slot, value), INT16_MIN, INT16_MAX));
+  };
+  fold(&top_.positive, positive);
+  fold(&top_.negative, negative);
+  fold(&top_.kept, kept);
+  fold(&top_.quirk, quirk);
 }
 
 int32_t LayoutBoxSide::GetViewportWidth() noexcept {

@@ -793,10 +793,23 @@ void ContainerContent::PlaceChild(LayoutContext* /*context*/, int32_t positive, 
                                   const TraversalRect* overflow) noexcept {
   ContainerReflowState* state = reflow_state_;
   if (!state) return;
-  width_a_ &= ~EMPTY_SO_FAR;
   LayoutItem* current = state->current_item;
-  if (current && current->IsBlockBox() && current->GetHeight() == 0 &&
-      !current->HasContent(false)) {
+  const bool collapsed_through =
+      current && current->IsBlockBox() && current->GetHeight() == 0 && !current->HasContent(false);
+  if (collapsed_through && clearance == 0 && (width_a_ & EMPTY_SO_FAR) &&
+      !(width_a_ & TOP_SEPARATED)) {
+    // Nothing stands above yet: the empty block's margins are the
+    // container's own top margin, and so are those of what follows it.
+    // Kept as pending too they would count twice.
+    if (ContentBoxSide* side = Side()) {
+      side->ReceiveTopMargin(positive, negative, 0, state->quirk_start ? 0 : quirk);
+    }
+    const ComputedStyle* style = Style();
+    if (overflow && style && style->overflowX == CSS_KW_VISIBLE) Side()->RecordOverflow(*overflow);
+    return;
+  }
+  width_a_ &= ~EMPTY_SO_FAR;
+  if (collapsed_through) {
     // A block its margins collapsed through stands where the flow was; its
     // margins, already counted in its place, join the pending ones. At the
     // start of a quirks-mode body or cell its default margins are dropped.

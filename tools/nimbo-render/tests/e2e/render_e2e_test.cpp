@@ -201,6 +201,9 @@ const char* const kGeometryPages[] = {
     // which grow round them; fixed-width floats measured by shrinking
     // boxes.
     "floats_in_contexts",
+    // Empty blocks first in a container, whose margins and the next
+    // block's collapse with the container's own top margin.
+    "empty_first_blocks",
 };
 const int32_t kWidths[] = {500, 750, 1000};
 constexpr int32_t kViewHeight = 600;
