@@ -350,13 +350,15 @@ TEST(RenderPaintTest, AListBoxPaintsItsRowsWithTheSelectedOneHighlighted) {
 TEST(RenderPaintTest, ValueFieldsShowTheirValues) {
   const PaintedPage page("value_fields.html");
   ASSERT_TRUE(page.Painted()) << page.Errors();
-  // Each field's rows, from its frame down the left edge.
+  // Each field's rows, from its frame down the left edge. The text part
+  // ends before x 80, where the arrows and buttons begin; a number stands
+  // at its right end.
   const std::vector<std::pair<int, int>> fields = InkedRuns(page, 0);
   ASSERT_EQ(fields.size(), 5u);
   auto dark = [&](std::pair<int, int> field) {
     int count = 0;
     for (int y = field.first + 3; y < field.second - 3; ++y) {
-      for (int x = 3; x < 60; ++x) {
+      for (int x = 3; x < 80; ++x) {
         const uint32_t pixel = page.At(x, y);
         if (((pixel >> 16) & 0xFF) < 0x80 && ((pixel >> 8) & 0xFF) < 0x80 && (pixel & 0xFF) < 0x80) ++count;
       }
