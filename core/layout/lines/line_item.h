@@ -7,6 +7,7 @@
 // Core thread only.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <new>
@@ -58,7 +59,25 @@ class LineItem : public LayoutItem {
   // Length and trailing whitespace placed on the line, its justification
   // opportunities and the metrics of what was placed.
   void AddContent(int32_t length, int32_t trailing, int32_t opportunities, int32_t ascent,
-                  int32_t descent) noexcept;
+                  int32_t descent) noexcept {
+    flags_ = (flags_ & ~LINE_TRAILING_MASK) |
+             static_cast<uint32_t>(std::clamp(trailing, 0, int32_t(LINE_TRAILING_MASK)));
+    // Negative pieces (negative margins, letter spacing) may take width
+    // back, but never past the line's start.
+    used_width_ = static_cast<int16_t>(
+        std::clamp<int64_t>(int64_t(used_width_) + length + trailing, 0, LINE_MAX_WIDTH));
+    const int64_t count = std::clamp<int64_t>(
+        int64_t(paint_ & LINE_OPPORTUNITY_MASK) + opportunities, 0, LINE_OPPORTUNITY_MASK);
+    paint_ = (paint_ & ~LINE_OPPORTUNITY_MASK) | static_cast<uint32_t>(count);
+    if (height_ < 0) height_ = 0;
+    if (ascent + descent <= 0) return;
+    if (height_ == 0) baseline_ = Saturate16(ascent);
+    if (ascent > baseline_) {
+      height_ = Saturate16(int64_t(height_) + ascent - baseline_);
+      baseline_ = Saturate16(ascent);
+    }
+    height_ = std::max(height_, Saturate16(int64_t(baseline_) + descent));
+  }
 
   int32_t GetX() const noexcept { return x_; }
   int32_t GetWidth() const noexcept { return width_; }
@@ -101,6 +120,9 @@ class LineItem : public LayoutItem {
   void ClearOverflow() noexcept;
 
  private:
+  static int16_t Saturate16(int64_t value) noexcept {
+    return static_cast<int16_t>(std::clamp<int64_t>(value, INT16_MIN, LINE_MAX_WIDTH));
+  }
   // The replaced boxes standing on the line, each where the line placed it.
   void VisitReplacedBoxes(BoxTraversal* traversal, CascadeNode* node, ContainerContent* container,
                           MarkupNode* end) noexcept;
