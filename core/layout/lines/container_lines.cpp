@@ -35,13 +35,16 @@ int32_t LeftExtras(const ComputedStyle* s) noexcept {
 }
 
 int32_t Clamp16(int64_t value) noexcept {
-  return static_cast<int32_t>(std::clamp<int64_t>(value, INT16_MIN, INT16_MAX));
+  return static_cast<int32_t>(ClampLineValue(value, INT16_MIN, INT16_MAX));
+}
+
+// Widths of the 16-bit line fields, -0x7FFF to 0x7FFF.
+int32_t ClampWidth(int64_t value) noexcept {
+  return static_cast<int32_t>(ClampLineValue(value, -0x7FFF, 0x7FFF));
 }
 
 // Sums that stay inside the 16-bit line fields.
-int32_t SumWidth(int32_t a, int64_t b) noexcept {
-  return static_cast<int32_t>(std::clamp<int64_t>(int64_t(a) + b, -0x7FFF, 0x7FFF));
-}
+int32_t SumWidth(int32_t a, int64_t b) noexcept { return ClampWidth(int64_t(a) + b); }
 
 // Latin letters, the commonest first characters, skip the table.
 int32_t ClassOf(const char16_t* first) noexcept {
@@ -166,8 +169,8 @@ int32_t ContainerContent::AddWord(MarkupNode* element, LayoutContext* context, i
                                   bool flush_before, bool keep) noexcept {
   ContainerReflowState* const state = reflow_state_;
   if (!state) return LAYOUT_ABORT;
-  width = std::clamp(width, -0x7FFF, 0x7FFF);
-  minimum = std::clamp(minimum, -0x7FFF, 0x7FFF);
+  width = ClampWidth(width);
+  minimum = ClampWidth(minimum);
   if (width != 0 || minimum != 0) state->line_has_content = true;
   if (!state->line_first_element) state->line_first_element = element;
   // Each word after white space, and the line's first word, is a place
@@ -444,7 +447,7 @@ int32_t ContainerContent::FlushLine(LayoutContext* context, bool end_line,
     }
     const bool take_minimum = !(keep_minimum && whitespace == 0);
     if (take_minimum) {
-      state->line_width = static_cast<int32_t>(std::clamp<int64_t>(
+      state->line_width = static_cast<int32_t>(ClampLineValue(
           int64_t(state->line_width) + whitespace + state->minimum_piece, 0, INT32_MAX / 2));
     }
     if (state->width_flags & WIDTH_REQUEST_REPORT) {
@@ -476,7 +479,10 @@ int32_t ContainerContent::NewLine(LayoutContext* context, MarkupNode* first_elem
   int32_t status = CloseLine(context, CLOSE_NEW_LINE);
   if (status != CONTENT_DONE) return status;
   LayoutItem* previous_with_content = LastItemWithContent();
-  const bool previous_had_content = state->current_item && state->current_item->HasContent(false);
+  // Usually the line just closed, which is the last item with content.
+  LayoutItem* current = state->current_item;
+  const bool previous_had_content =
+      current && (current == previous_with_content || current->HasContent(false));
   LineItem* line = new (std::nothrow) LineItem();
   if (!line) return LAYOUT_ABORT;
   state->waiting_float = nullptr;
@@ -610,10 +616,11 @@ int32_t ContainerContent::CloseLine(LayoutContext* context, int32_t reason) noex
   LayoutItem* current = state->current_item;
   const bool had_content = current && current->HasContent(false);
   if (had_content) {
-    if (current->IsLine()) width_a_ &= ~EMPTY_SO_FAR;
+    const bool is_line = current->IsLine();
+    if (is_line) width_a_ &= ~EMPTY_SO_FAR;
     const bool was_closed = state->line_closed;
     if (!was_closed) {
-      if (current->IsLine()) {
+      if (is_line) {
         LineItem* line = static_cast<LineItem*>(current);
         const int32_t used = line->GetUsedWidth() - line->GetTrailingWhitespace();
         if ((state->width_flags & WIDTH_REQUEST_SHRINK) && used > 0) {
@@ -674,7 +681,7 @@ int32_t ContainerContent::CloseLine(LayoutContext* context, int32_t reason) noex
       state->start_float_narrow = 0;
       state->start_float_minimum = 0;
     }
-    if (current->IsLine() && (reason != CLOSE_NEW_LINE || was_closed)) {
+    if (is_line && (reason != CLOSE_NEW_LINE || was_closed)) {
       static_cast<LineItem*>(current)->SetPaintFlag(LINE_ENDS_PARAGRAPH, true);
     }
     state->line_closed = true;

@@ -21,16 +21,6 @@ void LineItem::operator delete(void* block, std::size_t size) noexcept {
 
 void LineItem::operator delete(void* block, const std::nothrow_t&) noexcept { CoreFree(block); }
 
-void LineItem::Place(int32_t x, int32_t width, int32_t y) noexcept {
-  x_ = Saturate16(x);
-  width_ = static_cast<int16_t>(std::clamp(width, 0, LINE_MAX_WIDTH));
-  y_ = y;
-}
-
-void LineItem::SetHeightAtLeast(int32_t height) noexcept {
-  if (height > height_) height_ = Saturate16(height);
-}
-
 void LineItem::GrowAbove(int32_t amount) noexcept {
   if (amount <= 0) return;
   if (height_ < 0) height_ = 0;
