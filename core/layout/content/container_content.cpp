@@ -828,8 +828,9 @@ void ContainerContent::PlaceChild(LayoutContext* /*context*/, int32_t positive, 
     // Content stands before what follows: the start has passed.
     state->quirk_start = false;
   }
+  if (!overflow) return;
   const ComputedStyle* style = Style();
-  if (overflow && style && style->overflowX == CSS_KW_VISIBLE) Side()->RecordOverflow(*overflow);
+  if (style && style->overflowX == CSS_KW_VISIBLE) Side()->RecordOverflow(*overflow);
 }
 
 bool ContainerContent::AddChildBottom(CascadeNode* /*child*/, int32_t bottom,

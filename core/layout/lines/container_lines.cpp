@@ -35,13 +35,16 @@ int32_t LeftExtras(const ComputedStyle* s) noexcept {
 }
 
 int32_t Clamp16(int64_t value) noexcept {
-  return static_cast<int32_t>(std::clamp<int64_t>(value, INT16_MIN, INT16_MAX));
+  return static_cast<int32_t>(ClampLineValue(value, INT16_MIN, INT16_MAX));
+}
+
+// Widths of the 16-bit line fields, -0x7FFF to 0x7FFF.
+int32_t ClampWidth(int64_t value) noexcept {
+  return static_cast<int32_t>(ClampLineValue(value, -0x7FFF, 0x7FFF));
 }
 
 // Sums that stay inside the 16-bit line fields.
-int32_t SumWidth(int32_t a, int64_t b) noexcept {
-  return static_cast<int32_t>(std::clamp<int64_t>(int64_t(a) + b, -0x7FFF, 0x7FFF));
-}
+int32_t SumWidth(int32_t a, int64_t b) noexcept { return ClampWidth(int64_t(a) + b); }
 
 // Latin letters, the commonest first characters, skip the table.
 int32_t ClassOf(const char16_t* first) noexcept {
@@ -147,8 +150,11 @@ bool ContainerContent::PopDirection(LayoutContext* /*context*/) noexcept {
   return !bidi_ || bidi_->PopEmbedding();
 }
 
-void ContainerContent::CommitPendingWord() noexcept {
+inline void ContainerContent::CommitPendingWord() noexcept {
   ContainerReflowState* state = reflow_state_;
+  // Between words nothing is pending: the sums below would change nothing.
+  if ((state->pending_word_width | state->pending_word_minimum) == 0) [[likely]]
+    return;
   state->pending_width = SumWidth(state->pending_width, state->pending_word_width);
   state->minimum_piece = SumWidth(state->minimum_piece, state->pending_word_minimum);
   state->pending_word_width = 0;
@@ -161,89 +167,99 @@ int32_t ContainerContent::AddWord(MarkupNode* element, LayoutContext* context, i
                                   int32_t bottom_extent, int32_t left_overhang,
                                   int32_t right_overhang, const char16_t* first_character,
                                   bool flush_before, bool keep) noexcept {
-  ContainerReflowState* state = reflow_state_;
+  ContainerReflowState* const state = reflow_state_;
   if (!state) return LAYOUT_ABORT;
-  width = std::clamp(width, -0x7FFF, 0x7FFF);
-  minimum = std::clamp(minimum, -0x7FFF, 0x7FFF);
+  width = ClampWidth(width);
+  minimum = ClampWidth(minimum);
   if (width != 0 || minimum != 0) state->line_has_content = true;
   if (!state->line_first_element) state->line_first_element = element;
   // Each word after white space, and the line's first word, is a place
-  // justification may widen.
-  const bool first_word = state->committed_width == 0 && state->pending_width == 0 &&
-                          (!state->line || state->line->GetUsedWidth() == 0);
-  // Counted once the word's line is known: a flush before it closes the
-  // line it does not join.
-  const bool opportunity = width != 0 && (state->whitespace_pending || first_word);
+  // justification may widen. Counted once the word's line is known: a
+  // flush before it closes the line it does not join.
+  const bool opportunity =
+      width != 0 &&
+      (state->whitespace_pending || (state->committed_width == 0 && state->pending_width == 0 &&
+                                     (!state->line || state->line->GetUsedWidth() == 0)));
 
   const int32_t bidi_class = ClassOf(first_character);
-  const bool push_all = context->bidi_mode == 0 || context->bidi_mode == 2;
-  const bool strong_rtl = (bidi_class >= BIDI_R && bidi_class <= BIDI_PDF) || bidi_class == BIDI_AN;
-  if (push_all || strong_rtl || bidi_) {
-    if (PushBidi(context, bidi_class, width, element) != CONTENT_DONE) return LAYOUT_ABORT;
-  }
-  if (bidi_class >= BIDI_LRE && bidi_class <= BIDI_PDF) return CONTENT_DONE;
-  if (bidi_class >= BIDI_EN && bidi_class <= BIDI_CS) {
-    state->number_width = SumWidth(state->number_width, width);
+  // Left-to-right letters in a plain pass need no resolver.
+  if (bidi_class != BIDI_L || bidi_ || context->bidi_mode == 0 || context->bidi_mode == 2) {
+    const bool push_all = context->bidi_mode == 0 || context->bidi_mode == 2;
+    const bool strong_rtl =
+        (bidi_class >= BIDI_R && bidi_class <= BIDI_PDF) || bidi_class == BIDI_AN;
+    if (push_all || strong_rtl || bidi_) {
+      if (PushBidi(context, bidi_class, width, element) != CONTENT_DONE) return LAYOUT_ABORT;
+    }
+    if (bidi_class >= BIDI_LRE && bidi_class <= BIDI_PDF) return CONTENT_DONE;
+    if (bidi_class >= BIDI_EN && bidi_class <= BIDI_CS) {
+      state->number_width = SumWidth(state->number_width, width);
+    }
   }
 
-  int32_t position = 0;
-  (void)GetLinePosition(nullptr, context, &position);
-  const int64_t open =
-      int64_t(state->pending_whitespace) + state->pending_width + state->committed_width + width;
+  // The line's widths stay within 16 bits each, so these sums cannot
+  // overflow.
+  const int32_t whitespace = state->pending_whitespace;
+  const int32_t committed = state->committed_width;
+  const int32_t pending = state->pending_width;
   const int32_t word_ascent = Clamp16(ascent);
   const int32_t word_descent = Clamp16(descent);
-  if (flush_before || open > LINE_MAX_WIDTH) {
+  const int32_t word_height = Clamp16(int64_t(word_ascent) + word_descent);
+  const int32_t word_top = Clamp16(top_extent);
+  const int32_t word_bottom = Clamp16(bottom_extent);
+  if (flush_before || whitespace + pending + committed + width > LINE_MAX_WIDTH) {
     const int32_t status = FlushLine(context, false, keep);
     if (status != CONTENT_DONE) return status;
-    state->line_height = static_cast<int16_t>(Clamp16(int64_t(word_ascent) + word_descent));
+    state->line_height = static_cast<int16_t>(word_height);
     state->line_ascent = static_cast<int16_t>(word_ascent);
     state->line_descent = static_cast<int16_t>(word_descent);
+    int32_t position = 0;
     (void)GetLinePosition(nullptr, context, &position);
     state->extent_left = position - left_overhang;
     state->extent_right = position + width + right_overhang;
-    state->extent_top = static_cast<int16_t>(Clamp16(top_extent));
-    state->extent_bottom = static_cast<int16_t>(Clamp16(bottom_extent));
+    state->extent_top = static_cast<int16_t>(word_top);
+    state->extent_bottom = static_cast<int16_t>(word_bottom);
     state->committed_width = width;
     if (!state->line_first_element) state->line_first_element = element;
   } else {
-    auto raise = [](int16_t* field, int32_t value) {
-      if (*field == LINE_METRIC_NONE || value > *field) *field = static_cast<int16_t>(value);
-    };
-    raise(&state->line_height, Clamp16(int64_t(word_ascent) + word_descent));
-    raise(&state->line_ascent, word_ascent);
-    raise(&state->line_descent, word_descent);
-    const int32_t start = position + state->pending_whitespace;
+    // No metric yet is the smallest value: the word's always wins over it.
+    state->line_height = std::max<int16_t>(state->line_height, static_cast<int16_t>(word_height));
+    state->line_ascent = std::max<int16_t>(state->line_ascent, static_cast<int16_t>(word_ascent));
+    state->line_descent =
+        std::max<int16_t>(state->line_descent, static_cast<int16_t>(word_descent));
+    // The extents are measured from the position after the pending
+    // whitespace, and the whitespace once more.
+    const int32_t start = state->inline_position + committed + whitespace + pending +
+                          state->pending_word_width + whitespace;
     state->extent_left = std::min(state->extent_left, start - left_overhang);
     state->extent_right = std::max(state->extent_right, start + width + right_overhang);
-    state->extent_top =
-        static_cast<int16_t>(std::max<int32_t>(state->extent_top, Clamp16(top_extent)));
+    state->extent_top = std::max<int16_t>(state->extent_top, static_cast<int16_t>(word_top));
     state->extent_bottom =
-        static_cast<int16_t>(std::max<int32_t>(state->extent_bottom, Clamp16(bottom_extent)));
-    state->committed_width =
-        SumWidth(state->committed_width, int64_t(state->pending_whitespace) + width);
-    state->minimum_piece = SumWidth(state->minimum_piece, state->pending_whitespace);
+        std::max<int16_t>(state->extent_bottom, static_cast<int16_t>(word_bottom));
+    state->committed_width = SumWidth(committed, whitespace + width);
+    state->minimum_piece = SumWidth(state->minimum_piece, whitespace);
     state->pending_whitespace = 0;
     state->whitespace_pending = false;
     CommitPendingWord();
   }
   if (opportunity) ++state->opportunities;
   state->minimum_piece = SumWidth(state->minimum_piece, minimum);
-  state->previous_character = first_character ? *first_character : state->previous_character;
+  if (first_character) state->previous_character = *first_character;
   return CONTENT_DONE;
 }
 
 bool ContainerContent::AddSpace(LayoutContext* context, int32_t width,
                                 MarkupNode* element) noexcept {
-  ContainerReflowState* state = reflow_state_;
+  ContainerReflowState* const state = reflow_state_;
   if (!state) return false;
   width = std::max(width, 0);
   // The space starts where the line stands now.
   if (bidi_ && PushBidi(context, BIDI_WS, width, element) != CONTENT_DONE) return false;
-  state->pending_whitespace = SumWidth(state->pending_whitespace, width);
+  const int32_t whitespace = SumWidth(state->pending_whitespace, width);
+  state->pending_whitespace = whitespace;
   state->whitespace_pending = true;
   state->line_has_content = true;
-  int32_t position = 0;
-  (void)GetLinePosition(nullptr, context, &position);
+  const int32_t position = state->inline_position + state->committed_width + whitespace +
+                           state->pending_width + state->pending_word_width;
   state->extent_left = std::min(state->extent_left, position);
   CommitPendingWord();
   state->previous_character = u' ';
@@ -383,28 +399,31 @@ void ContainerContent::ResetLineState() noexcept {
 
 int32_t ContainerContent::FlushLine(LayoutContext* context, bool end_line,
                                     bool keep_minimum) noexcept {
-  ContainerReflowState* state = reflow_state_;
+  ContainerReflowState* const state = reflow_state_;
   // Without a reflow state no line is open: nothing to do, and not an
   // error.
   if (!state) return CONTENT_STOP;
   if (end_line) CommitPendingWord();
   const bool waiting = end_line && state->line_first_element && !state->restart_pending;
   const bool place = state->committed_width != 0 || state->pending_width != 0 || waiting;
-  int32_t whitespace = 0;
   if (place) {
-    whitespace = state->pending_whitespace;
+    const int32_t whitespace = state->pending_whitespace;
     const int32_t opportunities = state->opportunities;
     const int32_t length = SumWidth(state->committed_width, state->pending_width);
     state->pending_whitespace = 0;
     state->opportunities = 0;
     state->committed_width = 0;
     state->pending_width = 0;
-    const int32_t metric_height =
-        state->line_ascent == LINE_METRIC_NONE ? 0 : state->line_ascent + state->line_descent;
     LineItem* line = state->line;
-    const bool no_room =
-        line && line->GetUsedWidth() > 0 && line->GetWidth() - line->GetUsedWidth() < length;
-    if (!line || no_room || state->band_height < metric_height) {
+    bool new_line = !line;
+    if (line) {
+      const int32_t metric_height =
+          state->line_ascent == LINE_METRIC_NONE ? 0 : state->line_ascent + state->line_descent;
+      const int32_t used = line->GetUsedWidth();
+      new_line =
+          (used > 0 && line->GetWidth() - used < length) || state->band_height < metric_height;
+    }
+    if (new_line) {
       // Closing the line before clears the mark the waiting content set,
       // which an empty line ended by a break needs to keep its height.
       const bool had_content = state->line_has_content;
@@ -413,20 +432,22 @@ int32_t ContainerContent::FlushLine(LayoutContext* context, bool end_line,
       state->line_has_content = had_content;
       line = state->line;
     }
+    // Read after a new line: its strut may have raised them.
     const int32_t ascent = state->line_ascent == LINE_METRIC_NONE ? 0 : state->line_ascent;
     const int32_t descent = state->line_descent == LINE_METRIC_NONE ? 0 : state->line_descent;
     state->line_extent_left = std::min(state->line_extent_left, state->extent_left);
     state->line_extent_right = std::max(state->line_extent_right, state->extent_right);
     state->line_extent_top = std::max(state->line_extent_top, state->extent_top);
     state->line_extent_bottom = std::max(state->line_extent_bottom, state->extent_bottom);
-    if (length != 0 || whitespace != 0 || state->line_has_content) {
-      line->AddContent(length, whitespace, opportunities, ascent, descent);
-    }
     state->line_top_aligned = std::max(state->line_top_aligned, state->piece_top_aligned);
     state->line_bottom_aligned = std::max(state->line_bottom_aligned, state->piece_bottom_aligned);
     state->inline_position += whitespace + length;
-    if (!(keep_minimum && whitespace == 0)) {
-      state->line_width = static_cast<int32_t>(std::clamp<int64_t>(
+    if (length != 0 || whitespace != 0 || state->line_has_content) {
+      line->AddContent(length, whitespace, opportunities, ascent, descent);
+    }
+    const bool take_minimum = !(keep_minimum && whitespace == 0);
+    if (take_minimum) {
+      state->line_width = static_cast<int32_t>(ClampLineValue(
           int64_t(state->line_width) + whitespace + state->minimum_piece, 0, INT32_MAX / 2));
     }
     if (state->width_flags & WIDTH_REQUEST_REPORT) {
@@ -434,7 +455,7 @@ int32_t ContainerContent::FlushLine(LayoutContext* context, bool end_line,
       AddChildWidths(narrow, narrow + state->unbreakable,
                      std::max(state->line_width - whitespace, 0));
     }
-    if (!(keep_minimum && whitespace == 0)) {
+    if (take_minimum) {
       state->start_float_narrow = 0;
       state->start_float_minimum = 0;
       state->minimum_piece = 0;
@@ -458,7 +479,10 @@ int32_t ContainerContent::NewLine(LayoutContext* context, MarkupNode* first_elem
   int32_t status = CloseLine(context, CLOSE_NEW_LINE);
   if (status != CONTENT_DONE) return status;
   LayoutItem* previous_with_content = LastItemWithContent();
-  const bool previous_had_content = state->current_item && state->current_item->HasContent(false);
+  // Usually the line just closed, which is the last item with content.
+  LayoutItem* current = state->current_item;
+  const bool previous_had_content =
+      current && (current == previous_with_content || current->HasContent(false));
   LineItem* line = new (std::nothrow) LineItem();
   if (!line) return LAYOUT_ABORT;
   state->waiting_float = nullptr;
@@ -592,10 +616,11 @@ int32_t ContainerContent::CloseLine(LayoutContext* context, int32_t reason) noex
   LayoutItem* current = state->current_item;
   const bool had_content = current && current->HasContent(false);
   if (had_content) {
-    if (current->IsLine()) width_a_ &= ~EMPTY_SO_FAR;
+    const bool is_line = current->IsLine();
+    if (is_line) width_a_ &= ~EMPTY_SO_FAR;
     const bool was_closed = state->line_closed;
     if (!was_closed) {
-      if (current->IsLine()) {
+      if (is_line) {
         LineItem* line = static_cast<LineItem*>(current);
         const int32_t used = line->GetUsedWidth() - line->GetTrailingWhitespace();
         if ((state->width_flags & WIDTH_REQUEST_SHRINK) && used > 0) {
@@ -610,7 +635,7 @@ int32_t ContainerContent::CloseLine(LayoutContext* context, int32_t reason) noex
         state->line_top_aligned = 0;
         state->line_bottom_aligned = 0;
         line->SetHeightAtLeast(state->minimum_line_height);
-        MoveWaitingFloat(context, line);
+        if (state->waiting_float) MoveWaitingFloat(context, line);
         StoreLineOverflow(line);
         PlaceChild(context, 0, 0, 0, 0, nullptr);
       } else if (current->IsBlockBox() && context->content_classification) {
@@ -656,7 +681,7 @@ int32_t ContainerContent::CloseLine(LayoutContext* context, int32_t reason) noex
       state->start_float_narrow = 0;
       state->start_float_minimum = 0;
     }
-    if (current->IsLine() && (reason != CLOSE_NEW_LINE || was_closed)) {
+    if (is_line && (reason != CLOSE_NEW_LINE || was_closed)) {
       static_cast<LineItem*>(current)->SetPaintFlag(LINE_ENDS_PARAGRAPH, true);
     }
     state->line_closed = true;

@@ -21,45 +21,6 @@ void LineItem::operator delete(void* block, std::size_t size) noexcept {
 
 void LineItem::operator delete(void* block, const std::nothrow_t&) noexcept { CoreFree(block); }
 
-namespace {
-
-int16_t Saturate16(int64_t value) noexcept {
-  return static_cast<int16_t>(std::clamp<int64_t>(value, INT16_MIN, LINE_MAX_WIDTH));
-}
-
-}  // namespace
-
-void LineItem::Place(int32_t x, int32_t width, int32_t y) noexcept {
-  x_ = Saturate16(x);
-  width_ = static_cast<int16_t>(std::clamp(width, 0, LINE_MAX_WIDTH));
-  y_ = y;
-}
-
-void LineItem::AddContent(int32_t length, int32_t trailing, int32_t opportunities, int32_t ascent,
-                          int32_t descent) noexcept {
-  flags_ = (flags_ & ~LINE_TRAILING_MASK) |
-           (static_cast<uint32_t>(std::clamp(trailing, 0, int32_t(LINE_TRAILING_MASK))));
-  // Negative pieces (negative margins, letter spacing) may take width back,
-  // but never past the line's start.
-  used_width_ = static_cast<int16_t>(
-      std::clamp<int64_t>(int64_t(used_width_) + length + trailing, 0, LINE_MAX_WIDTH));
-  const int64_t count = std::clamp<int64_t>(int64_t(paint_ & LINE_OPPORTUNITY_MASK) + opportunities,
-                                            0, LINE_OPPORTUNITY_MASK);
-  paint_ = (paint_ & ~LINE_OPPORTUNITY_MASK) | static_cast<uint32_t>(count);
-  if (height_ < 0) height_ = 0;
-  if (ascent + descent <= 0) return;
-  if (height_ == 0) baseline_ = Saturate16(ascent);
-  if (ascent > baseline_) {
-    height_ = Saturate16(int64_t(height_) + ascent - baseline_);
-    baseline_ = Saturate16(ascent);
-  }
-  height_ = std::max(height_, Saturate16(int64_t(baseline_) + descent));
-}
-
-void LineItem::SetHeightAtLeast(int32_t height) noexcept {
-  if (height > height_) height_ = Saturate16(height);
-}
-
 void LineItem::GrowAbove(int32_t amount) noexcept {
   if (amount <= 0) return;
   if (height_ < 0) height_ = 0;

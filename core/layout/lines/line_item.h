@@ -7,6 +7,7 @@
 // Core thread only.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <new>
@@ -32,7 +33,16 @@ inline constexpr uint32_t LINE_NARROWED = 1u << 16;
 
 inline constexpr int32_t LINE_MAX_WIDTH = 0x7FFF;
 
-class LineItem : public LayoutItem {
+// std::clamp for the values of a line, which are nearly always in range
+// already: one test on the way through. Words pass here several times.
+constexpr int64_t ClampLineValue(int64_t value, int64_t low, int64_t high) noexcept {
+  if (static_cast<uint64_t>(value - low) <= static_cast<uint64_t>(high - low)) [[likely]] {
+    return value;
+  }
+  return value < low ? low : high;
+}
+
+class LineItem final : public LayoutItem {
  public:
   LineItem() noexcept = default;
   ~LineItem() override;
@@ -58,7 +68,25 @@ class LineItem : public LayoutItem {
   // Length and trailing whitespace placed on the line, its justification
   // opportunities and the metrics of what was placed.
   void AddContent(int32_t length, int32_t trailing, int32_t opportunities, int32_t ascent,
-                  int32_t descent) noexcept;
+                  int32_t descent) noexcept {
+    flags_ = (flags_ & ~LINE_TRAILING_MASK) |
+             static_cast<uint32_t>(ClampLineValue(trailing, 0, LINE_TRAILING_MASK));
+    // Negative pieces (negative margins, letter spacing) may take width
+    // back, but never past the line's start.
+    used_width_ = static_cast<int16_t>(
+        ClampLineValue(int64_t(used_width_) + length + trailing, 0, LINE_MAX_WIDTH));
+    const int64_t count = ClampLineValue(int64_t(paint_ & LINE_OPPORTUNITY_MASK) + opportunities, 0,
+                                         LINE_OPPORTUNITY_MASK);
+    paint_ = (paint_ & ~LINE_OPPORTUNITY_MASK) | static_cast<uint32_t>(count);
+    if (height_ < 0) height_ = 0;
+    if (ascent + descent <= 0) return;
+    if (height_ == 0) baseline_ = Saturate16(ascent);
+    if (ascent > baseline_) {
+      height_ = Saturate16(int64_t(height_) + ascent - baseline_);
+      baseline_ = Saturate16(ascent);
+    }
+    height_ = std::max(height_, Saturate16(int64_t(baseline_) + descent));
+  }
 
   int32_t GetX() const noexcept { return x_; }
   int32_t GetWidth() const noexcept { return width_; }
@@ -83,11 +111,17 @@ class LineItem : public LayoutItem {
     return static_cast<int32_t>((paint_ >> LINE_BELOW_SHIFT) & LINE_OVERFLOW_FIELD);
   }
 
-  void Place(int32_t x, int32_t width, int32_t y) noexcept;
+  void Place(int32_t x, int32_t width, int32_t y) noexcept {
+    x_ = Saturate16(x);
+    width_ = static_cast<int16_t>(std::clamp(width, 0, LINE_MAX_WIDTH));
+    y_ = y;
+  }
   void SetFirstElement(MarkupNode* element) noexcept { first_element_ = element; }
   void SetInlinePosition(int32_t position) noexcept { inline_position_ = position; }
   void SetEmpty() noexcept { height_ = -1; }
-  void SetHeightAtLeast(int32_t height) noexcept;
+  void SetHeightAtLeast(int32_t height) noexcept {
+    if (height > height_) height_ = Saturate16(height);
+  }
   // The line grows by the amount above its content: the baseline moves
   // down with it.
   void GrowAbove(int32_t amount) noexcept;
@@ -101,6 +135,9 @@ class LineItem : public LayoutItem {
   void ClearOverflow() noexcept;
 
  private:
+  static int16_t Saturate16(int64_t value) noexcept {
+    return static_cast<int16_t>(ClampLineValue(value, INT16_MIN, LINE_MAX_WIDTH));
+  }
   // The replaced boxes standing on the line, each where the line placed it.
   void VisitReplacedBoxes(BoxTraversal* traversal, CascadeNode* node, ContainerContent* container,
                           MarkupNode* end) noexcept;

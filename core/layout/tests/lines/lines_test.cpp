@@ -105,6 +105,43 @@ TEST_F(LinesTest, ContentWiderThanTheLineFieldIsSplitAcrossLines) {
   }
 }
 
+TEST_F(LinesTest, WordSizesAtAndPastTheLineFieldsSaturate) {
+  struct Row {
+    const char* name;
+    std::vector<Call> calls;
+    std::vector<std::string> items;
+  };
+  const Row rows[] = {
+      {"an ascent at the field's top",
+       {{Call::WORD, 10, 32767, 0}, {Call::FLUSH}},
+       {"line 0,0 w=10/100 h=32767 b=32767"}},
+      {"ascent and descent past it",
+       {{Call::WORD, 10, 40000, 40000}, {Call::FLUSH}},
+       {"line 0,0 w=10/100 h=32767 b=32767"}},
+      {"a sum past it",
+       {{Call::WORD, 10, 20000, 20000}, {Call::FLUSH}},
+       {"line 0,0 w=10/100 h=32767 b=20000"}},
+      // The smallest ascent reads as none.
+      {"an ascent below it",
+       {{Call::WORD, 10, -40000, 10}, {Call::FLUSH}},
+       {"line 0,0 w=10/100 h=10 b=0"}},
+      {"a later word's descent past it",
+       {{Call::WORD, 10, 10, 2}, {Call::WORD, 10, -5, 40000}, {Call::FLUSH}},
+       {"line 0,0 w=20/100 h=32767 b=10"}},
+      {"a width below the field takes the line back to its start",
+       {{Call::WORD, -40000}, {Call::FLUSH}},
+       {"line 0,0 w=0/100 h=12 b=10"}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Reset();
+    side_->script = row.calls;
+    ASSERT_EQ(Run(), CONTENT_DONE);
+    EXPECT_EQ(DescribeItems(content_.get()), row.items);
+  }
+  Reset();
+}
+
 TEST_F(LinesTest, StrictModeStrutRaisesEveryLine) {
   side_->quirks = false;
   side_->strut_height = 20;
