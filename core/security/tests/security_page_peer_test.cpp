@@ -158,4 +158,40 @@ TEST_F(SecurityPagePeerTest, ThePageNamesTheSessionAndItsCertificates) {
   }
 }
 
+// An anonymous session the user accepted, from the other TLS library's
+// server: no certificate row, no issued rows, three empty chains; a port
+// that is the scheme's default is still written.
+TEST_F(SecurityPagePeerTest, AnAnonymousSessionNamesNoCertificateAndTheDefaultPortIsWritten) {
+  DialogUser user;
+  SetTlsQuestionWindows(&user);
+  TlsSettings::Global()->SetProtocolSwitches(false, true, false);
+  EnableOnly({0x001B});
+  auto files = LeafFiles("rsa");
+  files["file.bin"] = "anonymous file";
+  ASSERT_TRUE(StartGnutlsHttpServer(server_, files)) << server_.Error();
+  const UrlHandle url = LoadHttps(server_.Port(), "/");
+  SetTlsQuestionWindows(nullptr);
+  ASSERT_EQ(UrlData(url), "anonymous file");
+  TlsSession* session = ResumableSession(server_.Port());
+  ASSERT_NE(session, nullptr);
+  ASSERT_NE(session->SecurityPage(), nullptr);
+  std::vector<std::string> page = Read(*session->SecurityPage());
+  ASSERT_FALSE(page.empty());
+  const std::string problems = page.back();
+  EXPECT_EQ(problems.rfind("problems=Anonymous_Connection", 0), 0u) << problems;
+  page.pop_back();
+  const std::vector<std::string> expected = {"url=localhost", "port=" + std::to_string(server_.Port()),
+                                             "protocol=" + Utf8(session->Description()), "servercertchain=0",
+                                             "validatedcertchain=0", "clientcertchain=0"};
+  EXPECT_EQ(page, expected);
+
+  TlsServerInfo* info = TlsServerInfo::FindOrCreate(host_, 443);
+  ASSERT_NE(info, nullptr);
+  ASSERT_EQ(session->SetSecurityPage(UrlHandle()), STATUS_OK);
+  SecurityPageWriter::MakePage(*session, *info);
+  ASSERT_NE(session->SecurityPage(), nullptr);
+  const std::vector<std::string> read = Read(*session->SecurityPage());
+  EXPECT_NE(std::find(read.begin(), read.end(), "port=443"), read.end());
+}
+
 }  // namespace
