@@ -134,6 +134,21 @@ TEST_F(SecurityPagePeerTest, ThePageNamesTheSessionAndItsCertificates) {
   EXPECT_TRUE(has("problems=unknownca,CertNotYetValid"));
   EXPECT_TRUE(has("reason=a \"quoted\" <b>&amp; text"));
 
+  // An international host whose certificate names its ASCII form.
+  UrlHost* international = HeldHost("xn--bcher-kva.test");
+  ASSERT_NE(international, nullptr);
+  TlsServerInfo* abroad = TlsServerInfo::FindOrCreate(international, 443);
+  ASSERT_NE(abroad, nullptr);
+  ASSERT_EQ(session->CertificateName().Set(u"xn--bcher-kva.test"), STATUS_OK);
+  ASSERT_EQ(session->SetSecurityPage(UrlHandle()), STATUS_OK);
+  SecurityPageWriter::MakePage(*session, *abroad);
+  ASSERT_NE(session->SecurityPage(), nullptr);
+  const std::vector<std::string> names = Read(*session->SecurityPage());
+  for (const char* line : {"url=b\xc3\xbc" "cher.test", "certificate_servername=xn--bcher-kva.test",
+                           "servername=b\xc3\xbc" "cher.test", "uniservername=xn--bcher-kva.test"}) {
+    EXPECT_NE(std::find(names.begin(), names.end(), line), names.end()) << line << " in " << testing::PrintToString(names);
+  }
+
   // Out of memory at each allocation in turn: a page is kept only when it
   // was written whole.
   for (uint64_t nth = 1;; ++nth) {
