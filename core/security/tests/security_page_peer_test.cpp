@@ -193,7 +193,8 @@ TEST_F(SecurityPagePeerTest, AnAnonymousSessionNamesNoCertificateAndTheDefaultPo
   std::vector<std::string> page = Read(*session->SecurityPage());
   ASSERT_FALSE(page.empty());
   const std::string problems = page.back();
-  EXPECT_EQ(problems.rfind("problems=Anonymous_Connection", 0), 0u) << problems;
+  // No certificate, so no name that could miss the host.
+  EXPECT_EQ(problems, "problems=Anonymous_Connection");
   page.pop_back();
   const std::vector<std::string> expected = {"url=localhost", "port=" + std::to_string(server_.Port()),
                                              "protocol=" + Utf8(session->Description()), "servercertchain=0",
