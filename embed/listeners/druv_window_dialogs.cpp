@@ -150,6 +150,12 @@ class CertificateQuestionRequest final : public DruvPendingAnswer {
         question_->Answer(true, CertDialog::CHOICE_OK | CertDialog::CHOICE_ACCEPT);
         break;
       case DIALOG_ACCEPTED_AND_INSTALLED:
+        // A connection's question offers no root to install: the button
+        // keeps the answer for the site instead.
+        if (question_->from_connection && (question_->Choices() & CertDialog::CHOICE_REMEMBER)) {
+          question_->Answer(true, CertDialog::CHOICE_ACCEPT | CertDialog::CHOICE_REMEMBER);
+          break;
+        }
         question_->Answer(true, CertDialog::CHOICE_OK | CertDialog::CHOICE_ITEM_ACTION);
         break;
       default:

@@ -1,5 +1,8 @@
 #include "core/security/cert/security_page_writer.h"
 
+#include <iterator>
+#include <string_view>
+
 #include "core/base/language/language_module.h"
 #include "core/base/module/core.h"
 #include "core/base/strings/uni_string.h"
@@ -10,6 +13,7 @@
 #include "core/security/tls/tls_messages.h"
 #include "core/security/tls/tls_server_info.h"
 #include "core/security/tls/tls_session.h"
+#include "core/url/model/punycode.h"
 #include "core/url/model/url_host.h"
 #include "core/url/resource/url_attributes.h"
 #include "core/url/resource/url_resource.h"
@@ -21,8 +25,6 @@ std::u16string_view View(const UniString& text) noexcept {
   return std::u16string_view(text.CStr() ? text.CStr() : u"", size_t(text.Length()));
 }
 
-std::u16string_view View(const uni_char* text) noexcept { return text ? std::u16string_view(text) : u""; }
-
 uni_char Lower(uni_char c) { return c >= u'A' && c <= u'Z' ? uni_char(c - u'A' + u'a') : c; }
 
 bool EqualNoCase(std::u16string_view a, std::u16string_view b) {
@@ -31,6 +33,36 @@ bool EqualNoCase(std::u16string_view a, std::u16string_view b) {
     if (Lower(a[i]) != Lower(b[i])) return false;
   }
   return true;
+}
+
+// The host's name as its reader knows it: each label in the ASCII-compatible
+// form decoded, a label that does not decode kept as it is.
+Status DisplayName(std::string_view ascii, UniString* out) {
+  RETURN_IF_ERROR(out->Set(u""));
+  size_t start = 0;
+  for (;;) {
+    const size_t dot = ascii.find('.', start);
+    const std::string_view label =
+        ascii.substr(start, dot == std::string_view::npos ? dot : dot - start);
+    uint32_t points[64];
+    size_t count = 0;
+    const bool encoded = label.size() > 4 && (label[0] | 0x20) == 'x' && (label[1] | 0x20) == 'n' &&
+                         label[2] == '-' && label[3] == '-' &&
+                         PunycodeDecode(label.substr(4), points, std::size(points), &count).IsOk();
+    if (!encoded) RETURN_IF_ERROR(out->Append8(label.data(), int(label.size())));
+    for (size_t i = 0; encoded && i < count; ++i) {
+      const uint32_t c = points[i];
+      if (c >= 0x10000) {
+        RETURN_IF_ERROR(out->AppendChar(uni_char(0xD800 + ((c - 0x10000) >> 10))));
+        RETURN_IF_ERROR(out->AppendChar(uni_char(0xDC00 + ((c - 0x10000) & 0x3FF))));
+      } else {
+        RETURN_IF_ERROR(out->AppendChar(uni_char(c)));
+      }
+    }
+    if (dot == std::string_view::npos) return STATUS_OK;
+    RETURN_IF_ERROR(out->AppendChar(u'.'));
+    start = dot + 1;
+  }
 }
 
 // The file: URL of the certificate style sheet; empty without one.
@@ -146,9 +178,14 @@ Status SecurityPageWriter::Write() {
   RETURN_IF_ERROR(target.SetIntAttribute(URL_INT_LOAD_STATE, URL_LOAD_STATE_LOADING));
 
   const UrlHost* host = server_.Host();
-  const std::u16string_view display = View(host ? host->GetHostName() : nullptr);
-  UniString ascii;
-  if (host) RETURN_IF_ERROR(ascii.SetFromUtf8(host->Name().CStr(), int(host->Name().Length())));
+  UniString ascii, unicode;
+  if (host) {
+    RETURN_IF_ERROR(ascii.SetFromUtf8(host->Name().CStr(), int(host->Name().Length())));
+    RETURN_IF_ERROR(DisplayName(std::string_view(host->Name().CStr() ? host->Name().CStr() : "",
+                                                 size_t(host->Name().Length())),
+                                &unicode));
+  }
+  const std::u16string_view display = View(unicode);
   RETURN_IF_ERROR(WriteLabeled(u"<securityinformation>\n<h1>", STRING_TITLE, u": <secureserver><url>"));
   RETURN_IF_ERROR(AppendValue(display));
   RETURN_IF_ERROR(Append(u"</url>:<port>"));

@@ -675,9 +675,10 @@ Status TlsSettings::WriteEntry(RecordFile& file, const CertStoreEntry& entry, in
 void TlsSettings::ReleaseCaches() {
   SaveTrapped();
   for (StoreState* state : {&trusted_, &untrusted_}) {
+    // What the save could not write stays for the next save.
+    if (state->changed) continue;
     state->list.DeleteAll();
     state->loaded = false;
-    state->changed = false;
   }
   ocsp_results_.DeleteAll();
   further_cache_.DeleteAll();

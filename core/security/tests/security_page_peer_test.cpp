@@ -134,6 +134,21 @@ TEST_F(SecurityPagePeerTest, ThePageNamesTheSessionAndItsCertificates) {
   EXPECT_TRUE(has("problems=unknownca,CertNotYetValid"));
   EXPECT_TRUE(has("reason=a \"quoted\" <b>&amp; text"));
 
+  // An international host whose certificate names its ASCII form.
+  UrlHost* international = HeldHost("xn--bcher-kva.test");
+  ASSERT_NE(international, nullptr);
+  TlsServerInfo* abroad = TlsServerInfo::FindOrCreate(international, 443);
+  ASSERT_NE(abroad, nullptr);
+  ASSERT_EQ(session->CertificateName().Set(u"xn--bcher-kva.test"), STATUS_OK);
+  ASSERT_EQ(session->SetSecurityPage(UrlHandle()), STATUS_OK);
+  SecurityPageWriter::MakePage(*session, *abroad);
+  ASSERT_NE(session->SecurityPage(), nullptr);
+  const std::vector<std::string> names = Read(*session->SecurityPage());
+  for (const char* line : {"url=b\xc3\xbc" "cher.test", "certificate_servername=xn--bcher-kva.test",
+                           "servername=b\xc3\xbc" "cher.test", "uniservername=xn--bcher-kva.test"}) {
+    EXPECT_NE(std::find(names.begin(), names.end(), line), names.end()) << line << " in " << testing::PrintToString(names);
+  }
+
   // Out of memory at each allocation in turn: a page is kept only when it
   // was written whole.
   for (uint64_t nth = 1;; ++nth) {
@@ -156,6 +171,43 @@ TEST_F(SecurityPagePeerTest, ThePageNamesTheSessionAndItsCertificates) {
       break;
     }
   }
+}
+
+// An anonymous session the user accepted, from the other TLS library's
+// server: no certificate row, no issued rows, three empty chains; a port
+// that is the scheme's default is still written.
+TEST_F(SecurityPagePeerTest, AnAnonymousSessionNamesNoCertificateAndTheDefaultPortIsWritten) {
+  DialogUser user;
+  SetTlsQuestionWindows(&user);
+  TlsSettings::Global()->SetProtocolSwitches(false, true, false);
+  EnableOnly({0x001B});
+  auto files = LeafFiles("rsa");
+  files["file.bin"] = "anonymous file";
+  ASSERT_TRUE(StartGnutlsHttpServer(server_, files)) << server_.Error();
+  const UrlHandle url = LoadHttps(server_.Port(), "/");
+  SetTlsQuestionWindows(nullptr);
+  ASSERT_EQ(UrlData(url), "anonymous file");
+  TlsSession* session = ResumableSession(server_.Port());
+  ASSERT_NE(session, nullptr);
+  ASSERT_NE(session->SecurityPage(), nullptr);
+  std::vector<std::string> page = Read(*session->SecurityPage());
+  ASSERT_FALSE(page.empty());
+  const std::string problems = page.back();
+  // No certificate, so no name that could miss the host.
+  EXPECT_EQ(problems, "problems=Anonymous_Connection");
+  page.pop_back();
+  const std::vector<std::string> expected = {"url=localhost", "port=" + std::to_string(server_.Port()),
+                                             "protocol=" + Utf8(session->Description()), "servercertchain=0",
+                                             "validatedcertchain=0", "clientcertchain=0"};
+  EXPECT_EQ(page, expected);
+
+  TlsServerInfo* info = TlsServerInfo::FindOrCreate(host_, 443);
+  ASSERT_NE(info, nullptr);
+  ASSERT_EQ(session->SetSecurityPage(UrlHandle()), STATUS_OK);
+  SecurityPageWriter::MakePage(*session, *info);
+  ASSERT_NE(session->SecurityPage(), nullptr);
+  const std::vector<std::string> read = Read(*session->SecurityPage());
+  EXPECT_NE(std::find(read.begin(), read.end(), "port=443"), read.end());
 }
 
 }  // namespace

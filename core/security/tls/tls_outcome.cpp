@@ -303,7 +303,8 @@ int TlsClientLink::VerificationOutcome(bool* answered) {
       RaiseError(ALERT_LEVEL_UNSPECIFIED, ALERT_OUT_OF_MEMORY);
       return OUTCOME_NOT_SHOWN;
     }
-  } else {
+  } else if (chain && chain->Count() > 0) {
+    // An anonymous exchange has no certificate whose names could miss.
     *answered = false;
     TlsAddWrongHost(outcome);
   }
