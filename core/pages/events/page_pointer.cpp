@@ -107,6 +107,7 @@ Status PageDocument::OnPointerUp(int32_t x, int32_t y, int32_t words) {
   } else if (frame_border_press_) {
     frame_border_press_ = 0;
     EndFrameResize(x, y);
+    if (pointer_side_) pointer_side_->EndFrameResize();
     return STATUS_OK;
   }
   (void)PointerMoved(PAGE_EVENT_MOUSEUP, x, y, words);
@@ -176,4 +177,19 @@ Status PageDocument::GetLinkAtPoint(int32_t x, int32_t y, UrlHandle* url, UniStr
     return STATUS_OK;
   ResolveTarget(target, frame_id);
   return STATUS_OK;
+}
+
+int32_t PageDocument::CopySelectedText(uni_char* buffer, int32_t size) {
+  if (buffer && size > 0) buffer[0] = 0;
+  return pointer_side_ ? pointer_side_->GetSelectedText(buffer, size) : 0;
+}
+
+int32_t PageDocument::GetSelectedTextLength() {
+  return pointer_side_ ? pointer_side_->GetSelectedText(nullptr, 0) : 0;
+}
+
+bool PageDocument::HasSelection() { return pointer_side_ && pointer_side_->HasSelection(); }
+
+void PageDocument::ClearSelection(bool, bool) {
+  if (pointer_side_) pointer_side_->ClearTopSelection();
 }

@@ -1187,6 +1187,145 @@ TEST_F(PageInteractionTest, AHoverRuleRestylesThePageAfterAMove) {
   EXPECT_EQ(ColourOf("l"), before);
 }
 
+// The page's own pointer side: a press and a drag over laid-out text select
+// it as the view shows it, in characters 6 px wide from the body's 8 px
+// margin; a press on a link follows it and never selects.
+class PagePointerSelectionTest : public PageInteractionTest {
+ protected:
+  void LoadText() {
+    LoadAndLayOut(
+        "<html><head><base target=side></head><body><p id=a>alpha beta gamma</p>"
+        "<p id=b>delta epsilon</p><p><a id=l href=next.html>go on</a></p></body></html>",
+        240);
+    page_->SetEventServices(&services_);
+  }
+  // The press as the element's default action takes it.
+  void Press(int32_t x, int32_t y) {
+    page_->OnPointerDown(x, y, 1 << 16);
+    RunDue();
+    ASSERT_EQ(page_->BeginPointerSelection(x, y, Interactive()->pointerElement), STATUS_OK);
+  }
+  void Drag(int32_t x, int32_t y) {
+    ASSERT_EQ(page_->OnPointerMove(x, y, 1 << 16, true), STATUS_OK);
+  }
+  void Release(int32_t x, int32_t y) {
+    ASSERT_EQ(page_->OnPointerUp(x, y, 1 << 16), STATUS_OK);
+    RunDue();
+  }
+  void DragTo(int32_t x, int32_t y) {
+    Drag(x, y);
+    Release(x, y);
+  }
+  std::u16string Selected() {
+    UniString text;
+    EXPECT_EQ(page_->GetSelectedText(&text), STATUS_OK);
+    return std::u16string(text.CStr() ? text.CStr() : u"");
+  }
+  int32_t LineOf(const char* id) { return Box(id).y + 6; }
+  // The left edge of the character at the index of a paragraph's text.
+  static int32_t At(int32_t index) { return 8 + 6 * index; }
+};
+
+TEST_F(PagePointerSelectionTest, ADragSelectsTheTextBetweenPressAndRelease) {
+  LoadText();
+  struct Case {
+    const char* name;
+    int32_t from_x;
+    const char* from_line;
+    int32_t to_x;
+    const char* to_line;
+    std::u16string text;
+  } cases[] = {
+      {"within a line", At(6), "a", At(10), "a", u"beta"},
+      // Past the last word of a line: that word's end.
+      {"to the line's end", At(6), "a", 230, "a", u"beta gamma"},
+      {"backwards", At(16), "a", At(11), "a", u"gamma"},
+      {"over two blocks", At(11), "a", At(5), "b", u"gamma\r\ndelta"},
+  };
+  for (const Case& c : cases) {
+    Press(c.from_x, LineOf(c.from_line));
+    EXPECT_TRUE(page_->IsSelecting()) << c.name;
+    EXPECT_FALSE(page_->HasSelection()) << c.name << ": a press alone selects nothing";
+    Drag((c.from_x + c.to_x) / 2, LineOf(c.to_line));
+    Release(c.to_x, LineOf(c.to_line));
+    EXPECT_TRUE(page_->DragSelectionEnded()) << c.name;
+    EXPECT_TRUE(page_->HasSelection()) << c.name;
+    EXPECT_EQ(Selected(), c.text) << c.name;
+    EXPECT_EQ(page_->GetSelectedTextLength(), static_cast<int32_t>(c.text.size())) << c.name;
+  }
+  page_->ClearSelection(true, false);
+  EXPECT_FALSE(page_->HasSelection());
+  EXPECT_EQ(Selected(), u"");
+}
+
+TEST_F(PagePointerSelectionTest, ANewPressDropsTheOldSelectionAndItsMarks) {
+  LoadText();
+  Press(At(0), LineOf("a"));
+  DragTo(At(5), LineOf("a"));
+  ASSERT_EQ(Selected(), u"alpha");
+  MarkupNode* text =
+      ById("a")->FirstChild() ? static_cast<MarkupNode*>(ById("a")->FirstChild()) : nullptr;
+  ASSERT_NE(text, nullptr);
+  EXPECT_TRUE(text->GetLayoutBox()->GetElementMark());
+  Press(At(0), LineOf("b"));
+  EXPECT_FALSE(page_->HasSelection());
+  EXPECT_FALSE(text->GetLayoutBox()->GetElementMark()) << "the old range's text is unmarked";
+  DragTo(At(5), LineOf("b"));
+  EXPECT_EQ(Selected(), u"delta");
+}
+
+TEST_F(PagePointerSelectionTest, APressOnALinkFindsItAndSelectsNothing) {
+  LoadText();
+  const Rect link = Box("l");
+  const int32_t x = link.x + 3, y = link.y + 6;
+  Press(x, y);
+  EXPECT_FALSE(page_->IsSelecting());
+  EXPECT_FALSE(page_->IsSelectionDeferred());
+  Drag(x + 30, y);
+  Release(x + 30, y);
+  EXPECT_FALSE(page_->HasSelection());
+  UrlHandle url;
+  UniString target;
+  int32_t frame_id = 0;
+  ASSERT_EQ(page_->GetLinkAtPoint(x, y, &url, &target, &frame_id), STATUS_OK);
+  ASSERT_FALSE(url.IsEmpty());
+  ByteString name;
+  ASSERT_EQ(url.CopyStringAttribute(URL_STR_NAME, &name), STATUS_OK);
+  EXPECT_EQ(std::string(name.CStr()), "http://pages.test/next.html");
+  // The base element's target, which no frame of the page has.
+  EXPECT_EQ(std::u16string(target.CStr()), u"side");
+  EXPECT_EQ(frame_id, -1);
+  // Beside the link there is none.
+  ASSERT_EQ(page_->GetLinkAtPoint(x, LineOf("a"), &url, &target, &frame_id), STATUS_OK);
+  EXPECT_TRUE(url.IsEmpty());
+  // The cascade sees the link and nothing of a paragraph.
+  EXPECT_EQ(page_->GetElementStateBits(ById("l")) & 0x200u, 0x200u);
+  EXPECT_EQ(page_->GetElementStateBits(ById("a")) & 0x200u, 0u);
+}
+
+TEST_F(PagePointerSelectionTest, ABlockLeavingTheTreeTakesTheSelectionsEndsOut) {
+  struct Case {
+    const char* removed;
+    std::u16string left;
+  } cases[] = {
+      // The start moves to the next text outside the block.
+      {"a", u"delta"},
+      {"body", u""},
+  };
+  for (const Case& c : cases) {
+    LoadText();
+    Press(At(6), LineOf("a"));
+    DragTo(At(5), LineOf("b"));
+    ASSERT_EQ(Selected(), u"beta gamma\r\ndelta");
+    MarkupNode* removed =
+        std::string(c.removed) == "body" ? ById("a")->ParentNode() : ById(c.removed);
+    hosts_->TreeView()->NodeRemoved(removed);
+    EXPECT_EQ(page_->HasSelection(), !c.left.empty()) << c.removed;
+    EXPECT_EQ(Selected(), c.left) << c.removed;
+    RunDue();
+  }
+}
+
 // Presses on a box's own widgets: a scroll bar dragged scrolls its box and
 // keeps the press from the page's events; a button's face shows the press
 // while the page's events go on.
