@@ -1001,6 +1001,77 @@ TEST_F(PageControlPointerTest, PointerEventsOnAControlReachItsWidget) {
   EXPECT_TRUE(value->IsChecked(check));
 }
 
+// The page host's answers about controls: a changed value records the
+// change (and who made it), and the control whose widget holds the focus
+// gives it up when the navigation highlight leaves it, its own blur
+// announced only when a blur was asked, never a second one from the page.
+class FocusedControls final : public FormControlDocument {
+ public:
+  FormPageDocument* GetFormPage() override { return nullptr; }
+  FormWidgetBinding* GetFocusedControl() override { return focused; }
+  void SetFocusedControl(FormWidgetBinding* binding) override { focused = binding; }
+  Status DispatchFocusEvent(MarkupNode*, int32_t event_code) override {
+    events.push_back(event_code);
+    return STATUS_OK;
+  }
+  bool HasScriptEnvironment() override { return false; }
+  bool DispatchKeyEvent(MarkupNode*, int32_t, int32_t, int32_t) override { return false; }
+  void RaiseErrorStatus(Status) override {}
+  FormWidgetBinding* focused = nullptr;
+  std::vector<int32_t> events;
+};
+
+TEST_F(PageControlPointerTest, ThePageHostRecordsChangesAndReleasesAControlsFocus) {
+  LoadAndLayOut("<html><body><input id=c type=checkbox><input id=t value=v></body></html>", 320);
+  std::vector<std::string> log;
+  EventServicesDouble services(&log);
+  page_->SetEventServices(&services);
+  InteractiveDocument* interactive = hosts_->Interaction()->Document();
+  struct Change {
+    const char* id;
+    bool by_user;
+    uint32_t flags;
+  } changes[] = {{"c", true, FieldValue::FLAG_CHANGED | FieldValue::FLAG_CHANGED_BY_USER},
+                 {"t", false, FieldValue::FLAG_CHANGED}};
+  for (const Change& c : changes) {
+    FieldValue* value = FieldValue::Of(ById(c.id));
+    ASSERT_NE(value, nullptr) << c.id;
+    ASSERT_EQ(value->GetFlags() & (FieldValue::FLAG_CHANGED | FieldValue::FLAG_CHANGED_BY_USER),
+              0u);
+    ASSERT_EQ(interactive->OnFieldValueChanged(ById(c.id), false, c.by_user, 0), STATUS_OK);
+    EXPECT_EQ(value->GetFlags() & (FieldValue::FLAG_CHANGED | FieldValue::FLAG_CHANGED_BY_USER),
+              c.flags)
+        << c.id;
+  }
+
+  FormWidgetBinding* binding = PageFormControls::FindElementBinding(ById("t"));
+  ASSERT_NE(binding, nullptr);
+  FocusedControls controls;
+  binding->SetDocument(&controls);
+  struct Release {
+    bool send_blur;
+    std::vector<int32_t> control_events;
+  } releases[] = {{true, {FormWidgetBinding::EVENT_BLUR}}, {false, {}}};
+  for (const Release& r : releases) {
+    controls.focused = binding;
+    controls.events.clear();
+    log.clear();
+    interactive->navigationElement = ById("t");
+    interactive->ClearHighlight(r.send_blur, false, false);
+    EXPECT_EQ(controls.focused, nullptr) << r.send_blur;
+    EXPECT_EQ(controls.events, r.control_events) << r.send_blur;
+    for (const std::string& line : log)
+      EXPECT_NE(line, "default " + std::to_string(FOCUS_EVENT_BLUR)) << "the page sends no blur";
+  }
+  // A control without the focus is blurred by the page.
+  log.clear();
+  interactive->navigationElement = ById("t");
+  interactive->ClearHighlight(true, false, false);
+  EXPECT_NE(std::find(log.begin(), log.end(), "default " + std::to_string(FOCUS_EVENT_BLUR)),
+            log.end());
+  binding->SetDocument(nullptr);
+}
+
 // Options inside an optgroup are items of their select as much as its own
 // children are, in document order.
 TEST_F(PageLayoutTest, OptionsInsideGroupsBecomeItemsOfTheirSelect) {
