@@ -306,6 +306,24 @@ TEST_F(PageLayoutTest, InlineElementsShareALineAndKeepTheSpaceBetweenThem) {
 
 // Laid out again at the width it has, a page measures no text again: the
 // words keep their widths, and the boxes stay where they were.
+// An inline element's border rectangle is that of its fragments on their
+// lines, not an empty box: 6 px a character, lines 13 px apart.
+TEST_F(PageLayoutTest, InlineElementsAnswerTheRectangleOfTheirFragments) {
+  LoadAndLayOut(
+      "<html><head><style>body { margin: 0 } p { margin: 0 }</style></head><body>"
+      "<p>aaaa <b id=b>bbbb</b> <span id=s>bbbb cccc</span></p></body></html>",
+      60);
+  struct Case {
+    const char* id;
+    Rect rect;
+  } cases[] = {
+      {"b", {30, 0, 24, 13}},
+      // Too long for the rest of the first line: all of it on the second.
+      {"s", {0, 13, 54, 13}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Box(c.id), c.rect) << c.id;
+}
+
 TEST_F(PageLayoutTest, RelayoutAtTheSameWidthMeasuresNoTextAgain) {
   LoadAndLayOut(
       "<html><head><style>p { margin: 0 }</style></head><body>"
