@@ -9,12 +9,14 @@
 #include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <ostream>
 #include <string>
 
 #include "core/base/memory/core_alloc.h"
 #include "core/base/testing/alloc_failure_sweep.h"
 #include "core/canvas/canvas.h"
+#include "core/display/view/document_view.h"
 #include "core/doctree/layout/restyle.h"
 #include "core/doctree/loads/inline_load_record.h"
 #include "core/doctree/names/markup_codes.h"
@@ -1090,6 +1092,65 @@ TEST_F(PageControlPointerTest, ThePageHostRecordsChangesAndReleasesAControlsFocu
   binding->SetDocument(nullptr);
 }
 
+// The colour each text run is drawn in, as the page's paint sets it.
+class TextColourView final : public DocumentView {
+ public:
+  void DrawTextRun(int32_t, int32_t, const uni_char* text, int32_t length, int32_t) override {
+    drawn[std::u16string(text, static_cast<size_t>(length))] = GetColor();
+  }
+  std::map<std::u16string, uint32_t> drawn;
+};
+
+// The render mode's text colours: a page in layout mode 0 paints its text
+// as its styles give it whatever the sections say (mode 0 would read the
+// fourth section's settings); a page laid out for a narrow screen takes
+// its section's dark colour for text on a light background when the
+// section asks for more contrast than there is, and its light colour on a
+// dark one. Colours are 0x00BBGGRR.
+TEST_F(PageControlPointerTest, TextColoursFollowTheRenderModeOfTheLayoutMode) {
+  const std::string markup =
+      "<html><body><p style='background:#ffffff;color:#e0e0e0'>pale</p>"
+      "<p style='background:#000000;color:#202020'>dim</p></body></html>";
+  for (const char* section : {"RM2", "RM4"}) {
+    // More than black on white has: every text is replaced.
+    SetPref(PREF_GROUP_DISPLAY, section, "tcc", 300);
+    SetPref(PREF_GROUP_DISPLAY, section, "tcl", 0x654321);
+    SetPref(PREF_GROUP_DISPLAY, section, "tcd", 0x123456);
+  }
+  struct Case {
+    int32_t width;
+    int32_t mode;
+    uint32_t pale;
+    uint32_t dim;
+  } cases[] = {
+      {240, 0, 0xE0E0E0, 0x202020},
+      // Far less contrast than 300: the dark colour on white, the light
+      // one on black.
+      {220, 2, 0x123456, 0x654321},
+  };
+  for (const Case& c : cases) {
+    setting_.window.SetAutomaticModes(c.mode != 0);
+    LoadAndLayOut(markup, c.width);
+    ASSERT_EQ(page_->GetLayoutMode(), c.mode);
+    std::vector<uint32_t> pixels(240 * 320, 0);
+    PixelBuffer buffer;
+    PixelBuffer::Init(240, 320, 240 * 4, 0, reinterpret_cast<uint8_t*>(pixels.data()), nullptr,
+                      &buffer);
+    RecordingFontEngine fonts;
+    BitmapPainter painter(&fonts);
+    painter.Attach(&buffer);
+    TextColourView view;
+    view.SetViewSize(c.width, 320);
+    view.SetPainter(&painter);
+    ASSERT_EQ(hosts_->Painting()->Display(PixelRect{0, 0, c.width, 320}, &view), 0);
+    view.SetPainter(nullptr);
+    painter.Detach();
+    ASSERT_EQ(view.drawn.count(u"pale"), 1u) << c.mode;
+    EXPECT_EQ(view.drawn[u"pale"], c.pale) << c.mode;
+    EXPECT_EQ(view.drawn[u"dim"], c.dim) << c.mode;
+  }
+}
+
 // Options inside an optgroup are items of their select as much as its own
 // children are, in document order.
 TEST_F(PageLayoutTest, OptionsInsideGroupsBecomeItemsOfTheirSelect) {
@@ -1361,6 +1422,37 @@ TEST_F(PagePointerSelectionTest, ANewPressDropsTheOldSelectionAndItsMarks) {
   EXPECT_FALSE(text->GetLayoutBox()->GetElementMark()) << "the old range's text is unmarked";
   DragTo(At(5), LineOf("b"));
   EXPECT_EQ(Selected(), u"delta");
+}
+
+// The page's paint draws the selected words in the selection's colours,
+// and the same words as the rest once the selection is cleared.
+TEST_F(PagePointerSelectionTest, ThePaintShowsTheSelectedWordsApart) {
+  LoadText();
+  Press(At(6), LineOf("a"));
+  DragTo(At(10), LineOf("a"));
+  ASSERT_EQ(Selected(), u"beta");
+  auto paint = [this] {
+    std::vector<uint32_t> pixels(240 * 320, 0);
+    PixelBuffer buffer;
+    PixelBuffer::Init(240, 320, 240 * 4, 0, reinterpret_cast<uint8_t*>(pixels.data()), nullptr,
+                      &buffer);
+    RecordingFontEngine fonts;
+    BitmapPainter painter(&fonts);
+    painter.Attach(&buffer);
+    TextColourView view;
+    view.SetViewSize(240, 320);
+    view.SetPainter(&painter);
+    EXPECT_EQ(hosts_->Painting()->Display(PixelRect{0, 0, 240, 320}, &view), 0);
+    view.SetPainter(nullptr);
+    painter.Detach();
+    return view.drawn;
+  };
+  std::map<std::u16string, uint32_t> drawn = paint();
+  EXPECT_NE(drawn[u"beta"], drawn[u"alpha"]);
+  EXPECT_EQ(drawn[u"gamma"], drawn[u"alpha"]);
+  page_->ClearSelection(true, false);
+  drawn = paint();
+  EXPECT_EQ(drawn[u"beta"], drawn[u"alpha"]);
 }
 
 TEST_F(PagePointerSelectionTest, APressOnALinkFindsItAndSelectsNothing) {
