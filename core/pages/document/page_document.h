@@ -528,6 +528,9 @@ class PageDocument : public BaseDocument, public ViewPageDocument {
   bool DragSelectionEnded() const { return drag_selection_ended_ != 0; }
   // The link under the view point; an empty URL when there is none.
   Status GetLinkAtPoint(int32_t x, int32_t y, UrlHandle* url, UniString* target, int32_t* frame_id);
+  // The highlighted link of the active document (through the active
+  // frames); an empty URL when there is none.
+  Status GetHighlightedLinkUrl(UrlHandle* url, UniString* target);
   // Before a jump inside the page: every embedded object in document order.
   Status NotifyEmbeddedObjectsOfJump();
   Status SetReplaces(PageDocument* document);

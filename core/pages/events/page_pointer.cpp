@@ -11,6 +11,7 @@
 #include "core/pages/document/page_document.h"
 #include "core/pages/events/page_event_services.h"
 #include "core/pages/events/page_pointer_side.h"
+#include "core/pages/frames/frame_node.h"
 #include "core/pages/layout/page_form_controls.h"
 #include "core/pages/layout/page_interactive_host.h"
 #include "core/prefs/pref_group.h"
@@ -192,4 +193,18 @@ bool PageDocument::HasSelection() { return pointer_side_ && pointer_side_->HasSe
 
 void PageDocument::ClearSelection(bool, bool) {
   if (pointer_side_) pointer_side_->ClearTopSelection();
+}
+
+Status PageDocument::GetHighlightedLinkUrl(UrlHandle* url, UniString* target) {
+  *url = UrlHandle();
+  RETURN_IF_ERROR(target->Set(u""));
+  PageDocument* page = this;
+  // Bounded by the depth of the frame trees, which cannot loop.
+  while (FrameNode* frame = page->GetActiveFrameNode()) {
+    PageDocument* inner = frame->GetPageDocument();
+    if (!inner || inner == page) break;
+    page = inner;
+  }
+  if (page->pointer_side_ && !page->pointer_side_->HighlightedLink(url, target)) *url = UrlHandle();
+  return STATUS_OK;
 }

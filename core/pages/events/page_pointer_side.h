@@ -57,6 +57,9 @@ class PagePointerSide {
   // The link at the document point, with the target name it gives; false
   // when there is none.
   virtual bool LinkAt(int32_t x, int32_t y, UrlHandle* url, UniString* target) = 0;
+  // The link of the highlighted image-map area, else of the focused
+  // element, with its target; false when there is none.
+  virtual bool HighlightedLink(UrlHandle* url, UniString* target) = 0;
 
   // The element has a link URL of its own.
   virtual bool HasLinkUrl(MarkupNode* element) = 0;

@@ -232,14 +232,23 @@ bool PageLayoutPointer::LinkAt(int32_t x, int32_t y, UrlHandle* url, UniString* 
   MarkupNode* root = page_->GetRootElement();
   if (!root) return false;
   LinkTarget link;
-  if (!LinkAtPoint::Find(this, root, x, y, &link)) return false;
+  return LinkAtPoint::Find(this, root, x, y, &link) && ResolveLink(link, url, target);
+}
+
+bool PageLayoutPointer::HighlightedLink(UrlHandle* url, UniString* target) {
+  *url = UrlHandle();
+  const InteractiveDocument* document = hosts_->Interaction()->Document();
+  MarkupNode* area = document->highlightIsArea ? document->highlightArea : nullptr;
+  LinkTarget link;
+  return LinkAtPoint::Highlighted(this, area, document->focusedElement, &link) &&
+         ResolveLink(link, url, target);
+}
+
+bool PageLayoutPointer::ResolveLink(const LinkTarget& link, UrlHandle* url,
+                                    UniString* target) noexcept {
   if (link.element->ResolveUrl(url, link.href, hosts_->GetParseState(), HTML_ATTRIBUTE_HREF) !=
           STATUS_OK ||
-      url->IsEmpty()) {
-    *url = UrlHandle();
-    return false;
-  }
-  if (target->Set(link.target ? link.target : u"") != STATUS_OK) {
+      url->IsEmpty() || target->Set(link.target ? link.target : u"") != STATUS_OK) {
     *url = UrlHandle();
     return false;
   }

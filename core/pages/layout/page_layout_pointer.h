@@ -55,6 +55,7 @@ class PageLayoutPointer final : public PagePointerSide, public LinkPointHost {
   void RequestAutoScroll() override;
   void DropAutoScroll() override { auto_scroll_pending_ = false; }
   bool LinkAt(int32_t x, int32_t y, UrlHandle* url, UniString* target) override;
+  bool HighlightedLink(UrlHandle* url, UniString* target) override;
   bool HasLinkUrl(MarkupNode* element) override;
   bool IsFormControl(MarkupNode* element) override;
   uint32_t FormStateBits(MarkupNode* element) override;
@@ -68,6 +69,9 @@ class PageLayoutPointer final : public PagePointerSide, public LinkPointHost {
   bool IsAutoScrollPending() const noexcept { return auto_scroll_pending_; }
 
  private:
+  // The link's URL resolved against its element, and its target.
+  bool ResolveLink(const LinkTarget& link, UrlHandle* url, UniString* target) noexcept;
+
   PageDocument* page_;
   PageLayoutHosts* hosts_;
   Own<SelectionRange> selection_;

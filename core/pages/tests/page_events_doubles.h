@@ -221,6 +221,7 @@ class PointerSideDouble : public PagePointerSide {
     *url = link;
     return target->Set(link_target).IsError() == false;
   }
+  bool HighlightedLink(UrlHandle*, UniString*) override { return false; }
   bool HasLinkUrl(MarkupNode* element) override { return links.count(element) != 0; }
   bool IsFormControl(MarkupNode* element) override { return controls.count(element) != 0; }
   uint32_t FormStateBits(MarkupNode*) override { return form_bits; }

@@ -1484,6 +1484,32 @@ TEST_F(PagePointerSelectionTest, APressOnALinkFindsItAndSelectsNothing) {
   EXPECT_EQ(page_->GetElementStateBits(ById("a")) & 0x200u, 0u);
 }
 
+// The highlighted link is the focused element's, with the base target;
+// without a focused link there is none.
+TEST_F(PagePointerSelectionTest, TheHighlightedLinkIsTheFocusedOnes) {
+  LoadText();
+  struct Case {
+    const char* focused;
+    const char* url;
+  } cases[] = {{"l", "http://pages.test/next.html"}, {"a", nullptr}, {nullptr, nullptr}};
+  for (const Case& c : cases) {
+    Interactive()->SetFocusedElement(c.focused ? ById(c.focused) : nullptr);
+    UrlHandle url;
+    UniString target;
+    ASSERT_EQ(page_->GetHighlightedLinkUrl(&url, &target), STATUS_OK);
+    if (!c.url) {
+      EXPECT_TRUE(url.IsEmpty()) << (c.focused ? c.focused : "none");
+      continue;
+    }
+    ASSERT_FALSE(url.IsEmpty());
+    ByteString name;
+    ASSERT_EQ(url.CopyStringAttribute(URL_STR_NAME, &name), STATUS_OK);
+    EXPECT_EQ(std::string(name.CStr()), c.url);
+    EXPECT_EQ(std::u16string(target.CStr()), u"side");
+  }
+  RunDue();
+}
+
 TEST_F(PagePointerSelectionTest, ABlockLeavingTheTreeTakesTheSelectionsEndsOut) {
   struct Case {
     const char* removed;
