@@ -23,6 +23,7 @@
 #include "core/pages/frames/frame_node.h"
 #include "core/pages/frames/frame_owner.h"
 #include "core/pages/frames/frameset_size_list.h"
+#include "core/pages/interactive/view_document_lookups.h"
 #include "core/pages/layout/page_layout_pointer.h"
 #include "core/pages/navigation/navigation_manager.h"
 #include "core/pages/testing/document_doubles.h"
@@ -618,6 +619,36 @@ TEST_F(FramesTest, ThePagesPointerDragsAFramesetsBorders) {
   EXPECT_EQ(pointer.GetCursor(), CURSOR_DRAGGABLE_BORDER);
   page->SetPointerSide(nullptr);
   page->SetFramesetRoot(nullptr);
+}
+
+// A frame of a nested frameset that shows the document becomes the top
+// page's active frame, found depth first; a document no frame shows
+// changes nothing.
+TEST_F(FramesTest, TheFrameShowingADocumentBecomesTheActiveOne) {
+  ASSERT_EQ(Build("<frameset cols='*,*'><frame><frameset rows='*,*'><frame><frame></frameset>"
+                  "</frameset>"),
+            FrameNode::RESULT_LEAF);
+  PageSetting setting;
+  Own<PageDocument> top = MakeOwn<PageDocument>(&setting.manager, Url("http://pages.test/t.html"),
+                                                240, 320, TOP_FRAME_ID, false);
+  ASSERT_NE(top, nullptr);
+  std::vector<FrameNode*> leaves = Leaves(root_.get());
+  ASSERT_EQ(leaves.size(), 3u);
+  std::vector<std::unique_ptr<DocumentDouble>> documents;
+  for (FrameNode* leaf : leaves) {
+    documents.push_back(
+        std::make_unique<DocumentDouble>(&setting.manager, Url("http://pages.test/d.html")));
+    leaf->SetCurrentDocument(documents.back().get());
+  }
+  for (size_t i : {2u, 0u, 1u}) {
+    EXPECT_TRUE(ActivateFrameOfDocument(root_.get(), top.get(), documents[i].get())) << i;
+    EXPECT_EQ(top->GetActiveFrameNode(), leaves[i]) << i;
+  }
+  DocumentDouble elsewhere(&setting.manager, Url("http://pages.test/e.html"));
+  EXPECT_FALSE(ActivateFrameOfDocument(root_.get(), top.get(), &elsewhere));
+  EXPECT_EQ(top->GetActiveFrameNode(), leaves[1]);
+  for (FrameNode* leaf : leaves) leaf->SetCurrentDocument(nullptr);
+  top->SetActiveFrameNode(nullptr);
 }
 
 // The system's face, shadow and light colours, apart so each line shows

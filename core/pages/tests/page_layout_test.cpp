@@ -39,6 +39,7 @@
 #include "core/modules/module_slots.h"
 #include "core/pages/document/page_document.h"
 #include "core/pages/interactive/interactive_document.h"
+#include "core/pages/interactive/view_document_lookups.h"
 #include "core/pages/layout/page_canvas_host.h"
 #include "core/pages/layout/page_form_controls.h"
 #include "core/pages/layout/page_image_content.h"
@@ -1508,6 +1509,37 @@ TEST_F(PagePointerSelectionTest, TheHighlightedLinkIsTheFocusedOnes) {
     EXPECT_EQ(std::u16string(target.CStr()), u"side");
   }
   RunDue();
+}
+
+// A view point is hit at the document point its view shows: scrolled by
+// the view's position, nothing while disabled.
+TEST_F(PagePointerSelectionTest, AViewPointIsHitWhereTheViewShowsIt) {
+  LoadText();
+  const Rect link = Box("l");
+  setting_.view.SetViewPosition(0, 10);
+  struct Case {
+    bool enabled;
+    int32_t y;  // in the view
+    const char* parent;
+  } cases[] = {
+      {true, link.y + 6 - 10, "l"},
+      {true, LineOf("a") - 10, "a"},
+      {false, link.y + 6 - 10, nullptr},
+  };
+  for (const Case& c : cases) {
+    MarkupNode* hit = HitTestAtViewPoint(&setting_.view, c.enabled, page_.get(), link.x + 3, c.y);
+    LayoutNode* object =
+        HitObjectAtViewPoint(&setting_.view, c.enabled, page_.get(), link.x + 3, c.y);
+    if (!c.parent) {
+      EXPECT_EQ(hit, nullptr);
+      EXPECT_EQ(object, nullptr);
+      continue;
+    }
+    ASSERT_NE(hit, nullptr) << c.parent;
+    EXPECT_EQ(hit->ParentNode(), ById(c.parent)) << "the text inside";
+    EXPECT_EQ(object, hit->GetLayoutBox());
+  }
+  setting_.view.SetViewPosition(0, 0);
 }
 
 TEST_F(PagePointerSelectionTest, ABlockLeavingTheTreeTakesTheSelectionsEndsOut) {
