@@ -44,6 +44,7 @@
 #include "core/pages/layout/page_form_controls.h"
 #include "core/pages/layout/page_image_content.h"
 #include "core/pages/layout/page_layout_hosts.h"
+#include "core/pages/layout/page_layout_pointer.h"
 #include "core/pages/testing/page_doubles.h"
 #include "core/pages/testing/pages_fixture.h"
 #include "core/pages/tests/page_events_doubles.h"
@@ -1540,6 +1541,31 @@ TEST_F(PagePointerSelectionTest, AViewPointIsHitWhereTheViewShowsIt) {
     EXPECT_EQ(object, hit->GetLayoutBox());
   }
   setting_.view.SetViewPosition(0, 0);
+}
+
+// Memory running out anywhere in a press, a drag and the copy answers
+// STATUS_NO_MEMORY and leaks nothing; the next selection is whole.
+TEST_F(PagePointerSelectionTest, RunningOutOfMemoryWhileSelectingIsAnsweredAndRecovered) {
+  LoadText();
+  PageLayoutPointer* pointer = hosts_->Pointer();
+  const uint64_t runs = SweepAllocationFailures([&] {
+    page_->ClearSelection(true, false);
+    Status status = pointer->StartSelectionAt(At(6), LineOf("a"));
+    if (status.IsOk()) status = pointer->ExtendSelectionTo(At(16), LineOf("a"));
+    UniString text;
+    if (status.IsOk()) status = page_->GetSelectedText(&text);
+    if (!status.IsOk()) {
+      EXPECT_EQ(status, STATUS_NO_MEMORY);
+      return;
+    }
+    // Read in place: the sweep fails every allocation in turn.
+    EXPECT_EQ(std::u16string_view(text.CStr() ? text.CStr() : u""), u"beta gamma");
+  });
+  EXPECT_GT(runs, 0u);
+  page_->ClearSelection(true, false);
+  ASSERT_EQ(pointer->StartSelectionAt(At(0), LineOf("a")), STATUS_OK);
+  ASSERT_EQ(pointer->ExtendSelectionTo(At(5), LineOf("a")), STATUS_OK);
+  EXPECT_EQ(Selected(), u"alpha");
 }
 
 TEST_F(PagePointerSelectionTest, ABlockLeavingTheTreeTakesTheSelectionsEndsOut) {
