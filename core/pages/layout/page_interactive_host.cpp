@@ -45,6 +45,13 @@ void PageInteractiveHost::ForgetSubtree(MarkupNode* node) noexcept {
   }
 }
 
+void PageInteractiveHost::ForgetTree(MarkupNode* root) noexcept {
+  const bool torn_down = torn_down_;
+  torn_down_ = true;
+  ForgetSubtree(root);
+  torn_down_ = torn_down;
+}
+
 namespace {
 
 // 1 when the element's scroll bar took the event, 2 its button face, 0

@@ -27,6 +27,9 @@ class PageInteractiveHost final : public InteractivePageHost {
   // Every element of the subtree the document holds is forgotten; called
   // before the subtree leaves the tree.
   void ForgetSubtree(MarkupNode* node) noexcept;
+  // The whole tree goes with its boxes: the same, without restyling what
+  // is about to go.
+  void ForgetTree(MarkupNode* root) noexcept;
   // The element :focus matches through the highlight mark.
   MarkupNode* HighlightedElement() const noexcept { return highlighted_; }
   // A press, move or release at a document point on a box's button face

@@ -183,6 +183,9 @@ void PageLayoutHosts::ReleaseBoxes() noexcept {
 }
 
 void PageLayoutHosts::ReleaseTree() noexcept {
+  // Nothing the pointer left may outlive the tree.
+  pointer_.ForgetTree();
+  interaction_.ForgetTree(page_->GetRootElement());
   ReleaseBoxes();
   DropStyleSheets();
   sheets_collected_ = false;

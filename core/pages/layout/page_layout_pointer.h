@@ -33,6 +33,8 @@ class PageLayoutPointer final : public PagePointerSide, public LinkPointHost {
   // No selection point stays in the subtree; called before it leaves the
   // tree.
   void ForgetSubtree(MarkupNode* node) noexcept;
+  // The tree goes as a whole: the selection with it, unwalked.
+  void ForgetTree() noexcept { selection_.reset(); }
   void ForgetFrame(const FrameNode* frame) override;
   void EndFrameResize() override;
 

@@ -1568,6 +1568,22 @@ TEST_F(PagePointerSelectionTest, RunningOutOfMemoryWhileSelectingIsAnsweredAndRe
   EXPECT_EQ(Selected(), u"alpha");
 }
 
+// A tree released as a whole (a reload, a page leaving the screen) takes
+// the selection and the pointer's elements with it.
+TEST_F(PagePointerSelectionTest, AReleasedTreeLeavesNoSelectionOrPointerElement) {
+  LoadText();
+  Press(At(6), LineOf("a"));
+  DragTo(At(10), LineOf("a"));
+  ASSERT_TRUE(page_->HasSelection());
+  ASSERT_NE(Interactive()->pointerElement, nullptr);
+  hosts_->ReleaseTree();
+  EXPECT_FALSE(page_->HasSelection());
+  EXPECT_EQ(hosts_->Pointer()->Selection(), nullptr);
+  EXPECT_EQ(Interactive()->pointerElement, nullptr);
+  EXPECT_EQ(Interactive()->hoverRoot, nullptr);
+  RunDue();
+}
+
 TEST_F(PagePointerSelectionTest, ABlockLeavingTheTreeTakesTheSelectionsEndsOut) {
   struct Case {
     const char* removed;
