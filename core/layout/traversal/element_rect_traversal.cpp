@@ -175,6 +175,8 @@ bool ElementRectTraversal::EnterLine(CascadeNode* node, LineItem* line, MarkupNo
   if (started || !target) return RectTraversal::EnterLine(node, line, first_element, scratch);
   // A line that begins at or before the element may hold it.
   MarkupNode* first = line->GetFirstElement();
+  // A line that begins inside the element continues it.
+  if (first && element->IsAncestorOf(first)) return true;
   return first && (first == element || first->IsAncestorOf(element) || first->Precedes(element));
 }
 

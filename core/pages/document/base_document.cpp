@@ -99,7 +99,9 @@ void BaseDocument::FocusView(int reason) {
 
 Status BaseDocument::GetSelectedText(UniString* out) {
   int32_t length = GetSelectedTextLength();
-  if (length <= 0) return STATUS_OK;
+  // Counting the text can run out of memory too.
+  if (length < 0) return STATUS_NO_MEMORY;
+  if (length == 0) return STATUS_OK;
   uni_char* buffer = out->ReserveBuffer(length);
   if (!buffer) return STATUS_NO_MEMORY;
   int32_t copied = CopySelectedText(buffer, length + 1);

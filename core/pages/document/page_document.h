@@ -83,10 +83,10 @@ class PageDocument : public BaseDocument, public ViewPageDocument {
   int32_t GetLayoutHeight() override { return GetDocumentHeight(); }
   const uni_char* GetTitle(TextBuffer* buffer) override;
   int Undisplay(bool keep_data) override;
-  int32_t CopySelectedText(uni_char*, int32_t) override { return 0; }
-  int32_t GetSelectedTextLength() override { return 0; }
-  bool HasSelection() override { return false; }
-  void ClearSelection(bool, bool) override {}
+  int32_t CopySelectedText(uni_char* buffer, int32_t size) override;
+  int32_t GetSelectedTextLength() override;
+  bool HasSelection() override;
+  void ClearSelection(bool flag, bool also_find) override;
   int HasFrameset() override { return frameset_root_ ? 1 : 0; }
   void UpdateSecurityState() override { inline_work_.UpdateSecurityState(); }
   virtual void EndFrameResize(int32_t, int32_t) {}
@@ -508,6 +508,7 @@ class PageDocument : public BaseDocument, public ViewPageDocument {
   bool OpenLeavesDocument(const UrlHandle& url, bool force) const;
   // Pointer input; coordinates are the document's.
   void SetPointerSide(PagePointerSide* side) { pointer_side_ = side; }
+  PagePointerSide* GetPointerSide() const { return pointer_side_; }
   // The interactive side pointer actions go to; not owned.
   void SetInteractive(PageInteractiveHost* host) { interactive_ = host; }
   PageInteractiveHost* GetInteractive() const { return interactive_; }
@@ -527,6 +528,9 @@ class PageDocument : public BaseDocument, public ViewPageDocument {
   bool DragSelectionEnded() const { return drag_selection_ended_ != 0; }
   // The link under the view point; an empty URL when there is none.
   Status GetLinkAtPoint(int32_t x, int32_t y, UrlHandle* url, UniString* target, int32_t* frame_id);
+  // The highlighted link of the active document (through the active
+  // frames); an empty URL when there is none.
+  Status GetHighlightedLinkUrl(UrlHandle* url, UniString* target);
   // Before a jump inside the page: every embedded object in document order.
   Status NotifyEmbeddedObjectsOfJump();
   Status SetReplaces(PageDocument* document);

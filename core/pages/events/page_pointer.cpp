@@ -11,6 +11,7 @@
 #include "core/pages/document/page_document.h"
 #include "core/pages/events/page_event_services.h"
 #include "core/pages/events/page_pointer_side.h"
+#include "core/pages/frames/frame_node.h"
 #include "core/pages/layout/page_form_controls.h"
 #include "core/pages/layout/page_interactive_host.h"
 #include "core/prefs/pref_group.h"
@@ -107,6 +108,7 @@ Status PageDocument::OnPointerUp(int32_t x, int32_t y, int32_t words) {
   } else if (frame_border_press_) {
     frame_border_press_ = 0;
     EndFrameResize(x, y);
+    if (pointer_side_) pointer_side_->EndFrameResize();
     return STATUS_OK;
   }
   (void)PointerMoved(PAGE_EVENT_MOUSEUP, x, y, words);
@@ -175,5 +177,34 @@ Status PageDocument::GetLinkAtPoint(int32_t x, int32_t y, UrlHandle* url, UniStr
                              url, target))
     return STATUS_OK;
   ResolveTarget(target, frame_id);
+  return STATUS_OK;
+}
+
+int32_t PageDocument::CopySelectedText(uni_char* buffer, int32_t size) {
+  if (buffer && size > 0) buffer[0] = 0;
+  return pointer_side_ ? pointer_side_->GetSelectedText(buffer, size) : 0;
+}
+
+int32_t PageDocument::GetSelectedTextLength() {
+  return pointer_side_ ? pointer_side_->GetSelectedText(nullptr, 0) : 0;
+}
+
+bool PageDocument::HasSelection() { return pointer_side_ && pointer_side_->HasSelection(); }
+
+void PageDocument::ClearSelection(bool, bool) {
+  if (pointer_side_) pointer_side_->ClearTopSelection();
+}
+
+Status PageDocument::GetHighlightedLinkUrl(UrlHandle* url, UniString* target) {
+  *url = UrlHandle();
+  RETURN_IF_ERROR(target->Set(u""));
+  PageDocument* page = this;
+  // Bounded by the depth of the frame trees, which cannot loop.
+  while (FrameNode* frame = page->GetActiveFrameNode()) {
+    PageDocument* inner = frame->GetPageDocument();
+    if (!inner || inner == page) break;
+    page = inner;
+  }
+  if (page->pointer_side_ && !page->pointer_side_->HighlightedLink(url, target)) *url = UrlHandle();
   return STATUS_OK;
 }

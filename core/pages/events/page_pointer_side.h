@@ -12,6 +12,7 @@
 #include "core/base/strings/uni_string.h"
 #include "core/url/resource/url_handle.h"
 
+class FrameNode;
 class MarkupNode;
 
 // What lies under the pointer of a frameset page.
@@ -32,6 +33,10 @@ class PagePointerSide {
   virtual void SetCursor(int32_t cursor) = 0;
   virtual void BeginFrameResize(int32_t x, int32_t y) = 0;
   virtual void DragBorder(int32_t x, int32_t y) = 0;
+  // The drag ended: the frames take their new sizes.
+  virtual void EndFrameResize() = 0;
+  // The frame goes; a drag on its border ends without effect.
+  virtual void ForgetFrame(const FrameNode* frame) = 0;
   // The interactive document's own handling of a pointer event.
   virtual int32_t PointerEvent(int32_t event, int32_t x, int32_t y, int32_t words) = 0;
 
@@ -41,6 +46,9 @@ class PagePointerSide {
   virtual Status StartSelectionAt(int32_t x, int32_t y) = 0;
   virtual Status ExtendSelectionTo(int32_t x, int32_t y) = 0;
   virtual void ClearTopSelection() = 0;
+  // At most size - 1 characters and a terminating 0; the count, 0 without
+  // a selection, -2 when memory ran out. Without a buffer all are counted.
+  virtual int32_t GetSelectedText(uni_char* buffer, int32_t size) = 0;
   // An auto-scroll for the document is recorded and the window told,
   // unless one is pending already.
   virtual void RequestAutoScroll() = 0;
@@ -49,6 +57,9 @@ class PagePointerSide {
   // The link at the document point, with the target name it gives; false
   // when there is none.
   virtual bool LinkAt(int32_t x, int32_t y, UrlHandle* url, UniString* target) = 0;
+  // The link of the highlighted image-map area, else of the focused
+  // element, with its target; false when there is none.
+  virtual bool HighlightedLink(UrlHandle* url, UniString* target) = 0;
 
   // The element has a link URL of its own.
   virtual bool HasLinkUrl(MarkupNode* element) = 0;

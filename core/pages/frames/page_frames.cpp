@@ -5,6 +5,7 @@
 #include "core/display/view/document_view.h"
 #include "core/doctree/nodes/markup_node.h"
 #include "core/pages/display/page_frame_trees.h"
+#include "core/pages/events/page_pointer_side.h"
 #include "core/pages/document/page_document.h"
 #include "core/pages/frames/frame_node.h"
 #include "core/pages/frames/frame_owner.h"
@@ -216,5 +217,6 @@ void PageDocument::ForEachFrameManagerOf(void (*call)(NavigationManager*, void*)
 void PageDocument::ForgetFrame(const FrameNode* frame) {
   if (active_frame_ == frame) active_frame_ = nullptr;
   if (resized_frame_ == frame) resized_frame_ = nullptr;
+  if (pointer_side_) pointer_side_->ForgetFrame(frame);
   if (scroll_to_frame_ == frame) scroll_to_frame_ = nullptr;
 }

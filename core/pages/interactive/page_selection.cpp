@@ -36,7 +36,8 @@ Status PageSelection::CopyRange(const PageRange* from, Own<PageRange>* to) noexc
   return STATUS_OK;
 }
 
-void PageSelection::SelectBetween(PageRange* range, const TextPoint& a, const TextPoint& b) noexcept {
+void PageSelection::SelectBetween(PageRange* range, const TextPoint& a,
+                                  const TextPoint& b) noexcept {
   if (!IsEmpty(range)) layout_->MarkRange(range->start, range->end, false);
   const bool reversed = a.IsSet() && b.IsSet() && layout_->IsBefore(b, a);
   range->start = reversed ? b : a;
@@ -199,17 +200,17 @@ void PageSelection::ForgetElementAndObject(MarkupNode* element) noexcept {
   host_->CleanUpElement(element);
 }
 
-int32_t PageSelection::FindText(const uni_char* text, int32_t length, bool forward,
-                                bool match_case, bool whole_word, bool repeat, bool wrap,
-                                int32_t extra, SelectionRect* out) noexcept {
+int32_t PageSelection::FindText(const uni_char* text, int32_t length, bool forward, bool match_case,
+                                bool whole_word, bool repeat, bool wrap, int32_t extra,
+                                SelectionRect* out) noexcept {
   if (!text || length <= 0) return FIND_NOT_FOUND;
   if (length > FIND_TEXT_LIMIT) length = FIND_TEXT_LIMIT;
   return FindOnce(text, length, forward, match_case, whole_word, repeat, wrap, extra, out);
 }
 
-int32_t PageSelection::FindOnce(const uni_char* text, int32_t length, bool forward,
-                                bool match_case, bool whole_word, bool repeat, bool wrap,
-                                int32_t extra, SelectionRect* out) noexcept {
+int32_t PageSelection::FindOnce(const uni_char* text, int32_t length, bool forward, bool match_case,
+                                bool whole_word, bool repeat, bool wrap, int32_t extra,
+                                SelectionRect* out) noexcept {
   if (!layout_->HasLaidOutRoot()) return FIND_NOT_FOUND;
   FindRequest request;
   request.text = text;
@@ -239,11 +240,21 @@ int32_t PageSelection::FindOnce(const uni_char* text, int32_t length, bool forwa
 
   FindMatch match;
   bool found = false;
+  bool wrapped = false;
+  request.wrap = wrap && had_selection;
   // A control that has no further match hands the search on to the page
   // after it (before it, backwards): at most once per control.
   for (int32_t pass = 0; pass < 3; ++pass) {
     const Status walked = layout_->Find(request, &match);
     if (walked.IsError()) return walked.Value();
+    if (match.wrapped && !wrapped) {
+      // The search starts over as a new one would.
+      wrapped = true;
+      ClearSelection(false, true);
+      findElement = nullptr;
+      previous_object = nullptr;
+    }
+    request.wrap = false;
     if (!match.object) break;
     if (previous_object && previous_object != match.object) previous_object->ClearSelection();
     ClearRange(&selection);
@@ -279,7 +290,7 @@ int32_t PageSelection::FindOnce(const uni_char* text, int32_t length, bool forwa
     // inside it from its old match.
     findElement = nullptr;
     found = true;
-  } else if (wrap && had_selection) {
+  } else if (wrap && had_selection && !wrapped) {
     ClearSelection(false, true);
     findElement = nullptr;
     return FindOnce(text, length, forward, match_case, whole_word, repeat, false, extra, out);
@@ -453,8 +464,8 @@ void PageSelection::SetHighlightElement(MarkupNode* element) noexcept {
 
 void PageSelection::UpdateHighlight() noexcept {
   MarkupNode* element = highlightIsArea && highlightArea ? highlightArea
-                        : highlightSet                  ? highlightElement
-                                                        : nullptr;
+                        : highlightSet                   ? highlightElement
+                                                         : nullptr;
   if (!element) return;
   TextPoint start{element, 0};
   SelectionRect rect;

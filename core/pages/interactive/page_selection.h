@@ -77,6 +77,9 @@ struct FindRequest {
   // the last match that ends before it. Unset: the whole page.
   TextPoint start;
   FindTextObject* startObject = nullptr;
+  // Nothing beyond a text start: the whole page is searched again in the
+  // same walk, as a new search would.
+  bool wrap = false;
 };
 
 struct FindMatch {
@@ -84,6 +87,8 @@ struct FindMatch {
   TextPoint end;
   // The match lies in this object's own text instead.
   FindTextObject* object = nullptr;
+  // The search went round: no match lay beyond the start.
+  bool wrapped = false;
 };
 
 // Takes each match of a find-all walk in document order.

@@ -104,8 +104,8 @@ Status TreeSelectionLayout::Flatten(MarkupNode* within) noexcept {
           const MarkupNode* owner = LineOwner(node, within);
           if (owner != line) {
             const MarkupNode* new_cell = CellOf(node);
-            const bool next_cell = new_cell && cell && new_cell != cell &&
-                                   RowOf(new_cell) == RowOf(cell);
+            const bool next_cell =
+                new_cell && cell && new_cell != cell && RowOf(new_cell) == RowOf(cell);
             break_line(next_cell ? '\t' : '\n');
             line = owner;
             cell = new_cell;
@@ -182,14 +182,15 @@ Status TreeSelectionLayout::ElementContents(MarkupNode* element, TextPoint* star
 }
 
 bool TreeSelectionLayout::IsBefore(const TextPoint& first, const TextPoint& second) {
-  if (Flatten(root_).IsError()) return false;
-  const int32_t a = IndexOf(first);
-  const int32_t b = IndexOf(second);
-  return a < b;
+  // The page's text runs in tree order, so the tree answers without
+  // making the text again.
+  if (!first.IsSet() || !second.IsSet()) return false;
+  if (first.node == second.node) return first.offset < second.offset;
+  return first.node->Precedes(second.node);
 }
 
-int32_t TreeSelectionLayout::GetText(const TextPoint& start, const TextPoint& end,
-                                     uni_char* buffer, int32_t size) {
+int32_t TreeSelectionLayout::GetText(const TextPoint& start, const TextPoint& end, uni_char* buffer,
+                                     int32_t size) {
   if (buffer && size <= 0) return 0;
   if (Flatten(root_).IsError()) return STATUS_NO_MEMORY.Value();
   const int32_t from = IndexOf(start);
@@ -228,7 +229,8 @@ void TreeSelectionLayout::ForEachTextElement(const TextPoint& start, const TextP
   }
 }
 
-bool TreeSelectionLayout::GetRect(const TextPoint& start, const TextPoint& end, SelectionRect* out) {
+bool TreeSelectionLayout::GetRect(const TextPoint& start, const TextPoint& end,
+                                  SelectionRect* out) {
   struct Union {
     TextGeometry* geometry;
     SelectionRect* out;
@@ -303,7 +305,8 @@ bool TreeSelectionLayout::ObjectMatches(const FindRequest& request, int32_t at) 
   FindTextObject* object = geometry_->ObjectOf(text_[at].node);
   const uni_char* own = nullptr;
   int32_t own_length = 0;
-  if (!object || object->IsPassword() || !object->GetOwnText(&own, &own_length) || !own) return false;
+  if (!object || object->IsPassword() || !object->GetOwnText(&own, &own_length) || !own)
+    return false;
   for (int32_t start = 0; start + request.length <= own_length; ++start) {
     int32_t i = 0;
     for (; i < request.length; ++i) {
@@ -318,7 +321,8 @@ bool TreeSelectionLayout::ObjectMatches(const FindRequest& request, int32_t at) 
     if (i < request.length) continue;
     if (!request.wholeWord) return true;
     const bool before = start > 0 && IsWordChar(own[start - 1]);
-    const bool after = start + request.length < own_length && IsWordChar(own[start + request.length]);
+    const bool after =
+        start + request.length < own_length && IsWordChar(own[start + request.length]);
     if (!before && !after) return true;
   }
   return false;
@@ -351,6 +355,23 @@ Status TreeSelectionLayout::Find(const FindRequest& request, FindMatch* match) {
       if (IsObjectAt(at) ? ObjectMatches(request, at)
                          : at + request.length <= limit && MatchesAt(request, at)) {
         found = at;
+      }
+    }
+  }
+  if (found < 0 && request.wrap && from >= 0) {
+    // Round again over the text already made, as a search of the whole
+    // page from its start (its end, backwards).
+    match->wrapped = true;
+    if (request.forward) {
+      for (int32_t at = 0; at < length_ && found < 0; ++at) {
+        if (IsObjectAt(at) ? ObjectMatches(request, at) : MatchesAt(request, at)) found = at;
+      }
+    } else {
+      for (int32_t at = length_ - 1; at >= 0 && found < 0; --at) {
+        if (IsObjectAt(at) ? ObjectMatches(request, at)
+                           : at + request.length <= length_ && MatchesAt(request, at)) {
+          found = at;
+        }
       }
     }
   }

@@ -5,6 +5,8 @@
 #include "core/base/module/core.h"
 #include "core/doctree/layout/restyle.h"
 #include "core/doctree/nodes/markup_node.h"
+#include "core/forms/field_value.h"
+#include "core/forms/form_widget_binding.h"
 #include "core/layout/boxes/block_boxes.h"
 #include "core/layout/boxes/layout_box.h"
 #include "core/layout/cascade/cascade_node.h"
@@ -14,8 +16,10 @@
 #include "core/pages/document/page_document.h"
 #include "core/pages/interactive/link_at_point.h"
 #include "core/pages/interactive/page_hit_test.h"
+#include "core/pages/layout/page_form_controls.h"
 #include "core/pages/layout/page_layout_hosts.h"
 #include "core/pages/layout/page_styled_walk.h"
+#include "core/pages/windows/browser_window_list.h"
 
 namespace {
 
@@ -39,6 +43,13 @@ void PageInteractiveHost::ForgetSubtree(MarkupNode* node) noexcept {
     if (element == widget_holder_) widget_holder_ = nullptr;
     document_.ForgetElement(element);
   }
+}
+
+void PageInteractiveHost::ForgetTree(MarkupNode* root) noexcept {
+  const bool torn_down = torn_down_;
+  torn_down_ = true;
+  ForgetSubtree(root);
+  torn_down_ = torn_down;
 }
 
 namespace {
@@ -152,9 +163,30 @@ void PageInteractiveHost::MarkRootForLayout() {
   if (MarkupNode* root = page_->GetRootElement()) hosts_->MarkRootForReflow(root);
 }
 
-bool PageInteractiveHost::HasFocusedObject(MarkupNode*) { return false; }
+void PageInteractiveHost::MarkFieldChanged(MarkupNode* element, bool by_user) {
+  FieldValue* value = element ? FieldValue::Of(element) : nullptr;
+  if (!value) return;
+  value->SetFlags(FieldValue::FLAG_CHANGED, true);
+  if (by_user) value->SetFlags(FieldValue::FLAG_CHANGED_BY_USER, true);
+}
 
-void PageInteractiveHost::ReleaseObjectFocus(MarkupNode*, int32_t) {}
+bool PageInteractiveHost::HasFocusedObject(MarkupNode* element) {
+  FormWidgetBinding* binding = element ? PageFormControls::FindElementBinding(element) : nullptr;
+  FormControlDocument* controls = binding ? binding->GetDocument() : nullptr;
+  return controls && controls->GetFocusedControl() == binding;
+}
+
+void PageInteractiveHost::ReleaseObjectFocus(MarkupNode* element, int32_t reason) {
+  // The control's own blur follows only for a reason that announces it.
+  if (FormWidgetBinding* binding =
+          element ? PageFormControls::FindElementBinding(element) : nullptr)
+    binding->DropFocus(reason);
+}
+
+void PageInteractiveHost::ClearStatusText() {
+  if (BrowserWindowList* windows = BrowserWindowList::Current())
+    (void)windows->SetStatusText(nullptr, 0, 0);
+}
 
 void PageInteractiveHost::SetHighlightedMark(MarkupNode* element, bool on) {
   if (on) {

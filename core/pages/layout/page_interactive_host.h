@@ -27,6 +27,9 @@ class PageInteractiveHost final : public InteractivePageHost {
   // Every element of the subtree the document holds is forgotten; called
   // before the subtree leaves the tree.
   void ForgetSubtree(MarkupNode* node) noexcept;
+  // The whole tree goes with its boxes: the same, without restyling what
+  // is about to go.
+  void ForgetTree(MarkupNode* root) noexcept;
   // The element :focus matches through the highlight mark.
   MarkupNode* HighlightedElement() const noexcept { return highlighted_; }
   // A press, move or release at a document point on a box's button face
@@ -45,15 +48,15 @@ class PageInteractiveHost final : public InteractivePageHost {
   Status HandleMouseEvent(const PointerEventInput& input) override;
   Status Restyle(MarkupNode* element, uint32_t mask) override;
   Status DispatchEvent(int32_t code, MarkupNode* target, int32_t source) override;
-  // The forms layer keeps no change record of its own yet.
-  void MarkFieldChanged(MarkupNode*, bool) override {}
+  void MarkFieldChanged(MarkupNode* element, bool by_user) override;
   int32_t GetDocumentWidth() override;
   void MarkRootForLayout() override;
   bool HasFocusedObject(MarkupNode* element) override;
   void ReleaseObjectFocus(MarkupNode* element, int32_t reason) override;
   void SetHighlightedMark(MarkupNode* element, bool on) override;
+  // The window keeps no hovered link of its own yet.
   void ClearLinkStatus() override {}
-  void ClearStatusText() override {}
+  void ClearStatusText() override;
   void RecordError(Status status) override;
   bool IsBeingTornDown() override { return torn_down_; }
 

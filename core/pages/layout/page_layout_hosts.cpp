@@ -47,11 +47,13 @@ PageLayoutHosts::PageLayoutHosts(PageDocument* page) noexcept
     : page_(page), state_(this), sheets_(&document_, &document_, nullptr) {
   state_.SetRestyleHost(&restyle_);
   page_->SetInteractive(&interaction_);
+  page_->SetPointerSide(&pointer_);
 }
 
 PageLayoutHosts::~PageLayoutHosts() {
   interaction_.TearDown();
   if (page_->GetInteractive() == &interaction_) page_->SetInteractive(nullptr);
+  if (page_->GetPointerSide() == &pointer_) page_->SetPointerSide(nullptr);
   ReleaseBoxes();
   if (MarkupDocument* document = page_->GetMarkupDocument()) {
     document->SetLayoutState(nullptr);
@@ -181,6 +183,9 @@ void PageLayoutHosts::ReleaseBoxes() noexcept {
 }
 
 void PageLayoutHosts::ReleaseTree() noexcept {
+  // Nothing the pointer left may outlive the tree.
+  pointer_.ForgetTree();
+  interaction_.ForgetTree(page_->GetRootElement());
   ReleaseBoxes();
   DropStyleSheets();
   sheets_collected_ = false;

@@ -38,6 +38,7 @@
 #include "core/pages/layout/page_image_content.h"
 #include "core/pages/layout/page_interactive_host.h"
 #include "core/pages/layout/page_layout_paint.h"
+#include "core/pages/layout/page_layout_pointer.h"
 #include "core/pages/layout/page_restyle.h"
 #include "core/pages/layout/page_style_defaults.h"
 #include "core/pages/layout/page_style_steps.h"
@@ -92,6 +93,8 @@ class PageLayoutHosts final : public PageTreeLayout,
   PageBoxRects* BoxRects() noexcept { return &rects_; }
   // The page's interactive side: pointer, hover, press and focus.
   PageInteractiveHost* Interaction() noexcept { return &interaction_; }
+  // The page's pointer side: its text selection, links and frame borders.
+  PageLayoutPointer* Pointer() noexcept { return &pointer_; }
   // What paints the page and answers its size; the page takes it as its
   // interactive side.
   PageLayoutPaint* Painting() noexcept { return &paint_; }
@@ -180,8 +183,8 @@ class PageLayoutHosts final : public PageTreeLayout,
   int32_t GetLayoutMode() override { return LayoutMode(); }
   LayoutView* GetDocumentView() override { return MeasuringView(); }
   MarkupDocState* GetParseState() override;
-  SelectionRange* GetSelection() override { return nullptr; }
-  bool IsSelectionEmpty(const SelectionRange*) override { return true; }
+  SelectionRange* GetSelection() override { return pointer_.Selection(); }
+  bool IsSelectionEmpty(const SelectionRange* range) override { return !range || range->IsEmpty(); }
   uint32_t GetFlags() override { return 0; }
   int32_t GetMediaType() override { return MEDIUM_SCREEN; }
   bool WindowAsksNarrowing() override { return false; }
@@ -299,6 +302,7 @@ class PageLayoutHosts final : public PageTreeLayout,
   PageBoxRects rects_{page_, this};
   PageRestyle restyle_{page_, this};
   PageInteractiveHost interaction_{page_, this};
+  PageLayoutPointer pointer_{page_, this};
   PageStyleDefaults style_defaults_{this};
   PageTreeView tree_view_{page_, this};
   PageLayoutPaint paint_{page_, this};

@@ -15,6 +15,7 @@
 #include "core/pages/layout/page_layout_hosts.h"
 #include "core/pages/layout/page_styled_walk.h"
 #include "core/port/pixel_rect.h"
+#include "core/prefs/pref_groups.h"
 #include "core/style/computed/image_references.h"
 #include "core/url/resource/content_codes.h"
 #include "core/url/resource/url_attributes.h"
@@ -26,6 +27,15 @@ namespace {
 PageFormControls g_form_controls;
 
 using PagePaintWalk = PageStyledWalk<PaintTraversal>;
+
+// Settings of a render-mode section: the least contrast text keeps, and
+// the colours it takes on dark and on light backgrounds.
+constexpr int32_t RM_TEXT_CONTRAST = 26;
+constexpr int32_t RM_TEXT_LIGHT = 27;
+constexpr int32_t RM_TEXT_DARK = 28;
+// The walk's answer when the layout could not be brought up to date.
+constexpr int32_t LAYOUT_NOT_UP_TO_DATE = -13;
+constexpr int32_t NOTHING_PAINTED = -4096;
 
 InlineLoadRecord* BackgroundRecordOf(const MarkupNode* element) {
   if (!element) return nullptr;
@@ -47,10 +57,30 @@ int32_t PageLayoutPaint::Display(const PixelRect& rect, DocumentView* view) {
   TableCellGeometryHost cells;
   ScopedTableCellPaintHost installed(&cells);
   PageFormControls::PaintScope controls(&g_form_controls, view);
-  PagePaintWalk paint(hosts_, view, this, area, nullptr, PAINT_CONTRAST_OFF, PAINT_LIGHT_DEFAULT,
-                      PAINT_DARK_DEFAULT);
+  int32_t contrast = PAINT_CONTRAST_OFF;
+  int32_t light = PAINT_LIGHT_DEFAULT;
+  int32_t dark = PAINT_DARK_DEFAULT;
+  // A page laid out for a narrow screen keeps its text readable on what
+  // is behind it with its render mode's colours.
+  if (page_->GetLayoutMode() != 0) {
+    const int32_t section = page_->GetLayoutModeIndex();
+    contrast = RenderModeColor(section, RM_TEXT_CONTRAST);
+    light = RenderModeColor(section, RM_TEXT_LIGHT);
+    dark = RenderModeColor(section, RM_TEXT_DARK);
+  }
+  PagePaintWalk paint(hosts_, view, this, area, hosts_->Pointer()->Selection(), contrast, light,
+                      dark);
   // A page waiting for its reflow is laid out before it is painted.
-  return paint.TraverseDocument(root, nullptr, true);
+  const int32_t answer = paint.TraverseDocument(root, nullptr, true);
+  if (answer != LAYOUT_NOT_UP_TO_DATE) return answer;
+  // Painted again once its layout can be brought up to date.
+  view->InvalidateRect(rect, false);
+  return NOTHING_PAINTED;
+}
+
+int32_t PageLayoutPaint::RenderModeColor(int32_t section, int32_t kind) const {
+  const int32_t index = DisplayPrefGroup::RenderModePrefIndex(section, kind);
+  return index < 0 ? 0 : page_->ReadDisplayPref(index);
 }
 
 void PageLayoutPaint::PaintRootWithTemporaryStyle(const PixelRect& rect, DocumentView* view) {

@@ -68,6 +68,9 @@ class PageLayoutPaint final : public InteractiveSide, public BoxPaintDocument {
   }
 
  private:
+  // A render-mode section's integer setting for the page's host.
+  int32_t RenderModeColor(int32_t section, int32_t kind) const;
+
   PageDocument* page_;
   PageLayoutHosts* hosts_;
   // The canvas background's values as a style, for the painter to

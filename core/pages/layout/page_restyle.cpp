@@ -1,12 +1,15 @@
 #include "core/pages/layout/page_restyle.h"
 
+#include "core/display/view/document_view.h"
 #include "core/doctree/names/markup_codes.h"
 #include "core/doctree/nodes/markup_node.h"
 #include "core/layout/boxes/layout_box.h"
 #include "core/layout/cascade/doc_style_sheet_set.h"
 #include "core/layout/cascade/element_capabilities.h"
+#include "core/layout/traversal/element_rect_traversal.h"
 #include "core/pages/document/page_document.h"
 #include "core/pages/layout/page_layout_hosts.h"
+#include "core/pages/layout/page_styled_walk.h"
 #include "core/style/computed/computed_style.h"
 #include "core/style/computed/css_keyword_values.h"
 #include "core/style/computed/style_item_compiler.h"
@@ -94,7 +97,11 @@ bool PageRestyle::MapsAttributeToStyle(const MarkupNode* element, int32_t attrib
 bool PageRestyle::GetBorderRect(MarkupNode* element, int32_t* left, int32_t* top, int32_t* right,
                                 int32_t* bottom) {
   LayoutNode* node = element ? element->GetLayoutBox() : nullptr;
-  if (!node || !node->HasContent()) return false;
+  if (!node) return false;
+  // An inline element lies in fragments on its lines: their union, as the
+  // page's styled walk finds them.
+  if (!node->HasContent() || node->IsInline() || node->IsText())
+    return GetFragmentsRect(element, left, top, right, bottom);
   auto* box = static_cast<LayoutBox*>(node);
   int32_t x = 0, y = 0;
   (void)box->GetOffsetFromAncestor(&x, &y, nullptr, 0);
@@ -126,3 +133,19 @@ MarkupNode* PageRestyle::BodyElement() {
 }
 
 bool PageRestyle::IsOutOfMemory() { return hosts_->PassRanOutOfMemory(); }
+
+bool PageRestyle::GetFragmentsRect(MarkupNode* element, int32_t* left, int32_t* top, int32_t* right,
+                                   int32_t* bottom) {
+  MarkupNode* root = page_->GetRootElement();
+  DocumentView* view = page_->GetDocumentView();
+  if (!root || !root->GetLayoutBox() || !view) return false;
+  hosts_->Install();
+  PageStyledWalk<ElementRectTraversal> walk(hosts_, view, element, ELEMENT_RECT_BORDER);
+  TraversalRect rect;
+  if (walk.TraverseDocument(root, nullptr, false) != 0 || !walk.GetResult(&rect)) return false;
+  *left = rect.left;
+  *top = rect.top;
+  *right = rect.right;
+  *bottom = rect.bottom;
+  return true;
+}

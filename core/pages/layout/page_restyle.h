@@ -42,6 +42,9 @@ class PageRestyle final : public RestyleHost {
   void SvgStyleRecomputed(MarkupNode*) override {}
 
  private:
+  bool GetFragmentsRect(MarkupNode* element, int32_t* left, int32_t* top, int32_t* right,
+                        int32_t* bottom);
+
   PageDocument* page_;
   PageLayoutHosts* hosts_;
 };

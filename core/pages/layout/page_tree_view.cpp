@@ -14,6 +14,7 @@ void PageTreeView::NodeRemoved(MarkupNode* node) {
   state->RemoveElementReference(node);
   page_->ForgetRemovedNodes(node);
   hosts_->Interaction()->ForgetSubtree(node);
+  hosts_->Pointer()->ForgetSubtree(node);
 }
 
 void PageTreeView::ReleaseNode(MarkupNode* node) { hosts_->ReleaseNodeBoxes(node); }

@@ -18,11 +18,16 @@
 #include "core/doctree/testing/utf8_page_load.h"
 #include "core/graphics/raster/bitmap_painter.h"
 #include "core/graphics/testing/test_pixel_routines.h"
+#include "core/pages/document/page_document.h"
+#include "core/pages/events/page_pointer_side.h"
 #include "core/pages/frames/frame_node.h"
 #include "core/pages/frames/frame_owner.h"
 #include "core/pages/frames/frameset_size_list.h"
+#include "core/pages/interactive/view_document_lookups.h"
+#include "core/pages/layout/page_layout_pointer.h"
 #include "core/pages/navigation/navigation_manager.h"
 #include "core/pages/testing/document_doubles.h"
+#include "core/pages/testing/page_doubles.h"
 #include "core/pages/testing/pages_fixture.h"
 #include "core/port/port_ui_defaults.h"
 #include "core/xml/xml_ns_registry.h"
@@ -574,6 +579,76 @@ TEST_F(FramesTest, BorderDragsStopAtNoResizeAndAtTheFrames) {
             (std::vector<Rect>{{0, 0, 242, 50}, {246, 0, 0, 50}, {250, 0, 50, 50}}));
   middle->MoveResize(-50, 10);
   EXPECT_EQ(Children(root_.get())[0], (Rect{0, 0, 0, 50}));
+}
+
+// The page's pointer drags a frameset's borders: a press on a movable
+// border shows the drag cursor and moves it with the pointer until the
+// release; a press elsewhere moves nothing, and a frame that goes during
+// a drag is no longer moved.
+TEST_F(FramesTest, ThePagesPointerDragsAFramesetsBorders) {
+  ASSERT_EQ(Build("<frameset cols='100,*,50' border=4><frame><frame><frame noresize></frameset>"),
+            FrameNode::RESULT_LEAF);
+  ASSERT_EQ(LayOut(300, 50), FrameNode::RESULT_LEAF);
+  PageSetting setting;
+  Own<PageDocument> page = MakeOwn<PageDocument>(&setting.manager, Url("http://pages.test/f.html"),
+                                                 300, 50, TOP_FRAME_ID, false);
+  ASSERT_NE(page, nullptr);
+  page->SetFramesetRoot(root_.get());
+  PageLayoutPointer pointer(page.get(), nullptr);
+  page->SetPointerSide(&pointer);
+  struct Case {
+    const char* name;
+    int32_t press_x;
+    int32_t to_x;
+    bool forget;
+    int32_t first_width;
+  } cases[] = {
+      {"on the border", 101, 131, false, 130},
+      {"inside a frame", 50, 80, false, 130},
+      {"before the noresize frame", 248, 200, false, 130},
+      {"the frame goes", 131, 61, true, 130},
+  };
+  for (const Case& c : cases) {
+    FrameNode* middle = root_->FirstChildFrame()->NextFrame();
+    page->OnPointerDown(c.press_x, 10, 0);
+    if (c.forget) page->ForgetFrame(middle);
+    ASSERT_EQ(page->OnPointerMove(c.to_x, 10, 0, true), STATUS_OK) << c.name;
+    ASSERT_EQ(page->OnPointerUp(c.to_x, 10, 0), STATUS_OK) << c.name;
+    EXPECT_EQ(Children(root_.get())[0].width, c.first_width) << c.name;
+  }
+  EXPECT_EQ(pointer.GetCursor(), CURSOR_DRAGGABLE_BORDER);
+  page->SetPointerSide(nullptr);
+  page->SetFramesetRoot(nullptr);
+}
+
+// A frame of a nested frameset that shows the document becomes the top
+// page's active frame, found depth first; a document no frame shows
+// changes nothing.
+TEST_F(FramesTest, TheFrameShowingADocumentBecomesTheActiveOne) {
+  ASSERT_EQ(Build("<frameset cols='*,*'><frame><frameset rows='*,*'><frame><frame></frameset>"
+                  "</frameset>"),
+            FrameNode::RESULT_LEAF);
+  PageSetting setting;
+  Own<PageDocument> top = MakeOwn<PageDocument>(&setting.manager, Url("http://pages.test/t.html"),
+                                                240, 320, TOP_FRAME_ID, false);
+  ASSERT_NE(top, nullptr);
+  std::vector<FrameNode*> leaves = Leaves(root_.get());
+  ASSERT_EQ(leaves.size(), 3u);
+  std::vector<std::unique_ptr<DocumentDouble>> documents;
+  for (FrameNode* leaf : leaves) {
+    documents.push_back(
+        std::make_unique<DocumentDouble>(&setting.manager, Url("http://pages.test/d.html")));
+    leaf->SetCurrentDocument(documents.back().get());
+  }
+  for (size_t i : {2u, 0u, 1u}) {
+    EXPECT_TRUE(ActivateFrameOfDocument(root_.get(), top.get(), documents[i].get())) << i;
+    EXPECT_EQ(top->GetActiveFrameNode(), leaves[i]) << i;
+  }
+  DocumentDouble elsewhere(&setting.manager, Url("http://pages.test/e.html"));
+  EXPECT_FALSE(ActivateFrameOfDocument(root_.get(), top.get(), &elsewhere));
+  EXPECT_EQ(top->GetActiveFrameNode(), leaves[1]);
+  for (FrameNode* leaf : leaves) leaf->SetCurrentDocument(nullptr);
+  top->SetActiveFrameNode(nullptr);
 }
 
 // The system's face, shadow and light colours, apart so each line shows

@@ -27,7 +27,9 @@
 #include "core/net/loaders/file_loader.h"
 #include "core/net/tests/http_loader_fixture.h"
 #include "core/pages/document/page_document.h"
+#include "core/layout/cascade/cascade_node.h"
 #include "core/pages/frames/frame_node.h"
+#include "core/pages/interactive/interactive_document.h"
 #include "core/pages/layout/page_layout_hosts.h"
 #include "core/pages/mime/mime_handler_module.h"
 #include "core/pages/navigation/history_entry.h"
@@ -897,6 +899,89 @@ TEST_F(NavigationTest, AShownPageLaysOutWithTheBrowsersSheetAndPaintsAtTheViewsS
   RunDue();
   EXPECT_EQ(page->GetLayoutMode(), 2);
   SetUrlLoaderMaker(URL_TYPE_FILE, nullptr);
+}
+
+// A page from the server under the pointer: a drag over a paragraph
+// selects its words and the page copies them, a move over a link restyles
+// it by its hover rule, and the link under a tap is the page's link,
+// resolved against the page, which the window then shows.
+TEST_F(NavigationTest, APointerOnAServedPageSelectsHoversAndTapsALink) {
+  ASSERT_TRUE(Serve({{"text.html", Page("Text",
+                                        "<style>a:hover { color: #ff0000 }</style>"
+                                        "<p id=p>plain words here</p>"
+                                        "<p><a id=l href=next.html>go on</a></p>")},
+                     {"next.html", Page("Next", "<p>next</p>")}}))
+      << nginx_.Error();
+  window_->SetViewSize(240, 200);
+  Open("/text.html");
+  PageDocument* page = manager_->CurrentPage();
+  ASSERT_NE(page, nullptr);
+  auto* hosts = dynamic_cast<PageLayoutHosts*>(page->GetLayoutHost());
+  ASSERT_NE(hosts, nullptr);
+  ASSERT_EQ(page->Reflow(true, false, false), 0);
+  auto element = [&](char16_t id) {
+    for (TreeNode* node = page->GetRootElement(); node; node = node->Next()) {
+      auto* e = static_cast<MarkupNode*>(node);
+      const uni_char* value = e->IsElement() ? e->GetIdValue() : nullptr;
+      if (value && value[0] == id && value[1] == 0) return e;
+    }
+    return static_cast<MarkupNode*>(nullptr);
+  };
+  auto box = [&](char16_t id) {
+    int32_t left = 0, top = 0, right = -1, bottom = -1;
+    EXPECT_TRUE(hosts->RestyleOf()->GetBorderRect(element(id), &left, &top, &right, &bottom));
+    return std::vector<int32_t>{left, top, right, bottom};
+  };
+  InteractiveDocument* interactive = hosts->Interaction()->Document();
+  auto settle = [&] {
+    EXPECT_TRUE(PumpUntil([&] { return interactive->GetEventsInFlight() == 0; }));
+  };
+  auto colour = [&](char16_t id) {
+    ListHead chain;
+    CascadeNode* node = GetCascadeForElement(element(id), nullptr, &chain,
+                                             page->GetMarkupDocument()->State(), false);
+    const uint32_t value = node ? node->Style()->color : 0xFFFFFFFFu;
+    chain.DeleteAll();
+    return value;
+  };
+
+  // From before the paragraph's first word to past its last.
+  const std::vector<int32_t> words = box(u'p');
+  const int32_t line = words[1] + 4;
+  page->OnPointerDown(words[0], line, 1 << 16);
+  settle();
+  ASSERT_EQ(page->BeginPointerSelection(words[0], line, interactive->pointerElement), STATUS_OK);
+  ASSERT_EQ(page->OnPointerMove(words[0] + 40, line, 1 << 16, true), STATUS_OK);
+  ASSERT_EQ(page->OnPointerUp(words[2], line, 1 << 16), STATUS_OK);
+  settle();
+  UniString copied;
+  ASSERT_EQ(page->GetSelectedText(&copied), STATUS_OK);
+  ASSERT_NE(copied.CStr(), nullptr);
+  EXPECT_EQ(Narrow(copied.CStr()), "plain words here");
+
+  const uint32_t plain = colour(u'l');
+  const std::vector<int32_t> link = box(u'l');
+  const int32_t x = link[0] + 2, y = link[1] + 4;
+  ASSERT_EQ(page->OnPointerMove(x, y, 0, false), STATUS_OK);
+  settle();
+  // Colours are 0x00BBGGRR.
+  EXPECT_EQ(colour(u'l'), 0x0000FFu);
+  EXPECT_NE(plain, 0x0000FFu);
+
+  UrlHandle url;
+  UniString target;
+  int32_t frame_id = 0;
+  ASSERT_EQ(
+      page->GetLinkAtPoint(x - page->ScrollX(), y - page->ScrollY(), &url, &target, &frame_id),
+      STATUS_OK);
+  ASSERT_FALSE(url.IsEmpty());
+  OpenUrlOptions options;
+  options.from_user_action = true;
+  options.origin = page->GetUrl();
+  ASSERT_EQ(manager_->OpenUrl(url, page->GetUrl(), options), STATUS_OK);
+  ASSERT_TRUE(PumpUntil([&] { return Settled(); }));
+  EXPECT_EQ(ShownPath(), "/next.html");
+  EXPECT_EQ(Title(), "Next");
 }
 
 // A frameset page from the server loads each frame's page through the

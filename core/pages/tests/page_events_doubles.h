@@ -70,7 +70,8 @@ class EventServicesDouble : public PageEventServices {
     return default_acts;
   }
   int32_t SvgHandleEvent(const DomEventData& event) override {
-    log_->push_back("svg " + std::to_string(event.type) + " detail " + std::to_string(event.detail));
+    log_->push_back("svg " + std::to_string(event.type) + " detail " +
+                    std::to_string(event.detail));
     return svg_answer;
   }
   void SvgDefaultAction(int32_t type, MarkupNode*) override {
@@ -100,8 +101,7 @@ class EventServicesDouble : public PageEventServices {
   }
   Status OpenInWindow(const UrlHandle&, int32_t frame_id, std::u16string_view target, int32_t,
                       int32_t, ScriptTask*) override {
-    log_->push_back("open in frame " + std::to_string(frame_id) +
-                    (target.empty() ? "" : " named"));
+    log_->push_back("open in frame " + std::to_string(frame_id) + (target.empty() ? "" : " named"));
     return STATUS_OK;
   }
   PageDocument* WindowTopPage() override { return top_page; }
@@ -186,6 +186,8 @@ class PointerSideDouble : public PagePointerSide {
   void SetCursor(int32_t cursor) override { log_->push_back("cursor " + std::to_string(cursor)); }
   void BeginFrameResize(int32_t, int32_t) override { log_->push_back("resize"); }
   void DragBorder(int32_t x, int32_t) override { log_->push_back("drag " + std::to_string(x)); }
+  void EndFrameResize() override { log_->push_back("resized"); }
+  void ForgetFrame(const FrameNode*) override {}
   int32_t PointerEvent(int32_t event, int32_t x, int32_t y, int32_t) override {
     log_->push_back("event " + std::to_string(event) + " at " + std::to_string(x) + "," +
                     std::to_string(y));
@@ -207,6 +209,10 @@ class PointerSideDouble : public PagePointerSide {
     log_->push_back("clear");
     has_selection = false;
   }
+  int32_t GetSelectedText(uni_char* buffer, int32_t size) override {
+    if (buffer && size > 0) buffer[0] = 0;
+    return 0;
+  }
   void RequestAutoScroll() override { log_->push_back("autoscroll"); }
   void DropAutoScroll() override { log_->push_back("drop autoscroll"); }
   bool LinkAt(int32_t x, int32_t y, UrlHandle* url, UniString* target) override {
@@ -215,6 +221,7 @@ class PointerSideDouble : public PagePointerSide {
     *url = link;
     return target->Set(link_target).IsError() == false;
   }
+  bool HighlightedLink(UrlHandle*, UniString*) override { return false; }
   bool HasLinkUrl(MarkupNode* element) override { return links.count(element) != 0; }
   bool IsFormControl(MarkupNode* element) override { return controls.count(element) != 0; }
   uint32_t FormStateBits(MarkupNode*) override { return form_bits; }

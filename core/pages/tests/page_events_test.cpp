@@ -766,9 +766,9 @@ TEST_F(PagePointerTest, APressOnAFrameBorderDragsItInsteadOfSelecting) {
     EXPECT_FALSE(shown.page->IsFrameBorderPressed());
     Log expected;
     if (border == FRAME_BORDER_FIXED)
-      expected = {"cursor 16", "resize", "cursor 16", "drag 120"};
+      expected = {"cursor 16", "resize", "cursor 16", "drag 120", "resized"};
     if (border == FRAME_BORDER_DRAGGABLE)
-      expected = {"cursor 17", "resize", "cursor 17", "drag 120"};
+      expected = {"cursor 17", "resize", "cursor 17", "drag 120", "resized"};
     EXPECT_EQ(TakeLog(), expected) << border;
     shown.page->SetFramesetRoot(nullptr);
   }

@@ -9,12 +9,14 @@
 #include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <ostream>
 #include <string>
 
 #include "core/base/memory/core_alloc.h"
 #include "core/base/testing/alloc_failure_sweep.h"
 #include "core/canvas/canvas.h"
+#include "core/display/view/document_view.h"
 #include "core/doctree/layout/restyle.h"
 #include "core/doctree/loads/inline_load_record.h"
 #include "core/doctree/names/markup_codes.h"
@@ -37,10 +39,12 @@
 #include "core/modules/module_slots.h"
 #include "core/pages/document/page_document.h"
 #include "core/pages/interactive/interactive_document.h"
+#include "core/pages/interactive/view_document_lookups.h"
 #include "core/pages/layout/page_canvas_host.h"
 #include "core/pages/layout/page_form_controls.h"
 #include "core/pages/layout/page_image_content.h"
 #include "core/pages/layout/page_layout_hosts.h"
+#include "core/pages/layout/page_layout_pointer.h"
 #include "core/pages/testing/page_doubles.h"
 #include "core/pages/testing/pages_fixture.h"
 #include "core/pages/tests/page_events_doubles.h"
@@ -306,6 +310,24 @@ TEST_F(PageLayoutTest, InlineElementsShareALineAndKeepTheSpaceBetweenThem) {
 
 // Laid out again at the width it has, a page measures no text again: the
 // words keep their widths, and the boxes stay where they were.
+// An inline element's border rectangle is that of its fragments on their
+// lines, not an empty box: 6 px a character, lines 13 px apart.
+TEST_F(PageLayoutTest, InlineElementsAnswerTheRectangleOfTheirFragments) {
+  LoadAndLayOut(
+      "<html><head><style>body { margin: 0 } p { margin: 0 }</style></head><body>"
+      "<p>aaaa <b id=b>bbbb</b> <span id=s>bbbb cccc</span></p></body></html>",
+      60);
+  struct Case {
+    const char* id;
+    Rect rect;
+  } cases[] = {
+      {"b", {30, 0, 24, 13}},
+      // Too long for the rest of the first line: all of it on the second.
+      {"s", {0, 13, 54, 13}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Box(c.id), c.rect) << c.id;
+}
+
 TEST_F(PageLayoutTest, RelayoutAtTheSameWidthMeasuresNoTextAgain) {
   LoadAndLayOut(
       "<html><head><style>p { margin: 0 }</style></head><body>"
@@ -1001,6 +1023,136 @@ TEST_F(PageControlPointerTest, PointerEventsOnAControlReachItsWidget) {
   EXPECT_TRUE(value->IsChecked(check));
 }
 
+// The page host's answers about controls: a changed value records the
+// change (and who made it), and the control whose widget holds the focus
+// gives it up when the navigation highlight leaves it, its own blur
+// announced only when a blur was asked, never a second one from the page.
+class FocusedControls final : public FormControlDocument {
+ public:
+  FormPageDocument* GetFormPage() override { return nullptr; }
+  FormWidgetBinding* GetFocusedControl() override { return focused; }
+  void SetFocusedControl(FormWidgetBinding* binding) override { focused = binding; }
+  Status DispatchFocusEvent(MarkupNode*, int32_t event_code) override {
+    events.push_back(event_code);
+    return STATUS_OK;
+  }
+  bool HasScriptEnvironment() override { return false; }
+  bool DispatchKeyEvent(MarkupNode*, int32_t, int32_t, int32_t) override { return false; }
+  void RaiseErrorStatus(Status) override {}
+  FormWidgetBinding* focused = nullptr;
+  std::vector<int32_t> events;
+};
+
+TEST_F(PageControlPointerTest, ThePageHostRecordsChangesAndReleasesAControlsFocus) {
+  LoadAndLayOut("<html><body><input id=c type=checkbox><input id=t value=v></body></html>", 320);
+  std::vector<std::string> log;
+  EventServicesDouble services(&log);
+  page_->SetEventServices(&services);
+  InteractiveDocument* interactive = hosts_->Interaction()->Document();
+  struct Change {
+    const char* id;
+    bool by_user;
+    uint32_t flags;
+  } changes[] = {{"c", true, FieldValue::FLAG_CHANGED | FieldValue::FLAG_CHANGED_BY_USER},
+                 {"t", false, FieldValue::FLAG_CHANGED}};
+  for (const Change& c : changes) {
+    FieldValue* value = FieldValue::Of(ById(c.id));
+    ASSERT_NE(value, nullptr) << c.id;
+    ASSERT_EQ(value->GetFlags() & (FieldValue::FLAG_CHANGED | FieldValue::FLAG_CHANGED_BY_USER),
+              0u);
+    ASSERT_EQ(interactive->OnFieldValueChanged(ById(c.id), false, c.by_user, 0), STATUS_OK);
+    EXPECT_EQ(value->GetFlags() & (FieldValue::FLAG_CHANGED | FieldValue::FLAG_CHANGED_BY_USER),
+              c.flags)
+        << c.id;
+  }
+
+  FormWidgetBinding* binding = PageFormControls::FindElementBinding(ById("t"));
+  ASSERT_NE(binding, nullptr);
+  FocusedControls controls;
+  binding->SetDocument(&controls);
+  struct Release {
+    bool send_blur;
+    std::vector<int32_t> control_events;
+  } releases[] = {{true, {FormWidgetBinding::EVENT_BLUR}}, {false, {}}};
+  for (const Release& r : releases) {
+    controls.focused = binding;
+    controls.events.clear();
+    log.clear();
+    interactive->navigationElement = ById("t");
+    interactive->ClearHighlight(r.send_blur, false, false);
+    EXPECT_EQ(controls.focused, nullptr) << r.send_blur;
+    EXPECT_EQ(controls.events, r.control_events) << r.send_blur;
+    for (const std::string& line : log)
+      EXPECT_NE(line, "default " + std::to_string(FOCUS_EVENT_BLUR)) << "the page sends no blur";
+  }
+  // A control without the focus is blurred by the page.
+  log.clear();
+  interactive->navigationElement = ById("t");
+  interactive->ClearHighlight(true, false, false);
+  EXPECT_NE(std::find(log.begin(), log.end(), "default " + std::to_string(FOCUS_EVENT_BLUR)),
+            log.end());
+  binding->SetDocument(nullptr);
+}
+
+// The colour each text run is drawn in, as the page's paint sets it.
+class TextColourView final : public DocumentView {
+ public:
+  void DrawTextRun(int32_t, int32_t, const uni_char* text, int32_t length, int32_t) override {
+    drawn[std::u16string(text, static_cast<size_t>(length))] = GetColor();
+  }
+  std::map<std::u16string, uint32_t> drawn;
+};
+
+// The render mode's text colours: a page in layout mode 0 paints its text
+// as its styles give it whatever the sections say (mode 0 would read the
+// fourth section's settings); a page laid out for a narrow screen takes
+// its section's dark colour for text on a light background when the
+// section asks for more contrast than there is, and its light colour on a
+// dark one. Colours are 0x00BBGGRR.
+TEST_F(PageControlPointerTest, TextColoursFollowTheRenderModeOfTheLayoutMode) {
+  const std::string markup =
+      "<html><body><p style='background:#ffffff;color:#e0e0e0'>pale</p>"
+      "<p style='background:#000000;color:#202020'>dim</p></body></html>";
+  for (const char* section : {"RM2", "RM4"}) {
+    // More than black on white has: every text is replaced.
+    SetPref(PREF_GROUP_DISPLAY, section, "tcc", 300);
+    SetPref(PREF_GROUP_DISPLAY, section, "tcl", 0x654321);
+    SetPref(PREF_GROUP_DISPLAY, section, "tcd", 0x123456);
+  }
+  struct Case {
+    int32_t width;
+    int32_t mode;
+    uint32_t pale;
+    uint32_t dim;
+  } cases[] = {
+      {240, 0, 0xE0E0E0, 0x202020},
+      // Far less contrast than 300: the dark colour on white, the light
+      // one on black.
+      {220, 2, 0x123456, 0x654321},
+  };
+  for (const Case& c : cases) {
+    setting_.window.SetAutomaticModes(c.mode != 0);
+    LoadAndLayOut(markup, c.width);
+    ASSERT_EQ(page_->GetLayoutMode(), c.mode);
+    std::vector<uint32_t> pixels(240 * 320, 0);
+    PixelBuffer buffer;
+    PixelBuffer::Init(240, 320, 240 * 4, 0, reinterpret_cast<uint8_t*>(pixels.data()), nullptr,
+                      &buffer);
+    RecordingFontEngine fonts;
+    BitmapPainter painter(&fonts);
+    painter.Attach(&buffer);
+    TextColourView view;
+    view.SetViewSize(c.width, 320);
+    view.SetPainter(&painter);
+    ASSERT_EQ(hosts_->Painting()->Display(PixelRect{0, 0, c.width, 320}, &view), 0);
+    view.SetPainter(nullptr);
+    painter.Detach();
+    ASSERT_EQ(view.drawn.count(u"pale"), 1u) << c.mode;
+    EXPECT_EQ(view.drawn[u"pale"], c.pale) << c.mode;
+    EXPECT_EQ(view.drawn[u"dim"], c.dim) << c.mode;
+  }
+}
+
 // Options inside an optgroup are items of their select as much as its own
 // children are, in document order.
 TEST_F(PageLayoutTest, OptionsInsideGroupsBecomeItemsOfTheirSelect) {
@@ -1185,6 +1337,274 @@ TEST_F(PageInteractionTest, AHoverRuleRestylesThePageAfterAMove) {
   ASSERT_EQ(page_->OnPointerMove(px, py, 0, false), STATUS_OK);
   RunDue();
   EXPECT_EQ(ColourOf("l"), before);
+}
+
+// The page's own pointer side: a press and a drag over laid-out text select
+// it as the view shows it, in characters 6 px wide from the body's 8 px
+// margin; a press on a link follows it and never selects.
+class PagePointerSelectionTest : public PageInteractionTest {
+ protected:
+  void LoadText() {
+    LoadAndLayOut(
+        "<html><head><base target=side></head><body><p id=a>alpha beta gamma</p>"
+        "<p id=b>delta epsilon</p><p><a id=l href=next.html>go on</a></p></body></html>",
+        240);
+    page_->SetEventServices(&services_);
+  }
+  // The press as the element's default action takes it.
+  void Press(int32_t x, int32_t y) {
+    page_->OnPointerDown(x, y, 1 << 16);
+    RunDue();
+    ASSERT_EQ(page_->BeginPointerSelection(x, y, Interactive()->pointerElement), STATUS_OK);
+  }
+  void Drag(int32_t x, int32_t y) {
+    ASSERT_EQ(page_->OnPointerMove(x, y, 1 << 16, true), STATUS_OK);
+  }
+  void Release(int32_t x, int32_t y) {
+    ASSERT_EQ(page_->OnPointerUp(x, y, 1 << 16), STATUS_OK);
+    RunDue();
+  }
+  void DragTo(int32_t x, int32_t y) {
+    Drag(x, y);
+    Release(x, y);
+  }
+  std::u16string Selected() {
+    UniString text;
+    EXPECT_EQ(page_->GetSelectedText(&text), STATUS_OK);
+    return std::u16string(text.CStr() ? text.CStr() : u"");
+  }
+  int32_t LineOf(const char* id) { return Box(id).y + 6; }
+  // The left edge of the character at the index of a paragraph's text.
+  static int32_t At(int32_t index) { return 8 + 6 * index; }
+};
+
+TEST_F(PagePointerSelectionTest, ADragSelectsTheTextBetweenPressAndRelease) {
+  LoadText();
+  struct Case {
+    const char* name;
+    int32_t from_x;
+    const char* from_line;
+    int32_t to_x;
+    const char* to_line;
+    std::u16string text;
+  } cases[] = {
+      {"within a line", At(6), "a", At(10), "a", u"beta"},
+      // Past the last word of a line: that word's end.
+      {"to the line's end", At(6), "a", 230, "a", u"beta gamma"},
+      {"backwards", At(16), "a", At(11), "a", u"gamma"},
+      {"over two blocks", At(11), "a", At(5), "b", u"gamma\r\ndelta"},
+  };
+  for (const Case& c : cases) {
+    Press(c.from_x, LineOf(c.from_line));
+    EXPECT_TRUE(page_->IsSelecting()) << c.name;
+    EXPECT_FALSE(page_->HasSelection()) << c.name << ": a press alone selects nothing";
+    Drag((c.from_x + c.to_x) / 2, LineOf(c.to_line));
+    Release(c.to_x, LineOf(c.to_line));
+    EXPECT_TRUE(page_->DragSelectionEnded()) << c.name;
+    EXPECT_TRUE(page_->HasSelection()) << c.name;
+    EXPECT_EQ(Selected(), c.text) << c.name;
+    EXPECT_EQ(page_->GetSelectedTextLength(), static_cast<int32_t>(c.text.size())) << c.name;
+  }
+  page_->ClearSelection(true, false);
+  EXPECT_FALSE(page_->HasSelection());
+  EXPECT_EQ(Selected(), u"");
+}
+
+TEST_F(PagePointerSelectionTest, ANewPressDropsTheOldSelectionAndItsMarks) {
+  LoadText();
+  Press(At(0), LineOf("a"));
+  DragTo(At(5), LineOf("a"));
+  ASSERT_EQ(Selected(), u"alpha");
+  MarkupNode* text =
+      ById("a")->FirstChild() ? static_cast<MarkupNode*>(ById("a")->FirstChild()) : nullptr;
+  ASSERT_NE(text, nullptr);
+  EXPECT_TRUE(text->GetLayoutBox()->GetElementMark());
+  Press(At(0), LineOf("b"));
+  EXPECT_FALSE(page_->HasSelection());
+  EXPECT_FALSE(text->GetLayoutBox()->GetElementMark()) << "the old range's text is unmarked";
+  DragTo(At(5), LineOf("b"));
+  EXPECT_EQ(Selected(), u"delta");
+}
+
+// The page's paint draws the selected words in the selection's colours,
+// and the same words as the rest once the selection is cleared.
+TEST_F(PagePointerSelectionTest, ThePaintShowsTheSelectedWordsApart) {
+  LoadText();
+  Press(At(6), LineOf("a"));
+  DragTo(At(10), LineOf("a"));
+  ASSERT_EQ(Selected(), u"beta");
+  auto paint = [this] {
+    std::vector<uint32_t> pixels(240 * 320, 0);
+    PixelBuffer buffer;
+    PixelBuffer::Init(240, 320, 240 * 4, 0, reinterpret_cast<uint8_t*>(pixels.data()), nullptr,
+                      &buffer);
+    RecordingFontEngine fonts;
+    BitmapPainter painter(&fonts);
+    painter.Attach(&buffer);
+    TextColourView view;
+    view.SetViewSize(240, 320);
+    view.SetPainter(&painter);
+    EXPECT_EQ(hosts_->Painting()->Display(PixelRect{0, 0, 240, 320}, &view), 0);
+    view.SetPainter(nullptr);
+    painter.Detach();
+    return view.drawn;
+  };
+  std::map<std::u16string, uint32_t> drawn = paint();
+  EXPECT_NE(drawn[u"beta"], drawn[u"alpha"]);
+  EXPECT_EQ(drawn[u"gamma"], drawn[u"alpha"]);
+  page_->ClearSelection(true, false);
+  drawn = paint();
+  EXPECT_EQ(drawn[u"beta"], drawn[u"alpha"]);
+}
+
+TEST_F(PagePointerSelectionTest, APressOnALinkFindsItAndSelectsNothing) {
+  LoadText();
+  const Rect link = Box("l");
+  const int32_t x = link.x + 3, y = link.y + 6;
+  Press(x, y);
+  EXPECT_FALSE(page_->IsSelecting());
+  EXPECT_FALSE(page_->IsSelectionDeferred());
+  Drag(x + 30, y);
+  Release(x + 30, y);
+  EXPECT_FALSE(page_->HasSelection());
+  UrlHandle url;
+  UniString target;
+  int32_t frame_id = 0;
+  ASSERT_EQ(page_->GetLinkAtPoint(x, y, &url, &target, &frame_id), STATUS_OK);
+  ASSERT_FALSE(url.IsEmpty());
+  ByteString name;
+  ASSERT_EQ(url.CopyStringAttribute(URL_STR_NAME, &name), STATUS_OK);
+  EXPECT_EQ(std::string(name.CStr()), "http://pages.test/next.html");
+  // The base element's target, which no frame of the page has.
+  EXPECT_EQ(std::u16string(target.CStr()), u"side");
+  EXPECT_EQ(frame_id, -1);
+  // Beside the link there is none.
+  ASSERT_EQ(page_->GetLinkAtPoint(x, LineOf("a"), &url, &target, &frame_id), STATUS_OK);
+  EXPECT_TRUE(url.IsEmpty());
+  // The cascade sees the link and nothing of a paragraph.
+  EXPECT_EQ(page_->GetElementStateBits(ById("l")) & 0x200u, 0x200u);
+  EXPECT_EQ(page_->GetElementStateBits(ById("a")) & 0x200u, 0u);
+}
+
+// The highlighted link is the focused element's, with the base target;
+// without a focused link there is none.
+TEST_F(PagePointerSelectionTest, TheHighlightedLinkIsTheFocusedOnes) {
+  LoadText();
+  struct Case {
+    const char* focused;
+    const char* url;
+  } cases[] = {{"l", "http://pages.test/next.html"}, {"a", nullptr}, {nullptr, nullptr}};
+  for (const Case& c : cases) {
+    Interactive()->SetFocusedElement(c.focused ? ById(c.focused) : nullptr);
+    UrlHandle url;
+    UniString target;
+    ASSERT_EQ(page_->GetHighlightedLinkUrl(&url, &target), STATUS_OK);
+    if (!c.url) {
+      EXPECT_TRUE(url.IsEmpty()) << (c.focused ? c.focused : "none");
+      continue;
+    }
+    ASSERT_FALSE(url.IsEmpty());
+    ByteString name;
+    ASSERT_EQ(url.CopyStringAttribute(URL_STR_NAME, &name), STATUS_OK);
+    EXPECT_EQ(std::string(name.CStr()), c.url);
+    EXPECT_EQ(std::u16string(target.CStr()), u"side");
+  }
+  RunDue();
+}
+
+// A view point is hit at the document point its view shows: scrolled by
+// the view's position, nothing while disabled.
+TEST_F(PagePointerSelectionTest, AViewPointIsHitWhereTheViewShowsIt) {
+  LoadText();
+  const Rect link = Box("l");
+  setting_.view.SetViewPosition(0, 10);
+  struct Case {
+    bool enabled;
+    int32_t y;  // in the view
+    const char* parent;
+  } cases[] = {
+      {true, link.y + 6 - 10, "l"},
+      {true, LineOf("a") - 10, "a"},
+      {false, link.y + 6 - 10, nullptr},
+  };
+  for (const Case& c : cases) {
+    MarkupNode* hit = HitTestAtViewPoint(&setting_.view, c.enabled, page_.get(), link.x + 3, c.y);
+    LayoutNode* object =
+        HitObjectAtViewPoint(&setting_.view, c.enabled, page_.get(), link.x + 3, c.y);
+    if (!c.parent) {
+      EXPECT_EQ(hit, nullptr);
+      EXPECT_EQ(object, nullptr);
+      continue;
+    }
+    ASSERT_NE(hit, nullptr) << c.parent;
+    EXPECT_EQ(hit->ParentNode(), ById(c.parent)) << "the text inside";
+    EXPECT_EQ(object, hit->GetLayoutBox());
+  }
+  setting_.view.SetViewPosition(0, 0);
+}
+
+// Memory running out anywhere in a press, a drag and the copy answers
+// STATUS_NO_MEMORY and leaks nothing; the next selection is whole.
+TEST_F(PagePointerSelectionTest, RunningOutOfMemoryWhileSelectingIsAnsweredAndRecovered) {
+  LoadText();
+  PageLayoutPointer* pointer = hosts_->Pointer();
+  const uint64_t runs = SweepAllocationFailures([&] {
+    page_->ClearSelection(true, false);
+    Status status = pointer->StartSelectionAt(At(6), LineOf("a"));
+    if (status.IsOk()) status = pointer->ExtendSelectionTo(At(16), LineOf("a"));
+    UniString text;
+    if (status.IsOk()) status = page_->GetSelectedText(&text);
+    if (!status.IsOk()) {
+      EXPECT_EQ(status, STATUS_NO_MEMORY);
+      return;
+    }
+    // Read in place: the sweep fails every allocation in turn.
+    EXPECT_EQ(std::u16string_view(text.CStr() ? text.CStr() : u""), u"beta gamma");
+  });
+  EXPECT_GT(runs, 0u);
+  page_->ClearSelection(true, false);
+  ASSERT_EQ(pointer->StartSelectionAt(At(0), LineOf("a")), STATUS_OK);
+  ASSERT_EQ(pointer->ExtendSelectionTo(At(5), LineOf("a")), STATUS_OK);
+  EXPECT_EQ(Selected(), u"alpha");
+}
+
+// A tree released as a whole (a reload, a page leaving the screen) takes
+// the selection and the pointer's elements with it.
+TEST_F(PagePointerSelectionTest, AReleasedTreeLeavesNoSelectionOrPointerElement) {
+  LoadText();
+  Press(At(6), LineOf("a"));
+  DragTo(At(10), LineOf("a"));
+  ASSERT_TRUE(page_->HasSelection());
+  ASSERT_NE(Interactive()->pointerElement, nullptr);
+  hosts_->ReleaseTree();
+  EXPECT_FALSE(page_->HasSelection());
+  EXPECT_EQ(hosts_->Pointer()->Selection(), nullptr);
+  EXPECT_EQ(Interactive()->pointerElement, nullptr);
+  EXPECT_EQ(Interactive()->hoverRoot, nullptr);
+  RunDue();
+}
+
+TEST_F(PagePointerSelectionTest, ABlockLeavingTheTreeTakesTheSelectionsEndsOut) {
+  struct Case {
+    const char* removed;
+    std::u16string left;
+  } cases[] = {
+      // The start moves to the next text outside the block.
+      {"a", u"delta"},
+      {"body", u""},
+  };
+  for (const Case& c : cases) {
+    LoadText();
+    Press(At(6), LineOf("a"));
+    DragTo(At(5), LineOf("b"));
+    ASSERT_EQ(Selected(), u"beta gamma\r\ndelta");
+    MarkupNode* removed =
+        std::string(c.removed) == "body" ? ById("a")->ParentNode() : ById(c.removed);
+    hosts_->TreeView()->NodeRemoved(removed);
+    EXPECT_EQ(page_->HasSelection(), !c.left.empty()) << c.removed;
+    EXPECT_EQ(Selected(), c.left) << c.removed;
+    RunDue();
+  }
 }
 
 // Presses on a box's own widgets: a scroll bar dragged scrolls its box and

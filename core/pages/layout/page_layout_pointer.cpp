@@ -1,0 +1,294 @@
+#include "core/pages/layout/page_layout_pointer.h"
+
+#include "core/base/messages/message_ids.h"
+#include "core/base/messages/message_router.h"
+#include "core/display/view/document_view.h"
+#include "core/doctree/names/markup_codes.h"
+#include "core/doctree/nodes/markup_node.h"
+#include "core/forms/field_value.h"
+#include "core/layout/boxes/layout_box.h"
+#include "core/layout/traversal/select_points_traversal.h"
+#include "core/layout/traversal/selection_flag_traversal.h"
+#include "core/layout/traversal/text_collector.h"
+#include "core/pages/document/page_document.h"
+#include "core/pages/frames/frame_node.h"
+#include "core/pages/layout/page_layout_hosts.h"
+#include "core/pages/layout/page_styled_walk.h"
+#include "core/pages/windows/browser_window.h"
+#include "core/xml/xml_ns_registry.h"
+
+namespace {
+
+bool IsHtml(const MarkupNode* node, int32_t type) noexcept {
+  return node && node->IsElement() && node->GetNamespaceType() == XML_NS_TYPE_HTML &&
+         node->Type() == type;
+}
+
+// The window's auto-scroll ticks while a drag selects.
+constexpr uint32_t AUTO_SCROLL_DELAY_MS = 75;
+
+// The range's walks run outside a layout pass, so each styles the boxes
+// it enters; unstyled lines would show no words.
+using PagePointsWalk = PageStyledWalk<SelectPointsTraversal>;
+using PageFlagWalk = PageStyledWalk<SelectionFlagTraversal>;
+using PageTextWalk = PageStyledWalk<TextCollector>;
+
+void SetMark(MarkupNode* element, bool on) noexcept {
+  LayoutNode* box = element ? element->GetLayoutBox() : nullptr;
+  if (box) (void)box->SetElementMark(on);
+}
+
+// The range's stylus drag to (x, y), as SelectionRange::SelectBetweenPoints
+// makes it, over the page's styled walks. 0, or -2 when memory ran out.
+int32_t SelectBetween(PageLayoutHosts* hosts, MarkupNode* root, BoxPaintView* view,
+                      SelectionRange* range, int32_t x, int32_t y) noexcept {
+  if (!root || !root->GetLayoutBox() || !view) return 0;
+  const bool anchored = range->anchorX != INT32_MIN;
+  PagePointsWalk search(hosts, x, y, anchored ? range->anchorX : x, anchored ? range->anchorY : y);
+  // A drag begun in a scrolled box stays in it.
+  if (range->start.element)
+    search.scope = FindScrollContainer(range->reversed ? range->end.element : range->start.element);
+  if (search.TraverseDocument(root, nullptr, false) == -2) return -2;
+  if (!search.foundElement) {
+    // A first point over no text waits as the anchor.
+    if (!range->end.element && !anchored) {
+      range->anchorX = x;
+      range->anchorY = y;
+    }
+    return 0;
+  }
+  range->anchorX = range->anchorY = INT32_MIN;
+  SelectionPoint point;
+  point.element = search.foundElement;
+  point.wordStart = search.foundChars;
+  point.wordOffset = search.foundIndex;
+  point.position = search.foundPosition;
+  point.resolved = 1;
+  (void)point.Normalize();
+  int32_t answer = 0;
+  if (!range->start.element) {
+    PageFlagWalk mark(hosts, view, point, point, true, false);
+    answer = mark.TraverseDocument(root, nullptr, false);
+    point.pending = 0;
+    range->start = range->end = point;
+    range->reversed = 0;
+  } else {
+    SelectionPoint& moving = range->reversed ? range->start : range->end;
+    const SelectionPoint fixed = range->reversed ? range->end : range->start;
+    if (SelectionPoint::Equals(point, moving)) return 0;
+    const bool forward = SelectionPoint::IsBefore(moving, point);
+    const SelectionPoint& a = forward ? moving : point;
+    const SelectionPoint& b = forward ? point : moving;
+    // Text on the new end's side of the fixed end is selected, text on the
+    // other side cleared; the walk turns where it passes the fixed end.
+    bool select;
+    SelectionPoint pivot;
+    if (!SelectionPoint::IsBefore(a, fixed)) {
+      select = forward;
+    } else if (!SelectionPoint::IsBefore(fixed, b)) {
+      select = !forward;
+    } else {
+      select = !forward;
+      pivot = fixed;
+    }
+    PageFlagWalk mark(hosts, view, a, b, select, false);
+    mark.pivot = pivot;
+    (void)mark.pivot.Resolve();
+    answer = mark.TraverseDocument(root, nullptr, false);
+    point.pending = 0;
+    moving = point;
+    if (SelectionPoint::IsBefore(range->end, range->start)) {
+      const SelectionPoint swap = range->start;
+      range->start = range->end;
+      range->end = swap;
+      range->reversed = !range->reversed;
+    }
+  }
+  // The elements of both ends hold selected text whatever the walk
+  // cleared around them.
+  SetMark(range->start.element, true);
+  SetMark(range->end.element, true);
+  return answer;
+}
+
+void ClearRange(PageLayoutHosts* hosts, MarkupNode* root, BoxPaintView* view,
+                SelectionRange* range) noexcept {
+  if (root && root->GetLayoutBox() && view && !range->IsEmpty()) {
+    PageFlagWalk walk(hosts, view, range->start, range->end, false, false);
+    // The end marks go below even when the walk runs out of memory.
+    (void)walk.TraverseDocument(root, nullptr, false);
+  }
+  SetMark(range->start.element, false);
+  SetMark(range->end.element, false);
+}
+
+// As SelectionRange::GetText, over a styled walk.
+int32_t RangeText(PageLayoutHosts* hosts, MarkupNode* root, const SelectionRange& range,
+                  uni_char* buffer, int32_t size) noexcept {
+  if (buffer && size <= 0) return 0;
+  if (buffer) buffer[0] = 0;
+  if (!root || !root->GetLayoutBox()) return 0;
+  PageTextWalk collector(hosts, range.start, range.end, true, buffer, size);
+  if (collector.TraverseDocument(root, nullptr, false) == -2) {
+    if (buffer) buffer[0] = 0;
+    return -2;
+  }
+  if (!buffer) return collector.length;
+  const int32_t length = collector.length < size - 1 ? collector.length : size - 1;
+  buffer[length] = 0;
+  for (int32_t i = 0; i < length; ++i) {
+    if (buffer[i] == 0xA0) buffer[i] = u' ';
+  }
+  return length;
+}
+
+}  // namespace
+
+PageLayoutPointer::~PageLayoutPointer() = default;
+
+int32_t PageLayoutPointer::GetSelectedText(uni_char* buffer, int32_t size) {
+  if (buffer && size > 0) buffer[0] = 0;
+  if (!HasSelection()) return 0;
+  hosts_->Install();
+  return RangeText(hosts_, page_->GetRootElement(), *selection_, buffer, size);
+}
+
+void PageLayoutPointer::ForgetSubtree(MarkupNode* node) noexcept {
+  if (!node || !selection_) return;
+  selection_->OnElementRemoved(node);
+}
+
+void PageLayoutPointer::ForgetFrame(const FrameNode* frame) {
+  if (resized_frame_ == frame) resized_frame_ = nullptr;
+}
+
+int32_t PageLayoutPointer::FrameBorderAt(int32_t x, int32_t y) {
+  FrameNode* frames = page_->GetFramesetRoot();
+  // Only a border between two resizable frames is found at all.
+  return frames && frames->FindResizeBorderAt(x, y) ? FRAME_BORDER_DRAGGABLE : FRAME_BORDER_NONE;
+}
+
+void PageLayoutPointer::BeginFrameResize(int32_t x, int32_t y) {
+  FrameNode* frames = page_->GetFramesetRoot();
+  resized_frame_ = frames ? frames->FindResizeBorderAt(x, y) : nullptr;
+  if (resized_frame_) resized_frame_->StartResize(x, y);
+}
+
+void PageLayoutPointer::DragBorder(int32_t x, int32_t y) {
+  if (resized_frame_) resized_frame_->MoveResize(x, y);
+}
+
+void PageLayoutPointer::EndFrameResize() {
+  FrameNode* frame = resized_frame_;
+  resized_frame_ = nullptr;
+  if (frame) frame->ApplyResize();
+}
+
+int32_t PageLayoutPointer::PointerEvent(int32_t event, int32_t x, int32_t y, int32_t words) {
+  return hosts_->Interaction()->Document()->PointerAction(event, x, y, static_cast<uint32_t>(words),
+                                                          0, false);
+}
+
+bool PageLayoutPointer::HasSelection() { return selection_ && !selection_->IsEmpty(); }
+
+Status PageLayoutPointer::StartSelectionAt(int32_t x, int32_t y) {
+  ClearTopSelection();
+  selection_ = MakeOwn<SelectionRange>();
+  if (!selection_) return STATUS_NO_MEMORY;
+  // The range waits as an anchor at the press until a drag moves from it.
+  return ExtendSelectionTo(x, y);
+}
+
+Status PageLayoutPointer::ExtendSelectionTo(int32_t x, int32_t y) {
+  if (!selection_) return STATUS_OK;
+  hosts_->Install();
+  const int32_t answer = SelectBetween(hosts_, page_->GetRootElement(), page_->GetDocumentView(),
+                                       selection_.get(), x, y);
+  if (answer == -2) return STATUS_NO_MEMORY;
+  // Selecting page text takes the keys from a focused control.
+  InteractiveDocument* document = hosts_->Interaction()->Document();
+  if (document->keyboardFormElement && HasSelection()) document->SetFocusedFormElement(nullptr);
+  return STATUS_OK;
+}
+
+void PageLayoutPointer::ClearTopSelection() {
+  if (!selection_) return;
+  hosts_->Install();
+  ClearRange(hosts_, page_->GetRootElement(), page_->GetDocumentView(), selection_.get());
+  selection_.reset();
+}
+
+void PageLayoutPointer::RequestAutoScroll() {
+  if (auto_scroll_pending_) return;
+  BrowserWindow* window = page_->GetWindow();
+  MessageRouter* router = window ? window->GetMessageRouter() : nullptr;
+  if (!router) return;
+  auto_scroll_pending_ = router->Post(MSG_WINDOW_AUTOSCROLL, reinterpret_cast<MessageParam>(page_),
+                                      0, AUTO_SCROLL_DELAY_MS) == 1;
+}
+
+bool PageLayoutPointer::LinkAt(int32_t x, int32_t y, UrlHandle* url, UniString* target) {
+  *url = UrlHandle();
+  MarkupNode* root = page_->GetRootElement();
+  if (!root) return false;
+  LinkTarget link;
+  return LinkAtPoint::Find(this, root, x, y, &link) && ResolveLink(link, url, target);
+}
+
+bool PageLayoutPointer::HighlightedLink(UrlHandle* url, UniString* target) {
+  *url = UrlHandle();
+  const InteractiveDocument* document = hosts_->Interaction()->Document();
+  MarkupNode* area = document->highlightIsArea ? document->highlightArea : nullptr;
+  LinkTarget link;
+  return LinkAtPoint::Highlighted(this, area, document->focusedElement, &link) &&
+         ResolveLink(link, url, target);
+}
+
+bool PageLayoutPointer::ResolveLink(const LinkTarget& link, UrlHandle* url,
+                                    UniString* target) noexcept {
+  if (link.element->ResolveUrl(url, link.href, hosts_->GetParseState(), HTML_ATTRIBUTE_HREF) !=
+          STATUS_OK ||
+      url->IsEmpty() || target->Set(link.target ? link.target : u"") != STATUS_OK) {
+    *url = UrlHandle();
+    return false;
+  }
+  return true;
+}
+
+bool PageLayoutPointer::HasLinkUrl(MarkupNode* element) {
+  const bool link = IsHtml(element, HTML_ELEMENT_A) || IsHtml(element, HTML_ELEMENT_AREA) ||
+                    IsHtml(element, HTML_ELEMENT_LINK);
+  return link && element->HasAttribute(HTML_ATTRIBUTE_HREF, XML_NS_INDEX_HTML, false);
+}
+
+bool PageLayoutPointer::IsFormControl(MarkupNode* element) {
+  return element && IsFormControlElement(element);
+}
+
+uint32_t PageLayoutPointer::FormStateBits(MarkupNode* element) {
+  const FieldValue* value = element ? FieldValue::Of(element) : nullptr;
+  return value ? value->GetPseudoClassBits() : 0;
+}
+
+MarkupNode* PageLayoutPointer::ElementAtPoint(int32_t x, int32_t y) {
+  return hosts_->Interaction()->Document()->ElementAtPoint(x, y);
+}
+
+bool PageLayoutPointer::GetElementRect(MarkupNode* element, NavRect* out) {
+  int32_t left = 0, top = 0, right = -1, bottom = -1;
+  if (!hosts_->RestyleOf()->GetBorderRect(element, &left, &top, &right, &bottom)) return false;
+  // The border rectangle's right and bottom are its last pixels.
+  *out = NavRect{left, top, right + 1, bottom + 1};
+  return true;
+}
+
+const uni_char* PageLayoutPointer::GetBaseTarget() {
+  static constexpr uni_char kTarget[] = u"target";
+  for (TreeNode* at = page_->GetRootElement(); at; at = at->Next()) {
+    auto* node = static_cast<MarkupNode*>(at);
+    if (!IsHtml(node, HTML_ELEMENT_BASE)) continue;
+    const uni_char* target = node->GetAttributeByName(kTarget, NAMESPACE_ANY, false, nullptr);
+    if (target && *target) return target;
+  }
+  return nullptr;
+}
