@@ -26,10 +26,7 @@ const TextBox* TextBoxOf(const MarkupNode* node) noexcept {
   return text->GetWordCount() > 0 ? text : nullptr;
 }
 
-void SetMark(MarkupNode* element, bool on) noexcept {
-  LayoutNode* box = element ? element->GetLayoutBox() : nullptr;
-  if (box) (void)box->SetElementMark(on);
-}
+void SetMark(MarkupNode* element, bool on) noexcept { SetSelectionEndMark(element, on); }
 
 void MovePoint(SelectionPoint* point, MarkupNode* element, int32_t offset, bool at_element) {
   point->element = element;
@@ -57,6 +54,11 @@ MarkupNode* TextInside(MarkupNode* element, bool first) noexcept {
 }  // namespace
 
 SelectionHoverHost::~SelectionHoverHost() = default;
+
+void SetSelectionEndMark(MarkupNode* element, bool on) noexcept {
+  LayoutNode* box = element ? element->GetLayoutBox() : nullptr;
+  if (box) (void)box->SetElementMark(on);
+}
 
 MarkupNode* FindScrollContainer(MarkupNode* element) noexcept {
   for (MarkupNode* at = element ? element->ParentNode() : nullptr; at; at = at->ParentNode()) {
@@ -246,70 +248,17 @@ int32_t SelectionRange::SelectBetweenPoints(LayoutPageDocument* document, Markup
                                             BoxPaintView* view, int32_t x, int32_t y,
                                             SelectionHoverHost* hover) noexcept {
   if (!root || !root->GetLayoutBox() || !view) return 0;
-  const bool anchored = anchorX != INT32_MIN;
-  SelectPointsTraversal search(document, x, y, anchored ? anchorX : x, anchored ? anchorY : y);
-  // A drag begun in a scrolled box stays in it.
-  if (start.element) search.scope = FindScrollContainer(reversed ? end.element : start.element);
-  if (search.TraverseDocument(root, nullptr, false) == -2) return -2;
-  if (!search.foundElement) {
-    if (!end.element && !anchored) {
-      anchorX = x;
-      anchorY = y;
-    }
-    return 0;
-  }
-  anchorX = anchorY = INT32_MIN;
-  SelectionPoint point;
-  point.element = search.foundElement;
-  point.wordStart = search.foundChars;
-  point.wordOffset = search.foundIndex;
-  point.position = search.foundPosition;
-  point.resolved = 1;
-  (void)point.Normalize();
-  int32_t answer = 0;
-  if (!start.element) {
-    SelectionFlagTraversal mark(document, view, point, point, true, false);
-    answer = mark.TraverseDocument(root, nullptr, false);
-    point.pending = 0;
-    start = end = point;
-    reversed = 0;
-  } else {
-    SelectionPoint& moving = reversed ? start : end;
-    const SelectionPoint fixed = reversed ? end : start;
-    if (SelectionPoint::Equals(point, moving)) return 0;
-    const bool forward = SelectionPoint::IsBefore(moving, point);
-    const SelectionPoint& a = forward ? moving : point;
-    const SelectionPoint& b = forward ? point : moving;
-    // Text on the new end's side of the fixed end is selected, text on the
-    // other side cleared; the walk turns where it passes the fixed end.
-    bool select;
-    SelectionPoint pivot;
-    if (!SelectionPoint::IsBefore(a, fixed)) {
-      select = forward;
-    } else if (!SelectionPoint::IsBefore(fixed, b)) {
-      select = !forward;
-    } else {
-      select = !forward;
-      pivot = fixed;
-    }
-    SelectionFlagTraversal mark(document, view, a, b, select, false);
-    mark.pivot = pivot;
-    (void)mark.pivot.Resolve();
-    answer = mark.TraverseDocument(root, nullptr, false);
-    point.pending = 0;
-    moving = point;
-    if (SelectionPoint::IsBefore(end, start)) {
-      const SelectionPoint swap = start;
-      start = end;
-      end = swap;
-      reversed = !reversed;
-    }
-  }
-  // The elements of both ends hold selected text whatever the walk
-  // cleared around them.
-  SetMark(start.element, true);
-  SetMark(end.element, true);
-  UpdateHoverElement(hover, point.element);
+  MarkupNode* moved = nullptr;
+  const int32_t answer = DragTo(
+      root, x, y,
+      [&](int32_t px, int32_t py, int32_t ax, int32_t ay) {
+        return SelectPointsTraversal(document, px, py, ax, ay);
+      },
+      [&](const SelectionPoint& from, const SelectionPoint& to, bool select) {
+        return SelectionFlagTraversal(document, view, from, to, select, false);
+      },
+      &moved);
+  if (moved) UpdateHoverElement(hover, moved);
   return answer;
 }
 

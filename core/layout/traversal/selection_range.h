@@ -33,6 +33,9 @@ class SelectionHoverHost {
 // shown, which keeps a drag begun inside it; null when none does.
 MarkupNode* FindScrollContainer(MarkupNode* element) noexcept;
 
+// Sets or clears the element mark of a range end's element (its box's).
+void SetSelectionEndMark(MarkupNode* element, bool on) noexcept;
+
 class SelectionRange {
  public:
   // Nothing is selected when start has no element, when a text start
@@ -81,6 +84,13 @@ class SelectionRange {
   [[nodiscard]] int32_t SelectBetweenPoints(LayoutPageDocument* document, MarkupNode* root,
                                             BoxPaintView* view, int32_t x, int32_t y,
                                             SelectionHoverHost* hover) noexcept;
+  // The drag's steps over walks the caller makes, so a page can pass
+  // walks that style the boxes they enter: points(x, y, anchor x, anchor
+  // y) and flags(from, to, select) answer traversals ready to run. The
+  // element of the end that moved goes to *moved (null when none did).
+  template <typename PointsWalk, typename FlagWalk>
+  int32_t DragTo(MarkupNode* root, int32_t x, int32_t y, PointsWalk&& points, FlagWalk&& flags,
+                 MarkupNode** moved) noexcept;
   // Grows the selection to the word (1), sentence (2) or paragraph (3)
   // around its start, one step at a time: only the unit after the present
   // one is taken.
@@ -106,3 +116,74 @@ class SelectionRange {
  private:
   void ResetPoints() noexcept;
 };
+
+template <typename PointsWalk, typename FlagWalk>
+int32_t SelectionRange::DragTo(MarkupNode* root, int32_t x, int32_t y, PointsWalk&& points,
+                               FlagWalk&& flags, MarkupNode** moved) noexcept {
+  *moved = nullptr;
+  const bool anchored = anchorX != INT32_MIN;
+  auto search = points(x, y, anchored ? anchorX : x, anchored ? anchorY : y);
+  // A drag begun in a scrolled box stays in it.
+  if (start.element) search.scope = FindScrollContainer(reversed ? end.element : start.element);
+  if (search.TraverseDocument(root, nullptr, false) == -2) return -2;
+  if (!search.foundElement) {
+    if (!end.element && !anchored) {
+      anchorX = x;
+      anchorY = y;
+    }
+    return 0;
+  }
+  anchorX = anchorY = INT32_MIN;
+  SelectionPoint point;
+  point.element = search.foundElement;
+  point.wordStart = search.foundChars;
+  point.wordOffset = search.foundIndex;
+  point.position = search.foundPosition;
+  point.resolved = 1;
+  (void)point.Normalize();
+  int32_t answer = 0;
+  if (!start.element) {
+    auto mark = flags(point, point, true);
+    answer = mark.TraverseDocument(root, nullptr, false);
+    point.pending = 0;
+    start = end = point;
+    reversed = 0;
+  } else {
+    SelectionPoint& moving = reversed ? start : end;
+    const SelectionPoint fixed = reversed ? end : start;
+    if (SelectionPoint::Equals(point, moving)) return 0;
+    const bool forward = SelectionPoint::IsBefore(moving, point);
+    const SelectionPoint& a = forward ? moving : point;
+    const SelectionPoint& b = forward ? point : moving;
+    // Text on the new end's side of the fixed end is selected, text on the
+    // other side cleared; the walk turns where it passes the fixed end.
+    bool select;
+    SelectionPoint pivot;
+    if (!SelectionPoint::IsBefore(a, fixed)) {
+      select = forward;
+    } else if (!SelectionPoint::IsBefore(fixed, b)) {
+      select = !forward;
+    } else {
+      select = !forward;
+      pivot = fixed;
+    }
+    auto mark = flags(a, b, select);
+    mark.pivot = pivot;
+    (void)mark.pivot.Resolve();
+    answer = mark.TraverseDocument(root, nullptr, false);
+    point.pending = 0;
+    moving = point;
+    if (SelectionPoint::IsBefore(end, start)) {
+      const SelectionPoint swap = start;
+      start = end;
+      end = swap;
+      reversed = !reversed;
+    }
+  }
+  // The elements of both ends hold selected text whatever the walk
+  // cleared around them.
+  SetSelectionEndMark(start.element, true);
+  SetSelectionEndMark(end.element, true);
+  *moved = point.element;
+  return answer;
+}

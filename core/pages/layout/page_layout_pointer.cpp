@@ -33,82 +33,22 @@ using PagePointsWalk = PageStyledWalk<SelectPointsTraversal>;
 using PageFlagWalk = PageStyledWalk<SelectionFlagTraversal>;
 using PageTextWalk = PageStyledWalk<TextCollector>;
 
-void SetMark(MarkupNode* element, bool on) noexcept {
-  LayoutNode* box = element ? element->GetLayoutBox() : nullptr;
-  if (box) (void)box->SetElementMark(on);
-}
 
 // The range's stylus drag to (x, y), as SelectionRange::SelectBetweenPoints
 // makes it, over the page's styled walks. 0, or -2 when memory ran out.
 int32_t SelectBetween(PageLayoutHosts* hosts, MarkupNode* root, BoxPaintView* view,
                       SelectionRange* range, int32_t x, int32_t y) noexcept {
   if (!root || !root->GetLayoutBox() || !view) return 0;
-  const bool anchored = range->anchorX != INT32_MIN;
-  PagePointsWalk search(hosts, x, y, anchored ? range->anchorX : x, anchored ? range->anchorY : y);
-  // A drag begun in a scrolled box stays in it.
-  if (range->start.element)
-    search.scope = FindScrollContainer(range->reversed ? range->end.element : range->start.element);
-  if (search.TraverseDocument(root, nullptr, false) == -2) return -2;
-  if (!search.foundElement) {
-    // A first point over no text waits as the anchor.
-    if (!range->end.element && !anchored) {
-      range->anchorX = x;
-      range->anchorY = y;
-    }
-    return 0;
-  }
-  range->anchorX = range->anchorY = INT32_MIN;
-  SelectionPoint point;
-  point.element = search.foundElement;
-  point.wordStart = search.foundChars;
-  point.wordOffset = search.foundIndex;
-  point.position = search.foundPosition;
-  point.resolved = 1;
-  (void)point.Normalize();
-  int32_t answer = 0;
-  if (!range->start.element) {
-    PageFlagWalk mark(hosts, view, point, point, true, false);
-    answer = mark.TraverseDocument(root, nullptr, false);
-    point.pending = 0;
-    range->start = range->end = point;
-    range->reversed = 0;
-  } else {
-    SelectionPoint& moving = range->reversed ? range->start : range->end;
-    const SelectionPoint fixed = range->reversed ? range->end : range->start;
-    if (SelectionPoint::Equals(point, moving)) return 0;
-    const bool forward = SelectionPoint::IsBefore(moving, point);
-    const SelectionPoint& a = forward ? moving : point;
-    const SelectionPoint& b = forward ? point : moving;
-    // Text on the new end's side of the fixed end is selected, text on the
-    // other side cleared; the walk turns where it passes the fixed end.
-    bool select;
-    SelectionPoint pivot;
-    if (!SelectionPoint::IsBefore(a, fixed)) {
-      select = forward;
-    } else if (!SelectionPoint::IsBefore(fixed, b)) {
-      select = !forward;
-    } else {
-      select = !forward;
-      pivot = fixed;
-    }
-    PageFlagWalk mark(hosts, view, a, b, select, false);
-    mark.pivot = pivot;
-    (void)mark.pivot.Resolve();
-    answer = mark.TraverseDocument(root, nullptr, false);
-    point.pending = 0;
-    moving = point;
-    if (SelectionPoint::IsBefore(range->end, range->start)) {
-      const SelectionPoint swap = range->start;
-      range->start = range->end;
-      range->end = swap;
-      range->reversed = !range->reversed;
-    }
-  }
-  // The elements of both ends hold selected text whatever the walk
-  // cleared around them.
-  SetMark(range->start.element, true);
-  SetMark(range->end.element, true);
-  return answer;
+  MarkupNode* moved = nullptr;
+  return range->DragTo(
+      root, x, y,
+      [&](int32_t px, int32_t py, int32_t ax, int32_t ay) {
+        return PagePointsWalk(hosts, px, py, ax, ay);
+      },
+      [&](const SelectionPoint& from, const SelectionPoint& to, bool select) {
+        return PageFlagWalk(hosts, view, from, to, select, false);
+      },
+      &moved);
 }
 
 void ClearRange(PageLayoutHosts* hosts, MarkupNode* root, BoxPaintView* view,
@@ -118,8 +58,8 @@ void ClearRange(PageLayoutHosts* hosts, MarkupNode* root, BoxPaintView* view,
     // The end marks go below even when the walk runs out of memory.
     (void)walk.TraverseDocument(root, nullptr, false);
   }
-  SetMark(range->start.element, false);
-  SetMark(range->end.element, false);
+  SetSelectionEndMark(range->start.element, false);
+  SetSelectionEndMark(range->end.element, false);
 }
 
 // As SelectionRange::GetText, over a styled walk.
