@@ -666,6 +666,10 @@ class CollapsingTableCellBox : public RuledTableCellBox {
       int32_t code = CORNER_NONE;
       int32_t vertical = 0;
       int32_t horizontal = 0;
+      // The widths of the two lines of the cell that covers the corner:
+      // the wider of them goes over it.
+      int32_t owner_vertical = 0;
+      int32_t owner_horizontal = 0;
     };
     int32_t x = 0;
     int32_t y = 0;
@@ -681,8 +685,9 @@ class CollapsingTableCellBox : public RuledTableCellBox {
   };
   // The piece's left line, and its top, right and bottom where asked, each
   // on its grid line with its outer half outside the cell; a side reaches
-  // over a corner when the corner's cell is one of the two it parts, and
-  // stops short of the lines crossing there otherwise. Inset draws as
+  // over a corner when the corner's cell is one of the two it parts and
+  // its other line there is not wider, and stops short of the lines
+  // crossing there otherwise. Inset draws as
   // groove and outset as ridge. Only strips that meet the paint rectangle
   // are drawn. Answers the last drawing call's result, or the bottom width
   // when nothing was drawn.

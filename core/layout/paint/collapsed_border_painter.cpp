@@ -6,6 +6,7 @@
 #include "core/doctree/nodes/markup_node.h"
 #include "core/layout/boxes/block_boxes.h"
 #include "core/layout/boxes/light_nodes.h"
+#include "core/layout/paint/box_paint_view.h"
 #include "core/layout/table/table_content.h"
 #include "core/layout/table/table_part_offset.h"
 #include "core/layout/traversal/box_traversal.h"
@@ -26,20 +27,23 @@ const TableRowGroupBox* GroupOf(const TableRowBox* row) noexcept {
 // The line between two slots: none inside one cell, else the sides the
 // two cells resolved for it, held against each other (a cell resolved its
 // sides against the cells before and above it in its own row only, not
-// against one spanning down from an earlier row).
+// against one spanning down from an earlier row). Of two borders that
+// differ only in colour the one on the left or above wins.
 BorderEdge VerticalEdge(const Cell* before, const Cell* after) noexcept {
   if (before == after) return {};
   if (!after) return before->GetBorders().right;
-  BorderEdge edge = after->GetBorders().left;
-  if (before) edge.ResolveConflict(before->GetBorders().right);
+  if (!before) return after->GetBorders().left;
+  BorderEdge edge = before->GetBorders().right;
+  edge.ResolveConflict(after->GetBorders().left);
   return edge;
 }
 
 BorderEdge HorizontalEdge(const Cell* above, const Cell* below) noexcept {
   if (above == below) return {};
   if (!below) return above->GetBorders().bottom;
-  BorderEdge edge = below->GetBorders().top;
-  if (above) edge.ResolveConflict(above->GetBorders().bottom);
+  if (!above) return below->GetBorders().top;
+  BorderEdge edge = above->GetBorders().bottom;
+  edge.ResolveConflict(below->GetBorders().top);
   return edge;
 }
 
@@ -259,8 +263,39 @@ void CollapsedBorderPainter::PaintRow(BoxTraversal* visitor, BoxPaintView* view,
   previousRow = row;
 }
 
+void CollapsedBorderPainter::PaintOuterEdge(BoxPaintView* view, const PixelRect& paint_rect,
+                                            int32_t height) noexcept {
+  // A row that ends short of the last column still has the table's right
+  // edge beside it, where the rows around it have it.
+  if (columnCount == 0) return;
+  const ColumnSlots& last = columns[columnCount - 1];
+  if (last.current.cell) return;
+  const Cell* beside = last.above.cell ? last.above.cell : last.below.cell;
+  if (!beside) return;
+  const BorderEdge& edge = beside->GetBorders().right;
+  const int32_t width = LineOf(edge).width;
+  if (width <= 0 || height <= 0) return;
+  int32_t x = 0, y = 0;
+  (void)TablePartOffset(beside, false, &x, &y);
+  BorderSideDraw side;
+  side.x = static_cast<int32_t>(
+      std::clamp<int64_t>(int64_t{x} + beside->GetWidth() - width / 2, INT32_MIN, INT32_MAX));
+  side.y = 0;
+  side.length = height;
+  side.width = width;
+  side.style = edge.style == CSS_KW_INSET    ? CSS_KW_GROOVE
+               : edge.style == CSS_KW_OUTSET ? CSS_KW_RIDGE
+                                             : edge.style;
+  side.color = edge.color;
+  side.horizontal = false;
+  side.leading = true;
+  const PixelRect strip{side.x, 0, width, height};
+  if (PixelRect::OverlapsNonEmpty(strip, paint_rect)) (void)view->DrawBorderSide(side);
+}
+
 void CollapsedBorderPainter::PaintPieces(BoxPaintView* view, const PixelRect& paint_rect) noexcept {
   const int32_t height = previousRow->GetHeight();
+  PaintOuterEdge(view, paint_rect, height);
   for (int32_t i = 0; i < columnCount; ++i) {
     const Cell* cell = columns[i].current.cell;
     if (!cell || (i > 0 && columns[i - 1].current.cell == cell)) continue;
@@ -292,6 +327,11 @@ void CollapsedBorderPainter::PaintPieces(BoxPaintView* view, const PixelRect& pa
       out.code = top_line ? columns[at].top_code : columns[at].bottom_code;
       out.vertical = std::max(m.up.width, m.down.width);
       out.horizontal = std::max(m.left.width, m.right.width);
+      const bool above =
+          out.code == Cell::CORNER_ABOVE_LEFT || out.code == Cell::CORNER_ABOVE_RIGHT;
+      const bool left = out.code == Cell::CORNER_ABOVE_LEFT || out.code == Cell::CORNER_BELOW_LEFT;
+      out.owner_vertical = above ? m.up.width : m.down.width;
+      out.owner_horizontal = left ? m.left.width : m.right.width;
     };
     meeting(Cell::CORNER_TOP_LEFT, i, true);
     meeting(Cell::CORNER_TOP_RIGHT, end, true);

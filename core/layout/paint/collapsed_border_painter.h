@@ -73,6 +73,7 @@ class CollapsedBorderPainter : public ListItem {
 
  private:
   void PaintPieces(BoxPaintView* view, const PixelRect& paint_rect) noexcept;
+  void PaintOuterEdge(BoxPaintView* view, const PixelRect& paint_rect, int32_t height) noexcept;
 };
 
 // The row before this one in its table, across row groups; null for the

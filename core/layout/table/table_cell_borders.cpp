@@ -43,8 +43,14 @@ int32_t TableCellBox::GetCellHeight() const noexcept {
 
 namespace {
 
-bool CoveredBy(int32_t code, int32_t one, int32_t other) noexcept {
-  return code == one || code == other;
+using Meeting = CollapsingTableCellBox::GridPiece::Meeting;
+
+// A side reaches over the corner when it is a line of the corner's cell
+// (which is one of the two it parts) at least as wide as its other one.
+bool Reaches(const Meeting& corner, int32_t one, int32_t other, bool horizontal) noexcept {
+  if (corner.code != one && corner.code != other) return false;
+  return horizontal ? corner.owner_horizontal >= corner.owner_vertical
+                    : corner.owner_vertical >= corner.owner_horizontal;
 }
 
 // Where a side that ends at a corner stops: over the lines crossing there
@@ -101,30 +107,30 @@ int32_t CollapsingTableCellBox::PaintCollapsedBorders(BoxPaintView* view, const 
   // covers; seen from each corner this cell stands in another place.
   if (piece.top) {
     const int64_t start =
-        EndAt(x, tl.vertical, CoveredBy(tl.code, CORNER_ABOVE_RIGHT, CORNER_BELOW_RIGHT), false);
+        EndAt(x, tl.vertical, Reaches(tl, CORNER_ABOVE_RIGHT, CORNER_BELOW_RIGHT, true), false);
     const int64_t end =
-        EndAt(x_end, tr.vertical, CoveredBy(tr.code, CORNER_ABOVE_LEFT, CORNER_BELOW_LEFT), true);
+        EndAt(x_end, tr.vertical, Reaches(tr, CORNER_ABOVE_LEFT, CORNER_BELOW_LEFT, true), true);
     draw(lines.top, t, true, start, y - t / 2, end - start);
   }
   {
     const int64_t start =
-        EndAt(y, tl.horizontal, CoveredBy(tl.code, CORNER_BELOW_LEFT, CORNER_BELOW_RIGHT), false);
+        EndAt(y, tl.horizontal, Reaches(tl, CORNER_BELOW_LEFT, CORNER_BELOW_RIGHT, false), false);
     const int64_t end = EndAt(y_end, bl.horizontal,
-                              CoveredBy(bl.code, CORNER_ABOVE_LEFT, CORNER_ABOVE_RIGHT), true);
+                              Reaches(bl, CORNER_ABOVE_LEFT, CORNER_ABOVE_RIGHT, false), true);
     draw(lines.left, l, false, x - l / 2, start, end - start);
   }
   if (piece.right) {
     const int64_t start =
-        EndAt(y, tr.horizontal, CoveredBy(tr.code, CORNER_BELOW_LEFT, CORNER_BELOW_RIGHT), false);
+        EndAt(y, tr.horizontal, Reaches(tr, CORNER_BELOW_LEFT, CORNER_BELOW_RIGHT, false), false);
     const int64_t end = EndAt(y_end, br.horizontal,
-                              CoveredBy(br.code, CORNER_ABOVE_LEFT, CORNER_ABOVE_RIGHT), true);
+                              Reaches(br, CORNER_ABOVE_LEFT, CORNER_ABOVE_RIGHT, false), true);
     draw(lines.right, r, false, x_end - r / 2, start, end - start);
   }
   if (piece.bottom) {
     const int64_t start =
-        EndAt(x, bl.vertical, CoveredBy(bl.code, CORNER_ABOVE_RIGHT, CORNER_BELOW_RIGHT), false);
+        EndAt(x, bl.vertical, Reaches(bl, CORNER_ABOVE_RIGHT, CORNER_BELOW_RIGHT, true), false);
     const int64_t end =
-        EndAt(x_end, br.vertical, CoveredBy(br.code, CORNER_ABOVE_LEFT, CORNER_BELOW_LEFT), true);
+        EndAt(x_end, br.vertical, Reaches(br, CORNER_ABOVE_LEFT, CORNER_BELOW_LEFT, true), true);
     draw(lines.bottom, b, true, start, y_end - b / 2, end - start);
   }
   return result;

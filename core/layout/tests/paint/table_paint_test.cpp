@@ -225,22 +225,23 @@ TEST_F(CollapsedCornersTest, TheCellWhoseBordersAreWidestAtACornerCoversIt) {
     EXPECT_EQ(cell->GetCornerCode(row.corner), row.code)
         << static_cast<char>(row.id[0]) << " corner " << row.corner;
   }
-  // The yellow top line reaches left over the middle corner, to the blue
-  // line's near edge, where the blue top line stops.
+  // Of two lines alike but in colour the upper one wins: the line over
+  // the lower right cell is green and reaches left over the middle corner,
+  // where the red one over the lower left cell stops.
   const auto& d = boxes_["d"];
-  bool yellow_over = false, blue_short = false;
+  bool green_over = false, red_short = false;
   for (const std::string& call : view_.Only("side")) {
     const layout_test::RecordedCall split = layout_test::SplitCall(call);
     int32_t x = 0, y = 0, length = 0;
     if (std::sscanf(split.call, "side h %d,%d len %d", &x, &y, &length) != 3) continue;
     if (split.ty + y != d.y - 2) continue;
-    const bool yellow = call.find(layout_test::Format("#%06x", Bgr(0xFFFF00))) != std::string::npos;
-    const bool blue = call.find(layout_test::Format("#%06x", Bgr(0x0000FF))) != std::string::npos;
-    if (yellow && split.tx + x == d.x - 2) yellow_over = true;
-    if (blue && split.tx + x + length == d.x - 2) blue_short = true;
+    const bool green = call.find(layout_test::Format("#%06x", Bgr(0x00FF00))) != std::string::npos;
+    const bool red = call.find(layout_test::Format("#%06x", Bgr(0xFF0000))) != std::string::npos;
+    if (green && split.tx + x == d.x - 2) green_over = true;
+    if (red && split.tx + x + length == d.x - 2) red_short = true;
   }
-  EXPECT_TRUE(yellow_over);
-  EXPECT_TRUE(blue_short);
+  EXPECT_TRUE(green_over);
+  EXPECT_TRUE(red_short);
 }
 
 TEST_F(CollapsedCornersTest, RowsOutsideTheRectangleStillMoveThePainterOn) {

@@ -510,6 +510,19 @@ TEST_F(CollapsedPartLayoutTest, ACellsPieceOfTheGridReachesOverTheCornersItCover
         "side v 39,1 len 5 w 2 style 151 #0000c2 leading corners 0 0",
         "side h 3,6 len 36 w 4 style 151 #0000c3 leading corners 0 0"},
        2},
+      // The corner is the cell's, but its left line is wider than its top:
+      // the left goes over the corner and the top stops short of it.
+      {"the wider of its two lines",
+       [&] {
+         Piece p = piece(4, 3, 2, 1, true, false, false);
+         p.corners[0].owner_vertical = 6;
+         p.corners[0].owner_horizontal = 1;
+         return p;
+       }(),
+       everything,
+       {"side h 3,0 len 38 w 1 style 151 #0000c1 leading corners 0 0",
+        "side v -3,0 len 10 w 6 style 154 #0000c4 leading corners 0 0"},
+       2},
       // Below the row it starts in, a spanning cell draws its left side
       // alone; the cell left of it above covers the top corner.
       {"a row it spans into",
