@@ -635,23 +635,65 @@ class CollapsingTableCellBox : public RuledTableCellBox {
   // of the resolved borders; false when out of memory.
   bool TakeHalfBorders(const ComputedStyle& style) noexcept;
   ComputedStyle* GetLayoutStyle() const noexcept override;
-  // The cells after it that share its right and bottom grid lines; null
-  // at the table's edges.
-  struct Neighbours {
-    const CollapsingTableCellBox* right = nullptr;
-    const CollapsingTableCellBox* below = nullptr;
+  // The corner word: a 3-bit code for each corner (top-left in bits 0-2,
+  // top-right 3-5, bottom-left 6-8, bottom-right 9-11) naming, as seen
+  // from the corner, the cell that covers it.
+  enum Corner {
+    CORNER_TOP_LEFT = 0,
+    CORNER_TOP_RIGHT = 1,
+    CORNER_BOTTOM_LEFT = 2,
+    CORNER_BOTTOM_RIGHT = 3
   };
-  // The cell's top and left borders, and its right and bottom ones where
-  // no cell follows (a shared line is drawn once, by the cell after it,
-  // whose side won against this one's), each on its grid line with its
-  // outer half outside the cell, at (x, y) in the view; inset draws as
-  // groove and outset as ridge, and of two borders meeting at a corner the
-  // wider covers it. Only strips that meet the paint rectangle are drawn.
-  // Answers the last drawing call's result, or the bottom width when
-  // nothing was drawn.
-  int32_t PaintCollapsedBorders(BoxPaintView* view, int32_t x, int32_t y,
-                                const PixelRect& paint_rect,
-                                const Neighbours& neighbours) const noexcept;
+  static constexpr int32_t CORNER_NONE = 0;
+  static constexpr int32_t CORNER_ABOVE_LEFT = 1;
+  static constexpr int32_t CORNER_ABOVE_RIGHT = 2;
+  static constexpr int32_t CORNER_BELOW_LEFT = 3;
+  static constexpr int32_t CORNER_BELOW_RIGHT = 4;
+  uint32_t GetCornerWord() const noexcept { return corner_word_; }
+  int32_t GetCornerCode(Corner corner) const noexcept {
+    return static_cast<int32_t>((corner_word_ >> (3 * corner)) & 7u);
+  }
+  void SetCornerCode(Corner corner, int32_t code) noexcept {
+    const uint32_t shift = 3u * corner;
+    corner_word_ = static_cast<uint16_t>((corner_word_ & ~(7u << shift)) |
+                                         ((static_cast<uint32_t>(code) & 7u) << shift));
+  }
+  // The cell's part of the grid in one row, in the row's coordinates: its
+  // columns across the row's band, which of its right and bottom sides it
+  // draws there (the top only in its first row), and at each corner the
+  // code of the cell that covers it and the widest lines that cross it.
+  struct GridPiece {
+    struct Meeting {
+      int32_t code = CORNER_NONE;
+      int32_t vertical = 0;
+      int32_t horizontal = 0;
+      // The widths of the two lines of the cell that covers the corner:
+      // the wider of them goes over it.
+      int32_t owner_vertical = 0;
+      int32_t owner_horizontal = 0;
+    };
+    int32_t x = 0;
+    int32_t y = 0;
+    int32_t width = 0;
+    int32_t height = 0;
+    // The lines on the piece's sides as both cells beside each resolved
+    // them.
+    BorderSet lines;
+    bool top = true;
+    bool right = false;
+    bool bottom = false;
+    Meeting corners[4];
+  };
+  // The piece's left line, and its top, right and bottom where asked, each
+  // on its grid line with its outer half outside the cell; a side reaches
+  // over a corner when the corner's cell is one of the two it parts and
+  // its other line there is not wider, and stops short of the lines
+  // crossing there otherwise. Inset draws as
+  // groove and outset as ridge. Only strips that meet the paint rectangle
+  // are drawn. Answers the last drawing call's result, or the bottom width
+  // when nothing was drawn.
+  static int32_t PaintCollapsedBorders(BoxPaintView* view, const GridPiece& piece,
+                                       const PixelRect& paint_rect) noexcept;
   using RuledTableCellBox::PaintBackground;
   // Inside the halves of the collapsed borders, which the table paints.
   int32_t PaintBackground(CascadeNode* node, BoxPaintDocument* document, BoxPaintView* view,
@@ -659,6 +701,7 @@ class CollapsingTableCellBox : public RuledTableCellBox {
 
  private:
   uint32_t collapsed_flags_ = 0;
+  uint16_t corner_word_ = 0;
   int16_t first_half_ = 0;
   int16_t second_half_ = 0;
 };

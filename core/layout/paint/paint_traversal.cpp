@@ -129,7 +129,7 @@ PaintTraversal::PaintTraversal(LayoutPageDocument* document, BoxPaintView* view,
   walkHiddenText = 1;
 }
 
-PaintTraversal::~PaintTraversal() = default;
+PaintTraversal::~PaintTraversal() { borderPainters.DeleteAll(); }
 
 const ComputedStyle* PaintTraversal::StyleAt(CascadeNode* node) noexcept {
   LayoutCascade* cascade = LayoutCascade::Current();

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 
+#include "core/base/containers/list_item.h"
 #include "core/base/strings/uni_char.h"
 #include "core/layout/traversal/rect_traversal.h"
 #include "core/port/pixel_rect.h"
@@ -71,10 +72,15 @@ class PaintTraversal : public ViewRectTraversal {
   void VisitReplacedContent(CascadeNode* node, ReplacedContent* content,
                             LineItem* line) noexcept override;
   // A table's background and borders in the first pass (the collapsed
-  // model's outer borders come with its cells'); the collapsed borders of
-  // each row's cells once the row's backgrounds are painted.
+  // model's outer borders come with its cells', which a border painter
+  // draws a row behind the walk, once the next row's backgrounds are
+  // painted). False when memory ran out for the painter.
   bool EnterTable(CascadeNode* node, TableContent* table, int32_t y,
                   int32_t height) noexcept override;
+  void LeaveTable(TableContent* table) noexcept override;
+  // A row outside the rectangle is not entered, but still moves its
+  // table's border painter on, so the next row painted has its neighbours.
+  bool EnterTableRow(LayoutNode* row, int32_t a, int32_t b) noexcept override;
   void LeaveTableRow(LayoutNode* row, TableContent* table, bool last) noexcept override;
   // The grid slots a short row leaves at its end in a table with a border
   // attribute, each drawn as an empty cell with a light inset border.
@@ -152,8 +158,12 @@ class PaintTraversal : public ViewRectTraversal {
   int32_t thickDecorations = 0;
   // The baseline of the words of the current run, for its decorations.
   int32_t runBaseline = 0;
+  // The collapsing tables' border painters, innermost table last.
+  ListHead borderPainters;
 
  private:
+  // The traversal's rectangle in the current translation.
+  PixelRect LocalPaintRect() noexcept;
   // The style at the node, or null.
   static const ComputedStyle* StyleAt(CascadeNode* node) noexcept;
   // The background and borders of the node's element over the part of

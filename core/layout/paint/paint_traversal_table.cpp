@@ -1,7 +1,7 @@
 // The table painting of the paint walk: the table's own background and
-// borders as it is entered, and in the collapsing model each row's cell
-// borders on the grid lines after the row's cells painted their
-// backgrounds, so no background covers a border.
+// borders as it is entered, and in the collapsing model each row's grid
+// lines a row behind the walk, after the cells on both sides of them
+// painted their backgrounds, so no background covers a border.
 #include <algorithm>
 
 #include "core/doctree/attributes/attr_entry.h"
@@ -11,13 +11,14 @@
 #include "core/layout/boxes/block_boxes.h"
 #include "core/layout/boxes/layout_cascade.h"
 #include "core/layout/boxes/light_nodes.h"
+#include "core/layout/content/content_box_side.h"
 #include "core/layout/paint/box_paint_view.h"
 #include "core/layout/paint/box_painter.h"
+#include "core/layout/paint/collapsed_border_painter.h"
 #include "core/layout/paint/paint_traversal.h"
 #include "core/layout/table/table_content.h"
 #include "core/layout/table/table_part_offset.h"
 #include "core/style/computed/computed_style.h"
-#include "core/layout/content/content_box_side.h"
 #include "core/style/computed/css_keyword_values.h"
 #include "core/xml/xml_ns_registry.h"
 
@@ -31,36 +32,26 @@ constexpr uint32_t FRAME_BORDER = 8;
 constexpr uint32_t RULES_ALL = 5;
 constexpr int32_t MISSING_CELL_COLOR = 0xC8C8C8;
 
-const CollapsingTableCellBox* CollapsingCell(TableCellBox* cell) noexcept {
-  return dynamic_cast<const CollapsingTableCellBox*>(cell);
-}
-
-// The row after this one in its table: the next of its group, else the
-// first of the next group that has rows.
-TableRowBox* RowAfter(const TableRowBox* row) noexcept {
-  if (auto* next = static_cast<TableRowBox*>(row->ListItem::Next())) return next;
-  MarkupNode* element = row->GetElement();
-  MarkupNode* group_element = element ? element->ParentNode() : nullptr;
-  LayoutNode* group = group_element ? group_element->GetLayoutBox() : nullptr;
-  if (!group || !group->IsTableRowGroup()) return nullptr;
-  for (ListItem* item = static_cast<TableRowGroupBox*>(group)->ListItem::Next(); item;
-       item = item->Next()) {
-    auto* next_group = dynamic_cast<TableRowGroupBox*>(item);
-    if (next_group && next_group->Rows()->First()) {
-      return static_cast<TableRowBox*>(next_group->Rows()->First());
-    }
+// The painter of the table, innermost first.
+CollapsedBorderPainter* PainterOf(ListHead* painters, const TableContent* table) noexcept {
+  for (ListItem* item = painters->Last(); item; item = item->Previous()) {
+    auto* painter = static_cast<CollapsedBorderPainter*>(item);
+    if (painter->table == table) return painter;
   }
   return nullptr;
 }
 
-// The cell that starts at the column in the row the span ends above.
-const CollapsingTableCellBox* CellBelow(const TableRowBox* row, int32_t rowspan,
-                                        int32_t column) noexcept {
-  const TableRowBox* at = row;
-  for (int32_t i = 0; i < std::max(rowspan, 1) && at; ++i) at = RowAfter(at);
-  if (!at) return nullptr;
-  TableCellBox* cell = at->FindCell(column);
-  return cell && cell->GetFirstColumn() == column ? CollapsingCell(cell) : nullptr;
+// The walk's innermost collapsing table, when the row is one of its rows.
+CollapsedBorderPainter* PainterOfRow(ListHead* painters, const TableRowBox* row) noexcept {
+  auto* painter = static_cast<CollapsedBorderPainter*>(painters->Last());
+  if (!painter) return nullptr;
+  MarkupNode* element = row->GetElement();
+  MarkupNode* group_element = element ? element->ParentNode() : nullptr;
+  LayoutNode* group = group_element ? group_element->GetLayoutBox() : nullptr;
+  if (!group || !group->IsTableRowGroup()) return nullptr;
+  return static_cast<TableRowGroupBox*>(group)->ListItem::List() == painter->table->GetItems()
+             ? painter
+             : nullptr;
 }
 
 }  // namespace
@@ -69,6 +60,14 @@ bool PaintTraversal::EnterTable(CascadeNode* node, TableContent* table, int32_t 
                                 int32_t height) noexcept {
   pendingMarkers = 0;
   if (target || state != TRAVERSAL_FIRST_PASS || !node) return true;
+  if (table->IsCollapsed()) {
+    Own<CollapsedBorderPainter> painter = MakeOwn<CollapsedBorderPainter>();
+    if (!painter || !painter->Init(table)) {
+      failed = 1;
+      return false;
+    }
+    painter.release()->AppendTo(&borderPainters);
+  }
   LayoutCascade* cascade = LayoutCascade::Current();
   const ComputedStyle* style = cascade ? cascade->GetStyle(node) : nullptr;
   MarkupNode* element = node->Element();
@@ -93,36 +92,45 @@ bool PaintTraversal::EnterTable(CascadeNode* node, TableContent* table, int32_t 
   return true;
 }
 
-void PaintTraversal::LeaveTableRow(LayoutNode* row, TableContent* table, bool /*last*/) noexcept {
+void PaintTraversal::LeaveTable(TableContent* table) noexcept {
+  auto* last = static_cast<CollapsedBorderPainter*>(borderPainters.Last());
+  if (!last || last->table != table) return;
+  last->Unlink();
+  Own<CollapsedBorderPainter> done(last);
+}
+
+bool PaintTraversal::EnterTableRow(LayoutNode* row, int32_t a, int32_t b) noexcept {
+  if (ViewRectTraversal::EnterTableRow(row, a, b)) return true;
+  if (target || state != TRAVERSAL_FIRST_PASS || !row->IsTableRow()) return false;
+  CollapsedBorderPainter* painter =
+      PainterOfRow(&borderPainters, static_cast<const TableRowBox*>(row));
+  if (painter && !painter->resync) {
+    painter->PaintRow(this, view, LocalPaintRect(), static_cast<const TableRowBox*>(row));
+    painter->resync = 1;
+  }
+  return false;
+}
+
+void PaintTraversal::LeaveTableRow(LayoutNode* row, TableContent* table, bool last) noexcept {
   if (target || state != TRAVERSAL_FIRST_PASS || !table->IsCollapsed() || !row->IsTableRow()) {
     return;
   }
-  auto* table_row = static_cast<TableRowBox*>(row);
+  CollapsedBorderPainter* painter = PainterOf(&borderPainters, table);
+  if (!painter) return;
+  auto* table_row = static_cast<const TableRowBox*>(row);
+  const PixelRect paint = LocalPaintRect();
+  painter->PaintRow(this, view, paint, table_row);
+  if (last && !TableRowAfter(table_row)) painter->PaintRow(this, view, paint, nullptr);
+}
+
+PixelRect PaintTraversal::LocalPaintRect() noexcept {
   int32_t tx = 0, ty = 0;
   GetRectOffset(&tx, &ty);
-  const PixelRect paint{static_cast<int32_t>(std::clamp<int64_t>(int64_t{left} - tx, INT32_MIN,
-                                                                 INT32_MAX)),
-                        static_cast<int32_t>(std::clamp<int64_t>(int64_t{top} - ty, INT32_MIN,
-                                                                 INT32_MAX)),
-                        static_cast<int32_t>(std::clamp<int64_t>(int64_t{right} - left + 1, 0,
-                                                                 INT32_MAX)),
-                        static_cast<int32_t>(std::clamp<int64_t>(int64_t{bottom} - top + 1, 0,
-                                                                 INT32_MAX))};
-  for (ListItem* item = table_row->Cells()->First(); item; item = item->Next()) {
-    auto* cell = static_cast<TableCellBox*>(item);
-    const CollapsingTableCellBox* collapsing = CollapsingCell(cell);
-    if (!collapsing) continue;
-    int32_t x = 0, y = 0;
-    (void)TablePartOffset(cell, false, &x, &y);
-    CollapsingTableCellBox::Neighbours neighbours;
-    const int32_t after = cell->GetFirstColumn() + cell->GetColspan();
-    TableCellBox* right_cell = table_row->FindCell(after);
-    if (right_cell && right_cell->GetFirstColumn() == after) {
-      neighbours.right = CollapsingCell(right_cell);
-    }
-    neighbours.below = CellBelow(table_row, cell->GetRowspan(), cell->GetFirstColumn());
-    (void)collapsing->PaintCollapsedBorders(view, x, y, paint, neighbours);
-  }
+  return PixelRect{
+      static_cast<int32_t>(std::clamp<int64_t>(int64_t{left} - tx, INT32_MIN, INT32_MAX)),
+      static_cast<int32_t>(std::clamp<int64_t>(int64_t{top} - ty, INT32_MIN, INT32_MAX)),
+      static_cast<int32_t>(std::clamp<int64_t>(int64_t{right} - left + 1, 0, INT32_MAX)),
+      static_cast<int32_t>(std::clamp<int64_t>(int64_t{bottom} - top + 1, 0, INT32_MAX))};
 }
 
 namespace {

@@ -249,18 +249,23 @@ bool PaintTraversal::DrawSelectedWord(const TraversalWordVisit& word, const Comp
     DrawWord(style, word.text, count, word.x, word.baseline, flags);
     view->EndClipping(0);
   };
-  draw_clipped(0, from);
+  // Right to left the word reads from its right edge, and the space after
+  // it lies to its left.
+  const bool rtl = (flags & TEXT_MEASURE_RIGHT_TO_LEFT) != 0;
+  const int32_t shown_from = rtl ? word.width - to : from;
+  const int32_t shown_to = rtl ? word.width - from : to;
+  draw_clipped(0, shown_from);
   if (background != PAINT_NO_DRAW) {
     SetViewColor(background);
-    view->FillRect(PixelRect{word.x + from, top, to - from, height});
+    view->FillRect(PixelRect{word.x + shown_from, top, to - from, height});
   }
   SetViewColor(foreground);
-  (void)view->BeginClipping(PixelRect{word.x + from, top, to - from, height});
+  (void)view->BeginClipping(PixelRect{word.x + shown_from, top, to - from, height});
   view->DrawTextRun(word.x, top, word.text, count, flags);
   view->EndClipping(0);
   view->SetColor(text_color);
   ellipsisDone = saved_ellipsis;
-  draw_clipped(to, std::max(to, word.width));
+  draw_clipped(shown_to, std::max(shown_to, word.width));
   return true;
 }
 

@@ -1,6 +1,6 @@
 // The collapsed borders of a cell as it draws them: strips on the grid
-// lines between cells, each shared line drawn once, the wider of two
-// borders covering their corner.
+// lines between cells, each shared line drawn once, each corner covered
+// by the sides of the cell its table gave it to.
 #include <algorithm>
 #include <cstdint>
 
@@ -41,25 +41,45 @@ int32_t TableCellBox::GetCellHeight() const noexcept {
   return span > 1 ? row->DistanceToRow(span) : row->GetHeight();
 }
 
-int32_t CollapsingTableCellBox::PaintCollapsedBorders(BoxPaintView* view, int32_t x, int32_t y,
-                                                      const PixelRect& paint_rect,
-                                                      const Neighbours& neighbours) const noexcept {
-  const BorderEdge& top = borders_.top;
-  const BorderEdge& left = borders_.left;
-  const BorderEdge& right = neighbours.right ? neighbours.right->GetBorders().left : borders_.right;
-  const BorderEdge& bottom =
-      neighbours.below ? neighbours.below->GetBorders().top : borders_.bottom;
-  const int32_t t = Width(top);
-  const int32_t l = Width(left);
-  const int32_t r = Width(right);
-  const int32_t b = Width(bottom);
-  const int64_t w = GetWidth();
-  const int64_t h = GetCellHeight();
-  // Where each grid line's strip starts: half of it lies outside the cell.
-  const int64_t top_y = int64_t{y} - t / 2;
-  const int64_t left_x = int64_t{x} - l / 2;
-  const int64_t right_x = int64_t{x} + w - r / 2;
-  const int64_t bottom_y = int64_t{y} + h - b / 2;
+namespace {
+
+using Meeting = CollapsingTableCellBox::GridPiece::Meeting;
+
+// A side reaches over the corner when it is a line of the corner's cell
+// (which is one of the two it parts) at least as wide as its other one.
+bool Reaches(const Meeting& corner, int32_t one, int32_t other, bool horizontal) noexcept {
+  if (corner.code != one && corner.code != other) return false;
+  return horizontal ? corner.owner_horizontal >= corner.owner_vertical
+                    : corner.owner_vertical >= corner.owner_horizontal;
+}
+
+// Where a side that ends at a corner stops: over the lines crossing there
+// when the corner is its own, short of them otherwise. across is the
+// widest of those lines.
+int64_t EndAt(int64_t grid, int32_t across, bool reaches_over, bool after) noexcept {
+  const int64_t near_edge = grid - across / 2;
+  const int64_t far_edge = near_edge + across;
+  if (after) return reaches_over ? far_edge : near_edge;
+  return reaches_over ? near_edge : far_edge;
+}
+
+}  // namespace
+
+int32_t CollapsingTableCellBox::PaintCollapsedBorders(BoxPaintView* view, const GridPiece& piece,
+                                                      const PixelRect& paint_rect) noexcept {
+  const BorderSet& lines = piece.lines;
+  const int32_t t = Width(lines.top);
+  const int32_t l = Width(lines.left);
+  const int32_t r = Width(lines.right);
+  const int32_t b = Width(lines.bottom);
+  const int64_t x = piece.x;
+  const int64_t y = piece.y;
+  const int64_t x_end = x + piece.width;
+  const int64_t y_end = y + piece.height;
+  const GridPiece::Meeting& tl = piece.corners[CORNER_TOP_LEFT];
+  const GridPiece::Meeting& tr = piece.corners[CORNER_TOP_RIGHT];
+  const GridPiece::Meeting& bl = piece.corners[CORNER_BOTTOM_LEFT];
+  const GridPiece::Meeting& br = piece.corners[CORNER_BOTTOM_RIGHT];
 
   int32_t result = b;
   auto draw = [&](const BorderEdge& edge, int32_t width, bool horizontal, int64_t at_x,
@@ -83,29 +103,35 @@ int32_t CollapsingTableCellBox::PaintCollapsedBorders(BoxPaintView* view, int32_
     side.leading = true;
     result = view->DrawBorderSide(side);
   };
-  // Each corner goes to the wider of its two borders; a tie to the
-  // horizontal one.
-  const bool top_left_to_top = t >= l;
-  const bool top_right_to_top = t >= r;
-  const bool bottom_left_to_bottom = b >= l;
-  const bool bottom_right_to_bottom = b >= r;
-
-  const int64_t top_start = top_left_to_top ? left_x : left_x + l;
-  // The cell after it owns the corners on the lines they share.
-  const int64_t top_end = top_right_to_top && !neighbours.right ? right_x + r : right_x;
-  draw(top, t, true, top_start, top_y, top_end - top_start);
-  const int64_t left_start = top_left_to_top ? top_y + t : top_y;
-  const int64_t left_end = bottom_left_to_bottom || neighbours.below ? bottom_y : bottom_y + b;
-  draw(left, l, false, left_x, left_start, left_end - left_start);
-  if (!neighbours.right) {
-    const int64_t right_start = top_right_to_top ? top_y + t : top_y;
-    const int64_t right_end = bottom_right_to_bottom ? bottom_y : bottom_y + b;
-    draw(right, r, false, right_x, right_start, right_end - right_start);
+  // A side between two cells reaches over a corner that either of them
+  // covers; seen from each corner this cell stands in another place.
+  if (piece.top) {
+    const int64_t start =
+        EndAt(x, tl.vertical, Reaches(tl, CORNER_ABOVE_RIGHT, CORNER_BELOW_RIGHT, true), false);
+    const int64_t end =
+        EndAt(x_end, tr.vertical, Reaches(tr, CORNER_ABOVE_LEFT, CORNER_BELOW_LEFT, true), true);
+    draw(lines.top, t, true, start, y - t / 2, end - start);
   }
-  if (!neighbours.below) {
-    const int64_t bottom_start = bottom_left_to_bottom ? left_x : left_x + l;
-    const int64_t bottom_end = bottom_right_to_bottom ? right_x + r : right_x;
-    draw(bottom, b, true, bottom_start, bottom_y, bottom_end - bottom_start);
+  {
+    const int64_t start =
+        EndAt(y, tl.horizontal, Reaches(tl, CORNER_BELOW_LEFT, CORNER_BELOW_RIGHT, false), false);
+    const int64_t end = EndAt(y_end, bl.horizontal,
+                              Reaches(bl, CORNER_ABOVE_LEFT, CORNER_ABOVE_RIGHT, false), true);
+    draw(lines.left, l, false, x - l / 2, start, end - start);
+  }
+  if (piece.right) {
+    const int64_t start =
+        EndAt(y, tr.horizontal, Reaches(tr, CORNER_BELOW_LEFT, CORNER_BELOW_RIGHT, false), false);
+    const int64_t end = EndAt(y_end, br.horizontal,
+                              Reaches(br, CORNER_ABOVE_LEFT, CORNER_ABOVE_RIGHT, false), true);
+    draw(lines.right, r, false, x_end - r / 2, start, end - start);
+  }
+  if (piece.bottom) {
+    const int64_t start =
+        EndAt(x, bl.vertical, Reaches(bl, CORNER_ABOVE_RIGHT, CORNER_BELOW_RIGHT, true), false);
+    const int64_t end =
+        EndAt(x_end, br.vertical, Reaches(br, CORNER_ABOVE_LEFT, CORNER_BELOW_LEFT, true), true);
+    draw(lines.bottom, b, true, start, y_end - b / 2, end - start);
   }
   return result;
 }

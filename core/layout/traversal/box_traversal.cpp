@@ -16,6 +16,7 @@
 #include "core/layout/boxes/layout_cascade.h"
 #include "core/layout/cascade/cascade_node.h"
 #include "core/layout/lines/line_item.h"
+#include "core/layout/replaced/form_control_content.h"
 
 namespace {
 
@@ -58,6 +59,13 @@ CascadeNode* BoxTraversal::PushBoxNode(CascadeNode* parent, LayoutNode* part) no
   CascadeNode* pushed = parent ? parent->PushChild(part->GetElement()) : nullptr;
   if (!pushed) failed = 1;
   return pushed;
+}
+
+void BoxTraversal::VisitReplacedContent(CascadeNode* node, ReplacedContent* content,
+                                        LineItem* /*line*/) noexcept {
+  if (content && content->IsFormControl()) {
+    VisitFormControl(node, static_cast<FormControlContent*>(content));
+  }
 }
 
 bool BoxTraversal::EnterLine(CascadeNode* /*node*/, LineItem* line, MarkupNode* /*element*/,

@@ -16,8 +16,8 @@
 class BoxContent;
 class CascadeNode;
 class ComputedStyle;
-class LayoutView;
 class FormControlContent;
+class LayoutView;
 class LayoutBox;
 class LayoutNode;
 class LayoutPageDocument;
@@ -145,19 +145,22 @@ class BoxTraversal {
   virtual bool EnterTableRow(LayoutNode* /*row*/, int32_t /*a*/, int32_t /*b*/) noexcept {
     return true;
   }
-  virtual void LeaveTableRow(LayoutNode* /*row*/, TableContent* /*table*/, bool /*last*/) noexcept {}
+  virtual void LeaveTableRow(LayoutNode* /*row*/, TableContent* /*table*/, bool /*last*/) noexcept {
+  }
   virtual bool EnterRowGroup(LayoutNode* /*group*/, int32_t /*a*/, int32_t /*b*/) noexcept {
     return true;
   }
   // The group's rows walked, after an EnterRowGroup that answered true.
   virtual void LeaveRowGroup(LayoutNode* /*group*/) noexcept {}
   virtual void VisitMarquee(MarqueeContent* /*content*/, CascadeNode* /*node*/) noexcept {}
-  // The element's form-control or plug-in object, right after its inline
-  // box was entered.
-  virtual void VisitFormControl(CascadeNode* /*node*/, void* /*object*/) noexcept {}
+  // A form control the walk reaches, where its box stands.
+  virtual void VisitFormControl(CascadeNode* /*node*/, FormControlContent* /*control*/) noexcept {}
   virtual void VisitWord(const TraversalWordVisit& /*word*/) noexcept {}
-  virtual void VisitReplacedContent(CascadeNode* /*node*/, ReplacedContent* /*content*/,
-                                    LineItem* /*line*/) noexcept {}
+  // Replaced content where it stands (on its line when line is set); a
+  // form control is told to VisitFormControl unless a visitor takes the
+  // content itself.
+  virtual void VisitReplacedContent(CascadeNode* node, ReplacedContent* content,
+                                    LineItem* line) noexcept;
   virtual bool EnterTable(CascadeNode* /*node*/, TableContent* /*table*/, int32_t /*y*/,
                           int32_t /*height*/) noexcept {
     return true;

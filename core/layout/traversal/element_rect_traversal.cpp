@@ -172,12 +172,13 @@ void ElementRectTraversal::LeaveInlineBox(CascadeNode* node, LayoutBox* box,
 bool ElementRectTraversal::EnterLine(CascadeNode* node, LineItem* line, MarkupNode* first_element,
                                      TraversalScratch* scratch) noexcept {
   if (done) return false;
+  // Once the element began, every line until its end holds more of it.
+  if (started && target) return true;
   if (started || !target) return RectTraversal::EnterLine(node, line, first_element, scratch);
-  // A line that begins at or before the element may hold it.
+  // A line that begins at or before the element, or inside it, may hold it.
   MarkupNode* first = line->GetFirstElement();
-  // A line that begins inside the element continues it.
-  if (first && element->IsAncestorOf(first)) return true;
-  return first && (first == element || first->IsAncestorOf(element) || first->Precedes(element));
+  return first && (first == element || first->IsAncestorOf(element) ||
+                   element->IsAncestorOf(first) || first->Precedes(element));
 }
 
 void ElementRectTraversal::VisitWord(const TraversalWordVisit& word) noexcept {

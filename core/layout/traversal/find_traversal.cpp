@@ -11,13 +11,17 @@
 #include "core/base/unicode/uni_char_class.h"
 #include "core/doctree/nodes/markup_node.h"
 #include "core/doctree/parse/builder/cascade_node.h"
+#include "core/forms/form_input_type.h"
 #include "core/layout/boxes/layout_box.h"
 #include "core/layout/boxes/layout_cascade.h"
 #include "core/layout/lines/line_item.h"
+#include "core/layout/replaced/form_control_content.h"
 #include "core/layout/text/text_word.h"
 #include "core/layout/traversal/traversal_words.h"
 #include "core/style/computed/computed_style.h"
 #include "core/style/computed/css_keyword_values.h"
+#include "core/widgets/edit/edit_widget.h"
+#include "core/widgets/multiline/multiline_edit_widget.h"
 
 namespace {
 
@@ -42,6 +46,37 @@ SelectionPoint PointIn(MarkupNode* element, const TraversalWordVisit& word, int3
   point.wordStart = word.text;
   point.wordOffset = index;
   return point;
+}
+
+// The widget of a control whose text may be searched: a text input or a
+// text area, never a password.
+UiControl* SearchableText(FormControlContent* control) noexcept {
+  FormWidgetBinding* binding = control ? control->GetBinding() : nullptr;
+  UiControl* widget = binding ? binding->GetWidget() : nullptr;
+  if (!widget || binding->GetInputType() == FORM_INPUT_PASSWORD) return nullptr;
+  if (auto* edit = dynamic_cast<EditWidget*>(widget))
+    return edit->IsPasswordMode() ? nullptr : edit;
+  return dynamic_cast<MultilineEditWidget*>(widget) ? widget : nullptr;
+}
+
+// The widget's own search, which selects the match; origin 0 goes on from
+// the caret, 1 starts at the text's start, 2 at its end.
+bool FindInControl(UiControl* widget, const uni_char* pattern, int32_t length, bool forward,
+                   bool match_case, bool whole_words, int32_t origin) noexcept {
+  int32_t kept_start = 0, kept_end = 0;
+  widget->GetSelection(&kept_start, &kept_end);
+  // From an end the search starts afresh: a selection left there would
+  // count as the match found last time and be stepped over.
+  if (origin != 0) widget->SetSelection(kept_end, kept_end);
+  bool hit = false;
+  if (auto* edit = dynamic_cast<EditWidget*>(widget)) {
+    hit = edit->FindText(pattern, length, forward, match_case, whole_words, origin, true);
+  } else {
+    hit = static_cast<MultilineEditWidget*>(widget)->FindText(pattern, length, forward, match_case,
+                                                              whole_words, origin, true);
+  }
+  if (!hit && origin != 0) widget->SetSelection(kept_start, kept_end);
+  return hit;
 }
 
 // Answers of a whole word's end.
@@ -108,6 +143,8 @@ void FindTraversal::Drop(int32_t index) noexcept {
 bool FindTraversal::Accept(const SelectionPoint& start, const SelectionPoint& end) noexcept {
   matchStart = start;
   matchEnd = end;
+  // A later match of the page text wins over one in a control before it.
+  foundControl = nullptr;
   // Backwards the last match before the start point wins: go on.
   if (!forward) return true;
   found = 1;
@@ -177,6 +214,8 @@ void FindTraversal::TakeSpace(const SelectionPoint& end) noexcept {
 
 void FindTraversal::VisitWord(const TraversalWordVisit& word) noexcept {
   if (found || !word.node || !word.text || !word.word) return;
+  // The current match lies in a control further on.
+  if (forward && fromControl) return;
   MarkupNode* element = word.node->Element();
   if (linksOnly && OutsideLinks(element)) {
     DropAll();
@@ -240,6 +279,37 @@ void FindTraversal::VisitWord(const TraversalWordVisit& word) noexcept {
     AfterAccept();
   }
   if (!found && gap_after) TakeSpace(PointIn(element, word, count + 1));
+}
+
+void FindTraversal::VisitFormControl(CascadeNode* /*node*/, FormControlContent* control) noexcept {
+  if (found || linksOnly || !control) return;
+  const bool continuing = control == fromControl;
+  if (forward && !continuing && (fromControl || !searching)) return;
+  if (!forward && !continuing && pastFrom) return;
+  UiControl* widget = SearchableText(control);
+  if (continuing) fromControl = nullptr;
+  const bool hit =
+      widget && FindInControl(widget, pattern, patternLength, forward, matchCase, wholeWords,
+                              continuing ? 0
+                              : forward  ? 1
+                                         : 2);
+  if (hit) {
+    // No match runs into or out of a control.
+    DropAll();
+    candidateEnd.Reset();
+    pendingStart_.Reset();
+    matchStart.Reset();
+    matchEnd.Reset();
+    foundControl = control;
+  }
+  // Backwards the control that held the match is where the search ends.
+  if (!forward && continuing) pastFrom = 1;
+  if (hit && (forward || continuing)) {
+    found = 1;
+    targetDone = 1;
+    return;
+  }
+  AfterAccept();
 }
 
 bool FindTraversal::EnterBox(CascadeNode* parent, CascadeNode** child, LayoutBox* box,
@@ -322,4 +392,35 @@ bool FindAllTraversal::Accept(const SelectionPoint& start, const SelectionPoint&
     return false;
   }
   return true;
+}
+
+void FindAllTraversal::VisitFormControl(CascadeNode* /*node*/,
+                                        FormControlContent* control) noexcept {
+  if (found || linksOnly || !control) return;
+  UiControl* widget = SearchableText(control);
+  if (!widget || patternLength == 0) return;
+  int32_t kept_start = 0, kept_end = 0;
+  widget->GetSelection(&kept_start, &kept_end);
+  const int32_t kept_caret = widget->GetCaretPosition();
+  int32_t last = -1;
+  for (int32_t origin = 1; !failed; origin = 0) {
+    if (!FindInControl(widget, pattern, patternLength, true, matchCase, wholeWords, origin)) break;
+    int32_t start = 0, end = 0;
+    widget->GetSelection(&start, &end);
+    // The selection stopped moving: every match was taken.
+    if (start <= last) break;
+    last = start;
+    SelectionPoint from_point;
+    from_point.element = control->FormElement();
+    from_point.offset = start;
+    SelectionPoint to_point = from_point;
+    to_point.offset = end;
+    if (hits_ && !hits_->AddSearchHit(from_point, to_point, false)) {
+      failed = 1;
+      found = 1;
+      targetDone = 1;
+    }
+  }
+  widget->SetSelection(kept_start, kept_end);
+  if (kept_start == kept_end) widget->SetCaretPosition(kept_caret);
 }

@@ -58,8 +58,13 @@ class FindTraversal : public BoxTraversal {
   bool EnterTableRow(LayoutNode* row, int32_t a, int32_t b) noexcept override;
   bool AcceptPositionedBox(MarkupNode* element, MarkupNode* containing) noexcept override;
   void VisitWord(const TraversalWordVisit& word) noexcept override;
+  // Text inputs and text areas are searched by their own widgets: from
+  // their start (forwards) or end (backwards), or the one in fromControl
+  // from its selection; a match is selected in the control. Password
+  // inputs are never searched.
+  void VisitFormControl(CascadeNode* node, FormControlContent* control) noexcept override;
 
-  // A match was found: matchStart and matchEnd hold it.
+  // A match was found in the page's text: matchStart and matchEnd hold it.
   bool HasMatch() const noexcept { return matchStart.element != nullptr; }
 
   struct Candidate {
@@ -68,6 +73,11 @@ class FindTraversal : public BoxTraversal {
   };
 
   SelectionPoint from;
+  // The control that holds the current match: a forward search skips
+  // what comes before it and goes on from its selection.
+  FormControlContent* fromControl = nullptr;
+  // The control the match was found in, selected there.
+  FormControlContent* foundControl = nullptr;
   SelectionPoint matchStart;
   SelectionPoint matchEnd;
   // A whole-word match that ended with its word, waiting for a boundary.
@@ -119,6 +129,9 @@ class FindAllTraversal : public FindTraversal {
  public:
   FindAllTraversal(LayoutPageDocument* document, const uni_char* pattern,
                    const FindOptions& options, SearchHitList* hits) noexcept;
+  // Every match of a searchable control goes to the list, as character
+  // offsets of its element; the control's selection is put back.
+  void VisitFormControl(CascadeNode* node, FormControlContent* control) noexcept override;
 
  protected:
   bool Accept(const SelectionPoint& start, const SelectionPoint& end) noexcept override;

@@ -1,13 +1,17 @@
 // Culling by the document rectangle, and the way down to a target.
 #include "core/layout/traversal/rect_traversal.h"
 
+#include <algorithm>
+
 #include "core/doctree/nodes/markup_node.h"
 #include "core/layout/boxes/block_boxes.h"
 #include "core/layout/boxes/box_records.h"
 #include "core/layout/boxes/layout_box.h"
+#include "core/layout/boxes/light_nodes.h"
 #include "core/layout/lines/line_item.h"
 #include "core/layout/paint/box_paint_view.h"
 #include "core/layout/reflow/box_rect_host.h"
+#include "core/layout/table/table_part_offset.h"
 
 namespace {
 
@@ -134,11 +138,40 @@ void RectTraversal::LeaveLine(CascadeNode* /*node*/, LineItem* line, MarkupNode*
 }
 
 bool RectTraversal::EnterTableRow(LayoutNode* row, int32_t /*a*/, int32_t /*b*/) noexcept {
-  if (!target) return true;
+  if (!target) return visitAll || !row->IsTableRow() || RowMeets(static_cast<TableRowBox*>(row));
   MarkupNode* element = row->GetElement();
   if (!element || (element != target && !element->IsAncestorOf(target))) return false;
   if (!pathElement) pathElement = FindPathElement(element, target);
   return true;
+}
+
+bool RectTraversal::RowMeets(TableRowBox* row) noexcept {
+  // The row's band, grown by whatever its cells paint outside it: their
+  // overflow, the rows they span, the outer halves of collapsed borders.
+  int64_t from = 0;
+  int64_t to = row->GetHeight();
+  for (ListItem* item = row->Cells()->First(); item; item = item->Next()) {
+    auto* cell = static_cast<TableCellBox*>(item);
+    if (HasOutsidePainters(cell)) return true;
+    int32_t x = 0, y = 0;
+    (void)TablePartOffset(cell, false, &x, &y);
+    BoxRect rect;
+    GetVisualRect(cell, &rect);
+    if (rect.height == BoxRect::UNLIMITED_HEIGHT) return true;
+    int64_t cell_from = int64_t{y} + rect.y;
+    int64_t cell_to = cell_from + rect.height;
+    if (auto* collapsing = dynamic_cast<CollapsingTableCellBox*>(cell)) {
+      int32_t px = 0, py = 0, pw = 0, ph = 0;
+      collapsing->GetPaintRect(&px, &py, &pw, &ph);
+      cell_from = std::min<int64_t>(cell_from, int64_t{y} + py);
+      cell_to = std::max<int64_t>(cell_to, int64_t{y} + py + ph);
+    }
+    from = std::min(from, cell_from);
+    to = std::max(to, cell_to);
+  }
+  int32_t dx = 0, dy = 0;
+  GetRectOffset(&dx, &dy);
+  return from + dy <= bottom && to + dy > top;
 }
 
 bool RectTraversal::AcceptPositionedBox(MarkupNode* element, MarkupNode* containing) noexcept {

@@ -12,6 +12,7 @@
 #include "core/layout/traversal/box_traversal.h"
 
 class BoxPaintView;
+class TableRowBox;
 struct BoxRect;
 
 class RectTraversal : public BoxTraversal {
@@ -56,6 +57,8 @@ class RectTraversal : public BoxTraversal {
   int32_t visitAll = 0;
 
  private:
+  // What the row and its cells paint meets the rectangle's rows.
+  bool RowMeets(TableRowBox* row) noexcept;
   // A box records positioned descendants that may paint outside it.
   static bool HasOutsidePainters(LayoutNode* box) noexcept;
   // While a target is walked towards and no path element is known, the

@@ -7,6 +7,7 @@
 #include "core/doctree/parse/builder/cascade_node.h"
 #include "core/layout/boxes/layout_cascade.h"
 #include "core/layout/paint/box_paint_view.h"
+#include "core/layout/replaced/form_control_content.h"
 #include "core/style/computed/computed_style.h"
 
 namespace {
@@ -127,6 +128,23 @@ void SearchHitRegistrar::VisitWord(const TraversalWordVisit& word) noexcept {
     }
     Grow(word);
     if (!Holds(hits_[current].end, word, element)) return;
+    Finish();
+  }
+}
+
+void SearchHitRegistrar::VisitFormControl(CascadeNode* /*node*/,
+                                          FormControlContent* control) noexcept {
+  MarkupNode* element = control ? control->FormElement() : nullptr;
+  if (!element) return;
+  int32_t dx = 0, dy = 0;
+  GetRectOffset(&dx, &dy);
+  const TraversalRect rect{dx, dy, Clamp(int64_t{dx} + control->GetWidth() - 1),
+                           Clamp(int64_t{dy} + control->GetHeight() - 1)};
+  while (Remaining() && !inside_ && hits_[current].start.element == element) {
+    marked_ = nullptr;
+    Mark(element);
+    hits_[current].rect = rect;
+    hits_[current].placed = 1;
     Finish();
   }
 }

@@ -1,8 +1,8 @@
 // SearchHitRegistrar: after a find-all, walks the page once over the list
 // of matches in document order: flags the elements whose text holds a
 // match (or clears them), enters them in the interactive document's match
-// index, and gives each match the rectangle of its words, which it
-// invalidates on the view.
+// index, and gives each match the rectangle of its words (of its control,
+// for a match in a form control's text), which it invalidates on the view.
 //
 // Core thread only.
 #pragma once
@@ -47,6 +47,8 @@ class SearchHitRegistrar : public ViewRectTraversal {
   bool AcceptPositionedBox(MarkupNode* element, MarkupNode* containing) noexcept override;
   void BeginTextBox(CascadeNode* node, TextBox* box, LineItem* line) noexcept override;
   void VisitWord(const TraversalWordVisit& word) noexcept override;
+  // The matches in a form control's text take the control's rectangle.
+  void VisitFormControl(CascadeNode* node, FormControlContent* control) noexcept override;
 
   // The hit being looked for or grown.
   int32_t current = 0;

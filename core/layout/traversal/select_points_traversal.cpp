@@ -9,6 +9,7 @@
 #include "core/layout/text/text_box_words.h"
 #include "core/layout/text/text_word.h"
 #include "core/style/computed/computed_style.h"
+#include "core/style/computed/css_keyword_values.h"
 
 namespace {
 
@@ -83,16 +84,21 @@ void SelectPointsTraversal::VisitWord(const TraversalWordVisit& word) noexcept {
   // The point (the lower of it and the anchor) lies below this line.
   if (bottom < 0 || bottom >= std::max(word.baseline + descent, word.line_height)) return;
   const int32_t x = pointX - GetTranslationX();
-  const int32_t distance = x < word.x                ? word.x - x
-                           : x > word.x + word.width ? x - word.x - word.width
-                                                     : 0;
+  LayoutCascade* cascade = LayoutCascade::Current();
+  const ComputedStyle* style = cascade ? cascade->GetStyle(word.node) : nullptr;
+  // A right-to-left word reads from its right edge, the space after it on
+  // its left.
+  const bool rtl = style && style->direction == CSS_KW_RTL;
+  const int32_t box_left = rtl ? word.x - word.space_width - word.justification : word.x;
+  const int32_t box_right = word.x + word.width;
+  const int32_t distance = x < box_left ? box_left - x : x > box_right ? x - box_right : 0;
   if (!exact && distance > bestDistance) return;
   foundElement = element;
   foundChars = word.text;
   foundLine = currentLine;
   exact = 0;
   bestDistance = distance;
-  const int32_t offset = x - word.x;
+  const int32_t offset = rtl ? box_right - x : x - word.x;
   foundPosition = word.reading_x + std::clamp(offset, 0, word.width);
   foundIndex = BoundaryAt(word, offset);
 }

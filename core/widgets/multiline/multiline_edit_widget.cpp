@@ -987,8 +987,9 @@ bool MultilineEditWidget::FindText(const uni_char* pattern, int32_t length, bool
   int32_t found = -1;
   while (block != nullptr) {
     found = FindInText(block->Chars(), block->Length(), pattern, length, from, forward, match_case, whole_word);
-    // Backwards, a match that ends where the search began is the one found last time.
-    if (!forward && found >= 0 && block == start.block && found + length == start.offset) {
+    // Backwards from the caret, a match that ends where the search began is the one found
+    // last time; from the text's end it is the last match.
+    if (!forward && origin == 0 && found >= 0 && block == start.block && found + length == start.offset) {
       found = found > 0 ? FindInText(block->Chars(), block->Length(), pattern, length, found - 1, false, match_case,
                                      whole_word)
                         : -1;

@@ -325,6 +325,10 @@ TEST_F(MultilineEditWidgetTest, FindSearchesBlockByBlock) {
   EXPECT_TRUE(field_->FindText(u"two", 3, false, false, false, 0, true));
   field_->GetSelection(&start, &end);
   EXPECT_EQ(start, 4);
+  // From the end, a match that ends the text is the last one.
+  EXPECT_TRUE(field_->FindText(u"two", 3, false, false, false, 2, true));
+  field_->GetSelection(&start, &end);
+  EXPECT_EQ(start, 15);
   EXPECT_FALSE(field_->FindText(u"o\r", 2, true, false, false, 1, false));
 }
 

@@ -12,9 +12,11 @@
 #include <vector>
 
 #include "core/base/testing/alloc_failure_sweep.h"
+#include "core/doctree/nodes/markup_node.h"
+#include "core/doctree/parse/markup_doc_state.h"
+#include "core/layout/boxes/block_boxes.h"
 #include "core/layout/paint/paint_traversal.h"
 #include "core/layout/paint/table_cell_geometry_host.h"
-#include "core/doctree/parse/markup_doc_state.h"
 #include "core/layout/tests/paint/laid_out_page_fixture.h"
 
 namespace {
@@ -30,13 +32,19 @@ const char kPage[] =
     "</style></head><body>"
     "<table id=\"s\" style=\"background:#ffff00;border:5px solid #008000\">"
     "<tbody id=\"g\" style=\"background:#ff00ff\"><tr id=\"r1\">"
-    "<td id=\"own\" style=\"background:#ff0000\"><span style=\"display:inline-block;vertical-align:top;width:40px;height:30px\"></span></td>"
-    "<td id=\"bare\"><span style=\"display:inline-block;vertical-align:top;width:40px;height:30px\"></span></td></tr>"
+    "<td id=\"own\" style=\"background:#ff0000\"><span "
+    "style=\"display:inline-block;vertical-align:top;width:40px;height:30px\"></span></td>"
+    "<td id=\"bare\"><span "
+    "style=\"display:inline-block;vertical-align:top;width:40px;height:30px\"></span></td></tr>"
     "<tr id=\"r2\" style=\"background:#0000ff\">"
-    "<td id=\"inrow\"><span style=\"display:inline-block;vertical-align:top;width:40px;height:20px\"></span></td></tr></tbody></table>"
+    "<td id=\"inrow\"><span "
+    "style=\"display:inline-block;vertical-align:top;width:40px;height:20px\"></span></td></tr></"
+    "tbody></table>"
     "<table id=\"c\" style=\"border-collapse:collapse\"><tr>"
-    "<td id=\"thin\" style=\"border:2px solid #0000ff\"><span style=\"display:inline-block;vertical-align:top;width:40px;height:30px\"></span></td>"
-    "<td id=\"wide\" style=\"border:6px solid #ff8000\"><span style=\"display:inline-block;vertical-align:top;width:40px;height:30px\"></span></td>"
+    "<td id=\"thin\" style=\"border:2px solid #0000ff\"><span "
+    "style=\"display:inline-block;vertical-align:top;width:40px;height:30px\"></span></td>"
+    "<td id=\"wide\" style=\"border:6px solid #ff8000\"><span "
+    "style=\"display:inline-block;vertical-align:top;width:40px;height:30px\"></span></td>"
     "</tr></table></body></html>";
 
 // The recording view takes colours with blue first.
@@ -146,6 +154,117 @@ TEST_F(TablePaintTest, ACollapsedGridLineIsDrawnOnceInTheWiderBordersColour) {
   EXPECT_TRUE(thin_left);
 }
 
+// Two collapsing two-by-two grids of 4-unit borders in four colours; in
+// the second the lower right cell's top line is hidden. A third grid of
+// four rows is painted in part.
+const char kCorners[] =
+    "<!DOCTYPE html><html><head><style>"
+    "html,body{margin:0;padding:0;border:0;display:block}"
+    "table{display:table;border-collapse:collapse;margin:0 0 10px 0}"
+    "tbody{display:table-row-group}tr{display:table-row}"
+    "td{display:table-cell;padding:0;vertical-align:top;border:4px solid #000000}"
+    "span{display:inline-block;vertical-align:top;width:20px;height:10px}"
+    "</style></head><body>"
+    "<table><tr><td id=\"a\" style=\"border-color:#ff0000\"><span></span></td>"
+    "<td id=\"b\" style=\"border-color:#00ff00\"><span></span></td></tr>"
+    "<tr><td id=\"c\" style=\"border-color:#0000ff\"><span></span></td>"
+    "<td id=\"d\" style=\"border-color:#ffff00\"><span></span></td></tr></table>"
+    "<table><tr><td id=\"e\"><span></span></td><td id=\"f\"><span></span></td></tr>"
+    "<tr><td id=\"g\"><span></span></td><td id=\"h\" style=\"border-top-style:hidden\">"
+    "<span></span></td></tr></table>"
+    "<table><tr><td><span></span></td><td><span></span></td></tr>"
+    "<tr><td style=\"border-width:8px\"><span></span></td><td><span></span></td></tr>"
+    "<tr><td id=\"r3\"><span></span></td><td><span></span></td></tr>"
+    "<tr><td><span></span></td><td><span></span></td></tr></table>"
+    "</body></html>";
+
+class CollapsedCornersTest : public TablePaintTest {
+ protected:
+  const char* Page() const override { return kCorners; }
+  const CollapsingTableCellBox* CellBox(const char16_t* id) {
+    MarkupNode* element = harness_->Document()->FindById(id);
+    return element ? dynamic_cast<const CollapsingTableCellBox*>(element->GetLayoutBox()) : nullptr;
+  }
+  // The side calls of a paint of the rectangle, each with its translation.
+  std::vector<std::string> SidesOfPaint(const TraversalRect& rect) {
+    layout_test::RecordingPaintView view;
+    view.visible_width = 800;
+    view.visible_height = 600;
+    layout_test::PaintDocumentDouble document;
+    document.parse_state = harness_->Document()->State();
+    PaintTraversal paint(harness_->Page(), &view, &document, rect, nullptr, 0, 0xFFFFFF, 0);
+    EXPECT_EQ(paint.TraverseDocument(harness_->Document()->Root(), nullptr, false), 0);
+    return view.Only("side");
+  }
+};
+
+TEST_F(CollapsedCornersTest, TheCellWhoseBordersAreWidestAtACornerCoversIt) {
+  Paint();
+  using Cell = CollapsingTableCellBox;
+  // Equal claims go to the cell below right; a hidden line takes the
+  // claims of the two cells beside it, and of the others the cell below
+  // left wins the tie.
+  struct Row {
+    const char16_t* id;
+    Cell::Corner corner;
+    int32_t code;
+  } rows[] = {
+      {u"a", Cell::CORNER_BOTTOM_RIGHT, Cell::CORNER_BELOW_RIGHT},
+      {u"b", Cell::CORNER_BOTTOM_LEFT, Cell::CORNER_BELOW_RIGHT},
+      {u"c", Cell::CORNER_TOP_RIGHT, Cell::CORNER_BELOW_RIGHT},
+      {u"d", Cell::CORNER_TOP_LEFT, Cell::CORNER_BELOW_RIGHT},
+      {u"e", Cell::CORNER_BOTTOM_RIGHT, Cell::CORNER_BELOW_LEFT},
+      {u"h", Cell::CORNER_TOP_LEFT, Cell::CORNER_BELOW_LEFT},
+      // The grid's outer corners: the one cell there.
+      {u"a", Cell::CORNER_TOP_LEFT, Cell::CORNER_BELOW_RIGHT},
+      {u"d", Cell::CORNER_BOTTOM_RIGHT, Cell::CORNER_ABOVE_LEFT},
+  };
+  for (const Row& row : rows) {
+    const Cell* cell = CellBox(row.id);
+    ASSERT_NE(cell, nullptr);
+    EXPECT_EQ(cell->GetCornerCode(row.corner), row.code)
+        << static_cast<char>(row.id[0]) << " corner " << row.corner;
+  }
+  // Of two lines alike but in colour the upper one wins: the line over
+  // the lower right cell is green and reaches left over the middle corner,
+  // where the red one over the lower left cell stops.
+  const auto& d = boxes_["d"];
+  bool green_over = false, red_short = false;
+  for (const std::string& call : view_.Only("side")) {
+    const layout_test::RecordedCall split = layout_test::SplitCall(call);
+    int32_t x = 0, y = 0, length = 0;
+    if (std::sscanf(split.call, "side h %d,%d len %d", &x, &y, &length) != 3) continue;
+    if (split.ty + y != d.y - 2) continue;
+    const bool green = call.find(layout_test::Format("#%06x", Bgr(0x00FF00))) != std::string::npos;
+    const bool red = call.find(layout_test::Format("#%06x", Bgr(0xFF0000))) != std::string::npos;
+    if (green && split.tx + x == d.x - 2) green_over = true;
+    if (red && split.tx + x + length == d.x - 2) red_short = true;
+  }
+  EXPECT_TRUE(green_over);
+  EXPECT_TRUE(red_short);
+}
+
+TEST_F(CollapsedCornersTest, RowsOutsideTheRectangleStillMoveThePainterOn) {
+  // Inside the third row, below the reach of the rows above: the wide
+  // cell above it still covers the corner its left line starts at.
+  const auto& r3 = boxes_["r3"];
+  const TraversalRect part{0, r3.y + 5, 799, 599};
+  const std::vector<std::string> partial = SidesOfPaint(part);
+  ASSERT_FALSE(partial.empty());
+  std::vector<std::string> expected;
+  for (const std::string& call : SidesOfPaint(TraversalRect{0, 0, 799, 599})) {
+    const layout_test::RecordedCall split = layout_test::SplitCall(call);
+    int32_t x = 0, y = 0, length = 0, width = 0;
+    char axis = 0;
+    ASSERT_EQ(std::sscanf(split.call, "side %c %d,%d len %d w %d", &axis, &x, &y, &length, &width),
+              5)
+        << call;
+    const int32_t bottom = split.ty + y + (axis == 'h' ? width : length);
+    if (bottom > part.top) expected.push_back(call);
+  }
+  EXPECT_EQ(partial, expected);
+}
+
 // Three tables of three columns whose second row has one cell: with
 // border="1" the row's two free slots show as empty cells, with
 // border="0" or empty-cells hidden none does. The last table's third row
@@ -163,9 +282,11 @@ const char kShortRows[] =
     "<td><span></span></td></tr><tr><td id=\"short\"><span></span></td></tr></table>"
     "<table border=\"0\"><tr><td><span></span></td><td><span></span></td>"
     "<td><span></span></td></tr><tr><td><span></span></td></tr></table>"
-    "<table border=\"1\" style=\"empty-cells:hide\"><tr><td><span></span></td><td><span></span></td>"
+    "<table border=\"1\" "
+    "style=\"empty-cells:hide\"><tr><td><span></span></td><td><span></span></td>"
     "<td><span></span></td></tr><tr><td><span></span></td></tr></table>"
-    "<table id=\"spans\" border=\"1\"><tr><td rowspan=\"2\"><span></span></td><td><span></span></td>"
+    "<table id=\"spans\" border=\"1\"><tr><td "
+    "rowspan=\"2\"><span></span></td><td><span></span></td>"
     "<td><span></span></td></tr><tr><td><span></span></td></tr><tr><td><span></span></td></tr>"
     "</table></body></html>";
 

@@ -454,73 +454,97 @@ TEST_F(CollapsedPartLayoutTest, CellsResolveEachSideAgainstTheBordersThatMeetIt)
 namespace layout_test {
 namespace {
 
-TEST_F(CollapsedPartLayoutTest, CollapsedBordersAreDrawnOnceOnTheirGridLines) {
-  Columns({40, 40}, 0);
+TEST_F(CollapsedPartLayoutTest, ACellsPieceOfTheGridReachesOverTheCornersItCovers) {
+  Columns({40}, 0);
   TableRowBox* first = Row<CollapsingTableRowBox>();
-  auto* a = Cell<CollapsingTableCellBox>(first, 10, 8);
-  auto* b = Cell<CollapsingTableCellBox>(first, 10, 8);
-  TableRowBox* second = Row<CollapsingTableRowBox>();
-  auto* c = Cell<CollapsingTableCellBox>(second, 10, 8);
+  auto* c = Cell<CollapsingTableCellBox>(first, 10, 8);
   ASSERT_EQ(Pass(), LAYOUT_CONTINUE);
-  *a->MutableBorders() = BorderSet{{3, CSS_KW_SOLID, 0xA1},
-                                   {1, CSS_KW_SOLID, 0xA2},
-                                   {4, CSS_KW_SOLID, 0xA3},
-                                   {2, CSS_KW_INSET, 0xA4}};
-  b->MutableBorders()->left = {5, CSS_KW_SOLID, 0xB4};
+  // Top, right, bottom, left.
   *c->MutableBorders() = BorderSet{{1, CSS_KW_SOLID, 0xC1},
                                    {2, CSS_KW_SOLID, 0xC2},
                                    {4, CSS_KW_SOLID, 0xC3},
                                    {6, CSS_KW_OUTSET, 0xC4}};
+  using Piece = CollapsingTableCellBox::GridPiece;
+  // Corners top-left, top-right, bottom-left, bottom-right, each with the
+  // widest vertical and horizontal lines crossing it.
+  auto piece = [c](int32_t tl, int32_t tr, int32_t bl, int32_t br, bool top, bool right,
+                   bool bottom) {
+    Piece p;
+    p.lines = c->GetBorders();
+    p.width = 40;
+    p.height = 8;
+    p.top = top;
+    p.right = right;
+    p.bottom = bottom;
+    p.corners[0] = {tl, 6, 1};
+    p.corners[1] = {tr, 2, 1};
+    p.corners[2] = {bl, 6, 4};
+    p.corners[3] = {br, 2, 4};
+    return p;
+  };
   const PixelRect everything{-1000, -1000, 3000, 3000};
   struct Case {
     const char* name;
-    CollapsingTableCellBox* cell;
-    CollapsingTableCellBox::Neighbours neighbours;
-    int32_t x, y;
+    Piece piece;
     PixelRect paint;
     std::vector<std::string> calls;
     int32_t result;
   } cases[] = {
-      // Its right and bottom lines are its neighbours' to draw: the top
-      // stops at the right line, the left at the bottom line; inset draws
-      // as groove.
-      {"inside the table",
-       a,
-       {b, c},
-       100,
-       200,
+      // Every corner is the cell's: each side covers the crossing lines;
+      // outset draws as ridge.
+      {"its own corners",
+       piece(4, 3, 2, 1, true, true, true),
        everything,
-       {"side h 99,199 len 39 w 3 style 151 #0000a1 leading corners 0 0",
-        "side v 99,202 len 8 w 2 style 153 #0000a4 leading corners 0 0"},
+       {"side h -3,0 len 44 w 1 style 151 #0000c1 leading corners 0 0",
+        "side v -3,0 len 10 w 6 style 154 #0000c4 leading corners 0 0",
+        "side v 39,0 len 10 w 2 style 151 #0000c2 leading corners 0 0",
+        "side h -3,6 len 44 w 4 style 151 #0000c3 leading corners 0 0"},
        2},
-      // At the edges it draws all four; the wider border of each corner
-      // covers it, and outset draws as ridge.
-      {"at the table's edges",
-       c,
-       {},
-       0,
-       0,
+      // Each corner belongs to a cell across from it: every side stops
+      // short of the lines crossing there.
+      {"its neighbours' corners",
+       piece(1, 2, 3, 4, true, true, true),
        everything,
        {"side h 3,0 len 36 w 1 style 151 #0000c1 leading corners 0 0",
-        "side v -3,0 len 12 w 6 style 154 #0000c4 leading corners 0 0",
-        "side v 39,0 len 8 w 2 style 151 #0000c2 leading corners 0 0",
-        "side h 3,8 len 38 w 4 style 151 #0000c3 leading corners 0 0"},
+        "side v -3,1 len 5 w 6 style 154 #0000c4 leading corners 0 0",
+        "side v 39,1 len 5 w 2 style 151 #0000c2 leading corners 0 0",
+        "side h 3,6 len 36 w 4 style 151 #0000c3 leading corners 0 0"},
+       2},
+      // The corner is the cell's, but its left line is wider than its top:
+      // the left goes over the corner and the top stops short of it.
+      {"the wider of its two lines",
+       [&] {
+         Piece p = piece(4, 3, 2, 1, true, false, false);
+         p.corners[0].owner_vertical = 6;
+         p.corners[0].owner_horizontal = 1;
+         return p;
+       }(),
+       everything,
+       {"side h 3,0 len 38 w 1 style 151 #0000c1 leading corners 0 0",
+        "side v -3,0 len 10 w 6 style 154 #0000c4 leading corners 0 0"},
+       2},
+      // Below the row it starts in, a spanning cell draws its left side
+      // alone; the cell left of it above covers the top corner.
+      {"a row it spans into",
+       piece(1, 0, 0, 0, false, false, false),
+       everything,
+       {"side v -3,1 len 5 w 6 style 154 #0000c4 leading corners 0 0"},
        2},
       {"only what meets the paint rectangle",
-       c,
-       {},
-       0,
-       0,
-       {0, 0, 5, 5},
-       {"side h 3,0 len 36 w 1 style 151 #0000c1 leading corners 0 0",
-        "side v -3,0 len 12 w 6 style 154 #0000c4 leading corners 0 0"},
+       piece(4, 3, 2, 1, true, true, true),
+       {-1, 2, 3, 3},
+       {"side v -3,0 len 10 w 6 style 154 #0000c4 leading corners 0 0"},
        2},
-      {"nothing to paint answers the bottom width", c, {}, 0, 0, {500, 500, 5, 5}, {}, 4},
+      {"nothing to paint answers the bottom width",
+       piece(4, 3, 2, 1, true, true, true),
+       {500, 500, 5, 5},
+       {},
+       4},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
     RecordingPaintView view;
-    EXPECT_EQ(k.cell->PaintCollapsedBorders(&view, k.x, k.y, k.paint, k.neighbours), k.result);
+    EXPECT_EQ(CollapsingTableCellBox::PaintCollapsedBorders(&view, k.piece, k.paint), k.result);
     EXPECT_EQ(view.calls, k.calls);
   }
 }

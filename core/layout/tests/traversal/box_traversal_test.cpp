@@ -179,6 +179,7 @@ TEST_F(BoxTraversalTest, AnElementWithoutABoxIsNotWalked) {
 }  // namespace layout_test
 
 #include "core/layout/paint/paint_traversal.h"
+#include "core/layout/traversal/box_offset_traversal.h"
 #include "core/layout/traversal/find_traversal.h"
 #include "core/layout/traversal/link_collector.h"
 #include "core/layout/traversal/point_hit_traversal.h"
@@ -230,6 +231,10 @@ TEST_F(BoxTraversalTest, AChainFarDeeperThanAnyTreeIsWalkedWithoutExhaustingTheS
   EXPECT_EQ(points.TraverseDocument(root, nullptr, false), 0);
   LinkCollector links(nullptr, nullptr);
   EXPECT_EQ(links.TraverseDocument(root, nullptr, false), 0);
+  // The deepest box is past the limit: not found.
+  BoxOffsetTraversal offset(nullptr, parent);
+  EXPECT_EQ(offset.TraverseDocument(root, nullptr, false), 0);
+  EXPECT_FALSE(offset.IsFound());
   EXPECT_EQ(view_.tx, 0);
   EXPECT_EQ(view_.ty, 0);
 }

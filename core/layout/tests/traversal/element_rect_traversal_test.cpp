@@ -91,10 +91,38 @@ TEST_F(ElementRectTest, AnElementWithoutABoxHasNoRectangle) {
 }  // namespace
 }  // namespace layout_test
 
+#include "core/layout/traversal/box_offset_traversal.h"
 #include "core/layout/traversal/element_box_walk_traversal.h"
 
 namespace layout_test {
 namespace {
+
+TEST_F(ElementRectTest, TheOffsetWalkAddsUpThePlacesOfTheBoxesOnTheWay) {
+  struct Case {
+    const char* name;
+    LayoutBox* box;
+    const char* rect;
+  } cases[] = {
+      {"a block", a, "0,10 300,60"},
+      {"a positioned box above its parent", p, "5,-20 25,0"},
+      {"inside a layer", inner, "41,102 46,107"},
+      {"after a layer", b, "0,150 300,250"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    BoxOffsetTraversal walk(nullptr, c.box);
+    EXPECT_EQ(walk.TraverseDocument(root->GetElement(), nullptr, false), 0);
+    ASSERT_TRUE(walk.IsFound());
+    EXPECT_EQ(Format("%d,%d %d,%d", walk.Rect().left, walk.Rect().top, walk.Rect().right,
+                     walk.Rect().bottom),
+              c.rect);
+  }
+  // A box whose element is not in the walked tree is not found.
+  LayoutBox* elsewhere = Child<BlockBox>(nullptr, "elsewhere", 3, 4, 10, 10);
+  BoxOffsetTraversal missing(nullptr, elsewhere);
+  EXPECT_EQ(missing.TraverseDocument(root->GetElement(), nullptr, false), 0);
+  EXPECT_FALSE(missing.IsFound());
+}
 
 std::string Text(const LayoutRect& r) {
   return Format("%d,%d %d,%d", r.left, r.top, r.right, r.bottom);

@@ -200,3 +200,128 @@ TEST_F(FindTraversalTest, AFullListOrNoMemoryFailsTheWalk) {
 
 }  // namespace
 }  // namespace layout_test
+
+#include "core/layout/boxes/layout_box.h"
+#include "core/layout/replaced/form_control_content.h"
+#include "core/layout/traversal/search_hit_registrar.h"
+#include "core/widgets/base/ui_control.h"
+
+namespace layout_test {
+namespace {
+
+// Text inputs and text areas between paragraphs; one input is a password.
+class FindInControlsTest : public TextPageFixture {
+ protected:
+  void SetUp() override {
+    TextPageFixture::SetUp();
+    LayOut(TextPage("",
+                    "<p id=a>fox before</p><input id=t><input id=pw type=password>"
+                    "<textarea id=x></textarea><p id=z>fox after</p>"));
+    // As the user typed them.
+    for (auto [id, text] : {std::pair{"t", u"the fox"}, std::pair{"pw", u"fox"},
+                            std::pair{"x", u"a fox and a fox"}}) {
+      ASSERT_EQ(Control(id)->GetBinding()->GetWidget()->SetText(text), STATUS_OK) << id;
+      Control(id)->GetBinding()->GetWidget()->SetSelection(0, 0);
+    }
+  }
+  FormControlContent* Control(const char* id) {
+    LayoutNode* box = ById(id)->GetLayoutBox();
+    auto* control = box ? dynamic_cast<FormControlContent*>(box->GetContent()) : nullptr;
+    EXPECT_NE(control, nullptr) << id;
+    EXPECT_NE(control ? control->GetBinding() : nullptr, nullptr) << id;
+    return control;
+  }
+  std::string Selection(const char* id) {
+    int32_t start = 0, end = 0;
+    Control(id)->GetBinding()->GetWidget()->GetSelection(&start, &end);
+    return Format("%d-%d", start, end);
+  }
+  // Where the search ended: "id start-end" of the control, the page
+  // match, or "none".
+  std::string Find(FindOptions options, SelectionPoint from, FormControlContent* in = nullptr) {
+    FindTraversal find(&document_, u"fox", from, options);
+    find.fromControl = in;
+    EXPECT_TRUE(find.Init());
+    EXPECT_EQ(find.TraverseDocument(Root(), nullptr, false), 0);
+    for (const char* id : {"t", "pw", "x"}) {
+      if (find.foundControl == Control(id)) return std::string(id) + " " + Selection(id);
+    }
+    if (!find.HasMatch()) return "none";
+    MarkupNode* parent = find.matchStart.element->ParentNode();
+    return Format("page %s:%d",
+                  parent == ById("z")   ? "z"
+                  : parent == ById("a") ? "a"
+                                        : "?",
+                  find.matchStart.offset);
+  }
+};
+
+TEST_F(FindInControlsTest, ATextControlIsSearchedWhereItStandsAndShowsTheMatchSelected) {
+  // Forwards from inside the first paragraph, the input comes next.
+  EXPECT_EQ(Find({}, At("a", 1)), "t 4-7");
+  // From that match on: nothing more in the input, the password is passed
+  // over, the text area has the next.
+  EXPECT_EQ(Find({}, SelectionPoint{}, Control("t")), "x 2-5");
+  EXPECT_EQ(Find({}, SelectionPoint{}, Control("x")), "x 12-15");
+  EXPECT_EQ(Find({}, SelectionPoint{}, Control("x")), "page z:0");
+  // Backwards from the last paragraph: the text area's last match, from
+  // there its first, then the input's, then the page's before them.
+  FindOptions back;
+  back.forward = false;
+  EXPECT_EQ(Find(back, At("z", 0)), "x 12-15");
+  EXPECT_EQ(Find(back, SelectionPoint{}, Control("x")), "x 2-5");
+  EXPECT_EQ(Find(back, SelectionPoint{}, Control("x")), "t 4-7");
+  EXPECT_EQ(Find(back, SelectionPoint{}, Control("t")), "page a:0");
+  EXPECT_EQ(Selection("pw"), "0-0");
+}
+
+TEST_F(FindInControlsTest, FindAllListsTheMatchesOfTextControlsButNeverOfAPassword) {
+  ASSERT_EQ(Find({}, At("a", 1)), "t 4-7");
+  HitListDouble hits;
+  FindAllTraversal all(&document_, u"fox", FindOptions{}, &hits);
+  ASSERT_TRUE(all.Init());
+  EXPECT_EQ(all.TraverseDocument(Root(), nullptr, false), 0);
+  std::vector<std::string> found;
+  for (int32_t i = 0; i < hits.count; ++i) {
+    const SelectionPoint& start = hits.hits[i].first;
+    const SelectionPoint& end = hits.hits[i].second;
+    std::string where = "?";
+    for (const char* id : {"a", "t", "pw", "x", "z"}) {
+      if (start.element == ById(id) || start.element->ParentNode() == ById(id)) where = id;
+    }
+    found.push_back(Format("%s %d-%d", where.c_str(), start.offset, end.offset));
+  }
+  EXPECT_EQ(found, (std::vector<std::string>{"a 0-3", "t 4-7", "x 2-5", "x 12-15", "z 0-3"}));
+  // The controls keep the selections they had.
+  EXPECT_EQ(Selection("t"), "4-7");
+  EXPECT_EQ(Selection("x"), "0-0");
+
+  // The registrar places each: the matches in a control on the control,
+  // and goes on to the page's after them.
+  SearchHit placed[HitListDouble::CAPACITY];
+  for (int32_t i = 0; i < hits.count; ++i) {
+    placed[i].start = hits.hits[i].first;
+    placed[i].end = hits.hits[i].second;
+  }
+  SearchHitRegistrar registrar(&document_, &view_, placed, hits.count, true, nullptr);
+  EXPECT_EQ(registrar.TraverseDocument(Root(), nullptr, false), 0);
+  EXPECT_EQ(registrar.current, hits.count);
+  const auto& area = harness_->Boxes();
+  for (int32_t i : {2, 3}) {
+    const TraversalRect& rect = placed[i].rect;
+    bool on_area = false;
+    for (const auto& box : area) {
+      if (box.id == "x") {
+        on_area = rect.left == box.x && rect.top == box.y && rect.right == box.x + box.width - 1 &&
+                  rect.bottom == box.y + box.height - 1;
+      }
+    }
+    EXPECT_TRUE(on_area) << i << ": " << rect.left << "," << rect.top << " " << rect.right << ","
+                         << rect.bottom;
+  }
+  EXPECT_TRUE(ById("x")->GetLayoutBox()->GetElementMark());
+  EXPECT_FALSE(ById("pw")->GetLayoutBox()->GetElementMark());
+}
+
+}  // namespace
+}  // namespace layout_test

@@ -117,3 +117,51 @@ TEST_F(SelectPointsTest, ADragBegunInAScrolledBoxStaysInIt) {
 
 }  // namespace
 }  // namespace layout_test
+
+namespace layout_test {
+namespace {
+
+// A right-to-left paragraph of one Hebrew word, and a left-to-right one
+// of one Latin word.
+class RightToLeftPointsTest : public SelectPointsTest {
+ protected:
+  void SetUp() override {
+    TextPageFixture::SetUp();
+    LayOut(TextPage("",
+                    "<p id=r style='direction:rtl'>&#x5d0;&#x5d1;&#x5d2;&#x5d3;</p>"
+                    "<p id=l>abcd</p>"));
+  }
+  // The offset of the point in the paragraph's text, or -1 elsewhere.
+  int32_t OffsetAt(const char* id, int32_t x, int32_t y) {
+    SelectPointsTraversal search(&document_, x, y, x, y);
+    EXPECT_EQ(search.TraverseDocument(Root(), nullptr, false), 0);
+    if (search.foundElement != TextOf(id)) return -1;
+    SelectionPoint point;
+    point.element = search.foundElement;
+    point.wordStart = search.foundChars;
+    point.wordOffset = search.foundIndex;
+    point.resolved = 1;
+    point.Normalize();
+    return point.offset;
+  }
+};
+
+TEST_F(RightToLeftPointsTest, AWordOfARightToLeftLineIsReadFromItsRightEdge) {
+  struct Case {
+    const char* id;
+    int32_t start_offset;  // at the word's left edge
+    int32_t end_offset;    // at its right edge
+  } cases[] = {{"r", 4, 0}, {"l", 0, 4}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    const TraversalRect word = WordsOf(c.id, 0, 4);
+    const int32_t y = MidY(word);
+    EXPECT_EQ(OffsetAt(c.id, word.left, y), c.start_offset);
+    EXPECT_EQ(OffsetAt(c.id, word.left + 1, y), c.start_offset);
+    EXPECT_EQ(OffsetAt(c.id, word.right - 1, y), c.end_offset);
+    EXPECT_EQ(OffsetAt(c.id, word.right, y), c.end_offset);
+  }
+}
+
+}  // namespace
+}  // namespace layout_test

@@ -11,6 +11,7 @@
 #include "core/layout/paint/paint_traversal.h"
 #include "core/layout/paint/testing/null_paint_document.h"
 #include "core/layout/tests/traversal/text_page_fixture.h"
+#include "core/layout/traversal/element_rect_traversal.h"
 #include "core/prefs/pref_groups.h"
 #include "core/prefs/pref_module.h"
 
@@ -120,6 +121,44 @@ TEST_F(SelectionPaintTest, TheRangeKindPicksTheHighlightColours) {
     EXPECT_EQ(Count(calls, std::string("rect")), 1) << c.kind;
     EXPECT_EQ(Count(calls, std::string(" ") + c.fill), 1) << c.kind;
     EXPECT_EQ(Count(calls, std::string("\"cd\" ") + c.text), 1) << c.kind;
+  }
+}
+
+TEST_F(SelectionPaintTest, ARightToLeftWordIsHighlightedFromItsRightEdge) {
+  struct Case {
+    const char* direction;
+    bool at_right;
+  } cases[] = {{"rtl", true}, {"ltr", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.direction);
+    LayOut(TextPage("", std::string("<p id=a style='direction:") + c.direction +
+                            "'>&#x5d0;&#x5d1;&#x5d2;&#x5d3;</p>"));
+    SelectionRange range;
+    // The first letter, which reads first.
+    ASSERT_EQ(range.SetPoints(&document_, Root(), &view_, At("a", 0), At("a", 1), true, nullptr),
+              0);
+    // The highlight: the strip its fill covers, in the page's coordinates.
+    int32_t fill_x = 0, fill_w = 0;
+    (void)Paint(&range);
+    for (const std::string& call : view_.calls) {
+      int32_t tx = 0, ty = 0, x = 0, y = 0, w = 0, h = 0;
+      if (std::sscanf(call.c_str(), "@%d,%d rect %d,%d %dx%d", &tx, &ty, &x, &y, &w, &h) == 6 ||
+          std::sscanf(call.c_str(), "rect %d,%d %dx%d", &x, &y, &w, &h) == 4) {
+        fill_x = tx + x;
+        fill_w = w;
+      }
+    }
+    ElementRectTraversal walk(&document_, &view_, TextOf("a"), ELEMENT_RECT_BORDER);
+    ASSERT_EQ(walk.TraverseDocument(Root(), nullptr, false), 0);
+    TraversalRect word{};
+    ASSERT_TRUE(walk.GetResult(&word));
+    const int32_t text_w = word.right - word.left + 1;
+    // (The recording view measures a letter as one unit.)
+    ASSERT_GT(fill_w, 0);
+    ASSERT_LT(fill_w, text_w);
+    // Right to left the first letter stands at the word's right end.
+    EXPECT_EQ(fill_x == word.left + text_w - fill_w, c.at_right) << fill_x << " " << fill_w;
+    EXPECT_EQ(fill_x == word.left, !c.at_right) << fill_x << " " << fill_w;
   }
 }
 

@@ -1,0 +1,342 @@
+// The collapsed grid lines of a table, a row behind the walk.
+#include "core/layout/paint/collapsed_border_painter.h"
+
+#include <algorithm>
+
+#include "core/doctree/nodes/markup_node.h"
+#include "core/layout/boxes/block_boxes.h"
+#include "core/layout/boxes/light_nodes.h"
+#include "core/layout/paint/box_paint_view.h"
+#include "core/layout/table/table_content.h"
+#include "core/layout/table/table_part_offset.h"
+#include "core/layout/traversal/box_traversal.h"
+#include "core/port/pixel_rect.h"
+#include "core/style/computed/css_keyword_values.h"
+
+namespace {
+
+using Cell = CollapsingTableCellBox;
+
+const TableRowGroupBox* GroupOf(const TableRowBox* row) noexcept {
+  MarkupNode* element = row->GetElement();
+  MarkupNode* group_element = element ? element->ParentNode() : nullptr;
+  LayoutNode* group = group_element ? group_element->GetLayoutBox() : nullptr;
+  return group && group->IsTableRowGroup() ? static_cast<const TableRowGroupBox*>(group) : nullptr;
+}
+
+// The line between two slots: none inside one cell, else the sides the
+// two cells resolved for it, held against each other (a cell resolved its
+// sides against the cells before and above it in its own row only, not
+// against one spanning down from an earlier row). Of two borders that
+// differ only in colour the one on the left or above wins.
+BorderEdge VerticalEdge(const Cell* before, const Cell* after) noexcept {
+  if (before == after) return {};
+  if (!after) return before->GetBorders().right;
+  if (!before) return after->GetBorders().left;
+  BorderEdge edge = before->GetBorders().right;
+  edge.ResolveConflict(after->GetBorders().left);
+  return edge;
+}
+
+BorderEdge HorizontalEdge(const Cell* above, const Cell* below) noexcept {
+  if (above == below) return {};
+  if (!below) return above->GetBorders().bottom;
+  if (!above) return below->GetBorders().top;
+  BorderEdge edge = above->GetBorders().bottom;
+  edge.ResolveConflict(below->GetBorders().top);
+  return edge;
+}
+
+struct Line {
+  int32_t width = 0;
+  bool hidden = false;
+};
+
+Line LineOf(const BorderEdge& edge) noexcept {
+  Line line;
+  line.hidden = edge.style == CSS_KW_HIDDEN;
+  line.width = line.hidden || edge.style == CSS_KW_NONE || edge.style == 0 || edge.width < 0
+                   ? 0
+                   : edge.width;
+  return line;
+}
+
+// The four cells around a corner and the lines that meet there.
+struct Meeting {
+  const Cell* al = nullptr;
+  const Cell* ar = nullptr;
+  const Cell* bl = nullptr;
+  const Cell* br = nullptr;
+  Line up, down, left, right;
+};
+
+}  // namespace
+
+const TableRowBox* TableRowAfter(const TableRowBox* row) noexcept {
+  if (auto* next = static_cast<const TableRowBox*>(row->ListItem::Next())) return next;
+  const TableRowGroupBox* group = GroupOf(row);
+  if (!group) return nullptr;
+  for (ListItem* item = group->ListItem::Next(); item; item = item->Next()) {
+    auto* next_group = dynamic_cast<TableRowGroupBox*>(item);
+    if (next_group && next_group->Rows()->First()) {
+      return static_cast<const TableRowBox*>(next_group->Rows()->First());
+    }
+  }
+  return nullptr;
+}
+
+const TableRowBox* TableRowBefore(const TableRowBox* row) noexcept {
+  if (auto* before = static_cast<const TableRowBox*>(row->ListItem::Previous())) return before;
+  const TableRowGroupBox* group = GroupOf(row);
+  if (!group) return nullptr;
+  for (ListItem* item = group->ListItem::Previous(); item; item = item->Previous()) {
+    auto* earlier = dynamic_cast<TableRowGroupBox*>(item);
+    if (earlier && earlier->Rows()->Last()) {
+      return static_cast<const TableRowBox*>(earlier->Rows()->Last());
+    }
+  }
+  return nullptr;
+}
+
+bool CollapsedBorderPainter::Init(TableContent* for_table) noexcept {
+  table = for_table;
+  columnCount = std::clamp(for_table->GetColumnCount(), 0, TableCellBox::MAX_COLSPAN);
+  columns = MakeOwnArray<ColumnSlots>(static_cast<size_t>(columnCount) + 1);
+  return columns != nullptr;
+}
+
+void CollapsedBorderPainter::ShiftRows(const TableRowBox* row, bool initial) noexcept {
+  for (int32_t i = 0; i <= columnCount; ++i) {
+    ColumnSlots& column = columns[i];
+    if (initial) {
+      // What spans into the row below is found again from the rows.
+      column = {};
+      continue;
+    }
+    column.above = column.current;
+    column.current = column.below;
+    column.top_code = column.bottom_code;
+    column.bottom_code = 0;
+    if (column.below.rows_left > 1) {
+      --column.below.rows_left;
+    } else {
+      column.below = {};
+    }
+  }
+  if (row) {
+    for (const ListItem* item = const_cast<TableRowBox*>(row)->Cells()->First(); item;
+         item = item->Next()) {
+      const auto* cell = dynamic_cast<const Cell*>(static_cast<const TableCellBox*>(item));
+      if (!cell) continue;
+      const int32_t first = cell->GetFirstColumn();
+      const int32_t span = cell->GetColspan();
+      for (int32_t i = first; i < first + span && i < columnCount; ++i) {
+        columns[i].below = {cell, cell->GetRowspan(), first + span - 1 - i};
+      }
+    }
+  }
+  if (initial && row) {
+    // Cells of earlier rows of the group that reach down into this one.
+    int32_t distance = 1;
+    for (auto* above = static_cast<const TableRowBox*>(row->ListItem::Previous()); above;
+         above = static_cast<const TableRowBox*>(above->ListItem::Previous()), ++distance) {
+      for (const ListItem* item = const_cast<TableRowBox*>(above)->Cells()->First(); item;
+           item = item->Next()) {
+        const auto* cell = dynamic_cast<const Cell*>(static_cast<const TableCellBox*>(item));
+        if (!cell || cell->GetRowspan() <= distance) continue;
+        const int32_t first = cell->GetFirstColumn();
+        const int32_t span = cell->GetColspan();
+        for (int32_t i = first; i < first + span && i < columnCount; ++i) {
+          if (!columns[i].below.cell) {
+            columns[i].below = {cell, cell->GetRowspan() - distance, first + span - 1 - i};
+          }
+        }
+      }
+    }
+  }
+  if (!initial) {
+    for (int32_t i = 0; i <= columnCount; ++i) ResolveCorner(i);
+  }
+}
+
+namespace {
+
+Meeting MeetingAt(const CollapsedBorderPainter::ColumnSlots* columns, int32_t count, int32_t i,
+                  bool top_line) noexcept {
+  auto upper = [&](int32_t at) -> const Cell* {
+    if (at < 0 || at >= count) return nullptr;
+    return top_line ? columns[at].above.cell : columns[at].current.cell;
+  };
+  auto lower = [&](int32_t at) -> const Cell* {
+    if (at < 0 || at >= count) return nullptr;
+    return top_line ? columns[at].current.cell : columns[at].below.cell;
+  };
+  Meeting m;
+  m.al = upper(i - 1);
+  m.ar = upper(i);
+  m.bl = lower(i - 1);
+  m.br = lower(i);
+  m.up = LineOf(VerticalEdge(m.al, m.ar));
+  m.down = LineOf(VerticalEdge(m.bl, m.br));
+  m.left = LineOf(HorizontalEdge(m.al, m.bl));
+  m.right = LineOf(HorizontalEdge(m.ar, m.br));
+  return m;
+}
+
+}  // namespace
+
+void CollapsedBorderPainter::ResolveCorner(int32_t i) noexcept {
+  const Meeting m = MeetingAt(columns.get(), columnCount, i, false);
+  // A cell claims the corner with its two lines there, unless a span
+  // crosses the corner or one of its lines is hidden.
+  auto claim = [](const Cell* cell, const Cell* across, const Cell* along, const Line& one,
+                  const Line& other) -> int32_t {
+    if (!cell || cell == across || cell == along || one.hidden || other.hidden) return 0;
+    return one.width + other.width;
+  };
+  const int32_t al = claim(m.al, m.ar, m.bl, m.up, m.left);
+  const int32_t ar = claim(m.ar, m.al, m.br, m.up, m.right);
+  const int32_t bl = claim(m.bl, m.br, m.al, m.down, m.left);
+  const int32_t br = claim(m.br, m.bl, m.ar, m.down, m.right);
+  // Equal claims go to the cell below right, then below left, then above
+  // right.
+  int32_t code = Cell::CORNER_NONE;
+  int32_t best = 0;
+  const struct {
+    int32_t sum;
+    int32_t code;
+  } order[] = {{br, Cell::CORNER_BELOW_RIGHT},
+               {bl, Cell::CORNER_BELOW_LEFT},
+               {ar, Cell::CORNER_ABOVE_RIGHT},
+               {al, Cell::CORNER_ABOVE_LEFT}};
+  for (const auto& candidate : order) {
+    if (candidate.sum > best) {
+      best = candidate.sum;
+      code = candidate.code;
+    }
+  }
+  columns[i].bottom_code = code;
+  if (code == Cell::CORNER_NONE) return;
+  auto mark = [code](const Cell* cell, const Cell* across, const Cell* along, Cell::Corner corner) {
+    // The cell box only keeps the word; the painter decides it.
+    if (cell && cell != across && cell != along) {
+      const_cast<Cell*>(cell)->SetCornerCode(corner, code);
+    }
+  };
+  mark(m.al, m.ar, m.bl, Cell::CORNER_BOTTOM_RIGHT);
+  mark(m.ar, m.al, m.br, Cell::CORNER_BOTTOM_LEFT);
+  mark(m.bl, m.br, m.al, Cell::CORNER_TOP_RIGHT);
+  mark(m.br, m.bl, m.ar, Cell::CORNER_TOP_LEFT);
+}
+
+void CollapsedBorderPainter::PaintRow(BoxTraversal* visitor, BoxPaintView* view,
+                                      const PixelRect& paint_rect,
+                                      const TableRowBox* row) noexcept {
+  if (resync) {
+    previousRow = row ? TableRowBefore(row) : nullptr;
+    if (previousRow) {
+      const TableRowBox* before = TableRowBefore(previousRow);
+      ShiftRows(before, true);
+      ShiftRows(previousRow, false);
+    }
+    resync = 0;
+  }
+  ShiftRows(row, false);
+  const int32_t x = visitor->GetTranslationX();
+  const int32_t y = visitor->GetTranslationY();
+  const int32_t previous_x = lastX;
+  const int32_t previous_y = lastY;
+  lastX = x;
+  lastY = y;
+  if (previousRow && previous_y != INT32_MIN) {
+    const int32_t dx = previous_x - x;
+    const int32_t dy = previous_y - y;
+    visitor->Translate(dx, dy);
+    PixelRect moved = paint_rect;
+    moved.x =
+        static_cast<int32_t>(std::clamp<int64_t>(int64_t{moved.x} - dx, INT32_MIN, INT32_MAX));
+    moved.y =
+        static_cast<int32_t>(std::clamp<int64_t>(int64_t{moved.y} - dy, INT32_MIN, INT32_MAX));
+    PaintPieces(view, moved);
+    visitor->Translate(-dx, -dy);
+  }
+  previousRow = row;
+}
+
+void CollapsedBorderPainter::PaintOuterEdge(BoxPaintView* view, const PixelRect& paint_rect,
+                                            int32_t height) noexcept {
+  // A row that ends short of the last column still has the table's right
+  // edge beside it, where the rows around it have it.
+  if (columnCount == 0) return;
+  const ColumnSlots& last = columns[columnCount - 1];
+  if (last.current.cell) return;
+  const Cell* beside = last.above.cell ? last.above.cell : last.below.cell;
+  if (!beside) return;
+  const BorderEdge& edge = beside->GetBorders().right;
+  const int32_t width = LineOf(edge).width;
+  if (width <= 0 || height <= 0) return;
+  int32_t x = 0, y = 0;
+  (void)TablePartOffset(beside, false, &x, &y);
+  BorderSideDraw side;
+  side.x = static_cast<int32_t>(
+      std::clamp<int64_t>(int64_t{x} + beside->GetWidth() - width / 2, INT32_MIN, INT32_MAX));
+  side.y = 0;
+  side.length = height;
+  side.width = width;
+  side.style = edge.style == CSS_KW_INSET    ? CSS_KW_GROOVE
+               : edge.style == CSS_KW_OUTSET ? CSS_KW_RIDGE
+                                             : edge.style;
+  side.color = edge.color;
+  side.horizontal = false;
+  side.leading = true;
+  const PixelRect strip{side.x, 0, width, height};
+  if (PixelRect::OverlapsNonEmpty(strip, paint_rect)) (void)view->DrawBorderSide(side);
+}
+
+void CollapsedBorderPainter::PaintPieces(BoxPaintView* view, const PixelRect& paint_rect) noexcept {
+  const int32_t height = previousRow->GetHeight();
+  PaintOuterEdge(view, paint_rect, height);
+  for (int32_t i = 0; i < columnCount; ++i) {
+    const Cell* cell = columns[i].current.cell;
+    if (!cell || (i > 0 && columns[i - 1].current.cell == cell)) continue;
+    const int32_t end = std::min(i + cell->GetColspan(), columnCount);
+    Cell::GridPiece piece;
+    int32_t cell_x = 0, cell_y = 0;
+    (void)TablePartOffset(cell, false, &cell_x, &cell_y);
+    piece.x = cell_x;
+    piece.width = cell->GetWidth();
+    piece.top = columns[i].above.cell != cell;
+    // A cell that started in this row stands on its line of cells there;
+    // one spanning down from above fills the row's band.
+    piece.y = piece.top ? cell_y : 0;
+    piece.height = piece.top && previousRow->IsWrappedRow() ? cell->GetCellHeight() : height;
+    piece.right = end >= columnCount || !columns[end].current.cell;
+    const Cell* above = columns[i].above.cell;
+    const Cell* before = i > 0 ? columns[i - 1].current.cell : nullptr;
+    piece.lines.top = HorizontalEdge(above, cell);
+    piece.lines.left = VerticalEdge(before, cell);
+    piece.lines.right = cell->GetBorders().right;
+    piece.lines.bottom = cell->GetBorders().bottom;
+    piece.bottom = true;
+    for (int32_t at = i; at < end; ++at) {
+      if (columns[at].below.cell) piece.bottom = false;
+    }
+    auto meeting = [&](Cell::Corner corner, int32_t at, bool top_line) {
+      const Meeting m = MeetingAt(columns.get(), columnCount, at, top_line);
+      Cell::GridPiece::Meeting& out = piece.corners[corner];
+      out.code = top_line ? columns[at].top_code : columns[at].bottom_code;
+      out.vertical = std::max(m.up.width, m.down.width);
+      out.horizontal = std::max(m.left.width, m.right.width);
+      const bool above =
+          out.code == Cell::CORNER_ABOVE_LEFT || out.code == Cell::CORNER_ABOVE_RIGHT;
+      const bool left = out.code == Cell::CORNER_ABOVE_LEFT || out.code == Cell::CORNER_BELOW_LEFT;
+      out.owner_vertical = above ? m.up.width : m.down.width;
+      out.owner_horizontal = left ? m.left.width : m.right.width;
+    };
+    meeting(Cell::CORNER_TOP_LEFT, i, true);
+    meeting(Cell::CORNER_TOP_RIGHT, end, true);
+    meeting(Cell::CORNER_BOTTOM_LEFT, i, false);
+    meeting(Cell::CORNER_BOTTOM_RIGHT, end, false);
+    (void)cell->PaintCollapsedBorders(view, piece, paint_rect);
+  }
+}
