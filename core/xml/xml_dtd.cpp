@@ -294,15 +294,20 @@ void XmlDtd::AddElementDecl(Own<XmlElementDecl> decl) {
   // The hash first: a subset declaring its attribute lists before its
   // elements compares every element with every pending declaration.
   const uint32_t hash = HashDtdName(element->Key());
-  for (int32_t i = 0; i < pending_attributes_.Count();) {
+  // Both the element's declarations and the others keep their order.
+  int32_t kept = 0;
+  int32_t i = 0;
+  auto keep_rest = OnRaise([&] { pending_attributes_.CloseGap(kept, i); });
+  for (; i < pending_attributes_.Count(); ++i) {
     const XmlAttributeDecl* pending = pending_attributes_.Get(i);
     if (pending->ElementHash() == hash && SameName(pending->Key().element, element->Key())) {
       element->ReserveAttribute();
-      element->AppendAttribute(pending_attributes_.TakeSwappingLast(i));
+      element->AppendAttribute(pending_attributes_.Release(i));
     } else {
-      ++i;
+      pending_attributes_.MoveSlot(i, kept++);
     }
   }
+  pending_attributes_.CloseGap(kept, i);
 }
 
 void XmlDtd::AddAttributeDecl(Own<XmlAttributeDecl> decl) {
@@ -349,14 +354,30 @@ void XmlDtd::AddInternalEntity(std::u16string_view name, std::u16string_view tex
 }
 
 void XmlDtd::DeclarePendingElements() {
-  while (pending_attributes_.Count() > 0) {
-    const XmlAttributeDecl* first = pending_attributes_.Get(0);
+  // Two passes, not a scan of every pending declaration per element: a
+  // subset of many attribute lists and no element declarations went
+  // quadratic here. The elements come in the order their names first
+  // appear, and each takes its declarations in the order they were made.
+  const int32_t count = pending_attributes_.Count();
+  for (int32_t i = 0; i < count; ++i) {
+    const XmlAttributeDecl* pending = pending_attributes_.Get(i);
+    if (FindElementDecl(pending->ElementName(), pending->ElementNameLength())) continue;
     Own<XmlElementDecl> element = MakeOwn<XmlElementDecl>();
     if (!element) RaiseNoMemory();
-    element->SetName(first->ElementName(), first->ElementNameLength());
-    element->external = first->external;
-    AddElementDecl(std::move(element));
+    element->SetName(pending->ElementName(), pending->ElementNameLength());
+    element->external = pending->external;
+    const XmlDtdName key = element->Key();
+    AddFirstWins(&elements_, &element_table_, std::move(element), key);
   }
+  int32_t moved = 0;
+  auto keep_rest = OnRaise([&] { pending_attributes_.CloseGap(0, moved); });
+  for (; moved < count; ++moved) {
+    const XmlAttributeDecl* pending = pending_attributes_.Get(moved);
+    XmlElementDecl* element = FindElementDecl(pending->ElementName(), pending->ElementNameLength());
+    element->ReserveAttribute();
+    element->AppendAttribute(pending_attributes_.Release(moved));
+  }
+  pending_attributes_.CloseGap(0, moved);
 }
 
 XmlElementDecl* XmlDtd::FindElementDecl(const uni_char* name, int32_t length) const noexcept {

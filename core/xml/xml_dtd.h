@@ -48,13 +48,20 @@ class XmlDtdList {
   // Room for extra more items.
   void Reserve(int32_t extra);
   void Append(Own<T> item) noexcept { items_[count_++] = item.release(); }
-  // Takes the item at index out; the last item fills its place.
-  Own<T> TakeSwappingLast(int32_t index) noexcept;
   // Takes the item at index out, leaving its slot null.
   Own<T> Release(int32_t index) noexcept {
     Own<T> item(items_[index]);
     items_[index] = nullptr;
     return item;
+  }
+  // Copies the item at from to the slot at to (to <= from), for a pass
+  // that keeps some items in order and takes the others out.
+  void MoveSlot(int32_t from, int32_t to) noexcept { items_[to] = items_[from]; }
+  // Ends such a pass: the items from from on move up to at, and the slots
+  // between (taken or moved already) are forgotten.
+  void CloseGap(int32_t at, int32_t from) noexcept {
+    for (int32_t i = from; i < count_; ++i) items_[at + i - from] = items_[i];
+    count_ -= from - at;
   }
   void Clear() noexcept;
 
@@ -73,13 +80,6 @@ void XmlDtdList<T>::Reserve(int32_t extra) {
   void** items = reinterpret_cast<void**>(items_);
   XmlDtdGrowArray(&items, count_, &capacity_, extra);
   items_ = reinterpret_cast<T**>(items);
-}
-
-template <class T>
-Own<T> XmlDtdList<T>::TakeSwappingLast(int32_t index) noexcept {
-  Own<T> item(items_[index]);
-  items_[index] = items_[--count_];
-  return item;
 }
 
 template <class T>

@@ -157,6 +157,31 @@ TEST_F(XmlDtdTest, AttributesOfLaterAndUndeclaredElements) {
   EXPECT_EQ(dtd_.FindElementDecl(u"other")->AttributeCount(), 1);
 }
 
+// The names of an element's attributes and of its defaults, in order.
+std::u16string AttributeOrder(const XmlElementDecl* element) {
+  std::u16string names;
+  for (int32_t i = 0; i < element->AttributeCount(); ++i) names += element->Attribute(i)->Name();
+  names += u"/";
+  for (int32_t i = 0; i < element->DefaultCount(); ++i) names += element->Default(i).name.local;
+  return names;
+}
+
+TEST_F(XmlDtdTest, AttributesDeclaredBeforeTheirElementKeepTheirOrder) {
+  // Interleaved lists for an element declared later and one never declared.
+  const std::pair<const uni_char*, const uni_char*> declared[] = {
+      {u"a", u"x"}, {u"b", u"p"}, {u"a", u"y"}, {u"b", u"q"},
+      {u"a", u"z"}, {u"b", u"r"}, {u"b", u"s"}};
+  for (const auto& [element, name] : declared) {
+    dtd_.AddAttributeDecl(Attribute(element, name, XmlAttributeDecl::TYPE_CDATA, u"v"));
+  }
+  dtd_.AddElementDecl(Element(u"a"));
+  EXPECT_EQ(AttributeOrder(dtd_.FindElementDecl(u"a")), u"xyz/xyz");
+  dtd_.DeclarePendingElements();
+  ASSERT_NE(dtd_.FindElementDecl(u"b"), nullptr);
+  EXPECT_EQ(AttributeOrder(dtd_.FindElementDecl(u"b")), u"pqrs/pqrs");
+  EXPECT_EQ(dtd_.GetPendingAttributeCount(), 0);
+}
+
 TEST_F(XmlDtdTest, ManyDeclarationsGrowTheirLists) {
   std::vector<std::u16string> names;
   for (int i = 0; i < 300; ++i) names.push_back(u"n" + std::u16string(1, static_cast<char16_t>(u'A' + i % 26)) +
