@@ -184,8 +184,15 @@ void XmlInputFrames::PushEntity(int32_t reference_length, XmlEntityDecl* entity)
   int32_t after = innermost_->committed + *view_position_;
   int32_t line = 0;
   int32_t column = 0;
-  PositionAt(*view_position_ - reference_length, &line, &column);
+  const bool from_base = InBase();
+  if (!from_base) PositionAt(*view_position_ - reference_length, &line, &column);
   CommitTo(after, after - reference_length, LINE_ENDS_ANY);
+  if (from_base) {
+    // The commit counted up to the reference's end, and a reference holds
+    // no line end: no second count up to its start.
+    line = line_;
+    column = column_ - reference_length;
+  }
   if (!budget_->Enter()) RaiseFailure(XML_STATUS_PARSE_ERROR);
   XmlInputFrame* frame;
   {
