@@ -181,6 +181,11 @@ class XmlElementDecl {
 
   // A search of the element's own list (length -1 measures); null when absent.
   XmlAttributeDecl* FindAttribute(const uni_char* name, int32_t length) const noexcept;
+  // The type of a short name's attribute among the element's own
+  // (TYPE_NOT_SET when it has none) from the keys alone; false when they
+  // cannot tell.
+  bool FindAttributeTypeByKey(const uni_char* name, int32_t length,
+                              XmlAttributeDecl::Type* type) const noexcept;
   int32_t AttributeCount() const noexcept { return attributes_.Count(); }
   XmlAttributeDecl* Attribute(int32_t index) const noexcept { return attributes_.Get(index); }
   // The attributes with a value to default to, in declaration order: read
@@ -198,13 +203,22 @@ class XmlElementDecl {
   // After ReserveAttribute.
   void AppendAttribute(Own<XmlAttributeDecl> attribute) noexcept;
 
-  // The length and first units of the first attributes' names, so a search
-  // reads no declaration that cannot match.
+  // The length and first units of the first attributes' names (the whole
+  // of a name of up to KEY_UNITS), and their types, so a search reads no
+  // declaration that cannot match, and for most names none at all.
   static constexpr int32_t KEYED = 8;
+  static constexpr int32_t KEY_UNITS = 7;
+  struct NameKey {
+    uint64_t head;
+    uint64_t rest;
+    bool operator==(const NameKey&) const noexcept = default;
+  };
+  static NameKey KeyOf(const uni_char* name, int32_t length) noexcept;
 
   XmlDtdName name_;
   XmlDtdList<XmlAttributeDecl> attributes_;
-  uint64_t keys_[KEYED] = {};
+  NameKey keys_[KEYED] = {};
+  uint8_t types_[KEYED] = {};
   XmlAttributeDefault* defaults_ = nullptr;
   int32_t default_count_ = 0;
   int32_t default_capacity_ = 0;
@@ -339,6 +353,12 @@ class XmlDtd {
   XmlAttributeDecl* FindAttributeDecl(const XmlElementDecl* element, const uni_char* element_name,
                                       int32_t element_length, const uni_char* attribute,
                                       int32_t attribute_length) const noexcept;
+  // The declared type of that attribute, TYPE_NOT_SET when it has no
+  // declaration.
+  XmlAttributeDecl::Type FindAttributeType(const XmlElementDecl* element,
+                                           const uni_char* element_name, int32_t element_length,
+                                           const uni_char* attribute,
+                                           int32_t attribute_length) const noexcept;
 
   // Declaration order.
   XmlEntityDecl* GetEntity(bool parameter, int32_t index) const noexcept;

@@ -967,6 +967,8 @@ XmlEntityDecl* XmlScanner::ScanReference(bool* is_character, uint32_t* code_poin
   ++pos_;
   *length = pos_ - start;
   if (entity) {
+    // The text is read next: its fetch overlaps the checks and the push.
+    __builtin_prefetch(entity->ReplacementText());
     if (frames_->IsEntityOpen(entity)) ReportError(55, start, *length);
     if (entity->kind == XmlEntityDecl::KIND_UNPARSED) ReportError(58, start, *length);
   }

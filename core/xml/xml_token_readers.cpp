@@ -385,16 +385,16 @@ void XmlScanner::ResolveAttributes(int32_t element_at, int32_t element_length, b
   for (int32_t i = 0; i < pending_count_; ++i) {
     const PendingAttribute& pending = pending_[i];
     const uni_char* name = text_ + pending.name_start;
-    XmlAttributeDecl* decl =
-        use_dtd ? dtd_->FindAttributeDecl(element, text_ + element_at, element_length, name, pending.name_length)
-                : nullptr;
-    bool fold = (decl && decl->GetType() != XmlAttributeDecl::TYPE_CDATA &&
-                 decl->GetType() != XmlAttributeDecl::TYPE_NOT_SET) ||
+    const XmlAttributeDecl::Type type =
+        use_dtd ? dtd_->FindAttributeType(element, text_ + element_at, element_length, name,
+                                          pending.name_length)
+                : XmlAttributeDecl::TYPE_NOT_SET;
+    bool fold = (type != XmlAttributeDecl::TYPE_CDATA && type != XmlAttributeDecl::TYPE_NOT_SET) ||
                 SameAscii(name, pending.name_length, "xml:id");
     XmlTokenAttribute* entry = token_.AddAttribute();
     entry->name.SetFromQualifiedName(name, pending.name_length);
     entry->flags = XmlTokenAttribute::FLAG_SPECIFIED;
-    if (decl && decl->GetType() == XmlAttributeDecl::TYPE_ID) entry->flags |= XmlTokenAttribute::FLAG_ID;
+    if (type == XmlAttributeDecl::TYPE_ID) entry->flags |= XmlTokenAttribute::FLAG_ID;
     entry->value = text_ + pending.value_start;
     entry->value_length = pending.value_length;
     if (!pending.printable) CheckChars(pending.value_start, pending.value_start + pending.value_length, true);
