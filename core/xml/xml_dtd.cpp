@@ -403,6 +403,10 @@ void XmlDtd::DeclarePendingElements() {
   pending_attributes_.CloseGap(0, moved);
 }
 
+void XmlDtd::PrefetchElementDecl(const uni_char* name, int32_t length) const noexcept {
+  if (element_table_.Count() > 0) element_table_.Prefetch(HashDtdName(XmlDtdName{name, length}));
+}
+
 XmlElementDecl* XmlDtd::FindElementDecl(const uni_char* name, int32_t length) const noexcept {
   return Lookup<XmlElementDecl>(element_table_, name, length);
 }

@@ -192,6 +192,11 @@ class XmlElementDecl {
   // for every start tag without touching the declarations.
   int32_t DefaultCount() const noexcept { return default_count_; }
   const XmlAttributeDefault& Default(int32_t index) const noexcept { return defaults_[index]; }
+  // Starts fetching the defaults, which a start tag reads after its own
+  // attributes.
+  void PrefetchDefaults() const noexcept {
+    if (default_count_ > 0) __builtin_prefetch(defaults_);
+  }
 
   bool external = false;
 
@@ -342,6 +347,9 @@ class XmlDtd {
   // declaration of its own.
   void DeclarePendingElements();
 
+  // Starts fetching what a look-up of the element reads first, so that it
+  // overlaps the reading of a start tag's attributes.
+  void PrefetchElementDecl(const uni_char* name, int32_t length) const noexcept;
   // Length -1 measures the name.
   XmlElementDecl* FindElementDecl(const uni_char* name, int32_t length = -1) const noexcept;
   XmlEntityDecl* FindEntityDecl(bool parameter, const uni_char* name, int32_t length = -1) const noexcept;

@@ -255,7 +255,8 @@ int32_t XmlInputFrames::ExternalEntityDepth() const noexcept {
   return depth;
 }
 
-void XmlInputFrames::PositionAt(int32_t offset, int32_t* line, int32_t* column) const noexcept {
+void XmlInputFrames::CountPositionAt(int32_t offset, int32_t* line,
+                                     int32_t* column) const noexcept {
   if (!InBase()) {
     if (XmlInputFrame* external = ExternalFrame()) {
       // In its own text, or where the reference to the inner one began.

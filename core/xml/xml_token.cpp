@@ -46,7 +46,11 @@ XmlTokenAttribute* XmlToken::FindAttribute(const uni_char* qualified_name, int32
 
 XmlTokenAttribute* XmlToken::FindAttribute(const XmlQName& name) const noexcept {
   for (int32_t i = 0; i < attribute_count_; ++i) {
-    if (attributes_[i].name.EqualsLocalAndPrefix(name)) return &attributes_[i];
+    // Most names differ in length: no call for them.
+    const XmlQName& other = attributes_[i].name;
+    if (other.local_length != name.local_length || other.prefix_length != name.prefix_length)
+      continue;
+    if (other.EqualsLocalAndPrefix(name)) return &attributes_[i];
   }
   return nullptr;
 }

@@ -30,6 +30,13 @@ bool SameAsciiIgnoringCase(const uni_char* text, int32_t length, const char* asc
   return i == length && !ascii[i];
 }
 
+bool HasSpace(const uni_char* text, int32_t length) {
+  for (int32_t i = 0; i < length; ++i) {
+    if (text[i] == ' ') return true;
+  }
+  return false;
+}
+
 bool IsAsciiLetter(uni_char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
 constexpr uni_char kCr = 0x0D;
@@ -320,6 +327,7 @@ void XmlScanner::ReadStartTag() {
   int32_t name_at = pos_;
   int32_t name_length = 0;
   if (!ScanQName(&name_length)) ReportError(32, pos_);
+  if (XmlDtd* dtd = dtd_.Get()) dtd->PrefetchElementDecl(text_ + name_at, name_length);
   token_.SetKind(XML_TOKEN_START_TAG);
   ReadAttributes(32);
   if (Match("/")) token_.SetKind(XML_TOKEN_EMPTY_TAG);
@@ -380,6 +388,7 @@ void XmlScanner::ResolveAttributes(int32_t element_at, int32_t element_length, b
   XmlElementDecl* element = nullptr;
   if (use_dtd && dtd_.Get()) {
     element = dtd_->FindElementDecl(text_ + element_at, element_length);
+    if (element) element->PrefetchDefaults();
     token_.SetElementDecl(dtd_.Get(), element);
   }
   for (int32_t i = 0; i < pending_count_; ++i) {
@@ -398,7 +407,10 @@ void XmlScanner::ResolveAttributes(int32_t element_at, int32_t element_length, b
     entry->value = text_ + pending.value_start;
     entry->value_length = pending.value_length;
     if (!pending.printable) CheckChars(pending.value_start, pending.value_start + pending.value_length, true);
-    if (pending.plain && !fold) continue;
+    // A plain value holds no reference, tab or line end: only spaces can
+    // fold, and most values have none.
+    if (pending.plain && (!fold || !HasSpace(text_ + pending.value_start, pending.value_length)))
+      continue;
     if (!NormalizeValue(pending.value_start, pending.value_length, fold)) continue;
     const int32_t needed = values_used + value_length_ + 1;
     if (needed > tag_values_capacity_) {
