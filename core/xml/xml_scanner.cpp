@@ -796,6 +796,25 @@ uint32_t XmlScanner::PeekCodePoint(int32_t at, int32_t* units) {
 }
 
 bool XmlScanner::ScanName(int32_t* length, int32_t* colons) {
+  // Most names are ASCII without a colon and end inside the window.
+  const uni_char* text = text_;
+  const int32_t start = pos_;
+  const int32_t end = len_;
+  if (start < end && XmlScanAsciiIs(text[start], XML_ASCII_NAME_NO_COLON) &&
+      XmlScanAsciiIs(text[start], XML_ASCII_NAME_START)) {
+    int32_t at = start + 1;
+    while (at < end && XmlScanAsciiIs(text[at], XML_ASCII_NAME_NO_COLON)) ++at;
+    if (at < end && text[at] < 0x80 && text[at] != ':' && at - start <= MAX_NAME_LENGTH) {
+      pos_ = at;
+      *length = at - start;
+      if (colons) *colons = 0;
+      return true;
+    }
+  }
+  return ScanNameFully(length, colons);
+}
+
+bool XmlScanner::ScanNameFully(int32_t* length, int32_t* colons) {
   int32_t start = pos_;
   if (!Ensure(1)) return false;
   int32_t units = 1;
