@@ -184,10 +184,17 @@ XmlScanner::TextRead XmlScanner::ReadText(bool continuing) {
       uni_char c = text_[pos_];
       if (c == '<') break;
       if (c == '&') {
-        commit();
-        if (!HasMarkupEnd(true)) return TEXT_CUT;
+        if (!HasMarkupEnd(true)) {
+          commit();
+          return TEXT_CUT;
+        }
+        // The text before the reference is committed with it: one commit,
+        // not two. It leaves the position at a commit.
         ReadReferenceInContent();
-        // It leaves the position at a commit.
+        lines = normalised = false;
+        all_seen = true;
+        feeds = 0;
+        last_feed = -1;
         at_end = false;
         continue;
       }
@@ -242,8 +249,10 @@ void XmlScanner::ReadReferenceInContent() {
     return;
   }
   if (!entity->ReplacementText()) {
-    // Read whole first when it may be loaded; the reference comes back.
+    // Read whole first when it may be loaded; the reference comes back,
+    // at a commit.
     pos_ -= length;
+    CommitHere();
     OpenEntitySource(entity, 7);
     pos_ += length;
     // Not loaded: the reference expands to nothing.
