@@ -974,7 +974,9 @@ XmlEntityDecl* XmlScanner::ScanReference(bool* is_character, uint32_t* code_poin
   if (!ScanNCName(&name_length)) ReportError(37, start, 1);
   Ensure(1);
   if (text_[pos_] != ';') ReportError(37, start, pos_ - start);
-  if (uni_char predefined = PredefinedEntityChar(text_ + name_at, name_length)) {
+  // Predefined names are two to four units long.
+  if (uni_char predefined =
+          name_length <= 4 ? PredefinedEntityChar(text_ + name_at, name_length) : 0) {
     // Declared by every DTD first, so never replaced: read as the character.
     ++pos_;
     *is_character = true;
