@@ -480,8 +480,8 @@ void XmlInputFrames::AppendText(const uni_char* text, int32_t length) {
 void XmlInputFrames::SkipReference(int32_t reference_length) {
   int32_t after = innermost_->committed + *view_position_;
   int32_t before = after - reference_length;
-  CommitTo(before, before, LINE_ENDS_ANY);
-  CommitTo(after, before, LINE_ENDS_NONE);
+  // One commit collects the text before the reference and steps over it.
+  CommitTo(after, before, LINE_ENDS_ANY);
   Rebind(0);
 }
 
