@@ -339,11 +339,14 @@ void XmlInputFrames::CountLines(const uni_char* text, int32_t length) noexcept {
 
 void XmlInputFrames::StartCollecting() noexcept {
   // Taken pieces leave holes; close them so chunks are reused in order.
-  int32_t kept = 0;
-  for (int32_t i = 0; i < chunks_allocated_; ++i) {
-    if (chunks_[i]) chunks_[kept++] = chunks_[i];
+  if (pieces_taken_) {
+    int32_t kept = 0;
+    for (int32_t i = 0; i < chunks_allocated_; ++i) {
+      if (chunks_[i]) chunks_[kept++] = chunks_[i];
+    }
+    chunks_allocated_ = kept;
+    pieces_taken_ = false;
   }
-  chunks_allocated_ = kept;
   chunks_used_ = 0;
   last_used_ = 0;
   total_ = 0;
@@ -564,5 +567,6 @@ uni_char* XmlInputFrames::ReleasePiece(int32_t index) noexcept {
   if (index < 0 || index >= chunks_used_) return nullptr;
   uni_char* piece = chunks_[index];
   chunks_[index] = nullptr;
+  if (piece) pieces_taken_ = true;
   return piece;
 }

@@ -250,6 +250,8 @@ class XmlInputFrames {
   int32_t last_used_ = 0;
   int32_t chunk_size_ = XmlReaderOptions::DEFAULT_TEXT_PIECE_SIZE;
   int32_t total_ = 0;
+  // A piece was taken since the chunks were last closed up.
+  bool pieces_taken_ = false;
   // The collected text while it is one run of a frame's text (at most a
   // chunk long), not copied; null otherwise.
   const uni_char* direct_ = nullptr;
