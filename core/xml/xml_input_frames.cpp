@@ -194,8 +194,13 @@ void XmlInputFrames::PushEntity(int32_t reference_length, XmlEntityDecl* entity)
     column = column_ - reference_length;
   }
   if (!budget_->Enter()) RaiseFailure(XML_STATUS_PARSE_ERROR);
-  XmlInputFrame* frame;
-  {
+  // A frame from the free list cannot fail: only an allocation needs the
+  // guard that gives the level back.
+  XmlInputFrame* frame = free_frames_;
+  if (frame) {
+    free_frames_ = frame->next_free;
+    *frame = XmlInputFrame();
+  } else {
     auto leave = OnRaise([this] { budget_->Leave(); });
     frame = NewFrame();
   }
