@@ -12,13 +12,6 @@ int32_t Measured(const uni_char* text, int32_t length) {
   return text ? static_cast<int32_t>(UniStrLen(text)) : 0;
 }
 
-// The length with the first three units: equal for equal names.
-uint64_t NameKey(const XmlDtdName& name) {
-  uint64_t key = static_cast<uint16_t>(name.length);
-  for (int32_t i = 0; i < 3 && i < name.length; ++i) key |= static_cast<uint64_t>(name.text[i]) << (16 * (i + 1));
-  return key;
-}
-
 bool SameName(const XmlDtdName& a, const XmlDtdName& b) {
   if (a.length != b.length) return false;
   // Declared names are short: comparing in place beats calling out.
@@ -204,27 +197,57 @@ void XmlElementDecl::AppendAttribute(Own<XmlAttributeDecl> attribute) noexcept {
     entry.external = attribute->external;
   }
   const int32_t index = attributes_.Count();
-  if (index < KEYED) keys_[index] = NameKey(attribute->Key().attribute);
+  if (index < KEYED) {
+    keys_[index] = KeyOf(attribute->Name(), attribute->NameLength());
+    types_[index] = static_cast<uint8_t>(attribute->GetType());
+  }
   attributes_.Append(std::move(attribute));
 }
 
 void XmlElementDecl::SetName(const uni_char* text, int32_t length) { SetCountedName(&name_, text, length); }
 
+// The length with the first KEY_UNITS units: equal for equal names, and
+// equal only for them up to that length.
+XmlElementDecl::NameKey XmlElementDecl::KeyOf(const uni_char* name, int32_t length) noexcept {
+  NameKey key{static_cast<uint16_t>(length), 0};
+  for (int32_t i = 0; i < 3 && i < length; ++i)
+    key.head |= static_cast<uint64_t>(name[i]) << (16 * (i + 1));
+  for (int32_t i = 3; i < KEY_UNITS && i < length; ++i)
+    key.rest |= static_cast<uint64_t>(name[i]) << (16 * (i - 3));
+  return key;
+}
+
 XmlAttributeDecl* XmlElementDecl::FindAttribute(const uni_char* name, int32_t length) const noexcept {
   XmlDtdName key{name, Measured(name, length)};
   const int32_t count = attributes_.Count();
   const int32_t keyed = count < KEYED ? count : KEYED;
-  const uint64_t wanted = NameKey(key);
+  const NameKey wanted = KeyOf(key.text, key.length);
   for (int32_t i = 0; i < keyed; ++i) {
-    if (keys_[i] != wanted) continue;
+    if (!(keys_[i] == wanted)) continue;
     XmlAttributeDecl* attribute = attributes_.Get(i);
-    if (SameName(attribute->Key().attribute, key)) return attribute;
+    if (key.length <= KEY_UNITS || SameName(attribute->Key().attribute, key)) return attribute;
   }
   for (int32_t i = keyed; i < count; ++i) {
     XmlAttributeDecl* attribute = attributes_.Get(i);
     if (SameName(attribute->Key().attribute, key)) return attribute;
   }
   return nullptr;
+}
+
+bool XmlElementDecl::FindAttributeTypeByKey(const uni_char* name, int32_t length,
+                                            XmlAttributeDecl::Type* type) const noexcept {
+  if (length > KEY_UNITS) return false;
+  const int32_t count = attributes_.Count();
+  const int32_t keyed = count < KEYED ? count : KEYED;
+  const NameKey wanted = KeyOf(name, length);
+  for (int32_t i = 0; i < keyed; ++i) {
+    if (!(keys_[i] == wanted)) continue;
+    *type = static_cast<XmlAttributeDecl::Type>(types_[i]);
+    return true;
+  }
+  if (count > KEYED) return false;
+  *type = XmlAttributeDecl::TYPE_NOT_SET;
+  return true;
 }
 
 XmlEntityDecl::~XmlEntityDecl() {
@@ -294,15 +317,20 @@ void XmlDtd::AddElementDecl(Own<XmlElementDecl> decl) {
   // The hash first: a subset declaring its attribute lists before its
   // elements compares every element with every pending declaration.
   const uint32_t hash = HashDtdName(element->Key());
-  for (int32_t i = 0; i < pending_attributes_.Count();) {
+  // Both the element's declarations and the others keep their order.
+  int32_t kept = 0;
+  int32_t i = 0;
+  auto keep_rest = OnRaise([&] { pending_attributes_.CloseGap(kept, i); });
+  for (; i < pending_attributes_.Count(); ++i) {
     const XmlAttributeDecl* pending = pending_attributes_.Get(i);
     if (pending->ElementHash() == hash && SameName(pending->Key().element, element->Key())) {
       element->ReserveAttribute();
-      element->AppendAttribute(pending_attributes_.TakeSwappingLast(i));
+      element->AppendAttribute(pending_attributes_.Release(i));
     } else {
-      ++i;
+      pending_attributes_.MoveSlot(i, kept++);
     }
   }
+  pending_attributes_.CloseGap(kept, i);
 }
 
 void XmlDtd::AddAttributeDecl(Own<XmlAttributeDecl> decl) {
@@ -349,14 +377,34 @@ void XmlDtd::AddInternalEntity(std::u16string_view name, std::u16string_view tex
 }
 
 void XmlDtd::DeclarePendingElements() {
-  while (pending_attributes_.Count() > 0) {
-    const XmlAttributeDecl* first = pending_attributes_.Get(0);
+  // Two passes, not a scan of every pending declaration per element: a
+  // subset of many attribute lists and no element declarations went
+  // quadratic here. The elements come in the order their names first
+  // appear, and each takes its declarations in the order they were made.
+  const int32_t count = pending_attributes_.Count();
+  for (int32_t i = 0; i < count; ++i) {
+    const XmlAttributeDecl* pending = pending_attributes_.Get(i);
+    if (FindElementDecl(pending->ElementName(), pending->ElementNameLength())) continue;
     Own<XmlElementDecl> element = MakeOwn<XmlElementDecl>();
     if (!element) RaiseNoMemory();
-    element->SetName(first->ElementName(), first->ElementNameLength());
-    element->external = first->external;
-    AddElementDecl(std::move(element));
+    element->SetName(pending->ElementName(), pending->ElementNameLength());
+    element->external = pending->external;
+    const XmlDtdName key = element->Key();
+    AddFirstWins(&elements_, &element_table_, std::move(element), key);
   }
+  int32_t moved = 0;
+  auto keep_rest = OnRaise([&] { pending_attributes_.CloseGap(0, moved); });
+  for (; moved < count; ++moved) {
+    const XmlAttributeDecl* pending = pending_attributes_.Get(moved);
+    XmlElementDecl* element = FindElementDecl(pending->ElementName(), pending->ElementNameLength());
+    element->ReserveAttribute();
+    element->AppendAttribute(pending_attributes_.Release(moved));
+  }
+  pending_attributes_.CloseGap(0, moved);
+}
+
+void XmlDtd::PrefetchElementDecl(const uni_char* name, int32_t length) const noexcept {
+  if (element_table_.Count() > 0) element_table_.Prefetch(HashDtdName(XmlDtdName{name, length}));
 }
 
 XmlElementDecl* XmlDtd::FindElementDecl(const uni_char* name, int32_t length) const noexcept {
@@ -387,6 +435,18 @@ XmlAttributeDecl* XmlDtd::FindAttributeDecl(const XmlElementDecl* element, const
   if (element && element->AttributeCount() <= SHORT_LIST) return element->FindAttribute(attribute, attribute_length);
   if (!element && pending_attributes_.Count() == 0) return nullptr;
   return FindAttributeDecl(element_name, element_length, attribute, attribute_length);
+}
+
+XmlAttributeDecl::Type XmlDtd::FindAttributeType(const XmlElementDecl* element,
+                                                 const uni_char* element_name,
+                                                 int32_t element_length, const uni_char* attribute,
+                                                 int32_t attribute_length) const noexcept {
+  // An element's attributes are all its own once it is declared.
+  XmlAttributeDecl::Type type;
+  if (element && element->FindAttributeTypeByKey(attribute, attribute_length, &type)) return type;
+  const XmlAttributeDecl* decl =
+      FindAttributeDecl(element, element_name, element_length, attribute, attribute_length);
+  return decl ? decl->GetType() : XmlAttributeDecl::TYPE_NOT_SET;
 }
 
 XmlEntityDecl* XmlDtd::GetEntity(bool parameter, int32_t index) const noexcept {

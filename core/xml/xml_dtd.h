@@ -48,13 +48,20 @@ class XmlDtdList {
   // Room for extra more items.
   void Reserve(int32_t extra);
   void Append(Own<T> item) noexcept { items_[count_++] = item.release(); }
-  // Takes the item at index out; the last item fills its place.
-  Own<T> TakeSwappingLast(int32_t index) noexcept;
   // Takes the item at index out, leaving its slot null.
   Own<T> Release(int32_t index) noexcept {
     Own<T> item(items_[index]);
     items_[index] = nullptr;
     return item;
+  }
+  // Copies the item at from to the slot at to (to <= from), for a pass
+  // that keeps some items in order and takes the others out.
+  void MoveSlot(int32_t from, int32_t to) noexcept { items_[to] = items_[from]; }
+  // Ends such a pass: the items from from on move up to at, and the slots
+  // between (taken or moved already) are forgotten.
+  void CloseGap(int32_t at, int32_t from) noexcept {
+    for (int32_t i = from; i < count_; ++i) items_[at + i - from] = items_[i];
+    count_ -= from - at;
   }
   void Clear() noexcept;
 
@@ -73,13 +80,6 @@ void XmlDtdList<T>::Reserve(int32_t extra) {
   void** items = reinterpret_cast<void**>(items_);
   XmlDtdGrowArray(&items, count_, &capacity_, extra);
   items_ = reinterpret_cast<T**>(items);
-}
-
-template <class T>
-Own<T> XmlDtdList<T>::TakeSwappingLast(int32_t index) noexcept {
-  Own<T> item(items_[index]);
-  items_[index] = items_[--count_];
-  return item;
 }
 
 template <class T>
@@ -181,12 +181,22 @@ class XmlElementDecl {
 
   // A search of the element's own list (length -1 measures); null when absent.
   XmlAttributeDecl* FindAttribute(const uni_char* name, int32_t length) const noexcept;
+  // The type of a short name's attribute among the element's own
+  // (TYPE_NOT_SET when it has none) from the keys alone; false when they
+  // cannot tell.
+  bool FindAttributeTypeByKey(const uni_char* name, int32_t length,
+                              XmlAttributeDecl::Type* type) const noexcept;
   int32_t AttributeCount() const noexcept { return attributes_.Count(); }
   XmlAttributeDecl* Attribute(int32_t index) const noexcept { return attributes_.Get(index); }
   // The attributes with a value to default to, in declaration order: read
   // for every start tag without touching the declarations.
   int32_t DefaultCount() const noexcept { return default_count_; }
   const XmlAttributeDefault& Default(int32_t index) const noexcept { return defaults_[index]; }
+  // Starts fetching the defaults, which a start tag reads after its own
+  // attributes.
+  void PrefetchDefaults() const noexcept {
+    if (default_count_ > 0) __builtin_prefetch(defaults_);
+  }
 
   bool external = false;
 
@@ -198,13 +208,22 @@ class XmlElementDecl {
   // After ReserveAttribute.
   void AppendAttribute(Own<XmlAttributeDecl> attribute) noexcept;
 
-  // The length and first units of the first attributes' names, so a search
-  // reads no declaration that cannot match.
+  // The length and first units of the first attributes' names (the whole
+  // of a name of up to KEY_UNITS), and their types, so a search reads no
+  // declaration that cannot match, and for most names none at all.
   static constexpr int32_t KEYED = 8;
+  static constexpr int32_t KEY_UNITS = 7;
+  struct NameKey {
+    uint64_t head;
+    uint64_t rest;
+    bool operator==(const NameKey&) const noexcept = default;
+  };
+  static NameKey KeyOf(const uni_char* name, int32_t length) noexcept;
 
   XmlDtdName name_;
   XmlDtdList<XmlAttributeDecl> attributes_;
-  uint64_t keys_[KEYED] = {};
+  NameKey keys_[KEYED] = {};
+  uint8_t types_[KEYED] = {};
   XmlAttributeDefault* defaults_ = nullptr;
   int32_t default_count_ = 0;
   int32_t default_capacity_ = 0;
@@ -328,6 +347,9 @@ class XmlDtd {
   // declaration of its own.
   void DeclarePendingElements();
 
+  // Starts fetching what a look-up of the element reads first, so that it
+  // overlaps the reading of a start tag's attributes.
+  void PrefetchElementDecl(const uni_char* name, int32_t length) const noexcept;
   // Length -1 measures the name.
   XmlElementDecl* FindElementDecl(const uni_char* name, int32_t length = -1) const noexcept;
   XmlEntityDecl* FindEntityDecl(bool parameter, const uni_char* name, int32_t length = -1) const noexcept;
@@ -339,6 +361,12 @@ class XmlDtd {
   XmlAttributeDecl* FindAttributeDecl(const XmlElementDecl* element, const uni_char* element_name,
                                       int32_t element_length, const uni_char* attribute,
                                       int32_t attribute_length) const noexcept;
+  // The declared type of that attribute, TYPE_NOT_SET when it has no
+  // declaration.
+  XmlAttributeDecl::Type FindAttributeType(const XmlElementDecl* element,
+                                           const uni_char* element_name, int32_t element_length,
+                                           const uni_char* attribute,
+                                           int32_t attribute_length) const noexcept;
 
   // Declaration order.
   XmlEntityDecl* GetEntity(bool parameter, int32_t index) const noexcept;

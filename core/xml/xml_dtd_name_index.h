@@ -45,6 +45,11 @@ class XmlDtdNameIndex {
     return Find<T>(hash, name, length, [](const T&) { return true; });
   }
 
+  // Starts fetching the slot a look-up of the hash reads first.
+  void Prefetch(uint32_t hash) const noexcept {
+    if (slots_) __builtin_prefetch(&slots_[hash & mask_]);
+  }
+
   // Enters an item under its name; STATUS_NO_MEMORY leaves the index as
   // it was.
   [[nodiscard]] Status Add(uint32_t hash, const uni_char* name, int32_t length, void* item) noexcept;

@@ -184,11 +184,23 @@ void XmlInputFrames::PushEntity(int32_t reference_length, XmlEntityDecl* entity)
   int32_t after = innermost_->committed + *view_position_;
   int32_t line = 0;
   int32_t column = 0;
-  PositionAt(*view_position_ - reference_length, &line, &column);
+  const bool from_base = InBase();
+  if (!from_base) PositionAt(*view_position_ - reference_length, &line, &column);
   CommitTo(after, after - reference_length, LINE_ENDS_ANY);
+  if (from_base) {
+    // The commit counted up to the reference's end, and a reference holds
+    // no line end: no second count up to its start.
+    line = line_;
+    column = column_ - reference_length;
+  }
   if (!budget_->Enter()) RaiseFailure(XML_STATUS_PARSE_ERROR);
-  XmlInputFrame* frame;
-  {
+  // A frame from the free list cannot fail: only an allocation needs the
+  // guard that gives the level back.
+  XmlInputFrame* frame = free_frames_;
+  if (frame) {
+    free_frames_ = frame->next_free;
+    *frame = XmlInputFrame();
+  } else {
     auto leave = OnRaise([this] { budget_->Leave(); });
     frame = NewFrame();
   }
@@ -248,7 +260,8 @@ int32_t XmlInputFrames::ExternalEntityDepth() const noexcept {
   return depth;
 }
 
-void XmlInputFrames::PositionAt(int32_t offset, int32_t* line, int32_t* column) const noexcept {
+void XmlInputFrames::CountPositionAt(int32_t offset, int32_t* line,
+                                     int32_t* column) const noexcept {
   if (!InBase()) {
     if (XmlInputFrame* external = ExternalFrame()) {
       // In its own text, or where the reference to the inner one began.
@@ -331,11 +344,14 @@ void XmlInputFrames::CountLines(const uni_char* text, int32_t length) noexcept {
 
 void XmlInputFrames::StartCollecting() noexcept {
   // Taken pieces leave holes; close them so chunks are reused in order.
-  int32_t kept = 0;
-  for (int32_t i = 0; i < chunks_allocated_; ++i) {
-    if (chunks_[i]) chunks_[kept++] = chunks_[i];
+  if (pieces_taken_) {
+    int32_t kept = 0;
+    for (int32_t i = 0; i < chunks_allocated_; ++i) {
+      if (chunks_[i]) chunks_[kept++] = chunks_[i];
+    }
+    chunks_allocated_ = kept;
+    pieces_taken_ = false;
   }
-  chunks_allocated_ = kept;
   chunks_used_ = 0;
   last_used_ = 0;
   total_ = 0;
@@ -472,8 +488,8 @@ void XmlInputFrames::AppendText(const uni_char* text, int32_t length) {
 void XmlInputFrames::SkipReference(int32_t reference_length) {
   int32_t after = innermost_->committed + *view_position_;
   int32_t before = after - reference_length;
-  CommitTo(before, before, LINE_ENDS_ANY);
-  CommitTo(after, before, LINE_ENDS_NONE);
+  // One commit collects the text before the reference and steps over it.
+  CommitTo(after, before, LINE_ENDS_ANY);
   Rebind(0);
 }
 
@@ -556,5 +572,6 @@ uni_char* XmlInputFrames::ReleasePiece(int32_t index) noexcept {
   if (index < 0 || index >= chunks_used_) return nullptr;
   uni_char* piece = chunks_[index];
   chunks_[index] = nullptr;
+  if (piece) pieces_taken_ = true;
   return piece;
 }

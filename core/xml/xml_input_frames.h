@@ -140,7 +140,16 @@ class XmlInputFrames {
   // the text of an external entity (read whole), the position in that text,
   // or where the reference in it began; inside other entity text, where the
   // outermost reference began.
-  void PositionAt(int32_t offset, int32_t* line, int32_t* column) const noexcept;
+  void PositionAt(int32_t offset, int32_t* line, int32_t* column) const noexcept {
+    // At the commit of the source's own text, where most constructs start.
+    const int32_t to = base_.committed + offset;
+    if (InBase() && to == base_.counted && to <= base_.end) {
+      *line = line_;
+      *column = column_;
+      return;
+    }
+    CountPositionAt(offset, line, column);
+  }
   // The innermost external entity (one whose text has a source URL) open
   // now, and how many are open; null and 0 in the source's own text.
   const XmlEntityDecl* ExternalEntity() const noexcept;
@@ -183,6 +192,7 @@ class XmlInputFrames {
 
  private:
   XmlInputFrame* NewFrame();
+  void CountPositionAt(int32_t offset, int32_t* line, int32_t* column) const noexcept;
   void CommitAny(bool keep_entity_frames, LineEnds known);
   void CommitBaseColumns() noexcept {
     const int32_t read = *view_position_;
@@ -240,6 +250,8 @@ class XmlInputFrames {
   int32_t last_used_ = 0;
   int32_t chunk_size_ = XmlReaderOptions::DEFAULT_TEXT_PIECE_SIZE;
   int32_t total_ = 0;
+  // A piece was taken since the chunks were last closed up.
+  bool pieces_taken_ = false;
   // The collected text while it is one run of a frame's text (at most a
   // chunk long), not copied; null otherwise.
   const uni_char* direct_ = nullptr;

@@ -102,11 +102,12 @@ int32_t XmlDoctypeRootKind(const uni_char* public_id, const uni_char* system_id,
   // Known doctypes are told by their identifiers.
   if (!name || (!public_id && !system_id)) return 0;
   if (length < 0) length = static_cast<int32_t>(UniStrLen(name));
-  auto is = [name, length](const uni_char* word) {
-    return static_cast<size_t>(length) == UniStrLen(word) && UniStrNCompare(name, word, static_cast<size_t>(length)) == 0;
+  // Asked for every start tag: the length tells most names apart first.
+  auto is = [name, length](const uni_char* word, int32_t word_length) {
+    return length == word_length && UniStrNCompare(name, word, static_cast<size_t>(length)) == 0;
   };
-  if (is(u"html") && XmlIsXhtmlDoctype(public_id, system_id)) return 1;
-  if (is(u"svg") && XmlIsSvgDoctype(public_id, system_id)) return 2;
+  if (is(u"html", 4) && XmlIsXhtmlDoctype(public_id, system_id)) return 1;
+  if (is(u"svg", 3) && XmlIsSvgDoctype(public_id, system_id)) return 2;
   return 0;
 }
 

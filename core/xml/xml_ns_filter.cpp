@@ -293,6 +293,10 @@ void XmlNsFilter::AddDefaults(XmlToken* token, Frame* frame) {
   XmlElementDecl* element = nullptr;
   if (!token->GetElementDecl(dtd, &element)) element = dtd->FindElementDecl(name, frame->name_length);
   if (element) {
+    // Each default's name is compared with the tag's attributes: their
+    // fetches overlap rather than follow one another.
+    for (int32_t i = 0; i < element->DefaultCount(); ++i)
+      __builtin_prefetch(element->Default(i).name.local);
     for (int32_t i = 0; i < element->DefaultCount(); ++i) {
       const XmlAttributeDefault& declared = element->Default(i);
       AddDefault(token, frame, declared.name, declared.value, declared.value_length, declared.external);

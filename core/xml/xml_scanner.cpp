@@ -796,6 +796,25 @@ uint32_t XmlScanner::PeekCodePoint(int32_t at, int32_t* units) {
 }
 
 bool XmlScanner::ScanName(int32_t* length, int32_t* colons) {
+  // Most names are ASCII without a colon and end inside the window.
+  const uni_char* text = text_;
+  const int32_t start = pos_;
+  const int32_t end = len_;
+  if (start < end && XmlScanAsciiIs(text[start], XML_ASCII_NAME_NO_COLON) &&
+      XmlScanAsciiIs(text[start], XML_ASCII_NAME_START)) {
+    int32_t at = start + 1;
+    while (at < end && XmlScanAsciiIs(text[at], XML_ASCII_NAME_NO_COLON)) ++at;
+    if (at < end && text[at] < 0x80 && text[at] != ':' && at - start <= MAX_NAME_LENGTH) {
+      pos_ = at;
+      *length = at - start;
+      if (colons) *colons = 0;
+      return true;
+    }
+  }
+  return ScanNameFully(length, colons);
+}
+
+bool XmlScanner::ScanNameFully(int32_t* length, int32_t* colons) {
   int32_t start = pos_;
   if (!Ensure(1)) return false;
   int32_t units = 1;
@@ -955,7 +974,9 @@ XmlEntityDecl* XmlScanner::ScanReference(bool* is_character, uint32_t* code_poin
   if (!ScanNCName(&name_length)) ReportError(37, start, 1);
   Ensure(1);
   if (text_[pos_] != ';') ReportError(37, start, pos_ - start);
-  if (uni_char predefined = PredefinedEntityChar(text_ + name_at, name_length)) {
+  // Predefined names are two to four units long.
+  if (uni_char predefined =
+          name_length <= 4 ? PredefinedEntityChar(text_ + name_at, name_length) : 0) {
     // Declared by every DTD first, so never replaced: read as the character.
     ++pos_;
     *is_character = true;
@@ -967,6 +988,8 @@ XmlEntityDecl* XmlScanner::ScanReference(bool* is_character, uint32_t* code_poin
   ++pos_;
   *length = pos_ - start;
   if (entity) {
+    // The text is read next: its fetch overlaps the checks and the push.
+    __builtin_prefetch(entity->ReplacementText());
     if (frames_->IsEntityOpen(entity)) ReportError(55, start, *length);
     if (entity->kind == XmlEntityDecl::KIND_UNPARSED) ReportError(58, start, *length);
   }

@@ -254,6 +254,9 @@ class XmlScanner {
   uint32_t PeekCodePoint(int32_t at, int32_t* units);
   // colons, when given, counts the name's colons.
   bool ScanName(int32_t* length, int32_t* colons = nullptr);
+  // The same for any name: one that goes past the window, holds a colon or
+  // a unit from U+0080.
+  bool ScanNameFully(int32_t* length, int32_t* colons);
   bool ScanNCName(int32_t* length);
   bool ScanQName(int32_t* length);
   bool IsAllowedChar(uint32_t c) const noexcept;

@@ -46,7 +46,12 @@ XmlTokenAttribute* XmlToken::FindAttribute(const uni_char* qualified_name, int32
 
 XmlTokenAttribute* XmlToken::FindAttribute(const XmlQName& name) const noexcept {
   for (int32_t i = 0; i < attribute_count_; ++i) {
-    if (attributes_[i].name.EqualsLocalAndPrefix(name)) return &attributes_[i];
+    // Most names differ in length or in their first unit: no call for them.
+    const XmlQName& other = attributes_[i].name;
+    if (other.local_length != name.local_length) continue;
+    if (other.prefix_length != name.prefix_length) continue;
+    if (name.local_length > 0 && other.local[0] != name.local[0]) continue;
+    if (other.EqualsLocalAndPrefix(name)) return &attributes_[i];
   }
   return nullptr;
 }

@@ -30,6 +30,13 @@ bool SameAsciiIgnoringCase(const uni_char* text, int32_t length, const char* asc
   return i == length && !ascii[i];
 }
 
+bool HasSpace(const uni_char* text, int32_t length) {
+  for (int32_t i = 0; i < length; ++i) {
+    if (text[i] == ' ') return true;
+  }
+  return false;
+}
+
 bool IsAsciiLetter(uni_char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
 constexpr uni_char kCr = 0x0D;
@@ -177,10 +184,17 @@ XmlScanner::TextRead XmlScanner::ReadText(bool continuing) {
       uni_char c = text_[pos_];
       if (c == '<') break;
       if (c == '&') {
-        commit();
-        if (!HasMarkupEnd(true)) return TEXT_CUT;
+        if (!HasMarkupEnd(true)) {
+          commit();
+          return TEXT_CUT;
+        }
+        // The text before the reference is committed with it: one commit,
+        // not two. It leaves the position at a commit.
         ReadReferenceInContent();
-        // It leaves the position at a commit.
+        lines = normalised = false;
+        all_seen = true;
+        feeds = 0;
+        last_feed = -1;
         at_end = false;
         continue;
       }
@@ -235,8 +249,10 @@ void XmlScanner::ReadReferenceInContent() {
     return;
   }
   if (!entity->ReplacementText()) {
-    // Read whole first when it may be loaded; the reference comes back.
+    // Read whole first when it may be loaded; the reference comes back,
+    // at a commit.
     pos_ -= length;
+    CommitHere();
     OpenEntitySource(entity, 7);
     pos_ += length;
     // Not loaded: the reference expands to nothing.
@@ -320,6 +336,7 @@ void XmlScanner::ReadStartTag() {
   int32_t name_at = pos_;
   int32_t name_length = 0;
   if (!ScanQName(&name_length)) ReportError(32, pos_);
+  if (XmlDtd* dtd = dtd_.Get()) dtd->PrefetchElementDecl(text_ + name_at, name_length);
   token_.SetKind(XML_TOKEN_START_TAG);
   ReadAttributes(32);
   if (Match("/")) token_.SetKind(XML_TOKEN_EMPTY_TAG);
@@ -380,25 +397,29 @@ void XmlScanner::ResolveAttributes(int32_t element_at, int32_t element_length, b
   XmlElementDecl* element = nullptr;
   if (use_dtd && dtd_.Get()) {
     element = dtd_->FindElementDecl(text_ + element_at, element_length);
+    if (element) element->PrefetchDefaults();
     token_.SetElementDecl(dtd_.Get(), element);
   }
   for (int32_t i = 0; i < pending_count_; ++i) {
     const PendingAttribute& pending = pending_[i];
     const uni_char* name = text_ + pending.name_start;
-    XmlAttributeDecl* decl =
-        use_dtd ? dtd_->FindAttributeDecl(element, text_ + element_at, element_length, name, pending.name_length)
-                : nullptr;
-    bool fold = (decl && decl->GetType() != XmlAttributeDecl::TYPE_CDATA &&
-                 decl->GetType() != XmlAttributeDecl::TYPE_NOT_SET) ||
+    const XmlAttributeDecl::Type type =
+        use_dtd ? dtd_->FindAttributeType(element, text_ + element_at, element_length, name,
+                                          pending.name_length)
+                : XmlAttributeDecl::TYPE_NOT_SET;
+    bool fold = (type != XmlAttributeDecl::TYPE_CDATA && type != XmlAttributeDecl::TYPE_NOT_SET) ||
                 SameAscii(name, pending.name_length, "xml:id");
     XmlTokenAttribute* entry = token_.AddAttribute();
     entry->name.SetFromQualifiedName(name, pending.name_length);
     entry->flags = XmlTokenAttribute::FLAG_SPECIFIED;
-    if (decl && decl->GetType() == XmlAttributeDecl::TYPE_ID) entry->flags |= XmlTokenAttribute::FLAG_ID;
+    if (type == XmlAttributeDecl::TYPE_ID) entry->flags |= XmlTokenAttribute::FLAG_ID;
     entry->value = text_ + pending.value_start;
     entry->value_length = pending.value_length;
     if (!pending.printable) CheckChars(pending.value_start, pending.value_start + pending.value_length, true);
-    if (pending.plain && !fold) continue;
+    // A plain value holds no reference, tab or line end: only spaces can
+    // fold, and most values have none.
+    if (pending.plain && (!fold || !HasSpace(text_ + pending.value_start, pending.value_length)))
+      continue;
     if (!NormalizeValue(pending.value_start, pending.value_length, fold)) continue;
     const int32_t needed = values_used + value_length_ + 1;
     if (needed > tag_values_capacity_) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include "core/base/records/packed_table_index.h"
 #include "core/base/strings/uni_char.h"
@@ -36,7 +37,14 @@ class CharsetTable {
   uint32_t Length() const noexcept { return length_; }
   // The 16-bit value at index < Units().
   uni_char At(uint32_t index) const noexcept {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    // The table's own byte order: one load, not two.
+    uint16_t value;
+    std::memcpy(&value, data_ + 2 * index, sizeof value);
+    return static_cast<uni_char>(value);
+#else
     return static_cast<uni_char>(data_[2 * index] | (data_[2 * index + 1] << 8));
+#endif
   }
   // The value, or 0xFFFD beyond the table.
   uni_char Lookup(uint32_t index) const noexcept { return index < Units() ? At(index) : 0xFFFD; }

@@ -137,7 +137,12 @@ void DoubleByteTableDecoder::Reset() {
 }
 
 int32_t DoubleByteTableDecoder::Index(unsigned lead, unsigned trail) const {
-  if (!layout_.unified_hangul) return static_cast<int32_t>((lead - 0xA1) * BIG5_ROW + (trail - 0x40));
+  return IndexIn(layout_.unified_hangul, lead, trail);
+}
+
+int32_t DoubleByteTableDecoder::IndexIn(bool unified_hangul, unsigned lead,
+                                        unsigned trail) noexcept {
+  if (!unified_hangul) return static_cast<int32_t>((lead - 0xA1) * BIG5_ROW + (trail - 0x40));
   // The unified Hangul layout: 178 cells a row up to lead 0xC6, then the
   // 94 of the KS C 5601 rows.
   if (lead <= 0xC6) {
@@ -171,6 +176,7 @@ int DoubleByteTableDecoder::Convert(const void* source, int source_bytes, void* 
   const unsigned trail_last0 = layout_.trail_last[0];
   const unsigned trail_first1 = layout_.trail_first[1];
   const unsigned trail_last1 = layout_.trail_last[1];
+  const bool unified_hangul = layout_.unified_hangul;
   while (i < source_bytes && !sink.Full()) {
     if (!lead_) {
       // ASCII and whole pairs; the rest byte by byte.
@@ -186,7 +192,7 @@ int DoubleByteTableDecoder::Convert(const void* source, int source_bytes, void* 
             !(InRange(trail, trail_first0, trail_last0) || InRange(trail, trail_first1, trail_last1))) {
           break;
         }
-        const int32_t index = DoubleByteTableDecoder::Index(lead, trail);
+        const int32_t index = IndexIn(unified_hangul, lead, trail);
         if (index < 0) break;
         const uni_char value = table_.Lookup(static_cast<uint32_t>(index));
         if (value == REPLACEMENT) break;

@@ -59,6 +59,8 @@ class DoubleByteTableDecoder : public CharsetDecoder {
   void Reset() override;
   // The table index of a lead and a trail in the trail ranges, or -1.
   virtual int32_t Index(unsigned lead, unsigned trail) const;
+  // The same by the layout's kind, for a loop that keeps it in a local.
+  static int32_t IndexIn(bool unified_hangul, unsigned lead, unsigned trail) noexcept;
 
  protected:
   bool DropCutSequence() override {

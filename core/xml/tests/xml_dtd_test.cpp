@@ -157,6 +157,76 @@ TEST_F(XmlDtdTest, AttributesOfLaterAndUndeclaredElements) {
   EXPECT_EQ(dtd_.FindElementDecl(u"other")->AttributeCount(), 1);
 }
 
+// The names of an element's attributes and of its defaults, in order.
+std::u16string AttributeOrder(const XmlElementDecl* element) {
+  std::u16string names;
+  for (int32_t i = 0; i < element->AttributeCount(); ++i) names += element->Attribute(i)->Name();
+  names += u"/";
+  for (int32_t i = 0; i < element->DefaultCount(); ++i) names += element->Default(i).name.local;
+  return names;
+}
+
+TEST_F(XmlDtdTest, AttributesDeclaredBeforeTheirElementKeepTheirOrder) {
+  // Interleaved lists for an element declared later and one never declared.
+  const std::pair<const uni_char*, const uni_char*> declared[] = {
+      {u"a", u"x"}, {u"b", u"p"}, {u"a", u"y"}, {u"b", u"q"},
+      {u"a", u"z"}, {u"b", u"r"}, {u"b", u"s"}};
+  for (const auto& [element, name] : declared) {
+    dtd_.AddAttributeDecl(Attribute(element, name, XmlAttributeDecl::TYPE_CDATA, u"v"));
+  }
+  dtd_.AddElementDecl(Element(u"a"));
+  EXPECT_EQ(AttributeOrder(dtd_.FindElementDecl(u"a")), u"xyz/xyz");
+  dtd_.DeclarePendingElements();
+  ASSERT_NE(dtd_.FindElementDecl(u"b"), nullptr);
+  EXPECT_EQ(AttributeOrder(dtd_.FindElementDecl(u"b")), u"pqrs/pqrs");
+  EXPECT_EQ(dtd_.GetPendingAttributeCount(), 0);
+}
+
+TEST_F(XmlDtdTest, AttributeTypesOfShortAndLongNamesAndLongLists) {
+  // Nine attributes: the ninth is past the keyed ones; two long names
+  // share their first seven units.
+  const std::pair<const uni_char*, XmlAttributeDecl::Type> declared[] = {
+      {u"id", XmlAttributeDecl::TYPE_ID},           {u"kind", XmlAttributeDecl::TYPE_ENUMERATION},
+      {u"title", XmlAttributeDecl::TYPE_CDATA},     {u"longnameX", XmlAttributeDecl::TYPE_NMTOKEN},
+      {u"longnameY", XmlAttributeDecl::TYPE_IDREF}, {u"a", XmlAttributeDecl::TYPE_CDATA},
+      {u"b", XmlAttributeDecl::TYPE_CDATA},         {u"c", XmlAttributeDecl::TYPE_CDATA},
+      {u"ref", XmlAttributeDecl::TYPE_IDREFS}};
+  dtd_.AddElementDecl(Element(u"e"));
+  dtd_.AddElementDecl(Element(u"short"));
+  for (const auto& [name, type] : declared) dtd_.AddAttributeDecl(Attribute(u"e", name, type));
+  dtd_.AddAttributeDecl(Attribute(u"short", u"id", XmlAttributeDecl::TYPE_ID));
+  dtd_.AddAttributeDecl(Attribute(u"later", u"kind", XmlAttributeDecl::TYPE_NMTOKENS));
+  const struct {
+    const uni_char* element;
+    const uni_char* name;
+    XmlAttributeDecl::Type type;
+  } cases[] = {
+      {u"e", u"id", XmlAttributeDecl::TYPE_ID},
+      {u"e", u"kind", XmlAttributeDecl::TYPE_ENUMERATION},
+      {u"e", u"longnameX", XmlAttributeDecl::TYPE_NMTOKEN},
+      {u"e", u"longnameY", XmlAttributeDecl::TYPE_IDREF},
+      {u"e", u"longnameZ", XmlAttributeDecl::TYPE_NOT_SET},
+      {u"e", u"ref", XmlAttributeDecl::TYPE_IDREFS},
+      {u"e", u"re", XmlAttributeDecl::TYPE_NOT_SET},
+      {u"e", u"other", XmlAttributeDecl::TYPE_NOT_SET},
+      {u"short", u"id", XmlAttributeDecl::TYPE_ID},
+      {u"short", u"kind", XmlAttributeDecl::TYPE_NOT_SET},
+      // Declared for an element that has no declaration yet.
+      {u"later", u"kind", XmlAttributeDecl::TYPE_NMTOKENS},
+      {u"later", u"id", XmlAttributeDecl::TYPE_NOT_SET},
+      {u"none", u"id", XmlAttributeDecl::TYPE_NOT_SET},
+  };
+  for (const auto& c : cases) {
+    const std::u16string element(c.element);
+    const std::u16string name(c.name);
+    EXPECT_EQ(dtd_.FindAttributeType(dtd_.FindElementDecl(c.element), element.data(),
+                                     static_cast<int32_t>(element.size()), name.data(),
+                                     static_cast<int32_t>(name.size())),
+              c.type)
+        << &c - cases;
+  }
+}
+
 TEST_F(XmlDtdTest, ManyDeclarationsGrowTheirLists) {
   std::vector<std::u16string> names;
   for (int i = 0; i < 300; ++i) names.push_back(u"n" + std::u16string(1, static_cast<char16_t>(u'A' + i % 26)) +
