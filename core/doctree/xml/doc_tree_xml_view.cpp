@@ -731,6 +731,39 @@ Status DocTreeXmlView::GetElementById(XmlTreeNode* out, const uni_char* id) noex
   return STATUS_OK;
 }
 
+Status DocTreeXmlView::GetElementsById(XmlTreeNode* nodes, const uni_char* const* ids, int32_t count) noexcept {
+  const bool indexed = document_ && root_ == document_->Root();
+  int32_t missing = 0;
+  for (int32_t i = 0; i < count; ++i) {
+    nodes[i] = 0;
+    if (!ids[i]) continue;
+    if (indexed) {
+      NamedElementIterator found;
+      const int32_t matches = document_->FindNamedElements(&found, nullptr, ids[i], true, false);
+      if (matches < 0) return STATUS_NO_MEMORY;
+      if (matches > 0) {
+        nodes[i] = NodeFor(found.Next());
+        continue;
+      }
+    }
+    ++missing;
+  }
+  // As one look-up does: the rest by the IDs of an XML document, in one
+  // walk for them all.
+  if (indexed && !document_->IsXmlDocument()) return STATUS_OK;
+  for (MarkupNode* walk = NextOf(root_); walk && missing > 0; walk = NextOf(walk)) {
+    if (!walk->IsElement()) continue;
+    const uni_char* value = walk->GetIdValue();
+    if (!value) continue;
+    for (int32_t i = 0; i < count; ++i) {
+      if (nodes[i] || !ids[i] || !Same(value, ids[i])) continue;
+      nodes[i] = NodeFor(walk);
+      --missing;
+    }
+  }
+  return STATUS_OK;
+}
+
 Status DocTreeXmlView::GetDocumentUrl(UrlHandle* url) noexcept {
   *url = url_;
   return STATUS_OK;

@@ -81,6 +81,8 @@ class DocTreeXmlView final : public XmlTreeView {
   [[nodiscard]] Status GetStringValue(const uni_char** text, XmlTreeNode node,
                                       TextBuffer* scratch) noexcept override;
   [[nodiscard]] Status GetElementById(XmlTreeNode* node, const uni_char* id) noexcept override;
+  [[nodiscard]] Status GetElementsById(XmlTreeNode* nodes, const uni_char* const* ids,
+                                       int32_t count) noexcept override;
   [[nodiscard]] Status GetDocumentUrl(UrlHandle* url) noexcept override;
   const XmlDeclInfo* GetDocumentInfo() noexcept override { return decl_info_.get(); }
   // The text of the view's URL.

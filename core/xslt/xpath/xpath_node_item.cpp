@@ -416,15 +416,6 @@ bool XPathNodeItem::IsWhitespaceText() const noexcept {
   return true;
 }
 
-XmlTreeNode XPathNodeItem::FindElementById(const uni_char* text, int32_t length) const {
-  uni_char* id = XPathStrDup(text, length);
-  XmlTreeNode found = 0;
-  const Status status = tree_->GetElementById(&found, id);
-  CoreFree(id);
-  RaiseIfError(status);
-  return found;
-}
-
 int32_t XPathNodeItem::AttributeIndex() const noexcept {
   TextBuffer scratch;
   XmlPrefixedName exact;
