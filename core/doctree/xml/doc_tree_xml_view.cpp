@@ -325,6 +325,7 @@ void DocTreeXmlView::SetTypeFilter(int32_t type, bool include_cdata) noexcept {
 Status DocTreeXmlView::SetNameFilter(const XmlNsName& name, bool copy, int32_t* code_cache,
                                      int32_t* namespace_cache) noexcept {
   name_on_ = false;
+  names_set_ = true;
   if (copy) {
     RETURN_IF_ERROR(name_.Set(name));
   } else {
@@ -354,6 +355,7 @@ Status DocTreeXmlView::SetNameFilter(const XmlNsName& name, bool copy, int32_t* 
 
 Status DocTreeXmlView::SetAttributeNameFilter(const XmlNsName& name, bool copy, int32_t*, int32_t*) noexcept {
   attribute_name_on_ = false;
+  names_set_ = true;
   if (copy) {
     RETURN_IF_ERROR(attribute_name_.Set(name));
   } else {
@@ -365,6 +367,7 @@ Status DocTreeXmlView::SetAttributeNameFilter(const XmlNsName& name, bool copy, 
 
 Status DocTreeXmlView::SetAttributeValueFilter(const uni_char* value, bool copy) noexcept {
   attribute_value_on_ = false;
+  names_set_ = true;
   if (copy) {
     RETURN_IF_ERROR(value_copy_.Set(value ? value : u""));
     value_ = value_copy_.CStr();
@@ -379,6 +382,9 @@ Status DocTreeXmlView::SetAttributeValueFilter(const uni_char* value, bool copy)
 void DocTreeXmlView::ClearFilters() noexcept {
   stop_ = nullptr;
   type_on_ = name_on_ = attribute_name_on_ = attribute_value_on_ = false;
+  // A walk clears at every step, and most set no name or value to free.
+  if (!names_set_) return;
+  names_set_ = false;
   name_.Free();
   name_.SetUriAndLocal(nullptr, nullptr);
   attribute_name_.Free();

@@ -154,6 +154,8 @@ class DocTreeXmlView final : public XmlTreeView {
   bool name_on_ = false;
   bool attribute_name_on_ = false;
   bool attribute_value_on_ = false;
+  // A name or value filter was set since the last clear.
+  bool names_set_ = false;
   int32_t wanted_type_ = 0;
   // 0 text without CDATA sections, 1 CDATA sections only, 2 both.
   int32_t text_selector_ = 0;

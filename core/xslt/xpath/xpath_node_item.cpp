@@ -123,10 +123,11 @@ void XPathNodeItem::InitForNode(XmlTreeView* tree, XmlTreeNode node, bool heap) 
 }
 
 void XPathNodeItem::Clear() noexcept {
+  // Only attributes and namespace nodes hold a name.
+  if (kind_ == XPATH_NODE_ATTRIBUTE || kind_ == XPATH_NODE_NAMESPACE) name_.Free();
   kind_ = XPATH_NODE_ROOT;
   tree_ = nullptr;
   node_ = 0;
-  name_.Free();
 }
 
 void XPathNodeItem::SetNode(XmlTreeView* tree, XmlTreeNode node) noexcept {
