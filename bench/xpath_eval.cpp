@@ -7,7 +7,9 @@
 // face (XPathExpr and its evaluations) runs text expressions compiled once
 // and compiled each time, against xmlXPathCompiledEval and xmlXPathEval;
 // "//a[b = //c]", whose cost may grow with the square of the size, runs
-// over a document of 1 MB.
+// over a document of 1 MB. libxml2's rows of "//*[position() mod 2 = 0]"
+// take many minutes over 50 MB: they run only with
+// NIMBO_XPATH_BENCH_SLOW_PEER=1 (ours always runs).
 #include <benchmark/benchmark.h>
 #include <libxml/parser.h>
 #include <libxml/xpath.h>
@@ -275,7 +277,17 @@ void NimboPublic(benchmark::State& run, const char* xpath, bool compile_each_tim
   run.counters["nodes"] = static_cast<double>(found);
 }
 
+// The peer's rows that take minutes, run only when asked.
+bool SlowPeerRowSkipped(benchmark::State& run, const char* xpath) {
+  if (std::string(xpath) != "//*[position() mod 2 = 0]") return false;
+  const char* slow = std::getenv("NIMBO_XPATH_BENCH_SLOW_PEER");
+  if (slow && std::string(slow) == "1") return false;
+  run.SkipWithError("takes minutes; set NIMBO_XPATH_BENCH_SLOW_PEER=1 to run it");
+  return true;
+}
+
 void Libxml2Public(benchmark::State& run, const char* xpath, bool compile_each_time) {
+  if (SlowPeerRowSkipped(run, xpath)) return;
   xmlDocPtr document = Theirs(OverSmallDocument(xpath));
   xmlXPathContextPtr context = xmlXPathNewContext(document);
   xmlXPathCompExprPtr compiled = compile_each_time ? nullptr : xmlXPathCompile(reinterpret_cast<const xmlChar*>(xpath));

@@ -167,8 +167,13 @@ bool TreeNode::Precedes(const TreeNode* other) const noexcept {
   if (mine == theirs) return this_depth < other_depth;
   // Two roots share the null parent without being siblings.
   if (!mine->parent_) return false;
-  for (const TreeNode* node = theirs->prev_; node; node = node->prev_) {
-    if (node == mine) return true;
+  // Both ways at once: the cost is the distance between the two siblings,
+  // not the place of the later one among many.
+  for (const TreeNode *back = theirs->prev_, *ahead = theirs->next_; back || ahead;) {
+    if (back == mine) return true;
+    if (ahead == mine) return false;
+    if (back) back = back->prev_;
+    if (ahead) ahead = ahead->next_;
   }
   return false;
 }

@@ -325,6 +325,7 @@ void DocTreeXmlView::SetTypeFilter(int32_t type, bool include_cdata) noexcept {
 Status DocTreeXmlView::SetNameFilter(const XmlNsName& name, bool copy, int32_t* code_cache,
                                      int32_t* namespace_cache) noexcept {
   name_on_ = false;
+  names_set_ = true;
   if (copy) {
     RETURN_IF_ERROR(name_.Set(name));
   } else {
@@ -354,6 +355,7 @@ Status DocTreeXmlView::SetNameFilter(const XmlNsName& name, bool copy, int32_t* 
 
 Status DocTreeXmlView::SetAttributeNameFilter(const XmlNsName& name, bool copy, int32_t*, int32_t*) noexcept {
   attribute_name_on_ = false;
+  names_set_ = true;
   if (copy) {
     RETURN_IF_ERROR(attribute_name_.Set(name));
   } else {
@@ -365,6 +367,7 @@ Status DocTreeXmlView::SetAttributeNameFilter(const XmlNsName& name, bool copy, 
 
 Status DocTreeXmlView::SetAttributeValueFilter(const uni_char* value, bool copy) noexcept {
   attribute_value_on_ = false;
+  names_set_ = true;
   if (copy) {
     RETURN_IF_ERROR(value_copy_.Set(value ? value : u""));
     value_ = value_copy_.CStr();
@@ -379,6 +382,9 @@ Status DocTreeXmlView::SetAttributeValueFilter(const uni_char* value, bool copy)
 void DocTreeXmlView::ClearFilters() noexcept {
   stop_ = nullptr;
   type_on_ = name_on_ = attribute_name_on_ = attribute_value_on_ = false;
+  // A walk clears at every step, and most set no name or value to free.
+  if (!names_set_) return;
+  names_set_ = false;
   name_.Free();
   name_.SetUriAndLocal(nullptr, nullptr);
   attribute_name_.Free();
@@ -726,6 +732,39 @@ Status DocTreeXmlView::GetElementById(XmlTreeNode* out, const uni_char* id) noex
     if (walk->IsElement() && Same(walk->GetIdValue(), id)) {
       *out = NodeFor(walk);
       return STATUS_OK;
+    }
+  }
+  return STATUS_OK;
+}
+
+Status DocTreeXmlView::GetElementsById(XmlTreeNode* nodes, const uni_char* const* ids, int32_t count) noexcept {
+  const bool indexed = document_ && root_ == document_->Root();
+  int32_t missing = 0;
+  for (int32_t i = 0; i < count; ++i) {
+    nodes[i] = 0;
+    if (!ids[i]) continue;
+    if (indexed) {
+      NamedElementIterator found;
+      const int32_t matches = document_->FindNamedElements(&found, nullptr, ids[i], true, false);
+      if (matches < 0) return STATUS_NO_MEMORY;
+      if (matches > 0) {
+        nodes[i] = NodeFor(found.Next());
+        continue;
+      }
+    }
+    ++missing;
+  }
+  // As one look-up does: the rest by the IDs of an XML document, in one
+  // walk for them all.
+  if (indexed && !document_->IsXmlDocument()) return STATUS_OK;
+  for (MarkupNode* walk = NextOf(root_); walk && missing > 0; walk = NextOf(walk)) {
+    if (!walk->IsElement()) continue;
+    const uni_char* value = walk->GetIdValue();
+    if (!value) continue;
+    for (int32_t i = 0; i < count; ++i) {
+      if (nodes[i] || !ids[i] || !Same(value, ids[i])) continue;
+      nodes[i] = NodeFor(walk);
+      --missing;
     }
   }
   return STATUS_OK;

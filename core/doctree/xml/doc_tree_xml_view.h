@@ -81,6 +81,8 @@ class DocTreeXmlView final : public XmlTreeView {
   [[nodiscard]] Status GetStringValue(const uni_char** text, XmlTreeNode node,
                                       TextBuffer* scratch) noexcept override;
   [[nodiscard]] Status GetElementById(XmlTreeNode* node, const uni_char* id) noexcept override;
+  [[nodiscard]] Status GetElementsById(XmlTreeNode* nodes, const uni_char* const* ids,
+                                       int32_t count) noexcept override;
   [[nodiscard]] Status GetDocumentUrl(UrlHandle* url) noexcept override;
   const XmlDeclInfo* GetDocumentInfo() noexcept override { return decl_info_.get(); }
   // The text of the view's URL.
@@ -152,6 +154,8 @@ class DocTreeXmlView final : public XmlTreeView {
   bool name_on_ = false;
   bool attribute_name_on_ = false;
   bool attribute_value_on_ = false;
+  // A name or value filter was set since the last clear.
+  bool names_set_ = false;
   int32_t wanted_type_ = 0;
   // 0 text without CDATA sections, 1 CDATA sections only, 2 both.
   int32_t text_selector_ = 0;

@@ -116,3 +116,11 @@ Status XmlTreeView::GetElementById(XmlTreeNode* node, const uni_char* id) noexce
   }
   return navigator_->GetElementById(node, id);
 }
+
+Status XmlTreeView::GetElementsById(XmlTreeNode* nodes, const uni_char* const* ids, int32_t count) noexcept {
+  for (int32_t i = 0; i < count; ++i) {
+    nodes[i] = 0;
+    if (ids[i]) RETURN_IF_ERROR(GetElementById(&nodes[i], ids[i]));
+  }
+  return STATUS_OK;
+}

@@ -133,6 +133,10 @@ class XmlTreeView {
                                               TextBuffer* scratch) noexcept;
   // The first element in document order whose ID is the text, or 0.
   [[nodiscard]] virtual Status GetElementById(XmlTreeNode* node, const uni_char* id) noexcept;
+  // The same for each of count texts (null ones find nothing), so that a
+  // view that has to walk its tree walks it once for them all.
+  [[nodiscard]] virtual Status GetElementsById(XmlTreeNode* nodes, const uni_char* const* ids,
+                                               int32_t count) noexcept;
   // An empty URL when the document has none.
   [[nodiscard]] virtual Status GetDocumentUrl(UrlHandle* url) noexcept = 0;
   // The view's record, or null.

@@ -401,13 +401,27 @@ TEST(XPathCompileTest, StepFlagsTellOrderAndUniqueness) {
 }
 
 TEST(XPathCompileTest, UnionsKnowWhenTheirMembersCannotMeet) {
+  // Members in document order merge, which drops a node both give; other
+  // members are only put one after the other.
+  const struct {
+    const char* notation;
+    uint32_t flags;
+  } rows[] = {
+      {"(| (/ (descendant a)) (/ (descendant b)))", XPATH_PRODUCES_DOC_ORDER | XPATH_PRODUCES_UNIQUE},
+      {"(| (/ (descendant a)) (/ (descendant a)))", XPATH_PRODUCES_DOC_ORDER | XPATH_PRODUCES_UNIQUE},
+      {"(| (| (/ (descendant a)) (/ (descendant b))) (/ (descendant *)))",
+       XPATH_PRODUCES_DOC_ORDER | XPATH_PRODUCES_UNIQUE},
+      {"(| (/ (descendant a) (child b)) (/ (descendant a) (child c)))", XPATH_PRODUCES_UNIQUE},
+      {"(| (/ (descendant a) (child b)) (/ (descendant a) (child b)))", 0},
+      {"(| (/ (descendant a) (child b)) (/ (descendant *)))", 0},
+      {"(| (/ (descendant a)) (. (ancestor node)))", 0},
+  };
   NotationContext context;
-  Own<XPathNodeProducer> disjoint = Compile(&context, "(| (/ (descendant a)) (/ (descendant b)))");
-  EXPECT_TRUE(disjoint->GetFlags() & XPATH_PRODUCES_UNIQUE);
-  Own<XPathNodeProducer> same = Compile(&context, "(| (/ (descendant a)) (/ (descendant a)))");
-  EXPECT_FALSE(same->GetFlags() & XPATH_PRODUCES_UNIQUE);
-  Own<XPathNodeProducer> wild = Compile(&context, "(| (/ (descendant a)) (/ (descendant *)))");
-  EXPECT_FALSE(wild->GetFlags() & XPATH_PRODUCES_UNIQUE);
+  for (const auto& row : rows) {
+    Own<XPathNodeProducer> top = Compile(&context, row.notation);
+    ASSERT_TRUE(top) << row.notation;
+    EXPECT_EQ(top->GetFlags() & (XPATH_PRODUCES_ORDER_BITS | XPATH_PRODUCES_UNIQUE), row.flags) << row.notation;
+  }
   for (const char* wrong : {"(| 1 (/ (child a)))", "(filter 1 1)"}) {
     Own<XPathExprNode> expr;
     std::string error;

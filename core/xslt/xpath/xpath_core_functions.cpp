@@ -2,12 +2,14 @@
 
 #include <cmath>
 
+#include "core/base/memory/core_alloc.h"
 #include "core/base/status/raise.h"
 #include "core/base/strings/uni_cstring.h"
 #include "core/xml/xml_char_classes.h"
 #include "core/xml/xml_namespaces.h"
 #include "core/xslt/xpath/xpath_axis_step.h"
 #include "core/xslt/xpath/xpath_conversions.h"
+#include "core/xslt/xpath/xpath_node_set.h"
 
 namespace {
 
@@ -87,10 +89,17 @@ XPathFnId::XPathFnId(XPathCompileContext* context, Own<XPathNodeProducer> produc
       offset_(context->Reserve(XPATH_SLOT_INTEGER)),
       index_(context->Reserve(XPATH_SLOT_INTEGER)),
       text_(context->Reserve(XPATH_SLOT_TEXT)),
-      value_(context->Reserve(XPATH_SLOT_VALUE)) {}
+      value_(context->Reserve(XPATH_SLOT_VALUE)),
+      found_(context->Reserve(XPATH_SLOT_NODE_LIST)) {}
 
 namespace {
-enum IdPhase : uint32_t { ID_NEXT_STRING = 0, ID_EVALUATING = 1, ID_SCANNING = 2, ID_DONE = 3 };
+enum IdPhase : uint32_t {
+  ID_NEXT_STRING = 0,
+  ID_EVALUATING = 1,
+  ID_SCANNING = 2,
+  ID_DONE = 3,
+  ID_LOOKING_UP = 4
+};
 }  // namespace
 
 int32_t XPathFnId::Reset(XPathEvalFrame* context, bool) {
@@ -99,6 +108,7 @@ int32_t XPathFnId::Reset(XPathEvalFrame* context, bool) {
   context->Integer(offset_) = 0;
   context->Integer(index_) = 0;
   context->Text(text_).Clear();
+  context->NodeList(found_).Clear(context);
   if (XPathValue*& value = context->Value(value_)) {
     context->state->Release(context, value);
     value = nullptr;
@@ -167,31 +177,75 @@ bool XPathFnId::NextString(XPathEvalFrame* context) {
   return true;
 }
 
+void XPathFnId::LookUpTokens(XPathEvalFrame* context) {
+  XPathNodeList& found = context->NodeList(found_);
+  found.Clear(context);
+  const TextBuffer& text = context->Text(text_);
+  const uni_char* scan = text.CStr();
+  const int32_t length = static_cast<int32_t>(text.Length());
+  int32_t tokens = 0;
+  for (int32_t at = 0; at < length; ++at)
+    if (!IsSpace(scan[at]) && (at == 0 || IsSpace(scan[at - 1]))) ++tokens;
+  if (tokens == 0) return;
+  // The tokens in one copy of the text, each ended where a space was.
+  uni_char* copy = XPathStrDup(scan, length);
+  const size_t size = static_cast<size_t>(tokens);
+  auto** ids = static_cast<const uni_char**>(CoreAlloc(sizeof(const uni_char*) * size));
+  auto* nodes = static_cast<XmlTreeNode*>(CoreAlloc(sizeof(XmlTreeNode) * size));
+  auto release = OnRaise([&] {
+    CoreFree(nodes);
+    CoreFree(ids);
+    CoreFree(copy);
+  });
+  if (!ids || !nodes) RaiseNoMemory();
+  int32_t count = 0;
+  for (int32_t at = 0; at < length; ++at) {
+    if (IsSpace(copy[at])) {
+      copy[at] = 0;
+    } else if (at == 0 || copy[at - 1] == 0) {
+      ids[count++] = copy + at;
+    }
+  }
+  XmlTreeView* tree = context->node->Tree();
+  RaiseIfError(tree->GetElementsById(nodes, ids, count));
+  for (int32_t i = 0; i < count; ++i) {
+    if (!nodes[i]) continue;
+    XPathNodeItem item;
+    item.SetNode(tree, nodes[i]);
+    found.Append(context, &item);
+  }
+  release.Pop();
+  CoreFree(nodes);
+  CoreFree(ids);
+  CoreFree(copy);
+}
+
 XPathNodeItem* XPathFnId::Next(XPathEvalFrame* context) {
   uint32_t& phase = context->Integer(phase_);
   uint32_t& offset = context->Integer(offset_);
   for (;;) {
     if (phase == ID_DONE) return nullptr;
-    if (phase != ID_SCANNING) {
+    if (phase != ID_SCANNING && phase != ID_LOOKING_UP) {
       if (!NextString(context)) {
         phase = ID_DONE;
         return nullptr;
       }
+      phase = ID_LOOKING_UP;
+    }
+    if (phase == ID_LOOKING_UP) {
+      // Entered again after a raise, it looks up the same string again.
+      LookUpTokens(context);
       phase = ID_SCANNING;
       offset = 0;
     }
-    const TextBuffer& text = context->Text(text_);
-    const uni_char* scan = text.CStr();
-    const uint32_t length = static_cast<uint32_t>(text.Length());
-    while (offset < length) {
-      while (offset < length && IsSpace(scan[offset])) ++offset;
-      const uint32_t start = offset;
-      while (offset < length && !IsSpace(scan[offset])) ++offset;
-      if (offset == start) break;
-      const XmlTreeNode found =
-          context->node->FindElementById(scan + start, static_cast<int32_t>(offset - start));
-      if (found) return XPathNodeItem::AcquireForNode(context, context->node->Tree(), found, false);
+    XPathNodeList& found = context->NodeList(found_);
+    if (offset < found.Count()) {
+      XPathNodeItem* item = found.At(offset++);
+      item->AddRef();
+      return item;
     }
+    // The callers hold what they kept.
+    found.Clear(context);
     phase = ID_NEXT_STRING;
   }
 }

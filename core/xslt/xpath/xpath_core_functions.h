@@ -58,6 +58,9 @@ class XPathFnId final : public XPathNodeProducer {
  private:
   // The next string to scan into the text slot; false at the end.
   bool NextString(XPathEvalFrame* context);
+  // The elements of the string's tokens, in the tokens' order, into the
+  // found list: the tree is asked once for them all.
+  void LookUpTokens(XPathEvalFrame* context);
 
   Own<XPathNodeProducer> producer_;
   Own<XPathExprNode> operand_;
@@ -66,6 +69,7 @@ class XPathFnId final : public XPathNodeProducer {
   uint32_t index_;
   uint32_t text_;
   uint32_t value_;
+  uint32_t found_;
 };
 
 // local-name(), namespace-uri() and name() of the first node in document

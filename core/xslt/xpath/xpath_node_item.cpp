@@ -123,10 +123,11 @@ void XPathNodeItem::InitForNode(XmlTreeView* tree, XmlTreeNode node, bool heap) 
 }
 
 void XPathNodeItem::Clear() noexcept {
+  // Only attributes and namespace nodes hold a name.
+  if (kind_ == XPATH_NODE_ATTRIBUTE || kind_ == XPATH_NODE_NAMESPACE) name_.Free();
   kind_ = XPATH_NODE_ROOT;
   tree_ = nullptr;
   node_ = 0;
-  name_.Free();
 }
 
 void XPathNodeItem::SetNode(XmlTreeView* tree, XmlTreeNode node) noexcept {
@@ -414,15 +415,6 @@ bool XPathNodeItem::IsWhitespaceText() const noexcept {
        walk = tree_->GetNextSibling(walk))
     if (!tree_->IsWhitespaceText(walk) && !tree_->IsEmptyText(walk)) return false;
   return true;
-}
-
-XmlTreeNode XPathNodeItem::FindElementById(const uni_char* text, int32_t length) const {
-  uni_char* id = XPathStrDup(text, length);
-  XmlTreeNode found = 0;
-  const Status status = tree_->GetElementById(&found, id);
-  CoreFree(id);
-  RaiseIfError(status);
-  return found;
 }
 
 int32_t XPathNodeItem::AttributeIndex() const noexcept {

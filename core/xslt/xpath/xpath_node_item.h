@@ -99,7 +99,6 @@ class XPathNodeItem {
   [[nodiscard]] Status AppendStringValueTrapped(TextBuffer* buffer) const noexcept;
   bool StringValueEquals(const uni_char* text, TextBuffer* scratch = nullptr) const;
   bool IsWhitespaceText() const noexcept;
-  XmlTreeNode FindElementById(const uni_char* text, int32_t length) const;
   int32_t AttributeIndex() const noexcept;
 
   uint32_t Kind() const noexcept { return kind_; }

@@ -888,11 +888,37 @@ uint32_t XPathUnion::GetFlags() const noexcept {
 
 XPathUnionProducer::XPathUnionProducer(XPathCompileContext* context, Own<XPathNodeProducer> left,
                                        Own<XPathNodeProducer> right) noexcept
-    : left_(std::move(left)), right_(std::move(right)), member_(context->Reserve(XPATH_SLOT_INTEGER)) {}
+    : left_(std::move(left)),
+      right_(std::move(right)),
+      state_(context->Reserve(XPATH_SLOT_INTEGER)),
+      left_item_(context->Reserve(XPATH_SLOT_ITEM)),
+      right_item_(context->Reserve(XPATH_SLOT_ITEM)) {}
+
+namespace {
+
+// The union's state word.
+constexpr uint32_t UNION_MERGE = 0x1;
+constexpr uint32_t UNION_LEFT_HELD = 0x2;
+constexpr uint32_t UNION_RIGHT_HELD = 0x4;
+constexpr uint32_t UNION_LEFT_DONE = 0x8;
+constexpr uint32_t UNION_RIGHT_DONE = 0x10;
+constexpr uint32_t UNION_STARTED = 0x20;
+
+bool InDocumentOrder(const XPathNodeProducer* producer) noexcept {
+  return (producer->GetFlags() & XPATH_PRODUCES_ORDER_BITS) == XPATH_PRODUCES_DOC_ORDER;
+}
+
+}  // namespace
+
+bool XPathUnionProducer::Merges() const noexcept {
+  return InDocumentOrder(left_.get()) && InDocumentOrder(right_.get());
+}
 
 int32_t XPathUnionProducer::Reset(XPathEvalFrame* context, bool skip_origin) {
   if (skip_origin) return 0;
-  context->Integer(member_) = 0;
+  context->Integer(state_) = 0;
+  context->Item(left_item_).Clear();
+  context->Item(right_item_).Clear();
   left_->Reset(context, false);
   right_->Reset(context, false);
   return 0;
@@ -900,16 +926,82 @@ int32_t XPathUnionProducer::Reset(XPathEvalFrame* context, bool skip_origin) {
 
 XPathNodeItem* XPathUnionProducer::Next(XPathEvalFrame* context) {
   context->state->CountStep();
-  uint32_t& member = context->Integer(member_);
-  if (member == 0) {
-    if (XPathNodeItem* item = left_->Next(context)) return item;
-    member = 1;
+  uint32_t& state = context->Integer(state_);
+  // The way is chosen on the first call: a run may start from fresh slots.
+  if (!(state & UNION_STARTED)) state = UNION_STARTED | (Merges() ? UNION_MERGE : 0);
+  if (!(state & UNION_MERGE)) {
+    // One member after the other; whoever wants order sorts.
+    if (!(state & UNION_LEFT_DONE)) {
+      if (XPathNodeItem* item = left_->Next(context)) return item;
+      state |= UNION_LEFT_DONE;
+    }
+    if (!(state & UNION_RIGHT_DONE)) {
+      if (XPathNodeItem* item = right_->Next(context)) return item;
+      state |= UNION_RIGHT_DONE;
+    }
+    return nullptr;
   }
-  if (member == 1) {
-    if (XPathNodeItem* item = right_->Next(context)) return item;
-    member = 2;
+  // Both members in document order: merged, a node both give given once.
+  // The head of each member waits in its slot, so a run that raises goes
+  // on where it was.
+  struct Member {
+    XPathNodeProducer* producer;
+    XPathNodeItem* held;
+    uint32_t held_bit;
+    uint32_t done_bit;
+  };
+  const Member members[2] = {
+      {left_.get(), &context->Item(left_item_), UNION_LEFT_HELD, UNION_LEFT_DONE},
+      {right_.get(), &context->Item(right_item_), UNION_RIGHT_HELD, UNION_RIGHT_DONE},
+  };
+  for (int32_t i = 0; i < 2; ++i) {
+    const Member& member = members[i];
+    const Member& other = members[1 - i];
+    if (state & (member.held_bit | member.done_bit)) continue;
+    // The other member over and nothing held: this one's nodes pass as they come.
+    if ((state & other.done_bit) && !(state & other.held_bit)) {
+      XPathNodeItem* item = member.producer->Next(context);
+      if (!item) state |= member.done_bit;
+      return item;
+    }
+    XPathNodeItem* item = member.producer->Next(context);
+    if (!item) {
+      state |= member.done_bit;
+      continue;
+    }
+    auto release = OnRaise([&] { item->Release(context); });
+    member.held->CopyFrom(*item);
+    release.Pop();
+    item->Release(context);
+    state |= member.held_bit;
   }
-  return nullptr;
+  const bool has_left = (state & UNION_LEFT_HELD) != 0;
+  const bool has_right = (state & UNION_RIGHT_HELD) != 0;
+  XPathNodeItem* out = nullptr;
+  if (has_left && has_right) {
+    XPathNodeItem& left = *members[0].held;
+    XPathNodeItem& right = *members[1].held;
+    if (XPathNodeItem::Equals(left, right)) {
+      state &= ~(UNION_LEFT_HELD | UNION_RIGHT_HELD);
+      out = &left;
+    } else if (XPathNodeItem::Precedes(left, right)) {
+      state &= ~UNION_LEFT_HELD;
+      out = &left;
+    } else {
+      state &= ~UNION_RIGHT_HELD;
+      out = &right;
+    }
+  } else if (has_left) {
+    state &= ~UNION_LEFT_HELD;
+    out = members[0].held;
+  } else if (has_right) {
+    state &= ~UNION_RIGHT_HELD;
+    out = members[1].held;
+  } else {
+    return nullptr;
+  }
+  out->AddRef();
+  return out;
 }
 
 namespace {
@@ -930,8 +1022,11 @@ uint32_t XPathUnionProducer::GetFlags() const noexcept {
   const uint32_t a = left_->GetFlags();
   const uint32_t b = right_->GetFlags();
   uint32_t flags = (a | b) & (XPATH_PRODUCES_NEEDS_SIZE | XPATH_PRODUCES_NEEDS_POSITION | XPATH_PRODUCES_MAY_BLOCK);
-  // Unique only when every member is and no two members can meet.
-  if ((a & b & XPATH_PRODUCES_UNIQUE) && ProducersDisjoint(left_.get(), right_.get()))
+  // Merged, the members' order holds and a node both give comes once;
+  // else unique only when every member is and no two members can meet.
+  const bool merges = Merges();
+  if (merges) flags |= XPATH_PRODUCES_DOC_ORDER;
+  if ((a & b & XPATH_PRODUCES_UNIQUE) && (merges || ProducersDisjoint(left_.get(), right_.get())))
     flags |= XPATH_PRODUCES_UNIQUE;
   return flags;
 }

@@ -159,7 +159,8 @@ class XPathUnion final : public XPathExprNode {
   Own<XPathNodeProducer> producer_;
 };
 
-// The members' nodes one member after the other.
+// The members' nodes merged in document order when both give that order,
+// else one member after the other.
 class XPathUnionProducer final : public XPathNodeProducer {
  public:
   XPathUnionProducer(XPathCompileContext* context, Own<XPathNodeProducer> left,
@@ -172,9 +173,13 @@ class XPathUnionProducer final : public XPathNodeProducer {
   bool DisjointFrom(XPathNodeProducer* other) noexcept;
 
  private:
+  bool Merges() const noexcept;
+
   Own<XPathNodeProducer> left_;
   Own<XPathNodeProducer> right_;
-  uint32_t member_;
+  uint32_t state_;
+  uint32_t left_item_;
+  uint32_t right_item_;
 };
 
 class XPathFilterExpr {

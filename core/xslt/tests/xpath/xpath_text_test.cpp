@@ -152,6 +152,10 @@ const TextRow FUNCTION_ROWS[] = {
     {"dtd ids", "count(id('k1 k2 k3'))"},
     {"dtd ids", "string(id('k3'))"},
     {"ids", "id('zz x')"},
+    // Tokens found and not, twice, and a name that is only an id attribute,
+    // all looked up in one walk.
+    {"ids", "id('zz d x c zz a c')"},
+    {"dtd ids", "id('k9 k3 k2 k3')"},
     {"ids", "id(//e[2])"},
     {"ids", "id(//e/@id)"},
     {"ids", "id(//none)"},
