@@ -420,6 +420,7 @@ Status MultilineTextModel::ReplaceRange(const TextPosition& from, const TextPosi
 
   // Nothing below can fail.
   const int32_t to_offset = to.IsSet() ? ToTextOffset(to) : 0;
+  const int32_t tail_length = to.IsSet() ? to.block->Length() - to.offset : 0;
   total_length_ += count - (to_offset - from_offset);
   const int32_t old_bottom = LastBlock() != nullptr ? LastBlock()->Bottom() : 0;
   const int32_t old_range_bottom = to.IsSet() ? to.block->Bottom() : 0;
@@ -485,7 +486,8 @@ Status MultilineTextModel::ReplaceRange(const TextPosition& from, const TextPosi
   const int32_t new_bottom = LastBlock()->Bottom();
   InvalidateBlockRange(first_new->Top(),
                        shift != 0 ? std::max(old_bottom, new_bottom) + ExtraHeight(layout) : top + ExtraHeight(layout));
-  caret_ = FromTextOffset(from_offset + count);
+  // The caret ends where the kept tail starts, in the last new block.
+  caret_ = TextPosition{after, after->Length() - tail_length};
   return STATUS_OK;
 }
 
