@@ -1,6 +1,6 @@
 // Typing into a single-line field one character at a time: each keystroke
-// inserts, merges into the undo record and measures the caret's place, on
-// 5,000 and 10,000 characters. The target is below 100 us a keystroke, and
+// inserts, merges into the undo record and scrolls to the caret, measured
+// by the widget, on 5,000 and 10,000 characters. The target is below 100 us a keystroke, and
 // 10,000 characters within 2.2x of 5,000.
 #include <benchmark/benchmark.h>
 
@@ -22,6 +22,7 @@ void TypeCharacters(benchmark::State& state) {
   {
     WidgetsModule widgets;
     FixedAdvanceMeasure measure;
+    widgets.SetTextMeasure(&measure);
     if (!g_core.InstallModule(MODULE_SLOT_WIDGETS, &widgets).IsOk() ||
         !RecoveryFrame::Run([] { g_core.InitModules(CoreStartupInfo()); }).IsOk()) {
       state.SkipWithError("no widgets module");
@@ -36,10 +37,12 @@ void TypeCharacters(benchmark::State& state) {
         break;
       }
       edit->SetMaxLength(static_cast<int32_t>(count));
+      edit->SetRect(PixelRect{0, 0, 100, 20}, false);
       for (int64_t i = 0; i < count; ++i) {
         const uni_char typed[2] = {static_cast<uni_char>(u'a' + i % 26), 0};
         if (edit->InsertText(typed, false).IsError()) break;
-        checksum += measure.MeasureText(edit->Text(), edit->GetCaretPosition());
+        edit->ScrollToCaret(0);
+        checksum += edit->GetHorizontalScroll();
       }
       benchmark::DoNotOptimize(checksum);
     }

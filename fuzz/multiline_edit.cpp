@@ -64,7 +64,7 @@ void CheckState(MultilineTextModel& model) {
   int32_t top = 0;
   for (TextBlock* block = model.FirstBlock(); block != nullptr; block = block->NextBlock()) {
     for (int32_t i = 0; i < block->Length(); ++i) fuzz::Check(block->Chars()[i] != u'\r' && block->Chars()[i] != u'\n');
-    fuzz::Check(block->top == top);
+    fuzz::Check(block->Top() == top);
     fuzz::Check(block->height == block->LineCount() * model.GetLineHeight());
     top = block->Bottom();
     joined += block->Chars();

@@ -222,8 +222,12 @@ Status EditWidget::RemoveSelectionInto(UniString* work, bool record) {
 
 Status EditWidget::InsertText(const uni_char* text, bool no_merge) {
   if (text == nullptr) return STATUS_OK;
-  UniString work;
-  RETURN_IF_ERROR(work.Set(text_.CStr()));
+  // Plain typing inserts in place, undone if its record fails; a selection
+  // or a mask works on a copy.
+  const bool in_place = !HasSelection() && !HasMask();
+  UniString copy;
+  if (!in_place) RETURN_IF_ERROR(copy.Set(text_.CStr()));
+  UniString& work = in_place ? text_ : copy;
   int32_t caret = caret_;
   bool removed = false;
   if (HasSelection()) {
@@ -275,6 +279,7 @@ Status EditWidget::InsertText(const uni_char* text, bool no_merge) {
       return status;
     }
     if (Status status = history_.RecordInsertion(caret, text, no_merge, count); status.IsError()) {
+      if (in_place) text_.Delete(caret, count);
       undo_removal();
       ReportNoMemory();
       return status;
@@ -285,7 +290,12 @@ Status EditWidget::InsertText(const uni_char* text, bool no_merge) {
     return STATUS_OK;
   }
 
-  text_ = std::move(work);
+  if (in_place) {
+    MeasuredInsertion(caret, text, count);
+  } else {
+    text_ = std::move(copy);
+    ForgetMeasures();
+  }
   selection_start_ = selection_end_ = 0;
   caret_ = std::clamp(caret + advance, 0, text_.Length());
   if (password_ && count > 0) {
@@ -316,6 +326,7 @@ Status EditWidget::ReplaceText(const uni_char* text, bool quiet) {
   }
   if (!HasMask()) history_.Clear(true, true);
   text_ = std::move(copy);
+  ForgetMeasures();
   selection_start_ = selection_end_ = 0;
   caret_ = text_.Length();
   scroll_ = 0;
@@ -333,6 +344,7 @@ Status EditWidget::SetMask(const uni_char* mask) {
   RETURN_IF_ERROR(new_text.Set(mask));
   mask_ = std::move(new_mask);
   text_ = std::move(new_text);
+  ForgetMeasures();
   history_.Clear(true, true);
   selection_start_ = selection_end_ = 0;
   caret_ = 0;
@@ -373,6 +385,7 @@ Status EditWidget::DeleteCharacters(int32_t direction, int32_t count) {
     work = std::move(shorter);
   }
   text_ = std::move(work);
+  ForgetMeasures();
   caret_ = start;
   selection_start_ = selection_end_ = 0;
   changed_since_focus_ = true;
@@ -396,6 +409,7 @@ Status EditWidget::Undo(bool quiet) {
   }
   history_.MoveToRedo();
   text_ = std::move(work);
+  ForgetMeasures();
   caret_ = std::clamp(record->position, 0, text_.Length());
   if (record->IsInsertion()) {
     selection_start_ = selection_end_ = 0;
@@ -426,6 +440,7 @@ Status EditWidget::Redo() {
   }
   history_.MoveToUndo();
   text_ = std::move(work);
+  ForgetMeasures();
   caret_ = std::clamp(caret, 0, text_.Length());
   selection_start_ = selection_end_ = 0;
   InvalidateAll();
@@ -478,6 +493,7 @@ Status EditWidget::ClearText() {
     RETURN_IF_ERROR(history_.RecordReplacement(caret_, 0, GetTextLength(), text_.CStr()));
   }
   text_ = UniString{};
+  ForgetMeasures();
   caret_ = 0;
   selection_start_ = selection_end_ = 0;
   InvalidateAll();
@@ -536,10 +552,46 @@ bool EditWidget::FindText(const uni_char* pattern, int32_t length, bool forward,
 
 // ---- focus, blink and the menu ----
 
-void EditWidget::InvalidateCaret() {
+void EditWidget::ForgetMeasures() { measured_by_ = nullptr; }
+
+void EditWidget::MeasuredInsertion(int32_t at, const uni_char* text, int32_t count) {
+  if (measured_by_ == nullptr) return;
+  const int32_t width = measured_by_->MeasureText(text, count);
+  measured_width_ += width;
+  if (measured_caret_ >= at) {
+    measured_caret_ += count;
+    measured_caret_x_ += width;
+  }
+}
+
+bool EditWidget::Measure(int32_t* caret_x, int32_t* text_width) {
   WidgetsModule* module = WidgetsModule::Current();
   WidgetTextMeasure* measure = module != nullptr ? module->GetTextMeasure() : nullptr;
-  const int32_t x = measure != nullptr ? measure->MeasureText(text_.CStr(), caret_) : 0;
+  if (measure == nullptr) {
+    ForgetMeasures();
+    return false;
+  }
+  const int32_t caret = std::clamp(caret_, 0, text_.Length());
+  if (measure != measured_by_ || measured_caret_ > text_.Length()) {
+    measured_by_ = measure;
+    measured_caret_ = caret;
+    measured_caret_x_ = measure->MeasureText(text_.CStr(), caret);
+    measured_width_ = measure->MeasureText(text_.CStr(), text_.Length());
+  } else if (caret != measured_caret_) {
+    // Only the characters the caret moved over.
+    const int32_t from = std::min(caret, measured_caret_);
+    const int32_t span = measure->MeasureText(text_.CStr() + from, std::max(caret, measured_caret_) - from);
+    measured_caret_x_ += caret > measured_caret_ ? span : -span;
+    measured_caret_ = caret;
+  }
+  *caret_x = measured_caret_x_;
+  *text_width = measured_width_;
+  return true;
+}
+
+void EditWidget::InvalidateCaret() {
+  int32_t x = 0, width = 0;
+  if (!Measure(&x, &width)) x = 0;
   Invalidate(PixelRect{1 + x - scroll_, 0, 3, GetHeight()});
 }
 
@@ -1062,10 +1114,9 @@ void EditWidget::ScrollToCaret(int32_t /*scroll_document*/) {
   PixelRect area;
   GetBounds(&area);
   ShrinkByInsets(&area);
-  if (measure == nullptr || area.IsEmpty()) return;
-  const int32_t x = measure->MeasureText(text_.CStr(), caret_);
+  int32_t x = 0, text_width = 0;
+  if (measure == nullptr || area.IsEmpty() || !Measure(&x, &text_width)) return;
   if (x - scroll_ < 0) scroll_ = x;
   if (x - scroll_ > area.width) scroll_ = x - area.width;
-  const int32_t text_width = measure->MeasureText(text_.CStr(), text_.Length());
   scroll_ = text_width <= area.width ? 0 : std::clamp(scroll_, 0, text_width - area.width);
 }

@@ -13,6 +13,7 @@
 #include "core/base/strings/uni_string.h"
 #include "core/widgets/base/ui_control.h"
 #include "core/widgets/edit/undo_history.h"
+#include "core/widgets/host/widget_host_callback.h"
 
 class PortChildView;
 
@@ -133,6 +134,11 @@ class EditWidget : public UiControl {
   void RestoreMask(UniString* text, int32_t start, int32_t end) const;
   [[nodiscard]] Status RemoveSelectionInto(UniString* work, bool record);
   void InvalidateCaret();
+  // The caret's x and the text's width, moved by what changed since they
+  // were last measured; false without a measure.
+  bool Measure(int32_t* caret_x, int32_t* text_width);
+  void MeasuredInsertion(int32_t at, const uni_char* text, int32_t count);
+  void ForgetMeasures();
 
   UndoHistory history_;
   UniString text_;
@@ -145,6 +151,11 @@ class EditWidget : public UiControl {
   int32_t reveal_ticks_ = 0;
   int32_t revealed_ = -1;
   int32_t scroll_ = 0;
+  // Null when the text changed other than by an insertion in place.
+  WidgetTextMeasure* measured_by_ = nullptr;
+  int32_t measured_caret_ = 0;
+  int32_t measured_caret_x_ = 0;
+  int32_t measured_width_ = 0;
   bool password_ = false;
   bool caret_hidden_ = false;
   bool changed_since_focus_ = false;

@@ -154,8 +154,8 @@ class BlockPaintVisitor : public BlockLineVisitor {
     if (run_x > clip.Right()) return wrap ? END_LINE : STOP;
     if (run_x + run_width < clip.x) return CONTINUE;
     view->SetFont(run.FontNumber(), layout->font_size, layout->font_weight, layout->font_style);
-    PaintTextRun(view, run_x, y, selection_start, selection_end, underline_start, underline_end, block->Chars(),
-                 run, colours, layout->line_height);
+    PaintTextRun(view, run_x, y, selection_start, selection_end, underline_start, underline_end, block->Chars(), run,
+                 colours, layout->line_height);
     return CONTINUE;
   }
   bool OnLineEnd(int32_t, int32_t) override {
@@ -185,7 +185,144 @@ int32_t CrLfLength(const uni_char* text, int32_t count) {
 
 MultilineTextModel::MultilineTextModel(TextModelListener* listener) : listener_(listener) {}
 
-MultilineTextModel::~MultilineTextModel() { blocks_.DeleteAll(); }
+MultilineTextModel::~MultilineTextModel() {
+  blocks_.DeleteAll();
+  groups_.DeleteAll();
+  spare_groups_.DeleteAll();
+}
+
+Status MultilineTextModel::ReserveGroups(int32_t count) {
+  while (spare_count_ < count) {
+    BlockGroup* group = MakeOwn<BlockGroup>().release();
+    if (group == nullptr) return STATUS_NO_MEMORY;
+    group->AppendTo(&spare_groups_);
+    ++spare_count_;
+  }
+  return STATUS_OK;
+}
+
+BlockGroup* MultilineTextModel::TakeGroup() {
+  auto* group = static_cast<BlockGroup*>(spare_groups_.First());
+  if (group == nullptr) return nullptr;
+  group->Unlink();
+  --spare_count_;
+  group->first = nullptr;
+  group->count = group->top = group->start = group->height = group->length = group->widest = 0;
+  return group;
+}
+
+void MultilineTextModel::ReleaseGroup(BlockGroup* group) {
+  group->Unlink();
+  if (spare_count_ >= 8) {
+    delete group;
+    return;
+  }
+  group->AppendTo(&spare_groups_);
+  ++spare_count_;
+}
+
+void MultilineTextModel::RefreshGroup(BlockGroup* group) {
+  int32_t top = 0, start = 0, widest = 0;
+  TextBlock* block = group->first;
+  for (int32_t i = 0; i < group->count; ++i, block = block->NextBlock()) {
+    block->group = group;
+    block->group_top = top;
+    block->group_start = start;
+    top += block->height;
+    start += block->Length() + 2;
+    widest = std::max(widest, block->width);
+  }
+  group->height = top;
+  group->length = start;
+  group->widest = widest;
+}
+
+void MultilineTextModel::PlaceGroupsFrom(BlockGroup* group) {
+  if (group == nullptr) return;
+  BlockGroup* previous = group->PreviousGroup();
+  int32_t top = previous != nullptr ? previous->top + previous->height : 0;
+  int32_t start = previous != nullptr ? previous->start + previous->length : 0;
+  for (; group != nullptr; group = group->NextGroup()) {
+    group->top = top;
+    group->start = start;
+    top += group->height;
+    start += group->length;
+  }
+}
+
+BlockGroup* MultilineTextModel::BalanceGroup(BlockGroup* group) {
+  if (group->count < GROUP_SIZE / 2) {
+    BlockGroup* previous = group->PreviousGroup();
+    BlockGroup* next = group->NextGroup();
+    if (previous != nullptr && previous->count + group->count <= 2 * GROUP_SIZE) {
+      previous->count += group->count;
+      ReleaseGroup(group);
+      group = previous;
+    } else if (next != nullptr && group->count + next->count <= 2 * GROUP_SIZE) {
+      group->count += next->count;
+      ReleaseGroup(next);
+    }
+  }
+  // Cut into groups of GROUP_SIZE while spares last; the last piece takes
+  // the rest.
+  BlockGroup* current = group;
+  TextBlock* block = group->first;
+  const int32_t total = group->count > 2 * GROUP_SIZE ? group->count : 0;
+  for (int32_t i = 0; i < total; ++i, block = block->NextBlock()) {
+    if (i > 0 && i % GROUP_SIZE == 0 && total - i > GROUP_SIZE / 2 && spare_count_ > 0) {
+      BlockGroup* piece = TakeGroup();
+      piece->InsertAfter(current);
+      piece->first = block;
+      current = piece;
+    }
+    if (current != group) {
+      --group->count;
+      ++current->count;
+    }
+  }
+  for (BlockGroup* refreshed = group;; refreshed = refreshed->NextGroup()) {
+    RefreshGroup(refreshed);
+    if (refreshed == current) break;
+  }
+  return group;
+}
+
+void MultilineTextModel::RegroupAll() {
+  while (!groups_.IsEmpty()) ReleaseGroup(FirstGroup());
+  BlockGroup* group = nullptr;
+  for (TextBlock* block = FirstBlock(); block != nullptr; block = block->NextBlock()) {
+    if (group == nullptr || group->count == GROUP_SIZE) {
+      group = TakeGroup();
+      group->AppendTo(&groups_);
+      group->first = block;
+    }
+    ++group->count;
+  }
+  for (BlockGroup* each = FirstGroup(); each != nullptr; each = each->NextGroup()) RefreshGroup(each);
+  PlaceGroupsFrom(FirstGroup());
+}
+
+BlockGroup* MultilineTextModel::FindGroup(int32_t value, int32_t BlockGroup::*field) const {
+  BlockGroup* last = static_cast<BlockGroup*>(groups_.Last());
+  if (last == nullptr) return nullptr;
+  // From the nearer end: the last group starting at or before value.
+  if (value - FirstGroup()->*field < last->*field - value) {
+    BlockGroup* group = FirstGroup();
+    while (group->NextGroup() != nullptr && value >= group->NextGroup()->*field) group = group->NextGroup();
+    return group;
+  }
+  BlockGroup* group = last;
+  while (group->PreviousGroup() != nullptr && value < group->*field) group = group->PreviousGroup();
+  return group;
+}
+
+TextBlock* MultilineTextModel::BlockAtY(int32_t y) const {
+  BlockGroup* group = FindGroup(y, &BlockGroup::top);
+  if (group == nullptr) return nullptr;
+  TextBlock* block = group->first;
+  while (block->NextBlock() != nullptr && y >= block->Bottom()) block = block->NextBlock();
+  return block;
+}
 
 BlockLayout MultilineTextModel::GetBlockLayout() {
   BlockLayout layout;
@@ -213,68 +350,20 @@ int32_t MultilineTextModel::ExtraHeight(const BlockLayout&) const {
 }
 
 int32_t MultilineTextModel::ToTextOffset(const TextPosition& position) const {
-  if (position.block != nullptr && position.block == known_block_) return known_start_ + position.offset;
-  // A few blocks either side of the last one looked up, before walking
-  // from the start: the two ends of a selection lie close together.
-  if (known_block_ != nullptr && position.block != nullptr) {
-    int32_t start = known_start_;
-    TextBlock* block = known_block_;
-    for (int steps = 0; steps < 64 && block != nullptr; ++steps, block = block->NextBlock()) {
-      if (block == position.block) {
-        known_block_ = block;
-        known_start_ = start;
-        return start + position.offset;
-      }
-      start += block->Length() + 2;
-    }
-    start = known_start_;
-    block = known_block_->PreviousBlock();
-    for (int steps = 0; steps < 64 && block != nullptr; ++steps, block = block->PreviousBlock()) {
-      start -= block->Length() + 2;
-      if (block == position.block) {
-        known_block_ = block;
-        known_start_ = start;
-        return start + position.offset;
-      }
-    }
-  }
-  int32_t offset = 0;
-  for (TextBlock* block = FirstBlock(); block != nullptr && block != position.block; block = block->NextBlock()) {
-    offset += block->Length() + 2;
-  }
-  if (position.block != nullptr) {
-    known_block_ = position.block;
-    known_start_ = offset;
-  }
-  return offset + position.offset;
+  return position.block != nullptr ? position.block->Start() + position.offset : position.offset;
 }
 
 TextPosition MultilineTextModel::FromTextOffset(int32_t offset) const {
-  TextBlock* block = FirstBlock();
-  int32_t start = 0;
-  if (known_block_ != nullptr && offset >= known_start_) {
-    block = known_block_;
-    start = known_start_;
-  } else if (known_block_ != nullptr && known_start_ - offset < offset) {
-    // Nearer the last block looked up than the start: walk back from it.
-    block = known_block_;
-    start = known_start_;
-    while (start > offset && block->PreviousBlock() != nullptr) {
-      block = block->PreviousBlock();
-      start -= block->Length() + 2;
-    }
-  }
-  for (; block != nullptr; block = block->NextBlock()) {
+  BlockGroup* group = FindGroup(offset, &BlockGroup::start);
+  if (group == nullptr) return TextPosition{};
+  TextBlock* block = group->first;
+  for (int32_t i = 0; i < group->count; ++i, block = block->NextBlock()) {
+    const int32_t start = block->Start();
     const int32_t length = block->Length();
-    if (offset < start + length + 2) {
-      known_block_ = block;
-      known_start_ = start;
-      return TextPosition{block, std::clamp(offset - start, 0, length)};
-    }
-    start += length + 2;
+    if (offset < start + length + 2) return TextPosition{block, std::clamp(offset - start, 0, length)};
   }
   TextBlock* last = LastBlock();
-  return TextPosition{last, last != nullptr ? last->Length() : 0};
+  return TextPosition{last, last->Length()};
 }
 
 int32_t MultilineTextModel::TotalLength() const { return total_length_; }
@@ -316,23 +405,32 @@ Status MultilineTextModel::ReplaceRange(const TextPosition& from, const TextPosi
   if (from.IsSet()) RETURN_IF_ERROR(joined.Set(from.block->Chars(), from.offset));
   if (count > 0) RETURN_IF_ERROR(joined.Append(text, count));
   if (to.IsSet()) RETURN_IF_ERROR(joined.Append(to.block->Chars() + to.offset, to.block->Length() - to.offset));
-  const int32_t expected = (from.IsSet() ? from.offset : 0) + count +
-                           (to.IsSet() ? to.block->Length() - to.offset : 0);
+  const int32_t expected = (from.IsSet() ? from.offset : 0) + count + (to.IsSet() ? to.block->Length() - to.offset : 0);
   if (joined.Length() != expected) return STATUS_NO_MEMORY;
   ListHead staged;
   RETURN_IF_ERROR(BuildBlocks(joined.CStr(), joined.Length(), layout, &staged));
-  if (const Status status = record(); status.IsError()) {
+  // The new blocks join the first replaced block's group, which may then be cut.
+  BlockGroup* group = from.IsSet() ? from.block->group : nullptr;
+  Status status = ReserveGroups((staged.Count() + (group != nullptr ? group->count : 0)) / GROUP_SIZE + 2);
+  if (status.IsOk()) status = record();
+  if (status.IsError()) {
     staged.DeleteAll();
     return status;
   }
 
   // Nothing below can fail.
   const int32_t to_offset = to.IsSet() ? ToTextOffset(to) : 0;
+  const int32_t tail_length = to.IsSet() ? to.block->Length() - to.offset : 0;
   total_length_ += count - (to_offset - from_offset);
-  known_block_ = nullptr;
   const int32_t old_bottom = LastBlock() != nullptr ? LastBlock()->Bottom() : 0;
   const int32_t old_range_bottom = to.IsSet() ? to.block->Bottom() : 0;
   TextBlock* before = from.IsSet() ? from.block->PreviousBlock() : nullptr;
+  if (group == nullptr) {
+    group = TakeGroup();
+    group->PrependTo(&groups_);
+  }
+  const bool group_starts_here = group->first == nullptr || group->first == from.block;
+  BlockGroup* end_group = to.IsSet() ? to.block->group : nullptr;
   int32_t removed_widest = 0;
   if (from.IsSet()) {
     TextBlock* block = from.block;
@@ -340,7 +438,14 @@ Status MultilineTextModel::ReplaceRange(const TextPosition& from, const TextPosi
       TextBlock* next = block->NextBlock();
       const bool last = block == to.block;
       removed_widest = std::max(removed_widest, block->width);
+      BlockGroup* owner = block->group;
+      if (owner->first == block) owner->first = next != nullptr && next->group == owner ? next : nullptr;
+      --owner->count;
       delete block;
+      if (owner->count == 0 && owner != group) {
+        if (owner == end_group) end_group = nullptr;
+        ReleaseGroup(owner);
+      }
       if (last) break;
       block = next;
     }
@@ -358,17 +463,20 @@ Status MultilineTextModel::ReplaceRange(const TextPosition& from, const TextPosi
       block->InsertAfter(after);
     }
     block->Rewrap(layout);
-    block->top = top;
-    top = block->Bottom();
+    block->group = group;
+    ++group->count;
+    top += block->height;
     added_widest = std::max(added_widest, block->width);
     after = block;
   }
+  if (group_starts_here) group->first = first_new;
   selection_start_ = selection_end_ = TextPosition{};
-  // Only a change of height moves the blocks below.
   const int32_t shift = top - old_range_bottom;
-  if (shift != 0) {
-    for (TextBlock* block = after->NextBlock(); block != nullptr; block = block->NextBlock()) block->top += shift;
+  // The rest of the range's last group first: it may join the new blocks' group.
+  if (end_group != nullptr && end_group != group) {
+    BalanceGroup(end_group);
   }
+  PlaceGroupsFrom(BalanceGroup(group));
   if (removed_widest >= content_width_ && added_widest < removed_widest) {
     UpdateContentSize(layout);
   } else {
@@ -376,28 +484,17 @@ Status MultilineTextModel::ReplaceRange(const TextPosition& from, const TextPosi
     content_height_ = LastBlock()->Bottom() + ExtraHeight(layout);
   }
   const int32_t new_bottom = LastBlock()->Bottom();
-  InvalidateBlockRange(first_new->top, shift != 0 ? std::max(old_bottom, new_bottom) + ExtraHeight(layout)
-                                                  : top + ExtraHeight(layout));
-  known_block_ = first_new;
-  known_start_ = from_offset - (from.IsSet() ? from.offset : 0);
-  caret_ = FromTextOffset(from_offset + count);
+  InvalidateBlockRange(first_new->Top(),
+                       shift != 0 ? std::max(old_bottom, new_bottom) + ExtraHeight(layout) : top + ExtraHeight(layout));
+  // The caret ends where the kept tail starts, in the last new block.
+  caret_ = TextPosition{after, after->Length() - tail_length};
   return STATUS_OK;
-}
-
-void MultilineTextModel::PlaceBlocksFrom(TextBlock* block) {
-  if (block == nullptr) return;
-  TextBlock* previous = block->PreviousBlock();
-  int32_t top = previous != nullptr ? previous->Bottom() : 0;
-  for (; block != nullptr; block = block->NextBlock()) {
-    block->top = top;
-    top = block->Bottom();
-  }
 }
 
 void MultilineTextModel::UpdateContentSize(const BlockLayout& layout) {
   int32_t widest = view_width_;
-  for (TextBlock* block = FirstBlock(); block != nullptr; block = block->NextBlock()) {
-    widest = std::max(widest, block->width);
+  for (BlockGroup* group = FirstGroup(); group != nullptr; group = group->NextGroup()) {
+    widest = std::max(widest, group->widest);
   }
   content_width_ = widest;
   TextBlock* last = LastBlock();
@@ -412,12 +509,12 @@ void MultilineTextModel::InvalidateBlockRange(int32_t top, int32_t bottom) {
 void MultilineTextModel::InvalidateBlocks(TextBlock* from, TextBlock* to) {
   if (from == nullptr || to == nullptr) return;
   const BlockLayout layout = GetBlockLayout();
-  InvalidateBlockRange(from->top, to->Bottom() + ExtraHeight(layout));
+  InvalidateBlockRange(from->Top(), to->Bottom() + ExtraHeight(layout));
 }
 
 int32_t MultilineTextModel::PositionLineTop(const TextPosition& position, const BlockLayout& layout) {
   if (!position.IsSet()) return 0;
-  return position.block->top + position.block->LineOfOffset(position.offset, false, layout) * line_height_;
+  return position.block->Top() + position.block->LineOfOffset(position.offset, false, layout) * line_height_;
 }
 
 void MultilineTextModel::InvalidatePositions(const TextPosition& a, const TextPosition& b) {
@@ -440,9 +537,12 @@ Status MultilineTextModel::SetText(const uni_char* text, int32_t count) {
   }
   ListHead staged;
   RETURN_IF_ERROR(BuildBlocks(normal.CStr(), normal.Length(), layout, &staged));
+  if (const Status status = ReserveGroups(staged.Count() / GROUP_SIZE + 1); status.IsError()) {
+    staged.DeleteAll();
+    return status;
+  }
   BeginSizeCheck();
   if (LastBlock() != nullptr) InvalidateBlocks(FirstBlock(), LastBlock());
-  known_block_ = nullptr;
   blocks_.DeleteAll();
   total_length_ = normal.Length();
   selection_start_ = selection_end_ = TextPosition{};
@@ -453,7 +553,7 @@ Status MultilineTextModel::SetText(const uni_char* text, int32_t count) {
     block->AppendTo(&blocks_);
     block->Rewrap(layout);
   }
-  PlaceBlocksFrom(FirstBlock());
+  RegroupAll();
   UpdateContentSize(layout);
   InvalidateBlocks(FirstBlock(), LastBlock());
   caret_ = FromTextOffset(normal.Length());
@@ -517,8 +617,7 @@ Status MultilineTextModel::DeleteSelection(bool record_undo) {
   if (record_undo) RETURN_IF_ERROR(GetSelectedText(&removed));
   BeginSizeCheck();
   RETURN_IF_ERROR(ReplaceRange(from, to, nullptr, 0, GetBlockLayout(), [&]() -> Status {
-    return record_undo ? history_.RecordReplacement(from_offset, from_offset, to_offset, removed.CStr())
-                       : STATUS_OK;
+    return record_undo ? history_.RecordReplacement(from_offset, from_offset, to_offset, removed.CStr()) : STATUS_OK;
   }));
   UpdateCaretGeometry();
   EndSizeCheck();
@@ -667,9 +766,8 @@ TextPosition MultilineTextModel::HitTest(ContentPoint point, bool* affinity) {
   TextBlock* first = FirstBlock();
   if (first == nullptr) return TextPosition{};
   const BlockLayout layout = GetBlockLayout();
-  const int32_t y = std::clamp(point.y, first->top, std::max(first->top, LastBlock()->Bottom() - 1));
-  TextBlock* block = first;
-  while (block->NextBlock() != nullptr && y >= block->Bottom()) block = block->NextBlock();
+  const int32_t y = std::clamp(point.y, first->Top(), std::max(first->Top(), LastBlock()->Bottom() - 1));
+  TextBlock* block = BlockAtY(y);
   const int32_t line_index = block->LineAtY(y, line_height_);
   const TextBlock::Line line = block->GetLine(line_index, layout);
   PointHitVisitor visitor(point.x, layout.view);
@@ -798,7 +896,7 @@ void MultilineTextModel::UpdateCaretGeometry() {
   block->WalkLines(layout, &visitor, line_index, true);
   const int32_t x = visitor.found ? visitor.caret_x : block->LineShift(block->GetLine(line_index, layout), layout);
   caret_x_ = std::clamp(x, 0, std::max(content_width_ - 1, 0));
-  caret_y_ = block->top + line_index * line_height_;
+  caret_y_ = block->Top() + line_index * line_height_;
   InvalidateCaret();
 }
 
@@ -814,7 +912,8 @@ Status MultilineTextModel::Relayout(bool full) {
       block->Rewrap(layout);
     }
   }
-  PlaceBlocksFrom(FirstBlock());
+  for (BlockGroup* group = FirstGroup(); group != nullptr; group = group->NextGroup()) RefreshGroup(group);
+  PlaceGroupsFrom(FirstGroup());
   UpdateContentSize(layout);
   InvalidateBlocks(FirstBlock(), LastBlock());
   UpdateCaretGeometry();
@@ -853,28 +952,15 @@ void MultilineTextModel::Paint(uint32_t text_colour, uint32_t selection_text_col
     underline_start = params->composition_anchor;
     underline_end = underline_start + CrLfLength(params->composition->GetText(), params->composition->GetTextLength());
   }
-  // Painting starts at the last block looked up when that lies above the clip.
-  TextBlock* first = FirstBlock();
-  int32_t block_offset = 0;
-  if (known_block_ != nullptr && known_block_->top <= clip.y) {
-    first = known_block_;
-    block_offset = known_start_;
-  }
-  bool in_selection = show_selection && first != FirstBlock() &&
-                      ToTextOffset(from) < block_offset && ToTextOffset(to) >= block_offset;
-  bool hinted = false;
-  for (TextBlock* block = first; block != nullptr && block->top < clip.Bottom();
+  TextBlock* first = BlockAtY(clip.y);
+  int32_t block_offset = first != nullptr ? first->Start() : 0;
+  bool in_selection = show_selection && ToTextOffset(from) < block_offset && ToTextOffset(to) >= block_offset;
+  for (TextBlock* block = first; block != nullptr && block->Top() < clip.Bottom();
        block_offset += block->Length() + 2, block = block->NextBlock()) {
     if (show_selection && block == from.block) in_selection = true;
     const bool selected = in_selection;
     if (show_selection && block == to.block) in_selection = false;
     if (block->Bottom() <= clip.y) continue;
-    // The next paint of this screenful, or of one below it, starts here.
-    if (!hinted) {
-      known_block_ = block;
-      known_start_ = block_offset;
-      hinted = true;
-    }
     BlockPaintVisitor visitor;
     visitor.view = view;
     visitor.layout = &layout;
@@ -887,20 +973,20 @@ void MultilineTextModel::Paint(uint32_t text_colour, uint32_t selection_text_col
     }
     visitor.underline_start = underline_start - block_offset;
     visitor.underline_end = underline_end - block_offset;
-    const int32_t from_line = block->LineAtY(std::max(clip.y, block->top), line_height_);
+    const int32_t from_line = block->LineAtY(std::max(clip.y, block->Top()), line_height_);
     block->WalkLines(layout, &visitor, from_line, true);
     if (selected && block != to.block && block->LineCount() - 1 <= visitor.line) {
       const TextBlock::Line last = block->GetLine(block->LineCount() - 1, layout);
       const int32_t average = std::max(view->GetFontMetrics().average_width, 1);
       view->SetColor(selection_colour);
       view->FillRect(PixelRect{block->LineShift(last, layout) + last.width,
-                               block->top + (block->LineCount() - 1) * line_height_, average, line_height_});
+                               block->Top() + (block->LineCount() - 1) * line_height_, average, line_height_});
       view->SetColor(text_colour);
     }
   }
   if (!HasSelection() && params->caret_visible && caret_.IsSet()) {
-    view->FillRect(PixelRect{caret_x_, caret_y_, params->overstrike ? 3 : 1,
-                             std::max(params->font_height, line_height_)});
+    view->FillRect(
+        PixelRect{caret_x_, caret_y_, params->overstrike ? 3 : 1, std::max(params->font_height, line_height_)});
   }
   view->EndClipping();
 }

@@ -101,7 +101,25 @@ class MultilineTextModel {
   template <class Record>
   [[nodiscard]] Status ReplaceRange(const TextPosition& from, const TextPosition& to, const uni_char* text,
                                     int32_t count, const BlockLayout& layout, Record&& record);
-  void PlaceBlocksFrom(TextBlock* block);
+  static constexpr int32_t GROUP_SIZE = 64;
+  // Spare groups for the change under way, so placing its blocks cannot fail.
+  [[nodiscard]] Status ReserveGroups(int32_t count);
+  BlockGroup* TakeGroup();
+  void ReleaseGroup(BlockGroup* group);
+  BlockGroup* FirstGroup() const { return static_cast<BlockGroup*>(groups_.First()); }
+  // Places the group's blocks inside it and sums them.
+  void RefreshGroup(BlockGroup* group);
+  // Tops and starts of the group and those after it.
+  void PlaceGroupsFrom(BlockGroup* group);
+  // Joins a small group to a neighbour, cuts a large one; answers the
+  // first group whose place may now be stale.
+  BlockGroup* BalanceGroup(BlockGroup* group);
+  // Every block into new groups, in order (spares reserved).
+  void RegroupAll();
+  // The last group whose field (start or top) is at most value, else the first.
+  BlockGroup* FindGroup(int32_t value, int32_t BlockGroup::*field) const;
+  // The first block whose bottom lies below y, else the last.
+  TextBlock* BlockAtY(int32_t y) const;
   void UpdateContentSize(const BlockLayout& layout);
   void InvalidateBlocks(TextBlock* from, TextBlock* to);
   void InvalidateBlockRange(int32_t top, int32_t bottom);
@@ -113,11 +131,11 @@ class MultilineTextModel {
   TextPosition EnsureCaret();
 
   ListHead blocks_;
-  // The text's length as read, and one block's start offset remembered
-  // (null when stale), so edits near the last place need no walk.
+  ListHead groups_;
+  ListHead spare_groups_;
+  int32_t spare_count_ = 0;
+  // The text's length as read.
   int32_t total_length_ = 0;
-  mutable TextBlock* known_block_ = nullptr;
-  mutable int32_t known_start_ = 0;
   TextPosition selection_start_;
   TextPosition selection_end_;
   TextPosition caret_;

@@ -125,7 +125,7 @@ int32_t TextBlock::LineOfOffset(int32_t offset, bool affinity, const BlockLayout
 
 int32_t TextBlock::LineAtY(int32_t y, int32_t line_height) const {
   if (line_height <= 0) return 0;
-  const int32_t line = (y - top) / line_height;
+  const int32_t line = (y - Top()) / line_height;
   return std::clamp(line, 0, line_count - 1);
 }
 
@@ -138,7 +138,7 @@ int32_t TextBlock::LineShift(const Line& line, const BlockLayout& layout) const 
 
 void TextBlock::WalkLines(const BlockLayout& layout, BlockLineVisitor* visitor, int32_t from_line, bool visual) {
   visitor->block = this;
-  visitor->y = top + from_line * layout.line_height;
+  visitor->y = Top() + from_line * layout.line_height;
   for (int32_t index = from_line; index < line_count; ++index) {
     const Line line = GetLine(index, layout);
     visitor->line = index;

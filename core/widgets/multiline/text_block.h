@@ -54,6 +54,22 @@ class BlockLineVisitor {
   int32_t total_height = 0;
 };
 
+// Neighbouring blocks placed as one: each block keeps its place inside its
+// group, so an edit moves the groups below it and not every block.
+struct BlockGroup : public ListItem {
+  BlockGroup* NextGroup() const { return static_cast<BlockGroup*>(Next()); }
+  BlockGroup* PreviousGroup() const { return static_cast<BlockGroup*>(Previous()); }
+  TextBlock* first = nullptr;
+  int32_t count = 0;
+  // Content y and text offset of the first block.
+  int32_t top = 0;
+  int32_t start = 0;
+  // Sums over the blocks (each block's length with its CR LF) and the widest.
+  int32_t height = 0;
+  int32_t length = 0;
+  int32_t widest = 0;
+};
+
 class TextBlock : public ListItem {
  public:
   struct Line {
@@ -66,7 +82,10 @@ class TextBlock : public ListItem {
   TextBlock* PreviousBlock() const { return static_cast<TextBlock*>(Previous()); }
   int32_t Length() const { return text.Length(); }
   const uni_char* Chars() const { return text.CStr(); }
-  int32_t Bottom() const { return top + height; }
+  int32_t Top() const { return group != nullptr ? group->top + group_top : group_top; }
+  int32_t Bottom() const { return Top() + height; }
+  // The text offset of the first character, CR LF counted.
+  int32_t Start() const { return group != nullptr ? group->start + group_start : group_start; }
 
   // Runs with their widths for text; on -2 out is untouched.
   [[nodiscard]] static Status BuildRuns(const uni_char* chars, int32_t length, const BlockLayout& layout,
@@ -92,7 +111,9 @@ class TextBlock : public ListItem {
   // Lines from from_line on, runs in display order when visual.
   void WalkLines(const BlockLayout& layout, BlockLineVisitor* visitor, int32_t from_line, bool visual);
 
-  int32_t top = 0;
+  BlockGroup* group = nullptr;
+  int32_t group_top = 0;
+  int32_t group_start = 0;
   int32_t width = 0;
   int32_t height = 0;
   UniString text;

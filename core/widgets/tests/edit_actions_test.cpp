@@ -3,6 +3,7 @@
 // through the real input router.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "core/prefs/input/input_command.h"
@@ -243,6 +244,50 @@ TEST_F(EditActionsTest, TheTextScrollsSidewaysToKeepTheCaretInTheField) {
   // A wider field shows it all.
   edit_->SetRect(PixelRect{0, 0, 200, 20}, false);
   EXPECT_EQ(edit_->GetHorizontalScroll(), 0);
+  widgets_.SetTextMeasure(nullptr);
+}
+
+// The caret's place is kept between keystrokes and moved by what changed:
+// after every kind of change the scroll is what measuring the whole text
+// afresh gives.
+TEST_F(EditActionsTest, TheScrollFollowsTheTextThroughEveryKindOfChange) {
+  FixedAdvanceMeasure measure;
+  widgets_.SetTextMeasure(&measure);
+  edit_->GetInputTarget()->TakeFocus(INPUT_FOCUS_REASON_WINDOW);
+  const int32_t area = 98;
+  int32_t expected = 0;
+  auto check = [&](const char* step) {
+    const std::u16string text = Text();
+    const int32_t x = measure.MeasureText(text.c_str(), edit_->GetCaretPosition());
+    const int32_t width = measure.MeasureText(text.c_str(), static_cast<int32_t>(text.size()));
+    if (x - expected < 0) expected = x;
+    if (x - expected > area) expected = x - area;
+    expected = width <= area ? 0 : std::clamp(expected, 0, width - area);
+    edit_->ScrollToCaret(0);
+    EXPECT_EQ(edit_->GetHorizontalScroll(), expected) << step;
+  };
+  for (int i = 0; i < 20; ++i) Act(154, u'a');
+  check("typed");
+  edit_->SetCaretPosition(0);
+  ASSERT_EQ(edit_->InsertText(u"WW", false), STATUS_OK);
+  check("inserted before the measured caret");
+  edit_->SetCaretPosition(22);
+  check("moved to the end");
+  edit_->SetCaretPosition(5);
+  ASSERT_EQ(edit_->InsertText(u"WWW", false), STATUS_OK);
+  edit_->SetCaretPosition(25);
+  check("inserted behind the measured caret");
+  Act(41);
+  Act(41);
+  check("backspaces");
+  Act(32);
+  check("undone");
+  edit_->SetSelection(0, 10);
+  ASSERT_EQ(edit_->InsertText(u"W", false), STATUS_OK);
+  check("typed over a selection");
+  ASSERT_EQ(edit_->SetText(u"WWWWWWWWWWWWWWWWWWWW"), STATUS_OK);
+  edit_->SetCaretPosition(20);
+  check("text set");
   widgets_.SetTextMeasure(nullptr);
 }
 

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -58,7 +59,7 @@ class MultilineTextModelTest : public ::testing::Test {
   void ExpectGeometryHolds() {
     int32_t top = 0;
     for (TextBlock* b = model_.FirstBlock(); b != nullptr; b = b->NextBlock()) {
-      EXPECT_EQ(b->top, top);
+      EXPECT_EQ(b->Top(), top);
       EXPECT_EQ(b->height, b->LineCount() * model_.GetLineHeight());
       top = b->Bottom();
     }
@@ -373,6 +374,58 @@ TEST_F(MultilineTextModelTest, RepaintingAScreenfulInsideASelectionDrawsTheSame)
   EXPECT_EQ(model_.ToTextOffset(model_.FromTextOffset(18 * 6 + 5)), 18 * 6 + 4);
   (void)model_.FromTextOffset(20 * 6);
   EXPECT_EQ(model_.ToTextOffset(model_.FromTextOffset(19 * 6)), 19 * 6);
+}
+
+// Hundreds of paragraphs, edited near the start, the middle and the end
+// with pastes and deletions of many paragraphs: offsets, tops, hit tests
+// and the content width follow a plain copy of the text.
+TEST_F(MultilineTextModelTest, LongTextsKeepOffsetsAndPlacesThroughLargeEdits) {
+  std::u16string mirror;
+  for (int i = 0; i < 300; ++i) {
+    if (i > 0) mirror += u"\r\n";
+    mirror += i % 7 == 0 ? std::u16string(60, u'w') : std::u16string(static_cast<size_t>(i % 5), u'a');
+  }
+  SetText(mirror);
+  std::u16string many_lines;
+  for (int i = 0; i < 150; ++i) many_lines += u"p\r\n";
+  struct Edit {
+    int32_t from, to;
+    std::u16string text;
+  } edits[] = {
+      {3, 3, u"x"},
+      {10, 10, many_lines},
+      {5, 400, u""},
+      {0, 0, many_lines + many_lines},
+      {static_cast<int32_t>(mirror.size()) / 2, static_cast<int32_t>(mirror.size()) / 2 + 300, u"q\r\nr"},
+      {0, 700, u""},
+      {-1, -1, many_lines},
+      {2, 3, u"\r\n"},
+  };
+  for (const Edit& edit : edits) {
+    const int32_t from = edit.from < 0 ? static_cast<int32_t>(mirror.size()) : edit.from;
+    const int32_t to = std::min(edit.to < 0 ? from : edit.to, static_cast<int32_t>(mirror.size()));
+    model_.SetSelection(from, to, true);
+    if (from == to) model_.SetCaretOffset(from);
+    if (edit.text.empty()) {
+      ASSERT_EQ(model_.DeleteSelection(false), STATUS_OK);
+    } else {
+      Insert(edit.text, false);
+    }
+    mirror.replace(static_cast<size_t>(from), static_cast<size_t>(to - from), edit.text);
+    SCOPED_TRACE(testing::Message() << "edit at " << from);
+    ASSERT_EQ(Text(), mirror);
+    ExpectGeometryHolds();
+    int32_t start = 0, widest = model_.ViewWidth();
+    for (TextBlock* b = model_.FirstBlock(); b != nullptr; b = b->NextBlock()) {
+      ASSERT_EQ(model_.ToTextOffset(TextPosition{b, 1}), start + 1);
+      ASSERT_EQ(model_.FromTextOffset(start + b->Length() + 1), (TextPosition{b, b->Length()}));
+      bool affinity = false;
+      ASSERT_EQ(model_.HitTest(ContentPoint{0, b->Top()}, &affinity).block, b->height > 0 ? b : b->NextBlock());
+      start += b->Length() + 2;
+      widest = std::max(widest, b->width);
+    }
+    EXPECT_EQ(model_.ContentWidth(), widest);
+  }
 }
 
 TEST_F(MultilineTextModelTest, OutOfMemoryLeavesTextCaretSelectionAndHistory) {
