@@ -43,8 +43,10 @@ class CacheContent {
   // The bytes held in memory: once moved to a file, only the appended bytes
   // not yet written to it (under SPILL_BLOCK; none once finished).
   uint64_t MemoryHeld() const noexcept { return bytes_.Length() + block_used_; }
-  // Appends to the file are gathered into writes of this size.
-  static constexpr size_t SPILL_BLOCK = 32 * 1024;
+  // Appends to the file are gathered into writes of this size: large
+  // writes let the file system hold the body in large pages, cheaper to
+  // fill and to drop when the file goes.
+  static constexpr size_t SPILL_BLOCK = 256 * 1024;
   bool IsSpilled() const noexcept { return spill_ != nullptr; }
   // The memory limit in bytes for a content code; never under 64 KB.
   static uint64_t MemoryLimit(int content_code) noexcept;
