@@ -1,7 +1,5 @@
 #include "core/style/sheets/style_rule_buckets.h"
 
-#include <algorithm>
-
 #include "core/base/memory/core_alloc.h"
 #include "core/style/selectors/style_compound_selector.h"
 #include "core/style/selectors/style_selector.h"
@@ -100,6 +98,8 @@ void StyleRuleBuckets::Clear() noexcept {
   CoreFree(rules_);
   CoreFree(starts_);
   CoreFree(entries_);
+  CoreFree(marks_);
+  marks_ = nullptr;
   rules_ = nullptr;
   starts_ = nullptr;
   entries_ = nullptr;
@@ -122,7 +122,9 @@ Status StyleRuleBuckets::Build(CssRule* first) noexcept {
   rules_ = AllocateArray<CssStyleRule*>(rules);
   starts_ = AllocateArray<int32_t>(buckets + 2);
   entries_ = AllocateArray<Entry>(selectors);
-  if (!rules_ || !starts_ || !entries_) {
+  const int32_t words = rules / 64 + 1;
+  marks_ = AllocateArray<uint64_t>(words);
+  if (!rules_ || !starts_ || !entries_ || !marks_) {
     Clear();
     return STATUS_NO_MEMORY;
   }
@@ -161,45 +163,53 @@ Status StyleRuleBuckets::Build(CssRule* first) noexcept {
   // Each start has moved on to the next bucket's.
   for (int32_t b = buckets; b >= 0; --b) starts_[b + 1] = starts_[b];
   starts_[0] = 0;
+  for (int32_t w = 0; w < words; ++w) marks_[w] = 0;
   rule_count_ = rules;
   built_ = true;
   return STATUS_OK;
 }
 
-bool StyleRuleBuckets::Gather(int32_t bucket, int32_t type, int32_t low, int32_t high, int32_t* out,
-                              int32_t capacity, int32_t* count) const noexcept {
+void StyleRuleBuckets::Gather(int32_t bucket, int32_t type, int32_t low,
+                              int32_t high) const noexcept {
   for (int32_t i = starts_[bucket]; i < starts_[bucket + 1]; ++i) {
     const Entry& entry = entries_[i];
     if (entry.order < low) continue;
     if (entry.order > high) break;
     if (entry.type != type && IsHtmlType(entry.type)) continue;
-    if (*count == capacity) return false;
-    out[(*count)++] = entry.order;
+    marks_[entry.order >> 6] |= uint64_t{1} << (entry.order & 63);
   }
-  return true;
 }
 
 bool StyleRuleBuckets::Candidates(int32_t type, const uni_char* id, const uni_char* classes,
                                   int32_t low, int32_t high, int32_t* out, int32_t capacity,
                                   int32_t* count) const noexcept {
   *count = 0;
-  if (!built_) return false;
-  if (!Gather(bucket_count_, type, low, high, out, capacity, count)) return false;
-  if (IsHtmlType(type) && !Gather(BucketOf(TypeHash(type)), type, low, high, out, capacity, count))
-    return false;
-  if (id && id[0] &&
-      !Gather(BucketOf(NameHash(KEY_ID, id, Length(id))), type, low, high, out, capacity, count))
-    return false;
+  if (!built_ || low < 0 || high >= rule_count_ || low > high) return false;
+  Gather(bucket_count_, type, low, high);
+  if (IsHtmlType(type)) Gather(BucketOf(TypeHash(type)), type, low, high);
+  if (id && id[0]) Gather(BucketOf(NameHash(KEY_ID, id, Length(id))), type, low, high);
   // Split as the class-list cache splits.
   for (const uni_char* p = classes; p && *p;) {
     while (*p && IsBlank(*p)) ++p;
     const uni_char* word = p;
     while (*p && !IsBlank(*p)) ++p;
     if (p == word) break;
-    const uint32_t hash = NameHash(KEY_CLASS, word, static_cast<int32_t>(p - word));
-    if (!Gather(BucketOf(hash), type, low, high, out, capacity, count)) return false;
+    Gather(BucketOf(NameHash(KEY_CLASS, word, static_cast<int32_t>(p - word))), type, low, high);
   }
-  std::sort(out, out + *count);
-  *count = static_cast<int32_t>(std::unique(out, out + *count) - out);
-  return true;
+  // The marks give the rules ascending and each once; every word read is
+  // left clear for the next element.
+  bool fits = true;
+  for (int32_t w = low >> 6; w <= high >> 6; ++w) {
+    uint64_t bits = marks_[w];
+    marks_[w] = 0;
+    while (bits && fits) {
+      if (*count == capacity) {
+        fits = false;
+        break;
+      }
+      out[(*count)++] = (w << 6) + __builtin_ctzll(bits);
+      bits &= bits - 1;
+    }
+  }
+  return fits;
 }

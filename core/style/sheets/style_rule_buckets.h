@@ -49,10 +49,8 @@ class StyleRuleBuckets {
   int32_t BucketOf(uint32_t hash) const noexcept {
     return static_cast<int32_t>(hash & static_cast<uint32_t>(bucket_count_ - 1));
   }
-  // Appends the bucket's entries that pass the type and range tests; false
-  // past capacity.
-  bool Gather(int32_t bucket, int32_t type, int32_t low, int32_t high, int32_t* out,
-              int32_t capacity, int32_t* count) const noexcept;
+  // Marks the bucket's rules that pass the type and range tests.
+  void Gather(int32_t bucket, int32_t type, int32_t low, int32_t high) const noexcept;
 
   bool built_ = false;
   int32_t rule_count_ = 0;
@@ -62,4 +60,6 @@ class StyleRuleBuckets {
   int32_t bucket_count_ = 0;
   int32_t* starts_ = nullptr;
   Entry* entries_ = nullptr;
+  // One bit a rule, clear between lookups.
+  uint64_t* marks_ = nullptr;
 };

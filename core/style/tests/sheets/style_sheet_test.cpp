@@ -982,6 +982,21 @@ TEST_F(EveryRuleTest, StandardsModeElementsMeetTheRulesTryingEveryRuleFinds) {
   CheckEveryElement("<!DOCTYPE html><html>");
 }
 
+// An element that more rules may match than a lookup holds is matched
+// along its whole stretch, with the same answers.
+TEST_F(EveryRuleTest, ElementsOfManyCandidatesMeetEveryRule) {
+  std::string css;
+  for (int32_t i = 0; i < StyleSheet::CANDIDATE_CAPACITY + 40; ++i)
+    css += (i % 3 ? ".a" : "p") + std::string(" { margin-left: ") + std::to_string(i) + "px }\n";
+  Load("<!DOCTYPE html><html><body><p id=x class=a>t</p><p>u</p></body></html>", css);
+  MarkupNode* p = Find(u"x");
+  ASSERT_TRUE(p);
+  EXPECT_EQ(ExpectSameAsEveryRule(&sheet_, p, CSS_MEDIA_SCREEN),
+            static_cast<size_t>(StyleSheet::CANDIDATE_CAPACITY + 40));
+  EXPECT_EQ(ExpectSameAsEveryRule(&sheet_, p->NextSiblingNode(), CSS_MEDIA_SCREEN),
+            static_cast<size_t>((StyleSheet::CANDIDATE_CAPACITY + 40 + 2) / 3));
+}
+
 // After each way the rules change, matching sees the rules as they are.
 TEST_F(EveryRuleTest, ChangedRulesAreMatchedAsTheyAre) {
   Load("<!DOCTYPE html><html><body><p id=x class=a>t</p></body></html>",
