@@ -4,7 +4,9 @@
 // element with a plain exhaustive matcher written here (skipped when it
 // runs past its step bound or meets a condition it does not know), the
 // pending-dependency stack is empty after every match, and the dependency
-// bits stay within the ones that exist.
+// bits stay within the ones that exist. The same selectors as the rules of
+// a sheet: each element hears exactly the rules, in order, that trying
+// every rule of the sheet matches, with the same dependency bits.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -22,9 +24,12 @@
 #include "core/doctree/nodes/selector_dependencies.h"
 #include "core/doctree/testing/utf8_page_load.h"
 #include "core/style/module/style_module.h"
+#include "core/style/names/css_names.h"
 #include "core/style/parser/css_parse.h"
 #include "core/style/selectors/style_match_context.h"
 #include "core/style/selectors/testing/selector_parse_target.h"
+#include "core/style/sheets/style_rule_binding.h"
+#include "core/style/sheets/style_sheet.h"
 #include "fuzz/fuzz_support.h"
 
 namespace {
@@ -343,6 +348,79 @@ class Reference {
   bool strict_;
 };
 
+// The rules a collection reports, in order.
+class HeardRules : public StyleMatchListener {
+ public:
+  Status RuleMatched(MarkupNode*, StyleRuleBinding* rule, uint16_t) noexcept override {
+    heard.push_back(rule->Rule());
+    return STATUS_OK;
+  }
+  Status RuleMatchedInSheet(MarkupNode* element, StyleRuleBinding* rule,
+                            uint16_t specificity) noexcept override {
+    return RuleMatched(element, rule, specificity);
+  }
+  std::vector<const CssRule*> heard;
+};
+
+// Every style rule of the sheet in document order, media rules entered by
+// their media: the rules that match.
+std::vector<const CssRule*> TryEveryRule(const StyleSheet& sheet, StyleMatchContext* context,
+                                         MarkupNode* element, int32_t mask,
+                                         uint32_t* dependencies) {
+  std::vector<const CssRule*> matched;
+  context->element_has_class = element->HasClassAttribute();
+  context->element_has_id = element->HasAttribute(HTML_ATTRIBUTE_ID, 0, false);
+  auto try_rule = [&](const CssRule* rule) {
+    if (rule->GetKind() != CSS_RULE_STYLE) return;
+    const auto* style = static_cast<const CssStyleRule*>(rule);
+    uint16_t specificity = 0;
+    uint16_t selection = 0;
+    bool visited = false;
+    if (style->Declarations() &&
+        sheet.MatchRule(style, context, element, dependencies, &specificity, &selection, &visited))
+      matched.push_back(rule);
+  };
+  for (const CssRule* rule = sheet.FirstRule(); rule; rule = rule->NextRule()) {
+    if (rule->GetKind() != CSS_RULE_MEDIA) {
+      try_rule(rule);
+      continue;
+    }
+    const auto* media = static_cast<const CssMediaRule*>(rule);
+    if (!media->MatchesMedia(nullptr, mask)) continue;
+    for (const CssRule* child = media->FirstChild(); child; child = child->NextRule())
+      try_rule(child);
+  }
+  return matched;
+}
+
+void CheckSheet(const std::u16string& selectors, MarkupDocument* document,
+                const std::vector<MarkupNode*>& elements, StyleMatchContext* context,
+                StyleClassListCache* cache) {
+  const std::u16string text = selectors + u" { color: red } @media print { " + selectors +
+                              u" { top: 1px } } * { left: 1px } " + selectors +
+                              u", p { width: 1px }";
+  StyleSheet sheet(nullptr, false);
+  const CssTextPiece piece{reinterpret_cast<const uni_char*>(text.data()),
+                           static_cast<int32_t>(text.size())};
+  if (CssParseStyleSheet(&sheet, UrlHandle(), document->State(), &piece, 1) != STATUS_OK) return;
+  for (MarkupNode* element : elements) {
+    for (int32_t mask : {CSS_MEDIA_SCREEN, CSS_MEDIA_PRINT}) {
+      cache->Clear();
+      uint32_t expected_bits = 0;
+      const std::vector<const CssRule*> expected =
+          TryEveryRule(sheet, context, element, mask, &expected_bits);
+      cache->Clear();
+      HeardRules listener;
+      uint32_t heard_bits = 0;
+      const bool any = sheet.CollectMatches(document->State(), element, context, nullptr, mask,
+                                            false, 0, &heard_bits, false, &listener);
+      fuzz::Check(listener.heard == expected);
+      fuzz::Check(any == !expected.empty());
+      fuzz::Check(heard_bits == expected_bits);
+    }
+  }
+}
+
 void Run(const uint8_t* data, size_t size) {
   Bytes bytes(data + 1, size - 1);
   const bool generated = data[0] & 1;
@@ -394,6 +472,8 @@ void Run(const uint8_t* data, size_t size) {
       if (!reference.unknown) fuzz::Check(ours == expected);
     }
   }
+  text.resize(text.size() - 3);
+  CheckSheet(text, &document, elements, &context, &cache);
 }
 
 }  // namespace

@@ -855,8 +855,15 @@ bool StyleSelector::Match(const StyleSelector* selector, StyleMatchContext* cont
   uint32_t found = 0;
   uint32_t subject_state = 0;
   Answer rest = StyleMatchScratch::NOW;
-  ChainRun run(selector, context, dependencies);
-  const Answer answer = run.Run(subject, element, false, &subject_state, &rest);
+  Answer answer = StyleMatchScratch::NO;
+  if (!NextCompound(subject)) {
+    // A lone compound needs no walk over relatives.
+    if (MatchSimple(subject, context, element, selector, dependencies, &subject_state))
+      answer = subject_state ? StyleMatchScratch::OTHER_STATE : StyleMatchScratch::NOW;
+  } else {
+    ChainRun run(selector, context, dependencies);
+    answer = run.Run(subject, element, false, &subject_state, &rest);
+  }
   if (answer == StyleMatchScratch::NO) {
     pending->CutBack(height);
     return false;

@@ -92,6 +92,10 @@ class CssStyleRule : public CssRule {
   // Whether a selector's subject has the element type code.
   bool HasSubjectType(int32_t type) const noexcept;
   bool DeclaresContent() const noexcept;
+  // The rule's place in the sheet's walk order, set when the sheet files
+  // its rules for matching.
+  int32_t MatchOrder() const noexcept { return match_order_; }
+  void SetMatchOrder(int32_t order) noexcept { match_order_ = order; }
 
  protected:
   CssStyleRule(StyleDeclList* declarations, size_t counted) noexcept;
@@ -101,6 +105,7 @@ class CssStyleRule : public CssRule {
   CssMediaRule* parent_ = nullptr;
   StyleDeclList* declarations_ = nullptr;
   ListHead selectors_;
+  int32_t match_order_ = 0;
 };
 
 class CssPageRule : public CssStyleRule {

@@ -15,6 +15,7 @@
 #include "core/style/declarations/style_decl_list.h"
 #include "core/style/media/media_attr_value.h"
 #include "core/style/media/media_parse_target.h"
+#include "core/style/module/style_module.h"
 #include "core/style/names/css_names.h"
 #include "core/style/parser/css_parse.h"
 #include "core/style/selectors/style_match_context.h"
@@ -209,6 +210,7 @@ ListHead* StyleSheet::ListOf(CssMediaRule* parent) noexcept {
 }
 
 void StyleSheet::IndexAppended(CssRule* rule) noexcept {
+  buckets_.Clear();
   const int32_t kind = rule->GetKind();
   if (kind == CSS_RULE_PAGE) {
     if (!first_page_) first_page_ = rule;
@@ -241,6 +243,7 @@ void StyleSheet::IndexAppended(CssRule* rule) noexcept {
 }
 
 void StyleSheet::RebuildIndex() noexcept {
+  buckets_.Clear();
   for (Pair& pair : pairs_) pair = Pair();
   first_page_ = last_page_ = nullptr;
   sibling_depth_ = 0;
@@ -418,6 +421,23 @@ bool StyleSheet::MatchRule(const CssStyleRule* rule, StyleMatchContext* context,
   return matched || selection;
 }
 
+bool StyleSheet::FindCandidates(const MarkupNode* subject, bool has_id, bool has_class,
+                                CssRule* first, CssRule* last, int32_t* out, int32_t capacity,
+                                int32_t* count) noexcept {
+  // Only HTML elements, whose types compare by code, go by the buckets;
+  // the layout's first-line element is matched as another element.
+  if (xml_ || !first || !last || subject->GetNamespaceType() != XML_NS_TYPE_HTML) return false;
+  const StyleModule* module = StyleModule::Active();
+  if (module && module->FirstLineElement() == subject) return false;
+  if (!buckets_.IsBuilt() && !buckets_.Build(FirstRule()).IsOk()) return false;
+  TextBuffer buffer;
+  const uni_char* classes = has_class ? subject->GetClassValue(&buffer) : nullptr;
+  const uni_char* id = has_id ? subject->GetIdValue() : nullptr;
+  return buckets_.Candidates(subject->Type(), id, classes,
+                             static_cast<CssStyleRule*>(first)->MatchOrder(),
+                             static_cast<CssStyleRule*>(last)->MatchOrder(), out, capacity, count);
+}
+
 bool StyleSheet::CollectMatches(MarkupDocState* doc_state, MarkupNode* element,
                                 StyleMatchContext* context, StyleWinnerRecord* record,
                                 int32_t media_mask, bool, uint32_t pseudo, uint32_t* dependencies,
@@ -441,15 +461,10 @@ bool StyleSheet::CollectMatches(MarkupDocState* doc_state, MarkupNode* element,
   bool any = false;
   const uint32_t filter =
       pseudo & (CSS_PSEUDO_FIRST_LINE | CSS_PSEUDO_FIRST_LETTER | CSS_PSEUDO_SELECTION);
-  // The record keeps the first of equals, so the rules and each rule's
-  // declarations go to it from the last to the first: the later one wins a
-  // tie. A listener hears the rules in document order.
-  StyleRuleIterator rules(pairs_[pair].first, pairs_[pair].last, CSS_RULE_STYLE, media_mask,
-                          doc_state, !listener);
-  while (CssRule* next = rules.Next()) {
-    auto* rule = static_cast<CssStyleRule*>(next);
+  enum Step { GO_ON, STOP, MATCHED };
+  auto try_rule = [&](CssStyleRule* rule) -> Step {
     StyleDeclList* declarations = rule->Declarations();
-    if (!declarations) continue;
+    if (!declarations) return GO_ON;
     uint16_t specificity = 0;
     uint16_t selection = 0;
     uint32_t bits = 0;
@@ -457,7 +472,7 @@ bool StyleSheet::CollectMatches(MarkupDocState* doc_state, MarkupNode* element,
     const bool hit =
         MatchRule(rule, context, subject, &bits, &specificity, &selection, &visited_only);
     *dependencies |= bits;
-    if (!hit) continue;
+    if (!hit) return GO_ON;
     any = true;
     if (listener) {
       if (!rule->Binding()) {
@@ -473,11 +488,11 @@ bool StyleSheet::CollectMatches(MarkupDocState* doc_state, MarkupNode* element,
                               : listener->RuleMatched(subject, rule->Binding(), specificity);
       if (told == STATUS_NO_MEMORY) {
         if (doc_state) doc_state->SetOutOfMemory();
-        return any;
+        return STOP;
       }
-      continue;
+      return GO_ON;
     }
-    if (!record) return true;
+    if (!record) return MATCHED;
     const bool normal = specificity > 0 || bits != CSS_PSEUDO_SELECTION;
     for (const StyleDecl* d = declarations->LastDecl(); d; d = d->PreviousDecl()) {
       // No geometry may depend on the history: a rule that matched only
@@ -489,6 +504,37 @@ bool StyleSheet::CollectMatches(MarkupDocState* doc_state, MarkupNode* element,
           CssPseudoElementPropertyFilter(filter | CSS_PSEUDO_SELECTION, d->PropertyId()))
         record->OfferSelection(d, selection);
     }
+    return GO_ON;
+  };
+  // The record keeps the first of equals, so the rules and each rule's
+  // declarations go to it from the last to the first: the later one wins a
+  // tie. A listener hears the rules in document order.
+  const bool backward = !listener;
+  int32_t candidates[CANDIDATE_CAPACITY];
+  int32_t count = 0;
+  if (FindCandidates(subject, context->element_has_id, context->element_has_class,
+                     pairs_[pair].first, pairs_[pair].last, candidates, CANDIDATE_CAPACITY,
+                     &count)) {
+    // The rules the stretch would have tried and that could match, in the
+    // stretch's order: a rule in a media rule of other media is passed.
+    for (int32_t i = 0; i < count; ++i) {
+      CssStyleRule* rule = buckets_.RuleAt(candidates[backward ? count - 1 - i : i]);
+      // The rules lie apart in memory: the next one's is asked for early.
+      if (i + 1 < count)
+        __builtin_prefetch(buckets_.RuleAt(candidates[backward ? count - 2 - i : i + 1]));
+      const CssMediaRule* media = rule->ParentRule();
+      if (media && media_mask != CSS_MEDIA_ALL && !media->MatchesMedia(doc_state, media_mask))
+        continue;
+      const Step step = try_rule(rule);
+      if (step != GO_ON) return step == MATCHED || any;
+    }
+    return any;
+  }
+  StyleRuleIterator rules(pairs_[pair].first, pairs_[pair].last, CSS_RULE_STYLE, media_mask,
+                          doc_state, backward);
+  while (CssRule* next = rules.Next()) {
+    const Step step = try_rule(static_cast<CssStyleRule*>(next));
+    if (step != GO_ON) return step == MATCHED || any;
   }
   return any;
 }
@@ -724,6 +770,7 @@ Status StyleSheet::AddSelectorToRule(StyleHandle rule, StyleHandle selector) noe
   auto* style_rule = static_cast<CssStyleRule*>(target);
   Selector(selector)->NotePseudoElements(style_rule->DeclaresContent());
   style_rule->AddSelector(Selector(selector));
+  buckets_.Clear();
   return STATUS_OK;
 }
 
@@ -766,6 +813,7 @@ Status StyleSheet::CreateImportRule(MarkupDocState* doc_state, const UrlHandle& 
 }
 
 void StyleSheet::DeleteRule(StyleHandle rule) noexcept {
+  buckets_.Clear();
   Own<CssRule> gone(CssRule::FromHandle(rule));
 }
 

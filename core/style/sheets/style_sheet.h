@@ -16,6 +16,7 @@
 #include "core/base/strings/uni_char.h"
 #include "core/style/parser/style_parse_target.h"
 #include "core/style/sheets/css_rule.h"
+#include "core/style/sheets/style_rule_buckets.h"
 #include "core/url/resource/url_handle.h"
 
 class MarkupDocState;
@@ -65,6 +66,9 @@ class StyleSheet : public ListItem, public StyleParseTarget {
  public:
   static constexpr int32_t TYPE_PAIRS = 111;
   static constexpr int32_t ANY_ELEMENT = 254;
+  // Rules a match may take from the buckets; an element with more is
+  // tried against its whole stretch.
+  static constexpr int32_t CANDIDATE_CAPACITY = 512;
   // Alternate states.
   static constexpr int32_t PERSISTENT = 0;
   static constexpr int32_t PREFERRED = 1;
@@ -257,6 +261,12 @@ class StyleSheet : public ListItem, public StyleParseTarget {
   // The index made again from the rule list, for rules linked or taken out
   // anywhere but at the end.
   void RebuildIndex() noexcept;
+  // Into out, the numbers of the rules of the stretch from first to last
+  // that may match the subject (which has an id or a class attribute as
+  // told), ascending; false when the buckets cannot tell for this element,
+  // so the whole stretch is tried.
+  bool FindCandidates(const MarkupNode* subject, bool has_id, bool has_class, CssRule* first,
+                      CssRule* last, int32_t* out, int32_t capacity, int32_t* count) noexcept;
   ListHead* ListOf(CssMediaRule* parent) noexcept;
   // The import rule of an @import, or none when it is not loaded.
   Status MakeImportRule(MarkupDocState* doc_state, const UrlHandle& url, Own<MediaQueryList> media,
@@ -279,6 +289,8 @@ class StyleSheet : public ListItem, public StyleParseTarget {
   int32_t alternate_ = PERSISTENT;
   bool disabled_ = false;
   StyleImportHost* import_host_ = nullptr;
+  // Filed again on the first match after any change to the rules.
+  StyleRuleBuckets buckets_;
   // While a text replaces a rule: the rule, the one the text put before
   // it, and whether the rule was taken out.
   CssRule* replacing_ = nullptr;

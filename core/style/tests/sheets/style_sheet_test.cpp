@@ -867,6 +867,193 @@ TEST_F(CollectTest, StyleTextInSeveralChunksBuildsEveryRule) {
   EXPECT_NE(record.Declaration(CssLookupPropertyName(u"height")), nullptr);
 }
 
+// What a listener hears: the rules that matched, in order, with their
+// specificity.
+class HeardRules : public StyleMatchListener {
+ public:
+  Status RuleMatched(MarkupNode*, StyleRuleBinding* rule, uint16_t specificity) noexcept override {
+    heard.push_back({rule->Rule(), specificity});
+    return STATUS_OK;
+  }
+  Status RuleMatchedInSheet(MarkupNode* element, StyleRuleBinding* rule,
+                            uint16_t specificity) noexcept override {
+    return RuleMatched(element, rule, specificity);
+  }
+  std::vector<std::pair<const CssRule*, uint16_t>> heard;
+};
+
+class EveryRuleTest : public CollectTest {
+ protected:
+  // Attribute conditions hold namespace references: the rules go while
+  // the registry is still there.
+  void TearDown() override {
+    while (sheet_.FirstRule()) sheet_.RemoveRule(sheet_.FirstRule());
+    CollectTest::TearDown();
+  }
+  // Every style rule of the sheet tried in document order, as if the
+  // sheet had no index at all: the rules that match and the dependency
+  // bits.
+  std::vector<std::pair<const CssRule*, uint16_t>> TryEveryRule(StyleSheet* sheet,
+                                                                MarkupNode* element, int32_t mask,
+                                                                uint32_t* dependencies) {
+    std::vector<std::pair<const CssRule*, uint16_t>> matched;
+    context_.element_has_class = element->HasClassAttribute();
+    context_.element_has_id = element->HasAttribute(HTML_ATTRIBUTE_ID, 0, false);
+    auto try_rule = [&](CssRule* next) {
+      auto* rule = static_cast<CssStyleRule*>(next);
+      if (next->GetKind() != CSS_RULE_STYLE || !rule->Declarations()) return;
+      uint16_t specificity = 0;
+      uint16_t selection = 0;
+      bool visited = false;
+      if (sheet->MatchRule(rule, &context_, element, dependencies, &specificity, &selection,
+                           &visited))
+        matched.push_back({rule, specificity});
+    };
+    for (CssRule* rule = sheet->FirstRule(); rule; rule = rule->NextRule()) {
+      auto* media = rule->GetKind() == CSS_RULE_MEDIA ? static_cast<CssMediaRule*>(rule) : nullptr;
+      if (!media) try_rule(rule);
+      if (!media || !media->MatchesMedia(document_.State(), mask)) continue;
+      for (CssRule* child = media->FirstChild(); child; child = child->NextRule()) try_rule(child);
+    }
+    return matched;
+  }
+  // The sheet's answers for the element, heard and recorded, against
+  // every rule tried; the number of rules that matched.
+  size_t ExpectSameAsEveryRule(StyleSheet* sheet, MarkupNode* element, int32_t mask) {
+    uint32_t expected_bits = 0;
+    const auto expected = TryEveryRule(sheet, element, mask, &expected_bits);
+    HeardRules listener;
+    uint32_t heard_bits = 0;
+    const bool heard_any = sheet->CollectMatches(document_.State(), element, &context_, nullptr,
+                                                 mask, false, 0, &heard_bits, false, &listener);
+    EXPECT_EQ(listener.heard, expected);
+    EXPECT_EQ(heard_any, !expected.empty());
+    EXPECT_EQ(heard_bits, expected_bits);
+    StyleWinnerRecord record;
+    uint32_t recorded_bits = 0;
+    EXPECT_EQ(sheet->CollectMatches(document_.State(), element, &context_, &record, mask, false, 0,
+                                    &recorded_bits, false, nullptr),
+              !expected.empty());
+    EXPECT_EQ(recorded_bits, expected_bits);
+    return expected.size();
+  }
+  // Every element of a page that starts so (quirks or standards mode),
+  // against a sheet of selectors whose subjects need ids, classes in any
+  // case, types, unknown names, negations, several selectors in a rule,
+  // media rules and states.
+  void CheckEveryElement(const std::string& start) {
+    Load(start +
+             "<body><div id=main class=\"a  b\tc\"><p class=A>x</p><p class=\"B a\">y</p>"
+             "<foo class=a>z</foo><span id=MAIN>w</span>"
+             "<em title=t class=\"d e f g h i j a\">v</em><p>u</p><b class=\"\">t</b></div>"
+             "</body></html>",
+         "p { margin-left: 1px } .a { margin-left: 2px } .A.b, #Main { color: red }"
+         "div#main > p.b { width: 1px } *:not(.a) { height: 1px } :not(#main) { top: 1px }"
+         "span, .c, #main, p.zz { left: 1px } foo { right: 1px } FOO.a { bottom: 1px }"
+         "@media print { .a { width: 9px } p { width: 9px } } @media screen { .b { float: left } }"
+         "p:hover, .a:hover { color: blue } [title] { display: block }"
+         "body .a em { display: inline } p:first-child.a { clear: both } .a.a { z-index: 1 }"
+         "#main {} .j { color: green } * { margin-top: 1px } div * p { margin-bottom: 2px }");
+    context_.strict_mode = document_.State()->StandardsMode();
+    size_t elements = 0;
+    size_t matched = 0;
+    for (TreeNode* walk = document_.Root(); walk; walk = walk->Next()) {
+      auto* node = static_cast<MarkupNode*>(walk);
+      if (!node->IsElement()) continue;
+      ++elements;
+      for (int32_t mask : {CSS_MEDIA_SCREEN, CSS_MEDIA_PRINT, CSS_MEDIA_ALL}) {
+        SCOPED_TRACE(std::to_string(node->Type()) + " in " + std::to_string(mask));
+        matched += ExpectSameAsEveryRule(&sheet_, node, mask);
+      }
+    }
+    EXPECT_GE(elements, 11u);
+    EXPECT_GT(matched, 3 * elements);
+  }
+};
+
+// An element meets exactly the rules that trying every rule finds, in the
+// same order, with the same dependencies: in quirks mode names compare
+// without regard to case, in standards mode exactly.
+TEST_F(EveryRuleTest, QuirksModeElementsMeetTheRulesTryingEveryRuleFinds) {
+  CheckEveryElement("<html>");
+}
+
+TEST_F(EveryRuleTest, StandardsModeElementsMeetTheRulesTryingEveryRuleFinds) {
+  CheckEveryElement("<!DOCTYPE html><html>");
+}
+
+// An element that more rules may match than a lookup holds is matched
+// along its whole stretch, with the same answers.
+TEST_F(EveryRuleTest, ElementsOfManyCandidatesMeetEveryRule) {
+  std::string css;
+  for (int32_t i = 0; i < StyleSheet::CANDIDATE_CAPACITY + 40; ++i)
+    css += (i % 3 ? ".a" : "p") + std::string(" { margin-left: ") + std::to_string(i) + "px }\n";
+  Load("<!DOCTYPE html><html><body><p id=x class=a>t</p><p>u</p></body></html>", css);
+  MarkupNode* p = Find(u"x");
+  ASSERT_TRUE(p);
+  EXPECT_EQ(ExpectSameAsEveryRule(&sheet_, p, CSS_MEDIA_SCREEN),
+            static_cast<size_t>(StyleSheet::CANDIDATE_CAPACITY + 40));
+  EXPECT_EQ(ExpectSameAsEveryRule(&sheet_, p->NextSiblingNode(), CSS_MEDIA_SCREEN),
+            static_cast<size_t>((StyleSheet::CANDIDATE_CAPACITY + 40 + 2) / 3));
+}
+
+// After each way the rules change, matching sees the rules as they are.
+TEST_F(EveryRuleTest, ChangedRulesAreMatchedAsTheyAre) {
+  Load("<!DOCTYPE html><html><body><p id=x class=a>t</p></body></html>",
+       ".a { color: red } @media screen { .b { width: 1px } }");
+  MarkupNode* p = Find(u"x");
+  ASSERT_TRUE(p);
+  auto* first = static_cast<CssStyleRule*>(sheet_.FirstRule());
+  auto* media = static_cast<CssMediaRule*>(sheet_.RuleAt(1));
+  EXPECT_EQ(ExpectSameAsEveryRule(&sheet_, p, CSS_MEDIA_SCREEN), 1u);
+  const std::u16string y = u"#y";
+  ASSERT_EQ(first->SetSelectorText(document_.State(), &sheet_, y.data(), 2), STATUS_OK);
+  EXPECT_EQ(ExpectSameAsEveryRule(&sheet_, p, CSS_MEDIA_SCREEN), 0u);
+  const std::u16string x = u"#x";
+  ASSERT_EQ(first->SetSelectorText(document_.State(), &sheet_, x.data(), 2), STATUS_OK);
+  EXPECT_EQ(ExpectSameAsEveryRule(&sheet_, p, CSS_MEDIA_SCREEN), 1u);
+  const std::u16string child = u"p.a { height: 1px }";
+  ASSERT_EQ(media->InsertChildAt(document_.State(), &sheet_, child.data(),
+                                 static_cast<int32_t>(child.size()), 0),
+            STATUS_OK);
+  EXPECT_EQ(ExpectSameAsEveryRule(&sheet_, p, CSS_MEDIA_SCREEN), 2u);
+  EXPECT_EQ(ExpectSameAsEveryRule(&sheet_, p, CSS_MEDIA_PRINT), 1u);
+  const std::u16string before = u"p { width: 2px }";
+  ASSERT_EQ(CssParseText(&sheet_, UrlHandle(), document_.State(), CssRule::Handle(first), nullptr,
+                         false, CSS_START_RULE, before.data(), static_cast<int32_t>(before.size())),
+            STATUS_OK);
+  EXPECT_EQ(ExpectSameAsEveryRule(&sheet_, p, CSS_MEDIA_SCREEN), 3u);
+  EXPECT_TRUE(sheet_.RemoveRule(first));
+  EXPECT_EQ(ExpectSameAsEveryRule(&sheet_, p, CSS_MEDIA_SCREEN), 2u);
+  EXPECT_TRUE(media->DeleteChildAt(&sheet_, 0));
+  EXPECT_EQ(ExpectSameAsEveryRule(&sheet_, p, CSS_MEDIA_SCREEN), 1u);
+}
+
+// Out of memory while the rules are filed for matching, the element still
+// gets every declaration that applies.
+TEST_F(CollectTest, FilingFailuresStillMatchEveryRule) {
+  const std::string css = "p { width: 1px } .a { height: 2px } #x { color: red } * { top: 1px }";
+  Load("<!DOCTYPE html><html><body><p id=x class=\"b a\">t</p></body></html>", css);
+  const std::string expected = Collect(Find(u"x"));
+  ASSERT_EQ(expected, "TOP@0 COLOR@625 WIDTH@1 HEIGHT@25 ");
+  const std::u16string text = StyleTextFromUtf8(css);
+  const uint64_t runs = SweepAllocationFailures([&] {
+    StyleSheet sheet(nullptr, false);
+    const CssTextPiece whole{text.data(), static_cast<int32_t>(text.size())};
+    if (CssParseStyleSheet(&sheet, UrlHandle(), nullptr, &whole, 1) != STATUS_OK) return;
+    StyleWinnerRecord record;
+    sheet.CollectMatches(document_.State(), Find(u"x"), &context_, &record, CSS_MEDIA_SCREEN, false,
+                         0, nullptr, false, nullptr);
+    const int32_t width = CssLookupPropertyName(u"width");
+    const int32_t height = CssLookupPropertyName(u"height");
+    const int32_t color = CssLookupPropertyName(u"color");
+    const int32_t top = CssLookupPropertyName(u"top");
+    EXPECT_TRUE(record.Declaration(width) && record.Declaration(height) &&
+                record.Declaration(color) && record.Declaration(top));
+  });
+  EXPECT_GT(runs, 5u);
+}
+
 }  // namespace
 
 namespace {
