@@ -246,6 +246,17 @@ class BoxTraversal {
   int32_t deferredStart_ = 0;
 };
 
+// A walk over text in tree order that keeps no positions: what finds,
+// collects text or links reads needs no translation.
+class TreeOrderTraversal : public BoxTraversal {
+ public:
+  using BoxTraversal::BoxTraversal;
+  bool IgnoresPaintOrder() noexcept override { return true; }
+  int32_t GetTranslationX() noexcept override { return 0; }
+  int32_t GetTranslationY() noexcept override { return 0; }
+  void Translate(int32_t /*dx*/, int32_t /*dy*/) noexcept override {}
+};
+
 // What the walk of a whole document asks of the page document: whether
 // its layout is suspended or waits for a reflow, the reflow itself, where
 // its viewport lies, the size a frame is walked at, and the defaults of

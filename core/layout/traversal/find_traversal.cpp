@@ -90,7 +90,7 @@ SearchHitList::~SearchHitList() = default;
 
 FindTraversal::FindTraversal(LayoutPageDocument* document, const uni_char* pattern,
                              const SelectionPoint& from, const FindOptions& options) noexcept
-    : BoxTraversal(document),
+    : TreeOrderTraversal(document),
       from(from),
       pattern(pattern),
       forward(options.forward),

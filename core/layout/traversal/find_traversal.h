@@ -33,7 +33,7 @@ struct FindOptions {
   bool linksOnly = false;
 };
 
-class FindTraversal : public BoxTraversal {
+class FindTraversal : public TreeOrderTraversal {
  public:
   // The pattern is borrowed and ends with 0. An unset from searches the
   // whole page. The candidates are made by Init.
@@ -44,10 +44,6 @@ class FindTraversal : public BoxTraversal {
   // False when memory ran out (the walk must not run).
   [[nodiscard]] bool Init() noexcept;
 
-  bool IgnoresPaintOrder() noexcept override { return true; }
-  int32_t GetTranslationX() noexcept override { return 0; }
-  int32_t GetTranslationY() noexcept override { return 0; }
-  void Translate(int32_t /*dx*/, int32_t /*dy*/) noexcept override {}
   bool EnterBox(CascadeNode* parent, CascadeNode** child, LayoutBox* box,
                 TraversalScratch* scratch) noexcept override;
   void LeaveBox(CascadeNode* child, LayoutBox* box, TraversalScratch* scratch) noexcept override;

@@ -30,7 +30,7 @@ bool SetText(UniString* out, const uni_char* text) noexcept {
 }  // namespace
 
 LinkCollector::LinkCollector(LayoutPageDocument* document, const MarkupDocState* doc_state) noexcept
-    : BoxTraversal(document), state_(doc_state) {
+    : TreeOrderTraversal(document), state_(doc_state) {
   state = TRAVERSAL_PLAIN;
 }
 

@@ -37,15 +37,11 @@ struct CollectedLink {
   uint32_t color = 0;
 };
 
-class LinkCollector : public BoxTraversal {
+class LinkCollector : public TreeOrderTraversal {
  public:
   // The state resolves the URLs; it may be null.
   LinkCollector(LayoutPageDocument* document, const MarkupDocState* state) noexcept;
 
-  bool IgnoresPaintOrder() noexcept override { return true; }
-  int32_t GetTranslationX() noexcept override { return 0; }
-  int32_t GetTranslationY() noexcept override { return 0; }
-  void Translate(int32_t /*dx*/, int32_t /*dy*/) noexcept override {}
   bool EnterBox(CascadeNode* parent, CascadeNode** child, LayoutBox* box,
                 TraversalScratch* scratch) noexcept override;
   void LeaveBox(CascadeNode* child, LayoutBox* box, TraversalScratch* scratch) noexcept override;

@@ -24,7 +24,7 @@ constexpr uni_char SPACE = u' ';
 TextCollector::TextCollector(LayoutPageDocument* document, const SelectionPoint& from,
                              const SelectionPoint& to, bool plain_text, uni_char* buffer,
                              int32_t size) noexcept
-    : BoxTraversal(document),
+    : TreeOrderTraversal(document),
       from(from),
       to(to),
       started(from.element ? 0 : 1),

@@ -13,17 +13,13 @@
 #include "core/layout/traversal/box_traversal.h"
 #include "core/layout/traversal/selection_point.h"
 
-class TextCollector : public BoxTraversal {
+class TextCollector : public TreeOrderTraversal {
  public:
   // The points are resolved here. A plain-text document gets no
   // separators of its own: its line ends are in its text.
   TextCollector(LayoutPageDocument* document, const SelectionPoint& from, const SelectionPoint& to,
                 bool plain_text, uni_char* buffer, int32_t size) noexcept;
 
-  bool IgnoresPaintOrder() noexcept override { return true; }
-  int32_t GetTranslationX() noexcept override { return 0; }
-  int32_t GetTranslationY() noexcept override { return 0; }
-  void Translate(int32_t /*dx*/, int32_t /*dy*/) noexcept override {}
   bool EnterBox(CascadeNode* parent, CascadeNode** child, LayoutBox* box,
                 TraversalScratch* scratch) noexcept override;
   void LeaveBox(CascadeNode* child, LayoutBox* box, TraversalScratch* scratch) noexcept override;

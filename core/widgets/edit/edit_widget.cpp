@@ -1069,12 +1069,7 @@ void EditWidget::PaintContent(ControlPainterSet* painters, const PixelRect& /*re
   uint32_t colour = GetTextColour(DEFAULT_TEXT_COLOUR, 0);
   if (WidgetMetrics* metrics = set != nullptr ? set->GetMetrics(this) : nullptr) {
     metrics->InsetContent(this, WIDGET_KIND_EDIT, &area);
-    // The platform's control text unless the page coloured it; a disabled
-    // field is greyed either way.
-    const auto ui = [metrics](int32_t type) {
-      return static_cast<uint32_t>(metrics->GetUiColour(type));
-    };
-    colour = IsEnabled() ? GetTextColour(ui(UI_COLOR_CONTROL_TEXT), 0) : ui(UI_COLOR_DISABLED_TEXT);
+    colour = metrics->GetFieldTextColour(this);
   }
   PaintText(area.x, area.y, area.width, area.height, colour & 0x00FFFFFF);
 }

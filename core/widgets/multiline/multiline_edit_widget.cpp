@@ -481,14 +481,7 @@ void MultilineEditWidget::PaintContent(ControlPainterSet* painters, const PixelR
     PixelRect bounds;
     GetBounds(&bounds);
     (void)set->Draw([&](WidgetPainter* p) { return p->DrawTextArea(bounds); });
-    // As a single-line field: the platform's control text unless the page
-    // coloured it, greyed when disabled.
-    if (WidgetMetrics* metrics = set->GetMetrics(this)) {
-      const auto ui = [metrics](int32_t type) {
-        return static_cast<uint32_t>(metrics->GetUiColour(type));
-      };
-      colour = IsEnabled() ? GetTextColour(ui(UI_COLOR_CONTROL_TEXT), 0) : ui(UI_COLOR_DISABLED_TEXT);
-    }
+    if (WidgetMetrics* metrics = set->GetMetrics(this)) colour = metrics->GetFieldTextColour(this);
   }
   PaintText(colour & 0x00FFFFFF);
 }

@@ -5,6 +5,7 @@
 #include "core/widgets/buttons/button_widget.h"
 #include "core/widgets/input/widget_input_target.h"
 #include "core/widgets/scrollbar/scrollbar_widget.h"
+#include "core/widgets/skin/skin_color.h"
 #include "core/widgets/skin/skin_registry.h"
 #include "core/widgets/text/text_drawing_view.h"
 
@@ -56,6 +57,11 @@ void WidgetMetrics::GetButtonMinSize(UiControl* /*widget*/, int32_t /*kind*/, in
 int32_t WidgetMetrics::GetUiColour(int32_t type) {
   if (skin_ != nullptr) return skin_->GetUiColour(type);
   return ui_ != nullptr ? static_cast<int32_t>(ui_->GetUiColor(type) & 0xFFFFFF) : 0;
+}
+
+uint32_t WidgetMetrics::GetFieldTextColour(UiControl* field) {
+  if (!field->IsEnabled()) return static_cast<uint32_t>(GetUiColour(UI_COLOR_DISABLED_TEXT));
+  return field->GetTextColour(static_cast<uint32_t>(GetUiColour(UI_COLOR_CONTROL_TEXT)), 0);
 }
 
 int32_t WidgetMetrics::GetScrollbarWidth() {

@@ -24,6 +24,9 @@ class WidgetMetrics {
   virtual void GetPreferredSize(UiControl* widget, int32_t* width, int32_t* height, int32_t columns, int32_t rows);
   virtual void GetButtonMinSize(UiControl* widget, int32_t kind, int32_t* width, int32_t* height);
   virtual int32_t GetUiColour(int32_t type);
+  // A text field's text colour: the platform's control text unless the
+  // page coloured the field, greyed when the field is disabled.
+  uint32_t GetFieldTextColour(UiControl* field);
   virtual int32_t GetScrollbarWidth();
   virtual int32_t GetScrollbarHeight();
   virtual void InsetContent(UiControl* widget, int32_t kind, PixelRect* rect);
