@@ -67,11 +67,7 @@ int ResolveLineBreakClass(int line_break_class) noexcept {
   }
 }
 
-int LineBreakBetween(uni_char before, uni_char after, bool spaces_between) noexcept {
-  if (before == 0) return LINE_BREAK_NONE;
-  if (after == 0) return LINE_BREAK_ALLOWED;
-  const int left = ResolveLineBreakClass(UniLineBreakClass(before));
-  const int right = ResolveLineBreakClass(UniLineBreakClass(after));
+int LineBreakBetweenClasses(int left, int right, bool spaces_between) noexcept {
   if (left == LINE_BREAK_CM || left == LINE_BREAK_SP || right == LINE_BREAK_CM ||
       right == LINE_BREAK_SP) {
     return LINE_BREAK_CONTEXT;
@@ -93,4 +89,11 @@ int LineBreakBetween(uni_char before, uni_char after, bool spaces_between) noexc
     default:
       return LINE_BREAK_ALLOWED;
   }
+}
+
+int LineBreakBetween(uni_char before, uni_char after, bool spaces_between) noexcept {
+  if (before == 0) return LINE_BREAK_NONE;
+  if (after == 0) return LINE_BREAK_ALLOWED;
+  return LineBreakBetweenClasses(ResolveLineBreakClass(UniLineBreakClass(before)),
+                                 ResolveLineBreakClass(UniLineBreakClass(after)), spaces_between);
 }

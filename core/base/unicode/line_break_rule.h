@@ -20,3 +20,7 @@ inline constexpr int LINE_BREAK_CONTEXT = 2;
 // that white space stands between them. A 0 before is the start of the
 // text (no break), a 0 after its end (a break).
 [[nodiscard]] int LineBreakBetween(uni_char before, uni_char after, bool spaces_between) noexcept;
+
+// The same rule over two classes already resolved, for callers that keep
+// the classes of the characters they walk.
+[[nodiscard]] int LineBreakBetweenClasses(int left, int right, bool spaces_between) noexcept;

@@ -100,16 +100,16 @@ void ResetEntry(TokenAttribute* entry) noexcept {
 
 void Terminate(TokenAttribute* entry) noexcept { ResetEntry(entry); }
 
-bool IsGraphemeControl(uni_char c, int32_t cls) noexcept {
-  if (cls == UNI_CLASS_CF) return c != 0x200C && c != 0x200D;
-  return cls == UNI_CLASS_CC || cls == UNI_CLASS_ZL || cls == UNI_CLASS_ZP;
-}
-
 bool IsHangul(int type) noexcept { return type != HANGUL_OTHER; }
 
 bool IsQuirks(const MarkupDocState* state) noexcept { return !state || !state->StandardsMode(); }
 
 }  // namespace
+
+bool IsGraphemeControl(uni_char c, int32_t cls) noexcept {
+  if (cls == UNI_CLASS_CF) return c != 0x200C && c != 0x200D;
+  return cls == UNI_CLASS_CC || cls == UNI_CLASS_ZL || cls == UNI_CLASS_ZP;
+}
 
 bool MayJoinNext(uni_char c) noexcept {
   return c == '\r' || IsHangul(HangulSyllableType(c)) || IsHighSurrogate(c);

@@ -38,6 +38,9 @@ inline constexpr int32_t TOKEN_END_MARKER = 0x800;
 // Longest text run handed out at once.
 inline constexpr int32_t MAX_TEXT_RUN = 32766;
 
+// Whether a unit of this class always stands apart in grapheme clusters.
+bool IsGraphemeControl(uni_char c, int32_t cls) noexcept;
+
 // The grapheme-cluster rule over two UTF-16 units and their classes.
 bool IsGraphemeBoundary(uni_char before, int32_t before_class, uni_char after, int32_t after_class) noexcept;
 // Whether a unit may join the one that follows it (CR, Hangul jamo and

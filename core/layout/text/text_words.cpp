@@ -1,8 +1,11 @@
 #include "core/layout/text/text_words.h"
 
+#include "core/base/strings/utf_convert.h"
+#include "core/base/unicode/hangul_syllable.h"
 #include "core/base/unicode/line_break_rule.h"
 #include "core/base/unicode/uni_bidi.h"
 #include "core/base/unicode/uni_char_class.h"
+#include "core/base/unicode/uni_line_break.h"
 #include "core/doctree/parse/markup_doc_state.h"
 #include "core/doctree/parse/markup_lexer.h"
 #include "core/encodings/charsets/script_families.h"
@@ -18,67 +21,106 @@ constexpr uni_char NO_BREAK_SPACE = 0x00A0;
 constexpr uni_char SOFT_HYPHEN = 0x00AD;
 constexpr int32_t MAX_WORD_LENGTH = 0xFFFF;
 
-// The Unicode tables are searched per look-up; text repeats its characters
-// and pairs, so the last answers are kept in small direct-mapped caches.
-// Core thread only, like the cutting itself.
-struct CharacterClasses {
-  uni_char c = 0;
-  bool filled = false;
+// What the cutting asks of a character. The Unicode tables are searched
+// per look-up and text repeats its characters, so the answers are kept in a
+// direct-mapped cache. Core thread only, like the cutting itself.
+struct CharTraits {
+  uint32_t key = 0;  // the character plus one; 0 while empty
   uint8_t char_class = 0;
   uint8_t bidi_class = 0;
+  uint8_t break_class = 0;  // resolved
+  uint8_t flags = 0;
 };
 
-const CharacterClasses& ClassesOf(uni_char c) {
-  static CharacterClasses cache[512];
-  CharacterClasses& entry = cache[c & 511];
-  if (!entry.filled || entry.c != c) {
-    entry.c = c;
-    entry.filled = true;
-    entry.char_class = static_cast<uint8_t>(UniCharClass(c));
-    entry.bidi_class = static_cast<uint8_t>(GetBidiClass(c));
+constexpr uint8_t TRAIT_WHITE = 1;  // white space, the no-break space apart
+// Joins its neighbours into a cluster only through a mark after it.
+constexpr uint8_t TRAIT_PLAIN_CLUSTER = 2;
+constexpr uint8_t TRAIT_MARK = 4;
+// A letter of a strong direction that breaks like other letters, joins no
+// cluster and is no punctuation the cutting treats apart: between two such
+// letters of one direction a word never ends.
+constexpr uint8_t TRAIT_LETTER = 8;
+
+// Out of line so the look-up that hits stays small enough to inline.
+[[gnu::noinline]] CharTraits FillTraits(uni_char c) {
+  CharTraits t;
+  t.key = uint32_t(c) + 1;
+  const int char_class = UniCharClass(c);
+  t.char_class = static_cast<uint8_t>(char_class);
+  t.bidi_class = static_cast<uint8_t>(GetBidiClass(c));
+  t.break_class = static_cast<uint8_t>(ResolveLineBreakClass(UniLineBreakClass(c)));
+  if (char_class >= UNI_CLASS_ZL && char_class <= UNI_CLASS_ZS && c != 0x200B && c != 0x3000 &&
+      c != 0xFEFF && c != NO_BREAK_SPACE) {
+    t.flags |= TRAIT_WHITE;
   }
+  if (c != CR && !IsGraphemeControl(c, char_class) && HangulSyllableType(c) == HANGUL_OTHER &&
+      !IsHighSurrogate(c) && !IsLowSurrogate(c)) {
+    t.flags |= TRAIT_PLAIN_CLUSTER;
+  }
+  if (char_class == UNI_CLASS_ME || char_class == UNI_CLASS_MN) t.flags |= TRAIT_MARK;
+  if ((t.flags & TRAIT_PLAIN_CLUSTER) && !(t.flags & (TRAIT_MARK | TRAIT_WHITE)) &&
+      t.break_class == LINE_BREAK_AL &&
+      (t.bidi_class == BIDI_L || t.bidi_class == BIDI_R || t.bidi_class == BIDI_AL) &&
+      !IsClosingPunctuation(c) && !IsOpeningBracket(c) && c != SOFT_HYPHEN && c != NO_BREAK_SPACE) {
+    t.flags |= TRAIT_LETTER;
+  }
+  return t;
+}
+
+// Latin-1 has slots of its own, so a script's characters never push out
+// the spaces and punctuation written between them.
+CharTraits cache_of_traits[256 + 1024];
+
+inline CharTraits TraitsOf(uni_char c) {
+  CharTraits& entry = cache_of_traits[c < 256 ? c : 256 + (c & 1023)];
+  if (entry.key != uint32_t(c) + 1) entry = FillTraits(c);
   return entry;
 }
 
-int CharClass(uni_char c) { return ClassesOf(c).char_class; }
-int BidiClass(uni_char c) { return ClassesOf(c).bidi_class; }
+int BidiClass(uni_char c) { return TraitsOf(c).bidi_class; }
 
-struct PairAnswer {
-  uint32_t key = 0;
-  bool filled = false;
-  int8_t answer = 0;
+// The rule's answers for every pair of resolved classes, with and without
+// spaces between.
+constexpr int BREAK_CLASSES = LINE_BREAK_SA + 1;
+
+struct PairAnswers {
+  PairAnswers() noexcept {
+    for (int spaces = 0; spaces < 2; ++spaces) {
+      for (int left = 0; left < BREAK_CLASSES; ++left) {
+        for (int right = 0; right < BREAK_CLASSES; ++right) {
+          answers[spaces][left][right] =
+              static_cast<int8_t>(LineBreakBetweenClasses(left, right, spaces != 0));
+        }
+      }
+    }
+  }
+  int8_t answers[2][BREAK_CLASSES][BREAK_CLASSES];
 };
 
-template <class Ask>
-int CachedPair(PairAnswer (&cache)[1024], uni_char before, uni_char after, Ask ask) {
-  const uint32_t key = uint32_t(before) << 16 | after;
-  PairAnswer& entry = cache[(key * 2654435761u) >> 22];
-  if (!entry.filled || entry.key != key) {
-    entry.key = key;
-    entry.filled = true;
-    entry.answer = static_cast<int8_t>(ask());
-  }
-  return entry.answer;
+const PairAnswers pair_answers;
+
+int BreakBetween(uni_char before, const CharTraits& after_traits, uni_char after, bool spaces) {
+  if (before == 0 || after == 0) return LineBreakBetween(before, after, spaces);
+  const int left = TraitsOf(before).break_class;
+  const int right = after_traits.break_class;
+  if (left >= BREAK_CLASSES || right >= BREAK_CLASSES)
+    return LineBreakBetweenClasses(left, right, spaces);
+  return pair_answers.answers[spaces ? 1 : 0][left][right];
 }
 
-int BreakBetween(uni_char before, uni_char after, bool spaces) {
-  static PairAnswer cache[2][1024];
-  return CachedPair(cache[spaces ? 1 : 0], before, after,
-                    [&] { return LineBreakBetween(before, after, spaces); });
+bool ContinuesCluster(uni_char before, const CharTraits& after_traits, uni_char after) {
+  const CharTraits before_traits = TraitsOf(before);
+  if (before_traits.flags & after_traits.flags & TRAIT_PLAIN_CLUSTER)
+    return (after_traits.flags & TRAIT_MARK) != 0;
+  return !IsGraphemeBoundary(before, before_traits.char_class, after, after_traits.char_class);
 }
 
-bool ContinuesCluster(uni_char before, uni_char after) {
-  static PairAnswer cache[1024];
-  return CachedPair(cache, before, after, [&] {
-           return !IsGraphemeBoundary(before, CharClass(before), after, CharClass(after));
-         }) != 0;
+bool IsWhiteSpace(const CharTraits& t, uni_char c, bool no_break_space_is_space) {
+  return (t.flags & TRAIT_WHITE) != 0 || (c == NO_BREAK_SPACE && no_break_space_is_space);
 }
 
 bool IsWhiteSpace(uni_char c, bool no_break_space_is_space) {
-  if (c == 0x200B || c == 0x3000 || c == 0xFEFF) return false;
-  if (c == NO_BREAK_SPACE) return no_break_space_is_space;
-  const int char_class = CharClass(c);
-  return char_class >= UNI_CLASS_ZL && char_class <= UNI_CLASS_ZS;
+  return IsWhiteSpace(TraitsOf(c), c, no_break_space_is_space);
 }
 
 bool IsIdeographic(uni_char c) { return c >= 0x3040 && c <= 0xD7A3; }
@@ -104,7 +146,9 @@ class WordCut {
         punctuation_(punctuation) {}
 
   // The tests every mode shares, after its own: false when c ends the word.
-  bool SharedTests(int32_t i) {
+  bool SharedTests(int32_t i) { return SharedTests(i, BidiClass(text_[i])); }
+
+  bool SharedTests(int32_t i, int bidi_class) {
     const uni_char c = text_[i];
     const bool at_start = taken_ == 0;
     if (punctuation_) {
@@ -118,7 +162,6 @@ class WordCut {
         word_->bits |= TextWord::BREAK_OPPORTUNITY;
       }
     }
-    const int bidi_class = BidiClass(c);
     // A no-break space that is not taken as white space joins what it
     // stands between, whatever its class.
     if (!at_start && c != NO_BREAK_SPACE) {
@@ -241,10 +284,30 @@ bool TextWords::NextWord(const uni_char** cursor, int32_t* remaining, uni_char* 
   } else {
     bool cut_ends = false;
     for (; i < length; ++i) {
+      // A run of letters after a letter of the word's direction is taken
+      // whole; the other tests could not end the word inside it.
+      if (!fonts && cut.taken_ > 0) {
+        const CharTraits before = TraitsOf(cut.previous_);
+        if ((before.flags & TRAIT_LETTER) && before.bidi_class == cut.word_class_) {
+          int32_t run = i;
+          while (run < length && cut.taken_ + (run - i) < MAX_WORD_LENGTH) {
+            const CharTraits next = TraitsOf(text[run]);
+            if (!(next.flags & TRAIT_LETTER) || next.bidi_class != cut.word_class_) break;
+            ++run;
+          }
+          if (run > i) {
+            cut.taken_ += run - i;
+            cut.previous_ = text[run - 1];
+            i = run;
+            if (i >= length) break;
+          }
+        }
+      }
       const uni_char c = text[i];
-      if (IsWhiteSpace(c, no_break_space_is_space)) break;
+      const CharTraits traits = TraitsOf(c);
+      if (IsWhiteSpace(traits, c, no_break_space_is_space)) break;
       const bool at_start = cut.taken_ == 0;
-      if (!at_start && ContinuesCluster(cut.previous_, c)) {
+      if (!at_start && ContinuesCluster(cut.previous_, traits, c)) {
         if (cut.taken_ + 1 > MAX_WORD_LENGTH) break;
         cut.Take(i, 1);
         continue;
@@ -257,11 +320,11 @@ bool TextWords::NextWord(const uni_char** cursor, int32_t* remaining, uni_char* 
         break;
       }
       if (white_space != WHITE_SPACE_NOWRAP &&
-          BreakBetween(cut.previous_, c, at_start && first_pair) == LINE_BREAK_ALLOWED) {
+          BreakBetween(cut.previous_, traits, c, at_start && first_pair) == LINE_BREAK_ALLOWED) {
         if (!at_start) break;
         word->bits |= TextWord::BREAK_OPPORTUNITY;
       }
-      if (!cut.SharedTests(i)) break;
+      if (!cut.SharedTests(i, traits.bidi_class)) break;
       cut.Take(i, cut.consumed_);
       i += cut.consumed_ - 1;
     }
@@ -273,7 +336,9 @@ bool TextWords::NextWord(const uni_char** cursor, int32_t* remaining, uni_char* 
       marks = TextWord::WHITE_SPACE_AFTER;
       const bool keeps_breaks =
           white_space == WHITE_SPACE_PRE_LINE || white_space == WHITE_SPACE_PRE_WRAP;
-      while (j < length && IsWhiteSpace(text[j], no_break_space_is_space)) {
+      // text[j] is white space on entry and after each step that goes on.
+      for (bool white = true; white;
+           white = j < length && IsWhiteSpace(text[j], no_break_space_is_space)) {
         const uni_char s = text[j];
         if (s == VT) {
           marks |= TextWord::LINE_BREAK_AFTER;
