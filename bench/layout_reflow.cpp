@@ -1,11 +1,13 @@
-// Reflow of a generated page of about 10,000 elements (sections of
-// headings, paragraphs of DejaVu Sans text in fixed-width columns, lists,
-// relatively and absolutely positioned blocks) through the geometry
-// harness: the page is parsed once; timed per 1,000 boxes are a full
-// reflow from a fresh box tree at 800 px (styles, boxes, layout) and a
-// relayout of the laid-out boxes at 600 px and back at 800 px. The
-// relayout reports the text measuring calls it made (none is the aim) and
-// the full reflow the document budget's bytes per box.
+// Reflow of the Python 3.11 changelog (whatsnew/changelog.html of
+// python3.11-doc, about 59,000 elements) with its theme's style sheets,
+// through the geometry harness: the page is parsed once; timed per 1,000
+// boxes are a full reflow from a fresh box tree at 800 px (styles, boxes,
+// layout) and a relayout of the laid-out boxes at 600 px and back at 800 px.
+// The relayout reports the text measuring calls it made (none is the aim)
+// and the full reflow the document budget's bytes per box. The harness
+// reads no linked sheets and runs no scripts, so both runs get the page
+// with its sheets (imports followed) set in a style element and its
+// scripts taken out.
 //
 // The peer in the same run is Debian's headless chromium on the same page,
 // timed inside the page: the root hidden and shown again with offsetHeight
@@ -13,7 +15,6 @@
 // with offsetHeight read (its relayout), each the median of 7, per 1,000
 // of our boxes. It is skipped with an error when chromium cannot run.
 #include <benchmark/benchmark.h>
-
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -31,65 +32,73 @@
 
 namespace {
 
-uint32_t Next(uint32_t* seed) {
-  *seed = *seed * 1103515245u + 12345u;
-  return (*seed >> 8) & 0xFFFFFF;
+constexpr char kDocs[] = "/usr/share/doc/python3.11/html/";
+
+std::string ReadWhole(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
 }
 
-const char* const kWords[] = {"layout", "box",   "line",  "word",  "float",  "margin",
-                              "text",   "width", "flow",  "block", "reflow", "page",
-                              "height", "view",  "style", "run",   "column", "edge"};
-
-std::string Paragraph(uint32_t* seed) {
+std::string Unzipped(const std::string& path) {
   std::string text;
-  const int words = 8 + static_cast<int>(Next(seed) % 40);
-  for (int i = 0; i < words; ++i) {
-    if (i) text += ' ';
-    text += kWords[Next(seed) % std::size(kWords)];
+  const std::string command = "gzip -dc '" + path + "'";
+  if (FILE* pipe = popen(command.c_str(), "r")) {
+    char buffer[65536];
+    size_t got;
+    while ((got = fread(buffer, 1, sizeof(buffer), pipe)) > 0) text.append(buffer, got);
+    if (pclose(pipe) != 0) text.clear();
   }
   return text;
 }
 
-std::string GeneratedPage(int elements) {
-  uint32_t seed = 11;
-  std::string page =
-      "<!DOCTYPE html><html><head><style>"
-      "html,body{margin:0;padding:0;border:0;display:block}html{width:800px}"
-      "body{font-family:\"DejaVu Sans\";font-size:13px;line-height:17px;font-kerning:none;"
-      "border-top:1px solid #000}"
-      "div,p,ul,li{display:block;margin:0;padding:0;border:0}"
-      ".s{padding:6px 10px;margin:8px 0;border:1px solid #888}"
-      ".h{font-size:16px;line-height:20px;margin:4px 0}"
-      ".c{width:360px;padding:2px}.w{width:240px}"
-      "ul{padding:1px 0 0 30px}li{display:list-item;list-style:none;margin:2px 0}"
-      ".r{position:relative;left:5px;top:3px}"
-      ".a{position:absolute;left:20px;top:10px;width:80px;height:20px}"
-      ".p{position:relative;height:40px}"
-      "</style></head><body>";
-  int made = 6;
-  for (int section = 0; made < elements; ++section) {
-    page += "<div class=\"s\"><div class=\"h\">";
-    page += Paragraph(&seed).substr(0, 30);
-    page += "</div>";
-    made += 4;
-    for (int p = 0; p < 4; ++p) {
-      page += std::string("<div class=\"") + (p % 2 ? "w" : "c") + "\"><p>" + Paragraph(&seed) +
-              "</p></div>";
-      made += 4;
-    }
-    page += "<ul>";
-    for (int i = 0; i < 3; ++i) page += "<li>" + Paragraph(&seed).substr(0, 40) + "</li>";
-    page += "</ul>";
-    made += 7;
-    if (section % 3 == 0) {
-      page += "<div class=\"p\"><div class=\"a\"></div><div class=\"r\">";
-      page += Paragraph(&seed);
-      page += "</div></div>";
-      made += 4;
-    }
-    page += "</div>";
+// A sheet of the theme's folder with its imports set in their place.
+std::string SheetWithImports(const std::string& name, int depth) {
+  std::string sheet = ReadWhole(std::string(kDocs) + "_static/" + name);
+  for (size_t at = sheet.find("@import url(\""); at != std::string::npos && depth < 4;
+       at = sheet.find("@import url(\"", at)) {
+    const size_t start = at + 13;
+    const size_t quote = sheet.find('"', start);
+    const size_t end = sheet.find(';', quote);
+    if (quote == std::string::npos || end == std::string::npos) break;
+    const std::string imported = SheetWithImports(sheet.substr(start, quote - start), depth + 1);
+    sheet.replace(at, end + 1 - at, imported);
+    at += imported.size();
   }
-  page += "</body></html>";
+  return sheet;
+}
+
+// The changelog with its style sheets in a style element and no scripts;
+// empty when python3.11-doc is not installed.
+std::string ChangelogPage() {
+  std::string page = Unzipped(std::string(kDocs) + "whatsnew/changelog.html.gz");
+  if (page.empty()) return page;
+  for (size_t at = page.find("<script"); at != std::string::npos; at = page.find("<script", at)) {
+    const size_t end = page.find("</script>", at);
+    if (end == std::string::npos) break;
+    page.erase(at, end + 9 - at);
+  }
+  std::string sheets;
+  const std::string link = "<link rel=\"stylesheet\" type=\"text/css\" href=\"../_static/";
+  for (size_t at = page.find(link); at != std::string::npos; at = page.find(link, at)) {
+    const size_t start = at + link.size();
+    const size_t end = page.find('"', start);
+    const size_t close = page.find('>', end);
+    if (end == std::string::npos || close == std::string::npos) break;
+    std::string name = page.substr(start, end - start);
+    name = name.substr(0, name.find('?'));
+    sheets += SheetWithImports(name, 0);
+    page.erase(at, close + 1 - at);
+  }
+  const size_t head = page.find("</head>");
+  if (head == std::string::npos) return std::string();
+  page.insert(head, "<style>" + sheets + "</style>");
+  return page;
+}
+
+const std::string& Page() {
+  static const std::string page = ChangelogPage();
   return page;
 }
 
@@ -100,7 +109,7 @@ struct ReflowBench {
     if (!modules.Install().IsOk()) return;
     if (!RecoveryFrame::Run([] { g_core.InitModules(CoreStartupInfo()); }).IsOk()) return;
     harness = std::make_unique<geometry_testing::GeometryHarness>();
-    ready = harness->IsUsable() && harness->Load(GeneratedPage(10000), 800);
+    ready = !Page().empty() && harness->IsUsable() && harness->Load(Page(), 800);
   }
   int64_t CountBoxes() {
     int64_t boxes = 0;
@@ -124,10 +133,9 @@ ReflowBench& Bench() {
 
 void PerThousandBoxes(benchmark::State& state, int64_t boxes) {
   state.counters["boxes"] = static_cast<double>(boxes);
-  state.counters["time_per_1000_boxes"] =
-      benchmark::Counter(static_cast<double>(boxes) / 1000.0,
-                         benchmark::Counter::kIsIterationInvariantRate |
-                             benchmark::Counter::kInvert);
+  state.counters["time_per_1000_boxes"] = benchmark::Counter(
+      static_cast<double>(boxes) / 1000.0,
+      benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 void BM_FullReflowAt800(benchmark::State& state) {
@@ -184,7 +192,7 @@ void BM_RelayoutTo600AndBack(benchmark::State& state) {
 
 // The page with the timing script before the end of its body.
 std::string TimedPage() {
-  std::string page = GeneratedPage(10000);
+  std::string page = Page();
   const std::string script =
       "<pre id=\"out\"></pre><script>"
       "function median(f){var a=[];for(var i=0;i<7;i++)a.push(f());"

@@ -23,6 +23,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "core/base/containers/ptr_hash_table.h"
 #include "core/base/console/console_module.h"
 #include "core/base/module/core.h"
 #include "core/doctree/document/markup_document.h"
@@ -628,18 +629,22 @@ class PassLines : public InlineLineResolver, public LineAdapterHost {
     LayoutCascade* cascade = LayoutCascade::Current();
     ContainerContent* container = cascade ? cascade->GetContainer(node) : nullptr;
     if (!container || !context) return nullptr;
-    for (Entry* at = adapters_; at; at = at->next) {
-      if (at->container == container) return &at->adapter;
-    }
+    Entry* found = nullptr;
+    if (by_container_.GetData(container, &found).IsOk()) return &found->adapter;
     // Made as the page makes it: none when memory runs out.
     auto* made = new (std::nothrow)
         Entry{container, ContainerLineAdapter(container, context, this), adapters_};
     if (!made) return nullptr;
+    if (!by_container_.Add(container, made).IsOk()) {
+      delete made;
+      return nullptr;
+    }
     adapters_ = made;
     return &made->adapter;
   }
   // The pass's adapters go with it.
   void EndPass() {
+    by_container_.DeleteBackend();
     while (Entry* at = adapters_) {
       adapters_ = at->next;
       delete at;
@@ -671,6 +676,7 @@ class PassLines : public InlineLineResolver, public LineAdapterHost {
     Entry* next;
   };
   Entry* adapters_ = nullptr;
+  PtrHashTable by_container_;
 };
 
 }  // namespace internal
@@ -940,6 +946,8 @@ class GeometryHarness {
       if (!node->IsElement()) {
         ok = chain_.Keep(node, *parent->Style());
         if (ok) chain_.StyleOf(node)->display = CSS_KW_INLINE;
+        // The pieces of a text group take the same style as the group.
+        levels.push_back(parent);
         continue;
       }
       // Pushing computes the style from the element's compiled items,

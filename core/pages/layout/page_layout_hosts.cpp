@@ -168,6 +168,7 @@ int32_t PageLayoutHosts::DocumentHeight() const noexcept {
 void PageLayoutHosts::DropChain() noexcept {
   chain_.DeleteAll();
   rects_.DropChain();
+  adapter_index_.DeleteBackend();
   adapters_.DeleteAll();
 }
 
@@ -567,12 +568,14 @@ void PageLayoutHosts::ResetRootStyle(LayoutPageDocument*, ComputedStyle* style) 
 InlineLineContainer* PageLayoutHosts::GetLineContainer(CascadeNode* node) {
   ContainerContent* container = layout_cascade_.GetContainer(node);
   if (!container || !pass_context_) return nullptr;
-  for (ListItem* item = adapters_.First(); item; item = item->Next()) {
-    auto* entry = static_cast<LineAdapterEntry*>(item);
-    if (entry->container == container) return &entry->adapter;
-  }
-  auto* entry = new (std::nothrow) LineAdapterEntry(container, pass_context_, this);
+  LineAdapterEntry* entry = nullptr;
+  if (adapter_index_.GetData(container, &entry).IsOk()) return &entry->adapter;
+  entry = new (std::nothrow) LineAdapterEntry(container, pass_context_, this);
   if (!entry) return nullptr;
+  if (!adapter_index_.Add(container, entry).IsOk()) {
+    delete entry;
+    return nullptr;
+  }
   entry->AppendTo(&adapters_);
   return &entry->adapter;
 }

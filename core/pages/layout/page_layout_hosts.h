@@ -18,6 +18,7 @@
 #include <cstdint>
 
 #include "core/base/containers/list_item.h"
+#include "core/base/containers/ptr_hash_table.h"
 #include "core/base/memory/own.h"
 #include "core/doctree/hooks/layout_context.h"
 #include "core/doctree/layout/page_layout_host.h"
@@ -318,6 +319,8 @@ class PageLayoutHosts final : public PageTreeLayout,
     ContainerLineAdapter adapter;
   };
   ListHead adapters_;
+  // The same entries by container: a page has thousands of them.
+  PtrHashTable adapter_index_;
   LayoutContext* pass_context_ = nullptr;
   MarkupNode* current_element_ = nullptr;
   bool sheets_collected_ = false;
