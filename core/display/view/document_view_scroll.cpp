@@ -13,6 +13,7 @@
 #include "core/display/view/view_clamp.h"
 #include "core/display/view/view_hosts.h"
 #include "core/display/view/view_scrollbar_painting.h"
+#include "core/display/view/view_tree_link.h"
 #include "core/port/port_ui_defaults.h"
 #include "core/prefs/input/input_command.h"
 #include "core/widgets/base/widget_prefs.h"
@@ -104,6 +105,7 @@ void DocumentView::SetGeometry(int32_t x, int32_t y, int32_t width, int32_t heig
   }
   viewWidth = width;
   viewHeight = height;
+  if (treeLink) treeLink->SetHostPlace(positionX, positionY, viewWidth, viewHeight);
   Resize(GetVisibleScreenWidth(), GetVisibleScreenHeight(), false, relayout, reflow_now);
 }
 
@@ -326,7 +328,8 @@ void DocumentView::InvalidateScrollbars() {
   if (cornerVisible) viewNode->Invalidate(cornerRect);
 }
 
-void DocumentView::PaintScrollbars(PortPainter* target, const PixelRect& rect) {
+void DocumentView::PaintScrollbars(PortPainter* target, const PixelRect& rect, int32_t origin_x,
+                                   int32_t origin_y) {
   if (!verticalBar || !target) return;
   for (UiControl* bar : {static_cast<UiControl*>(verticalBar.get()), static_cast<UiControl*>(horizontalBar.get()),
                          static_cast<UiControl*>(scrollbarCorner.get())}) {
@@ -336,7 +339,8 @@ void DocumentView::PaintScrollbars(PortPainter* target, const PixelRect& rect) {
     PixelRect::Intersection(&part, place, rect);
     if (part.IsEmpty()) continue;
     scrollbarPainting->SetPainter(target);
-    scrollbarPainting->SetTranslation(place.x, place.y);
+    scrollbarPainting->SetTranslation(ClampToInt32(int64_t{place.x} + origin_x),
+                                      ClampToInt32(int64_t{place.y} + origin_y));
     bar->Paint(PixelRect{part.x - place.x, part.y - place.y, part.width, part.height}, 0);
     scrollbarPainting->SetPainter(nullptr);
   }
