@@ -10,6 +10,7 @@
 #include "core/display/view/view_hosts.h"
 #include "core/display/view/view_scrollbar_painting.h"
 #include "core/display/view/view_tree_link.h"
+#include "core/graphics/raster/port_painter.h"
 #include "core/port/port_window.h"
 #include "core/widgets/scrollbar/scrollbar_widget.h"
 
@@ -182,6 +183,15 @@ void DocumentView::PaintThroughNode(const PixelRect& rect, PortPainter* target, 
   const int32_t saved_x = originOffsetX, saved_y = originOffsetY;
   SetOriginOffset(ClampToInt32(int64_t{saved_x} + offset_x),
                   ClampToInt32(int64_t{saved_y} + offset_y));
-  (void)Paint(rect, target);
+  // The node's hook paints all of the node; what was asked is less.
+  UpdateViewOrigin();
+  const PixelRect clip{ClampToInt32(int64_t{rect.x} + viewOriginX),
+                       ClampToInt32(int64_t{rect.y} + viewOriginY), rect.width, rect.height};
+  if (target->PushClip(clip).IsOk()) {
+    (void)Paint(rect, target);
+    target->PopClip();
+  } else {
+    RecordOutOfMemory();
+  }
   SetOriginOffset(saved_x, saved_y);
 }

@@ -2,6 +2,7 @@
 
 #include "core/display/tree/container_view_node.h"
 #include "core/display/view/document_view.h"
+#include "core/display/view/view_clamp.h"
 
 Status ViewTreeLink::Create(Own<ViewTreeLink>* out, DocumentView* view, PortWindow* window,
                             ViewNode* parent, bool own_container) {
@@ -28,6 +29,25 @@ Status ViewTreeLink::Create(Own<ViewTreeLink>* out, DocumentView* view, PortWind
 }
 
 ViewTreeLink::~ViewTreeLink() = default;
+
+void ViewTreeLink::Invalidate(const PixelRect& rect) {
+  host_->Invalidate(rect);
+  // A plain view node paints in the host's pass; a container of its own.
+  if (!node_->IsContainer()) return;
+  const PixelRect at = node_->GetRect();
+  node_->Invalidate(PixelRect{ClampToInt32(int64_t{rect.x} - at.x),
+                              ClampToInt32(int64_t{rect.y} - at.y), rect.width, rect.height});
+}
+
+void ViewTreeLink::LockUpdates(bool lock) {
+  host_->LockUpdates(lock);
+  if (node_->IsContainer()) node_->LockUpdates(lock);
+}
+
+void ViewTreeLink::UpdateNow() {
+  if (node_->IsContainer()) node_->UpdateNow();
+  host_->UpdateNow();
+}
 
 bool ViewTreeLink::IsShownInTree() {
   for (ViewNode* node = node_.get(); node != nullptr; node = node->GetParent()) {

@@ -31,14 +31,15 @@ class ViewTreeLink final : public DocumentViewNode {
 
   // Whether the node and everything above it are visible.
   bool IsShownInTree() override;
-  void Invalidate(const PixelRect& rect) override { node_->Invalidate(rect); }
-  void LockUpdates(bool lock) override { node_->LockUpdates(lock); }
+  // Rectangles in the view's pixels, bars included: the host's.
+  void Invalidate(const PixelRect& rect) override;
+  void LockUpdates(bool lock) override;
   void LockContainerUpdates(bool lock) override;
   void GetContainerPosition(int32_t* x, int32_t* y) override;
   bool Scroll(int32_t dx, int32_t dy) override;
   bool ScrollRect(const PixelRect& rect, int32_t dx, int32_t dy) override;
   void MoveChildren(int32_t dx, int32_t dy) override { node_->MoveChildren(dx, dy, true); }
-  void UpdateNow() override { node_->UpdateNow(); }
+  void UpdateNow() override;
   void GetPointerPosition(int32_t* x, int32_t* y) override { node_->GetPointerPosition(x, y); }
   void SetPosition(int32_t x, int32_t y) override { node_->SetPosition(x, y, true, true); }
   void SetSize(int32_t width, int32_t height) override { node_->SetSize(width, height); }
