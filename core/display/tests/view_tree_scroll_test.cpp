@@ -12,6 +12,7 @@
 #include "core/display/testing/memory_child_view.h"
 #include "core/display/tests/view_paint_fixture.h"
 #include "core/port/port_window.h"
+#include "core/prefs/input/input_router.h"
 
 namespace {
 
@@ -175,6 +176,27 @@ TEST_F(ViewTreeScrollTest, InvalidationsDuringTheUpdateDelayEndInOneRepaint) {
   ASSERT_EQ(node_->painted.size(), 1u);
   EXPECT_EQ(Text(node_->painted[0]), "0,0,16,34");
   ExpectSameAsFullRepaint();
+}
+
+TEST_F(ViewTreeScrollTest, ADragOnTheViewsNodePansItOnceItPassesTheSlop) {
+  InputRouter router;
+  InputRouter::SetCurrent(&router);
+  ViewInputListener* input = node_->input_listener;
+  ASSERT_NE(input, nullptr);
+  input->PointerMoved(PainterPoint{20, 30}, node_);
+  input->ButtonPressed(0, 1, node_);
+  input->PointerMoved(PainterPoint{20, 27}, node_);
+  int32_t x = 0, y = 0;
+  view_->GetViewPosition(&x, &y);
+  EXPECT_EQ(y, 0);
+  EXPECT_FALSE(view_->IsPanning());
+  input->PointerMoved(PainterPoint{20, 18}, node_);
+  view_->GetViewPosition(&x, &y);
+  EXPECT_EQ(y, 12);
+  EXPECT_TRUE(view_->IsPanning());
+  input->ButtonReleased(0, node_);
+  EXPECT_FALSE(view_->IsPanning());
+  InputRouter::SetCurrent(nullptr);
 }
 
 }  // namespace
