@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "core/base/messages/message_queue.h"
@@ -197,6 +198,23 @@ TEST_F(ViewTreeScrollTest, ADragOnTheViewsNodePansItOnceItPassesTheSlop) {
   input->ButtonReleased(0, node_);
   EXPECT_FALSE(view_->IsPanning());
   InputRouter::SetCurrent(nullptr);
+}
+
+TEST_F(ViewTreeScrollTest, HoverFollowsThePageThatScrolledUnderAStillPointer) {
+  ViewInputListener* input = node_->input_listener;
+  input->PointerMoved(PainterPoint{20, 25}, node_);
+  ASSERT_EQ(document_.events, (std::vector<std::string>{"hover 20,25"}));
+  view_->ScrollTo(0, 30, true, false);
+  Run(199);
+  EXPECT_EQ(document_.events.size(), 1u);
+  Run(1);
+  EXPECT_EQ(document_.events, (std::vector<std::string>{"hover 20,25", "hover 20,25"}));
+  // A pointer captured elsewhere is left alone.
+  input->ButtonPressed(0, 1, node_);
+  view_->ScrollTo(0, 60, true, false);
+  Run(200);
+  EXPECT_EQ(document_.events.size(), 2u);
+  input->ButtonReleased(0, node_);
 }
 
 }  // namespace

@@ -196,6 +196,8 @@ class DocumentView : public MessageListener, public BoxPaintView, public Backgro
   // (offset_x, offset_y) more than its container's.
   void PaintThroughNode(const PixelRect& rect, PortPainter* target, int32_t offset_x,
                         int32_t offset_y);
+  // The pointer rests over the page at a view point: hover follows it.
+  void HoverAt(ViewPoint point);
 
   // The primary slots, in their order; those of scrolling, zooming, sounds
   // and frames join them in place.

@@ -178,6 +178,12 @@ ViewNode* DocumentView::GetHostViewNode() const {
   return viewNode ? viewNode->GetHostTreeNode() : nullptr;
 }
 
+void DocumentView::HoverAt(ViewPoint point) {
+  ViewPageDocument* document =
+      navigationManager ? navigationManager->GetCurrentDocument() : nullptr;
+  if (document) document->UpdateHoverAt(point.x, point.y);
+}
+
 void DocumentView::PaintThroughNode(const PixelRect& rect, PortPainter* target, int32_t offset_x,
                                     int32_t offset_y) {
   const int32_t saved_x = originOffsetX, saved_y = originOffsetY;

@@ -125,7 +125,8 @@ void ViewTreeLink::BarPaint::Paint(const PixelRect& rect, PortPainter* painter, 
 }
 
 void ViewTreeLink::PanInput::OnPointerMove(PainterPoint point, ViewNode*) {
-  (void)view_->MovePan(ViewPoint{point.x, point.y}, view_->GetInputTarget());
+  const ViewPoint at{point.x, point.y};
+  if (view_->MovePan(at, view_->GetInputTarget()) == 0) view_->HoverAt(at);
 }
 
 void ViewTreeLink::PanInput::OnPointerDown(PainterPoint point, int32_t button, int32_t, ViewNode*) {

@@ -74,7 +74,7 @@ class ViewTreeLink final : public DocumentViewNode {
    private:
     DocumentView* view_;
   };
-  // A drag on the document pans it.
+  // A drag on the document pans it; otherwise hover follows the pointer.
   class PanInput : public ViewNodeInputListener {
    public:
     explicit PanInput(DocumentView* view) : view_(view) {}
