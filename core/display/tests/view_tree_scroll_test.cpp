@@ -217,4 +217,32 @@ TEST_F(ViewTreeScrollTest, HoverFollowsThePageThatScrolledUnderAStillPointer) {
   input->ButtonReleased(0, node_);
 }
 
+TEST_F(ViewTreeScrollTest, WithTheBarOnTheLeftThePageAndTheBarKeepTheirOwnColumns) {
+  settings_.left_handed = true;
+  view_->SetSize(W, H);
+  ASSERT_TRUE(view_->IsScrollbarOnLeft());
+  EXPECT_EQ(node_->x, BAR);
+  Repaint();
+  node_->painted.clear();
+  host_->painted.clear();
+  node_->invalidations.clear();
+  host_->invalidations.clear();
+  EXPECT_EQ(node_->At(0, 0), Word(0x00102030u));
+  node_->painted.clear();
+  host_->painted.clear();
+  view_->ScrollTo(0, 10, true, false);
+  ASSERT_EQ(node_->painted.size(), 1u);
+  EXPECT_EQ(Text(node_->painted[0]), Text(PixelRect{0, H - 10, W - BAR, 10}));
+  ASSERT_FALSE(host_->painted.empty());
+  for (const PixelRect& r : host_->painted) EXPECT_LE(r.x + r.width, BAR) << Text(r);
+  ExpectSameAsFullRepaint();
+  // A page invalidation reaches the page's own pixels only.
+  node_->invalidations.clear();
+  host_->invalidations.clear();
+  view_->Invalidate(0, 10, 8, 4, false);
+  ASSERT_EQ(node_->invalidations.size(), 1u);
+  EXPECT_EQ(Text(node_->invalidations[0]), "0,0,8,4");
+  EXPECT_TRUE(host_->invalidations.empty());
+}
+
 }  // namespace

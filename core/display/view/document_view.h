@@ -196,6 +196,8 @@ class DocumentView : public MessageListener, public BoxPaintView, public Backgro
   // (offset_x, offset_y) more than its container's.
   void PaintThroughNode(const PixelRect& rect, PortPainter* target, int32_t offset_x,
                         int32_t offset_y);
+  // A rectangle of the view's own pixels, bars included, to paint again.
+  void InvalidateViewPixels(const PixelRect& rect);
   // The pointer rests over the page at a view point: hover follows it.
   void HoverAt(ViewPoint point);
 
@@ -840,6 +842,12 @@ class DocumentView : public MessageListener, public BoxPaintView, public Backgro
   ViewColorFill* colorFill = nullptr;
 
   // Geometry and scrolling.
+  // The view node's rectangles start at the page's corner, right of a bar
+  // on the left: the whole view, and a rectangle of view pixels, there.
+  PixelRect WholeViewRect() const { return PixelRect{-nodeX, 0, viewWidth, viewHeight}; }
+  PixelRect ViewToNode(const PixelRect& rect) const {
+    return PixelRect{rect.x - nodeX, rect.y, rect.width, rect.height};
+  }
   void ScrollPixels(int32_t dx, int32_t dy);
   int32_t EffectiveScrollingMode();
   bool IsWindowTopView() const;

@@ -178,6 +178,10 @@ ViewNode* DocumentView::GetHostViewNode() const {
   return viewNode ? viewNode->GetHostTreeNode() : nullptr;
 }
 
+void DocumentView::InvalidateViewPixels(const PixelRect& rect) {
+  if (viewNode) viewNode->Invalidate(ViewToNode(rect));
+}
+
 void DocumentView::HoverAt(ViewPoint point) {
   ViewPageDocument* document =
       navigationManager ? navigationManager->GetCurrentDocument() : nullptr;

@@ -319,13 +319,13 @@ void DocumentView::InvalidateScrollbars() {
   PixelRect place;
   if (verticalVisible) {
     verticalBar->GetRect(&place);
-    viewNode->Invalidate(place);
+    viewNode->Invalidate(ViewToNode(place));
   }
   if (horizontalVisible) {
     horizontalBar->GetRect(&place);
-    viewNode->Invalidate(place);
+    viewNode->Invalidate(ViewToNode(place));
   }
-  if (cornerVisible) viewNode->Invalidate(cornerRect);
+  if (cornerVisible) viewNode->Invalidate(ViewToNode(cornerRect));
 }
 
 void DocumentView::PaintScrollbars(PortPainter* target, const PixelRect& rect, int32_t origin_x,
@@ -454,7 +454,7 @@ void DocumentView::ScrollPixels(int32_t dx, int32_t dy) {
   ViewPageDocument* document = navigationManager ? navigationManager->GetCurrentDocument() : nullptr;
   if ((document && document->HasFixedPositionContent()) || partialBlit) {
     // Fixed boxes stay where they are: the whole view paints again.
-    viewNode->Invalidate(PixelRect{0, 0, viewWidth, viewHeight});
+    viewNode->Invalidate(WholeViewRect());
     viewNode->LockUpdates(true);
     viewNode->MoveChildren(dx, dy);
     viewNode->LockUpdates(false);
@@ -468,7 +468,7 @@ void DocumentView::ScrollPixels(int32_t dx, int32_t dy) {
     return;
   }
   UpdateScrollCopyFlag();
-  if (!viewNode->Scroll(dx, dy)) viewNode->Invalidate(PixelRect{0, 0, viewWidth, viewHeight});
+  if (!viewNode->Scroll(dx, dy)) viewNode->Invalidate(WholeViewRect());
 }
 
 void DocumentView::NarrowKeptScrollArea(int32_t dx, int32_t dy) {
@@ -578,7 +578,7 @@ void DocumentView::SetScale(int32_t percent, bool relayout) {
       navigationManager->SetDocumentViewSize(layoutWidth, layoutHeight, true);
     }
   }
-  if (relayout) viewNode->Invalidate(PixelRect{0, 0, viewWidth, viewHeight});
+  if (relayout) viewNode->Invalidate(WholeViewRect());
 }
 
 void DocumentView::ZoomAroundRect(const PixelRect& rect, int32_t percent) {

@@ -31,12 +31,16 @@ Status ViewTreeLink::Create(Own<ViewTreeLink>* out, DocumentView* view, PortWind
 ViewTreeLink::~ViewTreeLink() = default;
 
 void ViewTreeLink::Invalidate(const PixelRect& rect) {
-  host_->Invalidate(rect);
-  // A plain view node paints in the host's pass; a container of its own.
-  if (!node_->IsContainer()) return;
   const PixelRect at = node_->GetRect();
-  node_->Invalidate(PixelRect{ClampToInt32(int64_t{rect.x} - at.x),
-                              ClampToInt32(int64_t{rect.y} - at.y), rect.width, rect.height});
+  const PixelRect in_host{ClampToInt32(int64_t{rect.x} + at.x),
+                          ClampToInt32(int64_t{rect.y} + at.y), rect.width, rect.height};
+  // A plain view node paints in the host's pass; a container of its own,
+  // and the host then only for what lies beside it.
+  if (node_->IsContainer()) {
+    node_->Invalidate(rect);
+    if (at.ContainsRect(in_host)) return;
+  }
+  host_->Invalidate(in_host);
 }
 
 void ViewTreeLink::LockUpdates(bool lock) {

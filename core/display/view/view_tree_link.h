@@ -31,7 +31,7 @@ class ViewTreeLink final : public DocumentViewNode {
 
   // Whether the node and everything above it are visible.
   bool IsShownInTree() override;
-  // Rectangles in the view's pixels, bars included: the host's.
+  // Rectangles from the page's corner; the host's reach the bars too.
   void Invalidate(const PixelRect& rect) override;
   void LockUpdates(bool lock) override;
   void LockContainerUpdates(bool lock) override;
