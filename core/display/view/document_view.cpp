@@ -8,6 +8,7 @@
 #include "core/display/view/view_hosts.h"
 #include "core/display/view/view_scrollbar_painting.h"
 #include "core/display/view/view_text_drawing.h"
+#include "core/display/view/view_tree_link.h"
 #include "core/doctree/names/colors.h"
 #include "core/graphics/raster/port_painter.h"
 #include "core/port/port_screen_info.h"
@@ -26,17 +27,7 @@ ViewTextDrawing::~ViewTextDrawing() = default;
 DocumentView::DocumentView() { deferredPaint.Init(this); }
 
 DocumentView::~DocumentView() {
-  StopUpdateDelay();
-  if (router) {
-    const MessageParam self = reinterpret_cast<MessageParam>(this);
-    router->Unsubscribe(this, MSG_VIEW_POINTER_RECHECK, self);
-    router->CancelPending(MSG_VIEW_POINTER_RECHECK, self, 0);
-  }
-  // The bars first: they paint and invalidate through the painting view.
-  verticalBar.reset();
-  horizontalBar.reset();
-  scrollbarCorner.reset();
-  ReleaseCurrentFont();
+  ReleaseParts(true);
   // A paint that never closed its layers leaves their bitmaps to free.
   while (LayerRecord* record = GetNewestLayer()) {
     if (record->bitmap != nullptr && record->previousPainter != nullptr)

@@ -58,6 +58,10 @@ class ViewNavigationManager;
 class ViewTextDrawing;
 class ViewColorFill;
 class ViewWindow;
+class ViewTreeLink;
+class ViewNode;
+class PortWindow;
+class PortChildView;
 
 // Reserved colour arguments of the fill and border methods.
 inline constexpr uint32_t VIEW_COLOR_NONE = 0x6000000u;
@@ -159,6 +163,43 @@ class DocumentView : public MessageListener, public BoxPaintView, public Backgro
   ~DocumentView() override;
   DocumentView(const DocumentView&) = delete;
   DocumentView& operator=(const DocumentView&) = delete;
+
+  // ---- Creation and lifetime (document_view_lifecycle.cpp).
+  // A top-level view: in the platform window, sized to it and shown; with
+  // no window, a view without a node of the tree. Null when it cannot be
+  // made.
+  static Own<DocumentView> CreateDocumentView(PortWindow* window, ViewNavigationManager* manager,
+                                              int32_t scrolling_mode);
+  // A frame's view, with this view's services. The parent node, unless
+  // given, is the parent document's view's node. -2 when memory runs out,
+  // -1 when the parent frame has no view; *out is then null.
+  [[nodiscard]] virtual Status CreateFrameView(Own<DocumentView>* out,
+                                               ViewNavigationManager* manager,
+                                               int32_t scrolling_mode, ViewNode* parent);
+  // Makes the view's nodes of the tree, its scroll bars and listeners; the
+  // view is then built and not shown.
+  [[nodiscard]] Status Init(PortWindow* window, ViewNode* parent);
+  // Showing a view hidden with destruction builds its parts again; -1
+  // without a view node.
+  [[nodiscard]] Status Show(bool show, bool destroy_when_hidden, int32_t dx, int32_t dy,
+                            ViewNode* parent);
+  // The page brackets its reflow with these.
+  void LockContainerUpdates();
+  void UnlockContainerUpdates();
+  // Hands the stored layout viewport size to the navigation manager.
+  void ApplyLayoutSize(bool relayout);
+  // The platform view of the container holding the view node, and the
+  // host node; null without them.
+  PortChildView* GetPortView() const;
+  ViewNode* GetHostViewNode() const;
+  // The view node's paint: rect in node pixels, the node's place at
+  // (offset_x, offset_y) more than its container's.
+  void PaintThroughNode(const PixelRect& rect, PortPainter* target, int32_t offset_x,
+                        int32_t offset_y);
+  // A rectangle of the view's own pixels, bars included, to paint again.
+  void InvalidateViewPixels(const PixelRect& rect);
+  // The pointer rests over the page at a view point: hover follows it.
+  void HoverAt(ViewPoint point);
 
   // The primary slots, in their order; those of scrolling, zooming, sounds
   // and frames join them in place.
@@ -581,7 +622,8 @@ class DocumentView : public MessageListener, public BoxPaintView, public Backgro
   [[nodiscard]] Status CreateScrollbars();
   // Paints the visible bars and their corner square onto a painter whose
   // origin is the view's top-left corner.
-  void PaintScrollbars(PortPainter* target, const PixelRect& rect);
+  void PaintScrollbars(PortPainter* target, const PixelRect& rect, int32_t origin_x = 0,
+                       int32_t origin_y = 0);
   // The content node's size and its shift by a bar on the left.
   int32_t GetContentNodeWidth() const { return nodeWidth; }
   int32_t GetContentNodeHeight() const { return nodeHeight; }
@@ -800,6 +842,12 @@ class DocumentView : public MessageListener, public BoxPaintView, public Backgro
   ViewColorFill* colorFill = nullptr;
 
   // Geometry and scrolling.
+  // The view node's rectangles start at the page's corner, right of a bar
+  // on the left: the whole view, and a rectangle of view pixels, there.
+  PixelRect WholeViewRect() const { return PixelRect{-nodeX, 0, viewWidth, viewHeight}; }
+  PixelRect ViewToNode(const PixelRect& rect) const {
+    return PixelRect{rect.x - nodeX, rect.y, rect.width, rect.height};
+  }
   void ScrollPixels(int32_t dx, int32_t dy);
   int32_t EffectiveScrollingMode();
   bool IsWindowTopView() const;
@@ -889,4 +937,10 @@ class DocumentView : public MessageListener, public BoxPaintView, public Backgro
   int32_t needsVisibilityUpdate = 1;
   int32_t noScrollCopy = 0;
   Own<ViewSoundPlayer> soundPlayer;
+  // The view's own nodes of the tree, made by Init.
+  void ReleaseParts(bool destroying);
+  Own<ViewTreeLink> treeLink;
+  PortWindow* platformWindow = nullptr;  // reference
+  ViewNode* parentTreeNode = nullptr;    // reference
+  int32_t partsReleased = 0;
 };

@@ -53,7 +53,7 @@ void DocumentView::InvalidateAll() {
 void DocumentView::FlushInvalidation() {
   if (!viewNode) return;
   if (invalidateEverything) {
-    viewNode->Invalidate(PixelRect{0, 0, viewWidth, viewHeight});
+    viewNode->Invalidate(WholeViewRect());
   } else if (!pendingInvalidation.IsEmpty()) {
     PixelRect screen;
     ScaleRectToScreen(&screen, pendingInvalidation.x, pendingInvalidation.y,

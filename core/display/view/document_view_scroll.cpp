@@ -13,6 +13,7 @@
 #include "core/display/view/view_clamp.h"
 #include "core/display/view/view_hosts.h"
 #include "core/display/view/view_scrollbar_painting.h"
+#include "core/display/view/view_tree_link.h"
 #include "core/port/port_ui_defaults.h"
 #include "core/prefs/input/input_command.h"
 #include "core/widgets/base/widget_prefs.h"
@@ -104,6 +105,7 @@ void DocumentView::SetGeometry(int32_t x, int32_t y, int32_t width, int32_t heig
   }
   viewWidth = width;
   viewHeight = height;
+  if (treeLink) treeLink->SetHostPlace(positionX, positionY, viewWidth, viewHeight);
   Resize(GetVisibleScreenWidth(), GetVisibleScreenHeight(), false, relayout, reflow_now);
 }
 
@@ -317,16 +319,17 @@ void DocumentView::InvalidateScrollbars() {
   PixelRect place;
   if (verticalVisible) {
     verticalBar->GetRect(&place);
-    viewNode->Invalidate(place);
+    viewNode->Invalidate(ViewToNode(place));
   }
   if (horizontalVisible) {
     horizontalBar->GetRect(&place);
-    viewNode->Invalidate(place);
+    viewNode->Invalidate(ViewToNode(place));
   }
-  if (cornerVisible) viewNode->Invalidate(cornerRect);
+  if (cornerVisible) viewNode->Invalidate(ViewToNode(cornerRect));
 }
 
-void DocumentView::PaintScrollbars(PortPainter* target, const PixelRect& rect) {
+void DocumentView::PaintScrollbars(PortPainter* target, const PixelRect& rect, int32_t origin_x,
+                                   int32_t origin_y) {
   if (!verticalBar || !target) return;
   for (UiControl* bar : {static_cast<UiControl*>(verticalBar.get()), static_cast<UiControl*>(horizontalBar.get()),
                          static_cast<UiControl*>(scrollbarCorner.get())}) {
@@ -336,7 +339,8 @@ void DocumentView::PaintScrollbars(PortPainter* target, const PixelRect& rect) {
     PixelRect::Intersection(&part, place, rect);
     if (part.IsEmpty()) continue;
     scrollbarPainting->SetPainter(target);
-    scrollbarPainting->SetTranslation(place.x, place.y);
+    scrollbarPainting->SetTranslation(ClampToInt32(int64_t{place.x} + origin_x),
+                                      ClampToInt32(int64_t{place.y} + origin_y));
     bar->Paint(PixelRect{part.x - place.x, part.y - place.y, part.width, part.height}, 0);
     scrollbarPainting->SetPainter(nullptr);
   }
@@ -450,7 +454,7 @@ void DocumentView::ScrollPixels(int32_t dx, int32_t dy) {
   ViewPageDocument* document = navigationManager ? navigationManager->GetCurrentDocument() : nullptr;
   if ((document && document->HasFixedPositionContent()) || partialBlit) {
     // Fixed boxes stay where they are: the whole view paints again.
-    viewNode->Invalidate(PixelRect{0, 0, viewWidth, viewHeight});
+    viewNode->Invalidate(WholeViewRect());
     viewNode->LockUpdates(true);
     viewNode->MoveChildren(dx, dy);
     viewNode->LockUpdates(false);
@@ -464,7 +468,7 @@ void DocumentView::ScrollPixels(int32_t dx, int32_t dy) {
     return;
   }
   UpdateScrollCopyFlag();
-  if (!viewNode->Scroll(dx, dy)) viewNode->Invalidate(PixelRect{0, 0, viewWidth, viewHeight});
+  if (!viewNode->Scroll(dx, dy)) viewNode->Invalidate(WholeViewRect());
 }
 
 void DocumentView::NarrowKeptScrollArea(int32_t dx, int32_t dy) {
@@ -574,7 +578,7 @@ void DocumentView::SetScale(int32_t percent, bool relayout) {
       navigationManager->SetDocumentViewSize(layoutWidth, layoutHeight, true);
     }
   }
-  if (relayout) viewNode->Invalidate(PixelRect{0, 0, viewWidth, viewHeight});
+  if (relayout) viewNode->Invalidate(WholeViewRect());
 }
 
 void DocumentView::ZoomAroundRect(const PixelRect& rect, int32_t percent) {

@@ -26,6 +26,7 @@ class PortChildView;
 class ViewNode;
 class InputCommand;
 class PortPainter;
+class PortWindow;
 struct WidgetColors;
 
 // The effective overflow keywords of a root element that override the
@@ -49,6 +50,10 @@ class ViewPageDocument : public FontDocument {
                                        DocumentView* view) = 0;
   // Forgets which fixed boxes were painted: a full repaint paints them all.
   virtual void ClearFixedContentFlags() = 0;
+  // The view this document is shown in, and whether the document is itself
+  // shown inside a frame of another.
+  virtual DocumentView* GetView() { return nullptr; }
+  virtual bool HasParentDocument() { return false; }
 
   // What scrolling asks of the page; the defaults are a plain page.
   // The root element's effective overflow keyword, 0 when it has none.
@@ -168,6 +173,9 @@ class ViewWindow {
   virtual bool HasContentOfItsOwn() = 0;
   // The zoom without reflow: text is laid out at 100 % and drawn zoomed.
   virtual bool IsZoomWithoutReflow() { return false; }
+  // The platform window top-level views are made in; null without one.
+  virtual PortWindow* GetPlatformWindow() { return nullptr; }
+  virtual int32_t GetTextSizePercent() { return 100; }
 
   // What scrolling, highlighting and input ask of the window; the defaults
   // are a window without those parts.
@@ -224,6 +232,9 @@ class ViewNavigationManager {
   virtual ViewPageDocument* GetCurrentDocument() = 0;
   // -1 for the top level, else the frame's id.
   virtual int32_t GetFrameId() { return -1; }
+  // The document whose frame shows this manager's documents (for a frame
+  // that is not a plain one, that frame's page document); null at the top.
+  virtual ViewPageDocument* GetParentDocument() { return nullptr; }
   // The layout viewport size, document units.
   virtual void SetDocumentViewSize(int32_t /*width*/, int32_t /*height*/, bool /*relayout*/) {}
   // A frame whose element's visible rectangle the parent's document cannot
@@ -243,6 +254,8 @@ class DocumentViewNode {
   virtual void Invalidate(const PixelRect& rect) = 0;
   // Raises or lowers the node's own update lock.
   virtual void LockUpdates(bool lock) = 0;
+  // Raises or lowers the update lock of the container that holds the node.
+  virtual void LockContainerUpdates(bool /*lock*/) {}
   // The node's top-left corner in its container's painter space.
   virtual void GetContainerPosition(int32_t* x, int32_t* y) = 0;
 

@@ -16,7 +16,7 @@ PixelRect Moved(const PixelRect& rect, int32_t dx, int32_t dy) {
 
 void ViewScrollbarPainting::InvalidateDocRect(int32_t x, int32_t y, int32_t width, int32_t height,
                                               int32_t) {
-  if (DocumentViewNode* node = view_->GetViewNode()) node->Invalidate(PixelRect{x, y, width, height});
+  view_->InvalidateViewPixels(PixelRect{x, y, width, height});
 }
 
 PortPainter* ViewScrollbarPainting::GetPainter() {

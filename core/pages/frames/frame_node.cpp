@@ -177,10 +177,11 @@ Status FrameNode::Init(DocumentView* parent_view) {
   // The frame's loads report to its own loader alone.
   RETURN_IF_ERROR(navigation_manager_->CreateMessageRouter());
   if (!parent_view || !element_ || IsHtml(element_, HTML_ELEMENT_FRAMESET)) return STATUS_OK;
-  Own<DocumentView> view = MakeOwn<DocumentView>();
+  Own<DocumentView> view;
+  RETURN_IF_ERROR(
+      parent_view->CreateFrameView(&view, navigation_manager_->ForView(), scrolling_, nullptr));
   Own<FrameViewNode> node = MakeOwn<FrameViewNode>(this, parent_view);
-  if (!view || !node) return STATUS_NO_MEMORY;
-  view->SetNavigationManager(navigation_manager_->ForView());
+  if (!node) return STATUS_NO_MEMORY;
   if (FontsModule* fonts = FontsModule::Active()) view->SetFontCache(fonts->Cache());
   view->SetViewNode(node.get());
   // Frames laid out inside their parent scroll with it.
@@ -188,7 +189,7 @@ Status FrameNode::Init(DocumentView* parent_view) {
       (flags_ & FLAG_INLINE) ? FrameMode() == FRAME_MODE_STACKED : FrameMode() != FRAME_MODE_NORMAL;
   view->SetScrollingMode(inside ? 0 : scrolling_);
   // An iframe shows only once the page's layout places it.
-  if (IsHtml(element_, HTML_ELEMENT_IFRAME)) view->SetShown(false);
+  view->SetShown(!IsHtml(element_, HTML_ELEMENT_IFRAME));
   view_node_ = std::move(node);
   view_ = std::move(view);
   navigation_manager_->SetDocumentView(view_.get());

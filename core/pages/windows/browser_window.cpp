@@ -143,9 +143,10 @@ void BrowserWindow::Construct() {
                                       MSG_WINDOW_CLOSE,         MSG_WINDOW_MARK_VISITED, MSG_WINDOW_UPDATE_TITLE,
                                       MSG_WINDOW_ZOOM,          MSG_WINDOW_BACK,        MSG_WINDOW_STATUS_POSTED};
   RaiseIfError(router_->SubscribeMany(this, 0, ids, static_cast<int>(std::size(ids))));
-  view_ = MakeOwn<DocumentView>();
+  // The window's surface, attached later, is the view's node.
+  view_ = DocumentView::CreateDocumentView(nullptr, manager_->ForView(), VIEW_SCROLLING_AUTO);
   if (!view_) RaiseNoMemory();
-  view_->SetNavigationManager(manager_->ForView());
+  view_->SetShown(true);
   if (FontsModule* fonts = FontsModule::Active()) view_->SetFontCache(fonts->Cache());
   view_->SetRouter(router_.get());
   manager_->SetDocumentView(view_.get());

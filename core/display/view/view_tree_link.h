@@ -1,0 +1,103 @@
+// ViewTreeLink: a document view's place in the view tree. It owns the host
+// node (a container with a platform view, where the view's scroll bars
+// paint) and, under it, the view node where the document paints: a
+// container of its own for a top-level view or a frame of a top-level
+// frame set, else a plain child node. The view node's paint hook paints the
+// document through the view and its input listener pans it.
+//
+// Core thread only.
+#pragma once
+
+#include <cstdint>
+
+#include "core/base/memory/own.h"
+#include "core/base/status/status.h"
+#include "core/display/tree/view_node.h"
+#include "core/display/view/view_hosts.h"
+
+class DocumentView;
+class PortWindow;
+
+class ViewTreeLink final : public DocumentViewNode {
+ public:
+  // The host under parent (or in window when parent is null) and the view
+  // node under the host; own_container gives the view node a platform view
+  // of its own. STATUS_NO_MEMORY, or the platform view's failure; out is
+  // then null and nothing is left in the tree.
+  [[nodiscard]] static Status Create(Own<ViewTreeLink>* out, DocumentView* view, PortWindow* window,
+                                     ViewNode* parent, bool own_container);
+  explicit ViewTreeLink(DocumentView* view) : documentPaint_(view), barPaint_(view), input_(view) {}
+  ~ViewTreeLink() override;
+
+  // Whether the node and everything above it are visible.
+  bool IsShownInTree() override;
+  // Rectangles from the page's corner; the host's reach the bars too.
+  void Invalidate(const PixelRect& rect) override;
+  void LockUpdates(bool lock) override;
+  void LockContainerUpdates(bool lock) override;
+  void GetContainerPosition(int32_t* x, int32_t* y) override;
+  bool Scroll(int32_t dx, int32_t dy) override;
+  bool ScrollRect(const PixelRect& rect, int32_t dx, int32_t dy) override;
+  void MoveChildren(int32_t dx, int32_t dy) override { node_->MoveChildren(dx, dy, true); }
+  void UpdateNow() override;
+  void GetPointerPosition(int32_t* x, int32_t* y) override { node_->GetPointerPosition(x, y); }
+  void SetPosition(int32_t x, int32_t y) override { node_->SetPosition(x, y, true, true); }
+  void SetSize(int32_t width, int32_t height) override { node_->SetSize(width, height); }
+  void RedeliverPointer() override;
+  void SetNoScrollCopy(bool on) override;
+  void PaintTree(PortPainter* painter, int32_t x, int32_t y) override;
+  ViewNode* GetTreeNode() override { return node_.get(); }
+  ViewNode* GetHostTreeNode() override { return host_.get(); }
+  PortChildView* GetPlatformView() override { return node_->GetPortView(); }
+  void SetHostPlace(int32_t x, int32_t y, int32_t width, int32_t height);
+
+ private:
+  // The document, painted through the view at the node's place.
+  class DocumentPaint : public ViewPaintHook {
+   public:
+    explicit DocumentPaint(DocumentView* view) : view_(view) {}
+    bool BeforePaint(intptr_t) override { return true; }
+    void Paint(const PixelRect& rect, PortPainter* painter, ViewNode* node, int32_t offset_x,
+               int32_t offset_y) override;
+
+   private:
+    DocumentView* view_;
+  };
+  // The host's own pixels: the scroll bars and their corner.
+  class BarPaint : public ViewPaintHook {
+   public:
+    explicit BarPaint(DocumentView* view) : view_(view) {}
+    bool BeforePaint(intptr_t) override { return true; }
+    void Paint(const PixelRect& rect, PortPainter* painter, ViewNode* node, int32_t offset_x,
+               int32_t offset_y) override;
+
+   private:
+    DocumentView* view_;
+  };
+  // A drag on the document pans it; otherwise hover follows the pointer.
+  class PanInput : public ViewNodeInputListener {
+   public:
+    explicit PanInput(DocumentView* view) : view_(view) {}
+    void OnPointerMove(PainterPoint point, ViewNode* node) override;
+    void OnPointerDown(PainterPoint point, int32_t button, int32_t click_count,
+                       ViewNode* node) override;
+    void OnPointerUp(PainterPoint point, int32_t button, ViewNode* node) override;
+    void OnPointerLeave() override {}
+    int32_t OnWheel(int32_t, int32_t, ViewNode*) override { return 0; }
+    void OnPointerEnter() override {}
+    ViewNode* RedirectHit(PainterPoint point, ViewNode* node) override {
+      return node->ChildAt(point.x, point.y);
+    }
+    void OnSubtreeNotice(ViewNode*) override {}
+
+   private:
+    DocumentView* view_;
+  };
+
+  DocumentPaint documentPaint_;
+  BarPaint barPaint_;
+  PanInput input_;
+  // The view node is declared last so that it leaves the host first.
+  Own<ViewNode> host_;
+  Own<ViewNode> node_;
+};
