@@ -60,6 +60,14 @@ MarkupNode* LastChildPast(const MarkupNode* node, int32_t threshold) noexcept {
 }
 
 MarkupNode* NextSiblingPast(const MarkupNode* node, int32_t threshold) noexcept {
+  // Under a shown parent the sibling is the next one, unless that is hidden
+  // and its children stand in its place.
+  const TreeNode* parent = node->Parent();
+  if (parent && !Hidden(parent, threshold)) {
+    TreeNode* next = node->NextSibling();
+    if (!next) return nullptr;
+    if (!Hidden(next, threshold)) return AsNode(next);
+  }
   MarkupNode* owner = ParentPast(node, threshold);
   const TreeNode* boundary = owner ? owner->NextAfterSubtree() : nullptr;
   TreeNode* walk = node->NextAfterSubtree();

@@ -615,6 +615,7 @@ class ChainRun {
   Answer answer_ = StyleMatchScratch::NO;
   bool tested_first_ = false;
   bool chained_descendants_ = true;
+  bool remembers_ = true;
   bool out_of_frames_ = false;
   uint32_t first_state_ = 0;
   Answer first_rest_ = StyleMatchScratch::NOW;
@@ -624,9 +625,22 @@ Answer ChainRun::Run(const Compound* compound, MarkupNode* element, bool tested,
                      uint32_t* first_state, Answer* rest) noexcept {
   scratch_->Begin();
   tested_first_ = tested;
+  // Only a chain with two searching combinators can test a pair twice;
+  // any other chain gains nothing from remembering its answers.
+  int32_t searches = 0;
+  bool descendants = false;
+  for (const Compound* at = compound; at && StyleSelector::NextCompound(at);
+       at = StyleSelector::NextCompound(at)) {
+    const int32_t combinator = at->Combinator();
+    descendants |= combinator == Compound::DESCENDANT;
+    if (combinator == Compound::DESCENDANT || combinator == Compound::GENERAL_SIBLING) ++searches;
+  }
+  remembers_ = searches > 1;
   // Chained descendant searches read an ancestor's search for this
   // element; misnested ancestors make that differ, so they search alone.
-  for (const MarkupNode* walk = ParentElement(element); walk; walk = ParentElement(walk)) {
+  chained_descendants_ = true;
+  for (const MarkupNode* walk = descendants ? ParentElement(element) : nullptr; walk;
+       walk = ParentElement(walk)) {
     if (walk->GetEndTagNode(false)) {
       chained_descendants_ = false;
       break;
@@ -656,7 +670,7 @@ Answer ChainRun::Run(const Compound* compound, MarkupNode* element, bool tested,
 
 bool ChainRun::Enter(StyleMatchScratch::FrameKind kind, const Compound* compound,
                      MarkupNode* element) noexcept {
-  const int32_t known = scratch_->Find(kind, compound, element);
+  const int32_t known = remembers_ ? scratch_->Find(kind, compound, element) : -1;
   if (known >= 0) {
     answer_ = static_cast<Answer>(known);
     return false;
@@ -758,7 +772,7 @@ bool ChainRun::Deliver(Answer answer) noexcept {
 void ChainRun::Finish(Answer answer) noexcept {
   const Frame& frame = scratch_->At(scratch_->Depth() - 1);
   if (answer == StyleMatchScratch::NO) pending_->CutBack(frame.pending_height);
-  scratch_->Remember(frame.kind, frame.compound, frame.element, answer);
+  if (remembers_) scratch_->Remember(frame.kind, frame.compound, frame.element, answer);
   scratch_->Pop();
   answer_ = answer;
 }
