@@ -329,7 +329,14 @@ int TlsKeyExchange::StartOcsp(int default_answer) {
   }
   TlsTextList urls;
   ByteArrayRecord request;
-  if (chain->MakeOcspRequest(urls, request, session->OcspRequest()) < 0) return default_answer;
+  if (chain->MakeOcspRequest(urls, request, session->OcspRequest()) != 0) {
+    // A stapled answer that cannot be judged never lets the server pass:
+    // it may be the one that says the certificate was revoked.
+    if (session->OcspResponse().Length() == 0) return default_answer;
+    chain->Reset();
+    RaiseError(ALERT_LEVEL_UNSPECIFIED, ALERT_OUT_OF_MEMORY);
+    return ANSWER_ERROR;
+  }
   // Without a request (no separate issuer) there is nothing to check an
   // answer against.
   if (request.Length() == 0) return default_answer;
