@@ -924,7 +924,7 @@ class TlsFetchShortageTest : public CoreFixture {
 
   // The newest fetch's loader hands out the bytes and ends; the URL then
   // reads as an answer of HTTP 200.
-  void Answer(const TlsKeyExchange& exchange, const std::string& bytes) {
+  void Answer(const TlsKeyExchange& exchange, const std::string& bytes, const char* mime_type = nullptr) {
     if (LoaderDouble::made.empty()) return;
     LoaderDouble* loader = LoaderDouble::made.back();
     // The double's own string: a shortage there is an answer that brought
@@ -939,6 +939,7 @@ class TlsFetchShortageTest : public CoreFixture {
     RunDue();
     UrlHandle url = exchange.FetchUrl();
     (void)url.SetIntAttribute(URL_INT_HTTP_STATUS, 200);
+    if (mime_type) (void)url.SetStringAttribute(URL_STR_MIME_TYPE, mime_type);
   }
 
   SecurityModule security_;
@@ -1095,6 +1096,74 @@ TEST_F(TlsFetchShortageTest, StartingTheStatusCheck) {
     }
     if (!stapled) {
       EXPECT_GT(fetched, 0);
+    }
+  }
+}
+
+// The responder's answer, fetched whole, read and judged while memory runs
+// out at each allocation in turn: a revoked certificate always fails the
+// connection, and a good answer lets it go on or fails it for lack of
+// memory, but never lowers the level as if the responder had failed.
+TEST_F(TlsFetchShortageTest, ReadingTheFetchedStatus) {
+  RunTool("openssl x509 -in asked.pem -noout -serial | sed 's/serial=//' > asked.serial");
+  std::string serial = ReadFile(g_cert_dir + "/asked.serial");
+  serial = serial.substr(0, serial.find('\n'));
+  RunTool("openssl ocsp -issuer int.pem -cert asked.pem -no_nonce -reqout fetched.der");
+  const struct {
+    const char* what;
+    std::string index;
+    bool revoked;
+  } rows[] = {
+      {"good", "V\t300101000000Z\t\t" + serial + "\tunknown\t/CN=server.example\n", false},
+      {"revoked", "R\t300101000000Z\t200101000000Z,keyCompromise\t" + serial + "\tunknown\t/CN=server.example\n",
+       true},
+  };
+  const std::vector<Bytes> sent = {Der("asked"), Der("int")};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    std::ofstream(g_cert_dir + "/index.txt") << row.index;
+    RunTool("openssl ocsp -index index.txt -rsigner int.pem -rkey int.key -CA int.pem -reqin fetched.der "
+            "-respout answer.der -ndays 1");
+    const std::string body = ReadFile(g_cert_dir + "/answer.der");
+    for (uint64_t nth = 1;; ++nth) {
+      TlsSettings::Global()->OcspResults().DeleteAll();
+      LoaderDouble::made.clear();
+      LoaderDouble::idle.clear();
+      TlsConnectionState state(TlsCreateKeyExchange);
+      state.NewSession();
+      ASSERT_TRUE(Sent(state, sent));
+      state.SetServerInfo(server_);
+      Status status = STATUS_OK;
+      Own<TlsKeyExchange> exchange = TlsCreateKeyExchange(1, 1, &status);
+      ASSERT_TRUE(exchange);
+      exchange->Attach(&state);
+      ASSERT_EQ(exchange->VerifyServerCertificate(), TlsKeyExchange::ANSWER_WAIT_FOR_FETCH);
+      ASSERT_EQ(exchange->StartFetch(&link_, g_core.MainRouter()), 1);
+      Answer(*exchange, body, "application/ocsp-response");
+      const int level = state.Session()->SecurityLevel();
+      CoreAllocator::FailNthAllocation(nth);
+      const int answer = exchange->ProcessOcspResponse(false);
+      const bool hit = CoreAllocator::InjectedFailureHit();
+      CoreAllocator::FailNthAllocation(0);
+      EXPECT_EQ(exchange->FetchState(), TlsKeyExchange::FETCH_NONE) << nth;
+      if (answer == TlsKeyExchange::ANSWER_ERROR) {
+        const uint32_t description = exchange->Error().Description();
+        EXPECT_TRUE(description == ALERT_OUT_OF_MEMORY || (row.revoked && description == 44)) << nth << " "
+                                                                                            << description;
+      } else {
+        EXPECT_FALSE(row.revoked) << nth << ": a revoked certificate let through";
+        EXPECT_EQ(answer, TlsKeyExchange::ANSWER_CHECKED) << nth;
+        EXPECT_EQ(state.Session()->Flags() & TlsSession::FLAG_OCSP_RESPONSE_FAILED, 0u) << nth;
+        EXPECT_EQ(state.Session()->SecurityLevel(), level) << nth;
+      }
+      exchange.reset();
+      state.SetServerInfo(nullptr);
+      if (!hit) {
+        EXPECT_EQ(answer, row.revoked ? TlsKeyExchange::ANSWER_ERROR : TlsKeyExchange::ANSWER_CHECKED);
+        EXPECT_EQ(TlsSettings::Global()->OcspResults().First() != nullptr, !row.revoked);
+        EXPECT_GT(nth, 2u);
+        break;
+      }
     }
   }
 }
