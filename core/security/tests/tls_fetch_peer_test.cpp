@@ -132,8 +132,14 @@ TEST_F(TlsFetchPeerTest, AMissingIntermediateIsFetchedOnceAndTheChainVerifies) {
     SignLeaf("int", "authorityInfoAccess = caIssuers;URI:http://127.0.0.1:" +
                         std::to_string(files_.Port()) + "/" + row.file);
     ASSERT_TRUE(StartServer()) << server_.Error();
-    EXPECT_EQ(Served(LoadSmall()), "small file");
+    const UrlHandle url = LoadSmall();
+    EXPECT_EQ(Served(url), "small file");
     EXPECT_TRUE(user_.kinds.empty()) << "no question about a chain that now reaches the root";
+    // The link's security report reached the URL: the session's level, above
+    // that of a chain the user had to accept.
+    ASSERT_NE(ResumableSession(ServerPort()), nullptr);
+    EXPECT_EQ(url.GetIntAttribute(URL_INT_SECURITY_LEVEL), ResumableSession(ServerPort())->SecurityLevel());
+    EXPECT_GT(url.GetIntAttribute(URL_INT_SECURITY_LEVEL), 1);
     ++asked;
     const std::vector<std::string> paths = AskedPaths(asked);
     ASSERT_EQ(paths.size(), asked);
