@@ -1567,6 +1567,14 @@ void HttpServerLink::ReportProgress(int kind, int value, const char* text, void*
     *static_cast<int*>(answer) = 1;
     return;
   }
+  if (kind == 35) {
+    // Shared by requests, the link has no parent: the window to ask in is
+    // that of the request it serves, or of the first one waiting.
+    HttpTransaction* asking = current_;
+    for (QueueItem* item = Head(); !asking && item; item = NextItem(item)) asking = item->transaction;
+    if (asking) asking->ReportProgress(kind, value, text, answer);
+    return;
+  }
   if (kind == 25) flags_ &= ~HTTP_LINK_READ_ONCE;
   NetNode::ReportProgress(kind, value, text, answer);
 }

@@ -2,6 +2,7 @@
 
 #include "core/base/containers/ptr_vector.h"
 #include "core/base/language/language_module.h"
+#include "core/pages/navigation/navigation_manager.h"
 #include "core/pages/windows/browser_window.h"
 #include "core/security/cert/cert_dialog.h"
 #include "core/url/resource/url_attributes.h"
@@ -214,7 +215,11 @@ TlsQuestionListener* DruvTlsQuestions::WindowListener(MessageRouter* window) {
   if (!window || !instance_) return nullptr;
   for (ListItem* item = instance_->Windows()->First(); item; item = item->Next()) {
     auto* control = dynamic_cast<EmbeddedWindowControl*>(static_cast<DruvWindow*>(item)->Control());
-    if (control && control->GetWindow() && control->GetWindow()->GetMessageRouter() == window) {
+    BrowserWindow* browser = control ? control->GetWindow() : nullptr;
+    // A page's loads report to the window's navigation, not the window.
+    NavigationManager* navigation = browser ? browser->GetNavigationManager() : nullptr;
+    if (browser && (browser->GetMessageRouter() == window ||
+                    (navigation && navigation->GetMessageRouter() == window))) {
       return dynamic_cast<DruvSecurityDialogListener*>(control->SecurityDialogListener());
     }
   }

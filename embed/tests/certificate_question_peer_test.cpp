@@ -36,6 +36,8 @@ struct Shown {
   std::vector<std::vector<std::string>> records;
   void* context = nullptr;
   DruvAnswerFunction answer = nullptr;
+  // The window the host was asked in: null for the instance-wide listener.
+  void* window = nullptr;
 };
 
 constexpr char PAGE[] = "<p>secure page</p>";
@@ -66,7 +68,7 @@ class CertificateQuestionPeerTest : public HttpsWindowFixture {
     return TlsEnableOnlySuites(settings, {0x002F});
   }
 
-  int32_t OnHost(void*, int32_t code, DruvHostMessage* message) override {
+  int32_t OnHost(void* window, int32_t code, DruvHostMessage* message) override {
     if (!message) return 0;
     if (code == HOST_CODE_DIALOG && message->words[1] == DIALOG_CERTIFICATE) {
       Shown shown;
@@ -80,6 +82,7 @@ class CertificateQuestionPeerTest : public HttpsWindowFixture {
       }
       shown.context = reinterpret_cast<void*>(message->words[8]);
       shown.answer = reinterpret_cast<DruvAnswerFunction>(message->words[9]);
+      shown.window = window;
       questions_.push_back(shown);
     } else if (code == DruvLoadingListener::CODE_FINISHED) {
       phases_.push_back(message->words[7]);
@@ -164,6 +167,7 @@ TEST_F(CertificateQuestionPeerTest, TheHostsButtonDecidesTheLoadAndWhatLaterLoad
     ASSERT_EQ(shown.records.size(), 1u);
     EXPECT_NE(shown.records[0][1].find("localhost"), std::string::npos) << shown.records[0][1];
     EXPECT_EQ(shown.records[0][1], shown.records[0][2]) << "its own issuer";
+    EXPECT_EQ(shown.window, window_) << "asked in the window of the load";
     EXPECT_EQ(Loaded(first), row.loads) << first.phase;
     if (!row.loads) {
       EXPECT_EQ(first.phase, DruvLoadingListener::PhaseOfKind(LOAD_END_FAILED));

@@ -59,6 +59,11 @@ std::u16string HexLines(std::string digits, std::u16string_view prefix) {
       if (i) text += u"\r\n";
       text += prefix;
       if (bytes > 16) {
+        // A dump of 256 bytes or more takes four offset digits.
+        if (bytes >= 256) {
+          text += char16_t(DIGITS[(i >> 12) & 15]);
+          text += char16_t(DIGITS[(i >> 8) & 15]);
+        }
         text += char16_t(DIGITS[(i >> 4) & 15]);
         text += char16_t(DIGITS[i & 15]);
         text += u':';
@@ -310,6 +315,77 @@ TEST_F(CertPageTest, SerialNumbersAndKeysOfEachKind) {
     EXPECT_EQ(key == std::u16string::npos, c.key.empty()) << c.name;
     if (c.key.empty()) ExpectIn(page, u"\r\nSignature\r\n");
     EXPECT_EQ(page.find(u"private", 0), std::u16string::npos);
+  }
+}
+
+// The hexadecimal digits of a block the crypto library's tool prints
+// under the label ("pub:", "P:" ...), without the sign byte it adds.
+std::string ToolBlock(const std::string& text, const std::string& label) {
+  std::string digits;
+  bool inside = false;
+  for (size_t line = 0; line < text.size();) {
+    const size_t end = std::min(text.find('\n', line), text.size());
+    std::string row = text.substr(line, end - line);
+    line = end + 1;
+    const size_t first = row.find_first_not_of(' '), last = row.find_last_not_of(' ');
+    row = first == std::string::npos ? "" : row.substr(first, last - first + 1);
+    if (!inside) {
+      inside = row == label;
+      continue;
+    }
+    if (row.empty() || row.find_first_not_of("0123456789abcdef:") != std::string::npos) break;
+    for (char c : row) {
+      if (c != ':') digits += c;
+    }
+  }
+  if (digits.size() > 2 && digits.compare(0, 2, "00") == 0 && digits[2] >= '8') digits.erase(0, 2);
+  return digits;
+}
+
+// The integers of the tool's structure dump, in order.
+std::vector<std::string> ToolIntegers(const std::string& dump) {
+  std::vector<std::string> values;
+  for (size_t at = dump.find("INTEGER"); at != std::string::npos; at = dump.find("INTEGER", at + 1)) {
+    const size_t colon = dump.find(':', at);
+    const size_t end = dump.find('\n', colon);
+    std::string value = dump.substr(colon + 1, end - colon - 1);
+    for (char& c : value) c = char(std::tolower(static_cast<unsigned char>(c)));
+    values.push_back(value);
+  }
+  return values;
+}
+
+// The rows of DSA and Diffie-Hellman keys hold the numbers the crypto
+// library's tool prints of the same certificates.
+TEST_F(CertPageTest, KeyRowsHoldTheNumbersTheToolPrints) {
+  RunTool("openssl x509 -in dsa.pem -noout -text > dsa.text && openssl x509 -in dh.pem -noout -text > dh.text && "
+          "openssl x509 -in dh.pem -noout -pubkey | openssl asn1parse > dh.asn1");
+  const std::string dsa = ReadFile(g_cert_dir + "/dsa.text");
+  const std::string dh = ReadFile(g_cert_dir + "/dh.text");
+  // The named group's numbers are in the key's parameters.
+  const std::vector<std::string> group = ToolIntegers(ReadFile(g_cert_dir + "/dh.asn1"));
+  ASSERT_EQ(group.size(), 2u);
+  const struct {
+    const char* name;
+    std::u16string_view label;
+    std::string digits;
+  } rows[] = {
+      {"dsa", u"DSA public key", ToolBlock(dsa, "pub:")},
+      {"dsa", u"DSA prime (p)", ToolBlock(dsa, "P:")},
+      {"dsa", u"DSA subprime (q)", ToolBlock(dsa, "Q:")},
+      {"dsa", u"DSA base (g)", ToolBlock(dsa, "G:")},
+      {"dh", u"DH public key", ToolBlock(dh, "public-key:")},
+      {"dh", u"DH prime (p)", group[0]},
+      {"dh", u"DH generator (g)", group[1]},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(std::string(row.name) + " " + std::string(row.label.begin(), row.label.end()));
+    ASSERT_GT(row.digits.size(), 1u);
+    TlsCertChain chain;
+    LoadChain(chain, {row.name});
+    const std::u16string page = Written(chain, 0, CERT_PAGE_DETAILS);
+    ExpectIn(page, std::u16string(11, u' ') + std::u16string(row.label) + u"\r\n" +
+                       HexLines(row.digits, std::u16string(17, u' ')));
   }
 }
 

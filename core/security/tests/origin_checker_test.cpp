@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <unistd.h>
+
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -18,6 +21,9 @@
 #include "core/url/resource/url_attributes.h"
 #include "core/url/resource/url_resource.h"
 #include "core/url/service/url_module.h"
+#include "testing/nginx_peer.h"
+#include "testing/one_shot_oracle.h"
+#include "testing/test_peer.h"
 
 namespace {
 
@@ -163,22 +169,147 @@ TEST_F(OriginCheckerTest, NetworkUrlsAgreeWithTheWebsOwnRule) {
       "def origin(u):\n"
       "    p = urllib.parse.urlsplit(u)\n"
       "    return (p.scheme, p.hostname, p.port or DEFAULT[p.scheme])\n"
-      "urls = sys.argv[1:]\n"
+      "urls = sys.argv[2:]\n"
       "for a in urls:\n"
       "    print(''.join('1' if origin(a) == origin(b) else '0' for b in urls))\n";
-  std::string command = "/usr/bin/python3 -c \"" + script + "\"";
-  for (const std::string& url : urls) command += " '" + url + "'";
-  FILE* pipe = popen(command.c_str(), "r");
-  ASSERT_NE(pipe, nullptr);
+  nimbo_testing::OneShotOracle python;
+  ASSERT_TRUE(python.RunPython(script, {}, urls)) << python.Error();
   std::vector<std::string> oracle;
-  char line[256];
-  while (fgets(line, sizeof line, pipe)) oracle.emplace_back(line, strcspn(line, "\n"));
-  ASSERT_EQ(pclose(pipe), 0);
+  for (size_t at = 0; at < python.Output().size();) {
+    const size_t end = python.Output().find('\n', at);
+    if (end == std::string::npos) break;
+    oracle.push_back(python.Output().substr(at, end - at));
+    at = end + 1;
+  }
   ASSERT_EQ(oracle.size(), urls.size());
   for (size_t a = 0; a < urls.size(); ++a) {
     for (size_t b = 0; b < urls.size(); ++b) {
       EXPECT_EQ(SameUrls(urls[a].c_str(), urls[b].c_str()), oracle[a][b] == '1') << urls[a] << " " << urls[b];
     }
+  }
+}
+
+// A frame of the page's own server, telling its parent it loaded, after
+// setting its domain to "a.test" when asked to.
+constexpr char FRAME_PAGE[] =
+    "<!doctype html><script>if (location.search == '?set') document.domain = 'a.test';"
+    "parent.postMessage(location.href, '*');</script><body>frame</body>";
+
+// The top page: once it and every frame have loaded, whether its script
+// could reach each frame's document, one digit a frame, in a pre element.
+std::string TopPage(const std::vector<std::string>& frames, bool set_domain) {
+  std::string page = "<!doctype html><html><body><script>";
+  if (set_domain) page += "document.domain = 'a.test';";
+  page += "var heard = 0, loaded = false, count = " + std::to_string(frames.size()) +
+          ";\n"
+          "function report() {\n"
+          "  if (!loaded || heard < count || document.getElementById('results')) return;\n"
+          "  var out = '';\n"
+          "  for (var i = 0; i < count; i++) {\n"
+          "    var reached = 0;\n"
+          "    try { reached = document.getElementById('f' + i).contentWindow.document.body ? 1 : 0; }\n"
+          "    catch (e) { reached = 0; }\n"
+          "    out += reached;\n"
+          "  }\n"
+          "  var pre = document.createElement('pre'); pre.id = 'results'; pre.textContent = out;\n"
+          "  document.body.appendChild(pre);\n"
+          "}\n"
+          "window.addEventListener('message', function() { heard++; report(); });\n"
+          "window.addEventListener('load', function() { loaded = true; report(); });\n"
+          "</script>";
+  for (size_t i = 0; i < frames.size(); ++i) {
+    page += "<iframe id=f" + std::to_string(i) + " src='" + frames[i] + "'></iframe>";
+  }
+  return page + "</body></html>";
+}
+
+// What headless chromium's script could reach from the top page of the
+// URL: a digit a frame, or "" with the error.
+std::string ChromiumReaches(const std::string& top, std::string* error) {
+  nimbo_testing::OneShotOracle chromium;
+  std::vector<std::string> argv = {"/usr/bin/chromium", "--headless"};
+  if (geteuid() == 0) argv.push_back("--no-sandbox");
+  for (const char* flag : {"--disable-gpu", "--no-first-run", "--disable-background-networking",
+                           "--disable-component-update", "--disable-sync", "--virtual-time-budget=10000",
+                           "--host-resolver-rules=MAP *.test 127.0.0.1"}) {
+    argv.push_back(flag);
+  }
+  argv.push_back("--user-data-dir={dir}/profile");
+  argv.push_back("--dump-dom");
+  argv.push_back(top);
+  if (!chromium.Run(argv, {{"profile/.keep", ""}}, 120000)) {
+    *error = chromium.Error();
+    return "";
+  }
+  const std::string& dom = chromium.Output();
+  const std::string mark = "<pre id=\"results\">";
+  const size_t at = dom.find(mark);
+  if (at == std::string::npos) {
+    *error = "no results in " + dom;
+    return "";
+  }
+  const size_t start = at + mark.size();
+  return dom.substr(start, dom.find('<', start) - start);
+}
+
+// Frames from two servers of this machine under several names, reached
+// from a top page by its script in headless chromium, and by the checker
+// between the two windows. The servers say their pages may share an agent
+// cluster, so that a script-set domain counts there as the ruling has it:
+// only when both pages set one. (Where the web compares a set domain
+// without the ports, or a domain set on one side only, the checker keeps
+// to its own rule; those pairs are not asked.)
+TEST_F(OriginCheckerTest, FramesReachedAsChromiumReachesThem) {
+  nimbo_testing::NginxPeer first, second;
+  const std::map<std::string, std::string> files = {{"frame.html", FRAME_PAGE}};
+  const std::string shared = "add_header Origin-Agent-Cluster ?0;";
+  ASSERT_TRUE(second.Start({files, shared})) << second.Error();
+  // The top pages name both ports, so the first server starts with them.
+  const int p1 = nimbo_testing::FreeLoopbackPort();
+  ASSERT_NE(p1, 0);
+  const std::string at1 = ":" + std::to_string(p1), at2 = ":" + std::to_string(second.Port());
+  const struct {
+    std::string frame;
+    bool top_sets_domain;
+    bool frame_sets_domain;
+    bool reached;
+  } rows[] = {
+      {"http://a.test" + at1, false, false, true},
+      {"http://a.test" + at2, false, false, false},
+      {"http://b.test" + at1, false, false, false},
+      {"http://sub.a.test" + at1, false, false, false},
+      {"http://127.0.0.1" + at1, false, false, false},
+      {"http://sub.a.test" + at1, false, true, false},
+      {"http://sub.a.test" + at1, true, true, true},
+      {"http://sub.a.test" + at1, true, false, false},
+      {"http://b.test" + at1, true, false, false},
+  };
+  std::vector<std::string> plain, relaxed;
+  for (const auto& row : rows) {
+    (row.top_sets_domain ? relaxed : plain).push_back(row.frame + "/frame.html" + (row.frame_sets_domain ? "?set" : ""));
+  }
+  std::map<std::string, std::string> top_files = files;
+  top_files["top.html"] = TopPage(plain, false);
+  top_files["relaxed.html"] = TopPage(relaxed, true);
+  std::string listen = "listen 127.0.0.1" + at1 + ";";
+  ASSERT_TRUE(first.Start({top_files, shared + "\n" + listen})) << first.Error();
+  std::string error;
+  const std::string reached_plain = ChromiumReaches("http://a.test" + at1 + "/top.html", &error);
+  ASSERT_EQ(reached_plain.size(), plain.size()) << error;
+  const std::string reached_relaxed = ChromiumReaches("http://a.test" + at1 + "/relaxed.html", &error);
+  ASSERT_EQ(reached_relaxed.size(), relaxed.size()) << error;
+  size_t next_plain = 0, next_relaxed = 0;
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.frame + (row.top_sets_domain ? " from a top that set its domain" : "") +
+                 (row.frame_sets_domain ? ", the frame set its domain" : ""));
+    const char chromium = row.top_sets_domain ? reached_relaxed[next_relaxed++] : reached_plain[next_plain++];
+    FakeRuntime top, frame;
+    FakeDocument top_doc, frame_doc;
+    Window(top, top_doc, ("http://a.test" + at1 + "/top.html").c_str(), row.top_sets_domain ? u"a.test" : nullptr);
+    Window(frame, frame_doc, (row.frame + "/frame.html").c_str(), row.frame_sets_domain ? u"a.test" : nullptr);
+    const bool ours = Check(ORIGIN_CHECK_SAME_ORIGIN, OriginInfo::FromWindow(&top), OriginInfo::FromWindow(&frame));
+    EXPECT_EQ(chromium == '1', row.reached);
+    EXPECT_EQ(ours, row.reached);
   }
 }
 

@@ -14,9 +14,12 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <new>
 #include <string>
 #include <vector>
 
+#include "core/base/console/console_module.h"
+#include "core/base/strings/byte_string.h"
 #include "core/base/testing/alloc_failure_sweep.h"
 #include "core/base/testing/core_fixture.h"
 #include "core/security/cert/cert_chain.h"
@@ -29,6 +32,12 @@
 #include "core/security/tls/tls_server_info.h"
 #include "core/security/tls/tls_session.h"
 #include "core/security/tls/tls_settings.h"
+#include "core/url/model/url_host.h"
+#include "core/url/resource/url_attribute_record.h"
+#include "core/url/resource/url_attributes.h"
+#include "core/url/resource/url_resource.h"
+#include "core/url/service/url_module.h"
+#include "core/url/testing/url_loader_double.h"
 
 namespace {
 
@@ -841,6 +850,322 @@ TEST_F(TlsServerChainTest, RunningOutOfMemoryFailsTheCheckCleanly) {
     EXPECT_EQ(state.Session()->ValidatedChain().Vector().Count(), 3u);
   });
   EXPECT_GT(runs, 20u);
+}
+
+}  // namespace
+
+namespace {
+
+// The HTTP facts of a fetched URL, in room of their own: nothing to
+// allocate while memory runs out.
+class FixedHttpInfo final : public UrlAttributeRecord {
+ public:
+  int32_t GetIntAttribute(int id) const override { return id >= 0 && id < SIZE ? ints_[id] : 0; }
+  Status SetIntAttribute(int id, int32_t value) override {
+    if (id < 0 || id >= SIZE) return STATUS_OUT_OF_RANGE;
+    ints_[id] = value;
+    return STATUS_OK;
+  }
+  static Own<UrlAttributeRecord> Make(UrlRecord*) { return MakeOwn<FixedHttpInfo>(); }
+
+ private:
+  static constexpr int SIZE = 256;
+  int32_t ints_[SIZE] = {};
+};
+
+// A key exchange whose fetches go through the URL service to a scripted
+// loader: a leaf sent alone, whose intermediate and status lie at the
+// addresses it names.
+class TlsFetchShortageTest : public CoreFixture {
+ protected:
+  static void SetUpTestSuite() {
+    MakeCertFolder("nimbo-fetch-shortage");
+    Request("root", "/CN=Shortage Root", RSA_KEY);
+    Sign("root", "", "basicConstraints = critical, CA:TRUE\nkeyUsage = keyCertSign, cRLSign");
+    Request("int", "/CN=Shortage Intermediate", RSA_KEY);
+    Sign("int", "root", "basicConstraints = critical, CA:TRUE, pathlen:0\nkeyUsage = keyCertSign, cRLSign");
+    Request("leaf", "/CN=server.example", RSA_KEY);
+    Sign("leaf", "int", "basicConstraints = CA:FALSE\nauthorityInfoAccess = caIssuers;URI:http://issuers.example/int.der");
+    Request("asked", "/CN=server.example", RSA_KEY);
+    Sign("asked", "int", "basicConstraints = CA:FALSE\nauthorityInfoAccess = OCSP;URI:http://ocsp.example/");
+  }
+  static void TearDownTestSuite() { RemoveCertFolder(); }
+
+  void SetUp() override {
+    CoreFixture::SetUp();
+    ASSERT_EQ(g_core.InstallModule(SecurityModule::SLOT, &security_), STATUS_OK);
+    ASSERT_EQ(g_core.InstallModule(ConsoleModule::SLOT, &console_), STATUS_OK);
+    ASSERT_EQ(g_core.InstallModule(UrlModule::SLOT, &urls_), STATUS_OK);
+    ASSERT_EQ(InitCore(), STATUS_OK);
+    SetUrlLoaderMaker(URL_TYPE_HTTP, &MakeDouble);
+    SetUrlHttpInfoFactory(&FixedHttpInfo::Make);
+    LoaderDouble::made.clear();
+    // Room ahead, so the double's lists need no memory while it runs out.
+    LoaderDouble::made.reserve(16);
+    LoaderDouble::idle.reserve(1024);
+    TlsSettings::ReleaseGlobal();
+    ASSERT_TRUE(TlsSettings::InitGlobal());
+    StoreCertificate(TlsSettings::STORE_AUTHORITIES, "root");
+    host_ = urls_.Facade()->GetHostNarrow("server.example", true);
+    ASSERT_NE(host_, nullptr);
+    host_->AddRef();
+    server_ = TlsServerInfo::FindOrCreate(host_, 443);
+    ASSERT_NE(server_, nullptr);
+  }
+  void TearDown() override {
+    SetUrlLoaderMaker(URL_TYPE_HTTP, nullptr);
+    SetUrlHttpInfoFactory(nullptr);
+    LoaderDouble::idle.clear();
+    TlsDeleteHostServerInfo(host_);
+    host_->Release();
+    TlsSettings::ReleaseGlobal();
+    CoreFixture::TearDown();
+  }
+
+  // The newest fetch's loader hands out the bytes and ends; the URL then
+  // reads as an answer of HTTP 200.
+  void Answer(const TlsKeyExchange& exchange, const std::string& bytes, const char* mime_type = nullptr) {
+    if (LoaderDouble::made.empty()) return;
+    LoaderDouble* loader = LoaderDouble::made.back();
+    // The double's own string: a shortage there is an answer that brought
+    // nothing.
+    try {
+      loader->bytes = bytes;
+    } catch (const std::bad_alloc&) {
+      loader->bytes.clear();
+    }
+    loader->OnDataReady();
+    loader->Post(MSG_NODE_FINISHED);
+    RunDue();
+    UrlHandle url = exchange.FetchUrl();
+    (void)url.SetIntAttribute(URL_INT_HTTP_STATUS, 200);
+    if (mime_type) (void)url.SetStringAttribute(URL_STR_MIME_TYPE, mime_type);
+  }
+
+  SecurityModule security_;
+  ConsoleModule console_;
+  UrlModule urls_;
+  UrlHost* host_ = nullptr;
+  TlsServerInfo* server_ = nullptr;
+  // The link a fetch reports to; the tests drive the steps themselves.
+  class QuietLink final : public MessageListener {
+   public:
+    void HandleMessage(MessageId, MessageParam, MessageParam) override {}
+  } link_;
+};
+
+// The server's certificates in the session, or false when memory ran out.
+bool Sent(TlsConnectionState& state, const std::vector<Bytes>& sent) {
+  auto& list = state.Session()->ServerChain().Vector();
+  if (list.SetCount(sent.size()).IsError()) return false;
+  for (size_t i = 0; i < sent.size(); ++i) {
+    if (list.At(i)->Set(sent[i].data(), sent[i].size()).IsError()) return false;
+  }
+  return true;
+}
+
+// Out of memory anywhere from the check through the issuer's download to
+// the check again: the connection fails with (511, 336), or the chain is
+// checked either whole, through the downloaded issuer, or without it and
+// then with its issuer unknown; never a chain that reaches the root
+// without the issuer kept.
+TEST_F(TlsFetchShortageTest, TheIssuerDownloadInsideTheCheck) {
+  const Bytes issuer = Der("int");
+  const std::string body(issuer.begin(), issuer.end());
+  const std::vector<Bytes> sent = {Der("leaf")};
+  int whole = 0, without = 0;
+  const uint64_t runs = SweepAllocationFailures([&] {
+    LoaderDouble::made.clear();
+    LoaderDouble::idle.clear();
+    TlsConnectionState state(TlsCreateKeyExchange);
+    state.NewSession();
+    if (state.IsPending() || state.Session() == nullptr || !Sent(state, sent)) return;
+    state.SetServerInfo(server_);
+    Status status = STATUS_OK;
+    Own<TlsKeyExchange> exchange = TlsCreateKeyExchange(1, 1, &status);
+    if (!exchange) {
+      state.SetServerInfo(nullptr);
+      return;
+    }
+    exchange->Attach(&state);
+    int answer = exchange->VerifyServerCertificate();
+    if (answer == TlsKeyExchange::ANSWER_WAIT_FOR_ISSUER) {
+      if (exchange->StartFetch(&link_, g_core.MainRouter()) != 1 ||
+          exchange->FetchState() != TlsKeyExchange::FETCH_ISSUER) {
+        EXPECT_EQ(exchange->FetchState(), TlsKeyExchange::FETCH_NONE);
+        EXPECT_TRUE(exchange->IssuerDownloadTried());
+        state.SetServerInfo(nullptr);
+        return;
+      }
+      Answer(*exchange, body);
+      answer = exchange->FetchFinished();
+      EXPECT_EQ(exchange->FetchState(), TlsKeyExchange::FETCH_NONE);
+    }
+    if (answer == TlsKeyExchange::ANSWER_ERROR) {
+      EXPECT_EQ(exchange->Error().Description(), ALERT_OUT_OF_MEMORY);
+    } else {
+      EXPECT_EQ(answer, TlsKeyExchange::ANSWER_CHECKED);
+      EXPECT_LE(exchange->DownloadedIssuers().GetCount(), 1);
+      const bool kept = exchange->DownloadedIssuers().GetCount() == 1;
+      EXPECT_EQ(state.Session()->ValidatedChain().Vector().Count(), kept ? 3u : 1u);
+      uint32_t count = 0;
+      const CertProblemEntry* problems = exchange->ProblemList(&count);
+      uint32_t flags = 0;
+      for (uint32_t i = 0; i < count; ++i) flags |= problems[i].flags;
+      EXPECT_EQ((flags & 0x10) != 0, !kept);
+      ++(kept ? whole : without);
+    }
+    state.SetServerInfo(nullptr);
+  });
+  EXPECT_GT(runs, 20u);
+  EXPECT_GT(whole, 0);
+  EXPECT_GT(without, 0) << "some shortage lost only the download";
+}
+
+// Out of memory while the status check starts: it answers a fetch of the
+// responder the leaf names, or goes on without one (the status is not
+// known), or for a stapled answer refuses as the answer says; a revoked
+// answer is never let through, and the stale cache entry goes either way.
+TEST_F(TlsFetchShortageTest, StartingTheStatusCheck) {
+  RunTool("openssl x509 -in asked.pem -noout -serial | sed 's/serial=//' > asked.serial");
+  std::string serial = ReadFile(g_cert_dir + "/asked.serial");
+  serial = serial.substr(0, serial.find('\n'));
+  RunTool("openssl ocsp -issuer int.pem -cert asked.pem -no_nonce -reqout req.der");
+  std::ofstream(g_cert_dir + "/index.txt") << "R\t300101000000Z\t200101000000Z,keyCompromise\t" << serial
+                                           << "\tunknown\t/CN=server.example\n";
+  RunTool("openssl ocsp -index index.txt -rsigner int.pem -rkey int.key -CA int.pem -reqin req.der "
+          "-respout revoked.der -ndays 1");
+  const std::string revoked = ReadFile(g_cert_dir + "/revoked.der");
+  const std::vector<Bytes> sent = {Der("asked"), Der("int")};
+  const Bytes other = Der("root");
+  for (const bool stapled : {false, true}) {
+    SCOPED_TRACE(stapled ? "stapled revoked" : "to fetch");
+    int fetched = 0;
+    for (uint64_t nth = 1;; ++nth) {
+      // A stale entry of another certificate, which the walk removes.
+      TlsSettings::Global()->OcspResults().DeleteAll();
+      Own<OcspCacheEntry> stale = MakeOwn<OcspCacheEntry>();
+      ASSERT_EQ(stale->certificate.Set(other.data(), other.size()), STATUS_OK);
+      stale->expiry = 1;
+      stale.release()->AppendTo(&TlsSettings::Global()->OcspResults());  // the list owns it
+      TlsConnectionState state(TlsCreateKeyExchange);
+      state.NewSession();
+      ASSERT_TRUE(Sent(state, sent));
+      state.SetServerInfo(server_);
+      Status status = STATUS_OK;
+      Own<TlsKeyExchange> exchange = TlsCreateKeyExchange(1, 1, &status);
+      ASSERT_TRUE(exchange);
+      exchange->Attach(&state);
+      ErrorFields checked;
+      ASSERT_EQ(exchange->VerifyServerChain(checked), 1);
+      if (stapled) {
+        ASSERT_EQ(state.Session()->OcspResponse().Set(reinterpret_cast<const uint8_t*>(revoked.data()),
+                                                     revoked.size()),
+                  STATUS_OK);
+        state.Session()->SetOcspRequested(true);
+      }
+      CoreAllocator::FailNthAllocation(nth);
+      const int answer = exchange->StartOcsp(TlsKeyExchange::ANSWER_CHECKED);
+      const bool hit = CoreAllocator::InjectedFailureHit();
+      CoreAllocator::FailNthAllocation(0);
+      EXPECT_EQ(TlsSettings::Global()->OcspResults().First(), nullptr) << nth;
+      if (stapled) {
+        EXPECT_EQ(answer, TlsKeyExchange::ANSWER_ERROR) << nth;
+        EXPECT_TRUE(exchange->Error().Description() == 44 || exchange->Error().Description() == ALERT_OUT_OF_MEMORY)
+            << nth << " " << exchange->Error().Level() << " " << exchange->Error().Description();
+      } else if (answer == TlsKeyExchange::ANSWER_WAIT_FOR_FETCH) {
+        ++fetched;
+        EXPECT_EQ(exchange->FetchState(), TlsKeyExchange::FETCH_OCSP) << nth;
+        ByteString name;
+        ASSERT_EQ(exchange->FetchUrl().CopyStringAttribute(URL_STR_NAME, &name), STATUS_OK);
+        EXPECT_EQ(std::string(name.CStr(), name.Length()).rfind("http://ocsp.example/", 0), 0u) << nth;
+      } else {
+        EXPECT_EQ(answer, TlsKeyExchange::ANSWER_CHECKED) << nth;
+        EXPECT_EQ(exchange->FetchState(), TlsKeyExchange::FETCH_NONE) << nth;
+        EXPECT_FALSE(exchange->IsPending()) << nth;
+      }
+      exchange.reset();
+      state.SetServerInfo(nullptr);
+      if (!hit) {
+        if (!stapled) {
+          EXPECT_EQ(answer, TlsKeyExchange::ANSWER_WAIT_FOR_FETCH);
+        }
+        EXPECT_GT(nth, 3u);
+        break;
+      }
+    }
+    if (!stapled) {
+      EXPECT_GT(fetched, 0);
+    }
+  }
+}
+
+// The responder's answer, fetched whole, read and judged while memory runs
+// out at each allocation in turn: a revoked certificate always fails the
+// connection, and a good answer lets it go on or fails it for lack of
+// memory, but never lowers the level as if the responder had failed.
+TEST_F(TlsFetchShortageTest, ReadingTheFetchedStatus) {
+  RunTool("openssl x509 -in asked.pem -noout -serial | sed 's/serial=//' > asked.serial");
+  std::string serial = ReadFile(g_cert_dir + "/asked.serial");
+  serial = serial.substr(0, serial.find('\n'));
+  RunTool("openssl ocsp -issuer int.pem -cert asked.pem -no_nonce -reqout fetched.der");
+  const struct {
+    const char* what;
+    std::string index;
+    bool revoked;
+  } rows[] = {
+      {"good", "V\t300101000000Z\t\t" + serial + "\tunknown\t/CN=server.example\n", false},
+      {"revoked", "R\t300101000000Z\t200101000000Z,keyCompromise\t" + serial + "\tunknown\t/CN=server.example\n",
+       true},
+  };
+  const std::vector<Bytes> sent = {Der("asked"), Der("int")};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    std::ofstream(g_cert_dir + "/index.txt") << row.index;
+    RunTool("openssl ocsp -index index.txt -rsigner int.pem -rkey int.key -CA int.pem -reqin fetched.der "
+            "-respout answer.der -ndays 1");
+    const std::string body = ReadFile(g_cert_dir + "/answer.der");
+    for (uint64_t nth = 1;; ++nth) {
+      TlsSettings::Global()->OcspResults().DeleteAll();
+      LoaderDouble::made.clear();
+      LoaderDouble::idle.clear();
+      TlsConnectionState state(TlsCreateKeyExchange);
+      state.NewSession();
+      ASSERT_TRUE(Sent(state, sent));
+      state.SetServerInfo(server_);
+      Status status = STATUS_OK;
+      Own<TlsKeyExchange> exchange = TlsCreateKeyExchange(1, 1, &status);
+      ASSERT_TRUE(exchange);
+      exchange->Attach(&state);
+      ASSERT_EQ(exchange->VerifyServerCertificate(), TlsKeyExchange::ANSWER_WAIT_FOR_FETCH);
+      ASSERT_EQ(exchange->StartFetch(&link_, g_core.MainRouter()), 1);
+      Answer(*exchange, body, "application/ocsp-response");
+      const int level = state.Session()->SecurityLevel();
+      CoreAllocator::FailNthAllocation(nth);
+      const int answer = exchange->ProcessOcspResponse(false);
+      const bool hit = CoreAllocator::InjectedFailureHit();
+      CoreAllocator::FailNthAllocation(0);
+      EXPECT_EQ(exchange->FetchState(), TlsKeyExchange::FETCH_NONE) << nth;
+      if (answer == TlsKeyExchange::ANSWER_ERROR) {
+        const uint32_t description = exchange->Error().Description();
+        EXPECT_TRUE(description == ALERT_OUT_OF_MEMORY || (row.revoked && description == 44)) << nth << " "
+                                                                                            << description;
+      } else {
+        EXPECT_FALSE(row.revoked) << nth << ": a revoked certificate let through";
+        EXPECT_EQ(answer, TlsKeyExchange::ANSWER_CHECKED) << nth;
+        EXPECT_EQ(state.Session()->Flags() & TlsSession::FLAG_OCSP_RESPONSE_FAILED, 0u) << nth;
+        EXPECT_EQ(state.Session()->SecurityLevel(), level) << nth;
+      }
+      exchange.reset();
+      state.SetServerInfo(nullptr);
+      if (!hit) {
+        EXPECT_EQ(answer, row.revoked ? TlsKeyExchange::ANSWER_ERROR : TlsKeyExchange::ANSWER_CHECKED);
+        EXPECT_EQ(TlsSettings::Global()->OcspResults().First() != nullptr, !row.revoked);
+        EXPECT_GT(nth, 2u);
+        break;
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -137,6 +137,11 @@ TEST(TlsProtocolStatesTest, FallbacksGoOnlyWhereTheyMay) {
        0},
       {"decode_error raised for an answer at 3.0", 1, E::HANDSHAKE_FAILURE,
        With([](auto& f) { f.description = 50, f.negotiated_version = 0x0300; }), 0},
+      // Our refusal of a stapled status: a retry would go without it.
+      {"certificate_revoked by a stapled answer", 2, E::HANDSHAKE_FAILURE, With([](auto& f) { f.description = 44; }),
+       0},
+      {"a stapled answer that does not verify", 4, E::HANDSHAKE_FAILURE,
+       With([](auto& f) { f.description = 1322; }), 0},
       {"failure after the first flight", 2, E::HANDSHAKE_FAILURE,
        With([](auto& f) { f.reading_first_flight = false; }), 0},
       {"failure when already only SSL 3.0", 2, E::HANDSHAKE_FAILURE, With([](auto& f) { f.ssl_only = true; }), 0},

@@ -175,7 +175,8 @@ class TlsKeyExchange : public ErrorStatus {
   UrlHandle ChooseResponderUrl(const OwningPtrVector<UniString>& urls, const ByteArray& request);
   void KeepFetchUrl(const UrlHandle& url, int state);
   // The fetch URL's content when it loaded whole with HTTP 200 and is not
-  // too long: 1 read, 0 not usable, -1 it could not be read.
+  // too long: 1 read, 0 not usable, -1 it could not be read, -2 out of
+  // memory.
   int ReadFetched(ByteArrayRecord& out, const char* mime_type);
   // The server certificate is not checked again before now + seconds.
   void RememberChecked(int64_t seconds);

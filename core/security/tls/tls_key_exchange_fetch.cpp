@@ -190,7 +190,7 @@ int TlsKeyExchange::ReadFetched(ByteArrayRecord& out, const char* mime_type) {
   if (size == 0 || size > TLS_FETCH_MAX_BYTES) return 0;
   if (mime_type) {
     ByteString type;
-    if (fetch_url_.CopyStringAttribute(URL_STR_MIME_TYPE, &type).IsError()) return -1;
+    if (fetch_url_.CopyStringAttribute(URL_STR_MIME_TYPE, &type).IsError()) return -2;
     if (!EqualNoCase(HostOf(type), mime_type)) return 0;
   }
   bool too_long = false;
@@ -199,8 +199,8 @@ int TlsKeyExchange::ReadFetched(ByteArrayRecord& out, const char* mime_type) {
     RaiseIfError(fetch_url_.GetReader(nullptr, false, true, true, nullptr, CONTENT_UNDETERMINED, 0, &reader));
     if (!reader) RaiseIfError(STATUS_ERROR);
     for (;;) {
-      bool more = false;
-      const size_t n = reader->FetchMore(&more);
+      // Raises when memory runs out, which an empty fetch would hide.
+      const size_t n = reader->FetchMoreOrRaise();
       if (n == 0) break;
       if (out.Length() + n > TLS_FETCH_MAX_BYTES) {
         too_long = true;
@@ -216,7 +216,7 @@ int TlsKeyExchange::ReadFetched(ByteArrayRecord& out, const char* mime_type) {
   }
   if (read.IsError()) {
     out.Free();
-    return -1;
+    return read == STATUS_NO_MEMORY ? -2 : -1;
   }
   return out.Length() > 0 ? 1 : 0;
 }
@@ -329,7 +329,14 @@ int TlsKeyExchange::StartOcsp(int default_answer) {
   }
   TlsTextList urls;
   ByteArrayRecord request;
-  if (chain->MakeOcspRequest(urls, request, session->OcspRequest()) < 0) return default_answer;
+  if (chain->MakeOcspRequest(urls, request, session->OcspRequest()) != 0) {
+    // A stapled answer that cannot be judged never lets the server pass:
+    // it may be the one that says the certificate was revoked.
+    if (session->OcspResponse().Length() == 0) return default_answer;
+    chain->Reset();
+    RaiseError(ALERT_LEVEL_UNSPECIFIED, ALERT_OUT_OF_MEMORY);
+    return ANSWER_ERROR;
+  }
   // Without a request (no separate issuer) there is nothing to check an
   // answer against.
   if (request.Length() == 0) return default_answer;
@@ -376,6 +383,12 @@ int TlsKeyExchange::ProcessOcspResponse(bool may_retry) {
   }
   if (read < 0) {
     if (may_retry) return ANSWER_WAIT_FOR_FETCH;
+    // An answer we had no memory to read may be the one that says revoked.
+    if (read == -2) {
+      RaiseError(ALERT_LEVEL_UNSPECIFIED, ALERT_OUT_OF_MEMORY);
+      StopFetch();
+      return ANSWER_ERROR;
+    }
     MarkStatusUnknown(TlsSession::FLAG_OCSP_RESPONSE_FAILED);
     StopFetch();
     return ANSWER_CHECKED;

@@ -11,6 +11,8 @@ constexpr uint16_t TLS11 = 0x0302;
 constexpr uint32_t ALERT_INAPPROPRIATE_FALLBACK = 86;
 constexpr uint32_t ALERT_WEAK_GROUP = 327;
 constexpr uint32_t ALERT_NO_SSL3_ANSWER = 552;
+constexpr uint32_t DESC_CERTIFICATE_REVOKED = 44;
+constexpr uint32_t DESC_OCSP_UNVERIFIED = 1322;
 
 enum Condition : uint8_t {
   ALWAYS,
@@ -153,6 +155,9 @@ bool Admits(TlsProtocolEvent event, const TlsProtocolFacts& f) {
       // A wrong answer from a server is refused, never fallen back from:
       // whoever made it would choose our version.
       if (f.description == ALERT_PROTOCOL_VERSION || f.description == ALERT_DECODE_ERROR) return false;
+      // Nor is our verdict on a stapled status: a retry without the
+      // extension would drop the answer that refused the certificate.
+      if (f.description == DESC_CERTIFICATE_REVOKED || f.description == DESC_OCSP_UNVERIFIED) return false;
       return (f.reading_first_flight || f.description == ALERT_WEAK_GROUP) && f.may_fall_back && !f.ssl_only &&
              f.offered_version > SSL30;
     case E::CONNECTION_LOST:
