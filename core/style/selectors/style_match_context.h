@@ -91,4 +91,8 @@ struct StyleMatchContext {
   bool element_has_class = true;
   // STYLE_REQUEST_* bits.
   uint32_t pseudo_request = 0;
+  // Whether an ancestor of the element ended before it (misnested markup),
+  // found by the first descendant search and kept for the next ones.
+  const MarkupNode* misnesting_known_for = nullptr;
+  bool misnested_ancestor = false;
 };

@@ -223,19 +223,24 @@ bool FollowersKnown(StyleMatchContext* context, const MarkupNode* parent) noexce
   return false;
 }
 
-int32_t CountBefore(const StyleMatchContext* context, const MarkupNode* element,
-                    bool same_type) noexcept {
+// The counts stop at most: "first" and "last" tests need only know whether
+// any sibling stands there, and counting a long list for every one of its
+// elements would take time growing with the square of its length.
+int32_t CountBefore(const StyleMatchContext* context, const MarkupNode* element, bool same_type,
+                    int32_t most = INT32_MAX) noexcept {
   int32_t count = 0;
-  for (const MarkupNode* walk = PreviousElement(element); walk; walk = PreviousElement(walk)) {
+  for (const MarkupNode* walk = PreviousElement(element); walk && count < most;
+       walk = PreviousElement(walk)) {
     if (!same_type || SameType(context, walk, element)) ++count;
   }
   return count;
 }
 
-int32_t CountAfter(const StyleMatchContext* context, const MarkupNode* element,
-                   bool same_type) noexcept {
+int32_t CountAfter(const StyleMatchContext* context, const MarkupNode* element, bool same_type,
+                   int32_t most = INT32_MAX) noexcept {
   int32_t count = 0;
-  for (const MarkupNode* walk = NextElement(element); walk; walk = NextElement(walk)) {
+  for (const MarkupNode* walk = NextElement(element); walk && count < most;
+       walk = NextElement(walk)) {
     if (!same_type || SameType(context, walk, element)) ++count;
   }
   return count;
@@ -244,10 +249,10 @@ int32_t CountAfter(const StyleMatchContext* context, const MarkupNode* element,
 // Before and after counts of the element among its siblings; undecided
 // when the following ones are not known yet.
 Reading Position(StyleMatchContext* context, const MarkupNode* element, bool last, bool same_type,
-                 int32_t* position) noexcept {
+                 int32_t* position, int32_t most = INT32_MAX) noexcept {
   if (last && !FollowersKnown(context, element->ParentStyled())) return {false, false, 0};
-  *position = 1 + (last ? CountAfter(context, element, same_type)
-                        : CountBefore(context, element, same_type));
+  *position = 1 + (last ? CountAfter(context, element, same_type, most)
+                        : CountBefore(context, element, same_type, most));
   return Holds(true);
 }
 
@@ -266,8 +271,9 @@ Reading ReadNth(StyleMatchContext* context, const MarkupNode* element,
 // "Only" forms look both ways, so they wait for the following siblings too.
 Reading ReadOnly(StyleMatchContext* context, const MarkupNode* element, bool same_type) noexcept {
   int32_t after = 0;
-  Reading reading = Position(context, element, true, same_type, &after);
-  if (reading.decided) reading.holds = after == 1 && CountBefore(context, element, same_type) == 0;
+  Reading reading = Position(context, element, true, same_type, &after, 1);
+  if (reading.decided)
+    reading.holds = after == 1 && CountBefore(context, element, same_type, 1) == 0;
   return reading;
 }
 
@@ -420,12 +426,12 @@ Reading ReadPseudoClass(StyleMatchContext* context, const MarkupNode* element,
     case PC_FIRST_CHILD:
       return Holds(PreviousElement(element) == nullptr);
     case PC_FIRST_OF_TYPE:
-      return Holds(CountBefore(context, element, true) == 0);
+      return Holds(CountBefore(context, element, true, 1) == 0);
     case PC_LAST_CHILD:
     case PC_LAST_OF_TYPE: {
       int32_t position = 0;
       Reading reading =
-          Position(context, element, true, condition->Value() == PC_LAST_OF_TYPE, &position);
+          Position(context, element, true, condition->Value() == PC_LAST_OF_TYPE, &position, 1);
       reading.holds = reading.decided && position == 1;
       return reading;
     }
@@ -591,7 +597,7 @@ class ChainRun {
   // The answer of the chain from the compound at the element; with
   // tested the compound is taken as matched.
   Answer Run(const Compound* compound, MarkupNode* element, bool tested, uint32_t* first_state,
-             Answer* rest) noexcept;
+             Answer* rest, uint32_t tested_state = 0) noexcept;
 
  private:
   // Pushes a frame and starts it; false when it answered at once (answer_
@@ -614,6 +620,7 @@ class ChainRun {
   MarkupNode* next_element_ = nullptr;
   Answer answer_ = StyleMatchScratch::NO;
   bool tested_first_ = false;
+  uint32_t tested_state_ = 0;
   bool chained_descendants_ = true;
   bool remembers_ = true;
   bool out_of_frames_ = false;
@@ -622,9 +629,10 @@ class ChainRun {
 };
 
 Answer ChainRun::Run(const Compound* compound, MarkupNode* element, bool tested,
-                     uint32_t* first_state, Answer* rest) noexcept {
+                     uint32_t* first_state, Answer* rest, uint32_t tested_state) noexcept {
   scratch_->Begin();
   tested_first_ = tested;
+  tested_state_ = tested_state;
   // Only a chain with two searching combinators can test a pair twice;
   // any other chain gains nothing from remembering its answers.
   int32_t searches = 0;
@@ -638,14 +646,17 @@ Answer ChainRun::Run(const Compound* compound, MarkupNode* element, bool tested,
   remembers_ = searches > 1;
   // Chained descendant searches read an ancestor's search for this
   // element; misnested ancestors make that differ, so they search alone.
-  chained_descendants_ = true;
-  for (const MarkupNode* walk = descendants ? ParentElement(element) : nullptr; walk;
-       walk = ParentElement(walk)) {
-    if (walk->GetEndTagNode(false)) {
-      chained_descendants_ = false;
-      break;
+  if (descendants && context_->misnesting_known_for != element) {
+    context_->misnesting_known_for = element;
+    context_->misnested_ancestor = false;
+    for (const MarkupNode* walk = ParentElement(element); walk; walk = ParentElement(walk)) {
+      if (walk->GetEndTagNode(false)) {
+        context_->misnested_ancestor = true;
+        break;
+      }
     }
   }
+  chained_descendants_ = !descendants || !context_->misnested_ancestor;
   const int32_t height = pending_->Height();
   next_kind_ = StyleMatchScratch::TEST;
   next_compound_ = compound;
@@ -687,10 +698,10 @@ bool ChainRun::Enter(StyleMatchScratch::FrameKind kind, const Compound* compound
   const Compound* next = StyleSelector::NextCompound(compound);
   const int32_t combinator = compound->Combinator();
   if (kind == StyleMatchScratch::TEST) {
-    uint32_t state = 0;
-    const bool matched =
-        (index == 0 && tested_first_) ||
-        StyleSelector::MatchSimple(compound, context_, element, selector_, dependencies_, &state);
+    const bool taken = index == 0 && tested_first_;
+    uint32_t state = taken ? tested_state_ : 0;
+    const bool matched = taken || StyleSelector::MatchSimple(compound, context_, element, selector_,
+                                                             dependencies_, &state);
     frame.own = !matched ? StyleMatchScratch::NO
                 : state  ? StyleMatchScratch::OTHER_STATE
                          : StyleMatchScratch::NOW;
@@ -874,9 +885,10 @@ bool StyleSelector::Match(const StyleSelector* selector, StyleMatchContext* cont
     // A lone compound needs no walk over relatives.
     if (MatchSimple(subject, context, element, selector, dependencies, &subject_state))
       answer = subject_state ? StyleMatchScratch::OTHER_STATE : StyleMatchScratch::NOW;
-  } else {
+  } else if (MatchSimple(subject, context, element, selector, dependencies, &subject_state)) {
+    // The subject is tested before the walk is set up: most elements fail it.
     ChainRun run(selector, context, dependencies);
-    answer = run.Run(subject, element, false, &subject_state, &rest);
+    answer = run.Run(subject, element, true, &subject_state, &rest, subject_state);
   }
   if (answer == StyleMatchScratch::NO) {
     pending->CutBack(height);
