@@ -23,8 +23,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "core/base/containers/ptr_hash_table.h"
 #include "core/base/console/console_module.h"
+#include "core/base/containers/ptr_hash_table.h"
 #include "core/base/module/core.h"
 #include "core/doctree/document/markup_document.h"
 #include "core/doctree/document/markup_module.h"
@@ -167,16 +167,29 @@ class StyledChain : public FactoryChain, public LayoutCascade {
 
   // False when the record could not be copied whole.
   bool Keep(MarkupNode* node, const ComputedStyle& style) {
-    auto copy = std::make_unique<ComputedStyle>();
-    if (!copy->CopyFrom(style)) return false;
-    styles_[node] = std::move(copy);
+    // A restyle copies into the records the last one left.
+    Kept& kept = styles_[node];
+    if (!kept.style) kept.style = std::make_unique<ComputedStyle>();
+    kept.generation = 0;
+    if (!kept.style->CopyFrom(style)) return false;
+    kept.generation = generation_;
     return true;
   }
   ComputedStyle* StyleOf(const MarkupNode* node) {
     auto found = styles_.find(node);
-    return found == styles_.end() ? nullptr : found->second.get();
+    return found == styles_.end() || found->second.generation != generation_
+               ? nullptr
+               : found->second.style.get();
   }
-  void Forget() { styles_.clear(); }
+  // Every kept style goes stale; the records stay for the next restyle
+  // until the page goes (Clear).
+  void Forget() {
+    if (++generation_ == 0) {
+      styles_.clear();
+      generation_ = 1;
+    }
+  }
+  void Clear() { styles_.clear(); }
 
   ComputedStyle* GetStyle(CascadeNode* node) override {
     return node && node->Element() ? StyleOf(node->Element()) : nullptr;
@@ -231,7 +244,12 @@ class StyledChain : public FactoryChain, public LayoutCascade {
   }
 
  private:
-  std::unordered_map<const MarkupNode*, std::unique_ptr<ComputedStyle>> styles_;
+  struct Kept {
+    std::unique_ptr<ComputedStyle> style;
+    uint32_t generation = 0;
+  };
+  std::unordered_map<const MarkupNode*, Kept> styles_;
+  uint32_t generation_ = 1;
 };
 
 // What box rectangles read: the kept styles, a standards-mode window of
@@ -742,7 +760,9 @@ class GeometryHarness {
     images_.files[name] = std::move(file);
   }
   // What the paint walks drew of the images.
-  const std::vector<std::pair<MarkupNode*, ImagePaintBox>>& DrawnImages() const { return images_.drawn; }
+  const std::vector<std::pair<MarkupNode*, ImagePaintBox>>& DrawnImages() const {
+    return images_.drawn;
+  }
 
   // Parses the page and computes every node's style for a window of the
   // width. Error says what failed.
@@ -851,7 +871,7 @@ class GeometryHarness {
     ReleaseBoxes();
     for (MarkupNode* element : sheet_elements_) sheets_.RemoveSheetOfElement(element);
     sheet_elements_.clear();
-    chain_.Forget();
+    chain_.Clear();
     document_.reset();
     environment_.reset();
   }
