@@ -51,8 +51,13 @@ const UrlHandle* UrlXmlRecord::HandleOf(const XmlUrl& url) noexcept {
 Status UrlXmlRecord::Describe() noexcept {
   RETURN_IF_ERROR(url_.BuildUniName(URL_FORM_MASKED, true, &text_));
   if (!url_.GetIntAttribute(URL_INT_HAS_SERVER)) return STATUS_OK;
-  RETURN_IF_ERROR(url_.CopyUniStringAttribute(URL_STR_SCHEME, &scheme_));
-  RETURN_IF_ERROR(url_.CopyUniStringAttribute(URL_STR_HOST, &host_));
+  // The narrow forms: the wide attributes of these ids name other parts.
+  ByteString scheme;
+  ByteString host;
+  RETURN_IF_ERROR(url_.CopyStringAttribute(URL_STR_SCHEME, &scheme));
+  RETURN_IF_ERROR(url_.CopyStringAttribute(URL_STR_HOST, &host));
+  RETURN_IF_ERROR(scheme_.SetFrom8(scheme.CStr() ? scheme.CStr() : ""));
+  RETURN_IF_ERROR(host_.SetFrom8(host.CStr() ? host.CStr() : ""));
   port_ = url_.GetIntAttribute(URL_INT_PORT);
   has_origin_ = true;
   return STATUS_OK;
