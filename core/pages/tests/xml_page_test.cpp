@@ -13,6 +13,7 @@
 #include "core/base/strings/text_buffer.h"
 #include "core/doctree/document/markup_document.h"
 #include "core/doctree/xml/doc_tree_xml_view.h"
+#include "core/doctree/xml/url_xml_adapter.h"
 #include "core/encodings/charsets/charset_module.h"
 #include "core/net/loaders/file_loader.h"
 #include "core/pages/document/page_document.h"
@@ -21,8 +22,10 @@
 #include "core/url/resource/url_attributes.h"
 #include "core/url/resource/url_resource.h"
 #include "core/url/testing/reader_charsets.h"
+#include "core/xml/testing/xml_scan_recorder.h"
 #include "core/xml/views/xml_tree_view.h"
 #include "core/xml/xml_names.h"
+#include "core/xml/xml_reader.h"
 #include "testing/one_shot_oracle.h"
 
 namespace {
@@ -281,6 +284,42 @@ TEST_F(XmlPageTest, AWellFormedPageIsShownAsHtmlOnlyWhenAsked) {
   ASSERT_EQ(PumpUntilParsed(page->GetUrl()), page);
   EXPECT_FALSE(page->GetMarkupDocument()->IsXmlDocument());
   EXPECT_EQ(Texts(page->GetMarkupDocument()), "one|");
+}
+
+TEST_F(XmlPageTest, AReaderLoadsAFileOfItsOwnThroughTheUrlLayer) {
+  Put("own.xml", "<?xml version='1.0'?>\n<r a='1'>text &amp; more<e/></r>");
+  Put("empty.xml", "");
+  struct Case {
+    const char* name;
+    std::vector<std::u16string> tokens;
+    bool failed;
+  };
+  const Case cases[] = {
+      {"own.xml", {u"X:", u"<r a=1>", u"T:text & more", u"<e/>", u"</r>", u"EOF"}, false},
+      // Loaded with nothing in it: no document element.
+      {"empty.xml", {}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    XmlUrl url;
+    ASSERT_EQ(UrlXmlRecord::Wrap(Url((std::string("file:///site/") + c.name).c_str()), &url),
+              STATUS_OK);
+    UrlXmlService urls;
+    XmlReaderServices services;
+    services.urls = &urls;
+    XmlRecordingSink sink;
+    Own<XmlReader> reader;
+    ASSERT_EQ(XmlReader::Make(&reader, nullptr, &setting_.router, &sink, url, services), STATUS_OK);
+    ASSERT_EQ(reader->StartLoad(XmlUrl(), false), STATUS_OK);
+    // A failed parse ends without counting as finished.
+    auto ended = [&] { return reader->IsFinished() || reader->IsFailed(); };
+    for (int i = 0; i < 200 && !ended(); ++i) RunDue();
+    ASSERT_TRUE(ended());
+    EXPECT_EQ(reader->IsFailed(), c.failed);
+    std::vector<std::u16string> tokens = XmlTestWithoutDeclarationText(sink.tokens);
+    if (c.failed) tokens.clear();
+    EXPECT_EQ(tokens, c.tokens);
+  }
 }
 
 }  // namespace
