@@ -23,7 +23,6 @@
 #include <libxml/parser.h>
 #include <libxml/parserInternals.h>
 #include <libxml/tree.h>
-
 #include <malloc.h>
 #include <unistd.h>
 
@@ -63,7 +62,9 @@ using namespace xml_bench;
 // into one buffer that grows only when a construct is longer than it.
 class Utf8Source : public XmlInputSource {
  public:
-  Utf8Source(const std::string& bytes, size_t piece) : bytes_(bytes), piece_(piece) { DecodeNext(); }
+  Utf8Source(const std::string& bytes, size_t piece) : bytes_(bytes), piece_(piece) {
+    DecodeNext();
+  }
 
   const uni_char* GetData() const noexcept override { return text_.get() + offset_; }
   int32_t GetAvailable() const noexcept override { return static_cast<int32_t>(length_ - offset_); }
@@ -92,7 +93,8 @@ class Utf8Source : public XmlInputSource {
       std::memmove(text_.get(), text_.get() + offset_, kept * sizeof(uni_char));
     }
     offset_ = 0;
-    int written = DecodeUtf8(bytes_.data() + read_, static_cast<int>(end - read_), text_.get() + kept);
+    int written =
+        DecodeUtf8(bytes_.data() + read_, static_cast<int>(end - read_), text_.get() + kept);
     length_ = kept + static_cast<size_t>(written);
     read_ = end;
   }
@@ -121,7 +123,8 @@ Status ScanOurs(const std::string& bytes, size_t piece) {
   NullSink sink;
   scanner.SetTokenHandler(&sink, false);
   Status status = scanner.Start(&source);
-  while (status == STATUS_OK || status == Status(XmlScanner::RUN_PAUSED)) status = scanner.Run(&source);
+  while (status == STATUS_OK || status == Status(XmlScanner::RUN_PAUSED))
+    status = scanner.Run(&source);
   return status;
 }
 
@@ -134,8 +137,8 @@ void BM_ParseOurs(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * document.size()));
 }
 
-void NoStartNs(void*, const xmlChar*, const xmlChar*, const xmlChar*, int, const xmlChar**, int, int,
-               const xmlChar**) {}
+void NoStartNs(void*, const xmlChar*, const xmlChar*, const xmlChar*, int, const xmlChar**, int,
+               int, const xmlChar**) {}
 void NoEndNs(void*, const xmlChar*, const xmlChar*, const xmlChar*) {}
 void NoCharacters(void*, const xmlChar*, int) {}
 void NoComment(void*, const xmlChar*) {}
@@ -205,12 +208,14 @@ void BM_FeedOursInNetworkPieces(benchmark::State& state) {
   for (auto _ : state) {
     NullSink sink;
     Own<XmlReader> reader;
-    if (XmlReader::Make(&reader, nullptr, nullptr, &sink, XmlUrl(), XmlReaderServices()) != STATUS_OK) {
+    if (XmlReader::Make(&reader, nullptr, nullptr, &sink, XmlUrl(), XmlReaderServices()) !=
+        STATUS_OK) {
       state.SkipWithError("no reader");
       break;
     }
     FeedInPieces(reader.get(), document, kNetworkPiece, pending.get());
-    if (!reader->IsFinished() || reader->IsFailed()) state.SkipWithError("the document did not parse");
+    if (!reader->IsFinished() || reader->IsFailed())
+      state.SkipWithError("the document did not parse");
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * document.size()));
 }
@@ -241,22 +246,26 @@ const DtdHeavyFiles& DtdHeavy() {
       MadeFolder() = made.folder;
       std::atexit(RemoveMadeFolder);
     }
-    std::string subset = "<?xml version='1.0' encoding='UTF-8'?>\n<!ENTITY % text 'CDATA'>\n"
-                         "<!ENTITY % on 'INCLUDE'>\n<!ENTITY % off 'IGNORE'>\n"
-                         "<!ENTITY % common 'id ID #IMPLIED kind (x|y|z) \"x\"'>\n";
+    std::string subset =
+        "<?xml version='1.0' encoding='UTF-8'?>\n<!ENTITY % text 'CDATA'>\n"
+        "<!ENTITY % on 'INCLUDE'>\n<!ENTITY % off 'IGNORE'>\n"
+        "<!ENTITY % common 'id ID #IMPLIED kind (x|y|z) \"x\"'>\n";
     for (int i = 0; i < 2000; ++i) {
       const std::string n = std::to_string(i);
-      std::string declaration = "<!ENTITY e" + n + " 'entity " + n + " text, with &#233; and &amp;'>\n";
+      std::string declaration =
+          "<!ENTITY e" + n + " 'entity " + n + " text, with &#233; and &amp;'>\n";
       if (i % 4 == 0) declaration = "<![%on;[" + declaration + "]]>\n";
       if (i % 10 == 0) subset += "<![%off;[<!ENTITY e" + n + " 'never'>]]>\n";
       subset += declaration;
     }
     for (int i = 0; i < 1000; ++i) {
       const std::string n = std::to_string(i);
-      subset += "<!ATTLIST el" + n + " %common; title %text; 'title " + n + "' lang NMTOKEN 'en'>\n";
+      subset +=
+          "<!ATTLIST el" + n + " %common; title %text; 'title " + n + "' lang NMTOKEN 'en'>\n";
     }
     std::mt19937 random(21);
-    std::string body = "<?xml version='1.0' encoding='UTF-8'?>\n<!DOCTYPE root SYSTEM 'heavy.dtd'>\n<root>\n";
+    std::string body =
+        "<?xml version='1.0' encoding='UTF-8'?>\n<!DOCTYPE root SYSTEM 'heavy.dtd'>\n<root>\n";
     while (body.size() < (10u << 20)) {
       const std::string element = "el" + std::to_string(random() % 1000);
       body += "<" + element + " kind='y'>text &e" + std::to_string(random() % 2000) + "; more &e" +
@@ -293,8 +302,8 @@ void BM_DtdHeavyOurs(benchmark::State& state) {
     WatchingObserver observer;
     NullSink sink;
     Own<XmlReader> reader;
-    if (XmlReader::Make(&reader, &observer, &router, &sink, urls.Get(u"file:///bench/heavy.xml"), services) !=
-        STATUS_OK) {
+    if (XmlReader::Make(&reader, &observer, &router, &sink, urls.Get(u"file:///bench/heavy.xml"),
+                        services) != STATUS_OK) {
       state.SkipWithError("no reader");
       break;
     }
@@ -304,7 +313,8 @@ void BM_DtdHeavyOurs(benchmark::State& state) {
     (void)reader->StartLoad(XmlUrl(), false);
     while (queue.DispatchNext(clock.TickMs()) || urls.Step()) {
     }
-    if (!reader->IsFinished() || reader->IsFailed()) state.SkipWithError("the document did not parse");
+    if (!reader->IsFinished() || reader->IsFailed())
+      state.SkipWithError("the document did not parse");
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * files.bytes));
 }
@@ -323,7 +333,8 @@ void BM_DtdHeavyLibxml2Sax(benchmark::State& state) {
       break;
     }
     std::memcpy(context->sax, &handler, sizeof(handler));
-    xmlCtxtUseOptions(context, XML_PARSE_DTDLOAD | XML_PARSE_NOENT | XML_PARSE_DTDATTR | XML_PARSE_HUGE);
+    xmlCtxtUseOptions(context,
+                      XML_PARSE_DTDLOAD | XML_PARSE_NOENT | XML_PARSE_DTDATTR | XML_PARSE_HUGE);
     xmlParseDocument(context);
     if (!context->wellFormed) state.SkipWithError("libxml2 refused the document");
     if (context->myDoc) xmlFreeDoc(context->myDoc);
@@ -347,7 +358,8 @@ bool ExpatParseFile(XML_Parser parser, const std::string& path) {
 int XMLCALL ExpatExternalEntity(XML_Parser parser, const XML_Char* context, const XML_Char* base,
                                 const XML_Char* system_id, const XML_Char*) {
   if (!system_id) return XML_STATUS_ERROR;
-  std::string path = system_id[0] == '/' ? system_id : std::string(base ? base : ".") + "/" + system_id;
+  std::string path =
+      system_id[0] == '/' ? system_id : std::string(base ? base : ".") + "/" + system_id;
   XML_Parser entity = XML_ExternalEntityParserCreate(parser, context, nullptr);
   if (!entity) return XML_STATUS_ERROR;
   bool ok = ExpatParseFile(entity, path);
@@ -365,15 +377,14 @@ void BM_DtdHeavyExpat(benchmark::State& state) {
     XML_SetElementHandler(parser, ExpatStart, ExpatEnd);
     XML_SetCharacterDataHandler(parser, ExpatText);
     XML_SetCommentHandler(parser, ExpatComment);
-    if (!ExpatParseFile(parser, files.folder + "/heavy.xml")) state.SkipWithError("expat refused the document");
+    if (!ExpatParseFile(parser, files.folder + "/heavy.xml"))
+      state.SkipWithError("expat refused the document");
     XML_ParserFree(parser);
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * files.bytes));
 }
 
-std::string LongTag(size_t bytes) {
-  return "<r a='" + std::string(bytes, 'v') + "'/>";
-}
+std::string LongTag(size_t bytes) { return "<r a='" + std::string(bytes, 'v') + "'/>"; }
 
 std::string WideTag(size_t bytes) {
   std::string tag = "<r";
@@ -419,7 +430,8 @@ void BM_BuildTreeOurs(benchmark::State& state) {
     Own<XmlTreeBuilder> builder;
     Own<XmlReader> reader;
     if (XmlTreeBuilder::Make(&builder, &owner, &target, nullptr) != STATUS_OK ||
-        XmlReader::Make(&reader, nullptr, nullptr, builder.get(), XmlUrl(), XmlReaderServices()) != STATUS_OK) {
+        XmlReader::Make(&reader, nullptr, nullptr, builder.get(), XmlUrl(), XmlReaderServices()) !=
+            STATUS_OK) {
       state.SkipWithError("no builder");
       break;
     }
@@ -431,13 +443,17 @@ void BM_BuildTreeOurs(benchmark::State& state) {
     }
     reader.reset();
     builder.reset();
+    // Counting walks the tree once more: not part of building or freeing.
+    state.PauseTiming();
     nodes = CountNodes(target.tree);
+    state.ResumeTiming();
     bytes = static_cast<int64_t>(CoreAllocator::BytesInUse()) - before;
     MarkupNode::DeleteSubtree(target.tree);
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * document.size()));
   state.counters["nodes"] = static_cast<double>(nodes);
-  state.counters["bytes_per_node"] = nodes ? static_cast<double>(bytes) / static_cast<double>(nodes) : 0;
+  state.counters["bytes_per_node"] =
+      nodes ? static_cast<double>(bytes) / static_cast<double>(nodes) : 0;
 }
 
 // libxml2 allocates through the C library: its heap in use, as the C
@@ -458,20 +474,26 @@ void BM_BuildTreeLibxml2(benchmark::State& state) {
   size_t nodes = 0;
   int64_t bytes = 0;
   for (auto _ : state) {
+    // The C library walks its free lists to count: not part of the build.
+    state.PauseTiming();
     const int64_t before = HeapInUse();
-    xmlDocPtr doc = xmlReadMemory(document.data(), static_cast<int>(document.size()), "bench.xml", nullptr,
-                                  XML_PARSE_NONET | XML_PARSE_HUGE);
+    state.ResumeTiming();
+    xmlDocPtr doc = xmlReadMemory(document.data(), static_cast<int>(document.size()), "bench.xml",
+                                  nullptr, XML_PARSE_NONET | XML_PARSE_HUGE);
     if (!doc) {
       state.SkipWithError("the document did not build");
       break;
     }
+    state.PauseTiming();
     nodes = CountLibxml2Nodes(doc->children) + 1;
     bytes = HeapInUse() - before;
+    state.ResumeTiming();
     xmlFreeDoc(doc);
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * document.size()));
   state.counters["nodes"] = static_cast<double>(nodes);
-  state.counters["bytes_per_node"] = nodes ? static_cast<double>(bytes) / static_cast<double>(nodes) : 0;
+  state.counters["bytes_per_node"] =
+      nodes ? static_cast<double>(bytes) / static_cast<double>(nodes) : 0;
 }
 
 }  // namespace

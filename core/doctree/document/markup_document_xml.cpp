@@ -21,15 +21,16 @@ Status XmlReaderDocumentParser::WriteErrorPage(GeneratedPage* page) {
   return XmlErrorPage::Write(page, *reader_);
 }
 
-Status XmlReaderParserMaker::Make(const UrlHandle& /*url*/, MarkupNode* root,
+Status XmlReaderParserMaker::Make(const UrlHandle& url, MarkupNode* root,
                                   Own<XmlDocumentParser>* out) {
   out->reset();
   Own<DocumentXmlHost> host;
   Own<XsltStylesheetFront> front;
   Own<MarkupDocDataSource> source;
+  XmlReaderDocumentParser::PageParts parts;
   XmlTokenSink* handler = handler_;
+  MarkupDocument* document = MarkupDocument::OfRoot(root);
   if (!handler) {
-    MarkupDocument* document = MarkupDocument::OfRoot(root);
     if (!document) return STATUS_ERROR;
     host = MakeOwn<DocumentXmlHost>(document, document->XmlLoads());
     if (!host) return STATUS_NO_MEMORY;
@@ -38,14 +39,28 @@ Status XmlReaderParserMaker::Make(const UrlHandle& /*url*/, MarkupNode* root,
     if (!source) return STATUS_NO_MEMORY;
     handler = front.get();
   }
+  XmlUrl xml_url;
+  RETURN_IF_ERROR(UrlXmlRecord::Wrap(url, &xml_url));
+  parts.urls = MakeOwn<UrlXmlService>();
+  if (!parts.urls) return STATUS_NO_MEMORY;
+  XmlReaderServices services;
+  services.urls = parts.urls.get();
   Own<XmlReader> reader;
-  RETURN_IF_ERROR(
-      XmlReader::Make(&reader, nullptr, nullptr, handler, XmlUrl(), XmlReaderServices()));
+  PageDocumentHost* page = document ? document->PageHost() : nullptr;
+  if (page) {
+    parts.page = MakeOwn<PageXmlPage>(page);
+    parts.listener = MakeOwn<MarkupDocReaderListener>(page);
+    if (!parts.page || !parts.listener) return STATUS_NO_MEMORY;
+    RETURN_IF_ERROR(XmlReader::MakeForDocument(&reader, parts.listener.get(), parts.page.get(),
+                                               handler, xml_url, services));
+  } else {
+    RETURN_IF_ERROR(XmlReader::Make(&reader, nullptr, nullptr, handler, xml_url, services));
+  }
   XmlReaderOptions options;
   options.build_error_excerpt = true;
   reader->SetOptions(options);
   if (source) reader->SetTextProvider(source.get());
-  *out = MakeOwn<XmlReaderDocumentParser>(std::move(reader), std::move(host), std::move(front),
-                                          std::move(source));
+  *out = MakeOwn<XmlReaderDocumentParser>(std::move(reader), std::move(parts), std::move(host),
+                                          std::move(front), std::move(source));
   return *out ? STATUS_OK : STATUS_NO_MEMORY;
 }

@@ -7,6 +7,8 @@
 #include "core/doctree/hooks/page_document_host.h"
 #include "core/doctree/xml/document_xml_host.h"
 #include "core/doctree/xml/markup_doc_data_source.h"
+#include "core/doctree/xml/page_xml_adapter.h"
+#include "core/doctree/xml/url_xml_adapter.h"
 #include "core/doctree/xml/xml_tree_builder.h"
 #include "core/doctree/xml/xslt_stylesheet_front.h"
 #include "core/xml/xml_reader.h"
@@ -23,6 +25,19 @@ class XmlReaderDocumentParser : public XmlDocumentParser {
         host_(std::move(host)),
         front_(std::move(front)),
         reader_(std::move(reader)) {}
+  // What the reader reads through inside a page, kept while it lives.
+  struct PageParts {
+    Own<UrlXmlService> urls;
+    Own<PageXmlPage> page;
+    Own<MarkupDocReaderListener> listener;
+  };
+  XmlReaderDocumentParser(Own<XmlReader> reader, PageParts parts, Own<DocumentXmlHost> host,
+                          Own<XsltStylesheetFront> front, Own<MarkupDocDataSource> source) noexcept
+      : parts_(std::move(parts)),
+        source_(std::move(source)),
+        host_(std::move(host)),
+        front_(std::move(front)),
+        reader_(std::move(reader)) {}
   Status Parse(const uni_char* text, int32_t length, bool more, int32_t* consumed) override;
   bool IsOutOfMemory() const override { return reader_->IsOutOfMemory(); }
   bool IsFailed() const override { return reader_->IsFailed(); }
@@ -35,15 +50,18 @@ class XmlReaderDocumentParser : public XmlDocumentParser {
   XsltStylesheetFront* Front() const noexcept { return front_.get(); }
 
  private:
+  PageParts parts_;
   Own<MarkupDocDataSource> source_;
   Own<DocumentXmlHost> host_;
   Own<XsltStylesheetFront> front_;
   Own<XmlReader> reader_;
 };
 
-// Makes readers without a router that feed the handler, or without one the
-// style-sheet front of the root's document over its XML host, with the
-// document's transformation engine and load starter.
+// Makes readers over the document's URL that feed the handler, or without
+// one the style-sheet front of the root's document over its XML host, with
+// the document's transformation engine and load starter. Inside a page the
+// reader loads its external parts through the page's inline loads and
+// asks for more text through the page's data messages.
 class XmlReaderParserMaker : public XmlDocumentParserMaker {
  public:
   explicit XmlReaderParserMaker(XmlTokenSink* handler = nullptr) noexcept : handler_(handler) {}

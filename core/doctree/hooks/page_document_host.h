@@ -18,6 +18,8 @@
 
 class CascadeNode;
 class DomEnv;
+class InlineDataListener;
+class MessageRouter;
 class GeneratedPage;
 class CascadeLayoutHost;
 class LayoutNode;
@@ -110,6 +112,15 @@ class PageDocumentHost : public MetaHost {
   // The HTTP Link header values of the document URL.
   virtual int32_t LinkHeaderCount() = 0;
   virtual LinkHeaderValue LinkHeader(int32_t index) = 0;
+  // Starts or joins the inline load of the URL for the listener: 1 started
+  // or in progress, 2 already loaded (the listener's OnLoaded has run),
+  // -4096 not made, -4095 refused, STATUS_NO_MEMORY's value.
+  virtual int32_t AddInlineLoadListener(const UrlHandle& url, InlineDataListener* listener) = 0;
+  virtual void RemoveInlineLoadListener(const UrlHandle& url, InlineDataListener* listener) = 0;
+  // The page's message router; null without a window.
+  virtual MessageRouter* Router() = 0;
+  // The id of the window that shows the page; 0 without one.
+  virtual uint32_t WindowId() = 0;
 };
 
 // The XML reader with the token handler that builds the document's tree,
@@ -151,4 +162,3 @@ class Utf16Source {
   // Copies up to max characters into out; the count copied.
   virtual int32_t Read(uni_char* out, int32_t max) = 0;
 };
-

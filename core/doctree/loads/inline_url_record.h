@@ -34,6 +34,18 @@ class InlineUrlListener : public ListItem {
   virtual void OnRedirect(const UrlHandle& url, const UrlHandle& target) = 0;
 };
 
+// Told of an inline URL loaded for it. It may remove itself inside a call.
+class InlineDataListener : public InlineUrlListener {
+ public:
+  virtual void OnLoaded(const UrlHandle& url) = 0;
+  virtual void OnRedirected(const UrlHandle& url, const UrlHandle& target) = 0;
+  void OnRedirect(const UrlHandle& url, const UrlHandle& target) override {
+    OnRedirected(url, target);
+  }
+  // New data arrived (the URL still loads).
+  virtual void OnData(const UrlHandle&) {}
+};
+
 class InlineUrlRecord : public ListItem {
  public:
   static constexpr uint32_t FLAG_LOADING = 1;             // counted in progress, data pinned

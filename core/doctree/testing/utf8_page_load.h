@@ -40,6 +40,12 @@ class QuietPage : public PageDocumentHost {
   void RefreshViewOwnerFrames(bool) override {}
   int32_t LinkHeaderCount() override { return 0; }
   LinkHeaderValue LinkHeader(int32_t) override { return {}; }
+  int32_t AddInlineLoadListener(const UrlHandle&, InlineDataListener*) override {
+    return STATUS_INLINE_NOT_LOADED.Value();
+  }
+  void RemoveInlineLoadListener(const UrlHandle&, InlineDataListener*) override {}
+  MessageRouter* Router() override { return nullptr; }
+  uint32_t WindowId() override { return 0; }
   ScriptElementCounts* ScriptCounts() override { return nullptr; }
   // The loader below decodes UTF-8, so a meta naming it restarts nothing.
   const char* DecoderCharset() override { return "utf-8"; }

@@ -44,7 +44,8 @@ class PageHost : public PageDocumentHost {
   }
   const std::u16string* CachedSource(MarkupNode* element) const {
     TextBuffer buffer;
-    const uni_char* src = element->GetAttributeAsString(HTML_ATTRIBUTE_SRC, 0, false, false, &buffer);
+    const uni_char* src =
+        element->GetAttributeAsString(HTML_ATTRIBUTE_SRC, 0, false, false, &buffer);
     for (const auto& [name, source] : cached)
       if (src && name == src) return &source;
     return nullptr;
@@ -60,7 +61,9 @@ class PageHost : public PageDocumentHost {
   int32_t GetHeight() override { return height; }
   int32_t FramesMode() override { return frames_mode; }
   bool IsInFrame() override { return in_frame; }
-  void RefreshViewOwnerFrames(bool frameset_first) override { frame_refreshes += frameset_first ? "S" : "R"; }
+  void RefreshViewOwnerFrames(bool frameset_first) override {
+    frame_refreshes += frameset_first ? "S" : "R";
+  }
   Status HandleEvent(MarkupNode*, int32_t event_type) override {
     events.push_back(event_type);
     return STATUS_OK;
@@ -82,9 +85,17 @@ class PageHost : public PageDocumentHost {
   std::u16string_view LanguageString(int32_t id) override {
     return id == STRING_LOAD_ERROR ? message : std::u16string_view();
   }
-  const char* DefaultCharsetName() override { return default_charset.empty() ? nullptr : default_charset.c_str(); }
+  const char* DefaultCharsetName() override {
+    return default_charset.empty() ? nullptr : default_charset.c_str();
+  }
   int32_t LinkHeaderCount() override { return static_cast<int32_t>(links.size()); }
   LinkHeaderValue LinkHeader(int32_t index) override { return links[static_cast<size_t>(index)]; }
+  int32_t AddInlineLoadListener(const UrlHandle&, InlineDataListener*) override {
+    return STATUS_INLINE_NOT_LOADED.Value();
+  }
+  void RemoveInlineLoadListener(const UrlHandle&, InlineDataListener*) override {}
+  MessageRouter* Router() override { return nullptr; }
+  uint32_t WindowId() override { return 0; }
   const char* DecoderCharset() override { return decoder.empty() ? nullptr : decoder.c_str(); }
   void StopCharsetDetection() override { ++detection_stops; }
   std::string_view ForcedEncoding() override { return forced_encoding; }
@@ -176,7 +187,8 @@ class ListenerView : public PageDocumentView {
     running_ = false;
   }
   void NodeRemoved(MarkupNode* node) override {
-    if (keep_ && running_ && node->ParentNode() && node->ParentNode()->Type() == NODE_TYPE_ROOT) kept_.push_back(node);
+    if (keep_ && running_ && node->ParentNode() && node->ParentNode()->Type() == NODE_TYPE_ROOT)
+      kept_.push_back(node);
   }
   void ReleaseNode(MarkupNode*) override {}
   bool HasScriptWrapper(MarkupNode*) override { return keep_ && running_; }
@@ -209,7 +221,9 @@ class PageLoad {
       : document_(document), page_(page), env_(env) {}
 
   // External script sources by their src text, loaded when pumped.
-  void SetSource(const std::u16string& src, const std::u16string& source) { sources_.push_back({src, source}); }
+  void SetSource(const std::u16string& src, const std::u16string& source) {
+    sources_.push_back({src, source});
+  }
   void HoldSources(bool hold) { hold_ = hold; }
 
   void Run(const std::u16string& text, std::vector<size_t> cuts, int32_t error = 0) {
@@ -230,7 +244,8 @@ class PageLoad {
         MarkupDocState* state = document_->State();
         for (MarkupNode* element : finished) {
           PendingScript* head = state->FirstPendingScript();
-          if (state->IsQueueRunning() && head && head->element == element) state->ScriptFinished().Ignore();
+          if (state->IsQueueRunning() && head && head->element == element)
+            state->ScriptFinished().Ignore();
         }
         acted = true;
       }
@@ -251,7 +266,8 @@ class PageLoad {
     while (loaded_ < page_->loads.size()) {
       MarkupNode* element = page_->loads[loaded_++].element;
       TextBuffer buffer;
-      const uni_char* src = element->GetAttributeAsString(HTML_ATTRIBUTE_SRC, 0, false, false, &buffer);
+      const uni_char* src =
+          element->GetAttributeAsString(HTML_ATTRIBUTE_SRC, 0, false, false, &buffer);
       bool found = false;
       for (const auto& [name, source] : sources_) {
         if (src && name == src && !found) {
@@ -285,8 +301,9 @@ class PageLoad {
     received_ = std::max(received_, to);
     bool needs_more = false;
     ++calls_;
-    const int32_t left = document_->LoadData(url_, chunk.data(), static_cast<int32_t>(chunk.size()), &needs_more,
-                                             !stopped_ && !(last_ && at_ == text_.size()), error);
+    const int32_t left =
+        document_->LoadData(url_, chunk.data(), static_cast<int32_t>(chunk.size()), &needs_more,
+                            !stopped_ && !(last_ && at_ == text_.size()), error);
     needs_more_seen_ = needs_more_seen_ || needs_more;
     if (ApplyReopen()) {
       page_->posted = true;
@@ -316,7 +333,8 @@ class PageLoad {
 // A document of a content kind, its XML parser (if any) made by the maker,
 // loaded as a page.
 struct KindPage {
-  explicit KindPage(int32_t kind, XmlDocumentParserMaker* maker = nullptr, bool force_html = false) {
+  explicit KindPage(int32_t kind, XmlDocumentParserMaker* maker = nullptr,
+                    bool force_html = false) {
     DocumentLoadInfo info;
     info.content_kind = kind;
     info.force_html = force_html;

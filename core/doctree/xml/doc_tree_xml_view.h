@@ -22,14 +22,17 @@ class XmlNsBinding;
 
 class DocTreeXmlView final : public XmlTreeView {
  public:
-  static XmlTreeNode NodeFor(const MarkupNode* node) noexcept { return reinterpret_cast<XmlTreeNode>(node); }
+  static XmlTreeNode NodeFor(const MarkupNode* node) noexcept {
+    return reinterpret_cast<XmlTreeNode>(node);
+  }
 
   // A view for the node's tree: the document's when the node is null or in
   // the document, else the one of the node's top. The URL defaults to the
   // document's and the declaration to the document's; *start is the node's
   // handle, or the view's start. STATUS_NO_MEMORY leaves *view null.
-  [[nodiscard]] static Status Create(MarkupDocument* document, Own<XmlTreeView>* view, XmlTreeNode* start,
-                                     MarkupNode* node, const UrlHandle* url, const XmlDeclInfo* info) noexcept;
+  [[nodiscard]] static Status Create(MarkupDocument* document, Own<XmlTreeView>* view,
+                                     XmlTreeNode* start, MarkupNode* node, const UrlHandle* url,
+                                     const XmlDeclInfo* info) noexcept;
 
   DocTreeXmlView(MarkupDocument* document, MarkupNode* start) noexcept;
   ~DocTreeXmlView() override;
@@ -64,20 +67,27 @@ class DocTreeXmlView final : public XmlTreeView {
   bool Matches(XmlTreeNode node) noexcept override;
   void GetNameInto(XmlPrefixedName* name, XmlTreeNode node) noexcept override;
   const uni_char* GetPiTarget(XmlTreeNode node) noexcept override;
-  XmlTreeAttributeList* GetAttributesInto(XmlTreeAttributeList** list, XmlTreeNode element, bool specified_only,
+  XmlTreeAttributeList* GetAttributesInto(XmlTreeAttributeList** list, XmlTreeNode element,
+                                          bool specified_only,
                                           bool without_declarations) noexcept override;
-  int32_t FindAttributeInList(XmlTreeAttributeList* list, const XmlNsName& name, const uni_char** value, bool* id,
-                              bool* specified, TextBuffer* scratch) noexcept override;
-  int32_t FindAttribute(XmlTreeNode element, const XmlNsName& name, const uni_char** value, bool* id,
-                        bool* specified, TextBuffer* scratch) noexcept override;
-  int32_t IndexOfAttributeInList(XmlTreeAttributeList* list, const XmlNsName& name) noexcept override;
+  int32_t FindAttributeInList(XmlTreeAttributeList* list, const XmlNsName& name,
+                              const uni_char** value, bool* id, bool* specified,
+                              TextBuffer* scratch) noexcept override;
+  int32_t FindAttribute(XmlTreeNode element, const XmlNsName& name, const uni_char** value,
+                        bool* id, bool* specified, TextBuffer* scratch) noexcept override;
+  int32_t IndexOfAttributeInList(XmlTreeAttributeList* list,
+                                 const XmlNsName& name) noexcept override;
   int32_t IndexOfAttribute(XmlTreeNode element, const XmlNsName& name) noexcept override;
   bool HasAttributeInList(XmlTreeAttributeList* list, const XmlNsName& name,
                           const uni_char* value) noexcept override;
-  bool HasAttribute(XmlTreeNode element, const XmlNsName& name, const uni_char* value) noexcept override;
-  [[nodiscard]] Status GetNamespaces(XmlTreeNamespaceList** list, XmlTreeNode element) noexcept override;
-  int32_t IndexOfNamespace(XmlTreeNode element, const uni_char* uri, const uni_char* prefix) noexcept override;
-  [[nodiscard]] Status GetText(const uni_char** text, XmlTreeNode node, TextBuffer* scratch) noexcept override;
+  bool HasAttribute(XmlTreeNode element, const XmlNsName& name,
+                    const uni_char* value) noexcept override;
+  [[nodiscard]] Status GetNamespaces(XmlTreeNamespaceList** list,
+                                     XmlTreeNode element) noexcept override;
+  int32_t IndexOfNamespace(XmlTreeNode element, const uni_char* uri,
+                           const uni_char* prefix) noexcept override;
+  [[nodiscard]] Status GetText(const uni_char** text, XmlTreeNode node,
+                               TextBuffer* scratch) noexcept override;
   [[nodiscard]] Status GetStringValue(const uni_char** text, XmlTreeNode node,
                                       TextBuffer* scratch) noexcept override;
   [[nodiscard]] Status GetElementById(XmlTreeNode* node, const uni_char* id) noexcept override;
@@ -91,7 +101,8 @@ class DocTreeXmlView final : public XmlTreeView {
  private:
   class AttributeList final : public XmlTreeAttributeList {
    public:
-    void Configure(const MarkupNode* element, bool specified_only, bool without_declarations) noexcept;
+    void Configure(const MarkupNode* element, bool specified_only,
+                   bool without_declarations) noexcept;
     int32_t Count() const noexcept override { return count_; }
     [[nodiscard]] Status Get(int32_t index, XmlPrefixedName* name, const uni_char** value, bool* id,
                              bool* specified, TextBuffer* scratch) noexcept override;

@@ -28,10 +28,13 @@ class MarkupTreeCursor final : public XmlTreeCursor {
   MarkupTreeCursor(MarkupNode* start, MarkupNode* top) noexcept;
 
   bool Move(int32_t direction, bool skip_text) override;
-  bool NextAttribute(XmlPrefixedName* name, const uni_char** value, bool* specified, bool* id) override;
+  bool NextAttribute(XmlPrefixedName* name, const uni_char** value, bool* specified,
+                     bool* id) override;
 
  private:
-  bool AtDocument() const noexcept { return !current_ || (current_ == start_ && !virtual_document_); }
+  bool AtDocument() const noexcept {
+    return !current_ || (current_ == start_ && !virtual_document_);
+  }
   bool Reported(const MarkupNode* node) const noexcept;
   // The node or the first of its following siblings that is reported.
   MarkupNode* FirstReported(MarkupNode* node) const noexcept;
@@ -58,8 +61,10 @@ class MarkupTreeCursor final : public XmlTreeCursor {
 
 // The node forms of the serializer's, the replayer's and the snippet's
 // runs: a cursor over the node's subtree (top as above).
-[[nodiscard]] Status SerializeNode(XmlTreeSerializer* serializer, MessageRouter* router, const XmlUrl* url,
-                                   MarkupNode* node, MarkupNode* top, XmlTreeCompletion* completion) noexcept;
+[[nodiscard]] Status SerializeNode(XmlTreeSerializer* serializer, MessageRouter* router,
+                                   const XmlUrl* url, MarkupNode* node, MarkupNode* top,
+                                   XmlTreeCompletion* completion) noexcept;
 [[nodiscard]] Status ReplayNode(XmlTreeReplayer* replayer, MessageRouter* router, const XmlUrl* url,
-                                MarkupNode* node, MarkupNode* top, XmlTreeCompletion* completion) noexcept;
+                                MarkupNode* node, MarkupNode* top,
+                                XmlTreeCompletion* completion) noexcept;
 [[nodiscard]] Status ParseNode(XmlSnippet* snippet, MarkupNode* node) noexcept;

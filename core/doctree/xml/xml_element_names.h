@@ -20,4 +20,5 @@ void SetPrefixedNameFromElement(XmlPrefixedName* name, const MarkupNode* element
 // one level deeper; no recursion on depth. STATUS_OK, STATUS_ERROR for a
 // declaration that breaks the rules on reserved prefixes, STATUS_NO_MEMORY;
 // the first failure stops the build.
-[[nodiscard]] Status BuildNsBindingForElement(XmlNsBinding** holder, const MarkupNode* element) noexcept;
+[[nodiscard]] Status BuildNsBindingForElement(XmlNsBinding** holder,
+                                              const MarkupNode* element) noexcept;

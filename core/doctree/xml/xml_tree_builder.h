@@ -68,7 +68,8 @@ class XmlTreeBuilder : public XmlTokenSink {
   // fragment of the reader's URL, if any). STATUS_NO_MEMORY.
   static Status Make(Own<XmlTreeBuilder>* out, MarkupDocument* document, XmlBuildTarget* target,
                      const uni_char* id) noexcept;
-  static Status MakeWithNodeSink(Own<XmlTreeBuilder>* out, MarkupDocument* document, XmlNodeSink* sink) noexcept;
+  static Status MakeWithNodeSink(Own<XmlTreeBuilder>* out, MarkupDocument* document,
+                                 XmlNodeSink* sink) noexcept;
 
   ~XmlTreeBuilder() override;
   XmlTreeBuilder(const XmlTreeBuilder&) = delete;
@@ -112,7 +113,8 @@ class XmlTreeBuilder : public XmlTokenSink {
   Result EndOfInput();
   // The namespace index of a name as written; a full registry fails the
   // parse (*result set).
-  int32_t NamespaceIndexOf(XmlToken* token, const XmlQName& name, int32_t attribute, Result* result) noexcept;
+  int32_t NamespaceIndexOf(XmlToken* token, const XmlQName& name, int32_t attribute,
+                           Result* result) noexcept;
   // Fills the entries for the element's attributes: RESULT_CONTINUE, or a
   // failure with nothing kept.
   Result BuildEntries(XmlToken* token, TokenAttribute* entries, uint32_t namespace_type,

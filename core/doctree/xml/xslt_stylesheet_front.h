@@ -27,7 +27,9 @@ class XmlReader;
 class XmlReaderResume;
 class XmlToken;
 
-class XsltStylesheetFront : public XmlTokenSink, private XsltTransformationHost, private MessageListener {
+class XsltStylesheetFront : public XmlTokenSink,
+                            private XsltTransformationHost,
+                            private MessageListener {
  public:
   enum State : int32_t { STATE_LOOKING = 0, STATE_TRANSFORMING = 1, STATE_PASSING = 2 };
 

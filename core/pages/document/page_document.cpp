@@ -137,6 +137,12 @@ void PageDocument::HandleMessage(MessageId id, MessageParam first, MessageParam 
     if (interactive_) interactive_->Document()->OnPointerEventDone();
     return;
   }
+  if (id == MSG_DOC_START_LOADING) {
+    if (MessageRouter* router = GetMessageRouter())
+      router->Unsubscribe(this, MSG_DOC_START_LOADING, reinterpret_cast<MessageParam>(this));
+    (void)ReparseAsHtml(true);
+    return;
+  }
   if (id == MSG_DOC_LATE_LAYOUT) {
     if (!late_layout_posted_) return;
     late_layout_posted_ = 0;

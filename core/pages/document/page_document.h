@@ -182,6 +182,9 @@ class PageDocument : public BaseDocument, public ViewPageDocument {
   bool HasReader() const { return reader_ != nullptr; }
   bool IsParseEndDone() const { return parse_end_done_ != 0; }
   void SetParseAsHtml(bool html) { parse_as_html_ = html ? 1 : 0; }
+  // Shows an XML page again parsed as HTML; without synchronous, from
+  // the message loop's next turn (a link activation runs inside the page).
+  Status ReparseAsHtml(bool synchronous);
   // 1 when sheets met while parsing apply now; else the late-layout message
   // is posted once and 0 answered.
   int32_t CanApplyStyleSheetNow();

@@ -35,18 +35,6 @@ inline constexpr int32_t INLINE_LOAD_PRESENT = 2;
 inline constexpr int32_t INLINE_LOAD_REFUSED = STATUS_INLINE_REFUSED.Value();
 inline constexpr int32_t INLINE_LOAD_NOT_MADE = STATUS_INLINE_NOT_LOADED.Value();
 
-// Told of an inline URL loaded for it. It may remove itself inside a call.
-class InlineDataListener : public InlineUrlListener {
- public:
-  virtual void OnLoaded(const UrlHandle& url) = 0;
-  virtual void OnRedirected(const UrlHandle& url, const UrlHandle& target) = 0;
-  void OnRedirect(const UrlHandle& url, const UrlHandle& target) override {
-    OnRedirected(url, target);
-  }
-  // New data arrived (the URL still loads).
-  virtual void OnData(const UrlHandle&) {}
-};
-
 // A window's transfer totals: the document's own bytes beside its inline
 // loads.
 struct TransferTotals {

@@ -64,6 +64,12 @@ Status PageDocument::StartLoading() {
   // Style and media attributes are parsed as the elements are made.
   document->State()->SetEnvironment(&markup_environment_);
   if (layout_host_) document->State()->SetStyleSource(layout_host_->StyleSource());
+  // The content decides how the text is parsed; the forced HTML view of
+  // an XML page parses it as HTML, with scripts off as every page here.
+  DocumentLoadInfo load_info;
+  load_info.content_kind = url.GetIntAttribute(URL_INT_CONTENT_CODE, true);
+  load_info.force_html = parse_as_html_ != 0;
+  document->SetLoadInfo(load_info);
   markup_document_ = std::move(document);
   if (BrowserWindow* window = GetWindow()) {
     layout_mode_ = window->GetLayoutMode();
@@ -259,4 +265,26 @@ Status PageDocument::HandleUrlMessage(MessageId id, const UrlRecord* record, Mes
     default:
       return STATUS_OK;
   }
+}
+
+Status PageDocument::ReparseAsHtml(bool synchronous) {
+  if (!synchronous) {
+    MessageRouter* router = GetMessageRouter();
+    const MessageParam self = reinterpret_cast<MessageParam>(this);
+    if (!router) return STATUS_OK;
+    RETURN_IF_ERROR(router->Subscribe(this, MSG_DOC_START_LOADING, self));
+    return router->Post(MSG_DOC_START_LOADING, self, 0) == 1 ? STATUS_OK : STATUS_NO_MEMORY;
+  }
+  // A page loaded as XML, whether it shows its tree or its error page; the
+  // forced view itself is not parsed again.
+  const DocumentLoadInfo& info =
+      markup_document_ ? markup_document_->LoadInfo() : DocumentLoadInfo();
+  const bool xml = info.content_kind == CONTENT_XML || info.content_kind == CONTENT_SVG ||
+                   info.content_kind == CONTENT_WML;
+  if (!IsRootReady() || !xml || info.force_html) return STATUS_OK;
+  const UrlHandle url = GetUrl();
+  RETURN_IF_ERROR(ResetForReload(url, true, true));
+  parse_as_html_ = 1;
+  const Status started = StartLoading();
+  return started.IsError() ? started : STATUS_OK;
 }

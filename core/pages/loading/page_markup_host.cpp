@@ -49,3 +49,18 @@ int32_t PageMarkupHost::WindowType() {
 }
 
 void PageMarkupHost::SetViewportMeta(std::u16string_view) { page_->SetViewportDeclared(true); }
+
+int32_t PageMarkupHost::AddInlineLoadListener(const UrlHandle& url, InlineDataListener* listener) {
+  return page_->InlineWork().LoadInlineWithListener(url, listener);
+}
+
+void PageMarkupHost::RemoveInlineLoadListener(const UrlHandle& url, InlineDataListener* listener) {
+  page_->InlineWork().RemoveInlineLoadListener(url, listener);
+}
+
+MessageRouter* PageMarkupHost::Router() { return page_->GetMessageRouter(); }
+
+uint32_t PageMarkupHost::WindowId() {
+  const BrowserWindow* window = page_->GetWindow();
+  return window ? static_cast<uint32_t>(window->GetId()) : 0;
+}

@@ -37,6 +37,10 @@ class PageMarkupHost : public PageDocumentHost {
   const char* DefaultCharsetName() override { return nullptr; }
   int32_t LinkHeaderCount() override { return 0; }
   LinkHeaderValue LinkHeader(int32_t) override { return {}; }
+  int32_t AddInlineLoadListener(const UrlHandle& url, InlineDataListener* listener) override;
+  void RemoveInlineLoadListener(const UrlHandle& url, InlineDataListener* listener) override;
+  MessageRouter* Router() override;
+  uint32_t WindowId() override;
   // The reader decodes to UTF-16; its charset is the decoder's.
   const char* DecoderCharset() override;
   void StopCharsetDetection() override {}
