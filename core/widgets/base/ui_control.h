@@ -22,8 +22,10 @@
 #include "core/base/strings/uni_string.h"
 #include "core/port/font_manager.h"
 #include "core/port/pixel_rect.h"
+#include "core/port/text_input_proxy.h"
+#include "core/prefs/input/input_target.h"
 #include "core/widgets/input/ui_control_listener.h"
-#include "core/widgets/input/widget_input_target.h"
+#include "core/widgets/input/widget_kinds.h"
 
 class ComputedStyle;
 class ControlHost;
@@ -172,7 +174,7 @@ class UiControl : public ListItem {
   void Delete();
   // The widget whose input part the target is, or null.
   static UiControl* FromInputTarget(InputTarget* target);
-  WidgetInputTarget* GetInputTarget() { return &input_; }
+  InputTarget* GetInputTarget() { return &input_; }
 
   // Tree.
   UiControl* GetParent() const { return parent_; }
@@ -287,7 +289,7 @@ class UiControl : public ListItem {
   uint32_t flags_ = INITIAL_FLAGS;
 
  private:
-  class InputPart : public WidgetInputTarget {
+  class InputPart : public InputTarget {
    public:
     explicit InputPart(UiControl* owner) : owner_(owner) {}
     int32_t GetKind() const override { return owner_->GetKind(); }
