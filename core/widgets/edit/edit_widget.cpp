@@ -7,6 +7,7 @@
 #include "core/port/text_input_proxy.h"
 #include "core/prefs/input/input_command.h"
 #include "core/prefs/input/input_router.h"
+#include "core/widgets/base/widget_binding.h"
 #include "core/widgets/base/widgets_module.h"
 #include "core/widgets/edit/edit_action_ids.h"
 #include "core/widgets/edit/edit_menu.h"
@@ -41,12 +42,15 @@ EditWidget::EditWidget() {
 
 EditWidget::~EditWidget() {
   if (g_menu_target == this) g_menu_target = nullptr;
+  DetachComposition();
 }
 
 Status EditWidget::Create(Own<EditWidget>* out) { return CreateWidget(out); }
 
 void EditWidget::OnTeardown() {
   if (g_menu_target == this) g_menu_target = nullptr;
+  DetachComposition();
+  composing_ = false;
   EndNativeInput();
 }
 
@@ -137,6 +141,125 @@ void EditWidget::CommitComposition(CompositionText* text) {
   }
   if (changed) TellChange();
 }
+
+// ---- the input method's composition ----
+
+void EditWidget::StartComposition(ImeComposition* composition, int32_t kind) {
+  if (IsReadOnly() || composition == nullptr) return;
+  composition_anchor_ = caret_;
+  if (kind == COMPOSITION_REPLACES_ALL) {
+    if (composition->SetText(text_.CStr(), text_.Length()).IsError()) ReportNoMemory();
+    composition_anchor_ = 0;
+  }
+  composition_kind_ = kind;
+  composition_ = composition;
+  composed_start_ = clause_start_ = composition_anchor_;
+  composed_length_ = clause_length_ = 0;
+  InvalidateAll();
+}
+
+void EditWidget::UpdateComposition() {
+  if (composition_ == nullptr) return;
+  if (composing_) {
+    (void)Undo(true);
+  } else {
+    composition_anchor_ = caret_;
+  }
+  composing_ = true;
+  changed_since_focus_ = true;
+  if (composition_kind_ == COMPOSITION_REPLACES_ALL) {
+    // Detached meanwhile, so the input method is not handed the text again.
+    ImeComposition* attached = composition_;
+    composition_ = nullptr;
+    (void)SetText(u"");
+    composition_ = attached;
+    composition_anchor_ = 0;
+  }
+  caret_ = std::clamp(composition_anchor_, 0, text_.Length());
+  const int32_t room = std::max(0, max_length_ - text_.Length());
+  const int32_t count = std::min(composition_->GetTextLength(), room);
+  UniString part;
+  if (part.Set(composition_->GetText(), count).IsError()) {
+    ReportNoMemory();
+    return;
+  }
+  if (InsertText(part.CStr(), true).IsError()) return;
+  composed_start_ = composition_anchor_;
+  composed_length_ = count;
+  // The target clause stays within what was inserted.
+  const int32_t clause = std::clamp(composition_->GetTargetClauseStart(), 0, count);
+  clause_start_ = composition_anchor_ + clause;
+  clause_length_ = std::clamp(composition_->GetTargetClauseLength(), 0, count - clause);
+  caret_ = std::clamp(composition_anchor_ + std::clamp(composition_->GetCaret(), 0, count), 0,
+                      text_.Length());
+  caret_hidden_ = false;
+  if (GetTimerPeriod() > 0) (void)StartTimer(BLINK_MS);
+  ScrollToCaret(1);
+  InvalidateAll();
+}
+
+void EditWidget::CommitComposition() {
+  if (composition_ == nullptr) return;
+  if (composition_kind_ == COMPOSITION_REPLACES_ALL && text_.Length() > 0) {
+    SetSelection(0, text_.Length());
+    (void)DeleteCharacters(1, 1);
+  }
+  UpdateComposition();
+  if (composition_ == nullptr) return;
+  caret_ = std::min(composition_anchor_ + composition_->GetTextLength(),
+                    std::min(max_length_, text_.Length()));
+  composition_anchor_ = caret_;
+  composed_length_ = clause_length_ = 0;
+  composing_ = false;
+  composition_->FreeText();
+  composition_->SetCaret(0);
+  composition_->SetTargetClause(0, 0);
+  TellChange();
+  InvalidateAll();
+}
+
+void EditWidget::CancelComposition(bool remove) {
+  if (remove && composing_) {
+    (void)Undo(true);
+    caret_ = std::clamp(composition_anchor_, 0, text_.Length());
+  }
+  composing_ = false;
+  DetachComposition();
+  InvalidateAll();
+}
+
+void EditWidget::DetachComposition() {
+  CompositionHighlight* shared = CompositionHighlight::Shared();
+  if (composition_ != nullptr && shared->composition == composition_) *shared = CompositionHighlight{};
+  composition_ = nullptr;
+  composed_length_ = clause_length_ = 0;
+}
+
+void EditWidget::GetTextArea(PixelRect* area) {
+  GetBounds(area);
+  ShrinkByInsets(area);
+}
+
+void EditWidget::GetCaretRectForIme(PixelRect* rect) {
+  if (WidgetBinding* binding = GetBinding(true)) binding->UpdateWidgetRect();
+  PixelRect area;
+  GetTextArea(&area);
+  const int32_t at = std::clamp(clause_length_ > 0 ? clause_start_ : composition_anchor_, 0,
+                                text_.Length());
+  WidgetsModule* module = WidgetsModule::Current();
+  WidgetTextMeasure* measure = module != nullptr ? module->GetTextMeasure() : nullptr;
+  const int32_t caret_x = measure != nullptr ? measure->MeasureText(text_.CStr(), at) : 0;
+  WidgetPoint origin;
+  GetDocumentPosition(&origin);
+  const PixelRect doc{origin.x + area.x + caret_x - scroll_, origin.y + area.y, 0, area.height};
+  if (GetView() != nullptr) {
+    GetView()->ScaleRectToScreen(rect, doc);
+  } else {
+    *rect = doc;
+  }
+}
+
+// ---- the host's editor ----
 
 void EditWidget::TellChange() {
   if (!notifications_suppressed_ && GetListener() != nullptr) GetListener()->OnChange(this, 0);
@@ -236,6 +359,7 @@ Status EditWidget::InsertText(const uni_char* text, bool no_merge) {
     RETURN_IF_ERROR(RemoveSelectionInto(&work, true));
     removed = !HasMask();
     caret = start;
+    if (composing_) composition_anchor_ = start;
   }
   auto undo_removal = [&] {
     if (removed) history_.DropLast();
@@ -286,6 +410,19 @@ Status EditWidget::InsertText(const uni_char* text, bool no_merge) {
     }
   }
   if (count == 0) {
+    // A composition's next update takes back one record, even an empty one.
+    if (composing_ && !HasMask()) {
+      if (Status status = history_.RecordInsertion(caret, u"", true, 0); status.IsError()) {
+        undo_removal();
+        ReportNoMemory();
+        return status;
+      }
+      if (!in_place) text_ = std::move(copy);
+      ForgetMeasures();
+      selection_start_ = selection_end_ = 0;
+      caret_ = std::clamp(caret, 0, text_.Length());
+      return STATUS_OK;
+    }
     undo_removal();
     return STATUS_OK;
   }
@@ -1071,18 +1208,37 @@ void EditWidget::PaintContent(ControlPainterSet* painters, const PixelRect& /*re
     metrics->InsetContent(this, WIDGET_KIND_EDIT, &area);
     colour = metrics->GetFieldTextColour(this);
   }
-  PaintText(area.x, area.y, area.width, area.height, colour & 0x00FFFFFF);
+  PaintText(area.x, area.y, area.width, area.height, colour & 0x00FFFFFF, ShowsGhostText());
 }
 
-void EditWidget::PaintText(int32_t x, int32_t y, int32_t width, int32_t height, uint32_t colour) {
+Status EditWidget::SetGhostText(const uni_char* text) {
+  InvalidateAll();
+  return ghost_text_.SetText(text, nullptr);
+}
+
+bool EditWidget::ShowsGhostText() {
+  return text_.Length() == 0 && ghost_text_.Length() > 0 && !GetInputTarget()->IsFocused();
+}
+
+void EditWidget::PaintText(int32_t x, int32_t y, int32_t width, int32_t height, uint32_t colour,
+                           bool ghost) {
   TextDrawingView* view = TextViewSource::For(GetView());
   PixelRect area{x, y, width, height};
   ShrinkByInsets(&area);
   if (view == nullptr || area.IsEmpty()) return;
   // No caret in the blink's off phase, nor while the field cannot be edited.
   const bool caret_shown = !caret_hidden_ && GetInputTarget()->IsFocused() && !IsReadOnly();
-  if (text_.Length() == 0 && !caret_shown) return;
   WidgetTextOwnerAdapter owner(this);
+  if (ghost) {
+    // The hint is measured with this widget's font each time it is shown.
+    ghost_text_.SetOwner(&owner);
+    view->BeginClipping(area);
+    ghost_text_.Paint(area, view, colour, caret_shown ? 0 : -1, false, false, 0, true);
+    view->EndClipping();
+    ghost_text_.SetOwner(nullptr);
+    return;
+  }
+  if (text_.Length() == 0 && !caret_shown) return;
   WidgetText shown;
   // Painting has no one to report to: a text that cannot be copied is not drawn.
   if (shown.SetText(text_.CStr(), &owner).IsError()) return;
@@ -1094,6 +1250,11 @@ void EditWidget::PaintText(int32_t x, int32_t y, int32_t width, int32_t height, 
     int32_t start = 0, end = 0;
     GetSelection(&start, &end);
     shown.SetSelection(start, end);
+  }
+  if (composition_ != nullptr && composing_) {
+    shown.SetComposition(composition_);
+    shown.SetCompositionRange(composed_start_, composed_length_);
+    shown.SetTargetClauseRange(clause_start_, clause_length_);
   }
   view->BeginClipping(area);
   shown.Paint(area, view, colour, caret_shown ? caret_ : -1, false, false, scroll_, false);

@@ -14,7 +14,9 @@
 #include "core/widgets/base/ui_control.h"
 #include "core/widgets/edit/undo_history.h"
 #include "core/widgets/host/widget_host_callback.h"
+#include "core/widgets/text/widget_text.h"
 
+class ImeComposition;
 class PortChildView;
 
 class EditWidget : public UiControl {
@@ -23,6 +25,7 @@ class EditWidget : public UiControl {
   static constexpr int32_t BLINK_MS = 500;
   static constexpr int32_t REVEAL_TICKS = 2;
   static constexpr int32_t TEXT_CURSOR = 13;
+  static constexpr int32_t COMPOSITION_REPLACES_ALL = 2;
   // Context-menu flag words.
   static constexpr intptr_t MENU_FLAGS = 0x8000;
   static constexpr intptr_t MENU_PASSWORD = 0x40;
@@ -58,6 +61,19 @@ class EditWidget : public UiControl {
   void StartComposition(CompositionText* text, TextInputDescription* description) override;
   void UpdateComposition(CompositionText* text) override;
   void CommitComposition(CompositionText* text) override;
+  // The input method's own composition, kept in the text between a start
+  // and a commit or cancel; kind 2 composes the whole text. The composition
+  // stays the input method's.
+  void StartComposition(ImeComposition* composition, int32_t kind);
+  void UpdateComposition();
+  void CommitComposition();
+  // remove: a composition in the text is taken out again.
+  void CancelComposition(bool remove);
+  bool IsComposing() const { return composing_; }
+  int32_t GetCompositionAnchor() const { return composition_anchor_; }
+  // The start of the composition (of its target clause when it has one), of
+  // the text area's height and no width, on the screen.
+  void GetCaretRectForIme(PixelRect* rect) override;
   void OnDocumentPositionChanged() override;
   // Keeps the caret inside the text area by scrolling the text sideways.
   void ScrollToCaret(int32_t scroll_document) override;
@@ -66,8 +82,15 @@ class EditWidget : public UiControl {
   // password mode) scrolled sideways and centred in the height.
   void PaintContent(ControlPainterSet* painters, const PixelRect& rect) override;
   // The text in the content rectangle (widget coordinates) with the
-  // selection and, while focused and editable in its blink phase, the caret.
-  void PaintText(int32_t x, int32_t y, int32_t width, int32_t height, uint32_t colour);
+  // selection and, while focused and editable in its blink phase, the caret;
+  // with ghost, the hint text in its place.
+  void PaintText(int32_t x, int32_t y, int32_t width, int32_t height, uint32_t colour,
+                 bool ghost = false);
+  // The hint shown while the field is empty and unfocused.
+  [[nodiscard]] Status SetGhostText(const uni_char* text);
+  const uni_char* GetGhostText() const { return ghost_text_.GetText(); }
+  // Whether painting now shows the ghost text.
+  bool ShowsGhostText();
   int32_t GetHorizontalScroll() const { return scroll_; }
   Status SetText(const uni_char* text) override { return ReplaceText(text, false); }
   Status GetText(UniString* text) override { return text->Set(text_.CStr()); }
@@ -139,9 +162,24 @@ class EditWidget : public UiControl {
   bool Measure(int32_t* caret_x, int32_t* text_width);
   void MeasuredInsertion(int32_t at, const uni_char* text, int32_t count);
   void ForgetMeasures();
+  // Drops the composition's highlight and lets go of the composition.
+  void DetachComposition();
+  // The text area in widget coordinates.
+  void GetTextArea(PixelRect* area);
 
   UndoHistory history_;
   UniString text_;
+  WidgetText ghost_text_;
+  ImeComposition* composition_ = nullptr;
+  int32_t composition_kind_ = 0;
+  // Where the composition starts; follows the caret while none runs.
+  int32_t composition_anchor_ = 0;
+  // The composition's highlight and target clause in text indexes.
+  int32_t composed_start_ = 0;
+  int32_t composed_length_ = 0;
+  int32_t clause_start_ = 0;
+  int32_t clause_length_ = 0;
+  bool composing_ = false;
   UniString mask_;
   UniString allowed_;
   int32_t caret_ = 0;
