@@ -160,8 +160,12 @@ void EditWidget::StartComposition(ImeComposition* composition, int32_t kind) {
 
 void EditWidget::UpdateComposition() {
   if (composition_ == nullptr) return;
+  const bool was_composing = composing_;
   if (composing_) {
-    (void)Undo(true);
+    if (Undo(true).IsError()) {
+      ReportNoMemory();
+      return;
+    }
   } else {
     composition_anchor_ = caret_;
   }
@@ -179,11 +183,18 @@ void EditWidget::UpdateComposition() {
   const int32_t room = std::max(0, max_length_ - text_.Length());
   const int32_t count = std::min(composition_->GetTextLength(), room);
   UniString part;
-  if (part.Set(composition_->GetText(), count).IsError()) {
+  Status status = part.Set(composition_->GetText(), count);
+  if (status.IsOk()) status = InsertText(part.CStr(), true);
+  if (status.IsError()) {
+    // The last composition goes back in; failing that, none is in the text.
+    const bool suppressed = notifications_suppressed_;
+    notifications_suppressed_ = true;
+    composing_ = was_composing && composition_kind_ != COMPOSITION_REPLACES_ALL && Redo().IsOk();
+    notifications_suppressed_ = suppressed;
+    if (!composing_) composed_length_ = clause_length_ = 0;
     ReportNoMemory();
     return;
   }
-  if (InsertText(part.CStr(), true).IsError()) return;
   composed_start_ = composition_anchor_;
   composed_length_ = count;
   // The target clause stays within what was inserted.

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "core/base/memory/core_alloc.h"
 #include "core/widgets/edit/edit_widget.h"
 #include "core/widgets/testing/recording_text_view.h"
 #include "core/widgets/testing/widget_text_doubles.h"
@@ -149,6 +150,36 @@ TEST_F(EditCompositionTest, AReadOnlyFieldTakesNoComposition) {
   edit_->CommitComposition();
   EXPECT_EQ(Text(), u"ab");
   EXPECT_FALSE(edit_->IsComposing());
+}
+
+TEST_F(EditCompositionTest, AnUpdateOutOfMemoryKeepsTheLastCompositionOrNoneAndTheNextOneHolds) {
+  int failed_runs = 0;
+  for (uint64_t nth = 1; nth < 200; ++nth) {
+    ASSERT_EQ(edit_->ReplaceText(u"ab", true), STATUS_OK);
+    edit_->CancelComposition(false);
+    edit_->SetCaretPosition(1);
+    edit_->StartComposition(&ime_, 0);
+    Compose(u"xy", 2);
+    ASSERT_EQ(Text(), u"axyb");
+    ASSERT_EQ(ime_.SetText(u"xyz", 3), STATUS_OK);
+    CoreAllocator::FailNthAllocation(nth);
+    edit_->UpdateComposition();
+    const bool hit = CoreAllocator::InjectedFailureHit();
+    CoreAllocator::FailNthAllocation(0);
+    if (!hit) break;
+    const std::u16string text = Text();
+    if (text == u"axyzb") continue;
+    ++failed_runs;
+    SCOPED_TRACE(nth);
+    EXPECT_EQ(text, edit_->IsComposing() ? u"axyb" : u"ab");
+    EXPECT_EQ(edit_->GetCaretPosition() >= 0 && edit_->GetCaretPosition() <= 4, true);
+    // Whatever was kept, the next update gives the full composition once.
+    edit_->UpdateComposition();
+    EXPECT_EQ(Text(), u"axyzb");
+    edit_->CancelComposition(true);
+    EXPECT_EQ(Text(), u"ab");
+  }
+  EXPECT_GT(failed_runs, 0);
 }
 
 TEST_F(EditCompositionTest, TheImeCaretRectangleStandsAtTheClauseOrTheAnchor) {
