@@ -1,7 +1,8 @@
 // Byte-coded edits on a single-line field with a random maximum length,
 // mask, allowed set and password mode: typing, caret moves and ranges,
 // deletions, cut and paste on an in-memory clipboard, undo, redo, hex
-// conversion, clearing and input actions with Alt codes. After each step
+// conversion, clearing, input actions with Alt codes and input-method
+// compositions started, updated, committed and cancelled. After each step
 // the caret and the selection lie in the text, the text is within its
 // maximum, the mask's template holds and the undo history keeps within its
 // budget.
@@ -15,6 +16,7 @@
 #include "core/widgets/base/widgets_module.h"
 #include "core/widgets/edit/edit_widget.h"
 #include "core/widgets/testing/widget_text_doubles.h"
+#include "core/widgets/text/ime_composition.h"
 #include "fuzz/fuzz_support.h"
 
 namespace {
@@ -51,6 +53,9 @@ void CheckState(EditWidget& edit, int32_t max_length, const std::u16string& mask
     fuzz::Check(length == 0);  // only Clear leaves a masked field other than the template's length
   }
   fuzz::Check(edit.History().TotalCost() <= UndoHistory::COST_LIMIT);
+  if (edit.IsComposing()) {
+    fuzz::Check(edit.GetCompositionAnchor() >= 0 && edit.GetCompositionAnchor() <= length);
+  }
 }
 
 void Run(const uint8_t* data, size_t size) {
@@ -65,10 +70,12 @@ void Run(const uint8_t* data, size_t size) {
   if (in.Pick(2) == 1) fuzz::Check(edit->SetAllowedCharacters("0123456789abcdefABCDEF").IsOk());
   edit->SetPasswordMode(in.Pick(4) == 0);
   if (!mask.empty()) fuzz::Check(edit->SetMask(mask.c_str()).IsOk());
+  ImeComposition ime;
+  ime.Init();
 
   for (int step = 0; step < 200 && !in.Done(); ++step) {
     Status status = STATUS_OK;
-    switch (in.Pick(15)) {
+    switch (in.Pick(16)) {
       case 0:
       case 1: {
         const uni_char typed[2] = {kAlphabet[in.Pick(sizeof(kAlphabet) / 2 - 1)], 0};
@@ -122,6 +129,27 @@ void Run(const uint8_t* data, size_t size) {
         edit->HandleInputAction(&typed);
         break;
       }
+      case 15:
+        switch (in.Pick(4)) {
+          case 0:
+            edit->StartComposition(&ime, in.Pick(3));
+            break;
+          case 1: {
+            const char16_t* text = kTexts[in.Pick(7)];
+            status = ime.SetText(text, static_cast<int32_t>(std::char_traits<char16_t>::length(text)));
+            ime.SetCaret(in.Pick(14) - 2);
+            ime.SetTargetClause(in.Pick(14) - 2, in.Pick(14) - 2);
+            edit->UpdateComposition();
+            break;
+          }
+          case 2:
+            edit->CommitComposition();
+            break;
+          case 3:
+            edit->CancelComposition(in.Pick(2) == 0);
+            break;
+        }
+        break;
       case 12: {
         const char16_t* text = kTexts[in.Pick(7)];
         if (mask.empty() && static_cast<int32_t>(std::char_traits<char16_t>::length(text)) > max_length) break;
@@ -132,6 +160,7 @@ void Run(const uint8_t* data, size_t size) {
     fuzz::Check(status.IsOk() || status == STATUS_ERROR);
     CheckState(*edit, max_length, mask);
   }
+  edit.reset();
   WidgetsModule::Current()->SetClipboard(nullptr);
 }
 

@@ -160,6 +160,13 @@ void EditWidget::StartComposition(ImeComposition* composition, int32_t kind) {
 
 void EditWidget::UpdateComposition() {
   if (composition_ == nullptr) return;
+  const bool outer = composition_edit_;
+  composition_edit_ = true;
+  UpdateCompositionText();
+  composition_edit_ = outer;
+}
+
+void EditWidget::UpdateCompositionText() {
   const bool was_composing = composing_;
   if (composing_) {
     if (Undo(true).IsError()) {
@@ -211,11 +218,13 @@ void EditWidget::UpdateComposition() {
 
 void EditWidget::CommitComposition() {
   if (composition_ == nullptr) return;
+  composition_edit_ = true;
   if (composition_kind_ == COMPOSITION_REPLACES_ALL && text_.Length() > 0) {
     SetSelection(0, text_.Length());
     (void)DeleteCharacters(1, 1);
   }
   UpdateComposition();
+  composition_edit_ = false;
   if (composition_ == nullptr) return;
   caret_ = std::min(composition_anchor_ + composition_->GetTextLength(),
                     std::min(max_length_, text_.Length()));
@@ -231,12 +240,20 @@ void EditWidget::CommitComposition() {
 
 void EditWidget::CancelComposition(bool remove) {
   if (remove && composing_) {
+    composition_edit_ = true;
     (void)Undo(true);
+    composition_edit_ = false;
     caret_ = std::clamp(composition_anchor_, 0, text_.Length());
   }
   composing_ = false;
   DetachComposition();
   InvalidateAll();
+}
+
+void EditWidget::SettleComposition() {
+  if (!composing_ || composition_edit_) return;
+  composing_ = false;
+  composed_length_ = clause_length_ = 0;
 }
 
 void EditWidget::DetachComposition() {
@@ -355,6 +372,7 @@ Status EditWidget::RemoveSelectionInto(UniString* work, bool record) {
 }
 
 Status EditWidget::InsertText(const uni_char* text, bool no_merge) {
+  SettleComposition();
   if (text == nullptr) return STATUS_OK;
   // Plain typing inserts in place, undone if its record fails; a selection
   // or a mask works on a copy.
@@ -456,6 +474,7 @@ Status EditWidget::InsertText(const uni_char* text, bool no_merge) {
 }
 
 Status EditWidget::ReplaceText(const uni_char* text, bool quiet) {
+  SettleComposition();
   if (text == nullptr) text = u"";
   if (text_.Compare(text) == 0) return STATUS_OK;
   if (HasMask()) {
@@ -485,6 +504,7 @@ Status EditWidget::ReplaceText(const uni_char* text, bool quiet) {
 }
 
 Status EditWidget::SetMask(const uni_char* mask) {
+  SettleComposition();
   if (mask == nullptr) mask = u"";
   if (mask_.Compare(mask) == 0) return STATUS_OK;
   UniString new_mask, new_text;
@@ -508,6 +528,7 @@ Status EditWidget::SetAllowedCharacters(const char* allowed) {
 }
 
 Status EditWidget::DeleteCharacters(int32_t direction, int32_t count) {
+  SettleComposition();
   if (IsReadOnly()) return STATUS_OK;
   if (direction < 0) HideReveal();
   int32_t start = 0, end = 0;
@@ -543,6 +564,7 @@ Status EditWidget::DeleteCharacters(int32_t direction, int32_t count) {
 }
 
 Status EditWidget::Undo(bool quiet) {
+  SettleComposition();
   if (IsReadOnly() || HasMask() || !history_.CanUndo()) return STATUS_OK;
   UndoRecord* record = history_.LastUndo();
   UniString work;
@@ -571,6 +593,7 @@ Status EditWidget::Undo(bool quiet) {
 }
 
 Status EditWidget::Redo() {
+  SettleComposition();
   if (IsReadOnly() || HasMask() || !history_.CanRedo()) return STATUS_OK;
   UndoRecord* record = history_.FirstRedo();
   UniString work;
@@ -636,6 +659,7 @@ Status EditWidget::Paste() {
 }
 
 Status EditWidget::ClearText() {
+  SettleComposition();
   if (IsReadOnly()) return STATUS_OK;
   if (!HasMask() && GetTextLength() > 0) {
     RETURN_IF_ERROR(history_.RecordReplacement(caret_, 0, GetTextLength(), text_.CStr()));

@@ -162,6 +162,10 @@ class EditWidget : public UiControl {
   bool Measure(int32_t* caret_x, int32_t* text_width);
   void MeasuredInsertion(int32_t at, const uni_char* text, int32_t count);
   void ForgetMeasures();
+  void UpdateCompositionText();
+  // An edit other than the composition's own leaves what it composed as
+  // typed text, so that no later update takes that edit back.
+  void SettleComposition();
   // Drops the composition's highlight and lets go of the composition.
   void DetachComposition();
   // The text area in widget coordinates.
@@ -180,6 +184,8 @@ class EditWidget : public UiControl {
   int32_t clause_start_ = 0;
   int32_t clause_length_ = 0;
   bool composing_ = false;
+  // Set while the composition changes the text itself.
+  bool composition_edit_ = false;
   UniString mask_;
   UniString allowed_;
   int32_t caret_ = 0;

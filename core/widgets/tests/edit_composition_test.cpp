@@ -107,6 +107,35 @@ TEST_F(EditCompositionTest, AnEmptyUpdateStillTakesOneUndoStepSoTypingBeforeItSt
   EXPECT_EQ(Text(), u"ab");
 }
 
+TEST_F(EditCompositionTest, AnOtherEditWhileComposingKeepsTheComposedTextAsTyped) {
+  struct Case {
+    const char* what;
+    Status (*edit)(EditWidget*);
+    const char16_t* edited;
+    const char16_t* recomposed;  // after an update to "z"
+  } cases[] = {
+      {"backspace", [](EditWidget* e) { return e->DeleteCharacters(-1, 1); }, u"abx", u"abxz"},
+      {"typing", [](EditWidget* e) { return e->InsertText(u"!", false); }, u"abxy!", u"abxy!z"},
+      {"set text", [](EditWidget* e) { return e->ReplaceText(u"new", true); }, u"new", u"newz"},
+      {"clear", [](EditWidget* e) { return e->ClearText(); }, u"", u"z"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(edit_->ReplaceText(u"ab", true), STATUS_OK);
+    edit_->StartComposition(&ime_, 0);
+    Compose(u"xy", 2);
+    ASSERT_EQ(Text(), u"abxy");
+    ASSERT_EQ(c.edit(edit_.get()), STATUS_OK);
+    EXPECT_EQ(Text(), c.edited);
+    EXPECT_FALSE(edit_->IsComposing());
+    // A new composition starts at the caret; cancelling takes out only it.
+    Compose(u"z", 1);
+    EXPECT_EQ(Text(), c.recomposed);
+    edit_->CancelComposition(true);
+    EXPECT_EQ(Text(), c.edited);
+  }
+}
+
 TEST_F(EditCompositionTest, ACommitKeepsTheTextTellsOneChangeAndEmptiesTheComposition) {
   ASSERT_EQ(edit_->ReplaceText(u"ab", true), STATUS_OK);
   edit_->SetCaretPosition(1);
