@@ -146,6 +146,8 @@ void EditWidget::CommitComposition(CompositionText* text) {
 
 void EditWidget::StartComposition(ImeComposition* composition, int32_t kind) {
   if (IsReadOnly() || composition == nullptr) return;
+  // A composition still in the text stays there as typed.
+  SettleComposition();
   composition_anchor_ = caret_;
   if (kind == COMPOSITION_REPLACES_ALL) {
     if (composition->SetText(text_.CStr(), text_.Length()).IsError()) ReportNoMemory();
@@ -186,7 +188,8 @@ void EditWidget::UpdateCompositionText() {
     composition_ = attached;
     composition_anchor_ = 0;
   }
-  caret_ = std::clamp(composition_anchor_, 0, text_.Length());
+  composition_anchor_ = std::clamp(composition_anchor_, 0, text_.Length());
+  caret_ = composition_anchor_;
   const int32_t room = std::max(0, max_length_ - text_.Length());
   const int32_t count = std::min(composition_->GetTextLength(), room);
   UniString part;

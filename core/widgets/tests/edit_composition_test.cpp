@@ -136,6 +136,21 @@ TEST_F(EditCompositionTest, AnOtherEditWhileComposingKeepsTheComposedTextAsTyped
   }
 }
 
+TEST_F(EditCompositionTest, ARestartLeavesTheLastCompositionAsTypedAndStartsAtTheCaret) {
+  ASSERT_EQ(edit_->ReplaceText(u"ab", true), STATUS_OK);
+  edit_->SetCaretPosition(0);
+  edit_->StartComposition(&ime_, 0);
+  Compose(u"xy", 2);
+  ASSERT_EQ(Text(), u"xyab");
+  edit_->SetCaretPosition(4);
+  edit_->StartComposition(&ime_, 0);
+  EXPECT_EQ(edit_->GetCompositionAnchor(), 4);
+  Compose(u"z", 1);
+  EXPECT_EQ(Text(), u"xyabz");
+  edit_->CancelComposition(true);
+  EXPECT_EQ(Text(), u"xyab");
+}
+
 TEST_F(EditCompositionTest, ACommitKeepsTheTextTellsOneChangeAndEmptiesTheComposition) {
   ASSERT_EQ(edit_->ReplaceText(u"ab", true), STATUS_OK);
   edit_->SetCaretPosition(1);
