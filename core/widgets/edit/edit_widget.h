@@ -1,8 +1,9 @@
 // EditWidget: the single-line text field. It keeps one line of text with a
 // caret and a selection, a maximum length, an optional set of allowed
 // characters and an input mask, password mode with a short reveal of the
-// last typed character, undo and redo, the clipboard, find, the caret blink
-// and the edit context menu of the host. Every change works on a copy, so
+// last typed character, undo and redo, the clipboard, find, the caret blink,
+// an input method's composition, a ghost text shown while the field is
+// empty and the edit context menu of the host. Every change works on a copy, so
 // running out of memory leaves text, caret, selection and undo as they were.
 //
 // Core thread only.
