@@ -205,12 +205,14 @@ void EditWidget::UpdateCompositionText() {
     ReportNoMemory();
     return;
   }
+  // A mask may have taken fewer; the highlight and its target clause stay
+  // within the text and what was inserted.
   composed_start_ = composition_anchor_;
-  composed_length_ = count;
-  // The target clause stays within what was inserted.
-  const int32_t clause = std::clamp(composition_->GetTargetClauseStart(), 0, count);
+  composed_length_ = std::min(count, text_.Length() - composition_anchor_);
+  const int32_t clause = std::clamp(composition_->GetTargetClauseStart(), 0, composed_length_);
   clause_start_ = composition_anchor_ + clause;
-  clause_length_ = std::clamp(composition_->GetTargetClauseLength(), 0, count - clause);
+  clause_length_ =
+      std::clamp(composition_->GetTargetClauseLength(), 0, composed_length_ - clause);
   caret_ = std::clamp(composition_anchor_ + std::clamp(composition_->GetCaret(), 0, count), 0,
                       text_.Length());
   caret_hidden_ = false;
@@ -1301,16 +1303,32 @@ void EditWidget::PaintText(int32_t x, int32_t y, int32_t width, int32_t height, 
 
 // ---- horizontal scrolling ----
 
-void EditWidget::ScrollToCaret(int32_t /*scroll_document*/) {
+void EditWidget::ScrollToCaret(int32_t scroll_document) {
   if (!IsFormWidget() && IsReadOnly() && !GetInputTarget()->IsFocused()) return;
   WidgetsModule* module = WidgetsModule::Current();
   WidgetTextMeasure* measure = module != nullptr ? module->GetTextMeasure() : nullptr;
   PixelRect area;
-  GetBounds(&area);
-  ShrinkByInsets(&area);
+  GetTextArea(&area);
   int32_t x = 0, text_width = 0;
   if (measure == nullptr || area.IsEmpty() || !Measure(&x, &text_width)) return;
-  if (x - scroll_ < 0) scroll_ = x;
-  if (x - scroll_ > area.width) scroll_ = x - area.width;
+  auto bring_into_view = [&](int32_t start_x, int32_t end_x) {
+    if (start_x - scroll_ < 0) scroll_ = start_x;
+    if (end_x - scroll_ > area.width) scroll_ = end_x - area.width;
+  };
+  if (composing_ && composed_length_ > 0) {
+    // The composition takes the caret's place, then its target clause.
+    const uni_char* text = text_.CStr();
+    bring_into_view(measure->MeasureText(text, composed_start_),
+                    measure->MeasureText(text, composed_start_ + composed_length_));
+    if (clause_length_ > 0) {
+      bring_into_view(measure->MeasureText(text, clause_start_),
+                      measure->MeasureText(text, clause_start_ + clause_length_));
+    }
+  } else {
+    bring_into_view(x, x);
+  }
   scroll_ = text_width <= area.width ? 0 : std::clamp(scroll_, 0, text_width - area.width);
+  if (scroll_document != 0 && IsFormWidget()) {
+    ScrollIntoView(PixelRect{area.x + x - scroll_, 0, 1, GetHeight()});
+  }
 }

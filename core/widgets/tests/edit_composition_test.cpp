@@ -249,6 +249,40 @@ class OneTextView : public TextViewSource {
   RecordingTextView view;
 };
 
+TEST_F(EditCompositionTest, TheCompositionIsScrolledIntoViewInPlaceOfTheCaret) {
+  // 98 pixels of text area: 14 characters of 7.
+  ASSERT_EQ(edit_->ReplaceText(u"aaaaaaaaaaaaaaaaaaaa", true), STATUS_OK);
+  edit_->SetCaretPosition(12);
+  edit_->StartComposition(&ime_, 0);
+  Compose(u"vwxyz", 0);
+  ASSERT_EQ(edit_->GetCaretPosition(), 12);
+  // The caret at x 84 would need no scroll; the composition's end at 119 does.
+  EXPECT_EQ(edit_->GetHorizontalScroll(), 119 - 98);
+  edit_->CommitComposition();
+  edit_->SetCaretPosition(0);
+  edit_->ScrollToCaret(0);
+  EXPECT_EQ(edit_->GetHorizontalScroll(), 0);
+}
+
+TEST_F(EditCompositionTest, AFormFieldScrollsTheDocumentToAColumnAtTheCaret) {
+  ASSERT_EQ(edit_->ReplaceText(u"abcd", true), STATUS_OK);
+  edit_->SetCaretPosition(2);
+  node_.log.Clear();
+  edit_->ScrollToCaret(1);
+  EXPECT_EQ(node_.log.CountOf("MakeVisible"), 0);  // not a form field
+  edit_->SetFlag(UiControl::FLAG_FORM_CONTROL, true);
+  edit_->SetDocumentPosition(100, 200);
+  edit_->ScrollToCaret(0);
+  EXPECT_EQ(node_.log.CountOf("MakeVisible"), 0);
+  edit_->ScrollToCaret(1);
+  const ViewCall* visible = node_.log.Last("MakeVisible");
+  ASSERT_NE(visible, nullptr);
+  EXPECT_EQ(visible->a, 100 + 1 + 2 * 7);
+  EXPECT_EQ(visible->b, 200);
+  EXPECT_EQ(visible->c, 1);
+  EXPECT_EQ(visible->d, 20);
+}
+
 // Painting on the fixed-advance text view.
 class EditGhostPaintTest : public EditCompositionTest {
  protected:
