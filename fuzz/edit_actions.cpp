@@ -39,6 +39,16 @@ const int32_t kActions[] = {19, 21, 32, 33, 34, 36, 37, 38, 39, 40, 41, 42, 63, 
                             71, 72, 73, 74, 79, 80, 87, 88, 89, 90, 108, 110};
 const char16_t* const kTexts[] = {u"", u"x", u"hello world", u"12:34", u"line\r\nnext", u"1F600", u"41"};
 
+// Measures as the test double does and checks that no count runs past the
+// text it is given.
+class CheckingMeasure : public FixedAdvanceMeasure {
+ public:
+  int32_t MeasureText(const uni_char* text, int32_t count) override {
+    fuzz::Check(count >= 0 && static_cast<size_t>(count) <= std::char_traits<uni_char>::length(text));
+    return FixedAdvanceMeasure::MeasureText(text, count);
+  }
+};
+
 void CheckState(EditWidget& edit, int32_t max_length, const std::u16string& mask) {
   const int32_t length = edit.GetTextLength();
   fuzz::Check(edit.GetCaretPosition() >= 0 && edit.GetCaretPosition() <= length);
@@ -53,6 +63,7 @@ void CheckState(EditWidget& edit, int32_t max_length, const std::u16string& mask
     fuzz::Check(length == 0);  // only Clear leaves a masked field other than the template's length
   }
   fuzz::Check(edit.History().TotalCost() <= UndoHistory::COST_LIMIT);
+  fuzz::Check(edit.GetHorizontalScroll() >= 0);
   if (edit.IsComposing()) {
     fuzz::Check(edit.GetCompositionAnchor() >= 0 && edit.GetCompositionAnchor() <= length);
   }
@@ -61,9 +72,13 @@ void CheckState(EditWidget& edit, int32_t max_length, const std::u16string& mask
 void Run(const uint8_t* data, size_t size) {
   Bytes in(data, size);
   MemoryClipboard clipboard;
+  CheckingMeasure measure;
   WidgetsModule::Current()->SetClipboard(&clipboard);
+  WidgetsModule::Current()->SetTextMeasure(&measure);
   Own<EditWidget> edit;
   if (EditWidget::Create(&edit).IsError()) return;
+  // Narrow enough that longer texts scroll sideways.
+  edit->SetRect(PixelRect{0, 0, 60, 20}, false);
   const int32_t max_length = in.Pick(40);
   edit->SetMaxLength(max_length);
   const std::u16string mask = kMasks[in.Pick(4)];
@@ -161,6 +176,7 @@ void Run(const uint8_t* data, size_t size) {
     CheckState(*edit, max_length, mask);
   }
   edit.reset();
+  WidgetsModule::Current()->SetTextMeasure(nullptr);
   WidgetsModule::Current()->SetClipboard(nullptr);
 }
 
