@@ -168,6 +168,7 @@ class UiControl : public ListItem {
   virtual void CommitComposition(CompositionText* /*text*/) {}
   virtual void CancelComposition(int32_t /*flag*/, int32_t /*reason*/) {}
   virtual void GetCaretRectForIme(PixelRect* rect) { *rect = PixelRect{}; }
+  virtual void OnImeWindowChanged(bool /*shown*/, int32_t /*extra*/) {}
 
   // Discards the widget: out of its tree and inert at once, freed from the
   // core message loop later (never inside one of its own calls).
@@ -308,6 +309,7 @@ class UiControl : public ListItem {
     void CommitComposition(CompositionText* text) override { owner_->CommitComposition(text); }
     void CancelComposition(int32_t flag, int32_t reason) override { owner_->CancelComposition(flag, reason); }
     void GetCaretRectForIme(PixelRect* rect) override { owner_->GetCaretRectForIme(rect); }
+    void OnImeWindowChanged(bool shown, int32_t extra) override { owner_->OnImeWindowChanged(shown, extra); }
     UiControl* Owner() const { return owner_; }
 
    private:

@@ -14,6 +14,7 @@
 #include "core/widgets/edit/edit_text_rules.h"
 #include "core/widgets/host/widget_host_callback.h"
 #include "core/widgets/host/widget_view.h"
+#include "core/widgets/list/list_widget.h"
 #include "core/widgets/paint/widget_metrics.h"
 #include "core/widgets/paint/widget_painter.h"
 #include "core/widgets/paint/widget_painter_set.h"
@@ -35,6 +36,7 @@ PortClipboard* Clipboard() {
 }  // namespace
 
 EditWidget::EditWidget() {
+  autocompletion_.Init(this);
   SetFlag(FLAG_FOCUSABLE, true);
   SetTracksDocumentPosition(true);
   SetInsets(1, 0, 1, 0);
@@ -49,6 +51,7 @@ Status EditWidget::Create(Own<EditWidget>* out) { return CreateWidget(out); }
 
 void EditWidget::OnTeardown() {
   if (g_menu_target == this) g_menu_target = nullptr;
+  autocompletion_.Close(false);
   DetachComposition();
   composing_ = false;
   EndNativeInput();
@@ -249,10 +252,17 @@ void EditWidget::CancelComposition(bool remove) {
     (void)Undo(true);
     composition_edit_ = false;
     caret_ = std::clamp(composition_anchor_, 0, text_.Length());
+  } else if (!remove) {
+    InputCommand none(0, 0);
+    (void)autocompletion_.OnEditEvent(&none, false);
   }
   composing_ = false;
   DetachComposition();
   InvalidateAll();
+}
+
+void EditWidget::OnImeWindowChanged(bool shown, int32_t /*extra*/) {
+  if (FormPopupWindow* popup = autocompletion_.GetPopup()) popup->ShowAt(!shown, nullptr);
 }
 
 void EditWidget::SettleComposition() {
@@ -798,6 +808,7 @@ void EditWidget::OnFocusChanged(bool gained, int32_t reason) {
   }
   StopTimer();
   caret_hidden_ = true;
+  autocompletion_.Close(false);
   select_all_on_press_ = false;
   pointer_mode_ = 0;
   if (reason != INPUT_FOCUS_REASON_RELEASE) selection_start_ = selection_end_ = 0;
@@ -904,10 +915,27 @@ bool EditWidget::HandleInputAction(InputCommand* action) {
       return true;
     case ACTION_CUT:
       (void)CutSelection();
+      (void)autocompletion_.OnEditEvent(action, true);
       return true;
     case ACTION_PASTE:
       (void)Paste();
+      (void)autocompletion_.OnEditEvent(action, true);
       return true;
+    case list_action::PAGE_UP:
+    case list_action::PAGE_DOWN:
+      if (autocompletion_.GetPopup() == nullptr) return false;
+      (void)autocompletion_.OnEditEvent(action, false);
+      return true;
+    case list_action::NEXT_LINE:
+    case list_action::PREVIOUS_LINE: {
+      if (autocompletion_.GetPopup() != nullptr) {
+        (void)autocompletion_.OnEditEvent(action, false);
+        return true;
+      }
+      // A field the page keeps suggestions off takes the keys and does nothing.
+      CompletionElement* element = autocompletion_.GetElement();
+      return IsFormWidget() && element != nullptr && element->IsAutocompleteOff();
+    }
     case ACTION_GO:
       RunAction();
       return true;
@@ -957,7 +985,7 @@ bool EditWidget::HandleInputAction(InputCommand* action) {
       id == ACTION_RANGE_LINE_START || id == ACTION_RANGE_LINE_END ||
       (id >= ACTION_RANGE_NEXT_CHARACTER && id <= ACTION_RANGE_PREVIOUS_WORD)) {
     const int32_t old_caret = caret_;
-    HandleEditAction(id, 0);
+    (void)autocompletion_.OnEditEvent(action, HandleEditAction(id, 0));
     // Line ends that move nothing leave the key to the page.
     if ((id == ACTION_LINE_START || id == ACTION_LINE_END) && !IsFormWidget() &&
         caret_ == old_caret)
@@ -989,7 +1017,9 @@ bool EditWidget::RunAction() {
 
 bool EditWidget::HandleTyping(InputCommand* action) {
   const uint32_t key = static_cast<uint32_t>(action->Data());
-  if (key == KEY_ENTER && action->Modifiers() == 0) return RunAction();
+  if (key == KEY_ENTER && action->Modifiers() == 0) {
+    return autocompletion_.OnEditEvent(action, false) || RunAction();
+  }
   if ((action->Modifiers() & (MODIFIER_CTRL | MODIFIER_ALT | MODIFIER_META)) != 0) return false;
   if (key >= KEY_FIRST && key <= KEY_LAST && key != KEY_SPACE) return false;
   uni_char typed = key == KEY_SPACE ? u' ' : static_cast<uni_char>(key);
@@ -1007,7 +1037,7 @@ bool EditWidget::HandleTyping(InputCommand* action) {
     return true;
   }
   if (code > 255) typed = static_cast<uni_char>(code);
-  HandleEditAction(ACTION_KEY_PRESSED, typed);
+  (void)autocompletion_.OnEditEvent(action, HandleEditAction(ACTION_KEY_PRESSED, typed));
   return true;
 }
 

@@ -13,6 +13,7 @@
 
 #include "core/base/strings/uni_string.h"
 #include "core/widgets/base/ui_control.h"
+#include "core/widgets/completion/input_completion.h"
 #include "core/widgets/edit/undo_history.h"
 #include "core/widgets/host/widget_host_callback.h"
 #include "core/widgets/text/widget_text.h"
@@ -71,6 +72,8 @@ class EditWidget : public UiControl {
   // remove: a composition in the text is taken out again.
   void CancelComposition(bool remove);
   bool IsComposing() const { return composing_; }
+  // While the input method's window shows, the suggestions hide.
+  void OnImeWindowChanged(bool shown, int32_t extra) override;
   int32_t GetCompositionAnchor() const { return composition_anchor_; }
   // The start of the composition (of its target clause when it has one), of
   // the text area's height and no width, on the screen.
@@ -139,6 +142,8 @@ class EditWidget : public UiControl {
   bool IsCaretHidden() const { return caret_hidden_; }
   bool ChangedSinceFocus() const { return changed_since_focus_; }
   UndoHistory& History() { return history_; }
+  // The suggestions offered while typing; the owner sets their mode.
+  InputCompletion* GetAutocompletion() { return &autocompletion_; }
 
  private:
   friend void EditMenuCommand(int32_t command);
@@ -175,6 +180,7 @@ class EditWidget : public UiControl {
   UndoHistory history_;
   UniString text_;
   WidgetText ghost_text_;
+  InputCompletion autocompletion_;
   ImeComposition* composition_ = nullptr;
   int32_t composition_kind_ = 0;
   // Where the composition starts; follows the caret while none runs.
