@@ -314,6 +314,34 @@ void EditWidget::HideReveal() {
   reveal_ticks_ = 0;
 }
 
+int32_t EditWidget::CopyText(uni_char* buffer, int32_t count, int32_t start) const {
+  const int32_t from = std::clamp(start, 0, text_.Length());
+  const int32_t copied = std::clamp(text_.Length() - from, 0, std::max(count, 0));
+  std::char_traits<uni_char>::copy(buffer, text_.CStr() + from, static_cast<size_t>(copied));
+  buffer[copied] = 0;
+  return copied;
+}
+
+Status EditWidget::SetTextNotify(const uni_char* text) {
+  RETURN_IF_ERROR(SetText(text));
+  if (GetListener() != nullptr) GetListener()->OnChange(this, 0);
+  return STATUS_OK;
+}
+
+Status EditWidget::InsertTextAndRepaint(const uni_char* text) {
+  if (text == nullptr) return STATUS_OK;
+  const Status status = InsertText(text, false);
+  InvalidateAll();
+  return status;
+}
+
+void EditWidget::MakeLabel() {
+  SetReadOnly(true);
+  SetFlag(FLAG_FOCUSABLE, false);
+  label_ = true;
+  InvalidateAll();
+}
+
 // ---- selection and caret ----
 
 void EditWidget::ClearSelection() {
@@ -1271,7 +1299,9 @@ void EditWidget::PaintContent(ControlPainterSet* painters, const PixelRect& /*re
   PixelRect bounds;
   GetBounds(&bounds);
   auto* set = dynamic_cast<WidgetPainterSet*>(painters);
-  if (set != nullptr) (void)set->Draw([&](WidgetPainter* p) { return p->DrawEditField(bounds); });
+  if (set != nullptr && !label_) {
+    (void)set->Draw([&](WidgetPainter* p) { return p->DrawEditField(bounds); });
+  }
   PixelRect area = bounds;
   uint32_t colour = GetTextColour(DEFAULT_TEXT_COLOUR, 0);
   if (WidgetMetrics* metrics = set != nullptr ? set->GetMetrics(this) : nullptr) {

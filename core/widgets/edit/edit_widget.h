@@ -101,6 +101,19 @@ class EditWidget : public UiControl {
 
   int32_t GetTextLength() const { return text_.Length(); }
   const uni_char* Text() const { return text_.CStr(); }
+  // At most count characters from start (fewer where the text ends), then a
+  // terminator: buffer holds count + 1. Answers the characters copied.
+  int32_t CopyText(uni_char* buffer, int32_t count, int32_t start) const;
+  // SetText, then the listener hears of the change when it took.
+  [[nodiscard]] Status SetTextNotify(const uni_char* text);
+  // As typed text is inserted (over the selection); null does nothing.
+  [[nodiscard]] Status InsertTextAndRepaint(const uni_char* text);
+  // The whole text selected without telling the listener.
+  void SelectAllQuiet() { SetSelection(0, GetTextLength()); }
+  // Read-only, out of the focus order and drawn without a frame.
+  void MakeLabel();
+  bool IsLabel() const { return label_; }
+  void ResetScroll() { scroll_ = 0; }
   // -1 for a masked field and a text of another length or with other
   // characters where the mask's are fixed.
   [[nodiscard]] Status ReplaceText(const uni_char* text, bool quiet);
@@ -191,6 +204,7 @@ class EditWidget : public UiControl {
   int32_t clause_start_ = 0;
   int32_t clause_length_ = 0;
   bool composing_ = false;
+  bool label_ = false;
   // Set while the composition changes the text itself.
   bool composition_edit_ = false;
   UniString mask_;
