@@ -18,6 +18,7 @@
 #include "core/widgets/paint/widget_metrics.h"
 #include "core/widgets/paint/widget_painter.h"
 #include "core/widgets/paint/widget_painter_set.h"
+#include "core/widgets/paint/widget_view_skin_canvas.h"
 #include "core/widgets/skin/skin_color.h"
 #include "core/widgets/text/text_drawing_view.h"
 #include "core/widgets/text/widget_text.h"
@@ -280,6 +281,8 @@ void EditWidget::DetachComposition() {
 
 void EditWidget::GetTextArea(PixelRect* area) {
   GetBounds(area);
+  area->x += icon_width_;
+  area->width -= icon_width_;
   ShrinkByInsets(area);
 }
 
@@ -333,6 +336,12 @@ Status EditWidget::InsertTextAndRepaint(const uni_char* text) {
   const Status status = InsertText(text, false);
   InvalidateAll();
   return status;
+}
+
+void EditWidget::SetFieldIcon(Own<WidgetImage> icon) {
+  field_icon_ = std::move(icon);
+  if (field_icon_ == nullptr) icon_width_ = 0;
+  InvalidateAll();
 }
 
 void EditWidget::MakeLabel() {
@@ -807,7 +816,9 @@ bool EditWidget::Measure(int32_t* caret_x, int32_t* text_width) {
 void EditWidget::InvalidateCaret() {
   int32_t x = 0, width = 0;
   if (!Measure(&x, &width)) x = 0;
-  Invalidate(PixelRect{1 + x - scroll_, 0, 3, GetHeight()});
+  PixelRect area;
+  GetTextArea(&area);
+  Invalidate(PixelRect{area.x + x - scroll_, 0, 3, GetHeight()});
 }
 
 void EditWidget::OnTimer() {
@@ -1182,8 +1193,7 @@ int32_t EditWidget::HitTest(int32_t x) {
   WidgetTextMeasure* measure = module != nullptr ? module->GetTextMeasure() : nullptr;
   if (measure == nullptr) return 0;
   PixelRect area;
-  GetBounds(&area);
-  ShrinkByInsets(&area);
+  GetTextArea(&area);
   const int32_t target = x - area.x + scroll_;
   const int32_t length = GetTextLength();
   int32_t before = 0;
@@ -1311,6 +1321,25 @@ void EditWidget::PaintContent(ControlPainterSet* painters, const PixelRect& /*re
   PaintText(area.x, area.y, area.width, area.height, colour & 0x00FFFFFF, ShowsGhostText());
 }
 
+void EditWidget::PaintFieldIcon(PixelRect* content) {
+  icon_width_ = 0;
+  if (field_icon_ == nullptr || !field_icon_->HasContent()) return;
+  int32_t image_width = 0, image_height = 0;
+  field_icon_->GetSize(&image_width, &image_height);
+  int32_t width = 0, height = 0;
+  FitImageToBox(image_width, image_height, *content, &width, &height);
+  if (width <= 0 || height <= 0) return;
+  WidgetView* widget_view = GetView();
+  if (widget_view != nullptr && widget_view->GetPainter() != nullptr) {
+    WidgetViewSkinCanvas canvas(widget_view);
+    const PixelRect at{content->x, content->y + (content->height - height) / 2, width, height};
+    field_icon_->Paint(&canvas, at, nullptr);
+  }
+  icon_width_ = width + 4;
+  content->x += icon_width_;
+  content->width -= icon_width_;
+}
+
 Status EditWidget::SetGhostText(const uni_char* text) {
   InvalidateAll();
   return ghost_text_.SetText(text, nullptr);
@@ -1324,6 +1353,7 @@ void EditWidget::PaintText(int32_t x, int32_t y, int32_t width, int32_t height, 
                            bool ghost) {
   TextDrawingView* view = TextViewSource::For(GetView());
   PixelRect area{x, y, width, height};
+  PaintFieldIcon(&area);
   ShrinkByInsets(&area);
   if (view == nullptr || area.IsEmpty()) return;
   // No caret in the blink's off phase, nor while the field cannot be edited.

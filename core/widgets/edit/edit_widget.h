@@ -16,6 +16,7 @@
 #include "core/widgets/completion/input_completion.h"
 #include "core/widgets/edit/undo_history.h"
 #include "core/widgets/host/widget_host_callback.h"
+#include "core/widgets/paint/widget_image.h"
 #include "core/widgets/text/widget_text.h"
 
 class ImeComposition;
@@ -114,6 +115,10 @@ class EditWidget : public UiControl {
   void MakeLabel();
   bool IsLabel() const { return label_; }
   void ResetScroll() { scroll_ = 0; }
+  // Drawn at the start of the field, fitted to its height and half its
+  // width; the text starts 4 pixels after it.
+  void SetFieldIcon(Own<WidgetImage> icon);
+  WidgetImage* GetFieldIcon() const { return field_icon_.get(); }
   // -1 for a masked field and a text of another length or with other
   // characters where the mask's are fixed.
   [[nodiscard]] Status ReplaceText(const uni_char* text, bool quiet);
@@ -189,11 +194,16 @@ class EditWidget : public UiControl {
   void DetachComposition();
   // The text area in widget coordinates.
   void GetTextArea(PixelRect* area);
+  // Draws the icon at the start of content and takes its room from it.
+  void PaintFieldIcon(PixelRect* content);
 
   UndoHistory history_;
   UniString text_;
   WidgetText ghost_text_;
   InputCompletion autocompletion_;
+  Own<WidgetImage> field_icon_;
+  // The icon's width and the gap after it, as last painted.
+  int32_t icon_width_ = 0;
   ImeComposition* composition_ = nullptr;
   int32_t composition_kind_ = 0;
   // Where the composition starts; follows the caret while none runs.

@@ -4,8 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "core/base/memory/core_alloc.h"
+#include "core/graphics/raster/bitmap_painter.h"
+#include "core/graphics/testing/memory_bitmap.h"
+#include "core/graphics/testing/recording_font_engine.h"
+#include "core/graphics/testing/test_pixel_routines.h"
 #include "core/widgets/edit/edit_widget.h"
 #include "core/widgets/testing/recording_text_view.h"
 #include "core/widgets/testing/widget_text_doubles.h"
@@ -364,6 +369,46 @@ TEST_F(EditGhostPaintTest, TheCompositionIsUnderlinedWhereItLies) {
     const ViewCall& call = log.At(i);
     EXPECT_FALSE(call.Is("FillRect") && call.c == 3 * RecordingTextView::ADVANCE && call.d == 1);
   }
+}
+
+TEST_F(EditGhostPaintTest, AFieldIconFitsTheHeightAndTheTextStartsFourPixelsAfterIt) {
+  constexpr int W = 100, H = 20;
+  TestPixelRoutines routines;
+  RecordingFontEngine fonts;
+  std::vector<uint32_t> pixels(W * H, 0xFF000000u);
+  PixelBuffer buffer;
+  PixelBuffer::Init(W, H, W * 4, 0, reinterpret_cast<uint8_t*>(pixels.data()), nullptr, &buffer);
+  BitmapPainter painter{&fonts};
+  painter.Attach(&buffer);
+  view_.painter = &painter;
+  Own<MemoryBitmap> bitmap = MemoryBitmap::Make(8, 8, false, false, 0, false);
+  ASSERT_NE(bitmap, nullptr);
+  const uint32_t red = 0xFFFF0000u;
+  bitmap->Fill(&red, false, nullptr);
+  Own<WidgetImage> icon = MakeOwn<WidgetImage>(true);
+  ASSERT_NE(icon, nullptr);
+  icon->SetImage(bitmap.get(), false);
+  edit_->SetFieldIcon(std::move(icon));
+  ASSERT_EQ(edit_->ReplaceText(u"ab", true), STATUS_OK);
+
+  ViewCallLog& log = text_view_.view.log;
+  log.Clear();
+  edit_->PaintText(0, 0, W, H, 0x112233);
+  // 8 x 8 scaled by the smaller of 50 / 8 and 20 / 8: 20 x 20 at the left.
+  auto at = [&](int x, int y) { return pixels[static_cast<size_t>(y * W + x)] & 0xFFFFFF; };
+  // The bitmap keeps 5 bits of red.
+  EXPECT_EQ(at(0, 0), 0xF80000u);
+  EXPECT_EQ(at(19, 19), 0xF80000u);
+  EXPECT_EQ(at(20, 10), 0u);
+  const ViewCall* text = log.Last("DrawString");
+  ASSERT_NE(text, nullptr);
+  EXPECT_EQ(text->a, 20 + 4 + 1);  // then the inset
+  // Hits and the caret follow the text.
+  EXPECT_EQ(edit_->HitTest(25 + 8), 1);
+  edit_->SetFieldIcon(nullptr);
+  EXPECT_EQ(edit_->HitTest(25 + 8), 2);
+  painter.Detach();
+  view_.painter = nullptr;
 }
 
 TEST_F(EditGhostPaintTest, AFieldThatGoesWhileComposingLeavesNoHighlightBehind) {
