@@ -1,8 +1,10 @@
-// The multi-line text model on 64 KB and 1 MB texts of short paragraphs
-// with some of 2 KB (about 30 lines at width 240 with fixed advances):
-// a typed character, a 100-character paste with line breaks, and a
-// deletion across up to 3 paragraphs put back, each at random places;
-// SetText, a relayout after a width change and a 320-pixel screenful.
+// The multi-line text model on 64 KB and 1 MB texts of the same mixture
+// of paragraphs (1 MB is about 10,000 of them; every 40th has 2 KB, some
+// 30 lines at width 240 with fixed advances): 10,000 typed characters,
+// 100-character pastes with line breaks and deletions across up to 3
+// paragraphs, each at a random place and each taken back untimed so that
+// every operation meets the same text; SetText, a relayout after a width
+// change and a 320-pixel screenful.
 // Targets: median below 50 us for a character and 200 us for the others,
 // 1 MB within 1.5x of 64 KB per operation, SetText of 1 MB below 50 ms,
 // the relayout below 20 ms, the screenful within 1.5x on both sizes.
@@ -39,12 +41,13 @@ std::u16string MakeText(size_t bytes) {
   std::mt19937 random(7);
   const char16_t* words[] = {u"the", u"model", u"wraps", u"lines", u"at", u"width", u"paragraph", u"a"};
   for (int paragraph = 0; text.size() * 2 < bytes; ++paragraph) {
-    const size_t length = paragraph % 20 == 0 ? 1600 : 20;
+    const size_t length = paragraph % 40 == 0 ? 1024 : 26;
     const size_t start = text.size();
     while (text.size() - start < length) {
       text += words[random() % 8];
       text += u' ';
     }
+    text.resize(start + length);
     text += u"\r\n";
   }
   return text;
@@ -64,46 +67,60 @@ struct Fixture {
   int32_t RandomOffset() { return static_cast<int32_t>(random() % (model.GetTextLength(false) + 1)); }
 };
 
+void Fail(benchmark::State& state) { state.SkipWithError("out of memory"); }
+
 void TypeCharacter(benchmark::State& state) {
   Fixture f(static_cast<size_t>(state.range(0)));
-  if (!f.ok) return state.SkipWithError("out of memory");
+  if (!f.ok) return Fail(state);
   for (auto _ : state) {
-    f.model.SetCaretOffset(f.RandomOffset());
-    if (f.model.InsertText(u"x", 1, true, false).IsError()) return state.SkipWithError("out of memory");
+    const int32_t at = f.RandomOffset();
+    f.model.SetCaretOffset(at);
+    if (f.model.InsertText(u"x", 1, true, false).IsError()) return Fail(state);
+    state.PauseTiming();
+    f.model.SetSelection(at, at + 1, true);
+    if (f.model.DeleteSelection(false).IsError()) return Fail(state);
+    state.ResumeTiming();
   }
 }
 
 void PasteWithBreaks(benchmark::State& state) {
   Fixture f(static_cast<size_t>(state.range(0)));
-  if (!f.ok) return state.SkipWithError("out of memory");
+  if (!f.ok) return Fail(state);
   std::u16string paste;
   while (paste.size() < 100) paste += u"pasted words\r\n";
   paste.resize(100);
-  // Each paste replaces as many characters, so the text keeps its size.
   for (auto _ : state) {
     const int32_t at = f.RandomOffset();
+    f.model.SetCaretOffset(at);
+    if (f.model.InsertText(paste.c_str(), 100, true, true).IsError()) return Fail(state);
+    state.PauseTiming();
     f.model.SetSelection(at, at + 100, true);
-    if (f.model.InsertText(paste.c_str(), 100, true, true).IsError()) return state.SkipWithError("out of memory");
+    if (f.model.DeleteSelection(false).IsError()) return Fail(state);
+    state.ResumeTiming();
   }
 }
 
-// The removed text goes back, so the text keeps its size.
 void DeleteAcrossParagraphs(benchmark::State& state) {
   Fixture f(static_cast<size_t>(state.range(0)));
-  if (!f.ok) return state.SkipWithError("out of memory");
+  if (!f.ok) return Fail(state);
+  UniString removed;
   for (auto _ : state) {
+    state.PauseTiming();
     const TextPosition at = f.model.FromTextOffset(f.RandomOffset());
     TextBlock* end = at.block;
-    for (int i = static_cast<int>(f.random() % 3); i > 0 && end->NextBlock() != nullptr; --i) end = end->NextBlock();
+    for (int i = static_cast<int>(f.random() % 3) + 1; i > 0 && end->NextBlock() != nullptr; --i) {
+      end = end->NextBlock();
+    }
     const int32_t from = f.model.ToTextOffset(at);
     const int32_t to = f.model.ToTextOffset(TextPosition{end, end->Length() / 2});
-    if (to <= from) continue;
     f.model.SetSelection(from, to, true);
-    UniString removed;
-    if (f.model.GetSelectedText(&removed).IsError() || f.model.DeleteSelection(true).IsError() ||
-        f.model.InsertText(removed.CStr(), removed.Length(), false, true).IsError()) {
-      return state.SkipWithError("out of memory");
-    }
+    if (f.model.GetSelectedText(&removed).IsError()) return Fail(state);
+    state.ResumeTiming();
+    if (f.model.DeleteSelection(true).IsError()) return Fail(state);
+    state.PauseTiming();
+    f.model.SetCaretOffset(from);
+    if (f.model.InsertText(removed.CStr(), removed.Length(), false, true).IsError()) return Fail(state);
+    state.ResumeTiming();
   }
 }
 
@@ -139,9 +156,10 @@ void PaintScreenful(benchmark::State& state) {
 
 constexpr int64_t SMALL = 64 * 1024;
 constexpr int64_t LARGE = 1024 * 1024;
-BENCHMARK(TypeCharacter)->Arg(SMALL)->Arg(LARGE)->Unit(benchmark::kMicrosecond);
-BENCHMARK(PasteWithBreaks)->Arg(SMALL)->Arg(LARGE)->Unit(benchmark::kMicrosecond);
-BENCHMARK(DeleteAcrossParagraphs)->Arg(SMALL)->Arg(LARGE)->Unit(benchmark::kMicrosecond);
+constexpr int64_t OPERATIONS = 10000;
+BENCHMARK(TypeCharacter)->Arg(SMALL)->Arg(LARGE)->Iterations(OPERATIONS)->Unit(benchmark::kMicrosecond);
+BENCHMARK(PasteWithBreaks)->Arg(SMALL)->Arg(LARGE)->Iterations(OPERATIONS)->Unit(benchmark::kMicrosecond);
+BENCHMARK(DeleteAcrossParagraphs)->Arg(SMALL)->Arg(LARGE)->Iterations(OPERATIONS)->Unit(benchmark::kMicrosecond);
 BENCHMARK(SetWholeText)->Arg(LARGE)->Unit(benchmark::kMillisecond);
 BENCHMARK(RelayoutAfterWidthChange)->Arg(SMALL)->Arg(LARGE)->Unit(benchmark::kMillisecond);
 BENCHMARK(PaintScreenful)->Arg(SMALL)->Arg(LARGE)->Unit(benchmark::kMicrosecond);

@@ -1,7 +1,8 @@
 // Byte-coded edits on a single-line field with a random maximum length,
 // mask, allowed set and password mode: typing, caret moves and ranges,
 // deletions, cut and paste on an in-memory clipboard, undo, redo, hex
-// conversion, clearing and input actions with Alt codes. After each step
+// conversion, clearing, input actions with Alt codes and input-method
+// compositions started, updated, committed and cancelled. After each step
 // the caret and the selection lie in the text, the text is within its
 // maximum, the mask's template holds and the undo history keeps within its
 // budget.
@@ -15,6 +16,7 @@
 #include "core/widgets/base/widgets_module.h"
 #include "core/widgets/edit/edit_widget.h"
 #include "core/widgets/testing/widget_text_doubles.h"
+#include "core/widgets/text/ime_composition.h"
 #include "fuzz/fuzz_support.h"
 
 namespace {
@@ -37,6 +39,16 @@ const int32_t kActions[] = {19, 21, 32, 33, 34, 36, 37, 38, 39, 40, 41, 42, 63, 
                             71, 72, 73, 74, 79, 80, 87, 88, 89, 90, 108, 110};
 const char16_t* const kTexts[] = {u"", u"x", u"hello world", u"12:34", u"line\r\nnext", u"1F600", u"41"};
 
+// Measures as the test double does and checks that no count runs past the
+// text it is given.
+class CheckingMeasure : public FixedAdvanceMeasure {
+ public:
+  int32_t MeasureText(const uni_char* text, int32_t count) override {
+    fuzz::Check(count >= 0 && static_cast<size_t>(count) <= std::char_traits<uni_char>::length(text));
+    return FixedAdvanceMeasure::MeasureText(text, count);
+  }
+};
+
 void CheckState(EditWidget& edit, int32_t max_length, const std::u16string& mask) {
   const int32_t length = edit.GetTextLength();
   fuzz::Check(edit.GetCaretPosition() >= 0 && edit.GetCaretPosition() <= length);
@@ -51,24 +63,34 @@ void CheckState(EditWidget& edit, int32_t max_length, const std::u16string& mask
     fuzz::Check(length == 0);  // only Clear leaves a masked field other than the template's length
   }
   fuzz::Check(edit.History().TotalCost() <= UndoHistory::COST_LIMIT);
+  fuzz::Check(edit.GetHorizontalScroll() >= 0);
+  if (edit.IsComposing()) {
+    fuzz::Check(edit.GetCompositionAnchor() >= 0 && edit.GetCompositionAnchor() <= length);
+  }
 }
 
 void Run(const uint8_t* data, size_t size) {
   Bytes in(data, size);
   MemoryClipboard clipboard;
+  CheckingMeasure measure;
   WidgetsModule::Current()->SetClipboard(&clipboard);
+  WidgetsModule::Current()->SetTextMeasure(&measure);
   Own<EditWidget> edit;
   if (EditWidget::Create(&edit).IsError()) return;
+  // Narrow enough that longer texts scroll sideways.
+  edit->SetRect(PixelRect{0, 0, 60, 20}, false);
   const int32_t max_length = in.Pick(40);
   edit->SetMaxLength(max_length);
   const std::u16string mask = kMasks[in.Pick(4)];
   if (in.Pick(2) == 1) fuzz::Check(edit->SetAllowedCharacters("0123456789abcdefABCDEF").IsOk());
   edit->SetPasswordMode(in.Pick(4) == 0);
   if (!mask.empty()) fuzz::Check(edit->SetMask(mask.c_str()).IsOk());
+  ImeComposition ime;
+  ime.Init();
 
   for (int step = 0; step < 200 && !in.Done(); ++step) {
     Status status = STATUS_OK;
-    switch (in.Pick(15)) {
+    switch (in.Pick(16)) {
       case 0:
       case 1: {
         const uni_char typed[2] = {kAlphabet[in.Pick(sizeof(kAlphabet) / 2 - 1)], 0};
@@ -122,6 +144,27 @@ void Run(const uint8_t* data, size_t size) {
         edit->HandleInputAction(&typed);
         break;
       }
+      case 15:
+        switch (in.Pick(4)) {
+          case 0:
+            edit->StartComposition(&ime, in.Pick(3));
+            break;
+          case 1: {
+            const char16_t* text = kTexts[in.Pick(7)];
+            status = ime.SetText(text, static_cast<int32_t>(std::char_traits<char16_t>::length(text)));
+            ime.SetCaret(in.Pick(14) - 2);
+            ime.SetTargetClause(in.Pick(14) - 2, in.Pick(14) - 2);
+            edit->UpdateComposition();
+            break;
+          }
+          case 2:
+            edit->CommitComposition();
+            break;
+          case 3:
+            edit->CancelComposition(in.Pick(2) == 0);
+            break;
+        }
+        break;
       case 12: {
         const char16_t* text = kTexts[in.Pick(7)];
         if (mask.empty() && static_cast<int32_t>(std::char_traits<char16_t>::length(text)) > max_length) break;
@@ -132,6 +175,8 @@ void Run(const uint8_t* data, size_t size) {
     fuzz::Check(status.IsOk() || status == STATUS_ERROR);
     CheckState(*edit, max_length, mask);
   }
+  edit.reset();
+  WidgetsModule::Current()->SetTextMeasure(nullptr);
   WidgetsModule::Current()->SetClipboard(nullptr);
 }
 

@@ -73,7 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         PixelRect b{in.Signed(50), in.Signed(50), in.Next() % 60 - 2, in.Next() % 60 - 2};
         PixelRect result = a;
         int32_t answer = PixelRect::SubtractIfSingle(&result, b);
-        if (answer == 0 || !PixelRect::OverlapsNonEmpty(a, b)) {
+        if (answer == 0 || !PixelRect::Intersects(a, b)) {
           fuzz::Check(std::memcmp(&result, &a, sizeof a) == 0);
           break;
         }
@@ -92,7 +92,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (int i = 0; i < list.Count(); ++i) {
       const PixelRect& r = list[i];
       if (r.IsEmpty()) continue;
-      for (int j = i + 1; j < list.Count(); ++j) fuzz::Check(!PixelRect::OverlapsNonEmpty(r, list[j]));
+      for (int j = i + 1; j < list.Count(); ++j) fuzz::Check(!PixelRect::Intersects(r, list[j]));
       Mark(&covered, r);
       area += size_t(r.width) * r.height;
     }

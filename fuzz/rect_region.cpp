@@ -51,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (int32_t i = 0; i < region.Count(); ++i) {
       fuzz::Check(!region.At(i).IsEmpty());
       for (int32_t k = i + 1; k < region.Count(); ++k) {
-        fuzz::Check(!PixelRect::OverlapsNonEmpty(region.At(i), region.At(k)));
+        fuzz::Check(!PixelRect::Intersects(region.At(i), region.At(k)));
       }
     }
     int64_t set = 0;

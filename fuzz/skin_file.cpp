@@ -42,12 +42,12 @@ class ClipCheckingCanvas : public SkinCanvas {
   void DrawImageScaled(PortBitmap* image, const PixelRect& source, const PixelRect& destination, int32_t,
                        int32_t) override {
     fuzz::Check(image != nullptr);
-    fuzz::Check(PixelRect::OverlapsNonEmpty(destination, clip_));
+    fuzz::Check(PixelRect::Intersects(destination, clip_));
     (void)source;
   }
   void DrawImage(PortBitmap* image, int32_t x, int32_t y, int32_t, int32_t) override {
     fuzz::Check(image != nullptr);
-    fuzz::Check(PixelRect::OverlapsNonEmpty(PixelRect{x, y, image->GetWidth(), image->GetHeight()}, clip_));
+    fuzz::Check(PixelRect::Intersects(PixelRect{x, y, image->GetWidth(), image->GetHeight()}, clip_));
   }
   void DrawImageTiled(PortBitmap* image, const PixelRect& strip, int32_t, int32_t, int32_t, int32_t) override {
     fuzz::Check(image != nullptr);

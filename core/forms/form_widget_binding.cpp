@@ -30,7 +30,7 @@
 #include "core/widgets/file/file_upload_widget.h"
 #include "core/widgets/values/form_number.h"
 #include "core/widgets/host/widget_view.h"
-#include "core/widgets/input/widget_input_target.h"
+#include "core/widgets/input/widget_kinds.h"
 #include "core/widgets/multiline/multiline_edit_widget.h"
 #include "core/xml/xml_ns_registry.h"
 

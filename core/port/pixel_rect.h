@@ -23,7 +23,7 @@ struct PixelRect {
   }
   static void Clear(PixelRect* rect) { *rect = PixelRect{}; }
 
-  static bool OverlapsNonEmpty(const PixelRect& a, const PixelRect& b) {
+  static bool Intersects(const PixelRect& a, const PixelRect& b) {
     return !a.IsEmpty() && !b.IsEmpty() && a.x < b.Right() && b.x < a.Right() && a.y < b.Bottom() &&
            b.y < a.Bottom();
   }
@@ -45,9 +45,24 @@ struct PixelRect {
     return rect.x <= x && x < rect.Right() && rect.y <= y && y < rect.Bottom();
   }
 
+  // In place: an empty b empties a, an empty a stays as it is; rectangles
+  // that do not overlap leave a with a width or height of 0 or less.
+  static void IntersectWith(PixelRect* a, const PixelRect& b) {
+    if (b.IsEmpty()) {
+      Clear(a);
+      return;
+    }
+    if (a->IsEmpty()) return;
+    int32_t left = std::max(a->x, b.x);
+    int32_t top = std::max(a->y, b.y);
+    int64_t right = std::min(a->Right(), b.Right());
+    int64_t bottom = std::min(a->Bottom(), b.Bottom());
+    *a = PixelRect{left, top, Clamp(right - left), Clamp(bottom - top)};
+  }
+
   // The zero rectangle when they share no pixel.
   static void Intersection(PixelRect* out, const PixelRect& a, const PixelRect& b) {
-    if (!OverlapsNonEmpty(a, b)) {
+    if (!Intersects(a, b)) {
       Clear(out);
       return;
     }
@@ -81,7 +96,7 @@ struct PixelRect {
   // with a unchanged when they do not overlap; 0 with a unchanged when
   // nothing or several pieces would be left.
   static int32_t SubtractIfSingle(PixelRect* a, const PixelRect& b) {
-    if (!OverlapsNonEmpty(*a, b)) return 1;
+    if (!Intersects(*a, b)) return 1;
     PixelRect c;
     Intersection(&c, b, *a);
     bool top = a->y < c.y;
@@ -107,4 +122,5 @@ struct PixelRect {
   static int32_t Saturate(int64_t size) {
     return size > INT32_MAX ? INT32_MAX : static_cast<int32_t>(size);
   }
+  static int32_t Clamp(int64_t size) { return size < INT32_MIN ? INT32_MIN : Saturate(size); }
 };

@@ -111,7 +111,7 @@ class RectList {
     const PixelRect rect{x, y, width, height};
     int32_t found = -1;
     for (int32_t i = 0; i < count_ && found < 0; ++i) {
-      if (PixelRect::OverlapsNonEmpty(rect, items_[i])) found = i;
+      if (PixelRect::Intersects(rect, items_[i])) found = i;
     }
     if (found < 0) return Push(x, y, width, height);
     RectList pieces;

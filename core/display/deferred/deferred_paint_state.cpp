@@ -194,11 +194,11 @@ void DeferredPaintState::FlushUnder(const PixelRect& rect) {
   for (int32_t i = 0; i < count; ++i) {
     BackgroundRecord& record = *slots[i];
     RectRegion& region = record.region;
-    if (region.IsEmpty() || !PixelRect::OverlapsNonEmpty(region.Bounds(), r)) continue;
+    if (region.IsEmpty() || !PixelRect::Intersects(region.Bounds(), r)) continue;
     int32_t k = 0;
     while (k < region.Count()) {
       const PixelRect piece = region.At(k);
-      if (!PixelRect::OverlapsNonEmpty(piece, r)) {
+      if (!PixelRect::Intersects(piece, r)) {
         ++k;
         continue;
       }

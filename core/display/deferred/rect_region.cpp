@@ -111,7 +111,7 @@ Status RectRegion::AddDisjoint(const PixelRect& rect) {
         RemoveAt(i);
         continue;
       }
-      if (PixelRect::OverlapsNonEmpty(piece, e)) {
+      if (PixelRect::Intersects(piece, e)) {
         RectRegion parts;
         RETURN_IF_ERROR(parts.AddDifference(piece, e));
         RETURN_IF_ERROR(pending.Reserve(pending.count + parts.count));
@@ -128,13 +128,13 @@ Status RectRegion::AddDisjoint(const PixelRect& rect) {
 }
 
 Status RectRegion::Subtract(const PixelRect& rect, bool keep) {
-  if (count > 1 && !PixelRect::OverlapsNonEmpty(rect, bounds)) return STATUS_OK;
+  if (count > 1 && !PixelRect::Intersects(rect, bounds)) return STATUS_OK;
   const int32_t present = count;
   int32_t i = 0;
   Status status = STATUS_OK;
   for (int32_t visited = 0; visited < present; ++visited) {
     const PixelRect e = items[i];
-    if (!PixelRect::OverlapsNonEmpty(e, rect)) {
+    if (!PixelRect::Intersects(e, rect)) {
       ++i;
       continue;
     }

@@ -249,7 +249,7 @@ bool OutlineList::ExpandToOutlines(PixelRect* rect) const {
   for (ListItem* item = records.First(); item; item = item->Next()) {
     const auto* record = static_cast<const OutlineRecord*>(item);
     const PixelRect& bounds = record->rectangles.Bounds();
-    if (!PixelRect::OverlapsNonEmpty(bounds, *rect)) continue;
+    if (!PixelRect::Intersects(bounds, *rect)) continue;
     // Inside a single box's outline, away from its line, nothing grows.
     if (record->rectangles.Count() == 1 && record->style != OUTLINE_STYLE_HIGHLIGHT &&
         Shrunk(bounds, record->width).ContainsRect(*rect)) {
@@ -266,7 +266,7 @@ void OutlineList::RemoveByRect(const PixelRect& rect, bool meeting) {
   while (item) {
     ListItem* next = item->Next();
     auto* record = static_cast<OutlineRecord*>(item);
-    if (PixelRect::OverlapsNonEmpty(record->rectangles.Bounds(), rect) == meeting) {
+    if (PixelRect::Intersects(record->rectangles.Bounds(), rect) == meeting) {
       if (record == current) current = nullptr;
       delete record;
     }
@@ -301,7 +301,7 @@ Status OutlineList::PaintAll(DocumentView* view, const PixelRect& rect) {
   Status status = STATUS_OK;
   for (ListItem* item = records.First(); item; item = item->Next()) {
     auto* record = static_cast<OutlineRecord*>(item);
-    if (!PixelRect::OverlapsNonEmpty(record->rectangles.Bounds(), rect)) continue;
+    if (!PixelRect::Intersects(record->rectangles.Bounds(), rect)) continue;
     status = record->Paint(view);
     if (status.IsError()) break;
   }

@@ -35,7 +35,7 @@ int64_t Area(const RectRegion& region) {
 bool Disjoint(const RectRegion& region) {
   for (int32_t i = 0; i < region.Count(); ++i) {
     for (int32_t k = i + 1; k < region.Count(); ++k) {
-      if (PixelRect::OverlapsNonEmpty(region.At(i), region.At(k))) return false;
+      if (PixelRect::Intersects(region.At(i), region.At(k))) return false;
     }
   }
   return true;

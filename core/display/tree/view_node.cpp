@@ -74,7 +74,7 @@ void ViewNode::Invalidate(const PixelRect& rect) {
     }
     r = Offset(r, node->x_, node->y_);
     const PixelRect bounds = node->GetRect();
-    if (!PixelRect::OverlapsNonEmpty(r, bounds)) return;
+    if (!PixelRect::Intersects(r, bounds)) return;
     if (node->HasSvgOwner() && node->IsVisible()) {
       if (g_svgHook != nullptr) g_svgHook->InvalidateOwner(node->svgOwner_, node->svgOwnerId_, 1);
       return;

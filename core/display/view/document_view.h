@@ -24,7 +24,7 @@
 #include "core/port/pixel_rect.h"
 #include "core/prefs/input/input_target.h"
 #include "core/widgets/input/ui_control_listener.h"
-#include "core/widgets/input/widget_input_target.h"
+#include "core/widgets/input/widget_kinds.h"
 
 class BackgroundDeferral;
 class InputCommand;

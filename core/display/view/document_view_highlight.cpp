@@ -125,7 +125,7 @@ int32_t DocumentView::DrawActiveHighlightRects(const PixelRect* rects, int32_t c
   for (int32_t i = 0; i < count; ++i) {
     const PixelRect a = Grown(rects[i], 4, 4, 4, 4);
     for (int32_t j = i + 1; j < count; ++j) {
-      if (PixelRect::OverlapsNonEmpty(a, Grown(rects[j], 4, 4, 4, 4))) return 0;
+      if (PixelRect::Intersects(a, Grown(rects[j], 4, 4, 4, 4))) return 0;
     }
   }
   for (int32_t i = 0; i < count; ++i) {

@@ -242,7 +242,7 @@ PixelRect DocumentView::Translated(const PixelRect& rect) const {
 }
 
 bool DocumentView::MeetsPaintArea(const PixelRect& rect) const {
-  return PixelRect::OverlapsNonEmpty(rect, paintArea);
+  return PixelRect::Intersects(rect, paintArea);
 }
 
 void DocumentView::FlushTranslatedUnder(const PixelRect& rect) {

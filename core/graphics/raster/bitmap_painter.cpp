@@ -81,7 +81,7 @@ void BitmapPainter::Line(PainterPoint from, PainterPoint to, int32_t pen, Span s
                       int32_t(std::min<int64_t>(dy + 1, INT32_MAX))};
   PixelRect grown{target->clip.x - int32_t(reach), target->clip.y - int32_t(reach),
                   target->clip.width + 2 * int32_t(reach), target->clip.height + 2 * int32_t(reach)};
-  if (!PixelRect::OverlapsNonEmpty(box, target->clip)) return;
+  if (!PixelRect::Intersects(box, target->clip)) return;
   Point(to.x, to.y, pen, span);
   const bool x_major = !(dy > dx);
   const int64_t n = x_major ? dx : dy, m = x_major ? dy : dx;
@@ -240,7 +240,7 @@ void BitmapPainter::Blit(PortBitmap* bitmap, const PixelRect& source, int32_t x,
 void BitmapPainter::Stretch(PortBitmap* bitmap, const PixelRect& source, const PixelRect& destination,
                             uint32_t mode, bool key) {
   PixelBuffer* store = bitmap->GetPixelStore();
-  if (!store || !PixelRect::OverlapsNonEmpty(destination, target->clip)) return;
+  if (!store || !PixelRect::Intersects(destination, target->clip)) return;
   store->blitMode = mode;
   if (key) store->colorKey = bitmap->GetTransparentColor();
   target->StretchBlitFrom(*store, destination, source);

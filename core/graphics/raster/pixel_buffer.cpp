@@ -85,7 +85,7 @@ void PixelBuffer::MakeSubBuffer(const PixelRect& rect, PixelBuffer* out) const {
 
 void PixelBuffer::Blit(const PixelBuffer& source, const BlendInfo* source_info, int32_t source_stride,
                        const PixelRect& rect, int32_t sx, int32_t sy) {
-  if (!PixelRect::OverlapsNonEmpty(rect, clip)) return;
+  if (!PixelRect::Intersects(rect, clip)) return;
   int64_t x = rect.x, y = rect.y, w = rect.width, h = rect.height;
   int64_t src_x = sx, src_y = sy;
   if (x < clip.x) {
@@ -144,7 +144,7 @@ int64_t StepsBelow(int64_t position, int64_t step, int64_t limit, int64_t wanted
 
 void PixelBuffer::StretchBlit(const PixelBuffer& source, const BlendInfo* source_info, int32_t source_stride,
                               const PixelRect& rect, const PixelRect& source_rect) {
-  if (rect.IsEmpty() || source_rect.IsEmpty() || !PixelRect::OverlapsNonEmpty(rect, clip)) return;
+  if (rect.IsEmpty() || source_rect.IsEmpty() || !PixelRect::Intersects(rect, clip)) return;
   const int64_t w0 = rect.width, h0 = rect.height;
   const int64_t qw = source_rect.width, qh = source_rect.height;
   int64_t x = rect.x, y = rect.y, w = w0, h = h0;

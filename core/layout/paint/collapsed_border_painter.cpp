@@ -290,7 +290,7 @@ void CollapsedBorderPainter::PaintOuterEdge(BoxPaintView* view, const PixelRect&
   side.horizontal = false;
   side.leading = true;
   const PixelRect strip{side.x, 0, width, height};
-  if (PixelRect::OverlapsNonEmpty(strip, paint_rect)) (void)view->DrawBorderSide(side);
+  if (PixelRect::Intersects(strip, paint_rect)) (void)view->DrawBorderSide(side);
 }
 
 void CollapsedBorderPainter::PaintPieces(BoxPaintView* view, const PixelRect& paint_rect) noexcept {

@@ -91,7 +91,7 @@ int32_t CollapsingTableCellBox::PaintCollapsedBorders(BoxPaintView* view, const 
         static_cast<int32_t>(std::clamp<int64_t>(at_y, INT32_MIN, INT32_MAX)),
         static_cast<int32_t>(std::clamp<int64_t>(horizontal ? length : across, 0, INT32_MAX)),
         static_cast<int32_t>(std::clamp<int64_t>(horizontal ? across : length, 0, INT32_MAX))};
-    if (!PixelRect::OverlapsNonEmpty(strip, paint_rect)) return;
+    if (!PixelRect::Intersects(strip, paint_rect)) return;
     BorderSideDraw side;
     side.x = strip.x;
     side.y = strip.y;

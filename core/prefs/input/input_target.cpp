@@ -3,7 +3,14 @@
 #include "core/prefs/input/input_router.h"
 
 InputTarget::~InputTarget() {
+  if (end_hook_ != nullptr) end_hook_(this);
   if (InputRouter* router = InputRouter::Current()) router->ForgetTarget(this, INPUT_FOCUS_REASON_RELEASE);
+}
+
+void InputTarget::StartComposition(CompositionText* text, TextInputDescription* description) {
+  *text = CompositionText{};
+  *description = TextInputDescription{};
+  GetCaretRectForIme(&description->rect);
 }
 
 void InputTarget::OnFocusGained(InputTarget* new_target, InputTarget* /*old_target*/, int reason) {

@@ -22,8 +22,10 @@
 #include "core/base/strings/uni_string.h"
 #include "core/port/font_manager.h"
 #include "core/port/pixel_rect.h"
+#include "core/port/text_input_proxy.h"
+#include "core/prefs/input/input_target.h"
 #include "core/widgets/input/ui_control_listener.h"
-#include "core/widgets/input/widget_input_target.h"
+#include "core/widgets/input/widget_kinds.h"
 
 class ComputedStyle;
 class ControlHost;
@@ -166,13 +168,14 @@ class UiControl : public ListItem {
   virtual void CommitComposition(CompositionText* /*text*/) {}
   virtual void CancelComposition(int32_t /*flag*/, int32_t /*reason*/) {}
   virtual void GetCaretRectForIme(PixelRect* rect) { *rect = PixelRect{}; }
+  virtual void OnImeWindowChanged(bool /*shown*/, int32_t /*extra*/) {}
 
   // Discards the widget: out of its tree and inert at once, freed from the
   // core message loop later (never inside one of its own calls).
   void Delete();
   // The widget whose input part the target is, or null.
   static UiControl* FromInputTarget(InputTarget* target);
-  WidgetInputTarget* GetInputTarget() { return &input_; }
+  InputTarget* GetInputTarget() { return &input_; }
 
   // Tree.
   UiControl* GetParent() const { return parent_; }
@@ -287,7 +290,7 @@ class UiControl : public ListItem {
   uint32_t flags_ = INITIAL_FLAGS;
 
  private:
-  class InputPart : public WidgetInputTarget {
+  class InputPart : public InputTarget {
    public:
     explicit InputPart(UiControl* owner) : owner_(owner) {}
     int32_t GetKind() const override { return owner_->GetKind(); }
@@ -306,6 +309,7 @@ class UiControl : public ListItem {
     void CommitComposition(CompositionText* text) override { owner_->CommitComposition(text); }
     void CancelComposition(int32_t flag, int32_t reason) override { owner_->CancelComposition(flag, reason); }
     void GetCaretRectForIme(PixelRect* rect) override { owner_->GetCaretRectForIme(rect); }
+    void OnImeWindowChanged(bool shown, int32_t extra) override { owner_->OnImeWindowChanged(shown, extra); }
     UiControl* Owner() const { return owner_; }
 
    private:

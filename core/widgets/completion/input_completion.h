@@ -46,6 +46,7 @@ class InputCompletion : public FormPopupOwner {
   int32_t GetMode() const { return mode_; }
   // The field's form element, or null for a field of the program's own.
   void SetElement(CompletionElement* element) { element_ = element; }
+  CompletionElement* GetElement() const { return element_; }
 
   // True when the action was used.
   bool OnEditEvent(InputCommand* action, bool text_changed);

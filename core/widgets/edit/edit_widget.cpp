@@ -7,15 +7,18 @@
 #include "core/port/text_input_proxy.h"
 #include "core/prefs/input/input_command.h"
 #include "core/prefs/input/input_router.h"
+#include "core/widgets/base/widget_binding.h"
 #include "core/widgets/base/widgets_module.h"
 #include "core/widgets/edit/edit_action_ids.h"
 #include "core/widgets/edit/edit_menu.h"
 #include "core/widgets/edit/edit_text_rules.h"
 #include "core/widgets/host/widget_host_callback.h"
 #include "core/widgets/host/widget_view.h"
+#include "core/widgets/list/list_widget.h"
 #include "core/widgets/paint/widget_metrics.h"
 #include "core/widgets/paint/widget_painter.h"
 #include "core/widgets/paint/widget_painter_set.h"
+#include "core/widgets/paint/widget_view_skin_canvas.h"
 #include "core/widgets/skin/skin_color.h"
 #include "core/widgets/text/text_drawing_view.h"
 #include "core/widgets/text/widget_text.h"
@@ -34,6 +37,7 @@ PortClipboard* Clipboard() {
 }  // namespace
 
 EditWidget::EditWidget() {
+  autocompletion_.Init(this);
   SetFlag(FLAG_FOCUSABLE, true);
   SetTracksDocumentPosition(true);
   SetInsets(1, 0, 1, 0);
@@ -41,12 +45,16 @@ EditWidget::EditWidget() {
 
 EditWidget::~EditWidget() {
   if (g_menu_target == this) g_menu_target = nullptr;
+  DetachComposition();
 }
 
 Status EditWidget::Create(Own<EditWidget>* out) { return CreateWidget(out); }
 
 void EditWidget::OnTeardown() {
   if (g_menu_target == this) g_menu_target = nullptr;
+  autocompletion_.Close(false);
+  DetachComposition();
+  composing_ = false;
   EndNativeInput();
 }
 
@@ -138,6 +146,167 @@ void EditWidget::CommitComposition(CompositionText* text) {
   if (changed) TellChange();
 }
 
+// ---- the input method's composition ----
+
+void EditWidget::StartComposition(ImeComposition* composition, int32_t kind) {
+  if (IsReadOnly() || composition == nullptr) return;
+  // A composition still in the text stays there as typed.
+  SettleComposition();
+  composition_anchor_ = caret_;
+  if (kind == COMPOSITION_REPLACES_ALL) {
+    if (composition->SetText(text_.CStr(), text_.Length()).IsError()) ReportNoMemory();
+    composition_anchor_ = 0;
+  }
+  composition_kind_ = kind;
+  composition_ = composition;
+  composed_start_ = clause_start_ = composition_anchor_;
+  composed_length_ = clause_length_ = 0;
+  InvalidateAll();
+}
+
+void EditWidget::UpdateComposition() {
+  if (composition_ == nullptr) return;
+  const bool outer = composition_edit_;
+  composition_edit_ = true;
+  UpdateCompositionText();
+  composition_edit_ = outer;
+}
+
+void EditWidget::UpdateCompositionText() {
+  const bool was_composing = composing_;
+  if (composing_) {
+    if (Undo(true).IsError()) {
+      ReportNoMemory();
+      return;
+    }
+  } else {
+    composition_anchor_ = caret_;
+  }
+  composing_ = true;
+  changed_since_focus_ = true;
+  if (composition_kind_ == COMPOSITION_REPLACES_ALL) {
+    // Detached meanwhile, so the input method is not handed the text again.
+    ImeComposition* attached = composition_;
+    composition_ = nullptr;
+    (void)SetText(u"");
+    composition_ = attached;
+    composition_anchor_ = 0;
+  }
+  composition_anchor_ = std::clamp(composition_anchor_, 0, text_.Length());
+  caret_ = composition_anchor_;
+  const int32_t room = std::max(0, max_length_ - text_.Length());
+  const int32_t count = std::min(composition_->GetTextLength(), room);
+  UniString part;
+  Status status = part.Set(composition_->GetText(), count);
+  if (status.IsOk()) status = InsertText(part.CStr(), true);
+  if (status.IsError()) {
+    // The last composition goes back in; failing that, none is in the text.
+    const bool suppressed = notifications_suppressed_;
+    notifications_suppressed_ = true;
+    composing_ = was_composing && composition_kind_ != COMPOSITION_REPLACES_ALL && Redo().IsOk();
+    notifications_suppressed_ = suppressed;
+    if (!composing_) composed_length_ = clause_length_ = 0;
+    ReportNoMemory();
+    return;
+  }
+  // A mask may have taken fewer; the highlight and its target clause stay
+  // within the text and what was inserted.
+  composed_start_ = composition_anchor_;
+  composed_length_ = std::min(count, text_.Length() - composition_anchor_);
+  const int32_t clause = std::clamp(composition_->GetTargetClauseStart(), 0, composed_length_);
+  clause_start_ = composition_anchor_ + clause;
+  clause_length_ =
+      std::clamp(composition_->GetTargetClauseLength(), 0, composed_length_ - clause);
+  caret_ = std::clamp(composition_anchor_ + std::clamp(composition_->GetCaret(), 0, count), 0,
+                      text_.Length());
+  caret_hidden_ = false;
+  if (GetTimerPeriod() > 0) (void)StartTimer(BLINK_MS);
+  ScrollToCaret(1);
+  InvalidateAll();
+}
+
+void EditWidget::CommitComposition() {
+  if (composition_ == nullptr) return;
+  composition_edit_ = true;
+  if (composition_kind_ == COMPOSITION_REPLACES_ALL && text_.Length() > 0) {
+    SetSelection(0, text_.Length());
+    (void)DeleteCharacters(1, 1);
+  }
+  UpdateComposition();
+  composition_edit_ = false;
+  if (composition_ == nullptr) return;
+  caret_ = std::min(composition_anchor_ + composition_->GetTextLength(),
+                    std::min(max_length_, text_.Length()));
+  composition_anchor_ = caret_;
+  composed_length_ = clause_length_ = 0;
+  composing_ = false;
+  composition_->FreeText();
+  composition_->SetCaret(0);
+  composition_->SetTargetClause(0, 0);
+  TellChange();
+  InvalidateAll();
+}
+
+void EditWidget::CancelComposition(bool remove) {
+  if (remove && composing_) {
+    composition_edit_ = true;
+    (void)Undo(true);
+    composition_edit_ = false;
+    caret_ = std::clamp(composition_anchor_, 0, text_.Length());
+  } else if (!remove) {
+    InputCommand none(0, 0);
+    (void)autocompletion_.OnEditEvent(&none, false);
+  }
+  composing_ = false;
+  DetachComposition();
+  InvalidateAll();
+}
+
+void EditWidget::OnImeWindowChanged(bool shown, int32_t /*extra*/) {
+  if (FormPopupWindow* popup = autocompletion_.GetPopup()) popup->ShowAt(!shown, nullptr);
+}
+
+void EditWidget::SettleComposition() {
+  if (!composing_ || composition_edit_) return;
+  composing_ = false;
+  composed_length_ = clause_length_ = 0;
+}
+
+void EditWidget::DetachComposition() {
+  CompositionHighlight* shared = CompositionHighlight::Shared();
+  if (composition_ != nullptr && shared->composition == composition_) *shared = CompositionHighlight{};
+  composition_ = nullptr;
+  composed_length_ = clause_length_ = 0;
+}
+
+void EditWidget::GetTextArea(PixelRect* area) {
+  GetBounds(area);
+  area->x += icon_width_;
+  area->width -= icon_width_;
+  ShrinkByInsets(area);
+}
+
+void EditWidget::GetCaretRectForIme(PixelRect* rect) {
+  if (WidgetBinding* binding = GetBinding(true)) binding->UpdateWidgetRect();
+  PixelRect area;
+  GetTextArea(&area);
+  const int32_t at = std::clamp(clause_length_ > 0 ? clause_start_ : composition_anchor_, 0,
+                                text_.Length());
+  WidgetsModule* module = WidgetsModule::Current();
+  WidgetTextMeasure* measure = module != nullptr ? module->GetTextMeasure() : nullptr;
+  const int32_t caret_x = measure != nullptr ? measure->MeasureText(text_.CStr(), at) : 0;
+  WidgetPoint origin;
+  GetDocumentPosition(&origin);
+  const PixelRect doc{origin.x + area.x + caret_x - scroll_, origin.y + area.y, 0, area.height};
+  if (GetView() != nullptr) {
+    GetView()->ScaleRectToScreen(rect, doc);
+  } else {
+    *rect = doc;
+  }
+}
+
+// ---- the host's editor ----
+
 void EditWidget::TellChange() {
   if (!notifications_suppressed_ && GetListener() != nullptr) GetListener()->OnChange(this, 0);
 }
@@ -146,6 +315,40 @@ void EditWidget::HideReveal() {
   if (revealed_ >= 0) InvalidateAll();
   revealed_ = -1;
   reveal_ticks_ = 0;
+}
+
+int32_t EditWidget::CopyText(uni_char* buffer, int32_t count, int32_t start) const {
+  const int32_t from = std::clamp(start, 0, text_.Length());
+  const int32_t copied = std::clamp(text_.Length() - from, 0, std::max(count, 0));
+  std::char_traits<uni_char>::copy(buffer, text_.CStr() + from, static_cast<size_t>(copied));
+  buffer[copied] = 0;
+  return copied;
+}
+
+Status EditWidget::SetTextNotify(const uni_char* text) {
+  RETURN_IF_ERROR(SetText(text));
+  if (GetListener() != nullptr) GetListener()->OnChange(this, 0);
+  return STATUS_OK;
+}
+
+Status EditWidget::InsertTextAndRepaint(const uni_char* text) {
+  if (text == nullptr) return STATUS_OK;
+  const Status status = InsertText(text, false);
+  InvalidateAll();
+  return status;
+}
+
+void EditWidget::SetFieldIcon(Own<WidgetImage> icon) {
+  field_icon_ = std::move(icon);
+  if (field_icon_ == nullptr) icon_width_ = 0;
+  InvalidateAll();
+}
+
+void EditWidget::MakeLabel() {
+  SetReadOnly(true);
+  SetFlag(FLAG_FOCUSABLE, false);
+  label_ = true;
+  InvalidateAll();
 }
 
 // ---- selection and caret ----
@@ -221,6 +424,7 @@ Status EditWidget::RemoveSelectionInto(UniString* work, bool record) {
 }
 
 Status EditWidget::InsertText(const uni_char* text, bool no_merge) {
+  SettleComposition();
   if (text == nullptr) return STATUS_OK;
   // Plain typing inserts in place, undone if its record fails; a selection
   // or a mask works on a copy.
@@ -236,6 +440,7 @@ Status EditWidget::InsertText(const uni_char* text, bool no_merge) {
     RETURN_IF_ERROR(RemoveSelectionInto(&work, true));
     removed = !HasMask();
     caret = start;
+    if (composing_) composition_anchor_ = start;
   }
   auto undo_removal = [&] {
     if (removed) history_.DropLast();
@@ -286,6 +491,19 @@ Status EditWidget::InsertText(const uni_char* text, bool no_merge) {
     }
   }
   if (count == 0) {
+    // A composition's next update takes back one record, even an empty one.
+    if (composing_ && !HasMask()) {
+      if (Status status = history_.RecordInsertion(caret, u"", true, 0); status.IsError()) {
+        undo_removal();
+        ReportNoMemory();
+        return status;
+      }
+      if (!in_place) text_ = std::move(copy);
+      ForgetMeasures();
+      selection_start_ = selection_end_ = 0;
+      caret_ = std::clamp(caret, 0, text_.Length());
+      return STATUS_OK;
+    }
     undo_removal();
     return STATUS_OK;
   }
@@ -308,6 +526,7 @@ Status EditWidget::InsertText(const uni_char* text, bool no_merge) {
 }
 
 Status EditWidget::ReplaceText(const uni_char* text, bool quiet) {
+  SettleComposition();
   if (text == nullptr) text = u"";
   if (text_.Compare(text) == 0) return STATUS_OK;
   if (HasMask()) {
@@ -337,6 +556,7 @@ Status EditWidget::ReplaceText(const uni_char* text, bool quiet) {
 }
 
 Status EditWidget::SetMask(const uni_char* mask) {
+  SettleComposition();
   if (mask == nullptr) mask = u"";
   if (mask_.Compare(mask) == 0) return STATUS_OK;
   UniString new_mask, new_text;
@@ -360,6 +580,7 @@ Status EditWidget::SetAllowedCharacters(const char* allowed) {
 }
 
 Status EditWidget::DeleteCharacters(int32_t direction, int32_t count) {
+  SettleComposition();
   if (IsReadOnly()) return STATUS_OK;
   if (direction < 0) HideReveal();
   int32_t start = 0, end = 0;
@@ -395,6 +616,7 @@ Status EditWidget::DeleteCharacters(int32_t direction, int32_t count) {
 }
 
 Status EditWidget::Undo(bool quiet) {
+  SettleComposition();
   if (IsReadOnly() || HasMask() || !history_.CanUndo()) return STATUS_OK;
   UndoRecord* record = history_.LastUndo();
   UniString work;
@@ -423,6 +645,7 @@ Status EditWidget::Undo(bool quiet) {
 }
 
 Status EditWidget::Redo() {
+  SettleComposition();
   if (IsReadOnly() || HasMask() || !history_.CanRedo()) return STATUS_OK;
   UndoRecord* record = history_.FirstRedo();
   UniString work;
@@ -488,6 +711,7 @@ Status EditWidget::Paste() {
 }
 
 Status EditWidget::ClearText() {
+  SettleComposition();
   if (IsReadOnly()) return STATUS_OK;
   if (!HasMask() && GetTextLength() > 0) {
     RETURN_IF_ERROR(history_.RecordReplacement(caret_, 0, GetTextLength(), text_.CStr()));
@@ -592,7 +816,9 @@ bool EditWidget::Measure(int32_t* caret_x, int32_t* text_width) {
 void EditWidget::InvalidateCaret() {
   int32_t x = 0, width = 0;
   if (!Measure(&x, &width)) x = 0;
-  Invalidate(PixelRect{1 + x - scroll_, 0, 3, GetHeight()});
+  PixelRect area;
+  GetTextArea(&area);
+  Invalidate(PixelRect{area.x + x - scroll_, 0, 3, GetHeight()});
 }
 
 void EditWidget::OnTimer() {
@@ -621,6 +847,7 @@ void EditWidget::OnFocusChanged(bool gained, int32_t reason) {
   }
   StopTimer();
   caret_hidden_ = true;
+  autocompletion_.Close(false);
   select_all_on_press_ = false;
   pointer_mode_ = 0;
   if (reason != INPUT_FOCUS_REASON_RELEASE) selection_start_ = selection_end_ = 0;
@@ -727,10 +954,27 @@ bool EditWidget::HandleInputAction(InputCommand* action) {
       return true;
     case ACTION_CUT:
       (void)CutSelection();
+      (void)autocompletion_.OnEditEvent(action, true);
       return true;
     case ACTION_PASTE:
       (void)Paste();
+      (void)autocompletion_.OnEditEvent(action, true);
       return true;
+    case list_action::PAGE_UP:
+    case list_action::PAGE_DOWN:
+      if (autocompletion_.GetPopup() == nullptr) return false;
+      (void)autocompletion_.OnEditEvent(action, false);
+      return true;
+    case list_action::NEXT_LINE:
+    case list_action::PREVIOUS_LINE: {
+      if (autocompletion_.GetPopup() != nullptr) {
+        (void)autocompletion_.OnEditEvent(action, false);
+        return true;
+      }
+      // A field the page keeps suggestions off takes the keys and does nothing.
+      CompletionElement* element = autocompletion_.GetElement();
+      return IsFormWidget() && element != nullptr && element->IsAutocompleteOff();
+    }
     case ACTION_GO:
       RunAction();
       return true;
@@ -780,7 +1024,7 @@ bool EditWidget::HandleInputAction(InputCommand* action) {
       id == ACTION_RANGE_LINE_START || id == ACTION_RANGE_LINE_END ||
       (id >= ACTION_RANGE_NEXT_CHARACTER && id <= ACTION_RANGE_PREVIOUS_WORD)) {
     const int32_t old_caret = caret_;
-    HandleEditAction(id, 0);
+    (void)autocompletion_.OnEditEvent(action, HandleEditAction(id, 0));
     // Line ends that move nothing leave the key to the page.
     if ((id == ACTION_LINE_START || id == ACTION_LINE_END) && !IsFormWidget() &&
         caret_ == old_caret)
@@ -812,7 +1056,9 @@ bool EditWidget::RunAction() {
 
 bool EditWidget::HandleTyping(InputCommand* action) {
   const uint32_t key = static_cast<uint32_t>(action->Data());
-  if (key == KEY_ENTER && action->Modifiers() == 0) return RunAction();
+  if (key == KEY_ENTER && action->Modifiers() == 0) {
+    return autocompletion_.OnEditEvent(action, false) || RunAction();
+  }
   if ((action->Modifiers() & (MODIFIER_CTRL | MODIFIER_ALT | MODIFIER_META)) != 0) return false;
   if (key >= KEY_FIRST && key <= KEY_LAST && key != KEY_SPACE) return false;
   uni_char typed = key == KEY_SPACE ? u' ' : static_cast<uni_char>(key);
@@ -830,7 +1076,7 @@ bool EditWidget::HandleTyping(InputCommand* action) {
     return true;
   }
   if (code > 255) typed = static_cast<uni_char>(code);
-  HandleEditAction(ACTION_KEY_PRESSED, typed);
+  (void)autocompletion_.OnEditEvent(action, HandleEditAction(ACTION_KEY_PRESSED, typed));
   return true;
 }
 
@@ -947,8 +1193,7 @@ int32_t EditWidget::HitTest(int32_t x) {
   WidgetTextMeasure* measure = module != nullptr ? module->GetTextMeasure() : nullptr;
   if (measure == nullptr) return 0;
   PixelRect area;
-  GetBounds(&area);
-  ShrinkByInsets(&area);
+  GetTextArea(&area);
   const int32_t target = x - area.x + scroll_;
   const int32_t length = GetTextLength();
   int32_t before = 0;
@@ -1064,25 +1309,66 @@ void EditWidget::PaintContent(ControlPainterSet* painters, const PixelRect& /*re
   PixelRect bounds;
   GetBounds(&bounds);
   auto* set = dynamic_cast<WidgetPainterSet*>(painters);
-  if (set != nullptr) (void)set->Draw([&](WidgetPainter* p) { return p->DrawEditField(bounds); });
+  if (set != nullptr && !label_) {
+    (void)set->Draw([&](WidgetPainter* p) { return p->DrawEditField(bounds); });
+  }
   PixelRect area = bounds;
   uint32_t colour = GetTextColour(DEFAULT_TEXT_COLOUR, 0);
   if (WidgetMetrics* metrics = set != nullptr ? set->GetMetrics(this) : nullptr) {
     metrics->InsetContent(this, WIDGET_KIND_EDIT, &area);
     colour = metrics->GetFieldTextColour(this);
   }
-  PaintText(area.x, area.y, area.width, area.height, colour & 0x00FFFFFF);
+  PaintText(area.x, area.y, area.width, area.height, colour & 0x00FFFFFF, ShowsGhostText());
 }
 
-void EditWidget::PaintText(int32_t x, int32_t y, int32_t width, int32_t height, uint32_t colour) {
+void EditWidget::PaintFieldIcon(PixelRect* content) {
+  icon_width_ = 0;
+  if (field_icon_ == nullptr || !field_icon_->HasContent()) return;
+  int32_t image_width = 0, image_height = 0;
+  field_icon_->GetSize(&image_width, &image_height);
+  int32_t width = 0, height = 0;
+  FitImageToBox(image_width, image_height, *content, &width, &height);
+  if (width <= 0 || height <= 0) return;
+  WidgetView* widget_view = GetView();
+  if (widget_view != nullptr && widget_view->GetPainter() != nullptr) {
+    WidgetViewSkinCanvas canvas(widget_view);
+    const PixelRect at{content->x, content->y + (content->height - height) / 2, width, height};
+    field_icon_->Paint(&canvas, at, nullptr);
+  }
+  icon_width_ = width + 4;
+  content->x += icon_width_;
+  content->width -= icon_width_;
+}
+
+Status EditWidget::SetGhostText(const uni_char* text) {
+  InvalidateAll();
+  return ghost_text_.SetText(text, nullptr);
+}
+
+bool EditWidget::ShowsGhostText() {
+  return text_.Length() == 0 && ghost_text_.Length() > 0 && !GetInputTarget()->IsFocused();
+}
+
+void EditWidget::PaintText(int32_t x, int32_t y, int32_t width, int32_t height, uint32_t colour,
+                           bool ghost) {
   TextDrawingView* view = TextViewSource::For(GetView());
   PixelRect area{x, y, width, height};
+  PaintFieldIcon(&area);
   ShrinkByInsets(&area);
   if (view == nullptr || area.IsEmpty()) return;
   // No caret in the blink's off phase, nor while the field cannot be edited.
   const bool caret_shown = !caret_hidden_ && GetInputTarget()->IsFocused() && !IsReadOnly();
-  if (text_.Length() == 0 && !caret_shown) return;
   WidgetTextOwnerAdapter owner(this);
+  if (ghost) {
+    // The hint is measured with this widget's font each time it is shown.
+    ghost_text_.SetOwner(&owner);
+    view->BeginClipping(area);
+    ghost_text_.Paint(area, view, colour, caret_shown ? 0 : -1, false, false, 0, true);
+    view->EndClipping();
+    ghost_text_.SetOwner(nullptr);
+    return;
+  }
+  if (text_.Length() == 0 && !caret_shown) return;
   WidgetText shown;
   // Painting has no one to report to: a text that cannot be copied is not drawn.
   if (shown.SetText(text_.CStr(), &owner).IsError()) return;
@@ -1095,6 +1381,11 @@ void EditWidget::PaintText(int32_t x, int32_t y, int32_t width, int32_t height, 
     GetSelection(&start, &end);
     shown.SetSelection(start, end);
   }
+  if (composition_ != nullptr && composing_) {
+    shown.SetComposition(composition_);
+    shown.SetCompositionRange(composed_start_, composed_length_);
+    shown.SetTargetClauseRange(clause_start_, clause_length_);
+  }
   view->BeginClipping(area);
   shown.Paint(area, view, colour, caret_shown ? caret_ : -1, false, false, scroll_, false);
   view->EndClipping();
@@ -1102,16 +1393,32 @@ void EditWidget::PaintText(int32_t x, int32_t y, int32_t width, int32_t height, 
 
 // ---- horizontal scrolling ----
 
-void EditWidget::ScrollToCaret(int32_t /*scroll_document*/) {
+void EditWidget::ScrollToCaret(int32_t scroll_document) {
   if (!IsFormWidget() && IsReadOnly() && !GetInputTarget()->IsFocused()) return;
   WidgetsModule* module = WidgetsModule::Current();
   WidgetTextMeasure* measure = module != nullptr ? module->GetTextMeasure() : nullptr;
   PixelRect area;
-  GetBounds(&area);
-  ShrinkByInsets(&area);
+  GetTextArea(&area);
   int32_t x = 0, text_width = 0;
   if (measure == nullptr || area.IsEmpty() || !Measure(&x, &text_width)) return;
-  if (x - scroll_ < 0) scroll_ = x;
-  if (x - scroll_ > area.width) scroll_ = x - area.width;
+  auto bring_into_view = [&](int32_t start_x, int32_t end_x) {
+    if (start_x - scroll_ < 0) scroll_ = start_x;
+    if (end_x - scroll_ > area.width) scroll_ = end_x - area.width;
+  };
+  if (composing_ && composed_length_ > 0) {
+    // The composition takes the caret's place, then its target clause.
+    const uni_char* text = text_.CStr();
+    bring_into_view(measure->MeasureText(text, composed_start_),
+                    measure->MeasureText(text, composed_start_ + composed_length_));
+    if (clause_length_ > 0) {
+      bring_into_view(measure->MeasureText(text, clause_start_),
+                      measure->MeasureText(text, clause_start_ + clause_length_));
+    }
+  } else {
+    bring_into_view(x, x);
+  }
   scroll_ = text_width <= area.width ? 0 : std::clamp(scroll_, 0, text_width - area.width);
+  if (scroll_document != 0 && IsFormWidget()) {
+    ScrollIntoView(PixelRect{area.x + x - scroll_, 0, 1, GetHeight()});
+  }
 }

@@ -1,8 +1,9 @@
 // EditWidget: the single-line text field. It keeps one line of text with a
 // caret and a selection, a maximum length, an optional set of allowed
 // characters and an input mask, password mode with a short reveal of the
-// last typed character, undo and redo, the clipboard, find, the caret blink
-// and the edit context menu of the host. Every change works on a copy, so
+// last typed character, undo and redo, the clipboard, find, the caret blink,
+// an input method's composition, a ghost text shown while the field is
+// empty and the edit context menu of the host. Every change works on a copy, so
 // running out of memory leaves text, caret, selection and undo as they were.
 //
 // Core thread only.
@@ -12,9 +13,13 @@
 
 #include "core/base/strings/uni_string.h"
 #include "core/widgets/base/ui_control.h"
+#include "core/widgets/completion/input_completion.h"
 #include "core/widgets/edit/undo_history.h"
 #include "core/widgets/host/widget_host_callback.h"
+#include "core/widgets/paint/widget_image.h"
+#include "core/widgets/text/widget_text.h"
 
+class ImeComposition;
 class PortChildView;
 
 class EditWidget : public UiControl {
@@ -23,6 +28,7 @@ class EditWidget : public UiControl {
   static constexpr int32_t BLINK_MS = 500;
   static constexpr int32_t REVEAL_TICKS = 2;
   static constexpr int32_t TEXT_CURSOR = 13;
+  static constexpr int32_t COMPOSITION_REPLACES_ALL = 2;
   // Context-menu flag words.
   static constexpr intptr_t MENU_FLAGS = 0x8000;
   static constexpr intptr_t MENU_PASSWORD = 0x40;
@@ -58,6 +64,21 @@ class EditWidget : public UiControl {
   void StartComposition(CompositionText* text, TextInputDescription* description) override;
   void UpdateComposition(CompositionText* text) override;
   void CommitComposition(CompositionText* text) override;
+  // The input method's own composition, kept in the text between a start
+  // and a commit or cancel; kind 2 composes the whole text. The composition
+  // stays the input method's.
+  void StartComposition(ImeComposition* composition, int32_t kind);
+  void UpdateComposition();
+  void CommitComposition();
+  // remove: a composition in the text is taken out again.
+  void CancelComposition(bool remove);
+  bool IsComposing() const { return composing_; }
+  // While the input method's window shows, the suggestions hide.
+  void OnImeWindowChanged(bool shown, int32_t extra) override;
+  int32_t GetCompositionAnchor() const { return composition_anchor_; }
+  // The start of the composition (of its target clause when it has one), of
+  // the text area's height and no width, on the screen.
+  void GetCaretRectForIme(PixelRect* rect) override;
   void OnDocumentPositionChanged() override;
   // Keeps the caret inside the text area by scrolling the text sideways.
   void ScrollToCaret(int32_t scroll_document) override;
@@ -66,14 +87,38 @@ class EditWidget : public UiControl {
   // password mode) scrolled sideways and centred in the height.
   void PaintContent(ControlPainterSet* painters, const PixelRect& rect) override;
   // The text in the content rectangle (widget coordinates) with the
-  // selection and, while focused and editable in its blink phase, the caret.
-  void PaintText(int32_t x, int32_t y, int32_t width, int32_t height, uint32_t colour);
+  // selection and, while focused and editable in its blink phase, the caret;
+  // with ghost, the hint text in its place.
+  void PaintText(int32_t x, int32_t y, int32_t width, int32_t height, uint32_t colour,
+                 bool ghost = false);
+  // The hint shown while the field is empty and unfocused.
+  [[nodiscard]] Status SetGhostText(const uni_char* text);
+  const uni_char* GetGhostText() const { return ghost_text_.GetText(); }
+  // Whether painting now shows the ghost text.
+  bool ShowsGhostText();
   int32_t GetHorizontalScroll() const { return scroll_; }
   Status SetText(const uni_char* text) override { return ReplaceText(text, false); }
   Status GetText(UniString* text) override { return text->Set(text_.CStr()); }
 
   int32_t GetTextLength() const { return text_.Length(); }
   const uni_char* Text() const { return text_.CStr(); }
+  // At most count characters from start (fewer where the text ends), then a
+  // terminator: buffer holds count + 1. Answers the characters copied.
+  int32_t CopyText(uni_char* buffer, int32_t count, int32_t start) const;
+  // SetText, then the listener hears of the change when it took.
+  [[nodiscard]] Status SetTextNotify(const uni_char* text);
+  // As typed text is inserted (over the selection); null does nothing.
+  [[nodiscard]] Status InsertTextAndRepaint(const uni_char* text);
+  // The whole text selected without telling the listener.
+  void SelectAllQuiet() { SetSelection(0, GetTextLength()); }
+  // Read-only, out of the focus order and drawn without a frame.
+  void MakeLabel();
+  bool IsLabel() const { return label_; }
+  void ResetScroll() { scroll_ = 0; }
+  // Drawn at the start of the field, fitted to its height and half its
+  // width; the text starts 4 pixels after it.
+  void SetFieldIcon(Own<WidgetImage> icon);
+  WidgetImage* GetFieldIcon() const { return field_icon_.get(); }
   // -1 for a masked field and a text of another length or with other
   // characters where the mask's are fixed.
   [[nodiscard]] Status ReplaceText(const uni_char* text, bool quiet);
@@ -115,6 +160,8 @@ class EditWidget : public UiControl {
   bool IsCaretHidden() const { return caret_hidden_; }
   bool ChangedSinceFocus() const { return changed_since_focus_; }
   UndoHistory& History() { return history_; }
+  // The suggestions offered while typing; the owner sets their mode.
+  InputCompletion* GetAutocompletion() { return &autocompletion_; }
 
  private:
   friend void EditMenuCommand(int32_t command);
@@ -139,9 +186,37 @@ class EditWidget : public UiControl {
   bool Measure(int32_t* caret_x, int32_t* text_width);
   void MeasuredInsertion(int32_t at, const uni_char* text, int32_t count);
   void ForgetMeasures();
+  void UpdateCompositionText();
+  // An edit other than the composition's own leaves what it composed as
+  // typed text, so that no later update takes that edit back.
+  void SettleComposition();
+  // Drops the composition's highlight and lets go of the composition.
+  void DetachComposition();
+  // The text area in widget coordinates.
+  void GetTextArea(PixelRect* area);
+  // Draws the icon at the start of content and takes its room from it.
+  void PaintFieldIcon(PixelRect* content);
 
   UndoHistory history_;
   UniString text_;
+  WidgetText ghost_text_;
+  InputCompletion autocompletion_;
+  Own<WidgetImage> field_icon_;
+  // The icon's width and the gap after it, as last painted.
+  int32_t icon_width_ = 0;
+  ImeComposition* composition_ = nullptr;
+  int32_t composition_kind_ = 0;
+  // Where the composition starts; follows the caret while none runs.
+  int32_t composition_anchor_ = 0;
+  // The composition's highlight and target clause in text indexes.
+  int32_t composed_start_ = 0;
+  int32_t composed_length_ = 0;
+  int32_t clause_start_ = 0;
+  int32_t clause_length_ = 0;
+  bool composing_ = false;
+  bool label_ = false;
+  // Set while the composition changes the text itself.
+  bool composition_edit_ = false;
   UniString mask_;
   UniString allowed_;
   int32_t caret_ = 0;

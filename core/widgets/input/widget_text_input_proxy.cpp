@@ -1,12 +1,11 @@
 #include "core/widgets/input/widget_text_input_proxy.h"
 
 #include "core/prefs/input/input_router.h"
-#include "core/widgets/input/widget_input_target.h"
 
 void WidgetTextInputProxy::Start(CompositionText* text, TextInputDescription* description) {
   target_ = nullptr;
   InputRouter* router = InputRouter::Current();
-  if (router != nullptr) target_ = dynamic_cast<WidgetInputTarget*>(router->KeyboardTarget());
+  if (router != nullptr) target_ = router->KeyboardTarget();
   if (target_ == nullptr) {
     *text = CompositionText{};
     *description = TextInputDescription{};
@@ -24,7 +23,7 @@ void WidgetTextInputProxy::Commit(CompositionText* text) {
 }
 
 void WidgetTextInputProxy::Cancel(int32_t flag, int32_t reason) {
-  WidgetInputTarget* target = target_;
+  InputTarget* target = target_;
   target_ = nullptr;
   if (target != nullptr) target->CancelComposition(flag, reason);
 }

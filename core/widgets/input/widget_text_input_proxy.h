@@ -7,8 +7,7 @@
 #pragma once
 
 #include "core/port/text_input_proxy.h"
-
-class WidgetInputTarget;
+#include "core/prefs/input/input_target.h"
 
 class WidgetTextInputProxy : public TextInputProxy {
  public:
@@ -19,15 +18,18 @@ class WidgetTextInputProxy : public TextInputProxy {
   void OnWindowChanged(bool shown, int32_t extra) override;
   void GetCaretRect(PixelRect* rect) override;
 
-  WidgetInputTarget* RememberedTarget() const { return target_; }
+  InputTarget* RememberedTarget() const { return target_; }
   // The target is going away: the current proxy lets go of it.
-  static void ForgetTarget(const WidgetInputTarget* target) noexcept {
+  static void ForgetTarget(const InputTarget* target) noexcept {
     if (current_ != nullptr && current_->target_ == target) current_->target_ = nullptr;
   }
-  // The proxy widget targets tell of their end; the module sets it.
-  static void SetCurrent(WidgetTextInputProxy* proxy) noexcept { current_ = proxy; }
+  // The proxy every target tells of its end; the module sets it.
+  static void SetCurrent(WidgetTextInputProxy* proxy) noexcept {
+    current_ = proxy;
+    InputTarget::SetEndHook(proxy != nullptr ? &ForgetTarget : nullptr);
+  }
 
  private:
   inline static WidgetTextInputProxy* current_ = nullptr;
-  WidgetInputTarget* target_ = nullptr;
+  InputTarget* target_ = nullptr;
 };

@@ -7,7 +7,7 @@
 #include "core/widgets/base/ui_control.h"
 #include "core/widgets/host/widget_view.h"
 #include "core/widgets/dropdown/dropdown_widget.h"
-#include "core/widgets/input/widget_input_target.h"
+#include "core/widgets/input/widget_kinds.h"
 #include "core/widgets/list/list_widget.h"
 #include "core/widgets/list/list_widget_item.h"
 #include "core/widgets/text/text_drawing_view.h"

@@ -2,7 +2,7 @@
 
 #include "core/widgets/base/ui_control.h"
 #include "core/widgets/host/widget_view.h"
-#include "core/widgets/input/widget_input_target.h"
+#include "core/widgets/input/widget_kinds.h"
 #include "core/widgets/paint/button_paint_source.h"
 #include "core/widgets/paint/widget_image.h"
 #include "core/widgets/paint/widget_view_skin_canvas.h"

@@ -197,7 +197,7 @@ void WidgetImage::Paint(SkinCanvas* canvas, const PixelRect& rect, const PixelRe
       }
       return;
     case KIND_IMAGE: {
-      if (clip != nullptr && !PixelRect::OverlapsNonEmpty(rect, *clip)) return;
+      if (clip != nullptr && !PixelRect::Intersects(rect, *clip)) return;
       const int32_t effect = (state_ & SKIN_STATE_DISABLED)  ? SKIN_EFFECT_HALF_TRANSPARENT
                              : state_value_ != 0             ? SKIN_EFFECT_BRIGHTEN
                                                              : SKIN_EFFECT_NONE;
@@ -206,7 +206,7 @@ void WidgetImage::Paint(SkinCanvas* canvas, const PixelRect& rect, const PixelRe
       return;
     }
     case KIND_EFFECT_IMAGE:
-      if (clip != nullptr && !PixelRect::OverlapsNonEmpty(rect, *clip)) return;
+      if (clip != nullptr && !PixelRect::Intersects(rect, *clip)) return;
       canvas->DrawImageScaled(effect_image_, PixelRect{0, 0, effect_image_->GetWidth(), effect_image_->GetHeight()},
                               rect, effect_, effect_value_);
       return;

@@ -3,7 +3,7 @@
 #include "core/port/port_ui_defaults.h"
 #include "core/widgets/base/ui_control.h"
 #include "core/widgets/buttons/button_widget.h"
-#include "core/widgets/input/widget_input_target.h"
+#include "core/widgets/input/widget_kinds.h"
 #include "core/widgets/scrollbar/scrollbar_widget.h"
 #include "core/widgets/skin/skin_color.h"
 #include "core/widgets/skin/skin_registry.h"

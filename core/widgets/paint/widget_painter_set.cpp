@@ -1,7 +1,7 @@
 #include "core/widgets/paint/widget_painter_set.h"
 
 #include "core/widgets/base/ui_control.h"
-#include "core/widgets/input/widget_input_target.h"
+#include "core/widgets/input/widget_kinds.h"
 #include "core/widgets/paint/widget_metrics.h"
 #include "core/widgets/scrollbar/scrollbar_widget.h"
 #include "core/widgets/skin/skin_registry.h"

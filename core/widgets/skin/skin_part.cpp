@@ -227,7 +227,7 @@ int32_t SkinPart::DrawAt(SkinCanvas* canvas, int32_t x, int32_t y, uint8_t flags
 namespace {
 
 bool Meets(const PixelRect& rect, const PixelRect* clip) {
-  return clip == nullptr || PixelRect::OverlapsNonEmpty(rect, *clip);
+  return clip == nullptr || PixelRect::Intersects(rect, *clip);
 }
 
 int32_t WidthOf(PortBitmap* image) { return image ? image->GetWidth() : 0; }
@@ -253,7 +253,7 @@ void DrawTiled(SkinCanvas* canvas, PortBitmap* image, const PixelRect& strip, in
   if (image == nullptr || strip.IsEmpty()) return;
   PixelRect area = strip;
   if (clip != nullptr) {
-    if (!PixelRect::OverlapsNonEmpty(strip, *clip)) return;
+    if (!PixelRect::Intersects(strip, *clip)) return;
     PixelRect::Intersection(&area, strip, *clip);
     phase_x += area.x - strip.x;
     phase_y += area.y - strip.y;

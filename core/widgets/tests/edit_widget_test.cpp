@@ -243,6 +243,60 @@ TEST_F(EditWidgetTest, TheEditMenuCarriesItsFlagsAndItsCommandsStopWithTheWidget
   command(0);
 }
 
+TEST_F(EditWidgetTest, CopyTextStopsAtTheCountOrTheTextsEndAndTerminates) {
+  ASSERT_EQ(edit_->ReplaceText(u"hello", true), STATUS_OK);
+  struct Case {
+    int32_t count, start;
+    const char16_t* copied;
+  } cases[] = {
+      {5, 0, u"hello"}, {3, 1, u"ell"}, {10, 3, u"lo"}, {2, 5, u""}, {4, 9, u""}, {0, 0, u""}, {3, -2, u"hel"},
+  };
+  for (const Case& c : cases) {
+    uni_char buffer[16];
+    std::fill(std::begin(buffer), std::end(buffer), u'#');
+    const int32_t copied = edit_->CopyText(buffer, c.count, c.start);
+    EXPECT_EQ(std::u16string(buffer), c.copied) << c.count << " " << c.start;
+    EXPECT_EQ(copied, static_cast<int32_t>(std::u16string(c.copied).size()));
+  }
+}
+
+TEST_F(EditWidgetTest, OthersSetInsertAndSelectThroughTheirOwnCalls) {
+  // A set that takes tells the listener once; one the mask refuses does not.
+  edit_->SetFlag(UiControl::FLAG_FORM_CONTROL, true);
+  const int before = listener_.changes;
+  ASSERT_EQ(edit_->SetTextNotify(u"12:34"), STATUS_OK);
+  EXPECT_EQ(listener_.changes, before + 1);
+  ASSERT_EQ(edit_->SetMask(u"  :  "), STATUS_OK);
+  EXPECT_EQ(edit_->SetTextNotify(u"1234"), STATUS_ERROR);
+  EXPECT_EQ(listener_.changes, before + 1);
+  ASSERT_EQ(edit_->SetMask(u""), STATUS_OK);
+
+  ASSERT_EQ(edit_->ReplaceText(u"one two", true), STATUS_OK);
+  edit_->SetSelection(4, 7);
+  ASSERT_EQ(edit_->InsertTextAndRepaint(u"three\r\nfour"), STATUS_OK);
+  EXPECT_EQ(TextOf(*edit_), u"one three");
+  ASSERT_EQ(edit_->InsertTextAndRepaint(nullptr), STATUS_OK);
+  EXPECT_EQ(TextOf(*edit_), u"one three");
+
+  const int selections = listener_.changes;
+  edit_->SelectAllQuiet();
+  int32_t start = 0, end = 0;
+  edit_->GetSelection(&start, &end);
+  EXPECT_EQ(start, 0);
+  EXPECT_EQ(end, 9);
+  EXPECT_EQ(listener_.changes, selections);
+}
+
+TEST_F(EditWidgetTest, ALabelIsOutOfTheFocusOrderAndTakesNoTyping) {
+  ASSERT_EQ(edit_->ReplaceText(u"zone", true), STATUS_OK);
+  edit_->MakeLabel();
+  EXPECT_TRUE(edit_->IsReadOnly());
+  EXPECT_FALSE(edit_->IsFocusable());
+  InputCommand typed(154, u'x');
+  edit_->HandleInputAction(&typed);
+  EXPECT_EQ(TextOf(*edit_), u"zone");
+}
+
 TEST_F(EditWidgetTest, EveryEditOutOfMemoryLeavesTheFieldAsItWas) {
   struct Operation {
     const char* name;

@@ -263,6 +263,61 @@ TEST_F(InputCompletionTest, AutocompleteOffAndSwitchedOffModesNeverShow) {
   EXPECT_NE(completion_.GetPopup(), nullptr);
 }
 
+TEST_F(InputCompletionTest, AFieldHandsItsTypingKeysAndFocusToItsOwnCompletion) {
+  SetPersonal(PREF_FIRST_NAME, u"Ann");
+  SetPersonal(PREF_SURNAME, u"Lee");
+  InputCompletion* own = edit_->GetAutocompletion();
+  own->SetMode(COMPLETION_PERSONAL_INFO);
+  ASSERT_EQ(edit_->ReplaceText(u"", true), STATUS_OK);
+  auto act = [&](int32_t id, int32_t data = 0) {
+    InputCommand action(id, data);
+    return edit_->HandleInputAction(&action);
+  };
+  // Without suggestions the line and page keys are not the field's.
+  EXPECT_FALSE(act(list_action::NEXT_LINE));
+  EXPECT_FALSE(act(list_action::PAGE_DOWN));
+  EXPECT_TRUE(act(INPUT_ACTION_KEY_PRESSED, u'a'));
+  ASSERT_NE(own->GetPopup(), nullptr);
+  EXPECT_TRUE(IsCompletionPopupShown());
+  EXPECT_TRUE(act(list_action::NEXT_LINE));
+  EXPECT_EQ(own->GetSelected(), 0);
+  EXPECT_EQ(FieldText(), u"Ann");
+  EXPECT_TRUE(act(list_action::PAGE_DOWN));
+  EXPECT_EQ(FieldText(), u"Ann Lee");
+
+  // The input method's window hides the suggestions while it shows.
+  edit_->GetInputTarget()->OnImeWindowChanged(true, 0);
+  EXPECT_FALSE(g_last_window->shown);
+  edit_->GetInputTarget()->OnImeWindowChanged(false, 0);
+  EXPECT_TRUE(g_last_window->shown);
+
+  // Enter picks the row instead of running the field's action.
+  EXPECT_TRUE(act(INPUT_ACTION_KEY_PRESSED, 0xE029));
+  EXPECT_EQ(FieldText(), u"Ann Lee");
+  EXPECT_FALSE(IsCompletionPopupShown());
+  RunDue();
+
+  // Losing focus closes them.
+  ASSERT_EQ(edit_->ReplaceText(u"", true), STATUS_OK);
+  EXPECT_TRUE(act(INPUT_ACTION_KEY_PRESSED, u'a'));
+  ASSERT_TRUE(IsCompletionPopupShown());
+  edit_->OnFocusChanged(false, INPUT_FOCUS_REASON_NAVIGATION);
+  EXPECT_FALSE(IsCompletionPopupShown());
+  RunDue();
+  EXPECT_EQ(own->GetPopup(), nullptr);
+
+  // A form field whose element keeps suggestions off takes the line keys.
+  FieldElement element;
+  element.autocomplete_off = true;
+  own->SetElement(&element);
+  EXPECT_FALSE(act(list_action::NEXT_LINE));
+  edit_->SetFlag(UiControl::FLAG_FORM_CONTROL, true);
+  EXPECT_TRUE(act(list_action::NEXT_LINE));
+  EXPECT_TRUE(act(list_action::PREVIOUS_LINE));
+  EXPECT_EQ(FieldText(), u"a");
+  own->SetElement(nullptr);
+}
+
 TEST_F(InputCompletionTest, ATapOnARowWritesItAndPicks) {
   SetPersonal(PREF_FIRST_NAME, u"Ann");
   SetPersonal(PREF_SURNAME, u"Lee");

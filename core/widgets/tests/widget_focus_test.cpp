@@ -39,6 +39,14 @@ class ComposingWidget : public ProbeWidget {
   int starts = 0, updates = 0, cancels = 0;
 };
 
+// A target outside the widgets that only knows where its caret is.
+class CaretTarget : public InputTarget {
+ public:
+  void GetCaretRectForIme(PixelRect* rect) override { *rect = PixelRect{5, 6, 1, 12}; }
+  void CommitComposition(CompositionText*) override { ++commits; }
+  int commits = 0;
+};
+
 class WidgetFocusTest : public WidgetFixture {
  protected:
   void SetUp() override {
@@ -212,6 +220,38 @@ TEST_F(WidgetFocusTest, TheInputMethodBridgeFollowsTheFocusedWidgetFromStartToCa
   delete widget;
   EXPECT_EQ(proxy->RememberedTarget(), nullptr);
   proxy->Update(&text);
+}
+
+TEST_F(WidgetFocusTest, TheInputMethodBridgeServesAnyFocusedTargetAndLetsGoAtItsEnd) {
+  WidgetTextInputProxy* proxy = widgets_.TextInput();
+  ASSERT_NE(proxy, nullptr);
+  auto* target = new CaretTarget;  // deleted below while remembered
+  target->SetParentTarget(&top_);
+  target->TakeFocus(INPUT_FOCUS_REASON_PRESS);
+  ASSERT_TRUE(target->IsFocused());
+
+  CompositionText text;
+  ASSERT_EQ(text.SetText(u"old"), STATUS_OK);
+  TextInputDescription description;
+  description.mode = 7;
+  proxy->Start(&text, &description);
+  EXPECT_EQ(proxy->RememberedTarget(), target);
+  // The base answer: no text, no mode, only the caret rectangle.
+  EXPECT_EQ(text.CompareText(u""), 0);
+  EXPECT_EQ(description.mode, 0);
+  EXPECT_EQ(description.rect.x, 5);
+  EXPECT_EQ(description.rect.height, 12);
+  PixelRect caret;
+  proxy->GetCaretRect(&caret);
+  EXPECT_EQ(caret.y, 6);
+  proxy->Commit(&text);
+  EXPECT_EQ(target->commits, 1);
+
+  delete target;
+  EXPECT_EQ(proxy->RememberedTarget(), nullptr);
+  proxy->Commit(&text);
+  proxy->GetCaretRect(&caret);
+  EXPECT_TRUE(caret.IsEmpty());
 }
 
 }  // namespace

@@ -1,3 +1,5 @@
+#include "core/port/rect_list.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -5,7 +7,6 @@
 #include <vector>
 
 #include "core/base/testing/alloc_failure_sweep.h"
-#include "core/port/rect_list.h"
 
 namespace {
 
@@ -28,16 +29,40 @@ TEST(PixelRectTest, OverlapNeedsASharedPixel) {
       {{0, 0, 10, 10}, {10, 0, 5, 5}, false, {0, 0, 0, 0}},  // touching edges
       {{0, 0, 10, 10}, {0, 10, 5, 5}, false, {0, 0, 0, 0}},
       {{0, 0, 10, 10}, {9, 9, 5, 5}, true, {9, 9, 1, 1}},
-      {{0, 0, 10, 10}, {2, 2, 0, 5}, false, {0, 0, 0, 0}},   // empty b
+      {{0, 0, 10, 10}, {2, 2, 0, 5}, false, {0, 0, 0, 0}},  // empty b
       {{-5, -5, 10, 10}, {0, 0, 10, 10}, true, {0, 0, 5, 5}},
-      {{INT32_MAX - 1, 0, 10, 10}, {INT32_MAX - 5, 0, 5, 5}, true, {INT32_MAX - 1, 0, 1, 5}},  // right edge past 32 bits
+      {{INT32_MAX - 1, 0, 10, 10},
+       {INT32_MAX - 5, 0, 5, 5},
+       true,
+       {INT32_MAX - 1, 0, 1, 5}},  // right edge past 32 bits
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(PixelRect::OverlapsNonEmpty(c.a, c.b), c.overlaps);
-    EXPECT_EQ(PixelRect::OverlapsNonEmpty(c.b, c.a), c.overlaps);
+    EXPECT_EQ(PixelRect::Intersects(c.a, c.b), c.overlaps);
+    EXPECT_EQ(PixelRect::Intersects(c.b, c.a), c.overlaps);
     PixelRect out{7, 7, 7, 7};
     PixelRect::Intersection(&out, c.a, c.b);
-    EXPECT_TRUE(Same(out, c.common)) << out.x << "," << out.y << "," << out.width << "," << out.height;
+    EXPECT_TRUE(Same(out, c.common))
+        << out.x << "," << out.y << "," << out.width << "," << out.height;
+  }
+}
+
+TEST(PixelRectTest, IntersectWithKeepsAnEmptyTargetAndEmptiesOnAnEmptyOther) {
+  struct Case {
+    PixelRect a, b, out;
+  } cases[] = {
+      {{0, 0, 10, 10}, {5, 5, 10, 10}, {5, 5, 5, 5}},
+      {{0, 0, 10, 10}, {2, 3, 0, 5}, {0, 0, 0, 0}},      // empty b clears a
+      {{4, 4, 0, 6}, {0, 0, 10, 10}, {4, 4, 0, 6}},      // empty a stays
+      {{4, 4, -3, 6}, {2, 3, -1, 5}, {0, 0, 0, 0}},      // both empty: b decides
+      {{0, 0, 10, 10}, {20, 2, 5, 5}, {20, 2, -10, 5}},  // apart: a negative width is kept
+      {{0, 0, 10, 10}, {10, 0, 5, 5}, {10, 0, 0, 5}},    // touching edges share no pixel
+      {{INT32_MAX - 1, 0, 10, 10}, {INT32_MAX - 5, 0, 5, 5}, {INT32_MAX - 1, 0, 1, 5}},
+  };
+  for (const Case& c : cases) {
+    PixelRect a = c.a;
+    PixelRect::IntersectWith(&a, c.b);
+    EXPECT_TRUE(Same(a, c.out)) << a.x << "," << a.y << "," << a.width << "," << a.height;
+    EXPECT_EQ(PixelRect::Intersects(c.a, c.b), !a.IsEmpty());
   }
 }
 
@@ -66,14 +91,14 @@ TEST(PixelRectTest, SubtractIfSingleKeepsOnlyOnePieceResults) {
     int32_t answer;
     PixelRect after;
   } cases[] = {
-      {{0, 0, 10, 4}, 1, {0, 4, 10, 6}},     // top cut: bottom piece left
-      {{0, 6, 10, 4}, 1, {0, 0, 10, 6}},     // bottom cut
-      {{0, 0, 3, 10}, 1, {3, 0, 7, 10}},     // left cut: right piece
-      {{7, -2, 5, 20}, 1, {0, 0, 7, 10}},    // right cut: left piece
-      {{2, 2, 4, 4}, 0, {0, 0, 10, 10}},     // four pieces
-      {{0, 0, 4, 4}, 0, {0, 0, 10, 10}},     // two pieces
+      {{0, 0, 10, 4}, 1, {0, 4, 10, 6}},      // top cut: bottom piece left
+      {{0, 6, 10, 4}, 1, {0, 0, 10, 6}},      // bottom cut
+      {{0, 0, 3, 10}, 1, {3, 0, 7, 10}},      // left cut: right piece
+      {{7, -2, 5, 20}, 1, {0, 0, 7, 10}},     // right cut: left piece
+      {{2, 2, 4, 4}, 0, {0, 0, 10, 10}},      // four pieces
+      {{0, 0, 4, 4}, 0, {0, 0, 10, 10}},      // two pieces
       {{-5, -5, 20, 20}, 0, {0, 0, 10, 10}},  // nothing left
-      {{20, 20, 5, 5}, 1, {0, 0, 10, 10}},   // no overlap
+      {{20, 20, 5, 5}, 1, {0, 0, 10, 10}},    // no overlap
   };
   for (const Case& c : cases) {
     PixelRect a{0, 0, 10, 10};
@@ -87,7 +112,8 @@ TEST(RectListTest, CapacityGrowsToOneThenByFour) {
   std::vector<int32_t> capacities;
   for (int i = 0; i < 13; ++i) {
     ASSERT_EQ(list.Push(i, 0, 1, 1), 1);
-    if (capacities.empty() || capacities.back() != list.Capacity()) capacities.push_back(list.Capacity());
+    if (capacities.empty() || capacities.back() != list.Capacity())
+      capacities.push_back(list.Capacity());
   }
   EXPECT_EQ(capacities, (std::vector<int32_t>{1, 5, 9, 13}));
   EXPECT_EQ(list.Count(), 13);
@@ -120,8 +146,8 @@ TEST(RectListTest, RemoveOffsetSwapAndSetSingle) {
 TEST(RectListTest, AddDifferenceGivesBandsAndSidePiecesInOrder) {
   RectList list;
   ASSERT_EQ(list.AddDifference(PixelRect{0, 0, 10, 10}, PixelRect{2, 3, 4, 5}), 1);
-  EXPECT_THAT(ItemsOf(list), testing::ElementsAre(IsRect(0, 0, 10, 3), IsRect(0, 3, 2, 5), IsRect(6, 3, 4, 5),
-                                                  IsRect(0, 8, 10, 2)));
+  EXPECT_THAT(ItemsOf(list), testing::ElementsAre(IsRect(0, 0, 10, 3), IsRect(0, 3, 2, 5),
+                                                  IsRect(6, 3, 4, 5), IsRect(0, 8, 10, 2)));
 }
 
 TEST(RectListTest, AddWithoutOverlapAddsOnlyTheUncoveredParts) {
@@ -138,7 +164,8 @@ TEST(RectListTest, AddWithoutOverlapAddsOnlyTheUncoveredParts) {
   for (const PixelRect& r : ItemsOf(list)) area += int64_t{r.width} * r.height;
   EXPECT_EQ(area, 175 + (2 + 8) * 2);  // columns -2, -1 and 10 to 17 of rows 2 and 3
   for (int i = 0; i < list.Count(); ++i) {
-    for (int j = i + 1; j < list.Count(); ++j) EXPECT_FALSE(PixelRect::OverlapsNonEmpty(list[i], list[j]));
+    for (int j = i + 1; j < list.Count(); ++j)
+      EXPECT_FALSE(PixelRect::Intersects(list[i], list[j]));
   }
 }
 
@@ -149,8 +176,8 @@ TEST(RectListTest, MergeVerticalJoinsExactStacksOnly) {
   ASSERT_EQ(list.Push(1, 10, 10, 5), 1);  // other x
   ASSERT_EQ(list.Push(0, 11, 10, 5), 1);  // a gap
   list.MergeVertical();
-  EXPECT_THAT(ItemsOf(list),
-              testing::ElementsAre(IsRect(0, 0, 10, 10), IsRect(1, 10, 10, 5), IsRect(0, 11, 10, 5)));
+  EXPECT_THAT(ItemsOf(list), testing::ElementsAre(IsRect(0, 0, 10, 10), IsRect(1, 10, 10, 5),
+                                                  IsRect(0, 11, 10, 5)));
 }
 
 TEST(RectListTest, OutOfMemoryKeepsTheItems) {
@@ -173,7 +200,8 @@ TEST(RectListTest, OutOfMemoryKeepsTheItems) {
       EXPECT_EQ(list.Count(), 3);
     }
     for (int i = 0; i < list.Count(); ++i) {
-      for (int j = i + 1; j < list.Count(); ++j) EXPECT_FALSE(PixelRect::OverlapsNonEmpty(list[i], list[j]));
+      for (int j = i + 1; j < list.Count(); ++j)
+        EXPECT_FALSE(PixelRect::Intersects(list[i], list[j]));
     }
   });
 }

@@ -196,7 +196,7 @@ void MergeDirty(RectList* list, PixelRect c, const PixelRect& bounds) {
       joined = false;
       for (int32_t j = 0; j < list->Count() && !joined; ++j) {
         for (int32_t k = j + 1; k < list->Count(); ++k) {
-          if (!PixelRect::OverlapsNonEmpty((*list)[j], (*list)[k])) continue;
+          if (!PixelRect::Intersects((*list)[j], (*list)[k])) continue;
           PixelRect u;
           PixelRect::Union(&u, (*list)[j], (*list)[k]);
           list->Set(j, u);
@@ -269,12 +269,12 @@ void InvalidateTree(CompositorView* view, const Rect64& rect, bool with_children
 int32_t SubtractFromRegion(RectList* region, const PixelRect& c) {
   bool any = false;
   for (int32_t i = 0; i < region->Count() && !any; ++i)
-    any = PixelRect::OverlapsNonEmpty((*region)[i], c);
+    any = PixelRect::Intersects((*region)[i], c);
   if (!any) return 1;
   RectList pieces;
   for (int32_t i = 0; i < region->Count(); ++i) {
     const PixelRect& r = (*region)[i];
-    if (PixelRect::OverlapsNonEmpty(r, c)) {
+    if (PixelRect::Intersects(r, c)) {
       if (!pieces.AddDifference(r, c)) return 0;
     } else if (!pieces.Push(r.x, r.y, r.width, r.height)) {
       return 0;
@@ -681,7 +681,7 @@ int32_t CompositorView::ComputeVisibleRegion(CompositorView* view, bool subtract
     if (!s->visible || s->rect.width <= 0 || s->rect.height <= 0) return 1;
     const PixelRect r = RootRectOf(s, px, py, root_box);
     if (s->layered) {
-      if (PixelRect::OverlapsNonEmpty(r, start)) ++layered;
+      if (PixelRect::Intersects(r, start)) ++layered;
       return 1;
     }
     return SubtractFromRegion(&view->visibleRegion, r);

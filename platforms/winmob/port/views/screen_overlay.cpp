@@ -132,11 +132,11 @@ bool ScreenOverlay::TakeDownOver(ScreenView* root, PixelBuffer* back, RectList* 
   for (ScreenOverlay* overlay = root->overlays; overlay; overlay = overlay->next_) {
     overlay->coming_down_ = false;
     if (!overlay->shown_) continue;
-    overlay->coming_down_ = PixelRect::OverlapsNonEmpty(overlay->shown_rect_, rect);
+    overlay->coming_down_ = PixelRect::Intersects(overlay->shown_rect_, rect);
     for (ScreenOverlay* lower = root->overlays; lower != overlay && !overlay->coming_down_;
          lower = lower->next_)
       overlay->coming_down_ = lower->coming_down_ &&
-                              PixelRect::OverlapsNonEmpty(overlay->shown_rect_, lower->shown_rect_);
+                              PixelRect::Intersects(overlay->shown_rect_, lower->shown_rect_);
   }
   return BackToFront(root->overlays, [&](ScreenOverlay* overlay) {
     if (!overlay->coming_down_) return true;

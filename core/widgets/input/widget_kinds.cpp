@@ -1,6 +1,4 @@
-#include "core/widgets/input/widget_input_target.h"
-
-#include "core/widgets/input/widget_text_input_proxy.h"
+#include "core/widgets/input/widget_kinds.h"
 
 const char* GetWidgetShortcutSection(int32_t kind) noexcept {
   switch (kind) {
@@ -16,11 +14,3 @@ const char* GetWidgetShortcutSection(int32_t kind) noexcept {
     default: return nullptr;
   }
 }
-
-void WidgetInputTarget::StartComposition(CompositionText* text, TextInputDescription* description) {
-  *text = CompositionText{};
-  *description = TextInputDescription{};
-  GetCaretRectForIme(&description->rect);
-}
-
-WidgetInputTarget::~WidgetInputTarget() { WidgetTextInputProxy::ForgetTarget(this); }
