@@ -522,6 +522,15 @@ class PageDocument : public BaseDocument, public ViewPageDocument {
   FormWidgetBinding* FormControlAt(int32_t x, int32_t y);
   // The default action of a press on the element.
   Status BeginPointerSelection(int32_t x, int32_t y, MarkupNode* element);
+  // "DisableTextSelect" is off for the page's host.
+  bool AllowsTextSelection() const;
+  // A press with the extending modifier moves the selection's end.
+  Status ExtendPointerSelection(int32_t x, int32_t y);
+  void ClearDragSelectionEnded() { drag_selection_ended_ = 0; }
+  // The elements' own default actions for a pointer event, from its
+  // target up, with the page answering them; without services the page
+  // runs these itself.
+  void RunElementDefaultAction(const PointerEventInput& input);
   bool IsSelecting() const { return selecting_ != 0; }
   bool IsSelectionDeferred() const { return selection_deferred_ != 0; }
   bool IsFrameBorderPressed() const { return frame_border_press_ != 0; }

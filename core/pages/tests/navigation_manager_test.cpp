@@ -901,10 +901,10 @@ TEST_F(NavigationTest, AShownPageLaysOutWithTheBrowsersSheetAndPaintsAtTheViewsS
   SetUrlLoaderMaker(URL_TYPE_FILE, nullptr);
 }
 
-// A page from the server under the pointer: a drag over a paragraph
-// selects its words and the page copies them, a move over a link restyles
-// it by its hover rule, and the link under a tap is the page's link,
-// resolved against the page, which the window then shows.
+// A page from the server under the pointer: a press and a drag over a
+// paragraph select its words and the page copies them, a move over a link
+// restyles it by its hover rule and the window shows it as its hovered
+// link, and a tap on the link follows it: the window shows the next page.
 TEST_F(NavigationTest, APointerOnAServedPageSelectsHoversAndTapsALink) {
   ASSERT_TRUE(Serve({{"text.html", Page("Text",
                                         "<style>a:hover { color: #ff0000 }</style>"
@@ -949,8 +949,8 @@ TEST_F(NavigationTest, APointerOnAServedPageSelectsHoversAndTapsALink) {
   const std::vector<int32_t> words = box(u'p');
   const int32_t line = words[1] + 4;
   page->OnPointerDown(words[0], line, 1 << 16);
+  EXPECT_TRUE(page->IsSelecting());
   settle();
-  ASSERT_EQ(page->BeginPointerSelection(words[0], line, interactive->pointerElement), STATUS_OK);
   ASSERT_EQ(page->OnPointerMove(words[0] + 40, line, 1 << 16, true), STATUS_OK);
   ASSERT_EQ(page->OnPointerUp(words[2], line, 1 << 16), STATUS_OK);
   settle();
@@ -975,13 +975,84 @@ TEST_F(NavigationTest, APointerOnAServedPageSelectsHoversAndTapsALink) {
       page->GetLinkAtPoint(x - page->ScrollX(), y - page->ScrollY(), &url, &target, &frame_id),
       STATUS_OK);
   ASSERT_FALSE(url.IsEmpty());
-  OpenUrlOptions options;
-  options.from_user_action = true;
-  options.origin = page->GetUrl();
-  ASSERT_EQ(manager_->OpenUrl(url, page->GetUrl(), options), STATUS_OK);
-  ASSERT_TRUE(PumpUntil([&] { return Settled(); }));
-  EXPECT_EQ(ShownPath(), "/next.html");
+  EXPECT_EQ(window_->GetHoveredLink().Record(), url.Record());
+
+  // A tap on the link starts no selection and clicks it.
+  page->OnPointerDown(x, y, 1 << 16);
+  EXPECT_FALSE(page->IsSelecting());
+  settle();
+  ASSERT_EQ(page->OnPointerUp(x, y, 1 << 16), STATUS_OK);
+  EXPECT_TRUE(window_->GetHoveredLink().IsEmpty());
+  ASSERT_TRUE(PumpUntil([&] { return ShownPath() == "/next.html" && Settled(); }));
   EXPECT_EQ(Title(), "Next");
+}
+
+// A move over a served page's link makes it the window's hovered link: the
+// status line shows its name and the nearest title from the element under
+// the pointer outwards, where a link without a title of its own ends the
+// search; with link titles off none is looked for.
+TEST_F(NavigationTest, AHoveredLinkShowsItsNameAndTheNearestTitle) {
+  ASSERT_TRUE(Serve({{"links.html",
+                      Page("Links",
+                           "<style>a { display: block; height: 20px }</style>"
+                           "<div title=outer><a id=a href=a.html>plain</a></div>"
+                           "<a id=b href=b.html title=own>own</a>"
+                           "<a href=c.html title=mine><span id=s>inner</span></a>")}}))
+      << nginx_.Error();
+  window_->SetViewSize(240, 200);
+  Open("/links.html");
+  PageDocument* page = manager_->CurrentPage();
+  ASSERT_NE(page, nullptr);
+  auto* hosts = dynamic_cast<PageLayoutHosts*>(page->GetLayoutHost());
+  ASSERT_NE(hosts, nullptr);
+  ASSERT_EQ(page->Reflow(true, false, false), 0);
+  InteractiveDocument* interactive = hosts->Interaction()->Document();
+  auto over = [&](char16_t id) {
+    for (TreeNode* node = page->GetRootElement(); node; node = node->Next()) {
+      auto* e = static_cast<MarkupNode*>(node);
+      const uni_char* value = e->IsElement() ? e->GetIdValue() : nullptr;
+      if (!value || value[0] != id || value[1] != 0) continue;
+      int32_t left = 0, top = 0, right = -1, bottom = -1;
+      EXPECT_TRUE(hosts->RestyleOf()->GetBorderRect(e, &left, &top, &right, &bottom));
+      EXPECT_EQ(page->OnPointerMove(left + 2, top + 4, 0, false), STATUS_OK);
+      EXPECT_TRUE(PumpUntil([&] { return interactive->GetEventsInFlight() == 0; }));
+      return;
+    }
+    ADD_FAILURE() << "no element " << char(id);
+  };
+  auto titles = [](int32_t on) {
+    PrefGroup* group = CurrentPrefGroup(PREF_GROUP_UI);
+    ASSERT_NE(group, nullptr);
+    const int32_t index = group->FindInt("User Prefs", "Display Link Title");
+    ASSERT_GE(index, 0);
+    ASSERT_EQ(group->WriteInt(index, on), STATUS_OK);
+  };
+  const std::string base = "http://127.0.0.1:" + std::to_string(port_) + "/";
+  struct Case {
+    const char* name;
+    char16_t id;
+    int32_t titles;
+    std::string text;
+    std::string title;
+  } cases[] = {
+      {"a link without a title", u'a', 1, base + "a.html", ""},
+      {"the link's own title", u'b', 1, base + "b.html", "own"},
+      {"text inside a titled link", u's', 1, base + "c.html", "mine"},
+      {"titles off", u'b', 0, base + "b.html", ""},
+  };
+  for (const Case& c : cases) {
+    titles(c.titles);
+    over(c.id);
+    ASSERT_FALSE(control_->link_texts.empty()) << c.name;
+    EXPECT_EQ(Narrow(control_->link_texts.back()), c.text) << c.name;
+    EXPECT_EQ(Narrow(control_->link_titles.back()), c.title) << c.name;
+    EXPECT_FALSE(window_->GetHoveredLink().IsEmpty()) << c.name;
+    EXPECT_TRUE(window_->IsLinkStatusShown()) << c.name;
+    // Off the link again for the next row.
+    ASSERT_EQ(page->OnPointerMove(230, 190, 0, false), STATUS_OK);
+    ASSERT_TRUE(PumpUntil([&] { return interactive->GetEventsInFlight() == 0; }));
+  }
+  titles(1);
 }
 
 // A frameset page from the server loads each frame's page through the

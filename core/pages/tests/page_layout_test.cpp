@@ -1486,6 +1486,47 @@ TEST_F(PagePointerSelectionTest, APressOnALinkFindsItAndSelectsNothing) {
   EXPECT_EQ(page_->GetElementStateBits(ById("a")) & 0x200u, 0u);
 }
 
+// Without services of its own the page runs the elements' default actions
+// itself: a press on plain text starts the selection, one on an image, a
+// button or a form control waits for the pointer to move, one inside a
+// link neither; with text selection switched off no press selects. The
+// pressed element is kept until the release.
+TEST_F(PageInteractionTest, APressSelectsAsTheElementsDefaultActionGivesIt) {
+  LoadAndLayOut(
+      "<html><head><style>img,button,input{display:block;width:60px;height:20px}</style></head>"
+      "<body><p id=p>plain words</p><p><a id=l href=x.html>a link</a></p>"
+      "<img id=i src=none.png><button id=b>push</button><input id=t></body></html>",
+      240);
+  struct Case {
+    const char* name;
+    const char* id;
+    bool allowed;
+    bool selecting;
+    bool deferred;
+  } cases[] = {
+      {"plain text", "p", true, true, false},
+      {"inside a link", "l", true, false, false},
+      {"an image", "i", true, false, true},
+      {"a button", "b", true, false, true},
+      {"a text field", "t", true, false, true},
+      {"plain text, selection off", "p", false, false, false},
+  };
+  for (const Case& c : cases) {
+    SetPref(PREF_GROUP_UI, "User Prefs", "DisableTextSelect", c.allowed ? 0 : 1);
+    auto [x, y] = Inside(c.id);
+    page_->OnPointerDown(x, y, 1 << 16);
+    EXPECT_EQ(page_->IsSelecting(), c.selecting) << c.name;
+    EXPECT_EQ(page_->IsSelectionDeferred(), c.deferred) << c.name;
+    EXPECT_NE(Interactive()->pressedElement, nullptr) << c.name;
+    RunDue();
+    ASSERT_EQ(page_->OnPointerUp(x, y, 1 << 16), STATUS_OK);
+    RunDue();
+    EXPECT_FALSE(page_->IsSelecting()) << c.name;
+    EXPECT_EQ(Interactive()->pressedElement, nullptr) << c.name;
+  }
+  SetPref(PREF_GROUP_UI, "User Prefs", "DisableTextSelect", 0);
+}
+
 // The highlighted link is the focused element's, with the base target;
 // without a focused link there is none.
 TEST_F(PagePointerSelectionTest, TheHighlightedLinkIsTheFocusedOnes) {

@@ -23,6 +23,7 @@
 
 class BaseDocument;
 class DocumentView;
+class MarkupNode;
 class MessageRouter;
 class NavigationManager;
 class PortPainter;
@@ -204,6 +205,16 @@ class BrowserWindow : public ListItem,
   [[nodiscard]] Status PaintPage(const PixelRect& rect, PortPainter* painter);
   void PaintSurface(const PixelRect& rect, PortPainter* painter) override;
 
+  // The link under the pointer: the status line shows its name, with the
+  // title the element or its ancestors give while link titles are shown.
+  // -2 when the line could not be set; the link is kept all the same.
+  Status SetHoveredLink(const UrlHandle& url, MarkupNode* element);
+  // The status line is emptied with the link.
+  void ClearHoveredLink();
+  const UrlHandle& GetHoveredLink() const { return hovered_link_; }
+  // The status line shows a link's text; false once it was cleared.
+  bool IsLinkStatusShown() const { return link_status_shown_; }
+
   // What the status, title and security code does with these lives with
   // that code; here they are kept so the load path can call them.
   void SetSecurityState(int32_t level) { security_level_ = level; }
@@ -320,6 +331,8 @@ class BrowserWindow : public ListItem,
   PortSystemInfo* system_ = nullptr;
   bool restricted_ = false;
   SpatialNavigator* spatial_navigator_ = nullptr;
+  UrlHandle hovered_link_;
+  bool link_status_shown_ = false;
   int32_t layout_mode_ = 0;
   bool automatic_modes_ = false;
   bool mode_is_one_or_two_ = false;

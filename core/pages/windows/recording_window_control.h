@@ -21,6 +21,10 @@ class RecordingWindowControl : public WindowControl {
   void OnProgressStatus(std::u16string_view status) override { Keep(&statuses, status); }
   void OnTransferStarted() override { Keep(&events, "transfer started"); }
   void OnTransferEnded() override { Keep(&events, "transfer ended"); }
+  void OnLinkText(std::u16string_view text, std::u16string_view title) override {
+    Keep(&link_texts, text);
+    Keep(&link_titles, title);
+  }
   void OnLinkTextCleared() override { Keep(&events, "link text cleared"); }
   Status AskQuestion(std::u16string_view text, WindowQuestionReply* reply) override {
     Keep(&questions, text);
@@ -61,6 +65,8 @@ class RecordingWindowControl : public WindowControl {
   std::vector<std::u16string> refreshes;
   std::vector<std::u16string> offers;
   std::vector<std::u16string> statuses;
+  std::vector<std::u16string> link_texts;
+  std::vector<std::u16string> link_titles;
   // "type size kind" of each download question, and its file name.
   std::vector<std::string> downloads;
   std::vector<std::u16string> download_names;

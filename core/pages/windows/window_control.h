@@ -51,7 +51,9 @@ class WindowControl {
 
   // User-interface listener.
   virtual void OnClose() = 0;
-  // The link text shown goes; the default ignores it.
+  // A link's text (and title, may be empty) is shown, and goes; the
+  // defaults ignore them.
+  virtual void OnLinkText(std::u16string_view, std::u16string_view) {}
   virtual void OnLinkTextCleared() {}
   // The reply is told the answer later (1: yes); STATUS_NO_MEMORY.
   virtual Status AskQuestion(std::u16string_view text, WindowQuestionReply* reply) = 0;
