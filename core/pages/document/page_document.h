@@ -524,6 +524,8 @@ class PageDocument : public BaseDocument, public ViewPageDocument {
   Status BeginPointerSelection(int32_t x, int32_t y, MarkupNode* element);
   // "DisableTextSelect" is off for the page's host.
   bool AllowsTextSelection() const;
+  // "Allow script to receive right clicks" is on for the page's host.
+  bool AllowsScriptRightClicks() const;
   // A press with the extending modifier moves the selection's end.
   Status ExtendPointerSelection(int32_t x, int32_t y);
   void ClearDragSelectionEnded() { drag_selection_ended_ = 0; }

@@ -23,6 +23,7 @@ PagePointerSide::~PagePointerSide() = default;
 
 namespace {
 constexpr int32_t UI_DISABLE_TEXT_SELECT = 5;
+constexpr int32_t DISPLAY_SCRIPT_RIGHT_CLICKS = 191;
 constexpr int32_t POINTER_NOTHING_HERE = 1;
 
 // Pointer words: the button in the low 16 bits, the click count above.
@@ -125,6 +126,10 @@ void PageDocument::OnPointerGesture(int32_t x, int32_t y, int32_t words, bool se
 
 bool PageDocument::AllowsTextSelection() const {
   return ReadHostPref(PREF_GROUP_UI, UI_DISABLE_TEXT_SELECT) == 0;
+}
+
+bool PageDocument::AllowsScriptRightClicks() const {
+  return ReadHostPref(PREF_GROUP_DISPLAY, DISPLAY_SCRIPT_RIGHT_CLICKS) != 0;
 }
 
 Status PageDocument::ExtendPointerSelection(int32_t x, int32_t y) {

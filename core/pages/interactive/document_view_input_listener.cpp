@@ -49,7 +49,7 @@ void DocumentViewInputListener::OnButtonDown(const ViewPoint& point, int32_t but
       if (rightButtonDown) bothButtons = true;
       singlePress = n != 2;
       if (host_->AcceptsInput()) {
-        if (singlePress) {
+        if (singlePress && host_->PansOnDrag()) {
           tracking_ = true;
           panning = false;
           pressPoint_ = point;

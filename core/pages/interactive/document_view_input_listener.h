@@ -11,6 +11,8 @@
 
 #include <cstdint>
 
+#include "core/display/view/document_view.h"
+
 inline constexpr int32_t POINTER_BUTTON_LEFT = 0;
 inline constexpr int32_t POINTER_BUTTON_RIGHT = 1;
 inline constexpr int32_t POINTER_BUTTON_MIDDLE = 2;
@@ -35,17 +37,15 @@ inline constexpr int32_t PAN_THRESHOLD = 5;
 inline constexpr uint32_t VIEW_INPUT_ZOOM = 0x1;
 inline constexpr uint32_t VIEW_INPUT_HISTORY = 0x2;
 
-struct ViewPoint {
-  int32_t x = 0;
-  int32_t y = 0;
-};
-
 class ViewInputHost {
  public:
   virtual ~ViewInputHost();
   // A page document is shown (not a frameset, not the window's own).
   virtual bool HasPage() = 0;
   virtual bool AcceptsInput() = 0;
+  // Dragging pans the page rather than pointing at it (the window's
+  // "Scroll Is Pan").
+  virtual bool PansOnDrag() = 0;
   virtual bool WindowFlag(uint32_t flag) = 0;
   // "Allow script to receive right clicks" for the page's URL.
   virtual bool AllowsScriptRightClicks() = 0;

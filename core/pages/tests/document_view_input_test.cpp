@@ -15,6 +15,7 @@ class HostLog : public ViewInputHost {
  public:
   bool HasPage() override { return page; }
   bool AcceptsInput() override { return accepts; }
+  bool PansOnDrag() override { return pans; }
   bool WindowFlag(uint32_t flag) override { return (windowFlags & flag) != 0; }
   bool AllowsScriptRightClicks() override { return rightClicks; }
   bool IsInFrameset() override { return frameset; }
@@ -63,7 +64,7 @@ class HostLog : public ViewInputHost {
   void Log(const std::string& entry) { log.push_back(entry); }
   std::vector<std::string> Take() { return std::exchange(log, {}); }
 
-  bool page = true, accepts = true, rightClicks = false, frameset = false;
+  bool page = true, accepts = true, pans = true, rightClicks = false, frameset = false;
   bool onLink = false, onControl = false, onPlugin = false, openList = false;
   uint32_t windowFlags = 0;
   std::vector<std::string> log;
@@ -108,6 +109,13 @@ TEST(DocumentViewInputTest, APressThatMovesMoreThanFivePixelsPans) {
   listener.OnButtonDown({50, 50}, POINTER_BUTTON_LEFT, 1, 0);
   listener.OnButtonUp(POINTER_BUTTON_LEFT, 0);
   EXPECT_EQ(host.Take(), (Log{"down 0 x1", "up 0 x1"}));
+  // Where dragging does not pan, the same drag points at the page all the
+  // way and its release reaches it.
+  host.pans = false;
+  listener.OnButtonDown({100, 100}, POINTER_BUTTON_LEFT, 1, 0);
+  listener.OnPointerMove({100, 120}, 0);
+  listener.OnButtonUp(POINTER_BUTTON_LEFT, 0);
+  EXPECT_EQ(host.Take(), (Log{"down 0 x1", "move 100,120", "up 0 x1"}));
 }
 
 TEST(DocumentViewInputTest, TheRightButtonReachesScriptsOnlyWhereAllowed) {

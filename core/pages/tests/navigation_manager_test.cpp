@@ -30,6 +30,7 @@
 #include "core/layout/cascade/cascade_node.h"
 #include "core/pages/frames/frame_node.h"
 #include "core/pages/interactive/interactive_document.h"
+#include "core/pages/interactive/page_view_input.h"
 #include "core/pages/layout/page_layout_hosts.h"
 #include "core/pages/mime/mime_handler_module.h"
 #include "core/pages/navigation/history_entry.h"
@@ -983,6 +984,77 @@ TEST_F(NavigationTest, APointerOnAServedPageSelectsHoversAndTapsALink) {
   settle();
   ASSERT_EQ(page->OnPointerUp(x, y, 1 << 16), STATUS_OK);
   EXPECT_TRUE(window_->GetHoveredLink().IsEmpty());
+  ASSERT_TRUE(PumpUntil([&] { return ShownPath() == "/next.html" && Settled(); }));
+  EXPECT_EQ(Title(), "Next");
+}
+
+// The window's view input reaches the page it shows: view points become
+// document points below the page's scroll position, a press and drag
+// select the paragraph's words, a move over the link makes it the hovered
+// link, and a tap on it is kept as the tapped link and followed.
+TEST_F(NavigationTest, TheViewsPointerReachesTheShownPageBelowItsScrollPosition) {
+  ASSERT_TRUE(Serve({{"tall.html", Page("Tall",
+                                        "<style>body { margin: 0 } p { margin: 0 }"
+                                        " #gap { height: 300px }</style><div id=gap></div>"
+                                        "<p id=p>plain words here</p>"
+                                        "<p><a id=l href=next.html>go on</a></p>"
+                                        "<div style='height: 400px'></div>")},
+                     {"next.html", Page("Next", "<p>next</p>")}}))
+      << nginx_.Error();
+  window_->SetViewSize(240, 200);
+  Open("/tall.html");
+  PageDocument* page = manager_->CurrentPage();
+  ASSERT_NE(page, nullptr);
+  auto* hosts = dynamic_cast<PageLayoutHosts*>(page->GetLayoutHost());
+  ASSERT_NE(hosts, nullptr);
+  ASSERT_EQ(page->Reflow(true, false, false), 0);
+  InteractiveDocument* interactive = hosts->Interaction()->Document();
+  EXPECT_EQ(GetInteractiveDocumentOf(manager_), interactive);
+  page->SetScrollY(250, false, 0);
+  ASSERT_EQ(page->ScrollY(), 250);
+  auto box = [&](char16_t id) {
+    for (TreeNode* node = page->GetRootElement(); node; node = node->Next()) {
+      auto* e = static_cast<MarkupNode*>(node);
+      const uni_char* value = e->IsElement() ? e->GetIdValue() : nullptr;
+      if (!value || value[0] != id || value[1] != 0) continue;
+      int32_t left = 0, top = 0, right = -1, bottom = -1;
+      EXPECT_TRUE(hosts->RestyleOf()->GetBorderRect(e, &left, &top, &right, &bottom));
+      return std::vector<int32_t>{left, top, right, bottom};
+    }
+    return std::vector<int32_t>{};
+  };
+  auto settle = [&] {
+    EXPECT_TRUE(PumpUntil([&] { return interactive->GetEventsInFlight() == 0; }));
+  };
+  ViewNodeInputListener* view = window_->GetViewInput();
+  ASSERT_NE(view, nullptr);
+
+  const std::vector<int32_t> words = box(u'p');
+  ASSERT_EQ(words.size(), 4u);
+  const int32_t line = words[1] + 4 - 250;
+  view->OnPointerDown(PainterPoint{words[0], line}, POINTER_BUTTON_LEFT, 1, nullptr);
+  EXPECT_TRUE(page->IsSelecting());
+  settle();
+  view->OnPointerMove(PainterPoint{words[0] + 40, line}, nullptr);
+  view->OnPointerUp(PainterPoint{words[2], line}, POINTER_BUTTON_LEFT, nullptr);
+  settle();
+  UniString copied;
+  ASSERT_EQ(page->GetSelectedText(&copied), STATUS_OK);
+  ASSERT_NE(copied.CStr(), nullptr);
+  EXPECT_EQ(Narrow(copied.CStr()), "plain words here");
+
+  const std::vector<int32_t> link = box(u'l');
+  ASSERT_EQ(link.size(), 4u);
+  const PainterPoint on_link{link[0] + 2, link[1] + 4 - 250};
+  view->OnPointerMove(on_link, nullptr);
+  settle();
+  EXPECT_FALSE(window_->GetHoveredLink().IsEmpty());
+  view->OnPointerDown(on_link, POINTER_BUTTON_LEFT, 1, nullptr);
+  EXPECT_FALSE(page->IsSelecting());
+  EXPECT_EQ(window_->GetViewInput()->GetTappedLink().Record(), window_->GetHoveredLink().Record());
+  EXPECT_EQ(window_->GetViewInput()->GetTappedWindow(), window_);
+  settle();
+  view->OnPointerUp(on_link, POINTER_BUTTON_LEFT, nullptr);
   ASSERT_TRUE(PumpUntil([&] { return ShownPath() == "/next.html" && Settled(); }));
   EXPECT_EQ(Title(), "Next");
 }

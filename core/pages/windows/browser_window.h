@@ -26,6 +26,7 @@ class DocumentView;
 class MarkupNode;
 class MessageRouter;
 class NavigationManager;
+class PageViewInput;
 class PortPainter;
 class PortSystemInfo;
 class PortWindow;
@@ -86,6 +87,9 @@ class BrowserWindow : public ListItem,
   MessageRouter* GetMessageRouter() const { return router_.get(); }
   NavigationManager* GetNavigationManager() const { return manager_.get(); }
   DocumentView* GetDocumentView() const { return view_.get(); }
+  // The page side of the view's pointer input: what the window's view
+  // node reports of the pointer goes here.
+  PageViewInput* GetViewInput() const { return view_input_.get(); }
   const UniString& GetName() const { return name_; }
   Status SetName(std::u16string_view name) { return name_.Set(name.data(), static_cast<int>(name.size())); }
 
@@ -320,6 +324,7 @@ class BrowserWindow : public ListItem,
   int32_t scroll_pan_override_ = -1;  // none
   Own<DocumentView> view_;
   Own<NavigationManager> manager_;
+  Own<PageViewInput> view_input_;
   PortWindow* port_window_ = nullptr;
   bool painting_ = false;
   bool paint_out_of_memory_ = false;
