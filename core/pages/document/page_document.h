@@ -265,6 +265,7 @@ class PageDocument : public BaseDocument, public ViewPageDocument {
   void SetLoadServices(PageLoadServices* services) { load_services_ = services; }
   void SetViewGeometry(PageViewGeometry* geometry) { view_geometry_ = geometry; }
   void SetSvgService(PageSvgService* svg) { svg_service_ = svg; }
+  PageSvgService* GetSvgService() const { return svg_service_; }
   PageFrameTrees* GetFrameTrees() const { return frame_trees_; }
   // The frames code builds the frameset and picks the active frame.
   void SetFramesetRoot(FrameNode* root) { frameset_root_ = root; }
