@@ -262,6 +262,7 @@ class PageDocument : public BaseDocument, public ViewPageDocument {
   void SetFrameTrees(PageFrameTrees* frames) { frame_trees_ = frames; }
   void SetInteractiveSide(InteractiveSide* side) { interactive_side_ = side; }
   void SetPageScripts(PageScripts* scripts) { page_scripts_ = scripts; }
+  PageScripts* GetPageScripts() const { return page_scripts_; }
   void SetLoadServices(PageLoadServices* services) { load_services_ = services; }
   void SetViewGeometry(PageViewGeometry* geometry) { view_geometry_ = geometry; }
   void SetSvgService(PageSvgService* svg) { svg_service_ = svg; }
@@ -482,6 +483,12 @@ class PageDocument : public BaseDocument, public ViewPageDocument {
   // 3 handled, 2 not handled, -2 out of memory.
   int32_t HandleAction(const PageInputAction& action);
   int32_t SendKeyToDocument(int32_t key_code, uint32_t modifiers, int32_t event);
+  // The form's submission request is built and run, with the button that
+  // asked (may be null) and the point in its image; the two low modifier
+  // bits are the load flags. Without a submitter and with zero_missing_x,
+  // an x of -1 becomes 0. -1 when the page refused it.
+  Status SubmitFormFromElement(MarkupNode* form, MarkupNode* submitter, int32_t x, int32_t y,
+                               bool from_script, uint32_t modifiers, bool zero_missing_x);
   // The default action of links and form elements.
   Status FollowLink(const UrlHandle& url, std::u16string_view target, int32_t event,
                     int32_t first_word, int32_t second_word, ScriptTask* task, MarkupNode* element);

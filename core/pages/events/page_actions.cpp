@@ -9,8 +9,10 @@
 #include "core/base/console/console_module.h"
 #include "core/base/console/message_console.h"
 #include "core/base/status/raise.h"
+#include "core/forms/submit/submit_request.h"
 #include "core/pages/document/page_document.h"
 #include "core/pages/events/page_event_services.h"
+#include "core/pages/events/page_submit_document.h"
 #include "core/pages/navigation/navigation_manager.h"
 #include "core/pages/windows/browser_window.h"
 #include "core/pages/windows/browser_window_list.h"
@@ -132,6 +134,17 @@ Status PageDocument::FollowLink(const UrlHandle& url, std::u16string_view target
   request.target = target;
   request.user_action = true;
   return windows->OpenUrlFromDocument(url, window, this, request);
+}
+
+Status PageDocument::SubmitFormFromElement(MarkupNode* form, MarkupNode* submitter, int32_t x,
+                                           int32_t y, bool from_script, uint32_t modifiers,
+                                           bool zero_missing_x) {
+  if (!form) return STATUS_OK;
+  if (!submitter && zero_missing_x && x == -1) x = 0;
+  PageSubmitDocument document(this);
+  SubmitRequest request(&document, form, submitter, x, y, nullptr, from_script,
+                        static_cast<uint8_t>(modifiers & SUBMIT_LOAD_FLAGS_MASK));
+  return request.Start();
 }
 
 void PageDocument::ScrollToPoint(int32_t x, int32_t y) {

@@ -4,8 +4,10 @@
 
 #include "core/base/module/core.h"
 #include "core/doctree/nodes/markup_node.h"
+#include "core/forms/validation/form_validation.h"
 #include "core/pages/document/page_document.h"
 #include "core/pages/events/page_event_services.h"
+#include "core/pages/events/page_submit_document.h"
 #include "core/pages/interactive/interactive_document.h"
 #include "core/pages/layout/page_form_controls.h"
 #include "core/pages/layout/page_interactive_host.h"
@@ -26,14 +28,16 @@ Status PageElementEvents::FollowLink(const UrlHandle& url, const uni_char* targe
                            modifier1 ? 1 : 0, modifier0 ? 1 : 0, thread, element);
 }
 
-// Submitting and resetting go through the page's submission document,
-// which the page does not have yet: the form stays as it is.
-Status PageElementEvents::SubmitForm(MarkupNode*, MarkupNode*, int32_t, int32_t, ScriptTask*, bool,
-                                     uint32_t) {
-  return STATUS_OK;
+Status PageElementEvents::SubmitForm(MarkupNode* form, MarkupNode* submitter, int32_t map_x,
+                                     int32_t map_y, ScriptTask*, bool from_script,
+                                     uint32_t modifiers) {
+  return page_->SubmitFormFromElement(form, submitter, map_x, map_y, from_script, modifiers, false);
 }
 
-Status PageElementEvents::ResetForm(MarkupNode*) { return STATUS_OK; }
+Status PageElementEvents::ResetForm(MarkupNode* form) {
+  PageSubmitDocument document(page_);
+  return ::ResetForm(&document, form);
+}
 
 void PageElementEvents::DropPendingPress() {
   if (interactive_) interactive_->SetActiveElement(nullptr);

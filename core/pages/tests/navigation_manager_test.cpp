@@ -22,12 +22,14 @@
 #include "core/doctree/document/markup_module.h"
 #include "core/doctree/tests/tree_builder_feeder.h"
 #include "core/encodings/mime/charset_data_decoder.h"
+#include "core/forms/submit/submit_request.h"
 #include "core/graphics/raster/bitmap_painter.h"
 #include "core/graphics/testing/test_pixel_routines.h"
+#include "core/layout/cascade/cascade_node.h"
 #include "core/net/loaders/file_loader.h"
 #include "core/net/tests/http_loader_fixture.h"
 #include "core/pages/document/page_document.h"
-#include "core/layout/cascade/cascade_node.h"
+#include "core/pages/events/page_submit_document.h"
 #include "core/pages/frames/frame_node.h"
 #include "core/pages/interactive/interactive_document.h"
 #include "core/pages/interactive/page_view_input.h"
@@ -36,6 +38,7 @@
 #include "core/pages/navigation/history_entry.h"
 #include "core/pages/navigation/loader_iterator.h"
 #include "core/pages/testing/recorded_window.h"
+#include "core/pages/tests/page_events_doubles.h"
 #include "core/pages/windows/browser_window.h"
 #include "core/pages/windows/browser_window_list.h"
 #include "core/pages/windows/recording_window_control.h"
@@ -1057,6 +1060,72 @@ TEST_F(NavigationTest, TheViewsPointerReachesTheShownPageBelowItsScrollPosition)
   view->OnPointerUp(on_link, POINTER_BUTTON_LEFT, nullptr);
   ASSERT_TRUE(PumpUntil([&] { return ShownPath() == "/next.html" && Settled(); }));
   EXPECT_EQ(Title(), "Next");
+}
+
+// A served page's form submits from its button. The page builds the
+// request with the fields and the button's name and value, and the host
+// confirms the submission before it opens; without a host to ask nothing
+// opens. From the button the "submit" event reaches the page first.
+TEST_F(NavigationTest, AFormSubmitsFromItsButtonOnceTheHostConfirms) {
+  ASSERT_TRUE(Serve({{"form.html", Page("Form",
+                                        "<form id=f action=result.html method=get>"
+                                        "<input name=q value='two words'>"
+                                        "<input type=submit id=s name=go value=Go></form>")}}))
+      << nginx_.Error();
+  Open("/form.html");
+  PageDocument* page = manager_->CurrentPage();
+  ASSERT_NE(page, nullptr);
+  auto element = [&](char16_t id) {
+    for (TreeNode* node = page->GetRootElement(); node; node = node->Next()) {
+      auto* e = static_cast<MarkupNode*>(node);
+      const uni_char* value = e->IsElement() ? e->GetIdValue() : nullptr;
+      if (value && value[0] == id && value[1] == 0) return e;
+    }
+    return static_cast<MarkupNode*>(nullptr);
+  };
+  MarkupNode* form = element(u'f');
+  MarkupNode* button = element(u's');
+  ASSERT_TRUE(form && button);
+  auto name = [](const UrlHandle& url) {
+    ByteString text;
+    if (url.IsEmpty() || url.CopyStringAttribute(URL_STR_NAME, &text) != STATUS_OK)
+      return std::string();
+    return std::string(text.CStr() ? text.CStr() : "");
+  };
+  std::vector<std::string> log;
+  EventServicesDouble services(&log);
+  services.on_ask = [](OpenConfirmation* confirmation) { confirmation->Answer(1); };
+  struct Case {
+    const char* name;
+    bool host;
+    bool from_button;
+    std::vector<std::string> log;
+    std::string opened;
+  } cases[] = {
+      {"built by the page",
+       true,
+       false,
+       {"followed", "asked", "open in frame -1"},
+       "http://127.0.0.1:" + std::to_string(port_) + "/result.html?q=two+words&go=Go"},
+      {"from the button", true, true, {"default 25"}, ""},
+      {"no host to confirm", false, false, {}, ""},
+  };
+  for (const Case& c : cases) {
+    log.clear();
+    services.opened = UrlHandle();
+    page->SetEventServices(c.host ? &services : nullptr);
+    if (c.from_button) {
+      PageSubmitDocument document(page);
+      EXPECT_EQ(SubmitFromButton(&document, form, button, 0, 0), STATUS_OK) << c.name;
+    } else {
+      EXPECT_EQ(page->SubmitFormFromElement(form, button, -1, -1, false, 0, false), STATUS_OK)
+          << c.name;
+    }
+    EXPECT_EQ(log, c.log) << c.name;
+    EXPECT_EQ(name(services.opened), c.opened) << c.name;
+    EXPECT_EQ(ShownPath(), "/form.html") << c.name;
+  }
+  page->SetEventServices(nullptr);
 }
 
 // A move over a served page's link makes it the window's hovered link: the
