@@ -1,6 +1,7 @@
 #include "core/pages/interactive/page_view_input.h"
 
 #include <cstdint>
+#include <string_view>
 
 #include "core/base/messages/message_router.h"
 #include "core/doctree/names/markup_codes.h"
@@ -9,6 +10,7 @@
 #include "core/pages/document/page_document.h"
 #include "core/pages/frames/frame_node.h"
 #include "core/pages/interactive/interactive_document.h"
+#include "core/pages/interactive/page_context_menu.h"
 #include "core/pages/layout/page_interactive_host.h"
 #include "core/pages/navigation/navigation_manager.h"
 #include "core/pages/windows/browser_window.h"
@@ -199,6 +201,31 @@ bool PageViewInput::GiveRightButtonToControl(const ViewPoint& point, bool press)
     control->OnPointerUp(at.x, at.y, POINTER_BUTTON_RIGHT, count);
   }
   return true;
+}
+
+void PageViewInput::RequestContextMenu(const ViewPoint& point) {
+  PageDocument* page = Page();
+  BrowserWindow* window = Window();
+  PageInteractiveHost* host = page ? page->GetInteractive() : nullptr;
+  context_.Clear();
+  if (!host || !window) return;
+  const ViewPoint at = ToDocument(page, point);
+  PointerHit hit;
+  Status status = host->HitTest(at.x, at.y, &hit);
+  PageContextMenu menu(page, at.x, at.y);
+  if (status == STATUS_OK)
+    status = context_.Fill(hit.element, hit.element && hit.element->IsText(), &menu);
+  context_.textElement = context_.imageElement = context_.linkElement = nullptr;
+  if (status != STATUS_OK) {
+    window->RaiseErrorStatus(status);
+    return;
+  }
+  auto view = [](const UniString& text) {
+    return std::u16string_view(text.CStr() ? text.CStr() : u"", static_cast<size_t>(text.Length()));
+  };
+  if (WindowControl* control = window->GetWindowControl())
+    control->OnContextMenu(context_.flags, context_.secondFlags, view(context_.linkUrl),
+                           view(context_.imageUrl), view(context_.selectedText));
 }
 
 void PageViewInput::ScrollViewBy(int32_t dx, int32_t dy) {

@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "core/display/tree/view_node.h"
+#include "core/pages/interactive/context_target.h"
 #include "core/pages/interactive/document_view_input_listener.h"
 #include "core/url/resource/url_handle.h"
 
@@ -35,6 +36,10 @@ class PageViewInput final : public ViewNodeInputListener, public ViewInputHost {
   // the press was off links.
   const UrlHandle& GetTappedLink() const noexcept { return tapped_link_; }
   BrowserWindow* GetTappedWindow() const noexcept { return tapped_window_; }
+  // What the last context menu was about: its texts and flags; its
+  // elements are not kept past the request, as the tree may change
+  // before the menu acts.
+  const ContextTarget& GetContextTarget() const noexcept { return context_; }
   // The window goes: no tapped link stays with it.
   void ForgetWindow(const BrowserWindow* window) noexcept;
 
@@ -70,7 +75,9 @@ class PageViewInput final : public ViewNodeInputListener, public ViewInputHost {
   void MouseWheel(const ViewPoint& point, int32_t delta, bool vertical) override;
   bool GiveRightButtonToControl(const ViewPoint& point, bool press) override;
   bool IsOnPlugin(const ViewPoint&) override { return false; }
-  void RequestContextMenu(const ViewPoint&) override {}
+  // The menu's target is gathered at the point and the window's control
+  // is asked to show it.
+  void RequestContextMenu(const ViewPoint& point) override;
   void ScrollViewBy(int32_t dx, int32_t dy) override;
   void InvokeAction(int32_t action) override;
   void PostWindowMessage(int32_t message, int32_t word) override;
@@ -89,4 +96,5 @@ class PageViewInput final : public ViewNodeInputListener, public ViewInputHost {
   DocumentViewInputListener listener_{this};
   UrlHandle tapped_link_;
   BrowserWindow* tapped_window_ = nullptr;
+  ContextTarget context_;
 };

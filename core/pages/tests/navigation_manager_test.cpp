@@ -1128,6 +1128,78 @@ TEST_F(NavigationTest, AFormSubmitsFromItsButtonOnceTheHostConfirms) {
   page->SetEventServices(nullptr);
 }
 
+// A right press and release through the window's view ask the window's
+// control for a context menu about what lies under the pointer: an image
+// inside a link offers the link and the image (1 + 2 + 4) with both URLs,
+// selected text outside links the selection (1 + 8) with its text, and
+// plain page the menu's own entries alone.
+TEST_F(NavigationTest, ARightClickAsksForAContextMenuAboutWhatLiesUnderThePointer) {
+  ASSERT_TRUE(Serve({{"menu.html", Page("Menu",
+                                        "<style>body { margin: 0 } p { margin: 0 }"
+                                        " img { display: block; width: 40px; height: 20px }"
+                                        "</style><a href=next.html><img id=i src=pic.png></a>"
+                                        "<p id=p>select these words</p>"
+                                        "<div style='height: 100px'></div>")}}))
+      << nginx_.Error();
+  window_->SetViewSize(240, 200);
+  Open("/menu.html");
+  PageDocument* page = manager_->CurrentPage();
+  ASSERT_NE(page, nullptr);
+  auto* hosts = dynamic_cast<PageLayoutHosts*>(page->GetLayoutHost());
+  ASSERT_NE(hosts, nullptr);
+  ASSERT_EQ(page->Reflow(true, false, false), 0);
+  InteractiveDocument* interactive = hosts->Interaction()->Document();
+  auto settle = [&] {
+    EXPECT_TRUE(PumpUntil([&] { return interactive->GetEventsInFlight() == 0; }));
+  };
+  auto box = [&](char16_t id) {
+    for (TreeNode* node = page->GetRootElement(); node; node = node->Next()) {
+      auto* e = static_cast<MarkupNode*>(node);
+      const uni_char* value = e->IsElement() ? e->GetIdValue() : nullptr;
+      if (!value || value[0] != id || value[1] != 0) continue;
+      int32_t left = 0, top = 0, right = -1, bottom = -1;
+      EXPECT_TRUE(hosts->RestyleOf()->GetBorderRect(e, &left, &top, &right, &bottom));
+      return std::vector<int32_t>{left, top, right, bottom};
+    }
+    return std::vector<int32_t>{0, 0, 0, 0};
+  };
+  ViewNodeInputListener* view = window_->GetViewInput();
+  auto right_click = [&](PainterPoint at) {
+    view->OnPointerMove(at, nullptr);
+    settle();
+    view->OnPointerDown(at, POINTER_BUTTON_RIGHT, 1, nullptr);
+    view->OnPointerUp(at, POINTER_BUTTON_RIGHT, nullptr);
+    settle();
+  };
+  const std::string base = "http://127.0.0.1:" + std::to_string(port_) + "/";
+  const std::vector<int32_t> image = box(u'i');
+  const std::vector<int32_t> words = box(u'p');
+
+  right_click(PainterPoint{image[0] + 5, image[1] + 5});
+  ASSERT_EQ(control_->menu_flags.size(), 1u);
+  EXPECT_EQ(control_->menu_flags.back().first, 1u + 2u + 4u);
+  EXPECT_EQ(Narrow(control_->menu_links.back()), base + "next.html");
+  EXPECT_EQ(Narrow(control_->menu_images.back()), base + "pic.png");
+  EXPECT_EQ(Narrow(control_->menu_texts.back()), "");
+
+  // Select the paragraph's words, then ask about them.
+  const int32_t line = words[1] + 4;
+  view->OnPointerDown(PainterPoint{words[0], line}, POINTER_BUTTON_LEFT, 1, nullptr);
+  settle();
+  view->OnPointerMove(PainterPoint{words[0] + 40, line}, nullptr);
+  view->OnPointerUp(PainterPoint{words[2], line}, POINTER_BUTTON_LEFT, nullptr);
+  settle();
+  right_click(PainterPoint{words[0] + 10, line});
+  ASSERT_EQ(control_->menu_flags.size(), 2u);
+  EXPECT_EQ(control_->menu_flags.back().first, 1u + 8u);
+  EXPECT_EQ(Narrow(control_->menu_texts.back()), "select these words");
+  EXPECT_EQ(Narrow(control_->menu_links.back()), "");
+
+  right_click(PainterPoint{200, 150});
+  ASSERT_EQ(control_->menu_flags.size(), 3u);
+  EXPECT_EQ(control_->menu_flags.back().first, 1u);
+}
+
 // A move over a served page's link makes it the window's hovered link: the
 // status line shows its name and the nearest title from the element under
 // the pointer outwards, where a link without a title of its own ends the

@@ -6,6 +6,7 @@
 
 #include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/base/memory/own.h"
@@ -26,6 +27,13 @@ class RecordingWindowControl : public WindowControl {
     Keep(&link_titles, title);
   }
   void OnLinkTextCleared() override { Keep(&events, "link text cleared"); }
+  void OnContextMenu(uint32_t flags, uint32_t second_flags, std::u16string_view link,
+                     std::u16string_view image, std::u16string_view text) override {
+    Keep(&menu_flags, std::pair<uint32_t, uint32_t>(flags, second_flags));
+    Keep(&menu_links, link);
+    Keep(&menu_images, image);
+    Keep(&menu_texts, text);
+  }
   Status AskQuestion(std::u16string_view text, WindowQuestionReply* reply) override {
     Keep(&questions, text);
     asked = reply;
@@ -67,6 +75,10 @@ class RecordingWindowControl : public WindowControl {
   std::vector<std::u16string> statuses;
   std::vector<std::u16string> link_texts;
   std::vector<std::u16string> link_titles;
+  std::vector<std::pair<uint32_t, uint32_t>> menu_flags;
+  std::vector<std::u16string> menu_links;
+  std::vector<std::u16string> menu_images;
+  std::vector<std::u16string> menu_texts;
   // "type size kind" of each download question, and its file name.
   std::vector<std::string> downloads;
   std::vector<std::u16string> download_names;
