@@ -537,6 +537,8 @@ class PageDocument : public BaseDocument, public ViewPageDocument {
   // A press with the extending modifier moves the selection's end.
   Status ExtendPointerSelection(int32_t x, int32_t y);
   void ClearDragSelectionEnded() { drag_selection_ended_ = 0; }
+  // The pointer's state was lost: no drag or deferred selection goes on.
+  void DropPointerPressState();
   // The elements' own default actions for a pointer event, from its
   // target up, with the page answering them; without services the page
   // runs these itself.

@@ -128,6 +128,14 @@ bool PageDocument::AllowsTextSelection() const {
   return ReadHostPref(PREF_GROUP_UI, UI_DISABLE_TEXT_SELECT) == 0;
 }
 
+void PageDocument::DropPointerPressState() {
+  if (selecting_ && pointer_side_) pointer_side_->DropAutoScroll();
+  selecting_ = 0;
+  selection_deferred_ = 0;
+  pointer_moved_ = 0;
+  drag_selection_ended_ = 0;
+}
+
 bool PageDocument::AllowsScriptRightClicks() const {
   return ReadHostPref(PREF_GROUP_DISPLAY, DISPLAY_SCRIPT_RIGHT_CLICKS) != 0;
 }

@@ -46,6 +46,14 @@ class ViewInputHost {
   // Dragging pans the page rather than pointing at it (the window's
   // "Scroll Is Pan").
   virtual bool PansOnDrag() = 0;
+  // The input router's pointer context becomes the view's; true when it
+  // changed.
+  virtual bool TakePointerContext() = 0;
+  // The host hears that the pointer entered the view (messages 67, 68).
+  virtual void TellHostPointerEntered() = 0;
+  // The page drops its drag and selection-press state, clears the link
+  // status and looks at what lies under the pointer again.
+  virtual void ResetPointer() = 0;
   virtual bool WindowFlag(uint32_t flag) = 0;
   // "Allow script to receive right clicks" for the page's URL.
   virtual bool AllowsScriptRightClicks() = 0;
@@ -82,6 +90,9 @@ class DocumentViewInputListener {
   void OnButtonDown(const ViewPoint& point, int32_t button, int32_t count, uint32_t state) noexcept;
   void OnButtonUp(int32_t button, uint32_t state) noexcept;
   void OnPointerMove(const ViewPoint& point, uint32_t state) noexcept;
+  // The pointer's state is lost (a capture ended elsewhere): no press is
+  // tracked any more.
+  void OnPointerReset() noexcept;
   // 1 when a document took the wheel.
   int32_t OnWheel(int32_t delta, bool vertical, uint32_t state) noexcept;
 

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "core/base/messages/message_router.h"
+#include "core/display/view/document_view.h"
 #include "core/doctree/names/markup_codes.h"
 #include "core/doctree/nodes/markup_node.h"
 #include "core/forms/form_widget_binding.h"
@@ -14,6 +15,9 @@
 #include "core/pages/layout/page_interactive_host.h"
 #include "core/pages/navigation/navigation_manager.h"
 #include "core/pages/windows/browser_window.h"
+#include "core/prefs/input/input_router.h"
+#include "core/widgets/base/widgets_module.h"
+#include "core/widgets/host/widget_host_callback.h"
 #include "core/xml/xml_ns_registry.h"
 
 namespace {
@@ -100,6 +104,37 @@ bool PageViewInput::AcceptsInput() { return Page() != nullptr; }
 bool PageViewInput::PansOnDrag() {
   BrowserWindow* window = Window();
   return window && window->IsScrollPan();
+}
+
+bool PageViewInput::TakePointerContext() {
+  InputRouter* router = InputRouter::Current();
+  DocumentView* view = manager_ ? manager_->GetDocumentView() : nullptr;
+  return router && view && router->SetMouseContext(view->GetInputTarget());
+}
+
+void PageViewInput::TellHostPointerEntered() {
+  WidgetsModule* widgets = WidgetsModule::Current();
+  WidgetHostCallback* host = widgets ? widgets->GetHostCallback() : nullptr;
+  if (!host) return;
+  FrameNode* frame = manager_ ? manager_->GetFrame() : nullptr;
+  DocumentView* view = manager_ ? manager_->GetDocumentView() : nullptr;
+  if (!frame || !view || frame->GetScrolling() == FrameNode::DEFAULT_SCROLLING) {
+    (void)host->CallHost(HOST_MESSAGE_VIEW_POINTER_ENTERED, nullptr, 0);
+    return;
+  }
+  const intptr_t words[4] = {frame->GetAbsoluteX(), frame->GetAbsoluteY(),
+                             view->ScaleToScreen(frame->GetWidth()),
+                             view->ScaleToScreen(frame->GetHeight())};
+  (void)host->CallHost(HOST_MESSAGE_FRAME_POINTER_ENTERED, words, 4);
+}
+
+void PageViewInput::ResetPointer() {
+  PageDocument* page = Page();
+  InteractiveDocument* interactive = GetInteractiveDocumentOf(manager_);
+  if (!page || !interactive) return;
+  page->DropPointerPressState();
+  const ViewPoint at = ToDocument(page, listener_.lastPoint);
+  interactive->ClearLinkStatusAndRefreshHover(at.x, at.y, false);
 }
 
 // The window sets none of the flags the left button reads.

@@ -21,6 +21,10 @@ class InteractiveDocument;
 class NavigationManager;
 class PageDocument;
 
+// The host messages of a pointer entering a view.
+inline constexpr int32_t HOST_MESSAGE_FRAME_POINTER_ENTERED = 67;
+inline constexpr int32_t HOST_MESSAGE_VIEW_POINTER_ENTERED = 68;
+
 // The interactive document of the page the manager shows, or null.
 InteractiveDocument* GetInteractiveDocumentOf(NavigationManager* manager) noexcept;
 // The frame of the tree (depth first) that shows the document becomes the
@@ -49,6 +53,9 @@ class PageViewInput final : public ViewNodeInputListener, public ViewInputHost {
                      ViewNode* node) override;
   void OnPointerUp(PainterPoint point, int32_t button, ViewNode* node) override;
   void OnPointerLeave() override {}
+  // The pointer's state was lost: the page looks again at what lies under
+  // it.
+  void OnPointerReset() noexcept { listener_.OnPointerReset(); }
   int32_t OnWheel(int32_t value, int32_t flag, ViewNode* node) override;
   void OnPointerEnter() override {}
   ViewNode* RedirectHit(PainterPoint, ViewNode*) override { return nullptr; }
@@ -58,6 +65,11 @@ class PageViewInput final : public ViewNodeInputListener, public ViewInputHost {
   bool HasPage() override;
   bool AcceptsInput() override;
   bool PansOnDrag() override;
+  bool TakePointerContext() override;
+  // 68 without words for a window's view; 67 with the frame's position
+  // and its size on the screen for a frame that scrolls its own way.
+  void TellHostPointerEntered() override;
+  void ResetPointer() override;
   bool WindowFlag(uint32_t flag) override;
   bool AllowsScriptRightClicks() override;
   bool IsInFrameset() override;

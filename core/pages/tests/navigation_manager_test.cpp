@@ -43,6 +43,7 @@
 #include "core/pages/windows/browser_window_list.h"
 #include "core/pages/windows/recording_window_control.h"
 #include "core/prefs/folder_table.h"
+#include "core/prefs/input/input_router.h"
 #include "core/prefs/pref_module.h"
 #include "core/style/computed/cascade_pools_module.h"
 #include "core/style/computed/style_item_pool_module.h"
@@ -52,6 +53,8 @@
 #include "core/url/resource/url_reader.h"
 #include "core/url/testing/reader_charsets.h"
 #include "core/url/testing/url_prefs_running.h"
+#include "core/widgets/base/widgets_module.h"
+#include "core/widgets/host/widget_host_callback.h"
 #include "platforms/winmob/port/download/download_handoff.h"
 #include "platforms/winmob/port/port_environment.h"
 #include "platforms/winmob/port/win_connection_manager.h"
@@ -84,6 +87,7 @@ class NavigationTest : public http_loader_testing::HttpLoaderFixture {
     FixedFontManager::Install(plan);
     RETURN_IF_ERROR(g_core.InstallModule(FontsModule::SLOT, &fonts_));
     RETURN_IF_ERROR(g_core.InstallModule(BrowserWindowListModule::SLOT, &windows_));
+    RETURN_IF_ERROR(g_core.InstallModule(MODULE_SLOT_WIDGETS, &widgets_));
     const CoreStartupInfo info = prefs_.Install();
     return RecoveryFrame::Run([&] { g_core.InitModules(info); });
   }
@@ -160,6 +164,7 @@ class NavigationTest : public http_loader_testing::HttpLoaderFixture {
   CascadePoolsModule pools_;
   StyleItemPoolModule item_pool_;
   FontsModule fonts_;
+  WidgetsModule widgets_;
   BrowserWindowListModule windows_;
   UrlPrefsRunning prefs_;
   ReaderCharsets charsets_hook_;
@@ -1198,6 +1203,45 @@ TEST_F(NavigationTest, ARightClickAsksForAContextMenuAboutWhatLiesUnderThePointe
   right_click(PainterPoint{200, 150});
   ASSERT_EQ(control_->menu_flags.size(), 3u);
   EXPECT_EQ(control_->menu_flags.back().first, 1u);
+}
+
+// The host hears once that the pointer entered the window's view, when
+// the input router's pointer context becomes the view's; a reset of the
+// pointer drops a press's pending selection and looks again at what lies
+// under the pointer.
+TEST_F(NavigationTest, ThePointerEnteringTheViewIsToldToTheHostAndAResetLooksAgain) {
+  class HostRecorder final : public WidgetHostCallback {
+   public:
+    intptr_t CallHost(int32_t message, const intptr_t*, int32_t count) override {
+      messages.push_back({message, count});
+      return 0;
+    }
+    std::vector<std::pair<int32_t, int32_t>> messages;
+  } recorder;
+  InputRouter router;
+  InputRouter::SetCurrent(&router);
+  widgets_.SetHostCallback(&recorder);
+  ASSERT_TRUE(Serve({{"plain.html", Page("Plain", "<p id=p>plain words here</p>")}}))
+      << nginx_.Error();
+  window_->SetViewSize(240, 200);
+  Open("/plain.html");
+  PageDocument* page = manager_->CurrentPage();
+  ASSERT_NE(page, nullptr);
+  ASSERT_EQ(page->Reflow(true, false, false), 0);
+  PageViewInput* view = window_->GetViewInput();
+  view->OnPointerMove(PainterPoint{20, 12}, nullptr);
+  view->OnPointerMove(PainterPoint{22, 12}, nullptr);
+  EXPECT_EQ(recorder.messages,
+            (std::vector<std::pair<int32_t, int32_t>>{{HOST_MESSAGE_VIEW_POINTER_ENTERED, 0}}));
+  InteractiveDocument* interactive = GetInteractiveDocumentOf(manager_);
+  ASSERT_NE(interactive, nullptr);
+  ASSERT_TRUE(PumpUntil([&] { return interactive->GetEventsInFlight() == 0; }));
+  view->OnPointerDown(PainterPoint{22, 12}, POINTER_BUTTON_LEFT, 1, nullptr);
+  EXPECT_TRUE(page->IsSelecting());
+  view->OnPointerReset();
+  EXPECT_FALSE(page->IsSelecting());
+  widgets_.SetHostCallback(nullptr);
+  InputRouter::SetCurrent(nullptr);
 }
 
 // A move over a served page's link makes it the window's hovered link: the
