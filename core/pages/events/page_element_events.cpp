@@ -74,8 +74,12 @@ bool PageElementEvents::PressLeftSelection() {
   return page_->DragSelectionEnded() && page_->HasSelection();
 }
 
-// The window keeps no choice of its own to click over a selection.
-bool PageElementEvents::AllowsClickOverSelection() { return false; }
+// Where dragging pans, a press that left a selection was no drag over the
+// text and still clicks.
+bool PageElementEvents::AllowsClickOverSelection() {
+  BrowserWindow* window = page_->GetWindow();
+  return window && window->IsScrollPan();
+}
 
 Status PageElementEvents::HandleMouseEvent(int32_t type, MarkupNode* target, int32_t x, int32_t y,
                                            uint32_t key_or_button, uint32_t modifiers) {

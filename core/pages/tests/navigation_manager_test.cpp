@@ -29,6 +29,7 @@
 #include "core/net/loaders/file_loader.h"
 #include "core/net/tests/http_loader_fixture.h"
 #include "core/pages/document/page_document.h"
+#include "core/pages/events/page_element_events.h"
 #include "core/pages/events/page_submit_document.h"
 #include "core/pages/frames/frame_node.h"
 #include "core/pages/interactive/interactive_document.h"
@@ -1242,6 +1243,21 @@ TEST_F(NavigationTest, ThePointerEnteringTheViewIsToldToTheHostAndAResetLooksAga
   EXPECT_FALSE(page->IsSelecting());
   widgets_.SetHostCallback(nullptr);
   InputRouter::SetCurrent(nullptr);
+}
+
+// The page's elements may click over a selection a press left only where
+// the window's dragging pans (its own choice, else "Scroll Is Pan").
+TEST_F(NavigationTest, PressesClickOverASelectionWhereTheWindowsDraggingPans) {
+  ASSERT_TRUE(Serve({{"plain.html", Page("Plain", "<p>text</p>")}})) << nginx_.Error();
+  Open("/plain.html");
+  PageDocument* page = manager_->CurrentPage();
+  ASSERT_NE(page, nullptr);
+  PageElementEvents events(page, page->GetRootElement());
+  const bool pans = window_->IsScrollPan();
+  EXPECT_EQ(events.AllowsClickOverSelection(), pans);
+  window_->ToggleScrollPan();
+  EXPECT_EQ(events.AllowsClickOverSelection(), !pans);
+  window_->ToggleScrollPan();
 }
 
 // A move over a served page's link makes it the window's hovered link: the
