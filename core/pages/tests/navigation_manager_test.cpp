@@ -1260,6 +1260,67 @@ TEST_F(NavigationTest, PressesClickOverASelectionWhereTheWindowsDraggingPans) {
   window_->ToggleScrollPan();
 }
 
+// The view input of a frame's view: the pointer entering a frame that
+// scrolls its own way tells the host the frame's place and size, and a
+// right press there, with scripts not taking right clicks, makes that
+// frame, found depth first through the nested frameset, the top page's
+// active frame.
+TEST_F(NavigationTest, AFramesViewInputTellsTheHostItsPlaceAndActivatesTheFrame) {
+  class HostRecorder final : public WidgetHostCallback {
+   public:
+    intptr_t CallHost(int32_t message, const intptr_t* words, int32_t count) override {
+      std::vector<intptr_t> call{message};
+      for (int32_t i = 0; i < count; ++i) call.push_back(words[i]);
+      calls.push_back(call);
+      return 0;
+    }
+    std::vector<std::vector<intptr_t>> calls;
+  } recorder;
+  InputRouter router;
+  InputRouter::SetCurrent(&router);
+  widgets_.SetHostCallback(&recorder);
+  const std::string frame_page = "<p>frame</p>";
+  ASSERT_TRUE(Serve({{"nest.html",
+                      "<!DOCTYPE html><html><head><title>Nest</title></head>"
+                      "<frameset cols='120,*' border=0><frame src='left.html'>"
+                      "<frameset rows='40,*' border=0><frame src='top.html'>"
+                      "<frame src='low.html' scrolling=no></frameset></frameset></html>"},
+                     {"left.html", Page("Left", frame_page)},
+                     {"top.html", Page("Top", frame_page)},
+                     {"low.html", Page("Low", frame_page)}}))
+      << nginx_.Error();
+  window_->SetViewSize(200, 100);
+  Open("/nest.html");
+  PageDocument* page = manager_->CurrentPage();
+  ASSERT_NE(page, nullptr);
+  FrameNode* root = page->GetFramesetRoot();
+  ASSERT_NE(root, nullptr);
+  FrameNode* inner = root->FirstChildFrame() ? root->FirstChildFrame()->NextFrame() : nullptr;
+  ASSERT_NE(inner, nullptr);
+  FrameNode* low = inner->FirstChildFrame() ? inner->FirstChildFrame()->NextFrame() : nullptr;
+  ASSERT_NE(low, nullptr);
+  ASSERT_TRUE(PumpUntil([&] { return page->IsAllLoaded() && low->GetPageDocument(); }));
+  PageDocument* low_page = low->GetPageDocument();
+  EXPECT_EQ(GetInteractiveDocumentOf(low->GetNavigationManager()),
+            low_page->GetInteractive() ? low_page->GetInteractive()->Document() : nullptr);
+
+  PageViewInput input(low->GetNavigationManager());
+  input.OnPointerMove(PainterPoint{5, 5}, nullptr);
+  ASSERT_EQ(recorder.calls.size(), 1u);
+  DocumentView* view = low->GetView();
+  ASSERT_NE(view, nullptr);
+  EXPECT_EQ(recorder.calls[0],
+            (std::vector<intptr_t>{HOST_MESSAGE_FRAME_POINTER_ENTERED, 120, 40,
+                                   view->ScaleToScreen(80), view->ScaleToScreen(60)}));
+  page->SetActiveFrameNode(nullptr);
+  input.OnPointerDown(PainterPoint{5, 5}, POINTER_BUTTON_RIGHT, 1, nullptr);
+  EXPECT_EQ(page->GetActiveFrameNode(), low);
+  // A page no frame of the tree shows is not found.
+  EXPECT_FALSE(ActivateFrameOfDocument(root->FirstChildFrame(), page, low_page));
+  widgets_.SetHostCallback(nullptr);
+  InputRouter::SetCurrent(nullptr);
+}
+
 // A move over a served page's link makes it the window's hovered link: the
 // status line shows its name and the nearest title from the element under
 // the pointer outwards, where a link without a title of its own ends the
