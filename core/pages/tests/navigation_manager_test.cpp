@@ -22,6 +22,7 @@
 #include "core/doctree/document/markup_module.h"
 #include "core/doctree/tests/tree_builder_feeder.h"
 #include "core/encodings/mime/charset_data_decoder.h"
+#include "core/forms/field_value.h"
 #include "core/forms/submit/submit_request.h"
 #include "core/graphics/raster/bitmap_painter.h"
 #include "core/graphics/testing/test_pixel_routines.h"
@@ -1071,11 +1072,12 @@ TEST_F(NavigationTest, TheViewsPointerReachesTheShownPageBelowItsScrollPosition)
 // A served page's form submits from its button. The page builds the
 // request with the fields and the button's name and value, and the host
 // confirms the submission before it opens; without a host to ask nothing
-// opens. From the button the "submit" event reaches the page first.
+// opens. From the button the "submit" event reaches the page first. The
+// form's reset puts a changed field back.
 TEST_F(NavigationTest, AFormSubmitsFromItsButtonOnceTheHostConfirms) {
   ASSERT_TRUE(Serve({{"form.html", Page("Form",
                                         "<form id=f action=result.html method=get>"
-                                        "<input name=q value='two words'>"
+                                        "<input id=q name=q value='two words'>"
                                         "<input type=submit id=s name=go value=Go></form>")}}))
       << nginx_.Error();
   Open("/form.html");
@@ -1132,6 +1134,19 @@ TEST_F(NavigationTest, AFormSubmitsFromItsButtonOnceTheHostConfirms) {
     EXPECT_EQ(ShownPath(), "/form.html") << c.name;
   }
   page->SetEventServices(nullptr);
+
+  // The form's reset puts a changed field back to its own value.
+  MarkupNode* field = element(u'q');
+  FieldValue* value = field ? FieldValue::Of(field) : nullptr;
+  ASSERT_NE(value, nullptr);
+  ASSERT_EQ(value->SetText(field, u"changed"), STATUS_OK);
+  UniString text;
+  ASSERT_EQ(value->GetText(field, &text), STATUS_OK);
+  ASSERT_EQ(Narrow(text.CStr() ? text.CStr() : u""), "changed");
+  PageElementEvents events(page, form);
+  ASSERT_EQ(events.ResetForm(form), STATUS_OK);
+  ASSERT_EQ(value->GetText(field, &text), STATUS_OK);
+  EXPECT_EQ(Narrow(text.CStr() ? text.CStr() : u""), "two words");
 }
 
 // A right press and release through the window's view ask the window's
