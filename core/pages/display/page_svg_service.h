@@ -1,7 +1,8 @@
 // PageSvgService: what a page asks of the SVG side: the document an SVG
 // element shows in an inline frame, the notice that a frame's SVG document
 // loaded, the document's "SVGLoad" and its shown state. The SVG code
-// implements it; a page without it has no SVG to tell. Not owned by the
+// implements it; a page without it has no SVG to tell, and no SVG
+// content that takes presses. Not owned by the
 // page. Core thread only.
 #pragma once
 
@@ -23,4 +24,7 @@ class PageSvgService {
   virtual void FrameDocumentLoaded(FrameNode* frame) = 0;
   virtual Status SendLoadEvent() = 0;
   virtual void ShownStateChanged(bool shown) = 0;
+  // SVG content at the document point takes a press for a text selection
+  // of its own; the page then starts none.
+  virtual bool ClaimsPress(int32_t x, int32_t y) = 0;
 };

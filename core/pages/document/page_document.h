@@ -265,9 +265,11 @@ class PageDocument : public BaseDocument, public ViewPageDocument {
   void SetFrameTrees(PageFrameTrees* frames) { frame_trees_ = frames; }
   void SetInteractiveSide(InteractiveSide* side) { interactive_side_ = side; }
   void SetPageScripts(PageScripts* scripts) { page_scripts_ = scripts; }
+  PageScripts* GetPageScripts() const { return page_scripts_; }
   void SetLoadServices(PageLoadServices* services) { load_services_ = services; }
   void SetViewGeometry(PageViewGeometry* geometry) { view_geometry_ = geometry; }
   void SetSvgService(PageSvgService* svg) { svg_service_ = svg; }
+  PageSvgService* GetSvgService() const { return svg_service_; }
   PageFrameTrees* GetFrameTrees() const { return frame_trees_; }
   // The frames code builds the frameset and picks the active frame.
   void SetFramesetRoot(FrameNode* root) { frameset_root_ = root; }
@@ -484,6 +486,12 @@ class PageDocument : public BaseDocument, public ViewPageDocument {
   // 3 handled, 2 not handled, -2 out of memory.
   int32_t HandleAction(const PageInputAction& action);
   int32_t SendKeyToDocument(int32_t key_code, uint32_t modifiers, int32_t event);
+  // The form's submission request is built and run, with the button that
+  // asked (may be null) and the point in its image; the two low modifier
+  // bits are the load flags. Without a submitter and with zero_missing_x,
+  // an x of -1 becomes 0. -1 when the page refused it.
+  Status SubmitFormFromElement(MarkupNode* form, MarkupNode* submitter, int32_t x, int32_t y,
+                               bool from_script, uint32_t modifiers, bool zero_missing_x);
   // The default action of links and form elements.
   Status FollowLink(const UrlHandle& url, std::u16string_view target, int32_t event,
                     int32_t first_word, int32_t second_word, ScriptTask* task, MarkupNode* element);
@@ -525,6 +533,19 @@ class PageDocument : public BaseDocument, public ViewPageDocument {
   FormWidgetBinding* FormControlAt(int32_t x, int32_t y);
   // The default action of a press on the element.
   Status BeginPointerSelection(int32_t x, int32_t y, MarkupNode* element);
+  // "DisableTextSelect" is off for the page's host.
+  bool AllowsTextSelection() const;
+  // "Allow script to receive right clicks" is on for the page's host.
+  bool AllowsScriptRightClicks() const;
+  // A press with the extending modifier moves the selection's end.
+  Status ExtendPointerSelection(int32_t x, int32_t y);
+  void ClearDragSelectionEnded() { drag_selection_ended_ = 0; }
+  // The pointer's state was lost: no drag or deferred selection goes on.
+  void DropPointerPressState();
+  // The elements' own default actions for a pointer event, from its
+  // target up, with the page answering them; without services the page
+  // runs these itself.
+  void RunElementDefaultAction(const PointerEventInput& input);
   bool IsSelecting() const { return selecting_ != 0; }
   bool IsSelectionDeferred() const { return selection_deferred_ != 0; }
   bool IsFrameBorderPressed() const { return frame_border_press_ != 0; }

@@ -9,10 +9,13 @@
 #include "core/base/console/console_module.h"
 #include "core/base/console/message_console.h"
 #include "core/base/status/raise.h"
+#include "core/forms/submit/submit_request.h"
 #include "core/pages/document/page_document.h"
 #include "core/pages/events/page_event_services.h"
+#include "core/pages/events/page_submit_document.h"
 #include "core/pages/navigation/navigation_manager.h"
 #include "core/pages/windows/browser_window.h"
+#include "core/pages/windows/browser_window_list.h"
 #include "core/prefs/pref_group.h"
 #include "core/url/resource/url_attributes.h"
 
@@ -97,24 +100,51 @@ int32_t PageDocument::HandleAction(const PageInputAction& action) {
 Status PageDocument::FollowLink(const UrlHandle& url, std::u16string_view target, int32_t event,
                                 int32_t first_word, int32_t second_word, ScriptTask* task,
                                 MarkupNode* element) {
-  if (!event_services_) return STATUS_OK;
   if (event == PAGE_EVENT_CLICK) {
     ByteString name;
     RETURN_IF_ERROR(url.CopyStringAttribute(URL_STR_NAME, &name));
-    if (std::string_view(name.CStr()) == "nimbo:forcehtml") return event_services_->ReparseAsHtml();
-    if (element) RETURN_IF_ERROR(event_services_->ActivateElement(element));
+    if (std::string_view(name.CStr()) == "nimbo:forcehtml")
+      return event_services_ ? event_services_->ReparseAsHtml() : STATUS_OK;
+    if (element && event_services_) RETURN_IF_ERROR(event_services_->ActivateElement(element));
   } else if (event == PAGE_EVENT_MOUSEOVER) {
-    if (ReadHostPref(PREF_GROUP_UI, UI_DISPLAY_LINK_TITLE) != 0)
-      return event_services_->ShowUrlStatus(url, element);
-    return STATUS_OK;
+    if (event_services_) {
+      if (ReadHostPref(PREF_GROUP_UI, UI_DISPLAY_LINK_TITLE) != 0)
+        return event_services_->ShowUrlStatus(url, element);
+      return STATUS_OK;
+    }
+    // The window keeps the link under the pointer and shows it.
+    BrowserWindow* window = GetWindow();
+    return window && HasInteractiveDocument() ? window->SetHoveredLink(url, element) : STATUS_OK;
   }
   if (event != PAGE_EVENT_CLICK && event != PAGE_EVENT_SUBMIT) return STATUS_OK;
-  event_services_->LinkFollowed();
+  if (event_services_) event_services_->LinkFollowed();
   if (url.GetIntAttribute(URL_INT_NEVER_SHARE) != 0) {
     Status asked = AskConfirmation(url, target, first_word, second_word, task);
     return asked == Status(3) ? STATUS_OK : asked;
   }
-  return event_services_->OpenInWindow(url, frame_id_, target, first_word, second_word, task);
+  if (event_services_)
+    return event_services_->OpenInWindow(url, frame_id_, target, first_word, second_word, task);
+  // Without services the window list opens it from this page, for this
+  // window and frame, as the user asked.
+  BrowserWindowList* windows = BrowserWindowList::Current();
+  BrowserWindow* window = GetWindow();
+  if (!windows || !window) return STATUS_OK;
+  OpenRequest request;
+  request.frame_id = frame_id_;
+  request.target = target;
+  request.user_action = true;
+  return windows->OpenUrlFromDocument(url, window, this, request);
+}
+
+Status PageDocument::SubmitFormFromElement(MarkupNode* form, MarkupNode* submitter, int32_t x,
+                                           int32_t y, bool from_script, uint32_t modifiers,
+                                           bool zero_missing_x) {
+  if (!form) return STATUS_OK;
+  if (!submitter && zero_missing_x && x == -1) x = 0;
+  PageSubmitDocument document(this);
+  SubmitRequest request(&document, form, submitter, x, y, nullptr, from_script,
+                        static_cast<uint8_t>(modifiers & SUBMIT_LOAD_FLAGS_MASK));
+  return request.Start();
 }
 
 void PageDocument::ScrollToPoint(int32_t x, int32_t y) {

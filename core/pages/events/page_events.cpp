@@ -90,7 +90,11 @@ void PageDocument::SvgDefaultAction(int32_t type, MarkupNode* element) {
 }
 
 Status PageDocument::HandleMouseEvent(const PointerEventInput& input) {
-  if (!event_services_) return STATUS_OK;
+  // Without services no script hears the event; the elements still act.
+  if (!event_services_) {
+    RunElementDefaultAction(input);
+    return STATUS_OK;
+  }
   int32_t origin_x = 0, origin_y = 0;
   event_services_->ScreenOrigin(&origin_x, &origin_y);
   int32_t clicks = std::max<int32_t>(1, static_cast<int32_t>(input.button_and_clicks >> 16));

@@ -4,11 +4,14 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "core/doctree/document/markup_document.h"
+#include "core/doctree/hooks/element_event_host.h"
 #include "core/doctree/names/markup_codes.h"
 #include "core/doctree/nodes/markup_node.h"
 #include "core/forms/form_widget_binding.h"
 #include "core/layout/content/content_widgets.h"
 #include "core/pages/document/page_document.h"
+#include "core/pages/events/page_element_events.h"
 #include "core/pages/events/page_event_services.h"
 #include "core/pages/events/page_pointer_side.h"
 #include "core/pages/frames/frame_node.h"
@@ -20,6 +23,7 @@ PagePointerSide::~PagePointerSide() = default;
 
 namespace {
 constexpr int32_t UI_DISABLE_TEXT_SELECT = 5;
+constexpr int32_t DISPLAY_SCRIPT_RIGHT_CLICKS = 191;
 constexpr int32_t POINTER_NOTHING_HERE = 1;
 
 // Pointer words: the button in the low 16 bits, the click count above.
@@ -120,9 +124,52 @@ void PageDocument::OnPointerGesture(int32_t x, int32_t y, int32_t words, bool se
                      words);
 }
 
+bool PageDocument::AllowsTextSelection() const {
+  return ReadHostPref(PREF_GROUP_UI, UI_DISABLE_TEXT_SELECT) == 0;
+}
+
+void PageDocument::DropPointerPressState() {
+  if (selecting_ && pointer_side_) pointer_side_->DropAutoScroll();
+  selecting_ = 0;
+  selection_deferred_ = 0;
+  pointer_moved_ = 0;
+  drag_selection_ended_ = 0;
+}
+
+bool PageDocument::AllowsScriptRightClicks() const {
+  return ReadHostPref(PREF_GROUP_DISPLAY, DISPLAY_SCRIPT_RIGHT_CLICKS) != 0;
+}
+
+Status PageDocument::ExtendPointerSelection(int32_t x, int32_t y) {
+  if (!pointer_side_ || !pointer_side_->HasSelection()) return STATUS_OK;
+  return pointer_side_->ExtendSelectionTo(x, y);
+}
+
+void PageDocument::RunElementDefaultAction(const PointerEventInput& input) {
+  MarkupDocument* markup = GetMarkupDocument();
+  if (!input.target || !markup) return;
+  PageElementEvents host(this, input.target);
+  ElementEvent event;
+  event.type = input.type;
+  event.host = &host;
+  event.state = markup->State();
+  event.related = input.related;
+  event.target = input.target;
+  // An area's event carries the image whose map holds it.
+  event.image = input.element;
+  event.map_x = input.extra_x;
+  event.map_y = input.extra_y;
+  event.x = input.document_x;
+  event.y = input.document_y;
+  event.key_or_button = input.button_and_clicks;
+  event.modifiers = input.modifiers;
+  event.thread = input.task;
+  (void)input.target->HandleEvent(event);
+}
+
 Status PageDocument::BeginPointerSelection(int32_t x, int32_t y, MarkupNode* element) {
   if (!pointer_side_) return STATUS_OK;
-  const bool disabled = ReadHostPref(PREF_GROUP_UI, UI_DISABLE_TEXT_SELECT) != 0;
+  const bool disabled = !AllowsTextSelection();
   const bool keypad = pointer_side_->InKeypadMode();
   if (disabled || keypad) {
     if (pointer_side_->HasSelection()) pointer_side_->ClearTopSelection();

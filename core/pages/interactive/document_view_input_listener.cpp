@@ -20,6 +20,7 @@ int32_t DocumentViewInputListener::CycleClickCount(int32_t count) noexcept {
 void DocumentViewInputListener::OnButtonDown(const ViewPoint& point, int32_t button,
                                              int32_t count, uint32_t state) noexcept {
   if (button < POINTER_BUTTON_LEFT || button > POINTER_BUTTON_MIDDLE) return;
+  (void)host_->TakePointerContext();
   currentInputEvent = INPUT_EVENT_PRESS;
   lastButton = button;
   lastPoint = point;
@@ -49,7 +50,7 @@ void DocumentViewInputListener::OnButtonDown(const ViewPoint& point, int32_t but
       if (rightButtonDown) bothButtons = true;
       singlePress = n != 2;
       if (host_->AcceptsInput()) {
-        if (singlePress) {
+        if (singlePress && host_->PansOnDrag()) {
           tracking_ = true;
           panning = false;
           pressPoint_ = point;
@@ -129,11 +130,18 @@ void DocumentViewInputListener::OnPointerMove(const ViewPoint& point, uint32_t) 
       return;
     }
   }
+  if (host_->TakePointerContext()) host_->TellHostPointerEntered();
   lastPoint = point;
   if (!host_->AcceptsInput()) return;
   currentInputEvent = INPUT_EVENT_MOVE;
   host_->MouseMove(point, leftButtonDown);
   currentInputEvent = INPUT_EVENT_NONE;
+}
+
+void DocumentViewInputListener::OnPointerReset() noexcept {
+  tracking_ = false;
+  panning = false;
+  host_->ResetPointer();
 }
 
 int32_t DocumentViewInputListener::OnWheel(int32_t delta, bool vertical, uint32_t state) noexcept {

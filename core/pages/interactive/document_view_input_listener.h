@@ -11,6 +11,8 @@
 
 #include <cstdint>
 
+#include "core/display/view/document_view.h"
+
 inline constexpr int32_t POINTER_BUTTON_LEFT = 0;
 inline constexpr int32_t POINTER_BUTTON_RIGHT = 1;
 inline constexpr int32_t POINTER_BUTTON_MIDDLE = 2;
@@ -35,17 +37,23 @@ inline constexpr int32_t PAN_THRESHOLD = 5;
 inline constexpr uint32_t VIEW_INPUT_ZOOM = 0x1;
 inline constexpr uint32_t VIEW_INPUT_HISTORY = 0x2;
 
-struct ViewPoint {
-  int32_t x = 0;
-  int32_t y = 0;
-};
-
 class ViewInputHost {
  public:
   virtual ~ViewInputHost();
   // A page document is shown (not a frameset, not the window's own).
   virtual bool HasPage() = 0;
   virtual bool AcceptsInput() = 0;
+  // Dragging pans the page rather than pointing at it (the window's
+  // "Scroll Is Pan").
+  virtual bool PansOnDrag() = 0;
+  // The input router's pointer context becomes the view's; true when it
+  // changed.
+  virtual bool TakePointerContext() = 0;
+  // The host hears that the pointer entered the view (messages 67, 68).
+  virtual void TellHostPointerEntered() = 0;
+  // The page drops its drag and selection-press state, clears the link
+  // status and looks at what lies under the pointer again.
+  virtual void ResetPointer() = 0;
   virtual bool WindowFlag(uint32_t flag) = 0;
   // "Allow script to receive right clicks" for the page's URL.
   virtual bool AllowsScriptRightClicks() = 0;
@@ -82,6 +90,9 @@ class DocumentViewInputListener {
   void OnButtonDown(const ViewPoint& point, int32_t button, int32_t count, uint32_t state) noexcept;
   void OnButtonUp(int32_t button, uint32_t state) noexcept;
   void OnPointerMove(const ViewPoint& point, uint32_t state) noexcept;
+  // The pointer's state is lost (a capture ended elsewhere): no press is
+  // tracked any more.
+  void OnPointerReset() noexcept;
   // 1 when a document took the wheel.
   int32_t OnWheel(int32_t delta, bool vertical, uint32_t state) noexcept;
 

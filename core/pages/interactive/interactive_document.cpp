@@ -246,6 +246,13 @@ void InteractiveDocument::RefreshHover(int32_t x, int32_t y, bool outside_view) 
   (void)PointerAction(PAGE_EVENT_MOUSEMOVE, x, y, 0, 0, outside_view);
 }
 
+void InteractiveDocument::ClearLinkStatusAndRefreshHover(int32_t x, int32_t y,
+                                                         bool outside_view) noexcept {
+  if (host_->IsBeingTornDown()) return;
+  host_->ClearLinkStatus();
+  RefreshHover(x, y, outside_view);
+}
+
 void InteractiveDocument::SetPointerElement(MarkupNode* element, bool restyle) noexcept {
   element = NonGenerated(element);
   if (element == pointerElement) return;

@@ -119,6 +119,8 @@ class InteractiveDocument {
   // The pointer position of the view, in document coordinates, is
   // compared with the last one; a move follows when it differs.
   void RefreshHover(int32_t x, int32_t y, bool outside_view) noexcept;
+  // The window's link status goes first.
+  void ClearLinkStatusAndRefreshHover(int32_t x, int32_t y, bool outside_view) noexcept;
 
   void SetPointerElement(MarkupNode* element, bool restyle) noexcept;
   // An element holding the pointer element leaves the tree: its parent

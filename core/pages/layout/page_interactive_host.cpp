@@ -19,6 +19,7 @@
 #include "core/pages/layout/page_form_controls.h"
 #include "core/pages/layout/page_layout_hosts.h"
 #include "core/pages/layout/page_styled_walk.h"
+#include "core/pages/windows/browser_window.h"
 #include "core/pages/windows/browser_window_list.h"
 
 namespace {
@@ -181,6 +182,10 @@ void PageInteractiveHost::ReleaseObjectFocus(MarkupNode* element, int32_t reason
   if (FormWidgetBinding* binding =
           element ? PageFormControls::FindElementBinding(element) : nullptr)
     binding->DropFocus(reason);
+}
+
+void PageInteractiveHost::ClearLinkStatus() {
+  if (BrowserWindow* window = page_->GetWindow()) window->ClearHoveredLink();
 }
 
 void PageInteractiveHost::ClearStatusText() {

@@ -54,8 +54,8 @@ class PageInteractiveHost final : public InteractivePageHost {
   bool HasFocusedObject(MarkupNode* element) override;
   void ReleaseObjectFocus(MarkupNode* element, int32_t reason) override;
   void SetHighlightedMark(MarkupNode* element, bool on) override;
-  // The window keeps no hovered link of its own yet.
-  void ClearLinkStatus() override {}
+  // The window forgets the link under the pointer.
+  void ClearLinkStatus() override;
   void ClearStatusText() override;
   void RecordError(Status status) override;
   bool IsBeingTornDown() override { return torn_down_; }

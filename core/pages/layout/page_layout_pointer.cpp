@@ -10,6 +10,7 @@
 #include "core/layout/traversal/select_points_traversal.h"
 #include "core/layout/traversal/selection_flag_traversal.h"
 #include "core/layout/traversal/text_collector.h"
+#include "core/pages/display/page_svg_service.h"
 #include "core/pages/document/page_document.h"
 #include "core/pages/frames/frame_node.h"
 #include "core/pages/layout/page_layout_hosts.h"
@@ -127,6 +128,11 @@ void PageLayoutPointer::EndFrameResize() {
 int32_t PageLayoutPointer::PointerEvent(int32_t event, int32_t x, int32_t y, int32_t words) {
   return hosts_->Interaction()->Document()->PointerAction(event, x, y, static_cast<uint32_t>(words),
                                                           0, false);
+}
+
+bool PageLayoutPointer::SvgClaimsPress(int32_t x, int32_t y) {
+  PageSvgService* svg = page_->GetSvgService();
+  return svg && svg->ClaimsPress(x, y);
 }
 
 bool PageLayoutPointer::HasSelection() { return selection_ && !selection_->IsEmpty(); }

@@ -48,8 +48,8 @@ class PageLayoutPointer final : public PagePointerSide, public LinkPointHost {
   int32_t PointerEvent(int32_t event, int32_t x, int32_t y, int32_t words) override;
   // The window has no keypad navigation mode yet.
   bool InKeypadMode() override { return false; }
-  // The SVG side takes no presses for its own text yet.
-  bool SvgClaimsPress(int32_t, int32_t) override { return false; }
+  // The page's SVG side, when it has one, may take the press.
+  bool SvgClaimsPress(int32_t x, int32_t y) override;
   bool HasSelection() override;
   Status StartSelectionAt(int32_t x, int32_t y) override;
   Status ExtendSelectionTo(int32_t x, int32_t y) override;

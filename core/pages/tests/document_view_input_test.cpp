@@ -15,6 +15,10 @@ class HostLog : public ViewInputHost {
  public:
   bool HasPage() override { return page; }
   bool AcceptsInput() override { return accepts; }
+  bool PansOnDrag() override { return pans; }
+  bool TakePointerContext() override { return std::exchange(contextChanges, false); }
+  void TellHostPointerEntered() override { Log("entered"); }
+  void ResetPointer() override { Log("reset"); }
   bool WindowFlag(uint32_t flag) override { return (windowFlags & flag) != 0; }
   bool AllowsScriptRightClicks() override { return rightClicks; }
   bool IsInFrameset() override { return frameset; }
@@ -63,7 +67,9 @@ class HostLog : public ViewInputHost {
   void Log(const std::string& entry) { log.push_back(entry); }
   std::vector<std::string> Take() { return std::exchange(log, {}); }
 
-  bool page = true, accepts = true, rightClicks = false, frameset = false;
+  bool page = true, accepts = true, pans = true, rightClicks = false, frameset = false;
+  // The next context taken is a change.
+  bool contextChanges = false;
   bool onLink = false, onControl = false, onPlugin = false, openList = false;
   uint32_t windowFlags = 0;
   std::vector<std::string> log;
@@ -108,6 +114,13 @@ TEST(DocumentViewInputTest, APressThatMovesMoreThanFivePixelsPans) {
   listener.OnButtonDown({50, 50}, POINTER_BUTTON_LEFT, 1, 0);
   listener.OnButtonUp(POINTER_BUTTON_LEFT, 0);
   EXPECT_EQ(host.Take(), (Log{"down 0 x1", "up 0 x1"}));
+  // Where dragging does not pan, the same drag points at the page all the
+  // way and its release reaches it.
+  host.pans = false;
+  listener.OnButtonDown({100, 100}, POINTER_BUTTON_LEFT, 1, 0);
+  listener.OnPointerMove({100, 120}, 0);
+  listener.OnButtonUp(POINTER_BUTTON_LEFT, 0);
+  EXPECT_EQ(host.Take(), (Log{"down 0 x1", "move 100,120", "up 0 x1"}));
 }
 
 TEST(DocumentViewInputTest, TheRightButtonReachesScriptsOnlyWhereAllowed) {
@@ -179,3 +192,26 @@ TEST(DocumentViewInputTest, TheWheelScrollsStepsThroughHistoryOrZooms) {
 }
 
 }  // namespace
+
+TEST(DocumentViewInputTest, TheHostHearsOnceWhenAMoveBringsThePointerIntoTheView) {
+  HostLog host;
+  DocumentViewInputListener listener(&host);
+  host.contextChanges = true;
+  listener.OnPointerMove({10, 10}, 0);
+  listener.OnPointerMove({12, 10}, 0);
+  EXPECT_EQ(host.Take(), (Log{"entered", "move 10,10", "move 12,10"}));
+  // A press takes the context without telling the host.
+  host.contextChanges = true;
+  listener.OnButtonDown({12, 10}, POINTER_BUTTON_LEFT, 1, 0);
+  EXPECT_EQ(host.Take(), (Log{"down 0 x1"}));
+  EXPECT_FALSE(host.contextChanges);
+}
+
+TEST(DocumentViewInputTest, AResetDropsATrackedPressSoLaterMovesPointAgain) {
+  HostLog host;
+  DocumentViewInputListener listener(&host);
+  listener.OnButtonDown({100, 100}, POINTER_BUTTON_LEFT, 1, 0);
+  listener.OnPointerReset();
+  listener.OnPointerMove({100, 120}, 0);
+  EXPECT_EQ(host.Take(), (Log{"down 0 x1", "reset", "move 100,120"}));
+}

@@ -22,23 +22,30 @@
 #include "core/doctree/document/markup_module.h"
 #include "core/doctree/tests/tree_builder_feeder.h"
 #include "core/encodings/mime/charset_data_decoder.h"
+#include "core/forms/field_value.h"
+#include "core/forms/submit/submit_request.h"
 #include "core/graphics/raster/bitmap_painter.h"
 #include "core/graphics/testing/test_pixel_routines.h"
+#include "core/layout/cascade/cascade_node.h"
 #include "core/net/loaders/file_loader.h"
 #include "core/net/tests/http_loader_fixture.h"
 #include "core/pages/document/page_document.h"
-#include "core/layout/cascade/cascade_node.h"
+#include "core/pages/events/page_element_events.h"
+#include "core/pages/events/page_submit_document.h"
 #include "core/pages/frames/frame_node.h"
 #include "core/pages/interactive/interactive_document.h"
+#include "core/pages/interactive/page_view_input.h"
 #include "core/pages/layout/page_layout_hosts.h"
 #include "core/pages/mime/mime_handler_module.h"
 #include "core/pages/navigation/history_entry.h"
 #include "core/pages/navigation/loader_iterator.h"
 #include "core/pages/testing/recorded_window.h"
+#include "core/pages/tests/page_events_doubles.h"
 #include "core/pages/windows/browser_window.h"
 #include "core/pages/windows/browser_window_list.h"
 #include "core/pages/windows/recording_window_control.h"
 #include "core/prefs/folder_table.h"
+#include "core/prefs/input/input_router.h"
 #include "core/prefs/pref_module.h"
 #include "core/style/computed/cascade_pools_module.h"
 #include "core/style/computed/style_item_pool_module.h"
@@ -48,6 +55,8 @@
 #include "core/url/resource/url_reader.h"
 #include "core/url/testing/reader_charsets.h"
 #include "core/url/testing/url_prefs_running.h"
+#include "core/widgets/base/widgets_module.h"
+#include "core/widgets/host/widget_host_callback.h"
 #include "platforms/winmob/port/download/download_handoff.h"
 #include "platforms/winmob/port/port_environment.h"
 #include "platforms/winmob/port/win_connection_manager.h"
@@ -80,6 +89,7 @@ class NavigationTest : public http_loader_testing::HttpLoaderFixture {
     FixedFontManager::Install(plan);
     RETURN_IF_ERROR(g_core.InstallModule(FontsModule::SLOT, &fonts_));
     RETURN_IF_ERROR(g_core.InstallModule(BrowserWindowListModule::SLOT, &windows_));
+    RETURN_IF_ERROR(g_core.InstallModule(MODULE_SLOT_WIDGETS, &widgets_));
     const CoreStartupInfo info = prefs_.Install();
     return RecoveryFrame::Run([&] { g_core.InitModules(info); });
   }
@@ -156,6 +166,7 @@ class NavigationTest : public http_loader_testing::HttpLoaderFixture {
   CascadePoolsModule pools_;
   StyleItemPoolModule item_pool_;
   FontsModule fonts_;
+  WidgetsModule widgets_;
   BrowserWindowListModule windows_;
   UrlPrefsRunning prefs_;
   ReaderCharsets charsets_hook_;
@@ -901,10 +912,10 @@ TEST_F(NavigationTest, AShownPageLaysOutWithTheBrowsersSheetAndPaintsAtTheViewsS
   SetUrlLoaderMaker(URL_TYPE_FILE, nullptr);
 }
 
-// A page from the server under the pointer: a drag over a paragraph
-// selects its words and the page copies them, a move over a link restyles
-// it by its hover rule, and the link under a tap is the page's link,
-// resolved against the page, which the window then shows.
+// A page from the server under the pointer: a press and a drag over a
+// paragraph select its words and the page copies them, a move over a link
+// restyles it by its hover rule and the window shows it as its hovered
+// link, and a tap on the link follows it: the window shows the next page.
 TEST_F(NavigationTest, APointerOnAServedPageSelectsHoversAndTapsALink) {
   ASSERT_TRUE(Serve({{"text.html", Page("Text",
                                         "<style>a:hover { color: #ff0000 }</style>"
@@ -949,8 +960,8 @@ TEST_F(NavigationTest, APointerOnAServedPageSelectsHoversAndTapsALink) {
   const std::vector<int32_t> words = box(u'p');
   const int32_t line = words[1] + 4;
   page->OnPointerDown(words[0], line, 1 << 16);
+  EXPECT_TRUE(page->IsSelecting());
   settle();
-  ASSERT_EQ(page->BeginPointerSelection(words[0], line, interactive->pointerElement), STATUS_OK);
   ASSERT_EQ(page->OnPointerMove(words[0] + 40, line, 1 << 16, true), STATUS_OK);
   ASSERT_EQ(page->OnPointerUp(words[2], line, 1 << 16), STATUS_OK);
   settle();
@@ -975,13 +986,422 @@ TEST_F(NavigationTest, APointerOnAServedPageSelectsHoversAndTapsALink) {
       page->GetLinkAtPoint(x - page->ScrollX(), y - page->ScrollY(), &url, &target, &frame_id),
       STATUS_OK);
   ASSERT_FALSE(url.IsEmpty());
-  OpenUrlOptions options;
-  options.from_user_action = true;
-  options.origin = page->GetUrl();
-  ASSERT_EQ(manager_->OpenUrl(url, page->GetUrl(), options), STATUS_OK);
-  ASSERT_TRUE(PumpUntil([&] { return Settled(); }));
-  EXPECT_EQ(ShownPath(), "/next.html");
+  EXPECT_EQ(window_->GetHoveredLink().Record(), url.Record());
+
+  // A tap on the link starts no selection and clicks it.
+  page->OnPointerDown(x, y, 1 << 16);
+  EXPECT_FALSE(page->IsSelecting());
+  settle();
+  ASSERT_EQ(page->OnPointerUp(x, y, 1 << 16), STATUS_OK);
+  EXPECT_TRUE(window_->GetHoveredLink().IsEmpty());
+  ASSERT_TRUE(PumpUntil([&] { return ShownPath() == "/next.html" && Settled(); }));
   EXPECT_EQ(Title(), "Next");
+}
+
+// The window's view input reaches the page it shows: view points become
+// document points below the page's scroll position, a press and drag
+// select the paragraph's words, a move over the link makes it the hovered
+// link, and a tap on it is kept as the tapped link and followed.
+TEST_F(NavigationTest, TheViewsPointerReachesTheShownPageBelowItsScrollPosition) {
+  ASSERT_TRUE(Serve({{"tall.html", Page("Tall",
+                                        "<style>body { margin: 0 } p { margin: 0 }"
+                                        " #gap { height: 300px }</style><div id=gap></div>"
+                                        "<p id=p>plain words here</p>"
+                                        "<p><a id=l href=next.html>go on</a></p>"
+                                        "<div style='height: 400px'></div>")},
+                     {"next.html", Page("Next", "<p>next</p>")}}))
+      << nginx_.Error();
+  window_->SetViewSize(240, 200);
+  Open("/tall.html");
+  PageDocument* page = manager_->CurrentPage();
+  ASSERT_NE(page, nullptr);
+  auto* hosts = dynamic_cast<PageLayoutHosts*>(page->GetLayoutHost());
+  ASSERT_NE(hosts, nullptr);
+  ASSERT_EQ(page->Reflow(true, false, false), 0);
+  InteractiveDocument* interactive = hosts->Interaction()->Document();
+  EXPECT_EQ(GetInteractiveDocumentOf(manager_), interactive);
+  page->SetScrollY(250, false, 0);
+  ASSERT_EQ(page->ScrollY(), 250);
+  auto box = [&](char16_t id) {
+    for (TreeNode* node = page->GetRootElement(); node; node = node->Next()) {
+      auto* e = static_cast<MarkupNode*>(node);
+      const uni_char* value = e->IsElement() ? e->GetIdValue() : nullptr;
+      if (!value || value[0] != id || value[1] != 0) continue;
+      int32_t left = 0, top = 0, right = -1, bottom = -1;
+      EXPECT_TRUE(hosts->RestyleOf()->GetBorderRect(e, &left, &top, &right, &bottom));
+      return std::vector<int32_t>{left, top, right, bottom};
+    }
+    return std::vector<int32_t>{};
+  };
+  auto settle = [&] {
+    EXPECT_TRUE(PumpUntil([&] { return interactive->GetEventsInFlight() == 0; }));
+  };
+  ViewNodeInputListener* view = window_->GetViewInput();
+  ASSERT_NE(view, nullptr);
+
+  const std::vector<int32_t> words = box(u'p');
+  ASSERT_EQ(words.size(), 4u);
+  const int32_t line = words[1] + 4 - 250;
+  view->OnPointerDown(PainterPoint{words[0], line}, POINTER_BUTTON_LEFT, 1, nullptr);
+  EXPECT_TRUE(page->IsSelecting());
+  settle();
+  view->OnPointerMove(PainterPoint{words[0] + 40, line}, nullptr);
+  view->OnPointerUp(PainterPoint{words[2], line}, POINTER_BUTTON_LEFT, nullptr);
+  settle();
+  UniString copied;
+  ASSERT_EQ(page->GetSelectedText(&copied), STATUS_OK);
+  ASSERT_NE(copied.CStr(), nullptr);
+  EXPECT_EQ(Narrow(copied.CStr()), "plain words here");
+
+  const std::vector<int32_t> link = box(u'l');
+  ASSERT_EQ(link.size(), 4u);
+  const PainterPoint on_link{link[0] + 2, link[1] + 4 - 250};
+  view->OnPointerMove(on_link, nullptr);
+  settle();
+  EXPECT_FALSE(window_->GetHoveredLink().IsEmpty());
+  view->OnPointerDown(on_link, POINTER_BUTTON_LEFT, 1, nullptr);
+  EXPECT_FALSE(page->IsSelecting());
+  EXPECT_EQ(window_->GetViewInput()->GetTappedLink().Record(), window_->GetHoveredLink().Record());
+  EXPECT_EQ(window_->GetViewInput()->GetTappedWindow(), window_);
+  settle();
+  view->OnPointerUp(on_link, POINTER_BUTTON_LEFT, nullptr);
+  ASSERT_TRUE(PumpUntil([&] { return ShownPath() == "/next.html" && Settled(); }));
+  EXPECT_EQ(Title(), "Next");
+}
+
+// A served page's form submits from its button. The page builds the
+// request with the fields and the button's name and value, and the host
+// confirms the submission before it opens; without a host to ask nothing
+// opens. From the button the "submit" event reaches the page first. The
+// form's reset puts a changed field back.
+TEST_F(NavigationTest, AFormSubmitsFromItsButtonOnceTheHostConfirms) {
+  ASSERT_TRUE(Serve({{"form.html", Page("Form",
+                                        "<form id=f action=result.html method=get>"
+                                        "<input id=q name=q value='two words'>"
+                                        "<input type=submit id=s name=go value=Go></form>")}}))
+      << nginx_.Error();
+  Open("/form.html");
+  PageDocument* page = manager_->CurrentPage();
+  ASSERT_NE(page, nullptr);
+  auto element = [&](char16_t id) {
+    for (TreeNode* node = page->GetRootElement(); node; node = node->Next()) {
+      auto* e = static_cast<MarkupNode*>(node);
+      const uni_char* value = e->IsElement() ? e->GetIdValue() : nullptr;
+      if (value && value[0] == id && value[1] == 0) return e;
+    }
+    return static_cast<MarkupNode*>(nullptr);
+  };
+  MarkupNode* form = element(u'f');
+  MarkupNode* button = element(u's');
+  ASSERT_TRUE(form && button);
+  auto name = [](const UrlHandle& url) {
+    ByteString text;
+    if (url.IsEmpty() || url.CopyStringAttribute(URL_STR_NAME, &text) != STATUS_OK)
+      return std::string();
+    return std::string(text.CStr() ? text.CStr() : "");
+  };
+  std::vector<std::string> log;
+  EventServicesDouble services(&log);
+  services.on_ask = [](OpenConfirmation* confirmation) { confirmation->Answer(1); };
+  struct Case {
+    const char* name;
+    bool host;
+    bool from_button;
+    std::vector<std::string> log;
+    std::string opened;
+  } cases[] = {
+      {"built by the page",
+       true,
+       false,
+       {"followed", "asked", "open in frame -1"},
+       "http://127.0.0.1:" + std::to_string(port_) + "/result.html?q=two+words&go=Go"},
+      {"from the button", true, true, {"default 25"}, ""},
+      {"no host to confirm", false, false, {}, ""},
+  };
+  for (const Case& c : cases) {
+    log.clear();
+    services.opened = UrlHandle();
+    page->SetEventServices(c.host ? &services : nullptr);
+    if (c.from_button) {
+      PageSubmitDocument document(page);
+      EXPECT_EQ(SubmitFromButton(&document, form, button, 0, 0), STATUS_OK) << c.name;
+    } else {
+      EXPECT_EQ(page->SubmitFormFromElement(form, button, -1, -1, false, 0, false), STATUS_OK)
+          << c.name;
+    }
+    EXPECT_EQ(log, c.log) << c.name;
+    EXPECT_EQ(name(services.opened), c.opened) << c.name;
+    EXPECT_EQ(ShownPath(), "/form.html") << c.name;
+  }
+  page->SetEventServices(nullptr);
+
+  // The form's reset puts a changed field back to its own value.
+  MarkupNode* field = element(u'q');
+  FieldValue* value = field ? FieldValue::Of(field) : nullptr;
+  ASSERT_NE(value, nullptr);
+  ASSERT_EQ(value->SetText(field, u"changed"), STATUS_OK);
+  UniString text;
+  ASSERT_EQ(value->GetText(field, &text), STATUS_OK);
+  ASSERT_EQ(Narrow(text.CStr() ? text.CStr() : u""), "changed");
+  PageElementEvents events(page, form);
+  ASSERT_EQ(events.ResetForm(form), STATUS_OK);
+  ASSERT_EQ(value->GetText(field, &text), STATUS_OK);
+  EXPECT_EQ(Narrow(text.CStr() ? text.CStr() : u""), "two words");
+}
+
+// A right press and release through the window's view ask the window's
+// control for a context menu about what lies under the pointer: an image
+// inside a link offers the link and the image (1 + 2 + 4) with both URLs,
+// selected text outside links the selection (1 + 8) with its text, and
+// plain page the menu's own entries alone.
+TEST_F(NavigationTest, ARightClickAsksForAContextMenuAboutWhatLiesUnderThePointer) {
+  ASSERT_TRUE(Serve({{"menu.html", Page("Menu",
+                                        "<style>body { margin: 0 } p { margin: 0 }"
+                                        " img { display: block; width: 40px; height: 20px }"
+                                        "</style><a href=next.html><img id=i src=pic.png></a>"
+                                        "<p id=p>select these words</p>"
+                                        "<div style='height: 100px'></div>")}}))
+      << nginx_.Error();
+  window_->SetViewSize(240, 200);
+  Open("/menu.html");
+  PageDocument* page = manager_->CurrentPage();
+  ASSERT_NE(page, nullptr);
+  auto* hosts = dynamic_cast<PageLayoutHosts*>(page->GetLayoutHost());
+  ASSERT_NE(hosts, nullptr);
+  ASSERT_EQ(page->Reflow(true, false, false), 0);
+  InteractiveDocument* interactive = hosts->Interaction()->Document();
+  auto settle = [&] {
+    EXPECT_TRUE(PumpUntil([&] { return interactive->GetEventsInFlight() == 0; }));
+  };
+  auto box = [&](char16_t id) {
+    for (TreeNode* node = page->GetRootElement(); node; node = node->Next()) {
+      auto* e = static_cast<MarkupNode*>(node);
+      const uni_char* value = e->IsElement() ? e->GetIdValue() : nullptr;
+      if (!value || value[0] != id || value[1] != 0) continue;
+      int32_t left = 0, top = 0, right = -1, bottom = -1;
+      EXPECT_TRUE(hosts->RestyleOf()->GetBorderRect(e, &left, &top, &right, &bottom));
+      return std::vector<int32_t>{left, top, right, bottom};
+    }
+    return std::vector<int32_t>{0, 0, 0, 0};
+  };
+  ViewNodeInputListener* view = window_->GetViewInput();
+  auto right_click = [&](PainterPoint at) {
+    view->OnPointerMove(at, nullptr);
+    settle();
+    view->OnPointerDown(at, POINTER_BUTTON_RIGHT, 1, nullptr);
+    view->OnPointerUp(at, POINTER_BUTTON_RIGHT, nullptr);
+    settle();
+  };
+  const std::string base = "http://127.0.0.1:" + std::to_string(port_) + "/";
+  const std::vector<int32_t> image = box(u'i');
+  const std::vector<int32_t> words = box(u'p');
+
+  right_click(PainterPoint{image[0] + 5, image[1] + 5});
+  ASSERT_EQ(control_->menu_flags.size(), 1u);
+  EXPECT_EQ(control_->menu_flags.back().first, 1u + 2u + 4u);
+  EXPECT_EQ(Narrow(control_->menu_links.back()), base + "next.html");
+  EXPECT_EQ(Narrow(control_->menu_images.back()), base + "pic.png");
+  EXPECT_EQ(Narrow(control_->menu_texts.back()), "");
+
+  // Select the paragraph's words, then ask about them.
+  const int32_t line = words[1] + 4;
+  view->OnPointerDown(PainterPoint{words[0], line}, POINTER_BUTTON_LEFT, 1, nullptr);
+  settle();
+  view->OnPointerMove(PainterPoint{words[0] + 40, line}, nullptr);
+  view->OnPointerUp(PainterPoint{words[2], line}, POINTER_BUTTON_LEFT, nullptr);
+  settle();
+  right_click(PainterPoint{words[0] + 10, line});
+  ASSERT_EQ(control_->menu_flags.size(), 2u);
+  EXPECT_EQ(control_->menu_flags.back().first, 1u + 8u);
+  EXPECT_EQ(Narrow(control_->menu_texts.back()), "select these words");
+  EXPECT_EQ(Narrow(control_->menu_links.back()), "");
+
+  right_click(PainterPoint{200, 150});
+  ASSERT_EQ(control_->menu_flags.size(), 3u);
+  EXPECT_EQ(control_->menu_flags.back().first, 1u);
+}
+
+// The host hears once that the pointer entered the window's view, when
+// the input router's pointer context becomes the view's; a reset of the
+// pointer drops a press's pending selection and looks again at what lies
+// under the pointer.
+TEST_F(NavigationTest, ThePointerEnteringTheViewIsToldToTheHostAndAResetLooksAgain) {
+  class HostRecorder final : public WidgetHostCallback {
+   public:
+    intptr_t CallHost(int32_t message, const intptr_t*, int32_t count) override {
+      messages.push_back({message, count});
+      return 0;
+    }
+    std::vector<std::pair<int32_t, int32_t>> messages;
+  } recorder;
+  InputRouter router;
+  InputRouter::SetCurrent(&router);
+  widgets_.SetHostCallback(&recorder);
+  ASSERT_TRUE(Serve({{"plain.html", Page("Plain", "<p id=p>plain words here</p>")}}))
+      << nginx_.Error();
+  window_->SetViewSize(240, 200);
+  Open("/plain.html");
+  PageDocument* page = manager_->CurrentPage();
+  ASSERT_NE(page, nullptr);
+  ASSERT_EQ(page->Reflow(true, false, false), 0);
+  PageViewInput* view = window_->GetViewInput();
+  view->OnPointerMove(PainterPoint{20, 12}, nullptr);
+  view->OnPointerMove(PainterPoint{22, 12}, nullptr);
+  EXPECT_EQ(recorder.messages,
+            (std::vector<std::pair<int32_t, int32_t>>{{HOST_MESSAGE_VIEW_POINTER_ENTERED, 0}}));
+  InteractiveDocument* interactive = GetInteractiveDocumentOf(manager_);
+  ASSERT_NE(interactive, nullptr);
+  ASSERT_TRUE(PumpUntil([&] { return interactive->GetEventsInFlight() == 0; }));
+  view->OnPointerDown(PainterPoint{22, 12}, POINTER_BUTTON_LEFT, 1, nullptr);
+  EXPECT_TRUE(page->IsSelecting());
+  view->OnPointerReset();
+  EXPECT_FALSE(page->IsSelecting());
+  widgets_.SetHostCallback(nullptr);
+  InputRouter::SetCurrent(nullptr);
+}
+
+// The page's elements may click over a selection a press left only where
+// the window's dragging pans (its own choice, else "Scroll Is Pan").
+TEST_F(NavigationTest, PressesClickOverASelectionWhereTheWindowsDraggingPans) {
+  ASSERT_TRUE(Serve({{"plain.html", Page("Plain", "<p>text</p>")}})) << nginx_.Error();
+  Open("/plain.html");
+  PageDocument* page = manager_->CurrentPage();
+  ASSERT_NE(page, nullptr);
+  PageElementEvents events(page, page->GetRootElement());
+  const bool pans = window_->IsScrollPan();
+  EXPECT_EQ(events.AllowsClickOverSelection(), pans);
+  window_->ToggleScrollPan();
+  EXPECT_EQ(events.AllowsClickOverSelection(), !pans);
+  window_->ToggleScrollPan();
+}
+
+// The view input of a frame's view: the pointer entering a frame that
+// scrolls its own way tells the host the frame's place and size, and a
+// right press there, with scripts not taking right clicks, makes that
+// frame, found depth first through the nested frameset, the top page's
+// active frame.
+TEST_F(NavigationTest, AFramesViewInputTellsTheHostItsPlaceAndActivatesTheFrame) {
+  class HostRecorder final : public WidgetHostCallback {
+   public:
+    intptr_t CallHost(int32_t message, const intptr_t* words, int32_t count) override {
+      std::vector<intptr_t> call{message};
+      for (int32_t i = 0; i < count; ++i) call.push_back(words[i]);
+      calls.push_back(call);
+      return 0;
+    }
+    std::vector<std::vector<intptr_t>> calls;
+  } recorder;
+  InputRouter router;
+  InputRouter::SetCurrent(&router);
+  widgets_.SetHostCallback(&recorder);
+  const std::string frame_page = "<p>frame</p>";
+  ASSERT_TRUE(Serve({{"nest.html",
+                      "<!DOCTYPE html><html><head><title>Nest</title></head>"
+                      "<frameset cols='120,*' border=0><frame src='left.html'>"
+                      "<frameset rows='40,*' border=0><frame src='top.html'>"
+                      "<frame src='low.html' scrolling=no></frameset></frameset></html>"},
+                     {"left.html", Page("Left", frame_page)},
+                     {"top.html", Page("Top", frame_page)},
+                     {"low.html", Page("Low", frame_page)}}))
+      << nginx_.Error();
+  window_->SetViewSize(200, 100);
+  Open("/nest.html");
+  PageDocument* page = manager_->CurrentPage();
+  ASSERT_NE(page, nullptr);
+  FrameNode* root = page->GetFramesetRoot();
+  ASSERT_NE(root, nullptr);
+  FrameNode* inner = root->FirstChildFrame() ? root->FirstChildFrame()->NextFrame() : nullptr;
+  ASSERT_NE(inner, nullptr);
+  FrameNode* low = inner->FirstChildFrame() ? inner->FirstChildFrame()->NextFrame() : nullptr;
+  ASSERT_NE(low, nullptr);
+  ASSERT_TRUE(PumpUntil([&] { return page->IsAllLoaded() && low->GetPageDocument(); }));
+  PageDocument* low_page = low->GetPageDocument();
+  EXPECT_EQ(GetInteractiveDocumentOf(low->GetNavigationManager()),
+            low_page->GetInteractive() ? low_page->GetInteractive()->Document() : nullptr);
+
+  PageViewInput input(low->GetNavigationManager());
+  input.OnPointerMove(PainterPoint{5, 5}, nullptr);
+  ASSERT_EQ(recorder.calls.size(), 1u);
+  DocumentView* view = low->GetView();
+  ASSERT_NE(view, nullptr);
+  EXPECT_EQ(recorder.calls[0],
+            (std::vector<intptr_t>{HOST_MESSAGE_FRAME_POINTER_ENTERED, 120, 40,
+                                   view->ScaleToScreen(80), view->ScaleToScreen(60)}));
+  page->SetActiveFrameNode(nullptr);
+  input.OnPointerDown(PainterPoint{5, 5}, POINTER_BUTTON_RIGHT, 1, nullptr);
+  EXPECT_EQ(page->GetActiveFrameNode(), low);
+  // A page no frame of the tree shows is not found.
+  EXPECT_FALSE(ActivateFrameOfDocument(root->FirstChildFrame(), page, low_page));
+  widgets_.SetHostCallback(nullptr);
+  InputRouter::SetCurrent(nullptr);
+}
+
+// A move over a served page's link makes it the window's hovered link: the
+// status line shows its name and the nearest title from the element under
+// the pointer outwards, where a link without a title of its own ends the
+// search; with link titles off none is looked for.
+TEST_F(NavigationTest, AHoveredLinkShowsItsNameAndTheNearestTitle) {
+  ASSERT_TRUE(Serve({{"links.html",
+                      Page("Links",
+                           "<style>a { display: block; height: 20px }</style>"
+                           "<div title=outer><a id=a href=a.html>plain</a></div>"
+                           "<a id=b href=b.html title=own>own</a>"
+                           "<a href=c.html title=mine><span id=s>inner</span></a>")}}))
+      << nginx_.Error();
+  window_->SetViewSize(240, 200);
+  Open("/links.html");
+  PageDocument* page = manager_->CurrentPage();
+  ASSERT_NE(page, nullptr);
+  auto* hosts = dynamic_cast<PageLayoutHosts*>(page->GetLayoutHost());
+  ASSERT_NE(hosts, nullptr);
+  ASSERT_EQ(page->Reflow(true, false, false), 0);
+  InteractiveDocument* interactive = hosts->Interaction()->Document();
+  auto over = [&](char16_t id) {
+    for (TreeNode* node = page->GetRootElement(); node; node = node->Next()) {
+      auto* e = static_cast<MarkupNode*>(node);
+      const uni_char* value = e->IsElement() ? e->GetIdValue() : nullptr;
+      if (!value || value[0] != id || value[1] != 0) continue;
+      int32_t left = 0, top = 0, right = -1, bottom = -1;
+      EXPECT_TRUE(hosts->RestyleOf()->GetBorderRect(e, &left, &top, &right, &bottom));
+      EXPECT_EQ(page->OnPointerMove(left + 2, top + 4, 0, false), STATUS_OK);
+      EXPECT_TRUE(PumpUntil([&] { return interactive->GetEventsInFlight() == 0; }));
+      return;
+    }
+    ADD_FAILURE() << "no element " << char(id);
+  };
+  auto titles = [](int32_t on) {
+    PrefGroup* group = CurrentPrefGroup(PREF_GROUP_UI);
+    ASSERT_NE(group, nullptr);
+    const int32_t index = group->FindInt("User Prefs", "Display Link Title");
+    ASSERT_GE(index, 0);
+    ASSERT_EQ(group->WriteInt(index, on), STATUS_OK);
+  };
+  const std::string base = "http://127.0.0.1:" + std::to_string(port_) + "/";
+  struct Case {
+    const char* name;
+    char16_t id;
+    int32_t titles;
+    std::string text;
+    std::string title;
+  } cases[] = {
+      {"a link without a title", u'a', 1, base + "a.html", ""},
+      {"the link's own title", u'b', 1, base + "b.html", "own"},
+      {"text inside a titled link", u's', 1, base + "c.html", "mine"},
+      {"titles off", u'b', 0, base + "b.html", ""},
+  };
+  for (const Case& c : cases) {
+    titles(c.titles);
+    over(c.id);
+    ASSERT_FALSE(control_->link_texts.empty()) << c.name;
+    EXPECT_EQ(Narrow(control_->link_texts.back()), c.text) << c.name;
+    EXPECT_EQ(Narrow(control_->link_titles.back()), c.title) << c.name;
+    EXPECT_FALSE(window_->GetHoveredLink().IsEmpty()) << c.name;
+    EXPECT_TRUE(window_->IsLinkStatusShown()) << c.name;
+    // Off the link again for the next row.
+    ASSERT_EQ(page->OnPointerMove(230, 190, 0, false), STATUS_OK);
+    ASSERT_TRUE(PumpUntil([&] { return interactive->GetEventsInFlight() == 0; }));
+  }
+  titles(1);
 }
 
 // A frameset page from the server loads each frame's page through the

@@ -305,8 +305,10 @@ class SvgDouble : public PageSvgService {
   void ShownStateChanged(bool shown) override {
     log_->push_back(shown ? "svg shown" : "svg hidden");
   }
+  bool ClaimsPress(int32_t, int32_t) override { return claims_presses; }
 
   MarkupNode* claimed = nullptr;
+  bool claims_presses = false;
   UrlHandle claimed_url;
 
  private:

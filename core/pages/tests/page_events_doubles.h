@@ -99,8 +99,9 @@ class EventServicesDouble : public PageEventServices {
     log_->push_back(std::string("new window") + (background ? " behind" : ""));
     return STATUS_OK;
   }
-  Status OpenInWindow(const UrlHandle&, int32_t frame_id, std::u16string_view target, int32_t,
+  Status OpenInWindow(const UrlHandle& url, int32_t frame_id, std::u16string_view target, int32_t,
                       int32_t, ScriptTask*) override {
+    opened = url;
     log_->push_back("open in frame " + std::to_string(frame_id) + (target.empty() ? "" : " named"));
     return STATUS_OK;
   }
@@ -172,6 +173,8 @@ class EventServicesDouble : public PageEventServices {
   PageDocument* top_page = nullptr;
   std::map<std::pair<PageDocument*, std::u16string>, int32_t> frame_names;
   std::function<void(OpenConfirmation*)> on_ask;
+  // The URL last opened in a window.
+  UrlHandle opened;
   std::vector<DomEventData> dispatched;
   DirectOpenOptions direct_options;
 

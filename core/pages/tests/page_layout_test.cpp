@@ -47,6 +47,7 @@
 #include "core/pages/layout/page_layout_pointer.h"
 #include "core/pages/testing/page_doubles.h"
 #include "core/pages/testing/pages_fixture.h"
+#include "core/pages/tests/page_display_doubles.h"
 #include "core/pages/tests/page_events_doubles.h"
 #include "core/port/port_bitmap.h"
 #include "core/prefs/pref_group.h"
@@ -1484,6 +1485,55 @@ TEST_F(PagePointerSelectionTest, APressOnALinkFindsItAndSelectsNothing) {
   // The cascade sees the link and nothing of a paragraph.
   EXPECT_EQ(page_->GetElementStateBits(ById("l")) & 0x200u, 0x200u);
   EXPECT_EQ(page_->GetElementStateBits(ById("a")) & 0x200u, 0u);
+}
+
+// Without services of its own the page runs the elements' default actions
+// itself: a press on plain text starts the selection, one on an image, a
+// button or a form control waits for the pointer to move, one inside a
+// link neither; with text selection switched off, or SVG content taking
+// the press, no press selects. The pressed element is kept until the
+// release.
+TEST_F(PageInteractionTest, APressSelectsAsTheElementsDefaultActionGivesIt) {
+  LoadAndLayOut(
+      "<html><head><style>img,button,input{display:block;width:60px;height:20px}</style></head>"
+      "<body><p id=p>plain words</p><p><a id=l href=x.html>a link</a></p>"
+      "<img id=i src=none.png><button id=b>push</button><input id=t></body></html>",
+      240);
+  std::vector<std::string> svg_log;
+  SvgDouble svg(&svg_log);
+  page_->SetSvgService(&svg);
+  struct Case {
+    const char* name;
+    const char* id;
+    bool allowed;
+    bool svg_claims;
+    bool selecting;
+    bool deferred;
+  } cases[] = {
+      {"plain text", "p", true, false, true, false},
+      {"inside a link", "l", true, false, false, false},
+      {"an image", "i", true, false, false, true},
+      {"a button", "b", true, false, false, true},
+      {"a text field", "t", true, false, false, true},
+      {"plain text, selection off", "p", false, false, false, false},
+      {"plain text, SVG content takes it", "p", true, true, false, false},
+  };
+  for (const Case& c : cases) {
+    SetPref(PREF_GROUP_UI, "User Prefs", "DisableTextSelect", c.allowed ? 0 : 1);
+    svg.claims_presses = c.svg_claims;
+    auto [x, y] = Inside(c.id);
+    page_->OnPointerDown(x, y, 1 << 16);
+    EXPECT_EQ(page_->IsSelecting(), c.selecting) << c.name;
+    EXPECT_EQ(page_->IsSelectionDeferred(), c.deferred) << c.name;
+    EXPECT_NE(Interactive()->pressedElement, nullptr) << c.name;
+    RunDue();
+    ASSERT_EQ(page_->OnPointerUp(x, y, 1 << 16), STATUS_OK);
+    RunDue();
+    EXPECT_FALSE(page_->IsSelecting()) << c.name;
+    EXPECT_EQ(Interactive()->pressedElement, nullptr) << c.name;
+  }
+  SetPref(PREF_GROUP_UI, "User Prefs", "DisableTextSelect", 0);
+  page_->SetSvgService(nullptr);
 }
 
 // The highlighted link is the focused element's, with the base target;

@@ -16,6 +16,7 @@
 #include "core/pages/document/base_document.h"
 #include "core/pages/document/document_owners.h"
 #include "core/pages/document/page_document.h"
+#include "core/pages/interactive/page_view_input.h"
 #include "core/pages/navigation/history_entry.h"
 #include "core/pages/navigation/navigation_manager.h"
 #include "core/pages/windows/browser_window_list.h"
@@ -137,6 +138,8 @@ void BrowserWindow::Construct() {
   manager_ = MakeOwn<NavigationManager>(this, nullptr, nullptr);
   if (!manager_) RaiseNoMemory();
   RaiseIfError(manager_->CreateMessageRouter());
+  view_input_ = MakeOwn<PageViewInput>(manager_.get());
+  if (!view_input_) RaiseNoMemory();
   router_ = MakeOwn<MessageRouter>();
   if (!router_) RaiseNoMemory();
   static constexpr MessageId ids[] = {MSG_WINDOW_START_LOADING, MSG_WINDOW_END_LOADING, MSG_WINDOW_AUTOSCROLL,

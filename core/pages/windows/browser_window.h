@@ -23,8 +23,10 @@
 
 class BaseDocument;
 class DocumentView;
+class MarkupNode;
 class MessageRouter;
 class NavigationManager;
+class PageViewInput;
 class PortPainter;
 class PortSystemInfo;
 class PortWindow;
@@ -85,6 +87,9 @@ class BrowserWindow : public ListItem,
   MessageRouter* GetMessageRouter() const { return router_.get(); }
   NavigationManager* GetNavigationManager() const { return manager_.get(); }
   DocumentView* GetDocumentView() const { return view_.get(); }
+  // The page side of the view's pointer input: what the window's view
+  // node reports of the pointer goes here.
+  PageViewInput* GetViewInput() const { return view_input_.get(); }
   const UniString& GetName() const { return name_; }
   Status SetName(std::u16string_view name) { return name_.Set(name.data(), static_cast<int>(name.size())); }
 
@@ -204,6 +209,16 @@ class BrowserWindow : public ListItem,
   [[nodiscard]] Status PaintPage(const PixelRect& rect, PortPainter* painter);
   void PaintSurface(const PixelRect& rect, PortPainter* painter) override;
 
+  // The link under the pointer: the status line shows its name, with the
+  // title the element or its ancestors give while link titles are shown.
+  // -2 when the line could not be set; the link is kept all the same.
+  Status SetHoveredLink(const UrlHandle& url, MarkupNode* element);
+  // The status line is emptied with the link.
+  void ClearHoveredLink();
+  const UrlHandle& GetHoveredLink() const { return hovered_link_; }
+  // The status line shows a link's text; false once it was cleared.
+  bool IsLinkStatusShown() const { return link_status_shown_; }
+
   // What the status, title and security code does with these lives with
   // that code; here they are kept so the load path can call them.
   void SetSecurityState(int32_t level) { security_level_ = level; }
@@ -309,6 +324,7 @@ class BrowserWindow : public ListItem,
   int32_t scroll_pan_override_ = -1;  // none
   Own<DocumentView> view_;
   Own<NavigationManager> manager_;
+  Own<PageViewInput> view_input_;
   PortWindow* port_window_ = nullptr;
   bool painting_ = false;
   bool paint_out_of_memory_ = false;
@@ -320,6 +336,8 @@ class BrowserWindow : public ListItem,
   PortSystemInfo* system_ = nullptr;
   bool restricted_ = false;
   SpatialNavigator* spatial_navigator_ = nullptr;
+  UrlHandle hovered_link_;
+  bool link_status_shown_ = false;
   int32_t layout_mode_ = 0;
   bool automatic_modes_ = false;
   bool mode_is_one_or_two_ = false;

@@ -6,6 +6,7 @@
 
 #include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/base/memory/own.h"
@@ -21,7 +22,18 @@ class RecordingWindowControl : public WindowControl {
   void OnProgressStatus(std::u16string_view status) override { Keep(&statuses, status); }
   void OnTransferStarted() override { Keep(&events, "transfer started"); }
   void OnTransferEnded() override { Keep(&events, "transfer ended"); }
+  void OnLinkText(std::u16string_view text, std::u16string_view title) override {
+    Keep(&link_texts, text);
+    Keep(&link_titles, title);
+  }
   void OnLinkTextCleared() override { Keep(&events, "link text cleared"); }
+  void OnContextMenu(uint32_t flags, uint32_t second_flags, std::u16string_view link,
+                     std::u16string_view image, std::u16string_view text) override {
+    Keep(&menu_flags, std::pair<uint32_t, uint32_t>(flags, second_flags));
+    Keep(&menu_links, link);
+    Keep(&menu_images, image);
+    Keep(&menu_texts, text);
+  }
   Status AskQuestion(std::u16string_view text, WindowQuestionReply* reply) override {
     Keep(&questions, text);
     asked = reply;
@@ -61,6 +73,12 @@ class RecordingWindowControl : public WindowControl {
   std::vector<std::u16string> refreshes;
   std::vector<std::u16string> offers;
   std::vector<std::u16string> statuses;
+  std::vector<std::u16string> link_texts;
+  std::vector<std::u16string> link_titles;
+  std::vector<std::pair<uint32_t, uint32_t>> menu_flags;
+  std::vector<std::u16string> menu_links;
+  std::vector<std::u16string> menu_images;
+  std::vector<std::u16string> menu_texts;
   // "type size kind" of each download question, and its file name.
   std::vector<std::string> downloads;
   std::vector<std::u16string> download_names;

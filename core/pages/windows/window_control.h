@@ -51,8 +51,15 @@ class WindowControl {
 
   // User-interface listener.
   virtual void OnClose() = 0;
-  // The link text shown goes; the default ignores it.
+  // A link's text (and title, may be empty) is shown, and goes; the
+  // defaults ignore them.
+  virtual void OnLinkText(std::u16string_view, std::u16string_view) {}
   virtual void OnLinkTextCleared() {}
+  // A context menu is asked for with the parts it offers (the two flag
+  // words), the link and image URLs and the selected text, each possibly
+  // empty; the default ignores it.
+  virtual void OnContextMenu(uint32_t, uint32_t, std::u16string_view, std::u16string_view,
+                             std::u16string_view) {}
   // The reply is told the answer later (1: yes); STATUS_NO_MEMORY.
   virtual Status AskQuestion(std::u16string_view text, WindowQuestionReply* reply) = 0;
   // A page asks to be refreshed to the target; non-zero lets it.

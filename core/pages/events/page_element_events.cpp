@@ -1,0 +1,102 @@
+#include "core/pages/events/page_element_events.h"
+
+#include <string_view>
+
+#include "core/base/module/core.h"
+#include "core/doctree/nodes/markup_node.h"
+#include "core/forms/validation/form_validation.h"
+#include "core/pages/document/page_document.h"
+#include "core/pages/events/page_event_services.h"
+#include "core/pages/events/page_submit_document.h"
+#include "core/pages/interactive/interactive_document.h"
+#include "core/pages/layout/page_form_controls.h"
+#include "core/pages/layout/page_interactive_host.h"
+#include "core/pages/windows/browser_window.h"
+
+PageElementEvents::PageElementEvents(PageDocument* page, MarkupNode* target) noexcept
+    : page_(page),
+      interactive_(page->GetInteractive() ? page->GetInteractive()->Document() : nullptr),
+      target_(target) {}
+
+// The page's scripts keep no queue that could refuse a navigation now.
+bool PageElementEvents::MayNavigate() { return true; }
+
+Status PageElementEvents::FollowLink(const UrlHandle& url, const uni_char* target, int32_t type,
+                                     bool modifier1, bool modifier0, ScriptTask* thread,
+                                     MarkupNode* element) {
+  return page_->FollowLink(url, target ? std::u16string_view(target) : std::u16string_view(), type,
+                           modifier1 ? 1 : 0, modifier0 ? 1 : 0, thread, element);
+}
+
+Status PageElementEvents::SubmitForm(MarkupNode* form, MarkupNode* submitter, int32_t map_x,
+                                     int32_t map_y, ScriptTask*, bool from_script,
+                                     uint32_t modifiers) {
+  return page_->SubmitFormFromElement(form, submitter, map_x, map_y, from_script, modifiers, false);
+}
+
+Status PageElementEvents::ResetForm(MarkupNode* form) {
+  PageSubmitDocument document(page_);
+  return ::ResetForm(&document, form);
+}
+
+void PageElementEvents::DropPendingPress() {
+  if (interactive_) interactive_->SetActiveElement(nullptr);
+}
+
+MarkupNode* PageElementEvents::PressedElement() {
+  return interactive_ ? interactive_->pressedElement : nullptr;
+}
+
+void PageElementEvents::SetPressedElement(MarkupNode* element) {
+  if (interactive_) interactive_->SetActiveElement(element);
+}
+
+bool PageElementEvents::HasPointerCapture() { return PageFormControls::PointerHolder() != nullptr; }
+
+bool PageElementEvents::AllowsSelection() { return page_->AllowsTextSelection(); }
+
+Status PageElementEvents::ExtendSelectionTo(int32_t x, int32_t y) {
+  return page_->ExtendPointerSelection(x, y);
+}
+
+// Text units are not chosen yet: a double press keeps the selection as it
+// is and only ends the drag.
+Status PageElementEvents::SelectWordAtPress(int32_t, int32_t) {
+  page_->ClearDragSelectionEnded();
+  return STATUS_OK;
+}
+
+Status PageElementEvents::StartSelectionAt(int32_t x, int32_t y) {
+  return page_->BeginPointerSelection(x, y, target_);
+}
+
+bool PageElementEvents::PressLeftSelection() {
+  return page_->DragSelectionEnded() && page_->HasSelection();
+}
+
+// Where dragging pans, a press that left a selection was no drag over the
+// text and still clicks.
+bool PageElementEvents::AllowsClickOverSelection() {
+  BrowserWindow* window = page_->GetWindow();
+  return window && window->IsScrollPan();
+}
+
+Status PageElementEvents::HandleMouseEvent(int32_t type, MarkupNode* target, int32_t x, int32_t y,
+                                           uint32_t key_or_button, uint32_t modifiers) {
+  PointerEventInput input;
+  input.type = type;
+  input.target = target;
+  input.document_x = x;
+  input.document_y = y;
+  input.modifiers = modifiers;
+  input.button_and_clicks = key_or_button;
+  return page_->HandleMouseEvent(input);
+}
+
+void PageElementEvents::RaiseErrorStatus(Status status) {
+  if (BrowserWindow* window = page_->GetWindow()) {
+    window->RaiseErrorStatus(status);
+  } else {
+    (void)RecordErrorCondition(status);
+  }
+}

@@ -1,0 +1,168 @@
+#include "core/pages/events/page_submit_document.h"
+
+#include <string_view>
+
+#include "core/base/strings/byte_string.h"
+#include "core/doctree/document/markup_document.h"
+#include "core/doctree/hooks/element_event_host.h"
+#include "core/doctree/nodes/markup_node.h"
+#include "core/doctree/parse/builder/page_document_view.h"
+#include "core/forms/submit/submit_request.h"
+#include "core/pages/completion/page_scripts.h"
+#include "core/pages/document/page_document.h"
+#include "core/pages/events/page_element_events.h"
+#include "core/pages/events/page_event_services.h"
+#include "core/pages/interactive/interactive_document.h"
+#include "core/pages/layout/page_interactive_host.h"
+#include "core/pages/windows/browser_window.h"
+#include "core/url/resource/content_codes.h"
+#include "core/url/resource/url_attributes.h"
+
+MarkupNode* PageSubmitDocument::GetRoot() { return page_->GetRootElement(); }
+
+bool PageSubmitDocument::IsXmlDocument() {
+  MarkupDocument* markup = page_->GetMarkupDocument();
+  return markup && markup->State()->IsXmlDocument();
+}
+
+bool PageSubmitDocument::IsWmlDocument() {
+  MarkupDocument* markup = page_->GetMarkupDocument();
+  return markup && markup->State()->IsWmlDocument();
+}
+
+bool PageSubmitDocument::IsScriptingAllowed() {
+  PageScripts* scripts = page_->GetPageScripts();
+  return scripts && scripts->IsEnabled();
+}
+
+// The page keeps no index of ids: the tree is searched.
+MarkupNode* PageSubmitDocument::FindIndexedId(const uni_char*, bool* has_index) {
+  *has_index = false;
+  return nullptr;
+}
+
+bool PageSubmitDocument::HasLayoutObject(MarkupNode* element) {
+  return element && element->GetLayoutBox();
+}
+
+void PageSubmitDocument::HighlightElement(MarkupNode* element) {
+  PageInteractiveHost* host = page_->GetInteractive();
+  if (host) host->Document()->SetNavigationElement(element, true);
+}
+
+bool PageSubmitDocument::HasEventHandler(MarkupNode* element, int32_t event) {
+  return page_->NeedsScriptForEvent(element, nullptr, event);
+}
+
+Status PageSubmitDocument::ConstructScriptEnvironment() {
+  PageScripts* scripts = page_->GetPageScripts();
+  return scripts ? scripts->Construct() : STATUS_OK;
+}
+
+// No scheduler of the page takes tasks of its own.
+Status PageSubmitDocument::MakeScriptTask(FormScriptTask*, FormScriptTask** out) {
+  *out = nullptr;
+  return STATUS_OK;
+}
+
+Status PageSubmitDocument::SendDomEvent(int32_t event, MarkupNode* target, FormScriptTask*,
+                                        bool* queued) {
+  *queued = false;
+  return HandleFormEvent(event, target);
+}
+
+Status PageSubmitDocument::HandleFormEvent(int32_t event, MarkupNode* target) {
+  bool acted = false;
+  return page_->HandleEvent(event, target, target, 0, nullptr, &acted);
+}
+
+DocumentContext PageSubmitDocument::GetDocumentContext() {
+  DocumentContext context;
+  MarkupDocument* markup = page_->GetMarkupDocument();
+  context.state = markup ? markup->State() : nullptr;
+  return context;
+}
+
+const MarkupDocState* PageSubmitDocument::GetDocState() {
+  MarkupDocument* markup = page_->GetMarkupDocument();
+  return markup ? markup->State() : nullptr;
+}
+
+const char* PageSubmitDocument::GetForcedCharset() {
+  BrowserWindow* window = page_->GetWindow();
+  if (!window || window->GetForcedEncoding().IsEmpty()) return nullptr;
+  return window->GetForcedEncoding().CStr();
+}
+
+Status PageSubmitDocument::OpenUrlInTarget(const UrlHandle& url, const uni_char* target,
+                                           int32_t load_flags, FormScriptTask*,
+                                           FormSubmissionDocument*) {
+  // A script action needs the page's own script environment to run in.
+  if (url.Type() == URL_TYPE_JAVASCRIPT && !page_->GetEventServices()) return STATUS_OK;
+  return page_->FollowLink(url, target ? std::u16string_view(target) : std::u16string_view(),
+                           PAGE_EVENT_SUBMIT, (load_flags & 2) ? 1 : 0, (load_flags & 1) ? 1 : 0,
+                           nullptr, nullptr);
+}
+
+void PageSubmitDocument::PostConsoleMessage(std::u16string_view text) {
+  (void)page_->LogConsoleMessage(text, u"");
+}
+
+Status PageSubmitDocument::FireSubmitEvent(MarkupNode* form, MarkupNode* submitter, int32_t x,
+                                           int32_t y, FormScriptTask*) {
+  if (page_->GetEventServices()) return HandleFormEvent(PAGE_EVENT_SUBMIT, form);
+  // The form's own default action submits it, with the button that asked.
+  MarkupDocument* markup = page_->GetMarkupDocument();
+  if (!form || !markup) return STATUS_OK;
+  PageElementEvents host(page_, form);
+  ElementEvent event;
+  event.type = PAGE_EVENT_SUBMIT;
+  event.host = &host;
+  event.state = markup->State();
+  event.related = submitter;
+  event.target = form;
+  event.map_x = x;
+  event.map_y = y;
+  (void)form->HandleEvent(event);
+  return STATUS_OK;
+}
+
+Status PageSubmitDocument::SubmitWithoutEvent(MarkupNode* form, FormScriptTask* task, bool) {
+  SubmitRequest request(this, form, nullptr, -1, -1, task, true, 0);
+  return request.Start();
+}
+
+Status PageSubmitDocument::ClickElement(MarkupNode* element) {
+  PointerEventInput input;
+  input.type = PAGE_EVENT_CLICK;
+  input.target = element;
+  input.button_and_clicks = 1u << 16;
+  return page_->HandleMouseEvent(input);
+}
+
+Status PageSubmitDocument::CheckWmlInputs(bool* passed) {
+  *passed = true;
+  return STATUS_OK;
+}
+
+bool PageSubmitDocument::IsSameOrigin(const UrlHandle& url) {
+  const UrlHandle& own = page_->GetUrl();
+  if (url.IsEmpty() || own.IsEmpty()) return false;
+  if (url.GetIntAttribute(URL_INT_REAL_TYPE, true) != own.GetIntAttribute(URL_INT_REAL_TYPE, true))
+    return false;
+  if (url.GetIntAttribute(URL_INT_PORT, true) != own.GetIntAttribute(URL_INT_PORT, true))
+    return false;
+  ByteString host, own_host;
+  if (url.CopyStringAttribute(URL_STR_HOST, &host, true) != STATUS_OK ||
+      own.CopyStringAttribute(URL_STR_HOST, &own_host, true) != STATUS_OK)
+    return false;
+  const char* a = host.CStr() ? host.CStr() : "";
+  const char* b = own_host.CStr() ? own_host.CStr() : "";
+  return std::string_view(a) == std::string_view(b);
+}
+
+// The page makes no seed loads: the form keeps its values.
+Status PageSubmitDocument::LoadSeedData(MarkupNode*, const UrlHandle&, bool* loaded_already) {
+  *loaded_already = false;
+  return STATUS_OK;
+}

@@ -1,0 +1,79 @@
+// PageSubmitDocument: what a form's submission asks of the page it lies
+// in: the page's tree and parse state, the window's forced charset, the
+// "submit" event sent at the form through the page, validation's events
+// and highlight, and the request opened in its target through the page's
+// link following. The page keeps no script tasks and no seed loads: a
+// submission never waits for a script, and a form whose answer would
+// replace its values is left as it is. Made for one submission.
+//
+// Core thread only.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "core/forms/submit/submit_request_document.h"
+
+class PageDocument;
+
+class PageSubmitDocument final : public SubmitRequestDocument {
+ public:
+  explicit PageSubmitDocument(PageDocument* page) noexcept : page_(page) {}
+
+  bool WasSubmitted() const noexcept { return submitted_; }
+
+  // FormAssociationDocument.
+  MarkupNode* GetRoot() override;
+  bool IsXmlDocument() override;
+  bool IsWmlDocument() override;
+  bool HasWmlContext() override { return false; }
+  bool IsScriptingAllowed() override;
+  MarkupNode* FindIndexedId(const uni_char* id, bool* has_index) override;
+  // Objects show their fallback content while no plug-in shows them.
+  bool ShowsObjectItself(MarkupNode*) override { return false; }
+  int32_t GetObjectFormValue(MarkupNode*, UniString*) override { return -1; }
+  FormPageDocument* GetPageDocument() override { return nullptr; }
+
+  // FormValidationDocument.
+  bool GetReportInvalid() override { return report_invalid_; }
+  void SetReportInvalid(bool on) override { report_invalid_ = on; }
+  bool HasLayoutObject(MarkupNode* element) override;
+  void HighlightElement(MarkupNode* element) override;
+  bool HasEventHandler(MarkupNode* element, int32_t event) override;
+  Status ConstructScriptEnvironment() override;
+  Status MakeScriptTask(FormScriptTask* after, FormScriptTask** out) override;
+  Status SendDomEvent(int32_t event, MarkupNode* target, FormScriptTask* task,
+                      bool* queued) override;
+  Status HandleFormEvent(int32_t event, MarkupNode* target) override;
+  DocumentContext GetDocumentContext() override;
+
+  // FormSubmissionDocument.
+  const MarkupDocState* GetDocState() override;
+  const char* GetForcedCharset() override;
+  Status OpenUrlInTarget(const UrlHandle& url, const uni_char* target, int32_t load_flags,
+                         FormScriptTask* task, FormSubmissionDocument* submitter) override;
+  void PostConsoleMessage(std::u16string_view text) override;
+
+  // SubmitRequestDocument.
+  bool MayStartEvent() override { return true; }
+  bool RefusesSubmission(FormScriptTask*) override { return false; }
+  void RecordSubmittingTask(FormScriptTask*) override {}
+  void SetFormSubmitted() override { submitted_ = true; }
+  FormScriptTask* GetRunningScriptTask() override { return nullptr; }
+  Status FireSubmitEvent(MarkupNode* form, MarkupNode* submitter, int32_t x, int32_t y,
+                         FormScriptTask* task) override;
+  Status SubmitWithoutEvent(MarkupNode* form, FormScriptTask* task, bool direct) override;
+  Status ClickElement(MarkupNode* element) override;
+  Status ProtectScriptObjects(MarkupNode*, MarkupNode*, bool) override { return STATUS_OK; }
+  // The window has no WML context whose inputs could refuse.
+  Status CheckWmlInputs(bool* passed) override;
+  bool IsSameOrigin(const UrlHandle& url) override;
+  Status LoadSeedData(MarkupNode* form, const UrlHandle& url, bool* loaded_already) override;
+  bool IsFormSeeded(MarkupNode*) override { return false; }
+  Status ApplySeedDataWhenLoaded(MarkupNode*) override { return STATUS_OK; }
+
+ private:
+  PageDocument* page_;
+  bool report_invalid_ = false;
+  bool submitted_ = false;
+};

@@ -1,0 +1,112 @@
+// PageViewInput: the page's side of a document view's pointer input. The
+// view's node hands it presses, moves, releases and the wheel in view
+// coordinates; its DocumentViewInputListener turns them into the entries
+// of the page the view's navigation manager shows, in document
+// coordinates, so that they reach the page's interactive document. The
+// link under the last press is kept with its window.
+//
+// Core thread only.
+#pragma once
+
+#include <cstdint>
+
+#include "core/display/tree/view_node.h"
+#include "core/pages/interactive/context_target.h"
+#include "core/pages/interactive/document_view_input_listener.h"
+#include "core/url/resource/url_handle.h"
+
+class BrowserWindow;
+class FrameNode;
+class InteractiveDocument;
+class NavigationManager;
+class PageDocument;
+
+// The host messages of a pointer entering a view.
+inline constexpr int32_t HOST_MESSAGE_FRAME_POINTER_ENTERED = 67;
+inline constexpr int32_t HOST_MESSAGE_VIEW_POINTER_ENTERED = 68;
+
+// The interactive document of the page the manager shows, or null.
+InteractiveDocument* GetInteractiveDocumentOf(NavigationManager* manager) noexcept;
+// The frame of the tree (depth first) that shows the document becomes the
+// top document's active frame; false when none shows it.
+bool ActivateFrameOfDocument(FrameNode* root, PageDocument* top, PageDocument* document) noexcept;
+
+class PageViewInput final : public ViewNodeInputListener, public ViewInputHost {
+ public:
+  explicit PageViewInput(NavigationManager* manager) noexcept : manager_(manager) {}
+
+  DocumentViewInputListener* Listener() noexcept { return &listener_; }
+  // The link under the last press and the window it was in; empty when
+  // the press was off links.
+  const UrlHandle& GetTappedLink() const noexcept { return tapped_link_; }
+  BrowserWindow* GetTappedWindow() const noexcept { return tapped_window_; }
+  // What the last context menu was about: its texts and flags; its
+  // elements are not kept past the request, as the tree may change
+  // before the menu acts.
+  const ContextTarget& GetContextTarget() const noexcept { return context_; }
+  // The window goes: no tapped link stays with it.
+  void ForgetWindow(const BrowserWindow* window) noexcept;
+
+  // ViewNodeInputListener: points in view coordinates.
+  void OnPointerMove(PainterPoint point, ViewNode* node) override;
+  void OnPointerDown(PainterPoint point, int32_t button, int32_t click_count,
+                     ViewNode* node) override;
+  void OnPointerUp(PainterPoint point, int32_t button, ViewNode* node) override;
+  void OnPointerLeave() override {}
+  // The pointer's state was lost: the page looks again at what lies under
+  // it.
+  void OnPointerReset() noexcept { listener_.OnPointerReset(); }
+  int32_t OnWheel(int32_t value, int32_t flag, ViewNode* node) override;
+  void OnPointerEnter() override {}
+  ViewNode* RedirectHit(PainterPoint, ViewNode*) override { return nullptr; }
+  void OnSubtreeNotice(ViewNode*) override {}
+
+  // ViewInputHost.
+  bool HasPage() override;
+  bool AcceptsInput() override;
+  bool PansOnDrag() override;
+  bool TakePointerContext() override;
+  // 68 without words for a window's view; 67 with the frame's position
+  // and its size on the screen for a frame that scrolls its own way.
+  void TellHostPointerEntered() override;
+  void ResetPointer() override;
+  bool WindowFlag(uint32_t flag) override;
+  bool AllowsScriptRightClicks() override;
+  bool IsInFrameset() override;
+  void ActivateFrameOfPage() override;
+  bool IsOnLink(const ViewPoint& point) override;
+  void RememberTappedLink(const ViewPoint& point) override;
+  void WindowDoubleClick(const ViewPoint&) override {}
+  void UpdateSelectionDisplay(int32_t) override {}
+  void ClearDragSelection() override;
+  void PointerAction(int32_t code, const ViewPoint& point) override;
+  void ClearDoubleClickWord() override {}
+  void MouseDown(const ViewPoint& point, int32_t button, int32_t count) override;
+  void MouseUp(const ViewPoint& point, int32_t button, int32_t count) override;
+  void MouseMove(const ViewPoint& point, bool left_down) override;
+  void MouseWheel(const ViewPoint& point, int32_t delta, bool vertical) override;
+  bool GiveRightButtonToControl(const ViewPoint& point, bool press) override;
+  bool IsOnPlugin(const ViewPoint&) override { return false; }
+  // The menu's target is gathered at the point and the window's control
+  // is asked to show it.
+  void RequestContextMenu(const ViewPoint& point) override;
+  void ScrollViewBy(int32_t dx, int32_t dy) override;
+  void InvokeAction(int32_t action) override;
+  void PostWindowMessage(int32_t message, int32_t word) override;
+  void SetZoom(int32_t percent) override;
+  bool ScrollOpenList(int32_t) override { return false; }
+  void ForgetCapturedFormElement() override;
+
+ private:
+  // The page the view shows; null for none or a frameset.
+  PageDocument* Page() const noexcept;
+  BrowserWindow* Window() const noexcept;
+  // The view point in the page's document coordinates.
+  ViewPoint ToDocument(PageDocument* page, const ViewPoint& point) const noexcept;
+
+  NavigationManager* manager_;
+  DocumentViewInputListener listener_{this};
+  UrlHandle tapped_link_;
+  BrowserWindow* tapped_window_ = nullptr;
+  ContextTarget context_;
+};
