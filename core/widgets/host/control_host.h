@@ -53,6 +53,10 @@ class ControlHost : public InputTarget {
 
   // 0, the view node's failure, or -2 with everything made so far gone.
   [[nodiscard]] Status Init(const PixelRect& rect, PortWindow* platform_window, WidgetViewNode* parent_node);
+  // The same over a node and a view its owner made for it (a document
+  // view hangs its host where the factory cannot reach); -2 as above.
+  [[nodiscard]] Status Init(const PixelRect& rect, PortWindow* platform_window, Own<WidgetViewNode> node,
+                            Own<WidgetView> view);
 
   int32_t GetKind() const override { return 0; }
   bool HandleInputAction(InputCommand* action) override;
