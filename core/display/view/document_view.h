@@ -923,8 +923,8 @@ class DocumentView : public MessageListener, public BoxPaintView, public Backgro
   // The host painter's view, or the loose root's.
   ViewScrollbarPainting* scrollbarPainting = nullptr;
   // A view given no tree (its node set from outside) keeps its bars
-  // under a root widget of its own; deleted with UiControl::Delete.
-  UiControl* looseRoot = nullptr;
+  // under a root widget of its own.
+  Own<UiControl> looseRoot;
   Own<ViewScrollbarPainting> loosePainting;
   ScrollbarPart scrollbarPart{this};
   ViewSkin* skin = nullptr;

@@ -14,6 +14,7 @@
 #include "core/display/view/view_tree_link.h"
 #include "core/graphics/raster/port_painter.h"
 #include "core/port/port_window.h"
+#include "core/widgets/base/ui_control.h"
 #include "core/widgets/host/control_host.h"
 #include "core/widgets/scrollbar/scrollbar_widget.h"
 
@@ -179,6 +180,9 @@ void DocumentView::ReleaseParts(bool destroying) {
     treeLink.reset();
   }
   DeleteScrollbars();
+  // Nothing of the view's own widgets runs while it releases them: they
+  // go now, not at a message that may never come.
+  if (controlHost) controlHost->DeleteRootNow();
   controlHost.reset();
   scrollbarPainting = nullptr;
   verticalVisible = horizontalVisible = cornerVisible = 0;

@@ -66,7 +66,7 @@ int32_t DocumentView::GetVisibleScreenHeight() {
 
 UiControl* DocumentView::GetRootWidget() const {
   UiControl* root = controlHost ? controlHost->GetRoot() : nullptr;
-  return root ? root : looseRoot;
+  return root ? root : looseRoot.get();
 }
 
 Status DocumentView::CreateScrollbars() {
@@ -79,7 +79,8 @@ Status DocumentView::CreateScrollbars() {
     made->SetDocumentView(loosePainting.get());
     made->SetRect(PixelRect{0, 0, viewWidth, viewHeight}, false);
     made->SetDocumentPosition(0, 0);
-    looseRoot = root = made.release();
+    root = made.get();
+    looseRoot = std::move(made);
     scrollbarPainting = loosePainting.get();
   }
   Own<ScrollbarWidget> vertical, horizontal;
@@ -110,10 +111,11 @@ void DocumentView::DeleteScrollbars() {
   verticalBar = horizontalBar = nullptr;
   scrollbarCorner = nullptr;
   if (looseRoot) {
-    // Gone with the view: nothing to repaint through a node that may be too.
+    // Gone with the view, at once: nothing of its bars runs now, and a
+    // deferred deletion may wait for a message that never comes.
     looseRoot->SetDocumentView(nullptr);
-    looseRoot->Delete();
-    looseRoot = nullptr;
+    looseRoot->Teardown();
+    looseRoot.reset();
   }
 }
 

@@ -111,6 +111,14 @@ ControlHost::~ControlHost() {
   view_node_.reset();
 }
 
+void ControlHost::DeleteRootNow() {
+  if (root_ == nullptr) return;
+  root_->GetInputTarget()->SetParentTarget(nullptr);
+  root_->Teardown();
+  Own<UiControl> gone(root_);
+  root_ = nullptr;
+}
+
 void ControlHost::SetPosition(int32_t x, int32_t y) {
   if (view_node_ != nullptr) view_node_->SetPosition(x, y);
 }
