@@ -9,6 +9,9 @@
 #include "core/display/tests/view_paint_fixture.h"
 #include "core/display/tree/view_node.h"
 #include "core/port/port_window.h"
+#include "core/widgets/base/ui_control.h"
+#include "core/widgets/host/control_host.h"
+#include "core/widgets/scrollbar/scrollbar_widget.h"
 
 namespace {
 
@@ -296,6 +299,44 @@ TEST_F(ViewLifecycleTest, OutOfMemoryWhileMakingOrShowingAgainLeavesNothingBehin
     EXPECT_TRUE(made.empty());
   });
   EXPECT_GT(runs, 4u);
+}
+
+TEST_F(ViewLifecycleTest, OutOfMemoryWhileMakingAFrameLeavesTheParentsTreeAsItWas) {
+  QuietFactory quiet;
+  std::vector<MemoryChildView*>& made = quiet.made;
+  window_.raised.reserve(64);
+  manager_.view_sizes.reserve(4096);
+  Own<DocumentView> top = MakeTop();
+  ASSERT_NE(top, nullptr);
+  ViewNode* parent_node = top->GetViewNode()->GetTreeNode();
+  const size_t before = made.size();
+  FrameManager frame_manager;
+  frame_manager.window = &window_;
+  frame_manager.frame_id = 3;
+  frame_manager.parent = &document_;
+  for (bool frameset : {false, true}) {
+    SCOPED_TRACE(frameset);
+    document_.frameset = frameset;
+    const uint64_t runs = SweepAllocationFailures([&] {
+      Own<DocumentView> frame;
+      const Status status =
+          top->CreateFrameView(&frame, &frame_manager, VIEW_SCROLLING_AUTO, nullptr);
+      if (status.IsError()) {
+        EXPECT_EQ(status, STATUS_NO_MEMORY);
+        EXPECT_EQ(frame, nullptr);
+        EXPECT_EQ(parent_node->FirstChild(), nullptr);
+        EXPECT_EQ(made.size(), before);
+        return;
+      }
+      ASSERT_NE(frame->GetControlHost(), nullptr);
+      EXPECT_EQ(frame->GetVerticalScrollbar()->GetParent(), frame->GetRootWidget());
+      EXPECT_EQ(frame->GetHostViewNode()->GetParent(), parent_node);
+      frame.reset();
+      EXPECT_EQ(parent_node->FirstChild(), nullptr);
+      EXPECT_EQ(made.size(), before);
+    });
+    EXPECT_GT(runs, 4u);
+  }
 }
 
 }  // namespace

@@ -12,8 +12,11 @@
 #include "core/base/time/core_clock.h"
 #include "core/display/testing/memory_child_view.h"
 #include "core/display/tests/view_paint_fixture.h"
+#include "core/display/tree/widget_tree_node.h"
+#include "core/display/view/scrollbar_corner.h"
 #include "core/port/port_window.h"
 #include "core/prefs/input/input_router.h"
+#include "core/widgets/host/control_host.h"
 
 namespace {
 
@@ -243,6 +246,135 @@ TEST_F(ViewTreeScrollTest, WithTheBarOnTheLeftThePageAndTheBarKeepTheirOwnColumn
   ASSERT_EQ(node_->invalidations.size(), 1u);
   EXPECT_EQ(Text(node_->invalidations[0]), "0,0,8,4");
   EXPECT_TRUE(host_->invalidations.empty());
+}
+
+// The view's widgets through its control host: the bars under the host's
+// root widget, the host's node above the view node, input from the host's
+// platform view reaching the bars.
+using ViewControlHostTest = ViewTreeScrollTest;
+
+TEST_F(ViewControlHostTest, TheBarsHangUnderTheHostsRootAndTheViewNodeUnderTheHostsNode) {
+  ControlHost* host = view_->GetControlHost();
+  ASSERT_NE(host, nullptr);
+  UiControl* root = host->GetRoot();
+  ASSERT_NE(root, nullptr);
+  EXPECT_EQ(view_->GetRootWidget(), root);
+  for (UiControl* bar : {static_cast<UiControl*>(view_->GetVerticalScrollbar()),
+                         static_cast<UiControl*>(view_->GetHorizontalScrollbar()),
+                         static_cast<UiControl*>(view_->GetScrollbarCorner())}) {
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->GetParent(), root);
+    EXPECT_EQ(bar->GetInputTarget()->GetParentTarget(), root->GetInputTarget());
+  }
+  auto* host_node = dynamic_cast<WidgetTreeNode*>(host->GetViewNode());
+  ASSERT_NE(host_node, nullptr);
+  EXPECT_EQ(host_node->GetNode(), view_->GetHostViewNode());
+  EXPECT_EQ(host_node->GetChildView(), host_);
+  EXPECT_EQ(view_->GetViewNode()->GetTreeNode()->GetParent(), view_->GetHostViewNode());
+  // Keys go from a bar to the root, the host and on to the view.
+  EXPECT_EQ(root->GetInputTarget()->GetParentTarget(), host);
+  EXPECT_EQ(host->GetParentTarget(), view_->GetInputTarget());
+  // The root covers the view in its pixels; the bars stand in it.
+  PixelRect rect, bar;
+  root->GetRect(&rect);
+  EXPECT_EQ(Text(rect), Text(PixelRect{0, 0, W, H}));
+  view_->GetVerticalScrollbar()->GetRect(&bar);
+  EXPECT_EQ(Text(bar), Text(PixelRect{W - BAR, 0, BAR, H}));
+  // The host paints its root, and so the bar, in the bar's column only.
+  host_->painted.clear();
+  view_->InvalidateScrollbars();
+  view_->GetViewNode()->UpdateNow();
+  ASSERT_FALSE(host_->painted.empty());
+  for (const PixelRect& r : host_->painted) EXPECT_GE(r.x, W - BAR) << Text(r);
+}
+
+TEST_F(ViewControlHostTest, APressOnTheBarReachesItThroughTheHostAndAPressOnThePageDoesNot) {
+  ViewInputListener* host_input = host_->input_listener;
+  ASSERT_NE(host_input, nullptr);
+  int32_t x = 0, y = 0;
+  // On the track below the thumb: a page down.
+  host_input->PointerMoved(PainterPoint{W - BAR / 2, H - BAR - 2}, host_);
+  host_input->ButtonPressed(0, 1, host_);
+  host_input->ButtonReleased(0, host_);
+  view_->GetViewPosition(&x, &y);
+  EXPECT_GT(y, 0);
+  EXPECT_EQ(view_->GetVerticalScrollbar()->GetIntValue(), y);
+  ExpectSameAsFullRepaint();
+
+  // A press on the page, through the same container, goes to the page's
+  // node: the view does not move and the bar keeps its value.
+  const int32_t before = y;
+  host_input->PointerMoved(PainterPoint{10, H - 4}, host_);
+  host_input->ButtonPressed(0, 1, host_);
+  host_input->ButtonReleased(0, host_);
+  view_->GetViewPosition(&x, &y);
+  EXPECT_EQ(y, before);
+}
+
+TEST_F(ViewControlHostTest, LockingUpdatesHoldsTheHostsPaintingToo) {
+  view_->LockUpdates(true);
+  host_->painted.clear();
+  view_->InvalidateScrollbars();
+  view_->GetViewNode()->UpdateNow();
+  EXPECT_TRUE(host_->painted.empty());
+  view_->LockUpdates(false);
+  view_->GetViewNode()->UpdateNow();
+  EXPECT_FALSE(host_->painted.empty());
+}
+
+TEST_F(ViewControlHostTest,
+       HidingWithDestructionDeletesTheHostAndShowingMakesANewOneThatTakesInput) {
+  ASSERT_EQ(view_->Show(false, true, 0, 0, nullptr), STATUS_OK);
+  EXPECT_EQ(view_->GetControlHost(), nullptr);
+  EXPECT_EQ(view_->GetRootWidget(), nullptr);
+  EXPECT_EQ(view_->GetVerticalScrollbar(), nullptr);
+  EXPECT_TRUE(factory_.made.empty());
+
+  ASSERT_EQ(view_->Show(true, false, 0, 0, nullptr), STATUS_OK);
+  ControlHost* host = view_->GetControlHost();
+  ASSERT_NE(host, nullptr);
+  ASSERT_NE(host->GetRoot(), nullptr);
+  EXPECT_EQ(view_->GetVerticalScrollbar()->GetParent(), host->GetRoot());
+  EXPECT_EQ(host->GetParentTarget(), view_->GetInputTarget());
+  ASSERT_EQ(factory_.made.size(), 2u);
+  MemoryChildView* host_view = factory_.made[0];
+  EXPECT_TRUE(host_view->visible);
+  view_->SetContentSizeAndScroll(W - BAR, 400, 0, 0, 0, false, true);
+  ASSERT_TRUE(view_->IsVerticalScrollbarVisible());
+  host_view->input_listener->PointerMoved(PainterPoint{W - BAR / 2, H - BAR - 2}, host_view);
+  host_view->input_listener->ButtonPressed(0, 1, host_view);
+  host_view->input_listener->ButtonReleased(0, host_view);
+  int32_t x = 0, y = 0;
+  view_->GetViewPosition(&x, &y);
+  EXPECT_GT(y, 0);
+}
+
+TEST_F(ViewControlHostTest, AFramesHostHangsUnderItsParentsViewNodeWithItsBarsUnderItsRoot) {
+  class ParentOf : public FixedNavigationManager {
+   public:
+    ViewPageDocument* GetParentDocument() override { return parent_document; }
+    ViewPageDocument* parent_document = nullptr;
+  } frame_manager;
+  class ViewedDocument : public ScriptedDocument {
+   public:
+    DocumentView* GetView() override { return shown_in; }
+    DocumentView* shown_in = nullptr;
+  } shown;
+  shown.shown_in = view_.get();
+  frame_manager.window = &window_;
+  frame_manager.frame_id = 2;
+  frame_manager.parent_document = &shown;
+  Own<DocumentView> frame;
+  ASSERT_EQ(view_->CreateFrameView(&frame, &frame_manager, VIEW_SCROLLING_AUTO, nullptr),
+            STATUS_OK);
+  ControlHost* host = frame->GetControlHost();
+  ASSERT_NE(host, nullptr);
+  EXPECT_EQ(frame->GetHostViewNode()->GetParent(), view_->GetViewNode()->GetTreeNode());
+  EXPECT_EQ(frame->GetVerticalScrollbar()->GetParent(), host->GetRoot());
+  EXPECT_EQ(host->GetParentTarget(), frame->GetInputTarget());
+  EXPECT_EQ(frame->GetInputTarget()->GetParentTarget(), view_->GetInputTarget());
+  frame.reset();
+  EXPECT_EQ(factory_.made.size(), 2u);
 }
 
 }  // namespace

@@ -4,12 +4,19 @@
 
 Status WidgetTreeNode::Create(Own<WidgetViewNode>* out, WidgetViewNode* parent,
                               PortWindow* window) {
-  Own<WidgetTreeNode> made(new (std::nothrow) WidgetTreeNode());  // its constructor is private
-  if (made == nullptr) return STATUS_NO_MEMORY;
   ViewNode* parent_node = nullptr;
   if (WidgetTreeNode* tree_parent = dynamic_cast<WidgetTreeNode*>(parent))
     parent_node = tree_parent->GetNode();
-  RETURN_IF_ERROR(ContainerViewNode::Create(&made->node_, window, nullptr, parent_node));
+  Own<WidgetTreeNode> made;
+  RETURN_IF_ERROR(CreateUnder(&made, parent_node, window));
+  *out = std::move(made);
+  return STATUS_OK;
+}
+
+Status WidgetTreeNode::CreateUnder(Own<WidgetTreeNode>* out, ViewNode* parent, PortWindow* window) {
+  Own<WidgetTreeNode> made(new (std::nothrow) WidgetTreeNode());  // its constructor is private
+  if (made == nullptr) return STATUS_NO_MEMORY;
+  RETURN_IF_ERROR(ContainerViewNode::Create(&made->node_, window, nullptr, parent));
   made->node_->SetPaintHook(made.get());
   made->node_->SetInputListener(made.get());
   *out = std::move(made);

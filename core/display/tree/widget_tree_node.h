@@ -20,6 +20,10 @@ class WidgetTreeNode : public WidgetViewNode, private ViewPaintHook, private Vie
   // in the window; the failures of ContainerViewNode::Create.
   [[nodiscard]] static Status Create(Own<WidgetViewNode>* out, WidgetViewNode* parent,
                                      PortWindow* window);
+  // The same under any node of the tree (a frame's host hangs under its
+  // parent's view node); null parent: in the window.
+  [[nodiscard]] static Status CreateUnder(Own<WidgetTreeNode>* out, ViewNode* parent,
+                                          PortWindow* window);
 
   ~WidgetTreeNode() override;
 

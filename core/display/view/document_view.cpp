@@ -12,6 +12,8 @@
 #include "core/doctree/names/colors.h"
 #include "core/graphics/raster/port_painter.h"
 #include "core/port/port_screen_info.h"
+#include "core/widgets/base/ui_control.h"
+#include "core/widgets/host/control_host.h"
 #include "core/widgets/scrollbar/scrollbar_widget.h"
 
 ViewPageDocument::~ViewPageDocument() = default;

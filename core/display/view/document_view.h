@@ -27,6 +27,7 @@
 #include "core/widgets/input/widget_kinds.h"
 
 class BackgroundDeferral;
+class ControlHost;
 class InputCommand;
 class ScrollbarCorner;
 class ScrollbarWidget;
@@ -605,9 +606,15 @@ class DocumentView : public MessageListener, public BoxPaintView, public Backgro
   [[nodiscard]] Status AddScrollListener(ViewScrollListener* listener);
   void RemoveScrollListener(ViewScrollListener* listener);
   // The scroll bars; null until Init made them.
-  ScrollbarWidget* GetVerticalScrollbar() const { return verticalBar.get(); }
-  ScrollbarCorner* GetScrollbarCorner() const { return scrollbarCorner.get(); }
-  ScrollbarWidget* GetHorizontalScrollbar() const { return horizontalBar.get(); }
+  ScrollbarWidget* GetVerticalScrollbar() const { return verticalBar; }
+  ScrollbarCorner* GetScrollbarCorner() const { return scrollbarCorner; }
+  ScrollbarWidget* GetHorizontalScrollbar() const { return horizontalBar; }
+  // The host of the frame's widgets, made by Init; null before and while
+  // the view's parts are released.
+  ControlHost* GetControlHost() const { return controlHost.get(); }
+  // The widget the bars hang under: the control host's root, or for a
+  // view outside the tree one of its own.
+  UiControl* GetRootWidget() const;
   bool IsVerticalScrollbarVisible() const { return verticalVisible != 0; }
   bool IsHorizontalScrollbarVisible() const { return horizontalVisible != 0; }
   bool IsVerticalScrollbarKept() const { return verticalKept != 0; }
@@ -909,10 +916,16 @@ class DocumentView : public MessageListener, public BoxPaintView, public Backgro
   PixelRect keptScrollArea;
   int32_t keptScrollAreaSet = 0;
   PtrVector<ViewScrollListener> scrollListeners;
-  Own<ScrollbarWidget> verticalBar;
-  Own<ScrollbarWidget> horizontalBar;
-  Own<ScrollbarCorner> scrollbarCorner;
-  Own<ViewScrollbarPainting> scrollbarPainting;
+  // The bars are children of the root widget, which owns them.
+  ScrollbarWidget* verticalBar = nullptr;
+  ScrollbarWidget* horizontalBar = nullptr;
+  ScrollbarCorner* scrollbarCorner = nullptr;
+  // The host painter's view, or the loose root's.
+  ViewScrollbarPainting* scrollbarPainting = nullptr;
+  // A view given no tree (its node set from outside) keeps its bars
+  // under a root widget of its own.
+  Own<UiControl> looseRoot;
+  Own<ViewScrollbarPainting> loosePainting;
   ScrollbarPart scrollbarPart{this};
   ViewSkin* skin = nullptr;
   InputPart inputPart{this};
@@ -939,6 +952,11 @@ class DocumentView : public MessageListener, public BoxPaintView, public Backgro
   Own<ViewSoundPlayer> soundPlayer;
   // The view's own nodes of the tree, made by Init.
   void ReleaseParts(bool destroying);
+  // Inits the control host with its node in the tree: under parent, or
+  // in window when parent is null.
+  [[nodiscard]] Status InitControlHost(PortWindow* window, ViewNode* parent);
+  void DeleteScrollbars();
+  Own<ControlHost> controlHost;
   Own<ViewTreeLink> treeLink;
   PortWindow* platformWindow = nullptr;  // reference
   ViewNode* parentTreeNode = nullptr;    // reference

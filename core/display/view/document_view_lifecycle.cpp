@@ -3,7 +3,9 @@
 // and built again when shown.
 #include "core/base/messages/message_ids.h"
 #include "core/base/messages/message_router.h"
+#include "core/display/tree/container_view_node.h"
 #include "core/display/tree/view_node.h"
+#include "core/display/tree/widget_tree_node.h"
 #include "core/display/view/document_view.h"
 #include "core/display/view/scrollbar_corner.h"
 #include "core/display/view/view_clamp.h"
@@ -12,6 +14,8 @@
 #include "core/display/view/view_tree_link.h"
 #include "core/graphics/raster/port_painter.h"
 #include "core/port/port_window.h"
+#include "core/widgets/base/ui_control.h"
+#include "core/widgets/host/control_host.h"
 #include "core/widgets/scrollbar/scrollbar_widget.h"
 
 Own<DocumentView> DocumentView::CreateDocumentView(PortWindow* window,
@@ -58,6 +62,36 @@ Status DocumentView::CreateFrameView(Own<DocumentView>* out, ViewNavigationManag
   return STATUS_OK;
 }
 
+Status DocumentView::InitControlHost(PortWindow* window, ViewNode* parent) {
+  Own<WidgetTreeNode> node;
+  const Status made = WidgetTreeNode::CreateUnder(&node, parent, window);
+  if (made.IsError()) return made == STATUS_ERROR ? STATUS_NO_MEMORY : made;
+  ContainerViewNode* host_node = node->GetNode();
+  WidgetViewNode* widget_node = node.get();
+  Own<ViewScrollbarPainting> painting = MakeOwn<ViewScrollbarPainting>(this);
+  if (!painting) return STATUS_NO_MEMORY;
+  ViewScrollbarPainting* painting_ref = painting.get();
+  // The host starts empty; the view gives it its place when it is shown.
+  RETURN_IF_ERROR(controlHost->Init(PixelRect{}, window, std::move(node), std::move(painting)));
+  painting_ref->SetViewNode(widget_node);
+  scrollbarPainting = painting_ref;
+  Own<ViewTreeLink> link;
+  // Only a frame of a top-level frame set, or a top-level view, gets a
+  // platform view of its own.
+  bool own_container = window != nullptr;
+  if (!window) {
+    ViewPageDocument* parent_document = navigationManager->GetParentDocument();
+    own_container = parent_document->IsFramesetDocument() && !parent_document->HasParentDocument();
+    // An inline frame's host paints in its own pass, not its parent's.
+    if (!parent_document->IsFramesetDocument()) host_node->SetFlag(VIEW_PAINT_IN_PARENT, false);
+  }
+  RETURN_IF_ERROR(ViewTreeLink::Create(&link, this, host_node, own_container));
+  link->GetTreeNode()->SetVisible(true);
+  treeLink = std::move(link);
+  viewNode = treeLink.get();
+  return STATUS_OK;
+}
+
 Status DocumentView::Init(PortWindow* window, ViewNode* parent) {
   shownFlag = 0;
   backgroundColor = lightBackgroundColor = darkBackgroundColor = VIEW_COLOR_CURRENT;
@@ -71,34 +105,31 @@ Status DocumentView::Init(PortWindow* window, ViewNode* parent) {
   nodeWidth = nodeHeight = nodeX = 0;
   scrollbarsOnLeft = 0;
 
+  controlHost = MakeOwn<ControlHost>();
+  if (!controlHost) return STATUS_NO_MEMORY;
   ViewPageDocument* parent_document = nullptr;
-  Own<ViewTreeLink> link;
+  Status status = STATUS_OK;
   if (window) {
-    RETURN_IF_ERROR(ViewTreeLink::Create(&link, this, window, nullptr, true));
+    status = InitControlHost(window, nullptr);
   } else if (navigationManager && (parent_document = navigationManager->GetParentDocument())) {
     DocumentView* parent_view = parent_document->GetView();
     ViewNode* above = parent;
     if (!above && parent_view && parent_view->viewNode)
       above = parent_view->viewNode->GetTreeNode();
-    if (!above) return STATUS_ERROR;
-    // Only a frame of a top-level frame set gets a platform view of its own.
-    const bool own_container =
-        parent_document->IsFramesetDocument() && !parent_document->HasParentDocument();
-    // The host is a container: it never paints in its parent's pass.
-    RETURN_IF_ERROR(ViewTreeLink::Create(&link, this, nullptr, above, own_container));
+    status = above ? InitControlHost(nullptr, above) : STATUS_ERROR;
   }
-  if (link) {
-    link->GetTreeNode()->SetVisible(true);
-    link->GetHostTreeNode()->SetVisible(false);
-    treeLink = std::move(link);
-    viewNode = treeLink.get();
-    if (!window) {
-      if (ViewWindow* view_window = GetWindow()) {
-        SetScale(view_window->GetZoomPercent() & 0xFFFF, false);
-        textSizePercent = view_window->GetTextSizePercent();
-      }
+  if (status.IsError()) {
+    ReleaseParts(true);
+    return status;
+  }
+  if (treeLink && !window) {
+    if (ViewWindow* view_window = GetWindow()) {
+      SetScale(view_window->GetZoomPercent() & 0xFFFF, false);
+      textSizePercent = view_window->GetTextSizePercent();
     }
   }
+  if (ViewNode* host_node = GetHostViewNode()) host_node->SetVisible(false);
+  controlHost->SetParentTarget(&inputPart);
   const Status bars = CreateScrollbars();
   if (bars.IsError()) {
     ReleaseParts(true);
@@ -120,7 +151,7 @@ Status DocumentView::Show(bool show, bool destroy_when_hidden, int32_t dx, int32
   }
   if (!viewNode) return STATUS_ERROR;
   if (!show) {
-    if (treeLink) treeLink->GetHostTreeNode()->SetVisible(false);
+    if (ViewNode* host_node = GetHostViewNode()) host_node->SetVisible(false);
     shownFlag = 0;
     if (destroy_when_hidden) ReleaseParts(false);
     return STATUS_OK;
@@ -129,7 +160,7 @@ Status DocumentView::Show(bool show, bool destroy_when_hidden, int32_t dx, int32
     shownFlag = 1;
     SetGeometry(positionX, positionY, viewWidth, viewHeight, dx, dy, true, false);
   }
-  if (treeLink) treeLink->GetHostTreeNode()->SetVisible(true);
+  if (ViewNode* host_node = GetHostViewNode()) host_node->SetVisible(true);
   return STATUS_OK;
 }
 
@@ -143,15 +174,17 @@ void DocumentView::ReleaseParts(bool destroying) {
   pointerRecheckPending = 0;
   if (!destroying) inputPart.ReleaseFocus(INPUT_FOCUS_REASON_RELEASE);
   soundPlayer.reset();
+  // The view node leaves the host's node before the host goes.
   if (treeLink) {
     if (viewNode == treeLink.get()) viewNode = nullptr;
     treeLink.reset();
   }
-  // The bars paint and invalidate through the painting view: they go first.
-  verticalBar.reset();
-  horizontalBar.reset();
-  scrollbarCorner.reset();
-  scrollbarPainting.reset();
+  DeleteScrollbars();
+  // Nothing of the view's own widgets runs while it releases them: they
+  // go now, not at a message that may never come.
+  if (controlHost) controlHost->DeleteRootNow();
+  controlHost.reset();
+  scrollbarPainting = nullptr;
   verticalVisible = horizontalVisible = cornerVisible = 0;
   ReleaseCurrentFont();
   partsReleased = 1;

@@ -17,6 +17,8 @@
 #include "core/port/port_ui_defaults.h"
 #include "core/prefs/input/input_command.h"
 #include "core/widgets/base/widget_prefs.h"
+#include "core/widgets/host/control_host.h"
+#include "core/widgets/host/widget_container.h"
 #include "core/widgets/scrollbar/scrollbar_widget.h"
 
 namespace {
@@ -57,37 +59,70 @@ int32_t DocumentView::GetVisibleScreenWidth() {
 }
 
 int32_t DocumentView::GetVisibleScreenHeight() {
-  const int64_t h = int64_t{viewHeight} - (horizontalVisible ? GetHorizontalScrollbarThickness() : 0);
+  const int64_t h =
+      int64_t{viewHeight} - (horizontalVisible ? GetHorizontalScrollbarThickness() : 0);
   return h > 0 ? ClampToInt32(h) : 0;
+}
+
+UiControl* DocumentView::GetRootWidget() const {
+  UiControl* root = controlHost ? controlHost->GetRoot() : nullptr;
+  return root ? root : looseRoot.get();
 }
 
 Status DocumentView::CreateScrollbars() {
   if (verticalBar) return STATUS_OK;
-  Own<ViewScrollbarPainting> painting = MakeOwn<ViewScrollbarPainting>(this);
-  if (!painting) return STATUS_NO_MEMORY;
+  UiControl* root = GetRootWidget();
+  if (!root) {
+    if (!loosePainting) loosePainting = MakeOwn<ViewScrollbarPainting>(this);
+    Own<WidgetContainer> made;
+    if (!loosePainting || CreateWidget(&made, nullptr).IsError()) return STATUS_NO_MEMORY;
+    made->SetDocumentView(loosePainting.get());
+    made->SetRect(PixelRect{0, 0, viewWidth, viewHeight}, false);
+    made->SetDocumentPosition(0, 0);
+    root = made.get();
+    looseRoot = std::move(made);
+    scrollbarPainting = loosePainting.get();
+  }
   Own<ScrollbarWidget> vertical, horizontal;
   Own<ScrollbarCorner> corner;
-  RETURN_IF_ERROR(ScrollbarWidget::Create(&vertical, false));
   RETURN_IF_ERROR(ScrollbarWidget::Create(&horizontal, true));
+  RETURN_IF_ERROR(ScrollbarWidget::Create(&vertical, false));
   RETURN_IF_ERROR(ScrollbarCorner::Create(&corner));
-  for (ScrollbarWidget* bar : {vertical.get(), horizontal.get()}) {
-    bar->SetDocumentView(painting.get());
-    bar->SetListener(&scrollbarPart);
-    bar->SetVisible(false);
+  for (UiControl* widget :
+       {static_cast<UiControl*>(horizontal.get()), static_cast<UiControl*>(vertical.get()),
+        static_cast<UiControl*>(corner.get())}) {
+    widget->SetVisible(false);
   }
-  corner->SetDocumentView(painting.get());
-  corner->SetVisible(false);
-  scrollbarPainting = std::move(painting);
-  verticalBar = std::move(vertical);
-  horizontalBar = std::move(horizontal);
-  scrollbarCorner = std::move(corner);
+  horizontalBar = horizontal.release();
+  verticalBar = vertical.release();
+  scrollbarCorner = corner.release();
+  root->AddChild(horizontalBar);
+  root->AddChild(verticalBar);
+  root->AddChild(scrollbarCorner);
+  // Children take their parent's listener when added: the bars' own goes
+  // on after.
+  horizontalBar->SetListener(&scrollbarPart);
+  verticalBar->SetListener(&scrollbarPart);
   return STATUS_OK;
+}
+
+void DocumentView::DeleteScrollbars() {
+  // The root owns the bars: the host's goes with the host.
+  verticalBar = horizontalBar = nullptr;
+  scrollbarCorner = nullptr;
+  if (looseRoot) {
+    // Gone with the view, at once: nothing of its bars runs now, and a
+    // deferred deletion may wait for a message that never comes.
+    looseRoot->SetDocumentView(nullptr);
+    looseRoot->Teardown();
+    looseRoot.reset();
+  }
 }
 
 void DocumentView::ScrollbarPart::OnScroll(UiControl* widget, int32_t, int32_t new_value,
                                            bool by_user) {
   if (!by_user) return;
-  if (widget == owner_->horizontalBar.get()) {
+  if (widget == owner_->horizontalBar) {
     owner_->ScrollTo(new_value, owner_->viewY, true, false);
   } else {
     owner_->ScrollTo(owner_->viewX, new_value, true, false);
@@ -105,7 +140,11 @@ void DocumentView::SetGeometry(int32_t x, int32_t y, int32_t width, int32_t heig
   }
   viewWidth = width;
   viewHeight = height;
-  if (treeLink) treeLink->SetHostPlace(positionX, positionY, viewWidth, viewHeight);
+  if (controlHost) {
+    controlHost->SetPosition(positionX, positionY);
+    controlHost->SetSize(viewWidth, viewHeight);
+  }
+  if (looseRoot) looseRoot->SetRect(PixelRect{0, 0, viewWidth, viewHeight}, true);
   Resize(GetVisibleScreenWidth(), GetVisibleScreenHeight(), false, relayout, reflow_now);
 }
 
@@ -158,11 +197,12 @@ bool DocumentView::IsAtBottomForLogWindow() const {
 }
 
 bool DocumentView::IsScrollbarOnLeft() {
-  const bool left_handed = settings ? settings->IsLeftHandedUi()
-                                    : ReadDisplayPref(DISPLAY_PREF_LEFT_HANDED_UI, 0) != 0;
+  const bool left_handed =
+      settings ? settings->IsLeftHandedUi() : ReadDisplayPref(DISPLAY_PREF_LEFT_HANDED_UI, 0) != 0;
   const bool flips =
       settings ? settings->RtlFlipsUi() : ReadDisplayPref(DISPLAY_PREF_RTL_FLIPS_UI, 1) != 0;
-  ViewPageDocument* document = navigationManager ? navigationManager->GetCurrentDocument() : nullptr;
+  ViewPageDocument* document =
+      navigationManager ? navigationManager->GetCurrentDocument() : nullptr;
   if (flips && document && document->IsRootRightToLeft()) return !left_handed;
   return left_handed;
 }
@@ -194,8 +234,8 @@ void DocumentView::Resize(int32_t visible_width, int32_t visible_height, bool fr
         navigationManager ? navigationManager->GetCurrentDocument() : nullptr;
     if (!from_scroll_bars && size_changed) {
       // A frame set stacked as one page is laid out by its top page.
-      const bool stacked = document && document->IsFramesetDocument() &&
-                           document->GetViewFrameMode() == 0;
+      const bool stacked =
+          document && document->IsFramesetDocument() && document->GetViewFrameMode() == 0;
       if (reflow_now && document && !stacked) {
         const Status status = document->ReflowForView();
         if (status == STATUS_NO_MEMORY) RecordOutOfMemory();
@@ -231,8 +271,9 @@ void DocumentView::LayoutScrollbars() {
   const int32_t type = window ? window->GetWindowType() : 0;
   cornerIsPlatformCorner =
       window && type != VIEW_WINDOW_TYPE_NO_CORNER_A && type != VIEW_WINDOW_TYPE_NO_CORNER_B &&
-      !left && window->ReachesPlatformCorner(ClampToInt32(int64_t{positionX} + viewWidth),
-                                             ClampToInt32(int64_t{positionY} + viewHeight));
+      !left &&
+      window->ReachesPlatformCorner(ClampToInt32(int64_t{positionX} + viewWidth),
+                                    ClampToInt32(int64_t{positionY} + viewHeight));
   const PixelRect vertical{x, 0, t,
                            ClampToInt32(int64_t{viewHeight} - (horizontalVisible ? th : 0))};
   const PixelRect horizontal{(left && verticalVisible) ? t : 0,
@@ -250,7 +291,8 @@ void DocumentView::LayoutScrollbars() {
 
 int32_t DocumentView::EffectiveScrollingMode() {
   int32_t mode = scrollingMode;
-  ViewPageDocument* document = navigationManager ? navigationManager->GetCurrentDocument() : nullptr;
+  ViewPageDocument* document =
+      navigationManager ? navigationManager->GetCurrentDocument() : nullptr;
   if (!document) return mode;
   if (document->IsFramesetDocument() && document->GetViewFrameMode() != 1) {
     if (document->GetViewFrameMode() != 2) mode = VIEW_SCROLLING_NEVER;
@@ -292,7 +334,8 @@ void DocumentView::UpdateScrollbars(bool force) {
   const int32_t f = ScaleToDoc(GetVisibleScreenWidth()), g = ScaleToDoc(GetVisibleScreenHeight());
   verticalBar->SetRange(0, ClampToInt32(int64_t{contentHeight} - g), g);
   verticalBar->SetSteps(SCROLL_LINE_STEP, g - SCROLL_PAGE_OVERLAP);
-  horizontalBar->SetRange(ClampToInt32(-int64_t{leftOverflow}), ClampToInt32(int64_t{contentWidth} - f), f);
+  horizontalBar->SetRange(ClampToInt32(-int64_t{leftOverflow}),
+                          ClampToInt32(int64_t{contentWidth} - f), f);
   horizontalBar->SetSteps(SCROLL_LINE_STEP, f - SCROLL_PAGE_OVERLAP);
 
   LayoutScrollbars();
@@ -307,7 +350,8 @@ void DocumentView::UpdateScrollbars(bool force) {
     }
   }
   ViewWindow* window = GetWindow();
-  ViewPageDocument* document = navigationManager ? navigationManager->GetCurrentDocument() : nullptr;
+  ViewPageDocument* document =
+      navigationManager ? navigationManager->GetCurrentDocument() : nullptr;
   if (window && window->GetWindowType() == VIEW_WINDOW_TYPE_SPECIAL && atBottom && document) {
     InputCommand go_to_end(ACTION_GO_TO_END, 0);
     (void)document->HandleDocumentAction(&go_to_end, 1);
@@ -331,8 +375,9 @@ void DocumentView::InvalidateScrollbars() {
 void DocumentView::PaintScrollbars(PortPainter* target, const PixelRect& rect, int32_t origin_x,
                                    int32_t origin_y) {
   if (!verticalBar || !target) return;
-  for (UiControl* bar : {static_cast<UiControl*>(verticalBar.get()), static_cast<UiControl*>(horizontalBar.get()),
-                         static_cast<UiControl*>(scrollbarCorner.get())}) {
+  for (UiControl* bar :
+       {static_cast<UiControl*>(verticalBar), static_cast<UiControl*>(horizontalBar),
+        static_cast<UiControl*>(scrollbarCorner)}) {
     if (!bar->IsVisible()) continue;
     PixelRect place, part;
     bar->GetRect(&place);
@@ -356,7 +401,8 @@ void DocumentView::SetContentSize(int32_t width, int32_t height, int32_t left_ov
   if (verticalBar) {
     const int32_t g = ScaleToDoc(GetVisibleScreenHeight()), f = ScaleToDoc(GetVisibleScreenWidth());
     verticalBar->SetRange(0, ClampToInt32(int64_t{height} - g), g);
-    horizontalBar->SetRange(ClampToInt32(-int64_t{left_overflow}), ClampToInt32(int64_t{width} - f), f);
+    horizontalBar->SetRange(ClampToInt32(-int64_t{left_overflow}), ClampToInt32(int64_t{width} - f),
+                            f);
   }
   if (changed) {
     if (ViewWindow* window = GetWindow()) window->OnContentSizeChanged(width, height);
@@ -421,7 +467,8 @@ void DocumentView::ScrollToNow(int32_t x, int32_t y, bool a, bool) {
     if (window) window->RefreshScrollState();
     return;
   }
-  ViewPageDocument* document = navigationManager ? navigationManager->GetCurrentDocument() : nullptr;
+  ViewPageDocument* document =
+      navigationManager ? navigationManager->GetCurrentDocument() : nullptr;
   if (document && document->IsFramesetDocument() && document->GetViewFrameMode() != 1 &&
       document->GetViewFrameMode() != 2) {
     return;
@@ -430,7 +477,7 @@ void DocumentView::ScrollToNow(int32_t x, int32_t y, bool a, bool) {
     UpdateViewOrigin();
     InvalidateActiveFrameEdges(dx > 0, dy > 0, dx < 0, dy < 0);
     ScrollPixels(dx, dy);
-    InvalidateActiveFrameEdges(dx < 0, dy < 0, dx > 0, dy > 0);
+    InvalidateActiveFrameEdges(dx<0, dy<0, dx> 0, dy> 0);
   }
   NarrowKeptScrollArea(dx, dy);
 
@@ -451,7 +498,8 @@ void DocumentView::ScrollToNow(int32_t x, int32_t y, bool a, bool) {
 void DocumentView::ScrollPixels(int32_t dx, int32_t dy) {
   // The plug-in nodes are placed again as the view node moves its children.
   ShiftPluginRects(&pluginWindows, dx, dy);
-  ViewPageDocument* document = navigationManager ? navigationManager->GetCurrentDocument() : nullptr;
+  ViewPageDocument* document =
+      navigationManager ? navigationManager->GetCurrentDocument() : nullptr;
   if ((document && document->HasFixedPositionContent()) || partialBlit) {
     // Fixed boxes stay where they are: the whole view paints again.
     viewNode->Invalidate(WholeViewRect());
@@ -586,7 +634,8 @@ void DocumentView::ZoomAroundRect(const PixelRect& rect, int32_t percent) {
   const int32_t centre_y = ScaleToDoc(ClampToInt32(int64_t{rect.y} + rect.height / 2));
   const int32_t x = ClampToInt32(int64_t{centre_x} + viewX);
   const int32_t y = ClampToInt32(int64_t{centre_y} + viewY);
-  if (ViewWindow* window = GetWindow()) window->ApplyZoom(percent < 20 ? 20 : percent > 1000 ? 1000 : percent);
+  if (ViewWindow* window = GetWindow())
+    window->ApplyZoom(percent < 20 ? 20 : percent > 1000 ? 1000 : percent);
   ScrollTo(ClampToInt32(int64_t{x} - ScaleToDoc(GetVisibleScreenWidth() / 2)),
            ClampToInt32(int64_t{y} - ScaleToDoc(GetVisibleScreenHeight() / 2)), true, false);
 }
@@ -602,7 +651,8 @@ void DocumentView::RecomputeLayoutSizeScaled() {
 // ---- Paged media.
 
 int32_t DocumentView::RememberPagePosition() {
-  ViewPageDocument* document = navigationManager ? navigationManager->GetCurrentDocument() : nullptr;
+  ViewPageDocument* document =
+      navigationManager ? navigationManager->GetCurrentDocument() : nullptr;
   if (!document) return 0;
   const int32_t media = document->GetMediaType();
   if (pendingScroll || (media & PAGED_MEDIA) == 0) return media;
@@ -617,13 +667,13 @@ int32_t DocumentView::RememberPagePosition() {
 
 void DocumentView::RestorePagePosition() {
   if (!pendingScroll) return;
-  ViewPageDocument* document = navigationManager ? navigationManager->GetCurrentDocument() : nullptr;
+  ViewPageDocument* document =
+      navigationManager ? navigationManager->GetCurrentDocument() : nullptr;
   if (pendingScrollY < 0) {
     pendingScroll = 0;
     if (!document) return;
-    int32_t page = -int64_t{pendingScrollY} > document->GetPageCount()
-                       ? document->GetPageCount()
-                       : -pendingScrollY;
+    int32_t page = -int64_t{pendingScrollY} > document->GetPageCount() ? document->GetPageCount()
+                                                                       : -pendingScrollY;
     int32_t top = 0;
     if (page > 0 && document->GetPageTop(page, &top)) {
       ScrollTo(0, ClampToInt32(int64_t{top} + pageRestoreOffset), true, false);
@@ -656,7 +706,8 @@ void DocumentView::ApplyPendingScroll() {
 void DocumentView::UpdateScrollCopyFlag() {
   if (!needsVisibilityUpdate || !navigationManager || !viewNode) return;
   noScrollCopy =
-      viewNode->ContainerPaintsWithoutCopy() || navigationManager->IsFrameVisibilityUnknown() ? 1 : 0;
+      viewNode->ContainerPaintsWithoutCopy() || navigationManager->IsFrameVisibilityUnknown() ? 1
+                                                                                              : 0;
   needsVisibilityUpdate = 0;
   viewNode->SetNoScrollCopy(noScrollCopy != 0);
 }

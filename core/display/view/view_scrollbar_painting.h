@@ -1,7 +1,8 @@
-// ViewScrollbarPainting: the widget view a document view's scroll bars
-// paint and invalidate through. The bars live in view pixels, outside the
-// document's scale and scroll position, so this view draws straight onto
-// the document view's painter with the translation the bars paint at.
+// ViewScrollbarPainting: the widget view a document view's control host
+// paints its root widget through, and so the scroll bars under it. The bars
+// live in view pixels, outside the document's scale and scroll position, so
+// this view draws straight onto the painter the host paints with (or the
+// document view's) with the translation the bars paint at.
 //
 // Core thread only.
 #pragma once
@@ -42,18 +43,21 @@ class ViewScrollbarPainting final : public WidgetView {
     *x = 0;
     *y = 0;
   }
-  WidgetViewNode* GetViewNode() override { return nullptr; }
+  // The control host's node, once the host has one.
+  WidgetViewNode* GetViewNode() override { return node_; }
+  void SetViewNode(WidgetViewNode* node) { node_ = node; }
   WidgetWindowSide* GetWindowSide() override { return nullptr; }
   void OnWidgetTookPointer(UiControl*) override {}
   void GetPointerPosition(int32_t* x, int32_t* y) override;
   int32_t BeginPan(int32_t, int32_t, int32_t) override { return 0; }
   int32_t ContinuePan(int32_t, int32_t, InputTarget*) override { return 0; }
   int32_t EndPan(int32_t, int32_t) override { return 0; }
-  void BeginPaintThrough(PortPainter*) override {}
-  void EndPaintThrough() override {}
+  void BeginPaintThrough(PortPainter* painter) override { own_painter_ = painter; }
+  void EndPaintThrough() override { own_painter_ = nullptr; }
 
  private:
   DocumentView* view_;
+  WidgetViewNode* node_ = nullptr;
   PortPainter* own_painter_ = nullptr;
   int32_t tx_ = 0;
   int32_t ty_ = 0;

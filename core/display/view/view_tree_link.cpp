@@ -4,24 +4,21 @@
 #include "core/display/view/document_view.h"
 #include "core/display/view/view_clamp.h"
 
-Status ViewTreeLink::Create(Own<ViewTreeLink>* out, DocumentView* view, PortWindow* window,
-                            ViewNode* parent, bool own_container) {
+Status ViewTreeLink::Create(Own<ViewTreeLink>* out, DocumentView* view, ViewNode* host,
+                            bool own_container) {
   *out = nullptr;
   Own<ViewTreeLink> link = MakeOwn<ViewTreeLink>(view);
   if (!link) return STATUS_NO_MEMORY;
-  Own<ContainerViewNode> host;
-  Status status = ContainerViewNode::Create(&host, parent ? nullptr : window, nullptr, parent);
-  if (status.IsError()) return status == STATUS_ERROR ? STATUS_NO_MEMORY : status;
-  link->host_ = std::move(host);
+  link->host_ = host;
+  Status status = STATUS_OK;
   if (own_container) {
     Own<ContainerViewNode> node;
-    status = ContainerViewNode::Create(&node, nullptr, nullptr, link->host_.get());
+    status = ContainerViewNode::Create(&node, nullptr, nullptr, host);
     link->node_ = std::move(node);
   } else {
-    status = ViewNode::CreateChild(&link->node_, link->host_.get());
+    status = ViewNode::CreateChild(&link->node_, host);
   }
   if (status.IsError()) return status == STATUS_ERROR ? STATUS_NO_MEMORY : status;
-  link->host_->SetPaintHook(&link->barPaint_);
   link->node_->SetPaintHook(&link->documentPaint_);
   link->node_->SetInputListener(&link->input_);
   *out = std::move(link);
@@ -109,23 +106,12 @@ void ViewTreeLink::SetNoScrollCopy(bool on) {
 void ViewTreeLink::PaintTree(PortPainter* painter, int32_t x, int32_t y) {
   // Painting into another view's painter: the host's rectangle at (x, y).
   const PixelRect host = host_->GetRect();
-  ViewNode::PaintTree(host_.get(), PixelRect{0, 0, host.width, host.height}, painter, x, y);
-}
-
-void ViewTreeLink::SetHostPlace(int32_t x, int32_t y, int32_t width, int32_t height) {
-  host_->SetPosition(x, y, true, true);
-  host_->SetSize(width, height);
+  ViewNode::PaintTree(host_, PixelRect{0, 0, host.width, host.height}, painter, x, y);
 }
 
 void ViewTreeLink::DocumentPaint::Paint(const PixelRect& rect, PortPainter* painter, ViewNode*,
                                         int32_t offset_x, int32_t offset_y) {
   view_->PaintThroughNode(rect, painter, offset_x, offset_y);
-}
-
-void ViewTreeLink::BarPaint::Paint(const PixelRect& rect, PortPainter* painter, ViewNode* node,
-                                   int32_t offset_x, int32_t offset_y) {
-  const PainterPoint at = node->ToContainerPoint(PainterPoint{0, 0});
-  view_->PaintScrollbars(painter, rect, at.x + offset_x, at.y + offset_y);
 }
 
 void ViewTreeLink::PanInput::OnPointerMove(PainterPoint point, ViewNode*) {

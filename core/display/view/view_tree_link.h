@@ -1,9 +1,9 @@
-// ViewTreeLink: a document view's place in the view tree. It owns the host
-// node (a container with a platform view, where the view's scroll bars
-// paint) and, under it, the view node where the document paints: a
-// container of its own for a top-level view or a frame of a top-level
-// frame set, else a plain child node. The view node's paint hook paints the
-// document through the view and its input listener pans it.
+// ViewTreeLink: a document view's place in the view tree. Under the host
+// node (the view's control host's container, where the root widget and the
+// scroll bars paint and take input) it owns the view node where the
+// document paints: a container of its own for a top-level view or a frame
+// of a top-level frame set, else a plain child node. The view node's paint
+// hook paints the document through the view and its input listener pans it.
 //
 // Core thread only.
 #pragma once
@@ -20,13 +20,13 @@ class PortWindow;
 
 class ViewTreeLink final : public DocumentViewNode {
  public:
-  // The host under parent (or in window when parent is null) and the view
-  // node under the host; own_container gives the view node a platform view
-  // of its own. STATUS_NO_MEMORY, or the platform view's failure; out is
-  // then null and nothing is left in the tree.
-  [[nodiscard]] static Status Create(Own<ViewTreeLink>* out, DocumentView* view, PortWindow* window,
-                                     ViewNode* parent, bool own_container);
-  explicit ViewTreeLink(DocumentView* view) : documentPaint_(view), barPaint_(view), input_(view) {}
+  // The view node under host, which must outlive the link; own_container
+  // gives the view node a platform view of its own. STATUS_NO_MEMORY, or
+  // the platform view's failure; out is then null and nothing is left in
+  // the tree.
+  [[nodiscard]] static Status Create(Own<ViewTreeLink>* out, DocumentView* view, ViewNode* host,
+                                     bool own_container);
+  explicit ViewTreeLink(DocumentView* view) : documentPaint_(view), input_(view) {}
   ~ViewTreeLink() override;
 
   // Whether the node and everything above it are visible.
@@ -47,26 +47,14 @@ class ViewTreeLink final : public DocumentViewNode {
   void SetNoScrollCopy(bool on) override;
   void PaintTree(PortPainter* painter, int32_t x, int32_t y) override;
   ViewNode* GetTreeNode() override { return node_.get(); }
-  ViewNode* GetHostTreeNode() override { return host_.get(); }
+  ViewNode* GetHostTreeNode() override { return host_; }
   PortChildView* GetPlatformView() override { return node_->GetPortView(); }
-  void SetHostPlace(int32_t x, int32_t y, int32_t width, int32_t height);
 
  private:
   // The document, painted through the view at the node's place.
   class DocumentPaint : public ViewPaintHook {
    public:
     explicit DocumentPaint(DocumentView* view) : view_(view) {}
-    bool BeforePaint(intptr_t) override { return true; }
-    void Paint(const PixelRect& rect, PortPainter* painter, ViewNode* node, int32_t offset_x,
-               int32_t offset_y) override;
-
-   private:
-    DocumentView* view_;
-  };
-  // The host's own pixels: the scroll bars and their corner.
-  class BarPaint : public ViewPaintHook {
-   public:
-    explicit BarPaint(DocumentView* view) : view_(view) {}
     bool BeforePaint(intptr_t) override { return true; }
     void Paint(const PixelRect& rect, PortPainter* painter, ViewNode* node, int32_t offset_x,
                int32_t offset_y) override;
@@ -95,9 +83,7 @@ class ViewTreeLink final : public DocumentViewNode {
   };
 
   DocumentPaint documentPaint_;
-  BarPaint barPaint_;
   PanInput input_;
-  // The view node is declared last so that it leaves the host first.
-  Own<ViewNode> host_;
+  ViewNode* host_ = nullptr;  // the control host's
   Own<ViewNode> node_;
 };

@@ -44,19 +44,25 @@ void ControlHost::ReleaseParts() {
 }
 
 Status ControlHost::Init(const PixelRect& rect, PortWindow* platform_window, WidgetViewNode* parent_node) {
-  platform_window_ = platform_window;
   WidgetsModule* module = WidgetsModule::Current();
   WidgetViewFactory* factory = module != nullptr ? module->GetViewFactory() : nullptr;
   if (factory == nullptr) return STATUS_ERROR;
   Own<WidgetViewNode> node;
   RETURN_IF_ERROR(factory->CreateViewNode(&node, parent_node, platform_window));
+  Own<WidgetView> view;
+  if (factory->CreateDocumentView(&view, node.get()).IsError()) return STATUS_NO_MEMORY;
+  return Init(rect, platform_window, std::move(node), std::move(view));
+}
+
+Status ControlHost::Init(const PixelRect& rect, PortWindow* platform_window, Own<WidgetViewNode> node,
+                         Own<WidgetView> view) {
+  platform_window_ = platform_window;
+  if (node == nullptr || view == nullptr) return STATUS_NO_MEMORY;
   view_node_ = std::move(node);
   view_node_->SetPosition(rect.x, rect.y);
   view_node_->SetSize(rect.width, rect.height);
   view_node_->Show(true);
 
-  Own<WidgetView> view;
-  if (factory->CreateDocumentView(&view, view_node_.get()).IsError()) return STATUS_NO_MEMORY;
   painter_ = MakeOwn<ControlHostPainter>(this, std::move(view));
   input_listener_ = MakeOwn<ControlHostInputListener>(this);
   if (painter_ == nullptr || input_listener_ == nullptr) {
@@ -64,7 +70,8 @@ Status ControlHost::Init(const PixelRect& rect, PortWindow* platform_window, Wid
     return STATUS_NO_MEMORY;
   }
   if (InputTarget* node_target = view_node_->GetInputTarget()) node_target->SetParentTarget(this);
-  view_node_->SetTextInputHandler(module->TextInput());
+  WidgetsModule* module = WidgetsModule::Current();
+  view_node_->SetTextInputHandler(module != nullptr ? module->TextInput() : nullptr);
   view_node_->SetPaintListener(painter_.get());
   view_node_->SetInputListener(input_listener_.get());
 
@@ -102,6 +109,14 @@ ControlHost::~ControlHost() {
   }
   ReleaseParts();
   view_node_.reset();
+}
+
+void ControlHost::DeleteRootNow() {
+  if (root_ == nullptr) return;
+  root_->GetInputTarget()->SetParentTarget(nullptr);
+  root_->Teardown();
+  Own<UiControl> gone(root_);
+  root_ = nullptr;
 }
 
 void ControlHost::SetPosition(int32_t x, int32_t y) {

@@ -53,6 +53,10 @@ class ControlHost : public InputTarget {
 
   // 0, the view node's failure, or -2 with everything made so far gone.
   [[nodiscard]] Status Init(const PixelRect& rect, PortWindow* platform_window, WidgetViewNode* parent_node);
+  // The same over a node and a view its owner made for it (a document
+  // view hangs its host where the factory cannot reach); -2 as above.
+  [[nodiscard]] Status Init(const PixelRect& rect, PortWindow* platform_window, Own<WidgetViewNode> node,
+                            Own<WidgetView> view);
 
   int32_t GetKind() const override { return 0; }
   bool HandleInputAction(InputCommand* action) override;
@@ -62,6 +66,10 @@ class ControlHost : public InputTarget {
   WidgetView* GetDocumentView() const { return painter_ != nullptr ? painter_->GetDocumentView() : nullptr; }
   PortWindow* GetPlatformWindow() const { return platform_window_; }
   UiControl* GetRoot() const;
+  // Deletes the root and its widgets at once, for an owner that knows none
+  // of them is running; the destructor's deletion waits for a message,
+  // which may never be posted when memory runs out.
+  void DeleteRootNow();
   void SetPosition(int32_t x, int32_t y);
   void SetSize(int32_t width, int32_t height);
   // The next enabled, shown, focusable widget after start in pre-order
