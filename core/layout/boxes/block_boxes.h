@@ -635,6 +635,17 @@ class CollapsingTableCellBox : public RuledTableCellBox {
   // of the resolved borders; false when out of memory.
   bool TakeHalfBorders(const ComputedStyle& style) noexcept;
   ComputedStyle* GetLayoutStyle() const noexcept override;
+  // A cell below asks for the line under this one with its own top; when
+  // that line differs from the one this cell was laid out with, its row
+  // must be laid out again (true).
+  bool AskLineBelow(const BorderEdge& top) noexcept;
+  // The line the cells below asked for, which this pass resolves with;
+  // they ask again as they are laid out.
+  BorderEdge TakeLineBelow() noexcept {
+    const BorderEdge asked = line_below_;
+    line_below_ = {};
+    return asked;
+  }
   // The corner word: a 3-bit code for each corner (top-left in bits 0-2,
   // top-right 3-5, bottom-left 6-8, bottom-right 9-11) naming, as seen
   // from the corner, the cell that covers it.
@@ -700,7 +711,15 @@ class CollapsingTableCellBox : public RuledTableCellBox {
                           uint32_t paint_flags) noexcept override;
 
  private:
+  // The cells of the row above that end on its top line learn of it.
+  void AskCellsAbove(const ComputedStyle& style, const CollapsedBorderSources& sources,
+                     const TableRowBox* above_row, TableContent* table) noexcept;
+
   uint32_t collapsed_flags_ = 0;
+  // The bottom as the cell's own side resolves it, and the widest top line
+  // the cells below asked for in the last pass, which the next pass takes.
+  BorderEdge bottom_own_;
+  BorderEdge line_below_;
   uint16_t corner_word_ = 0;
   int16_t first_half_ = 0;
   int16_t second_half_ = 0;

@@ -142,7 +142,19 @@ void CollapsingTableCellBox::ResolveCollapsedBorders(
   borders_.left = resolve(own.left, sources.left);
   borders_.right = resolve(own.right, sources.right);
   borders_.bottom = resolve(own.bottom, sources.bottom);
+  const BorderEdge* own_side[4] = {nullptr, sources.bottom[1], sources.bottom[2],
+                                   sources.bottom[3]};
+  bottom_own_ = resolve(own.bottom, own_side);
   collapsed_flags_ &= ~RESOLVE_AGAIN;
+}
+
+bool CollapsingTableCellBox::AskLineBelow(const BorderEdge& top) noexcept {
+  line_below_.ResolveConflict(top);
+  BorderEdge line = bottom_own_;
+  line.ResolveConflict(line_below_);
+  if (line.style == CSS_KW_HIDDEN || line.style == CSS_KW_NONE || line.width < 0) line.width = 0;
+  // Only the half inside this cell decides its row's height.
+  return Width(line) / 2 != Width(borders_.bottom) / 2;
 }
 
 void CollapsingTableCellBox::GetBorderHalves(int32_t* top, int32_t* left, int32_t* right,

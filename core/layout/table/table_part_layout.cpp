@@ -238,6 +238,10 @@ bool CollapsingTableCellBox::ResolveBorders(const ComputedStyle& style, TableRow
     sources.bottom[1] = &first_column->bottom;
   }
   if (last_column) sources.right[1] = &last_column->right;
+  // What the cells below asked for in the last pass; asked afresh in this
+  // one.
+  const BorderEdge line_below = TakeLineBelow();
+  if (line_below.style != 0) sources.bottom[0] = &line_below;
   if (auto* collapsing_row = dynamic_cast<CollapsingTableRowBox*>(row)) {
     const BorderSet& row_borders = collapsing_row->GetBorders();
     sources.top[2] = &row_borders.top;
@@ -265,6 +269,7 @@ bool CollapsingTableCellBox::ResolveBorders(const ComputedStyle& style, TableRow
     if (IsLastRow(row)) sources.bottom[3] = &edges.bottom;
   }
   ResolveCollapsedBorders(BorderSetOf(style), sources);
+  if (above_row) AskCellsAbove(style, sources, above_row, table);
   // A cell on the table's edge widens the table's outer border there.
   if (table->IsCollapsed()) {
     auto* collapsed = static_cast<CollapsedTableContent*>(table);
@@ -274,6 +279,31 @@ bool CollapsingTableCellBox::ResolveBorders(const ComputedStyle& style, TableRow
     if (sources.bottom[3]) (void)collapsed->MergeOuterBorder(3, borders_.bottom);
   }
   return true;
+}
+
+void CollapsingTableCellBox::AskCellsAbove(const ComputedStyle& style,
+                                           const CollapsedBorderSources& sources,
+                                           const TableRowBox* above_row,
+                                           TableContent* table) noexcept {
+  // The cell's own top, without the bottoms of the cells above: each of
+  // them meets it on its own columns.
+  BorderEdge own_top = BorderSetOf(style).top;
+  for (int i = 1; i < 4; ++i) {
+    if (sources.top[i]) own_top.ResolveConflict(*sources.top[i]);
+  }
+  const int32_t first = GetFirstColumn();
+  const int32_t end = first + GetColspan();
+  bool again = false;
+  for (ListItem* item = const_cast<TableRowBox*>(above_row)->Cells()->First(); item;
+       item = item->Next()) {
+    auto* above = dynamic_cast<CollapsingTableCellBox*>(static_cast<TableCellBox*>(item));
+    if (!above || above->GetRowspan() != 1) continue;
+    const int32_t above_first = above->GetFirstColumn();
+    if (above_first >= end || above_first + above->GetColspan() <= first) continue;
+    if (above->AskLineBelow(own_top)) again = true;
+  }
+  // A wider line under the row above makes that row taller.
+  if (again) table->RequestRelayout();
 }
 
 bool CollapsingTableCellBox::TakeHalfBorders(const ComputedStyle& style) noexcept {
