@@ -639,6 +639,9 @@ class CollapsingTableCellBox : public RuledTableCellBox {
   // that line differs from the one this cell was laid out with, its row
   // must be laid out again (true).
   bool AskLineBelow(const BorderEdge& top) noexcept;
+  // The top as the cell's side of the line above has it, before the cells
+  // above it meet it there.
+  const BorderEdge& GetOwnTop() const noexcept { return top_own_; }
   // The line the cells below asked for, which this pass resolves with;
   // they ask again as they are laid out.
   BorderEdge TakeLineBelow() noexcept {
@@ -691,6 +694,7 @@ class CollapsingTableCellBox : public RuledTableCellBox {
     // them.
     BorderSet lines;
     bool top = true;
+    bool left = true;
     bool right = false;
     bool bottom = false;
     Meeting corners[4];
@@ -712,12 +716,13 @@ class CollapsingTableCellBox : public RuledTableCellBox {
 
  private:
   // The cells of the row above that end on its top line learn of it.
-  void AskCellsAbove(const ComputedStyle& style, const CollapsedBorderSources& sources,
-                     const TableRowBox* above_row, TableContent* table) noexcept;
+  void AskCellsAbove(const TableRowBox* above_row, TableContent* table) noexcept;
 
   uint32_t collapsed_flags_ = 0;
-  // The bottom as the cell's own side resolves it, and the widest top line
-  // the cells below asked for in the last pass, which the next pass takes.
+  // The top and bottom as the cell's own side resolves them, and the
+  // widest top line the cells below asked for in the last pass, which the
+  // next pass takes.
+  BorderEdge top_own_;
   BorderEdge bottom_own_;
   BorderEdge line_below_;
   uint16_t corner_word_ = 0;

@@ -38,12 +38,15 @@ BorderEdge VerticalEdge(const Cell* before, const Cell* after) noexcept {
   return edge;
 }
 
+// Below a cell that spans several columns, each column's line is the
+// cell's own top against the bottom of the cell above that column.
 BorderEdge HorizontalEdge(const Cell* above, const Cell* below) noexcept {
   if (above == below) return {};
   if (!below) return above->GetBorders().bottom;
   if (!above) return below->GetBorders().top;
   BorderEdge edge = above->GetBorders().bottom;
-  edge.ResolveConflict(below->GetBorders().top);
+  edge.ResolveConflict(below->GetOwnTop());
+  if (edge.style == CSS_KW_HIDDEN || edge.style == CSS_KW_NONE || edge.width < 0) edge.width = 0;
   return edge;
 }
 
@@ -283,9 +286,9 @@ void CollapsedBorderPainter::PaintOuterEdge(BoxPaintView* view, const PixelRect&
   side.y = 0;
   side.length = height;
   side.width = width;
-  side.style = edge.style == CSS_KW_INSET    ? CSS_KW_GROOVE
-               : edge.style == CSS_KW_OUTSET ? CSS_KW_RIDGE
-                                             : edge.style;
+  side.style = edge.style == CSS_KW_INSET    ? int32_t{CSS_KW_GROOVE}
+               : edge.style == CSS_KW_OUTSET ? int32_t{CSS_KW_RIDGE}
+                                             : int32_t{edge.style};
   side.color = edge.color;
   side.horizontal = false;
   side.leading = true;
@@ -337,6 +340,48 @@ void CollapsedBorderPainter::PaintPieces(BoxPaintView* view, const PixelRect& pa
     meeting(Cell::CORNER_TOP_RIGHT, end, true);
     meeting(Cell::CORNER_BOTTOM_LEFT, i, false);
     meeting(Cell::CORNER_BOTTOM_RIGHT, end, false);
-    (void)cell->PaintCollapsedBorders(view, piece, paint_rect);
+    if (!piece.top || SameAboveAcross(i, end)) {
+      (void)cell->PaintCollapsedBorders(view, piece, paint_rect);
+      continue;
+    }
+    // Under several cells the top line is each one's against this cell's,
+    // column by column: the piece draws its other sides, and each run of
+    // columns under one cell its own stretch of the line.
+    Cell::GridPiece sides = piece;
+    sides.top = false;
+    (void)cell->PaintCollapsedBorders(view, sides, paint_rect);
+    const Cell::GridPiece::Meeting first_corner = piece.corners[Cell::CORNER_TOP_LEFT];
+    const Cell::GridPiece::Meeting last_corner = piece.corners[Cell::CORNER_TOP_RIGHT];
+    for (int32_t from = i; from < end;) {
+      int32_t to = from + 1;
+      while (to < end && columns[to].above.cell == columns[from].above.cell) ++to;
+      Cell::GridPiece run;
+      run.x = static_cast<int32_t>(std::clamp<int64_t>(
+          int64_t{cell_x} + table->GetSpanWidth(i, from - i, true), INT32_MIN, INT32_MAX));
+      run.width = to >= end ? static_cast<int32_t>(std::clamp<int64_t>(
+                                  int64_t{cell_x} + piece.width - run.x, 0, INT32_MAX))
+                            : table->GetSpanWidth(from, to - from, true);
+      run.y = piece.y;
+      run.height = piece.height;
+      run.lines.top = HorizontalEdge(columns[from].above.cell, cell);
+      run.top = true;
+      run.left = false;
+      // The corners inside the cell's top line, where the cells above part.
+      piece.corners[Cell::CORNER_TOP_LEFT] = first_corner;
+      piece.corners[Cell::CORNER_TOP_RIGHT] = last_corner;
+      if (from > i) meeting(Cell::CORNER_TOP_LEFT, from, true);
+      if (to < end) meeting(Cell::CORNER_TOP_RIGHT, to, true);
+      run.corners[Cell::CORNER_TOP_LEFT] = piece.corners[Cell::CORNER_TOP_LEFT];
+      run.corners[Cell::CORNER_TOP_RIGHT] = piece.corners[Cell::CORNER_TOP_RIGHT];
+      (void)cell->PaintCollapsedBorders(view, run, paint_rect);
+      from = to;
+    }
   }
+}
+
+bool CollapsedBorderPainter::SameAboveAcross(int32_t from, int32_t end) const noexcept {
+  for (int32_t at = from + 1; at < end; ++at) {
+    if (columns[at].above.cell != columns[from].above.cell) return false;
+  }
+  return true;
 }

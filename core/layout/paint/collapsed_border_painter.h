@@ -73,6 +73,8 @@ class CollapsedBorderPainter : public ListItem {
 
  private:
   void PaintPieces(BoxPaintView* view, const PixelRect& paint_rect) noexcept;
+  // One cell above over every column of from .. end - 1.
+  bool SameAboveAcross(int32_t from, int32_t end) const noexcept;
   void PaintOuterEdge(BoxPaintView* view, const PixelRect& paint_rect, int32_t height) noexcept;
 };
 

@@ -112,7 +112,7 @@ int32_t CollapsingTableCellBox::PaintCollapsedBorders(BoxPaintView* view, const 
         EndAt(x_end, tr.vertical, Reaches(tr, CORNER_ABOVE_LEFT, CORNER_BELOW_LEFT, true), true);
     draw(lines.top, t, true, start, y - t / 2, end - start);
   }
-  {
+  if (piece.left) {
     const int64_t start =
         EndAt(y, tl.horizontal, Reaches(tl, CORNER_BELOW_LEFT, CORNER_BELOW_RIGHT, false), false);
     const int64_t end = EndAt(y_end, bl.horizontal,

@@ -269,7 +269,7 @@ bool CollapsingTableCellBox::ResolveBorders(const ComputedStyle& style, TableRow
     if (IsLastRow(row)) sources.bottom[3] = &edges.bottom;
   }
   ResolveCollapsedBorders(BorderSetOf(style), sources);
-  if (above_row) AskCellsAbove(style, sources, above_row, table);
+  if (above_row) AskCellsAbove(above_row, table);
   // A cell on the table's edge widens the table's outer border there.
   if (table->IsCollapsed()) {
     auto* collapsed = static_cast<CollapsedTableContent*>(table);
@@ -281,16 +281,9 @@ bool CollapsingTableCellBox::ResolveBorders(const ComputedStyle& style, TableRow
   return true;
 }
 
-void CollapsingTableCellBox::AskCellsAbove(const ComputedStyle& style,
-                                           const CollapsedBorderSources& sources,
-                                           const TableRowBox* above_row,
+void CollapsingTableCellBox::AskCellsAbove(const TableRowBox* above_row,
                                            TableContent* table) noexcept {
-  // The cell's own top, without the bottoms of the cells above: each of
-  // them meets it on its own columns.
-  BorderEdge own_top = BorderSetOf(style).top;
-  for (int i = 1; i < 4; ++i) {
-    if (sources.top[i]) own_top.ResolveConflict(*sources.top[i]);
-  }
+  // Each cell above meets the cell's own top on its own columns.
   const int32_t first = GetFirstColumn();
   const int32_t end = first + GetColspan();
   bool again = false;
@@ -300,7 +293,7 @@ void CollapsingTableCellBox::AskCellsAbove(const ComputedStyle& style,
     if (!above || above->GetRowspan() != 1) continue;
     const int32_t above_first = above->GetFirstColumn();
     if (above_first >= end || above_first + above->GetColspan() <= first) continue;
-    if (above->AskLineBelow(own_top)) again = true;
+    if (above->AskLineBelow(top_own_)) again = true;
   }
   // A wider line under the row above makes that row taller.
   if (again) table->RequestRelayout();

@@ -349,4 +349,63 @@ TEST_F(TablePaintTest, MemoryRunningOutAnywhereAnswersMinusTwoAndRestoresTheView
   EXPECT_GT(failures, 0u);
 }
 
+// A cell spanning two columns under a cell with a wide red bottom and
+// one with a thin blue one; its own top is green, between the two.
+const char kSpanUnder[] =
+    "<!DOCTYPE html><html><head><style>"
+    "html,body{margin:0;padding:0;border:0;display:block}"
+    "table{display:table;border-collapse:collapse}"
+    "tbody{display:table-row-group}tr{display:table-row}"
+    "td{display:table-cell;padding:0;vertical-align:top;border:2px solid #008000}"
+    "span{display:inline-block;vertical-align:top;width:30px;height:20px}"
+    "</style></head><body><table>"
+    "<tr><td id=\"a\" style=\"border-bottom:6px solid #ff0000\"><span></span></td>"
+    "<td id=\"b\" style=\"border-bottom:1px solid #0000ff\"><span></span></td></tr>"
+    "<tr><td id=\"s\" colspan=\"2\"><span></span></td></tr>"
+    "</table></body></html>";
+
+class SpanningCellTest : public TablePaintTest {
+ protected:
+  const char* Page() const override { return kSpanUnder; }
+};
+
+TEST_F(SpanningCellTest, TheLineOverASpanningCellIsResolvedColumnByColumn) {
+  Paint();
+  const auto& a = boxes_["a"];
+  const auto& b = boxes_["b"];
+  const auto& s = boxes_["s"];
+  // The first row grows by the red line's upper half.
+  EXPECT_EQ(s.y, a.y + a.height);
+  struct Strip {
+    int32_t x = 0, y = 0, length = 0, width = 0;
+    bool found = false;
+  };
+  auto strip_in = [&](int32_t rgb) {
+    Strip strip;
+    for (const std::string& call : SidesIn(rgb)) {
+      const layout_test::RecordedCall split = layout_test::SplitCall(call);
+      int32_t x = 0, y = 0, length = 0, width = 0;
+      if (std::sscanf(split.call, "side h %d,%d len %d w %d", &x, &y, &length, &width) != 4) {
+        continue;
+      }
+      if (split.ty + y + width <= s.y - 4 || split.ty + y >= s.y + 4) continue;
+      strip = {split.tx + x, split.ty + y, length, width, true};
+    }
+    return strip;
+  };
+  const Strip red = strip_in(0xFF0000);
+  const Strip green = strip_in(0x008000);
+  ASSERT_TRUE(red.found);
+  ASSERT_TRUE(green.found);
+  EXPECT_EQ(red.width, 6);
+  EXPECT_EQ(green.width, 2);
+  // Red under the first column, reaching over the corner where the cells
+  // above part; green from there to the grid's right edge line.
+  EXPECT_LT(red.x, a.x + 2);
+  EXPECT_EQ(red.x + red.length, b.x + 1);
+  EXPECT_EQ(green.x, red.x + red.length);
+  EXPECT_GE(green.x + green.length, b.x + b.width - 1);
+  EXPECT_TRUE(SidesIn(0x0000FF).empty());
+}
+
 }  // namespace

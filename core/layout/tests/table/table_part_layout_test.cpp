@@ -893,8 +893,10 @@ TEST_F(CollapsedPartLayoutTest, TheRowBelowWidensTheLineUnderTheRowAboveOnItsOwn
   }
   SetBorder(StyleOf(c->GetElement()), TOP, 7, CSS_KW_SOLID, 0x77);
   SetBorder(StyleOf(d->GetElement()), TOP, 1, CSS_KW_SOLID, 0x11);
+  // The line is known at once; the row above takes its half once laid out
+  // again.
   ASSERT_EQ(Pass(), LAYOUT_CONTINUE);
-  EXPECT_EQ(a->GetBorders().bottom.width, 1);
+  EXPECT_EQ(a->GetBorders().bottom.width, 7);
   EXPECT_TRUE(table_->IsRelayoutRequested());
 
   auto bottom_half = [](const CollapsingTableCellBox* cell) {
