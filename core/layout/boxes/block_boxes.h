@@ -676,6 +676,14 @@ class CollapsingTableCellBox : public RuledTableCellBox {
   // columns across the row's band, which of its right and bottom sides it
   // draws there (the top only in its first row), and at each corner the
   // code of the cell that covers it and the widest lines that cross it.
+  static constexpr uint32_t OUTER_TOP = 1;
+  static constexpr uint32_t OUTER_LEFT = 2;
+  static constexpr uint32_t OUTER_RIGHT = 4;
+  static constexpr uint32_t OUTER_BOTTOM = 8;
+  // How a collapsed side draws its style: inside the grid inset as groove
+  // and outset as ridge; on the table's outer edge groove as inset and
+  // ridge as outset.
+  static int32_t DrawnStyle(int32_t style, bool outer) noexcept;
   struct GridPiece {
     struct Meeting {
       int32_t code = CORNER_NONE;
@@ -697,6 +705,9 @@ class CollapsingTableCellBox : public RuledTableCellBox {
     bool left = true;
     bool right = false;
     bool bottom = false;
+    // Sides on the table's outer edge (OUTER_TOP ...), which draw groove
+    // as inset and ridge as outset.
+    uint32_t outer = 0;
     Meeting corners[4];
   };
   // The piece's left line, and its top, right and bottom where asked, each

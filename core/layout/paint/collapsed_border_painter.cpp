@@ -274,21 +274,32 @@ void CollapsedBorderPainter::PaintOuterEdge(BoxPaintView* view, const PixelRect&
   const ColumnSlots& last = columns[columnCount - 1];
   if (last.current.cell) return;
   const Cell* beside = last.above.cell ? last.above.cell : last.below.cell;
-  if (!beside) return;
-  const BorderEdge& edge = beside->GetBorders().right;
+  // With no cell in the last column above or below, the table's own edge
+  // on the grid's right line.
+  BorderEdge edge;
+  int64_t line_x = 0;
+  if (beside) {
+    edge = beside->GetBorders().right;
+    int32_t x = 0, y = 0;
+    (void)TablePartOffset(beside, false, &x, &y);
+    line_x = int64_t{x} + beside->GetWidth();
+  } else {
+    int64_t grid_x = 0;
+    if (!GridLeft(&grid_x)) return;
+    edge = static_cast<const CollapsedTableContent*>(table)->GetOwnBorders().right;
+    if (const auto* row = dynamic_cast<const CollapsingTableRowBox*>(previousRow)) {
+      edge.ResolveConflict(row->GetBorders().right);
+    }
+    line_x = grid_x + table->GetSpanWidth(0, columnCount, true);
+  }
   const int32_t width = LineOf(edge).width;
   if (width <= 0 || height <= 0) return;
-  int32_t x = 0, y = 0;
-  (void)TablePartOffset(beside, false, &x, &y);
   BorderSideDraw side;
-  side.x = static_cast<int32_t>(
-      std::clamp<int64_t>(int64_t{x} + beside->GetWidth() - width / 2, INT32_MIN, INT32_MAX));
+  side.x = static_cast<int32_t>(std::clamp<int64_t>(line_x - width / 2, INT32_MIN, INT32_MAX));
   side.y = 0;
   side.length = height;
   side.width = width;
-  side.style = edge.style == CSS_KW_INSET    ? int32_t{CSS_KW_GROOVE}
-               : edge.style == CSS_KW_OUTSET ? int32_t{CSS_KW_RIDGE}
-                                             : int32_t{edge.style};
+  side.style = Cell::DrawnStyle(edge.style, true);
   side.color = edge.color;
   side.horizontal = false;
   side.leading = true;
@@ -296,9 +307,70 @@ void CollapsedBorderPainter::PaintOuterEdge(BoxPaintView* view, const PixelRect&
   if (PixelRect::OverlapsNonEmpty(strip, paint_rect)) (void)view->DrawBorderSide(side);
 }
 
+bool CollapsedBorderPainter::GridLeft(int64_t* x) const noexcept {
+  const Cell* first_cell = nullptr;
+  for (int32_t i = 0; i < columnCount && !first_cell; ++i) first_cell = columns[i].current.cell;
+  if (!first_cell) return false;
+  int32_t cell_x = 0, cell_y = 0;
+  (void)TablePartOffset(first_cell, false, &cell_x, &cell_y);
+  *x = int64_t{cell_x} - table->GetSpanWidth(0, first_cell->GetFirstColumn(), true);
+  return true;
+}
+
+void CollapsedBorderPainter::PaintEmptySlotEdges(BoxPaintView* view, const PixelRect& paint_rect,
+                                                 int32_t height) noexcept {
+  const bool first_row = TableRowBefore(previousRow) == nullptr;
+  const bool last_row = TableRowAfter(previousRow) == nullptr;
+  if ((!first_row && !last_row) || columnCount == 0) return;
+  int64_t grid_x = 0;
+  if (!GridLeft(&grid_x)) return;
+  const auto* collapsed = static_cast<const CollapsedTableContent*>(table);
+  const auto* row = dynamic_cast<const CollapsingTableRowBox*>(previousRow);
+  auto edge_of = [&](bool top) {
+    BorderEdge edge = top ? collapsed->GetOwnBorders().top : collapsed->GetOwnBorders().bottom;
+    if (row) edge.ResolveConflict(top ? row->GetBorders().top : row->GetBorders().bottom);
+    return edge;
+  };
+  const int32_t right = LineOf(collapsed->GetBorders().right).width;
+  for (int32_t i = 0; i < columnCount; ++i) {
+    if (columns[i].current.cell) continue;
+    int32_t end = i + 1;
+    while (end < columnCount && !columns[end].current.cell) ++end;
+    // From over the line where the cell before ends to the next cell's,
+    // or out over the table's right edge.
+    const Cell* before = i > 0 ? columns[i - 1].current.cell : nullptr;
+    const int32_t before_width = before ? LineOf(before->GetBorders().right).width : 0;
+    int64_t from = grid_x + table->GetSpanWidth(0, i, true) - before_width / 2;
+    int64_t to = grid_x + table->GetSpanWidth(0, end, true);
+    to += end >= columnCount ? (right + 1) / 2
+                             : -(LineOf(columns[end].current.cell->GetBorders().left).width / 2);
+    for (const bool top : {true, false}) {
+      if (top ? !first_row : !last_row) continue;
+      const BorderEdge edge = edge_of(top);
+      const int32_t width = LineOf(edge).width;
+      if (width <= 0 || to <= from) continue;
+      BorderSideDraw side;
+      side.x = static_cast<int32_t>(std::clamp<int64_t>(from, INT32_MIN, INT32_MAX));
+      side.y = top ? -(width / 2) : height - width / 2;
+      side.length = static_cast<int32_t>(std::clamp<int64_t>(to - from, 0, INT32_MAX));
+      side.width = width;
+      side.style = Cell::DrawnStyle(edge.style, true);
+      side.color = edge.color;
+      side.horizontal = true;
+      side.leading = true;
+      const PixelRect strip{side.x, side.y, side.length, width};
+      if (PixelRect::OverlapsNonEmpty(strip, paint_rect)) (void)view->DrawBorderSide(side);
+    }
+    i = end - 1;
+  }
+}
+
 void CollapsedBorderPainter::PaintPieces(BoxPaintView* view, const PixelRect& paint_rect) noexcept {
   const int32_t height = previousRow->GetHeight();
   PaintOuterEdge(view, paint_rect, height);
+  PaintEmptySlotEdges(view, paint_rect, height);
+  const bool first_row = TableRowBefore(previousRow) == nullptr;
+  const bool last_row = TableRowAfter(previousRow) == nullptr;
   for (int32_t i = 0; i < columnCount; ++i) {
     const Cell* cell = columns[i].current.cell;
     if (!cell || (i > 0 && columns[i - 1].current.cell == cell)) continue;
@@ -324,6 +396,10 @@ void CollapsedBorderPainter::PaintPieces(BoxPaintView* view, const PixelRect& pa
     for (int32_t at = i; at < end; ++at) {
       if (columns[at].below.cell) piece.bottom = false;
     }
+    if (piece.top && first_row) piece.outer |= Cell::OUTER_TOP;
+    if (i == 0) piece.outer |= Cell::OUTER_LEFT;
+    if (end >= columnCount) piece.outer |= Cell::OUTER_RIGHT;
+    if (piece.bottom && last_row) piece.outer |= Cell::OUTER_BOTTOM;
     auto meeting = [&](Cell::Corner corner, int32_t at, bool top_line) {
       const Meeting m = MeetingAt(columns.get(), columnCount, at, top_line);
       Cell::GridPiece::Meeting& out = piece.corners[corner];
@@ -366,6 +442,7 @@ void CollapsedBorderPainter::PaintPieces(BoxPaintView* view, const PixelRect& pa
       run.lines.top = HorizontalEdge(columns[from].above.cell, cell);
       run.top = true;
       run.left = false;
+      run.outer = piece.outer & Cell::OUTER_TOP;
       // The corners inside the cell's top line, where the cells above part.
       piece.corners[Cell::CORNER_TOP_LEFT] = first_corner;
       piece.corners[Cell::CORNER_TOP_RIGHT] = last_corner;

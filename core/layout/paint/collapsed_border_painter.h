@@ -75,6 +75,13 @@ class CollapsedBorderPainter : public ListItem {
   void PaintPieces(BoxPaintView* view, const PixelRect& paint_rect) noexcept;
   // One cell above over every column of from .. end - 1.
   bool SameAboveAcross(int32_t from, int32_t end) const noexcept;
+  // The grid's left line in the painted row's cells' terms, from the row's
+  // first cell; false for a row without cells.
+  bool GridLeft(int64_t* x) const noexcept;
+  // The table's top and bottom edges over slots of the first and last
+  // rows that no cell fills.
+  void PaintEmptySlotEdges(BoxPaintView* view, const PixelRect& paint_rect,
+                           int32_t height) noexcept;
   void PaintOuterEdge(BoxPaintView* view, const PixelRect& paint_rect, int32_t height) noexcept;
 };
 

@@ -408,4 +408,106 @@ TEST_F(SpanningCellTest, TheLineOverASpanningCellIsResolvedColumnByColumn) {
   EXPECT_TRUE(SidesIn(0x0000FF).empty());
 }
 
+// A collapsed three-column grid of 2-unit blue lines in a 4-unit red
+// table edge, whose first and last rows hold one cell each.
+const char kEmptySlots[] =
+    "<!DOCTYPE html><html><head><style>"
+    "html,body{margin:0;padding:0;border:0;display:block}"
+    "table{display:table;border-collapse:collapse;border:4px solid #ff0000}"
+    "tbody{display:table-row-group}tr{display:table-row}"
+    "colgroup{display:table-column-group}col{display:table-column}"
+    "td{display:table-cell;padding:0;vertical-align:top;border:2px solid #0000ff}"
+    "span{display:inline-block;vertical-align:top;width:30px;height:20px}"
+    "</style></head><body><table id=\"t\"><colgroup><col><col><col></colgroup>"
+    "<tr><td id=\"top\"><span></span></td></tr>"
+    "<tr><td><span></span></td><td><span></span></td><td><span></span></td></tr>"
+    "<tr><td><span></span></td></tr>"
+    "</table></body></html>";
+
+class EmptySlotsTest : public TablePaintTest {
+ protected:
+  const char* Page() const override { return kEmptySlots; }
+};
+
+TEST_F(EmptySlotsTest, TheTablesEdgesRunOverSlotsNoCellFills) {
+  Paint();
+  const auto& table = boxes_["t"];
+  // Each of the four edges is red and reaches the table's corners, taken
+  // together from the pieces drawn along it.
+  struct Edge {
+    const char* name;
+    bool horizontal;
+    int32_t at;
+  } edges[] = {
+      {"top", true, table.y},
+      {"bottom", true, table.y + table.height - 4},
+      {"right", false, table.x + table.width - 4},
+  };
+  for (const Edge& edge : edges) {
+    SCOPED_TRACE(edge.name);
+    int32_t from = INT32_MAX, to = INT32_MIN;
+    for (const std::string& call : SidesIn(0xFF0000)) {
+      const layout_test::RecordedCall split = layout_test::SplitCall(call);
+      int32_t x = 0, y = 0, length = 0, width = 0;
+      const char* format =
+          edge.horizontal ? "side h %d,%d len %d w %d" : "side v %d,%d len %d w %d";
+      if (std::sscanf(split.call, format, &x, &y, &length, &width) != 4) continue;
+      const int32_t across = edge.horizontal ? split.ty + y : split.tx + x;
+      const int32_t along = edge.horizontal ? split.tx + x : split.ty + y;
+      if (across != edge.at) continue;
+      EXPECT_EQ(width, 4);
+      from = std::min(from, along);
+      to = std::max(to, along + length);
+    }
+    const int32_t start = edge.horizontal ? table.x : table.y + 4;
+    const int32_t end = edge.horizontal ? table.x + table.width : table.y + table.height - 4;
+    EXPECT_LE(from, start);
+    EXPECT_GE(to, end);
+  }
+}
+
+// Collapsed tables whose outer edges are grooved and ridged, with a wide
+// sunken line inside the grid.
+const char kGrooved[] =
+    "<!DOCTYPE html><html><head><style>"
+    "html,body{margin:0;padding:0;border:0;display:block}"
+    "table{display:table;border-collapse:collapse}"
+    "tbody{display:table-row-group}tr{display:table-row}"
+    "td{display:table-cell;padding:0;vertical-align:top;border:1px solid #000000}"
+    "span{display:inline-block;vertical-align:top;width:30px;height:20px}"
+    "</style></head><body>"
+    "<table style=\"border:6px groove #ff0000\"><tr><td><span></span></td>"
+    "<td style=\"border-left:3px inset #0000ff\"><span></span></td></tr></table>"
+    "<table style=\"border:6px ridge #00ff00\"><tr><td><span></span></td></tr></table>"
+    "</body></html>";
+
+class GroovedEdgesTest : public TablePaintTest {
+ protected:
+  const char* Page() const override { return kGrooved; }
+};
+
+TEST_F(GroovedEdgesTest, TheOuterEdgesSinkAndRiseWhereLinesInsideTheGridDoNot) {
+  Paint();
+  struct Row {
+    const char* name;
+    int32_t rgb;
+    int32_t style;
+    size_t sides;
+  } rows[] = {
+      {"grooved edge", 0xFF0000, CSS_KW_INSET, 6},
+      {"ridged edge", 0x00FF00, CSS_KW_OUTSET, 4},
+      {"sunken line inside", 0x0000FF, CSS_KW_GROOVE, 1},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::vector<std::string> sides = SidesIn(row.rgb);
+    // The grooved table's top and bottom edges come in two pieces, one a
+    // cell.
+    EXPECT_EQ(sides.size(), row.sides);
+    for (const std::string& call : sides) {
+      EXPECT_NE(call.find(layout_test::Format("style %d", row.style)), std::string::npos) << call;
+    }
+  }
+}
+
 }  // namespace
