@@ -510,4 +510,72 @@ TEST_F(GroovedEdgesTest, TheOuterEdgesSinkAndRiseWhereLinesInsideTheGridDoNot) {
   }
 }
 
+// A right-to-left collapsed grid of 2-unit blue lines in a 4-unit red
+// edge; the first cell, on the right, has a wide green left side, and the
+// second row holds one cell, on the right.
+const char kRightToLeft[] =
+    "<!DOCTYPE html><html><head><style>"
+    "html,body{margin:0;padding:0;border:0;display:block}"
+    "table{display:table;border-collapse:collapse;border:4px solid #ff0000;direction:rtl}"
+    "tbody{display:table-row-group}tr{display:table-row}"
+    "td{display:table-cell;padding:0;vertical-align:top;border:2px solid #0000ff}"
+    "span{display:inline-block;vertical-align:top;width:30px;height:20px}"
+    "</style></head><body><table id=\"t\">"
+    "<tr><td id=\"a\" style=\"border-left:6px solid #00ff00\"><span></span></td>"
+    "<td id=\"b\"><span></span></td></tr>"
+    "<tr><td id=\"c\"><span></span></td></tr>"
+    "</table></body></html>";
+
+class RightToLeftTest : public TablePaintTest {
+ protected:
+  const char* Page() const override { return kRightToLeft; }
+  const CollapsingTableCellBox* CellBox(const char16_t* id) {
+    MarkupNode* element = harness_->Document()->FindById(id);
+    return element ? dynamic_cast<const CollapsingTableCellBox*>(element->GetLayoutBox()) : nullptr;
+  }
+};
+
+TEST_F(RightToLeftTest, ARightToLeftGridMeetsItsNeighboursAndEdgesWhereTheyAreSeen) {
+  const CollapsingTableCellBox* a = CellBox(u"a");
+  const CollapsingTableCellBox* b = CellBox(u"b");
+  const CollapsingTableCellBox* c = CellBox(u"c");
+  ASSERT_TRUE(a && b && c);
+  struct Row {
+    const char* name;
+    const BorderEdge& resolved;
+    int16_t width;
+    int32_t color;
+  } rows[] = {
+      {"the first cell stands on the table's right edge", a->GetBorders().right, 4, 0xFF0000},
+      {"the last cell on its left edge", b->GetBorders().left, 4, 0xFF0000},
+      {"the line the first two share", b->GetBorders().right, 6, 0x00FF00},
+      {"a short row's only cell on the right edge", c->GetBorders().right, 4, 0xFF0000},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(row.resolved.width, row.width);
+    EXPECT_EQ(row.resolved.color, Bgr(row.color));
+  }
+  Paint();
+  // The red edge runs down both sides of the table, the short row's empty
+  // slot on the left included, and nowhere inside it.
+  const auto& table = boxes_["t"];
+  int32_t left_length = 0, right_length = 0;
+  for (const std::string& call : SidesIn(0xFF0000)) {
+    const layout_test::RecordedCall split = layout_test::SplitCall(call);
+    int32_t x = 0, y = 0, length = 0;
+    if (std::sscanf(split.call, "side v %d,%d len %d", &x, &y, &length) != 3) continue;
+    const int32_t at = split.tx + x;
+    if (at == table.x) {
+      left_length += length;
+    } else if (at == table.x + table.width - 4) {
+      right_length += length;
+    } else {
+      ADD_FAILURE() << "a red line inside the table: " << call;
+    }
+  }
+  EXPECT_GE(left_length, table.height - 8);
+  EXPECT_GE(right_length, table.height - 8);
+}
+
 }  // namespace
