@@ -726,9 +726,6 @@ class CollapsingTableCellBox : public RuledTableCellBox {
                           uint32_t paint_flags) noexcept override;
 
  private:
-  // The cells of the row above that end on its top line learn of it.
-  void AskCellsAbove(const TableRowBox* above_row, TableContent* table) noexcept;
-
   uint32_t collapsed_flags_ = 0;
   // The top and bottom as the cell's own side resolves them, and the
   // widest top line the cells below asked for in the last pass, which the

@@ -276,7 +276,6 @@ bool CollapsingTableCellBox::ResolveBorders(const ComputedStyle& style, TableRow
     if (IsLastRow(row)) sources.bottom[3] = &edges.bottom;
   }
   ResolveCollapsedBorders(BorderSetOf(style), sources);
-  if (above_row) AskCellsAbove(above_row, table);
   // A cell on the table's edge widens the table's outer border there.
   if (table->IsCollapsed()) {
     auto* collapsed = static_cast<CollapsedTableContent*>(table);
@@ -286,24 +285,6 @@ bool CollapsingTableCellBox::ResolveBorders(const ComputedStyle& style, TableRow
     if (sources.bottom[3]) (void)collapsed->MergeOuterBorder(3, borders_.bottom);
   }
   return true;
-}
-
-void CollapsingTableCellBox::AskCellsAbove(const TableRowBox* above_row,
-                                           TableContent* table) noexcept {
-  // Each cell above meets the cell's own top on its own columns.
-  const int32_t first = GetFirstColumn();
-  const int32_t end = first + GetColspan();
-  bool again = false;
-  for (ListItem* item = const_cast<TableRowBox*>(above_row)->Cells()->First(); item;
-       item = item->Next()) {
-    auto* above = dynamic_cast<CollapsingTableCellBox*>(static_cast<TableCellBox*>(item));
-    if (!above || above->GetRowspan() != 1) continue;
-    const int32_t above_first = above->GetFirstColumn();
-    if (above_first >= end || above_first + above->GetColspan() <= first) continue;
-    if (above->AskLineBelow(top_own_)) again = true;
-  }
-  // A wider line under the row above makes that row taller.
-  if (again) table->RequestRelayout();
 }
 
 bool CollapsingTableCellBox::TakeHalfBorders(const ComputedStyle& style) noexcept {
@@ -560,6 +541,39 @@ void GrowForSpanningCells(TableRowBox* row, TableRowGroupBox* group, int32_t wid
 
 }  // namespace
 
+namespace {
+
+// The cells of the row above that end on the row's top line learn of it,
+// each from the cells of the row over its own columns: both rows hold
+// their cells in column order, so one walk along each does.
+void AskCellsAbove(TableRowBox* row, TableContent* table) noexcept {
+  TableRowBox* above_row = row->GetPreviousRow();
+  if (!above_row || !table || !table->IsCollapsed()) return;
+  auto ends_before = [](ListItem* at, int32_t column) {
+    auto* cell = static_cast<TableCellBox*>(at);
+    return cell->GetFirstColumn() + cell->GetColspan() <= column;
+  };
+  ListItem* up = above_row->Cells()->First();
+  bool again = false;
+  for (ListItem* item = row->Cells()->First(); item; item = item->Next()) {
+    auto* cell = dynamic_cast<CollapsingTableCellBox*>(static_cast<TableCellBox*>(item));
+    if (!cell) continue;
+    const int32_t first = cell->GetFirstColumn();
+    const int32_t end = first + cell->GetColspan();
+    while (up && ends_before(up, first)) up = up->Next();
+    for (ListItem* at = up; at; at = at->Next()) {
+      auto* above = dynamic_cast<CollapsingTableCellBox*>(static_cast<TableCellBox*>(at));
+      if (!above) continue;
+      if (above->GetFirstColumn() >= end) break;
+      if (above->GetRowspan() == 1 && above->AskLineBelow(cell->GetOwnTop())) again = true;
+    }
+  }
+  // A wider line under the row above makes that row taller.
+  if (again) table->RequestRelayout();
+}
+
+}  // namespace
+
 int32_t TableRowBox::FinishLayout(LayoutContext* context, int32_t /*value*/) noexcept {
   TableRowRecord* record = FindRowRecord();
   TableContent* table = TableBeingLaidOut(GetElement());
@@ -573,6 +587,7 @@ int32_t TableRowBox::FinishLayout(LayoutContext* context, int32_t /*value*/) noe
   if (group_record && !IsWrapped(table)) {
     GrowForSpanningCells(this, group, group_record->widest_span, last_row);
   }
+  AskCellsAbove(this, table);
   SetStoredBaseline(GetBaseline());
   AlignCells(table);
   if (group_record) AlignSpanningCells(this, table, group_record->widest_span);
