@@ -672,10 +672,7 @@ class CollapsingTableCellBox : public RuledTableCellBox {
     corner_word_ = static_cast<uint16_t>((corner_word_ & ~(7u << shift)) |
                                          ((static_cast<uint32_t>(code) & 7u) << shift));
   }
-  // The cell's part of the grid in one row, in the row's coordinates: its
-  // columns across the row's band, which of its right and bottom sides it
-  // draws there (the top only in its first row), and at each corner the
-  // code of the cell that covers it and the widest lines that cross it.
+  // Sides of a piece of the grid on the table's outer edge.
   static constexpr uint32_t OUTER_TOP = 1;
   static constexpr uint32_t OUTER_LEFT = 2;
   static constexpr uint32_t OUTER_RIGHT = 4;
@@ -684,6 +681,10 @@ class CollapsingTableCellBox : public RuledTableCellBox {
   // and outset as ridge; on the table's outer edge groove as inset and
   // ridge as outset.
   static int32_t DrawnStyle(int32_t style, bool outer) noexcept;
+  // The cell's part of the grid in one row, in the row's coordinates: its
+  // columns across the row's band, which of its sides it draws there (the
+  // top only in its first row), and at each corner the code of the cell
+  // that covers it and the widest lines that cross it.
   struct GridPiece {
     struct Meeting {
       int32_t code = CORNER_NONE;

@@ -539,10 +539,6 @@ void GrowForSpanningCells(TableRowBox* row, TableRowGroupBox* group, int32_t wid
   }
 }
 
-}  // namespace
-
-namespace {
-
 // The cells of the row above that end on the row's top line learn of it,
 // each from the cells of the row over its own columns: both rows hold
 // their cells in column order, so one walk along each does.
