@@ -635,6 +635,20 @@ class CollapsingTableCellBox : public RuledTableCellBox {
   // of the resolved borders; false when out of memory.
   bool TakeHalfBorders(const ComputedStyle& style) noexcept;
   ComputedStyle* GetLayoutStyle() const noexcept override;
+  // A cell below asks for the line under this one with its own top; when
+  // that line differs from the one this cell was laid out with, its row
+  // must be laid out again (true).
+  bool AskLineBelow(const BorderEdge& top) noexcept;
+  // The top as the cell's side of the line above has it, before the cells
+  // above it meet it there.
+  const BorderEdge& GetOwnTop() const noexcept { return top_own_; }
+  // The line the cells below asked for, which this pass resolves with;
+  // they ask again as they are laid out.
+  BorderEdge TakeLineBelow() noexcept {
+    const BorderEdge asked = line_below_;
+    line_below_ = {};
+    return asked;
+  }
   // The corner word: a 3-bit code for each corner (top-left in bits 0-2,
   // top-right 3-5, bottom-left 6-8, bottom-right 9-11) naming, as seen
   // from the corner, the cell that covers it.
@@ -658,10 +672,19 @@ class CollapsingTableCellBox : public RuledTableCellBox {
     corner_word_ = static_cast<uint16_t>((corner_word_ & ~(7u << shift)) |
                                          ((static_cast<uint32_t>(code) & 7u) << shift));
   }
+  // Sides of a piece of the grid on the table's outer edge.
+  static constexpr uint32_t OUTER_TOP = 1;
+  static constexpr uint32_t OUTER_LEFT = 2;
+  static constexpr uint32_t OUTER_RIGHT = 4;
+  static constexpr uint32_t OUTER_BOTTOM = 8;
+  // How a collapsed side draws its style: inside the grid inset as groove
+  // and outset as ridge; on the table's outer edge groove as inset and
+  // ridge as outset.
+  static int32_t DrawnStyle(int32_t style, bool outer) noexcept;
   // The cell's part of the grid in one row, in the row's coordinates: its
-  // columns across the row's band, which of its right and bottom sides it
-  // draws there (the top only in its first row), and at each corner the
-  // code of the cell that covers it and the widest lines that cross it.
+  // columns across the row's band, which of its sides it draws there (the
+  // top only in its first row), and at each corner the code of the cell
+  // that covers it and the widest lines that cross it.
   struct GridPiece {
     struct Meeting {
       int32_t code = CORNER_NONE;
@@ -680,8 +703,12 @@ class CollapsingTableCellBox : public RuledTableCellBox {
     // them.
     BorderSet lines;
     bool top = true;
+    bool left = true;
     bool right = false;
     bool bottom = false;
+    // Sides on the table's outer edge (OUTER_TOP ...), which draw groove
+    // as inset and ridge as outset.
+    uint32_t outer = 0;
     Meeting corners[4];
   };
   // The piece's left line, and its top, right and bottom where asked, each
@@ -701,6 +728,12 @@ class CollapsingTableCellBox : public RuledTableCellBox {
 
  private:
   uint32_t collapsed_flags_ = 0;
+  // The top and bottom as the cell's own side resolves them, and the
+  // widest top line the cells below asked for in the last pass, which the
+  // next pass takes.
+  BorderEdge top_own_;
+  BorderEdge bottom_own_;
+  BorderEdge line_below_;
   uint16_t corner_word_ = 0;
   int16_t first_half_ = 0;
   int16_t second_half_ = 0;

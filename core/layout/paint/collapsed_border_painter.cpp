@@ -38,12 +38,15 @@ BorderEdge VerticalEdge(const Cell* before, const Cell* after) noexcept {
   return edge;
 }
 
+// Below a cell that spans several columns, each column's line is the
+// cell's own top against the bottom of the cell above that column.
 BorderEdge HorizontalEdge(const Cell* above, const Cell* below) noexcept {
   if (above == below) return {};
   if (!below) return above->GetBorders().bottom;
   if (!above) return below->GetBorders().top;
   BorderEdge edge = above->GetBorders().bottom;
-  edge.ResolveConflict(below->GetBorders().top);
+  edge.ResolveConflict(below->GetOwnTop());
+  if (edge.style == CSS_KW_HIDDEN || edge.style == CSS_KW_NONE || edge.width < 0) edge.width = 0;
   return edge;
 }
 
@@ -101,8 +104,19 @@ const TableRowBox* TableRowBefore(const TableRowBox* row) noexcept {
 bool CollapsedBorderPainter::Init(TableContent* for_table) noexcept {
   table = for_table;
   columnCount = std::clamp(for_table->GetColumnCount(), 0, TableCellBox::MAX_COLSPAN);
+  rightToLeft = (for_table->GetFlags() & TableContent::FLAG_RIGHT_TO_LEFT) != 0;
   columns = MakeOwnArray<ColumnSlots>(static_cast<size_t>(columnCount) + 1);
   return columns != nullptr;
+}
+
+int32_t CollapsedBorderPainter::FirstSlot(const Cell* cell) const noexcept {
+  if (!rightToLeft) return cell->GetFirstColumn();
+  return columnCount - cell->GetFirstColumn() - cell->GetColspan();
+}
+
+int32_t CollapsedBorderPainter::SlotsWidth(int32_t from, int32_t count) const noexcept {
+  if (count <= 0) return 0;
+  return table->GetSpanWidth(rightToLeft ? columnCount - from - count : from, count, true);
 }
 
 void CollapsedBorderPainter::ShiftRows(const TableRowBox* row, bool initial) noexcept {
@@ -128,9 +142,9 @@ void CollapsedBorderPainter::ShiftRows(const TableRowBox* row, bool initial) noe
          item = item->Next()) {
       const auto* cell = dynamic_cast<const Cell*>(static_cast<const TableCellBox*>(item));
       if (!cell) continue;
-      const int32_t first = cell->GetFirstColumn();
+      const int32_t first = FirstSlot(cell);
       const int32_t span = cell->GetColspan();
-      for (int32_t i = first; i < first + span && i < columnCount; ++i) {
+      for (int32_t i = std::max(first, 0); i < first + span && i < columnCount; ++i) {
         columns[i].below = {cell, cell->GetRowspan(), first + span - 1 - i};
       }
     }
@@ -144,9 +158,9 @@ void CollapsedBorderPainter::ShiftRows(const TableRowBox* row, bool initial) noe
            item = item->Next()) {
         const auto* cell = dynamic_cast<const Cell*>(static_cast<const TableCellBox*>(item));
         if (!cell || cell->GetRowspan() <= distance) continue;
-        const int32_t first = cell->GetFirstColumn();
+        const int32_t first = FirstSlot(cell);
         const int32_t span = cell->GetColspan();
-        for (int32_t i = first; i < first + span && i < columnCount; ++i) {
+        for (int32_t i = std::max(first, 0); i < first + span && i < columnCount; ++i) {
           if (!columns[i].below.cell) {
             columns[i].below = {cell, cell->GetRowspan() - distance, first + span - 1 - i};
           }
@@ -265,37 +279,117 @@ void CollapsedBorderPainter::PaintRow(BoxTraversal* visitor, BoxPaintView* view,
 
 void CollapsedBorderPainter::PaintOuterEdge(BoxPaintView* view, const PixelRect& paint_rect,
                                             int32_t height) noexcept {
-  // A row that ends short of the last column still has the table's right
-  // edge beside it, where the rows around it have it.
-  if (columnCount == 0) return;
-  const ColumnSlots& last = columns[columnCount - 1];
-  if (last.current.cell) return;
-  const Cell* beside = last.above.cell ? last.above.cell : last.below.cell;
-  if (!beside) return;
-  const BorderEdge& edge = beside->GetBorders().right;
-  const int32_t width = LineOf(edge).width;
-  if (width <= 0 || height <= 0) return;
-  int32_t x = 0, y = 0;
-  (void)TablePartOffset(beside, false, &x, &y);
-  BorderSideDraw side;
-  side.x = static_cast<int32_t>(
-      std::clamp<int64_t>(int64_t{x} + beside->GetWidth() - width / 2, INT32_MIN, INT32_MAX));
-  side.y = 0;
-  side.length = height;
-  side.width = width;
-  side.style = edge.style == CSS_KW_INSET    ? CSS_KW_GROOVE
-               : edge.style == CSS_KW_OUTSET ? CSS_KW_RIDGE
-                                             : edge.style;
-  side.color = edge.color;
-  side.horizontal = false;
-  side.leading = true;
-  const PixelRect strip{side.x, 0, width, height};
-  if (PixelRect::Intersects(strip, paint_rect)) (void)view->DrawBorderSide(side);
+  // A row that ends short of the last column still has the table's edge
+  // beside it (the right, or the left in a right-to-left table), where the
+  // rows around it have it.
+  if (columnCount == 0 || height <= 0) return;
+  for (const bool right : {true, false}) {
+    const ColumnSlots& end = columns[right ? columnCount - 1 : 0];
+    if (end.current.cell) continue;
+    const Cell* beside = end.above.cell ? end.above.cell : end.below.cell;
+    // With no cell in that column above or below, the table's own edge on
+    // the grid's line.
+    BorderEdge edge;
+    int64_t line_x = 0;
+    if (beside) {
+      edge = right ? beside->GetBorders().right : beside->GetBorders().left;
+      int32_t x = 0, y = 0;
+      (void)TablePartOffset(beside, false, &x, &y);
+      line_x = right ? int64_t{x} + beside->GetWidth() : x;
+    } else {
+      int64_t grid_x = 0;
+      if (!GridLeft(&grid_x)) return;
+      const BorderSet& own = static_cast<const CollapsedTableContent*>(table)->GetOwnBorders();
+      edge = right ? own.right : own.left;
+      if (const auto* row = dynamic_cast<const CollapsingTableRowBox*>(previousRow)) {
+        edge.ResolveConflict(right ? row->GetBorders().right : row->GetBorders().left);
+      }
+      line_x = right ? grid_x + table->GetSpanWidth(0, columnCount, true) : grid_x;
+    }
+    const int32_t width = LineOf(edge).width;
+    if (width <= 0) continue;
+    BorderSideDraw side;
+    side.x = static_cast<int32_t>(std::clamp<int64_t>(line_x - width / 2, INT32_MIN, INT32_MAX));
+    side.y = 0;
+    side.length = height;
+    side.width = width;
+    side.style = Cell::DrawnStyle(edge.style, true);
+    side.color = edge.color;
+    side.horizontal = false;
+    side.leading = true;
+    const PixelRect strip{side.x, 0, width, height};
+    if (PixelRect::Intersects(strip, paint_rect)) (void)view->DrawBorderSide(side);
+  }
+}
+
+bool CollapsedBorderPainter::GridLeft(int64_t* x) const noexcept {
+  const Cell* first_cell = nullptr;
+  int32_t slot = 0;
+  for (; slot < columnCount && !first_cell; ++slot) first_cell = columns[slot].current.cell;
+  if (!first_cell) return false;
+  --slot;
+  int32_t cell_x = 0, cell_y = 0;
+  (void)TablePartOffset(first_cell, false, &cell_x, &cell_y);
+  *x = int64_t{cell_x} - SlotsWidth(0, slot);
+  return true;
+}
+
+void CollapsedBorderPainter::PaintEmptySlotEdges(BoxPaintView* view, const PixelRect& paint_rect,
+                                                 int32_t height) noexcept {
+  const bool first_row = TableRowBefore(previousRow) == nullptr;
+  const bool last_row = TableRowAfter(previousRow) == nullptr;
+  if ((!first_row && !last_row) || columnCount == 0) return;
+  int64_t grid_x = 0;
+  if (!GridLeft(&grid_x)) return;
+  const auto* collapsed = static_cast<const CollapsedTableContent*>(table);
+  const auto* row = dynamic_cast<const CollapsingTableRowBox*>(previousRow);
+  auto edge_of = [&](bool top) {
+    BorderEdge edge = top ? collapsed->GetOwnBorders().top : collapsed->GetOwnBorders().bottom;
+    if (row) edge.ResolveConflict(top ? row->GetBorders().top : row->GetBorders().bottom);
+    return edge;
+  };
+  const int32_t right = LineOf(collapsed->GetBorders().right).width;
+  const int32_t left = LineOf(collapsed->GetBorders().left).width;
+  for (int32_t i = 0; i < columnCount; ++i) {
+    if (columns[i].current.cell) continue;
+    int32_t end = i + 1;
+    while (end < columnCount && !columns[end].current.cell) ++end;
+    // From over the line where the cell before ends to the next cell's,
+    // or out over the table's right edge.
+    const Cell* before = i > 0 ? columns[i - 1].current.cell : nullptr;
+    const int32_t before_width = before ? LineOf(before->GetBorders().right).width : 0;
+    int64_t from = grid_x + SlotsWidth(0, i) - before_width / 2;
+    if (i == 0) from = grid_x - left / 2;
+    int64_t to = grid_x + SlotsWidth(0, end);
+    to += end >= columnCount ? (right + 1) / 2
+                             : -(LineOf(columns[end].current.cell->GetBorders().left).width / 2);
+    for (const bool top : {true, false}) {
+      if (top ? !first_row : !last_row) continue;
+      const BorderEdge edge = edge_of(top);
+      const int32_t width = LineOf(edge).width;
+      if (width <= 0 || to <= from) continue;
+      BorderSideDraw side;
+      side.x = static_cast<int32_t>(std::clamp<int64_t>(from, INT32_MIN, INT32_MAX));
+      side.y = top ? -(width / 2) : height - width / 2;
+      side.length = static_cast<int32_t>(std::clamp<int64_t>(to - from, 0, INT32_MAX));
+      side.width = width;
+      side.style = Cell::DrawnStyle(edge.style, true);
+      side.color = edge.color;
+      side.horizontal = true;
+      side.leading = true;
+      const PixelRect strip{side.x, side.y, side.length, width};
+      if (PixelRect::Intersects(strip, paint_rect)) (void)view->DrawBorderSide(side);
+    }
+    i = end - 1;
+  }
 }
 
 void CollapsedBorderPainter::PaintPieces(BoxPaintView* view, const PixelRect& paint_rect) noexcept {
   const int32_t height = previousRow->GetHeight();
   PaintOuterEdge(view, paint_rect, height);
+  PaintEmptySlotEdges(view, paint_rect, height);
+  const bool first_row = TableRowBefore(previousRow) == nullptr;
+  const bool last_row = TableRowAfter(previousRow) == nullptr;
   for (int32_t i = 0; i < columnCount; ++i) {
     const Cell* cell = columns[i].current.cell;
     if (!cell || (i > 0 && columns[i - 1].current.cell == cell)) continue;
@@ -321,6 +415,10 @@ void CollapsedBorderPainter::PaintPieces(BoxPaintView* view, const PixelRect& pa
     for (int32_t at = i; at < end; ++at) {
       if (columns[at].below.cell) piece.bottom = false;
     }
+    if (piece.top && first_row) piece.outer |= Cell::OUTER_TOP;
+    if (i == 0) piece.outer |= Cell::OUTER_LEFT;
+    if (end >= columnCount) piece.outer |= Cell::OUTER_RIGHT;
+    if (piece.bottom && last_row) piece.outer |= Cell::OUTER_BOTTOM;
     auto meeting = [&](Cell::Corner corner, int32_t at, bool top_line) {
       const Meeting m = MeetingAt(columns.get(), columnCount, at, top_line);
       Cell::GridPiece::Meeting& out = piece.corners[corner];
@@ -337,6 +435,72 @@ void CollapsedBorderPainter::PaintPieces(BoxPaintView* view, const PixelRect& pa
     meeting(Cell::CORNER_TOP_RIGHT, end, true);
     meeting(Cell::CORNER_BOTTOM_LEFT, i, false);
     meeting(Cell::CORNER_BOTTOM_RIGHT, end, false);
-    (void)cell->PaintCollapsedBorders(view, piece, paint_rect);
+    // Under several cells the top line is each one's against this cell's,
+    // column by column; over a shorter row below, the bottom line runs
+    // only where no cell below draws it. The piece draws its other sides,
+    // and each run of columns its own stretch of such a line.
+    const bool top_runs = piece.top && !SameAboveAcross(i, end);
+    bool any_below = false, all_below = true;
+    for (int32_t at = i; at < end; ++at) {
+      if (columns[at].below.cell) {
+        any_below = true;
+      } else {
+        all_below = false;
+      }
+    }
+    const bool bottom_runs = any_below && !all_below;
+    Cell::GridPiece sides = piece;
+    if (top_runs) sides.top = false;
+    (void)cell->PaintCollapsedBorders(view, sides, paint_rect);
+    const Cell::GridPiece::Meeting corners[4] = {piece.corners[0], piece.corners[1],
+                                                 piece.corners[2], piece.corners[3]};
+    auto paint_runs = [&](bool top_line) {
+      const Cell::Corner start_corner = top_line ? Cell::CORNER_TOP_LEFT : Cell::CORNER_BOTTOM_LEFT;
+      const Cell::Corner end_corner = top_line ? Cell::CORNER_TOP_RIGHT : Cell::CORNER_BOTTOM_RIGHT;
+      auto same = [&](int32_t a, int32_t b) {
+        return top_line ? columns[a].above.cell == columns[b].above.cell
+                        : (columns[a].below.cell == nullptr) == (columns[b].below.cell == nullptr);
+      };
+      for (int32_t from = i; from < end;) {
+        int32_t to = from + 1;
+        while (to < end && same(to, from)) ++to;
+        if (!top_line && columns[from].below.cell) {
+          from = to;
+          continue;
+        }
+        Cell::GridPiece run;
+        run.x = static_cast<int32_t>(
+            std::clamp<int64_t>(int64_t{cell_x} + SlotsWidth(i, from - i), INT32_MIN, INT32_MAX));
+        run.width = to >= end ? static_cast<int32_t>(std::clamp<int64_t>(
+                                    int64_t{cell_x} + piece.width - run.x, 0, INT32_MAX))
+                              : SlotsWidth(from, to - from);
+        run.y = piece.y;
+        run.height = piece.height;
+        run.lines.top = HorizontalEdge(columns[from].above.cell, cell);
+        run.lines.bottom = cell->GetBorders().bottom;
+        run.top = top_line;
+        run.bottom = !top_line;
+        run.left = false;
+        run.outer = piece.outer & (top_line ? Cell::OUTER_TOP : Cell::OUTER_BOTTOM);
+        // The corners inside the cell's line, where the cells beside it
+        // part.
+        for (int k = 0; k < 4; ++k) piece.corners[k] = corners[k];
+        if (from > i) meeting(start_corner, from, top_line);
+        if (to < end) meeting(end_corner, to, top_line);
+        run.corners[start_corner] = piece.corners[start_corner];
+        run.corners[end_corner] = piece.corners[end_corner];
+        (void)cell->PaintCollapsedBorders(view, run, paint_rect);
+        from = to;
+      }
+    };
+    if (top_runs) paint_runs(true);
+    if (bottom_runs) paint_runs(false);
   }
+}
+
+bool CollapsedBorderPainter::SameAboveAcross(int32_t from, int32_t end) const noexcept {
+  for (int32_t at = from + 1; at < end; ++at) {
+    if (columns[at].above.cell != columns[from].above.cell) return false;
+  }
+  return true;
 }

@@ -65,6 +65,9 @@ class CollapsedBorderPainter : public ListItem {
   // One more than the columns: the last holds the right edge's corners.
   Own<ColumnSlots[]> columns;
   int32_t columnCount = 0;
+  // The slots hold the columns as seen, right to left in a right-to-left
+  // table.
+  bool rightToLeft = false;
   int32_t lastY = INT32_MIN;
   int32_t lastX = 0;
   int32_t resync = 0;
@@ -73,6 +76,19 @@ class CollapsedBorderPainter : public ListItem {
 
  private:
   void PaintPieces(BoxPaintView* view, const PixelRect& paint_rect) noexcept;
+  // The slot a cell's columns start at, and the width of count slots from
+  // one, as seen.
+  int32_t FirstSlot(const CollapsingTableCellBox* cell) const noexcept;
+  int32_t SlotsWidth(int32_t from, int32_t count) const noexcept;
+  // One cell above over every column of from .. end - 1.
+  bool SameAboveAcross(int32_t from, int32_t end) const noexcept;
+  // The grid's left line in the painted row's cells' terms, from the row's
+  // first cell; false for a row without cells.
+  bool GridLeft(int64_t* x) const noexcept;
+  // The table's top and bottom edges over slots of the first and last
+  // rows that no cell fills.
+  void PaintEmptySlotEdges(BoxPaintView* view, const PixelRect& paint_rect,
+                           int32_t height) noexcept;
   void PaintOuterEdge(BoxPaintView* view, const PixelRect& paint_rect, int32_t height) noexcept;
 };
 

@@ -142,7 +142,26 @@ void CollapsingTableCellBox::ResolveCollapsedBorders(
   borders_.left = resolve(own.left, sources.left);
   borders_.right = resolve(own.right, sources.right);
   borders_.bottom = resolve(own.bottom, sources.bottom);
+  // The top and bottom as this cell's side of each line has them, without
+  // the cells above and below.
+  const BorderEdge* top_side[4] = {nullptr, sources.top[1], sources.top[2], sources.top[3]};
+  top_own_ = resolve(own.top, top_side);
+  const BorderEdge* bottom_side[4] = {nullptr, sources.bottom[1], sources.bottom[2],
+                                      sources.bottom[3]};
+  bottom_own_ = resolve(own.bottom, bottom_side);
   collapsed_flags_ &= ~RESOLVE_AGAIN;
+}
+
+bool CollapsingTableCellBox::AskLineBelow(const BorderEdge& top) noexcept {
+  line_below_.ResolveConflict(top);
+  BorderEdge line = bottom_own_;
+  line.ResolveConflict(line_below_);
+  if (line.style == CSS_KW_HIDDEN || line.style == CSS_KW_NONE || line.width < 0) line.width = 0;
+  // The painter reads the line at once; only the half inside this cell
+  // decides its row's height.
+  const bool grows = Width(line) / 2 != Width(borders_.bottom) / 2;
+  borders_.bottom = line;
+  return grows;
 }
 
 void CollapsingTableCellBox::GetBorderHalves(int32_t* top, int32_t* left, int32_t* right,

@@ -20,15 +20,21 @@ int32_t Width(const BorderEdge& edge) noexcept {
              : edge.width;
 }
 
-// Collapsed borders have no inside and outside: the sunken and raised
-// styles draw as their grooved and ridged kin.
-int32_t DrawnStyle(int32_t style) noexcept {
+}  // namespace
+
+int32_t CollapsingTableCellBox::DrawnStyle(int32_t style, bool outer) noexcept {
+  // Lines inside the grid have no inside and outside: the sunken and
+  // raised styles draw as their grooved and ridged kin. The table's outer
+  // edge has an inside, and its grooved and ridged sides sink and rise.
+  if (outer) {
+    if (style == CSS_KW_GROOVE) return CSS_KW_INSET;
+    if (style == CSS_KW_RIDGE) return CSS_KW_OUTSET;
+    return style;
+  }
   if (style == CSS_KW_INSET) return CSS_KW_GROOVE;
   if (style == CSS_KW_OUTSET) return CSS_KW_RIDGE;
   return style;
 }
-
-}  // namespace
 
 int32_t TableCellBox::GetCellHeight() const noexcept {
   MarkupNode* element = GetElement();
@@ -83,7 +89,7 @@ int32_t CollapsingTableCellBox::PaintCollapsedBorders(BoxPaintView* view, const 
 
   int32_t result = b;
   auto draw = [&](const BorderEdge& edge, int32_t width, bool horizontal, int64_t at_x,
-                  int64_t at_y, int64_t length) {
+                  int64_t at_y, int64_t length, uint32_t side_bit) {
     if (width <= 0 || length <= 0) return;
     const int64_t across = width;
     const PixelRect strip{
@@ -97,7 +103,7 @@ int32_t CollapsingTableCellBox::PaintCollapsedBorders(BoxPaintView* view, const 
     side.y = strip.y;
     side.length = horizontal ? strip.width : strip.height;
     side.width = width;
-    side.style = DrawnStyle(edge.style);
+    side.style = DrawnStyle(edge.style, (piece.outer & side_bit) != 0);
     side.color = edge.color;
     side.horizontal = horizontal;
     side.leading = true;
@@ -110,28 +116,28 @@ int32_t CollapsingTableCellBox::PaintCollapsedBorders(BoxPaintView* view, const 
         EndAt(x, tl.vertical, Reaches(tl, CORNER_ABOVE_RIGHT, CORNER_BELOW_RIGHT, true), false);
     const int64_t end =
         EndAt(x_end, tr.vertical, Reaches(tr, CORNER_ABOVE_LEFT, CORNER_BELOW_LEFT, true), true);
-    draw(lines.top, t, true, start, y - t / 2, end - start);
+    draw(lines.top, t, true, start, y - t / 2, end - start, OUTER_TOP);
   }
-  {
+  if (piece.left) {
     const int64_t start =
         EndAt(y, tl.horizontal, Reaches(tl, CORNER_BELOW_LEFT, CORNER_BELOW_RIGHT, false), false);
     const int64_t end = EndAt(y_end, bl.horizontal,
                               Reaches(bl, CORNER_ABOVE_LEFT, CORNER_ABOVE_RIGHT, false), true);
-    draw(lines.left, l, false, x - l / 2, start, end - start);
+    draw(lines.left, l, false, x - l / 2, start, end - start, OUTER_LEFT);
   }
   if (piece.right) {
     const int64_t start =
         EndAt(y, tr.horizontal, Reaches(tr, CORNER_BELOW_LEFT, CORNER_BELOW_RIGHT, false), false);
     const int64_t end = EndAt(y_end, br.horizontal,
                               Reaches(br, CORNER_ABOVE_LEFT, CORNER_ABOVE_RIGHT, false), true);
-    draw(lines.right, r, false, x_end - r / 2, start, end - start);
+    draw(lines.right, r, false, x_end - r / 2, start, end - start, OUTER_RIGHT);
   }
   if (piece.bottom) {
     const int64_t start =
         EndAt(x, bl.vertical, Reaches(bl, CORNER_ABOVE_RIGHT, CORNER_BELOW_RIGHT, true), false);
     const int64_t end =
         EndAt(x_end, br.vertical, Reaches(br, CORNER_ABOVE_LEFT, CORNER_BELOW_LEFT, true), true);
-    draw(lines.bottom, b, true, start, y_end - b / 2, end - start);
+    draw(lines.bottom, b, true, start, y_end - b / 2, end - start, OUTER_BOTTOM);
   }
   return result;
 }

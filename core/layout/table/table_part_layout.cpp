@@ -205,11 +205,18 @@ bool CollapsingTableCellBox::ResolveBorders(const ComputedStyle& style, TableRow
   const int32_t first = GetFirstColumn();
   const int32_t last = first + GetColspan() - 1;
   CollapsedBorderSources sources;
+  // The grid runs from its start side, the left or in a right-to-left
+  // table the right; a cell's sides are where they are seen.
+  const bool rtl = (table->GetFlags() & TableContent::FLAG_RIGHT_TO_LEFT) != 0;
+  auto leading = [rtl](const BorderSet& set) { return rtl ? &set.right : &set.left; };
+  auto trailing = [rtl](const BorderSet& set) { return rtl ? &set.left : &set.right; };
+  const BorderEdge** start = rtl ? sources.right : sources.left;
+  const BorderEdge** end = rtl ? sources.left : sources.right;
   // The cell before it in the row, when it ends where this one starts.
   if (auto* before = static_cast<TableCellBox*>(ListItem::Previous())) {
     if (before->GetFirstColumn() + before->GetColspan() == first) {
       if (auto* ruled = dynamic_cast<RuledTableCellBox*>(before)) {
-        sources.left[0] = &ruled->GetBorders().right;
+        start[0] = trailing(ruled->GetBorders());
       }
     }
   }
@@ -220,7 +227,7 @@ bool CollapsingTableCellBox::ResolveBorders(const ComputedStyle& style, TableRow
     LayoutNode* box = after->GetLayoutBox();
     if (!box || !box->IsTableCell()) continue;
     if (auto* next = dynamic_cast<CollapsingTableCellBox*>(box)) {
-      if (next->GetWidth() != WIDTH_UNSET) sources.right[0] = &next->GetBorders().left;
+      if (next->GetWidth() != WIDTH_UNSET) end[0] = leading(next->GetBorders());
     }
     break;
   }
@@ -234,17 +241,21 @@ bool CollapsingTableCellBox::ResolveBorders(const ComputedStyle& style, TableRow
   const BorderSet* last_column = ColumnBordersOf(table, last);
   if (first_column) {
     sources.top[1] = above_row ? nullptr : &first_column->top;
-    sources.left[1] = &first_column->left;
+    start[1] = leading(*first_column);
     sources.bottom[1] = &first_column->bottom;
   }
-  if (last_column) sources.right[1] = &last_column->right;
+  if (last_column) end[1] = trailing(*last_column);
+  // What the cells below asked for in the last pass; asked afresh in this
+  // one.
+  const BorderEdge line_below = TakeLineBelow();
+  if (line_below.style != 0) sources.bottom[0] = &line_below;
   if (auto* collapsing_row = dynamic_cast<CollapsingTableRowBox*>(row)) {
     const BorderSet& row_borders = collapsing_row->GetBorders();
     sources.top[2] = &row_borders.top;
     sources.bottom[2] = &row_borders.bottom;
-    if (first == 0) sources.left[2] = &row_borders.left;
+    if (first == 0) start[2] = leading(row_borders);
     if (last + 1 >= table->GetColumnCount() && IsLastCellOfRow(GetElement())) {
-      sources.right[2] = &row_borders.right;
+      end[2] = trailing(row_borders);
     }
   }
   if (table->IsCollapsed()) {
@@ -258,9 +269,9 @@ bool CollapsingTableCellBox::ResolveBorders(const ComputedStyle& style, TableRow
       if (dynamic_cast<TableRowGroupBox*>(item)) first_group = false;
     }
     if (!above_row && first_group) sources.top[3] = &edges.top;
-    if (first == 0) sources.left[3] = &edges.left;
+    if (first == 0) start[3] = leading(edges);
     if (last + 1 >= table->GetColumnCount() && IsLastCellOfRow(GetElement())) {
-      sources.right[3] = &edges.right;
+      end[3] = trailing(edges);
     }
     if (IsLastRow(row)) sources.bottom[3] = &edges.bottom;
   }
@@ -528,6 +539,35 @@ void GrowForSpanningCells(TableRowBox* row, TableRowGroupBox* group, int32_t wid
   }
 }
 
+// The cells of the row above that end on the row's top line learn of it,
+// each from the cells of the row over its own columns: both rows hold
+// their cells in column order, so one walk along each does.
+void AskCellsAbove(TableRowBox* row, TableContent* table) noexcept {
+  TableRowBox* above_row = row->GetPreviousRow();
+  if (!above_row || !table || !table->IsCollapsed()) return;
+  auto ends_before = [](ListItem* at, int32_t column) {
+    auto* cell = static_cast<TableCellBox*>(at);
+    return cell->GetFirstColumn() + cell->GetColspan() <= column;
+  };
+  ListItem* up = above_row->Cells()->First();
+  bool again = false;
+  for (ListItem* item = row->Cells()->First(); item; item = item->Next()) {
+    auto* cell = dynamic_cast<CollapsingTableCellBox*>(static_cast<TableCellBox*>(item));
+    if (!cell) continue;
+    const int32_t first = cell->GetFirstColumn();
+    const int32_t end = first + cell->GetColspan();
+    while (up && ends_before(up, first)) up = up->Next();
+    for (ListItem* at = up; at; at = at->Next()) {
+      auto* above = dynamic_cast<CollapsingTableCellBox*>(static_cast<TableCellBox*>(at));
+      if (!above) continue;
+      if (above->GetFirstColumn() >= end) break;
+      if (above->GetRowspan() == 1 && above->AskLineBelow(cell->GetOwnTop())) again = true;
+    }
+  }
+  // A wider line under the row above makes that row taller.
+  if (again) table->RequestRelayout();
+}
+
 }  // namespace
 
 int32_t TableRowBox::FinishLayout(LayoutContext* context, int32_t /*value*/) noexcept {
@@ -543,6 +583,7 @@ int32_t TableRowBox::FinishLayout(LayoutContext* context, int32_t /*value*/) noe
   if (group_record && !IsWrapped(table)) {
     GrowForSpanningCells(this, group, group_record->widest_span, last_row);
   }
+  AskCellsAbove(this, table);
   SetStoredBaseline(GetBaseline());
   AlignCells(table);
   if (group_record) AlignSpanningCells(this, table, group_record->widest_span);

@@ -349,4 +349,233 @@ TEST_F(TablePaintTest, MemoryRunningOutAnywhereAnswersMinusTwoAndRestoresTheView
   EXPECT_GT(failures, 0u);
 }
 
+// A cell spanning two columns under a cell with a wide red bottom and
+// one with a thin blue one; its own top is green, between the two.
+const char kSpanUnder[] =
+    "<!DOCTYPE html><html><head><style>"
+    "html,body{margin:0;padding:0;border:0;display:block}"
+    "table{display:table;border-collapse:collapse}"
+    "tbody{display:table-row-group}tr{display:table-row}"
+    "td{display:table-cell;padding:0;vertical-align:top;border:2px solid #008000}"
+    "span{display:inline-block;vertical-align:top;width:30px;height:20px}"
+    "</style></head><body><table>"
+    "<tr><td id=\"a\" style=\"border-bottom:6px solid #ff0000\"><span></span></td>"
+    "<td id=\"b\" style=\"border-bottom:1px solid #0000ff\"><span></span></td></tr>"
+    "<tr><td id=\"s\" colspan=\"2\"><span></span></td></tr>"
+    "</table></body></html>";
+
+class SpanningCellTest : public TablePaintTest {
+ protected:
+  const char* Page() const override { return kSpanUnder; }
+};
+
+TEST_F(SpanningCellTest, TheLineOverASpanningCellIsResolvedColumnByColumn) {
+  Paint();
+  const auto& a = boxes_["a"];
+  const auto& b = boxes_["b"];
+  const auto& s = boxes_["s"];
+  // The first row grows by the red line's upper half.
+  EXPECT_EQ(s.y, a.y + a.height);
+  struct Strip {
+    int32_t x = 0, y = 0, length = 0, width = 0;
+    bool found = false;
+  };
+  auto strip_in = [&](int32_t rgb) {
+    Strip strip;
+    for (const std::string& call : SidesIn(rgb)) {
+      const layout_test::RecordedCall split = layout_test::SplitCall(call);
+      int32_t x = 0, y = 0, length = 0, width = 0;
+      if (std::sscanf(split.call, "side h %d,%d len %d w %d", &x, &y, &length, &width) != 4) {
+        continue;
+      }
+      if (split.ty + y + width <= s.y - 4 || split.ty + y >= s.y + 4) continue;
+      strip = {split.tx + x, split.ty + y, length, width, true};
+    }
+    return strip;
+  };
+  const Strip red = strip_in(0xFF0000);
+  const Strip green = strip_in(0x008000);
+  ASSERT_TRUE(red.found);
+  ASSERT_TRUE(green.found);
+  EXPECT_EQ(red.width, 6);
+  EXPECT_EQ(green.width, 2);
+  // Red under the first column, reaching over the corner where the cells
+  // above part; green from there to the grid's right edge line.
+  EXPECT_LT(red.x, a.x + 2);
+  EXPECT_EQ(red.x + red.length, b.x + 1);
+  EXPECT_EQ(green.x, red.x + red.length);
+  EXPECT_GE(green.x + green.length, b.x + b.width - 1);
+  EXPECT_TRUE(SidesIn(0x0000FF).empty());
+}
+
+// A collapsed three-column grid of 2-unit blue lines in a 4-unit red
+// table edge, whose first and last rows hold one cell each.
+const char kEmptySlots[] =
+    "<!DOCTYPE html><html><head><style>"
+    "html,body{margin:0;padding:0;border:0;display:block}"
+    "table{display:table;border-collapse:collapse;border:4px solid #ff0000}"
+    "tbody{display:table-row-group}tr{display:table-row}"
+    "colgroup{display:table-column-group}col{display:table-column}"
+    "td{display:table-cell;padding:0;vertical-align:top;border:2px solid #0000ff}"
+    "span{display:inline-block;vertical-align:top;width:30px;height:20px}"
+    "</style></head><body><table id=\"t\"><colgroup><col><col><col></colgroup>"
+    "<tr><td id=\"top\"><span></span></td></tr>"
+    "<tr><td><span></span></td><td><span></span></td><td><span></span></td></tr>"
+    "<tr><td><span></span></td></tr>"
+    "</table></body></html>";
+
+class EmptySlotsTest : public TablePaintTest {
+ protected:
+  const char* Page() const override { return kEmptySlots; }
+};
+
+TEST_F(EmptySlotsTest, TheTablesEdgesRunOverSlotsNoCellFills) {
+  Paint();
+  const auto& table = boxes_["t"];
+  // Each of the four edges is red and reaches the table's corners, taken
+  // together from the pieces drawn along it.
+  struct Edge {
+    const char* name;
+    bool horizontal;
+    int32_t at;
+  } edges[] = {
+      {"top", true, table.y},
+      {"bottom", true, table.y + table.height - 4},
+      {"right", false, table.x + table.width - 4},
+  };
+  for (const Edge& edge : edges) {
+    SCOPED_TRACE(edge.name);
+    int32_t from = INT32_MAX, to = INT32_MIN;
+    for (const std::string& call : SidesIn(0xFF0000)) {
+      const layout_test::RecordedCall split = layout_test::SplitCall(call);
+      int32_t x = 0, y = 0, length = 0, width = 0;
+      const char* format =
+          edge.horizontal ? "side h %d,%d len %d w %d" : "side v %d,%d len %d w %d";
+      if (std::sscanf(split.call, format, &x, &y, &length, &width) != 4) continue;
+      const int32_t across = edge.horizontal ? split.ty + y : split.tx + x;
+      const int32_t along = edge.horizontal ? split.tx + x : split.ty + y;
+      if (across != edge.at) continue;
+      EXPECT_EQ(width, 4);
+      from = std::min(from, along);
+      to = std::max(to, along + length);
+    }
+    const int32_t start = edge.horizontal ? table.x : table.y + 4;
+    const int32_t end = edge.horizontal ? table.x + table.width : table.y + table.height - 4;
+    EXPECT_LE(from, start);
+    EXPECT_GE(to, end);
+  }
+}
+
+// Collapsed tables whose outer edges are grooved and ridged, with a wide
+// sunken line inside the grid.
+const char kGrooved[] =
+    "<!DOCTYPE html><html><head><style>"
+    "html,body{margin:0;padding:0;border:0;display:block}"
+    "table{display:table;border-collapse:collapse}"
+    "tbody{display:table-row-group}tr{display:table-row}"
+    "td{display:table-cell;padding:0;vertical-align:top;border:1px solid #000000}"
+    "span{display:inline-block;vertical-align:top;width:30px;height:20px}"
+    "</style></head><body>"
+    "<table style=\"border:6px groove #ff0000\"><tr><td><span></span></td>"
+    "<td style=\"border-left:3px inset #0000ff\"><span></span></td></tr></table>"
+    "<table style=\"border:6px ridge #00ff00\"><tr><td><span></span></td></tr></table>"
+    "</body></html>";
+
+class GroovedEdgesTest : public TablePaintTest {
+ protected:
+  const char* Page() const override { return kGrooved; }
+};
+
+TEST_F(GroovedEdgesTest, TheOuterEdgesSinkAndRiseWhereLinesInsideTheGridDoNot) {
+  Paint();
+  struct Row {
+    const char* name;
+    int32_t rgb;
+    int32_t style;
+    size_t sides;
+  } rows[] = {
+      {"grooved edge", 0xFF0000, CSS_KW_INSET, 6},
+      {"ridged edge", 0x00FF00, CSS_KW_OUTSET, 4},
+      {"sunken line inside", 0x0000FF, CSS_KW_GROOVE, 1},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::vector<std::string> sides = SidesIn(row.rgb);
+    // The grooved table's top and bottom edges come in two pieces, one a
+    // cell.
+    EXPECT_EQ(sides.size(), row.sides);
+    for (const std::string& call : sides) {
+      EXPECT_NE(call.find(layout_test::Format("style %d", row.style)), std::string::npos) << call;
+    }
+  }
+}
+
+// A right-to-left collapsed grid of 2-unit blue lines in a 4-unit red
+// edge; the first cell, on the right, has a wide green left side, and the
+// second row holds one cell, on the right.
+const char kRightToLeft[] =
+    "<!DOCTYPE html><html><head><style>"
+    "html,body{margin:0;padding:0;border:0;display:block}"
+    "table{display:table;border-collapse:collapse;border:4px solid #ff0000;direction:rtl}"
+    "tbody{display:table-row-group}tr{display:table-row}"
+    "td{display:table-cell;padding:0;vertical-align:top;border:2px solid #0000ff}"
+    "span{display:inline-block;vertical-align:top;width:30px;height:20px}"
+    "</style></head><body><table id=\"t\">"
+    "<tr><td id=\"a\" style=\"border-left:6px solid #00ff00\"><span></span></td>"
+    "<td id=\"b\"><span></span></td></tr>"
+    "<tr><td id=\"c\"><span></span></td></tr>"
+    "</table></body></html>";
+
+class RightToLeftTest : public TablePaintTest {
+ protected:
+  const char* Page() const override { return kRightToLeft; }
+  const CollapsingTableCellBox* CellBox(const char16_t* id) {
+    MarkupNode* element = harness_->Document()->FindById(id);
+    return element ? dynamic_cast<const CollapsingTableCellBox*>(element->GetLayoutBox()) : nullptr;
+  }
+};
+
+TEST_F(RightToLeftTest, ARightToLeftGridMeetsItsNeighboursAndEdgesWhereTheyAreSeen) {
+  const CollapsingTableCellBox* a = CellBox(u"a");
+  const CollapsingTableCellBox* b = CellBox(u"b");
+  const CollapsingTableCellBox* c = CellBox(u"c");
+  ASSERT_TRUE(a && b && c);
+  struct Row {
+    const char* name;
+    const BorderEdge& resolved;
+    int16_t width;
+    int32_t color;
+  } rows[] = {
+      {"the first cell stands on the table's right edge", a->GetBorders().right, 4, 0xFF0000},
+      {"the last cell on its left edge", b->GetBorders().left, 4, 0xFF0000},
+      {"the line the first two share", b->GetBorders().right, 6, 0x00FF00},
+      {"a short row's only cell on the right edge", c->GetBorders().right, 4, 0xFF0000},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(row.resolved.width, row.width);
+    EXPECT_EQ(row.resolved.color, Bgr(row.color));
+  }
+  Paint();
+  // The red edge runs down both sides of the table, the short row's empty
+  // slot on the left included, and nowhere inside it.
+  const auto& table = boxes_["t"];
+  int32_t left_length = 0, right_length = 0;
+  for (const std::string& call : SidesIn(0xFF0000)) {
+    const layout_test::RecordedCall split = layout_test::SplitCall(call);
+    int32_t x = 0, y = 0, length = 0;
+    if (std::sscanf(split.call, "side v %d,%d len %d", &x, &y, &length) != 3) continue;
+    const int32_t at = split.tx + x;
+    if (at == table.x) {
+      left_length += length;
+    } else if (at == table.x + table.width - 4) {
+      right_length += length;
+    } else {
+      ADD_FAILURE() << "a red line inside the table: " << call;
+    }
+  }
+  EXPECT_GE(left_length, table.height - 8);
+  EXPECT_GE(right_length, table.height - 8);
+}
+
 }  // namespace

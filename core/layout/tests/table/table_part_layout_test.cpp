@@ -865,3 +865,62 @@ TEST_F(TablePartLayoutTest, CellsTellTheirColumnsTheirContentClassForTheFit) {
 
 }  // namespace
 }  // namespace layout_test
+
+namespace layout_test {
+namespace {
+
+// A line between rows is as wide as the widest border on either side of
+// it, on each column apart; the row above learns of it from the row below
+// and takes its half in the next pass, which the table asks for.
+TEST_F(CollapsedPartLayoutTest, TheRowBelowWidensTheLineUnderTheRowAboveOnItsOwnColumns) {
+  Columns({40, 40}, 0);
+  BorderSet no_edges;
+  no_edges.top = no_edges.left = no_edges.right = no_edges.bottom = {0, CSS_KW_NONE, 0};
+  static_cast<CollapsedTableContent*>(table_)->InitCollapsedBorders(no_edges);
+  TableRowBox* first = Row<CollapsingTableRowBox>();
+  auto* a = Cell<CollapsingTableCellBox>(first, 10, 8);
+  auto* b = Cell<CollapsingTableCellBox>(first, 10, 8);
+  TableRowBox* second = Row<CollapsingTableRowBox>();
+  auto* c = Cell<CollapsingTableCellBox>(second, 10, 8);
+  auto* d = Cell<CollapsingTableCellBox>(second, 10, 8);
+  // A border not drawn is no width, as computed styles have it.
+  for (TableRowBox* row : {first, second}) {
+    SetBorder(StyleOf(row->GetElement()), TOP, 0, CSS_KW_NONE, 0);
+    SetBorder(StyleOf(row->GetElement()), BOTTOM, 0, CSS_KW_NONE, 0);
+  }
+  for (TableCellBox* cell : {a, b}) {
+    SetBorder(StyleOf(cell->GetElement()), BOTTOM, 1, CSS_KW_SOLID, 1);
+  }
+  SetBorder(StyleOf(c->GetElement()), TOP, 7, CSS_KW_SOLID, 0x77);
+  SetBorder(StyleOf(d->GetElement()), TOP, 1, CSS_KW_SOLID, 0x11);
+  // The line is known at once; the row above takes its half once laid out
+  // again.
+  ASSERT_EQ(Pass(), LAYOUT_CONTINUE);
+  EXPECT_EQ(a->GetBorders().bottom.width, 7);
+  EXPECT_TRUE(table_->IsRelayoutRequested());
+
+  auto bottom_half = [](const CollapsingTableCellBox* cell) {
+    int32_t top, left, right, bottom;
+    cell->GetBorderHalves(&top, &left, &right, &bottom);
+    return bottom;
+  };
+  ASSERT_EQ(Pass(), LAYOUT_CONTINUE);
+  EXPECT_EQ(a->GetBorders().bottom.width, 7);
+  EXPECT_EQ(a->GetBorders().bottom.color, 0x77);
+  EXPECT_EQ(bottom_half(a), 3);
+  EXPECT_EQ(b->GetBorders().bottom.width, 1);
+  EXPECT_EQ(bottom_half(b), 0);
+  EXPECT_EQ(c->GetBorders().top.width, 7);
+
+  // Narrowed again, the line is asked for anew and does not keep the old
+  // width.
+  SetBorder(StyleOf(c->GetElement()), TOP, 2, CSS_KW_SOLID, 0x22);
+  ASSERT_EQ(Pass(), LAYOUT_CONTINUE);
+  ASSERT_EQ(Pass(), LAYOUT_CONTINUE);
+  EXPECT_EQ(a->GetBorders().bottom.width, 2);
+  EXPECT_EQ(bottom_half(a), 1);
+  EXPECT_EQ(c->GetBorders().top.width, 2);
+}
+
+}  // namespace
+}  // namespace layout_test

@@ -204,6 +204,9 @@ const char* const kGeometryPages[] = {
     // Empty blocks first in a container, whose margins and the next
     // block's collapse with the container's own top margin.
     "empty_first_blocks",
+    // Collapsed lines between rows widened by the row below, on each
+    // column apart.
+    "table_collapse_grow",
 };
 const int32_t kWidths[] = {500, 750, 1000};
 constexpr int32_t kViewHeight = 600;
