@@ -351,7 +351,14 @@ XPathNodeItem* XPathAxisStep::NextFromOrigin(XPathEvalFrame* context) {
   }
   test_.Apply(tree);
   XmlTreeNode candidate = Move(context, tree, from, first);
-  while (candidate && IsRunContinuation(tree, candidate)) candidate = Move(context, tree, candidate, false);
+  // Only text runs and doctypes are passed over; a kind test that lets
+  // neither through needs no look at the candidates.
+  const bool kind_test = (test_.flags & XPathStepTest::KIND) != 0;
+  const bool may_continue_run = !kind_test || test_.kind_code == XML_TREE_TEXT ||
+                                test_.kind_code == XML_TREE_CDATA ||
+                                test_.kind_code == XML_TREE_DOCTYPE;
+  while (may_continue_run && candidate && IsRunContinuation(tree, candidate))
+    candidate = Move(context, tree, candidate, false);
   tree->ClearFilters();
   if (!candidate) return nullptr;
   current.SetNode(tree, candidate);
