@@ -38,6 +38,13 @@ MarkupNode* NextBelow(const TreeNode* node, const TreeNode* top) noexcept {
       if (!next && !up->Parent()) return nullptr;
     }
     auto* found = static_cast<MarkupNode*>(const_cast<TreeNode*>(next));
+    // The sibling comes after the subtree: asked for now, it arrives while
+    // the subtree is walked.
+    if (const TreeNode* sibling = next->NextSibling()) {
+      // Its links and its type word may lie in two lines.
+      __builtin_prefetch(sibling);
+      __builtin_prefetch(reinterpret_cast<const char*>(sibling) + sizeof(TreeNode) + 16);
+    }
     if (found->Origin() < NODE_ORIGIN_DEFERRED_EVENTS) return found;
     node = next;
   }
@@ -533,12 +540,23 @@ Status DocTreeXmlView::GetStringValue(const uni_char** text, XmlTreeNode handle,
   if (node->Type() != NODE_TYPE_ROOT && !node->IsElement()) return STATUS_OK;
   scratch->Clear();
   RETURN_IF_ERROR(scratch->Append(u"", 0));
-  MarkupNode* end = NextAfterSubtreeOf(node);
-  for (MarkupNode* walk = NextOf(node); walk && walk != end; walk = NextOf(walk)) {
-    if (walk->IsText()) {
-      if (const uni_char* data = walk->GetTextData()) RETURN_IF_ERROR(scratch->Append(data));
+  // A whole document's text is long: fewer, larger steps of growth.
+  const bool doubling = scratch->SetDoublingGrowth(true);
+  const TreeNode* bound = node == root_ ? nullptr : node;
+  MarkupNode* walk = !IsRootWithoutChildren(node) ? NextBelow(node, bound)
+                     : node == &fake_root_        ? document_element_
+                                                  : nullptr;
+  for (; walk; walk = NextBelow(walk, bound)) {
+    if (!walk->IsText()) continue;
+    const uni_char* data = walk->GetTextData();
+    // The text's own length: it need not be measured again.
+    const Status status = data ? scratch->Append(data, walk->GetOwnTextLength()) : STATUS_OK;
+    if (status != STATUS_OK) {
+      scratch->SetDoublingGrowth(doubling);
+      return status;
     }
   }
+  scratch->SetDoublingGrowth(doubling);
   *text = scratch->CStr();
   return STATUS_OK;
 }

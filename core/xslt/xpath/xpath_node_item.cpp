@@ -338,6 +338,16 @@ void XPathNodeItem::AppendStringValue(TextBuffer* buffer, TextBuffer* shared) co
   switch (kind_) {
     case XPATH_NODE_ROOT:
     case XPATH_NODE_ELEMENT:
+      // Into an empty buffer the view writes the value itself: a whole
+      // document's text is not built twice.
+      if (buffer->Length() == 0) {
+        RaiseIfError(tree_->GetStringValue(&text, node_, buffer));
+        if (text != buffer->CStr()) {
+          buffer->Clear();
+          if (text) buffer->AppendOrRaise(text);
+        }
+        break;
+      }
       RaiseIfError(tree_->GetStringValue(&text, node_, &scratch));
       if (text) buffer->AppendOrRaise(text);
       break;
