@@ -598,6 +598,34 @@ TEST_F(DocTreeXmlViewTest, TheDocumentsIdIndexFollowsItsChanges) {
   ExpectAllReturned();
 }
 
+// An index left half built would answer wrongly: a failed build leaves
+// none, and the next look-up builds it again.
+TEST_F(DocTreeXmlViewTest, TheIdIndexIsWholeOrNoneOutOfMemory) {
+  {
+    std::u16string text = u"<!DOCTYPE r [<!ATTLIST p code ID #IMPLIED>]><r>";
+    for (int i = 0; i < 40; ++i) {
+      const std::u16string n = Wide(std::to_string(i));
+      text += u"<q xml:id='q" + n + u"'/><p code='p" + n + u"'/>";
+    }
+    text += u"</r>";
+    XmlPage page(text);
+    MarkupDocument& document = page.Document();
+    const uni_char* const ids[] = {u"q0", u"p39", u"q20", u"none"};
+    const char* const expected[] = {"q", "p", "q", "none"};
+    const uint64_t runs = SweepAllocationFailures([&] {
+      View view(&document);
+      if (view.status != STATUS_OK) return;
+      XmlTreeNode found[4] = {};
+      const Status status = view->GetElementsById(found, ids, 4);
+      if (status == STATUS_NO_MEMORY) return;
+      ASSERT_EQ(status, STATUS_OK);
+      for (int i = 0; i < 4; ++i) EXPECT_EQ(Describe(view.view.get(), found[i]), expected[i]) << i;
+    });
+    EXPECT_GT(runs, 3u);
+  }
+  ExpectAllReturned();
+}
+
 TEST_F(DocTreeXmlViewTest, ADetachedElementStandsUnderTheFakeRoot) {
   {
     XmlPage page(u"<r><d xml:id='d1'>a<e xml:id='e1'>b</e></d><f xml:id='f1'/></r>");
