@@ -556,6 +556,12 @@ TEST_F(XPathTextTest, NestingIsBounded) {
   std::string flat = "1";
   for (int i = 0; i < 1000; ++i) flat += " + 1";
   EXPECT_EQ(EvaluateText(tree.view.get(), tree.Root(), flat).line, xpath_test::NumberLine(1001));
+  // So is a long run of unions, whose order each member tells once.
+  std::string unions = "//a";
+  for (int i = 0; i < 100; ++i) unions += " | //a";
+  const xpath_test::Evaluation once = EvaluateText(tree.view.get(), tree.Root(), unions);
+  EXPECT_EQ(once.status, STATUS_OK) << once.error;
+  EXPECT_EQ(once.line, EvaluateText(tree.view.get(), tree.Root(), "//a").line);
 }
 
 TEST_F(XPathTextTest, NotOfAConstantIsFolded) {
