@@ -561,6 +561,27 @@ Status DocTreeXmlView::GetStringValue(const uni_char** text, XmlTreeNode handle,
   return STATUS_OK;
 }
 
+Status DocTreeXmlView::GetStringValueLength(int32_t* length, XmlTreeNode handle,
+                                            TextBuffer* scratch) noexcept {
+  MarkupNode* node = As(handle);
+  if (IsTextish(node) || (node->Type() != NODE_TYPE_ROOT && !node->IsElement()))
+    return XmlTreeView::GetStringValueLength(length, handle, scratch);
+  // The lengths the value would be built from, without building it; past
+  // what a text can hold, as the building would fail.
+  *length = 0;
+  int64_t total = 0;
+  const TreeNode* bound = node == root_ ? nullptr : node;
+  MarkupNode* walk = !IsRootWithoutChildren(node) ? NextBelow(node, bound)
+                     : node == &fake_root_        ? document_element_
+                                                  : nullptr;
+  for (; walk; walk = NextBelow(walk, bound)) {
+    if (walk->IsText() && walk->GetTextData()) total += walk->GetOwnTextLength();
+    if (total > INT32_MAX - TextBuffer::GROWTH_UNITS - 1) return STATUS_NO_MEMORY;
+  }
+  *length = static_cast<int32_t>(total);
+  return STATUS_OK;
+}
+
 // Attributes.
 
 bool DocTreeXmlView::AttributeList::Takes(const ElementAttributeIterator::Attribute& attribute) const noexcept {

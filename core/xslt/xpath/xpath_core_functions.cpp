@@ -580,6 +580,9 @@ const uni_char* XPathFnSubstring::EvaluateString(XPathEvalFrame* context, bool f
 }
 
 double XPathFnStringLength::EvaluateNumber(XPathEvalFrame* context, bool first) {
+  // A node's string value is counted, not built.
+  auto* text = operands_.Count() == 1 ? dynamic_cast<XPathToString*>(operands_.At(0)) : nullptr;
+  if (context && text && text->ReadsNode()) return text->EvaluateNodeTextLength(context, first);
   operands_.EvaluateAll(context, first);
   return operands_.Length(context, 0);
 }

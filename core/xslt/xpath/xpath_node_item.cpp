@@ -331,6 +331,17 @@ void XPathNodeItem::AppendQualifiedName(TextBuffer* buffer) const {
   if (name->Local()) buffer->AppendOrRaise(name->Local());
 }
 
+int32_t XPathNodeItem::StringValueLength(TextBuffer* scratch) const {
+  if (kind_ == XPATH_NODE_ROOT || kind_ == XPATH_NODE_ELEMENT) {
+    int32_t length = 0;
+    RaiseIfError(tree_->GetStringValueLength(&length, node_, scratch));
+    return length;
+  }
+  TextBuffer text;
+  AppendStringValue(&text, scratch);
+  return text.Length();
+}
+
 void XPathNodeItem::AppendStringValue(TextBuffer* buffer, TextBuffer* shared) const {
   TextBuffer own;
   TextBuffer& scratch = shared ? *shared : own;
