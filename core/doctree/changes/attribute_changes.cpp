@@ -86,17 +86,26 @@ bool SameText(const uni_char* old_text, const uni_char* text, int32_t length) no
 }
 
 // An id or name change moves the element between the keys of the
-// document's index: the old texts are kept before the change.
+// document's index, and so does any change of its ID value once the index
+// keeps those: the old texts are kept before the change.
 class NamedIndexUpdate {
  public:
   NamedIndexUpdate(const DocumentContext& context, MarkupNode* element, int32_t code) noexcept {
-    if (code != HTML_ATTRIBUTE_ID && code != HTML_ATTRIBUTE_NAME) return;
     NamedElementIndex* index = context.state ? context.state->NamedElements() : nullptr;
     if (!index || !index->Exists() || !element->IsInDocument()) return;
+    // Any attribute may be an ID by its declaration.
+    if (index->HasIdValues()) {
+      index_ = index;
+      element_ = element;
+      by_value_ = true;
+      ok_ = Keep(element->GetIdValue(), &old_value_);
+    }
+    if (code != HTML_ATTRIBUTE_ID && code != HTML_ATTRIBUTE_NAME) return;
     index_ = index;
     element_ = element;
+    names_ = true;
     TextBuffer buffer;
-    ok_ = Keep(ElementId(element, &buffer), &old_id_);
+    ok_ = Keep(ElementId(element, &buffer), &old_id_) && ok_;
     buffer.Clear();
     ok_ = Keep(ElementName(element, &buffer), &old_name_) && ok_;
   }
@@ -110,7 +119,8 @@ class NamedIndexUpdate {
       index_->Drop();
       return;
     }
-    index_->UpdateNamedElement(element_, old_id_.get(), old_name_.get()).Ignore();
+    if (names_) index_->UpdateNamedElement(element_, old_id_.get(), old_name_.get()).Ignore();
+    if (by_value_) index_->UpdateIdValue(element_, old_value_.get()).Ignore();
   }
 
  private:
@@ -127,6 +137,9 @@ class NamedIndexUpdate {
   MarkupNode* element_ = nullptr;
   Own<uni_char[]> old_id_;
   Own<uni_char[]> old_name_;
+  Own<uni_char[]> old_value_;
+  bool names_ = false;
+  bool by_value_ = false;
   bool ok_ = true;
 };
 

@@ -221,6 +221,11 @@ class MarkupDocument : public AttrValueObject,
                             const uni_char* text, bool match_id, bool match_name) noexcept {
     return named_elements_.FindNamedElements(out, ancestor, text, match_id, match_name);
   }
+  // The first element whose ID value (xml:id, a DTD's ID, HTML's id) is
+  // the text, by the index.
+  Status FindElementByIdValue(MarkupNode** out, const uni_char* text) noexcept {
+    return named_elements_.FindElementByIdValue(out, text);
+  }
 
   // Look-ups (element_lookups.cpp); null without a root. Provisional
   // elements are found once committed.

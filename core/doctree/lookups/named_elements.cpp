@@ -148,22 +148,94 @@ MarkupNode* NamedElementIterator::Next() noexcept {
   return nullptr;
 }
 
+namespace {
+
+Status AddUnder(NamedElementTable* table, const uni_char* key, MarkupNode* element,
+                bool created_now) noexcept {
+  NamedElementEntry* entry = table->Find(key);
+  if (entry) return entry->Add(element, created_now) ? STATUS_OK : STATUS_NO_MEMORY;
+  Own<NamedElementEntry> made = MakeOwn<NamedElementEntry>();
+  if (!made || !made->SetKey(key) || !made->Add(element, created_now)) return STATUS_NO_MEMORY;
+  RETURN_IF_ERROR(table->Add(made->Key(), made.get()));
+  made.release();
+  return STATUS_OK;
+}
+
+// Drops an emptied entry; false when the entry could not shrink.
+bool RemoveUnder(NamedElementTable* table, const uni_char* key,
+                 const MarkupNode* element) noexcept {
+  NamedElementEntry* entry = table->Find(key);
+  if (!entry) return true;
+  if (!entry->Remove(element)) return false;
+  if (entry->Count() == 0) {
+    void* data = nullptr;
+    if (table->Remove(entry->Key(), &data) == STATUS_OK)
+      delete static_cast<NamedElementEntry*>(data);
+  }
+  return true;
+}
+
+}  // namespace
+
+Status NamedElementIndex::AddIdValue(MarkupNode* element, bool created_now) noexcept {
+  if (!ids_ || !IsIndexed(element)) return STATUS_OK;
+  const uni_char* value = element->GetIdValue();
+  if (!value || !*value) return STATUS_OK;
+  if (AddUnder(ids_.get(), value, element, created_now) != STATUS_OK) {
+    ids_.reset();
+    return STATUS_NO_MEMORY;
+  }
+  return STATUS_OK;
+}
+
+void NamedElementIndex::RemoveIdValue(const uni_char* key, const MarkupNode* element) noexcept {
+  if (ids_ && key && !RemoveUnder(ids_.get(), key, element)) ids_.reset();
+}
+
+Status NamedElementIndex::BuildIdValues() noexcept {
+  ids_ = MakeOwn<NamedElementTable>();
+  if (!ids_) return STATUS_NO_MEMORY;
+  for (TreeNode* walk = root_ ? root_->FirstChild() : nullptr; walk; walk = walk->Next()) {
+    MarkupNode* node = static_cast<MarkupNode*>(walk);
+    if (node->Origin() == NODE_ORIGIN_LAYOUT) continue;
+    RETURN_IF_ERROR(AddIdValue(node, true));
+  }
+  return STATUS_OK;
+}
+
+Status NamedElementIndex::UpdateIdValue(MarkupNode* element, const uni_char* old_value) noexcept {
+  if (!ids_ || !IsIndexed(element)) return STATUS_OK;
+  const uni_char* value = element->GetIdValue();
+  if (old_value && value && SameText(old_value, value)) return STATUS_OK;
+  RemoveIdValue(old_value, element);
+  return ids_ ? AddIdValue(element, false) : STATUS_NO_MEMORY;
+}
+
+Status NamedElementIndex::FindElementByIdValue(MarkupNode** out, const uni_char* text) noexcept {
+  *out = nullptr;
+  if (!ids_) RETURN_IF_ERROR(BuildIdValues());
+  const NamedElementEntry* entry = text && *text ? ids_->Find(text) : nullptr;
+  for (int32_t i = 0; entry && i < entry->Count(); ++i) {
+    // The entries are kept up to date; a node unlinked past the document's
+    // hooks is still told apart by its top.
+    MarkupNode* element = entry->At(i);
+    const TreeNode* top = element;
+    while (top->Parent()) top = top->Parent();
+    if (top == root_ && SameText(element->GetIdValue(), text)) {
+      *out = element;
+      return STATUS_OK;
+    }
+  }
+  return STATUS_OK;
+}
+
 Status NamedElementIndex::AddOne(MarkupNode* element, bool created_now) noexcept {
   if (!IsIndexed(element)) return STATUS_OK;
   TextBuffer id_buffer, name_buffer;
   const uni_char* id = ElementId(element, &id_buffer);
   const uni_char* name = ElementName(element, &name_buffer);
   for (const uni_char* key : {id, SameText(id, name) ? nullptr : name}) {
-    if (!key) continue;
-    NamedElementEntry* entry = table_->Find(key);
-    if (!entry) {
-      Own<NamedElementEntry> made = MakeOwn<NamedElementEntry>();
-      if (!made || !made->SetKey(key) || !made->Add(element, created_now)) return STATUS_NO_MEMORY;
-      RETURN_IF_ERROR(table_->Add(made->Key(), made.get()));
-      made.release();
-      continue;
-    }
-    if (!entry->Add(element, created_now)) return STATUS_NO_MEMORY;
+    if (key) RETURN_IF_ERROR(AddUnder(table_.get(), key, element, created_now));
   }
   return STATUS_OK;
 }
@@ -183,48 +255,44 @@ Status NamedElementIndex::Build() noexcept {
 }
 
 Status NamedElementIndex::AddNames(MarkupNode* node, bool whole_subtree, bool create) noexcept {
-  if (!table_) {
-    if (!create) return STATUS_OK;
-    return Build();
-  }
+  // A table built now has the node already.
+  const bool built_now = !table_ && create;
+  Status status = built_now ? Build() : STATUS_OK;
+  if (!table_ && !ids_) return status;
   const TreeNode* end = whole_subtree ? node->NextAfterSubtree() : node->Next();
-  for (TreeNode* walk = node; walk && walk != end; walk = walk->Next()) {
+  for (TreeNode* walk = node; walk && walk != end && (table_ || ids_); walk = walk->Next()) {
     MarkupNode* each = static_cast<MarkupNode*>(walk);
     if (whole_subtree && each->Origin() == NODE_ORIGIN_LAYOUT) continue;
-    if (AddOne(each, false) != STATUS_OK) {
+    if (table_ && !built_now && AddOne(each, false) != STATUS_OK) {
       table_.reset();
-      return STATUS_NO_MEMORY;
+      status = STATUS_NO_MEMORY;
     }
+    if (AddIdValue(each, false) != STATUS_OK) status = STATUS_NO_MEMORY;
   }
-  return STATUS_OK;
+  return status;
 }
 
 void NamedElementIndex::RemoveFrom(const uni_char* key, const MarkupNode* element) noexcept {
-  NamedElementEntry* entry = table_->Find(key);
-  if (!entry) return;
-  if (!entry->Remove(element)) {
-    table_.reset();
-    return;
-  }
-  if (entry->Count() == 0) {
-    void* data = nullptr;
-    if (table_->Remove(entry->Key(), &data) == STATUS_OK) delete static_cast<NamedElementEntry*>(data);
-  }
+  if (!RemoveUnder(table_.get(), key, element)) table_.reset();
 }
 
 Status NamedElementIndex::RemoveNames(MarkupNode* node, bool whole_subtree) noexcept {
-  if (!table_) return STATUS_OK;
+  if (!table_ && !ids_) return STATUS_OK;
+  const bool had_table = table_ != nullptr;
+  const bool had_ids = ids_ != nullptr;
   const TreeNode* end = whole_subtree ? node->NextAfterSubtree() : node->Next();
-  for (TreeNode* walk = node; walk && walk != end && table_; walk = walk->Next()) {
+  for (TreeNode* walk = node; walk && walk != end && (table_ || ids_); walk = walk->Next()) {
     const MarkupNode* each = static_cast<const MarkupNode*>(walk);
     if (!IsIndexed(each)) continue;
+    RemoveIdValue(each->GetIdValue(), each);
+    if (!table_) continue;
     TextBuffer id_buffer, name_buffer;
     const uni_char* id = ElementId(each, &id_buffer);
     const uni_char* name = ElementName(each, &name_buffer);
     if (id) RemoveFrom(id, each);
     if (name && table_) RemoveFrom(name, each);
   }
-  return table_ ? STATUS_OK : STATUS_NO_MEMORY;
+  return (had_table && !table_) || (had_ids && !ids_) ? STATUS_NO_MEMORY : STATUS_OK;
 }
 
 Status NamedElementIndex::UpdateNamedElement(MarkupNode* element, const uni_char* old_id,

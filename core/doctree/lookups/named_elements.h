@@ -74,10 +74,14 @@ class NamedElementIndex {
   void SetRoot(const MarkupNode* root) noexcept {
     root_ = root;
     table_.reset();
+    ids_.reset();
   }
-  bool Exists() const noexcept { return table_ != nullptr; }
+  bool Exists() const noexcept { return table_ != nullptr || ids_ != nullptr; }
   // Forgets every entry: the next query builds the index again.
-  void Drop() noexcept { table_.reset(); }
+  void Drop() noexcept {
+    table_.reset();
+    ids_.reset();
+  }
 
   // The node (or every non-generated node of its subtree) under its id and
   // name; without an index nothing unless create. STATUS_NO_MEMORY deletes
@@ -89,6 +93,17 @@ class NamedElementIndex {
   // After a rename: the element out of the entries of its old id and name
   // (null: unchanged), then under its present ones.
   Status UpdateNamedElement(MarkupNode* element, const uni_char* old_id, const uni_char* old_name) noexcept;
+  // Whether the elements are also kept by the values of their ID
+  // attributes (MarkupNode::GetIdValue: xml:id, those a DTD declares of
+  // type ID, HTML's id).
+  bool HasIdValues() const noexcept { return ids_ != nullptr; }
+  // After any attribute change: the element out of the entry of its old ID
+  // value (null: none), then under its present one.
+  Status UpdateIdValue(MarkupNode* element, const uni_char* old_value) noexcept;
+  // The first element in document order whose ID value is the text, or
+  // null; the keys by ID value are built on first use. STATUS_NO_MEMORY
+  // drops them (the next query builds them again).
+  Status FindElementByIdValue(MarkupNode** out, const uni_char* text) noexcept;
   // Builds the index when there is none (failure: -1); 0 when the text is
   // no key; else the number of elements the iterator will deliver.
   int32_t FindNamedElements(NamedElementIterator* out, const MarkupNode* ancestor, const uni_char* text,
@@ -96,11 +111,16 @@ class NamedElementIndex {
 
  private:
   Status AddOne(MarkupNode* element, bool created_now) noexcept;
+  Status AddIdValue(MarkupNode* element, bool created_now) noexcept;
   void RemoveFrom(const uni_char* key, const MarkupNode* element) noexcept;
+  void RemoveIdValue(const uni_char* key, const MarkupNode* element) noexcept;
   Status Build() noexcept;
+  Status BuildIdValues() noexcept;
 
   const MarkupNode* root_;
   Own<NamedElementTable> table_;
+  // By ID value; built apart, as only some callers ask by it.
+  Own<NamedElementTable> ids_;
 };
 
 class TextBuffer;

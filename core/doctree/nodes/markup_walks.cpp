@@ -306,8 +306,13 @@ int32_t MarkupNode::GetOwnTextLength() const noexcept {
 }
 
 const uni_char* MarkupNode::GetStoredTagName() const noexcept {
-  int32_t index =
-      FindAttributeIndex(ATTR_PRIVATE_ELEMENT_NAME, nullptr, ATTR_GROUP_MARKUP, false, true, false);
+  // The builders put the name entry first; name tests ask for it per node.
+  const AttrEntry* first = SlotCount() > 0 ? Slots() : nullptr;
+  const bool leads = first && first->IsSpecial() && first->Code() == ATTR_PRIVATE_ELEMENT_NAME &&
+                     first->Namespace() == ATTR_GROUP_MARKUP;
+  int32_t index = leads ? 0
+                        : FindAttributeIndex(ATTR_PRIVATE_ELEMENT_NAME, nullptr, ATTR_GROUP_MARKUP,
+                                             false, true, false);
   if (index < 0) return nullptr;
   const AttrEntry& entry = Slots()[index];
   if (entry.Kind() != ATTR_VALUE_OBJECT || !entry.value) return nullptr;

@@ -20,7 +20,34 @@ namespace {
 
 bool Same(const uni_char* a, const uni_char* b) noexcept {
   if (a == b) return true;
-  return a && b && std::u16string_view(a) == std::u16string_view(b);
+  if (!a || !b) return false;
+  // One pass, no lengths: most names differ in their first characters.
+  while (*a && *a == *b) ++a, ++b;
+  return *a == *b;
+}
+
+// The next node after this one in document order that is not generated,
+// staying below top (null: the whole tree). The links are followed here, in
+// one loop, as a descendant walk asks for every node.
+MarkupNode* NextBelow(const TreeNode* node, const TreeNode* top) noexcept {
+  for (;;) {
+    const TreeNode* next = node->FirstChild();
+    for (const TreeNode* up = node; !next; up = up->Parent()) {
+      if (up == top) return nullptr;
+      next = up->NextSibling();
+      if (!next && !up->Parent()) return nullptr;
+    }
+    auto* found = static_cast<MarkupNode*>(const_cast<TreeNode*>(next));
+    // The sibling comes after the subtree: asked for now, it arrives while
+    // the subtree is walked.
+    if (const TreeNode* sibling = next->NextSibling()) {
+      // Its links and its type word may lie in two lines.
+      __builtin_prefetch(sibling);
+      __builtin_prefetch(reinterpret_cast<const char*>(sibling) + sizeof(TreeNode) + 16);
+    }
+    if (found->Origin() < NODE_ORIGIN_DEFERRED_EVENTS) return found;
+    node = next;
+  }
 }
 
 bool SameIgnoringCase(const uni_char* a, const uni_char* b) noexcept {
@@ -244,12 +271,12 @@ XmlTreeNode DocTreeXmlView::GetNextInDocument(XmlTreeNode node) noexcept {
 
 XmlTreeNode DocTreeXmlView::GetNextDescendant(XmlTreeNode handle, XmlTreeNode top_handle) noexcept {
   MarkupNode* top = As(top_handle);
-  MarkupNode* end = top == root_ ? nullptr : top->NextAfterSubtreeNonGenerated();
-  auto next = [this, end](MarkupNode* at) -> MarkupNode* {
-    MarkupNode* following = NextOf(at);
-    return following == end ? nullptr : following;
-  };
-  return Walk(next(As(handle)), next);
+  MarkupNode* node = As(handle);
+  const TreeNode* bound = top == root_ ? nullptr : top;
+  auto next = [bound](MarkupNode* at) { return NextBelow(at, bound); };
+  // The fake root's one child is not linked to it.
+  if (IsRootWithoutChildren(node)) return node == &fake_root_ ? Walk(document_element_, next) : 0;
+  return Walk(next(node), next);
 }
 
 XmlTreeNode DocTreeXmlView::GetFollowing(XmlTreeNode node) noexcept {
@@ -513,13 +540,45 @@ Status DocTreeXmlView::GetStringValue(const uni_char** text, XmlTreeNode handle,
   if (node->Type() != NODE_TYPE_ROOT && !node->IsElement()) return STATUS_OK;
   scratch->Clear();
   RETURN_IF_ERROR(scratch->Append(u"", 0));
-  MarkupNode* end = NextAfterSubtreeOf(node);
-  for (MarkupNode* walk = NextOf(node); walk && walk != end; walk = NextOf(walk)) {
-    if (walk->IsText()) {
-      if (const uni_char* data = walk->GetTextData()) RETURN_IF_ERROR(scratch->Append(data));
+  // A whole document's text is long: fewer, larger steps of growth.
+  const bool doubling = scratch->SetDoublingGrowth(true);
+  const TreeNode* bound = node == root_ ? nullptr : node;
+  MarkupNode* walk = !IsRootWithoutChildren(node) ? NextBelow(node, bound)
+                     : node == &fake_root_        ? document_element_
+                                                  : nullptr;
+  for (; walk; walk = NextBelow(walk, bound)) {
+    if (!walk->IsText()) continue;
+    const uni_char* data = walk->GetTextData();
+    // The text's own length: it need not be measured again.
+    const Status status = data ? scratch->Append(data, walk->GetOwnTextLength()) : STATUS_OK;
+    if (status != STATUS_OK) {
+      scratch->SetDoublingGrowth(doubling);
+      return status;
     }
   }
+  scratch->SetDoublingGrowth(doubling);
   *text = scratch->CStr();
+  return STATUS_OK;
+}
+
+Status DocTreeXmlView::GetStringValueLength(int32_t* length, XmlTreeNode handle,
+                                            TextBuffer* scratch) noexcept {
+  MarkupNode* node = As(handle);
+  if (IsTextish(node) || (node->Type() != NODE_TYPE_ROOT && !node->IsElement()))
+    return XmlTreeView::GetStringValueLength(length, handle, scratch);
+  // The lengths the value would be built from, without building it; past
+  // what a text can hold, as the building would fail.
+  *length = 0;
+  int64_t total = 0;
+  const TreeNode* bound = node == root_ ? nullptr : node;
+  MarkupNode* walk = !IsRootWithoutChildren(node) ? NextBelow(node, bound)
+                     : node == &fake_root_        ? document_element_
+                                                  : nullptr;
+  for (; walk; walk = NextBelow(walk, bound)) {
+    if (walk->IsText() && walk->GetTextData()) total += walk->GetOwnTextLength();
+    if (total > INT32_MAX - TextBuffer::GROWTH_UNITS - 1) return STATUS_NO_MEMORY;
+  }
+  *length = static_cast<int32_t>(total);
   return STATUS_OK;
 }
 
@@ -714,31 +773,12 @@ int32_t DocTreeXmlView::IndexOfNamespace(XmlTreeNode element, const uni_char* ur
 // Identity and document.
 
 Status DocTreeXmlView::GetElementById(XmlTreeNode* out, const uni_char* id) noexcept {
-  *out = 0;
-  if (!id) return STATUS_OK;
-  if (document_ && root_ == document_->Root()) {
-    NamedElementIterator found;
-    const int32_t count = document_->FindNamedElements(&found, nullptr, id, true, false);
-    if (count < 0) return STATUS_NO_MEMORY;
-    if (count > 0) {
-      *out = NodeFor(found.Next());
-      return STATUS_OK;
-    }
-    // The index keys the id attribute only; an XML document's IDs may also
-    // be xml:id or attributes its DTD declares of type ID.
-    if (!document_->IsXmlDocument()) return STATUS_OK;
-  }
-  for (MarkupNode* walk = NextOf(root_); walk; walk = NextOf(walk)) {
-    if (walk->IsElement() && Same(walk->GetIdValue(), id)) {
-      *out = NodeFor(walk);
-      return STATUS_OK;
-    }
-  }
-  return STATUS_OK;
+  return GetElementsById(out, &id, 1);
 }
 
 Status DocTreeXmlView::GetElementsById(XmlTreeNode* nodes, const uni_char* const* ids, int32_t count) noexcept {
   const bool indexed = document_ && root_ == document_->Root();
+  const bool xml = !document_ || document_->IsXmlDocument();
   int32_t missing = 0;
   for (int32_t i = 0; i < count; ++i) {
     nodes[i] = 0;
@@ -751,12 +791,17 @@ Status DocTreeXmlView::GetElementsById(XmlTreeNode* nodes, const uni_char* const
         nodes[i] = NodeFor(found.Next());
         continue;
       }
+      // The id attribute is keyed apart; an XML document's IDs may also be
+      // xml:id or attributes its DTD declares of type ID.
+      if (!xml) continue;
+      MarkupNode* element = nullptr;
+      RETURN_IF_ERROR(document_->FindElementByIdValue(&element, ids[i]));
+      nodes[i] = NodeFor(element);
+      continue;
     }
     ++missing;
   }
-  // As one look-up does: the rest by the IDs of an XML document, in one
-  // walk for them all.
-  if (indexed && !document_->IsXmlDocument()) return STATUS_OK;
+  // A tree outside the document: one walk for all of them.
   for (MarkupNode* walk = NextOf(root_); walk && missing > 0; walk = NextOf(walk)) {
     if (!walk->IsElement()) continue;
     const uni_char* value = walk->GetIdValue();

@@ -90,6 +90,8 @@ class DocTreeXmlView final : public XmlTreeView {
                                TextBuffer* scratch) noexcept override;
   [[nodiscard]] Status GetStringValue(const uni_char** text, XmlTreeNode node,
                                       TextBuffer* scratch) noexcept override;
+  [[nodiscard]] Status GetStringValueLength(int32_t* length, XmlTreeNode node,
+                                            TextBuffer* scratch) noexcept override;
   [[nodiscard]] Status GetElementById(XmlTreeNode* node, const uni_char* id) noexcept override;
   [[nodiscard]] Status GetElementsById(XmlTreeNode* nodes, const uni_char* const* ids,
                                        int32_t count) noexcept override;

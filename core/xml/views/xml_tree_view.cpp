@@ -109,6 +109,14 @@ Status XmlTreeView::GetStringValue(const uni_char** text, XmlTreeNode node, Text
   }
   return navigator_->GetStringValue(text, node, scratch);
 }
+Status XmlTreeView::GetStringValueLength(int32_t* length, XmlTreeNode node,
+                                         TextBuffer* scratch) noexcept {
+  *length = 0;
+  const uni_char* text = nullptr;
+  RETURN_IF_ERROR(GetStringValue(&text, node, scratch));
+  while (text && text[*length]) ++*length;
+  return STATUS_OK;
+}
 Status XmlTreeView::GetElementById(XmlTreeNode* node, const uni_char* id) noexcept {
   if (!navigator_) {
     *node = 0;

@@ -131,6 +131,10 @@ class XmlTreeView {
   // All descendant text of a root or element, never null.
   [[nodiscard]] virtual Status GetStringValue(const uni_char** text, XmlTreeNode node,
                                               TextBuffer* scratch) noexcept;
+  // The length of that value in UTF-16 units, which a view may count
+  // without building the text.
+  [[nodiscard]] virtual Status GetStringValueLength(int32_t* length, XmlTreeNode node,
+                                                    TextBuffer* scratch) noexcept;
   // The first element in document order whose ID is the text, or 0.
   [[nodiscard]] virtual Status GetElementById(XmlTreeNode* node, const uni_char* id) noexcept;
   // The same for each of count texts (null ones find nothing), so that a

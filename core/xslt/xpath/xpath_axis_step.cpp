@@ -97,16 +97,20 @@ int32_t XPathStartNode::Reset(XPathEvalFrame* context, bool skip_origin) {
   return 0;
 }
 
+void XPathStartNode::StartIn(XPathEvalFrame* context, XPathNodeItem* out) const {
+  const XPathNodeItem* from = context->node;
+  if (root_) {
+    out->SetNode(from->Tree(), from->Tree()->GetRoot(from->Node()));
+  } else {
+    out->CopyFrom(*from);
+  }
+}
+
 XPathNodeItem* XPathStartNode::Next(XPathEvalFrame* context) {
   context->state->CountStep();
   if (context->Integer(done_)) return nullptr;
   XPathNodeItem& item = context->Item(item_);
-  const XPathNodeItem* from = context->node;
-  if (root_) {
-    item.SetNode(from->Tree(), from->Tree()->GetRoot(from->Node()));
-  } else {
-    item.CopyFrom(*from);
-  }
+  StartIn(context, &item);
   XPathPositionRecord& record = context->Position(position_);
   record.position = context->position;
   record.size = context->size;
@@ -185,6 +189,23 @@ bool XPathAxisStep::TestNode(XPathNodeItem* item) {
   if (!test_.flags) return true;
   if (IsAttributeOrNamespace(*item)) return false;
   return test_.TestNode(item->Tree(), item->Node());
+}
+
+bool XPathAxisStep::WalksFromStart() const noexcept {
+  if (!IsDescendantAxis(axis_) || boundaries_ || skip_subtrees_ || reverse_) return false;
+  if (!input_ || input_->FamilyKind() != XPATH_CHAIN_START) return false;
+  if (!(test_.flags & XPathStepTest::KIND)) return false;
+  return test_.kind_code != XML_TREE_TEXT && test_.kind_code != XML_TREE_CDATA &&
+         test_.kind_code != XML_TREE_DOCTYPE;
+}
+
+bool XPathAxisStep::DirectStart(XPathEvalFrame* context, XPathNodeItem* out) const {
+  static_cast<const XPathStartNode*>(input_)->StartIn(context, out);
+  return !IsAttributeOrNamespace(*out);
+}
+
+bool XPathAxisStep::DirectStartPasses(const XPathNodeItem& start) {
+  return axis_ == XPATH_AXIS_DESCENDANT_OR_SELF && test_.TestNode(start.Tree(), start.Node());
 }
 
 bool XPathAxisStep::IsRunContinuation(XmlTreeView* tree, XmlTreeNode node) {
@@ -351,7 +372,14 @@ XPathNodeItem* XPathAxisStep::NextFromOrigin(XPathEvalFrame* context) {
   }
   test_.Apply(tree);
   XmlTreeNode candidate = Move(context, tree, from, first);
-  while (candidate && IsRunContinuation(tree, candidate)) candidate = Move(context, tree, candidate, false);
+  // Only text runs and doctypes are passed over; a kind test that lets
+  // neither through needs no look at the candidates.
+  const bool kind_test = (test_.flags & XPathStepTest::KIND) != 0;
+  const bool may_continue_run = !kind_test || test_.kind_code == XML_TREE_TEXT ||
+                                test_.kind_code == XML_TREE_CDATA ||
+                                test_.kind_code == XML_TREE_DOCTYPE;
+  while (may_continue_run && candidate && IsRunContinuation(tree, candidate))
+    candidate = Move(context, tree, candidate, false);
   tree->ClearFilters();
   if (!candidate) return nullptr;
   current.SetNode(tree, candidate);

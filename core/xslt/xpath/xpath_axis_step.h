@@ -75,6 +75,8 @@ class XPathStartNode final : public XPathNodeProducer {
   XPathNodeProducer* FindInChain(int32_t kind, bool include_self) noexcept override;
   bool IsRoot() const noexcept { return root_; }
   int32_t RecordSlot() const noexcept override { return static_cast<int32_t>(position_); }
+  // The node Next gives in the frame, without slots.
+  void StartIn(XPathEvalFrame* context, XPathNodeItem* out) const;
 
  private:
   bool root_;
@@ -100,6 +102,17 @@ class XPathAxisStep : public XPathChainLink {
   bool ChainSpoilsOrder(bool* order_only) const noexcept;
 
   XPathAxis Axis() const noexcept { return axis_; }
+  // A descendant step straight over the start of its path, its whole test
+  // merged into the view's filters and none that lets text runs or doctypes
+  // through: its nodes are exactly the view's descendant walk from the
+  // start node, which a caller may run without the step's items.
+  bool WalksFromStart() const noexcept;
+  // The start node of such a step in the frame: false when it is not a node
+  // of a tree (an attribute or namespace node), which the step itself walks.
+  bool DirectStart(XPathEvalFrame* context, XPathNodeItem* out) const;
+  // Whether the start node itself is among the step's nodes.
+  bool DirectStartPasses(const XPathNodeItem& start);
+
   XPathStepTest& Test() noexcept { return test_; }
   bool Reversed() const noexcept { return reverse_; }
   bool SkipsSubtrees() const noexcept { return skip_subtrees_; }

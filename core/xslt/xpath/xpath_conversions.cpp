@@ -431,6 +431,16 @@ Own<XPathExprNode> XPathToString::Make(XPathCompileContext* context, Own<XPathEx
   return made;
 }
 
+int32_t XPathToString::EvaluateNodeTextLength(XPathEvalFrame* context, bool first) {
+  XPathNodeItem* item = FirstNode(context, first);
+  if (!item) return 0;
+  auto release = OnRaise([&] { item->Release(context); });
+  const int32_t length = item->StringValueLength(&context->state->Scratch());
+  release.Pop();
+  item->Release(context);
+  return length;
+}
+
 const uni_char* XPathToString::EvaluateString(XPathEvalFrame* context, bool first, TextBuffer* buffer) {
   if (IsNodeInput()) return NodeText(context, FirstNode(context, first), buffer);
   switch (input_kind_) {

@@ -103,4 +103,9 @@ class XPathToString final : public XPathConversion {
       : XPathConversion(context, std::move(input), XPATH_KIND_STRING, XPATH_EXPR_STRING) {}
   int32_t ResultKind() const noexcept override { return XPATH_KIND_STRING; }
   const uni_char* EvaluateString(XPathEvalFrame* context, bool first, TextBuffer* buffer) override;
+  // Whether the text is a node's string value, whose length can be had
+  // without the text.
+  bool ReadsNode() const noexcept { return IsNodeInput(); }
+  // For such an input: the length of the text EvaluateString would give.
+  int32_t EvaluateNodeTextLength(XPathEvalFrame* context, bool first);
 };

@@ -41,7 +41,8 @@ XPathFnCount::XPathFnCount(XPathCompileContext* context, bool is_sum,
       progress_(context->Reserve(XPATH_SLOT_INTEGER)),
       count_(context->Reserve(XPATH_SLOT_INTEGER)),
       sum_(context->Reserve(XPATH_SLOT_NUMBER)),
-      text_(context->Reserve(XPATH_SLOT_TEXT)) {}
+      text_(context->Reserve(XPATH_SLOT_TEXT)),
+      at_(context->Reserve(XPATH_SLOT_ITEM)) {}
 
 uint32_t XPathFnCount::GetFlags() const noexcept {
   const uint32_t produced = producer_->GetFlags();
@@ -62,18 +63,82 @@ double XPathFnCount::EvaluateNumber(XPathEvalFrame* context, bool first) {
     sum = 0;
     progress = 1;
   }
+  if (producer_->FamilyKind() == XPATH_CHAIN_AXIS_STEP) {
+    auto* step = static_cast<XPathAxisStep*>(producer_.get());
+    XPathNodeItem start;
+    if (step->WalksFromStart() && step->DirectStart(context, &start))
+      return EvaluateWalk(context, step, start);
+  }
   while (XPathNodeItem* item = producer_->Next(context)) {
     if (is_sum_) {
-      TextBuffer& text = context->Text(text_);
-      text.Clear();
       auto release = OnRaise([&] { item->Release(context); });
-      item->AppendStringValue(&text);
-      release.Pop();
-      sum += XPathStringToNumber(text.CStr(), text.Length());
+      sum += NumberOf(context, *item);
     }
     item->Release(context);
     ++count;
   }
+  progress = 0;
+  producer_->Reset(context, false);
+  return is_sum_ ? sum : count;
+}
+
+double XPathFnCount::NumberOf(XPathEvalFrame* context, const XPathNodeItem& item) {
+  TextBuffer& text = context->Text(text_);
+  text.Clear();
+  item.AppendStringValue(&text);
+  return XPathStringToNumber(text.CStr(), text.Length());
+}
+
+double XPathFnCount::EvaluateWalk(XPathEvalFrame* context, XPathAxisStep* step,
+                                  const XPathNodeItem& start) {
+  uint32_t& progress = context->Integer(progress_);
+  uint32_t& count = context->Integer(count_);
+  double& sum = context->Number(sum_);
+  XPathNodeItem& at = context->Item(at_);
+  XmlTreeView* tree = start.Tree();
+  // Progress 2: the nodes up to the one in the slot are taken. Nothing is
+  // counted before all that can raise for a node is done.
+  if (progress == 1) {
+    const bool passes = step->DirectStartPasses(start);
+    const double value = passes && is_sum_ ? NumberOf(context, start) : 0;
+    at.SetNode(tree, start.Node());
+    progress = 2;
+    if (passes) {
+      ++count;
+      sum += value;
+    }
+  }
+  XPathStepTest& test = step->Test();
+  if (!is_sum_) {
+    // Only the budget can raise between the nodes, with the filters on.
+    auto clear = OnRaise([&] { tree->ClearFilters(); });
+    test.Apply(tree);
+    for (XmlTreeNode next = tree->GetNextDescendant(at.Node(), start.Node()); next;
+         next = tree->GetNextDescendant(next, start.Node())) {
+      context->state->CountStep();
+      at.SetNode(tree, next);
+      ++count;
+      context->state->SpendStep();
+    }
+    tree->ClearFilters();
+  } else {
+    // A string value is read from the whole tree, without the filters.
+    for (;;) {
+      context->state->CountStep();
+      test.Apply(tree);
+      const XmlTreeNode next = tree->GetNextDescendant(at.Node(), start.Node());
+      tree->ClearFilters();
+      if (!next) break;
+      XPathNodeItem item;
+      item.SetNode(tree, next);
+      const double value = NumberOf(context, item);
+      at.SetNode(tree, next);
+      ++count;
+      sum += value;
+      context->state->SpendStep();
+    }
+  }
+  at.Clear();
   progress = 0;
   producer_->Reset(context, false);
   return is_sum_ ? sum : count;
@@ -515,6 +580,9 @@ const uni_char* XPathFnSubstring::EvaluateString(XPathEvalFrame* context, bool f
 }
 
 double XPathFnStringLength::EvaluateNumber(XPathEvalFrame* context, bool first) {
+  // A node's string value is counted, not built.
+  auto* text = operands_.Count() == 1 ? dynamic_cast<XPathToString*>(operands_.At(0)) : nullptr;
+  if (context && text && text->ReadsNode()) return text->EvaluateNodeTextLength(context, first);
   operands_.EvaluateAll(context, first);
   return operands_.Length(context, 0);
 }

@@ -27,6 +27,8 @@ class XPathFnPosition final : public XPathExprNode {
   bool is_last_;
 };
 
+class XPathAxisStep;
+
 // count() and sum() over a producer without duplicates.
 class XPathFnCount final : public XPathExprNode {
  public:
@@ -36,12 +38,18 @@ class XPathFnCount final : public XPathExprNode {
   double EvaluateNumber(XPathEvalFrame* context, bool first) override;
 
  private:
+  // Over a step whose nodes are the view's own walk: the walk without the
+  // step's items, the last node taken waiting in its slot.
+  double EvaluateWalk(XPathEvalFrame* context, XPathAxisStep* step, const XPathNodeItem& start);
+  double NumberOf(XPathEvalFrame* context, const XPathNodeItem& item);
+
   bool is_sum_;
   Own<XPathNodeProducer> producer_;
   uint32_t progress_;
   uint32_t count_;
   uint32_t sum_;
   uint32_t text_;
+  uint32_t at_;
 };
 
 // id(): the elements whose IDs are the tokens of its strings, in token

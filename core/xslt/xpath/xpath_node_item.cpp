@@ -331,6 +331,17 @@ void XPathNodeItem::AppendQualifiedName(TextBuffer* buffer) const {
   if (name->Local()) buffer->AppendOrRaise(name->Local());
 }
 
+int32_t XPathNodeItem::StringValueLength(TextBuffer* scratch) const {
+  if (kind_ == XPATH_NODE_ROOT || kind_ == XPATH_NODE_ELEMENT) {
+    int32_t length = 0;
+    RaiseIfError(tree_->GetStringValueLength(&length, node_, scratch));
+    return length;
+  }
+  TextBuffer text;
+  AppendStringValue(&text, scratch);
+  return text.Length();
+}
+
 void XPathNodeItem::AppendStringValue(TextBuffer* buffer, TextBuffer* shared) const {
   TextBuffer own;
   TextBuffer& scratch = shared ? *shared : own;
@@ -338,6 +349,16 @@ void XPathNodeItem::AppendStringValue(TextBuffer* buffer, TextBuffer* shared) co
   switch (kind_) {
     case XPATH_NODE_ROOT:
     case XPATH_NODE_ELEMENT:
+      // Into an empty buffer the view writes the value itself: a whole
+      // document's text is not built twice.
+      if (buffer->Length() == 0) {
+        RaiseIfError(tree_->GetStringValue(&text, node_, buffer));
+        if (text != buffer->CStr()) {
+          buffer->Clear();
+          if (text) buffer->AppendOrRaise(text);
+        }
+        break;
+      }
       RaiseIfError(tree_->GetStringValue(&text, node_, &scratch));
       if (text) buffer->AppendOrRaise(text);
       break;

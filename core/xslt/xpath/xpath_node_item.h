@@ -98,6 +98,9 @@ class XPathNodeItem {
   void AppendStringValue(TextBuffer* buffer, TextBuffer* scratch = nullptr) const;
   [[nodiscard]] Status AppendStringValueTrapped(TextBuffer* buffer) const noexcept;
   bool StringValueEquals(const uni_char* text, TextBuffer* scratch = nullptr) const;
+  // The string value's length in UTF-16 units, counted by the view where it
+  // can; raises the tree's failures.
+  int32_t StringValueLength(TextBuffer* scratch) const;
   bool IsWhitespaceText() const noexcept;
   int32_t AttributeIndex() const noexcept;
 

@@ -1024,7 +1024,10 @@ uint32_t XPathUnionProducer::GetFlags() const noexcept {
   uint32_t flags = (a | b) & (XPATH_PRODUCES_NEEDS_SIZE | XPATH_PRODUCES_NEEDS_POSITION | XPATH_PRODUCES_MAY_BLOCK);
   // Merged, the members' order holds and a node both give comes once;
   // else unique only when every member is and no two members can meet.
-  const bool merges = Merges();
+  // Each member is asked once: a chain of unions asks down its length,
+  // not twice at every level.
+  const bool merges = (a & XPATH_PRODUCES_ORDER_BITS) == XPATH_PRODUCES_DOC_ORDER &&
+                      (b & XPATH_PRODUCES_ORDER_BITS) == XPATH_PRODUCES_DOC_ORDER;
   if (merges) flags |= XPATH_PRODUCES_DOC_ORDER;
   if ((a & b & XPATH_PRODUCES_UNIQUE) && (merges || ProducersDisjoint(left_.get(), right_.get())))
     flags |= XPATH_PRODUCES_UNIQUE;

@@ -135,6 +135,16 @@ XPathNodeItem* XPathLastFilter::Next(XPathEvalFrame* context) {
       }
     }
     XPathNodeItem& kept = context->Item(kept_);
+    // 2: found from the end, handed over as a step of its own.
+    if (!context->Integer(has_) && FindLastFromEnd(context, &kept)) context->Integer(has_) = 2;
+    if (context->Integer(has_) == 2) {
+      context->state->CountStep();
+      context->Integer(has_) = 0;
+      context->Integer(state_) = ORIGIN_DONE;
+      if (!kept.Tree()) continue;
+      kept.AddRef();
+      return &kept;
+    }
     while (XPathNodeItem* item = input_->Next(context)) {
       auto release = OnRaise([&] { item->Release(context); });
       kept.CopyFrom(*item);
@@ -150,6 +160,38 @@ XPathNodeItem* XPathLastFilter::Next(XPathEvalFrame* context) {
       return &kept;
     }
   }
+}
+
+bool XPathLastFilter::FindLastFromEnd(XPathEvalFrame* context, XPathNodeItem* kept) {
+  if (input_->FamilyKind() != XPATH_CHAIN_AXIS_STEP) return false;
+  auto* step = static_cast<XPathAxisStep*>(input_);
+  if (!step->WalksFromStart()) return false;
+  XPathNodeItem start;
+  if (!step->DirectStart(context, &start)) return false;
+  XmlTreeView* tree = start.Tree();
+  // From the root every node before the end is a descendant; from another
+  // node the walk back could leave its subtree.
+  if (tree->GetRoot(start.Node()) != start.Node()) return false;
+  kept->Clear();
+  tree->ClearFilters();
+  XmlTreeNode end = start.Node();
+  for (XmlTreeNode child = tree->GetLastChild(end); child; child = tree->GetLastChild(end))
+    end = child;
+  XmlTreeNode found = 0;
+  if (end != start.Node()) {
+    XPathStepTest& test = step->Test();
+    found = test.TestNode(tree, end) ? end : 0;
+    if (!found) {
+      test.Apply(tree);
+      found = tree->GetPreviousInDocument(end);
+      tree->ClearFilters();
+      if (found == start.Node()) found = 0;
+    }
+  }
+  if (!found && step->DirectStartPasses(start)) found = start.Node();
+  if (found) kept->SetNode(tree, found);
+  context->state->SpendStep();
+  return true;
 }
 
 // [n]

@@ -51,6 +51,10 @@ class XPathLastFilter final : public XPathPredicateFilter {
   int32_t TestCandidate(XPathEvalFrame*, XPathNodeItem*, bool) override { return 2; }
 
  private:
+  // Over a descendant walk from the root of a tree: the last node is found
+  // walking back from the end. False when the input is not such a walk.
+  bool FindLastFromEnd(XPathEvalFrame* context, XPathNodeItem* kept);
+
   uint32_t has_;
   uint32_t kept_;
 };

@@ -549,6 +549,83 @@ TEST_F(DocTreeXmlViewTest, XmlIdsComeFromDeclarationsAndXmlIdInDocumentOrder) {
   ExpectAllReturned();
 }
 
+// The document keeps its elements by ID value once asked: removals,
+// insertions and attribute changes made through the document move them.
+TEST_F(DocTreeXmlViewTest, TheDocumentsIdIndexFollowsItsChanges) {
+  {
+    XmlPage page(
+        u"<!DOCTYPE r [<!ATTLIST p code ID #IMPLIED><!ATTLIST v code ID #IMPLIED>]>"
+        u"<r><s xml:id='a'/><t xml:id='a'/><p code='c'/><q xml:id='b'/><v code='c'/></r>");
+    MarkupDocument& document = page.Document();
+    const DocumentContext context{&document, document.State()};
+    View view(&document);
+    ASSERT_EQ(view.status, STATUS_OK);
+    auto find = [&view](const char16_t* id) {
+      XmlTreeNode found = 0;
+      EXPECT_EQ(view->GetElementById(&found, id), STATUS_OK);
+      return Describe(view.view.get(), found);
+    };
+    auto element = [&view](const char16_t* id) {
+      XmlTreeNode found = 0;
+      EXPECT_EQ(view->GetElementById(&found, id), STATUS_OK);
+      return reinterpret_cast<MarkupNode*>(found);
+    };
+    EXPECT_EQ(find(u"a"), "s");
+    EXPECT_EQ(find(u"c"), "p");
+    MarkupNode* s = element(u"a");
+    MarkupNode* q = element(u"b");
+    ASSERT_TRUE(s && q);
+    // Out of the tree: the next of the same ID answers.
+    ASSERT_TRUE(s->DetachFromParent(context, nullptr));
+    EXPECT_EQ(find(u"a"), "t");
+    MarkupNode* t = element(u"a");
+    // Back in after the other, then before it: document order decides.
+    ASSERT_EQ(s->InsertBefore(context, q, false), STATUS_OK);
+    EXPECT_EQ(find(u"a"), "t");
+    ASSERT_TRUE(s->DetachFromParent(context, nullptr));
+    ASSERT_EQ(s->InsertBefore(context, t, false), STATUS_OK);
+    EXPECT_EQ(find(u"a"), "s");
+    // A declared ID goes with its attribute and changes its key with its
+    // value.
+    MarkupNode* p = element(u"c");
+    ASSERT_EQ(p->RemoveAttributeFromScript(context, u"code", 0), STATUS_OK);
+    EXPECT_EQ(find(u"c"), "v");
+    MarkupNode* v = element(u"c");
+    ASSERT_EQ(v->SetAttributeByNameFromScript(context, u"code", 0, u"d"), STATUS_OK);
+    EXPECT_EQ(find(u"c"), "none");
+    EXPECT_EQ(find(u"d"), "v");
+  }
+  ExpectAllReturned();
+}
+
+// An index left half built would answer wrongly: a failed build leaves
+// none, and the next look-up builds it again.
+TEST_F(DocTreeXmlViewTest, TheIdIndexIsWholeOrNoneOutOfMemory) {
+  {
+    std::u16string text = u"<!DOCTYPE r [<!ATTLIST p code ID #IMPLIED>]><r>";
+    for (int i = 0; i < 40; ++i) {
+      const std::u16string n = Wide(std::to_string(i));
+      text += u"<q xml:id='q" + n + u"'/><p code='p" + n + u"'/>";
+    }
+    text += u"</r>";
+    XmlPage page(text);
+    MarkupDocument& document = page.Document();
+    const uni_char* const ids[] = {u"q0", u"p39", u"q20", u"none"};
+    const char* const expected[] = {"q", "p", "q", "none"};
+    const uint64_t runs = SweepAllocationFailures([&] {
+      View view(&document);
+      if (view.status != STATUS_OK) return;
+      XmlTreeNode found[4] = {};
+      const Status status = view->GetElementsById(found, ids, 4);
+      if (status == STATUS_NO_MEMORY) return;
+      ASSERT_EQ(status, STATUS_OK);
+      for (int i = 0; i < 4; ++i) EXPECT_EQ(Describe(view.view.get(), found[i]), expected[i]) << i;
+    });
+    EXPECT_GT(runs, 3u);
+  }
+  ExpectAllReturned();
+}
+
 TEST_F(DocTreeXmlViewTest, ADetachedElementStandsUnderTheFakeRoot) {
   {
     XmlPage page(u"<r><d xml:id='d1'>a<e xml:id='e1'>b</e></d><f xml:id='f1'/></r>");
@@ -602,6 +679,60 @@ TEST_F(DocTreeXmlViewTest, ADetachedElementStandsUnderTheFakeRoot) {
       EXPECT_EQ(found, 0u);
     }
     MarkupNode::DeleteSubtree(d);
+  }
+  ExpectAllReturned();
+}
+
+// From every node, the descendant walk gives the nodes of its subtree in
+// document order, seeing through generated nodes (origins 3 to 5) at every
+// place: first, last, alone and nested.
+TEST_F(DocTreeXmlViewTest, DescendantWalksSeeThroughGeneratedNodes) {
+  {
+    // Letters are elements, a digit their origin; brackets hold children.
+    const char* const shapes[] = {
+        "a(b4(c) d(e3(f g5) h) i4)",
+        "a(b3(c4(d)) e(f4) g4(h i4(j)))",
+        "a(b(c(d4)) e5)",
+        "a(b4 c4)",
+    };
+    for (const char* shape : shapes) {
+      std::vector<MarkupNode*> stack;
+      std::vector<MarkupNode*> all;
+      MarkupNode* last = nullptr;
+      for (const char* p = shape; *p; ++p) {
+        if (*p == '(') {
+          stack.push_back(last);
+        } else if (*p == ')') {
+          stack.pop_back();
+        } else if (*p >= '0' && *p <= '7') {
+          last->SetOrigin(*p - '0');
+        } else if (*p != ' ') {
+          last = Element(HTML_ELEMENT_SPAN, XML_NS_INDEX_HTML);
+          all.push_back(last);
+          if (!stack.empty()) last->AppendTo(stack.back());
+        }
+      }
+      {
+        View view(nullptr, all[0]);
+        ASSERT_EQ(view.status, STATUS_OK);
+        for (MarkupNode* top : all) {
+          if (top->Origin() >= NODE_ORIGIN_DEFERRED_EVENTS) continue;
+          const XmlTreeNode from = DocTreeXmlView::NodeFor(top);
+          std::vector<XmlTreeNode> expected;
+          for (MarkupNode* node : all)
+            if (node != top && node->Origin() < NODE_ORIGIN_DEFERRED_EVENTS &&
+                top->IsAncestorOf(node))
+              expected.push_back(DocTreeXmlView::NodeFor(node));
+          std::vector<XmlTreeNode> walked;
+          for (XmlTreeNode node = view->GetNextDescendant(from, from);
+               node && walked.size() <= all.size(); node = view->GetNextDescendant(node, from))
+            walked.push_back(node);
+          EXPECT_EQ(walked, expected)
+              << shape << " from node " << (std::find(all.begin(), all.end(), top) - all.begin());
+        }
+      }
+      MarkupNode::DeleteSubtree(all[0]);
+    }
   }
   ExpectAllReturned();
 }

@@ -106,10 +106,26 @@ const TextRow FUNCTION_ROWS[] = {
     {"prices", "string-length('')"},
     {"prices", "string-length()"},
     {"prices", "string-length(//s)"},
+    // Counted from the tree without building the text.
+    {"prices", "string-length(string(/))"},
+    {"prices", "string-length(/)"},
+    {"prices", "string-length(/r)"},
+    {"prices", "string-length(//none)"},
+    {"prices", "string-length(//neg/text())"},
+    {"names", "string-length(/)"},
+    {"names", "string-length(//@p:at)"},
+    {"names", "string-length(//comment())"},
+    {"names", "string-length(//p:x/namespace::p)"},
+    {"ids", "string-length(id('b'))"},
     {"prices", "sum(//price)"},
     {"prices", "sum(//bad)"},
     {"prices", "sum(//none)"},
     {"prices", "sum(//price | //price)"},
+    {"prices", "sum(/descendant-or-self::price)"},
+    {"prices", "sum(//neg)"},
+    {"prices", "sum(//*)"},
+    {"names", "count(//comment())"},
+    {"names", "(//processing-instruction())[last()]"},
     {"prices", "count(//price | //price)"},
     {"prices", "count(/)"},
     {"prices", "round(-0.5)"},
@@ -551,6 +567,12 @@ TEST_F(XPathTextTest, NestingIsBounded) {
   std::string flat = "1";
   for (int i = 0; i < 1000; ++i) flat += " + 1";
   EXPECT_EQ(EvaluateText(tree.view.get(), tree.Root(), flat).line, xpath_test::NumberLine(1001));
+  // So is a long run of unions, whose order each member tells once.
+  std::string unions = "//a";
+  for (int i = 0; i < 100; ++i) unions += " | //a";
+  const xpath_test::Evaluation once = EvaluateText(tree.view.get(), tree.Root(), unions);
+  EXPECT_EQ(once.status, STATUS_OK) << once.error;
+  EXPECT_EQ(once.line, EvaluateText(tree.view.get(), tree.Root(), "//a").line);
 }
 
 TEST_F(XPathTextTest, NotOfAConstantIsFolded) {
