@@ -373,7 +373,7 @@ TEST_F(InlineLoadPeerTest, APageDestroyedWithItsTimeOutsPendingLeavesNothingBehi
       ASSERT_TRUE(PumpUntil([&] { return Ended(Url("/one.gif")) && Ended(Url("/two.gif")); }));
       RunDue();
       // The icon's subscriptions and its time-out's.
-      EXPECT_EQ(router_.RegistrationCount(), before_loads + 7);
+      EXPECT_EQ(router_.RegistrationCount(), before_loads + 8);
     }
     ClosePage();
     clock_.Advance(5000);
