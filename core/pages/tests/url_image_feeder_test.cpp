@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/base/testing/alloc_failure_sweep.h"
 #include "core/doctree/loads/inline_load_record.h"
 #include "core/graphics/images/image_data.h"
 #include "core/graphics/images/image_module.h"
@@ -295,6 +296,31 @@ TEST_F(UrlImageFeederTest, TheSecurityLevelIsTheLowestOnTheWayAndNeverAboveTen) 
     EXPECT_EQ(table_.GetSecurityLevel(from), c.want);
     if (feeder) table_.DecRef(feeder);
   }
+}
+
+// An owner that cannot be listed still counts; its DecRef only counts
+// down, and the feeder goes with the last reference either way (the leak
+// checker sees that nothing is left).
+TEST_F(UrlImageFeederTest, OwnersThatCannotBeListedStillCountAndNothingLeaks) {
+  UrlHandle url = Loaded(u"\\site\\pixel.gif", kGif);
+  RoutedDocument document;
+  Own<InlineLoadRecord> first(InlineLoadRecord::Create(nullptr, INLINE_KIND_IMAGE, &document));
+  Own<InlineLoadRecord> second(InlineLoadRecord::Create(nullptr, INLINE_KIND_IMAGE, &document));
+  const uint64_t runs = SweepAllocationFailures([&] {
+    UrlImageFeeder* feeder = table_.Create(url);
+    if (!feeder) return;
+    table_.IncRefOwner(feeder, first.get());
+    table_.IncRefOwner(feeder, second.get());
+    EXPECT_EQ(feeder->References(), 2);
+    EXPECT_LE(feeder->Owners(), 2);
+    (void)table_.GetImage(feeder);
+    table_.DecRefOwner(feeder, second.get());
+    EXPECT_EQ(feeder->References(), 1);
+    table_.DecRefOwner(feeder, first.get());
+    EXPECT_EQ(table_.Count(), 0);
+  });
+  EXPECT_GT(runs, 3u);
+  EXPECT_EQ(table_.Router()->RegistrationCount(), 0);
 }
 
 }  // namespace
