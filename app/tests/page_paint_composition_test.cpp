@@ -10,6 +10,7 @@
 #include <wince/window.h>
 
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -37,6 +38,7 @@
 #include "platforms/winmob/port/views/screen_view.h"
 #include "platforms/winmob/port/win_network.h"
 #include "testing/nginx_peer.h"
+#include "testing/one_shot_oracle.h"
 
 namespace {
 
@@ -356,6 +358,92 @@ TEST_F(PagePaintCompositionTest, AGzippedPageFromNginxPaintsAsTheFileDoes) {
     for (int32_t x = 0; x < 240; ++x)
       differing += (direct[size_t(y) * SCREEN_WIDTH + size_t(x)] & 0xFFFFFFu) != At(x, y);
   EXPECT_EQ(differing, 0);
+  nginx.Stop();
+}
+
+// Two pictures made by Pillow, with the pixels Pillow reads back: one line
+// each of name, width, height, file hex and RGB hex. Channels are kept to
+// what a 5-6-5 bitmap holds, so painted pixels compare exactly.
+const char* const PICTURES_SCRIPT = R"(
+import io
+from PIL import Image
+def picture(w, h, seed):
+    im = Image.new('RGB', (w, h))
+    im.putdata([(((x * 37 + seed) % 256) & 0xF8, ((y * 53 + seed) % 256) & 0xFC,
+                 (((x + y) * 23 + seed) % 256) & 0xF8) for y in range(h) for x in range(w)])
+    return im
+for name, w, h, seed in (('a.png', 30, 20, 3), ('b.png', 17, 25, 90)):
+    b = io.BytesIO(); picture(w, h, seed).save(b, 'PNG'); data = b.getvalue()
+    back = Image.open(io.BytesIO(data)).convert('RGB')
+    print(name, w, h, data.hex(), back.tobytes().hex())
+)";
+
+std::string FromHexText(const std::string& hex) {
+  std::string bytes;
+  for (size_t i = 0; i + 1 < hex.size(); i += 2)
+    bytes += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+  return bytes;
+}
+
+// A page from nginx shows two images, one of them twice and the other
+// behind a 302 redirect: each element is laid out at its picture's size
+// and painted with the pixels Pillow reads from the same file.
+TEST_F(PagePaintCompositionTest,
+       ImagesFromNginxOneBehindARedirectLayOutAtTheirSizesAndPaintTheirPixels) {
+  nimbo_testing::OneShotOracle pillow;
+  ASSERT_TRUE(pillow.RunPython(PICTURES_SCRIPT, {})) << pillow.Error();
+  struct Picture {
+    int32_t width = 0, height = 0;
+    std::string rgb;
+  };
+  std::map<std::string, Picture> pictures;
+  nimbo_testing::NginxPeer::Options options;
+  std::istringstream lines(pillow.Output());
+  std::string name, file_hex, rgb_hex;
+  Picture picture;
+  while (lines >> name >> picture.width >> picture.height >> file_hex >> rgb_hex) {
+    picture.rgb = FromHexText(rgb_hex);
+    pictures[name] = picture;
+    options.files[name] = FromHexText(file_hex);
+  }
+  ASSERT_EQ(pictures.size(), 2u);
+  options.files["images.html"] =
+      "<!DOCTYPE html><html><head><style>img { display: block; margin: 0 0 4px 0 }</style>"
+      "</head><body><img id=a src=\"/a.png\"><img id=moved src=\"/moved.png\">"
+      "<img id=again src=\"/a.png\"></body></html>";
+  options.server_directives = "location = /moved.png { return 302 /b.png; }";
+  nimbo_testing::NginxPeer nginx;
+  ASSERT_TRUE(nginx.Start(options)) << nginx.Error();
+  Open("http://127.0.0.1:" + std::to_string(nginx.Port()) + "/images.html");
+  // Shown images decode in background steps after the paint that showed
+  // them; the next paint draws their rows.
+  PaintScreen();
+  PaintScreen();
+  for (const auto& [id, file] : std::vector<std::pair<const char*, const char*>>{
+           {"a", "a.png"}, {"moved", "b.png"}, {"again", "a.png"}}) {
+    SCOPED_TRACE(id);
+    const Picture& want = pictures[file];
+    const Box box = BorderBox(id);
+    EXPECT_EQ(box.width, want.width);
+    EXPECT_EQ(box.height, want.height);
+    int32_t differing = 0;
+    for (int32_t y = 0; y < want.height && box.width == want.width; ++y)
+      for (int32_t x = 0; x < want.width; ++x) {
+        const size_t at = 3 * (size_t(y) * size_t(want.width) + size_t(x));
+        const uint32_t rgb = uint32_t(uint8_t(want.rgb[at])) << 16 |
+                             uint32_t(uint8_t(want.rgb[at + 1])) << 8 | uint8_t(want.rgb[at + 2]);
+        differing += At(box.x + x, box.y + y) != rgb;
+      }
+    EXPECT_EQ(differing, 0);
+  }
+  // The redirect was followed once; the shared picture was fetched once.
+  int32_t moved = 0, shared = 0;
+  for (const auto& request : nginx.Requests(4)) {
+    moved += request.request_line.find("/moved.png") != std::string::npos;
+    shared += request.request_line.find("/a.png") != std::string::npos;
+  }
+  EXPECT_EQ(moved, 1);
+  EXPECT_EQ(shared, 1);
   nginx.Stop();
 }
 

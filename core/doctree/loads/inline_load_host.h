@@ -16,6 +16,7 @@ class ImageAnimationDriver;
 class ImageContentProvider;
 class InlineLoadRecord;
 class MarkupNode;
+class MessageRouter;
 class UrlHandle;
 class UrlImageFeeder;
 
@@ -49,6 +50,10 @@ class InlineLoadDocument {
   // The colour-key overlay takes the rectangle relative to the view (y
   // INLINE_Y_HIDDEN when hidden) and is shown or hidden.
   virtual void SetColorKeyOverlay(const InlinePaintRect& rect, bool visible) = 0;
+  // The router the document hears its URLs' messages on; null for none.
+  virtual MessageRouter* GetMessageRouter() { return nullptr; }
+  // The element's image changed under its box: it is laid out again.
+  virtual void ContentChanged(MarkupNode* element) { (void)element; }
 };
 
 // The shared decoder of one image URL, as the tree's records reach it.
@@ -62,6 +67,20 @@ class InlineImageFeeds {
   // One reference per owner; the last DecRef ends the feeder.
   virtual void IncRef(UrlImageFeeder* feeder) = 0;
   virtual void DecRef(UrlImageFeeder* feeder) = 0;
+  // The same, for a record that shows the feeder's image: the feeder knows
+  // it as an owner to tell of data, moves and changes.
+  virtual void IncRefOwner(UrlImageFeeder* feeder, InlineLoadRecord* owner) {
+    (void)owner;
+    IncRef(feeder);
+  }
+  virtual void DecRefOwner(UrlImageFeeder* feeder, InlineLoadRecord* owner) {
+    (void)owner;
+    DecRef(feeder);
+  }
+  // The URL was redirected: its feeder follows it to the target.
+  virtual void FollowRedirect(const UrlHandle& url) { (void)url; }
+  // The feeder's owners are laid out and painted again.
+  virtual void RepaintOwners(UrlImageFeeder* feeder) { (void)feeder; }
   virtual ImageHandle GetImage(UrlImageFeeder* feeder) = 0;
   // The feeder as its image's content provider.
   virtual ImageContentProvider* Provider(UrlImageFeeder* feeder) = 0;

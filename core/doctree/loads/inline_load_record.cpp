@@ -122,7 +122,7 @@ void InlineLoadRecord::DropFeeder() noexcept {
   if (!feeder_) return;
   UrlImageFeeder* feeder = feeder_;
   feeder_ = nullptr;
-  if (InlineImageFeeds* feeds = GetInlineImageFeeds()) feeds->DecRef(feeder);
+  if (InlineImageFeeds* feeds = GetInlineImageFeeds()) feeds->DecRefOwner(feeder, this);
 }
 
 ImageHandle InlineLoadRecord::GetImage() const noexcept {
@@ -158,7 +158,7 @@ int32_t InlineLoadRecord::SetUrl(const UrlHandle& url) noexcept {
   UrlImageFeeder* feeder = feeds->Find(url);
   if (!feeder) feeder = feeds->Create(url);
   if (!feeder) return 0;
-  feeds->IncRef(feeder);
+  feeds->IncRefOwner(feeder, this);
   feeder_ = feeder;
   if (InlineUrlRecord* owner = UrlRecord()) owner->SetFeeder(feeder);
 

@@ -142,6 +142,14 @@ void InlineUrlRecord::FollowRedirect() noexcept {
   if (listeners_ && listeners_->IsEmpty()) listeners_.reset();
 }
 
+bool InlineUrlRecord::TakeRedirectTarget() noexcept {
+  const UrlHandle target = RedirectTarget();
+  if (target.IsEmpty() || target.Record() == url_.Record()) return false;
+  url_ = target;
+  held_url_.SetUrl(url_);
+  return true;
+}
+
 void InlineUrlRecord::AnnounceContentChange() noexcept {
   if (!HasFlag(FLAG_ANNOUNCE_CHANGE)) return;
   SetFlag(FLAG_ANNOUNCE_CHANGE, false);

@@ -83,6 +83,9 @@ class InlineUrlRecord : public ListItem {
   uint32_t UpdateLoadedSize() noexcept;
   uint32_t UpdateExpectedSize() noexcept;
   void FollowRedirect() noexcept;
+  // After FollowRedirect: the redirect target becomes the record's URL, so
+  // the document files and hears it by the target (false without one).
+  bool TakeRedirectTarget() noexcept;
   void AnnounceContentChange() noexcept;
   // The URL's record, or while loading the kept data's.
   bool Matches(const UrlRecord* url) const noexcept;

@@ -35,9 +35,9 @@ constexpr uint32_t SHEET_HOLDS_LAYOUT = 0x100;
 constexpr int32_t EVENT_ONLINE = 33;
 constexpr int32_t EVENT_OFFLINE = 32;
 // The messages of an inline URL the page listens to.
-constexpr MessageId URL_MESSAGES[] = {MSG_URL_DATA_ARRIVED,  MSG_URL_LOAD_ERROR,
-                                      MSG_URL_HEADERS_READY, MSG_URL_NOT_MODIFIED,
-                                      MSG_URL_RESTART,       MSG_URL_SCRIPT_RELEASED};
+constexpr MessageId URL_MESSAGES[] = {
+    MSG_URL_DATA_ARRIVED, MSG_URL_LOAD_ERROR,      MSG_URL_HEADERS_READY, MSG_URL_NOT_MODIFIED,
+    MSG_URL_RESTART,      MSG_URL_SCRIPT_RELEASED, MSG_URL_MOVED};
 
 PageInlineHost g_neutral_host;
 
@@ -64,6 +64,10 @@ int32_t ReadHostPref(int32_t group_id, int32_t index, const UrlHandle& url, int3
 }
 
 int32_t StateOf(const UrlHandle& url) { return url.GetIntAttribute(URL_INT_LOAD_STATE); }
+
+// Inline URLs of one URL record handled for one message: its own and
+// those that followed redirects to it.
+constexpr int32_t MAX_RECORDS_PER_URL = 16;
 
 // Redirect chains are followed this far, so a loop of redirects ends.
 constexpr int32_t MAX_REDIRECT_STEPS = 16;
@@ -404,10 +408,17 @@ int32_t PageInlineLoads::StartUrlLoad(const UrlHandle& url, bool force) {
   return LoadDocumentUrl(url, router, page.GetUrl(), options);
 }
 
-int32_t PageInlineLoads::LoadInline(const UrlHandle& url, int32_t kind, InlineLoadRecord* record,
+int32_t PageInlineLoads::LoadInline(const UrlHandle& asked, int32_t kind, InlineLoadRecord* record,
                                     MarkupNode* element, bool force, bool no_window_update,
                                     bool allow, bool no_defer) {
   PageDocument& page = *page_;
+  // An inline URL that followed the URL's redirect is filed and loads by
+  // the target.
+  UrlHandle url = asked;
+  if (!asked.IsEmpty() && !FindInlineUrlRecord(asked.Record(), true) &&
+      !asked.GetUrlAttribute(URL_URL_REDIRECT).IsEmpty() &&
+      FindInlineUrlRecord(asked.GetFinalTarget().Record(), true))
+    url = asked.GetFinalTarget();
   if (url.IsEmpty()) return INLINE_LOAD_NOT_MADE;
   const int32_t old_state = StateOf(url);
   if (page.loading_stopped_) {
@@ -698,9 +709,13 @@ bool PageInlineLoads::ProcessInlineProgress(InlineUrlRecord* url_record, InlineL
         if (current && current != record && current->Url().Record() != url.Record() &&
             StateOf(current->Url()) == URL_LOAD_STATE_LOADING)
           break;
-        if (record->ChangeUrl(url) == 0 && record->Url().Record() != url.Record() &&
-            GetInlineImageFeeds())
+        // A record of the feeder's own URL keeps it; one left without a
+        // feeder ran out of memory.
+        if (record->ChangeUrl(url) == 0 && !record->Feeder() &&
+            !record->HasFlag(InlineLoadRecord::FLAG_COLOR_FILL) && GetInlineImageFeeds())
           memory = false;
+        // What arrived is decoded as far as it goes.
+        if (loading) record->DecodeArrivedData();
         if (!record->IsHidden()) InvalidateImage(record);
         ImageHandle image = record->GetImage();
         host_->ImageChanged(element, !image.IsEmpty());
@@ -824,12 +839,16 @@ bool PageInlineLoads::HandleMessage(MessageId id, MessageParam first, MessagePar
     id = MSG_URL_DATA_ARRIVED;
   } else if (id != MSG_URL_HEADERS_READY && id != MSG_URL_RESTART && id != MSG_URL_NOT_MODIFIED &&
              id != MSG_URL_DATA_ARRIVED && id != MSG_URL_SCRIPT_RELEASED &&
-             id != MSG_URL_LOAD_ERROR) {
+             id != MSG_URL_LOAD_ERROR && id != MSG_URL_MOVED) {
     return false;
   }
   NavigationManager* manager = page.GetNavigationManager();
   FrameNode* frame = manager ? manager->GetFrame() : nullptr;
   if ((frame && frame->IsBeingDeleted()) || page.destroying_ || !page.IsShown()) return true;
+  if (id == MSG_URL_MOVED) {
+    FollowInlineRedirect(url);
+    return true;
+  }
   InlineUrlRecord* url_record = FindInlineUrlRecord(url, true);
   if (!url_record) {
     UnsubscribeUrlMessages(url);
@@ -839,19 +858,34 @@ bool PageInlineLoads::HandleMessage(MessageId id, MessageParam first, MessagePar
     if (InlineImageFeeds* feeds = GetInlineImageFeeds())
       feeds->UrlContentChanged(url_record->Url());
   }
-  if (id != MSG_URL_NOT_MODIFIED) url_record->AnnounceContentChange();
-  if (!ProcessInlineProgress(url_record, nullptr, id == MSG_URL_SCRIPT_RELEASED))
-    RecordErrorCondition(STATUS_NO_MEMORY).Ignore();
+  // Every inline URL of the record: one that followed a redirect to it is
+  // filed beside the record's own.
+  InlineUrlRecord* same[MAX_RECORDS_PER_URL] = {};
+  int32_t count = 0;
+  ListHead* filed = nullptr;
+  if (page.inline_loads_.Find(url, &filed) == STATUS_OK) {
+    for (ListItem* item = filed->First(); item && count < MAX_RECORDS_PER_URL; item = item->Next())
+      if (static_cast<InlineUrlRecord*>(item)->Url().Record() == url)
+        same[count++] = static_cast<InlineUrlRecord*>(item);
+  }
+  if (count == 0) same[count++] = url_record;
+  for (int32_t i = 0; i < count; ++i) {
+    url_record = same[i];
+    // An earlier one's handling may have removed it.
+    if (i > 0 && !page.inline_loads_.Contains(url_record)) continue;
+    if (id != MSG_URL_NOT_MODIFIED) url_record->AnnounceContentChange();
+    if (!ProcessInlineProgress(url_record, nullptr, id == MSG_URL_SCRIPT_RELEASED))
+      RecordErrorCondition(STATUS_NO_MEMORY).Ignore();
+    // The record may have gone to the detached list while offline.
+    if (page.inline_loads_.Contains(url_record)) {
+      if (url_record->HasNoLoads() && !url_record->HasListeners())
+        DeleteInlineUrl(url_record);
+      else
+        RecountInlineBytes(url_record);
+    }
+  }
   const UrlHandle handle = UrlHandle::OfRecord(const_cast<UrlRecord*>(url));
   const bool loading = StateOf(handle) == URL_LOAD_STATE_LOADING && id != MSG_URL_SCRIPT_RELEASED;
-  // The record may have gone to the detached list while offline.
-  url_record = FindInlineUrlRecord(url, true);
-  if (url_record && page.inline_loads_.Contains(url_record)) {
-    if (url_record->HasNoLoads() && !url_record->HasListeners())
-      DeleteInlineUrl(url_record);
-    else
-      RecountInlineBytes(url_record);
-  }
   if (loading) return true;
   UnsubscribeUrlMessages(url);
   if (url == icon_timeout_ && id != MSG_DOC_INLINE_TIMEOUT) {
@@ -1129,6 +1163,38 @@ Status PageInlineLoads::SendLoadEvent(MarkupNode* element, int32_t event_type) {
 }
 
 bool PageInlineLoads::RaiseErrorStatus(Status) { return false; }
+
+MessageRouter* PageInlineLoads::GetMessageRouter() { return page_->GetMessageRouter(); }
+
+void PageInlineLoads::ContentChanged(MarkupNode* element) { page_->ImageArrived(element); }
+
+void PageInlineLoads::FollowInlineRedirect(const UrlRecord* url) {
+  InlineUrlRecord* first = FindInlineUrlRecord(url, true);
+  if (!first) return;
+  const UrlHandle moved = first->Url();
+  const UrlHandle target = moved.GetUrlAttribute(URL_URL_REDIRECT);
+  if (target.IsEmpty() || target.Record() == url) return;
+  UnsubscribeUrlMessages(url);
+  InlineImageFeeds* feeds = GetInlineImageFeeds();
+  UrlImageFeeder* feeder = nullptr;
+  ListHead* records = nullptr;
+  if (page_->inline_loads_.Find(url, &records) == STATUS_OK) {
+    for (ListItem* item = records->First(); item; item = item->Next()) {
+      auto* record = static_cast<InlineUrlRecord*>(item);
+      if (record->Url().Record() != url) continue;
+      record->FollowRedirect();
+      if (record->Feeder()) feeder = record->Feeder();
+      (void)record->TakeRedirectTarget();
+    }
+  }
+  if (feeds && feeder) feeds->FollowRedirect(moved);
+  if (page_->inline_loads_.Rekey(url) == STATUS_NO_MEMORY)
+    RecordErrorCondition(STATUS_NO_MEMORY).Ignore();
+  if (SubscribeUrlMessages(target.Record()) == STATUS_NO_MEMORY)
+    RecordErrorCondition(STATUS_NO_MEMORY).Ignore();
+  // Boxes sized for the redirect's own answer take the target's image.
+  if (feeds && feeder) feeds->RepaintOwners(feeder);
+}
 
 const UrlHandle& PageInlineLoads::GetIconUrl() const noexcept { return page_->icon_url_; }
 

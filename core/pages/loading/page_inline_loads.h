@@ -125,8 +125,13 @@ class PageInlineLoads : public InlineLoadDocument {
   void DetachAnimationDriver(ImageAnimationDriver*, InlineLoadRecord*) override {}
   void OnRecordDecoded(ImageAnimationDriver*, InlineLoadRecord*) override {}
   void SetColorKeyOverlay(const InlinePaintRect&, bool) override {}
+  MessageRouter* GetMessageRouter() override;
+  void ContentChanged(MarkupNode* element) override;
 
  private:
+  // Message 134: the inline URLs of the moved URL take its target, are
+  // filed and heard by it, and its image feeder follows.
+  void FollowInlineRedirect(const UrlRecord* url);
   bool IsOfflineUnanswered();
   // The element's own image or background-image record.
   static InlineLoadRecord* ElementRecord(MarkupNode* element, int32_t kind);

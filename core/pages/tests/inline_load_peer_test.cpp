@@ -4,6 +4,7 @@
 // icon that never arrives stopped after its wait.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -11,9 +12,12 @@
 #include "core/doctree/nodes/markup_node.h"
 #include "core/doctree/tests/tree_builder_feeder.h"
 #include "core/encodings/mime/charset_data_decoder.h"
+#include "core/graphics/images/image_module.h"
+#include "core/modules/module_slots.h"
 #include "core/net/loaders/file_loader.h"
 #include "core/net/tests/http_loader_fixture.h"
 #include "core/pages/document/page_document.h"
+#include "core/pages/loading/url_image_feeder.h"
 #include "core/pages/testing/counting_inline_listener.h"
 #include "core/pages/testing/page_doubles.h"
 #include "core/url/resource/url_reader.h"
@@ -73,6 +77,7 @@ class InlineLoadPeerTest : public http_loader_testing::HttpLoaderFixture {
   // The preferences run over a device folder, where file: URLs are read.
   Status StartModules() override {
     RETURN_IF_ERROR(g_core.InstallModule(MarkupModule::SLOT, &markup_));
+    RETURN_IF_ERROR(g_core.InstallModule(MODULE_SLOT_IMAGES, &images_));
     CoreStartupInfo info = prefs_.Install();
     return RecoveryFrame::Run([&] { g_core.InitModules(info); });
   }
@@ -147,6 +152,7 @@ class InlineLoadPeerTest : public http_loader_testing::HttpLoaderFixture {
   }
 
   MarkupModule markup_;
+  ImageModule images_;
   UrlPrefsRunning prefs_;
   ReaderCharsets charsets_hook_;
   NginxPeer nginx_;
@@ -373,7 +379,7 @@ TEST_F(InlineLoadPeerTest, APageDestroyedWithItsTimeOutsPendingLeavesNothingBehi
       ASSERT_TRUE(PumpUntil([&] { return Ended(Url("/one.gif")) && Ended(Url("/two.gif")); }));
       RunDue();
       // The icon's subscriptions and its time-out's.
-      EXPECT_EQ(router_.RegistrationCount(), before_loads + 7);
+      EXPECT_EQ(router_.RegistrationCount(), before_loads + 8);
     }
     ClosePage();
     clock_.Advance(5000);
@@ -433,6 +439,69 @@ TEST_F(InlineLoadPeerTest, ImagesOffFetchNothingUntilTheImagesAreReloaded) {
   EXPECT_EQ(Url("/one.gif").GetIntAttribute(URL_INT_LOAD_STATE), URL_LOAD_STATE_LOADED);
   EXPECT_EQ(Records("/one.gif"), 2);
   ClosePage();
+}
+
+// Counts the URL messages the feeders' router hears.
+class HeardMessages : public MessageListener {
+ public:
+  void HandleMessage(MessageId id, MessageParam, MessageParam) override { ++heard[id]; }
+  std::map<MessageId, int> heard;
+};
+
+TEST_F(InlineLoadPeerTest, ImageFeedersFromNginxAreSharedHearTheirUrlsAndFollowARedirect) {
+  // The redirect's target comes in two parts, the second a while later.
+  ASSERT_TRUE(scripted_.Start({ServerScript()
+                                   .ReadRequest()
+                                   .Send("HTTP/1.1 200 OK\r\nContent-Type: image/gif\r\n"
+                                         "Content-Length: 20\r\n\r\nGIF89a-two")
+                                   .Sleep(300)
+                                   .Send("-and-more")
+                                   .Send("!")}))
+      << scripted_.Error();
+  NginxPeer::Options options;
+  options.files["one.gif"] = "GIF89a-one";
+  options.files["page.html"] =
+      "<html><body><img id=i1 src=\"/one.gif\"><img id=i2 src=\"/one.gif\"><img id=i3 "
+      "src=\"/moved.gif\"></body></html>";
+  options.server_directives =
+      "location = /moved.gif { return 302 " + ScriptedUrl("/two.gif") + "; }";
+  ASSERT_TRUE(StartNginx(options)) << nginx_.Error();
+  UrlImageFeederTable feeds;
+  SetInlineImageFeeds(&feeds);
+  HeardMessages heard;
+  for (MessageId id : {MSG_URL_DATA_STARTED, MSG_URL_DATA_ARRIVED, MSG_URL_MOVED})
+    ASSERT_EQ(feeds.Router()->Subscribe(&heard, id, 0), STATUS_OK);
+  OpenPage("/page.html");
+  EXPECT_GT(Load("/one.gif", INLINE_KIND_IMAGE, ById(u"i1")), 0);
+  EXPECT_GT(Load("/one.gif", INLINE_KIND_IMAGE, ById(u"i2")), 0);
+  EXPECT_GT(Load("/moved.gif", INLINE_KIND_IMAGE, ById(u"i3")), 0);
+  ASSERT_TRUE(PumpUntil([&] { return page_->InlineWork().AreInlineLoadsDone(); }));
+  RunDue();
+
+  // Two elements of one URL share its feeder: one owner each.
+  ASSERT_EQ(feeds.Count(), 2);
+  UrlImageFeeder* shared = feeds.Find(Url("/one.gif"));
+  ASSERT_NE(shared, nullptr);
+  EXPECT_EQ(shared->Owners(), 2);
+  // The redirected one is filed and found by its target.
+  const UrlHandle target = Url(ScriptedUrl("/two.gif"));
+  UrlImageFeeder* moved = feeds.Find(target);
+  ASSERT_NE(moved, nullptr);
+  EXPECT_NE(moved, shared);
+  EXPECT_EQ(moved->Url().Record(), target.Record());
+  EXPECT_EQ(feeds.BucketIndexOf(moved),
+            int32_t(reinterpret_cast<uintptr_t>(target.Record()) % UrlImageFeederTable::BUCKETS));
+  EXPECT_EQ(feeds.Find(Url("/moved.gif")), moved);
+  EXPECT_EQ(Records(ScriptedUrl("/two.gif")), 1);
+  // The feeders' router heard the URL layer's messages; with no restart of
+  // the data, nothing went on to the owners.
+  EXPECT_GT(heard.heard[MSG_URL_DATA_ARRIVED], 0);
+  EXPECT_FALSE(shared->IsForwarding());
+  EXPECT_FALSE(moved->IsForwarding());
+  ClosePage();
+  EXPECT_EQ(feeds.Count(), 0);
+  feeds.Router()->UnsubscribeListener(&heard);
+  SetInlineImageFeeds(nullptr);
 }
 
 }  // namespace

@@ -192,6 +192,10 @@ TEST_F(PageLinkedSheetsTest, OutOfMemoryAnywhereLeavesNothingBehind) {
   // reading still adds to it (2,432 bytes), later ones nothing.
   run();
   run();
+  // A first pass lets the containers grow to what a failure at their peak
+  // needs (the main router holds more listeners than the page alone); a
+  // second one adds nothing.
+  EXPECT_GT(SweepAllocationFailures(run), 0u);
   const size_t in_use = CoreAllocator::BytesInUse();
   EXPECT_GT(SweepAllocationFailures(run), 0u);
   EXPECT_EQ(CoreAllocator::BytesInUse(), in_use);

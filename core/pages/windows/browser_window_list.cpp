@@ -69,15 +69,20 @@ BrowserWindowList* BrowserWindowList::Current() noexcept {
 
 Status BrowserWindowList::Register() {
   if (registered_) return STATUS_OK;
-  for (int32_t group : {PREF_GROUP_UI, PREF_GROUP_DISPLAY}) {
-    if (PrefGroup* prefs = CurrentPrefGroup(group)) RETURN_IF_ERROR(prefs->AddListener(this));
-  }
-  if (Core::Exists() && g_core.MainRouter()) {
-    static constexpr MessageId ids[] = {MSG_WINDOW_OPEN, MSG_WINDOW_CLOSE};
-    RETURN_IF_ERROR(g_core.MainRouter()->SubscribeMany(this, 0, ids, 2));
-  }
+  // Marked first, so what a failure part way leaves listed is taken back.
   registered_ = true;
-  return STATUS_OK;
+  const Status status = [this]() -> Status {
+    for (int32_t group : {PREF_GROUP_UI, PREF_GROUP_DISPLAY}) {
+      if (PrefGroup* prefs = CurrentPrefGroup(group)) RETURN_IF_ERROR(prefs->AddListener(this));
+    }
+    if (Core::Exists() && g_core.MainRouter()) {
+      static constexpr MessageId ids[] = {MSG_WINDOW_OPEN, MSG_WINDOW_CLOSE};
+      RETURN_IF_ERROR(g_core.MainRouter()->SubscribeMany(this, 0, ids, 2));
+    }
+    return STATUS_OK;
+  }();
+  if (status != STATUS_OK) Unregister();
+  return status;
 }
 
 void BrowserWindowList::Unregister() {

@@ -81,6 +81,12 @@ class UrlResource final : public UrlAttributeRecord {
   int32_t Listeners() const noexcept { return routers_.GetCount(); }
   bool IsListener(const MessageRouter* router) const noexcept { return routers_.Find(router) >= 0; }
   MessageRouter* FirstListener() const noexcept { return routers_.GetCount() ? routers_.Get(0) : nullptr; }
+  // Observers hear the URL's messages as listeners do but hold no load:
+  // stopping the last listener's load stops it for them too (not owned;
+  // each is removed before it goes).
+  Status AddObserver(MessageRouter* router);
+  void RemoveObserver(MessageRouter* router) noexcept;
+  bool IsObserver(const MessageRouter* router) const noexcept { return observers_.Find(router) >= 0; }
   // Makes and starts the loader by the URL's type (data: URLs are decoded
   // here at once; a bare http or https host name goes to host-name
   // expansion, which fails the load when it cannot start). A loader that
@@ -271,6 +277,7 @@ class UrlResource final : public UrlAttributeRecord {
   bool asking_redirect_ = false;
   bool asking_user_name_ = false;
   PtrVector<MessageRouter> routers_;
+  PtrVector<MessageRouter> observers_;
   Own<UrlAttributeRecord> http_;
   Own<UrlAttributeRecord> mailto_;
   Own<CacheContent> content_;

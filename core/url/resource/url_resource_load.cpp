@@ -67,6 +67,13 @@ Status UrlResource::AddListener(MessageRouter* router) {
 
 void UrlResource::RemoveListener(MessageRouter* router) noexcept { routers_.RemoveByItem(router).Ignore(); }
 
+Status UrlResource::AddObserver(MessageRouter* router) {
+  if (!router || observers_.Find(router) >= 0) return STATUS_OK;
+  return observers_.Add(router);
+}
+
+void UrlResource::RemoveObserver(MessageRouter* router) noexcept { observers_.RemoveByItem(router).Ignore(); }
+
 void UrlResource::MoveListener(MessageRouter* from, MessageRouter* to) noexcept {
   const int32_t at = routers_.Find(from);
   if (at < 0 || from == to) return;
@@ -98,6 +105,10 @@ void UrlResource::NotifyAll(MessageId id, MessageParam second) {
     } else {
       router->Post(id, UrlId(record_), second);
     }
+  }
+  // A router that also loads the URL heard it above.
+  for (MessageRouter* router : observers_) {
+    if (routers_.Find(router) < 0) router->Post(id, UrlId(record_), second);
   }
 }
 
@@ -647,6 +658,9 @@ Status UrlResource::MoveNow(const UrlHandle& target) {
   RETURN_IF_ERROR(moving.CopyFrom(routers_));
   const UrlHandle referrer = referrer_;
   routers_.Clear();
+  for (MessageRouter* router : observers_) {
+    if (moving.Find(router) < 0) router->Post(MSG_URL_MOVED, UrlId(record_), UrlId(target.Record()));
+  }
   for (MessageRouter* router : moving) {
     router->Post(MSG_URL_MOVED, UrlId(record_), UrlId(target.Record()));
     int started = 0;

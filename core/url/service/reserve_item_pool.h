@@ -1,8 +1,9 @@
-// ReserveItemPool: preallocated list items of one size for the network
+// ReserveItemPool: preallocated list items of one kind for the network
 // queues. A take allocates a fresh item and falls back to the reserve only
 // when memory runs out, so a record can still be queued while memory is
-// short; a core message tops the reserve up again later. Its items carry
-// PAYLOAD_WORDS pointer-sized words, zeroed.
+// short; a core message tops the reserve up again later. Items are list
+// items with a few pointer-sized payload words (ReserveItem, or a queue's
+// own record of that size), handed out as freshly constructed.
 //
 // Core thread only.
 #pragma once
@@ -21,10 +22,10 @@ struct ReserveItem : ListItem {
   uintptr_t words[PAYLOAD_WORDS] = {};
 };
 
-template <int PAYLOAD_WORDS>
+template <class ItemType>
 class ReserveItemPool final : public MessageListener {
  public:
-  using Item = ReserveItem<PAYLOAD_WORDS>;
+  using Item = ItemType;
   static constexpr uint32_t REFILL_DELAY_MS = 100;
 
   ReserveItemPool() = default;
@@ -66,9 +67,10 @@ class ReserveItemPool final : public MessageListener {
     first->Unlink();
     --count_;
     if (count_ == target_ - 1) ScheduleRefill();
+    // A reserve item comes back as a fresh one: its payload zeroed.
     Item* item = static_cast<Item*>(first);
-    for (uintptr_t& word : item->words) word = 0;
-    return item;
+    item->~Item();
+    return ::new (item) Item();
   }
 
   void HandleMessage(MessageId id, MessageParam, MessageParam) override {
@@ -108,8 +110,3 @@ class ReserveItemPool final : public MessageListener {
   bool scheduling_ = false;
   bool subscribed_ = false;
 };
-
-// The URL module's two pools: communication records (object, kind) and
-// connection records (connection, kind or value, time in seconds).
-using CommReservePool = ReserveItemPool<2>;
-using ConnectionReservePool = ReserveItemPool<3>;

@@ -157,6 +157,7 @@ void UrlModule::Init(const CoreStartupInfo& /*info*/) {
   if (!facade) RaiseNoMemory();
   Own<UrlModuleState> net_state = MakeOwn<UrlModuleState>();
   if (!net_state) RaiseNoMemory();
+  RaiseIfError(net_state->InitReserves());
   service_ = std::move(service);
   facade_ = std::move(facade);
   net_state_ = std::move(net_state);

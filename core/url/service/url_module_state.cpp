@@ -21,14 +21,9 @@ int32_t NetworkInt(int32_t index, int32_t fallback) noexcept {
 
 }  // namespace
 
-UrlModuleState::UrlModuleState() noexcept {
-  reserve_ = MakeOwnArray<NetDeferredEntry>(RESERVE_ENTRIES);
-  if (!reserve_) return;
-  for (int i = 0; i < RESERVE_ENTRIES; ++i) {
-    reserve_[i].reserve = true;
-    reserve_free_[i] = &reserve_[i];
-  }
-  reserve_left_ = RESERVE_ENTRIES;
+Status UrlModuleState::InitReserves() {
+  RETURN_IF_ERROR(deletion_reserve_.Init(RESERVE_ITEMS));
+  return connection_reserve_.Init(RESERVE_ITEMS);
 }
 
 UrlModuleState::~UrlModuleState() {
@@ -45,26 +40,10 @@ uint32_t UrlModuleState::NextNodeId() noexcept {
   return next_node_id_++;
 }
 
-NetDeferredEntry* UrlModuleState::TakeEntry() noexcept {
-  if (Own<NetDeferredEntry> entry = MakeOwn<NetDeferredEntry>()) return entry.release();
-  if (reserve_left_ == 0) return nullptr;
-  NetDeferredEntry* entry = reserve_free_[--reserve_left_];
-  if (reserve_left_ < RESERVE_ENTRIES / 2) RecordErrorCondition(STATUS_NO_MEMORY).Ignore();
-  entry->node = nullptr;
-  entry->state = 0;
-  return entry;
-}
+NetDeferredEntry* UrlModuleState::TakeEntry() noexcept { return deletion_reserve_.Take(); }
 
 void UrlModuleState::FreeEntry(NetDeferredEntry* entry) noexcept {
-  if (!entry) return;
-  entry->Unlink();
-  if (!entry->reserve) {
-    Own<NetDeferredEntry> freed(entry);
-    return;
-  }
-  entry->node = nullptr;
-  entry->state = 0;
-  reserve_free_[reserve_left_++] = entry;
+  Own<NetDeferredEntry> freed(entry);  // unlinks itself
 }
 
 void UrlModuleState::RequestDelayedNetMessage() {
@@ -85,7 +64,7 @@ void UrlModuleState::HandleMessage(MessageId id, MessageParam /*first*/, Message
 }
 
 NetConnectionEntry* UrlModuleState::AddConnectionEntry(NetNode* connection, uint8_t state) {
-  Own<NetConnectionEntry> entry = MakeOwn<NetConnectionEntry>();
+  Own<NetConnectionEntry> entry(connection_reserve_.Take());
   if (!entry) return nullptr;
   entry->connection = connection;
   entry->state = state;

@@ -11,6 +11,7 @@
 #include "core/base/memory/own.h"
 #include "core/base/messages/message_listener.h"
 #include "core/port/port_socket_address.h"
+#include "core/url/service/reserve_item_pool.h"
 
 class NetNode;
 
@@ -21,7 +22,6 @@ struct NetDeferredEntry : ListItem {
 
   NetNode* node = nullptr;
   uint8_t state = 0;
-  bool reserve = false;  // comes from the reserve pool, goes back to it
 };
 
 // One connection on the deferred-connection list: waiting to start, or to
@@ -45,33 +45,45 @@ class NetIdleCloser {
   virtual bool CloseIdleConnection() = 0;
 };
 
+// The queues' two reserve pools: deferred deletions (node, state) and
+// deferred connections (connection, state, time in seconds).
+using CommReservePool = ReserveItemPool<NetDeferredEntry>;
+using ConnectionReservePool = ReserveItemPool<NetConnectionEntry>;
+static_assert(sizeof(NetDeferredEntry) <= sizeof(ReserveItem<2>));
+static_assert(sizeof(NetConnectionEntry) <= sizeof(ReserveItem<3>));
+
 class UrlModuleState : public MessageListener {
  public:
-  static constexpr int RESERVE_ENTRIES = 8;
+  // Items each reserve pool holds.
+  static constexpr int32_t RESERVE_ITEMS = 100;
   static constexpr uint32_t HOUSEKEEPING_DELAY_MS = 100;
   // Network preference rows of the limits, and their defaults.
   static constexpr int32_t PREF_MAX_CONNECTIONS_SERVER = 42;
   static constexpr int32_t PREF_MAX_CONNECTIONS_TOTAL = 43;
   static constexpr int32_t DEFAULT_MAX_CONNECTIONS = 4;
 
-  // The reserve is allocated here; a state without it still works from
-  // the heap alone.
-  UrlModuleState() noexcept;
+  // Without InitReserves the queues work from the heap alone.
+  UrlModuleState() noexcept = default;
   ~UrlModuleState() override;
   UrlModuleState(const UrlModuleState&) = delete;
   UrlModuleState& operator=(const UrlModuleState&) = delete;
+
+  // Fills both reserve pools (RESERVE_ITEMS each) and subscribes them to
+  // their refills; -2 when memory runs out.
+  [[nodiscard]] Status InitReserves();
+  CommReservePool* DeletionReserve() noexcept { return &deletion_reserve_; }
+  ConnectionReservePool* ConnectionReserve() noexcept { return &connection_reserve_; }
 
   // 1, 2, 3, ... for the life of the state.
   uint32_t NextNodeId() noexcept;
 
   ListHead* DeferredDeletions() noexcept { return &deferred_deletions_; }
-  // A cleared entry from the heap, else from the reserve (recording an
-  // out-of-memory condition once the reserve is under half); null when
-  // neither has one. The entry is in no list.
+  // A cleared entry from the heap, else from the reserve pool (which
+  // reports the shortage once under half); null when neither has one. The
+  // entry is in no list.
   NetDeferredEntry* TakeEntry() noexcept;
-  // Unlinks the entry and frees it or puts it back in the reserve.
+  // Unlinks and frees the entry.
   void FreeEntry(NetDeferredEntry* entry) noexcept;
-  int ReserveLeft() const noexcept { return reserve_left_; }
 
   int DeletionsInProgress() const noexcept { return deletions_in_progress_; }
   void BeginDeletion() noexcept { ++deletions_in_progress_; }
@@ -95,8 +107,8 @@ class UrlModuleState : public MessageListener {
 
   // Connections waiting to start or to be deleted, oldest first.
   ListHead* DeferredConnections() noexcept { return &deferred_connections_; }
-  // A new entry at the end of the list stamped with the current time; null
-  // when memory runs out.
+  // A new entry (from the heap, else the reserve pool) at the end of the
+  // list stamped with the current time; null when neither has one.
   NetConnectionEntry* AddConnectionEntry(NetNode* connection, uint8_t state);
   // Unlinks and frees the entry.
   static void FreeConnectionEntry(NetConnectionEntry* entry) noexcept;
@@ -142,9 +154,6 @@ class UrlModuleState : public MessageListener {
  private:
   uint32_t next_node_id_ = 0;
   ListHead deferred_deletions_;
-  Own<NetDeferredEntry[]> reserve_;  // RESERVE_ENTRIES entries
-  NetDeferredEntry* reserve_free_[RESERVE_ENTRIES] = {};
-  int reserve_left_ = 0;
   int deletions_in_progress_ = 0;
   Housekeeping housekeeping_ = nullptr;
   Housekeeping connection_housekeeping_ = nullptr;
@@ -152,6 +161,8 @@ class UrlModuleState : public MessageListener {
   bool housekeeping_pending_ = false;
   bool subscribed_ = false;
   ListHead deferred_connections_;
+  CommReservePool deletion_reserve_;
+  ConnectionReservePool connection_reserve_;
   bool connections_held_ = false;
   Own<PortSocketAddress> local_address_;
   NetIdleCloser* ftp_closer_ = nullptr;

@@ -1,13 +1,18 @@
 // The network queues' reserve pools: fresh items while memory lasts, the
 // reserve while it is short, one report of the shortage below half, and a
 // refill a message later.
+#include "core/url/service/reserve_item_pool.h"
+
 #include <gtest/gtest.h>
 
 #include "core/base/memory/core_alloc.h"
+#include "core/base/testing/alloc_failure_sweep.h"
 #include "core/base/testing/core_fixture.h"
-#include "core/url/service/reserve_item_pool.h"
 
 namespace {
+
+using CommReservePool = ReserveItemPool<ReserveItem<2>>;
+using ConnectionReservePool = ReserveItemPool<ReserveItem<3>>;
 
 class ReserveItemPoolTest : public CoreFixture {
  protected:
@@ -78,6 +83,33 @@ TEST_F(ReserveItemPoolTest, ShortageTakesFromTheReserveReportsOnceAndRefills) {
     RunLater();
     EXPECT_EQ(pool.Count(), 100) << "round " << round;
   }
+}
+
+// Each allocation of a pool's start and of its takes failing in turn: a
+// start answers -2 or fills the reserve, a take answers a fresh item, one
+// of the reserve or null (the leak checker sees that nothing is left).
+TEST_F(ReserveItemPoolTest, EveryAllocationFailureLeavesThePoolConsistent) {
+  const uint64_t runs = SweepAllocationFailures([&] {
+    CommReservePool pool;
+    const Status started = pool.Init(4);
+    if (started != STATUS_OK) {
+      EXPECT_EQ(started, STATUS_NO_MEMORY);
+      return;
+    }
+    EXPECT_EQ(pool.Count(), 4);
+    CommReservePool::Item* items[6] = {};
+    int32_t from_reserve = 0;
+    for (auto*& item : items) {
+      const int32_t count = pool.Count();
+      item = pool.Take();
+      from_reserve += count - pool.Count();
+      EXPECT_TRUE(item || count == 0);
+      if (item) EXPECT_EQ(item->words[0] | item->words[1], 0u);
+    }
+    EXPECT_EQ(pool.Count(), 4 - from_reserve);
+    for (auto* item : items) delete item;
+  });
+  EXPECT_GT(runs, 4u);
 }
 
 }  // namespace

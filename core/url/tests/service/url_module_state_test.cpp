@@ -59,36 +59,56 @@ TEST_F(UrlModuleStateTest, HousekeepingIsPostedOnceAndRunsAfterItsDelay) {
   EXPECT_EQ(g_passes, 2);
 }
 
-TEST_F(UrlModuleStateTest, EntriesFallBackToTheReserveWhenTheHeapFails) {
-  NetDeferredEntry* taken[UrlModuleState::RESERVE_ENTRIES + 1] = {};
-  for (int i = 0; i <= UrlModuleState::RESERVE_ENTRIES; ++i) {
-    CoreAllocator::FailNthAllocation(1);
+TEST_F(UrlModuleStateTest, TheQueuesTakeFromTheModulesPoolsOfAHundredWhileTheHeapFails) {
+  CommReservePool* deletions = state_->DeletionReserve();
+  ConnectionReservePool* connections = state_->ConnectionReserve();
+  ASSERT_EQ(deletions->Count(), UrlModuleState::RESERVE_ITEMS);
+  ASSERT_EQ(connections->Count(), UrlModuleState::RESERVE_ITEMS);
+  EXPECT_NE(deletions->Id(), connections->Id());
+  // With memory the reserve is left alone.
+  NetDeferredEntry* fresh = state_->TakeEntry();
+  ASSERT_NE(fresh, nullptr);
+  EXPECT_EQ(deletions->Count(), UrlModuleState::RESERVE_ITEMS);
+  state_->FreeEntry(fresh);
+
+  // Nothing but takes while every allocation fails; the checks come after.
+  NetDeferredEntry* taken[101] = {};
+  bool reported[101] = {};
+  CoreAllocator::FailNthAllocation(1, true);
+  for (int i = 0; i < 101; ++i) {
     taken[i] = state_->TakeEntry();
-    CoreAllocator::FailNthAllocation(0);
-    if (i == UrlModuleState::RESERVE_ENTRIES / 2 - 1) {
-      EXPECT_EQ(g_core.LowMemory()->Conditions() & LowMemoryManager::CONDITION_OUT_OF_MEMORY, 0u)
-          << i;
-    }
+    reported[i] =
+        (g_core.LowMemory()->Conditions() & LowMemoryManager::CONDITION_OUT_OF_MEMORY) != 0;
   }
-  for (int i = 0; i < UrlModuleState::RESERVE_ENTRIES; ++i) {
+  NetConnectionEntry* waiting =
+      state_->AddConnectionEntry(nullptr, NetConnectionEntry::STATE_WAITING);
+  CoreAllocator::FailNthAllocation(0);
+  for (int i = 0; i < 100; ++i) {
     ASSERT_NE(taken[i], nullptr) << i;
-    EXPECT_TRUE(taken[i]->reserve);
+    EXPECT_EQ(taken[i]->node, nullptr);
+    // The 52nd take, with 49 left before it, is the first below half.
+    EXPECT_EQ(reported[i], i + 1 >= 52) << "take " << i + 1;
   }
-  EXPECT_EQ(taken[UrlModuleState::RESERVE_ENTRIES], nullptr);
-  EXPECT_EQ(state_->ReserveLeft(), 0);
-  // Under half the reserve is an out-of-memory condition.
-  EXPECT_NE(g_core.LowMemory()->Conditions() & LowMemoryManager::CONDITION_OUT_OF_MEMORY, 0u);
+  EXPECT_EQ(taken[100], nullptr);
+  EXPECT_EQ(deletions->Count(), 0);
+  ASSERT_NE(waiting, nullptr);
+  EXPECT_EQ(state_->CountDeferred(NetConnectionEntry::STATE_WAITING), 1);
+  EXPECT_EQ(connections->Count(), UrlModuleState::RESERVE_ITEMS - 1);
 
   taken[0]->state = NetDeferredEntry::STATE_PENDING;
   taken[0]->AppendTo(state_->DeferredDeletions());
-  for (int i = 0; i < UrlModuleState::RESERVE_ENTRIES; ++i) state_->FreeEntry(taken[i]);
+  for (int i = 0; i < 100; ++i) state_->FreeEntry(taken[i]);
+  UrlModuleState::FreeConnectionEntry(waiting);
   EXPECT_TRUE(state_->DeferredDeletions()->IsEmpty());
-  EXPECT_EQ(state_->ReserveLeft(), UrlModuleState::RESERVE_ENTRIES);
-
-  NetDeferredEntry* again = state_->TakeEntry();
-  ASSERT_NE(again, nullptr);
-  EXPECT_FALSE(again->reserve);
-  state_->FreeEntry(again);
+  EXPECT_TRUE(state_->DeferredConnections()->IsEmpty());
+  // A take with memory posts the refill that could not be posted; it tops
+  // both pools up a while later.
+  state_->FreeEntry(state_->TakeEntry());
+  UrlModuleState::FreeConnectionEntry(state_->AddConnectionEntry(nullptr, 0));
+  clock_.Advance(CommReservePool::REFILL_DELAY_MS);
+  RunDue();
+  EXPECT_EQ(deletions->Count(), UrlModuleState::RESERVE_ITEMS);
+  EXPECT_EQ(connections->Count(), UrlModuleState::RESERVE_ITEMS);
 }
 
 TEST_F(UrlModuleStateTest, HousekeepingRunsConnectionsBeforeNodes) {
@@ -120,24 +140,29 @@ TEST_F(UrlModuleStateTest, LettingHeldConnectionsGoStartsTheWaitingOnes) {
 
 TEST_F(UrlModuleStateTest, DeferredConnectionsAreStampedAndCountedByState) {
   clock_.SetWallMs(86400.0 * 1000 * 365 + 1999);
-  NetConnectionEntry* waiting = state_->AddConnectionEntry(nullptr, NetConnectionEntry::STATE_WAITING);
+  NetConnectionEntry* waiting =
+      state_->AddConnectionEntry(nullptr, NetConnectionEntry::STATE_WAITING);
   NetConnectionEntry* both = state_->AddConnectionEntry(
       nullptr, NetConnectionEntry::STATE_WAITING | NetConnectionEntry::STATE_DELETE_WHEN_IDLE);
-  NetConnectionEntry* finished = state_->AddConnectionEntry(nullptr, NetConnectionEntry::STATE_FINISHED);
+  NetConnectionEntry* finished =
+      state_->AddConnectionEntry(nullptr, NetConnectionEntry::STATE_FINISHED);
   ASSERT_TRUE(waiting && both && finished);
   EXPECT_EQ(waiting->seconds, 86400u * 365 + 1);
   EXPECT_EQ(state_->DeferredConnections()->First(), waiting);
   EXPECT_EQ(state_->DeferredConnections()->Last(), finished);
   EXPECT_EQ(state_->CountDeferred(NetConnectionEntry::STATE_WAITING), 2);
   EXPECT_EQ(state_->CountDeferred(NetConnectionEntry::STATE_DELETE_WHEN_IDLE), 1);
-  EXPECT_EQ(state_->CountDeferred(NetConnectionEntry::STATE_FINISHED | NetConnectionEntry::STATE_WAITING), 3);
+  EXPECT_EQ(
+      state_->CountDeferred(NetConnectionEntry::STATE_FINISHED | NetConnectionEntry::STATE_WAITING),
+      3);
   UrlModuleState::FreeConnectionEntry(both);
   EXPECT_EQ(state_->CountDeferred(0xFF), 2);
-  // The rest goes with the state.
+  // Without memory the entry comes from the reserve; the rest goes with
+  // the state.
   CoreAllocator::FailNthAllocation(1);
-  EXPECT_EQ(state_->AddConnectionEntry(nullptr, NetConnectionEntry::STATE_WAITING), nullptr);
+  EXPECT_NE(state_->AddConnectionEntry(nullptr, NetConnectionEntry::STATE_WAITING), nullptr);
   CoreAllocator::FailNthAllocation(0);
-  EXPECT_EQ(state_->CountDeferred(0xFF), 2);
+  EXPECT_EQ(state_->CountDeferred(0xFF), 3);
 }
 
 TEST_F(UrlModuleStateTest, TheLoopbackAddressIsMadeOnce) {
@@ -211,8 +236,10 @@ TEST_F(ConnectionLimitsTest, LimitsFollowTheNetworkPreferences) {
   ASSERT_EQ(network->SetRuntimeInt(UrlModuleState::PREF_MAX_CONNECTIONS_TOTAL, 9), STATUS_OK);
   EXPECT_EQ(UrlModuleState::MaxConnectionsServer(), 2);
   EXPECT_EQ(UrlModuleState::MaxConnectionsTotal(), 9);
-  EXPECT_EQ(network->FindInt("Performance", "Max Connections Server"), UrlModuleState::PREF_MAX_CONNECTIONS_SERVER);
-  EXPECT_EQ(network->FindInt("Performance", "Max Connections Total"), UrlModuleState::PREF_MAX_CONNECTIONS_TOTAL);
+  EXPECT_EQ(network->FindInt("Performance", "Max Connections Server"),
+            UrlModuleState::PREF_MAX_CONNECTIONS_SERVER);
+  EXPECT_EQ(network->FindInt("Performance", "Max Connections Total"),
+            UrlModuleState::PREF_MAX_CONNECTIONS_TOTAL);
 }
 
 }  // namespace
