@@ -23,6 +23,7 @@
 #include <utility>
 #include <vector>
 
+#include "bench/chromium_page_output.h"
 #include "core/base/module/core.h"
 #include "core/base/status/raise.h"
 #include "core/base/time/core_clock.h"
@@ -188,39 +189,11 @@ std::string TimedPage(const std::vector<std::pair<int32_t, int32_t>>& points) {
 // element at; false when it did not run.
 bool ChromiumTime(const std::vector<std::pair<int32_t, int32_t>>& points, double* ms, double* found,
                   std::string* error) {
-  char folder[] = "/tmp/nimbo_hit_XXXXXX";
-  if (!mkdtemp(folder)) {
-    *error = "no temporary folder";
+  std::string out;
+  if (!bench_support::ChromiumPageOutput(TimedPage(points), kWidth, kViewHeight,
+                                         "--hide-scrollbars", 300, &out, error))
     return false;
-  }
-  const std::string dir = folder;
-  {
-    std::ofstream out(dir + "/page.html");
-    out << TimedPage(points);
-  }
-  std::string command = "timeout 300 /usr/bin/chromium --headless";
-  if (geteuid() == 0) command += " --no-sandbox";
-  command +=
-      " --disable-gpu --no-first-run --disable-background-networking"
-      " --disable-component-update --disable-sync --hide-scrollbars --user-data-dir=" +
-      dir + "/profile --window-size=" + std::to_string(kWidth) + "," + std::to_string(kViewHeight) +
-      " --dump-dom file://" + dir + "/page.html 2>/dev/null";
-  std::string dom;
-  if (FILE* pipe = popen(command.c_str(), "r")) {
-    char buffer[65536];
-    size_t got;
-    while ((got = fread(buffer, 1, sizeof(buffer), pipe)) > 0) dom.append(buffer, got);
-    if (pclose(pipe) != 0) dom.clear();
-  }
-  const std::string remove = "rm -rf " + dir;
-  if (std::system(remove.c_str()) != 0) *error = "the temporary folder stayed";
-  const size_t start = dom.find("<pre id=\"out\">");
-  const size_t end = dom.find("</pre>", start);
-  if (start == std::string::npos || end == std::string::npos) {
-    *error = "chromium gave no timing";
-    return false;
-  }
-  std::istringstream numbers(dom.substr(start + 14, end - start - 14));
+  std::istringstream numbers(out);
   if (numbers >> *ms >> *found) return true;
   *error = "unreadable timing";
   return false;

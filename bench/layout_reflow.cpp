@@ -24,6 +24,7 @@
 #include <sstream>
 #include <string>
 
+#include "bench/chromium_page_output.h"
 #include "core/base/memory/doc_memory_budget.h"
 #include "core/base/module/core.h"
 #include "core/base/status/raise.h"
@@ -213,38 +214,9 @@ std::string TimedPage() {
 // Chromium's first layout and relayout of the page in ms; false when it
 // did not run.
 bool ChromiumTimes(double* first, double* again, std::string* error) {
-  char folder[] = "/tmp/nimbo_reflow_XXXXXX";
-  if (!mkdtemp(folder)) {
-    *error = "no temporary folder";
-    return false;
-  }
-  const std::string dir = folder;
-  {
-    std::ofstream out(dir + "/page.html");
-    out << TimedPage();
-  }
-  std::string command = "timeout 120 /usr/bin/chromium --headless";
-  if (geteuid() == 0) command += " --no-sandbox";
-  command +=
-      " --disable-gpu --no-first-run --disable-background-networking"
-      " --disable-component-update --disable-sync --user-data-dir=" +
-      dir + "/profile --window-size=800,600 --dump-dom file://" + dir + "/page.html 2>/dev/null";
-  std::string dom;
-  if (FILE* pipe = popen(command.c_str(), "r")) {
-    char buffer[65536];
-    size_t got;
-    while ((got = fread(buffer, 1, sizeof(buffer), pipe)) > 0) dom.append(buffer, got);
-    if (pclose(pipe) != 0) dom.clear();
-  }
-  const std::string remove = "rm -rf " + dir;
-  if (std::system(remove.c_str()) != 0) *error = "the temporary folder stayed";
-  const size_t start = dom.find("<pre id=\"out\">");
-  const size_t end = dom.find("</pre>", start);
-  if (start == std::string::npos || end == std::string::npos) {
-    *error = "chromium gave no timings";
-    return false;
-  }
-  std::istringstream numbers(dom.substr(start + 14, end - start - 14));
+  std::string out;
+  if (!bench_support::ChromiumPageOutput(TimedPage(), 800, 600, "", 120, &out, error)) return false;
+  std::istringstream numbers(out);
   if (numbers >> *first >> *again) return true;
   *error = "unreadable timings";
   return false;
