@@ -1,9 +1,7 @@
-// The element under a point: 10,000 points spread over a generated page of
-// about 10,000 elements (sections of headings, paragraphs of DejaVu Sans
-// text in fixed-width columns, lists, relatively and absolutely positioned
-// blocks) laid out through the geometry harness at 800 px, each asked of
-// HitTestAtPoint; the time per 10,000 points. The aim is within 1.5 times
-// chromium's.
+// The element under a point: 10,000 points spread over the Python 3.11
+// changelog with its theme's sheets (see python_changelog.h) laid out
+// through the geometry harness at 800 px, each asked of HitTestAtPoint; the
+// time per 10,000 points. The aim is within 1.5 times chromium's.
 //
 // The peer in the same run is Debian's headless chromium on the same page
 // and the same points, timed inside the page: document.elementFromPoint at
@@ -24,6 +22,7 @@
 #include <vector>
 
 #include "bench/chromium_page_output.h"
+#include "bench/python_changelog.h"
 #include "core/base/module/core.h"
 #include "core/base/status/raise.h"
 #include "core/base/time/core_clock.h"
@@ -42,63 +41,6 @@ uint32_t Next(uint32_t* seed) {
   return (*seed >> 8) & 0xFFFFFF;
 }
 
-const char* const kWords[] = {"layout", "box",   "line",  "word",  "float",  "margin",
-                              "text",   "width", "flow",  "block", "reflow", "page",
-                              "height", "view",  "style", "run",   "column", "edge"};
-
-std::string Paragraph(uint32_t* seed) {
-  std::string text;
-  const int words = 8 + static_cast<int>(Next(seed) % 40);
-  for (int i = 0; i < words; ++i) {
-    if (i) text += ' ';
-    text += kWords[Next(seed) % std::size(kWords)];
-  }
-  return text;
-}
-
-std::string GeneratedPage(int elements) {
-  uint32_t seed = 11;
-  std::string page =
-      "<!DOCTYPE html><html><head><style>"
-      "html,body{margin:0;padding:0;border:0;display:block}html{width:800px}"
-      "body{font-family:\"DejaVu Sans\";font-size:13px;line-height:17px;font-kerning:none;"
-      "border-top:1px solid #000}"
-      "div,p,ul,li{display:block;margin:0;padding:0;border:0}"
-      ".s{padding:6px 10px;margin:8px 0;border:1px solid #888}"
-      ".h{font-size:16px;line-height:20px;margin:4px 0}"
-      ".c{width:360px;padding:2px}.w{width:240px}"
-      "ul{padding:1px 0 0 30px}li{display:list-item;list-style:none;margin:2px 0}"
-      ".r{position:relative;left:5px;top:3px}"
-      ".a{position:absolute;left:20px;top:10px;width:80px;height:20px}"
-      ".p{position:relative;height:40px}"
-      "</style></head><body>";
-  int made = 6;
-  for (int section = 0; made < elements; ++section) {
-    page += "<div class=\"s\"><div class=\"h\">";
-    page += Paragraph(&seed).substr(0, 30);
-    page += "</div>";
-    made += 4;
-    for (int p = 0; p < 4; ++p) {
-      page += std::string("<div class=\"") + (p % 2 ? "w" : "c") + "\"><p>" + Paragraph(&seed) +
-              "</p></div>";
-      made += 4;
-    }
-    page += "<ul>";
-    for (int i = 0; i < 3; ++i) page += "<li>" + Paragraph(&seed).substr(0, 40) + "</li>";
-    page += "</ul>";
-    made += 7;
-    if (section % 3 == 0) {
-      page += "<div class=\"p\"><div class=\"a\"></div><div class=\"r\">";
-      page += Paragraph(&seed);
-      page += "</div></div>";
-      made += 4;
-    }
-    page += "</div>";
-  }
-  page += "</body></html>";
-  return page;
-}
-
 struct HitBench {
   HitBench() {
     SetCoreClock(&clock);
@@ -106,7 +48,7 @@ struct HitBench {
     if (!modules.Install().IsOk()) return;
     if (!RecoveryFrame::Run([] { g_core.InitModules(CoreStartupInfo()); }).IsOk()) return;
     harness = std::make_unique<geometry_testing::GeometryHarness>();
-    if (!harness->IsUsable() || !harness->Load(GeneratedPage(10000), kWidth) ||
+    if (!harness->IsUsable() || !harness->Load(bench_support::PythonChangelogPage(), kWidth) ||
         !harness->Relayout(kWidth)) {
       return;
     }
@@ -164,7 +106,7 @@ void BM_HitTestAtPoint(benchmark::State& state) {
 // body: each point's band of the page is scrolled into the view first,
 // and only the look-ups are timed.
 std::string TimedPage(const std::vector<std::pair<int32_t, int32_t>>& points) {
-  std::string page = GeneratedPage(10000);
+  std::string page = bench_support::PythonChangelogPage();
   std::string list = "[";
   for (const auto& [x, y] : points) {
     list += std::to_string(x) + "," + std::to_string(y) + ",";
