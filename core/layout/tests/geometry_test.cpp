@@ -22,6 +22,7 @@
 #include "core/base/testing/core_fixture.h"
 #include "core/layout/testing/bmp_file.h"
 #include "core/layout/testing/geometry_harness.h"
+#include "core/layout/tests/harness_fixture.h"
 #include "testing/one_shot_oracle.h"
 
 namespace {
@@ -34,29 +35,48 @@ struct GeometryCase {
 // Windows are never under 500 px wide (chromium's own minimum); narrower
 // flows sit in fixed-width containers inside the page.
 const GeometryCase kCases[] = {
-    {"block_flow", 800},     {"sibling_margins", 600},
-    {"padded_parent", 700},  {"auto_margins", 900},
-    {"text_wrap", 800},      {"text_small", 500},
-    {"text_sizes", 800},     {"line_height_normal", 600},
-    {"relative", 700},       {"absolute", 800},
-    {"fixed", 800},          {"list_items", 600},
-    {"sizing", 800},         {"static_position", 700},
-    {"text_height", 600},    {"negative_margins", 600},
-    {"fixed_anchored", 800}, {"margins_collapse", 600},
-    {"nested_margins", 600}, {"overflow_scroll", 600},
-    {"floats_stack", 800},   {"floats_clear", 800},
+    {"block_flow", 800},
+    {"sibling_margins", 600},
+    {"padded_parent", 700},
+    {"auto_margins", 900},
+    {"text_wrap", 800},
+    {"text_small", 500},
+    {"text_sizes", 800},
+    {"line_height_normal", 600},
+    {"relative", 700},
+    {"absolute", 800},
+    {"fixed", 800},
+    {"list_items", 600},
+    {"sizing", 800},
+    {"static_position", 700},
+    {"text_height", 600},
+    {"negative_margins", 600},
+    {"fixed_anchored", 800},
+    {"margins_collapse", 600},
+    {"nested_margins", 600},
+    {"overflow_scroll", 600},
+    {"floats_stack", 800},
+    {"floats_clear", 800},
     {"text_beside_float", 800},
-    {"table_rows", 600},     {"table_captions", 600},
-    {"table_valign", 600},   {"table_heights", 600},
-    {"table_collapse_even", 600}, {"table_baseline", 600},
-    {"table_margins", 600},  {"table_collapse_wide", 600},
+    {"table_rows", 600},
+    {"table_captions", 600},
+    {"table_valign", 600},
+    {"table_heights", 600},
+    {"table_collapse_even", 600},
+    {"table_baseline", 600},
+    {"table_margins", 600},
+    {"table_collapse_wide", 600},
     {"table_groups", 600},
     {"inline_valign", 600},
-    {"table_percent", 750},  {"table_block_cells", 600},
+    {"table_percent", 750},
+    {"table_block_cells", 600},
     {"text_nbsp", 600},
-    {"table_spans", 600},    {"table_fixed_cols", 600},
-    {"table_percent_cols", 600}, {"zindex_stacking", 600},
-    {"table_spans_collapse", 600}, {"table_mixed", 600},
+    {"table_spans", 600},
+    {"table_fixed_cols", 600},
+    {"table_percent_cols", 600},
+    {"zindex_stacking", 600},
+    {"table_spans_collapse", 600},
+    {"table_mixed", 600},
 };
 
 // Text lines nearer their box's edge than this may break elsewhere when
@@ -200,23 +220,7 @@ void ExpectBoxesMatch(const std::map<std::string, OracleBox>& oracle,
   }
 }
 
-class GeometryTest : public CoreFixture {
- protected:
-  void SetUp() override {
-    CoreFixture::SetUp();
-    ASSERT_EQ(modules_.Install(), STATUS_OK);
-    ASSERT_EQ(InitCore(), STATUS_OK);
-    harness_ = std::make_unique<geometry_testing::GeometryHarness>();
-    ASSERT_TRUE(harness_->IsUsable()) << "FreeType or DejaVu Sans is missing";
-  }
-  void TearDown() override {
-    harness_.reset();
-    CoreFixture::TearDown();
-  }
-
-  geometry_testing::GeometryModules modules_;
-  std::unique_ptr<geometry_testing::GeometryHarness> harness_;
-};
+class GeometryTest : public layout_test::HarnessFixture {};
 
 TEST_F(GeometryTest, BorderBoxesMatchChromiumWithinAPixel) {
   for (const GeometryCase& c : kCases) {

@@ -17,6 +17,7 @@
 
 #include "core/base/testing/core_fixture.h"
 #include "core/layout/testing/geometry_harness.h"
+#include "core/layout/tests/harness_fixture.h"
 #include "core/style/testing/computed_value_writer.h"
 #include "testing/one_shot_oracle.h"
 
@@ -284,20 +285,8 @@ bool SameValue(const std::string& ours, const std::string& theirs) {
   return px(ours, &a) && px(theirs, &b) && std::fabs(a - b) <= 1.0;
 }
 
-class ChromiumComputedStyleTest : public CoreFixture {
+class ChromiumComputedStyleTest : public layout_test::HarnessFixture {
  protected:
-  void SetUp() override {
-    CoreFixture::SetUp();
-    ASSERT_EQ(modules_.Install(), STATUS_OK);
-    ASSERT_EQ(InitCore(), STATUS_OK);
-    harness_ = std::make_unique<geometry_testing::GeometryHarness>();
-    ASSERT_TRUE(harness_->IsUsable()) << "FreeType or DejaVu Sans is missing";
-  }
-  void TearDown() override {
-    harness_.reset();
-    CoreFixture::TearDown();
-  }
-
   template <size_t N>
   void ExpectChromiumValues(const StyleRow (&rows)[N]) {
     const std::string page = MakePage(rows);
@@ -330,9 +319,6 @@ class ChromiumComputedStyleTest : public CoreFixture {
     }
     harness_->Unload();
   }
-
-  geometry_testing::GeometryModules modules_;
-  std::unique_ptr<geometry_testing::GeometryHarness> harness_;
 };
 
 TEST_F(ChromiumComputedStyleTest, PropertyRowsMatchChromium) { ExpectChromiumValues(kCssRows); }

@@ -10,31 +10,18 @@
 #include "core/doctree/hooks/layout_node.h"
 #include "core/layout/table/table_content.h"
 #include "core/layout/testing/geometry_harness.h"
+#include "core/layout/tests/harness_fixture.h"
 
 namespace {
 
-class TableContentFlagsTest : public CoreFixture {
+class TableContentFlagsTest : public layout_test::HarnessFixture {
  protected:
-  void SetUp() override {
-    CoreFixture::SetUp();
-    ASSERT_EQ(modules_.Install(), STATUS_OK);
-    ASSERT_EQ(InitCore(), STATUS_OK);
-    harness_ = std::make_unique<geometry_testing::GeometryHarness>();
-    ASSERT_TRUE(harness_->IsUsable()) << "FreeType or DejaVu Sans is missing";
-  }
-  void TearDown() override {
-    harness_.reset();
-    CoreFixture::TearDown();
-  }
   // The flags the tree sees on the element's box; -1 without a box.
   int32_t FlagsOf(const std::string& id) {
     MarkupNode* element = harness_->ElementById(id);
     LayoutNode* box = element ? element->GetLayoutBox() : nullptr;
     return box ? box->GetTableContentFlags() : -1;
   }
-
-  geometry_testing::GeometryModules modules_;
-  std::unique_ptr<geometry_testing::GeometryHarness> harness_;
 };
 
 TEST_F(TableContentFlagsTest, TheTreeReadsTheTableContentsFlagWordThroughItsBox) {

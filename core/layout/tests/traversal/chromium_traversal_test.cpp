@@ -22,6 +22,7 @@
 #include "core/base/testing/core_fixture.h"
 #include "core/doctree/nodes/markup_node.h"
 #include "core/layout/testing/geometry_harness.h"
+#include "core/layout/tests/harness_fixture.h"
 #include "core/layout/tests/paint/paint_doubles.h"
 #include "core/layout/traversal/element_rect_traversal.h"
 #include "core/layout/traversal/point_hit_traversal.h"
@@ -153,23 +154,7 @@ std::string IdOf(LayoutNode* box) {
   return {};
 }
 
-class ChromiumTraversalTest : public CoreFixture {
- protected:
-  void SetUp() override {
-    CoreFixture::SetUp();
-    ASSERT_EQ(modules_.Install(), STATUS_OK);
-    ASSERT_EQ(InitCore(), STATUS_OK);
-    harness_ = std::make_unique<geometry_testing::GeometryHarness>();
-    ASSERT_TRUE(harness_->IsUsable()) << "FreeType or DejaVu Sans is missing";
-  }
-  void TearDown() override {
-    harness_.reset();
-    CoreFixture::TearDown();
-  }
-
-  geometry_testing::GeometryModules modules_;
-  std::unique_ptr<geometry_testing::GeometryHarness> harness_;
-};
+class ChromiumTraversalTest : public layout_test::HarnessFixture {};
 
 TEST_F(ChromiumTraversalTest, ThePointFindsChromiumsElementOrThePaintedBoxAroundIt) {
   for (const HitCase& c : kCases) {
