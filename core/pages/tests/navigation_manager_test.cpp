@@ -138,6 +138,30 @@ class NavigationTest : public http_loader_testing::HttpLoaderFixture {
     ASSERT_EQ(manager_->OpenUrl(Url(path), UrlHandle(), options), STATUS_OK) << path;
     ASSERT_TRUE(PumpUntil([&] { return Settled(); })) << path;
   }
+  // The address shown in a 240 x 200 view and laid out: the page through
+  // shown and its layout hosts, null when a step failed (the failure is
+  // reported).
+  PageLayoutHosts* ShowLaidOut(const std::string& path, PageDocument** shown) {
+    window_->SetViewSize(240, 200);
+    Open(path);
+    PageDocument* page = manager_->CurrentPage();
+    *shown = page;
+    EXPECT_NE(page, nullptr);
+    if (!page) return nullptr;
+    auto* hosts = dynamic_cast<PageLayoutHosts*>(page->GetLayoutHost());
+    EXPECT_NE(hosts, nullptr);
+    EXPECT_EQ(page->Reflow(true, false, false), 0);
+    return hosts;
+  }
+  // The page's element of a one-letter id, or null.
+  static MarkupNode* ElementById(PageDocument* page, char16_t id) {
+    for (TreeNode* node = page->GetRootElement(); node; node = node->Next()) {
+      auto* e = static_cast<MarkupNode*>(node);
+      const uni_char* value = e->IsElement() ? e->GetIdValue() : nullptr;
+      if (value && value[0] == id && value[1] == 0) return e;
+    }
+    return nullptr;
+  }
   // A link of the shown page: the page is the referrer and the origin.
   void Follow(const std::string& path) {
     PageDocument* page = manager_->CurrentPage();
@@ -923,21 +947,11 @@ TEST_F(NavigationTest, APointerOnAServedPageSelectsHoversAndTapsALink) {
                                         "<p><a id=l href=next.html>go on</a></p>")},
                      {"next.html", Page("Next", "<p>next</p>")}}))
       << nginx_.Error();
-  window_->SetViewSize(240, 200);
-  Open("/text.html");
-  PageDocument* page = manager_->CurrentPage();
-  ASSERT_NE(page, nullptr);
-  auto* hosts = dynamic_cast<PageLayoutHosts*>(page->GetLayoutHost());
+  PageDocument* page = nullptr;
+  PageLayoutHosts* hosts = ShowLaidOut("/text.html", &page);
   ASSERT_NE(hosts, nullptr);
-  ASSERT_EQ(page->Reflow(true, false, false), 0);
-  auto element = [&](char16_t id) {
-    for (TreeNode* node = page->GetRootElement(); node; node = node->Next()) {
-      auto* e = static_cast<MarkupNode*>(node);
-      const uni_char* value = e->IsElement() ? e->GetIdValue() : nullptr;
-      if (value && value[0] == id && value[1] == 0) return e;
-    }
-    return static_cast<MarkupNode*>(nullptr);
-  };
+  ASSERT_FALSE(HasFailure());
+  auto element = [&](char16_t id) { return ElementById(page, id); };
   auto box = [&](char16_t id) {
     int32_t left = 0, top = 0, right = -1, bottom = -1;
     EXPECT_TRUE(hosts->RestyleOf()->GetBorderRect(element(id), &left, &top, &right, &bottom));
@@ -1011,13 +1025,10 @@ TEST_F(NavigationTest, TheViewsPointerReachesTheShownPageBelowItsScrollPosition)
                                         "<div style='height: 400px'></div>")},
                      {"next.html", Page("Next", "<p>next</p>")}}))
       << nginx_.Error();
-  window_->SetViewSize(240, 200);
-  Open("/tall.html");
-  PageDocument* page = manager_->CurrentPage();
-  ASSERT_NE(page, nullptr);
-  auto* hosts = dynamic_cast<PageLayoutHosts*>(page->GetLayoutHost());
+  PageDocument* page = nullptr;
+  PageLayoutHosts* hosts = ShowLaidOut("/tall.html", &page);
   ASSERT_NE(hosts, nullptr);
-  ASSERT_EQ(page->Reflow(true, false, false), 0);
+  ASSERT_FALSE(HasFailure());
   InteractiveDocument* interactive = hosts->Interaction()->Document();
   EXPECT_EQ(GetInteractiveDocumentOf(manager_), interactive);
   page->SetScrollY(250, false, 0);
@@ -1083,14 +1094,7 @@ TEST_F(NavigationTest, AFormSubmitsFromItsButtonOnceTheHostConfirms) {
   Open("/form.html");
   PageDocument* page = manager_->CurrentPage();
   ASSERT_NE(page, nullptr);
-  auto element = [&](char16_t id) {
-    for (TreeNode* node = page->GetRootElement(); node; node = node->Next()) {
-      auto* e = static_cast<MarkupNode*>(node);
-      const uni_char* value = e->IsElement() ? e->GetIdValue() : nullptr;
-      if (value && value[0] == id && value[1] == 0) return e;
-    }
-    return static_cast<MarkupNode*>(nullptr);
-  };
+  auto element = [&](char16_t id) { return ElementById(page, id); };
   MarkupNode* form = element(u'f');
   MarkupNode* button = element(u's');
   ASSERT_TRUE(form && button);
@@ -1162,13 +1166,10 @@ TEST_F(NavigationTest, ARightClickAsksForAContextMenuAboutWhatLiesUnderThePointe
                                         "<p id=p>select these words</p>"
                                         "<div style='height: 100px'></div>")}}))
       << nginx_.Error();
-  window_->SetViewSize(240, 200);
-  Open("/menu.html");
-  PageDocument* page = manager_->CurrentPage();
-  ASSERT_NE(page, nullptr);
-  auto* hosts = dynamic_cast<PageLayoutHosts*>(page->GetLayoutHost());
+  PageDocument* page = nullptr;
+  PageLayoutHosts* hosts = ShowLaidOut("/menu.html", &page);
   ASSERT_NE(hosts, nullptr);
-  ASSERT_EQ(page->Reflow(true, false, false), 0);
+  ASSERT_FALSE(HasFailure());
   InteractiveDocument* interactive = hosts->Interaction()->Document();
   auto settle = [&] {
     EXPECT_TRUE(PumpUntil([&] { return interactive->GetEventsInFlight() == 0; }));
@@ -1239,11 +1240,9 @@ TEST_F(NavigationTest, ThePointerEnteringTheViewIsToldToTheHostAndAResetLooksAga
   widgets_.SetHostCallback(&recorder);
   ASSERT_TRUE(Serve({{"plain.html", Page("Plain", "<p id=p>plain words here</p>")}}))
       << nginx_.Error();
-  window_->SetViewSize(240, 200);
-  Open("/plain.html");
-  PageDocument* page = manager_->CurrentPage();
-  ASSERT_NE(page, nullptr);
-  ASSERT_EQ(page->Reflow(true, false, false), 0);
+  PageDocument* page = nullptr;
+  ASSERT_NE(ShowLaidOut("/plain.html", &page), nullptr);
+  ASSERT_FALSE(HasFailure());
   PageViewInput* view = window_->GetViewInput();
   view->OnPointerMove(PainterPoint{20, 12}, nullptr);
   view->OnPointerMove(PainterPoint{22, 12}, nullptr);
@@ -1348,13 +1347,10 @@ TEST_F(NavigationTest, AHoveredLinkShowsItsNameAndTheNearestTitle) {
                            "<a id=b href=b.html title=own>own</a>"
                            "<a href=c.html title=mine><span id=s>inner</span></a>")}}))
       << nginx_.Error();
-  window_->SetViewSize(240, 200);
-  Open("/links.html");
-  PageDocument* page = manager_->CurrentPage();
-  ASSERT_NE(page, nullptr);
-  auto* hosts = dynamic_cast<PageLayoutHosts*>(page->GetLayoutHost());
+  PageDocument* page = nullptr;
+  PageLayoutHosts* hosts = ShowLaidOut("/links.html", &page);
   ASSERT_NE(hosts, nullptr);
-  ASSERT_EQ(page->Reflow(true, false, false), 0);
+  ASSERT_FALSE(HasFailure());
   InteractiveDocument* interactive = hosts->Interaction()->Document();
   auto over = [&](char16_t id) {
     for (TreeNode* node = page->GetRootElement(); node; node = node->Next()) {
