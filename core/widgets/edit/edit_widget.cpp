@@ -37,6 +37,8 @@ PortClipboard* Clipboard() {
 }  // namespace
 
 EditWidget::EditWidget() {
+  text_.SetOwner(&text_owner_);
+  ghost_text_.SetOwner(&text_owner_);
   autocompletion_.Init(this);
   SetFlag(FLAG_FOCUSABLE, true);
   SetTracksDocumentPosition(true);
@@ -83,7 +85,7 @@ void EditWidget::OnDocumentPositionChanged() {
 
 void EditWidget::StartComposition(CompositionText* text, TextInputDescription* description) {
   *description = TextInputDescription{};
-  if (text->SetText(text_.CStr()).IsError()) ReportNoMemory();
+  if (text->SetText(text_.GetText()).IsError()) ReportNoMemory();
   text->SetCaret(caret_);
   int32_t start = 0, end = 0;
   GetSelection(&start, &end);
@@ -112,7 +114,7 @@ Status EditWidget::TakeHostText(CompositionText* text) {
   if (!HasMask()) count = std::min(count, max_length_);
   UniString cut;
   RETURN_IF_ERROR(cut.Set(given, count));
-  if (text_.Compare(cut.CStr()) != 0) {
+  if (!SameText(cut.CStr())) {
     const bool suppressed = notifications_suppressed_;
     notifications_suppressed_ = true;
     const Status status = ReplaceText(cut.CStr(), true);
@@ -138,7 +140,7 @@ void EditWidget::UpdateComposition(CompositionText* text) {
 
 void EditWidget::CommitComposition(CompositionText* text) {
   if (IsReadOnly()) return;
-  const bool changed = text_.Compare(text->GetText()) != 0;
+  const bool changed = !SameText(text->GetText());
   if (TakeHostText(text).IsError()) {
     ReportNoMemory();
     return;
@@ -154,7 +156,7 @@ void EditWidget::StartComposition(ImeComposition* composition, int32_t kind) {
   SettleComposition();
   composition_anchor_ = caret_;
   if (kind == COMPOSITION_REPLACES_ALL) {
-    if (composition->SetText(text_.CStr(), text_.Length()).IsError()) ReportNoMemory();
+    if (composition->SetText(text_.GetText(), text_.Length()).IsError()) ReportNoMemory();
     composition_anchor_ = 0;
   }
   composition_kind_ = kind;
@@ -215,8 +217,7 @@ void EditWidget::UpdateCompositionText() {
   composed_length_ = std::min(count, text_.Length() - composition_anchor_);
   const int32_t clause = std::clamp(composition_->GetTargetClauseStart(), 0, composed_length_);
   clause_start_ = composition_anchor_ + clause;
-  clause_length_ =
-      std::clamp(composition_->GetTargetClauseLength(), 0, composed_length_ - clause);
+  clause_length_ = std::clamp(composition_->GetTargetClauseLength(), 0, composed_length_ - clause);
   caret_ = std::clamp(composition_anchor_ + std::clamp(composition_->GetCaret(), 0, count), 0,
                       text_.Length());
   caret_hidden_ = false;
@@ -274,7 +275,8 @@ void EditWidget::SettleComposition() {
 
 void EditWidget::DetachComposition() {
   CompositionHighlight* shared = CompositionHighlight::Shared();
-  if (composition_ != nullptr && shared->composition == composition_) *shared = CompositionHighlight{};
+  if (composition_ != nullptr && shared->composition == composition_)
+    *shared = CompositionHighlight{};
   composition_ = nullptr;
   composed_length_ = clause_length_ = 0;
 }
@@ -290,11 +292,11 @@ void EditWidget::GetCaretRectForIme(PixelRect* rect) {
   if (WidgetBinding* binding = GetBinding(true)) binding->UpdateWidgetRect();
   PixelRect area;
   GetTextArea(&area);
-  const int32_t at = std::clamp(clause_length_ > 0 ? clause_start_ : composition_anchor_, 0,
-                                text_.Length());
+  const int32_t at =
+      std::clamp(clause_length_ > 0 ? clause_start_ : composition_anchor_, 0, text_.Length());
   WidgetsModule* module = WidgetsModule::Current();
   WidgetTextMeasure* measure = module != nullptr ? module->GetTextMeasure() : nullptr;
-  const int32_t caret_x = measure != nullptr ? measure->MeasureText(text_.CStr(), at) : 0;
+  const int32_t caret_x = measure != nullptr ? measure->MeasureText(text_.GetDisplayText(), at) : 0;
   WidgetPoint origin;
   GetDocumentPosition(&origin);
   const PixelRect doc{origin.x + area.x + caret_x - scroll_, origin.y + area.y, 0, area.height};
@@ -312,15 +314,17 @@ void EditWidget::TellChange() {
 }
 
 void EditWidget::HideReveal() {
-  if (revealed_ >= 0) InvalidateAll();
-  revealed_ = -1;
+  if (text_.RevealedIndex() >= 0) {
+    InvalidateAll();
+    text_.HideRevealedChar();
+  }
   reveal_ticks_ = 0;
 }
 
 int32_t EditWidget::CopyText(uni_char* buffer, int32_t count, int32_t start) const {
   const int32_t from = std::clamp(start, 0, text_.Length());
   const int32_t copied = std::clamp(text_.Length() - from, 0, std::max(count, 0));
-  std::char_traits<uni_char>::copy(buffer, text_.CStr() + from, static_cast<size_t>(copied));
+  std::char_traits<uni_char>::copy(buffer, text_.GetText() + from, static_cast<size_t>(copied));
   buffer[copied] = 0;
   return copied;
 }
@@ -411,7 +415,8 @@ Status EditWidget::RemoveSelectionInto(UniString* work, bool record) {
     }
     return STATUS_OK;
   }
-  if (record) RETURN_IF_ERROR(history_.RecordReplacement(caret_, start, end, text_.CStr() + start));
+  if (record)
+    RETURN_IF_ERROR(history_.RecordReplacement(caret_, start, end, text_.GetText() + start));
   UniString shorter;
   Status status = shorter.Set(work->CStr(), start);
   if (status.IsOk()) status = shorter.Append(work->CStr() + end);
@@ -430,20 +435,21 @@ Status EditWidget::InsertText(const uni_char* text, bool no_merge) {
   // or a mask works on a copy.
   const bool in_place = !HasSelection() && !HasMask();
   UniString copy;
-  if (!in_place) RETURN_IF_ERROR(copy.Set(text_.CStr()));
-  UniString& work = in_place ? text_ : copy;
+  if (!in_place) RETURN_IF_ERROR(copy.Set(text_.GetText()));
   int32_t caret = caret_;
   bool removed = false;
   if (HasSelection()) {
     int32_t start = 0, end = 0;
     GetSelection(&start, &end);
-    RETURN_IF_ERROR(RemoveSelectionInto(&work, true));
+    RETURN_IF_ERROR(RemoveSelectionInto(&copy, true));
     removed = !HasMask();
     caret = start;
     if (composing_) composition_anchor_ = start;
   }
-  auto undo_removal = [&] {
+  auto give_up = [&](Status status) {
     if (removed) history_.DropLast();
+    if (status.IsError()) ReportNoMemory();
+    return status;
   };
 
   // The first line only, then the allowed characters, then the room left.
@@ -458,66 +464,59 @@ Status EditWidget::InsertText(const uni_char* text, bool no_merge) {
     }
     count = kept;
   }
-  if (!HasMask()) count = std::min(count, std::max(0, max_length_ - work.Length()));
+  const int32_t length = in_place ? text_.Length() : copy.Length();
+  if (!HasMask()) count = std::min(count, std::max(0, max_length_ - length));
 
   int32_t advance = count;
   if (count > 0 && HasMask()) {
-    uni_char* data = const_cast<uni_char*>(work.CStr());
+    uni_char* data = const_cast<uni_char*>(copy.CStr());
     const uni_char* mask = mask_.CStr();
     int32_t at = caret;
     int32_t filled = 0;
     for (; filled < count; ++filled) {
-      while (at < work.Length() && at < mask_.Length() && mask[at] != u' ') ++at;
-      if (at >= work.Length() || at >= mask_.Length()) break;
+      while (at < copy.Length() && at < mask_.Length() && mask[at] != u' ') ++at;
+      if (at >= copy.Length() || at >= mask_.Length()) break;
       data[at++] = text[filled];
     }
-    if (filled < count) {
-      // No room for the whole insertion in the template: nothing changes.
-      undo_removal();
-      return STATUS_OK;
-    }
+    // No room for the whole insertion in the template: nothing changes.
+    if (filled < count) return give_up(STATUS_OK);
     advance = at - caret;
   } else if (count > 0) {
-    if (Status status = work.Insert(caret, text, count); status.IsError()) {
-      undo_removal();
-      ReportNoMemory();
-      return status;
-    }
-    if (Status status = history_.RecordInsertion(caret, text, no_merge, count); status.IsError()) {
-      if (in_place) text_.Delete(caret, count);
-      undo_removal();
-      ReportNoMemory();
-      return status;
+    const Status inserted =
+        in_place ? text_.InsertText(caret, text, count) : copy.Insert(caret, text, count);
+    if (inserted.IsError()) return give_up(inserted);
+  }
+  // A composition's next update takes back one record, even an empty one.
+  const bool records = !HasMask() && (count > 0 || composing_);
+  if (count == 0 && !records) return give_up(STATUS_OK);
+  // The shown copy is made before the record, so that taking the text
+  // cannot fail once the history has changed.
+  UniString shown;
+  if (!in_place) {
+    if (Status status = text_.PrepareText(copy, &shown); status.IsError()) return give_up(status);
+  }
+  if (records) {
+    const Status status = count > 0 ? history_.RecordInsertion(caret, text, no_merge, count)
+                                    : history_.RecordInsertion(caret, u"", true, 0);
+    if (status.IsError()) {
+      if (in_place) text_.DeleteText(caret, count);
+      return give_up(status);
     }
   }
-  if (count == 0) {
-    // A composition's next update takes back one record, even an empty one.
-    if (composing_ && !HasMask()) {
-      if (Status status = history_.RecordInsertion(caret, u"", true, 0); status.IsError()) {
-        undo_removal();
-        ReportNoMemory();
-        return status;
-      }
-      if (!in_place) text_ = std::move(copy);
-      ForgetMeasures();
-      selection_start_ = selection_end_ = 0;
-      caret_ = std::clamp(caret, 0, text_.Length());
-      return STATUS_OK;
-    }
-    undo_removal();
-    return STATUS_OK;
-  }
-
   if (in_place) {
     MeasuredInsertion(caret, text, count);
   } else {
-    text_ = std::move(copy);
+    text_.TakeText(&copy, &shown);
     ForgetMeasures();
   }
   selection_start_ = selection_end_ = 0;
+  if (count == 0) {
+    caret_ = std::clamp(caret, 0, text_.Length());
+    return STATUS_OK;
+  }
   caret_ = std::clamp(caret + advance, 0, text_.Length());
-  if (password_ && count > 0) {
-    revealed_ = caret_ - 1;
+  if (password_) {
+    text_.RevealChar(caret_);
     reveal_ticks_ = REVEAL_TICKS;
   }
   changed_since_focus_ = true;
@@ -528,7 +527,7 @@ Status EditWidget::InsertText(const uni_char* text, bool no_merge) {
 Status EditWidget::ReplaceText(const uni_char* text, bool quiet) {
   SettleComposition();
   if (text == nullptr) text = u"";
-  if (text_.Compare(text) == 0) return STATUS_OK;
+  if (SameText(text)) return STATUS_OK;
   if (HasMask()) {
     // A masked field keeps its template: same length, fixed characters kept.
     if (std::char_traits<uni_char>::length(text) != static_cast<size_t>(mask_.Length()))
@@ -539,17 +538,17 @@ Status EditWidget::ReplaceText(const uni_char* text, bool quiet) {
     }
   }
   UniString copy;
-  if (Status status = copy.Set(text); status.IsError()) {
+  Status status = copy.Set(text);
+  if (status.IsOk()) status = text_.TakeText(&copy);
+  if (status.IsError()) {
     ReportNoMemory();
     return status;
   }
   if (!HasMask()) history_.Clear(true, true);
-  text_ = std::move(copy);
   ForgetMeasures();
   selection_start_ = selection_end_ = 0;
   caret_ = text_.Length();
   scroll_ = 0;
-  revealed_ = -1;
   InvalidateAll();
   if (!IsFormWidget() && !quiet) TellChange();
   return STATUS_OK;
@@ -562,8 +561,8 @@ Status EditWidget::SetMask(const uni_char* mask) {
   UniString new_mask, new_text;
   RETURN_IF_ERROR(new_mask.Set(mask));
   RETURN_IF_ERROR(new_text.Set(mask));
+  RETURN_IF_ERROR(text_.TakeText(&new_text));
   mask_ = std::move(new_mask);
-  text_ = std::move(new_text);
   ForgetMeasures();
   history_.Clear(true, true);
   selection_start_ = selection_end_ = 0;
@@ -594,18 +593,15 @@ Status EditWidget::DeleteCharacters(int32_t direction, int32_t count) {
     start = std::max(0, caret_ - std::max(count, 1));
   }
   if (start >= end) return STATUS_OK;
-  UniString work;
-  RETURN_IF_ERROR(work.Set(text_.CStr()));
   if (HasMask()) {
+    UniString work;
+    RETURN_IF_ERROR(work.Set(text_.GetText()));
     RestoreMask(&work, start, end);
+    RETURN_IF_ERROR(text_.TakeText(&work));
   } else {
-    UniString shorter;
-    RETURN_IF_ERROR(shorter.Set(work.CStr(), start));
-    RETURN_IF_ERROR(shorter.Append(work.CStr() + end));
-    RETURN_IF_ERROR(history_.RecordReplacement(caret_, start, end, text_.CStr() + start));
-    work = std::move(shorter);
+    RETURN_IF_ERROR(history_.RecordReplacement(caret_, start, end, text_.GetText() + start));
+    text_.DeleteText(start, end - start);
   }
-  text_ = std::move(work);
   ForgetMeasures();
   caret_ = start;
   selection_start_ = selection_end_ = 0;
@@ -621,16 +617,18 @@ Status EditWidget::Undo(bool quiet) {
   UndoRecord* record = history_.LastUndo();
   UniString work;
   if (record->IsInsertion()) {
-    RETURN_IF_ERROR(work.Set(text_.CStr(), record->position));
+    RETURN_IF_ERROR(work.Set(text_.GetText(), record->position));
     RETURN_IF_ERROR(work.Append(
-        text_.CStr() + std::min(text_.Length(), record->position + record->text.Length())));
+        text_.GetText() + std::min(text_.Length(), record->position + record->text.Length())));
   } else {
     const int32_t at = std::min(record->start, record->end);
-    RETURN_IF_ERROR(work.Set(text_.CStr()));
+    RETURN_IF_ERROR(work.Set(text_.GetText()));
     RETURN_IF_ERROR(work.Insert(at, record->text.CStr()));
   }
+  UniString shown;
+  RETURN_IF_ERROR(text_.PrepareText(work, &shown));
   history_.MoveToRedo();
-  text_ = std::move(work);
+  text_.TakeText(&work, &shown);
   ForgetMeasures();
   caret_ = std::clamp(record->position, 0, text_.Length());
   if (record->IsInsertion()) {
@@ -651,18 +649,20 @@ Status EditWidget::Redo() {
   UniString work;
   int32_t caret = 0;
   if (record->IsInsertion()) {
-    RETURN_IF_ERROR(work.Set(text_.CStr()));
+    RETURN_IF_ERROR(work.Set(text_.GetText()));
     RETURN_IF_ERROR(work.Insert(std::min(record->position, text_.Length()), record->text.CStr()));
     caret = record->position + record->text.Length();
   } else {
     const int32_t start = std::min(record->start, record->end);
     const int32_t end = std::min(std::max(record->start, record->end), text_.Length());
-    RETURN_IF_ERROR(work.Set(text_.CStr(), start));
-    RETURN_IF_ERROR(work.Append(text_.CStr() + end));
+    RETURN_IF_ERROR(work.Set(text_.GetText(), start));
+    RETURN_IF_ERROR(work.Append(text_.GetText() + end));
     caret = start;
   }
+  UniString shown;
+  RETURN_IF_ERROR(text_.PrepareText(work, &shown));
   history_.MoveToUndo();
-  text_ = std::move(work);
+  text_.TakeText(&work, &shown);
   ForgetMeasures();
   caret_ = std::clamp(caret, 0, text_.Length());
   selection_start_ = selection_end_ = 0;
@@ -679,7 +679,7 @@ Status EditWidget::CopySelection() {
   int32_t start = 0, end = 0;
   GetSelection(&start, &end);
   UniString part;
-  RETURN_IF_ERROR(part.Set(text_.CStr() + start, end - start));
+  RETURN_IF_ERROR(part.Set(text_.GetText() + start, end - start));
   return clipboard->SetText(part.CStr());
 }
 
@@ -714,9 +714,9 @@ Status EditWidget::ClearText() {
   SettleComposition();
   if (IsReadOnly()) return STATUS_OK;
   if (!HasMask() && GetTextLength() > 0) {
-    RETURN_IF_ERROR(history_.RecordReplacement(caret_, 0, GetTextLength(), text_.CStr()));
+    RETURN_IF_ERROR(history_.RecordReplacement(caret_, 0, GetTextLength(), text_.GetText()));
   }
-  text_ = UniString{};
+  text_.DeleteText(0, text_.Length());
   ForgetMeasures();
   caret_ = 0;
   selection_start_ = selection_end_ = 0;
@@ -730,7 +730,7 @@ Status EditWidget::ConvertHexBeforeCaret() {
   int32_t lower = 0, end = caret_;
   if (HasSelection()) GetSelection(&lower, &end);
   int32_t start = end;
-  const uint32_t code = ParseHexBeforeCaret(lower, end, &start, text_.CStr());
+  const uint32_t code = ParseHexBeforeCaret(lower, end, &start, text_.GetText());
   if (code == 0) return STATUS_OK;
   uni_char units[3] = {};
   if (code > 0xFFFF) {
@@ -756,11 +756,11 @@ bool EditWidget::FindText(const uni_char* pattern, int32_t length, bool forward,
                           bool whole_word, int32_t origin, bool select) {
   const int32_t text_length = GetTextLength();
   int32_t start = origin == 1 ? 0 : origin == 2 ? text_length : caret_;
-  int32_t found = FindInText(text_.CStr(), text_length, pattern, length, start, forward, match_case,
-                             whole_word);
+  int32_t found = FindInText(text_.GetText(), text_length, pattern, length, start, forward,
+                             match_case, whole_word);
   // Backwards, the match found last time ends at the start: look before it.
   if (!forward && found >= 0 && found + length == start && HasSelection()) {
-    found = found > 0 ? FindInText(text_.CStr(), text_length, pattern, length, found - 1, false,
+    found = found > 0 ? FindInText(text_.GetText(), text_length, pattern, length, found - 1, false,
                                    match_case, whole_word)
                       : -1;
   }
@@ -799,12 +799,13 @@ bool EditWidget::Measure(int32_t* caret_x, int32_t* text_width) {
   if (measure != measured_by_ || measured_caret_ > text_.Length()) {
     measured_by_ = measure;
     measured_caret_ = caret;
-    measured_caret_x_ = measure->MeasureText(text_.CStr(), caret);
-    measured_width_ = measure->MeasureText(text_.CStr(), text_.Length());
+    measured_caret_x_ = measure->MeasureText(text_.GetDisplayText(), caret);
+    measured_width_ = measure->MeasureText(text_.GetDisplayText(), text_.Length());
   } else if (caret != measured_caret_) {
     // Only the characters the caret moved over.
     const int32_t from = std::min(caret, measured_caret_);
-    const int32_t span = measure->MeasureText(text_.CStr() + from, std::max(caret, measured_caret_) - from);
+    const int32_t span = measure->MeasureText(text_.GetDisplayText() + from,
+                                              std::max(caret, measured_caret_) - from);
     measured_caret_x_ += caret > measured_caret_ ? span : -span;
     measured_caret_ = caret;
   }
@@ -1042,9 +1043,10 @@ bool EditWidget::RunAction() {
   }
   InputRouter* router = InputRouter::Current();
   if (router == nullptr) return true;
-  InputCommand* copy = InputCommand::Create(
-      own->ActionId(), own->Data(), own->ActionId() == ACTION_SEARCH ? own->Text() : text_.CStr(),
-      own->SecondText(), own->Label(), own->LabelId(), own->FourthText());
+  InputCommand* copy =
+      InputCommand::Create(own->ActionId(), own->Data(),
+                           own->ActionId() == ACTION_SEARCH ? own->Text() : text_.GetText(),
+                           own->SecondText(), own->Label(), own->LabelId(), own->FourthText());
   if (copy == nullptr) {
     ReportNoMemory();
     return true;
@@ -1104,11 +1106,11 @@ bool EditWidget::MoveCaretFor(int32_t id, int32_t* caret) {
       return true;
     case ACTION_NEXT_WORD:
     case ACTION_RANGE_NEXT_WORD:
-      *caret = caret_ + GetWordDelta(text_.CStr(), length, caret_, 1, password_, WORD_LIMIT);
+      *caret = caret_ + GetWordDelta(text_.GetText(), length, caret_, 1, password_, WORD_LIMIT);
       return true;
     case ACTION_PREVIOUS_WORD:
     case ACTION_RANGE_PREVIOUS_WORD:
-      *caret = caret_ + GetWordDelta(text_.CStr(), length, caret_, -1, password_, WORD_LIMIT);
+      *caret = caret_ + GetWordDelta(text_.GetText(), length, caret_, -1, password_, WORD_LIMIT);
       return true;
     default:
       return false;
@@ -1118,7 +1120,7 @@ bool EditWidget::MoveCaretFor(int32_t id, int32_t* caret) {
 bool EditWidget::HandleEditAction(int32_t id, uni_char typed) {
   if (IsReadOnly()) return false;
   UniString before;
-  const bool compared = before.Set(text_.CStr()).IsOk();
+  const bool compared = before.Set(text_.GetText()).IsOk();
   const int32_t old_caret = caret_;
   int32_t old_start = 0, old_end = 0;
   GetSelection(&old_start, &old_end);
@@ -1139,8 +1141,8 @@ bool EditWidget::HandleEditAction(int32_t id, uni_char typed) {
       (void)DeleteCharacters(1, 1);
       break;
     case ACTION_DELETE_WORD:
-      (void)DeleteCharacters(1,
-                             GetWordDelta(text_.CStr(), length, caret_, 1, password_, WORD_LIMIT));
+      (void)DeleteCharacters(
+          1, GetWordDelta(text_.GetText(), length, caret_, 1, password_, WORD_LIMIT));
       break;
     case ACTION_DELETE_TO_END:
       (void)DeleteCharacters(1, length - caret_);
@@ -1150,7 +1152,7 @@ bool EditWidget::HandleEditAction(int32_t id, uni_char typed) {
       break;
     case ACTION_BACKSPACE_WORD:
       (void)DeleteCharacters(
-          -1, -GetWordDelta(text_.CStr(), length, caret_, -1, password_, WORD_LIMIT));
+          -1, -GetWordDelta(text_.GetText(), length, caret_, -1, password_, WORD_LIMIT));
       break;
     default:
       if (MoveCaretFor(id, &caret)) {
@@ -1172,7 +1174,7 @@ bool EditWidget::HandleEditAction(int32_t id, uni_char typed) {
   caret_hidden_ = false;
   if (GetTimerPeriod() > 0) (void)StartTimer(BLINK_MS);
   InvalidateAll();
-  const bool changed = !compared || text_.Compare(before.CStr()) != 0;
+  const bool changed = !compared || !SameText(before.CStr());
   if (changed && id == ACTION_KEY_PRESSED) {
     TellChange();
     changed_since_focus_ = true;
@@ -1198,7 +1200,7 @@ int32_t EditWidget::HitTest(int32_t x) {
   const int32_t length = GetTextLength();
   int32_t before = 0;
   for (int32_t i = 0; i < length; ++i) {
-    const int32_t after = measure->MeasureText(text_.CStr(), i + 1);
+    const int32_t after = measure->MeasureText(text_.GetDisplayText(), i + 1);
     if (target < before + (after - before) / 2) return i;
     before = after;
   }
@@ -1225,8 +1227,9 @@ void EditWidget::OnPointerDown(WidgetPoint point, int32_t button, int32_t click_
       pointer_mode_ = 3;
     } else if (kind == 2) {
       pointer_mode_ = 2;
-      selection_start_ = press_index_ + GetWordStartDelta(text_.CStr(), length, press_index_);
-      selection_end_ = press_index_ + GetWordEndDelta(text_.CStr(), length, press_index_, 1000000);
+      selection_start_ = press_index_ + GetWordStartDelta(text_.GetText(), length, press_index_);
+      selection_end_ =
+          press_index_ + GetWordEndDelta(text_.GetText(), length, press_index_, 1000000);
       caret_ = selection_end_;
     } else if (shift) {
       int32_t start = 0, end = 0;
@@ -1267,11 +1270,12 @@ void EditWidget::OnPointerMove(WidgetPoint point) {
     if (hit == press_index_) return;
     const bool forward = hit >= press_index_;
     const int32_t anchor =
-        forward ? press_index_ + GetWordStartDelta(text_.CStr(), length, press_index_)
-                : press_index_ + GetWordEndDelta(text_.CStr(), length, press_index_, 1000000);
+        forward ? press_index_ + GetWordStartDelta(text_.GetText(), length, press_index_)
+                : press_index_ + GetWordEndDelta(text_.GetText(), length, press_index_, 1000000);
     int32_t end = press_index_;
     while (forward ? end < hit : end > hit) {
-      const int32_t step = GetWordDeltaPlain(text_.CStr(), length, end, forward ? 1 : -1, 1000000);
+      const int32_t step =
+          GetWordDeltaPlain(text_.GetText(), length, end, forward ? 1 : -1, 1000000);
       if (step == 0) break;
       end += step;
     }
@@ -1342,7 +1346,13 @@ void EditWidget::PaintFieldIcon(PixelRect* content) {
 
 Status EditWidget::SetGhostText(const uni_char* text) {
   InvalidateAll();
-  return ghost_text_.SetText(text, nullptr);
+  return ghost_text_.SetText(text, &text_owner_);
+}
+
+void EditWidget::OnFontChanged(bool /*font_changed*/, bool /*anything_changed*/) {
+  text_.MarkStale();
+  ghost_text_.MarkStale();
+  ForgetMeasures();
 }
 
 bool EditWidget::ShowsGhostText() {
@@ -1358,36 +1368,31 @@ void EditWidget::PaintText(int32_t x, int32_t y, int32_t width, int32_t height, 
   if (view == nullptr || area.IsEmpty()) return;
   // No caret in the blink's off phase, nor while the field cannot be edited.
   const bool caret_shown = !caret_hidden_ && GetInputTarget()->IsFocused() && !IsReadOnly();
-  WidgetTextOwnerAdapter owner(this);
   if (ghost) {
-    // The hint is measured with this widget's font each time it is shown.
-    ghost_text_.SetOwner(&owner);
     view->BeginClipping(area);
     ghost_text_.Paint(area, view, colour, caret_shown ? 0 : -1, false, false, 0, true);
     view->EndClipping();
-    ghost_text_.SetOwner(nullptr);
     return;
   }
   if (text_.Length() == 0 && !caret_shown) return;
-  WidgetText shown;
-  // Painting has no one to report to: a text that cannot be copied is not drawn.
-  if (shown.SetText(text_.CStr(), &owner).IsError()) return;
-  if (password_) {
-    shown.SetMasked(true);
-    if (revealed_ >= 0) shown.RevealChar(revealed_ + 1);
-  }
+  // Selection and composition are handed over as they stand; neither lays
+  // the text out again, so a paint with no change measures nothing.
   if (HasSelection()) {
     int32_t start = 0, end = 0;
     GetSelection(&start, &end);
-    shown.SetSelection(start, end);
+    text_.SetSelection(start, end);
+  } else {
+    text_.ClearSelection();
   }
   if (composition_ != nullptr && composing_) {
-    shown.SetComposition(composition_);
-    shown.SetCompositionRange(composed_start_, composed_length_);
-    shown.SetTargetClauseRange(clause_start_, clause_length_);
+    text_.SetComposition(composition_);
+    text_.SetCompositionRange(composed_start_, composed_length_);
+    text_.SetTargetClauseRange(clause_start_, clause_length_);
+  } else {
+    text_.ClearComposition();
   }
   view->BeginClipping(area);
-  shown.Paint(area, view, colour, caret_shown ? caret_ : -1, false, false, scroll_, false);
+  text_.Paint(area, view, colour, caret_shown ? caret_ : -1, false, false, scroll_, false);
   view->EndClipping();
 }
 
@@ -1407,7 +1412,7 @@ void EditWidget::ScrollToCaret(int32_t scroll_document) {
   };
   if (composing_ && composed_length_ > 0) {
     // The composition takes the caret's place, then its target clause.
-    const uni_char* text = text_.CStr();
+    const uni_char* text = text_.GetDisplayText();
     bring_into_view(measure->MeasureText(text, composed_start_),
                     measure->MeasureText(text, composed_start_ + composed_length_));
     if (clause_length_ > 0) {

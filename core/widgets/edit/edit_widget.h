@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "core/base/strings/uni_string.h"
 #include "core/widgets/base/ui_control.h"
@@ -18,6 +19,7 @@
 #include "core/widgets/host/widget_host_callback.h"
 #include "core/widgets/paint/widget_image.h"
 #include "core/widgets/text/widget_text.h"
+#include "core/widgets/text/widget_text_owner_adapter.h"
 
 class ImeComposition;
 class PortChildView;
@@ -54,6 +56,7 @@ class EditWidget : public UiControl {
   void OnPointerMove(WidgetPoint point) override;
   void OnPointerUp(WidgetPoint point, int32_t button, int32_t click_count) override;
   void OnTimer() override;
+  void OnFontChanged(bool font_changed, bool anything_changed) override;
   void OnTeardown() override;
   void OnFocusChanged(bool gained, int32_t reason) override;
   // The field's input actions; a state query (150) answers for the action
@@ -98,10 +101,10 @@ class EditWidget : public UiControl {
   bool ShowsGhostText();
   int32_t GetHorizontalScroll() const { return scroll_; }
   Status SetText(const uni_char* text) override { return ReplaceText(text, false); }
-  Status GetText(UniString* text) override { return text->Set(text_.CStr()); }
+  Status GetText(UniString* text) override { return text->Set(text_.GetText()); }
 
   int32_t GetTextLength() const { return text_.Length(); }
-  const uni_char* Text() const { return text_.CStr(); }
+  const uni_char* Text() const { return text_.GetText(); }
   // At most count characters from start (fewer where the text ends), then a
   // terminator: buffer holds count + 1. Answers the characters copied.
   int32_t CopyText(uni_char* buffer, int32_t count, int32_t start) const;
@@ -139,13 +142,14 @@ class EditWidget : public UiControl {
   // (not for "Search"); without one the listener hears of a change. True
   // when there was an action.
   virtual bool RunAction();
-  bool FindText(const uni_char* pattern, int32_t length, bool forward, bool match_case, bool whole_word,
-                int32_t origin, bool select);
+  bool FindText(const uni_char* pattern, int32_t length, bool forward, bool match_case,
+                bool whole_word, int32_t origin, bool select);
 
   void SetMaxLength(int32_t length) { max_length_ = length < 0 ? 0 : length; }
   int32_t GetMaxLength() const { return max_length_; }
   void SetPasswordMode(bool on) {
     password_ = on;
+    text_.SetMasked(on);
     if (on) two_step_clicks_ = true;
   }
   // The character index under x (widget coordinates).
@@ -156,7 +160,7 @@ class EditWidget : public UiControl {
   const uni_char* GetMask() const { return mask_.CStr(); }
   [[nodiscard]] Status SetAllowedCharacters(const char* allowed);
   // The character before the caret shows in clear for a while after typing.
-  int32_t RevealedIndex() const { return revealed_; }
+  int32_t RevealedIndex() const { return text_.RevealedIndex(); }
   bool IsCaretHidden() const { return caret_hidden_; }
   bool ChangedSinceFocus() const { return changed_since_focus_; }
   UndoHistory& History() { return history_; }
@@ -167,6 +171,9 @@ class EditWidget : public UiControl {
   friend void EditMenuCommand(int32_t command);
 
   bool HasMask() const { return mask_.Length() > 0; }
+  bool SameText(const uni_char* text) const {
+    return std::u16string_view(text_.GetText()) == std::u16string_view(text);
+  }
   bool AnswerStateQuery(InputCommand* queried);
   bool HandleTyping(InputCommand* action);
   // The editing and caret actions, then the common after-steps.
@@ -198,7 +205,9 @@ class EditWidget : public UiControl {
   void PaintFieldIcon(PixelRect* content);
 
   UndoHistory history_;
-  UniString text_;
+  // Both texts measure with this widget's font and view.
+  WidgetTextOwnerAdapter text_owner_{this};
+  WidgetText text_;
   WidgetText ghost_text_;
   InputCompletion autocompletion_;
   Own<WidgetImage> field_icon_;
@@ -224,7 +233,6 @@ class EditWidget : public UiControl {
   int32_t selection_end_ = 0;
   int32_t max_length_ = DEFAULT_MAX_LENGTH;
   int32_t reveal_ticks_ = 0;
-  int32_t revealed_ = -1;
   int32_t scroll_ = 0;
   // Null when the text changed other than by an insertion in place.
   WidgetTextMeasure* measured_by_ = nullptr;

@@ -249,7 +249,8 @@ TEST_F(EditWidgetTest, CopyTextStopsAtTheCountOrTheTextsEndAndTerminates) {
     int32_t count, start;
     const char16_t* copied;
   } cases[] = {
-      {5, 0, u"hello"}, {3, 1, u"ell"}, {10, 3, u"lo"}, {2, 5, u""}, {4, 9, u""}, {0, 0, u""}, {3, -2, u"hel"},
+      {5, 0, u"hello"}, {3, 1, u"ell"}, {10, 3, u"lo"},  {2, 5, u""},
+      {4, 9, u""},      {0, 0, u""},    {3, -2, u"hel"},
   };
   for (const Case& c : cases) {
     uni_char buffer[16];
@@ -579,6 +580,48 @@ TEST_F(EditPaintTest, APasswordShowsMasksButTheCharacterJustTyped) {
   ASSERT_FALSE(drawn.empty());
   EXPECT_EQ(drawn.front(), u'*');
   EXPECT_EQ(drawn.find(u'a'), std::u16string::npos);
+}
+
+TEST_F(EditPaintTest, TheFieldKeepsItsLaidOutTextAcrossPaintsUntilItChanges) {
+  struct Case {
+    const char* name;
+    void (*set_up)(EditWidget*);
+  } cases[] = {
+      {"selection", [](EditWidget* e) { e->SetSelection(4, 7); }},
+      {"password",
+       [](EditWidget* e) {
+         e->SetPasswordMode(true);
+         (void)e->InsertText(u"x", false);  // revealed for two ticks
+       }},
+      {"ghost",
+       [](EditWidget* e) {
+         (void)e->SetGhostText(u"hint");
+         (void)e->ReplaceText(u"", true);
+         e->GetInputTarget()->ReleaseFocus(INPUT_FOCUS_REASON_NAVIGATION);
+       }},
+  };
+  for (const Case& c : cases) {
+    ASSERT_EQ(edit_->ReplaceText(u"one two three", true), STATUS_OK);
+    edit_->GetInputTarget()->TakeFocus(INPUT_FOCUS_REASON_WINDOW);
+    c.set_up(edit_.get());
+    auto paint = [&] {
+      text_view_.view.log.Clear();
+      edit_->PaintText(0, 0, 100, 20, 0x112233, edit_->ShowsGhostText());
+      return text_view_.view.log.CountOf("DrawString");
+    };
+    ASSERT_GT(paint(), 0) << c.name;
+    const uint64_t before = CoreAllocator::AllocationCount();
+    EXPECT_GT(paint(), 0) << c.name;
+    EXPECT_GT(paint(), 0) << c.name;
+    EXPECT_EQ(CoreAllocator::AllocationCount(), before) << c.name;
+  }
+  // A change is laid out at the next paint, once.
+  Type(u"yz");
+  (void)Paint();
+  const uint64_t before = CoreAllocator::AllocationCount();
+  (void)Paint();
+  EXPECT_EQ(CoreAllocator::AllocationCount(), before);
+  EXPECT_EQ(std::u16string(edit_->Text()), u"yz");
 }
 
 }  // namespace

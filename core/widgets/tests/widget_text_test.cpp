@@ -88,6 +88,81 @@ TEST_F(WidgetTextTest, CaseTransformKeepsTheTextAsSet) {
   EXPECT_EQ(std::u16string(text_.GetDisplayText()), u"mixed");
 }
 
+// An editor keeps one widget text and changes it in place: what shows
+// follows the mask and the case transform, and a shortage changes nothing.
+TEST_F(WidgetTextTest, EditsInPlaceKeepTheShownCopyInStep) {
+  struct Case {
+    bool masked;
+    int32_t transform;
+    const char16_t* shown;  // of "abXYcd" after the edits
+  } cases[] = {
+      {false, 0, u"abXYcd"}, {true, 0, u"******"}, {false, 2, u"ABXYCD"}, {true, 3, u"******"}};
+  for (const Case& c : cases) {
+    WidgetText text;
+    owner_.transform = c.transform;
+    text.SetMasked(c.masked);
+    ASSERT_EQ(text.SetText(u"a", &owner_), STATUS_OK);
+    UniString whole;
+    ASSERT_EQ(whole.Set(u"abcd"), STATUS_OK);
+    ASSERT_EQ(text.TakeText(&whole), STATUS_OK);
+    ASSERT_EQ(text.InsertText(2, u"XYZ", 3), STATUS_OK);
+    text.DeleteText(4, 1);
+    EXPECT_EQ(std::u16string(text.GetText()), u"abXYcd");
+    EXPECT_EQ(std::u16string(text.GetDisplayText()), c.shown);
+    EXPECT_EQ(text.Length(), 6);
+    const std::u16string shown = text.GetDisplayText();
+    const uint64_t failures = SweepAllocationFailures([&] {
+      const Status status = text.InsertText(0, u"more", 4);
+      if (status.IsOk()) {
+        text.DeleteText(0, 4);
+        return;
+      }
+      EXPECT_EQ(status, STATUS_NO_MEMORY);
+      EXPECT_EQ(std::u16string(text.GetText()), u"abXYcd");
+      EXPECT_EQ(std::u16string(text.GetDisplayText()), shown);
+    });
+    EXPECT_GT(failures, 0u);
+  }
+  owner_.transform = 0;
+}
+
+TEST_F(WidgetTextTest, AMaskedTextNeverShowsInClearAndACaseChangeIsFollowed) {
+  Set(u"secret");
+  CoreAllocator::FailNthAllocation(1, true);
+  text_.SetMasked(true);
+  CoreAllocator::FailNthAllocation(0);
+  EXPECT_EQ(std::u16string(text_.GetText()), u"secret");
+  EXPECT_EQ(std::u16string(text_.GetDisplayText()).find(u's'), std::u16string::npos);
+  // The next edit makes the shown copy again.
+  ASSERT_EQ(text_.InsertText(6, u"!", 1), STATUS_OK);
+  EXPECT_EQ(std::u16string(text_.GetDisplayText()), u"*******");
+  text_.SetMasked(false);
+  EXPECT_EQ(std::u16string(text_.GetDisplayText()), u"secret!");
+
+  // The owner's transform is taken up at the next measure, without a new text.
+  ASSERT_EQ(text_.Measure(), STATUS_OK);
+  owner_.transform = 2;
+  ASSERT_EQ(text_.Measure(), STATUS_OK);
+  EXPECT_EQ(std::u16string(text_.GetDisplayText()), u"SECRET!");
+  owner_.transform = 0;
+  ASSERT_EQ(text_.Measure(), STATUS_OK);
+  EXPECT_EQ(std::u16string(text_.GetDisplayText()), u"secret!");
+  // So are a new font and a new direction: the runs are laid out again.
+  view_.log.Clear();
+  ASSERT_EQ(text_.Measure(), STATUS_OK);
+  EXPECT_EQ(view_.log.CountOf("SetFont"), 0);
+  owner_.font.size = 24;
+  ASSERT_EQ(text_.Measure(), STATUS_OK);
+  ASSERT_NE(view_.log.Last("SetFont"), nullptr);
+  EXPECT_EQ(view_.log.Last("SetFont")->b, 24);
+  view_.log.Clear();
+  owner_.right_to_left = true;
+  ASSERT_EQ(text_.Measure(), STATUS_OK);
+  EXPECT_GT(view_.log.CountOf("SetFont"), 0);
+  owner_.right_to_left = false;
+  owner_.font.size = 12;
+}
+
 TEST_F(WidgetTextTest, CaretXHitTestsBackToItsIndex) {
   const PixelRect rect{5, 0, 200, 20};
   // The last line ends in a tab that reaches its stop one pixel on.
@@ -113,8 +188,11 @@ TEST_F(WidgetTextTest, AlignmentAndIndentPlaceTheOrigin) {
     int32_t alignment, indent;
     bool rtl;
     int32_t x;
-  } cases[] = {{0, 0, false, 10}, {1, 0, false, 10 + 50 - 14}, {2, 0, false, 10 + 100 - 28},
-               {0, 4, false, 14}, {2, 4, true, 10 + 100 - 32}};
+  } cases[] = {{0, 0, false, 10},
+               {1, 0, false, 10 + 50 - 14},
+               {2, 0, false, 10 + 100 - 28},
+               {0, 4, false, 14},
+               {2, 4, true, 10 + 100 - 32}};
   for (const Case& c : cases) {
     owner_.alignment = c.alignment;
     owner_.indent = c.indent;
@@ -216,7 +294,8 @@ TEST_F(WidgetTextTest, CompositionUnderlinesInRedAndItsClauseIsSelected) {
   text_.Paint(PixelRect{0, 0, 100, 20}, &view_, 0, 4, false, false, 0, false);
   bool red = false;
   for (int i = 0; i + 1 < view_.log.Count(); ++i) {
-    if (view_.log.At(i).Is("SetColor") && view_.log.At(i).a == 0xFF && view_.log.At(i + 1).Is("FillRect")) {
+    if (view_.log.At(i).Is("SetColor") && view_.log.At(i).a == 0xFF &&
+        view_.log.At(i + 1).Is("FillRect")) {
       EXPECT_EQ(view_.log.At(i + 1).a, 7);
       EXPECT_EQ(view_.log.At(i + 1).c, 21);
       EXPECT_EQ(view_.log.At(i + 1).d, 1);
@@ -242,7 +321,8 @@ TEST_F(WidgetTextTest, OutOfMemoryEmptiesTheTextOrKeepsTheOldRuns) {
   const int32_t old_count = text_.Runs().Count();
   TextRunArray& runs = const_cast<TextRunArray&>(text_.Runs());
   const uint64_t failures = SweepAllocationFailures([&] {
-    const Status status = runs.Layout(u"other text with more runs", 25, false, false, true, 0, 0, true);
+    const Status status =
+        runs.Layout(u"other text with more runs", 25, false, false, true, 0, 0, true);
     if (status.IsError()) {
       EXPECT_EQ(status, STATUS_NO_MEMORY);
       EXPECT_EQ(runs.Count(), old_count);

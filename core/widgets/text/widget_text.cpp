@@ -14,7 +14,8 @@ int32_t LineHeightOf(const TextFontMetrics& m) {
   return m.ascent + m.descent >= m.height ? m.ascent + m.descent : m.height;
 }
 
-int32_t PrefixWidth(const uni_char* text, const TextRun& run, int32_t count, TextDrawingView* view) {
+int32_t PrefixWidth(const uni_char* text, const TextRun& run, int32_t count,
+                    TextDrawingView* view) {
   if (count <= 0) return 0;
   return MeasureTextSkippingBreaks(text + run.start, std::min<int32_t>(count, run.length), view);
 }
@@ -31,7 +32,8 @@ int32_t MeasureTextSkippingBreaks(const uni_char* text, int32_t count, TextDrawi
   // A widget not yet shown in a view measures nothing.
   if (count <= 0 || view == nullptr) return 0;
   bool has_break = false;
-  for (int32_t i = 0; i < count && !has_break; ++i) has_break = text[i] == u'\r' || text[i] == u'\n';
+  for (int32_t i = 0; i < count && !has_break; ++i)
+    has_break = text[i] == u'\r' || text[i] == u'\n';
   if (!has_break) return view->GetStringWidth(text, count);
   int32_t width = 0;
   for (int32_t i = 0; i < count; ++i) {
@@ -46,7 +48,8 @@ int32_t GetTabWidth(int32_t x, int32_t average_width) {
   return stop - x % stop;
 }
 
-int32_t GetRunCaretOffset(int32_t index, const TextRun& run, const uni_char* text, TextDrawingView* view) {
+int32_t GetRunCaretOffset(int32_t index, const TextRun& run, const uni_char* text,
+                          TextDrawingView* view) {
   if (run.Has(TextRun::TAB)) return index <= run.start ? 0 : run.Width();
   const int32_t width = PrefixWidth(text, run, index - run.start, view);
   return run.IsRightToLeft() ? run.Width() - width : width;
@@ -71,9 +74,10 @@ void ClampRunRange(int32_t* start, int32_t* end, const TextRun& run) {
   *end = std::clamp(*end - run.start, 0, limit);
 }
 
-void PaintTextRun(TextDrawingView* view, int32_t x, int32_t y, int32_t selection_start, int32_t selection_end,
-                  int32_t underline_start, int32_t underline_end, const uni_char* text, const TextRun& run,
-                  const RunPaintColours& colours, int32_t line_height) {
+void PaintTextRun(TextDrawingView* view, int32_t x, int32_t y, int32_t selection_start,
+                  int32_t selection_end, int32_t underline_start, int32_t underline_end,
+                  const uni_char* text, const TextRun& run, const RunPaintColours& colours,
+                  int32_t line_height) {
   if (text[run.start] == SOFT_HYPHEN && run.Width() == 0) return;
   ClampRunRange(&selection_start, &selection_end, run);
   ClampRunRange(&underline_start, &underline_end, run);
@@ -83,8 +87,10 @@ void PaintTextRun(TextDrawingView* view, int32_t x, int32_t y, int32_t selection
   if (PaintsRightToLeft(run, text)) {
     view->DrawString(x, y, chars, run.length, TextDrawingView::DRAW_RIGHT_TO_LEFT);
     if (selection_start < selection_end) {
-      const int32_t a = MeasureTextSkippingBreaks(chars + selection_end, run.length - selection_end, view);
-      const int32_t b = MeasureTextSkippingBreaks(chars + selection_start, run.length - selection_start, view);
+      const int32_t a =
+          MeasureTextSkippingBreaks(chars + selection_end, run.length - selection_end, view);
+      const int32_t b =
+          MeasureTextSkippingBreaks(chars + selection_start, run.length - selection_start, view);
       const PixelRect area{x + std::min(a, b), y, std::abs(b - a), line_height};
       view->SetColor(colours.selection_background);
       view->FillRect(area);
@@ -130,38 +136,158 @@ Status WidgetText::SetText(const uni_char* text, WidgetTextOwner* owner) {
   width_ = 0;
   line_height_ = 0;
   owner_ = owner;
+  applied_transform_ = OwnerTransform();
   if (text == nullptr || text[0] == 0) return STATUS_OK;
   RETURN_IF_ERROR(text_.Set(text));
-  const int32_t transform = owner_ != nullptr ? owner_->GetTextTransform() : 0;
-  if (transform == 2 || transform == 3 || IsMasked()) {
+  if (KeepsSource()) {
     if (text_.IsEmpty() == false && source_.Set(text).IsError()) {
       text_.Free();
       return STATUS_NO_MEMORY;
     }
     has_source_ = true;
   }
-  if (transform == 2) UniStrUpper(text_.Data());
-  if (transform == 3) UniStrLower(text_.Data());
+  if (applied_transform_ == 2) UniStrUpper(text_.Data());
+  if (applied_transform_ == 3) UniStrLower(text_.Data());
   if (IsMasked()) Mask();
   return STATUS_OK;
 }
 
+Status WidgetText::PrepareText(const UniString& text, UniString* shown) {
+  shown->Free();
+  if (!KeepsSource() || text.IsEmpty()) return STATUS_OK;
+  return shown->Set(text.CStr());
+}
+
+void WidgetText::TakeText(UniString* text, UniString* shown) {
+  applied_transform_ = OwnerTransform();
+  revealed_ = -1;
+  if (KeepsSource()) {
+    source_ = std::move(*text);
+    text_ = std::move(*shown);
+    has_source_ = true;
+    // Unprepared: a shown copy if one can be made, and never the clear text.
+    if (text_.Length() != source_.Length() && text_.Set(source_.CStr()).IsError()) text_.Free();
+    Show(0, text_.Length());
+  } else {
+    text_ = std::move(*text);
+    source_.Free();
+    has_source_ = false;
+  }
+  text->Free();
+  shown->Free();
+  width_ = 0;
+  line_height_ = 0;
+  flags_ |= FLAG_STALE;
+}
+
+Status WidgetText::TakeText(UniString* text) {
+  UniString shown;
+  RETURN_IF_ERROR(PrepareText(*text, &shown));
+  TakeText(text, &shown);
+  return STATUS_OK;
+}
+
+Status WidgetText::InsertText(int32_t index, const uni_char* text, int32_t count) {
+  if (count <= 0) return STATUS_OK;
+  index = std::clamp(index, 0, Length());
+  if (!has_source_ && KeepsSource()) {
+    RETURN_IF_ERROR(source_.Set(text_.CStr()));
+    has_source_ = true;
+  }
+  if (!RestoreShown()) return STATUS_NO_MEMORY;
+  if (!has_source_) {
+    RETURN_IF_ERROR(text_.Insert(index, text, count));
+  } else {
+    RETURN_IF_ERROR(source_.Insert(index, text, count));
+    if (Status status = text_.Insert(index, text, count); status.IsError()) {
+      source_.Delete(index, count);
+      return status;
+    }
+    if (revealed_ >= index) revealed_ += count;
+    Show(index, count);
+  }
+  flags_ |= FLAG_STALE;
+  return STATUS_OK;
+}
+
+void WidgetText::DeleteText(int32_t index, int32_t count) {
+  const int32_t length = Length();
+  index = std::clamp(index, 0, length);
+  count = std::clamp(count, 0, length - index);
+  if (count == 0) return;
+  if (has_source_) source_.Delete(index, count);
+  if (index < text_.Length()) text_.Delete(index, count);
+  if (revealed_ >= index + count) {
+    revealed_ -= count;
+  } else if (revealed_ >= index) {
+    revealed_ = -1;
+  }
+  flags_ |= FLAG_STALE;
+}
+
+void WidgetText::Show(int32_t from, int32_t count) {
+  if (!has_source_ || text_.Length() == 0) return;
+  const int32_t end = std::min(from + count, std::min(text_.Length(), source_.Length()));
+  uni_char* shown = text_.Data();
+  const uni_char* source = source_.CStr();
+  for (int32_t i = std::max(from, 0); i < end; ++i) {
+    uni_char c = source[i];
+    if (applied_transform_ == 2) c = UniToUpper(c);
+    if (applied_transform_ == 3) c = UniToLower(c);
+    shown[i] = c;
+  }
+  if (IsMasked()) Mask();
+}
+
+bool WidgetText::RestoreShown() {
+  if (!has_source_ || text_.Length() == source_.Length()) return true;
+  if (text_.Set(source_.CStr()).IsError()) {
+    text_.Free();
+    return false;
+  }
+  Show(0, text_.Length());
+  return true;
+}
+
+void WidgetText::FollowTransform() {
+  const int32_t transform = OwnerTransform();
+  if (transform == applied_transform_) return;
+  if (!has_source_) {
+    if (source_.Set(text_.CStr()).IsError()) return;
+    has_source_ = true;
+  }
+  applied_transform_ = transform;
+  flags_ |= FLAG_STALE;
+  if (!KeepsSource()) {
+    text_ = std::move(source_);
+    source_.Free();
+    has_source_ = false;
+    return;
+  }
+  if (RestoreShown()) Show(0, text_.Length());
+}
+
 void WidgetText::SetMasked(bool masked) {
   if (masked == IsMasked()) return;
-  flags_ = static_cast<uint8_t>((masked ? (flags_ | FLAG_MASKED) : (flags_ & ~FLAG_MASKED)) | FLAG_STALE);
+  flags_ = static_cast<uint8_t>((masked ? (flags_ | FLAG_MASKED) : (flags_ & ~FLAG_MASKED)) |
+                                FLAG_STALE);
   if (masked && !has_source_ && !text_.IsEmpty()) {
-    // The displayed text becomes the source; a fresh copy is masked.
+    // The displayed text becomes the source; a fresh copy is masked. Short of
+    // memory, nothing shows until a copy can be made.
     UniString shown;
-    if (shown.Set(text_.CStr()).IsError()) return;
+    if (shown.Set(text_.CStr()).IsError()) shown.Free();
     source_ = std::move(text_);
     text_ = std::move(shown);
     has_source_ = true;
   }
   if (masked) {
     Mask();
-  } else if (has_source_ && text_.Set(source_.CStr()).IsOk()) {
+  } else if (has_source_ && !KeepsSource()) {
+    text_ = std::move(source_);
     source_.Free();
     has_source_ = false;
+  } else if (RestoreShown()) {
+    Show(0, text_.Length());
   }
 }
 
@@ -169,7 +295,8 @@ void WidgetText::Mask() {
   if (!IsMasked() || !has_source_) return;
   uni_char* shown = text_.Data();
   const int32_t length = text_.Length();
-  for (int32_t i = 0; i < length; ++i) shown[i] = i == revealed_ ? source_.CStr()[i] : MASK_CHARACTER;
+  for (int32_t i = 0; i < length; ++i)
+    shown[i] = i == revealed_ ? source_.CStr()[i] : MASK_CHARACTER;
 }
 
 void WidgetText::RevealChar(int32_t position) {
@@ -195,21 +322,32 @@ bool WidgetText::ApplyFont(TextDrawingView* view) {
 int32_t WidgetText::GetFontNumber(const WidgetTextFont& font) {
   if (!IsMasked()) return font.font_number;
   const uni_char mask = MASK_CHARACTER;
-  return TextRunHooks::Splitter()->FindFontForText(&mask, 1, font.font_number, owner_->GetFontFallbackHint());
+  return TextRunHooks::Splitter()->FindFontForText(&mask, 1, font.font_number,
+                                                   owner_->GetFontFallbackHint());
 }
 
 Status WidgetText::Measure() {
-  if (!IsStale() || owner_ == nullptr) return STATUS_OK;
+  if (owner_ == nullptr) return STATUS_OK;
   TextDrawingView* view = owner_->GetTextView();
   if (view == nullptr) return STATUS_OK;
+  FollowTransform();
+  WidgetTextFont font;
+  const bool has_font = owner_->GetTextFont(&font);
+  const bool right_to_left = owner_->IsTextRightToLeft();
+  const bool same_font = font.font_number == measured_font_.font_number &&
+                         font.size == measured_font_.size && font.weight == measured_font_.weight &&
+                         font.italic == measured_font_.italic &&
+                         font.word_spacing == measured_font_.word_spacing;
+  if (!IsStale() && same_font && view == measured_view_ &&
+      right_to_left == measured_right_to_left_) {
+    return STATUS_OK;
+  }
   width_ = 0;
   line_height_ = 0;
   Mask();
-  WidgetTextFont font;
-  const bool has_font = owner_->GetTextFont(&font);
   const int32_t font_number = has_font ? GetFontNumber(font) : 0;
   ApplyFont(view);
-  RETURN_IF_ERROR(runs_.Layout(text_.CStr(), text_.Length(), owner_->IsTextRightToLeft(), false, true,
+  RETURN_IF_ERROR(runs_.Layout(text_.CStr(), text_.Length(), right_to_left, false, true,
                                font_number, owner_->GetFontFallbackHint(), true));
   int32_t line_height = 0;
   for (int32_t i = 0; i < runs_.Count(); ++i) {
@@ -233,6 +371,9 @@ Status WidgetText::Measure() {
   }
   line_height_ = static_cast<int16_t>(std::min<int32_t>(line_height, INT16_MAX));
   flags_ &= ~FLAG_STALE;
+  measured_view_ = view;
+  measured_font_ = font;
+  measured_right_to_left_ = right_to_left;
   ApplyFont(view);
   return STATUS_OK;
 }
@@ -323,8 +464,8 @@ int32_t WidgetText::GetCaretX(const PixelRect& rect, int32_t index, bool affinit
   return found ? answer : origin;
 }
 
-void WidgetText::Paint(const PixelRect& rect, TextDrawingView* view, uint32_t colour, int32_t caret, bool no_scroll,
-                       bool underline_all, int32_t scroll, bool affinity) {
+void WidgetText::Paint(const PixelRect& rect, TextDrawingView* view, uint32_t colour, int32_t caret,
+                       bool no_scroll, bool underline_all, int32_t scroll, bool affinity) {
   WidgetTextFont font;
   if (owner_ == nullptr || view == nullptr || !owner_->GetTextFont(&font)) return;
   if (no_scroll) scroll = 0;
@@ -332,9 +473,11 @@ void WidgetText::Paint(const PixelRect& rect, TextDrawingView* view, uint32_t co
   ApplyFont(view);
   int32_t line_height = line_height_;
   TextFontMetrics metrics;
-  if (line_height == 0 && view->GetDefaultFontMetrics(&metrics)) line_height = view->ScaleToDoc(LineHeightOf(metrics));
+  if (line_height == 0 && view->GetDefaultFontMetrics(&metrics))
+    line_height = view->ScaleToDoc(LineHeightOf(metrics));
   const bool focused = owner_->HasTextFocus();
-  RunPaintColours colours{colour, owner_->GetUiColour(focused ? 13 : 14), owner_->GetUiColour(focused ? 6 : 7)};
+  RunPaintColours colours{colour, owner_->GetUiColour(focused ? 13 : 14),
+                          owner_->GetUiColour(focused ? 6 : 7)};
   int32_t selection_start = std::min(selection_start_, selection_end_);
   int32_t selection_end = std::max(selection_start_, selection_end_);
   ImeComposition* ime = composition_ != nullptr ? composition_->composition : nullptr;
@@ -358,8 +501,8 @@ void WidgetText::Paint(const PixelRect& rect, TextDrawingView* view, uint32_t co
   for (int32_t v = 0; v < runs_.Count(); ++v) {
     const TextRun& run = runs_.GetVisualRun(v);
     view->SetFont(run.FontNumber(), font.size, font.weight, font.italic ? 2 : 1);
-    PaintTextRun(view, x, y, selection_start, selection_end, underline_start, underline_end, text_.CStr(), run,
-                 colours, line_height);
+    PaintTextRun(view, x, y, selection_start, selection_end, underline_start, underline_end,
+                 text_.CStr(), run, colours, line_height);
     x += run.Width();
   }
   view->SetColor(colour);
@@ -367,7 +510,8 @@ void WidgetText::Paint(const PixelRect& rect, TextDrawingView* view, uint32_t co
   if (clip) view->EndClipping();
   if (selection_start >= selection_end && caret >= 0 && show_caret) {
     const int32_t caret_x = GetCaretX(rect, caret, affinity);
-    view->FillRect(PixelRect{caret_x, y + 1, (flags_ & FLAG_WIDE_CARET) != 0 ? 3 : 1, line_height - 1});
+    view->FillRect(
+        PixelRect{caret_x, y + 1, (flags_ & FLAG_WIDE_CARET) != 0 ? 3 : 1, line_height - 1});
   }
   view->Translate(scroll, 0);
 }
@@ -402,27 +546,38 @@ void WidgetText::ExtendSelection(int32_t caret, int32_t delta) {
   }
 }
 
+// Each is a no-op when nothing changes, so that a widget may hand its
+// composition over at every paint without a masked text laid out again.
 void WidgetText::SetComposition(ImeComposition* composition) {
-  composition_ = CompositionHighlight::Shared();
+  CompositionHighlight* shared = CompositionHighlight::Shared();
+  if (composition_ == shared && shared->composition == composition) return;
+  composition_ = shared;
   composition_->composition = composition;
   MarkStaleIfMasked();
 }
 
 void WidgetText::SetCompositionRange(int32_t start, int32_t length) {
-  composition_ = CompositionHighlight::Shared();
+  CompositionHighlight* shared = CompositionHighlight::Shared();
+  if (composition_ == shared && shared->start == start && shared->end == start + length) return;
+  composition_ = shared;
   composition_->start = start;
   composition_->end = start + length;
   MarkStaleIfMasked();
 }
 
 void WidgetText::SetTargetClauseRange(int32_t start, int32_t length) {
-  composition_ = CompositionHighlight::Shared();
+  CompositionHighlight* shared = CompositionHighlight::Shared();
+  if (composition_ == shared && shared->clause_start == start &&
+      shared->clause_end == start + length)
+    return;
+  composition_ = shared;
   composition_->clause_start = start;
   composition_->clause_end = start + length;
   MarkStaleIfMasked();
 }
 
 void WidgetText::ClearComposition() {
+  if (composition_ == nullptr) return;
   composition_ = nullptr;
   MarkStaleIfMasked();
 }

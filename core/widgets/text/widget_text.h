@@ -66,15 +66,31 @@ class WidgetText {
   }
   // Null is the empty text. On -2 the text is empty.
   [[nodiscard]] Status SetText(const uni_char* text, WidgetTextOwner* owner);
+  // A whole new text goes in in two steps, so that an editor can record its
+  // undo in between: PrepareText makes the shown copy that a masked or
+  // transformed text needs (none otherwise) and TakeText, which cannot fail,
+  // takes the text and that copy. Nothing may mask the text in between.
+  [[nodiscard]] Status PrepareText(const UniString& text, UniString* shown);
+  void TakeText(UniString* text, UniString* shown);
+  // Both steps at once; on -2 the text is as it was.
+  [[nodiscard]] Status TakeText(UniString* text);
+  // count characters of text at index of the text as set; on -2 nothing has
+  // changed.
+  [[nodiscard]] Status InsertText(int32_t index, const uni_char* text, int32_t count);
+  void DeleteText(int32_t index, int32_t count);
+  // The next measure lays the text out again.
+  void MarkStale() { flags_ |= FLAG_STALE; }
   // The text as set.
   const uni_char* GetText() const { return has_source_ ? source_.CStr() : text_.CStr(); }
   // The text as shown.
   const uni_char* GetDisplayText() const { return text_.CStr(); }
-  int32_t Length() const { return text_.Length(); }
+  int32_t Length() const { return has_source_ ? source_.Length() : text_.Length(); }
 
   void SetMasked(bool masked);
   bool IsMasked() const { return (flags_ & FLAG_MASKED) != 0; }
-  void SetWideCaret(bool wide) { flags_ = wide ? (flags_ | FLAG_WIDE_CARET) : (flags_ & ~FLAG_WIDE_CARET); }
+  void SetWideCaret(bool wide) {
+    flags_ = wide ? (flags_ | FLAG_WIDE_CARET) : (flags_ & ~FLAG_WIDE_CARET);
+  }
   // Shows the character before position in clear.
   void RevealChar(int32_t position);
   void HideRevealedChar();
@@ -89,8 +105,8 @@ class WidgetText {
   int32_t HitTest(const PixelRect& rect, int32_t x, bool* at_run_start = nullptr);
   int32_t GetCaretX(const PixelRect& rect, int32_t index, bool affinity);
   // colour 0x00BBGGRR; caret -1 for none.
-  void Paint(const PixelRect& rect, TextDrawingView* view, uint32_t colour, int32_t caret, bool no_scroll,
-             bool underline_all, int32_t scroll, bool affinity);
+  void Paint(const PixelRect& rect, TextDrawingView* view, uint32_t colour, int32_t caret,
+             bool no_scroll, bool underline_all, int32_t scroll, bool affinity);
 
   // Answers the text length.
   int32_t SetSelection(int32_t start, int32_t end);
@@ -110,6 +126,18 @@ class WidgetText {
 
  private:
   void Mask();
+  int32_t OwnerTransform() { return owner_ != nullptr ? owner_->GetTextTransform() : 0; }
+  // A masked or case-transformed text keeps what was set beside what shows.
+  bool KeepsSource() {
+    const int32_t transform = OwnerTransform();
+    return transform == 2 || transform == 3 || IsMasked();
+  }
+  // The shown copy over [from, from + count) from the text as set.
+  void Show(int32_t from, int32_t count);
+  // A shown copy lost to a shortage is made again; false when it cannot be.
+  bool RestoreShown();
+  // The owner's case transform may change after the text was set.
+  void FollowTransform();
   void MarkStaleIfMasked() {
     if (IsMasked()) flags_ |= FLAG_STALE;
   }
@@ -127,6 +155,12 @@ class WidgetText {
   int32_t width_ = 0;
   int16_t line_height_ = 0;
   int32_t max_length_ = DEFAULT_MAX_LENGTH;
+  int32_t applied_transform_ = 0;
+  // What the runs were last laid out for: another font, direction or view
+  // lays them out again.
+  TextDrawingView* measured_view_ = nullptr;
+  WidgetTextFont measured_font_;
+  bool measured_right_to_left_ = false;
   CompositionHighlight* composition_ = nullptr;
   int32_t selection_start_ = -1;
   int32_t selection_end_ = -1;
@@ -140,7 +174,8 @@ int32_t GetTabWidth(int32_t x, int32_t average_width);
 
 // What a line-by-line owner of runs needs: text is the whole text the run
 // indexes, ranges are in text indexes.
-int32_t GetRunCaretOffset(int32_t index, const TextRun& run, const uni_char* text, TextDrawingView* view);
+int32_t GetRunCaretOffset(int32_t index, const TextRun& run, const uni_char* text,
+                          TextDrawingView* view);
 int32_t HitTestRun(int32_t x, const TextRun& run, const uni_char* text, TextDrawingView* view);
 void ClampRunRange(int32_t* start, int32_t* end, const TextRun& run);
 struct RunPaintColours {
@@ -148,6 +183,7 @@ struct RunPaintColours {
   uint32_t selection_background = 0;
   uint32_t selected_text = 0;
 };
-void PaintTextRun(TextDrawingView* view, int32_t x, int32_t y, int32_t selection_start, int32_t selection_end,
-                  int32_t underline_start, int32_t underline_end, const uni_char* text, const TextRun& run,
-                  const RunPaintColours& colours, int32_t line_height);
+void PaintTextRun(TextDrawingView* view, int32_t x, int32_t y, int32_t selection_start,
+                  int32_t selection_end, int32_t underline_start, int32_t underline_end,
+                  const uni_char* text, const TextRun& run, const RunPaintColours& colours,
+                  int32_t line_height);
