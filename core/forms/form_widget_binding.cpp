@@ -475,7 +475,14 @@ void FormWidgetBinding::SetScrollPositions(int32_t, int32_t) {}
 // Input bindings.
 
 InputWidgetBinding::InputWidgetBinding(MarkupNode* element, int32_t input_type)
-    : FormWidgetBinding(element, static_cast<int32_t>(sizeof(InputWidgetBinding))), input_type_(input_type) {}
+    : FormWidgetBinding(element, static_cast<int32_t>(sizeof(InputWidgetBinding))),
+      input_type_(input_type),
+      completion_element_(element) {}
+
+// The widget may outlive this binding until its deletion is run.
+InputWidgetBinding::~InputWidgetBinding() {
+  if (auto* edit = dynamic_cast<EditWidget*>(widget_)) edit->GetAutocompletion()->SetElement(nullptr);
+}
 
 bool InputWidgetBinding::HasWidgetForType(int32_t input_type) {
   return IsEditType(input_type) || IsCheckType(input_type) || IsButtonInputType(input_type) ||
@@ -686,6 +693,10 @@ Status InputWidgetBinding::ApplyAttributes(bool first_time) {
   auto* edit = dynamic_cast<EditWidget*>(widget_);
   if (edit == nullptr) return STATUS_OK;
   if (input_type_ == FORM_INPUT_PASSWORD) edit->SetPasswordMode(true);
+  if (input_type_ == FORM_INPUT_TEXT || input_type_ == FORM_INPUT_URL || input_type_ == FORM_INPUT_EMAIL) {
+    edit->GetAutocompletion()->SetMode(COMPLETION_FORM_FIELD);
+    edit->GetAutocompletion()->SetElement(&completion_element_);
+  }
   const int32_t max_length = HtmlNumberAttribute(element_, HTML_ATTRIBUTE_MAXLENGTH, DEFAULT_MAX_LENGTH);
   edit->SetMaxLength(max_length > 0 ? max_length : DEFAULT_MAX_LENGTH);
   edit->SetReadOnly(HasHtmlAttribute(element_, HTML_ATTRIBUTE_READONLY));

@@ -17,6 +17,7 @@
 #include "core/base/strings/uni_char.h"
 #include "core/base/strings/uni_string.h"
 #include "core/forms/field_value_binding.h"
+#include "core/forms/form_completion_element.h"
 #include "core/forms/form_widget_listener.h"
 #include "core/port/pixel_rect.h"
 #include "core/prefs/input/input_target.h"
@@ -196,6 +197,7 @@ class InputWidgetBinding : public FormWidgetBinding {
                                         MarkupNode* element);
   // The types this area makes a widget for.
   static bool HasWidgetForType(int32_t input_type);
+  ~InputWidgetBinding() override;
 
   int32_t GetText(uni_char* buffer, bool for_submission) override;
   Status SetText(std::u16string_view text) override;
@@ -228,6 +230,8 @@ class InputWidgetBinding : public FormWidgetBinding {
                                       MarkupNode* element);
 
   int32_t input_type_;
+  // What a text field's suggestions ask of the element.
+  FormCompletionElement completion_element_;
 };
 
 // A textarea: a multi-line edit widget.

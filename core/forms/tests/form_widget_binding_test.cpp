@@ -11,6 +11,7 @@
 #include "core/base/testing/alloc_failure_sweep.h"
 #include "core/doctree/names/markup_codes.h"
 #include "core/forms/check_field_value.h"
+#include "core/forms/form_completion_element.h"
 #include "core/forms/form_input_type.h"
 #include "core/forms/form_widget_binding.h"
 #include "core/forms/tests/forms_fixture.h"
@@ -290,6 +291,67 @@ TEST_F(FormWidgetBindingTest, TextGoesThroughTheWidgetAndPasswordAndLimitsApply)
   EXPECT_EQ(std::u16string(buffer.data()), u"secret");
   Own<InputWidgetBinding> disabled = MakeInput(FORM_INPUT_TEXT, {{HTML_ATTRIBUTE_DISABLED, u""}});
   EXPECT_FALSE(disabled->GetWidget()->IsEnabled());
+}
+
+// Text, url and email fields suggest what their element offers; a
+// password field suggests nothing.
+TEST_F(FormWidgetBindingTest, TextFieldsSuggestFromTheirElementsDatalist) {
+  for (int32_t type : {FORM_INPUT_TEXT, FORM_INPUT_URL, FORM_INPUT_EMAIL, FORM_INPUT_PASSWORD}) {
+    Own<InputWidgetBinding> field = MakeInput(type);
+    ASSERT_NE(field, nullptr) << type;
+    InputCompletion* completion =
+        dynamic_cast<EditWidget*>(field->GetWidget())->GetAutocompletion();
+    if (type == FORM_INPUT_PASSWORD) {
+      EXPECT_EQ(completion->GetMode(), COMPLETION_NONE);
+      EXPECT_EQ(completion->GetElement(), nullptr);
+      continue;
+    }
+    EXPECT_EQ(completion->GetMode(), COMPLETION_FORM_FIELD) << type;
+    ASSERT_NE(completion->GetElement(), nullptr) << type;
+    EXPECT_EQ(completion->GetElement()->GetInputType(), type);
+    EXPECT_FALSE(completion->GetElement()->HasListAttribute());
+  }
+
+  // The list names the first element of its id in the tree: a datalist
+  // whose enabled options give their value, else their text, and a label.
+  MarkupNode* root = Element(HTML_ELEMENT_DIV);
+  MarkupNode* other = Element(HTML_ELEMENT_DIV, 0, {{HTML_ATTRIBUTE_ID, u"other"}});
+  MarkupNode* list = Element(HTML_ELEMENT_DATALIST, 0, {{HTML_ATTRIBUTE_ID, u"colours"}});
+  MarkupNode* later = Element(HTML_ELEMENT_SELECT, 0, {{HTML_ATTRIBUTE_ID, u"colours"}});
+  MarkupNode* input =
+      Element(HTML_ELEMENT_INPUT, FORM_INPUT_TEXT, {{HTML_ATTRIBUTE_LIST, u"colours"}});
+  for (MarkupNode* node : {other, list, later, input}) node->AppendTo(root);
+  Element(HTML_ELEMENT_OPTION, 0, {{HTML_ATTRIBUTE_VALUE, u"red"}, {HTML_ATTRIBUTE_LABEL, u"Red"}})
+      ->AppendTo(list);
+  Element(HTML_ELEMENT_OPTION, 0, {{HTML_ATTRIBUTE_VALUE, u"blue"}, {HTML_ATTRIBUTE_DISABLED, u""}})
+      ->AppendTo(list);
+  MarkupNode* by_text = Element(HTML_ELEMENT_OPTION);
+  by_text->AppendTo(list);
+  const std::u16string words = u"  dark \t green ";
+  MarkupNode* text = MarkupNode::CreateTextNode(
+      nullptr, words.c_str(), static_cast<int32_t>(words.size()), false, false, false);
+  ASSERT_NE(text, nullptr);
+  text->AppendTo(by_text);
+  Element(HTML_ELEMENT_OPTION, 0, {{HTML_ATTRIBUTE_VALUE, u"grey"}})->AppendTo(later);
+
+  FormCompletionElement element(input);
+  ASSERT_TRUE(element.HasListAttribute());
+  CompletionRows rows;
+  bool used = false;
+  ASSERT_EQ(CollectFormFieldCompletions(&element, 0, u"", &rows, &used), STATUS_OK);
+  ASSERT_EQ(rows.columns, 2);
+  std::vector<std::u16string> got;
+  for (int32_t i = 0; i < rows.Count(); ++i)
+    got.push_back(std::u16string(rows.Get(i, 0)) + u"|" + rows.Get(i, 1));
+  EXPECT_EQ(got, (std::vector<std::u16string>{u"red|Red", u"dark green|"}));
+
+  // A list that names something other than a datalist or a filled select
+  // offers nothing.
+  MarkupNode* stray =
+      Element(HTML_ELEMENT_INPUT, FORM_INPUT_TEXT, {{HTML_ATTRIBUTE_LIST, u"other"}});
+  stray->AppendTo(root);
+  FormCompletionElement to_div(stray);
+  EXPECT_EQ(to_div.GetDatalistOptionCount(), 0);
 }
 
 TEST_F(FormWidgetBindingTest, TextAreaMakesAMultilineWidgetAndHardWrapsOnlyForSubmission) {
