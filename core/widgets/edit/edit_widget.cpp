@@ -283,6 +283,12 @@ void EditWidget::DetachComposition() {
 
 void EditWidget::GetTextArea(PixelRect* area) {
   GetBounds(area);
+  // The frame's paddings as the painters draw them, so that hits and the
+  // caret land on the text painted.
+  auto* set = dynamic_cast<WidgetPainterSet*>(GetPainterSet());
+  if (WidgetMetrics* metrics = set != nullptr ? set->GetMetrics(this) : nullptr) {
+    metrics->InsetContent(this, WIDGET_KIND_EDIT, area);
+  }
   area->x += icon_width_;
   area->width -= icon_width_;
   ShrinkByInsets(area);
@@ -1347,6 +1353,21 @@ void EditWidget::PaintFieldIcon(PixelRect* content) {
 Status EditWidget::SetGhostText(const uni_char* text) {
   InvalidateAll();
   return ghost_text_.SetText(text, &text_owner_);
+}
+
+void EditWidget::OnPointerEnter(WidgetPoint point) {
+  PixelRect area;
+  GetTextArea(&area);
+  const bool over_text = PixelRect::ContainsPoint(area, point.x, point.y);
+  SetCursor(over_text && (GetFlags() & FLAG_REFUSES_FOCUS) == 0 ? TEXT_CURSOR : DEFAULT_CURSOR);
+}
+
+void EditWidget::GetPreferredSize(int32_t* width, int32_t* height, int32_t columns, int32_t rows) {
+  text_.MarkStale();
+  auto* set = dynamic_cast<WidgetPainterSet*>(GetPainterSet());
+  if (WidgetMetrics* metrics = set != nullptr ? set->GetMetrics(this) : nullptr) {
+    metrics->GetPreferredSize(this, width, height, columns, rows);
+  }
 }
 
 void EditWidget::OnFontChanged(bool /*font_changed*/, bool /*anything_changed*/) {

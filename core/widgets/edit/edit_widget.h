@@ -57,6 +57,10 @@ class EditWidget : public UiControl {
   void OnPointerUp(WidgetPoint point, int32_t button, int32_t click_count) override;
   void OnTimer() override;
   void OnFontChanged(bool font_changed, bool anything_changed) override;
+  // The text cursor over the text area of a field that takes focus.
+  void OnPointerEnter(WidgetPoint point) override;
+  // The part metrics' size for a field; the text is measured again.
+  void GetPreferredSize(int32_t* width, int32_t* height, int32_t columns, int32_t rows) override;
   void OnTeardown() override;
   void OnFocusChanged(bool gained, int32_t reason) override;
   // The field's input actions; a state query (150) answers for the action

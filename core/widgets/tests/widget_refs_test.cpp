@@ -251,5 +251,26 @@ TEST_F(WidgetRefsTest, FieldsCaretSelectionAndScrollbarsMatchTheirReferences) {
   EXPECT_EQ(Differences(reference), "");
 }
 
+// The painters pad the field's frame; a press and the caret go by the text
+// where it is painted, and the pointer shows the text cursor only over it.
+TEST_F(WidgetRefsTest, APressLandsOnTheCharacterPaintedUnderIt) {
+  EditWidget* edit = AddEdit(PixelRect{8, 8, 120, 24}, u"abcdef");
+  edit->GetInputTarget()->TakeFocus(INPUT_FOCUS_REASON_WINDOW);
+  edit->ClearSelection();
+  PaintAll();
+  // The first painted column of the character at 4: 2 of frame, 1 of inset.
+  const int32_t x = 2 + 1 + 4 * RecordingTextView::ADVANCE + 1;
+  edit->DispatchPointerDown(WidgetPoint{x, 10}, 0, 1);
+  edit->DispatchPointerUp(WidgetPoint{x, 10}, 0, 1);
+  EXPECT_EQ(edit->GetCaretPosition(), 4);
+  edit->OnPointerEnter(WidgetPoint{x, 10});
+  EXPECT_EQ(window_side_.log.Last("SetCursor")->a, EditWidget::TEXT_CURSOR);
+  edit->OnPointerEnter(WidgetPoint{1, 10});
+  EXPECT_EQ(window_side_.log.Last("SetCursor")->a, UiControl::DEFAULT_CURSOR);
+  edit->SetFlag(UiControl::FLAG_REFUSES_FOCUS, true);
+  edit->OnPointerEnter(WidgetPoint{x, 10});
+  EXPECT_EQ(window_side_.log.Last("SetCursor")->a, UiControl::DEFAULT_CURSOR);
+}
+
 }  // namespace
 }  // namespace widgets_test
