@@ -320,36 +320,40 @@ TEST_F(EditWidgetTest, EveryEditOutOfMemoryLeavesTheFieldAsItWas) {
        }},
       {"paste", [](EditWidget* e, MemoryClipboard*) { return e->Paste(); }},
   };
-  for (const Operation& op : operations) {
-    int failed_runs = 0;
-    // The nth allocation of the operation fails in turn, on a fresh field.
-    for (uint64_t nth = 1; nth < 200; ++nth) {
-      Own<EditWidget> edit;
-      ASSERT_EQ(EditWidget::Create(&edit), STATUS_OK);
-      ASSERT_EQ(edit->ReplaceText(u"hello", true), STATUS_OK);
-      ASSERT_EQ(edit->InsertText(u" world", false), STATUS_OK);
-      ASSERT_EQ(clipboard_.SetText(u"pasted"), STATUS_OK);
-      const std::u16string text = edit->Text();
-      const int32_t caret = edit->GetCaretPosition();
-      const int32_t undo_count = edit->History().UndoCount();
-      const int32_t cost = edit->History().TotalCost();
-      CoreAllocator::FailNthAllocation(nth);
-      const Status status = op.run(edit.get(), &clipboard_);
-      const bool hit = CoreAllocator::InjectedFailureHit();
-      CoreAllocator::FailNthAllocation(0);
-      if (!hit) break;
-      if (status.IsOk()) continue;
-      ++failed_runs;
-      EXPECT_EQ(status, STATUS_NO_MEMORY) << op.name;
-      // A redo that fails after its undo leaves the undone state.
-      if (std::string(op.name) == "redo") continue;
-      EXPECT_TRUE(std::u16string(edit->Text()) == text) << op.name << " " << nth;
-      EXPECT_EQ(edit->GetCaretPosition(), caret) << op.name;
-      EXPECT_EQ(edit->History().UndoCount(), undo_count) << op.name;
-      EXPECT_EQ(edit->History().TotalCost(), cost) << op.name;
+  // A password field keeps a masked copy beside its text.
+  for (bool password : {false, true})
+    for (const Operation& op : operations) {
+      int failed_runs = 0;
+      // The nth allocation of the operation fails in turn, on a fresh field.
+      for (uint64_t nth = 1; nth < 200; ++nth) {
+        Own<EditWidget> edit;
+        ASSERT_EQ(EditWidget::Create(&edit), STATUS_OK);
+        edit->SetPasswordMode(password);
+        ASSERT_EQ(edit->ReplaceText(u"hello", true), STATUS_OK);
+        ASSERT_EQ(edit->InsertText(u" world", false), STATUS_OK);
+        ASSERT_EQ(clipboard_.SetText(u"pasted"), STATUS_OK);
+        const std::u16string text = edit->Text();
+        const int32_t caret = edit->GetCaretPosition();
+        const int32_t undo_count = edit->History().UndoCount();
+        const int32_t cost = edit->History().TotalCost();
+        CoreAllocator::FailNthAllocation(nth);
+        const Status status = op.run(edit.get(), &clipboard_);
+        const bool hit = CoreAllocator::InjectedFailureHit();
+        CoreAllocator::FailNthAllocation(0);
+        if (!hit) break;
+        if (status.IsOk()) continue;
+        ++failed_runs;
+        EXPECT_EQ(status, STATUS_NO_MEMORY) << op.name;
+        // A redo that fails after its undo leaves the undone state.
+        if (std::string(op.name) == "redo") continue;
+        EXPECT_TRUE(std::u16string(edit->Text()) == text)
+            << op.name << " " << nth << " " << password;
+        EXPECT_EQ(edit->GetCaretPosition(), caret) << op.name;
+        EXPECT_EQ(edit->History().UndoCount(), undo_count) << op.name;
+        EXPECT_EQ(edit->History().TotalCost(), cost) << op.name;
+      }
+      EXPECT_GT(failed_runs, 0) << op.name;
     }
-    EXPECT_GT(failed_runs, 0) << op.name;
-  }
 }
 
 }  // namespace
