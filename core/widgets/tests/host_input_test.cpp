@@ -1,6 +1,7 @@
 // End to end: a widget host holding two edit fields and a scrollbar takes
 // the real router's shortcuts from the shipped input.ini: typing,
-// selection, clipboard, undo and focus moves with wrap.
+// selection, clipboard, undo and focus moves with wrap; with a text area
+// too, pans and the timers on the manual clock.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -13,7 +14,9 @@
 #include "core/prefs/input/input_key_names.h"
 #include "core/widgets/edit/edit_widget.h"
 #include "core/widgets/host/control_host.h"
+#include "core/widgets/multiline/multiline_edit_widget.h"
 #include "core/widgets/scrollbar/scrollbar_widget.h"
+#include "core/widgets/testing/recording_text_view.h"
 #include "core/widgets/testing/widget_text_doubles.h"
 #include "core/widgets/tests/shipped_shortcuts.h"
 #include "core/widgets/tests/widget_fixture.h"
@@ -106,6 +109,83 @@ TEST_F(HostInputTest, APanTheFocusedFieldCannotTakeGoesOnToTheDocument) {
   document_.last_action = 0;
   EXPECT_FALSE(router_.InvokeAction(INPUT_ACTION_PAN_DOCUMENT_VERTICAL, 10));
   EXPECT_EQ(document_.last_action, INPUT_ACTION_PAN_DOCUMENT_VERTICAL);
+}
+
+class OneTextView : public TextViewSource {
+ public:
+  TextDrawingView* GetTextView(WidgetView*) override { return &view; }
+  RecordingTextView view;
+};
+
+// The same host with a text area below the fields.
+class HostWithTextAreaTest : public HostInputTest {
+ protected:
+  void SetUp() override {
+    HostInputTest::SetUp();
+    TextViewSource::Install(&text_view_);
+    Own<MultilineEditWidget> area;
+    ASSERT_EQ(MultilineEditWidget::Create(&area), STATUS_OK);
+    area_ = area.release();
+    host_.GetRoot()->AddChild(area_);
+    area_->SetFont(nullptr, 12, false, 4, 0, 0);
+    area_->SetRect(PixelRect{0, 60, 200, 40}, false);
+    area_->OnResized(200, 40);
+    ASSERT_EQ(area_->SetText(u"one line"), STATUS_OK);
+  }
+  void TearDown() override {
+    HostInputTest::TearDown();
+    TextViewSource::Install(nullptr);
+  }
+  void Tick(double ms) {
+    clock_.Advance(ms);
+    RunDue();
+  }
+  OneTextView text_view_;
+  MultilineEditWidget* area_ = nullptr;
+};
+
+TEST_F(HostWithTextAreaTest, ATextAreaTakesPansUntilItCannotScroll) {
+  area_->GetInputTarget()->TakeFocus(INPUT_FOCUS_REASON_WINDOW);
+  ASSERT_EQ(UiControl::GetFocusedWidget(), area_);
+  document_.last_action = 0;
+  EXPECT_FALSE(router_.InvokeAction(INPUT_ACTION_PAN_DOCUMENT_VERTICAL, 10));
+  EXPECT_EQ(document_.last_action, INPUT_ACTION_PAN_DOCUMENT_VERTICAL);
+
+  std::u16string lines;
+  for (int i = 0; i < 20; ++i) lines += u"line\r\n";
+  ASSERT_EQ(area_->SetText(lines.c_str()), STATUS_OK);
+  document_.last_action = 0;
+  EXPECT_TRUE(router_.InvokeAction(INPUT_ACTION_PAN_DOCUMENT_VERTICAL, 10));
+  EXPECT_EQ(document_.last_action, 0);
+  // At the end the next pan is the document's again.
+  EXPECT_TRUE(router_.InvokeAction(INPUT_ACTION_PAN_DOCUMENT_VERTICAL, 100000));
+  EXPECT_FALSE(router_.InvokeAction(INPUT_ACTION_PAN_DOCUMENT_VERTICAL, 10));
+  EXPECT_EQ(document_.last_action, INPUT_ACTION_PAN_DOCUMENT_VERTICAL);
+}
+
+TEST_F(HostWithTextAreaTest, TheCaretBlinksTheRevealEndsAndDeletionsShareAMessage) {
+  first_->SetPasswordMode(true);
+  first_->GetInputTarget()->TakeFocus(INPUT_FOCUS_REASON_WINDOW);
+  first_->ClearSelection();
+  Type(u"ab");
+  EXPECT_EQ(first_->RevealedIndex(), 1);
+  Tick(499);
+  EXPECT_FALSE(first_->IsCaretHidden());
+  Tick(1);
+  EXPECT_TRUE(first_->IsCaretHidden());
+  EXPECT_EQ(first_->RevealedIndex(), 1);
+  Tick(500);
+  EXPECT_FALSE(first_->IsCaretHidden());
+  EXPECT_EQ(first_->RevealedIndex(), -1);
+
+  first_->Delete();
+  area_->Delete();
+  EXPECT_EQ(RunDue(), 1);
+  int32_t left = 0;
+  for (UiControl* child = host_.GetRoot()->FirstChild(); child != nullptr;
+       child = child->NextSibling())
+    ++left;
+  EXPECT_EQ(left, 2);
 }
 
 }  // namespace
