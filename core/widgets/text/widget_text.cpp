@@ -286,6 +286,7 @@ void WidgetText::SetMasked(bool masked) {
     text_ = std::move(source_);
     source_.Free();
     has_source_ = false;
+    applied_transform_ = OwnerTransform();
   } else if (RestoreShown()) {
     Show(0, text_.Length());
   }
