@@ -979,14 +979,11 @@ XPathNodeItem* XPathUnionProducer::NextOfWalk(XPathEvalFrame* context) {
     }
   }
   if (state & UNION_LEFT_DONE) return nullptr;
-  XmlTreeNode next = 0;
-  {
-    auto clear = OnRaise([&] { tree->ClearFilters(); });
-    // The view took both names when the walk began.
-    if (!ApplyBothNames(tree)) RaiseFailure(STATUS_ERROR);
-    next = tree->GetNextDescendant(at.Node(), start.Node());
-    tree->ClearFilters();
-  }
+  // The view took both names when the walk began; a failure to set them
+  // leaves no filter on, and the walk itself cannot raise.
+  if (!ApplyBothNames(tree)) RaiseFailure(STATUS_ERROR);
+  const XmlTreeNode next = tree->GetNextDescendant(at.Node(), start.Node());
+  tree->ClearFilters();
   if (!next) {
     state |= UNION_LEFT_DONE;
     return nullptr;
