@@ -349,34 +349,49 @@ void DocTreeXmlView::SetTypeFilter(int32_t type, bool include_cdata) noexcept {
   text_selector_ = type == XML_TREE_CDATA ? 1 : include_cdata ? 2 : 0;
 }
 
-Status DocTreeXmlView::SetNameFilter(const XmlNsName& name, bool copy, int32_t* code_cache,
-                                     int32_t* namespace_cache) noexcept {
-  name_on_ = false;
-  names_set_ = true;
-  if (copy) {
-    RETURN_IF_ERROR(name_.Set(name));
-  } else {
-    name_.AssignShallow(name);
-  }
+void DocTreeXmlView::Derive(WantedName* wanted, const XmlNsName& name, int32_t* code_cache,
+                            int32_t* namespace_cache) noexcept {
   const uni_char* local = name.Local();
   if (code_cache && *code_cache != -1) {
-    wanted_code_ = *code_cache;
+    wanted->code = *code_cache;
   } else {
-    wanted_code_ = !local || !*local ? -2
-                                     : LookupTagCodeInNamespace(std::u16string_view(local), name.GetNamespaceType(),
-                                                                true);
-    if (code_cache) *code_cache = wanted_code_;
+    wanted->code = !local || !*local ? -2
+                                     : LookupTagCodeInNamespace(std::u16string_view(local),
+                                                                name.GetNamespaceType(), true);
+    if (code_cache) *code_cache = wanted->code;
   }
   if (namespace_cache && *namespace_cache != -1) {
-    wanted_namespace_ = *namespace_cache;
+    wanted->namespace_index = *namespace_cache;
   } else {
     const uni_char* uri = NonEmpty(name.Uri());
     XmlNsRegistry* registry = Registry();
     int32_t found = uri && registry ? registry->FindUri(uri, static_cast<int32_t>(UniStrLen(uri))) : -1;
-    wanted_namespace_ = !uri ? 0 : found < 0 ? -2 : found;
-    if (namespace_cache) *namespace_cache = wanted_namespace_;
+    wanted->namespace_index = !uri ? 0 : found < 0 ? -2 : found;
+    if (namespace_cache) *namespace_cache = wanted->namespace_index;
   }
+}
+
+Status DocTreeXmlView::SetNameFilter(const XmlNsName& name, bool copy, int32_t* code_cache,
+                                     int32_t* namespace_cache) noexcept {
+  name_on_ = false;
+  alternative_on_ = false;
+  names_set_ = true;
+  if (copy) {
+    RETURN_IF_ERROR(name_.name.Set(name));
+  } else {
+    name_.name.AssignShallow(name);
+  }
+  Derive(&name_, name, code_cache, namespace_cache);
   name_on_ = true;
+  return STATUS_OK;
+}
+
+Status DocTreeXmlView::SetAlternativeNameFilter(const XmlNsName& name, int32_t* code_cache,
+                                                int32_t* namespace_cache) noexcept {
+  if (!name_on_) return STATUS_NOT_SUPPORTED;
+  alternative_.name.AssignShallow(name);
+  Derive(&alternative_, name, code_cache, namespace_cache);
+  alternative_on_ = true;
   return STATUS_OK;
 }
 
@@ -408,12 +423,14 @@ Status DocTreeXmlView::SetAttributeValueFilter(const uni_char* value, bool copy)
 
 void DocTreeXmlView::ClearFilters() noexcept {
   stop_ = nullptr;
-  type_on_ = name_on_ = attribute_name_on_ = attribute_value_on_ = false;
+  type_on_ = name_on_ = alternative_on_ = attribute_name_on_ = attribute_value_on_ = false;
   // A walk clears at every step, and most set no name or value to free.
   if (!names_set_) return;
   names_set_ = false;
-  name_.Free();
-  name_.SetUriAndLocal(nullptr, nullptr);
+  name_.name.Free();
+  name_.name.SetUriAndLocal(nullptr, nullptr);
+  alternative_.name.Free();
+  alternative_.name.SetUriAndLocal(nullptr, nullptr);
   attribute_name_.Free();
   attribute_name_.SetUriAndLocal(nullptr, nullptr);
   value_copy_.Free();
@@ -435,18 +452,27 @@ bool DocTreeXmlView::PassesType(const MarkupNode* node) const noexcept {
   return false;
 }
 
-bool DocTreeXmlView::PassesName(const MarkupNode* element) const noexcept {
-  const int32_t index = element->NamespaceIndex();
-  const uni_char* local = name_.Local();
-  if (index == XML_NS_INDEX_HTML && !NonEmpty(name_.Uri())) {
-    return !NonEmpty(local) || SameIgnoringCase(element->GetTagName(), local);
+const uni_char* DocTreeXmlView::TagName::Get() noexcept {
+  if (!read) {
+    name = element->GetTagName();
+    read = true;
   }
-  if (wanted_code_ != -2 && element->Type() != wanted_code_) return false;
-  if (wanted_code_ != NODE_TYPE_UNKNOWN_ELEMENT && index == wanted_namespace_) return true;
-  if (index != wanted_namespace_ && (index == 0 || wanted_namespace_ == 0)) return false;
-  if (wanted_code_ == NODE_TYPE_UNKNOWN_ELEMENT && !Same(element->GetTagName(), local)) return false;
+  return name;
+}
+
+bool DocTreeXmlView::PassesName(TagName* tag, const WantedName& wanted) noexcept {
+  const MarkupNode* element = tag->element;
+  const int32_t index = element->NamespaceIndex();
+  const uni_char* local = wanted.name.Local();
+  if (index == XML_NS_INDEX_HTML && !NonEmpty(wanted.name.Uri())) {
+    return !NonEmpty(local) || SameIgnoringCase(tag->Get(), local);
+  }
+  if (wanted.code != -2 && element->Type() != wanted.code) return false;
+  if (wanted.code != NODE_TYPE_UNKNOWN_ELEMENT && index == wanted.namespace_index) return true;
+  if (index != wanted.namespace_index && (index == 0 || wanted.namespace_index == 0)) return false;
+  if (wanted.code == NODE_TYPE_UNKNOWN_ELEMENT && !Same(tag->Get(), local)) return false;
   // Another prefix of the same namespace has another index.
-  return wanted_namespace_ == 0 || SameUri(name_.Uri(), UriOfIndex(index));
+  return wanted.namespace_index == 0 || SameUri(wanted.name.Uri(), UriOfIndex(index));
 }
 
 bool DocTreeXmlView::PassesAttributes(const MarkupNode* element) noexcept {
@@ -484,7 +510,11 @@ bool DocTreeXmlView::Matches(XmlTreeNode handle) noexcept {
   if (type_on_ && !PassesType(node)) return false;
   if (!name_on_ && !attribute_name_on_ && !attribute_value_on_) return true;
   if (!node->IsElement()) return false;
-  if (name_on_ && !PassesName(node)) return false;
+  if (name_on_) {
+    TagName tag{node};
+    if (!PassesName(&tag, name_) && !(alternative_on_ && PassesName(&tag, alternative_)))
+      return false;
+  }
   if (attribute_name_on_ || attribute_value_on_) return PassesAttributes(node);
   return true;
 }

@@ -60,6 +60,8 @@ class DocTreeXmlView final : public XmlTreeView {
   void SetTypeFilter(int32_t type, bool include_cdata) noexcept override;
   [[nodiscard]] Status SetNameFilter(const XmlNsName& name, bool copy, int32_t* code_cache,
                                      int32_t* namespace_cache) noexcept override;
+  [[nodiscard]] Status SetAlternativeNameFilter(const XmlNsName& name, int32_t* code_cache,
+                                                int32_t* namespace_cache) noexcept override;
   [[nodiscard]] Status SetAttributeNameFilter(const XmlNsName& name, bool copy, int32_t* code_cache,
                                               int32_t* namespace_cache) noexcept override;
   [[nodiscard]] Status SetAttributeValueFilter(const uni_char* value, bool copy) noexcept override;
@@ -150,7 +152,22 @@ class DocTreeXmlView final : public XmlTreeView {
   template <class Step>
   XmlTreeNode Walk(MarkupNode* from, Step step) noexcept;
   bool PassesType(const MarkupNode* node) const noexcept;
-  bool PassesName(const MarkupNode* element) const noexcept;
+  // One name of the filter, with the tag code and namespace index derived from it.
+  struct WantedName {
+    XmlNsName name;
+    int32_t code = -2;
+    int32_t namespace_index = -2;
+  };
+  // The element's stored name, read once for both names of the filter.
+  struct TagName {
+    const MarkupNode* element;
+    bool read = false;
+    const uni_char* name = nullptr;
+    const uni_char* Get() noexcept;
+  };
+  static void Derive(WantedName* wanted, const XmlNsName& name, int32_t* code_cache,
+                     int32_t* namespace_cache) noexcept;
+  static bool PassesName(TagName* tag, const WantedName& wanted) noexcept;
   bool PassesAttributes(const MarkupNode* element) noexcept;
   bool TextTest(const MarkupNode* node, bool whitespace) const noexcept;
 
@@ -165,6 +182,7 @@ class DocTreeXmlView final : public XmlTreeView {
   MarkupNode* stop_ = nullptr;
   bool type_on_ = false;
   bool name_on_ = false;
+  bool alternative_on_ = false;
   bool attribute_name_on_ = false;
   bool attribute_value_on_ = false;
   // A name or value filter was set since the last clear.
@@ -172,9 +190,8 @@ class DocTreeXmlView final : public XmlTreeView {
   int32_t wanted_type_ = 0;
   // 0 text without CDATA sections, 1 CDATA sections only, 2 both.
   int32_t text_selector_ = 0;
-  int32_t wanted_code_ = -2;
-  int32_t wanted_namespace_ = -2;
-  XmlNsName name_;
+  WantedName name_;
+  WantedName alternative_;
   XmlNsName attribute_name_;
   UniString value_copy_;
   const uni_char* value_ = nullptr;

@@ -46,6 +46,9 @@ Status XmlTreeView::SetNameFilter(const XmlNsName& name, bool copy, int32_t* cod
                                   int32_t* namespace_cache) noexcept {
   return navigator_ ? navigator_->SetNameFilter(name, copy, code_cache, namespace_cache) : STATUS_NOT_SUPPORTED;
 }
+Status XmlTreeView::SetAlternativeNameFilter(const XmlNsName&, int32_t*, int32_t*) noexcept {
+  return STATUS_NOT_SUPPORTED;
+}
 Status XmlTreeView::SetAttributeNameFilter(const XmlNsName& name, bool copy, int32_t* code_cache,
                                            int32_t* namespace_cache) noexcept {
   return navigator_ ? navigator_->SetAttributeNameFilter(name, copy, code_cache, namespace_cache)

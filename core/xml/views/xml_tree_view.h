@@ -92,6 +92,11 @@ class XmlTreeView {
   // the same caller's next test. STATUS_NO_MEMORY leaves the part off.
   [[nodiscard]] virtual Status SetNameFilter(const XmlNsName& name, bool copy, int32_t* code_cache,
                                              int32_t* namespace_cache) noexcept;
+  // After SetNameFilter, a second name the name part also takes, so one
+  // walk finds the elements of either name. The caller keeps the name
+  // alive. STATUS_NOT_SUPPORTED where the view has no such part.
+  [[nodiscard]] virtual Status SetAlternativeNameFilter(const XmlNsName& name, int32_t* code_cache,
+                                                        int32_t* namespace_cache) noexcept;
   [[nodiscard]] virtual Status SetAttributeNameFilter(const XmlNsName& name, bool copy, int32_t* code_cache,
                                                       int32_t* namespace_cache) noexcept;
   [[nodiscard]] virtual Status SetAttributeValueFilter(const uni_char* value, bool copy) noexcept;

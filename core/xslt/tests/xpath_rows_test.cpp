@@ -174,6 +174,16 @@ const Row PREDICATES[] = {
     {"mixed", "(| (/ (descendant e) (descendant e)) (/ (descendant e) (attribute node)))",
      "//e//e | //e/@*"},
     {"mixed", "(filter (| (/ (descendant f)) (/ (descendant e))) (last))", "(//f | //e)[last()]"},
+    // Two names from one start are one walk: nested, namespaced, a wildcard
+    // of a namespace, a name that matches nothing, three names.
+    {"nest", "(| (/ (descendant b)) (/ (descendant a)))", "//b | //a"},
+    {"ns", "(| (/ (descendant p:a)) (/ (descendant c)))", "//p:a | //c"},
+    {"ns", "(| (/ (descendant b)) (/ (descendant p:*)))", "//b | //p:*"},
+    {"xhtml", "(| (/ (descendant h:a)) (/ (descendant a)))", "//h:a | //a"},
+    {"xhtml", "(| (| (/ (descendant h:a)) (/ (descendant h:p))) (/ (descendant h:title)))",
+     "//h:a | //h:p | //h:title"},
+    {"detached", "(| (/ (descendant-or-self e)) (/ (descendant-or-self d)))",
+     "/descendant-or-self::e | /descendant-or-self::d"},
     // The last node of a walk from the root, found from the end: the last
     // element deep inside, a comment inside an element, none at all, the
     // root's own tree ending in a comment after the document element.
@@ -408,6 +418,62 @@ TEST_F(XPathRowsTest, XmllintAgreesWhereItPrintsAnAnswer) {
     ++asked;
   }
   EXPECT_GT(asked, 20);
+}
+
+// Unions of two names walked from an element: the element itself taken
+// when the axis includes it and it has either name.
+TEST_F(XPathRowsTest, UnionsOfTwoNamesFromAnElement) {
+  struct ContextRow {
+    int32_t element;  // the context, counted among the elements from 1
+    const char* notation;
+    const char* xpath;
+  };
+  const ContextRow rows[] = {
+      {2, "(| (. (descendant-or-self a)) (. (descendant-or-self b)))",
+       "descendant-or-self::a | descendant-or-self::b"},
+      {2, "(| (. (descendant a)) (. (descendant b)))", "descendant::a | descendant::b"},
+      {2, "(| (. (descendant-or-self b)) (. (descendant-or-self c)))",
+       "descendant-or-self::b | descendant-or-self::c"},
+      {6, "(| (. (descendant-or-self a)) (. (descendant-or-self c)))",
+       "descendant-or-self::a | descendant-or-self::c"},
+      {2, "(| (. (descendant a)) (. (descendant-or-self a)))",
+       "descendant::a | descendant-or-self::a"},
+      {5, "(| (. (descendant a)) (. (descendant b)))", "descendant::a | descendant::b"},
+  };
+  const OracleDocument* nest = nullptr;
+  for (const OracleDocument& document : Documents())
+    if (document.name == "nest") nest = &document;
+  ASSERT_TRUE(nest);
+  XmlTree tree(nest->xml, false);
+  ASSERT_TRUE(tree.view);
+  std::vector<OracleRow> asked;
+  for (const ContextRow& row : rows)
+    asked.push_back({"nest", "(//*)[" + std::to_string(row.element) + "]", row.xpath, false});
+  std::string error;
+  const std::vector<std::string> lines = AskLxml(Documents(), asked, Prefixes(), &error);
+  ASSERT_EQ(lines.size(), std::size(rows)) << error;
+  for (size_t i = 0; i < std::size(rows); ++i) {
+    const ContextRow& row = rows[i];
+    XmlTreeNode context = 0;
+    int32_t seen = 0;
+    for (XmlTreeNode node = tree.Root(); node && !context;
+         node = tree.view->GetNextInDocument(node))
+      if (tree.view->GetNodeType(node) == XML_TREE_ELEMENT && ++seen == row.element) context = node;
+    ASSERT_NE(context, 0u);
+    EvalOptions options;
+    const xpath_test::Evaluation whole = Evaluate(tree.view.get(), context, row.notation, options);
+    ASSERT_EQ(whole.status, STATUS_OK) << row.xpath << ": " << whole.error;
+    EXPECT_EQ(whole.line, lines[i]) << row.xpath << " from element " << row.element;
+    EXPECT_EQ(whole.items_in_use, 0) << row.xpath;
+    for (const uint64_t budget : {1u, 2u, 3u}) {
+      options.budget = budget;
+      const xpath_test::Evaluation got = Evaluate(tree.view.get(), context, row.notation, options);
+      EXPECT_EQ(got.line, whole.line) << row.xpath << " blocked every " << budget;
+      // A walk that finds nothing has done no step to keep.
+      if (budget == 1 && whole.line != "N:0")
+        EXPECT_GT(got.blocks, 0) << row.xpath << " from element " << row.element;
+    }
+  }
 }
 
 TEST_F(XPathRowsTest, BlockedRunsResumeWithTheSameAnswers) {

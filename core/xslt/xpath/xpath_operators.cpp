@@ -903,6 +903,15 @@ constexpr uint32_t UNION_RIGHT_HELD = 0x4;
 constexpr uint32_t UNION_LEFT_DONE = 0x8;
 constexpr uint32_t UNION_RIGHT_DONE = 0x10;
 constexpr uint32_t UNION_STARTED = 0x20;
+// One walk for both members: the left slot holds where the walk is, the
+// right one its start.
+constexpr uint32_t UNION_WALK = 0x40;
+constexpr uint32_t UNION_WALK_BEGUN = 0x80;
+
+XPathAxisStep* AsAxisStep(XPathNodeProducer* producer) noexcept {
+  return producer->FamilyKind() == XPATH_CHAIN_AXIS_STEP ? static_cast<XPathAxisStep*>(producer)
+                                                         : nullptr;
+}
 
 bool InDocumentOrder(const XPathNodeProducer* producer) noexcept {
   return (producer->GetFlags() & XPATH_PRODUCES_ORDER_BITS) == XPATH_PRODUCES_DOC_ORDER;
@@ -924,11 +933,84 @@ int32_t XPathUnionProducer::Reset(XPathEvalFrame* context, bool skip_origin) {
   return 0;
 }
 
+bool XPathUnionProducer::WalksOnce(XPathEvalFrame* context, XPathNodeItem* start) const {
+  XPathAxisStep* left = AsAxisStep(left_.get());
+  XPathAxisStep* right = AsAxisStep(right_.get());
+  if (!left || !right || !left->WalksFromStart() || !right->WalksFromStart()) return false;
+  if (left->Axis() != right->Axis()) return false;
+  const XPathStepTest& a = left->Test();
+  const XPathStepTest& b = right->Test();
+  constexpr uint32_t NAMED_KIND = XPathStepTest::KIND | XPathStepTest::NAME;
+  if (a.flags != NAMED_KIND || b.flags != NAMED_KIND || a.kind_code != b.kind_code) return false;
+  XPathNodeItem other;
+  if (!left->DirectStart(context, start) || !right->DirectStart(context, &other)) return false;
+  return XPathNodeItem::Equals(*start, other);
+}
+
+bool XPathUnionProducer::ApplyBothNames(XmlTreeView* tree) const {
+  auto* left = static_cast<XPathAxisStep*>(left_.get());
+  auto* right = static_cast<XPathAxisStep*>(right_.get());
+  left->Test().Apply(tree);
+  if (cached_for_ != tree) {
+    cached_for_ = tree;
+    name_code_cache_ = name_namespace_cache_ = -1;
+  }
+  const Status status =
+      tree->SetAlternativeNameFilter(right->Test().name, &name_code_cache_, &name_namespace_cache_);
+  if (status.IsOk()) return true;
+  tree->ClearFilters();
+  if (status == STATUS_NO_MEMORY) RaiseNoMemory();
+  return false;
+}
+
+XPathNodeItem* XPathUnionProducer::NextOfWalk(XPathEvalFrame* context) {
+  uint32_t& state = context->Integer(state_);
+  XPathNodeItem& at = context->Item(left_item_);
+  const XPathNodeItem& start = context->Item(right_item_);
+  XmlTreeView* tree = start.Tree();
+  if (!(state & UNION_WALK_BEGUN)) {
+    state |= UNION_WALK_BEGUN;
+    at.SetNode(tree, start.Node());
+    if (static_cast<XPathAxisStep*>(left_.get())->DirectStartPasses(start) ||
+        static_cast<XPathAxisStep*>(right_.get())->DirectStartPasses(start)) {
+      context->state->SpendStep();
+      at.AddRef();
+      return &at;
+    }
+  }
+  if (state & UNION_LEFT_DONE) return nullptr;
+  // The view took both names when the walk began; a failure to set them
+  // leaves no filter on, and the walk itself cannot raise.
+  if (!ApplyBothNames(tree)) RaiseFailure(STATUS_ERROR);
+  const XmlTreeNode next = tree->GetNextDescendant(at.Node(), start.Node());
+  tree->ClearFilters();
+  if (!next) {
+    state |= UNION_LEFT_DONE;
+    return nullptr;
+  }
+  at.SetNode(tree, next);
+  context->state->SpendStep();
+  at.AddRef();
+  return &at;
+}
+
 XPathNodeItem* XPathUnionProducer::Next(XPathEvalFrame* context) {
   context->state->CountStep();
   uint32_t& state = context->Integer(state_);
   // The way is chosen on the first call: a run may start from fresh slots.
-  if (!(state & UNION_STARTED)) state = UNION_STARTED | (Merges() ? UNION_MERGE : 0);
+  if (!(state & UNION_STARTED)) {
+    state = UNION_STARTED | (Merges() ? UNION_MERGE : 0);
+    XPathNodeItem& start = context->Item(right_item_);
+    if ((state & UNION_MERGE) && WalksOnce(context, &start)) {
+      XmlTreeView* tree = start.Tree();
+      // The view says once whether it takes two names.
+      const bool both = ApplyBothNames(tree);
+      tree->ClearFilters();
+      if (both) state = UNION_STARTED | UNION_WALK;
+    }
+    if (!(state & UNION_WALK)) start.Clear();
+  }
+  if (state & UNION_WALK) return NextOfWalk(context);
   if (!(state & UNION_MERGE)) {
     // One member after the other; whoever wants order sorts.
     if (!(state & UNION_LEFT_DONE)) {

@@ -160,7 +160,9 @@ class XPathUnion final : public XPathExprNode {
 };
 
 // The members' nodes merged in document order when both give that order,
-// else one member after the other.
+// else one member after the other. Two descendant walks from the same start
+// that differ only in the element name are one walk of the tree, the view
+// taking either name.
 class XPathUnionProducer final : public XPathNodeProducer {
  public:
   XPathUnionProducer(XPathCompileContext* context, Own<XPathNodeProducer> left,
@@ -174,12 +176,21 @@ class XPathUnionProducer final : public XPathNodeProducer {
 
  private:
   bool Merges() const noexcept;
+  // Whether the members are such walks; the start goes to the item.
+  bool WalksOnce(XPathEvalFrame* context, XPathNodeItem* start) const;
+  // Both names on the tree's filter; false when the tree cannot take two.
+  bool ApplyBothNames(XmlTreeView* tree) const;
+  XPathNodeItem* NextOfWalk(XPathEvalFrame* context);
 
   Own<XPathNodeProducer> left_;
   Own<XPathNodeProducer> right_;
   uint32_t state_;
   uint32_t left_item_;
   uint32_t right_item_;
+  // What the tree derived from the right member's name, as in a step's test.
+  mutable XmlTreeView* cached_for_ = nullptr;
+  mutable int32_t name_code_cache_ = -1;
+  mutable int32_t name_namespace_cache_ = -1;
 };
 
 class XPathFilterExpr {

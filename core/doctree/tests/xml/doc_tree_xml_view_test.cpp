@@ -416,6 +416,87 @@ TEST_F(DocTreeXmlViewTest, HtmlNamesCompareWithoutCase) {
   ExpectAllReturned();
 }
 
+// A walk with a second name passes each element that either name alone
+// passes, in one pass, by the same name rules.
+TEST_F(DocTreeXmlViewTest, TheAlternativeNameTakesTheElementsOfEitherName) {
+  struct Pair {
+    const char16_t* uri;
+    const char16_t* local;
+    const char16_t* other_uri;
+    const char16_t* other_local;
+    std::vector<std::string> expected;
+  };
+  const std::u16string svg(XML_SVG_NAMESPACE);
+  const Pair pairs[] = {
+      {u"", u"z", u"", u"y", {"y", "z"}},
+      {u"urn:a",
+       u"x",
+       svg.c_str(),
+       u"rect",
+       {"{urn:a}a:x", "{urn:a}b:x", "{http://www.w3.org/2000/svg}rect",
+        "{http://www.w3.org/2000/svg}s:rect"}},
+      {u"urn:a", u"", u"", u"z", {"{urn:a}a:x", "{urn:a}b:x", "z"}},
+      {u"urn:never", u"", u"urn:d", u"r", {"{urn:d}r"}},
+      {u"", u"z", u"", u"z", {"z"}},
+      {u"", u"none", u"urn:d", u"none", {}},
+  };
+  {
+    XmlPage page(NAMESPACED);
+    View view(&page.Document());
+    ASSERT_EQ(view.status, STATUS_OK);
+    const XmlTreeNode root = view->GetRoot(0);
+    XmlNsName first;
+    first.SetUriAndLocal(u"", u"z");
+    EXPECT_EQ(view->SetAlternativeNameFilter(first, nullptr, nullptr), STATUS_NOT_SUPPORTED);
+    for (const Pair& pair : pairs) {
+      XmlNsName name;
+      name.SetUriAndLocal(pair.uri, pair.local);
+      XmlNsName other;
+      other.SetUriAndLocal(pair.other_uri, pair.other_local);
+      SCOPED_TRACE(Text(pair.local) + " or " + Text(pair.other_local));
+      int32_t code = -1;
+      int32_t index = -1;
+      for (int round = 0; round < 2; ++round) {
+        view->SetTypeFilter(XML_TREE_ELEMENT, false);
+        ASSERT_EQ(view->SetNameFilter(name, round == 1, nullptr, nullptr), STATUS_OK);
+        // The caches answer the second round.
+        ASSERT_EQ(view->SetAlternativeNameFilter(other, &code, &index), STATUS_OK);
+        EXPECT_EQ(Walk(view.view.get(), root), pair.expected);
+        view->ClearFilters();
+      }
+      // Either way round.
+      ASSERT_EQ(view->SetNameFilter(other, false, nullptr, nullptr), STATUS_OK);
+      ASSERT_EQ(view->SetAlternativeNameFilter(name, nullptr, nullptr), STATUS_OK);
+      EXPECT_EQ(Walk(view.view.get(), root), pair.expected);
+      // A new name filter drops the second name, and so does a clear.
+      ASSERT_EQ(view->SetNameFilter(other, false, nullptr, nullptr), STATUS_OK);
+      const std::vector<std::string> alone = Walk(view.view.get(), root);
+      view->ClearFilters();
+      ASSERT_EQ(view->SetNameFilter(other, false, nullptr, nullptr), STATUS_OK);
+      EXPECT_EQ(Walk(view.view.get(), root), alone);
+      view->ClearFilters();
+      EXPECT_EQ(view->SetAlternativeNameFilter(name, nullptr, nullptr), STATUS_NOT_SUPPORTED);
+    }
+  }
+  {
+    // HTML names compare without case under either name.
+    KindPage page(CONTENT_HTML);
+    page.Load(u"<!DOCTYPE html><P>a</P><div><Span>b</Span><p>c</p></div><svg><rect/></svg>", {});
+    View view(&page.document);
+    ASSERT_EQ(view.status, STATUS_OK);
+    XmlNsName p;
+    p.SetUriAndLocal(nullptr, u"p");
+    XmlNsName span;
+    span.SetUriAndLocal(nullptr, u"SPAN");
+    ASSERT_EQ(view->SetNameFilter(p, false, nullptr, nullptr), STATUS_OK);
+    ASSERT_EQ(view->SetAlternativeNameFilter(span, nullptr, nullptr), STATUS_OK);
+    EXPECT_EQ(Walk(view.view.get(), view->GetRoot(0)),
+              (std::vector<std::string>{"p", "span", "p"}));
+    view->ClearFilters();
+  }
+  ExpectAllReturned();
+}
+
 TEST_F(DocTreeXmlViewTest, XhtmlNamesCompareExactly) {
   {
     XmlPage page(u"<html xmlns='http://www.w3.org/1999/xhtml'><body><div/><DIV/></body></html>");
