@@ -612,6 +612,9 @@ class DocumentView : public MessageListener, public BoxPaintView, public Backgro
   // The host of the frame's widgets, made by Init; null before and while
   // the view's parts are released.
   ControlHost* GetControlHost() const { return controlHost.get(); }
+  // The document view the control host paints its widgets through; null
+  // without a host.
+  DocumentView* GetHostDocumentView() const;
   // The widget the bars hang under: the control host's root, or for a
   // view outside the tree one of its own.
   UiControl* GetRootWidget() const;
@@ -920,8 +923,6 @@ class DocumentView : public MessageListener, public BoxPaintView, public Backgro
   ScrollbarWidget* verticalBar = nullptr;
   ScrollbarWidget* horizontalBar = nullptr;
   ScrollbarCorner* scrollbarCorner = nullptr;
-  // The host painter's view, or the loose root's.
-  ViewScrollbarPainting* scrollbarPainting = nullptr;
   // A view given no tree (its node set from outside) keeps its bars
   // under a root widget of its own.
   Own<UiControl> looseRoot;
@@ -955,6 +956,8 @@ class DocumentView : public MessageListener, public BoxPaintView, public Backgro
   // Inits the control host with its node in the tree: under parent, or
   // in window when parent is null.
   [[nodiscard]] Status InitControlHost(PortWindow* window, ViewNode* parent);
+  // Fonts, settings, timers and the rest of what other's drawing uses.
+  void ShareServicesOf(const DocumentView* other);
   void DeleteScrollbars();
   Own<ControlHost> controlHost;
   Own<ViewTreeLink> treeLink;
