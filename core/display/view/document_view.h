@@ -785,72 +785,6 @@ class DocumentView : public MessageListener, public BoxPaintView, public Backgro
                   int64_t gap, int64_t excess, int64_t anchor, const PixelRect& visible,
                   bool invert);
 
-  // Fields in the order the rest of the system expects them.
-  int32_t translationX = 0;
-  int32_t translationY = 0;
-  int32_t viewOriginX = 0;
-  int32_t viewOriginY = 0;
-  int32_t originOffsetX = 0;
-  int32_t originOffsetY = 0;
-  DocumentViewNode* viewNode = nullptr;
-  PixelRect invalidatedDuringPaint;
-  RectAccumulator fixedContentArea;
-  int32_t partialBlit = 0;
-  PixelRect partialBlitRect;
-  int32_t viewWidth = 0;
-  int32_t viewHeight = 0;
-  PixelRect paintArea;
-  PixelRect paintAreaCopy;
-  int32_t layoutWidth = 0;
-  int32_t layoutHeight = 0;
-  int32_t viewX = 0;
-  int32_t viewY = 0;
-  int32_t scaledViewX = 0;
-  int32_t scaledViewY = 0;
-  ViewNavigationManager* navigationManager = nullptr;  // reference
-  int32_t requestedFontNumber = 0;
-  uint32_t backgroundColor = VIEW_COLOR_CURRENT;
-  uint32_t lightBackgroundColor = VIEW_COLOR_CURRENT;
-  uint32_t darkBackgroundColor = VIEW_COLOR_CURRENT;
-  int32_t noBackgroundSet = 1;
-  uint32_t currentColor = 0;
-  int32_t letterSpacing = 0;
-  FontSpec fontSpec = FontSpec::Initial();
-  int32_t updateLockCount = 0;
-  int32_t textSizePercent = 100;
-  int32_t reservedWord = 0;
-  PixelRect pendingInvalidation;
-  int32_t invalidateEverything = 0;
-  int32_t delayedUpdatePending = 0;
-  int32_t scaleNumerator = 1;
-  int32_t scaleDenominator = 1;
-  PortPainter* painter = nullptr;   // reference
-  CoreFont* currentFont = nullptr;  // the font cache's
-
-  // Clips begun while an earlier one had failed; their ends do nothing.
-  int32_t failedClips = 0;
-  DeferredPaintState deferredPaint;
-  BackgroundDeferral* backgroundDeferral = &deferredPaint;
-  // Backgrounds wait only while a paint runs: nothing else flushes them.
-  int32_t deferring = 0;
-  OutlineList outlines;
-  // The open layers, oldest first.
-  ListHead layers;
-  // PluginViewEntry items in creation order; their content destroys them.
-  ListHead pluginWindows;
-  // How far past the painter's clip the layer being opened may reach: the
-  // blur radius in painter pixels while a blur layer opens.
-  int32_t layerBlurReach = 0;
-  ViewTextDrawing* textDrawing = nullptr;
-  FontCache* fontCache = nullptr;
-  FontFaceRegistry* faceRegistry = nullptr;
-  PortUiDefaults* uiDefaults = nullptr;
-  ViewSettings* settings = nullptr;
-  MessageRouter* router = nullptr;
-  PortScreenInfo* screenInfo = nullptr;
-  RectAccumulator fixedBackgroundArea;
-  ViewColorFill* colorFill = nullptr;
-
   // Geometry and scrolling.
   // The view node's rectangles start at the page's corner, right of a bar
   // on the left: the whole view, and a rectangle of view pixels, there.
@@ -898,8 +832,50 @@ class DocumentView : public MessageListener, public BoxPaintView, public Backgro
   };
   int32_t ComputePanStep(int32_t last, int32_t current, int32_t remainder, int32_t* pending) const;
 
-  int32_t positionX = 0;
-  int32_t positionY = 0;
+  // Lets go of what Init made: nodes, host, bars, listeners and font.
+  void ReleaseParts(bool destroying);
+  // Inits the control host with its node in the tree: under parent, or
+  // in window when parent is null.
+  [[nodiscard]] Status InitControlHost(PortWindow* window, ViewNode* parent);
+  // Fonts, settings, timers and the rest of what other's drawing uses.
+  void ShareServicesOf(const DocumentView* other);
+  void DeleteScrollbars();
+
+  // Fields in the order the rest of the system expects them.
+  // The input target part.
+  InputPart inputPart{this};
+  int32_t translationX = 0;
+  int32_t translationY = 0;
+  int32_t viewOriginX = 0;
+  int32_t viewOriginY = 0;
+  int32_t originOffsetX = 0;
+  int32_t originOffsetY = 0;
+  int32_t scrollingNow = 0;
+  // The view node: the tree link's, or one set from outside.
+  Own<ViewTreeLink> treeLink;
+  DocumentViewNode* viewNode = nullptr;
+  int32_t pendingScrollX = 0;
+  int32_t pendingScrollY = 0;
+  int32_t pendingScroll = 0;
+  // The open layers, oldest first.
+  ListHead layers;
+  PtrVector<ViewScrollListener> scrollListeners;
+  OutlineList outlines;
+  int32_t keptScrollAreaSet = 0;
+  PixelRect keptScrollArea;
+  PixelRect invalidatedDuringPaint;
+  DeferredPaintState deferredPaint;
+  RectAccumulator fixedContentArea;
+  int32_t partialBlit = 0;
+  PixelRect partialBlitRect;
+  int32_t needsVisibilityUpdate = 1;
+  // PluginViewEntry items in creation order; their content destroys them.
+  ListHead pluginWindows;
+  Own<ControlHost> controlHost;
+  // The bars are children of the root widget, which owns them.
+  ScrollbarWidget* verticalBar = nullptr;
+  ScrollbarWidget* horizontalBar = nullptr;
+  ScrollbarCorner* scrollbarCorner = nullptr;
   int32_t contentWidth = 0;
   int32_t leftOverflow = 0;
   int32_t contentHeight = 0;
@@ -907,29 +883,40 @@ class DocumentView : public MessageListener, public BoxPaintView, public Backgro
   int32_t horizontalVisible = 0;
   int32_t verticalKept = 0;
   int32_t horizontalKept = 0;
-  int32_t cornerVisible = 0;
-  int32_t cornerIsPlatformCorner = 0;
-  PixelRect cornerRect;
-  int32_t pageRestoreOffset = 0;
+  int32_t pageRestoreOffset = 1;
+  int32_t positionX = 0;
+  int32_t positionY = 0;
+  int32_t viewWidth = 0;
+  int32_t viewHeight = 0;
+  PixelRect paintArea;
+  PixelRect paintAreaCopy;
+  int32_t layoutWidth = 0;
+  int32_t layoutHeight = 0;
+  int32_t viewX = 0;
+  int32_t viewY = 0;
+  int32_t scaledViewX = 0;
+  int32_t scaledViewY = 0;
   int32_t scrollingMode = VIEW_SCROLLING_AUTO;
+  ViewNavigationManager* navigationManager = nullptr;  // reference
+  int32_t requestedFontNumber = 0;
+  uint32_t backgroundColor = VIEW_COLOR_CURRENT;
+  uint32_t lightBackgroundColor = VIEW_COLOR_CURRENT;
+  uint32_t darkBackgroundColor = VIEW_COLOR_CURRENT;
+  int32_t noBackgroundSet = 1;
+  uint32_t currentColor = 0;
+  int32_t letterSpacing = 0;
+  FontSpec fontSpec = FontSpec::Initial();
+  int32_t updateLockCount = 0;
+  int32_t textSizePercent = 100;
+  int32_t reservedWord = 0;
+  PixelRect pendingInvalidation;
+  int32_t invalidateEverything = 0;
   int32_t scrollbarsOnLeft = 0;
-  int32_t atBottom = 0;
-  int32_t scrollingNow = 0;
-  int32_t shownFlag = 1;
-  PixelRect keptScrollArea;
-  int32_t keptScrollAreaSet = 0;
-  PtrVector<ViewScrollListener> scrollListeners;
-  // The bars are children of the root widget, which owns them.
-  ScrollbarWidget* verticalBar = nullptr;
-  ScrollbarWidget* horizontalBar = nullptr;
-  ScrollbarCorner* scrollbarCorner = nullptr;
-  // A view given no tree (its node set from outside) keeps its bars
-  // under a root widget of its own.
-  Own<UiControl> looseRoot;
-  Own<ViewScrollbarPainting> loosePainting;
-  ScrollbarPart scrollbarPart{this};
-  ViewSkin* skin = nullptr;
-  InputPart inputPart{this};
+  int32_t delayedUpdatePending = 0;
+  int32_t pointerRecheckPending = 0;
+  int32_t atBottom = 1;
+  int32_t scaleNumerator = 1;
+  int32_t scaleDenominator = 1;
   int32_t panLastX = 0;
   int32_t panCurrentX = 0;
   int32_t panLastY = 0;
@@ -940,27 +927,44 @@ class DocumentView : public MessageListener, public BoxPaintView, public Backgro
   int32_t panPendingY = 0;
   int32_t panState = VIEW_PAN_IDLE;
   int32_t savedCursor = VIEW_NO_SAVED_CURSOR;
+  int32_t shownFlag = 1;
+  PortPainter* painter = nullptr;   // reference
+  CoreFont* currentFont = nullptr;  // the font cache's
+  // The scroll bars' listener; the tree link holds the node's two.
+  ScrollbarPart scrollbarPart{this};
+  Own<ViewSoundPlayer> soundPlayer;
+
+  // What the view keeps beyond those.
+  // Clips begun while an earlier one had failed; their ends do nothing.
+  int32_t failedClips = 0;
+  BackgroundDeferral* backgroundDeferral = &deferredPaint;
+  // Backgrounds wait only while a paint runs: nothing else flushes them.
+  int32_t deferring = 0;
+  // How far past the painter's clip the layer being opened may reach: the
+  // blur radius in painter pixels while a blur layer opens.
+  int32_t layerBlurReach = 0;
+  ViewTextDrawing* textDrawing = nullptr;
+  FontCache* fontCache = nullptr;
+  FontFaceRegistry* faceRegistry = nullptr;
+  PortUiDefaults* uiDefaults = nullptr;
+  ViewSettings* settings = nullptr;
+  MessageRouter* router = nullptr;
+  PortScreenInfo* screenInfo = nullptr;
+  RectAccumulator fixedBackgroundArea;
+  ViewColorFill* colorFill = nullptr;
+  ViewSkin* skin = nullptr;
+  int32_t cornerVisible = 0;
+  int32_t cornerIsPlatformCorner = 0;
+  PixelRect cornerRect;
+  // A view given no tree (its node set from outside) keeps its bars
+  // under a root widget of its own.
+  Own<UiControl> looseRoot;
+  Own<ViewScrollbarPainting> loosePainting;
   // The content node: its size and its position in the view.
   int32_t nodeWidth = 0;
   int32_t nodeHeight = 0;
   int32_t nodeX = 0;
-  int32_t pointerRecheckPending = 0;
-  int32_t pendingScrollX = 0;
-  int32_t pendingScrollY = 0;
-  int32_t pendingScroll = 0;
-  int32_t needsVisibilityUpdate = 1;
   int32_t noScrollCopy = 0;
-  Own<ViewSoundPlayer> soundPlayer;
-  // The view's own nodes of the tree, made by Init.
-  void ReleaseParts(bool destroying);
-  // Inits the control host with its node in the tree: under parent, or
-  // in window when parent is null.
-  [[nodiscard]] Status InitControlHost(PortWindow* window, ViewNode* parent);
-  // Fonts, settings, timers and the rest of what other's drawing uses.
-  void ShareServicesOf(const DocumentView* other);
-  void DeleteScrollbars();
-  Own<ControlHost> controlHost;
-  Own<ViewTreeLink> treeLink;
   PortWindow* platformWindow = nullptr;  // reference
   ViewNode* parentTreeNode = nullptr;    // reference
   int32_t partsReleased = 0;
