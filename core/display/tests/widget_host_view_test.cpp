@@ -24,6 +24,7 @@
 #include "core/widgets/dropdown/dropdown_widget.h"
 #include "core/widgets/host/control_host.h"
 #include "core/widgets/scrollbar/scrollbar_widget.h"
+#include "core/widgets/text/text_drawing_view.h"
 
 namespace {
 
@@ -126,7 +127,7 @@ TEST_F(WidgetHostViewTest, OpeningThePopupHoldsThroughEveryAllocationFailure) {
 }
 
 // A top-level view on memory platform views, with a vertical bar.
-class HostLockTest : public testing::Test {
+class HostViewTest : public testing::Test {
  protected:
   class SizedPlatformWindow : public PortWindow {
    public:
@@ -171,7 +172,7 @@ class HostLockTest : public testing::Test {
   MemoryChildView* host_ = nullptr;
 };
 
-TEST_F(HostLockTest, TheViewsLockHoldsTheBarsRepaintInTheHostsViewUntilTheLastUnlock) {
+TEST_F(HostViewTest, TheViewsLockHoldsTheBarsRepaintInTheHostsViewUntilTheLastUnlock) {
   DocumentView* host_view = view_->GetHostDocumentView();
   ASSERT_NE(host_view, nullptr);
   EXPECT_EQ(view_->GetVerticalScrollbar()->GetView(), view_->GetControlHost()->GetDocumentView());
@@ -197,7 +198,7 @@ TEST_F(HostLockTest, TheViewsLockHoldsTheBarsRepaintInTheHostsViewUntilTheLastUn
 
 namespace {
 
-TEST_F(HostLockTest, TheCornersGripAsksTheViewsWindowForItsSize) {
+TEST_F(HostViewTest, TheCornersGripAsksTheViewsWindowForItsSize) {
   view_->SetContentSizeAndScroll(400, 400, 0, 0, 0, false, true);
   ScrollbarCorner* corner = view_->GetScrollbarCorner();
   ASSERT_TRUE(corner->IsVisible());
@@ -209,6 +210,41 @@ TEST_F(HostLockTest, TheCornersGripAsksTheViewsWindowForItsSize) {
   corner->GetRect(&place);
   EXPECT_EQ(window_.requested[0].first, place.x + place.width + 10);
   EXPECT_EQ(window_.requested[0].second, place.y + place.height + 5);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(HostViewTest, TheBarsMeasureAndDrawTextThroughTheHostsViewInTheViewsFonts) {
+  BoxFontCache cache;
+  view_->SetFontCache(&cache);
+  TextDrawingView* text = TextViewSource::For(view_->GetVerticalScrollbar()->GetView());
+  ASSERT_NE(text, nullptr);
+  text->SetFont(0, 12, 4, 2);
+  EXPECT_EQ(text->GetStringWidth(u"abcd", 4), 4 * 6);
+  EXPECT_EQ(text->GetFontMetrics().height, 12);
+  ASSERT_FALSE(cache.requests.empty());
+  EXPECT_EQ(cache.requests.back().italic, 1);
+
+  uint32_t pixels[16 * 16] = {};
+  PixelBuffer buffer;
+  PixelBuffer::Init(16, 16, 16 * 4, 0, reinterpret_cast<uint8_t*>(pixels), nullptr, &buffer);
+  RecordingFontEngine engine;
+  BitmapPainter painter(&engine);
+  painter.Attach(&buffer);
+  WidgetView* bars = view_->GetControlHost()->GetDocumentView();
+  bars->BeginPaintThrough(&painter);
+  bars->SetTranslation(3, 4);
+  text->SetColor(0x000000FFu);
+  text->DrawString(2, 1, u"ab", 2, 0);
+  bars->EndPaintThrough();
+  painter.Detach();
+  ASSERT_EQ(engine.calls.size(), 1u);
+  EXPECT_EQ(engine.calls[0].text, u"ab");
+  EXPECT_EQ(engine.calls[0].x, 5);
+  view_->SetFontCache(nullptr);
+  EXPECT_EQ(cache.live, 0);
 }
 
 }  // namespace

@@ -13,7 +13,7 @@ Status DisplayWidgetViewFactory::CreateDocumentView(Own<WidgetView>* out, Widget
   auto* tree_node = dynamic_cast<WidgetTreeNode*>(node);
   if (!tree_node) return STATUS_ERROR;
   Own<WidgetDocumentView> view;
-  RETURN_IF_ERROR(WidgetDocumentView::Create(&view, tree_node->GetNode(), node));
+  RETURN_IF_ERROR(WidgetDocumentView::Create(&view, tree_node->GetNode(), node, nullptr));
   *out = std::move(view);
   return STATUS_OK;
 }

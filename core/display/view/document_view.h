@@ -253,6 +253,9 @@ class DocumentView : public MessageListener, public BoxPaintView, public Backgro
   void SetScreenInfo(PortScreenInfo* info) { screenInfo = info; }
   // Colour-fill images draw nothing while there is none.
   void SetColorFill(ViewColorFill* fill) { colorFill = fill; }
+  // Takes the fonts, settings, timers and the rest of what other draws and
+  // measures with.
+  void ShareServicesOf(const DocumentView* other);
 
   // Screen metrics for scripts; the available size is the whole screen.
   int32_t GetScreenWidth();
@@ -837,8 +840,6 @@ class DocumentView : public MessageListener, public BoxPaintView, public Backgro
   // Inits the control host with its node in the tree: under parent, or
   // in window when parent is null.
   [[nodiscard]] Status InitControlHost(PortWindow* window, ViewNode* parent);
-  // Fonts, settings, timers and the rest of what other's drawing uses.
-  void ShareServicesOf(const DocumentView* other);
   void DeleteScrollbars();
 
   // Fields in the order the rest of the system expects them.

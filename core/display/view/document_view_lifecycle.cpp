@@ -55,7 +55,8 @@ Status DocumentView::CreateFrameView(Own<DocumentView>* out, ViewNavigationManag
 }
 
 void DocumentView::ShareServicesOf(const DocumentView* other) {
-  SetFontCache(other->fontCache);
+  // A new cache would give up the font in use.
+  if (fontCache != other->fontCache) SetFontCache(other->fontCache);
   faceRegistry = other->faceRegistry;
   uiDefaults = other->uiDefaults;
   settings = other->settings;
@@ -74,8 +75,7 @@ Status DocumentView::InitControlHost(PortWindow* window, ViewNode* parent) {
   // The host paints its widgets through a document view of its own on its
   // node, measuring with this view's services.
   Own<WidgetDocumentView> host_view;
-  RETURN_IF_ERROR(WidgetDocumentView::Create(&host_view, host_node, node.get()));
-  host_view->GetView()->ShareServicesOf(this);
+  RETURN_IF_ERROR(WidgetDocumentView::Create(&host_view, host_node, node.get(), this));
   // The host starts empty; the view gives it its place when it is shown.
   RETURN_IF_ERROR(controlHost->Init(PixelRect{}, window, std::move(node), std::move(host_view)));
   Own<ViewTreeLink> link;

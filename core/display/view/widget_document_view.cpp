@@ -1,15 +1,22 @@
 #include "core/display/view/widget_document_view.h"
 
 #include "core/display/tree/view_node.h"
+#include "core/style/fonts/fonts_module.h"
 
 Status WidgetDocumentView::Create(Own<WidgetDocumentView>* out, ViewNode* node,
-                                  WidgetViewNode* widget_node) {
+                                  WidgetViewNode* widget_node, const DocumentView* services_owner) {
   *out = nullptr;
-  Own<WidgetDocumentView> made = MakeOwn<WidgetDocumentView>(node, widget_node);
+  Own<WidgetDocumentView> made = MakeOwn<WidgetDocumentView>(node, widget_node, services_owner);
   if (!made) return STATUS_NO_MEMORY;
   made->view_ = MakeOwn<DocumentView>();
   if (!made->view_) return STATUS_NO_MEMORY;
   made->view_->SetViewNode(&made->link_);
+  if (!services_owner) {
+    if (FontsModule* fonts = FontsModule::Active()) {
+      made->view_->SetFontCache(fonts->Cache());
+      made->view_->SetFontFaceRegistry(fonts->Registry());
+    }
+  }
   *out = std::move(made);
   return STATUS_OK;
 }
@@ -27,8 +34,13 @@ void WidgetDocumentView::InvalidateDocRect(int32_t x, int32_t y, int32_t width, 
   view_->Invalidate(x, y, width, height, deferrable != 0);
 }
 
+void WidgetDocumentView::SyncServices() {
+  if (servicesOwner_) view_->ShareServicesOf(servicesOwner_);
+}
+
 void WidgetDocumentView::SetPainter(PortPainter* painter) {
   if (painter) {
+    SyncServices();
     view_->SetPainter(painter);
   } else {
     view_->ClearPainter();
@@ -80,6 +92,31 @@ int32_t WidgetDocumentView::BeginPan(int32_t x, int32_t y, int32_t scroll_is_pan
 
 int32_t WidgetDocumentView::ContinuePan(int32_t x, int32_t y, InputTarget* pan_target) {
   return view_->MovePan(ViewPoint{x, y}, pan_target);
+}
+
+TextFontMetrics WidgetDocumentView::GetFontMetrics() {
+  SyncServices();
+  TextFontMetrics metrics;
+  metrics.ascent = view_->GetFontAscent();
+  metrics.descent = view_->GetFontDescent();
+  metrics.height = view_->GetFontHeight();
+  metrics.average_width = view_->GetFontAverageCharWidth();
+  return metrics;
+}
+
+bool WidgetDocumentView::GetDefaultFontMetrics(TextFontMetrics* metrics) {
+  *metrics = GetFontMetrics();
+  return metrics->height > 0;
+}
+
+int32_t WidgetDocumentView::GetStringWidth(const uni_char* text, int32_t count) {
+  SyncServices();
+  return view_->GetStringWidth(text, count);
+}
+
+void WidgetDocumentView::DrawString(int32_t x, int32_t y, const uni_char* text, int32_t count,
+                                    int32_t) {
+  if (view_->GetPainter()) view_->DrawString(x, y, text, count);
 }
 
 bool WidgetDocumentView::HostNodeLink::IsShownInTree() {

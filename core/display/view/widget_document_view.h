@@ -1,8 +1,10 @@
 // WidgetDocumentView: the document view a control host paints its widget
 // tree through (a view's scroll bars, a pop-up's list), seen by the widgets
-// as their WidgetView. It owns a DocumentView of its own whose view node is
-// the host's node, so invalidations, update locks and the pointer go
-// through that node like any view's.
+// as their WidgetView and as the text side they measure and draw text in.
+// It owns a DocumentView of its own whose view node is the host's node, so
+// invalidations, update locks and the pointer go through that node like
+// any view's. Fonts come from the document view whose host it serves, or
+// for a pop-up from the fonts module.
 //
 // Core thread only.
 #pragma once
@@ -14,17 +16,21 @@
 #include "core/display/view/document_view.h"
 #include "core/display/view/view_hosts.h"
 #include "core/widgets/host/widget_view.h"
+#include "core/widgets/text/text_drawing_view.h"
 
 class ViewNode;
 
-class WidgetDocumentView final : public WidgetView {
+class WidgetDocumentView final : public WidgetView, public TextDrawingView {
  public:
   // Over the host's tree node and its widget face, which must outlive the
-  // view. STATUS_NO_MEMORY when it cannot be made.
+  // view, as must services_owner (the view whose services it shares; null
+  // for a pop-up's). STATUS_NO_MEMORY when it cannot be made.
   [[nodiscard]] static Status Create(Own<WidgetDocumentView>* out, ViewNode* node,
-                                     WidgetViewNode* widget_node);
-  WidgetDocumentView(ViewNode* node, WidgetViewNode* widget_node)
-      : link_(node), widgetNode_(widget_node) {}
+                                     WidgetViewNode* widget_node,
+                                     const DocumentView* services_owner);
+  WidgetDocumentView(ViewNode* node, WidgetViewNode* widget_node,
+                     const DocumentView* services_owner)
+      : link_(node), widgetNode_(widget_node), servicesOwner_(services_owner) {}
   ~WidgetDocumentView() override;
 
   DocumentView* GetView() const { return view_.get(); }
@@ -60,6 +66,18 @@ class WidgetDocumentView final : public WidgetView {
   int32_t EndPan(int32_t, int32_t) override { return view_->EndPan(); }
   void BeginPaintThrough(PortPainter* painter) override { SetPainter(painter); }
   void EndPaintThrough() override { SetPainter(nullptr); }
+  TextDrawingView* GetOwnTextView() override { return this; }
+
+  // The text side, in the view's current font.
+  void SetWordSpacing(int32_t) override {}
+  TextFontMetrics GetFontMetrics() override;
+  bool GetDefaultFontMetrics(TextFontMetrics* metrics) override;
+  int32_t GetStringWidth(const uni_char* text, int32_t count) override;
+  // The view draws a run in the order given.
+  void DrawString(int32_t x, int32_t y, const uni_char* text, int32_t count,
+                  int32_t flags) override;
+  uint32_t GetColor() override { return view_->GetColor(); }
+  void Translate(int32_t dx, int32_t dy) override { WidgetView::Translate(dx, dy); }
 
  private:
   // The host's node as the document view's node: it paints nothing of a
@@ -81,8 +99,13 @@ class WidgetDocumentView final : public WidgetView {
     ViewNode* node_;
   };
 
+  // Takes the owner's services as they are now: the owner gets them after
+  // it is made.
+  void SyncServices();
+
   HostNodeLink link_;
   WidgetViewNode* widgetNode_;
+  const DocumentView* servicesOwner_;
   Own<DocumentView> view_;
   int32_t unpaintedClips_ = 0;
 };
