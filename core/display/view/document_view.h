@@ -171,12 +171,6 @@ class DocumentView : public MessageListener, public BoxPaintView, public Backgro
   // made.
   static Own<DocumentView> CreateDocumentView(PortWindow* window, ViewNavigationManager* manager,
                                               int32_t scrolling_mode);
-  // A frame's view, with this view's services. The parent node, unless
-  // given, is the parent document's view's node. -2 when memory runs out,
-  // -1 when the parent frame has no view; *out is then null.
-  [[nodiscard]] virtual Status CreateFrameView(Own<DocumentView>* out,
-                                               ViewNavigationManager* manager,
-                                               int32_t scrolling_mode, ViewNode* parent);
   // Makes the view's nodes of the tree, its scroll bars and listeners; the
   // view is then built and not shown.
   [[nodiscard]] Status Init(PortWindow* window, ViewNode* parent);
@@ -202,8 +196,7 @@ class DocumentView : public MessageListener, public BoxPaintView, public Backgro
   // The pointer rests over the page at a view point: hover follows it.
   void HoverAt(ViewPoint point);
 
-  // The primary slots, in their order; those of scrolling, zooming, sounds
-  // and frames join them in place.
+  // The primary slots, in their order.
   // Message 140 ends the update delay.
   void HandleMessage(MessageId id, MessageParam first, MessageParam second) override;
   // Invalidation, in document units. Rectangles are collected while
@@ -224,6 +217,13 @@ class DocumentView : public MessageListener, public BoxPaintView, public Backgro
   virtual int32_t GetViewHeight() const { return viewHeight; }
   virtual int32_t GetVisibleScreenWidth();
   virtual int32_t GetVisibleScreenHeight();
+  // The document area the view shows, bars left out.
+  virtual void GetVisibleDocRect(PixelRect* out);
+  // Page sounds through the player, made on first use: 1 when the player
+  // reported a failure, else 0.
+  virtual int32_t PlayWaveSound(const uni_char* path, int32_t option);
+  virtual int32_t PlayMidiSound(const uni_char* path, int32_t option);
+  virtual void ForwardSoundRequest(intptr_t a, intptr_t b);
   // The visible size in document units, as box painting lays the canvas
   // and fixed backgrounds out in it.
   int32_t GetVisibleWidth() override { return ScaleToDoc(GetVisibleScreenWidth()); }
@@ -231,9 +231,24 @@ class DocumentView : public MessageListener, public BoxPaintView, public Backgro
   // The resolution across and down: the painter's while one is set, else
   // the screen's.
   virtual void GetDisplayProperty(int32_t* x, int32_t* y);
+  // A frame's view, with this view's services. The parent node, unless
+  // given, is the parent document's view's node. -2 when memory runs out,
+  // -1 when the parent frame has no view; *out is then null.
+  [[nodiscard]] virtual Status CreateFrameView(Own<DocumentView>* out,
+                                               ViewNavigationManager* manager,
+                                               int32_t scrolling_mode, ViewNode* parent);
+  // Zooms; relayout lays the page out for the new layout viewport.
+  virtual void SetScale(int32_t percent, bool relayout);
+  // a: the view may repaint at once and the settle message follows; b is
+  // the caller's force.
+  virtual void ScrollToDirect(int32_t x, int32_t y, bool a, bool b) { ScrollTo(x, y, a, b); }
+  virtual void ScrollTo(int32_t x, int32_t y, bool a, bool b);
+  virtual void ScrollToNow(int32_t x, int32_t y, bool a, bool force);
   // Stored without clamping.
   virtual void SetViewPosition(int32_t x, int32_t y);
   virtual void GetViewPosition(int32_t* x, int32_t* y) const;
+  virtual void SetContentSize(int32_t width, int32_t height, int32_t left_overflow);
+  virtual void SetContentSizeScaled(int32_t width, int32_t height);
   void GetViewPosition(int32_t* x, int32_t* y) override {
     static_cast<const DocumentView*>(this)->GetViewPosition(x, y);
   }
@@ -569,7 +584,6 @@ class DocumentView : public MessageListener, public BoxPaintView, public Backgro
                    bool relayout, bool reflow_now);
   void SetSize(int32_t width, int32_t height);
   void SetPositionInParent(int32_t x, int32_t y, int32_t dx, int32_t dy);
-  void GetVisibleDocRect(PixelRect* out);
   void UpdateLayoutSize();
   void Resize(int32_t visible_width, int32_t visible_height, bool from_scroll_bars, bool relayout,
               bool reflow_now);
@@ -584,18 +598,11 @@ class DocumentView : public MessageListener, public BoxPaintView, public Backgro
   void SetScrollingMode(int32_t mode) { scrollingMode = mode; }
   int32_t GetScrollingMode() const { return scrollingMode; }
   bool IsAtBottomForLogWindow() const;
-  virtual void SetContentSize(int32_t width, int32_t height, int32_t left_overflow);
-  virtual void SetContentSizeScaled(int32_t width, int32_t height);
   void SetContentSizeAndScroll(int32_t width, int32_t height, int32_t left_overflow,
                                int32_t scroll_x, int32_t scroll_y, bool scroll, bool force);
   int32_t GetContentWidth() const { return contentWidth; }
   int32_t GetContentHeight() const { return contentHeight; }
   int32_t GetLeftOverflow() const { return leftOverflow; }
-  // a: the view may repaint at once and the settle message follows; b is
-  // the caller's force.
-  virtual void ScrollTo(int32_t x, int32_t y, bool a, bool b);
-  virtual void ScrollToDirect(int32_t x, int32_t y, bool a, bool b) { ScrollTo(x, y, a, b); }
-  virtual void ScrollToNow(int32_t x, int32_t y, bool a, bool force);
   void ScrollX(int32_t x) { ScrollTo(x, viewY, true, false); }
   void ScrollY(int32_t y) { ScrollTo(viewX, y, true, false); }
   // True when the view moved.
@@ -661,7 +668,6 @@ class DocumentView : public MessageListener, public BoxPaintView, public Backgro
   void PaintWidgetsInto(const PixelRect& rect, DocumentView* target);
 
   // Zoom.
-  virtual void SetScale(int32_t percent, bool relayout);
   void ZoomAroundRect(const PixelRect& rect, int32_t percent);
   void RecomputeLayoutSizeScaled();
 
@@ -731,11 +737,6 @@ class DocumentView : public MessageListener, public BoxPaintView, public Backgro
   int32_t ComputePanStepX();
   int32_t ComputePanStepY();
 
-  // Page sounds through the player, made on first use: 1 when the player
-  // reported a failure, else 0.
-  virtual int32_t PlayWaveSound(const uni_char* path, int32_t option);
-  virtual int32_t PlayMidiSound(const uni_char* path, int32_t option);
-  virtual void ForwardSoundRequest(intptr_t a, intptr_t b);
   // What makes the players of every view; the plug-ins fill it.
   static void SetSoundPlayerMaker(ViewSoundPlayerMaker* maker);
   // Offered every action not aimed at the highlighted element first; the
