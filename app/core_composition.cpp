@@ -19,6 +19,9 @@
 #include "core/base/status/raise.h"
 #include "core/display/bitmaps/display_bitmaps.h"
 #include "core/display/sheets/builtin_sheets_module.h"
+#include "core/display/tree/container_view_node.h"
+#include "core/display/tree/port_view_platform_factory.h"
+#include "core/display/view/display_widget_view_factory.h"
 #include "core/doctree/document/markup_module.h"
 #include "core/doctree/hooks/css_length_converter.h"
 #include "core/doctree/hooks/style_text_hooks.h"
@@ -385,6 +388,8 @@ struct RealModules {
   DruvViewClipRecords view_clip_records;
   DruvScreenModule screen;
   UiLinkedWidgetsModule widgets;
+  DisplayWidgetViewFactory widget_views;
+  PortViewPlatformFactory platform_views;
   UrlImageFeederTable image_feeds;
   ResolverLevelSource run_levels;
   OriginChecker origin_checker;
@@ -474,6 +479,10 @@ Status InstallCoreModules() {
   SetWindowPaintSurfaceMaker(&MakePortWindowSurface);
   // Images are tiled, faded and given frame bitmaps by the display code.
   DisplayBitmapHelpers::Install(&modules.display_bitmaps);
+  // Widget hosts (a view's bars, a drop-down's pop-up) get their nodes and
+  // views from the view tree, whose containers sit on the port's views.
+  modules.widgets.SetViewFactory(&modules.widget_views);
+  ContainerViewNode::SetPlatformFactory(&modules.platform_views);
   // Selects are shown as list boxes and drop-downs.
   SelectBindingMaker::Install(SelectWidgetBindingMaker::Shared());
   // PNG images decode through the port's decoder over the PNG core.

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "app/core_composition.h"
 #include "app/core_startup.h"
@@ -18,11 +19,17 @@
 #include "core/url/resource/url_reader.h"
 #include "core/url/resource/url_resource.h"
 #include "core/url/service/url_module.h"
+#include "core/port/port_window.h"
+#include "core/widgets/base/ui_control.h"
 #include "core/widgets/base/widgets_module.h"
+#include "core/widgets/dropdown/dropdown_popup.h"
+#include "core/widgets/dropdown/dropdown_widget.h"
+#include "core/widgets/host/control_host.h"
 #include "core/widgets/paint/widget_painter_set.h"
 #include "core/widgets/skin/skins_module.h"
 #include "core/widgets/text/text_run.h"
 #include "core/widgets/text/text_run_hooks.h"
+#include "platforms/winmob/port/views/screen_view.h"
 
 namespace {
 
@@ -94,6 +101,44 @@ TEST_F(WidgetCompositionTest, TheStandardSkinIsLoadedAtStartUp) {
   EXPECT_EQ(skins->GetRegistry()->FindElement("No Such Element Skin"), nullptr);
   ASSERT_NE(WidgetsModule::Current(), nullptr);
   EXPECT_EQ(WidgetsModule::Current()->GetPainterSet(), static_cast<ControlPainterSet*>(skins->GetPainterSet()));
+}
+
+// A drop-down in a host on a window of the screen opens its pop-up in a
+// window of its own, whose host the composition's factory puts on the
+// view tree over the port's child views, with a document view to paint in.
+TEST_F(WidgetCompositionTest, ADropDownsPopupGetsAHostOnThePortsViews) {
+  ASSERT_EQ(Start(), STATUS_OK);
+  std::vector<uint32_t> pixels(240 * 320);
+  ScreenView screen(240, 320, 240 * 4, 0, reinterpret_cast<uint8_t*>(pixels.data()));
+  Own<PortWindow> window;
+  ASSERT_EQ(PortWindow::Create(&window), STATUS_OK);
+  ASSERT_EQ(window->Init(1, 0, nullptr, nullptr, &screen), STATUS_OK);
+  window->SetSize(240, 320);
+  window->Show(1);
+  {
+    ControlHost host;
+    ASSERT_EQ(host.Init(PixelRect{0, 0, 240, 320}, window.get(), nullptr), STATUS_OK);
+    ASSERT_NE(host.GetDocumentView(), nullptr);
+    ASSERT_NE(host.GetViewNode()->GetChildView(), nullptr);
+    Own<DropdownWidget> dropdown;
+    ASSERT_EQ(DropdownWidget::Create(&dropdown), STATUS_OK);
+    DropdownWidget* field = dropdown.release();
+    host.GetRoot()->AddChild(field);
+    field->SetRect(PixelRect{10, 10, 80, 16}, false);
+    ASSERT_EQ(field->AddItem(u"one"), STATUS_OK);
+    ASSERT_EQ(field->AddItem(u"two"), STATUS_OK);
+    field->Open();
+    ASSERT_NE(field->GetPopup(), nullptr);
+    ControlHost* popup_host = field->GetPopup()->GetControlHost();
+    ASSERT_NE(popup_host, nullptr);
+    ASSERT_NE(popup_host->GetRoot(), nullptr);
+    EXPECT_NE(popup_host->GetDocumentView(), nullptr);
+    EXPECT_NE(popup_host->GetViewNode()->GetChildView(), nullptr);
+    EXPECT_EQ(popup_host->GetRoot()->GetView(), popup_host->GetDocumentView());
+    (void)field->Close(true);
+  }
+  bool handled = true;
+  while (handled) (void)g_core.RunSlice(&handled);
 }
 
 UrlHandle MakeUrl(const char* text) {

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <new>
 #include <vector>
 
 #include "core/display/tree/container_view_node.h"
@@ -32,7 +33,7 @@ class MemoryChildView : public PortChildView {
 
   InputTarget* GetInputTarget() override { return nullptr; }
   void ScrollRect(const PixelRect& rect, int32_t dx, int32_t dy) override {
-    scrolls.push_back({rect, dx, dy, false});
+    Note(&scrolls, ScrollCall{rect, dx, dy, false});
     PixelRect inside;
     PixelRect::Intersection(&inside, rect, PixelRect{0, 0, BUFFER_SIZE, BUFFER_SIZE});
     if (inside.IsEmpty()) return;
@@ -47,7 +48,7 @@ class MemoryChildView : public PortChildView {
   }
   int32_t ScrollContent(int32_t dx, int32_t dy, bool move_children_only) override {
     if (move_children_only) {
-      scrolls.push_back({PixelRect{0, 0, width, height}, dx, dy, true});
+      Note(&scrolls, ScrollCall{PixelRect{0, 0, width, height}, dx, dy, true});
       AddDirty(PixelRect{0, 0, width, height});
     } else {
       ScrollRect(PixelRect{0, 0, width, height}, dx, dy);
@@ -63,7 +64,7 @@ class MemoryChildView : public PortChildView {
     if (!paint_listener->CanPaintNow()) return;
     const PixelRect rect = dirty;
     dirty = PixelRect{};
-    painted.push_back(rect);
+    Note(&painted, rect);
     paint_listener->Paint(rect, this);
   }
   void LockUpdates(bool lock) override { locks += lock ? 1 : -1; }
@@ -111,7 +112,7 @@ class MemoryChildView : public PortChildView {
   void ReleasePainter() override { acquired = false; }
   void InvalidateRect(const PixelRect& rect) override {
     if (!PixelRect{0, 0, width, height}.ContainsRect(rect)) ++outside_invalidations;
-    invalidations.push_back(rect);
+    Note(&invalidations, rect);
     AddDirty(rect);
   }
   void OnTextInputCommitted(const uni_char*, int32_t) override {}
@@ -150,6 +151,15 @@ class MemoryChildView : public PortChildView {
 
  private:
   void AddDirty(const PixelRect& rect) { dirty.UnionWith(rect); }
+  // The records are the test's, not the view's: a sweep that fails their
+  // growth loses an entry, never the view's work.
+  template <class T>
+  static void Note(std::vector<T>* list, const T& item) {
+    try {
+      list->push_back(item);
+    } catch (const std::bad_alloc&) {
+    }
+  }
 
   PortChildView* parent_;
   std::vector<MemoryChildView*>* registry_;

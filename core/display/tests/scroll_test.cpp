@@ -351,7 +351,10 @@ TEST_F(ScrollTest, ScrollByPointLeavesWhatCouldNotBeConsumed) {
 
 TEST_F(ScrollTest, ALogWindowAtItsBottomStaysThere) {
   window_.type = VIEW_WINDOW_TYPE_SPECIAL;
+  // A new view counts as at its bottom: the first content is followed.
   Content(48, 500);
+  ASSERT_EQ(document_.document_actions.size(), 1u);
+  EXPECT_EQ(document_.document_actions[0].first, 60);
   view_.ScrollTo(0, 1000, true, false);
   EXPECT_TRUE(view_.IsAtBottomForLogWindow());
   document_.document_actions.clear();

@@ -1,7 +1,6 @@
 // The scroll-bar corner: its cursor, the resize drag of its grip and its
 // paint through the widget painter's corner method.
 #include "core/display/view/scrollbar_corner.h"
-#include "core/port/port_ui_defaults.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +9,8 @@
 
 #include "core/display/testing/memory_child_view.h"
 #include "core/display/tree/container_view_node.h"
+#include "core/display/view/view_hosts.h"
+#include "core/port/port_ui_defaults.h"
 #include "core/widgets/paint/classic_widget_painter.h"
 #include "core/widgets/paint/widget_painter_set.h"
 #include "core/widgets/testing/recording_widget_view.h"
@@ -27,8 +28,12 @@ class PlainUi : public PortUiDefaults {
   int32_t ButtonsTakeFocus() override { return 1; }
 };
 
-class RecordingCornerWindow : public CornerWindow {
+class RecordingCornerWindow : public ViewWindow {
  public:
+  void RaiseErrorStatus(Status) override {}
+  int32_t GetWindowType() override { return 0; }
+  void OnUpdatesResumed() override {}
+  bool HasContentOfItsOwn() override { return false; }
   void RequestWindowSize(int32_t width, int32_t height) override {
     sizes.push_back({width, height});
   }

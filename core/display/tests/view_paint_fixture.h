@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,9 +17,65 @@
 #include "core/graphics/raster/bitmap_painter.h"
 #include "core/graphics/testing/recording_font_engine.h"
 #include "core/graphics/testing/test_pixel_routines.h"
+#include "core/port/core_font.h"
 #include "core/port/port_ui_defaults.h"
 #include "core/prefs/input/input_command.h"
+#include "core/style/fonts/font_cache.h"
 #include "core/widgets/scrollbar/scrollbar_widget.h"
+
+// A font whose characters are half its size wide, with metrics from its
+// size: what a run measures and where it is drawn follow from the size the
+// font was made at.
+class BoxFont : public CoreFont {
+ public:
+  explicit BoxFont(int32_t made_size) : size(made_size) {
+    engine.height = size;
+    engine.ascent = size * 3 / 4;
+    engine.descent = size - engine.ascent;
+    engine_font_ = &engine;
+  }
+  int32_t GetAscent() override { return engine.ascent; }
+  int32_t GetDescent() override { return engine.descent; }
+  int32_t GetHeight() override { return size; }
+  int32_t GetInternalLeading() override { return size / 10; }
+  int32_t GetAverageWidth() override { return size / 2; }
+  int32_t GetExtraMetric() override { return 0; }
+  int32_t GetStringWidth(PortPainter*, const uni_char* text, int32_t length,
+                         int32_t spacing) override {
+    ++painter_widths;
+    return GetStringWidth(text, length, spacing);
+  }
+  int32_t GetStringWidth(const uni_char*, int32_t length, int32_t spacing) override {
+    return length * (size / 2 + spacing);
+  }
+
+  int32_t size;
+  PortEngineFont engine;
+  int32_t painter_widths = 0;
+};
+
+// Makes a BoxFont of size × percent / 100 for each request and records what
+// was asked and given back.
+class BoxFontCache : public FontCache {
+ public:
+  struct Request {
+    int32_t size, percent, face, weight, italic;
+  };
+  CoreFont* GetFont(const FontSpec& request, int32_t percent, FontDocument*) override {
+    requests.push_back({request.size, percent, request.face, request.weight, request.italic});
+    if (fail) return nullptr;
+    fonts.push_back(std::make_unique<BoxFont>(request.size * percent / 100));
+    ++live;
+    return fonts.back().get();
+  }
+  void ReleaseFont(CoreFont*) override { --live; }
+  BoxFont* Last() { return fonts.back().get(); }
+
+  std::vector<Request> requests;
+  std::vector<std::unique_ptr<BoxFont>> fonts;
+  int32_t live = 0;
+  bool fail = false;
+};
 
 // Forwards to the software painter and counts what the view asked.
 class CountingPainter : public PortPainter {

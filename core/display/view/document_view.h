@@ -171,12 +171,6 @@ class DocumentView : public MessageListener, public BoxPaintView, public Backgro
   // made.
   static Own<DocumentView> CreateDocumentView(PortWindow* window, ViewNavigationManager* manager,
                                               int32_t scrolling_mode);
-  // A frame's view, with this view's services. The parent node, unless
-  // given, is the parent document's view's node. -2 when memory runs out,
-  // -1 when the parent frame has no view; *out is then null.
-  [[nodiscard]] virtual Status CreateFrameView(Own<DocumentView>* out,
-                                               ViewNavigationManager* manager,
-                                               int32_t scrolling_mode, ViewNode* parent);
   // Makes the view's nodes of the tree, its scroll bars and listeners; the
   // view is then built and not shown.
   [[nodiscard]] Status Init(PortWindow* window, ViewNode* parent);
@@ -202,8 +196,7 @@ class DocumentView : public MessageListener, public BoxPaintView, public Backgro
   // The pointer rests over the page at a view point: hover follows it.
   void HoverAt(ViewPoint point);
 
-  // The primary slots, in their order; those of scrolling, zooming, sounds
-  // and frames join them in place.
+  // The primary slots, in their order.
   // Message 140 ends the update delay.
   void HandleMessage(MessageId id, MessageParam first, MessageParam second) override;
   // Invalidation, in document units. Rectangles are collected while
@@ -224,6 +217,13 @@ class DocumentView : public MessageListener, public BoxPaintView, public Backgro
   virtual int32_t GetViewHeight() const { return viewHeight; }
   virtual int32_t GetVisibleScreenWidth();
   virtual int32_t GetVisibleScreenHeight();
+  // The document area the view shows, bars left out.
+  virtual void GetVisibleDocRect(PixelRect* out);
+  // Page sounds through the player, made on first use: 1 when the player
+  // reported a failure, else 0.
+  virtual int32_t PlayWaveSound(const uni_char* path, int32_t option);
+  virtual int32_t PlayMidiSound(const uni_char* path, int32_t option);
+  virtual void ForwardSoundRequest(intptr_t a, intptr_t b);
   // The visible size in document units, as box painting lays the canvas
   // and fixed backgrounds out in it.
   int32_t GetVisibleWidth() override { return ScaleToDoc(GetVisibleScreenWidth()); }
@@ -231,9 +231,24 @@ class DocumentView : public MessageListener, public BoxPaintView, public Backgro
   // The resolution across and down: the painter's while one is set, else
   // the screen's.
   virtual void GetDisplayProperty(int32_t* x, int32_t* y);
+  // A frame's view, with this view's services. The parent node, unless
+  // given, is the parent document's view's node. -2 when memory runs out,
+  // -1 when the parent frame has no view; *out is then null.
+  [[nodiscard]] virtual Status CreateFrameView(Own<DocumentView>* out,
+                                               ViewNavigationManager* manager,
+                                               int32_t scrolling_mode, ViewNode* parent);
+  // Zooms; relayout lays the page out for the new layout viewport.
+  virtual void SetScale(int32_t percent, bool relayout);
+  // a: the view may repaint at once and the settle message follows; b is
+  // the caller's force.
+  virtual void ScrollToDirect(int32_t x, int32_t y, bool a, bool b) { ScrollTo(x, y, a, b); }
+  virtual void ScrollTo(int32_t x, int32_t y, bool a, bool b);
+  virtual void ScrollToNow(int32_t x, int32_t y, bool a, bool force);
   // Stored without clamping.
   virtual void SetViewPosition(int32_t x, int32_t y);
   virtual void GetViewPosition(int32_t* x, int32_t* y) const;
+  virtual void SetContentSize(int32_t width, int32_t height, int32_t left_overflow);
+  virtual void SetContentSizeScaled(int32_t width, int32_t height);
   void GetViewPosition(int32_t* x, int32_t* y) override {
     static_cast<const DocumentView*>(this)->GetViewPosition(x, y);
   }
@@ -253,6 +268,9 @@ class DocumentView : public MessageListener, public BoxPaintView, public Backgro
   void SetScreenInfo(PortScreenInfo* info) { screenInfo = info; }
   // Colour-fill images draw nothing while there is none.
   void SetColorFill(ViewColorFill* fill) { colorFill = fill; }
+  // Takes the fonts, settings, timers and the rest of what other draws and
+  // measures with.
+  void ShareServicesOf(const DocumentView* other);
 
   // Screen metrics for scripts; the available size is the whole screen.
   int32_t GetScreenWidth();
@@ -566,7 +584,6 @@ class DocumentView : public MessageListener, public BoxPaintView, public Backgro
                    bool relayout, bool reflow_now);
   void SetSize(int32_t width, int32_t height);
   void SetPositionInParent(int32_t x, int32_t y, int32_t dx, int32_t dy);
-  void GetVisibleDocRect(PixelRect* out);
   void UpdateLayoutSize();
   void Resize(int32_t visible_width, int32_t visible_height, bool from_scroll_bars, bool relayout,
               bool reflow_now);
@@ -581,18 +598,11 @@ class DocumentView : public MessageListener, public BoxPaintView, public Backgro
   void SetScrollingMode(int32_t mode) { scrollingMode = mode; }
   int32_t GetScrollingMode() const { return scrollingMode; }
   bool IsAtBottomForLogWindow() const;
-  virtual void SetContentSize(int32_t width, int32_t height, int32_t left_overflow);
-  virtual void SetContentSizeScaled(int32_t width, int32_t height);
   void SetContentSizeAndScroll(int32_t width, int32_t height, int32_t left_overflow,
                                int32_t scroll_x, int32_t scroll_y, bool scroll, bool force);
   int32_t GetContentWidth() const { return contentWidth; }
   int32_t GetContentHeight() const { return contentHeight; }
   int32_t GetLeftOverflow() const { return leftOverflow; }
-  // a: the view may repaint at once and the settle message follows; b is
-  // the caller's force.
-  virtual void ScrollTo(int32_t x, int32_t y, bool a, bool b);
-  virtual void ScrollToDirect(int32_t x, int32_t y, bool a, bool b) { ScrollTo(x, y, a, b); }
-  virtual void ScrollToNow(int32_t x, int32_t y, bool a, bool force);
   void ScrollX(int32_t x) { ScrollTo(x, viewY, true, false); }
   void ScrollY(int32_t y) { ScrollTo(viewX, y, true, false); }
   // True when the view moved.
@@ -612,6 +622,9 @@ class DocumentView : public MessageListener, public BoxPaintView, public Backgro
   // The host of the frame's widgets, made by Init; null before and while
   // the view's parts are released.
   ControlHost* GetControlHost() const { return controlHost.get(); }
+  // The document view the control host paints its widgets through; null
+  // without a host.
+  DocumentView* GetHostDocumentView() const;
   // The widget the bars hang under: the control host's root, or for a
   // view outside the tree one of its own.
   UiControl* GetRootWidget() const;
@@ -655,7 +668,6 @@ class DocumentView : public MessageListener, public BoxPaintView, public Backgro
   void PaintWidgetsInto(const PixelRect& rect, DocumentView* target);
 
   // Zoom.
-  virtual void SetScale(int32_t percent, bool relayout);
   void ZoomAroundRect(const PixelRect& rect, int32_t percent);
   void RecomputeLayoutSizeScaled();
 
@@ -725,11 +737,6 @@ class DocumentView : public MessageListener, public BoxPaintView, public Backgro
   int32_t ComputePanStepX();
   int32_t ComputePanStepY();
 
-  // Page sounds through the player, made on first use: 1 when the player
-  // reported a failure, else 0.
-  virtual int32_t PlayWaveSound(const uni_char* path, int32_t option);
-  virtual int32_t PlayMidiSound(const uni_char* path, int32_t option);
-  virtual void ForwardSoundRequest(intptr_t a, intptr_t b);
   // What makes the players of every view; the plug-ins fill it.
   static void SetSoundPlayerMaker(ViewSoundPlayerMaker* maker);
   // Offered every action not aimed at the highlighted element first; the
@@ -782,72 +789,6 @@ class DocumentView : public MessageListener, public BoxPaintView, public Backgro
                   int64_t gap, int64_t excess, int64_t anchor, const PixelRect& visible,
                   bool invert);
 
-  // Fields in the order the rest of the system expects them.
-  int32_t translationX = 0;
-  int32_t translationY = 0;
-  int32_t viewOriginX = 0;
-  int32_t viewOriginY = 0;
-  int32_t originOffsetX = 0;
-  int32_t originOffsetY = 0;
-  DocumentViewNode* viewNode = nullptr;
-  PixelRect invalidatedDuringPaint;
-  RectAccumulator fixedContentArea;
-  int32_t partialBlit = 0;
-  PixelRect partialBlitRect;
-  int32_t viewWidth = 0;
-  int32_t viewHeight = 0;
-  PixelRect paintArea;
-  PixelRect paintAreaCopy;
-  int32_t layoutWidth = 0;
-  int32_t layoutHeight = 0;
-  int32_t viewX = 0;
-  int32_t viewY = 0;
-  int32_t scaledViewX = 0;
-  int32_t scaledViewY = 0;
-  ViewNavigationManager* navigationManager = nullptr;  // reference
-  int32_t requestedFontNumber = 0;
-  uint32_t backgroundColor = VIEW_COLOR_CURRENT;
-  uint32_t lightBackgroundColor = VIEW_COLOR_CURRENT;
-  uint32_t darkBackgroundColor = VIEW_COLOR_CURRENT;
-  int32_t noBackgroundSet = 1;
-  uint32_t currentColor = 0;
-  int32_t letterSpacing = 0;
-  FontSpec fontSpec = FontSpec::Initial();
-  int32_t updateLockCount = 0;
-  int32_t textSizePercent = 100;
-  int32_t reservedWord = 0;
-  PixelRect pendingInvalidation;
-  int32_t invalidateEverything = 0;
-  int32_t delayedUpdatePending = 0;
-  int32_t scaleNumerator = 1;
-  int32_t scaleDenominator = 1;
-  PortPainter* painter = nullptr;   // reference
-  CoreFont* currentFont = nullptr;  // the font cache's
-
-  // Clips begun while an earlier one had failed; their ends do nothing.
-  int32_t failedClips = 0;
-  DeferredPaintState deferredPaint;
-  BackgroundDeferral* backgroundDeferral = &deferredPaint;
-  // Backgrounds wait only while a paint runs: nothing else flushes them.
-  int32_t deferring = 0;
-  OutlineList outlines;
-  // The open layers, oldest first.
-  ListHead layers;
-  // PluginViewEntry items in creation order; their content destroys them.
-  ListHead pluginWindows;
-  // How far past the painter's clip the layer being opened may reach: the
-  // blur radius in painter pixels while a blur layer opens.
-  int32_t layerBlurReach = 0;
-  ViewTextDrawing* textDrawing = nullptr;
-  FontCache* fontCache = nullptr;
-  FontFaceRegistry* faceRegistry = nullptr;
-  PortUiDefaults* uiDefaults = nullptr;
-  ViewSettings* settings = nullptr;
-  MessageRouter* router = nullptr;
-  PortScreenInfo* screenInfo = nullptr;
-  RectAccumulator fixedBackgroundArea;
-  ViewColorFill* colorFill = nullptr;
-
   // Geometry and scrolling.
   // The view node's rectangles start at the page's corner, right of a bar
   // on the left: the whole view, and a rectangle of view pixels, there.
@@ -895,8 +836,48 @@ class DocumentView : public MessageListener, public BoxPaintView, public Backgro
   };
   int32_t ComputePanStep(int32_t last, int32_t current, int32_t remainder, int32_t* pending) const;
 
-  int32_t positionX = 0;
-  int32_t positionY = 0;
+  // Lets go of what Init made: nodes, host, bars, listeners and font.
+  void ReleaseParts(bool destroying);
+  // Inits the control host with its node in the tree: under parent, or
+  // in window when parent is null.
+  [[nodiscard]] Status InitControlHost(PortWindow* window, ViewNode* parent);
+  void DeleteScrollbars();
+
+  // Fields in the order the rest of the system expects them.
+  // The input target part.
+  InputPart inputPart{this};
+  int32_t translationX = 0;
+  int32_t translationY = 0;
+  int32_t viewOriginX = 0;
+  int32_t viewOriginY = 0;
+  int32_t originOffsetX = 0;
+  int32_t originOffsetY = 0;
+  int32_t scrollingNow = 0;
+  // The view node: the tree link's, or one set from outside.
+  Own<ViewTreeLink> treeLink;
+  DocumentViewNode* viewNode = nullptr;
+  int32_t pendingScrollX = 0;
+  int32_t pendingScrollY = 0;
+  int32_t pendingScroll = 0;
+  // The open layers, oldest first.
+  ListHead layers;
+  PtrVector<ViewScrollListener> scrollListeners;
+  OutlineList outlines;
+  int32_t keptScrollAreaSet = 0;
+  PixelRect keptScrollArea;
+  PixelRect invalidatedDuringPaint;
+  DeferredPaintState deferredPaint;
+  RectAccumulator fixedContentArea;
+  int32_t partialBlit = 0;
+  PixelRect partialBlitRect;
+  int32_t needsVisibilityUpdate = 1;
+  // PluginViewEntry items in creation order; their content destroys them.
+  ListHead pluginWindows;
+  Own<ControlHost> controlHost;
+  // The bars are children of the root widget, which owns them.
+  ScrollbarWidget* verticalBar = nullptr;
+  ScrollbarWidget* horizontalBar = nullptr;
+  ScrollbarCorner* scrollbarCorner = nullptr;
   int32_t contentWidth = 0;
   int32_t leftOverflow = 0;
   int32_t contentHeight = 0;
@@ -904,31 +885,40 @@ class DocumentView : public MessageListener, public BoxPaintView, public Backgro
   int32_t horizontalVisible = 0;
   int32_t verticalKept = 0;
   int32_t horizontalKept = 0;
-  int32_t cornerVisible = 0;
-  int32_t cornerIsPlatformCorner = 0;
-  PixelRect cornerRect;
-  int32_t pageRestoreOffset = 0;
+  int32_t pageRestoreOffset = 1;
+  int32_t positionX = 0;
+  int32_t positionY = 0;
+  int32_t viewWidth = 0;
+  int32_t viewHeight = 0;
+  PixelRect paintArea;
+  PixelRect paintAreaCopy;
+  int32_t layoutWidth = 0;
+  int32_t layoutHeight = 0;
+  int32_t viewX = 0;
+  int32_t viewY = 0;
+  int32_t scaledViewX = 0;
+  int32_t scaledViewY = 0;
   int32_t scrollingMode = VIEW_SCROLLING_AUTO;
+  ViewNavigationManager* navigationManager = nullptr;  // reference
+  int32_t requestedFontNumber = 0;
+  uint32_t backgroundColor = VIEW_COLOR_CURRENT;
+  uint32_t lightBackgroundColor = VIEW_COLOR_CURRENT;
+  uint32_t darkBackgroundColor = VIEW_COLOR_CURRENT;
+  int32_t noBackgroundSet = 1;
+  uint32_t currentColor = 0;
+  int32_t letterSpacing = 0;
+  FontSpec fontSpec = FontSpec::Initial();
+  int32_t updateLockCount = 0;
+  int32_t textSizePercent = 100;
+  int32_t reservedWord = 0;
+  PixelRect pendingInvalidation;
+  int32_t invalidateEverything = 0;
   int32_t scrollbarsOnLeft = 0;
-  int32_t atBottom = 0;
-  int32_t scrollingNow = 0;
-  int32_t shownFlag = 1;
-  PixelRect keptScrollArea;
-  int32_t keptScrollAreaSet = 0;
-  PtrVector<ViewScrollListener> scrollListeners;
-  // The bars are children of the root widget, which owns them.
-  ScrollbarWidget* verticalBar = nullptr;
-  ScrollbarWidget* horizontalBar = nullptr;
-  ScrollbarCorner* scrollbarCorner = nullptr;
-  // The host painter's view, or the loose root's.
-  ViewScrollbarPainting* scrollbarPainting = nullptr;
-  // A view given no tree (its node set from outside) keeps its bars
-  // under a root widget of its own.
-  Own<UiControl> looseRoot;
-  Own<ViewScrollbarPainting> loosePainting;
-  ScrollbarPart scrollbarPart{this};
-  ViewSkin* skin = nullptr;
-  InputPart inputPart{this};
+  int32_t delayedUpdatePending = 0;
+  int32_t pointerRecheckPending = 0;
+  int32_t atBottom = 1;
+  int32_t scaleNumerator = 1;
+  int32_t scaleDenominator = 1;
   int32_t panLastX = 0;
   int32_t panCurrentX = 0;
   int32_t panLastY = 0;
@@ -939,25 +929,44 @@ class DocumentView : public MessageListener, public BoxPaintView, public Backgro
   int32_t panPendingY = 0;
   int32_t panState = VIEW_PAN_IDLE;
   int32_t savedCursor = VIEW_NO_SAVED_CURSOR;
+  int32_t shownFlag = 1;
+  PortPainter* painter = nullptr;   // reference
+  CoreFont* currentFont = nullptr;  // the font cache's
+  // The scroll bars' listener; the tree link holds the node's two.
+  ScrollbarPart scrollbarPart{this};
+  Own<ViewSoundPlayer> soundPlayer;
+
+  // What the view keeps beyond those.
+  // Clips begun while an earlier one had failed; their ends do nothing.
+  int32_t failedClips = 0;
+  BackgroundDeferral* backgroundDeferral = &deferredPaint;
+  // Backgrounds wait only while a paint runs: nothing else flushes them.
+  int32_t deferring = 0;
+  // How far past the painter's clip the layer being opened may reach: the
+  // blur radius in painter pixels while a blur layer opens.
+  int32_t layerBlurReach = 0;
+  ViewTextDrawing* textDrawing = nullptr;
+  FontCache* fontCache = nullptr;
+  FontFaceRegistry* faceRegistry = nullptr;
+  PortUiDefaults* uiDefaults = nullptr;
+  ViewSettings* settings = nullptr;
+  MessageRouter* router = nullptr;
+  PortScreenInfo* screenInfo = nullptr;
+  RectAccumulator fixedBackgroundArea;
+  ViewColorFill* colorFill = nullptr;
+  ViewSkin* skin = nullptr;
+  int32_t cornerVisible = 0;
+  int32_t cornerIsPlatformCorner = 0;
+  PixelRect cornerRect;
+  // A view given no tree (its node set from outside) keeps its bars
+  // under a root widget of its own.
+  Own<UiControl> looseRoot;
+  Own<ViewScrollbarPainting> loosePainting;
   // The content node: its size and its position in the view.
   int32_t nodeWidth = 0;
   int32_t nodeHeight = 0;
   int32_t nodeX = 0;
-  int32_t pointerRecheckPending = 0;
-  int32_t pendingScrollX = 0;
-  int32_t pendingScrollY = 0;
-  int32_t pendingScroll = 0;
-  int32_t needsVisibilityUpdate = 1;
   int32_t noScrollCopy = 0;
-  Own<ViewSoundPlayer> soundPlayer;
-  // The view's own nodes of the tree, made by Init.
-  void ReleaseParts(bool destroying);
-  // Inits the control host with its node in the tree: under parent, or
-  // in window when parent is null.
-  [[nodiscard]] Status InitControlHost(PortWindow* window, ViewNode* parent);
-  void DeleteScrollbars();
-  Own<ControlHost> controlHost;
-  Own<ViewTreeLink> treeLink;
   PortWindow* platformWindow = nullptr;  // reference
   ViewNode* parentTreeNode = nullptr;    // reference
   int32_t partsReleased = 0;

@@ -78,6 +78,8 @@ void DocumentView::LockUpdates(bool lock) {
   } else if (updateLockCount > 0) {
     if (--updateLockCount == 0) FlushInvalidation();
   }
+  // The host's own view collects what its widgets invalidate meanwhile.
+  if (DocumentView* host_view = GetHostDocumentView()) host_view->LockUpdates(lock);
   if (viewNode) viewNode->LockUpdates(lock);
 }
 

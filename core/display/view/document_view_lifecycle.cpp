@@ -10,8 +10,8 @@
 #include "core/display/view/scrollbar_corner.h"
 #include "core/display/view/view_clamp.h"
 #include "core/display/view/view_hosts.h"
-#include "core/display/view/view_scrollbar_painting.h"
 #include "core/display/view/view_tree_link.h"
+#include "core/display/view/widget_document_view.h"
 #include "core/graphics/raster/port_painter.h"
 #include "core/port/port_window.h"
 #include "core/widgets/base/ui_control.h"
@@ -44,15 +44,7 @@ Status DocumentView::CreateFrameView(Own<DocumentView>* out, ViewNavigationManag
   view->scrollingMode = scrolling_mode;
   view->navigationManager = manager;
   // A frame paints, measures and times itself with its parent's services.
-  view->SetFontCache(fontCache);
-  view->faceRegistry = faceRegistry;
-  view->uiDefaults = uiDefaults;
-  view->settings = settings;
-  view->router = router;
-  view->screenInfo = screenInfo;
-  view->textDrawing = textDrawing;
-  view->skin = skin;
-  view->colorFill = colorFill;
+  view->ShareServicesOf(this);
   ViewWindow* window = manager ? manager->GetWindow() : nullptr;
   PortWindow* platform =
       window && manager->GetFrameId() < 0 ? window->GetPlatformWindow() : nullptr;
@@ -62,19 +54,30 @@ Status DocumentView::CreateFrameView(Own<DocumentView>* out, ViewNavigationManag
   return STATUS_OK;
 }
 
+void DocumentView::ShareServicesOf(const DocumentView* other) {
+  // A new cache would give up the font in use.
+  if (fontCache != other->fontCache) SetFontCache(other->fontCache);
+  faceRegistry = other->faceRegistry;
+  uiDefaults = other->uiDefaults;
+  settings = other->settings;
+  router = other->router;
+  screenInfo = other->screenInfo;
+  textDrawing = other->textDrawing;
+  skin = other->skin;
+  colorFill = other->colorFill;
+}
+
 Status DocumentView::InitControlHost(PortWindow* window, ViewNode* parent) {
   Own<WidgetTreeNode> node;
   const Status made = WidgetTreeNode::CreateUnder(&node, parent, window);
   if (made.IsError()) return made == STATUS_ERROR ? STATUS_NO_MEMORY : made;
   ContainerViewNode* host_node = node->GetNode();
-  WidgetViewNode* widget_node = node.get();
-  Own<ViewScrollbarPainting> painting = MakeOwn<ViewScrollbarPainting>(this);
-  if (!painting) return STATUS_NO_MEMORY;
-  ViewScrollbarPainting* painting_ref = painting.get();
+  // The host paints its widgets through a document view of its own on its
+  // node, measuring with this view's services.
+  Own<WidgetDocumentView> host_view;
+  RETURN_IF_ERROR(WidgetDocumentView::Create(&host_view, host_node, node.get(), this));
   // The host starts empty; the view gives it its place when it is shown.
-  RETURN_IF_ERROR(controlHost->Init(PixelRect{}, window, std::move(node), std::move(painting)));
-  painting_ref->SetViewNode(widget_node);
-  scrollbarPainting = painting_ref;
+  RETURN_IF_ERROR(controlHost->Init(PixelRect{}, window, std::move(node), std::move(host_view)));
   Own<ViewTreeLink> link;
   // Only a frame of a top-level frame set, or a top-level view, gets a
   // platform view of its own.
@@ -184,7 +187,6 @@ void DocumentView::ReleaseParts(bool destroying) {
   // go now, not at a message that may never come.
   if (controlHost) controlHost->DeleteRootNow();
   controlHost.reset();
-  scrollbarPainting = nullptr;
   verticalVisible = horizontalVisible = cornerVisible = 0;
   ReleaseCurrentFont();
   partsReleased = 1;
@@ -205,6 +207,12 @@ void DocumentView::ApplyLayoutSize(bool relayout) {
 
 PortChildView* DocumentView::GetPortView() const {
   return viewNode ? viewNode->GetPlatformView() : nullptr;
+}
+
+DocumentView* DocumentView::GetHostDocumentView() const {
+  auto* host_view =
+      controlHost ? dynamic_cast<WidgetDocumentView*>(controlHost->GetDocumentView()) : nullptr;
+  return host_view ? host_view->GetView() : nullptr;
 }
 
 ViewNode* DocumentView::GetHostViewNode() const {

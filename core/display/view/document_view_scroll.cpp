@@ -81,7 +81,6 @@ Status DocumentView::CreateScrollbars() {
     made->SetDocumentPosition(0, 0);
     root = made.get();
     looseRoot = std::move(made);
-    scrollbarPainting = loosePainting.get();
   }
   Own<ScrollbarWidget> vertical, horizontal;
   Own<ScrollbarCorner> corner;
@@ -99,6 +98,7 @@ Status DocumentView::CreateScrollbars() {
   root->AddChild(horizontalBar);
   root->AddChild(verticalBar);
   root->AddChild(scrollbarCorner);
+  scrollbarCorner->SetWindow(GetWindow());
   // Children take their parent's listener when added: the bars' own goes
   // on after.
   horizontalBar->SetListener(&scrollbarPart);
@@ -374,7 +374,9 @@ void DocumentView::InvalidateScrollbars() {
 
 void DocumentView::PaintScrollbars(PortPainter* target, const PixelRect& rect, int32_t origin_x,
                                    int32_t origin_y) {
-  if (!verticalBar || !target) return;
+  UiControl* root = GetRootWidget();
+  WidgetView* bars_view = root ? root->GetView() : nullptr;
+  if (!verticalBar || !target || !bars_view) return;
   for (UiControl* bar :
        {static_cast<UiControl*>(verticalBar), static_cast<UiControl*>(horizontalBar),
         static_cast<UiControl*>(scrollbarCorner)}) {
@@ -383,11 +385,11 @@ void DocumentView::PaintScrollbars(PortPainter* target, const PixelRect& rect, i
     bar->GetRect(&place);
     PixelRect::Intersection(&part, place, rect);
     if (part.IsEmpty()) continue;
-    scrollbarPainting->SetPainter(target);
-    scrollbarPainting->SetTranslation(ClampToInt32(int64_t{place.x} + origin_x),
-                                      ClampToInt32(int64_t{place.y} + origin_y));
+    bars_view->SetPainter(target);
+    bars_view->SetTranslation(ClampToInt32(int64_t{place.x} + origin_x),
+                              ClampToInt32(int64_t{place.y} + origin_y));
     bar->Paint(PixelRect{part.x - place.x, part.y - place.y, part.width, part.height}, 0);
-    scrollbarPainting->SetPainter(nullptr);
+    bars_view->SetPainter(nullptr);
   }
 }
 

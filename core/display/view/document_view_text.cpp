@@ -149,6 +149,8 @@ void DocumentView::SetFontCache(FontCache* cache) {
   ReleaseCurrentFont();
   fontCache = cache;
   fontSpec.changed = 1;
+  // The host's view holds fonts of the same cache.
+  if (DocumentView* host_view = GetHostDocumentView()) host_view->SetFontCache(cache);
 }
 
 void DocumentView::SetFontNumber(int32_t number) {

@@ -2,11 +2,10 @@
 
 #include "core/display/tree/view_node.h"
 #include "core/display/view/view_clamp.h"
+#include "core/display/view/view_hosts.h"
 #include "core/widgets/base/widget_prefs.h"
 #include "core/widgets/host/widget_view.h"
 #include "core/widgets/paint/widget_painter_set.h"
-
-CornerWindow::~CornerWindow() = default;
 
 Status ScrollbarCorner::Create(Own<ScrollbarCorner>* out) { return CreateWidget(out); }
 

@@ -14,17 +14,7 @@
 #include "core/widgets/scrollbar/scrollbar_widget.h"
 
 class ViewNode;
-
-// The browser window of the view, as the corner needs it; the window code
-// fills it.
-class CornerWindow {
- public:
-  virtual ~CornerWindow();
-  // Asks the window's host for this size.
-  virtual void RequestWindowSize(int32_t width, int32_t height) = 0;
-  // The window's node, painted at once after a request.
-  virtual ViewNode* GetWindowViewNode() = 0;
-};
+class ViewWindow;
 
 class ScrollbarCorner : public UiControl {
  public:
@@ -35,7 +25,8 @@ class ScrollbarCorner : public UiControl {
 
   void SetColors(const WidgetColors& colors) { colors_ = colors; }
   const WidgetColors& GetColors() const { return colors_; }
-  void SetWindow(CornerWindow* window) { window_ = window; }
+  // The view's browser window, or null.
+  void SetWindow(ViewWindow* window) { window_ = window; }
   // The view's node, whose place counts in the wanted window size.
   void SetViewNode(ViewNode* node) { viewNode_ = node; }
   void SetGrip(bool grip) { grip_ = grip; }
@@ -54,7 +45,7 @@ class ScrollbarCorner : public UiControl {
  private:
   WidgetColors colors_;
   int32_t colorPreference_ = 0;
-  CornerWindow* window_ = nullptr;
+  ViewWindow* window_ = nullptr;  // reference
   ViewNode* viewNode_ = nullptr;
   WidgetPoint press_;
   bool dragging_ = false;

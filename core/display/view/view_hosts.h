@@ -202,6 +202,10 @@ class ViewWindow {
   virtual void OnContentSizeChanged(int32_t /*width*/, int32_t /*height*/) {}
   // Whether the view's bottom-right corner is the platform window's.
   virtual bool ReachesPlatformCorner(int32_t /*right*/, int32_t /*bottom*/) { return false; }
+  // A drag of the scroll-bar corner's grip asks the window's host for this
+  // size; the window's node is then painted at once (null without one).
+  virtual void RequestWindowSize(int32_t /*width*/, int32_t /*height*/) {}
+  virtual ViewNode* GetWindowViewNode() { return nullptr; }
   // Capability bits (8: its views take keyboard focus) and loading.
   virtual bool HasCapability(int32_t /*bit*/) { return true; }
   virtual bool IsLoading() { return false; }

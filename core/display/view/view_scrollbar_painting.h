@@ -1,8 +1,9 @@
-// ViewScrollbarPainting: the widget view a document view's control host
-// paints its root widget through, and so the scroll bars under it. The bars
-// live in view pixels, outside the document's scale and scroll position, so
-// this view draws straight onto the painter the host paints with (or the
-// document view's) with the translation the bars paint at.
+// ViewScrollbarPainting: the widget view through which a document view
+// outside the view tree paints the root widget of its own, and so the
+// scroll bars under it. The bars live in view pixels, outside the
+// document's scale and scroll position, so this view draws straight onto
+// the painter it is given (or the document view's) with the translation
+// the bars paint at.
 //
 // Core thread only.
 #pragma once

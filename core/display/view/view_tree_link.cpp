@@ -40,10 +40,8 @@ void ViewTreeLink::Invalidate(const PixelRect& rect) {
   host_->Invalidate(in_host);
 }
 
-void ViewTreeLink::LockUpdates(bool lock) {
-  host_->LockUpdates(lock);
-  if (node_->IsContainer()) node_->LockUpdates(lock);
-}
+// The host's node is locked through the host's own view.
+void ViewTreeLink::LockUpdates(bool lock) { node_->LockUpdates(lock); }
 
 void ViewTreeLink::UpdateNow() {
   if (node_->IsContainer()) node_->UpdateNow();

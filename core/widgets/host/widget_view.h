@@ -16,6 +16,7 @@ class InputTarget;
 class PortChildView;
 class PortPainter;
 class PortWindow;
+class TextDrawingView;
 class TextInputProxy;
 class UiControl;
 
@@ -123,6 +124,9 @@ class WidgetView {
   // Attaches a painter and origin while the host paints through this view.
   virtual void BeginPaintThrough(PortPainter* painter) = 0;
   virtual void EndPaintThrough() = 0;
+  // A view that measures and draws text itself; null leaves it to the
+  // installed text source.
+  virtual TextDrawingView* GetOwnTextView() { return nullptr; }
 };
 
 // Makes what a widget host needs of the view tree: its node (a child of a
