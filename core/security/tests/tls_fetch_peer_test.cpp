@@ -312,7 +312,9 @@ TEST_F(TlsOcspPeerTest, TheResponderDecidesAndAGoodAnswerIsRemembered) {
     ASSERT_TRUE(StartResponder(row.status == 'E' ? "" : IndexLine(row.status), "int", row.validity))
         << responder_.Error();
     SignLeafFor("http://127.0.0.1:" + std::to_string(responder_.Port()) + "/");
-    ASSERT_TRUE(StartServer({"-cert_chain", "chain.pem", "-state"})) << server_.Error();
+    ASSERT_TRUE(
+        StartServer({"-cert_chain", "chain.pem", "-state"}, 0, {{"later.txt", "later file"}}))
+        << server_.Error();
     recorder_.Clear();
     const UrlHandle url = LoadSmall();
     EXPECT_EQ(Served(url), row.loads ? "small file" : "<not loaded>");
@@ -324,14 +326,16 @@ TEST_F(TlsOcspPeerTest, TheResponderDecidesAndAGoodAnswerIsRemembered) {
       EXPECT_EQ(Session()->Flags() &
                     (TlsSession::FLAG_OCSP_REQUEST_FAILED | TlsSession::FLAG_OCSP_RESPONSE_FAILED),
                 0u);
-      // Another connection within the day asks nothing.
+      // Another connection within the day asks nothing (a file not loaded
+      // yet needs one).
       TlsForgetHostSessions(host_);
-      EXPECT_EQ(Served(LoadSmall()), "small file");
+      EXPECT_EQ(Served(LoadHttps(server_.Port(), "/other.txt")), "other file");
+      ASSERT_NE(Session(), nullptr);
       EXPECT_EQ(ResponderRequests(), 1u);
       // A day later it is asked again.
       TlsForgetHostSessions(host_);
       clock_.Advance(25.0 * 3600 * 1000);
-      EXPECT_EQ(Served(LoadHttps(server_.Port(), "/other.txt")), "other file");
+      EXPECT_EQ(Served(LoadHttps(server_.Port(), "/later.txt")), "later file");
       EXPECT_EQ(ResponderRequests(), 2u);
     }
     server_.Stop();
@@ -508,18 +512,33 @@ TEST_F(TlsOcspPeerTest, AnOutdatedAnswerOnlyLowersTheLevel) {
 TEST_F(TlsOcspPeerTest, AFailingResponderOnlyLowersTheLevelForAnHour) {
   ASSERT_TRUE(files_.Start({{}, "location / { return 500; }"})) << files_.Error();
   SignLeafFor("http://127.0.0.1:" + std::to_string(files_.Port()) + "/");
-  ASSERT_TRUE(StartServer({"-cert_chain", "chain.pem"})) << server_.Error();
+  ASSERT_TRUE(StartServer({"-cert_chain", "chain.pem"}, 0,
+                          {{"unasked.txt", "unasked"}, {"later.txt", "later file"}}))
+      << server_.Error();
+  // The level the session has with no status asked.
+  PrefGroup* network = CurrentPrefGroup(PREF_GROUP_NETWORK);
+  ASSERT_NE(network, nullptr);
+  ASSERT_EQ(network->SetRuntimeInt(TlsConnectionState::PREF_OCSP_VALIDATE, 0), STATUS_OK);
+  EXPECT_EQ(Served(LoadHttps(server_.Port(), "/unasked.txt")), "unasked");
+  ASSERT_NE(Session(), nullptr);
+  const int unasked_level = Session()->SecurityLevel();
+  ASSERT_GT(unasked_level, 1);
+  ASSERT_EQ(network->SetRuntimeInt(TlsConnectionState::PREF_OCSP_VALIDATE, 1), STATUS_OK);
+  TlsForgetHostSessions(host_);
   EXPECT_EQ(Served(LoadSmall()), "small file");
   ASSERT_NE(Session(), nullptr);
   EXPECT_NE(Session()->Flags() & TlsSession::FLAG_OCSP_REQUEST_FAILED, 0u);
+  EXPECT_EQ(Session()->SecurityLevel(), unasked_level - 1);
   EXPECT_EQ(AskedPaths(1).size(), 1u);
+  // Each load is of a file not loaded yet, so that it needs a connection.
   TlsForgetHostSessions(host_);
-  EXPECT_EQ(Served(LoadSmall()), "small file");
+  EXPECT_EQ(Served(LoadHttps(server_.Port(), "/other.txt")), "other file");
+  ASSERT_NE(Session(), nullptr);
   EXPECT_EQ(AskedPaths(0).size(), 1u) << "not asked again within the hour";
   // An hour later it is asked again.
   TlsForgetHostSessions(host_);
   clock_.Advance(61.0 * 60 * 1000);
-  EXPECT_EQ(Served(LoadHttps(server_.Port(), "/other.txt")), "other file");
+  EXPECT_EQ(Served(LoadHttps(server_.Port(), "/later.txt")), "later file");
   EXPECT_EQ(AskedPaths(2).size(), 2u);
 }
 
