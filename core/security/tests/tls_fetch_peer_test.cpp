@@ -626,6 +626,8 @@ TEST_F(TlsOcspPeerTest, AStapledAnswerDecidesWithoutAFetch) {
       EXPECT_EQ(
           top->warnings[0].rfind("A problem was found in the secure connection (error 44)", 0), 0u)
           << top->warnings[0];
+      EXPECT_EQ(top->Link()->FailureLevel(), ALERT_LEVEL_FATAL);
+      EXPECT_EQ(top->Link()->FailureDescription(), 44u);
       EXPECT_EQ(top->connected, 0);
       EXPECT_EQ(ResponderRequests(), 0u);
     }
