@@ -47,9 +47,17 @@ void SecurityModule::Destroy() {
   }
   // A seed that cannot be written is lost; shutdown goes on.
   pool_.Shutdown().Ignore();
+  empty_certificates_.reset();
   if (!initialised_) return;
   SetByteArrayCleanseRoutine(nullptr);
   initialised_ = false;
+}
+
+CertificateList* SecurityModule::EmptyCertificates() {
+  if (!empty_certificates_) empty_certificates_ = MakeOwn<CertificateList>();
+  if (!empty_certificates_) return nullptr;
+  empty_certificates_->Vector().Clear();
+  return empty_certificates_.get();
 }
 
 int SecurityModule::ReleaseCaches(bool) {

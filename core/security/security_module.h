@@ -3,9 +3,11 @@
 // the library's cleanse routine while it is up.
 #pragma once
 
+#include "core/base/memory/own.h"
 #include "core/base/module/core_module.h"
 #include "core/modules/module_slots.h"
 #include "core/security/crypto/random_pool.h"
+#include "core/security/tls/tls_vector.h"
 
 class TlsSettings;
 
@@ -23,8 +25,8 @@ class SecurityModule : public CoreModule {
   // Raises STATUS_NOT_SUPPORTED when the default provider cannot be loaded;
   // without the legacy one the library works, without RC4.
   void Init(const CoreStartupInfo& info) override;
-  // Drops the global settings and saves the random seed. The providers stay: once one is loaded by name the library no longer
-  // falls back to its default, and later users in the process need one.
+  // Drops the global settings and saves the random seed. The providers stay: once one is loaded by
+  // name the library no longer falls back to its default, and later users in the process need one.
   void Destroy() override;
   // Saves the global settings and empties their trusted-site and untrusted
   // stores and caches.
@@ -38,10 +40,14 @@ class SecurityModule : public CoreModule {
   void SetSettings(TlsSettings* settings) { settings_ = settings; }
   // The random state; its seed file is saved when the module ends.
   RandomPool& Pool() { return pool_; }
+  // A certificate list for those that have none of their own, made on first
+  // use and emptied for each; null when it cannot be made.
+  CertificateList* EmptyCertificates();
 
  private:
   bool initialised_ = false;
   bool legacy_ = false;
   TlsSettings* settings_ = nullptr;
   RandomPool pool_;
+  Own<CertificateList> empty_certificates_;
 };

@@ -2,11 +2,12 @@
 // doubles standing in for the script and page layers, and the location
 // pattern compiled by the core's own regular expressions as the
 // composition does.
-#include <gtest/gtest.h>
+#include "core/security/origin/origin_checker.h"
 
-#include <cstdio>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <string>
@@ -16,7 +17,6 @@
 #include "core/base/testing/core_fixture.h"
 #include "core/net/http_info.h"
 #include "core/script/regexp/simple_regexp.h"
-#include "core/security/origin/origin_checker.h"
 #include "core/url/model/url_host.h"
 #include "core/url/resource/url_attributes.h"
 #include "core/url/resource/url_resource.h"
@@ -105,7 +105,8 @@ class OriginCheckerTest : public CoreFixture {
     return url;
   }
   // A window showing the URL, its document and runtime linked both ways.
-  void Window(FakeRuntime& runtime, FakeDocument& document, const char* name, const char16_t* domain = nullptr) {
+  void Window(FakeRuntime& runtime, FakeDocument& document, const char* name,
+              const char16_t* domain = nullptr) {
     document.url = Url(name);
     document.runtime = &runtime;
     runtime.url = document.url;
@@ -114,7 +115,8 @@ class OriginCheckerTest : public CoreFixture {
     runtime.domain = domain ? domain : host ? host->GetHostName() : u"";
     runtime.domain_set = domain != nullptr;
   }
-  bool Check(int kind, const OriginInfo& source, const OriginInfo& target, Status expected = STATUS_OK) {
+  bool Check(int kind, const OriginInfo& source, const OriginInfo& target,
+             Status expected = STATUS_OK) {
     bool allowed = true;
     EXPECT_EQ(checker_.Check(kind, source, target, &allowed), expected);
     return allowed;
@@ -159,9 +161,10 @@ TEST_F(OriginCheckerTest, UrlsShareAnOriginByTypePortAndHost) {
 // pair of network URLs.
 TEST_F(OriginCheckerTest, NetworkUrlsAgreeWithTheWebsOwnRule) {
   const std::vector<std::string> urls = {
-      "http://a.example/",        "http://a.example:80/x",  "http://a.example:8080/", "https://a.example/",
-      "https://a.example:443/y", "https://a.example:8443/", "http://b.example/",      "http://sub.a.example/",
-      "ftp://a.example/",         "ftp://a.example:21/z",   "http://127.0.0.1/",      "http://127.0.0.1:81/",
+      "http://a.example/",    "http://a.example:80/x",   "http://a.example:8080/",
+      "https://a.example/",   "https://a.example:443/y", "https://a.example:8443/",
+      "http://b.example/",    "http://sub.a.example/",   "ftp://a.example/",
+      "ftp://a.example:21/z", "http://127.0.0.1/",       "http://127.0.0.1:81/",
   };
   const std::string script =
       "import sys, urllib.parse\n"
@@ -184,7 +187,8 @@ TEST_F(OriginCheckerTest, NetworkUrlsAgreeWithTheWebsOwnRule) {
   ASSERT_EQ(oracle.size(), urls.size());
   for (size_t a = 0; a < urls.size(); ++a) {
     for (size_t b = 0; b < urls.size(); ++b) {
-      EXPECT_EQ(SameUrls(urls[a].c_str(), urls[b].c_str()), oracle[a][b] == '1') << urls[a] << " " << urls[b];
+      EXPECT_EQ(SameUrls(urls[a].c_str(), urls[b].c_str()), oracle[a][b] == '1')
+          << urls[a] << " " << urls[b];
     }
   }
 }
@@ -207,7 +211,8 @@ std::string TopPage(const std::vector<std::string>& frames, bool set_domain) {
           "  var out = '';\n"
           "  for (var i = 0; i < count; i++) {\n"
           "    var reached = 0;\n"
-          "    try { reached = document.getElementById('f' + i).contentWindow.document.body ? 1 : 0; }\n"
+          "    try { reached = document.getElementById('f' + i).contentWindow.document.body ? 1 : "
+          "0; }\n"
           "    catch (e) { reached = 0; }\n"
           "    out += reached;\n"
           "  }\n"
@@ -229,9 +234,10 @@ std::string ChromiumReaches(const std::string& top, std::string* error) {
   nimbo_testing::OneShotOracle chromium;
   std::vector<std::string> argv = {"/usr/bin/chromium", "--headless"};
   if (geteuid() == 0) argv.push_back("--no-sandbox");
-  for (const char* flag : {"--disable-gpu", "--no-first-run", "--disable-background-networking",
-                           "--disable-component-update", "--disable-sync", "--virtual-time-budget=10000",
-                           "--host-resolver-rules=MAP *.test 127.0.0.1"}) {
+  for (const char* flag :
+       {"--disable-gpu", "--no-first-run", "--disable-background-networking",
+        "--disable-component-update", "--disable-sync", "--virtual-time-budget=10000",
+        "--host-resolver-rules=MAP *.test 127.0.0.1"}) {
     argv.push_back(flag);
   }
   argv.push_back("--user-data-dir={dir}/profile");
@@ -255,10 +261,10 @@ std::string ChromiumReaches(const std::string& top, std::string* error) {
 // Frames from two servers of this machine under several names, reached
 // from a top page by its script in headless chromium, and by the checker
 // between the two windows. The servers say their pages may share an agent
-// cluster, so that a script-set domain counts there as the ruling has it:
-// only when both pages set one. (Where the web compares a set domain
-// without the ports, or a domain set on one side only, the checker keeps
-// to its own rule; those pairs are not asked.)
+// cluster, so that a script may set its domain. Two rows part on purpose:
+// the web compares a domain set on one side only as no match, and two set
+// domains without the ports; the checker compares a set domain only when
+// both pages set one, and never without the ports.
 TEST_F(OriginCheckerTest, FramesReachedAsChromiumReachesThem) {
   nimbo_testing::NginxPeer first, second;
   const std::map<std::string, std::string> files = {{"frame.html", FRAME_PAGE}};
@@ -272,21 +278,30 @@ TEST_F(OriginCheckerTest, FramesReachedAsChromiumReachesThem) {
     std::string frame;
     bool top_sets_domain;
     bool frame_sets_domain;
+    bool chromium_reaches;
     bool reached;
   } rows[] = {
-      {"http://a.test" + at1, false, false, true},
-      {"http://a.test" + at2, false, false, false},
-      {"http://b.test" + at1, false, false, false},
-      {"http://sub.a.test" + at1, false, false, false},
-      {"http://127.0.0.1" + at1, false, false, false},
-      {"http://sub.a.test" + at1, false, true, false},
-      {"http://sub.a.test" + at1, true, true, true},
-      {"http://sub.a.test" + at1, true, false, false},
-      {"http://b.test" + at1, true, false, false},
+      {"http://a.test" + at1, false, false, true, true},
+      {"http://a.test" + at2, false, false, false, false},
+      {"http://b.test" + at1, false, false, false, false},
+      {"http://sub.a.test" + at1, false, false, false, false},
+      {"http://127.0.0.1" + at1, false, false, false, false},
+      {"http://sub.a.test" + at1, false, true, false, false},
+      {"http://sub.a.test" + at1, true, true, true, true},
+      {"http://sub.a.test" + at1, true, false, false, false},
+      {"http://b.test" + at1, true, false, false, false},
+      // One side set its domain to its own host: the hosts still agree.
+      {"http://a.test" + at1, false, true, false, true},
+      {"http://a.test" + at1, true, false, false, true},
+      // Both set one, from other ports: the ports still part them.
+      {"http://a.test" + at2, true, true, true, false},
+      {"http://sub.a.test" + at2, true, true, true, false},
+      {"http://a.test" + at2, true, false, false, false},
   };
   std::vector<std::string> plain, relaxed;
   for (const auto& row : rows) {
-    (row.top_sets_domain ? relaxed : plain).push_back(row.frame + "/frame.html" + (row.frame_sets_domain ? "?set" : ""));
+    (row.top_sets_domain ? relaxed : plain)
+        .push_back(row.frame + "/frame.html" + (row.frame_sets_domain ? "?set" : ""));
   }
   std::map<std::string, std::string> top_files = files;
   top_files["top.html"] = TopPage(plain, false);
@@ -296,19 +311,24 @@ TEST_F(OriginCheckerTest, FramesReachedAsChromiumReachesThem) {
   std::string error;
   const std::string reached_plain = ChromiumReaches("http://a.test" + at1 + "/top.html", &error);
   ASSERT_EQ(reached_plain.size(), plain.size()) << error;
-  const std::string reached_relaxed = ChromiumReaches("http://a.test" + at1 + "/relaxed.html", &error);
+  const std::string reached_relaxed =
+      ChromiumReaches("http://a.test" + at1 + "/relaxed.html", &error);
   ASSERT_EQ(reached_relaxed.size(), relaxed.size()) << error;
   size_t next_plain = 0, next_relaxed = 0;
   for (const auto& row : rows) {
     SCOPED_TRACE(row.frame + (row.top_sets_domain ? " from a top that set its domain" : "") +
                  (row.frame_sets_domain ? ", the frame set its domain" : ""));
-    const char chromium = row.top_sets_domain ? reached_relaxed[next_relaxed++] : reached_plain[next_plain++];
+    const char chromium =
+        row.top_sets_domain ? reached_relaxed[next_relaxed++] : reached_plain[next_plain++];
     FakeRuntime top, frame;
     FakeDocument top_doc, frame_doc;
-    Window(top, top_doc, ("http://a.test" + at1 + "/top.html").c_str(), row.top_sets_domain ? u"a.test" : nullptr);
-    Window(frame, frame_doc, (row.frame + "/frame.html").c_str(), row.frame_sets_domain ? u"a.test" : nullptr);
-    const bool ours = Check(ORIGIN_CHECK_SAME_ORIGIN, OriginInfo::FromWindow(&top), OriginInfo::FromWindow(&frame));
-    EXPECT_EQ(chromium == '1', row.reached);
+    Window(top, top_doc, ("http://a.test" + at1 + "/top.html").c_str(),
+           row.top_sets_domain ? u"a.test" : nullptr);
+    Window(frame, frame_doc, (row.frame + "/frame.html").c_str(),
+           row.frame_sets_domain ? u"a.test" : nullptr);
+    const bool ours = Check(ORIGIN_CHECK_SAME_ORIGIN, OriginInfo::FromWindow(&top),
+                            OriginInfo::FromWindow(&frame));
+    EXPECT_EQ(chromium == '1', row.chromium_reaches);
     EXPECT_EQ(ours, row.reached);
   }
 }
@@ -349,7 +369,8 @@ TEST_F(OriginCheckerTest, ALocalFileReachesOnlyItsOwnFolderAndNoListing) {
   ASSERT_NE(listing.EnsureResource(), nullptr);
   ASSERT_EQ(listing.SetIntAttribute(URL_INT_GENERATED, 1), STATUS_OK);
   ASSERT_EQ(listing.GetIntAttribute(URL_INT_GENERATED, true), 1);
-  EXPECT_FALSE(Check(ORIGIN_CHECK_SAME_ORIGIN, OriginInfo::FromUrl(&page), OriginInfo::FromUrl(&listing)));
+  EXPECT_FALSE(
+      Check(ORIGIN_CHECK_SAME_ORIGIN, OriginInfo::FromUrl(&page), OriginInfo::FromUrl(&listing)));
 }
 
 TEST_F(OriginCheckerTest, AScriptSetDomainCountsOnlyWhenBothSetOne) {
@@ -358,17 +379,23 @@ TEST_F(OriginCheckerTest, AScriptSetDomainCountsOnlyWhenBothSetOne) {
   Window(sub, sub_doc, "http://sub.example.com/", u"example.com");
   Window(parent, parent_doc, "http://example.com/");
   Window(other, other_doc, "http://other.example.com/");
-  EXPECT_FALSE(Check(ORIGIN_CHECK_SAME_ORIGIN, OriginInfo::FromWindow(&sub), OriginInfo::FromWindow(&parent)));
-  EXPECT_FALSE(Check(ORIGIN_CHECK_SAME_ORIGIN, OriginInfo::FromWindow(&parent), OriginInfo::FromWindow(&sub)));
+  EXPECT_FALSE(Check(ORIGIN_CHECK_SAME_ORIGIN, OriginInfo::FromWindow(&sub),
+                     OriginInfo::FromWindow(&parent)));
+  EXPECT_FALSE(Check(ORIGIN_CHECK_SAME_ORIGIN, OriginInfo::FromWindow(&parent),
+                     OriginInfo::FromWindow(&sub)));
   parent.domain_set = true;
-  EXPECT_TRUE(Check(ORIGIN_CHECK_SAME_ORIGIN, OriginInfo::FromWindow(&sub), OriginInfo::FromWindow(&parent)));
-  EXPECT_FALSE(Check(ORIGIN_CHECK_SAME_ORIGIN, OriginInfo::FromWindow(&sub), OriginInfo::FromWindow(&other)));
+  EXPECT_TRUE(Check(ORIGIN_CHECK_SAME_ORIGIN, OriginInfo::FromWindow(&sub),
+                    OriginInfo::FromWindow(&parent)));
+  EXPECT_FALSE(Check(ORIGIN_CHECK_SAME_ORIGIN, OriginInfo::FromWindow(&sub),
+                     OriginInfo::FromWindow(&other)));
   other.domain = u"example.com";
   other.domain_set = true;
-  EXPECT_TRUE(Check(ORIGIN_CHECK_SAME_ORIGIN, OriginInfo::FromWindow(&sub), OriginInfo::FromWindow(&other)));
+  EXPECT_TRUE(Check(ORIGIN_CHECK_SAME_ORIGIN, OriginInfo::FromWindow(&sub),
+                    OriginInfo::FromWindow(&other)));
   // A data load compares the page's own address, never the relaxed one.
   const UrlHandle parent_url = Url("http://example.com/data");
-  EXPECT_FALSE(Check(ORIGIN_CHECK_DATA_LOAD, OriginInfo::FromWindow(&sub), OriginInfo::FromUrlPair(&parent_url, &sub.url)));
+  EXPECT_FALSE(Check(ORIGIN_CHECK_DATA_LOAD, OriginInfo::FromWindow(&sub),
+                     OriginInfo::FromUrlPair(&parent_url, &sub.url)));
 }
 
 TEST_F(OriginCheckerTest, NothingIsAllowedWithoutBothParties) {
@@ -382,13 +409,15 @@ TEST_F(OriginCheckerTest, NothingIsAllowedWithoutBothParties) {
     EXPECT_FALSE(Check(kind, OriginInfo::FromWindow(&page), nobody));
     EXPECT_FALSE(Check(kind, nobody, OriginInfo::FromUrl(&url)));
   }
-  EXPECT_TRUE(Check(ORIGIN_CHECK_SAME_ORIGIN, OriginInfo::FromWindow(&page), OriginInfo::FromWindow(&page)));
+  EXPECT_TRUE(Check(ORIGIN_CHECK_SAME_ORIGIN, OriginInfo::FromWindow(&page),
+                    OriginInfo::FromWindow(&page)));
   EXPECT_FALSE(Check(6, OriginInfo::FromUrl(&url), OriginInfo::FromUrl(&url)));
   EXPECT_FALSE(Check(-1, OriginInfo::FromUrl(&url), OriginInfo::FromUrl(&url)));
   // Without its state the checker refuses everything.
   OriginChecker idle;
   bool allowed = true;
-  EXPECT_EQ(idle.Check(0, OriginInfo::FromUrl(&url), OriginInfo::FromUrl(&url), &allowed), STATUS_OK);
+  EXPECT_EQ(idle.Check(0, OriginInfo::FromUrl(&url), OriginInfo::FromUrl(&url), &allowed),
+            STATUS_OK);
   EXPECT_FALSE(allowed);
 }
 
@@ -404,13 +433,17 @@ TEST_F(OriginCheckerTest, BlankDocumentsTakeTheirCreatorsOrigin) {
   popup_doc.opener = &top_doc;
   popup_doc.opener_url = top_doc.url;
 
-  EXPECT_TRUE(Check(ORIGIN_CHECK_SAME_ORIGIN, OriginInfo::FromWindow(&frame), OriginInfo::FromWindow(&top)));
+  EXPECT_TRUE(Check(ORIGIN_CHECK_SAME_ORIGIN, OriginInfo::FromWindow(&frame),
+                    OriginInfo::FromWindow(&top)));
   // A data: document does not inherit.
-  EXPECT_FALSE(Check(ORIGIN_CHECK_SAME_ORIGIN, OriginInfo::FromWindow(&data_frame), OriginInfo::FromWindow(&top)));
-  EXPECT_FALSE(Check(ORIGIN_CHECK_SAME_ORIGIN, OriginInfo::FromWindow(&top), OriginInfo::FromWindow(&data_frame)));
+  EXPECT_FALSE(Check(ORIGIN_CHECK_SAME_ORIGIN, OriginInfo::FromWindow(&data_frame),
+                     OriginInfo::FromWindow(&top)));
+  EXPECT_FALSE(Check(ORIGIN_CHECK_SAME_ORIGIN, OriginInfo::FromWindow(&top),
+                     OriginInfo::FromWindow(&data_frame)));
 
   // The opener reaches its blank window, which then takes its address.
-  EXPECT_TRUE(Check(ORIGIN_CHECK_SAME_ORIGIN, OriginInfo::FromWindow(&top), OriginInfo::FromWindow(&popup)));
+  EXPECT_TRUE(Check(ORIGIN_CHECK_SAME_ORIGIN, OriginInfo::FromWindow(&top),
+                    OriginInfo::FromWindow(&popup)));
   EXPECT_EQ(popup_doc.url.Record(), top_doc.url.Record());
   EXPECT_EQ(popup.domain_requests, std::vector<std::u16string>{u"a.example"});
 
@@ -420,7 +453,8 @@ TEST_F(OriginCheckerTest, BlankDocumentsTakeTheirCreatorsOrigin) {
   Window(late, late_doc, "about:blank");
   late_doc.opener = &top_doc;
   late_doc.opener_url = Url("http://a.example/before");
-  EXPECT_FALSE(Check(ORIGIN_CHECK_SAME_ORIGIN, OriginInfo::FromWindow(&late), OriginInfo::FromWindow(&top)));
+  EXPECT_FALSE(
+      Check(ORIGIN_CHECK_SAME_ORIGIN, OriginInfo::FromWindow(&late), OriginInfo::FromWindow(&top)));
 
   // A cycle of blank documents ends.
   FakeDocument loop_a, loop_b;
@@ -451,10 +485,12 @@ TEST_F(OriginCheckerTest, DataLoadsFollowTheirRedirects) {
     const UrlHandle url = Url(row.requested);
     if (row.redirect) {
       ASSERT_NE(url.EnsureResource(), nullptr);
-      ASSERT_EQ(url.EnsureResource()->SetUrlAttribute(URL_URL_REDIRECT, Url(row.redirect)), STATUS_OK);
+      ASSERT_EQ(url.EnsureResource()->SetUrlAttribute(URL_URL_REDIRECT, Url(row.redirect)),
+                STATUS_OK);
       ASSERT_FALSE(url.GetUrlAttribute(URL_URL_REDIRECT).IsEmpty());
     }
-    EXPECT_EQ(Check(ORIGIN_CHECK_DATA_LOAD, OriginInfo::FromWindow(&page), OriginInfo::FromUrlPair(&url, &document.url)),
+    EXPECT_EQ(Check(ORIGIN_CHECK_DATA_LOAD, OriginInfo::FromWindow(&page),
+                    OriginInfo::FromUrlPair(&url, &document.url)),
               row.allowed);
   }
 }
@@ -483,11 +519,13 @@ TEST_F(OriginCheckerTest, APluginOfAnotherOriginRunsOnlyTheLocationScript) {
     SCOPED_TRACE(std::u16string(row.script).size());
     OriginInfo target = OriginInfo::FromDocument(&document);
     target.SetScriptText(row.script);
-    EXPECT_EQ(Check(ORIGIN_CHECK_PLUGIN_SCRIPT, OriginInfo::FromUrl(&foreign), target), row.location);
+    EXPECT_EQ(Check(ORIGIN_CHECK_PLUGIN_SCRIPT, OriginInfo::FromUrl(&foreign), target),
+              row.location);
     EXPECT_EQ(Check(ORIGIN_CHECK_PLUGIN_SCRIPT, OriginInfo::FromUrl(&none), target), row.location);
     EXPECT_TRUE(Check(ORIGIN_CHECK_PLUGIN_SCRIPT, OriginInfo::FromUrl(&own), target));
   }
-  EXPECT_FALSE(Check(ORIGIN_CHECK_PLUGIN_SCRIPT, OriginInfo::FromUrl(&own), OriginInfo::FromDocument(&document)));
+  EXPECT_FALSE(Check(ORIGIN_CHECK_PLUGIN_SCRIPT, OriginInfo::FromUrl(&own),
+                     OriginInfo::FromDocument(&document)));
 }
 
 TEST_F(OriginCheckerTest, APatternThatCannotBeCompiledRefusesAndIsTriedAgain) {
@@ -512,11 +550,8 @@ TEST_F(OriginCheckerTest, ACharsetIsLentOnlyWithinTheOriginAndNeverUtf7) {
     const char* charset;
     bool allowed;
   } rows[] = {
-      {&same, "iso-8859-1", true},
-      {&same, "utf-7", false},
-      {&same, "UTF-7", false},
-      {&same, "no-such-charset", false},
-      {&other, "iso-8859-1", false},
+      {&same, "iso-8859-1", true},       {&same, "utf-7", false},       {&same, "UTF-7", false},
+      {&same, "no-such-charset", false}, {&other, "iso-8859-1", false},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.charset);
@@ -524,7 +559,8 @@ TEST_F(OriginCheckerTest, ACharsetIsLentOnlyWithinTheOriginAndNeverUtf7) {
                     OriginInfo::FromUrlAndContext(row.target, row.charset)),
               row.allowed);
   }
-  EXPECT_FALSE(Check(ORIGIN_CHECK_CHARSET, OriginInfo::FromUrl(&page), OriginInfo::FromUrlAndContext(&same, "iso-8859-1")));
+  EXPECT_FALSE(Check(ORIGIN_CHECK_CHARSET, OriginInfo::FromUrl(&page),
+                     OriginInfo::FromUrlAndContext(&same, "iso-8859-1")));
 }
 
 TEST_F(OriginCheckerTest, DocumentLoadsStayWithinTheOrigin) {
@@ -534,12 +570,15 @@ TEST_F(OriginCheckerTest, DocumentLoadsStayWithinTheOrigin) {
   const struct {
     const char* target;
     bool allowed;
-  } rows[] = {{"http://a.example/doc.xml", true}, {"data:text/xml,<a/>", true}, {"http://b.example/doc.xml", false}};
+  } rows[] = {{"http://a.example/doc.xml", true},
+              {"data:text/xml,<a/>", true},
+              {"http://b.example/doc.xml", false}};
   for (const auto& row : rows) {
     SCOPED_TRACE(row.target);
     const UrlHandle url = Url(row.target);
     for (int kind : {ORIGIN_CHECK_DOCUMENT_LOAD, ORIGIN_CHECK_DOCUMENT_LOAD_2}) {
-      EXPECT_EQ(Check(kind, OriginInfo::FromDocument(&document), OriginInfo::FromUrl(&url)), row.allowed);
+      EXPECT_EQ(Check(kind, OriginInfo::FromDocument(&document), OriginInfo::FromUrl(&url)),
+                row.allowed);
     }
   }
 }

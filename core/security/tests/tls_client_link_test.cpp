@@ -37,7 +37,8 @@ class ClientTop final : public NetLayer {
   void OnDataReady(MessageParam) override {
     if (holding) return;
     uint8_t buffer[512];
-    while (uint32_t got = ReadBytes(buffer, sizeof(buffer))) received.append(reinterpret_cast<char*>(buffer), got);
+    while (uint32_t got = ReadBytes(buffer, sizeof(buffer)))
+      received.append(reinterpret_cast<char*>(buffer), got);
   }
   void ReportProgress(int kind, int, const char* text, void* answer) override {
     if (kind == TlsClientLink::PROGRESS_REPEAT && answer) *static_cast<int*>(answer) = allow_repeat;
@@ -72,7 +73,9 @@ class TlsClientLinkTest : public TlsLinkFixture {
   Side Connect(uint16_t port = 443) {
     Own<FixedKeyHandshake> handshake = MakeOwn<FixedKeyHandshake>();
     Side side{nullptr, nullptr, nullptr, handshake.get()};
-    side.link = Stack(MakeOwn<TlsClientLink>(router_, host_, port, std::move(handshake), settings_.get()), &side.top);
+    side.link =
+        Stack(MakeOwn<TlsClientLink>(router_, host_, port, std::move(handshake), settings_.get()),
+              &side.top);
     side.sink = sink_;
     chains_.push_back(std::move(chain_));
     EXPECT_EQ(static_cast<NetNode*>(side.sink)->OnConnected(), 1);
@@ -85,8 +88,8 @@ class TlsClientLinkTest : public TlsLinkFixture {
   // The server's change of cipher and Finished in one read.
   static void ServerFinishes(const Side& side) {
     Bytes wire = WireRecord(TLS_CONTENT_CHANGE_CIPHER_SPEC, {1});
-    const Bytes finished =
-        WireRecord(TLS_CONTENT_HANDSHAKE, Message(20, ToBytes(SERVER_FINISHED)), &side.handshake->far_write);
+    const Bytes finished = WireRecord(TLS_CONTENT_HANDSHAKE, Message(20, ToBytes(SERVER_FINISHED)),
+                                      &side.handshake->far_write);
     wire.insert(wire.end(), finished.begin(), finished.end());
     side.sink->Arrive(wire);
   }
@@ -143,15 +146,18 @@ TEST_F(TlsClientLinkTest, AHandshakeWithFixedKeysCarriesDataBothWaysAndEndsWithC
   ASSERT_EQ(side.link->State(), TlsClientLink::STATE_OPEN);
   EXPECT_TRUE(side.link->HandshakeDone());
   EXPECT_EQ(side.top->connected, 1);
-  EXPECT_EQ(Sent(side), (std::vector<std::string>{Hello(0x0301, false), "20:\x01", "22:" + std::string("\x14\0\0\x0c", 4) + CLIENT_FINISHED,
-                                                  "23:GET / HTTP/1.0\r\n\r\n"}));
+  EXPECT_EQ(Sent(side),
+            (std::vector<std::string>{Hello(0x0301, false), "20:\x01",
+                                      "22:" + std::string("\x14\0\0\x0c", 4) + CLIENT_FINISHED,
+                                      "23:GET / HTTP/1.0\r\n\r\n"}));
   side.sink->sent.clear();
   // The completed handshake is what the server's memory keeps.
   EXPECT_EQ(side.link->ServerInfo()->protocol_state, 9);
   EXPECT_NE(side.link->ServerInfo()->state_expiry, 0u);
   EXPECT_TRUE(side.link->Pending()->Session()->Complete());
 
-  side.sink->Arrive(WireRecord(TLS_CONTENT_APPLICATION_DATA, ToBytes("HTTP/1.0 200 OK\r\n\r\nhi"), &side.handshake->far_write));
+  side.sink->Arrive(WireRecord(TLS_CONTENT_APPLICATION_DATA, ToBytes("HTTP/1.0 200 OK\r\n\r\nhi"),
+                               &side.handshake->far_write));
   EXPECT_EQ(side.top->received, "HTTP/1.0 200 OK\r\n\r\nhi");
 
   // A request to renegotiate is declined with a warning; data goes on.
@@ -183,7 +189,8 @@ TEST_F(TlsClientLinkTest, TheServersCloseNotifyEndsTheLinkOnceTheLayerAboveHasRe
   Sent(side);
   side.sink->sent.clear();
   side.top->holding = true;
-  Bytes wire = WireRecord(TLS_CONTENT_APPLICATION_DATA, ToBytes("the last data"), &side.handshake->far_write);
+  Bytes wire = WireRecord(TLS_CONTENT_APPLICATION_DATA, ToBytes("the last data"),
+                          &side.handshake->far_write);
   const Bytes close = WireRecord(TLS_CONTENT_ALERT, {1, 0}, &side.handshake->far_write);
   wire.insert(wire.end(), close.begin(), close.end());
   side.sink->Arrive(wire);
@@ -213,7 +220,8 @@ TEST_F(TlsClientLinkTest, NoServerHelloIn7000MsFailsTheLinkWithTheTimeOut) {
   EXPECT_TRUE(side.top->messages.empty());
   clock_.Advance(1);
   RunDue();
-  EXPECT_EQ(side.top->messages, (std::vector<std::string>{"11:" + std::to_string(NETERR_LOAD_TIMEOUT)}));
+  EXPECT_EQ(side.top->messages,
+            (std::vector<std::string>{"11:" + std::to_string(NETERR_LOAD_TIMEOUT)}));
   // What a time-out taught is not worth keeping.
   EXPECT_EQ(side.link->ServerInfo()->state_expiry, 0u);
 
@@ -264,8 +272,10 @@ TEST_F(TlsClientLinkTest, ASecondLinkWaitsForTheSessionTheFirstIsMaking) {
 TEST_F(TlsClientLinkTest, RecordsOfTheVersionTheServerAnswersInAreReadOnInOneRead) {
   settings_->SetProtocolSwitches(true, true, false);
   Side side = Connect();
-  Bytes wire = WireRecord(TLS_CONTENT_HANDSHAKE, Message(2, {3, 0}), nullptr, ProtocolVersion(3, 0));
-  const Bytes change = WireRecord(TLS_CONTENT_CHANGE_CIPHER_SPEC, {1}, nullptr, ProtocolVersion(3, 0));
+  Bytes wire =
+      WireRecord(TLS_CONTENT_HANDSHAKE, Message(2, {3, 0}), nullptr, ProtocolVersion(3, 0));
+  const Bytes change =
+      WireRecord(TLS_CONTENT_CHANGE_CIPHER_SPEC, {1}, nullptr, ProtocolVersion(3, 0));
   wire.insert(wire.end(), change.begin(), change.end());
   side.sink->Arrive(wire);
   EXPECT_FALSE(side.link->IsPending());
@@ -294,7 +304,8 @@ TEST_F(TlsClientLinkTest, ASpoiledRecordIsBadRecordMacToThePeerAndAFailureAbove)
     // The far end reads the handshake.
     ASSERT_EQ(Sent(side).size(), 4u);
     side.sink->sent.clear();
-    Bytes spoiled = WireRecord(TLS_CONTENT_APPLICATION_DATA, ToBytes("secret"), &side.handshake->far_write);
+    Bytes spoiled =
+        WireRecord(TLS_CONTENT_APPLICATION_DATA, ToBytes("secret"), &side.handshake->far_write);
     spoiled[TlsRecord::HEADER_SIZE + at] ^= 0x40;
     side.sink->Arrive(spoiled);
     RunDue();
@@ -303,36 +314,37 @@ TEST_F(TlsClientLinkTest, ASpoiledRecordIsBadRecordMacToThePeerAndAFailureAbove)
     EXPECT_EQ(side.sink->sent_at_first_stop, side.sink->sent.size()) << at;
     // The cause, and no close_notify after it.
     EXPECT_EQ(SentSealed(side), (std::vector<std::string>{"21:\x02\x14"})) << at;
-    EXPECT_EQ(side.top->messages, (std::vector<std::string>{"11:" + std::to_string(NETERR_NO_NETWORK)})) << at;
+    EXPECT_EQ(side.top->messages,
+              (std::vector<std::string>{"11:" + std::to_string(NETERR_NO_NETWORK)}))
+        << at;
     EXPECT_TRUE(side.top->received.empty()) << at;
   }
 }
 
 TEST_F(TlsClientLinkTest, RecordsAndAlertsOutOfPlaceEndTheLink) {
-  const std::string failed = "11:" + std::to_string(NETERR_NO_NETWORK);
   const std::string warned = "11:" + std::to_string(MessageParam(HTTP_ERROR_TLS_FAILED));
   struct Case {
     const char* name;
     bool after_hello;  // the ServerHello came first
     Bytes record;
     std::string alert_sent;  // empty: none
-    const char* message;
   };
+  // Before the handshake completes, what either side found is shown, and
+  // the failure says so.
   const Case cases[] = {
-      {"data before the hello", false, WireRecord(TLS_CONTENT_APPLICATION_DATA, ToBytes("x")), "21:\x02\x0a",
-       failed.c_str()},
+      {"data before the hello", false, WireRecord(TLS_CONTENT_APPLICATION_DATA, ToBytes("x")),
+       "21:\x02\x0a"},
       {"a change of cipher of two bytes", true, WireRecord(TLS_CONTENT_CHANGE_CIPHER_SPEC, {1, 1}),
-       "21:\x02\x0a", failed.c_str()},
-      {"a change of cipher too early", false, WireRecord(TLS_CONTENT_CHANGE_CIPHER_SPEC, {1}), "21:\x02\x0a",
-       failed.c_str()},
-      // What the server said is shown, and the failure says so.
-      {"the server's fatal alert", true, WireRecord(TLS_CONTENT_ALERT, {2, 40}), "", warned.c_str()},
+       "21:\x02\x0a"},
+      {"a change of cipher too early", false, WireRecord(TLS_CONTENT_CHANGE_CIPHER_SPEC, {1}),
+       "21:\x02\x0a"},
+      {"the server's fatal alert", true, WireRecord(TLS_CONTENT_ALERT, {2, 40}), ""},
       // A server refusing our fallback is heard as it said it, never as a
       // malformed alert.
-      {"the server's inappropriate_fallback", true, WireRecord(TLS_CONTENT_ALERT, {2, 86}), "", warned.c_str()},
-      {"an alert cut short", true, WireRecord(TLS_CONTENT_ALERT, {2}), "21:\x02\x2f", failed.c_str()},
-      // A warning that needs action is shown, and the failure says so.
-      {"the server's warning bad_certificate", true, WireRecord(TLS_CONTENT_ALERT, {1, 42}), "", warned.c_str()},
+      {"the server's inappropriate_fallback", true, WireRecord(TLS_CONTENT_ALERT, {2, 86}), ""},
+      {"an alert cut short", true, WireRecord(TLS_CONTENT_ALERT, {2}), "21:\x02\x2f"},
+      // As is a warning that needs action.
+      {"the server's warning bad_certificate", true, WireRecord(TLS_CONTENT_ALERT, {1, 42}), ""},
   };
   for (const Case& c : cases) {
     Side side = Connect();
@@ -341,15 +353,16 @@ TEST_F(TlsClientLinkTest, RecordsAndAlertsOutOfPlaceEndTheLink) {
     side.sink->Arrive(c.record);
     RunDue();
     std::vector<std::string> sent = Sent(side);
-    EXPECT_EQ(sent, c.alert_sent.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.alert_sent})
+    EXPECT_EQ(sent, c.alert_sent.empty() ? std::vector<std::string>{}
+                                         : std::vector<std::string>{c.alert_sent})
         << c.name;
-    EXPECT_EQ(side.top->messages, (std::vector<std::string>{c.message})) << c.name;
+    EXPECT_EQ(side.top->messages, (std::vector<std::string>{warned})) << c.name;
     size_t texts = 0;
     for (const std::string& p : side.top->progress) {
       if (p.rfind(std::to_string(TlsClientLink::PROGRESS_WARNING) + ":", 0) != 0) continue;
       ++texts;
     }
-    EXPECT_EQ(texts, c.message == warned ? 1u : 0u) << c.name;
+    EXPECT_EQ(texts, 1u) << c.name;
     EXPECT_TRUE(side.link->Failed()) << c.name;
     EXPECT_FALSE(side.link->Pending()->Session()->Resumable()) << c.name;
   }
@@ -376,7 +389,8 @@ TEST_F(TlsClientLinkTest, RecordsAndAlertsOutOfPlaceEndTheLink) {
   EXPECT_EQ(early.top->messages, std::vector<std::string>{});
   early.sink->PeerCloses();
   RunDue();
-  EXPECT_EQ(early.top->messages, (std::vector<std::string>{failed}));
+  EXPECT_EQ(early.top->messages,
+            (std::vector<std::string>{"11:" + std::to_string(NETERR_NO_NETWORK)}));
 }
 
 TEST_F(TlsClientLinkTest, TheProtocolTableDecidesWhenToReconnectAndWhatToOfferThen) {
@@ -406,7 +420,9 @@ TEST_F(TlsClientLinkTest, TheProtocolTableDecidesWhenToReconnectAndWhatToOfferTh
     TlsServerInfo::FindOrCreate(host_, port)->protocol_state = c.stored_state;
     Side side = Connect(port);
     side.top->allow_repeat = c.allow_repeat;
-    ASSERT_EQ(router_->Subscribe(side.top, MSG_TLS_RECONNECT_REFUSED, MessageParam(side.link->Id())), STATUS_OK);
+    ASSERT_EQ(
+        router_->Subscribe(side.top, MSG_TLS_RECONNECT_REFUSED, MessageParam(side.link->Id())),
+        STATUS_OK);
     if (c.lose_connection) {
       side.sink->PeerCloses();
     } else {
@@ -484,7 +500,8 @@ class FixedTop final : public NetLayer {
     return 1;
   }
   void OnDataReady(MessageParam) override {
-    while (uint32_t got = ReadBytes(received + length, uint32_t(sizeof(received) - length))) length += got;
+    while (uint32_t got = ReadBytes(received + length, uint32_t(sizeof(received) - length)))
+      length += got;
   }
   uint8_t received[64] = {};
   size_t length = 0;
@@ -495,9 +512,10 @@ TEST_F(TlsClientLinkTest, RunningOutOfMemoryFailsTheLinkOrLeavesTheHandshakeWhol
   TlsCipherState far_write, spare_read;
   ASSERT_TRUE(PrepareKeys(far_write, spare_read, 1));
   Bytes incoming = WireRecord(TLS_CONTENT_HANDSHAKE, Message(2, {3, 1}));
-  for (const Bytes& record : {WireRecord(TLS_CONTENT_CHANGE_CIPHER_SPEC, {1}),
-                              WireRecord(TLS_CONTENT_HANDSHAKE, Message(20, ToBytes(SERVER_FINISHED)), &far_write),
-                              WireRecord(TLS_CONTENT_APPLICATION_DATA, ToBytes("the body"), &far_write)}) {
+  for (const Bytes& record :
+       {WireRecord(TLS_CONTENT_CHANGE_CIPHER_SPEC, {1}),
+        WireRecord(TLS_CONTENT_HANDSHAKE, Message(20, ToBytes(SERVER_FINISHED)), &far_write),
+        WireRecord(TLS_CONTENT_APPLICATION_DATA, ToBytes("the body"), &far_write)}) {
     incoming.insert(incoming.end(), record.begin(), record.end());
   }
   uint16_t port = 9000;
@@ -506,7 +524,8 @@ TEST_F(TlsClientLinkTest, RunningOutOfMemoryFailsTheLinkOrLeavesTheHandshakeWhol
     ++port;
     Own<FixedKeyHandshake> handshake = MakeOwn<FixedKeyHandshake>();
     if (!handshake) return;
-    Own<TlsClientLink> made = MakeOwn<TlsClientLink>(router_, host_, port, std::move(handshake), settings_.get());
+    Own<TlsClientLink> made =
+        MakeOwn<TlsClientLink>(router_, host_, port, std::move(handshake), settings_.get());
     if (!made) return;
     if (made->IsPending()) {
       EXPECT_EQ(made->Error().Description(), ALERT_OUT_OF_MEMORY);

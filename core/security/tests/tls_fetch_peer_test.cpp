@@ -9,10 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "core/base/language/language_module.h"
+#include "core/net/http_server_link.h"
 #include "core/prefs/pref_module.h"
 #include "core/security/tests/tls_https_fixture.h"
 #include "core/security/tls/tls_connection_state.h"
 #include "core/security/tls/tls_key_exchange.h"
+#include "core/url/resource/url_attributes.h"
 #include "testing/nginx_peer.h"
 #include "testing/test_peer.h"
 
@@ -21,6 +24,13 @@ namespace {
 using nimbo_testing::LogLines;
 using nimbo_testing::NginxPeer;
 using nimbo_testing::TestPeer;
+
+// How often the mark stands in the text.
+size_t Count(const std::string& text, const std::string& mark) {
+  size_t count = 0;
+  for (size_t at = text.find(mark); at != std::string::npos; at = text.find(mark, at + 1)) ++count;
+  return count;
+}
 
 class TlsFetchPeerTest : public TlsHttpsFixture {
  protected:
@@ -138,7 +148,8 @@ TEST_F(TlsFetchPeerTest, AMissingIntermediateIsFetchedOnceAndTheChainVerifies) {
     // The link's security report reached the URL: the session's level, above
     // that of a chain the user had to accept.
     ASSERT_NE(ResumableSession(ServerPort()), nullptr);
-    EXPECT_EQ(url.GetIntAttribute(URL_INT_SECURITY_LEVEL), ResumableSession(ServerPort())->SecurityLevel());
+    EXPECT_EQ(url.GetIntAttribute(URL_INT_SECURITY_LEVEL),
+              ResumableSession(ServerPort())->SecurityLevel());
     EXPECT_GT(url.GetIntAttribute(URL_INT_SECURITY_LEVEL), 1);
     ++asked;
     const std::vector<std::string> paths = AskedPaths(asked);
@@ -219,10 +230,18 @@ std::string IndexLine(char status) {
 
 class TlsOcspPeerTest : public TlsFetchPeerTest {
  protected:
-  // The preferences run too, so a test can turn the status check off.
+  // The preferences run too, so a test can turn the status check off, and
+  // the language, so a refusal's text says why.
   Status StartModules() override {
     RETURN_IF_ERROR(g_core.InstallModule(PrefModule::SLOT, &prefs_));
+    RETURN_IF_ERROR(g_core.InstallModule(LanguageModule::SLOT, &language_));
     return TlsFetchPeerTest::StartModules();
+  }
+  void SetUp() override {
+    TlsFetchPeerTest::SetUp();
+    if (HasFatalFailure()) return;
+    const std::string texts = ReadFile(std::string(NIMBO_SOURCE_DIR) + "/data/english.lng");
+    ASSERT_EQ(language_.Manager()->LoadFromBytes(texts.data(), texts.size()), STATUS_OK);
   }
   // The responder for the intermediate's leaves, its answers signed by the
   // intermediate; it logs the first line of each request.
@@ -242,14 +261,25 @@ class TlsOcspPeerTest : public TlsFetchPeerTest {
          {"signer.key", ReadFile(g_cert_dir + "/" + signer + ".key")}},
         TestPeer::Ready::READY_FILE);
   }
+  // The load ended on the revoked certificate, as one whose reason was
+  // shown, and the text says so. The server (run with -state) saw a first
+  // contact's probe and the one connection that came to the status;
+  // nothing follows the refusal.
+  void ExpectRefusedAsRevoked(const UrlHandle& url) {
+    EXPECT_EQ(recorder_.LoadError(), HTTP_ERROR_TLS_FAILED);
+    UniString shown;
+    url.GetUniStringAttribute(URL_USTR_PENDING_TEXT, &shown);
+    const std::u16string text(shown.CStr() ? shown.CStr() : u"", size_t(shown.Length()));
+    EXPECT_EQ(text.rfind(u"A problem was found in the secure connection (error 44)", 0), 0u);
+    EXPECT_NE(text.find(u"The certificate has been revoked."), std::u16string::npos);
+    PumpUntil([] { return false; }, 1000, 0);
+    const std::string log = ReadFile(server_.Dir() + "/peer.log");
+    EXPECT_EQ(Count(log, "read client hello"), 2u) << log;
+    EXPECT_LT(log.rfind("read client hello"), log.rfind("alert read:fatal:certificate revoked"))
+        << log;
+  }
   size_t ResponderRequests() const {
-    const std::string log = ReadFile(responder_.Dir() + "/peer.log");
-    size_t count = 0;
-    const std::string mark = "Received request";
-    for (size_t at = log.find(mark); at != std::string::npos; at = log.find(mark, at + 1)) {
-      ++count;
-    }
-    return count;
+    return Count(ReadFile(responder_.Dir() + "/peer.log"), "Received request");
   }
   // The leaf names the responder; the server sends the intermediate too.
   void SignLeafFor(const std::string& responder) {
@@ -260,6 +290,7 @@ class TlsOcspPeerTest : public TlsFetchPeerTest {
       TlsSession::FLAG_OCSP_REQUEST_FAILED | TlsSession::FLAG_OCSP_RESPONSE_FAILED;
 
   PrefModule prefs_;
+  LanguageModule language_;
   TestPeer responder_;
 };
 
@@ -281,24 +312,30 @@ TEST_F(TlsOcspPeerTest, TheResponderDecidesAndAGoodAnswerIsRemembered) {
     ASSERT_TRUE(StartResponder(row.status == 'E' ? "" : IndexLine(row.status), "int", row.validity))
         << responder_.Error();
     SignLeafFor("http://127.0.0.1:" + std::to_string(responder_.Port()) + "/");
-    ASSERT_TRUE(StartServer({"-cert_chain", "chain.pem"})) << server_.Error();
+    ASSERT_TRUE(
+        StartServer({"-cert_chain", "chain.pem", "-state"}, 0, {{"later.txt", "later file"}}))
+        << server_.Error();
+    recorder_.Clear();
     const UrlHandle url = LoadSmall();
     EXPECT_EQ(Served(url), row.loads ? "small file" : "<not loaded>");
     EXPECT_EQ(ResponderRequests(), 1u) << ReadFile(responder_.Dir() + "/peer.log");
     EXPECT_TRUE(user_.kinds.empty());
+    if (!row.loads) ExpectRefusedAsRevoked(url);
     if (row.loads) {
       ASSERT_NE(Session(), nullptr);
       EXPECT_EQ(Session()->Flags() &
                     (TlsSession::FLAG_OCSP_REQUEST_FAILED | TlsSession::FLAG_OCSP_RESPONSE_FAILED),
                 0u);
-      // Another connection within the day asks nothing.
+      // Another connection within the day asks nothing (a file not loaded
+      // yet needs one).
       TlsForgetHostSessions(host_);
-      EXPECT_EQ(Served(LoadSmall()), "small file");
+      EXPECT_EQ(Served(LoadHttps(server_.Port(), "/other.txt")), "other file");
+      ASSERT_NE(Session(), nullptr);
       EXPECT_EQ(ResponderRequests(), 1u);
       // A day later it is asked again.
       TlsForgetHostSessions(host_);
       clock_.Advance(25.0 * 3600 * 1000);
-      EXPECT_EQ(Served(LoadHttps(server_.Port(), "/other.txt")), "other file");
+      EXPECT_EQ(Served(LoadHttps(server_.Port(), "/later.txt")), "later file");
       EXPECT_EQ(ResponderRequests(), 2u);
     }
     server_.Stop();
@@ -475,18 +512,33 @@ TEST_F(TlsOcspPeerTest, AnOutdatedAnswerOnlyLowersTheLevel) {
 TEST_F(TlsOcspPeerTest, AFailingResponderOnlyLowersTheLevelForAnHour) {
   ASSERT_TRUE(files_.Start({{}, "location / { return 500; }"})) << files_.Error();
   SignLeafFor("http://127.0.0.1:" + std::to_string(files_.Port()) + "/");
-  ASSERT_TRUE(StartServer({"-cert_chain", "chain.pem"})) << server_.Error();
+  ASSERT_TRUE(StartServer({"-cert_chain", "chain.pem"}, 0,
+                          {{"unasked.txt", "unasked"}, {"later.txt", "later file"}}))
+      << server_.Error();
+  // The level the session has with no status asked.
+  PrefGroup* network = CurrentPrefGroup(PREF_GROUP_NETWORK);
+  ASSERT_NE(network, nullptr);
+  ASSERT_EQ(network->SetRuntimeInt(TlsConnectionState::PREF_OCSP_VALIDATE, 0), STATUS_OK);
+  EXPECT_EQ(Served(LoadHttps(server_.Port(), "/unasked.txt")), "unasked");
+  ASSERT_NE(Session(), nullptr);
+  const int unasked_level = Session()->SecurityLevel();
+  ASSERT_GT(unasked_level, 1);
+  ASSERT_EQ(network->SetRuntimeInt(TlsConnectionState::PREF_OCSP_VALIDATE, 1), STATUS_OK);
+  TlsForgetHostSessions(host_);
   EXPECT_EQ(Served(LoadSmall()), "small file");
   ASSERT_NE(Session(), nullptr);
   EXPECT_NE(Session()->Flags() & TlsSession::FLAG_OCSP_REQUEST_FAILED, 0u);
+  EXPECT_EQ(Session()->SecurityLevel(), unasked_level - 1);
   EXPECT_EQ(AskedPaths(1).size(), 1u);
+  // Each load is of a file not loaded yet, so that it needs a connection.
   TlsForgetHostSessions(host_);
-  EXPECT_EQ(Served(LoadSmall()), "small file");
+  EXPECT_EQ(Served(LoadHttps(server_.Port(), "/other.txt")), "other file");
+  ASSERT_NE(Session(), nullptr);
   EXPECT_EQ(AskedPaths(0).size(), 1u) << "not asked again within the hour";
   // An hour later it is asked again.
   TlsForgetHostSessions(host_);
   clock_.Advance(61.0 * 60 * 1000);
-  EXPECT_EQ(Served(LoadHttps(server_.Port(), "/other.txt")), "other file");
+  EXPECT_EQ(Served(LoadHttps(server_.Port(), "/later.txt")), "later file");
   EXPECT_EQ(AskedPaths(2).size(), 2u);
 }
 
@@ -549,25 +601,33 @@ TEST_F(TlsOcspPeerTest, AStapledAnswerDecidesWithoutAFetch) {
     RunTool(
         "openssl ocsp -index index.txt -rsigner int.pem -rkey int.key -CA int.pem -reqin req.der "
         "-respout resp.der -ndays 1");
-    ASSERT_TRUE(StartServer({"-cert_chain", "chain.pem", "-status_file", "resp.der"}, 0,
+    ASSERT_TRUE(StartServer({"-cert_chain", "chain.pem", "-status_file", "resp.der", "-state"}, 0,
                             {{"resp.der", ReadFile(g_cert_dir + "/resp.der")}}))
         << server_.Error();
     recorder_.Clear();
-    EXPECT_EQ(Served(LoadSmall()), row.loads ? "small file" : "<not loaded>");
+    const UrlHandle url = LoadSmall();
+    EXPECT_EQ(Served(url), row.loads ? "small file" : "<not loaded>");
     EXPECT_EQ(ResponderRequests(), 0u);
     EXPECT_TRUE(user_.kinds.empty());
     if (row.loads) {
       ASSERT_NE(Session(), nullptr);
       EXPECT_EQ(Session()->Flags() & NO_STATUS, 0u);
     } else {
-      EXPECT_EQ(recorder_.LoadError(), 33366);
-      // The link under the load fails, and once: no retry without the
-      // extension that brought the answer.
+      ExpectRefusedAsRevoked(url);
+      EXPECT_EQ(Count(ReadFile(server_.Dir() + "/peer.log"), "write certificate status"), 1u);
+      // The link under the load fails the same way.
       TlsDeleteHostServerInfo(host_);
       TlsRequestLayer* top = Connect(host_, ServerPort(), "GET /small.txt HTTP/1.0\r\n\r\n");
       ASSERT_NE(top, nullptr);
       ASSERT_TRUE(PumpUntil([&] { return !top->ends.empty(); }, 30000));
-      EXPECT_EQ(top->ends, std::vector<std::string>{"11:33366"});
+      EXPECT_EQ(top->ends, std::vector<std::string>{
+                               "11:" + std::to_string(MessageParam(HTTP_ERROR_TLS_FAILED))});
+      ASSERT_EQ(top->warnings.size(), 1u);
+      EXPECT_EQ(
+          top->warnings[0].rfind("A problem was found in the secure connection (error 44)", 0), 0u)
+          << top->warnings[0];
+      EXPECT_EQ(top->Link()->FailureLevel(), ALERT_LEVEL_FATAL);
+      EXPECT_EQ(top->Link()->FailureDescription(), 44u);
       EXPECT_EQ(top->connected, 0);
       EXPECT_EQ(ResponderRequests(), 0u);
     }

@@ -4,7 +4,6 @@
 #include "core/security/tls/tls_key_exchange.h"
 
 #include <gtest/gtest.h>
-
 #include <openssl/core_names.h>
 #include <openssl/evp.h>
 #include <openssl/param_build.h>
@@ -52,9 +51,10 @@ Bytes WithServerKey(const Bytes& input, bool recover) {
   EXPECT_EQ(EVP_PKEY_CTX_set_rsa_padding(context, RSA_PKCS1_PADDING), 1);
   Bytes output(input.size());
   size_t length = output.size();
-  EXPECT_EQ(recover ? EVP_PKEY_verify_recover(context, output.data(), &length, input.data(), input.size())
-                    : EVP_PKEY_decrypt(context, output.data(), &length, input.data(), input.size()),
-            1);
+  EXPECT_EQ(
+      recover ? EVP_PKEY_verify_recover(context, output.data(), &length, input.data(), input.size())
+              : EVP_PKEY_decrypt(context, output.data(), &length, input.data(), input.size()),
+      1);
   output.resize(length);
   EVP_PKEY_CTX_free(context);
   EVP_PKEY_free(server);
@@ -105,13 +105,15 @@ class TlsKeyExchangeTest : public CoreFixture {
     MakeCertFolder("nimbo-exchange");
     Request("rsa", "/CN=Rsa", RSA_KEY);
     Sign("rsa", "", "basicConstraints = CA:TRUE");
-    RunTool("openssl genpkey -genparam -algorithm DSA -pkeyopt dsa_paramgen_bits:2048 -out dsa.param");
+    RunTool(
+        "openssl genpkey -genparam -algorithm DSA -pkeyopt dsa_paramgen_bits:2048 -out dsa.param");
     Request("dsa", "/CN=Dsa", "openssl genpkey -paramfile dsa.param");
     Sign("dsa", "", "basicConstraints = CA:TRUE");
     // The server's group: its private key, and certificates on its public
     // value under the DSA authority and under the RSA one.
-    RunTool("openssl genpkey -algorithm DH -pkeyopt group:ffdhe2048 -out dh.key && "
-            "openssl pkey -in dh.key -pubout -out dh.pub");
+    RunTool(
+        "openssl genpkey -algorithm DH -pkeyopt group:ffdhe2048 -out dh.key && "
+        "openssl pkey -in dh.key -pubout -out dh.pub");
     for (const char* issuer : {"dsa", "rsa"}) {
       RunTool(std::string("openssl x509 -req -in rsa.csr -CA ") + issuer + ".pem -CAkey " + issuer +
               ".key -CAcreateserial -force_pubkey dh.pub -sha1 -days 30 -out dh" + issuer + ".pem");
@@ -127,7 +129,8 @@ class TlsKeyExchangeTest : public CoreFixture {
 
   // A connection whose server presented the certificate, and the exchange
   // of the key exchange and signature kinds attached to it.
-  Own<TlsKeyExchange> Exchange(uint32_t key_exchange, uint32_t signature, const std::string& certificate) {
+  Own<TlsKeyExchange> Exchange(uint32_t key_exchange, uint32_t signature,
+                               const std::string& certificate) {
     state_ = MakeOwn<TlsConnectionState>(TlsCreateKeyExchange);
     state_->NewSession();
     state_->OfferedVersion().Set(3, 1);
@@ -144,9 +147,10 @@ class TlsKeyExchangeTest : public CoreFixture {
     return exchange;
   }
 
-  static Bytes SignedParams(const Bytes& p, const Bytes& g, const Bytes& ys, EVP_PKEY* signer, bool spoil = false) {
-    return SignedDhParams(Bytes(CLIENT_RANDOM, CLIENT_RANDOM + 32), Bytes(SERVER_RANDOM, SERVER_RANDOM + 32), p, g,
-                          ys, signer, spoil);
+  static Bytes SignedParams(const Bytes& p, const Bytes& g, const Bytes& ys, EVP_PKEY* signer,
+                            bool spoil = false) {
+    return SignedDhParams(Bytes(CLIENT_RANDOM, CLIENT_RANDOM + 32),
+                          Bytes(SERVER_RANDOM, SERVER_RANDOM + 32), p, g, ys, signer, spoil);
   }
 
   // The message read in the connection's suite, its signature checked.
@@ -163,11 +167,13 @@ class TlsKeyExchangeTest : public CoreFixture {
     return message.VerifySignature(client, server, info);
   }
 
-  static constexpr uint8_t CLIENT_RANDOM[32] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16,
-                                                17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32};
-  static constexpr uint8_t SERVER_RANDOM[32] = {0xA0, 0xA1, 0xA2, 0xA3, 0xA4, 0xA5, 0xA6, 0xA7, 0xA8, 0xA9, 0xAA,
-                                                0xAB, 0xAC, 0xAD, 0xAE, 0xAF, 0xB0, 0xB1, 0xB2, 0xB3, 0xB4, 0xB5,
-                                                0xB6, 0xB7, 0xB8, 0xB9, 0xBA, 0xBB, 0xBC, 0xBD, 0xBE, 0xBF};
+  static constexpr uint8_t CLIENT_RANDOM[32] = {1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11,
+                                                12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22,
+                                                23, 24, 25, 26, 27, 28, 29, 30, 31, 32};
+  static constexpr uint8_t SERVER_RANDOM[32] = {0xA0, 0xA1, 0xA2, 0xA3, 0xA4, 0xA5, 0xA6, 0xA7,
+                                                0xA8, 0xA9, 0xAA, 0xAB, 0xAC, 0xAD, 0xAE, 0xAF,
+                                                0xB0, 0xB1, 0xB2, 0xB3, 0xB4, 0xB5, 0xB6, 0xB7,
+                                                0xB8, 0xB9, 0xBA, 0xBB, 0xBC, 0xBD, 0xBE, 0xBF};
 
   SecurityModule module_;
   Own<TlsConnectionState> state_;
@@ -180,8 +186,9 @@ TEST_F(TlsKeyExchangeTest, EachKeyExchangeIdMakesItsKind) {
     bool needs_server_message;
     bool anonymous;
   } cases[] = {
-      {1, true, false, false}, {4, true, false, false}, {5, true, true, false}, {6, true, true, true},
-      {0, false, false, false}, {2, false, false, false}, {3, false, false, false}, {7, false, false, false},
+      {1, true, false, false},  {4, true, false, false},  {5, true, true, false},
+      {6, true, true, true},    {0, false, false, false}, {2, false, false, false},
+      {3, false, false, false}, {7, false, false, false},
   };
   for (const auto& c : cases) {
     Status status = STATUS_OK;
@@ -263,8 +270,10 @@ TEST_F(TlsKeyExchangeTest, AServerKeyOfTheWrongKindIsRefused) {
     }
     EXPECT_EQ(exchange->ServerKeyExchangeState(), c.server_key_state) << c.certificate;
     EXPECT_EQ(state_->SignatureKind(), c.signature);
-    const bool verifying_key = c.key_exchange == 1 || c.server_key_state == TlsKeyExchange::STEP_READY;
-    EXPECT_EQ(state_->ReadState()->Key() != nullptr, verifying_key && c.key_exchange != 6) << c.certificate;
+    const bool verifying_key =
+        c.key_exchange == 1 || c.server_key_state == TlsKeyExchange::STEP_READY;
+    EXPECT_EQ(state_->ReadState()->Key() != nullptr, verifying_key && c.key_exchange != 6)
+        << c.certificate;
   }
   // No chain at all: an internal error.
   Own<TlsKeyExchange> exchange = Exchange(1, 1, "rsa");
@@ -291,7 +300,8 @@ TEST_F(TlsKeyExchangeTest, EphemeralParametersSignedByTheServerGiveItsSecret) {
     }
     ServerKeyExchange message;
     ErrorFields info;
-    ASSERT_TRUE(ReadAndVerify(message, SignedParams(p, g, ys, signer), &info)) << name << " " << info.Description();
+    ASSERT_TRUE(ReadAndVerify(message, SignedParams(p, g, ys, signer), &info))
+        << name << " " << info.Description();
     // Keys are made only once the parameters are in.
     exchange->MakeExchangeKeys();
     EXPECT_EQ(exchange->Error().Description(), ALERT_HANDSHAKE_FAILURE);
@@ -300,7 +310,8 @@ TEST_F(TlsKeyExchangeTest, EphemeralParametersSignedByTheServerGiveItsSecret) {
     EXPECT_NE(exchange->ServerKeyExchangeStep(&message), TlsKeyExchange::ANSWER_ERROR) << name;
     exchange->MakeExchangeKeys();
     ASSERT_FALSE(exchange->IsPending()) << exchange->Error().Description();
-    EXPECT_EQ(Of(exchange->PreMasterSecret()), ServerSecret(group, Of(exchange->ExchangeKeys()))) << name;
+    EXPECT_EQ(Of(exchange->PreMasterSecret()), ServerSecret(group, Of(exchange->ExchangeKeys())))
+        << name;
     // A second ServerKeyExchange is out of order.
     EXPECT_EQ(exchange->ServerKeyExchangeStep(&message), TlsKeyExchange::ANSWER_ERROR);
     EXPECT_EQ(exchange->Error().Description(), ALERT_UNEXPECTED_MESSAGE);
@@ -347,9 +358,10 @@ TEST_F(TlsKeyExchangeTest, WeakGroupsAndOutsideValuesAreRefusedEveryTime) {
       const int answer = exchange->ServerKeyExchangeStep(&message);
       // A taken group asks about the session only when it is weak.
       const int taken = state_->Session()->SecurityLevel() < 2 ? TlsKeyExchange::ANSWER_CHECKED
-                                                                : TlsKeyExchange::ANSWER_CONTINUE;
+                                                               : TlsKeyExchange::ANSWER_CONTINUE;
       EXPECT_EQ(answer, c.description ? TlsKeyExchange::ANSWER_ERROR : taken);
-      EXPECT_EQ(exchange->IsPending() ? exchange->Error().Description() : 0u, c.description) << attempt;
+      EXPECT_EQ(exchange->IsPending() ? exchange->Error().Description() : 0u, c.description)
+          << attempt;
     }
   }
 }
@@ -428,7 +440,8 @@ TEST_F(TlsKeyExchangeTest, ACertificateRequestReadsItsTypes) {
 }
 
 TEST_F(TlsKeyExchangeTest, SignedHashesSizesAndWellFormedParameters) {
-  SignedHashes none(SignedHashes::KIND_NONE), rsa(SignedHashes::KIND_RSA), dsa(SignedHashes::KIND_DSA);
+  SignedHashes none(SignedHashes::KIND_NONE), rsa(SignedHashes::KIND_RSA),
+      dsa(SignedHashes::KIND_DSA);
   EXPECT_EQ(none.SignatureLength(), 0u);
   EXPECT_EQ(rsa.SignatureLength(), 38u);
   EXPECT_EQ(dsa.SignatureLength(), 22u);
@@ -480,9 +493,11 @@ class TlsServerChainTest : public CoreFixture {
     Request("root", "/CN=Root/O=Authority", RSA_KEY);
     Sign("root", "", "basicConstraints = critical, CA:TRUE\nkeyUsage = keyCertSign, cRLSign");
     Request("int", "/CN=Intermediate", RSA_KEY);
-    Sign("int", "root", "basicConstraints = critical, CA:TRUE, pathlen:0\nkeyUsage = keyCertSign, cRLSign");
+    Sign("int", "root",
+         "basicConstraints = critical, CA:TRUE, pathlen:0\nkeyUsage = keyCertSign, cRLSign");
     Request("leaf", "/C=AA/ST=Region/O=Org/CN=Server", RSA_KEY);
-    Sign("leaf", "int", "basicConstraints = CA:FALSE\nauthorityInfoAccess = OCSP;URI:http://ocsp.example/");
+    Sign("leaf", "int",
+         "basicConstraints = CA:FALSE\nauthorityInfoAccess = OCSP;URI:http://ocsp.example/");
     Request("self", "/CN=Self", RSA_KEY);
     Sign("self", "", "basicConstraints = CA:FALSE");
     Request("expired", "/CN=Expired", RSA_KEY);
@@ -551,19 +566,34 @@ TEST_F(TlsServerChainTest, EachChainGetsItsAnswerAndProblems) {
     std::vector<uint32_t> problems;
     std::vector<std::u16string> fields;
   } cases[] = {
-      {"good", {"leaf", "int"}, PLAIN, false, 2, 0, {0, 0, 0}, {u"Org, Region, AA", u"Intermediate", u"Authority"}},
+      {"good",
+       {"leaf", "int"},
+       PLAIN,
+       false,
+       2,
+       0,
+       {0, 0, 0},
+       {u"Org, Region, AA", u"Intermediate", u"Authority"}},
       {"warned root", {"leaf", "int"}, WARNED, false, 2, 0, {0, 0, 1}, {}},
       {"denied root", {"leaf", "int"}, DENIED, false, 7, 49, {0, 0, 2}, {}},
       {"distrusted leaf", {"leaf", "int"}, PLAIN, true, 7, 49, {}, {}},
       {"expired", {"expired", "int"}, PLAIN, false, 8, 0, {CERT_PROBLEM_EXPIRED, 0, 0}, {}},
-      {"self-signed", {"self"}, NONE, false, 2, 0, {CERT_PROBLEM_ISSUER_UNKNOWN}, {u"Self", u"Self"}},
+      {"self-signed",
+       {"self"},
+       NONE,
+       false,
+       2,
+       0,
+       {CERT_PROBLEM_ISSUER_UNKNOWN},
+       {u"Self", u"Self"}},
       {"no root", {"leaf", "int"}, NONE, false, 2, 0, {0, CERT_PROBLEM_ISSUER_UNKNOWN}, {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     TlsSettings::ReleaseGlobal();
     ASSERT_TRUE(TlsSettings::InitGlobal());
-    if (c.anchor != NONE) Store(TlsSettings::STORE_AUTHORITIES, "root", c.anchor == WARNED, c.anchor == DENIED);
+    if (c.anchor != NONE)
+      Store(TlsSettings::STORE_AUTHORITIES, "root", c.anchor == WARNED, c.anchor == DENIED);
     if (c.untrusted_leaf) Store(TlsSettings::STORE_UNTRUSTED, "leaf");
     Connect(c.sent);
     EXPECT_EQ(exchange_->VerifyServerCertificate(), c.answer);
@@ -582,7 +612,8 @@ TEST_F(TlsServerChainTest, EachChainGetsItsAnswerAndProblems) {
     // A verified chain gives the connection its server's key.
     EXPECT_EQ(state_->ReadState()->Key() != nullptr, c.answer != 7);
     if (c.answer != 7) {
-      EXPECT_EQ(state_->Session()->ValidatedChain().Vector().Count(), c.anchor == NONE ? c.sent.size() : 3u);
+      EXPECT_EQ(state_->Session()->ValidatedChain().Vector().Count(),
+                c.anchor == NONE ? c.sent.size() : 3u);
     }
     // The step runs once.
     EXPECT_EQ(exchange_->VerifyServerCertificate(), 7);
@@ -621,6 +652,27 @@ TEST_F(TlsServerChainTest, ACertificateTheUserAcceptedNeedsNoAuthority) {
   state_->SetServerInfo(nullptr);
 }
 
+TEST_F(TlsServerChainTest, TheServersCertificatesAreTheSessionsOrAnEmptyList) {
+  Connect({"leaf", "int"});
+  ErrorFields status;
+  EXPECT_EQ(exchange_->ServerCertificates(status), &state_->Session()->ServerChain());
+  // Without a session: one shared list, made on first use, empty each time
+  // it is given.
+  state_->ReleaseSession();
+  CoreAllocator::FailNthAllocation(1);
+  EXPECT_EQ(exchange_->ServerCertificates(status), nullptr);
+  CoreAllocator::FailNthAllocation(0);
+  EXPECT_EQ(status.Level(), uint32_t(ALERT_LEVEL_UNSPECIFIED));
+  EXPECT_EQ(status.Description(), uint32_t(ALERT_OUT_OF_MEMORY));
+  CertificateList* empty = exchange_->ServerCertificates(status);
+  ASSERT_NE(empty, nullptr);
+  EXPECT_EQ(empty->Vector().Count(), 0u);
+  FillCertificates(*empty, {"leaf"});
+  ASSERT_EQ(empty->Vector().Count(), 1u);
+  EXPECT_EQ(exchange_->ServerCertificates(status), empty);
+  EXPECT_EQ(empty->Vector().Count(), 0u);
+}
+
 TEST_F(TlsServerChainTest, AStapledAnswerIsCheckedAgainstTheChain) {
   Store(TlsSettings::STORE_AUTHORITIES, "root");
   RunTool("openssl x509 -in leaf.pem -noout -serial | sed 's/serial=//' > leaf.serial");
@@ -635,7 +687,9 @@ TEST_F(TlsServerChainTest, AStapledAnswerIsCheckedAgainstTheChain) {
     uint32_t description;
   } cases[] = {
       {"good", "V\t300101000000Z\t\t" + serial + "\tunknown\t/CN=Server\n", true, 2, 0},
-      {"revoked", "R\t300101000000Z\t200101000000Z,keyCompromise\t" + serial + "\tunknown\t/CN=Server\n", true, 7, 44},
+      {"revoked",
+       "R\t300101000000Z\t200101000000Z,keyCompromise\t" + serial + "\tunknown\t/CN=Server\n", true,
+       7, 44},
       {"none asked for", "", false, 2, 0},
   };
   for (const auto& c : cases) {
@@ -643,11 +697,12 @@ TEST_F(TlsServerChainTest, AStapledAnswerIsCheckedAgainstTheChain) {
     Connect({"leaf", "int"});
     if (!c.index.empty()) {
       std::ofstream(g_cert_dir + "/index.txt") << c.index;
-      RunTool("openssl ocsp -index index.txt -rsigner int.pem -rkey int.key -CA int.pem -reqin req.der "
-              "-respout resp.der -ndays 1");
+      RunTool(
+          "openssl ocsp -index index.txt -rsigner int.pem -rkey int.key -CA int.pem -reqin req.der "
+          "-respout resp.der -ndays 1");
       const std::string response = ReadFile(g_cert_dir + "/resp.der");
-      ASSERT_EQ(state_->Session()->OcspResponse().Set(reinterpret_cast<const uint8_t*>(response.data()),
-                                                      response.size()),
+      ASSERT_EQ(state_->Session()->OcspResponse().Set(
+                    reinterpret_cast<const uint8_t*>(response.data()), response.size()),
                 STATUS_OK);
     }
     state_->Session()->SetOcspRequested(c.promised);
@@ -672,11 +727,13 @@ TEST_F(TlsServerChainTest, OutOfMemoryNeverTurnsAStatusAnswerAround) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.answer);
     std::ofstream(g_cert_dir + "/index.txt") << c.index << serial << "\tunknown\t/CN=Server\n";
-    RunTool("openssl ocsp -index index.txt -rsigner int.pem -rkey int.key -CA int.pem -reqin req.der "
-            "-respout resp.der -ndays 1");
+    RunTool(
+        "openssl ocsp -index index.txt -rsigner int.pem -rkey int.key -CA int.pem -reqin req.der "
+        "-respout resp.der -ndays 1");
     const std::string response = ReadFile(g_cert_dir + "/resp.der");
     ByteArrayRecord body;
-    ASSERT_EQ(body.Set(reinterpret_cast<const uint8_t*>(response.data()), response.size()), STATUS_OK);
+    ASSERT_EQ(body.Set(reinterpret_cast<const uint8_t*>(response.data()), response.size()),
+              STATUS_OK);
     for (uint64_t nth = 1;; ++nth) {
       Connect({"leaf", "int"});
       ErrorFields status;
@@ -720,7 +777,9 @@ class OfferedCertificates final : public TlsClientCertificateSource {
     }
     return STATUS_OK;
   }
-  Own<TlsPublicKey> LoadPrivateKey(const ClientCertChoice&, ErrorStatus&) override { return nullptr; }
+  Own<TlsPublicKey> LoadPrivateKey(const ClientCertChoice&, ErrorStatus&) override {
+    return nullptr;
+  }
   int count = 0;
   bool fails = false;
   int asked = 0;
@@ -743,8 +802,9 @@ TEST_F(TlsServerChainTest, TheClientCertificateStepAsksOnlyWithCandidatesAndSome
     int answer;
     int collected;
   } cases[] = {
-      {false, 0, false, 0, false, 0, 0}, {false, 0, false, 2, false, 4, 0}, {false, 0, false, 0, true, 0, 0},
-      {true, 0, false, 0, false, 0, 1},  {true, 2, false, 0, false, 3, 1},  {true, 2, false, 2, false, 4, 0},
+      {false, 0, false, 0, false, 0, 0}, {false, 0, false, 2, false, 4, 0},
+      {false, 0, false, 0, true, 0, 0},  {true, 0, false, 0, false, 0, 1},
+      {true, 2, false, 0, false, 3, 1},  {true, 2, false, 2, false, 4, 0},
       {true, 2, false, 0, true, 0, 0},   {true, 2, true, 0, false, 7, 1},
   };
   for (const auto& c : cases) {
@@ -759,7 +819,8 @@ TEST_F(TlsServerChainTest, TheClientCertificateStepAsksOnlyWithCandidatesAndSome
     offered.fails = c.fails;
     SetTlsClientCertificateSource(c.source ? &offered : nullptr);
     EXPECT_EQ(exchange_->ClientCertificateStep(nullptr), 0);
-    EXPECT_EQ(exchange_->ClientCertificateStep(&request), c.answer) << c.protocol_state << " " << c.count;
+    EXPECT_EQ(exchange_->ClientCertificateStep(&request), c.answer)
+        << c.protocol_state << " " << c.count;
     EXPECT_EQ(offered.asked, c.collected) << c.protocol_state << " " << c.count;
     Own<ClientCertCandidates> candidates = exchange_->TakeCandidates();
     EXPECT_EQ(candidates ? candidates->GetCount() : 0, c.answer == 3 ? c.count : 0) << c.count;
@@ -816,8 +877,10 @@ TEST_F(TlsServerChainTest, RunningOutOfMemoryLeavesNoHalfClientChain) {
     ASSERT_EQ(chain.Count(), 2u);
     const uint8_t leaf[] = {0x30, 0x01, 1};
     const uint8_t above[] = {0x30, 0x02};
-    EXPECT_TRUE(chain.At(0)->Length() == sizeof leaf && std::memcmp(chain.At(0)->Data(), leaf, sizeof leaf) == 0);
-    EXPECT_TRUE(chain.At(1)->Length() == sizeof above && std::memcmp(chain.At(1)->Data(), above, sizeof above) == 0);
+    EXPECT_TRUE(chain.At(0)->Length() == sizeof leaf &&
+                std::memcmp(chain.At(0)->Data(), leaf, sizeof leaf) == 0);
+    EXPECT_TRUE(chain.At(1)->Length() == sizeof above &&
+                std::memcmp(chain.At(1)->Data(), above, sizeof above) == 0);
     EXPECT_NE(state.WriteState()->Key(), nullptr);
     EXPECT_EQ(state.SignatureKind(), uint32_t(SignedHashes::KIND_RSA));
   });
@@ -883,11 +946,15 @@ class TlsFetchShortageTest : public CoreFixture {
     Request("root", "/CN=Shortage Root", RSA_KEY);
     Sign("root", "", "basicConstraints = critical, CA:TRUE\nkeyUsage = keyCertSign, cRLSign");
     Request("int", "/CN=Shortage Intermediate", RSA_KEY);
-    Sign("int", "root", "basicConstraints = critical, CA:TRUE, pathlen:0\nkeyUsage = keyCertSign, cRLSign");
+    Sign("int", "root",
+         "basicConstraints = critical, CA:TRUE, pathlen:0\nkeyUsage = keyCertSign, cRLSign");
     Request("leaf", "/CN=server.example", RSA_KEY);
-    Sign("leaf", "int", "basicConstraints = CA:FALSE\nauthorityInfoAccess = caIssuers;URI:http://issuers.example/int.der");
+    Sign("leaf", "int",
+         "basicConstraints = CA:FALSE\nauthorityInfoAccess = "
+         "caIssuers;URI:http://issuers.example/int.der");
     Request("asked", "/CN=server.example", RSA_KEY);
-    Sign("asked", "int", "basicConstraints = CA:FALSE\nauthorityInfoAccess = OCSP;URI:http://ocsp.example/");
+    Sign("asked", "int",
+         "basicConstraints = CA:FALSE\nauthorityInfoAccess = OCSP;URI:http://ocsp.example/");
   }
   static void TearDownTestSuite() { RemoveCertFolder(); }
 
@@ -924,7 +991,8 @@ class TlsFetchShortageTest : public CoreFixture {
 
   // The newest fetch's loader hands out the bytes and ends; the URL then
   // reads as an answer of HTTP 200.
-  void Answer(const TlsKeyExchange& exchange, const std::string& bytes, const char* mime_type = nullptr) {
+  void Answer(const TlsKeyExchange& exchange, const std::string& bytes,
+              const char* mime_type = nullptr) {
     if (LoaderDouble::made.empty()) return;
     LoaderDouble* loader = LoaderDouble::made.back();
     // The double's own string: a shortage there is an answer that brought
@@ -1031,10 +1099,11 @@ TEST_F(TlsFetchShortageTest, StartingTheStatusCheck) {
   std::string serial = ReadFile(g_cert_dir + "/asked.serial");
   serial = serial.substr(0, serial.find('\n'));
   RunTool("openssl ocsp -issuer int.pem -cert asked.pem -no_nonce -reqout req.der");
-  std::ofstream(g_cert_dir + "/index.txt") << "R\t300101000000Z\t200101000000Z,keyCompromise\t" << serial
-                                           << "\tunknown\t/CN=server.example\n";
-  RunTool("openssl ocsp -index index.txt -rsigner int.pem -rkey int.key -CA int.pem -reqin req.der "
-          "-respout revoked.der -ndays 1");
+  std::ofstream(g_cert_dir + "/index.txt") << "R\t300101000000Z\t200101000000Z,keyCompromise\t"
+                                           << serial << "\tunknown\t/CN=server.example\n";
+  RunTool(
+      "openssl ocsp -index index.txt -rsigner int.pem -rkey int.key -CA int.pem -reqin req.der "
+      "-respout revoked.der -ndays 1");
   const std::string revoked = ReadFile(g_cert_dir + "/revoked.der");
   const std::vector<Bytes> sent = {Der("asked"), Der("int")};
   const Bytes other = Der("root");
@@ -1059,8 +1128,8 @@ TEST_F(TlsFetchShortageTest, StartingTheStatusCheck) {
       ErrorFields checked;
       ASSERT_EQ(exchange->VerifyServerChain(checked), 1);
       if (stapled) {
-        ASSERT_EQ(state.Session()->OcspResponse().Set(reinterpret_cast<const uint8_t*>(revoked.data()),
-                                                     revoked.size()),
+        ASSERT_EQ(state.Session()->OcspResponse().Set(
+                      reinterpret_cast<const uint8_t*>(revoked.data()), revoked.size()),
                   STATUS_OK);
         state.Session()->SetOcspRequested(true);
       }
@@ -1071,14 +1140,16 @@ TEST_F(TlsFetchShortageTest, StartingTheStatusCheck) {
       EXPECT_EQ(TlsSettings::Global()->OcspResults().First(), nullptr) << nth;
       if (stapled) {
         EXPECT_EQ(answer, TlsKeyExchange::ANSWER_ERROR) << nth;
-        EXPECT_TRUE(exchange->Error().Description() == 44 || exchange->Error().Description() == ALERT_OUT_OF_MEMORY)
+        EXPECT_TRUE(exchange->Error().Description() == 44 ||
+                    exchange->Error().Description() == ALERT_OUT_OF_MEMORY)
             << nth << " " << exchange->Error().Level() << " " << exchange->Error().Description();
       } else if (answer == TlsKeyExchange::ANSWER_WAIT_FOR_FETCH) {
         ++fetched;
         EXPECT_EQ(exchange->FetchState(), TlsKeyExchange::FETCH_OCSP) << nth;
         ByteString name;
         ASSERT_EQ(exchange->FetchUrl().CopyStringAttribute(URL_STR_NAME, &name), STATUS_OK);
-        EXPECT_EQ(std::string(name.CStr(), name.Length()).rfind("http://ocsp.example/", 0), 0u) << nth;
+        EXPECT_EQ(std::string(name.CStr(), name.Length()).rfind("http://ocsp.example/", 0), 0u)
+            << nth;
       } else {
         EXPECT_EQ(answer, TlsKeyExchange::ANSWER_CHECKED) << nth;
         EXPECT_EQ(exchange->FetchState(), TlsKeyExchange::FETCH_NONE) << nth;
@@ -1115,15 +1186,19 @@ TEST_F(TlsFetchShortageTest, ReadingTheFetchedStatus) {
     bool revoked;
   } rows[] = {
       {"good", "V\t300101000000Z\t\t" + serial + "\tunknown\t/CN=server.example\n", false},
-      {"revoked", "R\t300101000000Z\t200101000000Z,keyCompromise\t" + serial + "\tunknown\t/CN=server.example\n",
+      {"revoked",
+       "R\t300101000000Z\t200101000000Z,keyCompromise\t" + serial +
+           "\tunknown\t/CN=server.example\n",
        true},
   };
   const std::vector<Bytes> sent = {Der("asked"), Der("int")};
   for (const auto& row : rows) {
     SCOPED_TRACE(row.what);
     std::ofstream(g_cert_dir + "/index.txt") << row.index;
-    RunTool("openssl ocsp -index index.txt -rsigner int.pem -rkey int.key -CA int.pem -reqin fetched.der "
-            "-respout answer.der -ndays 1");
+    RunTool(
+        "openssl ocsp -index index.txt -rsigner int.pem -rkey int.key -CA int.pem -reqin "
+        "fetched.der "
+        "-respout answer.der -ndays 1");
     const std::string body = ReadFile(g_cert_dir + "/answer.der");
     for (uint64_t nth = 1;; ++nth) {
       TlsSettings::Global()->OcspResults().DeleteAll();
@@ -1148,8 +1223,8 @@ TEST_F(TlsFetchShortageTest, ReadingTheFetchedStatus) {
       EXPECT_EQ(exchange->FetchState(), TlsKeyExchange::FETCH_NONE) << nth;
       if (answer == TlsKeyExchange::ANSWER_ERROR) {
         const uint32_t description = exchange->Error().Description();
-        EXPECT_TRUE(description == ALERT_OUT_OF_MEMORY || (row.revoked && description == 44)) << nth << " "
-                                                                                            << description;
+        EXPECT_TRUE(description == ALERT_OUT_OF_MEMORY || (row.revoked && description == 44))
+            << nth << " " << description;
       } else {
         EXPECT_FALSE(row.revoked) << nth << ": a revoked certificate let through";
         EXPECT_EQ(answer, TlsKeyExchange::ANSWER_CHECKED) << nth;
@@ -1159,7 +1234,8 @@ TEST_F(TlsFetchShortageTest, ReadingTheFetchedStatus) {
       exchange.reset();
       state.SetServerInfo(nullptr);
       if (!hit) {
-        EXPECT_EQ(answer, row.revoked ? TlsKeyExchange::ANSWER_ERROR : TlsKeyExchange::ANSWER_CHECKED);
+        EXPECT_EQ(answer,
+                  row.revoked ? TlsKeyExchange::ANSWER_ERROR : TlsKeyExchange::ANSWER_CHECKED);
         EXPECT_EQ(TlsSettings::Global()->OcspResults().First() != nullptr, !row.revoked);
         EXPECT_GT(nth, 2u);
         break;

@@ -1,12 +1,11 @@
 // Whole handshakes of the client link over a real connection against the
 // crypto library's own server (the other library's for finite-field DH),
 // with certificates made for the test.
-#include <gtest/gtest.h>
-
-#include <algorithm>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <map>
 #include <ostream>
 #include <sstream>
@@ -17,12 +16,12 @@
 #include "core/base/messages/message_router.h"
 #include "core/base/tests/records_test_support.h"
 #include "core/net/http_server_link.h"
-#include "core/security/tests/cert_tools.h"
-#include "core/security/tests/tls_fixture_base.h"
 #include "core/security/crypto/tls_public_key.h"
+#include "core/security/tests/cert_tools.h"
+#include "core/security/tests/dialog_user.h"
+#include "core/security/tests/tls_fixture_base.h"
 #include "core/security/tls/tls_client_certificates.h"
 #include "core/security/tls/tls_client_link.h"
-#include "core/security/tests/dialog_user.h"
 #include "core/security/tls/tls_server_info.h"
 #include "core/security/tls/tls_session.h"
 #include "core/url/service/net_errors.h"
@@ -68,7 +67,8 @@ class TlsServerPeerFixture : public TlsFixtureBase<> {
     Request("no_signing", "/CN=No Certificate Signing");
     Sign("no_signing", "ca", "basicConstraints = critical, CA:TRUE\nkeyUsage = digitalSignature");
     Request("short_root", "/CN=Short Root");
-    Sign("short_root", "", "basicConstraints = critical, CA:TRUE, pathlen:0\nkeyUsage = keyCertSign");
+    Sign("short_root", "",
+         "basicConstraints = critical, CA:TRUE, pathlen:0\nkeyUsage = keyCertSign");
     // The user's own certificate under the same authority, and its key as
     // the stores will hand it over.
     Request("client", "/CN=Nimbo Test Client", RSA_KEY_COMMAND);
@@ -106,9 +106,9 @@ class TlsServerPeerFixture : public TlsFixtureBase<> {
     std::vector<std::string> argv = {"openssl", "s_server"};
     std::istringstream flags(c.version_flags);
     for (std::string flag; flags >> flag;) argv.push_back(flag);
-    argv.insert(argv.end(), {"-cipher",
-                                     std::string(c.cipher) + ":@SECLEVEL=0", "-no_ticket", "-accept",
-                                     "127.0.0.1:{port}", "-cert", "cert.pem", "-key", "key.pem"});
+    argv.insert(argv.end(),
+                {"-cipher", std::string(c.cipher) + ":@SECLEVEL=0", "-no_ticket", "-accept",
+                 "127.0.0.1:{port}", "-cert", "cert.pem", "-key", "key.pem"});
     argv.insert(argv.end(), extra.begin(), extra.end());
     std::map<std::string, std::string> files = ServerFiles();
     files.insert(more_files.begin(), more_files.end());
@@ -121,10 +121,14 @@ class TlsServerPeerFixture : public TlsFixtureBase<> {
   }
 
   // A client link to the server over a new connection.
-  TlsRequestLayer* Connect(int port, const std::string& request) { return Connect(host_, port, request); }
+  TlsRequestLayer* Connect(int port, const std::string& request) {
+    return Connect(host_, port, request);
+  }
   using TlsFixtureBase::Connect;
 
-  void Switches(const ServerCase& c) { TlsSettings::Global()->SetProtocolSwitches(false, true, c.minor >= 2); }
+  void Switches(const ServerCase& c) {
+    TlsSettings::Global()->SetProtocolSwitches(false, true, c.minor >= 2);
+  }
 
   LanguageModule language_;
   DialogUser user_;
@@ -132,7 +136,8 @@ class TlsServerPeerFixture : public TlsFixtureBase<> {
   std::string cert_ = "leaf";
 };
 
-class TlsServerPeerTest : public TlsServerPeerFixture, public ::testing::WithParamInterface<ServerCase> {};
+class TlsServerPeerTest : public TlsServerPeerFixture,
+                          public ::testing::WithParamInterface<ServerCase> {};
 
 std::string Pattern(size_t size) {
   std::string text(size, '\0');
@@ -159,8 +164,10 @@ TEST_P(TlsServerPeerTest, AFileArrivesWholeThroughTheLink) {
   ASSERT_NE(top, nullptr);
   // The core clock stands still through the handshake and the transfer,
   // then moves for the close.
-  PumpUntil([&] { return top->received.size() >= head.size() + file.size() || !top->ends.empty(); }, 30000, 0);
-  ASSERT_TRUE(PumpUntil([&] { return !top->ends.empty(); }, 30000)) << "received " << top->received.size();
+  PumpUntil([&] { return top->received.size() >= head.size() + file.size() || !top->ends.empty(); },
+            30000, 0);
+  ASSERT_TRUE(PumpUntil([&] { return !top->ends.empty(); }, 30000))
+      << "received " << top->received.size();
   EXPECT_EQ(top->ends, std::vector<std::string>{"12:0"}) << ReadFile(server.Dir() + "/peer.log");
   EXPECT_EQ(top->connected, 1);
   ASSERT_GE(top->received.size(), head.size());
@@ -182,7 +189,8 @@ constexpr const char* GNUTLS_DHE_RSA_AES128_TLS10 =
 constexpr const char* GNUTLS_DHE_RSA_AES256_TLS10 =
     "NONE:+VERS-TLS1.0:+DHE-RSA:+AES-256-CBC:+SHA1:+COMP-NULL:+SIGN-ALL:+GROUP-FFDHE2048";
 constexpr const char* GNUTLS_DHE_RSA_AES256_TLS11 =
-    "NONE:+VERS-TLS1.0:+VERS-TLS1.1:+DHE-RSA:+AES-256-CBC:+SHA1:+COMP-NULL:+SIGN-ALL:+GROUP-FFDHE2048";
+    "NONE:+VERS-TLS1.0:+VERS-TLS1.1:+DHE-RSA:+AES-256-CBC:+SHA1:+COMP-NULL:+SIGN-ALL:+GROUP-"
+    "FFDHE2048";
 
 std::string CaseName(const ::testing::TestParamInfo<ServerCase>& info) {
   std::string name = std::string(info.param.cipher) + (info.param.minor == 1 ? "_tls10" : "_tls11");
@@ -191,21 +199,25 @@ std::string CaseName(const ::testing::TestParamInfo<ServerCase>& info) {
   return name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Suites, TlsServerPeerTest,
-                         ::testing::Values(ServerCase{"-tls1", "AES128-SHA", 0x002F, 1},
-                                           ServerCase{"-tls1", "AES256-SHA", 0x0035, 1},
-                                           ServerCase{"", "DHE-RSA-AES128-SHA", 0x0033, 1, GNUTLS_DHE_RSA_AES128_TLS10},
-                                           ServerCase{"", "DHE-RSA-AES256-SHA", 0x0039, 1, GNUTLS_DHE_RSA_AES256_TLS10},
-                                           // A first contact offers 1.0; 1.1 comes with the next connection.
-                                           ServerCase{"-min_protocol TLSv1 -max_protocol TLSv1.1", "AES128-SHA", 0x002F, 2},
-                                           ServerCase{"", "DHE-RSA-AES256-SHA", 0x0039, 2, GNUTLS_DHE_RSA_AES256_TLS11},
-                                           // The 1.0 probe hears protocol_version; 1.1 is offered next.
-                                           ServerCase{"-tls1_1", "AES128-SHA", 0x002F, 2}),
-                         CaseName);
+INSTANTIATE_TEST_SUITE_P(
+    Suites, TlsServerPeerTest,
+    ::testing::Values(ServerCase{"-tls1", "AES128-SHA", 0x002F, 1},
+                      ServerCase{"-tls1", "AES256-SHA", 0x0035, 1},
+                      ServerCase{"", "DHE-RSA-AES128-SHA", 0x0033, 1, GNUTLS_DHE_RSA_AES128_TLS10},
+                      ServerCase{"", "DHE-RSA-AES256-SHA", 0x0039, 1, GNUTLS_DHE_RSA_AES256_TLS10},
+                      // A first contact offers 1.0; 1.1 comes with the next connection.
+                      ServerCase{"-min_protocol TLSv1 -max_protocol TLSv1.1", "AES128-SHA", 0x002F,
+                                 2},
+                      ServerCase{"", "DHE-RSA-AES256-SHA", 0x0039, 2, GNUTLS_DHE_RSA_AES256_TLS11},
+                      // The 1.0 probe hears protocol_version; 1.1 is offered next.
+                      ServerCase{"-tls1_1", "AES128-SHA", 0x002F, 2}),
+    CaseName);
 
 using TlsServerSessionTest = TlsServerPeerFixture;
 
-std::string FailedAfterWarning() { return "11:" + std::to_string(MessageParam(HTTP_ERROR_TLS_FAILED)); }
+std::string FailedAfterWarning() {
+  return "11:" + std::to_string(MessageParam(HTTP_ERROR_TLS_FAILED));
+}
 
 // Each kind of chain against the user: asked or not, and what the answer
 // makes of the connection.
@@ -217,8 +229,8 @@ TEST_F(TlsServerSessionTest, TheChainsProblemsAreAskedAboutOrRefused) {
     bool by_address;
     bool unattended;
     int answer;
-    int kind;  // 0: no question
-    uint32_t description;
+    int kind;              // 0: no question
+    uint32_t description;  // of the question, or of the text shown without one
     // What each warning line says, in part.
     std::vector<std::u16string> lines;
     std::string end;
@@ -227,18 +239,106 @@ TEST_F(TlsServerSessionTest, TheChainsProblemsAreAskedAboutOrRefused) {
   const std::string refused = FailedAfterWarning();
   const Case cases[] = {
       {"expired, accepted", "expired", "", false, false, 1, 10, 45, {u"expired on"}, "12:0", ""},
-      {"expired, nobody to ask", "expired", "", false, true, 1, 0, 0, {}, "11:33366", "certificate expired"},
+      {"expired, nobody to ask",
+       "expired",
+       "",
+       false,
+       true,
+       1,
+       0,
+       45,
+       {},
+       refused,
+       "certificate expired"},
       // No listener takes the question (answer 0 marks the row).
-      {"expired, no listener", "expired", "", false, false, 0, 0, 0, {}, "11:33366", "internal error"},
-      {"wrong host, refused", "leaf", "", true, false, 2, 5, 49, {u"is not named by its certificate"}, refused, "access denied"},
-      {"wrong host, accepted", "leaf", "", true, false, 1, 5, 49, {u"is not named by its certificate"}, "12:0", ""},
+      {"expired, no listener",
+       "expired",
+       "",
+       false,
+       false,
+       0,
+       0,
+       80,
+       {},
+       refused,
+       "internal error"},
+      {"wrong host, refused",
+       "leaf",
+       "",
+       true,
+       false,
+       2,
+       5,
+       49,
+       {u"is not named by its certificate"},
+       refused,
+       "access denied"},
+      {"wrong host, accepted",
+       "leaf",
+       "",
+       true,
+       false,
+       1,
+       5,
+       49,
+       {u"is not named by its certificate"},
+       "12:0",
+       ""},
       // The library names a lone self-signed certificate's issuer unknown.
-      {"self-signed, refused", "self", "", false, false, 0, 7, 48, {u"\" was issued by \""}, refused, "unknown ca"},
-      {"unknown issuer, accepted", "stranger", "", false, false, 1, 7, 48, {u"\" was issued by \""}, "12:0", ""},
-      {"issuer not an authority", "under_not_ca", "not_ca", false, false, 1, 0, 0, {}, "11:33366", "bad certificate"},
-      {"issuer may not sign certificates", "under_no_signing", "no_signing", false, false, 1, 0, 0, {}, "11:33366",
+      {"self-signed, refused",
+       "self",
+       "",
+       false,
+       false,
+       0,
+       7,
+       48,
+       {u"\" was issued by \""},
+       refused,
+       "unknown ca"},
+      {"unknown issuer, accepted",
+       "stranger",
+       "",
+       false,
+       false,
+       1,
+       7,
+       48,
+       {u"\" was issued by \""},
+       "12:0",
+       ""},
+      {"issuer not an authority",
+       "under_not_ca",
+       "not_ca",
+       false,
+       false,
+       1,
+       0,
+       554,
+       {},
+       refused,
        "bad certificate"},
-      {"below a root allowing no more", "under_too_deep", "too_deep", false, false, 1, 0, 0, {}, "11:33366",
+      {"issuer may not sign certificates",
+       "under_no_signing",
+       "no_signing",
+       false,
+       false,
+       1,
+       0,
+       554,
+       {},
+       refused,
+       "bad certificate"},
+      {"below a root allowing no more",
+       "under_too_deep",
+       "too_deep",
+       false,
+       false,
+       1,
+       0,
+       554,
+       {},
+       refused,
        "bad certificate"},
   };
   UrlHost* address = HeldHost("127.0.0.1");
@@ -271,7 +371,8 @@ TEST_F(TlsServerSessionTest, TheChainsProblemsAreAskedAboutOrRefused) {
     ASSERT_NE(top, nullptr);
     // An unattended chain is one nobody may be asked for.
     top->SetUnattended(c.unattended);
-    ASSERT_TRUE(PumpUntil([&] { return !top->ends.empty(); }, 30000)) << ReadFile(server.Dir() + "/peer.log");
+    ASSERT_TRUE(PumpUntil([&] { return !top->ends.empty(); }, 30000))
+        << ReadFile(server.Dir() + "/peer.log");
     EXPECT_EQ(top->ends, std::vector<std::string>{c.end}) << ReadFile(server.Dir() + "/peer.log");
     if (c.kind == 0) {
       EXPECT_TRUE(user_.asked.empty());
@@ -285,7 +386,8 @@ TEST_F(TlsServerSessionTest, TheChainsProblemsAreAskedAboutOrRefused) {
         EXPECT_NE(seen.lines[i].find(c.lines[i]), std::u16string::npos) << i;
       }
       EXPECT_EQ(seen.port, server.Port());
-      EXPECT_EQ(seen.choices, CertDialog::CHOICE_ACCEPT | CertDialog::CHOICE_DECLINE | CertDialog::CHOICE_REMEMBER);
+      EXPECT_EQ(seen.choices, CertDialog::CHOICE_ACCEPT | CertDialog::CHOICE_DECLINE |
+                                  CertDialog::CHOICE_REMEMBER);
     }
     const bool delivered = top->received.find("small file") != std::string::npos;
     EXPECT_EQ(delivered, c.end == "12:0");
@@ -300,7 +402,10 @@ TEST_F(TlsServerSessionTest, TheChainsProblemsAreAskedAboutOrRefused) {
     }
     if (*c.server_heard) {
       EXPECT_TRUE(PumpUntil(
-          [&] { return ReadFile(server.Dir() + "/peer.log").find(c.server_heard) != std::string::npos; }, 10000))
+          [&] {
+            return ReadFile(server.Dir() + "/peer.log").find(c.server_heard) != std::string::npos;
+          },
+          10000))
           << ReadFile(server.Dir() + "/peer.log");
     }
   }
@@ -323,7 +428,8 @@ TEST_F(TlsServerSessionTest, TheWrongHostLineNamesTheServerAndTheCertificate) {
   ASSERT_EQ(user_.asked.size(), 1u);
   EXPECT_EQ(user_.asked[0].host, u"127.0.0.1");
   EXPECT_EQ(user_.lines,
-            std::vector<std::u16string>{u"The server 127.0.0.1 is not named by its certificate, which names localhost."});
+            std::vector<std::u16string>{
+                u"The server 127.0.0.1 is not named by its certificate, which names localhost."});
 }
 
 // An acceptance covers one leaf on one host and port: the next connection
@@ -334,8 +440,10 @@ TEST_F(TlsServerSessionTest, AnAcceptedCertificateIsNotQuestionedAgainOnThatHost
   cert_ = "expired";
   TestPeer first;
   TestPeer second;
-  ASSERT_TRUE(StartServer(first, c, {"-WWW", "-no_cache"}, {{"small.txt", "small file"}})) << first.Error();
-  ASSERT_TRUE(StartServer(second, c, {"-WWW", "-no_cache"}, {{"small.txt", "small file"}})) << second.Error();
+  ASSERT_TRUE(StartServer(first, c, {"-WWW", "-no_cache"}, {{"small.txt", "small file"}}))
+      << first.Error();
+  ASSERT_TRUE(StartServer(second, c, {"-WWW", "-no_cache"}, {{"small.txt", "small file"}}))
+      << second.Error();
   auto fetch = [&](int port) {
     TlsRequestLayer* top = Connect(port, "GET /small.txt HTTP/1.0\r\n\r\n");
     EXPECT_NE(top, nullptr);
@@ -358,15 +466,19 @@ TEST_F(TlsServerSessionTest, AServerAskingForACertificateHearsThereIsNone) {
   const ServerCase c{"-tls1", "AES128-SHA", 0x002F, 1};
   Switches(c);
   TestPeer server;
-  ASSERT_TRUE(StartServer(server, c, {"-WWW", "-verify", "1", "-msg"}, {{"small.txt", "small file"}})) << server.Error();
+  ASSERT_TRUE(
+      StartServer(server, c, {"-WWW", "-verify", "1", "-msg"}, {{"small.txt", "small file"}}))
+      << server.Error();
   TlsRequestLayer* top = Connect(server.Port(), "GET /small.txt HTTP/1.0\r\n\r\n");
   ASSERT_NE(top, nullptr);
-  ASSERT_TRUE(PumpUntil([&] { return !top->ends.empty(); }, 30000)) << ReadFile(server.Dir() + "/peer.log");
+  ASSERT_TRUE(PumpUntil([&] { return !top->ends.empty(); }, 30000))
+      << ReadFile(server.Dir() + "/peer.log");
   EXPECT_EQ(top->ends, std::vector<std::string>{"12:0"}) << ReadFile(server.Dir() + "/peer.log");
   EXPECT_NE(top->received.find("small file"), std::string::npos);
   // The answer is a Certificate message with an empty list.
   const std::string log = ReadFile(server.Dir() + "/peer.log");
-  EXPECT_NE(log.find("<<< TLS 1.0, Handshake [length 0007], Certificate"), std::string::npos) << log;
+  EXPECT_NE(log.find("<<< TLS 1.0, Handshake [length 0007], Certificate"), std::string::npos)
+      << log;
 }
 
 // The personal certificates as the stores will offer them: the client
@@ -400,7 +512,8 @@ class PersonalCertificates final : public TlsClientCertificateSource {
     const std::string der = ReadFile(g_cert_dir + "/client.key.der");
     ByteArrayRecord bytes;
     Own<TlsPublicKey> key = MakeOwn<TlsPublicKey>(TlsPublicKey::RSA);
-    if (!key || bytes.Set(reinterpret_cast<const uint8_t*>(der.data()), der.size()).IsError()) return nullptr;
+    if (!key || bytes.Set(reinterpret_cast<const uint8_t*>(der.data()), der.size()).IsError())
+      return nullptr;
     key->LoadFromDer(bytes);
     return key;
   }
@@ -419,8 +532,9 @@ TEST_F(TlsServerSessionTest, AServerAskingForACertificateGetsTheOneTheUserChoose
   PersonalCertificates personal;
   SetTlsClientCertificateSource(&personal);
   TestPeer server;
-  ASSERT_TRUE(StartServer(server, c, {"-WWW", "-verify", "1", "-verify_return_error", "-CAfile", "ca.pem", "-msg"},
-                          {{"small.txt", "small file"}, {"ca.pem", ReadFile(g_cert_dir + "/ca.pem")}}))
+  ASSERT_TRUE(StartServer(
+      server, c, {"-WWW", "-verify", "1", "-verify_return_error", "-CAfile", "ca.pem", "-msg"},
+      {{"small.txt", "small file"}, {"ca.pem", ReadFile(g_cert_dir + "/ca.pem")}}))
       << server.Error();
   const std::string log = server.Dir() + "/peer.log";
   // The first contact is a probe of the server's versions: nobody is asked
@@ -445,7 +559,7 @@ TEST_F(TlsServerSessionTest, AServerAskingForACertificateGetsTheOneTheUserChoose
     int keys_sought;
     std::string end;
   };
-  const std::string failed = "11:" + std::to_string(NETERR_NO_NETWORK);
+  const std::string failed = FailedAfterWarning();
   const Case cases[] = {
       {"chosen", true, false, 1, 1, true, true, 1, "12:0"},
       // Within its lifetime the choice is taken again without a question.
@@ -457,7 +571,8 @@ TEST_F(TlsServerSessionTest, AServerAskingForACertificateGetsTheOneTheUserChoose
       {"no key", true, false, 1, 1, false, true, 1, failed},
   };
   for (const Case& k : cases) {
-    if (k.forget) TlsServerInfo::FindOrCreate(host_, uint16_t(server.Port()))->ForgetClientCertificate();
+    if (k.forget)
+      TlsServerInfo::FindOrCreate(host_, uint16_t(server.Port()))->ForgetClientCertificate();
     // Every connection makes its handshake whole.
     TlsForgetHostSessions(host_);
     user_.asked.clear();
@@ -470,13 +585,15 @@ TEST_F(TlsServerSessionTest, AServerAskingForACertificateGetsTheOneTheUserChoose
     ASSERT_NE(top, nullptr) << k.name;
     top->SetUnattended(k.unattended);
     ASSERT_TRUE(PumpUntil([&] { return !top->ends.empty(); }, 30000)) << k.name << ReadFile(log);
-    EXPECT_EQ(top->ends, std::vector<std::string>{k.end}) << k.name << ReadFile(log).substr(log_before);
+    EXPECT_EQ(top->ends, std::vector<std::string>{k.end})
+        << k.name << ReadFile(log).substr(log_before);
     EXPECT_EQ(top->received.find("small file") != std::string::npos, k.end == "12:0") << k.name;
     EXPECT_EQ(personal.keys_sought, k.keys_sought) << k.name;
     ASSERT_EQ(user_.asked.size(), k.asked ? 1u : 0u) << k.name;
     if (k.asked) {
       EXPECT_EQ(user_.asked[0].kind, CertDialog::KIND_CLIENT_CERTIFICATE) << k.name;
-      EXPECT_EQ(user_.asked[0].choices, CertDialog::CHOICE_OK | CertDialog::CHOICE_DECLINE) << k.name;
+      EXPECT_EQ(user_.asked[0].choices, CertDialog::CHOICE_OK | CertDialog::CHOICE_DECLINE)
+          << k.name;
       EXPECT_EQ(user_.asked[0].host, u"localhost") << k.name;
       EXPECT_EQ(user_.asked[0].port, server.Port()) << k.name;
     }
@@ -485,7 +602,8 @@ TEST_F(TlsServerSessionTest, AServerAskingForACertificateGetsTheOneTheUserChoose
     const std::string heard = ReadFile(log).substr(log_before);
     const bool sent = k.keys_sought == 1 && k.key_found;
     EXPECT_EQ(heard.find("<<< TLS 1.0, Handshake [length 0007], Certificate") != std::string::npos,
-              k.end == "12:0" && !sent) << k.name << heard;
+              k.end == "12:0" && !sent)
+        << k.name << heard;
     EXPECT_EQ(heard.find("CertificateVerify") != std::string::npos, sent) << k.name << heard;
     EXPECT_EQ(heard.find("Nimbo Test Client") != std::string::npos, sent) << k.name << heard;
     layers_.clear();
@@ -514,7 +632,9 @@ TEST_F(TlsServerSessionTest, TheNextConnectionResumesAndEachCloseSendsCloseNotif
   for (int round = 0; round < 2; ++round) {
     TlsRequestLayer* top = Connect(server.Port(), "hello\n");
     ASSERT_NE(top, nullptr);
-    ASSERT_TRUE(PumpUntil([&] { return top->received.size() >= 6 || !top->ends.empty(); }, 30000, 0)) << round;
+    ASSERT_TRUE(
+        PumpUntil([&] { return top->received.size() >= 6 || !top->ends.empty(); }, 30000, 0))
+        << round;
     EXPECT_EQ(top->received, "olleh\n") << round;
     EXPECT_EQ(top->ends, std::vector<std::string>{}) << round;
     TlsSession* session = top->Link()->Active()->Session();
@@ -525,7 +645,8 @@ TEST_F(TlsServerSessionTest, TheNextConnectionResumesAndEachCloseSendsCloseNotif
     // The same id again: the server took the session up again.
     EXPECT_EQ(id, first_id) << round;
     top->Stop();
-    ASSERT_TRUE(PumpUntil([&] { return closes_logged() == size_t(round + 1); }, 30000)) << ReadFile(log);
+    ASSERT_TRUE(PumpUntil([&] { return closes_logged() == size_t(round + 1); }, 30000))
+        << ReadFile(log);
   }
 }
 
@@ -568,12 +689,13 @@ TEST_F(TlsServerSessionTest, TheServersRequestForANewHandshakeIsFollowedSecurely
     // The input is a named pipe the test writes to; held open both ways so
     // that it never ends.
     const std::string command =
-        "mkfifo in && exec 3<>in && exec openssl s_server -tls1 -cipher AES128-SHA:@SECLEVEL=0 -no_ticket "
+        "mkfifo in && exec 3<>in && exec openssl s_server -tls1 -cipher AES128-SHA:@SECLEVEL=0 "
+        "-no_ticket "
         "-accept 127.0.0.1:{port} -cert cert.pem -key key.pem -msg" +
         std::string(row.flags) + " <&3";
-    ASSERT_TRUE(server.Start({"sh", "-c", command},
-                             {{"cert.pem", ReadFile(g_cert_dir + "/leaf.pem")},
-                              {"key.pem", ReadFile(g_cert_dir + "/leaf.key")}}))
+    ASSERT_TRUE(
+        server.Start({"sh", "-c", command}, {{"cert.pem", ReadFile(g_cert_dir + "/leaf.pem")},
+                                             {"key.pem", ReadFile(g_cert_dir + "/leaf.key")}}))
         << server.Error();
     const std::string log = server.Dir() + "/peer.log";
     layers_.clear();
@@ -584,17 +706,21 @@ TEST_F(TlsServerSessionTest, TheServersRequestForANewHandshakeIsFollowedSecurely
         << ReadFile(log);
     const std::string before = ReadFile(log);
     ASSERT_TRUE(Type(server, "r\n"));
-    ASSERT_TRUE(PumpUntil([&] { return top->Link()->Renegotiations() == 1 || !top->ends.empty(); }, 30000))
+    ASSERT_TRUE(
+        PumpUntil([&] { return top->Link()->Renegotiations() == 1 || !top->ends.empty(); }, 30000))
         << ReadFile(log);
     ASSERT_TRUE(Type(server, "after\n"));
-    ASSERT_TRUE(PumpUntil([&] { return top->received.find("after\n") != std::string::npos || !top->ends.empty(); },
-                          30000))
+    ASSERT_TRUE(PumpUntil(
+        [&] { return top->received.find("after\n") != std::string::npos || !top->ends.empty(); },
+        30000))
         << ReadFile(log);
     EXPECT_EQ(top->ends, std::vector<std::string>{});
     EXPECT_EQ(top->connected, 1);
     EXPECT_EQ(top->Link()->State(), TlsClientLink::STATE_OPEN);
     const std::string text = ReadFile(log);
-    EXPECT_EQ(LoggedLines(text, "<<<", "ClientHello"), LoggedLines(before, "<<<", "ClientHello") + 1) << text;
+    EXPECT_EQ(LoggedLines(text, "<<<", "ClientHello"),
+              LoggedLines(before, "<<<", "ClientHello") + 1)
+        << text;
     EXPECT_EQ(LoggedLines(text, ">>>", "], Certificate"),
               LoggedLines(before, ">>>", "], Certificate") + row.certificates)
         << text;
@@ -611,28 +737,32 @@ TEST_F(TlsServerSessionTest, ANewHandshakeWithAnotherCertificateIsRefused) {
   Switches(c);
   TestPeer server;
   const std::string command =
-      "mkfifo in && exec 3<>in && exec openssl s_server -tls1 -cipher AES128-SHA:@SECLEVEL=0 -no_ticket -no_cache "
-      "-accept 127.0.0.1:{port} -cert cert.pem -key key.pem -servername localhost -cert2 other.pem -key2 other.key "
+      "mkfifo in && exec 3<>in && exec openssl s_server -tls1 -cipher AES128-SHA:@SECLEVEL=0 "
+      "-no_ticket -no_cache "
+      "-accept 127.0.0.1:{port} -cert cert.pem -key key.pem -servername localhost -cert2 other.pem "
+      "-key2 other.key "
       "-msg <&3";
-  ASSERT_TRUE(server.Start({"sh", "-c", command},
-                           {{"cert.pem", ReadFile(g_cert_dir + "/leaf.pem")},
-                            {"key.pem", ReadFile(g_cert_dir + "/leaf.key")},
-                            {"other.pem", ReadFile(g_cert_dir + "/self.pem")},
-                            {"other.key", ReadFile(g_cert_dir + "/self.key")}}))
+  ASSERT_TRUE(
+      server.Start({"sh", "-c", command}, {{"cert.pem", ReadFile(g_cert_dir + "/leaf.pem")},
+                                           {"key.pem", ReadFile(g_cert_dir + "/leaf.key")},
+                                           {"other.pem", ReadFile(g_cert_dir + "/self.pem")},
+                                           {"other.key", ReadFile(g_cert_dir + "/self.key")}}))
       << server.Error();
   const std::string log = server.Dir() + "/peer.log";
   // The first handshake names no server, the next one does.
   TlsServerInfo::FindOrCreate(host_, uint16_t(server.Port()))->protocol_state = 9;
   TlsRequestLayer* top = Connect(server.Port(), "hello\n");
   ASSERT_NE(top, nullptr);
-  ASSERT_TRUE(PumpUntil([&] { return ReadFile(log).find("hello") != std::string::npos; }, 30000)) << ReadFile(log);
+  ASSERT_TRUE(PumpUntil([&] { return ReadFile(log).find("hello") != std::string::npos; }, 30000))
+      << ReadFile(log);
   TlsServerInfo::FindOrCreate(host_, uint16_t(server.Port()))->protocol_state = 11;
   ASSERT_TRUE(Type(server, "r\n"));
   ASSERT_TRUE(PumpUntil([&] { return !top->ends.empty(); }, 30000)) << ReadFile(log);
-  EXPECT_EQ(top->ends, std::vector<std::string>{"11:33366"});
+  EXPECT_EQ(top->ends, std::vector<std::string>{FailedAfterWarning()});
   EXPECT_EQ(top->Link()->Renegotiations(), 0);
   EXPECT_TRUE(user_.asked.empty());
-  EXPECT_TRUE(PumpUntil([&] { return ReadFile(log).find("handshake failure") != std::string::npos; }, 10000))
+  EXPECT_TRUE(PumpUntil(
+      [&] { return ReadFile(log).find("handshake failure") != std::string::npos; }, 10000))
       << ReadFile(log);
 }
 

@@ -30,7 +30,8 @@ TEST_P(TlsSsl3SuiteTest, TheBodyArrivesWholeAndBothCloseNotifyAlertsEndTheConnec
   ASSERT_NE(top, nullptr);
   const std::vector<std::string> lines = RunToTheEnd(server, top);
   SetTlsQuestionWindows(nullptr);
-  EXPECT_EQ(user.kinds, c.leaf == Leaf::RSA ? std::vector<int>{} : std::vector<int>{TLS_OUTCOME_LOW_SECURITY});
+  EXPECT_EQ(user.kinds,
+            c.leaf == Leaf::RSA ? std::vector<int>{} : std::vector<int>{TLS_OUTCOME_LOW_SECURITY});
   EXPECT_EQ(top->ends, std::vector<std::string>{"12:0"}) << ServerLog(server);
   EXPECT_TRUE(top->received == ExpectedBody()) << top->received.size();
   EXPECT_EQ(Hellos(lines), "0300");
@@ -59,7 +60,8 @@ TEST_F(TlsSsl3Fixture, TheClientsStopSaysCloseNotifyAndEndsTheConnection) {
   ASSERT_TRUE(StartServer(server, 0x002F, "client_closes", Leaf::RSA)) << server.Error();
   TlsRequestLayer* top = Connect(server.Port());
   ASSERT_NE(top, nullptr);
-  ASSERT_TRUE(PumpUntil([&] { return top->received.size() >= BODY_BYTES || !top->ends.empty(); }, 60000));
+  ASSERT_TRUE(
+      PumpUntil([&] { return top->received.size() >= BODY_BYTES || !top->ends.empty(); }, 60000));
   EXPECT_TRUE(top->received == ExpectedBody()) << top->received.size();
   EXPECT_EQ(top->ends, std::vector<std::string>{});
   top->Stop();
@@ -75,17 +77,18 @@ std::string SuiteName(const ::testing::TestParamInfo<SuiteCase>& info) {
   return name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Ssl3, TlsSsl3SuiteTest,
-                         ::testing::Values(SuiteCase{0x002F, Leaf::RSA, true}, SuiteCase{0x0035, Leaf::RSA, true},
-                                           SuiteCase{0x000A, Leaf::RSA, true}, SuiteCase{0x0004, Leaf::RSA, true},
-                                           SuiteCase{0x0005, Leaf::RSA, true}, SuiteCase{0x0033, Leaf::RSA, false},
-                                           SuiteCase{0x0039, Leaf::RSA, false}, SuiteCase{0x0016, Leaf::RSA, false},
-                                           SuiteCase{0x0031, Leaf::DH_BY_RSA, false},
-                                           SuiteCase{0x0037, Leaf::DH_BY_RSA, false},
-                                           SuiteCase{0x0010, Leaf::DH_BY_RSA, false},
-                                           SuiteCase{0x0030, Leaf::DH_BY_DSA, false},
-                                           SuiteCase{0x000D, Leaf::DH_BY_DSA, false}),
-                         SuiteName);
+INSTANTIATE_TEST_SUITE_P(
+    Ssl3, TlsSsl3SuiteTest,
+    ::testing::Values(SuiteCase{0x002F, Leaf::RSA, true}, SuiteCase{0x0035, Leaf::RSA, true},
+                      SuiteCase{0x000A, Leaf::RSA, true}, SuiteCase{0x0004, Leaf::RSA, true},
+                      SuiteCase{0x0005, Leaf::RSA, true}, SuiteCase{0x0033, Leaf::RSA, false},
+                      SuiteCase{0x0039, Leaf::RSA, false}, SuiteCase{0x0016, Leaf::RSA, false},
+                      SuiteCase{0x0031, Leaf::DH_BY_RSA, false},
+                      SuiteCase{0x0037, Leaf::DH_BY_RSA, false},
+                      SuiteCase{0x0010, Leaf::DH_BY_RSA, false},
+                      SuiteCase{0x0030, Leaf::DH_BY_DSA, false},
+                      SuiteCase{0x000D, Leaf::DH_BY_DSA, false}),
+    SuiteName);
 
 }  // namespace
 
@@ -98,10 +101,14 @@ TEST_P(TlsSsl3FaultTest, EachSideSeesTheFaultEndTheLinkAsItShould) {
   ASSERT_NE(top, nullptr);
   const std::vector<std::string> lines = RunToTheEnd(server, top);
   EXPECT_EQ(top->ends, std::vector<std::string>{c.end}) << ServerLog(server);
-  // Only an alert from the server that needs action is shown as a text.
+  // What ends a handshake is shown as a text: the server's alert that needs
+  // action, or the fault this side found. Once open, a fault is not.
   EXPECT_EQ(top->warnings.size(), c.end == LINK_WARNED ? 1u : 0u) << ServerLog(server);
   if (c.end == LINK_WARNED && !top->warnings.empty()) {
-    EXPECT_EQ(top->warnings[0].rfind("The server reported a problem (alert ", 0), 0u) << top->warnings[0];
+    const std::string title = c.error ? "A problem was found in the secure connection (error " +
+                                            std::to_string(c.error) + ")"
+                                      : "The server reported a problem (alert ";
+    EXPECT_EQ(top->warnings[0].rfind(title, 0), 0u) << top->warnings[0];
   }
   if (c.body_whole) {
     EXPECT_TRUE(top->received == ExpectedBody()) << top->received.size();
@@ -109,7 +116,8 @@ TEST_P(TlsSsl3FaultTest, EachSideSeesTheFaultEndTheLinkAsItShould) {
     EXPECT_EQ(top->received.size(), 0u);
   }
   std::string alerts;
-  for (const std::string& alert : Events(lines, "alert")) alerts += (alerts.empty() ? "" : " ") + alert;
+  for (const std::string& alert : Events(lines, "alert"))
+    alerts += (alerts.empty() ? "" : " ") + alert;
   // Our link closes at once after its fatal alert; with the server's records
   // still unread that close is a reset, and a server still writing meets it
   // on a send before it reads the alert. A read always has the alert first:
@@ -133,42 +141,163 @@ namespace {
 const FaultCase FAULTS[] = {
     // A first contact offers 1.0 twice (the probe, then its repeat) before
     // it falls back.
-    {"TlsHellosRefusedFallBackToSsl3", "tls_close", 0x002F, {true, true, false}, false, "12:0", true, "1 0",
+    {"TlsHellosRefusedFallBackToSsl3",
+     "tls_close",
+     0x002F,
+     {true, true, false},
+     false,
+     "12:0",
+     true,
+     "1 0",
      "0301 0301 0300+fallback"},
     // Every fallback used up while waiting for the server's hello.
-    {"TlsHellosRefusedWithSsl3Off", "tls_close", 0x002F, {false, true, false}, false, LINK_FAILED.c_str(), false, "",
-     "0301", 552},
+    {"TlsHellosRefusedWithSsl3Off",
+     "tls_close",
+     0x002F,
+     {false, true, false},
+     false,
+     LINK_WARNED.c_str(),
+     false,
+     "",
+     "0301",
+     552},
     // With 3.0 off, a 3.0 answer is refused in the offered version's terms.
-    {"A30AnswerWithSsl3Off", "normal", 0x002F, {false, true, false}, false, LINK_FAILED.c_str(), false, "2 70",
-     "0301", 70},
+    {"A30AnswerWithSsl3Off",
+     "normal",
+     0x002F,
+     {false, true, false},
+     false,
+     LINK_WARNED.c_str(),
+     false,
+     "2 70",
+     "0301",
+     70},
     // A wrong answer from a TLS server is refused, never a way down to 3.0.
-    {"VersionAboveTheOffered31", "high_version", 0x002F, {true, true, false}, false, LINK_FAILED.c_str(), false,
-     "2 70", "0301", 70},
-    {"UnaskedExtension", "unknown_ext", 0x002F, {true, true, false}, false, LINK_FAILED.c_str(), false, "2 50",
-     "0301", 50},
-    {"SpoiledMac", "bad_mac", 0x002F, {true, false, false}, false, LINK_FAILED.c_str(), false, "2 20", "0300", 20},
-    {"PaddingOfAWholeBlock", "bad_padding", 0x002F, {true, false, false}, false, LINK_FAILED.c_str(), false, "2 20",
-     "0300", 20},
-    {"PaddingOfAWholeBlock3Des", "bad_padding", 0x000A, {true, false, false}, false, LINK_FAILED.c_str(), false,
-     "2 20", "0300", 20},
+    {"VersionAboveTheOffered31",
+     "high_version",
+     0x002F,
+     {true, true, false},
+     false,
+     LINK_WARNED.c_str(),
+     false,
+     "2 70",
+     "0301",
+     70},
+    {"UnaskedExtension",
+     "unknown_ext",
+     0x002F,
+     {true, true, false},
+     false,
+     LINK_WARNED.c_str(),
+     false,
+     "2 50",
+     "0301",
+     50},
+    {"SpoiledMac",
+     "bad_mac",
+     0x002F,
+     {true, false, false},
+     false,
+     LINK_FAILED.c_str(),
+     false,
+     "2 20",
+     "0300",
+     20},
+    {"PaddingOfAWholeBlock",
+     "bad_padding",
+     0x002F,
+     {true, false, false},
+     false,
+     LINK_FAILED.c_str(),
+     false,
+     "2 20",
+     "0300",
+     20},
+    {"PaddingOfAWholeBlock3Des",
+     "bad_padding",
+     0x000A,
+     {true, false, false},
+     false,
+     LINK_FAILED.c_str(),
+     false,
+     "2 20",
+     "0300",
+     20},
     // 3.0 has no protocol_version: handshake_failure says it there.
-    {"VersionAboveTheOffered30", "high_version", 0x002F, {true, false, false}, false, LINK_FAILED.c_str(), false,
-     "2 40", "0300", 70},
+    {"VersionAboveTheOffered30",
+     "high_version",
+     0x002F,
+     {true, false, false},
+     false,
+     LINK_WARNED.c_str(),
+     false,
+     "2 40",
+     "0300",
+     70},
     // A 3.0 answer's bytes after the compression method are not read.
-    {"BytesAfterA30Hello", "unknown_ext30", 0x002F, {true, false, false}, false, "12:0", true, "1 0", "0300"},
-    {"KeyExchangeInAnRsaSuite", "ske_in_rsa", 0x002F, {true, false, false}, false, LINK_FAILED.c_str(), false, "2 10",
-     "0300", 10},
-    {"GroupOf768Bits", "dh768", 0x0033, {true, false, false}, false, LINK_FAILED.c_str(), false, "2 40", "0300", 327},
-    {"HelloRequestDeclined", "hello_req", 0x002F, {true, false, false}, false, "12:0", true, "1 100 1 0", "0300"},
-    {"RecordCutAtTheClose", "cut", 0x002F, {true, false, false}, false, LINK_CUT.c_str(), true, "", "0300"},
+    {"BytesAfterA30Hello",
+     "unknown_ext30",
+     0x002F,
+     {true, false, false},
+     false,
+     "12:0",
+     true,
+     "1 0",
+     "0300"},
+    {"KeyExchangeInAnRsaSuite",
+     "ske_in_rsa",
+     0x002F,
+     {true, false, false},
+     false,
+     LINK_WARNED.c_str(),
+     false,
+     "2 10",
+     "0300",
+     10},
+    {"GroupOf768Bits",
+     "dh768",
+     0x0033,
+     {true, false, false},
+     false,
+     LINK_WARNED.c_str(),
+     false,
+     "2 40",
+     "0300",
+     327},
+    {"HelloRequestDeclined",
+     "hello_req",
+     0x002F,
+     {true, false, false},
+     false,
+     "12:0",
+     true,
+     "1 100 1 0",
+     "0300"},
+    {"RecordCutAtTheClose",
+     "cut",
+     0x002F,
+     {true, false, false},
+     false,
+     LINK_CUT.c_str(),
+     true,
+     "",
+     "0300"},
     // The site's suite is offered in its place, which this server refuses
     // with a fatal alert the user is shown.
-    {"Rc4NotEnabledIsNotOffered", "normal", 0x0004, {true, false, false}, false, LINK_WARNED.c_str(), false, "",
+    {"Rc4NotEnabledIsNotOffered",
+     "normal",
+     0x0004,
+     {true, false, false},
+     false,
+     LINK_WARNED.c_str(),
+     false,
+     "",
      "0300"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Ssl3, TlsSsl3FaultTest, ::testing::ValuesIn(FAULTS),
-                         [](const ::testing::TestParamInfo<FaultCase>& info) { return info.param.name; });
+                         [](const ::testing::TestParamInfo<FaultCase>& info) {
+                           return info.param.name;
+                         });
 
 }  // namespace
-

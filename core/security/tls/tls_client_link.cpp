@@ -18,9 +18,13 @@ namespace {
 // Every TLS hello went unanswered and no older version may follow.
 constexpr uint32_t ALERT_NO_SSL3_ANSWER = 552;
 
-uint16_t Packed(const ProtocolVersion& version) { return uint16_t(version.Major() << 8 | version.Minor()); }
+uint16_t Packed(const ProtocolVersion& version) {
+  return uint16_t(version.Major() << 8 | version.Minor());
+}
 
-ProtocolVersion Unpacked(uint16_t version) { return ProtocolVersion(uint8_t(version >> 8), uint8_t(version)); }
+ProtocolVersion Unpacked(uint16_t version) {
+  return ProtocolVersion(uint8_t(version >> 8), uint8_t(version));
+}
 
 const char* HostName(const UrlHost* host) { return host ? host->Name().CStr() : ""; }
 
@@ -33,7 +37,8 @@ TlsClientLink* TlsClientLink::Create(MessageRouter* target, UrlHost* server, uin
     return nullptr;
   }
   if (link->IsPending()) {
-    if (link->Error().Description() == ALERT_OUT_OF_MEMORY) RecordErrorCondition(Status(STATUS_NO_MEMORY)).Ignore();
+    if (link->Error().Description() == ALERT_OUT_OF_MEMORY)
+      RecordErrorCondition(Status(STATUS_NO_MEMORY)).Ignore();
     return nullptr;
   }
   link->Reset();
@@ -41,8 +46,10 @@ TlsClientLink* TlsClientLink::Create(MessageRouter* target, UrlHost* server, uin
 }
 
 TlsClientLink::TlsClientLink(MessageRouter* target, UrlHost* server, uint16_t port,
-                             Own<TlsHandshakeMessages> handshake, TlsSettings* settings, const PrefGroup* network)
-    : TlsLink(target, server, port ? port : 443, settings, network), handshake_(std::move(handshake)) {
+                             Own<TlsHandshakeMessages> handshake, TlsSettings* settings,
+                             const PrefGroup* network)
+    : TlsLink(target, server, port ? port : 443, settings, network),
+      handshake_(std::move(handshake)) {
   if (!handshake_) {
     TlsHandshakeMaker maker = CurrentTlsHandshakeMaker();
     if (maker) handshake_ = maker();
@@ -172,8 +179,9 @@ int TlsClientLink::SendClientHello(int next_state, int retries) {
   if (Sink()) Sink()->SetConnectedKind(PHASE_HELLO, 0);
   TlsSettings* settings = Settings();
   TlsSession* session = Pending()->Session();
-  const TlsHelloOffer offer = TlsOfferFor(*info, settings->Ssl3(), settings->Tls10(), settings->Tls11(),
-                                          session ? Packed(session->Version()) : 0);
+  const TlsHelloOffer offer =
+      TlsOfferFor(*info, settings->Ssl3(), settings->Tls10(), settings->Tls11(),
+                  session ? Packed(session->Version()) : 0);
   if (offer.hello_version == 0) {
     RaiseError(ALERT_LEVEL_UNSPECIFIED, 592);
     return STATE_NO_HELLO;
@@ -198,8 +206,10 @@ int TlsClientLink::SendClientHello(int next_state, int retries) {
     // Only this link hears its watchdog: the layer above hears the
     // failure it turns into, if any.
     MessageRouter* router = Router();
-    if (router && router->Subscribe(this, MSG_NODE_FAILED, reinterpret_cast<MessageParam>(this)).IsOk() &&
-        router->Post(MSG_NODE_FAILED, reinterpret_cast<MessageParam>(this), WATCHDOG, WATCHDOG_MS) != 0) {
+    if (router &&
+        router->Subscribe(this, MSG_NODE_FAILED, reinterpret_cast<MessageParam>(this)).IsOk() &&
+        router->Post(MSG_NODE_FAILED, reinterpret_cast<MessageParam>(this), WATCHDOG,
+                     WATCHDOG_MS) != 0) {
       watchdog_set_ = true;
     }
   }
@@ -219,7 +229,8 @@ void TlsClientLink::CancelWatchdog() {
 void TlsClientLink::FeedHandshakeHash(const uint8_t* bytes, size_t length) {
   TlsVersion* protocol = Pending()->Protocol();
   if (!protocol) {
-    if (Pending()->BufferHandshakeMessage(bytes, length).IsError()) RaiseError(ALERT_LEVEL_UNSPECIFIED, ALERT_OUT_OF_MEMORY);
+    if (Pending()->BufferHandshakeMessage(bytes, length).IsError())
+      RaiseError(ALERT_LEVEL_UNSPECIFIED, ALERT_OUT_OF_MEMORY);
     return;
   }
   OwningPtrVector<ByteArrayRecord>& buffered = Pending()->BufferedHashes();
@@ -259,8 +270,8 @@ void TlsClientLink::SendCipherChange() {
 
 void TlsClientLink::SendAlert(uint32_t level, uint32_t description) {
   const uint8_t bytes[2] = {uint8_t(level), uint8_t(description)};
-  Own<TlsOutgoingItem> item =
-      TlsOutgoingItem::Copy(level == ALERT_LEVEL_WARNING ? CONTENT_WARNING_ALERT : TLS_CONTENT_ALERT, bytes, 2);
+  Own<TlsOutgoingItem> item = TlsOutgoingItem::Copy(
+      level == ALERT_LEVEL_WARNING ? CONTENT_WARNING_ALERT : TLS_CONTENT_ALERT, bytes, 2);
   if (!item) {
     RaiseError(ALERT_LEVEL_UNSPECIFIED, ALERT_OUT_OF_MEMORY);
     return;
@@ -270,7 +281,8 @@ void TlsClientLink::SendAlert(uint32_t level, uint32_t description) {
 
 void TlsClientLink::SendBytes(Own<uint8_t[]> buffer, uint32_t length) {
   if (!buffer) return;
-  Own<TlsOutgoingItem> item = MakeOwn<TlsOutgoingItem>(TLS_CONTENT_APPLICATION_DATA, std::move(buffer), length);
+  Own<TlsOutgoingItem> item =
+      MakeOwn<TlsOutgoingItem>(TLS_CONTENT_APPLICATION_DATA, std::move(buffer), length);
   if (!item) {
     RaiseError(ALERT_LEVEL_UNSPECIFIED, ALERT_OUT_OF_MEMORY);
     return;
@@ -320,7 +332,7 @@ int TlsClientLink::FailPending(int state, bool quiet) {
   return Fail(level, description, state, quiet);
 }
 
-int TlsClientLink::Fail(uint32_t level, uint32_t description, int state, bool /*quiet*/) {
+int TlsClientLink::Fail(uint32_t level, uint32_t description, int state, bool quiet) {
   if ((state_ == STATE_WAIT_SERVER_HELLO || state_ == STATE_READING_SERVER || description == 327) &&
       TryFallback(TlsProtocolEvent::HANDSHAKE_FAILURE, description)) {
     return FallBack();
@@ -330,8 +342,16 @@ int TlsClientLink::Fail(uint32_t level, uint32_t description, int state, bool /*
     SendAlert(level, description);
     return state;
   }
+  // The user is told why the page does not come, once: what the load ends
+  // with then says that a text was shown.
+  if (!quiet && !failed_ && state_ != STATE_OPEN) {
+    RaiseUserWait();
+    ReportWarning(level, description, false);
+    LowerUserWait();
+  }
   // The peer hears why, unless the link was already closing.
-  if (state_ != STATE_IDLE && state_ != STATE_CLOSING_OPEN && state_ != STATE_CLOSING && Active()->Protocol()) {
+  if (state_ != STATE_IDLE && state_ != STATE_CLOSING_OPEN && state_ != STATE_CLOSING &&
+      Active()->Protocol()) {
     ErrorInfo alert(level, description);
     // Until the server's answer is taken, the records' version may be an
     // older one kept for servers that choke on more: the alert speaks the
@@ -342,7 +362,8 @@ int TlsClientLink::Fail(uint32_t level, uint32_t description, int state, bool /*
       Active()->Protocol()->MapAlert(alert, false);
     }
     const uint32_t sent = alert.Level();
-    if (sent == ALERT_LEVEL_WARNING || sent == ALERT_LEVEL_FATAL) SendAlert(sent, alert.Description());
+    if (sent == ALERT_LEVEL_WARNING || sent == ALERT_LEVEL_FATAL)
+      SendAlert(sent, alert.Description());
   }
   ReleaseSessions(false);
   if (!failed_) {
@@ -374,11 +395,14 @@ int TlsClientLink::CloseLink(int state) {
     if (!failed_ && (DataEndedByPeer() || !DrainedForClose()) && Target()) {
       PostSelf(MSG_TLS_FINISH_CLOSE, 2);
       in_close_ = false;
-      return state == STATE_OPEN || state == STATE_CLOSING_OPEN ? STATE_CLOSING_OPEN : STATE_CLOSING;
+      return state == STATE_OPEN || state == STATE_CLOSING_OPEN ? STATE_CLOSING_OPEN
+                                                                : STATE_CLOSING;
     }
   } else if (!failed_ && !DrainedForClose()) {
     in_close_ = false;
-    return state == STATE_CLOSING_OPEN ? STATE_CLOSING_OPEN : state != STATE_IDLE ? STATE_CLOSING : STATE_IDLE;
+    return state == STATE_CLOSING_OPEN ? STATE_CLOSING_OPEN
+           : state != STATE_IDLE       ? STATE_CLOSING
+                                       : STATE_IDLE;
   }
   const bool reconnect = Retrying();
   ClearQueues(reconnect);
@@ -490,7 +514,8 @@ void TlsClientLink::HandleMessage(MessageId id, MessageParam first, MessageParam
       }
       return;
     }
-    if (own && (id == MSG_TLS_RECONNECT || id == MSG_TLS_RETRY_HELLO || id == MSG_TLS_FINISH_CLOSE)) {
+    if (own &&
+        (id == MSG_TLS_RECONNECT || id == MSG_TLS_RETRY_HELLO || id == MSG_TLS_FINISH_CLOSE)) {
       if (MessageRouter* router = Router()) router->Post(id, first, second, USER_WAIT_DELAY_MS);
       return;
     }
@@ -499,8 +524,8 @@ void TlsClientLink::HandleMessage(MessageId id, MessageParam first, MessageParam
   }
   NetCallGuard guard(this);
   const bool watchdog = id == MSG_NODE_FAILED && first == reinterpret_cast<MessageParam>(this);
-  const bool below = !own && !watchdog && (id == MSG_NODE_FAILED || id == MSG_NODE_FINISHED) && Sink() &&
-                     Sink()->HasId(uint32_t(first), 0);
+  const bool below = !own && !watchdog && (id == MSG_NODE_FAILED || id == MSG_NODE_FINISHED) &&
+                     Sink() && Sink()->HasId(uint32_t(first), 0);
   if (watchdog || below) {
     if (watchdog) watchdog_set_ = false;
     // What came before the end is read first; a record cut there fails.
@@ -513,7 +538,8 @@ void TlsClientLink::HandleMessage(MessageId id, MessageParam first, MessageParam
       fallback = TryFallback(TlsProtocolEvent::CONNECTION_LOST, 0);
       // With no older version switched on there is no way down to try.
       if (!fallback && !IsPending() && !Facts().ssl3) {
-        RaiseError(ALERT_LEVEL_FATAL, was == STATE_WAIT_SERVER_HELLO ? ALERT_NO_SSL3_ANSWER : ALERT_HANDSHAKE_FAILURE);
+        RaiseError(ALERT_LEVEL_FATAL,
+                   was == STATE_WAIT_SERVER_HELLO ? ALERT_NO_SSL3_ANSWER : ALERT_HANDSHAKE_FAILURE);
       }
     }
     if (fallback) {
@@ -527,6 +553,11 @@ void TlsClientLink::HandleMessage(MessageId id, MessageParam first, MessageParam
     }
     // A session the handshake completed stays worth resuming.
     ReleaseSessions(true);
+    // A close from below that used up every way down fails with the
+    // table's error, and the user is told it.
+    if (!Retrying() && !cut && !watchdog && id == MSG_NODE_FINISHED && IsPending() && !failed_) {
+      state_ = FailPending(state_, false);
+    }
     if (!Retrying()) {
       if (cut) {
         Report(MSG_NODE_FAILED, NETERR_NETWORK);
@@ -542,7 +573,8 @@ void TlsClientLink::HandleMessage(MessageId id, MessageParam first, MessageParam
     }
     Stop();
   } else if (own && id == MSG_TLS_RETRY_HELLO) {
-    if (state_ == STATE_WAIT_SESSION) state_ = SendClientHello(STATE_WAIT_SERVER_HELLO, int(second));
+    if (state_ == STATE_WAIT_SESSION)
+      state_ = SendClientHello(STATE_WAIT_SERVER_HELLO, int(second));
   } else if (own && id == MSG_TLS_FINISH_CLOSE) {
     if (state_ == STATE_IDLE || state_ == STATE_CLOSING_OPEN || state_ == STATE_CLOSING) {
       if (second == 1) {
@@ -555,7 +587,8 @@ void TlsClientLink::HandleMessage(MessageId id, MessageParam first, MessageParam
         if (drained && DataEndedByPeer()) {
           state_ = CloseLink(state_);
         } else {
-          PostSelf(MSG_TLS_FINISH_CLOSE, drained ? 1 : 0, drained ? FINISH_CLOSE_DRAINED_MS : FINISH_CLOSE_MS);
+          PostSelf(MSG_TLS_FINISH_CLOSE, drained ? 1 : 0,
+                   drained ? FINISH_CLOSE_DRAINED_MS : FINISH_CLOSE_MS);
         }
       }
     }
@@ -582,7 +615,8 @@ void TlsClientLink::ReportEndOfInput() {
 }
 
 NetNode* TlsMakeHttpLink(NetNode* bottom, UrlHost* origin, uint16_t origin_port) {
-  TlsClientLink* link = TlsClientLink::Create(Core::Exists() ? g_core.MainRouter() : nullptr, origin, origin_port);
+  TlsClientLink* link =
+      TlsClientLink::Create(Core::Exists() ? g_core.MainRouter() : nullptr, origin, origin_port);
   if (!link) return nullptr;
   link->SetSink(bottom);
   return link;

@@ -8,10 +8,11 @@
 
 #include "core/base/time/current_time.h"
 #include "core/security/cert/cert_chain.h"
-#include "core/security/settings/cert_display_name.h"
-#include "core/security/settings/cert_store_entry.h"
 #include "core/security/crypto/random_pool.h"
 #include "core/security/crypto/tls_public_key.h"
+#include "core/security/security_module.h"
+#include "core/security/settings/cert_display_name.h"
+#include "core/security/settings/cert_store_entry.h"
 #include "core/security/tls/tls_connection_state.h"
 #include "core/security/tls/tls_key_messages.h"
 #include "core/security/tls/tls_record.h"
@@ -25,7 +26,8 @@ constexpr uint32_t ALERT_WEAK_GROUP = 327;
 TlsClientCertificateSource* g_client_certificates = nullptr;
 
 struct Bignum {
-  explicit Bignum(const ByteArray& bytes) : value(BN_bin2bn(bytes.Data(), int(bytes.Length()), nullptr)) {}
+  explicit Bignum(const ByteArray& bytes)
+      : value(BN_bin2bn(bytes.Data(), int(bytes.Length()), nullptr)) {}
   ~Bignum() { BN_free(value); }
   BIGNUM* value;
 };
@@ -45,7 +47,8 @@ constexpr uint32_t DESC_NO_ANCHOR = 48;
 constexpr uint32_t DESC_ISSUER_DOWNLOAD = 304;
 
 bool SameBytes(const ByteArray& a, const ByteArray& b) {
-  return a.Length() == b.Length() && (a.Length() == 0 || std::memcmp(a.Data(), b.Data(), a.Length()) == 0);
+  return a.Length() == b.Length() &&
+         (a.Length() == 0 || std::memcmp(a.Data(), b.Data(), a.Length()) == 0);
 }
 
 // The stored certificate as a chain of one; null with *why
@@ -60,7 +63,8 @@ Own<TlsCertChain> StoredChain(const CertStoreEntry& entry, Status* why) {
 }
 
 void SetFailure(ErrorFields& status, Status why) {
-  status.Set(ALERT_LEVEL_UNSPECIFIED, why == STATUS_NO_MEMORY ? ALERT_OUT_OF_MEMORY : ALERT_INTERNAL_ERROR);
+  status.Set(ALERT_LEVEL_UNSPECIFIED,
+             why == STATUS_NO_MEMORY ? ALERT_OUT_OF_MEMORY : ALERT_INTERNAL_ERROR);
 }
 
 // The display text of a name: its organisation, else its common name.
@@ -82,9 +86,13 @@ Status CopyTexts(const OwningPtrVector<UniString>& from, OwningPtrVector<UniStri
 
 }  // namespace
 
-void SetTlsClientCertificateSource(TlsClientCertificateSource* source) noexcept { g_client_certificates = source; }
+void SetTlsClientCertificateSource(TlsClientCertificateSource* source) noexcept {
+  g_client_certificates = source;
+}
 
-TlsClientCertificateSource* CurrentTlsClientCertificateSource() noexcept { return g_client_certificates; }
+TlsClientCertificateSource* CurrentTlsClientCertificateSource() noexcept {
+  return g_client_certificates;
+}
 
 TlsKeyExchange::TlsKeyExchange() = default;
 
@@ -160,7 +168,8 @@ void TlsKeyExchange::AttachClientChain(Own<ClientCertChoice> choice, Own<TlsPubl
   }
   TlsVectorOf<Opaque3>& chain = session->ClientChain().Vector();
   Status status = chain.SetCount(1 + size_t(choice->issuers.GetCount()));
-  if (status.IsOk()) status = chain.At(0)->Set(choice->certificate.Data(), choice->certificate.Length());
+  if (status.IsOk())
+    status = chain.At(0)->Set(choice->certificate.Data(), choice->certificate.Length());
   for (int32_t i = 0; status.IsOk() && i < choice->issuers.GetCount(); ++i) {
     const ByteArrayRecord& issuer = *choice->issuers.Get(i);
     status = chain.At(size_t(i) + 1)->Set(issuer.Data(), issuer.Length());
@@ -170,7 +179,8 @@ void TlsKeyExchange::AttachClientChain(Own<ClientCertChoice> choice, Own<TlsPubl
     RaiseStatus(status);
     return;
   }
-  state_->SetSignatureKind(key->KeyType() == TlsPublicKey::DSA ? SignedHashes::KIND_DSA : SignedHashes::KIND_RSA);
+  state_->SetSignatureKind(key->KeyType() == TlsPublicKey::DSA ? SignedHashes::KIND_DSA
+                                                               : SignedHashes::KIND_RSA);
   write->SetKey(std::move(key));
 }
 
@@ -197,7 +207,8 @@ int TlsKeyExchange::VerifyServerCertificate() {
   ErrorFields status;
   if (VerifyServerChain(status) == 1) {
     if (TakeServerCertificate(state_) != 0) return ANSWER_ERROR;
-    return StartOcsp(status.Description() == DESC_EXPIRED ? ANSWER_CHECKED_EXPIRED : ANSWER_CHECKED);
+    return StartOcsp(status.Description() == DESC_EXPIRED ? ANSWER_CHECKED_EXPIRED
+                                                          : ANSWER_CHECKED);
   }
   if (status.Description() == DESC_ISSUER_DOWNLOAD) {
     steps_[0] = STEP_READY;
@@ -206,6 +217,14 @@ int TlsKeyExchange::VerifyServerCertificate() {
   RaiseFromInfo(status);
   if (!IsPending()) RaiseError(ALERT_LEVEL_UNSPECIFIED, ALERT_INTERNAL_ERROR);
   return ANSWER_ERROR;
+}
+
+CertificateList* TlsKeyExchange::ServerCertificates(ErrorFields& status) {
+  if (TlsSession* session = state_ ? state_->Session() : nullptr) return &session->ServerChain();
+  SecurityModule* module = SecurityModule::Current();
+  CertificateList* empty = module ? module->EmptyCertificates() : nullptr;
+  if (empty == nullptr) status.Set(ALERT_LEVEL_UNSPECIFIED, ALERT_OUT_OF_MEMORY);
+  return empty;
 }
 
 int TlsKeyExchange::VerifyServerChain(ErrorFields& status) {
@@ -221,7 +240,8 @@ int TlsKeyExchange::VerifyServerChain(ErrorFields& status) {
   problem_count_ = 0;
   Own<TlsCertChain> made = MakeOwn<TlsCertChain>();
   CertificateMessage received;
-  if (!made || received.Certificates().Vector().CopyFrom(session->ServerChain().Vector()).IsError()) {
+  const CertificateList* sent = ServerCertificates(status);
+  if (!made || !sent || received.Certificates().Vector().CopyFrom(sent->Vector()).IsError()) {
     status.Set(ALERT_LEVEL_UNSPECIFIED, ALERT_OUT_OF_MEMORY);
     return 0;
   }
@@ -251,10 +271,12 @@ int TlsKeyExchange::VerifyServerChain(ErrorFields& status) {
   // One the user accepted for this server and asked to remember, while the
   // memory lasts: it survives the server's entry and a new core.
   TlsServerInfo* server = state_->ServerInfo();
-  if (server && server->Host() && TlsSettings::Global()->EnsureStoreLoaded(CERT_STORE_TRUSTED_SITES).IsOk()) {
+  if (server && server->Host() &&
+      TlsSettings::Global()->EnsureStoreLoaded(CERT_STORE_TRUSTED_SITES).IsOk()) {
     const int32_t port = server->Port() ? server->Port() : 443;
     const CertStoreEntry* site = settings.FindTrusted(first, server->Host(), port);
-    if (site && site->Certificate().Length() > 0 && (site->expiry == 0 || site->expiry > int64_t(GetCurrentTimeSeconds()))) {
+    if (site && site->Certificate().Length() > 0 &&
+        (site->expiry == 0 || site->expiry > int64_t(GetCurrentTimeSeconds()))) {
       if (session->CertificateName().Set(u"").IsError() ||
           CertSubjectDisplayName(chain, 0, session->CertificateName()).IsError()) {
         status.Set(ALERT_LEVEL_UNSPECIFIED, ALERT_OUT_OF_MEMORY);
@@ -270,7 +292,8 @@ int TlsKeyExchange::VerifyServerChain(ErrorFields& status) {
   }
 
   // One the user accepted for this server.
-  if (const AcceptedCertificate* accepted = server ? server->FindAcceptedCertificate(first) : nullptr) {
+  if (const AcceptedCertificate* accepted =
+          server ? server->FindAcceptedCertificate(first) : nullptr) {
     AcceptedCertificate& record = *const_cast<AcceptedCertificate*>(accepted);
     if (session->CertificateName().Set(record.Name().CStr()).IsError() ||
         CopyTexts(record.Fields(), session->CertificateFields()).IsError()) {
@@ -291,12 +314,14 @@ int TlsKeyExchange::VerifyServerChain(ErrorFields& status) {
     if (chain.CheckValidity(i, now) == 0) continue;
     ByteArrayRecord subject, hash;
     if (chain.SubjectName(i, subject).IsError() || chain.PublicKeyHash(i, hash).IsError()) continue;
-    for (const CertStoreEntry* entry = settings.FindBySubject(CERT_STORE_AUTHORITIES, subject, nullptr); entry;
-         entry = settings.FindBySubject(CERT_STORE_AUTHORITIES, subject, entry)) {
+    for (const CertStoreEntry* entry =
+             settings.FindBySubject(CERT_STORE_AUTHORITIES, subject, nullptr);
+         entry; entry = settings.FindBySubject(CERT_STORE_AUTHORITIES, subject, entry)) {
       Status why = STATUS_OK;
       Own<TlsCertChain> stored = StoredChain(*entry, &why);
       ByteArrayRecord stored_subject, stored_hash;
-      if (!stored || stored->CheckValidity(0, now) != 0 || stored->PublicKeyHash(0, stored_hash).IsError() ||
+      if (!stored || stored->CheckValidity(0, now) != 0 ||
+          stored->PublicKeyHash(0, stored_hash).IsError() ||
           stored->SubjectName(0, stored_subject).IsError() || !SameBytes(hash, stored_hash) ||
           !SameBytes(subject, stored_subject)) {
         continue;
@@ -310,14 +335,17 @@ int TlsKeyExchange::VerifyServerChain(ErrorFields& status) {
   for (int32_t i = 0; i < downloaded_.GetCount(); ++i) {
     if (!chain.AddIntermediate(downloaded_.Get(i)->certificate)) {
       chain.GetError(&status);
-      if (status.Level() == ALERT_LEVEL_NONE) status.Set(ALERT_LEVEL_UNSPECIFIED, ALERT_OUT_OF_MEMORY);
+      if (status.Level() == ALERT_LEVEL_NONE)
+        status.Set(ALERT_LEVEL_UNSPECIFIED, ALERT_OUT_OF_MEMORY);
       return 0;
     }
   }
 
   // Out of memory on the way is no verdict on the chain, even where the
   // library went on without an issuer.
-  if (chain.Verify(TLS_VERIFY_SSL_SERVER, &status) == 0 || status.Description() == ALERT_OUT_OF_MEMORY) return 0;
+  if (chain.Verify(TLS_VERIFY_SSL_SERVER, &status) == 0 ||
+      status.Description() == ALERT_OUT_OF_MEMORY)
+    return 0;
 
   // The stored authority that issued the top certificate.
   const CertStoreEntry* anchor = nullptr;
@@ -326,8 +354,8 @@ int TlsKeyExchange::VerifyServerChain(ErrorFields& status) {
     status.Set(ALERT_LEVEL_UNSPECIFIED, ALERT_OUT_OF_MEMORY);
     return 0;
   }
-  for (const CertStoreEntry* entry = settings.FindBySubject(CERT_STORE_AUTHORITIES, name, nullptr); entry;
-       entry = settings.FindBySubject(CERT_STORE_AUTHORITIES, name, entry)) {
+  for (const CertStoreEntry* entry = settings.FindBySubject(CERT_STORE_AUTHORITIES, name, nullptr);
+       entry; entry = settings.FindBySubject(CERT_STORE_AUTHORITIES, name, entry)) {
     ErrorFields ignored;
     if (chain.CheckTopIssuer(entry->Certificate(), &ignored, false) == 1) {
       anchor = entry;
@@ -338,7 +366,10 @@ int TlsKeyExchange::VerifyServerChain(ErrorFields& status) {
 
   CertificateMessage verified_message;
   if (chain.CopyVerifiedChain(verified_message).IsError() ||
-      session->ValidatedChain().Vector().CopyFrom(verified_message.Certificates().Vector()).IsError()) {
+      session->ValidatedChain()
+          .Vector()
+          .CopyFrom(verified_message.Certificates().Vector())
+          .IsError()) {
     status.Set(ALERT_LEVEL_UNSPECIFIED, ALERT_OUT_OF_MEMORY);
     return 0;
   }
@@ -367,9 +398,11 @@ int TlsKeyExchange::VerifyServerChain(ErrorFields& status) {
     if (issuer && verified.Count() != 1) break;
     Own<UniString> text = MakeOwn<UniString>();
     Status made_text = text ? STATUS_OK : STATUS_NO_MEMORY;
-    if (made_text.IsOk()) made_text = issuer ? verified.IssuerFields(0, fields) : verified.SubjectFields(i, fields);
+    if (made_text.IsOk())
+      made_text = issuer ? verified.IssuerFields(0, fields) : verified.SubjectFields(i, fields);
     if (made_text.IsOk()) made_text = NameText(fields, *text);
-    if (made_text.IsOk() && i == 0 && !issuer && fields.GetCount() > 4 && !fields.Get(4)->IsEmpty()) {
+    if (made_text.IsOk() && i == 0 && !issuer && fields.GetCount() > 4 &&
+        !fields.Get(4)->IsEmpty()) {
       made_text = text->Append(u", ");
       if (made_text.IsOk()) made_text = text->Append(fields.Get(4)->CStr());
     }
@@ -405,11 +438,13 @@ int TlsKeyExchange::VerifyServerChain(ErrorFields& status) {
     status.Set(ALERT_LEVEL_WARNING, DESC_NO_ANCHOR);
     bool marked = false;
     for (uint32_t i = 0; i < problem_count_; ++i) {
-      marked = marked || (problems_[i].flags & (CERT_PROBLEM_ISSUER_UNKNOWN | PROBLEM_SELF_SIGNED_ROOT)) != 0;
+      marked = marked ||
+               (problems_[i].flags & (CERT_PROBLEM_ISSUER_UNKNOWN | PROBLEM_SELF_SIGNED_ROOT)) != 0;
     }
     if (!marked) {
-      problems_[last_received].flags |=
-          chain.IsSelfIssued(last_received) ? PROBLEM_SELF_SIGNED_ROOT : CERT_PROBLEM_ISSUER_UNKNOWN;
+      problems_[last_received].flags |= chain.IsSelfIssued(last_received)
+                                            ? PROBLEM_SELF_SIGNED_ROOT
+                                            : CERT_PROBLEM_ISSUER_UNKNOWN;
     }
   }
   if (!anchor && ChooseIssuerUrl(verified)) {
@@ -434,8 +469,9 @@ bool TlsKeyExchange::MarkStoreFlags(TlsCertChain& verified, ErrorFields& status)
       status.Set(ALERT_LEVEL_UNSPECIFIED, ALERT_OUT_OF_MEMORY);
       return false;
     }
-    for (const CertStoreEntry* entry = settings.FindBySubject(CERT_STORE_AUTHORITIES, subject, nullptr); entry;
-         entry = settings.FindBySubject(CERT_STORE_AUTHORITIES, subject, entry)) {
+    for (const CertStoreEntry* entry =
+             settings.FindBySubject(CERT_STORE_AUTHORITIES, subject, nullptr);
+         entry; entry = settings.FindBySubject(CERT_STORE_AUTHORITIES, subject, entry)) {
       // A mark missed for want of memory would let a refused authority pass.
       Status why = STATUS_OK;
       Own<TlsCertChain> stored = StoredChain(*entry, &why);
@@ -504,7 +540,8 @@ void TlsRsaKeyExchange::MakePreMasterSecret(ByteArrayRecord& out) {
   }
   RsaPreMasterSecret secret;
   secret.Version().Assign(state_->OfferedVersion());
-  const Status made = Trapped([&] { RandomPool::Fill(secret.Random(), RsaPreMasterSecret::RANDOM_BYTES); });
+  const Status made =
+      Trapped([&] { RandomPool::Fill(secret.Random(), RsaPreMasterSecret::RANDOM_BYTES); });
   if (made.IsError()) return;
   pre_master_.Free();
   if (Status written = RecordElement::CopyFromSource(pre_master_, secret); written.IsError()) {
@@ -533,8 +570,8 @@ void TlsRsaKeyExchange::MakeExchangeKeys() {
   }
   size_t produced = 0;
   server_key_->SetPaddingMode(TlsPublicKey::PKCS1_PADDING);
-  server_key_->Encrypt(pre_master_.Data(), pre_master_.Length(), exchange_keys_.MutableData(), &produced,
-                       exchange_keys_.Length());
+  server_key_->Encrypt(pre_master_.Data(), pre_master_.Length(), exchange_keys_.MutableData(),
+                       &produced, exchange_keys_.Length());
   if (server_key_->IsPending()) {
     RaiseFromInfo(server_key_->Error());
     return;
@@ -660,14 +697,25 @@ void TlsDhKeyExchange::MakeExchangeKeys() {
   if (state_) state_->Describe(dh_key_->KeyBits());
 }
 
-Own<TlsKeyExchange> TlsCreateKeyExchange(uint32_t key_exchange, uint32_t signature, Status* status) {
+Own<TlsKeyExchange> TlsCreateKeyExchange(uint32_t key_exchange, uint32_t signature,
+                                         Status* status) {
   Own<TlsKeyExchange> made;
   switch (key_exchange) {
-    case 1: made = MakeOwn<TlsRsaKeyExchange>(); break;
-    case 4: made = MakeOwn<TlsDhKeyExchange>(false, false, signature); break;
-    case 5: made = MakeOwn<TlsDhKeyExchange>(true, false, signature); break;
-    case 6: made = MakeOwn<TlsDhKeyExchange>(false, true, signature); break;
-    default: *status = STATUS_OUT_OF_RANGE; return nullptr;
+    case 1:
+      made = MakeOwn<TlsRsaKeyExchange>();
+      break;
+    case 4:
+      made = MakeOwn<TlsDhKeyExchange>(false, false, signature);
+      break;
+    case 5:
+      made = MakeOwn<TlsDhKeyExchange>(true, false, signature);
+      break;
+    case 6:
+      made = MakeOwn<TlsDhKeyExchange>(false, true, signature);
+      break;
+    default:
+      *status = STATUS_OUT_OF_RANGE;
+      return nullptr;
   }
   *status = made ? STATUS_OK : STATUS_NO_MEMORY;
   return made;

@@ -13,6 +13,7 @@
 #include "core/base/records/byte_array_record.h"
 #include "core/base/records/error_status.h"
 #include "core/security/tls/tls_client_certificates.h"
+#include "core/security/tls/tls_vector.h"
 #include "core/url/resource/url_handle.h"
 
 class CertificateRequest;
@@ -134,6 +135,10 @@ class TlsKeyExchange : public ErrorStatus {
   const UrlHandle& FetchUrl() const { return fetch_url_; }
   bool IssuerDownloadTried() const { return issuer_download_tried_; }
   const OwningPtrVector<DownloadedIssuer>& DownloadedIssuers() const { return downloaded_; }
+  // The server's certificates of the session, or the security module's
+  // empty list without one; null with (511, 336) in status when there is
+  // none to give.
+  CertificateList* ServerCertificates(ErrorFields& status);
   // The last verification's problems: one entry per certificate position.
   const CertProblemEntry* ProblemList(uint32_t* count) const;
 
