@@ -100,8 +100,10 @@ inline CharTraits TraitsOf(uni_char c) {
 int BidiClass(uni_char c) { return TraitsOf(c).bidi_class; }
 
 // The rule's answers for every pair of resolved classes, with and without
-// spaces between.
+// spaces between; rows padded to 64 so a row is found by a shift.
 constexpr int BREAK_CLASSES = LINE_BREAK_SA + 1;
+constexpr int BREAK_ROW = 64;
+static_assert(BREAK_CLASSES <= BREAK_ROW);
 
 struct PairAnswers {
   PairAnswers() noexcept {
@@ -114,7 +116,7 @@ struct PairAnswers {
       }
     }
   }
-  int8_t answers[2][BREAK_CLASSES][BREAK_CLASSES];
+  int8_t answers[2][BREAK_CLASSES][BREAK_ROW] = {};
 };
 
 const PairAnswers pair_answers;
@@ -342,10 +344,12 @@ template <bool kFonts>
         ++i;
         cut_ends = true;
       } else {
-        if (white_space != WHITE_SPACE_NOWRAP &&
-            BreakBetween(cut.previous_, traits, c, first_pair) == LINE_BREAK_ALLOWED) {
-          word->bits |= TextWord::BREAK_OPPORTUNITY;
-        }
+        // Marked without a branch: whether a word may break before its first
+        // character follows no pattern.
+        const bool opportunity =
+            white_space != WHITE_SPACE_NOWRAP &&
+            BreakBetween(cut.previous_, traits, c, first_pair) == LINE_BREAK_ALLOWED;
+        word->bits |= opportunity ? TextWord::BREAK_OPPORTUNITY : 0u;
         if (cut.SharedTests(i, traits.bidi_class, true)) {
           cut.Take(i, cut.consumed_);
           i += cut.consumed_;
@@ -442,8 +446,9 @@ template <bool kFonts>
     word->length = static_cast<uint16_t>(word_length);
     behind = j;
   }
-  if (cut.taken_ > 0 && !IsIdeographic(cut.previous_))
-    word->bits |= TextWord::ENDS_OUTSIDE_IDEOGRAPHS;
+  // Without a branch: in mixed text this follows no pattern.
+  const bool outside = (cut.taken_ > 0) & !IsIdeographic(cut.previous_);
+  word->bits |= outside ? TextWord::ENDS_OUTSIDE_IDEOGRAPHS : 0u;
   *previous = cut.previous_;
   *cursor = text + behind;
   *remaining = length - behind;
