@@ -262,6 +262,33 @@ TEST_F(GeometryTest, ASecondPassKeepsEveryBoxAndMeasuresNothing) {
   EXPECT_GT(first_passes_measured, 0) << "the text pages measured through the view";
 }
 
+// A window resized narrower or wider lays its boxes out as a page laid
+// out afresh at the new width would be.
+TEST_F(GeometryTest, ARelayoutAtAnotherWidthGivesTheBoxesOfAFreshLayoutThere) {
+  for (const GeometryCase& c : kCases) {
+    // Its sheets answer the width itself: a resize restyles it first.
+    if (std::string(c.file) == "media_widths") continue;
+    SCOPED_TRACE(c.file);
+    const int32_t other = c.width >= 700 ? c.width - 200 : c.width + 200;
+    const std::string page = ReadCase(c.file);
+    ASSERT_TRUE(harness_->Load(page, other)) << harness_->Error();
+    ASSERT_TRUE(harness_->LayOut()) << harness_->Error();
+    const std::vector<geometry_testing::ElementBox> fresh = harness_->Boxes();
+    ASSERT_TRUE(harness_->Load(page, c.width)) << harness_->Error();
+    ASSERT_TRUE(harness_->LayOut()) << harness_->Error();
+    ASSERT_TRUE(harness_->Relayout(other)) << harness_->Error();
+    const std::vector<geometry_testing::ElementBox> again = harness_->Boxes();
+    ASSERT_EQ(again.size(), fresh.size());
+    for (size_t i = 0; i < again.size(); ++i) {
+      const auto& a = again[i];
+      const auto& f = fresh[i];
+      EXPECT_EQ(a, f) << a.id << " " << a.x << "," << a.y << " " << a.width << "x" << a.height
+                      << " vs " << f.x << "," << f.y << " " << f.width << "x" << f.height;
+    }
+    harness_->Unload();
+  }
+}
+
 // The boxes of a laid-out page give back every byte of the document
 // budget they took.
 TEST_F(GeometryTest, ReleasedBoxesGiveTheBudgetBack) {
