@@ -334,11 +334,14 @@ template <bool kFonts>
     behind = skipped + cut.taken_ + extra;
   } else {
     bool cut_ends = false;
+    // The cut stopped at white space, text[i].
+    bool at_white = false;
     // The first character: a break before it only marks the word.
     if (i < length) {
       const uni_char c = text[i];
       const CharTraits traits = TraitsOf(c);
       if (IsWhiteSpace(traits, c, no_break_space_is_space)) {
+        at_white = true;
       } else if (c == SOFT_HYPHEN) {
         cut.Take(i, 1);
         ++i;
@@ -381,7 +384,10 @@ template <bool kFonts>
       }
       const uni_char c = text[i];
       const CharTraits traits = TraitsOf(c);
-      if (IsWhiteSpace(traits, c, no_break_space_is_space)) break;
+      if (IsWhiteSpace(traits, c, no_break_space_is_space)) {
+        at_white = true;
+        break;
+      }
       if (ContinuesCluster(cut.previous_, traits, c)) {
         if (cut.taken_ + 1 > MAX_WORD_LENGTH) break;
         cut.Take(i, 1);
@@ -400,7 +406,7 @@ template <bool kFonts>
     int32_t space_end = i;
     int32_t j = i;
     uint32_t marks = 0;
-    if (!cut_ends && j < length && IsWhiteSpace(text[j], no_break_space_is_space)) {
+    if (at_white) {
       marks = TextWord::WHITE_SPACE_AFTER;
       const bool keeps_breaks =
           white_space == WHITE_SPACE_PRE_LINE || white_space == WHITE_SPACE_PRE_WRAP;
