@@ -386,3 +386,43 @@ TEST_F(GeometryTest, LinesHoldingImagesLayOutAgainAsTheyDidFirst) {
 }
 
 }  // namespace
+
+namespace {
+
+// A shrink-to-fit box laid out again at a new width takes the widths of the
+// children kept as they were, which are not laid out again, as it took
+// them when they were.
+TEST_F(GeometryTest, AShrinkingBoxKeepsTheWidthsOfTheChildrenItDoesNotLayOutAgain) {
+  const std::string head =
+      "<!DOCTYPE html><html><head><style>html,body{margin:0;padding:0;border:0;display:block}"
+      "body{font-family:\"DejaVu Sans\";font-size:16px;line-height:20px;font-kerning:none}"
+      "div{display:block;margin:0;padding:0;border:0}</style></head><body>";
+  const char* const bodies[] = {
+      // A float kept in an absolutely positioned box, its margins and its own width.
+      "<div id=\"box\" style=\"position:absolute\">spaced<div id=\"kept\" "
+      "style=\"float:right;width:20px;height:5px;margin:0 528px\"></div></div>",
+      // A block of a fixed width kept in one.
+      "<div id=\"box\" style=\"position:absolute\">spaced<div id=\"kept\" "
+      "style=\"width:1000px;height:5px\"></div></div>",
+      // A float that only its kept block inside makes wide.
+      "<div id=\"box\" style=\"float:left\">spaced<div id=\"kept\"><div "
+      "style=\"width:1000px;height:5px\"></div></div></div>",
+  };
+  for (const char* body : bodies) {
+    SCOPED_TRACE(body);
+    ASSERT_TRUE(harness_->Load(head + body + "</body></html>", 828)) << harness_->Error();
+    ASSERT_TRUE(harness_->LayOut()) << harness_->Error();
+    const std::vector<geometry_testing::ElementBox> first = harness_->Boxes();
+    ASSERT_EQ(first.size(), 2u);
+    EXPECT_GE(first[0].width, 1000);
+    ASSERT_TRUE(harness_->Relayout(843)) << harness_->Error();
+    ASSERT_TRUE(harness_->Relayout(828)) << harness_->Error();
+    const std::vector<geometry_testing::ElementBox> again = harness_->Boxes();
+    ASSERT_EQ(again.size(), 2u);
+    EXPECT_EQ(again[0].width, first[0].width);
+    EXPECT_EQ(again[1], first[1]);
+    harness_->Unload();
+  }
+}
+
+}  // namespace
