@@ -13,16 +13,21 @@
 // timed inside the page: the root hidden and shown again with offsetHeight
 // read (its first layout), and the body's width switched to 600 px and back
 // with offsetHeight read (its relayout), each the median of 7, per 1,000
-// of our boxes. It is skipped with an error when chromium cannot run.
+// of our boxes, cross-checked by the "Layout" events of chromium's own
+// trace of the same run. It is skipped with an error when chromium cannot
+// run.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "bench/chromium_page_output.h"
 #include "bench/python_changelog.h"
@@ -147,15 +152,97 @@ std::string TimedPage() {
   return page;
 }
 
-// Chromium's first layout and relayout of the page in ms; false when it
-// did not run.
-bool ChromiumTimes(double* first, double* again, std::string* error) {
+// The number after key in text from at on; -1 when there is none before end.
+double NumberAfter(const std::string& text, const std::string& key, size_t at, size_t end) {
+  const size_t found = text.find(key, at);
+  if (found == std::string::npos || found >= end) return -1;
+  return std::strtod(text.c_str() + found + key.size(), nullptr);
+}
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values.empty() ? 0 : values[values.size() / 2];
+}
+
+// The same two figures from chromium's own "Layout" trace events of the
+// whole page: the last seven that laid out most of its objects are the
+// script's first layouts, and the fourteen after them, which start from
+// the body alone, its seven pairs of relayouts.
+bool TraceTimes(const std::string& trace, double* first, double* again) {
+  struct Event {
+    double ts, dur, dirty, total;
+  };
+  std::vector<Event> events;
+  const std::string name = "\"name\":\"Layout\"";
+  for (size_t at = trace.find(name); at != std::string::npos; at = trace.find(name, at + 1)) {
+    const size_t start = trace.rfind("{\"args\"", at);
+    const size_t end = trace.find('}', at);
+    if (start == std::string::npos || end == std::string::npos) continue;
+    events.push_back({NumberAfter(trace, "\"ts\":", at, end),
+                      NumberAfter(trace, "\"dur\":", start, at),
+                      NumberAfter(trace, "\"dirtyObjects\":", start, at),
+                      NumberAfter(trace, "\"totalObjects\":", start, at)});
+  }
+  std::sort(events.begin(), events.end(),
+            [](const Event& a, const Event& b) { return a.ts < b.ts; });
+  double most = 0;
+  for (const Event& e : events) most = std::max(most, e.total);
+  size_t last_full = events.size();
+  std::vector<double> firsts;
+  for (size_t i = events.size(); i-- > 0 && firsts.size() < 7;) {
+    if (events[i].dur < 0 || events[i].dirty * 2 < most) continue;
+    firsts.push_back(events[i].dur / 1000.0);
+    if (last_full == events.size()) last_full = i;
+  }
+  std::vector<double> relayouts;
+  for (size_t i = last_full + 1; i < events.size() && relayouts.size() < 14; ++i) {
+    if (events[i].dur >= 0 && events[i].total * 2 >= most)
+      relayouts.push_back(events[i].dur / 1000.0);
+  }
+  if (firsts.size() < 7 || relayouts.size() < 14) return false;
+  std::vector<double> pairs;
+  for (size_t i = 0; i < 14; i += 2) pairs.push_back(relayouts[i] + relayouts[i + 1]);
+  *first = Median(firsts);
+  *again = Median(pairs);
+  return true;
+}
+
+// Chromium's first layout and relayout of the page in ms, timed in the page
+// and read from its trace (traced_* stay -1 without one); false when it did
+// not run.
+bool ChromiumTimes(double* first, double* again, double* traced_first, double* traced_again,
+                   std::string* error) {
+  char folder[] = "/tmp/nimbo_trace_XXXXXX";
+  if (!mkdtemp(folder)) {
+    *error = "no temporary folder";
+    return false;
+  }
+  const std::string trace_file = std::string(folder) + "/trace.json";
+  const std::string flags =
+      "--enable-benchmarking --trace-startup=devtools.timeline --trace-startup-format=json"
+      " --trace-startup-file=" +
+      trace_file;
   std::string out;
-  if (!bench_support::ChromiumPageOutput(TimedPage(), 800, 600, "", 120, &out, error)) return false;
+  const bool ran =
+      bench_support::ChromiumPageOutput(TimedPage(), 800, 600, flags, 120, &out, error);
+  std::string trace;
+  {
+    std::ifstream in(trace_file, std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    trace = bytes.str();
+  }
+  std::remove(trace_file.c_str());
+  rmdir(folder);
+  if (!ran) return false;
   std::istringstream numbers(out);
-  if (numbers >> *first >> *again) return true;
-  *error = "unreadable timings";
-  return false;
+  if (!(numbers >> *first >> *again)) {
+    *error = "unreadable timings";
+    return false;
+  }
+  *traced_first = *traced_again = -1;
+  TraceTimes(trace, traced_first, traced_again);
+  return true;
 }
 
 void BM_ChromiumPeer(benchmark::State& state) {
@@ -170,16 +257,21 @@ void BM_ChromiumPeer(benchmark::State& state) {
     return;
   }
   const double thousands = static_cast<double>(bench.CountBoxes()) / 1000.0;
-  double first = 0, again = 0;
+  double first = 0, again = 0, traced_first = -1, traced_again = -1;
   std::string error;
   for (auto _ : state) {
-    if (!ChromiumTimes(&first, &again, &error)) {
+    if (!ChromiumTimes(&first, &again, &traced_first, &traced_again, &error)) {
       state.SkipWithError(error.c_str());
       return;
     }
   }
   state.counters["chromium_first_layout_ms_per_1000_boxes"] = first / thousands;
   state.counters["chromium_relayout_ms_per_1000_boxes"] = again / thousands;
+  // The cross-check: -1 when the trace held no such layouts.
+  state.counters["chromium_traced_first_layout_ms_per_1000_boxes"] =
+      traced_first < 0 ? -1 : traced_first / thousands;
+  state.counters["chromium_traced_relayout_ms_per_1000_boxes"] =
+      traced_again < 0 ? -1 : traced_again / thousands;
 }
 
 BENCHMARK(BM_FullReflowAt800)->Unit(benchmark::kMillisecond);

@@ -332,6 +332,33 @@ int32_t ContainerContent::CollapseTopMargin(CascadeNode* node, LayoutContext* co
 
 // The layout cycle.
 
+int32_t ContainerContent::WidthRequestFlags(bool with_parent) noexcept {
+  ContentBoxSide* side = Side();
+  if (!side) return 0;
+  int32_t flags = 0;
+  if (IsShrinkToFit(true)) flags |= WIDTH_REQUEST_SHRINK;
+  if (side->IsTableCell() || side->IsFloatingOrPositioned()) flags |= WIDTH_REQUEST_REPORT;
+  ContainerContent* parent = side->GetParentContainer();
+  if (with_parent && parent && side->PassesWidthFlags() && parent->reflow_state_) {
+    flags |= parent->reflow_state_->width_flags;
+  }
+  return flags;
+}
+
+void ContainerContent::ReportKeptWidths(LayoutContext* context) noexcept {
+  ContentBoxSide* side = Side();
+  const ComputedStyle* style = side ? side->GetStyle() : nullptr;
+  if (reflow_state_ || !style) return;
+  const int32_t flags = WidthRequestFlags(true);
+  if (!flags) return;
+  // A fixed width is reported whole, as a layout reports it first.
+  if (style->width >= 0 && (flags & WIDTH_REQUEST_SHRINK)) {
+    const int32_t width = GetWidth();
+    side->ReceiveWidths(context, WIDTH_REQUEST_SHRINK, width, width, width, width);
+  }
+  PropagateWidths(context, flags);
+}
+
 void ContainerContent::ElementSetup(LayoutContext* /*context*/, bool flags_only) noexcept {
   ContainerReflowState* state = reflow_state_;
   ContentBoxSide* side = Side();
@@ -346,14 +373,8 @@ void ContainerContent::ElementSetup(LayoutContext* /*context*/, bool flags_only)
         !IsAutoHeight(style->height) || BottomExtras(style) > 0 || side->IsFloatRoot() || is_html;
     state->quirk_start = IsQuirkContainer();
   }
-  int32_t flags = 0;
-  if (IsShrinkToFit(true)) flags |= WIDTH_REQUEST_SHRINK;
-  if (side->IsTableCell() || side->IsFloatingOrPositioned()) flags |= WIDTH_REQUEST_REPORT;
+  state->width_flags = WidthRequestFlags(!flags_only);
   ContainerContent* parent = side->GetParentContainer();
-  if (!flags_only && parent && side->PassesWidthFlags() && parent->reflow_state_) {
-    flags |= parent->reflow_state_->width_flags;
-  }
-  state->width_flags = flags;
   if (flags_only) return;
   state->run_in = (style->display == CSS_KW_RUN_IN || style->display == CSS_KW_COMPACT) &&
                   !(style->pseudoFlags & ComputedStyle::PSEUDO_FIRST_LETTER);

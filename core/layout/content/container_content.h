@@ -87,6 +87,10 @@ class ContainerContent : public BoxContent {
   virtual void SetContentHeight(LayoutContext* context, const ComputedStyle* style,
                                 int32_t content_height) noexcept;
   virtual void PropagateWidths(LayoutContext* context, int32_t flags) noexcept;
+  // A box kept as laid out, its content not laid out again, reports the
+  // widths that content found then to the containers that ask, as its
+  // layout would have.
+  void ReportKeptWidths(LayoutContext* context) noexcept;
   virtual void PlaceChild(LayoutContext* context, int32_t positive, int32_t negative,
                           int32_t clearance, int32_t quirk, const TraversalRect* overflow) noexcept;
   // True when the container took the child's bottom; false leaves it to
@@ -231,6 +235,10 @@ class ContainerContent : public BoxContent {
 
  private:
   void ElementSetup(LayoutContext* context, bool flags_only) noexcept;
+  // What this content's widths are asked for: by itself (shrinking, a cell
+  // or a float or positioned box) and, with_parent, by the parent passing
+  // its own requests down.
+  int32_t WidthRequestFlags(bool with_parent) noexcept;
   void RemoveItems(LayoutContext* context) noexcept;
   void ResetLineState() noexcept;
   void CommitPendingWord() noexcept;

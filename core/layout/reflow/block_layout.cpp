@@ -321,6 +321,7 @@ int32_t BlockBox::SkipLayout(CascadeNode* node, LayoutContext* context) noexcept
   ContainerContent* container = cascade ? cascade->GetContainer(node) : nullptr;
   BlockLayoutRecord* record = GetBlockRecord();
   if (!container || !record) return LAYOUT_ABORT;
+  if (ContainerContent* content = GetContainerContent()) content->ReportKeptWidths(context);
   MarginAccumulators bottom;
   if (CollapseBottomMargin(node, context, &bottom, true) == CONTENT_NO_MEMORY) {
     return LAYOUT_ABORT;

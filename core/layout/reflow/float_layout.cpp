@@ -176,6 +176,7 @@ int32_t FloatBox::PlaceAfterContent(CascadeNode* node, LayoutContext* /*context*
 int32_t FloatBox::SkipFloatLayout(CascadeNode* node, LayoutContext* context) noexcept {
   // Its content keeps its layout; the float itself may still have moved,
   // and the floats after it measure against its outer edge.
+  if (ContainerContent* content = GetContainerContent()) content->ReportKeptWidths(context);
   const int32_t status = PlaceAfterContent(node, context);
   if (status != LAYOUT_CONTINUE) return status;
   InvalidateChanges(context, 0);

@@ -51,14 +51,20 @@ const uni_char* HtmlString(const MarkupNode* element, int32_t code) {
   return reinterpret_cast<const uni_char*>(element->GetAttribute(code, ATTR_STRING, 0, XML_NS_INDEX_HTML, false));
 }
 
-// The layout's measuring view and the page's faces, as a binding asks.
+// The layout's measuring view and the page's faces, as a binding asks;
+// with a label record, a string measured before in the same font and view
+// is answered from it.
 class ContextControlView final : public FormControlView {
  public:
-  explicit ContextControlView(LayoutView* view) : view_(view) {}
+  explicit ContextControlView(LayoutView* view, MeasuredLabel* label = nullptr)
+      : view_(view), label_(label) {}
   int32_t GetStringWidth(const ComputedStyle& style, const uni_char* text, int32_t length) override {
     if (view_ == nullptr) return length * style.fontAverageCharWidth;
+    if (label_ && label_->Matches(style, view_, text, length)) return label_->width;
     style.ApplyFontToView(view_);
-    return view_->GetTextWidth(text, length, 0);
+    const int32_t width = view_->GetTextWidth(text, length, 0);
+    if (label_) label_->Remember(style, view_, text, length, width);
+    return width;
   }
   const FontInfo* GetFontInfo(int32_t font_number) override {
     FormControlHost* host = FormControlHost::Current();
@@ -67,6 +73,7 @@ class ContextControlView final : public FormControlView {
 
  private:
   LayoutView* view_;
+  MeasuredLabel* label_;
 };
 
 int32_t ButtonLabelId(int32_t input_type) {
@@ -92,6 +99,39 @@ int32_t CssBorderY(const ComputedStyle& s) {
 }
 
 }  // namespace
+
+namespace {
+
+// What the view's measuring depends on besides the text.
+void FontKey(const ComputedStyle& style, LayoutView* view, int32_t key[7]) {
+  const int32_t fields[7] = {style.fontNumber, style.fontSize,    style.fontWeight,
+                             style.fontStyle,  style.fontVariant, style.letterSpacing,
+                             view->GetTextScale()};
+  std::copy(fields, fields + 7, key);
+}
+
+}  // namespace
+
+bool MeasuredLabel::Matches(const ComputedStyle& style, LayoutView* view, const uni_char* text,
+                            int32_t length) const noexcept {
+  if (width < 0 || view != measured_in || label.Length() != length ||
+      !std::equal(text, text + length, label.CStr())) {
+    return false;
+  }
+  int32_t key[7];
+  FontKey(style, view, key);
+  return std::equal(key, key + 7, font);
+}
+
+void MeasuredLabel::Remember(const ComputedStyle& style, LayoutView* view, const uni_char* text,
+                             int32_t length, int32_t measured) noexcept {
+  width = -1;
+  // Out of memory only costs measuring again next time.
+  if (label.Set(text, length).IsError()) return;
+  measured_in = view;
+  FontKey(style, view, font);
+  width = measured;
+}
 
 FormControlHost::~FormControlHost() = default;
 FormControlHost* FormControlHost::Current() noexcept { return g_form_control_host; }
@@ -222,7 +262,9 @@ Status FormControlContent::GetIntrinsicSize(CascadeNode*, LayoutContext* context
   const ComputedStyle* style = OwnStyle();
   MarkupNode* element = FormElement();
   if (!widget_ || style == nullptr || element == nullptr) return STATUS_OK;
-  ContextControlView view(context ? context->view : nullptr);
+  const bool button =
+      IsHtml(element, HTML_ELEMENT_INPUT) && IsButtonInputType(element->GetInputType());
+  ContextControlView view(context ? context->view : nullptr, button ? &measured_label_ : nullptr);
   int32_t w = 0, h = 0;
   widget_->ComputePreferredSize(&w, &h, HtmlNumber(element, HTML_ATTRIBUTE_COLS, 0),
                                 HtmlNumber(element, HTML_ATTRIBUTE_ROWS, 0),

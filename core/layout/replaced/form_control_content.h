@@ -12,11 +12,13 @@
 
 #include "core/base/memory/own.h"
 #include "core/base/status/status.h"
+#include "core/base/strings/uni_string.h"
 #include "core/forms/form_widget_binding.h"
 #include "core/forms/select_layout_content.h"
 #include "core/layout/replaced/replaced_content.h"
 
 class ComputedStyle;
+class LayoutView;
 class SelectItemList;
 class WidgetView;
 struct FontInfo;
@@ -35,6 +37,21 @@ class FormControlHost {
 
   static FormControlHost* Current() noexcept;
   static void Install(FormControlHost* host) noexcept;
+};
+
+// The width a button's label last measured, with the text, font and view
+// it was measured in: a label is measured once, not at every layout,
+// until one of them changes.
+struct MeasuredLabel {
+  bool Matches(const ComputedStyle& style, LayoutView* view, const uni_char* text,
+               int32_t length) const noexcept;
+  void Remember(const ComputedStyle& style, LayoutView* view, const uni_char* text,
+                int32_t length, int32_t measured) noexcept;
+
+  UniString label;
+  LayoutView* measured_in = nullptr;
+  int32_t font[7] = {};
+  int32_t width = -1;  // -1: nothing measured
 };
 
 class FormControlContent : public ReplacedContent {
@@ -91,6 +108,7 @@ class FormControlContent : public ReplacedContent {
   uint32_t recreate_ = 0;
   int16_t baseline_ = 0;
   bool attach_pending_ = false;
+  MeasuredLabel measured_label_;
 };
 
 // An input of any type but hidden and image.

@@ -262,6 +262,33 @@ TEST_F(GeometryTest, ASecondPassKeepsEveryBoxAndMeasuresNothing) {
   EXPECT_GT(first_passes_measured, 0) << "the text pages measured through the view";
 }
 
+// A window resized narrower or wider lays its boxes out as a page laid
+// out afresh at the new width would be.
+TEST_F(GeometryTest, ARelayoutAtAnotherWidthGivesTheBoxesOfAFreshLayoutThere) {
+  for (const GeometryCase& c : kCases) {
+    // Its sheets answer the width itself: a resize restyles it first.
+    if (std::string(c.file) == "media_widths") continue;
+    SCOPED_TRACE(c.file);
+    const int32_t other = c.width >= 700 ? c.width - 200 : c.width + 200;
+    const std::string page = ReadCase(c.file);
+    ASSERT_TRUE(harness_->Load(page, other)) << harness_->Error();
+    ASSERT_TRUE(harness_->LayOut()) << harness_->Error();
+    const std::vector<geometry_testing::ElementBox> fresh = harness_->Boxes();
+    ASSERT_TRUE(harness_->Load(page, c.width)) << harness_->Error();
+    ASSERT_TRUE(harness_->LayOut()) << harness_->Error();
+    ASSERT_TRUE(harness_->Relayout(other)) << harness_->Error();
+    const std::vector<geometry_testing::ElementBox> again = harness_->Boxes();
+    ASSERT_EQ(again.size(), fresh.size());
+    for (size_t i = 0; i < again.size(); ++i) {
+      const auto& a = again[i];
+      const auto& f = fresh[i];
+      EXPECT_EQ(a, f) << a.id << " " << a.x << "," << a.y << " " << a.width << "x" << a.height
+                      << " vs " << f.x << "," << f.y << " " << f.width << "x" << f.height;
+    }
+    harness_->Unload();
+  }
+}
+
 // The boxes of a laid-out page give back every byte of the document
 // budget they took.
 TEST_F(GeometryTest, ReleasedBoxesGiveTheBudgetBack) {
@@ -354,6 +381,46 @@ TEST_F(GeometryTest, LinesHoldingImagesLayOutAgainAsTheyDidFirst) {
     ASSERT_TRUE(harness_->Relayout(c.width - 300)) << harness_->Error();
     ASSERT_TRUE(harness_->Relayout(c.width)) << harness_->Error();
     EXPECT_EQ(harness_->Boxes(), first);
+    harness_->Unload();
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A shrink-to-fit box laid out again at a new width takes the widths of the
+// children kept as they were, which are not laid out again, as it took
+// them when they were.
+TEST_F(GeometryTest, AShrinkingBoxKeepsTheWidthsOfTheChildrenItDoesNotLayOutAgain) {
+  const std::string head =
+      "<!DOCTYPE html><html><head><style>html,body{margin:0;padding:0;border:0;display:block}"
+      "body{font-family:\"DejaVu Sans\";font-size:16px;line-height:20px;font-kerning:none}"
+      "div{display:block;margin:0;padding:0;border:0}</style></head><body>";
+  const char* const bodies[] = {
+      // A float kept in an absolutely positioned box, its margins and its own width.
+      "<div id=\"box\" style=\"position:absolute\">spaced<div id=\"kept\" "
+      "style=\"float:right;width:20px;height:5px;margin:0 528px\"></div></div>",
+      // A block of a fixed width kept in one.
+      "<div id=\"box\" style=\"position:absolute\">spaced<div id=\"kept\" "
+      "style=\"width:1000px;height:5px\"></div></div>",
+      // A float that only its kept block inside makes wide.
+      "<div id=\"box\" style=\"float:left\">spaced<div id=\"kept\"><div "
+      "style=\"width:1000px;height:5px\"></div></div></div>",
+  };
+  for (const char* body : bodies) {
+    SCOPED_TRACE(body);
+    ASSERT_TRUE(harness_->Load(head + body + "</body></html>", 828)) << harness_->Error();
+    ASSERT_TRUE(harness_->LayOut()) << harness_->Error();
+    const std::vector<geometry_testing::ElementBox> first = harness_->Boxes();
+    ASSERT_EQ(first.size(), 2u);
+    EXPECT_GE(first[0].width, 1000);
+    ASSERT_TRUE(harness_->Relayout(843)) << harness_->Error();
+    ASSERT_TRUE(harness_->Relayout(828)) << harness_->Error();
+    const std::vector<geometry_testing::ElementBox> again = harness_->Boxes();
+    ASSERT_EQ(again.size(), 2u);
+    EXPECT_EQ(again[0].width, first[0].width);
+    EXPECT_EQ(again[1], first[1]);
     harness_->Unload();
   }
 }

@@ -245,7 +245,7 @@ int32_t TextBox::PlaceWords(const TextBoxRun& run, bool resuming) noexcept {
   const std::u16string_view text(run.text, static_cast<size_t>(run.length));
 
   int32_t space = GetSpaceWidth(second);
-  if (space == 0) {
+  if (!HasSpaceWidth(second)) {
     int64_t width = style->wordSpacing / 256;
     if (mode != WHITE_SPACE_PRE && mode != WHITE_SPACE_PRE_WRAP) {
       static const uni_char kSpace = u' ';

@@ -96,14 +96,18 @@ void TextBoxWords::SetStyleRunParity(int32_t index, bool parity) noexcept {
 }
 
 int32_t TextBoxWords::GetSpaceWidth(bool second) const noexcept {
-  return static_cast<int32_t>((text_flags_ >> (second ? SECOND_SPACE_SHIFT : 0)) &
-                              SPACE_WIDTH_MASK);
+  const uint32_t field = (text_flags_ >> (second ? SECOND_SPACE_SHIFT : 0)) & SPACE_WIDTH_MASK;
+  return field == 0 ? 0 : static_cast<int32_t>(field - 1);
+}
+
+bool TextBoxWords::HasSpaceWidth(bool second) const noexcept {
+  return ((text_flags_ >> (second ? SECOND_SPACE_SHIFT : 0)) & SPACE_WIDTH_MASK) != 0;
 }
 
 void TextBoxWords::SetSpaceWidth(bool second, int32_t width) noexcept {
-  const uint32_t held = width < 0                 ? 0u
+  const uint32_t held = width < 0                 ? 1u
                         : width > SPACE_WIDTH_MAX ? SPACE_WIDTH_MASK
-                                                  : uint32_t(width);
+                                                  : uint32_t(width) + 1;
   const int32_t shift = second ? SECOND_SPACE_SHIFT : 0;
   text_flags_ = (text_flags_ & ~(SPACE_WIDTH_MASK << shift)) | (held << shift);
 }

@@ -24,8 +24,10 @@ inline constexpr int32_t SPLIT_WORD_DONE = 3;
 
 class TextBoxWords {
  public:
+  // A field holds the width plus one: 0 is "not measured yet", so a space
+  // measured as 0 wide is not measured again at each layout.
   static constexpr uint32_t SPACE_WIDTH_MASK = 0x1FFF;
-  static constexpr int32_t SPACE_WIDTH_MAX = 0x1FFF;
+  static constexpr int32_t SPACE_WIDTH_MAX = 0x1FFE;
   static constexpr int32_t SECOND_SPACE_SHIFT = 13;
   static constexpr int32_t WORD_COUNT_MAX = 0xFFFF;
 
@@ -54,9 +56,11 @@ class TextBoxWords {
   bool GetStyleRunParity(int32_t index) const noexcept;
   void SetStyleRunParity(int32_t index, bool parity) noexcept;
 
-  // The normal space width, or the second (alternate-mode) one.
+  // The normal space width, or the second (alternate-mode) one; 0 while
+  // not measured.
   int32_t GetSpaceWidth(bool second) const noexcept;
-  // Held within 0 to 8191.
+  bool HasSpaceWidth(bool second) const noexcept;
+  // Held within 0 to SPACE_WIDTH_MAX.
   void SetSpaceWidth(bool second, int32_t width) noexcept;
   // The whole flag word: the space widths in bits 0 to 25, the text's own
   // flags above them.

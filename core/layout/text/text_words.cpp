@@ -1,5 +1,11 @@
 #include "core/layout/text/text_words.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include <algorithm>
+
 #include "core/base/strings/utf_convert.h"
 #include "core/base/unicode/hangul_syllable.h"
 #include "core/base/unicode/line_break_rule.h"
@@ -25,7 +31,6 @@ constexpr int32_t MAX_WORD_LENGTH = 0xFFFF;
 // per look-up and text repeats its characters, so the answers are kept in a
 // direct-mapped cache. Core thread only, like the cutting itself.
 struct CharTraits {
-  uint32_t key = 0;  // the character plus one; 0 while empty
   uint8_t char_class = 0;
   uint8_t bidi_class = 0;
   uint8_t break_class = 0;  // resolved
@@ -44,7 +49,6 @@ constexpr uint8_t TRAIT_LETTER = 8;
 // Out of line so the look-up that hits stays small enough to inline.
 [[gnu::noinline]] CharTraits FillTraits(uni_char c) {
   CharTraits t;
-  t.key = uint32_t(c) + 1;
   const int char_class = UniCharClass(c);
   t.char_class = static_cast<uint8_t>(char_class);
   t.bidi_class = static_cast<uint8_t>(GetBidiClass(c));
@@ -67,21 +71,39 @@ constexpr uint8_t TRAIT_LETTER = 8;
   return t;
 }
 
-// Latin-1 has slots of its own, so a script's characters never push out
-// the spaces and punctuation written between them.
-CharTraits cache_of_traits[256 + 1024];
+// Latin-1 is filled once and read without a check; it also keeps the
+// spaces and punctuation written between a script's characters from being
+// pushed out of the cache.
+struct LatinTraits {
+  LatinTraits() noexcept {
+    for (int c = 0; c < 256; ++c) traits[c] = FillTraits(static_cast<uni_char>(c));
+  }
+  CharTraits traits[256];
+};
+
+const LatinTraits latin_traits;
+
+struct CachedTraits {
+  uint32_t key = 0;  // the character plus one; 0 while empty
+  CharTraits traits;
+};
+
+CachedTraits cache_of_traits[1024];
 
 inline CharTraits TraitsOf(uni_char c) {
-  CharTraits& entry = cache_of_traits[c < 256 ? c : 256 + (c & 1023)];
-  if (entry.key != uint32_t(c) + 1) entry = FillTraits(c);
-  return entry;
+  if (c < 256) return latin_traits.traits[c];
+  CachedTraits& entry = cache_of_traits[c & 1023];
+  if (entry.key != uint32_t(c) + 1) entry = {uint32_t(c) + 1, FillTraits(c)};
+  return entry.traits;
 }
 
 int BidiClass(uni_char c) { return TraitsOf(c).bidi_class; }
 
 // The rule's answers for every pair of resolved classes, with and without
-// spaces between.
+// spaces between; rows padded to 64 so a row is found by a shift.
 constexpr int BREAK_CLASSES = LINE_BREAK_SA + 1;
+constexpr int BREAK_ROW = 64;
+static_assert(BREAK_CLASSES <= BREAK_ROW);
 
 struct PairAnswers {
   PairAnswers() noexcept {
@@ -94,12 +116,14 @@ struct PairAnswers {
       }
     }
   }
-  int8_t answers[2][BREAK_CLASSES][BREAK_CLASSES];
+  int8_t answers[2][BREAK_CLASSES][BREAK_ROW] = {};
 };
 
 const PairAnswers pair_answers;
 
-int BreakBetween(uni_char before, const CharTraits& after_traits, uni_char after, bool spaces) {
+// Inlined: it runs once for nearly every word.
+[[gnu::always_inline]] inline int BreakBetween(uni_char before, const CharTraits& after_traits,
+                                               uni_char after, bool spaces) {
   if (before == 0 || after == 0) return LineBreakBetween(before, after, spaces);
   const int left = TraitsOf(before).break_class;
   const int right = after_traits.break_class;
@@ -123,6 +147,29 @@ bool IsWhiteSpace(uni_char c, bool no_break_space_is_space) {
   return IsWhiteSpace(TraitsOf(c), c, no_break_space_is_space);
 }
 
+// Where from `at` before `limit` the first character that is no ASCII
+// letter stands (or where eight at a time can no longer be looked at).
+// Those letters all break, join and run left to right alike.
+int32_t SkipAsciiLetters(const uni_char* text, int32_t at, int32_t limit) {
+#if defined(__SSE2__)
+  const __m128i fold = _mm_set1_epi16(0x20);
+  const __m128i bias = _mm_set1_epi16(0x8000 - 'a');
+  const __m128i bound = _mm_set1_epi16(static_cast<int16_t>(0x8000 + 26));
+  while (at + 8 <= limit) {
+    const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at));
+    // Folded to lower case and moved so that a..z alone lie below bound.
+    const __m128i moved = _mm_add_epi16(_mm_or_si128(units, fold), bias);
+    const int letters = _mm_movemask_epi8(_mm_cmplt_epi16(moved, bound));
+    if (letters != 0xFFFF) return at + __builtin_ctz(~letters) / 2;
+    at += 8;
+  }
+#else
+  (void)text;
+  (void)limit;
+#endif
+  return at;
+}
+
 bool IsIdeographic(uni_char c) { return c >= 0x3040 && c <= 0xD7A3; }
 
 // Embedding controls, separators and number punctuation make words of one
@@ -132,7 +179,9 @@ bool StandsAlone(int bidi_class) {
          bidi_class == BIDI_CS;
 }
 
-// The state of one cut.
+// The state of one cut; without a font cursor (kFonts false) the fonts are
+// never asked, so the state stays in registers.
+template <bool kFonts>
 class WordCut {
  public:
   WordCut(const uni_char* text, int32_t length, uni_char previous, TextWord* word,
@@ -146,11 +195,11 @@ class WordCut {
         punctuation_(punctuation) {}
 
   // The tests every mode shares, after its own: false when c ends the word.
-  bool SharedTests(int32_t i) { return SharedTests(i, BidiClass(text_[i])); }
+  bool SharedTests(int32_t i) { return SharedTests(i, BidiClass(text_[i]), taken_ == 0); }
 
-  bool SharedTests(int32_t i, int bidi_class) {
+  // at_start: nothing is taken yet.
+  bool SharedTests(int32_t i, int bidi_class, bool at_start) {
     const uni_char c = text_[i];
-    const bool at_start = taken_ == 0;
     if (punctuation_) {
       if (!at_start) {
         if (IsOpeningBracket(c)) {
@@ -169,7 +218,7 @@ class WordCut {
         return false;
     }
     consumed_ = 1;
-    if (fonts_) {
+    if (kFonts) {
       const bool changed = fonts_->AdvanceShaped(text_ + i, length_ - i, &consumed_, language_);
       if (changed && !at_start) return false;
       // The first character shows in the face the cursor settled on, even
@@ -223,16 +272,18 @@ TextWords::TextWords(const MarkupDocState* parse_state, int32_t punctuation_brea
     : document_language_(parse_state ? ScriptFamilyToFontScript(parse_state->ScriptFamily()) : 0),
       punctuation_breaks_(punctuation_breaking == 1) {}
 
-bool TextWords::NextWord(const uni_char** cursor, int32_t* remaining, uni_char* previous,
-                         bool first_pair, TextWord* word, int32_t white_space,
-                         bool break_after_white_space, bool no_break_space_is_space,
-                         FontRunCursor* fonts, int32_t language) const noexcept {
-  if (*remaining <= 0) return false;
-  if (fonts) fonts->ResetShaping();
-  if (language == 0) language = document_language_;
+namespace {
+
+// Inlined into its one caller each, which then makes one call a word.
+template <bool kFonts>
+[[gnu::always_inline]] inline bool CutNextWord(const uni_char** cursor, int32_t* remaining,
+                                               uni_char* previous, bool first_pair, TextWord* word,
+                                               int32_t white_space, bool break_after_white_space,
+                                               bool no_break_space_is_space, FontRunCursor* fonts,
+                                               int32_t language, bool punctuation_breaks) noexcept {
   const uni_char* text = *cursor;
   const int32_t length = *remaining;
-  WordCut cut(text, length, *previous, word, fonts, language, punctuation_breaks_);
+  WordCut<kFonts> cut(text, length, *previous, word, fonts, language, punctuation_breaks);
   int32_t i = 0;
   int32_t behind = 0;  // characters consumed in all
 
@@ -283,14 +334,42 @@ bool TextWords::NextWord(const uni_char** cursor, int32_t* remaining, uni_char* 
     behind = skipped + cut.taken_ + extra;
   } else {
     bool cut_ends = false;
-    for (; i < length; ++i) {
+    // The cut stopped at white space, text[i].
+    bool at_white = false;
+    // The first character: a break before it only marks the word.
+    if (i < length) {
+      const uni_char c = text[i];
+      const CharTraits traits = TraitsOf(c);
+      if (IsWhiteSpace(traits, c, no_break_space_is_space)) {
+        at_white = true;
+      } else if (c == SOFT_HYPHEN) {
+        cut.Take(i, 1);
+        ++i;
+        cut_ends = true;
+      } else {
+        // Marked without a branch: whether a word may break before its first
+        // character follows no pattern.
+        const bool opportunity =
+            white_space != WHITE_SPACE_NOWRAP &&
+            BreakBetween(cut.previous_, traits, c, first_pair) == LINE_BREAK_ALLOWED;
+        word->bits |= opportunity ? TextWord::BREAK_OPPORTUNITY : 0u;
+        if (cut.SharedTests(i, traits.bidi_class, true)) {
+          cut.Take(i, cut.consumed_);
+          i += cut.consumed_;
+        }
+      }
+    }
+    // The rest, while nothing ends the word.
+    const bool goes_on = cut.taken_ > 0 && !cut_ends;
+    for (; goes_on && i < length; ++i) {
       // A run of letters after a letter of the word's direction is taken
       // whole; the other tests could not end the word inside it.
-      if (!fonts && cut.taken_ > 0) {
+      if (!kFonts) {
         const CharTraits before = TraitsOf(cut.previous_);
         if ((before.flags & TRAIT_LETTER) && before.bidi_class == cut.word_class_) {
-          int32_t run = i;
-          while (run < length && cut.taken_ + (run - i) < MAX_WORD_LENGTH) {
+          const int32_t limit = std::min(length, i + (MAX_WORD_LENGTH - cut.taken_));
+          int32_t run = cut.word_class_ == BIDI_L ? SkipAsciiLetters(text, i, limit) : i;
+          while (run < limit) {
             const CharTraits next = TraitsOf(text[run]);
             if (!(next.flags & TRAIT_LETTER) || next.bidi_class != cut.word_class_) break;
             ++run;
@@ -305,26 +384,21 @@ bool TextWords::NextWord(const uni_char** cursor, int32_t* remaining, uni_char* 
       }
       const uni_char c = text[i];
       const CharTraits traits = TraitsOf(c);
-      if (IsWhiteSpace(traits, c, no_break_space_is_space)) break;
-      const bool at_start = cut.taken_ == 0;
-      if (!at_start && ContinuesCluster(cut.previous_, traits, c)) {
+      if (IsWhiteSpace(traits, c, no_break_space_is_space)) {
+        at_white = true;
+        break;
+      }
+      if (ContinuesCluster(cut.previous_, traits, c)) {
         if (cut.taken_ + 1 > MAX_WORD_LENGTH) break;
         cut.Take(i, 1);
         continue;
       }
-      if (c == SOFT_HYPHEN) {
-        if (!at_start) break;
-        cut.Take(i, 1);
-        ++i;
-        cut_ends = true;
+      if (c == SOFT_HYPHEN) break;
+      if (white_space != WHITE_SPACE_NOWRAP &&
+          BreakBetween(cut.previous_, traits, c, false) == LINE_BREAK_ALLOWED) {
         break;
       }
-      if (white_space != WHITE_SPACE_NOWRAP &&
-          BreakBetween(cut.previous_, traits, c, at_start && first_pair) == LINE_BREAK_ALLOWED) {
-        if (!at_start) break;
-        word->bits |= TextWord::BREAK_OPPORTUNITY;
-      }
-      if (!cut.SharedTests(i, traits.bidi_class)) break;
+      if (!cut.SharedTests(i, traits.bidi_class, false)) break;
       cut.Take(i, cut.consumed_);
       i += cut.consumed_ - 1;
     }
@@ -332,7 +406,7 @@ bool TextWords::NextWord(const uni_char** cursor, int32_t* remaining, uni_char* 
     int32_t space_end = i;
     int32_t j = i;
     uint32_t marks = 0;
-    if (!cut_ends && j < length && IsWhiteSpace(text[j], no_break_space_is_space)) {
+    if (at_white) {
       marks = TextWord::WHITE_SPACE_AFTER;
       const bool keeps_breaks =
           white_space == WHITE_SPACE_PRE_LINE || white_space == WHITE_SPACE_PRE_WRAP;
@@ -378,12 +452,32 @@ bool TextWords::NextWord(const uni_char** cursor, int32_t* remaining, uni_char* 
     word->length = static_cast<uint16_t>(word_length);
     behind = j;
   }
-  if (cut.taken_ > 0 && !IsIdeographic(cut.previous_))
-    word->bits |= TextWord::ENDS_OUTSIDE_IDEOGRAPHS;
+  // Without a branch: in mixed text this follows no pattern.
+  const bool outside = (cut.taken_ > 0) & !IsIdeographic(cut.previous_);
+  word->bits |= outside ? TextWord::ENDS_OUTSIDE_IDEOGRAPHS : 0u;
   *previous = cut.previous_;
   *cursor = text + behind;
   *remaining = length - behind;
   return true;
+}
+
+}  // namespace
+
+bool TextWords::NextWord(const uni_char** cursor, int32_t* remaining, uni_char* previous,
+                         bool first_pair, TextWord* word, int32_t white_space,
+                         bool break_after_white_space, bool no_break_space_is_space,
+                         FontRunCursor* fonts, int32_t language) const noexcept {
+  if (*remaining <= 0) return false;
+  if (language == 0) language = document_language_;
+  if (!fonts) {
+    return CutNextWord<false>(cursor, remaining, previous, first_pair, word, white_space,
+                              break_after_white_space, no_break_space_is_space, nullptr, language,
+                              punctuation_breaks_);
+  }
+  fonts->ResetShaping();
+  return CutNextWord<true>(cursor, remaining, previous, first_pair, word, white_space,
+                           break_after_white_space, no_break_space_is_space, fonts, language,
+                           punctuation_breaks_);
 }
 
 bool TextWords::NextWordPlain(const uni_char** cursor, int32_t* remaining, TextWord* word,

@@ -20,6 +20,7 @@
 #include "core/forms/form_input_type.h"
 #include "core/forms/select_binding_maker.h"
 #include "core/layout/replaced/form_control_content.h"
+#include "core/layout/text/testing/fixed_advance_view.h"
 #include "core/layout/tests/layout_doubles.h"
 #include "core/layout/tests/layout_fixture.h"
 #include "core/layout/tests/replaced/replaced_fixture.h"
@@ -236,6 +237,28 @@ TEST_F(FormControlContentTest, ASubmitWithoutValueIsLabelledFromTheLanguageFile)
   labelled->Layout(nullptr, &context_);
   ASSERT_EQ(labelled->GetBinding()->GetWidget()->GetText(&label), STATUS_OK);
   EXPECT_EQ(std::u16string(label.CStr()), u"Go");
+}
+
+TEST_F(FormControlContentTest, AButtonMeasuresItsLabelAgainOnlyWhenTheLabelOrFontChanges) {
+  FixedAdvanceView view;  // 6 a character
+  context_.view = &view;
+  Own<InputContent> content = Make<InputContent>(Control(HTML_ELEMENT_INPUT, FORM_INPUT_SUBMIT));
+  content->Layout(nullptr, &context_);
+  const int32_t width = content->GetWidth();
+  const int32_t measured = view.text_calls;
+  ASSERT_GT(measured, 0);
+  content->Layout(nullptr, &context_);
+  EXPECT_EQ(view.text_calls, measured);
+  EXPECT_EQ(content->GetWidth(), width);
+  side_.style.fontSize = 20;
+  content->Layout(nullptr, &context_);
+  EXPECT_EQ(view.text_calls, measured + 1);
+  // "Submit" becomes a label one character longer.
+  ASSERT_EQ(content->GetBinding()->GetWidget()->SetText(u"Send it"), STATUS_OK);
+  content->Layout(nullptr, &context_);
+  EXPECT_EQ(view.text_calls, measured + 2);
+  EXPECT_EQ(content->GetWidth(), width + 6);
+  context_.view = nullptr;
 }
 
 TEST_F(FormControlContentTest, TypedTextSurvivesARebuildAndATypeChangeMakesANewWidget) {

@@ -280,6 +280,19 @@ TEST_F(TextBoxLayoutTest, ASecondLayoutMeasuresNothing) {
   EXPECT_EQ(view_.last_flags & TEXT_MEASURE_ALTERNATE, TEXT_MEASURE_ALTERNATE);
 }
 
+TEST_F(TextBoxLayoutTest, ASpaceOfNoWidthIsMeasuredOnlyOnce) {
+  // The word spacing takes the 6 px of the space back.
+  style_.wordSpacing = -6 * 256;
+  Build(200, {u"ab cd"}, WHITE_SPACE_NORMAL);
+  ASSERT_EQ(Run(), CONTENT_DONE);
+  EXPECT_EQ(boxes_[0]->GetSpaceWidth(false), 0);
+  EXPECT_EQ(view_.text_calls, 1);
+  ASSERT_EQ(Run(), CONTENT_DONE);
+  EXPECT_EQ(view_.text_calls, 1);
+  EXPECT_EQ(view_.run_calls, 2);
+  EXPECT_EQ(LineWidths(), std::vector<int32_t>{24});
+}
+
 TEST_F(TextBoxLayoutTest, AResumedTextSkipsTheWidthAlreadyLaidOut) {
   Build(200, {u"ab cd ef"}, WHITE_SPACE_NORMAL);
   ASSERT_EQ(Run(), CONTENT_DONE);

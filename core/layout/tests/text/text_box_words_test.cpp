@@ -266,10 +266,14 @@ TEST_F(TextBoxWordsTest, JustificationCountsSpacesInsideTheSegment) {
 TEST_F(TextBoxWordsTest, SpaceWidthsStayInTheirFieldsBesideTheTextFlags) {
   TextBoxWords words;
   words.SetTextFlags(1u << 27);
+  EXPECT_FALSE(words.HasSpaceWidth(false));
+  EXPECT_FALSE(words.HasSpaceWidth(true));
   words.SetSpaceWidth(false, 9000);
   words.SetSpaceWidth(true, -1);
   EXPECT_EQ(words.GetSpaceWidth(false), TextBoxWords::SPACE_WIDTH_MAX);
   EXPECT_EQ(words.GetSpaceWidth(true), 0);
+  // A space measured as 0 wide is measured all the same.
+  EXPECT_TRUE(words.HasSpaceWidth(true));
   EXPECT_EQ(words.GetTextFlags() >> 26, 2u);
 }
 
