@@ -15,6 +15,7 @@
 #include "core/base/strings/uni_cstring.h"
 #include "core/display/sheets/builtin_sheets_module.h"
 #include "core/display/view/document_view.h"
+#include "core/doctree/loads/inline_load_host.h"
 #include "core/file/core_file.h"
 #include "core/pages/document/base_document.h"
 #include "core/pages/document/document_owners.h"
@@ -816,6 +817,11 @@ void NavigationManager::HandleMessage(MessageId id, MessageParam first, MessageP
     case MSG_URL_LOAD_ERROR:
       ReportError(HandleUrlMessage(id, first, second));
       if (id == MSG_URL_DATA_ARRIVED && window_) window_->UpdateProgress();
+      break;
+    case MSG_URL_DATA_RESET:
+      // The URL's data starts over: its image is decoded again from the start.
+      if (InlineImageFeeds* feeds = GetInlineImageFeeds())
+        feeds->ForgetImage(reinterpret_cast<const UrlRecord*>(first));
       break;
     case MSG_DOC_REFLOW:
       if (PageDocument* page = CurrentPage()) (void)page->HandleReflowMessage(second == 1);

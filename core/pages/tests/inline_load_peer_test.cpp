@@ -17,6 +17,7 @@
 #include "core/net/loaders/file_loader.h"
 #include "core/net/tests/http_loader_fixture.h"
 #include "core/pages/document/page_document.h"
+#include "core/pages/loading/document_support_module.h"
 #include "core/pages/loading/url_image_feeder.h"
 #include "core/pages/testing/counting_inline_listener.h"
 #include "core/pages/testing/page_doubles.h"
@@ -60,12 +61,14 @@ class InlineHostDouble : public PageInlineHost {
     return STATUS_OK;
   }
   void UpdateIcon(const UrlHandle& url) override { icons.push_back(Narrow(url)); }
+  void SetSecurityState(int32_t level, const UniString*) override { levels.push_back(level); }
   void UpdateProgress(const InlineProgressTotals& totals) override { progress.push_back(totals); }
   void SetLoadingRuns() override { ++loading_runs; }
 
   MessageRouter* router = nullptr;
   std::vector<std::string> sheets;
   std::vector<std::string> icons;
+  std::vector<int32_t> levels;
   std::vector<InlineProgressTotals> progress;
   int loading_runs = 0;
 };
@@ -78,6 +81,7 @@ class InlineLoadPeerTest : public http_loader_testing::HttpLoaderFixture {
   Status StartModules() override {
     RETURN_IF_ERROR(g_core.InstallModule(MarkupModule::SLOT, &markup_));
     RETURN_IF_ERROR(g_core.InstallModule(MODULE_SLOT_IMAGES, &images_));
+    RETURN_IF_ERROR(g_core.InstallModule(DocumentSupportModule::SLOT, &support_));
     CoreStartupInfo info = prefs_.Install();
     return RecoveryFrame::Run([&] { g_core.InitModules(info); });
   }
@@ -153,6 +157,7 @@ class InlineLoadPeerTest : public http_loader_testing::HttpLoaderFixture {
 
   MarkupModule markup_;
   ImageModule images_;
+  DocumentSupportModule support_;
   UrlPrefsRunning prefs_;
   ReaderCharsets charsets_hook_;
   NginxPeer nginx_;
@@ -466,8 +471,8 @@ TEST_F(InlineLoadPeerTest, ImageFeedersFromNginxAreSharedHearTheirUrlsAndFollowA
   options.server_directives =
       "location = /moved.gif { return 302 " + ScriptedUrl("/two.gif") + "; }";
   ASSERT_TRUE(StartNginx(options)) << nginx_.Error();
-  UrlImageFeederTable feeds;
-  SetInlineImageFeeds(&feeds);
+  UrlImageFeederTable& feeds = *support_.Feeders();
+  EXPECT_EQ(GetInlineImageFeeds(), &feeds);
   HeardMessages heard;
   for (MessageId id : {MSG_URL_DATA_STARTED, MSG_URL_DATA_ARRIVED, MSG_URL_MOVED})
     ASSERT_EQ(feeds.Router()->Subscribe(&heard, id, 0), STATUS_OK);
@@ -501,7 +506,6 @@ TEST_F(InlineLoadPeerTest, ImageFeedersFromNginxAreSharedHearTheirUrlsAndFollowA
   ClosePage();
   EXPECT_EQ(feeds.Count(), 0);
   feeds.Router()->UnsubscribeListener(&heard);
-  SetInlineImageFeeds(nullptr);
 }
 
 }  // namespace
