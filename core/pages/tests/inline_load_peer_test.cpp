@@ -508,4 +508,70 @@ TEST_F(InlineLoadPeerTest, ImageFeedersFromNginxAreSharedHearTheirUrlsAndFollowA
   feeds.Router()->UnsubscribeListener(&heard);
 }
 
+// A white BMP of 2 x 1 pixels, as netpbm's ppmtobmp writes it.
+const std::string kWhiteBmp(
+    "\x42\x4d\x42\x00\x00\x00\x00\x00\x00\x00\x3e\x00\x00\x00\x28\x00\x00\x00\x02\x00\x00\x00\x01"
+    "\x00\x00\x00\x01\x00\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00"
+    "\x00\x00\x00\x00\x00\x00\x00\x00\xff\xff\xff\x00\x00\x00\x00\x00\x00\x00\x00\x00",
+    66);
+
+class QuietImageListener : public ImageListener {
+ public:
+  void OnImageChanged() override {}
+  void OnImageFailed(Status) override {}
+};
+
+// An image whose answer is cut after its headers is fetched again: the URL
+// layer says its data starts over (and that what was decoded of it is
+// void), and the feeder passes the restart on to its owners' documents.
+TEST_F(InlineLoadPeerTest, AnImageWhoseAnswerIsCutStartsOverForEveryOwner) {
+  const std::string& bmp = kWhiteBmp;
+  const std::string head = "HTTP/1.1 200 OK\r\nContent-Type: image/bmp\r\nContent-Length: " +
+                           std::to_string(bmp.size()) + "\r\n\r\n";
+  ASSERT_TRUE(scripted_.Start({
+      ServerScript().ReadRequest().Send(head + bmp.substr(0, 14)).Sleep(300).Close(),
+      ServerScript().ReadRequest().Send(head + bmp).Close(),
+  })) << scripted_.Error();
+  NginxPeer::Options options;
+  options.files["page.html"] = "<html><body><img id=i1><img id=i2></body></html>";
+  ASSERT_TRUE(StartNginx(options)) << nginx_.Error();
+  UrlImageFeederTable& feeds = *support_.Feeders();
+  HeardMessages at_feeders;
+  ASSERT_EQ(feeds.Router()->Subscribe(&at_feeders, MSG_URL_DATA_STARTED, 0), STATUS_OK);
+  OpenPage("/page.html");
+  HeardMessages at_page;
+  ASSERT_EQ(router_.Subscribe(&at_page, MSG_URL_DATA_STARTED, 0), STATUS_OK);
+  ASSERT_EQ(router_.Subscribe(&at_page, MSG_URL_DATA_RESET, 0), STATUS_OK);
+  ASSERT_EQ(router_.Subscribe(&setting_.manager, MSG_URL_DATA_RESET, 0), STATUS_OK);
+  const std::string name = ScriptedUrl("/pic.bmp");
+  EXPECT_EQ(Load(name, INLINE_KIND_IMAGE, ById(u"i1")), INLINE_LOAD_STARTED);
+  EXPECT_EQ(Load(name, INLINE_KIND_IMAGE, ById(u"i2")), INLINE_LOAD_STARTED);
+  UrlImageFeeder* feeder = feeds.Find(Url(name));
+  ASSERT_NE(feeder, nullptr);
+  EXPECT_EQ(feeder->Owners(), 2);
+  ImageHandle image = feeds.GetImage(feeder);
+  QuietImageListener shown;
+  ASSERT_EQ(image.IncVisible(&shown), STATUS_OK);
+  // The first bytes are read before the cut.
+  ASSERT_TRUE(PumpUntil([&] { return Url(name).GetContentLoaded() > 0; }));
+  RunDue();
+  EXPECT_FALSE(feeder->IsForwarding());
+  ASSERT_TRUE(PumpUntil([&] { return Ended(Url(name)); }));
+  RunDue();
+  EXPECT_EQ(Url(name).GetIntAttribute(URL_INT_LOAD_STATE), URL_LOAD_STATE_LOADED);
+  EXPECT_EQ(http_loader_testing::RequestsOf(scripted_).size(), 2u);
+  EXPECT_EQ(at_feeders.heard[MSG_URL_DATA_STARTED], 1);
+  EXPECT_TRUE(feeder->IsForwarding());
+  // The URL's own notice and one from the feeder for each owner.
+  EXPECT_EQ(at_page.heard[MSG_URL_DATA_STARTED], 3);
+  EXPECT_EQ(at_page.heard[MSG_URL_DATA_RESET], 1);
+  image.DecVisible(&shown);
+  image = ImageHandle();
+  router_.UnsubscribeListener(&setting_.manager);
+  router_.UnsubscribeListener(&at_page);
+  feeds.Router()->UnsubscribeListener(&at_feeders);
+  ClosePage();
+  EXPECT_EQ(feeds.Count(), 0);
+}
+
 }  // namespace
