@@ -172,9 +172,6 @@ void UrlImageFeeder::HandleMessage(MessageId id, MessageParam first, MessagePara
       return;
     case MSG_URL_DATA_STARTED:
       forwarding_ = true;
-      // The data starts again from its first byte: a reader left where the
-      // old data stopped would hand the image the new data from the middle.
-      Rewind();
       [[fallthrough]];
     case MSG_URL_DATA_ARRIVED:
       if (forwarding_) {

@@ -13,6 +13,7 @@
 #include "core/doctree/tests/tree_builder_feeder.h"
 #include "core/encodings/mime/charset_data_decoder.h"
 #include "core/graphics/images/image_module.h"
+#include "core/graphics/testing/memory_bitmap.h"
 #include "core/modules/module_slots.h"
 #include "core/net/loaders/file_loader.h"
 #include "core/net/tests/http_loader_fixture.h"
@@ -523,7 +524,8 @@ class QuietImageListener : public ImageListener {
 
 // An image whose answer is cut after its headers is fetched again: the URL
 // layer says its data starts over (and that what was decoded of it is
-// void), and the feeder passes the restart on to its owners' documents.
+// void), the feeder passes the restart on to its owners' documents, and
+// the picture is the repeated answer's.
 TEST_F(InlineLoadPeerTest, AnImageWhoseAnswerIsCutStartsOverForEveryOwner) {
   const std::string& bmp = kWhiteBmp;
   const std::string head = "HTTP/1.1 200 OK\r\nContent-Type: image/bmp\r\nContent-Length: " +
@@ -543,6 +545,8 @@ TEST_F(InlineLoadPeerTest, AnImageWhoseAnswerIsCutStartsOverForEveryOwner) {
   ASSERT_EQ(router_.Subscribe(&at_page, MSG_URL_DATA_STARTED, 0), STATUS_OK);
   ASSERT_EQ(router_.Subscribe(&at_page, MSG_URL_DATA_RESET, 0), STATUS_OK);
   ASSERT_EQ(router_.Subscribe(&setting_.manager, MSG_URL_DATA_RESET, 0), STATUS_OK);
+  // Frame bitmaps are kept in memory.
+  MemoryBitmap::Install();
   const std::string name = ScriptedUrl("/pic.bmp");
   EXPECT_EQ(Load(name, INLINE_KIND_IMAGE, ById(u"i1")), INLINE_LOAD_STARTED);
   EXPECT_EQ(Load(name, INLINE_KIND_IMAGE, ById(u"i2")), INLINE_LOAD_STARTED);
@@ -565,6 +569,19 @@ TEST_F(InlineLoadPeerTest, AnImageWhoseAnswerIsCutStartsOverForEveryOwner) {
   // The URL's own notice and one from the feeder for each owner.
   EXPECT_EQ(at_page.heard[MSG_URL_DATA_STARTED], 3);
   EXPECT_EQ(at_page.heard[MSG_URL_DATA_RESET], 1);
+  // The picture is the repeated answer's, read from its first byte.
+  (void)image.OnLoadAll(feeder);
+  for (int i = 0; i < 50 && !image.IsFullyDecoded() && !image.IsFailed(); ++i) RunDue();
+  EXPECT_TRUE(image.IsFullyDecoded());
+  EXPECT_FALSE(image.IsFailed());
+  EXPECT_EQ(image.Width(), 2);
+  // Told once more that the data was reset, the window's manager has the
+  // image drop what it decoded.
+  EXPECT_GT(router_.Post(MSG_URL_DATA_RESET, reinterpret_cast<MessageParam>(Url(name).Record()), 0),
+            0);
+  RunDue();
+  EXPECT_FALSE(image.IsFullyDecoded());
+  EXPECT_EQ(image.Width(), 0);
   image.DecVisible(&shown);
   image = ImageHandle();
   router_.UnsubscribeListener(&setting_.manager);
