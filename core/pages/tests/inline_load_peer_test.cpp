@@ -172,21 +172,23 @@ class InlineLoadPeerTest : public http_loader_testing::HttpLoaderFixture {
 };
 
 TEST_F(InlineLoadPeerTest, APageLoadsItsSheetsImagesScriptAndIconAsInlineLoads) {
-  ASSERT_TRUE(scripted_.Start({
-      // The icon, which the page asks for as its link arrives, never
-      // comes; the second sheet comes late.
-      ServerScript().ReadRequest().Stall(),
-      ServerScript().ReadRequest().Sleep(400).Send(http_loader_testing::Response(
-          "200 OK", "Content-Type: text/css\r\n", "p { color: blue }")),
-  })) << scripted_.Error();
+  // The icon, which the page asks for as its link arrives, never comes;
+  // the second sheet comes late. Each has a server of its own: which of
+  // two connections a server accepts first is not the order the loads
+  // started in.
+  ScriptedServer icons;
+  ASSERT_TRUE(icons.Start({ServerScript().ReadRequest().Stall()})) << icons.Error();
+  const std::string icon_url = "http://127.0.0.1:" + std::to_string(icons.Port()) + "/icon.ico";
+  ASSERT_TRUE(scripted_.Start({ServerScript().ReadRequest().Sleep(400).Send(
+      http_loader_testing::Response("200 OK", "Content-Type: text/css\r\n", "p { color: blue }"))}))
+      << scripted_.Error();
   NginxPeer::Options options;
   options.files["a.css"] = "h1 { color: red }";
   options.files["one.gif"] = "GIF89a-one";
   options.files["two.gif"] = "GIF89a-two";
   options.files["s.js"] = "var x = 1;";
   options.files["page.html"] =
-      "<html><head><link rel=stylesheet href=\"/a.css\"><link rel=icon id=icon href=\"" +
-      ScriptedUrl("/icon.ico") +
+      "<html><head><link rel=stylesheet href=\"/a.css\"><link rel=icon id=icon href=\"" + icon_url +
       "\"></head><body><h1>Head</h1><img id=i1 src=\"/one.gif\"><img id=i2 src=\"/one.gif\"><img "
       "id=i3 "
       "src=\"/two.gif\"><script id=s src=\"/s.js\"></script></body></html>";
@@ -203,8 +205,8 @@ TEST_F(InlineLoadPeerTest, APageLoadsItsSheetsImagesScriptAndIconAsInlineLoads) 
   EXPECT_EQ(Load("/two.gif", INLINE_KIND_IMAGE, ById(u"i3")), INLINE_LOAD_STARTED);
   // The icon link started the icon already.
   const int64_t icon_asked_at = static_cast<int64_t>(clock_.TickMs());
-  EXPECT_EQ(loads.StartIconLoad(Url(ScriptedUrl("/icon.ico")), ById(u"icon")), 2);
-  EXPECT_EQ(Narrow(loads.GetIconUrl()), ScriptedUrl("/icon.ico"));
+  EXPECT_EQ(loads.StartIconLoad(Url(icon_url), ById(u"icon")), 2);
+  EXPECT_EQ(Narrow(loads.GetIconUrl()), icon_url);
   EXPECT_FALSE(loads.AreInlineLoadsDone());
   EXPECT_GT(host_.loading_runs, 0);
 
@@ -226,7 +228,7 @@ TEST_F(InlineLoadPeerTest, APageLoadsItsSheetsImagesScriptAndIconAsInlineLoads) 
   ASSERT_TRUE(PumpUntil([&] { return host_.sheets.size() == 2; }));
   EXPECT_EQ(host_.sheets[0], "h1 { color: red }");
   EXPECT_EQ(host_.sheets[1], "p { color: blue }");
-  InlineUrlRecord* icon = Inline(ScriptedUrl("/icon.ico"));
+  InlineUrlRecord* icon = Inline(icon_url);
   ASSERT_TRUE(icon);
   EXPECT_TRUE(icon->HasFlag(InlineUrlRecord::FLAG_LOADING));
   ASSERT_TRUE(PumpUntil([&] { return loads.AreInlineLoadsDone(); }));
@@ -236,6 +238,7 @@ TEST_F(InlineLoadPeerTest, APageLoadsItsSheetsImagesScriptAndIconAsInlineLoads) 
   const InlineProgressTotals& last = host_.progress.back();
   EXPECT_EQ(last.loads_started, last.loads_done);
   ClosePage();
+  icons.Stop();
 }
 
 TEST_F(InlineLoadPeerTest, TheSameFilesAsFileUrlsGiveTheSameTreeAndLoads) {
