@@ -56,7 +56,7 @@
 #include "core/net/loaders/internal_loader.h"
 #include "core/net/loaders/sniff_content.h"
 #include "core/net/loaders/tv_loader.h"
-#include "core/pages/loading/url_image_feeder.h"
+#include "core/pages/loading/document_support_module.h"
 #include "core/pages/mime/mime_handler_module.h"
 #include "core/pages/windows/browser_window_list.h"
 #include "core/pages/windows/window_paint_surface.h"
@@ -390,7 +390,7 @@ struct RealModules {
   UiLinkedWidgetsModule widgets;
   DisplayWidgetViewFactory widget_views;
   PortViewPlatformFactory platform_views;
-  UrlImageFeederTable image_feeds;
+  DocumentSupportModule document_support;
   ResolverLevelSource run_levels;
   OriginChecker origin_checker;
 };
@@ -465,6 +465,7 @@ Status InstallCoreModules() {
       {MODULE_SLOT_HTTP_LOADERS, &modules.http_loaders},
       {MODULE_SLOT_SCRIPT_ENGINE, &modules.script_engine},
       {MODULE_SLOT_IMAGES, &modules.images},
+      {MODULE_SLOT_DOCUMENT_SUPPORT, &modules.document_support},
       {MODULE_SLOT_MIME_HANDLERS, &modules.mime_handlers},
       {MODULE_SLOT_WINDOW_LIST, &modules.window_list},
       {MODULE_SLOT_EMBEDDING, &DruvEmbeddingModule::Get()},
@@ -487,8 +488,6 @@ Status InstallCoreModules() {
   SelectBindingMaker::Install(SelectWidgetBindingMaker::Shared());
   // PNG images decode through the port's decoder over the PNG core.
   PngDecoderFactory::SetDecoderMaker(&PngImageDecoder::Make);
-  // Image elements read their URLs' data through the shared feeders.
-  SetInlineImageFeeds(&modules.image_feeds);
   // Pages no window shows stay cached within the budget's "Document" limit.
   modules.window_list.KeepCachedDocuments(&modules.script_engine.service);
   // The shared screen locks through the system; the core asks it about the device screen.

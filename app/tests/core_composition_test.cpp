@@ -35,6 +35,7 @@
 #include "core/modules/module_slots.h"
 #include "core/net/http_info.h"
 #include "core/net/loaders/sniff_content.h"
+#include "core/pages/loading/document_support_module.h"
 #include "core/prefs/console_pref_reports.h"
 #include "core/prefs/folder_table.h"
 #include "core/prefs/host/site_override_loader.h"
@@ -484,6 +485,18 @@ TEST_F(CoreCompositionTest, SniffingKnowsImagesByTheImageFactories) {
   EXPECT_EQ(DetectImageType(bmp, 3), -1);
   for (int32_t type : {9, 10, 32, 40, 13, 5})
     EXPECT_TRUE(images->Manager()->IsTypeSupported(type)) << type;
+}
+
+// Image elements reach the feeders of the document-support slot, which go
+// at shutdown.
+TEST_F(CoreCompositionTest, ImageElementsReachTheFeedersOfTheDocumentSupportSlot) {
+  PutLanguageFile();
+  ASSERT_EQ(Start(), STATUS_OK);
+  UrlImageFeederTable* feeders = DocumentSupportModule::CoreFeeders();
+  ASSERT_NE(feeders, nullptr);
+  EXPECT_EQ(GetInlineImageFeeds(), feeders);
+  EXPECT_EQ(startup_.ShutDown(), STATUS_OK);
+  EXPECT_EQ(GetInlineImageFeeds(), nullptr);
 }
 
 // Program files are digested over spans: the digest of the parts is the

@@ -19,6 +19,7 @@ class MarkupNode;
 class MessageRouter;
 class UrlHandle;
 class UrlImageFeeder;
+class UrlRecord;
 
 // A painted rectangle in document coordinates.
 struct InlinePaintRect {
@@ -92,6 +93,12 @@ class InlineImageFeeds {
   virtual bool NeedsFullRepaint(UrlImageFeeder* feeder) = 0;
   // The URL's data changed: the records showing its image start over.
   virtual void UrlContentChanged(const UrlHandle& url) = 0;
+  // The URL's data restarts: the feeder of that very record drops its
+  // image's decoded data and its records start over.
+  virtual void ForgetImage(const UrlRecord* record) = 0;
+  // The lowest security level of the URL's data as the feeder shows it:
+  // the URL's, its redirect steps' and the feeder's own.
+  virtual int32_t GetSecurityLevel(UrlImageFeeder* feeder, const UrlHandle& url) = 0;
   // The feeder's decoded frames are dropped (they decode again when shown).
   virtual void DropDecodedFrames(UrlImageFeeder* feeder) = 0;
   // The image manager's colour-fill image (tv: URLs).

@@ -114,6 +114,7 @@ struct TestFeed {
   bool finished = false;
   bool full_repaint = false;
   int32_t frames_dropped = 0;
+  int32_t security_level = 10;
 };
 
 class TestImageFeeds final : public InlineImageFeeds {
@@ -160,6 +161,10 @@ class TestImageFeeds final : public InlineImageFeeds {
   bool IsFinished(UrlImageFeeder* feeder) override { return Feed(feeder)->finished; }
   bool NeedsFullRepaint(UrlImageFeeder* feeder) override { return Feed(feeder)->full_repaint; }
   void UrlContentChanged(const UrlHandle&) override { ++content_changes; }
+  void ForgetImage(const UrlRecord*) override { ++images_forgotten; }
+  int32_t GetSecurityLevel(UrlImageFeeder* feeder, const UrlHandle&) override {
+    return Feed(feeder)->security_level;
+  }
   void DropDecodedFrames(UrlImageFeeder* feeder) override { ++Feed(feeder)->frames_dropped; }
   ImageHandle ColorFillImage() override { return manager_->GetColorFillImage(); }
   int64_t NowMilliseconds() override { return now += tick; }
@@ -180,6 +185,7 @@ class TestImageFeeds final : public InlineImageFeeds {
   bool refuse_create = false;
   int32_t created = 0;
   int32_t content_changes = 0;
+  int32_t images_forgotten = 0;
   // The clock moves by tick at each reading.
   int64_t now = 0;
   int64_t tick = 0;

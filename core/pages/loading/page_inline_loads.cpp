@@ -99,6 +99,18 @@ bool Inside(const InlinePaintRect& outer, const InlineLoadRecord& record) {
          y + record.Height() > outer.y && y < int64_t{outer.y} + outer.height;
 }
 
+// The feeder of the URL's first image, icon or background record that has
+// one.
+UrlImageFeeder* ShownFeeder(const InlineUrlRecord& url_record) {
+  for (InlineLoadRecord* record = url_record.FirstLoad(); record; record = record->NextRecord()) {
+    const int32_t kind = record->Kind();
+    if ((kind == INLINE_KIND_IMAGE || kind == INLINE_KIND_BACKGROUND || kind == INLINE_KIND_ICON) &&
+        record->Feeder())
+      return record->Feeder();
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 Status PageInlineLoads::ReadUrlText(const UrlHandle& url, MessageRouter* router, UniString* out) {
@@ -1107,6 +1119,7 @@ void PageInlineLoads::UpdateSecurityState() {
     host_->SetSecurityState(data ? 0 : document_url.GetIntAttribute(URL_INT_SECURITY_LEVEL), &text);
   }
   if (page.IsWrapperDocument()) return;
+  InlineImageFeeds* feeds = GetInlineImageFeeds();
   InlineLoadIterator walk;
   walk.Init(&page.inline_loads_);
   for (ListItem* item = walk.First(); item; item = walk.Next()) {
@@ -1119,6 +1132,10 @@ void PageInlineLoads::UpdateSecurityState() {
     int32_t level = url.GetIntAttribute(URL_INT_HEADERS_REPORTED) != 0
                         ? url.GetIntAttribute(URL_INT_SECURITY_LEVEL)
                         : 0;
+    // An image's data may have come through less secure redirects, or
+    // have been decoded from a less secure load than the URL's last.
+    if (UrlImageFeeder* feeder = ShownFeeder(*url_record); feeder && feeds)
+      level = feeds->GetSecurityLevel(feeder, url);
     UniString text;
     url.GetUniStringAttribute(URL_USTR_SECURITY_TEXT, &text);
     host_->SetSecurityState(level, &text);

@@ -26,6 +26,21 @@ constexpr int32_t MAX_REDIRECT_STEPS = 20;
 
 MessageParam ParamOf(const UrlRecord* record) { return reinterpret_cast<MessageParam>(record); }
 
+// The lowest of 10 and the levels of the URL and its redirect steps, up to
+// (not counting) the stop record.
+int32_t LowestLevelUpTo(const UrlHandle& url, const UrlRecord* stop) {
+  int32_t level = UrlImageFeeder::MAX_SECURITY_LEVEL;
+  UrlHandle step = url;
+  for (int32_t steps = 0; !step.IsEmpty() && step.Record() != stop && steps < MAX_REDIRECT_STEPS;
+       ++steps) {
+    level = std::min(level, step.GetIntAttribute(URL_INT_SECURITY_LEVEL));
+    const UrlHandle next = step.GetUrlAttribute(URL_URL_REDIRECT);
+    if (next.Record() == step.Record()) break;
+    step = next;
+  }
+  return level;
+}
+
 }  // namespace
 
 UrlImageFeeder::UrlImageFeeder(const UrlHandle& url, UrlImageFeederTable* table) noexcept
@@ -109,6 +124,10 @@ void UrlImageFeeder::MoveToRedirectTarget(const UrlHandle& target) noexcept {
   for (ListItem* item = owners_.First(); item; item = item->Next())
     static_cast<OwnerItem*>(item)->owner->ReleaseUrl(left);
   if (!observed_.IsEmpty()) Subscribe();
+}
+
+int32_t UrlImageFeeder::GetSecurityLevel(const UrlHandle& url) const {
+  return std::min(LowestLevelUpTo(url, url_.Record()), OwnSecurityLevel());
 }
 
 int32_t UrlImageFeeder::OwnSecurityLevel() const noexcept {
@@ -355,19 +374,8 @@ ImageHandle UrlImageFeederTable::GetImageForUrl(const UrlHandle& url) {
 }
 
 int32_t UrlImageFeederTable::GetSecurityLevel(const UrlHandle& url) {
-  int32_t level = UrlImageFeeder::MAX_SECURITY_LEVEL;
-  UrlImageFeeder* feeder = Find(url);
-  const UrlRecord* stop = feeder ? feeder->Url().Record() : nullptr;
-  UrlHandle step = url;
-  for (int32_t steps = 0; !step.IsEmpty() && step.Record() != stop && steps < MAX_REDIRECT_STEPS;
-       ++steps) {
-    level = std::min(level, step.GetIntAttribute(URL_INT_SECURITY_LEVEL));
-    const UrlHandle next = step.GetUrlAttribute(URL_URL_REDIRECT);
-    if (next.Record() == step.Record()) break;
-    step = next;
-  }
-  if (feeder) level = std::min(level, feeder->OwnSecurityLevel());
-  return level;
+  if (UrlImageFeeder* feeder = Find(url)) return feeder->GetSecurityLevel(url);
+  return LowestLevelUpTo(url, nullptr);
 }
 
 ImageHandle UrlImageFeederTable::ColorFillImage() {

@@ -74,6 +74,9 @@ class UrlImageFeeder final : public ListItem, public ImageContentProvider, publi
   // The level remembered when the reader was opened once the image is
   // whole, else the URL's level now.
   int32_t OwnSecurityLevel() const noexcept;
+  // The lowest of 10, the levels of the URL and of the redirect steps from
+  // it up to the feeder's own URL, and the feeder's own level.
+  int32_t GetSecurityLevel(const UrlHandle& url) const;
 
   // Hears 83, 128 and 134 of the URL's final record on the router, and
   // observes the record's messages there; on failure it hears nothing.
@@ -137,12 +140,9 @@ class UrlImageFeederTable final : public InlineImageFeeds {
   // The feeder's image for a URL with one; for a tv: URL the colour-fill
   // image; else empty. Makes no feeder.
   ImageHandle GetImageForUrl(const UrlHandle& url);
-  // The lowest of 10, the levels of the URL and of the redirect steps from
-  // it up to its feeder's own URL, and the feeder's own level.
+  // The level the URL's feeder gives it; without a feeder the lowest of 10
+  // and the levels of the URL and its redirect steps.
   int32_t GetSecurityLevel(const UrlHandle& url);
-  // The feeder of the record itself drops its image's data and resets its
-  // owners.
-  void ForgetImage(const UrlRecord* record);
 
   // InlineImageFeeds.
   UrlImageFeeder* Find(const UrlHandle& url) override;
@@ -161,6 +161,12 @@ class UrlImageFeederTable final : public InlineImageFeeds {
   bool IsFinished(UrlImageFeeder* feeder) override { return feeder->AllDelivered(); }
   bool NeedsFullRepaint(UrlImageFeeder*) override { return false; }
   void UrlContentChanged(const UrlHandle& url) override;
+  // The feeder of the record itself drops its image's data and resets its
+  // owners.
+  void ForgetImage(const UrlRecord* record) override;
+  int32_t GetSecurityLevel(UrlImageFeeder* feeder, const UrlHandle& url) override {
+    return feeder->GetSecurityLevel(url);
+  }
   void DropDecodedFrames(UrlImageFeeder* feeder) override { feeder->ForgetDecoded(Manager()); }
   ImageHandle ColorFillImage() override;
   int64_t NowMilliseconds() override;

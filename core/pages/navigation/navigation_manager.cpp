@@ -15,7 +15,10 @@
 #include "core/base/strings/uni_cstring.h"
 #include "core/display/sheets/builtin_sheets_module.h"
 #include "core/display/view/document_view.h"
+#include "core/doctree/loads/inline_load_host.h"
 #include "core/file/core_file.h"
+#include "core/graphics/images/image_module.h"
+#include "core/modules/module_slots.h"
 #include "core/pages/document/base_document.h"
 #include "core/pages/document/document_owners.h"
 #include "core/pages/document/page_document.h"
@@ -817,6 +820,11 @@ void NavigationManager::HandleMessage(MessageId id, MessageParam first, MessageP
       ReportError(HandleUrlMessage(id, first, second));
       if (id == MSG_URL_DATA_ARRIVED && window_) window_->UpdateProgress();
       break;
+    case MSG_URL_DATA_RESET:
+      // The URL's data starts over: its image is decoded again from the start.
+      if (InlineImageFeeds* feeds = GetInlineImageFeeds())
+        feeds->ForgetImage(reinterpret_cast<const UrlRecord*>(first));
+      break;
     case MSG_DOC_REFLOW:
       if (PageDocument* page = CurrentPage()) (void)page->HandleReflowMessage(second == 1);
       break;
@@ -1279,6 +1287,12 @@ Status NavigationManager::ReuseDocument(bool plugin, bool keep) {
     if (state == URL_LOAD_STATE_UNLOADED) return STATUS_OK;
   }
   if (!current_entry_ || !GetCurrentDocument()) return STATUS_OK;
+  // The elements that show a picture loaded again start their images over.
+  if (auto* images = dynamic_cast<ImageModule*>(g_core.Module(MODULE_SLOT_IMAGES));
+      images && images->Manager() &&
+      images->Manager()->IsTypeSupported(loading_url_.GetIntAttribute(URL_INT_CONTENT_CODE))) {
+    if (InlineImageFeeds* feeds = GetInlineImageFeeds()) feeds->UrlContentChanged(loading_url_);
+  }
   const int32_t width = view_ ? view_->GetViewWidth() : 0;
   const int32_t height = view_ ? view_->GetViewHeight() : 0;
   // A page is made anew for the URL: the old one's tree and readers go.

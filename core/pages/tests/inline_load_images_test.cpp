@@ -133,4 +133,24 @@ TEST_F(InlineLoadImagesTest, PlacedImagesAreDecodedAndThoseScrolledAwayLetGo) {
   EXPECT_TRUE(low->IsHidden());
 }
 
+// The window hears the level of each inline URL; an image's is the one its
+// feeder gives, which knows the redirects and the load its pixels came from.
+TEST_F(InlineLoadImagesTest, AnImagesSecurityLevelIsTheOneItsFeederGives) {
+  struct LevelHost : PageInlineHost {
+    void SetSecurityState(int32_t level, const UniString*) override { levels.push_back(level); }
+    std::vector<int32_t> levels;
+  } host;
+  page_->InlineWork().SetHost(&host);
+  InlineLoadRecord* image = LoadImage("http://pages.test/top.png", INLINE_KIND_IMAGE);
+  ASSERT_TRUE(image);
+  for (int32_t level : {3, 0, 10}) {
+    SCOPED_TRACE(level);
+    feeds_->FeedOf(Url("http://pages.test/top.png"))->security_level = level;
+    host.levels.clear();
+    page_->InlineWork().UpdateSecurityState();
+    EXPECT_EQ(host.levels, std::vector<int32_t>{level});
+  }
+  page_->InlineWork().SetHost(nullptr);
+}
+
 }  // namespace

@@ -13,10 +13,12 @@
 #include "core/doctree/tests/tree_builder_feeder.h"
 #include "core/encodings/mime/charset_data_decoder.h"
 #include "core/graphics/images/image_module.h"
+#include "core/graphics/testing/memory_bitmap.h"
 #include "core/modules/module_slots.h"
 #include "core/net/loaders/file_loader.h"
 #include "core/net/tests/http_loader_fixture.h"
 #include "core/pages/document/page_document.h"
+#include "core/pages/loading/document_support_module.h"
 #include "core/pages/loading/url_image_feeder.h"
 #include "core/pages/testing/counting_inline_listener.h"
 #include "core/pages/testing/page_doubles.h"
@@ -60,12 +62,14 @@ class InlineHostDouble : public PageInlineHost {
     return STATUS_OK;
   }
   void UpdateIcon(const UrlHandle& url) override { icons.push_back(Narrow(url)); }
+  void SetSecurityState(int32_t level, const UniString*) override { levels.push_back(level); }
   void UpdateProgress(const InlineProgressTotals& totals) override { progress.push_back(totals); }
   void SetLoadingRuns() override { ++loading_runs; }
 
   MessageRouter* router = nullptr;
   std::vector<std::string> sheets;
   std::vector<std::string> icons;
+  std::vector<int32_t> levels;
   std::vector<InlineProgressTotals> progress;
   int loading_runs = 0;
 };
@@ -78,6 +82,7 @@ class InlineLoadPeerTest : public http_loader_testing::HttpLoaderFixture {
   Status StartModules() override {
     RETURN_IF_ERROR(g_core.InstallModule(MarkupModule::SLOT, &markup_));
     RETURN_IF_ERROR(g_core.InstallModule(MODULE_SLOT_IMAGES, &images_));
+    RETURN_IF_ERROR(g_core.InstallModule(DocumentSupportModule::SLOT, &support_));
     CoreStartupInfo info = prefs_.Install();
     return RecoveryFrame::Run([&] { g_core.InitModules(info); });
   }
@@ -153,6 +158,7 @@ class InlineLoadPeerTest : public http_loader_testing::HttpLoaderFixture {
 
   MarkupModule markup_;
   ImageModule images_;
+  DocumentSupportModule support_;
   UrlPrefsRunning prefs_;
   ReaderCharsets charsets_hook_;
   NginxPeer nginx_;
@@ -166,21 +172,23 @@ class InlineLoadPeerTest : public http_loader_testing::HttpLoaderFixture {
 };
 
 TEST_F(InlineLoadPeerTest, APageLoadsItsSheetsImagesScriptAndIconAsInlineLoads) {
-  ASSERT_TRUE(scripted_.Start({
-      // The icon, which the page asks for as its link arrives, never
-      // comes; the second sheet comes late.
-      ServerScript().ReadRequest().Stall(),
-      ServerScript().ReadRequest().Sleep(400).Send(http_loader_testing::Response(
-          "200 OK", "Content-Type: text/css\r\n", "p { color: blue }")),
-  })) << scripted_.Error();
+  // The icon, which the page asks for as its link arrives, never comes;
+  // the second sheet comes late. Each has a server of its own: which of
+  // two connections a server accepts first is not the order the loads
+  // started in.
+  ScriptedServer icons;
+  ASSERT_TRUE(icons.Start({ServerScript().ReadRequest().Stall()})) << icons.Error();
+  const std::string icon_url = "http://127.0.0.1:" + std::to_string(icons.Port()) + "/icon.ico";
+  ASSERT_TRUE(scripted_.Start({ServerScript().ReadRequest().Sleep(400).Send(
+      http_loader_testing::Response("200 OK", "Content-Type: text/css\r\n", "p { color: blue }"))}))
+      << scripted_.Error();
   NginxPeer::Options options;
   options.files["a.css"] = "h1 { color: red }";
   options.files["one.gif"] = "GIF89a-one";
   options.files["two.gif"] = "GIF89a-two";
   options.files["s.js"] = "var x = 1;";
   options.files["page.html"] =
-      "<html><head><link rel=stylesheet href=\"/a.css\"><link rel=icon id=icon href=\"" +
-      ScriptedUrl("/icon.ico") +
+      "<html><head><link rel=stylesheet href=\"/a.css\"><link rel=icon id=icon href=\"" + icon_url +
       "\"></head><body><h1>Head</h1><img id=i1 src=\"/one.gif\"><img id=i2 src=\"/one.gif\"><img "
       "id=i3 "
       "src=\"/two.gif\"><script id=s src=\"/s.js\"></script></body></html>";
@@ -197,8 +205,8 @@ TEST_F(InlineLoadPeerTest, APageLoadsItsSheetsImagesScriptAndIconAsInlineLoads) 
   EXPECT_EQ(Load("/two.gif", INLINE_KIND_IMAGE, ById(u"i3")), INLINE_LOAD_STARTED);
   // The icon link started the icon already.
   const int64_t icon_asked_at = static_cast<int64_t>(clock_.TickMs());
-  EXPECT_EQ(loads.StartIconLoad(Url(ScriptedUrl("/icon.ico")), ById(u"icon")), 2);
-  EXPECT_EQ(Narrow(loads.GetIconUrl()), ScriptedUrl("/icon.ico"));
+  EXPECT_EQ(loads.StartIconLoad(Url(icon_url), ById(u"icon")), 2);
+  EXPECT_EQ(Narrow(loads.GetIconUrl()), icon_url);
   EXPECT_FALSE(loads.AreInlineLoadsDone());
   EXPECT_GT(host_.loading_runs, 0);
 
@@ -220,7 +228,7 @@ TEST_F(InlineLoadPeerTest, APageLoadsItsSheetsImagesScriptAndIconAsInlineLoads) 
   ASSERT_TRUE(PumpUntil([&] { return host_.sheets.size() == 2; }));
   EXPECT_EQ(host_.sheets[0], "h1 { color: red }");
   EXPECT_EQ(host_.sheets[1], "p { color: blue }");
-  InlineUrlRecord* icon = Inline(ScriptedUrl("/icon.ico"));
+  InlineUrlRecord* icon = Inline(icon_url);
   ASSERT_TRUE(icon);
   EXPECT_TRUE(icon->HasFlag(InlineUrlRecord::FLAG_LOADING));
   ASSERT_TRUE(PumpUntil([&] { return loads.AreInlineLoadsDone(); }));
@@ -230,6 +238,7 @@ TEST_F(InlineLoadPeerTest, APageLoadsItsSheetsImagesScriptAndIconAsInlineLoads) 
   const InlineProgressTotals& last = host_.progress.back();
   EXPECT_EQ(last.loads_started, last.loads_done);
   ClosePage();
+  icons.Stop();
 }
 
 TEST_F(InlineLoadPeerTest, TheSameFilesAsFileUrlsGiveTheSameTreeAndLoads) {
@@ -466,8 +475,8 @@ TEST_F(InlineLoadPeerTest, ImageFeedersFromNginxAreSharedHearTheirUrlsAndFollowA
   options.server_directives =
       "location = /moved.gif { return 302 " + ScriptedUrl("/two.gif") + "; }";
   ASSERT_TRUE(StartNginx(options)) << nginx_.Error();
-  UrlImageFeederTable feeds;
-  SetInlineImageFeeds(&feeds);
+  UrlImageFeederTable& feeds = *support_.Feeders();
+  EXPECT_EQ(GetInlineImageFeeds(), &feeds);
   HeardMessages heard;
   for (MessageId id : {MSG_URL_DATA_STARTED, MSG_URL_DATA_ARRIVED, MSG_URL_MOVED})
     ASSERT_EQ(feeds.Router()->Subscribe(&heard, id, 0), STATUS_OK);
@@ -501,7 +510,88 @@ TEST_F(InlineLoadPeerTest, ImageFeedersFromNginxAreSharedHearTheirUrlsAndFollowA
   ClosePage();
   EXPECT_EQ(feeds.Count(), 0);
   feeds.Router()->UnsubscribeListener(&heard);
-  SetInlineImageFeeds(nullptr);
+}
+
+// A white BMP of 2 x 1 pixels, as netpbm's ppmtobmp writes it.
+const std::string kWhiteBmp(
+    "\x42\x4d\x42\x00\x00\x00\x00\x00\x00\x00\x3e\x00\x00\x00\x28\x00\x00\x00\x02\x00\x00\x00\x01"
+    "\x00\x00\x00\x01\x00\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00"
+    "\x00\x00\x00\x00\x00\x00\x00\x00\xff\xff\xff\x00\x00\x00\x00\x00\x00\x00\x00\x00",
+    66);
+
+class QuietImageListener : public ImageListener {
+ public:
+  void OnImageChanged() override {}
+  void OnImageFailed(Status) override {}
+};
+
+// An image whose answer is cut after its headers is fetched again: the URL
+// layer says its data starts over (and that what was decoded of it is
+// void), the feeder passes the restart on to its owners' documents, and
+// the picture is the repeated answer's.
+TEST_F(InlineLoadPeerTest, AnImageWhoseAnswerIsCutStartsOverForEveryOwner) {
+  const std::string& bmp = kWhiteBmp;
+  const std::string head = "HTTP/1.1 200 OK\r\nContent-Type: image/bmp\r\nContent-Length: " +
+                           std::to_string(bmp.size()) + "\r\n\r\n";
+  ASSERT_TRUE(scripted_.Start({
+      ServerScript().ReadRequest().Send(head + bmp.substr(0, 14)).Sleep(300).Close(),
+      ServerScript().ReadRequest().Send(head + bmp).Close(),
+  })) << scripted_.Error();
+  NginxPeer::Options options;
+  options.files["page.html"] = "<html><body><img id=i1><img id=i2></body></html>";
+  ASSERT_TRUE(StartNginx(options)) << nginx_.Error();
+  UrlImageFeederTable& feeds = *support_.Feeders();
+  HeardMessages at_feeders;
+  ASSERT_EQ(feeds.Router()->Subscribe(&at_feeders, MSG_URL_DATA_STARTED, 0), STATUS_OK);
+  OpenPage("/page.html");
+  HeardMessages at_page;
+  ASSERT_EQ(router_.Subscribe(&at_page, MSG_URL_DATA_STARTED, 0), STATUS_OK);
+  ASSERT_EQ(router_.Subscribe(&at_page, MSG_URL_DATA_RESET, 0), STATUS_OK);
+  ASSERT_EQ(router_.Subscribe(&setting_.manager, MSG_URL_DATA_RESET, 0), STATUS_OK);
+  // Frame bitmaps are kept in memory.
+  MemoryBitmap::Install();
+  const std::string name = ScriptedUrl("/pic.bmp");
+  EXPECT_EQ(Load(name, INLINE_KIND_IMAGE, ById(u"i1")), INLINE_LOAD_STARTED);
+  EXPECT_EQ(Load(name, INLINE_KIND_IMAGE, ById(u"i2")), INLINE_LOAD_STARTED);
+  UrlImageFeeder* feeder = feeds.Find(Url(name));
+  ASSERT_NE(feeder, nullptr);
+  EXPECT_EQ(feeder->Owners(), 2);
+  ImageHandle image = feeds.GetImage(feeder);
+  QuietImageListener shown;
+  ASSERT_EQ(image.IncVisible(&shown), STATUS_OK);
+  // The first bytes are read before the cut.
+  ASSERT_TRUE(PumpUntil([&] { return Url(name).GetContentLoaded() > 0; }));
+  RunDue();
+  EXPECT_FALSE(feeder->IsForwarding());
+  ASSERT_TRUE(PumpUntil([&] { return Ended(Url(name)); }));
+  RunDue();
+  EXPECT_EQ(Url(name).GetIntAttribute(URL_INT_LOAD_STATE), URL_LOAD_STATE_LOADED);
+  EXPECT_EQ(http_loader_testing::RequestsOf(scripted_).size(), 2u);
+  EXPECT_EQ(at_feeders.heard[MSG_URL_DATA_STARTED], 1);
+  EXPECT_TRUE(feeder->IsForwarding());
+  // The URL's own notice and one from the feeder for each owner.
+  EXPECT_EQ(at_page.heard[MSG_URL_DATA_STARTED], 3);
+  EXPECT_EQ(at_page.heard[MSG_URL_DATA_RESET], 1);
+  // The picture is the repeated answer's, read from its first byte.
+  (void)image.OnLoadAll(feeder);
+  for (int i = 0; i < 50 && !image.IsFullyDecoded() && !image.IsFailed(); ++i) RunDue();
+  EXPECT_TRUE(image.IsFullyDecoded());
+  EXPECT_FALSE(image.IsFailed());
+  EXPECT_EQ(image.Width(), 2);
+  // Told once more that the data was reset, the window's manager has the
+  // image drop what it decoded.
+  EXPECT_GT(router_.Post(MSG_URL_DATA_RESET, reinterpret_cast<MessageParam>(Url(name).Record()), 0),
+            0);
+  RunDue();
+  EXPECT_FALSE(image.IsFullyDecoded());
+  EXPECT_EQ(image.Width(), 0);
+  image.DecVisible(&shown);
+  image = ImageHandle();
+  router_.UnsubscribeListener(&setting_.manager);
+  router_.UnsubscribeListener(&at_page);
+  feeds.Router()->UnsubscribeListener(&at_feeders);
+  ClosePage();
+  EXPECT_EQ(feeds.Count(), 0);
 }
 
 }  // namespace

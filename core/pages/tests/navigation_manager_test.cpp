@@ -24,7 +24,9 @@
 #include "core/encodings/mime/charset_data_decoder.h"
 #include "core/forms/field_value.h"
 #include "core/forms/submit/submit_request.h"
+#include "core/graphics/images/image_module.h"
 #include "core/graphics/raster/bitmap_painter.h"
+#include "core/graphics/testing/memory_bitmap.h"
 #include "core/graphics/testing/test_pixel_routines.h"
 #include "core/layout/cascade/cascade_node.h"
 #include "core/net/loaders/file_loader.h"
@@ -36,6 +38,7 @@
 #include "core/pages/interactive/interactive_document.h"
 #include "core/pages/interactive/page_view_input.h"
 #include "core/pages/layout/page_layout_hosts.h"
+#include "core/pages/loading/document_support_module.h"
 #include "core/pages/mime/mime_handler_module.h"
 #include "core/pages/navigation/history_entry.h"
 #include "core/pages/navigation/loader_iterator.h"
@@ -90,6 +93,9 @@ class NavigationTest : public http_loader_testing::HttpLoaderFixture {
     RETURN_IF_ERROR(g_core.InstallModule(FontsModule::SLOT, &fonts_));
     RETURN_IF_ERROR(g_core.InstallModule(BrowserWindowListModule::SLOT, &windows_));
     RETURN_IF_ERROR(g_core.InstallModule(MODULE_SLOT_WIDGETS, &widgets_));
+    // Image elements decode through the core's feeders.
+    RETURN_IF_ERROR(g_core.InstallModule(MODULE_SLOT_IMAGES, &images_));
+    RETURN_IF_ERROR(g_core.InstallModule(DocumentSupportModule::SLOT, &support_));
     const CoreStartupInfo info = prefs_.Install();
     return RecoveryFrame::Run([&] { g_core.InitModules(info); });
   }
@@ -191,6 +197,8 @@ class NavigationTest : public http_loader_testing::HttpLoaderFixture {
   StyleItemPoolModule item_pool_;
   FontsModule fonts_;
   WidgetsModule widgets_;
+  ImageModule images_;
+  DocumentSupportModule support_;
   BrowserWindowListModule windows_;
   UrlPrefsRunning prefs_;
   ReaderCharsets charsets_hook_;
@@ -1647,5 +1655,53 @@ TEST_F(NavigationTest, AnIframesPageIsPaintedInsideItsBoxOnly) {
     EXPECT_EQ(pixels[size_t(p.y) * 200 + size_t(p.x)] & 0xFFFFFFu, p.color) << p.x << "," << p.y;
 }
 
+
+// A white BMP of 2 x 1 pixels, as netpbm's ppmtobmp writes it.
+const std::string kWhiteBmp(
+    "\x42\x4d\x42\x00\x00\x00\x00\x00\x00\x00\x3e\x00\x00\x00\x28\x00\x00\x00\x02\x00\x00\x00"
+    "\x01\x00\x00\x00\x01\x00\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00"
+    "\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\xff\xff\xff\x00\x00\x00\x00\x00\x00\x00\x00\x00",
+    66);
+
+class QuietImageListener : public ImageListener {
+ public:
+  void OnImageChanged() override {}
+  void OnImageFailed(Status) override {}
+};
+
+// A picture shown in the window and loaded again: the image of its URL,
+// which other elements may show, drops what it decoded.
+TEST_F(NavigationTest, APictureLoadedAgainStartsTheImageOfItsUrlOver) {
+  NginxPeer::Options options;
+  options.files["pic.bmp"] = kWhiteBmp;
+  options.server_directives = "location = /pic.bmp { types { } default_type image/bmp; }";
+  ASSERT_TRUE(StartNginx(options)) << nginx_.Error();
+  MemoryBitmap::Install();
+  Open("/pic.bmp");
+  UrlImageFeederTable* feeds = support_.Feeders();
+  // The feeder of an element that shows the same picture, found or made
+  // as the elements' loads do.
+  UrlImageFeeder* feeder = feeds->Find(Url("/pic.bmp"));
+  if (!feeder) feeder = feeds->Create(Url("/pic.bmp"));
+  ASSERT_NE(feeder, nullptr);
+  feeds->IncRef(feeder);
+  ImageHandle image = feeds->GetImage(feeder);
+  QuietImageListener shown;
+  ASSERT_EQ(image.IncVisible(&shown), STATUS_OK);
+  (void)image.OnLoadAll(feeder);
+  for (int i = 0; i < 50 && !image.IsFullyDecoded() && !image.IsFailed(); ++i) RunDue();
+  image.DecVisible(&shown);
+  ASSERT_TRUE(image.IsFullyDecoded());
+  EXPECT_EQ(image.Width(), 2);
+
+  manager_->Reload(true, false, 1, false);
+  ASSERT_TRUE(PumpUntil([&] { return Settled(); }));
+  EXPECT_EQ(nginx_.Requests(2).size(), 2u);
+  EXPECT_FALSE(image.IsFullyDecoded());
+  EXPECT_EQ(image.Width(), 0);
+  image = ImageHandle();
+  feeds->DecRef(feeder);
+  nginx_.Stop();
+}
 
 }  // namespace

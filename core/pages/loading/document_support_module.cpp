@@ -1,0 +1,23 @@
+#include "core/pages/loading/document_support_module.h"
+
+#include "core/base/module/core.h"
+#include "core/base/status/raise.h"
+
+DocumentSupportModule::~DocumentSupportModule() { Destroy(); }
+
+void DocumentSupportModule::Init(const CoreStartupInfo&) {
+  feeders_ = MakeOwn<UrlImageFeederTable>();
+  if (!feeders_) RaiseFailure(STATUS_NO_MEMORY);
+  SetInlineImageFeeds(feeders_.get());
+}
+
+void DocumentSupportModule::Destroy() {
+  if (!feeders_) return;
+  if (GetInlineImageFeeds() == feeders_.get()) SetInlineImageFeeds(nullptr);
+  feeders_.reset();
+}
+
+UrlImageFeederTable* DocumentSupportModule::CoreFeeders() noexcept {
+  auto* module = dynamic_cast<DocumentSupportModule*>(g_core.Module(SLOT));
+  return module ? module->Feeders() : nullptr;
+}
