@@ -1,6 +1,7 @@
 #include <cairo.h>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <functional>
 
@@ -529,23 +530,59 @@ TEST(CanvasDrawingTest, OutOfMemoryInDrawingLeavesPixelsAndStateAlone) {
   Canvas2DState* c = s.ctx;
   c->SetFillColor(0xFF00FF00);
   ASSERT_EQ(c->FillRect(0, 0, 16, 16), STATUS_OK);
-  ASSERT_EQ(c->Rect(2, 2, 8, 8), STATUS_OK);
-  for (int32_t mode = 0; mode <= 11; ++mode) {
-    SweepAllocationFailures([&] {
-      c->SetCompositeMode(mode);
-      const Status fill = c->Fill();
-      EXPECT_TRUE(fill.IsOk() || fill == STATUS_NO_MEMORY) << mode;
-      const Status clip_status = c->Save();
-      if (clip_status.IsOk()) {
-        const Status clip = c->Clip();
-        EXPECT_TRUE(clip.IsOk() || clip == STATUS_NO_MEMORY);
-        const Status clear = c->ClearRect(0, 0, 5, 5);
-        EXPECT_TRUE(clear.IsOk() || clear == STATUS_NO_MEMORY);
+  c->SetFillColor(0x80FF0000);
+  ASSERT_EQ(c->FillRect(0, 0, 6, 16), STATUS_OK);
+  ASSERT_EQ(c->MoveTo(1, 2), STATUS_OK);
+  ASSERT_EQ(c->BezierCurveTo(14, 0, 0, 15, 14, 14), STATUS_OK);
+  ASSERT_EQ(c->Arc(8, 8, 5, 0, 6, false), STATUS_OK);
+  c->SetLineWidth(3);
+  c->SetLineCap(0);
+  // Held on the stack: the sweep fails heap allocations of the test too.
+  auto pixels = [&] {
+    std::array<uint32_t, 16 * 16> out;
+    for (int32_t i = 0; i < 16 * 16; ++i) out[size_t(i)] = s.At(i % 16, i / 16);
+    return out;
+  };
+  Own<MemoryBitmap> image = MemoryBitmap::Make(4, 4, true, false, 0, false);
+  ASSERT_NE(image, nullptr);
+  const uint32_t row[4] = {0xFFFF0000, 0x80FF0000, 0xFF0000FF, 0x400000FF};
+  for (int y = 0; y < 4; ++y) image->SetLine(row, y);
+  // Each drawing call that runs out of memory answers so and leaves every
+  // pixel, the state depth and the clip as they were.
+  const std::function<Status()> calls[] = {
+      [&] { return c->Fill(); },
+      [&] { return c->Stroke(); },
+      [&] { return c->DrawImage(image.get(), false, 0.5, 0, 3, 4, 1, 1, 13, 9); },
+      [&] {
+        CanvasPatternData pattern;
+        RETURN_IF_ERROR(pattern.SetImage(image.get(), 2, 2));
+        c->SetFillPattern(&pattern);
+        const Status filled = c->FillRect(2, 3, 11, 7);
+        c->SetFillColor(0x80FF0000);
+        return filled;
+      },
+      [&] {
+        RETURN_IF_ERROR(c->Save());
+        Status status = c->Clip();
+        if (status.IsOk()) status = c->ClearRect(0, 0, 9, 9);
         c->Restore();
-      }
-      EXPECT_EQ(c->GetStateDepth(), 1);
-      EXPECT_EQ(c->GetClipMask(), nullptr);
-    });
+        return status;
+      },
+  };
+  for (int32_t mode = 0; mode <= 11; ++mode) {
+    for (size_t call = 0; call < std::size(calls); ++call) {
+      c->SetCompositeMode(mode);
+      const uint64_t failures = SweepAllocationFailures([&] {
+        const std::array<uint32_t, 16 * 16> before = pixels();
+        const Status status = calls[call]();
+        EXPECT_EQ(c->GetStateDepth(), 1);
+        EXPECT_EQ(c->GetClipMask(), nullptr);
+        if (status.IsOk()) return;
+        EXPECT_EQ(status, STATUS_NO_MEMORY) << mode << " " << call;
+        EXPECT_TRUE(pixels() == before) << "mode " << mode << " call " << call;
+      });
+      EXPECT_GT(failures, 0u) << "mode " << mode << " call " << call;
+    }
   }
 }
 
