@@ -250,6 +250,44 @@ std::vector<Program> Programs() {
                    Expect(c->DrawImage(image, false, 0, 0, 4, 4, 16, 4, 20, 24));
                  },
                  "c.drawImage(img,1,1,3,3,4,2,9,9);c.drawImage(img,0,0,4,4,16,4,20,24);", 16, 1.0});
+  // ArcTo is the plain arc of older canvases: a new figure from (x1, y1),
+  // the shorter arc of the radius turning anticlockwise to (x2, y2). The
+  // script finds that arc's centre and draws it with arc().
+  out.push_back({"arcTo as a plain arc",
+                 [](Canvas2DState* c, MemoryBitmap*) {
+                   c->SetLineWidth(2);
+                   Expect(c->BeginPath());
+                   Expect(c->MoveTo(4, 28));
+                   Expect(c->LineTo(8, 18));
+                   Expect(c->ArcTo(8, 14, 30, 12, 13));
+                   Expect(c->Stroke());
+                 },
+                 "c.lineWidth=2;c.beginPath();c.moveTo(4,28);c.lineTo(8,18);"
+                 "var x1=8,y1=14,x2=30,y2=12,r=13,hx=(x1-x2)/2,hy=(y1-y2)/2,d=hx*hx+hy*hy;"
+                 "var k=-Math.sqrt(Math.abs((r*r-d)/d)),cx=k*hy+(x1+x2)/2,cy=-k*hx+(y1+y2)/2;"
+                 "c.moveTo(x1,y1);c.arc(cx,cy,r,Math.atan2(y1-cy,x1-cx),Math.atan2(y2-cy,x2-cx),"
+                 "true);c.stroke();",
+                 // Chromium's rim falls short again: 123 where the exact
+                 // share is 194, ours 191.
+                 70, 1.0});
+  // Copy empties the whole canvas, outside the clip too, as older canvases
+  // did: the script clears it all before drawing the shape in the clip.
+  out.push_back({"copy under a clip clears outside it",
+                 [](Canvas2DState* c, MemoryBitmap*) {
+                   c->SetFillColor(0xFFFF4000);
+                   Expect(c->FillRect(0, 0, W, H));
+                   Expect(c->Rect(4, 4, 24, 20));
+                   Expect(c->Clip());
+                   c->SetCompositeMode(CANVAS_COPY);
+                   c->SetFillColor(0xC00020FF);
+                   Expect(c->BeginPath());
+                   Expect(c->Arc(24, 18, 10, 0, 2 * M_PI, false));
+                   Expect(c->Fill());
+                 },
+                 "c.fillStyle='rgb(0,64,255)';c.fillRect(0,0,40,32);c.clearRect(0,0,40,32);"
+                 "c.rect(4,4,24,20);c.clip();c.fillStyle='rgba(255,32,0,0.752941)';c.beginPath();"
+                 "c.arc(24,18,10,0,2*Math.PI,false);c.fill();",
+                 40, 1.0});
   // Shadows are stored and reported, never drawn: the script draws none.
   out.push_back({"shadow not drawn",
                  [](Canvas2DState* c, MemoryBitmap*) {
