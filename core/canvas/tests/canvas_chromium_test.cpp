@@ -75,7 +75,7 @@ std::vector<Program> Programs() {
                    c->SetFillColor(0xFF2040E0);
                    Expect(c->FillRect(1.5, 2.25, 20, 17.5));
                  },
-                 "c.fillStyle='rgb(224,64,32)';c.fillRect(1.5,2.25,20,17.5);", 40, 1.0});
+                 "c.fillStyle='rgb(224,64,32)';c.fillRect(1.5,2.25,20,17.5);", 1, 0.05});
   out.push_back({"stroked rectangle",
                  [](Canvas2DState* c, MemoryBitmap*) {
                    c->SetLineWidth(3);
@@ -83,7 +83,7 @@ std::vector<Program> Programs() {
                    Expect(c->StrokeRect(5, 4, 24, 18));
                  },
                  "c.lineWidth=3;c.strokeStyle='rgba(32,128,0,0.752941)';c.strokeRect(5,4,24,18);",
-                 40, 1.0});
+                 1, 0.05});
   for (int cap = 0; cap < 3; ++cap) {
     for (int join = 0; join < 3; ++join) {
       std::string script =
@@ -105,8 +105,9 @@ std::vector<Program> Programs() {
                      },
                      // Round caps: chromium covers rim pixels past their
                      // area (170 of 255 where the exact share is 110, ours
-                     // 111), 59 levels apart at most.
-                     script, cap == 0 ? 60 : 64, cap == 0 ? 0.5 : 2.0});
+                     // 111), 59 levels apart at most. Other caps stay within
+                     // the eighth of a pixel four sample rows can miss.
+                     script, cap == 0 ? 60 : 32, 0.5});
     }
   }
   for (const double limit : {1.5, 10.0}) {
@@ -124,7 +125,8 @@ std::vector<Program> Programs() {
                      Expect(c->LineTo(36, 28));
                      Expect(c->Stroke());
                    },
-                   script.str(), 64, 2.0});
+                   // The tips' slanted corners: 36 levels apart at most.
+                   script.str(), 40, 0.5});
   }
   out.push_back(
       {"arcs",
@@ -140,7 +142,9 @@ std::vector<Program> Programs() {
        },
        "c.fillStyle='rgba(255,128,0,0.752941)';c.beginPath();c.arc(14,14,10,0,2*Math.PI,false);"
        "c.fill();c.lineWidth=2;c.beginPath();c.arc(28,18,9,0.3,4.5,true);c.stroke();",
-       64, 2.0});
+       // Chromium's ring reaches into a pixel it barely touches: 56 where
+       // the exact share is 5, ours 0.
+       60, 1.0});
   out.push_back({"curves",
                  [](Canvas2DState* c, MemoryBitmap*) {
                    c->SetFillColor(0xFF40A040);
@@ -155,7 +159,9 @@ std::vector<Program> Programs() {
                  "c.fillStyle='rgb(64,160,64)';c.beginPath();c.moveTo(2,30);c.bezierCurveTo(10,-10,"
                  "30,40,38,4);"
                  "c.quadraticCurveTo(20,20,2,30);c.fill();c.lineWidth=1.5;c.stroke();",
-                 64, 2.0});
+                 // Chromium's thin stroke falls short of its area: 127 where
+                 // the exact share is 170, ours its sample count 191.
+                 64, 1.0});
   out.push_back(
       {"clip",
        [](Canvas2DState* c, MemoryBitmap*) {
@@ -180,7 +186,7 @@ std::vector<Program> Programs() {
                  },
                  "c.fillStyle='rgb(0,192,0)';c.fillRect(0,0,40,32);c.rect(4,4,20,16);c.clip();"
                  "c.clearRect(10,8,30,30);",
-                 8, 0.5});
+                 1, 0.05});
   out.push_back({"transformed",
                  [](Canvas2DState* c, MemoryBitmap*) {
                    c->Translate(20, 16);
@@ -191,7 +197,7 @@ std::vector<Program> Programs() {
                  },
                  "c.translate(20,16);c.rotate(0.5);c.scale(1.5,0.75);c.fillStyle='rgb(64,32,128)';"
                  "c.fillRect(-8,-8,16,16);",
-                 64, 2.0});
+                 32, 0.5});
   auto linear = std::make_shared<CanvasGradientData>();
   linear->SetLinear(2, 3, 36, 28);
   Expect(linear->AddColorStop(0, 0xFF0000FF));
@@ -234,7 +240,7 @@ std::vector<Program> Programs() {
          },
          std::string("c.translate(3,5);c.fillStyle=c.createPattern(img,'") + r.repeat +
              "');c.fillRect(0,0,30,20);",
-         2, 0.5});
+         1, 0.05});
   }
   // Scaled up three times: both sides interpolate, so only the blends
   // between quarters differ.
@@ -243,7 +249,45 @@ std::vector<Program> Programs() {
                    Expect(c->DrawImage(image, false, 1, 1, 3, 3, 4, 2, 9, 9));
                    Expect(c->DrawImage(image, false, 0, 0, 4, 4, 16, 4, 20, 24));
                  },
-                 "c.drawImage(img,1,1,3,3,4,2,9,9);c.drawImage(img,0,0,4,4,16,4,20,24);", 96, 4.0});
+                 "c.drawImage(img,1,1,3,3,4,2,9,9);c.drawImage(img,0,0,4,4,16,4,20,24);", 16, 1.0});
+  // ArcTo is the plain arc of older canvases: a new figure from (x1, y1),
+  // the shorter arc of the radius turning anticlockwise to (x2, y2). The
+  // script finds that arc's centre and draws it with arc().
+  out.push_back({"arcTo as a plain arc",
+                 [](Canvas2DState* c, MemoryBitmap*) {
+                   c->SetLineWidth(2);
+                   Expect(c->BeginPath());
+                   Expect(c->MoveTo(4, 28));
+                   Expect(c->LineTo(8, 18));
+                   Expect(c->ArcTo(8, 14, 30, 12, 13));
+                   Expect(c->Stroke());
+                 },
+                 "c.lineWidth=2;c.beginPath();c.moveTo(4,28);c.lineTo(8,18);"
+                 "var x1=8,y1=14,x2=30,y2=12,r=13,hx=(x1-x2)/2,hy=(y1-y2)/2,d=hx*hx+hy*hy;"
+                 "var k=-Math.sqrt(Math.abs((r*r-d)/d)),cx=k*hy+(x1+x2)/2,cy=-k*hx+(y1+y2)/2;"
+                 "c.moveTo(x1,y1);c.arc(cx,cy,r,Math.atan2(y1-cy,x1-cx),Math.atan2(y2-cy,x2-cx),"
+                 "true);c.stroke();",
+                 // Chromium's rim falls short again: 123 where the exact
+                 // share is 194, ours 191.
+                 70, 1.0});
+  // Copy empties the whole canvas, outside the clip too, as older canvases
+  // did: the script clears it all before drawing the shape in the clip.
+  out.push_back({"copy under a clip clears outside it",
+                 [](Canvas2DState* c, MemoryBitmap*) {
+                   c->SetFillColor(0xFFFF4000);
+                   Expect(c->FillRect(0, 0, W, H));
+                   Expect(c->Rect(4, 4, 24, 20));
+                   Expect(c->Clip());
+                   c->SetCompositeMode(CANVAS_COPY);
+                   c->SetFillColor(0xC00020FF);
+                   Expect(c->BeginPath());
+                   Expect(c->Arc(24, 18, 10, 0, 2 * M_PI, false));
+                   Expect(c->Fill());
+                 },
+                 "c.fillStyle='rgb(0,64,255)';c.fillRect(0,0,40,32);c.clearRect(0,0,40,32);"
+                 "c.rect(4,4,24,20);c.clip();c.fillStyle='rgba(255,32,0,0.752941)';c.beginPath();"
+                 "c.arc(24,18,10,0,2*Math.PI,false);c.fill();",
+                 40, 1.0});
   // Shadows are stored and reported, never drawn: the script draws none.
   out.push_back({"shadow not drawn",
                  [](Canvas2DState* c, MemoryBitmap*) {
@@ -277,7 +321,8 @@ std::vector<Program> Programs() {
              "';c.fillStyle='rgba(255,32,0,0.752941)';c.beginPath();c.arc(24,18,10,0,2*Math.PI,"
              "false);"
              "c.fill();",
-         64, 2.0});
+         // The circle's rim: chromium 75 where the exact share is 130, ours 120.
+         48, 1.0});
   }
   return out;
 }

@@ -1,6 +1,7 @@
 #include <cairo.h>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <functional>
 
@@ -529,23 +530,59 @@ TEST(CanvasDrawingTest, OutOfMemoryInDrawingLeavesPixelsAndStateAlone) {
   Canvas2DState* c = s.ctx;
   c->SetFillColor(0xFF00FF00);
   ASSERT_EQ(c->FillRect(0, 0, 16, 16), STATUS_OK);
-  ASSERT_EQ(c->Rect(2, 2, 8, 8), STATUS_OK);
-  for (int32_t mode = 0; mode <= 11; ++mode) {
-    SweepAllocationFailures([&] {
-      c->SetCompositeMode(mode);
-      const Status fill = c->Fill();
-      EXPECT_TRUE(fill.IsOk() || fill == STATUS_NO_MEMORY) << mode;
-      const Status clip_status = c->Save();
-      if (clip_status.IsOk()) {
-        const Status clip = c->Clip();
-        EXPECT_TRUE(clip.IsOk() || clip == STATUS_NO_MEMORY);
-        const Status clear = c->ClearRect(0, 0, 5, 5);
-        EXPECT_TRUE(clear.IsOk() || clear == STATUS_NO_MEMORY);
+  c->SetFillColor(0x80FF0000);
+  ASSERT_EQ(c->FillRect(0, 0, 6, 16), STATUS_OK);
+  ASSERT_EQ(c->MoveTo(1, 2), STATUS_OK);
+  ASSERT_EQ(c->BezierCurveTo(14, 0, 0, 15, 14, 14), STATUS_OK);
+  ASSERT_EQ(c->Arc(8, 8, 5, 0, 6, false), STATUS_OK);
+  c->SetLineWidth(3);
+  c->SetLineCap(0);
+  // Held on the stack: the sweep fails heap allocations of the test too.
+  auto pixels = [&] {
+    std::array<uint32_t, 16 * 16> out;
+    for (int32_t i = 0; i < 16 * 16; ++i) out[size_t(i)] = s.At(i % 16, i / 16);
+    return out;
+  };
+  Own<MemoryBitmap> image = MemoryBitmap::Make(4, 4, true, false, 0, false);
+  ASSERT_NE(image, nullptr);
+  const uint32_t row[4] = {0xFFFF0000, 0x80FF0000, 0xFF0000FF, 0x400000FF};
+  for (int y = 0; y < 4; ++y) image->SetLine(row, y);
+  // Each drawing call that runs out of memory answers so and leaves every
+  // pixel, the state depth and the clip as they were.
+  const std::function<Status()> calls[] = {
+      [&] { return c->Fill(); },
+      [&] { return c->Stroke(); },
+      [&] { return c->DrawImage(image.get(), false, 0.5, 0, 3, 4, 1, 1, 13, 9); },
+      [&] {
+        CanvasPatternData pattern;
+        RETURN_IF_ERROR(pattern.SetImage(image.get(), 2, 2));
+        c->SetFillPattern(&pattern);
+        const Status filled = c->FillRect(2, 3, 11, 7);
+        c->SetFillColor(0x80FF0000);
+        return filled;
+      },
+      [&] {
+        RETURN_IF_ERROR(c->Save());
+        Status status = c->Clip();
+        if (status.IsOk()) status = c->ClearRect(0, 0, 9, 9);
         c->Restore();
-      }
-      EXPECT_EQ(c->GetStateDepth(), 1);
-      EXPECT_EQ(c->GetClipMask(), nullptr);
-    });
+        return status;
+      },
+  };
+  for (int32_t mode = 0; mode <= 11; ++mode) {
+    for (size_t call = 0; call < std::size(calls); ++call) {
+      c->SetCompositeMode(mode);
+      const uint64_t failures = SweepAllocationFailures([&] {
+        const std::array<uint32_t, 16 * 16> before = pixels();
+        const Status status = calls[call]();
+        EXPECT_EQ(c->GetStateDepth(), 1);
+        EXPECT_EQ(c->GetClipMask(), nullptr);
+        if (status.IsOk()) return;
+        EXPECT_EQ(status, STATUS_NO_MEMORY) << mode << " " << call;
+        EXPECT_TRUE(pixels() == before) << "mode " << mode << " call " << call;
+      });
+      EXPECT_GT(failures, 0u) << "mode " << mode << " call " << call;
+    }
   }
 }
 
@@ -586,6 +623,131 @@ TEST(CanvasDrawingTest, ModesThatKeepTheOutsideLeaveItExactly) {
       }
       // Inside the shapes the mode did change something.
       EXPECT_NE(s.At(6, 22), before[size_t(22 * W + 6)]) << "mode " << mode;
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Every call with numbers, given NaN or an infinity in any one of them, does
+// nothing: the pixels, the path and every later drawing (which shows the
+// transform, the alpha and the line settings) come out as without the call.
+TEST(CanvasDrawingTest, NonFiniteArgumentsInAnyPlaceDoNothing) {
+  MemoryBitmap::Install();
+  Own<MemoryBitmap> image = MemoryBitmap::Make(4, 4, true, false, 0, false);
+  ASSERT_NE(image, nullptr);
+  const uint32_t row[4] = {0xFFFF0000, 0x80FF0000, 0xFF0000FF, 0xFF00FF00};
+  for (int y = 0; y < 4; ++y) image->SetLine(row, y);
+  struct Call {
+    const char* name;
+    std::vector<double> valid;
+    std::function<void(Canvas2DState*, const double*)> run;
+  };
+  const Call calls[] = {
+      {"scale", {1.5, 0.75}, [](Canvas2DState* c, const double* a) { c->Scale(a[0], a[1]); }},
+      {"rotate", {0.4}, [](Canvas2DState* c, const double* a) { c->Rotate(a[0]); }},
+      {"translate", {3, 2}, [](Canvas2DState* c, const double* a) { c->Translate(a[0], a[1]); }},
+      {"transform",
+       {1, 0.2, 0.1, 1, 2, 1},
+       [](Canvas2DState* c, const double* a) { c->Transform(a[0], a[1], a[2], a[3], a[4], a[5]); }},
+      {"set transform",
+       {0.9, 0, 0.3, 1.1, 1, 2},
+       [](Canvas2DState* c, const double* a) {
+         c->SetTransform(a[0], a[1], a[2], a[3], a[4], a[5]);
+       }},
+      {"global alpha", {0.5}, [](Canvas2DState* c, const double* a) { c->SetGlobalAlpha(a[0]); }},
+      {"line width", {4}, [](Canvas2DState* c, const double* a) { c->SetLineWidth(a[0]); }},
+      {"miter limit", {1.2}, [](Canvas2DState* c, const double* a) { c->SetMiterLimit(a[0]); }},
+      {"move to",
+       {30, 4},
+       [](Canvas2DState* c, const double* a) { Expect(c->MoveTo(a[0], a[1])); }},
+      {"line to",
+       {36, 28},
+       [](Canvas2DState* c, const double* a) { Expect(c->LineTo(a[0], a[1])); }},
+      {"quadratic curve",
+       {30, 2, 36, 20},
+       [](Canvas2DState* c, const double* a) {
+         Expect(c->QuadraticCurveTo(a[0], a[1], a[2], a[3]));
+       }},
+      {"bezier curve",
+       {20, 0, 40, 10, 30, 30},
+       [](Canvas2DState* c, const double* a) {
+         Expect(c->BezierCurveTo(a[0], a[1], a[2], a[3], a[4], a[5]));
+       }},
+      {"arc to",
+       {30, 4, 36, 14, 6},
+       [](Canvas2DState* c, const double* a) { Expect(c->ArcTo(a[0], a[1], a[2], a[3], a[4])); }},
+      {"rect",
+       {26, 2, 8, 6},
+       [](Canvas2DState* c, const double* a) { Expect(c->Rect(a[0], a[1], a[2], a[3])); }},
+      {"arc",
+       {30, 22, 6, 0.5, 4},
+       [](Canvas2DState* c, const double* a) {
+         Expect(c->Arc(a[0], a[1], a[2], a[3], a[4], false));
+       }},
+      {"fill rect",
+       {2, 20, 9, 7},
+       [](Canvas2DState* c, const double* a) { Expect(c->FillRect(a[0], a[1], a[2], a[3])); }},
+      {"stroke rect",
+       {3, 19, 8, 6},
+       [](Canvas2DState* c, const double* a) { Expect(c->StrokeRect(a[0], a[1], a[2], a[3])); }},
+      {"clear rect",
+       {1, 1, 12, 10},
+       [](Canvas2DState* c, const double* a) { Expect(c->ClearRect(a[0], a[1], a[2], a[3])); }},
+      {"draw image",
+       {0.5, 0, 3, 4, 20, 18, 12, 9},
+       [&image](Canvas2DState* c, const double* a) {
+         Expect(c->DrawImage(image.get(), false, a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7]));
+       }},
+  };
+  auto setup = [](Canvas2DState* c) {
+    c->SetFillColor(0xFF30C0F0);
+    Expect(c->FillRect(0, 0, W, H));
+    Expect(c->MoveTo(4, 4));
+    Expect(c->LineTo(20, 6));
+    Expect(c->LineTo(14, 16));
+    c->SetFillColor(0xFF800000);
+  };
+  // Draws what the state now holds: a rectangle, the path filled and stroked.
+  auto probe = [](Canvas2DState* c) {
+    c->SetFillColor(0xFF2040E0);
+    Expect(c->FillRect(6, 8, 10, 10));
+    c->SetFillColor(0xC000A000);
+    Expect(c->Fill());
+    c->SetStrokeColor(0xFF000080);
+    Expect(c->Stroke());
+  };
+  auto pixels = [](Sized& s) {
+    std::vector<uint32_t> out;
+    for (int32_t i = 0; i < W * H; ++i) out.push_back(s.At(i % W, i / W));
+    return out;
+  };
+  Sized plain(W, H);
+  setup(plain.ctx);
+  const uint32_t points = plain.ctx->GetPath().GetPointCount();
+  probe(plain.ctx);
+  const std::vector<uint32_t> expected = pixels(plain);
+  for (const Call& call : calls) {
+    // The valid arguments do change the drawing, so the cases below see it.
+    Sized changed(W, H);
+    setup(changed.ctx);
+    call.run(changed.ctx, call.valid.data());
+    const bool moved = changed.ctx->GetPath().GetPointCount() != points;
+    probe(changed.ctx);
+    EXPECT_TRUE(moved || pixels(changed) != expected) << call.name;
+    for (size_t at = 0; at < call.valid.size(); ++at) {
+      for (const double bad : {double(NAN), double(INFINITY), -double(INFINITY)}) {
+        Sized s(W, H);
+        setup(s.ctx);
+        std::vector<double> arguments = call.valid;
+        arguments[at] = bad;
+        call.run(s.ctx, arguments.data());
+        EXPECT_EQ(s.ctx->GetPath().GetPointCount(), points) << call.name << " " << at << " " << bad;
+        probe(s.ctx);
+        EXPECT_EQ(pixels(s), expected) << call.name << " argument " << at << " " << bad;
+      }
     }
   }
 }

@@ -341,6 +341,7 @@ std::vector<Case> Cases() {
              << ", \"targetY\": " << k.ty << ", \"divisor\": " << k.divisor
              << ", \"bias\": " << k.bias << ", \"edge\": \"" << edges[edge]
              << "\", \"preserveAlpha\": " << (preserve ? "true" : "false") << "}";
+        // Within one level of the definition, partly transparent results too.
         cases.push_back({"convolve" + std::to_string(n++), json.str(),
                          [k, edge, preserve, &factory](Own<RasterFilter>* out, TestImage*) {
                            Own<ConvolveFilter> f;
@@ -348,7 +349,8 @@ std::vector<Case> Cases() {
                                &f, k.kernel.data(), k.ox, k.oy, k.tx, k.ty, k.divisor, k.bias, edge,
                                preserve);
                            return Into(out, s, std::move(f));
-                         }});
+                         },
+                         0, 1});
       }
     }
   }
