@@ -19,6 +19,7 @@
 #include "core/base/messages/message_ids.h"
 #include "core/base/messages/message_router.h"
 #include "core/display/sheets/builtin_sheets_module.h"
+#include "core/display/view/document_view.h"
 #include "core/doctree/document/markup_module.h"
 #include "core/doctree/tests/tree_builder_feeder.h"
 #include "core/encodings/mime/charset_data_decoder.h"
@@ -45,6 +46,7 @@
 #include "core/pages/windows/browser_window_list.h"
 #include "core/pages/windows/recording_window_control.h"
 #include "core/prefs/folder_table.h"
+#include "core/prefs/input/input_command.h"
 #include "core/prefs/input/input_router.h"
 #include "core/prefs/pref_module.h"
 #include "core/style/computed/cascade_pools_module.h"
@@ -1649,3 +1651,121 @@ TEST_F(NavigationTest, AnIframesPageIsPaintedInsideItsBoxOnly) {
 
 
 }  // namespace
+
+// The keypad moves the window's highlight over a laid-out page: the view's
+// direction actions reach the window's navigator, which searches the
+// page's boxes, activates the link it finds (it takes the focus and the
+// host hears that the highlight moved), scrolls the page by half a view
+// when nothing more shows that way, and passes the focus out of the page
+// from the highlighted link's edge at the end.
+TEST_F(NavigationTest, KeypadMovesWalkThePagesLinksScrollAndLeaveAtTheEnd) {
+  ASSERT_TRUE(Serve(
+      {{"keys.html", Page("Keys",
+                          "<style>body { margin: 0 } a { position: absolute; display: block;"
+                          " height: 20px }</style>"
+                          "<a id=s href=s.html style='left: 10px; top: 10px; width: 80px'>s</a>"
+                          "<a id=r href=r.html style='left: 130px; top: 12px; width: 60px'>r</a>"
+                          "<a id=d href=d.html style='left: 10px; top: 60px; width: 80px'>d</a>"
+                          "<a id=e href=e.html style='left: 130px; top: 50px; width: 40px'>e</a>"
+                          "<a id=f href=f.html style='left: 10px; top: 380px; width: 80px'>f</a>"
+                          "<div style='height: 600px'></div>")}}))
+      << nginx_.Error();
+  PageDocument* page = nullptr;
+  PageLayoutHosts* hosts = ShowLaidOut("/keys.html", &page);
+  ASSERT_NE(hosts, nullptr);
+  ASSERT_FALSE(HasFailure());
+  DocumentView* view = window_->GetDocumentView();
+  ASSERT_NE(view, nullptr);
+  InteractiveDocument* interactive = hosts->Interaction()->Document();
+  auto press = [&](int32_t action) {
+    InputCommand command(action, 0);
+    return view->OnInputAction(&command);
+  };
+  auto current = [&]() -> std::string {
+    MarkupNode* element = interactive->focusedElement;
+    const uni_char* id = element ? element->GetIdValue() : nullptr;
+    return id ? Narrow(std::u16string(id)) : "<none>";
+  };
+  constexpr int32_t RIGHT = 123, LEFT = 124, DOWN = 126;
+  struct Step {
+    int32_t action;
+    const char* focused;
+    int32_t scroll_y;
+  };
+  const Step steps[] = {
+      {DOWN, "s", 0},
+      {RIGHT, "r", 0},
+      {LEFT, "s", 0},
+      {DOWN, "d", 0},
+      // f lies below the view: half a view at a time until all of it
+      // shows, then f.
+      {DOWN, "d", 100},
+      {DOWN, "d", 200},
+      {DOWN, "f", 200},
+  };
+  for (const Step& step : steps) {
+    EXPECT_EQ(press(step.action), 1) << step.focused;
+    EXPECT_EQ(current(), step.focused);
+    EXPECT_EQ(page->ScrollY(), step.scroll_y) << step.focused;
+  }
+  EXPECT_EQ(hosts->Interaction()->HighlightedElement(), nullptr);
+  EXPECT_NE(std::find(control_->events.begin(), control_->events.end(), "highlight moved"),
+            control_->events.end());
+  // Nothing lies left of f: the focus leaves from its edge.
+  EXPECT_EQ(press(LEFT), 0);
+  EXPECT_EQ(current(), "f");
+  EXPECT_EQ(control_->events.back(), "focus out 180 from element");
+}
+
+// The view's stepping actions walk the laid-out page in document order:
+// tab moves the focus by tab index (positive indexes first, then the
+// controls and the links given an index in document order, wrapping
+// once), the link actions move the highlight from link to link and back,
+// and the heading actions visit headings only.
+TEST_F(NavigationTest, TabAndTheLinkAndHeadingActionsStepThroughThePage) {
+  ASSERT_TRUE(
+      Serve({{"steps.html", Page("Steps",
+                                 "<style>body { margin: 0 } p, h2 { margin: 0 }</style>"
+                                 "<h2 id=h1>First</h2><p><a id=a href=a.html>a</a> "
+                                 "<input id=t tabindex=2> <a id=b href=b.html tabindex=1>b</a></p>"
+                                 "<h2 id=h2>Second</h2><p><button id=c>c</button></p>")}}))
+      << nginx_.Error();
+  PageDocument* page = nullptr;
+  PageLayoutHosts* hosts = ShowLaidOut("/steps.html", &page);
+  ASSERT_NE(hosts, nullptr);
+  ASSERT_FALSE(HasFailure());
+  DocumentView* view = window_->GetDocumentView();
+  InteractiveDocument* interactive = hosts->Interaction()->Document();
+  auto act = [&](int32_t action) {
+    InputCommand command(action, 0);
+    return view->OnInputAction(&command);
+  };
+  auto id_of = [](MarkupNode* element) -> std::string {
+    const uni_char* id = element ? element->GetIdValue() : nullptr;
+    return id ? Narrow(std::u16string(id)) : "<none>";
+  };
+  // Tab: index 1, index 2, then index 0 (a link without an index is no
+  // tab stop), round to index 1.
+  std::vector<std::string> tabbed;
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(act(ACTION_FOCUS_NEXT_WIDGET), 1);
+    tabbed.push_back(id_of(interactive->navigationElement));
+  }
+  EXPECT_EQ(tabbed, (std::vector<std::string>{"b", "t", "c", "b"}));
+  EXPECT_EQ(act(ACTION_FOCUS_PREVIOUS_WIDGET), 1);
+  EXPECT_EQ(id_of(interactive->navigationElement), "c");
+
+  std::vector<std::string> links;
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(act(ACTION_NEXT_URL), 1);
+    links.push_back(id_of(interactive->navigationElement));
+  }
+  EXPECT_EQ(act(ACTION_PREVIOUS_URL), 1);
+  links.push_back(id_of(interactive->navigationElement));
+  // From the button, the next link down the page is none: the walk wraps
+  // round to the first.
+  EXPECT_EQ(links, (std::vector<std::string>{"a", "b", "a"}));
+
+  EXPECT_EQ(act(ACTION_NEXT_HEADING), 1);
+  EXPECT_EQ(id_of(interactive->navigationElement), "h2");
+}
