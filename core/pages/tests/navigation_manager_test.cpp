@@ -21,6 +21,7 @@
 #include "core/display/sheets/builtin_sheets_module.h"
 #include "core/display/view/document_view.h"
 #include "core/doctree/document/markup_module.h"
+#include "core/doctree/parse/builder/page_document_view.h"
 #include "core/doctree/tests/tree_builder_feeder.h"
 #include "core/encodings/mime/charset_data_decoder.h"
 #include "core/forms/field_value.h"
@@ -1657,7 +1658,8 @@ TEST_F(NavigationTest, AnIframesPageIsPaintedInsideItsBoxOnly) {
 // page's boxes, activates the link it finds (it takes the focus and the
 // host hears that the highlight moved), scrolls the page by half a view
 // when nothing more shows that way, and passes the focus out of the page
-// from the highlighted link's edge at the end.
+// from the highlighted link's edge at the end; a highlighted link that
+// leaves the tree is forgotten.
 TEST_F(NavigationTest, KeypadMovesWalkThePagesLinksScrollAndLeaveAtTheEnd) {
   ASSERT_TRUE(Serve(
       {{"keys.html", Page("Keys",
@@ -1686,7 +1688,7 @@ TEST_F(NavigationTest, KeypadMovesWalkThePagesLinksScrollAndLeaveAtTheEnd) {
     const uni_char* id = element ? element->GetIdValue() : nullptr;
     return id ? Narrow(std::u16string(id)) : "<none>";
   };
-  constexpr int32_t RIGHT = 123, LEFT = 124, DOWN = 126;
+  constexpr int32_t RIGHT = 123, LEFT = 124, UP = 125, DOWN = 126;
   struct Step {
     int32_t action;
     const char* focused;
@@ -1715,6 +1717,24 @@ TEST_F(NavigationTest, KeypadMovesWalkThePagesLinksScrollAndLeaveAtTheEnd) {
   EXPECT_EQ(press(LEFT), 0);
   EXPECT_EQ(current(), "f");
   EXPECT_EQ(control_->events.back(), "focus out 180 from element");
+
+  // The highlighted link leaves the tree: neither the page nor the
+  // navigator keeps it, and the next move starts afresh.
+  MarkupNode* f = ElementById(page, u'f');
+  ASSERT_NE(f, nullptr);
+  DocumentContext context;
+  context.page = hosts->TreeView();
+  context.state = page->GetMarkupDocument()->State();
+  bool may_delete = false;
+  ASSERT_EQ(f->RemoveChildFromScript(context, &may_delete), STATUS_OK);
+  if (may_delete) MarkupNode::DeleteSubtree(f);
+  EXPECT_EQ(page->Reflow(true, false, false), 0);
+  EXPECT_EQ(current(), "<none>");
+  EXPECT_EQ(window_->ExistingSpatialNavigator()->GetCurrentElement(), nullptr);
+  // Nothing shows above the view's top: it scrolls back half a view.
+  EXPECT_EQ(press(UP), 1);
+  EXPECT_EQ(current(), "<none>");
+  EXPECT_EQ(page->ScrollY(), 100);
 }
 
 // The view's stepping actions walk the laid-out page in document order:
