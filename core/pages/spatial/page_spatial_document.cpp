@@ -5,12 +5,14 @@
 #include "core/doctree/nodes/markup_node.h"
 #include "core/pages/document/page_document.h"
 #include "core/pages/events/page_event_services.h"
+#include "core/pages/frames/frame_node.h"
 #include "core/pages/interactive/interactive_document.h"
 #include "core/pages/interactive/page_activation_host.h"
 #include "core/pages/layout/page_interactive_host.h"
 #include "core/pages/layout/page_layout_hosts.h"
 #include "core/pages/layout/page_layout_pointer.h"
 #include "core/pages/layout/page_styled_walk.h"
+#include "core/pages/spatial/page_spatial_frame.h"
 #include "core/prefs/input/input_router.h"
 
 PageSpatialDocument::PageSpatialDocument(PageDocument* page, PageLayoutHosts* hosts,
@@ -21,6 +23,35 @@ PageSpatialDocument::PageSpatialDocument(PageDocument* page, PageLayoutHosts* ho
       hosts_(hosts),
       interaction_(interaction),
       activation_(activation) {}
+
+PageSpatialDocument* PageSpatialDocument::Of(PageDocument* page) noexcept {
+  PageInteractiveHost* host = page ? page->GetInteractive() : nullptr;
+  return host ? host->Spatial() : nullptr;
+}
+
+SpatialFrame* PageSpatialDocument::GetInlineFrame(MarkupNode* element) {
+  FrameNode* root = page_->GetInlineFrameRoot();
+  for (FrameNode* frame = root ? root->FirstChildFrame() : nullptr; frame;
+       frame = frame->NextFrame()) {
+    if (frame->GetOwnElement() == element) return PageSpatialFrame::Of(frame);
+  }
+  return nullptr;
+}
+
+int32_t PageSpatialDocument::CountFrames() {
+  FrameNode* root = page_->GetFramesetRoot();
+  int32_t count = 0;
+  for (FrameNode* leaf = root ? root->FirstLeaf() : nullptr; leaf; leaf = leaf->NextLeaf()) ++count;
+  return count;
+}
+
+SpatialFrame* PageSpatialDocument::GetFrame(int32_t index) {
+  FrameNode* root = page_->GetFramesetRoot();
+  for (FrameNode* leaf = root ? root->FirstLeaf() : nullptr; leaf; leaf = leaf->NextLeaf()) {
+    if (index-- == 0) return PageSpatialFrame::Of(leaf);
+  }
+  return nullptr;
+}
 
 InteractiveDocument* PageSpatialDocument::Document() noexcept { return interaction_->Document(); }
 

@@ -25,6 +25,9 @@ class PageSpatialDocument final : public LayoutSpatialDocument, public SpatialHi
   PageSpatialDocument(const PageSpatialDocument&) = delete;
   PageSpatialDocument& operator=(const PageSpatialDocument&) = delete;
 
+  // The page's searched side; null without a laid-out page.
+  static PageSpatialDocument* Of(PageDocument* page) noexcept;
+
   // The element leaves the tree: the highlighter forgets it.
   void ForgetElement(MarkupNode* element) noexcept { highlighter_.ForgetElement(element); }
   // Set once the highlight gave the view the navigation focus; cleared by
@@ -40,9 +43,10 @@ class PageSpatialDocument final : public LayoutSpatialDocument, public SpatialHi
   int32_t Search(const NavigationSearch::Setup& setup, SpatialSearchResult* out) override;
   bool GetElementRect(MarkupNode* element, const NavRect& area, NavRect* out,
                       bool* joined) override;
-  SpatialFrame* GetInlineFrame(MarkupNode*) override { return nullptr; }
-  int32_t CountFrames() override { return 0; }
-  SpatialFrame* GetFrame(int32_t) override { return nullptr; }
+  SpatialFrame* GetInlineFrame(MarkupNode* element) override;
+  // The frameset's frames that show a document, in tree order.
+  int32_t CountFrames() override;
+  SpatialFrame* GetFrame(int32_t index) override;
   MarkupNode* GetCurrentElement() override;
   void SetFocusedElement(MarkupNode* element) override;
   Status HighlightElement(MarkupNode* element, bool send_pointer_events) override;

@@ -37,6 +37,7 @@
 #include "core/pages/frames/frame_node.h"
 #include "core/pages/interactive/interactive_document.h"
 #include "core/pages/interactive/page_view_input.h"
+#include "core/pages/layout/page_interactive_host.h"
 #include "core/pages/layout/page_layout_hosts.h"
 #include "core/pages/mime/mime_handler_module.h"
 #include "core/pages/navigation/history_entry.h"
@@ -1788,4 +1789,52 @@ TEST_F(NavigationTest, TabAndTheLinkAndHeadingActionsStepThroughThePage) {
 
   EXPECT_EQ(act(ACTION_NEXT_HEADING), 1);
   EXPECT_EQ(id_of(interactive->navigationElement), "h2");
+}
+
+// Keypad moves cross a frameset's frames: down enters the first frame's
+// link, right steps into the frame beside it, which becomes the window's
+// active frame, and left comes back.
+TEST_F(NavigationTest, KeypadMovesCrossTheFramesOfAFrameset) {
+  const std::string link_page =
+      "<style>body { margin: 0 } a { display: block; margin: 10px;"
+      " width: 60px; height: 20px }</style>";
+  ASSERT_TRUE(Serve({{"pair.html",
+                      "<!DOCTYPE html><html><head><title>Pair</title></head><frameset "
+                      "cols='120,*' border=0><frame src='left.html'><frame src='right.html'>"
+                      "</frameset></html>"},
+                     {"left.html", Page("Left", link_page + "<a id=l href=x.html>l</a>")},
+                     {"right.html", Page("Right", link_page + "<a id=r href=y.html>r</a>")}}))
+      << nginx_.Error();
+  window_->SetViewSize(240, 100);
+  Open("/pair.html");
+  PageDocument* page = manager_->CurrentPage();
+  ASSERT_NE(page, nullptr);
+  FrameNode* root = page->GetFramesetRoot();
+  ASSERT_NE(root, nullptr);
+  FrameNode* left = root->FirstChildFrame();
+  FrameNode* right = left ? left->NextFrame() : nullptr;
+  ASSERT_NE(right, nullptr);
+  ASSERT_TRUE(PumpUntil([&] { return page->IsAllLoaded(); }));
+  for (FrameNode* frame : {left, right})
+    ASSERT_EQ(frame->GetPageDocument()->Reflow(true, false, false), 0);
+  auto focused_in = [](FrameNode* frame) -> std::string {
+    PageInteractiveHost* host = frame->GetPageDocument()->GetInteractive();
+    MarkupNode* element = host ? host->Document()->focusedElement : nullptr;
+    const uni_char* id = element ? element->GetIdValue() : nullptr;
+    return id ? Narrow(std::u16string(id)) : "<none>";
+  };
+  DocumentView* view = window_->GetDocumentView();
+  auto press = [&](int32_t action) {
+    InputCommand command(action, 0);
+    return view->OnInputAction(&command);
+  };
+  EXPECT_EQ(press(126), 1);
+  EXPECT_EQ(focused_in(left), "l");
+  EXPECT_EQ(page->GetActiveFrameNode(), left);
+  EXPECT_EQ(press(123), 1);
+  EXPECT_EQ(focused_in(right), "r");
+  EXPECT_EQ(page->GetActiveFrameNode(), right);
+  EXPECT_EQ(press(124), 1);
+  EXPECT_EQ(focused_in(left), "l");
+  EXPECT_EQ(page->GetActiveFrameNode(), left);
 }

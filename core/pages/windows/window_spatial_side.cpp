@@ -11,8 +11,7 @@
 #include "core/pages/windows/window_control.h"
 
 SpatialDocument* WindowSpatialSide::SpatialOf(PageDocument* page) noexcept {
-  PageInteractiveHost* host = page ? page->GetInteractive() : nullptr;
-  return host ? host->Spatial() : nullptr;
+  return PageSpatialDocument::Of(page);
 }
 
 PageDocument* WindowSpatialSide::TopPage() const noexcept {
