@@ -1838,3 +1838,43 @@ TEST_F(NavigationTest, KeypadMovesCrossTheFramesOfAFrameset) {
   EXPECT_EQ(focused_in(left), "l");
   EXPECT_EQ(page->GetActiveFrameNode(), left);
 }
+
+// A move down from a link above an iframe enters the iframe and
+// highlights the link inside it; the inline frame becomes the active one.
+TEST_F(NavigationTest, AKeypadMoveEntersAnInlineFrameBelow) {
+  const std::string style =
+      "<style>body { margin: 0 } a { display: block; width: 60px;"
+      " height: 20px } iframe { display: block; border: 0; width: 200px;"
+      " height: 80px }</style>";
+  ASSERT_TRUE(Serve({{"outer.html", Page("Outer", style + "<a id=o href=o.html>o</a>"
+                                                          "<iframe src='inner.html'></iframe>")},
+                     {"inner.html", Page("Inner", style + "<a id=i href=i.html>i</a>")}}))
+      << nginx_.Error();
+  PageDocument* page = nullptr;
+  PageLayoutHosts* hosts = ShowLaidOut("/outer.html", &page);
+  ASSERT_NE(hosts, nullptr);
+  ASSERT_FALSE(HasFailure());
+  FrameNode* root = page->GetInlineFrameRoot();
+  FrameNode* frame = root ? root->FirstChildFrame() : nullptr;
+  ASSERT_NE(frame, nullptr);
+  ASSERT_TRUE(PumpUntil([&] { return page->IsLoadComplete() && frame->GetPageDocument(); }));
+  PageDocument* inner = frame->GetPageDocument();
+  ASSERT_EQ(page->Reflow(true, false, false), 0);
+  ASSERT_EQ(inner->Reflow(true, false, false), 0);
+  auto focused = [](PageDocument* shown) -> std::string {
+    PageInteractiveHost* host = shown->GetInteractive();
+    MarkupNode* element = host ? host->Document()->focusedElement : nullptr;
+    const uni_char* id = element ? element->GetIdValue() : nullptr;
+    return id ? Narrow(std::u16string(id)) : "<none>";
+  };
+  DocumentView* view = window_->GetDocumentView();
+  auto press = [&](int32_t action) {
+    InputCommand command(action, 0);
+    return view->OnInputAction(&command);
+  };
+  EXPECT_EQ(press(126), 1);
+  EXPECT_EQ(focused(page), "o");
+  EXPECT_EQ(press(126), 1);
+  EXPECT_EQ(focused(inner), "i");
+  EXPECT_EQ(page->GetActiveFrameNode(), frame);
+}
