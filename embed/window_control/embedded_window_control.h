@@ -149,7 +149,7 @@ class EmbeddedWindowControl final : public WindowControl,
   // middle of the window's edge, or with a focused element from the middle
   // of that element's edge (window coordinates) moved onto the window's.
   // Nothing without an event listener.
-  void PassFocusOut(int32_t angle, const PixelRect* focused);
+  void PassFocusOut(int32_t angle, const PixelRect* focused) override;
 
   // WindowControl.
   void OnLoadingStarted() override { loading_->OnLoadingStarted(); }
@@ -163,6 +163,9 @@ class EmbeddedWindowControl final : public WindowControl,
   bool OfferUrl(std::u16string_view name) override { return ui_->OfferForeignUrl(name); }
   bool ShowLoadError(int32_t message_id, const UrlHandle& target) override;
   void DestroyEmbeddedWindow() override;
+  // The callers give the highlight no texts.
+  void OnHighlightMoved() override { ui_->OnHighlightMoved(u"", u"", 0); }
+  void OnHighlightGone() override { ui_->OnHighlightGone(); }
 
   // Who removes the embedded window of this control when the core closes
   // it from inside the window's own messages; not owned.

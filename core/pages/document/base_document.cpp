@@ -43,9 +43,6 @@ void BaseDocument::SetUrl(const UrlHandle& url) {
 }
 
 BaseDocument::~BaseDocument() {
-  BrowserWindow* window = GetWindow();
-  if (window && window->GetSpatialNavigator())
-    window->GetSpatialNavigator()->OnDocumentRemoved(this);
   if (DocMemoryBudget* budget = DocMemoryBudget::Current()) budget->RemoveCachedDocument(this);
   second_pin_.UnsetUrl();
   url_ = UrlHandle();

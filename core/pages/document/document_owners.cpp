@@ -1,4 +1,3 @@
 #include "core/pages/document/document_owners.h"
 
-SpatialNavigator::~SpatialNavigator() = default;
 DocumentScroller::~DocumentScroller() = default;

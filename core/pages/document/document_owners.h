@@ -14,14 +14,6 @@ class DocumentView;
 class InputTarget;
 class MessageRouter;
 
-// Keyboard navigation between a window's elements; told when a document it
-// may point into goes away.
-class SpatialNavigator {
- public:
-  virtual ~SpatialNavigator();
-  virtual void OnDocumentRemoved(BaseDocument* document) = 0;
-};
-
 // How a document scrolls its view. The view's own scrolling fills this;
 // positions are document pixels.
 class DocumentScroller {

@@ -485,6 +485,12 @@ class PageDocument : public BaseDocument, public ViewPageDocument {
   static Status MakeContentLinkPage(UrlHandle* url);
   // 3 handled, 2 not handled, -2 out of memory.
   int32_t HandleAction(const PageInputAction& action);
+  // Without event services the page steps through its own elements: tab
+  // order, links, headings and all elements.
+  int32_t HandleActionOnPage(const PageInputAction& action);
+  // The view's actions: those HandleAction knows, with the action's data
+  // as their flags.
+  Status HandlePageAction(InputCommand* action, bool* handled) override;
   int32_t SendKeyToDocument(int32_t key_code, uint32_t modifiers, int32_t event);
   // The form's submission request is built and run, with the button that
   // asked (may be null) and the point in its image; the two low modifier

@@ -13,9 +13,11 @@
 #include "core/pages/document/page_document.h"
 #include "core/pages/events/page_event_services.h"
 #include "core/pages/events/page_submit_document.h"
+#include "core/pages/layout/page_interactive_host.h"
 #include "core/pages/navigation/navigation_manager.h"
 #include "core/pages/windows/browser_window.h"
 #include "core/pages/windows/browser_window_list.h"
+#include "core/prefs/input/input_command.h"
 #include "core/prefs/pref_group.h"
 #include "core/url/resource/url_attributes.h"
 
@@ -58,7 +60,7 @@ int32_t PageDocument::SendKeyToDocument(int32_t key_code, uint32_t modifiers, in
 
 int32_t PageDocument::HandleAction(const PageInputAction& action) {
   PageEventServices* s = event_services_;
-  if (!s) return NOT_HANDLED;
+  if (!s) return HandleActionOnPage(action);
   switch (action.id) {
     case ACTION_ACTIVATE_ELEMENT: return Handled(s->ActivateCurrent(action.flags));
     case ACTION_FOCUS_NEXT_WIDGET:
@@ -94,6 +96,48 @@ int32_t PageDocument::HandleAction(const PageInputAction& action) {
       return SendKeyToDocument(action.key_code, action.modifiers, event);
     }
     default: return NOT_HANDLED;
+  }
+}
+
+Status PageDocument::HandlePageAction(InputCommand* action, bool* handled) {
+  *handled = false;
+  if (!action) return STATUS_OK;
+  PageInputAction page_action;
+  page_action.id = action->ActionId();
+  page_action.flags = action->Data();
+  page_action.modifiers = static_cast<uint32_t>(action->Modifiers());
+  const int32_t answer = HandleAction(page_action);
+  if (answer == STATUS_NO_MEMORY.Value()) return STATUS_NO_MEMORY;
+  *handled = answer == HANDLED;
+  return STATUS_OK;
+}
+
+int32_t PageDocument::HandleActionOnPage(const PageInputAction& action) {
+  ElementStepper* stepper = interactive_ && !frameset_root_ ? interactive_->Stepper() : nullptr;
+  if (!stepper) return NOT_HANDLED;
+  auto step = [&](int32_t lowest, int32_t highest, bool forward) {
+    const int32_t answer = stepper->StepToElement(lowest, highest, forward, false);
+    if (stepper->lastStatus == STATUS_NO_MEMORY) return STATUS_NO_MEMORY.Value();
+    return Handled(answer == 1);
+  };
+  switch (action.id) {
+    case ACTION_FOCUS_NEXT_WIDGET:
+    case ACTION_FOCUS_PREVIOUS_WIDGET: {
+      const int32_t answer = stepper->TabToElement(action.id == ACTION_FOCUS_NEXT_WIDGET);
+      if (stepper->lastStatus == STATUS_NO_MEMORY) return STATUS_NO_MEMORY.Value();
+      return Handled(answer == 1);
+    }
+    case ACTION_NEXT_URL:
+    case ACTION_PREVIOUS_URL:
+      return step(STEP_TYPE_LINK, STEP_TYPE_LINK, action.id == ACTION_NEXT_URL);
+    case ACTION_NEXT_HEADING:
+    case ACTION_PREVIOUS_HEADING:
+      return step(STEP_TYPE_H1, STEP_TYPE_H6, action.id == ACTION_NEXT_HEADING);
+    case ACTION_NEXT_ELEMENT:
+    case ACTION_PREVIOUS_ELEMENT:
+      return step(STEP_TYPE_TEXT, STEP_TYPE_LAST, action.id == ACTION_NEXT_ELEMENT);
+    default:
+      return NOT_HANDLED;
   }
 }
 

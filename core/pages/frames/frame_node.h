@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 
 #include "core/base/containers/list_item.h"
 #include "core/base/memory/own.h"
@@ -16,6 +17,7 @@
 #include "core/base/strings/uni_string.h"
 #include "core/display/view/document_view.h"
 #include "core/pages/frames/frame_view_node.h"
+#include "core/pages/spatial/spatial_hosts.h"
 #include "core/port/pixel_rect.h"
 
 class BaseDocument;
@@ -187,6 +189,10 @@ class FrameNode : public ListItem, public ListHead {
   uint32_t GetFlags() const { return flags_; }
   void SetFlags(uint32_t flags) { flags_ = flags; }
   bool IsFrameset() const { return (flags_ & FLAG_FRAMESET) != 0; }
+  bool IsInlineFrame() const { return (flags_ & FLAG_INLINE) != 0; }
+  // The frame as the keypad navigator steps into it; made on first use.
+  SpatialFrame* GetSpatialFrame() const { return spatial_frame_.get(); }
+  void SetSpatialFrame(Own<SpatialFrame> frame) { spatial_frame_ = std::move(frame); }
   bool IsRows() const { return (flags_ & FLAG_ROWS) != 0; }
   bool IsBeingDeleted() const { return (flags_ & FLAG_DELETING) != 0; }
   void SetBeingDeleted(bool deleted) { SetFlag(FLAG_DELETING, deleted); }
@@ -308,6 +314,7 @@ class FrameNode : public ListItem, public ListHead {
   int32_t size_value_ = 0;
   UniString name_;
   UniString id_text_;
+  Own<SpatialFrame> spatial_frame_;
   BaseDocument* current_document_ = nullptr;
   PixelRect placed_box_;
   bool placed_ = false;

@@ -28,10 +28,31 @@ using PageHitWalk = PageStyledWalk<PointHitTraversal>;
 
 }  // namespace
 
-PageInteractiveHost::PageInteractiveHost(PageDocument* page, PageLayoutHosts* hosts) noexcept
-    : page_(page), hosts_(hosts) {}
+namespace {
 
-PageInteractiveHost::~PageInteractiveHost() { torn_down_ = true; }
+// The navigator of every window that made one: a page's documents and
+// elements may be remembered by any of them.
+template <typename Visit>
+void ForEachNavigator(Visit visit) noexcept {
+  BrowserWindowList* windows = BrowserWindowList::Current();
+  if (!windows) return;
+  for (BrowserWindow* window = windows->First(); window;
+       window = static_cast<BrowserWindow*>(window->Next())) {
+    if (SpatialNavigator* navigator = window->ExistingSpatialNavigator()) visit(navigator);
+  }
+}
+
+}  // namespace
+
+PageInteractiveHost::PageInteractiveHost(PageDocument* page, PageLayoutHosts* hosts) noexcept
+    : page_(page), hosts_(hosts) {
+  document_.SetActivation(activation_.Activation());
+}
+
+PageInteractiveHost::~PageInteractiveHost() {
+  torn_down_ = true;
+  ForEachNavigator([this](SpatialNavigator* navigator) { navigator->ForgetDocument(&spatial_); });
+}
 
 void PageInteractiveHost::ForgetSubtree(MarkupNode* node) noexcept {
   if (!node) return;
@@ -43,6 +64,8 @@ void PageInteractiveHost::ForgetSubtree(MarkupNode* node) noexcept {
     if (element == highlighted_) highlighted_ = nullptr;
     if (element == widget_holder_) widget_holder_ = nullptr;
     document_.ForgetElement(element);
+    spatial_.ForgetElement(element);
+    ForEachNavigator([element](SpatialNavigator* navigator) { navigator->ForgetElement(element); });
   }
 }
 

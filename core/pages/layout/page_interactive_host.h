@@ -10,6 +10,9 @@
 #include <cstdint>
 
 #include "core/pages/interactive/interactive_document.h"
+#include "core/pages/interactive/page_activation_host.h"
+#include "core/pages/spatial/page_spatial_document.h"
+#include "core/pages/stepping/page_stepping_document.h"
 
 class MarkupDocState;
 class MarkupNode;
@@ -24,6 +27,12 @@ class PageInteractiveHost final : public InteractivePageHost {
   PageInteractiveHost& operator=(const PageInteractiveHost&) = delete;
 
   InteractiveDocument* Document() noexcept { return &document_; }
+  // Element activation over this page, and the page as the window's
+  // keypad navigator searches it.
+  PageActivationHost* Activation() noexcept { return &activation_; }
+  PageSpatialDocument* Spatial() noexcept { return &spatial_; }
+  // The walks by tab order and by element type over this page.
+  ElementStepper* Stepper() noexcept { return stepping_.Stepper(); }
   // Every element of the subtree the document holds is forgotten; called
   // before the subtree leaves the tree.
   void ForgetSubtree(MarkupNode* node) noexcept;
@@ -71,4 +80,7 @@ class PageInteractiveHost final : public InteractivePageHost {
   bool holder_is_scrollbar_ = false;
   bool torn_down_ = false;
   InteractiveDocument document_{this};
+  PageActivationHost activation_{page_, this, hosts_};
+  PageSpatialDocument spatial_{page_, hosts_, this, &activation_};
+  PageSteppingDocument stepping_{page_, hosts_, this, &activation_};
 };

@@ -104,7 +104,12 @@ bool ElementUnionTraversal::EnterInlineBox(CascadeNode* node, LayoutBox* box,
 int32_t LayoutSpatialDocument::Search(const NavigationSearch::Setup& setup,
                                       SpatialSearchResult* out) {
   NavigationSearch search(layout_, setup);
-  const int32_t status = search.Run(root_);
+  return TakeSearch(&search, search.Run(GetRoot()), out);
+}
+
+int32_t LayoutSpatialDocument::TakeSearch(NavigationSearch* run, int32_t status,
+                                          SpatialSearchResult* out) noexcept {
+  const NavigationSearch& search = *run;
   lastJudged = search.judged;
   if (status != 0) return status;
   out->best = search.bestCandidate;
@@ -117,15 +122,27 @@ int32_t LayoutSpatialDocument::Search(const NavigationSearch::Setup& setup,
 
 bool LayoutSpatialDocument::GetElementRect(MarkupNode* element, const NavRect& area, NavRect* out,
                                            bool* joined) {
-  MarkupNode* measured = element;
   MarkupNode* image = nullptr;
-  if (IsHtml(element, HTML_ELEMENT_AREA)) {
-    image = FindMapImage(element);
-    if (!image) return false;
-    measured = image;
-  }
+  MarkupNode* measured = MeasuredElement(element, &image);
+  if (!measured) return false;
   ElementUnionTraversal walk(layout_, measured, area);
-  if (walk.TraverseDocument(root_, nullptr, false) != 0 || walk.count == 0) return false;
+  return TakeUnion(&walk, walk.TraverseDocument(GetRoot(), nullptr, false), element, image, out,
+                   joined);
+}
+
+MarkupNode* LayoutSpatialDocument::MeasuredElement(MarkupNode* element,
+                                                   MarkupNode** image) noexcept {
+  *image = nullptr;
+  if (!IsHtml(element, HTML_ELEMENT_AREA)) return element;
+  *image = FindMapImage(element);
+  return *image;
+}
+
+bool LayoutSpatialDocument::TakeUnion(const ElementUnionTraversal* run, int32_t status,
+                                      MarkupNode* element, MarkupNode* image, NavRect* out,
+                                      bool* joined) noexcept {
+  const ElementUnionTraversal& walk = *run;
+  if (status != 0 || walk.count == 0) return false;
   *joined = walk.count > 1;
   *out = walk.result;
   if (image) {

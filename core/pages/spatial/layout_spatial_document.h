@@ -9,6 +9,7 @@
 
 #include <cstdint>
 
+#include "core/pages/spatial/navigation_search.h"
 #include "core/pages/spatial/spatial_hosts.h"
 
 class LayoutPageDocument;
@@ -64,6 +65,15 @@ class LayoutSpatialDocument : public SpatialDocument {
   int32_t lastJudged = 0;
 
  protected:
+  // What a search or a union walk over the boxes found; their callers may
+  // wrap the walks.
+  int32_t TakeSearch(NavigationSearch* search, int32_t status, SpatialSearchResult* out) noexcept;
+  // The element whose boxes an element's rectangle is measured on: an
+  // area's image (in *image), else the element; null for an area without.
+  static MarkupNode* MeasuredElement(MarkupNode* element, MarkupNode** image) noexcept;
+  static bool TakeUnion(const ElementUnionTraversal* walk, int32_t status, MarkupNode* element,
+                        MarkupNode* image, NavRect* out, bool* joined) noexcept;
+
   LayoutPageDocument* layout_;
   MarkupNode* root_;
 };

@@ -11,7 +11,7 @@
 #include <cstdint>
 
 #include "core/base/status/status.h"
-#include "core/pages/spatial/navigation_search.h"
+#include "core/pages/spatial/navigation_setup.h"
 
 class MarkupNode;
 class SpatialDocument;
@@ -44,7 +44,7 @@ class SpatialDocument {
   // The view scrolls by the amounts; false when the position stayed.
   virtual bool ScrollBy(int32_t dx, int32_t dy) = 0;
   // The candidate search over this document's boxes; 0 or -2.
-  virtual int32_t Search(const NavigationSearch::Setup& setup, SpatialSearchResult* out) = 0;
+  virtual int32_t Search(const NavigationSearchSetup& setup, SpatialSearchResult* out) = 0;
   // The union of the element's box rectangles inside the area (for an
   // area, of its image narrowed to its shape); false when none shows.
   virtual bool GetElementRect(MarkupNode* element, const NavRect& area, NavRect* out,
@@ -70,6 +70,11 @@ class SpatialDocument {
   // "Page right"; the change of its scroll position comes back.
   virtual void PageScrollContainer(MarkupNode* container, int32_t direction, int32_t* dx,
                                    int32_t* dy) = 0;
+  // The current element, when it is the field the highlight activated,
+  // starts editing; and once editing ends shows the field's highlight
+  // again. True when it did; the defaults are a document without fields.
+  virtual bool BeginEditing() { return false; }
+  virtual bool ShowEditHighlight() { return false; }
 };
 
 class SpatialFrame {

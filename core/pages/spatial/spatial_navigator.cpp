@@ -9,6 +9,7 @@
 
 #include "core/doctree/names/markup_codes.h"
 #include "core/doctree/nodes/markup_node.h"
+#include "core/pages/spatial/navigation_search.h"
 #include "core/xml/xml_ns_registry.h"
 
 namespace {
@@ -62,6 +63,14 @@ int32_t SpatialNavigator::HandleKey(int32_t key) noexcept {
   const int32_t moved = Navigate(direction, nullptr, true, 0);
   if (!moved) window->PassFocusOut(direction);
   return moved;
+}
+
+bool SpatialNavigator::FocusForm() { return currentDocument && currentDocument->BeginEditing(); }
+
+bool SpatialNavigator::UnfocusForm() {
+  if (!currentDocument || !currentDocument->ShowEditHighlight()) return false;
+  window->HighlightMoved();
+  return true;
 }
 
 NavigationFilter* SpatialNavigator::SetFilterType(uint32_t mask) noexcept {

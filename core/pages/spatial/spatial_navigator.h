@@ -12,6 +12,7 @@
 
 #include "core/base/memory/own.h"
 #include "core/base/status/status.h"
+#include "core/display/view/view_hosts.h"
 #include "core/pages/spatial/frame_stack.h"
 #include "core/pages/spatial/navigation_filter.h"
 #include "core/pages/spatial/spatial_hosts.h"
@@ -35,7 +36,7 @@ struct SpatialPoint {
   int32_t y = 0;
 };
 
-class SpatialNavigator {
+class SpatialNavigator final : public ViewSpatialNavigator {
  public:
   SpatialNavigator(SpatialWindow* window, NavigationElementFacts* facts) noexcept
       : window(window), facts_(facts) {}
@@ -60,6 +61,15 @@ class SpatialNavigator {
   // Keeps the current filter; a non-zero step percent replaces both.
   int32_t Navigate(int32_t direction, const SpatialPoint* start, bool allow_scrolling,
                    int32_t step_percent) noexcept;
+
+  // The view's side: direction actions 123 to 126 are keys; the form
+  // focus and unfocus actions start editing the highlighted field and show
+  // its highlight again once editing ends.
+  bool Navigate(int32_t action_id) override { return HandleKey(action_id) != 0; }
+  bool FocusForm() override;
+  bool UnfocusForm() override;
+  // The navigator keeps nothing in view coordinates.
+  void OnViewScrolled(DocumentView*, int32_t, int32_t) override {}
 
   // Scrolls the navigated inline frame, else the current document, by the
   // amount in the direction; 1 when something moved.

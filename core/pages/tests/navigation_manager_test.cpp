@@ -19,7 +19,9 @@
 #include "core/base/messages/message_ids.h"
 #include "core/base/messages/message_router.h"
 #include "core/display/sheets/builtin_sheets_module.h"
+#include "core/display/view/document_view.h"
 #include "core/doctree/document/markup_module.h"
+#include "core/doctree/parse/builder/page_document_view.h"
 #include "core/doctree/tests/tree_builder_feeder.h"
 #include "core/encodings/mime/charset_data_decoder.h"
 #include "core/forms/field_value.h"
@@ -37,6 +39,7 @@
 #include "core/pages/frames/frame_node.h"
 #include "core/pages/interactive/interactive_document.h"
 #include "core/pages/interactive/page_view_input.h"
+#include "core/pages/layout/page_interactive_host.h"
 #include "core/pages/layout/page_layout_hosts.h"
 #include "core/pages/loading/document_support_module.h"
 #include "core/pages/mime/mime_handler_module.h"
@@ -48,6 +51,7 @@
 #include "core/pages/windows/browser_window_list.h"
 #include "core/pages/windows/recording_window_control.h"
 #include "core/prefs/folder_table.h"
+#include "core/prefs/input/input_command.h"
 #include "core/prefs/input/input_router.h"
 #include "core/prefs/pref_module.h"
 #include "core/style/computed/cascade_pools_module.h"
@@ -1705,3 +1709,228 @@ TEST_F(NavigationTest, APictureLoadedAgainStartsTheImageOfItsUrlOver) {
 }
 
 }  // namespace
+
+// The keypad moves the window's highlight over a laid-out page: the view's
+// direction actions reach the window's navigator, which searches the
+// page's boxes, activates the link it finds (it takes the focus and the
+// host hears that the highlight moved), scrolls the page by half a view
+// when nothing more shows that way, and passes the focus out of the page
+// from the highlighted link's edge at the end; a highlighted link that
+// leaves the tree is forgotten.
+TEST_F(NavigationTest, KeypadMovesWalkThePagesLinksScrollAndLeaveAtTheEnd) {
+  ASSERT_TRUE(Serve(
+      {{"keys.html", Page("Keys",
+                          "<style>body { margin: 0 } a { position: absolute; display: block;"
+                          " height: 20px }</style>"
+                          "<a id=s href=s.html style='left: 10px; top: 10px; width: 80px'>s</a>"
+                          "<a id=r href=r.html style='left: 130px; top: 12px; width: 60px'>r</a>"
+                          "<a id=d href=d.html style='left: 10px; top: 60px; width: 80px'>d</a>"
+                          "<a id=e href=e.html style='left: 130px; top: 50px; width: 40px'>e</a>"
+                          "<a id=f href=f.html style='left: 10px; top: 380px; width: 80px'>f</a>"
+                          "<div style='height: 600px'></div>")}}))
+      << nginx_.Error();
+  PageDocument* page = nullptr;
+  PageLayoutHosts* hosts = ShowLaidOut("/keys.html", &page);
+  ASSERT_NE(hosts, nullptr);
+  ASSERT_FALSE(HasFailure());
+  DocumentView* view = window_->GetDocumentView();
+  ASSERT_NE(view, nullptr);
+  InteractiveDocument* interactive = hosts->Interaction()->Document();
+  auto press = [&](int32_t action) {
+    InputCommand command(action, 0);
+    return view->OnInputAction(&command);
+  };
+  auto current = [&]() -> std::string {
+    MarkupNode* element = interactive->focusedElement;
+    const uni_char* id = element ? element->GetIdValue() : nullptr;
+    return id ? Narrow(std::u16string(id)) : "<none>";
+  };
+  constexpr int32_t RIGHT = 123, LEFT = 124, UP = 125, DOWN = 126;
+  struct Step {
+    int32_t action;
+    const char* focused;
+    int32_t scroll_y;
+  };
+  const Step steps[] = {
+      {DOWN, "s", 0},
+      {RIGHT, "r", 0},
+      {LEFT, "s", 0},
+      {DOWN, "d", 0},
+      // f lies below the view: half a view at a time until all of it
+      // shows, then f.
+      {DOWN, "d", 100},
+      {DOWN, "d", 200},
+      {DOWN, "f", 200},
+  };
+  for (const Step& step : steps) {
+    EXPECT_EQ(press(step.action), 1) << step.focused;
+    EXPECT_EQ(current(), step.focused);
+    EXPECT_EQ(page->ScrollY(), step.scroll_y) << step.focused;
+  }
+  EXPECT_EQ(hosts->Interaction()->HighlightedElement(), nullptr);
+  EXPECT_NE(std::find(control_->events.begin(), control_->events.end(), "highlight moved"),
+            control_->events.end());
+  // Nothing lies left of f: the focus leaves from its edge.
+  EXPECT_EQ(press(LEFT), 0);
+  EXPECT_EQ(current(), "f");
+  EXPECT_EQ(control_->events.back(), "focus out 180 from element");
+
+  // The highlighted link leaves the tree: neither the page nor the
+  // navigator keeps it, and the next move starts afresh.
+  MarkupNode* f = ElementById(page, u'f');
+  ASSERT_NE(f, nullptr);
+  DocumentContext context;
+  context.page = hosts->TreeView();
+  context.state = page->GetMarkupDocument()->State();
+  bool may_delete = false;
+  ASSERT_EQ(f->RemoveChildFromScript(context, &may_delete), STATUS_OK);
+  if (may_delete) MarkupNode::DeleteSubtree(f);
+  EXPECT_EQ(page->Reflow(true, false, false), 0);
+  EXPECT_EQ(current(), "<none>");
+  EXPECT_EQ(window_->ExistingSpatialNavigator()->GetCurrentElement(), nullptr);
+  // Nothing shows above the view's top: it scrolls back half a view.
+  EXPECT_EQ(press(UP), 1);
+  EXPECT_EQ(current(), "<none>");
+  EXPECT_EQ(page->ScrollY(), 100);
+}
+
+// The view's stepping actions walk the laid-out page in document order:
+// tab moves the focus by tab index (positive indexes first, then the
+// controls and the links given an index in document order, wrapping
+// once), the link actions move the highlight from link to link and back,
+// and the heading actions visit headings only.
+TEST_F(NavigationTest, TabAndTheLinkAndHeadingActionsStepThroughThePage) {
+  ASSERT_TRUE(
+      Serve({{"steps.html", Page("Steps",
+                                 "<style>body { margin: 0 } p, h2 { margin: 0 }</style>"
+                                 "<h2 id=h1>First</h2><p><a id=a href=a.html>a</a> "
+                                 "<input id=t tabindex=2> <a id=b href=b.html tabindex=1>b</a></p>"
+                                 "<h2 id=h2>Second</h2><p><button id=c>c</button></p>")}}))
+      << nginx_.Error();
+  PageDocument* page = nullptr;
+  PageLayoutHosts* hosts = ShowLaidOut("/steps.html", &page);
+  ASSERT_NE(hosts, nullptr);
+  ASSERT_FALSE(HasFailure());
+  DocumentView* view = window_->GetDocumentView();
+  InteractiveDocument* interactive = hosts->Interaction()->Document();
+  auto act = [&](int32_t action) {
+    InputCommand command(action, 0);
+    return view->OnInputAction(&command);
+  };
+  auto id_of = [](MarkupNode* element) -> std::string {
+    const uni_char* id = element ? element->GetIdValue() : nullptr;
+    return id ? Narrow(std::u16string(id)) : "<none>";
+  };
+  // Tab: index 1, index 2, then index 0 (a link without an index is no
+  // tab stop), round to index 1.
+  std::vector<std::string> tabbed;
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(act(ACTION_FOCUS_NEXT_WIDGET), 1);
+    tabbed.push_back(id_of(interactive->navigationElement));
+  }
+  EXPECT_EQ(tabbed, (std::vector<std::string>{"b", "t", "c", "b"}));
+  EXPECT_EQ(act(ACTION_FOCUS_PREVIOUS_WIDGET), 1);
+  EXPECT_EQ(id_of(interactive->navigationElement), "c");
+
+  std::vector<std::string> links;
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(act(ACTION_NEXT_URL), 1);
+    links.push_back(id_of(interactive->navigationElement));
+  }
+  EXPECT_EQ(act(ACTION_PREVIOUS_URL), 1);
+  links.push_back(id_of(interactive->navigationElement));
+  // From the button, the next link down the page is none: the walk wraps
+  // round to the first.
+  EXPECT_EQ(links, (std::vector<std::string>{"a", "b", "a"}));
+
+  EXPECT_EQ(act(ACTION_NEXT_HEADING), 1);
+  EXPECT_EQ(id_of(interactive->navigationElement), "h2");
+}
+
+// Keypad moves cross a frameset's frames: down enters the first frame's
+// link, right steps into the frame beside it, which becomes the window's
+// active frame, and left comes back.
+TEST_F(NavigationTest, KeypadMovesCrossTheFramesOfAFrameset) {
+  const std::string link_page =
+      "<style>body { margin: 0 } a { display: block; margin: 10px;"
+      " width: 60px; height: 20px }</style>";
+  ASSERT_TRUE(Serve({{"pair.html",
+                      "<!DOCTYPE html><html><head><title>Pair</title></head><frameset "
+                      "cols='120,*' border=0><frame src='left.html'><frame src='right.html'>"
+                      "</frameset></html>"},
+                     {"left.html", Page("Left", link_page + "<a id=l href=x.html>l</a>")},
+                     {"right.html", Page("Right", link_page + "<a id=r href=y.html>r</a>")}}))
+      << nginx_.Error();
+  window_->SetViewSize(240, 100);
+  Open("/pair.html");
+  PageDocument* page = manager_->CurrentPage();
+  ASSERT_NE(page, nullptr);
+  FrameNode* root = page->GetFramesetRoot();
+  ASSERT_NE(root, nullptr);
+  FrameNode* left = root->FirstChildFrame();
+  FrameNode* right = left ? left->NextFrame() : nullptr;
+  ASSERT_NE(right, nullptr);
+  ASSERT_TRUE(PumpUntil([&] { return page->IsAllLoaded(); }));
+  for (FrameNode* frame : {left, right})
+    ASSERT_EQ(frame->GetPageDocument()->Reflow(true, false, false), 0);
+  auto focused_in = [](FrameNode* frame) -> std::string {
+    PageInteractiveHost* host = frame->GetPageDocument()->GetInteractive();
+    MarkupNode* element = host ? host->Document()->focusedElement : nullptr;
+    const uni_char* id = element ? element->GetIdValue() : nullptr;
+    return id ? Narrow(std::u16string(id)) : "<none>";
+  };
+  DocumentView* view = window_->GetDocumentView();
+  auto press = [&](int32_t action) {
+    InputCommand command(action, 0);
+    return view->OnInputAction(&command);
+  };
+  EXPECT_EQ(press(126), 1);
+  EXPECT_EQ(focused_in(left), "l");
+  EXPECT_EQ(page->GetActiveFrameNode(), left);
+  EXPECT_EQ(press(123), 1);
+  EXPECT_EQ(focused_in(right), "r");
+  EXPECT_EQ(page->GetActiveFrameNode(), right);
+  EXPECT_EQ(press(124), 1);
+  EXPECT_EQ(focused_in(left), "l");
+  EXPECT_EQ(page->GetActiveFrameNode(), left);
+}
+
+// A move down from a link above an iframe enters the iframe and
+// highlights the link inside it; the inline frame becomes the active one.
+TEST_F(NavigationTest, AKeypadMoveEntersAnInlineFrameBelow) {
+  const std::string style =
+      "<style>body { margin: 0 } a { display: block; width: 60px;"
+      " height: 20px } iframe { display: block; border: 0; width: 200px;"
+      " height: 80px }</style>";
+  ASSERT_TRUE(Serve({{"outer.html", Page("Outer", style + "<a id=o href=o.html>o</a>"
+                                                          "<iframe src='inner.html'></iframe>")},
+                     {"inner.html", Page("Inner", style + "<a id=i href=i.html>i</a>")}}))
+      << nginx_.Error();
+  PageDocument* page = nullptr;
+  PageLayoutHosts* hosts = ShowLaidOut("/outer.html", &page);
+  ASSERT_NE(hosts, nullptr);
+  ASSERT_FALSE(HasFailure());
+  FrameNode* root = page->GetInlineFrameRoot();
+  FrameNode* frame = root ? root->FirstChildFrame() : nullptr;
+  ASSERT_NE(frame, nullptr);
+  ASSERT_TRUE(PumpUntil([&] { return page->IsLoadComplete() && frame->GetPageDocument(); }));
+  PageDocument* inner = frame->GetPageDocument();
+  ASSERT_EQ(page->Reflow(true, false, false), 0);
+  ASSERT_EQ(inner->Reflow(true, false, false), 0);
+  auto focused = [](PageDocument* shown) -> std::string {
+    PageInteractiveHost* host = shown->GetInteractive();
+    MarkupNode* element = host ? host->Document()->focusedElement : nullptr;
+    const uni_char* id = element ? element->GetIdValue() : nullptr;
+    return id ? Narrow(std::u16string(id)) : "<none>";
+  };
+  DocumentView* view = window_->GetDocumentView();
+  auto press = [&](int32_t action) {
+    InputCommand command(action, 0);
+    return view->OnInputAction(&command);
+  };
+  EXPECT_EQ(press(126), 1);
+  EXPECT_EQ(focused(page), "o");
+  EXPECT_EQ(press(126), 1);
+  EXPECT_EQ(focused(inner), "i");
+  EXPECT_EQ(page->GetActiveFrameNode(), frame);
+}

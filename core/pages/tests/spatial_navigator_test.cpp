@@ -4,6 +4,8 @@
 // back when a move fails. The documents here answer their searches from a
 // list of element rectangles with the real scorer; the search over laid-out
 // boxes has tests of its own.
+#include "core/pages/spatial/spatial_navigator.h"
+
 #include <gtest/gtest.h>
 
 #include <map>
@@ -13,7 +15,7 @@
 
 #include "core/base/testing/alloc_failure_sweep.h"
 #include "core/base/testing/core_fixture.h"
-#include "core/pages/spatial/spatial_navigator.h"
+#include "core/pages/spatial/navigation_search.h"
 
 namespace {
 

@@ -20,6 +20,7 @@
 #include "core/pages/navigation/history_entry.h"
 #include "core/pages/navigation/navigation_manager.h"
 #include "core/pages/windows/browser_window_list.h"
+#include "core/pages/windows/window_spatial_side.h"
 #include "core/port/port_download_handoff.h"
 #include "core/port/port_system_info.h"
 #include "core/prefs/pref_group.h"
@@ -119,6 +120,29 @@ BrowserWindow::~BrowserWindow() {
   view_.reset();
   if (router_) router_->UnsubscribeListener(this);
   router_.reset();
+}
+
+SpatialNavigator* BrowserWindow::GetSpatialNavigator() {
+  if (spatial_navigator_) return spatial_navigator_.get();
+  if (!spatial_side_) spatial_side_ = MakeOwn<WindowSpatialSide>(this);
+  if (!spatial_side_) return nullptr;
+  Own<SpatialNavigator> navigator = MakeOwn<SpatialNavigator>(spatial_side_.get(), &element_facts_);
+  if (!navigator || navigator->Init() != STATUS_OK) return nullptr;
+  spatial_navigator_ = std::move(navigator);
+  return spatial_navigator_.get();
+}
+
+int32_t BrowserWindow::MoveFocus(int32_t direction) {
+  SpatialNavigator* navigator = GetSpatialNavigator();
+  if (!navigator) return 0;
+  if (navigator->Move(direction, nullptr, true)) return 1;
+  ReportNavigationEdge(direction);
+  return 0;
+}
+
+void BrowserWindow::ReportNavigationEdge(int32_t direction) {
+  if (!spatial_side_) spatial_side_ = MakeOwn<WindowSpatialSide>(this);
+  if (spatial_side_) spatial_side_->PassFocusOut(direction);
 }
 
 bool BrowserWindow::IsScrollPan() const {

@@ -17,6 +17,7 @@
 #include "core/base/strings/byte_string.h"
 #include "core/base/strings/uni_string.h"
 #include "core/display/view/view_hosts.h"
+#include "core/pages/spatial/spatial_navigator.h"
 #include "core/pages/windows/window_control.h"
 #include "core/pages/windows/window_paint_surface.h"
 #include "core/url/resource/url_handle.h"
@@ -30,7 +31,7 @@ class PageViewInput;
 class PortPainter;
 class PortSystemInfo;
 class PortWindow;
-class SpatialNavigator;
+class WindowSpatialSide;
 
 // Capability bits of a window.
 inline constexpr uint32_t WINDOW_CAN_KEEP_HISTORY = 1;
@@ -307,8 +308,16 @@ class BrowserWindow : public ListItem,
   // negation of the current one.
   void ToggleScrollPan() { scroll_pan_override_ = IsScrollPan() ? 0 : 1; }
 
-  SpatialNavigator* GetSpatialNavigator() const { return spatial_navigator_; }
-  void SetSpatialNavigator(SpatialNavigator* navigator) { spatial_navigator_ = navigator; }
+  // Made and initialised on first use; null when memory runs out (the
+  // next call tries again).
+  SpatialNavigator* GetSpatialNavigator() override;
+  SpatialNavigator* ExistingSpatialNavigator() const { return spatial_navigator_.get(); }
+  // A keypad move in the direction (0, 90, 180 or 270); when nothing more
+  // lies that way the focus leaves the page there. 1 when it moved.
+  int32_t MoveFocus(int32_t direction);
+  // The focus leaves the page in the direction, from the highlighted
+  // element's edge when it has a box.
+  void ReportNavigationEdge(int32_t direction);
 
  private:
   PortSystemInfo* SystemInfo() const;
@@ -335,7 +344,10 @@ class BrowserWindow : public ListItem,
   int32_t cursor_load_state_ = 2;
   PortSystemInfo* system_ = nullptr;
   bool restricted_ = false;
-  SpatialNavigator* spatial_navigator_ = nullptr;
+  // Read through the tree alone: pages have no handler host for it.
+  MarkupElementFacts element_facts_;
+  Own<WindowSpatialSide> spatial_side_;
+  Own<SpatialNavigator> spatial_navigator_;
   UrlHandle hovered_link_;
   bool link_status_shown_ = false;
   int32_t layout_mode_ = 0;

@@ -58,6 +58,11 @@ class RecordingWindowControl : public WindowControl {
     return shows_errors;
   }
   void DestroyEmbeddedWindow() override { Keep(&events, "destroy"); }
+  void OnHighlightMoved() override { Keep(&events, "highlight moved"); }
+  void OnHighlightGone() override { Keep(&events, "highlight gone"); }
+  void PassFocusOut(int32_t angle, const PixelRect* focused) override {
+    Keep(&events, "focus out " + std::to_string(angle) + (focused ? " from element" : ""));
+  }
 
   // The loading events only, in order.
   std::vector<std::string> LoadEvents() const {

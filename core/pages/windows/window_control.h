@@ -10,6 +10,7 @@
 #include "core/base/status/status.h"
 
 class UrlHandle;
+struct PixelRect;
 
 // How a load ended, as the progress listener is told.
 inline constexpr int32_t LOAD_END_LOADED = 0;
@@ -80,6 +81,14 @@ class WindowControl {
   virtual void OnFocusedFrameElement() {}
   // The window's view shows updates again; the default ignores it.
   virtual void OnUpdatesResumed() {}
+  // The keypad highlight moved to another element, or went; the defaults
+  // ignore them.
+  virtual void OnHighlightMoved() {}
+  virtual void OnHighlightGone() {}
+  // Keypad navigation found nothing more in the direction (0, 90, 180 or
+  // 270): the focus leaves the page, from the focused element's rectangle
+  // (window coordinates) when there is one. The default ignores it.
+  virtual void PassFocusOut(int32_t, const PixelRect*) {}
 };
 
 // The embedding layer's side of new windows: it makes controls, attaches
