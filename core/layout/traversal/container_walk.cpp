@@ -1,0 +1,26 @@
+// The walk of a container's items: in list order, and for a long list
+// culled by the visitor's band through the container's extent index.
+#include "core/layout/content/container_content.h"
+#include "core/layout/content/content_box_side.h"
+#include "core/layout/traversal/box_traversal.h"
+#include "core/layout/traversal/item_extent_index.h"
+
+void ContainerContent::Traverse(BoxTraversal* traversal, CascadeNode* node) noexcept {
+  MarkupNode* element = Side() ? Side()->GetElement() : nullptr;
+  auto* item = static_cast<LayoutItem*>(items_.First());
+  int64_t from = 0, to = 0;
+  if (item && traversal->GetItemBand(&from, &to) && ItemExtentIndex::MayUse()) {
+    if (!extent_index_ || !extent_index_->IsCurrent()) {
+      // A walk inside this one keeps the index the outer walk reads.
+      if (!extent_index_ || !extent_index_->InWalk())
+        extent_index_ = ItemExtentIndex::Build(items_);
+    }
+    if (extent_index_ && extent_index_->IsCurrent() && !extent_index_->InWalk()) {
+      item = extent_index_->Walk(traversal, node, this, element, from, to);
+    }
+  }
+  for (; item; item = item->NextItem()) {
+    if (traversal->targetDone || traversal->failed) break;
+    item->Traverse(traversal, node, this, element);
+  }
+}
