@@ -20,6 +20,15 @@ LayoutRect Intersection(const LayoutRect& a, const LayoutRect& b) noexcept {
 
 }  // namespace
 
+Status ElementLayoutHost::GetBoxOffset(MarkupNode* root, const LayoutNode* box, LayoutRect* out,
+                                       bool* found) {
+  BoxOffsetWalk offsets(this, box);
+  const Status status = offsets.TraverseDocument(root);
+  *found = status == STATUS_OK && offsets.IsFound();
+  *out = offsets.Rect();
+  return status;
+}
+
 Status ElementBoxWalk::TraverseDocument(MarkupNode* root) noexcept {
   if (!layout_ || !root) return STATUS_MISSING;
   return layout_->TraverseBoxes(this, root);
@@ -97,10 +106,13 @@ bool MarkupDocument::GetElementVisibleRect(MarkupNode* element, LayoutRect* out)
   if (UpdateLayout() != STATUS_OK) return false;
   const LayoutNode* box = element->GetLayoutBox();
   if (!box) return false;
-  BoxOffsetWalk offsets(element_layout_, box);
-  if (offsets.TraverseDocument(root_) != STATUS_OK || !offsets.IsFound()) return false;
+  LayoutRect rect;
+  bool found = false;
+  if (element_layout_->GetBoxOffset(root_, box, &rect, &found) != STATUS_OK || !found) {
+    return false;
+  }
   const LayoutRect visible = element_layout_->VisibleArea();
-  *out = Intersection(offsets.Rect(), visible);
+  *out = Intersection(rect, visible);
   return true;
 }
 

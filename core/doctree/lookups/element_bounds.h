@@ -46,6 +46,10 @@ class ElementLayoutHost {
   // The element's computed "position" (a POSITION_KEYWORD_), its cascade
   // chain built as needed; STATUS_NO_MEMORY when it cannot be.
   virtual Status GetComputedPosition(MarkupNode* element, int32_t* keyword) = 0;
+  // Where the box lies in document coordinates (its border box), found
+  // walking down from the root; by default through TraverseBoxes.
+  virtual Status GetBoxOffset(MarkupNode* root, const LayoutNode* box, LayoutRect* out,
+                              bool* found);
 };
 
 // The CSS keywords of "position" that offset parents tell apart.

@@ -85,6 +85,7 @@ class BlockBox : public BlockLevelBox, public BlockItem {
   void Traverse(BoxTraversal* traversal, CascadeNode* node, ContainerContent* container,
                 MarkupNode* end) noexcept override;
   int32_t Traverse(BoxTraversal* traversal, CascadeNode* node, int32_t flags) noexcept override;
+  bool GetCulledExtent(int64_t* top, int64_t* bottom) noexcept override;
 
   // Opens the block in its container, lays out its children through its
   // content (or skips them when nothing under it changed and it did not

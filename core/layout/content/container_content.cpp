@@ -17,6 +17,7 @@
 #include "core/layout/lines/line_item.h"
 #include "core/layout/markers/list_marker.h"
 #include "core/layout/traversal/box_traversal.h"
+#include "core/layout/traversal/item_extent_index.h"
 #include "core/style/computed/computed_style.h"
 #include "core/style/computed/css_keyword_values.h"
 #include "core/xml/xml_ns_registry.h"
@@ -38,11 +39,14 @@ void ContainerReflowPool::Destroy() noexcept {
 ContainerReflowState* ContainerReflowPool::Take() noexcept {
   void* block = active_ ? active_->pool_.Take(sizeof(ContainerReflowState))
                         : CoreAlloc(sizeof(ContainerReflowState));
-  return block ? new (block) ContainerReflowState() : nullptr;
+  if (!block) return nullptr;
+  ItemExtentIndex::NoteLayoutBegun();
+  return new (block) ContainerReflowState();
 }
 
 void ContainerReflowPool::Give(ContainerReflowState* state) noexcept {
   if (!state) return;
+  ItemExtentIndex::NoteLayoutEnded();
   state->~ContainerReflowState();
   if (active_) {
     active_->pool_.Give(state);
@@ -51,7 +55,7 @@ void ContainerReflowPool::Give(ContainerReflowState* state) noexcept {
   }
 }
 
-LayoutItem::~LayoutItem() = default;
+LayoutItem::~LayoutItem() { ItemExtentIndex::NoteItemGone(); }
 
 namespace {
 

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "core/base/containers/list_item.h"
+#include "core/base/memory/own.h"
 #include "core/base/messages/message_listener.h"
 #include "core/layout/content/box_content.h"
 #include "core/layout/content/content_widgets.h"
@@ -17,6 +18,7 @@
 class BidiResolver;
 class ComputedStyle;
 class ContentBoxSide;
+class ItemExtentIndex;
 class LineItem;
 class ListHead;
 struct ContainerReflowState;
@@ -266,6 +268,9 @@ class ContainerContent : public BoxContent {
   BidiResolver* bidi_ = nullptr;
   // Extra values of width reports, not part of the packed words.
   int32_t extra_width_ = 0;
+  // Made by the first culled walk of a long list of items
+  // (traversal/container_walk.cpp).
+  Own<ItemExtentIndex> extent_index_;
 };
 
 // Block containers: the width follows the style and the containing block.

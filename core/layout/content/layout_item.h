@@ -46,6 +46,10 @@ class LayoutItem : public ListItem {
   }
   virtual void Traverse(BoxTraversal* /*traversal*/, CascadeNode* /*node*/,
                         ContainerContent* /*container*/, MarkupNode* /*end*/) noexcept {}
+  // The vertical reach in the container, [top, bottom), outside which a
+  // walk culled by a rectangle passes the item by; false for an item that
+  // is walked wherever it lies.
+  virtual bool GetCulledExtent(int64_t* /*top*/, int64_t* /*bottom*/) noexcept { return false; }
   virtual int32_t OnPagedLayout(LayoutContext* /*context*/, int32_t /*kind*/, bool /*flag*/,
                                 int32_t /*page_top*/, int32_t /*page_bottom*/) noexcept {
     return CONTENT_UNCHANGED;

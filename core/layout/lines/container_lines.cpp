@@ -837,16 +837,6 @@ MarkupNode* ContainerContent::GetLineStartElement(MarkupNode* /*element*/,
   return state->line_first_element;
 }
 
-// Traversal.
-
-void ContainerContent::Traverse(BoxTraversal* traversal, CascadeNode* node) noexcept {
-  MarkupNode* element = Side() ? Side()->GetElement() : nullptr;
-  for (LayoutItem* item = static_cast<LayoutItem*>(items_.First()); item; item = item->NextItem()) {
-    if (traversal->targetDone || traversal->failed) break;
-    item->Traverse(traversal, node, this, element);
-  }
-}
-
 int32_t BuildLineSegments(ListHead* runs, const LineItem* line, LineSegment* segments,
                           int32_t capacity) noexcept {
   if (!runs || runs->IsEmpty()) return 0;

@@ -60,6 +60,7 @@ class LineItem final : public LayoutItem {
   int32_t GetY() const noexcept override { return y_; }
   void Traverse(BoxTraversal* traversal, CascadeNode* node, ContainerContent* container,
                 MarkupNode* end) noexcept override;
+  bool GetCulledExtent(int64_t* top, int64_t* bottom) noexcept override;
   void SetBreakBefore(bool on) noexcept override {
     flags_ = on ? flags_ | LINE_BREAK_BEFORE : flags_ & ~LINE_BREAK_BEFORE;
   }

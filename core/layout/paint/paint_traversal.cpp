@@ -326,6 +326,10 @@ void PaintTraversal::PaintLineBackground(CascadeNode* node, LineItem* line) noex
   view->FlushElementBackgrounds(element);
 }
 
+bool PaintTraversal::GetItemBand(int64_t* from, int64_t* to) noexcept {
+  return pendingMarkers == 0 && ViewRectTraversal::GetItemBand(from, to);
+}
+
 bool PaintTraversal::EnterLine(CascadeNode* node, LineItem* line, MarkupNode* element,
                                TraversalScratch* scratch) noexcept {
   if (!RectTraversal::EnterLine(node, line, element, scratch)) return false;

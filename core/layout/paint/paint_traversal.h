@@ -61,6 +61,8 @@ class PaintTraversal : public ViewRectTraversal {
                  TraversalScratch* scratch) noexcept override;
   void LeaveLine(CascadeNode* node, LineItem* line, MarkupNode* element,
                  TraversalScratch* scratch) noexcept override;
+  // None while list markers wait: the first block passed by drops them.
+  bool GetItemBand(int64_t* from, int64_t* to) noexcept override;
   void BeginTextBox(CascadeNode* node, TextBox* box, LineItem* line) noexcept override;
   void EndTextBox(CascadeNode* node, LineItem* line, int32_t x) noexcept override;
   bool EnterScrollArea(const ComputedStyle* style, ScrollableContent* content,

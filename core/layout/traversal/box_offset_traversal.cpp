@@ -3,7 +3,9 @@
 
 #include <algorithm>
 
+#include "core/doctree/nodes/markup_node.h"
 #include "core/layout/boxes/layout_box.h"
+#include "core/layout/lines/line_item.h"
 
 namespace {
 
@@ -60,4 +62,12 @@ bool BoxOffsetTraversal::EnterInlineBox(CascadeNode* node, LayoutBox* box,
   if (box != box_) return true;
   Found(fragment.left, fragment.top, int64_t{fragment.right} + 1, int64_t{fragment.bottom} + 1);
   return false;
+}
+
+bool BoxOffsetTraversal::EnterLine(CascadeNode* /*node*/, LineItem* line, MarkupNode* /*element*/,
+                                   TraversalScratch* /*scratch*/) noexcept {
+  if (found_ || !target) return false;
+  MarkupNode* first = line->GetFirstElement();
+  return first && (first == target || first->IsAncestorOf(target) || target->IsAncestorOf(first) ||
+                   first->Precedes(target));
 }

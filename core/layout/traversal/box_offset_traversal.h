@@ -25,6 +25,10 @@ class BoxOffsetTraversal : public RectTraversal {
                 TraversalScratch* scratch) noexcept override;
   bool EnterInlineBox(CascadeNode* node, LayoutBox* box, const TraversalRect& fragment,
                       const InlineFragment& data, TraversalScratch* scratch) noexcept override;
+  // Lines up to the one that holds the box's element: an inline element
+  // may begin inside a line that some element before it begins.
+  bool EnterLine(CascadeNode* node, LineItem* line, MarkupNode* element,
+                 TraversalScratch* scratch) noexcept override;
 
   bool IsFound() const noexcept { return found_; }
   // The border box, right and bottom exclusive.

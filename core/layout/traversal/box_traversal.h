@@ -175,6 +175,10 @@ class BoxTraversal {
   virtual bool AcceptPositionedBox(MarkupNode* /*element*/, MarkupNode* /*containing*/) noexcept {
     return true;
   }
+  // The band [from, to] of the current translation's coordinates outside
+  // which the visitor enters no line or static block; false when it culls
+  // nothing by place.
+  virtual bool GetItemBand(int64_t* /*from*/, int64_t* /*to*/) noexcept { return false; }
 
   // True when paint order is ignored, or a target is set and the element is
   // it or one of its ancestors.

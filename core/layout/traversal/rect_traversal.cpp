@@ -26,9 +26,11 @@ bool HoldsBlocks(LayoutNode* box) noexcept {
 
 }  // namespace
 
+// Block-level boxes are blocks, cells and captions: asking their kinds is
+// cheaper than a cast, and this runs for every box a walk culls.
 void RectTraversal::GetVisualRect(LayoutNode* box, BoxRect* out) noexcept {
-  if (auto* block = dynamic_cast<BlockLevelBox*>(box)) {
-    block->GetBoundingRect(out, true);
+  if (box->IsBlockContainer() || box->IsTableCell() || box->IsTableCaption()) {
+    static_cast<BlockLevelBox*>(box)->GetBoundingRect(out, true);
     return;
   }
   *out = BoxRect{};
@@ -46,6 +48,15 @@ bool RectTraversal::Meets(const BoxRect& rect) noexcept {
   if (rect.width == 0 || rect.height == 0) return false;
   if (x > right || (!wide && x + rect.width <= left)) return false;
   if (y > bottom || (!tall && y + rect.height <= top)) return false;
+  return true;
+}
+
+bool RectTraversal::GetItemBand(int64_t* from, int64_t* to) noexcept {
+  if (target || visitAll) return false;
+  int32_t dx = 0, dy = 0;
+  GetRectOffset(&dx, &dy);
+  *from = int64_t{top} - dy;
+  *to = int64_t{bottom} - dy;
   return true;
 }
 

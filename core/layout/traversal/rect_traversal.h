@@ -38,6 +38,8 @@ class RectTraversal : public BoxTraversal {
                  TraversalScratch* scratch) noexcept override;
   bool EnterTableRow(LayoutNode* row, int32_t a, int32_t b) noexcept override;
   bool AcceptPositionedBox(MarkupNode* element, MarkupNode* containing) noexcept override;
+  // The rectangle's rows, unless the walk aims at a target or visits all.
+  bool GetItemBand(int64_t* from, int64_t* to) noexcept override;
   // What to add to a box's local coordinates before comparing them with
   // the rectangle.
   virtual void GetRectOffset(int32_t* x, int32_t* y) noexcept = 0;
@@ -48,6 +50,8 @@ class RectTraversal : public BoxTraversal {
   // The local rectangle meets the traversal's (width 0xFFFF and height
   // 0x7FFFFFFF reach without limit).
   bool Meets(const BoxRect& rect) noexcept;
+  // A box records positioned descendants that may paint outside it.
+  static bool HasOutsidePainters(LayoutNode* box) noexcept;
 
   int32_t left;
   int32_t top;
@@ -59,8 +63,6 @@ class RectTraversal : public BoxTraversal {
  private:
   // What the row and its cells paint meets the rectangle's rows.
   bool RowMeets(TableRowBox* row) noexcept;
-  // A box records positioned descendants that may paint outside it.
-  static bool HasOutsidePainters(LayoutNode* box) noexcept;
   // While a target is walked towards and no path element is known, the
   // element left may lead to one.
   void FindPathFrom(MarkupNode* element) noexcept;

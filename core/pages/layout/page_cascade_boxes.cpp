@@ -1,10 +1,17 @@
 #include "core/pages/layout/page_cascade_boxes.h"
 
+#include <algorithm>
+
 #include "core/doctree/hooks/layout_node.h"
 #include "core/layout/boxes/block_boxes.h"
 #include "core/layout/boxes/inline_boxes.h"
 #include "core/layout/content/container_content.h"
+#include "core/layout/content/container_reflow_state.h"
+#include "core/layout/content/content_box_side.h"
+#include "core/layout/content/content_extras.h"
 #include "core/layout/table/table_content.h"
+#include "core/style/computed/computed_style.h"
+#include "core/style/computed/css_keyword_values.h"
 
 bool PageCascadeBoxes::IsRunIn(LayoutNode* box) { return box && box->IsRunInInline(); }
 
@@ -100,10 +107,36 @@ void PageCascadeBoxes::EndLine(ContainerContent* container, LayoutContext* conte
   if (container && container->GetReflowState()) (void)container->FlushLine(context, true, false);
 }
 
+namespace {
+
+// The content height a child's vertical percentages take: the
+// container's own when its style fixes one (a length, or a percentage of
+// a height that is fixed), none (0) when it follows its content.
+// Outside a pass the container's box keeps no style: the parent's is the
+// container's.
+int32_t AvailableHeight(ContainerContent* container, const ComputedStyle* parent) {
+  int32_t height = HEIGHT_AUTO;
+  if (const ContainerReflowState* state = container->GetReflowState()) {
+    height = state->specified_height;
+  } else {
+    ContentBoxSide* side = container->GetBoxSide();
+    const ComputedStyle* style = side && side->GetStyle() ? side->GetStyle() : parent;
+    if (style) {
+      height = container->ResolveHeight(style->height);
+      if (height != HEIGHT_AUTO && style->boxSizing == CSS_KW_BORDER_BOX) {
+        height -= content_extras::Top(style) + content_extras::Bottom(style);
+      }
+    }
+  }
+  return height == HEIGHT_AUTO ? 0 : std::max(height, 0);
+}
+
+}  // namespace
+
 void PageCascadeBoxes::GetAvailableSize(ContainerContent* container, const ComputedStyle* parent,
                                         int32_t* width, int32_t* height) {
   *width = container && parent ? container->GetLineWidth(parent) : 0;
-  *height = 0;
+  *height = container ? AvailableHeight(container, parent) : 0;
 }
 
 bool PageCascadeBoxes::IsMeasuring(ContainerContent* container) {

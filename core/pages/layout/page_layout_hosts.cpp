@@ -57,6 +57,7 @@ PageLayoutHosts::~PageLayoutHosts() {
   ReleaseBoxes();
   if (MarkupDocument* document = page_->GetMarkupDocument()) {
     document->SetLayoutState(nullptr);
+    if (document->ElementLayout() == &element_layout_) document->SetElementLayoutHost(nullptr);
   }
   Uninstall();
 }
@@ -350,7 +351,10 @@ Status PageLayoutHosts::ReflowTree(MarkupNode* root, bool reason, bool) {
   if (!root) return STATUS_OK;
   Install();
   out_of_memory_ = false;
-  if (MarkupDocument* document = page_->GetMarkupDocument()) document->SetLayoutState(&state_);
+  if (MarkupDocument* document = page_->GetMarkupDocument()) {
+    document->SetLayoutState(&state_);
+    document->SetElementLayoutHost(&element_layout_);
+  }
   if (!sheets_collected_ || reason) {
     const Status collected = CollectStyleSheets(root);
     if (collected.IsError()) {

@@ -36,6 +36,7 @@
 #include "core/pages/layout/page_box_rects.h"
 #include "core/pages/layout/page_cascade_boxes.h"
 #include "core/pages/layout/page_cascade_document.h"
+#include "core/pages/layout/page_element_layout.h"
 #include "core/pages/layout/page_image_content.h"
 #include "core/pages/layout/page_interactive_host.h"
 #include "core/pages/layout/page_layout_paint.h"
@@ -92,6 +93,8 @@ class PageLayoutHosts final : public PageTreeLayout,
   // What restyling asks of the page.
   PageRestyle* RestyleOf() noexcept { return &restyle_; }
   PageBoxRects* BoxRects() noexcept { return &rects_; }
+  // What the tree asks of the page's boxes for its element rectangles.
+  ElementLayoutHost* ElementLayout() noexcept { return &element_layout_; }
   // The page's interactive side: pointer, hover, press and focus.
   PageInteractiveHost* Interaction() noexcept { return &interaction_; }
   // The page's pointer side: its text selection, links and frame borders.
@@ -307,6 +310,7 @@ class PageLayoutHosts final : public PageTreeLayout,
   PageStyleDefaults style_defaults_{this};
   PageTreeView tree_view_{page_, this};
   PageLayoutPaint paint_{page_, this};
+  PageElementLayout element_layout_{page_, this};
   ChainLayoutCascade layout_cascade_;
   CascadeFactoryChain factory_chain_;
   RootCanvasRecord canvas_;

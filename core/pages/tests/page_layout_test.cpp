@@ -17,6 +17,7 @@
 #include "core/base/testing/alloc_failure_sweep.h"
 #include "core/canvas/canvas.h"
 #include "core/display/view/document_view.h"
+#include "core/doctree/document/markup_document.h"
 #include "core/doctree/layout/restyle.h"
 #include "core/doctree/loads/inline_load_record.h"
 #include "core/doctree/names/markup_codes.h"
@@ -404,6 +405,49 @@ TEST_F(PageLayoutTest, AbsoluteBoxInsideARelativeOneIsPlacedFromIt) {
   EXPECT_EQ(Box("q"), (Rect{28 + 5, 8 + 6, 10, 10}));
   EXPECT_EQ(Computed("d", BOX_RECT_OFFSET), (Rect{7, 0, 197, 5}));
   EXPECT_EQ(Computed("q", BOX_RECT_OFFSET), (Rect{5, 6, 10, 10}));
+}
+
+// A relative box's percentage top is of its container's height when that
+// is fixed, and nothing when the container follows its content.
+TEST_F(PageLayoutTest, PercentageTopOfARelativeBoxTakesAFixedContainerHeight) {
+  LoadAndLayOut(
+      "<html><head><style>.r { position: relative; top: 10%; height: 5px }</style></head><body>"
+      "<div style='height: 200px'><div id=fixed class=r></div></div>"
+      "<div><div id=auto class=r></div></div></body></html>",
+      240);
+  EXPECT_EQ(Box("fixed"), (Rect{8, 8 + 20, 224, 5}));
+  EXPECT_EQ(Box("auto"), (Rect{8, 8 + 200, 224, 5}));
+}
+
+// The tree's element rectangles and offset parents are the page's layout's
+// answers: the box found walking down to it, clipped to the view.
+TEST_F(PageLayoutTest, TheTreeAsksThePagesLayoutForElementRectangles) {
+  LoadAndLayOut(
+      "<html><head><style>#c { position: relative; margin-left: 20px; height: 50px }"
+      " #q { position: absolute; left: 5px; top: 6px; width: 10px; height: 10px }"
+      " #d { height: 5px } #far { margin-top: 1000px; height: 10px }</style></head><body>"
+      "<div id=c><div id=d></div><div id=q></div></div><div>xx <span id=s>ab</span></div>"
+      "<div id=far></div></body></html>",
+      240);
+  MarkupDocument* document = page_->GetMarkupDocument();
+  ASSERT_NE(document, nullptr);
+  ASSERT_EQ(document->ElementLayout(), hosts_->ElementLayout());
+  LayoutRect rect;
+  ASSERT_TRUE(document->GetElementVisibleRect(ById("q"), &rect));
+  EXPECT_EQ(rect, (LayoutRect{33, 14, 43, 24}));
+  // An inline element: its first fragment, after "xx " on the line below c.
+  ASSERT_TRUE(document->GetElementVisibleRect(ById("s"), &rect));
+  EXPECT_EQ(rect, (LayoutRect{8 + 18, 58, 8 + 30, 71}));
+  ASSERT_TRUE(document->GetElementVisibleRect(ById("far"), &rect));
+  EXPECT_EQ(rect, LayoutRect{}) << "below the view";
+  ASSERT_TRUE(document->GetElementBounds(ById("c"), &rect));
+  EXPECT_EQ(rect, (LayoutRect{28, 8, 232, 58}));
+  EXPECT_TRUE(document->IsElementShown(ById("d")));
+  for (const char* id : {"d", "q"}) {
+    MarkupNode* parent = nullptr;
+    ASSERT_EQ(ById(id)->GetOffsetParent(document, &parent), STATUS_OK);
+    EXPECT_EQ(parent, ById("c")) << id;
+  }
 }
 
 // The browser's sheets given to the page style it below the page's own.

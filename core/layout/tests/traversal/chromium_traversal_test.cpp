@@ -252,8 +252,8 @@ TEST_F(ChromiumTraversalTest, InlineElementsHaveChromiumsBorderBoxesWithinAPixel
       ASSERT_EQ(walk.TraverseDocument(harness_->Document()->Root(), nullptr, false), 0);
       TraversalRect r{};
       ASSERT_TRUE(walk.GetResult(&r));
-      const double width = double{r.right} - r.left + 1;
-      const double height = double{r.bottom} - r.top + 1;
+      const double width = static_cast<double>(r.right) - r.left + 1;
+      const double height = static_cast<double>(r.bottom) - r.top + 1;
       EXPECT_LE(std::fabs(r.left - their.x), 1.0) << "x " << r.left << " vs " << their.x;
       EXPECT_LE(std::fabs(r.top - their.y), 1.0) << "y " << r.top << " vs " << their.y;
       // Our words are measured in whole pixels: over a line of text the
