@@ -72,6 +72,11 @@ bool UrlReader::UrlLoading() const noexcept {
   return record_ && record_->GetIntAttribute(URL_INT_LOAD_STATE) == URL_LOAD_STATE_LOADING;
 }
 
+uint64_t UrlReader::ContentTaken() const noexcept {
+  if (!FirstDecoder()) return position_ + used_;
+  return source_ ? UINT64_MAX : 0;
+}
+
 int UrlReader::ContentCode() const {
   if (content_code_ != CONTENT_UNDETERMINED || !record_) return content_code_;
   return record_->GetIntAttribute(URL_INT_CONTENT_CODE);

@@ -671,6 +671,8 @@ Status UrlResource::MoveNow(const UrlHandle& target) {
 
 bool UrlResource::NeedsRefetch(bool strict, int64_t now) const {
   if (record_->GetIntAttribute(URL_INT_LOAD_STATE) != URL_LOAD_STATE_LOADED || !content_) return true;
+  // Streamed data was read once and is gone.
+  if (!content_->IsWhole()) return true;
   const int type = record_->Type();
   // Internal pages are generated anew at each use.
   if (type == URL_TYPE_INTERNAL) return true;
