@@ -5,6 +5,8 @@
 #include <cstring>
 #include <utility>
 
+#include "core/base/messages/message_router.h"
+#include "core/base/module/core.h"
 #include "core/prefs/folder_table.h"
 #include "core/prefs/pref_group.h"
 #include "core/prefs/pref_module.h"
@@ -111,6 +113,7 @@ Status CacheContent::WriteBlock() {
 
 void CacheContent::Finish() noexcept {
   finished_ = true;
+  held_puller_ = 0;
   if (!spill_ || !block_) return;
   // Bytes that cannot reach the file stay readable from the block.
   if (WriteBlock().IsError()) return;
@@ -166,6 +169,23 @@ uint64_t CacheContent::LeastTaken() const noexcept {
   return taken;
 }
 
+uint64_t CacheContent::Untaken() const noexcept {
+  const uint64_t taken = LeastTaken();
+  return taken == UINT64_MAX || taken >= Size() ? 0 : Size() - taken;
+}
+
+bool CacheContent::HoldBack(MessageParam puller) noexcept {
+  if (!spill_refused_ || spill_ || finished_ || Untaken() < MemoryLimit(content_code_)) return false;
+  held_puller_ = puller;
+  return true;
+}
+
+void CacheContent::ReaderMoved() noexcept {
+  if (held_puller_ == 0 || Untaken() >= MemoryLimit(content_code_)) return;
+  // Kept when the post fails: the next move tries again.
+  if (g_core.MainRouter() && g_core.MainRouter()->Post(MSG_NODE_DATA_READY, held_puller_, 0)) held_puller_ = 0;
+}
+
 void CacheContent::DropTaken() noexcept {
   const uint64_t taken = LeastTaken();
   if (taken == UINT64_MAX || taken <= dropped_) return;
@@ -215,6 +235,7 @@ Status CacheContent::Write(const uint8_t* data, size_t size) {
 void CacheContent::Empty() noexcept {
   bytes_.Free();
   dropped_ = 0;
+  held_puller_ = 0;
   DropSpill();
   spill_refused_ = false;
   if (kind_ == Kind::LOCAL_FILE) {

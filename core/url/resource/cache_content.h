@@ -9,6 +9,7 @@
 
 #include "core/base/containers/list_item.h"
 #include "core/base/memory/own.h"
+#include "core/base/messages/message_ids.h"
 #include "core/base/records/byte_array.h"
 #include "core/base/status/status.h"
 #include "core/base/strings/byte_string.h"
@@ -45,6 +46,12 @@ class CacheContent {
   // False once streaming dropped bytes: the content can no longer be read
   // from its start, kept or copied, and the URL must be fetched again.
   bool IsWhole() const noexcept { return dropped_ == 0; }
+  // Asked by the puller (a loader's id) before each read: true while the
+  // readers of a streaming content have a limit's worth yet to take, and
+  // the read waits; the first reader to take enough posts
+  // MSG_NODE_DATA_READY for the puller on the main router. Without readers
+  // nothing waits.
+  bool HoldBack(MessageParam puller) noexcept;
   // The bytes held in memory: once moved to a file, only the appended bytes
   // not yet written to it (under SPILL_BLOCK; none once finished).
   uint64_t MemoryHeld() const noexcept { return bytes_.Length() + block_used_; }
@@ -126,12 +133,18 @@ class CacheContent {
   void DropTaken() noexcept;
   // The least end any reader has taken; UINT64_MAX without readers.
   uint64_t LeastTaken() const noexcept;
+  // The held bytes some reader has yet to take; 0 without readers.
+  uint64_t Untaken() const noexcept;
+  // A reader took bytes or went: a held-back puller may read again.
+  void ReaderMoved() noexcept;
 
   UrlRecord* record_;
   Kind kind_ = Kind::MEMORY;
   ByteArray bytes_;
   // The bytes streaming dropped before those held in bytes_.
   uint64_t dropped_ = 0;
+  // The loader whose read waits for the readers; 0 for none.
+  MessageParam held_puller_ = 0;
   // The local file, or the spill file; file_size_ is the bytes in either.
   Own<CoreFile> file_;
   Own<CoreFile> spill_;

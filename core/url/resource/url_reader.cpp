@@ -63,6 +63,7 @@ UrlReader::~UrlReader() {
   source_.reset();
   if (buffer_ && IsSecure()) WipeBytes(buffer_.get(), size_);
   link_.Unlink();
+  if (content_) content_->ReaderMoved();
   if (record_) record_->ReleaseUse();
 }
 
@@ -113,6 +114,7 @@ size_t UrlReader::Pull(bool* more) {
     const uint64_t offset = position_ + used_;
     const size_t n = content_->CopyAt(offset, free_part, room);
     *more = offset + n < content_->Size();
+    if (n > 0) content_->ReaderMoved();
     return n;
   }
   if (!source_) {

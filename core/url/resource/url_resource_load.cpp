@@ -553,7 +553,8 @@ void UrlResource::PullData() {
     const size_t& used;
     ~WipeUsed() { WipeBytes(bytes, used); }
   } wipe{buffer.get(), used};
-  while (loader_) {
+  // A streaming body waits for its readers before it reads more.
+  while (loader_ && !content->HoldBack(loader_id_)) {
     const size_t n = loader_->ReadRaw(buffer.get(), size);
     if (n == 0) break;
     used = std::max(used, n);
