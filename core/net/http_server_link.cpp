@@ -448,12 +448,14 @@ void HttpServerLink::OnDataReady(MessageParam /*argument*/) {
   ++passes_;
   ReadLoop();
   // A pass that took only pending bytes still reads the connection once:
-  // the socket tells of later bytes only after a receive.
+  // the socket tells of later bytes only after a receive. A reader that
+  // left a buffer's worth pending reads the connection itself when it comes
+  // back, so pending bytes never grow past that while it waits.
   if (!Has(HTTP_LINK_READ_ONCE) && current_ && Sink()) {
     UrlModuleState* state = UrlModuleState::Current();
     size_t size = 0;
     uint8_t* buffer = state ? state->ReceiveBuffer(&size) : nullptr;
-    const uint32_t read = buffer ? ReadSink(buffer, static_cast<uint32_t>(size - 1)) : 0;
+    const uint32_t read = buffer && PendingSize() < size ? ReadSink(buffer, static_cast<uint32_t>(size - 1)) : 0;
     if (read > 0) {
       if (AppendPending(buffer, read)) {
         Post(MSG_NODE_NEXT_RESPONSE, 0);

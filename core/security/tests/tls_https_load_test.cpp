@@ -6,18 +6,23 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <iterator>
 #include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "core/base/memory/core_alloc.h"
 #include "core/base/messages/message_router.h"
 #include "core/base/module/core.h"
 #include "core/base/tests/records_test_support.h"
 #include "core/security/tests/tls_https_fixture.h"
 #include "core/security/tls/tls_outcome.h"
 #include "core/url/cache/disk_cache.h"
+#include "core/url/resource/cache_content.h"
+#include "core/url/resource/url_reader.h"
+#include "core/url/resource/url_resource.h"
 #include "core/security/tests/dialog_user.h"
 #include "core/url/service/url_module.h"
 #include "core/url/service/url_service.h"
@@ -399,6 +404,78 @@ TEST_F(TlsHttpsLoadTest, SilentServersAreGivenUp) {
     EXPECT_EQ(recorder_.LoadError(), c.error);
     EXPECT_EQ(std::count(recorder_.ids.begin(), recorder_.ids.end(), MSG_URL_LOAD_ERROR), 1);
   }
+}
+
+// Reads the URL as its data arrives, as a document does, comparing it with
+// the expected text as it goes (a copy would count against the heap), and
+// noting the most the URL's content held meanwhile.
+class ReadingListener final : public MessageListener {
+ public:
+  ReadingListener(MessageRouter* router, const std::string& expected) : router_(router), expected_(expected) {}
+  void HandleMessage(MessageId id, MessageParam first, MessageParam) override {
+    if (first != reinterpret_cast<MessageParam>(url.Record())) return;
+    if (!reader && (id == MSG_URL_HEADERS_READY || id == MSG_URL_DATA_ARRIVED)) {
+      EXPECT_EQ(url.GetReader(router_, false, true, false, nullptr, CONTENT_UNDETERMINED, 0, &reader), STATUS_OK);
+    }
+    if (!reader) return;
+    const auto* resource = static_cast<const UrlResource*>(url.Record()->Resource());
+    if (resource && resource->Content()) peak = std::max(peak, resource->Content()->MemoryHeld());
+    for (;;) {
+      bool more = false;
+      const size_t n = reader->FetchMore(&more);
+      if (same == got && got + n <= expected_.size() &&
+          std::memcmp(reader->Data(), expected_.data() + got, n) == 0) {
+        same += n;
+      }
+      got += n;
+      reader->Discard(n);
+      if (n == 0) break;
+    }
+  }
+  UrlHandle url;
+  Own<UrlReader> reader;
+  // The bytes read, and how many of them from the start were as expected.
+  size_t got = 0;
+  size_t same = 0;
+  uint64_t peak = 0;
+
+ private:
+  MessageRouter* router_;
+  const std::string& expected_;
+};
+
+// A secure body the disk may not keep streams through its reader: it loads
+// whole under a heap limit it would pass several times over, its content
+// holding no more than its memory limit, and it is fetched again rather
+// than served from what is left of it.
+TEST_F(TlsHttpsLoadTest, ALargeSecureBodyStreamsThroughItsReaderInBoundedMemory) {
+  const ServerRow row{"rsa", "AES128-SHA", 0x002F, "-tls1", 1};
+  Enable(row);
+  DiskCache* cache = KeptDiskCache();
+  ASSERT_NE(cache, nullptr);
+  ASSERT_FALSE(cache->GetSettings().https);
+  const std::string file = NumberedLines(24 << 20);
+  ASSERT_TRUE(StartServer(row, {{"file.txt", file}})) << server_.Error();
+  ReadingListener listener(&router_, file);
+  for (MessageId id : {MSG_URL_HEADERS_READY, MSG_URL_DATA_ARRIVED}) {
+    ASSERT_EQ(router_.Subscribe(&listener, id, 0), STATUS_OK);
+  }
+  listener.url = Url("https://localhost:" + std::to_string(server_.Port()) + "/file.txt");
+  const size_t old_heap = CoreAllocator::HeapLimit(), old_block = CoreAllocator::AllocationLimit();
+  CoreAllocator::SetLimits(CoreAllocator::HeapBytes() + 4 * 1024 * 1024, old_block);
+  int started = 0;
+  EXPECT_EQ(listener.url.StartLoad(&router_, UrlHandle(), &started), STATUS_OK);
+  EXPECT_TRUE(PumpUntil([&] { return Ended(listener.url); }, 30000));
+  CoreAllocator::SetLimits(old_heap, old_block);
+  router_.UnsubscribeListener(&listener);
+  EXPECT_EQ(listener.url.GetIntAttribute(URL_INT_LOAD_STATE), URL_LOAD_STATE_LOADED);
+  EXPECT_EQ(recorder_.LoadError(), 0);
+  EXPECT_EQ(listener.got, file.size());
+  EXPECT_EQ(listener.same, file.size());
+  EXPECT_LE(listener.peak, CacheContent::MemoryLimit(CONTENT_TEXT) + 64 * 1024);
+  EXPECT_TRUE(listener.url.EnsureResource()->NeedsRefetch(false, 0));
+  EXPECT_EQ(cache->Find(Text(listener.url, URL_STR_NAME)), nullptr);
+  listener.reader.reset();
 }
 
 }  // namespace

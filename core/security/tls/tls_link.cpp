@@ -394,7 +394,10 @@ void TlsLink::OnDataReady(MessageParam /*argument*/) {
   {
     NetCallGuard guard(this);
     OutputBatch batch(*this);
-    if (buffer_ && buffer_used_ < buffer_capacity_ && !SinkClosed()) {
+    // Records not yet taken above hold the connection's bytes back; a read
+    // above that takes the last of them reads on.
+    read_held_ = !delivered_.IsEmpty();
+    if (buffer_ && buffer_used_ < buffer_capacity_ && !SinkClosed() && !read_held_) {
       buffer_used_ += Sink()->ReadBytes(buffer_.get() + buffer_used_, buffer_capacity_ - buffer_used_);
     }
     if (buffer_) {
@@ -524,7 +527,7 @@ uint32_t TlsLink::ReadRaw(uint8_t* buffer, uint32_t capacity) {
   } else if (user_wait_count_ == 0) {
     ReportEndOfInput();
   }
-  if (!delivered_.IsEmpty()) PostSelf(MSG_TLS_MORE_DATA, 0);
+  if (!delivered_.IsEmpty() || read_held_) PostSelf(MSG_TLS_MORE_DATA, 0);
   in_read_own_data_ = false;
   return copied;
 }
@@ -669,7 +672,11 @@ void TlsLink::HandleMessage(MessageId id, MessageParam first, MessageParam secon
   ++message_depth_;
   const bool own = first == static_cast<MessageParam>(Id());
   if (id == MSG_TLS_MORE_DATA && own) {
-    if (!delivered_.IsEmpty()) NetNode::OnDataReady(0);
+    if (!delivered_.IsEmpty()) {
+      NetNode::OnDataReady(0);
+    } else if (read_held_) {
+      OnDataReady(0);
+    }
   } else if (id == MSG_TLS_PUMP && own) {
     Pump();
   } else if ((id == MSG_NODE_FINISHED || id == MSG_NODE_FAILED) && !own && Sink() &&

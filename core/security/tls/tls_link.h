@@ -197,6 +197,8 @@ class TlsLink : public NetLayer, public ErrorStatus {
   int write_protection_ = 0;
   bool in_data_available_ = false;
   bool in_read_own_data_ = false;
+  // A data-ready pass left the connection unread for records not yet taken.
+  bool read_held_ = false;
   bool in_pump_ = false;
   bool end_reported_ = false;
 

@@ -306,7 +306,7 @@ void DiskCache::CheckSize(int64_t reserve) noexcept {
 int DiskCache::Store(const UrlHandle& url, int64_t now, bool keep_anyway) {
   UrlResource* resource = url.IsEmpty() ? nullptr : static_cast<UrlResource*>(url.Record()->Resource());
   CacheContent* content = resource ? resource->Content() : nullptr;
-  if (!content || !content->IsFinished()) return CACHE_ERR_NO_DATA;
+  if (!content || !content->IsFinished() || !content->IsWhole()) return CACHE_ERR_NO_DATA;
   const int64_t size = static_cast<int64_t>(content->Size());
   if (!keep_anyway && (!MayStore(url.Type(), content->ContentCode()) || size > settings_.size_kilobytes * 1024)) {
     return CACHE_ERR_NOT_CACHED;

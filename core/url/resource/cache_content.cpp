@@ -5,6 +5,8 @@
 #include <cstring>
 #include <utility>
 
+#include "core/base/messages/message_router.h"
+#include "core/base/module/core.h"
 #include "core/prefs/folder_table.h"
 #include "core/prefs/pref_group.h"
 #include "core/prefs/pref_module.h"
@@ -111,6 +113,7 @@ Status CacheContent::WriteBlock() {
 
 void CacheContent::Finish() noexcept {
   finished_ = true;
+  held_puller_ = 0;
   if (!spill_ || !block_) return;
   // Bytes that cannot reach the file stay readable from the block.
   if (WriteBlock().IsError()) return;
@@ -134,6 +137,7 @@ Status CacheContent::ConstructLocalFile(const uni_char* path) {
 }
 
 Status CacheContent::CopyToFile(const uni_char* path) const {
+  if (!IsWhole()) return STATUS_NOT_ALLOWED;
   CoreFile file;
   RETURN_IF_ERROR(file.Construct(path, 0));
   if (kind_ == Kind::LOCAL_FILE && file_ && file.GetFullPath() && file_->GetFullPath() &&
@@ -157,12 +161,50 @@ Status CacheContent::CopyToFile(const uni_char* path) const {
   return file.Close();
 }
 
+uint64_t CacheContent::LeastTaken() const noexcept {
+  uint64_t taken = UINT64_MAX;
+  for (ListItem* item = readers_.First(); item; item = item->Next()) {
+    taken = std::min(taken, static_cast<UrlReader::ContentLink*>(item)->Reader()->ContentTaken());
+  }
+  return taken;
+}
+
+uint64_t CacheContent::Untaken() const noexcept {
+  const uint64_t taken = LeastTaken();
+  return taken == UINT64_MAX || taken >= Size() ? 0 : Size() - taken;
+}
+
+bool CacheContent::HoldBack(MessageParam puller) noexcept {
+  if (!spill_refused_ || spill_ || finished_ || Untaken() < MemoryLimit(content_code_)) return false;
+  held_puller_ = puller;
+  return true;
+}
+
+void CacheContent::ReaderMoved() noexcept {
+  if (held_puller_ == 0 || Untaken() >= MemoryLimit(content_code_)) return;
+  // Kept when the post fails: the next move tries again.
+  if (g_core.MainRouter() && g_core.MainRouter()->Post(MSG_NODE_DATA_READY, held_puller_, 0)) held_puller_ = 0;
+}
+
+void CacheContent::DropTaken() noexcept {
+  const uint64_t taken = LeastTaken();
+  if (taken == UINT64_MAX || taken <= dropped_) return;
+  const size_t n = static_cast<size_t>(std::min<uint64_t>(taken - dropped_, bytes_.Length()));
+  bytes_.Consume(n);
+  dropped_ += n;
+  // Moving the rest down only once it is the smaller part keeps appends
+  // linear; the moved-from bytes are wiped.
+  if (bytes_.ReadOffset() >= bytes_.Length()) bytes_.Compact();
+}
+
 Status CacheContent::Write(const uint8_t* data, size_t size) {
   if (finished_ || kind_ == Kind::LOCAL_FILE) return STATUS_NOT_ALLOWED;
   if (size == 0) return STATUS_OK;
+  const uint64_t limit = MemoryLimit(content_code_);
   // One try per fill: a folder that cannot take the file now is not asked
   // again at every write.
-  if (!spill_ && !spill_refused_ && bytes_.Length() + size > MemoryLimit(content_code_)) spill_refused_ = !Spill();
+  if (!spill_ && !spill_refused_ && bytes_.Length() + size > limit) spill_refused_ = !Spill();
+  if (!spill_ && spill_refused_ && bytes_.Length() + size > limit) DropTaken();
   if (spill_ && !block_) {
     RETURN_IF_ERROR(WriteToFile(data, size));
     file_size_ += size;
@@ -192,6 +234,8 @@ Status CacheContent::Write(const uint8_t* data, size_t size) {
 
 void CacheContent::Empty() noexcept {
   bytes_.Free();
+  dropped_ = 0;
+  held_puller_ = 0;
   DropSpill();
   spill_refused_ = false;
   if (kind_ == Kind::LOCAL_FILE) {
@@ -207,7 +251,8 @@ size_t CacheContent::CopyAt(uint64_t offset, uint8_t* out, size_t room) const {
   if (offset >= size || room == 0) return 0;
   const size_t n = static_cast<size_t>(std::min<uint64_t>(room, size - offset));
   if (kind_ == Kind::MEMORY && !spill_) {
-    std::memcpy(out, bytes_.Data() + offset, n);
+    if (offset < dropped_) return 0;
+    std::memcpy(out, bytes_.Data() + (offset - dropped_), n);
     return n;
   }
   CoreFile* file = spill_ ? spill_.get() : file_.get();
@@ -237,6 +282,8 @@ size_t CacheContent::CopyAt(uint64_t offset, uint8_t* out, size_t room) const {
 Status CacheContent::CreateReader(MessageRouter* listener, bool no_decoders, bool decode_encoding, Window* window,
                                   int content_code, int charset_id, Own<UrlReader>* out) {
   out->reset();
+  // A new reader starts at the first byte, which streaming dropped.
+  if (!IsWhole()) return STATUS_NOT_ALLOWED;
   Own<UrlReader> reader = MakeOwn<UrlReader>(record_, listener, window, content_code, charset_id, this);
   if (!reader) return STATUS_NO_MEMORY;
   RETURN_IF_ERROR(reader->SetupDecoders(no_decoders, window));

@@ -9,6 +9,7 @@
 
 #include "core/base/containers/list_item.h"
 #include "core/base/memory/own.h"
+#include "core/base/messages/message_ids.h"
 #include "core/base/records/byte_array.h"
 #include "core/base/status/status.h"
 #include "core/base/strings/byte_string.h"
@@ -38,8 +39,19 @@ class CacheContent {
   // Appends; STATUS_NOT_ALLOWED once finished or for a local file. Past
   // the memory limit of its kind ("Document" or "Figure" kilobytes of the
   // cache settings) the bytes move to a file of the cache folder, which
-  // goes with the content; a file that cannot be made keeps them in memory.
+  // goes with the content. A content that may not have a file (a secure
+  // page the disk may not keep, or a folder that cannot take one) streams
+  // instead: past the limit, the bytes every reader has taken are dropped.
   Status Write(const uint8_t* data, size_t size);
+  // False once streaming dropped bytes: the content can no longer be read
+  // from its start, kept or copied, and the URL must be fetched again.
+  bool IsWhole() const noexcept { return dropped_ == 0; }
+  // Asked by the puller (a loader's id) before each read: true while the
+  // readers of a streaming content have a limit's worth yet to take, and
+  // the read waits; the first reader to take enough posts
+  // MSG_NODE_DATA_READY for the puller on the main router. Without readers
+  // nothing waits.
+  bool HoldBack(MessageParam puller) noexcept;
   // The bytes held in memory: once moved to a file, only the appended bytes
   // not yet written to it (under SPILL_BLOCK; none once finished).
   uint64_t MemoryHeld() const noexcept { return bytes_.Length() + block_used_; }
@@ -57,18 +69,20 @@ class CacheContent {
   void Empty() noexcept;
   bool IsEmpty() const noexcept { return Size() == 0; }
 
-  // The bytes held now, and the bytes ever written (Empty does not lower it).
+  // The end of the bytes held now (bytes streaming dropped count), and the
+  // bytes ever written (Empty does not lower it).
   uint64_t Size() const noexcept {
-    return kind_ == Kind::LOCAL_FILE || spill_ ? file_size_ : bytes_.Length();
+    return kind_ == Kind::LOCAL_FILE || spill_ ? file_size_ : dropped_ + bytes_.Length();
   }
   uint64_t BytesWritten() const noexcept { return written_; }
-  // Copies up to room bytes from the offset; answers the count (0 at the end
-  // or when the file cannot be read).
+  // Copies up to room bytes from the offset; answers the count (0 at the end,
+  // before the bytes streaming kept, or when the file cannot be read).
   size_t CopyAt(uint64_t offset, uint8_t* out, size_t room) const;
 
   // Writes the bytes held into the file (replacing it). A local file given
   // its own path is left as it is: opening it for writing would empty the
-  // data being copied. File failures pass up.
+  // data being copied. File failures pass up; STATUS_NOT_ALLOWED when the
+  // content is not whole.
   Status CopyToFile(const uni_char* path) const;
 
   int ContentCode() const noexcept { return content_code_; }
@@ -80,7 +94,8 @@ class CacheContent {
 
   // A new reader over the content with its decoders set up; with
   // decode_encoding also the decoders of the stored Content-Encoding.
-  // STATUS_NO_MEMORY, or a decoder set-up failure; *out empty then.
+  // STATUS_NO_MEMORY, or a decoder set-up failure; STATUS_NOT_ALLOWED when
+  // the content is not whole; *out empty then.
   Status CreateReader(MessageRouter* listener, bool no_decoders, bool decode_encoding, Window* window, int content_code,
                       int charset_id, Own<UrlReader>* out);
   // The reader at the bottom of a decoding reader: raw, same handler.
@@ -114,10 +129,22 @@ class CacheContent {
   // Writes the gathered bytes after the file's written part.
   Status WriteBlock();
   Status WriteToFile(const uint8_t* data, size_t size);
+  // Drops the held bytes that every reader has taken; nothing without readers.
+  void DropTaken() noexcept;
+  // The least end any reader has taken; UINT64_MAX without readers.
+  uint64_t LeastTaken() const noexcept;
+  // The held bytes some reader has yet to take; 0 without readers.
+  uint64_t Untaken() const noexcept;
+  // A reader took bytes or went: a held-back puller may read again.
+  void ReaderMoved() noexcept;
 
   UrlRecord* record_;
   Kind kind_ = Kind::MEMORY;
   ByteArray bytes_;
+  // The bytes streaming dropped before those held in bytes_.
+  uint64_t dropped_ = 0;
+  // The loader whose read waits for the readers; 0 for none.
+  MessageParam held_puller_ = 0;
   // The local file, or the spill file; file_size_ is the bytes in either.
   Own<CoreFile> file_;
   Own<CoreFile> spill_;

@@ -63,6 +63,7 @@ UrlReader::~UrlReader() {
   source_.reset();
   if (buffer_ && IsSecure()) WipeBytes(buffer_.get(), size_);
   link_.Unlink();
+  if (content_) content_->ReaderMoved();
   if (record_) record_->ReleaseUse();
 }
 
@@ -70,6 +71,11 @@ bool UrlReader::IsSecure() const noexcept { return record_ && record_->Type() ==
 
 bool UrlReader::UrlLoading() const noexcept {
   return record_ && record_->GetIntAttribute(URL_INT_LOAD_STATE) == URL_LOAD_STATE_LOADING;
+}
+
+uint64_t UrlReader::ContentTaken() const noexcept {
+  if (!FirstDecoder()) return position_ + used_;
+  return source_ ? UINT64_MAX : 0;
 }
 
 int UrlReader::ContentCode() const {
@@ -108,6 +114,7 @@ size_t UrlReader::Pull(bool* more) {
     const uint64_t offset = position_ + used_;
     const size_t n = content_->CopyAt(offset, free_part, room);
     *more = offset + n < content_->Size();
+    if (n > 0) content_->ReaderMoved();
     return n;
   }
   if (!source_) {

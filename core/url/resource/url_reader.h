@@ -154,6 +154,9 @@ class UrlReader final : public DataDecoderSource {
   friend class CacheContent;
   bool IsSecure() const noexcept;
   bool UrlLoading() const noexcept;
+  // The end of the stored bytes the reader has taken; UINT64_MAX when its
+  // source reader takes them for it.
+  uint64_t ContentTaken() const noexcept;
   size_t Pull(bool* more);
   void CheckDetectedCharset();
 

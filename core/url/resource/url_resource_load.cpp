@@ -553,7 +553,8 @@ void UrlResource::PullData() {
     const size_t& used;
     ~WipeUsed() { WipeBytes(bytes, used); }
   } wipe{buffer.get(), used};
-  while (loader_) {
+  // A streaming body waits for its readers before it reads more.
+  while (loader_ && !content->HoldBack(loader_id_)) {
     const size_t n = loader_->ReadRaw(buffer.get(), size);
     if (n == 0) break;
     used = std::max(used, n);
@@ -671,6 +672,8 @@ Status UrlResource::MoveNow(const UrlHandle& target) {
 
 bool UrlResource::NeedsRefetch(bool strict, int64_t now) const {
   if (record_->GetIntAttribute(URL_INT_LOAD_STATE) != URL_LOAD_STATE_LOADED || !content_) return true;
+  // Streamed data was read once and is gone.
+  if (!content_->IsWhole()) return true;
   const int type = record_->Type();
   // Internal pages are generated anew at each use.
   if (type == URL_TYPE_INTERNAL) return true;

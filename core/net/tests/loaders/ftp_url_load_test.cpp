@@ -16,6 +16,7 @@
 #include "core/net/tests/http_loader_fixture.h"
 #include "core/url/auth/auth_element.h"
 #include "core/url/model/url_host.h"
+#include "core/url/resource/cache_content.h"
 #include "core/url/resource/url_attributes.h"
 #include "core/url/resource/url_loader.h"
 #include "core/url/service/net_errors.h"
@@ -264,6 +265,27 @@ TEST_F(FtpStoredCredentialsTest, AnElementOfAnotherKindIsNotUsedAndTheUserIsAske
   ASSERT_EQ(url.GetIntAttribute(URL_INT_LOAD_STATE), URL_LOAD_STATE_LOADED)
       << recorder_.LoadError();
   EXPECT_EQ(UrlData(url), options_.files["docs/file.bin"]);
+}
+
+// A file past the memory limit goes to the cache folder as it arrives, the
+// data link's reads (a byte short of what they are offered) included.
+class FtpFileLoadTest : public FtpUrlLoadFixture {};
+
+TEST_F(FtpFileLoadTest, AFilePastTheMemoryLimitLoadsWholeThroughTheCacheFolder) {
+  ASSERT_NE(KeptDiskCache(), nullptr);
+  std::string body(3 * 1024 * 1024 + 17, '\0');
+  for (size_t i = 0; i < body.size(); ++i) body[i] = static_cast<char>((i * 31 + i / 4099) & 0xFF);
+  nimbo_testing::VsftpdPeer vsftpd;
+  nimbo_testing::VsftpdPeer::Options options;
+  options.files["big.bin"] = body;
+  ASSERT_TRUE(vsftpd.Start(options)) << vsftpd.Error();
+  const UrlHandle url = Load("ftp://127.0.0.1:" + std::to_string(vsftpd.Port()) + "/big.bin");
+  ASSERT_EQ(url.GetIntAttribute(URL_INT_LOAD_STATE), URL_LOAD_STATE_LOADED) << recorder_.LoadError();
+  const auto* resource = static_cast<const UrlResource*>(url.Record()->Resource());
+  ASSERT_NE(resource, nullptr);
+  ASSERT_NE(resource->Content(), nullptr);
+  EXPECT_TRUE(resource->Content()->IsSpilled());
+  EXPECT_TRUE(UrlData(url) == body);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // A body past the memory limit of its kind moves to a file of the cache
 // folder: readers read the same bytes, memory holds none of them, and the
-// file goes with the content.
+// file goes with the content. A secure page the disk may not keep streams
+// instead: what every reader took goes.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -9,6 +10,7 @@
 #include "core/base/testing/core_fixture.h"
 #include "core/url/resource/cache_content.h"
 #include "core/url/resource/content_codes.h"
+#include "core/url/resource/url_reader.h"
 #include "core/url/resource/url_resource.h"
 #include "core/url/service/url_service.h"
 #include "core/url/testing/url_prefs_running.h"
@@ -167,6 +169,65 @@ TEST_F(CacheContentSpillTest, EachKindHasItsLimitAndSecurePagesStayOffTheDisk) {
   CacheContent* small = Content("http://h/g.html", CONTENT_HTML);
   WriteAll(small, Pattern(60 * 1024));
   EXPECT_FALSE(small->IsSpilled());
+}
+
+// Takes what the reader can give now.
+std::string Drain(UrlReader* reader) {
+  std::string got;
+  for (;;) {
+    bool more = false;
+    const size_t n = reader->FetchMore(&more);
+    got.append(reinterpret_cast<const char*>(reader->Data()), n);
+    reader->Discard(n);
+    if (n == 0) return got;
+  }
+}
+
+TEST_F(CacheContentSpillTest, ASecurePagePastTheLimitKeepsOnlyWhatItsSlowestReaderHasNotTaken) {
+  CacheContent* content = Content("https://h/big.html", CONTENT_HTML);
+  Own<UrlReader> quick, slow;
+  ASSERT_EQ(content->CreateReader(nullptr, true, false, nullptr, CONTENT_HTML, 0, &quick),
+            STATUS_OK);
+  ASSERT_EQ(content->CreateReader(nullptr, true, false, nullptr, CONTENT_HTML, 0, &slow),
+            STATUS_OK);
+  const std::string body = Pattern(1000 * 1000 + 17);
+  std::string quick_got, slow_got;
+  for (size_t at = 0; at < body.size(); at += 3000) {
+    const size_t n = std::min<size_t>(3000, body.size() - at);
+    ASSERT_EQ(content->Write(reinterpret_cast<const uint8_t*>(body.data() + at), n), STATUS_OK);
+    // Once both read, a write past the limit finds only its own bytes new.
+    if (!slow_got.empty()) {
+      EXPECT_LE(content->MemoryHeld(), 100 * 1024u);
+    }
+    quick_got += Drain(quick.get());
+    // The slow reader takes nothing of the first 300 KB: they all stay.
+    if (at < 300 * 1024) {
+      EXPECT_EQ(content->MemoryHeld(), at + n);
+      continue;
+    }
+    slow_got += Drain(slow.get());
+  }
+  content->Finish();
+  EXPECT_EQ(quick_got, body);
+  EXPECT_EQ(slow_got, body);
+  EXPECT_EQ(content->Size(), body.size());
+  EXPECT_FALSE(content->IsSpilled());
+  EXPECT_EQ(SpillFiles(), 0);
+  // What went cannot be read again from the start, by a new reader or a copy.
+  EXPECT_FALSE(content->IsWhole());
+  uint8_t one[1];
+  EXPECT_EQ(content->CopyAt(0, one, 1), 0u);
+  Own<UrlReader> late;
+  EXPECT_EQ(content->CreateReader(nullptr, true, false, nullptr, CONTENT_HTML, 0, &late),
+            STATUS_NOT_ALLOWED);
+  EXPECT_EQ(late, nullptr);
+  EXPECT_EQ(content->CopyToFile(u"\\copy.html"), STATUS_NOT_ALLOWED);
+  EXPECT_FALSE(std::filesystem::exists(prefs_.Folder().Host(u"\\copy.html")));
+  // Emptied, it is whole again.
+  content->Empty();
+  EXPECT_TRUE(content->IsWhole());
+  WriteAll(content, "again");
+  EXPECT_EQ(ReadAll(*content), "again");
 }
 
 }  // namespace
