@@ -278,10 +278,9 @@ class MarkupNode : public TreeNode {
     return IsText() ? static_cast<TextNodeText*>(attributes_) : nullptr;
   }
   void SetTextRecord(TextNodeText* record) noexcept { attributes_ = record; }
-  // A fresh array of empty slots, charged, from the blocks when given (see
-  // NodeBlocks: every array is a piece); the node must have none.
+  // A fresh array of empty slots, charged; the node must have none.
   // STATUS_NO_MEMORY leaves it without.
-  Status AllocateSlots(int32_t count, NodeBlocks* blocks = nullptr) noexcept;
+  Status AllocateSlots(int32_t count) noexcept;
 
   int32_t FindAttributeIndex(int32_t code, const uni_char* name, int32_t namespace_index,
                              bool case_sensitive, bool is_private, bool match_uri) const noexcept;
@@ -334,10 +333,8 @@ class MarkupNode : public TreeNode {
   // a '&' is parsed when asked and the node is no comment, processing
   // instruction or other node of types 130-253. STATUS_NO_MEMORY (also in
   // the state) leaves what was stored, freed by Destroy.
-  // Its array comes from the blocks when given.
   Status Construct(MarkupDocState* state, int32_t namespace_index, int32_t type,
-                   TokenAttribute* tokens, int32_t origin, bool decode_references,
-                   NodeBlocks* blocks = nullptr) noexcept;
+                   TokenAttribute* tokens, int32_t origin, bool decode_references) noexcept;
   // Makes a node fresh from Create a copy of the source: its type,
   // namespace, origin and attributes by kind (objects by their own copy;
   // what cannot be copied is left out), or a text node's text. With

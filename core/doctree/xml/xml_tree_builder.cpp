@@ -335,7 +335,7 @@ XmlTokenSink::Result XmlTreeBuilder::StartElement(XmlToken* token) {
   MarkupNode* parent = InsertionParent();
   MarkupNode* element = MarkupNode::Create(&blocks_);
   if (!element) return RESULT_NO_MEMORY;
-  if (element->Construct(State(), index, type, entries, NODE_ORIGIN_SOURCE, false, &blocks_) != STATUS_OK) {
+  if (element->Construct(State(), index, type, entries, NODE_ORIGIN_SOURCE, false) != STATUS_OK) {
     Drop(element);
     return RESULT_NO_MEMORY;
   }
@@ -412,7 +412,7 @@ XmlTokenSink::Result XmlTreeBuilder::AddCharacterNode(XmlToken* token) {
         node = MarkupNode::Create(&blocks_);
         if (node)
           constructed =
-              node->Construct(state, XML_NS_INDEX_HTML, NODE_TYPE_COMMENT, entries, NODE_ORIGIN_SOURCE, false, &blocks_);
+              node->Construct(state, XML_NS_INDEX_HTML, NODE_TYPE_COMMENT, entries, NODE_ORIGIN_SOURCE, false);
       });
       return constructed;
     });
@@ -493,7 +493,7 @@ XmlTokenSink::Result XmlTreeBuilder::AddProcessingInstruction(XmlToken* token) {
   MarkupNode* node = MarkupNode::Create(&blocks_);
   if (!node) return RESULT_NO_MEMORY;
   if (node->Construct(State(), XML_NS_INDEX_HTML, NODE_TYPE_PROCESSING_INSTRUCTION, entries, NODE_ORIGIN_SOURCE,
-                      false, &blocks_) != STATUS_OK) {
+                      false) != STATUS_OK) {
     Drop(node);
     return RESULT_NO_MEMORY;
   }
@@ -532,7 +532,7 @@ Status XmlTreeBuilder::PlaceInTarget(MarkupNode* node, MarkupNode* parent) noexc
     }
     MarkupNode* root = MarkupNode::Create(&blocks_);
     if (!root) return STATUS_NO_MEMORY;
-    if (root->Construct(State(), 0, NODE_TYPE_ROOT, nullptr, NODE_ORIGIN_SOURCE, false, &blocks_) != STATUS_OK) {
+    if (root->Construct(State(), 0, NODE_TYPE_ROOT, nullptr, NODE_ORIGIN_SOURCE, false) != STATUS_OK) {
       MarkupNode::DeleteSubtree(root);
       return STATUS_NO_MEMORY;
     }

@@ -243,7 +243,7 @@ Status NoteLinkCharset(MarkupNode* node, MarkupDocState* state) {
 
 Status MarkupNode::Construct(MarkupDocState* state, int32_t namespace_index, int32_t type,
                              TokenAttribute* tokens, int32_t origin,
-                             bool decode_references, NodeBlocks* blocks) noexcept {
+                             bool decode_references) noexcept {
   auto fail = [state](Status status) {
     if (status == STATUS_NO_MEMORY && state) state->SetOutOfMemory();
     return status;
@@ -261,7 +261,7 @@ Status MarkupNode::Construct(MarkupDocState* state, int32_t namespace_index, int
   if (token_count + extra > MAX_SLOTS) token_count = MAX_SLOTS - extra;
   if (token_count < 0) token_count = 0;
   int32_t slot_count = token_count + extra;
-  if (slot_count > 0 && AllocateSlots(slot_count, blocks) != STATUS_OK) return fail(STATUS_NO_MEMORY);
+  if (slot_count > 0 && AllocateSlots(slot_count) != STATUS_OK) return fail(STATUS_NO_MEMORY);
 
   bool element = type < NODE_TYPE_COMMENT || type > 253;
   int32_t next = 0;

@@ -10,8 +10,6 @@
 #include "core/base/memory/core_alloc.h"
 #include "core/base/testing/alloc_failure_sweep.h"
 #include "core/doctree/attributes/attr_values.h"
-#include "core/doctree/attributes/token_attribute.h"
-#include "core/doctree/names/markup_codes.h"
 #include "core/doctree/nodes/markup_node.h"
 #include "core/doctree/parse/builder/page_document_view.h"
 #include "core/doctree/tests/doctree_fixture.h"
@@ -119,38 +117,6 @@ TEST_F(NodeBlocksTest, TextNodesInBlocksReadChargeAndChangeAsAnyOther) {
   MarkupNode::DeleteSubtree(grown);
   ExpectAllReturned();
   EXPECT_GT(CoreAllocator::BytesInUse(), before);  // the open block
-}
-
-TEST_F(NodeBlocksTest, AnElementsArrayInABlockGrowsOnItsOwn) {
-  const size_t before = CoreAllocator::BytesInUse();
-  {
-    NodeBlocks blocks;
-    const std::u16string title = u"first";
-    TokenAttribute tokens[2];
-    tokens[0].code = HTML_ATTRIBUTE_TITLE;
-    tokens[0].value = title.data();
-    tokens[0].value_length = static_cast<int32_t>(title.size());
-    MarkupNode* element = MarkupNode::Create(&blocks);
-    ASSERT_NE(element, nullptr);
-    ASSERT_EQ(element->Construct(nullptr, XML_NS_INDEX_HTML, HTML_ELEMENT_DIV, tokens,
-                                 NODE_ORIGIN_SOURCE, false, &blocks),
-              STATUS_OK);
-    EXPECT_TRUE(NodeBlocks::InBlock(element->Slots()));
-    const int32_t count = element->SlotCount();
-    for (int32_t i = 0; i <= count; ++i) {
-      ASSERT_GE(
-          element->SetAttribute(HTML_ATTRIBUTE_WIDTH + i, ATTR_NUMBER, static_cast<uintptr_t>(i),
-                                false, 0, false, false, false, true, false),
-          0);
-    }
-    EXPECT_FALSE(NodeBlocks::InBlock(element->Slots()));
-    EXPECT_EQ(std::u16string(reinterpret_cast<const uni_char*>(element->GetAttribute(
-                  HTML_ATTRIBUTE_TITLE, ATTR_STRING, 0, XML_NS_INDEX_HTML, false))),
-              title);
-    MarkupNode::DeleteSubtree(element);
-  }
-  ExpectAllReturned();
-  EXPECT_EQ(CoreAllocator::BytesInUse(), before);
 }
 
 TEST_F(NodeBlocksTest, ShortOfMemoryATextNodeInBlocksIsWholeOrNotMade) {
