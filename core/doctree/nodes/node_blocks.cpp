@@ -1,5 +1,7 @@
 #include "core/doctree/nodes/node_blocks.h"
 
+#include <sanitizer/asan_interface.h>
+
 #include "core/base/memory/core_alloc.h"
 
 struct NodeBlocks::Block {
@@ -10,12 +12,23 @@ struct NodeBlocks::Block {
 
 namespace {
 
-constexpr size_t HEADER_BYTES = 8;
-static_assert(sizeof(void*) <= HEADER_BYTES);
+// The word before a piece: how far its block starts before it (0 for a
+// piece on its own) and its size, so that a freed piece can be marked for
+// the address checker of test builds, which cannot see inside a block.
+struct PieceHeader {
+  uint32_t offset;
+  uint32_t bytes;
+};
+static_assert(sizeof(PieceHeader) == 8);
 
 constexpr size_t RoundUp(size_t bytes) noexcept { return (bytes + 7) & ~size_t{7}; }
 
 constexpr size_t FIRST_PIECE = RoundUp(2 * sizeof(uint32_t));
+
+PieceHeader* HeaderOf(const void* piece) noexcept {
+  return reinterpret_cast<PieceHeader*>(const_cast<char*>(static_cast<const char*>(piece)) -
+                                        sizeof(PieceHeader));
+}
 
 }  // namespace
 
@@ -24,16 +37,18 @@ NodeBlocks::~NodeBlocks() {
 }
 
 void NodeBlocks::Release(Block* block) noexcept {
-  if (--block->live == 0) CoreFree(block);
+  if (--block->live > 0) return;
+  ASAN_UNPOISON_MEMORY_REGION(block, BLOCK_BYTES);
+  CoreFree(block);
 }
 
 void* NodeBlocks::Allocate(NodeBlocks* blocks, size_t bytes) noexcept {
-  const size_t needed = RoundUp(HEADER_BYTES + bytes);
+  const size_t needed = RoundUp(sizeof(PieceHeader) + bytes);
   if (!blocks || needed > MAX_PIECE_BYTES) {
-    auto* piece = static_cast<Block**>(CoreAlloc(needed));
-    if (!piece) return nullptr;
-    *piece = nullptr;
-    return reinterpret_cast<char*>(piece) + HEADER_BYTES;
+    auto* header = static_cast<PieceHeader*>(CoreAlloc(needed));
+    if (!header) return nullptr;
+    *header = PieceHeader{0, static_cast<uint32_t>(needed)};
+    return header + 1;
   }
   Block* block = blocks->open_;
   if (!block || block->used + needed > BLOCK_BYTES) {
@@ -44,24 +59,23 @@ void* NodeBlocks::Allocate(NodeBlocks* blocks, size_t bytes) noexcept {
     if (block) Release(block);
     blocks->open_ = block = fresh;
   }
-  char* at = reinterpret_cast<char*>(block) + block->used;
+  auto* header = reinterpret_cast<PieceHeader*>(reinterpret_cast<char*>(block) + block->used);
+  *header = PieceHeader{block->used, static_cast<uint32_t>(needed)};
   block->used += static_cast<uint32_t>(needed);
   ++block->live;
-  *reinterpret_cast<Block**>(at) = block;
-  return at + HEADER_BYTES;
+  return header + 1;
 }
 
 void NodeBlocks::Free(void* piece) noexcept {
   if (!piece) return;
-  auto* header = reinterpret_cast<Block**>(static_cast<char*>(piece) - HEADER_BYTES);
-  if (Block* block = *header) {
-    Release(block);
-  } else {
+  PieceHeader* header = HeaderOf(piece);
+  if (header->offset == 0) {
     CoreFree(header);
+    return;
   }
+  auto* block = reinterpret_cast<Block*>(reinterpret_cast<char*>(header) - header->offset);
+  ASAN_POISON_MEMORY_REGION(header, header->bytes);
+  Release(block);
 }
 
-bool NodeBlocks::InBlock(const void* piece) noexcept {
-  return *reinterpret_cast<Block* const*>(static_cast<const char*>(piece) - HEADER_BYTES) !=
-         nullptr;
-}
+bool NodeBlocks::InBlock(const void* piece) noexcept { return HeaderOf(piece)->offset != 0; }

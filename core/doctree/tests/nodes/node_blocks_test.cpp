@@ -1,6 +1,7 @@
 #include "core/doctree/nodes/node_blocks.h"
 
 #include <gtest/gtest.h>
+#include <sanitizer/asan_interface.h>
 
 #include <cstring>
 #include <string>
@@ -46,6 +47,11 @@ TEST_F(NodeBlocksTest, PiecesLieInOrderAndABlockGoesWithItsLastPieceOnceItsMaker
       std::memset(pieces.back(), i & 0xFF, 40);
     }
     NodeBlocks::Free(first);
+#if defined(__SANITIZE_ADDRESS__)
+    // The address checker sees a freed piece though its block lives on.
+    EXPECT_TRUE(__asan_address_is_poisoned(first));
+    EXPECT_FALSE(__asan_address_is_poisoned(second));
+#endif
     NodeBlocks::Free(large);
     NodeBlocks::Free(alone);
     NodeBlocks::Free(nullptr);
