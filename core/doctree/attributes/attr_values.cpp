@@ -7,6 +7,7 @@
 #include "core/base/strings/uni_cstring.h"
 #include "core/doctree/attributes/token_attribute.h"
 #include "core/doctree/names/markup_codes.h"
+#include "core/doctree/nodes/node_blocks.h"
 #include "core/doctree/text/document_text.h"
 #include "core/url/resource/url_handle.h"
 
@@ -36,6 +37,38 @@ bool IsSizeName(const uni_char* name) noexcept {
 }
 
 }  // namespace
+
+void* TextNodeText::operator new(size_t bytes) {
+  if (void* piece = NodeBlocks::Allocate(nullptr, bytes)) return piece;
+  throw std::bad_alloc();
+}
+
+void* TextNodeText::operator new(size_t bytes, const std::nothrow_t&) noexcept {
+  return NodeBlocks::Allocate(nullptr, bytes);
+}
+
+void TextNodeText::operator delete(void* record) noexcept { NodeBlocks::Free(record); }
+
+void TextNodeText::operator delete(void* record, const std::nothrow_t&) noexcept {
+  NodeBlocks::Free(record);
+}
+
+TextNodeText* TextNodeText::MakeInBlocks(NodeBlocks* blocks, const uni_char* source, int32_t length,
+                                         bool flag) noexcept {
+  if (length < 0) length = 0;
+  if (length > MAX_LENGTH) length = MAX_LENGTH;
+  const size_t characters = static_cast<size_t>(length) + 1;
+  void* piece = NodeBlocks::Allocate(blocks, sizeof(TextNodeText) + characters * sizeof(uni_char));
+  if (!piece) return nullptr;
+  auto* record = ::new (piece) TextNodeText;
+  uni_char* block = reinterpret_cast<uni_char*>(record + 1);
+  if (length > 0) memcpy(block, source, static_cast<size_t>(length) * sizeof(uni_char));
+  block[length] = 0;
+  record->text = block;
+  record->word = static_cast<uint32_t>(length) | (flag ? FLAG_BIT : 0) | INLINE_TEXT_BIT;
+  DocMemoryBudget::IncreaseUsed((length + 1) * 2, false);
+  return record;
+}
 
 Status TextNodeText::Set(const uni_char* source, int32_t length, bool decode, bool flag,
                          bool keep_source) noexcept {
@@ -67,7 +100,7 @@ Status TextNodeText::Copy(const TextNodeText& source) noexcept {
   if (this == &source) return STATUS_OK;
   if (!source.text) {
     Free();
-    word = source.word & ~LENGTH_MASK;
+    word = source.word & ~(LENGTH_MASK | INLINE_TEXT_BIT);
     return STATUS_OK;
   }
   if (!source.KeepsSource()) return Set(source.text, source.Length(), false, source.Flag(), false);
@@ -79,7 +112,7 @@ Status TextNodeText::Copy(const TextNodeText& source) noexcept {
   if (!block) return STATUS_NO_MEMORY;
   memcpy(block, source.text, static_cast<size_t>(length + source_length + 2) * sizeof(uni_char));
   text = block;
-  word = source.word;
+  word = source.word & ~INLINE_TEXT_BIT;
   DocMemoryBudget::IncreaseUsed((length + 1) * 2, false);
   return STATUS_OK;
 }
@@ -87,9 +120,10 @@ Status TextNodeText::Copy(const TextNodeText& source) noexcept {
 void TextNodeText::Free() noexcept {
   if (!text) return;
   DocMemoryBudget::DecreaseUsed((Length() + 1) * 2);
-  CoreFree(text);
+  // Text in the record's piece goes with the record.
+  if (!(word & INLINE_TEXT_BIT)) CoreFree(text);
   text = nullptr;
-  word &= ~LENGTH_MASK;
+  word &= ~(LENGTH_MASK | INLINE_TEXT_BIT);
 }
 
 UrlAttrValue::~UrlAttrValue() { Free(); }

@@ -3,7 +3,9 @@
 // layout (not by sizeof), and gives it back when freed.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <new>
 
 #include "core/base/containers/list_item.h"
 #include "core/base/memory/own.h"
@@ -12,6 +14,7 @@
 #include "core/base/strings/uni_string.h"
 
 class MarkupNode;
+class NodeBlocks;
 class UrlHandle;
 struct TokenAttribute;
 
@@ -26,6 +29,19 @@ struct TextNodeText {
   // Bit 17: the text is the raw start of a reference that the next chunk
   // of text finishes.
   static constexpr uint32_t PENDING_REFERENCE_BIT = 0x20000;
+  // Bit 18: the text sits in the record's own piece, after the record.
+  static constexpr uint32_t INLINE_TEXT_BIT = 0x40000;
+
+  // Records are pieces (see NodeBlocks), from a builder's blocks or alone.
+  static void* operator new(size_t bytes);
+  static void* operator new(size_t bytes, const std::nothrow_t&) noexcept;
+  static void operator delete(void* record) noexcept;
+  static void operator delete(void* record, const std::nothrow_t&) noexcept;
+  // A record holding a copy of the text (not decoded, cut to MAX_LENGTH) in
+  // its own piece from the blocks, charged as Set charges it; null when out
+  // of memory.
+  static TextNodeText* MakeInBlocks(NodeBlocks* blocks, const uni_char* source, int32_t length,
+                                    bool flag) noexcept;
 
   // Replaces the text; the length is cut to MAX_LENGTH. STATUS_NO_MEMORY
   // leaves the record without text.

@@ -11,6 +11,7 @@
 #include "core/doctree/document/markup_module.h"
 #include "core/doctree/hooks/script_environment_view.h"
 #include "core/doctree/names/markup_names.h"
+#include "core/doctree/nodes/node_blocks.h"
 #include "core/xml/xml_ns_registry.h"
 
 namespace {
@@ -50,12 +51,35 @@ bool NamesEqual(const uni_char* a, const uni_char* b, bool case_sensitive) noexc
 
 SvgElementContext::~SvgElementContext() = default;
 
-MarkupNode* MarkupNode::Create() noexcept {
-  Own<MarkupNode> node = MakeOwn<MarkupNode>();
+void* MarkupNode::operator new(size_t bytes) {
+  if (void* piece = NodeBlocks::Allocate(nullptr, bytes)) return piece;
+  throw std::bad_alloc();
+}
+
+void* MarkupNode::operator new(size_t bytes, const std::nothrow_t&) noexcept {
+  return NodeBlocks::Allocate(nullptr, bytes);
+}
+
+void* MarkupNode::operator new(size_t bytes, NodeBlocks* blocks) noexcept {
+  return NodeBlocks::Allocate(blocks, bytes);
+}
+
+void MarkupNode::operator delete(void* node) noexcept { NodeBlocks::Free(node); }
+
+void MarkupNode::operator delete(void* node, const std::nothrow_t&) noexcept {
+  NodeBlocks::Free(node);
+}
+
+void MarkupNode::operator delete(void* node, NodeBlocks*) noexcept { NodeBlocks::Free(node); }
+
+MarkupNode* MarkupNode::Create() noexcept { return Create(nullptr); }
+
+MarkupNode* MarkupNode::Create(NodeBlocks* blocks) noexcept {
+  MarkupNode* node = new (blocks) MarkupNode;
   if (!node) return nullptr;
   DocMemoryBudget::IncreaseUsed(NODE_CHARGE, false);
   node->InitDocumentNode();
-  return node.release();
+  return node;
 }
 
 void MarkupNode::InitDocumentNode() noexcept {

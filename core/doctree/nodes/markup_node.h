@@ -7,7 +7,9 @@
 // a text node) and the presentation array.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <new>
 #include <string_view>
 
 #include "core/base/status/status.h"
@@ -35,6 +37,7 @@ class PageDocumentView;
 struct DocumentContext;
 class MarkupDocState;
 class MarkupDocument;
+class NodeBlocks;
 class FieldValueAccess;
 class ScriptEnvironmentView;
 struct TokenAttribute;
@@ -157,8 +160,18 @@ class MarkupNode : public TreeNode {
 
   MarkupNode() noexcept = default;
 
+  // Nodes are pieces (see NodeBlocks): from a builder's blocks, or alone.
+  static void* operator new(size_t bytes);
+  static void* operator new(size_t bytes, const std::nothrow_t&) noexcept;
+  static void* operator new(size_t bytes, NodeBlocks* blocks) noexcept;
+  static void operator delete(void* node) noexcept;
+  static void operator delete(void* node, const std::nothrow_t&) noexcept;
+  static void operator delete(void* node, NodeBlocks* blocks) noexcept;
+
   // A new root node charged to the budget, or null when out of memory.
   static MarkupNode* Create() noexcept;
+  // The same in the blocks (alone without them).
+  static MarkupNode* Create(NodeBlocks* blocks) noexcept;
   // Clears every field and takes a reference on namespace index 0.
   void InitDocumentNode() noexcept;
   // Deletes every descendant (deepest first, without recursion), then
@@ -353,6 +366,12 @@ class MarkupNode : public TreeNode {
   // out of memory.
   static MarkupNode* CreateTextNode(MarkupDocState* state, const uni_char* text, int32_t length,
                                     bool decode_references, bool cdata,
+                                    bool substitute_wml) noexcept;
+  // The same with the node and a text that one record holds (neither
+  // decoded nor substituted, and not empty) in the blocks, the text in the
+  // record's own piece.
+  static MarkupNode* CreateTextNode(NodeBlocks* blocks, MarkupDocState* state, const uni_char* text,
+                                    int32_t length, bool decode_references, bool cdata,
                                     bool substitute_wml) noexcept;
   // Sets the text of an empty text node, else appends to the node or text
   // group, which it may turn into a group.

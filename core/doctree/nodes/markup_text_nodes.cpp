@@ -6,20 +6,22 @@
 #include "core/base/containers/list_item.h"
 #include "core/base/memory/core_alloc.h"
 #include "core/base/memory/doc_memory_budget.h"
+#include "core/base/status/raise.h"
 #include "core/base/strings/text_buffer.h"
 #include "core/base/strings/uni_cstring.h"
-#include "core/base/status/raise.h"
+#include "core/base/unicode/uni_char_class.h"
 #include "core/doctree/attributes/attr_value_object.h"
 #include "core/doctree/attributes/attr_values.h"
 #include "core/doctree/attributes/token_attribute.h"
-#include "core/xml/xml_decl_info.h"
-#include "core/doctree/parse/markup_lexer.h"
 #include "core/doctree/document/markup_module.h"
-#include "core/doctree/nodes/markup_node.h"
-#include "core/doctree/names/markup_codes.h"
 #include "core/doctree/hooks/text_content_source.h"
-#include "core/base/unicode/uni_char_class.h"
+#include "core/doctree/names/markup_codes.h"
+#include "core/doctree/nodes/markup_node.h"
+#include "core/doctree/nodes/node_blocks.h"
+#include "core/doctree/parse/markup_doc_state.h"
+#include "core/doctree/parse/markup_lexer.h"
 #include "core/doctree/text/plain_text_markup.h"
+#include "core/xml/xml_decl_info.h"
 #include "core/xml/xml_ns_registry.h"
 
 namespace {
@@ -51,6 +53,25 @@ Status MarkupNode::InitText(const uni_char* text, int32_t length, bool decode_re
   DocMemoryBudget::IncreaseUsed(TEXT_RECORD_CHARGE, false);
   attributes_ = record.release();
   return STATUS_OK;
+}
+
+MarkupNode* MarkupNode::CreateTextNode(NodeBlocks* blocks, MarkupDocState* state,
+                                       const uni_char* text, int32_t length, bool decode_references,
+                                       bool cdata, bool substitute_wml) noexcept {
+  if (!blocks || decode_references || substitute_wml || !text || length <= 0 ||
+      length > TextNodeText::MAX_LENGTH)
+    return CreateTextNode(state, text, length, decode_references, cdata, substitute_wml);
+  MarkupNode* node = Create(blocks);
+  TextNodeText* record = node ? TextNodeText::MakeInBlocks(blocks, text, length, cdata) : nullptr;
+  if (!record) {
+    if (node) DeleteSubtree(node);
+    if (state) state->SetOutOfMemory();
+    return nullptr;
+  }
+  (void)node->InitText(nullptr, 0, false, cdata);
+  DocMemoryBudget::IncreaseUsed(TEXT_RECORD_CHARGE, false);
+  node->attributes_ = record;
+  return node;
 }
 
 Status MarkupNode::InitTextKeepRaw(const uni_char* text, int32_t length) noexcept {

@@ -333,7 +333,7 @@ XmlTokenSink::Result XmlTreeBuilder::StartElement(XmlToken* token) {
   if (InTargetMode() && Extracting() && !found_) return RESULT_CONTINUE;
 
   MarkupNode* parent = InsertionParent();
-  MarkupNode* element = MarkupNode::Create();
+  MarkupNode* element = MarkupNode::Create(&blocks_);
   if (!element) return RESULT_NO_MEMORY;
   if (element->Construct(State(), index, type, entries, NODE_ORIGIN_SOURCE, false) != STATUS_OK) {
     Drop(element);
@@ -409,7 +409,7 @@ XmlTokenSink::Result XmlTreeBuilder::AddCharacterNode(XmlToken* token) {
         entries[0].code = HTML_ATTRIBUTE_CONTENT;
         entries[0].value = text.data();
         entries[0].value_length = static_cast<int32_t>(text.size());
-        node = MarkupNode::Create();
+        node = MarkupNode::Create(&blocks_);
         if (node)
           constructed =
               node->Construct(state, XML_NS_INDEX_HTML, NODE_TYPE_COMMENT, entries, NODE_ORIGIN_SOURCE, false);
@@ -434,7 +434,8 @@ XmlTokenSink::Result XmlTreeBuilder::AddCharacterNode(XmlToken* token) {
         whole_length = pieces.Get(0).length;
       }
     }
-    node = MarkupNode::CreateTextNode(state, whole ? whole : u"", whole ? whole_length : 0, false, cdata, wml);
+    node = MarkupNode::CreateTextNode(&blocks_, state, whole ? whole : u"",
+                                      whole ? whole_length : 0, false, cdata, wml);
     if (!node) return RESULT_NO_MEMORY;
     for (int32_t i = 1; i < pieces.Count(); ++i) {
       const XmlTextPieceList::Piece& piece = pieces.Get(i);
@@ -489,7 +490,7 @@ XmlTokenSink::Result XmlTreeBuilder::AddProcessingInstruction(XmlToken* token) {
     }
   }
   entries[at] = TokenAttribute{};
-  MarkupNode* node = MarkupNode::Create();
+  MarkupNode* node = MarkupNode::Create(&blocks_);
   if (!node) return RESULT_NO_MEMORY;
   if (node->Construct(State(), XML_NS_INDEX_HTML, NODE_TYPE_PROCESSING_INSTRUCTION, entries, NODE_ORIGIN_SOURCE,
                       false) != STATUS_OK) {
@@ -529,7 +530,7 @@ Status XmlTreeBuilder::PlaceInTarget(MarkupNode* node, MarkupNode* parent) noexc
       built_ = current_ = node;
       return STATUS_OK;
     }
-    MarkupNode* root = MarkupNode::Create();
+    MarkupNode* root = MarkupNode::Create(&blocks_);
     if (!root) return STATUS_NO_MEMORY;
     if (root->Construct(State(), 0, NODE_TYPE_ROOT, nullptr, NODE_ORIGIN_SOURCE, false) != STATUS_OK) {
       MarkupNode::DeleteSubtree(root);

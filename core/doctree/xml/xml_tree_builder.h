@@ -15,6 +15,7 @@
 #include "core/base/status/status.h"
 #include "core/base/strings/uni_char.h"
 #include "core/doctree/attributes/token_attribute.h"
+#include "core/doctree/nodes/node_blocks.h"
 #include "core/xml/xml_reader_io.h"
 
 class CascadeNode;
@@ -146,4 +147,7 @@ class XmlTreeBuilder : public XmlTokenSink {
   MarkupNode* current_ = nullptr;
   MarkupNode* built_ = nullptr;
   TokenAttribute scratch_[SCRATCH_ATTRIBUTES + 2];
+  // The nodes made here and their texts, next to each other in the order
+  // of the document.
+  NodeBlocks blocks_;
 };

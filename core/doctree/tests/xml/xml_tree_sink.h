@@ -1,7 +1,8 @@
 // A small tree maker behind the XML reader for tests of what reads the
 // tree: elements with their namespaces and attributes (declarations kept
 // as the document tree keeps them), text, CDATA sections, comments and
-// processing instructions, all under the document's root.
+// processing instructions, all under the document's root, laid out in
+// blocks of their own as the document's builder lays its trees.
 #pragma once
 
 #include <string>
@@ -9,12 +10,14 @@
 
 #include "core/base/memory/core_alloc.h"
 #include "core/base/strings/uni_cstring.h"
+#include "core/doctree/attributes/attr_values.h"
 #include "core/doctree/attributes/token_attribute.h"
 #include "core/doctree/document/markup_document.h"
 #include "core/doctree/document/markup_module.h"
 #include "core/doctree/names/markup_codes.h"
 #include "core/doctree/names/markup_names.h"
 #include "core/doctree/nodes/markup_node.h"
+#include "core/doctree/nodes/node_blocks.h"
 #include "core/xml/xml_names.h"
 #include "core/xml/xml_ns_registry.h"
 #include "core/xml/xml_reader_io.h"
@@ -47,7 +50,14 @@ class XmlTreeSink : public XmlTokenSink {
       case XML_TOKEN_CDATA: {
         if (open_.empty()) return RESULT_CONTINUE;
         const std::u16string text = Text(*token);
-        made = MarkupNode::Create();
+        const bool cdata = token->Kind() == XML_TOKEN_CDATA;
+        const auto length = static_cast<int32_t>(text.size());
+        if (length > 0 && length <= TextNodeText::MAX_LENGTH) {
+          made = MarkupNode::CreateTextNode(&blocks_, nullptr, text.c_str(), length, false, cdata,
+                                            false);
+          break;
+        }
+        made = MarkupNode::Create(&blocks_);
         if (made && made->InitText(text.c_str(), static_cast<int32_t>(text.size()), false,
                                    token->Kind() == XML_TOKEN_CDATA) != STATUS_OK) {
           MarkupNode::DeleteSubtree(made);
@@ -61,9 +71,9 @@ class XmlTreeSink : public XmlTokenSink {
         tokens[0].code = HTML_ATTRIBUTE_CONTENT;
         tokens[0].value = text.c_str();
         tokens[0].value_length = static_cast<int32_t>(text.size());
-        made = MarkupNode::Create();
-        if (made && made->Construct(document_->State(), XML_NS_INDEX_HTML, NODE_TYPE_COMMENT, tokens,
-                                    NODE_ORIGIN_SOURCE, false) != STATUS_OK) {
+        made = MarkupNode::Create(&blocks_);
+        if (made && made->Construct(document_->State(), XML_NS_INDEX_HTML, NODE_TYPE_COMMENT,
+                                    tokens, NODE_ORIGIN_SOURCE, false) != STATUS_OK) {
           MarkupNode::DeleteSubtree(made);
           made = nullptr;
         }
@@ -72,9 +82,10 @@ class XmlTreeSink : public XmlTokenSink {
       case XML_TOKEN_PI: {
         const XmlQName& name = token->Name();
         const std::u16string target(name.local, static_cast<size_t>(name.local_length));
-        const std::u16string data(token->Data() ? token->Data() : u"", static_cast<size_t>(token->DataLength()));
-        if (MarkupNode::CreateProcessingInstruction(&made, document_->State(), target.c_str(), data.c_str()) !=
-            STATUS_OK)
+        const std::u16string data(token->Data() ? token->Data() : u"",
+                                  static_cast<size_t>(token->DataLength()));
+        if (MarkupNode::CreateProcessingInstruction(&made, document_->State(), target.c_str(),
+                                                    data.c_str()) != STATUS_OK)
           made = nullptr;
         break;
       }
@@ -97,12 +108,14 @@ class XmlTreeSink : public XmlTokenSink {
 
   static int32_t NamespaceOf(const XmlQName& name) {
     if (!name.uri || name.uri_length == 0) return 0;
-    return XmlNsRegistry::Current()->FindOrAdd(name.uri, name.uri_length, name.prefix, name.prefix_length);
+    return XmlNsRegistry::Current()->FindOrAdd(name.uri, name.uri_length, name.prefix,
+                                               name.prefix_length);
   }
 
   static bool IsDeclaration(const XmlQName& name) {
     if (name.prefix_length == 5 && std::u16string_view(name.prefix, 5) == u"xmlns") return true;
-    return name.prefix_length == 0 && std::u16string_view(name.local, static_cast<size_t>(name.local_length)) == u"xmlns";
+    return name.prefix_length == 0 &&
+           std::u16string_view(name.local, static_cast<size_t>(name.local_length)) == u"xmlns";
   }
 
   MarkupNode* MakeElement(const XmlToken& token) {
@@ -128,9 +141,10 @@ class XmlTreeSink : public XmlTokenSink {
       const XmlTokenAttribute* attribute = token.Attribute(i);
       if (IsDeclaration(attribute->name)) {
         const bool prefixed = attribute->name.prefix_length > 0;
-        std::u16string stored = prefixed ? std::u16string(attribute->name.local,
-                                                          static_cast<size_t>(attribute->name.local_length))
-                                         : u"";
+        std::u16string stored =
+            prefixed ? std::u16string(attribute->name.local,
+                                      static_cast<size_t>(attribute->name.local_length))
+                     : u"";
         stored.push_back(0);
         stored.append(attribute->value, static_cast<size_t>(attribute->value_length));
         declarations.push_back(stored);
@@ -139,7 +153,10 @@ class XmlTreeSink : public XmlTokenSink {
       TokenAttribute entry;
       entry.code = 1;
       entry.namespace_index = NamespaceOf(attribute->name);
-      entry.id = ((attribute->flags & XmlTokenAttribute::FLAG_ID) || XmlQName::IsIdAttribute(attribute->name, name)) ? 1 : 0;
+      entry.id = ((attribute->flags & XmlTokenAttribute::FLAG_ID) ||
+                  XmlQName::IsIdAttribute(attribute->name, name))
+                     ? 1
+                     : 0;
       entry.specified = (attribute->flags & XmlTokenAttribute::FLAG_SPECIFIED) ? 1 : 0;
       entry.name = attribute->name.local;
       entry.name_length = attribute->name.local_length;
@@ -148,10 +165,10 @@ class XmlTreeSink : public XmlTokenSink {
       tokens.push_back(entry);
     }
     tokens.push_back(TokenAttribute{});
-    MarkupNode* element = MarkupNode::Create();
+    MarkupNode* element = MarkupNode::Create(&blocks_);
     if (!element) return nullptr;
-    if (element->Construct(document_->State(), index, type, tokens.data(), NODE_ORIGIN_SOURCE, false) !=
-        STATUS_OK) {
+    if (element->Construct(document_->State(), index, type, tokens.data(), NODE_ORIGIN_SOURCE,
+                           false) != STATUS_OK) {
       MarkupNode::DeleteSubtree(element);
       return nullptr;
     }
@@ -162,8 +179,8 @@ class XmlTreeSink : public XmlTokenSink {
       std::copy(stored.begin(), stored.end(), copy);
       copy[stored.size()] = 0;
       const int32_t kind = stored[0] == 0 ? XML_NS_INDEX_XMLNS : XML_NS_INDEX_XMLNS_PREFIX;
-      if (element->SetAttribute(code++, ATTR_STRING, reinterpret_cast<uintptr_t>(copy), true, kind, false, true,
-                                false, true, false) < 0)
+      if (element->SetAttribute(code++, ATTR_STRING, reinterpret_cast<uintptr_t>(copy), true, kind,
+                                false, true, false, true, false) < 0)
         CoreFree(copy);
     }
     element->SetClosed(true);
@@ -172,6 +189,7 @@ class XmlTreeSink : public XmlTokenSink {
 
   MarkupDocument* document_;
   std::vector<MarkupNode*> open_;
+  NodeBlocks blocks_;
 };
 
 }  // namespace doctree_xml_test

@@ -1,0 +1,81 @@
+#include "core/doctree/nodes/node_blocks.h"
+
+#include <sanitizer/asan_interface.h>
+
+#include "core/base/memory/core_alloc.h"
+
+struct NodeBlocks::Block {
+  // The pieces alive in the block, and one for the maker while it is open.
+  uint32_t live;
+  uint32_t used;
+};
+
+namespace {
+
+// The word before a piece: how far its block starts before it (0 for a
+// piece on its own) and its size, so that a freed piece can be marked for
+// the address checker of test builds, which cannot see inside a block.
+struct PieceHeader {
+  uint32_t offset;
+  uint32_t bytes;
+};
+static_assert(sizeof(PieceHeader) == 8);
+
+constexpr size_t RoundUp(size_t bytes) noexcept { return (bytes + 7) & ~size_t{7}; }
+
+constexpr size_t FIRST_PIECE = RoundUp(2 * sizeof(uint32_t));
+
+PieceHeader* HeaderOf(const void* piece) noexcept {
+  return reinterpret_cast<PieceHeader*>(const_cast<char*>(static_cast<const char*>(piece)) -
+                                        sizeof(PieceHeader));
+}
+
+}  // namespace
+
+NodeBlocks::~NodeBlocks() {
+  if (open_) Release(open_);
+}
+
+void NodeBlocks::Release(Block* block) noexcept {
+  if (--block->live > 0) return;
+  ASAN_UNPOISON_MEMORY_REGION(block, BLOCK_BYTES);
+  CoreFree(block);
+}
+
+void* NodeBlocks::Allocate(NodeBlocks* blocks, size_t bytes) noexcept {
+  const size_t needed = RoundUp(sizeof(PieceHeader) + bytes);
+  if (!blocks || needed > MAX_PIECE_BYTES) {
+    auto* header = static_cast<PieceHeader*>(CoreAlloc(needed));
+    if (!header) return nullptr;
+    *header = PieceHeader{0, static_cast<uint32_t>(needed)};
+    return header + 1;
+  }
+  Block* block = blocks->open_;
+  if (!block || block->used + needed > BLOCK_BYTES) {
+    auto* fresh = static_cast<Block*>(CoreAlloc(BLOCK_BYTES));
+    if (!fresh) return nullptr;
+    fresh->live = 1;
+    fresh->used = FIRST_PIECE;
+    if (block) Release(block);
+    blocks->open_ = block = fresh;
+  }
+  auto* header = reinterpret_cast<PieceHeader*>(reinterpret_cast<char*>(block) + block->used);
+  *header = PieceHeader{block->used, static_cast<uint32_t>(needed)};
+  block->used += static_cast<uint32_t>(needed);
+  ++block->live;
+  return header + 1;
+}
+
+void NodeBlocks::Free(void* piece) noexcept {
+  if (!piece) return;
+  PieceHeader* header = HeaderOf(piece);
+  if (header->offset == 0) {
+    CoreFree(header);
+    return;
+  }
+  auto* block = reinterpret_cast<Block*>(reinterpret_cast<char*>(header) - header->offset);
+  ASAN_POISON_MEMORY_REGION(header, header->bytes);
+  Release(block);
+}
+
+bool NodeBlocks::InBlock(const void* piece) noexcept { return HeaderOf(piece)->offset != 0; }

@@ -1,0 +1,38 @@
+// Pieces for the records of a tree as it is built: nodes and their small
+// parts laid next to each other in blocks, in the order they are made, so
+// walking the tree in document order reads memory in order and freeing it
+// frees a block at a time rather than a record at a time. Every piece, in a
+// block or on its own, has the word before it telling which: the records
+// built this way free theirs with one call whoever made them. A block goes
+// when its last piece does and its maker has moved on.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+class NodeBlocks {
+ public:
+  static constexpr size_t BLOCK_BYTES = 32 * 1024;
+  // Larger pieces are made on their own, not to leave blocks mostly empty.
+  static constexpr size_t MAX_PIECE_BYTES = 2 * 1024;
+
+  NodeBlocks() noexcept = default;
+  NodeBlocks(const NodeBlocks&) = delete;
+  NodeBlocks& operator=(const NodeBlocks&) = delete;
+  // Lets the open block go; its pieces keep it until they are freed.
+  ~NodeBlocks();
+
+  // A piece of at least bytes, 8-byte aligned, from blocks (on its own
+  // without them or when it is large); null when out of memory.
+  static void* Allocate(NodeBlocks* blocks, size_t bytes) noexcept;
+  // Frees a piece from Allocate; null does nothing.
+  static void Free(void* piece) noexcept;
+  // Whether the piece sits in a block.
+  static bool InBlock(const void* piece) noexcept;
+
+ private:
+  struct Block;
+  static void Release(Block* block) noexcept;
+
+  Block* open_ = nullptr;
+};
