@@ -528,7 +528,7 @@ TEST_F(WidgetImagesTest, AnAncestorWithTheImageFlagStopsTheBackgroundWalk) {
 
 // Keyboard focus picks the focused variant for this paint only; disabling
 // marks the background and skin images but not the foreground one, and
-// enabling again clears the mark.
+// enabling again clears the mark; mini marks the skin and foreground.
 TEST_F(WidgetImagesTest, FocusAndDisabledStatesChooseTheVariants) {
   ASSERT_TRUE(child_->GetSkinImage()->SetSkin("Face", 0, 0, nullptr).IsOk());
   ASSERT_TRUE(child_->GetBackgroundImage()->SetSkin("Plain", 0, 0, nullptr).IsOk());
@@ -553,6 +553,14 @@ TEST_F(WidgetImagesTest, FocusAndDisabledStatesChooseTheVariants) {
   // The disabled skin, over the disabled background that has no variant.
   const std::vector<std::string> disabled{"id 9", "6@150,70,50,30", "5@150,70,50,30", "id 119"};
   EXPECT_EQ(Painted(), disabled);
+
+  // Mini marks the skin and foreground images only.
+  child_->SetMini(true);
+  EXPECT_EQ(child_->GetSkinImage()->GetState(), SKIN_STATE_DISABLED | SKIN_STATE_MINI);
+  EXPECT_EQ(child_->GetForegroundImage()->GetState(), SKIN_STATE_MINI);
+  EXPECT_EQ(child_->GetBackgroundImage()->GetState(), SKIN_STATE_DISABLED);
+  child_->SetMini(false);
+  EXPECT_EQ(child_->GetForegroundImage()->GetState(), 0u);
 
   // An image without content takes no state.
   ASSERT_TRUE(root_->GetSkinImage()->SetSkin("No Such Skin", 0, 0, nullptr).IsOk());
