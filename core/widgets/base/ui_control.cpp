@@ -20,6 +20,7 @@
 #include "core/widgets/host/widget_view.h"
 #include "core/widgets/paint/widget_image.h"
 #include "core/widgets/paint/widget_view_skin_canvas.h"
+#include "core/widgets/skin/skin_element_type.h"
 #include "core/widgets/skin/skins_module.h"
 
 namespace {
@@ -34,6 +35,10 @@ UiControl::UiControl() {
   if (module != nullptr) painter_set_ = module->GetPainterSet();
   // Widgets draw with the skin the browser loaded.
   if (SkinsModule* skins = SkinsModule::Current()) skin_registry_ = skins->GetRegistry();
+  for (WidgetImage* image : {&background_image_, &skin_image_, &foreground_image_}) {
+    image->SetRegistry(skin_registry_);
+    image->SetListener(&image_part_);
+  }
   ApplySystemFont(true);
 }
 
@@ -84,10 +89,18 @@ UiControl* UiControl::GetFocusedWidget() {
 
 void UiControl::SetSkinRegistry(SkinRegistry* registry) {
   skin_registry_ = registry;
+  background_image_.SetRegistry(registry);
+  skin_image_.SetRegistry(registry);
+  foreground_image_.SetRegistry(registry);
   for (UiControl* child = FirstChild(); child != nullptr; child = child->NextSibling()) child->SetSkinRegistry(registry);
 }
 
-void UiControl::SetMini(bool on) { SetFlag(FLAG_MINI, on); }
+void UiControl::SetMini(bool on) {
+  SetFlag(FLAG_MINI, on);
+  const uint32_t state = on ? SKIN_STATE_MINI : 0;
+  skin_image_.SetState(state, SKIN_STATE_MINI, 0);
+  foreground_image_.SetState(state, SKIN_STATE_MINI, 0);
+}
 
 void UiControl::AddChild(UiControl* child, bool internal, bool at_start) {
   child->parent_ = this;
@@ -140,6 +153,10 @@ bool UiControl::SetEnabled(bool enabled) {
   if (!enabled) input_.ReleaseFocus(INPUT_FOCUS_REASON_RELEASE);
   UpdateSkinState();
   InvalidateAll();
+  const uint32_t disabled = enabled ? 0 : SKIN_STATE_DISABLED;
+  for (WidgetImage* image : {&background_image_, &skin_image_}) {
+    if (image->HasContent()) image->SetState(disabled, SKIN_STATE_DISABLED, 0);
+  }
   if (listener_ != nullptr) listener_->OnEnabledChanged(this, enabled);
   return true;
 }
@@ -222,7 +239,7 @@ void UiControl::UpdateBeforePaint(int32_t a) {
   for (UiControl* child = FirstChild(); child != nullptr; child = child->NextSibling()) child->UpdateBeforePaint(a);
 }
 
-void UiControl::Paint(const PixelRect& rect, int32_t /*extra*/) {
+void UiControl::Paint(const PixelRect& rect, int32_t extra) {
   if (rect.width == 0 || rect.height == 0 || !IsVisible() || view_ == nullptr) return;
   if (IsFormWidget() || (parent_ == nullptr && GetKind() == WIDGET_KIND_SCROLLBAR)) UpdateBeforePaint(0);
   if (parent_ != nullptr) view_->Translate(x_, y_);
@@ -254,14 +271,10 @@ void UiControl::Paint(const PixelRect& rect, int32_t /*extra*/) {
   }
   const bool clips = width_ != 0 && height_ != 0;
   if (clips) BeginClipping(PixelRect{0, 0, width_, height_});
-  // A classic look draws the face itself; otherwise the skin element is the
-  // face the content goes on.
-  WidgetImage* skin = GetSkinImage();
-  if (skin != nullptr && skin->HasContent() && painter_set_ != nullptr &&
-      !painter_set_->PrefersClassic(this)) {
-    WidgetViewSkinCanvas canvas(view_);
-    skin->Paint(&canvas, PixelRect{0, 0, width_, height_}, nullptr);
-  }
+  // A classic look draws the face itself; otherwise the images are the face
+  // the content goes on.
+  if (image_flag_ && painter_set_ != nullptr && !painter_set_->PrefersClassic(this))
+    PaintImages(rect, extra);
   PaintContent(painter_set_, rect);
   for (UiControl* child = LastChild(); child != nullptr; child = child->PreviousSibling()) {
     PixelRect child_rect{child->x_, child->y_, child->width_, child->height_};
@@ -289,6 +302,51 @@ void UiControl::Paint(const PixelRect& rect, int32_t /*extra*/) {
     delete bitmap;
   }
   if (parent_ != nullptr) view_->Translate(-x_, -y_);
+}
+
+void UiControl::PaintImages(const PixelRect& rect, int32_t extra) {
+  const uint32_t state = GetFocusedWidget() == this ? SKIN_STATE_FOCUSED : 0;
+  WidgetSharedState* shared = GetWidgetSharedState();
+  if (shared != nullptr) {
+    shared->paintingWidget = this;
+    shared->paintingState = static_cast<int32_t>(state);
+  }
+  PaintBackgroundImage(rect, extra, state);
+  if (skin_image_.HasContent()) {
+    WidgetViewSkinCanvas canvas(view_);
+    skin_image_.Paint(&canvas, PixelRect{0, 0, width_, height_}, nullptr, state);
+  }
+  if (shared != nullptr) {
+    shared->paintingWidget = nullptr;
+    shared->paintingState = 0;
+  }
+}
+
+// The background image is the widget's own or the nearest ancestor's; an
+// ancestor that paints its own skin keeps its background to itself unless
+// it is the host's root.
+void UiControl::PaintBackgroundImage(const PixelRect& rect, int32_t extra, uint32_t state) {
+  UiControl* root = host_ != nullptr ? host_->GetRoot() : nullptr;
+  int32_t origin_x = 0, origin_y = 0;
+  for (UiControl* walk = this; walk != nullptr; walk = walk->parent_) {
+    if (extra == 0 && host_ != nullptr && walk != this && walk->image_flag_ && walk != root) return;
+    if (walk->background_image_.HasContent()) {
+      if (walk->image_flag_ && extra == 0 && walk != this && walk != root) return;
+      PixelRect area{origin_x, origin_y, walk->width_, walk->height_};
+      PortWindow* window = walk == root ? host_->GetPlatformWindow() : nullptr;
+      if (window != nullptr) {
+        int32_t left = 0, top = 0, right = 0, bottom = 0;
+        window->GetFrameInsets(&left, &top, &right, &bottom);
+        area = PixelRect{area.x - left, area.y - top, area.width + left + right,
+                         area.height + top + bottom};
+      }
+      WidgetViewSkinCanvas canvas(view_);
+      walk->background_image_.Paint(&canvas, area, &rect, state);
+      return;
+    }
+    origin_x -= walk->x_;
+    origin_y -= walk->y_;
+  }
 }
 
 int32_t UiControl::Pan(int32_t delta, bool vertical, int32_t /*extra*/) {
@@ -756,6 +814,11 @@ void UiControl::Invalidate(const PixelRect& rect, bool clip_to_widget, bool forc
   view_->InvalidateDocRect(doc_x_ + area.x, doc_y_ + area.y, area.width, area.height, 0);
 }
 
+void UiControl::ImagePart::OnWidgetImageChanged() {
+  if (owner_->view_ != nullptr && owner_->IsVisible())
+    owner_->Invalidate(PixelRect{0, 0, owner_->width_, owner_->height_});
+}
+
 void UiControl::InvalidateAll() {
   if (view_ != nullptr && IsVisible()) Invalidate(PixelRect{0, 0, width_, height_});
   flags_ |= FLAG_NEEDS_UPDATE;
@@ -907,12 +970,16 @@ void UiControl::ResetBackgroundColour() {
 }
 
 uint32_t UiControl::GetTextColour(uint32_t default_colour, int32_t state) {
-  // The skin's element colours join with the skins; until then the walk
-  // goes from the widget's own colour to its ancestors'.
+  // Walked up by links: the own colour, the skin element's, the page
+  // background element's, then the parent's the same way.
+  const uint8_t flags = static_cast<uint8_t>(state);
   for (UiControl* walk = this; walk != nullptr; walk = walk->parent_) {
     if (!walk->text_colour_is_default_) return walk->text_colour_;
+    int32_t colour = 0;
+    if (walk->skin_image_.GetTextColor(flags, &colour) == 0) return static_cast<uint32_t>(colour);
+    if (walk->background_image_.GetTextColor(flags, &colour) == 0)
+      return static_cast<uint32_t>(colour);
   }
-  (void)state;
   return default_colour;
 }
 

@@ -14,9 +14,9 @@
 #include <utility>
 
 #include "core/base/containers/list_item.h"
+#include "core/base/memory/own.h"
 #include "core/base/messages/core_timer.h"
 #include "core/base/messages/message_listener.h"
-#include "core/base/memory/own.h"
 #include "core/base/status/status.h"
 #include "core/base/strings/uni_char.h"
 #include "core/base/strings/uni_string.h"
@@ -26,6 +26,7 @@
 #include "core/prefs/input/input_target.h"
 #include "core/widgets/input/ui_control_listener.h"
 #include "core/widgets/input/widget_kinds.h"
+#include "core/widgets/paint/widget_image.h"
 
 class ComputedStyle;
 class ControlHost;
@@ -34,7 +35,6 @@ class InputCommand;
 class PortWindow;
 class SkinRegistry;
 class WidgetBinding;
-class WidgetImage;
 class WidgetView;
 
 class UiControl : public ListItem {
@@ -115,10 +115,6 @@ class UiControl : public ListItem {
   virtual void OnUpdate(int32_t /*a*/, uint32_t /*flags*/) {}
   virtual void PaintContent(ControlPainterSet* /*painters*/, const PixelRect& /*rect*/) {}
   virtual void PaintOverlay(ControlPainterSet* /*painters*/, const PixelRect& /*rect*/) {}
-  // The image of the widget's own skin element, painted over the whole
-  // widget before its content unless the widget paints classically; null
-  // for a widget without one.
-  virtual WidgetImage* GetSkinImage() { return nullptr; }
   virtual void OnTimer() {}
   virtual void OnAttached() {}
   virtual void OnDetaching() {}
@@ -214,7 +210,15 @@ class UiControl : public ListItem {
   void ScrollIntoView(const PixelRect& rect);
   void SetTracksDocumentPosition(bool on);
 
-  // Painting.
+  // Painting. The three images: the page's background image, the skin
+  // element the widget is drawn with, and the picture on top of a field.
+  WidgetImage* GetBackgroundImage() { return &background_image_; }
+  WidgetImage* GetSkinImage() { return &skin_image_; }
+  WidgetImage* GetForegroundImage() { return &foreground_image_; }
+  // Set by widgets that paint their own skin image; it also keeps an
+  // ancestor's background image from showing through them.
+  void SetImageFlag(bool on) { image_flag_ = on; }
+  bool HasImageFlag() const { return image_flag_; }
   void Invalidate(const PixelRect& rect, bool clip_to_widget = false, bool force = false);
   void InvalidateAll();
   void BeginClipping(const PixelRect& rect);
@@ -323,6 +327,15 @@ class UiControl : public ListItem {
    private:
     UiControl* owner_;
   };
+  // Repaints the widget when one of its images changes.
+  class ImagePart : public WidgetImageListener {
+   public:
+    explicit ImagePart(UiControl* owner) : owner_(owner) {}
+    void OnWidgetImageChanged() override;
+
+   private:
+    UiControl* owner_;
+  };
   // Deletes the widgets waiting for deletion when message 21 arrives.
   class DeletionPart : public MessageListener {
    public:
@@ -335,10 +348,13 @@ class UiControl : public ListItem {
   void TellPointerLeft(UiControl* widget);
   void MarkAncestorsTracking();
   static UiControl* NextInWalk(UiControl* widget, UiControl* root, bool forward);
+  void PaintImages(const PixelRect& rect, int32_t extra);
+  void PaintBackgroundImage(const PixelRect& rect, int32_t extra, uint32_t state);
 
   InputPart input_{this};
   TimerPart timer_part_{this};
   DeletionPart deletion_part_;
+  ImagePart image_part_{this};
 
   int32_t x_ = UNPLACED;
   int32_t y_ = UNPLACED;
@@ -365,6 +381,10 @@ class UiControl : public ListItem {
   int16_t inset_top_ = 0;
   int16_t inset_right_ = 0;
   int16_t inset_bottom_ = 0;
+  bool image_flag_ = false;
+  WidgetImage background_image_{false};
+  WidgetImage skin_image_{false};
+  WidgetImage foreground_image_{true};
   SkinRegistry* skin_registry_ = nullptr;
   uint8_t pressed_buttons_ = 0;
   ListHead children_;

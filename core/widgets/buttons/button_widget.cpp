@@ -98,8 +98,8 @@ void FitButtonLabelInsets(int32_t label_width, int32_t line_height, int32_t widt
 
 ButtonWidget::ButtonWidget(int32_t style, int32_t appearance) : appearance_(appearance) {
   label_.SetOwner(&label_owner_);
-  skin_image_.SetRegistry(GetSkinRegistry());
   indicator_.SetRegistry(GetSkinRegistry());
+  SetImageFlag(true);
   (void)SetStyle(style, appearance, false);
 }
 
@@ -113,7 +113,7 @@ Status ButtonWidget::SetStyle(int32_t style, int32_t appearance, bool keep_appea
   style_ = style;
   appearance_ = appearance;
   const ButtonStyleInfo& info = GetButtonStyleInfo(style);
-  const Status status = skin_image_.SetSkin(info.skin, 0, 0, info.fallback);
+  const Status status = GetSkinImage()->SetSkin(info.skin, 0, 0, info.fallback);
   if (info.forces_text_only && style >= 0 && style < kStyleCount) appearance_ = 1;
   if (keep_appearance) appearance_ = appearance;
   (void)SetAlignment(appearance_ == 3 || appearance_ == 4 ? 0 : 1, false);
@@ -187,7 +187,6 @@ bool ButtonWidget::ShowsPressed() const {
 
 void ButtonWidget::SetSkinRegistry(SkinRegistry* registry) {
   UiControl::SetSkinRegistry(registry);
-  skin_image_.SetRegistry(registry);
   indicator_.SetRegistry(registry);
 }
 
@@ -233,7 +232,8 @@ void ButtonWidget::UpdateSkinState() {
   if (!IsEnabled()) state |= kStateDisabled;
   if ((GetFlags() & FLAG_MINI) != 0) state |= kStateMini;
   skin_state_ = state;
-  skin_image_.SetState(state, 0xFFFFFFFF, hover_level_);
+  GetSkinImage()->SetState(state, 0xFFFFFFFF, hover_level_);
+  UiControl::GetForegroundImage()->SetState(state, 0xFFFFFFFF, hover_level_);
   indicator_.SetState(state, 0xFFFFFFFF, hover_level_);
 }
 

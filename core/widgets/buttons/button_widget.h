@@ -97,7 +97,6 @@ class ButtonWidget : public UiControl, public PushButtonLook, public ButtonPaint
   void Click(bool alternate);
   uint32_t GetButtonFlags() const { return button_flags_; }
   int32_t GetHoverLevel() const { return hover_level_; }
-  WidgetImage* GetSkinImage() override { return &skin_image_; }
   WidgetImage* GetIndicatorImage() { return &indicator_; }
   WidgetText* GetLabel() { return &label_; }
   // The pressed look the painters are asked for.
@@ -151,7 +150,6 @@ class ButtonWidget : public UiControl, public PushButtonLook, public ButtonPaint
 
   uint32_t button_flags_ = BUTTON_POINTER_OUTSIDE;
   int32_t style_ = 0;
-  WidgetImage skin_image_{false};
   WidgetImage indicator_{true};
   int32_t appearance_ = 0;
   int32_t menu_mode_ = BUTTON_MENU_NONE;

@@ -43,6 +43,9 @@ EditWidget::EditWidget() {
   SetFlag(FLAG_FOCUSABLE, true);
   SetTracksDocumentPosition(true);
   SetInsets(1, 0, 1, 0);
+  SetImageFlag(true);
+  if (GetSkinImage()->SetSkin("Edit Skin", 0, 0, nullptr).IsError())
+    construction_status_ = STATUS_NO_MEMORY;
 }
 
 EditWidget::~EditWidget() {
@@ -358,6 +361,8 @@ void EditWidget::MakeLabel() {
   SetReadOnly(true);
   SetFlag(FLAG_FOCUSABLE, false);
   label_ = true;
+  // A label has no frame.
+  (void)GetSkinImage()->SetSkin(nullptr, 0, 0, nullptr);
   InvalidateAll();
 }
 

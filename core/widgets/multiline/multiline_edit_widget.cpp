@@ -101,6 +101,11 @@ MultilineEditWidget::MultilineEditWidget() {
     bar->SetListener(&scrollbar_listener_, true);
     AddChild(bar, true);
   }
+  SetImageFlag(true);
+  if (GetSkinImage()->SetSkin("MultilineEdit Skin", 0, 0, nullptr).IsError()) {
+    construction_status_ = STATUS_NO_MEMORY;
+    return;
+  }
   SetTracksDocumentPosition(true);
   SetInsets(1, 1, 1, 1);
 }

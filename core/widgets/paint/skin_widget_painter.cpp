@@ -137,6 +137,10 @@ int32_t SkinWidgetPainter::DrawButton(const PixelRect& rect, bool /*pressed*/, b
   return 1;
 }
 
+int32_t SkinWidgetPainter::DrawEditField(const PixelRect& /*rect*/) {
+  return widget_ != nullptr && widget_->GetSkinImage()->HasContent() ? 1 : 0;
+}
+
 int32_t SkinWidgetPainter::DrawCheckBox(const PixelRect& rect, bool checked) {
   return DrawCheckElement("Checkbox Skin", rect, checked);
 }

@@ -33,7 +33,9 @@ class SkinWidgetPainter : public WidgetPainter {
   int32_t DrawDropdownArrow(const PixelRect&, bool) override { return 0; }
   int32_t DrawFieldFrame(const PixelRect&) override { return 1; }
   int32_t DrawButton(const PixelRect& rect, bool pressed, bool is_default) override;
-  int32_t DrawEditField(const PixelRect&) override { return 0; }
+  // The field's skin image is its frame, painted before its content; a
+  // field without one is left to the classic painter.
+  int32_t DrawEditField(const PixelRect&) override;
   int32_t DrawTextArea(const PixelRect&) override { return 0; }
   int32_t DrawRadioButton(const PixelRect& rect, bool checked) override;
   int32_t DrawCheckBox(const PixelRect& rect, bool checked) override;

@@ -187,20 +187,22 @@ PixelRect WidgetImage::FitRect(const PixelRect& box, bool centre_x, bool centre_
                    fw, fh};
 }
 
-void WidgetImage::Paint(SkinCanvas* canvas, const PixelRect& rect, const PixelRect* clip) {
+void WidgetImage::Paint(SkinCanvas* canvas, const PixelRect& rect, const PixelRect* clip,
+                        uint32_t extra_state) {
+  const uint32_t state = state_ | extra_state;
   switch (kind_) {
     case KIND_SKIN:
     case KIND_FALLBACK_SKIN:
       if (SkinPart* part = FindPart()) {
-        (void)part->Draw(canvas, rect.x, rect.y, rect.width, rect.height, static_cast<uint8_t>(state_), state_value_,
-                         clip);
+        (void)part->Draw(canvas, rect.x, rect.y, rect.width, rect.height,
+                         static_cast<uint8_t>(state), state_value_, clip);
       }
       return;
     case KIND_IMAGE: {
       if (clip != nullptr && !PixelRect::Intersects(rect, *clip)) return;
-      const int32_t effect = (state_ & SKIN_STATE_DISABLED)  ? SKIN_EFFECT_HALF_TRANSPARENT
-                             : state_value_ != 0             ? SKIN_EFFECT_BRIGHTEN
-                                                             : SKIN_EFFECT_NONE;
+      const int32_t effect = (state & SKIN_STATE_DISABLED) ? SKIN_EFFECT_HALF_TRANSPARENT
+                             : state_value_ != 0           ? SKIN_EFFECT_BRIGHTEN
+                                                           : SKIN_EFFECT_NONE;
       canvas->DrawImageScaled(image_, PixelRect{0, 0, image_->GetWidth(), image_->GetHeight()}, rect, effect,
                               effect == SKIN_EFFECT_BRIGHTEN ? state_value_ : 0);
       return;
@@ -213,6 +215,12 @@ void WidgetImage::Paint(SkinCanvas* canvas, const PixelRect& rect, const PixelRe
     default:
       return;
   }
+}
+
+int32_t WidgetImage::GetTextColor(uint8_t flags, int32_t* color) {
+  const char* name = GetName();
+  if (name == nullptr || registry_ == nullptr) return -1;
+  return registry_->GetElementTextColor(name, color, flags, position_, size_, foreground_);
 }
 
 void FitImageToBox(int32_t image_width, int32_t image_height, const PixelRect& box, int32_t* width,

@@ -61,7 +61,13 @@ class WidgetImage {
   void ApplyPadding(PixelRect* rect);
   // The display size fitted into the box, optionally centred.
   PixelRect FitRect(const PixelRect& box, bool centre_x, bool centre_y);
-  void Paint(SkinCanvas* canvas, const PixelRect& rect, const PixelRect* clip);
+  // extra_state joins the image's own state for this paint only.
+  void Paint(SkinCanvas* canvas, const PixelRect& rect, const PixelRect* clip,
+             uint32_t extra_state = 0);
+  // The text colour the element gives for the state, in its own position
+  // and size variants; -1 when the image names no element or the element
+  // sets no text colour.
+  int32_t GetTextColor(uint8_t flags, int32_t* color);
 
  private:
   SkinPart* FindPart();

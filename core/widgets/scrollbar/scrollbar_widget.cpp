@@ -19,6 +19,16 @@ const uni_char* HostOf(WidgetView* view) {
 }
 }  // namespace
 
+ScrollbarWidget::ScrollbarWidget(bool horizontal) : horizontal_(horizontal) {
+  SetImageFlag(true);
+  if (GetSkinImage()
+          ->SetSkin(horizontal ? "Scrollbar Horizontal Skin" : "Scrollbar Vertical Skin", 0, 0,
+                    nullptr)
+          .IsError()) {
+    construction_status_ = STATUS_NO_MEMORY;
+  }
+}
+
 Status ScrollbarWidget::Create(Own<ScrollbarWidget>* out, bool horizontal) {
   return CreateWidget(out, horizontal);
 }

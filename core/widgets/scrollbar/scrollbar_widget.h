@@ -46,7 +46,7 @@ class ScrollbarWidget : public UiControl {
   static constexpr int32_t SNAP_BACK_DISTANCE = 100;
   static constexpr int32_t DEFAULT_KNOB_MIN_LENGTH = 8;
 
-  explicit ScrollbarWidget(bool horizontal) : horizontal_(horizontal) {}
+  explicit ScrollbarWidget(bool horizontal);
   // 0, or -2 when out of memory.
   [[nodiscard]] static Status Create(Own<ScrollbarWidget>* out, bool horizontal);
 

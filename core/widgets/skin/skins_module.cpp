@@ -16,7 +16,10 @@ SkinsModule* SkinsModule::Current() noexcept {
 
 void SkinsModule::Init(const CoreStartupInfo& /*info*/) {
   WidgetsModule* widgets = WidgetsModule::Current();
-  if (ui_ == nullptr && widgets != nullptr) ui_ = widgets->GetUiDefaults();
+  if (ui_ == nullptr && widgets != nullptr) {
+    ui_ = widgets->GetUiDefaults();
+    ui_borrowed_ = ui_ != nullptr;
+  }
   SkinImageDecoder* decoder = &decoder_;
   if (images_ != nullptr) {
     image_decoder_ = MakeOwn<ImageManagerSkinDecoder>(images_);
@@ -55,6 +58,9 @@ void SkinsModule::Destroy() {
   registry_.reset();
   image_decoder_.reset();
   has_standard_skin_ = false;
+  // A later start-up of the same module must not keep the last core's.
+  if (ui_borrowed_) ui_ = nullptr;
+  ui_borrowed_ = false;
 }
 
 int SkinsModule::ReleaseCaches(bool aggressive) {

@@ -57,6 +57,8 @@ class SkinsModule : public CoreModule {
  private:
   SkinSourceProvider* provider_ = nullptr;
   PortUiDefaults* ui_ = nullptr;
+  // The widgets module's platform answers, borrowed for one start-up only.
+  bool ui_borrowed_ = false;
   ImageManager* images_ = nullptr;
   PngSkinImageDecoder decoder_;
   Own<ImageManagerSkinDecoder> image_decoder_;

@@ -59,6 +59,21 @@ TEST_F(SkinsModuleTest, WithoutAStandardSkinWidgetsPaintClassically) {
   EXPECT_EQ(widgets_.GetPainterSet(), nullptr);
 }
 
+// The module outlives a core in the program; the platform answers it took
+// from the widgets module are those of the core it starts with, not the
+// last one's, which are gone.
+TEST_F(SkinsModuleTest, EachStartUpTakesTheWidgetsModulesPlatformAnswersAgain) {
+  skin_test::FixedUiDefaults first, second;
+  SkinsModule skins;
+  for (skin_test::FixedUiDefaults* ui : {&first, &second}) {
+    widgets_.SetUiDefaults(ui);
+    skins.Init(CoreStartupInfo());
+    EXPECT_EQ(skins.GetRegistry()->GetUi(), ui);
+    skins.Destroy();
+  }
+  widgets_.SetUiDefaults(nullptr);
+}
+
 TEST_F(SkinsModuleTest, GivenAnImageManagerSkinImagesDecodeThroughItsFactories) {
   MemoryBitmap::Install();
   PngDecoderFactory::SetDecoderMaker(&PngImageDecoder::Make);

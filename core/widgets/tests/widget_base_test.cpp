@@ -8,6 +8,14 @@
 #include "core/style/computed/computed_style.h"
 #include "core/widgets/base/widget_prefs.h"
 #include "core/widgets/base/widget_shared_state.h"
+#include "core/widgets/edit/edit_widget.h"
+#include "core/widgets/host/control_host.h"
+#include "core/widgets/paint/classic_widget_painter.h"
+#include "core/widgets/paint/skin_widget_painter.h"
+#include "core/widgets/paint/widget_painter_set.h"
+#include "core/widgets/scrollbar/scrollbar_widget.h"
+#include "core/widgets/skin/skin_element_type.h"
+#include "core/widgets/tests/skin_fixture.h"
 #include "core/widgets/tests/widget_fixture.h"
 
 namespace widgets_test {
@@ -380,6 +388,300 @@ TEST_F(WidgetTreeTest, TheScrollbarSideFollowsTheLeftHandedAndRightToLeftPrefere
     root_->SetRightToLeft(c.rtl);
     EXPECT_EQ(root_->ScrollbarOnLeft(), c.on_left) << c.left_handed << c.rtl_flips << c.rtl;
   }
+}
+
+// A skin of plain colours: each element and state fills with its own, so
+// the view's log shows which was painted where.
+const skin_test::SkinFiles& ColourSkin() {
+  static const skin_test::SkinFiles files{
+      {"skin.ini",
+       "[Back]\nColor = #000001\nBorder = 1\nBorder Color = #000002\nText Color = #0000b1\n"
+       "[Face]\nColor = #000003\nText Color = #0000f1\n"
+       "[Face.focused]\nColor = #000004\n"
+       "[Face.disabled]\nColor = #000005\nText Color = #0000f2\n"
+       "[Plain]\nColor = #000006\n"}};
+  return files;
+}
+// "#0000NN" as the widgets hold colours: red in the low byte.
+constexpr int32_t Blue(int32_t value) { return value << 16; }
+
+class WidgetImagesTest : public WidgetBaseTest {
+ protected:
+  void SetUp() override {
+    WidgetBaseTest::SetUp();
+    MemoryBitmap::Install();
+    ASSERT_TRUE(
+        registry_.Load(SkinPreferences(), skin_test::PlainStorage(ColourSkin()), nullptr).IsOk());
+    set_ = MakeOwn<WidgetPainterSet>(MakeOwn<ClassicWidgetPainter>(nullptr, &ui_));
+    ASSERT_NE(set_, nullptr);
+    widgets_.SetPainterSet(set_.get());
+    // Made after the set, so the widgets hold it.
+    root_.reset();
+    ASSERT_EQ(CreateWidget(&root_), STATUS_OK);
+    root_->SetDocumentView(&view_);
+    root_->SetRect(PixelRect{0, 0, 200, 100}, false);
+    root_->SetDocumentPosition(30, 40);
+    // The child shares the root's lower right corner, so the root's border
+    // shows inside it exactly where the root's own edges are.
+    child_ = MakeChild(root_.get(), PixelRect{150, 70, 50, 30});
+    child_->paint_id = 0x77;
+    root_->paint_id = 9;
+    root_->SetSkinRegistry(&registry_);
+  }
+  void TearDown() override {
+    root_.reset();
+    widgets_.SetPainterSet(nullptr);
+    set_.reset();
+    PortBitmap::SetMaker(nullptr);
+    WidgetBaseTest::TearDown();
+  }
+  // The fills and colours painted, in order, as "colour@x,y,w,h" and "id".
+  std::vector<std::string> Painted() {
+    std::vector<std::string> out;
+    int32_t colour = -1;
+    for (int i = 0; i < view_.log.Count(); ++i) {
+      const ViewCall& call = view_.log.At(i);
+      if (call.Is("SetColor")) colour = call.a;
+      if (call.Is("SetColor") && (call.a == 9 || call.a == 0x77))
+        out.push_back("id " + std::to_string(call.a));
+      if (call.Is("FillRect")) {
+        out.push_back(std::to_string(colour >> 16) + "@" + std::to_string(call.a) + "," +
+                      std::to_string(call.b) + "," + std::to_string(call.c) + "," +
+                      std::to_string(call.d));
+      }
+    }
+    return out;
+  }
+
+  skin_test::FixedUiDefaults ui_;
+  TestPixelRoutines routines_;
+  PngSkinImageDecoder decoder_;
+  SkinRegistry registry_{&decoder_, &ui_};
+  Own<WidgetPainterSet> set_;
+  ProbeWidget* child_ = nullptr;
+};
+
+// The widget's background comes from the nearest ancestor that has one, at
+// that ancestor's place and size and within the paint rectangle; the skin
+// image goes over it, then the content; the foreground image is the
+// painters' and the root without the image flag paints no images itself.
+TEST_F(WidgetImagesTest, BackgroundThenSkinThenContentInTheirPlaces) {
+  ASSERT_TRUE(root_->GetBackgroundImage()->SetSkin("Back", 0, 0, nullptr).IsOk());
+  ASSERT_TRUE(child_->GetSkinImage()->SetSkin("Face", 0, 0, nullptr).IsOk());
+  ASSERT_TRUE(child_->GetForegroundImage()->SetSkin("Plain", 0, 0, nullptr).IsOk());
+  child_->SetImageFlag(true);
+  view_.log.Clear();
+  root_->Paint(PixelRect{0, 0, 200, 100}, 0);
+  const std::vector<std::string> expected{"id 9",          "1@150,70,50,30", "2@150,99,50,1",
+                                          "2@199,70,1,30", "3@150,70,50,30", "id 119"};
+  EXPECT_EQ(Painted(), expected);
+  WidgetSharedState* shared = GetWidgetSharedState();
+  ASSERT_NE(shared, nullptr);
+  EXPECT_EQ(shared->paintingWidget, nullptr);
+
+  // A part of the widget paints the background only there.
+  view_.log.Clear();
+  view_.SetTranslation(0, 0);
+  child_->Paint(PixelRect{0, 0, 10, 10}, 0);
+  EXPECT_EQ(Painted()[0], "1@150,70,10,10");
+}
+
+// An ancestor that paints its own skin keeps its background to itself,
+// unless the paint asks for backgrounds through it; inside a host the walk
+// does not pass it either. A widget's own background always paints.
+TEST_F(WidgetImagesTest, AnAncestorWithTheImageFlagStopsTheBackgroundWalk) {
+  ControlHost host;
+  ProbeWidget* inner = MakeChild(child_, PixelRect{0, 0, 20, 10});
+  inner->SetSkinRegistry(&registry_);
+  inner->SetImageFlag(true);
+  ASSERT_TRUE(root_->GetBackgroundImage()->SetSkin("Back", 0, 0, nullptr).IsOk());
+  struct Case {
+    bool hosted, child_flag, child_background, inner_background;
+    int32_t extra;
+    int32_t painted;  // the background's colour, 0 for none
+  } cases[] = {
+      {false, false, false, false, 0, 1}, {false, true, false, false, 0, 1},
+      {true, false, false, false, 0, 1},  {true, true, false, false, 0, 0},
+      {true, true, false, false, 1, 1},   {false, true, true, false, 0, 0},
+      {false, true, true, false, 1, 6},   {true, true, true, true, 0, 6},
+  };
+  for (const Case& c : cases) {
+    root_->SetHost(c.hosted ? &host : nullptr);
+    child_->SetImageFlag(c.child_flag);
+    ASSERT_TRUE(child_->GetBackgroundImage()
+                    ->SetSkin(c.child_background ? "Plain" : nullptr, 0, 0, nullptr)
+                    .IsOk());
+    ASSERT_TRUE(inner->GetBackgroundImage()
+                    ->SetSkin(c.inner_background ? "Plain" : nullptr, 0, 0, nullptr)
+                    .IsOk());
+    view_.log.Clear();
+    view_.SetTranslation(150, 70);
+    inner->Paint(PixelRect{0, 0, 20, 10}, c.extra);
+    view_.SetTranslation(0, 0);
+    const std::vector<std::string> painted = Painted();
+    const std::string first = painted.empty() ? "" : painted[0];
+    EXPECT_EQ(first, c.painted == 0 ? "" : std::to_string(c.painted) + "@150,70,20,10")
+        << c.hosted << c.child_flag << c.child_background << c.inner_background << c.extra;
+  }
+  root_->SetHost(nullptr);
+}
+
+// Keyboard focus picks the focused variant for this paint only; disabling
+// marks the background and skin images but not the foreground one, and
+// enabling again clears the mark; mini marks the skin and foreground.
+TEST_F(WidgetImagesTest, FocusAndDisabledStatesChooseTheVariants) {
+  ASSERT_TRUE(child_->GetSkinImage()->SetSkin("Face", 0, 0, nullptr).IsOk());
+  ASSERT_TRUE(child_->GetBackgroundImage()->SetSkin("Plain", 0, 0, nullptr).IsOk());
+  ASSERT_TRUE(child_->GetForegroundImage()->SetSkin("Plain", 0, 0, nullptr).IsOk());
+  child_->SetImageFlag(true);
+  child_->GetInputTarget()->TakeFocus(INPUT_FOCUS_REASON_WINDOW);
+  ASSERT_EQ(UiControl::GetFocusedWidget(), child_);
+  view_.log.Clear();
+  root_->Paint(PixelRect{0, 0, 200, 100}, 0);
+  const std::vector<std::string> focused{"id 9", "6@150,70,50,30", "4@150,70,50,30", "id 119"};
+  EXPECT_EQ(Painted(), focused);
+  EXPECT_EQ(child_->GetSkinImage()->GetState(), 0u);
+
+  view_.log.Clear();
+  EXPECT_TRUE(child_->SetEnabled(false));
+  EXPECT_EQ(child_->GetSkinImage()->GetState(), SKIN_STATE_DISABLED);
+  EXPECT_EQ(child_->GetBackgroundImage()->GetState(), SKIN_STATE_DISABLED);
+  EXPECT_EQ(child_->GetForegroundImage()->GetState(), 0u);
+  EXPECT_GT(view_.log.CountOf("InvalidateDocRect"), 0);
+  view_.log.Clear();
+  root_->Paint(PixelRect{0, 0, 200, 100}, 0);
+  // The disabled skin, over the disabled background that has no variant.
+  const std::vector<std::string> disabled{"id 9", "6@150,70,50,30", "5@150,70,50,30", "id 119"};
+  EXPECT_EQ(Painted(), disabled);
+
+  // Mini marks the skin and foreground images only.
+  child_->SetMini(true);
+  EXPECT_EQ(child_->GetSkinImage()->GetState(), SKIN_STATE_DISABLED | SKIN_STATE_MINI);
+  EXPECT_EQ(child_->GetForegroundImage()->GetState(), SKIN_STATE_MINI);
+  EXPECT_EQ(child_->GetBackgroundImage()->GetState(), SKIN_STATE_DISABLED);
+  child_->SetMini(false);
+  EXPECT_EQ(child_->GetForegroundImage()->GetState(), 0u);
+
+  // An image without content takes no state.
+  ASSERT_TRUE(root_->GetSkinImage()->SetSkin("No Such Skin", 0, 0, nullptr).IsOk());
+  EXPECT_TRUE(root_->SetEnabled(false));
+  EXPECT_EQ(root_->GetSkinImage()->GetState(), 0u);
+  EXPECT_TRUE(root_->SetEnabled(true));
+  EXPECT_EQ(child_->GetSkinImage()->GetState(), 0u);
+  EXPECT_EQ(child_->GetBackgroundImage()->GetState(), 0u);
+}
+
+// The text colour: the widget's own, else its skin element's for the state,
+// else its background element's, else the same from its parent, else the
+// caller's default.
+TEST_F(WidgetImagesTest, TextColourComesFromStyleThenSkinThenBackgroundThenParent) {
+  struct Case {
+    const char* child_skin;
+    const char* child_background;
+    const char* root_skin;
+    int32_t state;
+    int32_t expected;  // 0x5e: the default
+  } cases[] = {
+      {"Face", "Back", nullptr, 0, Blue(0xf1)},
+      {"Face", nullptr, nullptr, SKIN_STATE_DISABLED, Blue(0xf2)},
+      // A state the element lacks falls back to the element's base.
+      {"Face", nullptr, nullptr, SKIN_STATE_PRESSED, Blue(0xf1)},
+      {"Plain", "Back", nullptr, 0, Blue(0xb1)},
+      {"Plain", nullptr, "Face", 0, Blue(0xf1)},
+      {nullptr, nullptr, "Plain", 0, 0x5e},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(child_->GetSkinImage()->SetSkin(c.child_skin, 0, 0, nullptr).IsOk());
+    ASSERT_TRUE(child_->GetBackgroundImage()->SetSkin(c.child_background, 0, 0, nullptr).IsOk());
+    ASSERT_TRUE(root_->GetSkinImage()->SetSkin(c.root_skin, 0, 0, nullptr).IsOk());
+    EXPECT_EQ(child_->GetTextColour(0x5e, c.state), static_cast<uint32_t>(c.expected))
+        << (c.child_skin ? c.child_skin : "-") << " " << c.state;
+  }
+  // A colour from the page's style wins over every skin.
+  root_->SetTextColour(0x123456);
+  EXPECT_EQ(child_->GetTextColour(0x5e, 0), 0x123456u);
+}
+
+// Naming an image's element without memory leaves the widget as it was:
+// the old element, no repaint; with memory the new element is asked for a
+// repaint once.
+TEST_F(WidgetImagesTest, AnImageThatCannotTakeItsNameLeavesTheWidgetAsItWas) {
+  ASSERT_TRUE(child_->GetSkinImage()->SetSkin("Face", 0, 0, nullptr).IsOk());
+  // The registry reads the element once; the sweep is of the image's part.
+  ASSERT_NE(registry_.FindElement("Plain"), nullptr);
+  const uint64_t failures = SweepAllocationFailures([&] {
+    ASSERT_TRUE(child_->GetSkinImage()->SetSkin("Face", 0, 0, nullptr).IsOk());
+    view_.log.Clear();
+    const Status status = child_->GetSkinImage()->SetSkin("Plain", 0, 0, "Back");
+    if (status.IsError()) {
+      EXPECT_EQ(status, STATUS_NO_MEMORY);
+      EXPECT_STREQ(child_->GetSkinImage()->GetName(), "Face");
+      EXPECT_EQ(view_.log.CountOf("InvalidateDocRect"), 0);
+    } else {
+      EXPECT_STREQ(child_->GetSkinImage()->GetName(), "Plain");
+      EXPECT_EQ(view_.log.CountOf("InvalidateDocRect"), 1);
+    }
+  });
+  EXPECT_GT(failures, 0u);
+}
+
+// The widgets that draw their own skin name their element when they are
+// made, and are made whole or not at all; the skin painter then leaves an
+// edit's frame to that element, and a label has none.
+TEST_F(WidgetImagesTest, FieldsAndScrollbarsPaintTheirOwnSkinElement) {
+  const uint64_t failures = SweepAllocationFailures([&] {
+    Own<EditWidget> edit;
+    Own<ScrollbarWidget> bar;
+    const Status status = EditWidget::Create(&edit);
+    const Status bar_status = ScrollbarWidget::Create(&bar, true);
+    EXPECT_EQ(status.IsOk(), edit != nullptr);
+    EXPECT_EQ(bar_status.IsOk(), bar != nullptr);
+    if (status.IsError()) {
+      EXPECT_EQ(status, STATUS_NO_MEMORY);
+    }
+    if (bar_status.IsError()) {
+      EXPECT_EQ(bar_status, STATUS_NO_MEMORY);
+    }
+  });
+  EXPECT_GT(failures, 0u);
+
+  ASSERT_TRUE(registry_
+                  .SetSkin(skin_test::PlainStorage(
+                      {{"skin.ini",
+                        "[Edit Skin]\nColor = #000007\n[Scrollbar Vertical Skin]\nColor = #000008\n"
+                        "[Scrollbar Horizontal Skin]\nColor = #000009\n"}}))
+                  .IsOk());
+  Own<ScrollbarWidget> vertical, horizontal;
+  ASSERT_EQ(ScrollbarWidget::Create(&vertical, false), STATUS_OK);
+  ASSERT_EQ(ScrollbarWidget::Create(&horizontal, true), STATUS_OK);
+  for (ScrollbarWidget* bar : {vertical.get(), horizontal.get()}) {
+    bar->SetSkinRegistry(&registry_);
+    EXPECT_TRUE(bar->HasImageFlag());
+  }
+  EXPECT_STREQ(vertical->GetSkinImage()->GetName(), "Scrollbar Vertical Skin");
+  EXPECT_STREQ(horizontal->GetSkinImage()->GetName(), "Scrollbar Horizontal Skin");
+
+  set_->SetPrimaryPainter(MakeOwn<SkinWidgetPainter>(&registry_, &ui_, nullptr));
+  EditWidget* edit = MakeChild<EditWidget>(root_.get(), PixelRect{0, 0, 60, 20});
+  edit->SetSkinRegistry(&registry_);
+  EXPECT_TRUE(edit->HasImageFlag());
+  EXPECT_STREQ(edit->GetSkinImage()->GetName(), "Edit Skin");
+  view_.log.Clear();
+  edit->Paint(PixelRect{0, 0, 60, 20}, 0);
+  const std::vector<std::string> skinned{"7@0,0,60,20"};
+  EXPECT_EQ(Painted(), skinned);
+  // A label has no frame at all.
+  edit->MakeLabel();
+  EXPECT_FALSE(edit->GetSkinImage()->HasContent());
+  view_.log.Clear();
+  edit->Paint(PixelRect{0, 0, 60, 20}, 0);
+  EXPECT_EQ(view_.log.CountOf("FillRect"), 0);
+  // A field whose skin lacks the element is framed classically.
+  EditWidget* bare = MakeChild<EditWidget>(root_.get(), PixelRect{0, 30, 60, 20});
+  bare->SetSkinRegistry(nullptr);
+  view_.log.Clear();
+  bare->Paint(PixelRect{0, 0, 60, 20}, 0);
+  EXPECT_GT(view_.log.CountOf("FillRect"), 1);
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 #include <png.h>
 
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -16,6 +18,7 @@
 #include "core/graphics/testing/test_pixel_routines.h"
 #include "core/widgets/edit/edit_widget.h"
 #include "core/widgets/paint/classic_widget_painter.h"
+#include "core/widgets/paint/skin_widget_painter.h"
 #include "core/widgets/paint/widget_painter_set.h"
 #include "core/widgets/scrollbar/scrollbar_widget.h"
 #include "core/widgets/testing/recording_text_view.h"
@@ -270,6 +273,46 @@ TEST_F(WidgetRefsTest, APressLandsOnTheCharacterPaintedUnderIt) {
   edit->SetFlag(UiControl::FLAG_REFUSES_FOCUS, true);
   edit->OnPointerEnter(WidgetPoint{x, 10});
   EXPECT_EQ(window_side_.log.Last("SetCursor")->a, UiControl::DEFAULT_CURSOR);
+}
+
+// With the standard skin a scrollbar lies on its own track element, which
+// the skin painter leaves to it: the track picture of tools/make_skin.py
+// (a 16 pixel tile, its first column 210 grey, the rest 236 grey) shows
+// between the arrows where nothing else paints.
+TEST_F(WidgetRefsTest, WithTheStandardSkinAScrollbarLiesOnItsTrackElement) {
+  MemoryBitmap::Install();
+  skin_test::SkinFiles files;
+  for (const auto& entry : std::filesystem::directory_iterator(NIMBO_SKIN_DIR)) {
+    if (!entry.is_regular_file() || entry.path().extension() == ".zip") continue;
+    std::ifstream in(entry.path(), std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    files[entry.path().filename().string()] = bytes.str();
+  }
+  PngSkinImageDecoder decoder;
+  SkinRegistry registry(&decoder, &ui_);
+  ASSERT_TRUE(registry.Load(SkinPreferences(), skin_test::PlainStorage(files), nullptr).IsOk());
+  set_->SetPrimaryPainter(MakeOwn<SkinWidgetPainter>(&registry, &ui_, nullptr));
+  pixel_view_.SetPainter(&painter_);
+  ScrollbarWidget* bar = AddScrollbar(PixelRect{200, 8, 16, 150}, false, 100, 50, 0);
+  bar->SetSkinRegistry(&registry);
+  ASSERT_TRUE(bar->GetSkinImage()->HasContent());
+  PaintAll();
+  // The picture is blended on, which may round a channel down by one.
+  auto grey = [this](int x, int y) {
+    const uint32_t p = pixels_[size_t(y) * W + x] & 0xFFFFFF;
+    const uint32_t r = p >> 16, g = (p >> 8) & 0xFF, b = p & 0xFF;
+    return r == g && g == b ? static_cast<int>(r) : -1;
+  };
+  // Above the down arrow, below the knob that sits at the top.
+  const int y = 8 + 150 - 16 - 4;
+  EXPECT_NEAR(grey(200, y), 210, 1);
+  EXPECT_NEAR(grey(207, y), 236, 1);
+  EXPECT_NEAR(grey(215, y), 236, 1);
+  // Nothing outside the bar.
+  EXPECT_EQ(grey(216, y), 0);
+  bars_.clear();
+  PortBitmap::SetMaker(nullptr);
 }
 
 }  // namespace
