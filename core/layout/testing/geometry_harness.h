@@ -938,9 +938,21 @@ class GeometryHarness {
       if (answer == LAYOUT_CONTINUE) answer = document_box->FinishLayout(&context, 0);
     }
     lines_.EndPass();
+    ReleaseOpenRecords();
     chain_root.ClearFollowing();
     if (answer != LAYOUT_CONTINUE) return Fail("the pass answered " + std::to_string(answer));
     return true;
+  }
+
+  // The page's chain ends each inline element as it moves past it, and the
+  // box lets its record go; this chain ends none, so a record still held
+  // here would name a node the pass hands back to its pool.
+  void ReleaseOpenRecords() {
+    for (TreeNode* walk = document_->Root(); walk; walk = walk->Next()) {
+      if (LayoutNode* box = static_cast<MarkupNode*>(walk)->GetLayoutBox()) {
+        box->ReleaseLayoutRecord();
+      }
+    }
   }
 
   // Each element's style pushed below its parent's in document order, the

@@ -426,3 +426,39 @@ TEST_F(GeometryTest, AShrinkingBoxKeepsTheWidthsOfTheChildrenItDoesNotLayOutAgai
 }
 
 }  // namespace
+
+namespace {
+
+// A pass lets go of every box's record: one kept would name a chain node
+// the pass has handed back, which the next pass reads through a
+// positioned box's ancestor.
+TEST_F(GeometryTest, NoBoxKeepsARecordPastItsPass) {
+  const std::string page =
+      "<!DOCTYPE html><html><head><style>html,body{margin:0;padding:0;border:0;display:block}"
+      "body{font-family:\"DejaVu Sans\";font-size:16px;line-height:20px}</style></head><body>"
+      "<div id=\"run\" style=\"display:inline;white-space:pre\">a </div>"
+      "<span id=\"rel\" style=\"position:relative;border:3px solid #000\">word "
+      "<span id=\"in\">longer words</span>"
+      "<div id=\"abs\" style=\"position:absolute;left:10%;width:50%;height:5px\"></div></span>"
+      "</body></html>";
+  auto records_left = [&] {
+    int32_t held = 0;
+    for (TreeNode* walk = harness_->Document()->Root(); walk; walk = walk->Next()) {
+      auto* box = dynamic_cast<LayoutBox*>(static_cast<MarkupNode*>(walk)->GetLayoutBox());
+      if (box && box->GetLayoutRecord()) ++held;
+    }
+    return held;
+  };
+  ASSERT_TRUE(harness_->Load(page, 400)) << harness_->Error();
+  ASSERT_TRUE(harness_->LayOut()) << harness_->Error();
+  EXPECT_EQ(records_left(), 0);
+  const std::vector<geometry_testing::ElementBox> first = harness_->Boxes();
+  ASSERT_TRUE(harness_->Relayout(700)) << harness_->Error();
+  EXPECT_EQ(records_left(), 0);
+  ASSERT_TRUE(harness_->Relayout(400)) << harness_->Error();
+  EXPECT_EQ(records_left(), 0);
+  EXPECT_EQ(harness_->Boxes(), first);
+  harness_->Unload();
+}
+
+}  // namespace
