@@ -101,6 +101,7 @@
 #include "core/url/resource/content_codes.h"
 #include "core/url/resource/url_attributes.h"
 #include "core/url/resource/url_reader.h"
+#include "core/url/resource/url_record.h"
 #include "core/url/resource/url_resource.h"
 #include "core/url/service/url_module.h"
 #include "embed/druv_embedding_module.h"
@@ -432,6 +433,11 @@ int DetectImageFormat(const uint8_t* bytes, size_t length) {
   return type > 0 ? type : -1;
 }
 
+bool IsShownImageType(int32_t content_code) {
+  ImageManagerImpl* manager = g_modules ? g_modules->images.Manager() : nullptr;
+  return manager && manager->IsTypeSupported(content_code);
+}
+
 }  // namespace
 
 Status InstallCoreModules() {
@@ -500,6 +506,8 @@ Status InstallCoreModules() {
       []() -> PortScreenInfo* { return g_modules ? g_modules->port_objects.ScreenInfo() : nullptr; });
   SetUrlSocketAddressFactory(&PortSocketAddress::Create);
   SetImageTypeDetector(&DetectImageFormat);
+  // A URL is an image when its content is a type the image module shows.
+  SetImageTypeCheck(&IsShownImageType);
   // The tree measures CSS lengths with the style code's rules.
   SetCssLengthConverter(&CssLengthToPixelsForTree);
   SetUrlHttpInfoFactory(&MakeUrlHttpInfo);

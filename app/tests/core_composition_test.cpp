@@ -487,6 +487,23 @@ TEST_F(CoreCompositionTest, SniffingKnowsImagesByTheImageFactories) {
     EXPECT_TRUE(images->Manager()->IsTypeSupported(type)) << type;
 }
 
+// A URL is an image while its content is of a type the image module shows.
+TEST_F(CoreCompositionTest, AUrlIsAnImageByItsContentType) {
+  PutLanguageFile();
+  ASSERT_EQ(Start(), STATUS_OK);
+  UrlHandle url;
+  ASSERT_EQ(UrlModule::Current()->Facade()->GetUrlNarrow(&url, "http://h.example/picture"),
+            STATUS_OK);
+  const struct {
+    int32_t code;
+    int32_t image;
+  } cases[] = {{32, 1}, {0, 0}, {9, 1}, {34, 0}, {5, 1}, {38, 0}};
+  for (const auto& c : cases) {
+    ASSERT_EQ(url.SetIntAttribute(URL_INT_CONTENT_CODE, c.code), STATUS_OK);
+    EXPECT_EQ(url.GetIntAttribute(URL_INT_IS_IMAGE), c.image) << c.code;
+  }
+}
+
 // Image elements reach the feeders of the document-support slot, which go
 // at shutdown.
 TEST_F(CoreCompositionTest, ImageElementsReachTheFeedersOfTheDocumentSupportSlot) {

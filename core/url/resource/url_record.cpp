@@ -136,6 +136,8 @@ uint32_t FlagBit(int id) noexcept {
   return 0;
 }
 
+ImageTypeCheck g_image_type_check = nullptr;
+
 // Ids from here on are the resource's.
 constexpr int kFirstResourceInt = 30;
 
@@ -143,8 +145,16 @@ Status SetNarrow(ByteString* out, const UrlText& text) { return out->Set(text.CS
 
 }  // namespace
 
+void SetImageTypeCheck(ImageTypeCheck check) noexcept { g_image_type_check = check; }
+
 int32_t UrlRecord::GetIntAttribute(int id) const noexcept {
   if (id >= kFirstResourceInt) return resource_ ? resource_->GetIntAttribute(id) : 0;
+  // The content code changes with answers and sniffing: the image flag
+  // follows it rather than being set at each of those places.
+  if (id == URL_INT_IS_IMAGE && (flags_ & FlagBit(id)) == 0) {
+    const int32_t code = GetIntAttribute(URL_INT_CONTENT_CODE);
+    return g_image_type_check && g_image_type_check(code) ? 1 : 0;
+  }
   if (const uint32_t bit = FlagBit(id)) return (flags_ & bit) != 0 ? 1 : 0;
   switch (id) {
     case URL_INT_ID: return static_cast<int32_t>(reinterpret_cast<uintptr_t>(this));

@@ -15,6 +15,12 @@
 class UrlHost;
 class UrlTable;
 
+// Answers whether the image module can show a content code; the image flag
+// (12) reads it over the URL's content code. Without one only a flag set
+// directly counts.
+using ImageTypeCheck = bool (*)(int32_t content_code);
+void SetImageTypeCheck(ImageTypeCheck check) noexcept;
+
 class UrlRecord : public NamedItem {
  public:
   UrlRecord() noexcept = default;

@@ -5,6 +5,7 @@
 
 #include "core/base/memory/own.h"
 #include "core/base/testing/alloc_failure_sweep.h"
+#include "core/url/resource/cache_content.h"
 #include "core/url/resource/content_codes.h"
 #include "core/url/resource/url_attribute_record.h"
 #include "core/url/resource/url_attributes.h"
@@ -142,6 +143,29 @@ TEST_F(UrlAttributesTest, TheRecordsFlagsAndFieldsAreEachTheirOwn) {
   EXPECT_EQ(url.GetIntAttribute(URL_INT_VISITED), 1);
   // Equal names share the record, so they share its attributes.
   EXPECT_EQ(Url("HTTP://H:80/").GetIntAttribute(URL_INT_LOAD_STATE), 3);
+}
+
+// The image flag follows the content code through the installed check, the
+// stored data's code included; set by hand it holds on its own.
+TEST_F(UrlAttributesTest, TheImageFlagFollowsTheContentCode) {
+  SetImageTypeCheck([](int32_t code) { return code == 9 || code == 32; });
+  UrlHandle url = Url("http://h/i");
+  EXPECT_EQ(url.GetIntAttribute(URL_INT_IS_IMAGE), 0);  // undetermined
+  ASSERT_EQ(url.SetIntAttribute(URL_INT_CONTENT_CODE, 9), STATUS_OK);
+  EXPECT_EQ(url.GetIntAttribute(URL_INT_IS_IMAGE), 1);
+  CacheContent* content = nullptr;
+  ASSERT_EQ(url.EnsureResource()->EnsureContent(&content), STATUS_OK);
+  content->SetContentCode(34);
+  EXPECT_EQ(url.GetIntAttribute(URL_INT_IS_IMAGE), 0);
+  content->SetContentCode(32);
+  EXPECT_EQ(url.GetIntAttribute(URL_INT_IS_IMAGE), 1);
+  content->SetContentCode(34);
+  ASSERT_EQ(url.SetIntAttribute(URL_INT_IS_IMAGE, 1), STATUS_OK);
+  EXPECT_EQ(url.GetIntAttribute(URL_INT_IS_IMAGE), 1);
+  SetImageTypeCheck(nullptr);
+  ASSERT_EQ(url.SetIntAttribute(URL_INT_IS_IMAGE, 0), STATUS_OK);
+  content->SetContentCode(32);
+  EXPECT_EQ(url.GetIntAttribute(URL_INT_IS_IMAGE), 0);
 }
 
 TEST_F(UrlAttributesTest, TheResourceAnswersTheRestAndWithoutOneASetMakesIt) {
