@@ -160,6 +160,7 @@ class TestImageFeeds final : public InlineImageFeeds {
   uintptr_t UrlId(UrlImageFeeder* feeder) override { return Feed(feeder)->url_id; }
   bool IsFinished(UrlImageFeeder* feeder) override { return Feed(feeder)->finished; }
   bool NeedsFullRepaint(UrlImageFeeder* feeder) override { return Feed(feeder)->full_repaint; }
+  void RepaintOwners(UrlImageFeeder* feeder) override { repainted.push_back(Feed(feeder)); }
   void UrlContentChanged(const UrlHandle&) override { ++content_changes; }
   void ForgetImage(const UrlRecord*) override { ++images_forgotten; }
   int32_t GetSecurityLevel(UrlImageFeeder* feeder, const UrlHandle&) override {
@@ -186,6 +187,7 @@ class TestImageFeeds final : public InlineImageFeeds {
   int32_t created = 0;
   int32_t content_changes = 0;
   int32_t images_forgotten = 0;
+  std::vector<TestFeed*> repainted;
   // The clock moves by tick at each reading.
   int64_t now = 0;
   int64_t tick = 0;

@@ -2,6 +2,8 @@
 // events of the page and its frames in order, client refresh, stopping, and
 // whether a page kept in the history must be loaded again.
 #include "core/base/messages/message_router.h"
+#include "core/doctree/loads/inline_load_host.h"
+#include "core/doctree/names/markup_codes.h"
 #include "core/doctree/nodes/markup_node.h"
 #include "core/doctree/parse/markup_doc_state.h"
 #include "core/pages/completion/page_load_services.h"
@@ -125,6 +127,16 @@ Status PageDocument::FinishLoading() {
     MarkupNode* element = parent->frame_trees_->GetElement(frame);
     if (element && element->GetNamespaceType() == XML_NS_TYPE_SVG)
       parent->svg_service_->FrameDocumentLoaded(frame);
+  }
+  // A picture drawn through a frame the system made is complete with that
+  // frame's document: the elements showing it are laid out and painted.
+  if (frame && parent && parent->frame_trees_ && IsLoadComplete()) {
+    MarkupNode* element = parent->frame_trees_->GetElement(frame);
+    InlineImageFeeds* feeds = GetInlineImageFeeds();
+    if (feeds && element && element->IsType(HTML_ELEMENT_IFRAME, XML_NS_TYPE_HTML) &&
+        element->Origin() == NODE_ORIGIN_SYSTEM) {
+      if (UrlImageFeeder* feeder = feeds->Find(url)) feeds->RepaintOwners(feeder);
+    }
   }
 
   if (IsTopLevel() && window && load_services_ && markup_document_ &&

@@ -8,8 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "core/doctree/names/markup_codes.h"
 #include "core/doctree/nodes/markup_node.h"
 #include "core/doctree/parse/markup_doc_state.h"
+#include "core/doctree/testing/inline_load_doubles.h"
 #include "core/net/http_info.h"
 #include "core/pages/completion/load_wait_task.h"
 #include "core/pages/document/page_document.h"
@@ -178,6 +180,58 @@ TEST_F(PageCompletionTest, AFramesetSendsItsLoadOnlyAfterEveryFrameAndEachFrameF
   ASSERT_EQ(right.page->StopLoading(true, 1), STATUS_OK);
   EXPECT_EQ(log_, expected);
   top.page->SetFramesetRoot(nullptr);
+}
+
+// A frame's document that loads to its end repaints the elements showing
+// its URL's picture only when the frame is an iframe the system made.
+TEST_F(PageCompletionTest, ASystemMadeFramesDocumentRepaintsTheOwnersOfItsPicture) {
+  doctree_test::TestImageFeeds feeds(nullptr);
+  SetInlineImageFeeds(&feeds);
+  struct Case {
+    const char* name;
+    bool iframe;
+    int32_t origin;
+    bool repainted;
+  };
+  const Case cases[] = {
+      {"system iframe", true, NODE_ORIGIN_SYSTEM, true},
+      {"source iframe", true, NODE_ORIGIN_SOURCE, false},
+      {"system element of another kind", false, NODE_ORIGIN_SYSTEM, false},
+  };
+  for (const Case& c : cases) {
+    ShownPage top("top", &log_);
+    ShownPage inner("inner", &log_);
+    Load(&top, "http://pages.test/host.html", u"<body><iframe></iframe><p>x", TOP_FRAME_ID, true);
+    const std::string name = std::string("http://pages.test/") + (c.iframe ? "a" : "b") +
+                             std::to_string(c.origin) + ".svg";
+    MarkupNode* element = top.page->GetRootElement();
+    MarkupNode* iframe = element;
+    while (iframe && !iframe->IsType(HTML_ELEMENT_IFRAME, XML_NS_TYPE_HTML))
+      iframe = iframe->NextNonGenerated();
+    ASSERT_NE(iframe, nullptr);
+    MarkupNode* shown = c.iframe ? iframe : iframe->NextSiblingNode();
+    ASSERT_NE(shown, nullptr);
+    const int32_t origin = shown->Origin();
+    shown->SetOrigin(c.origin);
+    FrameNode* frame = top.frames.Add(top.frames.Add(nullptr), inner.page.get(), 1);
+    top.frames.frames[frame].element = shown;
+    inner.manager.SetParentDocument(top.page.get());
+    inner.manager.SetFrame(frame);
+    auto feed = MakeOwn<doctree_test::TestFeed>();
+    ASSERT_NE(feed, nullptr);
+    const UrlHandle picture = Url(name.c_str());
+    feed->url_id = picture.GetOtherAttribute(URL_PTR_ID);
+    feeds.feeds.push_back(std::move(feed));
+    feeds.repainted.clear();
+
+    Load(&inner, name.c_str(), u"<p>drawn", 1);
+    EXPECT_TRUE(inner.page->IsLoadFinished()) << c.name;
+    EXPECT_EQ(feeds.repainted.size(), c.repainted ? 1u : 0u) << c.name;
+    if (c.repainted && !feeds.repainted.empty())
+      EXPECT_EQ(feeds.repainted[0], feeds.feeds.back().get());
+    shown->SetOrigin(origin);
+  }
+  SetInlineImageFeeds(nullptr);
 }
 
 // The end-of-load work runs by itself once the last data are fed and no
