@@ -47,6 +47,9 @@ DropdownWidget::DropdownWidget() : model_(false) {
     return;
   }
   subscribed_ = true;
+  SetImageFlag(true);
+  if (GetSkinImage()->SetSkin("Dropdown Skin", 0, 0, nullptr).IsError())
+    construction_status_ = STATUS_NO_MEMORY;
 }
 
 DropdownWidget::~DropdownWidget() {
