@@ -38,7 +38,9 @@ DateFieldWidget::DateFieldWidget() {
   }
   subscribed_ = true;
   SetFlag(FLAG_FOCUSABLE, true);
-  if (skin_.SetSkin("Dropdown Skin", 0, 0, nullptr).IsError()) construction_status_ = STATUS_NO_MEMORY;
+  SetImageFlag(true);
+  if (GetSkinImage()->SetSkin("Dropdown Skin", 0, 0, nullptr).IsError())
+    construction_status_ = STATUS_NO_MEMORY;
 }
 
 DateFieldWidget::~DateFieldWidget() {
@@ -58,11 +60,6 @@ Status DateFieldWidget::Create(Own<DateFieldWidget>* out) {
 Status DateFieldWidget::MakePopup(Own<DatePopupWindow>* out) {
   *out = MakeOwn<DatePopupWindow>(this);
   return *out != nullptr ? STATUS_OK : STATUS_NO_MEMORY;
-}
-
-void DateFieldWidget::SetSkinRegistry(SkinRegistry* registry) {
-  UiControl::SetSkinRegistry(registry);
-  skin_.SetRegistry(registry);
 }
 
 void DateFieldWidget::SetDate(const DateValue& date) {

@@ -15,7 +15,6 @@
 #include "core/base/messages/message_listener.h"
 #include "core/base/status/status.h"
 #include "core/widgets/base/ui_control.h"
-#include "core/widgets/paint/widget_image.h"
 #include "core/widgets/text/widget_text.h"
 #include "core/widgets/text/widget_text_owner_adapter.h"
 #include "core/widgets/values/date_value.h"
@@ -73,7 +72,6 @@ class DateFieldWidget : public UiControl {
   void OnPopupWindowGone();
 
   // UiControl
-  void SetSkinRegistry(SkinRegistry* registry) override;
   void SetReadOnly(bool read_only, int32_t extra = 0) override;
   void GetPreferredSize(int32_t* width, int32_t* height, int32_t columns = 0, int32_t rows = 0) override;
   void OnPointerMove(WidgetPoint point) override;
@@ -134,7 +132,6 @@ class DateFieldWidget : public UiControl {
   int32_t kind_ = KIND_DATE;
   DatePopupWindow* popup_ = nullptr;
   bool close_posted_ = false;
-  WidgetImage skin_{false};
   WidgetTextOwnerAdapter text_owner_{this};
   WidgetText text_;
 };

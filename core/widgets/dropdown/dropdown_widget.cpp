@@ -47,6 +47,9 @@ DropdownWidget::DropdownWidget() : model_(false) {
     return;
   }
   subscribed_ = true;
+  SetImageFlag(true);
+  if (GetSkinImage()->SetSkin("Dropdown Skin", 0, 0, nullptr).IsError())
+    construction_status_ = STATUS_NO_MEMORY;
 }
 
 DropdownWidget::~DropdownWidget() {
@@ -461,6 +464,14 @@ void DropdownWidget::LayoutEdit() {
   if (edit_ == nullptr) return;
   PixelRect rect;
   GetBounds(&rect);
+  // The field's icon keeps its place at the left, clear of the typed text.
+  WidgetImage* icon = GetForegroundImage();
+  if (icon->HasContent()) {
+    ShrinkByInsets(&rect);
+    const int32_t room = icon->FitRect(rect, false, false).width + 4;
+    rect.x += room;
+    rect.width -= room;
+  }
   WidgetMetrics* metrics = Metrics();
   if ((GetFlags() & FLAG_MINI) == 0 && metrics != nullptr) metrics->InsetContent(this, WIDGET_KIND_EDIT, &rect);
   rect.width = std::max(0, rect.width - (metrics != nullptr ? metrics->GetDropdownButtonWidth() : 16));

@@ -34,7 +34,6 @@ NumberWidget::NumberWidget() {
       spinner_->SetListener(&child_listener_, true);
     }
   }
-  if (status.IsOk()) status = edit_skin_.SetSkin("Edit Skin", 0, 0, nullptr);
   if (status.IsError()) construction_status_ = status;
 }
 
@@ -45,11 +44,6 @@ Status NumberWidget::Create(Own<NumberWidget>* out) {
   if (widget == nullptr || widget->GetConstructionStatus().IsError()) return STATUS_NO_MEMORY;
   *out = std::move(widget);
   return STATUS_OK;
-}
-
-void NumberWidget::SetSkinRegistry(SkinRegistry* registry) {
-  UiControl::SetSkinRegistry(registry);
-  edit_skin_.SetRegistry(registry);
 }
 
 bool NumberWidget::ReadNumber(double* value) const {
@@ -81,7 +75,7 @@ void NumberWidget::SelectAll() { edit_->SetSelection(0, edit_->GetTextLength());
 
 int32_t NumberWidget::GetExtraWidth(int32_t height) {
   int32_t left = 0, top = 0, right = 0, bottom = 0;
-  edit_skin_.GetPadding(&left, &top, &right, &bottom);
+  edit_->GetSkinImage()->GetPadding(&left, &top, &right, &bottom);
   return spinner_->WidthForHeight(height) + left + right + 1;
 }
 

@@ -12,7 +12,6 @@
 #include "core/base/memory/own.h"
 #include "core/base/status/status.h"
 #include "core/widgets/base/ui_control.h"
-#include "core/widgets/paint/widget_image.h"
 #include "core/widgets/values/form_number.h"
 
 class EditWidget;
@@ -48,7 +47,6 @@ class NumberWidget : public UiControl {
   SpinnerWidget* GetSpinner() const { return spinner_; }
 
   // UiControl
-  void SetSkinRegistry(SkinRegistry* registry) override;
   void EndChanges() override;
   void SetReadOnly(bool read_only, int32_t extra = 0) override;
   void OnResized(int32_t width, int32_t height) override;
@@ -82,7 +80,6 @@ class NumberWidget : public UiControl {
   double step_base_ = 0;
   double step_ = 1;
   bool wrap_ = false;
-  WidgetImage edit_skin_{false};
 };
 
 // Reads a whole text as the script engine reads numbers: true only when

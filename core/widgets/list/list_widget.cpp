@@ -83,6 +83,11 @@ ListWidget::ListWidget(bool multiple) : model_(multiple) {
   bar->SetListener(&scroll_listener_, true);
   scrollbar_ = bar.release();
   AddChild(scrollbar_, true);
+  SetImageFlag(true);
+  if (GetSkinImage()->SetSkin("Listbox Skin", 0, 0, nullptr).IsError()) {
+    construction_status_ = STATUS_NO_MEMORY;
+    return;
+  }
   // Without the listener the scrollbar only keeps its side until the next layout.
   (void)RecoveryFrame::Run([this] {
     PrefGroup* group = CurrentPrefGroup(PREF_GROUP_DISPLAY);

@@ -404,6 +404,40 @@ TEST_F(DropdownTest, AnEditableDropdownOpensOnlyFromItsButton) {
   EXPECT_EQ(log_.Joined(), "popup 0");
 }
 
+// An icon on the field pushes the edit right by its width fitted into the
+// field, and 4 more.
+TEST_F(DropdownTest, AnEditableDropdownsIconKeepsTheEditClearOfIt) {
+  skin_test::FixedUiDefaults ui;
+  PngSkinImageDecoder decoder;
+  SkinRegistry registry(&decoder, &ui);
+  ASSERT_TRUE(registry
+                  .Load(SkinPreferences(),
+                        skin_test::PlainStorage({{"skin.ini",
+                                                  "[Small]\nWidth = 10\nHeight = 8\n"
+                                                  "[Tall]\nWidth = 30\nHeight = 40\n"}}),
+                        nullptr)
+                  .IsOk());
+  struct Case {
+    const char* icon;
+    int32_t room;
+  } cases[] = {{"Small", 10 + 4}, {"Tall", 30 * 20 / 40 + 4}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.icon);
+    Make({u"a"}, true);
+    dropdown_->SetSkinRegistry(&registry);
+    ASSERT_TRUE(dropdown_->GetForegroundImage()->SetSkin(c.icon, 0, 0, nullptr).IsOk());
+    // The edit is laid out again when the field's size changes.
+    dropdown_->SetRect(PixelRect{0, 0, 50, 20}, false);
+    dropdown_->SetRect(PixelRect{0, 0, 100, 20}, false);
+    PixelRect edit;
+    dropdown_->GetEdit()->GetRect(&edit);
+    EXPECT_EQ(edit.x, c.room + 2);
+    EXPECT_EQ(edit.width, 100 - c.room - 4 - 16);
+    dropdown_.reset();
+    RunDue();
+  }
+}
+
 TEST_F(DropdownTest, ItemsHandedOverFromAModelBelongToTheDropdown) {
   Make({u"old"});
   {

@@ -8,8 +8,13 @@
 #include "core/style/computed/computed_style.h"
 #include "core/widgets/base/widget_prefs.h"
 #include "core/widgets/base/widget_shared_state.h"
+#include "core/widgets/dates/date_field_widget.h"
+#include "core/widgets/dropdown/dropdown_widget.h"
 #include "core/widgets/edit/edit_widget.h"
+#include "core/widgets/fields/number_widget.h"
+#include "core/widgets/fields/spinner_widget.h"
 #include "core/widgets/host/control_host.h"
+#include "core/widgets/list/list_widget.h"
 #include "core/widgets/paint/classic_widget_painter.h"
 #include "core/widgets/paint/skin_widget_painter.h"
 #include "core/widgets/paint/widget_painter_set.h"
@@ -682,6 +687,74 @@ TEST_F(WidgetImagesTest, FieldsAndScrollbarsPaintTheirOwnSkinElement) {
   view_.log.Clear();
   bare->Paint(PixelRect{0, 0, 60, 20}, 0);
   EXPECT_GT(view_.log.CountOf("FillRect"), 1);
+}
+
+}  // namespace
+}  // namespace widgets_test
+
+namespace widgets_test {
+namespace {
+
+// The closed selectors and the list box lay their skin element over their
+// whole rectangle before their content, and a number field sizes itself by
+// its edit's own skin element.
+TEST_F(WidgetImagesTest, SelectorsAndListsPaintTheirOwnSkinElement) {
+  ASSERT_TRUE(registry_
+                  .SetSkin(skin_test::PlainStorage(
+                      {{"skin.ini",
+                        "[Dropdown Skin]\nColor = #00000a\n[Listbox Skin]\nColor = #00000b\n"
+                        "[Edit Skin]\nColor = #00000c\nPadding Left = 5\nPadding Right = 3\n"}}))
+                  .IsOk());
+  set_->SetPrimaryPainter(MakeOwn<SkinWidgetPainter>(&registry_, &ui_, nullptr));
+  struct Case {
+    const char* what;
+    UiControl* widget;
+    const char* element;
+    const char* fill;
+  };
+  Own<DropdownWidget> dropdown;
+  Own<DateFieldWidget> date;
+  Own<ListWidget> list;
+  ASSERT_EQ(DropdownWidget::Create(&dropdown, false), STATUS_OK);
+  ASSERT_EQ(DateFieldWidget::Create(&date), STATUS_OK);
+  ASSERT_EQ(ListWidget::Create(&list, false), STATUS_OK);
+  const Case cases[] = {{"drop-down", dropdown.get(), "Dropdown Skin", "10@0,0,60,20"},
+                        {"date field", date.get(), "Dropdown Skin", "10@0,0,60,20"},
+                        {"list", list.get(), "Listbox Skin", "11@0,0,60,20"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    root_->AddChild(c.widget, false);
+    c.widget->SetRect(PixelRect{0, 0, 60, 20}, false);
+    c.widget->SetSkinRegistry(&registry_);
+    EXPECT_TRUE(c.widget->HasImageFlag());
+    EXPECT_STREQ(c.widget->GetSkinImage()->GetName(), c.element);
+    view_.log.Clear();
+    c.widget->Paint(PixelRect{0, 0, 60, 20}, 0);
+    const std::vector<std::string> painted = Painted();
+    ASSERT_FALSE(painted.empty());
+    EXPECT_EQ(painted.front(), c.fill);
+    c.widget->RemoveFromParent();
+  }
+
+  Own<NumberWidget> number;
+  ASSERT_EQ(NumberWidget::Create(&number), STATUS_OK);
+  number->SetSkinRegistry(&registry_);
+  EXPECT_EQ(number->GetExtraWidth(20), number->GetSpinner()->WidthForHeight(20) + 5 + 3 + 1);
+  // Made whole or not at all.
+  const uint64_t failures = SweepAllocationFailures([&] {
+    Own<DropdownWidget> d;
+    Own<DateFieldWidget> f;
+    Own<ListWidget> l;
+    const Status statuses[] = {DropdownWidget::Create(&d, false), DateFieldWidget::Create(&f),
+                               ListWidget::Create(&l, false)};
+    EXPECT_EQ(statuses[0].IsOk(), d != nullptr);
+    EXPECT_EQ(statuses[1].IsOk(), f != nullptr);
+    EXPECT_EQ(statuses[2].IsOk(), l != nullptr);
+    for (const Status& status : statuses) {
+      if (status.IsError()) EXPECT_EQ(status, STATUS_NO_MEMORY);
+    }
+  });
+  EXPECT_GT(failures, 0u);
 }
 
 }  // namespace
