@@ -97,6 +97,12 @@ class SelectionRange {
   [[nodiscard]] int32_t ExpandToUnit(LayoutPageDocument* document, MarkupNode* root,
                                      BoxPaintView* view, int32_t to_unit,
                                      SelectionHoverHost* hover) noexcept;
+  // As ExpandToUnit, over walks the caller makes: unit_walk(from, unit)
+  // and flags(from, to) answer a unit walk and a flagging walk ready to
+  // run, so a page can pass walks that style the boxes they enter.
+  template <typename UnitWalk, typename FlagWalk>
+  int32_t ExpandToUnitWith(MarkupNode* root, int32_t to_unit, UnitWalk&& unit_walk,
+                           FlagWalk&& flags, SelectionHoverHost* hover) noexcept;
   // A range that is not empty makes the element (or its link) the hover
   // element; an empty one clears it.
   void UpdateHoverElement(SelectionHoverHost* hover, MarkupNode* element) noexcept;
@@ -116,6 +122,31 @@ class SelectionRange {
  private:
   void ResetPoints() noexcept;
 };
+
+template <typename UnitWalk, typename FlagWalk>
+int32_t SelectionRange::ExpandToUnitWith(MarkupNode* root, int32_t to_unit, UnitWalk&& unit_walk,
+                                         FlagWalk&& flags, SelectionHoverHost* hover) noexcept {
+  // Only the unit after the present one: word, then sentence, then
+  // paragraph.
+  if (to_unit != unit + 1 || to_unit > 3 || !start.element || !root || !root->GetLayoutBox())
+    return 0;
+  auto walk = unit_walk(start, to_unit);
+  if (walk.TraverseDocument(root, nullptr, false) == -2) return -2;
+  if (!walk.Found()) return 0;
+  unit = to_unit;
+  start = walk.unitStart;
+  end = walk.unitEnd;
+  SetSelectionEndMark(start.element, true);
+  SetSelectionEndMark(end.element, true);
+  auto mark = flags(start, end);
+  const int32_t answer = mark.TraverseDocument(root, nullptr, false);
+  if (mark.HasBounds()) bounds = TraversalRect{mark.minX, mark.minY, mark.maxX, mark.maxY};
+  start = mark.from;
+  end = mark.to;
+  end.pending = 0;
+  UpdateHoverElement(hover, start.element);
+  return answer;
+}
 
 template <typename PointsWalk, typename FlagWalk>
 int32_t SelectionRange::DragTo(MarkupNode* root, int32_t x, int32_t y, PointsWalk&& points,

@@ -543,6 +543,11 @@ class PageDocument : public BaseDocument, public ViewPageDocument {
   bool AllowsTextSelection() const;
   // "Allow script to receive right clicks" is on for the page's host.
   bool AllowsScriptRightClicks() const;
+  // The word under a double press is selected.
+  Status SelectUnitAtPress(int32_t x, int32_t y);
+  // Three and four presses grow the selection to its sentence (2) and its
+  // paragraph (3).
+  Status ExpandPointerSelection(int32_t unit);
   // A press with the extending modifier moves the selection's end.
   Status ExtendPointerSelection(int32_t x, int32_t y);
   void ClearDragSelectionEnded() { drag_selection_ended_ = 0; }

@@ -59,11 +59,10 @@ Status PageElementEvents::ExtendSelectionTo(int32_t x, int32_t y) {
   return page_->ExtendPointerSelection(x, y);
 }
 
-// Text units are not chosen yet: a double press keeps the selection as it
-// is and only ends the drag.
-Status PageElementEvents::SelectWordAtPress(int32_t, int32_t) {
+// A double press selects the word under it; the drag it began is over.
+Status PageElementEvents::SelectWordAtPress(int32_t x, int32_t y) {
   page_->ClearDragSelectionEnded();
-  return STATUS_OK;
+  return page_->SelectUnitAtPress(x, y);
 }
 
 Status PageElementEvents::StartSelectionAt(int32_t x, int32_t y) {

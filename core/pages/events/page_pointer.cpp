@@ -167,6 +167,17 @@ void PageDocument::RunElementDefaultAction(const PointerEventInput& input) {
   (void)input.target->HandleEvent(event);
 }
 
+Status PageDocument::SelectUnitAtPress(int32_t x, int32_t y) {
+  if (!pointer_side_ || !AllowsTextSelection() || pointer_side_->InKeypadMode()) return STATUS_OK;
+  RETURN_IF_ERROR(pointer_side_->StartSelectionAt(x, y));
+  return pointer_side_->ExpandSelection(1);
+}
+
+Status PageDocument::ExpandPointerSelection(int32_t unit) {
+  if (!pointer_side_ || !AllowsTextSelection()) return STATUS_OK;
+  return pointer_side_->ExpandSelection(unit);
+}
+
 Status PageDocument::BeginPointerSelection(int32_t x, int32_t y, MarkupNode* element) {
   if (!pointer_side_) return STATUS_OK;
   const bool disabled = !AllowsTextSelection();

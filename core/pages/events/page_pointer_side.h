@@ -46,6 +46,9 @@ class PagePointerSide {
   virtual Status StartSelectionAt(int32_t x, int32_t y) = 0;
   virtual Status ExtendSelectionTo(int32_t x, int32_t y) = 0;
   virtual void ClearTopSelection() = 0;
+  // The selection grows round its start to the word (1), sentence (2) or
+  // paragraph (3), one unit at a time.
+  virtual Status ExpandSelection(int32_t unit) = 0;
   // At most size - 1 characters and a terminating 0; the count, 0 without
   // a selection, -2 when memory ran out. Without a buffer all are counted.
   virtual int32_t GetSelectedText(uni_char* buffer, int32_t size) = 0;

@@ -263,6 +263,14 @@ void PageViewInput::RequestContextMenu(const ViewPoint& point) {
                            view(context_.imageUrl), view(context_.selectedText));
 }
 
+void PageViewInput::UpdateSelectionDisplay(int32_t kind) {
+  PageDocument* page = Page();
+  if (!page) return;
+  const Status status = page->ExpandPointerSelection(kind);
+  BrowserWindow* window = Window();
+  if (status == STATUS_NO_MEMORY && window) window->RaiseErrorStatus(status);
+}
+
 void PageViewInput::ScrollViewBy(int32_t dx, int32_t dy) {
   PageDocument* page = Page();
   if (!page) return;

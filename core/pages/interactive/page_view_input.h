@@ -77,7 +77,9 @@ class PageViewInput final : public ViewNodeInputListener, public ViewInputHost {
   bool IsOnLink(const ViewPoint& point) override;
   void RememberTappedLink(const ViewPoint& point) override;
   void WindowDoubleClick(const ViewPoint&) override {}
-  void UpdateSelectionDisplay(int32_t) override {}
+  // Three presses (2) and four (3) grow the page's selection to its
+  // sentence and its paragraph.
+  void UpdateSelectionDisplay(int32_t kind) override;
   void ClearDragSelection() override;
   void PointerAction(int32_t code, const ViewPoint& point) override;
   void ClearDoubleClickWord() override {}

@@ -10,6 +10,7 @@
 #include "core/layout/traversal/select_points_traversal.h"
 #include "core/layout/traversal/selection_flag_traversal.h"
 #include "core/layout/traversal/text_collector.h"
+#include "core/layout/traversal/unit_traversal.h"
 #include "core/pages/display/page_svg_service.h"
 #include "core/pages/document/page_document.h"
 #include "core/pages/frames/frame_node.h"
@@ -33,7 +34,7 @@ constexpr uint32_t AUTO_SCROLL_DELAY_MS = 75;
 using PagePointsWalk = PageStyledWalk<SelectPointsTraversal>;
 using PageFlagWalk = PageStyledWalk<SelectionFlagTraversal>;
 using PageTextWalk = PageStyledWalk<TextCollector>;
-
+using PageUnitWalk = PageStyledWalk<UnitTraversal>;
 
 // The range's stylus drag to (x, y), as SelectionRange::SelectBetweenPoints
 // makes it, over the page's styled walks. 0, or -2 when memory ran out.
@@ -155,6 +156,23 @@ Status PageLayoutPointer::ExtendSelectionTo(int32_t x, int32_t y) {
   InteractiveDocument* document = hosts_->Interaction()->Document();
   if (document->keyboardFormElement && HasSelection()) document->SetFocusedFormElement(nullptr);
   return STATUS_OK;
+}
+
+Status PageLayoutPointer::ExpandSelection(int32_t unit) {
+  MarkupNode* root = page_->GetRootElement();
+  DocumentView* view = page_->GetDocumentView();
+  if (!selection_ || !root || !view) return STATUS_OK;
+  hosts_->Install();
+  const int32_t answer = selection_->ExpandToUnitWith(
+      root, unit,
+      [&](const SelectionPoint& from, int32_t to_unit) {
+        return PageUnitWalk(hosts_, view, from, to_unit);
+      },
+      [&](const SelectionPoint& from, const SelectionPoint& to) {
+        return PageFlagWalk(hosts_, view, from, to, true, true);
+      },
+      nullptr);
+  return answer == -2 ? STATUS_NO_MEMORY : STATUS_OK;
 }
 
 void PageLayoutPointer::ClearTopSelection() {

@@ -54,6 +54,7 @@ class PageLayoutPointer final : public PagePointerSide, public LinkPointHost {
   Status StartSelectionAt(int32_t x, int32_t y) override;
   Status ExtendSelectionTo(int32_t x, int32_t y) override;
   void ClearTopSelection() override;
+  Status ExpandSelection(int32_t unit) override;
   void RequestAutoScroll() override;
   void DropAutoScroll() override { auto_scroll_pending_ = false; }
   bool LinkAt(int32_t x, int32_t y, UrlHandle* url, UniString* target) override;

@@ -1934,3 +1934,42 @@ TEST_F(NavigationTest, AKeypadMoveEntersAnInlineFrameBelow) {
   EXPECT_EQ(focused(inner), "i");
   EXPECT_EQ(page->GetActiveFrameNode(), frame);
 }
+
+// A double press selects the word under it; three and four presses grow
+// the selection to its sentence and its paragraph, one unit at a time.
+TEST_F(NavigationTest, RepeatedPressesSelectAWordThenItsSentenceThenItsParagraph) {
+  ASSERT_TRUE(Serve({{"words.html", Page("Words",
+                                         "<style>body { margin: 0 } p { margin: 0 }</style>"
+                                         "<p id=p>one two three. four five.</p>"
+                                         "<p id=q>next paragraph</p>")}}))
+      << nginx_.Error();
+  PageDocument* page = nullptr;
+  PageLayoutHosts* hosts = ShowLaidOut("/words.html", &page);
+  ASSERT_NE(hosts, nullptr);
+  ASSERT_FALSE(HasFailure());
+  MarkupNode* p = ElementById(page, u'p');
+  int32_t left = 0, top = 0, right = -1, bottom = -1;
+  ASSERT_TRUE(hosts->RestyleOf()->GetBorderRect(p, &left, &top, &right, &bottom));
+  InteractiveDocument* interactive = hosts->Interaction()->Document();
+  PageViewInput* view = window_->GetViewInput();
+  auto selected = [&]() -> std::string {
+    uni_char buffer[128] = {};
+    hosts->Pointer()->GetSelectedText(buffer, 128);
+    return Narrow(std::u16string(buffer));
+  };
+  const PainterPoint at{left + 2, top + 4};
+  view->OnPointerDown(at, POINTER_BUTTON_LEFT, 1, nullptr);
+  view->OnPointerUp(at, POINTER_BUTTON_LEFT, nullptr);
+  ASSERT_TRUE(PumpUntil([&] { return interactive->GetEventsInFlight() == 0; }));
+  view->OnPointerDown(at, POINTER_BUTTON_LEFT, 2, nullptr);
+  view->OnPointerUp(at, POINTER_BUTTON_LEFT, nullptr);
+  ASSERT_TRUE(PumpUntil([&] { return interactive->GetEventsInFlight() == 0; }));
+  EXPECT_EQ(selected(), "one");
+  view->UpdateSelectionDisplay(2);
+  EXPECT_EQ(selected(), "one two three.");
+  view->UpdateSelectionDisplay(3);
+  EXPECT_EQ(selected(), "one two three. four five.");
+  // Only the next unit is taken: a paragraph does not grow again.
+  view->UpdateSelectionDisplay(3);
+  EXPECT_EQ(selected(), "one two three. four five.");
+}

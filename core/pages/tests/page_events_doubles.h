@@ -212,6 +212,10 @@ class PointerSideDouble : public PagePointerSide {
     log_->push_back("clear");
     has_selection = false;
   }
+  Status ExpandSelection(int32_t unit) override {
+    log_->push_back("expand " + std::to_string(unit));
+    return STATUS_OK;
+  }
   int32_t GetSelectedText(uni_char* buffer, int32_t size) override {
     if (buffer && size > 0) buffer[0] = 0;
     return 0;
