@@ -589,6 +589,8 @@ class DocumentView : public MessageListener, public BoxPaintView, public Backgro
               bool reflow_now);
   bool IsScrollbarOnLeft();
   void LayoutScrollbars();
+  // "Enable Scrollbar Colors" for the host of the current document.
+  bool ScrollbarColorsEnabled();
   void UpdateScrollbars(bool force);
   void InvalidateScrollbars();
   bool IsUnscaledTopFrame() const;
