@@ -211,7 +211,11 @@ TEST_F(ScrollTest, ScrollsAreClampedToTheContent) {
   struct Case {
     int32_t x, y, want_x, want_y;
   } cases[] = {
-      {0, 1000, 0, 168}, {0, -5, 0, 0}, {-50, 0, -10, 0}, {1000, 0, 52, 0}, {20, 30, 20, 30},
+      {0, 1000, 0, 168},
+      {0, -5, 0, 0},
+      {-50, 0, -10, 0},
+      {1000, 0, 52, 0},
+      {20, 30, 20, 30},
   };
   for (const Case& c : cases) {
     view_.SetViewPosition(5, 5);
