@@ -602,6 +602,29 @@ TEST_F(ScrollTest, ThePagesBarColoursApplyWhereThePreferenceAllowsThem) {
   EXPECT_EQ(view_.GetHorizontalScrollbar()->GetColors().colors[0], 0x112233);
 }
 
+TEST_F(ScrollTest, TheBarsAndTheCornerAskTheColourPreferenceForTheDocumentsHost) {
+  document_.has_scrollbar_colors = true;
+  settings_.scrollbar_colors = true;
+  settings_.colors_host = u"example.org";
+  Content(200, 200);
+  ScrollbarCorner* corner = view_.GetScrollbarCorner();
+  ASSERT_NE(corner, nullptr);
+  struct Case {
+    const uni_char* host;
+    bool coloured;
+  };
+  for (const Case& c :
+       {Case{u"example.org", true}, Case{u"other.example", false}, Case{nullptr, false}}) {
+    SCOPED_TRACE(c.coloured);
+    document_.host_name = c.host;
+    view_.GetVerticalScrollbar()->SetColors(WidgetColors{});
+    view_.LayoutScrollbars();
+    EXPECT_EQ(view_.GetVerticalScrollbar()->GetColors().any_set, c.coloured);
+    corner->OnUpdate(0, 0);
+    EXPECT_EQ(corner->GetColorPreference(), c.coloured ? 1 : 0);
+  }
+}
+
 TEST_F(ScrollTest, MakingTheBarsAndScrollingHoldThroughEveryAllocationFailure) {
   // Doubles that record nothing: their own allocations would fail too.
   class QuietWindow : public ViewWindow {

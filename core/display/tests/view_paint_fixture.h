@@ -311,8 +311,13 @@ class FixedSettings : public ViewSettings {
   bool IsLeftHandedUi() override { return left_handed; }
   bool RtlFlipsUi() override { return rtl_flips; }
   bool FramesShowActive() override { return frames_show_active; }
-  bool ScrollbarColorsEnabled(const uni_char*) override { return scrollbar_colors; }
+  // With colors_host set, only that host's documents may colour their bars.
+  bool ScrollbarColorsEnabled(const uni_char* host) override {
+    if (colors_host.empty()) return scrollbar_colors;
+    return scrollbar_colors && host != nullptr && colors_host == host;
+  }
   bool scrollbar_colors = false;
+  std::u16string colors_host;
   int32_t update_delay = 2000;
   int32_t first_delay = 2000;
   bool left_handed = false;
@@ -353,6 +358,8 @@ class ScriptedDocument : public ViewPageDocument {
   }
   void BecomeActiveFrame() override { events.push_back("active frame"); }
   const uni_char* GetUrlText() override { return u"http://example.org/"; }
+  const uni_char* GetHostName() override { return host_name; }
+  const uni_char* host_name = nullptr;
   int32_t GetMediaType() override { return media; }
   int32_t GetPageCount() override { return page_count; }
   // Pages of page_height units from 0.

@@ -178,6 +178,10 @@ class DocumentView : public MessageListener, public BoxPaintView, public Backgro
   // without a view node.
   [[nodiscard]] Status Show(bool show, bool destroy_when_hidden, int32_t dx, int32_t dy,
                             ViewNode* parent);
+  // A top-level view made before its window had a platform window: its
+  // parts are made again in window's tree (none when null) and shown.
+  [[nodiscard]] Status MoveToPlatformWindow(PortWindow* window);
+  PortWindow* GetPlatformWindow() const { return platformWindow; }
   // The page brackets its reflow with these.
   void LockContainerUpdates();
   void UnlockContainerUpdates();
@@ -589,6 +593,8 @@ class DocumentView : public MessageListener, public BoxPaintView, public Backgro
               bool reflow_now);
   bool IsScrollbarOnLeft();
   void LayoutScrollbars();
+  // "Enable Scrollbar Colors" for the host of the current document.
+  bool ScrollbarColorsEnabled();
   void UpdateScrollbars(bool force);
   void InvalidateScrollbars();
   bool IsUnscaledTopFrame() const;

@@ -36,6 +36,15 @@ Own<DocumentView> DocumentView::CreateDocumentView(PortWindow* window,
   return view;
 }
 
+Status DocumentView::MoveToPlatformWindow(PortWindow* window) {
+  if (window == platformWindow && !partsReleased) return STATUS_OK;
+  const bool shown = shownFlag != 0;
+  ReleaseParts(false);
+  const Status status = Init(window, nullptr);
+  if (status.IsError() || !shown || !viewNode) return status;
+  return Show(true, false, 0, 0, nullptr);
+}
+
 Status DocumentView::CreateFrameView(Own<DocumentView>* out, ViewNavigationManager* manager,
                                      int32_t scrolling_mode, ViewNode* parent) {
   *out = nullptr;

@@ -99,6 +99,7 @@ Status DocumentView::CreateScrollbars() {
   root->AddChild(verticalBar);
   root->AddChild(scrollbarCorner);
   scrollbarCorner->SetWindow(GetWindow());
+  scrollbarCorner->SetOwnerView(this);
   // Children take their parent's listener when added: the bars' own goes
   // on after.
   horizontalBar->SetListener(&scrollbarPart);
@@ -109,6 +110,8 @@ Status DocumentView::CreateScrollbars() {
 void DocumentView::DeleteScrollbars() {
   // The root owns the bars: the host's goes with the host.
   verticalBar = horizontalBar = nullptr;
+  // The corner may outlive the view until its root goes.
+  if (scrollbarCorner) scrollbarCorner->SetOwnerView(nullptr);
   scrollbarCorner = nullptr;
   if (looseRoot) {
     // Gone with the view, at once: nothing of its bars runs now, and a
@@ -251,14 +254,19 @@ void DocumentView::Resize(int32_t visible_width, int32_t visible_height, bool fr
   }
 }
 
+bool DocumentView::ScrollbarColorsEnabled() {
+  ViewPageDocument* document =
+      navigationManager ? navigationManager->GetCurrentDocument() : nullptr;
+  const uni_char* host = document ? document->GetHostName() : nullptr;
+  return settings ? settings->ScrollbarColorsEnabled(host)
+                  : ReadDisplayPref(DISPLAY_PREF_SCROLLBAR_COLORS, 0, host) != 0;
+}
+
 void DocumentView::LayoutScrollbars() {
   if (!verticalBar || !navigationManager) return;
   if (ViewPageDocument* document = navigationManager->GetCurrentDocument()) {
-    const uni_char* host = document->GetHostName();
-    const bool enabled = settings ? settings->ScrollbarColorsEnabled(host)
-                                  : ReadDisplayPref(DISPLAY_PREF_SCROLLBAR_COLORS, 0, host) != 0;
     WidgetColors colors;
-    if (enabled && document->GetScrollbarColors(&colors)) {
+    if (ScrollbarColorsEnabled() && document->GetScrollbarColors(&colors)) {
       verticalBar->SetColors(colors);
       horizontalBar->SetColors(colors);
       scrollbarCorner->SetColors(colors);

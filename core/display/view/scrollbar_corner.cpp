@@ -1,6 +1,7 @@
 #include "core/display/view/scrollbar_corner.h"
 
 #include "core/display/tree/view_node.h"
+#include "core/display/view/document_view.h"
 #include "core/display/view/view_clamp.h"
 #include "core/display/view/view_hosts.h"
 #include "core/widgets/base/widget_prefs.h"
@@ -10,6 +11,10 @@
 Status ScrollbarCorner::Create(Own<ScrollbarCorner>* out) { return CreateWidget(out); }
 
 void ScrollbarCorner::OnUpdate(int32_t /*a*/, uint32_t /*flags*/) {
+  if (owner_ != nullptr) {
+    colorPreference_ = owner_->ScrollbarColorsEnabled() ? 1 : 0;
+    return;
+  }
   WidgetWindowSide* side = GetView() != nullptr ? GetView()->GetWindowSide() : nullptr;
   const uni_char* host =
       side != nullptr && side->HasCurrentDocument() ? side->GetCurrentHostName() : nullptr;

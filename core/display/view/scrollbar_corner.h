@@ -13,6 +13,7 @@
 #include "core/widgets/base/ui_control.h"
 #include "core/widgets/scrollbar/scrollbar_widget.h"
 
+class DocumentView;
 class ViewNode;
 class ViewWindow;
 
@@ -29,6 +30,9 @@ class ScrollbarCorner : public UiControl {
   void SetWindow(ViewWindow* window) { window_ = window; }
   // The view's node, whose place counts in the wanted window size.
   void SetViewNode(ViewNode* node) { viewNode_ = node; }
+  // The view whose bars it joins: its document's host answers the colour
+  // preference. Null reads it for the widget view's host.
+  void SetOwnerView(DocumentView* view) { owner_ = view; }
   void SetGrip(bool grip) { grip_ = grip; }
   bool IsGrip() const { return grip_; }
   bool IsDragging() const { return dragging_; }
@@ -37,7 +41,7 @@ class ScrollbarCorner : public UiControl {
   void OnPointerMove(WidgetPoint point) override;
   void OnPointerDown(WidgetPoint point, int32_t button, int32_t click_count) override;
   void OnPointerUp(WidgetPoint point, int32_t button, int32_t click_count) override;
-  // Reads "Enable Scrollbar Colors" for the host of the window's document.
+  // Reads "Enable Scrollbar Colors" for the host of the shown document.
   void OnUpdate(int32_t a, uint32_t flags) override;
   void PaintContent(ControlPainterSet* painters, const PixelRect& rect) override;
   void OnPointerEnter(WidgetPoint point) override;
@@ -45,7 +49,8 @@ class ScrollbarCorner : public UiControl {
  private:
   WidgetColors colors_;
   int32_t colorPreference_ = 0;
-  ViewWindow* window_ = nullptr;  // reference
+  ViewWindow* window_ = nullptr;   // reference
+  DocumentView* owner_ = nullptr;  // reference
   ViewNode* viewNode_ = nullptr;
   WidgetPoint press_;
   bool dragging_ = false;

@@ -5,14 +5,20 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core/base/messages/message_router.h"
+#include "core/display/testing/memory_child_view.h"
+#include "core/display/tree/view_node.h"
+#include "core/display/view/document_view.h"
 #include "core/pages/navigation/navigation_manager.h"
 #include "core/pages/reflow/blink_tick.h"
 #include "core/pages/testing/pages_fixture.h"
 #include "core/pages/windows/browser_window.h"
 #include "core/pages/windows/browser_window_list.h"
 #include "core/pages/windows/recording_window_control.h"
+#include "core/port/port_window.h"
 
 namespace {
 
@@ -213,6 +219,46 @@ TEST_F(WindowListTest, TheStatusTextChangesOnlyWhenItsTextDoes) {
             static_cast<size_t>(BrowserWindowList::STATUS_TEXT_CAPACITY));
   ASSERT_EQ(list_->SetStatusText(nullptr, 0, 0), STATUS_OK);
   EXPECT_EQ(list_->GetStatusText(nullptr), nullptr);
+}
+
+// Memory views that note the platform window a top-level one is made in.
+class WindowNotingFactory : public MemoryViewFactory {
+ public:
+  Status CreateInWindow(Own<PortChildView>* out, PortWindow* window) override {
+    const Status status = MemoryViewFactory::CreateInWindow(out, window);
+    if (status.IsOk()) in_window.push_back({window, out->get()});
+    return status;
+  }
+  std::vector<std::pair<PortWindow*, PortChildView*>> in_window;
+};
+
+TEST_F(WindowListTest, AWindowsViewSitsInTheViewTreeUnderItsPlatformWindow) {
+  WindowNotingFactory factory;
+  Own<PortWindow> port;
+  ASSERT_EQ(PortWindow::Create(&port), STATUS_OK);
+  BrowserWindow* window = MakeWindow();
+  ASSERT_NE(window, nullptr);
+  DocumentView* view = window->GetDocumentView();
+  EXPECT_EQ(view->GetPortView(), nullptr);
+
+  window->AttachPortWindow(port.get());
+  EXPECT_EQ(window->GetPlatformWindow(), port.get());
+  EXPECT_EQ(view->GetPlatformWindow(), port.get());
+  ASSERT_NE(view->GetViewNode(), nullptr);
+  ViewNode* root = view->GetViewNode()->GetTreeNode();
+  ASSERT_NE(root, nullptr);
+  while (root->GetParent() != nullptr) root = root->GetParent();
+  ASSERT_EQ(factory.in_window.size(), 1u);
+  EXPECT_EQ(factory.in_window[0].first, port.get());
+  EXPECT_EQ(root->GetPortView(), factory.in_window[0].second);
+  EXPECT_NE(view->GetPortView(), nullptr);
+  EXPECT_TRUE(view->IsShown());
+
+  // Taken out of the window, the view leaves the tree with all its views.
+  window->AttachPortWindow(nullptr);
+  EXPECT_EQ(view->GetViewNode(), nullptr);
+  EXPECT_TRUE(factory.made.empty());
+  list_->DeleteWindow(window);
 }
 
 TEST_F(WindowListTest, AWindowIsMadeWholeOrNotAtAllWhenMemoryRunsOut) {

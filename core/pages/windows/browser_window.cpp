@@ -189,16 +189,14 @@ void BrowserWindow::AttachPortWindow(PortWindow* window) {
   if (view_) view_->SetViewNode(nullptr);
   surface_.reset();
   port_window_ = window;
-  WindowPaintSurfaceMaker maker = GetWindowPaintSurfaceMaker();
-  if (!window || !maker || !view_) return;
-  surface_ = maker(window, this);
-  if (!surface_) {
-    RaiseErrorStatus(STATUS_NO_MEMORY);
+  if (!view_) return;
+  // The window's view sits in the view tree under its platform window.
+  const Status moved = view_->MoveToPlatformWindow(window);
+  if (moved.IsError()) {
+    RaiseErrorStatus(moved == STATUS_ERROR ? STATUS_NO_MEMORY : moved);
     return;
   }
-  surface_->SetSize(view_->GetViewWidth(), view_->GetViewHeight());
-  view_->SetViewNode(surface_.get());
-  view_->InvalidateAll();
+  if (window) view_->InvalidateAll();
 }
 
 void BrowserWindow::SetViewSize(int32_t width, int32_t height) {
@@ -207,7 +205,8 @@ void BrowserWindow::SetViewSize(int32_t width, int32_t height) {
   height = height < 0 ? 0 : height;
   view_->SetViewSize(width, height);
   view_->SetLayoutSize(width, height);
-  if (surface_) surface_->SetSize(width, height);
+  // Its nodes of the view tree take the new size.
+  if (port_window_) view_->SetSize(width, height);
   if (manager_) manager_->UpdateViewSize();
   view_->InvalidateAll();
 }

@@ -84,7 +84,10 @@ class BrowserWindow : public ListItem,
 
   int32_t GetId() const { return id_; }
   WindowControl* GetWindowControl() const { return control_; }
-  void* GetPlatformWindow() const { return platform_window_; }
+  // The platform window's handle it was made for.
+  void* GetPlatformHandle() const { return platform_window_; }
+  // The platform window the window's view and its top-level frames sit in.
+  PortWindow* GetPlatformWindow() override { return port_window_; }
   MessageRouter* GetMessageRouter() const { return router_.get(); }
   NavigationManager* GetNavigationManager() const { return manager_.get(); }
   DocumentView* GetDocumentView() const { return view_.get(); }
