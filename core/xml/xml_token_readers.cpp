@@ -429,7 +429,10 @@ void XmlScanner::ResolveAttributes(int32_t element_at, int32_t element_length, b
       tag_values_ = static_cast<uni_char*>(grown);
       tag_values_capacity_ = capacity;
     }
-    std::memcpy(tag_values_ + values_used, value_, static_cast<size_t>(value_length_) * sizeof(uni_char));
+    // A value that folds away to nothing has no buffer to copy from.
+    if (value_length_ > 0)
+      std::memcpy(tag_values_ + values_used, value_,
+                  static_cast<size_t>(value_length_) * sizeof(uni_char));
     tag_values_[values_used + value_length_] = 0;
     pending_[i].normalised_at = values_used;
     entry->value_length = value_length_;

@@ -146,9 +146,12 @@ class XmlReaderTest : public testing::Test {
 };
 
 constexpr const char16_t* kDocuments[] = {
-    u"<?xml version='1.0' encoding='utf-8'?><!DOCTYPE r [<!ENTITY e 'x&amp;y'><!ATTLIST r d CDATA 'v'>]>"
+    u"<?xml version='1.0' encoding='utf-8'?><!DOCTYPE r [<!ENTITY e 'x&amp;y'><!ATTLIST r d CDATA "
+    u"'v'>]>"
     u"<r a='1 &amp; 2'>t&e;<![CDATA[c]]><!--m--><?p q?><s/></r>",
     u"<a><b>one</b>\r\n<b>two &#x10000; &lt;</b></a>",
+    // A tokenized value that folds away to nothing.
+    u"<!DOCTYPE r [<!ATTLIST e k ID #IMPLIED>]><r><e k=' '/><e k='x'/></r>",
 };
 
 TEST_F(XmlReaderTest, PiecesOfAnySizeGiveTheTokensOfOneWholeFeed) {
@@ -170,8 +173,8 @@ TEST_F(XmlReaderTest, PiecesOfAnySizeGiveTheTokensOfOneWholeFeed) {
     }
     handler_.tokens.clear();
   }
-  EXPECT_EQ(handler_.ended, 5 * 2);
-  EXPECT_EQ(observer_.finished, 5 * 2);
+  EXPECT_EQ(handler_.ended, 5 * 3);
+  EXPECT_EQ(observer_.finished, 5 * 3);
 }
 
 TEST_F(XmlReaderTest, TextCutInsideATagIsOfferedAgainFromTheTagsStart) {
