@@ -127,9 +127,8 @@ template <typename UnitWalk, typename FlagWalk>
 int32_t SelectionRange::ExpandToUnitWith(MarkupNode* root, int32_t to_unit, UnitWalk&& unit_walk,
                                          FlagWalk&& flags, SelectionHoverHost* hover) noexcept {
   // Only the unit after the present one: word, then sentence, then
-  // paragraph.
-  if (to_unit != unit + 1 || to_unit > 3 || !start.element || !root || !root->GetLayoutBox())
-    return 0;
+  // paragraph. The caller holds a laid-out root.
+  if (to_unit != unit + 1 || to_unit > 3 || !start.element || !root) return 0;
   auto walk = unit_walk(start, to_unit);
   if (walk.TraverseDocument(root, nullptr, false) == -2) return -2;
   if (!walk.Found()) return 0;

@@ -161,7 +161,7 @@ Status PageLayoutPointer::ExtendSelectionTo(int32_t x, int32_t y) {
 Status PageLayoutPointer::ExpandSelection(int32_t unit) {
   MarkupNode* root = page_->GetRootElement();
   DocumentView* view = page_->GetDocumentView();
-  if (!selection_ || !root || !view) return STATUS_OK;
+  if (!selection_ || !root || !root->GetLayoutBox() || !view) return STATUS_OK;
   hosts_->Install();
   const int32_t answer = selection_->ExpandToUnitWith(
       root, unit,
