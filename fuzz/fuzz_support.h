@@ -1,9 +1,9 @@
 // What the fuzz targets share: a failed expectation stops the program where
-// the fuzzer sees it; a record source whose bytes arrive in two parts; text
-// cut at seams the input picks; and the device of a fuzz program is a root
-// folder of its own, made on first use in memory-backed storage where there
-// is some (the parsers under test save with fsync), removed when the program
-// ends normally.
+// the fuzzer sees it; the input read a byte at a time; a record source
+// whose bytes arrive in two parts; text cut at seams the input picks; and
+// the device of a fuzz program is a root folder of its own, made on first
+// use in memory-backed storage where there is some (the parsers under test
+// save with fsync), removed when the program ends normally.
 #pragma once
 
 #include <stdlib.h>
@@ -34,6 +34,19 @@ inline void Check(bool condition, std::source_location where = std::source_locat
   std::fprintf(stderr, "check failed: %s:%u\n", where.file_name(), static_cast<unsigned>(where.line()));
   std::abort();
 }
+
+// The input read a byte at a time; 0 once it is used up.
+class Bytes {
+ public:
+  Bytes(const uint8_t* data, size_t size) : data_(data), size_(size) {}
+  bool Empty() const { return at_ >= size_; }
+  uint8_t Byte() { return at_ < size_ ? data_[at_++] : 0; }
+
+ private:
+  const uint8_t* data_;
+  size_t size_;
+  size_t at_ = 0;
+};
 
 // The first `split` bytes, then the rest once ArriveAll is called.
 class SplitSource : public RecordSource {

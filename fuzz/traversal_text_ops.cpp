@@ -24,19 +24,8 @@
 
 namespace {
 
+using fuzz::Bytes;
 using fuzz::Check;
-
-class Bytes {
- public:
-  Bytes(const uint8_t* data, size_t size) : data_(data), size_(size) {}
-  bool Empty() const { return at_ >= size_; }
-  uint8_t Byte() { return at_ < size_ ? data_[at_++] : 0; }
-
- private:
-  const uint8_t* data_;
-  size_t size_;
-  size_t at_ = 0;
-};
 
 const char* const kWords[] = {"ab", "Cd", "ef.", "gh,", "ij", "kl'm", "no", "pq&nbsp;r", "st"};
 

@@ -172,6 +172,21 @@ class NavigationTest : public http_loader_testing::HttpLoaderFixture {
     }
     return nullptr;
   }
+  // The window's view takes the action as a key or a menu gives it.
+  int32_t Act(int32_t action) {
+    InputCommand command(action, 0);
+    return window_->GetDocumentView()->OnInputAction(&command);
+  }
+  // The element's id, "<none>" without one.
+  static std::string IdOf(const MarkupNode* element) {
+    const uni_char* id = element ? element->GetIdValue() : nullptr;
+    return id ? Narrow(std::u16string(id)) : "<none>";
+  }
+  // The id of the element the page's interactive document focuses.
+  static std::string FocusedIn(PageDocument* page) {
+    PageInteractiveHost* host = page ? page->GetInteractive() : nullptr;
+    return IdOf(host ? host->Document()->focusedElement : nullptr);
+  }
   // A link of the shown page: the page is the referrer and the origin.
   void Follow(const std::string& path) {
     PageDocument* page = manager_->CurrentPage();
@@ -1733,18 +1748,9 @@ TEST_F(NavigationTest, KeypadMovesWalkThePagesLinksScrollAndLeaveAtTheEnd) {
   PageLayoutHosts* hosts = ShowLaidOut("/keys.html", &page);
   ASSERT_NE(hosts, nullptr);
   ASSERT_FALSE(HasFailure());
-  DocumentView* view = window_->GetDocumentView();
-  ASSERT_NE(view, nullptr);
-  InteractiveDocument* interactive = hosts->Interaction()->Document();
-  auto press = [&](int32_t action) {
-    InputCommand command(action, 0);
-    return view->OnInputAction(&command);
-  };
-  auto current = [&]() -> std::string {
-    MarkupNode* element = interactive->focusedElement;
-    const uni_char* id = element ? element->GetIdValue() : nullptr;
-    return id ? Narrow(std::u16string(id)) : "<none>";
-  };
+  ASSERT_NE(window_->GetDocumentView(), nullptr);
+  auto press = [&](int32_t action) { return Act(action); };
+  auto current = [&] { return FocusedIn(page); };
   constexpr int32_t RIGHT = 123, LEFT = 124, UP = 125, DOWN = 126;
   struct Step {
     int32_t action;
@@ -1811,16 +1817,9 @@ TEST_F(NavigationTest, TabAndTheLinkAndHeadingActionsStepThroughThePage) {
   PageLayoutHosts* hosts = ShowLaidOut("/steps.html", &page);
   ASSERT_NE(hosts, nullptr);
   ASSERT_FALSE(HasFailure());
-  DocumentView* view = window_->GetDocumentView();
   InteractiveDocument* interactive = hosts->Interaction()->Document();
-  auto act = [&](int32_t action) {
-    InputCommand command(action, 0);
-    return view->OnInputAction(&command);
-  };
-  auto id_of = [](MarkupNode* element) -> std::string {
-    const uni_char* id = element ? element->GetIdValue() : nullptr;
-    return id ? Narrow(std::u16string(id)) : "<none>";
-  };
+  auto act = [&](int32_t action) { return Act(action); };
+  auto id_of = [](MarkupNode* element) { return IdOf(element); };
   // Tab: index 1, index 2, then index 0 (a link without an index is no
   // tab stop), round to index 1.
   std::vector<std::string> tabbed;
@@ -1873,17 +1872,8 @@ TEST_F(NavigationTest, KeypadMovesCrossTheFramesOfAFrameset) {
   ASSERT_TRUE(PumpUntil([&] { return page->IsAllLoaded(); }));
   for (FrameNode* frame : {left, right})
     ASSERT_EQ(frame->GetPageDocument()->Reflow(true, false, false), 0);
-  auto focused_in = [](FrameNode* frame) -> std::string {
-    PageInteractiveHost* host = frame->GetPageDocument()->GetInteractive();
-    MarkupNode* element = host ? host->Document()->focusedElement : nullptr;
-    const uni_char* id = element ? element->GetIdValue() : nullptr;
-    return id ? Narrow(std::u16string(id)) : "<none>";
-  };
-  DocumentView* view = window_->GetDocumentView();
-  auto press = [&](int32_t action) {
-    InputCommand command(action, 0);
-    return view->OnInputAction(&command);
-  };
+  auto focused_in = [](FrameNode* frame) { return FocusedIn(frame->GetPageDocument()); };
+  auto press = [&](int32_t action) { return Act(action); };
   EXPECT_EQ(press(126), 1);
   EXPECT_EQ(focused_in(left), "l");
   EXPECT_EQ(page->GetActiveFrameNode(), left);
@@ -1917,17 +1907,8 @@ TEST_F(NavigationTest, AKeypadMoveEntersAnInlineFrameBelow) {
   PageDocument* inner = frame->GetPageDocument();
   ASSERT_EQ(page->Reflow(true, false, false), 0);
   ASSERT_EQ(inner->Reflow(true, false, false), 0);
-  auto focused = [](PageDocument* shown) -> std::string {
-    PageInteractiveHost* host = shown->GetInteractive();
-    MarkupNode* element = host ? host->Document()->focusedElement : nullptr;
-    const uni_char* id = element ? element->GetIdValue() : nullptr;
-    return id ? Narrow(std::u16string(id)) : "<none>";
-  };
-  DocumentView* view = window_->GetDocumentView();
-  auto press = [&](int32_t action) {
-    InputCommand command(action, 0);
-    return view->OnInputAction(&command);
-  };
+  auto focused = [](PageDocument* shown) { return FocusedIn(shown); };
+  auto press = [&](int32_t action) { return Act(action); };
   EXPECT_EQ(press(126), 1);
   EXPECT_EQ(focused(page), "o");
   EXPECT_EQ(press(126), 1);
