@@ -321,7 +321,9 @@ TEST(RenderPaintTest, AListBoxPaintsItsRowsWithTheSelectedOneHighlighted) {
   ASSERT_TRUE(page.Painted()) << page.Errors();
   // The highlight of "Beta", the second row, gives the row height.
   constexpr int COLUMN = 60;
+  // Past the list's frame line at the top, then its white rows.
   int top = 0;
+  while (top < 100 && page.At(COLUMN, top) != WHITE) ++top;
   while (top < 100 && page.At(COLUMN, top) == WHITE) ++top;
   int bottom = top;
   while (bottom < 100 && page.At(COLUMN, bottom) != WHITE) ++bottom;
@@ -331,9 +333,18 @@ TEST(RenderPaintTest, AListBoxPaintsItsRowsWithTheSelectedOneHighlighted) {
   const int origin = top - row;
   EXPECT_GE(origin, 0) << "the first row stands above the highlighted one";
   EXPECT_LE(origin, 4) << "the first row stands above the highlighted one";
+  // The list's frame line, down its left edge, is no row's ink.
+  const uint32_t frame = page.At(0, origin + row / 2);
   auto first_ink = [&](int index, int* x) {
-    int y = 0;
-    return page.FirstInk(0, origin + index * row + 2, 150, origin + (index + 1) * row - 2, x, &y);
+    for (int y = origin + index * row + 2; y < origin + (index + 1) * row - 2; ++y) {
+      for (int at = 0; at < 150; ++at) {
+        const uint32_t colour = page.At(at, y);
+        if (colour == WHITE || colour == frame) continue;
+        *x = at;
+        return true;
+      }
+    }
+    return false;
   };
   int alpha = 0, group = 0, gamma = 0, delta = 0, none = 0;
   ASSERT_TRUE(first_ink(0, &alpha)) << "Alpha";
