@@ -1749,7 +1749,6 @@ TEST_F(NavigationTest, KeypadMovesWalkThePagesLinksScrollAndLeaveAtTheEnd) {
   ASSERT_NE(hosts, nullptr);
   ASSERT_FALSE(HasFailure());
   ASSERT_NE(window_->GetDocumentView(), nullptr);
-  auto press = [&](int32_t action) { return Act(action); };
   auto current = [&] { return FocusedIn(page); };
   constexpr int32_t RIGHT = 123, LEFT = 124, UP = 125, DOWN = 126;
   struct Step {
@@ -1769,7 +1768,7 @@ TEST_F(NavigationTest, KeypadMovesWalkThePagesLinksScrollAndLeaveAtTheEnd) {
       {DOWN, "f", 200},
   };
   for (const Step& step : steps) {
-    EXPECT_EQ(press(step.action), 1) << step.focused;
+    EXPECT_EQ(Act(step.action), 1) << step.focused;
     EXPECT_EQ(current(), step.focused);
     EXPECT_EQ(page->ScrollY(), step.scroll_y) << step.focused;
   }
@@ -1777,7 +1776,7 @@ TEST_F(NavigationTest, KeypadMovesWalkThePagesLinksScrollAndLeaveAtTheEnd) {
   EXPECT_NE(std::find(control_->events.begin(), control_->events.end(), "highlight moved"),
             control_->events.end());
   // Nothing lies left of f: the focus leaves from its edge.
-  EXPECT_EQ(press(LEFT), 0);
+  EXPECT_EQ(Act(LEFT), 0);
   EXPECT_EQ(current(), "f");
   EXPECT_EQ(control_->events.back(), "focus out 180 from element");
 
@@ -1795,7 +1794,7 @@ TEST_F(NavigationTest, KeypadMovesWalkThePagesLinksScrollAndLeaveAtTheEnd) {
   EXPECT_EQ(current(), "<none>");
   EXPECT_EQ(window_->ExistingSpatialNavigator()->GetCurrentElement(), nullptr);
   // Nothing shows above the view's top: it scrolls back half a view.
-  EXPECT_EQ(press(UP), 1);
+  EXPECT_EQ(Act(UP), 1);
   EXPECT_EQ(current(), "<none>");
   EXPECT_EQ(page->ScrollY(), 100);
 }
@@ -1818,32 +1817,30 @@ TEST_F(NavigationTest, TabAndTheLinkAndHeadingActionsStepThroughThePage) {
   ASSERT_NE(hosts, nullptr);
   ASSERT_FALSE(HasFailure());
   InteractiveDocument* interactive = hosts->Interaction()->Document();
-  auto act = [&](int32_t action) { return Act(action); };
-  auto id_of = [](MarkupNode* element) { return IdOf(element); };
   // Tab: index 1, index 2, then index 0 (a link without an index is no
   // tab stop), round to index 1.
   std::vector<std::string> tabbed;
   for (int i = 0; i < 4; ++i) {
-    EXPECT_EQ(act(ACTION_FOCUS_NEXT_WIDGET), 1);
-    tabbed.push_back(id_of(interactive->navigationElement));
+    EXPECT_EQ(Act(ACTION_FOCUS_NEXT_WIDGET), 1);
+    tabbed.push_back(IdOf(interactive->navigationElement));
   }
   EXPECT_EQ(tabbed, (std::vector<std::string>{"b", "t", "c", "b"}));
-  EXPECT_EQ(act(ACTION_FOCUS_PREVIOUS_WIDGET), 1);
-  EXPECT_EQ(id_of(interactive->navigationElement), "c");
+  EXPECT_EQ(Act(ACTION_FOCUS_PREVIOUS_WIDGET), 1);
+  EXPECT_EQ(IdOf(interactive->navigationElement), "c");
 
   std::vector<std::string> links;
   for (int i = 0; i < 2; ++i) {
-    EXPECT_EQ(act(ACTION_NEXT_URL), 1);
-    links.push_back(id_of(interactive->navigationElement));
+    EXPECT_EQ(Act(ACTION_NEXT_URL), 1);
+    links.push_back(IdOf(interactive->navigationElement));
   }
-  EXPECT_EQ(act(ACTION_PREVIOUS_URL), 1);
-  links.push_back(id_of(interactive->navigationElement));
+  EXPECT_EQ(Act(ACTION_PREVIOUS_URL), 1);
+  links.push_back(IdOf(interactive->navigationElement));
   // From the button, the next link down the page is none: the walk wraps
   // round to the first.
   EXPECT_EQ(links, (std::vector<std::string>{"a", "b", "a"}));
 
-  EXPECT_EQ(act(ACTION_NEXT_HEADING), 1);
-  EXPECT_EQ(id_of(interactive->navigationElement), "h2");
+  EXPECT_EQ(Act(ACTION_NEXT_HEADING), 1);
+  EXPECT_EQ(IdOf(interactive->navigationElement), "h2");
 }
 
 // Keypad moves cross a frameset's frames: down enters the first frame's
@@ -1872,16 +1869,14 @@ TEST_F(NavigationTest, KeypadMovesCrossTheFramesOfAFrameset) {
   ASSERT_TRUE(PumpUntil([&] { return page->IsAllLoaded(); }));
   for (FrameNode* frame : {left, right})
     ASSERT_EQ(frame->GetPageDocument()->Reflow(true, false, false), 0);
-  auto focused_in = [](FrameNode* frame) { return FocusedIn(frame->GetPageDocument()); };
-  auto press = [&](int32_t action) { return Act(action); };
-  EXPECT_EQ(press(126), 1);
-  EXPECT_EQ(focused_in(left), "l");
+  EXPECT_EQ(Act(126), 1);
+  EXPECT_EQ(FocusedIn(left->GetPageDocument()), "l");
   EXPECT_EQ(page->GetActiveFrameNode(), left);
-  EXPECT_EQ(press(123), 1);
-  EXPECT_EQ(focused_in(right), "r");
+  EXPECT_EQ(Act(123), 1);
+  EXPECT_EQ(FocusedIn(right->GetPageDocument()), "r");
   EXPECT_EQ(page->GetActiveFrameNode(), right);
-  EXPECT_EQ(press(124), 1);
-  EXPECT_EQ(focused_in(left), "l");
+  EXPECT_EQ(Act(124), 1);
+  EXPECT_EQ(FocusedIn(left->GetPageDocument()), "l");
   EXPECT_EQ(page->GetActiveFrameNode(), left);
 }
 
@@ -1907,12 +1902,10 @@ TEST_F(NavigationTest, AKeypadMoveEntersAnInlineFrameBelow) {
   PageDocument* inner = frame->GetPageDocument();
   ASSERT_EQ(page->Reflow(true, false, false), 0);
   ASSERT_EQ(inner->Reflow(true, false, false), 0);
-  auto focused = [](PageDocument* shown) { return FocusedIn(shown); };
-  auto press = [&](int32_t action) { return Act(action); };
-  EXPECT_EQ(press(126), 1);
-  EXPECT_EQ(focused(page), "o");
-  EXPECT_EQ(press(126), 1);
-  EXPECT_EQ(focused(inner), "i");
+  EXPECT_EQ(Act(126), 1);
+  EXPECT_EQ(FocusedIn(page), "o");
+  EXPECT_EQ(Act(126), 1);
+  EXPECT_EQ(FocusedIn(inner), "i");
   EXPECT_EQ(page->GetActiveFrameNode(), frame);
 }
 
