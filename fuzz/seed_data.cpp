@@ -75,7 +75,10 @@ std::u16string Values(MarkupNode* root) {
     UniString text;
     if (value == nullptr || value->GetText(node, &text) != STATUS_OK) continue;
     const uni_char* name = node->GetNameText();
-    out += std::u16string(name ? name : u"") + u"=" + text.CStr() + u"\n";
+    // A text area's value keeps its line breaks: kept off the line ends.
+    std::u16string line = std::u16string(name ? name : u"") + u"=" + text.CStr();
+    for (char16_t& c : line) c = c == u'\n' ? u'\r' : c;
+    out += line + u"\n";
   }
   return out;
 }
