@@ -40,12 +40,14 @@ class RenderE2eTest : public ::testing::Test {
 
   int Render(const std::string& options, const std::string& url, const std::string& out,
              std::string* errors) {
-    return RunCommand(std::string(NIMBO_RENDER) + " " + options + " '" + url + "' '" + out + "'", errors);
+    return RunCommand(std::string(NIMBO_RENDER) + " " + options + " '" + url + "' '" + out + "'",
+                      errors);
   }
   // Empty when the two images show the same pixel rows.
   std::string CompareRows(const std::string& a, const std::string& b) {
     std::string output;
-    if (RunCommand("python3 " NIMBO_RENDER_TESTS "/png_rows.py '" + a + "' '" + b + "'", &output) == 0) {
+    if (RunCommand("python3 " NIMBO_RENDER_TESTS "/png_rows.py '" + a + "' '" + b + "'", &output) ==
+        0) {
       return {};
     }
     return output.empty() ? "the images differ" : output;
@@ -122,21 +124,44 @@ TEST_F(NimboProgram, RendersThreePagesOneOverHttpWithoutAFault) {
 
 // The geometry pages, each at three widths in mode 6.
 const char* const kGeometryPages[] = {
-    "block_flow",       "sibling_margins", "padded_parent",  "auto_margins",
-    "text_wrap",        "text_small",      "relative",       "list_items",
-    "sizing",           "negative_margins", "margins_collapse", "nested_margins",
-    "floats_clear",     "text_beside_float",
+    "block_flow",
+    "sibling_margins",
+    "padded_parent",
+    "auto_margins",
+    "text_wrap",
+    "text_small",
+    "relative",
+    "list_items",
+    "sizing",
+    "negative_margins",
+    "margins_collapse",
+    "nested_margins",
+    "floats_clear",
+    "text_beside_float",
     // Positioned boxes, reached by the rectangles walk.
-    "absolute",         "fixed",           "fixed_anchored", "static_position",
+    "absolute",
+    "fixed",
+    "fixed_anchored",
+    "static_position",
     // Scroll areas and empty blocks in the rectangles walk.
-    "overflow_scroll",  "floats_stack",
+    "overflow_scroll",
+    "floats_stack",
     // Line heights of the page's fonts at 12, 13 and 16 px.
-    "text_sizes", "text_height", "line_height_normal",
+    "text_sizes",
+    "text_height",
+    "line_height_normal",
     // Lines grown by inline elements raised or lowered by a length.
     "inline_valign",
     // Tables, their row groups and rows in the rectangles walk.
-    "table_rows", "table_captions", "table_valign", "table_heights", "table_groups",
-    "table_margins", "table_baseline", "table_collapse_even", "table_collapse_wide",
+    "table_rows",
+    "table_captions",
+    "table_valign",
+    "table_heights",
+    "table_groups",
+    "table_margins",
+    "table_baseline",
+    "table_collapse_even",
+    "table_collapse_wide",
     // Default margins of a quirks document at the start of the body and cells.
     "quirks_margins",
     // Inline blocks standing in lines after their left margins.
@@ -149,7 +174,8 @@ const char* const kGeometryPages[] = {
     "nowrap_words",
     // Percentage tables against their container's width, and cells that
     // hold blocks of fixed widths.
-    "table_percent", "table_block_cells",
+    "table_percent",
+    "table_block_cells",
     // Floats, inline blocks and positioned boxes as wide as the blocks
     // they hold.
     "floats_blocks",
@@ -163,16 +189,26 @@ const char* const kGeometryPages[] = {
     // Pages as they are often built: link bars, headings after blocks in
     // quirks documents, tables sized by attributes, nested lists, mixed
     // line heights and font sizes.
-    "nav_links", "quirks_page", "table_attrs", "lists_nested", "fonts_mix", "font_size",
+    "nav_links",
+    "quirks_page",
+    "table_attrs",
+    "lists_nested",
+    "fonts_mix",
+    "font_size",
     // Text in blocks whose margins put them beside or past a float outside
     // them.
-    "float_outside", "centered_page",
+    "float_outside",
+    "centered_page",
     // Inline blocks of text standing on their last line's baseline.
-    "inline_block_text", "menu_inline_block",
+    "inline_block_text",
+    "menu_inline_block",
     // Positioned boxes as wide as their offsets leave, or as their text.
-    "abs_boxes", "absolute_shrink",
+    "abs_boxes",
+    "absolute_shrink",
     // Aligned lines, elements not displayed, floats cleared by a break.
-    "text_align", "display_none", "floats_clear2",
+    "text_align",
+    "display_none",
+    "floats_clear2",
     // Inline blocks on aligned lines, and blocks of fixed widths in center
     // elements and in blocks aligned by their attribute.
     "aligned_atomic",
@@ -181,11 +217,16 @@ const char* const kGeometryPages[] = {
     "img_no_source",
     // Tables with spanning cells, fixed and percentage columns; relative
     // offsets and positioned boxes stacked by z-index.
-    "table_spans", "table_fixed_cols", "table_percent_cols", "relative_offsets",
+    "table_spans",
+    "table_fixed_cols",
+    "table_percent_cols",
+    "relative_offsets",
     "zindex_stacking",
     // Relative floats, tables and right-to-left blocks; percentage sizes of
     // boxes positioned in positioned boxes; collapsed spanning cells.
-    "relative_boxes", "zindex_nested", "table_spans_collapse",
+    "relative_boxes",
+    "zindex_nested",
+    "table_spans_collapse",
     // Padded cells, fixed layout with a percentage, table heights shared by
     // rows, a floated table, aligned cells beside a row span, header and
     // footer groups out of source order.
@@ -250,15 +291,15 @@ std::map<std::string, Box> ChromiumRects(const std::string& page, int32_t width,
                                          std::string* error) {
   std::string scripted = page;
   const size_t body_end = scripted.rfind("</body>");
-  const std::string bars = "<style>::-webkit-scrollbar{width:" +
-                           std::to_string(kSkinScrollbarWidth) +
-                           "px;height:" + std::to_string(kSkinScrollbarWidth) + "px}</style>";
+  const std::string bars =
+      "<style>::-webkit-scrollbar{width:" + std::to_string(kSkinScrollbarWidth) +
+      "px;height:" + std::to_string(kSkinScrollbarWidth) + "px}</style>";
   scripted.insert(body_end == std::string::npos ? scripted.size() : body_end, bars + kRectScript);
   std::vector<std::string> argv = {"/usr/bin/chromium", "--headless"};
   if (geteuid() == 0) argv.push_back("--no-sandbox");
-  argv.insert(argv.end(), {"--disable-gpu", "--no-first-run", "--disable-background-networking",
-                           "--disable-component-update", "--disable-sync",
-                           "--user-data-dir={dir}/profile"});
+  argv.insert(argv.end(),
+              {"--disable-gpu", "--no-first-run", "--disable-background-networking",
+               "--disable-component-update", "--disable-sync", "--user-data-dir={dir}/profile"});
   argv.push_back("--window-size=" + std::to_string(width) + "," +
                  std::to_string(kViewHeight + kWindowFrameHeight));
   argv.push_back("--dump-dom");
@@ -271,9 +312,8 @@ std::map<std::string, Box> ChromiumRects(const std::string& page, int32_t width,
   }
   const std::string& dom = chromium.Output();
   const size_t html = dom.find("<html");
-  if (html == std::string::npos ||
-      QuotedAttribute(dom.substr(html, dom.find('>', html) - html), "data-view") !=
-          std::to_string(kViewHeight)) {
+  if (html == std::string::npos || QuotedAttribute(dom.substr(html, dom.find('>', html) - html),
+                                                   "data-view") != std::to_string(kViewHeight)) {
     *error = "chromium's view is not " + std::to_string(kViewHeight) + " px high";
     return boxes;
   }
@@ -303,42 +343,49 @@ std::map<std::string, Box> OurRects(const std::string& path) {
   return boxes;
 }
 
-TEST_F(RenderE2eTest, BorderBoxesMatchChromiumWithinAPixel) {
-  for (const char* name : kGeometryPages) {
-    const std::string page = ReadFile(std::string(NIMBO_GEOMETRY_PAGES) + "/" + name + ".html");
-    ASSERT_FALSE(page.empty()) << name;
-    const std::string path = dir_ + "/" + name + ".html";
-    std::ofstream(path, std::ios::binary) << page;
-    for (int32_t width : kWidths) {
-      SCOPED_TRACE(std::string(name) + " at " + std::to_string(width));
-      std::string error;
-      const std::map<std::string, Box> theirs = ChromiumRects(page, width, &error);
-      ASSERT_FALSE(theirs.empty()) << "chromium: " << error;
-      const std::string rects = dir_ + "/rects.txt";
-      std::string errors;
-      ASSERT_EQ(Render("--fixed-clock --no-scripts --mode 6 --width " + std::to_string(width) +
-                           " --height 600 --rects '" + rects + "'",
-                       "file://" + path, dir_ + "/page.png", &errors),
-                0)
-          << errors;
-      const std::map<std::string, Box> ours = OurRects(rects);
-      for (const auto& [id, oracle] : theirs) {
-        SCOPED_TRACE(id);
-        if (oracle.slack >= 0 && oracle.slack < kLineSlack) continue;
-        auto found = ours.find(id);
-        if (found == ours.end()) {
-          ADD_FAILURE() << "no box";
-          continue;
-        }
-        const Box& box = found->second;
-        EXPECT_LE(std::fabs(box.x - oracle.x), 1.0) << box.x << " vs " << oracle.x;
-        EXPECT_LE(std::fabs(box.y - oracle.y), 1.0) << box.y << " vs " << oracle.y;
-        EXPECT_LE(std::fabs(box.width - oracle.width), 1.0) << box.width << " vs " << oracle.width;
-        EXPECT_LE(std::fabs(box.height - oracle.height), 1.0)
-            << box.height << " vs " << oracle.height;
+// One test a page, so the chromium runs spread over the test runner's jobs.
+class GeometryPageTest : public RenderE2eTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(GeometryPageTest, BorderBoxesMatchChromiumWithinAPixel) {
+  const char* name = GetParam();
+  const std::string page = ReadFile(std::string(NIMBO_GEOMETRY_PAGES) + "/" + name + ".html");
+  ASSERT_FALSE(page.empty()) << name;
+  const std::string path = dir_ + "/" + name + ".html";
+  std::ofstream(path, std::ios::binary) << page;
+  for (int32_t width : kWidths) {
+    SCOPED_TRACE(std::string(name) + " at " + std::to_string(width));
+    std::string error;
+    const std::map<std::string, Box> theirs = ChromiumRects(page, width, &error);
+    ASSERT_FALSE(theirs.empty()) << "chromium: " << error;
+    const std::string rects = dir_ + "/rects.txt";
+    std::string errors;
+    ASSERT_EQ(Render("--fixed-clock --no-scripts --mode 6 --width " + std::to_string(width) +
+                         " --height 600 --rects '" + rects + "'",
+                     "file://" + path, dir_ + "/page.png", &errors),
+              0)
+        << errors;
+    const std::map<std::string, Box> ours = OurRects(rects);
+    for (const auto& [id, oracle] : theirs) {
+      SCOPED_TRACE(id);
+      if (oracle.slack >= 0 && oracle.slack < kLineSlack) continue;
+      auto found = ours.find(id);
+      if (found == ours.end()) {
+        ADD_FAILURE() << "no box";
+        continue;
       }
+      const Box& box = found->second;
+      EXPECT_LE(std::fabs(box.x - oracle.x), 1.0) << box.x << " vs " << oracle.x;
+      EXPECT_LE(std::fabs(box.y - oracle.y), 1.0) << box.y << " vs " << oracle.y;
+      EXPECT_LE(std::fabs(box.width - oracle.width), 1.0) << box.width << " vs " << oracle.width;
+      EXPECT_LE(std::fabs(box.height - oracle.height), 1.0)
+          << box.height << " vs " << oracle.height;
     }
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Pages, GeometryPageTest, ::testing::ValuesIn(kGeometryPages),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                           return std::string(info.param);
+                         });
 
 }  // namespace
