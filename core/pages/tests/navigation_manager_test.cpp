@@ -1249,6 +1249,51 @@ TEST_F(NavigationTest, ARightClickAsksForAContextMenuAboutWhatLiesUnderThePointe
   EXPECT_EQ(control_->menu_flags.back().first, 1u);
 }
 
+// Runs once with the window it was made for.
+class WindowHandoff final : public PortDownloadHandoff {
+ public:
+  explicit WindowHandoff(DownloadHandoffWindow* window) : window_(window) {}
+  Status Prepare() override { return STATUS_OK; }
+  int32_t Run() override {
+    ++runs;
+    if (!window_) return -1;
+    window_->StopLoading();
+    window_->OnUrlStored(u"http://a.test/x.dm", u"\\Store\\x", "application/vnd.oma.drm.message", 4,
+                         1, u"x.dm");
+    window_->RestoreInputFocus();
+    return 0;
+  }
+  static int runs;
+
+ private:
+  DownloadHandoffWindow* window_;
+};
+int WindowHandoff::runs = 0;
+
+// A hand-off runs with the window: it stops the load and tells the window's
+// control what the device stored.
+TEST_F(NavigationTest, AHandOffStopsItsWindowsLoadAndTellsItsControlWhatWasStored) {
+  PortDownloadHandoff::SetMaker(
+      [](const UrlHandle&, DownloadHandoffWindow* window, Own<PortDownloadHandoff>* out) {
+        *out = MakeOwn<WindowHandoff>(window);
+        return *out ? STATUS_OK : STATUS_NO_MEMORY;
+      });
+  ASSERT_TRUE(Serve({{"page.html", Page("Shown", "<p>text</p>")}, {"next.html", Page("Next", "")}}))
+      << nginx_.Error();
+  Open("/page.html");
+  // A load under way, which the hand-off ends.
+  ASSERT_EQ(manager_->OpenUrl(Url("/next.html"), UrlHandle(), {}), STATUS_OK);
+  ASSERT_FALSE(manager_->IsLoadFinished());
+  window_->HandToDownloadAgent(manager_->GetLoadingUrl());
+  EXPECT_EQ(WindowHandoff::runs, 1);
+  EXPECT_EQ(control_->stored,
+            std::vector<std::u16string>{
+                u"http://a.test/x.dm \\Store\\x application/vnd.oma.drm.message"});
+  EXPECT_TRUE(manager_->IsLoadFinished());
+  EXPECT_EQ(ShownPath(), "/page.html");
+  PortDownloadHandoff::SetMaker(nullptr);
+}
+
 // The host hears once that the pointer entered the window's view, when
 // the input router's pointer context becomes the view's; a reset of the
 // pointer drops a press's pending selection and looks again at what lies

@@ -20,9 +20,11 @@
 #include "core/pages/navigation/history_entry.h"
 #include "core/pages/navigation/navigation_manager.h"
 #include "core/pages/windows/browser_window_list.h"
+#include "core/pages/windows/window_control.h"
 #include "core/pages/windows/window_spatial_side.h"
 #include "core/port/port_download_handoff.h"
 #include "core/port/port_system_info.h"
+#include "core/prefs/input/input_target.h"
 #include "core/prefs/pref_group.h"
 #include "core/prefs/pref_module.h"
 #include "core/style/fonts/fonts_module.h"
@@ -676,9 +678,40 @@ void BrowserWindow::SuggestFileName(const UrlHandle& url, uni_char* out, int32_t
                       size);
 }
 
+namespace {
+
+// The window as a hand-off sees it while it runs.
+class WindowHandoffSide final : public DownloadHandoffWindow {
+ public:
+  explicit WindowHandoffSide(BrowserWindow* window) noexcept : window_(window) {}
+  void StopLoading() override {
+    // As the hand-off's own end of the load does: the shown page stays.
+    if (NavigationManager* manager = window_->GetNavigationManager())
+      manager->StopLoading(true, false, 0);
+    window_->ResetLoadProgress();
+  }
+  void OnUrlStored(std::u16string_view url, std::u16string_view stored_path,
+                   std::string_view mime_type, uint64_t content_size, int32_t flag,
+                   std::u16string_view file_name) override {
+    if (WindowControl* control = window_->GetWindowControl())
+      control->OnUrlStored(url, stored_path, mime_type, content_size, flag, file_name);
+  }
+  void RestoreInputFocus() override {
+    if (DocumentView* view = window_->GetDocumentView())
+      view->TakeFocus(INPUT_FOCUS_REASON_HANDOFF);
+  }
+
+ private:
+  BrowserWindow* window_;
+};
+
+}  // namespace
+
 void BrowserWindow::HandToDownloadAgent(const UrlHandle& url) {
+  WindowHandoffSide side(this);
   Own<PortDownloadHandoff> handoff;
-  const Status made = PortDownloadHandoff::Create(url, nullptr, &handoff);
+  // The hand-off is run and deleted here, before the side goes.
+  const Status made = PortDownloadHandoff::Create(url, &side, &handoff);
   if (made.IsError()) {
     // Without a hand-off the content goes nowhere; only a lack of memory is
     // worth the cleanup.

@@ -58,6 +58,11 @@ class RecordingWindowControl : public WindowControl {
     return shows_errors;
   }
   void DestroyEmbeddedWindow() override { Keep(&events, "destroy"); }
+  void OnUrlStored(std::u16string_view url, std::u16string_view stored_path, std::string_view mime,
+                   uint64_t, int32_t, std::u16string_view) override {
+    Keep(&stored, std::u16string(url) + u" " + std::u16string(stored_path) + u" " +
+                      std::u16string(mime.begin(), mime.end()));
+  }
   void OnHighlightMoved() override { Keep(&events, "highlight moved"); }
   void OnHighlightGone() override { Keep(&events, "highlight gone"); }
   void PassFocusOut(int32_t angle, const PixelRect* focused) override {
@@ -88,6 +93,8 @@ class RecordingWindowControl : public WindowControl {
   std::vector<std::string> downloads;
   std::vector<std::u16string> download_names;
   std::vector<int32_t> errors;
+  // "address stored-file type" of each URL the device stored.
+  std::vector<std::u16string> stored;
   WindowQuestionReply* asked = nullptr;
   int32_t refresh_answer = 1;
   bool takes_offers = false;

@@ -76,6 +76,12 @@ class WindowControl {
   // Host: the embedded window of this control goes.
   virtual void DestroyEmbeddedWindow() = 0;
 
+  // Document listener: the device stored the URL's content as protected
+  // content (its address, the stored file, type, size, the device's flag
+  // and the URL's file name); the default ignores it.
+  virtual void OnUrlStored(std::u16string_view, std::u16string_view, std::string_view, uint64_t,
+                           int32_t, std::u16string_view) {}
+
   // Page features at the end of a load; the default ignores both.
   virtual void OnSavedLoginForm() {}
   virtual void OnFocusedFrameElement() {}
