@@ -122,9 +122,10 @@ int32_t DefaultViewerAction(const UrlHandle& url) {
   const int code = url.GetIntAttribute(URL_INT_CONTENT_CODE);
   if (code == CONTENT_UNDETERMINED) return VIEWER_TYPE_UNKNOWN;
   if (IsShownContentCode(code) || url.GetIntAttribute(URL_INT_IS_IMAGE) != 0) return VIEWER_SHOW;
-  // Download descriptors and DRM content go to the device the way shown
-  // content goes to a document.
-  if (code == CONTENT_DOWNLOAD_DESCRIPTOR || code == CONTENT_DRM) return VIEWER_SHOW;
+  // Application and download descriptors and DRM content go to the device
+  // the way shown content goes to a document.
+  if (code == CONTENT_JAD || code == CONTENT_DOWNLOAD_DESCRIPTOR || code == CONTENT_DRM)
+    return VIEWER_SHOW;
   return VIEWER_ASK;
 }
 
@@ -1111,6 +1112,9 @@ int32_t NavigationManager::ShowContent(bool reload, bool plugin, bool* failed) {
     case CONTENT_MIDI:
       if (plugin) break;
       [[fallthrough]];
+    // An application descriptor is no document: its finish hands it to the
+    // device as a download descriptor's does.
+    case CONTENT_JAD:
     case CONTENT_DOWNLOAD_DESCRIPTOR:
       SetLoadPhase(LOAD_PHASE_TO_FILE);
       if (loading_url_.GetIntAttribute(URL_INT_LOAD_STATE) != URL_LOAD_STATE_LOADING)

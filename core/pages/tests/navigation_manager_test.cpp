@@ -322,6 +322,10 @@ TEST_F(NavigationTest, DeviceContentFromALinkGoesToTheAgentWholeAndOnlyWhenTheUs
        "application/vnd.oma.drm.rights+wbxml", u"br", true, 400},
       {"descriptor", "/d/tune.dd", "application/vnd.oma.dd+xml", u"dl", true, 0},
       {"descriptor refused", "/d/tune.dd", "application/vnd.oma.dd+xml", u"dl", false, 200},
+      // The shell opens an application descriptor itself, from the file
+      // its load was kept in.
+      {"application descriptor", "/a/game.jad", "text/vnd.sun.j2me.app-descriptor", nullptr, true,
+       0},
   };
   Open("/page.html");
   for (const auto& c : cases) {
@@ -347,13 +351,15 @@ TEST_F(NavigationTest, DeviceContentFromALinkGoesToTheAgentWholeAndOnlyWhenTheUs
     EXPECT_EQ(ShownPath(), "/page.html");
     EXPECT_EQ(manager_->GetEntryCount(), 1);
     ASSERT_EQ(host.questions.size(), 1u);
-    EXPECT_NE(host.questions[0].find(file_name), std::string::npos) << host.questions[0];
+    if (c.form)
+      EXPECT_NE(host.questions[0].find(file_name), std::string::npos) << host.questions[0];
     EXPECT_NE(host.questions[0].find("127.0.0.1"), std::string::npos) << host.questions[0];
-    std::ifstream file(wince::StandIn::HostPath(saved), std::ios::binary);
-    const std::string stored((std::istreambuf_iterator<char>(file)),
-                             std::istreambuf_iterator<char>());
     std::vector<wince::ShellRecord> shell = wince::StandIn::ShellLog();
     shell.erase(shell.begin(), shell.begin() + static_cast<std::ptrdiff_t>(shell_before));
+    const std::u16string opened = c.form || shell.empty() ? saved : shell[0].file;
+    std::ifstream file(wince::StandIn::HostPath(opened), std::ios::binary);
+    const std::string stored((std::istreambuf_iterator<char>(file)),
+                             std::istreambuf_iterator<char>());
     server.Stop();
     if (!c.agree) {
       EXPECT_TRUE(shell.empty());
@@ -361,8 +367,12 @@ TEST_F(NavigationTest, DeviceContentFromALinkGoesToTheAgentWholeAndOnlyWhenTheUs
       continue;
     }
     ASSERT_EQ(shell.size(), 1u);
-    EXPECT_EQ(shell[0].file, DOWNLOAD_AGENT_PATH);
-    EXPECT_EQ(shell[0].parameters, std::u16string(c.form) + u" \"" + saved + u"\"");
+    if (c.form) {
+      EXPECT_EQ(shell[0].file, DOWNLOAD_AGENT_PATH);
+      EXPECT_EQ(shell[0].parameters, std::u16string(c.form) + u" \"" + saved + u"\"");
+    } else {
+      EXPECT_EQ(shell[0].parameters, u"");
+    }
     EXPECT_EQ(stored, content);
   }
   PortDownloadHandoff::SetMaker(nullptr);
