@@ -146,6 +146,11 @@ FormWidgetBinding::~FormWidgetBinding() {
   // The bubble hides at once and is freed later from the message loop.
   if (bubble_ != nullptr) bubble_->Close();
   if (document_ != nullptr && document_->GetFocusedControl() == this) document_->SetFocusedControl(nullptr);
+  // The page keeps no default button that has lost its widget.
+  FormPageDocument* page = document_ != nullptr ? document_->GetFormPage() : nullptr;
+  if (page != nullptr && element_ != nullptr && page->GetDefaultButton() == element_) {
+    page->SetDefaultButton(nullptr);
+  }
   if (widget_ != nullptr) {
     widget_->SetBinding(nullptr);
     widget_->Delete();
@@ -417,7 +422,12 @@ constexpr uint32_t PASSWORD_MANAGER_FRAME = 0x0000CDFF;
 
 bool FormWidgetBinding::IsDefaultButton() {
   FormPageDocument* page = document_ != nullptr ? document_->GetFormPage() : nullptr;
-  if (page == nullptr || element_ == nullptr || page->GetDefaultButton() != element_) return false;
+  return page != nullptr && element_ != nullptr && page->GetDefaultButton() == element_ &&
+         IsButtonControl();
+}
+
+bool FormWidgetBinding::IsButtonControl() {
+  if (element_ == nullptr) return false;
   if (element_->Type() == HTML_ELEMENT_BUTTON) return true;
   switch (GetInputType()) {
     case FORM_INPUT_SUBMIT:
@@ -502,10 +512,62 @@ void FormWidgetBinding::OnFocusChanged(bool gained, int reason) {
   if (widget_ != nullptr) widget_->GetInputTarget()->TakeFocus(reason);
 }
 
+namespace {
+
+ButtonWidget* ButtonOf(MarkupNode* element) {
+  auto* binding = dynamic_cast<FormWidgetBinding*>(FieldValueBindingLookup::Find(element));
+  return binding != nullptr ? dynamic_cast<ButtonWidget*>(binding->GetWidget()) : nullptr;
+}
+
+// The first submit or image input of the form, at or after it in document
+// order; the form attribute may give it controls anywhere after it.
+MarkupNode* FindDefaultButton(FormPageDocument* page, MarkupNode* element) {
+  MarkupNode* form = page->FindOwnerForm(element);
+  if (form == nullptr) return nullptr;
+  for (TreeNode* walk = form; walk != nullptr; walk = walk->Next()) {
+    auto* node = static_cast<MarkupNode*>(walk);
+    if (!node->IsType(HTML_ELEMENT_INPUT, XML_NS_TYPE_HTML)) continue;
+    const int32_t type = node->GetInputType();
+    if ((type == FORM_INPUT_SUBMIT || type == FORM_INPUT_IMAGE) &&
+        page->FindOwnerForm(node) == form)
+      return node;
+  }
+  return nullptr;
+}
+
+void ClearDefaultButton(FormPageDocument* page) {
+  MarkupNode* button = page->GetDefaultButton();
+  if (button == nullptr) return;
+  if (ButtonWidget* widget = ButtonOf(button)) {
+    widget->SetDefault(false);
+    widget->InvalidateAll();
+  }
+  page->SetDefaultButton(nullptr);
+  (void)page->ApplyPseudoClassChanges(button);
+}
+
+}  // namespace
+
+void FormWidgetBinding::UpdateDefaultButton() {
+  FormPageDocument* page = document_ != nullptr ? document_->GetFormPage() : nullptr;
+  if (page == nullptr || element_ == nullptr) return;
+  MarkupNode* candidate = IsButtonControl() ? element_ : FindDefaultButton(page, element_);
+  if (candidate == page->GetDefaultButton()) return;
+  ClearDefaultButton(page);
+  if (candidate == nullptr) return;
+  ButtonWidget* widget = ButtonOf(candidate);
+  if (widget == nullptr) return;
+  widget->SetDefault(true);
+  widget->InvalidateAll();
+  page->SetDefaultButton(candidate);
+  (void)page->ApplyPseudoClassChanges(candidate);
+}
+
 void FormWidgetBinding::GiveFocus(int reason) {
   if (document_ == nullptr || document_->GetFocusedControl() == this) return;
   document_->SetFocusedControl(this);
   UpdateWidgetRect();
+  UpdateDefaultButton();
   if (reason > FOCUS_REASON_ANNOUNCED_LAST) return;
   const Status status = document_->DispatchFocusEvent(element_, EVENT_FOCUS);
   if (status == STATUS_NO_MEMORY) document_->RaiseErrorStatus(status);

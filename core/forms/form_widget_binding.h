@@ -181,6 +181,9 @@ class FormWidgetBinding : public InputTarget,
   void PaintFrames(WidgetView* view);
   // The default button's frame needs a button, the page's default.
   bool IsDefaultButton();
+  bool IsButtonControl();
+  // The form's default button follows the focused control.
+  void UpdateDefaultButton();
 
   FormControlDocument* document_ = nullptr;
   WidgetView* view_ = nullptr;

@@ -79,6 +79,7 @@ class DefaultButtonPage : public FormPageDocument {
   MarkupNode* GetFocusedControl() override { return nullptr; }
   void SetFocusedFormElement(MarkupNode*) override {}
   MarkupNode* GetDefaultButton() override { return default_button; }
+  void SetDefaultButton(MarkupNode* button) override { default_button = button; }
   bool IsDisabled(MarkupNode*) override { return false; }
   void RaiseErrorStatus(Status) override {}
   MarkupNode* default_button = nullptr;
