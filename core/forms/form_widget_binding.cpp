@@ -568,9 +568,15 @@ void FormWidgetBinding::GiveFocus(int reason) {
   document_->SetFocusedControl(this);
   UpdateWidgetRect();
   UpdateDefaultButton();
-  if (reason > FOCUS_REASON_ANNOUNCED_LAST) return;
-  const Status status = document_->DispatchFocusEvent(element_, EVENT_FOCUS);
-  if (status == STATUS_NO_MEMORY) document_->RaiseErrorStatus(status);
+  if (reason <= FOCUS_REASON_ANNOUNCED_LAST) {
+    const Status status = document_->DispatchFocusEvent(element_, EVENT_FOCUS);
+    if (status == STATUS_NO_MEMORY) document_->RaiseErrorStatus(status);
+  }
+  // The page's selection follows the text of a focused text control.
+  const int32_t type = GetInputType();
+  if (type == FORM_INPUT_TEXT || type == FORM_INPUT_PASSWORD || type == TEXT_AREA_TYPE) {
+    if (FormPageDocument* page = document_->GetFormPage()) page->SetFocusedFormElement(element_);
+  }
 }
 
 void FormWidgetBinding::DropFocus(int reason) {

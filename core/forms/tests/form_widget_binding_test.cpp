@@ -454,6 +454,11 @@ TEST_F(FormWidgetBindingTest, TheDefaultButtonFollowsTheFocusedControlsForm) {
     bindings[row.focused]->DropFocus(0);
   }
   (void)other_image;
+  // The page's selection follows only the text controls focused.
+  EXPECT_EQ(page.focused_form_element, loose);
+  bindings[reset]->GiveFocus(3);
+  EXPECT_EQ(page.focused_form_element, loose);
+  bindings[reset]->DropFocus(3);
   // The default button's binding going leaves the page none.
   bindings[field]->GiveFocus(0);
   ASSERT_EQ(page.default_button, submit);
