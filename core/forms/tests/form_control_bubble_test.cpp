@@ -106,10 +106,17 @@ class BubbleWindow : public PortWindow {
   void SetListener(PortWindowListener* listener) override { listener_ = listener; }
   void Show(int32_t) override {}
   void Hide(int32_t) override {}
-  void SetPosition(int32_t, int32_t) override {}
+  void SetPosition(int32_t x, int32_t y) override {
+    last_x = x;
+    last_y = y;
+    ++moves;
+  }
   void SetSize(int32_t width, int32_t height) override {
     if (listener_ != nullptr) listener_->OnResized(width, height);
   }
+
+  int32_t last_x = 0, last_y = 0;
+  int moves = 0;
 
  private:
   PortWindowListener* listener_ = nullptr;
@@ -271,12 +278,16 @@ TEST_F(FormControlBubbleTest, TheBubbleFollowsTheControlAndGoesWithTheBinding) {
   ShowControlMessage(field, u"Please fill in this field.");
   ControlMessageBubble* bubble = binding->GetBubble();
   ASSERT_NE(bubble, nullptr);
-  PixelRect before;
-  bubble->ComputeRect(&before);
+  auto* window = static_cast<BubbleWindow*>(bubble->GetPlatformWindow());
+  ASSERT_NE(window, nullptr);
+  // Painted where it was, the bubble stays; painted 50 lower, it follows.
+  const int moves = window->moves;
+  ASSERT_EQ(binding->Paint(style_, &view_, 10, 20), STATUS_OK);
+  EXPECT_EQ(window->moves, moves);
+  const int32_t before = window->last_y;
   ASSERT_EQ(binding->Paint(style_, &view_, 10, 70), STATUS_OK);
-  PixelRect after;
-  bubble->ComputeRect(&after);
-  EXPECT_EQ(after.y - before.y, 50);
+  EXPECT_EQ(window->moves, moves + 1);
+  EXPECT_EQ(window->last_y - before, 50);
 
   // The binding goes while the bubble blinks: the bubble hides and no
   // later tick reaches the binding or its widget.
