@@ -39,6 +39,7 @@ class FormPageDocument {
   virtual void SetFocusedFormElement(MarkupNode* element) = 0;
   // The button marked default for the focused form, or null.
   virtual MarkupNode* GetDefaultButton() = 0;
+  virtual void SetDefaultButton(MarkupNode* button) = 0;
   // The tree's answer for a control: its own disabled attribute or that of
   // a disabled ancestor that disables it.
   virtual bool IsDisabled(MarkupNode* element) = 0;

@@ -20,6 +20,7 @@
 #include "core/style/computed/computed_style.h"
 #include "core/style/computed/css_keyword_values.h"
 #include "core/widgets/base/ui_control.h"
+#include "core/widgets/bubble/control_message_bubble.h"
 #include "core/widgets/buttons/button_widget.h"
 #include "core/widgets/dates/date_field_widget.h"
 #include "core/widgets/dates/date_time_field_widget.h"
@@ -28,10 +29,10 @@
 #include "core/widgets/fields/number_widget.h"
 #include "core/widgets/fields/slider_widget.h"
 #include "core/widgets/file/file_upload_widget.h"
-#include "core/widgets/values/form_number.h"
 #include "core/widgets/host/widget_view.h"
 #include "core/widgets/input/widget_kinds.h"
 #include "core/widgets/multiline/multiline_edit_widget.h"
+#include "core/widgets/values/form_number.h"
 #include "core/xml/xml_ns_registry.h"
 
 namespace {
@@ -142,7 +143,14 @@ FormWidgetBinding::FormWidgetBinding(MarkupNode* element, int32_t own_size) : el
 }
 
 FormWidgetBinding::~FormWidgetBinding() {
+  // The bubble hides at once and is freed later from the message loop.
+  if (bubble_ != nullptr) bubble_->Close();
   if (document_ != nullptr && document_->GetFocusedControl() == this) document_->SetFocusedControl(nullptr);
+  // The page keeps no default button that has lost its widget.
+  FormPageDocument* page = document_ != nullptr ? document_->GetFormPage() : nullptr;
+  if (page != nullptr && element_ != nullptr && page->GetDefaultButton() == element_) {
+    page->SetDefaultButton(nullptr);
+  }
   if (widget_ != nullptr) {
     widget_->SetBinding(nullptr);
     widget_->Delete();
@@ -292,9 +300,9 @@ void FormWidgetBinding::SetUpWidget(const ComputedStyle& style, FormControlView*
   widget_->SetListener(listener_.get(), true);
   widget_->SetStyledBorder(UsesPageBorder(style, GetInputType()));
   widget_->SetRightToLeft(style.direction == CSS_KW_RTL);
-  if (const int32_t background = StyleColour(style.backgroundColor); background >= 0) {
-    widget_->SetBackgroundColour(static_cast<uint32_t>(background));
-  }
+  set_up_background_ = StyleColour(style.backgroundColor);
+  if (set_up_background_ >= 0)
+    widget_->SetBackgroundColour(static_cast<uint32_t>(set_up_background_));
   if (const int32_t text = StyleColour(static_cast<int32_t>(style.color)); text >= 0) {
     widget_->SetTextColour(static_cast<uint32_t>(text));
   }
@@ -349,12 +357,32 @@ Status FormWidgetBinding::Paint(const ComputedStyle& style, WidgetView* view, in
   if (const int32_t text = StyleColour(static_cast<int32_t>(style.color)); text >= 0) {
     widget_->SetTextColour(static_cast<uint32_t>(text));
   }
+  // The bubble moves with the control.
+  if (bubble_ != nullptr && painted_ && (x + tx != painted_x_ || y + ty != painted_y_))
+    bubble_->Reposition();
+  painted_x_ = x + tx;
+  painted_y_ = y + ty;
+  painted_ = true;
   // The paint walk's style may lack the page's background (a record made
   // for the walk); only a declared transparency takes the set-up's back.
-  if (const int32_t background = StyleColour(style.backgroundColor); background >= 0) {
+  uint32_t flash = 0;
+  if (bubble_ != nullptr && bubble_->GetHighlightColour(&flash)) {
+    widget_->SetBackgroundColour(flash);
+    flashing_ = true;
+  } else if (const int32_t background = StyleColour(style.backgroundColor); background >= 0) {
     widget_->SetBackgroundColour(static_cast<uint32_t>(background));
+    flashing_ = false;
   } else if ((style.backgroundFlags & ComputedStyle::BACKGROUND_TRANSPARENT_SET) != 0) {
     widget_->ResetBackgroundColour();
+    flashing_ = false;
+  } else if (flashing_) {
+    // The flash is over: the set-up's background, or none, comes back.
+    if (set_up_background_ >= 0) {
+      widget_->SetBackgroundColour(static_cast<uint32_t>(set_up_background_));
+    } else {
+      widget_->ResetBackgroundColour();
+    }
+    flashing_ = false;
   }
   widget_->SetStyledBorder(SetMarginsFromStyle(style));
   widget_->ApplyTextStyle(style);
@@ -368,10 +396,63 @@ Status FormWidgetBinding::Paint(const ComputedStyle& style, WidgetView* view, in
   // A widget without a parent paints at the view's origin.
   view->Translate(x, y);
   widget_->Paint(PixelRect{0, 0, width_, height_}, 0);
+  PaintFrames(view);
   view->Translate(-x, -y);
   if (previous != nullptr && previous != view) widget_->SetDocumentView(previous);
   placed_ = true;
   return STATUS_OK;
+}
+
+namespace {
+
+// A one-pixel frame just inside the rectangle.
+void DrawFrame(WidgetView* view, const PixelRect& rect, uint32_t colour) {
+  if (rect.width <= 0 || rect.height <= 0) return;
+  view->SetColor(colour);
+  view->FillRect(PixelRect{rect.x, rect.y, rect.width, 1});
+  view->FillRect(PixelRect{rect.x, rect.y + rect.height - 1, rect.width, 1});
+  view->FillRect(PixelRect{rect.x, rect.y, 1, rect.height});
+  view->FillRect(PixelRect{rect.x + rect.width - 1, rect.y, 1, rect.height});
+}
+
+// Red 255, green 205, blue 0.
+constexpr uint32_t PASSWORD_MANAGER_FRAME = 0x0000CDFF;
+
+}  // namespace
+
+bool FormWidgetBinding::IsDefaultButton() {
+  FormPageDocument* page = document_ != nullptr ? document_->GetFormPage() : nullptr;
+  return page != nullptr && element_ != nullptr && page->GetDefaultButton() == element_ &&
+         IsButtonControl();
+}
+
+bool FormWidgetBinding::IsButtonControl() {
+  if (element_ == nullptr) return false;
+  if (element_->Type() == HTML_ELEMENT_BUTTON) return true;
+  switch (GetInputType()) {
+    case FORM_INPUT_SUBMIT:
+    case FORM_INPUT_RESET:
+    case FORM_INPUT_BUTTON:
+    case FORM_INPUT_PUSHBUTTON:
+    case FORM_INPUT_IMAGE:
+      return true;
+    default:
+      return false;
+  }
+}
+
+void FormWidgetBinding::PaintFrames(WidgetView* view) {
+  FieldValue* value = element_ != nullptr ? FieldValue::Of(element_) : nullptr;
+  if (value != nullptr && (value->GetFlags() & FieldValue::FLAG_PASSWORD_MANAGER) != 0) {
+    DrawFrame(view, PixelRect{0, 0, width_, height_}, PASSWORD_MANAGER_FRAME);
+  }
+  const bool has_margin =
+      margin_left_ > 0 || margin_top_ > 0 || margin_right_ > 0 || margin_bottom_ > 0;
+  if (has_margin && IsDefaultButton()) {
+    PixelRect frame;
+    GetFrameRect(&frame);
+    DrawFrame(view, frame, 0);
+  }
 }
 
 void FormWidgetBinding::RefreshHover(int32_t x, int32_t y) {
@@ -431,13 +512,71 @@ void FormWidgetBinding::OnFocusChanged(bool gained, int reason) {
   if (widget_ != nullptr) widget_->GetInputTarget()->TakeFocus(reason);
 }
 
+namespace {
+
+ButtonWidget* ButtonOf(MarkupNode* element) {
+  auto* binding = dynamic_cast<FormWidgetBinding*>(FieldValueBindingLookup::Find(element));
+  return binding != nullptr ? dynamic_cast<ButtonWidget*>(binding->GetWidget()) : nullptr;
+}
+
+// The first submit or image input of the form, at or after it in document
+// order; the form attribute may give it controls anywhere after it.
+MarkupNode* FindDefaultButton(FormPageDocument* page, MarkupNode* element) {
+  MarkupNode* form = page->FindOwnerForm(element);
+  if (form == nullptr) return nullptr;
+  for (TreeNode* walk = form; walk != nullptr; walk = walk->Next()) {
+    auto* node = static_cast<MarkupNode*>(walk);
+    if (!node->IsType(HTML_ELEMENT_INPUT, XML_NS_TYPE_HTML)) continue;
+    const int32_t type = node->GetInputType();
+    if ((type == FORM_INPUT_SUBMIT || type == FORM_INPUT_IMAGE) &&
+        page->FindOwnerForm(node) == form)
+      return node;
+  }
+  return nullptr;
+}
+
+void ClearDefaultButton(FormPageDocument* page) {
+  MarkupNode* button = page->GetDefaultButton();
+  if (button == nullptr) return;
+  if (ButtonWidget* widget = ButtonOf(button)) {
+    widget->SetDefault(false);
+    widget->InvalidateAll();
+  }
+  page->SetDefaultButton(nullptr);
+  (void)page->ApplyPseudoClassChanges(button);
+}
+
+}  // namespace
+
+void FormWidgetBinding::UpdateDefaultButton() {
+  FormPageDocument* page = document_ != nullptr ? document_->GetFormPage() : nullptr;
+  if (page == nullptr || element_ == nullptr) return;
+  MarkupNode* candidate = IsButtonControl() ? element_ : FindDefaultButton(page, element_);
+  if (candidate == page->GetDefaultButton()) return;
+  ClearDefaultButton(page);
+  if (candidate == nullptr) return;
+  ButtonWidget* widget = ButtonOf(candidate);
+  if (widget == nullptr) return;
+  widget->SetDefault(true);
+  widget->InvalidateAll();
+  page->SetDefaultButton(candidate);
+  (void)page->ApplyPseudoClassChanges(candidate);
+}
+
 void FormWidgetBinding::GiveFocus(int reason) {
   if (document_ == nullptr || document_->GetFocusedControl() == this) return;
   document_->SetFocusedControl(this);
   UpdateWidgetRect();
-  if (reason > FOCUS_REASON_ANNOUNCED_LAST) return;
-  const Status status = document_->DispatchFocusEvent(element_, EVENT_FOCUS);
-  if (status == STATUS_NO_MEMORY) document_->RaiseErrorStatus(status);
+  UpdateDefaultButton();
+  if (reason <= FOCUS_REASON_ANNOUNCED_LAST) {
+    const Status status = document_->DispatchFocusEvent(element_, EVENT_FOCUS);
+    if (status == STATUS_NO_MEMORY) document_->RaiseErrorStatus(status);
+  }
+  // The page's selection follows the text of a focused text control.
+  const int32_t type = GetInputType();
+  if (type == FORM_INPUT_TEXT || type == FORM_INPUT_PASSWORD || type == TEXT_AREA_TYPE) {
+    if (FormPageDocument* page = document_->GetFormPage()) page->SetFocusedFormElement(element_);
+  }
 }
 
 void FormWidgetBinding::DropFocus(int reason) {

@@ -21,8 +21,9 @@
 #include "core/forms/form_widget_listener.h"
 #include "core/port/pixel_rect.h"
 #include "core/prefs/input/input_target.h"
-#include "core/widgets/file/file_choose_request.h"
 #include "core/widgets/base/widget_binding.h"
+#include "core/widgets/bubble/message_bubble_binding.h"
+#include "core/widgets/file/file_choose_request.h"
 
 class ComputedStyle;
 class MarkupNode;
@@ -60,7 +61,10 @@ class FormControlDocument {
   virtual void RaiseErrorStatus(Status status) = 0;
 };
 
-class FormWidgetBinding : public InputTarget, public WidgetBinding, public FieldValueBinding {
+class FormWidgetBinding : public InputTarget,
+                          public WidgetBinding,
+                          public FieldValueBinding,
+                          public MessageBubbleBinding {
  public:
   // Focus and blur event codes.
   static constexpr int32_t EVENT_FOCUS = 27;
@@ -133,6 +137,11 @@ class FormWidgetBinding : public InputTarget, public WidgetBinding, public Field
   int32_t GetItemCount() override { return 0; }
   void ResizeToPreferredSize() override {}
 
+  // The validation message bubble shown for the control, if any.
+  UiControl* GetBubbleWidget() override { return widget_; }
+  ControlMessageBubble* GetBubble() override { return bubble_; }
+  void SetBubble(ControlMessageBubble* bubble) override { bubble_ = bubble; }
+
   UiControl* GetWidget() const { return widget_; }
   FormWidgetListener* GetListener() const { return listener_.get(); }
   void SetDocument(FormControlDocument* document) { document_ = document; }
@@ -168,8 +177,25 @@ class FormWidgetBinding : public InputTarget, public WidgetBinding, public Field
   MarkupNode* element_;
 
  private:
+  // The frames a paint draws round the control.
+  void PaintFrames(WidgetView* view);
+  // The default button's frame needs a button, the page's default.
+  bool IsDefaultButton();
+  bool IsButtonControl();
+  // The form's default button follows the focused control.
+  void UpdateDefaultButton();
+
   FormControlDocument* document_ = nullptr;
   WidgetView* view_ = nullptr;
+  ControlMessageBubble* bubble_ = nullptr;
+  // Where the last paint put the widget, for the bubble to follow.
+  int32_t painted_x_ = 0;
+  int32_t painted_y_ = 0;
+  bool painted_ = false;
+  // The background the set-up gave, 0x00BBGGRR or -1, which a paint
+  // whose style has none goes back to once the bubble stops flashing.
+  int32_t set_up_background_ = -1;
+  bool flashing_ = false;
   Own<FormWidgetListener> listener_;
   int32_t width_ = 0;
   int32_t height_ = 0;

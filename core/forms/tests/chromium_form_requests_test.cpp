@@ -102,6 +102,11 @@ struct Row {
   const char* controls;
   // Where this submission departs from chromium on purpose.
   int departure = 0;
+  // The button that submits, its click point, and the charset an
+  // accept-charset row names.
+  const char* submitter = "go";
+  int32_t x = -1, y = -1;
+  const char* named_charset = "iso-8859-1";
 };
 // "*" travels as %2A here; chromium leaves it.
 constexpr int DEPART_STAR = 1;
@@ -109,25 +114,40 @@ constexpr int DEPART_STAR = 1;
 constexpr int DEPART_NAMED_CHARSET = 2;
 const Row kRows[] = {
     {"utf-8", "method=post",
-     "<input name=q value='a b&amp;c*'><input type=password name=p value=pw><input type=hidden name=h value=x>"
+     "<input name=q value='a b&amp;c*'><input type=password name=p value=pw><input type=hidden "
+     "name=h value=x>"
      "<input type=checkbox name=c value=1><input type=checkbox name=c value=2 checked>"
      "<input type=radio name=r value=a><input type=radio name=r value=b checked>"
-     "<select name=s multiple><option selected>one<option value=2 selected>two<option selected disabled>3</select>"
-     "<textarea name=t>line one\nline two</textarea>", DEPART_STAR},
+     "<select name=s multiple><option selected>one<option value=2 selected>two<option selected "
+     "disabled>3</select>"
+     "<textarea name=t>line one\nline two</textarea>",
+     DEPART_STAR},
     {"utf-8", "method=get", "<input name=q value='caf&#233; &#8364;'><input type=file name=f>"},
     {"iso-8859-1", "method=post", "<input name=q value='caf&#233; &#256;'>"},
-    {"utf-8", "method=post accept-charset=iso-8859-1", "<input name=q value='caf&#233;'>", DEPART_NAMED_CHARSET},
-    {"utf-8", "method=post enctype=text/plain", "<input name=q value='a b=c'><textarea name=t>x\ny</textarea>"},
+    {"utf-8", "method=post accept-charset=iso-8859-1", "<input name=q value='caf&#233;'>",
+     DEPART_NAMED_CHARSET},
+    {"utf-8", "method=post enctype=text/plain",
+     "<input name=q value='a b=c'><textarea name=t>x\ny</textarea>"},
     {"utf-8", "method=post enctype=multipart/form-data",
      "<input name=q value=abc><input name=e value='&#233;'><textarea name=t>x\ny</textarea>"},
     {"windows-1251", "method=get", "<input name=q value='&#1046;&#233;'>"},
     {"shift_jis", "method=post", "<input name=q value='&#26085;&#26412;'>"},
+    // The page's charset fills "_charset_".
+    {"windows-1251", "method=post",
+     "<input type=hidden name=_charset_><input name=q value='&#1046;'>"},
+    // An image button sends its click point, here last of the controls.
+    {"utf-8", "method=get", "<input name=q value=a><input type=image name=im id=im src=i.png>", 0,
+     "im", 0, 0},
+    // Of two accepted charsets, the one that encodes the text is chosen.
+    {"utf-8", "method=post accept-charset='windows-1251 iso-8859-1'",
+     "<input name=q value='&#1046;&#1047;'>", DEPART_NAMED_CHARSET, "go", -1, -1, "windows-1251"},
 };
 
 std::string Page(size_t row) {
-  return std::string("<html><body onload=\"f.requestSubmit(document.getElementById('go'))\">") +
-         "<form id=f action=/submit/" + std::to_string(row) + " " + kRows[row].form_attributes + ">" +
-         kRows[row].controls + "<input type=submit id=go name=go value=Go></form></body></html>";
+  return std::string("<html><body onload=\"f.requestSubmit(document.getElementById('") +
+         kRows[row].submitter + "'))\">" + "<form id=f action=/submit/" + std::to_string(row) +
+         " " + kRows[row].form_attributes + ">" + kRows[row].controls +
+         "<input type=submit id=go name=go value=Go></form></body></html>";
 }
 
 std::string FromHex(const std::string& hex) {
@@ -169,12 +189,18 @@ class ChromiumFormRequestsTest : public CoreFixture {
   Request Ours(size_t row) {
     ParsedPage page(Page(row));
     UrlHandle base;
-    EXPECT_EQ(urls_.Facade()->GetUrl(&base, u"http://127.0.0.1/page/" + std::u16string(1, u'0' + row)), STATUS_OK);
+    const std::string number = std::to_string(row);
+    EXPECT_EQ(urls_.Facade()->GetUrl(
+                  &base, u"http://127.0.0.1/page/" + std::u16string(number.begin(), number.end())),
+              STATUS_OK);
     page.State().SetBaseUrl(base);
     EXPECT_EQ(page.State().SetCharacterSet(kRows[row].charset), STATUS_OK);
     PageDocument document(&page);
     g_body.clear();
-    FormSubmission submission(base, page.Id(u"f"), page.Id(u"go"), -1, -1);
+    const std::string submitter = kRows[row].submitter;
+    FormSubmission submission(base, page.Id(u"f"),
+                              page.Id(std::u16string(submitter.begin(), submitter.end()).c_str()),
+                              kRows[row].x, kRows[row].y);
     UrlHandle url;
     Status status;
     submission.GetRequestUrl(&url, &document, &status);
@@ -224,7 +250,8 @@ TEST_F(ChromiumFormRequestsTest, TheSameFormsSendTheSameRequests) {
     if (kRows[row].departure == DEPART_STAR) {
       for (size_t at; (at = theirs.body.find('*')) != std::string::npos;) theirs.body.replace(at, 1, "%2A");
     }
-    if (kRows[row].departure == DEPART_NAMED_CHARSET) theirs.type += "; charset=iso-8859-1";
+    if (kRows[row].departure == DEPART_NAMED_CHARSET)
+      theirs.type += std::string("; charset=") + kRows[row].named_charset;
     NameBoundary(&theirs.type, &theirs.body);
     NameBoundary(&ours.type, &ours.body);
     EXPECT_EQ(ours.method, theirs.method) << "row " << row;

@@ -405,6 +405,68 @@ TEST_F(FormWidgetBindingTest, KeysReachThePageOnlyWithScripts) {
   EXPECT_EQ(document.keys, (std::vector<std::pair<int32_t, int32_t>>{{'a', FormWidgetBinding::EVENT_KEYDOWN}}));
 }
 
+TEST_F(FormWidgetBindingTest, TheDefaultButtonFollowsTheFocusedControlsForm) {
+  MarkupNode* form = Element(HTML_ELEMENT_FORM);
+  MarkupNode* other_form = Element(HTML_ELEMENT_FORM);
+  auto control = [&](MarkupNode* parent, int32_t type) {
+    MarkupNode* element = Element(HTML_ELEMENT_INPUT, type);
+    if (parent != nullptr) element->AppendTo(parent);
+    return element;
+  };
+  MarkupNode* field = control(form, FORM_INPUT_TEXT);
+  MarkupNode* reset = control(form, FORM_INPUT_RESET);
+  MarkupNode* submit = control(form, FORM_INPUT_SUBMIT);
+  MarkupNode* second_submit = control(form, FORM_INPUT_SUBMIT);
+  MarkupNode* other_field = control(other_form, FORM_INPUT_TEXT);
+  MarkupNode* other_image = control(other_form, FORM_INPUT_IMAGE);
+  MarkupNode* loose = control(nullptr, FORM_INPUT_TEXT);
+  CountingDocument page;
+  RecordingDocument document;
+  document.page = &page;
+  std::map<MarkupNode*, Own<InputWidgetBinding>> bindings;
+  for (MarkupNode* element : {field, reset, submit, second_submit, other_field, loose}) {
+    bindings[element] =
+        InputWidgetBinding::Create(style_, &view_, element->GetInputType(), element);
+    ASSERT_NE(bindings[element], nullptr);
+    bindings[element]->SetDocument(&document);
+    table_.bindings[element] = bindings[element].get();
+  }
+  auto is_default = [&](MarkupNode* button) {
+    return static_cast<ButtonWidget*>(bindings[button]->GetWidget())->IsDefault();
+  };
+  struct Row {
+    MarkupNode* focused;
+    MarkupNode* default_button;  // the page's afterwards
+  } rows[] = {
+      {field, submit},  // the form's first submit, not its reset
+      {reset, reset},   // a button focused is the default itself
+      {second_submit, second_submit},
+      {other_field, nullptr},  // the other form's image has no widget
+      {field, submit},
+      {loose, nullptr},  // no form, no default
+  };
+  for (const Row& row : rows) {
+    bindings[row.focused]->GiveFocus(0);
+    EXPECT_EQ(page.default_button, row.default_button);
+    for (MarkupNode* button : {reset, submit, second_submit}) {
+      EXPECT_EQ(is_default(button), button == row.default_button);
+    }
+    bindings[row.focused]->DropFocus(0);
+  }
+  (void)other_image;
+  // The page's selection follows only the text controls focused.
+  EXPECT_EQ(page.focused_form_element, loose);
+  bindings[reset]->GiveFocus(3);
+  EXPECT_EQ(page.focused_form_element, loose);
+  bindings[reset]->DropFocus(3);
+  // The default button's binding going leaves the page none.
+  bindings[field]->GiveFocus(0);
+  ASSERT_EQ(page.default_button, submit);
+  table_.bindings.erase(submit);
+  bindings.erase(submit);
+  EXPECT_EQ(page.default_button, nullptr);
+}
+
 TEST_F(FormWidgetBindingTest, FocusNextRadioSkipsOtherFormsNamesAndDisabledButtons) {
   MarkupNode* form = Element(HTML_ELEMENT_FORM);
   MarkupNode* other_form = Element(HTML_ELEMENT_FORM);

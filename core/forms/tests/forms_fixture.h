@@ -105,6 +105,7 @@ class CountingDocument : public FormPageDocument {
   MarkupNode* GetFocusedControl() override { return focused; }
   void SetFocusedFormElement(MarkupNode* element) override { focused_form_element = element; }
   MarkupNode* GetDefaultButton() override { return default_button; }
+  void SetDefaultButton(MarkupNode* button) override { default_button = button; }
   bool IsDisabled(MarkupNode* element) override {
     return element->HasAttribute(HTML_ATTRIBUTE_DISABLED, XML_NS_INDEX_HTML, false);
   }

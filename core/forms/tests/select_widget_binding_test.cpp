@@ -11,6 +11,8 @@
 #include "core/base/memory/core_alloc.h"
 #include "core/base/testing/alloc_failure_sweep.h"
 #include "core/doctree/names/markup_codes.h"
+#include "core/forms/list_field_value.h"
+#include "core/forms/select_layout_content.h"
 #include "core/forms/tests/forms_fixture.h"
 #include "core/style/computed/computed_style.h"
 #include "core/widgets/dropdown/dropdown_widget.h"
@@ -236,6 +238,88 @@ TEST_F(SelectWidgetBindingTest, OutOfMemoryLeavesNoBindingAndNoLeak) {
       EXPECT_EQ(CoreAllocator::BytesInUse(), before);
     });
     EXPECT_GT(failures, 0u) << list;
+  }
+}
+
+// The select's layout content as the layout area keeps it: each item the
+// value's walk asks for goes to the end of the bound widget.
+class BindingContent : public SelectLayoutContent, public SelectContentFinder {
+ public:
+  SelectWidgetItems* GetWidgetItems() override { return binding; }
+  Status AddOptionItem(MarkupNode* option) override {
+    const std::u16string text =
+        option->HasAttribute(HTML_ATTRIBUTE_SELECTED, XML_NS_INDEX_HTML, false) ? u"chosen"
+                                                                                : u"plain";
+    return binding->AddItem(text, false, false, -1);
+  }
+  Status AddGroupStart(MarkupNode* group) override { return binding->AddGroup(group); }
+  Status AddGroupEnd(MarkupNode*) override {
+    binding->EndGroup();
+    return STATUS_OK;
+  }
+  void ForgetItems() override {}
+  void MarkStructureDirty() override {}
+  void MarkLayoutDirty() override {}
+  void DiscardLayout() override {}
+  SelectLayoutContent* FindSelectContent(MarkupNode* element) override {
+    return element == binding->GetElement() ? this : nullptr;
+  }
+
+  // '<' and '>' for the group markers, 'o' an option, 'O' a selected one.
+  std::string Shape() const {
+    std::string shape;
+    int32_t option = 0;
+    for (int32_t p = 0; p < binding->GetTotalItemCount(); ++p) {
+      if (binding->IsGroupStart(p)) {
+        shape += '<';
+      } else if (binding->IsGroupEnd(p)) {
+        shape += '>';
+      } else {
+        shape += binding->IsItemSelected(option++) ? 'O' : 'o';
+      }
+    }
+    return shape;
+  }
+
+  SelectWidgetBinding* binding = nullptr;
+};
+
+TEST_F(SelectWidgetBindingTest, ItemsSyncedWhileMemoryRunsOutComeRightOnTheNextSync) {
+  for (const bool list : {true, false}) {
+    SCOPED_TRACE(list);
+    Own<SelectWidgetBinding> binding = Make(list, list ? 4 : 1);
+    ASSERT_NE(binding, nullptr);
+    MarkupNode* select = binding->GetElement();
+    if (list) SetText(select, HTML_ATTRIBUTE_MULTIPLE, u"");
+    MarkupNode* group = Element(HTML_ELEMENT_OPTGROUP);
+    Element(HTML_ELEMENT_OPTION)->AppendTo(select);
+    group->AppendTo(select);
+    Element(HTML_ELEMENT_OPTION, 0, {{HTML_ATTRIBUTE_SELECTED, u""}})->AppendTo(group);
+    Element(HTML_ELEMENT_OPTION)->AppendTo(group);
+    Element(HTML_ELEMENT_OPTION)->AppendTo(select);
+    Own<ListFieldValue> value;
+    ASSERT_EQ(ListFieldValue::Create(select, &value), STATUS_OK);
+    BindingContent content;
+    content.binding = binding.get();
+    SelectContentFinder::Install(&content);
+    // Once first, so the widget's lasting storage is not counted.
+    (void)value->SyncWidget(select, true);
+    ASSERT_EQ(content.Shape(), "o<Oo>o");
+    binding->DeleteAllItems();
+    const size_t before = CoreAllocator::BytesInUse();
+    const uint64_t runs = SweepAllocationFailures([&] {
+      binding->DeleteAllItems();
+      (void)value->SyncWidget(select, true);
+      // With memory back, one more sync leaves no item missing, doubled or
+      // out of place.
+      (void)value->SyncWidget(select, true);
+      EXPECT_EQ(content.Shape(), "o<Oo>o");
+      EXPECT_EQ(binding->GetItemCount(), 4);
+    });
+    EXPECT_GT(runs, 3u);
+    binding->DeleteAllItems();
+    EXPECT_EQ(CoreAllocator::BytesInUse(), before);
+    SelectContentFinder::Install(nullptr);
   }
 }
 

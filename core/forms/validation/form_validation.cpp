@@ -23,6 +23,7 @@
 #include "core/forms/output_field_value.h"
 #include "core/forms/radio_group.h"
 #include "core/forms/submit/file_list.h"
+#include "core/forms/validation/bubble_message_display.h"
 #include "core/forms/validation/form_validation_document.h"
 #include "core/forms/validation/validation_expressions.h"
 #include "core/script/regexp/regexp_matcher.h"
@@ -551,7 +552,8 @@ Status ShowValidationMessage(FormValidationDocument* document, MarkupNode* contr
 }
 
 void ShowControlMessage(MarkupNode* control, const uni_char* text) {
-  if (g_message_display != nullptr) g_message_display->ShowMessage(control, text);
+  static BubbleMessageDisplay bubbles;
+  (g_message_display != nullptr ? g_message_display : &bubbles)->ShowMessage(control, text);
 }
 
 void ControlMessageDisplay::Install(ControlMessageDisplay* display) { g_message_display = display; }

@@ -85,8 +85,8 @@ bool IsInsideDatalist(const MarkupNode* element);
 bool CheckStep(const MarkupNode* control, double base, double value, bool integer_steps, bool refuse_negative,
                double default_step);
 
-// Where a control's message is shown: the program installs the bubble of
-// the control's widget binding; with none installed nothing is shown.
+// Where a control's message is shown. With none installed the bubble of
+// the control's widget binding shows it (BubbleMessageDisplay).
 class ControlMessageDisplay {
  public:
   virtual ~ControlMessageDisplay() = default;
