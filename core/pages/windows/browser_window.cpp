@@ -33,15 +33,6 @@
 
 WindowQuestionReply::~WindowQuestionReply() = default;
 WindowControl::~WindowControl() = default;
-WindowPaintReceiver::~WindowPaintReceiver() = default;
-WindowPaintSurface::~WindowPaintSurface() = default;
-
-namespace {
-WindowPaintSurfaceMaker g_surface_maker = nullptr;
-}  // namespace
-
-void SetWindowPaintSurfaceMaker(WindowPaintSurfaceMaker maker) noexcept { g_surface_maker = maker; }
-WindowPaintSurfaceMaker GetWindowPaintSurfaceMaker() noexcept { return g_surface_maker; }
 WindowHost::~WindowHost() = default;
 
 namespace {
@@ -116,7 +107,6 @@ BrowserWindow::~BrowserWindow() {
     manager_.reset();
   }
   if (view_) view_->SetViewNode(nullptr);
-  surface_.reset();
   view_.reset();
   if (router_) router_->UnsubscribeListener(this);
   router_.reset();
@@ -170,7 +160,7 @@ void BrowserWindow::Construct() {
                                       MSG_WINDOW_CLOSE,         MSG_WINDOW_MARK_VISITED, MSG_WINDOW_UPDATE_TITLE,
                                       MSG_WINDOW_ZOOM,          MSG_WINDOW_BACK,        MSG_WINDOW_STATUS_POSTED};
   RaiseIfError(router_->SubscribeMany(this, 0, ids, static_cast<int>(std::size(ids))));
-  // The window's surface, attached later, is the view's node.
+  // The view joins the view tree when a platform window is attached.
   view_ = DocumentView::CreateDocumentView(nullptr, manager_->ForView(), VIEW_SCROLLING_AUTO);
   if (!view_) RaiseNoMemory();
   view_->SetShown(true);
@@ -187,7 +177,6 @@ void BrowserWindow::OnUpdatesResumed() {
 void BrowserWindow::AttachPortWindow(PortWindow* window) {
   if (window == port_window_) return;
   if (view_) view_->SetViewNode(nullptr);
-  surface_.reset();
   port_window_ = window;
   if (!view_) return;
   // The window's view sits in the view tree under its platform window.
@@ -230,11 +219,6 @@ Status BrowserWindow::PaintPage(const PixelRect& rect, PortPainter* painter) {
   if (outer) painting_ = false;
   RETURN_IF_ERROR(status);
   return failed ? STATUS_NO_MEMORY : STATUS_OK;
-}
-
-void BrowserWindow::PaintSurface(const PixelRect& rect, PortPainter* painter) {
-  // A failure was raised to the window as the view met it.
-  (void)PaintPage(rect, painter);
 }
 
 void BrowserWindow::HandleMessage(MessageId id, MessageParam, MessageParam second) {
