@@ -223,6 +223,8 @@ class DocumentView : public MessageListener, public BoxPaintView, public Backgro
   virtual int32_t GetVisibleScreenHeight();
   // The document area the view shows, bars left out.
   virtual void GetVisibleDocRect(PixelRect* out);
+  // Kept in its place in the table; nothing asks it anything but 0.
+  virtual int32_t Reserved14() { return 0; }
   // Page sounds through the player, made on first use: 1 when the player
   // reported a failure, else 0.
   virtual int32_t PlayWaveSound(const uni_char* path, int32_t option);
