@@ -495,6 +495,8 @@ class DocumentView : public MessageListener, public BoxPaintView, public Backgro
   // Closes the newest layer; without draw its bitmap is left undrawn.
   void CloseLayer(bool draw);
   LayerRecord* GetNewestLayer() const;
+  // Closes, drawing each, the layers opened after kept (null: all of them).
+  void CloseLayersAfter(LayerRecord* kept);
 
   // Plug-in windows (document_view_plugins.cpp), in screen pixels relative
   // to the view. A windowed window gets a node of the view tree that keeps
