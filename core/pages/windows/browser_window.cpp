@@ -23,6 +23,7 @@
 #include "core/pages/windows/window_spatial_side.h"
 #include "core/port/port_download_handoff.h"
 #include "core/port/port_system_info.h"
+#include "core/port/port_window.h"
 #include "core/prefs/pref_group.h"
 #include "core/prefs/pref_module.h"
 #include "core/style/fonts/fonts_module.h"
@@ -186,6 +187,22 @@ void BrowserWindow::AttachPortWindow(PortWindow* window) {
     return;
   }
   if (window) view_->InvalidateAll();
+}
+
+bool BrowserWindow::ReachesPlatformCorner(int32_t right, int32_t bottom) {
+  if (!port_window_) return false;
+  int32_t width = 0, height = 0;
+  port_window_->GetSize(&width, &height);
+  return right >= width && bottom >= height;
+}
+
+void BrowserWindow::RequestWindowSize(int32_t width, int32_t height) {
+  if (control_) control_->OnResizeRequested(width, height);
+}
+
+ViewNode* BrowserWindow::GetWindowViewNode() {
+  DocumentViewNode* node = view_ ? view_->GetViewNode() : nullptr;
+  return node ? node->GetTreeNode() : nullptr;
 }
 
 void BrowserWindow::SetViewSize(int32_t width, int32_t height) {

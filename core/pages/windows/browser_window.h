@@ -198,6 +198,12 @@ class BrowserWindow : public ListItem,
   void OnUpdatesResumed() override;
   // A window shows its documents; none paints content of its own.
   bool HasContentOfItsOwn() override { return false; }
+  // The view's scroll-bar corner is the window's resize grip where the
+  // view reaches the platform window's bottom-right corner; a drag of it
+  // asks the window control for the size.
+  bool ReachesPlatformCorner(int32_t right, int32_t bottom) override;
+  void RequestWindowSize(int32_t width, int32_t height) override;
+  ViewNode* GetWindowViewNode() override;
 
   // The platform window the page is shown in (not owned; null detaches):
   // the document view moves into the view tree under it, so the screen's
