@@ -38,8 +38,6 @@
 #include "core/graphics/images/display_bitmap_helpers.h"
 #include "core/graphics/images/image_factories.h"
 #include "core/graphics/images/image_module.h"
-#include "core/graphics/raster/bitmap_painter.h"
-#include "core/graphics/raster/painter_view.h"
 #include "core/layout/cascade/svg_computed_props.h"
 #include "core/layout/text/font_run_cursor.h"
 #include "core/mail/mime_message_reader.h"
@@ -59,12 +57,10 @@
 #include "core/pages/loading/document_support_module.h"
 #include "core/pages/mime/mime_handler_module.h"
 #include "core/pages/windows/browser_window_list.h"
-#include "core/pages/windows/window_paint_surface.h"
 #include "core/port/font_engine.h"
 #include "core/widgets/base/widgets_module.h"
 #include "core/widgets/text/resolver_level_source.h"
 #include "core/port/port_data_table.h"
-#include "core/port/port_window.h"
 #include "core/prefs/console_pref_adapter.h"
 #include "core/prefs/pref_module.h"
 #include "core/script/compiler/script_program_file.h"
@@ -272,79 +268,6 @@ class SystemAuthorityBundle final : public BuiltinCertificateSource {
   BundleCertificateSource bundle_;
 };
 
-// A browser window's paint surface: a painter view of its own at the top
-// left of the platform window's view, which the window's view tree owns.
-// The screen's repaints of it reach the window with the view's painter.
-class PortWindowSurface;
-class SurfaceView final : public PainterView {
- public:
-  SurfaceView(BitmapPainter* painter, PortWindowSurface* surface) noexcept
-      : PainterView(painter, 0, 0, 0, 0), surface_(surface) {}
-  ~SurfaceView() override;
-  void Forget() noexcept { surface_ = nullptr; }
-
- private:
-  PortWindowSurface* surface_;
-};
-
-class PortWindowSurface final : public WindowPaintSurface, public ViewPaintListener {
- public:
-  explicit PortWindowSurface(WindowPaintReceiver* receiver) noexcept
-      : painter_(FontEngine::Engine()), receiver_(receiver) {}
-  ~PortWindowSurface() override {
-    if (!view_) return;
-    view_->Forget();
-    delete view_;  // leaves the window's view tree as it goes
-  }
-  Status Place(PortWindow* window) {
-    CompositorView* parent = window->GetView();
-    if (!parent) return STATUS_ERROR;
-    Own<SurfaceView> view = MakeOwn<SurfaceView>(&painter_, this);
-    if (!view) return STATUS_NO_MEMORY;
-    view->SetPaintListener(this, &painter_);
-    view_ = view.release();
-    CompositorView::AddChild(parent, view_, nullptr);  // owned by the parent from here on
-    return STATUS_OK;
-  }
-  // The window's view tree deleted the view first.
-  void ViewGone() noexcept { view_ = nullptr; }
-
-  void SetSize(int32_t width, int32_t height) override {
-    if (view_) CompositorView::SetRect(view_, PixelRect{0, 0, width, height}, true);
-  }
-  bool IsShownInTree() override { return view_ && CompositorView::IsShown(view_); }
-  void Invalidate(const PixelRect& rect) override {
-    if (view_) CompositorView::Invalidate(view_, rect, false);
-  }
-  void LockUpdates(bool lock) override {
-    if (view_) CompositorView::LockUpdates(view_, lock);
-  }
-  void GetContainerPosition(int32_t* x, int32_t* y) override {
-    *x = view_ ? view_->rect.x : 0;
-    *y = view_ ? view_->rect.y : 0;
-  }
-
-  bool CanPaintNow() override { return true; }
-  void Paint(const PixelRect& rect, void* cookie) override {
-    receiver_->PaintSurface(rect, static_cast<BitmapPainter*>(cookie));
-  }
-
- private:
-  BitmapPainter painter_;
-  WindowPaintReceiver* receiver_;
-  SurfaceView* view_ = nullptr;
-};
-
-SurfaceView::~SurfaceView() {
-  if (surface_) surface_->ViewGone();
-}
-
-Own<WindowPaintSurface> MakePortWindowSurface(PortWindow* window, WindowPaintReceiver* receiver) {
-  Own<PortWindowSurface> surface = MakeOwn<PortWindowSurface>(receiver);
-  if (!surface || surface->Place(window).IsError()) return nullptr;
-  return surface;
-}
-
 // Built on first use and kept until the process ends: a module's storage
 // outlives DestroyModules, as g_core's does.
 struct RealModules {
@@ -482,8 +405,6 @@ Status InstallCoreModules() {
   for (const Slot& s : slots) RETURN_IF_ERROR(g_core.InstallModule(s.slot, s.module));
   // The browser's, WML and user sheets load as the windows start.
   modules.window_list.SetBuiltinSheets(&modules.builtin_sheets);
-  // Windows paint their pages into views of their platform windows.
-  SetWindowPaintSurfaceMaker(&MakePortWindowSurface);
   // Images are tiled, faded and given frame bitmaps by the display code.
   DisplayBitmapHelpers::Install(&modules.display_bitmaps);
   // Widget hosts (a view's bars, a drop-down's pop-up) get their nodes and

@@ -230,6 +230,69 @@ TEST_F(LayerTest, APainterWithLayersOfItsOwnHoldsOpacityLayersWithoutABitmap) {
   holder.Detach();
 }
 
+// Content that returns with its layers open: an opaque one in a bitmap
+// and, inside it, one the painter holds.
+class LayerLeavingDocument : public ScriptedDocument {
+ public:
+  Status Display(int32_t, int32_t, int32_t, int32_t, DocumentView* view) override {
+    view->SetColorRgb(0, 0, 0);
+    if (!open_layers) {
+      view->FillRect(PixelRect{30, 30, 2, 2});
+      return STATUS_OK;
+    }
+    open_layers = false;
+    if (view->BeginLayer(PixelRect{10, 10, 20, 20}, 255, true, false, nullptr) != 0) {
+      return STATUS_ERROR;
+    }
+    view->FillRect(PixelRect{10, 10, 4, 4});
+    if (view->BeginOpacityLayer(PixelRect{20, 20, 8, 8}, 128) != 0) return STATUS_ERROR;
+    opened = view->GetNewestLayer()->bitmap != nullptr ? 2 : 1;
+    return STATUS_NO_MEMORY;
+  }
+  bool open_layers = true;
+  int opened = 0;
+};
+
+TEST_F(LayerTest, APaintClosesTheLayersItsContentLeftOpen) {
+  HoldingPainter holder{&fonts_};
+  holder.Attach(&buffer_);
+  LayerLeavingDocument document;
+  manager_.document = &document;
+  // The bitmap layer's own painter holds no layers: the inner one is a
+  // bitmap too, so that both kinds are left open once.
+  ASSERT_EQ(view_.Paint(PixelRect{0, 0, W, H}, &holder), STATUS_OK);
+  EXPECT_EQ(document.opened, 2);
+  EXPECT_EQ(view_.GetNewestLayer(), nullptr);
+  EXPECT_EQ(deferral_.depth, 0);
+  EXPECT_EQ(MemoryBitmap::Live(), 0);
+  EXPECT_EQ(view_.GetPainter(), nullptr);
+
+  // A painter-held layer left open is ended on its painter.
+  holder.begun = holder.ended = 0;
+  class HeldOnly : public ScriptedDocument {
+   public:
+    Status Display(int32_t, int32_t, int32_t, int32_t, DocumentView* view) override {
+      return view->BeginOpacityLayer(PixelRect{4, 4, 8, 8}, 100) == 0 ? STATUS_NO_MEMORY
+                                                                      : STATUS_ERROR;
+    }
+  } held;
+  manager_.document = &held;
+  ASSERT_EQ(view_.Paint(PixelRect{0, 0, W, H}, &holder), STATUS_OK);
+  EXPECT_EQ(holder.begun, 1);
+  EXPECT_EQ(holder.ended, 1);
+  EXPECT_EQ(view_.GetNewestLayer(), nullptr);
+
+  // The next paint draws where its content says, not at a layer's origin.
+  manager_.document = &document;
+  document.open_layers = false;
+  std::fill(pixels_.begin(), pixels_.end(), WHITE);
+  ASSERT_EQ(view_.Paint(PixelRect{0, 0, W, H}, &software_), STATUS_OK);
+  EXPECT_EQ(At(30, 30), BLACK);
+  EXPECT_EQ(At(20, 20), WHITE);
+  manager_.document = nullptr;
+  holder.Detach();
+}
+
 TEST_F(LayerTest, OutOfMemoryLeavesNoLayerClipOrBitmapBehind) {
   const uint64_t failures = SweepAllocationFailures([&] {
     const int32_t answer = view_.BeginOpacityLayer(PixelRect{0, 0, 16, 16}, 100);

@@ -8,10 +8,12 @@
 #include <vector>
 
 #include "core/display/testing/memory_child_view.h"
+#include "core/display/view/document_view.h"
 #include "core/display/tree/container_view_node.h"
 #include "core/display/view/view_hosts.h"
 #include "core/port/port_ui_defaults.h"
 #include "core/widgets/paint/classic_widget_painter.h"
+#include "core/widgets/paint/widget_color_rules.h"
 #include "core/widgets/paint/widget_painter_set.h"
 #include "core/widgets/testing/recording_widget_view.h"
 
@@ -40,6 +42,16 @@ class RecordingCornerWindow : public ViewWindow {
   ViewNode* GetWindowViewNode() override { return node; }
   std::vector<std::pair<int32_t, int32_t>> sizes;
   ViewNode* node = nullptr;
+};
+
+// Bar colours allowed for every host or for none.
+class ColourSettings : public ViewSettings {
+ public:
+  int32_t GetUpdateDelay() override { return 0; }
+  int32_t GetFirstUpdateDelay() override { return 0; }
+  uint32_t GetBackgroundColor() override { return 0x00FFFFFFu; }
+  bool ScrollbarColorsEnabled(const uni_char*) override { return scrollbar_colors; }
+  bool scrollbar_colors = false;
 };
 
 class ScrollbarCornerTest : public testing::Test {
@@ -110,6 +122,44 @@ TEST_F(ScrollbarCornerTest, ItPaintsThroughTheCornerMethodWithItsGripLines) {
     EXPECT_EQ(fill->d, 16);
     EXPECT_EQ(view_.log.CountOf("BeginClipping"), grip ? 1 : 0);
   }
+}
+
+// The corner is filled with the page's bar colours only while the colour
+// preference allows them, as the bars are.
+TEST_F(ScrollbarCornerTest, ItIsFilledInTheBarColoursWhileThePreferenceAllowsThem) {
+  PlainUi ui;
+  WidgetPainterSet painters(MakeOwn<ClassicWidgetPainter>(nullptr, &ui));
+  ColourSettings settings;
+  DocumentView owner;
+  owner.SetSettings(&settings);
+  corner_->SetOwnerView(&owner);
+  WidgetColors colors;
+  colors.colors[WIDGET_COLOR_FACE] = 0x00112233;
+  colors.any_set = true;
+  struct Case {
+    bool allowed;
+    bool update_first;  // the preference read before or after the colours came
+    int32_t fill;
+  } cases[] = {
+      {true, true, 0x00112233},
+      {true, false, 0x00112233},
+      {false, true, 0x00C0C0C0},
+      {false, false, 0x00C0C0C0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.allowed << c.update_first);
+    settings.scrollbar_colors = c.allowed;
+    if (c.update_first) corner_->OnUpdate(0, 0);
+    corner_->SetColors(colors);
+    if (!c.update_first) corner_->OnUpdate(0, 0);
+    view_.log.Clear();
+    painters.BeginPaint(&view_, corner_.get());
+    corner_->PaintContent(&painters, PixelRect{0, 0, 16, 16});
+    const ViewCall* color = view_.log.Last("SetColor");
+    ASSERT_NE(color, nullptr);
+    EXPECT_EQ(color->a, c.fill);
+  }
+  corner_->SetOwnerView(nullptr);
 }
 
 TEST_F(ScrollbarCornerTest, TheColourPreferenceIsReadForTheDocumentsHost) {

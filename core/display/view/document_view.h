@@ -223,6 +223,8 @@ class DocumentView : public MessageListener, public BoxPaintView, public Backgro
   virtual int32_t GetVisibleScreenHeight();
   // The document area the view shows, bars left out.
   virtual void GetVisibleDocRect(PixelRect* out);
+  // Kept in its place in the table; nothing asks it anything but 0.
+  virtual int32_t Reserved14() { return 0; }
   // Page sounds through the player, made on first use: 1 when the player
   // reported a failure, else 0.
   virtual int32_t PlayWaveSound(const uni_char* path, int32_t option);
@@ -493,6 +495,8 @@ class DocumentView : public MessageListener, public BoxPaintView, public Backgro
   // Closes the newest layer; without draw its bitmap is left undrawn.
   void CloseLayer(bool draw);
   LayerRecord* GetNewestLayer() const;
+  // Closes, drawing each, the layers opened after kept (null: all of them).
+  void CloseLayersAfter(LayerRecord* kept);
 
   // Plug-in windows (document_view_plugins.cpp), in screen pixels relative
   // to the view. A windowed window gets a node of the view tree that keeps

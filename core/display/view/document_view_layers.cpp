@@ -131,6 +131,10 @@ void DocumentView::CloseLayer(bool draw) {
   backgroundDeferral->PopClip();
 }
 
+void DocumentView::CloseLayersAfter(LayerRecord* kept) {
+  while (GetNewestLayer() != nullptr && GetNewestLayer() != kept) CloseLayer(true);
+}
+
 int32_t DocumentView::BeginOpacityLayer(const PixelRect& rect, int32_t opacity) {
   return BeginLayer(rect, opacity, true, true, nullptr);
 }

@@ -2,8 +2,8 @@
 // rectangle and a painter, and the current document paints the document
 // area that covers it.
 #include "core/display/view/background_deferral.h"
-#include "core/display/view/view_clamp.h"
 #include "core/display/view/document_view.h"
+#include "core/display/view/view_clamp.h"
 #include "core/display/view/view_hosts.h"
 #include "core/graphics/raster/port_painter.h"
 #include "core/style/fonts/element_font_setting.h"
@@ -96,8 +96,14 @@ Status DocumentView::Paint(const PixelRect& rect, PortPainter* paint_painter) {
   if (status == STATUS_OK) {
     const int64_t left = int64_t{paintArea.x} - viewX, top = int64_t{paintArea.y} - viewY;
     deferring = 1;
-    status = document->Display(ClampToInt32(left), ClampToInt32(top), ClampToInt32(left + paintArea.width - 1),
+    LayerRecord* const outer_layer = GetNewestLayer();
+    status = document->Display(ClampToInt32(left), ClampToInt32(top),
+                               ClampToInt32(left + paintArea.width - 1),
                                ClampToInt32(top + paintArea.height - 1), this);
+    // A content that stopped inside a layer leaves it open: left so, the
+    // next paint would start at the layer bitmap's shifted origin, and a
+    // painter holding the layer would never blend it.
+    CloseLayersAfter(outer_layer);
     if (backgroundDeferral) backgroundDeferral->FlushAll();
     deferring = 0;
     // Outlines that cannot be drawn leave the painted page as it is.
@@ -126,8 +132,8 @@ void DocumentView::ClearRect(const PixelRect& rect) {
 }
 
 void DocumentView::ClearRectEdges(int32_t left, int32_t top, int32_t right, int32_t bottom) {
-  ClearRect(
-      PixelRect{left, top, ClampToInt32(int64_t{right} - left + 1), ClampToInt32(int64_t{bottom} - top + 1)});
+  ClearRect(PixelRect{left, top, ClampToInt32(int64_t{right} - left + 1),
+                      ClampToInt32(int64_t{bottom} - top + 1)});
 }
 
 Status DocumentView::BeginOutline(int32_t width, uint32_t color, int32_t style,

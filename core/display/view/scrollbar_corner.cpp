@@ -13,12 +13,13 @@ Status ScrollbarCorner::Create(Own<ScrollbarCorner>* out) { return CreateWidget(
 void ScrollbarCorner::OnUpdate(int32_t /*a*/, uint32_t /*flags*/) {
   if (owner_ != nullptr) {
     colorPreference_ = owner_->ScrollbarColorsEnabled() ? 1 : 0;
-    return;
+  } else {
+    WidgetWindowSide* side = GetView() != nullptr ? GetView()->GetWindowSide() : nullptr;
+    const uni_char* host =
+        side != nullptr && side->HasCurrentDocument() ? side->GetCurrentHostName() : nullptr;
+    colorPreference_ = ReadDisplayPref(DISPLAY_PREF_SCROLLBAR_COLORS, 0, host);
   }
-  WidgetWindowSide* side = GetView() != nullptr ? GetView()->GetWindowSide() : nullptr;
-  const uni_char* host =
-      side != nullptr && side->HasCurrentDocument() ? side->GetCurrentHostName() : nullptr;
-  colorPreference_ = ReadDisplayPref(DISPLAY_PREF_SCROLLBAR_COLORS, 0, host);
+  colors_.use = colorPreference_ != 0;
 }
 
 void ScrollbarCorner::PaintContent(ControlPainterSet* painters, const PixelRect& /*rect*/) {

@@ -24,8 +24,13 @@ class ScrollbarCorner : public UiControl {
   // STATUS_NO_MEMORY when the widget cannot be made.
   [[nodiscard]] static Status Create(Own<ScrollbarCorner>* out);
 
-  void SetColors(const WidgetColors& colors) { colors_ = colors; }
+  // The colours' use follows the colour preference.
+  void SetColors(const WidgetColors& colors) {
+    colors_ = colors;
+    colors_.use = colorPreference_ != 0;
+  }
   const WidgetColors& GetColors() const { return colors_; }
+  const WidgetColors* GetScrollbarColors() const override { return &colors_; }
   // The view's browser window, or null.
   void SetWindow(ViewWindow* window) { window_ = window; }
   // The view's node, whose place counts in the wanted window size.

@@ -12,6 +12,7 @@
 #include "core/display/testing/memory_child_view.h"
 #include "core/display/tree/view_node.h"
 #include "core/display/view/document_view.h"
+#include "core/display/view/scrollbar_corner.h"
 #include "core/pages/navigation/navigation_manager.h"
 #include "core/pages/reflow/blink_tick.h"
 #include "core/pages/testing/pages_fixture.h"
@@ -258,6 +259,57 @@ TEST_F(WindowListTest, AWindowsViewSitsInTheViewTreeUnderItsPlatformWindow) {
   window->AttachPortWindow(nullptr);
   EXPECT_EQ(view->GetViewNode(), nullptr);
   EXPECT_TRUE(factory.made.empty());
+  list_->DeleteWindow(window);
+}
+
+// A platform window of 240 x 320, its size answered without a screen.
+class SizedPortWindow : public PortWindow {
+ public:
+  void GetSize(int32_t* width, int32_t* height) override {
+    *width = 240;
+    *height = 320;
+  }
+};
+
+// Where the view fills its platform window, the corner where its bars meet
+// is the window's resize grip, and a drag of it asks the window control.
+TEST_F(WindowListTest, TheViewsCornerResizesTheWindowWhereItIsThePlatformWindowsCorner) {
+  MemoryViewFactory factory;
+  Own<PortWindow> port = MakeOwn<SizedPortWindow>();
+  ASSERT_NE(port, nullptr);
+  BrowserWindow* window = MakeWindow();
+  ASSERT_NE(window, nullptr);
+  auto* control = static_cast<RecordingWindowControl*>(window->GetWindowControl());
+  EXPECT_EQ(window->GetWindowViewNode(), nullptr);
+  EXPECT_FALSE(window->ReachesPlatformCorner(240, 320));
+  window->AttachPortWindow(port.get());
+  struct Case {
+    int32_t right, bottom;
+    bool reaches;
+  } cases[] = {{240, 320, true}, {300, 400, true}, {239, 320, false}, {240, 319, false}};
+  for (const Case& c : cases)
+    EXPECT_EQ(window->ReachesPlatformCorner(c.right, c.bottom), c.reaches)
+        << c.right << "," << c.bottom;
+  DocumentView* view = window->GetDocumentView();
+  ASSERT_NE(window->GetWindowViewNode(), nullptr);
+  EXPECT_EQ(window->GetWindowViewNode(), view->GetViewNode()->GetTreeNode());
+
+  window->SetViewSize(240, 320);
+  view->SetContentSizeAndScroll(1000, 1000, 0, 0, 0, false, true);
+  ScrollbarCorner* corner = view->GetScrollbarCorner();
+  ASSERT_NE(corner, nullptr);
+  ASSERT_TRUE(corner->IsGrip());
+  control->events.clear();
+  corner->OnPointerDown(WidgetPoint{4, 4}, 0, 1);
+  corner->OnPointerMove(WidgetPoint{14, 9});
+  corner->OnPointerUp(WidgetPoint{14, 9}, 0, 1);
+  EXPECT_EQ(control->events, (std::vector<std::string>{"resize 250x325"}));
+
+  // A view short of the window's corner leaves the corner a plain square.
+  window->SetViewSize(200, 320);
+  view->SetContentSizeAndScroll(1000, 1000, 0, 0, 0, false, true);
+  EXPECT_FALSE(corner->IsGrip());
+  window->AttachPortWindow(nullptr);
   list_->DeleteWindow(window);
 }
 

@@ -24,6 +24,7 @@
 #include "core/pages/windows/window_spatial_side.h"
 #include "core/port/port_download_handoff.h"
 #include "core/port/port_system_info.h"
+#include "core/port/port_window.h"
 #include "core/prefs/input/input_target.h"
 #include "core/prefs/pref_group.h"
 #include "core/prefs/pref_module.h"
@@ -35,15 +36,6 @@
 
 WindowQuestionReply::~WindowQuestionReply() = default;
 WindowControl::~WindowControl() = default;
-WindowPaintReceiver::~WindowPaintReceiver() = default;
-WindowPaintSurface::~WindowPaintSurface() = default;
-
-namespace {
-WindowPaintSurfaceMaker g_surface_maker = nullptr;
-}  // namespace
-
-void SetWindowPaintSurfaceMaker(WindowPaintSurfaceMaker maker) noexcept { g_surface_maker = maker; }
-WindowPaintSurfaceMaker GetWindowPaintSurfaceMaker() noexcept { return g_surface_maker; }
 WindowHost::~WindowHost() = default;
 
 namespace {
@@ -118,7 +110,6 @@ BrowserWindow::~BrowserWindow() {
     manager_.reset();
   }
   if (view_) view_->SetViewNode(nullptr);
-  surface_.reset();
   view_.reset();
   if (router_) router_->UnsubscribeListener(this);
   router_.reset();
@@ -172,7 +163,7 @@ void BrowserWindow::Construct() {
                                       MSG_WINDOW_CLOSE,         MSG_WINDOW_MARK_VISITED, MSG_WINDOW_UPDATE_TITLE,
                                       MSG_WINDOW_ZOOM,          MSG_WINDOW_BACK,        MSG_WINDOW_STATUS_POSTED};
   RaiseIfError(router_->SubscribeMany(this, 0, ids, static_cast<int>(std::size(ids))));
-  // The window's surface, attached later, is the view's node.
+  // The view joins the view tree when a platform window is attached.
   view_ = DocumentView::CreateDocumentView(nullptr, manager_->ForView(), VIEW_SCROLLING_AUTO);
   if (!view_) RaiseNoMemory();
   view_->SetShown(true);
@@ -189,7 +180,6 @@ void BrowserWindow::OnUpdatesResumed() {
 void BrowserWindow::AttachPortWindow(PortWindow* window) {
   if (window == port_window_) return;
   if (view_) view_->SetViewNode(nullptr);
-  surface_.reset();
   port_window_ = window;
   if (!view_) return;
   // The window's view sits in the view tree under its platform window.
@@ -199,6 +189,22 @@ void BrowserWindow::AttachPortWindow(PortWindow* window) {
     return;
   }
   if (window) view_->InvalidateAll();
+}
+
+bool BrowserWindow::ReachesPlatformCorner(int32_t right, int32_t bottom) {
+  if (!port_window_) return false;
+  int32_t width = 0, height = 0;
+  port_window_->GetSize(&width, &height);
+  return right >= width && bottom >= height;
+}
+
+void BrowserWindow::RequestWindowSize(int32_t width, int32_t height) {
+  if (control_) control_->OnResizeRequested(width, height);
+}
+
+ViewNode* BrowserWindow::GetWindowViewNode() {
+  DocumentViewNode* node = view_ ? view_->GetViewNode() : nullptr;
+  return node ? node->GetTreeNode() : nullptr;
 }
 
 void BrowserWindow::SetViewSize(int32_t width, int32_t height) {
@@ -232,11 +238,6 @@ Status BrowserWindow::PaintPage(const PixelRect& rect, PortPainter* painter) {
   if (outer) painting_ = false;
   RETURN_IF_ERROR(status);
   return failed ? STATUS_NO_MEMORY : STATUS_OK;
-}
-
-void BrowserWindow::PaintSurface(const PixelRect& rect, PortPainter* painter) {
-  // A failure was raised to the window as the view met it.
-  (void)PaintPage(rect, painter);
 }
 
 void BrowserWindow::HandleMessage(MessageId id, MessageParam, MessageParam second) {

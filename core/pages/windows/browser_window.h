@@ -19,7 +19,6 @@
 #include "core/display/view/view_hosts.h"
 #include "core/pages/spatial/spatial_navigator.h"
 #include "core/pages/windows/window_control.h"
-#include "core/pages/windows/window_paint_surface.h"
 #include "core/url/resource/url_handle.h"
 
 class BaseDocument;
@@ -67,8 +66,7 @@ class DeferredConnectionCounter {
 class BrowserWindow : public ListItem,
                       public MessageListener,
                       public WindowQuestionReply,
-                      public ViewWindow,
-                      public WindowPaintReceiver {
+                      public ViewWindow {
  public:
   BrowserWindow(int32_t id = 0, void* platform_window = nullptr, WindowControl* control = nullptr);
   ~BrowserWindow() override;
@@ -200,9 +198,15 @@ class BrowserWindow : public ListItem,
   void OnUpdatesResumed() override;
   // A window shows its documents; none paints content of its own.
   bool HasContentOfItsOwn() override { return false; }
+  // The view's scroll-bar corner is the window's resize grip where the
+  // view reaches the platform window's bottom-right corner; a drag of it
+  // asks the window control for the size.
+  bool ReachesPlatformCorner(int32_t right, int32_t bottom) override;
+  void RequestWindowSize(int32_t width, int32_t height) override;
+  ViewNode* GetWindowViewNode() override;
 
   // The platform window the page is shown in (not owned; null detaches):
-  // the document view paints in a surface made in it and the screen's
+  // the document view moves into the view tree under it, so the screen's
   // repaints reach the page.
   void AttachPortWindow(PortWindow* window);
   PortWindow* GetPortWindow() const { return port_window_; }
@@ -211,7 +215,6 @@ class BrowserWindow : public ListItem,
   // Paints the rectangle of the view (view pixels) with the painter: the
   // current page, or the background without one. -2 when memory ran out.
   [[nodiscard]] Status PaintPage(const PixelRect& rect, PortPainter* painter);
-  void PaintSurface(const PixelRect& rect, PortPainter* painter) override;
 
   // The link under the pointer: the status line shows its name, with the
   // title the element or its ancestors give while link titles are shown.
@@ -340,7 +343,6 @@ class BrowserWindow : public ListItem,
   PortWindow* port_window_ = nullptr;
   bool painting_ = false;
   bool paint_out_of_memory_ = false;
-  Own<WindowPaintSurface> surface_;
   Own<MessageRouter> router_;
   UniString title_;
   UniString name_;

@@ -68,6 +68,9 @@ class RecordingWindowControl : public WindowControl {
   void PassFocusOut(int32_t angle, const PixelRect* focused) override {
     Keep(&events, "focus out " + std::to_string(angle) + (focused ? " from element" : ""));
   }
+  void OnResizeRequested(int32_t width, int32_t height) override {
+    Keep(&events, "resize " + std::to_string(width) + "x" + std::to_string(height));
+  }
 
   // The loading events only, in order.
   std::vector<std::string> LoadEvents() const {

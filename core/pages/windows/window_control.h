@@ -95,6 +95,9 @@ class WindowControl {
   // 270): the focus leaves the page, from the focused element's rectangle
   // (window coordinates) when there is one. The default ignores it.
   virtual void PassFocusOut(int32_t, const PixelRect*) {}
+  // The user dragged the window's resize grip: the host may give the
+  // window this size. The default leaves the size as it is.
+  virtual void OnResizeRequested(int32_t /*width*/, int32_t /*height*/) {}
 };
 
 // The embedding layer's side of new windows: it makes controls, attaches

@@ -36,6 +36,7 @@ class PortWindow;
 class SkinRegistry;
 class WidgetBinding;
 class WidgetView;
+struct WidgetColors;
 
 class UiControl : public ListItem {
  public:
@@ -157,6 +158,8 @@ class UiControl : public ListItem {
   // The input part's answers, which widget kinds give their own.
   virtual int32_t GetKind() const { return WIDGET_KIND_GENERIC; }
   virtual const char* GetShortcutSectionName() const { return nullptr; }
+  // The scroll-bar colours a bar or its corner paints in; null for others.
+  virtual const WidgetColors* GetScrollbarColors() const { return nullptr; }
   virtual void OnFocusChanged(bool /*gained*/, int32_t /*reason*/) {}
   virtual bool HandleInputAction(InputCommand* action);
   virtual void StartComposition(CompositionText* text, TextInputDescription* description);

@@ -62,8 +62,7 @@ int32_t ClassicWidgetPainter::EffectiveText() const {
 }
 
 const WidgetColors* ClassicWidgetPainter::StyleColors() const {
-  if (widget_ == nullptr || widget_->GetKind() != WIDGET_KIND_SCROLLBAR) return nullptr;
-  return &static_cast<ScrollbarWidget*>(widget_)->GetColors();
+  return widget_ != nullptr ? widget_->GetScrollbarColors() : nullptr;
 }
 
 PortPainter* ClassicWidgetPainter::ScreenPainter(int32_t* tx, int32_t* ty) {

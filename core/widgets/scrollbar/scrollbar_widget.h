@@ -69,6 +69,7 @@ class ScrollbarWidget : public UiControl {
   }
   void SetColors(const WidgetColors& colors) { colors_ = colors; }
   const WidgetColors& GetColors() const { return colors_; }
+  const WidgetColors* GetScrollbarColors() const override { return &colors_; }
   // The value is clamped to the range; with smooth scrolling on, a user's
   // notified change animates.
   void SetValue(int32_t value, bool by_user, bool notify, bool allow_smooth);
