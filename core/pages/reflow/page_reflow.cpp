@@ -107,7 +107,11 @@ int32_t PageDocument::Reflow(bool layout, bool structure_changed, bool parents_f
     }
   }
   DocumentView* view = GetDocumentView();
-  if (view) view->LockUpdates(true);
+  // Neither the view nor the container holding it paints a half-done layout.
+  if (view) {
+    view->LockUpdates(true);
+    view->LockContainerUpdates();
+  }
   reflowing_ = 1;
   int32_t answer = 0;
   if (layout_suspension_count_ <= 0) {
@@ -140,7 +144,10 @@ int32_t PageDocument::Reflow(bool layout, bool structure_changed, bool parents_f
     }
   }
   reflowing_ = 0;
-  if (view) view->LockUpdates(false);
+  if (view) {
+    view->UnlockContainerUpdates();
+    view->LockUpdates(false);
+  }
   return answer;
 }
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "core/display/view/document_view.h"
+#include "core/display/view/view_hosts.h"
 #include "core/pages/document/page_document.h"
 #include "core/pages/reflow/layout_waiter.h"
 #include "core/pages/testing/page_doubles.h"
@@ -233,6 +235,45 @@ TEST_F(PageTreeReflowTest, ReflowLaysOutUnlessSuspendedOrTheFrameGoes) {
   EXPECT_EQ(page_->Reflow(false, false, true), 0);
   EXPECT_EQ(layout_.reflows, 2);
   setting_.manager.SetFrame(nullptr);
+}
+
+// The view's node, telling whether its container was locked.
+class LockRecordingNode final : public DocumentViewNode {
+ public:
+  bool IsShownInTree() override { return true; }
+  void Invalidate(const PixelRect&) override {}
+  void LockUpdates(bool) override {}
+  void LockContainerUpdates(bool lock) override { container_locks += lock ? 1 : -1; }
+  void GetContainerPosition(int32_t* x, int32_t* y) override { *x = *y = 0; }
+  int container_locks = 0;
+};
+
+// Lays out while the test looks at the view's container.
+class LockCheckingLayout final : public LayoutHostDouble {
+ public:
+  Status ReflowTree(MarkupNode* root, bool reason, bool layout) override {
+    locked_during = node ? node->container_locks : -1;
+    return LayoutHostDouble::ReflowTree(root, reason, layout);
+  }
+  LockRecordingNode* node = nullptr;
+  int locked_during = 0;
+};
+
+TEST_F(PageTreeReflowTest, TheViewsContainerStaysLockedWhileThePageLaysOut) {
+  LockRecordingNode node;
+  LockCheckingLayout layout;
+  layout.node = &node;
+  setting_.view.SetViewNode(&node);
+  page_->SetLayoutHost(&layout);
+  for (const Status answer : {STATUS_OK, STATUS_NO_MEMORY}) {
+    layout.answer = answer;
+    layout.locked_during = 0;
+    (void)page_->Reflow(false, false, true);
+    EXPECT_EQ(layout.locked_during, 1) << answer.Value();
+    EXPECT_EQ(node.container_locks, 0) << answer.Value();
+  }
+  page_->SetLayoutHost(&layout_);
+  setting_.view.SetViewNode(nullptr);
 }
 
 TEST_F(PageTreeReflowTest, ThePostedReflowCarriesItsReasonAndAReflowCancelsIt) {
