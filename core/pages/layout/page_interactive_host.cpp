@@ -47,6 +47,7 @@ void ForEachNavigator(Visit visit) noexcept {
 PageInteractiveHost::PageInteractiveHost(PageDocument* page, PageLayoutHosts* hosts) noexcept
     : page_(page), hosts_(hosts) {
   document_.SetActivation(activation_.Activation());
+  document_.SetSelection(find_.Selection());
 }
 
 PageInteractiveHost::~PageInteractiveHost() {
@@ -56,6 +57,8 @@ PageInteractiveHost::~PageInteractiveHost() {
 
 void PageInteractiveHost::ForgetSubtree(MarkupNode* node) noexcept {
   if (!node) return;
+  // Selection points and hits lie in text, which carries no mark.
+  find_.ForgetSubtree(node);
   TreeNode* stop = node->NextAfterSubtree();
   for (TreeNode* at = node; at && at != stop; at = at->Next()) {
     auto* element = static_cast<MarkupNode*>(at);

@@ -11,6 +11,7 @@
 
 #include "core/pages/interactive/interactive_document.h"
 #include "core/pages/interactive/page_activation_host.h"
+#include "core/pages/interactive/page_find.h"
 #include "core/pages/spatial/page_spatial_document.h"
 #include "core/pages/stepping/page_stepping_document.h"
 
@@ -31,6 +32,8 @@ class PageInteractiveHost final : public InteractivePageHost {
   // keypad navigator searches it.
   PageActivationHost* Activation() noexcept { return &activation_; }
   PageSpatialDocument* Spatial() noexcept { return &spatial_; }
+  // The page's selection and find.
+  PageFind* Find() noexcept { return &find_; }
   // The walks by tab order and by element type over this page.
   ElementStepper* Stepper() noexcept { return stepping_.Stepper(); }
   // Every element of the subtree the document holds is forgotten; called
@@ -80,6 +83,7 @@ class PageInteractiveHost final : public InteractivePageHost {
   bool holder_is_scrollbar_ = false;
   bool torn_down_ = false;
   InteractiveDocument document_{this};
+  PageFind find_{page_, hosts_, &document_};
   PageActivationHost activation_{page_, this, hosts_};
   PageSpatialDocument spatial_{page_, hosts_, this, &activation_};
   PageSteppingDocument stepping_{page_, hosts_, this, &activation_};
