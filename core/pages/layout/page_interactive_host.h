@@ -49,6 +49,11 @@ class PageInteractiveHost final : public InteractivePageHost {
   // the release. True when a scroll bar took it (the page's own events do
   // not see it); a button face shows its press and the page's events go on.
   bool BoxWidgetPointer(int32_t event, int32_t x, int32_t y) noexcept;
+  // The element's scroll container takes the input action (a page or a
+  // step); *dx and *dy answer how far its content moved. False when the
+  // element scrolls nothing.
+  bool ScrollContainerAction(MarkupNode* element, int32_t action, int32_t* dx,
+                             int32_t* dy) noexcept;
   // No restyling or events from here on.
   void TearDown() noexcept { torn_down_ = true; }
 

@@ -30,7 +30,10 @@
 #include "core/graphics/raster/bitmap_painter.h"
 #include "core/graphics/testing/memory_bitmap.h"
 #include "core/graphics/testing/test_pixel_routines.h"
+#include "core/layout/boxes/layout_box.h"
 #include "core/layout/cascade/cascade_node.h"
+#include "core/layout/content/container_content.h"
+#include "core/layout/content/content_widgets.h"
 #include "core/layout/traversal/selection_range.h"
 #include "core/net/loaders/file_loader.h"
 #include "core/net/tests/http_loader_fixture.h"
@@ -2227,4 +2230,43 @@ TEST_F(NavigationTest, WindowFindCrossesTheFramesOfAFrameset) {
   EXPECT_EQ(found, r);
   EXPECT_EQ(SelectedIn(r), "there");
   EXPECT_EQ(find(u"nowhere", false, true, &found), FIND_NOT_FOUND);
+}
+
+// Keypad moves down into a scroll container: its first link, then, with
+// the next link below the container's visible part, pages of the
+// container, each its height less the overlap of 20 (60 - 20 = 40), until
+// that link shows: j's top lies 120 into the content, whole in view once
+// the container scrolled 120 + 20 - 60 = 80. The link that scrolled out
+// loses the highlight; the page itself never moves.
+TEST_F(NavigationTest, KeypadMovesPageThroughAScrollContainer) {
+  ASSERT_TRUE(Serve(
+      {{"box.html", Page("Box",
+                         "<style>body { margin: 0 } a { display: block; height: 20px;"
+                         " width: 80px }</style>"
+                         "<a id=s href=s.html>s</a>"
+                         "<div id=c style='overflow: auto; height: 60px; width: 200px'>"
+                         "<a id=i href=i.html>i</a><div style='height: 100px'></div>"
+                         "<a id=j href=j.html>j</a><div style='height: 300px'></div></div>")}}))
+      << nginx_.Error();
+  PageDocument* page = nullptr;
+  PageLayoutHosts* hosts = ShowLaidOut("/box.html", &page);
+  ASSERT_NE(hosts, nullptr);
+  ASSERT_FALSE(HasFailure());
+  ASSERT_NE(window_->GetDocumentView(), nullptr);
+  MarkupNode* box = ElementById(page, u'c');
+  ASSERT_NE(box, nullptr);
+  ScrollableContent* scrolled = box->GetLayoutBox()->GetScrollableContent();
+  ASSERT_NE(scrolled, nullptr);
+  ASSERT_NE(scrolled->GetVerticalBar(), nullptr);
+  constexpr int32_t DOWN = 126;
+  const struct {
+    const char* focused;
+    int32_t scroll;
+  } steps[] = {{"s", 0}, {"i", 0}, {"i", 40}, {"<none>", 80}, {"j", 80}};
+  for (const auto& step : steps) {
+    EXPECT_EQ(Act(DOWN), 1) << step.focused;
+    EXPECT_EQ(FocusedIn(page), step.focused);
+    EXPECT_EQ(scrolled->GetVerticalBar()->GetValue(), step.scroll) << step.focused;
+    EXPECT_EQ(page->ScrollY(), 0) << step.focused;
+  }
 }
