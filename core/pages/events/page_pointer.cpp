@@ -104,6 +104,7 @@ Status PageDocument::OnPointerUp(int32_t x, int32_t y, int32_t words) {
   }
   drag_selection_ended_ = selecting_ && pointer_moved_ ? 1 : 0;
   selection_deferred_ = 0;
+  unit_press_ = 0;
   if (selecting_) {
     if (pointer_moved_ && pointer_side_) RETURN_IF_ERROR(pointer_side_->ExtendSelectionTo(x, y));
     selecting_ = 0;
@@ -134,6 +135,7 @@ void PageDocument::DropPointerPressState() {
   selection_deferred_ = 0;
   pointer_moved_ = 0;
   drag_selection_ended_ = 0;
+  unit_press_ = 0;
 }
 
 bool PageDocument::AllowsScriptRightClicks() const {
@@ -175,11 +177,13 @@ Status PageDocument::SelectUnitAtPress(int32_t x, int32_t y) {
 
 Status PageDocument::ExpandPointerSelection(int32_t unit) {
   if (!pointer_side_ || !AllowsTextSelection()) return STATUS_OK;
+  unit_press_ = 1;
   return pointer_side_->ExpandSelection(unit);
 }
 
 Status PageDocument::BeginPointerSelection(int32_t x, int32_t y, MarkupNode* element) {
   if (!pointer_side_) return STATUS_OK;
+  if (unit_press_ && pointer_side_->HasSelection()) return STATUS_OK;
   const bool disabled = !AllowsTextSelection();
   const bool keypad = pointer_side_->InKeypadMode();
   if (disabled || keypad) {

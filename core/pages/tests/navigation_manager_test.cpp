@@ -2270,3 +2270,43 @@ TEST_F(NavigationTest, KeypadMovesPageThroughAScrollContainer) {
     EXPECT_EQ(page->ScrollY(), 0) << step.focused;
   }
 }
+
+// Presses in a row through the view: a second selects the word, a third
+// its sentence and a fourth its paragraph where the window's type selects
+// by presses (bit 8 of its capabilities); the fourth press starts no new
+// selection over the paragraph it grew. A window type without the bit
+// never grows the word.
+TEST_F(NavigationTest, ThreeAndFourPressesGrowTheSelectionWhereTheWindowSelectsByPresses) {
+  ASSERT_TRUE(Serve({{"words.html", Page("Words",
+                                         "<style>body { margin: 0 } p { margin: 0 }</style>"
+                                         "<p id=p>one two three. four five.</p>"
+                                         "<p id=q>next paragraph</p>")}}))
+      << nginx_.Error();
+  PageDocument* page = nullptr;
+  PageLayoutHosts* hosts = ShowLaidOut("/words.html", &page);
+  ASSERT_NE(hosts, nullptr);
+  ASSERT_FALSE(HasFailure());
+  int32_t left = 0, top = 0, right = -1, bottom = -1;
+  ASSERT_TRUE(
+      hosts->RestyleOf()->GetBorderRect(ElementById(page, u'p'), &left, &top, &right, &bottom));
+  InteractiveDocument* interactive = hosts->Interaction()->Document();
+  PageViewInput* view = window_->GetViewInput();
+  const PainterPoint at{left + 2, top + 4};
+  auto press = [&](int32_t count) {
+    view->OnPointerDown(at, POINTER_BUTTON_LEFT, count, nullptr);
+    view->OnPointerUp(at, POINTER_BUTTON_LEFT, nullptr);
+    return PumpUntil([&] { return interactive->GetEventsInFlight() == 0; });
+  };
+  for (int32_t count = 1; count <= 4; ++count) ASSERT_TRUE(press(count)) << count;
+  EXPECT_EQ(SelectedIn(page), "one two three. four five.");
+
+  window_->ApplyWindowType(19);
+  page->ClearSelection(false, false);
+  ASSERT_TRUE(press(1));
+  ASSERT_TRUE(press(2));
+  EXPECT_EQ(SelectedIn(page), "one");
+  for (int32_t count = 3; count <= 4; ++count) {
+    ASSERT_TRUE(press(count)) << count;
+    EXPECT_LE(SelectedIn(page).size(), 3u) << count;
+  }
+}
