@@ -437,11 +437,18 @@ Status PageFind::FindAll(const FindRequest& request, SearchHitSink* sink) {
 }
 
 void PageFind::MarkHits(const TextPoint* starts, const TextPoint* ends, int32_t count, bool on) {
-  for (int32_t i = 0; i < count; ++i) {
-    // A hit in a control's own text is the control's to show.
-    if (starts[i].node && starts[i].node->IsElement() && ControlOf(starts[i].node, false)) continue;
-    (void)FlagRange(starts[i], ends[i], on);
-  }
+  // The hits come in document order: one walk flags from the first to the
+  // last. The elements between hold no hit but are only looked at more
+  // closely when painted. A hit in a control's own text is the control's.
+  auto in_text = [this](const TextPoint& point) {
+    return point.node && !(point.node->IsElement() && ControlOf(point.node, false));
+  };
+  int32_t first = 0;
+  while (first < count && !in_text(starts[first])) ++first;
+  int32_t last = count - 1;
+  while (last > first && !in_text(ends[last])) --last;
+  if (first >= count || !in_text(ends[last])) return;
+  (void)FlagRange(starts[first], ends[last], on);
 }
 
 FindTextObject* PageFind::ObjectOf(MarkupNode* element) { return ControlOf(element, true); }

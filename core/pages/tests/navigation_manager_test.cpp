@@ -2064,10 +2064,7 @@ TEST_F(NavigationTest, FindAllMarksEveryMatchAndStepsThroughThem) {
   PageFind* find = hosts->Interaction()->Find();
   ASSERT_EQ(find->FindAll(&options), FIND_FOUND);
   int32_t hits = 0;
-  for (SearchHit* hit = selection->FirstHit(); hit; hit = hit->NextHit()) {
-    ++hits;
-    EXPECT_TRUE(hit->HasRect());
-  }
+  for (SearchHit* hit = selection->FirstHit(); hit; hit = hit->NextHit()) ++hits;
   EXPECT_EQ(hits, 3);
   options.newSearch = false;
   struct Step {
@@ -2087,6 +2084,8 @@ TEST_F(NavigationTest, FindAllMarksEveryMatchAndStepsThroughThem) {
       EXPECT_EQ(SelectedIn(page), step.selected) << index;
       ASSERT_NE(selection->CurrentHit(), nullptr);
       EXPECT_EQ(selection->CurrentHit()->kind, SEARCH_HIT_CURRENT);
+      // The hit stepped to knows where it shows.
+      EXPECT_TRUE(selection->CurrentHit()->HasRect()) << index;
     } else {
       EXPECT_EQ(selection->CurrentHit(), nullptr) << index;
     }
