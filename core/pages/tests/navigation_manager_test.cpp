@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "core/base/messages/message_ids.h"
+#include "core/base/testing/alloc_failure_sweep.h"
 #include "core/base/messages/message_router.h"
 #include "core/display/sheets/builtin_sheets_module.h"
 #include "core/display/view/document_view.h"
@@ -2308,4 +2309,46 @@ TEST_F(NavigationTest, ThreeAndFourPressesGrowTheSelectionWhereTheWindowSelectsB
     ASSERT_TRUE(press(count)) << count;
     EXPECT_LE(SelectedIn(page).size(), 3u) << count;
   }
+}
+
+// Each allocation of a find and a find-all failing in turn: a find
+// answers found, not found (no room for its partial matches) or -2, a
+// find-all all its hits or -2 with none kept; afterwards both work.
+TEST_F(NavigationTest, FindShortOfMemoryKeepsNoHalfMadeHitsAndFindsAgainAfterwards) {
+  ASSERT_TRUE(Serve({{"lean.html", Page("Lean",
+                                        "<style>body { margin: 0 } p { margin: 0 }</style>"
+                                        "<p>one cat</p><p>two cat cat</p>")}}))
+      << nginx_.Error();
+  PageDocument* page = nullptr;
+  PageLayoutHosts* hosts = ShowLaidOut("/lean.html", &page);
+  ASSERT_NE(hosts, nullptr);
+  ASSERT_FALSE(HasFailure());
+  PageFind* find = hosts->Interaction()->Find();
+  PageSelection* selection = find->Selection();
+  auto hits = [&] {
+    int32_t count = 0;
+    for (SearchHit* hit = selection->FirstHit(); hit; hit = hit->NextHit()) ++count;
+    return count;
+  };
+  const uint64_t failed = SweepAllocationFailures([&] {
+    find->Clear();
+    PageFindOptions options;
+    const int32_t found = FindIn(page, u"cat", options);
+    EXPECT_TRUE(found == FIND_FOUND || found == FIND_NOT_FOUND || found == -2) << found;
+    SearchOptions all;
+    all.text = u"cat";
+    all.length = 3;
+    const int32_t marked = find->FindAll(&all);
+    EXPECT_TRUE(marked == FIND_FOUND || marked == -2) << marked;
+    EXPECT_EQ(hits(), marked == FIND_FOUND ? 3 : 0);
+  });
+  EXPECT_GT(failed, 0u);
+  find->Clear();
+  EXPECT_EQ(FindIn(page, u"cat", PageFindOptions{}), FIND_FOUND);
+  EXPECT_EQ(SelectedIn(page), "cat");
+  SearchOptions all;
+  all.text = u"cat";
+  all.length = 3;
+  EXPECT_EQ(find->FindAll(&all), FIND_FOUND);
+  EXPECT_EQ(hits(), 3);
 }
