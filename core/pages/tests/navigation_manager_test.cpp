@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "core/base/messages/message_ids.h"
-#include "core/base/testing/alloc_failure_sweep.h"
 #include "core/base/messages/message_router.h"
+#include "core/base/testing/alloc_failure_sweep.h"
 #include "core/display/sheets/builtin_sheets_module.h"
 #include "core/display/view/document_view.h"
 #include "core/doctree/document/markup_module.h"
