@@ -575,6 +575,9 @@ class PageDocument : public BaseDocument, public ViewPageDocument {
   Status LogConsoleMessage(std::u16string_view text, std::u16string_view more);
 
  private:
+  // The pointer side of the page whose selection this page's selection
+  // calls reach: its own, or its active frame's for a frameset.
+  PagePointerSide* SelectionSide();
   PageEventServices* event_services_ = nullptr;
   OpenConfirmation* pending_confirmation_ = nullptr;
   PagePointerSide* pointer_side_ = nullptr;

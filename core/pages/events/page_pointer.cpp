@@ -242,19 +242,37 @@ Status PageDocument::GetLinkAtPoint(int32_t x, int32_t y, UrlHandle* url, UniStr
   return STATUS_OK;
 }
 
+PagePointerSide* PageDocument::SelectionSide() {
+  // A frameset shows no text of its own: its active frame's page holds the
+  // selection. Bounded by the depth of the frame trees, which cannot loop.
+  PageDocument* page = this;
+  for (int32_t depth = 0; page->frameset_root_ && depth < 32; ++depth) {
+    FrameNode* frame = page->GetActiveFrameNode();
+    PageDocument* inner = frame ? frame->GetPageDocument() : nullptr;
+    if (!inner || inner == page) break;
+    page = inner;
+  }
+  return page->pointer_side_;
+}
+
 int32_t PageDocument::CopySelectedText(uni_char* buffer, int32_t size) {
   if (buffer && size > 0) buffer[0] = 0;
-  return pointer_side_ ? pointer_side_->GetSelectedText(buffer, size) : 0;
+  PagePointerSide* side = SelectionSide();
+  return side ? side->GetSelectedText(buffer, size) : 0;
 }
 
 int32_t PageDocument::GetSelectedTextLength() {
-  return pointer_side_ ? pointer_side_->GetSelectedText(nullptr, 0) : 0;
+  PagePointerSide* side = SelectionSide();
+  return side ? side->GetSelectedText(nullptr, 0) : 0;
 }
 
-bool PageDocument::HasSelection() { return pointer_side_ && pointer_side_->HasSelection(); }
+bool PageDocument::HasSelection() {
+  PagePointerSide* side = SelectionSide();
+  return side && side->HasSelection();
+}
 
 void PageDocument::ClearSelection(bool, bool) {
-  if (pointer_side_) pointer_side_->ClearTopSelection();
+  if (PagePointerSide* side = SelectionSide()) side->ClearTopSelection();
 }
 
 Status PageDocument::GetHighlightedLinkUrl(UrlHandle* url, UniString* target) {

@@ -2178,7 +2178,8 @@ TEST_F(NavigationTest, FindGoesThroughATextAreaButNeverAPassword) {
 
 // The window's find goes from the active frame to the next frame's page,
 // which becomes the active frame; the page it left keeps no match; with
-// wrap the search comes round to the first frame.
+// wrap the search comes round to the first frame. The frameset page's
+// copy takes the active frame's selection.
 TEST_F(NavigationTest, WindowFindCrossesTheFramesOfAFrameset) {
   ASSERT_TRUE(Serve({{"pair.html",
                       "<!DOCTYPE html><html><head><title>Pair</title></head><frameset "
@@ -2229,6 +2230,14 @@ TEST_F(NavigationTest, WindowFindCrossesTheFramesOfAFrameset) {
   EXPECT_EQ(find(u"there", false, true, &found), FIND_FOUND);
   EXPECT_EQ(found, r);
   EXPECT_EQ(SelectedIn(r), "there");
+  // The frameset page's selection calls reach its active frame's page, as
+  // the window's copy asks them.
+  UniString copied;
+  ASSERT_EQ(page->GetSelectedText(&copied), STATUS_OK);
+  EXPECT_EQ(Narrow(std::u16string(copied.CStr() ? copied.CStr() : u"")), "there");
+  EXPECT_TRUE(page->HasSelection());
+  page->ClearSelection(false, false);
+  EXPECT_FALSE(r->HasSelection());
   EXPECT_EQ(find(u"nowhere", false, true, &found), FIND_NOT_FOUND);
 }
 
