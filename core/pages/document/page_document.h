@@ -575,6 +575,9 @@ class PageDocument : public BaseDocument, public ViewPageDocument {
   Status LogConsoleMessage(std::u16string_view text, std::u16string_view more);
 
  private:
+  // The pointer side of the page whose selection this page's selection
+  // calls reach: its own, or its active frame's for a frameset.
+  PagePointerSide* SelectionSide();
   PageEventServices* event_services_ = nullptr;
   OpenConfirmation* pending_confirmation_ = nullptr;
   PagePointerSide* pointer_side_ = nullptr;
@@ -619,6 +622,8 @@ class PageDocument : public BaseDocument, public ViewPageDocument {
   int32_t deferred_start_x_ = 0;
   int32_t deferred_start_y_ = 0;
   int32_t drag_selection_ended_ = 0;
+  // The press grew the selection by a unit: it starts no new one.
+  int32_t unit_press_ = 0;
   int32_t frame_border_press_ = 0;
   FrameNode* resized_frame_ = nullptr;
   int32_t frameset_made_ = 0;

@@ -104,6 +104,7 @@ Status PageDocument::OnPointerUp(int32_t x, int32_t y, int32_t words) {
   }
   drag_selection_ended_ = selecting_ && pointer_moved_ ? 1 : 0;
   selection_deferred_ = 0;
+  unit_press_ = 0;
   if (selecting_) {
     if (pointer_moved_ && pointer_side_) RETURN_IF_ERROR(pointer_side_->ExtendSelectionTo(x, y));
     selecting_ = 0;
@@ -134,6 +135,7 @@ void PageDocument::DropPointerPressState() {
   selection_deferred_ = 0;
   pointer_moved_ = 0;
   drag_selection_ended_ = 0;
+  unit_press_ = 0;
 }
 
 bool PageDocument::AllowsScriptRightClicks() const {
@@ -175,11 +177,13 @@ Status PageDocument::SelectUnitAtPress(int32_t x, int32_t y) {
 
 Status PageDocument::ExpandPointerSelection(int32_t unit) {
   if (!pointer_side_ || !AllowsTextSelection()) return STATUS_OK;
+  unit_press_ = 1;
   return pointer_side_->ExpandSelection(unit);
 }
 
 Status PageDocument::BeginPointerSelection(int32_t x, int32_t y, MarkupNode* element) {
   if (!pointer_side_) return STATUS_OK;
+  if (unit_press_ && pointer_side_->HasSelection()) return STATUS_OK;
   const bool disabled = !AllowsTextSelection();
   const bool keypad = pointer_side_->InKeypadMode();
   if (disabled || keypad) {
@@ -238,19 +242,37 @@ Status PageDocument::GetLinkAtPoint(int32_t x, int32_t y, UrlHandle* url, UniStr
   return STATUS_OK;
 }
 
+PagePointerSide* PageDocument::SelectionSide() {
+  // A frameset shows no text of its own: its active frame's page holds the
+  // selection. Bounded by the depth of the frame trees, which cannot loop.
+  PageDocument* page = this;
+  for (int32_t depth = 0; page->frameset_root_ && depth < 32; ++depth) {
+    FrameNode* frame = page->GetActiveFrameNode();
+    PageDocument* inner = frame ? frame->GetPageDocument() : nullptr;
+    if (!inner || inner == page) break;
+    page = inner;
+  }
+  return page->pointer_side_;
+}
+
 int32_t PageDocument::CopySelectedText(uni_char* buffer, int32_t size) {
   if (buffer && size > 0) buffer[0] = 0;
-  return pointer_side_ ? pointer_side_->GetSelectedText(buffer, size) : 0;
+  PagePointerSide* side = SelectionSide();
+  return side ? side->GetSelectedText(buffer, size) : 0;
 }
 
 int32_t PageDocument::GetSelectedTextLength() {
-  return pointer_side_ ? pointer_side_->GetSelectedText(nullptr, 0) : 0;
+  PagePointerSide* side = SelectionSide();
+  return side ? side->GetSelectedText(nullptr, 0) : 0;
 }
 
-bool PageDocument::HasSelection() { return pointer_side_ && pointer_side_->HasSelection(); }
+bool PageDocument::HasSelection() {
+  PagePointerSide* side = SelectionSide();
+  return side && side->HasSelection();
+}
 
 void PageDocument::ClearSelection(bool, bool) {
-  if (pointer_side_) pointer_side_->ClearTopSelection();
+  if (PagePointerSide* side = SelectionSide()) side->ClearTopSelection();
 }
 
 Status PageDocument::GetHighlightedLinkUrl(UrlHandle* url, UniString* target) {

@@ -328,8 +328,11 @@ void PageSelection::ClearSearchMarks() noexcept {
   searchText.Set(nullptr).Ignore();
   currentHit = nullptr;
   const bool had_hits = !hitList.IsEmpty();
-  for (SearchHit* hit = FirstHit(); hit; hit = hit->NextHit()) {
-    layout_->MarkHits(&hit->start, &hit->end, 1, false);
+  if (had_hits && MarkAllHits(false).IsError()) {
+    // Without room for one walk over them all, one at a time.
+    for (SearchHit* hit = FirstHit(); hit; hit = hit->NextHit()) {
+      layout_->MarkHits(&hit->start, &hit->end, 1, false);
+    }
   }
   // The referenced mark stays: other owners share it, and removal asks
   // every owner, so a stale mark costs one look-up.
@@ -366,8 +369,12 @@ int32_t PageSelection::FindAll(SearchOptions* options, MarkupNode* start_element
       ClearSearchMarks();
       return STATUS_NO_MEMORY.Value();
     }
-    layout_->MarkHits(&hit->start, &hit->end, 1, true);
-    if (!layout_->GetRect(hit->start, hit->end, &hit->rect)) hit->rect.left = 0x7fffffff;
+  }
+  // One marking walk over the page for every hit; a hit's rectangle is
+  // found when it is stepped to.
+  if (MarkAllHits(true).IsError()) {
+    ClearSearchMarks();
+    return STATUS_NO_MEMORY.Value();
   }
   host_->Repaint(nullptr);
   return FIND_FOUND;
@@ -385,6 +392,8 @@ void PageSelection::SelectHit(SearchHit* hit) noexcept {
     if (!IsEmpty(range.get())) layout_->MarkRange(range->start, range->end, true);
     selection = std::move(range);
   }
+  if (!hit->HasRect() && !layout_->GetRect(hit->start, hit->end, &hit->rect))
+    hit->rect.left = 0x7fffffff;
   host_->MoveNavigationHighlight(hit->start.node);
   if (hit->HasRect()) {
     SelectionRect wider = hit->rect;
@@ -434,6 +443,21 @@ int32_t PageSelection::FindNextHit(SearchOptions* options) noexcept {
   SelectHit(currentHit);
   options->document = this;
   return FIND_FOUND;
+}
+
+Status PageSelection::MarkAllHits(bool on) noexcept {
+  const int32_t count = hitList.Count();
+  if (count <= 0) return STATUS_OK;
+  Own<TextPoint[]> starts = MakeOwnArray<TextPoint>(static_cast<size_t>(count));
+  Own<TextPoint[]> ends = MakeOwnArray<TextPoint>(static_cast<size_t>(count));
+  if (!starts || !ends) return STATUS_NO_MEMORY;
+  int32_t at = 0;
+  for (SearchHit* hit = FirstHit(); hit && at < count; hit = hit->NextHit(), ++at) {
+    starts[at] = hit->start;
+    ends[at] = hit->end;
+  }
+  layout_->MarkHits(starts.get(), ends.get(), at, on);
+  return STATUS_OK;
 }
 
 MarkupNode* PageSelection::HolderOf(const SearchHit* hit) noexcept {

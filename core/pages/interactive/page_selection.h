@@ -253,6 +253,8 @@ class PageSelection : public SearchHitSink {
                    bool whole_word, bool repeat, bool wrap, int32_t extra,
                    SelectionRect* out) noexcept;
   void SelectHit(SearchHit* hit) noexcept;
+  // Every hit marked (or cleared) by one call of the layout.
+  [[nodiscard]] Status MarkAllHits(bool on) noexcept;
   // The element a hit is entered under in the reference table.
   static MarkupNode* HolderOf(const SearchHit* hit) noexcept;
 

@@ -138,7 +138,11 @@ void PageViewInput::ResetPointer() {
 }
 
 // The window sets none of the flags the left button reads.
-bool PageViewInput::WindowFlag(uint32_t) { return false; }
+bool PageViewInput::WindowFlag(uint32_t flag) {
+  // The view's flags are bits of its window type's capabilities.
+  BrowserWindow* window = Window();
+  return window && flag != 0 && window->HasAllCapabilities(flag);
+}
 
 bool PageViewInput::AllowsScriptRightClicks() {
   PageDocument* page = Page();

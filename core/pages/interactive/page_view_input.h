@@ -70,6 +70,8 @@ class PageViewInput final : public ViewNodeInputListener, public ViewInputHost {
   // and its size on the screen for a frame that scrolls its own way.
   void TellHostPointerEntered() override;
   void ResetPointer() override;
+  // Bits 1 (a double press off pages is the window's) and 8 (three and
+  // four presses select by units) of the window's type.
   bool WindowFlag(uint32_t flag) override;
   bool AllowsScriptRightClicks() override;
   bool IsInFrameset() override;

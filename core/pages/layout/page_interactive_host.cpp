@@ -47,6 +47,7 @@ void ForEachNavigator(Visit visit) noexcept {
 PageInteractiveHost::PageInteractiveHost(PageDocument* page, PageLayoutHosts* hosts) noexcept
     : page_(page), hosts_(hosts) {
   document_.SetActivation(activation_.Activation());
+  document_.SetSelection(find_.Selection());
 }
 
 PageInteractiveHost::~PageInteractiveHost() {
@@ -56,6 +57,8 @@ PageInteractiveHost::~PageInteractiveHost() {
 
 void PageInteractiveHost::ForgetSubtree(MarkupNode* node) noexcept {
   if (!node) return;
+  // Selection points and hits lie in text, which carries no mark.
+  find_.ForgetSubtree(node);
   TreeNode* stop = node->NextAfterSubtree();
   for (TreeNode* at = node; at && at != stop; at = at->Next()) {
     auto* element = static_cast<MarkupNode*>(at);
@@ -108,6 +111,32 @@ int32_t DeliverToBoxWidget(MarkupDocState* state, MarkupNode* element, int32_t e
 }  // namespace
 
 MarkupDocState* PageInteractiveHost::ParseState() noexcept { return hosts_->GetParseState(); }
+
+bool PageInteractiveHost::ScrollContainerAction(MarkupNode* element, int32_t action, int32_t* dx,
+                                                int32_t* dy) noexcept {
+  *dx = *dy = 0;
+  LayoutNode* box = element ? element->GetLayoutBox() : nullptr;
+  ScrollableContent* scrolled = box ? box->GetScrollableContent() : nullptr;
+  if (!scrolled) return false;
+  auto value = [](ContentScrollbar* bar) { return bar ? bar->GetValue() : 0; };
+  const int32_t x = value(scrolled->GetHorizontalBar());
+  const int32_t y = value(scrolled->GetVerticalBar());
+  // A page is the box's height less its padding, which its style gives:
+  // a record is lent for the action, as for a pointer on the bars.
+  auto* block = dynamic_cast<BlockBox*>(static_cast<LayoutBox*>(box));
+  ListHead chain;
+  bool lent = false;
+  if (block && !block->GetBlockRecord()) {
+    CascadeNode* node = GetCascadeForElement(element, nullptr, &chain, ParseState(), false);
+    lent = node && block->GetLayoutRecord(node);
+  }
+  (void)scrolled->HandleAction(action, 1);
+  if (lent) block->ReleaseLayoutRecord();
+  chain.DeleteAll();
+  *dx = value(scrolled->GetHorizontalBar()) - x;
+  *dy = value(scrolled->GetVerticalBar()) - y;
+  return true;
+}
 
 bool PageInteractiveHost::BoxWidgetPointer(int32_t event, int32_t x, int32_t y) noexcept {
   if (widget_holder_) {

@@ -11,6 +11,7 @@
 
 #include "core/pages/interactive/interactive_document.h"
 #include "core/pages/interactive/page_activation_host.h"
+#include "core/pages/interactive/page_find.h"
 #include "core/pages/spatial/page_spatial_document.h"
 #include "core/pages/stepping/page_stepping_document.h"
 
@@ -31,6 +32,8 @@ class PageInteractiveHost final : public InteractivePageHost {
   // keypad navigator searches it.
   PageActivationHost* Activation() noexcept { return &activation_; }
   PageSpatialDocument* Spatial() noexcept { return &spatial_; }
+  // The page's selection and find.
+  PageFind* Find() noexcept { return &find_; }
   // The walks by tab order and by element type over this page.
   ElementStepper* Stepper() noexcept { return stepping_.Stepper(); }
   // Every element of the subtree the document holds is forgotten; called
@@ -46,6 +49,11 @@ class PageInteractiveHost final : public InteractivePageHost {
   // the release. True when a scroll bar took it (the page's own events do
   // not see it); a button face shows its press and the page's events go on.
   bool BoxWidgetPointer(int32_t event, int32_t x, int32_t y) noexcept;
+  // The element's scroll container takes the input action (a page or a
+  // step); *dx and *dy answer how far its content moved. False when the
+  // element scrolls nothing.
+  bool ScrollContainerAction(MarkupNode* element, int32_t action, int32_t* dx,
+                             int32_t* dy) noexcept;
   // No restyling or events from here on.
   void TearDown() noexcept { torn_down_ = true; }
 
@@ -80,6 +88,7 @@ class PageInteractiveHost final : public InteractivePageHost {
   bool holder_is_scrollbar_ = false;
   bool torn_down_ = false;
   InteractiveDocument document_{this};
+  PageFind find_{page_, hosts_, &document_};
   PageActivationHost activation_{page_, this, hosts_};
   PageSpatialDocument spatial_{page_, hosts_, this, &activation_};
   PageSteppingDocument stepping_{page_, hosts_, this, &activation_};

@@ -95,6 +95,67 @@ int32_t PageLayoutPointer::GetSelectedText(uni_char* buffer, int32_t size) {
   return RangeText(hosts_, page_->GetRootElement(), *selection_, buffer, size);
 }
 
+int32_t PageLayoutPointer::FlagRange(const SelectionPoint& from, const SelectionPoint& to, bool on,
+                                     TraversalRect* bounds, bool* has_bounds) noexcept {
+  *has_bounds = false;
+  MarkupNode* root = page_->GetRootElement();
+  DocumentView* view = page_->GetDocumentView();
+  if (!root || !root->GetLayoutBox() || !view) return 0;
+  hosts_->Install();
+  PageFlagWalk walk(hosts_, view, from, to, on, true);
+  const int32_t answer = walk.TraverseDocument(root, nullptr, false);
+  if (walk.HasBounds()) {
+    *bounds = TraversalRect{walk.minX, walk.minY, walk.maxX, walk.maxY};
+    *has_bounds = true;
+  }
+  return answer == -2 ? -2 : 0;
+}
+
+int32_t PageLayoutPointer::ShowRange(const SelectionPoint& from, const SelectionPoint& to,
+                                     int32_t kind, TraversalRect* bounds,
+                                     bool* has_bounds) noexcept {
+  *has_bounds = false;
+  ClearTopSelection();
+  MarkupNode* root = page_->GetRootElement();
+  DocumentView* view = page_->GetDocumentView();
+  if (!root || !root->GetLayoutBox() || !view || !from.element || !to.element) return 0;
+  selection_ = MakeOwn<SelectionRange>();
+  if (!selection_) return -2;
+  hosts_->Install();
+  PageFlagWalk walk(hosts_, view, from, to, true, true);
+  const int32_t answer = walk.TraverseDocument(root, nullptr, false);
+  selection_->start = walk.from;
+  selection_->end = walk.to;
+  selection_->start.pending = 0;
+  selection_->end.pending = 0;
+  selection_->kind = kind;
+  if (walk.HasBounds()) {
+    *bounds = TraversalRect{walk.minX, walk.minY, walk.maxX, walk.maxY};
+    *has_bounds = true;
+    selection_->SetBounds(*bounds);
+  }
+  SetSelectionEndMark(selection_->start.element, true);
+  SetSelectionEndMark(selection_->end.element, true);
+  return answer == -2 ? -2 : 0;
+}
+
+bool PageLayoutPointer::ShowsRange(const SelectionPoint& from,
+                                   const SelectionPoint& to) const noexcept {
+  return selection_ && SelectionPoint::Equals(selection_->start, from) &&
+         SelectionPoint::Equals(selection_->end, to);
+}
+
+int32_t PageLayoutPointer::TextBetween(const SelectionPoint& from, const SelectionPoint& to,
+                                       uni_char* buffer, int32_t size) noexcept {
+  if (buffer && size > 0) buffer[0] = 0;
+  SelectionRange range;
+  range.start = from;
+  range.end = to;
+  if (range.IsEmpty()) return 0;
+  hosts_->Install();
+  return RangeText(hosts_, page_->GetRootElement(), range, buffer, size);
+}
+
 void PageLayoutPointer::ForgetSubtree(MarkupNode* node) noexcept {
   if (!node || !selection_) return;
   selection_->OnElementRemoved(node);

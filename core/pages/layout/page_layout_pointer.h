@@ -33,6 +33,21 @@ class PageLayoutPointer final : public PagePointerSide, public LinkPointHost {
   // No selection point stays in the subtree; called before it leaves the
   // tree.
   void ForgetSubtree(MarkupNode* node) noexcept;
+  // The range becomes the page's selection, painted as the kind (a find's
+  // match or text); its words' bounds as FlagRange gives them. 0, or -2
+  // when memory ran out.
+  int32_t ShowRange(const SelectionPoint& from, const SelectionPoint& to, int32_t kind,
+                    TraversalRect* bounds, bool* has_bounds) noexcept;
+  // The page's selection runs between the points.
+  bool ShowsRange(const SelectionPoint& from, const SelectionPoint& to) const noexcept;
+  // Flags (or clears) the elements of the range's words, as a selection's
+  // are, without making it the selection; their bounds (document
+  // coordinates, inclusive) go to *bounds when any word showed. 0 or -2.
+  int32_t FlagRange(const SelectionPoint& from, const SelectionPoint& to, bool on,
+                    TraversalRect* bounds, bool* has_bounds) noexcept;
+  // The text between the points, as GetSelectedText gives a selection's.
+  int32_t TextBetween(const SelectionPoint& from, const SelectionPoint& to, uni_char* buffer,
+                      int32_t size) noexcept;
   // The tree goes as a whole: the selection with it, unwalked.
   void ForgetTree() noexcept { selection_.reset(); }
   void ForgetFrame(const FrameNode* frame) override;

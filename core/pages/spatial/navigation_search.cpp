@@ -30,9 +30,8 @@ bool IsHtml(const MarkupNode* element, int32_t type) noexcept {
 }
 
 const uni_char* UsemapOf(const MarkupNode* element) noexcept {
-  const uni_char* text = element->GetAttributeAsString(HTML_ATTRIBUTE_USEMAP,
-                                                       element->NamespaceIndex(), false, false,
-                                                       nullptr);
+  const uni_char* text = element->GetAttributeAsString(
+      HTML_ATTRIBUTE_USEMAP, element->NamespaceIndex(), false, false, nullptr);
   return text && *text ? text : nullptr;
 }
 
@@ -76,10 +75,14 @@ MarkupNode* FindNamed(MarkupNode* any, const uni_char* id) noexcept {
 
 const StyleDecl* NavValueOf(const ComputedStyle* style, int32_t direction) noexcept {
   switch (direction) {
-    case NAV_DIRECTION_RIGHT: return style->navRight;
-    case NAV_DIRECTION_UP: return style->navUp;
-    case NAV_DIRECTION_LEFT: return style->navLeft;
-    default: return style->navDown;
+    case NAV_DIRECTION_RIGHT:
+      return style->navRight;
+    case NAV_DIRECTION_UP:
+      return style->navUp;
+    case NAV_DIRECTION_LEFT:
+      return style->navLeft;
+    default:
+      return style->navDown;
   }
 }
 
@@ -94,7 +97,8 @@ bool NavigationSearch::SearchSvg(MarkupNode* element, const NavRect& rect) noexc
   if (namedTarget) return true;
   const NavRect area{std::max(rect.left, left), std::max(rect.top, top),
                      std::min(rect.right, right), std::min(rect.bottom, bottom)};
-  if (area.right >= area.left && area.bottom >= area.top) setup_.svg->ListFocusable(element, area, this);
+  if (area.right >= area.left && area.bottom >= area.top)
+    setup_.svg->ListFocusable(element, area, this);
   return true;
 }
 
@@ -111,10 +115,18 @@ NavigationSearch::NavigationSearch(LayoutPageDocument* document, const Setup& se
   NavRect start = setup.startArea;
   if (!setup.startElement || setup.rememberedElement) {
     switch (setup.direction) {
-      case NAV_DIRECTION_RIGHT: start.right = start.left + 1; break;
-      case NAV_DIRECTION_UP: start.top = start.bottom - 1; break;
-      case NAV_DIRECTION_LEFT: start.left = start.right - 1; break;
-      default: start.bottom = start.top + 1; break;
+      case NAV_DIRECTION_RIGHT:
+        start.right = start.left + 1;
+        break;
+      case NAV_DIRECTION_UP:
+        start.top = start.bottom - 1;
+        break;
+      case NAV_DIRECTION_LEFT:
+        start.left = start.right - 1;
+        break;
+      default:
+        start.bottom = start.top + 1;
+        break;
     }
   }
   scorer.Init(start, setup.direction, setup.startElement != nullptr, setup.startIsUnion);
@@ -168,10 +180,19 @@ bool NavigationSearch::EnterBox(CascadeNode* parent, CascadeNode** child, Layout
   if (block && !block->GetBlockRecord() && block->GetLayoutRecord(*child)) {
     scratch->words[2] = LENT_RECORD;
   }
+  // A box not entered is never left: its lent record goes back here, or
+  // it would keep the walk's node after the walk.
+  auto skip = [&] {
+    if (scratch->words[2] == LENT_RECORD) {
+      box->ReleaseLayoutRecord();
+      scratch->words[2] = 0;
+    }
+    return false;
+  };
   MarkupNode* element = box->GetElement();
   if (!element || !element->IsElement()) return true;
   const NavRect rect{x_, y_, x_ + box->GetWidth(), y_ + box->GetHeight()};
-  if (Judging() && SearchSvg(element, rect)) return false;
+  if (Judging() && SearchSvg(element, rect)) return skip();
   if (box->HasScrollWidget() && element != root_) {
     if (!setup_.rememberedElement) {
       // Scored as a whole, whatever the filter says of it.
@@ -179,13 +200,13 @@ bool NavigationSearch::EnterBox(CascadeNode* parent, CascadeNode** child, Layout
         ++judged;
         ScoreCandidate(element, rect, true);
       }
-      return false;
+      return skip();
     }
     if (element == setup_.rememberedElement) {
       passedRemembered = true;
       return true;
     }
-    if (!element->IsAncestorOf(setup_.rememberedElement)) return false;
+    if (!element->IsAncestorOf(setup_.rememberedElement)) return skip();
     return true;
   }
   if (Judging()) Judge(element, *child, rect);
@@ -247,8 +268,8 @@ int32_t NavigationSearch::Eligibility(MarkupNode* element, CascadeNode* node) no
   }
   if (!setup_.filter->Accept(element, setup_.facts)) return 0;
   MarkupNode* handler = HandlerElementOf(element);
-  for (; handler; handler = handler->ParentNode() ? HandlerElementOf(handler->ParentNode())
-                                                  : nullptr) {
+  for (; handler;
+       handler = handler->ParentNode() ? HandlerElementOf(handler->ParentNode()) : nullptr) {
     if (bestCandidate && handler == bestCandidate) return 2;
   }
   return 1;
@@ -315,15 +336,24 @@ void NavigationSearch::ScoreMapAreas(MarkupNode* element, const NavRect& image_r
 void NavigationSearch::Narrow() noexcept {
   if (!setup_.startElement || narrowOff) return;
   const int64_t score = scorer.GetBestScore();
-  const auto reach = static_cast<int64_t>(0.1 * std::sqrt(static_cast<double>(score < 0 ? 0 : score)));
+  const auto reach =
+      static_cast<int64_t>(0.1 * std::sqrt(static_cast<double>(score < 0 ? 0 : score)));
   const NavRect& s = setup_.startArea;
   auto pull = [](int64_t edge, int32_t low, int32_t high) {
     return static_cast<int32_t>(edge < low ? low : edge > high ? high : edge);
   };
   switch (setup_.direction) {
-    case NAV_DIRECTION_RIGHT: right = pull(s.right + reach, left, right); break;
-    case NAV_DIRECTION_UP: top = pull(s.top - reach, top, bottom); break;
-    case NAV_DIRECTION_LEFT: left = pull(s.left - reach, left, right); break;
-    default: bottom = pull(s.bottom + reach, top, bottom); break;
+    case NAV_DIRECTION_RIGHT:
+      right = pull(s.right + reach, left, right);
+      break;
+    case NAV_DIRECTION_UP:
+      top = pull(s.top - reach, top, bottom);
+      break;
+    case NAV_DIRECTION_LEFT:
+      left = pull(s.left - reach, left, right);
+      break;
+    default:
+      bottom = pull(s.bottom + reach, top, bottom);
+      break;
   }
 }

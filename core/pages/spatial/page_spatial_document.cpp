@@ -129,11 +129,14 @@ void PageSpatialDocument::ClearSelection() { hosts_->Pointer()->ClearTopSelectio
 
 void PageSpatialDocument::TakeInputFocus(int32_t reason) { page_->FocusView(reason); }
 
-void PageSpatialDocument::PageScrollContainer(MarkupNode*, int32_t, int32_t* dx, int32_t* dy) {
-  // The page keeps no scroll state for containers the navigator could
-  // page through: nothing moves.
-  *dx = 0;
-  *dy = 0;
+void PageSpatialDocument::PageScrollContainer(MarkupNode* container, int32_t direction, int32_t* dx,
+                                              int32_t* dy) {
+  // "Page up", "Page left", "Page down" and "Page right".
+  const int32_t action = direction == NAV_DIRECTION_UP     ? 65
+                         : direction == NAV_DIRECTION_LEFT ? 67
+                         : direction == NAV_DIRECTION_DOWN ? 66
+                                                           : 68;
+  (void)interaction_->ScrollContainerAction(container, action, dx, dy);
 }
 
 bool PageSpatialDocument::BeginEditing() {

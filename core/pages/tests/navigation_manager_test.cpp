@@ -18,6 +18,7 @@
 
 #include "core/base/messages/message_ids.h"
 #include "core/base/messages/message_router.h"
+#include "core/base/testing/alloc_failure_sweep.h"
 #include "core/display/sheets/builtin_sheets_module.h"
 #include "core/display/view/document_view.h"
 #include "core/doctree/document/markup_module.h"
@@ -30,7 +31,11 @@
 #include "core/graphics/raster/bitmap_painter.h"
 #include "core/graphics/testing/memory_bitmap.h"
 #include "core/graphics/testing/test_pixel_routines.h"
+#include "core/layout/boxes/layout_box.h"
 #include "core/layout/cascade/cascade_node.h"
+#include "core/layout/content/container_content.h"
+#include "core/layout/content/content_widgets.h"
+#include "core/layout/traversal/selection_range.h"
 #include "core/net/loaders/file_loader.h"
 #include "core/net/tests/http_loader_fixture.h"
 #include "core/pages/document/page_document.h"
@@ -38,7 +43,9 @@
 #include "core/pages/events/page_submit_document.h"
 #include "core/pages/frames/frame_node.h"
 #include "core/pages/interactive/interactive_document.h"
+#include "core/pages/interactive/page_find.h"
 #include "core/pages/interactive/page_view_input.h"
+#include "core/pages/interactive/window_find.h"
 #include "core/pages/layout/page_interactive_host.h"
 #include "core/pages/layout/page_layout_hosts.h"
 #include "core/pages/loading/document_support_module.h"
@@ -2001,4 +2008,411 @@ TEST_F(NavigationTest, RepeatedPressesSelectAWordThenItsSentenceThenItsParagraph
   // Only the next unit is taken: a paragraph does not grow again.
   view->UpdateSelectionDisplay(3);
   EXPECT_EQ(selected(), "one two three. four five.");
+}
+
+namespace {
+
+// The page's selected text, as the window's copy takes it.
+std::string SelectedIn(PageDocument* page) {
+  uni_char buffer[128] = {};
+  page->CopySelectedText(buffer, 128);
+  return Narrow(std::u16string(buffer));
+}
+
+int32_t FindIn(PageDocument* page, const std::u16string& text, PageFindOptions options,
+               SelectionRect* rect = nullptr) {
+  return page->GetInteractive()->Find()->FindText(text.data(), static_cast<int32_t>(text.size()),
+                                                  options, rect);
+}
+
+}  // namespace
+
+// Find in page: forwards through the two matches, the second below the
+// view scrolled to the middle of it, round to the first again; backwards;
+// without wrap the end answers 2 and the last match stays the search's
+// start; a drag's selection is where the next find starts.
+TEST_F(NavigationTest, FindStepsThroughThePageWrapsAndStartsFromADragSelection) {
+  ASSERT_TRUE(Serve({{"find.html", Page("Find",
+                                        "<style>body { margin: 0 } p { margin: 0 }</style>"
+                                        "<p id=a>the quick fox</p>"
+                                        "<div style='height: 600px'></div>"
+                                        "<p id=b>a lazy Fox sleeps</p>"
+                                        "<div style='height: 600px'></div>")}}))
+      << nginx_.Error();
+  PageDocument* page = nullptr;
+  PageLayoutHosts* hosts = ShowLaidOut("/find.html", &page);
+  ASSERT_NE(hosts, nullptr);
+  ASSERT_FALSE(HasFailure());
+  int32_t b_left = 0, b_top = 0, b_right = -1, b_bottom = -1;
+  ASSERT_TRUE(hosts->RestyleOf()->GetBorderRect(ElementById(page, u'b'), &b_left, &b_top, &b_right,
+                                                &b_bottom));
+  PageFindOptions forward;
+  SelectionRect rect;
+  EXPECT_EQ(FindIn(page, u"fox", forward, &rect), FIND_FOUND);
+  EXPECT_EQ(SelectedIn(page), "fox");
+  ASSERT_NE(hosts->Pointer()->Selection(), nullptr);
+  EXPECT_EQ(hosts->Pointer()->Selection()->kind, SELECTION_KIND_CURRENT_MATCH);
+  EXPECT_EQ(page->ScrollY(), 0);
+  EXPECT_LT(rect.bottom, 200);
+
+  forward.repeat = true;
+  EXPECT_EQ(FindIn(page, u"fox", forward, &rect), FIND_FOUND);
+  EXPECT_EQ(SelectedIn(page), "Fox");
+  // The match lies in b's line, and the view is centred on it.
+  EXPECT_GE(rect.top, b_top);
+  EXPECT_LE(rect.top, b_bottom);
+  EXPECT_EQ(page->ScrollY(), (rect.top + rect.bottom + 1 - 200) / 2);
+
+  EXPECT_EQ(FindIn(page, u"fox", forward, &rect), FIND_FOUND);
+  EXPECT_EQ(SelectedIn(page), "fox");
+  EXPECT_EQ(page->ScrollY(), 0);
+
+  PageFindOptions backward = forward;
+  backward.forward = false;
+  EXPECT_EQ(FindIn(page, u"fox", backward), FIND_FOUND);
+  EXPECT_EQ(SelectedIn(page), "Fox");
+
+  // Matching the case leaves only the first; without wrap the search
+  // past it finds nothing and the page keeps no selection.
+  PageFindOptions exact = forward;
+  exact.matchCase = true;
+  exact.repeat = false;
+  exact.wrap = false;
+  EXPECT_EQ(FindIn(page, u"fox", exact), FIND_NOT_FOUND);
+  EXPECT_FALSE(page->HasSelection());
+  exact.wrap = true;
+  EXPECT_EQ(FindIn(page, u"fox", exact), FIND_FOUND);
+  EXPECT_EQ(page->ScrollY(), 0);
+
+  // A drag over b's line: the next find of "o" starts there, not at the
+  // match in a the find left.
+  page->SetScrollY(0, false, 0);
+  ASSERT_EQ(hosts->Pointer()->StartSelectionAt(b_left, b_top + 4), STATUS_OK);
+  ASSERT_EQ(hosts->Pointer()->ExtendSelectionTo(b_right, b_top + 4), STATUS_OK);
+  ASSERT_EQ(SelectedIn(page), "a lazy Fox sleeps");
+  PageFindOptions again;
+  again.repeat = true;
+  again.wrap = false;
+  EXPECT_EQ(FindIn(page, u"o", again), FIND_FOUND);
+  EXPECT_EQ(SelectedIn(page), "o");
+  ASSERT_NE(hosts->Pointer()->Selection(), nullptr);
+  EXPECT_EQ(hosts->Pointer()->Selection()->start.element->ParentNode(), ElementById(page, u'b'));
+  EXPECT_GT(page->ScrollY(), 0);
+}
+
+// Every match at once, then stepped through: forwards to the end and past
+// it, backwards from the first to none, and forwards again from the
+// first. A paragraph holding hits leaves the tree: no hit stays.
+TEST_F(NavigationTest, FindAllMarksEveryMatchAndStepsThroughThem) {
+  ASSERT_TRUE(Serve({{"all.html", Page("All",
+                                       "<style>body { margin: 0 } p { margin: 0 }</style>"
+                                       "<p id=a>one cat</p><p id=b>two cat cat</p>"
+                                       "<p id=c>no dog</p>")}}))
+      << nginx_.Error();
+  PageDocument* page = nullptr;
+  PageLayoutHosts* hosts = ShowLaidOut("/all.html", &page);
+  ASSERT_NE(hosts, nullptr);
+  ASSERT_FALSE(HasFailure());
+  PageSelection* selection = hosts->Interaction()->Find()->Selection();
+  SearchOptions options;
+  options.text = u"cat";
+  options.length = 3;
+  PageFind* find = hosts->Interaction()->Find();
+  ASSERT_EQ(find->FindAll(&options), FIND_FOUND);
+  int32_t hits = 0;
+  for (SearchHit* hit = selection->FirstHit(); hit; hit = hit->NextHit()) ++hits;
+  EXPECT_EQ(hits, 3);
+  options.newSearch = false;
+  struct Step {
+    bool forward;
+    int32_t answer;
+    const char* selected;
+  };
+  const Step steps[] = {{true, FIND_FOUND, "cat"}, {true, FIND_FOUND, "cat"},
+                        {true, FIND_FOUND, "cat"}, {true, FIND_NOT_FOUND, nullptr},
+                        {true, FIND_FOUND, "cat"}, {false, FIND_NOT_FOUND, nullptr},
+                        {true, FIND_FOUND, "cat"}};
+  int32_t index = 0;
+  for (const Step& step : steps) {
+    options.forward = step.forward;
+    EXPECT_EQ(find->FindNextHit(&options), step.answer) << index;
+    if (step.selected) {
+      EXPECT_EQ(SelectedIn(page), step.selected) << index;
+      ASSERT_NE(selection->CurrentHit(), nullptr);
+      EXPECT_EQ(selection->CurrentHit()->kind, SEARCH_HIT_CURRENT);
+      // The hit stepped to knows where it shows.
+      EXPECT_TRUE(selection->CurrentHit()->HasRect()) << index;
+    } else {
+      EXPECT_EQ(selection->CurrentHit(), nullptr) << index;
+    }
+    ++index;
+  }
+  // The last step stands on the first hit, in a.
+  ASSERT_NE(selection->CurrentHit(), nullptr);
+  EXPECT_EQ(selection->CurrentHit()->start.node->ParentNode(), ElementById(page, u'a'));
+
+  SearchOptions none;
+  none.text = u"bird";
+  none.length = 4;
+  EXPECT_EQ(find->FindAll(&none), FIND_NOT_FOUND);
+  EXPECT_EQ(selection->FirstHit(), nullptr);
+  none.newSearch = false;
+  EXPECT_EQ(find->FindNextHit(&none), FIND_NOT_FOUND);
+
+  // b with two hits and the current one leaves the tree.
+  ASSERT_EQ(find->FindAll(&options), FIND_FOUND);
+  options.forward = true;
+  ASSERT_EQ(find->FindNextHit(&options), FIND_FOUND);
+  ASSERT_EQ(find->FindNextHit(&options), FIND_FOUND);
+  MarkupNode* b = ElementById(page, u'b');
+  ASSERT_EQ(selection->CurrentHit()->start.node->ParentNode(), b);
+  DocumentContext context;
+  context.page = hosts->TreeView();
+  context.state = page->GetMarkupDocument()->State();
+  bool may_delete = false;
+  ASSERT_EQ(b->RemoveChildFromScript(context, &may_delete), STATUS_OK);
+  if (may_delete) MarkupNode::DeleteSubtree(b);
+  EXPECT_EQ(selection->CurrentHit(), nullptr);
+  hits = 0;
+  for (SearchHit* hit = selection->FirstHit(); hit; hit = hit->NextHit()) ++hits;
+  EXPECT_EQ(hits, 1);
+  EXPECT_FALSE(selection->HasSelection());
+  EXPECT_EQ(page->Reflow(true, false, false), 0);
+  EXPECT_EQ(FindIn(page, u"cat", PageFindOptions{}), FIND_FOUND);
+  EXPECT_EQ(SelectedIn(page), "cat");
+}
+
+// A match inside a text area is selected there; the next find asks the
+// text area to go on from it, and past its last match the search leaves
+// it, round to the page's text. A password field's text is never found.
+TEST_F(NavigationTest, FindGoesThroughATextAreaButNeverAPassword) {
+  ASSERT_TRUE(Serve({{"form.html", Page("Form",
+                                        "<style>body { margin: 0 } p { margin: 0 }</style>"
+                                        "<p id=p>a key above</p>"
+                                        "<input id=w type=password value='key'>"
+                                        "<textarea id=t>key one key two</textarea>")}}))
+      << nginx_.Error();
+  PageDocument* page = nullptr;
+  PageLayoutHosts* hosts = ShowLaidOut("/form.html", &page);
+  ASSERT_NE(hosts, nullptr);
+  ASSERT_FALSE(HasFailure());
+  PageSelection* selection = hosts->Interaction()->Find()->Selection();
+  MarkupNode* area = ElementById(page, u't');
+  auto in_area = [&] {
+    const PageRange* range = selection->Selection();
+    return range && range->object && range->object->GetElement() == area;
+  };
+  PageFindOptions options;
+  // The controls' values reach their widgets as they are first painted.
+  std::vector<uint32_t> pixels(240 * 200, 0);
+  PixelBuffer buffer;
+  PixelBuffer::Init(240, 200, 240 * 4, 0, reinterpret_cast<uint8_t*>(pixels.data()), nullptr,
+                    &buffer);
+  TestPixelRoutines routines;
+  BitmapPainter painter(nullptr);
+  painter.Attach(&buffer);
+  ASSERT_EQ(painter.PushClip(PixelRect{0, 0, 240, 200}), STATUS_OK);
+  ASSERT_EQ(window_->PaintPage(PixelRect{0, 0, 240, 200}, &painter), STATUS_OK);
+  painter.PopClip();
+  painter.Detach();
+  EXPECT_EQ(FindIn(page, u"key", options), FIND_FOUND);
+  EXPECT_FALSE(in_area());
+  EXPECT_EQ(SelectedIn(page), "key");
+  options.repeat = true;
+  EXPECT_EQ(FindIn(page, u"key", options), FIND_FOUND);
+  EXPECT_TRUE(in_area());
+  EXPECT_EQ(FindIn(page, u"key", options), FIND_FOUND);
+  EXPECT_TRUE(in_area());
+  // Past the text area's second match: round to the paragraph, never
+  // into the password.
+  EXPECT_EQ(FindIn(page, u"key", options), FIND_FOUND);
+  EXPECT_FALSE(in_area());
+  EXPECT_EQ(SelectedIn(page), "key");
+  EXPECT_EQ(selection->Selection()->start.node->ParentNode(), ElementById(page, u'p'));
+}
+
+// The window's find goes from the active frame to the next frame's page,
+// which becomes the active frame; the page it left keeps no match; with
+// wrap the search comes round to the first frame. The frameset page's
+// copy takes the active frame's selection.
+TEST_F(NavigationTest, WindowFindCrossesTheFramesOfAFrameset) {
+  ASSERT_TRUE(Serve({{"pair.html",
+                      "<!DOCTYPE html><html><head><title>Pair</title></head><frameset "
+                      "cols='120,*' border=0><frame src='left.html'><frame src='right.html'>"
+                      "</frameset></html>"},
+                     {"left.html", Page("Left", "<p>left owl here</p>")},
+                     {"right.html", Page("Right", "<p>right owl there</p>")}}))
+      << nginx_.Error();
+  window_->SetViewSize(240, 100);
+  Open("/pair.html");
+  PageDocument* page = manager_->CurrentPage();
+  ASSERT_NE(page, nullptr);
+  FrameNode* root = page->GetFramesetRoot();
+  ASSERT_NE(root, nullptr);
+  FrameNode* left = root->FirstChildFrame();
+  FrameNode* right = left ? left->NextFrame() : nullptr;
+  ASSERT_NE(right, nullptr);
+  ASSERT_TRUE(PumpUntil([&] { return page->IsAllLoaded(); }));
+  for (FrameNode* frame : {left, right})
+    ASSERT_EQ(frame->GetPageDocument()->Reflow(true, false, false), 0);
+  PageDocument* l = left->GetPageDocument();
+  PageDocument* r = right->GetPageDocument();
+  auto find = [&](const std::u16string& text, bool repeat, bool wrap, PageDocument** found) {
+    PageFindOptions options;
+    options.repeat = repeat;
+    options.wrap = wrap;
+    return WindowFind::FindText(window_, text.data(), static_cast<int32_t>(text.size()), options,
+                                found, nullptr);
+  };
+  PageDocument* found = nullptr;
+  EXPECT_EQ(find(u"owl", false, true, &found), FIND_FOUND);
+  EXPECT_EQ(found, l);
+  EXPECT_EQ(page->GetActiveFrameNode(), left);
+  EXPECT_EQ(SelectedIn(l), "owl");
+  EXPECT_EQ(find(u"owl", true, true, &found), FIND_FOUND);
+  EXPECT_EQ(found, r);
+  EXPECT_EQ(page->GetActiveFrameNode(), right);
+  EXPECT_EQ(SelectedIn(r), "owl");
+  EXPECT_FALSE(l->HasSelection());
+  // Past the last frame: nothing without wrap, the first frame with it.
+  EXPECT_EQ(find(u"owl", true, false, &found), FIND_NOT_FOUND);
+  EXPECT_EQ(found, nullptr);
+  EXPECT_EQ(page->GetActiveFrameNode(), right);
+  EXPECT_EQ(find(u"owl", true, true, &found), FIND_FOUND);
+  EXPECT_EQ(found, l);
+  EXPECT_EQ(page->GetActiveFrameNode(), left);
+  EXPECT_FALSE(r->HasSelection());
+  EXPECT_EQ(find(u"there", false, true, &found), FIND_FOUND);
+  EXPECT_EQ(found, r);
+  EXPECT_EQ(SelectedIn(r), "there");
+  // The frameset page's selection calls reach its active frame's page, as
+  // the window's copy asks them.
+  UniString copied;
+  ASSERT_EQ(page->GetSelectedText(&copied), STATUS_OK);
+  EXPECT_EQ(Narrow(std::u16string(copied.CStr() ? copied.CStr() : u"")), "there");
+  EXPECT_TRUE(page->HasSelection());
+  page->ClearSelection(false, false);
+  EXPECT_FALSE(r->HasSelection());
+  EXPECT_EQ(find(u"nowhere", false, true, &found), FIND_NOT_FOUND);
+}
+
+// Keypad moves down into a scroll container: its first link, then, with
+// the next link below the container's visible part, pages of the
+// container, each its height less the overlap of 20 (60 - 20 = 40), until
+// that link shows: j's top lies 120 into the content, whole in view once
+// the container scrolled 120 + 20 - 60 = 80. The link that scrolled out
+// loses the highlight; the page itself never moves.
+TEST_F(NavigationTest, KeypadMovesPageThroughAScrollContainer) {
+  ASSERT_TRUE(Serve(
+      {{"box.html", Page("Box",
+                         "<style>body { margin: 0 } a { display: block; height: 20px;"
+                         " width: 80px }</style>"
+                         "<a id=s href=s.html>s</a>"
+                         "<div id=c style='overflow: auto; height: 60px; width: 200px'>"
+                         "<a id=i href=i.html>i</a><div style='height: 100px'></div>"
+                         "<a id=j href=j.html>j</a><div style='height: 300px'></div></div>")}}))
+      << nginx_.Error();
+  PageDocument* page = nullptr;
+  PageLayoutHosts* hosts = ShowLaidOut("/box.html", &page);
+  ASSERT_NE(hosts, nullptr);
+  ASSERT_FALSE(HasFailure());
+  ASSERT_NE(window_->GetDocumentView(), nullptr);
+  MarkupNode* box = ElementById(page, u'c');
+  ASSERT_NE(box, nullptr);
+  ScrollableContent* scrolled = box->GetLayoutBox()->GetScrollableContent();
+  ASSERT_NE(scrolled, nullptr);
+  ASSERT_NE(scrolled->GetVerticalBar(), nullptr);
+  constexpr int32_t DOWN = 126;
+  const struct {
+    const char* focused;
+    int32_t scroll;
+  } steps[] = {{"s", 0}, {"i", 0}, {"i", 40}, {"<none>", 80}, {"j", 80}};
+  for (const auto& step : steps) {
+    EXPECT_EQ(Act(DOWN), 1) << step.focused;
+    EXPECT_EQ(FocusedIn(page), step.focused);
+    EXPECT_EQ(scrolled->GetVerticalBar()->GetValue(), step.scroll) << step.focused;
+    EXPECT_EQ(page->ScrollY(), 0) << step.focused;
+  }
+}
+
+// Presses in a row through the view: a second selects the word, a third
+// its sentence and a fourth its paragraph where the window's type selects
+// by presses (bit 8 of its capabilities); the fourth press starts no new
+// selection over the paragraph it grew. A window type without the bit
+// never grows the word.
+TEST_F(NavigationTest, ThreeAndFourPressesGrowTheSelectionWhereTheWindowSelectsByPresses) {
+  ASSERT_TRUE(Serve({{"words.html", Page("Words",
+                                         "<style>body { margin: 0 } p { margin: 0 }</style>"
+                                         "<p id=p>one two three. four five.</p>"
+                                         "<p id=q>next paragraph</p>")}}))
+      << nginx_.Error();
+  PageDocument* page = nullptr;
+  PageLayoutHosts* hosts = ShowLaidOut("/words.html", &page);
+  ASSERT_NE(hosts, nullptr);
+  ASSERT_FALSE(HasFailure());
+  int32_t left = 0, top = 0, right = -1, bottom = -1;
+  ASSERT_TRUE(
+      hosts->RestyleOf()->GetBorderRect(ElementById(page, u'p'), &left, &top, &right, &bottom));
+  InteractiveDocument* interactive = hosts->Interaction()->Document();
+  PageViewInput* view = window_->GetViewInput();
+  const PainterPoint at{left + 2, top + 4};
+  auto press = [&](int32_t count) {
+    view->OnPointerDown(at, POINTER_BUTTON_LEFT, count, nullptr);
+    view->OnPointerUp(at, POINTER_BUTTON_LEFT, nullptr);
+    return PumpUntil([&] { return interactive->GetEventsInFlight() == 0; });
+  };
+  for (int32_t count = 1; count <= 4; ++count) ASSERT_TRUE(press(count)) << count;
+  EXPECT_EQ(SelectedIn(page), "one two three. four five.");
+
+  window_->ApplyWindowType(19);
+  page->ClearSelection(false, false);
+  ASSERT_TRUE(press(1));
+  ASSERT_TRUE(press(2));
+  EXPECT_EQ(SelectedIn(page), "one");
+  for (int32_t count = 3; count <= 4; ++count) {
+    ASSERT_TRUE(press(count)) << count;
+    EXPECT_LE(SelectedIn(page).size(), 3u) << count;
+  }
+}
+
+// Each allocation of a find and a find-all failing in turn: a find
+// answers found, not found (no room for its partial matches) or -2, a
+// find-all all its hits or -2 with none kept; afterwards both work.
+TEST_F(NavigationTest, FindShortOfMemoryKeepsNoHalfMadeHitsAndFindsAgainAfterwards) {
+  ASSERT_TRUE(Serve({{"lean.html", Page("Lean",
+                                        "<style>body { margin: 0 } p { margin: 0 }</style>"
+                                        "<p>one cat</p><p>two cat cat</p>")}}))
+      << nginx_.Error();
+  PageDocument* page = nullptr;
+  PageLayoutHosts* hosts = ShowLaidOut("/lean.html", &page);
+  ASSERT_NE(hosts, nullptr);
+  ASSERT_FALSE(HasFailure());
+  PageFind* find = hosts->Interaction()->Find();
+  PageSelection* selection = find->Selection();
+  auto hits = [&] {
+    int32_t count = 0;
+    for (SearchHit* hit = selection->FirstHit(); hit; hit = hit->NextHit()) ++count;
+    return count;
+  };
+  const uint64_t failed = SweepAllocationFailures([&] {
+    find->Clear();
+    PageFindOptions options;
+    const int32_t found = FindIn(page, u"cat", options);
+    EXPECT_TRUE(found == FIND_FOUND || found == FIND_NOT_FOUND || found == -2) << found;
+    SearchOptions all;
+    all.text = u"cat";
+    all.length = 3;
+    const int32_t marked = find->FindAll(&all);
+    EXPECT_TRUE(marked == FIND_FOUND || marked == -2) << marked;
+    EXPECT_EQ(hits(), marked == FIND_FOUND ? 3 : 0);
+  });
+  EXPECT_GT(failed, 0u);
+  find->Clear();
+  EXPECT_EQ(FindIn(page, u"cat", PageFindOptions{}), FIND_FOUND);
+  EXPECT_EQ(SelectedIn(page), "cat");
+  SearchOptions all;
+  all.text = u"cat";
+  all.length = 3;
+  EXPECT_EQ(find->FindAll(&all), FIND_FOUND);
+  EXPECT_EQ(hits(), 3);
 }
