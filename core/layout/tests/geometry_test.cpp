@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <map>
@@ -77,6 +78,7 @@ const GeometryCase kCases[] = {
     {"zindex_stacking", 600},
     {"table_spans_collapse", 600},
     {"table_mixed", 600},
+    {"root_percent", 600},
 };
 
 // Text lines nearer their box's edge than this may break elsewhere when
@@ -236,6 +238,40 @@ TEST_F(GeometryTest, BorderBoxesMatchChromiumWithinAPixel) {
     ExpectBoxesMatch(oracle, harness_->Boxes());
     harness_->Unload();
   }
+}
+
+// A quirks document: a percentage height resolves through the auto-height
+// body and html, less their margins and paddings, against the view. One
+// row keeps our rules where chromium departs from them: chromium passes
+// through any auto-height block, where the rules stop and leave the
+// height auto, so the empty block has none.
+TEST_F(GeometryTest, QuirksPercentagesResolveThroughBodyAndHtmlOnly) {
+  const std::string page = ReadCase("quirks_percent");
+  ASSERT_EQ(page.find("<!DOCTYPE"), std::string::npos) << "the page must be in quirks mode";
+  std::string error;
+  std::map<std::string, OracleBox> oracle = ChromiumBoxes(page, 800, &error);
+  ASSERT_FALSE(oracle.empty()) << "chromium: " << error;
+  ASSERT_TRUE(harness_->Load(page, 800)) << harness_->Error();
+  ASSERT_TRUE(harness_->LayOut()) << harness_->Error();
+  const std::vector<geometry_testing::ElementBox> ours = harness_->Boxes();
+  struct Departure {
+    const char* id;
+    int32_t height;
+  } departures[] = {{"inside_auto", 0}};
+  for (const Departure& row : departures) {
+    SCOPED_TRACE(row.id);
+    auto theirs = oracle.find(row.id);
+    ASSERT_NE(theirs, oracle.end());
+    // Still a departure: were chromium to agree, the row would join the rest.
+    EXPECT_GT(std::fabs(theirs->second.height - row.height), 1.0);
+    oracle.erase(theirs);
+    auto box =
+        std::find_if(ours.begin(), ours.end(), [&](const auto& b) { return b.id == row.id; });
+    ASSERT_NE(box, ours.end());
+    EXPECT_EQ(box->height, row.height);
+  }
+  ExpectBoxesMatch(oracle, ours);
+  harness_->Unload();
 }
 
 }  // namespace
