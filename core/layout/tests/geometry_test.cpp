@@ -274,6 +274,35 @@ TEST_F(GeometryTest, QuirksPercentagesResolveThroughBodyAndHtmlOnly) {
   harness_->Unload();
 }
 
+// An absolutely positioned child of a relatively positioned cell. Cells
+// take their box by their display alone, never a positioned one, so the
+// child is placed against the next positioned ancestor, here the page:
+// chromium takes the cell as its containing block (which CSS 2.1 leaves
+// open). That row keeps our rule; the table and cells match chromium.
+TEST_F(GeometryTest, AnAbsoluteChildOfARelativeCellIsPlacedPastTheCell) {
+  const std::string page = ReadCase("cell_containing_block");
+  std::string error;
+  std::map<std::string, OracleBox> oracle = ChromiumBoxes(page, 600, &error);
+  ASSERT_FALSE(oracle.empty()) << "chromium: " << error;
+  ASSERT_TRUE(harness_->Load(page, 600)) << harness_->Error();
+  ASSERT_TRUE(harness_->LayOut()) << harness_->Error();
+  const std::vector<geometry_testing::ElementBox> ours = harness_->Boxes();
+  auto theirs = oracle.find("abs");
+  ASSERT_NE(theirs, oracle.end());
+  const OracleBox& cell = oracle["cell"];
+  // Chromium: inside the cell's border, by the offsets.
+  EXPECT_EQ(theirs->second.x, cell.x + 3 + 10);
+  EXPECT_EQ(theirs->second.y, cell.y + 3 + 7);
+  oracle.erase(theirs);
+  auto abs = std::find_if(ours.begin(), ours.end(), [](const auto& b) { return b.id == "abs"; });
+  ASSERT_NE(abs, ours.end());
+  EXPECT_EQ(abs->x, 10);
+  EXPECT_EQ(abs->y, 7);
+  EXPECT_EQ(abs->width, 30);
+  ExpectBoxesMatch(oracle, ours);
+  harness_->Unload();
+}
+
 }  // namespace
 
 namespace {
