@@ -281,7 +281,14 @@ void FindTraversal::VisitWord(const TraversalWordVisit& word) noexcept {
   const bool pre_wrap = IsPreWrap(word.node, element);
   const bool gap_after =
       (IsFollowedBySpace(word) && !pre_wrap) || word.word->Has(TextWord::LINE_BREAK_AFTER);
-  if (begin == 0 && IsPrecededBySpace(word)) TakeSpace(PointIn(element, word, 0));
+  // A gap only matters to a running candidate.
+  if (begin == 0 && IsPrecededBySpace(word)) {
+    if (count_ > 0) {
+      TakeSpace(PointIn(element, word, 0));
+    } else {
+      AfterAccept();
+    }
+  }
   for (int32_t i = begin; i < count && !found; ++i) {
     const uni_char c = word.text[i];
     if (count_ == 0 && (i >= limit || !CharMatches(c, pattern[0]))) {
@@ -309,7 +316,13 @@ void FindTraversal::VisitWord(const TraversalWordVisit& word) noexcept {
     pastFrom = 1;
     AfterAccept();
   }
-  if (!found && gap_after) TakeSpace(PointIn(element, word, count + 1));
+  if (!found && gap_after) {
+    if (count_ > 0) {
+      TakeSpace(PointIn(element, word, count + 1));
+    } else {
+      AfterAccept();
+    }
+  }
 }
 
 void FindTraversal::VisitFormControl(CascadeNode* /*node*/, FormControlContent* control) noexcept {
