@@ -363,6 +363,9 @@ bool FindTraversal::EnterBox(CascadeNode* parent, CascadeNode** child, LayoutBox
   ConfirmPending();
   DropAll();
   atBoxStart_ = true;
+  // The style asked last holds for one block's words: a walk run again
+  // after a restyle asks afresh.
+  styleNode_ = nullptr;
   if (found) return false;
   return BoxTraversal::EnterBox(parent, child, box, scratch);
 }
