@@ -408,15 +408,15 @@ class DocumentView : public MessageListener, public BoxPaintView, public Backgro
   void InvertRect(const PixelRect& rect);
   void InvertBorder(const PixelRect& rect, int32_t width);
   void FillEllipse(const PixelRect& rect);
-  void FillEllipseValues(int32_t x, int32_t y, int32_t width, int32_t height);
-  void DrawEllipseValues(int32_t x, int32_t y, int32_t width, int32_t height);
+  void FillEllipseValues(int32_t x, int32_t y, int32_t width, int32_t height) override;
+  void DrawEllipseValues(int32_t x, int32_t y, int32_t width, int32_t height) override;
   void DrawLine(ViewPoint from, ViewPoint to, int32_t width);
   void DrawAxisLine(ViewPoint start, int32_t length, bool horizontal, int32_t width);
   void FillRectColored(int32_t x, int32_t y, int32_t width, int32_t height, uint32_t color);
   void DrawBorderEdge(int32_t x, int32_t y, int32_t length, int32_t width, int32_t style,
                       uint32_t color, bool horizontal, bool is_first_edge, int32_t start_mitre,
                       int32_t end_mitre);
-  void DrawBorderBox(int32_t x, int32_t y, int32_t width, int32_t height, int32_t style);
+  void DrawBorderBox(int32_t x, int32_t y, int32_t width, int32_t height, int32_t style) override;
   void DrawAltTextBox(int32_t x, int32_t y, int32_t width, int32_t height, const uni_char* text,
                       int32_t length);
   void DrawHatchedRect(const PixelRect& rect);

@@ -8,6 +8,7 @@
 #include "core/doctree/layout/page_layout_state.h"
 #include "core/doctree/names/markup_codes.h"
 #include "core/doctree/nodes/markup_node.h"
+#include "core/doctree/parse/markup_doc_state.h"
 #include "core/layout/boxes/block_boxes.h"
 #include "core/layout/boxes/layout_box.h"
 #include "core/layout/boxes/layout_cascade.h"
@@ -142,6 +143,19 @@ bool LayoutBoxSide::GetHeightAncestor(int32_t index, HeightAncestor* ancestor) n
     ancestor->kind = kind;
     ancestor->element_type = up->Type();
     ancestor->specified_height = IsFixedHeight(style->height) ? style->height : INT32_MIN;
+    // A container in the pass knows its height as it resolved it: a
+    // percentage of its own ancestors, or a border box less its borders
+    // and paddings.
+    ContainerContent* content = box->GetContainerContent();
+    if (const ContainerReflowState* state = content ? content->GetReflowState() : nullptr) {
+      ancestor->specified_height = state->specified_height;
+    }
+    // The document's own box is the view, whose height is always known: a
+    // percentage of the root, or one passed up through it, resolves there.
+    PositionedViewport* viewport = PositionedViewport::Current();
+    if (!up->IsElement() && ancestor->specified_height == INT32_MIN && viewport) {
+      ancestor->specified_height = std::max(0, viewport->GetViewportHeight());
+    }
     ancestor->vertical_borders_paddings =
         Border(style->borderTopWidth, style->borderTopStyle) +
         Border(style->borderBottomWidth, style->borderBottomStyle) + Padding(style->paddingTop) +
@@ -188,6 +202,14 @@ bool LayoutBoxSide::IsDocumentRoot() noexcept {
   return element && (!parent || !parent->IsElement());
 }
 
+// The quirks rules of the contents follow the document's mode; a box
+// outside a document keeps the standards rules.
+bool LayoutBoxSide::IsQuirksMode() noexcept {
+  MarkupNode* element = box_->GetElement();
+  MarkupDocument* document = element ? element->GetMarkupDocument() : nullptr;
+  return document && !document->State()->StandardsMode();
+}
+
 void LayoutBoxSide::RecordOverflow(const TraversalRect& rect) noexcept {
   LayoutRect bounds;
   bounds.left = rect.left;
@@ -215,7 +237,8 @@ void LayoutBoxSide::ReceiveTopMargin(int32_t positive, int32_t negative, int32_t
                                      int32_t quirk) noexcept {
   // Margins that reach the box one after another collapse together.
   auto fold = [](int16_t* slot, int32_t value) {
-    *slot = static_cast<int16_t>(std::clamp<int32_t>(std::max<int32_t>(*slot, value), INT16_MIN, INT16_MAX));
+    *slot = static_cast<int16_t>(
+        std::clamp<int32_t>(std::max<int32_t>(*slot, value), INT16_MIN, INT16_MAX));
   };
   fold(&top_.positive, positive);
   fold(&top_.negative, negative);

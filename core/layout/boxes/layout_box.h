@@ -94,6 +94,7 @@ class LayoutBoxSide final : public ContentBoxSide {
   int32_t GetSpaceWidth() noexcept override;
   int32_t GetBoxWidth() noexcept override;
   bool IsDocumentRoot() noexcept override;
+  bool IsQuirksMode() noexcept override;
   void RecordOverflow(const TraversalRect& rect) noexcept override;
   void ResizeBy(int32_t delta) noexcept override { resized_ += delta; }
   void ReceiveWidths(LayoutContext* context, int32_t flags, int32_t narrow_minimum, int32_t minimum,

@@ -118,4 +118,12 @@ class BoxPaintView : public LayoutView {
   virtual void RegisterFixedArea(const PixelRect& rect) = 0;
   // Repaints the rectangle (view coordinates) after this paint.
   virtual void InvalidateDuringPaint(const PixelRect& rect) = 0;
+
+  // The shapes of list bullets, in the current colour: an ellipse filled
+  // or outlined one unit wide inside the rectangle, and a rectangle of
+  // four one-unit edges in the border style. A view without shapes of its
+  // own has them drawn as rows of FillRect.
+  virtual void FillEllipseValues(int32_t x, int32_t y, int32_t width, int32_t height);
+  virtual void DrawEllipseValues(int32_t x, int32_t y, int32_t width, int32_t height);
+  virtual void DrawBorderBox(int32_t x, int32_t y, int32_t width, int32_t height, int32_t style);
 };

@@ -2,7 +2,6 @@
 // first line beside it (or at its start when the marker sits inside),
 // outer items' markers first where several items begin on one line.
 #include <algorithm>
-#include <cmath>
 
 #include "core/doctree/nodes/markup_node.h"
 #include "core/doctree/parse/builder/cascade_node.h"
@@ -30,7 +29,8 @@ const ComputedStyle* StyleOf(CascadeNode* node) noexcept {
 
 int32_t StartSide(const ComputedStyle* style) noexcept {
   const bool rtl = style->direction == CSS_KW_RTL;
-  const int32_t border = std::max<int16_t>(rtl ? style->borderRightWidth : style->borderLeftWidth, 0);
+  const int32_t border =
+      std::max<int16_t>(rtl ? style->borderRightWidth : style->borderLeftWidth, 0);
   const int32_t padding = rtl ? style->paddingRight : style->paddingLeft;
   return border + padding;
 }
@@ -53,35 +53,12 @@ void PaintTraversal::PaintMarkerBullet(const ComputedStyle* style, int32_t type,
   SetViewColor(TextColorOf(style));
   if (type == LIST_MARKER_SQUARE) {
     view->FillRect(PixelRect{x, top, side, side});
-    return;
-  }
-  if (type == LIST_MARKER_BOX) {
-    view->FillRect(PixelRect{x, top, side, 1});
-    view->FillRect(PixelRect{x, top + side - 1, side, 1});
-    view->FillRect(PixelRect{x, top, 1, side});
-    view->FillRect(PixelRect{x + side - 1, top, 1, side});
-    return;
-  }
-  // The ellipse row by row, each row the chord at its middle; a circle
-  // leaves out the chord of the circle one unit inside.
-  const double radius = side / 2.0;
-  auto chord = [](double r, double dy) { return r * r > dy * dy ? std::sqrt(r * r - dy * dy) : -1; };
-  for (int32_t row = 0; row < side; ++row) {
-    const double dy = row + 0.5 - radius;
-    const double outer = chord(radius, dy);
-    if (outer < 0) continue;
-    const int32_t left = static_cast<int32_t>(std::lround(radius - outer));
-    const int32_t right = static_cast<int32_t>(std::lround(radius + outer));
-    if (right <= left) continue;
-    const double inner = type == LIST_MARKER_CIRCLE ? chord(radius - 1, dy) : -1;
-    const int32_t inner_left = static_cast<int32_t>(std::lround(radius - inner));
-    const int32_t inner_right = static_cast<int32_t>(std::lround(radius + inner));
-    if (inner < 0 || inner_right <= inner_left) {
-      view->FillRect(PixelRect{x + left, top + row, right - left, 1});
-      continue;
-    }
-    view->FillRect(PixelRect{x + left, top + row, std::max(inner_left - left, 1), 1});
-    view->FillRect(PixelRect{x + inner_right, top + row, std::max(right - inner_right, 1), 1});
+  } else if (type == LIST_MARKER_BOX) {
+    view->DrawBorderBox(x, top, side, side, CSS_KW_SOLID);
+  } else if (type == LIST_MARKER_CIRCLE) {
+    view->DrawEllipseValues(x, top, side, side);
+  } else {
+    view->FillEllipseValues(x, top, side, side);
   }
 }
 
@@ -91,8 +68,7 @@ void PaintTraversal::PaintListMarker(int32_t depth, CascadeNode* node, LineItem*
   if (depth >= 2) {
     // The outer item's marker first; its content edge lies further left.
     const PendingMarker& outer = pending_[std::min(depth, MAX_PENDING_MARKERS) - 2];
-    PaintListMarker(depth - 1, outer.node, line, item_style,
-                    GetTranslationX() - outer.content_x);
+    PaintListMarker(depth - 1, outer.node, line, item_style, GetTranslationX() - outer.content_x);
   }
   MarkupNode* element = node->Element();
   LayoutNode* box = element ? element->GetLayoutBox() : nullptr;
@@ -132,8 +108,9 @@ void PaintTraversal::PaintListMarker(int32_t depth, CascadeNode* node, LineItem*
     const int32_t size = style->fontSize;
     int64_t x = -e + shift;
     if (rtl) x -= size / 3;
-    PaintMarkerBullet(style, type, static_cast<int32_t>(std::clamp<int64_t>(x, INT32_MIN, INT32_MAX)),
-                      baseline, size);
+    PaintMarkerBullet(style, type,
+                      static_cast<int32_t>(std::clamp<int64_t>(x, INT32_MIN, INT32_MAX)), baseline,
+                      size);
     return;
   }
   if (type < LIST_MARKER_DECIMAL || type > LAST_NUMBERED_TYPE) return;

@@ -20,7 +20,6 @@
 #include <map>
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "core/base/console/console_module.h"
@@ -168,28 +167,37 @@ class StyledChain : public FactoryChain, public LayoutCascade {
   // False when the record could not be copied whole.
   bool Keep(MarkupNode* node, const ComputedStyle& style) {
     // A restyle copies into the records the last one left.
-    Kept& kept = styles_[node];
-    if (!kept.style) kept.style = std::make_unique<ComputedStyle>();
-    kept.generation = 0;
-    if (!kept.style->CopyFrom(style)) return false;
-    kept.generation = generation_;
+    Slot& slot = SlotFor(node);
+    if (!slot.style) {
+      records_.push_back(std::make_unique<ComputedStyle>());
+      slot.style = records_.back().get();
+    }
+    slot.generation = 0;
+    if (!slot.style->CopyFrom(style)) return false;
+    slot.generation = generation_;
     return true;
   }
   ComputedStyle* StyleOf(const MarkupNode* node) {
-    auto found = styles_.find(node);
-    return found == styles_.end() || found->second.generation != generation_
-               ? nullptr
-               : found->second.style.get();
+    if (index_.empty()) return nullptr;
+    for (size_t i = SlotOf(node);; i = (i + 1) & (index_.size() - 1)) {
+      const Slot& slot = index_[i];
+      if (slot.node == node) return slot.generation == generation_ ? slot.style : nullptr;
+      if (!slot.node) return nullptr;
+    }
   }
   // Every kept style goes stale; the records stay for the next restyle
   // until the page goes (Clear).
   void Forget() {
     if (++generation_ == 0) {
-      styles_.clear();
+      Clear();
       generation_ = 1;
     }
   }
-  void Clear() { styles_.clear(); }
+  void Clear() {
+    index_.clear();
+    records_.clear();
+    indexed_ = 0;
+  }
 
   ComputedStyle* GetStyle(CascadeNode* node) override {
     return node && node->Element() ? StyleOf(node->Element()) : nullptr;
@@ -244,11 +252,43 @@ class StyledChain : public FactoryChain, public LayoutCascade {
   }
 
  private:
-  struct Kept {
-    std::unique_ptr<ComputedStyle> style;
+  // The records by node in an open table of linear probes: every walk
+  // asks a style for each element and text it passes, and chained
+  // buckets made that look-up most of a find over a long page.
+  struct Slot {
+    const MarkupNode* node = nullptr;
+    ComputedStyle* style = nullptr;
     uint32_t generation = 0;
   };
-  std::unordered_map<const MarkupNode*, Kept> styles_;
+  size_t SlotOf(const MarkupNode* node) const {
+    const auto bits = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(node));
+    return static_cast<size_t>((bits * 0x9E3779B97F4A7C15ull) >> 32) & (index_.size() - 1);
+  }
+  // The node's slot, taken when it has none; at half full the table
+  // doubles first.
+  Slot& SlotFor(const MarkupNode* node) {
+    if ((indexed_ + 1) * 2 > index_.size()) {
+      std::vector<Slot> old = std::move(index_);
+      index_.assign(std::max<size_t>(64, old.size() * 2), Slot{});
+      for (const Slot& slot : old) {
+        if (!slot.node) continue;
+        size_t i = SlotOf(slot.node);
+        while (index_[i].node) i = (i + 1) & (index_.size() - 1);
+        index_[i] = slot;
+      }
+    }
+    size_t i = SlotOf(node);
+    while (index_[i].node && index_[i].node != node) i = (i + 1) & (index_.size() - 1);
+    if (!index_[i].node) {
+      index_[i].node = node;
+      ++indexed_;
+    }
+    return index_[i];
+  }
+
+  std::vector<Slot> index_;
+  size_t indexed_ = 0;
+  std::vector<std::unique_ptr<ComputedStyle>> records_;
   uint32_t generation_ = 1;
 };
 

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <map>
@@ -77,6 +78,7 @@ const GeometryCase kCases[] = {
     {"zindex_stacking", 600},
     {"table_spans_collapse", 600},
     {"table_mixed", 600},
+    {"root_percent", 600},
 };
 
 // Text lines nearer their box's edge than this may break elsewhere when
@@ -236,6 +238,69 @@ TEST_F(GeometryTest, BorderBoxesMatchChromiumWithinAPixel) {
     ExpectBoxesMatch(oracle, harness_->Boxes());
     harness_->Unload();
   }
+}
+
+// A quirks document: a percentage height resolves through the auto-height
+// body and html, less their margins and paddings, against the view. One
+// row keeps our rules where chromium departs from them: chromium passes
+// through any auto-height block, where the rules stop and leave the
+// height auto, so the empty block has none.
+TEST_F(GeometryTest, QuirksPercentagesResolveThroughBodyAndHtmlOnly) {
+  const std::string page = ReadCase("quirks_percent");
+  ASSERT_EQ(page.find("<!DOCTYPE"), std::string::npos) << "the page must be in quirks mode";
+  std::string error;
+  std::map<std::string, OracleBox> oracle = ChromiumBoxes(page, 800, &error);
+  ASSERT_FALSE(oracle.empty()) << "chromium: " << error;
+  ASSERT_TRUE(harness_->Load(page, 800)) << harness_->Error();
+  ASSERT_TRUE(harness_->LayOut()) << harness_->Error();
+  const std::vector<geometry_testing::ElementBox> ours = harness_->Boxes();
+  struct Departure {
+    const char* id;
+    int32_t height;
+  } departures[] = {{"inside_auto", 0}};
+  for (const Departure& row : departures) {
+    SCOPED_TRACE(row.id);
+    auto theirs = oracle.find(row.id);
+    ASSERT_NE(theirs, oracle.end());
+    // Still a departure: were chromium to agree, the row would join the rest.
+    EXPECT_GT(std::fabs(theirs->second.height - row.height), 1.0);
+    oracle.erase(theirs);
+    auto box =
+        std::find_if(ours.begin(), ours.end(), [&](const auto& b) { return b.id == row.id; });
+    ASSERT_NE(box, ours.end());
+    EXPECT_EQ(box->height, row.height);
+  }
+  ExpectBoxesMatch(oracle, ours);
+  harness_->Unload();
+}
+
+// An absolutely positioned child of a relatively positioned cell. Cells
+// take their box by their display alone, never a positioned one, so the
+// child is placed against the next positioned ancestor, here the page:
+// chromium takes the cell as its containing block (which CSS 2.1 leaves
+// open). That row keeps our rule; the table and cells match chromium.
+TEST_F(GeometryTest, AnAbsoluteChildOfARelativeCellIsPlacedPastTheCell) {
+  const std::string page = ReadCase("cell_containing_block");
+  std::string error;
+  std::map<std::string, OracleBox> oracle = ChromiumBoxes(page, 600, &error);
+  ASSERT_FALSE(oracle.empty()) << "chromium: " << error;
+  ASSERT_TRUE(harness_->Load(page, 600)) << harness_->Error();
+  ASSERT_TRUE(harness_->LayOut()) << harness_->Error();
+  const std::vector<geometry_testing::ElementBox> ours = harness_->Boxes();
+  auto theirs = oracle.find("abs");
+  ASSERT_NE(theirs, oracle.end());
+  const OracleBox& cell = oracle["cell"];
+  // Chromium: inside the cell's border, by the offsets.
+  EXPECT_EQ(theirs->second.x, cell.x + 3 + 10);
+  EXPECT_EQ(theirs->second.y, cell.y + 3 + 7);
+  oracle.erase(theirs);
+  auto abs = std::find_if(ours.begin(), ours.end(), [](const auto& b) { return b.id == "abs"; });
+  ASSERT_NE(abs, ours.end());
+  EXPECT_EQ(abs->x, 10);
+  EXPECT_EQ(abs->y, 7);
+  EXPECT_EQ(abs->width, 30);
+  ExpectBoxesMatch(oracle, ours);
+  harness_->Unload();
 }
 
 }  // namespace

@@ -55,10 +55,11 @@ void BoxTraversal::WalkInlineBlocks(CascadeNode* node, LineItem* line) noexcept 
   // second pass.
   const bool plain = state == TRAVERSAL_PLAIN;
   if (!plain && state != TRAVERSAL_SECOND_PASS) return;
-  const ComputedStyle* holder_style = WalkedStyle(this, node);
-  if (!holder_style) return;
   const int64_t start = line->GetInlinePosition();
-  const int32_t shift = LineAlignShift(line, holder_style, IsLastOfParagraph(line));
+  // Most lines hold no inline block: the holder's style and the line's
+  // alignment are asked for only once one is met.
+  const ComputedStyle* holder_style = nullptr;
+  int32_t shift = 0;
   LineAtomicWalk walk(line->GetFirstElement(), holder, nullptr);
   InlineBox* atomic = nullptr;
   while (MarkupNode* element = failed || targetDone ? nullptr : walk.Next(&atomic)) {
@@ -70,6 +71,11 @@ void BoxTraversal::WalkInlineBlocks(CascadeNode* node, LineItem* line) noexcept 
     if (target && element != target && !element->IsAncestorOf(target) &&
         !target->IsAncestorOf(element)) {
       continue;
+    }
+    if (!holder_style) {
+      holder_style = WalkedStyle(this, node);
+      if (!holder_style) return;
+      shift = LineAlignShift(line, holder_style, IsLastOfParagraph(line));
     }
     const ComputedStyle* style = nullptr;
     CascadeNode* child = PushAtomicNode(node, atomic, &style);

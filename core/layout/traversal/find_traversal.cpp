@@ -27,13 +27,22 @@ namespace {
 
 constexpr uni_char NO_BREAK_SPACE = 0xA0;
 
+// Most text is ASCII letters and digits, which neither end a word nor
+// space one: answered without the character tables.
+bool IsAsciiLetterOrDigit(uni_char c) noexcept {
+  const uni_char folded = c | 0x20;
+  return (folded >= u'a' && folded <= u'z') || (c >= u'0' && c <= u'9');
+}
+
 bool IsWhiteSpace(uni_char c) noexcept {
+  if (IsAsciiLetterOrDigit(c)) return false;
   const int kind = UniCharClass(c);
   return kind >= UNI_CLASS_ZL && kind <= UNI_CLASS_ZS;
 }
 
 // Closing, opening and other punctuation end a word as white space does.
 bool IsWordEnd(uni_char c) noexcept {
+  if (IsAsciiLetterOrDigit(c)) return false;
   const int kind = UniCharClass(c);
   return IsWhiteSpace(c) || (kind >= UNI_CLASS_PE && kind <= UNI_CLASS_PS);
 }
@@ -128,7 +137,24 @@ bool FindTraversal::Init() noexcept {
 bool FindTraversal::CharMatches(uni_char text, uni_char wanted) const noexcept {
   if (text == wanted) return true;
   if (text == NO_BREAK_SPACE && wanted == u' ') return true;
-  return !matchCase && UniToLower(text) == UniToLower(wanted);
+  if (matchCase) return false;
+  if (text < 0x80 && wanted < 0x80) {
+    // ASCII letters differ from their other case in one bit only.
+    const uni_char folded = text | 0x20;
+    return folded == (wanted | 0x20) && folded >= u'a' && folded <= u'z';
+  }
+  return UniToLower(text) == UniToLower(wanted);
+}
+
+bool FindTraversal::IsPreWrap(CascadeNode* node, MarkupNode* element) noexcept {
+  // The words of one element come in a row: ask its style once for them.
+  if (node == styleNode_ && element == styleElement_) return preWrap_;
+  LayoutCascade* cascade = LayoutCascade::Current();
+  const ComputedStyle* style = cascade ? cascade->GetStyle(node) : nullptr;
+  styleNode_ = node;
+  styleElement_ = element;
+  preWrap_ = style && style->whiteSpace == CSS_KW_PRE_WRAP;
+  return preWrap_;
 }
 
 bool FindTraversal::OutsideLinks(const MarkupNode* element) const noexcept {
@@ -252,14 +278,26 @@ void FindTraversal::VisitWord(const TraversalWordVisit& word) noexcept {
     if (pastFrom) limit = 0;
     if (holds_from) limit = from.wordOffset;
   }
-  LayoutCascade* cascade = LayoutCascade::Current();
-  const ComputedStyle* style = cascade ? cascade->GetStyle(word.node) : nullptr;
-  const bool pre_wrap = style && style->whiteSpace == CSS_KW_PRE_WRAP;
+  const bool pre_wrap = IsPreWrap(word.node, element);
   const bool gap_after =
       (IsFollowedBySpace(word) && !pre_wrap) || word.word->Has(TextWord::LINE_BREAK_AFTER);
-  if (begin == 0 && IsPrecededBySpace(word)) TakeSpace(PointIn(element, word, 0));
+  // A gap only matters to a running candidate.
+  if (begin == 0 && IsPrecededBySpace(word)) {
+    if (count_ > 0) {
+      TakeSpace(PointIn(element, word, 0));
+    } else {
+      AfterAccept();
+    }
+  }
   for (int32_t i = begin; i < count && !found; ++i) {
     const uni_char c = word.text[i];
+    if (count_ == 0 && (i >= limit || !CharMatches(c, pattern[0]))) {
+      // No candidate runs and none begins here: the step would change
+      // nothing but the point after it, which only a running candidate
+      // reads.
+      AfterAccept();
+      continue;
+    }
     const bool boundary_before =
         IsWhiteSpace(c) ||
         (i == 0 && (atBoxStart_ || word.word->Has(TextWord::FOLLOWS_WHITE_SPACE))) ||
@@ -278,7 +316,13 @@ void FindTraversal::VisitWord(const TraversalWordVisit& word) noexcept {
     pastFrom = 1;
     AfterAccept();
   }
-  if (!found && gap_after) TakeSpace(PointIn(element, word, count + 1));
+  if (!found && gap_after) {
+    if (count_ > 0) {
+      TakeSpace(PointIn(element, word, count + 1));
+    } else {
+      AfterAccept();
+    }
+  }
 }
 
 void FindTraversal::VisitFormControl(CascadeNode* /*node*/, FormControlContent* control) noexcept {
@@ -319,6 +363,9 @@ bool FindTraversal::EnterBox(CascadeNode* parent, CascadeNode** child, LayoutBox
   ConfirmPending();
   DropAll();
   atBoxStart_ = true;
+  // The style asked last holds for one block's words: a walk run again
+  // after a restyle asks afresh.
+  styleNode_ = nullptr;
   if (found) return false;
   return BoxTraversal::EnterBox(parent, child, box, scratch);
 }

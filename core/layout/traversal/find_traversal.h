@@ -109,6 +109,8 @@ class FindTraversal : public TreeOrderTraversal {
   void Drop(int32_t index) noexcept;
   void AfterAccept() noexcept;
   bool OutsideLinks(const MarkupNode* element) const noexcept;
+  // Whether the words of the node's element keep their spaces as text.
+  bool IsPreWrap(CascadeNode* node, MarkupNode* element) noexcept;
 
   Candidate* candidates_ = nullptr;
   int32_t capacity_ = 0;
@@ -119,6 +121,10 @@ class FindTraversal : public TreeOrderTraversal {
   SelectionPoint lastEnd_;
   // No word was met yet since the last box edge: a word boundary.
   bool atBoxStart_ = true;
+  // The element whose style was asked last, on the walk's node.
+  CascadeNode* styleNode_ = nullptr;
+  MarkupNode* styleElement_ = nullptr;
+  bool preWrap_ = false;
 };
 
 class FindAllTraversal : public FindTraversal {

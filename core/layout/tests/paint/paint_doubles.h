@@ -87,6 +87,15 @@ class RecordingPaintView : public FixedFontStateView<BoxPaintView> {
   void FillRect(const PixelRect& r) override {
     Add(Format("rect %d,%d %dx%d #%06x", r.x, r.y, r.width, r.height, color));
   }
+  void FillEllipseValues(int32_t x, int32_t y, int32_t width, int32_t height) override {
+    Add(Format("ellipse fill %d,%d %dx%d #%06x", x, y, width, height, color));
+  }
+  void DrawEllipseValues(int32_t x, int32_t y, int32_t width, int32_t height) override {
+    Add(Format("ellipse line %d,%d %dx%d #%06x", x, y, width, height, color));
+  }
+  void DrawBorderBox(int32_t x, int32_t y, int32_t width, int32_t height, int32_t style) override {
+    Add(Format("box %d,%d %dx%d style %d #%06x", x, y, width, height, style, color));
+  }
   Status BeginClipping(const PixelRect& r) override {
     Add(Format("clip %d,%d %dx%d", r.x, r.y, r.width, r.height));
     ++open_clips;

@@ -203,7 +203,8 @@ TEST_F(CollapsedCornersTest, TheCellWhoseBordersAreWidestAtACornerCoversIt) {
   using Cell = CollapsingTableCellBox;
   // Equal claims go to the cell below right; a hidden line takes the
   // claims of the two cells beside it, and of the others the cell below
-  // left wins the tie.
+  // left wins the tie. Chromium gives an equal corner to the cell above
+  // left instead; these rows keep our tie order.
   struct Row {
     const char16_t* id;
     Cell::Corner corner;
@@ -467,7 +468,9 @@ TEST_F(EmptySlotsTest, TheTablesEdgesRunOverSlotsNoCellFills) {
 }
 
 // Collapsed tables whose outer edges are grooved and ridged, with a wide
-// sunken line inside the grid.
+// sunken line inside the grid. Chromium draws such outer edges grooved
+// and ridged as they are; these rows keep our rule that an outer edge
+// sinks or rises whole.
 const char kGrooved[] =
     "<!DOCTYPE html><html><head><style>"
     "html,body{margin:0;padding:0;border:0;display:block}"
@@ -576,6 +579,53 @@ TEST_F(RightToLeftTest, ARightToLeftGridMeetsItsNeighboursAndEdgesWhereTheyAreSe
   }
   EXPECT_GE(left_length, table.height - 8);
   EXPECT_GE(right_length, table.height - 8);
+}
+
+}  // namespace
+
+namespace {
+
+// A collapsed table's 4-unit red edge over two cells, the second of which
+// hides its top border. The hidden side wins the edge over its cell, so
+// none of the table's border shows there. The table draws its outer edges
+// with the cells' resolved lines, not beneath them: its own border painted
+// first at the table's entry would still show under the hidden edge.
+const char kHiddenEdge[] =
+    "<!DOCTYPE html><html><head><style>"
+    "html,body{margin:0;padding:0;border:0;display:block}"
+    "table{display:table;border-collapse:collapse;border:4px solid #ff0000}"
+    "tbody{display:table-row-group}tr{display:table-row}"
+    "td{display:table-cell;padding:0;vertical-align:top;border:2px solid #0000ff}"
+    "span{display:inline-block;vertical-align:top;width:30px;height:20px}"
+    "</style></head><body><table id=\"t\"><tr><td id=\"open\"><span></span></td>"
+    "<td id=\"shut\" style=\"border-top-style:hidden\"><span></span></td></tr>"
+    "</table></body></html>";
+
+class HiddenEdgeTest : public TablePaintTest {
+ protected:
+  const char* Page() const override { return kHiddenEdge; }
+};
+
+TEST_F(HiddenEdgeTest, AHiddenCellBorderKeepsTheTablesEdgeOffItsCell) {
+  Paint();
+  const auto& table = boxes_["t"];
+  const auto& open = boxes_["open"];
+  const auto& shut = boxes_["shut"];
+  ASSERT_GT(shut.x, open.x);
+  bool over_open = false;
+  for (const std::string& call : SidesIn(0xFF0000)) {
+    const layout_test::RecordedCall split = layout_test::SplitCall(call);
+    int32_t x = 0, y = 0, length = 0, width = 0;
+    if (std::sscanf(split.call, "side h %d,%d len %d w %d", &x, &y, &length, &width) != 4) continue;
+    // The top edge only.
+    if (split.ty + y > table.y + 2) continue;
+    const int32_t from = split.tx + x;
+    if (from < open.x + open.width / 2) over_open = true;
+    EXPECT_LE(from + length, shut.x + shut.width / 2) << call;
+  }
+  EXPECT_TRUE(over_open);
+  // Its other edges are the table's as usual.
+  EXPECT_GE(SidesIn(0xFF0000).size(), 4u);
 }
 
 }  // namespace

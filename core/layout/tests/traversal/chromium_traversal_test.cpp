@@ -21,6 +21,7 @@
 
 #include "core/base/testing/core_fixture.h"
 #include "core/doctree/nodes/markup_node.h"
+#include "core/layout/testing/bmp_file.h"
 #include "core/layout/testing/geometry_harness.h"
 #include "core/layout/tests/harness_fixture.h"
 #include "core/layout/tests/paint/paint_doubles.h"
@@ -96,10 +97,17 @@ struct TheirHit {
 // Chromium's serialised root tag after the script ran on the page (at the
 // end of its body), or empty with the error.
 std::string ChromiumRoot(const std::string& page, const std::string& script, int32_t width,
-                         std::string* error) {
+                         std::string* error,
+                         const std::map<std::string, std::string>& images = {}) {
   std::string scripted = page;
   const size_t end = scripted.rfind("</body>");
   scripted.insert(end == std::string::npos ? scripted.size() : end, script);
+  if (!images.empty()) {
+    // Measured once the images have their sizes.
+    const size_t open = scripted.rfind("<script>");
+    scripted.insert(open + 8, "window.onload=function(){");
+    scripted.insert(scripted.rfind("</script>"), "};");
+  }
   nimbo_testing::OneShotOracle chromium;
   std::vector<std::string> argv = {"/usr/bin/chromium", "--headless"};
   if (geteuid() == 0) argv.push_back("--no-sandbox");
@@ -111,9 +119,12 @@ std::string ChromiumRoot(const std::string& page, const std::string& script, int
   argv.push_back(
       "--window-size=" + std::to_string(width) + "," +
       std::to_string(geometry_testing::GeometryHarness::VIEW_HEIGHT + kWindowFrameHeight));
+  if (!images.empty()) argv.push_back("--virtual-time-budget=5000");
   argv.push_back("--dump-dom");
   argv.push_back("file://{dir}/case.html");
-  if (!chromium.Run(argv, {{"case.html", scripted}}, 120000)) {
+  std::map<std::string, std::string> files = images;
+  files["case.html"] = scripted;
+  if (!chromium.Run(argv, files, 120000)) {
     *error = chromium.Error();
     return {};
   }
@@ -212,18 +223,24 @@ struct TheirRect {
 constexpr double kLineSlack = 6;
 
 // Spans and links that run over line breaks, one with a padding and a
-// border, an inline block between words.
+// border, an inline block between words; images in a span and a link
+// that run over a break.
 const HitCase kInlineCases[] = {
     {"inline_spans", 600},
+    {"inline_images", 600},
 };
 
 TEST_F(ChromiumTraversalTest, InlineElementsHaveChromiumsBorderBoxesWithinAPixel) {
+  const std::map<std::string, std::string> images = {
+      {"i40x30.bmp", geometry_testing::GreyBmpFile(40, 30)},
+      {"i100x80.bmp", geometry_testing::GreyBmpFile(100, 80)}};
+  harness_->SetImages(images);
   for (const HitCase& c : kInlineCases) {
     SCOPED_TRACE(c.file);
     const std::string page = ReadCase(c.file);
     ASSERT_FALSE(page.empty());
     std::string error;
-    const std::string tag = ChromiumRoot(page, kRectScript, c.width, &error);
+    const std::string tag = ChromiumRoot(page, kRectScript, c.width, &error, images);
     ASSERT_FALSE(tag.empty()) << "chromium: " << error;
     std::map<std::string, TheirRect> theirs;
     std::istringstream list(AttributeOf(tag, "data-rects"));

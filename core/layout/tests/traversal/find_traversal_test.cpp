@@ -39,8 +39,9 @@ class FindTraversalTest : public TextPageFixture {
                     "<p id=d>cat concatenate cat, cat&nbsp;x</p>"
                     "<p id=h style='visibility:hidden'>hidden fox</p>"
                     "<p id=l>see <a id=link href=x>link fox</a> fox</p>"
-                    "<p id=e>halt. Run <b id=g>ahead</b> here</p><p id=o>na na na</p>"));
-    ids_ = {"a", "b", "w", "c", "d", "h", "l", "link", "e", "g", "o"};
+                    "<p id=e>halt. Run <b id=g>ahead</b> here</p><p id=o>na na na</p>"
+                    "<p id=u>mail a@b [x]</p>"));
+    ids_ = {"a", "b", "w", "c", "d", "h", "l", "link", "e", "g", "o", "u"};
   }
 
   // The match as its text and where it begins ("text@id:offset"), or "none".
@@ -113,6 +114,11 @@ TEST_F(FindTraversalTest, APatternMatchesWithinOneBlockOnly) {
       {"halt. run ahead here", {}, "halt. Run ahead here@e:0"},
       {"ahead here", {}, "ahead here@g:0"},
       {"", {}, "none"},
+      // Only letters have another case: marks one bit apart from each
+      // other (@ and `, [ and {) never match.
+      {"A@B", {}, "a@b@u:5"},
+      {"a`b", {}, "none"},
+      {"{X]", {}, "none"},
   };
   for (const Case& c : cases) EXPECT_EQ(Find(c.pattern, c.options), c.found) << c.pattern;
 }
