@@ -1,15 +1,21 @@
 #include "core/widgets/paint/skin_widget_painter.h"
 
 #include "core/widgets/base/ui_control.h"
+#include "core/widgets/base/widget_shared_state.h"
 #include "core/widgets/host/widget_view.h"
 #include "core/widgets/input/widget_kinds.h"
+#include "core/widgets/list/list_widget_item.h"
 #include "core/widgets/paint/button_paint_source.h"
+#include "core/widgets/paint/dropdown_paint_source.h"
 #include "core/widgets/paint/widget_image.h"
+#include "core/widgets/paint/widget_painter_set.h"
 #include "core/widgets/paint/widget_view_skin_canvas.h"
 #include "core/widgets/scrollbar/scrollbar_widget.h"
 #include "core/widgets/skin/skin_color.h"
 #include "core/widgets/skin/skin_element_type.h"
 #include "core/widgets/skin/skin_registry.h"
+#include "core/widgets/text/text_drawing_view.h"
+#include "core/widgets/text/widget_text.h"
 
 WidgetMetrics* SkinWidgetPainter::GetMetrics() {
   if (metrics_ == nullptr) metrics_ = MakeOwn<SkinWidgetMetrics>(skin_, ui_, classic_);
@@ -147,4 +153,68 @@ int32_t SkinWidgetPainter::DrawCheckBox(const PixelRect& rect, bool checked) {
 
 int32_t SkinWidgetPainter::DrawRadioButton(const PixelRect& rect, bool checked) {
   return DrawCheckElement("Radio Button Skin", rect, checked);
+}
+
+int32_t SkinWidgetPainter::DrawDropdownField(const PixelRect& rect) {
+  if (widget_ == nullptr || view_ == nullptr || skin_ == nullptr) return 0;
+  const bool left = widget_->ScrollbarOnLeft();
+  const char* element = left ? "Dropdown Left Button Skin" : "Dropdown Button Skin";
+  if (left && skin_->FindElement(element, 0, 0, true) == nullptr) return 0;
+  auto* source = dynamic_cast<DropdownPaintSource*>(widget_);
+  ListWidgetItem* item = source != nullptr ? source->GetShownItem() : nullptr;
+  if (item != nullptr && item->GetBackgroundColour() != ListWidgetItem::NO_COLOUR) return 0;
+  WidgetMetrics* metrics = GetMetrics();
+  if (metrics == nullptr) return 0;
+  PixelRect content = rect;
+  // The metrics leave a frameless field whole.
+  metrics->InsetContent(widget_, WIDGET_KIND_DROPDOWN, &content);
+  if (content.width < 0 || content.height < 0) return 0;
+  WidgetViewSkinCanvas canvas(view_);
+  WidgetImage* icon = widget_->GetForegroundImage();
+  if (icon->HasContent()) {
+    PixelRect at = icon->FitRect(
+        PixelRect{content.x + 2, content.y, content.width - 2, content.height}, false, true);
+    icon->Paint(&canvas, at, nullptr);
+    const int32_t room = 2 + at.width + 4;
+    content.x += room;
+    content.width -= room;
+  }
+  const int32_t button = metrics->GetDropdownButtonWidth();
+  if (left) {
+    const int32_t shift = metrics->GetDropdownLeftButtonWidth();
+    content.x += shift;
+    content.width -= shift;
+  } else {
+    content.width -= button;
+  }
+  if (source != nullptr && !source->PaintsFieldItself() && content.width > 0 &&
+      content.height > 0) {
+    view_->BeginClipping(content);
+    if (item != nullptr) {
+      // The list item look is the classic painter's, through the widget's set.
+      if (auto* set = dynamic_cast<WidgetPainterSet*>(widget_->GetPainterSet())) {
+        (void)set->Draw(
+            [&](WidgetPainter* p) { return p->DrawListItem(content, item, 0, true, 0); });
+      }
+    } else if (WidgetText* text = source->GetFieldText()) {
+      const uint32_t colour =
+          static_cast<uint32_t>(metrics->GetUiColour(UI_COLOR_BUTTON_LABEL_DISABLED));
+      text->Paint(content, TextViewSource::For(view_), colour & 0xFFFFFF, -1, true, false, 0,
+                  false);
+    }
+    view_->EndClipping();
+  }
+  int32_t ml = 0, mt = 0, mr = 0, mb = 0;
+  (void)skin_->GetElementMargins(element, &ml, &mt, &mr, &mb, 0, 0, 0, true);
+  const int32_t x = left ? rect.x + ml : rect.x + rect.width - button - mr;
+  uint8_t flags = 0;
+  if (!widget_->IsEnabled()) flags |= SKIN_STATE_DISABLED;
+  if ((widget_->GetFlags() & UiControl::FLAG_MINI) != 0) flags |= SKIN_STATE_MINI;
+  if (source != nullptr && source->IsPopupShown()) flags |= SKIN_STATE_PRESSED;
+  const bool hover = *GetHoverSlot() == widget_;
+  if (hover) flags |= SKIN_STATE_HOVER;
+  (void)skin_->DrawElement(&canvas, element,
+                           PixelRect{x, rect.y + mt, button, rect.height - mt - mb}, flags,
+                           hover ? 100 : 0, nullptr, 0, 0, true);
+  return 1;
 }

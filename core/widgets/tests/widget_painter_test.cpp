@@ -9,7 +9,10 @@
 
 #include "core/graphics/raster/bitmap_painter.h"
 #include "core/graphics/testing/recording_font_engine.h"
+#include "core/widgets/base/widget_shared_state.h"
 #include "core/widgets/buttons/button_widget.h"
+#include "core/widgets/dropdown/dropdown_widget.h"
+#include "core/widgets/list/list_widget_item.h"
 #include "core/widgets/paint/skin_widget_painter.h"
 #include "core/widgets/paint/widget_metrics.h"
 #include "core/widgets/paint/widget_painter_set.h"
@@ -190,6 +193,22 @@ Height = 13
 Tile Center = mark.png
 [Dropdown Button Skin]
 Width = 9
+Color = #0000ff
+Margin Top = 1
+Margin Right = 2
+Margin Bottom = 1
+[Dropdown Button Skin.disabled]
+Width = 9
+Color = #ff0000
+Margin Top = 1
+Margin Right = 2
+Margin Bottom = 1
+[Dropdown Button Skin.hover]
+Width = 9
+Color = #00ff00
+Margin Top = 1
+Margin Right = 2
+Margin Bottom = 1
 [Scrollbar Vertical Knob Skin]
 MinHeight = 20
 [Scrollbar Horizontal Knob Skin]
@@ -358,6 +377,68 @@ TEST_F(SkinWidgetPainterTest, MetricsComeFromTheSkinThenThePlatform) {
   content = PixelRect{0, 0, 20, 10};
   metrics->InsetContent(plain.get(), WIDGET_KIND_EDIT, &content);
   EXPECT_EQ(content.width, 20);
+}
+
+// The closed field's button is the skin's element at the right end, inside
+// its margins, in the field's state; the shown item goes to the list item
+// painter. Left buttons without their element, items with their own
+// background and fields too small for their frame are the classic
+// painter's.
+TEST_F(SkinWidgetPainterTest, ADropdownFieldDrawsItsButtonElementOrDeclines) {
+  std::vector<std::string> log;
+  WidgetPainterSet set(MakeOwn<PainterDouble>("classic", 1, &log));
+  set.SetPrimaryPainter(MakeOwn<SkinWidgetPainter>(&registry, &ui, &classic_metrics));
+  widgets_.SetPainterSet(&set);
+  struct Case {
+    const char* what;
+    bool editable, disabled, hovered, right_to_left, own_background;
+    int32_t height;
+    int32_t answer;
+    int32_t colour;  // the button's fill, 0x00BBGGRR; 0 for none
+    bool item;
+  } cases[] = {
+      {"plain", false, false, false, false, false, 20, 1, 0xFF0000, true},
+      {"disabled", false, true, false, false, false, 20, 1, 0x0000FF, true},
+      {"hovered", false, false, true, false, false, 20, 1, 0x00FF00, true},
+      {"editable: the edit shows the text", true, false, false, false, false, 20, 1, 0xFF0000,
+       false},
+      {"left button without its element", false, false, false, true, false, 20, 0, 0, false},
+      {"item with its own background", false, false, false, false, true, 20, 0, 0, false},
+      {"no room inside the frame", false, false, false, false, false, 3, 0, 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Own<DropdownWidget> drop;
+    ASSERT_EQ(DropdownWidget::Create(&drop, c.editable), STATUS_OK);
+    drop->SetDocumentView(&view_);
+    drop->SetRect(PixelRect{0, 0, 32, c.height}, false);
+    ASSERT_EQ(drop->AddItem(u"One"), STATUS_OK);
+    drop->SetSelection(0, true);
+    if (c.own_background) drop->GetModel()->GetOption(0)->SetBackgroundColour(0x123456);
+    if (c.disabled) (void)drop->SetEnabled(false);
+    if (c.right_to_left) drop->SetRightToLeft(true);
+    if (c.hovered) *GetHoverSlot() = drop.get();
+    set.BeginPaint(&view_, drop.get());
+    log.clear();
+    view_.log.Clear();
+    EXPECT_EQ(set.GetPrimaryPainter()->DrawDropdownField(PixelRect{0, 0, 32, c.height}), c.answer);
+    if (c.colour != 0) {
+      // The last fill of the button's rectangle is what shows.
+      int32_t colour = 0, shown = -1;
+      for (int i = 0; i < view_.log.Count(); ++i) {
+        const ViewCall& call = view_.log.At(i);
+        if (call.Is("SetColor")) colour = call.a & 0xFFFFFF;
+        if (call.Is("FillRect") && call.a == 32 - 9 - 2 && call.b == 1 && call.c == 9 &&
+            call.d == c.height - 2) {
+          shown = colour;
+        }
+      }
+      EXPECT_EQ(shown, c.colour) << "the button inside its margins";
+    }
+    EXPECT_EQ(std::count(log.begin(), log.end(), "classic item"), c.item ? 1 : 0);
+    *GetHoverSlot() = nullptr;
+  }
+  widgets_.SetPainterSet(nullptr);
 }
 
 TEST_F(SkinWidgetPainterTest, DottedFocusRectangleInvertsEveryOtherEdgePixel) {
