@@ -404,6 +404,33 @@ TEST(RenderPaintTest, SpinnerArrowsAndTheFileButtonShow) {
   EXPECT_GT(dark(50, fields[2].first, 175, fields[2].second), 20) << "file button label";
 }
 
+// A date field's one button is a drop-down's: beside its value the field
+// shows the same button, frame and arrow as a drop-down of its size, under
+// the skin and in the classic look a page's colours choose.
+TEST(RenderPaintTest, ADateFieldShowsTheDropdownsButtonOnce) {
+  const PaintedPage page("date_button.html", true);
+  ASSERT_TRUE(page.Painted()) << page.Errors();
+  const std::pair<const char*, const char*> pairs[] = {{"drop", "date"}, {"styled_drop", "styled_date"}};
+  for (const auto& [drop_id, date_id] : pairs) {
+    ASSERT_TRUE(page.Boxes().count(drop_id) && page.Boxes().count(date_id)) << date_id;
+    const auto& drop = page.Boxes().at(drop_id);
+    const auto& date = page.Boxes().at(date_id);
+    ASSERT_EQ(drop.width, date.width) << date_id;
+    ASSERT_EQ(drop.height, date.height) << date_id;
+    // The button and the frame round it: the last 14 columns.
+    int differing = 0, arrow = 0;
+    for (int y = 0; y < drop.height; ++y) {
+      for (int x = drop.width - 14; x < drop.width; ++x) {
+        const uint32_t expected = page.At(drop.x + x, drop.y + y);
+        if (page.At(date.x + x, date.y + y) != expected) ++differing;
+        if (((expected >> 16) & 0xFF) < 0x80 && ((expected >> 8) & 0xFF) < 0x80 && (expected & 0xFF) < 0x80) ++arrow;
+      }
+    }
+    EXPECT_GT(arrow, 3) << drop_id << " shows its arrow";
+    EXPECT_EQ(differing, 0) << date_id << " differs from " << drop_id;
+  }
+}
+
 // A date field is as wide as its text needs: the date inside it paints as
 // wide as the same text in a text field, none of it cut by the button.
 TEST(RenderPaintTest, ADateFieldShowsItsWholeText) {
