@@ -13,6 +13,7 @@
 #include "core/widgets/buttons/button_widget.h"
 #include "core/widgets/dropdown/dropdown_widget.h"
 #include "core/widgets/list/list_widget_item.h"
+#include "core/widgets/paint/classic_widget_painter.h"
 #include "core/widgets/paint/skin_widget_painter.h"
 #include "core/widgets/paint/widget_metrics.h"
 #include "core/widgets/paint/widget_painter_set.h"
@@ -211,6 +212,10 @@ Margin Right = 2
 Margin Bottom = 1
 [Scrollbar Vertical Knob Skin]
 MinHeight = 20
+[Push Button Skin]
+Type = BoxTile
+Corner Topleft = corner.png
+Tile Center = centre.png
 [Scrollbar Horizontal Knob Skin]
 MinHeight = 30
 [Listitem Skin]
@@ -229,7 +234,9 @@ class SkinWidgetPainterTest : public WidgetFixture {
                     .Load(SkinPreferences(),
                           skin_test::PlainStorage({{"skin.ini", PAINT_SKIN},
                                                    {"box.png", SolidPng(13, 13, 0xFFFFFFFF)},
-                                                   {"mark.png", SolidPng(13, 13, 0xFF101010)}}),
+                                                   {"mark.png", SolidPng(13, 13, 0xFF101010)},
+                                                   {"corner.png", SolidPng(2, 2, 0xFFC02020)},
+                                                   {"centre.png", SolidPng(2, 2, 0xFF2020C0)}}),
                           nullptr)
                     .IsOk());
     PixelBuffer::Init(W, H, W * 4, 0, reinterpret_cast<uint8_t*>(pixels.data()), nullptr, &buffer);
@@ -438,6 +445,49 @@ TEST_F(SkinWidgetPainterTest, ADropdownFieldDrawsItsButtonElementOrDeclines) {
     EXPECT_EQ(std::count(log.begin(), log.end(), "classic item"), c.item ? 1 : 0);
     *GetHoverSlot() = nullptr;
   }
+  widgets_.SetPainterSet(nullptr);
+}
+
+// At 200 % a push button's face is drawn at the skin's own pixel sizes
+// over the button's size on screen: its 2 pixel corner stays 2 pixels. Any
+// other widget's skin scales with the view, its corner to 4 pixels.
+TEST_F(SkinWidgetPainterTest, APushButtonsFaceKeepsItsSkinsPixelsWhenZoomed) {
+  view_.scale_percent = 200;
+  // Widgets paint their images through the module's painters.
+  WidgetPainterSet set(MakeOwn<ClassicWidgetPainter>(&registry, &ui));
+  set.SetPrimaryPainter(MakeOwn<SkinWidgetPainter>(&registry, &ui, &classic_metrics));
+  widgets_.SetPainterSet(&set);
+  Own<ButtonWidget> button;
+  ASSERT_EQ(ButtonWidget::Create(&button, BUTTON_STYLE_PUSH, 3), STATUS_OK);
+  Own<ProbeWidget> probe;
+  ASSERT_EQ(CreateWidget(&probe), STATUS_OK);
+  probe->SetImageFlag(true);
+  struct Case {
+    const char* what;
+    UiControl* widget;
+    int32_t corner;  // the corner's side in the painter's pixels
+  } cases[] = {{"push button", button.get(), 2}, {"other widget", probe.get(), 4}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::fill(pixels.begin(), pixels.end(), 0xFF000000u);
+    c.widget->SetDocumentView(&view_);
+    c.widget->SetSkinRegistry(&registry);
+    if (c.widget == probe.get()) {
+      ASSERT_EQ(probe->GetSkinImage()->SetSkin("Push Button Skin", 0, 0, nullptr), STATUS_OK);
+    }
+    ASSERT_TRUE(c.widget->GetSkinImage()->HasContent());
+    c.widget->SetRect(PixelRect{0, 0, 16, 10}, false);
+    c.widget->Paint(PixelRect{0, 0, 16, 10}, 0);
+    const uint32_t corner = At(0, 0);
+    ASSERT_NE(corner, 0u);
+    EXPECT_EQ(At(c.corner - 1, c.corner - 1), corner);
+    EXPECT_NE(At(c.corner, c.corner), corner);
+    // Both cover the button's 32 x 20 pixels on screen, and no more.
+    EXPECT_NE(At(31, 19), 0u);
+    EXPECT_EQ(At(31, 20), 0u);
+  }
+  button.reset();
+  probe.reset();
   widgets_.SetPainterSet(nullptr);
 }
 
