@@ -107,6 +107,7 @@ class ButtonWidget : public UiControl, public PushButtonLook, public ButtonPaint
   WidgetImage* GetForegroundImage() override { return indicator_.HasContent() ? &indicator_ : nullptr; }
   bool HasLabelText() override { return label_.Length() > 0; }
   int32_t GetLabelHeight() override { return label_.GetLineHeight(); }
+  int32_t GetLabelWidth() override { return label_.GetWidth(); }
   void GetSkinState(uint32_t* state, int32_t* amount) override {
     *state = skin_state_;
     *amount = hover_level_;

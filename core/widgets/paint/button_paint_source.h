@@ -19,6 +19,7 @@ class ButtonPaintSource {
   // A check box or radio button with text beside its mark.
   virtual bool HasLabelText() = 0;
   virtual int32_t GetLabelHeight() = 0;
+  virtual int32_t GetLabelWidth() = 0;
   // The skin state the button shows and how far its hover look has faded in.
   virtual void GetSkinState(uint32_t* state, int32_t* amount) = 0;
 };

@@ -107,11 +107,21 @@ int32_t SkinWidgetPainter::DrawCheckElement(const char* element, const PixelRect
     const int32_t label_x = rect.x + ew + 6;
     labelled->PaintLabel(label_x, rect.y + (rect.height - text_height - 5) / 2 + 2, rect.x + rect.width - label_x,
                          text_height);
+    if (labelled != nullptr && ShowsFocusRect()) {
+      DrawDottedFocusRect(view_, PixelRect{rect.x + ew + 4, rect.y + (rect.height - text_height - 5) / 2,
+                                           labelled->GetLabelWidth() + 4, text_height + 4});
+    }
     return 1;
   }
   const PixelRect at{rect.x + (rect.width - ew - 4) / 2 + 2, rect.y + (rect.height - eh - 4) / 2 + 2, ew, eh};
   (void)skin_->DrawElement(&canvas, element, at, flags, amount, nullptr, 0, 0, true);
+  if (labelled != nullptr && ShowsFocusRect()) DrawDottedFocusRect(view_, rect);
   return 1;
+}
+
+bool SkinWidgetPainter::ShowsFocusRect() const {
+  return widget_ != nullptr && skin_ != nullptr && skin_->GetDrawFocusRect() &&
+         (widget_->GetFlags() & UiControl::FLAG_KEYBOARD_CUE) != 0 && UiControl::GetFocusedWidget() == widget_;
 }
 
 int32_t SkinWidgetPainter::DrawButton(const PixelRect& rect, bool /*pressed*/, bool /*is_default*/) {
@@ -139,6 +149,11 @@ int32_t SkinWidgetPainter::DrawButton(const PixelRect& rect, bool /*pressed*/, b
   if (width <= 0 || height <= 0) return 1;
   view_->BeginClipping(rect);
   button->PaintLabel(rect.x + left + padding, rect.y + top + padding, width, height);
+  // One pixel inside the text area, the label's padding included.
+  if (ShowsFocusRect()) {
+    DrawDottedFocusRect(view_, PixelRect{rect.x + left + 1, rect.y + top + 1, rect.width - left - right - 2,
+                                         rect.height - top - bottom - 2});
+  }
   view_->EndClipping();
   return 1;
 }

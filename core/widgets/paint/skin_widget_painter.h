@@ -54,6 +54,8 @@ class SkinWidgetPainter : public WidgetPainter {
 
  private:
   int32_t DrawCheckElement(const char* element, const PixelRect& rect, bool checked);
+  // The widget has keyboard focus, shows focus rectangles and the skin draws them.
+  bool ShowsFocusRect() const;
   void DrawElementClipped(const char* element, const PixelRect& rect, uint8_t flags, int32_t amount);
 
   SkinRegistry* skin_;

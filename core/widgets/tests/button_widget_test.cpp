@@ -591,6 +591,7 @@ class ContentDouble : public UiControl, public ButtonPaintSource {
   }
   bool HasLabelText() override { return true; }
   int32_t GetLabelHeight() override { return 10; }
+  int32_t GetLabelWidth() override { return 20; }
   void GetSkinState(uint32_t* state, int32_t* amount) override { *state = *amount = 0; }
   int32_t mode = 1;
   std::vector<PixelRect> labels;

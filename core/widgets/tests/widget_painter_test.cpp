@@ -491,6 +491,62 @@ TEST_F(SkinWidgetPainterTest, APushButtonsFaceKeepsItsSkinsPixelsWhenZoomed) {
   widgets_.SetPainterSet(nullptr);
 }
 
+// A focused push button or check box that shows focus rectangles gets the
+// dotted one, one pixel inside the button's text area or round the box,
+// unless the skin says it draws none.
+TEST_F(SkinWidgetPainterTest, FocusedButtonsShowTheDottedRectangleUnlessTheSkinDrawsNone) {
+  SkinRegistry no_rects(&decoder, &ui);
+  const skin_test::SkinFiles files{{"skin.ini", "[Generic]\nDraw Focusrect = 0\n"}};
+  ASSERT_TRUE(no_rects.Load(SkinPreferences(), skin_test::PlainStorage(files), nullptr).IsOk());
+  SkinWidgetPainter quiet(&no_rects, &ui, &classic_metrics);
+  Own<ButtonWidget> button;
+  ASSERT_EQ(ButtonWidget::Create(&button, BUTTON_STYLE_PUSH, 3), STATUS_OK);
+  Own<CheckboxWidget> box;
+  ASSERT_EQ(CheckboxWidget::Create(&box), STATUS_OK);
+  button->SetDocumentView(&view_);
+  box->SetDocumentView(&view_);
+  struct Case {
+    const char* what;
+    bool check_box, focused, cue, skin_draws, shown;
+  } cases[] = {
+      {"focused button", false, true, true, true, true},
+      {"unfocused button", false, false, true, true, false},
+      {"no focus cue", false, true, false, true, false},
+      {"skin draws none", false, true, true, false, false},
+      {"focused check box", true, true, true, true, true},
+      {"check box, skin draws none", true, true, true, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    UiControl* widget = c.check_box ? static_cast<UiControl*>(box.get()) : button.get();
+    widget->SetRect(PixelRect{0, 0, 30, 20}, false);
+    widget->SetFlag(UiControl::FLAG_KEYBOARD_CUE, c.cue);
+    if (c.focused) {
+      widget->GetInputTarget()->TakeFocus(0);
+      ASSERT_EQ(UiControl::GetFocusedWidget(), widget);
+    } else {
+      box->GetInputTarget()->TakeFocus(0);
+      ASSERT_EQ(UiControl::GetFocusedWidget(), box.get());
+    }
+    std::fill(pixels.begin(), pixels.end(), 0xFF000000u);
+    SkinWidgetPainter& painter = c.skin_draws ? skin_painter : quiet;
+    (void)painter.BeginPaint(&view_, widget);
+    int32_t left = 0, top = 0, right = 0, bottom = 0;
+    if (c.check_box) {
+      (void)painter.DrawCheckBox(PixelRect{0, 0, 30, 20}, false);
+    } else {
+      ASSERT_EQ(painter.DrawButton(PixelRect{0, 0, 30, 20}, false, false), 1);
+      widget->GetInsets(&left, &top, &right, &bottom);
+      ++left;
+      ++top;
+    }
+    // Every other pixel from one in along the top edge is inverted.
+    EXPECT_EQ(At(left + 1, top) != 0, c.shown);
+    EXPECT_EQ(At(left + 3, top) != 0, c.shown);
+    EXPECT_EQ(At(left + 2, top), 0u);
+  }
+}
+
 TEST_F(SkinWidgetPainterTest, DottedFocusRectangleInvertsEveryOtherEdgePixel) {
   std::fill(pixels.begin(), pixels.end(), 0u);
   DrawDottedFocusRect(&view_, PixelRect{2, 2, 7, 5});
