@@ -560,4 +560,28 @@ TEST(RenderPaintTest, ScrollingBoxesPaintTheirBarsBesideTheirContent) {
   EXPECT_FALSE(page.Inked(plain.x, plain.y, plain.x + plain.width, plain.y + plain.height));
 }
 
+// A text area whose words wrap shows its vertical scroll bar beside them
+// and no horizontal one under them: the words are wrapped at the width the
+// vertical bar leaves, and the spaces hanging at line ends widen nothing.
+TEST(RenderPaintTest, AWrappingTextAreaShowsNoHorizontalScrollBar) {
+  const PaintedPage page("text_area_wrap.html", true);
+  ASSERT_TRUE(page.Painted()) << page.Errors();
+  ASSERT_TRUE(page.Boxes().count("area"));
+  const auto& area = page.Boxes().at("area");
+  ASSERT_GT(area.width, 40);
+  ASSERT_GT(area.height, 30);
+  // The scroll bars' track is the skin's light grey.
+  auto track = [&](int left, int top, int right, int bottom) {
+    int count = 0;
+    for (int y = top; y < bottom; ++y) {
+      for (int x = left; x < right; ++x) count += page.At(x, y) == 0xECECEC ? 1 : 0;
+    }
+    return count;
+  };
+  // The vertical bar along the right edge...
+  EXPECT_GT(track(area.x + area.width - 14, area.y + 2, area.x + area.width, area.y + area.height - 2), 50);
+  // ...and none along the bottom, left of it.
+  EXPECT_LT(track(area.x + 2, area.y + area.height - 15, area.x + area.width - 18, area.y + area.height - 1), 20);
+}
+
 }  // namespace
