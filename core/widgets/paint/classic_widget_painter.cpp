@@ -311,8 +311,20 @@ int32_t ClassicWidgetPainter::DrawCheckBox(const PixelRect& rect, bool checked) 
   if (FillsBackground()) Fill(EffectiveBackground(), inner);
   const int32_t s = std::min({rect.width, rect.height, 13});
   const PixelRect box{rect.x + (rect.width - s) / 2, rect.y + (rect.height - s) / 2, s, s};
-  if (checked) CheckMark(HasFrame() ? Shrunk(box, 2) : box, EffectiveText());
+  PixelRect mark = HasFrame() ? Shrunk(box, 2) : box;
+  if (widget_ != nullptr) {
+    // The widget's paddings narrow the mark where they leave it room.
+    int32_t left = 0, top = 0, right = 0, bottom = 0;
+    widget_->GetInsets(&left, &top, &right, &bottom);
+    if (left + right < mark.width) mark = PixelRect{mark.x + left, mark.y, mark.width - left - right, mark.height};
+    if (top + bottom < mark.height) mark = PixelRect{mark.x, mark.y + top, mark.width, mark.height - top - bottom};
+  }
+  if (checked) CheckMark(mark, EffectiveText());
   SunkenFrame(rect);
+  if (widget_ != nullptr && widget_->GetKind() == WIDGET_KIND_CHECK_BOX &&
+      (widget_->GetFlags() & UiControl::FLAG_KEYBOARD_CUE) != 0 && UiControl::GetFocusedWidget() == widget_) {
+    DrawDottedFocusRect(view_, inner);
+  }
   return 1;
 }
 
