@@ -1,8 +1,8 @@
 #!/usr/bin/python3
 """Reference pictures of classic-look widgets, drawn with Pillow from their
 geometry alone: sunken edit frames with a caret or a selection, scroll
-bars with their arrows, tracks and knobs, and check boxes with their
-mark. No text is drawn.
+bars with their arrows, tracks and knobs, check boxes with their mark
+and closed drop-downs with their button. No text is drawn.
 
     widget_refs.py SCENE.json OUT.png
 
@@ -65,11 +65,24 @@ class Canvas:
             else:
                 self.fill(colour, cx - g + n - i, cy - i - 1, 1, 2 * i + 1)
 
-    def arrow(self, x, y, w, h, direction):
+    def arrow(self, x, y, w, h, direction, enabled=True):
         self.fill(self.colour(FACE), x, y, w, h)
         self.bevel(self.colour(FACE), self.colour(DARK_SHADOW), x, y, w, h)
         self.bevel(self.colour(LIGHT), self.colour(SHADOW), x + 1, y + 1, w - 2, h - 2)
-        self.triangle(self.colour(TEXT), x, y, w, h, direction)
+        if enabled:
+            self.triangle(self.colour(TEXT), x, y, w, h, direction)
+        else:
+            # Engraved: the highlight one pixel right and down, the shadow in place.
+            self.triangle(self.colour(LIGHT), x + 1, y + 1, w, h, direction)
+            self.triangle(self.colour(SHADOW), x, y, w, h, direction)
+
+    def dropdown(self, field):
+        # The sunken frame, and the arrow button the button width wide at
+        # the right end of the content two pixels inside it.
+        x, y, w, h = field["rect"]
+        self.sunken(x, y, w, h)
+        button = field["button"]
+        self.arrow(x + w - 2 - button, y + 2, button, h - 4, "down", field["enabled"])
 
     def knob(self, x, y, w, h):
         self.bevel(self.colour(FACE), self.colour(DARK_SHADOW), x, y, w, h)
@@ -167,6 +180,8 @@ def main():
         canvas.scrollbar(bar)
     for box in scene.get("check_boxes", []):
         canvas.check_box(box)
+    for field in scene.get("dropdowns", []):
+        canvas.dropdown(field)
     canvas.image.save(sys.argv[2])
 
 

@@ -17,6 +17,7 @@
 #include "core/graphics/testing/recording_font_engine.h"
 #include "core/graphics/testing/test_pixel_routines.h"
 #include "core/widgets/buttons/button_widget.h"
+#include "core/widgets/dropdown/dropdown_widget.h"
 #include "core/widgets/edit/edit_widget.h"
 #include "core/widgets/paint/classic_widget_painter.h"
 #include "core/widgets/paint/skin_widget_painter.h"
@@ -299,6 +300,39 @@ TEST_F(WidgetRefsTest, CheckBoxesMatchTheirReferences) {
   PaintAll();
   const std::string scene = "{\"width\": 240, \"height\": 320, \"background\": 0, \"ui\": " + UiJson() +
                             ", \"check_boxes\": [" + json + "]}";
+  const std::vector<uint32_t> reference = Reference(scene);
+  ASSERT_EQ(reference.size(), pixels_.size());
+  EXPECT_EQ(Differences(reference), "");
+}
+
+// Closed drop-downs without a chosen item in the classic look: the sunken
+// frame and the arrow button at the content's right end, engraved when the
+// drop-down is disabled.
+TEST_F(WidgetRefsTest, DropdownFieldsMatchTheirReferences) {
+  struct Field {
+    PixelRect rect;
+    bool enabled;
+  } fields[] = {{{8, 8, 100, 20}, true}, {{8, 40, 60, 24}, false}, {{120, 8, 40, 16}, true}};
+  std::vector<Own<DropdownWidget>> drops;
+  std::string json;
+  for (const Field& f : fields) {
+    Own<DropdownWidget> drop;
+    ASSERT_EQ(DropdownWidget::Create(&drop), STATUS_OK);
+    drop->SetDocumentView(&pixel_view_);
+    drop->SetDocumentPosition(f.rect.x, f.rect.y);
+    drop->SetRect(PixelRect{0, 0, f.rect.width, f.rect.height}, false);
+    if (!f.enabled) (void)drop->SetEnabled(false);
+    pixel_view_.SetTranslation(f.rect.x, f.rect.y);
+    drop->Paint(PixelRect{0, 0, f.rect.width, f.rect.height}, 0);
+    pixel_view_.SetTranslation(0, 0);
+    drops.push_back(std::move(drop));
+    json += std::string(json.empty() ? "" : ", ") + "{\"rect\": [" + std::to_string(f.rect.x) + ", " +
+            std::to_string(f.rect.y) + ", " + std::to_string(f.rect.width) + ", " + std::to_string(f.rect.height) +
+            "], \"button\": " + std::to_string(ui_.GetScrollbarWidth()) + ", \"enabled\": " +
+            (f.enabled ? "true" : "false") + "}";
+  }
+  const std::string scene = "{\"width\": 240, \"height\": 320, \"background\": 0, \"ui\": " + UiJson() +
+                            ", \"dropdowns\": [" + json + "]}";
   const std::vector<uint32_t> reference = Reference(scene);
   ASSERT_EQ(reference.size(), pixels_.size());
   EXPECT_EQ(Differences(reference), "");
