@@ -1,5 +1,7 @@
 #include "core/widgets/paint/skin_widget_painter.h"
 
+#include <algorithm>
+
 #include "core/widgets/base/ui_control.h"
 #include "core/widgets/base/widget_shared_state.h"
 #include "core/widgets/host/widget_view.h"
@@ -144,15 +146,42 @@ int32_t SkinWidgetPainter::DrawButton(const PixelRect& rect, bool /*pressed*/, b
     view_->EndClipping();
     return 1;
   }
-  const int32_t width = rect.width - left - right - 2 * padding;
-  const int32_t height = rect.height - top - bottom - 2 * padding;
-  if (width <= 0 || height <= 0) return 1;
+  const PixelRect content{rect.x + left, rect.y + top, rect.width - left - right, rect.height - top - bottom};
+  PixelRect text_area = content;
   view_->BeginClipping(rect);
-  button->PaintLabel(rect.x + left + padding, rect.y + top + padding, width, height);
-  // One pixel inside the text area, the label's padding included.
-  if (ShowsFocusRect()) {
-    DrawDottedFocusRect(view_, PixelRect{rect.x + left + 1, rect.y + top + 1, rect.width - left - right - 2,
-                                         rect.height - top - bottom - 2});
+  const int32_t mode = button->GetDisplayMode();
+  WidgetImage* image = button->GetForegroundImage();
+  if (mode >= 2 && mode <= 4 && image != nullptr && image->HasContent()) {
+    // The image beside the text: above it (2), at its left (3) or right (4).
+    int32_t pl = 0, pt = 0, pr = 0, pb = 0;
+    image->GetPadding(&pl, &pt, &pr, &pb);
+    pl = std::max(pl, 0);
+    pt = std::max(pt, 0);
+    if (mode != 3) pr = std::max(pr, 0);
+    if (mode != 2) pb = std::max(pb, 0);
+    const PixelRect box{content.x + pl, content.y + pt, content.width - pl - pr, content.height - pt - pb};
+    if (box.width > 0 && box.height > 0) {
+      PixelRect at = image->FitRect(box, mode == 2, mode != 2);
+      if (mode == 4) at.x = box.x + box.width - at.width;
+      WidgetViewSkinCanvas canvas(view_);
+      image->Paint(&canvas, at, nullptr);
+      if (mode == 2) {
+        const int32_t below = at.y + at.height + pb;
+        text_area = PixelRect{content.x, below, content.width, content.y + content.height - below};
+      } else if (mode == 3) {
+        const int32_t after = at.x + at.width + pr;
+        text_area = PixelRect{after, content.y, content.x + content.width - after, content.height};
+      } else {
+        text_area = PixelRect{content.x, content.y, at.x - pl - content.x, content.height};
+      }
+    }
+  }
+  const int32_t width = text_area.width - 2 * padding;
+  const int32_t height = text_area.height - 2 * padding;
+  if (width > 0 && height > 0) button->PaintLabel(text_area.x + padding, text_area.y + padding, width, height);
+  // One pixel inside the text area.
+  if (ShowsFocusRect() && text_area.width > 2 && text_area.height > 2) {
+    DrawDottedFocusRect(view_, PixelRect{text_area.x + 1, text_area.y + 1, text_area.width - 2, text_area.height - 2});
   }
   view_->EndClipping();
   return 1;
