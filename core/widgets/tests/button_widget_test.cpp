@@ -677,6 +677,40 @@ TEST_F(ButtonWidgetTest, TheSkinPainterPutsTheImageBesideTheLabelByDisplayMode) 
   }
 }
 
+// The image a label is laid out beside is the button's own foreground
+// image; an image-only button shows its indicator's picture, and a menu
+// button's "Dropdown" indicator leaves its label the whole button.
+TEST_F(ButtonWidgetTest, TheDisplayModeFollowsTheButtonsOwnImage) {
+  PngSkinImageDecoder decoder;
+  SkinRegistry registry(&decoder, nullptr);
+  const skin_test::SkinFiles files{
+      {"skin.ini", "[Icon]\nWidth = 10\nHeight = 8\n[Dropdown]\nWidth = 9\nHeight = 9\n"}};
+  ASSERT_TRUE(registry.Load(SkinPreferences(), skin_test::PlainStorage(files), nullptr).IsOk());
+  enum Kind { MENU, OWN_IMAGE, IMAGE_ONLY };
+  struct Case {
+    Kind kind;
+    int32_t mode;
+  } cases[] = {{MENU, 1}, {OWN_IMAGE, 3}, {IMAGE_ONLY, 0}};
+  for (const Case& c : cases) {
+    Make(BUTTON_STYLE_TOOLBAR);
+    button_->SetSkinRegistry(&registry);
+    if (c.kind == MENU) {
+      button_->SetAction(Chain({{ACTION_GO, INPUT_JOINER_PLUS}, {ACTION_SHOW_POPUP_MENU, 0}}));
+      ASSERT_TRUE(button_->GetIndicatorImage()->HasContent());
+    } else if (c.kind == OWN_IMAGE) {
+      ASSERT_EQ(button_->UiControl::GetForegroundImage()->SetSkin("Icon", 0, 0, nullptr), STATUS_OK);
+    } else {
+      ASSERT_EQ(button_->GetIndicatorImage()->SetSkin("Icon", 0, 0, nullptr), STATUS_OK);
+      ASSERT_EQ(button_->SetStyle(BUTTON_STYLE_PUSH, 0, true), STATUS_OK);
+    }
+    EXPECT_EQ(button_->GetDisplayMode(), c.mode) << c.kind;
+    WidgetImage* expected = c.kind == OWN_IMAGE    ? button_->UiControl::GetForegroundImage()
+                            : c.kind == IMAGE_ONLY ? button_->GetIndicatorImage()
+                                                   : nullptr;
+    EXPECT_EQ(static_cast<ButtonPaintSource*>(button_.get())->GetForegroundImage(), expected) << c.kind;
+  }
+}
+
 TEST_F(ButtonWidgetTest, CreationWithoutMemoryAnswersMinus2AndLeavesNothing) {
   const uint64_t failures = SweepAllocationFailures([&] {
     Own<ButtonWidget> button;
