@@ -111,6 +111,9 @@ class ButtonWidget : public UiControl, public PushButtonLook, public ButtonPaint
     if (UiControl::GetForegroundImage()->HasContent()) return UiControl::GetForegroundImage();
     return appearance_ == 0 && indicator_.HasContent() ? &indicator_ : nullptr;
   }
+  WidgetImage* GetSecondImage() override {
+    return indicator_.HasContent() && GetForegroundImage() != &indicator_ ? &indicator_ : nullptr;
+  }
   bool HasLabelText() override { return label_.Length() > 0; }
   int32_t GetLabelHeight() override { return label_.GetLineHeight(); }
   int32_t GetLabelWidth() override { return label_.GetWidth(); }

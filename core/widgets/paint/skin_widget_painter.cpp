@@ -176,6 +176,32 @@ int32_t SkinWidgetPainter::DrawButton(const PixelRect& rect, bool /*pressed*/, b
       }
     }
   }
+  WidgetImage* second = button->GetSecondImage();
+  if (second != nullptr && second->HasContent()) {
+    // At the right end inside its paddings; the text area gives up its
+    // width, its paddings and half the insets (twice beside a left image).
+    int32_t pl = 0, pt = 0, pr = 0, pb = 0;
+    second->GetPadding(&pl, &pt, &pr, &pb);
+    pl = std::max(pl, 0);
+    pt = std::max(pt, 0);
+    pr = std::max(pr, 0);
+    pb = std::max(pb, 0);
+    const PixelRect box{content.x + pl, content.y + pt, content.width - pl - pr, content.height - pt - pb};
+    if (box.width > 0 && box.height > 0) {
+      PixelRect at = second->FitRect(box, false, true);
+      at.x = box.x + box.width - at.width;
+      int32_t cut = at.width + pl + pr + (left + right) / 2;
+      if (mode == 3) cut += (left + right) / 2;
+      text_area.width -= cut;
+      // Beside a centred label alone it follows the label.
+      if (mode == 1) {
+        const int32_t room = text_area.width - 2 * padding - button->GetLabelWidth();
+        if (room > 0) at.x -= room / 2;
+      }
+      WidgetViewSkinCanvas canvas(view_);
+      second->Paint(&canvas, at, nullptr);
+    }
+  }
   const int32_t width = text_area.width - 2 * padding;
   const int32_t height = text_area.height - 2 * padding;
   if (width > 0 && height > 0) button->PaintLabel(text_area.x + padding, text_area.y + padding, width, height);

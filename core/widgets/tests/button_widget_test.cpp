@@ -590,15 +590,17 @@ class ContentDouble : public UiControl, public ButtonPaintSource {
  public:
   int32_t GetDisplayMode() override { return mode; }
   WidgetImage* GetForegroundImage() override { return image; }
+  WidgetImage* GetSecondImage() override { return second; }
+  int32_t GetLabelWidth() override { return 20; }
   void PaintLabel(int32_t x, int32_t y, int32_t width, int32_t height) override {
     labels.push_back(PixelRect{x, y, width, height});
   }
   bool HasLabelText() override { return true; }
   int32_t GetLabelHeight() override { return 10; }
-  int32_t GetLabelWidth() override { return 20; }
   void GetSkinState(uint32_t* state, int32_t* amount) override { *state = *amount = 0; }
   int32_t mode = 1;
   WidgetImage* image = nullptr;
+  WidgetImage* second = nullptr;
   std::vector<PixelRect> labels;
 };
 
@@ -708,6 +710,58 @@ TEST_F(ButtonWidgetTest, TheDisplayModeFollowsTheButtonsOwnImage) {
                             : c.kind == IMAGE_ONLY ? button_->GetIndicatorImage()
                                                    : nullptr;
     EXPECT_EQ(static_cast<ButtonPaintSource*>(button_.get())->GetForegroundImage(), expected) << c.kind;
+  }
+}
+
+// A second image (a menu button's indicator) stands at the content's right
+// end and shortens the label's area by its width, its paddings and half the
+// insets; beside a label alone it moves next to the centred text.
+TEST_F(ButtonWidgetTest, TheSkinPainterPutsTheSecondImageAtTheRightEnd) {
+  PngSkinImageDecoder decoder;
+  SkinRegistry registry(&decoder, nullptr);
+  const skin_test::SkinFiles files{
+      {"skin.ini",
+       "[Icon]\nWidth = 10\nHeight = 8\nColor = #0000ff\nPadding Left = 1\nPadding Top = 1\n"
+       "Padding Right = 1\nPadding Bottom = 1\n"}};
+  ASSERT_TRUE(registry.Load(SkinPreferences(), skin_test::PlainStorage(files), nullptr).IsOk());
+  WidgetImage icon(true, &registry);
+  ASSERT_EQ(icon.SetSkin("Icon", 0, 0, nullptr), STATUS_OK);
+  WidgetImage indicator(true, &registry);
+  ASSERT_EQ(indicator.SetSkin("Icon", 0, 0, nullptr), STATUS_OK);
+  Own<ContentDouble> button;
+  ASSERT_EQ(CreateWidget(&button), STATUS_OK);
+  button->SetInsets(3, 1, 5, 2);
+  button->second = &indicator;
+  WidgetMetrics classic(nullptr, nullptr);
+  SkinWidgetPainter painter(nullptr, nullptr, &classic);
+  // The content is (13, 21) 52 x 21; the area loses 10 + 2 + 4 = 16.
+  struct Case {
+    int32_t mode;
+    bool with_image;
+    PixelRect second;
+    PixelRect label;
+  } cases[] = {
+      // 36 wide less the text padding leaves 12 beside the 20-pixel label.
+      {1, false, {48, 27, 10, 8}, {15, 23, 32, 17}},
+      {2, true, {54, 27, 10, 8}, {15, 33, 32, 7}},
+  };
+  for (const Case& c : cases) {
+    button->mode = c.mode;
+    button->image = c.with_image ? &icon : nullptr;
+    button->labels.clear();
+    (void)painter.BeginPaint(&view_, button.get());
+    view_.log.Clear();
+    EXPECT_EQ(painter.DrawButton(PixelRect{10, 20, 60, 24}, false, false), 1);
+    ASSERT_EQ(button->labels.size(), 1u) << c.mode;
+    const PixelRect& at = button->labels[0];
+    EXPECT_EQ((std::vector<int32_t>{at.x, at.y, at.width, at.height}),
+              (std::vector<int32_t>{c.label.x, c.label.y, c.label.width, c.label.height}))
+        << c.mode;
+    const ViewCall* fill = view_.log.Last("FillRect");
+    ASSERT_NE(fill, nullptr) << c.mode;
+    EXPECT_EQ((std::vector<int32_t>{fill->a, fill->b, fill->c, fill->d}),
+              (std::vector<int32_t>{c.second.x, c.second.y, c.second.width, c.second.height}))
+        << c.mode;
   }
 }
 
