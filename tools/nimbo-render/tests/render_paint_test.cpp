@@ -584,4 +584,24 @@ TEST(RenderPaintTest, AWrappingTextAreaShowsNoHorizontalScrollBar) {
   EXPECT_LT(track(area.x + 2, area.y + area.height - 15, area.x + area.width - 18, area.y + area.height - 1), 20);
 }
 
+// Left of its value a date field shows the face a drop-down shows beside
+// its item: the skin's, or in the classic look the page's background colour.
+TEST(RenderPaintTest, ADateFieldsFaceIsTheDropdownsFace) {
+  const PaintedPage page("date_button.html", true);
+  ASSERT_TRUE(page.Painted()) << page.Errors();
+  const std::pair<const char*, const char*> pairs[] = {{"drop", "date"}, {"styled_drop", "styled_date"}};
+  for (const auto& [drop_id, date_id] : pairs) {
+    ASSERT_TRUE(page.Boxes().count(drop_id) && page.Boxes().count(date_id)) << date_id;
+    const auto& drop = page.Boxes().at(drop_id);
+    const auto& date = page.Boxes().at(date_id);
+    // Clear of the drop-down's "x" and of the date's right-aligned value.
+    for (int x = 30; x < 50; x += 5) {
+      EXPECT_EQ(page.At(date.x + x, date.y + date.height / 2), page.At(drop.x + x, drop.y + drop.height / 2))
+          << date_id << " at " << x;
+    }
+  }
+  EXPECT_EQ(page.At(page.Boxes().at("styled_date").x + 40, page.Boxes().at("styled_date").y + 12), 0xFFFF00u)
+      << "the page's yellow";
+}
+
 }  // namespace
