@@ -88,6 +88,17 @@ def triangle(width, height, direction, color):
     return c
 
 
+def button_arrow(canvas, direction, color):
+    """A flat arrow of four rows (8, 6, 4, 2 pixels) in the middle of a 16 pixel button."""
+    for row in range(4):
+        along = 6 + row if direction in ("down", "right") else 9 - row
+        for across in range(4 + row, 12 - row):
+            if direction in ("up", "down"):
+                canvas.put(across, along, color)
+            else:
+                canvas.put(along, across, color)
+
+
 def check_box(size, face, edge, mark=None):
     c = bevel_box(size, face, edge, (255, 255, 255, 255), radius=1)
     if mark:
@@ -169,6 +180,12 @@ BUTTONS = ["Push Button Skin", "Push Default Button Skin", "Toolbar Button Skin"
            "Menu Button Skin", "Start Button Skin", "Dropdown Button Skin", "Dropdown Left Button Skin",
            "Scrollbar Vertical Up Skin", "Scrollbar Vertical Down Skin", "Scrollbar Horizontal Left Skin",
            "Scrollbar Horizontal Right Skin", "Scrollbar Vertical Knob Skin", "Scrollbar Horizontal Knob Skin"]
+# Buttons that show an arrow, and which way it points.
+ARROW_BUTTONS = {"Dropdown Button Skin": "down", "Dropdown Left Button Skin": "down",
+                 "Scrollbar Vertical Up Skin": "up", "Scrollbar Vertical Down Skin": "down",
+                 "Scrollbar Horizontal Left Skin": "left", "Scrollbar Horizontal Right Skin": "right"}
+FIELD_BUTTONS = {"Dropdown Button Skin": ("Top", "Right", "Bottom"),
+                 "Dropdown Left Button Skin": ("Left", "Top", "Bottom")}
 FIELDS = ["Edit Skin", "MultilineEdit Skin", "Listbox Skin", "Dropdown Skin"]
 
 
@@ -233,13 +250,21 @@ def build():
 
     for name in BUTTONS:
         for suffix, (face, edge, light) in STATES.items():
-            image = skin.image("%s%s.png" % (stem_of(name), suffix.replace(".", "_")),
-                               bevel_box(16, face, edge, light))
-            keys = [("Type", "BoxStretch"), ("StretchBorder", "4"), ("Tile Center", image), ("Width", "16"),
+            box = bevel_box(16, face, edge, light)
+            border = "4"
+            if name in ARROW_BUTTONS:
+                button_arrow(box, ARROW_BUTTONS[name], DISABLED_EDGE if suffix == ".disabled" else INK)
+                # A thin kept border, so the arrow in the middle scales evenly.
+                border = "2"
+            image = skin.image("%s%s.png" % (stem_of(name), suffix.replace(".", "_")), box)
+            keys = [("Type", "BoxStretch"), ("StretchBorder", border), ("Tile Center", image), ("Width", "16"),
                     ("Height", "16"), ("Padding Left", "4"), ("Padding Top", "3"), ("Padding Right", "4"),
                     ("Padding Bottom", "3"), ("Text Color", "#000000" if suffix != ".disabled" else "#8c8c8c")]
             if suffix == ".hover":
                 keys.append(("Blend", "100"))
+            if name in FIELD_BUTTONS:
+                # Inside the field's one-pixel edge, which stays visible round it.
+                keys += [("Margin %s" % side, "1") for side in FIELD_BUTTONS[name]]
             skin.section(name + suffix, keys)
         mini = skin.image("%s_mini.png" % stem_of(name), bevel_box(12, GREY, EDGE, LIGHT))
         skin.section(name + ".mini", [("Type", "BoxStretch"), ("StretchBorder", "3"), ("Tile Center", mini),

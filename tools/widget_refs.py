@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """Reference pictures of classic-look widgets, drawn with Pillow from their
-geometry alone: sunken edit frames with a caret or a selection, and
-scroll bars with their arrows, tracks and knobs. No text is drawn.
+geometry alone: sunken edit frames with a caret or a selection, scroll
+bars with their arrows, tracks and knobs, check boxes with their mark
+and closed drop-downs with their button. No text is drawn.
 
     widget_refs.py SCENE.json OUT.png
 
@@ -16,7 +17,7 @@ import sys
 from PIL import Image, ImageDraw
 
 FACE, LIGHT, SHADOW, DARK_SHADOW = 0, 1, 2, 3
-BACKGROUND, TEXT, TRACK = 5, 11, 20
+BACKGROUND, BACKGROUND_DISABLED, TEXT, TRACK = 5, 10, 11, 20
 SELECTION_FOCUSED, SELECTION = 13, 14
 KNOB_MIN_LENGTH = 8
 
@@ -64,11 +65,24 @@ class Canvas:
             else:
                 self.fill(colour, cx - g + n - i, cy - i - 1, 1, 2 * i + 1)
 
-    def arrow(self, x, y, w, h, direction):
+    def arrow(self, x, y, w, h, direction, enabled=True):
         self.fill(self.colour(FACE), x, y, w, h)
         self.bevel(self.colour(FACE), self.colour(DARK_SHADOW), x, y, w, h)
         self.bevel(self.colour(LIGHT), self.colour(SHADOW), x + 1, y + 1, w - 2, h - 2)
-        self.triangle(self.colour(TEXT), x, y, w, h, direction)
+        if enabled:
+            self.triangle(self.colour(TEXT), x, y, w, h, direction)
+        else:
+            # Engraved: the highlight one pixel right and down, the shadow in place.
+            self.triangle(self.colour(LIGHT), x + 1, y + 1, w, h, direction)
+            self.triangle(self.colour(SHADOW), x, y, w, h, direction)
+
+    def dropdown(self, field):
+        # The sunken frame, and the arrow button the button width wide at
+        # the right end of the content two pixels inside it.
+        x, y, w, h = field["rect"]
+        self.sunken(x, y, w, h)
+        button = field["button"]
+        self.arrow(x + w - 2 - button, y + 2, button, h - 4, "down", field["enabled"])
 
     def knob(self, x, y, w, h):
         self.bevel(self.colour(FACE), self.colour(DARK_SHADOW), x, y, w, h)
@@ -94,6 +108,30 @@ class Canvas:
             self.fill(colour, left_edge, max(ay, ty), right_edge - left_edge, min(ay + ah, ty + line) - max(ay, ty))
         elif "caret" in field:
             self.fill(rgb(field["text_colour"]), ax + field["caret"] * advance, ty + 1, 1, line - 1)
+
+    def check_box(self, box):
+        # The inner rectangle filled, the mark in the box centred in the
+        # rectangle (shrunk by 2 and by the paddings that leave room), the
+        # sunken frame round the whole rectangle.
+        x, y, w, h = box["rect"]
+        self.fill(self.colour(BACKGROUND if box["enabled"] else BACKGROUND_DISABLED), x + 2, y + 2, w - 4, h - 4)
+        s = min(w, h, 13)
+        mx, my, mw, mh = x + (w - s) // 2 + 2, y + (h - s) // 2 + 2, s - 4, s - 4
+        left, top, right, bottom = box["paddings"]
+        if left + right < mw:
+            mx, mw = mx + left, mw - left - right
+        if top + bottom < mh:
+            my, mh = my + top, mh - top - bottom
+        if box["checked"]:
+            e = min(mw, mh)
+            t = e // 3
+            n = 1 if e < 3 else e // 2
+            y0 = my + (e - (e - t - 1) - n) // 2 + (e - t - 1)
+            for _ in range(n):
+                self.draw.line([(mx, y0 - t), (mx + t, y0)], fill=self.colour(TEXT))
+                self.draw.line([(mx + t, y0), (mx + e - 1, y0 - (e - t - 1))], fill=self.colour(TEXT))
+                y0 += 1
+        self.sunken(x, y, w, h)
 
     def scrollbar(self, bar):
         x, y, w, h = bar["rect"]
@@ -140,6 +178,10 @@ def main():
         canvas.edit(field, scene["text"])
     for bar in scene.get("scrollbars", []):
         canvas.scrollbar(bar)
+    for box in scene.get("check_boxes", []):
+        canvas.check_box(box)
+    for field in scene.get("dropdowns", []):
+        canvas.dropdown(field)
     canvas.image.save(sys.argv[2])
 
 

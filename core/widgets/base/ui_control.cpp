@@ -313,8 +313,18 @@ void UiControl::PaintImages(const PixelRect& rect, int32_t extra) {
   }
   PaintBackgroundImage(rect, extra, state);
   if (skin_image_.HasContent()) {
-    WidgetViewSkinCanvas canvas(view_);
-    skin_image_.Paint(&canvas, PixelRect{0, 0, width_, height_}, nullptr, state);
+    const int32_t scale = view_->GetScalePercent();
+    if (GetKind() == WIDGET_KIND_PUSH_BUTTON && scale > 0 && scale != 100) {
+      // A push button's face keeps its skin's own pixels at any zoom: it
+      // is drawn at 100 % over the button's size on screen.
+      PixelRect screen;
+      view_->ScaleRectToScreen(&screen, PixelRect{0, 0, width_, height_});
+      WidgetViewSkinCanvas canvas(view_, true);
+      skin_image_.Paint(&canvas, screen, nullptr, state);
+    } else {
+      WidgetViewSkinCanvas canvas(view_);
+      skin_image_.Paint(&canvas, PixelRect{0, 0, width_, height_}, nullptr, state);
+    }
   }
   if (shared != nullptr) {
     shared->paintingWidget = nullptr;

@@ -103,10 +103,20 @@ class ButtonWidget : public UiControl, public PushButtonLook, public ButtonPaint
   bool ShowsPressed() const;
   // Draws the label inside the content box the painter computed.
   void PaintLabel(int32_t x, int32_t y, int32_t width, int32_t height) override;
-  int32_t GetDisplayMode() override { return indicator_.HasContent() ? appearance_ : 1; }
-  WidgetImage* GetForegroundImage() override { return indicator_.HasContent() ? &indicator_ : nullptr; }
+  int32_t GetDisplayMode() override { return GetForegroundImage() != nullptr ? appearance_ : 1; }
+  // The widget's own foreground image; an image-only button (a spinner's
+  // or calendar's arrow) shows its indicator instead. A menu button's
+  // "Dropdown" indicator is not the image its label is laid out beside.
+  WidgetImage* GetForegroundImage() override {
+    if (UiControl::GetForegroundImage()->HasContent()) return UiControl::GetForegroundImage();
+    return appearance_ == 0 && indicator_.HasContent() ? &indicator_ : nullptr;
+  }
+  WidgetImage* GetSecondImage() override {
+    return indicator_.HasContent() && GetForegroundImage() != &indicator_ ? &indicator_ : nullptr;
+  }
   bool HasLabelText() override { return label_.Length() > 0; }
   int32_t GetLabelHeight() override { return label_.GetLineHeight(); }
+  int32_t GetLabelWidth() override { return label_.GetWidth(); }
   void GetSkinState(uint32_t* state, int32_t* amount) override {
     *state = skin_state_;
     *amount = hover_level_;

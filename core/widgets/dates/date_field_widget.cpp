@@ -14,6 +14,9 @@
 #include "core/widgets/dates/date_popup_window.h"
 #include "core/widgets/host/control_host.h"
 #include "core/widgets/host/widget_view.h"
+#include "core/widgets/input/widget_kinds.h"
+#include "core/widgets/paint/widget_metrics.h"
+#include "core/widgets/skin/skin_color.h"
 #include "core/widgets/paint/widget_painter.h"
 #include "core/widgets/paint/widget_painter_set.h"
 #include "core/widgets/text/text_drawing_view.h"
@@ -420,14 +423,35 @@ void DateFieldWidget::PaintContent(ControlPainterSet* painters, const PixelRect&
   if (set == nullptr) return;
   PixelRect bounds;
   GetBounds(&bounds);
+  // The field's frame and its one button are the painters'.
   (void)set->Draw([&](WidgetPainter* p) { return p->DrawDropdownField(bounds); });
-  const int32_t arrow = bounds.height;
-  const PixelRect button{bounds.width - arrow, 0, arrow, bounds.height};
-  const bool pressed = popup_ != nullptr;
-  (void)set->Draw([&](WidgetPainter* p) { return p->DrawDropdownArrow(button, pressed); });
+  // The value stands where a drop-down shows its item: inside the frame, clear of the button.
+  PixelRect box = bounds;
+  WidgetMetrics* metrics = set->GetMetrics(this);
+  if (metrics != nullptr) {
+    metrics->InsetContent(this, WIDGET_KIND_DROPDOWN, &box);
+    if (ScrollbarOnLeft()) {
+      const int32_t left = metrics->GetDropdownLeftButtonWidth();
+      box.x += left;
+      box.width -= left;
+    } else {
+      box.width -= metrics->GetDropdownButtonWidth();
+    }
+  }
+  if (box.width <= 0 || box.height <= 0) return;
+  // In the classic look nothing else fills the field, as a drop-down's
+  // item row would: its background goes under the value.
+  WidgetView* view = GetView();
+  WidgetPainter* first = set->GetFirstPainter();
+  if (view != nullptr && metrics != nullptr && first != nullptr && first->IsClassic() != 0 &&
+      (GetFlags() & FLAG_STYLED_BACKGROUND) == 0) {
+    const int32_t window = metrics->GetUiColour(IsEnabled() ? UI_COLOR_WINDOW : UI_COLOR_WINDOW_DISABLED);
+    view->SetColor(GetBackgroundColour(static_cast<uint32_t>(window)) & 0xFFFFFF);
+    view->FillRect(box);
+  }
   UniString shown;
   if (GetText(&shown).IsError() || shown.CStr() == nullptr) return;
   if (text_.SetText(shown.CStr(), &text_owner_).IsError()) return;
-  const PixelRect box{3, 0, bounds.width - arrow - 6, bounds.height};
-  text_.Paint(box, TextViewSource::For(GetView()), GetTextColour(0, 0) & 0xFFFFFF, -1, true, false, 0, false);
+  text_.Paint(box, TextViewSource::For(GetView()), GetTextColour(0, 0) & 0xFFFFFF, -1, true, false,
+              0, false);
 }

@@ -15,6 +15,7 @@
 #include "core/base/messages/message_listener.h"
 #include "core/base/status/status.h"
 #include "core/widgets/base/ui_control.h"
+#include "core/widgets/paint/dropdown_paint_source.h"
 #include "core/widgets/text/widget_text.h"
 #include "core/widgets/text/widget_text_owner_adapter.h"
 #include "core/widgets/values/date_value.h"
@@ -22,7 +23,7 @@
 class CalendarWidget;
 class DatePopupWindow;
 
-class DateFieldWidget : public UiControl {
+class DateFieldWidget : public UiControl, public DropdownPaintSource {
  public:
   enum Kind : int32_t { KIND_MONTH = 0, KIND_WEEK = 1, KIND_DATE = 2 };
 
@@ -67,6 +68,11 @@ class DateFieldWidget : public UiControl {
   // the stack; otherwise the pop-up hides now and goes with message 6.
   void ClosePopup(bool immediately);
   DatePopupWindow* GetPopup() const { return popup_; }
+  bool IsPopupShown() const override { return popup_ != nullptr; }
+  // The value's text is painted by the field, inside the painters' content.
+  bool PaintsFieldItself() const override { return true; }
+  ListWidgetItem* GetShownItem() override { return nullptr; }
+  WidgetText* GetFieldText() override { return nullptr; }
   CalendarWidget* GetCalendar() const;
   // Told by the pop-up as its window goes.
   void OnPopupWindowGone();

@@ -15,6 +15,7 @@
 #include "core/base/status/status.h"
 #include "core/widgets/base/ui_control.h"
 #include "core/widgets/list/list_model.h"
+#include "core/widgets/paint/dropdown_paint_source.h"
 #include "core/widgets/popup/form_popup_window.h"
 #include "core/widgets/text/widget_text.h"
 #include "core/widgets/text/widget_text_owner_adapter.h"
@@ -39,7 +40,7 @@ inline constexpr uni_char KEY_ENTER = 0xE029;
 inline constexpr int32_t HOST_MESSAGE_DROPDOWN_POPUP_RECT = 67;
 inline constexpr int32_t HOST_MESSAGE_DROPDOWN_BLUR = 68;
 
-class DropdownWidget : public UiControl, public FormPopupOwner {
+class DropdownWidget : public UiControl, public FormPopupOwner, public DropdownPaintSource {
  public:
   explicit DropdownWidget();
   ~DropdownWidget() override;
@@ -64,7 +65,7 @@ class DropdownWidget : public UiControl, public FormPopupOwner {
   [[nodiscard]] Status SetItemsFrom(ListModel* other);
 
   int32_t GetSelectedIndex() const { return model_.GetSelectedIndex(); }
-  ListWidgetItem* GetShownItem();
+  ListWidgetItem* GetShownItem() override;
   // The form code's selection: no listener call.
   void SetSelection(int32_t index, bool flag);
   // The user's: the listener hears of a change (always with alwaysNotify).
@@ -82,6 +83,9 @@ class DropdownWidget : public UiControl, public FormPopupOwner {
   DropdownEditWidget* GetEdit() const { return edit_; }
   ListModel* GetModel() { return &model_; }
   WidgetText* GetOwnText() { return &text_; }
+  bool IsPopupShown() const override { return popup_ != nullptr; }
+  bool PaintsFieldItself() const override { return edit_ != nullptr; }
+  WidgetText* GetFieldText() override { return &text_; }
   UiControlListener* GetPopupListener() { return &popup_listener_; }
 
   int32_t GetKind() const override { return WIDGET_KIND_DROPDOWN; }

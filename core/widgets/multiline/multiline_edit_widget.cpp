@@ -213,6 +213,13 @@ void MultilineEditWidget::LayoutScrollbars() {
   const int32_t bar_width = painters != nullptr ? painters->GetScrollbarWidth(this) : DEFAULT_SCROLLBAR_BREADTH;
   const int32_t bar_height = painters != nullptr ? painters->GetScrollbarHeight(this) : DEFAULT_SCROLLBAR_BREADTH;
   const bool show_vertical = scrollbar_mode_ != 2;
+  // The words are wrapped at the width the vertical bar leaves before the
+  // horizontal bar is chosen by how wide they came out.
+  const int32_t view_width = std::max(0, available_width - (show_vertical ? bar_width : 0));
+  if (view_width != model_->ViewWidth()) {
+    model_->SetViewSize(view_width, model_->ViewHeight());
+    if (wrap_ && batch_depth_ == 0) ReportIfFailed(model_->Relayout(false));
+  }
   bool show_horizontal = false;
   if (show_vertical) {
     show_horizontal = !wrap_ || scrollbar_mode_ == 1 ||
@@ -232,11 +239,8 @@ void MultilineEditWidget::LayoutScrollbars() {
   }
   vertical_->SetVisible(show_vertical);
   horizontal_->SetVisible(show_horizontal);
-  const int32_t view_width = std::max(0, available_width - (show_vertical ? bar_width : 0));
   const int32_t view_height = std::max(0, available_height - (show_horizontal ? bar_height : 0));
-  const bool width_changed = view_width != model_->ViewWidth();
   model_->SetViewSize(view_width, view_height);
-  if (width_changed && wrap_ && batch_depth_ == 0) ReportIfFailed(model_->Relayout(false));
   for (ScrollbarWidget* bar : {vertical_, horizontal_}) bar->SetEnabled(IsEnabled());
   const int32_t line = model_->GetLineHeight();
   vertical_->SetSteps(line, view_height);

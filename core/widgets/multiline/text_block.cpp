@@ -92,6 +92,22 @@ void TextBlock::Rewrap(const BlockLayout& layout) {
   LineReorderVisitor reorder;
   WalkLines(layout, &reorder, 0, false);
   width = reorder.widest;
+  if (layout.wrap && line_table_ != nullptr) {
+    // Spaces hanging past the view at a line's end overflow nothing: a
+    // wrapped block is as wide as its lines without them, or the view.
+    int32_t widest = 0;
+    for (int32_t i = 0; i < lines; ++i) {
+      const Line& line = line_table_[i];
+      int32_t kept = line.width;
+      for (int32_t k = line.first_run + line.run_count - 1; k >= line.first_run; --k) {
+        const TextRun& run = runs.GetRun(k);
+        if (!run.Has(TextRun::WHITE_SPACE) || run.Has(TextRun::TAB)) break;
+        kept -= run.Width();
+      }
+      widest = std::max(widest, std::max(kept, std::min(line.width, layout.view_width)));
+    }
+    width = std::min(width, widest);
+  }
   height = lines * layout.line_height;
 }
 

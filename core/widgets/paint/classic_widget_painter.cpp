@@ -4,18 +4,19 @@
 #include <climits>
 #include <cmath>
 
+#include "core/widgets/base/control_painter_set.h"
 #include "core/widgets/base/ui_control.h"
 #include "core/widgets/host/widget_view.h"
-#include "core/widgets/dropdown/dropdown_widget.h"
 #include "core/widgets/input/widget_kinds.h"
 #include "core/widgets/list/list_widget.h"
 #include "core/widgets/list/list_widget_item.h"
-#include "core/widgets/text/text_drawing_view.h"
 #include "core/widgets/paint/button_paint_source.h"
+#include "core/widgets/paint/dropdown_paint_source.h"
 #include "core/widgets/paint/widget_color_rules.h"
 #include "core/widgets/paint/widget_view_skin_canvas.h"
 #include "core/widgets/skin/skin_color.h"
 #include "core/widgets/skin/skin_registry.h"
+#include "core/widgets/text/text_drawing_view.h"
 
 namespace {
 
@@ -220,20 +221,22 @@ int32_t ClassicWidgetPainter::DrawDropdownField(const PixelRect& rect) {
   PixelRect content = rect;
   metrics_.InsetContent(widget_, WIDGET_KIND_DROPDOWN, &content);
   const int32_t button = metrics_.GetDropdownButtonWidth();
+  const bool left = widget_ != nullptr && widget_->ScrollbarOnLeft();
   content.width -= button;
-  auto* dropdown = dynamic_cast<DropdownWidget*>(widget_);
-  // An editable drop-down's edit child paints the field's text itself.
-  if (dropdown != nullptr && dropdown->GetEdit() == nullptr && content.width > 0 && content.height > 0 &&
-      view_ != nullptr) {
-    if (ListWidgetItem* item = dropdown->GetShownItem()) {
+  if (left) content.x += button;
+  auto* source = dynamic_cast<DropdownPaintSource*>(widget_);
+  if (source != nullptr && !source->PaintsFieldItself() && content.width > 0 &&
+      content.height > 0 && view_ != nullptr) {
+    if (ListWidgetItem* item = source->GetShownItem()) {
       view_->BeginClipping(content);
       (void)DrawListItem(content, item, 0, true, 0);
       view_->EndClipping();
     }
   }
   if (content.height > 0) {
-    const bool open = dropdown != nullptr && dropdown->GetPopup() != nullptr;
-    (void)DrawDropdownArrow(PixelRect{content.x + content.width, content.y, button, content.height}, open);
+    const bool open = source != nullptr && source->IsPopupShown();
+    const int32_t x = left ? content.x - button : content.x + content.width;
+    (void)DrawDropdownArrow(PixelRect{x, content.y, button, content.height}, open);
   }
   return 1;
 }
@@ -288,15 +291,39 @@ int32_t ClassicWidgetPainter::DrawEditField(const PixelRect& rect) {
   return 1;
 }
 
-int32_t ClassicWidgetPainter::DrawTextArea(const PixelRect& rect) { return DrawEditField(rect); }
+int32_t ClassicWidgetPainter::DrawTextArea(const PixelRect& rect) {
+  // Under a skin the area's skin image is its frame: only the face inside
+  // it is filled. Without one the sunken frame stands in, so no text area
+  // is left frameless.
+  bool framed = widget_ == nullptr || !widget_->GetSkinImage()->HasContent();
+  if (!framed) {
+    ControlPainterSet* set = widget_->GetPainterSet();
+    framed = set != nullptr && set->PrefersClassic(widget_);
+  }
+  if (FillsBackground()) Fill(EffectiveBackground(), HasFrame() ? Shrunk(rect, 2) : rect);
+  if (framed) SunkenFrame(rect);
+  return 1;
+}
 
 int32_t ClassicWidgetPainter::DrawCheckBox(const PixelRect& rect, bool checked) {
   const PixelRect inner = HasFrame() ? Shrunk(rect, 2) : rect;
   if (FillsBackground()) Fill(EffectiveBackground(), inner);
   const int32_t s = std::min({rect.width, rect.height, 13});
   const PixelRect box{rect.x + (rect.width - s) / 2, rect.y + (rect.height - s) / 2, s, s};
-  if (checked) CheckMark(HasFrame() ? Shrunk(box, 2) : box, EffectiveText());
+  PixelRect mark = HasFrame() ? Shrunk(box, 2) : box;
+  if (widget_ != nullptr) {
+    // The widget's paddings narrow the mark where they leave it room.
+    int32_t left = 0, top = 0, right = 0, bottom = 0;
+    widget_->GetInsets(&left, &top, &right, &bottom);
+    if (left + right < mark.width) mark = PixelRect{mark.x + left, mark.y, mark.width - left - right, mark.height};
+    if (top + bottom < mark.height) mark = PixelRect{mark.x, mark.y + top, mark.width, mark.height - top - bottom};
+  }
+  if (checked) CheckMark(mark, EffectiveText());
   SunkenFrame(rect);
+  if (widget_ != nullptr && widget_->GetKind() == WIDGET_KIND_CHECK_BOX &&
+      (widget_->GetFlags() & UiControl::FLAG_KEYBOARD_CUE) != 0 && UiControl::GetFocusedWidget() == widget_) {
+    DrawDottedFocusRect(view_, inner);
+  }
   return 1;
 }
 

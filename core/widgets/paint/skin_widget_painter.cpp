@@ -1,15 +1,23 @@
 #include "core/widgets/paint/skin_widget_painter.h"
 
+#include <algorithm>
+
 #include "core/widgets/base/ui_control.h"
+#include "core/widgets/base/widget_shared_state.h"
 #include "core/widgets/host/widget_view.h"
 #include "core/widgets/input/widget_kinds.h"
+#include "core/widgets/list/list_widget_item.h"
 #include "core/widgets/paint/button_paint_source.h"
+#include "core/widgets/paint/dropdown_paint_source.h"
 #include "core/widgets/paint/widget_image.h"
+#include "core/widgets/paint/widget_painter_set.h"
 #include "core/widgets/paint/widget_view_skin_canvas.h"
 #include "core/widgets/scrollbar/scrollbar_widget.h"
 #include "core/widgets/skin/skin_color.h"
 #include "core/widgets/skin/skin_element_type.h"
 #include "core/widgets/skin/skin_registry.h"
+#include "core/widgets/text/text_drawing_view.h"
+#include "core/widgets/text/widget_text.h"
 
 WidgetMetrics* SkinWidgetPainter::GetMetrics() {
   if (metrics_ == nullptr) metrics_ = MakeOwn<SkinWidgetMetrics>(skin_, ui_, classic_);
@@ -101,11 +109,21 @@ int32_t SkinWidgetPainter::DrawCheckElement(const char* element, const PixelRect
     const int32_t label_x = rect.x + ew + 6;
     labelled->PaintLabel(label_x, rect.y + (rect.height - text_height - 5) / 2 + 2, rect.x + rect.width - label_x,
                          text_height);
+    if (labelled != nullptr && ShowsFocusRect()) {
+      DrawDottedFocusRect(view_, PixelRect{rect.x + ew + 4, rect.y + (rect.height - text_height - 5) / 2,
+                                           labelled->GetLabelWidth() + 4, text_height + 4});
+    }
     return 1;
   }
   const PixelRect at{rect.x + (rect.width - ew - 4) / 2 + 2, rect.y + (rect.height - eh - 4) / 2 + 2, ew, eh};
   (void)skin_->DrawElement(&canvas, element, at, flags, amount, nullptr, 0, 0, true);
+  if (labelled != nullptr && ShowsFocusRect()) DrawDottedFocusRect(view_, rect);
   return 1;
+}
+
+bool SkinWidgetPainter::ShowsFocusRect() const {
+  return widget_ != nullptr && skin_ != nullptr && skin_->GetDrawFocusRect() &&
+         (widget_->GetFlags() & UiControl::FLAG_KEYBOARD_CUE) != 0 && UiControl::GetFocusedWidget() == widget_;
 }
 
 int32_t SkinWidgetPainter::DrawButton(const PixelRect& rect, bool /*pressed*/, bool /*is_default*/) {
@@ -128,11 +146,69 @@ int32_t SkinWidgetPainter::DrawButton(const PixelRect& rect, bool /*pressed*/, b
     view_->EndClipping();
     return 1;
   }
-  const int32_t width = rect.width - left - right - 2 * padding;
-  const int32_t height = rect.height - top - bottom - 2 * padding;
-  if (width <= 0 || height <= 0) return 1;
+  const PixelRect content{rect.x + left, rect.y + top, rect.width - left - right, rect.height - top - bottom};
+  PixelRect text_area = content;
   view_->BeginClipping(rect);
-  button->PaintLabel(rect.x + left + padding, rect.y + top + padding, width, height);
+  const int32_t mode = button->GetDisplayMode();
+  WidgetImage* image = button->GetForegroundImage();
+  if (mode >= 2 && mode <= 4 && image != nullptr && image->HasContent()) {
+    // The image beside the text: above it (2), at its left (3) or right (4).
+    int32_t pl = 0, pt = 0, pr = 0, pb = 0;
+    image->GetPadding(&pl, &pt, &pr, &pb);
+    pl = std::max(pl, 0);
+    pt = std::max(pt, 0);
+    if (mode != 3) pr = std::max(pr, 0);
+    if (mode != 2) pb = std::max(pb, 0);
+    const PixelRect box{content.x + pl, content.y + pt, content.width - pl - pr, content.height - pt - pb};
+    if (box.width > 0 && box.height > 0) {
+      PixelRect at = image->FitRect(box, mode == 2, mode != 2);
+      if (mode == 4) at.x = box.x + box.width - at.width;
+      WidgetViewSkinCanvas canvas(view_);
+      image->Paint(&canvas, at, nullptr);
+      if (mode == 2) {
+        const int32_t below = at.y + at.height + pb;
+        text_area = PixelRect{content.x, below, content.width, content.y + content.height - below};
+      } else if (mode == 3) {
+        const int32_t after = at.x + at.width + pr;
+        text_area = PixelRect{after, content.y, content.x + content.width - after, content.height};
+      } else {
+        text_area = PixelRect{content.x, content.y, at.x - pl - content.x, content.height};
+      }
+    }
+  }
+  WidgetImage* second = button->GetSecondImage();
+  if (second != nullptr && second->HasContent()) {
+    // At the right end inside its paddings; the text area gives up its
+    // width, its paddings and half the insets (twice beside a left image).
+    int32_t pl = 0, pt = 0, pr = 0, pb = 0;
+    second->GetPadding(&pl, &pt, &pr, &pb);
+    pl = std::max(pl, 0);
+    pt = std::max(pt, 0);
+    pr = std::max(pr, 0);
+    pb = std::max(pb, 0);
+    const PixelRect box{content.x + pl, content.y + pt, content.width - pl - pr, content.height - pt - pb};
+    if (box.width > 0 && box.height > 0) {
+      PixelRect at = second->FitRect(box, false, true);
+      at.x = box.x + box.width - at.width;
+      int32_t cut = at.width + pl + pr + (left + right) / 2;
+      if (mode == 3) cut += (left + right) / 2;
+      text_area.width -= cut;
+      // Beside a centred label alone it follows the label.
+      if (mode == 1) {
+        const int32_t room = text_area.width - 2 * padding - button->GetLabelWidth();
+        if (room > 0) at.x -= room / 2;
+      }
+      WidgetViewSkinCanvas canvas(view_);
+      second->Paint(&canvas, at, nullptr);
+    }
+  }
+  const int32_t width = text_area.width - 2 * padding;
+  const int32_t height = text_area.height - 2 * padding;
+  if (width > 0 && height > 0) button->PaintLabel(text_area.x + padding, text_area.y + padding, width, height);
+  // One pixel inside the text area.
+  if (ShowsFocusRect() && text_area.width > 2 && text_area.height > 2) {
+    DrawDottedFocusRect(view_, PixelRect{text_area.x + 1, text_area.y + 1, text_area.width - 2, text_area.height - 2});
+  }
   view_->EndClipping();
   return 1;
 }
@@ -147,4 +223,68 @@ int32_t SkinWidgetPainter::DrawCheckBox(const PixelRect& rect, bool checked) {
 
 int32_t SkinWidgetPainter::DrawRadioButton(const PixelRect& rect, bool checked) {
   return DrawCheckElement("Radio Button Skin", rect, checked);
+}
+
+int32_t SkinWidgetPainter::DrawDropdownField(const PixelRect& rect) {
+  if (widget_ == nullptr || view_ == nullptr || skin_ == nullptr) return 0;
+  const bool left = widget_->ScrollbarOnLeft();
+  const char* element = left ? "Dropdown Left Button Skin" : "Dropdown Button Skin";
+  if (left && skin_->FindElement(element, 0, 0, true) == nullptr) return 0;
+  auto* source = dynamic_cast<DropdownPaintSource*>(widget_);
+  ListWidgetItem* item = source != nullptr ? source->GetShownItem() : nullptr;
+  if (item != nullptr && item->GetBackgroundColour() != ListWidgetItem::NO_COLOUR) return 0;
+  WidgetMetrics* metrics = GetMetrics();
+  if (metrics == nullptr) return 0;
+  PixelRect content = rect;
+  // The metrics leave a frameless field whole.
+  metrics->InsetContent(widget_, WIDGET_KIND_DROPDOWN, &content);
+  if (content.width < 0 || content.height < 0) return 0;
+  WidgetViewSkinCanvas canvas(view_);
+  WidgetImage* icon = widget_->GetForegroundImage();
+  if (icon->HasContent()) {
+    PixelRect at = icon->FitRect(
+        PixelRect{content.x + 2, content.y, content.width - 2, content.height}, false, true);
+    icon->Paint(&canvas, at, nullptr);
+    const int32_t room = 2 + at.width + 4;
+    content.x += room;
+    content.width -= room;
+  }
+  const int32_t button = metrics->GetDropdownButtonWidth();
+  if (left) {
+    const int32_t shift = metrics->GetDropdownLeftButtonWidth();
+    content.x += shift;
+    content.width -= shift;
+  } else {
+    content.width -= button;
+  }
+  if (source != nullptr && !source->PaintsFieldItself() && content.width > 0 &&
+      content.height > 0) {
+    view_->BeginClipping(content);
+    if (item != nullptr) {
+      // The list item look is the classic painter's, through the widget's set.
+      if (auto* set = dynamic_cast<WidgetPainterSet*>(widget_->GetPainterSet())) {
+        (void)set->Draw(
+            [&](WidgetPainter* p) { return p->DrawListItem(content, item, 0, true, 0); });
+      }
+    } else if (WidgetText* text = source->GetFieldText()) {
+      const uint32_t colour =
+          static_cast<uint32_t>(metrics->GetUiColour(UI_COLOR_BUTTON_LABEL_DISABLED));
+      text->Paint(content, TextViewSource::For(view_), colour & 0xFFFFFF, -1, true, false, 0,
+                  false);
+    }
+    view_->EndClipping();
+  }
+  int32_t ml = 0, mt = 0, mr = 0, mb = 0;
+  (void)skin_->GetElementMargins(element, &ml, &mt, &mr, &mb, 0, 0, 0, true);
+  const int32_t x = left ? rect.x + ml : rect.x + rect.width - button - mr;
+  uint8_t flags = 0;
+  if (!widget_->IsEnabled()) flags |= SKIN_STATE_DISABLED;
+  if ((widget_->GetFlags() & UiControl::FLAG_MINI) != 0) flags |= SKIN_STATE_MINI;
+  if (source != nullptr && source->IsPopupShown()) flags |= SKIN_STATE_PRESSED;
+  const bool hover = *GetHoverSlot() == widget_;
+  if (hover) flags |= SKIN_STATE_HOVER;
+  (void)skin_->DrawElement(&canvas, element,
+                           PixelRect{x, rect.y + mt, button, rect.height - mt - mb}, flags,
+                           hover ? 100 : 0, nullptr, 0, 0, true);
+  return 1;
 }

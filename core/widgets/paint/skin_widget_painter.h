@@ -29,7 +29,9 @@ class SkinWidgetPainter : public WidgetPainter {
   int32_t DrawScrollbarTrack(const PixelRect&) override { return 1; }
   int32_t DrawScrollbarKnob(const PixelRect& rect, bool pressed, bool hover) override;
   int32_t QueryHook(intptr_t, intptr_t) override { return 0; }
-  int32_t DrawDropdownField(const PixelRect&) override { return 0; }
+  // Declines a left button without its element, an item with its own
+  // background colour and a field too small for its paddings.
+  int32_t DrawDropdownField(const PixelRect& rect) override;
   int32_t DrawDropdownArrow(const PixelRect&, bool) override { return 0; }
   int32_t DrawFieldFrame(const PixelRect&) override { return 1; }
   int32_t DrawButton(const PixelRect& rect, bool pressed, bool is_default) override;
@@ -52,6 +54,8 @@ class SkinWidgetPainter : public WidgetPainter {
 
  private:
   int32_t DrawCheckElement(const char* element, const PixelRect& rect, bool checked);
+  // The widget has keyboard focus, shows focus rectangles and the skin draws them.
+  bool ShowsFocusRect() const;
   void DrawElementClipped(const char* element, const PixelRect& rect, uint8_t flags, int32_t amount);
 
   SkinRegistry* skin_;

@@ -1,16 +1,36 @@
 #include "core/widgets/paint/widget_view_skin_canvas.h"
 
 #include "core/graphics/raster/port_painter.h"
+#include "core/port/port_bitmap.h"
 #include "core/widgets/host/widget_view.h"
 #include "core/widgets/skin/painter_skin_canvas.h"
+
+WidgetViewSkinCanvas::WidgetViewSkinCanvas(WidgetView* view, bool unscaled) noexcept : view_(view) {
+  const int32_t scale = view != nullptr ? view->GetScalePercent() : 100;
+  if (scale > 0 && scale != 100) {
+    unscaled_ = unscaled;
+    scaled_ = !unscaled;
+  }
+}
 
 PixelRect WidgetViewSkinCanvas::ToPainter(const PixelRect& rect) const {
   int32_t tx = 0, ty = 0;
   view_->GetTranslation(&tx, &ty);
-  return PixelRect{rect.x + tx, rect.y + ty, rect.width, rect.height};
+  PixelRect at = rect;
+  if (scaled_) view_->ScaleRectToScreen(&at, rect);
+  return PixelRect{at.x + tx, at.y + ty, at.width, at.height};
 }
 
 void WidgetViewSkinCanvas::FillRect(int32_t color, const PixelRect& rect) {
+  if (unscaled_) {
+    // The view would scale the fill; the painter takes it as it is.
+    PortPainter* painter = view_->GetPainter();
+    if (painter == nullptr) return;
+    const uint32_t c = static_cast<uint32_t>(color);
+    painter->SetColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF, 0xFF);
+    painter->FillRect(ToPainter(rect));
+    return;
+  }
   view_->SetColor(static_cast<uint32_t>(color) & 0xFFFFFF);
   view_->FillRect(rect);
 }
@@ -23,6 +43,11 @@ void WidgetViewSkinCanvas::DrawImageScaled(PortBitmap* image, const PixelRect& s
 
 void WidgetViewSkinCanvas::DrawImage(PortBitmap* image, int32_t x, int32_t y, int32_t effect, int32_t value) {
   PainterSkinCanvas canvas(view_->GetPainter());
+  if (scaled_ && image != nullptr) {
+    const PixelRect whole{0, 0, image->GetWidth(), image->GetHeight()};
+    canvas.DrawImageScaled(image, whole, ToPainter(PixelRect{x, y, whole.width, whole.height}), effect, value);
+    return;
+  }
   const PixelRect at = ToPainter(PixelRect{x, y, 0, 0});
   canvas.DrawImage(image, at.x, at.y, effect, value);
 }

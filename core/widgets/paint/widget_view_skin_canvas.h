@@ -1,6 +1,6 @@
 // WidgetViewSkinCanvas: draws skin elements into the document view a
 // widget paints into: fills through the view, images through the view's
-// painter at the view's translation. Also the dotted focus rectangle both
+// painter at the view's translation, scaled as the view is. Also the dotted focus rectangle both
 // painters draw.
 //
 // Core thread only.
@@ -13,7 +13,10 @@ class WidgetView;
 
 class WidgetViewSkinCanvas : public SkinCanvas {
  public:
-  explicit WidgetViewSkinCanvas(WidgetView* view) noexcept : view_(view) {}
+  // At a scale other than 100 % the element is drawn scaled with the view,
+  // or, unscaled, at its own pixel sizes into a rectangle the caller gave
+  // in the painter's pixels (a push button's face stays crisp that way).
+  explicit WidgetViewSkinCanvas(WidgetView* view, bool unscaled = false) noexcept;
 
   void FillRect(int32_t color, const PixelRect& rect) override;
   void DrawImageScaled(PortBitmap* image, const PixelRect& source, const PixelRect& destination, int32_t effect,
@@ -25,6 +28,8 @@ class WidgetViewSkinCanvas : public SkinCanvas {
  private:
   PixelRect ToPainter(const PixelRect& rect) const;
   WidgetView* view_;
+  bool scaled_ = false;
+  bool unscaled_ = false;
 };
 
 // Inverts every other pixel of the rectangle's edges, starting one pixel

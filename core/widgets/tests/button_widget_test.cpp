@@ -16,7 +16,11 @@
 #include "core/widgets/paint/widget_metrics.h"
 #include "core/widgets/paint/widget_painter.h"
 #include "core/widgets/paint/skin_widget_painter.h"
+#include "core/widgets/paint/widget_image.h"
 #include "core/widgets/paint/widget_painter_set.h"
+#include "core/widgets/skin/skin_image_decoder.h"
+#include "core/widgets/skin/skin_registry.h"
+#include "core/widgets/tests/skin_fixture.h"
 #include "core/widgets/tests/widget_fixture.h"
 
 namespace widgets_test {
@@ -585,7 +589,9 @@ TEST_F(ButtonWidgetTest, EachStyleAsksThePainterForItsPart) {
 class ContentDouble : public UiControl, public ButtonPaintSource {
  public:
   int32_t GetDisplayMode() override { return mode; }
-  WidgetImage* GetForegroundImage() override { return nullptr; }
+  WidgetImage* GetForegroundImage() override { return image; }
+  WidgetImage* GetSecondImage() override { return second; }
+  int32_t GetLabelWidth() override { return 20; }
   void PaintLabel(int32_t x, int32_t y, int32_t width, int32_t height) override {
     labels.push_back(PixelRect{x, y, width, height});
   }
@@ -593,6 +599,8 @@ class ContentDouble : public UiControl, public ButtonPaintSource {
   int32_t GetLabelHeight() override { return 10; }
   void GetSkinState(uint32_t* state, int32_t* amount) override { *state = *amount = 0; }
   int32_t mode = 1;
+  WidgetImage* image = nullptr;
+  WidgetImage* second = nullptr;
   std::vector<PixelRect> labels;
 };
 
@@ -621,6 +629,140 @@ TEST_F(ButtonWidgetTest, TheSkinPainterPutsTheLabelInsideInsetsAndTextPadding) {
   ASSERT_EQ(CreateWidget(&other), STATUS_OK);
   (void)painter.BeginPaint(&view_, other.get());
   EXPECT_EQ(painter.DrawButton(PixelRect{0, 0, 60, 24}, false, false), 0);
+}
+
+// With an image the label takes what the image leaves: below it (mode 2),
+// right of it (3) or left of it (4), the image inside the content less its
+// own paddings and the label inset by the text padding.
+TEST_F(ButtonWidgetTest, TheSkinPainterPutsTheImageBesideTheLabelByDisplayMode) {
+  PngSkinImageDecoder decoder;
+  SkinRegistry registry(&decoder, nullptr);
+  const skin_test::SkinFiles files{
+      {"skin.ini",
+       "[Icon]\nWidth = 10\nHeight = 8\nColor = #0000ff\nPadding Left = 1\nPadding Top = 1\n"
+       "Padding Right = 1\nPadding Bottom = 1\n"}};
+  ASSERT_TRUE(registry.Load(SkinPreferences(), skin_test::PlainStorage(files), nullptr).IsOk());
+  WidgetImage icon(true, &registry);
+  ASSERT_EQ(icon.SetSkin("Icon", 0, 0, nullptr), STATUS_OK);
+  Own<ContentDouble> button;
+  ASSERT_EQ(CreateWidget(&button), STATUS_OK);
+  button->SetInsets(3, 1, 5, 2);
+  button->image = &icon;
+  WidgetMetrics classic(nullptr, nullptr);
+  SkinWidgetPainter painter(nullptr, nullptr, &classic);
+  // The content is (13, 21) 52 x 21; the image's box inside its paddings (14, 22) 50 x 19.
+  struct Case {
+    int32_t mode;
+    PixelRect image;
+    PixelRect label;
+  } cases[] = {
+      {2, {34, 22, 10, 8}, {15, 33, 48, 7}},
+      {3, {14, 27, 10, 8}, {27, 23, 36, 17}},
+      {4, {54, 27, 10, 8}, {15, 23, 36, 17}},
+  };
+  for (const Case& c : cases) {
+    button->mode = c.mode;
+    button->labels.clear();
+    (void)painter.BeginPaint(&view_, button.get());
+    view_.log.Clear();
+    EXPECT_EQ(painter.DrawButton(PixelRect{10, 20, 60, 24}, false, false), 1);
+    ASSERT_EQ(button->labels.size(), 1u) << c.mode;
+    const PixelRect& at = button->labels[0];
+    EXPECT_EQ((std::vector<int32_t>{at.x, at.y, at.width, at.height}),
+              (std::vector<int32_t>{c.label.x, c.label.y, c.label.width, c.label.height}))
+        << c.mode;
+    const ViewCall* fill = view_.log.Last("FillRect");
+    ASSERT_NE(fill, nullptr) << c.mode;
+    EXPECT_EQ((std::vector<int32_t>{fill->a, fill->b, fill->c, fill->d}),
+              (std::vector<int32_t>{c.image.x, c.image.y, c.image.width, c.image.height}))
+        << c.mode;
+  }
+}
+
+// The image a label is laid out beside is the button's own foreground
+// image; an image-only button shows its indicator's picture, and a menu
+// button's "Dropdown" indicator leaves its label the whole button.
+TEST_F(ButtonWidgetTest, TheDisplayModeFollowsTheButtonsOwnImage) {
+  PngSkinImageDecoder decoder;
+  SkinRegistry registry(&decoder, nullptr);
+  const skin_test::SkinFiles files{
+      {"skin.ini", "[Icon]\nWidth = 10\nHeight = 8\n[Dropdown]\nWidth = 9\nHeight = 9\n"}};
+  ASSERT_TRUE(registry.Load(SkinPreferences(), skin_test::PlainStorage(files), nullptr).IsOk());
+  enum Kind { MENU, OWN_IMAGE, IMAGE_ONLY };
+  struct Case {
+    Kind kind;
+    int32_t mode;
+  } cases[] = {{MENU, 1}, {OWN_IMAGE, 3}, {IMAGE_ONLY, 0}};
+  for (const Case& c : cases) {
+    Make(BUTTON_STYLE_TOOLBAR);
+    button_->SetSkinRegistry(&registry);
+    if (c.kind == MENU) {
+      button_->SetAction(Chain({{ACTION_GO, INPUT_JOINER_PLUS}, {ACTION_SHOW_POPUP_MENU, 0}}));
+      ASSERT_TRUE(button_->GetIndicatorImage()->HasContent());
+    } else if (c.kind == OWN_IMAGE) {
+      ASSERT_EQ(button_->UiControl::GetForegroundImage()->SetSkin("Icon", 0, 0, nullptr), STATUS_OK);
+    } else {
+      ASSERT_EQ(button_->GetIndicatorImage()->SetSkin("Icon", 0, 0, nullptr), STATUS_OK);
+      ASSERT_EQ(button_->SetStyle(BUTTON_STYLE_PUSH, 0, true), STATUS_OK);
+    }
+    EXPECT_EQ(button_->GetDisplayMode(), c.mode) << c.kind;
+    WidgetImage* expected = c.kind == OWN_IMAGE    ? button_->UiControl::GetForegroundImage()
+                            : c.kind == IMAGE_ONLY ? button_->GetIndicatorImage()
+                                                   : nullptr;
+    EXPECT_EQ(static_cast<ButtonPaintSource*>(button_.get())->GetForegroundImage(), expected) << c.kind;
+  }
+}
+
+// A second image (a menu button's indicator) stands at the content's right
+// end and shortens the label's area by its width, its paddings and half the
+// insets; beside a label alone it moves next to the centred text.
+TEST_F(ButtonWidgetTest, TheSkinPainterPutsTheSecondImageAtTheRightEnd) {
+  PngSkinImageDecoder decoder;
+  SkinRegistry registry(&decoder, nullptr);
+  const skin_test::SkinFiles files{
+      {"skin.ini",
+       "[Icon]\nWidth = 10\nHeight = 8\nColor = #0000ff\nPadding Left = 1\nPadding Top = 1\n"
+       "Padding Right = 1\nPadding Bottom = 1\n"}};
+  ASSERT_TRUE(registry.Load(SkinPreferences(), skin_test::PlainStorage(files), nullptr).IsOk());
+  WidgetImage icon(true, &registry);
+  ASSERT_EQ(icon.SetSkin("Icon", 0, 0, nullptr), STATUS_OK);
+  WidgetImage indicator(true, &registry);
+  ASSERT_EQ(indicator.SetSkin("Icon", 0, 0, nullptr), STATUS_OK);
+  Own<ContentDouble> button;
+  ASSERT_EQ(CreateWidget(&button), STATUS_OK);
+  button->SetInsets(3, 1, 5, 2);
+  button->second = &indicator;
+  WidgetMetrics classic(nullptr, nullptr);
+  SkinWidgetPainter painter(nullptr, nullptr, &classic);
+  // The content is (13, 21) 52 x 21; the area loses 10 + 2 + 4 = 16.
+  struct Case {
+    int32_t mode;
+    bool with_image;
+    PixelRect second;
+    PixelRect label;
+  } cases[] = {
+      // 36 wide less the text padding leaves 12 beside the 20-pixel label.
+      {1, false, {48, 27, 10, 8}, {15, 23, 32, 17}},
+      {2, true, {54, 27, 10, 8}, {15, 33, 32, 7}},
+  };
+  for (const Case& c : cases) {
+    button->mode = c.mode;
+    button->image = c.with_image ? &icon : nullptr;
+    button->labels.clear();
+    (void)painter.BeginPaint(&view_, button.get());
+    view_.log.Clear();
+    EXPECT_EQ(painter.DrawButton(PixelRect{10, 20, 60, 24}, false, false), 1);
+    ASSERT_EQ(button->labels.size(), 1u) << c.mode;
+    const PixelRect& at = button->labels[0];
+    EXPECT_EQ((std::vector<int32_t>{at.x, at.y, at.width, at.height}),
+              (std::vector<int32_t>{c.label.x, c.label.y, c.label.width, c.label.height}))
+        << c.mode;
+    const ViewCall* fill = view_.log.Last("FillRect");
+    ASSERT_NE(fill, nullptr) << c.mode;
+    EXPECT_EQ((std::vector<int32_t>{fill->a, fill->b, fill->c, fill->d}),
+              (std::vector<int32_t>{c.second.x, c.second.y, c.second.width, c.second.height}))
+        << c.mode;
+  }
 }
 
 TEST_F(ButtonWidgetTest, CreationWithoutMemoryAnswersMinus2AndLeavesNothing) {

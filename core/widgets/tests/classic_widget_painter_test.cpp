@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -12,6 +13,9 @@
 #include "core/graphics/raster/bitmap_painter.h"
 #include "core/graphics/testing/recording_font_engine.h"
 #include "core/graphics/testing/test_pixel_routines.h"
+#include "core/widgets/paint/widget_image.h"
+#include "core/widgets/paint/widget_painter_set.h"
+#include "core/widgets/skin/skin_registry.h"
 #include "core/widgets/tests/skin_fixture.h"
 #include "core/widgets/tests/widget_fixture.h"
 
@@ -200,6 +204,58 @@ TEST_F(ClassicPainterTest, SizeGripFillsWithTheFaceAndDrawsLinesTowardsTheBottom
     EXPECT_EQ(shaded > 0, c.lines);
     EXPECT_EQ(above_diagonal, 0);
   }
+}
+
+// A text area's skin image is its frame: the classic painter fills only
+// the face inside it. A text area without a skin image, or one the page
+// styled, gets the sunken frame, so none is left without a frame.
+TEST_F(ClassicPainterTest, ATextAreaUnderItsSkinFillsOnlyItsFace) {
+  PngSkinImageDecoder decoder;
+  SkinRegistry registry(&decoder, &ui);
+  ASSERT_TRUE(
+      registry
+          .Load(SkinPreferences(),
+                skin_test::PlainStorage({{"skin.ini", "[MultilineEdit Skin]\nColor = #808080\n"}}),
+                nullptr)
+          .IsOk());
+  WidgetPainterSet set(MakeOwn<ClassicWidgetPainter>(nullptr, &ui));
+  widgets_.SetPainterSet(&set);
+  struct Case {
+    const char* what;
+    bool skinned;
+    bool own_background;
+    bool framed;
+  } cases[] = {
+      {"under its skin", true, false, false},
+      {"no skin image", false, false, true},
+      {"styled by the page", true, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Own<ProbeWidget> area;
+    ASSERT_EQ(CreateWidget(&area), STATUS_OK);
+    area->SetSkinRegistry(&registry);
+    if (c.skinned)
+      ASSERT_EQ(area->GetSkinImage()->SetSkin("MultilineEdit Skin", 0, 0, nullptr), STATUS_OK);
+    ASSERT_EQ(area->GetSkinImage()->HasContent(), c.skinned);
+    if (c.own_background) (void)area->SetBackgroundColour(0xFF336699);
+    ASSERT_EQ(painter.BeginPaint(&view_, area.get()), 0);
+    view_.log.Clear();
+    ASSERT_EQ(painter.DrawTextArea(PixelRect{0, 0, 20, 16}), 1);
+    const auto fills = Fills();
+    ASSERT_FALSE(fills.empty());
+    // The face two pixels in, where the frame (the skin's or the bevel) leaves it.
+    EXPECT_EQ(fills[0][1], 2);
+    EXPECT_EQ(fills[0][2], 2);
+    EXPECT_EQ(fills[0][3], 16);
+    EXPECT_EQ(fills[0][4], 12);
+    EXPECT_EQ(fills[0][0], c.own_background ? 0x336699 : Ui(5));
+    const bool shadow = std::any_of(fills.begin(), fills.end(), [](const std::vector<int32_t>& f) {
+      return f[0] == Ui(2) && f[1] == 0;
+    });
+    EXPECT_EQ(shadow, c.framed);
+  }
+  widgets_.SetPainterSet(nullptr);
 }
 
 TEST(SliderTicksTest, StepsDoubleUntilTicksAreFewAndApart) {

@@ -143,6 +143,20 @@ TEST_F(MultilineEditWidgetTest, ScrollbarsFollowWrapModeAndContent) {
   EXPECT_EQ(Model()->ViewWidth(), 118);
 }
 
+// Narrowing a wrapping field lays its words out at the new width before
+// the horizontal bar is chosen: wrapped text that fits takes no bar.
+TEST_F(MultilineEditWidgetTest, ANarrowedFieldWrapsBeforeItChoosesItsHorizontalBar) {
+  field_->SetRect(PixelRect{0, 0, 400, 60}, false);
+  field_->OnResized(400, 60);
+  ASSERT_EQ(field_->SetText(u"some words that wrap in a narrow field"), STATUS_OK);
+  ASSERT_GT(Model()->ContentWidth(), 120);
+  field_->SetRect(PixelRect{0, 0, 120, 60}, false);
+  field_->OnResized(120, 60);
+  EXPECT_LE(Model()->ContentWidth(), Model()->ViewWidth());
+  EXPECT_FALSE(field_->HorizontalScrollbar()->IsVisible());
+  EXPECT_EQ(Model()->ViewHeight(), 60 - 2);
+}
+
 TEST_F(MultilineEditWidgetTest, CaretMovesKeepItInView) {
   Type(u"1\n2\n3\n4\n5\n6");
   const int32_t view_height = Model()->ViewHeight();

@@ -171,8 +171,9 @@ TEST_F(MultilineTextModelTest, WrappingHangsSpacesAndShowsSoftHyphensOnlyAtBreak
   } cases[] = {
       {u"aaa bbb", 40, u"aaa \r\nbbb", 28},
       {u"aaa bbb", 200, u"aaa bbb", 49},
-      // A space after a word that fills the line hangs at its end.
-      {u"aaa bbb", 21, u"aaa \r\nbbb", 28},
+      // A space after a word that fills the line hangs at its end, past
+      // the view, and widens nothing.
+      {u"aaa bbb", 21, u"aaa \r\nbbb", 21},
       // A word wider than the view stays on its line.
       {u"abcdefghij", 21, u"abcdefghij", 70},
       {u"aa\u00adbb", 200, u"aa\u00adbb", 28},

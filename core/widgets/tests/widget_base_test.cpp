@@ -3,6 +3,8 @@
 // deletion, the timer and colours.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "core/base/testing/alloc_failure_sweep.h"
 #include "core/prefs/pref_module.h"
 #include "core/style/computed/computed_style.h"
@@ -529,6 +531,57 @@ TEST_F(WidgetImagesTest, AnAncestorWithTheImageFlagStopsTheBackgroundWalk) {
         << c.hosted << c.child_flag << c.child_background << c.inner_background << c.extra;
   }
   root_->SetHost(nullptr);
+}
+
+// A host root's background reaches out under the frame of its platform
+// window, by the frame's insets: the background's own edges (here its
+// border lines) then lie beyond the root and are cut off.
+TEST_F(WidgetImagesTest, AHostRootsBackgroundReachesUnderTheWindowsFrame) {
+  class FramedWindow : public PortWindow {
+   public:
+    void GetFrameInsets(int32_t* l, int32_t* t, int32_t* r, int32_t* b) override {
+      *l = left;
+      *t = top;
+      *r = right;
+      *b = bottom;
+    }
+    int32_t left = 0, top = 0, right = 0, bottom = 0;
+  };
+  struct Case {
+    int32_t left, top, right, bottom;
+    std::vector<std::string> painted;
+  } cases[] = {
+      {0, 0, 0, 0, {"1@0,0,200,100", "2@0,0,200,1", "2@0,99,200,1", "2@0,0,1,100", "2@199,0,1,100"}},
+      {1, 2, 3, 4, {"1@0,0,200,100"}},
+      // Only the right and bottom edges are under the frame.
+      {0, 0, 3, 4, {"1@0,0,200,100", "2@0,0,200,1", "2@0,0,1,100"}},
+      {0, 0, 0, 1, {"1@0,0,200,100", "2@0,0,200,1", "2@0,0,1,100", "2@199,0,1,100"}},
+  };
+  for (const Case& c : cases) {
+    FramedWindow window;
+    window.left = c.left;
+    window.top = c.top;
+    window.right = c.right;
+    window.bottom = c.bottom;
+    ControlHost host;
+    ASSERT_EQ(host.Init(PixelRect{0, 0, 200, 100}, &window, nullptr), STATUS_OK);
+    UiControl* root = host.GetRoot();
+    root->SetDocumentView(&view_);
+    root->SetSkinRegistry(&registry_);
+    ASSERT_TRUE(root->GetBackgroundImage()->SetSkin("Back", 0, 0, nullptr).IsOk());
+    ProbeWidget* face = MakeChild(root, PixelRect{0, 0, 200, 100});
+    face->SetSkinRegistry(&registry_);
+    face->SetImageFlag(true);
+    view_.log.Clear();
+    view_.SetTranslation(0, 0);
+    face->Paint(PixelRect{0, 0, 200, 100}, 0);
+    std::vector<std::string> painted = Painted();
+    // The probe's own content after the images.
+    painted.erase(std::remove_if(painted.begin(), painted.end(),
+                                 [](const std::string& p) { return p.rfind("id ", 0) == 0; }),
+                  painted.end());
+    EXPECT_EQ(painted, c.painted) << c.left << "," << c.top << "," << c.right << "," << c.bottom;
+  }
 }
 
 // Keyboard focus picks the focused variant for this paint only; disabling

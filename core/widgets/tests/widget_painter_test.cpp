@@ -9,7 +9,11 @@
 
 #include "core/graphics/raster/bitmap_painter.h"
 #include "core/graphics/testing/recording_font_engine.h"
+#include "core/widgets/base/widget_shared_state.h"
 #include "core/widgets/buttons/button_widget.h"
+#include "core/widgets/dropdown/dropdown_widget.h"
+#include "core/widgets/list/list_widget_item.h"
+#include "core/widgets/paint/classic_widget_painter.h"
 #include "core/widgets/paint/skin_widget_painter.h"
 #include "core/widgets/paint/widget_metrics.h"
 #include "core/widgets/paint/widget_painter_set.h"
@@ -190,8 +194,28 @@ Height = 13
 Tile Center = mark.png
 [Dropdown Button Skin]
 Width = 9
+Color = #0000ff
+Margin Top = 1
+Margin Right = 2
+Margin Bottom = 1
+[Dropdown Button Skin.disabled]
+Width = 9
+Color = #ff0000
+Margin Top = 1
+Margin Right = 2
+Margin Bottom = 1
+[Dropdown Button Skin.hover]
+Width = 9
+Color = #00ff00
+Margin Top = 1
+Margin Right = 2
+Margin Bottom = 1
 [Scrollbar Vertical Knob Skin]
 MinHeight = 20
+[Push Button Skin]
+Type = BoxTile
+Corner Topleft = corner.png
+Tile Center = centre.png
 [Scrollbar Horizontal Knob Skin]
 MinHeight = 30
 [Listitem Skin]
@@ -210,7 +234,9 @@ class SkinWidgetPainterTest : public WidgetFixture {
                     .Load(SkinPreferences(),
                           skin_test::PlainStorage({{"skin.ini", PAINT_SKIN},
                                                    {"box.png", SolidPng(13, 13, 0xFFFFFFFF)},
-                                                   {"mark.png", SolidPng(13, 13, 0xFF101010)}}),
+                                                   {"mark.png", SolidPng(13, 13, 0xFF101010)},
+                                                   {"corner.png", SolidPng(2, 2, 0xFFC02020)},
+                                                   {"centre.png", SolidPng(2, 2, 0xFF2020C0)}}),
                           nullptr)
                     .IsOk());
     PixelBuffer::Init(W, H, W * 4, 0, reinterpret_cast<uint8_t*>(pixels.data()), nullptr, &buffer);
@@ -358,6 +384,167 @@ TEST_F(SkinWidgetPainterTest, MetricsComeFromTheSkinThenThePlatform) {
   content = PixelRect{0, 0, 20, 10};
   metrics->InsetContent(plain.get(), WIDGET_KIND_EDIT, &content);
   EXPECT_EQ(content.width, 20);
+}
+
+// The closed field's button is the skin's element at the right end, inside
+// its margins, in the field's state; the shown item goes to the list item
+// painter. Left buttons without their element, items with their own
+// background and fields too small for their frame are the classic
+// painter's.
+TEST_F(SkinWidgetPainterTest, ADropdownFieldDrawsItsButtonElementOrDeclines) {
+  std::vector<std::string> log;
+  WidgetPainterSet set(MakeOwn<PainterDouble>("classic", 1, &log));
+  set.SetPrimaryPainter(MakeOwn<SkinWidgetPainter>(&registry, &ui, &classic_metrics));
+  widgets_.SetPainterSet(&set);
+  struct Case {
+    const char* what;
+    bool editable, disabled, hovered, right_to_left, own_background;
+    int32_t height;
+    int32_t answer;
+    int32_t colour;  // the button's fill, 0x00BBGGRR; 0 for none
+    bool item;
+  } cases[] = {
+      {"plain", false, false, false, false, false, 20, 1, 0xFF0000, true},
+      {"disabled", false, true, false, false, false, 20, 1, 0x0000FF, true},
+      {"hovered", false, false, true, false, false, 20, 1, 0x00FF00, true},
+      {"editable: the edit shows the text", true, false, false, false, false, 20, 1, 0xFF0000,
+       false},
+      {"left button without its element", false, false, false, true, false, 20, 0, 0, false},
+      {"item with its own background", false, false, false, false, true, 20, 0, 0, false},
+      {"no room inside the frame", false, false, false, false, false, 3, 0, 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Own<DropdownWidget> drop;
+    ASSERT_EQ(DropdownWidget::Create(&drop, c.editable), STATUS_OK);
+    drop->SetDocumentView(&view_);
+    drop->SetRect(PixelRect{0, 0, 32, c.height}, false);
+    ASSERT_EQ(drop->AddItem(u"One"), STATUS_OK);
+    drop->SetSelection(0, true);
+    if (c.own_background) drop->GetModel()->GetOption(0)->SetBackgroundColour(0x123456);
+    if (c.disabled) (void)drop->SetEnabled(false);
+    if (c.right_to_left) drop->SetRightToLeft(true);
+    if (c.hovered) *GetHoverSlot() = drop.get();
+    set.BeginPaint(&view_, drop.get());
+    log.clear();
+    view_.log.Clear();
+    EXPECT_EQ(set.GetPrimaryPainter()->DrawDropdownField(PixelRect{0, 0, 32, c.height}), c.answer);
+    if (c.colour != 0) {
+      // The last fill of the button's rectangle is what shows.
+      int32_t colour = 0, shown = -1;
+      for (int i = 0; i < view_.log.Count(); ++i) {
+        const ViewCall& call = view_.log.At(i);
+        if (call.Is("SetColor")) colour = call.a & 0xFFFFFF;
+        if (call.Is("FillRect") && call.a == 32 - 9 - 2 && call.b == 1 && call.c == 9 &&
+            call.d == c.height - 2) {
+          shown = colour;
+        }
+      }
+      EXPECT_EQ(shown, c.colour) << "the button inside its margins";
+    }
+    EXPECT_EQ(std::count(log.begin(), log.end(), "classic item"), c.item ? 1 : 0);
+    *GetHoverSlot() = nullptr;
+  }
+  widgets_.SetPainterSet(nullptr);
+}
+
+// At 200 % a push button's face is drawn at the skin's own pixel sizes
+// over the button's size on screen: its 2 pixel corner stays 2 pixels. Any
+// other widget's skin scales with the view, its corner to 4 pixels.
+TEST_F(SkinWidgetPainterTest, APushButtonsFaceKeepsItsSkinsPixelsWhenZoomed) {
+  view_.scale_percent = 200;
+  // Widgets paint their images through the module's painters.
+  WidgetPainterSet set(MakeOwn<ClassicWidgetPainter>(&registry, &ui));
+  set.SetPrimaryPainter(MakeOwn<SkinWidgetPainter>(&registry, &ui, &classic_metrics));
+  widgets_.SetPainterSet(&set);
+  Own<ButtonWidget> button;
+  ASSERT_EQ(ButtonWidget::Create(&button, BUTTON_STYLE_PUSH, 3), STATUS_OK);
+  Own<ProbeWidget> probe;
+  ASSERT_EQ(CreateWidget(&probe), STATUS_OK);
+  probe->SetImageFlag(true);
+  struct Case {
+    const char* what;
+    UiControl* widget;
+    int32_t corner;  // the corner's side in the painter's pixels
+  } cases[] = {{"push button", button.get(), 2}, {"other widget", probe.get(), 4}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::fill(pixels.begin(), pixels.end(), 0xFF000000u);
+    c.widget->SetDocumentView(&view_);
+    c.widget->SetSkinRegistry(&registry);
+    if (c.widget == probe.get()) {
+      ASSERT_EQ(probe->GetSkinImage()->SetSkin("Push Button Skin", 0, 0, nullptr), STATUS_OK);
+    }
+    ASSERT_TRUE(c.widget->GetSkinImage()->HasContent());
+    c.widget->SetRect(PixelRect{0, 0, 16, 10}, false);
+    c.widget->Paint(PixelRect{0, 0, 16, 10}, 0);
+    const uint32_t corner = At(0, 0);
+    ASSERT_NE(corner, 0u);
+    EXPECT_EQ(At(c.corner - 1, c.corner - 1), corner);
+    EXPECT_NE(At(c.corner, c.corner), corner);
+    // Both cover the button's 32 x 20 pixels on screen, and no more.
+    EXPECT_NE(At(31, 19), 0u);
+    EXPECT_EQ(At(31, 20), 0u);
+  }
+  button.reset();
+  probe.reset();
+  widgets_.SetPainterSet(nullptr);
+}
+
+// A focused push button or check box that shows focus rectangles gets the
+// dotted one, one pixel inside the button's text area or round the box,
+// unless the skin says it draws none.
+TEST_F(SkinWidgetPainterTest, FocusedButtonsShowTheDottedRectangleUnlessTheSkinDrawsNone) {
+  SkinRegistry no_rects(&decoder, &ui);
+  const skin_test::SkinFiles files{{"skin.ini", "[Generic]\nDraw Focusrect = 0\n"}};
+  ASSERT_TRUE(no_rects.Load(SkinPreferences(), skin_test::PlainStorage(files), nullptr).IsOk());
+  SkinWidgetPainter quiet(&no_rects, &ui, &classic_metrics);
+  Own<ButtonWidget> button;
+  ASSERT_EQ(ButtonWidget::Create(&button, BUTTON_STYLE_PUSH, 3), STATUS_OK);
+  Own<CheckboxWidget> box;
+  ASSERT_EQ(CheckboxWidget::Create(&box), STATUS_OK);
+  button->SetDocumentView(&view_);
+  box->SetDocumentView(&view_);
+  struct Case {
+    const char* what;
+    bool check_box, focused, cue, skin_draws, shown;
+  } cases[] = {
+      {"focused button", false, true, true, true, true},
+      {"unfocused button", false, false, true, true, false},
+      {"no focus cue", false, true, false, true, false},
+      {"skin draws none", false, true, true, false, false},
+      {"focused check box", true, true, true, true, true},
+      {"check box, skin draws none", true, true, true, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    UiControl* widget = c.check_box ? static_cast<UiControl*>(box.get()) : button.get();
+    widget->SetRect(PixelRect{0, 0, 30, 20}, false);
+    widget->SetFlag(UiControl::FLAG_KEYBOARD_CUE, c.cue);
+    if (c.focused) {
+      widget->GetInputTarget()->TakeFocus(0);
+      ASSERT_EQ(UiControl::GetFocusedWidget(), widget);
+    } else {
+      box->GetInputTarget()->TakeFocus(0);
+      ASSERT_EQ(UiControl::GetFocusedWidget(), box.get());
+    }
+    std::fill(pixels.begin(), pixels.end(), 0xFF000000u);
+    SkinWidgetPainter& painter = c.skin_draws ? skin_painter : quiet;
+    (void)painter.BeginPaint(&view_, widget);
+    int32_t left = 0, top = 0, right = 0, bottom = 0;
+    if (c.check_box) {
+      (void)painter.DrawCheckBox(PixelRect{0, 0, 30, 20}, false);
+    } else {
+      ASSERT_EQ(painter.DrawButton(PixelRect{0, 0, 30, 20}, false, false), 1);
+      widget->GetInsets(&left, &top, &right, &bottom);
+      ++left;
+      ++top;
+    }
+    // Every other pixel from one in along the top edge is inverted.
+    EXPECT_EQ(At(left + 1, top) != 0, c.shown);
+    EXPECT_EQ(At(left + 3, top) != 0, c.shown);
+    EXPECT_EQ(At(left + 2, top), 0u);
+  }
 }
 
 TEST_F(SkinWidgetPainterTest, DottedFocusRectangleInvertsEveryOtherEdgePixel) {

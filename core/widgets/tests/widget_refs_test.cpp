@@ -16,6 +16,8 @@
 #include "core/graphics/raster/bitmap_painter.h"
 #include "core/graphics/testing/recording_font_engine.h"
 #include "core/graphics/testing/test_pixel_routines.h"
+#include "core/widgets/buttons/button_widget.h"
+#include "core/widgets/dropdown/dropdown_widget.h"
 #include "core/widgets/edit/edit_widget.h"
 #include "core/widgets/paint/classic_widget_painter.h"
 #include "core/widgets/paint/skin_widget_painter.h"
@@ -114,6 +116,7 @@ class WidgetRefsTest : public WidgetFixture {
   void TearDown() override {
     edits_.clear();
     bars_.clear();
+    boxes_.clear();
     widgets_.SetPainterSet(nullptr);
     set_.reset();
     TextViewSource::Install(nullptr);
@@ -156,6 +159,17 @@ class WidgetRefsTest : public WidgetFixture {
     };
     for (auto& edit : edits_) paint(edit.get());
     for (auto& bar : bars_) paint(bar.get());
+    for (auto& box : boxes_) paint(box.get());
+  }
+  CheckboxWidget* AddCheckBox(const PixelRect& rect, bool checked) {
+    Own<CheckboxWidget> box;
+    EXPECT_EQ(CheckboxWidget::Create(&box), STATUS_OK);
+    box->SetDocumentView(&pixel_view_);
+    box->SetDocumentPosition(rect.x, rect.y);
+    box->SetRect(PixelRect{0, 0, rect.width, rect.height}, false);
+    box->SetIntValue(checked ? 1 : 0);
+    boxes_.push_back(std::move(box));
+    return boxes_.back().get();
   }
   // Draws the scene with the reference script; the picture's pixels.
   std::vector<uint32_t> Reference(const std::string& scene) {
@@ -219,6 +233,7 @@ class WidgetRefsTest : public WidgetFixture {
   Own<WidgetPainterSet> set_;
   std::vector<Own<EditWidget>> edits_;
   std::vector<Own<ScrollbarWidget>> bars_;
+  std::vector<Own<CheckboxWidget>> boxes_;
 };
 
 TEST_F(WidgetRefsTest, FieldsCaretSelectionAndScrollbarsMatchTheirReferences) {
@@ -249,6 +264,75 @@ TEST_F(WidgetRefsTest, FieldsCaretSelectionAndScrollbarsMatchTheirReferences) {
       "\"maximum\": 300, \"visible\": 100, \"value\": 300}, "
       "{\"rect\": [8, 240, 20, 13], \"horizontal\": true, \"arrow\": 15, \"minimum\": 0, "
       "\"maximum\": 100, \"visible\": 10, \"value\": 0}]}";
+  const std::vector<uint32_t> reference = Reference(scene);
+  ASSERT_EQ(reference.size(), pixels_.size());
+  EXPECT_EQ(Differences(reference), "");
+}
+
+// Check boxes in the classic look: the filled inner rectangle, the mark's
+// two strokes in the centred box (narrowed by the paddings that leave it
+// room), the sunken frame round the whole widget, and the disabled face.
+TEST_F(WidgetRefsTest, CheckBoxesMatchTheirReferences) {
+  // The mark's strokes are lines on the view's painter.
+  pixel_view_.SetPainter(&painter_);
+  struct Box {
+    PixelRect rect;
+    bool checked, enabled;
+    int32_t paddings[4];
+  } boxes[] = {
+      {{8, 8, 20, 20}, true, true, {0, 0, 0, 0}},   {{40, 8, 20, 20}, false, true, {0, 0, 0, 0}},
+      {{72, 8, 13, 13}, true, true, {0, 0, 0, 0}},  {{100, 8, 30, 16}, true, true, {1, 2, 1, 0}},
+      {{140, 8, 20, 20}, false, false, {0, 0, 0, 0}}, {{8, 40, 9, 9}, true, true, {0, 0, 0, 0}},
+      {{40, 40, 20, 20}, true, true, {5, 0, 5, 0}},
+  };
+  std::string json;
+  for (const Box& b : boxes) {
+    CheckboxWidget* box = AddCheckBox(b.rect, b.checked);
+    box->SetInsets(b.paddings[0], b.paddings[1], b.paddings[2], b.paddings[3]);
+    if (!b.enabled) (void)box->SetEnabled(false);
+    json += std::string(json.empty() ? "" : ", ") + "{\"rect\": [" + std::to_string(b.rect.x) + ", " +
+            std::to_string(b.rect.y) + ", " + std::to_string(b.rect.width) + ", " + std::to_string(b.rect.height) +
+            "], \"checked\": " + (b.checked ? "true" : "false") + ", \"enabled\": " +
+            (b.enabled ? "true" : "false") + ", \"paddings\": [" + std::to_string(b.paddings[0]) + ", " +
+            std::to_string(b.paddings[1]) + ", " + std::to_string(b.paddings[2]) + ", " +
+            std::to_string(b.paddings[3]) + "]}";
+  }
+  PaintAll();
+  const std::string scene = "{\"width\": 240, \"height\": 320, \"background\": 0, \"ui\": " + UiJson() +
+                            ", \"check_boxes\": [" + json + "]}";
+  const std::vector<uint32_t> reference = Reference(scene);
+  ASSERT_EQ(reference.size(), pixels_.size());
+  EXPECT_EQ(Differences(reference), "");
+}
+
+// Closed drop-downs without a chosen item in the classic look: the sunken
+// frame and the arrow button at the content's right end, engraved when the
+// drop-down is disabled.
+TEST_F(WidgetRefsTest, DropdownFieldsMatchTheirReferences) {
+  struct Field {
+    PixelRect rect;
+    bool enabled;
+  } fields[] = {{{8, 8, 100, 20}, true}, {{8, 40, 60, 24}, false}, {{120, 8, 40, 16}, true}};
+  std::vector<Own<DropdownWidget>> drops;
+  std::string json;
+  for (const Field& f : fields) {
+    Own<DropdownWidget> drop;
+    ASSERT_EQ(DropdownWidget::Create(&drop), STATUS_OK);
+    drop->SetDocumentView(&pixel_view_);
+    drop->SetDocumentPosition(f.rect.x, f.rect.y);
+    drop->SetRect(PixelRect{0, 0, f.rect.width, f.rect.height}, false);
+    if (!f.enabled) (void)drop->SetEnabled(false);
+    pixel_view_.SetTranslation(f.rect.x, f.rect.y);
+    drop->Paint(PixelRect{0, 0, f.rect.width, f.rect.height}, 0);
+    pixel_view_.SetTranslation(0, 0);
+    drops.push_back(std::move(drop));
+    json += std::string(json.empty() ? "" : ", ") + "{\"rect\": [" + std::to_string(f.rect.x) + ", " +
+            std::to_string(f.rect.y) + ", " + std::to_string(f.rect.width) + ", " + std::to_string(f.rect.height) +
+            "], \"button\": " + std::to_string(ui_.GetScrollbarWidth()) + ", \"enabled\": " +
+            (f.enabled ? "true" : "false") + "}";
+  }
+  const std::string scene = "{\"width\": 240, \"height\": 320, \"background\": 0, \"ui\": " + UiJson() +
+                            ", \"dropdowns\": [" + json + "]}";
   const std::vector<uint32_t> reference = Reference(scene);
   ASSERT_EQ(reference.size(), pixels_.size());
   EXPECT_EQ(Differences(reference), "");

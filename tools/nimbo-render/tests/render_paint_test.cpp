@@ -404,6 +404,33 @@ TEST(RenderPaintTest, SpinnerArrowsAndTheFileButtonShow) {
   EXPECT_GT(dark(50, fields[2].first, 175, fields[2].second), 20) << "file button label";
 }
 
+// A date field's one button is a drop-down's: beside its value the field
+// shows the same button, frame and arrow as a drop-down of its size, under
+// the skin and in the classic look a page's colours choose.
+TEST(RenderPaintTest, ADateFieldShowsTheDropdownsButtonOnce) {
+  const PaintedPage page("date_button.html", true);
+  ASSERT_TRUE(page.Painted()) << page.Errors();
+  const std::pair<const char*, const char*> pairs[] = {{"drop", "date"}, {"styled_drop", "styled_date"}};
+  for (const auto& [drop_id, date_id] : pairs) {
+    ASSERT_TRUE(page.Boxes().count(drop_id) && page.Boxes().count(date_id)) << date_id;
+    const auto& drop = page.Boxes().at(drop_id);
+    const auto& date = page.Boxes().at(date_id);
+    ASSERT_EQ(drop.width, date.width) << date_id;
+    ASSERT_EQ(drop.height, date.height) << date_id;
+    // The button and the frame round it: the last 14 columns.
+    int differing = 0, arrow = 0;
+    for (int y = 0; y < drop.height; ++y) {
+      for (int x = drop.width - 14; x < drop.width; ++x) {
+        const uint32_t expected = page.At(drop.x + x, drop.y + y);
+        if (page.At(date.x + x, date.y + y) != expected) ++differing;
+        if (((expected >> 16) & 0xFF) < 0x80 && ((expected >> 8) & 0xFF) < 0x80 && (expected & 0xFF) < 0x80) ++arrow;
+      }
+    }
+    EXPECT_GT(arrow, 3) << drop_id << " shows its arrow";
+    EXPECT_EQ(differing, 0) << date_id << " differs from " << drop_id;
+  }
+}
+
 // A date field is as wide as its text needs: the date inside it paints as
 // wide as the same text in a text field, none of it cut by the button.
 TEST(RenderPaintTest, ADateFieldShowsItsWholeText) {
@@ -531,6 +558,50 @@ TEST(RenderPaintTest, ScrollingBoxesPaintTheirBarsBesideTheirContent) {
   const PaintedPage::Box plain = page.Boxes().at("plain");
   EXPECT_EQ(page.Boxes().at("unscrolled").width, plain.width);
   EXPECT_FALSE(page.Inked(plain.x, plain.y, plain.x + plain.width, plain.y + plain.height));
+}
+
+// A text area whose words wrap shows its vertical scroll bar beside them
+// and no horizontal one under them: the words are wrapped at the width the
+// vertical bar leaves, and the spaces hanging at line ends widen nothing.
+TEST(RenderPaintTest, AWrappingTextAreaShowsNoHorizontalScrollBar) {
+  const PaintedPage page("text_area_wrap.html", true);
+  ASSERT_TRUE(page.Painted()) << page.Errors();
+  ASSERT_TRUE(page.Boxes().count("area"));
+  const auto& area = page.Boxes().at("area");
+  ASSERT_GT(area.width, 40);
+  ASSERT_GT(area.height, 30);
+  // The scroll bars' track is the skin's light grey.
+  auto track = [&](int left, int top, int right, int bottom) {
+    int count = 0;
+    for (int y = top; y < bottom; ++y) {
+      for (int x = left; x < right; ++x) count += page.At(x, y) == 0xECECEC ? 1 : 0;
+    }
+    return count;
+  };
+  // The vertical bar along the right edge...
+  EXPECT_GT(track(area.x + area.width - 14, area.y + 2, area.x + area.width, area.y + area.height - 2), 50);
+  // ...and none along the bottom, left of it.
+  EXPECT_LT(track(area.x + 2, area.y + area.height - 15, area.x + area.width - 18, area.y + area.height - 1), 20);
+}
+
+// Left of its value a date field shows the face a drop-down shows beside
+// its item: the skin's, or in the classic look the page's background colour.
+TEST(RenderPaintTest, ADateFieldsFaceIsTheDropdownsFace) {
+  const PaintedPage page("date_button.html", true);
+  ASSERT_TRUE(page.Painted()) << page.Errors();
+  const std::pair<const char*, const char*> pairs[] = {{"drop", "date"}, {"styled_drop", "styled_date"}};
+  for (const auto& [drop_id, date_id] : pairs) {
+    ASSERT_TRUE(page.Boxes().count(drop_id) && page.Boxes().count(date_id)) << date_id;
+    const auto& drop = page.Boxes().at(drop_id);
+    const auto& date = page.Boxes().at(date_id);
+    // Clear of the drop-down's "x" and of the date's right-aligned value.
+    for (int x = 30; x < 50; x += 5) {
+      EXPECT_EQ(page.At(date.x + x, date.y + date.height / 2), page.At(drop.x + x, drop.y + drop.height / 2))
+          << date_id << " at " << x;
+    }
+  }
+  EXPECT_EQ(page.At(page.Boxes().at("styled_date").x + 40, page.Boxes().at("styled_date").y + 12), 0xFFFF00u)
+      << "the page's yellow";
 }
 
 }  // namespace
