@@ -8,9 +8,11 @@
 #include "core/base/strings/uni_string.h"
 #include "core/base/strings/utf_convert.h"
 #include "core/base/unicode/uni_char_class.h"
+#include "core/doctree/attributes/attr_entry.h"
 #include "core/doctree/attributes/form_value.h"
 #include "core/doctree/names/markup_codes.h"
 #include "core/doctree/nodes/markup_node.h"
+#include "core/url/resource/url_attributes.h"
 #include "core/xml/xml_ns_registry.h"
 
 WmlCharsetEncoder::~WmlCharsetEncoder() = default;
@@ -104,9 +106,29 @@ Status WmlVariable::SetValue(std::u16string_view value) noexcept {
   return STATUS_OK;
 }
 
+const uni_char* WmlEventHandler::Name() const noexcept {
+  if (const uni_char* name = element_->GetNameText()) return name;
+  if (!element_->IsType(WML_ELEMENT_DO, XML_NS_TYPE_WML)) return nullptr;
+  return reinterpret_cast<const uni_char*>(
+      element_->GetAttribute(WML_ATTRIBUTE_TYPE, ATTR_STRING, 0, XML_NS_INDEX_WML, false));
+}
+
 WmlState::~WmlState() {
   variables_.DeleteAll();
   pending_.DeleteAll();
+  bindings_.DeleteAll();
+  handlers_.DeleteAll();
+}
+
+void WmlState::DeleteHandler(WmlEventHandler* handler) noexcept {
+  for (ListItem* item = bindings_.First(); item;) {
+    auto* binding = static_cast<WmlTaskBinding*>(item);
+    item = item->Next();
+    if (binding->Handler() == handler) delete binding->Unlink();
+  }
+  for (WmlEventHandler*& slot : slots_)
+    if (slot == handler) slot = nullptr;
+  delete handler->Unlink();
 }
 
 WmlVariable* WmlState::Find(ListHead* list, std::u16string_view name) noexcept {
@@ -147,7 +169,29 @@ Status WmlState::CopyInto(WmlState* to) const noexcept {
   to->variables_changed_ = variables_changed_;
   to->value_ = value_;
   RETURN_IF_ERROR(CopyList(const_cast<ListHead*>(&variables_), &to->variables_));
-  return CopyList(const_cast<ListHead*>(&pending_), &to->pending_);
+  RETURN_IF_ERROR(CopyList(const_cast<ListHead*>(&pending_), &to->pending_));
+  // Each handler's copy stands where it stood; bindings and slots follow
+  // their handler by its place in the list.
+  auto copy_of = [&](const WmlEventHandler* handler) -> WmlEventHandler* {
+    ListItem* copy = to->handlers_.First();
+    for (ListItem* item = handlers_.First(); item && copy; item = item->Next(), copy = copy->Next())
+      if (item == handler) return static_cast<WmlEventHandler*>(copy);
+    return nullptr;
+  };
+  for (ListItem* item = handlers_.First(); item; item = item->Next()) {
+    auto* handler =
+        new (std::nothrow) WmlEventHandler(static_cast<WmlEventHandler*>(item)->Element());
+    if (!handler) return STATUS_NO_MEMORY;
+    handler->AppendTo(&to->handlers_);
+  }
+  for (ListItem* item = bindings_.First(); item; item = item->Next()) {
+    auto* binding = static_cast<WmlTaskBinding*>(item);
+    auto* copy = new (std::nothrow) WmlTaskBinding(copy_of(binding->Handler()), binding->Element());
+    if (!copy) return STATUS_NO_MEMORY;
+    copy->AppendTo(&to->bindings_);
+  }
+  for (int32_t slot = 0; slot < 3; ++slot) to->slots_[slot] = copy_of(slots_[slot]);
+  return STATUS_OK;
 }
 
 // ---------------------------------------------------------------------------
@@ -540,4 +584,359 @@ int32_t WmlContext::SubstituteVariables(const uni_char* text, int32_t length, bo
   buffer_[length_] = 0;
   *out = buffer_;
   return length_;
+}
+
+// ---------------------------------------------------------------------------
+// Handlers and tasks
+
+namespace {
+
+bool IsWml(const MarkupNode* node, int32_t type) noexcept {
+  return node->IsType(type, XML_NS_TYPE_WML);
+}
+
+const uni_char* WmlText(const MarkupNode* node, int32_t code) noexcept {
+  return reinterpret_cast<const uni_char*>(
+      node->GetAttribute(code, ATTR_STRING, 0, XML_NS_INDEX_WML, false));
+}
+
+bool SameNameIgnoringCase(const uni_char* a, const uni_char* b) noexcept {
+  for (;; ++a, ++b) {
+    uni_char x = *a;
+    uni_char y = *b;
+    if (x >= u'a' && x <= u'z') x = static_cast<uni_char>(x - u'a' + u'A');
+    if (y >= u'a' && y <= u'z') y = static_cast<uni_char>(y - u'a' + u'A');
+    if (x != y) return false;
+    if (!x) return true;
+  }
+}
+
+int32_t SlotOfEvent(int32_t event) noexcept {
+  return event == WML_EVENT_ONENTERFORWARD ? 1 : event == WML_EVENT_ONENTERBACKWARD ? 2 : 0;
+}
+
+int32_t EventAttribute(int32_t event) noexcept {
+  switch (event) {
+    case WML_EVENT_ONTIMER:
+      return WML_ATTRIBUTE_ONTIMER;
+    case WML_EVENT_ONENTERFORWARD:
+      return WML_ATTRIBUTE_ONENTERFORWARD;
+    case WML_EVENT_ONENTERBACKWARD:
+      return WML_ATTRIBUTE_ONENTERBACKWARD;
+    default:
+      return 0;
+  }
+}
+
+enum TaskKind { TASK_NONE, TASK_TEXT, TASK_GO, TASK_PREV, TASK_REFRESH, TASK_NOOP };
+
+// The element that holds the task the element or event stands for, and
+// its kind; for TASK_TEXT the text is the task's target.
+TaskKind FindTaskSource(MarkupNode* element, int32_t event, MarkupNode** source,
+                        const uni_char** text) noexcept {
+  *source = nullptr;
+  *text = nullptr;
+  if (element->GetNamespaceType() == XML_NS_TYPE_HTML) {
+    const uni_char* target = nullptr;
+    if (element->IsType(HTML_ELEMENT_A, XML_NS_TYPE_HTML)) {
+      target = reinterpret_cast<const uni_char*>(
+          element->GetAttribute(HTML_ATTRIBUTE_HREF, ATTR_STRING, 0, XML_NS_INDEX_HTML, false));
+    } else if (element->IsType(HTML_ELEMENT_BODY, XML_NS_TYPE_HTML) ||
+               element->IsType(HTML_ELEMENT_HTML, XML_NS_TYPE_HTML)) {
+      if (const int32_t code = EventAttribute(event)) target = WmlText(element, code);
+    } else if (element->IsType(HTML_ELEMENT_OPTION, XML_NS_TYPE_HTML) &&
+               event == WML_EVENT_ONPICK) {
+      target = WmlText(element, WML_ATTRIBUTE_ONPICK);
+    } else {
+      return TASK_NONE;
+    }
+    *source = element;
+    *text = target;
+    return TASK_TEXT;
+  }
+  if (element->GetNamespaceType() != XML_NS_TYPE_WML) return TASK_NONE;
+  for (MarkupNode* node = element; node;) {
+    if (!node->IsElement()) {
+      node = node->NextSiblingNode();
+      continue;
+    }
+    *source = node;
+    switch (node->Type()) {
+      case WML_ELEMENT_DO:
+      case WML_ELEMENT_ANCHOR:
+      case WML_ELEMENT_ONEVENT:
+        node = node->FirstChildNode();
+        continue;
+      case WML_ELEMENT_GO:
+        return TASK_GO;
+      case WML_ELEMENT_PREV:
+        return TASK_PREV;
+      case WML_ELEMENT_REFRESH:
+        return TASK_REFRESH;
+      case WML_ELEMENT_NOOP:
+        return TASK_NOOP;
+      case WML_ELEMENT_CARD:
+      case WML_ELEMENT_TEMPLATE: {
+        const int32_t code = EventAttribute(event);
+        if (!code) return TASK_NONE;
+        *text = WmlText(node, code);
+        return TASK_TEXT;
+      }
+      default:
+        node = node->NextSiblingNode();
+        continue;
+    }
+  }
+  *source = nullptr;
+  return TASK_NONE;
+}
+
+// The fragment name of a URL, or null.
+const uni_char* FragmentOf(const UrlHandle* url) noexcept {
+  return url ? url->GetUniAnchor() : nullptr;
+}
+
+}  // namespace
+
+WmlEventHandler* WmlContext::RegisterHandler(MarkupNode* element) noexcept {
+  WmlState* state = CurrentState();
+  if (!state || !element) return nullptr;
+  auto* made = new (std::nothrow) WmlEventHandler(element);
+  if (!made) return nullptr;
+  const uni_char* name = made->Name();
+  if (name && !SameNameIgnoringCase(name, u"UNKNOWN")) {
+    for (ListItem* item = state->Handlers()->First(); item; item = item->Next()) {
+      auto* old = static_cast<WmlEventHandler*>(item);
+      const uni_char* old_name = old->Name();
+      if (!old_name || std::u16string_view(old_name) != std::u16string_view(name)) continue;
+      // The card's own overrides the template's: its bindings move over.
+      for (ListItem* bound = state->Bindings()->First(); bound; bound = bound->Next()) {
+        auto* binding = static_cast<WmlTaskBinding*>(bound);
+        if (binding->Handler() == old) binding->SetHandler(made);
+      }
+      for (int32_t slot = 0; slot < 3; ++slot)
+        if (state->EventSlot(slot) == old) state->SetEventSlot(slot, made);
+      made->InsertAfter(old);
+      delete old->Unlink();
+      return made;
+    }
+  }
+  made->AppendTo(state->Handlers());
+  return made;
+}
+
+Status WmlContext::BindTask(WmlEventHandler* handler, MarkupNode* element) noexcept {
+  WmlState* state = CurrentState();
+  if (!state) return STATUS_NO_MEMORY;
+  if (!handler || !element) return STATUS_OK;
+  WmlTaskBinding* binding = nullptr;
+  for (ListItem* item = state->Bindings()->First(); item && !binding; item = item->Next())
+    if (static_cast<WmlTaskBinding*>(item)->Element() == element)
+      binding = static_cast<WmlTaskBinding*>(item);
+  if (binding) {
+    binding->SetHandler(handler);
+  } else {
+    binding = new (std::nothrow) WmlTaskBinding(handler, element);
+    if (!binding) return STATUS_NO_MEMORY;
+    binding->AppendTo(state->Bindings());
+  }
+  if (!IsWml(element, WML_ELEMENT_NOOP)) return STATUS_OK;
+  PageDocumentView* view = owner_ ? owner_->CurrentView() : nullptr;
+  for (ListItem* item = state->Bindings()->First(); item; item = item->Next()) {
+    auto* other = static_cast<WmlTaskBinding*>(item);
+    MarkupNode* shown = other->Element();
+    if (other->Handler() != handler || !IsWml(shown, WML_ELEMENT_DO)) continue;
+    if (shown->SetAttribute(ATTR_PRIVATE_WML_HIDDEN_DO, ATTR_BOOL, 1, false, ATTR_GROUP_MARKUP,
+                            true, false, false, false, false) < 0)
+      return STATUS_NO_MEMORY;
+    shown->MarkStructureDirty(view, 0);
+    shown->MarkPropsDirty(view, 0, true);
+  }
+  return STATUS_OK;
+}
+
+void WmlContext::SetEventTask(int32_t event, WmlEventHandler* handler) noexcept {
+  if (WmlState* state = CurrentState()) state->SetEventSlot(SlotOfEvent(event), handler);
+}
+
+WmlEventHandler* WmlContext::EventTask(int32_t event) noexcept {
+  return current_ ? current_->EventSlot(SlotOfEvent(event)) : nullptr;
+}
+
+WmlEventHandler* WmlContext::FindHandlerOfElement(const MarkupNode* element) noexcept {
+  if (!current_) return nullptr;
+  for (ListItem* item = current_->Bindings()->First(); item; item = item->Next()) {
+    auto* binding = static_cast<WmlTaskBinding*>(item);
+    if (binding->Element() == element) return binding->Handler();
+  }
+  return nullptr;
+}
+
+void WmlContext::OnElementRemoved(const MarkupNode* element) noexcept {
+  if (card_ == element) card_ = nullptr;
+  for (WmlState* state : {current_.get(), previous_.get(), saved_.get()}) {
+    if (!state) continue;
+    for (ListItem* item = state->Bindings()->First(); item;) {
+      auto* binding = static_cast<WmlTaskBinding*>(item);
+      item = item->Next();
+      if (binding->Element() == element) delete binding->Unlink();
+    }
+    for (ListItem* item = state->Handlers()->First(); item;) {
+      auto* handler = static_cast<WmlEventHandler*>(item);
+      item = item->Next();
+      // The walk's next item may be a binding's, never a handler's: only
+      // this handler's bindings go with it.
+      if (handler->Element() == element) state->DeleteHandler(handler);
+    }
+  }
+  if (current_ && current_->EventSlot(0)) StopTimer();
+}
+
+MarkupNode* WmlContext::NextTaskField(MarkupNode* task, MarkupNode* cursor, bool setvar,
+                                      const uni_char** name, const uni_char** value) noexcept {
+  if (!task) return nullptr;
+  const int32_t type = setvar ? WML_ELEMENT_SETVAR : WML_ELEMENT_POSTFIELD;
+  for (MarkupNode* node = cursor ? cursor->NextSiblingNode() : task->FirstChildNode(); node;
+       node = node->NextSiblingNode()) {
+    if (!IsWml(node, type)) continue;
+    *name = node->GetNameText();
+    *value = node->GetValueText();
+    return node;
+  }
+  return nullptr;
+}
+
+Status WmlContext::CollectSetVars(MarkupNode* task) noexcept {
+  WmlState* state = CurrentState();
+  if (!state) return STATUS_NO_MEMORY;
+  ListHead collected;
+  const uni_char* name = nullptr;
+  const uni_char* value = nullptr;
+  Status status = STATUS_OK;
+  for (MarkupNode* field = NextTaskField(task, nullptr, true, &name, &value);
+       field && status == STATUS_OK; field = NextTaskField(task, field, true, &name, &value)) {
+    const uni_char* out = nullptr;
+    int32_t length = SubstituteVariables(name ? name : u"", -1, false, nullptr, &out);
+    UniString substituted_name;
+    status = substituted_name.Set(out, length);
+    if (status != STATUS_OK) break;
+    length = SubstituteVariables(value ? value : u"", -1, false, nullptr, &out);
+    status = WmlState::Set(&collected, substituted_name.CStr() ? substituted_name.CStr() : u"",
+                           std::u16string_view(out, static_cast<size_t>(length)));
+  }
+  if (status != STATUS_OK) {
+    collected.DeleteAll();
+    return status;
+  }
+  // Only a whole list replaces the pending one.
+  state->PendingVariables()->DeleteAll();
+  while (ListItem* item = collected.First()) item->Unlink()->AppendTo(state->PendingVariables());
+  return STATUS_OK;
+}
+
+Status WmlContext::ResolveTask(MarkupNode* element, int32_t event, UrlHandle* url,
+                               uint32_t* flags) noexcept {
+  *url = UrlHandle();
+  *flags = 0;
+  WmlState* state = CurrentState();
+  if (!state) return STATUS_NO_MEMORY;
+  state->SetFlags(WML_STATE_TASK_RESOLVED, true);
+  if (!element) return STATUS_OK;
+  MarkupNode* source = nullptr;
+  const uni_char* text = nullptr;
+  const TaskKind kind = FindTaskSource(element, event, &source, &text);
+  const UrlHandle* current = owner_ ? owner_->CurrentUrl() : nullptr;
+  switch (kind) {
+    case TASK_NONE:
+      return STATUS_OK;
+    case TASK_NOOP:
+      *flags = WML_STATE_BY_NOOP;
+      return STATUS_OK;
+    case TASK_GO: {
+      *flags = WML_STATE_BY_GO;
+      if (!current) return STATUS_OK;
+      if (owner_->BuildGoUrl(source, url) != STATUS_OK) *url = UrlHandle();
+      if (source->HasAttribute(WML_ATTRIBUTE_SENDREFERER, XML_NS_INDEX_WML, false))
+        *flags |= WML_STATE_SEND_REFERRER;
+      const uni_char* cache = WmlText(source, WML_ATTRIBUTE_CACHE_CONTROL);
+      if (cache && !url->IsEmpty()) {
+        ByteString bytes;
+        for (const uni_char* c = cache; *c && bytes.Length() < 8192; ++c)
+          RETURN_IF_ERROR(bytes.AppendChar(static_cast<char>(*c < 256 ? *c : '?')));
+        RETURN_IF_ERROR(url->SetStringAttribute(
+            URL_STR_META_CACHE_CONTROL,
+            std::string_view(bytes.CStr() ? bytes.CStr() : "", bytes.Length())));
+      }
+      break;
+    }
+    case TASK_PREV:
+      *flags = WML_STATE_BY_PREV;
+      if (current) *url = owner_->PreviousUrl();
+      return STATUS_OK;
+    case TASK_REFRESH: {
+      *flags = WML_STATE_BY_REFRESH;
+      if (!current) return STATUS_OK;
+      UniString target;
+      RETURN_IF_ERROR(target.Set(u"#"));
+      if (const uni_char* fragment = FragmentOf(current)) {
+        const size_t length = std::u16string_view(fragment).size();
+        RETURN_IF_ERROR(target.Append(fragment, static_cast<int>(length < 8190 ? length : 8190)));
+      }
+      return owner_->ResolveAgainstCurrent(target.CStr(), url);
+    }
+    case TASK_TEXT: {
+      if (!current || !text || !*text) return STATUS_OK;
+      const uni_char* out = nullptr;
+      const int32_t length = SubstituteVariables(text, -1, true, nullptr, &out);
+      UniString target;
+      RETURN_IF_ERROR(target.Set(out, length));
+      RETURN_IF_ERROR(owner_->ResolveAgainstCurrent(target.CStr() ? target.CStr() : u"", url));
+      break;
+    }
+  }
+  // Entering a card never enters it again.
+  if (event == WML_EVENT_ONENTERFORWARD && !url->IsEmpty() && current &&
+      url->Record() == current->Record()) {
+    const uni_char* a = FragmentOf(url);
+    const uni_char* b = FragmentOf(current);
+    if (std::u16string_view(a ? a : u"") == std::u16string_view(b ? b : u"")) {
+      *url = UrlHandle();
+      *flags = WML_STATE_BY_NOOP;
+    }
+  }
+  return STATUS_OK;
+}
+
+Status WmlContext::RunTask(WmlEventHandler* handler, int32_t event, bool* not_handled) noexcept {
+  *not_handled = true;
+  WmlState* state = CurrentState();
+  if (!state) return STATUS_NO_MEMORY;
+  if (!handler) return STATUS_OK;
+  UrlHandle url;
+  uint32_t flags = 0;
+  RETURN_IF_ERROR(ResolveTask(handler->Element(), event, &url, &flags));
+  state->SetFlags(flags, true);
+  if (flags & WML_STATE_BY_NOOP) {
+    state->SetFlags(WML_STATE_BY_NOOP, false);
+    return STATUS_OK;
+  }
+  MarkupNode* source = nullptr;
+  const uni_char* text = nullptr;
+  FindTaskSource(handler->Element(), event, &source, &text);
+  RETURN_IF_ERROR(CollectSetVars(source));
+  if (state->Flags() & WML_STATE_TIMER_RUNS) StopTimer();
+  MessageRouter* router = owner_ ? owner_->Router() : nullptr;
+  if (!router || url.IsEmpty()) return STATUS_OK;
+  const auto id = reinterpret_cast<MessageParam>(url.Record());
+  if (flags & WML_STATE_BY_REFRESH) {
+    if (router->Post(MSG_WML_REFRESH, id, 0) != 1) return STATUS_NO_MEMORY;
+  } else if (flags & WML_STATE_BY_PREV) {
+    if (router->Post(MSG_WINDOW_BACK, id, 0) != 1) return STATUS_NO_MEMORY;
+  } else {
+    const bool user = event == WML_EVENT_ONPICK || event == WML_EVENT_USER_KEY;
+    RETURN_IF_ERROR(owner_->SetNextLoad(url, user));
+    if (router->Post(MSG_NAV_OPEN_PENDING, id, user ? 1 : 0) != 1) return STATUS_NO_MEMORY;
+  }
+  *not_handled = false;
+  return STATUS_OK;
 }

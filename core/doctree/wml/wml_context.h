@@ -16,11 +16,14 @@
 #include "core/base/status/status.h"
 #include "core/base/strings/byte_string.h"
 #include "core/base/strings/uni_char.h"
+#include "core/url/resource/url_handle.h"
 
-// Turns a value into the bytes of the document's charset for escaping.
 class MarkupNode;
 class MessageRouter;
+class PageDocumentView;
 class WmlContext;
+
+// Turns a value into the bytes of the document's charset for escaping.
 
 class WmlCharsetEncoder {
  public:
@@ -47,22 +50,67 @@ class WmlVariable : public ListItem {
   int32_t name_length_ = 0;
 };
 
+// A do or onevent element of a card, or another element that carries a
+// task. The element is not owned: removing it from the tree forgets it.
+class WmlEventHandler : public ListItem {
+ public:
+  explicit WmlEventHandler(MarkupNode* element) noexcept : element_(element) {}
+  MarkupNode* Element() const noexcept { return element_; }
+  // The WML name, else the HTML name, else a do's type; null for none.
+  const uni_char* Name() const noexcept;
+
+ private:
+  MarkupNode* element_;
+};
+
+// One element that carries or holds a handler's task: its go, prev,
+// refresh or noop child, or the handler's own element.
+class WmlTaskBinding : public ListItem {
+ public:
+  WmlTaskBinding(WmlEventHandler* handler, MarkupNode* element) noexcept
+      : handler_(handler), element_(element) {}
+  WmlEventHandler* Handler() const noexcept { return handler_; }
+  void SetHandler(WmlEventHandler* handler) noexcept { handler_ = handler; }
+  MarkupNode* Element() const noexcept { return element_; }
+
+ private:
+  WmlEventHandler* handler_;
+  MarkupNode* element_;
+};
+
+// Intrinsic events, and the one passed when none applies.
+inline constexpr int32_t WML_EVENT_ONPICK = 128;
+inline constexpr int32_t WML_EVENT_ONTIMER = 129;
+inline constexpr int32_t WML_EVENT_ONENTERFORWARD = 130;
+inline constexpr int32_t WML_EVENT_ONENTERBACKWARD = 131;
+// A task the user started with a key.
+inline constexpr int32_t WML_EVENT_USER_KEY = 132;
+inline constexpr int32_t WML_EVENT_NONE = 511;
+
 // State bits of a card.
 inline constexpr uint32_t WML_STATE_ACCESS_REFUSED = 0x2;
 inline constexpr uint32_t WML_STATE_BY_GO = 0x4;
 inline constexpr uint32_t WML_STATE_BY_PREV = 0x8;
 inline constexpr uint32_t WML_STATE_BY_REFRESH = 0x10;
+inline constexpr uint32_t WML_STATE_BY_NOOP = 0x20;
 inline constexpr uint32_t WML_STATE_TIMER_RUNS = 0x40;
 inline constexpr uint32_t WML_STATE_CARRIED = 0x100;
 inline constexpr uint32_t WML_STATE_CARD_BEGUN = 0x200;
 inline constexpr uint32_t WML_STATE_DOLLAR_PENDING = 0x400;
 inline constexpr uint32_t WML_STATE_NEW_CONTEXT = 0x800;
+inline constexpr uint32_t WML_STATE_TASK_RESOLVED = 0x4000;
+inline constexpr uint32_t WML_STATE_SEND_REFERRER = 0x8000;
+// The task bits ResolveTask answers.
+inline constexpr uint32_t WML_TASK_FLAGS = 0x803C;
 // A card's input failed its format mask; its error box clears it.
 inline constexpr uint32_t WML_STATE_INPUT_FAILED = 0x10000;
 // What a new card keeps of the last one's bits.
 inline constexpr uint32_t WML_STATE_KEPT_BY_NEW_CARD = 0x11C;
 // What entering a card clears.
 inline constexpr uint32_t WML_STATE_CLEARED_BY_ENTRY = 0x91C;
+
+// The private mark of a do whose task a noop overrides: it is not shown.
+inline constexpr int32_t ATTR_PRIVATE_WML_HIDDEN_DO = 45;
 
 // What the context tells the window it belongs to.
 class WmlOwner {
@@ -77,6 +125,22 @@ class WmlOwner {
   // The timer ran out: the card's ONTIMER task runs. False when the card
   // has none (or the context is not the window's current one).
   virtual bool RunTimerTask(WmlContext* context) = 0;
+  // The current document's view, for the dirty marks of a hidden do; null
+  // without one.
+  virtual PageDocumentView* CurrentView() = 0;
+  // The URL of the window's current document; null without one.
+  virtual const UrlHandle* CurrentUrl() = 0;
+  // The text resolved against the current document's URL; an empty
+  // handle when it makes none. STATUS_NO_MEMORY.
+  virtual Status ResolveAgainstCurrent(std::u16string_view text, UrlHandle* out) = 0;
+  // A go's URL as its form submission over the current document would
+  // send it (method, postfields, encoding); STATUS_NO_MEMORY.
+  virtual Status BuildGoUrl(MarkupNode* go, UrlHandle* out) = 0;
+  // The history entry before the current one; empty when there is none.
+  virtual UrlHandle PreviousUrl() = 0;
+  // The URL becomes the window's next load, with its current URL as the
+  // referrer; STATUS_NO_MEMORY.
+  virtual Status SetNextLoad(const UrlHandle& url, bool user_initiated) = 0;
 };
 
 // The state of one card.
@@ -97,13 +161,21 @@ class WmlState {
   WmlVariable* TimerVariable() const noexcept { return timer_; }
   void SetTimerVariable(WmlVariable* variable) noexcept { timer_ = variable; }
   ListHead* PendingVariables() noexcept { return &pending_; }
+  ListHead* Handlers() noexcept { return &handlers_; }
+  ListHead* Bindings() noexcept { return &bindings_; }
+  // The handler of ONTIMER (slot 0), ONENTERFORWARD (1) or
+  // ONENTERBACKWARD (2); null for none.
+  WmlEventHandler* EventSlot(int32_t slot) const noexcept { return slots_[slot]; }
+  void SetEventSlot(int32_t slot, WmlEventHandler* handler) noexcept { slots_[slot] = handler; }
+  // The handler leaves the state with its bindings and the slots holding it.
+  void DeleteHandler(WmlEventHandler* handler) noexcept;
 
   // The variable of the name in the list, or null.
   static WmlVariable* Find(ListHead* list, std::u16string_view name) noexcept;
   // Set or made in the list; STATUS_NO_MEMORY.
   static Status Set(ListHead* list, std::u16string_view name, std::u16string_view value) noexcept;
-  // The flags, value and both lists into an empty state; STATUS_NO_MEMORY
-  // leaves it partly filled.
+  // The flags, value, variables, handlers, bindings and slots into an
+  // empty state; STATUS_NO_MEMORY leaves it partly filled.
   Status CopyInto(WmlState* to) const noexcept;
 
  private:
@@ -112,6 +184,9 @@ class WmlState {
   int32_t value_;
   ListHead variables_;
   ListHead pending_;
+  ListHead handlers_;
+  ListHead bindings_;
+  WmlEventHandler* slots_[3] = {};
   WmlVariable* timer_ = nullptr;
 };
 
@@ -170,6 +245,42 @@ class WmlContext : private MessageListener {
   Status StartTimer() noexcept;
   void StopTimer() noexcept;
 
+  // The card element, forgotten when it leaves the tree.
+  void SetCardElement(MarkupNode* card) noexcept { card_ = card; }
+  MarkupNode* CardElement() const noexcept { return card_; }
+
+  // A do or onevent element of the card: a name another handler of the
+  // card has (a template's, overridden) gives the new record that one's
+  // bindings; null when out of memory.
+  WmlEventHandler* RegisterHandler(MarkupNode* element) noexcept;
+  // The element's binding made or moved to the handler. A noop hides
+  // every do bound to the same handler: its task does nothing.
+  // STATUS_NO_MEMORY.
+  Status BindTask(WmlEventHandler* handler, MarkupNode* element) noexcept;
+  // The handler of an intrinsic event: 130 and 131 their own slots, any
+  // other the timer's.
+  void SetEventTask(int32_t event, WmlEventHandler* handler) noexcept;
+  WmlEventHandler* EventTask(int32_t event) noexcept;
+  WmlEventHandler* FindHandlerOfElement(const MarkupNode* element) noexcept;
+  // The element is leaving the tree: no state keeps it.
+  void OnElementRemoved(const MarkupNode* element) noexcept;
+
+  // The URL and kind (WML_TASK_FLAGS bits) of the task the element stands
+  // for with the event; an empty URL for none. STATUS_NO_MEMORY.
+  Status ResolveTask(MarkupNode* element, int32_t event, UrlHandle* url, uint32_t* flags) noexcept;
+  // The handler's task run: refresh and prev posted to the window, go
+  // handed to it as its next load. *not_handled when nothing was done.
+  // STATUS_NO_MEMORY.
+  Status RunTask(WmlEventHandler* handler, int32_t event, bool* not_handled) noexcept;
+  // The next setvar (or postfield) child of a task element after the
+  // cursor (null: the first), with its name and value; null after the
+  // last.
+  static MarkupNode* NextTaskField(MarkupNode* task, MarkupNode* cursor, bool setvar,
+                                   const uni_char** name, const uni_char** value) noexcept;
+  // The task's setvar children, substituted, become the pending variables;
+  // null discards them. STATUS_NO_MEMORY.
+  Status CollectSetVars(MarkupNode* task) noexcept;
+
   // The variable set or made in the current state (variables marked
   // changed); null when out of memory or without a name.
   WmlVariable* SetVariable(const uni_char* name, std::u16string_view value) noexcept;
@@ -205,6 +316,7 @@ class WmlContext : private MessageListener {
   Own<WmlState> previous_;
   Own<WmlState> saved_;
   Own<WmlState> current_;
+  MarkupNode* card_ = nullptr;
   bool card_begun_ = false;
   bool card_entered_ = false;
   uni_char* buffer_ = nullptr;

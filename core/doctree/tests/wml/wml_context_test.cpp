@@ -157,6 +157,13 @@ class OwnerDouble : public WmlOwner {
     ++timer_tasks;
     return has_timer_task;
   }
+  // No document: tasks resolve to nothing.
+  PageDocumentView* CurrentView() override { return nullptr; }
+  const UrlHandle* CurrentUrl() override { return nullptr; }
+  Status ResolveAgainstCurrent(std::u16string_view, UrlHandle*) override { return STATUS_OK; }
+  Status BuildGoUrl(MarkupNode*, UrlHandle*) override { return STATUS_OK; }
+  UrlHandle PreviousUrl() override { return UrlHandle(); }
+  Status SetNextLoad(const UrlHandle&, bool) override { return STATUS_OK; }
   int refused = 0;
   int new_contexts = 0;
   int timer_tasks = 0;
