@@ -240,6 +240,26 @@ void WmlContext::EnterCard() noexcept {
   previous_.reset();
   saved_.reset();
   state->PendingVariables()->DeleteAll();
+  const uint32_t flags = state->Flags();
+  WmlEventHandler* entry = nullptr;
+  int32_t event = 0;
+  if ((flags & WML_STATE_BY_PREV) && state->EventSlot(2)) {
+    entry = state->EventSlot(2);
+    event = WML_EVENT_ONENTERBACKWARD;
+  } else if (!(flags & (WML_STATE_BY_PREV | WML_STATE_BY_REFRESH)) && state->EventSlot(1)) {
+    entry = state->EventSlot(1);
+    event = WML_EVENT_ONENTERFORWARD;
+  }
+  if (entry) {
+    state->SetFlags(WML_STATE_BY_PREV | WML_STATE_CARRIED, false);
+    bool not_handled = true;
+    if (RunTask(entry, event, &not_handled) == STATUS_NO_MEMORY)
+      RecordErrorCondition(STATUS_NO_MEMORY).Ignore();
+    // The task navigated: the next card takes over.
+    if (!not_handled) return;
+  }
+  if (state->EventSlot(0) && StartTimer() == STATUS_NO_MEMORY)
+    RecordErrorCondition(STATUS_NO_MEMORY).Ignore();
   state->SetFlags(WML_STATE_CLEARED_BY_ENTRY, false);
 }
 
@@ -369,8 +389,14 @@ void WmlContext::StopTimer() noexcept {
 void WmlContext::HandleMessage(MessageId id, MessageParam first, MessageParam) {
   if (id != MSG_WML_TIMER || first != reinterpret_cast<MessageParam>(this)) return;
   if (!current_ || !(current_->Flags() & WML_STATE_TIMER_RUNS)) return;
+  if (!owner_ || !owner_->IsCurrentContext(this)) return;
   current_->SetFlags(WML_STATE_TIMER_RUNS, false);
-  if (owner_ && owner_->RunTimerTask(this)) return;
+  if (WmlEventHandler* handler = current_->EventSlot(0)) {
+    bool not_handled = true;
+    if (RunTask(handler, WML_EVENT_ONTIMER, &not_handled) == STATUS_NO_MEMORY)
+      RecordErrorCondition(STATUS_NO_MEMORY).Ignore();
+    return;
+  }
   // Without a task the timer just reads as run out.
   if (WmlVariable* timer = current_->TimerVariable()) {
     if (timer->SetValue(u"0") != STATUS_OK) RecordErrorCondition(STATUS_NO_MEMORY).Ignore();

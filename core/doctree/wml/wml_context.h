@@ -122,9 +122,8 @@ class WmlOwner {
   virtual void BeginNewContext() = 0;
   // Where the card timer's message goes; null for none.
   virtual MessageRouter* Router() = 0;
-  // The timer ran out: the card's ONTIMER task runs. False when the card
-  // has none (or the context is not the window's current one).
-  virtual bool RunTimerTask(WmlContext* context) = 0;
+  // Whether the window shows the context's cards: another's timer passes.
+  virtual bool IsCurrentContext(WmlContext* context) = 0;
   // The current document's view, for the dirty marks of a hidden do; null
   // without one.
   virtual PageDocumentView* CurrentView() = 0;
@@ -216,8 +215,10 @@ class WmlContext : private MessageListener {
   Status BeginCard(bool crosses_origin) noexcept;
   // The card's document has loaded, once per card: a refused card is told
   // to the owner, a newcontext card asks for a new context; the previous
-  // and saved states and the pending variables go, and the entry bits
-  // 0x91c are cleared.
+  // and saved states and the pending variables go; the card's
+  // ONENTERBACKWARD (after a prev) or ONENTERFORWARD (but after a refresh)
+  // task runs, and unless it navigated the timer of a card with an
+  // ONTIMER task starts and the entry bits 0x91c are cleared.
   void EnterCard() noexcept;
   bool IsCardBegun() const noexcept { return card_begun_; }
   bool IsCardEntered() const noexcept { return card_entered_; }

@@ -50,7 +50,7 @@ class TaskOwner : public WmlOwner, public MessageListener {
   void AccessRefused() override { log += "refused "; }
   void BeginNewContext() override { log += "new-context "; }
   MessageRouter* Router() override { return &router; }
-  bool RunTimerTask(WmlContext*) override { return false; }
+  bool IsCurrentContext(WmlContext*) override { return true; }
   PageDocumentView* CurrentView() override { return nullptr; }
   const UrlHandle* CurrentUrl() override { return current.IsEmpty() ? nullptr : &current; }
   Status ResolveAgainstCurrent(std::u16string_view text, UrlHandle* out) override {
@@ -257,6 +257,53 @@ TEST_F(WmlTasksTest, ATaskRunsInItsWindowWithItsSetvarsPending) {
   owner.load_answer = STATUS_NO_MEMORY;
   EXPECT_EQ(context.RunTask(context.RegisterHandler(ById(u"go")), WML_EVENT_NONE, &not_handled),
             STATUS_NO_MEMORY);
+}
+
+TEST_F(WmlTasksTest, EnteringACardRunsItsEntryTaskOrStartsItsTimer) {
+  LoadDeck(
+      u"<wml><card id='c' onenterforward='fwd.wml' onenterbackward='back.wml' ontimer='late.wml'>"
+      u"<timer value='5'/><p>x</p></card></wml>");
+  TaskOwner owner;
+  owner.current = MakeUrl(u"http://example.com/deck.wml#c");
+  owner.Listen();
+  for (const char16_t* url : {u"http://example.com/fwd.wml", u"http://example.com/back.wml",
+                              u"http://example.com/late.wml"})
+    owner.known.push_back(MakeUrl(url));
+  struct Row {
+    uint32_t came_by;
+    bool with_entry_tasks;
+    const char* log;
+    const char* posted;
+  } rows[] = {
+      {0, true, "load http://example.com/fwd.wml ", "133:http://example.com/fwd.wml "},
+      {WML_STATE_BY_PREV, true, "load http://example.com/back.wml ",
+       "133:http://example.com/back.wml "},
+      // Neither entry task after a refresh: the timer starts, and runs its
+      // task when it runs out.
+      {WML_STATE_BY_REFRESH, true, "load http://example.com/late.wml ",
+       "133:http://example.com/late.wml "},
+      {0, false, "load http://example.com/late.wml ", "133:http://example.com/late.wml "},
+  };
+  for (const Row& row : rows) {
+    WmlContext context(&owner);
+    context.CurrentState()->SetFlags(row.came_by, true);
+    ASSERT_EQ(context.BeginCard(false), STATUS_OK);
+    MarkupNode* card = ById(u"c");
+    if (row.with_entry_tasks) {
+      context.SetEventTask(WML_EVENT_ONENTERFORWARD, context.RegisterHandler(card));
+      context.SetEventTask(WML_EVENT_ONENTERBACKWARD, context.RegisterHandler(card));
+    }
+    context.SetEventTask(WML_EVENT_ONTIMER, context.RegisterHandler(card));
+    ASSERT_EQ(context.SetTimer(nullptr, u"5"), 0);
+    owner.log.clear();
+    context.EnterCard();
+    const bool navigated = !owner.log.empty();
+    EXPECT_EQ(navigated, row.with_entry_tasks && row.came_by != WML_STATE_BY_REFRESH) << row.log;
+    // A card that navigated on entry starts no timer.
+    EXPECT_EQ((context.CurrentState()->Flags() & WML_STATE_TIMER_RUNS) != 0, !navigated) << row.log;
+    EXPECT_EQ(owner.Posted(), row.posted) << row.log;
+    EXPECT_EQ(owner.log, row.log);
+  }
 }
 
 TEST_F(WmlTasksTest, ACardsHandlerOverridesTheTemplatesAndANoopHidesIt) {
