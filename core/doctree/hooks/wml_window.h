@@ -33,6 +33,13 @@ class WmlWindow {
   // initial ones; STATUS_NO_MEMORY.
   virtual Status InitSelect(MarkupNode* select) = 0;
   virtual Status StoreSelectValues(MarkupNode* select, bool initial) = 0;
+  // The option a select's value names; null for none.
+  virtual MarkupNode* SelectedOption(MarkupNode* select) = 0;
+  // The option's pick task run; *not_handled when it has none or it did
+  // nothing. STATUS_NO_MEMORY.
+  virtual Status RunPickTask(MarkupNode* option, bool* not_handled) = 0;
+  // The window records the failure and answers what it made of it.
+  virtual Status RaiseErrorStatus(Status status) = 0;
   // The name text of the URL the context resolves the element's task to
   // (its own link task), escaped or not; null when it resolves to none.
   // Valid until the next resolution.

@@ -68,6 +68,23 @@ class WmlWindowDouble : public WmlWindow {
     log_->Add(escaped ? "task-escaped" : "task", element);
     return escaped ? task_url_escaped : task_url;
   }
+  MarkupNode* SelectedOption(MarkupNode* select) override {
+    log_->Add("selected", select);
+    return selected;
+  }
+  Status RunPickTask(MarkupNode* option, bool* not_handled) override {
+    log_->Add("pick", option);
+    *not_handled = !pick_handled;
+    return pick_answer;
+  }
+  Status RaiseErrorStatus(Status status) override {
+    log_->Add("raise");
+    return status == STATUS_NO_MEMORY ? raise_answer : status;
+  }
+  MarkupNode* selected = nullptr;
+  bool pick_handled = true;
+  Status pick_answer = STATUS_OK;
+  Status raise_answer = STATUS_NO_MEMORY;
 
   Status ensure_answer = STATUS_OK;
   const uni_char* task_url = nullptr;

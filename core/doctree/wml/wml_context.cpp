@@ -17,6 +17,7 @@
 
 WmlCharsetEncoder::~WmlCharsetEncoder() = default;
 WmlOwner::~WmlOwner() = default;
+WmlSelectState::~WmlSelectState() = default;
 
 namespace {
 
@@ -965,4 +966,140 @@ Status WmlContext::RunTask(WmlEventHandler* handler, int32_t event, bool* not_ha
   }
   *not_handled = false;
   return STATUS_OK;
+}
+
+// ---------------------------------------------------------------------------
+// Selects
+
+namespace {
+
+// The select's options in order; a select inside it is another's.
+template <class Visit>
+bool ForEachOption(MarkupNode* select, Visit&& visit) noexcept {
+  const TreeNode* end = select->NextAfterSubtree();
+  for (TreeNode* walk = select->FirstChild(); walk && walk != end;) {
+    auto* node = static_cast<MarkupNode*>(walk);
+    if (node->IsType(HTML_ELEMENT_SELECT, XML_NS_TYPE_HTML)) {
+      walk = node->NextAfterSubtree();
+      continue;
+    }
+    if (node->IsType(HTML_ELEMENT_OPTION, XML_NS_TYPE_HTML) && !visit(node)) return false;
+    walk = node->Next();
+  }
+  return true;
+}
+
+const uni_char* SelectText(const MarkupNode* select, int32_t code) noexcept {
+  const uni_char* text = WmlText(select, code);
+  return text && *text ? text : nullptr;
+}
+
+// Each ';'-separated piece of the text.
+template <class Visit>
+void ForEachPiece(std::u16string_view text, Visit&& visit) noexcept {
+  for (size_t start = 0; start <= text.size();) {
+    size_t end = text.find(u';', start);
+    if (end == std::u16string_view::npos) end = text.size();
+    visit(text.substr(start, end - start));
+    start = end + 1;
+  }
+}
+
+}  // namespace
+
+Status WmlContext::StoreSelectValues(MarkupNode* select, bool initial,
+                                     WmlSelectState* options) noexcept {
+  if (!select || !options) return STATUS_OK;
+  const uni_char* iname = SelectText(select, WML_ATTRIBUTE_INAME);
+  const uni_char* name = select->GetNameText();
+  if (name && !*name) name = nullptr;
+  if (initial) {
+    if (const uni_char* ivalue = iname ? SelectText(select, WML_ATTRIBUTE_IVALUE) : nullptr) {
+      if (!SetVariable(iname, ivalue)) return STATUS_NO_MEMORY;
+      iname = nullptr;
+    }
+    if (const uni_char* value = name ? select->GetValueText() : nullptr; value && *value) {
+      if (!SetVariable(name, value)) return STATUS_NO_MEMORY;
+      name = nullptr;
+    }
+  }
+  if (iname) {
+    UniString indexes;
+    int32_t index = 0;
+    Status status = STATUS_OK;
+    ForEachOption(select, [&](MarkupNode* option) {
+      ++index;
+      if (!options->IsSelected(option)) return true;
+      if (indexes.Length() > 0) status = indexes.Append(u";");
+      if (status == STATUS_OK) status = indexes.AppendFormat(u"%d", index);
+      return status == STATUS_OK;
+    });
+    RETURN_IF_ERROR(status);
+    if (!SetVariable(iname,
+                     indexes.CStr() ? std::u16string_view(indexes.CStr()) : std::u16string_view()))
+      return STATUS_NO_MEMORY;
+  }
+  if (name) {
+    UniString values;
+    Status status = STATUS_OK;
+    ForEachOption(select, [&](MarkupNode* option) {
+      const uni_char* value = option->GetValueText();
+      if (!options->IsSelected(option) || !value || !*value) return true;
+      const uni_char* out = nullptr;
+      const int32_t length = SubstituteVariables(value, -1, false, nullptr, &out);
+      if (values.Length() > 0) status = values.Append(u";");
+      if (status == STATUS_OK) status = values.Append(out, length);
+      return status == STATUS_OK;
+    });
+    RETURN_IF_ERROR(status);
+    if (!SetVariable(name,
+                     values.CStr() ? std::u16string_view(values.CStr()) : std::u16string_view()))
+      return STATUS_NO_MEMORY;
+  }
+  return STATUS_OK;
+}
+
+Status WmlContext::InitSelect(MarkupNode* select, WmlSelectState* options) noexcept {
+  if (!select || !options) return STATUS_OK;
+  bool chose = false;
+  Status status = STATUS_OK;
+  const uni_char* iname = SelectText(select, WML_ATTRIBUTE_INAME);
+  const uni_char* indexes = iname ? GetVariable(iname) : nullptr;
+  if (!indexes || !*indexes) indexes = SelectText(select, WML_ATTRIBUTE_IVALUE);
+  if (indexes) {
+    UniString kept;
+    // The variable may change under the walk; the text is read from a copy.
+    RETURN_IF_ERROR(kept.Set(indexes));
+    ForEachPiece(kept.CStr(), [&](std::u16string_view piece) {
+      int64_t wanted = 0;
+      for (uni_char c : piece) {
+        if (c < u'0' || c > u'9' || wanted > 1000000) return;
+        wanted = wanted * 10 + (c - u'0');
+      }
+      int64_t index = 0;
+      ForEachOption(select, [&](MarkupNode* option) {
+        if (++index != wanted) return true;
+        if (status == STATUS_OK) status = options->SetSelected(option, true);
+        chose = true;
+        return false;
+      });
+    });
+    RETURN_IF_ERROR(status);
+  }
+  if (chose) return STATUS_OK;
+  const uni_char* name = select->GetNameText();
+  const uni_char* values = name && *name ? GetVariable(name) : nullptr;
+  if (!values || !*values) values = select->GetValueText();
+  if (!values) return STATUS_OK;
+  UniString kept;
+  RETURN_IF_ERROR(kept.Set(values));
+  ForEachPiece(kept.CStr(), [&](std::u16string_view piece) {
+    ForEachOption(select, [&](MarkupNode* option) {
+      const uni_char* value = option->GetValueText();
+      if (value && std::u16string_view(value) == piece && status == STATUS_OK)
+        status = options->SetSelected(option, true);
+      return true;
+    });
+  });
+  return status;
 }

@@ -16,6 +16,7 @@
 #include "core/base/status/status.h"
 #include "core/base/strings/byte_string.h"
 #include "core/base/strings/uni_char.h"
+#include "core/doctree/names/markup_names.h"
 #include "core/url/resource/url_handle.h"
 
 class MarkupNode;
@@ -50,6 +51,15 @@ class WmlVariable : public ListItem {
   int32_t name_length_ = 0;
 };
 
+// Which options of a select are chosen: the forms keep that.
+class WmlSelectState {
+ public:
+  virtual ~WmlSelectState();
+  virtual bool IsSelected(const MarkupNode* option) = 0;
+  // STATUS_NO_MEMORY.
+  virtual Status SetSelected(MarkupNode* option, bool selected) = 0;
+};
+
 // A do or onevent element of a card, or another element that carries a
 // task. The element is not owned: removing it from the tree forgets it.
 class WmlEventHandler : public ListItem {
@@ -78,14 +88,8 @@ class WmlTaskBinding : public ListItem {
   MarkupNode* element_;
 };
 
-// Intrinsic events, and the one passed when none applies.
-inline constexpr int32_t WML_EVENT_ONPICK = 128;
-inline constexpr int32_t WML_EVENT_ONTIMER = 129;
-inline constexpr int32_t WML_EVENT_ONENTERFORWARD = 130;
-inline constexpr int32_t WML_EVENT_ONENTERBACKWARD = 131;
 // A task the user started with a key.
 inline constexpr int32_t WML_EVENT_USER_KEY = 132;
-inline constexpr int32_t WML_EVENT_NONE = 511;
 
 // State bits of a card.
 inline constexpr uint32_t WML_STATE_ACCESS_REFUSED = 0x2;
@@ -294,6 +298,16 @@ class WmlContext : private MessageListener {
   // field). A password input is never stored: the context outlives the
   // deck. An empty text sets nothing. STATUS_NO_MEMORY.
   Status StoreInputValue(MarkupNode* input) noexcept;
+
+  // A select's variables kept up to date: with initial, iname takes
+  // ivalue and name takes value where both are given; otherwise iname
+  // takes the chosen options' indexes from 1 and name their non-empty
+  // values, substituted, each list joined by ';'. STATUS_NO_MEMORY.
+  Status StoreSelectValues(MarkupNode* select, bool initial, WmlSelectState* options) noexcept;
+  // A select's first choice: the indexes in its iname variable, else its
+  // ivalue; when they choose nothing, the values in its name variable,
+  // else its value. STATUS_NO_MEMORY.
+  Status InitSelect(MarkupNode* select, WmlSelectState* options) noexcept;
 
   // The text with its references replaced, valid until the next call; the
   // answer is its length. escape_default: a reference without a conversion
