@@ -8,9 +8,9 @@
 #include <string_view>
 
 #include "core/base/testing/core_fixture.h"
-#include "core/doctree/document/markup_module.h"
 #include "core/doctree/names/markup_names.h"
 #include "core/doctree/names/name_table.h"
+#include "core/doctree/document/markup_module.h"
 
 namespace {
 
@@ -103,8 +103,7 @@ TEST(MarkupNamesTest, EveryNameInOtherCasesAndNearMisses) {
       std::u16string miss = name;
       miss.back() = miss.back() == u'q' ? u'j' : u'q';
       got = t.lookup(miss);
-      const int32_t unknown =
-          &t.table == &HtmlTags || &t.table == &WmlTags || &t.table == &SvgTags ? 255 : 1;
+      const int32_t unknown = &t.table == &HtmlTags || &t.table == &WmlTags || &t.table == &SvgTags ? 255 : 1;
       if (got != unknown) {
         EXPECT_EQ(std::u16string(t.name_of(got)), miss) << code;
       }
@@ -148,10 +147,7 @@ TEST(MarkupNamesTest, CaseRulesAndLengthLimits) {
       {"kelvin sign tag", LookupHtmlTagCodeWide(u"\u212Aeygen", false), 255},
       // An attribute folds by the full case map: the Kelvin sign is a k.
       {"kelvin sign attribute", LookupHtmlAttributeCode(u"lin\u212A", false), 25},
-      {"latin-1 byte in a tag",
-       LookupHtmlTagCode("t\xc4"
-                         "ble"),
-       255},
+      {"latin-1 byte in a tag", LookupHtmlTagCode("t\xc4" "ble"), 255},
       {"longest attribute", LookupHtmlAttributeCode(u"Repeat-Template", false), 177},
       {"wml tag any case", LookupWmlTagCode(u"PostField"), 270},
       {"wml attribute lower", LookupWmlAttributeCode(u"onenterbackward"), 41},
@@ -181,21 +177,13 @@ TEST(MarkupNamesTest, WmlEventsByNameWithoutCase) {
     std::u16string_view name;
     int32_t event;
   } kRows[] = {
-      {u"ONPICK", 128},
-      {u"onTimer", 129},
-      {u"onenterforward", 130},
-      {u"ONENTERBACKWARD", 131},
-      {u"", 511},
-      {u"ONPIC", 511},
-      {u"ONPICKS", 511},
-      {u"onclick", 511},
+      {u"ONPICK", 128}, {u"onTimer", 129}, {u"onenterforward", 130}, {u"ONENTERBACKWARD", 131},
+      {u"", 511}, {u"ONPIC", 511}, {u"ONPICKS", 511}, {u"onclick", 511},
       // Only ASCII letters fold: a dotless i is not an I.
-      {u"onp\u0131ck", 511},
-      {std::u16string_view(u"ONPICK\0", 7), 511},
+      {u"onp\u0131ck", 511}, {std::u16string_view(u"ONPICK\0", 7), 511},
   };
   for (const auto& row : kRows) {
-    EXPECT_EQ(WmlEventFromName(row.name), row.event)
-        << std::string(row.name.begin(), row.name.end());
+    EXPECT_EQ(WmlEventFromName(row.name), row.event) << std::string(row.name.begin(), row.name.end());
   }
   // A name that is a longer one's start must not match it.
   EXPECT_EQ(WmlEventFromName(std::u16string_view(u"ONENTERFORWARD").substr(0, 7)), 511);
@@ -248,9 +236,9 @@ TEST_F(TagNameByIndexTest, AsksTheRegistryForTheType) {
     const char16_t* want;
   };
   const Row rows[] = {
-      {286, 1, u"div"},  {286, 2, u"div"},      {259, 3, u"card"},
-      {259, 4, u"svg"},  {256, 6, u"listener"}, {257, 6, nullptr},
-      {286, 9, nullptr}, {286, 999, nullptr},   {365, 1, nullptr},
+      {286, 1, u"div"},       {286, 2, u"div"},     {259, 3, u"card"},  {259, 4, u"svg"},
+      {256, 6, u"listener"},  {257, 6, nullptr},    {286, 9, nullptr},  {286, 999, nullptr},
+      {365, 1, nullptr},
   };
   for (const Row& row : rows) {
     const uni_char* got = GetTagNameInNamespace(row.code, row.index);
