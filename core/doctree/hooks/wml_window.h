@@ -40,6 +40,9 @@ class WmlWindow {
   virtual Status RunPickTask(MarkupNode* option, bool* not_handled) = 0;
   // The window records the failure and answers what it made of it.
   virtual Status RaiseErrorStatus(Status status) = 0;
+  // The subtree leaves the document, or the document goes: the context
+  // keeps none of its elements.
+  virtual void ForgetElementsIn(MarkupNode* root) = 0;
   // The name text of the URL the context resolves the element's task to
   // (its own link task), escaped or not; null when it resolves to none.
   // Valid until the next resolution.

@@ -77,10 +77,13 @@ class WmlWindowDouble : public WmlWindow {
     *not_handled = !pick_handled;
     return pick_answer;
   }
+  // Not logged: every removal passes here.
+  void ForgetElementsIn(MarkupNode*) override { ++forgotten; }
   Status RaiseErrorStatus(Status status) override {
     log_->Add("raise");
     return status == STATUS_NO_MEMORY ? raise_answer : status;
   }
+  int forgotten = 0;
   MarkupNode* selected = nullptr;
   bool pick_handled = true;
   Status pick_answer = STATUS_OK;

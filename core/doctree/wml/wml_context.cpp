@@ -200,6 +200,8 @@ Status WmlState::CopyInto(WmlState* to) const noexcept {
 
 Status WmlContext::BeginCard(bool crosses_origin) noexcept {
   if (card_begun_) return STATUS_OK;
+  StopTimer();
+  card_ = nullptr;
   Own<WmlState> next(new (std::nothrow) WmlState);
   if (!next) return STATUS_NO_MEMORY;
   if (WmlState* last = current_.get(); last && !crosses_origin) {
@@ -799,24 +801,33 @@ WmlEventHandler* WmlContext::FindHandlerOfElement(const MarkupNode* element) noe
   return nullptr;
 }
 
-void WmlContext::OnElementRemoved(const MarkupNode* element) noexcept {
-  if (card_ == element) card_ = nullptr;
+template <class Gone>
+void WmlContext::Forget(Gone&& gone) noexcept {
+  if (card_ && gone(card_)) card_ = nullptr;
   for (WmlState* state : {current_.get(), previous_.get(), saved_.get()}) {
     if (!state) continue;
     for (ListItem* item = state->Bindings()->First(); item;) {
       auto* binding = static_cast<WmlTaskBinding*>(item);
       item = item->Next();
-      if (binding->Element() == element) delete binding->Unlink();
+      if (gone(binding->Element())) delete binding->Unlink();
     }
     for (ListItem* item = state->Handlers()->First(); item;) {
       auto* handler = static_cast<WmlEventHandler*>(item);
       item = item->Next();
-      // The walk's next item may be a binding's, never a handler's: only
-      // this handler's bindings go with it.
-      if (handler->Element() == element) state->DeleteHandler(handler);
+      // Only this handler's bindings go with it, never the next handler.
+      if (gone(handler->Element())) state->DeleteHandler(handler);
     }
   }
   if (current_ && current_->EventSlot(0)) StopTimer();
+}
+
+void WmlContext::OnElementRemoved(const MarkupNode* element) noexcept {
+  Forget([element](const MarkupNode* held) { return held == element; });
+}
+
+void WmlContext::ForgetSubtree(const MarkupNode* root) noexcept {
+  if (!root) return;
+  Forget([root](const MarkupNode* held) { return root->IsAncestorOf(held); });
 }
 
 MarkupNode* WmlContext::NextTaskField(MarkupNode* task, MarkupNode* cursor, bool setvar,

@@ -269,6 +269,8 @@ class WmlContext : private MessageListener {
   WmlEventHandler* FindHandlerOfElement(const MarkupNode* element) noexcept;
   // The element is leaving the tree: no state keeps it.
   void OnElementRemoved(const MarkupNode* element) noexcept;
+  // The same for every element of the subtree (a document that goes).
+  void ForgetSubtree(const MarkupNode* root) noexcept;
 
   // The URL and kind (WML_TASK_FLAGS bits) of the task the element stands
   // for with the event; an empty URL for none. STATUS_NO_MEMORY.
@@ -318,6 +320,9 @@ class WmlContext : private MessageListener {
 
  private:
   enum Conversion { CONVERT_NONE, CONVERT_ESCAPE, CONVERT_UNESCAPE };
+  // Every state drops the handlers and bindings of the elements gone picks.
+  template <class Gone>
+  void Forget(Gone&& gone) noexcept;
   // Room for count more characters; false when none can be had (out of
   // memory, or the output is full).
   bool Reserve(int32_t count) noexcept;

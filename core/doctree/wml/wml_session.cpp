@@ -59,6 +59,10 @@ Status WmlSession::RunPickTask(MarkupNode* option, bool* not_handled) {
   return handler ? context->RunTask(handler, WML_EVENT_ONPICK, not_handled) : STATUS_OK;
 }
 
+void WmlSession::ForgetElementsIn(MarkupNode* root) {
+  if (WmlContext* context = Context()) context->ForgetSubtree(root);
+}
+
 Status WmlSession::RaiseErrorStatus(Status status) {
   return navigation_ ? navigation_->RaiseErrorStatus(status) : status;
 }

@@ -31,6 +31,7 @@ class WmlSession final : public WmlWindow {
   MarkupNode* SelectedOption(MarkupNode* select) override;
   Status RunPickTask(MarkupNode* option, bool* not_handled) override;
   Status RaiseErrorStatus(Status status) override;
+  void ForgetElementsIn(MarkupNode* root) override;
   const uni_char* ResolveTaskUrlName(const MarkupNode* element, bool escaped) override;
 
  private:

@@ -325,6 +325,11 @@ TEST_F(WmlContextTest, TheCardTimerRunsOutAfterItsTenthsOfASecondAtMostADay) {
   ASSERT_TRUE(owner.queue.DispatchNext(owner.queue.NowMs() + 100));
   EXPECT_EQ(owner.timer_asks, 2);
   EXPECT_EQ(std::u16string(deck.CurrentState()->TimerVariable()->Value()), u"1");
+  // A new card stops the last one's timer.
+  owner.current = true;
+  ASSERT_EQ(deck.StartTimer(), STATUS_OK);
+  ASSERT_EQ(deck.BeginCard(false), STATUS_OK);
+  EXPECT_TRUE(owner.queue.IsEmpty());
 }
 
 class WmlInputTest : public doctree_test::DoctreeUrlFixture {};

@@ -95,7 +95,6 @@ class DeckWindow : public WmlNavigation,
     return STATUS_OK;
   }
 
-  std::unique_ptr<WmlContext> context;
   UrlHandle current;
   bool refuse_context = false;
   int made = 0;
@@ -107,6 +106,8 @@ class DeckWindow : public WmlNavigation,
   std::map<const MarkupNode*, bool> selected;
   MessageQueue queue;
   MessageRouter router{&queue};
+  // Goes before the router its timer uses.
+  std::unique_ptr<WmlContext> context;
 };
 
 class WmlRegistrationTest : public doctree_test::DoctreeUrlFixture {
@@ -114,6 +115,8 @@ class WmlRegistrationTest : public doctree_test::DoctreeUrlFixture {
   // The deck loaded as the window at the URL shows it.
   void Show(DeckWindow* window, const char16_t* url, const std::u16string& text) {
     window->current = MakeUrl(url);
+    // The document tells its window of the tree it drops.
+    deck_.reset();
     session_ = std::make_unique<WmlSession>(window, window);
     deck_ = std::make_unique<document_test::KindPage>(CONTENT_WML, &maker_);
     deck_->document.SetWmlWindow(session_.get());
@@ -145,9 +148,13 @@ class WmlRegistrationTest : public doctree_test::DoctreeUrlFixture {
     }
     return out;
   }
-  void TearDown() override {
+  // The deck goes before the window that shows it.
+  void Drop() {
     deck_.reset();
     session_.reset();
+  }
+  void TearDown() override {
+    Drop();
     DoctreeUrlFixture::TearDown();
   }
   XmlReaderParserMaker maker_;
@@ -192,6 +199,7 @@ TEST_F(WmlRegistrationTest, OnlyTheShownCardRegistersWithTheTemplate) {
     EXPECT_EQ(context->CurrentState()->TimerVariable() != nullptr, row.timer);
     EXPECT_EQ((context->CurrentState()->Flags() & WML_STATE_NEW_CONTEXT) != 0, row.new_context);
     EXPECT_EQ(window.made, 1);
+    Drop();
   }
   {
     DeckWindow window;
@@ -208,7 +216,36 @@ TEST_F(WmlRegistrationTest, OnlyTheShownCardRegistersWithTheTemplate) {
     EXPECT_EQ(Ascii(session_->ResolveTaskUrlName(ById(u"two_anchor"), false)),
               "http://example.com/c.wml?x=a%20b");
     EXPECT_EQ(session_->ResolveTaskUrlName(ById(u"two_noop"), false), nullptr);
+    Drop();
   }
+}
+
+// The context lives on with the window: elements that leave the tree, and
+// the whole tree when its document goes, are forgotten.
+TEST_F(WmlRegistrationTest, TheContextForgetsRemovedElementsAndTheTreeThatGoes) {
+  DeckWindow window;
+  Show(&window, u"http://example.com/deck.wml#two", DECK);
+  ASSERT_NE(window.context, nullptr);
+  WmlContext* context = window.context.get();
+  ASSERT_NE(context->FindHandlerOfElement(ById(u"two_go")), nullptr);
+  deck_->document.NodeRemoved(ById(u"two_anchor"));
+  EXPECT_EQ(context->FindHandlerOfElement(ById(u"two_go")), nullptr);
+  EXPECT_EQ(context->FindHandlerOfElement(ById(u"two_anchor")), nullptr);
+  EXPECT_EQ(Handlers(context), "two_do two two_back");
+  ASSERT_EQ(context->SetTimer(nullptr, u"5"), 0);
+  context->SetEventTask(WML_EVENT_ONTIMER, context->FindHandlerOfElement(ById(u"two_do")));
+  deck_.reset();
+  EXPECT_EQ(context->CurrentState()->Handlers()->Count(), 0);
+  EXPECT_EQ(context->CurrentState()->Bindings()->Count(), 0);
+  EXPECT_EQ(Slots(context), "- - -");
+  EXPECT_EQ(context->CardElement(), nullptr);
+  // A timer that runs out now has nothing of the old tree to run.
+  ASSERT_EQ(context->StartTimer(), STATUS_OK);
+  while (window.queue.DispatchNext(1e12)) {
+  }
+  EXPECT_EQ(window.loads, "");
+  EXPECT_EQ(Ascii(context->CurrentState()->TimerVariable()->Value()), "0");
+  Drop();
 }
 
 TEST_F(WmlRegistrationTest, AccessIsCheckedAgainstTheShownUrlsHostAndPath) {
@@ -238,6 +275,7 @@ TEST_F(WmlRegistrationTest, AccessIsCheckedAgainstTheShownUrlsHostAndPath) {
               row.refused)
         << Ascii(reinterpret_cast<const uni_char*>(row.url)) << " "
         << Ascii(reinterpret_cast<const uni_char*>(row.access));
+    Drop();
   }
 }
 
@@ -292,6 +330,7 @@ TEST_F(WmlRegistrationTest, SelectsTakeTheirChoiceFromTheirVariablesAndAPickRuns
   EXPECT_EQ(window.posted, "133 133 ");
   // No select above the option: nothing.
   EXPECT_EQ(MarkupNode::RunWmlSelectTask(nullptr, ById(u"c"), session_.get()), 0);
+  Drop();
 }
 
 TEST_F(WmlRegistrationTest, AContextThatCannotBeMadeFailsTheDeck) {
@@ -301,6 +340,7 @@ TEST_F(WmlRegistrationTest, AContextThatCannotBeMadeFailsTheDeck) {
   EXPECT_EQ(window.context, nullptr);
   EXPECT_EQ(deck_->document.Root(), nullptr);
   EXPECT_GE(window.made, 1);
+  Drop();
 }
 
 TEST_F(WmlRegistrationTest, ADeckUnderAllocationFailuresRegistersWholeOrReportsIt) {
