@@ -830,6 +830,24 @@ void WmlContext::ForgetSubtree(const MarkupNode* root) noexcept {
   Forget([root](const MarkupNode* held) { return root->IsAncestorOf(held); });
 }
 
+MarkupNode* WmlContext::TaskElement(MarkupNode* element, int32_t event) noexcept {
+  MarkupNode* source = nullptr;
+  const uni_char* text = nullptr;
+  if (element) FindTaskSource(element, event, &source, &text);
+  return source;
+}
+
+Status WmlContext::PostTask(uint32_t flags, const UrlHandle& url) noexcept {
+  WmlState* state = CurrentState();
+  if (!state) return STATUS_NO_MEMORY;
+  state->SetFlags(flags, true);
+  MessageRouter* router = owner_ ? owner_->Router() : nullptr;
+  if (!router || url.IsEmpty()) return STATUS_OK;
+  const MessageId id = (flags & WML_STATE_BY_REFRESH) ? MSG_WML_REFRESH : MSG_WINDOW_BACK;
+  return router->Post(id, reinterpret_cast<MessageParam>(url.Record()), 0) == 1 ? STATUS_OK
+                                                                                : STATUS_NO_MEMORY;
+}
+
 MarkupNode* WmlContext::NextTaskField(MarkupNode* task, MarkupNode* cursor, bool setvar,
                                       const uni_char** name, const uni_char** value) noexcept {
   if (!task) return nullptr;
@@ -958,18 +976,13 @@ Status WmlContext::RunTask(WmlEventHandler* handler, int32_t event, bool* not_ha
     state->SetFlags(WML_STATE_BY_NOOP, false);
     return STATUS_OK;
   }
-  MarkupNode* source = nullptr;
-  const uni_char* text = nullptr;
-  FindTaskSource(handler->Element(), event, &source, &text);
-  RETURN_IF_ERROR(CollectSetVars(source));
+  RETURN_IF_ERROR(CollectSetVars(TaskElement(handler->Element(), event)));
   if (state->Flags() & WML_STATE_TIMER_RUNS) StopTimer();
   MessageRouter* router = owner_ ? owner_->Router() : nullptr;
   if (!router || url.IsEmpty()) return STATUS_OK;
   const auto id = reinterpret_cast<MessageParam>(url.Record());
-  if (flags & WML_STATE_BY_REFRESH) {
-    if (router->Post(MSG_WML_REFRESH, id, 0) != 1) return STATUS_NO_MEMORY;
-  } else if (flags & WML_STATE_BY_PREV) {
-    if (router->Post(MSG_WINDOW_BACK, id, 0) != 1) return STATUS_NO_MEMORY;
+  if (flags & (WML_STATE_BY_REFRESH | WML_STATE_BY_PREV)) {
+    RETURN_IF_ERROR(PostTask(flags, url));
   } else {
     const bool user = event == WML_EVENT_ONPICK || event == WML_EVENT_USER_KEY;
     RETURN_IF_ERROR(owner_->SetNextLoad(url, user));

@@ -279,6 +279,12 @@ class WmlContext : private MessageListener {
   // handed to it as its next load. *not_handled when nothing was done.
   // STATUS_NO_MEMORY.
   Status RunTask(WmlEventHandler* handler, int32_t event, bool* not_handled) noexcept;
+  // The go, prev, refresh or noop element (or the element with the task
+  // text) the element's task is read from for the event; null for none.
+  static MarkupNode* TaskElement(MarkupNode* element, int32_t event) noexcept;
+  // A clicked refresh or prev: its flags join the state's and the window
+  // is sent it. STATUS_NO_MEMORY.
+  Status PostTask(uint32_t flags, const UrlHandle& url) noexcept;
   // The next setvar (or postfield) child of a task element after the
   // cursor (null: the first), with its name and value; null after the
   // last.

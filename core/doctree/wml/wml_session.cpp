@@ -59,6 +59,37 @@ Status WmlSession::RunPickTask(MarkupNode* option, bool* not_handled) {
   return handler ? context->RunTask(handler, WML_EVENT_ONPICK, not_handled) : STATUS_OK;
 }
 
+namespace {
+
+// The element whose task a click on the element runs: its handler's.
+MarkupNode* TaskHolder(WmlContext* context, MarkupNode* element) noexcept {
+  WmlEventHandler* handler = context->FindHandlerOfElement(element);
+  return handler ? handler->Element() : element;
+}
+
+}  // namespace
+
+Status WmlSession::PrepareTask(MarkupNode* element) {
+  WmlContext* context = Context();
+  if (!context || !element) return STATUS_OK;
+  RETURN_IF_ERROR(context->SaveSnapshot());
+  return context->CollectSetVars(
+      WmlContext::TaskElement(TaskHolder(context, element), WML_EVENT_NONE));
+}
+
+Status WmlSession::ResolveElementTask(MarkupNode* element, UrlHandle* url, uint32_t* flags) {
+  *url = UrlHandle();
+  *flags = 0;
+  WmlContext* context = Context();
+  if (!context || !element) return STATUS_OK;
+  return context->ResolveTask(TaskHolder(context, element), WML_EVENT_NONE, url, flags);
+}
+
+Status WmlSession::PostTask(uint32_t flags, const UrlHandle& url) {
+  WmlContext* context = Context();
+  return context ? context->PostTask(flags, url) : STATUS_OK;
+}
+
 void WmlSession::ForgetElementsIn(MarkupNode* root) {
   if (WmlContext* context = Context()) context->ForgetSubtree(root);
 }

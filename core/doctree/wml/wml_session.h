@@ -31,6 +31,9 @@ class WmlSession final : public WmlWindow {
   MarkupNode* SelectedOption(MarkupNode* select) override;
   Status RunPickTask(MarkupNode* option, bool* not_handled) override;
   Status RaiseErrorStatus(Status status) override;
+  Status PrepareTask(MarkupNode* element) override;
+  Status ResolveElementTask(MarkupNode* element, UrlHandle* url, uint32_t* flags) override;
+  Status PostTask(uint32_t flags, const UrlHandle& url) override;
   void ForgetElementsIn(MarkupNode* root) override;
   const uni_char* ResolveTaskUrlName(const MarkupNode* element, bool escaped) override;
 
