@@ -39,6 +39,7 @@ class DeckWindow : public WmlNavigation, public WmlOwner, public WmlSelectState 
   MessageRouter* Router() override { return &router; }
   bool IsCurrentContext(WmlContext*) override { return true; }
   PageDocumentView* CurrentView() override { return nullptr; }
+  MarkupDocState* CurrentDocumentState() override { return document_state; }
   Status ResolveAgainstCurrent(std::u16string_view, UrlHandle* out) override {
     *out = UrlHandle();
     return STATUS_OK;
@@ -56,6 +57,7 @@ class DeckWindow : public WmlNavigation, public WmlOwner, public WmlSelectState 
   }
   ~DeckWindow() override { delete context; }
 
+  MarkupDocState* document_state = nullptr;
   MessageQueue queue;
   MessageRouter router{&queue};
   WmlContext* context = nullptr;

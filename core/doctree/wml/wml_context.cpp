@@ -12,6 +12,8 @@
 #include "core/doctree/attributes/form_value.h"
 #include "core/doctree/names/markup_codes.h"
 #include "core/doctree/nodes/markup_node.h"
+#include "core/doctree/parse/builder/page_document_view.h"
+#include "core/doctree/parse/markup_doc_state.h"
 #include "core/url/resource/url_attributes.h"
 #include "core/xml/xml_ns_registry.h"
 
@@ -263,6 +265,7 @@ void WmlContext::EnterCard() noexcept {
   }
   if (state->EventSlot(0) && StartTimer() == STATUS_NO_MEMORY)
     RecordErrorCondition(STATUS_NO_MEMORY).Ignore();
+  if (RefreshCardText() == STATUS_NO_MEMORY) RecordErrorCondition(STATUS_NO_MEMORY).Ignore();
   state->SetFlags(WML_STATE_CLEARED_BY_ENTRY, false);
 }
 
@@ -989,6 +992,41 @@ Status WmlContext::RunTask(WmlEventHandler* handler, int32_t event, bool* not_ha
     if (router->Post(MSG_NAV_OPEN_PENDING, id, user ? 1 : 0) != 1) return STATUS_NO_MEMORY;
   }
   *not_handled = false;
+  return STATUS_OK;
+}
+
+Status WmlContext::RefreshCardText() noexcept {
+  WmlState* state = current_.get();
+  MarkupDocState* document = owner_ ? owner_->CurrentDocumentState() : nullptr;
+  if (state && state->VariablesChanged() && card_) {
+    DocumentContext context;
+    context.page = owner_ ? owner_->CurrentView() : nullptr;
+    context.state = document;
+    const TreeNode* end = card_->NextAfterSubtree();
+    for (TreeNode* walk = card_; walk && walk != end;) {
+      auto* node = static_cast<MarkupNode*>(walk);
+      const auto* written =
+          node->Type() == NODE_TYPE_TEXT_GROUP
+              ? reinterpret_cast<const uni_char*>(node->GetAttribute(
+                    ATTR_PRIVATE_TEXT_AS_WRITTEN, ATTR_STRING, 0, ATTR_GROUP_MARKUP, true))
+              : nullptr;
+      if (!written) {
+        walk = walk->Next();
+        continue;
+      }
+      const uni_char* out = nullptr;
+      const int32_t length = SubstituteVariables(written, -1, false, nullptr, &out);
+      // The buffer is the context's: the new text is kept apart from it.
+      UniString text;
+      RETURN_IF_ERROR(text.Set(out, length));
+      // The group's own children go; what follows them stays.
+      walk = node->NextAfterSubtree();
+      RETURN_IF_ERROR(
+          node->ReplaceTextData(context, text.CStr() ? text.CStr() : u"", text.Length(), 0, 0, 0));
+    }
+    state->SetVariablesChanged(false);
+  }
+  if (card_ && document) document->SetCurrentCard(card_);
   return STATUS_OK;
 }
 

@@ -20,6 +20,7 @@
 #include "core/url/resource/url_handle.h"
 
 class MarkupNode;
+class MarkupDocState;
 class MessageRouter;
 class PageDocumentView;
 class WmlContext;
@@ -131,6 +132,9 @@ class WmlOwner {
   // The current document's view, for the dirty marks of a hidden do; null
   // without one.
   virtual PageDocumentView* CurrentView() = 0;
+  // The current document's parse state, whose shown card the context
+  // sets; null without a document.
+  virtual MarkupDocState* CurrentDocumentState() = 0;
   // The URL of the window's current document; null without one.
   virtual const UrlHandle* CurrentUrl() = 0;
   // The text resolved against the current document's URL; an empty
@@ -293,6 +297,11 @@ class WmlContext : private MessageListener {
   // The task's setvar children, substituted, become the pending variables;
   // null discards them. STATUS_NO_MEMORY.
   Status CollectSetVars(MarkupNode* task) noexcept;
+
+  // After the variables changed, the card's texts are written again from
+  // what the deck wrote; the card becomes the document's shown card.
+  // STATUS_NO_MEMORY leaves the texts not yet written as they were.
+  Status RefreshCardText() noexcept;
 
   // The variable set or made in the current state (variables marked
   // changed); null when out of memory or without a name.

@@ -159,6 +159,7 @@ class OwnerDouble : public WmlOwner {
   }
   // No document: tasks resolve to nothing.
   PageDocumentView* CurrentView() override { return nullptr; }
+  MarkupDocState* CurrentDocumentState() override { return document_state; }
   const UrlHandle* CurrentUrl() override { return nullptr; }
   Status ResolveAgainstCurrent(std::u16string_view, UrlHandle*) override { return STATUS_OK; }
   Status BuildGoUrl(MarkupNode*, UrlHandle*) override { return STATUS_OK; }
@@ -168,6 +169,7 @@ class OwnerDouble : public WmlOwner {
   int new_contexts = 0;
   int timer_asks = 0;
   bool current = true;
+  MarkupDocState* document_state = nullptr;
   MessageQueue queue;
   MessageRouter router{&queue};
 };

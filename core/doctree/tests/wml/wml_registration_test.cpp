@@ -18,6 +18,7 @@
 #include "core/doctree/hooks/wml_navigation.h"
 #include "core/doctree/tests/doctree_fixture.h"
 #include "core/doctree/tests/document_page_doubles.h"
+#include "core/doctree/tests/markup_environment_double.h"
 #include "core/doctree/wml/wml_context.h"
 #include "core/doctree/wml/wml_session.h"
 #include "core/url/resource/content_codes.h"
@@ -62,6 +63,7 @@ class DeckWindow : public WmlNavigation,
   MessageRouter* Router() override { return &router; }
   bool IsCurrentContext(WmlContext*) override { return true; }
   PageDocumentView* CurrentView() override { return nullptr; }
+  MarkupDocState* CurrentDocumentState() override { return document_state; }
   Status ResolveAgainstCurrent(std::u16string_view text, UrlHandle* out) override {
     return UrlModule::Current()->Facade()->GetUrlRelative(out, current, text, false);
   }
@@ -104,6 +106,7 @@ class DeckWindow : public WmlNavigation,
   std::string loads;
   std::string posted;
   std::map<const MarkupNode*, bool> selected;
+  MarkupDocState* document_state = nullptr;
   MessageQueue queue;
   MessageRouter router{&queue};
   // Goes before the router its timer uses.
@@ -113,13 +116,15 @@ class DeckWindow : public WmlNavigation,
 class WmlRegistrationTest : public doctree_test::DoctreeUrlFixture {
  protected:
   // The deck loaded as the window at the URL shows it.
-  void Show(DeckWindow* window, const char16_t* url, const std::u16string& text) {
+  void Show(DeckWindow* window, const char16_t* url, const std::u16string& text,
+            MarkupEnvironment* environment = nullptr) {
     window->current = MakeUrl(url);
     // The document tells its window of the tree it drops.
     deck_.reset();
     session_ = std::make_unique<WmlSession>(window, window);
     deck_ = std::make_unique<document_test::KindPage>(CONTENT_WML, &maker_);
     deck_->document.SetWmlWindow(session_.get());
+    if (environment) deck_->document.State()->SetEnvironment(environment);
     deck_->Load(text, {});
   }
   MarkupNode* ById(const char16_t* id) {
@@ -245,6 +250,47 @@ TEST_F(WmlRegistrationTest, TheContextForgetsRemovedElementsAndTheTreeThatGoes) 
   }
   EXPECT_EQ(window.loads, "");
   EXPECT_EQ(Ascii(context->CurrentState()->TimerVariable()->Value()), "0");
+  Drop();
+}
+
+// What a card's text names is written again when the variables change;
+// the card is the document's shown card.
+TEST_F(WmlRegistrationTest, ACardsTextFollowsItsVariables) {
+  DeckWindow window;
+  // The page's first substitution stands for the window's.
+  doctree_test::RecordingEnvironment environment;
+  Show(&window, u"http://example.com/deck.wml",
+       u"<wml><card id='c'><p id='p'>Hello $(name)!</p><p id='q'>plain $(x)</p></card></wml>",
+       &environment);
+  ASSERT_NE(window.context, nullptr);
+  WmlContext* context = window.context.get();
+  window.document_state = deck_->document.State();
+  auto text_of = [&](const char16_t* id) {
+    uni_char buffer[64] = {};
+    ById(id)->GetTextContentInto(buffer, 64);
+    return Ascii(buffer);
+  };
+  ASSERT_EQ(context->CardElement(), ById(u"c"));
+  ASSERT_NE(context->SetVariable(u"name", u"Ann"), nullptr);
+  ASSERT_EQ(context->RefreshCardText(), STATUS_OK);
+  EXPECT_EQ(text_of(u"p"), "Hello Ann!");
+  EXPECT_EQ(text_of(u"q"), "plain ");
+  EXPECT_EQ(deck_->document.State()->CurrentCard(), ById(u"c"));
+  // Written from the deck's text each time, not from the last result.
+  ASSERT_NE(context->SetVariable(u"name", u"Bo"), nullptr);
+  context->EnterCard();
+  EXPECT_EQ(text_of(u"p"), "Hello Bo!");
+  EXPECT_FALSE(context->CurrentState()->VariablesChanged());
+  // A shortage leaves a text whole, old or new.
+  const uint64_t failures = SweepAllocationFailures([&] {
+    if (!context->SetVariable(u"name", u"Cy")) return;
+    const Status refreshed = context->RefreshCardText();
+    EXPECT_TRUE(refreshed == STATUS_OK || refreshed == STATUS_NO_MEMORY);
+    const std::string text = text_of(u"p");
+    EXPECT_TRUE(text == "Hello Cy!" || text == "Hello Bo!") << text;
+    if (refreshed == STATUS_OK) EXPECT_EQ(text, "Hello Cy!");
+  });
+  EXPECT_GT(failures, 0u);
   Drop();
 }
 

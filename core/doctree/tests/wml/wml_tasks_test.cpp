@@ -52,6 +52,7 @@ class TaskOwner : public WmlOwner, public MessageListener {
   MessageRouter* Router() override { return &router; }
   bool IsCurrentContext(WmlContext*) override { return true; }
   PageDocumentView* CurrentView() override { return nullptr; }
+  MarkupDocState* CurrentDocumentState() override { return document_state; }
   const UrlHandle* CurrentUrl() override { return current.IsEmpty() ? nullptr : &current; }
   Status ResolveAgainstCurrent(std::u16string_view text, UrlHandle* out) override {
     return UrlModule::Current()->Facade()->GetUrlRelative(out, current, text, false);
@@ -91,6 +92,7 @@ class TaskOwner : public WmlOwner, public MessageListener {
   UrlHandle previous;
   std::string log;
   Status load_answer = STATUS_OK;
+  MarkupDocState* document_state = nullptr;
   MessageQueue queue;
   MessageRouter router{&queue};
 };
