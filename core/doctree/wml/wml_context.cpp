@@ -173,28 +173,29 @@ Status WmlState::CopyInto(WmlState* to) const noexcept {
   to->value_ = value_;
   RETURN_IF_ERROR(CopyList(const_cast<ListHead*>(&variables_), &to->variables_));
   RETURN_IF_ERROR(CopyList(const_cast<ListHead*>(&pending_), &to->pending_));
-  // Each handler's copy stands where it stood; bindings and slots follow
-  // their handler by its place in the list.
-  auto copy_of = [&](const WmlEventHandler* handler) -> WmlEventHandler* {
-    ListItem* copy = to->handlers_.First();
-    for (ListItem* item = handlers_.First(); item && copy; item = item->Next(), copy = copy->Next())
-      if (item == handler) return static_cast<WmlEventHandler*>(copy);
-    return nullptr;
-  };
+  // Each handler knows its copy while the bindings and slots are copied:
+  // one pass each, however many a card has.
+  Status status = STATUS_OK;
   for (ListItem* item = handlers_.First(); item; item = item->Next()) {
-    auto* handler =
-        new (std::nothrow) WmlEventHandler(static_cast<WmlEventHandler*>(item)->Element());
-    if (!handler) return STATUS_NO_MEMORY;
-    handler->AppendTo(&to->handlers_);
+    auto* handler = static_cast<WmlEventHandler*>(item);
+    auto* copy =
+        status == STATUS_OK ? new (std::nothrow) WmlEventHandler(handler->Element()) : nullptr;
+    if (!copy) status = STATUS_NO_MEMORY;
+    if (copy) copy->AppendTo(&to->handlers_);
+    handler->SetCopy(copy);
   }
-  for (ListItem* item = bindings_.First(); item; item = item->Next()) {
+  for (ListItem* item = bindings_.First(); item && status == STATUS_OK; item = item->Next()) {
     auto* binding = static_cast<WmlTaskBinding*>(item);
-    auto* copy = new (std::nothrow) WmlTaskBinding(copy_of(binding->Handler()), binding->Element());
-    if (!copy) return STATUS_NO_MEMORY;
-    copy->AppendTo(&to->bindings_);
+    WmlEventHandler* handler = binding->Handler() ? binding->Handler()->Copy() : nullptr;
+    auto* copy = handler ? new (std::nothrow) WmlTaskBinding(handler, binding->Element()) : nullptr;
+    if (handler && !copy) status = STATUS_NO_MEMORY;
+    if (copy) copy->AppendTo(&to->bindings_);
   }
-  for (int32_t slot = 0; slot < 3; ++slot) to->slots_[slot] = copy_of(slots_[slot]);
-  return STATUS_OK;
+  for (int32_t slot = 0; slot < 3; ++slot)
+    to->slots_[slot] = slots_[slot] ? slots_[slot]->Copy() : nullptr;
+  for (ListItem* item = handlers_.First(); item; item = item->Next())
+    static_cast<WmlEventHandler*>(item)->SetCopy(nullptr);
+  return status;
 }
 
 // ---------------------------------------------------------------------------

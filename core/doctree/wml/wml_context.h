@@ -69,9 +69,13 @@ class WmlEventHandler : public ListItem {
   MarkupNode* Element() const noexcept { return element_; }
   // The WML name, else the HTML name, else a do's type; null for none.
   const uni_char* Name() const noexcept;
+  // The record's copy while a state is being copied.
+  WmlEventHandler* Copy() const noexcept { return copy_; }
+  void SetCopy(WmlEventHandler* copy) noexcept { copy_ = copy; }
 
  private:
   MarkupNode* element_;
+  WmlEventHandler* copy_ = nullptr;
 };
 
 // One element that carries or holds a handler's task: its go, prev,
