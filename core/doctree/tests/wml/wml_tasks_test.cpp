@@ -132,7 +132,7 @@ const char16_t DECK[] =
     u"<do id='refresh' type='x'><refresh/></do>"
     u"<do id='noop' type='y'><noop/></do>"
     u"<anchor id='anchor'>see <go href='a.wml'/></anchor>"
-    u"<p id='p'>text</p>"
+    u"<p id='p'>text <a id='link' href='l.wml?v=$(v)'>l</a></p>"
     u"</card></wml>";
 
 TEST_F(WmlTasksTest, EachElementAndEventResolvesToItsTask) {
@@ -161,8 +161,9 @@ TEST_F(WmlTasksTest, EachElementAndEventResolvesToItsTask) {
       {u"c1", WML_EVENT_ONENTERFORWARD, "", WML_STATE_BY_NOOP},
       {u"c1", WML_EVENT_ONENTERBACKWARD, "", 0},
       {u"c1", WML_EVENT_NONE, "", 0},
-      // The deck's p is HTML's, which carries no task.
+      // The deck's p is HTML's, which carries no task; its a is a link.
       {u"p", WML_EVENT_NONE, "", 0},
+      {u"link", WML_EVENT_NONE, "http://example.com/l.wml?v=a%20b", 0},
   };
   for (const Row& row : rows) {
     UrlHandle url;
