@@ -21,9 +21,13 @@
 #include "core/doctree/tests/markup_environment_double.h"
 #include "core/doctree/wml/wml_context.h"
 #include "core/doctree/wml/wml_session.h"
+#include "core/encodings/charsets/charset_module.h"
+#include "core/encodings/mime/wbxml_decoder.h"
+#include "core/prefs/pref_module.h"
 #include "core/url/resource/content_codes.h"
 #include "core/url/resource/url_attributes.h"
 #include "core/url/service/url_module.h"
+#include "testing/one_shot_oracle.h"
 
 namespace {
 
@@ -115,6 +119,14 @@ class DeckWindow : public WmlNavigation,
 
 class WmlRegistrationTest : public doctree_test::DoctreeUrlFixture {
  protected:
+  // Binary decks name their charset.
+  void InstallModulesBelow() override {
+    ASSERT_EQ(g_core.InstallModule(PrefModule::SLOT, &prefs_), STATUS_OK);
+    ASSERT_EQ(g_core.InstallModule(CharsetModule::SLOT, &charsets_), STATUS_OK);
+    DoctreeUrlFixture::InstallModulesBelow();
+  }
+  PrefModule prefs_;
+  CharsetModule charsets_;
   // The deck loaded as the window at the URL shows it.
   void Show(DeckWindow* window, const char16_t* url, const std::u16string& text,
             MarkupEnvironment* environment = nullptr) {
@@ -292,6 +304,129 @@ TEST_F(WmlRegistrationTest, ACardsTextFollowsItsVariables) {
   });
   EXPECT_GT(failures, 0u);
   Drop();
+}
+
+// Binary decks as a WAP gateway sends them.
+class BytesSource : public DataDecoderSource {
+ public:
+  explicit BytesSource(std::string data) : data_(std::move(data)) {}
+  size_t FetchMore(bool* more) override {
+    *more = false;
+    return data_.size() - front_;
+  }
+  const uint8_t* Data() const noexcept override {
+    return reinterpret_cast<const uint8_t*>(data_.data()) + front_;
+  }
+  void Discard(size_t count) noexcept override { front_ += count; }
+  bool IsFinished() const noexcept override { return front_ == data_.size(); }
+  bool HasHandler() const noexcept override { return false; }
+
+ private:
+  std::string data_;
+  size_t front_ = 0;
+};
+
+std::u16string DecodeWbxml(std::string bytes) {
+  Own<WBXML_Decoder> decoder = CreateWbxmlDecoder();
+  EXPECT_NE(decoder, nullptr);
+  std::u16string text;
+  if (!decoder) return text;
+  BytesSource source(std::move(bytes));
+  std::vector<uint8_t> out(8192);
+  for (int idle = 0; idle < 3 && !decoder->IsFinished() && !decoder->HasFailed();) {
+    bool reached = false;
+    bool more = false;
+    const size_t n = decoder->Read(out.data(), out.size(), &source, &reached, &more);
+    text.append(reinterpret_cast<const char16_t*>(out.data()), n / 2);
+    idle = n == 0 && !reached ? idle + 1 : 0;
+  }
+  EXPECT_EQ(decoder->Failure(), STATUS_OK);
+  return text;
+}
+
+std::string TagOf(const MarkupNode* node) { return node ? Ascii(node->GetTagName()) : "-"; }
+
+// A deck after the WML 1.3 standard's examples, as text and as the binary
+// deck Debian's xml2wbxml makes of it: both register the same tasks,
+// events, timer, access rule and select variables, and a pick and the
+// card's entry then behave alike.
+TEST_F(WmlRegistrationTest, ABinaryDeckFromXml2wbxmlBehavesAsItsText) {
+  const std::string deck =
+      "<?xml version=\"1.0\"?>\n"
+      "<!DOCTYPE wml PUBLIC \"-//WAPFORUM//DTD WML 1.3//EN\" "
+      "\"http://www.wapforum.org/DTD/wml13.dtd\">\n"
+      "<wml><head><access domain=\"example.com\" path=\"/app\"/></head>"
+      "<template><do type=\"prev\" name=\"back\"><prev/></do></template>"
+      "<card id=\"first\" title=\"First\" ontimer=\"#second\">"
+      "<timer name=\"t\" value=\"50\"/>"
+      "<onevent type=\"onenterbackward\"><refresh/></onevent>"
+      "<do type=\"accept\" label=\"Next\"><go href=\"next.wml\"><setvar name=\"x\" "
+      "value=\"1\"/></go></do>"
+      "<p>Pick: <select name=\"fruit\" iname=\"fi\" ivalue=\"2\">"
+      "<option value=\"a\">A</option><option value=\"b\" "
+      "onpick=\"picked.wml\">B</option></select></p>"
+      "<p><anchor>Back<prev/></anchor></p></card>"
+      "<card id=\"second\"><do type=\"prev\" "
+      "name=\"back\"><noop/></do><p>Second</p></card></wml>\n";
+  nimbo_testing::OneShotOracle oracle;
+  ASSERT_TRUE(
+      oracle.RunPython("import os, subprocess, sys\n"
+                       "d = sys.argv[1]\n"
+                       "subprocess.run(['xml2wbxml', '-o', os.path.join(d, 'deck.wmlc'),"
+                       " os.path.join(d, 'deck.wml')], check=True, capture_output=True)\n"
+                       "print(open(os.path.join(d, 'deck.wmlc'), 'rb').read().hex())\n",
+                       {{"deck.wml", deck}}))
+      << oracle.Error();
+  std::string hex = oracle.Output();
+  while (!hex.empty() && (hex.back() == '\n' || hex.back() == '\r')) hex.pop_back();
+  std::string binary;
+  for (size_t i = 0; i + 1 < hex.size(); i += 2)
+    binary += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+  ASSERT_GT(binary.size(), 20u);
+  std::u16string from_text;
+  for (char c : deck) from_text += static_cast<char16_t>(static_cast<unsigned char>(c));
+  const std::u16string from_binary = DecodeWbxml(binary);
+  ASSERT_FALSE(from_binary.empty());
+
+  auto summary = [&](const std::u16string& text) {
+    DeckWindow window;
+    window.Listen();
+    Show(&window, u"http://wap.example.com/app/deck.wml", text);
+    std::string out;
+    WmlContext* context = window.context.get();
+    if (!context) return std::string("no context");
+    for (ListItem* item = context->CurrentState()->Handlers()->First(); item; item = item->Next()) {
+      auto* handler = static_cast<WmlEventHandler*>(item);
+      out += TagOf(handler->Element()) + "(" + Ascii(handler->Name()) + ") ";
+    }
+    out += "| slots";
+    for (int32_t slot = 0; slot < 3; ++slot)
+      out += " " + TagOf(context->CurrentState()->EventSlot(slot)
+                             ? context->CurrentState()->EventSlot(slot)->Element()
+                             : nullptr);
+    out += " | timer " + Ascii(context->GetVariable(u"t"));
+    out += " | refused " +
+           std::to_string((context->CurrentState()->Flags() & WML_STATE_ACCESS_REFUSED) != 0);
+    out += " | fi " + Ascii(context->GetVariable(u"fi"));
+    // The chosen option's pick runs its task.
+    MarkupNode* select = nullptr;
+    for (TreeNode* walk = deck_->document.Root(); walk && !select; walk = walk->Next())
+      if (static_cast<MarkupNode*>(walk)->IsType(HTML_ELEMENT_SELECT, XML_NS_TYPE_HTML))
+        select = static_cast<MarkupNode*>(walk);
+    if (select)
+      out += " | pick " +
+             std::to_string(MarkupNode::RunWmlSelectTask(select, nullptr, session_.get()));
+    out += " | fruit " + Ascii(context->GetVariable(u"fruit"));
+    out += " | loads " + window.loads;
+    Drop();
+    return out;
+  };
+  const std::string text_summary = summary(from_text);
+  EXPECT_EQ(text_summary,
+            "do(back) card() onevent() do(accept) option() anchor() | slots card - onevent | timer "
+            "50 | refused 0 | "
+            "fi 2 | pick 0 | fruit b | loads http://wap.example.com/app/picked.wml user\n");
+  EXPECT_EQ(summary(from_binary), text_summary);
 }
 
 TEST_F(WmlRegistrationTest, AccessIsCheckedAgainstTheShownUrlsHostAndPath) {
