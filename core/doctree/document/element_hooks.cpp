@@ -951,4 +951,6 @@ void ElementHooks::RemoveElement(MarkupNode* element) noexcept {
   if (state_->BodyElement() == element) state_->SetBodyElement(nullptr);
   if (state_->CurrentForm() == element) state_->SetCurrentForm(nullptr);
   if (state_->BackgroundSound() == element) state_->SetBackgroundSoundElement(nullptr);
+  // The window's WML context outlives the document.
+  if (wml_) wml_->ForgetElementsIn(element);
 }

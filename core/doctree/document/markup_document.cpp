@@ -8,6 +8,7 @@
 #include "core/doctree/attributes/token_attribute.h"
 #include "core/doctree/document/markup_document_xml.h"
 #include "core/doctree/document/markup_module.h"
+#include "core/doctree/hooks/wml_window.h"
 #include "core/doctree/names/markup_codes.h"
 #include "core/doctree/nodes/markup_node.h"
 #include "core/doctree/parse/markup_lexer.h"
@@ -104,6 +105,8 @@ void MarkupDocument::DeleteRoot() noexcept {
   state_.SetDocumentElement(nullptr);
   state_.SetBodyElement(nullptr);
   state_.SetCurrentForm(nullptr);
+  // The window's WML context outlives the tree.
+  if (wml_) wml_->ForgetElementsIn(root);
   MarkupNode::DeleteSubtree(root);
 }
 

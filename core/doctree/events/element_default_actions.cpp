@@ -21,6 +21,7 @@ constexpr int32_t EVENT_MOUSEMOVE = 11;
 constexpr int32_t EVENT_MOUSEOUT = 12;
 constexpr int32_t EVENT_WHEEL_X = 14;
 constexpr int32_t EVENT_WHEEL_Y = 15;
+constexpr int32_t EVENT_CHANGE = 24;
 constexpr int32_t EVENT_SUBMIT = 25;
 constexpr int32_t EVENT_RESET = 26;
 constexpr int32_t EVENT_DBLCLICK = 29;
@@ -123,8 +124,57 @@ Step ActOnForm(MarkupNode* form, const ElementEvent& event) noexcept {
   return Step::kBubble;
 }
 
+// A deck's pick: a select's change or an option's click runs the chosen
+// option's task, and the event goes on up.
+Step ActOnWmlPick(MarkupNode* element, const ElementEvent& event) noexcept {
+  if (!event.wml || !event.wml->HasWmlContext()) return Step::kBubble;
+  const bool select = IsHtml(element, HTML_ELEMENT_SELECT);
+  if (event.type != (select ? EVENT_CHANGE : EVENT_CLICK)) return Step::kBubble;
+  const int32_t result = MarkupNode::RunWmlSelectTask(select ? element : nullptr, select ? nullptr : element, event.wml);
+  if (result == STATUS_NO_MEMORY.Value()) Record(event, STATUS_NO_MEMORY);
+  return Step::kBubble;
+}
+
+// A deck's anchor or do runs its task: a click readies and follows it,
+// a pointer over it shows where it goes.
+Step ActOnWmlTask(MarkupNode* element, const ElementEvent& event) noexcept {
+  const bool click = event.type == EVENT_CLICK;
+  if (!click && event.type != EVENT_MOUSEOVER && event.type != EVENT_MOUSEMOVE) return Step::kBubble;
+  WmlWindow* wml = event.wml;
+  if (click) {
+    const Status prepared = wml->PrepareTask(element);
+    if (prepared != STATUS_OK) {
+      Record(event, prepared);
+      return Step::kStop;
+    }
+  }
+  UrlHandle url;
+  uint32_t flags = 0;
+  const Status resolved = wml->ResolveElementTask(element, &url, &flags);
+  if (resolved != STATUS_OK) {
+    Record(event, resolved);
+    return Step::kStop;
+  }
+  if (url.IsEmpty()) return Step::kBubble;
+  if (!click) {
+    FollowLink(event, url, nullptr, EVENT_MOUSEOVER, element);
+    return Step::kStop;
+  }
+  if ((flags & 0x4) && !event.host->ConfirmWmlTask(element)) return Step::kBubble;
+  if (flags & 0x10)
+    Record(event, wml->PostTask(flags, url));
+  else if (flags & 0x8)
+    Record(event, wml->PostTask(0x8, url));
+  else
+    FollowLink(event, url, nullptr, EVENT_CLICK, element);
+  return Step::kStop;
+}
+
 Step ActOnHtml(MarkupNode* element, const ElementEvent& event) noexcept {
   switch (element->Type()) {
+    case HTML_ELEMENT_SELECT:
+    case HTML_ELEMENT_OPTION:
+      return ActOnWmlPick(element, event);
     case HTML_ELEMENT_A:
     case HTML_ELEMENT_AREA:
       return ActOnAnchorOrArea(element, event);
@@ -147,6 +197,8 @@ Step ActOn(MarkupNode* element, const ElementEvent& event) noexcept {
     case XML_NS_TYPE_WML:
       // WML elements act only through the window's WML context.
       if (!event.wml || !event.wml->HasWmlContext()) return Step::kStop;
+      if (element->Type() == WML_ELEMENT_ANCHOR || element->Type() == WML_ELEMENT_DO)
+        return ActOnWmlTask(element, event);
       return Step::kBubble;
     default:
       return Step::kBubble;

@@ -27,6 +27,9 @@ class ElementEventHost {
   virtual Status FollowLink(const UrlHandle& url, const uni_char* target, int32_t type,
                             bool modifier1, bool modifier0, ScriptTask* thread,
                             MarkupNode* element) = 0;
+  // A go task clicked in a deck may leave the page; false keeps it. A page
+  // that asks nothing lets it go.
+  virtual bool ConfirmWmlTask(MarkupNode* /*element*/) { return true; }
   virtual Status SubmitForm(MarkupNode* form, MarkupNode* submitter, int32_t map_x, int32_t map_y,
                             ScriptTask* thread, bool from_script, uint32_t modifiers) = 0;
   virtual Status ResetForm(MarkupNode* form) = 0;

@@ -10,6 +10,7 @@
 #include "core/base/strings/uni_char.h"
 
 class MarkupNode;
+class UrlHandle;
 
 // Bits of the current card state that a new card clears: in the shown card,
 // and a new card has begun.
@@ -33,6 +34,24 @@ class WmlWindow {
   // initial ones; STATUS_NO_MEMORY.
   virtual Status InitSelect(MarkupNode* select) = 0;
   virtual Status StoreSelectValues(MarkupNode* select, bool initial) = 0;
+  // The option a select's value names; null for none.
+  virtual MarkupNode* SelectedOption(MarkupNode* select) = 0;
+  // The option's pick task run; *not_handled when it has none or it did
+  // nothing. STATUS_NO_MEMORY.
+  virtual Status RunPickTask(MarkupNode* option, bool* not_handled) = 0;
+  // The window records the failure and answers what it made of it.
+  virtual Status RaiseErrorStatus(Status status) = 0;
+  // A click on the element readies its task: the card's state is kept and
+  // the task's setvars wait for the next card. STATUS_NO_MEMORY.
+  virtual Status PrepareTask(MarkupNode* element) = 0;
+  // The URL and task flags (0x4 go, 0x8 prev, 0x10 refresh, 0x20 noop) the
+  // element's task resolves to; an empty URL for none. STATUS_NO_MEMORY.
+  virtual Status ResolveElementTask(MarkupNode* element, UrlHandle* url, uint32_t* flags) = 0;
+  // A clicked refresh or prev is sent to the window. STATUS_NO_MEMORY.
+  virtual Status PostTask(uint32_t flags, const UrlHandle& url) = 0;
+  // The subtree leaves the document, or the document goes: the context
+  // keeps none of its elements.
+  virtual void ForgetElementsIn(MarkupNode* root) = 0;
   // The name text of the URL the context resolves the element's task to
   // (its own link task), escaped or not; null when it resolves to none.
   // Valid until the next resolution.

@@ -79,8 +79,8 @@ constexpr const uni_char* kWmlAttributesNames[] = {
     u"ID", u"HREF", u"TYPE", u"NAME", u"MODE", u"PATH", u"CLASS", u"TITLE", u"VALUE", u"LABEL",
     u"INAME", u"FORUA", u"METHOD", u"ONPICK", u"FORMAT", u"IVALUE", u"DOMAIN", u"EMPTYOK",
     u"ONTIMER", u"ENCTYPE", u"ORDERED", u"TABINDEX", u"MULTIPLE", u"LOCALSRC", u"OPTIONAL",
-    u"XML:LANG", u"ACCESSKEY", u"XML:SPACE", u"NEWCONTEXT", u"SENDREFERER", u"CACHE_CONTROL",
-    u"ONENTERFORWARD", u"ACCEPT_CHARSET", u"ONENTERBACKWARD",
+    u"XML:LANG", u"ACCESSKEY", u"XML:SPACE", u"NEWCONTEXT", u"SENDREFERER", u"CACHE-CONTROL",
+    u"ONENTERFORWARD", u"ACCEPT-CHARSET", u"ONENTERBACKWARD",
 };
 constexpr uint16_t kWmlAttributesBuckets[] = {0, 0, 0, 1, 1, 6, 12, 17, 21, 26, 28, 29, 30, 30, 31, 33, 34};
 constexpr uint16_t kWmlAttributesCodes[] = {

@@ -45,6 +45,7 @@ class TextBuffer;
 class TextContentSource;
 class UrlHandle;
 class ScriptObject;
+class WmlNavigation;
 class WmlWindow;
 class XmlDeclInfo;
 struct TextNodeText;
@@ -840,6 +841,17 @@ class MarkupNode : public TreeNode {
   // any event else goes to the page document now. STATUS_NO_MEMORY when a
   // mark cannot be stored.
   Status FireLoadEvent(int32_t type, PageDocumentHost* page) noexcept;
+  // A deck's element as the builder inserts it, and an HTML body, html or
+  // option carrying WML events: its tasks, intrinsic events, timer and
+  // access rule go to the navigation's WML context, made when missing.
+  // Only the shown card's elements (or, before one is known, the first
+  // card's) count. STATUS_NO_MEMORY, or a timer's refusal (-1).
+  int32_t RegisterWmlElement(WmlNavigation* navigation) noexcept;
+  // A pick in a deck's select, given or the clicked option's: the
+  // select's variables are stored, then the option its value names runs
+  // its pick task. 0 without a select, option or task; a shortage is the
+  // window's to report, and its answer is returned.
+  static int32_t RunWmlSelectTask(MarkupNode* select, MarkupNode* clicked, WmlWindow* window) noexcept;
   // The resolved src of an embed, also asked through its first-line
   // wrappers; null for any other element.
   const UrlHandle* GetEmbedSrc(const MarkupDocState* state) const noexcept;

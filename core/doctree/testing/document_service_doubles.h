@@ -13,6 +13,7 @@
 #include "core/doctree/hooks/svg_manager.h"
 #include "core/doctree/hooks/wml_window.h"
 #include "core/doctree/nodes/markup_node.h"
+#include "core/url/resource/url_handle.h"
 
 namespace doctree_testing {
 
@@ -68,6 +69,46 @@ class WmlWindowDouble : public WmlWindow {
     log_->Add(escaped ? "task-escaped" : "task", element);
     return escaped ? task_url_escaped : task_url;
   }
+  MarkupNode* SelectedOption(MarkupNode* select) override {
+    log_->Add("selected", select);
+    return selected;
+  }
+  Status RunPickTask(MarkupNode* option, bool* not_handled) override {
+    log_->Add("pick", option);
+    *not_handled = !pick_handled;
+    return pick_answer;
+  }
+  Status PrepareTask(MarkupNode* element) override {
+    log_->Add("prepare", element);
+    return prepare_answer;
+  }
+  Status ResolveElementTask(MarkupNode* element, UrlHandle* url, uint32_t* flags) override {
+    log_->Add("resolve", element);
+    *url = task;
+    *flags = task_flags;
+    return STATUS_OK;
+  }
+  Status PostTask(uint32_t flags, const UrlHandle& url) override {
+    log_->Add(flags & 0x10 ? "post-refresh" : "post-back");
+    posted_flags |= flags;
+    (void)url;
+    return STATUS_OK;
+  }
+  // Not logged: every removal passes here.
+  void ForgetElementsIn(MarkupNode*) override { ++forgotten; }
+  Status RaiseErrorStatus(Status status) override {
+    log_->Add("raise");
+    return status == STATUS_NO_MEMORY ? raise_answer : status;
+  }
+  int forgotten = 0;
+  Status prepare_answer = STATUS_OK;
+  UrlHandle task;
+  uint32_t task_flags = 0;
+  uint32_t posted_flags = 0;
+  MarkupNode* selected = nullptr;
+  bool pick_handled = true;
+  Status pick_answer = STATUS_OK;
+  Status raise_answer = STATUS_NO_MEMORY;
 
   Status ensure_answer = STATUS_OK;
   const uni_char* task_url = nullptr;

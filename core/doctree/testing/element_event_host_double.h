@@ -30,6 +30,10 @@ class ElementEventHostDouble : public ElementEventHost {
     log_->Add(entry.c_str(), element);
     return follow_status;
   }
+  bool ConfirmWmlTask(MarkupNode* element) override {
+    log_->Add("confirm", element);
+    return confirms_wml;
+  }
   Status SubmitForm(MarkupNode* form, MarkupNode*, int32_t map_x, int32_t map_y, ScriptTask*, bool,
                     uint32_t) override {
     log_->Add(("submit@" + std::to_string(map_x) + "," + std::to_string(map_y)).c_str(), form);
@@ -59,6 +63,7 @@ class ElementEventHostDouble : public ElementEventHost {
     log_->Add(("raise" + std::to_string(status.Value())).c_str());
   }
 
+  bool confirms_wml = true;
   bool may_navigate = true;
   bool left_selection = false;
   Status follow_status = STATUS_OK;

@@ -6,10 +6,13 @@
 #include <string>
 
 #include "core/doctree/hooks/element_event_host.h"
+#include "core/doctree/testing/document_service_doubles.h"
 #include "core/doctree/testing/element_event_host_double.h"
 #include "core/doctree/tests/doctree_fixture.h"
 #include "core/doctree/tests/meta_url_fixture.h"
 #include "core/doctree/tests/tree_builder_feeder.h"
+#include "core/url/service/url_module.h"
+#include "core/xml/xml_ns_registry.h"
 
 namespace {
 
@@ -206,6 +209,115 @@ TEST_F(ElementDefaultActionsTest, AClickDeepInsideALinkFollowsIt) {
   MarkupNode* chain = link->FirstChildNode();
   chain->Detach();
   MarkupNode::DeleteSubtree(chain);
+}
+
+}  // namespace
+
+namespace {
+
+// A deck's anchors and dos run their tasks through the window's WML side:
+// a click readies the task, a go asks first, refresh and prev go to the
+// window, the rest is followed; a pointer over one shows where it goes.
+TEST_F(ElementDefaultActionsTest, ADecksAnchorsAndDosRunTheirTasks) {
+  constexpr uint32_t GO = 0x4, PREV = 0x8, REFRESH = 0x10, NOOP = 0x20;
+  struct Row {
+    int32_t type;
+    int32_t element;
+    int32_t event;
+    uint32_t flags;
+    bool with_url;
+    bool confirms;
+    const char* log;
+  } rows[] = {
+      {WML_ELEMENT_ANCHOR, WML_ELEMENT_ANCHOR, CLICK, GO, true, true,
+       "prepare:<anchor> resolve:<anchor> confirm:<anchor> follow:http://example.com/n||7:<anchor>"},
+      // A refused go lets the card go on.
+      {WML_ELEMENT_ANCHOR, WML_ELEMENT_ANCHOR, CLICK, GO, true, false,
+       "prepare:<anchor> resolve:<anchor> confirm:<anchor>"},
+      {WML_ELEMENT_DO, WML_ELEMENT_DO, CLICK, REFRESH, true, true, "prepare:<do> resolve:<do> post-refresh"},
+      {WML_ELEMENT_DO, WML_ELEMENT_DO, CLICK, PREV, true, true, "prepare:<do> resolve:<do> post-back"},
+      {WML_ELEMENT_ANCHOR, WML_ELEMENT_ANCHOR, MOUSEOVER, GO, true, true,
+       "resolve:<anchor> follow:http://example.com/n||10:<anchor> queued"},
+      {WML_ELEMENT_ANCHOR, WML_ELEMENT_ANCHOR, MOUSEMOVE, GO, true, true,
+       "resolve:<anchor> follow:http://example.com/n||10:<anchor> queued"},
+      // A press is the document's.
+      {WML_ELEMENT_ANCHOR, WML_ELEMENT_ANCHOR, MOUSEDOWN, GO, true, true, "start-selection queued"},
+      // A noop goes nowhere.
+      {WML_ELEMENT_DO, WML_ELEMENT_DO, CLICK, NOOP, false, true, "prepare:<do> resolve:<do>"},
+      // Other WML elements take no action.
+      {WML_ELEMENT_CARD, WML_ELEMENT_CARD, CLICK, GO, true, true, ""},
+  };
+  UrlHandle next;
+  ASSERT_EQ(UrlModule::Current()->Facade()->GetUrl(&next, u"http://example.com/n"), STATUS_OK);
+  for (const Row& row : rows) {
+    TreeFeeder feeder;
+    feeder.Feed(u"<p id=p>x</p>", false);
+    MarkupNode* element = MarkupNode::Create();
+    ASSERT_NE(element, nullptr);
+    ASSERT_EQ(element->Construct(&feeder.State(), XML_NS_INDEX_WML, row.element, nullptr, NODE_ORIGIN_SOURCE, false),
+              STATUS_OK);
+    element->AppendTo(feeder.Root()->FindById(u"p"));
+    doctree_testing::WmlWindowDouble wml(&log_);
+    wml.task = row.with_url ? next : UrlHandle();
+    wml.task_flags = row.flags;
+    host_.confirms_wml = row.confirms;
+    log_.text.clear();
+    ElementEvent event = At(feeder, u"p", row.type);
+    event.target = element;
+    event.type = row.event;
+    event.wml = &wml;
+    EXPECT_EQ(element->HandleEvent(event), 0);
+    EXPECT_EQ(log_.text, row.log) << row.element << " " << row.event;
+  }
+  {
+    // Without a context nothing of the deck acts.
+    TreeFeeder feeder;
+    feeder.Feed(u"<p id=p>x</p>", false);
+    MarkupNode* element = MarkupNode::Create();
+    ASSERT_EQ(element->Construct(&feeder.State(), XML_NS_INDEX_WML, WML_ELEMENT_ANCHOR, nullptr, NODE_ORIGIN_SOURCE,
+                                 false),
+              STATUS_OK);
+    element->AppendTo(feeder.Root()->FindById(u"p"));
+    doctree_testing::WmlWindowDouble wml(&log_, false);
+    log_.text.clear();
+    ElementEvent event = At(feeder, u"p", CLICK);
+    event.target = element;
+    event.wml = &wml;
+    EXPECT_EQ(element->HandleEvent(event), 0);
+    EXPECT_EQ(log_.text, "");
+  }
+}
+
+// A select's change and an option's click in a deck run the pick.
+TEST_F(ElementDefaultActionsTest, ADecksSelectAndOptionRunThePick) {
+  TreeFeeder feeder;
+  feeder.Feed(u"<select id=s><option id=o>a</select>", false);
+  doctree_testing::WmlWindowDouble wml(&log_);
+  wml.selected = feeder.Root()->FindById(u"o");
+  struct Row {
+    const char16_t* id;
+    int32_t type;
+    const char* log;
+  } rows[] = {
+      {u"s", 24, "selected:<select> store:<select> pick:<option>"},
+      {u"o", CLICK, "selected:<select> store:<select> pick:<option>"},
+      {u"s", CLICK, ""},
+      {u"o", MOUSEOVER, "queued"},
+  };
+  for (const Row& row : rows) {
+    log_.text.clear();
+    ElementEvent event = At(feeder, row.id, row.type);
+    event.wml = &wml;
+    EXPECT_EQ(event.target->HandleEvent(event), 0);
+    EXPECT_EQ(log_.text, row.log);
+  }
+  // A shortage is the window's to report.
+  wml.pick_answer = STATUS_NO_MEMORY;
+  log_.text.clear();
+  ElementEvent event = At(feeder, u"s", 24);
+  event.wml = &wml;
+  EXPECT_EQ(event.target->HandleEvent(event), 0);
+  EXPECT_NE(log_.text.find("raise"), std::string::npos);
 }
 
 }  // namespace

@@ -151,6 +151,10 @@ TEST(MarkupNamesTest, CaseRulesAndLengthLimits) {
       {"longest attribute", LookupHtmlAttributeCode(u"Repeat-Template", false), 177},
       {"wml tag any case", LookupWmlTagCode(u"PostField"), 270},
       {"wml attribute lower", LookupWmlAttributeCode(u"onenterbackward"), 41},
+      // Decks write these two with a hyphen.
+      {"wml hyphenated attribute", LookupWmlAttributeCode(u"cache-control"), 38},
+      {"wml hyphenated charset", LookupWmlAttributeCode(u"accept-charset"), 40},
+      {"wml underscore is no hyphen", LookupWmlAttributeCode(u"cache_control"), 1},
       {"wml unknown tag", LookupWmlTagCode(u"cards"), 255},
       {"wml unknown attribute", LookupWmlAttributeCode(u"xml:base"), 1},
       {"svg case matters", LookupSvgTagCode(u"fetile"), 255},

@@ -153,14 +153,23 @@ class OwnerDouble : public WmlOwner {
   void AccessRefused() override { ++refused; }
   void BeginNewContext() override { ++new_contexts; }
   MessageRouter* Router() override { return &router; }
-  bool RunTimerTask(WmlContext*) override {
-    ++timer_tasks;
-    return has_timer_task;
+  bool IsCurrentContext(WmlContext*) override {
+    ++timer_asks;
+    return current;
   }
+  // No document: tasks resolve to nothing.
+  PageDocumentView* CurrentView() override { return nullptr; }
+  MarkupDocState* CurrentDocumentState() override { return document_state; }
+  const UrlHandle* CurrentUrl() override { return nullptr; }
+  Status ResolveAgainstCurrent(std::u16string_view, UrlHandle*) override { return STATUS_OK; }
+  Status BuildGoUrl(MarkupNode*, UrlHandle*) override { return STATUS_OK; }
+  UrlHandle PreviousUrl() override { return UrlHandle(); }
+  Status SetNextLoad(const UrlHandle&, bool) override { return STATUS_OK; }
   int refused = 0;
   int new_contexts = 0;
-  int timer_tasks = 0;
-  bool has_timer_task = false;
+  int timer_asks = 0;
+  bool current = true;
+  MarkupDocState* document_state = nullptr;
   MessageQueue queue;
   MessageRouter router{&queue};
 };
@@ -289,7 +298,7 @@ TEST_F(WmlContextTest, TheCardTimerRunsOutAfterItsTenthsOfASecondAtMostADay) {
   EXPECT_EQ(owner.queue.MillisecondsUntilNext(now), 2500);
   // No ONTIMER task: the timer reads as run out.
   ASSERT_TRUE(owner.queue.DispatchNext(now + 2500));
-  EXPECT_EQ(owner.timer_tasks, 1);
+  EXPECT_EQ(owner.timer_asks, 1);
   EXPECT_EQ(std::u16string(deck.CurrentState()->TimerVariable()->Value()), u"0");
   EXPECT_EQ(deck.CurrentState()->Flags() & WML_STATE_TIMER_RUNS, 0u);
 
@@ -311,13 +320,18 @@ TEST_F(WmlContextTest, TheCardTimerRunsOutAfterItsTenthsOfASecondAtMostADay) {
   ASSERT_EQ(deck.SetTimer(u"fresh", u"0"), 0);
   EXPECT_TRUE(owner.queue.IsEmpty());
   EXPECT_EQ(deck.CurrentState()->Flags() & WML_STATE_TIMER_RUNS, 0u);
-  // With a task the task runs and the value stays.
-  owner.has_timer_task = true;
+  // A context the window no longer shows lets its timer pass.
+  owner.current = false;
   ASSERT_EQ(deck.SetTimer(nullptr, u"1"), 0);
   ASSERT_EQ(deck.StartTimer(), STATUS_OK);
   ASSERT_TRUE(owner.queue.DispatchNext(owner.queue.NowMs() + 100));
-  EXPECT_EQ(owner.timer_tasks, 2);
+  EXPECT_EQ(owner.timer_asks, 2);
   EXPECT_EQ(std::u16string(deck.CurrentState()->TimerVariable()->Value()), u"1");
+  // A new card stops the last one's timer.
+  owner.current = true;
+  ASSERT_EQ(deck.StartTimer(), STATUS_OK);
+  ASSERT_EQ(deck.BeginCard(false), STATUS_OK);
+  EXPECT_TRUE(owner.queue.IsEmpty());
 }
 
 class WmlInputTest : public doctree_test::DoctreeUrlFixture {};
