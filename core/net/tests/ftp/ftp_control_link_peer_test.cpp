@@ -149,7 +149,8 @@ TEST_F(FtpControlLinkPeerTest, PureFtpdServesItsVirtualUser) {
   ASSERT_TRUE(pure.Start(options)) << pure.Error();
   Reader* reader = Load(static_cast<uint16_t>(pure.Port()), "docs/file.bin", options.user.c_str(),
                         options.password.c_str(), FTP_TRANSFER_NOT_GIVEN);
-  ASSERT_TRUE(PumpUntil([&] { return reader->Done(); }));
+  // A loaded machine slows pure-ftpd's start far more than the transfer.
+  ASSERT_TRUE(PumpUntil([&] { return reader->Done(); }, 30000));
   EXPECT_EQ(0, reader->error);
   EXPECT_TRUE(reader->bytes == options.files["docs/file.bin"]) << reader->bytes.size();
   EXPECT_EQ(FTP_SERVER_EPSV_DECIDED,

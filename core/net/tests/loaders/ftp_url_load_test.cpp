@@ -261,7 +261,8 @@ TEST_F(FtpStoredCredentialsTest, AnElementOfAnotherKindIsNotUsedAndTheUserIsAske
   EXPECT_EQ(url.GetIntAttribute(URL_INT_LOAD_STATE), URL_LOAD_STATE_LOADING);
   EXPECT_NE(recorder_.LoadError(), NETERR_NO_MEMORY);
   Answer(options_.user.c_str(), options_.password.c_str());
-  ASSERT_TRUE(PumpUntil([&] { return Ended(url); }));
+  // pure-ftpd holds the refused login back for seconds before the retry.
+  ASSERT_TRUE(PumpUntil([&] { return Ended(url); }, 60000));
   ASSERT_EQ(url.GetIntAttribute(URL_INT_LOAD_STATE), URL_LOAD_STATE_LOADED)
       << recorder_.LoadError();
   EXPECT_EQ(UrlData(url), options_.files["docs/file.bin"]);
