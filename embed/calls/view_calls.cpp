@@ -3,6 +3,8 @@
 // answers that it is not available.
 #include <climits>
 
+#include "core/port/compositor_root.h"
+#include "core/port/port_view.h"
 #include "embed/calls/druv_call_router.h"
 #include "embed/druv_bitmap_view.h"
 #include "embed/druv_call_types.h"
@@ -23,6 +25,11 @@ constexpr uint32_t INVALIDATE_VIEW = 7;
 constexpr uint32_t PAINT_VIEW = 8;
 constexpr uint32_t CREATE_CHILD_VIEW = 9;
 constexpr uint32_t DESTROY_CHILD_VIEW = 10;
+constexpr uint32_t SEND_POINTER_EVENT = 11;
+constexpr uint32_t SHOW_POINTER = 12;
+constexpr uint32_t HIDE_POINTER = 13;
+constexpr uint32_t SET_POINTER_IMAGE = 14;
+constexpr uint32_t SEND_WHEEL_EVENT = 15;
 constexpr uint32_t SET_VIEW_COLOR = 288;
 constexpr uint32_t SET_SYSTEM_COLOR = 140;
 constexpr uint32_t SET_LINK_COLORS = 148;
@@ -116,6 +123,113 @@ int32_t PaintView(DruvCall& call) {
   DruvScreenHold hold;
   view->PaintNow();
   return 0;
+}
+
+constexpr intptr_t POINTER_MOVE = 0;
+constexpr intptr_t POINTER_PRESS = 1;
+constexpr intptr_t POINTER_RELEASE = 2;
+constexpr intptr_t REFUSED_BUTTON = 4;
+constexpr intptr_t WHEEL_FORWARD = 3;
+constexpr intptr_t WHEEL_BACK = 4;
+// Host points are kept to 30 bits: the tree adds view offsets and the
+// sprite subtracts its hot spot without overflowing.
+constexpr intptr_t POINT_LIMIT = intptr_t{1} << 30;
+// A larger image is no pointer.
+constexpr intptr_t MAX_POINTER_SIDE = 1024;
+
+int32_t Point(intptr_t value) {
+  if (value > POINT_LIMIT) return static_cast<int32_t>(POINT_LIMIT);
+  if (value < -POINT_LIMIT) return static_cast<int32_t>(-POINT_LIMIT);
+  return static_cast<int32_t>(value);
+}
+
+// (kind, x, y, button, clicks, view, window): the window's viewport, when
+// it has one, turns the host's point into the core's.
+int32_t SendPointerEvent(DruvCall& call) {
+  DruvHostView* view = DruvGlobals::FindHostView(call.Pointer<void>(5));
+  if (!view) return -2;
+  const intptr_t kind = call.Int(0);
+  const intptr_t button = call.Int(3);
+  if (kind != POINTER_MOVE && kind != POINTER_PRESS && kind != POINTER_RELEASE) return -3;
+  if (kind != POINTER_MOVE && button == REFUSED_BUTTON) return -3;
+  int32_t x = Point(call.Int(1));
+  int32_t y = Point(call.Int(2));
+  if (DruvWindow* window = DruvLiveWindow(call.Pointer<void>(6))) {
+    if (auto* viewport = static_cast<PortView*>(window->HostViewport())) {
+      viewport->ScreenToCorePoint(&x, &y);
+      x = Point(x);
+      y = Point(y);
+    }
+  }
+  DruvGlobals::Get()->SetKeyModifiers(0);
+  CompositorRoot* root = view->ScreenRoot();
+  if (!root) return 0;
+  if (x != root->lastPointerX || y != root->lastPointerY) {
+    CompositorView::DispatchPointerMove(root, x, y);
+    view->Screen()->MovePointer(x, y);
+  }
+  const auto pressed = static_cast<int32_t>(button);
+  const int32_t clicks = Point(call.Int(4));
+  if (kind == POINTER_PRESS) CompositorView::DispatchPointerDown(root, x, y, pressed, clicks);
+  if (kind == POINTER_RELEASE) CompositorView::DispatchPointerUp(root, x, y, pressed);
+  return 0;
+}
+
+// (kind, x, y, amount, view): offered where the pointer is, or at the
+// point while the view shows no pointer.
+int32_t SendWheelEvent(DruvCall& call) {
+  DruvHostView* view = DruvGlobals::FindHostView(call.Pointer<void>(4));
+  if (!view) return -2;
+  const intptr_t kind = call.Int(0);
+  if (kind != WHEEL_FORWARD && kind != WHEEL_BACK) return -3;
+  CompositorRoot* root = view->ScreenRoot();
+  if (!root) return 0;
+  int32_t x = Point(call.Int(1));
+  int32_t y = Point(call.Int(2));
+  if (view->Screen()->HasPointer()) {
+    x = root->lastPointerX;
+    y = root->lastPointerY;
+  }
+  CompositorView::DispatchWheel(root, x, y, Point(call.Int(3)), kind == WHEEL_FORWARD);
+  return 0;
+}
+
+int32_t ShowPointer(DruvCall& call, bool show) {
+  DruvHostView* view = DruvGlobals::FindHostView(call.Pointer<void>(0));
+  if (!view) return -2;
+  if (!view->Screen()) return show ? 1 : 0;
+  return view->Screen()->ShowPointer(show) == 0 ? 0 : 1;
+}
+
+bool InRange(intptr_t value, intptr_t low, intptr_t high) { return value >= low && value <= high; }
+
+// (hot x, hot y, width, height, row length, kind, pixels, alpha flag,
+// palette, view): the image lies inside its own rows and its hot spot
+// inside the image.
+int32_t SetPointerImage(DruvCall& call) {
+  DruvHostView* view = DruvGlobals::FindHostView(call.Pointer<void>(9));
+  if (!view) return -2;
+  const intptr_t kind = call.Int(5);
+  if (!DruvHostView::IsKind(kind) || !view->Screen()) return 1;
+  const intptr_t width = call.Int(2);
+  const intptr_t height = call.Int(3);
+  if (!InRange(width, 1, MAX_POINTER_SIDE) || !InRange(height, 1, MAX_POINTER_SIDE)) return 1;
+  if (!InRange(call.Int(0), 0, width - 1) || !InRange(call.Int(1), 0, height - 1)) return 1;
+  const intptr_t stride = call.Int(4);
+  if (!InRange(stride, width * DruvHostView::BytesPerPixel(kind), MAX_POINTER_SIDE * 4 * 4))
+    return 1;
+  if (!call.Pointer<uint8_t>(6)) return 1;
+  DruvPointerImage image;
+  image.hot_x = static_cast<int32_t>(call.Int(0));
+  image.hot_y = static_cast<int32_t>(call.Int(1));
+  image.width = static_cast<int32_t>(width);
+  image.height = static_cast<int32_t>(height);
+  image.stride = static_cast<int32_t>(stride);
+  image.format = static_cast<uint32_t>(kind);
+  image.pixels = call.Pointer<uint8_t>(6);
+  image.palette = call.Pointer<uint8_t>(8);
+  image.blend_mode = call.Int(7) != 0 ? 2 : 1;
+  return view->Screen()->SetPointerImage(image) == 0 ? 0 : 1;
 }
 
 // (rectangle, word A, word B, parent): the child's id, 0 for none.
@@ -231,6 +345,16 @@ int32_t DruvRunViewsCall(DruvCall& call) {
       return CreateChildView(call);
     case DESTROY_CHILD_VIEW:
       return DestroyChildView(call);
+    case SEND_POINTER_EVENT:
+      return SendPointerEvent(call);
+    case SHOW_POINTER:
+      return ShowPointer(call, true);
+    case HIDE_POINTER:
+      return ShowPointer(call, false);
+    case SET_POINTER_IMAGE:
+      return SetPointerImage(call);
+    case SEND_WHEEL_EVENT:
+      return SendWheelEvent(call);
     case SET_VIEW_COLOR:
       return SetViewColor(call);
     case SET_SYSTEM_COLOR:
