@@ -8,6 +8,7 @@
 
 #include "app/built_skin_source.h"
 #include "app/device_pref_module.h"
+#include "app/druv_system_connections.h"
 #include "app/druv_system_screen.h"
 #include "app/druv_view_clip_records.h"
 #include "app/saved_page_markup_walk.h"
@@ -387,6 +388,7 @@ struct RealModules {
   ImageStyleSheetSource image_style_sheet;
   DruvSystemScreen system_screen;
   DruvViewClipRecords view_clip_records;
+  DruvSystemConnections system_connections{&connections};
   DruvScreenModule screen;
   UiLinkedWidgetsModule widgets;
   DisplayWidgetViewFactory widget_views;
@@ -500,6 +502,8 @@ Status InstallCoreModules() {
   DruvScreenDevice::Install(&modules.system_screen);
   // The host's view records clip the native children of its windows.
   DruvViewRecords::Install(&modules.view_clip_records);
+  // The host lists and chooses the connection manager's destinations.
+  DruvSetConnections(&modules.system_connections);
   modules.port_objects.SetScreenInfoFactory(&DruvScreenInfo::Create);
   // Media queries ask the port's screen about the device.
   SetMediaScreenSource(

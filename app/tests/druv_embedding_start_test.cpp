@@ -1,6 +1,7 @@
 // The program started as a host starts it: the embedding layer over the
 // device's setup, the real modules, a window opening a page.
 #include <gtest/gtest.h>
+#include <wince/connmgr.h>
 #include <wince/stand_in.h>
 #include <wince/testing/device_fixture.h>
 
@@ -181,6 +182,35 @@ TEST_F(DruvEmbeddingStartTest, AWindowOpeningAFilePageTellsTheHostItStartedAndFi
   EXPECT_EQ(DRUV_DestroyWindow(instance_, window_), 0);
   DRUV_Shutdown();
   EXPECT_TRUE(wince::StandIn::PowerRequirements().empty());
+}
+
+TEST_F(DruvEmbeddingStartTest, TheHostListsAndChoosesTheDevicesConnectionDestinations) {
+  const wince::GUID internet = {
+      0x436EF144, 0xB4FB, 0x4863, {0xA0, 0x41, 0x8F, 0x90, 0x5A, 0x62, 0xC5, 0x72}};
+  const wince::GUID work = {0xA1B2C3D4, 0x1111, 0x2222, {1, 2, 3, 4, 5, 6, 7, 8}};
+  wince::ConnectionPlanner::SetDestinations({{internet, u"The Internet"}, {work, u"Work"}});
+  StartWindow();
+  static_cast<void>(DRUV_Wake(instance_));
+  intptr_t count = -1;
+  ASSERT_EQ(DRUV_ListConnections(nullptr, 0, &count), 0);
+  ASSERT_EQ(count, 2);
+  uni_char* names[2] = {};
+  ASSERT_EQ(DRUV_ListConnections(names, 2, &count), 0);
+  ASSERT_EQ(count, 2);
+  EXPECT_EQ(std::u16string(names[0]), u"The Internet");
+  EXPECT_EQ(std::u16string(names[1]), u"Work");
+  for (uni_char* name : names) CoreFree(name);
+  // A fresh profile connects to the Internet; a choice is read back.
+  intptr_t current = -9;
+  ASSERT_EQ(DRUV_GetCurrentConnection(&current), 0);
+  EXPECT_EQ(current, 0);
+  EXPECT_EQ(DRUV_SelectConnection(1), 0);
+  ASSERT_EQ(DRUV_GetCurrentConnection(&current), 0);
+  EXPECT_EQ(current, 1);
+  EXPECT_EQ(DRUV_SelectConnection(-1), -3);
+  ASSERT_EQ(DRUV_GetCurrentConnection(&current), 0);
+  EXPECT_EQ(current, 1);
+  wince::ConnectionPlanner::Reset();
 }
 
 TEST_F(DruvEmbeddingStartTest, FeedAndWidgetLinksOfTheShownPageAreFoundByTheirType) {

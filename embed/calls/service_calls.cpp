@@ -8,6 +8,8 @@
 #include "core/base/memory/core_alloc.h"
 #include "core/base/status/raise.h"
 #include "core/base/strings/utf_convert.h"
+#include "core/port/connection_manager.h"
+#include "core/prefs/connection_destination_list.h"
 #include "core/url/resource/url_attributes.h"
 #include "core/url/service/url_module.h"
 #include "embed/calls/druv_call_router.h"
@@ -16,6 +18,7 @@
 #include "embed/listeners/druv_pending_requests.h"
 #include "embed/lists/certificate_listing.h"
 #include "embed/lists/cookie_listing.h"
+#include "embed/lists/druv_connections.h"
 #include "embed/lists/druv_feed_listener.h"
 #include "embed/lists/druv_kiva_listener.h"
 #include "embed/protocols/host_protocol_loader.h"
@@ -47,6 +50,9 @@ constexpr uint32_t FINISH_PROTOCOL_DATA = 157;
 constexpr uint32_t ABORT_PROTOCOL_DATA = 158;
 constexpr uint32_t REGISTER_PROTOCOL = 159;
 constexpr uint32_t REPORT_LOW_MEMORY = 138;
+constexpr uint32_t GET_CURRENT_CONNECTION = 189;
+constexpr uint32_t SELECT_CONNECTION = 190;
+constexpr uint32_t LIST_CONNECTIONS = 191;
 constexpr uint32_t ANSWER_SAVE_PASSWORD = 160;
 constexpr uint32_t CHOOSE_LOGIN = 161;
 constexpr uint32_t CANCEL_LOGIN_CHOICE = 162;
@@ -314,7 +320,71 @@ int32_t RegisterProtocol(DruvCall& call) {
   return HostProtocols::Register(call.Pointer<const char>(1));
 }
 
+DruvConnections* g_connections = nullptr;
+
+ConnectionDestinationList* Destinations() {
+  return g_connections ? g_connections->Destinations() : nullptr;
+}
+
+// (out index): where the selected destination is, -1 for none.
+int32_t GetCurrentConnection(DruvCall& call) {
+  auto* out = call.Pointer<intptr_t>(0);
+  if (!out) return -3;
+  const ConnectionDestinationList* list = Destinations();
+  *out = list ? list->SelectedIndex() : -1;
+  return 0;
+}
+
+// (index): below 0 the user cancelled the choice; an index past the list
+// changes nothing. Either way the connection made for the old choice goes.
+int32_t SelectConnection(DruvCall& call) {
+  const intptr_t index = call.Int(0);
+  ConnectionDestinationList* list = Destinations();
+  if (index < 0) {
+    if (g_connections) g_connections->Disconnect(ConnectionManager::DESTINATION_CHOSEN);
+    if (list) list->SetSelectionCancelled(true);
+    return -3;
+  }
+  if (!list || list->Count() == 0) return 1;
+  if (index >= list->Count()) return 0;
+  list->SetSelected(list->Get(static_cast<int32_t>(index))->guid);
+  list->SetSelectionCancelled(false);
+  g_connections->Disconnect(ConnectionManager::DESTINATION_CHOSEN);
+  return 0;
+}
+
+// (names or null, capacity, out count): without names only the count;
+// with them a UTF-16 copy of each name the host frees, as many as could be
+// made.
+int32_t ListConnections(DruvCall& call) {
+  auto* count = call.Pointer<intptr_t>(2);
+  if (!count) return -3;
+  const ConnectionDestinationList* list = Destinations();
+  if (!list || list->Count() == 0) return 1;
+  const int32_t total = list->Count();
+  auto* names = call.Pointer<uni_char*>(0);
+  if (!names) {
+    *count = total;
+    return 0;
+  }
+  if (call.Int(1) < total) return 1;
+  int32_t copied = 0;
+  for (; copied < total; ++copied) {
+    const UniString& name = list->Get(copied)->name;
+    const size_t bytes = (static_cast<size_t>(name.Length()) + 1) * sizeof(uni_char);
+    auto* copy = static_cast<uni_char*>(CoreAlloc(bytes));
+    if (!copy) break;
+    std::memcpy(copy, name.CStr(), bytes);
+    names[copied] = copy;
+  }
+  *count = copied;
+  return 0;
+}
+
 }  // namespace
+
+void DruvSetConnections(DruvConnections* connections) { g_connections = connections; }
+DruvConnections* DruvConnectionService() { return g_connections; }
 
 void DruvSetLocalDrmStore(DruvLocalDrmStore* store) { g_drm_store = store; }
 DruvLocalDrmStore* DruvLocalDrmStoreService() { return g_drm_store; }
@@ -375,6 +445,12 @@ int32_t DruvRunServicesCall(DruvCall& call) {
       return GetUrlAttribute(call);
     case ANSWER_MESSAGE_BOX:
       return AnswerMessageBox(call);
+    case GET_CURRENT_CONNECTION:
+      return GetCurrentConnection(call);
+    case SELECT_CONNECTION:
+      return SelectConnection(call);
+    case LIST_CONNECTIONS:
+      return ListConnections(call);
     default:
       return DRUV_NOT_AVAILABLE;
   }
