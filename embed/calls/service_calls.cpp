@@ -14,7 +14,9 @@
 #include "core/url/service/url_module.h"
 #include "embed/calls/druv_call_router.h"
 #include "embed/calls/druv_call_services.h"
+#include "embed/dialogs/dialog_page_manager.h"
 #include "embed/druv_instance.h"
+#include "embed/listeners/druv_instance_listeners.h"
 #include "embed/listeners/druv_pending_requests.h"
 #include "embed/lists/certificate_listing.h"
 #include "embed/lists/cookie_listing.h"
@@ -50,6 +52,8 @@ constexpr uint32_t FINISH_PROTOCOL_DATA = 157;
 constexpr uint32_t ABORT_PROTOCOL_DATA = 158;
 constexpr uint32_t REGISTER_PROTOCOL = 159;
 constexpr uint32_t REPORT_LOW_MEMORY = 138;
+constexpr uint32_t ANSWER_DIALOG_TEXT = 36;
+constexpr uint32_t ANSWER_DIALOG_CHOICE = 37;
 constexpr uint32_t GET_CURRENT_CONNECTION = 189;
 constexpr uint32_t SELECT_CONNECTION = 190;
 constexpr uint32_t LIST_CONNECTIONS = 191;
@@ -320,6 +324,34 @@ int32_t RegisterProtocol(DruvCall& call) {
   return HostProtocols::Register(call.Pointer<const char>(1));
 }
 
+// (window, text or none[, first, second]): the window's open native edit
+// takes the text (37: with its clause); without one, the window's dialog
+// page takes it as its "ok".
+int32_t AnswerDialog(DruvCall& call, bool choice) {
+  const char* text = call.Pointer<const char>(1);
+  uni_char* wide = nullptr;
+  if (text && !(wide = Utf8ToUtf16Dup(text))) return 1;
+  const void* window = call.Pointer<void>(0);
+  const auto first = static_cast<int32_t>(choice ? call.Int(2) : 0);
+  const auto second = static_cast<int32_t>(choice ? call.Int(3) : 0);
+  DruvInstance* instance = DruvInstance::Get();
+  NativeEditBridge* bridge = instance ? instance->GetNativeEditBridge() : nullptr;
+  bool taken = false;
+  if (bridge && window && bridge->Window() == window) {
+    taken = choice ? bridge->AnswerComposition(window, wide, first, second)
+                   : bridge->AnswerText(window, wide);
+  }
+  CoreFree(wide);
+  DialogPageManager* pages = DialogPageManager::Current();
+  DruvWindow* live = DruvLiveWindow(window);
+  if (taken || !pages || !live) return 0;
+  DialogValue values[4] = {DialogValue::Text("ok"), DialogValue(), DialogValue::Number(first),
+                           DialogValue::Number(second)};
+  if (text) values[1] = DialogValue::Text(text);
+  static_cast<void>(pages->AnswerFromHost(live, values, choice ? 4 : 2));
+  return 0;
+}
+
 DruvConnections* g_connections = nullptr;
 
 ConnectionDestinationList* Destinations() {
@@ -445,6 +477,10 @@ int32_t DruvRunServicesCall(DruvCall& call) {
       return GetUrlAttribute(call);
     case ANSWER_MESSAGE_BOX:
       return AnswerMessageBox(call);
+    case ANSWER_DIALOG_TEXT:
+      return AnswerDialog(call, false);
+    case ANSWER_DIALOG_CHOICE:
+      return AnswerDialog(call, true);
     case GET_CURRENT_CONNECTION:
       return GetCurrentConnection(call);
     case SELECT_CONNECTION:
