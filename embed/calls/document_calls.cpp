@@ -11,7 +11,10 @@
 #include "core/pages/document/base_document.h"
 #include "core/pages/navigation/navigation_manager.h"
 #include "core/pages/windows/browser_window.h"
+#include "core/port/port_clipboard.h"
 #include "core/port/port_window.h"
+#include "core/prefs/input/input_action_names.h"
+#include "core/prefs/input/input_router.h"
 #include "embed/calls/druv_call_router.h"
 #include "embed/calls/druv_document_services.h"
 #include "embed/druv_call_types.h"
@@ -63,6 +66,8 @@ constexpr uint32_t LEAVE_INPUT_FIELD = 292;
 constexpr uint32_t GET_EDIT_SELECTION = 295;
 constexpr uint32_t SET_EDIT_TEXT = 296;
 constexpr uint32_t SET_EDIT_SELECTION = 297;
+constexpr uint32_t COPY_SELECTION = 88;
+constexpr uint32_t INVOKE_WINDOW_ACTION = 99;
 
 // The highest index of the window control's encoding table.
 constexpr intptr_t LAST_ENCODING = 44;
@@ -436,6 +441,27 @@ int32_t SelectAll(DruvCall& call) {
   return status.IsError() ? 1 : 0;
 }
 
+// (window): the page's selected text goes to the clipboard; no answer.
+int32_t CopySelection(DruvCall& call) {
+  BrowserWindow* browser = DruvBrowserWindowOf(LiveWindow(call));
+  BaseDocument* document = browser ? browser->GetCurrentDocument() : nullptr;
+  UniString text;
+  if (!document || document->GetSelectedText(&text).IsError() || text.Length() == 0) return 0;
+  Own<PortClipboard> clipboard;
+  if (PortClipboard::Create(&clipboard).IsOk()) static_cast<void>(clipboard->SetText(text.CStr()));
+  return 0;
+}
+
+// (window): the focused element is activated as its key would.
+int32_t InvokeWindowAction(DruvCall& call) {
+  if (!LiveWindow(call)) return -2;
+  InputRouter* router = InputRouter::Current();
+  return router && router->InvokeAction(INPUT_ACTION_ACTIVATE_ELEMENT, 0, nullptr, nullptr, nullptr,
+                                        1, 4)
+             ? 0
+             : 1;
+}
+
 // (window, out text): a new UTF-16 copy the host frees.
 int32_t GetSelectionText(DruvCall& call) {
   BrowserWindow* browser = DruvBrowserWindowOf(LiveWindow(call));
@@ -551,6 +577,10 @@ int32_t DruvRunDocumentCall(DruvCall& call) {
     }
     case FIND_TEXT:
       return FindText(call);
+    case COPY_SELECTION:
+      return CopySelection(call);
+    case INVOKE_WINDOW_ACTION:
+      return InvokeWindowAction(call);
     case GET_WINDOW_ICON:
       return GetWindowIcon(call);
     case GET_WINDOW_ICON_URL:

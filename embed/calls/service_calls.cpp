@@ -6,11 +6,16 @@
 #include <cstring>
 
 #include "core/base/memory/core_alloc.h"
+#include "core/base/module/core.h"
 #include "core/base/status/raise.h"
 #include "core/base/strings/utf_convert.h"
+#include "core/pages/windows/browser_window_list.h"
 #include "core/port/connection_manager.h"
+#include "core/port/port_clipboard.h"
 #include "core/prefs/connection_destination_list.h"
+#include "core/url/cache/private_data.h"
 #include "core/url/resource/url_attributes.h"
+#include "core/url/resource/url_handle.h"
 #include "core/url/service/url_module.h"
 #include "embed/calls/druv_call_router.h"
 #include "embed/calls/druv_call_services.h"
@@ -52,6 +57,9 @@ constexpr uint32_t FINISH_PROTOCOL_DATA = 157;
 constexpr uint32_t ABORT_PROTOCOL_DATA = 158;
 constexpr uint32_t REGISTER_PROTOCOL = 159;
 constexpr uint32_t REPORT_LOW_MEMORY = 138;
+constexpr uint32_t CLEAR_CACHE = 139;
+constexpr uint32_t GET_MENU_LINK_URL = 204;
+constexpr uint32_t COPY_MENU_LINK_URL = 210;
 constexpr uint32_t ANSWER_DIALOG_TEXT = 36;
 constexpr uint32_t ANSWER_DIALOG_CHOICE = 37;
 constexpr uint32_t GET_CURRENT_CONNECTION = 189;
@@ -108,6 +116,59 @@ UrlFacade* Urls() { return UrlModule::Current() ? UrlModule::Current()->Facade()
 int32_t PurgeUrlCache(DruvCall&) {
   if (UrlFacade* urls = Urls()) static_cast<void>(urls->PurgeUrls());
   return 0;
+}
+
+// (instance): the loaded data nothing shows goes, then the cache.
+int32_t ClearCache(DruvCall& call) {
+  if (!DruvInstance::Get() || DruvInstance::Get() != call.Pointer<void>(0)) return 1;
+  UrlFacade* urls = Urls();
+  if (!urls) return 0;
+  static_cast<void>(urls->FreeLoadedData());
+  static_cast<void>(urls->ClearPrivateData(CLEAR_PRIVATE_CACHE));
+  return 0;
+}
+
+// The link a link menu was last asked for; null without one.
+const UrlHandle* MenuLink() {
+  BrowserWindowList* windows = BrowserWindowList::Current();
+  return windows && !windows->GetMenuLinkUrl().IsEmpty() ? &windows->GetMenuLinkUrl() : nullptr;
+}
+
+// (instance, buffer, size): the menu link's name, cut to the buffer.
+int32_t GetMenuLinkUrl(DruvCall& call) {
+  if (DruvInstance::Get() != call.Pointer<void>(0)) return -3;
+  auto* buffer = call.Pointer<char>(1);
+  const intptr_t size = call.Int(2);
+  if (size <= 0) return -3;
+  buffer[0] = 0;
+  const UrlHandle* link = MenuLink();
+  ByteString name;
+  if (!link || link->CopyStringAttribute(URL_STR_NAME, &name).IsError() || name.Length() == 0)
+    return 1;
+  const size_t copied =
+      std::min<size_t>(static_cast<size_t>(name.Length()), static_cast<size_t>(size) - 1);
+  std::memcpy(buffer, name.CStr(), copied);
+  buffer[copied] = 0;
+  return 0;
+}
+
+// (instance): the menu link's name goes to the clipboard.
+int32_t CopyMenuLinkUrl(DruvCall& call) {
+  if (DruvInstance::Get() != call.Pointer<void>(0)) return -3;
+  const UrlHandle* link = MenuLink();
+  UniString name;
+  if (!link) return 1;
+  Status status = link->CopyUniStringAttribute(URL_USTR_NAME_NO_FRAGMENT, &name);
+  if (status == STATUS_NO_MEMORY) return -1;
+  if (status.IsError() || name.Length() == 0) return 1;
+  Own<PortClipboard> clipboard;
+  status = PortClipboard::Create(&clipboard);
+  if (status.IsOk()) status = clipboard->SetText(name.CStr());
+  if (status == STATUS_NO_MEMORY) {
+    RecordErrorCondition(STATUS_NO_MEMORY).Ignore();
+    return -1;
+  }
+  return status.IsOk() ? 0 : 1;
 }
 
 // (URL, buffer, size): the URL's suggested file name, cut to the buffer.
@@ -477,6 +538,12 @@ int32_t DruvRunServicesCall(DruvCall& call) {
       return GetUrlAttribute(call);
     case ANSWER_MESSAGE_BOX:
       return AnswerMessageBox(call);
+    case CLEAR_CACHE:
+      return ClearCache(call);
+    case GET_MENU_LINK_URL:
+      return GetMenuLinkUrl(call);
+    case COPY_MENU_LINK_URL:
+      return CopyMenuLinkUrl(call);
     case ANSWER_DIALOG_TEXT:
       return AnswerDialog(call, false);
     case ANSWER_DIALOG_CHOICE:
