@@ -213,6 +213,20 @@ TEST_F(DruvEmbeddingStartTest, TheHostListsAndChoosesTheDevicesConnectionDestina
   wince::ConnectionPlanner::Reset();
 }
 
+TEST_F(DruvEmbeddingStartTest, AFontFileTheHostAddsReachesTheFontEngine) {
+  const std::string font = SourceFile(std::string(wince::kDejaVuFolder) + wince::kDejaVuFiles[0]);
+  ASSERT_FALSE(font.empty());
+  WriteHostFile("Storage/extra.ttf", font);
+  WriteHostFile("Storage/notes.ttf", "not a font");
+  // Before the first wake the call runs at once and its answer is seen;
+  // later it is queued, as every asynchronous call.
+  StartWindow();
+  EXPECT_EQ(DRUV_AddFontResource("\\Storage\\extra.ttf"), 0);
+  EXPECT_EQ(DRUV_AddFontResource("\\Storage\\missing.ttf"), 1);
+  EXPECT_EQ(DRUV_AddFontResource("\\Storage\\notes.ttf"), 1);
+  EXPECT_EQ(DRUV_AddFontResource(nullptr), 1);
+}
+
 TEST_F(DruvEmbeddingStartTest, FeedAndWidgetLinksOfTheShownPageAreFoundByTheirType) {
   // Made before the core thread starts and gone after the window, which
   // forgets its link-element context in it.

@@ -4,6 +4,7 @@
 #include <climits>
 
 #include "core/port/compositor_root.h"
+#include "core/port/font_engine.h"
 #include "core/port/port_view.h"
 #include "embed/calls/druv_call_router.h"
 #include "embed/druv_bitmap_view.h"
@@ -30,6 +31,7 @@ constexpr uint32_t SHOW_POINTER = 12;
 constexpr uint32_t HIDE_POINTER = 13;
 constexpr uint32_t SET_POINTER_IMAGE = 14;
 constexpr uint32_t SEND_WHEEL_EVENT = 15;
+constexpr uint32_t ADD_FONT_RESOURCE = 17;
 constexpr uint32_t SET_VIEW_COLOR = 288;
 constexpr uint32_t SET_SYSTEM_COLOR = 140;
 constexpr uint32_t SET_LINK_COLORS = 148;
@@ -355,6 +357,9 @@ int32_t DruvRunViewsCall(DruvCall& call) {
       return SetPointerImage(call);
     case SEND_WHEEL_EVENT:
       return SendWheelEvent(call);
+    case ADD_FONT_RESOURCE:
+      // (8-bit path): the dispatcher frees the copy.
+      return FontEngine::AddFont(call.Pointer<const char>(0)).IsOk() ? 0 : 1;
     case SET_VIEW_COLOR:
       return SetViewColor(call);
     case SET_SYSTEM_COLOR:
