@@ -210,6 +210,10 @@ class DruvHostView : public ListItem {
   // From the screen after a paint.
   void ReportPainted(const PixelRect* rects, int32_t count);
 
+  // The pixels of the pointer image made from a file (CoreAlloc'd), which
+  // the pointer shows until the next one replaces them.
+  void KeepPointerPixels(void* pixels);
+
   // Child views: null when memory ran out or without a screen.
   DruvChildView* AddChildView(const PixelRect& rect, intptr_t word_a, intptr_t word_b);
   DruvChildView* FindChildView(intptr_t id) const;
@@ -227,6 +231,7 @@ class DruvHostView : public ListItem {
   bool visible_ = true;
   uint32_t background_ = DEFAULT_BACKGROUND;
   int32_t next_child_id_ = 1;
+  void* pointer_pixels_ = nullptr;
 };
 
 template <class PlatformScreen>

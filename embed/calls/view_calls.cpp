@@ -3,10 +3,12 @@
 // answers that it is not available.
 #include <climits>
 
+#include "core/base/memory/core_alloc.h"
 #include "core/port/compositor_root.h"
 #include "core/port/font_engine.h"
 #include "core/port/port_view.h"
 #include "embed/calls/druv_call_router.h"
+#include "embed/calls/pointer_image_file.h"
 #include "embed/druv_bitmap_view.h"
 #include "embed/druv_call_types.h"
 #include "embed/druv_globals.h"
@@ -31,6 +33,7 @@ constexpr uint32_t SHOW_POINTER = 12;
 constexpr uint32_t HIDE_POINTER = 13;
 constexpr uint32_t SET_POINTER_IMAGE = 14;
 constexpr uint32_t SEND_WHEEL_EVENT = 15;
+constexpr uint32_t SET_POINTER_IMAGE_FROM_FILE = 182;
 constexpr uint32_t ADD_FONT_RESOURCE = 17;
 constexpr uint32_t SET_VIEW_COLOR = 288;
 constexpr uint32_t SET_SYSTEM_COLOR = 140;
@@ -205,33 +208,67 @@ int32_t ShowPointer(DruvCall& call, bool show) {
 
 bool InRange(intptr_t value, intptr_t low, intptr_t high) { return value >= low && value <= high; }
 
-// (hot x, hot y, width, height, row length, kind, pixels, alpha flag,
-// palette, view): the image lies inside its own rows and its hot spot
-// inside the image.
-int32_t SetPointerImage(DruvCall& call) {
-  DruvHostView* view = DruvGlobals::FindHostView(call.Pointer<void>(9));
-  if (!view) return -2;
-  const intptr_t kind = call.Int(5);
+// The words of 14 from the hot spot on: hot x, hot y, width, height, row
+// length, kind, pixels, alpha flag, palette. The image lies inside its own
+// rows and its hot spot inside the image.
+int32_t ApplyPointerImage(DruvHostView* view, const intptr_t* words) {
+  const intptr_t kind = words[5];
   if (!DruvHostView::IsKind(kind) || !view->Screen()) return 1;
-  const intptr_t width = call.Int(2);
-  const intptr_t height = call.Int(3);
+  const intptr_t width = words[2];
+  const intptr_t height = words[3];
   if (!InRange(width, 1, MAX_POINTER_SIDE) || !InRange(height, 1, MAX_POINTER_SIDE)) return 1;
-  if (!InRange(call.Int(0), 0, width - 1) || !InRange(call.Int(1), 0, height - 1)) return 1;
-  const intptr_t stride = call.Int(4);
+  if (!InRange(words[0], 0, width - 1) || !InRange(words[1], 0, height - 1)) return 1;
+  const intptr_t stride = words[4];
   if (!InRange(stride, width * DruvHostView::BytesPerPixel(kind), MAX_POINTER_SIDE * 4 * 4))
     return 1;
-  if (!call.Pointer<uint8_t>(6)) return 1;
+  if (words[6] == 0) return 1;
   DruvPointerImage image;
-  image.hot_x = static_cast<int32_t>(call.Int(0));
-  image.hot_y = static_cast<int32_t>(call.Int(1));
+  image.hot_x = static_cast<int32_t>(words[0]);
+  image.hot_y = static_cast<int32_t>(words[1]);
   image.width = static_cast<int32_t>(width);
   image.height = static_cast<int32_t>(height);
   image.stride = static_cast<int32_t>(stride);
   image.format = static_cast<uint32_t>(kind);
-  image.pixels = call.Pointer<uint8_t>(6);
-  image.palette = call.Pointer<uint8_t>(8);
-  image.blend_mode = call.Int(7) != 0 ? 2 : 1;
+  image.pixels = reinterpret_cast<uint8_t*>(words[6]);
+  image.palette = reinterpret_cast<uint8_t*>(words[8]);
+  image.blend_mode = words[7] != 0 ? 2 : 1;
   return view->Screen()->SetPointerImage(image) == 0 ? 0 : 1;
+}
+
+// (the words of ApplyPointerImage, view)
+int32_t SetPointerImage(DruvCall& call) {
+  DruvHostView* view = DruvGlobals::FindHostView(call.Pointer<void>(9));
+  if (!view) return -2;
+  intptr_t words[9];
+  for (int i = 0; i < 9; ++i) words[i] = call.Int(i);
+  return ApplyPointerImage(view, words);
+}
+
+// The same with a file of the images folder in place of the pixels: the
+// decoded picture comes with its own size, row length and kind (32-bit),
+// the host's hot spot and alpha flag with it. The view keeps the pixels
+// its pointer shows.
+int32_t SetPointerImageFromFile(DruvCall& call) {
+  DruvHostView* view = DruvGlobals::FindHostView(call.Pointer<void>(9));
+  if (!view) return -2;
+  DecodedPointerImage decoded;
+  if (DecodePointerImageFile(call.Pointer<const char>(6), &decoded).IsError()) return 1;
+  const intptr_t words[9] = {call.Int(0),
+                             call.Int(1),
+                             decoded.width,
+                             decoded.height,
+                             intptr_t{decoded.width} * 4,
+                             0,
+                             reinterpret_cast<intptr_t>(decoded.pixels),
+                             call.Int(7),
+                             0};
+  const int32_t answer = ApplyPointerImage(view, words);
+  if (answer == 0) {
+    view->KeepPointerPixels(decoded.pixels);
+  } else {
+    CoreFree(decoded.pixels);
+  }
+  return answer;
 }
 
 // (rectangle, word A, word B, parent): the child's id, 0 for none.
@@ -357,6 +394,8 @@ int32_t DruvRunViewsCall(DruvCall& call) {
       return SetPointerImage(call);
     case SEND_WHEEL_EVENT:
       return SendWheelEvent(call);
+    case SET_POINTER_IMAGE_FROM_FILE:
+      return SetPointerImageFromFile(call);
     case ADD_FONT_RESOURCE:
       // (8-bit path): the dispatcher frees the copy.
       return FontEngine::AddFont(call.Pointer<const char>(0)).IsOk() ? 0 : 1;

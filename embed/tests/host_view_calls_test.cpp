@@ -978,3 +978,14 @@ TEST_F(HostViewCallsTest, PointerImagesOutsideTheirOwnSizesAreRefused) {
   EXPECT_EQ(DRUV_ShowPointer(&not_a_view), -2);
   EXPECT_EQ(DRUV_HidePointer(nullptr), -2);
 }
+
+TEST_F(HostViewCallsTest, APointerFileOutsideTheImagesFolderOrMissingSetsNoImage) {
+  ShowWindow();
+  int not_a_view = 0;
+  for (const char* name : {"../secret.png", "sub/p.png", "c:p.png", "missing.png", ""}) {
+    EXPECT_EQ(DRUV_SetPointerImageFromFile(0, 0, 2, 2, 8, 0, name, 0, nullptr, view_), 1) << name;
+  }
+  EXPECT_EQ(DRUV_SetPointerImageFromFile(0, 0, 2, 2, 8, 0, nullptr, 0, nullptr, view_), 1);
+  EXPECT_EQ(DRUV_SetPointerImageFromFile(0, 0, 2, 2, 8, 0, "p.png", 0, nullptr, &not_a_view), -2);
+  EXPECT_FALSE(static_cast<DruvHostView*>(view_)->Screen()->HasPointer());
+}
