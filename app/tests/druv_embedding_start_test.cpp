@@ -598,6 +598,48 @@ TEST_F(DruvEmbeddingStartTest, ACredentialQuestionIsAnsweredOnceByItsContextWord
   EXPECT_EQ(instance->PendingRequests().Count(), 0);
 }
 
+// The host's own calls answer a credential question by its word, whichever
+// window they name: with credentials, or cancelled.
+TEST_F(DruvEmbeddingStartTest, TheHostsCredentialCallsAnswerTheQuestionOfTheirWordOnce) {
+  for (bool cancel : {false, true}) {
+    SCOPED_TRACE(cancel);
+    if (cancel) {
+      TearDown();
+      SetUp();
+    }
+    StartWindow();
+    UrlModule* urls = UrlModule::Current();
+    UrlHost* host = nullptr;
+    ASSERT_EQ(urls->Service()->GetHost("www.example.com", true, &host), STATUS_OK);
+    UrlHandle url;
+    ASSERT_EQ(urls->Facade()->GetUrl(&url, u"http://www.example.com/private"), STATUS_OK);
+    AuthChallengeInfo challenge;
+    challenge.scheme_flags = AUTH_FLAG_BASIC;
+    challenge.realm = "Staff";
+    challenge.host = host;
+    challenge.port = 80;
+    challenge.url_type = URL_TYPE_HTTP;
+    const size_t asked = host_.contexts.size();
+    ASSERT_EQ(urls->AuthQueue()->Add(url, challenge, false), 1);
+    ASSERT_EQ(host_.contexts.size(), asked + 1);
+    void* request = reinterpret_cast<void*>(host_.contexts.back());
+    void* stale = reinterpret_cast<void*>(host_.contexts.back() + 1);
+    EXPECT_EQ(DRUV_SendAuthentication(window_, "bob", "secret", stale), 0);
+    EXPECT_EQ(DRUV_CancelAuthentication(window_, stale), 0);
+    EXPECT_EQ(urls->AuthQueue()->PendingCount(), 1);
+    if (cancel) {
+      EXPECT_EQ(DRUV_CancelAuthentication(nullptr, request), 0);
+    } else {
+      EXPECT_EQ(DRUV_SendAuthentication(nullptr, "bob", "secret", request), 0);
+    }
+    EXPECT_EQ(urls->AuthQueue()->PendingCount(), 0);
+    EXPECT_EQ(static_cast<DruvInstance*>(instance_)->PendingRequests().Count(), 0);
+    // Answered once: the other call finds nothing.
+    EXPECT_EQ(DRUV_SendAuthentication(window_, "eve", "x", request), 0);
+    EXPECT_EQ(DRUV_CancelAuthentication(window_, request), 0);
+  }
+}
+
 TEST_F(DruvEmbeddingStartTest, ThePortsOwnHostMessagesGoThroughTheInstanceWithoutWindow) {
   StartWindow();
   host_.codes.clear();

@@ -21,6 +21,7 @@
 #include "embed/druv_globals.h"
 #include "embed/druv_instance.h"
 #include "embed/druv_window.h"
+#include "embed/listeners/druv_instance_listeners.h"
 #include "embed/window_control/embedded_window_control.h"
 
 namespace {
@@ -67,6 +68,8 @@ constexpr uint32_t GET_EDIT_SELECTION = 295;
 constexpr uint32_t SET_EDIT_TEXT = 296;
 constexpr uint32_t SET_EDIT_SELECTION = 297;
 constexpr uint32_t COPY_SELECTION = 88;
+constexpr uint32_t SEND_AUTHENTICATION = 81;
+constexpr uint32_t CANCEL_AUTHENTICATION = 82;
 constexpr uint32_t INVOKE_WINDOW_ACTION = 99;
 
 // The highest index of the window control's encoding table.
@@ -441,6 +444,23 @@ int32_t SelectAll(DruvCall& call) {
   return status.IsError() ? 1 : 0;
 }
 
+// (window or none, user name, password, request): the pending credential
+// question of that id gets them, whichever window the host names. The
+// dispatcher wipes its copies of both texts as it frees them.
+int32_t SendAuthentication(DruvCall& call) {
+  const char* user = call.Pointer<const char>(1);
+  const char* password = call.Pointer<const char>(2);
+  static_cast<void>(
+      DruvAuthenticationListener::Supply(DruvInstance::Get(), call.args[3], user, password));
+  return 0;
+}
+
+// (window or none, request)
+int32_t CancelAuthentication(DruvCall& call) {
+  static_cast<void>(DruvAuthenticationListener::Cancel(DruvInstance::Get(), call.args[1]));
+  return 0;
+}
+
 // (window): the page's selected text goes to the clipboard; no answer.
 int32_t CopySelection(DruvCall& call) {
   BrowserWindow* browser = DruvBrowserWindowOf(LiveWindow(call));
@@ -579,6 +599,10 @@ int32_t DruvRunDocumentCall(DruvCall& call) {
       return FindText(call);
     case COPY_SELECTION:
       return CopySelection(call);
+    case SEND_AUTHENTICATION:
+      return SendAuthentication(call);
+    case CANCEL_AUTHENTICATION:
+      return CancelAuthentication(call);
     case INVOKE_WINDOW_ACTION:
       return InvokeWindowAction(call);
     case GET_WINDOW_ICON:
