@@ -13,6 +13,7 @@
 #include "core/port/connection_manager.h"
 #include "core/port/port_clipboard.h"
 #include "core/prefs/connection_destination_list.h"
+#include "core/prefs/folder_table.h"
 #include "core/url/cache/private_data.h"
 #include "core/url/resource/url_attributes.h"
 #include "core/url/resource/url_handle.h"
@@ -20,6 +21,7 @@
 #include "embed/calls/druv_call_router.h"
 #include "embed/calls/druv_call_services.h"
 #include "embed/dialogs/dialog_page_manager.h"
+#include "embed/druv_globals.h"
 #include "embed/druv_instance.h"
 #include "embed/listeners/druv_instance_listeners.h"
 #include "embed/listeners/druv_pending_requests.h"
@@ -58,6 +60,7 @@ constexpr uint32_t ABORT_PROTOCOL_DATA = 158;
 constexpr uint32_t REGISTER_PROTOCOL = 159;
 constexpr uint32_t REPORT_LOW_MEMORY = 138;
 constexpr uint32_t CLEAR_CACHE = 139;
+constexpr uint32_t GET_FOLDER_PATH = 203;
 constexpr uint32_t GET_MENU_LINK_URL = 204;
 constexpr uint32_t COPY_MENU_LINK_URL = 210;
 constexpr uint32_t ANSWER_DIALOG_TEXT = 36;
@@ -125,6 +128,23 @@ int32_t ClearCache(DruvCall& call) {
   if (!urls) return 0;
   static_cast<void>(urls->FreeLoadedData());
   static_cast<void>(urls->ClearPrivateData(CLEAR_PRIVATE_CACHE));
+  return 0;
+}
+
+// (handle, kind, out text): the save folder (0) or the temporary folder
+// (1), as UTF-8 the globals keep until the next call.
+int32_t GetFolderPath(DruvCall& call) {
+  auto* out = call.Pointer<const char*>(2);
+  if (!out) return -3;
+  *out = nullptr;
+  const intptr_t kind = call.Int(1);
+  DruvInstance* instance = DruvInstance::Get();
+  DruvGlobals* globals = DruvGlobals::Get();
+  if ((kind != 0 && kind != 1) || !instance || !globals) return 1;
+  const uni_char* path = instance->Folders().GetPath(kind == 0 ? FOLDER_SAVE : FOLDER_TEMP);
+  ByteString* text = globals->FolderPathText();
+  if (text->SetUtf8(path).IsError()) return 1;
+  *out = text->CStr();
   return 0;
 }
 
@@ -540,6 +560,8 @@ int32_t DruvRunServicesCall(DruvCall& call) {
       return AnswerMessageBox(call);
     case CLEAR_CACHE:
       return ClearCache(call);
+    case GET_FOLDER_PATH:
+      return GetFolderPath(call);
     case GET_MENU_LINK_URL:
       return GetMenuLinkUrl(call);
     case COPY_MENU_LINK_URL:

@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "core/base/strings/byte_string.h"
 #include "core/pages/windows/browser_window_list.h"
+#include "core/prefs/folder_table.h"
 #include "embed/druv_calls_api.h"
 #include "embed/tests/core_window_fixture.h"
 #include "platforms/winmob/port/port_environment.h"
@@ -130,6 +132,27 @@ TEST_F(MenuLinkCallsTest, WithoutASelectionOrAnActionNothingIsCopiedOrActivated)
   EXPECT_EQ(DRUV_InvokeWindowAction(nullptr), -2);
   // No input router, or nothing focused that activates: not handled.
   EXPECT_EQ(DRUV_InvokeWindowAction(window_), 1);
+}
+
+TEST_F(MenuLinkCallsTest, FolderPathsAreTheSaveAndTemporaryFoldersInUtf8) {
+  const struct {
+    intptr_t kind;
+    int32_t folder;
+  } cases[] = {{0, FOLDER_SAVE}, {1, FOLDER_TEMP}};
+  for (const auto& c : cases) {
+    const char* text = nullptr;
+    ASSERT_EQ(DRUV_GetFolderPath(instance_.get(), c.kind, &text), 0) << c.kind;
+    ASSERT_NE(text, nullptr);
+    ByteString expected;
+    ASSERT_EQ(expected.SetUtf8(instance_->Folders().GetPath(c.folder)), STATUS_OK);
+    EXPECT_STREQ(text, expected.CStr()) << c.kind;
+  }
+  const char* text = "untouched";
+  EXPECT_EQ(DRUV_GetFolderPath(instance_.get(), 2, &text), 1);
+  EXPECT_EQ(text, nullptr);
+  EXPECT_EQ(DRUV_GetFolderPath(instance_.get(), -1, &text), 1);
+  EXPECT_EQ(DRUV_GetFolderPath(nullptr, 0, &text), -3);
+  EXPECT_EQ(DRUV_GetFolderPath(instance_.get(), 0, nullptr), -3);
 }
 
 }  // namespace
