@@ -4,6 +4,7 @@
 // available.
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "core/base/memory/core_alloc.h"
 #include "core/base/module/core.h"
@@ -23,6 +24,7 @@
 #include "embed/dialogs/dialog_page_manager.h"
 #include "embed/druv_globals.h"
 #include "embed/druv_instance.h"
+#include "embed/listeners/druv_host_sender.h"
 #include "embed/listeners/druv_instance_listeners.h"
 #include "embed/listeners/druv_pending_requests.h"
 #include "embed/lists/certificate_listing.h"
@@ -60,6 +62,9 @@ constexpr uint32_t ABORT_PROTOCOL_DATA = 158;
 constexpr uint32_t REGISTER_PROTOCOL = 159;
 constexpr uint32_t REPORT_LOW_MEMORY = 138;
 constexpr uint32_t CLEAR_CACHE = 139;
+constexpr uint32_t GET_COMPLETIONS = 199;
+constexpr uint32_t FREE_COMPLETIONS = 200;
+constexpr uint32_t REQUEST_COMPLETIONS = 289;
 constexpr uint32_t GET_FOLDER_PATH = 203;
 constexpr uint32_t GET_MENU_LINK_URL = 204;
 constexpr uint32_t COPY_MENU_LINK_URL = 210;
@@ -128,6 +133,145 @@ int32_t ClearCache(DruvCall& call) {
   if (!urls) return 0;
   static_cast<void>(urls->FreeLoadedData());
   static_cast<void>(urls->ClearPrivateData(CLEAR_PRIVATE_CACHE));
+  return 0;
+}
+
+// The most completions one question gives, and the most lists the host
+// may hold at once.
+constexpr int32_t MAX_COMPLETIONS = 256;
+constexpr int32_t REQUESTED_COMPLETIONS = 10;
+constexpr int MAX_HELD_LISTS = 16;
+constexpr int32_t CODE_COMPLETIONS = 74;
+
+// The lists handed to the host, each freed only as what it was made: the
+// count the host gives back is not trusted.
+struct HeldList {
+  uintptr_t* words = nullptr;
+  int32_t count = 0;
+};
+HeldList g_held_lists[MAX_HELD_LISTS];
+
+void FreeWords(uintptr_t* words, int32_t texts) {
+  if (!words) return;
+  for (int32_t i = 0; i < texts; ++i) CoreFree(reinterpret_cast<void*>(words[i]));
+  CoreFree(words);
+}
+
+// Completions as words: {address, title, 0} each (UTF-16), or pairs
+// {address, title} (UTF-8).
+class CompletionWords final : public DruvCompletionSink {
+ public:
+  CompletionWords(int32_t max, bool utf8) : max_(max), utf8_(utf8) {}
+  ~CompletionWords() override { FreeWords(words_, count_ * Stride()); }
+  Status Add(const uni_char* address, const uni_char* title) override {
+    if (count_ >= max_) return STATUS_OK;
+    if (!words_) {
+      words_ = static_cast<uintptr_t*>(CoreAlloc(sizeof(uintptr_t) * max_ * Stride()));
+      if (!words_) return STATUS_NO_MEMORY;
+    }
+    void* first = Copy(address);
+    void* second = first ? Copy(title) : nullptr;
+    if (!second) {
+      CoreFree(first);
+      return STATUS_NO_MEMORY;
+    }
+    uintptr_t* at = words_ + count_ * Stride();
+    at[0] = reinterpret_cast<uintptr_t>(first);
+    at[1] = reinterpret_cast<uintptr_t>(second);
+    if (!utf8_) at[2] = 0;
+    ++count_;
+    return STATUS_OK;
+  }
+  int32_t Count() const { return count_; }
+  int32_t Stride() const { return utf8_ ? 2 : 3; }
+  uintptr_t* Release() {
+    uintptr_t* words = words_;
+    words_ = nullptr;
+    count_ = 0;
+    return words;
+  }
+
+ private:
+  void* Copy(const uni_char* text) const {
+    const uni_char* safe = text ? text : u"";
+    if (utf8_) return Utf16ToUtf8Dup(safe);
+    const size_t bytes = (std::char_traits<uni_char>::length(safe) + 1) * sizeof(uni_char);
+    void* copy = CoreAlloc(bytes);
+    if (copy) std::memcpy(copy, safe, bytes);
+    return copy;
+  }
+
+  int32_t max_;
+  bool utf8_;
+  uintptr_t* words_ = nullptr;
+  int32_t count_ = 0;
+};
+
+// (text, in/out list, in/out count, mode): the history's completions as a
+// list the host gives back to 200.
+int32_t GetCompletions(DruvCall& call) {
+  DruvGlobalHistorySource* history = DruvGlobalHistory();
+  if (!history) return -2;
+  call.args[1] = 0;
+  call.args[2] = 0;
+  const auto* text = call.Pointer<const uni_char>(0);
+  if (!text) return 1;
+  HeldList* slot = nullptr;
+  for (HeldList& held : g_held_lists) {
+    if (!held.words) {
+      slot = &held;
+      break;
+    }
+  }
+  if (!slot) return 1;
+  CompletionWords words(MAX_COMPLETIONS, false);
+  const Status status =
+      history->Complete(text, static_cast<int32_t>(call.Int(3)), MAX_COMPLETIONS, &words);
+  if (status == STATUS_NO_MEMORY) return -1;
+  if (status.IsError()) return 1;
+  slot->count = words.Count();
+  slot->words = words.Release();
+  call.args[1] = reinterpret_cast<uintptr_t>(slot->words);
+  call.args[2] = static_cast<uintptr_t>(slot->count);
+  return 0;
+}
+
+// (in/out list, in/out count): a list 199 made goes, with the texts it was
+// made with; both words become 0. Any other word frees nothing.
+int32_t FreeCompletions(DruvCall& call) {
+  auto* words = call.Pointer<uintptr_t>(0);
+  if (!words) return 0;
+  for (HeldList& held : g_held_lists) {
+    if (held.words != words) continue;
+    FreeWords(held.words, held.count * 3);
+    held = HeldList();
+    call.args[0] = 0;
+    call.args[1] = 0;
+    break;
+  }
+  return 0;
+}
+
+// (text, caller data): the ranked completions, at most ten, as UTF-8 pairs
+// in message 74 {count, pairs, result, caller data}. The host may take the
+// pairs by clearing the message's second word; else they go after it.
+int32_t RequestCompletions(DruvCall& call) {
+  DruvGlobalHistorySource* history = DruvGlobalHistory();
+  DruvInstance* instance = DruvInstance::Get();
+  const auto* text = call.Pointer<const uni_char>(0);
+  if (!history || !instance || !text) return 0;
+  CompletionWords pairs(REQUESTED_COMPLETIONS, true);
+  const Status status = history->Complete(text, 2, REQUESTED_COMPLETIONS, &pairs);
+  DruvHostMessage message;
+  if (status.IsOk()) {
+    message.words[0] = pairs.Count();
+    message.words[1] = reinterpret_cast<intptr_t>(pairs.Release());
+  }
+  message.words[2] = status.IsOk() ? 0 : status == STATUS_NO_MEMORY ? -1 : 1;
+  message.words[3] = static_cast<intptr_t>(call.args[1]);
+  const intptr_t count = message.words[0];
+  DruvHostSender(instance).Send(nullptr, CODE_COMPLETIONS, &message);
+  FreeWords(reinterpret_cast<uintptr_t*>(message.words[1]), static_cast<int32_t>(count) * 2);
   return 0;
 }
 
@@ -562,6 +706,12 @@ int32_t DruvRunServicesCall(DruvCall& call) {
       return ClearCache(call);
     case GET_FOLDER_PATH:
       return GetFolderPath(call);
+    case GET_COMPLETIONS:
+      return GetCompletions(call);
+    case FREE_COMPLETIONS:
+      return FreeCompletions(call);
+    case REQUEST_COMPLETIONS:
+      return RequestCompletions(call);
     case GET_MENU_LINK_URL:
       return GetMenuLinkUrl(call);
     case COPY_MENU_LINK_URL:
