@@ -35,6 +35,7 @@
 #include "core/url/service/url_module.h"
 #include "embed/druv_async_queue.h"
 #include "embed/druv_bitmap_surface.h"
+#include "embed/druv_cached_calls.h"
 #include "embed/druv_calls_api.h"
 #include "embed/druv_embedding.h"
 #include "embed/druv_instance.h"
@@ -225,6 +226,19 @@ TEST_F(DruvEmbeddingStartTest, AFontFileTheHostAddsReachesTheFontEngine) {
   EXPECT_EQ(DRUV_AddFontResource("\\Storage\\missing.ttf"), 1);
   EXPECT_EQ(DRUV_AddFontResource("\\Storage\\notes.ttf"), 1);
   EXPECT_EQ(DRUV_AddFontResource(nullptr), 1);
+}
+
+TEST_F(DruvEmbeddingStartTest, SkinColoursAndValuesComeFromTheStandardSkin) {
+  StartWindow();
+  // The skin file's #3c6ec8, as skin colours are kept: 0x00BBGGRR.
+  uint32_t colour = 0x12345678;
+  EXPECT_EQ(DRUV_GetSkinColor(u"Generic", u"Selected Text bgcolor", &colour), 1);
+  EXPECT_EQ(colour, 0x00C86E3Cu);
+  uint32_t missing = 0x12345678;
+  EXPECT_EQ(DRUV_GetSkinColor(u"Generic", u"No Such Color", &missing), 0);
+  EXPECT_EQ(missing, 0x12345678u);
+  EXPECT_EQ(DRUV_GetSkinValue("Button Text Padding", 9), 2);
+  EXPECT_EQ(DRUV_GetSkinValue("No Such Option", 9), 9);
 }
 
 TEST_F(DruvEmbeddingStartTest, FeedAndWidgetLinksOfTheShownPageAreFoundByTheirType) {
