@@ -10,6 +10,7 @@
 #include "core/base/module/core.h"
 #include "core/base/status/raise.h"
 #include "core/base/strings/utf_convert.h"
+#include "core/file/core_file.h"
 #include "core/pages/windows/browser_window_list.h"
 #include "core/port/connection_manager.h"
 #include "core/port/port_clipboard.h"
@@ -18,6 +19,7 @@
 #include "core/url/cache/private_data.h"
 #include "core/url/resource/url_attributes.h"
 #include "core/url/resource/url_handle.h"
+#include "core/url/resource/url_resource.h"
 #include "core/url/service/url_module.h"
 #include "embed/calls/druv_call_router.h"
 #include "embed/calls/druv_call_services.h"
@@ -62,6 +64,7 @@ constexpr uint32_t ABORT_PROTOCOL_DATA = 158;
 constexpr uint32_t REGISTER_PROTOCOL = 159;
 constexpr uint32_t REPORT_LOW_MEMORY = 138;
 constexpr uint32_t CLEAR_CACHE = 139;
+constexpr uint32_t DROP_URL_DATA = 209;
 constexpr uint32_t GET_COMPLETIONS = 199;
 constexpr uint32_t FREE_COMPLETIONS = 200;
 constexpr uint32_t REQUEST_COMPLETIONS = 289;
@@ -123,6 +126,25 @@ UrlFacade* Urls() { return UrlModule::Current() ? UrlModule::Current()->Facade()
 // (): the URLs nothing holds any more go.
 int32_t PurgeUrlCache(DruvCall&) {
   if (UrlFacade* urls = Urls()) static_cast<void>(urls->PurgeUrls());
+  return 0;
+}
+
+// (URL): its cache file goes, a file of the cache folder only and never a
+// file: URL's own, then its loaded data.
+int32_t DropUrlData(DruvCall& call) {
+  const auto* name = call.Pointer<const uni_char>(0);
+  if (!name || !*name) return -3;
+  UrlFacade* urls = Urls();
+  UrlHandle url;
+  if (!urls || urls->GetUrl(&url, name).IsError() || url.IsEmpty()) return 0;
+  UniString cache_file;
+  const Status read =
+      RecoveryFrame::Run([&] { url.GetUniStringAttribute(URL_USTR_CACHE_FILE, &cache_file); });
+  if (read.IsOk() && DruvIsCacheFile(url, cache_file)) {
+    CoreFile file;
+    if (file.Construct(cache_file.CStr(), 0).IsOk()) static_cast<void>(file.DeleteRecursive(false));
+  }
+  if (UrlResource* resource = url.EnsureResource()) static_cast<void>(resource->FreeLoadedData());
   return 0;
 }
 
@@ -706,6 +728,8 @@ int32_t DruvRunServicesCall(DruvCall& call) {
       return ClearCache(call);
     case GET_FOLDER_PATH:
       return GetFolderPath(call);
+    case DROP_URL_DATA:
+      return DropUrlData(call);
     case GET_COMPLETIONS:
       return GetCompletions(call);
     case FREE_COMPLETIONS:
