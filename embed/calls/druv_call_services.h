@@ -65,6 +65,9 @@ class DruvLocalDrmStore {
   virtual bool Store(std::u16string_view file, std::string_view mime_type, bool force) = 0;
 };
 
+// Every completion list the host still holds goes (the globals' end).
+void DruvFreeHeldCompletions();
+
 // Not owned; null removes.
 void DruvSetGlobalHistorySource(DruvGlobalHistorySource* source);
 DruvGlobalHistorySource* DruvGlobalHistory();

@@ -662,6 +662,13 @@ int32_t ListConnections(DruvCall& call) {
 
 }  // namespace
 
+void DruvFreeHeldCompletions() {
+  for (HeldList& held : g_held_lists) {
+    FreeWords(held.words, held.count * 3);
+    held = HeldList();
+  }
+}
+
 void DruvSetConnections(DruvConnections* connections) { g_connections = connections; }
 DruvConnections* DruvConnectionService() { return g_connections; }
 

@@ -134,6 +134,19 @@ TEST_F(CompletionCallsTest, ARequestTellsAtMostTenPairsAndFreesThemUnlessTheHost
   EXPECT_TRUE(told_.texts.empty());
 }
 
+TEST_F(CompletionCallsTest, ListsTheHostNeverGaveBackGoWithTheGlobals) {
+  const size_t before = CoreAllocator::BytesInUse();
+  intptr_t list = 0;
+  intptr_t count = 0;
+  ASSERT_EQ(DRUV_GetCompletions(u"http://news.test/", &list, &count, 0), 0);
+  ASSERT_GT(CoreAllocator::BytesInUse(), before);
+  DruvFreeHeldCompletions();
+  EXPECT_EQ(CoreAllocator::BytesInUse(), before);
+  // Freed already: the host's late free finds nothing.
+  EXPECT_EQ(DRUV_FreeCompletions(&list, &count), 0);
+  EXPECT_NE(list, 0);
+}
+
 TEST_F(CompletionCallsTest, WithoutTheHistoryThereIsNoListAndNoMessage) {
   DruvSetGlobalHistorySource(nullptr);
   intptr_t list = 7;
