@@ -3,8 +3,10 @@
 // row's checks. Until a body is built its call answers that it is not
 // available.
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "core/base/memory/core_alloc.h"
 #include "core/base/module/core.h"
@@ -34,6 +36,7 @@
 #include "embed/lists/druv_connections.h"
 #include "embed/lists/druv_feed_listener.h"
 #include "embed/lists/druv_kiva_listener.h"
+#include "embed/lists/druv_kiva_store.h"
 #include "embed/protocols/host_protocol_loader.h"
 #include "embed/save/save_job.h"
 
@@ -64,6 +67,11 @@ constexpr uint32_t ABORT_PROTOCOL_DATA = 158;
 constexpr uint32_t REGISTER_PROTOCOL = 159;
 constexpr uint32_t REPORT_LOW_MEMORY = 138;
 constexpr uint32_t CLEAR_CACHE = 139;
+constexpr uint32_t GET_STORED_LOGIN = 201;
+constexpr uint32_t SET_STORED_LOGIN = 202;
+constexpr uint32_t REMOVE_SITE_LOGIN = 283;
+// Kind 1 of the stored-login rows: the stored pages; others: site logins.
+constexpr intptr_t STORED_PAGES = 1;
 constexpr uint32_t DROP_URL_DATA = 209;
 constexpr uint32_t GET_COMPLETIONS = 199;
 constexpr uint32_t FREE_COMPLETIONS = 200;
@@ -294,6 +302,73 @@ int32_t RequestCompletions(DruvCall& call) {
   const intptr_t count = message.words[0];
   DruvHostSender(instance).Send(nullptr, CODE_COMPLETIONS, &message);
   FreeWords(reinterpret_cast<uintptr_t*>(message.words[1]), static_cast<int32_t>(count) * 2);
+  return 0;
+}
+
+bool Same(const uni_char* a, const uni_char* b) {
+  return a && b && std::u16string_view(a) == std::u16string_view(b);
+}
+
+// (index, out address, out user, kind): UTF-8 copies the host frees of the
+// index-th stored page's address and first value, or site login's.
+int32_t GetStoredLogin(DruvCall& call) {
+  auto* address_out = call.Pointer<char*>(1);
+  auto* user_out = call.Pointer<char*>(2);
+  if (address_out) *address_out = nullptr;
+  if (user_out) *user_out = nullptr;
+  DruvKivaStore* store = DruvKivaStoreService();
+  const intptr_t index = call.Int(0);
+  if (!store || !address_out || !user_out || index < 0 || index > INT32_MAX) return 1;
+  const auto at = static_cast<int32_t>(index);
+  const bool pages = call.Int(3) == STORED_PAGES;
+  const uni_char* address = pages ? store->PageUrl(at) : store->LoginUrl(at);
+  const uni_char* user = pages ? store->PageFirstValue(at) : store->LoginUser(at);
+  if (!address || !*address || !user || !*user) return 1;
+  char* address_copy = Utf16ToUtf8Dup(address);
+  char* user_copy = address_copy ? Utf16ToUtf8Dup(user) : nullptr;
+  if (!user_copy) {
+    CoreFree(address_copy);
+    return 1;
+  }
+  *address_out = address_copy;
+  *user_out = user_copy;
+  return 0;
+}
+
+// (UTF-8 address, UTF-8 user, kind): removes the first stored page of that
+// address and user, or the site login; a page walk ends with 1 at a page
+// without a login.
+int32_t SetStoredLogin(DruvCall& call) {
+  uni_char* address = Utf8ToUtf16Dup(call.Pointer<const char>(0));
+  uni_char* user = Utf8ToUtf16Dup(call.Pointer<const char>(1));
+  DruvKivaStore* store = DruvKivaStoreService();
+  int32_t answer = address && user ? 0 : 1;
+  if (answer == 0 && store && call.Int(2) == STORED_PAGES) {
+    for (int32_t i = 0; const uni_char* page = store->PageUrl(i); ++i) {
+      const uni_char* login = store->PageFirstValue(i);
+      if (!login || !*login) {
+        answer = 1;
+        break;
+      }
+      if (Same(page, address) && Same(login, user)) {
+        static_cast<void>(store->DeletePage(i));
+        break;
+      }
+    }
+  } else if (answer == 0 && store) {
+    static_cast<void>(store->DeleteLogin(address, user));
+  }
+  CoreFree(address);
+  CoreFree(user);
+  return answer;
+}
+
+// (UTF-16 site, user): no result.
+int32_t RemoveSiteLogin(DruvCall& call) {
+  const auto* site = call.Pointer<const uni_char>(0);
+  const auto* user = call.Pointer<const uni_char>(1);
+  if (DruvKivaStore* store = DruvKivaStoreService(); store && site && user)
+    static_cast<void>(store->DeleteLogin(site, user));
   return 0;
 }
 
@@ -735,6 +810,12 @@ int32_t DruvRunServicesCall(DruvCall& call) {
       return ClearCache(call);
     case GET_FOLDER_PATH:
       return GetFolderPath(call);
+    case GET_STORED_LOGIN:
+      return GetStoredLogin(call);
+    case SET_STORED_LOGIN:
+      return SetStoredLogin(call);
+    case REMOVE_SITE_LOGIN:
+      return RemoveSiteLogin(call);
     case DROP_URL_DATA:
       return DropUrlData(call);
     case GET_COMPLETIONS:
