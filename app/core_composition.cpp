@@ -8,6 +8,8 @@
 
 #include "app/built_skin_source.h"
 #include "app/device_pref_module.h"
+#include "app/druv_skin_source.h"
+#include "app/druv_system_connections.h"
 #include "app/druv_system_screen.h"
 #include "app/druv_view_clip_records.h"
 #include "app/saved_page_markup_walk.h"
@@ -58,8 +60,6 @@
 #include "core/pages/mime/mime_handler_module.h"
 #include "core/pages/windows/browser_window_list.h"
 #include "core/port/font_engine.h"
-#include "core/widgets/base/widgets_module.h"
-#include "core/widgets/text/resolver_level_source.h"
 #include "core/port/port_data_table.h"
 #include "core/prefs/console_pref_adapter.h"
 #include "core/prefs/pref_module.h"
@@ -100,7 +100,11 @@
 #include "core/url/resource/url_record.h"
 #include "core/url/resource/url_resource.h"
 #include "core/url/service/url_module.h"
+#include "core/widgets/base/widgets_module.h"
+#include "core/widgets/text/resolver_level_source.h"
+#include "embed/calls/druv_settings_services.h"
 #include "embed/druv_embedding_module.h"
+#include "embed/lists/druv_connections.h"
 #include "embed/screen/druv_screen_info.h"
 #include "embed/screen/druv_screen_module.h"
 #include "platforms/winmob/port/port_objects_module.h"
@@ -310,6 +314,8 @@ struct RealModules {
   ImageStyleSheetSource image_style_sheet;
   DruvSystemScreen system_screen;
   DruvViewClipRecords view_clip_records;
+  DruvSystemConnections system_connections{&connections};
+  DruvSkinRegistrySource skin_source;
   DruvScreenModule screen;
   UiLinkedWidgetsModule widgets;
   DisplayWidgetViewFactory widget_views;
@@ -421,6 +427,10 @@ Status InstallCoreModules() {
   DruvScreenDevice::Install(&modules.system_screen);
   // The host's view records clip the native children of its windows.
   DruvViewRecords::Install(&modules.view_clip_records);
+  // The host lists and chooses the connection manager's destinations.
+  DruvSetConnections(&modules.system_connections);
+  // The host's skin colours and values come from the skins module.
+  DruvSetSkinSource(&modules.skin_source);
   modules.port_objects.SetScreenInfoFactory(&DruvScreenInfo::Create);
   // Media queries ask the port's screen about the device.
   SetMediaScreenSource(

@@ -1,5 +1,6 @@
 #include "embed/druv_call_record.h"
 
+#include <cstring>
 #include <new>
 
 #include "core/base/memory/core_alloc.h"
@@ -12,9 +13,25 @@ DruvCallRecord* DruvNewRecord(uint32_t call_type) {
   return record;
 }
 
+namespace {
+
+// The calls whose copied texts are credentials: 81 the user name and
+// password of a credential question, 202 a stored login's.
+bool CopiesSecrets(uint32_t call_type) { return call_type == 81 || call_type == 202; }
+
+void Wipe(char* text) {
+  volatile char* at = text;
+  for (size_t n = std::strlen(text); n > 0; --n) *at++ = 0;
+}
+
+}  // namespace
+
 void DruvFreeRecordCopies(DruvCallRecord* record) {
   for (int i = 0; i < DruvCallRecord::ARGUMENT_COUNT; ++i) {
     if (!(record->copies & (1u << i))) continue;
+    // Nothing of a secret stays in freed memory.
+    if (CopiesSecrets(record->call_type) && record->arguments[i])
+      Wipe(reinterpret_cast<char*>(record->arguments[i]));
     CoreFree(reinterpret_cast<void*>(record->arguments[i]));
     record->arguments[i] = 0;
   }

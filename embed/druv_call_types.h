@@ -41,3 +41,13 @@ struct DruvPair {
   int32_t first = -1;
   int32_t second = -1;
 };
+
+// The host's own pixels over a window (DRUV_SetHostViewport): 16-bit
+// pixels in rows of the stride, made opaque white when given.
+struct DruvWindowOverlay {
+  void* window = nullptr;
+  uint8_t* pixels = nullptr;
+  int32_t width = 0;
+  int32_t height = 0;
+  int32_t stride = 0;
+};

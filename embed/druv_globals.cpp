@@ -9,6 +9,7 @@
 #include "core/prefs/pref_group.h"
 #include "core/prefs/pref_module.h"
 #include "core/security/crypto/random_pool.h"
+#include "embed/calls/druv_call_services.h"
 #include "embed/druv_core_setup.h"
 #include "embed/druv_embedding_module.h"
 #include "embed/druv_host_view.h"
@@ -125,6 +126,8 @@ int32_t DruvGlobals::Init(DruvCoreSetup* setup) {
 int32_t DruvGlobals::Destroy(DruvCoreSetup* setup) {
   if (!Globals()) return -2;
   setup->DestroyFontEngine();
+  // Lists the host never gave back go with the interface.
+  DruvFreeHeldCompletions();
   Own<DruvGlobals> globals(Globals());
   Globals() = nullptr;
   return 0;

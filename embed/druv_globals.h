@@ -61,6 +61,8 @@ class DruvGlobals {
   uint8_t KeyModifiers() const { return key_modifiers_; }
   void SetKeyModifiers(uint8_t flags) { key_modifiers_ = flags; }
   ByteString* WindowTitle() { return &window_title_; }
+  // The UTF-8 folder path the host last asked for.
+  ByteString* FolderPathText() { return &folder_path_; }
   // The plug-in host's object list is loaded once in the globals' life:
   // true the first time only.
   bool TakeObjectListLoad() {
@@ -87,6 +89,7 @@ class DruvGlobals {
   uint8_t key_modifiers_ = 0;
   DruvWindow* primary_window_ = nullptr;
   ByteString window_title_;
+  ByteString folder_path_;
   bool object_list_loaded_ = false;
   double last_input_ms_ = 0;
 };

@@ -2,6 +2,8 @@
 
 #include <climits>
 
+#include "core/base/memory/core_alloc.h"
+
 namespace {
 
 DruvViewScreenFactory* g_screens = nullptr;
@@ -11,7 +13,16 @@ DruvViewScreenFactory* g_screens = nullptr;
 void DruvSetViewScreenFactory(DruvViewScreenFactory* factory) { g_screens = factory; }
 DruvViewScreenFactory* DruvViewScreens() { return g_screens; }
 
-DruvHostView::~DruvHostView() = default;
+DruvHostView::~DruvHostView() {
+  // The screen's pointer draws from them until it goes.
+  screen_.reset();
+  CoreFree(pointer_pixels_);
+}
+
+void DruvHostView::KeepPointerPixels(void* pixels) {
+  CoreFree(pointer_pixels_);
+  pointer_pixels_ = pixels;
+}
 
 bool DruvHostView::SizeFits(intptr_t width, intptr_t height, intptr_t row_length, intptr_t kind,
                             const void* pixels) {

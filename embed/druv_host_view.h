@@ -23,6 +23,21 @@ class DruvHostView;
 // {x, y, width, height} of one paint, their count and the view.
 using DruvViewPaintCallback = void (*)(const PixelRect* rects, int32_t count, void* view);
 
+// The host's pointer image as the sprite takes it (not copied): the hot
+// spot, the size, the row length in bytes, the pixel kind, the pixels and
+// the palette, and the blend mode (2 when the image carries alpha, else 1).
+struct DruvPointerImage {
+  int32_t hot_x = 0;
+  int32_t hot_y = 0;
+  int32_t width = 0;
+  int32_t height = 0;
+  int32_t stride = 0;
+  uint32_t format = 0;
+  uint8_t* pixels = nullptr;
+  uint8_t* palette = nullptr;
+  int32_t blend_mode = 1;
+};
+
 // The compositor tree a host view paints through: the platform's screen
 // over the view's pixels. The port makes it; the view owns it.
 class DruvViewScreen {
@@ -35,6 +50,14 @@ class DruvViewScreen {
   virtual int32_t Resize(int32_t width, int32_t height, int32_t row_length, void* pixels) = 0;
   // Where no window covers the screen.
   virtual void SetBackground(uint32_t colour) = 0;
+  // The pointer sprite, made on first use: shown (the default sprite when
+  // no image was set) or hidden: 0, or -2 when it cannot be made.
+  virtual int32_t ShowPointer(bool show) = 0;
+  // 0; -1 when the sprite refuses the image, -2 when it cannot be made.
+  virtual int32_t SetPointerImage(const DruvPointerImage& image) = 0;
+  // The hot spot goes to the screen point; nothing without a sprite.
+  virtual void MovePointer(int32_t x, int32_t y) = 0;
+  virtual bool HasPointer() = 0;
 };
 
 class DruvViewScreenFactory {
@@ -69,6 +92,14 @@ class DruvPlatformViewScreen : public DruvViewScreen {
     return screen_.Resize(width, height, row_length, static_cast<uint8_t*>(pixels));
   }
   void SetBackground(uint32_t colour) override { screen_.SetBackgroundColor(colour); }
+  int32_t ShowPointer(bool show) override { return screen_.ShowPointer(show ? 1 : 0); }
+  int32_t SetPointerImage(const DruvPointerImage& image) override {
+    return screen_.SetPointerImage(image.hot_x, image.hot_y, image.width, image.height,
+                                   image.stride, image.format, image.pixels, image.palette,
+                                   image.blend_mode);
+  }
+  void MovePointer(int32_t x, int32_t y) override { screen_.MovePointer(x, y); }
+  bool HasPointer() override { return screen_.GetPointerSprite() != nullptr; }
 
  private:
   static void Painted(const PixelRect* rects, int32_t count, PlatformScreen* screen);
@@ -179,6 +210,10 @@ class DruvHostView : public ListItem {
   // From the screen after a paint.
   void ReportPainted(const PixelRect* rects, int32_t count);
 
+  // The pixels of the pointer image made from a file (CoreAlloc'd), which
+  // the pointer shows until the next one replaces them.
+  void KeepPointerPixels(void* pixels);
+
   // Child views: null when memory ran out or without a screen.
   DruvChildView* AddChildView(const PixelRect& rect, intptr_t word_a, intptr_t word_b);
   DruvChildView* FindChildView(intptr_t id) const;
@@ -196,6 +231,7 @@ class DruvHostView : public ListItem {
   bool visible_ = true;
   uint32_t background_ = DEFAULT_BACKGROUND;
   int32_t next_child_id_ = 1;
+  void* pointer_pixels_ = nullptr;
 };
 
 template <class PlatformScreen>

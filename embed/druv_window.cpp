@@ -40,6 +40,11 @@ int32_t DruvWindow::Open(const char* url, int32_t second) {
   return answer;
 }
 
+void DruvWindow::ReplaceOverlay(void* overlay) {
+  CoreFree(overlay_);
+  overlay_ = overlay;
+}
+
 Status DruvWindow::EnsureHostViewport() {
   if (host_viewport_) return STATUS_OK;
   if (!port_window_) return STATUS_ERROR;

@@ -118,6 +118,10 @@ class DruvWindow : public ListItem {
   [[nodiscard]] Status EnsureHostViewport();
 
   void* HostViewport() const { return host_viewport_; }
+  // The host's overlay record (DruvWindowOverlay, CoreAlloc'd); the window
+  // frees the one it had.
+  void* Overlay() const { return overlay_; }
+  void ReplaceOverlay(void* overlay);
   // The host's view the window was made in.
   void* HostView() const { return view_; }
   PortWindow* GetPortWindow() const { return port_window_; }

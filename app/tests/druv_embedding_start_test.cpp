@@ -1,6 +1,7 @@
 // The program started as a host starts it: the embedding layer over the
 // device's setup, the real modules, a window opening a page.
 #include <gtest/gtest.h>
+#include <wince/connmgr.h>
 #include <wince/stand_in.h>
 #include <wince/testing/device_fixture.h>
 
@@ -34,6 +35,7 @@
 #include "core/url/service/url_module.h"
 #include "embed/druv_async_queue.h"
 #include "embed/druv_bitmap_surface.h"
+#include "embed/druv_cached_calls.h"
 #include "embed/druv_calls_api.h"
 #include "embed/druv_embedding.h"
 #include "embed/druv_instance.h"
@@ -181,6 +183,62 @@ TEST_F(DruvEmbeddingStartTest, AWindowOpeningAFilePageTellsTheHostItStartedAndFi
   EXPECT_EQ(DRUV_DestroyWindow(instance_, window_), 0);
   DRUV_Shutdown();
   EXPECT_TRUE(wince::StandIn::PowerRequirements().empty());
+}
+
+TEST_F(DruvEmbeddingStartTest, TheHostListsAndChoosesTheDevicesConnectionDestinations) {
+  const wince::GUID internet = {
+      0x436EF144, 0xB4FB, 0x4863, {0xA0, 0x41, 0x8F, 0x90, 0x5A, 0x62, 0xC5, 0x72}};
+  const wince::GUID work = {0xA1B2C3D4, 0x1111, 0x2222, {1, 2, 3, 4, 5, 6, 7, 8}};
+  wince::ConnectionPlanner::SetDestinations({{internet, u"The Internet"}, {work, u"Work"}});
+  StartWindow();
+  static_cast<void>(DRUV_Wake(instance_));
+  intptr_t count = -1;
+  ASSERT_EQ(DRUV_ListConnections(nullptr, 0, &count), 0);
+  ASSERT_EQ(count, 2);
+  uni_char* names[2] = {};
+  ASSERT_EQ(DRUV_ListConnections(names, 2, &count), 0);
+  ASSERT_EQ(count, 2);
+  EXPECT_EQ(std::u16string(names[0]), u"The Internet");
+  EXPECT_EQ(std::u16string(names[1]), u"Work");
+  for (uni_char* name : names) CoreFree(name);
+  // A fresh profile connects to the Internet; a choice is read back.
+  intptr_t current = -9;
+  ASSERT_EQ(DRUV_GetCurrentConnection(&current), 0);
+  EXPECT_EQ(current, 0);
+  EXPECT_EQ(DRUV_SelectConnection(1), 0);
+  ASSERT_EQ(DRUV_GetCurrentConnection(&current), 0);
+  EXPECT_EQ(current, 1);
+  EXPECT_EQ(DRUV_SelectConnection(-1), -3);
+  ASSERT_EQ(DRUV_GetCurrentConnection(&current), 0);
+  EXPECT_EQ(current, 1);
+  wince::ConnectionPlanner::Reset();
+}
+
+TEST_F(DruvEmbeddingStartTest, AFontFileTheHostAddsReachesTheFontEngine) {
+  const std::string font = SourceFile(std::string(wince::kDejaVuFolder) + wince::kDejaVuFiles[0]);
+  ASSERT_FALSE(font.empty());
+  WriteHostFile("Storage/extra.ttf", font);
+  WriteHostFile("Storage/notes.ttf", "not a font");
+  // Before the first wake the call runs at once and its answer is seen;
+  // later it is queued, as every asynchronous call.
+  StartWindow();
+  EXPECT_EQ(DRUV_AddFontResource("\\Storage\\extra.ttf"), 0);
+  EXPECT_EQ(DRUV_AddFontResource("\\Storage\\missing.ttf"), 1);
+  EXPECT_EQ(DRUV_AddFontResource("\\Storage\\notes.ttf"), 1);
+  EXPECT_EQ(DRUV_AddFontResource(nullptr), 1);
+}
+
+TEST_F(DruvEmbeddingStartTest, SkinColoursAndValuesComeFromTheStandardSkin) {
+  StartWindow();
+  // The skin file's #3c6ec8, as skin colours are kept: 0x00BBGGRR.
+  uint32_t colour = 0x12345678;
+  EXPECT_EQ(DRUV_GetSkinColor(u"Generic", u"Selected Text bgcolor", &colour), 1);
+  EXPECT_EQ(colour, 0x00C86E3Cu);
+  uint32_t missing = 0x12345678;
+  EXPECT_EQ(DRUV_GetSkinColor(u"Generic", u"No Such Color", &missing), 0);
+  EXPECT_EQ(missing, 0x12345678u);
+  EXPECT_EQ(DRUV_GetSkinValue("Button Text Padding", 9), 2);
+  EXPECT_EQ(DRUV_GetSkinValue("No Such Option", 9), 9);
 }
 
 TEST_F(DruvEmbeddingStartTest, FeedAndWidgetLinksOfTheShownPageAreFoundByTheirType) {
@@ -552,6 +610,48 @@ TEST_F(DruvEmbeddingStartTest, ACredentialQuestionIsAnsweredOnceByItsContextWord
   ASSERT_EQ(urls->AuthQueue()->Add(url, challenge, false), 1);
   EXPECT_EQ(urls->AuthQueue()->PendingCount(), 0);
   EXPECT_EQ(instance->PendingRequests().Count(), 0);
+}
+
+// The host's own calls answer a credential question by its word, whichever
+// window they name: with credentials, or cancelled.
+TEST_F(DruvEmbeddingStartTest, TheHostsCredentialCallsAnswerTheQuestionOfTheirWordOnce) {
+  for (bool cancel : {false, true}) {
+    SCOPED_TRACE(cancel);
+    if (cancel) {
+      TearDown();
+      SetUp();
+    }
+    StartWindow();
+    UrlModule* urls = UrlModule::Current();
+    UrlHost* host = nullptr;
+    ASSERT_EQ(urls->Service()->GetHost("www.example.com", true, &host), STATUS_OK);
+    UrlHandle url;
+    ASSERT_EQ(urls->Facade()->GetUrl(&url, u"http://www.example.com/private"), STATUS_OK);
+    AuthChallengeInfo challenge;
+    challenge.scheme_flags = AUTH_FLAG_BASIC;
+    challenge.realm = "Staff";
+    challenge.host = host;
+    challenge.port = 80;
+    challenge.url_type = URL_TYPE_HTTP;
+    const size_t asked = host_.contexts.size();
+    ASSERT_EQ(urls->AuthQueue()->Add(url, challenge, false), 1);
+    ASSERT_EQ(host_.contexts.size(), asked + 1);
+    void* request = reinterpret_cast<void*>(host_.contexts.back());
+    void* stale = reinterpret_cast<void*>(host_.contexts.back() + 1);
+    EXPECT_EQ(DRUV_SendAuthentication(window_, "bob", "secret", stale), 0);
+    EXPECT_EQ(DRUV_CancelAuthentication(window_, stale), 0);
+    EXPECT_EQ(urls->AuthQueue()->PendingCount(), 1);
+    if (cancel) {
+      EXPECT_EQ(DRUV_CancelAuthentication(nullptr, request), 0);
+    } else {
+      EXPECT_EQ(DRUV_SendAuthentication(nullptr, "bob", "secret", request), 0);
+    }
+    EXPECT_EQ(urls->AuthQueue()->PendingCount(), 0);
+    EXPECT_EQ(static_cast<DruvInstance*>(instance_)->PendingRequests().Count(), 0);
+    // Answered once: the other call finds nothing.
+    EXPECT_EQ(DRUV_SendAuthentication(window_, "eve", "x", request), 0);
+    EXPECT_EQ(DRUV_CancelAuthentication(window_, request), 0);
+  }
 }
 
 TEST_F(DruvEmbeddingStartTest, ThePortsOwnHostMessagesGoThroughTheInstanceWithoutWindow) {

@@ -1,10 +1,14 @@
 // Bookmarks and saved pages: the bodies behind their rows once the
 // router has made the row's checks, over the lists the user-data area
-// installs. Rows not built yet answer that they are not available.
+// installs. Without its list every row gives its no-list answer; rows not
+// built yet over a list answer that they are not available.
 #include <climits>
 
 #include "embed/calls/druv_call_router.h"
 #include "embed/druv_calls_api.h"
+#include "embed/druv_host_message.h"
+#include "embed/druv_instance.h"
+#include "embed/listeners/druv_host_sender.h"
 #include "embed/lists/druv_hotlists.h"
 
 namespace {
@@ -16,6 +20,14 @@ constexpr uint32_t GET_SVP_ROOT = 239;
 constexpr uint32_t GET_SVP_ITEM_PARENT = 241;
 constexpr uint32_t GET_SVP_ITEM_TYPE = 253;
 constexpr uint32_t IS_SVP_ITEM_INSIDE = 254;
+
+constexpr uint32_t GET_BOOKMARK_CHILDREN = 223;
+constexpr uint32_t GET_SVP_ITEM_CHILDREN = 245;
+constexpr uint32_t LAST_SVP_ROW = 260;
+constexpr uint32_t LOAD_BOOKMARKS = 293;
+constexpr uint32_t EXPORT_BOOKMARKS = 294;
+constexpr int32_t CODE_BOOKMARKS_LOADED = 75;
+constexpr int32_t CODE_BOOKMARKS_EXPORTED = 76;
 
 // A tree deeper than this is taken to loop.
 constexpr int32_t MAX_DEPTH = 65536;
@@ -49,6 +61,36 @@ int32_t Kind(DruvHotlist* list, intptr_t id, int32_t none) {
 // (id, folder, out answer) on the core thread.
 void BookmarkInsideOnCoreThread(intptr_t id, intptr_t folder, intptr_t answer) {
   *reinterpret_cast<int32_t*>(answer) = DruvIsInsideFolder(Bookmarks(), id, folder);
+}
+
+// The rows' answers while their list is missing: nothing found, counted,
+// copied or changed; the two messages say there is nothing in them.
+int32_t NoListAnswer(DruvCall& call) {
+  switch (call.row->type) {
+    case GET_BOOKMARK_CHILDREN:
+      call.args[2] = 0;  // in/out: written back
+      return 0;
+    case GET_SVP_ITEM_CHILDREN:
+      if (auto* count = call.Pointer<intptr_t>(2)) *count = 0;
+      return 0;
+    case LOAD_BOOKMARKS:
+    case EXPORT_BOOKMARKS:
+      if (DruvInstance* instance = DruvInstance::Get()) {
+        DruvHostMessage message;
+        DruvHostSender(instance).Send(
+            nullptr,
+            call.row->type == LOAD_BOOKMARKS ? CODE_BOOKMARKS_LOADED : CODE_BOOKMARKS_EXPORTED,
+            &message);
+      }
+      return 0;
+    default:
+      return 0;
+  }
+}
+
+// The list a row of the bookmark group works on.
+DruvHotlist* ListOf(uint32_t type) {
+  return type >= GET_SVP_ROOT && type <= LAST_SVP_ROW ? SavedPages() : Bookmarks();
 }
 
 }  // namespace
@@ -88,6 +130,6 @@ int32_t DruvRunBookmarksCall(DruvCall& call) {
     case IS_SVP_ITEM_INSIDE:
       return DruvIsInsideFolder(SavedPages(), call.Int(0), call.Int(1));
     default:
-      return DRUV_NOT_AVAILABLE;
+      return ListOf(call.row->type) ? DRUV_NOT_AVAILABLE : NoListAnswer(call);
   }
 }

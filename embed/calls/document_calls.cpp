@@ -11,13 +11,17 @@
 #include "core/pages/document/base_document.h"
 #include "core/pages/navigation/navigation_manager.h"
 #include "core/pages/windows/browser_window.h"
+#include "core/port/port_clipboard.h"
 #include "core/port/port_window.h"
+#include "core/prefs/input/input_action_names.h"
+#include "core/prefs/input/input_router.h"
 #include "embed/calls/druv_call_router.h"
 #include "embed/calls/druv_document_services.h"
 #include "embed/druv_call_types.h"
 #include "embed/druv_globals.h"
 #include "embed/druv_instance.h"
 #include "embed/druv_window.h"
+#include "embed/listeners/druv_instance_listeners.h"
 #include "embed/window_control/embedded_window_control.h"
 
 namespace {
@@ -63,6 +67,10 @@ constexpr uint32_t LEAVE_INPUT_FIELD = 292;
 constexpr uint32_t GET_EDIT_SELECTION = 295;
 constexpr uint32_t SET_EDIT_TEXT = 296;
 constexpr uint32_t SET_EDIT_SELECTION = 297;
+constexpr uint32_t COPY_SELECTION = 88;
+constexpr uint32_t SEND_AUTHENTICATION = 81;
+constexpr uint32_t CANCEL_AUTHENTICATION = 82;
+constexpr uint32_t INVOKE_WINDOW_ACTION = 99;
 
 // The highest index of the window control's encoding table.
 constexpr intptr_t LAST_ENCODING = 44;
@@ -436,6 +444,44 @@ int32_t SelectAll(DruvCall& call) {
   return status.IsError() ? 1 : 0;
 }
 
+// (window or none, user name, password, request): the pending credential
+// question of that id gets them, whichever window the host names. The
+// dispatcher wipes its copies of both texts as it frees them.
+int32_t SendAuthentication(DruvCall& call) {
+  const char* user = call.Pointer<const char>(1);
+  const char* password = call.Pointer<const char>(2);
+  static_cast<void>(
+      DruvAuthenticationListener::Supply(DruvInstance::Get(), call.args[3], user, password));
+  return 0;
+}
+
+// (window or none, request)
+int32_t CancelAuthentication(DruvCall& call) {
+  static_cast<void>(DruvAuthenticationListener::Cancel(DruvInstance::Get(), call.args[1]));
+  return 0;
+}
+
+// (window): the page's selected text goes to the clipboard; no answer.
+int32_t CopySelection(DruvCall& call) {
+  BrowserWindow* browser = DruvBrowserWindowOf(LiveWindow(call));
+  BaseDocument* document = browser ? browser->GetCurrentDocument() : nullptr;
+  UniString text;
+  if (!document || document->GetSelectedText(&text).IsError() || text.Length() == 0) return 0;
+  Own<PortClipboard> clipboard;
+  if (PortClipboard::Create(&clipboard).IsOk()) static_cast<void>(clipboard->SetText(text.CStr()));
+  return 0;
+}
+
+// (window): the focused element is activated as its key would.
+int32_t InvokeWindowAction(DruvCall& call) {
+  if (!LiveWindow(call)) return -2;
+  InputRouter* router = InputRouter::Current();
+  return router && router->InvokeAction(INPUT_ACTION_ACTIVATE_ELEMENT, 0, nullptr, nullptr, nullptr,
+                                        1, 4)
+             ? 0
+             : 1;
+}
+
 // (window, out text): a new UTF-16 copy the host frees.
 int32_t GetSelectionText(DruvCall& call) {
   BrowserWindow* browser = DruvBrowserWindowOf(LiveWindow(call));
@@ -551,6 +597,14 @@ int32_t DruvRunDocumentCall(DruvCall& call) {
     }
     case FIND_TEXT:
       return FindText(call);
+    case COPY_SELECTION:
+      return CopySelection(call);
+    case SEND_AUTHENTICATION:
+      return SendAuthentication(call);
+    case CANCEL_AUTHENTICATION:
+      return CancelAuthentication(call);
+    case INVOKE_WINDOW_ACTION:
+      return InvokeWindowAction(call);
     case GET_WINDOW_ICON:
       return GetWindowIcon(call);
     case GET_WINDOW_ICON_URL:

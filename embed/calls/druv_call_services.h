@@ -12,10 +12,26 @@
 #include "core/base/status/status.h"
 #include "core/base/strings/uni_string.h"
 
+// Where completions of a typed address go, one at a time.
+class DruvCompletionSink {
+ public:
+  virtual ~DruvCompletionSink() = default;
+  // STATUS_NO_MEMORY stops the completion.
+  [[nodiscard]] virtual Status Add(const uni_char* address, const uni_char* title) = 0;
+};
+
 // The core's list of visited pages.
 class DruvGlobalHistorySource {
  public:
   virtual ~DruvGlobalHistorySource() = default;
+
+  // The entries whose address completes the text, best first, at most max,
+  // by mode: 0 plain, 2 ranked. STATUS_OK, STATUS_NO_MEMORY, or STATUS_ERROR
+  // (also for another mode).
+  [[nodiscard]] virtual Status Complete(const uni_char* /*text*/, int32_t /*mode*/, int32_t /*max*/,
+                                        DruvCompletionSink* /*sink*/) {
+    return STATUS_ERROR;
+  }
 
   virtual int32_t EntryCount() = 0;
   // Tells the history's listener before and after.
@@ -48,6 +64,9 @@ class DruvLocalDrmStore {
   // would not. False when storing failed.
   virtual bool Store(std::u16string_view file, std::string_view mime_type, bool force) = 0;
 };
+
+// Every completion list the host still holds goes (the globals' end).
+void DruvFreeHeldCompletions();
 
 // Not owned; null removes.
 void DruvSetGlobalHistorySource(DruvGlobalHistorySource* source);

@@ -36,6 +36,7 @@ constexpr uint32_t SET_UA_POST_PLATFORM = 267;
 constexpr uint32_t SET_UA_MIDP_PROFILE = 270;
 constexpr uint32_t GET_SKIN_VALUE = 285;
 constexpr uint32_t SET_MEMORY_LIMITS = 287;
+constexpr uint32_t CALL_ON_CORE_THREAD = 276;
 
 // The longest base folder a host may give, in characters.
 constexpr size_t FOLDER_CAPACITY = 260;
@@ -83,6 +84,17 @@ int32_t CheckForUpdate(DruvCall& call) {
 int32_t CallOnCoreThreadSync(DruvCall& call) {
   if (auto function = reinterpret_cast<DruvCoreThreadFunction>(call.args[0])) {
     function(call.Int(1), call.Int(2), call.Int(3));
+  }
+  return 0;
+}
+
+// (function, user data, word, text A, text B): no result; the texts are
+// the dispatcher's copies.
+int32_t CallOnCoreThread(DruvCall& call) {
+  using Function = void (*)(void* data, intptr_t word, const char* a, const char* b);
+  if (auto function = reinterpret_cast<Function>(call.args[0])) {
+    function(call.Pointer<void>(1), call.Int(2), call.Pointer<const char>(3),
+             call.Pointer<const char>(4));
   }
   return 0;
 }
@@ -233,6 +245,8 @@ int32_t DruvRunSettingsCall(DruvCall& call) {
       return SetUpdateCheck(call);
     case CALL_ON_CORE_THREAD_SYNC:
       return CallOnCoreThreadSync(call);
+    case CALL_ON_CORE_THREAD:
+      return CallOnCoreThread(call);
     case CHECK_FOR_UPDATE:
       return CheckForUpdate(call);
     case SET_INT_SETTING:

@@ -3,7 +3,12 @@
 // answers that it is not available.
 #include <climits>
 
+#include "core/base/memory/core_alloc.h"
+#include "core/port/compositor_root.h"
+#include "core/port/font_engine.h"
+#include "core/port/port_view.h"
 #include "embed/calls/druv_call_router.h"
+#include "embed/calls/pointer_image_file.h"
 #include "embed/druv_bitmap_view.h"
 #include "embed/druv_call_types.h"
 #include "embed/druv_globals.h"
@@ -23,6 +28,13 @@ constexpr uint32_t INVALIDATE_VIEW = 7;
 constexpr uint32_t PAINT_VIEW = 8;
 constexpr uint32_t CREATE_CHILD_VIEW = 9;
 constexpr uint32_t DESTROY_CHILD_VIEW = 10;
+constexpr uint32_t SEND_POINTER_EVENT = 11;
+constexpr uint32_t SHOW_POINTER = 12;
+constexpr uint32_t HIDE_POINTER = 13;
+constexpr uint32_t SET_POINTER_IMAGE = 14;
+constexpr uint32_t SEND_WHEEL_EVENT = 15;
+constexpr uint32_t SET_POINTER_IMAGE_FROM_FILE = 182;
+constexpr uint32_t ADD_FONT_RESOURCE = 17;
 constexpr uint32_t SET_VIEW_COLOR = 288;
 constexpr uint32_t SET_SYSTEM_COLOR = 140;
 constexpr uint32_t SET_LINK_COLORS = 148;
@@ -116,6 +128,147 @@ int32_t PaintView(DruvCall& call) {
   DruvScreenHold hold;
   view->PaintNow();
   return 0;
+}
+
+constexpr intptr_t POINTER_MOVE = 0;
+constexpr intptr_t POINTER_PRESS = 1;
+constexpr intptr_t POINTER_RELEASE = 2;
+constexpr intptr_t REFUSED_BUTTON = 4;
+constexpr intptr_t WHEEL_FORWARD = 3;
+constexpr intptr_t WHEEL_BACK = 4;
+// Host points are kept to 30 bits: the tree adds view offsets and the
+// sprite subtracts its hot spot without overflowing.
+constexpr intptr_t POINT_LIMIT = intptr_t{1} << 30;
+// A larger image is no pointer.
+constexpr intptr_t MAX_POINTER_SIDE = 1024;
+
+int32_t Point(intptr_t value) {
+  if (value > POINT_LIMIT) return static_cast<int32_t>(POINT_LIMIT);
+  if (value < -POINT_LIMIT) return static_cast<int32_t>(-POINT_LIMIT);
+  return static_cast<int32_t>(value);
+}
+
+// (kind, x, y, button, clicks, view, window): the window's viewport, when
+// it has one, turns the host's point into the core's.
+int32_t SendPointerEvent(DruvCall& call) {
+  DruvHostView* view = DruvGlobals::FindHostView(call.Pointer<void>(5));
+  if (!view) return -2;
+  const intptr_t kind = call.Int(0);
+  const intptr_t button = call.Int(3);
+  if (kind != POINTER_MOVE && kind != POINTER_PRESS && kind != POINTER_RELEASE) return -3;
+  if (kind != POINTER_MOVE && button == REFUSED_BUTTON) return -3;
+  int32_t x = Point(call.Int(1));
+  int32_t y = Point(call.Int(2));
+  if (DruvWindow* window = DruvLiveWindow(call.Pointer<void>(6))) {
+    if (auto* viewport = static_cast<PortView*>(window->HostViewport())) {
+      viewport->ScreenToCorePoint(&x, &y);
+      x = Point(x);
+      y = Point(y);
+    }
+  }
+  DruvGlobals::Get()->SetKeyModifiers(0);
+  CompositorRoot* root = view->ScreenRoot();
+  if (!root) return 0;
+  if (x != root->lastPointerX || y != root->lastPointerY) {
+    CompositorView::DispatchPointerMove(root, x, y);
+    view->Screen()->MovePointer(x, y);
+  }
+  const auto pressed = static_cast<int32_t>(button);
+  const int32_t clicks = Point(call.Int(4));
+  if (kind == POINTER_PRESS) CompositorView::DispatchPointerDown(root, x, y, pressed, clicks);
+  if (kind == POINTER_RELEASE) CompositorView::DispatchPointerUp(root, x, y, pressed);
+  return 0;
+}
+
+// (kind, x, y, amount, view): offered where the pointer is, or at the
+// point while the view shows no pointer.
+int32_t SendWheelEvent(DruvCall& call) {
+  DruvHostView* view = DruvGlobals::FindHostView(call.Pointer<void>(4));
+  if (!view) return -2;
+  const intptr_t kind = call.Int(0);
+  if (kind != WHEEL_FORWARD && kind != WHEEL_BACK) return -3;
+  CompositorRoot* root = view->ScreenRoot();
+  if (!root) return 0;
+  int32_t x = Point(call.Int(1));
+  int32_t y = Point(call.Int(2));
+  if (view->Screen()->HasPointer()) {
+    x = root->lastPointerX;
+    y = root->lastPointerY;
+  }
+  CompositorView::DispatchWheel(root, x, y, Point(call.Int(3)), kind == WHEEL_FORWARD);
+  return 0;
+}
+
+int32_t ShowPointer(DruvCall& call, bool show) {
+  DruvHostView* view = DruvGlobals::FindHostView(call.Pointer<void>(0));
+  if (!view) return -2;
+  if (!view->Screen()) return show ? 1 : 0;
+  return view->Screen()->ShowPointer(show) == 0 ? 0 : 1;
+}
+
+bool InRange(intptr_t value, intptr_t low, intptr_t high) { return value >= low && value <= high; }
+
+// The words of 14 from the hot spot on: hot x, hot y, width, height, row
+// length, kind, pixels, alpha flag, palette. The image lies inside its own
+// rows and its hot spot inside the image.
+int32_t ApplyPointerImage(DruvHostView* view, const intptr_t* words) {
+  const intptr_t kind = words[5];
+  if (!DruvHostView::IsKind(kind) || !view->Screen()) return 1;
+  const intptr_t width = words[2];
+  const intptr_t height = words[3];
+  if (!InRange(width, 1, MAX_POINTER_SIDE) || !InRange(height, 1, MAX_POINTER_SIDE)) return 1;
+  if (!InRange(words[0], 0, width - 1) || !InRange(words[1], 0, height - 1)) return 1;
+  const intptr_t stride = words[4];
+  if (!InRange(stride, width * DruvHostView::BytesPerPixel(kind), MAX_POINTER_SIDE * 4 * 4))
+    return 1;
+  if (words[6] == 0) return 1;
+  DruvPointerImage image;
+  image.hot_x = static_cast<int32_t>(words[0]);
+  image.hot_y = static_cast<int32_t>(words[1]);
+  image.width = static_cast<int32_t>(width);
+  image.height = static_cast<int32_t>(height);
+  image.stride = static_cast<int32_t>(stride);
+  image.format = static_cast<uint32_t>(kind);
+  image.pixels = reinterpret_cast<uint8_t*>(words[6]);
+  image.palette = reinterpret_cast<uint8_t*>(words[8]);
+  image.blend_mode = words[7] != 0 ? 2 : 1;
+  return view->Screen()->SetPointerImage(image) == 0 ? 0 : 1;
+}
+
+// (the words of ApplyPointerImage, view)
+int32_t SetPointerImage(DruvCall& call) {
+  DruvHostView* view = DruvGlobals::FindHostView(call.Pointer<void>(9));
+  if (!view) return -2;
+  intptr_t words[9];
+  for (int i = 0; i < 9; ++i) words[i] = call.Int(i);
+  return ApplyPointerImage(view, words);
+}
+
+// The same with a file of the images folder in place of the pixels: the
+// decoded picture comes with its own size, row length and kind (32-bit),
+// the host's hot spot and alpha flag with it. The view keeps the pixels
+// its pointer shows.
+int32_t SetPointerImageFromFile(DruvCall& call) {
+  DruvHostView* view = DruvGlobals::FindHostView(call.Pointer<void>(9));
+  if (!view) return -2;
+  DecodedPointerImage decoded;
+  if (DecodePointerImageFile(call.Pointer<const char>(6), &decoded).IsError()) return 1;
+  const intptr_t words[9] = {call.Int(0),
+                             call.Int(1),
+                             decoded.width,
+                             decoded.height,
+                             intptr_t{decoded.width} * 4,
+                             0,
+                             reinterpret_cast<intptr_t>(decoded.pixels),
+                             call.Int(7),
+                             0};
+  const int32_t answer = ApplyPointerImage(view, words);
+  if (answer == 0) {
+    view->KeepPointerPixels(decoded.pixels);
+  } else {
+    CoreFree(decoded.pixels);
+  }
+  return answer;
 }
 
 // (rectangle, word A, word B, parent): the child's id, 0 for none.
@@ -231,6 +384,21 @@ int32_t DruvRunViewsCall(DruvCall& call) {
       return CreateChildView(call);
     case DESTROY_CHILD_VIEW:
       return DestroyChildView(call);
+    case SEND_POINTER_EVENT:
+      return SendPointerEvent(call);
+    case SHOW_POINTER:
+      return ShowPointer(call, true);
+    case HIDE_POINTER:
+      return ShowPointer(call, false);
+    case SET_POINTER_IMAGE:
+      return SetPointerImage(call);
+    case SEND_WHEEL_EVENT:
+      return SendWheelEvent(call);
+    case SET_POINTER_IMAGE_FROM_FILE:
+      return SetPointerImageFromFile(call);
+    case ADD_FONT_RESOURCE:
+      // (8-bit path): the dispatcher frees the copy.
+      return FontEngine::AddFont(call.Pointer<const char>(0)).IsOk() ? 0 : 1;
     case SET_VIEW_COLOR:
       return SetViewColor(call);
     case SET_SYSTEM_COLOR:

@@ -2,6 +2,8 @@
 // rows once the router has made the row's checks. Until a body is built its
 // call answers that it is not available.
 #include <algorithm>
+#include <climits>
+#include <cstring>
 
 #include "core/base/memory/core_alloc.h"
 #include "core/base/strings/utf_convert.h"
@@ -29,6 +31,7 @@ namespace {
 constexpr uint32_t CREATE_WINDOW = 21;
 constexpr uint32_t DESTROY_WINDOW = 22;
 constexpr uint32_t SET_WINDOW_RECT = 40;
+constexpr uint32_t SET_HOST_VIEWPORT = 46;
 constexpr uint32_t SHOW_WINDOW = 41;
 constexpr uint32_t OPEN_URL = 48;
 constexpr uint32_t OPEN_URL_DIRECT = 49;
@@ -122,6 +125,37 @@ int32_t SetWindowRect(DruvCall& call) {
   const auto* rect = call.Pointer<const DruvRect>(1);
   if (!rect || rect->width < 0 || rect->height < 0) return -3;
   window->SetRect(PixelRect{rect->x, rect->y, rect->width, rect->height});
+  return 0;
+}
+
+// (window, pixels, width, height, stride): the host's buffer of 16-bit
+// rows. Sizes are 31-bit, a row holds its width and the whole buffer
+// stays within 2 GB; a null buffer takes the overlay away.
+int32_t SetHostViewport(DruvCall& call) {
+  DruvWindow* window = LiveWindow(call.Pointer<void>(0));
+  if (!window) return -2;
+  auto* pixels = call.Pointer<uint8_t>(1);
+  if (!pixels) {
+    window->ReplaceOverlay(nullptr);
+    return 0;
+  }
+  const intptr_t width = call.Int(2);
+  const intptr_t height = call.Int(3);
+  const intptr_t stride = call.Int(4);
+  if (width <= 0 || height <= 0 || stride <= 0 || width > INT32_MAX || height > INT32_MAX ||
+      stride > INT32_MAX || int64_t{stride} < 2 * int64_t{width} ||
+      int64_t{stride} * int64_t{height} > int64_t{INT32_MAX}) {
+    return -3;
+  }
+  auto* overlay = static_cast<DruvWindowOverlay*>(CoreAlloc(sizeof(DruvWindowOverlay)));
+  if (!overlay) return -1;
+  *overlay = DruvWindowOverlay{window, pixels, static_cast<int32_t>(width),
+                               static_cast<int32_t>(height), static_cast<int32_t>(stride)};
+  for (intptr_t row = 0; row < height; ++row) {
+    // Rows start on an even byte: the pixels are 16-bit.
+    std::memset(pixels + ((row * stride) & ~intptr_t{1}), 0xFF, static_cast<size_t>(2 * width));
+  }
+  window->ReplaceOverlay(overlay);
   return 0;
 }
 
@@ -543,6 +577,8 @@ int32_t DruvRunWindowsCall(DruvCall& call) {
       return CreateWindow(call);
     case DESTROY_WINDOW:
       return DestroyWindow(call);
+    case SET_HOST_VIEWPORT:
+      return SetHostViewport(call);
     case SET_WINDOW_RECT:
       return SetWindowRect(call);
     case SHOW_WINDOW:

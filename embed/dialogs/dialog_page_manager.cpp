@@ -171,6 +171,16 @@ int32_t DialogPageManager::HandleScriptCall(const DialogScriptCall& call) {
   return 0;
 }
 
+bool DialogPageManager::AnswerFromHost(DruvWindow* window, const DialogValue* values,
+                                       int32_t count) {
+  DialogPage* page = window ? FindByOwner(window) : nullptr;
+  if (!page && window) page = FindByPageWindow(window);
+  if (!page) return false;
+  page->Result(values, count);
+  if (page->Answered()) Remove(page, false);
+  return true;
+}
+
 void DialogPageManager::Remove(DialogPage* page, bool window_runs) {
   page->Unlink();
   DruvWindow* owner = page->Owner();

@@ -69,6 +69,11 @@ class DialogPageManager {
   // object; calls that name no open page of the calling window do nothing.
   int32_t HandleScriptCall(const DialogScriptCall& call);
 
+  // The host answers the page over the window, or shown in it, from its
+  // own dialog: the values are the page's result from the third argument
+  // on; an answered page goes. False when the window has no page.
+  bool AnswerFromHost(DruvWindow* window, const DialogValue* values, int32_t count);
+
   // The pages of the owner (every page for null) refuse their requests
   // and go.
   void CloseAll(DruvWindow* owner);

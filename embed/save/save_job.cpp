@@ -52,8 +52,10 @@ bool HasBackslash(const UniString& name) {
   return false;
 }
 
+}  // namespace
+
 // Only the cache's own files go: a file: URL's file is the user's.
-bool IsCacheFile(const UrlHandle& url, const UniString& path) {
+bool DruvIsCacheFile(const UrlHandle& url, const UniString& path) {
   if (url.Type() == URL_TYPE_FILE || path.IsEmpty()) return false;
   FolderTable* folders = CurrentFolderTable();
   const std::u16string_view cache = folders ? folders->GetPath(FOLDER_CACHE) : u"";
@@ -61,8 +63,6 @@ bool IsCacheFile(const UrlHandle& url, const UniString& path) {
   return !cache.empty() && file.size() > cache.size() && file.substr(0, cache.size()) == cache &&
          file.find(u"..") == std::u16string_view::npos;
 }
-
-}  // namespace
 
 void DruvSetTransfers(DruvTransfers* transfers) { g_transfers = transfers; }
 DruvTransfers* DruvTransferService() { return g_transfers; }
@@ -220,7 +220,7 @@ void SaveJob::CopyLoadedData() {
     url.GetUniStringAttribute(URL_USTR_CACHE_FILE, &cache_file);
     RaiseIfError(url.CopyDataToFile(target.GetFullPath()));
   });
-  if (copied.IsError() || !IsCacheFile(url, cache_file)) return;
+  if (copied.IsError() || !DruvIsCacheFile(url, cache_file)) return;
   CoreFile old;
   if (old.Construct(cache_file.CStr(), 0).IsOk()) static_cast<void>(old.DeleteRecursive(false));
 }

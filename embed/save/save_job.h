@@ -13,6 +13,12 @@
 #include "core/base/strings/uni_string.h"
 #include "embed/save/druv_transfers.h"
 
+class UrlHandle;
+
+// Whether the path is a file of the cache folder the URL's data may be
+// deleted with: never a file: URL's own file, nothing outside the folder.
+bool DruvIsCacheFile(const UrlHandle& url, const UniString& path);
+
 class DruvInstance;
 
 class SaveJob {

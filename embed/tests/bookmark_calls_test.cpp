@@ -64,6 +64,56 @@ TEST_F(BookmarkCallsTest, WithoutListsEveryRowGivesItsNoListAnswer) {
   EXPECT_EQ(DRUV_GetSvpItemType(5), 0);
   EXPECT_EQ(DRUV_IsSvpItemInside(5, 1), 0);
   EXPECT_EQ(DRUV_IsBookmarkInside(3, 1), 0);
+  const struct {
+    const char* row;
+    int32_t answer;
+  } rows[] = {
+      {"218", DRUV_NextBookmark()},
+      {"220", DRUV_FindBookmarkByName(u"News")},
+      {"221", DRUV_FindBookmarkByUrl(u"http://a/")},
+      {"222", DRUV_FindBookmark(u"a", 1)},
+      {"224", DRUV_GetBookmarkUrl(3)},
+      {"225", DRUV_GetBookmarkTitle(3)},
+      {"226", DRUV_GetBookmarkShortName(3)},
+      {"227", DRUV_GetBookmarkDescription(3)},
+      {"229", DRUV_GetBookmarkCreated(3)},
+      {"230", DRUV_GetBookmarkExtra(3)},
+      {"232", DRUV_SetBookmark(3, u"n", u"u", u"s", u"d")},
+      {"233", DRUV_ClearBookmarks()},
+      {"234", DRUV_DeleteBookmark(3)},
+      {"238", DRUV_SaveBookmarks()},
+      {"240", DRUV_NextSvpItem()},
+      {"242", DRUV_FindSvpItemByName(u"x")},
+      {"246", DRUV_GetSvpItemUrl(5)},
+      {"252", DRUV_GetSvpItemCreated(5)},
+      {"256", DRUV_ClearSvp()},
+      {"257", DRUV_DeleteSvpItem(5)},
+      {"258", DRUV_MoveSvpItem(5, 1, 0)},
+      {"260", DRUV_SaveSvp()},
+  };
+  for (const auto& r : rows) EXPECT_EQ(r.answer, 0) << r.row;
+  intptr_t array[2] = {7, 7};
+  intptr_t count = 9;
+  EXPECT_EQ(DRUV_GetBookmarkChildren(1, array, &count), 0);
+  EXPECT_EQ(count, 0);
+  EXPECT_EQ(array[0], 7);
+  count = 9;
+  EXPECT_EQ(DRUV_GetSvpItemChildren(1, array, &count), 0);
+  EXPECT_EQ(count, 0);
+  intptr_t path = 0;
+  EXPECT_EQ(DRUV_GetBookmarkPath(2, &path, 64), 0);
+  // The host hears of no bookmarks loaded and none exported.
+  host_calls_.clear();
+  EXPECT_EQ(DRUV_LoadBookmarks(), 0);
+  EXPECT_EQ(DRUV_ExportBookmarks(1), 0);
+  ASSERT_EQ(host_calls_.size(), 2u);
+  EXPECT_EQ(host_calls_[0].code, 75);
+  EXPECT_EQ(host_calls_[1].code, 76);
+  for (const HostCall& told : host_calls_) {
+    EXPECT_EQ(told.window, nullptr);
+    EXPECT_EQ(told.first_words[0], 0);
+    EXPECT_EQ(told.first_words[1], 0);
+  }
 }
 
 TEST_F(BookmarkCallsTest, AFolderIsInsideWhenItIsAnAncestorOfTheItem) {

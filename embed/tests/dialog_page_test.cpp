@@ -527,6 +527,93 @@ TEST_F(DialogPageTest, AKeyboardPageGivesItsTextOnlyToTheOwnersOpenEditAndCloses
   EXPECT_TRUE(requester.texts.empty());
 }
 
+// Both kinds of answer, as the field's text and its clause.
+class EditRecorder final : public NativeEditRequester {
+ public:
+  void OnEditText(const uni_char* text) override { seen.push_back(Text(text)); }
+  void OnEditComposition(const uni_char* text, int32_t first, int32_t second) override {
+    seen.push_back(Text(text) + u" " + static_cast<char16_t>(u'0' + first) +
+                   static_cast<char16_t>(u'0' + second));
+  }
+  static std::u16string Text(const uni_char* text) { return text ? text : u"<none>"; }
+  std::vector<std::u16string> seen;
+};
+
+TEST_F(DialogPageTest, TheHostsDialogAnswersGoToTheWindowsOpenEditElseToItsPage) {
+  instance_->SetListener(DruvInstance::NATIVE_EDIT_BRIDGE,
+                         MakeOwn<NativeEditBridge>(instance_.get()));
+  NativeEditBridge* bridge = instance_->GetNativeEditBridge();
+  ASSERT_NE(bridge, nullptr);
+  void* other = OpenWindow();
+  EditRecorder requester;
+  DruvNativeEditRequest request;
+  request.requester = &requester;
+  ASSERT_TRUE(bridge->Begin(window_, request));
+  EXPECT_EQ(DRUV_AnswerDialogChoice(window_, "ab\xC3\xA9", 1, 2), 0);
+  EXPECT_EQ(DRUV_AnswerDialogText(window_, "ab\xC3\xA9!"), 0);
+  EXPECT_EQ(DRUV_AnswerDialogText(window_, nullptr), 0);
+  // Another window's answer is not the edit's.
+  EXPECT_EQ(DRUV_AnswerDialogText(other, "elsewhere"), 0);
+  EXPECT_EQ(requester.seen, (std::vector<std::u16string>{u"ab\u00e9 12", u"ab\u00e9!", u"<none>"}));
+  bridge->End(false);
+
+  // Without an edit the window's page takes the text as its "ok", once;
+  // the page window's own handle names it too.
+  const struct {
+    bool by_page_window;
+    const char* text;
+    const char* given;
+  } cases[] = {{false, "Ann", "Ann"}, {true, "Bo", "Bo"}, {false, nullptr, "<none>"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.given);
+    answers_.clear();
+    ASSERT_EQ(Pages()->OpenDialog(instance_.get(), Owner(), HOST_CODE_DIALOG,
+                                  Request(DIALOG_PROMPT, "Name?", 5)),
+              0);
+    DialogPage* page = Pages()->FindByOwner(Owner());
+    ASSERT_NE(page, nullptr);
+    void* named = c.by_page_window ? page->PageWindow() : window_;
+    EXPECT_EQ(DRUV_AnswerDialogText(other, "not this page"), 0);
+    EXPECT_TRUE(answers_.empty());
+    EXPECT_EQ(DRUV_AnswerDialogText(named, c.text), 0);
+    ASSERT_EQ(answers_.size(), 1u);
+    EXPECT_EQ(answers_[0].button, HOST_BUTTON_OK);
+    EXPECT_EQ(answers_[0].text, c.given);
+    EXPECT_EQ(Pages()->Count(), 0);
+    EXPECT_EQ(DRUV_AnswerDialogText(window_, "late"), 0);
+    EXPECT_EQ(answers_.size(), 1u);
+  }
+  int stranger = 0;
+  EXPECT_EQ(DRUV_AnswerDialogText(&stranger, "x"), 0);
+  EXPECT_EQ(DRUV_AnswerDialogChoice(nullptr, "x", 0, 0), 0);
+}
+
+// Counts without allocating: the sweep fails the test's allocations too.
+class CountingEdit final : public NativeEditRequester {
+ public:
+  void OnEditText(const uni_char* text) override { texts += text != nullptr; }
+  void OnEditComposition(const uni_char*, int32_t, int32_t) override {}
+  int texts = 0;
+};
+
+TEST_F(DialogPageTest, AHostAnswerWhoseTextCannotBeCopiedReachesNoEdit) {
+  instance_->SetListener(DruvInstance::NATIVE_EDIT_BRIDGE,
+                         MakeOwn<NativeEditBridge>(instance_.get()));
+  NativeEditBridge* bridge = instance_->GetNativeEditBridge();
+  CountingEdit requester;
+  DruvNativeEditRequest request;
+  request.requester = &requester;
+  ASSERT_TRUE(bridge->Begin(window_, request));
+  const uint64_t runs = SweepAllocationFailures([&] {
+    requester.texts = 0;
+    const int32_t answer = DRUV_AnswerDialogText(window_, "typed");
+    EXPECT_EQ(requester.texts, answer == 0 ? 1 : 0) << answer;
+    if (answer != 0) EXPECT_TRUE(answer == 1 || answer == -1) << answer;
+  });
+  EXPECT_GT(runs, 0u);
+  bridge->End(false);
+}
+
 }  // namespace
 
 namespace {

@@ -3,18 +3,20 @@
 // global history of fixed entries and a backlight that counts its users.
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
-
 #include "core/base/memory/core_alloc.h"
-#include "core/file/core_file.h"
-#include "core/prefs/ini_file.h"
 #include "core/base/memory/own.h"
 #include "core/base/module/core.h"
+#include "core/base/status/raise.h"
 #include "core/base/strings/uni_string.h"
+#include "core/file/core_file.h"
+#include "core/prefs/ini_file.h"
 #include "embed/calls/druv_call_services.h"
 #include "embed/druv_bitmap_surface.h"
 #include "embed/druv_core_setup.h"
@@ -121,8 +123,25 @@ class FakeHistory : public DruvGlobalHistorySource {
     *age = entry.age;
     return true;
   }
+  // Entries whose address starts with the text, in order (mode 0) or
+  // reversed (mode 2, standing for a ranking).
+  Status Complete(const uni_char* text, int32_t mode, int32_t max,
+                  DruvCompletionSink* sink) override {
+    if (fail_with.IsError()) return fail_with;
+    if (mode != 0 && mode != 2) return STATUS_ERROR;
+    std::vector<const Entry*> found;
+    for (const Entry& entry : entries) {
+      if (entry.url.rfind(text, 0) == 0) found.push_back(&entry);
+    }
+    if (mode == 2) std::reverse(found.begin(), found.end());
+    for (size_t i = 0; i < found.size() && static_cast<int32_t>(i) < max; ++i) {
+      RETURN_IF_ERROR(sink->Add(found[i]->url.c_str(), found[i]->title.c_str()));
+    }
+    return STATUS_OK;
+  }
   std::vector<Entry> entries;
   std::vector<bool> saves;
+  Status fail_with = STATUS_OK;
 };
 
 class FakeBacklight : public DruvBacklight {

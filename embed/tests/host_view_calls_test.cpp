@@ -12,6 +12,7 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -65,10 +66,40 @@ class OneColourPage : public CompositorView {
     ++*paints_;
     FillPixelBufferRect(target, bounds, colour_->load());
   }
+  void OnPointerDown(int32_t x, int32_t y, int32_t button, int32_t clicks) override {
+    Record("down " + Point(x, y) + " b" + std::to_string(button) + " c" + std::to_string(clicks));
+  }
+  void OnPointerUp(int32_t x, int32_t y, int32_t button) override {
+    Record("up " + Point(x, y) + " b" + std::to_string(button));
+  }
+  void OnPointerMove(int32_t x, int32_t y) override { Record("move " + Point(x, y)); }
+  void OnPointerLeave() override { Record("leave"); }
+  bool OnWheel(int32_t amount, bool direction) override {
+    Record("wheel " + std::to_string(amount) + (direction ? " forward" : " back"));
+    return true;
+  }
+
+  // What reached the page, in order; taken by the test.
+  static std::vector<std::string> TakeEvents() {
+    std::lock_guard<std::mutex> guard(events_mutex_);
+    std::vector<std::string> taken;
+    taken.swap(events_);
+    return taken;
+  }
 
  private:
+  static std::string Point(int32_t x, int32_t y) {
+    return std::to_string(x) + "," + std::to_string(y);
+  }
+  static void Record(std::string event) {
+    std::lock_guard<std::mutex> guard(events_mutex_);
+    events_.push_back(std::move(event));
+  }
+
   std::atomic<uint32_t>* colour_;
   std::atomic<int>* paints_;
+  static inline std::mutex events_mutex_;
+  static inline std::vector<std::string> events_;
 };
 
 struct PageState {
@@ -802,3 +833,159 @@ TEST_F(HostViewCallsTest, AScreenViewOfItsOwnStillHoldingAWindowIsEmptiedBeforeI
 }
 
 }  // namespace
+
+using Events = std::vector<std::string>;
+
+TEST_F(HostViewCallsTest, PointerEventsReachTheWindowUnderThemAtItsOwnPoints) {
+  ShowWindow();
+  OneColourPage::TakeEvents();
+  // A press moves the pointer there first; the click count goes with it.
+  EXPECT_EQ(DRUV_SendPointerEvent(1, 2, 3, 1, 2, view_, nullptr), 0);
+  EXPECT_EQ(OneColourPage::TakeEvents(), (Events{"move 1,2", "down 1,2 b1 c2"}));
+  // The press captured the pointer: the page hears the release outside it.
+  EXPECT_EQ(DRUV_SendPointerEvent(2, 7, 5, 1, 1, view_, nullptr), 0);
+  EXPECT_EQ(OneColourPage::TakeEvents(), (Events{"move 6,4", "up 6,4 b1"}));
+  // Released, nothing outside the window reaches it but the leave.
+  EXPECT_EQ(DRUV_SendPointerEvent(1, 7, 5, 1, 1, view_, nullptr), 0);
+  EXPECT_EQ(DRUV_SendPointerEvent(2, 7, 5, 1, 1, view_, nullptr), 0);
+  EXPECT_EQ(OneColourPage::TakeEvents(), Events{});
+  EXPECT_EQ(DRUV_SendPointerEvent(0, 4, 2, 0, 0, view_, nullptr), 0);
+  // A move to where the pointer is already is no move.
+  EXPECT_EQ(DRUV_SendPointerEvent(0, 4, 2, 0, 0, view_, nullptr), 0);
+  EXPECT_EQ(DRUV_SendPointerEvent(0, 0, 0, 0, 0, view_, nullptr), 0);
+  EXPECT_EQ(OneColourPage::TakeEvents(), (Events{"move 3,1", "leave"}));
+}
+
+TEST_F(HostViewCallsTest, RefusedPointerEventsMoveNothingAndClearNoModifiers) {
+  ShowWindow();
+  OneColourPage::TakeEvents();
+  int not_a_view = 0;
+  struct Case {
+    const char* what;
+    intptr_t kind, button;
+    void* view;
+    int32_t answer;
+  };
+  const Case cases[] = {
+      {"kind 3", 3, 0, view_, -3},
+      {"kind -1", -1, 0, view_, -3},
+      {"press of button 4", 1, 4, view_, -3},
+      {"release of button 4", 2, 4, view_, -3},
+      {"no view", 1, 1, nullptr, -2},
+      {"not a view", 1, 1, &not_a_view, -2},
+  };
+  DruvGlobals::Get()->SetKeyModifiers(0x05);
+  for (const Case& c : cases) {
+    EXPECT_EQ(DRUV_SendPointerEvent(c.kind, 3, 2, c.button, 1, c.view, nullptr), c.answer)
+        << c.what;
+  }
+  EXPECT_EQ(OneColourPage::TakeEvents(), Events{});
+  EXPECT_EQ(DruvGlobals::Get()->KeyModifiers(), 0x05);
+  // A move with button 4 held is a move; every event taken clears them.
+  EXPECT_EQ(DRUV_SendPointerEvent(0, 3, 2, 4, 0, view_, nullptr), 0);
+  EXPECT_EQ(OneColourPage::TakeEvents(), Events{"move 2,1"});
+  EXPECT_EQ(DruvGlobals::Get()->KeyModifiers(), 0);
+  // Points far outside 32 bits are kept to the screen's far side.
+  EXPECT_EQ(DRUV_SendPointerEvent(1, INTPTR_MAX, INTPTR_MIN, 1, 1, view_, nullptr), 0);
+  EXPECT_EQ(DRUV_SendPointerEvent(2, INTPTR_MAX, INTPTR_MIN, 1, 1, view_, nullptr), 0);
+  EXPECT_EQ(OneColourPage::TakeEvents(), Events{"leave"});
+}
+
+TEST_F(HostViewCallsTest, WheelEventsGoWhereThePointerIsWithTheirDirection) {
+  ShowWindow();
+  OneColourPage::TakeEvents();
+  EXPECT_EQ(DRUV_SendWheelEvent(3, 2, 2, 120, view_), 0);
+  EXPECT_EQ(DRUV_SendWheelEvent(4, 2, 2, 40, view_), 0);
+  // Outside the window no view takes it.
+  EXPECT_EQ(DRUV_SendWheelEvent(3, 7, 5, 120, view_), 0);
+  EXPECT_EQ(OneColourPage::TakeEvents(), (Events{"wheel 120 forward", "wheel 40 back"}));
+  EXPECT_EQ(DRUV_SendWheelEvent(2, 2, 2, 120, view_), -3);
+  EXPECT_EQ(DRUV_SendWheelEvent(5, 2, 2, 120, view_), -3);
+  int not_a_view = 0;
+  EXPECT_EQ(DRUV_SendWheelEvent(3, 2, 2, 120, &not_a_view), -2);
+  EXPECT_EQ(DRUV_SendWheelEvent(3, 2, 2, 120, nullptr), -2);
+  EXPECT_EQ(OneColourPage::TakeEvents(), Events{});
+  // Once the view shows a pointer, the wheel goes where it stands.
+  EXPECT_EQ(DRUV_ShowPointer(view_), 0);
+  EXPECT_EQ(DRUV_SendPointerEvent(0, 7, 5, 0, 0, view_, nullptr), 0);
+  EXPECT_EQ(DRUV_SendWheelEvent(3, 2, 2, 120, view_), 0);
+  EXPECT_EQ(DRUV_SendPointerEvent(0, 3, 3, 0, 0, view_, nullptr), 0);
+  EXPECT_EQ(DRUV_SendWheelEvent(4, 7, 5, 10, view_), 0);
+  EXPECT_EQ(OneColourPage::TakeEvents(), (Events{"move 2,2", "wheel 10 back"}));
+}
+
+TEST_F(HostViewCallsTest, ThePointerImageIsDrawnWithItsHotSpotAtThePointer) {
+  ShowWindow();
+  PaintAndWait();
+  constexpr uint32_t GREEN = 0xFF00FF00;
+  const uint32_t image[2 * 3] = {GREEN, GREEN, 0, GREEN, GREEN, 0};
+  // Two pixels wide in rows of three; hot spot on its second column.
+  EXPECT_EQ(
+      DRUV_SetPointerImage(1, 0, 2, 2, 12, 0, const_cast<uint32_t*>(image), 0, nullptr, view_), 0);
+  EXPECT_EQ(DRUV_ShowPointer(view_), 0);
+  EXPECT_EQ(DRUV_SendPointerEvent(0, 4, 2, 0, 0, view_, nullptr), 0);
+  PaintAndWait();
+  std::vector<uint32_t> pixels = Pixels();
+  for (int y = 0; y < 6; ++y) {
+    for (int x = 0; x < 8; ++x) {
+      const bool under = (x == 3 || x == 4) && (y == 2 || y == 3);
+      const uint32_t expected = under ? GREEN : InWindow(x, y) ? PAGE_RED : DESKTOP_WHITE;
+      EXPECT_EQ(pixels[y * 8 + x], expected) << x << "," << y;
+    }
+  }
+  // Hidden, what lay under it shows again.
+  EXPECT_EQ(DRUV_HidePointer(view_), 0);
+  PaintAndWait();
+  pixels = Pixels();
+  EXPECT_EQ(pixels[2 * 8 + 3], PAGE_RED);
+  EXPECT_EQ(pixels[3 * 8 + 4], PAGE_RED);
+  OneColourPage::TakeEvents();
+}
+
+TEST_F(HostViewCallsTest, PointerImagesOutsideTheirOwnSizesAreRefused) {
+  ShowWindow();
+  uint32_t image[16] = {};
+  int not_a_view = 0;
+  struct Case {
+    const char* what;
+    intptr_t hot_x, hot_y, width, height, stride, kind;
+    void* pixels;
+    void* view;
+    int32_t answer;
+  };
+  const Case cases[] = {
+      {"fits", 1, 1, 2, 2, 8, 0, image, view_, 0},
+      {"kind 4", 0, 0, 2, 2, 8, 4, image, view_, 1},
+      {"row shorter than the width", 0, 0, 2, 2, 7, 0, image, view_, 1},
+      {"no width", 0, 0, 0, 2, 8, 0, image, view_, 1},
+      {"negative height", 0, 0, 2, -2, 8, 0, image, view_, 1},
+      {"hot spot past the right", 2, 0, 2, 2, 8, 0, image, view_, 1},
+      {"hot spot above", 0, -1, 2, 2, 8, 0, image, view_, 1},
+      {"width past 32 bits", 0, 0, intptr_t{1} << 32, 1, 8, 0, image, view_, 1},
+      {"row past any pointer", 0, 0, 2, 2, INTPTR_MAX, 0, image, view_, 1},
+      {"no pixels", 0, 0, 2, 2, 8, 0, nullptr, view_, 1},
+      {"not a view", 0, 0, 2, 2, 8, 0, image, &not_a_view, -2},
+      {"no view", 0, 0, 2, 2, 8, 0, image, nullptr, -2},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(DRUV_SetPointerImage(c.hot_x, c.hot_y, c.width, c.height, c.stride, c.kind, c.pixels,
+                                   0, nullptr, c.view),
+              c.answer)
+        << c.what;
+  }
+  // The sprite keeps the size it was made with.
+  EXPECT_EQ(DRUV_SetPointerImage(0, 0, 3, 2, 12, 0, image, 0, nullptr, view_), 1);
+  EXPECT_EQ(DRUV_ShowPointer(&not_a_view), -2);
+  EXPECT_EQ(DRUV_HidePointer(nullptr), -2);
+}
+
+TEST_F(HostViewCallsTest, APointerFileOutsideTheImagesFolderOrMissingSetsNoImage) {
+  ShowWindow();
+  int not_a_view = 0;
+  for (const char* name : {"../secret.png", "sub/p.png", "c:p.png", "missing.png", ""}) {
+    EXPECT_EQ(DRUV_SetPointerImageFromFile(0, 0, 2, 2, 8, 0, name, 0, nullptr, view_), 1) << name;
+  }
+  EXPECT_EQ(DRUV_SetPointerImageFromFile(0, 0, 2, 2, 8, 0, nullptr, 0, nullptr, view_), 1);
+  EXPECT_EQ(DRUV_SetPointerImageFromFile(0, 0, 2, 2, 8, 0, "p.png", 0, nullptr, &not_a_view), -2);
+  EXPECT_FALSE(static_cast<DruvHostView*>(view_)->Screen()->HasPointer());
+}

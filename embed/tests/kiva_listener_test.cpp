@@ -374,3 +374,48 @@ TEST(KivaSiteTest, TheSiteIsTheHostPartOfTheUrlText) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(KivaListenerTest, StoredLoginsAreReadAndRemovedByAddressAndUser) {
+  const struct {
+    intptr_t index, kind;
+    int32_t answer;
+    const char* address;
+    const char* user;
+  } reads[] = {
+      {0, 1, 0, "http://pages.test/login", "ann"},
+      {1, 1, 0, "https://\xC3\xA9t\xC3\xA9.test:8080/a/b", "bo"},
+      {2, 1, 1, "<none>", "<none>"},
+      {0, 0, 0, "ftp://files.test/", "cy"},
+      // An empty site login is none.
+      {2, 0, 1, "<none>", "<none>"},
+      {-1, 0, 1, "<none>", "<none>"},
+  };
+  for (const auto& r : reads) {
+    char* address = reinterpret_cast<char*>(1);
+    char* user = reinterpret_cast<char*>(1);
+    EXPECT_EQ(DRUV_GetStoredLogin(r.index, &address, &user, r.kind), r.answer) << r.index;
+    EXPECT_EQ(std::string(address ? address : "<none>"), r.address) << r.index;
+    EXPECT_EQ(std::string(user ? user : "<none>"), r.user) << r.index;
+    CoreFree(address);
+    CoreFree(user);
+  }
+  // A page goes only with its own user; a site login by address and user.
+  EXPECT_EQ(DRUV_SetStoredLogin("http://pages.test/login", "bo", 1), 0);
+  EXPECT_EQ(store_.pages.size(), 2u);
+  EXPECT_EQ(DRUV_SetStoredLogin("http://pages.test/login", "ann", 1), 0);
+  ASSERT_EQ(store_.pages.size(), 1u);
+  EXPECT_EQ(store_.pages[0].user, u"bo");
+  EXPECT_EQ(DRUV_SetStoredLogin("ftp://files.test/", "cy", 0), 0);
+  EXPECT_EQ(store_.logins.size(), 2u);
+  EXPECT_EQ(DRUV_SetStoredLogin(nullptr, "cy", 0), 1);
+  DRUV_RemoveSiteLogin(u"plain.test/path", u"dee");
+  EXPECT_EQ(store_.logins.size(), 1u);
+  // The page walk stops at a page without a login.
+  store_.pages.insert(store_.pages.begin(), {u"http://empty.test/", u""});
+  EXPECT_EQ(DRUV_SetStoredLogin("https://\xC3\xA9t\xC3\xA9.test:8080/a/b", "bo", 1), 1);
+  EXPECT_EQ(store_.pages.size(), 2u);
+}
+
+}  // namespace

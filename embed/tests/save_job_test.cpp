@@ -340,3 +340,31 @@ TEST_F(SaveJobFilesTest, DataAlreadyLoadedIsCopiedAndOnlyACacheFileGoes) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SaveJobFilesTest, DroppingAUrlsDataDeletesOnlyItsFileInTheCacheFolder) {
+  const struct {
+    const char* url;
+    const char16_t* cache_file;
+    bool deleted;
+  } cases[] = {
+      {"http://pages.test/one.html", u"\\Cache\\opr010.tmp", true},
+      {"http://pages.test/two.html", u"\\Documents\\mine.txt", false},
+      {"http://pages.test/three.html", u"\\Cache\\..\\Documents\\other.txt", false},
+      {"file:///Cache/own.txt", u"\\Cache\\own.txt", false},
+  };
+  for (const auto& c : cases) {
+    UrlHandle url = Url(c.url);
+    ASSERT_EQ(url.SetUniStringAttribute(URL_USTR_CACHE_FILE, c.cache_file), STATUS_OK);
+    Put(c.cache_file, "cached");
+    const std::string name(c.url);
+    const std::u16string wide(name.begin(), name.end());
+    EXPECT_EQ(DRUV_DropUrlData(wide.c_str()), 0) << c.url;
+    EXPECT_EQ(Contents(c.cache_file), c.deleted ? "<missing>" : "cached") << c.url;
+  }
+  EXPECT_EQ(DRUV_DropUrlData(u""), -3);
+  EXPECT_EQ(DRUV_DropUrlData(nullptr), -3);
+}
+
+}  // namespace

@@ -327,3 +327,48 @@ TEST_F(WindowCallsTest, LoadRowsWithoutAPageAnswerAsTheirRowsSay) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(WindowCallsTest, TheHostsOverlayRowsAreMadeWhiteWithinTheirWidthOnly) {
+  // 3 rows of 3 pixels in a stride of 8 bytes: the last two bytes of each
+  // row are the host's own.
+  std::vector<uint8_t> pixels(3 * 8, 0x11);
+  ASSERT_EQ(DRUV_SetHostViewport(window_, pixels.data(), 3, 3, 8), 0);
+  for (size_t i = 0; i < pixels.size(); ++i) {
+    EXPECT_EQ(pixels[i], i % 8 < 6 ? 0xFF : 0x11) << i;
+  }
+  auto* overlay =
+      static_cast<const DruvWindowOverlay*>(static_cast<DruvWindow*>(window_)->Overlay());
+  ASSERT_NE(overlay, nullptr);
+  EXPECT_EQ(overlay->window, window_);
+  EXPECT_EQ(overlay->pixels, pixels.data());
+  EXPECT_EQ((std::vector<int32_t>{overlay->width, overlay->height, overlay->stride}),
+            (std::vector<int32_t>{3, 3, 8}));
+  std::vector<uint8_t> other(16, 0x22);
+  const struct {
+    const char* what;
+    intptr_t width, height, stride;
+  } refusals[] = {
+      {"no width", 0, 2, 8},
+      {"no height", 2, 0, 8},
+      {"no stride", 2, 2, 0},
+      {"a row shorter than its pixels", 4, 2, 7},
+      {"a width past 31 bits", intptr_t{1} << 31, 1, 8},
+      {"a buffer past 2 GB", 8, intptr_t{1} << 28, 16},
+      {"negative", -2, 2, 8},
+  };
+  for (const auto& r : refusals) {
+    EXPECT_EQ(DRUV_SetHostViewport(window_, other.data(), r.width, r.height, r.stride), -3)
+        << r.what;
+  }
+  for (uint8_t byte : other) EXPECT_EQ(byte, 0x22);
+  EXPECT_EQ(static_cast<DruvWindow*>(window_)->Overlay(), overlay);
+  // A null buffer takes it away; a stranger is no window.
+  EXPECT_EQ(DRUV_SetHostViewport(window_, nullptr, 0, 0, 0), 0);
+  EXPECT_EQ(static_cast<DruvWindow*>(window_)->Overlay(), nullptr);
+  int stranger = 0;
+  EXPECT_EQ(DRUV_SetHostViewport(&stranger, pixels.data(), 3, 3, 8), -2);
+}
+
+}  // namespace

@@ -129,6 +129,10 @@ int32_t ScreenView::SetPointerImage(int32_t hot_x, int32_t hot_y, int32_t width,
   return 0;
 }
 
+void ScreenView::MovePointer(int32_t x, int32_t y) {
+  if (sprite_) ScreenOverlay::MoveTo(sprite_.get(), x, y);
+}
+
 int32_t ScreenView::ShowPointer(int32_t flag) {
   if (flag == 0) {
     if (sprite_) ScreenOverlay::Remove(this, sprite_.get());

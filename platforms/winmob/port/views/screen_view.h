@@ -81,6 +81,8 @@ class ScreenView : public CompositorRoot, public ListItem {
   // 1 shows the sprite (the default one when none was set), 0 hides it: 0,
   // or -2 when the default sprite cannot be made.
   int32_t ShowPointer(int32_t flag);
+  // The sprite's hot spot goes to (x, y); nothing without a sprite.
+  void MovePointer(int32_t x, int32_t y);
   // Not owned; null for none. Brought up to date after every paint.
   void SetThumbnail(ScreenThumbnail* thumbnail) { thumbnail_ = thumbnail; }
   ScreenThumbnail* GetThumbnail() const { return thumbnail_; }
