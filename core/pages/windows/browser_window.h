@@ -63,6 +63,35 @@ class DeferredConnectionCounter {
   virtual int32_t CountDeferred() = 0;
 };
 
+// The user data's search engines, each chosen by a one-letter key. Not
+// owned; none installed means no engine has any key.
+class TypedSearchEngines {
+ public:
+  virtual ~TypedSearchEngines();
+  // The search address of the key's engine for the query in out.
+  // STATUS_MISSING when no engine has the key; any failure drops the search.
+  virtual Status BuildSearchUrl(uni_char key, std::u16string_view query, UniString* out) = 0;
+};
+void SetTypedSearchEngines(TypedSearchEngines* engines) noexcept;
+TypedSearchEngines* CurrentTypedSearchEngines() noexcept;
+
+// How a typed address opens.
+struct TypedOpenOptions {
+  // The expiry preferences decide whether cached data may be used.
+  bool expiry_rules = true;
+  bool reload = false;
+  bool user_requested = true;
+  // The user name in an http or https address is taken for its server
+  // without a question.
+  bool accept_user_name = true;
+  // A bare host gets a guessed scheme, and the open counts as the user's.
+  bool from_user = true;
+};
+
+// "name#anchor" (a null name counts as empty); without an anchor a copy of
+// the name. Null when memory runs out; the caller deletes it with delete[].
+uni_char* BuildNameWithAnchor(const uni_char* name, const uni_char* anchor);
+
 class BrowserWindow : public ListItem,
                       public MessageListener,
                       public WindowQuestionReply,
@@ -179,6 +208,16 @@ class BrowserWindow : public ListItem,
   Status OpenUrlInFrame(const UrlHandle& url, const UrlHandle& referrer, bool expiry_rules,
                         bool reload, int32_t frame_selector, bool user_requested,
                         bool from_user_action);
+
+  // Opens what the user typed: "k query" searches with the engine of the
+  // letter key k, "/." is the address of the UI preference "Site Shortcut
+  // URL" (while that is empty, the text itself), else the text normalised
+  // as an address. 0 when nothing opens (no text, no address), else the
+  // open's status; STATUS_NO_MEMORY is recorded as well.
+  Status OpenTypedAddress(const uni_char* text, const TypedOpenOptions& options = {});
+  // The same for UTF-8 text; text that is not UTF-8 fails as its
+  // conversion does.
+  Status OpenTypedAddressUtf8(const char* text, const TypedOpenOptions& options = {});
 
   // Failures met inside the window: memory ones ask for cleanups.
   // Gives the URL's content to the device (the platform's hand-off, made,
