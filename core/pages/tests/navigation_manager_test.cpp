@@ -617,7 +617,7 @@ TEST_F(NavigationTest, ABlankFirstPageIsReplacedByTheNextPage) {
 
 // A type whose row saves and opens its content: the file lands in the
 // temporary download folder under the server's name, made unique, and
-// nothing is run.
+// nothing is run: the user is asked each time.
 TEST_F(NavigationTest, ContentOfASavingRowGoesIntoTheDownloadFolderUnderAUniqueName) {
   const std::string zip = std::string("PK\x03\x04", 4) + "zipdata";
   ASSERT_TRUE(ServeZip({{"a.html", Page("A", "<p>a</p>")}, {"pack.zip", zip}})) << nginx_.Error();
@@ -643,6 +643,11 @@ TEST_F(NavigationTest, ContentOfASavingRowGoesIntoTheDownloadFolderUnderAUniqueN
     names.push_back(file.path().filename());
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::string>{"pack (1).zip", "pack.zip"}));
+  // Each save asks before anything opens, naming the file and the server.
+  std::vector<std::string> questions;
+  for (const std::u16string& q : control_->questions) questions.push_back(Narrow(q));
+  EXPECT_EQ(questions, (std::vector<std::string>{"Open pack.zip, saved from 127.0.0.1?",
+                                                 "Open pack (1).zip, saved from 127.0.0.1?"}));
   std::ifstream saved(host / "pack.zip", std::ios::binary);
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(saved), {}), zip);
   handlers.Destroy();

@@ -302,6 +302,10 @@ class BrowserWindow : public ListItem,
   // Opens the file with its associated program: 1 when it ran. A file that
   // would run as a program itself is never opened.
   int32_t OpenFile(const uni_char* path);
+  // Asks the user, naming the file and the URL's host, whether to open the
+  // file saved from the URL; a yes opens it as OpenFile does. A file that
+  // would run as a program itself stays saved and unasked.
+  Status AskOpenSavedFile(const uni_char* path, const UrlHandle& url);
   // The redirect targets met during the current load.
   int32_t GetRedirectCount() const { return redirect_count_; }
   void ClearRedirects() { redirect_count_ = 0; }
@@ -365,6 +369,8 @@ class BrowserWindow : public ListItem,
   void ReportNavigationEdge(int32_t direction);
 
  private:
+  class SavedFileQuestion;
+
   PortSystemInfo* SystemInfo() const;
 
   void Reformat() {}
@@ -444,4 +450,6 @@ class BrowserWindow : public ListItem,
   UniString status14_text_;
   bool transfer_shown_ = false;
   DeferredConnectionCounter* connections_ = nullptr;
+  // Questions about saved files the host has not answered yet.
+  ListHead saved_file_questions_;
 };
