@@ -22,6 +22,7 @@
 #include "core/url/resource/url_handle.h"
 
 class BaseDocument;
+class BrowserWindow;
 class DocumentView;
 class MarkupNode;
 class MessageRouter;
@@ -91,6 +92,33 @@ struct TypedOpenOptions {
 // "name#anchor" (a null name counts as empty); without an anchor a copy of
 // the name. Null when memory runs out; the caller deletes it with delete[].
 uni_char* BuildNameWithAnchor(const uni_char* name, const uni_char* anchor);
+
+// The user data's saving of a page with its inline files. Not owned; none
+// installed means such saves fail.
+class PageWithInlinesSaver {
+ public:
+  virtual ~PageWithInlinesSaver();
+  // Saves the URL's page and its inline files at the path in the charset
+  // (null: the page's own).
+  virtual Status SaveWithInlines(const UrlHandle& url, const uni_char* path, const char* charset,
+                                 BrowserWindow* window, int32_t option) = 0;
+};
+void SetPageWithInlinesSaver(PageWithInlinesSaver* saver) noexcept;
+
+// How BrowserWindow::SaveDocument saves.
+struct SaveDocumentOptions {
+  // The host is handed a transfer of the URL into the file.
+  bool transfer = false;
+  // The transfer's kind is 1, else 2.
+  bool transfer_kind_one = false;
+  // The page with its inline files.
+  bool with_inlines = false;
+  // The folder is the whole path.
+  bool name_is_path = false;
+  int32_t option = 0;
+};
+inline constexpr int32_t SAVE_DONE = 3;
+inline constexpr int32_t SAVE_NOT_DONE = 2;
 
 class BrowserWindow : public ListItem,
                       public MessageListener,
@@ -230,6 +258,12 @@ class BrowserWindow : public ListItem,
   // "." or "..", with ".html" or ".wml" for pages that lack it. Empty when
   // nothing fits.
   void SuggestFileName(const UrlHandle& url, uni_char* out, int32_t size) const;
+  // Saves the URL's document into the folder under its suggested name
+  // ("default" and the URL's extension when there is none): a page saved
+  // under a name ending in ".TXT" as its text in the forced encoding, else
+  // the loaded bytes. SAVE_DONE, SAVE_NOT_DONE, or STATUS_NO_MEMORY.
+  int32_t SaveDocument(const UrlHandle& url, const uni_char* folder,
+                       const SaveDocumentOptions& options);
   void RaiseErrorStatus(Status status) override;
 
   // What the document view asks of its window.
