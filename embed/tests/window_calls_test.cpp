@@ -16,6 +16,7 @@
 #include "core/port/port_window.h"
 #include "core/prefs/pref_group.h"
 #include "core/prefs/pref_module.h"
+#include "core/url/service/url_module.h"
 #include "embed/calls/druv_call_router.h"
 #include "embed/druv_call_types.h"
 #include "embed/druv_calls_api.h"
@@ -324,6 +325,32 @@ TEST_F(WindowCallsTest, LoadRowsWithoutAPageAnswerAsTheirRowsSay) {
   EXPECT_EQ(DRUV_Reload(window_), 0);
   EXPECT_EQ(DRUV_Relayout(window_, 1), 0);
   EXPECT_EQ(DRUV_Relayout(window_, 0), 0);
+}
+
+// Key s searches search.test for the query.
+class OneEngine : public TypedSearchEngines {
+ public:
+  Status BuildSearchUrl(uni_char key, std::u16string_view query, UniString* out) override {
+    if (key != u's') return STATUS_MISSING;
+    RETURN_IF_ERROR(out->Set(u"http://search.test/?q="));
+    return out->Append(query.data(), static_cast<int>(query.size()));
+  }
+};
+
+TEST_F(WindowCallsTest, AnAddressTheHostOpensIsTypedTextWithItsSearchKeys) {
+  OneEngine engines;
+  SetTypedSearchEngines(&engines);
+  UrlFacade* facade = UrlModule::Current()->Facade();
+  UrlHandle search;
+  UrlHandle plain;
+  ASSERT_EQ(facade->MakeTypedUrl(&search, u"http://search.test/?q=news"), STATUS_OK);
+  ASSERT_EQ(facade->MakeTypedUrl(&plain, u"www.example.com"), STATUS_OK);
+  NavigationManager* manager = Browser(window_)->GetNavigationManager();
+  EXPECT_EQ(DRUV_OpenUrl(window_, "s news"), 0);
+  EXPECT_EQ(manager->GetLoadingUrl().Record(), search.Record());
+  EXPECT_EQ(DRUV_OpenUrl(window_, "www.example.com"), 0);
+  EXPECT_EQ(manager->GetLoadingUrl().Record(), plain.Record());
+  SetTypedSearchEngines(nullptr);
 }
 
 }  // namespace

@@ -369,24 +369,9 @@ bool EmbeddedWindowControl::ScriptsDisabled() const {
 }
 
 int32_t EmbeddedWindowControl::OpenUrl(const uni_char* url, int32_t, int32_t) {
-  NavigationManager* manager = window_ ? window_->GetNavigationManager() : nullptr;
-  UrlModule* urls = UrlModule::Current();
-  UrlFacade* facade = urls ? urls->Facade() : nullptr;
-  if (!manager || !facade || !url) return 0;
-  UrlHandle target;
-  Status status = facade->MakeTypedUrl(&target, std::u16string_view(url));
-  if (status.IsOk()) {
-    // A typed address: the user asked for it, so no cross-scheme check.
-    OpenUrlOptions options;
-    options.user_requested = true;
-    options.trusted = true;
-    options.from_user_action = true;
-    status = manager->OpenUrl(target, UrlHandle(), options);
-  }
-  if (status == STATUS_NO_MEMORY) {
-    static_cast<void>(RecordErrorCondition(STATUS_NO_MEMORY));
-    return 0;
-  }
+  if (!window_ || !url) return 0;
+  // Searches, the site shortcut and the address itself: the window decides.
+  if (window_->OpenTypedAddress(url) == STATUS_NO_MEMORY) return 0;
   return 1;
 }
 

@@ -1088,6 +1088,10 @@ Status NavigationManager::FinishSavedContent() {
     const Status ran = window_->RunProgram(GetApplicationPath(), path.CStr());
     if (ran == STATUS_NO_MEMORY) return ran;
   }
+  // A file the server chose is opened only when the user says so each
+  // time, and one that would run as a program never is.
+  if ((viewer_action_ == VIEWER_SAVE_AND_OPEN || viewer_action_ == VIEWER_SAVE_AND_RUN) && window_)
+    return window_->AskOpenSavedFile(path.CStr(), url);
   return STATUS_OK;
 }
 

@@ -190,6 +190,61 @@ TEST_F(NavigationHandOffTest, ProgramsGetOneQuotedArgumentAndFilesNeverRunAsProg
   EXPECT_EQ(window_->OpenFile(u"\\Temp\\notes.txt"), 0);
 }
 
+// A saved file opens only on the user's yes to a question that names the
+// file and where it came from; one that would run as a program is never
+// offered.
+TEST_F(NavigationHandOffTest, ASavedFileOpensOnlyWhenTheUserSaysSoNamingFileAndHost) {
+  const struct {
+    const uni_char* path;
+    const char* url;
+    int32_t answer;
+    const char* question;  // null: nothing asked
+    bool opened;
+  } cases[] = {
+      {u"\\Temp\\Downloads\\notes.txt", "http://user:secret@files.example.test/notes.txt", 1,
+       "Open notes.txt, saved from files.example.test?", true},
+      {u"\\Temp\\Downloads\\pack (1).zip", "http://files.example.test/pack.zip", 0,
+       "Open pack (1).zip, saved from files.example.test?", false},
+      {u"\\Temp\\Downloads\\song.mp3", "http://files.example.test/song.mp3", 2,
+       "Open song.mp3, saved from files.example.test?", false},
+      {u"\\Temp\\Downloads\\%1 %2.txt", "http://files.example.test/x", 1,
+       "Open %1 %2.txt, saved from files.example.test?", true},
+      {u"\\Temp\\Downloads\\setup.exe", "http://files.example.test/setup.exe", 1, nullptr, false},
+      {u"\\Temp\\Downloads\\setup.exe .", "http://files.example.test/setup.exe", 1, nullptr, false},
+      {u"\\Temp\\Downloads\\update.cab", "http://files.example.test/update.cab", 1, nullptr, false},
+      {u"", "http://files.example.test/", 1, nullptr, false},
+  };
+  for (const auto& c : cases) {
+    const std::string label = Narrow(c.path);
+    control_->questions.clear();
+    control_->asked = nullptr;
+    shell_.runs.clear();
+    ASSERT_EQ(window_->AskOpenSavedFile(c.path, Url(c.url)), STATUS_OK) << label;
+    if (!c.question) {
+      EXPECT_TRUE(control_->questions.empty()) << label;
+      continue;
+    }
+    ASSERT_EQ(control_->questions.size(), 1u) << label;
+    const std::u16string& asked = control_->questions[0];
+    EXPECT_EQ(std::string(asked.begin(), asked.end()), c.question) << label;
+    EXPECT_TRUE(shell_.runs.empty()) << label << ": ran before the answer";
+    ASSERT_NE(control_->asked, nullptr);
+    control_->asked->OnQuestionAnswered(c.answer);
+    if (!c.opened) {
+      EXPECT_TRUE(shell_.runs.empty()) << label;
+      continue;
+    }
+    ASSERT_EQ(shell_.runs.size(), 1u) << label;
+    EXPECT_EQ(shell_.runs[0].file, Narrow(c.path));
+    EXPECT_FALSE(shell_.runs[0].has_parameters);
+  }
+  // A question still open when the window goes is dropped with it.
+  ASSERT_EQ(
+      window_->AskOpenSavedFile(u"\\Temp\\late.txt", Url("http://files.example.test/late.txt")),
+      STATUS_OK);
+  EXPECT_EQ(control_->questions.size(), 1u);
+}
+
 TEST_F(NavigationHandOffTest, TheApplicationPathKeepsAtMost255Units) {
   const std::u16string long_path(300, u'p');
   manager_->SetApplicationPath(long_path.c_str());

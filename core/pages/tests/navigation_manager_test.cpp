@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "core/base/host/error_message_box.h"
 #include "core/base/messages/message_ids.h"
 #include "core/base/messages/message_router.h"
 #include "core/base/testing/alloc_failure_sweep.h"
@@ -624,7 +625,7 @@ TEST_F(NavigationTest, ABlankFirstPageIsReplacedByTheNextPage) {
 
 // A type whose row saves and opens its content: the file lands in the
 // temporary download folder under the server's name, made unique, and
-// nothing is run.
+// nothing is run: the user is asked each time.
 TEST_F(NavigationTest, ContentOfASavingRowGoesIntoTheDownloadFolderUnderAUniqueName) {
   const std::string zip = std::string("PK\x03\x04", 4) + "zipdata";
   ASSERT_TRUE(ServeZip({{"a.html", Page("A", "<p>a</p>")}, {"pack.zip", zip}})) << nginx_.Error();
@@ -650,6 +651,11 @@ TEST_F(NavigationTest, ContentOfASavingRowGoesIntoTheDownloadFolderUnderAUniqueN
     names.push_back(file.path().filename());
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::string>{"pack (1).zip", "pack.zip"}));
+  // Each save asks before anything opens, naming the file and the server.
+  std::vector<std::string> questions;
+  for (const std::u16string& q : control_->questions) questions.push_back(Narrow(q));
+  EXPECT_EQ(questions, (std::vector<std::string>{"Open pack.zip, saved from 127.0.0.1?",
+                                                 "Open pack (1).zip, saved from 127.0.0.1?"}));
   std::ifstream saved(host / "pack.zip", std::ios::binary);
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(saved), {}), zip);
   handlers.Destroy();
@@ -659,6 +665,141 @@ TEST_F(NavigationTest, ContentOfASavingRowGoesIntoTheDownloadFolderUnderAUniqueN
 }  // namespace
 
 namespace {
+
+// Records the error boxes the core asks for.
+class RecordingBoxes : public MessageBoxHook {
+ public:
+  int32_t ShowErrorBox(const ErrorMessageBoxRequest& request) override {
+    std::vector<std::string> texts;
+    for (size_t i = 0; i < request.argument_count; ++i)
+      texts.push_back(Narrow(std::u16string(request.arguments[i] ? request.arguments[i] : u"")));
+    boxes.push_back({request.text_id, texts});
+    return 0;
+  }
+  std::vector<std::pair<int32_t, std::vector<std::string>>> boxes;
+};
+
+// Saves the page with its files through the user data: records the call.
+class RecordingInlinesSaver : public PageWithInlinesSaver {
+ public:
+  Status SaveWithInlines(const UrlHandle&, const uni_char* path, const char* charset,
+                         BrowserWindow*, int32_t option) override {
+    calls.push_back(Narrow(std::u16string(path)) + " " + (charset ? charset : "<own>") + " " +
+                    std::to_string(option));
+    return answer;
+  }
+  std::vector<std::string> calls;
+  Status answer = STATUS_OK;
+};
+
+std::string ReadSavedFile(const std::filesystem::path& path) {
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (!file) return "<missing>";
+  std::string text;
+  char chunk[256];
+  size_t n = 0;
+  while ((n = std::fread(chunk, 1, sizeof chunk, file)) > 0) text.append(chunk, n);
+  std::fclose(file);
+  return text;
+}
+
+// A shown page saved: its bytes under its own name or one the caller gives,
+// its text under a name ending in ".TXT" in the forced encoding, with its
+// files through the user data, or as a transfer the host runs.
+TEST_F(NavigationTest, ASavedPageKeepsItsBytesOrBecomesTextByItsName) {
+  const std::string page =
+      "<html><head><title>T</title></head><body><p>Caf&eacute; <b>au</b> lait</p></body></html>";
+  ASSERT_TRUE(Serve({{"page.html", page}})) << nginx_.Error();
+  const uni_char* folder = CurrentFolderTable()->GetPath(FOLDER_TEMP_DOWNLOAD);
+  ASSERT_NE(folder, nullptr);
+  const std::filesystem::path host = prefs_.Folder().Host(folder);
+  std::filesystem::create_directories(host);
+  const std::u16string dir(folder);
+  const std::u16string into = dir.back() == u'\\' ? dir : dir + u"\\";
+  Open("/page.html");
+  const UrlHandle url = Url("/page.html");
+  RecordingInlinesSaver inlines;
+
+  const struct {
+    const char* what;
+    std::u16string folder;
+    SaveDocumentOptions options;
+    const char* encoding;
+    int32_t answer;
+    const char* file;      // under the folder; null: none written
+    std::string contents;  // of that file
+  } cases[] = {
+      {"its own name", dir, {}, "", SAVE_DONE, "page.html", page},
+      {"a name ending in htm",
+       into + u"copy.htm",
+       {.name_is_path = true},
+       "",
+       SAVE_DONE,
+       "copy.htm",
+       page},
+      {"text",
+       into + u"notes.TXT",
+       {.name_is_path = true},
+       "",
+       SAVE_DONE,
+       "notes.TXT",
+       "TCaf\xc3\xa9 au lait"},
+      {"text in the forced encoding",
+       into + u"latin.txt",
+       {.name_is_path = true},
+       "iso-8859-1",
+       SAVE_DONE,
+       "latin.txt",
+       "TCaf\xe9 au lait"},
+      {"a short name", into + u"x.t", {.name_is_path = true}, "", SAVE_DONE, "x.t", page},
+      {"no folder", u"", {}, "", SAVE_NOT_DONE, nullptr, ""},
+      {"with its files",
+       into + u"full.html",
+       {.with_inlines = true, .name_is_path = true, .option = 7},
+       "",
+       SAVE_DONE,
+       nullptr,
+       ""},
+      {"a transfer", dir, {.transfer = true}, "", SAVE_DONE, "page.html", page},
+  };
+  for (const auto& c : cases) {
+    SetPageWithInlinesSaver(&inlines);
+    ASSERT_EQ(window_->SetForcedEncoding(c.encoding), STATUS_OK);
+    const std::filesystem::path written = c.file ? host / c.file : host;
+    if (c.file) std::filesystem::remove(written);
+    EXPECT_EQ(window_->SaveDocument(url, c.folder.empty() ? nullptr : c.folder.c_str(), c.options),
+              c.answer)
+        << c.what;
+    if (c.file) EXPECT_EQ(ReadSavedFile(written), c.contents) << c.what;
+  }
+  SetPageWithInlinesSaver(nullptr);
+  ASSERT_EQ(window_->SetForcedEncoding(""), STATUS_OK);
+  EXPECT_EQ(inlines.calls, (std::vector<std::string>{Narrow(into) + "full.html <own> 7"}));
+  ASSERT_EQ(control_->transfers.size(), 1u);
+  EXPECT_EQ(control_->transfers[0].first, into + u"page.html");
+  EXPECT_EQ(control_->transfers[0].second, 2);
+
+  // Without the user data's saver, a page with its files is not saved; a
+  // transfer the host refuses is no save.
+  EXPECT_EQ(window_->SaveDocument(url, folder, {.with_inlines = true}), SAVE_NOT_DONE);
+  control_->transfer_answer = STATUS_ERROR;
+  EXPECT_EQ(window_->SaveDocument(url, folder, {.transfer = true, .transfer_kind_one = true}),
+            SAVE_NOT_DONE);
+  EXPECT_EQ(control_->transfers.back().second, 1);
+
+  // A page that was never loaded has nothing to copy: the error box names it.
+  RecordingBoxes boxes;
+  SetMessageBoxHook(&boxes);
+  const UrlHandle never = Url("/never.html");
+  EXPECT_EQ(window_->SaveDocument(never, folder, {}), SAVE_NOT_DONE);
+  SetMessageBoxHook(nullptr);
+  ASSERT_EQ(boxes.boxes.size(), 1u);
+  EXPECT_NE(boxes.boxes[0].first, 0);
+  ASSERT_FALSE(boxes.boxes[0].second.empty());
+  EXPECT_NE(boxes.boxes[0].second[0].find("/never.html"), std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(host / "never.html"));
+  nginx_.Stop();
+}
 
 TEST_F(NavigationTest, ACloneKeepsTheHistoryAndLoadsItsPagesAgain) {
   ASSERT_TRUE(Serve({{"a.html", Page("a", "<p>a</p>")}, {"b.html", Page("b", "<p>b</p>")}})) << nginx_.Error();

@@ -104,6 +104,7 @@ BrowserWindow::BrowserWindow(int32_t id, void* platform_window, WindowControl* c
 }
 
 BrowserWindow::~BrowserWindow() {
+  saved_file_questions_.DeleteAll();
   loading_ = false;
   if (manager_) {
     manager_->StopLoading(false, false, 0);
@@ -936,4 +937,51 @@ int32_t BrowserWindow::OpenFile(const uni_char* path) {
   if (!path || !*path || RunsAsProgram(path) || !IsQuotable(path)) return 0;
   PortSystemInfo* system = SystemInfo();
   return system && system->ShellExecute(path, nullptr).IsOk() ? 1 : 0;
+}
+
+// A question about a saved file: a yes opens it.
+class BrowserWindow::SavedFileQuestion final : public ListItem, public WindowQuestionReply {
+ public:
+  explicit SavedFileQuestion(BrowserWindow* window) noexcept : window_(window) {}
+  void OnQuestionAnswered(int32_t answer) override {
+    BrowserWindow* window = window_;
+    Own<SavedFileQuestion> self(this);
+    Unlink();
+    if (answer == 1) static_cast<void>(window->OpenFile(path.CStr()));
+  }
+  UniString path;
+
+ private:
+  BrowserWindow* window_;
+};
+
+Status BrowserWindow::AskOpenSavedFile(const uni_char* path, const UrlHandle& url) {
+  if (!path || !*path || RunsAsProgram(path) || !IsQuotable(path) || !control_) return STATUS_OK;
+  std::u16string_view file(path);
+  const size_t separator = file.find_last_of(u"\\/");
+  if (separator != file.npos) file.remove_prefix(separator + 1);
+  UniString file_name;
+  RETURN_IF_ERROR(file_name.Set(file.data(), static_cast<int>(file.size())));
+  UniString host;
+  RETURN_IF_ERROR(url.CopyUniStringAttribute(URL_USTR_HOST, &host));
+  if (host.IsEmpty()) RETURN_IF_ERROR(url.BuildUniName(URL_FORM_NO_CREDENTIALS, false, &host));
+  // The names are arguments, never part of the format.
+  const uni_char* format = u"Open %1, saved from %2?";
+  uni_char probe[1];
+  const int needed =
+      SubstitutePercentArgs(probe, 1, format, file_name.CStr(), host.CStr(), nullptr);
+  Own<uni_char[]> text = MakeOwnArray<uni_char>(needed + 1);
+  if (!text) return STATUS_NO_MEMORY;
+  SubstitutePercentArgs(text.get(), needed + 1, format, file_name.CStr(), host.CStr(), nullptr);
+  Own<SavedFileQuestion> question = MakeOwn<SavedFileQuestion>(this);
+  if (!question) return STATUS_NO_MEMORY;
+  RETURN_IF_ERROR(question->path.Set(path));
+  question->AppendTo(&saved_file_questions_);
+  const Status asked = control_->AskQuestion(text.get(), question.get());
+  if (!asked.IsOk()) {
+    question->Unlink();
+    return asked;
+  }
+  question.release();
+  return STATUS_OK;
 }

@@ -22,6 +22,7 @@
 #include "core/url/resource/url_handle.h"
 
 class BaseDocument;
+class BrowserWindow;
 class DocumentView;
 class MarkupNode;
 class MessageRouter;
@@ -62,6 +63,62 @@ class DeferredConnectionCounter {
   virtual ~DeferredConnectionCounter();
   virtual int32_t CountDeferred() = 0;
 };
+
+// The user data's search engines, each chosen by a one-letter key. Not
+// owned; none installed means no engine has any key.
+class TypedSearchEngines {
+ public:
+  virtual ~TypedSearchEngines();
+  // The search address of the key's engine for the query in out.
+  // STATUS_MISSING when no engine has the key; any failure drops the search.
+  virtual Status BuildSearchUrl(uni_char key, std::u16string_view query, UniString* out) = 0;
+};
+void SetTypedSearchEngines(TypedSearchEngines* engines) noexcept;
+TypedSearchEngines* CurrentTypedSearchEngines() noexcept;
+
+// How a typed address opens.
+struct TypedOpenOptions {
+  // The expiry preferences decide whether cached data may be used.
+  bool expiry_rules = true;
+  bool reload = false;
+  bool user_requested = true;
+  // The user name in an http or https address is taken for its server
+  // without a question.
+  bool accept_user_name = true;
+  // A bare host gets a guessed scheme, and the open counts as the user's.
+  bool from_user = true;
+};
+
+// "name#anchor" (a null name counts as empty); without an anchor a copy of
+// the name. Null when memory runs out; the caller deletes it with delete[].
+uni_char* BuildNameWithAnchor(const uni_char* name, const uni_char* anchor);
+
+// The user data's saving of a page with its inline files. Not owned; none
+// installed means such saves fail.
+class PageWithInlinesSaver {
+ public:
+  virtual ~PageWithInlinesSaver();
+  // Saves the URL's page and its inline files at the path in the charset
+  // (null: the page's own).
+  virtual Status SaveWithInlines(const UrlHandle& url, const uni_char* path, const char* charset,
+                                 BrowserWindow* window, int32_t option) = 0;
+};
+void SetPageWithInlinesSaver(PageWithInlinesSaver* saver) noexcept;
+
+// How BrowserWindow::SaveDocument saves.
+struct SaveDocumentOptions {
+  // The host is handed a transfer of the URL into the file.
+  bool transfer = false;
+  // The transfer's kind is 1, else 2.
+  bool transfer_kind_one = false;
+  // The page with its inline files.
+  bool with_inlines = false;
+  // The folder is the whole path.
+  bool name_is_path = false;
+  int32_t option = 0;
+};
+inline constexpr int32_t SAVE_DONE = 3;
+inline constexpr int32_t SAVE_NOT_DONE = 2;
 
 class BrowserWindow : public ListItem,
                       public MessageListener,
@@ -180,6 +237,16 @@ class BrowserWindow : public ListItem,
                         bool reload, int32_t frame_selector, bool user_requested,
                         bool from_user_action);
 
+  // Opens what the user typed: "k query" searches with the engine of the
+  // letter key k, "/." is the address of the UI preference "Site Shortcut
+  // URL" (while that is empty, the text itself), else the text normalised
+  // as an address. 0 when nothing opens (no text, no address), else the
+  // open's status; STATUS_NO_MEMORY is recorded as well.
+  Status OpenTypedAddress(const uni_char* text, const TypedOpenOptions& options = {});
+  // The same for UTF-8 text; text that is not UTF-8 fails as its
+  // conversion does.
+  Status OpenTypedAddressUtf8(const char* text, const TypedOpenOptions& options = {});
+
   // Failures met inside the window: memory ones ask for cleanups.
   // Gives the URL's content to the device (the platform's hand-off, made,
   // prepared, run and deleted here); what fails is raised as the window's
@@ -191,6 +258,12 @@ class BrowserWindow : public ListItem,
   // "." or "..", with ".html" or ".wml" for pages that lack it. Empty when
   // nothing fits.
   void SuggestFileName(const UrlHandle& url, uni_char* out, int32_t size) const;
+  // Saves the URL's document into the folder under its suggested name
+  // ("default" and the URL's extension when there is none): a page saved
+  // under a name ending in ".TXT" as its text in the forced encoding, else
+  // the loaded bytes. SAVE_DONE, SAVE_NOT_DONE, or STATUS_NO_MEMORY.
+  int32_t SaveDocument(const UrlHandle& url, const uni_char* folder,
+                       const SaveDocumentOptions& options);
   void RaiseErrorStatus(Status status) override;
 
   // What the document view asks of its window.
@@ -263,6 +336,10 @@ class BrowserWindow : public ListItem,
   // Opens the file with its associated program: 1 when it ran. A file that
   // would run as a program itself is never opened.
   int32_t OpenFile(const uni_char* path);
+  // Asks the user, naming the file and the URL's host, whether to open the
+  // file saved from the URL; a yes opens it as OpenFile does. A file that
+  // would run as a program itself stays saved and unasked.
+  Status AskOpenSavedFile(const uni_char* path, const UrlHandle& url);
   // The redirect targets met during the current load.
   int32_t GetRedirectCount() const { return redirect_count_; }
   void ClearRedirects() { redirect_count_ = 0; }
@@ -326,6 +403,8 @@ class BrowserWindow : public ListItem,
   void ReportNavigationEdge(int32_t direction);
 
  private:
+  class SavedFileQuestion;
+
   PortSystemInfo* SystemInfo() const;
 
   void Reformat() {}
@@ -405,4 +484,6 @@ class BrowserWindow : public ListItem,
   UniString status14_text_;
   bool transfer_shown_ = false;
   DeferredConnectionCounter* connections_ = nullptr;
+  // Questions about saved files the host has not answered yet.
+  ListHead saved_file_questions_;
 };

@@ -34,6 +34,10 @@ class RecordingWindowControl : public WindowControl {
     Keep(&menu_images, image);
     Keep(&menu_texts, text);
   }
+  Status StartTransfer(const UrlHandle&, std::u16string_view path, int32_t kind) override {
+    Keep(&transfers, std::pair<std::u16string, int32_t>(std::u16string(path), kind));
+    return transfer_answer;
+  }
   Status AskQuestion(std::u16string_view text, WindowQuestionReply* reply) override {
     Keep(&questions, text);
     asked = reply;
@@ -83,6 +87,8 @@ class RecordingWindowControl : public WindowControl {
   std::vector<std::string> events;
   std::vector<std::u16string> urls;
   std::vector<std::u16string> questions;
+  std::vector<std::pair<std::u16string, int32_t>> transfers;
+  Status transfer_answer = STATUS_OK;
   std::vector<std::u16string> refreshes;
   std::vector<std::u16string> offers;
   std::vector<std::u16string> statuses;

@@ -70,6 +70,11 @@ class WindowControl {
   // Content to download; a host without a download question is offered
   // the address as URLs of other schemes are.
   virtual void AskDownload(const DownloadQuestion& question) { (void)OfferUrl(question.name); }
+  // The host starts a transfer of the URL into the saved file (kind 1 or
+  // 2, as the save asked). The default starts none.
+  virtual Status StartTransfer(const UrlHandle&, std::u16string_view /*path*/, int32_t /*kind*/) {
+    return STATUS_NOT_SUPPORTED;
+  }
   // A failed load the host may show in its own way; true when it did.
   virtual bool ShowLoadError(int32_t message_id, const UrlHandle& target) = 0;
 

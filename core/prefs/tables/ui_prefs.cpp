@@ -50,6 +50,8 @@ constexpr PrefStringDef STRINGS[] = {
     /* 2 */ Text(SOUNDS, "Failure"),
     /* 3 */ Text(SOUNDS, "Loaded"),
     /* 4 */ Text(USER, "Default URL"),
+    // The address typed "/." opens; empty: "/." is an address like any other.
+    /* 5 */ Text(USER, "Site Shortcut URL"),
 };
 
 }  // namespace
