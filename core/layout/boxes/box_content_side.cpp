@@ -199,6 +199,9 @@ void LayoutBoxSide::RecordOverflow(const TraversalRect& rect) noexcept {
 
 void LayoutBoxSide::ReceiveWidths(LayoutContext* context, int32_t flags, int32_t /*narrow_minimum*/,
                                   int32_t minimum, int32_t maximum, int32_t width) noexcept {
+  // Out of the flow, the box widens no container around it: a relayout
+  // that keeps it would not report it again.
+  if (box_->IsAbsolutelyPositioned()) return;
   box_->ReportContentWidths(context, 1, minimum, maximum, 0, 0);
   if (flags & WIDTH_REQUEST_SHRINK) box_->ReportMeasuredWidth(context, width);
 }
@@ -215,7 +218,8 @@ void LayoutBoxSide::ReceiveTopMargin(int32_t positive, int32_t negative, int32_t
                                      int32_t quirk) noexcept {
   // Margins that reach the box one after another collapse together.
   auto fold = [](int16_t* slot, int32_t value) {
-    *slot = static_cast<int16_t>(std::clamp<int32_t>(std::max<int32_t>(*slot, value), INT16_MIN, INT16_MAX));
+    *slot = static_cast<int16_t>(
+        std::clamp<int32_t>(std::max<int32_t>(*slot, value), INT16_MIN, INT16_MAX));
   };
   fold(&top_.positive, positive);
   fold(&top_.negative, negative);

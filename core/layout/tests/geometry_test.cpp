@@ -77,6 +77,7 @@ const GeometryCase kCases[] = {
     {"zindex_stacking", 600},
     {"table_spans_collapse", 600},
     {"table_mixed", 600},
+    {"floats_in_shrinking_boxes", 600},
 };
 
 // Text lines nearer their box's edge than this may break elsewhere when
@@ -459,6 +460,71 @@ TEST_F(GeometryTest, NoBoxKeepsARecordPastItsPass) {
   EXPECT_EQ(records_left(), 0);
   EXPECT_EQ(harness_->Boxes(), first);
   harness_->Unload();
+}
+
+}  // namespace
+
+namespace {
+
+// A page laid out at another width and then back at its own gives the
+// boxes of its first layout there.
+TEST_F(GeometryTest, BackAtTheFirstWidthTheBoxesAreThoseOfTheFirstLayout) {
+  for (const GeometryCase& c : kCases) {
+    if (std::string(c.file) == "media_widths") continue;
+    SCOPED_TRACE(c.file);
+    ASSERT_TRUE(harness_->Load(ReadCase(c.file), c.width)) << harness_->Error();
+    ASSERT_TRUE(harness_->LayOut()) << harness_->Error();
+    const std::vector<geometry_testing::ElementBox> first = harness_->Boxes();
+    for (const int32_t other : {c.width - 260, c.width + 240}) {
+      ASSERT_TRUE(harness_->Relayout(other)) << harness_->Error();
+      ASSERT_TRUE(harness_->Relayout(c.width)) << harness_->Error();
+      EXPECT_EQ(harness_->Boxes(), first) << "by way of " << other;
+    }
+    harness_->Unload();
+  }
+}
+
+// Shrinking boxes that a first layout and a later one sized apart: a
+// positioned child's margins widened its shrinking container only while
+// the child was laid out, and a percentage inline block or a right float
+// in a shrinking box stood apart until the box's follow-up pass.
+TEST_F(GeometryTest, ShrinkingBoxesLayOutAlikeFirstAndAfterARoundTrip) {
+  const std::string head =
+      "<!DOCTYPE html><html><head><style>html,body{margin:0;padding:0;border:0;display:block}"
+      "body{font-family:\"DejaVu Sans\";font-size:16px;line-height:20px;font-kerning:none}"
+      "div{display:block;margin:0;padding:0;border:0}</style></head><body>";
+  struct Row {
+    const char* body;
+    const char* id;
+    int32_t width;
+  };
+  const Row rows[] = {
+      {"<div id=\"box\" style=\"position:fixed\"><div style=\"position:fixed;margin:0 "
+       "796px;height:5px\"></div></div>",
+       "box", 0},
+      {"<div id=\"box\" style=\"position:absolute\"><div style=\"position:absolute;margin:0 "
+       "300px;width:10px;height:5px\"></div>ab</div>",
+       "box", -1},
+      {"<div id=\"box\" style=\"float:left\"><div style=\"display:inline-block;width:50%;"
+       "height:5px\"></div> some words here</div>",
+       "box", -1},
+      {"<div id=\"box\" style=\"position:absolute\"><div id=\"r\" style=\"float:right;"
+       "width:30px;height:5px\"></div><div style=\"width:100px;height:5px\"></div></div>",
+       "r", -1},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.body);
+    ASSERT_TRUE(harness_->Load(head + row.body + "</body></html>", 957)) << harness_->Error();
+    ASSERT_TRUE(harness_->LayOut()) << harness_->Error();
+    const std::vector<geometry_testing::ElementBox> first = harness_->Boxes();
+    ASSERT_FALSE(first.empty());
+    if (row.width >= 0) EXPECT_EQ(first[0].width, row.width);
+    if (std::string(row.id) == "r") EXPECT_EQ(first.back().x, 70) << "the float against 100 px";
+    ASSERT_TRUE(harness_->Relayout(621)) << harness_->Error();
+    ASSERT_TRUE(harness_->Relayout(957)) << harness_->Error();
+    EXPECT_EQ(harness_->Boxes(), first);
+    harness_->Unload();
+  }
 }
 
 }  // namespace
