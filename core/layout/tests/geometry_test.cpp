@@ -78,6 +78,7 @@ const GeometryCase kCases[] = {
     {"table_spans_collapse", 600},
     {"table_mixed", 600},
     {"floats_in_shrinking_boxes", 600},
+    {"table_collapse_fixed", 600},
 };
 
 // Text lines nearer their box's edge than this may break elsewhere when
