@@ -629,6 +629,19 @@ void ContainerContent::SetContentHeight(LayoutContext* context, const ComputedSt
                                                : state->PendingMargin();
     h = std::max<int64_t>(0, h + pending);
   }
+  if (side->IsFloatRoot()) {
+    // Floats of deeper blocks in this formatting context are its own too:
+    // its height reaches the lowest of them, not only its children's.
+    FloatBands* floats = side->GetFloatBands();
+    const int32_t lowest = floats ? floats->GetClearanceY(CSS_KW_BOTH, INT32_MIN) : INT32_MIN;
+    if (lowest != INT32_MIN) {
+      const int32_t reach = static_cast<int32_t>(
+          std::clamp<int64_t>(int64_t{lowest} - TopExtras(style), INT32_MIN + 1, INT32_MAX));
+      if (state->minimum_height == HEIGHT_AUTO || reach > state->minimum_height) {
+        state->minimum_height = reach;
+      }
+    }
+  }
   if ((side->IsFloatRoot() || style->width >= 0) && state->minimum_height != HEIGHT_AUTO) {
     h = std::max<int64_t>(h, state->minimum_height);
   }

@@ -79,6 +79,7 @@ const GeometryCase kCases[] = {
     {"table_mixed", 600},
     {"floats_in_shrinking_boxes", 600},
     {"table_collapse_fixed", 600},
+    {"floats_nested_contexts", 600},
 };
 
 // Text lines nearer their box's edge than this may break elsewhere when
