@@ -357,7 +357,7 @@ void ContainerContent::ReportKeptWidths(LayoutContext* context) noexcept {
   if (!flags) return;
   // A fixed width is reported whole, as a layout reports it first.
   if (style->width >= 0 && (flags & WIDTH_REQUEST_SHRINK)) {
-    const int32_t width = GetWidth();
+    const int32_t width = BlockContent::MeasuredReport(GetWidth());
     side->ReceiveWidths(context, WIDTH_REQUEST_SHRINK, width, width, width, width);
   }
   PropagateWidths(context, flags);
@@ -478,7 +478,8 @@ int32_t ContainerContent::LayoutChildren(CascadeNode* node, LayoutContext* conte
         if (style->width >= 0) {
           AddChildWidths(0, 0, 0);
           if (asked & WIDTH_REQUEST_SHRINK) {
-            const int32_t width = state->content_width + LeftExtras(style) + RightExtras(style);
+            const int32_t width = BlockContent::MeasuredReport(
+                state->content_width + LeftExtras(style) + RightExtras(style));
             side->ReceiveWidths(context, WIDTH_REQUEST_SHRINK, width, width, width, width);
           }
         }

@@ -486,10 +486,12 @@ TEST_F(GeometryTest, BackAtTheFirstWidthTheBoxesAreThoseOfTheFirstLayout) {
   }
 }
 
-// Shrinking boxes that a first layout and a later one sized apart: a
-// positioned child's margins widened its shrinking container only while
-// the child was laid out, and a percentage inline block or a right float
-// in a shrinking box stood apart until the box's follow-up pass.
+// Boxes that a first layout and a later one sized apart: a positioned
+// child's margins widened its shrinking container, a very wide child its
+// shrinking float, and a positioned box's extent a scrolling block's
+// bars only while the child was laid out; a percentage inline block or a
+// right float in a shrinking box stood apart until the box's follow-up
+// pass.
 TEST_F(GeometryTest, ShrinkingBoxesLayOutAlikeFirstAndAfterARoundTrip) {
   const std::string head =
       "<!DOCTYPE html><html><head><style>html,body{margin:0;padding:0;border:0;display:block}"
@@ -499,6 +501,7 @@ TEST_F(GeometryTest, ShrinkingBoxesLayOutAlikeFirstAndAfterARoundTrip) {
     const char* body;
     const char* id;
     int32_t width;
+    int32_t height = -1;
   };
   const Row rows[] = {
       {"<div id=\"box\" style=\"position:fixed\"><div style=\"position:fixed;margin:0 "
@@ -510,6 +513,15 @@ TEST_F(GeometryTest, ShrinkingBoxesLayOutAlikeFirstAndAfterARoundTrip) {
       {"<div id=\"box\" style=\"float:left\"><div style=\"display:inline-block;width:50%;"
        "height:5px\"></div> some words here</div>",
        "box", -1},
+      // A width past the field a shrinking box keeps it in: reported
+      // within it first and when kept.
+      {"<div id=\"box\" style=\"float:left\"><div style=\"width:40000px;height:5px\"></div></div>",
+       "box", 8191},
+      // A positioned box's extent gave a scrolling block a bar in its first
+      // layout only.
+      {"<div id=\"box\" style=\"overflow:auto\"><br><span style=\"position:absolute;"
+       "width:1000px;height:5px\"></span></div>",
+       "box", 957, 20},
       {"<div id=\"box\" style=\"position:absolute\"><div id=\"r\" style=\"float:right;"
        "width:30px;height:5px\"></div><div style=\"width:100px;height:5px\"></div></div>",
        "r", -1},
@@ -521,6 +533,7 @@ TEST_F(GeometryTest, ShrinkingBoxesLayOutAlikeFirstAndAfterARoundTrip) {
     const std::vector<geometry_testing::ElementBox> first = harness_->Boxes();
     ASSERT_FALSE(first.empty());
     if (row.width >= 0) EXPECT_EQ(first[0].width, row.width);
+    if (row.height >= 0) EXPECT_EQ(first[0].height, row.height);
     if (std::string(row.id) == "r") EXPECT_EQ(first.back().x, 70) << "the float against 100 px";
     ASSERT_TRUE(harness_->Relayout(621)) << harness_->Error();
     ASSERT_TRUE(harness_->Relayout(957)) << harness_->Error();
