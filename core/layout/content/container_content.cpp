@@ -597,6 +597,21 @@ void ContainerContent::AfterChildrenLayout(LayoutContext* context,
   ContentBoxSide* side = Side();
   if (!state || !side) return;
   const ComputedStyle* style = side->GetStyle();
+  if (side->IsFloatRoot() && style) {
+    // Floats of deeper blocks in this formatting context are its own too:
+    // its height reaches the lowest of them, not only its children's. Read
+    // once the children are done: before, the list holds the floats of
+    // the pass before.
+    FloatBands* floats = side->GetFloatBands();
+    const int32_t lowest = floats ? floats->GetClearanceY(CSS_KW_BOTH, INT32_MIN) : INT32_MIN;
+    if (lowest != INT32_MIN) {
+      const int32_t reach = static_cast<int32_t>(
+          std::clamp<int64_t>(int64_t{lowest} - TopExtras(style), INT32_MIN + 1, INT32_MAX));
+      if (state->minimum_height == HEIGHT_AUTO || reach > state->minimum_height) {
+        state->minimum_height = reach;
+      }
+    }
+  }
   SetContentHeight(context, style, state->y - TopExtras(style));
   AdjustAutoWidth(context);
   if (state->width_flags) {
@@ -629,19 +644,6 @@ void ContainerContent::SetContentHeight(LayoutContext* context, const ComputedSt
     const int32_t pending = IsQuirkContainer() ? state->pending_positive - state->pending_negative
                                                : state->PendingMargin();
     h = std::max<int64_t>(0, h + pending);
-  }
-  if (side->IsFloatRoot()) {
-    // Floats of deeper blocks in this formatting context are its own too:
-    // its height reaches the lowest of them, not only its children's.
-    FloatBands* floats = side->GetFloatBands();
-    const int32_t lowest = floats ? floats->GetClearanceY(CSS_KW_BOTH, INT32_MIN) : INT32_MIN;
-    if (lowest != INT32_MIN) {
-      const int32_t reach = static_cast<int32_t>(
-          std::clamp<int64_t>(int64_t{lowest} - TopExtras(style), INT32_MIN + 1, INT32_MAX));
-      if (state->minimum_height == HEIGHT_AUTO || reach > state->minimum_height) {
-        state->minimum_height = reach;
-      }
-    }
   }
   if ((side->IsFloatRoot() || style->width >= 0) && state->minimum_height != HEIGHT_AUTO) {
     h = std::max<int64_t>(h, state->minimum_height);

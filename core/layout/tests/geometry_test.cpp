@@ -522,6 +522,11 @@ TEST_F(GeometryTest, ShrinkingBoxesLayOutAlikeFirstAndAfterARoundTrip) {
       {"<div id=\"box\" style=\"overflow:auto\"><br><span style=\"position:absolute;"
        "width:1000px;height:5px\"></span></div>",
        "box", 957, 20},
+      // A float's first layout took the height its float had in the pass
+      // before, when lines under the longest word were laid out again.
+      {"<div style=\"width:0\"><div id=\"box\" style=\"float:left\"><div style=\"float:left\">"
+       "float:right;longer words longer words</div></div></div>",
+       "box", 135, 60},
       {"<div id=\"box\" style=\"position:absolute\"><div id=\"r\" style=\"float:right;"
        "width:30px;height:5px\"></div><div style=\"width:100px;height:5px\"></div></div>",
        "r", -1},
