@@ -81,6 +81,7 @@ const GeometryCase kCases[] = {
     {"table_collapse_fixed", 600},
     {"floats_nested_contexts", 600},
     {"br_floated", 600},
+    {"table_collapse_short_row", 600},
 };
 
 // Text lines nearer their box's edge than this may break elsewhere when
