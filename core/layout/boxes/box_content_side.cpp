@@ -221,6 +221,9 @@ void LayoutBoxSide::RecordOverflow(const TraversalRect& rect) noexcept {
 
 void LayoutBoxSide::ReceiveWidths(LayoutContext* context, int32_t flags, int32_t /*narrow_minimum*/,
                                   int32_t minimum, int32_t maximum, int32_t width) noexcept {
+  // Out of the flow, the box widens no container around it: a relayout
+  // that keeps it would not report it again.
+  if (box_->IsAbsolutelyPositioned()) return;
   box_->ReportContentWidths(context, 1, minimum, maximum, 0, 0);
   if (flags & WIDTH_REQUEST_SHRINK) box_->ReportMeasuredWidth(context, width);
 }

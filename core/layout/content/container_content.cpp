@@ -357,7 +357,7 @@ void ContainerContent::ReportKeptWidths(LayoutContext* context) noexcept {
   if (!flags) return;
   // A fixed width is reported whole, as a layout reports it first.
   if (style->width >= 0 && (flags & WIDTH_REQUEST_SHRINK)) {
-    const int32_t width = GetWidth();
+    const int32_t width = BlockContent::MeasuredReport(GetWidth());
     side->ReceiveWidths(context, WIDTH_REQUEST_SHRINK, width, width, width, width);
   }
   PropagateWidths(context, flags);
@@ -478,7 +478,8 @@ int32_t ContainerContent::LayoutChildren(CascadeNode* node, LayoutContext* conte
         if (style->width >= 0) {
           AddChildWidths(0, 0, 0);
           if (asked & WIDTH_REQUEST_SHRINK) {
-            const int32_t width = state->content_width + LeftExtras(style) + RightExtras(style);
+            const int32_t width = BlockContent::MeasuredReport(
+                state->content_width + LeftExtras(style) + RightExtras(style));
             side->ReceiveWidths(context, WIDTH_REQUEST_SHRINK, width, width, width, width);
           }
         }
@@ -596,6 +597,21 @@ void ContainerContent::AfterChildrenLayout(LayoutContext* context,
   ContentBoxSide* side = Side();
   if (!state || !side) return;
   const ComputedStyle* style = side->GetStyle();
+  if (side->IsFloatRoot() && style) {
+    // Floats of deeper blocks in this formatting context are its own too:
+    // its height reaches the lowest of them, not only its children's. Read
+    // once the children are done: before, the list holds the floats of
+    // the pass before.
+    FloatBands* floats = side->GetFloatBands();
+    const int32_t lowest = floats ? floats->GetClearanceY(CSS_KW_BOTH, INT32_MIN) : INT32_MIN;
+    if (lowest != INT32_MIN) {
+      const int32_t reach = static_cast<int32_t>(
+          std::clamp<int64_t>(int64_t{lowest} - TopExtras(style), INT32_MIN + 1, INT32_MAX));
+      if (state->minimum_height == HEIGHT_AUTO || reach > state->minimum_height) {
+        state->minimum_height = reach;
+      }
+    }
+  }
   SetContentHeight(context, style, state->y - TopExtras(style));
   AdjustAutoWidth(context);
   if (state->width_flags) {

@@ -308,6 +308,11 @@ class BlockContent : public ContainerContent {
   uint32_t GetWidthWord() const noexcept {
     return static_cast<uint16_t>(width_) | (flags_ & ~0xFFFFu);
   }
+  // A width reported to a shrinking ancestor, within the field that
+  // keeps it: a kept box reports what its layout did.
+  static int32_t MeasuredReport(int32_t width) noexcept {
+    return width < MEASURED_LIMIT ? width : MEASURED_LIMIT;
+  }
   int32_t GetMeasuredWidth() const noexcept {
     return static_cast<int32_t>((flags_ & MEASURED_MASK) >> MEASURED_SHIFT);
   }

@@ -371,6 +371,15 @@ void CollapsedTableContent::InitCollapsedBorders(const BorderSet& computed) noex
   collapsed_word_ &= ~1u;
 }
 
+bool CollapsedTableContent::SettleRightEdge() noexcept {
+  const bool short_row = right_widened_at_ > 0 && right_widened_at_ < GetColumnCount();
+  right_widened_at_ = 0;
+  if (!short_row) return false;
+  borders_.right = own_borders_.right;
+  RequestRelayout();
+  return true;
+}
+
 bool CollapsedTableContent::MergeOuterBorder(int32_t side, const BorderEdge& edge) noexcept {
   BorderEdge* outer = side == 0   ? &borders_.top
                       : side == 1 ? &borders_.left
@@ -381,6 +390,9 @@ bool CollapsedTableContent::MergeOuterBorder(int32_t side, const BorderEdge& edg
   const int32_t after = outer->width < 0 ? 0 : outer->width;
   if (after == before) return false;
   collapsed_word_ |= 1u;
+  if (side == 2 && (right_widened_at_ == 0 || GetColumnCount() < right_widened_at_)) {
+    right_widened_at_ = GetColumnCount();
+  }
   switch (side) {
     case 1:
     case 0:

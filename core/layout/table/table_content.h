@@ -297,11 +297,21 @@ class CollapsedTableContent : public TableContent {
   // A cell on the table's edge folds its border into the outer border of
   // that side; true when the table must lay out again or move its rows.
   bool MergeOuterBorder(int32_t side, const BorderEdge& edge) noexcept;
+  // As a pass begins: no cell has widened the right edge yet.
+  void BeginBorderPass() noexcept { right_widened_at_ = 0; }
+  // As a pass ends: a right edge that a cell widened while the table had
+  // fewer columns (the last cell of a short first row) goes back to the
+  // table's own, and the table lays out again for the cells at the real
+  // edge to widen it. True when it did.
+  bool SettleRightEdge() noexcept;
 
  private:
   BorderSet borders_;
   BorderSet own_borders_;
   uint32_t collapsed_word_ = 0;
+  // The fewest columns the table had when a cell widened its right edge
+  // in this pass; 0 for none.
+  int32_t right_widened_at_ = 0;
 };
 
 // The table's style and the document's settings as the width engine reads

@@ -194,6 +194,7 @@ int32_t TableContent::LayoutChildren(CascadeNode* node, LayoutContext* context, 
         computed.bottom = {width_style.border_bottom, style->borderBottomStyle,
                            style->borderBottomColor};
         static_cast<CollapsedTableContent*>(this)->InitCollapsedBorders(computed);
+        static_cast<CollapsedTableContent*>(this)->BeginBorderPass();
       }
       info_->height = ResolveCssHeight(side, style->height);
       info_->widths_changed = true;
@@ -226,6 +227,7 @@ int32_t TableContent::LayoutChildren(CascadeNode* node, LayoutContext* context, 
   const int32_t status = side->ReflowChildren(node, context, start, position);
   if (status != CONTENT_DONE || start || position != CONTENT_FROM_START || !info_) return status;
   AfterChildrenLayout(context, side->GetElement());
+  if (IsCollapsed()) (void)static_cast<CollapsedTableContent*>(this)->SettleRightEdge();
   // Rows laid out against columns their cells then changed are laid out
   // again at once, so the pass ends with the table's real widths (a run
   // can change the borders collapsed cells share, so twice); what is still

@@ -84,16 +84,23 @@ int32_t CellCssWidth(const LayoutContext* context, const ComputedStyle& style,
   if (style.width < 0) return style.width >= -100 ? style.width : 0;
   if (style.width == 0 || style.boxSizing == CSS_KW_BORDER_BOX) return style.width;
   // The columns hold border boxes; a collapsed cell's borders are the
-  // halves inside it, as its last layout resolved them.
+  // halves inside it, as its last layout resolved them. Before its first,
+  // the halves of its own borders, which a neighbour's can only widen: a
+  // fixed-layout table keeps the widths its first row asked for.
   auto border = [](int16_t width, int16_t kind) {
     return kind == CSS_KW_NONE || kind == CSS_KW_HIDDEN || kind == 0 || width < 0 ? 0 : width;
   };
-  int64_t borders = border(style.borderLeftWidth, style.borderLeftStyle) +
-                    border(style.borderRightWidth, style.borderRightStyle);
+  const int32_t own_left = border(style.borderLeftWidth, style.borderLeftStyle);
+  const int32_t own_right = border(style.borderRightWidth, style.borderRightStyle);
+  int64_t borders = own_left + own_right;
   if (const auto* collapsing = dynamic_cast<const CollapsingTableCellBox*>(cell)) {
-    int32_t top, left, right, bottom;
-    collapsing->GetBorderHalves(&top, &left, &right, &bottom);
-    borders = int64_t{left} + right;
+    if (collapsing->GetWidth() == TableCellBox::WIDTH_UNSET) {
+      borders = (own_left + 1) / 2 + own_right / 2;
+    } else {
+      int32_t top, left, right, bottom;
+      collapsing->GetBorderHalves(&top, &left, &right, &bottom);
+      borders = int64_t{left} + right;
+    }
   }
   const int64_t extras = int64_t{std::max<int16_t>(style.paddingLeft, 0)} +
                          std::max<int16_t>(style.paddingRight, 0) + borders;

@@ -427,8 +427,6 @@ class HarnessLayoutState : public PageLayoutState {
   void MoveViewToResumeOffset() override {}
   void SetViewportMeta(std::u16string_view) override {}
   void SetHandheldDocument(bool) override {}
-  int32_t ProcessElementReferences() override { return 0; }
-  void DropElementReferences() override {}
 
  private:
   LayoutPageDocument* document_;
@@ -742,6 +740,8 @@ class PassLines : public InlineLineResolver, public LineAdapterHost {
 class GeometryHarness {
  public:
   static constexpr int32_t VIEW_HEIGHT = 600;
+  // The page's bound on the passes of one reflow.
+  static constexpr int32_t MAX_PASSES = 64;
 
   GeometryHarness() {
     cascade_document_.host = u"localhost";
@@ -813,6 +813,8 @@ class GeometryHarness {
     environment_ = std::make_unique<internal::StyleOnlyEnvironment>(document_->State());
     document_->State()->SetEnvironment(environment_.get());
     document_->State()->SetLayoutMode(0);
+    // Boxes that ask for a follow-up pass name their element to it.
+    document_->SetLayoutState(&state_);
     doctree_testing::Utf8PageLoader loader(4096);
     if (!loader.Load(document_.get(), html)) return Fail("the page did not load");
     page_.parse_state = document_->State();
@@ -837,9 +839,8 @@ class GeometryHarness {
   bool LayOut() {
     if (!document_) return Fail("no page");
     if (!laid_out_) {
-      internal::HarnessLayoutState state(&layout_host_, &page_);
-      internal::StateViewport viewport(&state);
-      LayoutContext context = Context(&state);
+      internal::StateViewport viewport(&state_);
+      LayoutContext context = Context(&state_);
       CascadeNode chain_root;
       CascadeNode* node = chain_root.PushChild(document_->Root());
       if (!node) return Fail("no chain");
@@ -912,6 +913,9 @@ class GeometryHarness {
     for (MarkupNode* element : sheet_elements_) sheets_.RemoveSheetOfElement(element);
     sheet_elements_.clear();
     chain_.Clear();
+    state_.DropElementReferences();
+    layout_host_.changed.clear();
+    if (document_) document_->SetLayoutState(nullptr);
     document_.reset();
     environment_.reset();
   }
@@ -957,14 +961,31 @@ class GeometryHarness {
     return context;
   }
 
-  // As the page's pass runs the document box: its content takes the
-  // window's width, lays its children out and the box finishes.
+  // As the page's reflow runs its passes: while boxes of a pass ask for
+  // a follow-up (a shrink-to-fit box that has measured its content lays
+  // it out across its own width next), their elements hear their content
+  // changed and another pass runs, at most as many as the page's.
   bool Reflow() {
+    for (int32_t pass = 0; pass < MAX_PASSES; ++pass) {
+      if (!ReflowOnce()) return false;
+      (void)state_.ProcessElementReferences();
+      if (layout_host_.changed.empty()) return true;
+      std::vector<MarkupNode*> changed;
+      changed.swap(layout_host_.changed);
+      for (MarkupNode* element : changed) {
+        if (LayoutNode* box = element->GetLayoutBox()) box->NotifyContentChanged(&page_);
+      }
+    }
+    return true;
+  }
+
+  // One pass as the page's runs the document box: its content takes the
+  // window's width, lays its children out and the box finishes.
+  bool ReflowOnce() {
     LayoutNode* root_box = document_->Root()->GetLayoutBox();
     if (!root_box || !root_box->IsBlockContainer()) return Fail("no document box");
-    internal::HarnessLayoutState state(&layout_host_, &page_);
-    internal::StateViewport viewport(&state);
-    LayoutContext context = Context(&state);
+    internal::StateViewport viewport(&state_);
+    LayoutContext context = Context(&state_);
     CascadeNode chain_root;
     CascadeNode* node = chain_root.PushChild(document_->Root());
     if (!node) return Fail("no chain");
@@ -1053,6 +1074,7 @@ class GeometryHarness {
   internal::PlainWidgetFactory widgets_;
   internal::HarnessPageDocument page_;
   doctree_test::PageLayoutHostDouble layout_host_;
+  internal::HarnessLayoutState state_{&layout_host_, &page_};
   doctree_testing::QuietPage quiet_page_;
   std::unique_ptr<MarkupDocument> document_;
   std::unique_ptr<internal::StyleOnlyEnvironment> environment_;

@@ -79,6 +79,11 @@ const GeometryCase kCases[] = {
     {"table_spans_collapse", 600},
     {"table_mixed", 600},
     {"root_percent", 600},
+    {"floats_in_shrinking_boxes", 600},
+    {"table_collapse_fixed", 600},
+    {"floats_nested_contexts", 600},
+    {"br_floated", 600},
+    {"table_collapse_short_row", 600},
 };
 
 // Text lines nearer their box's edge than this may break elsewhere when
@@ -524,6 +529,89 @@ TEST_F(GeometryTest, NoBoxKeepsARecordPastItsPass) {
   EXPECT_EQ(records_left(), 0);
   EXPECT_EQ(harness_->Boxes(), first);
   harness_->Unload();
+}
+
+}  // namespace
+
+namespace {
+
+// A page laid out at another width and then back at its own gives the
+// boxes of its first layout there.
+TEST_F(GeometryTest, BackAtTheFirstWidthTheBoxesAreThoseOfTheFirstLayout) {
+  for (const GeometryCase& c : kCases) {
+    if (std::string(c.file) == "media_widths") continue;
+    SCOPED_TRACE(c.file);
+    ASSERT_TRUE(harness_->Load(ReadCase(c.file), c.width)) << harness_->Error();
+    ASSERT_TRUE(harness_->LayOut()) << harness_->Error();
+    const std::vector<geometry_testing::ElementBox> first = harness_->Boxes();
+    for (const int32_t other : {c.width - 260, c.width + 240}) {
+      ASSERT_TRUE(harness_->Relayout(other)) << harness_->Error();
+      ASSERT_TRUE(harness_->Relayout(c.width)) << harness_->Error();
+      EXPECT_EQ(harness_->Boxes(), first) << "by way of " << other;
+    }
+    harness_->Unload();
+  }
+}
+
+// Boxes that a first layout and a later one sized apart: a positioned
+// child's margins widened its shrinking container, a very wide child its
+// shrinking float, and a positioned box's extent a scrolling block's
+// bars only while the child was laid out; a percentage inline block or a
+// right float in a shrinking box stood apart until the box's follow-up
+// pass.
+TEST_F(GeometryTest, ShrinkingBoxesLayOutAlikeFirstAndAfterARoundTrip) {
+  const std::string head =
+      "<!DOCTYPE html><html><head><style>html,body{margin:0;padding:0;border:0;display:block}"
+      "body{font-family:\"DejaVu Sans\";font-size:16px;line-height:20px;font-kerning:none}"
+      "div{display:block;margin:0;padding:0;border:0}</style></head><body>";
+  struct Row {
+    const char* body;
+    const char* id;
+    int32_t width;
+    int32_t height = -1;
+  };
+  const Row rows[] = {
+      {"<div id=\"box\" style=\"position:fixed\"><div style=\"position:fixed;margin:0 "
+       "796px;height:5px\"></div></div>",
+       "box", 0},
+      {"<div id=\"box\" style=\"position:absolute\"><div style=\"position:absolute;margin:0 "
+       "300px;width:10px;height:5px\"></div>ab</div>",
+       "box", -1},
+      {"<div id=\"box\" style=\"float:left\"><div style=\"display:inline-block;width:50%;"
+       "height:5px\"></div> some words here</div>",
+       "box", -1},
+      // A width past the field a shrinking box keeps it in: reported
+      // within it first and when kept.
+      {"<div id=\"box\" style=\"float:left\"><div style=\"width:40000px;height:5px\"></div></div>",
+       "box", 8191},
+      // A positioned box's extent gave a scrolling block a bar in its first
+      // layout only.
+      {"<div id=\"box\" style=\"overflow:auto\"><br><span style=\"position:absolute;"
+       "width:1000px;height:5px\"></span></div>",
+       "box", 957, 20},
+      // A float's first layout took the height its float had in the pass
+      // before, when lines under the longest word were laid out again.
+      {"<div style=\"width:0\"><div id=\"box\" style=\"float:left\"><div style=\"float:left\">"
+       "float:right;longer words longer words</div></div></div>",
+       "box", 135, 60},
+      {"<div id=\"box\" style=\"position:absolute\"><div id=\"r\" style=\"float:right;"
+       "width:30px;height:5px\"></div><div style=\"width:100px;height:5px\"></div></div>",
+       "r", -1},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.body);
+    ASSERT_TRUE(harness_->Load(head + row.body + "</body></html>", 957)) << harness_->Error();
+    ASSERT_TRUE(harness_->LayOut()) << harness_->Error();
+    const std::vector<geometry_testing::ElementBox> first = harness_->Boxes();
+    ASSERT_FALSE(first.empty());
+    if (row.width >= 0) EXPECT_EQ(first[0].width, row.width);
+    if (row.height >= 0) EXPECT_EQ(first[0].height, row.height);
+    if (std::string(row.id) == "r") EXPECT_EQ(first.back().x, 70) << "the float against 100 px";
+    ASSERT_TRUE(harness_->Relayout(621)) << harness_->Error();
+    ASSERT_TRUE(harness_->Relayout(957)) << harness_->Error();
+    EXPECT_EQ(harness_->Boxes(), first);
+    harness_->Unload();
+  }
 }
 
 }  // namespace
