@@ -31,6 +31,7 @@ class PagePointerSide;
 class PageInteractiveHost;
 class PageFrameTrees;
 class FormWidgetBinding;
+class PageFormDocument;
 class PageLoadServices;
 class PageViewGeometry;
 class PageScripts;
@@ -573,12 +574,17 @@ class PageDocument : public BaseDocument, public ViewPageDocument {
   uint32_t GetElementStateBits(MarkupNode* element);
   // Adds a message with the page's URL, its password left out.
   Status LogConsoleMessage(std::u16string_view text, std::u16string_view more);
+  // The page's side of its form controls, made on first use; null when
+  // out of memory.
+  PageFormDocument* GetFormDocument();
+  PageFormDocument* FormDocumentIfMade() const { return form_document_.get(); }
 
  private:
   PageEventServices* event_services_ = nullptr;
   OpenConfirmation* pending_confirmation_ = nullptr;
   PagePointerSide* pointer_side_ = nullptr;
   PageInteractiveHost* interactive_ = nullptr;
+  Own<PageFormDocument> form_document_;
 
  public:
   // ---- end of events ----

@@ -29,6 +29,7 @@
 #include "core/graphics/images/image_module.h"
 #include "core/graphics/raster/bitmap_painter.h"
 #include "core/graphics/testing/memory_bitmap.h"
+#include "core/graphics/testing/recording_font_engine.h"
 #include "core/graphics/testing/test_pixel_routines.h"
 #include "core/layout/cascade/cascade_node.h"
 #include "core/net/loaders/file_loader.h"
@@ -36,9 +37,11 @@
 #include "core/pages/document/page_document.h"
 #include "core/pages/events/page_element_events.h"
 #include "core/pages/events/page_submit_document.h"
+#include "core/pages/forms/page_form_document.h"
 #include "core/pages/frames/frame_node.h"
 #include "core/pages/interactive/interactive_document.h"
 #include "core/pages/interactive/page_view_input.h"
+#include "core/pages/layout/page_form_controls.h"
 #include "core/pages/layout/page_interactive_host.h"
 #include "core/pages/layout/page_layout_hosts.h"
 #include "core/pages/loading/document_support_module.h"
@@ -50,6 +53,7 @@
 #include "core/pages/windows/browser_window.h"
 #include "core/pages/windows/browser_window_list.h"
 #include "core/pages/windows/recording_window_control.h"
+#include "core/port/port_window.h"
 #include "core/prefs/folder_table.h"
 #include "core/prefs/input/input_command.h"
 #include "core/prefs/input/input_router.h"
@@ -63,6 +67,7 @@
 #include "core/url/testing/reader_charsets.h"
 #include "core/url/testing/url_prefs_running.h"
 #include "core/widgets/base/widgets_module.h"
+#include "core/widgets/buttons/button_widget.h"
 #include "core/widgets/host/widget_host_callback.h"
 #include "platforms/winmob/port/download/download_handoff.h"
 #include "platforms/winmob/port/port_environment.h"
@@ -1188,6 +1193,139 @@ TEST_F(NavigationTest, AFormSubmitsFromItsButtonOnceTheHostConfirms) {
   ASSERT_EQ(events.ResetForm(form), STATUS_OK);
   ASSERT_EQ(value->GetText(field, &text), STATUS_OK);
   EXPECT_EQ(Narrow(text.CStr() ? text.CStr() : u""), "two words");
+}
+
+// The page's form controls against nginx: the page paints its fields,
+// which then report to it. A press on a field announces its focus to the
+// page (and the field it left, its blur), and the focused field's form
+// gets its default button, marked for its frame. Text typed through the
+// input router and Enter in the only text field of a form without a
+// button submit the form: nginx is asked for the action with the typed
+// query and the answer is shown. The services stand in for the script
+// environment: the default action of "submit" submits the form, and the
+// window opens what the host confirmed.
+class FormSubmittingServices final : public EventServicesDouble {
+ public:
+  FormSubmittingServices(std::vector<std::string>* log, NavigationManager* manager)
+      : EventServicesDouble(log), manager_(manager) {}
+  bool DefaultAction(const DomEventData& event, ScriptTask* task) override {
+    EventServicesDouble::DefaultAction(event, task);
+    if (event.type != PAGE_EVENT_SUBMIT || !manager_->CurrentPage()) return false;
+    return manager_->CurrentPage()->SubmitFormFromElement(event.target, nullptr, -1, -1, false, 0,
+                                                          false) == STATUS_OK;
+  }
+  Status OpenInWindow(const UrlHandle& url, int32_t frame_id, std::u16string_view target,
+                      int32_t first, int32_t second, ScriptTask* task) override {
+    (void)EventServicesDouble::OpenInWindow(url, frame_id, target, first, second, task);
+    OpenUrlOptions options;
+    options.from_user_action = true;
+    return manager_->OpenUrl(url, UrlHandle(), options);
+  }
+
+ private:
+  NavigationManager* manager_;
+};
+
+class PlainPortWindow final : public PortWindow {};
+
+TEST_F(NavigationTest, TypedTextAndEnterInAFieldSubmitItsFormToTheServer) {
+  ASSERT_TRUE(Serve({{"form.html", Page("Form",
+                                        "<form id=f action=result.html method=get>"
+                                        "<input id=q name=q></form>"
+                                        "<form id=g action=other.html><input id=a name=a>"
+                                        "<input id=b name=b><input id=s type=submit value=Go></form>")},
+                     {"result.html", Page("Result", "<p>found</p>")}}))
+      << nginx_.Error();
+  InputRouter router;
+  InputRouter::SetCurrent(&router);
+  PlainPortWindow port;
+  window_->AttachPortWindow(&port);
+  std::vector<std::string> log;
+  FormSubmittingServices services(&log, manager_);
+  services.on_ask = [](OpenConfirmation* confirmation) { confirmation->Answer(1); };
+  PageDocument* page = nullptr;
+  ASSERT_NE(ShowLaidOut("/form.html", &page), nullptr);
+  page->SetEventServices(&services);
+  // Painted once, as the window would: the controls then report to the page.
+  std::vector<uint32_t> pixels(240 * 200, 0);
+  auto paint = [&] {
+    PixelBuffer buffer;
+    PixelBuffer::Init(240, 200, 240 * 4, 0, reinterpret_cast<uint8_t*>(pixels.data()), nullptr,
+                      &buffer);
+    TestPixelRoutines routines;
+    RecordingFontEngine fonts;
+    BitmapPainter painter(&fonts);
+    painter.Attach(&buffer);
+    window_->GetDocumentView()->SetPainter(&painter);
+    EXPECT_EQ(page->Display(PixelRect{0, 0, 240, 200}), 0);
+    window_->GetDocumentView()->SetPainter(nullptr);
+    painter.Detach();
+  };
+  paint();
+  PageFormDocument* forms = page->FormDocumentIfMade();
+  ASSERT_NE(forms, nullptr);
+  auto binding = [&](char16_t id) { return PageFormControls::FindElementBinding(ElementById(page, id)); };
+  for (char16_t id : {u'q', u'a', u'b', u's'}) {
+    ASSERT_NE(binding(id), nullptr);
+    EXPECT_EQ(binding(id)->GetDocument(), forms->Controls());
+  }
+  auto rect = [&](char16_t id) {
+    int32_t left = 0, top = 0, right = -1, bottom = -1;
+    auto* hosts = dynamic_cast<PageLayoutHosts*>(page->GetLayoutHost());
+    EXPECT_TRUE(hosts && hosts->RestyleOf()->GetBorderRect(ElementById(page, id), &left, &top,
+                                                            &right, &bottom));
+    return std::vector<int32_t>{left, top, right, bottom};
+  };
+  ViewNodeInputListener* view = window_->GetViewInput();
+  auto press = [&](char16_t id) {
+    const std::vector<int32_t> box = rect(id);
+    const PainterPoint at{(box[0] + box[2]) / 2, (box[1] + box[3]) / 2};
+    view->OnPointerDown(at, POINTER_BUTTON_LEFT, 1, nullptr);
+    view->OnPointerUp(at, POINTER_BUTTON_LEFT, nullptr);
+    InteractiveDocument* interactive = GetInteractiveDocumentOf(manager_);
+    EXPECT_TRUE(PumpUntil([&] { return !interactive || interactive->GetEventsInFlight() == 0; }));
+  };
+  auto focus_events = [&] {
+    std::vector<std::string> seen;
+    for (const std::string& line : log)
+      if (line == "default 27" || line == "default 28") seen.push_back(line);
+    log.clear();
+    return seen;
+  };
+  auto* go = dynamic_cast<ButtonWidget*>(binding(u's')->GetWidget());
+  ASSERT_NE(go, nullptr);
+  struct Press {
+    char16_t id;
+    std::vector<std::string> events;
+    char16_t default_button;
+  } presses[] = {{u'a', {"default 27"}, u's'},
+                 {u'b', {"default 28", "default 27"}, u's'},
+                 {u'q', {"default 28", "default 27"}, 0}};
+  for (const Press& p : presses) {
+    press(p.id);
+    EXPECT_EQ(focus_events(), p.events) << char(p.id);
+    EXPECT_EQ(forms->GetFocusedControl(), ElementById(page, p.id)) << char(p.id);
+    EXPECT_EQ(forms->GetDefaultButton(), p.default_button ? ElementById(page, p.default_button) : nullptr)
+        << char(p.id);
+    // The button's widget draws its default frame from this mark.
+    EXPECT_EQ(go->IsDefault(), p.default_button != 0) << char(p.id);
+  }
+
+  // Typed into the focused field, then Enter.
+  for (uint32_t key : {uint32_t{'h'}, uint32_t{'i'}}) router.HandleKeyPress(key, 0);
+  UniString typed;
+  ASSERT_EQ(FieldValue::Of(ElementById(page, u'q'))->GetText(ElementById(page, u'q'), &typed), STATUS_OK);
+  EXPECT_EQ(Narrow(typed.CStr() ? typed.CStr() : u""), "hi");
+  router.HandleKeyPress(FormWidgetBinding::ENTER_KEY, 0);
+  ASSERT_TRUE(PumpUntil([&] { return ShownPath() == "/result.html?q=hi" && Settled(); }))
+      << ShownPath();
+  EXPECT_EQ(Title(), "Result");
+  bool asked = false;
+  for (const NginxPeer::Request& request : nginx_.Requests(2))
+    asked = asked || request.request_line == "GET /result.html?q=hi HTTP/1.1";
+  EXPECT_TRUE(asked);
+  window_->AttachPortWindow(nullptr);
+  InputRouter::SetCurrent(nullptr);
 }
 
 // A right press and release through the window's view ask the window's
