@@ -21,10 +21,12 @@
 #include "core/display/sheets/builtin_sheets_module.h"
 #include "core/display/view/document_view.h"
 #include "core/doctree/document/markup_module.h"
+#include "core/doctree/names/markup_codes.h"
 #include "core/doctree/parse/builder/page_document_view.h"
 #include "core/doctree/tests/tree_builder_feeder.h"
 #include "core/encodings/mime/charset_data_decoder.h"
 #include "core/forms/field_value.h"
+#include "core/forms/form_input_type.h"
 #include "core/forms/submit/submit_request.h"
 #include "core/graphics/images/image_module.h"
 #include "core/graphics/raster/bitmap_painter.h"
@@ -1210,9 +1212,17 @@ class FormSubmittingServices final : public EventServicesDouble {
       : EventServicesDouble(log), manager_(manager) {}
   bool DefaultAction(const DomEventData& event, ScriptTask* task) override {
     EventServicesDouble::DefaultAction(event, task);
-    if (event.type != PAGE_EVENT_SUBMIT || !manager_->CurrentPage()) return false;
-    return manager_->CurrentPage()->SubmitFormFromElement(event.target, nullptr, -1, -1, false, 0,
-                                                          false) == STATUS_OK;
+    PageDocument* page = manager_->CurrentPage();
+    if (!page) return false;
+    if (event.type == PAGE_EVENT_SUBMIT)
+      return page->SubmitFormFromElement(event.target, nullptr, -1, -1, false, 0, false) == STATUS_OK;
+    // A click on a submit input submits its form with it.
+    MarkupNode* button = event.target;
+    if (event.type != PAGE_EVENT_CLICK || !button || button->Type() != HTML_ELEMENT_INPUT ||
+        button->GetInputType() != FORM_INPUT_SUBMIT || !page->GetFormDocument())
+      return false;
+    MarkupNode* form = page->GetFormDocument()->FindOwnerForm(button);
+    return form && page->SubmitFormFromElement(form, button, -1, -1, false, 0, false) == STATUS_OK;
   }
   Status OpenInWindow(const UrlHandle& url, int32_t frame_id, std::u16string_view target,
                       int32_t first, int32_t second, ScriptTask* task) override {
@@ -1324,6 +1334,126 @@ TEST_F(NavigationTest, TypedTextAndEnterInAFieldSubmitItsFormToTheServer) {
   for (const NginxPeer::Request& request : nginx_.Requests(2))
     asked = asked || request.request_line == "GET /result.html?q=hi HTTP/1.1";
   EXPECT_TRUE(asked);
+  window_->AttachPortWindow(nullptr);
+  InputRouter::SetCurrent(nullptr);
+}
+
+// A GET form whose password goes into the query: its answer is shown but
+// kept in no visited list, while the same form without a password field
+// marks its answer visited. Enter in the text field submits either.
+TEST_F(NavigationTest, AnAnswerWhoseQueryCarriesAPasswordIsNotMarkedVisited) {
+  ASSERT_TRUE(Serve({{"plain.html", Page("Plain",
+                                         "<form action=result.html><input id=u name=u></form>")},
+                     {"login.html", Page("Login",
+                                         "<form action=result.html><input id=u name=u>"
+                                         "<input id=p type=password name=p value=secret></form>")},
+                     {"result.html", Page("Result", "<p>in</p>")}}))
+      << nginx_.Error();
+  InputRouter router;
+  InputRouter::SetCurrent(&router);
+  PlainPortWindow port;
+  window_->AttachPortWindow(&port);
+  std::vector<std::string> log;
+  FormSubmittingServices services(&log, manager_);
+  services.on_ask = [](OpenConfirmation* confirmation) { confirmation->Answer(1); };
+  struct Case {
+    const char* path;
+    std::string shown;
+    int visited;
+  } cases[] = {{"/plain.html", "/result.html?u=me", 1},
+               {"/login.html", "/result.html?u=me&p=secret", 0}};
+  for (const Case& c : cases) {
+    PageDocument* page = nullptr;
+    ASSERT_NE(ShowLaidOut(c.path, &page), nullptr) << c.path;
+    page->SetEventServices(&services);
+    std::vector<uint32_t> pixels(240 * 200, 0);
+    PixelBuffer buffer;
+    PixelBuffer::Init(240, 200, 240 * 4, 0, reinterpret_cast<uint8_t*>(pixels.data()), nullptr,
+                      &buffer);
+    TestPixelRoutines routines;
+    RecordingFontEngine fonts;
+    BitmapPainter painter(&fonts);
+    painter.Attach(&buffer);
+    window_->GetDocumentView()->SetPainter(&painter);
+    EXPECT_EQ(page->Display(PixelRect{0, 0, 240, 200}), 0);
+    window_->GetDocumentView()->SetPainter(nullptr);
+    painter.Detach();
+    FormWidgetBinding* field = PageFormControls::FindElementBinding(ElementById(page, u'u'));
+    ASSERT_NE(field, nullptr) << c.path;
+    int32_t x = 0, y = 0;
+    field->GetWidgetDocumentPosition(&x, &y);
+    ViewNodeInputListener* view = window_->GetViewInput();
+    view->OnPointerDown(PainterPoint{x + 2, y + 2}, POINTER_BUTTON_LEFT, 1, nullptr);
+    view->OnPointerUp(PainterPoint{x + 2, y + 2}, POINTER_BUTTON_LEFT, nullptr);
+    for (uint32_t key : {uint32_t{'m'}, uint32_t{'e'}, FormWidgetBinding::ENTER_KEY})
+      router.HandleKeyPress(key, 0);
+    ASSERT_TRUE(PumpUntil([&] { return ShownPath() == c.shown && Settled(); }))
+        << c.path << " shows " << ShownPath();
+    PageDocument* shown = manager_->CurrentPage();
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->GetUrl().GetIntAttribute(URL_INT_VISITED), c.visited) << c.path;
+  }
+  window_->AttachPortWindow(nullptr);
+  InputRouter::SetCurrent(nullptr);
+}
+
+// Enter on a served page, by the form around the field: in one of two
+// text fields of a form without a button nothing is asked of the server;
+// in a form with a submit button the button is clicked, and its name and
+// value go with the query.
+TEST_F(NavigationTest, EnterInAFieldFollowsTheFormsButtonAndItsFieldCount) {
+  ASSERT_TRUE(Serve({{"two.html", Page("Two",
+                                       "<form action=result.html><input id=a name=a>"
+                                       "<input id=b name=b></form>")},
+                     {"button.html", Page("Button",
+                                          "<form action=result.html><input id=a name=a>"
+                                          "<input id=b name=b>"
+                                          "<input type=submit name=go value=Go></form>")},
+                     {"result.html", Page("Result", "<p>in</p>")}}))
+      << nginx_.Error();
+  InputRouter router;
+  InputRouter::SetCurrent(&router);
+  PlainPortWindow port;
+  window_->AttachPortWindow(&port);
+  std::vector<std::string> log;
+  FormSubmittingServices services(&log, manager_);
+  services.on_ask = [](OpenConfirmation* confirmation) { confirmation->Answer(1); };
+  struct Case {
+    const char* path;
+    std::string shown;
+  } cases[] = {{"/two.html", "/two.html"}, {"/button.html", "/result.html?a=x&b=&go=Go"}};
+  for (const Case& c : cases) {
+    PageDocument* page = nullptr;
+    ASSERT_NE(ShowLaidOut(c.path, &page), nullptr) << c.path;
+    page->SetEventServices(&services);
+    std::vector<uint32_t> pixels(240 * 200, 0);
+    PixelBuffer buffer;
+    PixelBuffer::Init(240, 200, 240 * 4, 0, reinterpret_cast<uint8_t*>(pixels.data()), nullptr,
+                      &buffer);
+    TestPixelRoutines routines;
+    RecordingFontEngine fonts;
+    BitmapPainter painter(&fonts);
+    painter.Attach(&buffer);
+    window_->GetDocumentView()->SetPainter(&painter);
+    EXPECT_EQ(page->Display(PixelRect{0, 0, 240, 200}), 0);
+    window_->GetDocumentView()->SetPainter(nullptr);
+    painter.Detach();
+    FormWidgetBinding* field = PageFormControls::FindElementBinding(ElementById(page, u'a'));
+    ASSERT_NE(field, nullptr) << c.path;
+    int32_t x = 0, y = 0;
+    field->GetWidgetDocumentPosition(&x, &y);
+    ViewNodeInputListener* view = window_->GetViewInput();
+    view->OnPointerDown(PainterPoint{x + 2, y + 2}, POINTER_BUTTON_LEFT, 1, nullptr);
+    view->OnPointerUp(PainterPoint{x + 2, y + 2}, POINTER_BUTTON_LEFT, nullptr);
+    for (uint32_t key : {uint32_t{'x'}, FormWidgetBinding::ENTER_KEY}) router.HandleKeyPress(key, 0);
+    ASSERT_TRUE(PumpUntil([&] { return ShownPath() == c.shown && Settled(); }))
+        << c.path << " shows " << ShownPath();
+  }
+  // Only the button's form asked the server for its answer.
+  int asked = 0;
+  for (const NginxPeer::Request& request : nginx_.Requests(3))
+    asked += request.request_line.rfind("GET /result.html", 0) == 0;
+  EXPECT_EQ(asked, 1);
   window_->AttachPortWindow(nullptr);
   InputRouter::SetCurrent(nullptr);
 }
