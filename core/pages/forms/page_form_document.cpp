@@ -2,8 +2,10 @@
 
 #include "core/base/module/core.h"
 #include "core/base/strings/byte_string.h"
+#include "core/doctree/names/markup_codes.h"
 #include "core/doctree/nodes/markup_node.h"
 #include "core/forms/association/form_association.h"
+#include "core/forms/check_field_value.h"
 #include "core/forms/form_input_type.h"
 #include "core/forms/submit/submit_request.h"
 #include "core/pages/document/page_document.h"
@@ -17,6 +19,7 @@
 #include "core/prefs/input/input_command.h"
 #include "core/url/resource/url_attributes.h"
 #include "core/widgets/base/ui_control.h"
+#include "core/xml/xml_ns_registry.h"
 
 namespace {
 
@@ -52,6 +55,10 @@ PageFormDocument::~PageFormDocument() { PageFormControls::ForgetWindowSide(this)
 void PageFormDocument::Attach(FormWidgetBinding* binding) noexcept {
   if (binding == nullptr || binding->GetDocument() == &controls_) return;
   binding->SetDocument(&controls_);
+  // A radio the groups were gathered without joins them when next used.
+  MarkupNode* element = binding->GetElement();
+  if (radio_groups_ && CheckFieldValue::IsRadio(element) && !element->HasDocumentReferences())
+    radio_groups_.reset();
   // Input the widget leaves goes to its binding, then to the page.
   if (UiControl* widget = binding->GetWidget()) widget->GetInputTarget()->SetParentTarget(binding);
   binding->SetParentTarget(&controls_);
@@ -70,10 +77,14 @@ void PageFormDocument::DetachAll(MarkupNode* root) noexcept {
   }
   controls_.focused = nullptr;
   default_button_ = nullptr;
+  radio_groups_.reset();
 }
 
 void PageFormDocument::ForgetElement(MarkupNode* element) noexcept {
   if (element == default_button_) default_button_ = nullptr;
+  if (radio_groups_ &&
+      (CheckFieldValue::IsRadio(element) || element->IsType(HTML_ELEMENT_FORM, XML_NS_TYPE_HTML)))
+    radio_groups_.reset();
   if (controls_.focused && controls_.focused->GetElement() == element) controls_.focused = nullptr;
 }
 
@@ -91,6 +102,27 @@ Status PageFormDocument::ApplyPseudoClassChanges(MarkupNode* element) {
 MarkupNode* PageFormDocument::FindOwnerForm(MarkupNode* control) {
   PageSubmitDocument document(page_);
   return ::FindOwnerForm(&document, control);
+}
+
+RadioGroupRegistry* PageFormDocument::GetRadioGroups() {
+  if (radio_groups_) return radio_groups_.get();
+  MarkupNode* root = page_->GetRootElement();
+  if (root == nullptr) return nullptr;
+  Own<RadioGroupRegistry> registry = MakeOwn<RadioGroupRegistry>();
+  if (!registry) return nullptr;
+  PageSubmitDocument document(page_);
+  for (TreeNode* at = root; at != nullptr; at = at->Next()) {
+    auto* element = static_cast<MarkupNode*>(at);
+    if (element->IsType(HTML_ELEMENT_FORM, XML_NS_TYPE_HTML)) {
+      element->SetHasDocumentReferences(true);
+      continue;
+    }
+    if (!CheckFieldValue::IsRadio(element) || !CheckFieldValue::Of(element)) continue;
+    if (registry->Add(this, ::FindOwnerForm(&document, element), element).IsError()) return nullptr;
+    element->SetHasDocumentReferences(true);
+  }
+  radio_groups_ = std::move(registry);
+  return radio_groups_.get();
 }
 
 Status PageFormDocument::HandleEvent(int32_t event_type, MarkupNode* target) {

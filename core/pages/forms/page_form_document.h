@@ -11,10 +11,12 @@
 
 #include <cstdint>
 
+#include "core/base/memory/own.h"
 #include "core/base/status/status.h"
 #include "core/base/strings/uni_string.h"
 #include "core/forms/form_page_document.h"
 #include "core/forms/form_widget_binding.h"
+#include "core/forms/radio_group.h"
 #include "core/prefs/input/input_target.h"
 #include "core/widgets/host/widget_view.h"
 
@@ -44,8 +46,9 @@ class PageFormDocument final : public FormPageDocument, public WidgetWindowSide 
   Status OnFieldValueChanged(MarkupNode* element, bool by_user, bool change_event) override;
   Status ApplyPseudoClassChanges(MarkupNode* element) override;
   MarkupNode* FindOwnerForm(MarkupNode* control) override;
-  // The page's tree keeps no radio group registry.
-  RadioGroupRegistry* GetRadioGroups() override { return nullptr; }
+  // The tree's radio groups, gathered on first use after a change the page
+  // heard of; null when out of memory.
+  RadioGroupRegistry* GetRadioGroups() override;
   Status HandleEvent(int32_t event_type, MarkupNode* target) override;
   Status HandleMouseEvent(int32_t event_type, MarkupNode* target, int32_t x, int32_t y,
                           int32_t button, int32_t modifiers) override;
@@ -91,6 +94,9 @@ class PageFormDocument final : public FormPageDocument, public WidgetWindowSide 
 
   PageDocument* page_;
   ControlSide controls_;
+  // Members are marked, so the page hears when they leave the tree; any
+  // change drops the whole registry.
+  Own<RadioGroupRegistry> radio_groups_;
   MarkupNode* default_button_ = nullptr;
   int32_t change_counter_ = 0;
   UniString host_name_;

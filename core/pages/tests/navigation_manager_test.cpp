@@ -25,6 +25,7 @@
 #include "core/doctree/parse/builder/page_document_view.h"
 #include "core/doctree/tests/tree_builder_feeder.h"
 #include "core/encodings/mime/charset_data_decoder.h"
+#include "core/forms/check_field_value.h"
 #include "core/forms/field_value.h"
 #include "core/forms/form_input_type.h"
 #include "core/forms/submit/submit_request.h"
@@ -1454,6 +1455,53 @@ TEST_F(NavigationTest, EnterInAFieldFollowsTheFormsButtonAndItsFieldCount) {
   for (const NginxPeer::Request& request : nginx_.Requests(3))
     asked += request.request_line.rfind("GET /result.html", 0) == 0;
   EXPECT_EQ(asked, 1);
+  window_->AttachPortWindow(nullptr);
+  InputRouter::SetCurrent(nullptr);
+}
+
+// Radio buttons pressed on a served page: checking one unchecks the
+// checked one of its group, while a button of the same name in another
+// form stays checked.
+TEST_F(NavigationTest, PressingARadioOnAPageUnchecksOnlyItsOwnGroup) {
+  ASSERT_TRUE(Serve({{"radios.html", Page("Radios",
+                                          "<form><input type=radio id=a name=r checked>"
+                                          "<input type=radio id=b name=r></form>"
+                                          "<form><input type=radio id=c name=r checked></form>")}}))
+      << nginx_.Error();
+  InputRouter router;
+  InputRouter::SetCurrent(&router);
+  PlainPortWindow port;
+  window_->AttachPortWindow(&port);
+  PageDocument* page = nullptr;
+  ASSERT_NE(ShowLaidOut("/radios.html", &page), nullptr);
+  std::vector<uint32_t> pixels(240 * 200, 0);
+  PixelBuffer buffer;
+  PixelBuffer::Init(240, 200, 240 * 4, 0, reinterpret_cast<uint8_t*>(pixels.data()), nullptr,
+                    &buffer);
+  TestPixelRoutines routines;
+  RecordingFontEngine fonts;
+  BitmapPainter painter(&fonts);
+  painter.Attach(&buffer);
+  window_->GetDocumentView()->SetPainter(&painter);
+  EXPECT_EQ(page->Display(PixelRect{0, 0, 240, 200}), 0);
+  window_->GetDocumentView()->SetPainter(nullptr);
+  painter.Detach();
+  auto checked = [&](char16_t id) {
+    MarkupNode* radio = ElementById(page, id);
+    CheckFieldValue* value = radio ? CheckFieldValue::Of(radio) : nullptr;
+    return value && value->IsChecked(radio);
+  };
+  ASSERT_TRUE(checked(u'a') && !checked(u'b') && checked(u'c'));
+  FormWidgetBinding* b = PageFormControls::FindElementBinding(ElementById(page, u'b'));
+  ASSERT_NE(b, nullptr);
+  int32_t x = 0, y = 0;
+  b->GetWidgetDocumentPosition(&x, &y);
+  ViewNodeInputListener* view = window_->GetViewInput();
+  view->OnPointerDown(PainterPoint{x + 2, y + 2}, POINTER_BUTTON_LEFT, 1, nullptr);
+  view->OnPointerUp(PainterPoint{x + 2, y + 2}, POINTER_BUTTON_LEFT, nullptr);
+  EXPECT_FALSE(checked(u'a'));
+  EXPECT_TRUE(checked(u'b'));
+  EXPECT_TRUE(checked(u'c'));
   window_->AttachPortWindow(nullptr);
   InputRouter::SetCurrent(nullptr);
 }
