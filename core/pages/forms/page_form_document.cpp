@@ -2,7 +2,6 @@
 
 #include "core/base/module/core.h"
 #include "core/base/strings/byte_string.h"
-#include "core/doctree/names/markup_codes.h"
 #include "core/doctree/nodes/markup_node.h"
 #include "core/forms/association/form_association.h"
 #include "core/forms/check_field_value.h"
@@ -19,7 +18,6 @@
 #include "core/prefs/input/input_command.h"
 #include "core/url/resource/url_attributes.h"
 #include "core/widgets/base/ui_control.h"
-#include "core/xml/xml_ns_registry.h"
 
 namespace {
 
@@ -55,10 +53,15 @@ PageFormDocument::~PageFormDocument() { PageFormControls::ForgetWindowSide(this)
 void PageFormDocument::Attach(FormWidgetBinding* binding) noexcept {
   if (binding == nullptr || binding->GetDocument() == &controls_) return;
   binding->SetDocument(&controls_);
-  // A radio the groups were gathered without joins them when next used.
+  // A radio the groups were gathered without joins its group now.
   MarkupNode* element = binding->GetElement();
-  if (radio_groups_ && CheckFieldValue::IsRadio(element) && !element->HasDocumentReferences())
-    radio_groups_.reset();
+  if (radio_groups_ && CheckFieldValue::IsRadio(element) && !IsGrouped(element)) {
+    PageSubmitDocument document(page_);
+    if (radio_groups_->Add(this, ::FindOwnerForm(&document, element), element).IsError())
+      radio_groups_.reset();
+    else
+      element->SetHasDocumentReferences(true);
+  }
   // Input the widget leaves goes to its binding, then to the page.
   if (UiControl* widget = binding->GetWidget()) widget->GetInputTarget()->SetParentTarget(binding);
   binding->SetParentTarget(&controls_);
@@ -82,9 +85,9 @@ void PageFormDocument::DetachAll(MarkupNode* root) noexcept {
 
 void PageFormDocument::ForgetElement(MarkupNode* element) noexcept {
   if (element == default_button_) default_button_ = nullptr;
-  if (radio_groups_ &&
-      (CheckFieldValue::IsRadio(element) || element->IsType(HTML_ELEMENT_FORM, XML_NS_TYPE_HTML)))
-    radio_groups_.reset();
+  // Taken out of its group, not by dropping the groups: a change event
+  // of the group's own walk may be what removes it.
+  if (radio_groups_ && CheckFieldValue::IsRadio(element)) radio_groups_->Remove(this, element);
   if (controls_.focused && controls_.focused->GetElement() == element) controls_.focused = nullptr;
 }
 
@@ -104,6 +107,11 @@ MarkupNode* PageFormDocument::FindOwnerForm(MarkupNode* control) {
   return ::FindOwnerForm(&document, control);
 }
 
+bool PageFormDocument::IsGrouped(MarkupNode* radio) {
+  RadioGroup* group = radio_groups_->FindGroupOf(this, radio);
+  return group != nullptr && group->Members().Find(radio) >= 0;
+}
+
 RadioGroupRegistry* PageFormDocument::GetRadioGroups() {
   if (radio_groups_) return radio_groups_.get();
   MarkupNode* root = page_->GetRootElement();
@@ -113,10 +121,6 @@ RadioGroupRegistry* PageFormDocument::GetRadioGroups() {
   PageSubmitDocument document(page_);
   for (TreeNode* at = root; at != nullptr; at = at->Next()) {
     auto* element = static_cast<MarkupNode*>(at);
-    if (element->IsType(HTML_ELEMENT_FORM, XML_NS_TYPE_HTML)) {
-      element->SetHasDocumentReferences(true);
-      continue;
-    }
     if (!CheckFieldValue::IsRadio(element) || !CheckFieldValue::Of(element)) continue;
     if (registry->Add(this, ::FindOwnerForm(&document, element), element).IsError()) return nullptr;
     element->SetHasDocumentReferences(true);

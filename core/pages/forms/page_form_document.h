@@ -46,8 +46,8 @@ class PageFormDocument final : public FormPageDocument, public WidgetWindowSide 
   Status OnFieldValueChanged(MarkupNode* element, bool by_user, bool change_event) override;
   Status ApplyPseudoClassChanges(MarkupNode* element) override;
   MarkupNode* FindOwnerForm(MarkupNode* control) override;
-  // The tree's radio groups, gathered on first use after a change the page
-  // heard of; null when out of memory.
+  // The tree's radio groups, gathered on first use; radios painted later
+  // join them, radios leaving the tree leave them. Null when out of memory.
   RadioGroupRegistry* GetRadioGroups() override;
   Status HandleEvent(int32_t event_type, MarkupNode* target) override;
   Status HandleMouseEvent(int32_t event_type, MarkupNode* target, int32_t x, int32_t y,
@@ -92,10 +92,11 @@ class PageFormDocument final : public FormPageDocument, public WidgetWindowSide 
     PageFormDocument* owner_;
   };
 
+  bool IsGrouped(MarkupNode* radio);
+
   PageDocument* page_;
   ControlSide controls_;
-  // Members are marked, so the page hears when they leave the tree; any
-  // change drops the whole registry.
+  // Members are marked, so the page hears when they leave the tree.
   Own<RadioGroupRegistry> radio_groups_;
   MarkupNode* default_button_ = nullptr;
   int32_t change_counter_ = 0;
