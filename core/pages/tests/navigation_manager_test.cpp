@@ -18,6 +18,7 @@
 
 #include "core/base/messages/message_ids.h"
 #include "core/base/messages/message_router.h"
+#include "core/base/testing/alloc_failure_sweep.h"
 #include "core/display/sheets/builtin_sheets_module.h"
 #include "core/display/view/document_view.h"
 #include "core/doctree/document/markup_module.h"
@@ -27,6 +28,7 @@
 #include "core/encodings/mime/charset_data_decoder.h"
 #include "core/forms/check_field_value.h"
 #include "core/forms/field_value.h"
+#include "core/forms/radio_group.h"
 #include "core/forms/form_input_type.h"
 #include "core/forms/submit/submit_request.h"
 #include "core/graphics/images/image_module.h"
@@ -1502,6 +1504,24 @@ TEST_F(NavigationTest, PressingARadioOnAPageUnchecksOnlyItsOwnGroup) {
   EXPECT_FALSE(checked(u'a'));
   EXPECT_TRUE(checked(u'b'));
   EXPECT_TRUE(checked(u'c'));
+
+  // Gathering the groups without memory gives none and keeps nothing; once
+  // it succeeds the first form's group holds its two buttons.
+  const uint64_t failed = SweepAllocationFailures([&] {
+    const size_t before = CoreAllocator::BytesInUse();
+    {
+      PageFormDocument fresh(page);
+      RadioGroupRegistry* groups = fresh.GetRadioGroups();
+      if (groups) {
+        RadioGroup* group = groups->FindGroupOf(&fresh, ElementById(page, u'a'));
+        ASSERT_NE(group, nullptr);
+        EXPECT_EQ(group->Members().GetCount(), 2);
+        EXPECT_NE(groups->FindGroupOf(&fresh, ElementById(page, u'c')), group);
+      }
+    }
+    EXPECT_EQ(CoreAllocator::BytesInUse(), before);
+  });
+  EXPECT_GT(failed, 0u);
   window_->AttachPortWindow(nullptr);
   InputRouter::SetCurrent(nullptr);
 }
