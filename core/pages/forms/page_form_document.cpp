@@ -114,19 +114,28 @@ bool PageFormDocument::IsGrouped(MarkupNode* radio) {
 
 RadioGroupRegistry* PageFormDocument::GetRadioGroups() {
   if (radio_groups_) return radio_groups_.get();
+  // A button unchecked while its group is gathered asks again: no second
+  // gathering starts inside the first.
   MarkupNode* root = page_->GetRootElement();
-  if (root == nullptr) return nullptr;
+  if (root == nullptr || gathering_) return nullptr;
+  gathering_ = true;
+  const Status gathered = GatherRadioGroups(root);
+  gathering_ = false;
+  return gathered.IsOk() ? radio_groups_.get() : nullptr;
+}
+
+Status PageFormDocument::GatherRadioGroups(MarkupNode* root) {
   Own<RadioGroupRegistry> registry = MakeOwn<RadioGroupRegistry>();
-  if (!registry) return nullptr;
+  if (!registry) return STATUS_NO_MEMORY;
   PageSubmitDocument document(page_);
   for (TreeNode* at = root; at != nullptr; at = at->Next()) {
     auto* element = static_cast<MarkupNode*>(at);
     if (!CheckFieldValue::IsRadio(element) || !CheckFieldValue::Of(element)) continue;
-    if (registry->Add(this, ::FindOwnerForm(&document, element), element).IsError()) return nullptr;
+    RETURN_IF_ERROR(registry->Add(this, ::FindOwnerForm(&document, element), element));
     element->SetHasDocumentReferences(true);
   }
   radio_groups_ = std::move(registry);
-  return radio_groups_.get();
+  return STATUS_OK;
 }
 
 Status PageFormDocument::HandleEvent(int32_t event_type, MarkupNode* target) {

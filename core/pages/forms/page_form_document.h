@@ -93,6 +93,7 @@ class PageFormDocument final : public FormPageDocument, public WidgetWindowSide 
   };
 
   bool IsGrouped(MarkupNode* radio);
+  [[nodiscard]] Status GatherRadioGroups(MarkupNode* root);
 
   PageDocument* page_;
   ControlSide controls_;
@@ -100,5 +101,6 @@ class PageFormDocument final : public FormPageDocument, public WidgetWindowSide 
   Own<RadioGroupRegistry> radio_groups_;
   MarkupNode* default_button_ = nullptr;
   int32_t change_counter_ = 0;
+  bool gathering_ = false;
   UniString host_name_;
 };

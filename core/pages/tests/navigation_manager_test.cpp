@@ -1463,12 +1463,14 @@ TEST_F(NavigationTest, EnterInAFieldFollowsTheFormsButtonAndItsFieldCount) {
 
 // Radio buttons pressed on a served page: checking one unchecks the
 // checked one of its group, while a button of the same name in another
-// form stays checked.
+// form stays checked; of two marked checked in one group, the last is.
 TEST_F(NavigationTest, PressingARadioOnAPageUnchecksOnlyItsOwnGroup) {
   ASSERT_TRUE(Serve({{"radios.html", Page("Radios",
                                           "<form><input type=radio id=a name=r checked>"
                                           "<input type=radio id=b name=r></form>"
-                                          "<form><input type=radio id=c name=r checked></form>")}}))
+                                          "<form><input type=radio id=c name=r checked></form>"
+                                          "<form><input type=radio id=d name=s checked>"
+                                          "<input type=radio id=e name=s checked></form>")}}))
       << nginx_.Error();
   InputRouter router;
   InputRouter::SetCurrent(&router);
@@ -1504,6 +1506,9 @@ TEST_F(NavigationTest, PressingARadioOnAPageUnchecksOnlyItsOwnGroup) {
   EXPECT_FALSE(checked(u'a'));
   EXPECT_TRUE(checked(u'b'));
   EXPECT_TRUE(checked(u'c'));
+  // Of two buttons checked in one group the last stays checked.
+  EXPECT_FALSE(checked(u'd'));
+  EXPECT_TRUE(checked(u'e'));
 
   // Gathering the groups without memory gives none and keeps nothing; once
   // it succeeds the first form's group holds its two buttons.
