@@ -54,6 +54,7 @@
 #include "core/pages/navigation/history_entry.h"
 #include "core/pages/navigation/loader_iterator.h"
 #include "core/pages/testing/recorded_window.h"
+#include "core/pages/tests/page_display_doubles.h"
 #include "core/pages/tests/page_events_doubles.h"
 #include "core/pages/windows/browser_window.h"
 #include "core/pages/windows/browser_window_list.h"
@@ -1258,6 +1259,13 @@ TEST_F(NavigationTest, TypedTextAndEnterInAFieldSubmitItsFormToTheServer) {
   services.on_ask = [](OpenConfirmation* confirmation) { confirmation->Answer(1); };
   PageDocument* page = nullptr;
   ASSERT_NE(ShowLaidOut("/form.html", &page), nullptr);
+  // A script environment hears every event. It outlives the test: the
+  // form page may stay cached in the window until the window closes.
+  static std::vector<std::string> script_log;
+  static ScriptsDouble scripts("page", &script_log);
+  scripts.enabled = true;
+  services.environment = true;
+  page->SetPageScripts(&scripts);
   page->SetEventServices(&services);
   // Painted once, as the window would: the controls then report to the page.
   std::vector<uint32_t> pixels(240 * 200, 0);
@@ -1298,11 +1306,14 @@ TEST_F(NavigationTest, TypedTextAndEnterInAFieldSubmitItsFormToTheServer) {
     InteractiveDocument* interactive = GetInteractiveDocumentOf(manager_);
     EXPECT_TRUE(PumpUntil([&] { return !interactive || interactive->GetEventsInFlight() == 0; }));
   };
+  // The focus (27) and blur (28) events the script environment was sent,
+  // with their targets.
   auto focus_events = [&] {
     std::vector<std::string> seen;
-    for (const std::string& line : log)
-      if (line == "default 27" || line == "default 28") seen.push_back(line);
-    log.clear();
+    for (const DomEventData& event : services.dispatched)
+      if (event.type == 27 || event.type == 28)
+        seen.push_back(std::to_string(event.type) + " " + IdOf(event.target));
+    services.dispatched.clear();
     return seen;
   };
   auto* go = dynamic_cast<ButtonWidget*>(binding(u's')->GetWidget());
@@ -1311,9 +1322,9 @@ TEST_F(NavigationTest, TypedTextAndEnterInAFieldSubmitItsFormToTheServer) {
     char16_t id;
     std::vector<std::string> events;
     char16_t default_button;
-  } presses[] = {{u'a', {"default 27"}, u's'},
-                 {u'b', {"default 28", "default 27"}, u's'},
-                 {u'q', {"default 28", "default 27"}, 0}};
+  } presses[] = {{u'a', {"27 a"}, u's'},
+                 {u'b', {"28 a", "27 b"}, u's'},
+                 {u'q', {"28 b", "27 q"}, 0}};
   for (const Press& p : presses) {
     press(p.id);
     EXPECT_EQ(focus_events(), p.events) << char(p.id);
