@@ -352,6 +352,7 @@ int32_t FormControlContent::Paint(BoxTraversal* traversal, CascadeNode* node) no
   FormControlHost* host = FormControlHost::Current();
   WidgetView* view = host != nullptr ? host->GetPaintingWidgetView() : nullptr;
   if (view == nullptr) return 0;
+  host->AttachBinding(widget_.get());
   ContextControlView faces(nullptr);
   widget_->ApplyFont(*style, &faces);
   if (attach_pending_) AttachToValue();

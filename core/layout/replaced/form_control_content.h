@@ -34,6 +34,8 @@ class FormControlHost {
   // The widget view whose translation maps document coordinates onto the
   // painter; null outside a paint.
   virtual WidgetView* GetPaintingWidgetView() noexcept = 0;
+  // A control painted for the page reports to the page from then on.
+  virtual void AttachBinding(FormWidgetBinding* /*binding*/) noexcept {}
 
   static FormControlHost* Current() noexcept;
   static void Install(FormControlHost* host) noexcept;

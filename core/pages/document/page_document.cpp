@@ -8,6 +8,7 @@
 #include "core/pages/completion/load_wait_task.h"
 #include "core/pages/display/page_frame_trees.h"
 #include "core/pages/document/document_owners.h"
+#include "core/pages/forms/page_form_document.h"
 #include "core/pages/layout/page_interactive_host.h"
 #include "core/pages/reflow/blink_tick.h"
 #include "core/pages/reflow/layout_waiter.h"
@@ -88,6 +89,8 @@ PageDocument::~PageDocument() {
   if (replaced_by_ && replaced_by_->replaces_ == this) replaced_by_->replaces_ = nullptr;
   replaces_ = replaced_by_ = nullptr;
   destroying_ = 1;
+  // Controls whose tree outlives the page report to it no more.
+  if (form_document_) form_document_->DetachAll(GetRootElement());
   // A host that answers later finds the request cancelled.
   CancelConfirmation();
   // The scheduler owns the task and may run it after the page is gone.

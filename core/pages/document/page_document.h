@@ -31,6 +31,7 @@ class PagePointerSide;
 class PageInteractiveHost;
 class PageFrameTrees;
 class FormWidgetBinding;
+class PageFormDocument;
 class PageLoadServices;
 class PageViewGeometry;
 class PageScripts;
@@ -573,6 +574,10 @@ class PageDocument : public BaseDocument, public ViewPageDocument {
   uint32_t GetElementStateBits(MarkupNode* element);
   // Adds a message with the page's URL, its password left out.
   Status LogConsoleMessage(std::u16string_view text, std::u16string_view more);
+  // The page's side of its form controls, made on first use; null when
+  // out of memory.
+  PageFormDocument* GetFormDocument();
+  PageFormDocument* FormDocumentIfMade() const { return form_document_.get(); }
 
  private:
   // The pointer side of the page whose selection this page's selection
@@ -582,6 +587,7 @@ class PageDocument : public BaseDocument, public ViewPageDocument {
   OpenConfirmation* pending_confirmation_ = nullptr;
   PagePointerSide* pointer_side_ = nullptr;
   PageInteractiveHost* interactive_ = nullptr;
+  Own<PageFormDocument> form_document_;
 
  public:
   // ---- end of events ----

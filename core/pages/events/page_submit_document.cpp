@@ -12,6 +12,7 @@
 #include "core/pages/document/page_document.h"
 #include "core/pages/events/page_element_events.h"
 #include "core/pages/events/page_event_services.h"
+#include "core/pages/forms/page_form_document.h"
 #include "core/pages/interactive/interactive_document.h"
 #include "core/pages/layout/page_interactive_host.h"
 #include "core/pages/windows/browser_window.h"
@@ -34,6 +35,8 @@ bool PageSubmitDocument::IsScriptingAllowed() {
   PageScripts* scripts = page_->GetPageScripts();
   return scripts && scripts->IsEnabled();
 }
+
+FormPageDocument* PageSubmitDocument::GetPageDocument() { return page_->GetFormDocument(); }
 
 // The page keeps no index of ids: the tree is searched.
 MarkupNode* PageSubmitDocument::FindIndexedId(const uni_char*, bool* has_index) {

@@ -32,7 +32,8 @@ class PageSubmitDocument final : public SubmitRequestDocument {
   // Objects show their fallback content while no plug-in shows them.
   bool ShowsObjectItself(MarkupNode*) override { return false; }
   int32_t GetObjectFormValue(MarkupNode*, UniString*) override { return -1; }
-  FormPageDocument* GetPageDocument() override { return nullptr; }
+  // The page's side of its controls; null when out of memory.
+  FormPageDocument* GetPageDocument() override;
 
   // FormValidationDocument.
   bool GetReportInvalid() override { return report_invalid_; }

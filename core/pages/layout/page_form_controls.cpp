@@ -4,6 +4,7 @@
 #include "core/doctree/nodes/markup_node.h"
 #include "core/forms/field_value.h"
 #include "core/layout/boxes/layout_box.h"
+#include "core/pages/forms/page_form_document.h"
 #include "core/widgets/base/ui_control.h"
 #include "core/widgets/base/widget_shared_state.h"
 #include "core/style/fonts/font_face_registry.h"
@@ -57,9 +58,20 @@ const FontInfo* PageFormControls::GetFontInfo(int32_t font_number) noexcept {
   return registry != nullptr ? registry->GetFontInfo(font_number) : nullptr;
 }
 
-PageFormControls::PaintScope::PaintScope(PageFormControls* controls, DocumentView* view) noexcept
-    : controls_(controls), previous_host_(FormControlHost::Current()) {
+void PageFormControls::AttachBinding(FormWidgetBinding* binding) noexcept {
+  if (forms_ != nullptr) forms_->Attach(binding);
+}
+
+void PageFormControls::ForgetWindowSide(WidgetWindowSide* side) noexcept {
+  if (window_side_ == side) window_side_ = nullptr;
+}
+
+PageFormControls::PaintScope::PaintScope(PageFormControls* controls, DocumentView* view,
+                                         PageFormDocument* forms) noexcept
+    : controls_(controls), previous_host_(FormControlHost::Current()), previous_forms_(controls->forms_) {
   controls_->view_ = view;
+  controls_->forms_ = forms;
+  if (forms != nullptr) window_side_ = forms;
   int32_t x = 0, y = 0;
   view->GetTranslation(&x, &y);
   controls_->saved_tx_ = x;
@@ -75,6 +87,7 @@ PageFormControls::PaintScope::PaintScope(PageFormControls* controls, DocumentVie
 PageFormControls::PaintScope::~PaintScope() {
   controls_->view_->SetTranslation(controls_->saved_tx_, controls_->saved_ty_);
   controls_->view_ = nullptr;
+  controls_->forms_ = previous_forms_;
   FormControlHost::Install(previous_host_);
 }
 

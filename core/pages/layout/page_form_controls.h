@@ -20,6 +20,7 @@
 #include "core/widgets/text/text_drawing_view.h"
 
 class DocumentView;
+class PageFormDocument;
 
 class PageFormControls final : public FormControlHost,
                                public WidgetView,
@@ -45,6 +46,9 @@ class PageFormControls final : public FormControlHost,
   // FormControlHost.
   const FontInfo* GetFontInfo(int32_t font_number) noexcept override;
   WidgetView* GetPaintingWidgetView() noexcept override { return view_ ? this : nullptr; }
+  void AttachBinding(FormWidgetBinding* binding) noexcept override;
+  // The page's side that goes away stops being the widgets' window side.
+  static void ForgetWindowSide(WidgetWindowSide* side) noexcept;
 
   // FieldValueBindingLookup.
   FieldValueBinding* FindBinding(MarkupNode* element) override { return FindElementBinding(element); }
@@ -78,7 +82,9 @@ class PageFormControls final : public FormControlHost,
   void ScaleRectToScreen(PixelRect* out, const PixelRect& rect) override;
   void GetViewPosition(int32_t* x, int32_t* y) override;
   WidgetViewNode* GetViewNode() override { return nullptr; }
-  WidgetWindowSide* GetWindowSide() override { return nullptr; }
+  // The side of the page painted last: pages share their window's
+  // platform window, and set-up reads the host while it paints.
+  WidgetWindowSide* GetWindowSide() override { return window_side_; }
   void OnWidgetTookPointer(UiControl*) override {}
   // The last page pointer point, in the coordinates widget rectangles
   // are kept in.
@@ -110,7 +116,8 @@ class PageFormControls final : public FormControlHost,
   // coordinates onto its painter.
   class PaintScope {
    public:
-    PaintScope(PageFormControls* controls, DocumentView* view) noexcept;
+    // With forms, the controls painted report to that page.
+    PaintScope(PageFormControls* controls, DocumentView* view, PageFormDocument* forms = nullptr) noexcept;
     ~PaintScope();
     PaintScope(const PaintScope&) = delete;
     PaintScope& operator=(const PaintScope&) = delete;
@@ -118,6 +125,7 @@ class PageFormControls final : public FormControlHost,
    private:
     PageFormControls* controls_;
     FormControlHost* previous_host_;
+    PageFormDocument* previous_forms_;
   };
 
  private:
@@ -126,6 +134,8 @@ class PageFormControls final : public FormControlHost,
   class WidgetTranslation;
 
   DocumentView* view_ = nullptr;
+  PageFormDocument* forms_ = nullptr;
+  static inline WidgetWindowSide* window_side_ = nullptr;
   int32_t tx_ = 0;
   int32_t ty_ = 0;
   uint32_t color_ = 0;

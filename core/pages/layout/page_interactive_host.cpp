@@ -14,6 +14,7 @@
 #include "core/layout/content/content_widgets.h"
 #include "core/layout/traversal/point_hit_traversal.h"
 #include "core/pages/document/page_document.h"
+#include "core/pages/forms/page_form_document.h"
 #include "core/pages/interactive/link_at_point.h"
 #include "core/pages/interactive/page_hit_test.h"
 #include "core/pages/layout/page_form_controls.h"
@@ -66,6 +67,7 @@ void PageInteractiveHost::ForgetSubtree(MarkupNode* node) noexcept {
     if (!element->HasDocumentReferences()) continue;
     if (element == highlighted_) highlighted_ = nullptr;
     if (element == widget_holder_) widget_holder_ = nullptr;
+    if (PageFormDocument* forms = page_->FormDocumentIfMade()) forms->ForgetElement(element);
     document_.ForgetElement(element);
     spatial_.ForgetElement(element);
     ForEachNavigator([element](SpatialNavigator* navigator) { navigator->ForgetElement(element); });

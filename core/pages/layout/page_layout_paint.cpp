@@ -56,7 +56,7 @@ int32_t PageLayoutPaint::Display(const PixelRect& rect, DocumentView* view) {
                            static_cast<int32_t>(int64_t{rect.y} + rect.height - 1)};
   TableCellGeometryHost cells;
   ScopedTableCellPaintHost installed(&cells);
-  PageFormControls::PaintScope controls(&g_form_controls, view);
+  PageFormControls::PaintScope controls(&g_form_controls, view, page_->GetFormDocument());
   int32_t contrast = PAINT_CONTRAST_OFF;
   int32_t light = PAINT_LIGHT_DEFAULT;
   int32_t dark = PAINT_DARK_DEFAULT;

@@ -23,14 +23,19 @@
 #include "core/display/sheets/builtin_sheets_module.h"
 #include "core/display/view/document_view.h"
 #include "core/doctree/document/markup_module.h"
+#include "core/doctree/names/markup_codes.h"
 #include "core/doctree/parse/builder/page_document_view.h"
 #include "core/doctree/tests/tree_builder_feeder.h"
 #include "core/encodings/mime/charset_data_decoder.h"
+#include "core/forms/check_field_value.h"
 #include "core/forms/field_value.h"
+#include "core/forms/radio_group.h"
+#include "core/forms/form_input_type.h"
 #include "core/forms/submit/submit_request.h"
 #include "core/graphics/images/image_module.h"
 #include "core/graphics/raster/bitmap_painter.h"
 #include "core/graphics/testing/memory_bitmap.h"
+#include "core/graphics/testing/recording_font_engine.h"
 #include "core/graphics/testing/test_pixel_routines.h"
 #include "core/layout/boxes/layout_box.h"
 #include "core/layout/cascade/cascade_node.h"
@@ -42,11 +47,13 @@
 #include "core/pages/document/page_document.h"
 #include "core/pages/events/page_element_events.h"
 #include "core/pages/events/page_submit_document.h"
+#include "core/pages/forms/page_form_document.h"
 #include "core/pages/frames/frame_node.h"
 #include "core/pages/interactive/interactive_document.h"
 #include "core/pages/interactive/page_find.h"
 #include "core/pages/interactive/page_view_input.h"
 #include "core/pages/interactive/window_find.h"
+#include "core/pages/layout/page_form_controls.h"
 #include "core/pages/layout/page_interactive_host.h"
 #include "core/pages/layout/page_layout_hosts.h"
 #include "core/pages/loading/document_support_module.h"
@@ -54,10 +61,12 @@
 #include "core/pages/navigation/history_entry.h"
 #include "core/pages/navigation/loader_iterator.h"
 #include "core/pages/testing/recorded_window.h"
+#include "core/pages/tests/page_display_doubles.h"
 #include "core/pages/tests/page_events_doubles.h"
 #include "core/pages/windows/browser_window.h"
 #include "core/pages/windows/browser_window_list.h"
 #include "core/pages/windows/recording_window_control.h"
+#include "core/port/port_window.h"
 #include "core/prefs/folder_table.h"
 #include "core/prefs/input/input_command.h"
 #include "core/prefs/input/input_router.h"
@@ -71,6 +80,7 @@
 #include "core/url/testing/reader_charsets.h"
 #include "core/url/testing/url_prefs_running.h"
 #include "core/widgets/base/widgets_module.h"
+#include "core/widgets/buttons/button_widget.h"
 #include "core/widgets/host/widget_host_callback.h"
 #include "platforms/winmob/port/download/download_handoff.h"
 #include "platforms/winmob/port/port_environment.h"
@@ -1336,6 +1346,347 @@ TEST_F(NavigationTest, AFormSubmitsFromItsButtonOnceTheHostConfirms) {
   ASSERT_EQ(events.ResetForm(form), STATUS_OK);
   ASSERT_EQ(value->GetText(field, &text), STATUS_OK);
   EXPECT_EQ(Narrow(text.CStr() ? text.CStr() : u""), "two words");
+}
+
+// The page's form controls against nginx: the page paints its fields,
+// which then report to it. A press on a field announces its focus to the
+// page (and the field it left, its blur), and the focused field's form
+// gets its default button, marked for its frame. Text typed through the
+// input router and Enter in the only text field of a form without a
+// button submit the form: nginx is asked for the action with the typed
+// query and the answer is shown. The services stand in for the script
+// environment: the default action of "submit" submits the form, and the
+// window opens what the host confirmed.
+class FormSubmittingServices final : public EventServicesDouble {
+ public:
+  FormSubmittingServices(std::vector<std::string>* log, NavigationManager* manager)
+      : EventServicesDouble(log), manager_(manager) {}
+  bool DefaultAction(const DomEventData& event, ScriptTask* task) override {
+    EventServicesDouble::DefaultAction(event, task);
+    PageDocument* page = manager_->CurrentPage();
+    if (!page) return false;
+    if (event.type == PAGE_EVENT_SUBMIT)
+      return page->SubmitFormFromElement(event.target, nullptr, -1, -1, false, 0, false) == STATUS_OK;
+    // A click on a submit input submits its form with it.
+    MarkupNode* button = event.target;
+    if (event.type != PAGE_EVENT_CLICK || !button || button->Type() != HTML_ELEMENT_INPUT ||
+        button->GetInputType() != FORM_INPUT_SUBMIT || !page->GetFormDocument())
+      return false;
+    MarkupNode* form = page->GetFormDocument()->FindOwnerForm(button);
+    return form && page->SubmitFormFromElement(form, button, -1, -1, false, 0, false) == STATUS_OK;
+  }
+  Status OpenInWindow(const UrlHandle& url, int32_t frame_id, std::u16string_view target,
+                      int32_t first, int32_t second, ScriptTask* task) override {
+    (void)EventServicesDouble::OpenInWindow(url, frame_id, target, first, second, task);
+    OpenUrlOptions options;
+    options.from_user_action = true;
+    return manager_->OpenUrl(url, UrlHandle(), options);
+  }
+
+ private:
+  NavigationManager* manager_;
+};
+
+class PlainPortWindow final : public PortWindow {};
+
+TEST_F(NavigationTest, TypedTextAndEnterInAFieldSubmitItsFormToTheServer) {
+  ASSERT_TRUE(Serve({{"form.html", Page("Form",
+                                        "<form id=f action=result.html method=get>"
+                                        "<input id=q name=q></form>"
+                                        "<form id=g action=other.html><input id=a name=a>"
+                                        "<input id=b name=b><input id=s type=submit value=Go></form>")},
+                     {"result.html", Page("Result", "<p>found</p>")}}))
+      << nginx_.Error();
+  InputRouter router;
+  InputRouter::SetCurrent(&router);
+  PlainPortWindow port;
+  window_->AttachPortWindow(&port);
+  std::vector<std::string> log;
+  FormSubmittingServices services(&log, manager_);
+  services.on_ask = [](OpenConfirmation* confirmation) { confirmation->Answer(1); };
+  PageDocument* page = nullptr;
+  ASSERT_NE(ShowLaidOut("/form.html", &page), nullptr);
+  // A script environment hears every event. It outlives the test: the
+  // form page may stay cached in the window until the window closes.
+  static std::vector<std::string> script_log;
+  static ScriptsDouble scripts("page", &script_log);
+  scripts.enabled = true;
+  services.environment = true;
+  page->SetPageScripts(&scripts);
+  page->SetEventServices(&services);
+  // Painted once, as the window would: the controls then report to the page.
+  std::vector<uint32_t> pixels(240 * 200, 0);
+  auto paint = [&] {
+    PixelBuffer buffer;
+    PixelBuffer::Init(240, 200, 240 * 4, 0, reinterpret_cast<uint8_t*>(pixels.data()), nullptr,
+                      &buffer);
+    TestPixelRoutines routines;
+    RecordingFontEngine fonts;
+    BitmapPainter painter(&fonts);
+    painter.Attach(&buffer);
+    window_->GetDocumentView()->SetPainter(&painter);
+    EXPECT_EQ(page->Display(PixelRect{0, 0, 240, 200}), 0);
+    window_->GetDocumentView()->SetPainter(nullptr);
+    painter.Detach();
+  };
+  paint();
+  PageFormDocument* forms = page->FormDocumentIfMade();
+  ASSERT_NE(forms, nullptr);
+  auto binding = [&](char16_t id) { return PageFormControls::FindElementBinding(ElementById(page, id)); };
+  for (char16_t id : {u'q', u'a', u'b', u's'}) {
+    ASSERT_NE(binding(id), nullptr);
+    EXPECT_EQ(binding(id)->GetDocument(), forms->Controls());
+  }
+  auto rect = [&](char16_t id) {
+    int32_t left = 0, top = 0, right = -1, bottom = -1;
+    auto* hosts = dynamic_cast<PageLayoutHosts*>(page->GetLayoutHost());
+    EXPECT_TRUE(hosts && hosts->RestyleOf()->GetBorderRect(ElementById(page, id), &left, &top,
+                                                            &right, &bottom));
+    return std::vector<int32_t>{left, top, right, bottom};
+  };
+  ViewNodeInputListener* view = window_->GetViewInput();
+  auto press = [&](char16_t id) {
+    const std::vector<int32_t> box = rect(id);
+    const PainterPoint at{(box[0] + box[2]) / 2, (box[1] + box[3]) / 2};
+    view->OnPointerDown(at, POINTER_BUTTON_LEFT, 1, nullptr);
+    view->OnPointerUp(at, POINTER_BUTTON_LEFT, nullptr);
+    InteractiveDocument* interactive = GetInteractiveDocumentOf(manager_);
+    EXPECT_TRUE(PumpUntil([&] { return !interactive || interactive->GetEventsInFlight() == 0; }));
+  };
+  // The focus (27) and blur (28) events the script environment was sent,
+  // with their targets.
+  auto focus_events = [&] {
+    std::vector<std::string> seen;
+    for (const DomEventData& event : services.dispatched)
+      if (event.type == 27 || event.type == 28)
+        seen.push_back(std::to_string(event.type) + " " + IdOf(event.target));
+    services.dispatched.clear();
+    return seen;
+  };
+  auto* go = dynamic_cast<ButtonWidget*>(binding(u's')->GetWidget());
+  ASSERT_NE(go, nullptr);
+  struct Press {
+    char16_t id;
+    std::vector<std::string> events;
+    char16_t default_button;
+  } presses[] = {{u'a', {"27 a"}, u's'},
+                 {u'b', {"28 a", "27 b"}, u's'},
+                 {u'q', {"28 b", "27 q"}, 0}};
+  for (const Press& p : presses) {
+    press(p.id);
+    EXPECT_EQ(focus_events(), p.events) << char(p.id);
+    EXPECT_EQ(forms->GetFocusedControl(), ElementById(page, p.id)) << char(p.id);
+    EXPECT_EQ(forms->GetDefaultButton(), p.default_button ? ElementById(page, p.default_button) : nullptr)
+        << char(p.id);
+    // The button's widget draws its default frame from this mark.
+    EXPECT_EQ(go->IsDefault(), p.default_button != 0) << char(p.id);
+  }
+
+  // Typed into the focused field, then Enter.
+  for (uint32_t key : {uint32_t{'h'}, uint32_t{'i'}}) router.HandleKeyPress(key, 0);
+  UniString typed;
+  ASSERT_EQ(FieldValue::Of(ElementById(page, u'q'))->GetText(ElementById(page, u'q'), &typed), STATUS_OK);
+  EXPECT_EQ(Narrow(typed.CStr() ? typed.CStr() : u""), "hi");
+  router.HandleKeyPress(FormWidgetBinding::ENTER_KEY, 0);
+  ASSERT_TRUE(PumpUntil([&] { return ShownPath() == "/result.html?q=hi" && Settled(); }))
+      << ShownPath();
+  EXPECT_EQ(Title(), "Result");
+  bool asked = false;
+  for (const NginxPeer::Request& request : nginx_.Requests(2))
+    asked = asked || request.request_line == "GET /result.html?q=hi HTTP/1.1";
+  EXPECT_TRUE(asked);
+  window_->AttachPortWindow(nullptr);
+  InputRouter::SetCurrent(nullptr);
+}
+
+// A GET form whose password goes into the query: its answer is shown but
+// kept in no visited list, while the same form without a password field
+// marks its answer visited. Enter in the text field submits either.
+TEST_F(NavigationTest, AnAnswerWhoseQueryCarriesAPasswordIsNotMarkedVisited) {
+  ASSERT_TRUE(Serve({{"plain.html", Page("Plain",
+                                         "<form action=result.html><input id=u name=u></form>")},
+                     {"login.html", Page("Login",
+                                         "<form action=result.html><input id=u name=u>"
+                                         "<input id=p type=password name=p value=secret></form>")},
+                     {"result.html", Page("Result", "<p>in</p>")}}))
+      << nginx_.Error();
+  InputRouter router;
+  InputRouter::SetCurrent(&router);
+  PlainPortWindow port;
+  window_->AttachPortWindow(&port);
+  std::vector<std::string> log;
+  FormSubmittingServices services(&log, manager_);
+  services.on_ask = [](OpenConfirmation* confirmation) { confirmation->Answer(1); };
+  struct Case {
+    const char* path;
+    std::string shown;
+    int visited;
+  } cases[] = {{"/plain.html", "/result.html?u=me", 1},
+               {"/login.html", "/result.html?u=me&p=secret", 0}};
+  for (const Case& c : cases) {
+    PageDocument* page = nullptr;
+    ASSERT_NE(ShowLaidOut(c.path, &page), nullptr) << c.path;
+    page->SetEventServices(&services);
+    std::vector<uint32_t> pixels(240 * 200, 0);
+    PixelBuffer buffer;
+    PixelBuffer::Init(240, 200, 240 * 4, 0, reinterpret_cast<uint8_t*>(pixels.data()), nullptr,
+                      &buffer);
+    TestPixelRoutines routines;
+    RecordingFontEngine fonts;
+    BitmapPainter painter(&fonts);
+    painter.Attach(&buffer);
+    window_->GetDocumentView()->SetPainter(&painter);
+    EXPECT_EQ(page->Display(PixelRect{0, 0, 240, 200}), 0);
+    window_->GetDocumentView()->SetPainter(nullptr);
+    painter.Detach();
+    FormWidgetBinding* field = PageFormControls::FindElementBinding(ElementById(page, u'u'));
+    ASSERT_NE(field, nullptr) << c.path;
+    int32_t x = 0, y = 0;
+    field->GetWidgetDocumentPosition(&x, &y);
+    ViewNodeInputListener* view = window_->GetViewInput();
+    view->OnPointerDown(PainterPoint{x + 2, y + 2}, POINTER_BUTTON_LEFT, 1, nullptr);
+    view->OnPointerUp(PainterPoint{x + 2, y + 2}, POINTER_BUTTON_LEFT, nullptr);
+    for (uint32_t key : {uint32_t{'m'}, uint32_t{'e'}, FormWidgetBinding::ENTER_KEY})
+      router.HandleKeyPress(key, 0);
+    ASSERT_TRUE(PumpUntil([&] { return ShownPath() == c.shown && Settled(); }))
+        << c.path << " shows " << ShownPath();
+    PageDocument* shown = manager_->CurrentPage();
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->GetUrl().GetIntAttribute(URL_INT_VISITED), c.visited) << c.path;
+  }
+  window_->AttachPortWindow(nullptr);
+  InputRouter::SetCurrent(nullptr);
+}
+
+// Enter on a served page, by the form around the field: in one of two
+// text fields of a form without a button nothing is asked of the server;
+// in a form with a submit button the button is clicked, and its name and
+// value go with the query.
+TEST_F(NavigationTest, EnterInAFieldFollowsTheFormsButtonAndItsFieldCount) {
+  ASSERT_TRUE(Serve({{"two.html", Page("Two",
+                                       "<form action=result.html><input id=a name=a>"
+                                       "<input id=b name=b></form>")},
+                     {"button.html", Page("Button",
+                                          "<form action=result.html><input id=a name=a>"
+                                          "<input id=b name=b>"
+                                          "<input type=submit name=go value=Go></form>")},
+                     {"result.html", Page("Result", "<p>in</p>")}}))
+      << nginx_.Error();
+  InputRouter router;
+  InputRouter::SetCurrent(&router);
+  PlainPortWindow port;
+  window_->AttachPortWindow(&port);
+  std::vector<std::string> log;
+  FormSubmittingServices services(&log, manager_);
+  services.on_ask = [](OpenConfirmation* confirmation) { confirmation->Answer(1); };
+  struct Case {
+    const char* path;
+    std::string shown;
+  } cases[] = {{"/two.html", "/two.html"}, {"/button.html", "/result.html?a=x&b=&go=Go"}};
+  for (const Case& c : cases) {
+    PageDocument* page = nullptr;
+    ASSERT_NE(ShowLaidOut(c.path, &page), nullptr) << c.path;
+    page->SetEventServices(&services);
+    std::vector<uint32_t> pixels(240 * 200, 0);
+    PixelBuffer buffer;
+    PixelBuffer::Init(240, 200, 240 * 4, 0, reinterpret_cast<uint8_t*>(pixels.data()), nullptr,
+                      &buffer);
+    TestPixelRoutines routines;
+    RecordingFontEngine fonts;
+    BitmapPainter painter(&fonts);
+    painter.Attach(&buffer);
+    window_->GetDocumentView()->SetPainter(&painter);
+    EXPECT_EQ(page->Display(PixelRect{0, 0, 240, 200}), 0);
+    window_->GetDocumentView()->SetPainter(nullptr);
+    painter.Detach();
+    FormWidgetBinding* field = PageFormControls::FindElementBinding(ElementById(page, u'a'));
+    ASSERT_NE(field, nullptr) << c.path;
+    int32_t x = 0, y = 0;
+    field->GetWidgetDocumentPosition(&x, &y);
+    ViewNodeInputListener* view = window_->GetViewInput();
+    view->OnPointerDown(PainterPoint{x + 2, y + 2}, POINTER_BUTTON_LEFT, 1, nullptr);
+    view->OnPointerUp(PainterPoint{x + 2, y + 2}, POINTER_BUTTON_LEFT, nullptr);
+    for (uint32_t key : {uint32_t{'x'}, FormWidgetBinding::ENTER_KEY}) router.HandleKeyPress(key, 0);
+    ASSERT_TRUE(PumpUntil([&] { return ShownPath() == c.shown && Settled(); }))
+        << c.path << " shows " << ShownPath();
+  }
+  // Only the button's form asked the server for its answer.
+  int asked = 0;
+  for (const NginxPeer::Request& request : nginx_.Requests(3))
+    asked += request.request_line.rfind("GET /result.html", 0) == 0;
+  EXPECT_EQ(asked, 1);
+  window_->AttachPortWindow(nullptr);
+  InputRouter::SetCurrent(nullptr);
+}
+
+// Radio buttons pressed on a served page: checking one unchecks the
+// checked one of its group, while a button of the same name in another
+// form stays checked; of two marked checked in one group, the last is.
+TEST_F(NavigationTest, PressingARadioOnAPageUnchecksOnlyItsOwnGroup) {
+  ASSERT_TRUE(Serve({{"radios.html", Page("Radios",
+                                          "<form><input type=radio id=a name=r checked>"
+                                          "<input type=radio id=b name=r></form>"
+                                          "<form><input type=radio id=c name=r checked></form>"
+                                          "<form><input type=radio id=d name=s checked>"
+                                          "<input type=radio id=e name=s checked></form>")}}))
+      << nginx_.Error();
+  InputRouter router;
+  InputRouter::SetCurrent(&router);
+  PlainPortWindow port;
+  window_->AttachPortWindow(&port);
+  PageDocument* page = nullptr;
+  ASSERT_NE(ShowLaidOut("/radios.html", &page), nullptr);
+  std::vector<uint32_t> pixels(240 * 200, 0);
+  PixelBuffer buffer;
+  PixelBuffer::Init(240, 200, 240 * 4, 0, reinterpret_cast<uint8_t*>(pixels.data()), nullptr,
+                    &buffer);
+  TestPixelRoutines routines;
+  RecordingFontEngine fonts;
+  BitmapPainter painter(&fonts);
+  painter.Attach(&buffer);
+  window_->GetDocumentView()->SetPainter(&painter);
+  EXPECT_EQ(page->Display(PixelRect{0, 0, 240, 200}), 0);
+  window_->GetDocumentView()->SetPainter(nullptr);
+  painter.Detach();
+  auto checked = [&](char16_t id) {
+    MarkupNode* radio = ElementById(page, id);
+    CheckFieldValue* value = radio ? CheckFieldValue::Of(radio) : nullptr;
+    return value && value->IsChecked(radio);
+  };
+  ASSERT_TRUE(checked(u'a') && !checked(u'b') && checked(u'c'));
+  FormWidgetBinding* b = PageFormControls::FindElementBinding(ElementById(page, u'b'));
+  ASSERT_NE(b, nullptr);
+  int32_t x = 0, y = 0;
+  b->GetWidgetDocumentPosition(&x, &y);
+  ViewNodeInputListener* view = window_->GetViewInput();
+  view->OnPointerDown(PainterPoint{x + 2, y + 2}, POINTER_BUTTON_LEFT, 1, nullptr);
+  view->OnPointerUp(PainterPoint{x + 2, y + 2}, POINTER_BUTTON_LEFT, nullptr);
+  EXPECT_FALSE(checked(u'a'));
+  EXPECT_TRUE(checked(u'b'));
+  EXPECT_TRUE(checked(u'c'));
+  // Of two buttons checked in one group the last stays checked.
+  EXPECT_FALSE(checked(u'd'));
+  EXPECT_TRUE(checked(u'e'));
+
+  // Gathering the groups without memory gives none and keeps nothing; once
+  // it succeeds the first form's group holds its two buttons.
+  const uint64_t failed = SweepAllocationFailures([&] {
+    const size_t before = CoreAllocator::BytesInUse();
+    {
+      PageFormDocument fresh(page);
+      RadioGroupRegistry* groups = fresh.GetRadioGroups();
+      if (groups) {
+        RadioGroup* group = groups->FindGroupOf(&fresh, ElementById(page, u'a'));
+        ASSERT_NE(group, nullptr);
+        EXPECT_EQ(group->Members().GetCount(), 2);
+        EXPECT_NE(groups->FindGroupOf(&fresh, ElementById(page, u'c')), group);
+      }
+    }
+    EXPECT_EQ(CoreAllocator::BytesInUse(), before);
+  });
+  EXPECT_GT(failed, 0u);
+  window_->AttachPortWindow(nullptr);
+  InputRouter::SetCurrent(nullptr);
 }
 
 // A right press and release through the window's view ask the window's

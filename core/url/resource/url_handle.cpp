@@ -208,13 +208,14 @@ Status UrlHandle::SetMailBodyElement(Own<UrlBodyElement> element) const {
 }
 
 Status UrlHandle::MarkVisited(VisitedLinks* visited, int64_t now) {
-  if (IsEmpty()) return STATUS_OK;
+  // A request that may have carried a password is kept in no visited list.
+  if (IsEmpty() || GetIntAttribute(URL_INT_SENT_PASSWORD)) return STATUS_OK;
   RETURN_IF_ERROR(visited->MarkUrl(*this, now));
   return SetIntAttribute(URL_INT_VISITED, 1);
 }
 
 Status UrlHandle::MarkVisited(bool with_fragment) {
-  if (IsEmpty()) return STATUS_OK;
+  if (IsEmpty() || GetIntAttribute(URL_INT_SENT_PASSWORD)) return STATUS_OK;
   const int64_t now = static_cast<int64_t>(GetCurrentTimeSeconds());
   UrlHandle marked = with_fragment ? *this : OfRecord(record_);
   if (g_visited) return marked.MarkVisited(g_visited, now);
