@@ -182,6 +182,49 @@ uint16_t Rgb565(uint32_t bgr) {
   return uint16_t((r >> 3) << 11 | (g >> 2) << 5 | (b >> 3));
 }
 
+// The page's side of the view's pointer input, recording what reaches it.
+class RecordingPageInput final : public ViewNodeInputListener {
+ public:
+  void OnPointerMove(PainterPoint, ViewNode*) override { events.push_back("move"); }
+  void OnPointerDown(PainterPoint point, int32_t button, int32_t, ViewNode*) override {
+    events.push_back("down " + std::to_string(button) + " at " + std::to_string(point.x) + "," +
+                     std::to_string(point.y));
+  }
+  void OnPointerUp(PainterPoint, int32_t button, ViewNode*) override {
+    events.push_back("up " + std::to_string(button));
+  }
+  void OnPointerLeave() override {}
+  int32_t OnWheel(int32_t, int32_t, ViewNode*) override { return 0; }
+  void OnPointerEnter() override {}
+  ViewNode* RedirectHit(PainterPoint point, ViewNode* node) override {
+    return node->ChildAt(point.x, point.y);
+  }
+  void OnSubtreeNotice(ViewNode*) override {}
+  std::vector<std::string> events;
+};
+
+// A press and release on the screen over the view reach the page's input,
+// in the view's pixels; without one a press only pans.
+TEST_F(ScreenTreeTest, PressesOnTheScreenReachThePagesInput) {
+  RecordingPageInput page;
+  view_->SetPageInput(&page);
+  // The screen's buttons count from 1.
+  CompositorView::DispatchPointerMove(screen_.get(), 30, 40);
+  CompositorView::DispatchPointerDown(screen_.get(), 30, 40, 1, 1);
+  CompositorView::DispatchPointerUp(screen_.get(), 30, 40, 1);
+  ASSERT_FALSE(page.events.empty());
+  std::vector<std::string> presses;
+  for (const std::string& e : page.events)
+    if (e != "move") presses.push_back(e);
+  EXPECT_EQ(presses, (std::vector<std::string>{"down 0 at 30,40", "up 0"}));
+  view_->SetPageInput(nullptr);
+  page.events.clear();
+  CompositorView::DispatchPointerMove(screen_.get(), 31, 40);
+  CompositorView::DispatchPointerDown(screen_.get(), 31, 40, 1, 1);
+  CompositorView::DispatchPointerUp(screen_.get(), 31, 40, 1);
+  EXPECT_TRUE(page.events.empty());
+}
+
 TEST_F(ScreenTreeTest, TheTreeReachesTheScreenAtTheViewsZoom) {
   // The second box's background at 300 %, inside its 4-unit border.
   EXPECT_EQ(pixels_[size_t(3 * 20) * W + 3 * 20], Rgb565(0x00336699u));

@@ -36,6 +36,7 @@ class SkinRegistry;
 class UiControl;
 class ViewScrollListener;
 class ViewActionHook;
+class ViewNodeInputListener;
 class ViewPanCapture;
 class ViewSoundPlayer;
 class ViewSoundPlayerMaker;
@@ -266,6 +267,10 @@ class DocumentView : public MessageListener, public BoxPaintView, public Backgro
   BackgroundDeferral* GetBackgroundDeferral() const { return backgroundDeferral; }
   void SetTextDrawing(ViewTextDrawing* drawing) { textDrawing = drawing; }
   void SetUiDefaults(PortUiDefaults* defaults) { uiDefaults = defaults; }
+  // The page's side of the view node's pointer input (not owned; null
+  // for none): presses, moves, releases and the wheel go to it, else a
+  // drag only pans.
+  void SetPageInput(ViewNodeInputListener* input);
   void SetViewNode(DocumentViewNode* node) { viewNode = node; }
   DocumentViewNode* GetViewNode() const { return viewNode; }
   void SetSettings(ViewSettings* new_settings) { settings = new_settings; }
@@ -865,6 +870,7 @@ class DocumentView : public MessageListener, public BoxPaintView, public Backgro
   int32_t scrollingNow = 0;
   // The view node: the tree link's, or one set from outside.
   Own<ViewTreeLink> treeLink;
+  ViewNodeInputListener* pageInput = nullptr;
   DocumentViewNode* viewNode = nullptr;
   int32_t pendingScrollX = 0;
   int32_t pendingScrollY = 0;

@@ -99,6 +99,7 @@ Status DocumentView::InitControlHost(PortWindow* window, ViewNode* parent) {
   }
   RETURN_IF_ERROR(ViewTreeLink::Create(&link, this, host_node, own_container));
   link->GetTreeNode()->SetVisible(true);
+  if (pageInput) link->UsePageInput(pageInput);
   treeLink = std::move(link);
   viewNode = treeLink.get();
   return STATUS_OK;
@@ -199,6 +200,11 @@ void DocumentView::ReleaseParts(bool destroying) {
   verticalVisible = horizontalVisible = cornerVisible = 0;
   ReleaseCurrentFont();
   partsReleased = 1;
+}
+
+void DocumentView::SetPageInput(ViewNodeInputListener* input) {
+  pageInput = input;
+  if (treeLink) treeLink->UsePageInput(input);
 }
 
 void DocumentView::LockContainerUpdates() {

@@ -46,6 +46,11 @@ class ViewTreeLink final : public DocumentViewNode {
   void RedeliverPointer() override;
   void SetNoScrollCopy(bool on) override;
   void PaintTree(PortPainter* painter, int32_t x, int32_t y) override;
+  // The page's listener takes the node's input in place of panning; null
+  // gives it back to the panning.
+  void UsePageInput(ViewNodeInputListener* input) {
+    node_->SetInputListener(input ? input : &input_);
+  }
   ViewNode* GetTreeNode() override { return node_.get(); }
   ViewNode* GetHostTreeNode() override { return host_; }
   PortChildView* GetPlatformView() override { return node_->GetPortView(); }

@@ -58,7 +58,10 @@ class PageViewInput final : public ViewNodeInputListener, public ViewInputHost {
   void OnPointerReset() noexcept { listener_.OnPointerReset(); }
   int32_t OnWheel(int32_t value, int32_t flag, ViewNode* node) override;
   void OnPointerEnter() override {}
-  ViewNode* RedirectHit(PainterPoint, ViewNode*) override { return nullptr; }
+  // The widget or frame view at the point takes it, as its node's own.
+  ViewNode* RedirectHit(PainterPoint point, ViewNode* node) override {
+    return node->ChildAt(point.x, point.y);
+  }
   void OnSubtreeNotice(ViewNode*) override {}
 
   // ViewInputHost.
