@@ -11,14 +11,15 @@ wince::CRITICAL_SECTION* Section(void* lock) { return static_cast<wince::CRITICA
 
 }  // namespace
 
-DruvSystemScreen::DruvSystemScreen() noexcept {
+DruvSystemScreen::DruvSystemScreen() noexcept
+    : previous_surfaces_(DruvBitmapSurfaces()), previous_screens_(DruvViewScreens()) {
   DruvSetBitmapSurfaceFactory(&bitmap_surfaces_);
   DruvSetViewScreenFactory(&view_screens_);
 }
 
 DruvSystemScreen::~DruvSystemScreen() {
-  if (DruvBitmapSurfaces() == &bitmap_surfaces_) DruvSetBitmapSurfaceFactory(nullptr);
-  if (DruvViewScreens() == &view_screens_) DruvSetViewScreenFactory(nullptr);
+  if (DruvBitmapSurfaces() == &bitmap_surfaces_) DruvSetBitmapSurfaceFactory(previous_surfaces_);
+  if (DruvViewScreens() == &view_screens_) DruvSetViewScreenFactory(previous_screens_);
 }
 
 void* DruvSystemScreen::CreateLock() {

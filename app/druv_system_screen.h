@@ -2,7 +2,8 @@
 // sections for the screen lock and the device screen's size. The system
 // metrics of the screen are the display's resolution as the screen's
 // device context reports it. While it lives, host views paint through the
-// platform's screens and bitmap views are sections of the system's drawing.
+// platform's screens and bitmap views are sections of the system's drawing;
+// the ones installed before come back when it goes.
 //
 // Threads: any thread.
 #pragma once
@@ -28,4 +29,7 @@ class DruvSystemScreen : public DruvScreenDevice {
  private:
   DruvGdiBitmapSurfaces bitmap_surfaces_;
   DruvPlatformViewScreens<ScreenView> view_screens_;
+  // What was installed before, given back when this one goes.
+  DruvBitmapSurfaceFactory* previous_surfaces_ = nullptr;
+  DruvViewScreenFactory* previous_screens_ = nullptr;
 };

@@ -36,11 +36,13 @@
 #include "embed/druv_async_queue.h"
 #include "embed/druv_bitmap_surface.h"
 #include "embed/druv_cached_calls.h"
+#include "embed/druv_call_types.h"
 #include "embed/druv_calls_api.h"
 #include "embed/druv_embedding.h"
 #include "embed/druv_instance.h"
 #include "embed/druv_interface.h"
 #include "embed/druv_window.h"
+#include "embed/screen/druv_screen_calls.h"
 #include "embed/listeners/druv_instance_listeners.h"
 #include "embed/window_control/embedded_window_control.h"
 #include "embed/window_control/window_control_manager.h"
@@ -183,6 +185,39 @@ TEST_F(DruvEmbeddingStartTest, AWindowOpeningAFilePageTellsTheHostItStartedAndFi
   EXPECT_EQ(DRUV_DestroyWindow(instance_, window_), 0);
   DRUV_Shutdown();
   EXPECT_TRUE(wince::StandIn::PowerRequirements().empty());
+}
+
+// The host's tap on a link of the shown page opens the link's page.
+TEST_F(DruvEmbeddingStartTest, ATapOnALinkOpensItsPage) {
+  WriteHostFile("first.html",
+                "<html><body style=\"margin:0\"><a href=\"second.html\" style=\"display:block;"
+                "height:120px;font-size:40px\">next</a></body></html>");
+  const std::string second =
+      "<html><head><title>Second</title></head><body><p>there</p></body></html>";
+  WriteHostFile("second.html", second);
+  ASSERT_EQ(DRUV_Start(), 0);
+  ASSERT_EQ(DRUV_CreateInstance(&instance_, &RecordingHost::Callback, nullptr), 0);
+  void* context = nullptr;
+  void* pixels = nullptr;
+  ASSERT_EQ(DRUV_CreateBitmapView(240, 320, 0, nullptr, &context, &pixels, &view_), 0);
+  ASSERT_EQ(DRUV_AttachScreen(view_, 240, 320, 240), 0);
+  ASSERT_EQ(DRUV_CreateWindow(instance_, &window_, view_), 0);
+  DruvRect rect{0, 0, 240, 320};
+  ASSERT_EQ(DRUV_SetWindowRect(window_, &rect), 0);
+  ASSERT_EQ(DRUV_ShowWindow(window_), 0);
+  static_cast<void>(DRUV_Wake(instance_));
+  ASSERT_EQ(DRUV_OpenUrl(window_, "file:///first.html"), 0);
+  ASSERT_TRUE(host_.WaitForFinish(std::chrono::seconds(60)));
+  {
+    std::lock_guard<std::mutex> hold(host_.lock);
+    host_.finished_phases.clear();
+    host_.finished_bytes = 0;
+  }
+  ASSERT_EQ(DRUV_SendPointerEvent(1, 30, 40, 1, 1, view_, nullptr), 0);
+  ASSERT_EQ(DRUV_SendPointerEvent(2, 30, 40, 1, 1, view_, nullptr), 0);
+  ASSERT_TRUE(host_.WaitForFinish(std::chrono::seconds(30))) << "the tap opened nothing";
+  EXPECT_EQ(host_.finished_bytes, static_cast<intptr_t>(second.size()));
+  EXPECT_EQ(DRUV_DestroyWindow(instance_, window_), 0);
 }
 
 TEST_F(DruvEmbeddingStartTest, TheHostListsAndChoosesTheDevicesConnectionDestinations) {
