@@ -166,6 +166,22 @@ class NavigationTest : public http_loader_testing::HttpLoaderFixture {
     ASSERT_EQ(manager_->OpenUrl(Url(path), UrlHandle(), options), STATUS_OK) << path;
     ASSERT_TRUE(PumpUntil([&] { return Settled(); })) << path;
   }
+  // The shown page displayed once into a scratch 240 x 200 bitmap, as the
+  // window would paint it: its controls then report to the page.
+  void PaintShown(PageDocument* page) {
+    std::vector<uint32_t> pixels(240 * 200, 0);
+    PixelBuffer buffer;
+    PixelBuffer::Init(240, 200, 240 * 4, 0, reinterpret_cast<uint8_t*>(pixels.data()), nullptr,
+                      &buffer);
+    TestPixelRoutines routines;
+    RecordingFontEngine fonts;
+    BitmapPainter painter(&fonts);
+    painter.Attach(&buffer);
+    window_->GetDocumentView()->SetPainter(&painter);
+    EXPECT_EQ(page->Display(PixelRect{0, 0, 240, 200}), 0);
+    window_->GetDocumentView()->SetPainter(nullptr);
+    painter.Detach();
+  }
   // The address shown in a 240 x 200 view and laid out: the page through
   // shown and its layout hosts, null when a step failed (the failure is
   // reported).
@@ -1415,21 +1431,7 @@ TEST_F(NavigationTest, TypedTextAndEnterInAFieldSubmitItsFormToTheServer) {
   page->SetPageScripts(&scripts);
   page->SetEventServices(&services);
   // Painted once, as the window would: the controls then report to the page.
-  std::vector<uint32_t> pixels(240 * 200, 0);
-  auto paint = [&] {
-    PixelBuffer buffer;
-    PixelBuffer::Init(240, 200, 240 * 4, 0, reinterpret_cast<uint8_t*>(pixels.data()), nullptr,
-                      &buffer);
-    TestPixelRoutines routines;
-    RecordingFontEngine fonts;
-    BitmapPainter painter(&fonts);
-    painter.Attach(&buffer);
-    window_->GetDocumentView()->SetPainter(&painter);
-    EXPECT_EQ(page->Display(PixelRect{0, 0, 240, 200}), 0);
-    window_->GetDocumentView()->SetPainter(nullptr);
-    painter.Detach();
-  };
-  paint();
+  PaintShown(page);
   PageFormDocument* forms = page->FormDocumentIfMade();
   ASSERT_NE(forms, nullptr);
   auto binding = [&](char16_t id) { return PageFormControls::FindElementBinding(ElementById(page, id)); };
@@ -1527,18 +1529,7 @@ TEST_F(NavigationTest, AnAnswerWhoseQueryCarriesAPasswordIsNotMarkedVisited) {
     PageDocument* page = nullptr;
     ASSERT_NE(ShowLaidOut(c.path, &page), nullptr) << c.path;
     page->SetEventServices(&services);
-    std::vector<uint32_t> pixels(240 * 200, 0);
-    PixelBuffer buffer;
-    PixelBuffer::Init(240, 200, 240 * 4, 0, reinterpret_cast<uint8_t*>(pixels.data()), nullptr,
-                      &buffer);
-    TestPixelRoutines routines;
-    RecordingFontEngine fonts;
-    BitmapPainter painter(&fonts);
-    painter.Attach(&buffer);
-    window_->GetDocumentView()->SetPainter(&painter);
-    EXPECT_EQ(page->Display(PixelRect{0, 0, 240, 200}), 0);
-    window_->GetDocumentView()->SetPainter(nullptr);
-    painter.Detach();
+    PaintShown(page);
     FormWidgetBinding* field = PageFormControls::FindElementBinding(ElementById(page, u'u'));
     ASSERT_NE(field, nullptr) << c.path;
     int32_t x = 0, y = 0;
@@ -1587,18 +1578,7 @@ TEST_F(NavigationTest, EnterInAFieldFollowsTheFormsButtonAndItsFieldCount) {
     PageDocument* page = nullptr;
     ASSERT_NE(ShowLaidOut(c.path, &page), nullptr) << c.path;
     page->SetEventServices(&services);
-    std::vector<uint32_t> pixels(240 * 200, 0);
-    PixelBuffer buffer;
-    PixelBuffer::Init(240, 200, 240 * 4, 0, reinterpret_cast<uint8_t*>(pixels.data()), nullptr,
-                      &buffer);
-    TestPixelRoutines routines;
-    RecordingFontEngine fonts;
-    BitmapPainter painter(&fonts);
-    painter.Attach(&buffer);
-    window_->GetDocumentView()->SetPainter(&painter);
-    EXPECT_EQ(page->Display(PixelRect{0, 0, 240, 200}), 0);
-    window_->GetDocumentView()->SetPainter(nullptr);
-    painter.Detach();
+    PaintShown(page);
     FormWidgetBinding* field = PageFormControls::FindElementBinding(ElementById(page, u'a'));
     ASSERT_NE(field, nullptr) << c.path;
     int32_t x = 0, y = 0;
@@ -1636,18 +1616,7 @@ TEST_F(NavigationTest, PressingARadioOnAPageUnchecksOnlyItsOwnGroup) {
   window_->AttachPortWindow(&port);
   PageDocument* page = nullptr;
   ASSERT_NE(ShowLaidOut("/radios.html", &page), nullptr);
-  std::vector<uint32_t> pixels(240 * 200, 0);
-  PixelBuffer buffer;
-  PixelBuffer::Init(240, 200, 240 * 4, 0, reinterpret_cast<uint8_t*>(pixels.data()), nullptr,
-                    &buffer);
-  TestPixelRoutines routines;
-  RecordingFontEngine fonts;
-  BitmapPainter painter(&fonts);
-  painter.Attach(&buffer);
-  window_->GetDocumentView()->SetPainter(&painter);
-  EXPECT_EQ(page->Display(PixelRect{0, 0, 240, 200}), 0);
-  window_->GetDocumentView()->SetPainter(nullptr);
-  painter.Detach();
+  PaintShown(page);
   auto checked = [&](char16_t id) {
     MarkupNode* radio = ElementById(page, id);
     CheckFieldValue* value = radio ? CheckFieldValue::Of(radio) : nullptr;

@@ -18,6 +18,7 @@
 #include "platforms/winmob/port/tests/port_fixture.h"
 #include "platforms/winmob/port/views/pointer_sprite.h"
 #include "platforms/winmob/port/views/screen_view.h"
+#include "platforms/winmob/port/tests/xvfb_screen_check.h"
 #include "testing/xvfb_peer.h"
 
 namespace {
@@ -62,30 +63,6 @@ void Record(const PixelRect* rects, int32_t count, ScreenView*) {
 bool Inside(const PixelRect& inner, const PixelRect& outer) {
   return inner.x >= outer.x && inner.y >= outer.y && inner.Right() <= outer.Right() &&
          inner.Bottom() <= outer.Bottom();
-}
-
-// The X window's pixels as xwd sees them, through ImageMagick.
-std::vector<uint32_t> Screenshot(const std::string& display, unsigned long id,
-                                 const std::string& folder) {
-  const std::string png = folder + "/shot.png";
-  const std::string rgb = folder + "/shot.rgb";
-  const std::string command = "DISPLAY=" + display + " xwd -silent -id " + std::to_string(id) +
-                              " | convert xwd:- " + png + " && convert " + png +
-                              " -depth 8 rgb:" + rgb;
-  EXPECT_EQ(std::system(command.c_str()), 0) << command;
-  std::vector<uint32_t> pixels;
-  FILE* file = std::fopen(rgb.c_str(), "rb");
-  if (!file) return pixels;
-  unsigned char triple[3];
-  while (std::fread(triple, 1, 3, file) == 3)
-    pixels.push_back((uint32_t{triple[0]} << 16) | (uint32_t{triple[1]} << 8) | triple[2]);
-  std::fclose(file);
-  return pixels;
-}
-
-wince::LRESULT PlainProcedure(wince::HWND window, wince::UINT message, wince::WPARAM wparam,
-                              wince::LPARAM lparam) {
-  return wince::DefWindowProcW(window, message, wparam, lparam);
 }
 
 class ScreenCompositionTest : public PortFixture {
@@ -195,40 +172,7 @@ TEST_F(ScreenCompositionTest, TheScreenBlittedIntoAWindowOnXvfbIsWhatAScreenshot
   StandIn::SetDisplay(xvfb.Display());
   ScreenOverlay::MoveTo(screen_->GetPointerSprite(), 230, 330);
   CompositorView::PaintNow(screen_.get(), true);
-
-  wince::WNDCLASSW window_class{};
-  window_class.lpfnWndProc = &PlainProcedure;
-  window_class.lpszClassName = u"screen test";
-  ASSERT_NE(wince::RegisterClassW(&window_class), 0);
-  wince::HWND window = wince::CreateWindowExW(0, u"screen test", u"", wince::WS_POPUP, 0, 0, W, H,
-                                              nullptr, nullptr, nullptr, nullptr);
-  ASSERT_NE(window, nullptr);
-  wince::ShowWindow(window, wince::SW_SHOW);
-  wince::MSG message;
-  while (wince::PeekMessageW(&message, nullptr, 0, 0, wince::PM_REMOVE))
-    wince::DispatchMessageW(&message);
-  wince::HDC dc = wince::GetDC(window);
-  ASSERT_TRUE(wince::BitBlt(dc, 0, 0, W, H, memory_, 0, 0, wince::SRCCOPY));
-  wince::ReleaseDC(window, dc);
-
-  std::vector<uint32_t> shown;
-  int width = 0, height = 0;
-  ASSERT_TRUE(StandIn::WindowPixels(window, &shown, &width, &height));
-  ASSERT_EQ(width, W);
-  ASSERT_EQ(height, H);
-  // The window holds the screen's colours ...
-  for (size_t i = 0; i < shown.size(); ++i) {
-    const uint32_t p = shown[i];
-    const uint16_t reduced =
-        uint16_t(((p >> 19) & 0x1F) << 11 | ((p >> 10) & 0x3F) << 5 | ((p >> 3) & 0x1F));
-    ASSERT_EQ(reduced, pixels_[i]) << i % W << "," << i / W;
-  }
-  // ... and the X server shows the window's.
-  const unsigned long id = StandIn::WindowXId(window);
-  ASSERT_NE(id, 0u);
-  EXPECT_EQ(Screenshot(xvfb.Display(), id, StandIn::DeviceRoot()), shown);
-  wince::DestroyWindow(window);
-  wince::UnregisterClassW(u"screen test", nullptr);
+  xvfb_screen::ExpectShownOnTheServer(xvfb.Display(), memory_, pixels_, W, H);
   StandIn::SetDisplay("");
 }
 
