@@ -166,6 +166,18 @@ class NavigationTest : public http_loader_testing::HttpLoaderFixture {
     ASSERT_EQ(manager_->OpenUrl(Url(path), UrlHandle(), options), STATUS_OK) << path;
     ASSERT_TRUE(PumpUntil([&] { return Settled(); })) << path;
   }
+  // A tap just inside the painted control of the one-letter id; false
+  // when the control has no binding.
+  bool TapControl(PageDocument* page, char16_t id) {
+    FormWidgetBinding* control = PageFormControls::FindElementBinding(ElementById(page, id));
+    if (!control) return false;
+    int32_t x = 0, y = 0;
+    control->GetWidgetDocumentPosition(&x, &y);
+    ViewNodeInputListener* view = window_->GetViewInput();
+    view->OnPointerDown(PainterPoint{x + 2, y + 2}, POINTER_BUTTON_LEFT, 1, nullptr);
+    view->OnPointerUp(PainterPoint{x + 2, y + 2}, POINTER_BUTTON_LEFT, nullptr);
+    return true;
+  }
   // The shown page displayed once into a scratch 240 x 200 bitmap, as the
   // window would paint it: its controls then report to the page.
   void PaintShown(PageDocument* page) {
@@ -1530,13 +1542,7 @@ TEST_F(NavigationTest, AnAnswerWhoseQueryCarriesAPasswordIsNotMarkedVisited) {
     ASSERT_NE(ShowLaidOut(c.path, &page), nullptr) << c.path;
     page->SetEventServices(&services);
     PaintShown(page);
-    FormWidgetBinding* field = PageFormControls::FindElementBinding(ElementById(page, u'u'));
-    ASSERT_NE(field, nullptr) << c.path;
-    int32_t x = 0, y = 0;
-    field->GetWidgetDocumentPosition(&x, &y);
-    ViewNodeInputListener* view = window_->GetViewInput();
-    view->OnPointerDown(PainterPoint{x + 2, y + 2}, POINTER_BUTTON_LEFT, 1, nullptr);
-    view->OnPointerUp(PainterPoint{x + 2, y + 2}, POINTER_BUTTON_LEFT, nullptr);
+    ASSERT_TRUE(TapControl(page, u'u')) << c.path;
     for (uint32_t key : {uint32_t{'m'}, uint32_t{'e'}, FormWidgetBinding::ENTER_KEY})
       router.HandleKeyPress(key, 0);
     ASSERT_TRUE(PumpUntil([&] { return ShownPath() == c.shown && Settled(); }))
@@ -1579,13 +1585,7 @@ TEST_F(NavigationTest, EnterInAFieldFollowsTheFormsButtonAndItsFieldCount) {
     ASSERT_NE(ShowLaidOut(c.path, &page), nullptr) << c.path;
     page->SetEventServices(&services);
     PaintShown(page);
-    FormWidgetBinding* field = PageFormControls::FindElementBinding(ElementById(page, u'a'));
-    ASSERT_NE(field, nullptr) << c.path;
-    int32_t x = 0, y = 0;
-    field->GetWidgetDocumentPosition(&x, &y);
-    ViewNodeInputListener* view = window_->GetViewInput();
-    view->OnPointerDown(PainterPoint{x + 2, y + 2}, POINTER_BUTTON_LEFT, 1, nullptr);
-    view->OnPointerUp(PainterPoint{x + 2, y + 2}, POINTER_BUTTON_LEFT, nullptr);
+    ASSERT_TRUE(TapControl(page, u'a')) << c.path;
     for (uint32_t key : {uint32_t{'x'}, FormWidgetBinding::ENTER_KEY}) router.HandleKeyPress(key, 0);
     ASSERT_TRUE(PumpUntil([&] { return ShownPath() == c.shown && Settled(); }))
         << c.path << " shows " << ShownPath();
@@ -1623,13 +1623,7 @@ TEST_F(NavigationTest, PressingARadioOnAPageUnchecksOnlyItsOwnGroup) {
     return value && value->IsChecked(radio);
   };
   ASSERT_TRUE(checked(u'a') && !checked(u'b') && checked(u'c'));
-  FormWidgetBinding* b = PageFormControls::FindElementBinding(ElementById(page, u'b'));
-  ASSERT_NE(b, nullptr);
-  int32_t x = 0, y = 0;
-  b->GetWidgetDocumentPosition(&x, &y);
-  ViewNodeInputListener* view = window_->GetViewInput();
-  view->OnPointerDown(PainterPoint{x + 2, y + 2}, POINTER_BUTTON_LEFT, 1, nullptr);
-  view->OnPointerUp(PainterPoint{x + 2, y + 2}, POINTER_BUTTON_LEFT, nullptr);
+  ASSERT_TRUE(TapControl(page, u'b'));
   EXPECT_FALSE(checked(u'a'));
   EXPECT_TRUE(checked(u'b'));
   EXPECT_TRUE(checked(u'c'));
