@@ -56,6 +56,8 @@ class XmlTreeCursor {
   // The current element's next attribute; false once none remain. The
   // texts last until the next call.
   virtual bool NextAttribute(XmlPrefixedName* name, const uni_char** value, bool* specified, bool* id) = 0;
+  // NextAttribute starts again from the current element's first.
+  virtual void RestartAttributes() = 0;
 
   bool IsElement() const noexcept { return kind == KIND_ELEMENT || kind == KIND_TOP_ELEMENT; }
 

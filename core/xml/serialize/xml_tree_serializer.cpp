@@ -31,6 +31,11 @@ bool SameText(const uni_char* a, const uni_char* b) noexcept {
   return a && b && UniStrEquals(a, b);
 }
 
+// Both absent, or the same text.
+bool SameOptional(const uni_char* a, const uni_char* b) noexcept {
+  return a == b || SameText(a, b);
+}
+
 // ASCII units that text and attribute values take as they are.
 enum : uint8_t { UNIT_PLAIN_TEXT = 1, UNIT_PLAIN_VALUE = 2 };
 
@@ -48,6 +53,19 @@ struct UnitClasses {
 };
 
 constexpr UnitClasses kUnitClasses;
+
+// Whether the writer takes an attribute of this name as it is: not in the
+// xml namespace (xml:space is followed), and not a plain name with a colon
+// (read again as prefixed).
+bool IsWrittenAsGiven(const XmlPrefixedName& name) noexcept {
+  const uni_char* local = name.Local();
+  if (!local || !*local) return false;
+  if (const uni_char* uri = name.Uri()) return !SameText(uri, XML_XML_NAMESPACE);
+  if (name.Prefix()) return true;
+  for (const uni_char* at = local; *at; ++at)
+    if (*at == ':') return false;
+  return true;
+}
 
 }  // namespace
 
@@ -305,7 +323,7 @@ void XmlTreeSerializer::WriteText(XmlTreeCursor* cursor) {
   bool checked = false;
   for (int32_t i = 0; i < length; ++i) {
     const uni_char c = text[i];
-    if (c < 0x80 && (kUnitClasses.bits[c] & UNIT_PLAIN_TEXT)) {
+    if (c < 0x80 ? (kUnitClasses.bits[c] & UNIT_PLAIN_TEXT) != 0 : IsPlainWide(c)) {
       brackets = 0;
       continue;
     }
@@ -405,10 +423,75 @@ bool XmlTreeSerializer::ResplitName(const XmlPrefixedName& name, XmlPrefixedName
   return true;
 }
 
+bool XmlTreeSerializer::WriteSettledElementStart(XmlTreeCursor* cursor,
+                                                 const XmlPrefixedName& name) {
+  // Most elements need nothing of the fixer: they are written as the cursor
+  // gives them, and the rare one that does is written again through it.
+  if (!fixer_.StartSettledElement(name)) return false;
+  const int32_t mark = out_length_;
+  const int32_t column = column_;
+  const bool preserve = preserve_;
+  WriteMarkup("<", true, false);
+  WriteQualifiedName(name);
+  extra_indent_ = column_ + 1 - 2 * depth_;
+  preserve_ = false;
+  // The names written, to find a repeated one, which the fixer merges; the
+  // cursor's names last while it stays on the element.
+  constexpr int32_t MAX_WRITTEN = 16;
+  struct Written {
+    const uni_char* uri;
+    const uni_char* local;
+  } written[MAX_WRITTEN];
+  int32_t count = 0;
+  XmlPrefixedName attribute;
+  const uni_char* value = nullptr;
+  bool specified = true;
+  bool id = false;
+  bool plain = true;
+  while (plain && cursor->NextAttribute(&attribute, &value, &specified, &id)) {
+    if (discard_default_content_ && !specified) continue;
+    plain = count < MAX_WRITTEN && IsWrittenAsGiven(attribute) &&
+            fixer_.IsSettledAttribute(attribute);
+    for (int32_t i = 0; plain && i < count; ++i)
+      plain = !(SameOptional(written[i].uri, attribute.Uri()) &&
+                UniStrEquals(written[i].local, attribute.Local()));
+    if (!plain) break;
+    written[count++] = Written{attribute.Uri(), attribute.Local()};
+    WriteAttribute(attribute, value);
+  }
+  if (!plain) {
+    extra_indent_ = 0;
+    out_length_ = mark;
+    column_ = column;
+    preserve_ = preserve;
+    fixer_.EndElement();
+    cursor->RestartAttributes();
+    return false;
+  }
+  open_.PushOrRaise(OpenElement{open_names_.Length(), space_state_, preserve, false});
+  if (const uni_char* prefix = name.Prefix(); prefix && *prefix) {
+    open_names_.AppendOrRaise(prefix);
+    open_names_.AppendCharOrRaise(':');
+  }
+  open_names_.AppendOrRaise(name.Local() ? name.Local() : u"");
+  WriteXmlSpaceIfChanged(cursor, false);
+  extra_indent_ = 0;
+  return true;
+}
+
+void XmlTreeSerializer::WriteXmlSpaceIfChanged(XmlTreeCursor* cursor, bool space_written) {
+  if (space_written || !write_xml_space_ || cursor->preserve_space == space_state_) return;
+  space_state_ = cursor->preserve_space;
+  XmlPrefixedName space;
+  space.SetShallow(XML_XML_NAMESPACE, u"xml", u"space");
+  WriteAttribute(space, space_state_ == 1 ? u"preserve" : u"default");
+}
+
 void XmlTreeSerializer::WriteElementStart(XmlTreeCursor* cursor) {
   XmlPrefixedName name;
   if (!ResplitName(cursor->element_name, &name)) name.AssignShallow(cursor->element_name);
   fixer_.SetFix(fix_namespaces_ && !cursor->in_html_namespace);
+  if (WriteSettledElementStart(cursor, name)) return;
   RaiseIfError(fixer_.StartElement(name));
   open_.PushOrRaise(OpenElement{open_names_.Length(), space_state_, preserve_, false});
   XmlPrefixedName attribute;
@@ -443,12 +526,7 @@ void XmlTreeSerializer::WriteElementStart(XmlTreeCursor* cursor) {
     }
     WriteAttribute(entry.name, entry.value);
   }
-  if (!space_written && write_xml_space_ && cursor->preserve_space != space_state_) {
-    space_state_ = cursor->preserve_space;
-    XmlPrefixedName space;
-    space.SetShallow(XML_XML_NAMESPACE, u"xml", u"space");
-    WriteAttribute(space, space_state_ == 1 ? u"preserve" : u"default");
-  }
+  WriteXmlSpaceIfChanged(cursor, space_written);
   extra_indent_ = 0;
 }
 
@@ -497,7 +575,7 @@ void XmlTreeSerializer::WriteAttributeValue(const uni_char* value) {
   int32_t i = 0;
   for (;; ++i) {
     const uni_char c = value[i];
-    if (c < 0x80 && (kUnitClasses.bits[c] & UNIT_PLAIN_VALUE)) continue;
+    if (c < 0x80 ? (kUnitClasses.bits[c] & UNIT_PLAIN_VALUE) != 0 : IsPlainWide(c)) continue;
     if (c == 0) break;
     const char* escape = nullptr;
     if (c == '"') {
@@ -702,8 +780,16 @@ void XmlTreeSerializer::WriteCharRef(uint32_t code_point, bool decimal) {
 
 void XmlTreeSerializer::WriteQualifiedName(const XmlPrefixedName& name) {
   if (const uni_char* prefix = name.Prefix(); prefix && *prefix) {
-    WriteUnits(prefix, Length(prefix));
-    WriteMarkup(":", false, false);
+    WriteName(prefix);
+    PutChar(':');
+    if (pretty_print_) ++column_;
   }
-  WriteUnits(name.Local() ? name.Local() : u"", Length(name.Local()));
+  if (name.Local()) WriteName(name.Local());
+}
+
+// Names are short: copied as they are read, not measured first.
+void XmlTreeSerializer::WriteName(const uni_char* name) {
+  const int32_t start = out_length_;
+  for (; *name; ++name) PutChar(*name);
+  if (pretty_print_) TrackColumn(out_ + start, out_length_ - start);
 }

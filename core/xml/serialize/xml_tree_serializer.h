@@ -82,6 +82,11 @@ class XmlTreeSerializer final : public XmlTreeProcessor {
   void WriteComment(const uni_char* text, int32_t length);
   void WriteProcessingInstruction(XmlTreeCursor* cursor);
   void WriteElementStart(XmlTreeCursor* cursor);
+  // The start of an element whose attributes are all without namespace,
+  // prefix or colon, and whose name needs no declaration, written straight
+  // from the cursor; false with nothing written otherwise.
+  bool WriteSettledElementStart(XmlTreeCursor* cursor, const XmlPrefixedName& name);
+  void WriteXmlSpaceIfChanged(XmlTreeCursor* cursor, bool space_written);
   void WriteAttribute(const XmlPrefixedName& name, const uni_char* value);
   void WriteAttributeValue(const uni_char* value);
 
@@ -92,6 +97,7 @@ class XmlTreeSerializer final : public XmlTreeProcessor {
   void WriteQuoted(const uni_char* text);
   void WriteCharRef(uint32_t code_point, bool decimal);
   void WriteQualifiedName(const XmlPrefixedName& name);
+  void WriteName(const uni_char* name);
   void TrackColumn(const uni_char* text, int32_t length) noexcept;
   // Room for count more characters after the text written so far.
   void Grow(int32_t count);
@@ -111,6 +117,11 @@ class XmlTreeSerializer final : public XmlTreeProcessor {
   // Text or value characters without markup; unless check, only printable
   // ASCII, tab and line feed.
   void WriteRun(const uni_char* text, int32_t length, bool check);
+  // A unit from U+0080 that is a Char of both versions, written as it is,
+  // and that the charset holds.
+  bool IsPlainWide(uni_char c) const noexcept {
+    return c >= 0xA0 && c < 0xD800 && c != 0x2028 && (!encoder_ || (c < 256 && held_[c]));
+  }
   [[noreturn]] void Fail(int32_t reason);
   // A colon in a name without URI or prefix, read as a prefix in scope.
   bool ResplitName(const XmlPrefixedName& name, XmlPrefixedName* split);

@@ -20,6 +20,8 @@ namespace {
 using xml_tree_double::Cursor;
 using xml_tree_double::Node;
 
+const std::u16string kXmlnsUri = u"http://www.w3.org/2000/xmlns/";
+
 std::string Utf8(const std::u16string& text) {
   std::string out(
       static_cast<size_t>(Utf8LengthOfUtf16(text.data(), static_cast<int>(text.size()))), 0);
@@ -243,6 +245,71 @@ TEST_F(XmlTreeSerializerTest, NamespacesAreDeclaredWhereTheTreeLacksThem) {
   Node plain;
   plain.Element(u"p:r", &a);
   EXPECT_EQ(Serialize(&plain, options).text, "<p:r/>");
+}
+
+// Elements whose names and attributes need nothing are written straight
+// from the cursor; one that turns out to need the fixer part way through
+// its attributes is written again, whole, through it.
+TEST_F(XmlTreeSerializerTest, AttributesNeedingTheFixerAfterPlainOnesAreWrittenAsTheFixerHasThem) {
+  const std::u16string a = u"urn:a", b = u"urn:b";
+  struct Row {
+    const char* what;
+    Node* (*build)(Node* document, const std::u16string& a, const std::u16string& b);
+    int32_t line_width;
+    const char* expected;
+  };
+  const Row rows[] = {
+      {"an unbound prefix after plain attributes",
+       [](Node* d, const std::u16string&, const std::u16string& b) {
+         return d->Element(u"r")->Attr(u"x", u"1")->Attr(u"y", u"2")->Attr(u"q:k", u"3", &b);
+       },
+       0, R"(<r x="1" y="2" q:k="3" xmlns:q="urn:b"/>)"},
+      {"a prefix bound above stays as it is",
+       [](Node* d, const std::u16string& a, const std::u16string&) {
+         Node* r = d->Element(u"p:r", &a)->Attr(u"xmlns:p", u"urn:a", &kXmlnsUri);
+         r->Element(u"c")->Attr(u"x", u"1")->Attr(u"p:k", u"2", &a);
+         return r;
+       },
+       0, R"(<p:r xmlns:p="urn:a"><c x="1" p:k="2"/></p:r>)"},
+      {"a repeated name keeps its first place and its last value",
+       [](Node* d, const std::u16string&, const std::u16string&) {
+         return d->Element(u"r")->Attr(u"x", u"1")->Attr(u"y", u"2")->Attr(u"x", u"3");
+       },
+       0, R"(<r x="3" y="2"/>)"},
+      {"an element without namespace under a default one, with attributes",
+       [](Node* d, const std::u16string& a, const std::u16string&) {
+         Node* r = d->Element(u"r", &a);
+         r->Element(u"c")->Attr(u"x", u"1");
+         return r;
+       },
+       0, R"(<r xmlns="urn:a"><c x="1" xmlns=""/></r>)"},
+      {"a declaration among the attributes",
+       [](Node* d, const std::u16string& a, const std::u16string&) {
+         return d->Element(u"r")->Attr(u"x", u"1")->Attr(u"xmlns:p", u"urn:a", &kXmlnsUri);
+       },
+       0, R"(<r x="1" xmlns:p="urn:a"/>)"},
+      {"wrapped attributes are wrapped again from the same column",
+       [](Node* d, const std::u16string&, const std::u16string& b) {
+         return d->Element(u"r")
+             ->Element(u"elem")
+             ->Attr(u"a", u"12345")
+             ->Attr(u"b", u"12345")
+             ->Attr(u"q:c", u"1", &b);
+       },
+       20,
+       "<r>\n  <elem a=\"12345\"\n        b=\"12345\"\n        q:c=\"1\"\n"
+       "        xmlns:q=\"urn:b\"/>\n</r>\n"},
+  };
+  for (const Row& row : rows) {
+    Node document;
+    row.build(&document, a, b);
+    XmlSerializerOptions options;
+    options.pretty_print = row.line_width > 0;
+    if (row.line_width > 0) options.line_width = row.line_width;
+    const Result result = Serialize(&document, options);
+    EXPECT_EQ(result.status, STATUS_OK) << row.what;
+    EXPECT_EQ(result.text, row.expected) << row.what;
+  }
 }
 
 TEST_F(XmlTreeSerializerTest, DefaultedAttributesStayOutUnlessAsked) {
