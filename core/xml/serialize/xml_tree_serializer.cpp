@@ -10,6 +10,7 @@
 #include "core/xml/xml_char_classes.h"
 #include "core/xml/xml_namespaces.h"
 #include "core/xml/xml_ns_binding.h"
+#include "core/xml/xml_scan_ascii.h"
 
 namespace {
 
@@ -79,7 +80,10 @@ XmlTreeSerializer::XmlTreeSerializer(TextBuffer* output) noexcept : output_(outp
   (void)open_names_.SetCachedLength(true);
 }
 
-XmlTreeSerializer::~XmlTreeSerializer() { CoreFree(scratch_); }
+XmlTreeSerializer::~XmlTreeSerializer() {
+  CoreFree(scratch_);
+  CoreFree(wide_bits_);
+}
 
 Status XmlTreeSerializer::Configure(const XmlSerializerOptions& options) {
   declaration_.reset();
@@ -98,6 +102,8 @@ Status XmlTreeSerializer::Configure(const XmlSerializerOptions& options) {
   encoder_.reset();
   CoreFree(scratch_);
   scratch_ = nullptr;
+  CoreFree(wide_bits_);
+  wide_bits_ = nullptr;
   if (!options.encoding_name) return STATUS_OK;
   RETURN_IF_ERROR(CharsetEncoder::Create(options.encoding_name, &encoder_));
   if (!encoder_) return STATUS_NO_MEMORY;
@@ -106,6 +112,9 @@ Status XmlTreeSerializer::Configure(const XmlSerializerOptions& options) {
   encoder_->SetStopAtUnconvertible(true);
   scratch_ = static_cast<char*>(CoreAlloc(SCRATCH_BYTES));
   if (!scratch_) return STATUS_NO_MEMORY;
+  wide_bits_ = static_cast<uint32_t*>(CoreAlloc(sizeof(uint32_t) * 2 * WIDE_WORDS));
+  if (!wide_bits_) return STATUS_NO_MEMORY;
+  std::memset(wide_bits_, 0, sizeof(uint32_t) * 2 * WIDE_WORDS);
   // Most text is made of the first 256 characters: which of them the charset
   // holds is asked once, not for every run.
   for (int32_t unit = 0; unit < 256; ++unit) {
@@ -321,7 +330,14 @@ void XmlTreeSerializer::WriteText(XmlTreeCursor* cursor) {
   int32_t start = 0;
   // Whether the run since start holds a unit that needs the full check.
   bool checked = false;
+  // Wide characters that the charset may lack are looked at one by one.
+  const bool ascii_only = encoder_ != nullptr;
   for (int32_t i = 0; i < length; ++i) {
+    if (const int32_t stop = XmlFindTextWriteStop(text, i, length, ascii_only); stop > i) {
+      brackets = 0;
+      i = stop;
+      if (i == length) break;
+    }
     const uni_char c = text[i];
     if (c < 0x80 ? (kUnitClasses.bits[c] & UNIT_PLAIN_TEXT) != 0 : IsPlainWide(c)) {
       brackets = 0;
@@ -343,6 +359,11 @@ void XmlTreeSerializer::WriteText(XmlTreeCursor* cursor) {
       // brings them back.
       WriteRun(text + start, i - start, checked);
       WriteCharRef(c, false);
+      start = i + 1;
+      checked = false;
+    } else if (IsUnheldWide(c)) {
+      WriteRun(text + start, i - start, checked);
+      WriteCharRef(c, decimal_references_);
       start = i + 1;
       checked = false;
     } else {
@@ -584,6 +605,12 @@ void XmlTreeSerializer::WriteAttributeValue(const uni_char* value) {
       escape = "&amp;";
     } else if (c == '<') {
       escape = "&lt;";
+    } else if (IsUnheldWide(c)) {
+      WriteRun(value + start, i - start, checked);
+      WriteCharRef(c, decimal_references_);
+      start = i + 1;
+      checked = false;
+      continue;
     } else if (!(c == '\t' || c == '\n' || c == '\r' ||
                  (version_ == XML_VERSION_11 && (c == 0x85 || c == 0x2028)))) {
       checked = true;
@@ -671,10 +698,25 @@ int32_t XmlTreeSerializer::WriteValidRun(const char* prefix, const uni_char* tex
   return valid;
 }
 
+void XmlTreeSerializer::AskEncoder(uni_char c) {
+  int consumed = 0;
+  encoder_->Reset();
+  const int written =
+      encoder_->Convert(&c, static_cast<int>(sizeof c), scratch_, SCRATCH_BYTES, &consumed);
+  if (written < 0) RaiseNoMemory();
+  const uint32_t bit = 1u << (c & 31);
+  wide_bits_[c >> 5] |= bit;
+  if (consumed == static_cast<int>(sizeof c) && !encoder_->StoppedAtUnconvertible())
+    wide_bits_[WIDE_WORDS + (c >> 5)] |= bit;
+}
+
 int32_t XmlTreeSerializer::EncodableLength(const uni_char* text, int32_t count) {
   int32_t done = 0;
-  while (done < count && text[done] < 256 && held_[text[done]]) ++done;
+  const auto outside_pairs = [](uni_char c) { return c < 0xD800 || c >= 0xE000; };
+  while (done < count && outside_pairs(text[done]) && CharsetHolds(text[done])) ++done;
   if (done == count) return count;
+  // A unit it lacks ends the run here; a surrogate pair is the encoder's.
+  if (outside_pairs(text[done])) return done;
   encoder_->Reset();
   while (done < count) {
     int consumed = 0;

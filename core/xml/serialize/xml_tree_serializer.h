@@ -119,8 +119,22 @@ class XmlTreeSerializer final : public XmlTreeProcessor {
   void WriteRun(const uni_char* text, int32_t length, bool check);
   // A unit from U+0080 that is a Char of both versions, written as it is,
   // and that the charset holds.
-  bool IsPlainWide(uni_char c) const noexcept {
-    return c >= 0xA0 && c < 0xD800 && c != 0x2028 && (!encoder_ || (c < 256 && held_[c]));
+  bool IsPlainWide(uni_char c) {
+    return c >= 0xA0 && c < 0xD800 && c != 0x2028 && (!encoder_ || CharsetHolds(c));
+  }
+  // Whether the charset holds a unit outside the surrogates; asked of the
+  // encoder once a unit. Raises STATUS_NO_MEMORY.
+  bool CharsetHolds(uni_char c) {
+    if (c < 256) return held_[c];
+    const uint32_t bit = 1u << (c & 31);
+    if (!(wide_bits_[c >> 5] & bit)) AskEncoder(c);
+    return (wide_bits_[WIDE_WORDS + (c >> 5)] & bit) != 0;
+  }
+  void AskEncoder(uni_char c);
+  // A Char of both versions written as a reference because the charset
+  // lacks it.
+  bool IsUnheldWide(uni_char c) {
+    return encoder_ && c >= 0xA0 && c < 0xD800 && c != 0x2028 && !CharsetHolds(c);
   }
   [[noreturn]] void Fail(int32_t reason);
   // A colon in a name without URI or prefix, read as a prefix in scope.
@@ -149,6 +163,10 @@ class XmlTreeSerializer final : public XmlTreeProcessor {
   int32_t brackets_end_ = -1;
   Own<CharsetEncoder> encoder_;
   char* scratch_ = nullptr;
+  // Per unit of the Basic Multilingual Plane: a bit that the encoder was
+  // asked, then a bit that it holds the unit.
+  static constexpr int32_t WIDE_WORDS = 0x10000 / 32;
+  uint32_t* wide_bits_ = nullptr;
   // Which of the first 256 characters the charset holds.
   bool held_[256] = {};
   // Whether it holds printable ASCII, tab and line feed.

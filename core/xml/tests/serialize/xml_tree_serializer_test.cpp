@@ -144,6 +144,40 @@ TEST_F(XmlTreeSerializerTest, ReferencesTakeTheConfiguredFormButWhiteSpaceInValu
   EXPECT_EQ(Serialize(&section, {}).text, "<r><![CDATA[a\u2028b\u0085c]]></r>");
 }
 
+// Whether the charset holds a character is asked once and then known: the
+// same characters again, in text and in values, get the same answer.
+TEST_F(XmlTreeSerializerTest, WhatTheCharsetLacksIsAReferenceEachTimeItComes) {
+  struct Row {
+    const char* charset;
+    bool decimal;
+    const char* expected;
+  };
+  const std::u16string text = u"\u00e9\u4e2d\u20ac\U0001F600x<";
+  const Row rows[] = {
+      {"iso-8859-1", false,
+       "<r v=\"\u00e9&#x4e2d;&#x20ac;&#x1f600;x&lt;\u00e9&#x4e2d;&#x20ac;&#x1f600;x&lt;\">"
+       "\u00e9&#x4e2d;&#x20ac;&#x1f600;x&lt;\u00e9&#x4e2d;&#x20ac;&#x1f600;x&lt;</r>"},
+      {"us-ascii", true,
+       "<r v=\"&#233;&#20013;&#8364;&#128512;x&lt;&#233;&#20013;&#8364;&#128512;x&lt;\">"
+       "&#233;&#20013;&#8364;&#128512;x&lt;&#233;&#20013;&#8364;&#128512;x&lt;</r>"},
+      {"utf-8", false,
+       "<r v=\"\u00e9\u4e2d\u20ac\U0001F600x&lt;\u00e9\u4e2d\u20ac\U0001F600x&lt;\">"
+       "\u00e9\u4e2d\u20ac\U0001F600x&lt;\u00e9\u4e2d\u20ac\U0001F600x&lt;</r>"},
+  };
+  for (const Row& row : rows) {
+    Node document;
+    Node* r = document.Element(u"r");
+    r->Attr(u"v", text + text);
+    r->Text(text + text);
+    XmlSerializerOptions options;
+    options.encoding_name = row.charset;
+    options.decimal_character_references = row.decimal;
+    const Result result = Serialize(&document, options);
+    EXPECT_EQ(result.status, STATUS_OK) << row.charset;
+    EXPECT_EQ(result.text, row.expected) << row.charset;
+  }
+}
+
 // Texts next to each other are one text to a reader.
 TEST_F(XmlTreeSerializerTest, ACdataEndAcrossTwoTextsIsStillEscaped) {
   Node document;
