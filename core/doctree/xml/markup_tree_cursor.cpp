@@ -107,7 +107,7 @@ bool MarkupTreeCursor::Move(int32_t direction, bool skip_text) {
     default:
       return false;
   }
-  if (to->IsElement()) {
+  if (to->IsElement() && space_wanted) {
     const int32_t own = OwnXmlSpace(to);
     space_ = own >= 0 ? own : spaces_.Top();
   }

@@ -77,7 +77,6 @@ Status XmlTreeSerializer::Create(Own<XmlTreeSerializer>* result, TextBuffer* out
 
 XmlTreeSerializer::XmlTreeSerializer(TextBuffer* output) noexcept : output_(output) {
   fixer_.Init(true, true);
-  (void)open_names_.SetCachedLength(true);
 }
 
 XmlTreeSerializer::~XmlTreeSerializer() {
@@ -164,11 +163,11 @@ Status XmlTreeSerializer::Run(XmlTreeCursor* cursor) noexcept {
   error_code_ = ERROR_NONE;
   fixer_.Init(true, true);
   open_.Clear();
-  open_names_.Clear();
   preserve_ = false;
   extra_indent_ = 0;
   brackets_end_ = -1;
   const int32_t depth = depth_;
+  cursor->space_wanted = write_xml_space_;
   RETURN_IF_ERROR(RecoveryFrame::Run([&] { cursor->Move(XmlTreeCursor::MOVE_RESET, false); }));
   version_ = cursor->xml_version;
   out_ = nullptr;
@@ -183,8 +182,7 @@ Status XmlTreeSerializer::Run(XmlTreeCursor* cursor) noexcept {
     // from a clean scope.
     fixer_.Init(true, true);
     open_.Clear();
-    open_names_.Clear();
-    depth_ = depth;
+      depth_ = depth;
     preserve_ = false;
     extra_indent_ = 0;
   }
@@ -453,7 +451,9 @@ bool XmlTreeSerializer::WriteSettledElementStart(XmlTreeCursor* cursor,
   const int32_t column = column_;
   const bool preserve = preserve_;
   WriteMarkup("<", true, false);
+  const int32_t name_at = out_length_;
   WriteQualifiedName(name);
+  const int32_t name_length = out_length_ - name_at;
   extra_indent_ = column_ + 1 - 2 * depth_;
   preserve_ = false;
   // The names written, to find a repeated one, which the fixer merges; the
@@ -489,12 +489,7 @@ bool XmlTreeSerializer::WriteSettledElementStart(XmlTreeCursor* cursor,
     cursor->RestartAttributes();
     return false;
   }
-  open_.PushOrRaise(OpenElement{open_names_.Length(), space_state_, preserve, false});
-  if (const uni_char* prefix = name.Prefix(); prefix && *prefix) {
-    open_names_.AppendOrRaise(prefix);
-    open_names_.AppendCharOrRaise(':');
-  }
-  open_names_.AppendOrRaise(name.Local() ? name.Local() : u"");
+  open_.PushOrRaise(OpenElement{name_at, name_length, space_state_, preserve, false});
   WriteXmlSpaceIfChanged(cursor, false);
   extra_indent_ = 0;
   return true;
@@ -514,7 +509,7 @@ void XmlTreeSerializer::WriteElementStart(XmlTreeCursor* cursor) {
   fixer_.SetFix(fix_namespaces_ && !cursor->in_html_namespace);
   if (WriteSettledElementStart(cursor, name)) return;
   RaiseIfError(fixer_.StartElement(name));
-  open_.PushOrRaise(OpenElement{open_names_.Length(), space_state_, preserve_, false});
+  open_.PushOrRaise(OpenElement{0, 0, space_state_, preserve_, false});
   XmlPrefixedName attribute;
   const uni_char* value = nullptr;
   bool specified = true;
@@ -527,12 +522,9 @@ void XmlTreeSerializer::WriteElementStart(XmlTreeCursor* cursor) {
 
   const XmlPrefixedName& written = fixer_.ElementName();
   WriteMarkup("<", true, false);
+  open_.Top().name_at = out_length_;
   WriteQualifiedName(written);
-  if (const uni_char* prefix = written.Prefix(); prefix && *prefix) {
-    open_names_.AppendOrRaise(prefix);
-    open_names_.AppendCharOrRaise(':');
-  }
-  open_names_.AppendOrRaise(written.Local() ? written.Local() : u"");
+  open_.Top().name_length = out_length_ - open_.Top().name_at;
   // Wrapped attributes line up one column after the name.
   extra_indent_ = column_ + 1 - 2 * depth_;
   preserve_ = false;
@@ -557,13 +549,12 @@ void XmlTreeSerializer::WriteElementEnd(XmlTreeCursor*) {
     --depth_;
     WriteMarkup("</", true, false);
     preserve_ = element.saved_preserve;
-    WriteUnits(open_names_.CStr() + element.name_start, open_names_.Length() - element.name_start);
+    WriteWritten(element.name_at, element.name_length);
     WriteMarkup(">", false, true);
   } else {
     preserve_ = element.saved_preserve;
     WriteMarkup("/>", false, true);
   }
-  open_names_.SetLength(element.name_start);
   fixer_.EndElement();
   space_state_ = element.saved_space;
 }
@@ -785,6 +776,14 @@ void XmlTreeSerializer::WriteUnits(const uni_char* text, int32_t length) {
   std::memcpy(out_ + out_length_, text, sizeof(uni_char) * static_cast<size_t>(length));
   out_length_ += length;
   if (pretty_print_) TrackColumn(text, length);
+}
+
+void XmlTreeSerializer::WriteWritten(int32_t at, int32_t length) {
+  // Room first: growing may move what is copied.
+  if (length > out_capacity_ - out_length_) Grow(length);
+  std::memcpy(out_ + out_length_, out_ + at, sizeof(uni_char) * static_cast<size_t>(length));
+  out_length_ += length;
+  if (pretty_print_) TrackColumn(out_ + at, length);
 }
 
 void XmlTreeSerializer::TrackColumn(const uni_char* text, int32_t length) noexcept {

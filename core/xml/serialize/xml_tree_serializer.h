@@ -63,7 +63,9 @@ class XmlTreeSerializer final : public XmlTreeProcessor {
  private:
   // What an open element needs again at its end.
   struct OpenElement {
-    int32_t name_start;
+    // Where its name stands in the output, which keeps it for the end tag.
+    int32_t name_at;
+    int32_t name_length;
     int32_t saved_space;
     bool saved_preserve;
     bool has_children;
@@ -93,6 +95,8 @@ class XmlTreeSerializer final : public XmlTreeProcessor {
   // Output primitives; each raises on failure.
   void WriteMarkup(std::string_view text, bool break_before, bool break_after);
   void WriteUnits(const uni_char* text, int32_t length);
+  // Units the run wrote before, again.
+  void WriteWritten(int32_t at, int32_t length);
   void WriteIndent();
   void WriteQuoted(const uni_char* text);
   void WriteCharRef(uint32_t code_point, bool decimal);
@@ -178,7 +182,5 @@ class XmlTreeSerializer final : public XmlTreeProcessor {
   int32_t out_capacity_ = 0;
   int32_t error_code_ = ERROR_NONE;
   XmlWalkStack<OpenElement> open_;
-  // The written names of the open elements, end to end.
-  TextBuffer open_names_;
   UniString split_prefix_;
 };
