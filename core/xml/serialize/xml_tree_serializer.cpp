@@ -741,15 +741,8 @@ void XmlTreeSerializer::Grow(int32_t count) {
   out_capacity_ = output_->Capacity() - 1;
 }
 
-void XmlTreeSerializer::PutAscii(std::string_view text) {
-  const auto length = static_cast<int32_t>(text.size());
-  if (length > out_capacity_ - out_length_) Grow(length);
-  uni_char* at = out_ + out_length_;
-  for (const char c : text) *at++ = static_cast<unsigned char>(c);
-  out_length_ += length;
-}
-
-void XmlTreeSerializer::WriteMarkup(std::string_view text, bool break_before, bool break_after) {
+void XmlTreeSerializer::WritePrettyMarkup(std::string_view text, bool break_before,
+                                          bool break_after) {
   const bool breaks = pretty_print_ && !preserve_;
   if (break_before && breaks) {
     if (column_ != 0) {
@@ -831,6 +824,13 @@ void XmlTreeSerializer::WriteQualifiedName(const XmlPrefixedName& name) {
 // Names are short: copied as they are read, not measured first.
 void XmlTreeSerializer::WriteName(const uni_char* name) {
   const int32_t start = out_length_;
+  constexpr int32_t ROOM = 32;
+  if (out_capacity_ - out_length_ < ROOM) Grow(ROOM);
+  // Within the room no check is needed; a longer name goes on unit by unit.
+  uni_char* at = out_ + out_length_;
+  uni_char* const end = at + ROOM;
+  while (*name && at < end) *at++ = *name++;
+  out_length_ = static_cast<int32_t>(at - out_);
   for (; *name; ++name) PutChar(*name);
   if (pretty_print_) TrackColumn(out_ + start, out_length_ - start);
 }

@@ -93,7 +93,15 @@ class XmlTreeSerializer final : public XmlTreeProcessor {
   void WriteAttributeValue(const uni_char* value);
 
   // Output primitives; each raises on failure.
-  void WriteMarkup(std::string_view text, bool break_before, bool break_after);
+  void WriteMarkup(std::string_view text, bool break_before, bool break_after) {
+    // Without pretty printing there are no breaks and no column to follow.
+    if (!pretty_print_) {
+      PutAscii(text);
+      return;
+    }
+    WritePrettyMarkup(text, break_before, break_after);
+  }
+  void WritePrettyMarkup(std::string_view text, bool break_before, bool break_after);
   void WriteUnits(const uni_char* text, int32_t length);
   // Units the run wrote before, again.
   void WriteWritten(int32_t at, int32_t length);
@@ -105,7 +113,13 @@ class XmlTreeSerializer final : public XmlTreeProcessor {
   void TrackColumn(const uni_char* text, int32_t length) noexcept;
   // Room for count more characters after the text written so far.
   void Grow(int32_t count);
-  void PutAscii(std::string_view text);
+  void PutAscii(std::string_view text) {
+    const auto length = static_cast<int32_t>(text.size());
+    if (length > out_capacity_ - out_length_) Grow(length);
+    uni_char* at = out_ + out_length_;
+    for (const char c : text) *at++ = static_cast<unsigned char>(c);
+    out_length_ += length;
+  }
   void PutChar(uni_char c) {
     if (out_length_ == out_capacity_) Grow(1);
     out_[out_length_++] = c;

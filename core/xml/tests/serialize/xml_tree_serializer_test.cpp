@@ -346,6 +346,20 @@ TEST_F(XmlTreeSerializerTest, AttributesNeedingTheFixerAfterPlainOnesAreWrittenA
   }
 }
 
+// Names are copied into room made for short ones; a longer one goes on
+// past it, in start tags, end tags and attributes alike.
+TEST_F(XmlTreeSerializerTest, NamesLongerThanShortOnesAreWrittenWhole) {
+  const std::u16string a = u"urn:a";
+  const std::u16string local(45, u'n');
+  const std::u16string prefix(33, u'p');
+  Node document;
+  Node* r = document.Element(prefix + u":" + local, &a);
+  r->Attr(local + u"x", u"1")->Text(u"t");
+  const std::string name = Utf8(prefix + u":" + local);
+  EXPECT_EQ(Serialize(&document).text, "<" + name + " " + Utf8(local) + "x=\"1\" xmlns:" +
+                                           Utf8(prefix) + "=\"urn:a\">t</" + name + ">");
+}
+
 TEST_F(XmlTreeSerializerTest, DefaultedAttributesStayOutUnlessAsked) {
   Node document;
   document.Element(u"r")->Attr(u"given", u"1")->Attr(u"defaulted", u"2", nullptr, false);
