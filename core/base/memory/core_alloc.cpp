@@ -130,16 +130,16 @@ void* ResizeInPlace(void* user, size_t size, bool* tried) noexcept {
   *tried = false;
   BlockHeader* header = HeaderOf(user);
   if (header->offset != HEADER || size > SIZE_MAX - HEADER - ROUNDING) return nullptr;
-  *tried = true;
-  if (InjectedFailure()) return nullptr;
   const size_t old_size = header->size;
   const size_t old_heap = header->size + header->extra;
   g_state.bytes_in_use -= old_size;
   g_state.heap_bytes -= old_heap;
   const size_t request = size + HEADER;
+  // A failure is counted only where a resize is tried, as one allocation.
   *tried = WithinLimits(size, request + ROUNDING);
-  char* base = *tried ? static_cast<char*>(std::realloc(static_cast<char*>(user) - HEADER, request))
-                      : nullptr;
+  char* base = *tried && !InjectedFailure()
+                   ? static_cast<char*>(std::realloc(static_cast<char*>(user) - HEADER, request))
+                   : nullptr;
   if (!base) {
     g_state.bytes_in_use += old_size;
     g_state.heap_bytes += old_heap;
