@@ -5,7 +5,12 @@
 // made of the same bytes with xmlSaveTree into a buffer, without and with
 // "ISO-8859-1". Beside them, the same tree replayed into a content sink
 // that does nothing. Each prints the characters (ours) or bytes (libxml2's)
-// it wrote.
+// it wrote. Both outputs grow past the C library's threshold for mapping
+// blocks of their own, so each row's time depends on the pages the rows
+// before it left in the heap; with
+// GLIBC_TUNABLES=glibc.malloc.mmap_threshold=4294967295:glibc.malloc.trim_threshold=4294967295
+// every row after the first writes into pages already touched, which
+// compares the work alone.
 #include <benchmark/benchmark.h>
 #include <libxml/parser.h>
 #include <libxml/tree.h>

@@ -15,7 +15,7 @@ namespace {
 const uni_char* NonEmpty(const uni_char* text) noexcept { return text && *text ? text : nullptr; }
 
 bool Same(const uni_char* a, const uni_char* b) noexcept {
-  return a == b || (a && b && std::u16string_view(a) == std::u16string_view(b));
+  return a == b || (a && b && *a == *b && std::u16string_view(a) == std::u16string_view(b));
 }
 
 bool IsReservedPrefix(const uni_char* prefix) noexcept {
@@ -101,6 +101,35 @@ Status XmlNsFixer::StartElement(const XmlPrefixedName& name) noexcept {
   if (copy_) return CopyName(name, &element_);
   element_.AssignShallow(name);
   return STATUS_OK;
+}
+
+bool XmlNsFixer::StartSettledElement(const XmlPrefixedName& name) noexcept {
+  if (fix_) {
+    // What SettleElement would find to mend.
+    if (const uni_char* uri = NonEmpty(name.Uri())) {
+      const XmlNsBinding* bound = XmlNsBinding::FindPrefix(scope_, NonEmpty(name.Prefix()), -1);
+      if (!bound || !bound->Uri() || !Same(bound->Uri(), uri)) return false;
+    } else {
+      if (NonEmpty(name.Prefix())) return false;
+      const XmlNsBinding* declared = XmlNsBinding::GetDefault(scope_);
+      if (declared && declared->Uri()) return false;
+    }
+  }
+  ClearAttributes();
+  ++depth_;
+  element_.AssignShallow(name);
+  return true;
+}
+
+bool XmlNsFixer::IsSettledAttribute(const XmlPrefixedName& name) const noexcept {
+  const uni_char* prefix = name.Prefix();
+  if (Same(prefix, u"xmlns") || (!prefix && Same(name.Local(), u"xmlns"))) return false;
+  const uni_char* uri = NonEmpty(name.Uri());
+  if (!uri || !fix_) return true;
+  // What SettleAttributes would find to mend.
+  if (Same(uri, XML_XMLNS_NAMESPACE) || Same(uri, XML_XML_NAMESPACE)) return false;
+  prefix = NonEmpty(prefix);
+  return prefix && XmlNsBinding::IsBound(scope_, prefix, uri);
 }
 
 Status XmlNsFixer::GrowRecords() noexcept {

@@ -38,6 +38,16 @@ class XmlNsFixer {
   // it off for elements whose namespaces another writer settles.
   void SetFix(bool fix) noexcept { fix_ = fix; }
   [[nodiscard]] Status StartElement(const XmlPrefixedName& name) noexcept;
+  // For an element none of whose attributes declares a namespace or is in
+  // one: when its name already stands right in scope, starts it with the
+  // caller's name, which must last until the element is written, and
+  // answers true; Complete would change nothing for it then. False changes
+  // nothing.
+  bool StartSettledElement(const XmlPrefixedName& name) noexcept;
+  // Whether an attribute of this name, given to the element started last,
+  // neither declares a namespace nor needs a prefix or declaration of its
+  // own in the scope as it stands.
+  bool IsSettledAttribute(const XmlPrefixedName& name) const noexcept;
   // STATUS_ERROR for an attribute already there when replace is clear
   // (nothing changes), STATUS_NO_MEMORY.
   [[nodiscard]] Status AddAttribute(const XmlPrefixedName& name, const uni_char* value,

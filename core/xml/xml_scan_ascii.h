@@ -212,3 +212,45 @@ inline int32_t XmlFindText10Stop(const uni_char* text, int32_t from, int32_t to,
 inline int32_t XmlFindTextStop(const uni_char* text, int32_t from, int32_t to) noexcept {
   return XmlFindPrintableStop<u'<', u'&', u']', u'<'>(text, from, to);
 }
+
+// Where a writer of character data needs a closer look: what is not tab,
+// LF or U+0020 to U+007E but "<", "&", ">" and "]", and, unless ascii_only,
+// not from U+00A0 below the surrogates but U+2028 (Chars of both versions).
+inline int32_t XmlFindTextWriteStop(const uni_char* text, int32_t from, int32_t to,
+                                    bool ascii_only) noexcept {
+  int32_t i = from;
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i space = _mm_set1_epi16(0x20);
+  const __m128i last_ascii = _mm_set1_epi16(0x7E);
+  const __m128i first_wide = _mm_set1_epi16(static_cast<short>(0xA0));
+  const __m128i last_wide = _mm_set1_epi16(static_cast<short>(ascii_only ? 0 : 0xD7FF));
+  for (; i + 8 <= to; i += 8) {
+    const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
+    const __m128i ascii = _mm_and_si128(_mm_cmpeq_epi16(_mm_subs_epu16(space, units), zero),
+                                        _mm_cmpeq_epi16(_mm_subs_epu16(units, last_ascii), zero));
+    const __m128i wide = _mm_and_si128(_mm_cmpeq_epi16(_mm_subs_epu16(first_wide, units), zero),
+                                       _mm_cmpeq_epi16(_mm_subs_epu16(units, last_wide), zero));
+    __m128i stops = _mm_or_si128(_mm_cmpeq_epi16(units, _mm_set1_epi16(u'<')),
+                                 _mm_cmpeq_epi16(units, _mm_set1_epi16(u'&')));
+    stops = _mm_or_si128(stops, _mm_cmpeq_epi16(units, _mm_set1_epi16(u'>')));
+    stops = _mm_or_si128(stops, _mm_cmpeq_epi16(units, _mm_set1_epi16(u']')));
+    stops = _mm_or_si128(stops, _mm_cmpeq_epi16(units, _mm_set1_epi16(static_cast<short>(0x2028))));
+    const __m128i spaces = _mm_or_si128(_mm_cmpeq_epi16(units, _mm_set1_epi16(0x09)),
+                                        _mm_cmpeq_epi16(units, _mm_set1_epi16(0x0A)));
+    const __m128i plain = _mm_or_si128(_mm_andnot_si128(stops, _mm_or_si128(ascii, wide)), spaces);
+    const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(plain)) ^ 0xFFFFu;
+    if (mask) return i + std::countr_zero(mask) / 2;
+  }
+#endif
+  for (; i < to; ++i) {
+    const uni_char c = text[i];
+    if (c == 0x09 || c == 0x0A) continue;
+    if (c >= 0x20 && c <= 0x7E) {
+      if (c == u'<' || c == u'&' || c == u'>' || c == u']') return i;
+      continue;
+    }
+    if (ascii_only || c < 0xA0 || c > 0xD7FF || c == 0x2028) return i;
+  }
+  return to;
+}

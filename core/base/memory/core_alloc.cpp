@@ -118,6 +118,45 @@ void* NewOrThrow(size_t size, size_t alignment) {
   return block;
 }
 
+// A block that starts its heap block is resized by the C library, which
+// moves a large one by remapping its pages instead of copying them. Null
+// and *tried false when it is not such a block or the resize could break
+// a limit (the caller then copies); null with *tried true is a failure, the
+// block kept.
+void* ResizeInPlace(void* user, size_t size, bool* tried) noexcept {
+  // The library rounds a block up by at most a page and its own header.
+  constexpr size_t ROUNDING = 4096 + LIBRARY_HEADER;
+  std::lock_guard<std::mutex> lock(g_lock);
+  *tried = false;
+  BlockHeader* header = HeaderOf(user);
+  if (header->offset != HEADER || size > SIZE_MAX - HEADER - ROUNDING) return nullptr;
+  const size_t old_size = header->size;
+  const size_t old_heap = header->size + header->extra;
+  g_state.bytes_in_use -= old_size;
+  g_state.heap_bytes -= old_heap;
+  const size_t request = size + HEADER;
+  // A failure is counted only where a resize is tried, as one allocation.
+  *tried = WithinLimits(size, request + ROUNDING);
+  char* base = *tried && !InjectedFailure()
+                   ? static_cast<char*>(std::realloc(static_cast<char*>(user) - HEADER, request))
+                   : nullptr;
+  if (!base) {
+    g_state.bytes_in_use += old_size;
+    g_state.heap_bytes += old_heap;
+    return nullptr;
+  }
+  size_t heap_size = malloc_usable_size(base) + LIBRARY_HEADER;
+  if (heap_size < request) heap_size = request;
+  header = reinterpret_cast<BlockHeader*>(base);
+  header->size = size;
+  header->offset = static_cast<uint32_t>(HEADER);
+  header->extra = static_cast<uint32_t>(heap_size - size);
+  g_state.bytes_in_use += size;
+  g_state.heap_bytes += heap_size;
+  ++g_state.allocation_count;
+  return base + HEADER;
+}
+
 }  // namespace
 
 void* CoreAlloc(size_t bytes) noexcept { return Allocate(bytes, HEADER); }
@@ -130,6 +169,9 @@ void CoreFree(void* block) noexcept {
 
 void* CoreRealloc(void* block, size_t bytes) noexcept {
   if (!block) return CoreAlloc(bytes);
+  bool tried = false;
+  void* resized = ResizeInPlace(block, bytes, &tried);
+  if (tried) return resized;
   void* grown = CoreAlloc(bytes);
   if (!grown) return nullptr;
   size_t old_size = HeaderOf(block)->size;

@@ -33,6 +33,16 @@ Status TextBuffer::MakeRoom(int length, int count, bool append, uni_char** old) 
     if (grown <= INT_MAX - GROWTH_UNITS) capacity = RoundToGrowthUnits(grown);
   }
   if (doubling_ && capacity_ <= INT_MAX / 2 && capacity_ * 2 > capacity) capacity = capacity_ * 2;
+  // No text to copy lies in the storage, so it may grow where it stands.
+  if (!append && storage_) {
+    auto* grown = static_cast<uni_char*>(
+        CoreRealloc(storage_, static_cast<size_t>(capacity) * sizeof(uni_char)));
+    if (!grown) return STATUS_NO_MEMORY;
+    grown[length] = 0;
+    storage_ = grown;
+    capacity_ = capacity;
+    return STATUS_OK;
+  }
   auto* fresh = static_cast<uni_char*>(CoreAlloc(static_cast<size_t>(capacity) * sizeof(uni_char)));
   if (!fresh) return STATUS_NO_MEMORY;
   if (storage_) memcpy(fresh, storage_, static_cast<size_t>(length) * sizeof(uni_char));

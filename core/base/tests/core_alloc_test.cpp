@@ -27,6 +27,51 @@ TEST(CoreAllocTest, CountsBytesInUse) {
   EXPECT_EQ(CoreAllocator::BytesInUse(), before);
 }
 
+// Growing a block (in place where the C library can) keeps its bytes and
+// its count; a refused resize, injected or over a limit, leaves the block
+// and the counts as they were.
+TEST(CoreAllocTest, ResizingKeepsTheBytesAndARefusalKeepsTheBlock) {
+  const size_t before = CoreAllocator::BytesInUse();
+  constexpr size_t SMALL = 64 * 1024;
+  constexpr size_t LARGE = 8 * 1024 * 1024;
+  auto* block = static_cast<unsigned char*>(CoreAlloc(SMALL));
+  ASSERT_NE(block, nullptr);
+  for (size_t i = 0; i < SMALL; ++i) block[i] = static_cast<unsigned char>(i * 7);
+  const auto intact = [](const unsigned char* bytes, size_t count) {
+    for (size_t i = 0; i < count; ++i)
+      if (bytes[i] != static_cast<unsigned char>(i * 7)) return false;
+    return true;
+  };
+
+  CoreAllocator::FailNthAllocation(1);
+  EXPECT_EQ(CoreRealloc(block, LARGE), nullptr);
+  EXPECT_TRUE(CoreAllocator::InjectedFailureHit());
+  CoreAllocator::FailNthAllocation(0);
+  EXPECT_EQ(CoreAllocator::BytesInUse(), before + SMALL);
+  EXPECT_TRUE(intact(block, SMALL));
+
+  CoreAllocator::SetLimits(0, before + LARGE / 2);
+  EXPECT_EQ(CoreRealloc(block, LARGE), nullptr);
+  CoreAllocator::SetLimits(0, 0);
+  EXPECT_EQ(CoreAllocator::BytesInUse(), before + SMALL);
+  EXPECT_TRUE(intact(block, SMALL));
+
+  auto* grown = static_cast<unsigned char*>(CoreRealloc(block, LARGE));
+  ASSERT_NE(grown, nullptr);
+  EXPECT_EQ(CoreAllocator::BytesInUse(), before + LARGE);
+  EXPECT_TRUE(intact(grown, SMALL));
+  // The new bytes are usable to the end.
+  std::memset(grown + SMALL, 0xAB, LARGE - SMALL);
+  EXPECT_GE(CoreAllocator::HeapBytes(), LARGE);
+
+  auto* shrunk = static_cast<unsigned char*>(CoreRealloc(grown, SMALL / 2));
+  ASSERT_NE(shrunk, nullptr);
+  EXPECT_EQ(CoreAllocator::BytesInUse(), before + SMALL / 2);
+  EXPECT_TRUE(intact(shrunk, SMALL / 2));
+  CoreFree(shrunk);
+  EXPECT_EQ(CoreAllocator::BytesInUse(), before);
+}
+
 TEST(CoreAllocTest, OperatorNewIsAccountedAndAligned) {
   size_t before = CoreAllocator::BytesInUse();
   auto v = std::make_unique<std::vector<int>>(1000);

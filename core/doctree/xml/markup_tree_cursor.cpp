@@ -107,7 +107,7 @@ bool MarkupTreeCursor::Move(int32_t direction, bool skip_text) {
     default:
       return false;
   }
-  if (to->IsElement()) {
+  if (to->IsElement() && space_wanted) {
     const int32_t own = OwnXmlSpace(to);
     space_ = own >= 0 ? own : spaces_.Top();
   }
@@ -132,8 +132,12 @@ void MarkupTreeCursor::Land(MarkupNode* node, bool join_text) {
   switch (node->Type()) {
     case NODE_TYPE_TEXT:
       kind = node->IsCDataSection() ? KIND_CDATA : KIND_TEXT;
-      if (const uni_char* data = node->GetTextData()) text = data;
-      text_length = Length(text);
+      // The whole stored text, so that a character no reader takes (a 0)
+      // fails the write instead of cutting the text short.
+      if (const uni_char* data = node->GetTextData()) {
+        text = data;
+        text_length = node->GetOwnTextLength();
+      }
       return;
     case NODE_TYPE_TEXT_GROUP:
       kind = node->IsCDataSection() ? KIND_CDATA : KIND_TEXT;
@@ -187,8 +191,9 @@ bool MarkupTreeCursor::NextAttribute(XmlPrefixedName* name, const uni_char** val
     } else {
       name->SetShallow(XML_XMLNS_NAMESPACE, nullptr, u"xmlns");
     }
-  } else if (index == XML_NS_INDEX_HTML) {
-    // An attribute in the element's own HTML namespace has none of its own.
+  } else if (index == 0 || index == XML_NS_INDEX_HTML) {
+    // No namespace; one in the element's own HTML namespace has none of its
+    // own either.
     name->SetShallow(nullptr, nullptr, attribute.name);
   } else {
     XmlNsRegistry* registry = MarkupModule::ActiveRegistry();
@@ -199,10 +204,24 @@ bool MarkupTreeCursor::NextAttribute(XmlPrefixedName* name, const uni_char** val
   return true;
 }
 
+void MarkupTreeCursor::RestartAttributes() {
+  if (!IsElement()) return;
+  attributes_.Init(current_);
+  raw_.Init(current_);
+}
+
 int32_t MarkupTreeCursor::OwnXmlSpace(const MarkupNode* element) noexcept {
   XmlNsRegistry* registry = MarkupModule::ActiveRegistry();
   if (!registry) return -1;
   ElementAttributeIterator iterator;
+  iterator.Init(element);
+  // Most elements have no attribute in the xml namespace, which the slots
+  // tell without reading a value.
+  ElementAttributeIterator::RawAttribute raw;
+  bool any = false;
+  while (!any && iterator.AdvanceRaw(&raw))
+    any = raw.namespace_index != 0 && registry->GetType(raw.namespace_index) == XML_NS_TYPE_XML;
+  if (!any) return -1;
   iterator.Init(element);
   ElementAttributeIterator::Attribute attribute;
   while (iterator.Advance(&attribute)) {

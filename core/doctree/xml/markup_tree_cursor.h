@@ -30,6 +30,7 @@ class MarkupTreeCursor final : public XmlTreeCursor {
   bool Move(int32_t direction, bool skip_text) override;
   bool NextAttribute(XmlPrefixedName* name, const uni_char** value, bool* specified,
                      bool* id) override;
+  void RestartAttributes() override;
 
  private:
   bool AtDocument() const noexcept {

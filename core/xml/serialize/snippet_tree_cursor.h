@@ -22,6 +22,7 @@ class SnippetTreeCursor final : public XmlTreeCursor {
 
   bool Move(int32_t direction, bool skip_text) override;
   bool NextAttribute(XmlPrefixedName* name, const uni_char** value, bool* specified, bool* id) override;
+  void RestartAttributes() override { attribute_ = 0; }
 
  private:
   void Land(XmlSnippetNode* node) noexcept;

@@ -56,6 +56,8 @@ class XmlTreeCursor {
   // The current element's next attribute; false once none remain. The
   // texts last until the next call.
   virtual bool NextAttribute(XmlPrefixedName* name, const uni_char** value, bool* specified, bool* id) = 0;
+  // NextAttribute starts again from the current element's first.
+  virtual void RestartAttributes() = 0;
 
   bool IsElement() const noexcept { return kind == KIND_ELEMENT || kind == KIND_TOP_ELEMENT; }
 
@@ -68,8 +70,11 @@ class XmlTreeCursor {
   // Borrowed; valid until the next move.
   XmlPrefixedName element_name;
   // 1 when the element's xml:space is preserve (set on the element or
-  // inherited).
+  // inherited); worked out only while space_wanted is set.
   int32_t preserve_space = 0;
+  // Set by the walk's owner before the walk; only a writer that adds
+  // xml:space attributes reads preserve_space.
+  bool space_wanted = true;
   bool in_html_namespace = false;
   // The tree's XML version: 0 for 1.0, 1 for 1.1.
   int32_t xml_version = 0;

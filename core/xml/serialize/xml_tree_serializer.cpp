@@ -10,6 +10,7 @@
 #include "core/xml/xml_char_classes.h"
 #include "core/xml/xml_namespaces.h"
 #include "core/xml/xml_ns_binding.h"
+#include "core/xml/xml_scan_ascii.h"
 
 namespace {
 
@@ -31,6 +32,11 @@ bool SameText(const uni_char* a, const uni_char* b) noexcept {
   return a && b && UniStrEquals(a, b);
 }
 
+// Both absent, or the same text.
+bool SameOptional(const uni_char* a, const uni_char* b) noexcept {
+  return a == b || SameText(a, b);
+}
+
 // ASCII units that text and attribute values take as they are.
 enum : uint8_t { UNIT_PLAIN_TEXT = 1, UNIT_PLAIN_VALUE = 2 };
 
@@ -49,6 +55,19 @@ struct UnitClasses {
 
 constexpr UnitClasses kUnitClasses;
 
+// Whether the writer takes an attribute of this name as it is: not in the
+// xml namespace (xml:space is followed), and not a plain name with a colon
+// (read again as prefixed).
+bool IsWrittenAsGiven(const XmlPrefixedName& name) noexcept {
+  const uni_char* local = name.Local();
+  if (!local || !*local) return false;
+  if (const uni_char* uri = name.Uri()) return !SameText(uri, XML_XML_NAMESPACE);
+  if (name.Prefix()) return true;
+  for (const uni_char* at = local; *at; ++at)
+    if (*at == ':') return false;
+  return true;
+}
+
 }  // namespace
 
 Status XmlTreeSerializer::Create(Own<XmlTreeSerializer>* result, TextBuffer* output) noexcept {
@@ -58,10 +77,12 @@ Status XmlTreeSerializer::Create(Own<XmlTreeSerializer>* result, TextBuffer* out
 
 XmlTreeSerializer::XmlTreeSerializer(TextBuffer* output) noexcept : output_(output) {
   fixer_.Init(true, true);
-  (void)open_names_.SetCachedLength(true);
 }
 
-XmlTreeSerializer::~XmlTreeSerializer() { CoreFree(scratch_); }
+XmlTreeSerializer::~XmlTreeSerializer() {
+  CoreFree(scratch_);
+  CoreFree(wide_bits_);
+}
 
 Status XmlTreeSerializer::Configure(const XmlSerializerOptions& options) {
   declaration_.reset();
@@ -80,6 +101,8 @@ Status XmlTreeSerializer::Configure(const XmlSerializerOptions& options) {
   encoder_.reset();
   CoreFree(scratch_);
   scratch_ = nullptr;
+  CoreFree(wide_bits_);
+  wide_bits_ = nullptr;
   if (!options.encoding_name) return STATUS_OK;
   RETURN_IF_ERROR(CharsetEncoder::Create(options.encoding_name, &encoder_));
   if (!encoder_) return STATUS_NO_MEMORY;
@@ -88,6 +111,9 @@ Status XmlTreeSerializer::Configure(const XmlSerializerOptions& options) {
   encoder_->SetStopAtUnconvertible(true);
   scratch_ = static_cast<char*>(CoreAlloc(SCRATCH_BYTES));
   if (!scratch_) return STATUS_NO_MEMORY;
+  wide_bits_ = static_cast<uint32_t*>(CoreAlloc(sizeof(uint32_t) * 2 * WIDE_WORDS));
+  if (!wide_bits_) return STATUS_NO_MEMORY;
+  std::memset(wide_bits_, 0, sizeof(uint32_t) * 2 * WIDE_WORDS);
   // Most text is made of the first 256 characters: which of them the charset
   // holds is asked once, not for every run.
   for (int32_t unit = 0; unit < 256; ++unit) {
@@ -137,11 +163,11 @@ Status XmlTreeSerializer::Run(XmlTreeCursor* cursor) noexcept {
   error_code_ = ERROR_NONE;
   fixer_.Init(true, true);
   open_.Clear();
-  open_names_.Clear();
   preserve_ = false;
   extra_indent_ = 0;
   brackets_end_ = -1;
   const int32_t depth = depth_;
+  cursor->space_wanted = write_xml_space_;
   RETURN_IF_ERROR(RecoveryFrame::Run([&] { cursor->Move(XmlTreeCursor::MOVE_RESET, false); }));
   version_ = cursor->xml_version;
   out_ = nullptr;
@@ -156,8 +182,7 @@ Status XmlTreeSerializer::Run(XmlTreeCursor* cursor) noexcept {
     // from a clean scope.
     fixer_.Init(true, true);
     open_.Clear();
-    open_names_.Clear();
-    depth_ = depth;
+      depth_ = depth;
     preserve_ = false;
     extra_indent_ = 0;
   }
@@ -303,9 +328,16 @@ void XmlTreeSerializer::WriteText(XmlTreeCursor* cursor) {
   int32_t start = 0;
   // Whether the run since start holds a unit that needs the full check.
   bool checked = false;
+  // Wide characters that the charset may lack are looked at one by one.
+  const bool ascii_only = encoder_ != nullptr;
   for (int32_t i = 0; i < length; ++i) {
+    if (const int32_t stop = XmlFindTextWriteStop(text, i, length, ascii_only); stop > i) {
+      brackets = 0;
+      i = stop;
+      if (i == length) break;
+    }
     const uni_char c = text[i];
-    if (c < 0x80 && (kUnitClasses.bits[c] & UNIT_PLAIN_TEXT)) {
+    if (c < 0x80 ? (kUnitClasses.bits[c] & UNIT_PLAIN_TEXT) != 0 : IsPlainWide(c)) {
       brackets = 0;
       continue;
     }
@@ -325,6 +357,11 @@ void XmlTreeSerializer::WriteText(XmlTreeCursor* cursor) {
       // brings them back.
       WriteRun(text + start, i - start, checked);
       WriteCharRef(c, false);
+      start = i + 1;
+      checked = false;
+    } else if (IsUnheldWide(c)) {
+      WriteRun(text + start, i - start, checked);
+      WriteCharRef(c, decimal_references_);
       start = i + 1;
       checked = false;
     } else {
@@ -405,12 +442,74 @@ bool XmlTreeSerializer::ResplitName(const XmlPrefixedName& name, XmlPrefixedName
   return true;
 }
 
+bool XmlTreeSerializer::WriteSettledElementStart(XmlTreeCursor* cursor,
+                                                 const XmlPrefixedName& name) {
+  // Most elements need nothing of the fixer: they are written as the cursor
+  // gives them, and the rare one that does is written again through it.
+  if (!fixer_.StartSettledElement(name)) return false;
+  const int32_t mark = out_length_;
+  const int32_t column = column_;
+  const bool preserve = preserve_;
+  WriteMarkup("<", true, false);
+  const int32_t name_at = out_length_;
+  WriteQualifiedName(name);
+  const int32_t name_length = out_length_ - name_at;
+  extra_indent_ = column_ + 1 - 2 * depth_;
+  preserve_ = false;
+  // The names written, to find a repeated one, which the fixer merges; the
+  // cursor's names last while it stays on the element.
+  constexpr int32_t MAX_WRITTEN = 16;
+  struct Written {
+    const uni_char* uri;
+    const uni_char* local;
+  } written[MAX_WRITTEN];
+  int32_t count = 0;
+  XmlPrefixedName attribute;
+  const uni_char* value = nullptr;
+  bool specified = true;
+  bool id = false;
+  bool plain = true;
+  while (plain && cursor->NextAttribute(&attribute, &value, &specified, &id)) {
+    if (discard_default_content_ && !specified) continue;
+    plain = count < MAX_WRITTEN && IsWrittenAsGiven(attribute) &&
+            fixer_.IsSettledAttribute(attribute);
+    for (int32_t i = 0; plain && i < count; ++i)
+      plain = !(SameOptional(written[i].uri, attribute.Uri()) &&
+                UniStrEquals(written[i].local, attribute.Local()));
+    if (!plain) break;
+    written[count++] = Written{attribute.Uri(), attribute.Local()};
+    WriteAttribute(attribute, value);
+  }
+  if (!plain) {
+    extra_indent_ = 0;
+    out_length_ = mark;
+    column_ = column;
+    preserve_ = preserve;
+    fixer_.EndElement();
+    cursor->RestartAttributes();
+    return false;
+  }
+  open_.PushOrRaise(OpenElement{name_at, name_length, space_state_, preserve, false});
+  WriteXmlSpaceIfChanged(cursor, false);
+  extra_indent_ = 0;
+  return true;
+}
+
+void XmlTreeSerializer::WriteXmlSpaceIfChanged(XmlTreeCursor* cursor, bool space_written) {
+  if (space_written || !write_xml_space_ || cursor->preserve_space == space_state_) return;
+  space_state_ = cursor->preserve_space;
+  XmlPrefixedName space;
+  space.SetShallow(XML_XML_NAMESPACE, u"xml", u"space");
+  WriteAttribute(space, space_state_ == 1 ? u"preserve" : u"default");
+}
+
 void XmlTreeSerializer::WriteElementStart(XmlTreeCursor* cursor) {
   XmlPrefixedName name;
   if (!ResplitName(cursor->element_name, &name)) name.AssignShallow(cursor->element_name);
   fixer_.SetFix(fix_namespaces_ && !cursor->in_html_namespace);
+  if (WriteSettledElementStart(cursor, name)) return;
   RaiseIfError(fixer_.StartElement(name));
-  open_.PushOrRaise(OpenElement{open_names_.Length(), space_state_, preserve_, false});
+  open_.PushOrRaise(OpenElement{0, 0, space_state_, preserve_, false});
   XmlPrefixedName attribute;
   const uni_char* value = nullptr;
   bool specified = true;
@@ -423,12 +522,9 @@ void XmlTreeSerializer::WriteElementStart(XmlTreeCursor* cursor) {
 
   const XmlPrefixedName& written = fixer_.ElementName();
   WriteMarkup("<", true, false);
+  open_.Top().name_at = out_length_;
   WriteQualifiedName(written);
-  if (const uni_char* prefix = written.Prefix(); prefix && *prefix) {
-    open_names_.AppendOrRaise(prefix);
-    open_names_.AppendCharOrRaise(':');
-  }
-  open_names_.AppendOrRaise(written.Local() ? written.Local() : u"");
+  open_.Top().name_length = out_length_ - open_.Top().name_at;
   // Wrapped attributes line up one column after the name.
   extra_indent_ = column_ + 1 - 2 * depth_;
   preserve_ = false;
@@ -443,12 +539,7 @@ void XmlTreeSerializer::WriteElementStart(XmlTreeCursor* cursor) {
     }
     WriteAttribute(entry.name, entry.value);
   }
-  if (!space_written && write_xml_space_ && cursor->preserve_space != space_state_) {
-    space_state_ = cursor->preserve_space;
-    XmlPrefixedName space;
-    space.SetShallow(XML_XML_NAMESPACE, u"xml", u"space");
-    WriteAttribute(space, space_state_ == 1 ? u"preserve" : u"default");
-  }
+  WriteXmlSpaceIfChanged(cursor, space_written);
   extra_indent_ = 0;
 }
 
@@ -458,13 +549,12 @@ void XmlTreeSerializer::WriteElementEnd(XmlTreeCursor*) {
     --depth_;
     WriteMarkup("</", true, false);
     preserve_ = element.saved_preserve;
-    WriteUnits(open_names_.CStr() + element.name_start, open_names_.Length() - element.name_start);
+    WriteWritten(element.name_at, element.name_length);
     WriteMarkup(">", false, true);
   } else {
     preserve_ = element.saved_preserve;
     WriteMarkup("/>", false, true);
   }
-  open_names_.SetLength(element.name_start);
   fixer_.EndElement();
   space_state_ = element.saved_space;
 }
@@ -497,7 +587,7 @@ void XmlTreeSerializer::WriteAttributeValue(const uni_char* value) {
   int32_t i = 0;
   for (;; ++i) {
     const uni_char c = value[i];
-    if (c < 0x80 && (kUnitClasses.bits[c] & UNIT_PLAIN_VALUE)) continue;
+    if (c < 0x80 ? (kUnitClasses.bits[c] & UNIT_PLAIN_VALUE) != 0 : IsPlainWide(c)) continue;
     if (c == 0) break;
     const char* escape = nullptr;
     if (c == '"') {
@@ -506,6 +596,12 @@ void XmlTreeSerializer::WriteAttributeValue(const uni_char* value) {
       escape = "&amp;";
     } else if (c == '<') {
       escape = "&lt;";
+    } else if (IsUnheldWide(c)) {
+      WriteRun(value + start, i - start, checked);
+      WriteCharRef(c, decimal_references_);
+      start = i + 1;
+      checked = false;
+      continue;
     } else if (!(c == '\t' || c == '\n' || c == '\r' ||
                  (version_ == XML_VERSION_11 && (c == 0x85 || c == 0x2028)))) {
       checked = true;
@@ -593,10 +689,25 @@ int32_t XmlTreeSerializer::WriteValidRun(const char* prefix, const uni_char* tex
   return valid;
 }
 
+void XmlTreeSerializer::AskEncoder(uni_char c) {
+  int consumed = 0;
+  encoder_->Reset();
+  const int written =
+      encoder_->Convert(&c, static_cast<int>(sizeof c), scratch_, SCRATCH_BYTES, &consumed);
+  if (written < 0) RaiseNoMemory();
+  const uint32_t bit = 1u << (c & 31);
+  wide_bits_[c >> 5] |= bit;
+  if (consumed == static_cast<int>(sizeof c) && !encoder_->StoppedAtUnconvertible())
+    wide_bits_[WIDE_WORDS + (c >> 5)] |= bit;
+}
+
 int32_t XmlTreeSerializer::EncodableLength(const uni_char* text, int32_t count) {
   int32_t done = 0;
-  while (done < count && text[done] < 256 && held_[text[done]]) ++done;
+  const auto outside_pairs = [](uni_char c) { return c < 0xD800 || c >= 0xE000; };
+  while (done < count && outside_pairs(text[done]) && CharsetHolds(text[done])) ++done;
   if (done == count) return count;
+  // A unit it lacks ends the run here; a surrogate pair is the encoder's.
+  if (outside_pairs(text[done])) return done;
   encoder_->Reset();
   while (done < count) {
     int consumed = 0;
@@ -630,15 +741,8 @@ void XmlTreeSerializer::Grow(int32_t count) {
   out_capacity_ = output_->Capacity() - 1;
 }
 
-void XmlTreeSerializer::PutAscii(std::string_view text) {
-  const auto length = static_cast<int32_t>(text.size());
-  if (length > out_capacity_ - out_length_) Grow(length);
-  uni_char* at = out_ + out_length_;
-  for (const char c : text) *at++ = static_cast<unsigned char>(c);
-  out_length_ += length;
-}
-
-void XmlTreeSerializer::WriteMarkup(std::string_view text, bool break_before, bool break_after) {
+void XmlTreeSerializer::WritePrettyMarkup(std::string_view text, bool break_before,
+                                          bool break_after) {
   const bool breaks = pretty_print_ && !preserve_;
   if (break_before && breaks) {
     if (column_ != 0) {
@@ -665,6 +769,14 @@ void XmlTreeSerializer::WriteUnits(const uni_char* text, int32_t length) {
   std::memcpy(out_ + out_length_, text, sizeof(uni_char) * static_cast<size_t>(length));
   out_length_ += length;
   if (pretty_print_) TrackColumn(text, length);
+}
+
+void XmlTreeSerializer::WriteWritten(int32_t at, int32_t length) {
+  // Room first: growing may move what is copied.
+  if (length > out_capacity_ - out_length_) Grow(length);
+  std::memcpy(out_ + out_length_, out_ + at, sizeof(uni_char) * static_cast<size_t>(length));
+  out_length_ += length;
+  if (pretty_print_) TrackColumn(out_ + at, length);
 }
 
 void XmlTreeSerializer::TrackColumn(const uni_char* text, int32_t length) noexcept {
@@ -702,8 +814,23 @@ void XmlTreeSerializer::WriteCharRef(uint32_t code_point, bool decimal) {
 
 void XmlTreeSerializer::WriteQualifiedName(const XmlPrefixedName& name) {
   if (const uni_char* prefix = name.Prefix(); prefix && *prefix) {
-    WriteUnits(prefix, Length(prefix));
-    WriteMarkup(":", false, false);
+    WriteName(prefix);
+    PutChar(':');
+    if (pretty_print_) ++column_;
   }
-  WriteUnits(name.Local() ? name.Local() : u"", Length(name.Local()));
+  if (name.Local()) WriteName(name.Local());
+}
+
+// Names are short: copied as they are read, not measured first.
+void XmlTreeSerializer::WriteName(const uni_char* name) {
+  const int32_t start = out_length_;
+  constexpr int32_t ROOM = 32;
+  if (out_capacity_ - out_length_ < ROOM) Grow(ROOM);
+  // Within the room no check is needed; a longer name goes on unit by unit.
+  uni_char* at = out_ + out_length_;
+  uni_char* const end = at + ROOM;
+  while (*name && at < end) *at++ = *name++;
+  out_length_ = static_cast<int32_t>(at - out_);
+  for (; *name; ++name) PutChar(*name);
+  if (pretty_print_) TrackColumn(out_ + start, out_length_ - start);
 }

@@ -63,7 +63,9 @@ class XmlTreeSerializer final : public XmlTreeProcessor {
  private:
   // What an open element needs again at its end.
   struct OpenElement {
-    int32_t name_start;
+    // Where its name stands in the output, which keeps it for the end tag.
+    int32_t name_at;
+    int32_t name_length;
     int32_t saved_space;
     bool saved_preserve;
     bool has_children;
@@ -82,20 +84,42 @@ class XmlTreeSerializer final : public XmlTreeProcessor {
   void WriteComment(const uni_char* text, int32_t length);
   void WriteProcessingInstruction(XmlTreeCursor* cursor);
   void WriteElementStart(XmlTreeCursor* cursor);
+  // The start of an element whose attributes are all without namespace,
+  // prefix or colon, and whose name needs no declaration, written straight
+  // from the cursor; false with nothing written otherwise.
+  bool WriteSettledElementStart(XmlTreeCursor* cursor, const XmlPrefixedName& name);
+  void WriteXmlSpaceIfChanged(XmlTreeCursor* cursor, bool space_written);
   void WriteAttribute(const XmlPrefixedName& name, const uni_char* value);
   void WriteAttributeValue(const uni_char* value);
 
   // Output primitives; each raises on failure.
-  void WriteMarkup(std::string_view text, bool break_before, bool break_after);
+  void WriteMarkup(std::string_view text, bool break_before, bool break_after) {
+    // Without pretty printing there are no breaks and no column to follow.
+    if (!pretty_print_) {
+      PutAscii(text);
+      return;
+    }
+    WritePrettyMarkup(text, break_before, break_after);
+  }
+  void WritePrettyMarkup(std::string_view text, bool break_before, bool break_after);
   void WriteUnits(const uni_char* text, int32_t length);
+  // Units the run wrote before, again.
+  void WriteWritten(int32_t at, int32_t length);
   void WriteIndent();
   void WriteQuoted(const uni_char* text);
   void WriteCharRef(uint32_t code_point, bool decimal);
   void WriteQualifiedName(const XmlPrefixedName& name);
+  void WriteName(const uni_char* name);
   void TrackColumn(const uni_char* text, int32_t length) noexcept;
   // Room for count more characters after the text written so far.
   void Grow(int32_t count);
-  void PutAscii(std::string_view text);
+  void PutAscii(std::string_view text) {
+    const auto length = static_cast<int32_t>(text.size());
+    if (length > out_capacity_ - out_length_) Grow(length);
+    uni_char* at = out_ + out_length_;
+    for (const char c : text) *at++ = static_cast<unsigned char>(c);
+    out_length_ += length;
+  }
   void PutChar(uni_char c) {
     if (out_length_ == out_capacity_) Grow(1);
     out_[out_length_++] = c;
@@ -111,6 +135,25 @@ class XmlTreeSerializer final : public XmlTreeProcessor {
   // Text or value characters without markup; unless check, only printable
   // ASCII, tab and line feed.
   void WriteRun(const uni_char* text, int32_t length, bool check);
+  // A unit from U+0080 that is a Char of both versions, written as it is,
+  // and that the charset holds.
+  bool IsPlainWide(uni_char c) {
+    return c >= 0xA0 && c < 0xD800 && c != 0x2028 && (!encoder_ || CharsetHolds(c));
+  }
+  // Whether the charset holds a unit outside the surrogates; asked of the
+  // encoder once a unit. Raises STATUS_NO_MEMORY.
+  bool CharsetHolds(uni_char c) {
+    if (c < 256) return held_[c];
+    const uint32_t bit = 1u << (c & 31);
+    if (!(wide_bits_[c >> 5] & bit)) AskEncoder(c);
+    return (wide_bits_[WIDE_WORDS + (c >> 5)] & bit) != 0;
+  }
+  void AskEncoder(uni_char c);
+  // A Char of both versions written as a reference because the charset
+  // lacks it.
+  bool IsUnheldWide(uni_char c) {
+    return encoder_ && c >= 0xA0 && c < 0xD800 && c != 0x2028 && !CharsetHolds(c);
+  }
   [[noreturn]] void Fail(int32_t reason);
   // A colon in a name without URI or prefix, read as a prefix in scope.
   bool ResplitName(const XmlPrefixedName& name, XmlPrefixedName* split);
@@ -138,6 +181,10 @@ class XmlTreeSerializer final : public XmlTreeProcessor {
   int32_t brackets_end_ = -1;
   Own<CharsetEncoder> encoder_;
   char* scratch_ = nullptr;
+  // Per unit of the Basic Multilingual Plane: a bit that the encoder was
+  // asked, then a bit that it holds the unit.
+  static constexpr int32_t WIDE_WORDS = 0x10000 / 32;
+  uint32_t* wide_bits_ = nullptr;
   // Which of the first 256 characters the charset holds.
   bool held_[256] = {};
   // Whether it holds printable ASCII, tab and line feed.
@@ -149,7 +196,5 @@ class XmlTreeSerializer final : public XmlTreeProcessor {
   int32_t out_capacity_ = 0;
   int32_t error_code_ = ERROR_NONE;
   XmlWalkStack<OpenElement> open_;
-  // The written names of the open elements, end to end.
-  TextBuffer open_names_;
   UniString split_prefix_;
 };

@@ -134,6 +134,8 @@ class Cursor final : public XmlTreeCursor {
     return true;
   }
 
+  void RestartAttributes() override { attribute_ = 0; }
+
   bool NextAttribute(XmlPrefixedName* name, const uni_char** value, bool* specified, bool* id) override {
     if (attribute_ >= current_->attributes.size()) return false;
     const Node::Attribute& attribute = current_->attributes[attribute_++];

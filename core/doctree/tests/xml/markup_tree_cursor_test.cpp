@@ -174,6 +174,28 @@ TEST_F(MarkupTreeCursorTest, GeneratedNodesAreSeenThroughAndTextGroupsJoined) {
   ExpectAllReturned();
 }
 
+// A text is taken whole: a 0 inside it, which no reader would give back,
+// fails the write with the character error rather than cutting it short.
+TEST_F(MarkupTreeCursorTest, ATextHoldingANulFailsTheWriteInsteadOfLosingItsEnd) {
+  {
+    XmlPage page(u"<r/>");
+    MarkupNode* r = page.DocumentElement();
+    ASSERT_NE(r, nullptr);
+    const uni_char held[] = {u'a', 0, u'b'};
+    MarkupNode* text = MarkupNode::Create();
+    ASSERT_EQ(text->InitText(held, 3, false, false), STATUS_OK);
+    text->TreeNode::AppendTo(r);
+    TextBuffer buffer;
+    Own<XmlTreeSerializer> serializer;
+    ASSERT_EQ(XmlTreeSerializer::Create(&serializer, &buffer), STATUS_OK);
+    ASSERT_EQ(serializer->Configure(XmlSerializerOptions()), STATUS_OK);
+    EXPECT_EQ(SerializeNode(serializer.get(), nullptr, nullptr, r, nullptr, nullptr), STATUS_ERROR);
+    EXPECT_EQ(serializer->GetErrorCode(), XmlTreeSerializer::ERROR_CHARACTER);
+    EXPECT_EQ(Utf8(buffer.CStr(), static_cast<size_t>(buffer.Length())), "<r>a");
+  }
+  ExpectAllReturned();
+}
+
 TEST_F(MarkupTreeCursorTest, XmlSpaceAboveTheStartCountsAndPrettyPrintingKeepsIt) {
   {
     XmlPage page(u"<r xml:space='preserve'><a><b> x </b></a><c xml:space='default'><d/></c></r>");

@@ -20,6 +20,8 @@ namespace {
 using xml_tree_double::Cursor;
 using xml_tree_double::Node;
 
+const std::u16string kXmlnsUri = u"http://www.w3.org/2000/xmlns/";
+
 std::string Utf8(const std::u16string& text) {
   std::string out(
       static_cast<size_t>(Utf8LengthOfUtf16(text.data(), static_cast<int>(text.size()))), 0);
@@ -142,6 +144,40 @@ TEST_F(XmlTreeSerializerTest, ReferencesTakeTheConfiguredFormButWhiteSpaceInValu
   EXPECT_EQ(Serialize(&section, {}).text, "<r><![CDATA[a\u2028b\u0085c]]></r>");
 }
 
+// Whether the charset holds a character is asked once and then known: the
+// same characters again, in text and in values, get the same answer.
+TEST_F(XmlTreeSerializerTest, WhatTheCharsetLacksIsAReferenceEachTimeItComes) {
+  struct Row {
+    const char* charset;
+    bool decimal;
+    const char* expected;
+  };
+  const std::u16string text = u"\u00e9\u4e2d\u20ac\U0001F600x<";
+  const Row rows[] = {
+      {"iso-8859-1", false,
+       "<r v=\"\u00e9&#x4e2d;&#x20ac;&#x1f600;x&lt;\u00e9&#x4e2d;&#x20ac;&#x1f600;x&lt;\">"
+       "\u00e9&#x4e2d;&#x20ac;&#x1f600;x&lt;\u00e9&#x4e2d;&#x20ac;&#x1f600;x&lt;</r>"},
+      {"us-ascii", true,
+       "<r v=\"&#233;&#20013;&#8364;&#128512;x&lt;&#233;&#20013;&#8364;&#128512;x&lt;\">"
+       "&#233;&#20013;&#8364;&#128512;x&lt;&#233;&#20013;&#8364;&#128512;x&lt;</r>"},
+      {"utf-8", false,
+       "<r v=\"\u00e9\u4e2d\u20ac\U0001F600x&lt;\u00e9\u4e2d\u20ac\U0001F600x&lt;\">"
+       "\u00e9\u4e2d\u20ac\U0001F600x&lt;\u00e9\u4e2d\u20ac\U0001F600x&lt;</r>"},
+  };
+  for (const Row& row : rows) {
+    Node document;
+    Node* r = document.Element(u"r");
+    r->Attr(u"v", text + text);
+    r->Text(text + text);
+    XmlSerializerOptions options;
+    options.encoding_name = row.charset;
+    options.decimal_character_references = row.decimal;
+    const Result result = Serialize(&document, options);
+    EXPECT_EQ(result.status, STATUS_OK) << row.charset;
+    EXPECT_EQ(result.text, row.expected) << row.charset;
+  }
+}
+
 // Texts next to each other are one text to a reader.
 TEST_F(XmlTreeSerializerTest, ACdataEndAcrossTwoTextsIsStillEscaped) {
   Node document;
@@ -243,6 +279,85 @@ TEST_F(XmlTreeSerializerTest, NamespacesAreDeclaredWhereTheTreeLacksThem) {
   Node plain;
   plain.Element(u"p:r", &a);
   EXPECT_EQ(Serialize(&plain, options).text, "<p:r/>");
+}
+
+// Elements whose names and attributes need nothing are written straight
+// from the cursor; one that turns out to need the fixer part way through
+// its attributes is written again, whole, through it.
+TEST_F(XmlTreeSerializerTest, AttributesNeedingTheFixerAfterPlainOnesAreWrittenAsTheFixerHasThem) {
+  const std::u16string a = u"urn:a", b = u"urn:b";
+  struct Row {
+    const char* what;
+    Node* (*build)(Node* document, const std::u16string& a, const std::u16string& b);
+    int32_t line_width;
+    const char* expected;
+  };
+  const Row rows[] = {
+      {"an unbound prefix after plain attributes",
+       [](Node* d, const std::u16string&, const std::u16string& b) {
+         return d->Element(u"r")->Attr(u"x", u"1")->Attr(u"y", u"2")->Attr(u"q:k", u"3", &b);
+       },
+       0, R"(<r x="1" y="2" q:k="3" xmlns:q="urn:b"/>)"},
+      {"a prefix bound above stays as it is",
+       [](Node* d, const std::u16string& a, const std::u16string&) {
+         Node* r = d->Element(u"p:r", &a)->Attr(u"xmlns:p", u"urn:a", &kXmlnsUri);
+         r->Element(u"c")->Attr(u"x", u"1")->Attr(u"p:k", u"2", &a);
+         return r;
+       },
+       0, R"(<p:r xmlns:p="urn:a"><c x="1" p:k="2"/></p:r>)"},
+      {"a repeated name keeps its first place and its last value",
+       [](Node* d, const std::u16string&, const std::u16string&) {
+         return d->Element(u"r")->Attr(u"x", u"1")->Attr(u"y", u"2")->Attr(u"x", u"3");
+       },
+       0, R"(<r x="3" y="2"/>)"},
+      {"an element without namespace under a default one, with attributes",
+       [](Node* d, const std::u16string& a, const std::u16string&) {
+         Node* r = d->Element(u"r", &a);
+         r->Element(u"c")->Attr(u"x", u"1");
+         return r;
+       },
+       0, R"(<r xmlns="urn:a"><c x="1" xmlns=""/></r>)"},
+      {"a declaration among the attributes",
+       [](Node* d, const std::u16string& a, const std::u16string&) {
+         return d->Element(u"r")->Attr(u"x", u"1")->Attr(u"xmlns:p", u"urn:a", &kXmlnsUri);
+       },
+       0, R"(<r x="1" xmlns:p="urn:a"/>)"},
+      {"wrapped attributes are wrapped again from the same column",
+       [](Node* d, const std::u16string&, const std::u16string& b) {
+         return d->Element(u"r")
+             ->Element(u"elem")
+             ->Attr(u"a", u"12345")
+             ->Attr(u"b", u"12345")
+             ->Attr(u"q:c", u"1", &b);
+       },
+       20,
+       "<r>\n  <elem a=\"12345\"\n        b=\"12345\"\n        q:c=\"1\"\n"
+       "        xmlns:q=\"urn:b\"/>\n</r>\n"},
+  };
+  for (const Row& row : rows) {
+    Node document;
+    row.build(&document, a, b);
+    XmlSerializerOptions options;
+    options.pretty_print = row.line_width > 0;
+    if (row.line_width > 0) options.line_width = row.line_width;
+    const Result result = Serialize(&document, options);
+    EXPECT_EQ(result.status, STATUS_OK) << row.what;
+    EXPECT_EQ(result.text, row.expected) << row.what;
+  }
+}
+
+// Names are copied into room made for short ones; a longer one goes on
+// past it, in start tags, end tags and attributes alike.
+TEST_F(XmlTreeSerializerTest, NamesLongerThanShortOnesAreWrittenWhole) {
+  const std::u16string a = u"urn:a";
+  const std::u16string local(45, u'n');
+  const std::u16string prefix(33, u'p');
+  Node document;
+  Node* r = document.Element(prefix + u":" + local, &a);
+  r->Attr(local + u"x", u"1")->Text(u"t");
+  const std::string name = Utf8(prefix + u":" + local);
+  EXPECT_EQ(Serialize(&document).text, "<" + name + " " + Utf8(local) + "x=\"1\" xmlns:" +
+                                           Utf8(prefix) + "=\"urn:a\">t</" + name + ">");
 }
 
 TEST_F(XmlTreeSerializerTest, DefaultedAttributesStayOutUnlessAsked) {
