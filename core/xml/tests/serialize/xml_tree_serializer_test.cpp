@@ -318,7 +318,7 @@ TEST_F(XmlTreeSerializerTest, AttributesNeedingTheFixerAfterPlainOnesAreWrittenA
        },
        0, R"(<r xmlns="urn:a"><c x="1" xmlns=""/></r>)"},
       {"a declaration among the attributes",
-       [](Node* d, const std::u16string& a, const std::u16string&) {
+       [](Node* d, const std::u16string&, const std::u16string&) {
          return d->Element(u"r")->Attr(u"x", u"1")->Attr(u"xmlns:p", u"urn:a", &kXmlnsUri);
        },
        0, R"(<r x="1" xmlns:p="urn:a"/>)"},
