@@ -232,43 +232,22 @@ Own<XPathNodeProducer> XPathParser::ParseNodeSetExpr(bool order, bool unique) {
 
 namespace {
 
-struct BinaryOperator {
-  const char* text;
-  int32_t code;
-};
-
-// The operators each level takes, loosest level first.
-const BinaryOperator LEVEL_OR[] = {{"or", XPATH_CODE_OR}};
-const BinaryOperator LEVEL_AND[] = {{"and", XPATH_CODE_AND}};
-const BinaryOperator LEVEL_EQUALITY[] = {{"=", XPATH_CODE_EQUAL}, {"!=", XPATH_CODE_NOT_EQUAL}};
-const BinaryOperator LEVEL_RELATIONAL[] = {{"<", XPATH_CODE_LESS},
-                                           {">", XPATH_CODE_GREATER},
-                                           {"<=", XPATH_CODE_LESS_OR_EQUAL},
-                                           {">=", XPATH_CODE_GREATER_OR_EQUAL}};
-const BinaryOperator LEVEL_ADDITIVE[] = {{"+", XPATH_CODE_PLUS}, {"-", XPATH_CODE_MINUS}};
-const BinaryOperator LEVEL_MULTIPLICATIVE[] = {
-    {"*", XPATH_CODE_MULTIPLY}, {"div", XPATH_CODE_DIV}, {"mod", XPATH_CODE_MOD}};
-
-struct Level {
-  int32_t level;
-  const BinaryOperator* operators;
-  int32_t count;
-  int32_t next;
-};
-
-const Level LEVELS[] = {
-    {XPATH_CODE_OR, LEVEL_OR, 1, XPATH_CODE_AND},
-    {XPATH_CODE_AND, LEVEL_AND, 1, 26},
-    {26, LEVEL_EQUALITY, 2, 21},
-    {21, LEVEL_RELATIONAL, 4, 18},
-    {18, LEVEL_ADDITIVE, 2, 14},
-    {14, LEVEL_MULTIPLICATIVE, 3, XPATH_CODE_UNARY_MINUS},
-};
-
-const Level* LevelOf(int32_t level) noexcept {
-  for (const Level& row : LEVELS)
-    if (row.level == level) return &row;
-  return nullptr;
+// The precedence level a binary operator is taken at (a smaller level binds
+// tighter), or 0 for a token that is none; the union and the filter are
+// taken by their own rules.
+int32_t LevelOfCode(int32_t code) noexcept {
+  struct Levels {
+    int8_t of[XPATH_CODE_OR + 1] = {};
+    Levels() noexcept {
+      for (int32_t i = 0; i < XPATH_OPERATOR_ROW_COUNT; ++i) {
+        const XPathOperatorRow& row = XPATH_OPERATOR_ROWS[i];
+        if (row.code != XPATH_CODE_UNION && row.code != XPATH_CODE_FILTER)
+          of[row.code] = static_cast<int8_t>(row.level);
+      }
+    }
+  };
+  static const Levels levels;
+  return code > 0 && code <= XPATH_CODE_OR ? levels.of[code] : 0;
 }
 
 XPathOperator OperatorOf(int32_t code) noexcept {
@@ -323,18 +302,15 @@ Own<XPathExprNode> XPathParser::Reduce(int32_t code, Own<XPathExprNode> left,
 }
 
 Own<XPathExprNode> XPathParser::ParseExpr(int32_t level) {
-  const Level* row = LevelOf(level);
-  if (!row) return ParseUnary();
-  Own<XPathExprNode> left = ParseExpr(row->next);
+  // Operators of one level group to the left; the right operand takes only
+  // tighter ones.
+  Own<XPathExprNode> left = ParseUnary();
   for (;;) {
-    const XPathToken& token = lexer_.PeekToken().Current();
-    if (!token.code) return left;
-    int32_t code = 0;
-    for (int32_t i = 0; i < row->count; ++i)
-      if (token.code == row->operators[i].code) code = token.code;
-    if (!code) return left;
+    const int32_t code = lexer_.PeekToken().Current().code;
+    const int32_t taken = LevelOfCode(code);
+    if (!taken || taken > level) return left;
     lexer_.Consume();
-    Own<XPathExprNode> right = ParseExpr(row->next);
+    Own<XPathExprNode> right = ParseExpr(taken - 1);
     left = Reduce(code, std::move(left), std::move(right));
   }
 }
@@ -748,8 +724,10 @@ Own<XPathPattern> XPathParser::ParsePattern(float* priority) {
       uint32_t flags = predicate->GetFlags();
       const int32_t kind = predicate->ResultKind();
       // A number asks for a position, as does a kind known only later.
-      if (kind == XPATH_KIND_NUMBER || (flags & XPATH_EXPR_RUNTIME)) flags |= XPATH_EXPR_NEEDS_POSITION;
-      if (flags & (XPATH_EXPR_NEEDS_SIZE | XPATH_EXPR_NEEDS_POSITION | XPATH_EXPR_MAY_BLOCK)) building = false;
+      if (kind == XPATH_KIND_NUMBER || (flags & XPATH_EXPR_RUNTIME))
+        flags |= XPATH_EXPR_NEEDS_POSITION;
+      if (flags & (XPATH_EXPR_NEEDS_SIZE | XPATH_EXPR_NEEDS_POSITION | XPATH_EXPR_MAY_BLOCK))
+        building = false;
       if (flags & XPATH_EXPR_COSTLY_PATH) costly = true;
       if (building) steps->AddPredicate(this, std::move(predicate));
     }
@@ -775,7 +753,9 @@ Own<XPathPattern> XPathParser::ParsePattern(float* priority) {
   Own<XPathNodeProducer> producer;
   if (from_root) {
     producer = ParseNodeSetExpr(false, false);
-    if (!producer) RaiseCompileError(XPATH_MSG_EXPECTED_NODE_SET, 0, static_cast<uint32_t>(lexer_.SourceLength()));
+    if (!producer)
+      RaiseCompileError(XPATH_MSG_EXPECTED_NODE_SET, 0,
+                        static_cast<uint32_t>(lexer_.SourceLength()));
   } else {
     Own<XPathNodeProducer> root = MadeOrRaise<XPathStartNode>(this, true);
     producer = ParseLocationPath(std::move(root), true);

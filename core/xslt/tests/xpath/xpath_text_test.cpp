@@ -44,7 +44,8 @@ const std::vector<OracleDocument>& FunctionDocuments() {
        "<h id='x'/></r>"},
       // Attributes the document's own DTD declares as IDs.
       {"dtd ids",
-       "<!DOCTYPE r [<!ATTLIST e key ID #IMPLIED>]><r><e key='k1'>1</e><f key='k2'/><e key='k3'>3</e></r>"},
+       "<!DOCTYPE r [<!ATTLIST e key ID #IMPLIED>]><r><e key='k1'>1</e><f key='k2'/><e "
+       "key='k3'>3</e></r>"},
       {"lang",
        "<r xml:lang='EN-us'><a><b/></a><c xml:lang='english'><d/></c><e xml:lang='en'/><f "
        "xml:lang=''/></r>"},
@@ -350,6 +351,34 @@ TEST_F(XPathTextTest, NotationRowsRunAsText) {
 TEST_F(XPathTextTest, CoreFunctionsAnswerAsLibxml2) {
   CheckAgainstLxml(FunctionDocuments(), FunctionPrefixes(),
                    std::vector<TextRow>(std::begin(FUNCTION_ROWS), std::end(FUNCTION_ROWS)), false);
+}
+
+// Each operator level binds tighter than the one before it and groups to the
+// left: answers that differ under any other grouping.
+TEST_F(XPathTextTest, OperatorsGroupByLevelAndToTheLeft) {
+  const TextRow rows[] = {
+      {"prices", "8 - 4 - 2"},
+      {"prices", "16 div 4 div 2"},
+      {"prices", "7 mod 4 mod 2"},
+      {"prices", "2 + 3 * 4"},
+      {"prices", "2 * 3 + 4"},
+      {"prices", "10 - 2 * 3 - 1"},
+      {"prices", "2 * 3 mod 4"},
+      {"prices", "-3 mod 2"},
+      {"prices", "5 - -3"},
+      {"prices", "- - 4 - 1"},
+      {"prices", "3 > 2 > 1"},
+      {"prices", "1 < 2 = 2 < 1"},
+      {"prices", "1 + 1 = 2"},
+      {"prices", "0 = 0 != 0"},
+      {"prices", "1 or 0 and 0"},
+      {"prices", "0 and 0 or 1"},
+      {"prices", "0 and 1 = 1"},
+      {"prices", "count(//price) * 2 - 1 div 2"},
+      {"prices", "//price[1] + //price[2] * 2"},
+  };
+  CheckAgainstLxml(FunctionDocuments(), FunctionPrefixes(),
+                   std::vector<TextRow>(std::begin(rows), std::end(rows)), false);
 }
 
 // xmllint prints strings and booleans as they are.
