@@ -496,21 +496,37 @@ Own<XPathExprNode> XPathParser::PushVariableRef(const XPathToken& token) {
   return Located(MadeOrRaise<XPathVariableRef>(this, entry), token.Start(), token.End());
 }
 
+namespace {
+
+// The text terminated, in the buffer when it fits, else in the heap string.
+const uni_char* Terminated(uni_char* buffer, int32_t capacity, UniString* heap,
+                           const uni_char* text, int32_t length) {
+  if (length < capacity) {
+    for (int32_t i = 0; i < length; ++i) buffer[i] = text[i];
+    buffer[length] = 0;
+    return buffer;
+  }
+  heap->SetOrRaise(text, length);
+  return heap->CStr();
+}
+
+}  // namespace
+
 void XPathParser::ResolveQName(const XPathToken& token, const uni_char* text, int32_t length) {
   int32_t colon = -1;
   for (int32_t i = 0; i < length; ++i)
     if (text[i] == u':') colon = i;
   last_name_.Free();
   if (colon < 0) {
-    last_local_.SetOrRaise(text, length);
-    // An empty name keeps storage, so the local part is never null.
-    if (!last_local_.Data()) last_local_.SetOrRaise(u"");
-    last_name_.SetUriAndLocal(nullptr, last_local_.CStr());
+    last_name_.SetUriAndLocal(nullptr,
+                              Terminated(local_inline_, INLINE_NAME, &last_local_, text, length));
     return;
   }
-  UniString prefix;
-  prefix.SetOrRaise(text, colon);
-  const uni_char* uri = namespaces_ ? namespaces_->Lookup(prefix.CStr()) : nullptr;
+  uni_char prefix_inline[INLINE_NAME];
+  UniString prefix_heap;
+  const uni_char* prefix = Terminated(prefix_inline, INLINE_NAME, &prefix_heap, text, colon);
+  // The map outlives the compile, so its URI is used as it is.
+  const uni_char* uri = namespaces_ ? namespaces_->Lookup(prefix) : nullptr;
   if (!uri) {
     last_error = XPATH_MSG_UNDECLARED_PREFIX;
     if (error_text_) {
@@ -518,15 +534,12 @@ void XPathParser::ResolveQName(const XPathToken& token, const uni_char* text, in
       FormatLocation(location, sizeof location, token.Start(), token.End());
       char head[80];
       std::snprintf(head, sizeof head, XPATH_MSG_PARSE_PREFIX, location);
-      XPathComposeMessage(error_text_, head, XPATH_MSG_UNDECLARED_PREFIX, prefix.CStr(),
-                          prefix.Length());
+      XPathComposeMessage(error_text_, head, XPATH_MSG_UNDECLARED_PREFIX, prefix, colon);
     }
     RaiseFailure(STATUS_ERROR);
   }
-  last_uri_.SetOrRaise(uri);
-  last_local_.SetOrRaise(text + colon + 1, length - colon - 1);
-  if (!last_local_.Data()) last_local_.SetOrRaise(u"");
-  last_name_.SetUriAndLocal(last_uri_.CStr(), last_local_.CStr());
+  last_name_.SetUriAndLocal(uri, Terminated(local_inline_, INLINE_NAME, &last_local_,
+                                            text + colon + 1, length - colon - 1));
 }
 
 Own<XPathNodeProducer> XPathParser::ParseLocationPath(Own<XPathNodeProducer> start,

@@ -381,6 +381,31 @@ TEST_F(XPathTextTest, OperatorsGroupByLevelAndToTheLeft) {
                    std::vector<TextRow>(std::begin(rows), std::end(rows)), false);
 }
 
+// Names and prefixes of every length resolve alike, the long ones past the
+// parser's own room included.
+TEST_F(XPathTextTest, LongNamesAndPrefixesResolve) {
+  const std::string name = "n" + std::string(40, 'x');
+  const std::vector<OracleDocument> documents = {
+      {"long", "<r xmlns:p='urn:p'><" + name + " a='1'/><p:" + name + " p:" + name + "='2'/><" +
+                   name.substr(0, 31) + "/><" + name.substr(0, 32) + "/></r>"}};
+  const std::string long_prefix = "q" + std::string(40, 'y');
+  const std::vector<std::pair<std::string, std::string>> prefixes = {{"p", "urn:p"},
+                                                                     {long_prefix, "urn:p"}};
+  const std::vector<TextRow> rows = {
+      {"long", "count(//" + name + ")"},
+      {"long", "count(//p:" + name + "/@p:" + name + ")"},
+      {"long", "string(//" + long_prefix + ":" + name + "/@" + long_prefix + ":" + name + ")"},
+      {"long", "count(//" + name.substr(0, 31) + ") + 10 * count(//" + name.substr(0, 32) + ")"},
+      {"long", "name(/r/*[3])"},
+  };
+  CheckAgainstLxml(documents, prefixes, rows, false);
+  const xpath_test::Compiled undeclared = CompileText("//" + long_prefix + "z:a");
+  EXPECT_EQ(undeclared.status, STATUS_ERROR);
+  EXPECT_NE(undeclared.message.find("undeclared prefix in qualified name: '" + long_prefix + "z'"),
+            std::string::npos)
+      << undeclared.message;
+}
+
 // xmllint prints strings and booleans as they are.
 TEST_F(XPathTextTest, XmllintAgreesOnStringFunctions) {
   auto trees = BuildTrees(FunctionDocuments(), false);
