@@ -149,6 +149,13 @@ const TextRow FUNCTION_ROWS[] = {
     {"prices", "true() and not(false())"},
     {"prices", "boolean(//price)"},
     {"prices", "number(//price[2])"},
+    // Whole numbers either side of 15 digits, signs and leading zeros.
+    {"prices", "number('999999999999999') + 1"},
+    {"prices", "number('9007199254740993')"},
+    {"prices", "number('00000000000000000012')"},
+    {"prices", "1 div number(' -0 ')"},
+    {"prices", "number('-0012') * 2"},
+    {"prices", "123456789012345 * 10 + 6"},
     {"prices", "string(//price[last()])"},
     {"prices", "//price[position() = last()]"},
     {"prices", "//*[position() mod 2 = 0]"},
