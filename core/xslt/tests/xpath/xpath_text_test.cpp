@@ -167,6 +167,13 @@ const TextRow FUNCTION_ROWS[] = {
     {"ids", "//@id[2]"},
     {"ids", "count(//@xml:id[position() = 1])"},
     {"ids", "count(id('a b a'))"},
+    // More tokens, and a longer text, than a short list keeps at hand.
+    {"ids", "count(id('a b q d x a b q d x a b q d x a b q d x'))"},
+    {"ids",
+     "string(id('                                                                                  "
+     "                                                                    d                        "
+     "                                                                                             "
+     "                                 b'))"},
     {"ids", "id('a b a')"},
     // Leading white space before the first token (libxml2 keeps it in the
     // token and finds no b).
