@@ -5,7 +5,6 @@
 #include "core/base/memory/core_alloc.h"
 #include "core/base/status/raise.h"
 #include "core/base/strings/uni_cstring.h"
-#include "core/xml/xml_char_classes.h"
 #include "core/xml/xml_namespaces.h"
 #include "core/xslt/xpath/xpath_axis_step.h"
 #include "core/xslt/xpath/xpath_conversions.h"
@@ -26,7 +25,8 @@ void EvaluateStringInto(XPathExprNode* operand, XPathEvalFrame* context, bool fi
   slot->AppendOrRaise(text);
 }
 
-bool IsSpace(uni_char c) noexcept { return XmlIsWhitespace(c); }
+// The four XML spaces, without a call per character.
+bool IsSpace(uni_char c) noexcept { return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r'; }
 
 }  // namespace
 
