@@ -118,12 +118,11 @@ void XPathLexer::RaiseSyntaxError(const char* message, int32_t start, int32_t en
   RaiseFailure(STATUS_ERROR);
 }
 
-XPathLexer& XPathLexer::PeekToken() {
-  if (current_.kind != XPATH_TOKEN_NONE) return *this;
+void XPathLexer::Scan() {
   const int32_t start = SkipSpace(position_);
   if (start >= length_) {
     SetToken(XPATH_TOKEN_END, start, start, start, start);
-    return *this;
+    return;
   }
   const uni_char c = source_[start];
   switch (c) {
@@ -134,57 +133,57 @@ XPathLexer& XPathLexer::PeekToken() {
     case u'@':
     case u',':
       SetSymbol(XPATH_TOKEN_PUNCTUATION, start, 1, 0);
-      return *this;
+      return;
     case u':':
       if (!At(start + 1, u':')) RaiseSyntaxError(XPATH_MSG_UNEXPECTED, start, start + 1);
       SetSymbol(XPATH_TOKEN_PUNCTUATION, start, 2, 0);
-      return *this;
+      return;
     case u'/':
       SetSymbol(XPATH_TOKEN_OPERATOR, start, At(start + 1, u'/') ? 2 : 1, 0);
-      return *this;
+      return;
     case u'<':
     case u'>': {
       const bool equal = At(start + 1, u'=');
       const int32_t code = c == u'<' ? (equal ? XPATH_CODE_LESS_OR_EQUAL : XPATH_CODE_LESS)
                                      : (equal ? XPATH_CODE_GREATER_OR_EQUAL : XPATH_CODE_GREATER);
       SetSymbol(XPATH_TOKEN_OPERATOR, start, equal ? 2 : 1, code);
-      return *this;
+      return;
     }
     case u'!':
       if (!At(start + 1, u'=')) RaiseSyntaxError(XPATH_MSG_UNEXPECTED, start, start + 1);
       SetSymbol(XPATH_TOKEN_OPERATOR, start, 2, XPATH_CODE_NOT_EQUAL);
-      return *this;
+      return;
     case u'|':
       SetSymbol(XPATH_TOKEN_OPERATOR, start, 1, XPATH_CODE_UNION);
-      return *this;
+      return;
     case u'+':
       SetSymbol(XPATH_TOKEN_OPERATOR, start, 1, XPATH_CODE_PLUS);
-      return *this;
+      return;
     case u'-':
       SetSymbol(XPATH_TOKEN_OPERATOR, start, 1, XPATH_CODE_MINUS);
-      return *this;
+      return;
     case u'=':
       SetSymbol(XPATH_TOKEN_OPERATOR, start, 1, XPATH_CODE_EQUAL);
-      return *this;
+      return;
     case u'\'':
     case u'"': {
       int32_t end = start + 1;
       while (end < length_ && source_[end] != c) ++end;
       if (end >= length_) RaiseSyntaxError(XPATH_MSG_UNTERMINATED_LITERAL, start, length_);
       SetToken(XPATH_TOKEN_LITERAL, start, end + 1, start + 1, end);
-      return *this;
+      return;
     }
     default:
       break;
   }
   if (c == u'*' && OperatorContext()) {
     SetSymbol(XPATH_TOKEN_OPERATOR, start, 1, XPATH_CODE_MULTIPLY);
-    return *this;
+    return;
   }
   const bool digit_follows = start + 1 < length_ && XPathIsDigit(source_[start + 1]);
   if (c == u'.' && !digit_follows) {
     SetSymbol(XPATH_TOKEN_PUNCTUATION, start, At(start + 1, u'.') ? 2 : 1, 0);
-    return *this;
+    return;
   }
   if (XPathIsDigit(c) || c == u'.') {
     int32_t end = start;
@@ -194,10 +193,9 @@ XPathLexer& XPathLexer::PeekToken() {
       while (end < length_ && XPathIsDigit(source_[end])) ++end;
     }
     SetToken(XPATH_TOKEN_NUMBER, start, end, start, end);
-    return *this;
+    return;
   }
   ScanName(start);
-  return *this;
 }
 
 void XPathLexer::ScanName(int32_t start) {

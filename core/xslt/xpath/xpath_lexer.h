@@ -50,7 +50,10 @@ class XPathLexer {
   void Init(const uni_char* source, int32_t length) noexcept;
   void Reset() noexcept;
   // Scans the next token when none is pending; raises on a syntax error.
-  XPathLexer& PeekToken();
+  XPathLexer& PeekToken() {
+    if (current_.kind == XPATH_TOKEN_NONE) Scan();
+    return *this;
+  }
   void Consume() noexcept;
   void Advance() {
     Consume();
@@ -66,6 +69,7 @@ class XPathLexer {
   UniString* error_text = nullptr;
 
  private:
+  void Scan();
   bool OperatorContext() const noexcept;
   void ScanName(int32_t start);
   void SetToken(XPathTokenKind kind, int32_t start, int32_t end, int32_t text_start,
