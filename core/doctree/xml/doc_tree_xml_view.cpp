@@ -427,6 +427,8 @@ void DocTreeXmlView::ClearFilters() noexcept {
   // A walk clears at every step, and most set no name or value to free.
   if (!names_set_) return;
   names_set_ = false;
+  // Names set without a copy own nothing and are read only while on.
+  if (!name_.name.Owns() && !attribute_name_.Owns() && !value_copy_.Data()) return;
   name_.name.Free();
   name_.name.SetUriAndLocal(nullptr, nullptr);
   alternative_.name.Free();

@@ -56,10 +56,13 @@ void XPathStepTest::Apply(XmlTreeView* tree) {
   }
   if (flags & KIND) tree->SetTypeFilter(kind_code, true);
   Status status = STATUS_OK;
-  if (flags & NAME) status = tree->SetNameFilter(name, false, &name_code_cache_, &name_namespace_cache_);
+  if (flags & NAME)
+    status = tree->SetNameFilter(name, false, &name_code_cache_, &name_namespace_cache_);
   if (status.IsOk() && (flags & ATTRIBUTE))
-    status = tree->SetAttributeNameFilter(attribute_name, false, &attribute_code_cache_, &attribute_namespace_cache_);
-  if (status.IsOk() && (flags & ATTRIBUTE_VALUE)) status = tree->SetAttributeValueFilter(attribute_value, false);
+    status = tree->SetAttributeNameFilter(attribute_name, false, &attribute_code_cache_,
+                                          &attribute_namespace_cache_);
+  if (status.IsOk() && (flags & ATTRIBUTE_VALUE))
+    status = tree->SetAttributeValueFilter(attribute_value, false);
   if (status.IsError()) {
     // A part left off would widen the test: the walk cannot go on.
     tree->ClearFilters();
@@ -127,7 +130,8 @@ XPathNodeProducer* XPathStartNode::FindInChain(int32_t kind, bool include_self) 
 
 // Axis steps.
 
-XPathAxisStep::XPathAxisStep(XPathCompileContext* context, Own<XPathNodeProducer> input, XPathAxis axis) noexcept
+XPathAxisStep::XPathAxisStep(XPathCompileContext* context, Own<XPathNodeProducer> input,
+                             XPathAxis axis) noexcept
     : XPathChainLink(std::move(input), false),
       axis_(axis),
       state_(context->Reserve(XPATH_SLOT_INTEGER)),
@@ -229,14 +233,16 @@ namespace {
 XmlTreeNode NextAfterSubtree(XPathStepTest* test, XmlTreeView* tree, XmlTreeNode from) {
   tree->ClearFilters();
   XmlTreeNode last = from;
-  for (XmlTreeNode child = tree->GetLastChild(last); child; child = tree->GetLastChild(last)) last = child;
+  for (XmlTreeNode child = tree->GetLastChild(last); child; child = tree->GetLastChild(last))
+    last = child;
   test->Apply(tree);
   return tree->GetNextInDocument(last);
 }
 
 }  // namespace
 
-XmlTreeNode XPathAxisStep::Move(XPathEvalFrame* context, XmlTreeView* tree, XmlTreeNode from, bool first) {
+XmlTreeNode XPathAxisStep::Move(XPathEvalFrame* context, XmlTreeView* tree, XmlTreeNode from,
+                                bool first) {
   const XPathNodeItem& origin = context->Item(origin_);
   const XmlTreeNode top = origin.Node();
   switch (axis_) {
@@ -252,7 +258,9 @@ XmlTreeNode XPathAxisStep::Move(XPathEvalFrame* context, XmlTreeView* tree, XmlT
       return tree->GetNextDescendant(from, top);
     }
     case XPATH_AXIS_FOLLOWING:
-      if (first) return IsAttributeOrNamespace(origin) ? tree->GetNextInDocument(from) : NextAfterSubtree(&test_, tree, from);
+      if (first)
+        return IsAttributeOrNamespace(origin) ? tree->GetNextInDocument(from)
+                                              : NextAfterSubtree(&test_, tree, from);
       return tree->GetNextInDocument(from);
     case XPATH_AXIS_FOLLOWING_SIBLING:
       return tree->GetNextSibling(from);
@@ -271,11 +279,13 @@ XmlTreeNode XPathAxisStep::Move(XPathEvalFrame* context, XmlTreeView* tree, XmlT
 // Backwards in document order, passing over the origin's ancestors as they
 // come (each is the parent of the one before), so no node is asked whether
 // it is an ancestor: deep trees cost no more than wide ones.
-XmlTreeNode XPathAxisStep::MovePreceding(XPathEvalFrame* context, XmlTreeView* tree, XmlTreeNode from, bool first) {
+XmlTreeNode XPathAxisStep::MovePreceding(XPathEvalFrame* context, XmlTreeView* tree,
+                                         XmlTreeNode from, bool first) {
   XPathNodeItem& ancestor = context->Item(ancestor_);
   tree->ClearFilters();
   if (first) ancestor.SetNode(tree, tree->GetParent(from));
-  for (XmlTreeNode node = tree->GetPreviousInDocument(from); node; node = tree->GetPreviousInDocument(node)) {
+  for (XmlTreeNode node = tree->GetPreviousInDocument(from); node;
+       node = tree->GetPreviousInDocument(node)) {
     if (node == ancestor.Node()) {
       ancestor.SetNode(tree, tree->GetParent(node));
       continue;
@@ -409,7 +419,8 @@ XPathNodeItem* XPathAxisStep::Next(XPathEvalFrame* context) {
       }
       uint32_t count = 0;
       if (origin.Kind() == XPATH_NODE_ELEMENT && axis_ == XPATH_AXIS_ATTRIBUTE) {
-        count = static_cast<uint32_t>(origin.Tree()->GetAttributes(origin.Node(), false, true)->Count());
+        count = static_cast<uint32_t>(
+            origin.Tree()->GetAttributes(origin.Node(), false, true)->Count());
       } else if (origin.Kind() == XPATH_NODE_ELEMENT && axis_ == XPATH_AXIS_NAMESPACE) {
         XmlTreeNamespaceList* list = nullptr;
         RaiseIfError(origin.Tree()->GetNamespaces(&list, origin.Node()));
@@ -435,7 +446,8 @@ bool XPathAxisStep::ChainSpoilsOrder(bool* order_only) const noexcept {
   XPathAxisStep* lower = LowerStep();
   if (!lower) return false;
   if (lower->ChainSpoilsOrder(order_only)) return true;
-  if (axis_ == XPATH_AXIS_ATTRIBUTE || axis_ == XPATH_AXIS_NAMESPACE || axis_ == XPATH_AXIS_SELF) return false;
+  if (axis_ == XPATH_AXIS_ATTRIBUTE || axis_ == XPATH_AXIS_NAMESPACE || axis_ == XPATH_AXIS_SELF)
+    return false;
   for (XPathAxisStep* step = lower; step; step = step->LowerStep()) {
     switch (step->axis_) {
       case XPATH_AXIS_ANCESTOR:
@@ -469,6 +481,7 @@ bool XPathAxisStep::ChainSpoilsOrder(bool* order_only) const noexcept {
 }
 
 uint32_t XPathAxisStep::GetFlags() const noexcept {
+  if (flags_known_) return flags_;
   const uint32_t in = input_->GetFlags() & ~0x180u;
   uint32_t natural = XPATH_PRODUCES_DOC_ORDER;
   switch (axis_) {
@@ -499,32 +512,41 @@ uint32_t XPathAxisStep::GetFlags() const noexcept {
     flags &= ~XPATH_PRODUCES_ORDER_BITS;
   }
   if (axis_ != XPATH_AXIS_SELF) flags &= ~(XPATH_PRODUCES_SINGLE | XPATH_PRODUCES_SIZED);
+  flags_ = flags;
+  flags_known_ = true;
   return flags;
 }
 
 void XPathAxisStep::Optimize(uint32_t mode) {
   input_->Optimize(0);
-  auto* lower = input_->FamilyKind() == XPATH_CHAIN_AXIS_STEP ? static_cast<XPathAxisStep*>(input_) : nullptr;
+  auto* lower =
+      input_->FamilyKind() == XPATH_CHAIN_AXIS_STEP ? static_cast<XPathAxisStep*>(input_) : nullptr;
   // child over descendant-or-self::node() is one descendant step, unless
   // positions are counted per parent (//a[1]).
-  if (axis_ == XPATH_AXIS_CHILD && !(mode & 1) && lower && lower->axis_ == XPATH_AXIS_DESCENDANT_OR_SELF &&
-      !lower->test_.flags && !lower->boundaries_ && !lower->skip_subtrees_ && !borrowed_ && !lower->borrowed_) {
+  if (axis_ == XPATH_AXIS_CHILD && !(mode & 1) && lower &&
+      lower->axis_ == XPATH_AXIS_DESCENDANT_OR_SELF && !lower->test_.flags && !lower->boundaries_ &&
+      !lower->skip_subtrees_ && !borrowed_ && !lower->borrowed_) {
     axis_ = XPATH_AXIS_DESCENDANT;
     input_ = lower->input_;
     lower->input_ = nullptr;
     delete lower;
-    lower = input_->FamilyKind() == XPATH_CHAIN_AXIS_STEP ? static_cast<XPathAxisStep*>(input_) : nullptr;
+    lower = input_->FamilyKind() == XPATH_CHAIN_AXIS_STEP ? static_cast<XPathAxisStep*>(input_)
+                                                          : nullptr;
   }
   // Two adjacent descendant steps: the lower one need not walk into what
   // the upper one covers, which also keeps the result free of duplicates.
-  if (IsDescendantAxis(axis_) && !(mode & 1) && lower && IsDescendantAxis(lower->axis_) && !lower->boundaries_)
+  if (IsDescendantAxis(axis_) && !(mode & 1) && lower && IsDescendantAxis(lower->axis_) &&
+      !lower->boundaries_)
     lower->skip_subtrees_ = true;
+  // What is below may have changed: the flags are read again.
+  flags_known_ = false;
 }
 
 int32_t XPathAxisStep::Merge(int32_t op, XPathStepTest*, const XmlNsName**) {
-  if (op == XPATH_MERGE_REVERSE &&
-      (axis_ == XPATH_AXIS_CHILD || axis_ == XPATH_AXIS_ATTRIBUTE || axis_ == XPATH_AXIS_NAMESPACE)) {
+  if (op == XPATH_MERGE_REVERSE && (axis_ == XPATH_AXIS_CHILD || axis_ == XPATH_AXIS_ATTRIBUTE ||
+                                    axis_ == XPATH_AXIS_NAMESPACE)) {
     reverse_ = true;
+    flags_known_ = false;
     return 1;
   }
   return 0;
@@ -559,7 +581,9 @@ XPathNodeItem* XPathAttributeStep::Next(XPathEvalFrame* context) {
         XmlPrefixedName exact;
         if (XPathFindAttribute(list, name_, &exact, &context->state->Scratch()) >= 0) {
           found = true;
-          current.SetAttribute(tree, input->Node(), NonEmpty(name_.Uri()) ? static_cast<const XmlNsName&>(exact) : name_);
+          current.SetAttribute(
+              tree, input->Node(),
+              NonEmpty(name_.Uri()) ? static_cast<const XmlNsName&>(exact) : name_);
         }
       }
     }
@@ -604,7 +628,9 @@ XPathNodeProducer* XPathNodeTest::FindInChain(int32_t kind, bool include_self) n
   return input_->FindInChain(kind, true);
 }
 
-bool XPathTypeTest::Test(XPathEvalFrame*, XPathNodeItem* item) { return (item->Kind() & kinds_) != 0; }
+bool XPathTypeTest::Test(XPathEvalFrame*, XPathNodeItem* item) {
+  return (item->Kind() & kinds_) != 0;
+}
 
 namespace {
 
@@ -646,13 +672,14 @@ int32_t XPathTypeTest::Merge(int32_t op, XPathStepTest* test, const XmlNsName**)
   return 0;
 }
 
-XPathNameTest::XPathNameTest(Own<XPathNodeProducer> input, uint32_t principal, const XmlNsName& name)
+XPathNameTest::XPathNameTest(Own<XPathNodeProducer> input, uint32_t principal,
+                             const XmlNsName& name)
     : XPathNodeTest(std::move(input)), principal_(principal) {
   name_.SetOrRaise(name);
 }
 
-XPathNameTest::XPathNameTest(Own<XPathNodeProducer> input, uint32_t principal, const XmlNsName& name,
-                             BorrowName) noexcept
+XPathNameTest::XPathNameTest(Own<XPathNodeProducer> input, uint32_t principal,
+                             const XmlNsName& name, BorrowName) noexcept
     : XPathNodeTest(std::move(input)), principal_(principal) {
   name_.AssignShallow(name);
 }
@@ -660,7 +687,8 @@ XPathNameTest::XPathNameTest(Own<XPathNodeProducer> input, uint32_t principal, c
 bool XPathNameMatches(XmlTreeView* tree, const XmlNsName& test, const XmlNsName& name) noexcept {
   const uni_char* local = test.Local();
   const uni_char* uri = NonEmpty(test.Uri());
-  if (!NonEmpty(local) || UniStrEquals(local, u"*")) return uri && NonEmpty(name.Uri()) && UniStrEquals(uri, name.Uri());
+  if (!NonEmpty(local) || UniStrEquals(local, u"*"))
+    return uri && NonEmpty(name.Uri()) && UniStrEquals(uri, name.Uri());
   const bool xml = tree->IsXml();
   if (!SameText(local, name.Local(), xml)) return false;
   if (!uri) {
@@ -753,7 +781,8 @@ bool TestsDiffer(const TestFacts& a, const TestFacts& b) noexcept {
     const bool same_uri = SameText(NonEmpty(a.name->Uri()), NonEmpty(b.name->Uri()), true);
     const uni_char* la = a.name->Local() ? a.name->Local() : u"";
     const uni_char* lb = b.name->Local() ? b.name->Local() : u"";
-    if (same_uri && *la && *lb && !UniStrEquals(la, u"*") && !UniStrEquals(lb, u"*") && !UniStrEquals(la, lb))
+    if (same_uri && *la && *lb && !UniStrEquals(la, u"*") && !UniStrEquals(lb, u"*") &&
+        !UniStrEquals(la, lb))
       return true;
   }
   return false;
@@ -774,8 +803,9 @@ int32_t XPathTestChainsDiffer(XPathNodeProducer* a, XPathNodeProducer* b) noexce
 
 int32_t XPathStepsDisjoint(XPathNodeProducer*, XPathNodeProducer*) noexcept { return 0; }
 
-Own<XPathNodeProducer> XPathBuildStep(XPathCompileContext* context, Own<XPathNodeProducer> input, XPathAxis axis,
-                                      uint32_t kinds, const XmlNsName* name, const uni_char* pi_target) {
+Own<XPathNodeProducer> XPathBuildStep(XPathCompileContext* context, Own<XPathNodeProducer> input,
+                                      XPathAxis axis, uint32_t kinds, const XmlNsName* name,
+                                      const uni_char* pi_target) {
   const uint32_t principal = axis == XPATH_AXIS_ATTRIBUTE   ? XPATH_NODE_ATTRIBUTE
                              : axis == XPATH_AXIS_NAMESPACE ? XPATH_NODE_NAMESPACE
                                                             : XPATH_NODE_ELEMENT;

@@ -87,7 +87,8 @@ class XPathStartNode final : public XPathNodeProducer {
 
 class XPathAxisStep : public XPathChainLink {
  public:
-  XPathAxisStep(XPathCompileContext* context, Own<XPathNodeProducer> input, XPathAxis axis) noexcept;
+  XPathAxisStep(XPathCompileContext* context, Own<XPathNodeProducer> input,
+                XPathAxis axis) noexcept;
   int32_t Reset(XPathEvalFrame* context, bool skip_origin) override;
   XPathNodeItem* Next(XPathEvalFrame* context) override;
   uint32_t GetFlags() const noexcept override;
@@ -127,13 +128,17 @@ class XPathAxisStep : public XPathChainLink {
   // origin), filters in force; 0 at the end.
   XmlTreeNode Move(XPathEvalFrame* context, XmlTreeView* tree, XmlTreeNode from, bool first);
   bool IsRunContinuation(XmlTreeView* tree, XmlTreeNode node);
-  XmlTreeNode MovePreceding(XPathEvalFrame* context, XmlTreeView* tree, XmlTreeNode from, bool first);
+  XmlTreeNode MovePreceding(XPathEvalFrame* context, XmlTreeView* tree, XmlTreeNode from,
+                            bool first);
 
   XPathAxis axis_;
   XPathStepTest test_;
   bool boundaries_ = false;
   bool reverse_ = false;
   bool skip_subtrees_ = false;
+  // The flags once read, until the chain is optimised or the step reversed.
+  mutable uint32_t flags_ = 0;
+  mutable bool flags_known_ = false;
   uint32_t state_;
   uint32_t count_;
   uint32_t skip_;
@@ -148,7 +153,8 @@ class XPathAxisStep : public XPathChainLink {
 class XPathAttributeStep final : public XPathAxisStep {
  public:
   // Copies the name; raises STATUS_NO_MEMORY.
-  XPathAttributeStep(XPathCompileContext* context, Own<XPathNodeProducer> input, const XmlNsName& name);
+  XPathAttributeStep(XPathCompileContext* context, Own<XPathNodeProducer> input,
+                     const XmlNsName& name);
   XPathNodeItem* Next(XPathEvalFrame* context) override;
   uint32_t GetFlags() const noexcept override { return Input()->GetFlags() & 0x67; }
   int32_t Merge(int32_t op, XPathStepTest* test, const XmlNsName** name) override;
@@ -161,7 +167,9 @@ class XPathAttributeStep final : public XPathAxisStep {
 class XPathNodeTest : public XPathChainLink {
  public:
   XPathNodeTest(Own<XPathNodeProducer> input) noexcept : XPathChainLink(std::move(input), false) {}
-  int32_t Reset(XPathEvalFrame* context, bool skip_origin) override { return input_->Reset(context, skip_origin); }
+  int32_t Reset(XPathEvalFrame* context, bool skip_origin) override {
+    return input_->Reset(context, skip_origin);
+  }
   XPathNodeItem* Next(XPathEvalFrame* context) override;
   uint32_t GetFlags() const noexcept override { return input_->GetFlags(); }
   XPathChainKind FamilyKind() const noexcept override { return XPATH_CHAIN_NODE_TEST; }
@@ -189,7 +197,8 @@ class XPathNameTest final : public XPathNodeTest {
   XPathNameTest(Own<XPathNodeProducer> input, uint32_t principal, const XmlNsName& name);
   // Without a copy: the name must outlive the test.
   enum BorrowName { BORROW_NAME };
-  XPathNameTest(Own<XPathNodeProducer> input, uint32_t principal, const XmlNsName& name, BorrowName) noexcept;
+  XPathNameTest(Own<XPathNodeProducer> input, uint32_t principal, const XmlNsName& name,
+                BorrowName) noexcept;
   bool Test(XPathEvalFrame* context, XPathNodeItem* item) override;
   int32_t Merge(int32_t op, XPathStepTest* test, const XmlNsName** name) override;
   uint32_t PrincipalKind() const noexcept override { return principal_; }
@@ -228,7 +237,8 @@ int32_t XPathTestChainsDiffer(XPathNodeProducer* a, XPathNodeProducer* b) noexce
 int32_t XPathStepsDisjoint(XPathNodeProducer* a, XPathNodeProducer* b) noexcept;
 // Builds a step with its node test merged when it can be: a kind (bits of
 // XPathNodeKind, 0 for node()), a name (null for none) or a PI target.
-Own<XPathNodeProducer> XPathBuildStep(XPathCompileContext* context, Own<XPathNodeProducer> input, XPathAxis axis,
-                                      uint32_t kinds, const XmlNsName* name, const uni_char* pi_target);
+Own<XPathNodeProducer> XPathBuildStep(XPathCompileContext* context, Own<XPathNodeProducer> input,
+                                      XPathAxis axis, uint32_t kinds, const XmlNsName* name,
+                                      const uni_char* pi_target);
 // The path cost bits of a chain.
 uint32_t XPathPathCost(XPathNodeProducer* top) noexcept;

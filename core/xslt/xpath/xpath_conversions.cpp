@@ -39,7 +39,8 @@ double ScanNumber(const uni_char* text, int32_t length) noexcept {
   const uni_char* rest = text + at;
   const int32_t left = length - at;
   if (SameNoCase(rest, left, "infinity") || SameNoCase(rest, left, "inf"))
-    return negative ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity();
+    return negative ? -std::numeric_limits<double>::infinity()
+                    : std::numeric_limits<double>::infinity();
   if (SameNoCase(rest, left, "nan")) return NOT_A_NUMBER;
   int32_t i = 0;
   int32_t digits = 0;
@@ -57,6 +58,13 @@ double ScanNumber(const uni_char* text, int32_t length) noexcept {
     i = j;
   }
   if (i != left) return NOT_A_NUMBER;
+  // Whole numbers of up to 15 digits are exact in a double.
+  if (digits == left && digits <= 15) {
+    int64_t whole = 0;
+    for (int32_t k = 0; k < left; ++k) whole = whole * 10 + (rest[k] - u'0');
+    const double value = static_cast<double>(whole);
+    return negative ? -value : value;
+  }
   int consumed = 0;
   const double value = DtoaStrtod(rest, left, &consumed);
   if (consumed != left) return NOT_A_NUMBER;
@@ -115,7 +123,9 @@ double XPathStringToNumber(const uni_char* text) noexcept {
   return XPathStringToNumber(text, length);
 }
 
-double XPathLiteralToNumber(const uni_char* text, int32_t length) noexcept { return ScanNumber(text, length); }
+double XPathLiteralToNumber(const uni_char* text, int32_t length) noexcept {
+  return ScanNumber(text, length);
+}
 
 bool XPathNumberToBoolean(double number) noexcept { return !std::isnan(number) && number != 0; }
 
@@ -203,14 +213,16 @@ XPathValue* XPathValueAsString(XPathEvalFrame* context, XPathValue* value) {
   return context->state->NewString(text, -1);
 }
 
-XPathValue* XPathEvaluateAs(XPathExprNode* node, XPathEvalFrame* context, bool first, const int32_t* requested,
-                            int32_t) {
+XPathValue* XPathEvaluateAs(XPathExprNode* node, XPathEvalFrame* context, bool first,
+                            const int32_t* requested, int32_t) {
   XPathEvalState* state = context->state;
   int32_t kind = node->ResultKind();
   XPathValue* value = nullptr;
   if (kind == XPATH_KIND_UNKNOWN) {
     value = node->EvaluateToValue(context, first);
-    kind = value->kind == XPathValue::NODE || value->kind == XPathValue::NODE_LIST ? XPATH_KIND_NODE_SET : value->kind;
+    kind = value->kind == XPathValue::NODE || value->kind == XPathValue::NODE_LIST
+               ? XPATH_KIND_NODE_SET
+               : value->kind;
   }
   const int32_t index = kind == XPATH_KIND_NUMBER    ? 0
                         : kind == XPATH_KIND_BOOLEAN ? 1
@@ -300,8 +312,8 @@ uint32_t XPathProducerExpr::GetFlags() const noexcept {
 
 // Conversion nodes.
 
-XPathConversion::XPathConversion(XPathCompileContext* context, Own<XPathExprNode> input, int32_t kind,
-                                 uint32_t native)
+XPathConversion::XPathConversion(XPathCompileContext* context, Own<XPathExprNode> input,
+                                 int32_t kind, uint32_t native)
     : input_(std::move(input)), input_kind_(XPATH_KIND_UNKNOWN), native_(native) {
   text_slot_ = context->Reserve(XPATH_SLOT_TEXT);
   if (!input_) return;
@@ -311,7 +323,8 @@ XPathConversion::XPathConversion(XPathCompileContext* context, Own<XPathExprNode
   if (flags & XPATH_EXPR_RUNTIME) return;
   input_kind_ = XPathKindOfFlags(flags);
   if (input_kind_ == XPATH_KIND_NODE_SET) {
-    const uint32_t request = kind == XPATH_KIND_BOOLEAN ? XPATH_WANT_FIRST : XPATH_WANT_FIRST | XPATH_WANT_DOC_ORDER;
+    const uint32_t request =
+        kind == XPATH_KIND_BOOLEAN ? XPATH_WANT_FIRST : XPATH_WANT_FIRST | XPATH_WANT_DOC_ORDER;
     producer_ = XPathProducerWrap(context, input_->TakeProducer(), request);
   }
 }
@@ -362,7 +375,8 @@ const uni_char* NodeText(XPathEvalFrame* context, XPathNodeItem* item, TextBuffe
 }  // namespace
 
 Own<XPathExprNode> XPathToNumber::Make(XPathCompileContext* context, Own<XPathExprNode> input) {
-  if (input && (input->GetFlags() & XPATH_EXPR_NUMBER) && !(input->GetFlags() & XPATH_EXPR_RUNTIME)) return input;
+  if (input && (input->GetFlags() & XPATH_EXPR_NUMBER) && !(input->GetFlags() & XPATH_EXPR_RUNTIME))
+    return input;
   Own<XPathExprNode> made = MakeOwn<XPathToNumber>(context, std::move(input));
   if (!made) RaiseNoMemory();
   return made;
@@ -394,7 +408,8 @@ double XPathToNumber::EvaluateNumber(XPathEvalFrame* context, bool first) {
 }
 
 Own<XPathExprNode> XPathToBoolean::Make(XPathCompileContext* context, Own<XPathExprNode> input) {
-  if ((input->GetFlags() & XPATH_EXPR_BOOLEAN) && !(input->GetFlags() & XPATH_EXPR_RUNTIME)) return input;
+  if ((input->GetFlags() & XPATH_EXPR_BOOLEAN) && !(input->GetFlags() & XPATH_EXPR_RUNTIME))
+    return input;
   Own<XPathExprNode> made = MakeOwn<XPathToBoolean>(context, std::move(input));
   if (!made) RaiseNoMemory();
   return made;
@@ -425,7 +440,8 @@ bool XPathToBoolean::EvaluateBoolean(XPathEvalFrame* context, bool first) {
 }
 
 Own<XPathExprNode> XPathToString::Make(XPathCompileContext* context, Own<XPathExprNode> input) {
-  if (input && (input->GetFlags() & XPATH_EXPR_STRING) && !(input->GetFlags() & XPATH_EXPR_RUNTIME)) return input;
+  if (input && (input->GetFlags() & XPATH_EXPR_STRING) && !(input->GetFlags() & XPATH_EXPR_RUNTIME))
+    return input;
   Own<XPathExprNode> made = MakeOwn<XPathToString>(context, std::move(input));
   if (!made) RaiseNoMemory();
   return made;
@@ -441,7 +457,8 @@ int32_t XPathToString::EvaluateNodeTextLength(XPathEvalFrame* context, bool firs
   return length;
 }
 
-const uni_char* XPathToString::EvaluateString(XPathEvalFrame* context, bool first, TextBuffer* buffer) {
+const uni_char* XPathToString::EvaluateString(XPathEvalFrame* context, bool first,
+                                              TextBuffer* buffer) {
   if (IsNodeInput()) return NodeText(context, FirstNode(context, first), buffer);
   switch (input_kind_) {
     case XPATH_KIND_NUMBER:

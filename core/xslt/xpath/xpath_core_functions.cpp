@@ -5,7 +5,6 @@
 #include "core/base/memory/core_alloc.h"
 #include "core/base/status/raise.h"
 #include "core/base/strings/uni_cstring.h"
-#include "core/xml/xml_char_classes.h"
 #include "core/xml/xml_namespaces.h"
 #include "core/xslt/xpath/xpath_axis_step.h"
 #include "core/xslt/xpath/xpath_conversions.h"
@@ -26,7 +25,8 @@ void EvaluateStringInto(XPathExprNode* operand, XPathEvalFrame* context, bool fi
   slot->AppendOrRaise(text);
 }
 
-bool IsSpace(uni_char c) noexcept { return XmlIsWhitespace(c); }
+// The four XML spaces, without a call per character.
+bool IsSpace(uni_char c) noexcept { return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r'; }
 
 }  // namespace
 
@@ -252,17 +252,37 @@ void XPathFnId::LookUpTokens(XPathEvalFrame* context) {
   for (int32_t at = 0; at < length; ++at)
     if (!IsSpace(scan[at]) && (at == 0 || IsSpace(scan[at - 1]))) ++tokens;
   if (tokens == 0) return;
-  // The tokens in one copy of the text, each ended where a space was.
-  uni_char* copy = XPathStrDup(scan, length);
+  // The tokens in one copy of the text, each ended where a space was; short
+  // lists stay on the stack, so a repeated evaluation allocates nothing.
+  constexpr int32_t INLINE_TEXT = 128;
+  constexpr int32_t INLINE_TOKENS = 16;
+  uni_char copy_inline[INLINE_TEXT];
+  const uni_char* ids_inline[INLINE_TOKENS];
+  XmlTreeNode nodes_inline[INLINE_TOKENS];
+  const bool text_inline = length < INLINE_TEXT;
+  const bool tokens_inline = tokens <= INLINE_TOKENS;
+  uni_char* copy = copy_inline;
+  if (text_inline) {
+    for (int32_t at = 0; at < length; ++at) copy[at] = scan[at];
+    copy[length] = 0;
+  } else {
+    copy = XPathStrDup(scan, length);
+  }
   const size_t size = static_cast<size_t>(tokens);
-  auto** ids = static_cast<const uni_char**>(CoreAlloc(sizeof(const uni_char*) * size));
-  auto* nodes = static_cast<XmlTreeNode*>(CoreAlloc(sizeof(XmlTreeNode) * size));
-  auto release = OnRaise([&] {
-    CoreFree(nodes);
-    CoreFree(ids);
-    CoreFree(copy);
-  });
-  if (!ids || !nodes) RaiseNoMemory();
+  auto** ids = tokens_inline
+                   ? ids_inline
+                   : static_cast<const uni_char**>(CoreAlloc(sizeof(const uni_char*) * size));
+  auto* nodes = tokens_inline ? nodes_inline
+                              : static_cast<XmlTreeNode*>(CoreAlloc(sizeof(XmlTreeNode) * size));
+  auto free_all = [&] {
+    if (!tokens_inline) {
+      CoreFree(nodes);
+      CoreFree(ids);
+    }
+    if (!text_inline) CoreFree(copy);
+  };
+  auto release = OnRaise(free_all);
+  if (!ids || !nodes || !copy) RaiseNoMemory();
   int32_t count = 0;
   for (int32_t at = 0; at < length; ++at) {
     if (IsSpace(copy[at])) {
@@ -280,9 +300,7 @@ void XPathFnId::LookUpTokens(XPathEvalFrame* context) {
     found.Append(context, &item);
   }
   release.Pop();
-  CoreFree(nodes);
-  CoreFree(ids);
-  CoreFree(copy);
+  free_all();
 }
 
 XPathNodeItem* XPathFnId::Next(XPathEvalFrame* context) {

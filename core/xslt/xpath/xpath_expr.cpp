@@ -14,18 +14,23 @@
 // One run of an expression.
 class XPathExprEvaluation final : public XPathEvaluation {
  public:
-  explicit XPathExprEvaluation(XPathExpr* expr) noexcept : expr_(expr) { context_item_.SetFixedSlot(true); }
+  explicit XPathExprEvaluation(XPathExpr* expr) noexcept : expr_(expr) {
+    context_item_.SetFixedSlot(true);
+  }
   ~XPathExprEvaluation() override { Clear(); }
 
   Status SetContext(XPathNodeRef* node, uint32_t position, uint32_t size) noexcept override;
   void SetExtensionData(void* data) noexcept override { state_.extension_data = data; }
-  void SetRequestedTypes(uint32_t number, uint32_t boolean, uint32_t string, uint32_t node_set) noexcept override {
+  void SetRequestedTypes(uint32_t number, uint32_t boolean, uint32_t string,
+                         uint32_t node_set) noexcept override {
     requested_[0] = number;
     requested_[1] = boolean;
     requested_[2] = string;
     requested_[3] = node_set;
   }
-  void SetRequestedType(uint32_t type) noexcept override { SetRequestedTypes(type, type, type, type); }
+  void SetRequestedType(uint32_t type) noexcept override {
+    SetRequestedTypes(type, type, type, type);
+  }
   void SetStepBudget(uint64_t steps) noexcept override { budget_ = steps; }
   Status GetResultType(uint32_t* type) noexcept override;
   Status GetNumber(double* number) noexcept override;
@@ -60,7 +65,8 @@ class XPathExprEvaluation final : public XPathEvaluation {
   // producers' slots, so a change of use starts the nodes again.
   enum Use : int32_t { NO_USE = 0, FIRST_NODE = 1, ITERATION = 2, SNAPSHOT = 3 };
   // The next node for the use, starting again when another use came between.
-  Status TakeNode(XPathNodeProducer* producer, Use use, XPathNodeItem** item, XPathEvalFrame* frame) noexcept;
+  Status TakeNode(XPathNodeProducer* producer, Use use, XPathNodeItem** item,
+                  XPathEvalFrame* frame) noexcept;
   // The same, passing over the nodes a use interrupted had already served.
   Status TakeNext(XPathNodeProducer* producer, Use use, uint32_t served, XPathNodeItem** item,
                   XPathEvalFrame* frame) noexcept;
@@ -72,13 +78,23 @@ class XPathExprEvaluation final : public XPathEvaluation {
     return (requested_[3] & XPATH_TYPE_DOCUMENT_ORDER) ? expr_->ordered_unique_ : expr_->unique_;
   }
   void ReleaseResults() noexcept;
+  // Which of the expression's producers a run started, so ending the run
+  // resets those alone.
+  void NoteUsed(XPathNodeProducer* producer) noexcept {
+    for (int32_t i = 0; i < used_count_; ++i)
+      if (used_[i] == producer) return;
+    if (used_count_ < 4) used_[used_count_++] = producer;
+  }
 
   XPathExpr* expr_;
+  XPathNodeProducer* used_[4] = {};
+  int32_t used_count_ = 0;
   XPathNodeRef* context_ = nullptr;
   XPathNodeItem context_item_;
   uint32_t position_ = 0;
   uint32_t size_ = 0;
-  uint32_t requested_[4] = {XPATH_TYPE_NUMBER, XPATH_TYPE_BOOLEAN, XPATH_TYPE_STRING, XPATH_TYPE_NODE_ITERATOR};
+  uint32_t requested_[4] = {XPATH_TYPE_NUMBER, XPATH_TYPE_BOOLEAN, XPATH_TYPE_STRING,
+                            XPATH_TYPE_NODE_ITERATOR};
   uint64_t budget_ = 0;
   bool prepared_ = false;
   bool failed_ = false;
@@ -152,13 +168,15 @@ Status XPathExpr::Make(XPathExpr** out, const XPathCompileInput& input) noexcept
   return STATUS_OK;
 }
 
-Status XPathExpr::MakeWithNamespaces(XPathExpr** out, const uni_char* text, XPathNamespaces* declarations,
+Status XPathExpr::MakeWithNamespaces(XPathExpr** out, const uni_char* text,
+                                     XPathNamespaces* declarations,
                                      UniString* error_text) noexcept {
   return MakeWithExtensions(out, text, declarations, nullptr, error_text);
 }
 
-Status XPathExpr::MakeWithExtensions(XPathExpr** out, const uni_char* text, XPathNamespaces* declarations,
-                                     XPathExtensions* extensions, UniString* error_text) noexcept {
+Status XPathExpr::MakeWithExtensions(XPathExpr** out, const uni_char* text,
+                                     XPathNamespaces* declarations, XPathExtensions* extensions,
+                                     UniString* error_text) noexcept {
   XPathCompileInput input;
   input.source = text;
   input.namespaces = declarations;
@@ -167,8 +185,10 @@ Status XPathExpr::MakeWithExtensions(XPathExpr** out, const uni_char* text, XPat
   return Make(out, input);
 }
 
-XPathNodeProducer* XPathExpr::Wrapped(XPathCompileContext* context, uint32_t request, Own<XPathNodeProducer>* keep) {
-  Own<XPathNodeProducer> made = XPathProducerWrap(context, Own<XPathNodeProducer>(any_), request | XPATH_WANT_BORROW);
+XPathNodeProducer* XPathExpr::Wrapped(XPathCompileContext* context, uint32_t request,
+                                      Own<XPathNodeProducer>* keep) {
+  Own<XPathNodeProducer> made =
+      XPathProducerWrap(context, Own<XPathNodeProducer>(any_), request | XPATH_WANT_BORROW);
   if (made.get() == any_) {
     (void)made.release();
     return any_;
@@ -234,8 +254,8 @@ Status XPathExpr::GetNodeTestSummary(Own<XPathKindTest>* out) const noexcept {
   if (!step) return STATUS_OK;
   Own<XPathKindTest> summary = MakeOwn<XPathKindTest>();
   if (!summary) return STATUS_NO_MEMORY;
-  constexpr uint32_t ALL = XPathKindTest::ELEMENT_LIKE | XPathKindTest::UPWARD | XPathKindTest::ATTRIBUTES |
-                           XPathKindTest::NAMESPACES;
+  constexpr uint32_t ALL = XPathKindTest::ELEMENT_LIKE | XPathKindTest::UPWARD |
+                           XPathKindTest::ATTRIBUTES | XPathKindTest::NAMESPACES;
   switch (step->Axis()) {
     case XPATH_AXIS_ATTRIBUTE:
       summary->flags = XPathKindTest::ATTRIBUTES;
@@ -263,7 +283,8 @@ Status XPathExpr::GetNodeTestSummary(Own<XPathKindTest>* out) const noexcept {
   }
   const XPathStepTest& test = step->Test();
   const bool named_attribute = step->Axis() == XPATH_AXIS_ATTRIBUTE;
-  if ((summary->flags & XPathKindTest::ELEMENT_LIKE) && !named_attribute && (test.flags & XPathStepTest::KIND)) {
+  if ((summary->flags & XPathKindTest::ELEMENT_LIKE) && !named_attribute &&
+      (test.flags & XPathStepTest::KIND)) {
     summary->tests = MakeOwnArray<XPathKindTest::Test>(1);
     if (!summary->tests) return STATUS_NO_MEMORY;
     XPathKindTest::Test& only = summary->tests[0];
@@ -318,10 +339,12 @@ void XPathExprEvaluation::Clear() noexcept {
     if (node_value_) state_.Release(&frame, node_value_);
     node_value_ = nullptr;
     if (expr_) {
-      XPathNodeProducer* producers[] = {expr_->any_, expr_->ordered_, expr_->unique_, expr_->ordered_unique_};
-      for (XPathNodeProducer* producer : producers)
-        if (producer) (void)RecoveryFrame::Run([&] { producer->Reset(&frame, false); });
+      for (int32_t i = 0; i < used_count_; ++i) {
+        XPathNodeProducer* producer = used_[i];
+        (void)RecoveryFrame::Run([&] { producer->Reset(&frame, false); });
+      }
     }
+    used_count_ = 0;
     frame.End();
     state_.EndRun();
   }
@@ -330,7 +353,8 @@ void XPathExprEvaluation::Clear() noexcept {
   if (context_) context_->DecRef();
   context_ = nullptr;
   position_ = size_ = 0;
-  SetRequestedTypes(XPATH_TYPE_NUMBER, XPATH_TYPE_BOOLEAN, XPATH_TYPE_STRING, XPATH_TYPE_NODE_ITERATOR);
+  SetRequestedTypes(XPATH_TYPE_NUMBER, XPATH_TYPE_BOOLEAN, XPATH_TYPE_STRING,
+                    XPATH_TYPE_NODE_ITERATOR);
   state_.extension_data = nullptr;
   budget_ = 0;
   prepared_ = failed_ = false;
@@ -361,7 +385,8 @@ void XPathExprEvaluation::Dispose() noexcept {
   if (expr) expr->DecRef();
 }
 
-Status XPathExprEvaluation::SetContext(XPathNodeRef* node, uint32_t position, uint32_t size) noexcept {
+Status XPathExprEvaluation::SetContext(XPathNodeRef* node, uint32_t position,
+                                       uint32_t size) noexcept {
   if (context_) context_->DecRef();
   context_ = node;
   context_item_.Clear();
@@ -418,11 +443,13 @@ Status XPathExprEvaluation::ChooseSide(XPathEvalFrame* frame) noexcept {
   return STATUS_OK;
 }
 
-Status XPathExprEvaluation::EvaluateRoot(int32_t kind, XPathValue** value, XPathEvalFrame* frame) noexcept {
+Status XPathExprEvaluation::EvaluateRoot(int32_t kind, XPathValue** value,
+                                         XPathEvalFrame* frame) noexcept {
   const int32_t requested[4] = {kind, kind, kind, kind};
   const bool first = pending_kind_ != kind;
   pending_kind_ = kind;
-  const Status status = XPathExprNode::EvaluateAsTrapped(expr_->root_.get(), value, frame, first, requested);
+  const Status status =
+      XPathExprNode::EvaluateAsTrapped(expr_->root_.get(), value, frame, first, requested);
   if (status != STATUS_XPATH_BLOCKED) pending_kind_ = 0;
   if (status != STATUS_XPATH_DONE) return Fail(status);
   return status;
@@ -459,6 +486,7 @@ Status XPathExprEvaluation::TakeNode(XPathNodeProducer* producer, Use use, XPath
     return STATUS_XPATH_DONE;
   }
   if (fresh) {
+    NoteUsed(producer);
     const Status reset = RecoveryFrame::Run([&] { producer->Reset(frame, false); });
     if (reset != STATUS_OK) return Fail(reset);
     active_ = producer;
@@ -469,8 +497,8 @@ Status XPathExprEvaluation::TakeNode(XPathNodeProducer* producer, Use use, XPath
   return status;
 }
 
-Status XPathExprEvaluation::TakeNext(XPathNodeProducer* producer, Use use, uint32_t served, XPathNodeItem** item,
-                                     XPathEvalFrame* frame) noexcept {
+Status XPathExprEvaluation::TakeNext(XPathNodeProducer* producer, Use use, uint32_t served,
+                                     XPathNodeItem** item, XPathEvalFrame* frame) noexcept {
   if (active_ != producer || active_use_ != use) to_skip_ = served;
   for (;;) {
     const Status status = TakeNode(producer, use, item, frame);
@@ -488,7 +516,8 @@ Status XPathExprEvaluation::FirstOrdered(XPathNodeItem** item, XPathEvalFrame* f
   return status;
 }
 
-Status XPathExprEvaluation::MakeHandle(XPathNodeRef** out, XPathNodeItem* item, XPathEvalFrame* frame) noexcept {
+Status XPathExprEvaluation::MakeHandle(XPathNodeRef** out, XPathNodeItem* item,
+                                       XPathEvalFrame* frame) noexcept {
   XPathNodeItem* kept = nullptr;
   const Status status = RecoveryFrame::Run([&] { kept = XPathNodeItem::Share(frame, item, true); });
   item->Release(frame);
@@ -637,7 +666,8 @@ Status XPathExprEvaluation::GetSingleNode(XPathNodeRef** node) noexcept {
     failed_ = true;
     status = STATUS_ERROR;
   } else if (status == STATUS_OK) {
-    XPathNodeProducer* producer = (requested_[3] & XPATH_TYPE_DOCUMENT_ORDER) ? expr_->ordered_ : expr_->any_;
+    XPathNodeProducer* producer =
+        (requested_[3] & XPATH_TYPE_DOCUMENT_ORDER) ? expr_->ordered_ : expr_->any_;
     XPathNodeItem* item = nullptr;
     status = TakeNode(producer, FIRST_NODE, &item, &frame);
     if (status == STATUS_XPATH_DONE) {

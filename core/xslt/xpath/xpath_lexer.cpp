@@ -9,7 +9,7 @@
 
 bool XPathIsSpace(uni_char c) noexcept { return XmlIsWhitespace(c); }
 
-bool XPathToken::Is(const char* what) const noexcept {
+bool XPathToken::IsText(const char* what) const noexcept {
   int32_t i = 0;
   for (; i < length && what[i]; ++i)
     if (text[i] != static_cast<unsigned char>(what[i])) return false;
@@ -37,16 +37,57 @@ void XPathLexer::PeekTokenTrapped() noexcept {
   (void)RecoveryFrame::Run([&] { PeekToken(); });
 }
 
+namespace {
+
+// Characters below 0x80 answered without the XML tables.
+bool IsAsciiSpace(uni_char c) noexcept {
+  return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r';
+}
+
+bool IsAsciiNameStart(uni_char c) noexcept {
+  return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || c == u'_';
+}
+
+bool IsNameStart(uni_char c) noexcept {
+  return c < 0x80 ? IsAsciiNameStart(c) : XmlIsNameStartChar(XML_VERSION_10, c);
+}
+
+// Without the colon, which the scanner takes itself.
+bool IsNameChar(uni_char c) noexcept {
+  if (c < 0x80) return IsAsciiNameStart(c) || (c >= u'0' && c <= u'9') || c == u'-' || c == u'.';
+  return XmlIsNameChar(XML_VERSION_10, c);
+}
+
+int32_t OperatorNameCode(const XPathToken& token) noexcept {
+  if (token.Is("and")) return XPATH_CODE_AND;
+  if (token.Is("or")) return XPATH_CODE_OR;
+  if (token.Is("mod")) return XPATH_CODE_MOD;
+  if (token.Is("div")) return XPATH_CODE_DIV;
+  return 0;
+}
+
+}  // namespace
+
 int32_t XPathLexer::SkipSpace(int32_t at) const noexcept {
-  while (at < length_ && XPathIsSpace(source_[at])) ++at;
+  while (at < length_ &&
+         (IsAsciiSpace(source_[at]) || (source_[at] >= 0x80 && XPathIsSpace(source_[at]))))
+    ++at;
   return at;
 }
 
 bool XPathLexer::OperatorContext() const noexcept {
   if (previous_.kind == XPATH_TOKEN_NONE || previous_.kind == XPATH_TOKEN_OPERATOR) return false;
   if (previous_.kind != XPATH_TOKEN_PUNCTUATION) return true;
-  return !(previous_.Is("@") || previous_.Is("::") || previous_.Is("(") || previous_.Is("[") ||
-           previous_.Is(","));
+  switch (previous_.symbol) {
+    case XPathSymbol("@"):
+    case XPathSymbol("::"):
+    case XPathSymbol("("):
+    case XPathSymbol("["):
+    case XPathSymbol(","):
+      return false;
+    default:
+      return true;
+  }
 }
 
 void XPathLexer::SetToken(XPathTokenKind kind, int32_t start, int32_t end, int32_t text_start,
@@ -56,10 +97,16 @@ void XPathLexer::SetToken(XPathTokenKind kind, int32_t start, int32_t end, int32
   current_.length = text_end - text_start;
   current_.location = XPathPackLocation(start, end);
   current_.code = 0;
-  if (kind == XPATH_TOKEN_OPERATOR)
-    for (int32_t i = 0; i < XPATH_OPERATOR_ROW_COUNT; ++i)
-      if (current_.Is(XPATH_OPERATOR_ROWS[i].text)) current_.code = XPATH_OPERATOR_ROWS[i].code;
+  current_.symbol = 0;
   position_ = end;
+}
+
+void XPathLexer::SetSymbol(XPathTokenKind kind, int32_t start, int32_t length,
+                           int32_t code) noexcept {
+  SetToken(kind, start, start + length, start, start + length);
+  current_.code = code;
+  current_.symbol = static_cast<uint32_t>(source_[start]) |
+                    (length == 2 ? static_cast<uint32_t>(source_[start + 1]) << 8 : 0);
 }
 
 void XPathLexer::RaiseSyntaxError(const char* message, int32_t start, int32_t end) {
@@ -71,12 +118,11 @@ void XPathLexer::RaiseSyntaxError(const char* message, int32_t start, int32_t en
   RaiseFailure(STATUS_ERROR);
 }
 
-XPathLexer& XPathLexer::PeekToken() {
-  if (current_.kind != XPATH_TOKEN_NONE) return *this;
+void XPathLexer::Scan() {
   const int32_t start = SkipSpace(position_);
   if (start >= length_) {
     SetToken(XPATH_TOKEN_END, start, start, start, start);
-    return *this;
+    return;
   }
   const uni_char c = source_[start];
   switch (c) {
@@ -86,51 +132,58 @@ XPathLexer& XPathLexer::PeekToken() {
     case u']':
     case u'@':
     case u',':
-      SetToken(XPATH_TOKEN_PUNCTUATION, start, start + 1, start, start + 1);
-      return *this;
+      SetSymbol(XPATH_TOKEN_PUNCTUATION, start, 1, 0);
+      return;
     case u':':
       if (!At(start + 1, u':')) RaiseSyntaxError(XPATH_MSG_UNEXPECTED, start, start + 1);
-      SetToken(XPATH_TOKEN_PUNCTUATION, start, start + 2, start, start + 2);
-      return *this;
+      SetSymbol(XPATH_TOKEN_PUNCTUATION, start, 2, 0);
+      return;
     case u'/':
+      SetSymbol(XPATH_TOKEN_OPERATOR, start, At(start + 1, u'/') ? 2 : 1, 0);
+      return;
     case u'<':
-    case u'>':
-    case u'!': {
-      const uni_char second = c == u'/' ? u'/' : u'=';
-      if (At(start + 1, second)) {
-        SetToken(XPATH_TOKEN_OPERATOR, start, start + 2, start, start + 2);
-        return *this;
-      }
-      if (c == u'!') RaiseSyntaxError(XPATH_MSG_UNEXPECTED, start, start + 1);
-      SetToken(XPATH_TOKEN_OPERATOR, start, start + 1, start, start + 1);
-      return *this;
+    case u'>': {
+      const bool equal = At(start + 1, u'=');
+      const int32_t code = c == u'<' ? (equal ? XPATH_CODE_LESS_OR_EQUAL : XPATH_CODE_LESS)
+                                     : (equal ? XPATH_CODE_GREATER_OR_EQUAL : XPATH_CODE_GREATER);
+      SetSymbol(XPATH_TOKEN_OPERATOR, start, equal ? 2 : 1, code);
+      return;
     }
+    case u'!':
+      if (!At(start + 1, u'=')) RaiseSyntaxError(XPATH_MSG_UNEXPECTED, start, start + 1);
+      SetSymbol(XPATH_TOKEN_OPERATOR, start, 2, XPATH_CODE_NOT_EQUAL);
+      return;
     case u'|':
+      SetSymbol(XPATH_TOKEN_OPERATOR, start, 1, XPATH_CODE_UNION);
+      return;
     case u'+':
+      SetSymbol(XPATH_TOKEN_OPERATOR, start, 1, XPATH_CODE_PLUS);
+      return;
     case u'-':
+      SetSymbol(XPATH_TOKEN_OPERATOR, start, 1, XPATH_CODE_MINUS);
+      return;
     case u'=':
-      SetToken(XPATH_TOKEN_OPERATOR, start, start + 1, start, start + 1);
-      return *this;
+      SetSymbol(XPATH_TOKEN_OPERATOR, start, 1, XPATH_CODE_EQUAL);
+      return;
     case u'\'':
     case u'"': {
       int32_t end = start + 1;
       while (end < length_ && source_[end] != c) ++end;
       if (end >= length_) RaiseSyntaxError(XPATH_MSG_UNTERMINATED_LITERAL, start, length_);
       SetToken(XPATH_TOKEN_LITERAL, start, end + 1, start + 1, end);
-      return *this;
+      return;
     }
     default:
       break;
   }
   if (c == u'*' && OperatorContext()) {
-    SetToken(XPATH_TOKEN_OPERATOR, start, start + 1, start, start + 1);
-    return *this;
+    SetSymbol(XPATH_TOKEN_OPERATOR, start, 1, XPATH_CODE_MULTIPLY);
+    return;
   }
   const bool digit_follows = start + 1 < length_ && XPathIsDigit(source_[start + 1]);
   if (c == u'.' && !digit_follows) {
-    const int32_t end = At(start + 1, u'.') ? start + 2 : start + 1;
-    SetToken(XPATH_TOKEN_PUNCTUATION, start, end, start, end);
-    return *this;
+    SetSymbol(XPATH_TOKEN_PUNCTUATION, start, At(start + 1, u'.') ? 2 : 1, 0);
+    return;
   }
   if (XPathIsDigit(c) || c == u'.') {
     int32_t end = start;
@@ -140,10 +193,9 @@ XPathLexer& XPathLexer::PeekToken() {
       while (end < length_ && XPathIsDigit(source_[end])) ++end;
     }
     SetToken(XPATH_TOKEN_NUMBER, start, end, start, end);
-    return *this;
+    return;
   }
   ScanName(start);
-  return *this;
 }
 
 void XPathLexer::ScanName(int32_t start) {
@@ -156,7 +208,7 @@ void XPathLexer::ScanName(int32_t start) {
   if (variable) {
     ++at;
     // "$ x" names the empty variable: the name begins where the "$" ends.
-  } else if (!XmlIsNameStartChar(XML_VERSION_10, source_[at]) && source_[at] != u'_') {
+  } else if (!IsNameStart(source_[at])) {
     RaiseSyntaxError(XPATH_MSG_UNEXPECTED, start, start + 1);
   }
   bool colon = false;
@@ -168,7 +220,7 @@ void XPathLexer::ScanName(int32_t start) {
       ++at;
       continue;
     }
-    if (!(XmlIsNameChar(XML_VERSION_10, c) || c == u'-' || c == u'.' || c == u'_')) break;
+    if (!IsNameChar(c)) break;
     ++at;
   }
   int32_t end = at;
@@ -193,7 +245,8 @@ void XPathLexer::ScanName(int32_t start) {
   }
   if (OperatorContext()) {
     SetToken(XPATH_TOKEN_OPERATOR, start, end, start, end);
-    if (current_.Is("and") || current_.Is("or") || current_.Is("mod") || current_.Is("div")) return;
+    current_.code = OperatorNameCode(current_);
+    if (current_.code) return;
     current_ = XPathToken();
     RaiseSyntaxError(XPATH_MSG_EXPECTED_OPERATOR_NAME, start, end);
   }

@@ -19,20 +19,41 @@ struct XPathToken {
   uint32_t location = NO_LOCATION;
   // A binary operator's code (XPathOperatorCode), else 0.
   int32_t code = 0;
+  // An operator or punctuation of one or two characters: XPathSymbol of its
+  // text, else 0.
+  uint32_t symbol = 0;
 
   uint32_t Start() const noexcept { return location & 0xFFFF; }
   uint32_t End() const noexcept { return location >> 16; }
   // The text is exactly the 8-bit one.
-  bool Is(const char* what) const noexcept;
+  inline bool Is(const char* what) const noexcept;
   bool Is(XPathTokenKind k, const char* what) const noexcept { return kind == k && Is(what); }
+  bool IsText(const char* what) const noexcept;
 };
+
+// The one or two characters of an operator or punctuation as one number.
+constexpr uint32_t XPathSymbol(const char* text) noexcept {
+  return text[0] ? static_cast<uint32_t>(static_cast<unsigned char>(text[0])) |
+                       static_cast<uint32_t>(static_cast<unsigned char>(text[1])) << 8
+                 : 0;
+}
+
+// Symbols compare as numbers; the parser's texts are constants, so this
+// folds to one comparison.
+inline bool XPathToken::Is(const char* what) const noexcept {
+  if (symbol) return what[0] && (!what[1] || !what[2]) && symbol == XPathSymbol(what);
+  return IsText(what);
+}
 
 class XPathLexer {
  public:
   void Init(const uni_char* source, int32_t length) noexcept;
   void Reset() noexcept;
   // Scans the next token when none is pending; raises on a syntax error.
-  XPathLexer& PeekToken();
+  XPathLexer& PeekToken() {
+    if (current_.kind == XPATH_TOKEN_NONE) Scan();
+    return *this;
+  }
   void Consume() noexcept;
   void Advance() {
     Consume();
@@ -48,10 +69,13 @@ class XPathLexer {
   UniString* error_text = nullptr;
 
  private:
+  void Scan();
   bool OperatorContext() const noexcept;
   void ScanName(int32_t start);
   void SetToken(XPathTokenKind kind, int32_t start, int32_t end, int32_t text_start,
                 int32_t text_end) noexcept;
+  // An operator or punctuation token of one or two characters.
+  void SetSymbol(XPathTokenKind kind, int32_t start, int32_t length, int32_t code) noexcept;
   [[noreturn]] void RaiseSyntaxError(const char* message, int32_t start, int32_t end);
   bool At(int32_t at, uni_char c) const noexcept { return at < length_ && source_[at] == c; }
   int32_t SkipSpace(int32_t at) const noexcept;

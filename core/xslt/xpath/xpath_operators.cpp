@@ -42,9 +42,13 @@ bool IsNodeSet(const XPathExprNode* node) noexcept {
 
 // Node-sets, and values of run-time kind through their producer face (a
 // value of another kind fails when it runs).
-bool HasNodeFace(const XPathExprNode* node) noexcept { return (node->GetFlags() & XPATH_EXPR_NODE_SET) != 0; }
+bool HasNodeFace(const XPathExprNode* node) noexcept {
+  return (node->GetFlags() & XPATH_EXPR_NODE_SET) != 0;
+}
 
-bool IsRelational(XPathOperator op) noexcept { return op != XPATH_OP_EQUAL && op != XPATH_OP_NOT_EQUAL; }
+bool IsRelational(XPathOperator op) noexcept {
+  return op != XPATH_OP_EQUAL && op != XPATH_OP_NOT_EQUAL;
+}
 
 // The number a node's string value spells; the buffer holds the text, the
 // scratch serves the tree.
@@ -121,7 +125,10 @@ XPathStringLiteral::XPathStringLiteral(const uni_char* text, int32_t length) {
 
 uint32_t XPathPathExpr::GetFlags() const noexcept {
   if (!producer_) return XPATH_EXPR_NODE_SET;
-  return XPATH_EXPR_NODE_SET | ProducerDependencies(producer_.get()) | XPathPathCost(producer_.get());
+  if (!flags_)
+    flags_ = XPATH_EXPR_NODE_SET | ProducerDependencies(producer_.get()) |
+             XPathPathCost(producer_.get());
+  return flags_;
 }
 
 // Arithmetic.
@@ -130,13 +137,14 @@ Own<XPathExprNode> XPathArithmetic::Make(XPathCompileContext* context, Own<XPath
                                          Own<XPathExprNode> right, XPathOperator op) {
   left = XPathToNumber::Make(context, std::move(left));
   right = XPathToNumber::Make(context, std::move(right));
-  Own<XPathExprNode> made = MakeOwn<XPathArithmetic>(context, std::move(left), std::move(right), op);
+  Own<XPathExprNode> made =
+      MakeOwn<XPathArithmetic>(context, std::move(left), std::move(right), op);
   if (!made) RaiseNoMemory();
   return made;
 }
 
-XPathArithmetic::XPathArithmetic(XPathCompileContext* context, Own<XPathExprNode> left, Own<XPathExprNode> right,
-                                 XPathOperator op) noexcept
+XPathArithmetic::XPathArithmetic(XPathCompileContext* context, Own<XPathExprNode> left,
+                                 Own<XPathExprNode> right, XPathOperator op) noexcept
     : left_(std::move(left)),
       right_(std::move(right)),
       op_(op),
@@ -148,7 +156,8 @@ XPathArithmetic::XPathArithmetic(XPathCompileContext* context, Own<XPathExprNode
 uint32_t XPathArithmetic::GetFlags() const noexcept {
   const uint32_t left = left_->GetFlags();
   const uint32_t right = right_->GetFlags();
-  return XPATH_EXPR_NUMBER | ((left | right) & XPATH_EXPR_DEPENDENCY_BITS) | (left & right & XPATH_EXPR_CONSTANT);
+  return XPATH_EXPR_NUMBER | ((left | right) & XPATH_EXPR_DEPENDENCY_BITS) |
+         (left & right & XPATH_EXPR_CONSTANT);
 }
 
 double XPathArithmetic::Apply(XPathOperator op, double left, double right) noexcept {
@@ -169,7 +178,8 @@ double XPathArithmetic::Apply(XPathOperator op, double left, double right) noexc
 }
 
 double XPathArithmetic::EvaluateNumber(XPathEvalFrame* context, bool first) {
-  if (!context) return Apply(op_, left_->EvaluateNumber(nullptr, true), right_->EvaluateNumber(nullptr, true));
+  if (!context)
+    return Apply(op_, left_->EvaluateNumber(nullptr, true), right_->EvaluateNumber(nullptr, true));
   uint32_t& progress = context->Integer(progress_);
   if (first) progress = 0;
   if (progress < 2) {
@@ -206,8 +216,8 @@ namespace {
 
 class XPathCompareNumbers final : public XPathComparison {
  public:
-  XPathCompareNumbers(XPathCompileContext* context, Own<XPathExprNode> left, Own<XPathExprNode> right,
-                      XPathOperator op) noexcept
+  XPathCompareNumbers(XPathCompileContext* context, Own<XPathExprNode> left,
+                      Own<XPathExprNode> right, XPathOperator op) noexcept
       : left_(std::move(left)),
         right_(std::move(right)),
         compare_(XPathNumberComparatorFor(op)),
@@ -216,7 +226,8 @@ class XPathCompareNumbers final : public XPathComparison {
     dependencies_ = Dependencies(left_.get()) | Dependencies(right_.get());
   }
   bool EvaluateBoolean(XPathEvalFrame* context, bool first) override {
-    if (!context) return compare_(left_->EvaluateNumber(nullptr, true), right_->EvaluateNumber(nullptr, true));
+    if (!context)
+      return compare_(left_->EvaluateNumber(nullptr, true), right_->EvaluateNumber(nullptr, true));
     uint32_t& progress = context->Integer(progress_);
     if (first) progress = 0;
     if (progress < 2) {
@@ -240,8 +251,8 @@ class XPathCompareNumbers final : public XPathComparison {
 
 class XPathCompareStrings final : public XPathComparison {
  public:
-  XPathCompareStrings(XPathCompileContext* context, Own<XPathExprNode> left, Own<XPathExprNode> right,
-                      XPathOperator op) noexcept
+  XPathCompareStrings(XPathCompileContext* context, Own<XPathExprNode> left,
+                      Own<XPathExprNode> right, XPathOperator op) noexcept
       : left_(std::move(left)),
         right_(std::move(right)),
         compare_(XPathStringComparatorFor(op)),
@@ -254,7 +265,8 @@ class XPathCompareStrings final : public XPathComparison {
     if (!context) {
       TextBuffer a;
       TextBuffer b;
-      return compare_(left_->EvaluateString(nullptr, true, &a), right_->EvaluateString(nullptr, true, &b));
+      return compare_(left_->EvaluateString(nullptr, true, &a),
+                      right_->EvaluateString(nullptr, true, &b));
     }
     uint32_t& progress = context->Integer(progress_);
     TextBuffer& left = context->Text(left_text_);
@@ -288,9 +300,12 @@ class XPathCompareStrings final : public XPathComparison {
 
 class XPathCompareBooleans final : public XPathComparison {
  public:
-  XPathCompareBooleans(XPathCompileContext* context, Own<XPathExprNode> left, Own<XPathExprNode> right,
-                       XPathOperator op) noexcept
-      : left_(std::move(left)), right_(std::move(right)), op_(op), progress_(context->Reserve(XPATH_SLOT_INTEGER)) {
+  XPathCompareBooleans(XPathCompileContext* context, Own<XPathExprNode> left,
+                       Own<XPathExprNode> right, XPathOperator op) noexcept
+      : left_(std::move(left)),
+        right_(std::move(right)),
+        op_(op),
+        progress_(context->Reserve(XPATH_SLOT_INTEGER)) {
     dependencies_ = Dependencies(left_.get()) | Dependencies(right_.get());
   }
   bool EvaluateBoolean(XPathEvalFrame* context, bool first) override {
@@ -329,8 +344,8 @@ class XPathCompareBooleans final : public XPathComparison {
 
 class XPathCompareNodesNumber final : public XPathComparison {
  public:
-  XPathCompareNodesNumber(XPathCompileContext* context, Own<XPathNodeProducer> nodes, Own<XPathExprNode> number,
-                          XPathOperator op) noexcept
+  XPathCompareNodesNumber(XPathCompileContext* context, Own<XPathNodeProducer> nodes,
+                          Own<XPathExprNode> number, XPathOperator op) noexcept
       : nodes_(std::move(nodes)),
         number_(std::move(number)),
         compare_(XPathNumberComparatorFor(op)),
@@ -369,8 +384,8 @@ class XPathCompareNodesNumber final : public XPathComparison {
 
 class XPathCompareNodesString final : public XPathComparison {
  public:
-  XPathCompareNodesString(XPathCompileContext* context, Own<XPathNodeProducer> nodes, Own<XPathExprNode> text,
-                          bool equality) noexcept
+  XPathCompareNodesString(XPathCompileContext* context, Own<XPathNodeProducer> nodes,
+                          Own<XPathExprNode> text, bool equality) noexcept
       : nodes_(std::move(nodes)),
         text_(std::move(text)),
         equality_(equality),
@@ -419,7 +434,9 @@ int32_t XPathCompareNodesString::MergeIntoStep(XPathStepTest* test, bool* still_
   auto* step = static_cast<XPathAxisStep*>(nodes_->FindInChain(XPATH_CHAIN_AXIS_STEP, true));
   if (!step || step->Axis() != XPATH_AXIS_ATTRIBUTE) return 0;
   XPathNodeProducer* start = step->Input();
-  if (!start || start->FamilyKind() != XPATH_CHAIN_START || static_cast<XPathStartNode*>(start)->IsRoot()) return 0;
+  if (!start || start->FamilyKind() != XPATH_CHAIN_START ||
+      static_cast<XPathStartNode*>(start)->IsRoot())
+    return 0;
   const XmlNsName* name = nullptr;
   if (nodes_.get() == step) {
     if (step->Merge(XPATH_MERGE_ATTRIBUTE_NAME, nullptr, &name) != 1) name = nullptr;
@@ -645,8 +662,8 @@ class XPathCompareNodeSetsRelational final : public XPathComparison {
 // value (a node-set side its collected nodes) and the values are compared.
 class XPathCompareDynamic final : public XPathComparison {
  public:
-  XPathCompareDynamic(XPathCompileContext* context, Own<XPathExprNode> left, Own<XPathExprNode> right,
-                      XPathOperator op) noexcept
+  XPathCompareDynamic(XPathCompileContext* context, Own<XPathExprNode> left,
+                      Own<XPathExprNode> right, XPathOperator op) noexcept
       : left_(std::move(left)),
         right_(std::move(right)),
         op_(op),
@@ -790,12 +807,15 @@ Own<XPathExprNode> XPathComparison::Make(XPathCompileContext* context, Own<XPath
     } else {
       const bool or_equal = op == XPATH_OP_LESS_OR_EQUAL || op == XPATH_OP_GREATER_OR_EQUAL;
       if (op == XPATH_OP_LESS || op == XPATH_OP_LESS_OR_EQUAL) {
-        made = MakeOwn<XPathCompareNodeSetsRelational>(context, std::move(a), std::move(b), or_equal);
+        made =
+            MakeOwn<XPathCompareNodeSetsRelational>(context, std::move(a), std::move(b), or_equal);
       } else {
-        made = MakeOwn<XPathCompareNodeSetsRelational>(context, std::move(b), std::move(a), or_equal);
+        made =
+            MakeOwn<XPathCompareNodeSetsRelational>(context, std::move(b), std::move(a), or_equal);
       }
     }
-  } else if ((left->ResultKind() == XPATH_KIND_BOOLEAN || right->ResultKind() == XPATH_KIND_BOOLEAN) &&
+  } else if ((left->ResultKind() == XPATH_KIND_BOOLEAN ||
+              right->ResultKind() == XPATH_KIND_BOOLEAN) &&
              (!IsRelational(op) || IsNodeSet(left.get()) || IsNodeSet(right.get()))) {
     left = XPathToBoolean::Make(context, std::move(left));
     right = XPathToBoolean::Make(context, std::move(right));
@@ -808,7 +828,8 @@ Own<XPathExprNode> XPathComparison::Make(XPathCompileContext* context, Own<XPath
     Own<XPathNodeProducer> nodes = left->TakeProducer();
     if (!IsRelational(op) && right->ResultKind() != XPATH_KIND_NUMBER) {
       right = XPathToString::Make(context, std::move(right));
-      made = MakeOwn<XPathCompareNodesString>(context, std::move(nodes), std::move(right), op == XPATH_OP_EQUAL);
+      made = MakeOwn<XPathCompareNodesString>(context, std::move(nodes), std::move(right),
+                                              op == XPATH_OP_EQUAL);
     } else {
       right = XPathToNumber::Make(context, std::move(right));
       made = MakeOwn<XPathCompareNodesNumber>(context, std::move(nodes), std::move(right), op);
@@ -833,14 +854,18 @@ Own<XPathExprNode> XPathLogical::Make(XPathCompileContext* context, Own<XPathExp
                                       Own<XPathExprNode> right, XPathOperator op) {
   left = XPathToBoolean::Make(context, std::move(left));
   right = XPathToBoolean::Make(context, std::move(right));
-  Own<XPathExprNode> made = MakeOwn<XPathLogical>(context, std::move(left), std::move(right), op == XPATH_OP_OR);
+  Own<XPathExprNode> made =
+      MakeOwn<XPathLogical>(context, std::move(left), std::move(right), op == XPATH_OP_OR);
   if (!made) RaiseNoMemory();
   return made;
 }
 
-XPathLogical::XPathLogical(XPathCompileContext* context, Own<XPathExprNode> left, Own<XPathExprNode> right,
-                           bool is_or) noexcept
-    : left_(std::move(left)), right_(std::move(right)), is_or_(is_or), progress_(context->Reserve(XPATH_SLOT_INTEGER)) {}
+XPathLogical::XPathLogical(XPathCompileContext* context, Own<XPathExprNode> left,
+                           Own<XPathExprNode> right, bool is_or) noexcept
+    : left_(std::move(left)),
+      right_(std::move(right)),
+      is_or_(is_or),
+      progress_(context->Reserve(XPATH_SLOT_INTEGER)) {}
 
 uint32_t XPathLogical::GetFlags() const noexcept {
   return XPATH_EXPR_BOOLEAN | Dependencies(left_.get()) | Dependencies(right_.get());
@@ -870,12 +895,14 @@ bool XPathLogical::EvaluateBoolean(XPathEvalFrame* context, bool first) {
 
 Own<XPathExprNode> XPathUnion::Make(XPathCompileContext* context, Own<XPathExprNode> left,
                                     Own<XPathExprNode> right) {
-  if (!HasNodeFace(left.get())) context->RaiseCompileError("expected node-set expression", left->start, left->end);
+  if (!HasNodeFace(left.get()))
+    context->RaiseCompileError("expected node-set expression", left->start, left->end);
   if (!HasNodeFace(right.get()))
     context->RaiseCompileError("expected node-set expression", right->start, right->end);
   Own<XPathNodeProducer> a = left->TakeProducer();
   Own<XPathNodeProducer> b = right->TakeProducer();
-  Own<XPathNodeProducer> producer = MakeOwn<XPathUnionProducer>(context, std::move(a), std::move(b));
+  Own<XPathNodeProducer> producer =
+      MakeOwn<XPathUnionProducer>(context, std::move(a), std::move(b));
   if (!producer) RaiseNoMemory();
   Own<XPathExprNode> made = MakeOwn<XPathUnion>(context, std::move(producer));
   if (!made) RaiseNoMemory();
@@ -883,7 +910,8 @@ Own<XPathExprNode> XPathUnion::Make(XPathCompileContext* context, Own<XPathExprN
 }
 
 uint32_t XPathUnion::GetFlags() const noexcept {
-  return XPATH_EXPR_NODE_SET | (producer_ ? ProducerDependencies(producer_.get()) | XPATH_EXPR_COSTLY_PATH : 0);
+  return XPATH_EXPR_NODE_SET |
+         (producer_ ? ProducerDependencies(producer_.get()) | XPATH_EXPR_COSTLY_PATH : 0);
 }
 
 XPathUnionProducer::XPathUnionProducer(XPathCompileContext* context, Own<XPathNodeProducer> left,
@@ -1103,7 +1131,8 @@ bool XPathUnionProducer::DisjointFrom(XPathNodeProducer* other) noexcept {
 uint32_t XPathUnionProducer::GetFlags() const noexcept {
   const uint32_t a = left_->GetFlags();
   const uint32_t b = right_->GetFlags();
-  uint32_t flags = (a | b) & (XPATH_PRODUCES_NEEDS_SIZE | XPATH_PRODUCES_NEEDS_POSITION | XPATH_PRODUCES_MAY_BLOCK);
+  uint32_t flags = (a | b) & (XPATH_PRODUCES_NEEDS_SIZE | XPATH_PRODUCES_NEEDS_POSITION |
+                              XPATH_PRODUCES_MAY_BLOCK);
   // Merged, the members' order holds and a node both give comes once;
   // else unique only when every member is and no two members can meet.
   // Each member is asked once: a chain of unions asks down its length,

@@ -51,7 +51,9 @@ class XPathStringLiteral final : public XPathExprNode {
   XPathStringLiteral(const uni_char* text, int32_t length);
   int32_t ResultKind() const noexcept override { return XPATH_KIND_STRING; }
   uint32_t GetFlags() const noexcept override { return XPATH_EXPR_STRING | XPATH_EXPR_CONSTANT; }
-  const uni_char* EvaluateString(XPathEvalFrame*, bool, TextBuffer*) override { return value_.CStr(); }
+  const uni_char* EvaluateString(XPathEvalFrame*, bool, TextBuffer*) override {
+    return value_.CStr();
+  }
 
  private:
   UniString value_;
@@ -74,19 +76,25 @@ class XPathPathExpr final : public XPathExprNode {
       : producer_(std::move(producer)) {
     ReserveCollectSlot(context);
   }
-  Own<XPathNodeProducer> TakeProducer() override { return std::move(producer_); }
+  Own<XPathNodeProducer> TakeProducer() override {
+    flags_ = 0;
+    return std::move(producer_);
+  }
   XPathNodeProducer* PeekProducer() noexcept override { return producer_.get(); }
   int32_t ResultKind() const noexcept override { return XPATH_KIND_NODE_SET; }
   uint32_t GetFlags() const noexcept override;
 
  private:
   Own<XPathNodeProducer> producer_;
+  // The flags once read: the chain is whole when the path is made and only
+  // leaves it whole.
+  mutable uint32_t flags_ = 0;
 };
 
 class XPathArithmetic final : public XPathExprNode {
  public:
-  static Own<XPathExprNode> Make(XPathCompileContext* context, Own<XPathExprNode> left, Own<XPathExprNode> right,
-                                 XPathOperator op);
+  static Own<XPathExprNode> Make(XPathCompileContext* context, Own<XPathExprNode> left,
+                                 Own<XPathExprNode> right, XPathOperator op);
   XPathArithmetic(XPathCompileContext* context, Own<XPathExprNode> left, Own<XPathExprNode> right,
                   XPathOperator op) noexcept;
   int32_t ResultKind() const noexcept override { return XPATH_KIND_NUMBER; }
@@ -117,8 +125,8 @@ class XPathNegate final : public XPathExprNode {
 class XPathComparison : public XPathExprNode {
  public:
   // The node for the rule the operands' kinds choose.
-  static Own<XPathExprNode> Make(XPathCompileContext* context, Own<XPathExprNode> left, Own<XPathExprNode> right,
-                                 XPathOperator op);
+  static Own<XPathExprNode> Make(XPathCompileContext* context, Own<XPathExprNode> left,
+                                 Own<XPathExprNode> right, XPathOperator op);
   int32_t ResultKind() const noexcept override { return XPATH_KIND_BOOLEAN; }
   uint32_t GetFlags() const noexcept override { return XPATH_EXPR_BOOLEAN | dependencies_; }
 
@@ -128,9 +136,10 @@ class XPathComparison : public XPathExprNode {
 
 class XPathLogical final : public XPathExprNode {
  public:
-  static Own<XPathExprNode> Make(XPathCompileContext* context, Own<XPathExprNode> left, Own<XPathExprNode> right,
-                                 XPathOperator op);
-  XPathLogical(XPathCompileContext* context, Own<XPathExprNode> left, Own<XPathExprNode> right, bool is_or) noexcept;
+  static Own<XPathExprNode> Make(XPathCompileContext* context, Own<XPathExprNode> left,
+                                 Own<XPathExprNode> right, XPathOperator op);
+  XPathLogical(XPathCompileContext* context, Own<XPathExprNode> left, Own<XPathExprNode> right,
+               bool is_or) noexcept;
   int32_t ResultKind() const noexcept override { return XPATH_KIND_BOOLEAN; }
   uint32_t GetFlags() const noexcept override;
   bool EvaluateBoolean(XPathEvalFrame* context, bool first) override;
@@ -145,18 +154,25 @@ class XPathLogical final : public XPathExprNode {
 class XPathUnion final : public XPathExprNode {
  public:
   // "expected node-set expression" for an operand without nodes.
-  static Own<XPathExprNode> Make(XPathCompileContext* context, Own<XPathExprNode> left, Own<XPathExprNode> right);
+  static Own<XPathExprNode> Make(XPathCompileContext* context, Own<XPathExprNode> left,
+                                 Own<XPathExprNode> right);
   XPathUnion(XPathCompileContext* context, Own<XPathNodeProducer> producer) noexcept
       : producer_(std::move(producer)) {
     ReserveCollectSlot(context);
   }
-  Own<XPathNodeProducer> TakeProducer() override { return std::move(producer_); }
+  Own<XPathNodeProducer> TakeProducer() override {
+    flags_ = 0;
+    return std::move(producer_);
+  }
   XPathNodeProducer* PeekProducer() noexcept override { return producer_.get(); }
   int32_t ResultKind() const noexcept override { return XPATH_KIND_NODE_SET; }
   uint32_t GetFlags() const noexcept override;
 
  private:
   Own<XPathNodeProducer> producer_;
+  // The flags once read: the chain is whole when the path is made and only
+  // leaves it whole.
+  mutable uint32_t flags_ = 0;
 };
 
 // The members' nodes merged in document order when both give that order,

@@ -232,43 +232,22 @@ Own<XPathNodeProducer> XPathParser::ParseNodeSetExpr(bool order, bool unique) {
 
 namespace {
 
-struct BinaryOperator {
-  const char* text;
-  int32_t code;
-};
-
-// The operators each level takes, loosest level first.
-const BinaryOperator LEVEL_OR[] = {{"or", XPATH_CODE_OR}};
-const BinaryOperator LEVEL_AND[] = {{"and", XPATH_CODE_AND}};
-const BinaryOperator LEVEL_EQUALITY[] = {{"=", XPATH_CODE_EQUAL}, {"!=", XPATH_CODE_NOT_EQUAL}};
-const BinaryOperator LEVEL_RELATIONAL[] = {{"<", XPATH_CODE_LESS},
-                                           {">", XPATH_CODE_GREATER},
-                                           {"<=", XPATH_CODE_LESS_OR_EQUAL},
-                                           {">=", XPATH_CODE_GREATER_OR_EQUAL}};
-const BinaryOperator LEVEL_ADDITIVE[] = {{"+", XPATH_CODE_PLUS}, {"-", XPATH_CODE_MINUS}};
-const BinaryOperator LEVEL_MULTIPLICATIVE[] = {
-    {"*", XPATH_CODE_MULTIPLY}, {"div", XPATH_CODE_DIV}, {"mod", XPATH_CODE_MOD}};
-
-struct Level {
-  int32_t level;
-  const BinaryOperator* operators;
-  int32_t count;
-  int32_t next;
-};
-
-const Level LEVELS[] = {
-    {XPATH_CODE_OR, LEVEL_OR, 1, XPATH_CODE_AND},
-    {XPATH_CODE_AND, LEVEL_AND, 1, 26},
-    {26, LEVEL_EQUALITY, 2, 21},
-    {21, LEVEL_RELATIONAL, 4, 18},
-    {18, LEVEL_ADDITIVE, 2, 14},
-    {14, LEVEL_MULTIPLICATIVE, 3, XPATH_CODE_UNARY_MINUS},
-};
-
-const Level* LevelOf(int32_t level) noexcept {
-  for (const Level& row : LEVELS)
-    if (row.level == level) return &row;
-  return nullptr;
+// The precedence level a binary operator is taken at (a smaller level binds
+// tighter), or 0 for a token that is none; the union and the filter are
+// taken by their own rules.
+int32_t LevelOfCode(int32_t code) noexcept {
+  struct Levels {
+    int8_t of[XPATH_CODE_OR + 1] = {};
+    Levels() noexcept {
+      for (int32_t i = 0; i < XPATH_OPERATOR_ROW_COUNT; ++i) {
+        const XPathOperatorRow& row = XPATH_OPERATOR_ROWS[i];
+        if (row.code != XPATH_CODE_UNION && row.code != XPATH_CODE_FILTER)
+          of[row.code] = static_cast<int8_t>(row.level);
+      }
+    }
+  };
+  static const Levels levels;
+  return code > 0 && code <= XPATH_CODE_OR ? levels.of[code] : 0;
 }
 
 XPathOperator OperatorOf(int32_t code) noexcept {
@@ -323,18 +302,15 @@ Own<XPathExprNode> XPathParser::Reduce(int32_t code, Own<XPathExprNode> left,
 }
 
 Own<XPathExprNode> XPathParser::ParseExpr(int32_t level) {
-  const Level* row = LevelOf(level);
-  if (!row) return ParseUnary();
-  Own<XPathExprNode> left = ParseExpr(row->next);
+  // Operators of one level group to the left; the right operand takes only
+  // tighter ones.
+  Own<XPathExprNode> left = ParseUnary();
   for (;;) {
-    const XPathToken& token = lexer_.PeekToken().Current();
-    if (!token.code) return left;
-    int32_t code = 0;
-    for (int32_t i = 0; i < row->count; ++i)
-      if (token.code == row->operators[i].code) code = token.code;
-    if (!code) return left;
+    const int32_t code = lexer_.PeekToken().Current().code;
+    const int32_t taken = LevelOfCode(code);
+    if (!taken || taken > level) return left;
     lexer_.Consume();
-    Own<XPathExprNode> right = ParseExpr(row->next);
+    Own<XPathExprNode> right = ParseExpr(taken - 1);
     left = Reduce(code, std::move(left), std::move(right));
   }
 }
@@ -520,21 +496,37 @@ Own<XPathExprNode> XPathParser::PushVariableRef(const XPathToken& token) {
   return Located(MadeOrRaise<XPathVariableRef>(this, entry), token.Start(), token.End());
 }
 
+namespace {
+
+// The text terminated, in the buffer when it fits, else in the heap string.
+const uni_char* Terminated(uni_char* buffer, int32_t capacity, UniString* heap,
+                           const uni_char* text, int32_t length) {
+  if (length < capacity) {
+    for (int32_t i = 0; i < length; ++i) buffer[i] = text[i];
+    buffer[length] = 0;
+    return buffer;
+  }
+  heap->SetOrRaise(text, length);
+  return heap->CStr();
+}
+
+}  // namespace
+
 void XPathParser::ResolveQName(const XPathToken& token, const uni_char* text, int32_t length) {
   int32_t colon = -1;
   for (int32_t i = 0; i < length; ++i)
     if (text[i] == u':') colon = i;
   last_name_.Free();
   if (colon < 0) {
-    last_local_.SetOrRaise(text, length);
-    // An empty name keeps storage, so the local part is never null.
-    if (!last_local_.Data()) last_local_.SetOrRaise(u"");
-    last_name_.SetUriAndLocal(nullptr, last_local_.CStr());
+    last_name_.SetUriAndLocal(nullptr,
+                              Terminated(local_inline_, INLINE_NAME, &last_local_, text, length));
     return;
   }
-  UniString prefix;
-  prefix.SetOrRaise(text, colon);
-  const uni_char* uri = namespaces_ ? namespaces_->Lookup(prefix.CStr()) : nullptr;
+  uni_char prefix_inline[INLINE_NAME];
+  UniString prefix_heap;
+  const uni_char* prefix = Terminated(prefix_inline, INLINE_NAME, &prefix_heap, text, colon);
+  // The map outlives the compile, so its URI is used as it is.
+  const uni_char* uri = namespaces_ ? namespaces_->Lookup(prefix) : nullptr;
   if (!uri) {
     last_error = XPATH_MSG_UNDECLARED_PREFIX;
     if (error_text_) {
@@ -542,15 +534,12 @@ void XPathParser::ResolveQName(const XPathToken& token, const uni_char* text, in
       FormatLocation(location, sizeof location, token.Start(), token.End());
       char head[80];
       std::snprintf(head, sizeof head, XPATH_MSG_PARSE_PREFIX, location);
-      XPathComposeMessage(error_text_, head, XPATH_MSG_UNDECLARED_PREFIX, prefix.CStr(),
-                          prefix.Length());
+      XPathComposeMessage(error_text_, head, XPATH_MSG_UNDECLARED_PREFIX, prefix, colon);
     }
     RaiseFailure(STATUS_ERROR);
   }
-  last_uri_.SetOrRaise(uri);
-  last_local_.SetOrRaise(text + colon + 1, length - colon - 1);
-  if (!last_local_.Data()) last_local_.SetOrRaise(u"");
-  last_name_.SetUriAndLocal(last_uri_.CStr(), last_local_.CStr());
+  last_name_.SetUriAndLocal(uri, Terminated(local_inline_, INLINE_NAME, &last_local_,
+                                            text + colon + 1, length - colon - 1));
 }
 
 Own<XPathNodeProducer> XPathParser::ParseLocationPath(Own<XPathNodeProducer> start,
@@ -748,8 +737,10 @@ Own<XPathPattern> XPathParser::ParsePattern(float* priority) {
       uint32_t flags = predicate->GetFlags();
       const int32_t kind = predicate->ResultKind();
       // A number asks for a position, as does a kind known only later.
-      if (kind == XPATH_KIND_NUMBER || (flags & XPATH_EXPR_RUNTIME)) flags |= XPATH_EXPR_NEEDS_POSITION;
-      if (flags & (XPATH_EXPR_NEEDS_SIZE | XPATH_EXPR_NEEDS_POSITION | XPATH_EXPR_MAY_BLOCK)) building = false;
+      if (kind == XPATH_KIND_NUMBER || (flags & XPATH_EXPR_RUNTIME))
+        flags |= XPATH_EXPR_NEEDS_POSITION;
+      if (flags & (XPATH_EXPR_NEEDS_SIZE | XPATH_EXPR_NEEDS_POSITION | XPATH_EXPR_MAY_BLOCK))
+        building = false;
       if (flags & XPATH_EXPR_COSTLY_PATH) costly = true;
       if (building) steps->AddPredicate(this, std::move(predicate));
     }
@@ -775,7 +766,9 @@ Own<XPathPattern> XPathParser::ParsePattern(float* priority) {
   Own<XPathNodeProducer> producer;
   if (from_root) {
     producer = ParseNodeSetExpr(false, false);
-    if (!producer) RaiseCompileError(XPATH_MSG_EXPECTED_NODE_SET, 0, static_cast<uint32_t>(lexer_.SourceLength()));
+    if (!producer)
+      RaiseCompileError(XPATH_MSG_EXPECTED_NODE_SET, 0,
+                        static_cast<uint32_t>(lexer_.SourceLength()));
   } else {
     Own<XPathNodeProducer> root = MadeOrRaise<XPathStartNode>(this, true);
     producer = ParseLocationPath(std::move(root), true);

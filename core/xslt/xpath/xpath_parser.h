@@ -86,6 +86,8 @@ class XPathParser : public XPathCompileContext {
   UniString* error_text_ = nullptr;
   int32_t depth_ = 0;
   XmlNsName last_name_;
-  UniString last_uri_;
+  // Names short enough are copied here, longer ones to the heap.
+  static constexpr int32_t INLINE_NAME = 32;
+  uni_char local_inline_[INLINE_NAME];
   UniString last_local_;
 };

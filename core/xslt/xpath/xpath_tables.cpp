@@ -1,8 +1,7 @@
 #include "core/xslt/xpath/xpath_tables.h"
 
-#include "core/xml/xml_names.h"
-
 #include "core/base/strings/uni_cstring.h"
+#include "core/xml/xml_names.h"
 #include "core/xslt/xpath/xpath_eval_state.h"
 
 const XPathOperatorRow XPATH_OPERATOR_ROWS[] = {
@@ -100,7 +99,8 @@ static_assert(XPATH_FN_COUNT_OF_CORE == XPATH_CORE_FUNCTION_COUNT);
 const XPathCoreFunctionRow* XPathFindCoreFunction(const uni_char* local) noexcept {
   if (!local) return nullptr;
   for (const XPathCoreFunctionRow& row : XPATH_CORE_FUNCTION_ROWS)
-    if (UniStrEquals8(local, row.name)) return &row;
+    if (local[0] == static_cast<unsigned char>(row.name[0]) && UniStrEquals8(local, row.name))
+      return &row;
   return nullptr;
 }
 

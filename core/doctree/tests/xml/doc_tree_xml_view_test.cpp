@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -493,6 +494,53 @@ TEST_F(DocTreeXmlViewTest, TheAlternativeNameTakesTheElementsOfEitherName) {
     EXPECT_EQ(Walk(view.view.get(), view->GetRoot(0)),
               (std::vector<std::string>{"p", "span", "p"}));
     view->ClearFilters();
+  }
+  ExpectAllReturned();
+}
+
+// Names and values given without a copy are left in place by a clear; once
+// their text is gone, nothing the view does after the clear reads them.
+TEST_F(DocTreeXmlViewTest, NamesGivenWithoutACopyAreNotReadOnceCleared) {
+  {
+    XmlPage page(NAMESPACED);
+    View view(&page.Document());
+    ASSERT_EQ(view.status, STATUS_OK);
+    const XmlTreeNode root = view->GetRoot(0);
+    const std::vector<std::string> everything = Walk(view.view.get(), root);
+    view->SetTypeFilter(XML_TREE_ELEMENT, false);
+    const std::vector<std::string> elements = Walk(view.view.get(), root);
+    view->ClearFilters();
+    {
+      // Each text in a heap block of its own, so a read after it is freed shows.
+      auto uri = std::make_unique<std::u16string>(u"urn:a");
+      auto local = std::make_unique<std::u16string>(u"x");
+      auto other = std::make_unique<std::u16string>(u"a name no element of this document has");
+      auto value = std::make_unique<std::u16string>(u"a value no attribute of this document has");
+      XmlNsName name;
+      name.SetUriAndLocal(uri->c_str(), local->c_str());
+      XmlNsName second;
+      second.SetUriAndLocal(nullptr, other->c_str());
+      ASSERT_EQ(view->SetNameFilter(name, false, nullptr, nullptr), STATUS_OK);
+      ASSERT_EQ(view->SetAlternativeNameFilter(second, nullptr, nullptr), STATUS_OK);
+      ASSERT_EQ(view->SetAttributeNameFilter(second, false, nullptr, nullptr), STATUS_OK);
+      ASSERT_EQ(view->SetAttributeValueFilter(value->c_str(), false), STATUS_OK);
+      EXPECT_TRUE(Walk(view.view.get(), root).empty());
+      view->ClearFilters();
+    }
+    EXPECT_EQ(Walk(view.view.get(), root), everything);
+    view->SetTypeFilter(XML_TREE_ELEMENT, false);
+    EXPECT_EQ(Walk(view.view.get(), root), elements);
+    view->ClearFilters();
+    // A copied name after them is freed by the clear as before.
+    {
+      auto local = std::make_unique<std::u16string>(u"z");
+      XmlNsName name;
+      name.SetUriAndLocal(nullptr, local->c_str());
+      ASSERT_EQ(view->SetNameFilter(name, true, nullptr, nullptr), STATUS_OK);
+    }
+    EXPECT_EQ(Walk(view.view.get(), root), (std::vector<std::string>{"z"}));
+    view->ClearFilters();
+    EXPECT_EQ(Walk(view.view.get(), root), everything);
   }
   ExpectAllReturned();
 }

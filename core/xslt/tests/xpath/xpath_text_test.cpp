@@ -44,7 +44,8 @@ const std::vector<OracleDocument>& FunctionDocuments() {
        "<h id='x'/></r>"},
       // Attributes the document's own DTD declares as IDs.
       {"dtd ids",
-       "<!DOCTYPE r [<!ATTLIST e key ID #IMPLIED>]><r><e key='k1'>1</e><f key='k2'/><e key='k3'>3</e></r>"},
+       "<!DOCTYPE r [<!ATTLIST e key ID #IMPLIED>]><r><e key='k1'>1</e><f key='k2'/><e "
+       "key='k3'>3</e></r>"},
       {"lang",
        "<r xml:lang='EN-us'><a><b/></a><c xml:lang='english'><d/></c><e xml:lang='en'/><f "
        "xml:lang=''/></r>"},
@@ -148,6 +149,13 @@ const TextRow FUNCTION_ROWS[] = {
     {"prices", "true() and not(false())"},
     {"prices", "boolean(//price)"},
     {"prices", "number(//price[2])"},
+    // Whole numbers either side of 15 digits, signs and leading zeros.
+    {"prices", "number('999999999999999') + 1"},
+    {"prices", "number('9007199254740993')"},
+    {"prices", "number('00000000000000000012')"},
+    {"prices", "1 div number(' -0 ')"},
+    {"prices", "number('-0012') * 2"},
+    {"prices", "123456789012345 * 10 + 6"},
     {"prices", "string(//price[last()])"},
     {"prices", "//price[position() = last()]"},
     {"prices", "//*[position() mod 2 = 0]"},
@@ -159,6 +167,13 @@ const TextRow FUNCTION_ROWS[] = {
     {"ids", "//@id[2]"},
     {"ids", "count(//@xml:id[position() = 1])"},
     {"ids", "count(id('a b a'))"},
+    // More tokens, and a longer text, than a short list keeps at hand.
+    {"ids", "count(id('a b q d x a b q d x a b q d x a b q d x'))"},
+    {"ids",
+     "string(id('                                                                                  "
+     "                                                                    d                        "
+     "                                                                                             "
+     "                                 b'))"},
     {"ids", "id('a b a')"},
     // Leading white space before the first token (libxml2 keeps it in the
     // token and finds no b).
@@ -350,6 +365,59 @@ TEST_F(XPathTextTest, NotationRowsRunAsText) {
 TEST_F(XPathTextTest, CoreFunctionsAnswerAsLibxml2) {
   CheckAgainstLxml(FunctionDocuments(), FunctionPrefixes(),
                    std::vector<TextRow>(std::begin(FUNCTION_ROWS), std::end(FUNCTION_ROWS)), false);
+}
+
+// Each operator level binds tighter than the one before it and groups to the
+// left: answers that differ under any other grouping.
+TEST_F(XPathTextTest, OperatorsGroupByLevelAndToTheLeft) {
+  const TextRow rows[] = {
+      {"prices", "8 - 4 - 2"},
+      {"prices", "16 div 4 div 2"},
+      {"prices", "7 mod 4 mod 2"},
+      {"prices", "2 + 3 * 4"},
+      {"prices", "2 * 3 + 4"},
+      {"prices", "10 - 2 * 3 - 1"},
+      {"prices", "2 * 3 mod 4"},
+      {"prices", "-3 mod 2"},
+      {"prices", "5 - -3"},
+      {"prices", "- - 4 - 1"},
+      {"prices", "3 > 2 > 1"},
+      {"prices", "1 < 2 = 2 < 1"},
+      {"prices", "1 + 1 = 2"},
+      {"prices", "0 = 0 != 0"},
+      {"prices", "1 or 0 and 0"},
+      {"prices", "0 and 0 or 1"},
+      {"prices", "0 and 1 = 1"},
+      {"prices", "count(//price) * 2 - 1 div 2"},
+      {"prices", "//price[1] + //price[2] * 2"},
+  };
+  CheckAgainstLxml(FunctionDocuments(), FunctionPrefixes(),
+                   std::vector<TextRow>(std::begin(rows), std::end(rows)), false);
+}
+
+// Names and prefixes of every length resolve alike, the long ones past the
+// parser's own room included.
+TEST_F(XPathTextTest, LongNamesAndPrefixesResolve) {
+  const std::string name = "n" + std::string(40, 'x');
+  const std::vector<OracleDocument> documents = {
+      {"long", "<r xmlns:p='urn:p'><" + name + " a='1'/><p:" + name + " p:" + name + "='2'/><" +
+                   name.substr(0, 31) + "/><" + name.substr(0, 32) + "/></r>"}};
+  const std::string long_prefix = "q" + std::string(40, 'y');
+  const std::vector<std::pair<std::string, std::string>> prefixes = {{"p", "urn:p"},
+                                                                     {long_prefix, "urn:p"}};
+  const std::vector<TextRow> rows = {
+      {"long", "count(//" + name + ")"},
+      {"long", "count(//p:" + name + "/@p:" + name + ")"},
+      {"long", "string(//" + long_prefix + ":" + name + "/@" + long_prefix + ":" + name + ")"},
+      {"long", "count(//" + name.substr(0, 31) + ") + 10 * count(//" + name.substr(0, 32) + ")"},
+      {"long", "name(/r/*[3])"},
+  };
+  CheckAgainstLxml(documents, prefixes, rows, false);
+  const xpath_test::Compiled undeclared = CompileText("//" + long_prefix + "z:a");
+  EXPECT_EQ(undeclared.status, STATUS_ERROR);
+  EXPECT_NE(undeclared.message.find("undeclared prefix in qualified name: '" + long_prefix + "z'"),
+            std::string::npos)
+      << undeclared.message;
 }
 
 // xmllint prints strings and booleans as they are.
