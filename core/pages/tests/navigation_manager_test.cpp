@@ -2871,3 +2871,31 @@ TEST_F(NavigationTest, FindShortOfMemoryKeepsNoHalfMadeHitsAndFindsAgainAfterwar
   EXPECT_EQ(find->FindAll(&all), FIND_FOUND);
   EXPECT_EQ(hits(), 3);
 }
+
+// An inline element that holds a text area and then a block is closed by
+// no following sibling; its layout state must not outlive the pass, or
+// painting and finding take it for one still being laid out and fail.
+TEST_F(NavigationTest, AnInlineHoldingATextAreaAndABlockPaintsAndFinds) {
+  ASSERT_TRUE(
+      Serve({{"form.html", Page("Form",
+                                "<style>body { margin: 0 } p { display: block; margin: 0 }</style>"
+                                "<span><textarea id=t>key one</textarea>"
+                                "<p id=p>a key below</p></span>")}}))
+      << nginx_.Error();
+  PageDocument* page = nullptr;
+  PageLayoutHosts* hosts = ShowLaidOut("/form.html", &page);
+  ASSERT_NE(hosts, nullptr);
+  ASSERT_FALSE(HasFailure());
+  PaintShown(page);
+  PageFindOptions options;
+  EXPECT_EQ(FindIn(page, u"below", options), FIND_FOUND);
+  EXPECT_EQ(SelectedIn(page), "below");
+  const PageRange* range = hosts->Interaction()->Find()->Selection()->Selection();
+  ASSERT_NE(range, nullptr);
+  EXPECT_EQ(range->start.node->ParentNode(), ElementById(page, u'p'));
+  // A second layout of the same page leaves nothing open either.
+  EXPECT_EQ(page->Reflow(true, false, false), 0);
+  PaintShown(page);
+  options.repeat = true;
+  EXPECT_EQ(FindIn(page, u"below", options), FIND_FOUND);
+}
