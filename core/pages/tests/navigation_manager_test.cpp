@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "core/base/host/error_message_box.h"
+#include "core/base/memory/doc_memory_budget.h"
 #include "core/base/messages/message_ids.h"
 #include "core/base/messages/message_router.h"
 #include "core/base/testing/alloc_failure_sweep.h"
@@ -57,6 +58,7 @@
 #include "core/pages/layout/page_interactive_host.h"
 #include "core/pages/layout/page_layout_hosts.h"
 #include "core/pages/loading/document_support_module.h"
+#include "core/pages/memory/cached_document_list.h"
 #include "core/pages/mime/mime_handler_module.h"
 #include "core/pages/navigation/history_entry.h"
 #include "core/pages/navigation/loader_iterator.h"
@@ -2898,4 +2900,75 @@ TEST_F(NavigationTest, AnInlineHoldingATextAreaAndABlockPaintsAndFinds) {
   PaintShown(page);
   options.repeat = true;
   EXPECT_EQ(FindIn(page, u"below", options), FIND_FOUND);
+}
+
+// The window list of the program: pages a window no longer shows join the
+// document budget's cached pages.
+class NavigationBudgetTest : public NavigationTest {
+ protected:
+  Status StartModules() override {
+    windows_.KeepCachedDocuments(nullptr);
+    return NavigationTest::StartModules();
+  }
+  static CachedDocumentList* CachedPages() {
+    DocMemoryBudget* budget = DocMemoryBudget::Current();
+    return budget ? dynamic_cast<CachedDocumentList*>(budget->Policy()) : nullptr;
+  }
+  static bool IsCached(BaseDocument* document) {
+    for (ListItem* item = CachedPages()->Cached().First(); item; item = item->Next())
+      if (static_cast<CachedDocumentItem*>(item)->Document() == document) return true;
+    return false;
+  }
+};
+
+// A page left for a link is hidden in full: it joins the cached pages
+// (and leaves them when shown again), so a document limit it no longer
+// fits drops its content, and back reads its data into it again.
+TEST_F(NavigationBudgetTest, APageLeftJoinsTheCachedPagesAndOnceDroppedLoadsAgain) {
+  ASSERT_NE(CachedPages(), nullptr);
+  NginxPeer::Options options;
+  for (const char* name : {"a", "b"})
+    options.files[std::string(name) + ".html"] =
+        Page(name, std::string("<p>page ") + name + "</p>" + std::string(2000, 'x'));
+  ASSERT_TRUE(StartNginx(options)) << nginx_.Error();
+
+  Open("/a.html");
+  PageDocument* a = manager_->CurrentPage();
+  EXPECT_FALSE(IsCached(a));
+  Follow("/b.html");
+  PageDocument* b = manager_->CurrentPage();
+  EXPECT_TRUE(IsCached(a));
+  EXPECT_FALSE(IsCached(b));
+  // Kept whole: back shows it without a request, and b is the cached one.
+  size_t requests = nginx_.Requests(2).size();
+  window_->HistoryBack();
+  ASSERT_TRUE(PumpUntil([&] { return Settled(); }));
+  EXPECT_EQ(manager_->CurrentPage(), a);
+  EXPECT_FALSE(IsCached(a));
+  EXPECT_TRUE(IsCached(b));
+  EXPECT_EQ(nginx_.Requests().size(), requests);
+  window_->HistoryForward();
+  ASSERT_TRUE(PumpUntil([&] { return Settled(); }));
+  EXPECT_EQ(manager_->CurrentPage(), b);
+
+  // No page fits the limit: the hidden one drops its tree.
+  DocMemoryBudget* budget = DocMemoryBudget::Current();
+  const int32_t used = budget->Used();
+  budget->SetLimit(1024);
+  EXPECT_LT(budget->Used(), used);
+  EXPECT_EQ(a->GetRootElement(), nullptr);
+  EXPECT_FALSE(IsCached(a));
+  // Its data is still current in the URL's store: the same page reads it
+  // again, without a request.
+  requests = nginx_.Requests().size();
+  window_->HistoryBack();
+  ASSERT_TRUE(PumpUntil([&] { return Settled(); }));
+  EXPECT_EQ(manager_->CurrentPage(), a);
+  EXPECT_NE(a->GetRootElement(), nullptr);
+  EXPECT_NE(Dump().find("page a"), std::string::npos);
+  EXPECT_EQ(Title(), "a");
+  EXPECT_EQ(window_->GetCurrentHistoryPosition(), 1);
+  EXPECT_EQ(manager_->GetLoadPhase(), LOAD_PHASE_IDLE);
+  EXPECT_EQ(nginx_.Requests().size(), requests);
+  nginx_.Stop();
 }
