@@ -1628,6 +1628,8 @@ Status NavigationManager::GoToPosition(int32_t position) {
   if (document->GetType() == DOCUMENT_TYPE_PAGE)
     ReportError(static_cast<PageDocument*>(document)->SetShown(true, false));
   if (frame_) frame_->SetCurrentDocument(document);
+  // The page left is a cached one now; the budget may drop the oldest.
+  if (DocMemoryBudget* budget = DocMemoryBudget::Current()) budget->Enforce();
   // Hidden now, the entry left may go too.
   PurgeHttpsEntries(&previous, found);
   loading_url_ = found->GetUrl();
