@@ -2113,6 +2113,58 @@ TEST_F(NavigationTest, ALinkAimedAtANamedFrameLoadsThere) {
   EXPECT_EQ(ShownPath(), "/next.html");
 }
 
+// A target's frame id opens the URL in that frame, a negative one at the
+// top, and -2 in a new window without an opener, unless "Ignore Target"
+// keeps it in this window's top frame.
+TEST_F(NavigationTest, AnOpenInATargetGoesToItsFrameTheTopOrANewWindow) {
+  ASSERT_TRUE(Serve({{"pair.html",
+                      "<!DOCTYPE html><html><head><title>Pair</title></head><frameset cols='120,*'>"
+                      "<frame name='menu' src='left.html'><frame name='main' "
+                      "src='right.html'></frameset></html>"},
+                     {"left.html", Page("Left", "<p>left</p>")},
+                     {"right.html", Page("Right", "<p>right</p>")},
+                     {"next.html", Page("Next", "<p>next</p>")}}))
+      << nginx_.Error();
+  const UrlHandle next = Url("/next.html");
+  auto shows_next = [&](PageDocument* page) {
+    return page && page->GetUrl().Record() == next.Record() && page->IsLoadComplete();
+  };
+  Open("/pair.html");
+  PageDocument* pair = manager_->CurrentPage();
+  ASSERT_NE(pair, nullptr);
+  ASSERT_TRUE(PumpUntil([&] { return pair->IsAllLoaded(); }));
+  FrameNode* left = pair->GetFramesetRoot()->FirstChildFrame();
+  ASSERT_NE(left, nullptr);
+
+  window_->OpenUrlInTarget(next, UrlHandle(), left->GetId(), true, false);
+  ASSERT_TRUE(PumpUntil([&] { return shows_next(left->GetPageDocument()); }));
+  EXPECT_EQ(manager_->CurrentPage(), pair);
+
+  const int32_t windows = list_->Count();
+  window_->OpenUrlInTarget(next, UrlHandle(), -2, true, false);
+  ASSERT_EQ(list_->Count(), windows + 1);
+  BrowserWindow* opened = nullptr;
+  for (BrowserWindow* w = list_->First(); w; w = static_cast<BrowserWindow*>(w->Next()))
+    if (w != window_) opened = w;
+  ASSERT_NE(opened, nullptr);
+  ASSERT_TRUE(PumpUntil([&] { return shows_next(opened->GetNavigationManager()->CurrentPage()); }));
+  EXPECT_EQ(opened->GetOpener(), nullptr);
+  EXPECT_EQ(manager_->CurrentPage(), pair);
+
+  ASSERT_EQ(CurrentPrefGroup(PREF_GROUP_UI)->WriteInt(10, 1), STATUS_OK);
+  window_->OpenUrlInTarget(next, UrlHandle(), -2, true, false);
+  EXPECT_EQ(list_->Count(), windows + 1);
+  ASSERT_TRUE(PumpUntil([&] { return Settled() && shows_next(manager_->CurrentPage()); }));
+  ASSERT_EQ(CurrentPrefGroup(PREF_GROUP_UI)->WriteInt(10, 0), STATUS_OK);
+
+  window_->HistoryBack();
+  ASSERT_TRUE(PumpUntil([&] { return Settled(); }));
+  EXPECT_EQ(manager_->CurrentPage(), pair);
+  window_->OpenUrlInTarget(next, UrlHandle(), -1, true, false);
+  ASSERT_TRUE(PumpUntil([&] { return Settled() && shows_next(manager_->CurrentPage()); }));
+  EXPECT_EQ(list_->Count(), windows + 1);
+}
+
 // An iframe the parser meets gets a frame whose own loader loads its
 // source, and the page is complete only once that page is.
 TEST_F(NavigationTest, AnIframeLoadsItsSourceInAFrameOfItsOwn) {
