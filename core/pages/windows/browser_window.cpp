@@ -589,7 +589,8 @@ void BrowserWindow::OpenUrlInTarget(const UrlHandle& url, const UrlHandle& refer
   BrowserWindow* window =
       list ? list->OpenNewWindow(nullptr, 0, 0, -1, -1, true, background ? 1 : -1) : nullptr;
   if (!window) return;
-  const Status opened = window->OpenUrlInFrame(url, referrer, true, false, -1, user_requested, false);
+  const Status opened =
+      window->OpenUrlInFrame(url, referrer, true, false, -1, user_requested, false);
   if (opened == STATUS_NO_MEMORY) (void)RecordErrorCondition(opened);
 }
 
