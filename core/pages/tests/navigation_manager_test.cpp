@@ -1881,6 +1881,42 @@ TEST_F(NavigationTest, AFramesViewInputTellsTheHostItsPlaceAndActivatesTheFrame)
   InputRouter::SetCurrent(nullptr);
 }
 
+// A frame's own view takes presses for the page it shows: a tap on a link
+// there follows it in that frame, the frameset page staying shown.
+TEST_F(NavigationTest, ATapOnALinkInAFrameFollowsItInThatFrame) {
+  ASSERT_TRUE(Serve({{"pair.html",
+                      "<!DOCTYPE html><html><head><title>Pair</title></head>"
+                      "<frameset cols='120,*' border=0><frame src='left.html'>"
+                      "<frame src='right.html'></frameset></html>"},
+                     {"left.html", Page("Left", "<style>body { margin: 0 }</style>"
+                                                "<a id=a href='next.html'>next</a>")},
+                     {"right.html", Page("Right", "<p>right</p>")},
+                     {"next.html", Page("Next", "<p>next</p>")}}))
+      << nginx_.Error();
+  window_->SetViewSize(240, 200);
+  Open("/pair.html");
+  PageDocument* pair = manager_->CurrentPage();
+  ASSERT_NE(pair, nullptr);
+  FrameNode* left = pair->GetFramesetRoot() ? pair->GetFramesetRoot()->FirstChildFrame() : nullptr;
+  ASSERT_NE(left, nullptr);
+  ASSERT_TRUE(PumpUntil([&] { return pair->IsAllLoaded() && left->GetPageDocument(); }));
+  PageDocument* page = left->GetPageDocument();
+  ASSERT_EQ(page->Reflow(true, false, false), 0);
+  ASSERT_NE(left->GetView(), nullptr);
+  ViewNodeInputListener* input = left->GetView()->GetPageInput();
+  ASSERT_NE(input, nullptr);
+  ASSERT_NE(input, window_->GetViewInput());
+
+  input->OnPointerDown(PainterPoint{3, 3}, POINTER_BUTTON_LEFT, 1, nullptr);
+  input->OnPointerUp(PainterPoint{3, 3}, POINTER_BUTTON_LEFT, nullptr);
+  const UrlHandle next = Url("/next.html");
+  ASSERT_TRUE(PumpUntil([&] {
+    PageDocument* shown = left->GetPageDocument();
+    return shown && shown->GetUrl().Record() == next.Record() && shown->IsLoadComplete();
+  }));
+  EXPECT_EQ(manager_->CurrentPage(), pair);
+}
+
 // A move over a served page's link makes it the window's hovered link: the
 // status line shows its name and the nearest title from the element under
 // the pointer outwards, where a link without a title of its own ends the
