@@ -50,6 +50,7 @@
 #include "core/pages/events/page_submit_document.h"
 #include "core/pages/forms/page_form_document.h"
 #include "core/pages/frames/frame_node.h"
+#include "core/pages/frames/frame_owner.h"
 #include "core/pages/interactive/interactive_document.h"
 #include "core/pages/interactive/page_find.h"
 #include "core/pages/interactive/page_view_input.h"
@@ -68,6 +69,7 @@
 #include "core/pages/windows/browser_window.h"
 #include "core/pages/windows/browser_window_list.h"
 #include "core/pages/windows/recording_window_control.h"
+#include "core/pages/windows/window_spatial_side.h"
 #include "core/port/port_window.h"
 #include "core/prefs/folder_table.h"
 #include "core/prefs/input/input_command.h"
@@ -1915,6 +1917,37 @@ TEST_F(NavigationTest, ATapOnALinkInAFrameFollowsItInThatFrame) {
     return shown && shown->GetUrl().Record() == next.Record() && shown->IsLoadComplete();
   }));
   EXPECT_EQ(manager_->CurrentPage(), pair);
+}
+
+// Keypad moves see frames laid out inside the top page only while its
+// frameset is stacked or fitted; side by side, and without frames, each
+// frame has a view of its own.
+TEST_F(NavigationTest, TheKeypadSeesFramesInsideTheTopPageOnlyWhenStackedOrFitted) {
+  ASSERT_TRUE(Serve({{"pair.html",
+                      "<!DOCTYPE html><html><head><title>Pair</title></head>"
+                      "<frameset cols='120,*'><frame src='left.html'><frame src='right.html'>"
+                      "</frameset></html>"},
+                     {"left.html", Page("Left", "<p>left</p>")},
+                     {"right.html", Page("Right", "<p>right</p>")},
+                     {"plain.html", Page("Plain", "<p>plain</p>")}}))
+      << nginx_.Error();
+  const struct {
+    const char* path;
+    int32_t forced_mode;
+    bool inside;
+  } cases[] = {{"/pair.html", 0, false},
+               {"/pair.html", FRAME_MODE_STACKED, true},
+               {"/pair.html", FRAME_MODE_FITTED, true},
+               {"/plain.html", FRAME_MODE_STACKED, false}};
+  WindowSpatialSide side(window_);
+  for (const auto& c : cases) {
+    window_->SetForcedFrameMode(c.forced_mode);
+    OpenUrlOptions options;
+    options.reload = true;
+    Open(c.path, options);
+    ASSERT_NE(manager_->CurrentPage(), nullptr);
+    EXPECT_EQ(side.LaysOutFramesInParent(), c.inside) << c.path << " " << c.forced_mode;
+  }
 }
 
 // A move over a served page's link makes it the window's hovered link: the
