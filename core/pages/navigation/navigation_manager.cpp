@@ -1232,7 +1232,12 @@ Status NavigationManager::CreateDocument(bool plugin, bool without_checks) {
     return STATUS_NO_MEMORY;
   }
 
-  if (PageDocument* old = CurrentPage()) ReportError(old->SetShown(false, false));
+  if (PageDocument* old = CurrentPage()) {
+    // What the user gave its controls comes back should its tree be
+    // dropped and read again.
+    ReportError(old->SaveState());
+    ReportError(old->SetShown(false, false));
+  }
   if (no_history) {
     // These windows keep only the page they show.
     for (HistoryEntry* e = FirstEntry(); e;) {
@@ -1622,8 +1627,11 @@ Status NavigationManager::GoToPosition(int32_t position) {
   }
   StopLoading(false, false, 0);
   BaseDocument* old = GetCurrentDocument();
-  if (old && old != document && old->GetType() == DOCUMENT_TYPE_PAGE)
-    ReportError(static_cast<PageDocument*>(old)->SetShown(false, false));
+  if (old && old != document && old->GetType() == DOCUMENT_TYPE_PAGE) {
+    auto* left = static_cast<PageDocument*>(old);
+    ReportError(left->SaveState());
+    ReportError(left->SetShown(false, false));
+  }
   current_entry_ = found;
   if (document->GetType() == DOCUMENT_TYPE_PAGE)
     ReportError(static_cast<PageDocument*>(document)->SetShown(true, false));

@@ -3044,17 +3044,25 @@ class NavigationBudgetTest : public NavigationTest {
 
 // A page left for a link is hidden in full: it joins the cached pages
 // (and leaves them when shown again), so a document limit it no longer
-// fits drops its content, and back reads its data into it again.
+// fits drops its content, and back reads its data into it again, with
+// the text the user typed.
 TEST_F(NavigationBudgetTest, APageLeftJoinsTheCachedPagesAndOnceDroppedLoadsAgain) {
   ASSERT_NE(CachedPages(), nullptr);
   NginxPeer::Options options;
   for (const char* name : {"a", "b"})
     options.files[std::string(name) + ".html"] =
-        Page(name, std::string("<p>page ") + name + "</p>" + std::string(2000, 'x'));
+        Page(name, std::string("<p>page ") + name + "</p><input id=f value=first>" +
+                       std::string(2000, 'x'));
   ASSERT_TRUE(StartNginx(options)) << nginx_.Error();
 
   Open("/a.html");
   PageDocument* a = manager_->CurrentPage();
+  // What the user typed into a's field.
+  MarkupNode* field = ElementById(a, u'f');
+  ASSERT_NE(field, nullptr);
+  ASSERT_EQ(FieldValue::Of(field)->SetText(field, u"typed"), STATUS_OK);
+  FieldValue::Of(field)->SetFlags(FieldValue::FLAG_CHANGED | FieldValue::FLAG_CHANGED_BY_USER,
+                                  true);
   EXPECT_FALSE(IsCached(a));
   Follow("/b.html");
   PageDocument* b = manager_->CurrentPage();
@@ -3091,5 +3099,11 @@ TEST_F(NavigationBudgetTest, APageLeftJoinsTheCachedPagesAndOnceDroppedLoadsAgai
   EXPECT_EQ(window_->GetCurrentHistoryPosition(), 1);
   EXPECT_EQ(manager_->GetLoadPhase(), LOAD_PHASE_IDLE);
   EXPECT_EQ(nginx_.Requests().size(), requests);
+  // The typed text is back in the new tree.
+  field = ElementById(a, u'f');
+  ASSERT_NE(field, nullptr);
+  UniString text;
+  ASSERT_EQ(FieldValue::Of(field)->GetText(field, &text), STATUS_OK);
+  EXPECT_EQ(Narrow(text.CStr() ? text.CStr() : u""), "typed");
   nginx_.Stop();
 }
