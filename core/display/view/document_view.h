@@ -271,6 +271,7 @@ class DocumentView : public MessageListener, public BoxPaintView, public Backgro
   // for none): presses, moves, releases and the wheel go to it, else a
   // drag only pans.
   void SetPageInput(ViewNodeInputListener* input);
+  ViewNodeInputListener* GetPageInput() const { return pageInput; }
   void SetViewNode(DocumentViewNode* node) { viewNode = node; }
   DocumentViewNode* GetViewNode() const { return viewNode; }
   void SetSettings(ViewSettings* new_settings) { settings = new_settings; }

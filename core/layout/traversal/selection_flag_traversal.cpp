@@ -53,10 +53,13 @@ void SelectionFlagTraversal::Flag(MarkupNode* element, bool on) noexcept {
   if (box) (void)box->SetElementMark(on);
 }
 
+bool SelectionFlagTraversal::RefusesBox(const LayoutBox* box) const noexcept {
+  return done || (!started && !LeadsToStart(box->GetElement()));
+}
+
 bool SelectionFlagTraversal::EnterBox(CascadeNode* parent, CascadeNode** child, LayoutBox* box,
                                       TraversalScratch* scratch) noexcept {
-  if (done) return false;
-  if (!started && !LeadsToStart(box->GetElement())) return false;
+  if (RefusesBox(box)) return false;
   return RectTraversal::EnterBox(parent, child, box, scratch);
 }
 

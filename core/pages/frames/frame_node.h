@@ -17,6 +17,7 @@
 #include "core/base/strings/uni_string.h"
 #include "core/display/view/document_view.h"
 #include "core/pages/frames/frame_view_node.h"
+#include "core/pages/interactive/page_view_input.h"
 #include "core/pages/spatial/spatial_hosts.h"
 #include "core/port/pixel_rect.h"
 
@@ -293,6 +294,8 @@ class FrameNode : public ListItem, public ListHead {
   int32_t margin_height_ = DEFAULT_MARGIN;
   int32_t border_width_ = DEFAULT_BORDER_WIDTH;
   Own<NavigationManager> navigation_manager_;
+  // The page's side of the view's pointer input; it outlives the view.
+  Own<PageViewInput> view_input_;
   // The node goes after the view that holds on to it.
   Own<FrameViewNode> view_node_;
   Own<DocumentView> view_;

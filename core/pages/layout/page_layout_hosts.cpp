@@ -308,6 +308,10 @@ int32_t PageLayoutHosts::RunRootPass(LayoutContext* context, MarkupNode* resume)
     ReleaseBoxes();
     return answer;
   }
+  // An inline element that held a block is never closed by a following
+  // sibling: its record would outlive the chain it points into, and a
+  // later walk would take the element for one still being laid out.
+  if (answer == LAYOUT_PASS_DONE) node->DropOpenBoxState(context);
   DropChain();
   if (answer == LAYOUT_PASS_DONE) {
     for (TreeNode* at = root; at; at = at->Next())

@@ -27,6 +27,10 @@ class PageStyledWalk final : public Walk {
 
   bool EnterBox(CascadeNode* parent, CascadeNode** child, LayoutBox* box,
                 TraversalScratch* scratch) noexcept override {
+    // A box the walk would refuse at once needs no style.
+    if constexpr (requires(const Walk& walk) { walk.RefusesBox(box); }) {
+      if (this->RefusesBox(box)) return false;
+    }
     MarkupNode* element = box->GetElement();
     if (!*child && parent && element) {
       CascadeNode* pushed = parent->PushChild(&context_, element, false);

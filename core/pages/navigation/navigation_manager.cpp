@@ -1232,7 +1232,12 @@ Status NavigationManager::CreateDocument(bool plugin, bool without_checks) {
     return STATUS_NO_MEMORY;
   }
 
-  if (PageDocument* old = CurrentPage()) old->SetShown(false);
+  if (PageDocument* old = CurrentPage()) {
+    // What the user gave its controls comes back should its tree be
+    // dropped and read again.
+    ReportError(old->SaveState());
+    ReportError(old->SetShown(false, false));
+  }
   if (no_history) {
     // These windows keep only the page they show.
     for (HistoryEntry* e = FirstEntry(); e;) {
@@ -1270,7 +1275,7 @@ Status NavigationManager::CreateDocument(bool plugin, bool without_checks) {
   }
   if (frame_) frame_->SetCurrentDocument(page);
   if (DocMemoryBudget* budget = DocMemoryBudget::Current()) budget->Enforce();
-  page->SetShown(true);
+  ReportError(page->SetShown(true, false));
   requested_position_ = -1;
   replace_entry_ = false;
   // The address the window shows follows the page, redirected or not.
@@ -1309,11 +1314,11 @@ Status NavigationManager::ReuseDocument(bool plugin, bool keep) {
   if (!made) return STATUS_NO_MEMORY;
   RETURN_IF_ERROR(GiveLayout(made.get()));
   PageDocument* page = made.get();
-  if (PageDocument* old = CurrentPage()) old->SetShown(false);
+  if (PageDocument* old = CurrentPage()) ReportError(old->SetShown(false, false));
   current_entry_->ReplaceDocument(std::move(made));
   current_entry_->SetUrl(loading_url_);
   if (frame_) frame_->SetCurrentDocument(page);
-  page->SetShown(true);
+  ReportError(page->SetShown(true, false));
   if (window_ && !InFrame()) window_->ResetWindowType();
   Status started = page->StartLoading();
   if (started == STATUS_NO_MEMORY) return started;
@@ -1622,15 +1627,57 @@ Status NavigationManager::GoToPosition(int32_t position) {
   }
   StopLoading(false, false, 0);
   BaseDocument* old = GetCurrentDocument();
-  if (old && old != document && old->GetType() == DOCUMENT_TYPE_PAGE) static_cast<PageDocument*>(old)->SetShown(false);
+  if (old && old != document && old->GetType() == DOCUMENT_TYPE_PAGE) {
+    auto* left = static_cast<PageDocument*>(old);
+    ReportError(left->SaveState());
+    ReportError(left->SetShown(false, false));
+  }
   current_entry_ = found;
-  if (document->GetType() == DOCUMENT_TYPE_PAGE) static_cast<PageDocument*>(document)->SetShown(true);
+  if (document->GetType() == DOCUMENT_TYPE_PAGE)
+    ReportError(static_cast<PageDocument*>(document)->SetShown(true, false));
   if (frame_) frame_->SetCurrentDocument(document);
+  // The page left is a cached one now; the budget may drop the oldest.
+  if (DocMemoryBudget* budget = DocMemoryBudget::Current()) budget->Enforce();
   // Hidden now, the entry left may go too.
   PurgeHttpsEntries(&previous, found);
   loading_url_ = found->GetUrl();
   RETURN_IF_ERROR(TellUrlChanged(found->GetUrl()));
+  if (document->GetType() == DOCUMENT_TYPE_PAGE) {
+    auto* page = static_cast<PageDocument*>(document);
+    if (!page->GetMarkupDocument() && !page->HasFrameset())
+      RETURN_IF_ERROR(LoadDroppedPage(page, found));
+  }
   return UpdateTitle();
+}
+
+Status NavigationManager::LoadDroppedPage(PageDocument* page, HistoryEntry* entry) {
+  // The budget dropped the page's tree while it was hidden: its data
+  // comes back from the cache where it is current, else from the server,
+  // into the same page, which keeps its saved state.
+  DocumentLoadOptions load;
+  load.history = true;
+  load.cache_mode = DOCUMENT_CACHE_BY_EXPIRY;
+  last_cache_mode_ = load.cache_mode;
+  SetLoadPhase(LOAD_PHASE_SHOWN);
+  if (window_) window_->StartLoading(true, !InFrame());
+  const UrlHandle referrer = entry->GetKindWord() ? entry->GetReferrer() : UrlHandle();
+  const int answer = LoadDocumentUrl(loading_url_, router_, referrer, load);
+  if (answer == STATUS_NO_MEMORY.Value()) {
+    StopLoading(false, true, 0);
+    return STATUS_NO_MEMORY;
+  }
+  if (answer < 0) return OnLoadError(IdOf(loading_url_), ERROR_SCHEME_UNSUPPORTED);
+  if (answer != DOCUMENT_LOAD_NOTHING) RETURN_IF_ERROR(data_pin_.SetUrl(loading_url_));
+  const Status started = page->StartLoading();
+  if (started == STATUS_NO_MEMORY) {
+    StopLoading(false, true, 0);
+    return STATUS_NO_MEMORY;
+  }
+  if (PageComplete(page)) {
+    SetLoadPhase(LOAD_PHASE_IDLE);
+    EndLoadingIfDone(false);
+  }
+  return STATUS_OK;
 }
 
 namespace {

@@ -197,6 +197,9 @@ class NavigationManager : public MessageListener {
   int32_t ShowContent(bool reload, bool plugin, bool* failed);
   Status CreateDocument(bool plugin, bool without_checks);
   Status ReuseDocument(bool plugin, bool keep);
+  // A page shown again from the history after the memory budget dropped
+  // its tree loads its data again into itself.
+  Status LoadDroppedPage(PageDocument* page, HistoryEntry* entry);
   // The page takes its layout hosts, with the browser's sheets when the
   // core has them, and the frames code. STATUS_NO_MEMORY.
   static Status GiveLayout(PageDocument* page);

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "core/base/host/error_message_box.h"
+#include "core/base/memory/doc_memory_budget.h"
 #include "core/base/messages/message_ids.h"
 #include "core/base/messages/message_router.h"
 #include "core/base/testing/alloc_failure_sweep.h"
@@ -49,6 +50,7 @@
 #include "core/pages/events/page_submit_document.h"
 #include "core/pages/forms/page_form_document.h"
 #include "core/pages/frames/frame_node.h"
+#include "core/pages/frames/frame_owner.h"
 #include "core/pages/interactive/interactive_document.h"
 #include "core/pages/interactive/page_find.h"
 #include "core/pages/interactive/page_view_input.h"
@@ -57,6 +59,7 @@
 #include "core/pages/layout/page_interactive_host.h"
 #include "core/pages/layout/page_layout_hosts.h"
 #include "core/pages/loading/document_support_module.h"
+#include "core/pages/memory/cached_document_list.h"
 #include "core/pages/mime/mime_handler_module.h"
 #include "core/pages/navigation/history_entry.h"
 #include "core/pages/navigation/loader_iterator.h"
@@ -66,6 +69,7 @@
 #include "core/pages/windows/browser_window.h"
 #include "core/pages/windows/browser_window_list.h"
 #include "core/pages/windows/recording_window_control.h"
+#include "core/pages/windows/window_spatial_side.h"
 #include "core/port/port_window.h"
 #include "core/prefs/folder_table.h"
 #include "core/prefs/input/input_command.h"
@@ -1879,6 +1883,73 @@ TEST_F(NavigationTest, AFramesViewInputTellsTheHostItsPlaceAndActivatesTheFrame)
   InputRouter::SetCurrent(nullptr);
 }
 
+// A frame's own view takes presses for the page it shows: a tap on a link
+// there follows it in that frame, the frameset page staying shown.
+TEST_F(NavigationTest, ATapOnALinkInAFrameFollowsItInThatFrame) {
+  ASSERT_TRUE(Serve({{"pair.html",
+                      "<!DOCTYPE html><html><head><title>Pair</title></head>"
+                      "<frameset cols='120,*' border=0><frame src='left.html'>"
+                      "<frame src='right.html'></frameset></html>"},
+                     {"left.html", Page("Left", "<style>body { margin: 0 }</style>"
+                                                "<a id=a href='next.html'>next</a>")},
+                     {"right.html", Page("Right", "<p>right</p>")},
+                     {"next.html", Page("Next", "<p>next</p>")}}))
+      << nginx_.Error();
+  window_->SetViewSize(240, 200);
+  Open("/pair.html");
+  PageDocument* pair = manager_->CurrentPage();
+  ASSERT_NE(pair, nullptr);
+  FrameNode* left = pair->GetFramesetRoot() ? pair->GetFramesetRoot()->FirstChildFrame() : nullptr;
+  ASSERT_NE(left, nullptr);
+  ASSERT_TRUE(PumpUntil([&] { return pair->IsAllLoaded() && left->GetPageDocument(); }));
+  PageDocument* page = left->GetPageDocument();
+  ASSERT_EQ(page->Reflow(true, false, false), 0);
+  ASSERT_NE(left->GetView(), nullptr);
+  ViewNodeInputListener* input = left->GetView()->GetPageInput();
+  ASSERT_NE(input, nullptr);
+  ASSERT_NE(input, window_->GetViewInput());
+
+  input->OnPointerDown(PainterPoint{3, 3}, POINTER_BUTTON_LEFT, 1, nullptr);
+  input->OnPointerUp(PainterPoint{3, 3}, POINTER_BUTTON_LEFT, nullptr);
+  const UrlHandle next = Url("/next.html");
+  ASSERT_TRUE(PumpUntil([&] {
+    PageDocument* shown = left->GetPageDocument();
+    return shown && shown->GetUrl().Record() == next.Record() && shown->IsLoadComplete();
+  }));
+  EXPECT_EQ(manager_->CurrentPage(), pair);
+}
+
+// Keypad moves see frames laid out inside the top page only while its
+// frameset is stacked or fitted; side by side, and without frames, each
+// frame has a view of its own.
+TEST_F(NavigationTest, TheKeypadSeesFramesInsideTheTopPageOnlyWhenStackedOrFitted) {
+  ASSERT_TRUE(Serve({{"pair.html",
+                      "<!DOCTYPE html><html><head><title>Pair</title></head>"
+                      "<frameset cols='120,*'><frame src='left.html'><frame src='right.html'>"
+                      "</frameset></html>"},
+                     {"left.html", Page("Left", "<p>left</p>")},
+                     {"right.html", Page("Right", "<p>right</p>")},
+                     {"plain.html", Page("Plain", "<p>plain</p>")}}))
+      << nginx_.Error();
+  const struct {
+    const char* path;
+    int32_t forced_mode;
+    bool inside;
+  } cases[] = {{"/pair.html", 0, false},
+               {"/pair.html", FRAME_MODE_STACKED, true},
+               {"/pair.html", FRAME_MODE_FITTED, true},
+               {"/plain.html", FRAME_MODE_STACKED, false}};
+  WindowSpatialSide side(window_);
+  for (const auto& c : cases) {
+    window_->SetForcedFrameMode(c.forced_mode);
+    OpenUrlOptions options;
+    options.reload = true;
+    Open(c.path, options);
+    ASSERT_NE(manager_->CurrentPage(), nullptr);
+    EXPECT_EQ(side.LaysOutFramesInParent(), c.inside) << c.path << " " << c.forced_mode;
+  }
+}
+
 // A move over a served page's link makes it the window's hovered link: the
 // status line shows its name and the nearest title from the element under
 // the pointer outwards, where a link without a title of its own ends the
@@ -2109,6 +2180,58 @@ TEST_F(NavigationTest, ALinkAimedAtANamedFrameLoadsThere) {
       STATUS_OK);
   ASSERT_TRUE(PumpUntil([&] { return Settled() && manager_->CurrentPage() != page; }));
   EXPECT_EQ(ShownPath(), "/next.html");
+}
+
+// A target's frame id opens the URL in that frame, a negative one at the
+// top, and -2 in a new window without an opener, unless "Ignore Target"
+// keeps it in this window's top frame.
+TEST_F(NavigationTest, AnOpenInATargetGoesToItsFrameTheTopOrANewWindow) {
+  ASSERT_TRUE(Serve({{"pair.html",
+                      "<!DOCTYPE html><html><head><title>Pair</title></head><frameset cols='120,*'>"
+                      "<frame name='menu' src='left.html'><frame name='main' "
+                      "src='right.html'></frameset></html>"},
+                     {"left.html", Page("Left", "<p>left</p>")},
+                     {"right.html", Page("Right", "<p>right</p>")},
+                     {"next.html", Page("Next", "<p>next</p>")}}))
+      << nginx_.Error();
+  const UrlHandle next = Url("/next.html");
+  auto shows_next = [&](PageDocument* page) {
+    return page && page->GetUrl().Record() == next.Record() && page->IsLoadComplete();
+  };
+  Open("/pair.html");
+  PageDocument* pair = manager_->CurrentPage();
+  ASSERT_NE(pair, nullptr);
+  ASSERT_TRUE(PumpUntil([&] { return pair->IsAllLoaded(); }));
+  FrameNode* left = pair->GetFramesetRoot()->FirstChildFrame();
+  ASSERT_NE(left, nullptr);
+
+  window_->OpenUrlInTarget(next, UrlHandle(), left->GetId(), true, false);
+  ASSERT_TRUE(PumpUntil([&] { return shows_next(left->GetPageDocument()); }));
+  EXPECT_EQ(manager_->CurrentPage(), pair);
+
+  const int32_t windows = list_->Count();
+  window_->OpenUrlInTarget(next, UrlHandle(), -2, true, false);
+  ASSERT_EQ(list_->Count(), windows + 1);
+  BrowserWindow* opened = nullptr;
+  for (BrowserWindow* w = list_->First(); w; w = static_cast<BrowserWindow*>(w->Next()))
+    if (w != window_) opened = w;
+  ASSERT_NE(opened, nullptr);
+  ASSERT_TRUE(PumpUntil([&] { return shows_next(opened->GetNavigationManager()->CurrentPage()); }));
+  EXPECT_EQ(opened->GetOpener(), nullptr);
+  EXPECT_EQ(manager_->CurrentPage(), pair);
+
+  ASSERT_EQ(CurrentPrefGroup(PREF_GROUP_UI)->WriteInt(10, 1), STATUS_OK);
+  window_->OpenUrlInTarget(next, UrlHandle(), -2, true, false);
+  EXPECT_EQ(list_->Count(), windows + 1);
+  ASSERT_TRUE(PumpUntil([&] { return Settled() && shows_next(manager_->CurrentPage()); }));
+  ASSERT_EQ(CurrentPrefGroup(PREF_GROUP_UI)->WriteInt(10, 0), STATUS_OK);
+
+  window_->HistoryBack();
+  ASSERT_TRUE(PumpUntil([&] { return Settled(); }));
+  EXPECT_EQ(manager_->CurrentPage(), pair);
+  window_->OpenUrlInTarget(next, UrlHandle(), -1, true, false);
+  ASSERT_TRUE(PumpUntil([&] { return Settled() && shows_next(manager_->CurrentPage()); }));
+  EXPECT_EQ(list_->Count(), windows + 1);
 }
 
 // An iframe the parser meets gets a frame whose own loader loads its
@@ -2870,4 +2993,117 @@ TEST_F(NavigationTest, FindShortOfMemoryKeepsNoHalfMadeHitsAndFindsAgainAfterwar
   all.length = 3;
   EXPECT_EQ(find->FindAll(&all), FIND_FOUND);
   EXPECT_EQ(hits(), 3);
+}
+
+// An inline element that holds a text area and then a block is closed by
+// no following sibling; its layout state must not outlive the pass, or
+// painting and finding take it for one still being laid out and fail.
+TEST_F(NavigationTest, AnInlineHoldingATextAreaAndABlockPaintsAndFinds) {
+  ASSERT_TRUE(
+      Serve({{"form.html", Page("Form",
+                                "<style>body { margin: 0 } p { display: block; margin: 0 }</style>"
+                                "<span><textarea id=t>key one</textarea>"
+                                "<p id=p>a key below</p></span>")}}))
+      << nginx_.Error();
+  PageDocument* page = nullptr;
+  PageLayoutHosts* hosts = ShowLaidOut("/form.html", &page);
+  ASSERT_NE(hosts, nullptr);
+  ASSERT_FALSE(HasFailure());
+  PaintShown(page);
+  PageFindOptions options;
+  EXPECT_EQ(FindIn(page, u"below", options), FIND_FOUND);
+  EXPECT_EQ(SelectedIn(page), "below");
+  const PageRange* range = hosts->Interaction()->Find()->Selection()->Selection();
+  ASSERT_NE(range, nullptr);
+  EXPECT_EQ(range->start.node->ParentNode(), ElementById(page, u'p'));
+  // A second layout of the same page leaves nothing open either.
+  EXPECT_EQ(page->Reflow(true, false, false), 0);
+  PaintShown(page);
+  options.repeat = true;
+  EXPECT_EQ(FindIn(page, u"below", options), FIND_FOUND);
+}
+
+// The window list of the program: pages a window no longer shows join the
+// document budget's cached pages.
+class NavigationBudgetTest : public NavigationTest {
+ protected:
+  Status StartModules() override {
+    windows_.KeepCachedDocuments(nullptr);
+    return NavigationTest::StartModules();
+  }
+  static CachedDocumentList* CachedPages() {
+    DocMemoryBudget* budget = DocMemoryBudget::Current();
+    return budget ? dynamic_cast<CachedDocumentList*>(budget->Policy()) : nullptr;
+  }
+  static bool IsCached(BaseDocument* document) {
+    for (ListItem* item = CachedPages()->Cached().First(); item; item = item->Next())
+      if (static_cast<CachedDocumentItem*>(item)->Document() == document) return true;
+    return false;
+  }
+};
+
+// A page left for a link is hidden in full: it joins the cached pages
+// (and leaves them when shown again), so a document limit it no longer
+// fits drops its content, and back reads its data into it again, with
+// the text the user typed.
+TEST_F(NavigationBudgetTest, APageLeftJoinsTheCachedPagesAndOnceDroppedLoadsAgain) {
+  ASSERT_NE(CachedPages(), nullptr);
+  NginxPeer::Options options;
+  for (const char* name : {"a", "b"})
+    options.files[std::string(name) + ".html"] =
+        Page(name, std::string("<p>page ") + name + "</p><input id=f value=first>" +
+                       std::string(2000, 'x'));
+  ASSERT_TRUE(StartNginx(options)) << nginx_.Error();
+
+  Open("/a.html");
+  PageDocument* a = manager_->CurrentPage();
+  // What the user typed into a's field.
+  MarkupNode* field = ElementById(a, u'f');
+  ASSERT_NE(field, nullptr);
+  ASSERT_EQ(FieldValue::Of(field)->SetText(field, u"typed"), STATUS_OK);
+  FieldValue::Of(field)->SetFlags(FieldValue::FLAG_CHANGED | FieldValue::FLAG_CHANGED_BY_USER,
+                                  true);
+  EXPECT_FALSE(IsCached(a));
+  Follow("/b.html");
+  PageDocument* b = manager_->CurrentPage();
+  EXPECT_TRUE(IsCached(a));
+  EXPECT_FALSE(IsCached(b));
+  // Kept whole: back shows it without a request, and b is the cached one.
+  size_t requests = nginx_.Requests(2).size();
+  window_->HistoryBack();
+  ASSERT_TRUE(PumpUntil([&] { return Settled(); }));
+  EXPECT_EQ(manager_->CurrentPage(), a);
+  EXPECT_FALSE(IsCached(a));
+  EXPECT_TRUE(IsCached(b));
+  EXPECT_EQ(nginx_.Requests().size(), requests);
+  window_->HistoryForward();
+  ASSERT_TRUE(PumpUntil([&] { return Settled(); }));
+  EXPECT_EQ(manager_->CurrentPage(), b);
+
+  // No page fits the limit: the hidden one drops its tree.
+  DocMemoryBudget* budget = DocMemoryBudget::Current();
+  const int32_t used = budget->Used();
+  budget->SetLimit(1024);
+  EXPECT_LT(budget->Used(), used);
+  EXPECT_EQ(a->GetRootElement(), nullptr);
+  EXPECT_FALSE(IsCached(a));
+  // Its data is still current in the URL's store: the same page reads it
+  // again, without a request.
+  requests = nginx_.Requests().size();
+  window_->HistoryBack();
+  ASSERT_TRUE(PumpUntil([&] { return Settled(); }));
+  EXPECT_EQ(manager_->CurrentPage(), a);
+  EXPECT_NE(a->GetRootElement(), nullptr);
+  EXPECT_NE(Dump().find("page a"), std::string::npos);
+  EXPECT_EQ(Title(), "a");
+  EXPECT_EQ(window_->GetCurrentHistoryPosition(), 1);
+  EXPECT_EQ(manager_->GetLoadPhase(), LOAD_PHASE_IDLE);
+  EXPECT_EQ(nginx_.Requests().size(), requests);
+  // The typed text is back in the new tree.
+  field = ElementById(a, u'f');
+  ASSERT_NE(field, nullptr);
+  UniString text;
+  ASSERT_EQ(FieldValue::Of(field)->GetText(field, &text), STATUS_OK);
+  EXPECT_EQ(Narrow(text.CStr() ? text.CStr() : u""), "typed");
+  nginx_.Stop();
 }

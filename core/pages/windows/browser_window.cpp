@@ -565,6 +565,35 @@ Status BrowserWindow::OpenUrlInFrame(const UrlHandle& url, const UrlHandle& refe
   return manager->OpenUrl(url, referrer, options);
 }
 
+void BrowserWindow::OpenUrlInTarget(const UrlHandle& url, const UrlHandle& referrer,
+                                    int32_t frame_id, bool user_requested, bool background) {
+  constexpr int32_t NEW_WINDOW = -2;
+  constexpr int32_t PREF_UI_IGNORE_TARGET = 10;
+  NavigationManager* manager = GetFrameNavigationManager(frame_id);
+  if (!manager) return;
+  bool ignore_target = false;
+  if (const PrefGroup* ui = CurrentPrefGroup(PREF_GROUP_UI)) {
+    UniString host;
+    (void)url.CopyUniStringAttribute(URL_USTR_HOST, &host);
+    ignore_target = ui->GetInt(PREF_UI_IGNORE_TARGET, host.IsEmpty() ? nullptr : host.CStr()) != 0;
+  }
+  if (frame_id != NEW_WINDOW || ignore_target) {
+    manager->StopLoading(false, false, 0);
+    const bool other = url.Record() != manager->GetLoadingUrl().Record();
+    const Status opened =
+        OpenUrlInFrame(url, referrer, other, false, frame_id, user_requested, false);
+    if (opened == STATUS_NO_MEMORY) (void)RecordErrorCondition(opened);
+    return;
+  }
+  BrowserWindowList* list = BrowserWindowList::Current();
+  BrowserWindow* window =
+      list ? list->OpenNewWindow(nullptr, 0, 0, -1, -1, true, background ? 1 : -1) : nullptr;
+  if (!window) return;
+  const Status opened =
+      window->OpenUrlInFrame(url, referrer, true, false, -1, user_requested, false);
+  if (opened == STATUS_NO_MEMORY) (void)RecordErrorCondition(opened);
+}
+
 void BrowserWindow::ResetWindowType() {
   if (type_ == 2 || type_ == 3 || type_ == 4) {
     type_ = 0;

@@ -236,6 +236,12 @@ class BrowserWindow : public ListItem,
   Status OpenUrlInFrame(const UrlHandle& url, const UrlHandle& referrer, bool expiry_rules,
                         bool reload, int32_t frame_selector, bool user_requested,
                         bool from_user_action);
+  // Opens the URL where a target named it: the frame of the id (negative:
+  // the top one), its load stopped first, or for -2 a new window, unless
+  // "Ignore Target" keeps it in this one's top frame. A new window goes
+  // behind this one when asked. Running out of memory is recorded.
+  void OpenUrlInTarget(const UrlHandle& url, const UrlHandle& referrer, int32_t frame_id,
+                       bool user_requested, bool background);
 
   // Opens what the user typed: "k query" searches with the engine of the
   // letter key k, "/." is the address of the UI preference "Site Shortcut

@@ -2,6 +2,7 @@
 
 #include "core/pages/document/page_document.h"
 #include "core/pages/frames/frame_node.h"
+#include "core/pages/frames/frame_owner.h"
 #include "core/pages/interactive/interactive_document.h"
 #include "core/pages/interactive/page_activation_host.h"
 #include "core/pages/layout/page_interactive_host.h"
@@ -42,6 +43,13 @@ void WindowSpatialSide::SetActiveDocument(SpatialDocument* document) {
     top->SetActiveFrameNode(frame);
     return;
   }
+}
+
+bool WindowSpatialSide::LaysOutFramesInParent() {
+  PageDocument* top = TopPage();
+  if (!top || !top->GetFramesetRoot()) return false;
+  const int32_t mode = top->GetFrameMode();
+  return mode == FRAME_MODE_STACKED || mode == FRAME_MODE_FITTED;
 }
 
 void WindowSpatialSide::HighlightMoved() {

@@ -23,8 +23,9 @@ class WindowSpatialSide final : public SpatialWindow {
   SpatialDocument* GetTopDocument() override;
   SpatialDocument* GetActiveFrameDocument() override;
   void SetActiveDocument(SpatialDocument* document) override;
-  // Frames get views of their own here.
-  bool LaysOutFramesInParent() override { return false; }
+  // A frameset shown stacked or fitted lays its frames out inside the top
+  // page, whose view they then scroll with.
+  bool LaysOutFramesInParent() override;
   void HighlightMoved() override;
   void HighlightGone() override;
   // From the middle of the highlighted element's edge in the direction
