@@ -2219,9 +2219,10 @@ int Runner::Run() {
                           OperandCount(word), word, 0))
   fast_PutProperty : {
     // A plain object's own property that is no accessor is written where it
-    // stands (a read-only one keeps its value), and an array's length set to
-    // an index drops the elements past it: neither allocates. A name some
-    // page made an accessor, and any other put, is Step's.
+    // stands (a read-only one keeps its value), a name it lacks is added to
+    // its own table as the object model would add it, and an array's length
+    // set to an index drops the elements past it. A name some page made an
+    // accessor, and any other put, is Step's.
     const EngineValue& target = sp[-1];
     ScriptCell* constant = Constant(c.function, UnsignedOperand(word));
     if (!plain_tables_ || !target.IsObject() || constant == nullptr || constant->IsObject() ||
@@ -2238,11 +2239,21 @@ int Runner::Run() {
       sp -= 2;
       NEXT(1)
     }
+    if (object->ObjectClass() != OBJECT_CLASS_OBJECT) goto slow;
     PropertyEntry entry;
-    if (object->ObjectClass() != OBJECT_CLASS_OBJECT || !PropertyTable::FindName(object->properties, constant, &entry) ||
-        IsAccessor(entry.Value())) {
-      goto slow;
+    if (!PropertyTable::FindName(object->properties, constant, &entry)) {
+      // A new entry, as a constructor makes its fields. It may need a
+      // block, so the registers are stored first as Step would leave them
+      // should the heap run out.
+      at_ = pc;
+      c.pc = pc + 1;
+      c.stack_top = sp;
+      c.budget = budget;
+      PropertyTable::AddName(g.heap, object->properties, constant, 0, *sp);
+      sp -= 2;
+      NEXT(1)
     }
+    if (IsAccessor(entry.Value())) goto slow;
     if (!(entry.Flags() & PROPERTY_READ_ONLY)) entry.Value() = *sp;
     sp -= 2;
     NEXT(1)
