@@ -1599,7 +1599,7 @@ int Runner::DoDebugEvent(uint32_t word) {
   X(GetNameOrUndefined) X(GetNameWithThis) X(PutName) X(ForInNext) X(PushThis) X(ToObject) X(CheckType)       \
   X(GetProperty) X(PutProperty) X(GetElement) X(PutElement) X(ToPropertyKey) X(Dup2) X(PushArgCount)          \
   X(GetArgument) X(ToUint32) X(Floor) X(NativeStep) X(ReturnFromNative) X(GetActivationVar) X(PutActivationVar) \
-  X(PushStringConstant)
+  X(PushStringConstant) X(TestType) X(NewObjectOfClass)
 
 // The arithmetic words whose number form a constant operand can go to.
 constexpr bool IsNumberArithmetic(Opcode op) {
@@ -1654,6 +1654,11 @@ inline bool ConversionLeavesAsIs(uint8_t kind, const EngineValue& value) noexcep
   }
 }
 
+// NewObjectOfClass: by its operand, the built-in whose prototype the new
+// object takes (-1: none, the word does nothing) and the object's class.
+constexpr int8_t NEW_OBJECT_BUILTINS[10] = {-1, -1, 5, 3, 2, 0, -1, 4, 6, 8};
+constexpr uint8_t NEW_OBJECT_CLASSES[10] = {0, 0, 5, 1, 6, 11, 0, 2, 3, 8};
+
 struct FastSlots {
   uint8_t slot[256] = {};
 };
@@ -1679,8 +1684,9 @@ StringCell* JoinDecimal(ScriptEngineGlobals& g, const StringCell* left, int32_t 
 // The instructions that finish with nothing outside the loop looking at the
 // registers run here, the program counter and stack top in locals; every
 // other word, and any of these whose operands need more, is left to Step
-// with both written back. Only a string join allocates here, with the
-// registers written back first, as a raise out of it wants them.
+// with both written back. A string join, a new object and a new entry of
+// a put allocate here, with the registers written back first, as a raise
+// out of them wants them.
 int Runner::Run() {
 #define FAST_LABEL(name) &&fast_##name,
   static const void* const HANDLERS[] = {&&slow, FAST_OPCODES(FAST_LABEL)};
@@ -1989,6 +1995,23 @@ int Runner::Run() {
   fast_Not:
     *sp = EngineValue::Boolean(!sp->ToBoolean());
     NEXT(1)
+  fast_TestType:
+    // Each test reads the value alone, but a host function's own answer.
+    if (UnsignedOperand(word) == 31 && sp->IsObject() && ObjectOf(*sp)->IsHost()) goto slow;
+    *sp = EngineValue::Boolean(TypeTest(UnsignedOperand(word), *sp, model));
+    NEXT(1)
+  fast_NewObjectOfClass : {
+    const uint32_t n = UnsignedOperand(word);
+    if (!plain_tables_ || n >= 10 || NEW_OBJECT_BUILTINS[n] < 0) goto slow;
+    at_ = pc;
+    c.pc = pc + 1;
+    c.stack_top = sp;
+    c.budget = budget;
+    auto* prototype = static_cast<ScriptObjectCell*>(c.runtime->prototypes[NEW_OBJECT_BUILTINS[n]]);
+    ScriptObjectCell* made = model.MakeObject(c, prototype, NEW_OBJECT_CLASSES[n]);
+    *++sp = ObjectValue(made);
+    NEXT(1)
+  }
   fast_AddInt : {
     // An int32 sum is written straight where it goes, with no value made
     // on the way.
@@ -2582,12 +2605,10 @@ int Runner::Step() {
       return DoCall(0, 2);
     }
     case Opcode::NewObjectOfClass: {
-      static constexpr int8_t BUILTINS[10] = {-1, -1, 5, 3, 2, 0, -1, 4, 6, 8};
-      static constexpr uint8_t CLASSES[10] = {0, 0, 5, 1, 6, 11, 0, 2, 3, 8};
       uint32_t n = UnsignedOperand(word);
-      if (n >= 10 || BUILTINS[n] < 0) return 0;
-      auto* prototype = static_cast<ScriptObjectCell*>(c.runtime->prototypes[BUILTINS[n]]);
-      Push(ObjectValue(model.MakeObject(c, prototype, CLASSES[n])));
+      if (n >= 10 || NEW_OBJECT_BUILTINS[n] < 0) return 0;
+      auto* prototype = static_cast<ScriptObjectCell*>(c.runtime->prototypes[NEW_OBJECT_BUILTINS[n]]);
+      Push(ObjectValue(model.MakeObject(c, prototype, NEW_OBJECT_CLASSES[n])));
       return 0;
     }
     case Opcode::NewClosure: {

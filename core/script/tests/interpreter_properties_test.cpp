@@ -106,17 +106,15 @@ TEST(InterpreterPropertiesTest, NamedWritesGiveNodesValues) {
   });
 }
 
-// A new field needs a property block when its object's are full. Every
-// allocation of such a run fails in turn: the run ends with the heap's
-// failure and leaves the engine whole for its teardown, or it finishes
-// with the whole answer.
+// New objects, and new fields that need a property block when their
+// object's are full. Every allocation of such a run fails in turn: the run
+// ends with the heap's failure and leaves the engine whole for its
+// teardown, or it finishes with the whole answer.
 TEST(InterpreterPropertiesTest, NewFieldsWithoutRoomEndTheRunWithTheHeapsFailure) {
   const char* program =
       "function P(i) { this.a = i; this.b = i; this.c = i; this.d = i; this.e = i; this.f = i; } "
-      "var list = []; "
-      "for (var i = 0; i < 300; i++) list.push(new P(i)); var s = 0; for (var j = 0; j < "
-      "list.length; j++) s += "
-      "list[j].f + list[j].a; s";
+      "var list = []; for (var i = 0; i < 300; i++) list.push({ p: new P(i) }); var s = 0; "
+      "for (var j = 0; j < list.length; j++) s += list[j].p.f + list[j].p.a; s";
   int failed = 0;
   for (uint64_t nth = 1;; ++nth) {
     SCOPED_TRACE(nth);
