@@ -190,6 +190,19 @@ uint32_t IndexOfKey(const EngineValue& key) noexcept {
   return NOT_ARRAY_INDEX;
 }
 
+// What typeof answers for an object, decided as ScriptTypeOf decides it.
+enum TypeofAnswer { TYPEOF_OBJECT, TYPEOF_FUNCTION, TYPEOF_UNDEFINED };
+TypeofAnswer TypeofOfObject(const ScriptObjectCell* object) {
+  if (object->ObjectClass() != OBJECT_CLASS_FUNCTION) return TYPEOF_OBJECT;
+  if (!object->IsHost()) return TYPEOF_FUNCTION;
+  if (object->header & CELL_LOOKS_UNDEFINED) return TYPEOF_UNDEFINED;
+  HostObject* host = static_cast<const HostObjectCell*>(object)->host;
+  return host != nullptr && host->ReportsAsObject() ? TYPEOF_OBJECT : TYPEOF_FUNCTION;
+}
+
+// The typeof comparisons (15 "undefined", 31 "object", 20 "function") answer
+// as the typeof text would; 6 is the library's callable test, a regular
+// expression included, which typeof calls "object".
 bool TypeTest(uint32_t test, const EngineValue& v, ScriptObjectModel& model) {
   auto cls = [&]() { return v.IsObject() ? ObjectOf(v)->ObjectClass() : 0u; };
   switch (test) {
@@ -208,22 +221,13 @@ bool TypeTest(uint32_t test, const EngineValue& v, ScriptObjectModel& model) {
     case 12: return v.IsBoolean();
     case 13: return v.IsNumber();
     case 14: return v.IsNull();
-    case 15: return v.IsUndefined();
+    case 15: return v.IsUndefined() || (v.IsObject() && TypeofOfObject(ObjectOf(v)) == TYPEOF_UNDEFINED);
     case 16: return v.IsInt32() || (v.IsDouble() && std::isfinite(v.AsDouble()));
     case 17: return !(v.IsInt32() || (v.IsDouble() && !std::isnan(v.AsDouble())));
     case 18: return v.IsDouble() && std::isinf(v.AsDouble());
     case 19: return v.IsInt32() || (v.IsDouble() && std::isfinite(v.AsDouble()) && v.AsDouble() == std::floor(v.AsDouble()));
-    case 31: {
-      if (v.IsNull()) return true;
-      if (!v.IsObject()) return false;
-      ScriptObjectCell* object = ObjectOf(v);
-      if (!IsFunctionObject(object)) return true;
-      if (object->IsHost()) {
-        HostObject* host = static_cast<HostObjectCell*>(object)->host;
-        return host != nullptr && host->ReportsAsObject();
-      }
-      return false;
-    }
+    case 20: return v.IsObject() && TypeofOfObject(ObjectOf(v)) == TYPEOF_FUNCTION;
+    case 31: return v.IsNull() || (v.IsObject() && TypeofOfObject(ObjectOf(v)) == TYPEOF_OBJECT);
     default:
       (void)model;
       return false;
@@ -1997,7 +2001,7 @@ int Runner::Run() {
     NEXT(1)
   fast_TestType:
     // Each test reads the value alone, but a host function's own answer.
-    if (UnsignedOperand(word) == 31 && sp->IsObject() && ObjectOf(*sp)->IsHost()) goto slow;
+    if (sp->IsObject() && ObjectOf(*sp)->IsHost()) goto slow;
     *sp = EngineValue::Boolean(TypeTest(UnsignedOperand(word), *sp, model));
     NEXT(1)
   fast_NewObjectOfClass : {

@@ -19,26 +19,29 @@ std::string Caught(const std::string& statements) {
 }
 
 // A typeof compared with a type name is one type test; over every kind
-// of value it answers as the typeof text compared with the name. (A regular
-// expression is left out: the "function" test counts it as callable.)
+// of value it answers as the typeof text compared with the name. A regular
+// expression is callable, but typeof calls it "object".
 TEST(LibraryRunTest, TypeofComparedWithATypeNameAnswersAsTheTypeofText) {
   RunRows({
-      {"function f() { var vs = [undefined, null, true, 0, 1.5, 0 / 0, 1 / 0, 'a', '', {}, [1], "
-       "function () {}, "
-       "new String('s'), new Number(2), new Boolean(false), new Date(0), new Error('e'), Math, "
-       "arguments]; var names = "
-       "['undefined', 'object', 'boolean', 'number', 'string', 'function']; var out = ''; for (var "
-       "i = 0; i < "
-       "vs.length; i++) { var v = vs[i], name = typeof v; var tests = [typeof v == 'undefined', "
-       "typeof v == 'object', "
-       "typeof v === 'boolean', typeof v == 'number', typeof v == 'string', typeof v == "
-       "'function', typeof v != "
-       "'object', typeof v !== 'number']; for (var k = 0; k < 6; k++) if (tests[k] !== (name == "
-       "names[k])) out += i "
-       "+ ':' + names[k] + ' '; if (tests[6] === tests[1] || tests[7] === tests[3]) out += i + "
-       "':not '; } return out "
-       "+ vs.length; } f()",
-       "19"},
+      {"function f() {"
+       "  var vs = [undefined, null, true, 0, 1.5, 0 / 0, 1 / 0, 'a', '', {}, [1], function () {},"
+       "            new String('s'), new Number(2), new Boolean(false), new Date(0), new "
+       "Error('e'),"
+       "            Math, arguments, /x/];"
+       "  var names = ['undefined', 'object', 'boolean', 'number', 'string', 'function'];"
+       "  var out = '';"
+       "  for (var i = 0; i < vs.length; i++) {"
+       "    var v = vs[i], name = typeof v;"
+       "    var tests = [typeof v == 'undefined', typeof v == 'object', typeof v === 'boolean',"
+       "                 typeof v == 'number', typeof v == 'string', typeof v == 'function',"
+       "                 typeof v != 'object', typeof v !== 'number'];"
+       "    for (var k = 0; k < 6; k++) if (tests[k] !== (name == names[k])) out += i + names[k] + "
+       "' ';"
+       "    if (tests[6] === tests[1] || tests[7] === tests[3]) out += i + 'not ';"
+       "  }"
+       "  return out + vs.length;"
+       "} f()",
+       "20"},
   });
 }
 
