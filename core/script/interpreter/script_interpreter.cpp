@@ -1955,13 +1955,9 @@ int Runner::Run() {
     if (slot >= slot_count) goto slow;
     *++sp = slots[slot];
     // The conversion after a read is passed over when it would leave the
-    // value as it is: a number for a number, any primitive for a hint.
-    const unsigned after = InstructionOpcode(pc[1]);
-    if ((after == static_cast<unsigned>(Opcode::ToPrimitiveNumber) && sp->IsNumber()) ||
-        (after == static_cast<unsigned>(Opcode::ToPrimitiveHint) && !sp->IsObject())) {
-      NEXT(2)
-    }
-    NEXT(1)
+    // value as it is: a number for a number, any primitive for a hint, an
+    // object for an object.
+    NEXT_PAST_CONVERSION()
   }
   fast_PutScopedVar:
     if (OperandCount(word) == 0 && OperandIndex(word) < slot_count) {
@@ -2124,8 +2120,9 @@ int Runner::Run() {
     }
     LEAVE_LOOP(DoEnsureStack(UnsignedOperand(word)))
   fast_PushThis:
+    // Always an object: the ToObject of a member of this is passed over.
     *++sp = ObjectValue(c.this_object ? c.this_object : c.runtime);
-    NEXT(1)
+    NEXT_PAST_CONVERSION()
   fast_ToObject:
     if (!sp->IsObject()) goto slow;
     NEXT(1)

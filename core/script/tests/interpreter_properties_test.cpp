@@ -57,6 +57,15 @@ TEST(InterpreterPropertiesTest, NamedReadsGiveNodesValues) {
        "var s = 0; for (var i = 0; i < 39; i++) { s += b.m39; delete B.prototype['m' + i]; } "
        "return s + ',' + b.m0 + ',' + b.m38; } f()",
        "1521,undefined,undefined"},
+      // Locals and this of every kind read from and used as keys: a local
+      // object, and this, skip their conversion to an object; the others,
+      // and keys other than small integers, are converted.
+      {"function f(s, n, b, o, i, m, d, k) { return [s.length, n.toFixed(1), b.toString(), o.x, "
+       "o[i],"
+       " o[m], o[d], o[k], this.t].join(); } f.call({ t: 't' }, 'ab', 1.25, true, { x: 3, 0: "
+       "'zero',"
+       " '-1': 'minus', '1.5': 'half', key: 'k' }, 0, -1, 1.5, 'key')",
+       "2,1.3,true,3,zero,minus,half,k,t"},
       // No object to read from (the test shell reports the error as raised).
       {"function f() { var o = null; return o.x; } f()", "error 5 52"},
   });
