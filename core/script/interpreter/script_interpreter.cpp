@@ -1788,7 +1788,7 @@ int Runner::Run() {
     }                                                                                                       \
     sp -= (operands) - 1;                                                                                   \
     *sp = (result);                                                                                         \
-    NEXT(1)                                                                                                 \
+    NEXT_PAST_CONVERSION()                                                                                  \
   }
 // An int32 result is written straight where it goes, with no value made on
 // the way.
@@ -1803,7 +1803,7 @@ int Runner::Run() {
     }                                                                                                       \
     sp -= (operands) - 1;                                                                                   \
     sp->SetInt32(value);                                                                                    \
-    NEXT(1)                                                                                                 \
+    NEXT_PAST_CONVERSION()                                                                                  \
   }
 // An int32 constant that is the right operand of the arithmetic word after
 // it, with a number below it, is never pushed.
@@ -2025,7 +2025,7 @@ int Runner::Run() {
         NEXT(2)
       }
       sp->SetInt32(sum);
-      NEXT(1)
+      NEXT_PAST_CONVERSION()
     }
     if (!sp->IsNumber()) goto slow;
     const EngineValue result = NumberAddInt(*sp, SignedOperand(word));

@@ -228,6 +228,15 @@ TEST(InterpreterPropertiesTest, NamedStoresAndTextKeysGiveNodesValues) {
 // prototypes and keys that are no index take part.
 TEST(InterpreterPropertiesTest, ArrayElementsAndLengthGiveNodesValues) {
   library_testing::RunRows({
+      // Sums, differences and products used as keys and numbers at once: a
+      // small integer passes over its key conversion, a negative one, a
+      // fraction and a joined text are converted.
+      {"function f(i, x) { var a = [10, 20, 30]; var o = { '-1': 'm', '1.5': 'h', k1: 'k', 'ab': "
+       "'s', 3: 't' };"
+       " var j = i; j = j + 1; return [a[i + 1], a[i + 2 - 1], o[i - 1], o[x + 0.5], o['k' + 1], "
+       "o['a' + 'b'],"
+       " a[i * 2], o[i + 3], a[j], -(i + 2) * 1, (x + 1) < 3, 'x' + (i + 1)].join(); } f(0, 1)",
+       "20,20,m,h,k,s,10,t,20,-2,true,x1"},
       // Writes, appends past the length, the indexed layout, a shorter and a
       // longer length, a named property beside "length".
       {"function f() { var a = []; for (var i = 0; i < 20; i++) a[i] = i * 2; a[5] = 'x'; var s = "
